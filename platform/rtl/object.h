@@ -1,0 +1,145 @@
+// The root class and the one metaclass mechanism of the code base.
+//
+// Every class derives from TObject. A class reference (the design's `class of T`)
+// is a pointer to the class's metaclass object: one static instance per concrete
+// class, reached through T::ClassInfo(). Virtual constructors and virtual class
+// methods live on the metaclass:
+//
+//   class TNodeMeta : public TClass {            // the root's metaclass type
+//    public:
+//     using TClass::TClass;
+//     virtual String DefaultTag() const { return u""; }   // a virtual class method
+//     template <class T> struct Impl;            // how a class of the family is made
+//   };
+//   template <class T> struct TNodeMeta::Impl : TClassImpl<T, TNodeMeta> {
+//     using TClassImpl<T, TNodeMeta>::TClassImpl;
+//   };
+//
+//   class TNode : public TObject { VM_CLASS(TNode, TObject, TNodeMeta) ... };
+//   VM_IMPLEMENT_CLASS(TNode)                    // in the .cpp
+//
+// A class that overrides a class method names its own metaclass implementation:
+//   struct TBoldMeta : TNodeMeta::Impl<TBold> { using Impl::Impl; String DefaultTag() const override; };
+//   VM_IMPLEMENT_CLASS_WITH(TBold, TBoldMeta)
+#pragma once
+
+#include <type_traits>
+
+#include "rtl/types.h"
+
+class TObject;
+
+class TClass {
+ public:
+  TClass(const char* name, const TClass* parent) : name_(name), parent_(parent) {}
+  TClass(const TClass&) = delete;
+  TClass& operator=(const TClass&) = delete;
+  virtual ~TClass() = default;
+
+  const char* Name() const { return name_; }
+  String ClassName() const;
+  const TClass* ClassParent() const { return parent_; }
+  // True when this class is `ancestor` or derives from it.
+  bool InheritsFrom(const TClass* ancestor) const;
+
+  // The virtual constructor without arguments. Families whose constructor takes
+  // arguments declare their own `Create` on their metaclass.
+  virtual TObject* CreateObject() const;
+
+  template <class T>
+  struct Impl;
+
+ private:
+  const char* name_;
+  const TClass* parent_;
+};
+
+// Base of every metaclass implementation: answers CreateObject with `new T` when T
+// can be made without arguments (an abstract class raises EAbstractError).
+template <class T, class Meta>
+struct TClassImpl : Meta {
+  TClassImpl(const char* name, const TClass* parent) : Meta(name, parent) {}
+  TObject* CreateObject() const override {
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+      return new T();
+    else
+      return Meta::CreateObject();
+  }
+};
+
+template <class T>
+struct TClass::Impl : TClassImpl<T, TClass> {
+  using TClassImpl<T, TClass>::TClassImpl;
+};
+
+class TObject {
+ public:
+  using MetaClass = TClass;
+  static const TClass& ClassInfo();
+
+  TObject() = default;
+  virtual ~TObject() = default;
+
+  virtual const TClass* ClassType() const { return &ClassInfo(); }
+  String ClassName() const { return ClassType()->ClassName(); }
+  bool InheritsFrom(const TClass* c) const { return ClassType()->InheritsFrom(c); }
+  // The design's `is` test.
+  template <class T>
+  bool Is() const {
+    return ClassType()->InheritsFrom(&T::ClassInfo());
+  }
+  // Exact-class test (ClassType = T).
+  template <class T>
+  bool IsExactly() const {
+    return ClassType() == &T::ClassInfo();
+  }
+};
+
+// Frees an object and clears the reference (FreeAndNil).
+template <class T>
+void FreeAndNil(T*& p) {
+  T* q = p;
+  p = nullptr;
+  delete q;
+}
+
+namespace rtl_detail {
+template <class T, class Meta>
+struct MetaImplOf {
+  using type = typename Meta::template Impl<T>;
+  static_assert(std::is_base_of_v<Meta, type>,
+                "a metaclass that derives from another must declare its own Impl<T>");
+};
+}  // namespace rtl_detail
+
+// Declares the class's place in the metaclass mechanism. `Meta` is the metaclass
+// type of this class (the parent's MetaClass unless the class starts a family of
+// its own virtual class methods).
+#define VM_CLASS(T, Base, ...)                                                   \
+ public:                                                                         \
+  using inherited = Base;                                                        \
+  using MetaClass = VM_CLASS_META_(Base, ##__VA_ARGS__);                         \
+  static const MetaClass& ClassInfo();                                           \
+  const TClass* ClassType() const override { return &T::ClassInfo(); }           \
+                                                                                 \
+ private:
+
+#define VM_CLASS_META_(Base, ...) VM_CLASS_META_SEL_(_0, ##__VA_ARGS__, VM_CLASS_META_1_, VM_CLASS_META_0_)(Base, ##__VA_ARGS__)
+#define VM_CLASS_META_SEL_(_0, _1, NAME, ...) NAME
+#define VM_CLASS_META_0_(Base) typename Base::MetaClass
+#define VM_CLASS_META_1_(Base, Meta) Meta
+
+// Defines the class's metaclass instance (in one .cpp file).
+#define VM_IMPLEMENT_CLASS(T)                                                           \
+  const T::MetaClass& T::ClassInfo() {                                                  \
+    static const typename rtl_detail::MetaImplOf<T, T::MetaClass>::type c(#T, &T::inherited::ClassInfo()); \
+    return c;                                                                           \
+  }
+
+// As VM_IMPLEMENT_CLASS, with a metaclass implementation of the class's own
+// (one that overrides virtual class methods).
+#define VM_IMPLEMENT_CLASS_WITH(T, MetaImpl)                \
+  const T::MetaClass& T::ClassInfo() {                      \
+    static const MetaImpl c(#T, &T::inherited::ClassInfo()); \
+    return c;                                               \
+  }

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "rtl/intf.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+// A family with a virtual class method and a virtual constructor.
+class TShapeMeta : public TClass {
+ public:
+  using TClass::TClass;
+  virtual String Kind() const { return u"shape"; }
+  template <class T>
+  struct Impl;
+};
+template <class T>
+struct TShapeMeta::Impl : TClassImpl<T, TShapeMeta> {
+  using TClassImpl<T, TShapeMeta>::TClassImpl;
+};
+
+class TShape : public TObject {
+  VM_CLASS(TShape, TObject, TShapeMeta)
+ public:
+  virtual int Corners() const { return 0; }
+};
+class TSquare : public TShape {
+  VM_CLASS(TSquare, TShape)
+ public:
+  int Corners() const override { return 4; }
+};
+struct TSquareMeta : TShapeMeta::Impl<TSquare> {
+  using Impl::Impl;
+  String Kind() const override { return u"square"; }
+};
+class TBigSquare : public TSquare {
+  VM_CLASS(TBigSquare, TSquare)
+};
+
+class TAbstractShape : public TShape {
+  VM_CLASS(TAbstractShape, TShape)
+ public:
+  virtual int Area() const = 0;
+};
+
+VM_IMPLEMENT_CLASS(TShape)
+VM_IMPLEMENT_CLASS(TAbstractShape)
+VM_IMPLEMENT_CLASS_WITH(TSquare, TSquareMeta)
+VM_IMPLEMENT_CLASS(TBigSquare)
+
+TEST(Metaclass, NamesParentsAndIsTests) {
+  TBigSquare b;
+  EXPECT_EQ(b.ClassName(), u"TBigSquare");
+  EXPECT_EQ(b.ClassType()->ClassParent(), &TSquare::ClassInfo());
+  EXPECT_TRUE(b.Is<TShape>());
+  EXPECT_TRUE(b.Is<TObject>());
+  EXPECT_FALSE(b.IsExactly<TSquare>());
+  EXPECT_TRUE(b.IsExactly<TBigSquare>());
+  TShape s;
+  EXPECT_FALSE(s.Is<TSquare>());
+}
+
+TEST(Metaclass, VirtualConstructorAndClassMethods) {
+  const TShapeMeta* cls = &TSquare::ClassInfo();
+  EXPECT_EQ(cls->Kind(), u"square");
+  // A class that does not override the class method inherits its parent's.
+  EXPECT_EQ(TBigSquare::ClassInfo().Kind(), u"shape");
+  std::unique_ptr<TObject> o(cls->CreateObject());
+  ASSERT_TRUE(o->IsExactly<TSquare>());
+  EXPECT_EQ(static_cast<TShape*>(o.get())->Corners(), 4);
+}
+
+class TCounted : public TInterfacedObject {
+ public:
+  explicit TCounted(int* freed) : freed_(freed) {}
+  ~TCounted() override { ++*freed_; }
+  int* freed_;
+};
+
+TEST(Interfaces, CountFreesOnLastRelease) {
+  int freed = 0;
+  {
+    IPtr<TCounted> a(new TCounted(&freed));
+    {
+      IPtr<TCounted> b = a;
+      EXPECT_EQ(a->RefCount(), 2);
+    }
+    EXPECT_EQ(a->RefCount(), 1);
+    EXPECT_EQ(freed, 0);
+  }
+  EXPECT_EQ(freed, 1);
+}
+
+TEST(Exceptions, MessagesAndHierarchy) {
+  try {
+    throw EFOpenError(u"Cannot open file \"%s\". %s", {u"x", u"gone"});
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot open file \"x\". gone");
+    EXPECT_STREQ(e.what(), "Cannot open file \"x\". gone");
+    EXPECT_TRUE(e.Is<EFileStreamError>());
+  }
+  EXPECT_EQ(EAbstractError().Message(), u"Abstract Error");
+  EXPECT_THROW(TAbstractShape::ClassInfo().CreateObject(), EAbstractError);
+  try {
+    Assert(false, u"Source\\htutils");
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().rfind(u"Assertion failure (Source\\htutils, line ", 0), 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building ("build"), testing ("test") or running
+# ("run") needs. Idempotent: does nothing when every package is present.
+set -euo pipefail
+
+build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libbenchmark-dev
+  zlib1g-dev libjpeg-dev libpng-dev libfreetype-dev libfontconfig-dev libcairo2-dev
+  libgtk-3-dev libcurl4-openssl-dev libssl-dev)
+# Real-world inputs that tests read from the machine.
+test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberation2
+  fonts-noto-core python3-doc)
+run_pkgs=()
+
+want=("${build_pkgs[@]}")
+for set in "$@"; do
+  case "$set" in
+    build) ;;
+    test) want+=("${test_pkgs[@]}") ;;
+    run) want+=("${run_pkgs[@]}") ;;
+    *) echo "install-deps: unknown set '$set'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
