@@ -1,7 +1,9 @@
 #include "rtl/floattext.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
+#include <clocale>
+#include <locale.h>
 #include <cstdlib>
 
 #include "rtl/sysutils.h"
@@ -36,7 +38,8 @@ TFloatRec FloatToDecimal(double v, int prec) {
   if (prec < 1) prec = 1;
   if (prec > 18) prec = 18;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", prec - 1, std::fabs(v));
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, prec - 1);
+  *res.ptr = 0;
   // buf: d.ddddde[+-]xx
   std::string d;
   const char* p = buf;
@@ -69,8 +72,9 @@ String GroupThousands(const String& intPart) {
 String FixedText(double v, int decimals, bool thousands) {
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::fixed, decimals);
+  *res.ptr = 0;
   String s = Ascii(buf);
   const size_t dot = s.find(u'.');
   String ip = dot == String::npos ? s : s.substr(0, dot);
@@ -183,20 +187,68 @@ String FormatFloat(StringView mask, Extended v) {
   return s;
 }
 
+namespace {
+
+// strtod pinned to the "C" locale, so the process locale never changes how text reads.
+double StrToDoubleC(const char* s, char** end) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return strtod_l(s, end, c);
+}
+
+}  // namespace
+
 bool TryStrToFloat(StringView s, Extended& v) {
-  String t = Trim(s);
-  if (t.empty()) return false;
+  // [blanks][sign](digits[.digits]|.digits)[(E|e)[sign]digits][blanks], or INF / NAN.
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] <= u' ') ++i;
+  while (n > i && s[n - 1] <= u' ') --n;
   std::string a;
-  for (Char c : t) {
-    if (c > 127) return false;
-    a.push_back(static_cast<char>(c));
+  a.reserve(n - i);
+  bool neg = false;
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+    neg = s[i] == u'-';
+    ++i;
   }
-  for (char c : a)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-      return false;
+  const StringView body = s.substr(i, n - i);
+  if (body.size() == 3) {
+    const String u = UpperCase(body);
+    if (u == u"INF") {
+      v = neg ? -HUGE_VAL : HUGE_VAL;
+      return true;
+    }
+    if (u == u"NAN") {
+      v = std::nan("");
+      return true;
+    }
+  }
+  if (neg) a.push_back('-');
+  size_t digits = 0;
+  auto take = [&](size_t& count) {
+    while (i < n && s[i] >= u'0' && s[i] <= u'9') {
+      a.push_back(static_cast<char>(s[i++]));
+      ++count;
+    }
+  };
+  take(digits);
+  if (i < n && s[i] == u'.') {
+    a.push_back('.');
+    ++i;
+    take(digits);
+  }
+  if (digits == 0) return false;
+  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+    a.push_back('e');
+    ++i;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) a.push_back(static_cast<char>(s[i++]));
+    size_t ed = 0;
+    take(ed);
+    if (ed == 0) return false;
+  }
+  if (i != n) return false;
   char* end = nullptr;
-  const double r = std::strtod(a.c_str(), &end);
-  if (!end || *end) return false;
+  const double r = StrToDoubleC(a.c_str(), &end);
+  // Too large for a double is an error, not infinity.
+  if (std::isinf(r)) return false;
   v = r;
   return true;
 }
@@ -213,10 +265,28 @@ Extended StrToFloatDef(StringView s, Extended def) {
   return TryStrToFloat(s, v) ? v : def;
 }
 
-Int64 Round(Extended v) { return static_cast<Int64>(std::nearbyint(v)); }
-Int64 Trunc(Extended v) { return static_cast<Int64>(std::trunc(v)); }
-Int64 Ceil(Extended v) { return static_cast<Int64>(std::ceil(v)); }
-Int64 Floor(Extended v) { return static_cast<Int64>(std::floor(v)); }
+namespace {
+
+// The conversions below raise EInvalidOp for NaN, infinities and results beyond Int64.
+Int64 ToInt64(double r) {
+  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+    throw EInvalidOp(u"Invalid floating point operation");
+  return static_cast<Int64>(r);
+}
+
+}  // namespace
+
+Int64 Round(Extended v) {
+  // Halves go to the even neighbour, whatever the floating-point rounding mode.
+  const double f = std::floor(v);
+  const double d = v - f;
+  double r = f;
+  if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0)) r = f + 1;
+  return ToInt64(r);
+}
+Int64 Trunc(Extended v) { return ToInt64(std::trunc(v)); }
+Int64 Ceil(Extended v) { return ToInt64(std::ceil(v)); }
+Int64 Floor(Extended v) { return ToInt64(std::floor(v)); }
 
 Integer MulDiv(Integer a, Integer b, Integer c) {
   if (c == 0) return -1;

@@ -1,0 +1,36 @@
+// File names and the file system. Paths use "/"; a "\" in a name is also taken as
+// a folder delimiter, so names written for the other platform still split right.
+#pragma once
+
+#include "rtl/types.h"
+
+constexpr Char PathDelim = u'/';
+
+// ".txt" of "a/b.txt"; empty when the last name has no ".".
+String ExtractFileExt(StringView fileName);
+// "b.txt" of "a/b.txt".
+String ExtractFileName(StringView fileName);
+// "a/" of "a/b.txt" (with the delimiter).
+String ExtractFilePath(StringView fileName);
+// "a/" of "a/b.txt" without the delimiter: "a".
+String ExtractFileDir(StringView fileName);
+// Replaces (or adds) the extension; ext includes its ".".
+String ChangeFileExt(StringView fileName, StringView ext);
+String IncludeTrailingPathDelimiter(StringView path);
+String ExcludeTrailingPathDelimiter(StringView path);
+
+// Symbolic links are followed.
+bool FileExists(StringView fileName);
+bool DirectoryExists(StringView dir);
+// Creates the folder and every missing parent; false when that fails.
+bool ForceDirectories(StringView dir);
+bool CreateDir(StringView dir);
+bool RemoveDir(StringView dir);
+bool DeleteFile(StringView fileName);
+bool RenameFile(StringView oldName, StringView newName);
+String GetCurrentDir();
+bool SetCurrentDir(StringView dir);
+// The folder for temporary files ($TMPDIR or /tmp), with a trailing delimiter.
+String GetTempDirectory();
+// Size of a file in bytes, -1 when it cannot be read.
+Int64 FileSize(StringView fileName);
