@@ -241,15 +241,16 @@ class TDateFormatter {
 
   void Run(StringView f, int depth) {
     if (depth > 2) return;  // a format naming itself through ddddd, c or t
-    Char lastLetter = 0;
+    // "m" means minutes right after an hour; a time separator or quoted text
+    // may stand between them.
+    Char lastToken = 0;
+    const bool clock12 = HasAmPm(f, 0);
     size_t i = 0;
     while (i < f.size()) {
       const Char c = f[i];
       Char tok = Upper(c);
-      if (tok >= u'A' && tok <= u'Z') {
-        if (tok == u'M' && lastLetter == u'H') tok = u'N';
-        lastLetter = tok;
-      }
+      if (tok == u'M' && lastToken == u'H') tok = u'N';
+      if (c != u':' && c != u'"' && c != u'\'') lastToken = Upper(c);
       size_t count = 1;
       auto repeat = [&]() {
         while (i + count < f.size() && Upper(f[i + count]) == Upper(c)) ++count;
@@ -303,7 +304,7 @@ class TDateFormatter {
         case u'H': {
           repeat();
           unsigned h = p_.hour;
-          if (HasAmPm(f, i + count)) {
+          if (clock12) {
             h %= 12;
             if (h == 0) h = 12;
           }
@@ -316,7 +317,7 @@ class TDateFormatter {
           break;
         case u'Z':
           repeat();
-          AppendNum(out_, p_.msec, count >= 3 ? 3 : 1);
+          AppendNum(out_, p_.msec, count >= 2 ? 3 : 1);
           break;
         case u'T':
           repeat();
@@ -341,11 +342,12 @@ class TDateFormatter {
             out_ += p_.hour >= 12 ? fs_.TimePMString : fs_.TimeAMString;
             count = 4;
           } else {
-            out_.push_back(c);
+            out_.push_back(u'A');
           }
           break;
         default:
-          out_.push_back(c);
+          // Letters that name nothing are written in upper case.
+          out_.push_back(tok >= u'A' && tok <= u'Z' ? tok : c);
       }
       i += count;
     }
@@ -365,6 +367,8 @@ String FormatDateTime(StringView format, TDateTime dt, const TFormatSettings& fs
   TDateParts p{};
   const TStamp t = Split(dt);
   DecodeDateFully(dt, p.year, p.month, p.day, p.dow);
+  // The weekday is that of the unrounded day, as the run-time has it.
+  p.dow = DayOfWeek(std::trunc(dt));
   DecodeTime(dt, p.hour, p.min, p.sec, p.msec);
   p.hasTime = t.valid && t.msec != 0;
   TDateFormatter f(p, fs);

@@ -120,7 +120,7 @@ static String FormatArgs(StringView fmt, const TVarRec* args, int argc) {
       continue;
     }
     ++i;
-    if (i >= n) break;
+    if (i >= n) InvalidFormat(fmt);
     if (fmt[i] == u'%') {
       out.push_back(u'%');
       ++i;
@@ -247,7 +247,7 @@ String IntToStr(Int64 v) {
 
 String UIntToStr(UInt64 v) { return Digits(v, 10); }
 
-String IntToHex(UInt64 v, int digits) {
+String UIntToHex(UInt64 v, int digits) {
   String s = Digits(v, 16);
   if (digits > static_cast<int>(s.size())) s.insert(0, digits - s.size(), u'0');
   return s;
@@ -255,9 +255,10 @@ String IntToHex(UInt64 v, int digits) {
 
 namespace {
 
-// The run-time's integer reader: leading blanks, a sign, then decimal digits or
-// "$", "0x", "x" with hexadecimal digits. Hexadecimal may fill all bits (a value
-// written as unsigned reads back as the negative it encodes).
+// The run-time's integer reader: leading blanks, a sign, then decimal digits, or
+// "$", "0x", "x" with hexadecimal, "&" with octal, "%" with binary digits. Those
+// may fill all bits (a value written as unsigned reads back as the negative it
+// encodes). A value out of range is an error, never wrapped.
 bool ParseInt(StringView s, Int64& out, int bits) {
   size_t i = 0;
   const size_t n = s.size();
@@ -267,17 +268,24 @@ bool ParseInt(StringView s, Int64& out, int bits) {
     neg = s[i] == u'-';
     ++i;
   }
-  bool hex = false;
+  unsigned base = 10;
   if (i < n && s[i] == u'$') {
-    hex = true;
+    base = 16;
+    ++i;
+  } else if (i < n && s[i] == u'&') {
+    base = 8;
+    ++i;
+  } else if (i < n && s[i] == u'%') {
+    base = 2;
     ++i;
   } else if (i < n && (s[i] == u'x' || s[i] == u'X')) {
-    hex = true;
+    base = 16;
     ++i;
   } else if (i + 1 < n && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-    hex = true;
+    base = 16;
     i += 2;
   }
+  const bool hex = base != 10;
   if (i >= n) return false;
   UInt64 v = 0;
   const UInt64 umax = bits == 32 ? 0xFFFFFFFFull : ~0ull;
@@ -286,13 +294,13 @@ bool ParseInt(StringView s, Int64& out, int bits) {
     unsigned d;
     if (c >= u'0' && c <= u'9')
       d = c - u'0';
-    else if (hex && c >= u'a' && c <= u'f')
+    else if (c >= u'a' && c <= u'f')
       d = c - u'a' + 10;
-    else if (hex && c >= u'A' && c <= u'F')
+    else if (c >= u'A' && c <= u'F')
       d = c - u'A' + 10;
     else
       return false;
-    const unsigned base = hex ? 16 : 10;
+    if (d >= base) return false;
     if (v > (umax - d) / base) return false;
     v = v * base + d;
   }

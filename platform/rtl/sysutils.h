@@ -169,8 +169,14 @@ inline void Assert(bool cond, const String& unit, const String& msg = u"Assertio
 
 String IntToStr(Int64 v);
 String UIntToStr(UInt64 v);
-// Upper-case hexadecimal with at least `digits` digits (IntToHex).
-String IntToHex(UInt64 v, int digits);
+// Upper-case hexadecimal with at least `digits` digits (IntToHex). A negative
+// value shows the bits of its own type (IntToHex(-1, 4) of an Integer is FFFFFFFF).
+String UIntToHex(UInt64 v, int digits);
+template <class T>
+  requires std::is_integral_v<T>
+String IntToHex(T v, int digits) {
+  return UIntToHex(static_cast<UInt64>(static_cast<std::make_unsigned_t<T>>(v)), digits);
+}
 // Sign, blanks, "$"/"0x"/"x" hexadecimal; raises EConvertError
 // "'%s' is not a valid integer value" on bad text or overflow.
 Integer StrToInt(StringView s);
