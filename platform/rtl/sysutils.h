@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <initializer_list>
-#include <source_location>
 
 #include "rtl/object.h"
 #include "rtl/unicode.h"
@@ -161,8 +160,10 @@ String SysErrorMessage(int err);
 // Consistency check of a component: raises EAssertionFailed with
 // "<msg> (<unit>, line <n>)" where unit is the component's source path.
 inline void Assert(bool cond, const String& unit, const String& msg = u"Assertion failure",
-                   std::source_location loc = std::source_location::current()) {
-  if (!cond) AssertionFailed(msg, unit, static_cast<int>(loc.line()));
+                   int line = __builtin_LINE()) {
+  // __builtin_LINE rather than std::source_location: the clang of the fuzz
+  // builds cannot compile the latter with this standard library.
+  if (!cond) AssertionFailed(msg, unit, line);
 }
 
 // ---- Integer text ----------------------------------------------------------
