@@ -89,6 +89,8 @@ TEST(DateTime, ReadBack) {
   EXPECT_EQ(StrToDateTime(DateTimeToStr(dt)), dt);
   EXPECT_EQ(StrToDate(u"5-3-2024"), EncodeDate(2024, 3, 5));
   EXPECT_EQ(StrToDate(u" 5-3-24"), EncodeDate(2024, 3, 5));
+  // Day and month alone take the current year.
+  EXPECT_EQ(StrToDate(u"5-3"), EncodeDate(CurrentYear(), 3, 5));
   EXPECT_EQ(StrToTime(u"2:07 PM"), EncodeTime(14, 7, 0, 0));
   EXPECT_EQ(StrToTime(u"14:07:09.5"), EncodeTime(14, 7, 9, 5));
   struct Case {
