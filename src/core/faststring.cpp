@@ -1,9 +1,11 @@
 #include "core/faststring.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
 #include "core/decimaltext.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TFastString)
@@ -191,6 +193,12 @@ Unit TFastChunks<Unit>::LastChar() const {
 
 template class TFastChunks<Char>;
 template class TFastChunks<char>;
+
+void TFastString::SavetoStream(TStream* AStream) const {
+  static_assert(std::endian::native == std::endian::little, "UTF-16 units are written as they lie in memory");
+  for (const TChunk* c = FChunks.First(); c; c = c->Next)
+    if (c->Used) AStream->WriteBuffer(c->Buffer, Int64(c->Used) * Int64(sizeof(Char)));
+}
 
 TFastString& TFastString::AddSpaces(Integer count) {
   if (count <= 0) return *this;

@@ -7,6 +7,8 @@
 
 #include "rtl/object.h"
 
+class TStream;
+
 template <class Unit>
 struct TFastChunk {
   Unit* Buffer = nullptr;
@@ -144,6 +146,8 @@ class TFastString : public TObject {
   Char LastChar() const { return FChunks.LastChar(); }
   // Copies the text (no terminator) into memory of at least TotalLength() units.
   void SavetoBuffer(Char* buffer) const { FChunks.SaveToBuffer(buffer); }
+  // Writes the text as UTF-16LE code units, without a byte-order mark.
+  void SavetoStream(TStream* AStream) const;
 
  private:
   TFastChunks<Char> FChunks;

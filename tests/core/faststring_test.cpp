@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -179,6 +180,11 @@ TEST(FastString, SaveToBufferAndClear) {
   String out(b.TotalLength(), u'?');
   b.SavetoBuffer(out.data());
   EXPECT_EQ(out, u"hello world");
+  TBytesStream stream;
+  b.SavetoStream(&stream);
+  EXPECT_EQ(stream.Size(), 22);
+  const TBytes bytes = stream.Bytes();
+  EXPECT_EQ(UTF16LEToString(bytes.data(), bytes.size()), u"hello world");
   b.Clear();
   EXPECT_EQ(b.TotalLength(), 0);
   EXPECT_EQ(b.Tail()->Capacity, 0);
