@@ -58,10 +58,14 @@ void THtCMap::Merge(const THtCMap* ASource) {
     FillMap();
     return;
   }
+  const auto byStart = [](const THtCMapRec& a, const THtCMapRec& b) { return a.CStart < b.CStart; };
+  // Insertions keep an ordered list ordered, so the search can halve it.
+  const bool ordered = std::is_sorted(FList.begin(), FList.end(), byStart);
   for (const THtCMapRec& s : ASource->FList) {
-    const size_t j = static_cast<size_t>(
-        std::find_if(FList.begin(), FList.end(), [&](const THtCMapRec& r) { return r.CStart >= s.CStart; }) -
-        FList.begin());
+    const auto at = ordered ? std::lower_bound(FList.begin(), FList.end(), s, byStart)
+                            : std::find_if(FList.begin(), FList.end(),
+                                           [&](const THtCMapRec& r) { return r.CStart >= s.CStart; });
+    const size_t j = static_cast<size_t>(at - FList.begin());
     uint32_t start = s.CStart;
     Word base = static_cast<Word>(s.CBase);
     uint32_t stop = s.CEnd;
