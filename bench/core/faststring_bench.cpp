@@ -35,6 +35,18 @@ void BM_FastStringAppendOnly(benchmark::State& state) {
   SetBytes(state);
 }
 
+// Joining only: one allocation and one copy per chunk, beside BM_MemoryCopy.
+void BM_FastStringToString(benchmark::State& state) {
+  TFastString b(65535);
+  for (size_t n = 0; n < kUnits; n += kPiece.size()) b.Add(kPiece);
+  for (auto _ : state) {
+    String s;
+    b.ToString(s);
+    benchmark::DoNotOptimize(s.data());
+  }
+  SetBytes(state);
+}
+
 void BM_FastStringAppendChars(benchmark::State& state) {
   for (auto _ : state) {
     TFastString b(65535);
@@ -98,6 +110,7 @@ void BM_AddDecimal(benchmark::State& state) {
 
 BENCHMARK(BM_FastStringAppendToString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FastStringAppendOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastStringToString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FastStringAppendChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U16StringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U16StringPushBack)->Unit(benchmark::kMillisecond);

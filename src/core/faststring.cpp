@@ -74,8 +74,10 @@ template <class Unit>
 void TFastChunks<Unit>::ToText(TText& s) const {
   const size_t total = size_t(TotalLength());
   s.clear();
-  s.resize(total);
-  SaveToBuffer(s.data());
+  // Reserve and append: one allocation, and each unit is written once (a resize
+  // would fill the whole text with zeros first).
+  s.reserve(total);
+  for (const TChunk* c = &FFirst; c; c = c->Next) s.append(c->Buffer, size_t(c->Used));
 }
 
 template <class Unit>
@@ -93,13 +95,9 @@ void TFastChunks<Unit>::ToTextFrom(TText& s, Integer startPos) const {
     skip -= c->Used;
     c = c->Next;
   }
-  s.resize(size_t(total - (startPos - 1)));
-  Unit* p = s.data();
-  for (; c; c = c->Next, skip = 0) {
-    const Integer k = c->Used - skip;
-    if (k > 0) std::memcpy(p, c->Buffer + skip, sizeof(Unit) * size_t(k));
-    p += k > 0 ? k : 0;
-  }
+  s.reserve(size_t(total - (startPos - 1)));
+  for (; c; c = c->Next, skip = 0)
+    if (c->Used > skip) s.append(c->Buffer + skip, size_t(c->Used - skip));
 }
 
 template <class Unit>
