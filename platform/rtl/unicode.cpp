@@ -17,12 +17,12 @@ inline void Put(String& out, uint32_t cp) {
 }  // namespace
 
 String UTF8ToString(const uint8_t* p, size_t n) {
-  String out;
-  out.reserve(n);
+  // Never more UTF-16 units than bytes; written through a pointer, trimmed after.
+  String out(n, u'\0');
+  Char* d = out.data();
   size_t i = 0;
   while (i < n) {
-    // Fast path for runs of ASCII.
-    while (i < n && p[i] < 0x80) out.push_back(p[i++]);
+    while (i < n && p[i] < 0x80) *d++ = p[i++];
     if (i >= n) break;
     const uint8_t b = p[i];
     uint32_t cp;
@@ -42,7 +42,7 @@ String UTF8ToString(const uint8_t* p, size_t n) {
       if (b == 0xF0) lo = 0x90;
       if (b == 0xF4) hi = 0x8F;
     } else {
-      out.push_back(kReplacement);
+      *d++ = kReplacement;
       ++i;
       continue;
     }
@@ -58,13 +58,20 @@ String UTF8ToString(const uint8_t* p, size_t n) {
     }
     if (!ok) {
       // The maximal subpart read so far becomes one replacement character.
-      out.push_back(kReplacement);
+      *d++ = kReplacement;
       i = j;
       continue;
     }
-    Put(out, cp);
+    if (cp < 0x10000) {
+      *d++ = static_cast<Char>(cp);
+    } else {
+      cp -= 0x10000;
+      *d++ = static_cast<Char>(0xD800 + (cp >> 10));
+      *d++ = static_cast<Char>(0xDC00 + (cp & 0x3FF));
+    }
     i = j;
   }
+  out.resize(static_cast<size_t>(d - out.data()));
   return out;
 }
 
@@ -73,13 +80,14 @@ String UTF8ToString(std::string_view s) {
 }
 
 UTF8String StringToUTF8(StringView s) {
-  UTF8String out;
-  out.reserve(s.size() + s.size() / 2);
+  // Worst case three bytes per UTF-16 unit; written through a pointer, trimmed after.
   const size_t n = s.size();
+  UTF8String out(n * 3, '\0');
+  char* d = out.data();
   for (size_t i = 0; i < n; ++i) {
     uint32_t c = s[i];
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      *d++ = static_cast<char>(c);
       continue;
     }
     if (c >= 0xD800 && c <= 0xDFFF) {
@@ -91,19 +99,20 @@ UTF8String StringToUTF8(StringView s) {
       }
     }
     if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *d++ = static_cast<char>(0xC0 | (c >> 6));
+      *d++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *d++ = static_cast<char>(0xE0 | (c >> 12));
+      *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *d++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *d++ = static_cast<char>(0xF0 | (c >> 18));
+      *d++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *d++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  out.resize(static_cast<size_t>(d - out.data()));
   return out;
 }
 
