@@ -1,0 +1,471 @@
+#include "core/htmltokenizer.h"
+
+#include <algorithm>
+
+#include "core/charrefs.h"
+
+VM_IMPLEMENT_CLASS(THtStringRec)
+VM_IMPLEMENT_CLASS(EHtmlParserException)
+VM_IMPLEMENT_CLASS(THTMLTokenizer)
+
+THtStringRec::THtStringRec(const String& AValue) : Value(AValue), Hash(RSHash(AValue.data(), Integer(AValue.size()))) {}
+
+namespace {
+
+constexpr uint8_t ccOther = 0, ccName = 1, ccBlank = 2, ccQuote = 3, ccOpen = 4, ccClose = 5, ccSlash = 6,
+                  ccEquals = 7;
+
+// Character classes inside a tag; outside a tag only "<" has a class.
+struct TClassTable {
+  uint8_t c[256] = {};
+  constexpr TClassTable() {
+    for (int u = '0'; u <= '9'; ++u) c[u] = ccName;
+    for (int u = 'A'; u <= 'Z'; ++u) c[u] = ccName;
+    for (int u = 'a'; u <= 'z'; ++u) c[u] = ccName;
+    for (char u : {'#', '%', '-', '.', ':', '@', '_'}) c[uint8_t(u)] = ccName;
+    for (char u : {'\t', '\n', '\r', ' '}) c[uint8_t(u)] = ccBlank;
+    c[uint8_t('"')] = c[uint8_t('\'')] = ccQuote;
+    c[uint8_t('<')] = ccOpen;
+    c[uint8_t('>')] = ccClose;
+    c[uint8_t('/')] = ccSlash;
+    c[uint8_t('=')] = ccEquals;
+  }
+};
+constexpr TClassTable kTagClass;
+
+inline uint8_t TagClass(Char u) { return u < 256 ? kTagClass.c[u] : ccOther; }
+
+// Units after "<" that open a tag (besides "!", "?" and everything from U+0080).
+inline bool OpensTag(Char u) {
+  return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '.' ||
+         u == '/' || u == ':' || u == '_';
+}
+
+inline Char FoldAscii(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
+
+// The first "<" or "&" in [p, e), or e. Only "&" and "<" interrupt a text run, so
+// units from "?" up are passed two at a time.
+inline const Char* FindMarkupOrRef(const Char* p, const Char* e) {
+  while (e - p >= 2 && p[0] >= '?' && p[1] >= '?') p += 2;
+  for (; p < e; ++p)
+    if (*p == '<' || *p == '&') return p;
+  return e;
+}
+
+inline const Char* FindUnit(const Char* p, const Char* e, Char c) {
+  while (p < e && *p != c) ++p;
+  return p;
+}
+
+// True when the units at p (before e) equal the lower-case ASCII text s, the
+// text's capitals folded.
+inline bool MatchFolded(const Char* p, const Char* e, std::u16string_view s) {
+  if (size_t(e - p) < s.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (FoldAscii(p[i]) != s[i]) return false;
+  return true;
+}
+
+inline bool MatchExact(const Char* p, const Char* e, std::u16string_view s) {
+  return size_t(e - p) >= s.size() && std::equal(s.begin(), s.end(), p);
+}
+
+inline bool IsBlank(Char c) { return c <= 32; }
+
+// Decimal or hexadecimal digits of a numeric reference after blanks, one comma and
+// a sign. Saturates above U+10FFFF so that a long number cannot wrap into range.
+bool ReadRefNumber(const Char*& p, const Char* e, bool hex, Int64& v) {
+  while (p < e && IsBlank(*p)) ++p;
+  if (p < e && *p == ',') {
+    ++p;
+    while (p < e && IsBlank(*p)) ++p;
+  }
+  bool neg = false;
+  if (p < e && *p == '+') ++p;
+  if (p < e && *p == '-') {
+    neg = true;
+    ++p;
+  }
+  constexpr Int64 kCap = 0x110000;
+  const Char* digits = p;
+  v = 0;
+  for (; p < e; ++p) {
+    int d;
+    const Char c = *p;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
+    v = std::min<Int64>(v * (hex ? 16 : 10) + d, kCap);
+  }
+  if (p == digits) return false;
+  if (neg) v = -v;
+  return true;
+}
+
+}  // namespace
+
+Int64 ReadCharRef(const Char*& p, const Char* e) {
+  // The name or number may run up to 25 units before its ";".
+  const Char* limit = e - p > 26 ? p + 26 : e;
+  const Char* semi = p;
+  while (semi < limit && *semi != 0 && *semi != ';' && *semi != ' ') ++semi;
+  const bool terminated = semi < limit && *semi == ';';
+
+  if (p < e && *p == '#') {
+    const Char* q = p + 1;
+    const bool hex = q < e && (*q == 'x' || *q == 'X');
+    if (hex) ++q;
+    Int64 v;
+    if (!ReadRefNumber(q, e, hex, v)) return -1;
+    // Whatever stands between the number and the ";" is dropped.
+    p = terminated && semi >= q ? semi + 1 : q;
+    if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0xFFFD;
+    return v;
+  }
+  static constexpr struct {
+    std::u16string_view name;
+    Char c;
+  } kCommon[] = {{u"lt;", '<'}, {u"gt;", '>'}, {u"quot;", '"'}, {u"amp;", '&'}, {u"nbsp;", 0xA0}, {u"nbsp", 0xA0}};
+  for (const auto& r : kCommon)
+    if (MatchExact(p, e, r.name)) {
+      p += r.name.size();
+      return r.c;
+    }
+  if (!terminated) return -1;
+  const Cardinal c = HtEntityDictionary().FindEntity(p, Integer(semi - p));
+  if (c == 0) return -1;
+  p = semi + 1;
+  return c;
+}
+
+THTMLTokenizer::THTMLTokenizer(const String& Text, bool ACaseSensitive)
+    : CaseSensitive(ACaseSensitive), FText(Text) {
+  p = FText.data();
+  pend = p + FText.size();
+  while (p < pend && IsBlank(*p)) ++p;
+}
+
+void THTMLTokenizer::Restart(const String& AText) {
+  FText = AText;
+  p = FText.data();
+  pend = p + FText.size();
+}
+
+Integer THTMLTokenizer::Line() const { return Integer(std::count(FText.data(), p, Char('\n'))); }
+
+bool THTMLTokenizer::NextToken(bool AllowString) {
+  if (p >= pend) {
+    Finished = true;
+    return false;
+  }
+  Token.StartPos = Position();
+  const THTMLTokenType prev = Token.CType;
+  bool result = true;
+  if (prev == htTagEnd && *p != '<') {
+    ReadText();
+  } else {
+    if (!AllowString && InTag) {
+      while (p < pend && (*p == '"' || *p == '\'')) ++p;
+      if (p >= pend) {
+        Finished = true;
+        return false;
+      }
+    }
+    const Char c = *p;
+    switch (InTag ? TagClass(c) : uint8_t(c == '<' ? ccOpen : ccOther)) {
+      case ccOther:
+        if (InTag)
+          ReadIdent();
+        else
+          ReadText();
+        break;
+      case ccName:
+        if (prev == htTagStart)
+          ReadTagName();
+        else
+          ReadIdent();
+        break;
+      case ccBlank:
+        Token.CType = htSpace;
+        Token.Name.clear();
+        while (p < pend && IsBlank(*p)) ++p;
+        result = p < pend;
+        break;
+      case ccQuote:
+        ReadQuoted();
+        break;
+      case ccOpen:
+        ReadOpener();
+        break;
+      case ccClose:
+        Token.CType = htTagEnd;
+        Token.Name.assign(1, u'>');
+        ++p;
+        InTag = false;
+        if (!XMLMode && (SameText(LastTag, u"script") || SameText(LastTag, u"style")))
+          ReadRaw(SameText(LastTag, u"script"));
+        break;
+      case ccSlash:
+        Token.CType = htTagClose;
+        Token.Name.assign(1, u'/');
+        ++p;
+        LastTag.clear();
+        break;
+      case ccEquals:
+        Token.CType = htEq;
+        Token.Name.assign(1, u'=');
+        ++p;
+        break;
+    }
+  }
+  Token.EndPos = Position();
+  return result;
+}
+
+void THTMLTokenizer::DecodeRun(const Char* from, const Char* to) {
+  String& s = Token.Name;
+  s.clear();
+  while (from < to) {
+    const Char* amp = FindUnit(from, to, '&');
+    s.append(from, amp);
+    if (amp >= to) break;
+    const Char* q = amp + 1;
+    const Int64 c = ReadCharRef(q, to);
+    if (c < 0) {
+      s.push_back('&');
+    } else {
+      AppendCodePoint(s, Cardinal(c));
+    }
+    from = q;
+  }
+}
+
+void THTMLTokenizer::ReadText() {
+  Token.CType = htString;
+  const Char* start = p;
+  const Char* q = FindMarkupOrRef(p, pend);
+  if (q >= pend || *q == '<') {
+    Token.Name.assign(start, q);
+    p = q;
+    return;
+  }
+  const Char* e = FindUnit(q, pend, '<');
+  DecodeRun(start, e);
+  p = e;
+}
+
+void THTMLTokenizer::ReadQuoted() {
+  Token.CType = htString;
+  const Char quote = *p++;
+  const Char* e = FindUnit(p, pend, quote);
+  DecodeRun(p, e);
+  p = e < pend ? e + 1 : e;
+}
+
+void THTMLTokenizer::ReadIdent() {
+  Token.CType = htIdent;
+  const Char* start = p++;
+  while (p < pend) {
+    const Char c = *p;
+    if (c == 0) break;
+    if (c > 255 || TagClass(c) <= ccName || (c == '/' && !(p + 1 < pend && p[1] == '>'))) {
+      ++p;
+      continue;
+    }
+    break;
+  }
+  Token.Name.assign(start, p);
+}
+
+void THTMLTokenizer::ReadTagName() {
+  Token.CType = htIdent;
+  const Char* start = p++;
+  bool capitals = start[0] >= 'A' && start[0] <= 'Z';
+  while (p < pend) {
+    const Char c = *p;
+    if (c >= 'A' || TagClass(c) == ccName || (c == '/' && !(p + 1 < pend && p[1] == '>'))) {
+      capitals |= c >= 'A' && c <= 'Z';
+      ++p;
+      continue;
+    }
+    break;
+  }
+  const Integer len = Integer(p - start);
+  const bool fold = capitals && !CaseSensitive;
+  if (!TagList) {
+    Token.Name.assign(start, p);
+    if (fold)
+      for (Char& c : Token.Name) c = FoldAscii(c);
+  } else if (!fold) {
+    const Integer h = TagList->HashFunc(start, len);
+    const Integer slot = TagList->IndexOfKeyBuf(h, start, len);
+    if (slot >= 0) {
+      Token.Name = static_cast<const THtStringRec*>(TagList->Slots[slot].Value)->Value;
+    } else {
+      Token.Name.assign(start, p);
+      auto* rec = new THtStringRec(Token.Name);
+      TagList->AddHashed(h, rec->Value, rec);
+    }
+  } else {
+    Token.Name.assign(start, p);
+    for (Char& c : Token.Name) c = FoldAscii(c);
+    const Integer h = TagList->HashFunc(Token.Name.data(), len);
+    const Integer slot = TagList->IndexOfKey(h, Token.Name);
+    if (slot < 0) {
+      auto* rec = new THtStringRec(Token.Name);
+      TagList->AddHashed(h, rec->Value, rec);
+    }
+  }
+  LastTag = Token.Name;
+}
+
+void THTMLTokenizer::ReadOpener() {
+  const Char next = p + 1 < pend ? p[1] : 0;
+  if (next == '!') {
+    if (p + 2 < pend && p[2] == '-')
+      ReadComment();
+    else if (MatchExact(p + 2, pend, u"[CDA"))
+      ReadCData();
+    else
+      ReadCustom();
+  } else if (next == '?') {
+    ReadDirective();
+  } else if (next < 0x80 && !OpensTag(next)) {
+    if (XMLMode) {
+      const Integer pos = Position();
+      throw EHtmlParserException(u"Invalid tag name %s. Line %d position %d",
+                                 {p + 1 < pend ? String(1, next) : String(), Line(), pos + 1});
+    }
+    ++p;
+    ReadText();
+    Token.Name.insert(Token.Name.begin(), u'<');
+  } else {
+    Token.CType = htTagStart;
+    Token.Name.assign(1, u'<');
+    ++p;
+    InTag = true;
+  }
+}
+
+void THTMLTokenizer::ReadComment() {
+  Token.CType = htComment;
+  const Char* open = p;
+  p = pend - p > 4 ? p + 4 : pend;
+  // The content ends at the first ">" after two dashes, the opener's dashes
+  // included, so "<!-->" is empty.
+  for (const Char* q = p; q < pend; ++q) {
+    q = FindUnit(q, pend, '>');
+    if (q >= pend) break;
+    if (q - open >= 4 && q[-1] == '-' && q[-2] == '-') {
+      if (q - 2 > p)
+        Token.Name.assign(p, q - 2);
+      else
+        Token.Name.clear();
+      p = q + 1;
+      return;
+    }
+  }
+  Token.Name.assign(p, pend);
+  p = pend;
+}
+
+void THTMLTokenizer::ReadCData() {
+  Token.CType = htCData;
+  p = pend - p > 9 ? p + 9 : pend;
+  const Char* q = p;
+  for (;; ++q) {
+    q = FindUnit(q, pend, '>');
+    if (q >= pend || (q - p >= 2 && q[-1] == ']' && q[-2] == ']')) break;
+  }
+  if (q >= pend) {
+    Token.Name.assign(p, pend);
+    p = pend;
+  } else {
+    Token.Name.assign(p, q - 2);
+    p = q + 1;
+  }
+}
+
+void THTMLTokenizer::ReadDirective() {
+  Token.CType = htDirective;
+  p += 2;  // "<?" (both units exist: the "?" was seen)
+  const Char* q = p;
+  while (q < pend && *q != '>' && *q != 0 && !(*q == '?' && q + 1 < pend && q[1] == '>')) ++q;
+  Token.Name.assign(p, q);
+  if (q < pend && *q == '>')
+    p = q + 1;
+  else if (q < pend && *q == '?')
+    p = q + 2;
+  else
+    p = q;
+}
+
+void THTMLTokenizer::ReadCustom() {
+  Token.CType = htCustom;
+  p += 2;  // "<!"
+  const Char* q = FindUnit(p, pend, '>');
+  Token.Name.assign(p, q);
+  p = q < pend ? q + 1 : q;
+}
+
+void THTMLTokenizer::ReadRaw(bool AScript) {
+  const std::u16string_view closer = AScript ? u"script>" : u"style>";
+  const Char* q = p;
+  for (;; ++q) {
+    q = FindUnit(q, pend, '<');
+    if (q >= pend || (q + 1 < pend && q[1] == '/' && MatchFolded(q + 2, pend, closer))) break;
+  }
+  const Char* from = p;
+  p = q;
+  String& s = Token.Name;
+  if (AScript) {
+    Token.CType = htScript;
+    while (from < q && IsBlank(*from)) ++from;
+    while (q > from && IsBlank(q[-1])) --q;
+    if (MatchExact(from, q, u"<!--")) {
+      from += 4;
+      if (q - from >= 3 && q[-3] == '-' && q[-2] == '-' && q[-1] == '>') q -= 3;
+    }
+    s.assign(from, q);
+    return;
+  }
+  Token.CType = htStyle;
+  // Comment markers around style text are dropped pairwise: every "<!--", in
+  // order, with the first "-->" that is still there after it.
+  const Char* open = from;
+  while (open < q && !MatchExact(open, q, u"<!--")) open = FindUnit(open + 1, q, '<');
+  if (open >= q) {
+    s.assign(from, q);
+    return;
+  }
+  const size_t n = size_t(q - from);
+  std::vector<bool> removed(n);
+  std::vector<size_t> closes;
+  for (const Char* c = FindUnit(from, q, '-'); c < q; c = FindUnit(c + 1, q, '-'))
+    if (MatchExact(c, q, u"-->")) closes.push_back(size_t(c - from));
+  auto isFree = [&](size_t at, size_t len) {
+    for (size_t i = at; i < at + len; ++i)
+      if (removed[i]) return false;
+    return true;
+  };
+  size_t k = 0;
+  for (; open < q; open = FindUnit(open + 1, q, '<')) {
+    const size_t o = size_t(open - from);
+    if (!MatchExact(open, q, u"<!--") || !isFree(o, 4)) continue;
+    std::fill(removed.begin() + o, removed.begin() + o + 4, true);
+    while (k < closes.size() && (closes[k] < o + 4 || !isFree(closes[k], 3))) ++k;
+    if (k < closes.size()) {
+      std::fill(removed.begin() + closes[k], removed.begin() + closes[k] + 3, true);
+      ++k;
+    }
+  }
+  s.clear();
+  s.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    if (!removed[i]) s.push_back(from[i]);
+}

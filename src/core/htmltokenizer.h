@@ -1,0 +1,107 @@
+// The markup tokenizer: HTML or XML text to a stream of small tokens (tag openers,
+// names, blanks, quoted values, "=", "/", ">", text runs, comments, CDATA sections,
+// directives, declarations and the raw content of script and style elements).
+#pragma once
+
+#include <memory>
+
+#include "core/dictionaries.h"
+#include "rtl/sysutils.h"
+
+// The token kinds, also the tag type of every node.
+enum THTMLTokenType : uint8_t {
+  htUnknown,    // before the first token
+  htIdent,      // a tag name, an attribute name or a bare word inside a tag
+  htSpace,      // blanks inside a tag
+  htString,     // a quoted value inside a tag, or text outside tags
+  htTagStart,   // "<"
+  htTagEnd,     // ">"
+  htTagClose,   // "/" inside a tag
+  htEq,         // "=" inside a tag
+  htScript,     // raw content of a script element, in place of its ">"
+  htStyle,      // raw content of a style element, in place of its ">"
+  htComment,    // "<!--" ... "-->"
+  htDirective,  // "<?" ... "?>"
+  htCData,      // "<![CDATA[" ... "]]>"
+  htCustom      // any other "<!" ... ">"
+};
+
+struct THTMLToken {
+  THTMLTokenType CType = htUnknown;
+  String Name;           // the token's text, references decoded
+  Integer StartPos = 0;  // 0-based index of its first unit
+  Integer EndPos = 0;    // 0-based index just after it
+};
+
+// An interned name with its RSHash.
+class THtStringRec : public TObject {
+  VM_CLASS(THtStringRec, TObject)
+ public:
+  explicit THtStringRec(const String& AValue);
+  String Value;
+  Integer Hash;
+  // The key accessor for dictionaries of interned names.
+  static THtObjectKeyOffset KeyOffset() { return HtKeyField<&THtStringRec::Value>; }
+};
+
+VM_EXCEPTION(EHtmlParserException, Exception)
+
+class THTMLTokenizer : public TObject {
+  VM_CLASS(THTMLTokenizer, TObject)
+ public:
+  // Skips leading blanks (units up to 32). When ACaseSensitive is False tag names
+  // are lower-cased (ASCII) before they are interned.
+  THTMLTokenizer(const String& Text, bool ACaseSensitive);
+
+  String LastTag;  // name of the current start tag; cleared by "/"
+  bool InTag = false;
+  bool CaseSensitive;
+  THTMLToken Token;
+  bool Finished = false;
+  bool XMLMode = false;  // bad tag openers raise; script and style are not raw
+  THtObjectDictionary* TagList = nullptr;  // interned tag names, lent by the parser
+
+  // Reads the next token; False at the end of the text (Finished is then set) and
+  // for a run of blanks that reaches the end. Without AllowString, quotes at the
+  // cursor inside a tag are dropped before the token is read.
+  bool NextToken(bool AllowString);
+
+  // The cursor: 0-based index into the current text.
+  Integer Position() const { return Integer(p - FText.data()); }
+  // Moves the cursor back one unit (not before the start).
+  void StepBack() {
+    if (p > FText.data()) --p;
+  }
+  // The number of LF units before the cursor.
+  Integer Line() const;
+  // The text from the cursor to the end.
+  StringView Rest() const { return StringView(p, size_t(pend - p)); }
+  // Continues on a new text, cursor at its start (after an encoding switch).
+  void Restart(const String& AText);
+  const String& Text() const { return FText; }
+
+ private:
+  String FText;
+  const Char* p;     // cursor
+  const Char* pend;  // one past the last unit
+
+  void ReadText();
+  void ReadQuoted();
+  void ReadIdent();
+  void ReadTagName();
+  void ReadOpener();
+  void ReadComment();
+  void ReadCData();
+  void ReadDirective();
+  void ReadCustom();
+  void ReadRaw(bool AScript);
+  // Decodes the references in [from, to) into Token.Name.
+  void DecodeRun(const Char* from, const Char* to);
+};
+
+// Reads a character reference; `p` stands just after the "&" and `e` ends the
+// run of text it may use (a reference never reaches past its text run or quoted
+// value). Returns the code point and moves `p` past the reference, or returns -1
+// and leaves `p` alone when the "&" is plain text. A numeric reference outside
+// U+0000..U+10FFFF or to a surrogate gives U+FFFD.
+Int64 ReadCharRef(const Char*& p, const Char* e);
