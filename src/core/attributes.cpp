@@ -1,0 +1,146 @@
+#include "core/attributes.h"
+
+#include <algorithm>
+
+#include "core/faststring.h"
+#include "core/markupescape.h"
+
+VM_IMPLEMENT_CLASS(THtAttributes)
+
+namespace {
+
+inline Char Lower(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
+inline Char Upper(Char c) { return c >= 'a' && c <= 'z' ? Char(c - 32) : c; }
+
+const String kEmpty;
+
+}  // namespace
+
+// First units decide before whole names. Without case, the first units are
+// compared lower-cased and the whole names with letters as capitals.
+int THtAttributes::CompareNames(StringView a, StringView b) const {
+  if (CaseSensitive) {
+    if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+    return a.compare(b);
+  }
+  const Char fa = Lower(a[0]), fb = Lower(b[0]);
+  if (fa != fb) return fa < fb ? -1 : 1;
+  if (a.data() == b.data() && a.size() == b.size()) return 0;
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Char ua = Upper(a[i]), ub = Upper(b[i]);
+    if (ua != ub) return ua < ub ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+bool THtAttributes::Find(StringView AttrName, Integer& Index) const {
+  Index = 0;
+  if (Count == 0 || AttrName.empty()) return false;
+  Integer lo = 0, hi = Count - 1;
+  while (lo <= hi) {
+    const Integer mid = (lo + hi) / 2;
+    const StringView name = List[size_t(mid)].Name;
+    const int c = name.empty() ? -1 : CompareNames(name, AttrName);
+    if (c < 0) {
+      lo = mid + 1;
+    } else if (c > 0) {
+      hi = mid - 1;
+    } else {
+      Index = mid;
+      return true;
+    }
+  }
+  Index = lo;
+  return false;
+}
+
+Integer THtAttributes::Indexof(StringView AttrName) const {
+  Integer i;
+  return Find(AttrName, i) ? i : -1;
+}
+
+const String& THtAttributes::GetAttribute(StringView Name) const {
+  Integer i;
+  return Find(Name, i) ? List[size_t(i)].Value : kEmpty;
+}
+
+void THtAttributes::InsertAt(Integer Index, StringView AttrName, const String& AttrValue) {
+  if (size_t(Count) == List.size()) List.resize(List.size() + 1);
+  // The spare entry at Count moves to Index, keeping its buffers for reuse.
+  std::rotate(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
+  THtAttribute& a = List[size_t(Index)];
+  a.Name.assign(AttrName);
+  // Template placeholders ("{Name}") keep their case.
+  if (!CaseSensitive && AttrName.find(u'{') == StringView::npos)
+    for (Char& c : a.Name) c = Lower(c);
+  a.Value = AttrValue;
+  ++Count;
+}
+
+void THtAttributes::SetAttribute(StringView Name, const String& Value) {
+  Integer i;
+  if (Find(Name, i)) {
+    if (List[size_t(i)].Value != Value) List[size_t(i)].Value = Value;
+  } else {
+    InsertAt(i, Name, Value);
+  }
+}
+
+void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
+  Integer i;
+  Find(AttrName, i);
+  InsertAt(i, AttrName, AttrValue);
+}
+
+void THtAttributes::ClearAttr(StringView Name) {
+  Integer i;
+  if (!Find(Name, i)) return;
+  // The removed entry becomes the spare after the last one.
+  std::rotate(List.begin() + i, List.begin() + i + 1, List.begin() + Count);
+  --Count;
+}
+
+String THtAttributes::AsString() const {
+  String s;
+  for (Integer i = 0; i < Count; ++i) {
+    const THtAttribute& a = List[size_t(i)];
+    if (i > 0) s.push_back(' ');
+    s += a.Name;
+    s += u"=\"";
+    s += EncodeHTMLAttr(a.Value);
+    s.push_back('"');
+  }
+  return s;
+}
+
+void THtAttributes::FastAsString(TFastString& FS) const {
+  for (Integer i = 0; i < Count; ++i) {
+    const THtAttribute& a = List[size_t(i)];
+    FS.AddChar(' ');
+    if (!CaseSensitive && a.Name == a.Value) {
+      FS.Add(a.Value);
+      continue;
+    }
+    FS.Add(a.Name).Add2Char('=', '"');
+    const Integer extra = AttrEscapeExtraLength(a.Value);
+    if (extra == 0)
+      FS.Add(a.Value);
+    else
+      FS.Add(CaseSensitive ? EncodeXMLAttr(a.Value, extra) : EncodeHTMLAttr(a.Value, extra));
+    FS.AddChar('"');
+  }
+}
+
+void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
+  for (Integer i = 0; i < Count; ++i) {
+    const THtAttribute& a = List[size_t(i)];
+    FS.AddChar(' ').AddUTF8(a.Name).Add2Char('=', '"');
+    const Integer extra = AttrEscapeExtraLength(a.Value);
+    if (extra == 0)
+      FS.AddUTF8(a.Value);
+    else
+      FS.AddUTF8(CaseSensitive ? EncodeXMLAttr(a.Value, extra) : EncodeHTMLAttr(a.Value, extra));
+    FS.AddChar('"');
+  }
+}

@@ -1,0 +1,64 @@
+// The attribute list of a node or of the tag the pull parser has just read: pairs
+// kept sorted by name so that a lookup is a bisection. HTML lists store names
+// lower-cased (template placeholders such as "{Name}" excepted) and compare them
+// without ASCII case; XML lists keep names as written.
+#pragma once
+
+#include <vector>
+
+#include "rtl/object.h"
+
+class TFastString;
+class TFastRawString;
+
+struct THtAttribute {
+  String Name;
+  String Value;
+};
+
+class THtAttributes : public TObject {
+  VM_CLASS(THtAttributes, TObject)
+ public:
+  explicit THtAttributes(bool ACaseSensitive = false) : CaseSensitive(ACaseSensitive) {}
+
+  bool CaseSensitive;
+  Integer Count = 0;
+  // Sorted in its first Count entries; entries beyond Count are spare and reused.
+  std::vector<THtAttribute> List;
+
+  // True and the index of an entry of that name, or False and the index where it
+  // would go (0 for an empty list or an empty name).
+  bool Find(StringView AttrName, Integer& Index) const;
+  Integer Indexof(StringView AttrName) const;
+  // The value, or an empty text when absent.
+  const String& GetAttribute(StringView Name) const;
+  // Replaces the value of an existing entry, else inserts a new one.
+  void SetAttribute(StringView Name, const String& Value);
+  // Inserts at the sorted place without looking for an entry of that name (the
+  // new entry goes before an equal one).
+  void Add(StringView AttrName, const String& AttrValue);
+  void ClearAttr(StringView Name);
+  // Count := 0; the entries stay allocated for reuse.
+  void Clear() { Count = 0; }
+
+  // Indexed access expects 0 <= Index < Count.
+  const String& GetName(Integer Index) const { return List[size_t(Index)].Name; }
+  const String& GetValue(Integer Index) const { return List[size_t(Index)].Value; }
+  void SetValue(Integer Index, const String& Value) { List[size_t(Index)].Value = Value; }
+  THtAttribute* GetItem(Integer Index) { return &List[size_t(Index)]; }
+
+  // name="value" pairs separated by one space.
+  String AsString() const;
+  // Each attribute preceded by one space; HTML lists write an attribute whose value
+  // equals its name as the single word.
+  void FastAsString(TFastString& FS) const;
+  // Each attribute as one space and name="value" in UTF-8.
+  void FastAsUTF8String(TFastRawString& FS) const;
+
+  // The order of names in the list (negative, 0 or positive); names must not be
+  // empty.
+  int CompareNames(StringView a, StringView b) const;
+
+ private:
+  void InsertAt(Integer Index, StringView AttrName, const String& AttrValue);
+};
