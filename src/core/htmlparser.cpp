@@ -1,0 +1,373 @@
+#include "core/htmlparser.h"
+
+#include <algorithm>
+
+#include "core/lists.h"
+#include "rtl/codepages.h"
+#include "rtl/streams.h"
+
+VM_IMPLEMENT_CLASS(THtmlParser)
+
+namespace {
+
+inline Char Lower(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
+
+// Below this length attribute names are interned.
+constexpr size_t kInternedAttrName = 16;
+
+}  // namespace
+
+THtmlParser::THtmlParser(const String& s, bool AXMLMode) : XMLMode(AXMLMode), FCaseSensitive(false) {
+  Tokenizer = std::make_unique<THTMLTokenizer>(s, AXMLMode);
+  // A UTF-8 byte order mark read as ANSI text (or as Windows-1251 text).
+  const StringView rest = Tokenizer->Rest();
+  if (s.size() > 3 && (rest.starts_with(u"\u00EF\u00BB\u00BF") || rest.starts_with(u"\u043F\u00BB\u0457"))) {
+    Tokenizer->Restart(String(rest.substr(3)));
+    ChangeEncoding(heUTF8, 0);
+  }
+  if (s.size() > 1 && !Tokenizer->Rest().empty() && Tokenizer->Rest()[0] == 0xFEFF)
+    Tokenizer->Restart(String(Tokenizer->Rest().substr(1)));
+  Tokenizer->XMLMode = AXMLMode;
+  TagList = std::make_unique<THtObjectDictionary>(256, true, THtStringRec::KeyOffset());
+  AttrList = std::make_unique<THtObjectDictionary>(512, true, THtStringRec::KeyOffset());
+  if (!AXMLMode) TagList->AddObject(new THtStringRec(u"*"));
+  IncorrectStack = std::make_unique<THtObjectList>(false);
+  Tokenizer->TagList = TagList.get();
+}
+
+THtmlParser::~THtmlParser() = default;
+
+void THtmlParser::SetCaseSensitive(bool Value) {
+  FCaseSensitive = Value;
+  Tokenizer->CaseSensitive = Value;
+}
+
+bool THtmlParser::NextItem() {
+  if (RepeatCurrent) {
+    RepeatCurrent = false;
+    return true;
+  }
+  THTMLTokenizer& tz = *Tokenizer;
+  const THTMLToken& tk = tz.Token;
+  tz.NextToken(true);
+  if (Attributes) Attributes->Clear();
+  FPendingCount = 0;
+  Tag.clear();
+  TagClosed = false;
+  IsCloseTag = false;
+
+  bool haveTag = false;
+  while (!tz.Finished && !haveTag) {
+    switch (tk.CType) {
+      case htString:
+      case htScript:
+      case htStyle:
+      case htComment:
+      case htDirective:
+      case htCData:
+      case htCustom:
+        TagType = tk.CType;
+        Value = tk.Name;
+        TagClosed = true;
+        StartPos = tk.StartPos;
+        return !tz.Finished;
+      case htTagStart:
+        if (!tz.NextToken(false)) return false;
+        if (tk.CType == htTagClose) {
+          IsCloseTag = true;
+          if (!tz.NextToken(false)) return false;
+        }
+        if (tk.CType == htIdent) {
+          Tag = tk.Name;
+          if (!FCaseSensitive)
+            for (Char& c : Tag) c = Lower(c);
+          TagType = htIdent;
+          haveTag = true;
+        }
+        break;  // otherwise the token is looked at afresh
+      default:
+        tz.NextToken(true);
+    }
+  }
+
+  if (haveTag && !Tag.empty()) {
+    tz.NextToken(false);
+    bool done = false;
+    while (!tz.Finished && !done) {
+      switch (tk.CType) {
+        case htIdent:
+          if (IsCloseTag) {
+            tz.NextToken(false);
+          } else if (!ReadAttribute()) {
+            return false;
+          }
+          break;
+        case htTagStart:
+          // A "<" inside a tag ends it; the next item starts there.
+          tz.StepBack();
+          done = true;
+          break;
+        case htTagEnd:
+          done = true;
+          break;
+        case htTagClose:
+          TagClosed = true;
+          tz.NextToken(false);
+          break;
+        case htScript:
+        case htStyle:
+          if (!TagClosed) {
+            Value = tk.Name;
+            TagType = tk.CType;
+          }
+          done = true;
+          break;
+        default:
+          tz.NextToken(false);
+      }
+    }
+    FlushPendingAttributes();
+    if (!XMLMode && !IsCloseTag) {
+      if (!TagClosed && (Tag == u"style" || Tag == u"script")) {
+        if (TagType == htIdent) Value.clear();
+        CollectRawElement(Tag);
+      } else if (Tag == u"meta" && !IgnoreMetaEncoding) {
+        CheckMetaCharset();
+      }
+    }
+  }
+  StartPos = tk.StartPos;
+  return !tz.Finished;
+}
+
+// The rest of a script or style element up to and including its end tag: text,
+// raw content and CDATA are appended to Value.
+void THtmlParser::CollectRawElement(StringView AName) {
+  THTMLTokenizer& tz = *Tokenizer;
+  const THTMLToken& tk = tz.Token;
+  TagClosed = true;
+  while (tz.NextToken(true) || !tz.Finished) {
+    if (SameText(tk.Name, AName)) break;
+    if (tk.CType == htString || tk.CType == htStyle || tk.CType == htScript || tk.CType == htCData) Value += tk.Name;
+  }
+  while (!tz.Finished && tk.CType != htTagEnd) tz.NextToken(true);
+}
+
+bool THtmlParser::ReadAttribute() {
+  THTMLTokenizer& tz = *Tokenizer;
+  const THTMLToken& tk = tz.Token;
+  attrname = tk.Name;
+  if (!FCaseSensitive && attrname.find(u'{') == String::npos)
+    for (Char& c : attrname) c = Lower(c);
+  if (attrname.size() < kInternedAttrName) {
+    const Integer h = AttrList->HashFunc(attrname.data(), Integer(attrname.size()));
+    if (AttrList->IndexOfKey(h, attrname) < 0) {
+      auto* rec = new THtStringRec(attrname);
+      AttrList->AddHashed(h, rec->Value, rec);
+    }
+  }
+  auto skip = [&](bool allowString, bool directives) {
+    for (;;) {
+      if (!tz.NextToken(allowString)) return false;
+      if (tk.CType != htSpace && tk.CType != htComment && !(directives && tk.CType == htDirective)) return true;
+    }
+  };
+  if (!skip(false, true)) return false;
+  if (tk.CType != htEq) {
+    attrvalue = attrname;
+    StoreAttribute(true);
+    return true;
+  }
+  if (!skip(true, false)) return false;
+  if (XMLMode && tk.CType != htString)
+    throw EHtmlParserException(u"Attribute %s value expected but %s found. Line %d position %d",
+                               {attrname, tk.Name, tz.Line(), tz.Position() + 1});
+  attrvalue.clear();
+  if (tk.CType == htTagClose) {
+    attrvalue.assign(1, u'/');
+    tz.NextToken(false);
+  } else {
+    while ((tk.CType == htSpace || tk.CType == htComment || tk.CType == htDirective) && tz.NextToken(true)) {
+    }
+  }
+  if (tk.CType != htIdent && tk.CType != htString) return true;
+  attrvalue += tk.Name;
+  if (tk.CType == htString) {
+    tz.NextToken(false);
+  } else {
+    while (tz.NextToken(false)) {
+      if (tk.CType == htSpace || tk.CType == htTagEnd || tk.CType == htScript || tk.CType == htStyle) break;
+      attrvalue += tk.Name;
+    }
+  }
+  StoreAttribute(false);
+  return true;
+}
+
+// A valued attribute is added unless one of that name exists (the first wins); a
+// valueless one replaces the value.
+void THtmlParser::StoreAttribute(bool AReplace) {
+  if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
+  THtAttributes& a = *Attributes;
+  constexpr Integer kDirect = 32;
+  if (FPendingCount == 0 && a.Count < kDirect) {
+    Integer i;
+    if (AReplace)
+      a.SetAttribute(attrname, attrvalue);
+    else if (!a.Find(attrname, i))
+      a.Add(attrname, attrvalue);
+    return;
+  }
+  if (FPendingCount == FPending.size()) FPending.emplace_back();
+  TPendingAttr& p = FPending[FPendingCount++];
+  p.Name = attrname;
+  p.Value = attrvalue;
+  p.Replace = AReplace;
+}
+
+// Merges the collected attributes into the list with the outcome of adding them
+// one by one: the list's entries come first, and within a name the first value
+// stands unless a valueless attribute replaces it.
+void THtmlParser::FlushPendingAttributes() {
+  if (FPendingCount == 0) return;
+  THtAttributes& a = *Attributes;
+  struct TOp {
+    const String* Name;
+    const String* Value;
+    bool Replace;
+  };
+  std::vector<TOp> ops;
+  ops.reserve(size_t(a.Count) + FPendingCount);
+  for (Integer i = 0; i < a.Count; ++i) ops.push_back({&a.List[size_t(i)].Name, &a.List[size_t(i)].Value, false});
+  for (size_t i = 0; i < FPendingCount; ++i) ops.push_back({&FPending[i].Name, &FPending[i].Value, FPending[i].Replace});
+  std::stable_sort(ops.begin(), ops.end(),
+                   [&](const TOp& x, const TOp& y) { return a.CompareNames(*x.Name, *y.Name) < 0; });
+  std::vector<THtAttribute> merged;
+  for (size_t i = 0; i < ops.size();) {
+    size_t j = i + 1;
+    const String* value = ops[i].Value;
+    for (; j < ops.size() && a.CompareNames(*ops[i].Name, *ops[j].Name) == 0; ++j)
+      if (ops[j].Replace) value = ops[j].Value;
+    merged.push_back({*ops[i].Name, *value});
+    i = j;
+  }
+  FPendingCount = 0;
+  if (!a.CaseSensitive)
+    for (THtAttribute& m : merged)
+      if (m.Name.find(u'{') == String::npos) m.Name = LowerCase(m.Name);
+  a.List = std::move(merged);
+  a.Count = Integer(a.List.size());
+}
+
+void THtmlParser::CheckMetaCharset() {
+  if (FEncodingProcessed || !Attributes || Attributes->Count == 0) return;
+  String cs;
+  if (SameText(Attributes->GetAttribute(u"http-equiv"), u"content-type")) cs = LowerCase(Attributes->GetAttribute(u"content"));
+  if (cs.empty()) cs = LowerCase(Attributes->GetAttribute(u"charset"));
+  if (cs.empty()) return;
+  FEncodingProcessed = true;
+  if (cs.find(u"utf-8") != String::npos) {
+    ChangeEncoding(heUTF8, 0);
+    return;
+  }
+  const Cardinal cp = CharsettoCodepage(cs);
+  if (cp == 0 || Encoding != heDefault) return;
+  if (!IsCodePageSupported(cp)) return;
+  const String text = CodePageToString(StringToAnsi(Tokenizer->Rest()), cp);
+  if (!text.empty()) Tokenizer->Restart(text);
+  Encoding = heANSI;
+  Codepage = cp;
+}
+
+void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage) {
+  if (NewEncoding != heUTF8 || NewEncoding == Encoding) return;
+  const RawByteString bytes = StringToAnsi(Tokenizer->Rest());
+  const size_t n = std::min(bytes.size(), bytes.find('\0'));
+  if (DetectUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), n)) Tokenizer->Restart(UTF8ToString(bytes));
+  Encoding = heUTF8;
+}
+
+bool DetectUTF8(const uint8_t* p, size_t n) {
+  bool result = false;
+  size_t i = 0;
+  auto cont = [&](size_t k, uint8_t lo, uint8_t hi) { return i + k < n && p[i + k] >= lo && p[i + k] <= hi; };
+  while (i < n) {
+    const uint8_t b = p[i];
+    if (b < 0x80) {
+      ++i;
+    } else if (b == 0xC0 || b == 0xC1) {
+      return false;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!cont(1, 0x80, 0xBF)) return false;
+      result = true;
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+      if (!cont(1, lo, hi) || !cont(2, 0x80, 0xBF)) break;
+      result = true;
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      // Four-byte sequences (characters beyond the BMP, such as emoji).
+      const uint8_t lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+      if (!cont(1, lo, hi) || !cont(2, 0x80, 0xBF) || !cont(3, 0x80, 0xBF)) break;
+      result = true;
+      i += 4;
+    } else {
+      break;
+    }
+  }
+  return result;
+}
+
+Cardinal THtmlParser::CharsettoCodepage(StringView ACharset) {
+  auto has = [&](StringView s) { return ACharset.find(s) != StringView::npos; };
+  if (has(u"iso-8859-1")) return 1252;
+  if (has(u"iso-8859-2")) return 28592;
+  if (has(u"iso-8859-5")) return 28595;
+  if (has(u"iso-8859-9")) return 1254;
+  if (has(u"iso-8859-8")) return 1255;
+  if (has(u"koi8")) return 20866;
+  if (const size_t w = ACharset.find(u"windows-"); w != StringView::npos) {
+    // Up to four digits after it.
+    Cardinal cp = 0;
+    for (size_t i = w + 8; i < ACharset.size() && i < w + 12 && ACharset[i] >= '0' && ACharset[i] <= '9'; ++i)
+      cp = cp * 10 + Cardinal(ACharset[i] - '0');
+    return cp;
+  }
+  if (has(u"gb2312")) return 936;
+  if (has(u"utf-8")) return 65001;
+  if (has(u"big5")) return 950;
+  return 0;
+}
+
+THtmlEncoding THtmlParser::GetFileEncoding(const String& AFileName, Cardinal& ACodePage) {
+  ACodePage = 0;
+  uint8_t b[4096];
+  size_t n;
+  {
+    TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);
+    n = size_t(f.Read(b, Integer(sizeof b)));
+  }
+  switch (DetectBOM(b, n)) {
+    case bomUTF8: return heUTF8;
+    case bomUTF16LE: return heUTF16;
+    default: break;
+  }
+  String text = AnsiToString(b, n);
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == 0 && text[i + 1] == '<') return heUTF16;
+  if (DetectUTF8(b, n)) return heUTF8;
+  text = LowerCase(text);
+  size_t at = text.find(u"charset");
+  if (at != String::npos) at = text.find(u'=', at);
+  if (at != String::npos) {
+    ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '"')) ++at;
+    if (at < text.size()) {
+      size_t end = at + 1;
+      while (end < text.size() && text[end] != 0 && text[end] != '"' && text[end] != '>') ++end;
+      ACodePage = CharsettoCodepage(StringView(text).substr(at, end - at));
+    }
+  }
+  return heDefault;
+}

@@ -1,0 +1,94 @@
+// The markup pull parser: one item per NextItem (start tag with attributes, end
+// tag, text, comment, CDATA section, directive, declaration, or a script or style
+// element with its content), and the detection of a document's encoding.
+#pragma once
+
+#include <memory>
+
+#include "core/attributes.h"
+#include "core/htmltokenizer.h"
+
+class THtmlNode;
+class THtObjectList;
+
+enum THtmlEncoding : uint8_t {
+  heDefault,  // as handed in (decoded with the system's ANSI code page)
+  heUTF8,
+  heUTF16,
+  heANSI  // re-decoded with a named code page
+};
+
+class THtmlParser : public TObject {
+  VM_CLASS(THtmlParser, TObject)
+ public:
+  // Text is taken as decoded with the system's ANSI code page; a leading byte
+  // order mark is skipped (a UTF-8 one switches the rest of the text to UTF-8).
+  THtmlParser(const String& s, bool AXMLMode);
+  ~THtmlParser() override;
+
+  String attrname, attrvalue;  // the attribute being read
+  std::unique_ptr<THTMLTokenizer> Tokenizer;
+  bool XMLMode;
+  bool FEncodingProcessed = false;  // a meta charset has been handled
+  Integer FStackLevel = 0;          // depth of the tree builder's descent
+
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool Value);
+
+  // The current item.
+  THTMLTokenType TagType = htUnknown;
+  String Tag;     // name of a start or end tag, empty for other items
+  String Value;   // text, comment, CDATA, directive or declaration, script or style content
+  bool TagClosed = false;   // the item needs no end tag
+  bool IsCloseTag = false;  // the item is an end tag
+  bool RepeatCurrent = false;  // the next NextItem delivers the current item again
+  // The current tag's attributes: created at the first attribute, cleared at every
+  // item; a node may take the list over (leaving nil here).
+  std::unique_ptr<THtAttributes> Attributes;
+
+  THtmlNode* Root = nullptr;        // the node being built
+  THtmlNode* GlobalRoot = nullptr;  // the top node
+  THtmlEncoding Encoding = heDefault;
+  Cardinal Codepage = 0;  // the code page of heANSI
+  Integer StartPos = 0;   // start of the item's last token (for a tag, its ">")
+  std::unique_ptr<THtObjectDictionary> TagList;   // interned tag names
+  std::unique_ptr<THtObjectDictionary> AttrList;  // interned attribute names
+  std::unique_ptr<THtObjectList> IncorrectStack;  // the tree builder's reopen stack
+  bool IgnoreMetaEncoding = false;
+
+  // Reads the next item; False at the end of the text.
+  bool NextItem();
+  // Switches the rest of the text to UTF-8 when it holds well-formed UTF-8.
+  void ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage);
+
+  // The encoding of a file from its first 4096 bytes: a byte order mark, UTF-16
+  // markup without one, UTF-8, or else heDefault with ACodePage from a
+  // "charset=" in the bytes (0 when none).
+  static THtmlEncoding GetFileEncoding(const String& AFileName, Cardinal& ACodePage);
+  // The code page of a lower-cased charset name, 0 when unknown.
+  static Cardinal CharsettoCodepage(StringView ACharset);
+
+ private:
+  bool FCaseSensitive;
+
+  // Attributes of the current tag not yet in Attributes: a tag with many of them
+  // collects them here and sorts them in once, so that its cost stays n log n.
+  struct TPendingAttr {
+    String Name, Value;
+    bool Replace;  // a valueless attribute replaces an earlier value
+  };
+  std::vector<TPendingAttr> FPending;
+  size_t FPendingCount = 0;
+
+  // Reads one attribute of a start tag, the name token being current; False when
+  // the text ended.
+  bool ReadAttribute();
+  void StoreAttribute(bool AReplace);
+  void FlushPendingAttributes();
+  void CollectRawElement(StringView AName);
+  void CheckMetaCharset();
+};
+
+// True when the bytes hold at least one well-formed multi-byte UTF-8 sequence
+// before the first byte that is not UTF-8.
+bool DetectUTF8(const uint8_t* p, size_t n);

@@ -1,0 +1,397 @@
+#include "core/htmlparser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "core/digests.h"
+
+#include "rtl/codepages.h"
+#include "rtl/streams.h"
+
+namespace {
+
+// The item stream as compact text: <tag a=v ...> (with "/>" when TagClosed),
+// </tag>, T(text), Script(..), Style(..), C(..), D(..), CD(..), X(..).
+std::string Items(const String& text, bool xml = false) {
+  THtmlParser hp(text, xml);
+  hp.SetCaseSensitive(xml);
+  std::string out;
+  while (hp.NextItem()) {
+    if (!out.empty()) out += ' ';
+    const std::string v = ToUTF8(hp.Value);
+    std::string attrs;
+    if (hp.Attributes)
+      for (Integer i = 0; i < hp.Attributes->Count; ++i)
+        attrs += " " + ToUTF8(hp.Attributes->GetName(i)) + "=" + ToUTF8(hp.Attributes->GetValue(i));
+    switch (hp.TagType) {
+      case htIdent:
+        if (hp.IsCloseTag)
+          out += "</" + ToUTF8(hp.Tag) + attrs + (hp.TagClosed ? "/>" : ">");
+        else
+          out += "<" + ToUTF8(hp.Tag) + attrs + (hp.TagClosed ? "/>" : ">");
+        break;
+      case htString: out += "T(" + v + ")"; break;
+      case htScript: out += "Script(" + v + attrs + ")"; break;
+      case htStyle: out += "Style(" + v + attrs + ")"; break;
+      case htComment: out += "C(" + v + ")"; break;
+      case htDirective: out += "D(" + v + ")"; break;
+      case htCData: out += "CD(" + v + ")"; break;
+      case htCustom: out += "X(" + v + ")"; break;
+      default: out += "?"; break;
+    }
+  }
+  return out;
+}
+
+String Text(const std::string& utf8) { return UTF8ToString(utf8); }
+
+TEST(HtmlParser, HtmlItems) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<p>a &amp; b</p>", "<p> T(a & b) </p>"},
+      {"<input disabled>", "<input disabled=disabled>"},
+      {"<a x=1 x=2>", "<a x=1>"},
+      {"<a x x=2>", "<a x=x>"},
+      {"<a x=1 x>", "<a x=x>"},
+      {"<a href=/>", "<a>"},
+      {"<a href=/path/x>", "<a href=/path/x>"},
+      {"<a href=x?a=b>", "<a href=x?a=b>"},
+      {"<a href = \"q\" title='t &lt; u'>", "<a href=q title=t < u>"},
+      {"<a x=<!--c--> 1>", "<a x=1>"},
+      {"<P CLASS=Red>", "<p class=Red>"},
+      {"<a {Name}=1 Data-X=2>", "<a data-x=2 {Name}=1>"},
+      {"</p class=x>", "</p>"},
+      {"</x/>", "</x/>"},
+      {"<br/>", "<br/>"},
+      {"<br />", "<br/>"},
+      {"<b <i>", "<b> <i>"},
+      {"<b x=1 <i>", "<b x=1> <i>"},
+      {"<style>p{}</style>", "Style(p{})"},
+      {"<STYLE media=all>p{}</STYLE>x", "Style(p{} media=all) T(x)"},
+      {"<script>if (a<b) x();</script>", "Script(if (a<b) x();)"},
+      {"<script><!-- code //--></script>", "Script( code //)"},
+      {"<script src=x></script><p>", "Script( src=x) <p>"},
+      {"<script/><p>", "<script/> <p>"},
+      {"<!DOCTYPE html><!-- c --><?php x ?><![CDATA[d]]>", "X(DOCTYPE html) C( c ) D(php x ) CD(d)"},
+      {"a < b", "T(a ) T(< b)"},
+      {"<p>x<br", "<p> T(x)"},
+      {"<p", ""},
+      {"", ""},
+      {"<>x", "T(<>x)"},
+      {"< p>", "T(< p>)"},
+      {"<a b='1' c=\"2\"d=3>", "<a b=1 c=2 d=3>"},
+      {"<a \"b\" c>", "<a b=b c=c>"},
+      {"<td nowrap align=center>", "<td align=center nowrap=nowrap>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Items(Text(c.in)), c.out) << c.in;
+}
+
+TEST(HtmlParser, XmlItems) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><A b=\"1\" B='2'><c/></A>", "D(xml version=\"1.0\") <A B=2 b=1> <c/> </A>"},
+      {"<a x y>", "<a x=x y=y>"},
+      {"<script>a&lt;b</script>", "<script> T(a<b) </script>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Items(Text(c.in), true), c.out) << c.in;
+}
+
+TEST(HtmlParser, XmlErrors) {
+  const struct {
+    const char* in;
+    const char* message;
+  } cases[] = {
+      {"<a x=y>", "Attribute x value expected but y found. Line 0 position 7"},
+      {"<a\n x=\n/>", "Attribute x value expected but / found. Line 2 position 9"},
+      {"<r>\n<a x= >", "Attribute x value expected but > found. Line 1 position 12"},
+      {"<r>\n\n  <2/>", "Invalid tag name 2. Line 2 position 8"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Items(Text(c.in), true);
+      ADD_FAILURE() << "no exception for " << c.in;
+    } catch (const EHtmlParserException& e) {
+      EXPECT_EQ(ToUTF8(e.Message()), c.message) << c.in;
+    }
+  }
+}
+
+TEST(HtmlParser, RepeatCurrentAndStartPos) {
+  THtmlParser hp(u"<p>ab<i x=1>", false);
+  ASSERT_TRUE(hp.NextItem());
+  EXPECT_EQ(hp.StartPos, 2);  // the ">" of the tag
+  ASSERT_TRUE(hp.NextItem());
+  EXPECT_EQ(hp.Value, u"ab");
+  EXPECT_EQ(hp.StartPos, 3);
+  hp.RepeatCurrent = true;
+  ASSERT_TRUE(hp.NextItem());
+  EXPECT_EQ(hp.Value, u"ab");
+  EXPECT_FALSE(hp.RepeatCurrent);
+  ASSERT_TRUE(hp.NextItem());
+  EXPECT_EQ(hp.Tag, u"i");
+  EXPECT_EQ(hp.Attributes->GetAttribute(u"x"), u"1");
+  // A node may take the attribute list; the parser makes a new one when needed.
+  std::unique_ptr<THtAttributes> taken = std::move(hp.Attributes);
+  EXPECT_FALSE(hp.NextItem());
+  EXPECT_EQ(taken->Count, 1);
+}
+
+// Many attributes in one tag: the first value of a name stands unless a valueless
+// attribute of that name follows, whatever the number of attributes.
+TEST(HtmlParser, ManyAttributesKeepTheRulesOfOne) {
+  std::mt19937 rng(7);
+  for (int n : {5, 40, 20000}) {
+    String tag = u"<x";
+    std::map<String, String> want;
+    for (int i = 0; i < n; ++i) {
+      const String name = u"A" + IntToStr(Int64(rng() % Cardinal(n / 2 + 1)));
+      const String lower = LowerCase(name);
+      if (rng() % 4 == 0) {
+        tag += u" " + name;
+        want[lower] = lower;
+      } else {
+        const String value = IntToStr(i);
+        tag += u" " + name + u"=" + value;
+        want.emplace(lower, value);
+      }
+    }
+    tag += u">";
+    THtmlParser hp(tag, false);
+    ASSERT_TRUE(hp.NextItem());
+    ASSERT_EQ(size_t(hp.Attributes->Count), want.size()) << n;
+    for (Integer i = 0; i < hp.Attributes->Count; ++i) {
+      EXPECT_EQ(hp.Attributes->GetValue(i), want[hp.Attributes->GetName(i)]) << n;
+      if (i > 0) {
+        EXPECT_LT(hp.Attributes->CompareNames(hp.Attributes->GetName(i - 1), hp.Attributes->GetName(i)), 0);
+      }
+    }
+  }
+}
+
+TEST(HtmlParser, NamesAreInternedPerParser) {
+  THtmlParser hp(u"<DIV ID=1><div id=2 title=x>", false);
+  while (hp.NextItem()) {
+  }
+  TObject* rec;
+  EXPECT_TRUE(hp.TagList->TryGetValue(u"div", rec));
+  EXPECT_TRUE(hp.TagList->TryGetValue(u"*", rec));
+  EXPECT_EQ(hp.TagList->Count, 2);
+  EXPECT_TRUE(hp.AttrList->TryGetValue(u"id", rec));
+  EXPECT_TRUE(hp.AttrList->TryGetValue(u"title", rec));
+  EXPECT_EQ(hp.AttrList->Count, 2);
+}
+
+TEST(HtmlParser, CharsetNames) {
+  const struct {
+    const char16_t* name;
+    Cardinal cp;
+  } cases[] = {{u"iso-8859-1", 1252}, {u"iso-8859-15", 1252}, {u"iso-8859-2", 28592}, {u"iso-8859-5", 28595},
+               {u"iso-8859-9", 1254}, {u"iso-8859-8", 1255}, {u"koi8-r", 20866}, {u"koi8-u", 20866},
+               {u"windows-1251", 1251}, {u"text/html; charset=windows-1251", 1251}, {u"windows-874", 874},
+               {u"windows-x", 0}, {u"gb2312", 936}, {u"utf-8", 65001}, {u"big5", 950}, {u"shift_jis", 0},
+               {u"", 0}, {u"WINDOWS-1251", 0}};
+  for (const auto& c : cases) EXPECT_EQ(THtmlParser::CharsettoCodepage(c.name), c.cp) << ToUTF8(c.name);
+}
+
+TEST(HtmlParser, DetectUTF8) {
+  const struct {
+    const char* bytes;
+    bool utf8;
+  } cases[] = {
+      {"", false},
+      {"plain ascii", false},
+      {"caf\xc3\xa9", true},
+      {"\xe2\x82\xac", true},
+      {"\xf0\x9f\x98\x80", true},  // four bytes (an emoji)
+      {"\xf4\x8f\xbf\xbf", true},
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xf0\x8f\xbf\xbf", false},  // overlong
+      {"\xf5\x80\x80\x80", false},
+      {"\xf0\x9f\x98", false},  // cut off
+      {"\xc0\xaf", false},
+      {"caf\xc3\xa9 \xc0", false},  // C0 anywhere gives False at once
+      {"caf\xc3", false},
+      {"caf\xc3\xa9 \xe9t\xe9", true},  // a doubtful byte ends the scan with the result so far
+      {"\xe9t\xe9 caf\xc3\xa9", false},
+      {"\xed\xa0\x80", false},  // a surrogate
+      {"\xe0\x80\x80", false},  // overlong
+  };
+  for (const auto& c : cases) {
+    const std::string b = c.bytes;
+    EXPECT_EQ(DetectUTF8(reinterpret_cast<const uint8_t*>(b.data()), b.size()), c.utf8) << b;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  EXPECT_TRUE(f.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Parses bytes the way a document is read (decoded with the ANSI code page first)
+// and joins the text items.
+struct TParsed {
+  String text;
+  String title;  // the title attribute of the p element
+  THtmlEncoding encoding;
+  Cardinal codepage;
+};
+
+TParsed ParseBytes(const std::string& bytes, bool ignoreMeta = false) {
+  THtmlParser hp(AnsiToString(bytes), false);
+  hp.IgnoreMetaEncoding = ignoreMeta;
+  TParsed r;
+  while (hp.NextItem()) {
+    if (hp.TagType == htString) r.text += hp.Value;
+    if (hp.Tag == u"p" && !hp.IsCloseTag && hp.Attributes) r.title = hp.Attributes->GetAttribute(u"title");
+  }
+  r.encoding = hp.Encoding;
+  r.codepage = hp.Codepage;
+  return r;
+}
+
+TEST(HtmlParserEncoding, CyrillicPagesReadBackInEveryCodePage) {
+  const String want = Text(
+      "\n\u041f\u0440\u043e\u0432\u0435\u0440\u043a\u0430 \u043a\u043e\u0434\u0438\u0440\u043e\u0432\u043a\u0438\n"
+      "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451 \u044d\u0442\u0438\u0445 "
+      "\u043c\u044f\u0433\u043a\u0438\u0445 \u0444\u0440\u0430\u043d\u0446\u0443\u0437\u0441\u043a\u0438\u0445 "
+      "\u0431\u0443\u043b\u043e\u043a\n\u0434\u0430 \u0432\u044b\u043f\u0435\u0439 \u0447\u0430\u044e. "
+      "\u0401\u0416\u0418\u041a & \u0451\u0436\u0438\u043a - \"\u043a\u0430\u0432\u044b\u0447\u043a\u0438\", 5.\n");
+  const struct {
+    const char* file;
+    THtmlEncoding encoding;
+    Cardinal codepage;
+  } pages[] = {{"cyrillic-utf8.html", heUTF8, 0},
+               {"cyrillic-cp1251.html", heANSI, 1251},
+               {"cyrillic-koi8r.html", heANSI, 20866}};
+  for (const auto& p : pages) {
+    const TParsed r = ParseBytes(ReadFile(std::string("tests/fixtures/markup/") + p.file));
+    EXPECT_EQ(ToUTF8(r.text), ToUTF8(want)) << p.file;
+    EXPECT_EQ(r.title, u"\u0401\u043b\u043a\u0430") << p.file;
+    EXPECT_EQ(r.encoding, p.encoding) << p.file;
+    EXPECT_EQ(r.codepage, p.codepage) << p.file;
+  }
+  // Without the switch the text stays as the ANSI code page read it.
+  const TParsed raw = ParseBytes(ReadFile("tests/fixtures/markup/cyrillic-koi8r.html"), true);
+  EXPECT_EQ(raw.encoding, heDefault);
+  EXPECT_NE(raw.text.find(AnsiToString(StringToCodePage(u"\u0401\u0416\u0418\u041a", 20866))), String::npos);
+}
+
+// Every byte from 80 to FF, the five that Windows-1252 leaves undefined among
+// them, survives the turn from ANSI text back into bytes.
+TEST(HtmlParserEncoding, SwitchIsLosslessForEveryByte) {
+  const TParsed koi8 = ParseBytes(ReadFile("tests/fixtures/markup/koi8r-all-bytes.html"));
+  EXPECT_EQ(ToUTF8(koi8.text), ReadFile("tests/fixtures/markup/koi8r-all-bytes.txt") + "\n");
+
+  String cyr;
+  for (Char c = 0x400; c < 0x500; ++c) cyr.push_back(c);
+  const TParsed utf8 = ParseBytes("<meta charset=\"UTF-8\"><p>" + ToUTF8(cyr) + "</p>");
+  EXPECT_EQ(utf8.text, cyr);
+}
+
+TEST(HtmlParserEncoding, ByteOrderMarksAndMetaElements) {
+  const struct {
+    std::string bytes;
+    const char* text;
+    THtmlEncoding encoding;
+    Cardinal codepage;
+  } cases[] = {
+      {"\xef\xbb\xbf<p>caf\xc3\xa9</p>", "caf\u00e9", heUTF8, 0},
+      {"<meta charset=utf-8><p>\xf0\x9f\x98\x80</p>", "\U0001F600", heUTF8, 0},  // four-byte sequences only
+      {"<meta charset=utf-8><p>caf\xe9</p>", "caf\u00e9", heUTF8, 0},  // not UTF-8: left as it is
+      {"<meta http-equiv=content-type content='text/html; charset=UTF-8'><p>\xc3\xa9</p>", "\u00e9", heUTF8, 0},
+      {"<meta charset=windows-1251><meta charset=koi8-r><p>\xc0</p>", "\u0410", heANSI, 1251},  // the first wins
+      {"<meta charset=windows-9999><p>\xc0</p>", "\u00c0", heDefault, 0},  // unknown code page
+      {"<meta name=x content=y><p>\xc0</p>", "\u00c0", heDefault, 0},
+      {"<p>\xc0</p><meta charset=iso-8859-5><p>\xc0</p>", "\u00c0\u0420", heANSI, 28595},
+  };
+  for (const auto& c : cases) {
+    const TParsed r = ParseBytes(c.bytes);
+    EXPECT_EQ(ToUTF8(r.text), c.text) << c.bytes;
+    EXPECT_EQ(r.encoding, c.encoding) << c.bytes;
+    EXPECT_EQ(r.codepage, c.codepage) << c.bytes;
+  }
+  const TParsed ignored = ParseBytes("<meta charset=windows-1251><p>\xc0</p>", true);
+  EXPECT_EQ(ignored.text, u"\u00c0");
+
+  THtmlParser hp(u"\uFEFF<p>x", false);
+  ASSERT_TRUE(hp.NextItem());
+  EXPECT_EQ(hp.Tag, u"p");
+}
+
+TEST(HtmlParserEncoding, FileEncoding) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vm_htmlparser_fileenc.html").string();
+  const struct {
+    std::string bytes;
+    THtmlEncoding encoding;
+    Cardinal codepage;
+  } cases[] = {
+      {"\xef\xbb\xbf<p>x</p>", heUTF8, 0},
+      {std::string("\xff\xfe<\0p\0", 6), heUTF16, 0},
+      {std::string("<\0p\0>\0x\0<\0/\0p\0>\0", 18), heUTF16, 0},
+      {"<p>caf\xc3\xa9</p>", heUTF8, 0},
+      {"<p>\xf0\x9f\x98\x80</p>", heUTF8, 0},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"><p>\xc0</p>", heDefault, 1251},
+      {"<meta charset=\"KOI8-R\">", heDefault, 20866},
+      {"<meta charset = \"iso-8859-2\">", heDefault, 28592},
+      {"<p>\xe9t\xe9</p>", heDefault, 0},
+      {"", heDefault, 0},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    Cardinal cp = 99;
+    EXPECT_EQ(THtmlParser::GetFileEncoding(Text(path), cp), c.encoding) << c.bytes;
+    EXPECT_EQ(cp, c.codepage) << c.bytes;
+  }
+  std::filesystem::remove(path);
+  Cardinal cp;
+  EXPECT_THROW(THtmlParser::GetFileEncoding(Text(path), cp), EFOpenError);
+}
+
+}  // namespace
+
+namespace {
+
+// The text items of real pages, joined, against an independent HTML parser's text
+// (tools/golden/html5lib_text.py made the table).
+TEST(HtmlParserRealPages, TextMatchesAnIndependentParser) {
+  const std::string root = "/usr/share/doc/python3.11/html/";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "python3-doc is not installed";
+  std::istringstream table(ReadFile("tests/fixtures/markup/html5lib-text.tsv"));
+  std::string line;
+  int pages = 0;
+  while (std::getline(table, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string rel, md5;
+    size_t units = 0;
+    fields >> rel >> md5 >> units;
+    const TParsed r = ParseBytes(ReadFile(root + rel));
+    const String text = TrimLeft(r.text);
+    const std::string utf8 = ToUTF8(text);
+    const TMD5Digest d = MD5Digest(TBytes(utf8.begin(), utf8.end()));
+    std::string hex;
+    for (Byte b : d) hex += ToUTF8(LowerCase(IntToHex(b, 2)));
+    EXPECT_EQ(text.size(), units) << rel;
+    EXPECT_EQ(hex, md5) << rel;
+    ++pages;
+  }
+  EXPECT_GT(pages, 0);
+}
+
+}  // namespace
