@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -223,6 +224,24 @@ TEST(PathData, WrittenDataReadsBack) {
     b.Parse(once);
     EXPECT_EQ(ToUTF8(b.AsString()), ToUTF8(once)) << ToUTF8(d);
   }
+}
+
+// Path data of real icons with the text written for it, which renders like the
+// original (tools/golden/path_data_icons.sh).
+TEST(PathData, IconsWriteAsRecorded) {
+  std::ifstream in("tests/fixtures/draw/path_data_icons.tsv");
+  ASSERT_TRUE(in) << "fixture missing";
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    ASSERT_NE(b, std::string::npos) << line;
+    THtCustomPath p;
+    p.Parse(UTF8ToString(line.substr(a + 1, b - a - 1)));
+    EXPECT_EQ(Text(p), line.substr(b + 1)) << line.substr(0, a);
+    ++rows;
+  }
+  EXPECT_GT(rows, 0);
 }
 
 TEST(Path, BuildersAndTheirText) {
