@@ -15,6 +15,9 @@ inline constexpr StringView SListIndexError = u"List index out of bounds (%d)";
 inline constexpr StringView SListCapacityError = u"List capacity out of bounds (%d)";
 inline constexpr StringView SListCountError = u"List count out of bounds (%d)";
 
+// An event handler: the object that raised the event is the sender.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
 // Compare function of TList::Sort: negative, zero or positive.
 using TListSortCompare = int (*)(Pointer Item1, Pointer Item2);
 

@@ -148,8 +148,6 @@ class TStrings : public TObject {
   TEncoding* FDefaultEncoding = nullptr;
 };
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
 struct TStringItem {
   String FString;
   TObject* FObject = nullptr;
