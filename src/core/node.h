@@ -1,0 +1,178 @@
+// The node of every document tree: tag, attributes, text content, an owned child
+// list with next-sibling links, and the parent link. Higher layers derive their
+// element classes from it and replace its virtual operations.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+
+#include "core/htmltokenizer.h"
+
+class THtNode;
+class THtNodeList;
+class THtAttributes;
+
+// Metaclass of the node classes: every node class can be made from its class
+// reference without arguments.
+class THtNodeMeta : public TClass {
+ public:
+  using TClass::TClass;
+  virtual THtNode* Create() const;
+  template <class T>
+  struct Impl;
+};
+
+using THtNodeClass = const THtNodeMeta*;
+
+class THtNode : public TObject {
+  VM_CLASS(THtNode, TObject, THtNodeMeta)
+  friend class THtNodeList;
+
+ public:
+  THtNode();
+  THtNode(const THtNode&) = delete;
+  THtNode& operator=(const THtNode&) = delete;
+  // Frees the child list (and so every descendant), then the attributes. The node
+  // is not taken out of its parent's list.
+  ~THtNode() override;
+
+  // The kind of parser item the node was built from.
+  THTMLTokenType TagType = htUnknown;
+
+  const String& Tag() const { return FTag; }
+  // Stores the tag and the RSHash of its ASCII-lower-cased form (0 when empty).
+  void SetTag(const String& Value);
+  Integer TagHash() const { return FTagHash; }
+  const String& Content() const { return FContent; }
+  virtual void SetContent(const String& Value);
+  THtNode* Parent() const { return FParent; }
+  virtual void SetParent(THtNode* Value);
+  // The child list, made on first use (owning, not reference-counted).
+  THtNodeList* Nodes() { return GetNodes(); }
+  virtual THtNodeList* GetNodes();
+  // The child list as it is: nil until made.
+  THtNodeList* ChildNodeList() const { return FNodes; }
+  THtAttributes* Attributes() const { return FAttributes.get(); }
+  Integer Count() const { return GetCount(); }
+  Integer GetCount() const;
+  // The child at Index; nil without a child list, the list's index error when out
+  // of range.
+  THtNode* GetNode(Integer Index) const;
+  THtNode* ChildNodes(Integer Index) const { return GetNode(Index); }
+
+  // Hooks of the script layer.
+  virtual void RunScriptFunction(TObject* Func);
+  virtual Integer RunCompareFunction(TObject* Func, THtNode* Other);
+  // The class to make for Tag: asks ARoot when given, else the tree's root; a
+  // lone node answers its own class.
+  virtual THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot);
+  // Makes a node of NodeClass and appends it; the parent field is set directly.
+  virtual THtNode* CreateChild(THtNodeClass NodeClass);
+  virtual void CreateAttributes();
+  // As CreateChild, with the parent set through SetParent.
+  virtual THtNode* AddChild(THtNodeClass NodeClass);
+  // Removes E from the child list and frees it; raises "Child node not found" when
+  // E is not a child.
+  virtual void DeleteChild(THtNode* E);
+  // Selector queries belong to the styled node; nil here.
+  virtual THtNodeList* GetJQueryList(const String& Query, bool FirstOnly);
+  // The content followed by the text of every descendant in order.
+  virtual String TextContent() const;
+  // True when the attribute was added or its value changed.
+  virtual bool SetAttribute(const String& Name, const String& Value);
+
+  // Appends an existing node and sets its parent field directly; returns it.
+  THtNode* AddNode(THtNode* Node);
+  // Swaps two children; a node that is not a child gives the list's index error.
+  void Exchange(THtNode* Node1, THtNode* Node2);
+
+  // Navigation.
+  THtNode* NextSibling() const { return FNextSibling; }
+  THtNode* PreviousSibling() const;
+  THtNode* NextNode() const;
+  THtNode* PreviousNode() const;
+  // The deepest last descendant; this node when it has no children.
+  THtNode* Last() const;
+  THtNode* LastChild() const;
+  // The first child with a tag other than "!" (directives count).
+  THtNode* FirstChildTag() const;
+  // The last child with a tag (comments and directives count).
+  THtNode* LastChildTag() const;
+  THtNode* Root() const;
+  String Path() const;
+  THtNode* UpTo(StringView ATag) const;
+  THtNode* UpTo(std::initializer_list<StringView> ATags) const;
+  // True when E is a proper ancestor, or nil.
+  bool HasAsParent(const THtNode* E) const;
+  bool HasParentTag(StringView ATag) const;
+  // Earlier siblings that have a tag.
+  Integer ChildIndex() const;
+  // Earlier siblings with this node's tag.
+  Integer TagIndex() const;
+  // Position in the parent's list; -1 without parent.
+  Integer NodeIndex() const;
+  Integer Countof(StringView ATag) const;
+
+  // Search. A NodebyName name with "/" is a path of child steps.
+  THtNode* NodebyName(StringView NodeName) const;
+  THtNode* NodebyNameIndex(StringView AName, Integer Index) const;
+  THtNode* FindNode(StringView NodeName) const;
+  THtNode* NodebyAttr(StringView AttrName, StringView AttrValue) const;
+  THtNode* NodebyNameAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const;
+  // An empty NodeName matches any node; a missing attribute reads as empty.
+  THtNode* FindNodebyAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const;
+
+  // Attributes.
+  const String& GetAttribute(StringView Name) const;
+  const String& Attr(StringView Name) const { return GetAttribute(Name); }
+  const String& A(StringView Name) const { return GetAttribute(Name); }
+  void SetAttr(const String& Name, const String& Value) { SetAttribute(Name, Value); }
+  bool HasAttribute(StringView AttrName) const;
+  // A missing attribute counts as empty.
+  bool HasAttributeValue(StringView AttrName, StringView AttrValue) const;
+  void CopyAttributesFrom(const THtNode* Source);
+
+  // Typed attributes. GetAttrI raises EConvertError for a missing or non-numeric
+  // value; the other readers answer 0 or False.
+  Integer GetAttrI(StringView Name) const;
+  void SetAttrI(const String& Name, Integer Value);
+  Double GetAttrF(StringView Name) const;
+  // At most two decimals.
+  void SetAttrF(const String& Name, Double Value);
+  Double GetFloat(StringView Name) const { return GetAttrF(Name); }
+  // Up to 15 significant digits.
+  void SetFloat(const String& Name, Double Value);
+  // True for "1", "true" or "on" exactly.
+  bool GetAttrB(StringView Name) const;
+  void SetAttrB(const String& Name, bool Value);
+  // "yyyy-mm-dd", "hh:nn:ss" and "yyyy-mm-ddThh:nn:ss".
+  void SetDate(const String& Name, TDateTime Value);
+  void SetTime(const String& Name, TDateTime Value);
+  void SetDateTime(const String& Name, TDateTime Value);
+
+ protected:
+  String FTag;
+  Integer FTagHash = 0;
+  THtNodeList* FNodes = nullptr;
+  std::unique_ptr<THtAttributes> FAttributes;
+  String FContent;
+  THtNode* FNextSibling = nullptr;  // written by the owning child list only
+  THtNode* FParent = nullptr;
+};
+
+template <class T>
+struct THtNodeMeta::Impl : TClassImpl<T, THtNodeMeta> {
+  using TClassImpl<T, THtNodeMeta>::TClassImpl;
+  THtNode* Create() const override {
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+      return new T();
+    else
+      return THtNodeMeta::Create();
+  }
+};
+
+// The class reference of T.
+template <class T>
+THtNodeClass NodeClassOf() {
+  return &T::ClassInfo();
+}

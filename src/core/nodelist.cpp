@@ -1,0 +1,373 @@
+#include "core/nodelist.h"
+
+#include <cassert>
+#include <vector>
+
+#include "core/htmlnode.h"
+#include "core/numutils.h"
+
+VM_IMPLEMENT_CLASS(THtNodeList)
+
+namespace {
+
+inline THtNode* NodeAt(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
+inline Pointer Ptr(THtNode* n) { return static_cast<TObject*>(n); }
+
+// The set operations that need the HTML writers and class hooks act on HTML nodes
+// and pass over any other kind.
+inline THtmlNode* AsHtml(THtNode* n) { return n && n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }
+
+}  // namespace
+
+// ---- Enumeration -------------------------------------------------------------------
+
+bool THtNodeListEnumerator::MoveNext() {
+  if (!FList || FIndex >= FList->GetCount() - 1) return false;
+  ++FIndex;
+  return true;
+}
+
+THtNode* THtNodeListEnumerator::GetCurrent() const { return FList->GetNode(FIndex); }
+
+THtNode* THtNodeIterator::operator*() const { return FList->GetNode(FIndex); }
+
+bool THtNodeIterator::operator!=(const THtNodeIterator& o) const { return FIndex != o.FIndex; }
+
+// ---- Lifetime ----------------------------------------------------------------------
+
+THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
+    : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted) {}
+
+THtNodeList::~THtNodeList() {
+  // A counted list is freed only by its last _Release.
+  assert(!FIsRefCounted || FRefCount.load() == 0);
+  Clear();
+}
+
+IPtr<THtNodeList> THtNodeList::NewQuery() { return IPtr<THtNodeList>(new THtNodeList(false, true)); }
+
+Integer THtNodeList::_AddRef() {
+  if (!FIsRefCounted) return 0;
+  return ++FRefCount;
+}
+
+Integer THtNodeList::_Release() {
+  if (!FIsRefCounted) return 0;
+  const Integer r = --FRefCount;
+  if (r == 0) delete this;
+  return r;
+}
+
+// ---- Plain list operations ------------------------------------------------------
+
+void THtNodeList::Relink(Integer Index) {
+  if (Index < 0 || Index >= Count()) return;
+  NodeAt(List()[Index])->FNextSibling = Index + 1 < Count() ? NodeAt(List()[Index + 1]) : nullptr;
+}
+
+void THtNodeList::RelinkAll() {
+  for (Integer i = 0; i < Count(); ++i) Relink(i);
+}
+
+Integer THtNodeList::Add(THtNode* Node) {
+  const Integer i = TList::Add(Ptr(Node));
+  if (OwnsObjects()) {
+    Node->FNextSibling = nullptr;
+    Relink(i - 1);
+  }
+  return i;
+}
+
+void THtNodeList::Insert(Integer Index, THtNode* Item) {
+  TList::Insert(Index, Ptr(Item));
+  if (OwnsObjects()) {
+    Relink(Index - 1);
+    Relink(Index);
+  }
+}
+
+void THtNodeList::Delete(Integer Index) {
+  TList::Delete(Index);
+  if (OwnsObjects()) Relink(Index - 1);
+}
+
+void THtNodeList::Exchange(Integer Index1, Integer Index2) {
+  TList::Exchange(Index1, Index2);
+  if (OwnsObjects()) {
+    Relink(Index1 - 1);
+    Relink(Index1);
+    Relink(Index2 - 1);
+    Relink(Index2);
+  }
+}
+
+void THtNodeList::Move(Integer CurIndex, Integer NewIndex) {
+  TList::Move(CurIndex, NewIndex);
+  if (OwnsObjects() && CurIndex != NewIndex) {
+    const Integer lo = std::min(CurIndex, NewIndex), hi = std::max(CurIndex, NewIndex);
+    for (Integer i = lo - 1; i <= hi; ++i) Relink(i);
+  }
+}
+
+Integer THtNodeList::RemoveItem(THtNode* Item) {
+  const Integer i = IndexOf(Item);
+  if (i < 0) return -1;
+  TList::Extract(Ptr(Item));
+  if (OwnsObjects()) {
+    Item->FNextSibling = nullptr;
+    Relink(i - 1);
+  }
+  return i;
+}
+
+THtNode* THtNodeList::Extract(THtNode* Item) { return RemoveItem(Item) >= 0 ? Item : nullptr; }
+
+THtNode* THtNodeList::GetNode(Integer Index) const { return NodeAt(Items(Index)); }
+
+// ---- Set operations ---------------------------------------------------------------
+
+THtNodeList* THtNodeList::on(const String& EventName, const String& Func) {
+  const String name = u"on" + EventName;
+  for (THtNode* n : *this) n->SetAttribute(name, Func);
+  return this;
+}
+
+THtNodeList* THtNodeList::Each(TObject* Func) {
+  for (THtNode* n : *this) n->RunScriptFunction(Func);
+  return this;
+}
+
+THtNodeList* THtNodeList::Attribute(const String& Name, const String& Value) {
+  SetAttr(Name, Value);
+  return this;
+}
+
+THtNodeList* THtNodeList::Style(const String& StyleName, const String& StyleValue) {
+  SetCSS(StyleName, StyleValue);
+  return this;
+}
+
+THtNodeList* THtNodeList::AddClass(const String& ClassName) {
+  for (THtNode* n : *this)
+    if (THtmlNode* h = AsHtml(n)) h->AddClass(ClassName);
+  return this;
+}
+
+THtNodeList* THtNodeList::RemoveClass(const String& ClassName) {
+  for (THtNode* n : *this)
+    if (THtmlNode* h = AsHtml(n)) h->RemoveClass(ClassName);
+  return this;
+}
+
+THtNodeList* THtNodeList::ToggleClass(const String& ClassName) {
+  for (THtNode* n : *this)
+    if (THtmlNode* h = AsHtml(n)) h->ToggleClass(ClassName);
+  return this;
+}
+
+THtNodeList* THtNodeList::First() {
+  while (Count() > 1) Delete(Count() - 1);
+  return this;
+}
+
+THtNodeList* THtNodeList::Last() {
+  while (Count() > 1) Delete(0);
+  return this;
+}
+
+THtNodeList* THtNodeList::Parent() {
+  // Roots have no parent to stand for them: they drop out rather than leave a nil
+  // entry that the other operations cannot take.
+  Integer j = 0;
+  for (Integer i = 0; i < Count(); ++i)
+    if (THtNode* p = GetNode(i)->Parent()) List()[j++] = Ptr(p);
+  const bool owns = OwnsObjects();
+  SetOwnsObjects(false);
+  SetCount(j);
+  SetOwnsObjects(owns);
+  return this;
+}
+
+THtNodeList* THtNodeList::Children() {
+  std::vector<THtNode*> old(Count());
+  for (Integer i = 0; i < Count(); ++i) old[size_t(i)] = GetNode(i);
+  const bool owns = OwnsObjects();
+  SetOwnsObjects(false);
+  Clear();
+  for (THtNode* n : old)
+    if (THtNodeList* c = n->ChildNodeList())
+      for (THtNode* k : *c) TList::Add(Ptr(k));
+  SetOwnsObjects(owns);
+  return this;
+}
+
+THtNodeList* THtNodeList::Append(const String& Tag) {
+  std::vector<THtNode*> added;
+  added.reserve(size_t(Count()));
+  for (THtNode* n : *this) {
+    THtNode* c = n->AddChild(n->GetElementClass(Tag, nullptr));
+    c->SetTag(Tag);
+    if (!Tag.empty()) c->TagType = htIdent;
+    added.push_back(c);
+  }
+  const bool owns = OwnsObjects();
+  SetOwnsObjects(false);
+  Clear();
+  for (THtNode* c : added) TList::Add(Ptr(c));
+  SetOwnsObjects(owns);
+  return this;
+}
+
+void THtNodeList::SetAttr(const String& Name, const String& Value) {
+  for (THtNode* n : *this) n->SetAttribute(Name, Value);
+}
+
+String THtNodeList::GetAttr(const String& Name) const {
+  String r;
+  for (THtNode* n : *this) {
+    if (r.empty()) {
+      r = n->GetAttribute(Name);
+    } else {
+      r.push_back(',');
+      r += n->GetAttribute(Name);
+    }
+  }
+  return r;
+}
+
+String THtNodeList::GetCSS(const String&) const { return String(); }
+
+void THtNodeList::SetCSS(const String& Name, const String& Value) {
+  const String decl = Name + u": " + Value;
+  for (THtNode* n : *this)
+    if (THtmlNode* h = AsHtml(n)) h->CSS(decl);
+}
+
+String THtNodeList::GetHTML() const {
+  if (Count() == 0) return String();
+  THtmlNode* h = AsHtml(GetNode(0));
+  return h ? h->GetInnerHTML() : String();
+}
+
+void THtNodeList::SetHTML(const String& Value) {
+  for (THtNode* n : *this)
+    if (THtmlNode* h = AsHtml(n)) h->SetInnerHTML(Value);
+}
+
+String THtNodeList::GetText() const {
+  String r;
+  for (THtNode* n : *this)
+    if (THtmlNode* h = AsHtml(n)) r += h->GetInnerText();
+  return r;
+}
+
+void THtNodeList::SetText(const String& Value) {
+  std::vector<THtNode*> added;
+  added.reserve(size_t(Count()));
+  for (THtNode* n : *this) {
+    THtNode* t = n->AddChild(n->GetElementClass(String(), nullptr));
+    t->TagType = htString;
+    t->SetContent(Value);
+    added.push_back(t);
+  }
+  const bool owns = OwnsObjects();
+  SetOwnsObjects(false);
+  Clear();
+  for (THtNode* t : added) TList::Add(Ptr(t));
+  SetOwnsObjects(owns);
+}
+
+void THtNodeList::Remove() {
+  // An owning list is some node's child list: taking a node out of it would leave
+  // the parent unable to find it (and the node unowned). Refuse up front.
+  if (OwnsObjects()) throw EInvalidOperation(u"Remove applies to query results, not to child lists");
+  while (Count() > 0) {
+    THtNode* n = GetNode(Count() - 1);
+    TList::Delete(Count() - 1);
+    if (THtNode* p = n->Parent()) p->DeleteChild(n);
+  }
+}
+
+// ---- Sorting -------------------------------------------------------------------------
+
+void THtNodeList::SortWith(const THtNodeCompare& Compare,
+                           const std::function<void(THtNode*, THtNode*)>& OnSwap) {
+  if (Count() < 2) return;
+  Pointer* a = List();
+  rtl_detail::QuickSortIndexes(
+      0, Count() - 1, [&](Integer i, Integer j) { return Compare(NodeAt(a[i]), NodeAt(a[j])); },
+      [&](Integer i, Integer j) {
+        if (OnSwap) OnSwap(NodeAt(a[i]), NodeAt(a[j]));
+        std::swap(a[i], a[j]);
+      });
+  if (OwnsObjects()) RelinkAll();
+}
+
+void THtNodeList::Sort(const THtNodeCompare& Compare) { SortWith(Compare, nullptr); }
+
+namespace {
+
+struct SortKey {
+  String Name;
+  bool Desc;
+};
+
+int Sign(Double a, Double b) { return a == b ? 0 : a > b ? 1 : -1; }
+
+}  // namespace
+
+void THtNodeList::SortbyAttr(const String& AttrName, THtSortCompareType Compare, bool Asc) {
+  if (Compare == scDate) throw ENotSupportedException(u"Sorting by date is not available");
+  std::vector<SortKey> keys;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = AttrName.find(u',', start);
+    String k = AttrName.substr(start, comma == String::npos ? String::npos : comma - start);
+    bool desc = !Asc;
+    if (!k.empty() && k[0] == '^') {
+      k.erase(0, 1);
+      desc = Asc;
+    }
+    keys.push_back({std::move(k), desc});
+    if (comma == String::npos) break;
+    start = comma + 1;
+  }
+  auto cmp = [&](THtNode* A, THtNode* B) -> int {
+    for (const SortKey& k : keys) {
+      const String& va = A->GetAttribute(k.Name);
+      const String& vb = B->GetAttribute(k.Name);
+      int r = 0;
+      switch (Compare) {
+        case scCaseSensitive:
+          r = CompareStr(va, vb);
+          break;
+        case scCaseInsensitive:
+          r = CompareText(va, vb);
+          break;
+        case scFloat:
+          r = Sign(ParseFloat(va), ParseFloat(vb));
+          break;
+        case scDate:
+          break;
+      }
+      if (r != 0) return k.Desc ? -r : r;
+    }
+    return 0;
+  };
+  SortWith(cmp, nullptr);
+}
+
+void THtNodeList::SortElements(TObject* Compare, bool Asc) {
+  auto cmp = [&](THtNode* A, THtNode* B) -> int {
+    const Integer r = A->RunCompareFunction(Compare, B);
+    return Asc ? r : -r;
+  };
+  SortWith(cmp, [this](THtNode* A, THtNode* B) {
+    THtNode* p = A->Parent();
+    // Siblings of a query result change places in the document too (not when this
+    // list is their parent's own child list, which the sort reorders already).
+    if (!p || p != B->Parent() || p->ChildNodeList() == this) return;
+    THtNodeList* l = p->ChildNodeList();
+    l->Exchange(l->IndexOf(A), l->IndexOf(B));
+  });
+}

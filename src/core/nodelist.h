@@ -1,0 +1,172 @@
+// The one list type for nodes: a node's owning child list (which keeps every
+// node's next-sibling link) and the non-owning query result, reference-counted
+// when handed out as IHtNodeList, with chained set operations over its nodes.
+#pragma once
+
+#include <functional>
+
+#include "core/lists.h"
+#include "core/node.h"
+#include "rtl/intf.h"
+
+class THtNodeList;
+class IHtNodeList;
+
+// Walks a node list by position (for-each over nodes).
+struct THtNodeListEnumerator {
+  Integer FIndex = -1;
+  const IHtNodeList* FList = nullptr;
+
+  explicit THtNodeListEnumerator(const IHtNodeList* AList) : FList(AList) {}
+  bool MoveNext();
+  THtNode* GetCurrent() const;
+};
+
+// Position-based iterator for range-for over an interface reference.
+class THtNodeIterator {
+ public:
+  THtNodeIterator(const IHtNodeList* AList, Integer AIndex) : FList(AList), FIndex(AIndex) {}
+  THtNode* operator*() const;
+  THtNodeIterator& operator++() {
+    ++FIndex;
+    return *this;
+  }
+  bool operator!=(const THtNodeIterator& o) const;
+
+ private:
+  const IHtNodeList* FList;
+  Integer FIndex;
+};
+
+class IHtNodeList : public virtual IInterface {
+ public:
+  virtual THtNode* GetNode(Integer Index) const = 0;
+  virtual Integer GetCount() const = 0;
+  THtNodeListEnumerator GetEnumerator() const { return THtNodeListEnumerator(this); }
+  virtual THtNode* AddNode(THtNode* Node) = 0;
+  virtual String GetAttr(const String& Name) const = 0;
+  virtual void SetAttr(const String& Name, const String& Value) = 0;
+  virtual String GetCSS(const String& Name) const = 0;
+  virtual void SetCSS(const String& Name, const String& Value) = 0;
+  virtual String GetHTML() const = 0;
+  virtual void SetHTML(const String& Value) = 0;
+  virtual String GetText() const = 0;
+  virtual void SetText(const String& Value) = 0;
+  // These return the list itself for chaining.
+  virtual IHtNodeList* AddClass(const String& ClassName) = 0;
+  virtual IHtNodeList* RemoveClass(const String& ClassName) = 0;
+  virtual IHtNodeList* ToggleClass(const String& ClassName) = 0;
+  virtual void Remove() = 0;
+
+  THtNodeIterator begin() const { return THtNodeIterator(this, 0); }
+  THtNodeIterator end() const { return THtNodeIterator(this, GetCount()); }
+};
+
+enum THtSortCompareType : uint8_t { scCaseSensitive, scCaseInsensitive, scFloat, scDate };
+
+// Compare function of Sort: negative, zero or positive.
+using THtNodeCompare = std::function<int(THtNode* A, THtNode* B)>;
+
+class THtNodeList : public THtObjectList, public IHtNodeList {
+  VM_CLASS(THtNodeList, THtObjectList)
+ public:
+  // A reference-counted list frees itself when its last IPtr goes; it must be held
+  // only through IPtr (see NewQuery) and never freed by hand.
+  explicit THtNodeList(bool AOwnsObjects = false, bool AIsRefCounted = false);
+  ~THtNodeList() override;
+
+  // A new empty, non-owning, reference-counted list: the query result.
+  static IPtr<THtNodeList> NewQuery();
+
+  Integer _AddRef() override;
+  Integer _Release() override;
+  Integer RefCount() const { return FRefCount.load(); }
+  bool IsRefCounted() const { return FIsRefCounted; }
+
+  // Plain list operations; an owning list keeps the sibling links in list order.
+  Integer Add(THtNode* Node);
+  void Insert(Integer Index, THtNode* Item);
+  void Delete(Integer Index);
+  void Exchange(Integer Index1, Integer Index2);
+  void Move(Integer CurIndex, Integer NewIndex);
+  // Takes Item out without freeing it; its former position, -1 when absent.
+  Integer RemoveItem(THtNode* Item);
+  THtNode* Extract(THtNode* Item);
+  Integer IndexOf(const THtNode* Item) const { return TList::IndexOf(const_cast<THtNode*>(Item)); }
+  THtNode* GetNode(Integer Index) const override;
+  THtNode* Nodes(Integer Index) const { return GetNode(Index); }
+  Integer GetCount() const override { return Count(); }
+  // Direct iteration over the entries (the list must not change meanwhile).
+  class Iterator {
+   public:
+    explicit Iterator(Pointer* p) : p_(p) {}
+    THtNode* operator*() const { return static_cast<THtNode*>(static_cast<TObject*>(*p_)); }
+    Iterator& operator++() {
+      ++p_;
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return p_ != o.p_; }
+
+   private:
+    Pointer* p_;
+  };
+  Iterator begin() const { return Iterator(List()); }
+  Iterator end() const { return Iterator(List() + Count()); }
+
+  THtNode* AddNode(THtNode* Node) override {
+    Add(Node);
+    return Node;
+  }
+
+  // Set operations over the nodes in list order; they return the list itself.
+  THtNodeList* on(const String& EventName, const String& Func);
+  THtNodeList* Each(TObject* Func);
+  THtNodeList* Attribute(const String& Name, const String& Value);
+  THtNodeList* Style(const String& StyleName, const String& StyleValue);
+  THtNodeList* AddClass(const String& ClassName) override;
+  THtNodeList* RemoveClass(const String& ClassName) override;
+  THtNodeList* ToggleClass(const String& ClassName) override;
+  // Keep only the first or the last entry.
+  THtNodeList* First();
+  THtNodeList* Last();
+  // Each entry becomes its node's parent; roots drop out.
+  THtNodeList* Parent();
+  // The entries become the children of the former entries, in order.
+  THtNodeList* Children();
+  // Each node gets a new last child tagged Tag; the list then holds these children.
+  THtNodeList* Append(const String& Tag);
+  void SetAttr(const String& Name, const String& Value) override;
+  // The values joined with ","; empty values before the first non-empty one vanish.
+  String GetAttr(const String& Name) const override;
+  String GetCSS(const String& Name) const override;
+  void SetCSS(const String& Name, const String& Value) override;
+  // The inner HTML of the first node.
+  String GetHTML() const override;
+  void SetHTML(const String& Value) override;
+  String GetText() const override;
+  // Each node gets a new last text child; the list then holds these text nodes.
+  void SetText(const String& Value) override;
+  // Deletes every listed node from its document and empties the list. Refused on
+  // an owning list (the nodes' own child list), before anything changes.
+  void Remove() override;
+
+  // Sorts by attribute values: AttrName is a ","-separated key list, a key with a
+  // leading "^" sorts against Asc. Only the list's order changes.
+  void SortbyAttr(const String& AttrName, THtSortCompareType Compare, bool Asc);
+  // Sorts with the nodes' script compare function; siblings that swap are swapped
+  // in their parent's child list as well.
+  void SortElements(TObject* Compare, bool Asc);
+  // Sorts with a compare function (not stable).
+  void Sort(const THtNodeCompare& Compare);
+
+ protected:
+  // Points the node at Index (when there is one) at its successor.
+  void Relink(Integer Index);
+  void RelinkAll();
+  // The quicksort that both sorts share; OnSwap sees every exchange of entries.
+  void SortWith(const THtNodeCompare& Compare, const std::function<void(THtNode*, THtNode*)>& OnSwap);
+
+ private:
+  std::atomic<Integer> FRefCount{0};
+  bool FIsRefCounted;
+};

@@ -1,0 +1,458 @@
+// The HTML and text writers of THtmlNode, the class and style accessors, and
+// the text escaper.
+#include "core/serialize.h"
+
+#include <unordered_set>
+
+#include "core/attributes.h"
+#include "core/charrefs.h"
+#include "core/faststring.h"
+#include "core/htmlnode.h"
+#include "core/nodelist.h"
+#include "core/textutils.h"
+
+namespace {
+
+// A fixed group of tags compared exactly.
+class TTagGroup {
+ public:
+  TTagGroup(std::initializer_list<StringView> tags) : FTags(tags) {}
+  bool Has(StringView tag) const { return !tag.empty() && FTags.count(tag) != 0; }
+
+ private:
+  std::unordered_set<StringView> FTags;
+};
+
+const TTagGroup& VoidTags() {
+  static const TTagGroup g{u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"};
+  return g;
+}
+
+const TTagGroup& IndentBlockTags() {
+  static const TTagGroup g{u"html", u"address", u"blockquote", u"head", u"body", u"xbody", u"dd", u"div",
+                           u"dl", u"dt", u"fieldset", u"form", u"meta", u"link", u"title", u"frame",
+                           u"frameset", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"noframes", u"ol",
+                           u"p", u"ul", u"center", u"dir", u"hr", u"menu", u"pre", u"datapacket", u"li",
+                           u"table", u"tr", u"td", u"th", u"thead", u"tbody", u"tfoot", u"col",
+                           u"colgroup", u"caption", u"foreignobject", u"xhtml"};
+  return g;
+}
+
+const TTagGroup& TextLineTags() {
+  static const TTagGroup g{u"p",  u"pre", u"blockquote", u"li", u"tr", u"div", u"h1",
+                           u"h2", u"h3",  u"h4",         u"h5", u"td", u"th",  u"text"};
+  return g;
+}
+
+const TTagGroup& TextBlockTags() {
+  static const TTagGroup g{u"p", u"pre", u"blockquote", u"li", u"tr", u"div", u"h1", u"h2", u"h3", u"h4", u"h5"};
+  return g;
+}
+
+inline bool IsRawKind(THTMLTokenType t) {
+  return t == htScript || t == htStyle || t == htComment || t == htDirective || t == htCData;
+}
+
+inline THtmlNode* AsHtml(THtNode* n) { return n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }
+
+// The name a tag is written with: "xbody" stands for the body.
+inline StringView WrittenTag(const String& tag) { return tag == u"xbody" ? StringView(u"body") : StringView(tag); }
+
+constexpr StringView kCRLF = u"\r\n";
+
+void NewLine(TFastString& FS, Integer Level, Integer Spaces) {
+  FS.Add(kCRLF);
+  FS.AddSpaces(Level * Spaces);
+}
+
+// Units kept as characters although they have reference names.
+inline bool KeptRange(Char c) {
+  return (c >= 0x100 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) || (c >= 0x530 && c <= 0x74F) ||
+         (c >= 0x2000 && c <= 0x209F);
+}
+
+inline bool IsHigh(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLow(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Extra units for the units below U+0100.
+struct TEscapeTable {
+  uint8_t Extra[256] = {};
+  TEscapeTable() {
+    for (int c = 0; c <= 8; ++c) Extra[c] = 3;
+    Extra['&'] = 4;
+    Extra['<'] = 3;
+    Extra['>'] = 3;
+    Extra[0xA0] = 5;
+  }
+};
+
+const TEscapeTable& EscapeTable() {
+  static const TEscapeTable t;
+  return t;
+}
+
+}  // namespace
+
+String EncodeHTMLText(const String& Text, Integer Extra) {
+  if (Text.empty()) return Text;
+  const TEscapeTable& tab = EscapeTable();
+  const THtEntityReverseDictionary& names = HtEntityReverseDictionary();
+  const size_t n = Text.size();
+  const Char* s = Text.data();
+  if (Extra < 0) {
+    Integer extra = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const Char c = s[i];
+      if (c < 0x100) {
+        extra += tab.Extra[c];
+      } else if (KeptRange(c)) {
+      } else if (IsHigh(c)) {
+        // A pair is written as ten units; a lone surrogate stays as it is.
+        if (i + 1 < n && IsLow(s[i + 1])) {
+          extra += 8;
+          ++i;
+        }
+      } else if (const THtmlEntity* e = names.FindEntity(c)) {
+        extra += Integer(e->Name.size()) + 1;
+      }
+    }
+    Extra = extra;
+  }
+  if (Extra == 0) return Text;
+  String r;
+  r.reserve(n + size_t(Extra));
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < n; ++i) {
+    const Char c = s[i];
+    if (c < 0x100) {
+      if (tab.Extra[c] == 0) {
+        r.push_back(c);
+      } else if (c <= 8) {
+        r += u"&#";
+        r.push_back(Char('0' + c));
+        r.push_back(';');
+      } else {
+        r += c == '&' ? u"&amp;" : c == '<' ? u"&lt;" : c == '>' ? u"&gt;" : u"&nbsp;";
+      }
+    } else if (KeptRange(c)) {
+      r.push_back(c);
+    } else if (IsHigh(c)) {
+      if (i + 1 < n && IsLow(s[i + 1])) {
+        const Cardinal cp = (Cardinal(c - 0xD800) << 10) + Cardinal(s[i + 1] - 0xDC00) + 0x10000;
+        r += u"&#x";
+        for (int shift = 20; shift >= 0; shift -= 4) r.push_back(Char(kHex[(cp >> shift) & 15]));
+        r.push_back(';');
+        ++i;
+      } else {
+        r.push_back(c);
+      }
+    } else if (const THtmlEntity* e = names.FindEntity(c)) {
+      r.push_back('&');
+      r += e->Name;
+      r.push_back(';');
+    } else {
+      r.push_back(c);
+    }
+  }
+  return r;
+}
+
+// ---- Compact HTML ---------------------------------------------------------------
+
+namespace {
+
+// A start tag's attributes; a meta element naming the content type names the
+// writer's character set instead of its own.
+void WriteAttributes(THtmlNode* S, TFastString& FS) {
+  const THtAttributes* a = S->Attributes();
+  if (S->Tag() == u"meta" && SameText(a->GetAttribute(u"http-equiv"), u"content-type")) {
+    FS.Add(u" http-equiv=\"Content-Type\" content=\"");
+    if (FS.Charset.empty())
+      FS.Add(u"text/html;");
+    else
+      FS.Add(u"text/html; charset=").Add(FS.Charset);
+    FS.AddChar('"');
+    return;
+  }
+  a->FastAsString(FS);
+}
+
+void WriteRawTagless(THtmlNode* S, TFastString& FS) {
+  switch (S->TagType) {
+    case htComment:
+      FS.Add(u"<!--").Add(S->Content()).Add(u"-->");
+      break;
+    case htDirective:
+      FS.Add(u"<?").Add(S->Content()).Add(u"?>");
+      break;
+    case htCData:
+      FS.Add(u"<![CDATA[").Add(S->Content()).Add(u"]]>");
+      break;
+    default:
+      FS.Add(EncodeHTMLText(S->Content()));
+  }
+}
+
+}  // namespace
+
+void THtmlNode::FastInnerHTML(TFastString& FS) {
+  if (FTag.empty()) {
+    WriteRawTagless(this, FS);
+    // A parentless tagless node is the root of a fragment: its children follow.
+    if (FParent) return;
+  } else if (FTag == u"script" || FTag == u"style") {
+    FS.AddChar('<').Add(FTag);
+    if (FAttributes && FAttributes->Count > 0) FS.AddChar(' ').Add(FAttributes->AsString());
+    FS.AddChar('>').Add(FContent).Add(u"</").Add(FTag).AddChar('>');
+    return;
+  }
+  const StringView tag = WrittenTag(FTag);
+  if (!FAttributes && !FNodes) {
+    if (FTag.empty()) return;  // its own part is written above
+    if (TagType == htComment)
+      FS.Add(u"<!--").Add(FContent).Add(u"-->");
+    else if (TagType == htDirective)
+      FS.Add(u"<?").Add(FContent).Add(u"?>");
+    else if (VoidTags().Has(FTag))
+      FS.AddChar('<').Add(tag).Add2Char('/', '>');
+    else
+      FS.AddChar('<').Add(tag).Add(u"></").Add(tag).AddChar('>');
+    return;
+  }
+  if (!FTag.empty()) FS.AddChar('<').Add(tag);
+  if (FAttributes) WriteAttributes(this, FS);
+  if (!FNodes || FNodes->Count() == 0) {
+    if (!FTag.empty()) {
+      if (VoidTags().Has(FTag))
+        FS.Add2Char('/', '>');
+      else
+        FS.Add(u"></").Add(tag).AddChar('>');
+    }
+    return;
+  }
+  if (!FTag.empty()) FS.AddChar('>');
+  for (THtNode* c : *FNodes)
+    if (THtmlNode* h = AsHtml(c)) h->FastInnerHTML(FS);
+  if (!FTag.empty()) FS.Add(u"</").Add(tag).AddChar('>');
+}
+
+String THtmlNode::GetInnerHTML() {
+  TFastString FS(65500);
+  if (FNodes)
+    for (THtNode* c : *FNodes)
+      if (THtmlNode* h = AsHtml(c)) h->FastInnerHTML(FS);
+  return FS.AsString();
+}
+
+String THtmlNode::GetOuterHTML() {
+  TFastString FS(65500);
+  FastInnerHTML(FS);
+  return FS.AsString();
+}
+
+// ---- Indented HTML ------------------------------------------------------------------
+
+void THtmlNode::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) {
+  auto writeComment = [&] {
+    if (AfterBlock && !FS.EndsWith(kCRLF)) NewLine(FS, Level, Spaces);
+    FS.Add(u"<!--").Add(FContent).Add(u"-->");
+    if (AfterBlock) FS.Add(kCRLF);
+  };
+  auto writeDirective = [&] {
+    FS.TrimTrailingSpaces();
+    if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
+    FS.Add(u"<?").Add(FContent).Add(u"?>").Add(kCRLF);
+    AfterBlock = true;
+  };
+  if (FTag.empty()) {
+    switch (TagType) {
+      case htComment:
+        writeComment();
+        break;
+      case htDirective:
+        writeDirective();
+        break;
+      case htCData:
+        FS.Add(u"<![CDATA[").Add(FContent).Add(u"]]>");
+        break;
+      default:
+        if (AfterBlock && IsBlank(FContent)) break;
+        if (!AfterBlock) {
+          FS.Add(EncodeHTMLText(FContent));
+        } else {
+          if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
+          FS.AddSpaces(Level * Spaces);
+          FS.Add(EncodeHTMLText(TrimLeft(FContent)));
+        }
+        AfterBlock = false;
+    }
+    if (FParent) return;
+  } else if (FTag == u"script" || FTag == u"style") {
+    if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
+    FS.AddSpaces(Level * Spaces);
+    FS.AddChar('<').Add(FTag);
+    if (FAttributes && FAttributes->Count > 0) FS.AddChar(' ').Add(FAttributes->AsString());
+    FS.AddChar('>').Add(kCRLF).Add(TrimLeft(FContent));
+    if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
+    FS.AddSpaces(Level * Spaces);
+    FS.Add(u"</").Add(FTag).AddChar('>');
+    AfterBlock = true;
+    return;
+  }
+  const StringView tag = WrittenTag(FTag);
+  if (!FAttributes && !FNodes) {
+    if (FTag.empty()) return;
+    if (TagType == htComment) {
+      writeComment();
+      return;
+    }
+    if (TagType == htDirective) {
+      writeDirective();
+      return;
+    }
+    if (AfterBlock) NewLine(FS, Level, Spaces);
+    if (VoidTags().Has(FTag))
+      FS.AddChar('<').Add(tag).Add2Char('/', '>');
+    else
+      FS.AddChar('<').Add(tag).Add(u"></").Add(tag).AddChar('>');
+    return;
+  }
+  const bool block = IndentBlockTags().Has(FTag);
+  const Integer start = FS.TotalLength();
+  if (FParent) {
+    if (!FTag.empty()) {
+      if (AfterBlock || block) NewLine(FS, Level, Spaces);
+      FS.AddChar('<').Add(tag);
+    }
+    if (FAttributes) WriteAttributes(this, FS);
+  }
+  const Integer startTagEnd = FS.TotalLength();
+  AfterBlock = block;
+  if (!FNodes || FNodes->Count() == 0) {
+    if (FParent) {
+      if (VoidTags().Has(FTag))
+        FS.Add2Char('/', '>');
+      else
+        FS.Add(u"></").Add(tag).AddChar('>');
+    }
+  } else {
+    if (FParent) FS.AddChar('>');
+    bool inl = false;
+    if (FNodes->Count() == 1) {
+      THtNode* only = FNodes->GetNode(0);
+      inl = only->Tag().empty() &&
+            Integer(Trim(only->Content()).size()) + (startTagEnd - start) < 64;
+    }
+    if (inl) AfterBlock = false;
+    for (THtNode* c : *FNodes)
+      if (THtmlNode* h = AsHtml(c)) h->FastFormattedHTML(FS, Level + 1, Spaces, AfterBlock);
+    if (FParent && !FTag.empty()) {
+      if (block) {
+        FS.TrimTrailingBlanks();
+        if (!inl) NewLine(FS, Level, Spaces);
+      }
+      FS.Add(u"</").Add(tag).AddChar('>');
+    }
+  }
+  AfterBlock = block;
+}
+
+String THtmlNode::FormattedHTML(Integer Spaces) {
+  TFastString FS(65500);
+  bool afterBlock = false;
+  FastFormattedHTML(FS, 0, Spaces, afterBlock);
+  return FS.AsString();
+}
+
+// ---- Text -----------------------------------------------------------------------------
+
+void THtmlNode::FastInnerText(TFastString& FS) {
+  if (FTag == u"br") {
+    FS.Add(kCRLF);
+  } else if (FTag == u"a") {
+    if (HasAttribute(u"href")) FS.AddChar(' ').Add(GetAttribute(u"href")).AddChar(' ');
+    if (HasAttribute(u"title")) FS.AddChar(' ').Add(GetAttribute(u"title")).AddChar(' ');
+  } else if (FTag == u"text") {
+    FS.AddChar(' ');
+  } else if (!IsRawKind(TagType) && FTag != u"img") {
+    FS.Add(FContent);
+  }
+  if (FTag != u"head" && FNodes)
+    for (THtNode* c : *FNodes)
+      if (THtmlNode* h = AsHtml(c)) h->FastInnerText(FS);
+  if (TextLineTags().Has(FTag)) FS.Add(kCRLF);
+}
+
+String THtmlNode::GetInnerText() {
+  String r;
+  const bool raw = IsRawKind(TagType);
+  if (FTag == u"br")
+    r = kCRLF;
+  else if (FTag != u"a" && !raw && FTag != u"img")
+    r = FContent;
+  if (raw || FTag == u"noscript") return r;
+  if (FNodes)
+    for (THtNode* c : *FNodes)
+      if (THtmlNode* h = AsHtml(c)) r += h->GetInnerText();
+  if (!r.empty() && TextBlockTags().Has(FTag)) {
+    bool leading = false;  // nothing meaningful precedes this block
+    if (FParent && (TextBlockTags().Has(FParent->Tag()) || FParent->Tag() == u"body")) {
+      leading = true;
+      for (THtNode* sib : *FParent->ChildNodeList()) {
+        if (sib == this) break;
+        if (sib->Tag().empty() && sib->TagType != htComment && IsBlank(sib->Content())) continue;
+        leading = false;
+        break;
+      }
+    }
+    r = leading ? TrimLeft(r) : String(kCRLF) + Trim(r);
+  }
+  if ((FTag == u"td" || FTag == u"th") && FParent && FParent->LastChildTag() != this) r.push_back('\t');
+  return r;
+}
+
+void THtmlNode::SetInnerText(const String& Value) {
+  THtNode* kept = nullptr;
+  if (GetCount() > 0 && GetNode(0)->Tag().empty()) kept = GetNode(0);
+  for (Integer i = GetCount() - 1; i >= (kept ? 1 : 0); --i) DeleteChild(GetNode(i));
+  if (!kept) {
+    kept = AddChild(GetElementClass(String(), nullptr));
+    kept->TagType = htString;
+  }
+  kept->SetContent(Value);
+}
+
+String THtmlNode::GetRawInnerText() {
+  if (IsRawKind(TagType) || FTag == u"noscript") return String();
+  String r;
+  if (FNodes)
+    for (THtNode* c : *FNodes)
+      if (THtmlNode* h = AsHtml(c)) r += h->GetRawInnerText();
+  return r;
+}
+
+// ---- Classes and styles -----------------------------------------------------------------
+
+void THtmlNode::SetStyleClass(const String& Value) {
+  if (!Value.empty())
+    SetAttribute(u"class", Value);
+  else if (FAttributes)
+    FAttributes->ClearAttr(u"class");
+}
+
+void THtmlNode::SetSelfStyle(const String& Value) { SetAttribute(u"style", Value); }
+
+void THtmlNode::CSS(const String&) {}
+
+void THtmlNode::AddClass(const String&) {}
+
+void THtmlNode::RemoveClass(const String&) {}
+
+bool THtmlNode::HasClass(const String&) { return false; }
+
+void THtmlNode::ToggleClass(const String& CSSClass) {
+  if (HasClass(CSSClass))
+    RemoveClass(CSSClass);
+  else
+    AddClass(CSSClass);
+}

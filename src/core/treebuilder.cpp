@@ -1,0 +1,395 @@
+// HTML tree building: a recursive descent in which every open element parses its
+// own content, with the repairs of malformed markup built into the descent.
+#include <unordered_set>
+
+#include "core/attributes.h"
+#include "core/htmlnode.h"
+#include "core/htmlparser.h"
+#include "core/nodelist.h"
+#include "core/textutils.h"
+
+namespace {
+
+class TTagGroup {
+ public:
+  TTagGroup(std::initializer_list<StringView> tags) : FTags(tags) {}
+  bool Has(StringView tag) const { return !tag.empty() && FTags.count(tag) != 0; }
+
+ private:
+  std::unordered_set<StringView> FTags;
+};
+
+const TTagGroup& VoidTags() {
+  static const TTagGroup g{u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"};
+  return g;
+}
+
+// Reopened after a mis-nested end tag closed them.
+const TTagGroup& FormattingTags() {
+  static const TTagGroup g{u"a",      u"b",     u"big",    u"code",   u"em", u"font", u"i",
+                           u"nobr",   u"s",     u"small",  u"strike", u"strong", u"tt", u"u"};
+  return g;
+}
+
+// Tags that do not end the head.
+const TTagGroup& HeadTags() {
+  static const TTagGroup g{u"base",  u"basefont", u"bgsound", u"link",    u"meta",
+                           u"script", u"style",   u"title",   u"noscript"};
+  return g;
+}
+
+const TTagGroup& ParagraphClosers() {
+  static const TTagGroup g{u"address", u"article", u"aside", u"blockquote", u"center", u"details",
+                           u"dir",     u"div",     u"dl",    u"fieldset",   u"figcaption", u"figure",
+                           u"footer",  u"header",  u"hgroup", u"menu",      u"nav",    u"ol",
+                           u"p",       u"pre",     u"section", u"summary",  u"ul",     u"h1",
+                           u"h2",      u"h3",      u"h4",    u"h5",         u"h6"};
+  return g;
+}
+
+// Row content that leaves the table open.
+const TTagGroup& RowContent() {
+  static const TTagGroup g{u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td", u"th", u"font"};
+  return g;
+}
+
+const TTagGroup& TableBoundary() {
+  static const TTagGroup g{u"td", u"th", u"tr", u"table", u"tbody", u"thead"};
+  return g;
+}
+
+const TTagGroup& TableStructureEnds() {
+  static const TTagGroup g{u"table", u"tr", u"td", u"th"};
+  return g;
+}
+
+inline bool InTags(const String& tag, std::initializer_list<StringView> tags) {
+  for (StringView t : tags)
+    if (tag == t) return true;
+  return false;
+}
+
+inline bool IsTableSection(const String& tag) { return InTags(tag, {u"thead", u"tbody", u"tfoot", u"table"}); }
+
+inline THtmlNode* AsHtml(THtNode* n) { return n && n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }
+
+inline THtNode* NodeOf(TObject* o) { return static_cast<THtNode*>(o); }
+
+}  // namespace
+
+// ---- The two searches ----------------------------------------------------------------
+
+THtNode* THtmlNode::FindChildUnder(std::initializer_list<StringView> Tags, THtNode* StopNode) {
+  THtNode* prev = nullptr;
+  for (THtNode* n = this; n && n != n->Parent() && n != StopNode; n = n->Parent()) {
+    if (InTags(n->Tag(), Tags)) return prev;
+    prev = n;
+  }
+  return nullptr;
+}
+
+THtNode* THtmlNode::FindOpenAncestor(std::initializer_list<StringView> Tags, THtNode* StopNode,
+                                     bool NoTableBoundary) {
+  for (THtNode* n = this; n && n != n->Parent() && n != StopNode; n = n->Parent()) {
+    if (!NoTableBoundary && TableBoundary().Has(n->Tag())) return nullptr;
+    if (InTags(n->Tag(), Tags)) return n;
+  }
+  return nullptr;
+}
+
+THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
+  if (FTag == u"tr" && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
+  if (!ATag.empty() && ATag[0] == 't') {
+    if (ATag == u"thead" || ATag == u"tbody") return FindChildUnder({u"table"}, StopNode);
+    if (ATag == u"tr") {
+      THtNode* r = FindChildUnder({u"thead", u"tbody", u"tfoot", u"table"}, StopNode);
+      if (!r && !IsTableSection(FTag)) r = FindOpenAncestor({u"tr"}, StopNode, true);
+      return r;
+    }
+    if (ATag == u"td" || ATag == u"th") return FindChildUnder({u"tr"}, StopNode);
+    if (ATag == u"table") return FTag == u"table" && this != StopNode ? this : nullptr;
+    return nullptr;
+  }
+  if (ATag == u"li") return FindChildUnder({u"ul", u"ol"}, StopNode);
+  if (ATag == u"dt") return FindChildUnder({u"dl"}, StopNode);
+  if (ATag == u"dd") {
+    THtNode* r = FindChildUnder({u"dl"}, StopNode);
+    return r ? r : FindOpenAncestor({u"dd"}, StopNode, false);
+  }
+  if (ATag == u"body") return FindOpenAncestor({u"head"}, StopNode, false);
+  if (ATag == u"a") return FindOpenAncestor({u"a"}, StopNode, false);
+  if (FTag == u"head" && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
+  if (ParagraphClosers().Has(ATag)) return FindOpenAncestor({u"p"}, StopNode, false);
+  return nullptr;
+}
+
+// ---- The descent ----------------------------------------------------------------------
+
+void THtmlNode::AfterParse() {}
+
+void THtmlNode::ParseAttributes(THtmlParser* HP) {
+  if (HP->Attributes) FAttributes = std::move(HP->Attributes);
+}
+
+void THtmlNode::ParseAttributes(const String& s) {
+  THtmlParser hp(u"<x " + s + u"/>", false);
+  if (hp.NextItem()) ParseAttributes(&hp);
+}
+
+THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
+  ++HP->FStackLevel;
+  if (!HP->RepeatCurrent) {
+    if (!HP->Tag.empty() && FTag.empty()) SetTag(HP->Tag);
+    TagType = HP->TagType;
+    ParseAttributes(HP);
+    if (HP->TagClosed) return nullptr;
+  }
+  THtObjectList& stack = *HP->IncorrectStack;
+  THtmlNode* result = nullptr;
+  // Parses a child (or grandchild); true when this node must end with `result`
+  // as well. Only a close of this node or of an ancestor travels further up: a
+  // cell made inside an automatic row may answer itself or its row, which this
+  // level takes over like any other held-back item.
+  auto nested = [&](THtmlNode* child) {
+    THtmlNode* r = child->InternalParse(HP);
+    --HP->FStackLevel;
+    if (r && (r == this || HasAsParent(r))) {
+      result = r;
+      return true;
+    }
+    return false;
+  };
+  auto classFor = [&](const String& tag) { return GetElementClass(tag, HP->GlobalRoot); };
+  auto makeChild = [&](THtNode* owner, const String& tag) -> THtmlNode* {
+    THtNode* c = owner->CreateChild(classFor(tag));
+    THtmlNode* h = AsHtml(c);
+    if (!h) {
+      // A registry that answers a class outside the HTML family cannot take part
+      // in the descent: the node is dropped and a plain HTML node stands in.
+      owner->DeleteChild(c);
+      h = static_cast<THtmlNode*>(owner->CreateChild(NodeClassOf<THtmlNode>()));
+    }
+    return h;
+  };
+
+  while (HP->NextItem()) {
+    // ---- End tags
+    if (HP->IsCloseTag) {
+      const String& x = HP->Tag;
+      if (x == FTag) {
+        for (Integer i = stack.Count() - 1; i >= 0; --i)
+          if (NodeOf(static_cast<TObject*>(stack.Items(i)))->HasAsParent(this)) stack.Delete(i);
+        break;
+      }
+      for (Integer i = stack.Count() - 1; i >= 0; --i)
+        if (NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag() == x) stack.Delete(i);
+      const Integer saved = stack.Count();
+      const bool structural = TableStructureEnds().Has(x);
+      const bool rowish = x == u"tr" || x == u"td" || x == u"th" || x == u"p";
+      THtNode* w = this;
+      THtNode* found = nullptr;
+      while (w) {
+        const String& wt = w->Tag();
+        if (rowish && wt == u"table") break;
+        if (!structural && TableStructureEnds().Has(wt)) break;
+        if ((x == u"span" && wt == u"div") || wt == u"body" || wt == u"html") break;
+        if (x == u"table") {
+          if (w->Tag() == u"tr" && w->Parent()) w = w->Parent();
+          if (w->Tag() == u"tbody" && w->Parent()) w = w->Parent();
+        }
+        if (w->Tag() == x) {
+          found = w;
+          break;
+        }
+        if (FormattingTags().Has(w->Tag())) stack.Add(static_cast<TObject*>(w));
+        w = w->Parent();
+      }
+      if (found) {
+        result = AsHtml(found);
+        if (result) break;
+      }
+      stack.SetCount(saved);
+      continue;
+    }
+
+    // ---- Reopening formatting elements cut off by a mis-nested end tag
+    if (stack.Count() > 0) {
+      HP->RepeatCurrent = true;
+      THtNode* e = NodeOf(static_cast<TObject*>(stack.Items(stack.Count() - 1)));
+      stack.Delete(stack.Count() - 1);
+      THtmlNode* c = makeChild(this, e->Tag());
+      c->SetTag(e->Tag());
+      c->CopyAttributesFrom(e);
+      if (nested(c)) break;
+      continue;
+    }
+
+    switch (HP->TagType) {
+      case htScript:
+      case htStyle: {
+        THtmlNode* c = makeChild(this, HP->Tag);
+        c->SetTag(HP->Tag);
+        c->TagType = HP->TagType;
+        c->FContent = HP->Value;
+        c->ParseAttributes(HP);
+        continue;
+      }
+      case htComment:
+      case htDirective: {
+        const String tag = HP->TagType == htComment ? u"!" : u"?";
+        THtmlNode* c = makeChild(this, tag);
+        c->TagType = HP->TagType;
+        c->FContent = HP->Value;
+        c->SetTag(tag);
+        c->ParseAttributes(HP);
+        continue;
+      }
+      case htCData: {
+        THtmlNode* c = makeChild(this, u"!");
+        c->TagType = htCData;
+        c->FContent = HP->Value;
+        continue;
+      }
+      case htIdent:
+      case htString:
+        break;
+      default:
+        continue;
+    }
+
+    // ---- Start tags and text
+    const String& tag = HP->Tag;
+    if (!tag.empty()) {
+      if (VoidTags().Has(tag)) {
+        HP->TagClosed = true;
+      } else {
+        const bool inTable = FTag == u"table" || FTag == u"thead" || FTag == u"tbody";
+        if (inTable && (tag == u"td" || tag == u"th")) {
+          THtmlNode* row = makeChild(this, u"tr");
+          row->SetTag(u"tr");
+          HP->RepeatCurrent = true;
+          if (nested(row)) break;
+          continue;
+        }
+        if (inTable && tag == u"p") {
+          THtmlNode* row = makeChild(this, u"tr");
+          row->SetTag(u"tr");
+          THtmlNode* cell = makeChild(row, u"td");
+          cell->SetTag(u"td");
+          HP->RepeatCurrent = true;
+          if (nested(cell)) break;
+          continue;
+        }
+        THtNode* close = nullptr;
+        if (tag == u"td" || tag == u"th") {
+          close = FindChildUnder({u"tr"}, HP->Root);
+        } else if (tag == u"tr" && FTag == u"tr") {
+          close = FindOpenAncestor({u"tr"}, HP->Root, true);
+        } else if (FTag == u"tr" && InTags(tag, {u"p", u"span", u"ul", u"div"})) {
+          THtmlNode* cell = nullptr;
+          for (Integer i = GetCount() - 1; i >= 0 && !cell; --i)
+            if (THtNode* c = GetNode(i); c->Tag() == u"td" || c->Tag() == u"th") cell = AsHtml(c);
+          if (cell) {
+            HP->RepeatCurrent = true;
+            if (nested(cell)) break;
+            continue;
+          }
+        } else {
+          close = FindParentToClose(tag, HP->Root);
+        }
+        // Past the depth limit every start tag first closes the innermost parent,
+        // so the tree stays shallow however deep the markup nests.
+        if (!close && HP->FStackLevel > 256) close = FParent;
+        if (close) {
+          HP->RepeatCurrent = true;
+          return AsHtml(close);
+        }
+      }
+    }
+
+    // Creation. A void element or "/>" tag met directly in a table body goes
+    // before the table.
+    THtmlNode* child;
+    THtNode* g = FParent ? FParent->Parent() : nullptr;
+    if (HP->TagClosed && !tag.empty() && FTag == u"tbody" && tag != u"tr" && g) {
+      child = makeChild(g, tag);
+      THtNodeList* l = g->ChildNodeList();
+      if (l->Count() >= 2) l->Move(l->Count() - 1, l->Count() - 2);
+    } else {
+      child = makeChild(this, tag);
+    }
+    if (tag.empty()) {
+      child->TagType = HP->TagType;
+      child->SetContent(HP->Value);
+    } else {
+      child->SetTag(tag);
+      if (nested(child)) break;
+    }
+  }
+  AfterParse();
+  return result;
+}
+
+// ---- Entry points ---------------------------------------------------------------------
+
+namespace {
+
+THtmlNode* HtmlRootOf(THtNode* n) { return AsHtml(n->Root()); }
+
+}  // namespace
+
+void THtmlNode::Parse(const String& HTML) {
+  if (FNodes) FNodes->Clear();
+  THtmlParser hp(HTML, false);
+  hp.GlobalRoot = HtmlRootOf(this);
+  InternalParse(&hp);
+  if (!FParent && !NodebyName(u"body") && !NodebyName(u"html")) SetTag(u"body");
+}
+
+void THtmlNode::SetInnerHTML(const String& s) {
+  if (FNodes) FNodes->Clear();
+  THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div", nullptr)));
+  if (!tmp) {
+    DeleteChild(GetNode(0));
+    tmp = static_cast<THtmlNode*>(AddChild(NodeClassOf<THtmlNode>()));
+  }
+  THtmlParser hp(u"<div>" + s + u"</div>", false);
+  hp.Root = tmp;
+  THtmlNode* root = HtmlRootOf(this);
+  hp.GlobalRoot = root;
+  if (root && !root->IgnoreTagCase()) hp.SetCaseSensitive(true);
+  if (hp.NextItem()) tmp->InternalParse(&hp);
+  tmp->MoveChildrentoParent(true);
+  DeleteChild(tmp);
+}
+
+void THtmlNode::SetOuterHTML(const String& s) {
+  if (FNodes) {
+    delete FNodes;
+    FNodes = new THtNodeList(true, false);
+  }
+  FAttributes.reset();
+  THtmlParser hp(s, false);
+  hp.Root = this;
+  hp.GlobalRoot = HtmlRootOf(this);
+  if (!hp.NextItem()) return;
+  while (hp.TagType == htCustom) {
+    if (!hp.NextItem()) return;
+    if ((hp.TagType == htSpace || (hp.TagType == htString && IsBlank(hp.Value))) && !hp.NextItem()) return;
+  }
+  SetTag(String());
+  InternalParse(&hp);
+}
+
+THtmlNode* THtmlNode::AddHTML(const String& HTML) {
+  THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div", nullptr)));
+  if (!tmp) {
+    DeleteChild(LastChild());
+    tmp = static_cast<THtmlNode*>(AddChild(NodeClassOf<THtmlNode>()));
+  }
+  tmp->Parse(HTML);
+  THtmlNode* first = tmp->GetCount() > 0 ? AsHtml(tmp->GetNode(0)) : nullptr;
+  tmp->MoveChildrentoParent(true);
+  DeleteChild(tmp);
+  return first;
+}
