@@ -53,14 +53,15 @@ const TTagGroup& RowContent() {
   return g;
 }
 
-const TTagGroup& TableBoundary() {
-  static const TTagGroup g{u"td", u"th", u"tr", u"table", u"tbody", u"thead"};
-  return g;
+// Every walk up the open elements asks these two: a first-letter test keeps the
+// walk cheap.
+inline bool IsTableBoundary(const String& tag) {
+  return !tag.empty() && tag[0] == 't' &&
+         (tag == u"td" || tag == u"th" || tag == u"tr" || tag == u"table" || tag == u"tbody" || tag == u"thead");
 }
 
-const TTagGroup& TableStructureEnds() {
-  static const TTagGroup g{u"table", u"tr", u"td", u"th"};
-  return g;
+inline bool IsTableStructureEnd(const String& tag) {
+  return !tag.empty() && tag[0] == 't' && (tag == u"table" || tag == u"tr" || tag == u"td" || tag == u"th");
 }
 
 inline bool InTags(const String& tag, std::initializer_list<StringView> tags) {
@@ -91,7 +92,7 @@ THtNode* THtmlNode::FindChildUnder(std::initializer_list<StringView> Tags, THtNo
 THtNode* THtmlNode::FindOpenAncestor(std::initializer_list<StringView> Tags, THtNode* StopNode,
                                      bool NoTableBoundary) {
   for (THtNode* n = this; n && n != n->Parent() && n != StopNode; n = n->Parent()) {
-    if (!NoTableBoundary && TableBoundary().Has(n->Tag())) return nullptr;
+    if (!NoTableBoundary && IsTableBoundary(n->Tag())) return nullptr;
     if (InTags(n->Tag(), Tags)) return n;
   }
   return nullptr;
@@ -184,14 +185,14 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       for (Integer i = stack.Count() - 1; i >= 0; --i)
         if (NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag() == x) stack.Delete(i);
       const Integer saved = stack.Count();
-      const bool structural = TableStructureEnds().Has(x);
+      const bool structural = IsTableStructureEnd(x);
       const bool rowish = x == u"tr" || x == u"td" || x == u"th" || x == u"p";
       THtNode* w = this;
       THtNode* found = nullptr;
       while (w) {
         const String& wt = w->Tag();
         if (rowish && wt == u"table") break;
-        if (!structural && TableStructureEnds().Has(wt)) break;
+        if (!structural && IsTableStructureEnd(wt)) break;
         if ((x == u"span" && wt == u"div") || wt == u"body" || wt == u"html") break;
         if (x == u"table") {
           if (w->Tag() == u"tr" && w->Parent()) w = w->Parent();

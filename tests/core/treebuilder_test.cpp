@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/attributes.h"
+#include "core/htmlnode.h"
+#include "core/nodelist.h"
+
+namespace {
+
+std::string U(const String& s) { return StringToUTF8(s); }
+
+std::string Built(const char* html) {
+  THtmlNode n;
+  n.Parse(UTF8ToString(html));
+  return U(n.GetOuterHTML());
+}
+
+// The deepest nesting below n.
+int Depth(THtNode* n) {
+  int best = 0;
+  // Iterative so that the check itself cannot overflow on a bad tree.
+  std::vector<std::pair<THtNode*, int>> todo{{n, 0}};
+  while (!todo.empty()) {
+    auto [m, d] = todo.back();
+    todo.pop_back();
+    best = std::max(best, d);
+    for (Integer i = 0; i < m->Count(); ++i) todo.push_back({m->GetNode(i), d + 1});
+  }
+  return best;
+}
+
+struct RecoveryCase {
+  const char* what;
+  const char* html;
+  const char* tree;  // OuterHTML of the parsed root
+};
+
+const RecoveryCase kRecovery[] = {
+    {"paragraph closes paragraph", "<p>a<p>b", "<body><p>a</p><p>b</p></body>"},
+    {"div closes open paragraph", "<p>x<div>y</div>", "<body><p>x</p><div>y</div></body>"},
+    {"table stays inside a paragraph", "<p>x<table><tr><td>1</table>",
+     "<body><p>x<table><tr><td>1</td></tr></table></p></body>"},
+    {"list items close each other", "<ul><li>a<li>b</ul>", "<body><ul><li>a</li><li>b</li></ul></body>"},
+    {"nested list stays nested", "<ul><li>a<ul><li>b</ul><li>c</ul>",
+     "<body><ul><li>a<ul><li>b</li></ul></li><li>c</li></ul></body>"},
+    {"definition terms and data", "<dl><dt>t<dd>d<dt>u</dl>", "<body><dl><dt>t</dt><dd>d</dd><dt>u</dt></dl></body>"},
+    {"cell directly in table gets a row", "<table><td>1</table>", "<body><table><tr><td>1</td></tr></table></body>"},
+    {"paragraph directly in table gets row and cell", "<table><p>x</table>",
+     "<body><table><tr><td><p>x</p></td></tr></table></body>"},
+    {"cell then row inside the automatic cell", "<table><p>x<tr><td>y</table>",
+     "<body><table><tr><td><p>x</p></td></tr><tr><td>y</td></tr></table></body>"},
+    {"cells close cells, rows close rows", "<table><tr><td>1<td>2<tr><td>3</table>",
+     "<body><table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table></body>"},
+    {"div in a row goes into its last cell", "<table><tr><td>a</td><div>b</div></tr></table>",
+     "<body><table><tr><td>a<div>b</div></td></tr></table></body>"},
+    {"div in a row without cells stays in the row", "<table><tr><div>b</div></tr></table>",
+     "<body><table><tr><div>b</div></tr></table></body>"},
+    {"b in a row closes the table", "<table><tr><b>x</b></tr></table>", "<body><table><tr></tr></table><b>x</b></body>"},
+    {"void element in tbody goes before the table", "<table><tbody><input><tr><td>a</td></tr></tbody></table>",
+     "<body><input/><table><tbody><tr><td>a</td></tr></tbody></table></body>"},
+    {"self-closed tag in tbody goes before the table", "<table><tbody><span/><tr><td>a</td></tr></tbody></table>",
+     "<body><span></span><table><tbody><tr><td>a</td></tr></tbody></table></body>"},
+    {"mis-nested end reopens formatting", "<b>1<i class=k>2</b>3</i>4",
+     "<body><b>1<i class=\"k\">2</i></b><i class=\"k\">3</i>4</body>"},
+    {"span end inside div inside span is ignored", "<span><div>a</span>b</div>",
+     "<body><span><div>ab</div></span></body>"},
+    {"p end inside a cell stays in the cell", "<p>a<table><tr><td>x</p>y</td></tr></table>",
+     "<body><p>a<table><tr><td>xy</td></tr></table></p></body>"},
+    {"stray end tag is ignored", "a</em>b", "<body>ab</body>"},
+    {"end tag of an ancestor closes the children and reopens formatting", "<div><span><em>a</div>b",
+     "<body><div><span><em>a</em></span></div><em>b</em></body>"},
+    {"table end closes rows and body", "<table><tbody><tr><td>1</table>x",
+     "<body><table><tbody><tr><td>1</td></tr></tbody></table>x</body>"},
+    {"head ends at body content", "<head><title>t</title><meta charset=x><div>d</div>",
+     "<body><head><title>t</title><meta charset=\"x\"/></head><div>d</div></body>"},
+    {"anchor closes anchor", "<a href=1>x<a href=2>y", "<body><a href=\"1\">x</a><a href=\"2\">y</a></body>"},
+    {"void elements take no content", "<br>a<img src=i>b<hr>", "<body><br/>a<img src=\"i\"/>b<hr/></body>"},
+    {"raw text of script and style", "<script>if (a<b) x='</p>'</script><style>p>a{}</style>",
+     "<body><script>if (a<b) x='</p>'</script><style>p>a{}</style></body>"},
+    {"comment, directive and CDATA", "<!--c--><?pi x?><![CDATA[<d>]]>",
+     "<body><!--c--><?pi x?><![CDATA[<d>]]></body>"},
+    {"unclosed elements end with the input", "<div><p><span>x", "<body><div><p><span>x</span></p></div></body>"},
+    {"document type is dropped", "<!DOCTYPE html><html><body>x</body></html>", "<html><body>x</body></html>"},
+    {"nothing but markup noise", "</x></y><", "<body>&lt;</body>"},
+};
+
+TEST(TreeBuilder, RepairsMalformedMarkup) {
+  for (const RecoveryCase& c : kRecovery) EXPECT_EQ(Built(c.html), c.tree) << c.what;
+}
+
+TEST(TreeBuilder, NestingDeeperThanTheLimitIsFlattened) {
+  for (int n : {1000, 100000}) {
+    std::u16string html;
+    for (int i = 0; i < n; ++i) html += u"<div>";
+    html += u"x";
+    THtmlNode root;
+    root.Parse(html);
+    const int depth = Depth(&root);
+    EXPECT_GE(depth, 250) << n;
+    EXPECT_LE(depth, 260) << n;
+    // Every div and the text are still there.
+    Integer divs = 0, texts = 0;
+    for (THtNode* m = &root; m; m = m->NextNode()) {
+      divs += m->Tag() == u"div";
+      texts += m->Content() == u"x";
+    }
+    EXPECT_EQ(divs, n);
+    EXPECT_EQ(texts, 1);
+  }
+}
+
+TEST(TreeBuilder, NodesCarryKindTagAndContent) {
+  THtmlNode root;
+  root.Parse(u"<div id=a>t<!--c--><script type=x>s</script></div>");
+  THtmlNode* div = root.Node(0);
+  ASSERT_NE(div, nullptr);
+  EXPECT_EQ(div->TagType, htIdent);
+  EXPECT_EQ(div->Id(), u"a");
+  EXPECT_NE(div->TagHash(), 0);
+  ASSERT_EQ(div->Count(), 3);
+  EXPECT_EQ(div->Node(0)->TagType, htString);
+  EXPECT_EQ(div->Node(0)->Content(), u"t");
+  EXPECT_EQ(div->Node(1)->Tag(), u"!");
+  EXPECT_EQ(div->Node(1)->TagType, htComment);
+  EXPECT_EQ(div->Node(2)->TagType, htScript);
+  EXPECT_EQ(div->Node(2)->Content(), u"s");
+  EXPECT_EQ(div->Node(2)->GetAttribute(u"type"), u"x");
+  // Sibling links and parents follow the built order.
+  EXPECT_EQ(div->Node(0)->NextSibling(), div->Node(1));
+  EXPECT_EQ(div->Node(2)->NextSibling(), nullptr);
+  EXPECT_EQ(div->Node(1)->Parent(), div);
+}
+
+// Records the nodes whose content ended, in order.
+struct TRecordingNode : THtmlNode {
+  VM_CLASS(TRecordingNode, THtmlNode)
+ public:
+  static inline std::u16string Log;
+  void AfterParse() override { Log += (Tag().empty() ? u"#" : Tag()) + u";"; }
+};
+VM_IMPLEMENT_CLASS(TRecordingNode)
+
+TEST(TreeBuilder, MakesNodesOfTheRootsClassAndCallsAfterParse) {
+  TRecordingNode::Log.clear();
+  TRecordingNode root;
+  root.Parse(u"<ul><li>a<li>b</ul><br><p>c");
+  for (THtNode* n = root.NextNode(); n; n = n->NextNode()) EXPECT_TRUE(n->IsExactly<TRecordingNode>());
+  // The first li ends by an implicit close (not reported at that level), void
+  // elements never parse content; the root is named "body" after its parse.
+  EXPECT_EQ(U(TRecordingNode::Log), "li;ul;p;#;");
+}
+
+TEST(TreeBuilder, ParseKeepsTheTagOfANodeWithParent) {
+  THtmlNode root(u"div");
+  THtmlNode* child = static_cast<THtmlNode*>(root.AddChild(NodeClassOf<THtmlNode>()));
+  child->SetTag(u"section");
+  child->Parse(u"text only");
+  EXPECT_EQ(child->Tag(), u"section");
+  THtmlNode lone;
+  lone.Parse(u"text only");
+  EXPECT_EQ(lone.Tag(), u"body");
+  EXPECT_EQ(lone.Count(), 1);
+}
+
+TEST(TreeBuilder, InnerHtmlReplacesChildrenWithoutClosingTheNode) {
+  THtmlNode root;
+  root.Parse(u"<p id=host>old<b>x</b></p><p>next</p>");
+  THtmlNode* p = root.Node(0);
+  // A paragraph closer inside the new content cannot close the host paragraph.
+  p->SetInnerHTML(u"<div>a</div>b");
+  EXPECT_EQ(U(root.GetOuterHTML()), "<body><p id=\"host\"><div>a</div>b</p><p>next</p></body>");
+  EXPECT_EQ(p->Node(0)->Parent(), p);
+  EXPECT_EQ(p->Node(0)->NextSibling(), p->Node(1));
+  p->SetInnerHTML(u"");
+  EXPECT_EQ(p->Count(), 0);
+}
+
+TEST(TreeBuilder, OuterHtmlRebuildsTheNodeFromTheFirstElement) {
+  THtmlNode root;
+  root.Parse(u"<div a=1><i>x</i></div><p>z</p>");
+  THtmlNode* div = root.Node(0);
+  div->SetOuterHTML(u"<!DOCTYPE html>\n <section b=2>y</section><p>ignored</p>");
+  EXPECT_EQ(U(root.GetOuterHTML()), "<body><section b=\"2\">y</section><p>z</p></body>");
+  EXPECT_EQ(div, root.Node(0));  // the same object, rebuilt
+  div->SetOuterHTML(u"");
+  EXPECT_EQ(div->Tag(), u"section");
+  EXPECT_EQ(div->Count(), 0);
+  EXPECT_EQ(div->Attributes(), nullptr);
+}
+
+TEST(TreeBuilder, AddHtmlAppendsAndAnswersTheFirstNewNode) {
+  THtmlNode root;
+  root.Parse(u"<div><span>a</span></div>");
+  THtmlNode* div = root.Node(0);
+  THtmlNode* first = div->AddHTML(u"<i>b</i>c");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Tag(), u"i");
+  EXPECT_EQ(U(div->GetOuterHTML()), "<div><span>a</span><i>b</i>c</div>");
+  EXPECT_EQ(div->Node(0)->NextSibling(), first);
+  EXPECT_EQ(first->Parent(), div);
+  EXPECT_EQ(div->AddHTML(u""), nullptr);
+  EXPECT_EQ(div->Count(), 3);
+}
+
+TEST(TreeBuilder, ParseAttributesReplacesTheListOnlyWhenTextHasAttributes) {
+  THtmlNode n(u"x");
+  n.SetAttr(u"old", u"1");
+  n.ParseAttributes(u"a=\"1\" B='2'");
+  ASSERT_NE(n.Attributes(), nullptr);
+  EXPECT_EQ(n.Attributes()->Count, 2);
+  EXPECT_EQ(n.GetAttribute(u"b"), u"2");
+  EXPECT_FALSE(n.HasAttribute(u"old"));
+  n.ParseAttributes(u"");
+  EXPECT_EQ(n.Attributes()->Count, 2);
+}
+
+TEST(TreeBuilder, SurvivesArbitraryBytes) {
+  // A cheap stand-in for the fuzz target: every prefix of a nasty document.
+  const std::u16string html =
+      u"<table><tbody><td><b><p><i></b><tr><input></tbody><a><li><dd></i><dt><ul></table>"
+      u"<head><script>x</scr<style></div></html></body><![CDATA[<!--<?<!x";
+  for (size_t n = 0; n <= html.size(); ++n) {
+    THtmlNode root;
+    root.Parse(html.substr(0, n));
+    THtmlNode again;
+    again.Parse(root.GetOuterHTML());
+  }
+}
+
+}  // namespace
