@@ -1,6 +1,7 @@
 #include "core/node.h"
 
 #include "core/attributes.h"
+#include "core/datemask.h"
 #include "core/nodelist.h"
 #include "core/numutils.h"
 #include "rtl/datetime.h"
@@ -358,6 +359,18 @@ bool THtNode::GetAttrB(StringView Name) const {
 }
 
 void THtNode::SetAttrB(const String& Name, bool Value) { SetAttr(Name, Value ? u"1" : u"0"); }
+
+namespace {
+TDateTime DateOf(const String& v, const char16_t* mask) { return v.empty() ? 0 : StrToDateTimeMask(v, mask); }
+}  // namespace
+
+TDateTime THtNode::GetDate(StringView Name) const { return DateOf(GetAttribute(Name), u"yyyy-mm-dd"); }
+
+TDateTime THtNode::GetTime(StringView Name) const { return DateOf(GetAttribute(Name), u"hh:nn:ss"); }
+
+TDateTime THtNode::GetDateTime(StringView Name) const {
+  return DateOf(GetAttribute(Name), u"yyyy-mm-dd hh:nn:ss");
+}
 
 void THtNode::SetDate(const String& Name, TDateTime Value) {
   SetAttr(Name, FormatDateTime(u"yyyy-mm-dd", Value));

@@ -145,7 +145,12 @@ class THtNode : public TObject {
   // True for "1", "true" or "on" exactly.
   bool GetAttrB(StringView Name) const;
   void SetAttrB(const String& Name, bool Value);
-  // "yyyy-mm-dd", "hh:nn:ss" and "yyyy-mm-ddThh:nn:ss".
+  // Dates as "yyyy-mm-dd", times as "hh:nn:ss", both as "yyyy-mm-ddThh:nn:ss"
+  // (read back with a blank or a T between them). The readers answer 0 for an
+  // empty value and raise EConvertError for text that does not fit.
+  TDateTime GetDate(StringView Name) const;
+  TDateTime GetTime(StringView Name) const;
+  TDateTime GetDateTime(StringView Name) const;
   void SetDate(const String& Name, TDateTime Value);
   void SetTime(const String& Name, TDateTime Value);
   void SetDateTime(const String& Name, TDateTime Value);

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <vector>
 
+#include "core/datemask.h"
 #include "core/htmlnode.h"
 #include "core/numutils.h"
 
@@ -314,10 +315,11 @@ struct SortKey {
 
 int Sign(Double a, Double b) { return a == b ? 0 : a > b ? 1 : -1; }
 
+Double DateValue(const String& s) { return s.empty() ? 0 : StrToDateTimeMask(s, String()); }
+
 }  // namespace
 
 void THtNodeList::SortbyAttr(const String& AttrName, THtSortCompareType Compare, bool Asc) {
-  if (Compare == scDate) throw ENotSupportedException(u"Sorting by date is not available");
   std::vector<SortKey> keys;
   size_t start = 0;
   for (;;) {
@@ -348,6 +350,7 @@ void THtNodeList::SortbyAttr(const String& AttrName, THtSortCompareType Compare,
           r = Sign(ParseFloat(va), ParseFloat(vb));
           break;
         case scDate:
+          r = Sign(DateValue(va), DateValue(vb));
           break;
       }
       if (r != 0) return k.Desc ? -r : r;

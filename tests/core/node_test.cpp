@@ -85,6 +85,13 @@ TEST(Node, TypedAttributes) {
   EXPECT_EQ(n.GetAttribute(u"d"), u"2024-02-29");
   EXPECT_EQ(n.GetAttribute(u"t"), u"13:05:09");
   EXPECT_EQ(n.GetAttribute(u"dt"), u"2024-02-29T13:05:09");
+  // The mask skips the T as any other separator: what is written reads back.
+  EXPECT_DOUBLE_EQ(n.GetDate(u"d"), EncodeDate(2024, 2, 29));
+  EXPECT_NEAR(n.GetTime(u"t"), EncodeTime(13, 5, 9, 0), 1e-9);
+  EXPECT_NEAR(n.GetDateTime(u"dt"), dt, 1e-9);
+  EXPECT_EQ(n.GetDate(u"missing"), 0);
+  n.SetAttr(u"d", u"not a date");
+  EXPECT_THROW(n.GetDate(u"d"), EConvertError);
 }
 
 TEST(Node, Navigation) {

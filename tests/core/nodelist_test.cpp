@@ -198,6 +198,11 @@ TEST(NodeList, SortByAttributes) {
   EXPECT_EQ(order(*q, u"n"), "A b 9 10 ");
   q->SortbyAttr(u"n", scCaseSensitive, true);
   EXPECT_EQ(order(*q, u"n"), "10 9 A b ");
+  // Dates compare by day number, an empty one as day 0.
+  const char16_t* days[] = {u"2021-03-01", u"", u"1999-12-31", u"2021-02-28"};
+  for (Integer i = 0; i < 4; ++i) root.GetNode(i)->SetAttr(u"d", days[i]);
+  q->SortbyAttr(u"d", scDate, true);
+  EXPECT_EQ(order(*q, u"d"), " 1999-12-31 2021-02-28 2021-03-01 ");
   q->SortbyAttr(u"n", scCaseInsensitive, false);
   EXPECT_EQ(order(*q, u"n"), "b A 9 10 ");
   // On a child list: the children reorder with their links.
