@@ -344,7 +344,15 @@ void THtmlNode::Parse(const String& HTML) {
   THtmlParser hp(HTML, false);
   hp.GlobalRoot = HtmlRootOf(this);
   InternalParse(&hp);
-  if (!FParent && !NodebyName(u"body") && !NodebyName(u"html")) SetTag(u"body");
+  if (!FParent) {
+    // Blanks at the start of a document never make a node (the tokenizer skips
+    // them); those after a leading declaration go the same way, so that written
+    // markup parses back to the same tree.
+    while (GetCount() > 0 && GetNode(0)->Tag().empty() && GetNode(0)->TagType == htString &&
+           IsBlank(GetNode(0)->Content()))
+      FNodes->Delete(0);
+    if (!NodebyName(u"body") && !NodebyName(u"html")) SetTag(u"body");
+  }
 }
 
 void THtmlNode::SetInnerHTML(const String& s) {
