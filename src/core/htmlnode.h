@@ -98,3 +98,6 @@ class THtmlNode : public THtNode {
   // The inner text of HTML.
   static String HTMLtoText(const String& HTML);
 };
+
+// The node as an HTML node, nil when it is of another family.
+inline THtmlNode* AsHtmlNode(THtNode* n) { return n && n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }

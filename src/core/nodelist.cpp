@@ -14,9 +14,6 @@ namespace {
 inline THtNode* NodeAt(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
 inline Pointer Ptr(THtNode* n) { return static_cast<TObject*>(n); }
 
-// The set operations that need the HTML writers and class hooks act on HTML nodes
-// and pass over any other kind.
-inline THtmlNode* AsHtml(THtNode* n) { return n && n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }
 
 }  // namespace
 
@@ -150,19 +147,19 @@ THtNodeList* THtNodeList::Style(const String& StyleName, const String& StyleValu
 
 THtNodeList* THtNodeList::AddClass(const String& ClassName) {
   for (THtNode* n : *this)
-    if (THtmlNode* h = AsHtml(n)) h->AddClass(ClassName);
+    if (THtmlNode* h = AsHtmlNode(n)) h->AddClass(ClassName);
   return this;
 }
 
 THtNodeList* THtNodeList::RemoveClass(const String& ClassName) {
   for (THtNode* n : *this)
-    if (THtmlNode* h = AsHtml(n)) h->RemoveClass(ClassName);
+    if (THtmlNode* h = AsHtmlNode(n)) h->RemoveClass(ClassName);
   return this;
 }
 
 THtNodeList* THtNodeList::ToggleClass(const String& ClassName) {
   for (THtNode* n : *this)
-    if (THtmlNode* h = AsHtml(n)) h->ToggleClass(ClassName);
+    if (THtmlNode* h = AsHtmlNode(n)) h->ToggleClass(ClassName);
   return this;
 }
 
@@ -241,24 +238,24 @@ String THtNodeList::GetCSS(const String&) const { return String(); }
 void THtNodeList::SetCSS(const String& Name, const String& Value) {
   const String decl = Name + u": " + Value;
   for (THtNode* n : *this)
-    if (THtmlNode* h = AsHtml(n)) h->CSS(decl);
+    if (THtmlNode* h = AsHtmlNode(n)) h->CSS(decl);
 }
 
 String THtNodeList::GetHTML() const {
   if (Count() == 0) return String();
-  THtmlNode* h = AsHtml(GetNode(0));
+  THtmlNode* h = AsHtmlNode(GetNode(0));
   return h ? h->GetInnerHTML() : String();
 }
 
 void THtNodeList::SetHTML(const String& Value) {
   for (THtNode* n : *this)
-    if (THtmlNode* h = AsHtml(n)) h->SetInnerHTML(Value);
+    if (THtmlNode* h = AsHtmlNode(n)) h->SetInnerHTML(Value);
 }
 
 String THtNodeList::GetText() const {
   String r;
   for (THtNode* n : *this)
-    if (THtmlNode* h = AsHtml(n)) r += h->GetInnerText();
+    if (THtmlNode* h = AsHtmlNode(n)) r += h->GetInnerText();
   return r;
 }
 

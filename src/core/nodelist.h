@@ -119,6 +119,8 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   }
 
   // Set operations over the nodes in list order; they return the list itself.
+  // Those that need HTML nodes (classes, styles, inner HTML and text) pass over
+  // nodes of other families.
   THtNodeList* on(const String& EventName, const String& Func);
   THtNodeList* Each(TObject* Func);
   THtNodeList* Attribute(const String& Name, const String& Value);

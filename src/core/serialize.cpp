@@ -2,31 +2,20 @@
 // the text escaper.
 #include "core/serialize.h"
 
-#include <unordered_set>
-
 #include "core/attributes.h"
 #include "core/charrefs.h"
 #include "core/faststring.h"
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
+#include "core/taggroups.h"
 #include "core/textutils.h"
-
-namespace {
-
-// A fixed group of tags compared exactly.
-class TTagGroup {
- public:
-  TTagGroup(std::initializer_list<StringView> tags) : FTags(tags) {}
-  bool Has(StringView tag) const { return !tag.empty() && FTags.count(tag) != 0; }
-
- private:
-  std::unordered_set<StringView> FTags;
-};
 
 const TTagGroup& VoidTags() {
   static const TTagGroup g{u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"};
   return g;
 }
+
+namespace {
 
 const TTagGroup& IndentBlockTags() {
   static const TTagGroup g{u"html", u"address", u"blockquote", u"head", u"body", u"xbody", u"dd", u"div",
@@ -53,7 +42,6 @@ inline bool IsRawKind(THTMLTokenType t) {
   return t == htScript || t == htStyle || t == htComment || t == htDirective || t == htCData;
 }
 
-inline THtmlNode* AsHtml(THtNode* n) { return n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }
 
 // The name a tag is written with: "xbody" stands for the body.
 inline StringView WrittenTag(const String& tag) { return tag == u"xbody" ? StringView(u"body") : StringView(tag); }
@@ -232,7 +220,7 @@ void THtmlNode::FastInnerHTML(TFastString& FS) {
   }
   if (!FTag.empty()) FS.AddChar('>');
   for (THtNode* c : *FNodes)
-    if (THtmlNode* h = AsHtml(c)) h->FastInnerHTML(FS);
+    if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerHTML(FS);
   if (!FTag.empty()) FS.Add(u"</").Add(tag).AddChar('>');
 }
 
@@ -240,7 +228,7 @@ String THtmlNode::GetInnerHTML() {
   TFastString FS(65500);
   if (FNodes)
     for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtml(c)) h->FastInnerHTML(FS);
+      if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerHTML(FS);
   return FS.AsString();
 }
 
@@ -345,7 +333,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces
     }
     if (inl) AfterBlock = false;
     for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtml(c)) h->FastFormattedHTML(FS, Level + 1, Spaces, AfterBlock);
+      if (THtmlNode* h = AsHtmlNode(c)) h->FastFormattedHTML(FS, Level + 1, Spaces, AfterBlock);
     if (FParent && !FTag.empty()) {
       if (block) {
         FS.TrimTrailingBlanks();
@@ -379,7 +367,7 @@ void THtmlNode::FastInnerText(TFastString& FS) {
   }
   if (FTag != u"head" && FNodes)
     for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtml(c)) h->FastInnerText(FS);
+      if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerText(FS);
   if (TextLineTags().Has(FTag)) FS.Add(kCRLF);
 }
 
@@ -393,7 +381,7 @@ String THtmlNode::GetInnerText() {
   if (raw || FTag == u"noscript") return r;
   if (FNodes)
     for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtml(c)) r += h->GetInnerText();
+      if (THtmlNode* h = AsHtmlNode(c)) r += h->GetInnerText();
   if (!r.empty() && TextBlockTags().Has(FTag)) {
     bool leading = false;  // nothing meaningful precedes this block
     if (FParent && (TextBlockTags().Has(FParent->Tag()) || FParent->Tag() == u"body")) {
@@ -427,7 +415,7 @@ String THtmlNode::GetRawInnerText() {
   String r;
   if (FNodes)
     for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtml(c)) r += h->GetRawInnerText();
+      if (THtmlNode* h = AsHtmlNode(c)) r += h->GetRawInnerText();
   return r;
 }
 

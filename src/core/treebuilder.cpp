@@ -1,28 +1,13 @@
 // HTML tree building: a recursive descent in which every open element parses its
 // own content, with the repairs of malformed markup built into the descent.
-#include <unordered_set>
-
 #include "core/attributes.h"
 #include "core/htmlnode.h"
 #include "core/htmlparser.h"
 #include "core/nodelist.h"
+#include "core/taggroups.h"
 #include "core/textutils.h"
 
 namespace {
-
-class TTagGroup {
- public:
-  TTagGroup(std::initializer_list<StringView> tags) : FTags(tags) {}
-  bool Has(StringView tag) const { return !tag.empty() && FTags.count(tag) != 0; }
-
- private:
-  std::unordered_set<StringView> FTags;
-};
-
-const TTagGroup& VoidTags() {
-  static const TTagGroup g{u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"};
-  return g;
-}
 
 // Reopened after a mis-nested end tag closed them.
 const TTagGroup& FormattingTags() {
@@ -72,7 +57,6 @@ inline bool InTags(const String& tag, std::initializer_list<StringView> tags) {
 
 inline bool IsTableSection(const String& tag) { return InTags(tag, {u"thead", u"tbody", u"tfoot", u"table"}); }
 
-inline THtmlNode* AsHtml(THtNode* n) { return n && n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }
 
 inline THtNode* NodeOf(TObject* o) { return static_cast<THtNode*>(o); }
 
@@ -163,7 +147,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
   auto classFor = [&](const String& tag) { return GetElementClass(tag, HP->GlobalRoot); };
   auto makeChild = [&](THtNode* owner, const String& tag) -> THtmlNode* {
     THtNode* c = owner->CreateChild(classFor(tag));
-    THtmlNode* h = AsHtml(c);
+    THtmlNode* h = AsHtmlNode(c);
     if (!h) {
       // A registry that answers a class outside the HTML family cannot take part
       // in the descent: the node is dropped and a plain HTML node stands in.
@@ -206,7 +190,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         w = w->Parent();
       }
       if (found) {
-        result = AsHtml(found);
+        result = AsHtmlNode(found);
         if (result) break;
       }
       stack.SetCount(saved);
@@ -289,7 +273,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         } else if (FTag == u"tr" && InTags(tag, {u"p", u"span", u"ul", u"div"})) {
           THtmlNode* cell = nullptr;
           for (Integer i = GetCount() - 1; i >= 0 && !cell; --i)
-            if (THtNode* c = GetNode(i); c->Tag() == u"td" || c->Tag() == u"th") cell = AsHtml(c);
+            if (THtNode* c = GetNode(i); c->Tag() == u"td" || c->Tag() == u"th") cell = AsHtmlNode(c);
           if (cell) {
             HP->RepeatCurrent = true;
             if (nested(cell)) break;
@@ -303,7 +287,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         if (!close && HP->FStackLevel > 256) close = FParent;
         if (close) {
           HP->RepeatCurrent = true;
-          return AsHtml(close);
+          return AsHtmlNode(close);
         }
       }
     }
@@ -335,7 +319,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
 namespace {
 
-THtmlNode* HtmlRootOf(THtNode* n) { return AsHtml(n->Root()); }
+THtmlNode* HtmlRootOf(THtNode* n) { return AsHtmlNode(n->Root()); }
 
 }  // namespace
 
@@ -357,7 +341,7 @@ void THtmlNode::Parse(const String& HTML) {
 
 void THtmlNode::SetInnerHTML(const String& s) {
   if (FNodes) FNodes->Clear();
-  THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div", nullptr)));
+  THtmlNode* tmp = AsHtmlNode(AddChild(GetElementClass(u"div", nullptr)));
   if (!tmp) {
     DeleteChild(GetNode(0));
     tmp = static_cast<THtmlNode*>(AddChild(NodeClassOf<THtmlNode>()));
@@ -391,13 +375,13 @@ void THtmlNode::SetOuterHTML(const String& s) {
 }
 
 THtmlNode* THtmlNode::AddHTML(const String& HTML) {
-  THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div", nullptr)));
+  THtmlNode* tmp = AsHtmlNode(AddChild(GetElementClass(u"div", nullptr)));
   if (!tmp) {
     DeleteChild(LastChild());
     tmp = static_cast<THtmlNode*>(AddChild(NodeClassOf<THtmlNode>()));
   }
   tmp->Parse(HTML);
-  THtmlNode* first = tmp->GetCount() > 0 ? AsHtml(tmp->GetNode(0)) : nullptr;
+  THtmlNode* first = tmp->GetCount() > 0 ? AsHtmlNode(tmp->GetNode(0)) : nullptr;
   tmp->MoveChildrentoParent(true);
   DeleteChild(tmp);
   return first;
