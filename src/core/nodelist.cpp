@@ -14,7 +14,6 @@ namespace {
 inline THtNode* NodeAt(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
 inline Pointer Ptr(THtNode* n) { return static_cast<TObject*>(n); }
 
-
 }  // namespace
 
 // ---- Enumeration -------------------------------------------------------------------
