@@ -1,0 +1,13 @@
+#include "fonts/fonts_init.h"
+
+#include "fonts/fonttables.h"
+#include "fonts/glyphnames.h"
+
+void fonts_RegisterResources();
+
+void InitializeFonts() {
+  fonts_RegisterResources();
+  if (!AdobeGlyphList) LoadFontTables();
+}
+
+void FinalizeFonts() { FreeFontTables(); }
