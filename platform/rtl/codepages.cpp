@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <map>
@@ -22,14 +23,6 @@ constexpr char16_t kCp1252High[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  //
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// The ANSI byte of a character, -1 when Windows-1252 lacks it.
-inline int AnsiByte(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == c) return 0x80 + i;
-  return -1;
-}
 
 struct CodePageInfo {
   Cardinal cp;
@@ -61,30 +54,30 @@ const CodePageInfo* FindCodePage(Cardinal cp) {
   throw EEncodingError(u"Invalid code page (%d)", {cp});
 }
 
-// A single-byte code page: the character of each byte, and the bytes of the
-// characters sorted for bisection.
+// A single-byte code page: the character of each byte, and the byte of each
+// character in blocks of 256 characters (only the blocks the page uses exist).
 struct SingleByteTable {
   char16_t toChar[256];
-  std::vector<std::pair<char16_t, uint8_t>> toByte;
-  bool asciiIdentity = true;
+  uint8_t blockOf[256] = {};  // 1 + index into blocks; 0: no character of the block
+  std::vector<std::array<int16_t, 256>> blocks;
 
   void BuildReverse() {
-    for (int b = 0; b < 256; ++b) {
-      if (toChar[b] != 0xFFFD) toByte.emplace_back(toChar[b], uint8_t(b));
-      if (b < 0x80 && toChar[b] != b) asciiIdentity = false;
-    }
     // Where two bytes give one character, the lower byte wins.
-    std::stable_sort(toByte.begin(), toByte.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    toByte.erase(std::unique(toByte.begin(), toByte.end(),
-                             [](const auto& x, const auto& y) { return x.first == y.first; }),
-                 toByte.end());
+    for (int b = 255; b >= 0; --b) {
+      const char16_t c = toChar[b];
+      if (c == 0xFFFD) continue;
+      uint8_t& slot = blockOf[c >> 8];
+      if (!slot) {
+        blocks.emplace_back();
+        blocks.back().fill(-1);
+        slot = uint8_t(blocks.size());
+      }
+      blocks[slot - 1][c & 0xFF] = int16_t(b);
+    }
   }
   int Byte(char16_t c) const {
-    if (c < 0x80 && asciiIdentity) return c;
-    auto it = std::lower_bound(toByte.begin(), toByte.end(), c,
-                               [](const auto& e, char16_t v) { return e.first < v; });
-    return it != toByte.end() && it->first == c ? it->second : -1;
+    const uint8_t slot = blockOf[c >> 8];
+    return slot ? blocks[slot - 1][c & 0xFF] : -1;
   }
 };
 
@@ -144,19 +137,20 @@ String DecodeTable(const SingleByteTable& t, const uint8_t* p, size_t n) {
 }
 
 RawByteString EncodeTable(const SingleByteTable& t, StringView s) {
-  RawByteString r;
-  r.reserve(s.size());
+  RawByteString r(s.size(), '\0');
+  size_t n = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
     const int b = t.Byte(c);
     if (b >= 0) {
-      r += char(b);
-    } else {
-      r += '?';
-      // A surrogate pair is one character: one "?".
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) ++i;
+      r[n++] = char(b);
+      continue;
     }
+    r[n++] = '?';
+    // A surrogate pair is one character: one "?".
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) ++i;
   }
+  r.resize(n);
   return r;
 }
 
@@ -255,20 +249,7 @@ String AnsiToString(std::string_view Bytes) {
   return AnsiToString(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
 }
 
-AnsiString StringToAnsi(StringView S) {
-  // Most text is ASCII or Latin-1: take those characters without a lookup.
-  AnsiString r(S.size(), '\0');
-  for (size_t i = 0; i < S.size(); ++i) {
-    const char16_t c = S[i];
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      r[i] = char(c);
-      continue;
-    }
-    if (AnsiByte(c) < 0) return r.substr(0, i) + EncodeTable(AnsiTable(), S.substr(i));
-    r[i] = char(AnsiByte(c));
-  }
-  return r;
-}
+AnsiString StringToAnsi(StringView S) { return EncodeTable(AnsiTable(), S); }
 
 String CodePageToString(const uint8_t* P, size_t N, Cardinal CodePage) {
   switch (CodePage) {

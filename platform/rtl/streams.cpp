@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rtl/codepages.h"
+
 VM_IMPLEMENT_CLASS(TStream)
 VM_IMPLEMENT_CLASS(THandleStream)
 VM_IMPLEMENT_CLASS(TFileStream)
 VM_IMPLEMENT_CLASS(TCustomMemoryStream)
 VM_IMPLEMENT_CLASS(TMemoryStream)
 VM_IMPLEMENT_CLASS(TBytesStream)
+VM_IMPLEMENT_CLASS(TStringStream)
 
 namespace {
 
@@ -308,3 +311,29 @@ const TBytes& TBytesStream::Bytes() {
   FMemory = FBytes.data();
   return FBytes;
 }
+
+// ---- TStringStream ----------------------------------------------------------------------
+
+TStringStream::TStringStream() : FEncoding(TEncoding::Default()) {}
+
+TStringStream::TStringStream(StringView AString) : TStringStream(AString, TEncoding::Default()) {}
+
+TStringStream::TStringStream(StringView AString, TEncoding* AEncoding)
+    : TBytesStream(AEncoding->GetBytes(AString)), FEncoding(AEncoding) {}
+
+TStringStream::TStringStream(StringView AString, Cardinal ACodePage)
+    : TStringStream(AString, TEncoding::GetEncoding(ACodePage)) {}
+
+TStringStream::TStringStream(const TBytes& ABytes) : TBytesStream(ABytes), FEncoding(TEncoding::Default()) {}
+
+String TStringStream::DataString() { return FEncoding->GetString(FMemory, size_t(FSize)); }
+
+String TStringStream::ReadString(Integer Count) {
+  if (Count <= 0 || FPosition < 0 || FPosition >= FSize) return String();
+  const Int64 n = std::min<Int64>(Count, FSize - FPosition);
+  const String r = FEncoding->GetString(FMemory + FPosition, size_t(n));
+  FPosition += n;
+  return r;
+}
+
+void TStringStream::WriteString(StringView AString) { WriteBuffer(FEncoding->GetBytes(AString)); }

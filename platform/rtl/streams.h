@@ -3,6 +3,8 @@
 
 #include "rtl/sysutils.h"
 
+class TEncoding;
+
 enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
 // The older names of the origins.
 inline constexpr TSeekOrigin soFromBeginning = soBeginning;
@@ -165,4 +167,27 @@ class TBytesStream : public TMemoryStream {
 
  private:
   TBytes FBytes;
+};
+
+// A byte stream holding text in an encoding (the ANSI code page unless given).
+// The text is written without a byte order mark.
+class TStringStream : public TBytesStream {
+  VM_CLASS(TStringStream, TBytesStream)
+ public:
+  TStringStream();
+  explicit TStringStream(StringView AString);
+  TStringStream(StringView AString, TEncoding* AEncoding);
+  // Raises EEncodingError for an unknown code page.
+  TStringStream(StringView AString, Cardinal ACodePage);
+  explicit TStringStream(const TBytes& ABytes);
+  // The whole content as text.
+  String DataString();
+  // Up to Count bytes from the position, as text.
+  String ReadString(Integer Count);
+  // Writes the text's bytes at the position.
+  void WriteString(StringView AString);
+  TEncoding* Encoding() const { return FEncoding; }
+
+ private:
+  TEncoding* FEncoding;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "rtl/codepages.h"
 #include "rtl/streams.h"
 
 namespace {
@@ -183,6 +184,37 @@ TEST(TBytesStream, BytesHoldExactlyTheContent) {
   EXPECT_EQ(r.Read(buf, 1, 4), 3);
   EXPECT_EQ(buf, B(".xyz."));
   EXPECT_THROW(r.Read(buf, 3, 4), EReadError);  // outside the buffer
+}
+
+TEST(TStringStream, TextInAnEncoding) {
+  struct Case {
+    const char* what;
+    std::function<TStringStream*()> make;
+    TBytes bytes;
+  } cases[] = {
+      {"ANSI by default", [] { return new TStringStream(u"caf\u00e9 \u20ac\u0416"); }, B("caf\xE9 \x80?")},
+      {"UTF-8, no mark", [] { return new TStringStream(u"\u00e9", TEncoding::UTF8()); }, B("\xC3\xA9")},
+      {"code page", [] { return new TStringStream(u"\u0416", 1251); }, B("\xC6")},
+      {"UTF-16", [] { return new TStringStream(u"A", TEncoding::Unicode()); }, B(std::string_view("A\0", 2))},
+      {"bytes", [] { return new TStringStream(B("x\xE9")); }, B("x\xE9")},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TStringStream> s(c.make());
+    EXPECT_EQ(s->Position(), 0) << c.what;
+    EXPECT_EQ(s->Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(s->DataString(), s->Encoding()->GetString(c.bytes)) << c.what;
+  }
+  TStringStream s;
+  s.WriteString(u"ab\u00e9cd");
+  EXPECT_EQ(s.DataString(), u"ab\u00e9cd");
+  s.SetPosition(1);
+  EXPECT_EQ(s.ReadString(2), u"b\u00e9");
+  EXPECT_EQ(s.ReadString(100), u"cd");
+  EXPECT_EQ(s.ReadString(1), u"");
+  s.SetPosition(2);
+  s.WriteString(u"XYZ");  // overwrites at the position
+  EXPECT_EQ(s.DataString(), u"abXYZ");
+  EXPECT_THROW(TStringStream(u"x", 4242u), EEncodingError);
 }
 
 TEST(TFileStream, ModesSharingAndSize) {
