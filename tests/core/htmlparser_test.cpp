@@ -343,7 +343,7 @@ TEST(HtmlParserEncoding, FileEncoding) {
   } cases[] = {
       {"\xef\xbb\xbf<p>x</p>", heUTF8, 0},
       {std::string("\xff\xfe<\0p\0", 6), heUTF16, 0},
-      {std::string("<\0p\0>\0x\0<\0/\0p\0>\0", 18), heUTF16, 0},
+      {std::string("<\0p\0>\0x\0<\0/\0p\0>\0", 16), heUTF16, 0},
       {"<p>caf\xc3\xa9</p>", heUTF8, 0},
       {"<p>\xf0\x9f\x98\x80</p>", heUTF8, 0},
       {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"><p>\xc0</p>", heDefault, 1251},
