@@ -311,6 +311,9 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       if (nested(child)) break;
     }
   }
+  // A finished element gets no more children from the parse: give back the
+  // room that growing the list left over.
+  if (FNodes && FNodes->Capacity() > FNodes->Count()) FNodes->SetCapacity(FNodes->Count());
   AfterParse();
   return result;
 }

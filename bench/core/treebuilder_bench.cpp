@@ -1,0 +1,56 @@
+// HTML tree building and writing over the 10 MB text of the markup benchmarks.
+// The heap counter is the memory the built tree holds per byte of input.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include "bench_html.h"
+#include "core/htmlnode.h"
+
+namespace {
+
+const String& Text() {
+  static const String text = UTF8ToString(BenchHtml());
+  return text;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+
+void BM_ParseAndWriteHtml(benchmark::State& state) {
+  const String& text = Text();
+  double heap = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    THtmlNode root;
+    root.Parse(text);
+    heap = double(HeapInUse() - before);
+    String html = root.GetOuterHTML();
+    benchmark::DoNotOptimize(html.data());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(BenchHtml().size()));
+  state.counters["tree_heap_per_input_byte"] = heap / double(BenchHtml().size());
+}
+BENCHMARK(BM_ParseAndWriteHtml)->Unit(benchmark::kMillisecond);
+
+void BM_ParseHtml(benchmark::State& state) {
+  const String& text = Text();
+  for (auto _ : state) {
+    THtmlNode root;
+    root.Parse(text);
+    benchmark::DoNotOptimize(root.Count());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(BenchHtml().size()));
+}
+BENCHMARK(BM_ParseHtml)->Unit(benchmark::kMillisecond);
+
+void BM_WriteHtml(benchmark::State& state) {
+  THtmlNode root;
+  root.Parse(Text());
+  for (auto _ : state) {
+    String html = root.GetOuterHTML();
+    benchmark::DoNotOptimize(html.data());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(BenchHtml().size()));
+}
+BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond);
+
+}  // namespace
