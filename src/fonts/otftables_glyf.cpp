@@ -1,0 +1,184 @@
+#include "fonts/otftables_glyf.h"
+
+#include <algorithm>
+
+#include "fonts/otftables_head.h"
+#include "fonts/otftables_maxp.h"
+
+VM_IMPLEMENT_CLASS(TOTFLocaTable)
+VM_IMPLEMENT_CLASS(TOTFGlyphTable)
+
+// ---- loca -------------------------------------------------------------------
+
+Integer TOTFLocaTable::OffsetCount() const {
+  return Integer(UseShortOffsets ? ShortOffsets.size() : LongOffsets.size());
+}
+
+Cardinal TOTFLocaTable::GlyphOffset(Integer Index) const {
+  if (Index < 0 || Index >= OffsetCount()) return 0;
+  return UseShortOffsets ? Cardinal(ShortOffsets[size_t(Index)]) * 2 : LongOffsets[size_t(Index)];
+}
+
+void TOTFLocaTable::ReadData(TOTFReader& R) {
+  if (!Font || !Font->Head || !Font->Maxp) {
+    FRaw = true;
+    FRawData = R.Bytes(R.Size());
+    return;
+  }
+  UseShortOffsets = Font->Head->indexToLocFormat == 0;
+  const size_t n = size_t(Font->Maxp->numGlyphs) + 1;
+  if (UseShortOffsets) {
+    ShortOffsets.resize(n);
+    for (Word& o : ShortOffsets) o = R.U16();
+  } else {
+    LongOffsets.resize(n);
+    for (Cardinal& o : LongOffsets) o = R.U32();
+  }
+}
+
+void TOTFLocaTable::WriteData(TOTFWriter& W) {
+  if (FRaw) {
+    W.Bytes(FRawData);
+    return;
+  }
+  if (UseShortOffsets)
+    for (Word o : ShortOffsets) W.U16(o);
+  else
+    for (Cardinal o : LongOffsets) W.U32(o);
+}
+
+// ---- glyph records ------------------------------------------------------------
+
+void TOTFGlyph::Decode() {
+  EndPoints.clear();
+  Instructions.clear();
+  Flags.clear();
+  Points.clear();
+  InstructionLength = 0;
+  if (NumberOfContours <= 0) return;
+  const size_t contours = size_t(NumberOfContours);
+  Assert(Data.size() > 2 * contours, u"Source\\office\\source\\htfonts");
+  TOTFReader R(Data);
+  EndPoints.resize(contours);
+  for (Word& e : EndPoints) e = R.U16();
+  InstructionLength = R.U16();
+  Instructions = R.Bytes(InstructionLength);
+
+  const size_t pointCount = size_t(EndPoints.back()) + 1;
+  // Walk the flags to find where the x and y values start.
+  const size_t flagStart = std::min(R.Pos(), Data.size());
+  size_t covered = 0, xBytes = 0;
+  while (covered < pointCount && R.Remaining()) {
+    const uint8_t f = R.U8();
+    size_t repeat = 1;
+    if (f & 8) repeat += R.U8();
+    covered += repeat;
+    const size_t per = (f & 2) ? 1 : ((f & 16) ? 0 : 2);
+    xBytes += per * repeat;
+  }
+  const size_t flagEnd = std::min(R.Pos(), Data.size());
+  Flags.assign(Data.begin() + Integer(flagStart), Data.begin() + Integer(flagEnd));
+
+  TOTFReader F(Data.data() + flagStart, flagEnd - flagStart);
+  TOTFReader X(Data);
+  X.Seek(flagEnd);
+  TOTFReader Y(Data);
+  Y.Seek(flagEnd + xBytes);
+  Points.reserve(pointCount);
+  while (Points.size() < pointCount && F.Remaining()) {
+    const uint8_t f = F.U8();
+    size_t repeat = 1;
+    if (f & 8) repeat += F.U8();
+    for (size_t k = 0; k < repeat && Points.size() < pointCount; ++k) {
+      TOTFGlyphPoint p;
+      if (f & 2)
+        p.X = SmallInt((f & 16) ? X.U8() : -Integer(X.U8()));
+      else if (!(f & 16))
+        p.X = X.S16();
+      if (f & 4)
+        p.Y = SmallInt((f & 32) ? Y.U8() : -Integer(Y.U8()));
+      else if (!(f & 32))
+        p.Y = Y.S16();
+      p.OnCurve = f & 1;
+      Points.push_back(p);
+    }
+  }
+  MarkContourEnds();
+}
+
+void TOTFGlyph::MarkContourEnds() {
+  for (Word e : EndPoints)
+    if (e < Points.size()) Points[e].EndOfContour = 1;
+}
+
+void TOTFGlyph::Save(TOTFWriter& W) const {
+  W.S16(NumberOfContours);
+  W.S16(XMin);
+  W.S16(YMin);
+  W.S16(XMax);
+  W.S16(YMax);
+  W.Bytes(Data);
+}
+
+// ---- glyf -------------------------------------------------------------------
+
+bool TOTFGlyphTable::UsesShortOffsets() const {
+  size_t total = 0;
+  for (const TOTFGlyph& g : Glyphs)
+    if (!g.Empty) total += g.Data.size() + 10;
+  return total < 65000;
+}
+
+void TOTFGlyphTable::ReadData(TOTFReader& R) {
+  const TOTFLocaTable* loca = Font ? Font->Loca : nullptr;
+  if (!Font || !Font->Maxp || !loca || !loca->Loaded || !loca->OffsetCount()) {
+    FRaw = true;
+    FRawData = R.Bytes(R.Size());
+    return;
+  }
+  const Integer n = Font->Maxp->numGlyphs;
+  Glyphs.resize(size_t(n));
+  for (Integer i = 0; i < n; ++i) {
+    TOTFGlyph& g = Glyphs[size_t(i)];
+    const Cardinal start = loca->GlyphOffset(i), end = loca->GlyphOffset(i + 1);
+    g.Empty = start == end;
+    if (g.Empty) continue;
+    R.Seek(start);
+    g.NumberOfContours = R.S16();
+    g.XMin = R.S16();
+    g.YMin = R.S16();
+    g.XMax = R.S16();
+    g.YMax = R.S16();
+    if (end > start + 10) g.Data = R.Bytes(end - start - 10);
+  }
+  for (TOTFGlyph& g : Glyphs)
+    if (!g.Empty) g.Decode();
+}
+
+void TOTFGlyphTable::WriteData(TOTFWriter& W) {
+  if (FRaw) {
+    W.Bytes(FRawData);
+    return;
+  }
+  const bool useShort = UsesShortOffsets();
+  TOTFLocaTable* loca = Font ? Font->Loca : nullptr;
+  std::vector<Cardinal> offsets;
+  offsets.reserve(Glyphs.size() + 1);
+  const size_t start = W.Size();
+  for (const TOTFGlyph& g : Glyphs) {
+    offsets.push_back(Cardinal(W.Size() - start));
+    if (g.Empty) continue;
+    const size_t glyphStart = W.Size();
+    g.Save(W);
+    W.Zeros((4 - (W.Size() - glyphStart) % 4) % 4);
+  }
+  offsets.push_back(Cardinal(W.Size() - start));
+  if (!loca) return;
+  loca->UseShortOffsets = useShort;
+  loca->ShortOffsets.clear();
+  loca->LongOffsets.clear();
+  if (useShort)
+    for (Cardinal o : offsets) loca->ShortOffsets.push_back(Word(o / 2));
+  else
+    loca->LongOffsets = std::move(offsets);
+}

@@ -1,0 +1,58 @@
+#include "fonts/otftables_post.h"
+
+#include "fonts/fonttables.h"
+
+VM_IMPLEMENT_CLASS(TOTFPostScriptTable)
+
+namespace {
+constexpr Cardinal kVersion20 = 0x00020000;
+constexpr Cardinal kVersion30 = 0x00030000;
+}  // namespace
+
+void TOTFPostScriptTable::ReadData(TOTFReader& R) {
+  version = R.U32();
+  italicAngle = R.U32();
+  underlinePosition = R.S16();
+  underlineThickness = R.S16();
+  isFixedPitch = R.U32();
+  minMemType42 = R.U32();
+  maxMemType42 = R.U32();
+  minMemType1 = R.U32();
+  maxMemType1 = R.U32();
+  if (version != kVersion20) return;
+  numGlyphs = R.U16();
+  glyphNameIndex.resize(numGlyphs);
+  for (Word& i : glyphNameIndex) i = R.U16();
+  // One length-prefixed string per index above 257, in sequence; the k-th is
+  // the font's own name number k.
+  for (Word i : glyphNameIndex) {
+    if (i <= 257) continue;
+    if (!R.Remaining()) break;
+    const uint8_t len = R.U8();
+    Names.push_back(R.Bytes(len));
+  }
+}
+
+void TOTFPostScriptTable::WriteData(TOTFWriter& W) {
+  numGlyphs = Word(glyphNameIndex.size());
+  version = kVersion30;
+  W.U32(version);
+  W.U32(italicAngle);
+  W.S16(underlinePosition);
+  W.S16(underlineThickness);
+  W.U32(isFixedPitch);
+  W.U32(minMemType42);
+  W.U32(maxMemType42);
+  W.U32(minMemType1);
+  W.U32(maxMemType1);
+}
+
+String TOTFPostScriptTable::GetGlyphName(Integer Glyph) const {
+  if (Glyph < 0 || Glyph >= Integer(numGlyphs) || size_t(Glyph) >= glyphNameIndex.size()) return String();
+  const Word index = glyphNameIndex[size_t(Glyph)];
+  if (index <= 257) return String(MacGlyphNames[index]);
+  const size_t own = size_t(index) - 258;
+  if (own >= Names.size()) return String();
+  const TBytes& b = Names[own];
+  return Latin1ToString(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}

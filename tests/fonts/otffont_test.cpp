@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/htzip.h"
+#include "fonts/otffont.h"
+#include "fonts/otftables_cmap.h"
+#include "fonts/otftables_head.h"
+#include "fonts/otftables_layout.h"
+#include "fonts/otftables_maxp.h"
+#include "fonts/otftables_name.h"
+#include "rtl/base64.h"
+#include "tests/fonts/fonttestutil.h"
+
+namespace {
+
+class OTFFontTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitFontTests(); }
+};
+
+// A small TrueType font: two glyphs, a (3,1) format 4 map of "A", names, and
+// the extra tables given.
+TBytes SmallFont(std::vector<TTestTable> extra = {}) {
+  std::vector<TTestTable> t = {
+      {"head", TestHead()},
+      {"hhea", TestHhea(2)},
+      {"maxp", TestMaxp(2)},
+      {"loca", BE({{2, 0}, {2, 0}, {2, 17}})},
+      {"glyf", BE({{2, 1}, {2, 10}, {2, 0}, {2, 500}, {2, 700}, {2, 3}, {2, 0}, {1, 1}, {1, 1}, {1, 1}, {1, 1},
+                   {2, 10}, {2, 490}, {2, 0}, {2, -490}, {2, 0}, {2, 0}, {2, 700}, {2, 0}})},
+      {"hmtx", BE({{2, 600}, {2, 0}, {2, 520}, {2, 10}})},
+      {"cmap", BE({{2, 0}, {2, 1}, {2, 3}, {2, 1}, {4, 12}, {2, 4}, {2, 32}, {2, 0}, {2, 4}, {2, 4}, {2, 1},
+                   {2, 0}, {2, 65}, {2, 0xFFFF}, {2, 0}, {2, 65}, {2, 0xFFFF}, {2, Word(1 - 65)}, {2, 1}, {2, 0},
+                   {2, 0}})},
+  };
+  for (TTestTable& e : extra) t.push_back(std::move(e));
+  return BuildSfnt(0x00010000, t);
+}
+
+TEST_F(OTFFontTest, SavedFileLayout) {
+  TOTFFont font;
+  font.LoadFromBytes(SmallFont({{"zzzz", TBytes{1, 2, 3}}, {"FFTM", TBytes(28, 7)}, {"OS/2", TBytes(96, 0)},
+                                {"post", BE({{4, 0x00030000}, {4, 0}, {2, 0}, {2, 0}, {4, 0}, {4, 0}, {4, 0},
+                                             {4, 0}, {4, 0}})},
+                                {"name", BE({{2, 0}, {2, 0}, {2, 6}})},
+                                {"GDEF", TBytes{9, 8, 7, 6, 5}}}));
+  EXPECT_EQ(font.TableCount(), 12);  // FFTM dropped
+  EXPECT_EQ(font.FindTable(OTFTag("FFTM")), nullptr);
+  const TBytes file = SaveSfnt(font);
+  const std::vector<TSfntTable> dir = ReadDirectory(file);
+  ASSERT_EQ(dir.size(), 12u);
+  EXPECT_EQ(TOTFReader(file).Sub(4, 8).U16(), 12);
+  TOTFReader H(file);
+  H.Seek(6);
+  EXPECT_EQ(H.U16(), 128);  // searchRange
+  EXPECT_EQ(H.U16(), 3);    // entrySelector
+  EXPECT_EQ(H.U16(), 64);   // rangeShift
+  for (size_t i = 0; i < dir.size(); ++i) {
+    EXPECT_EQ(dir[i].CheckSum, 0u);
+    EXPECT_EQ(dir[i].Offset % 4, 0u);
+    if (i) {
+      EXPECT_LT(dir[i - 1].Tag, dir[i].Tag) << "directory sorted by tag";
+    }
+  }
+  // Table data in save order, no padding after the last table.
+  std::vector<TSfntTable> byOffset = dir;
+  std::sort(byOffset.begin(), byOffset.end(), [](auto& a, auto& b) { return a.Offset < b.Offset; });
+  std::vector<String> order;
+  for (auto& t : byOffset) order.push_back(OTFTagToStr(t.Tag));
+  EXPECT_EQ(order, (std::vector<String>{u"OS/2", u"cmap", u"head", u"hhea", u"maxp", u"name", u"hmtx", u"glyf",
+                                        u"loca", u"post", u"zzzz", u"GDEF"}));
+  EXPECT_EQ(byOffset.back().Offset + byOffset.back().Length, file.size());
+  // Unknown tables come back byte for byte.
+  EXPECT_EQ(TableBytes(file, "zzzz"), (TBytes{1, 2, 3}));
+  EXPECT_EQ(TableBytes(file, "GDEF"), (TBytes{9, 8, 7, 6, 5}));
+}
+
+TEST_F(OTFFontTest, RequiredTables) {
+  const TBytes head = TestHead(), hhea = TestHhea(1), maxp = TestMaxp(1), loca = BE({{2, 0}, {2, 0}});
+  const TBytes cff = {1, 0, 4, 1};
+  struct {
+    const char* what;
+    Cardinal version;
+    std::vector<TTestTable> tables;
+    const char* missing;  // nullptr: loads
+  } cases[] = {
+      {"empty", 0, {}, "maxp"},
+      {"TrueType without maxp", 0x00010000, {{"head", head}, {"hhea", hhea}, {"loca", loca}}, "maxp"},
+      {"TrueType without head", 0x00010000, {{"maxp", maxp}, {"hhea", hhea}, {"loca", loca}}, "head"},
+      {"TrueType without loca", 0x00010000, {{"maxp", maxp}, {"head", head}, {"hhea", hhea}}, "loca"},
+      {"OTTO without loca", 0x4F54544F, {{"maxp", maxp}, {"head", head}, {"hhea", hhea}}, nullptr},
+      {"CFF-flavoured without maxp or head", 0x4F54544F, {{"CFF ", cff}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    TOTFFont font;
+    const TBytes bytes = c.tables.empty() ? TBytes() : BuildSfnt(c.version, c.tables);
+    if (!c.missing) {
+      EXPECT_NO_THROW(font.LoadFromBytes(bytes)) << c.what;
+      continue;
+    }
+    try {
+      font.LoadFromBytes(bytes);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const EHtFontException& e) {
+      EXPECT_EQ(e.Message(), u"Required table " + Latin1ToString(c.missing) + u" not found in font file") << c.what;
+    }
+  }
+}
+
+TEST_F(OTFFontTest, CFFFontRoundTripsItsTables) {
+  const TBytes cff = {1, 0, 4, 1, 0, 5, 6, 7, 8, 9};
+  TOTFFont font;
+  font.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", cff}, {"head", TestHead()}, {"maxp", TestMaxp(3, 0x5000)},
+                                            {"hhea", TestHhea(0)}}));
+  ASSERT_NE(font.CFF, nullptr);
+  EXPECT_FALSE(font.IsTrueType());
+  const TBytes file = SaveSfnt(font);
+  EXPECT_EQ(TOTFReader(file).U32(), 0x4F54544Fu);
+  EXPECT_EQ(TableBytes(file, "CFF "), cff);
+  EXPECT_EQ(TableBytes(file, "maxp"), TestMaxp(3, 0x5000));  // version 0.5 keeps its 6 bytes
+}
+
+TEST_F(OTFFontTest, LinksAndDeleteTable) {
+  TOTFFont font;
+  font.LoadFromBytes(SmallFont({{"kern", TBytes{0, 0, 0, 0}}, {"DSIG", TBytes{0, 0, 0, 1}}}));
+  ASSERT_NE(font.Kern, nullptr);
+  EXPECT_TRUE(font.Kern->Is<TOTFUnknownTable>());
+  EXPECT_NE(font.Cmap, nullptr);
+  EXPECT_EQ(font.OS2, nullptr);
+  font.DeleteTable(OTFTag("DSIG"));
+  font.DeleteTable(OTFTag("cmap"));
+  font.DeleteTable(OTFTag("none"));
+  EXPECT_EQ(font.FindTable(OTFTag("DSIG")), nullptr);
+  EXPECT_EQ(font.Cmap, nullptr);  // no dangling link to the freed table
+  EXPECT_EQ(font.TableCount(), 7);
+  EXPECT_NO_THROW(SaveSfnt(font));
+  font.SetTrueType(false);
+  EXPECT_EQ(font.sfntVersion, 0x4F54544Fu);
+  font.SetTrueType(true);
+  EXPECT_TRUE(font.IsTrueType());
+}
+
+struct TWOFFEntry {
+  Cardinal Tag, Offset, CompLength, OrigLength;
+};
+
+std::vector<TWOFFEntry> WOFFDirectory(const TBytes& File) {
+  TOTFReader R(File);
+  R.Seek(12);
+  std::vector<TWOFFEntry> d(R.U16());
+  R.Seek(44);
+  for (TWOFFEntry& e : d) {
+    e.Tag = R.U32();
+    e.Offset = R.U32();
+    e.CompLength = R.U32();
+    e.OrigLength = R.U32();
+    R.U32();
+  }
+  return d;
+}
+
+TEST_F(OTFFontTest, WOFFStoresTablesCompressedOnlyWhenThatHelps) {
+  TBytes random(300);
+  uint32_t x = 12345;
+  for (uint8_t& b : random) b = uint8_t((x = x * 1103515245 + 12345) >> 16);
+  TOTFFont font;
+  font.LoadFromBytes(SmallFont({{"aaaa", TBytes(255, 0)}, {"bbbb", TBytes(256, 0)}, {"cccc", random}}));
+  const TBytes woff = SaveWOFF(font);
+  TOTFReader H(woff);
+  EXPECT_EQ(H.U32(), 0x774F4646u);
+  EXPECT_EQ(H.U32(), 0x00010000u);
+  EXPECT_EQ(H.U32(), woff.size());
+  EXPECT_EQ(woff.size() % 4, 0u);
+  Cardinal total = 12 + 16 * Cardinal(font.TableCount());
+  for (const TWOFFEntry& e : WOFFDirectory(woff)) {
+    total += (e.OrigLength + 3) / 4 * 4;
+    EXPECT_EQ(e.Offset % 4, 0u);
+    if (e.Tag == OTFTag("aaaa")) {
+      EXPECT_EQ(e.CompLength, 255u);
+    } else if (e.Tag == OTFTag("bbbb")) {
+      EXPECT_LT(e.CompLength, e.OrigLength);
+    } else if (e.Tag == OTFTag("cccc")) {
+      EXPECT_EQ(e.CompLength, e.OrigLength);
+    }
+  }
+  H.Seek(16);
+  EXPECT_EQ(H.U32(), total);  // totalSfntSize
+
+  // Read back, also with a signature that is not "wOFF".
+  for (bool badSignature : {false, true}) {
+    TBytes copy = woff;
+    if (badSignature) copy[0] = 'x';
+    TOTFFont back;
+    TBytesStream S(copy);
+    back.LoadFromWOFFStream(S);
+    const TBytes file = SaveSfnt(back);
+    EXPECT_EQ(TableBytes(file, "bbbb"), TBytes(256, 0));
+    EXPECT_EQ(TableBytes(file, "cccc"), random);
+    EXPECT_EQ(back.Cmap->CharToGlyph(65), 1);
+  }
+}
+
+TEST_F(OTFFontTest, DamagedWOFFRaisesFontException) {
+  TOTFFont font;
+  font.LoadFromBytes(SmallFont({{"bbbb", TBytes(4096, 0)}}));
+  const TBytes woff = SaveWOFF(font);
+  const std::vector<TWOFFEntry> dir = WOFFDirectory(woff);
+  size_t packed = 0;  // directory index of the compressed table
+  while (dir[packed].Tag != OTFTag("bbbb")) ++packed;
+  auto patch32 = [](TBytes b, size_t pos, Cardinal v) {
+    for (int i = 0; i < 4; ++i) b[pos + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    return b;
+  };
+  const size_t rec = 44 + 20 * packed;
+  struct {
+    const char* what;
+    TBytes bytes;
+  } cases[] = {
+      {"truncated header", TBytes(woff.begin(), woff.begin() + 30)},
+      {"truncated directory", TBytes(woff.begin(), woff.begin() + 60)},
+      {"offset beyond the file", patch32(woff, rec + 4, Cardinal(woff.size()))},
+      {"compLength beyond the file", patch32(woff, rec + 8, 0x7FFFFFF0)},
+      {"compLength above origLength", patch32(woff, rec + 8, dir[packed].OrigLength + 1)},
+      {"inflates short of origLength", patch32(woff, rec + 12, dir[packed].OrigLength + 4)},
+      {"inflates beyond origLength", patch32(woff, rec + 12, dir[packed].OrigLength - 1)},
+      {"stored table with a smaller origLength", patch32(woff, 44 + 12, 1)},
+  };
+  for (const auto& c : cases) {
+    TOTFFont back;
+    TBytesStream S(c.bytes);
+    EXPECT_THROW(back.LoadFromWOFFStream(S), EHtFontException) << c.what;
+  }
+  // A stored stream that is not zlib data: the decompressor's failure passes on.
+  TBytes bad = woff;
+  for (Cardinal i = 0; i < dir[packed].CompLength; ++i) bad[dir[packed].Offset + i] = 0xFF;
+  TOTFFont back;
+  TBytesStream S(bad);
+  EXPECT_THROW(back.LoadFromWOFFStream(S), EZDecompressionError);
+}
+
+TEST_F(OTFFontTest, CSSFontFaceCarriesTheWOFFBytes) {
+  TOTFFont font;
+  font.LoadFromBytes(SmallFont({{"bbbb", TBytes(2000, 1)}}));
+  const String css = font.AsCSSFontFace(u"My Font");
+  const String head = u"@font-face {font-family: 'My Font'; src:url('data:font/woff;base64,";
+  const String tail = u"') format('woff');}";
+  ASSERT_EQ(css.substr(0, head.size()), head);
+  ASSERT_EQ(css.substr(css.size() - tail.size()), tail);
+  EXPECT_EQ(css.find(u'\n'), String::npos);
+  EXPECT_EQ(css.find(u'\r'), String::npos);
+  const TBytes woff = DecodeBase64(css.substr(head.size(), css.size() - head.size() - tail.size()));
+  TOTFFont back;
+  TBytesStream S(woff);
+  back.LoadFromWOFFStream(S);
+  EXPECT_EQ(back.TableCount(), font.TableCount());
+}
+
+String FamilyName(TOTFFont& font) {
+  for (size_t i = 0; i < font.Name->NameRecords.size(); ++i)
+    if (font.Name->NameRecords[i].nameID == 1 && font.Name->NameRecords[i].platformID == 3) {
+      const TBytes& b = font.Name->Strings[i];
+      return UTF16BEToString(b.data(), b.size());
+    }
+  return String();
+}
+
+TEST_F(OTFFontTest, ClassConverters) {
+  const TBytes name = BE({{2, 0}, {2, 1}, {2, 18}, {2, 3}, {2, 1}, {2, 1033}, {2, 1}, {2, 4}, {2, 0}, {1, 0},
+                          {1, 'O'}, {1, 0}, {1, 'k'}});
+  const TBytes ttf = SmallFont({{"name", name}});
+  for (const String& newName : {String(), String(u"Renamed")}) {
+    const TBytes woff = TOTFFont::TTFtoWOFF(ttf, newName);
+    TOTFFont viaWoff;
+    TBytesStream S(woff);
+    viaWoff.LoadFromWOFFStream(S);
+    EXPECT_EQ(FamilyName(viaWoff), newName.empty() ? u"Ok" : newName);
+    EXPECT_EQ(viaWoff.Name->NameRecords.size(), newName.empty() ? 1u : 14u);
+
+    TOTFFont viaTtf;
+    viaTtf.LoadFromBytes(TOTFFont::WOFFtoTTF(woff, u"Again"));
+    EXPECT_EQ(FamilyName(viaTtf), u"Again");
+    EXPECT_EQ(viaTtf.Cmap->CharToGlyph(65), 1);
+  }
+}
+
+// Truncated and corrupted fonts load or raise, and never read outside their bytes
+// (the sanitizer builds watch this).
+TEST_F(OTFFontTest, HostileInputNeverCrashes) {
+  REQUIRE_FONT(path, "truetype/dejavu/DejaVuSans.ttf");
+  TFileStream F(path, fmOpenRead);
+  TBytes good(size_t(F.Size()));
+  F.ReadBuffer(good.data(), Int64(good.size()));
+  auto attempt = [](const TBytes& b) {
+    TOTFFont font;
+    try {
+      font.LoadFromBytes(b);
+      SaveSfnt(font);
+    } catch (const EHtFontException&) {
+    } catch (const EAssertionFailed&) {
+    }
+  };
+  for (size_t cut : {size_t(0), size_t(11), size_t(12), size_t(100), size_t(400), size_t(5000), good.size() / 2,
+                     good.size() - 1})
+    attempt(TBytes(good.begin(), good.begin() + Integer(cut)));
+  // The offset or length of each parsed table pointing outside the file.
+  const Word n = Word(good[4] << 8 | good[5]);
+  const std::vector<String> parsed = {u"cmap", u"head", u"hhea", u"hmtx", u"maxp",
+                                      u"name", u"post", u"loca", u"glyf", u"OS/2"};
+  for (size_t rec = 12; rec < 12 + 16 * size_t(n); rec += 16) {
+    if (std::find(parsed.begin(), parsed.end(), OTFTagToStr(TOTFReader(good).Sub(rec, 4).U32())) == parsed.end())
+      continue;
+    for (size_t field : {rec + 8, rec + 12})
+      for (Cardinal v : {0xFFFFFFF0u}) {
+        TBytes b = good;
+        for (int i = 0; i < 4; ++i) b[field + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+        attempt(b);
+      }
+  }
+}
+
+}  // namespace
