@@ -35,7 +35,8 @@ void TOTFReader::Read(void* Dest, size_t Count) {
 
 TBytes TOTFReader::Bytes(size_t Count) {
   const size_t n = Count < Remaining() ? Count : Remaining();
-  TBytes b(FData + FPos, FData + FPos + n);
+  TBytes b;
+  if (n) b.assign(FData + FPos, FData + FPos + n);
   Skip(Count);
   return b;
 }

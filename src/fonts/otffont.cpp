@@ -154,6 +154,17 @@ Integer TOTFFont::GetAdvanceWidth(Integer Glyph) const {
 
 // ---- sfnt ---------------------------------------------------------------------
 
+Cardinal TOTFFont::TableBytesAllowed(TStream& Stream, const TOTFTable* Table) {
+  // Tables of a valid font do not overlap, so together they fit in the file; a
+  // hostile directory pointing many tables at the same large range gets the
+  // rest of them empty.
+  const Int64 left = Stream.Size() - Int64(Table->Offset);
+  const UInt64 present = left <= 0 ? 0 : std::min<UInt64>(Table->Length, UInt64(left));
+  if (present > FLoadBudget) return 0;
+  FLoadBudget -= present;
+  return Cardinal(present);
+}
+
 TOTFTable* TOTFFont::LoadMainTable(TStream& Stream, Cardinal Tag, bool Required) {
   TOTFTable* t = FindTable(Tag);
   if (!t) {
@@ -161,7 +172,7 @@ TOTFTable* TOTFFont::LoadMainTable(TStream& Stream, Cardinal Tag, bool Required)
     return nullptr;
   }
   Stream.SetPosition(t->Offset);
-  t->LoadFromStream(Stream, t->Length, Tag);
+  t->LoadFromStream(Stream, TableBytesAllowed(Stream, t), Tag);
   return t;
 }
 
@@ -178,6 +189,7 @@ void TOTFFont::LoadFromStream(TStream& Stream) {
   TOTFReader D(dir);
   const size_t records = D.Fit(numTables, 16);
   bool cffFlavoured = false;
+  FLoadBudget = 2 * UInt64(std::max<Int64>(Stream.Size(), 0)) + 65536;
   for (size_t i = 0; i < records; ++i) {
     TOTFTableRecord r;
     r.tag = D.U32();
@@ -217,7 +229,7 @@ void TOTFFont::LoadFromStream(TStream& Stream) {
     TOTFTable* t = Tables(i);
     if (t->Loaded) continue;
     Stream.SetPosition(t->Offset);
-    t->LoadFromStream(Stream, t->Length, t->Tag);
+    t->LoadFromStream(Stream, TableBytesAllowed(Stream, t), t->Tag);
   }
   // CFF outlines stay as the raw "CFF " table: the font round-trips as it is.
 }
@@ -320,6 +332,8 @@ void TOTFFont::LoadFromWOFFStream(TStream& Stream) {
   if (dir.size() < size_t(tableCount) * 20) throw EHtFontException(u"WOFF file is damaged");
   TOTFReader D(dir);
   std::vector<TWOFFRecord> records(tableCount);
+  // Tables do not overlap: together they fit in the file.
+  UInt64 stored = 0;
   for (TWOFFRecord& r : records) {
     r.tag = D.U32();
     r.offset = D.U32();
@@ -329,6 +343,8 @@ void TOTFFont::LoadFromWOFFStream(TStream& Stream) {
     if (UInt64(r.offset) + r.compLength > UInt64(fileSize))
       throw EHtFontException(u"WOFF table %s lies outside the file", {OTFTagToStr(r.tag)});
     if (r.compLength > r.origLength) throw EHtFontException(u"WOFF table %s is damaged", {OTFTagToStr(r.tag)});
+    stored += r.compLength;
+    if (stored > UInt64(fileSize)) throw EHtFontException(u"WOFF file is damaged");
   }
 
   TOTFWriter sfnt;

@@ -191,7 +191,11 @@ class TOTFFont : public TObject {
   void AddTable(TOTFTable* Table);
   // Finds the first table with the tag, loads it from its offset and returns it.
   TOTFTable* LoadMainTable(TStream& Stream, Cardinal Tag, bool Required);
-  // Writes the tables in save order; Emit gets each table after alignment.
+  // The bytes a table may read: its length within the stream, while the tables
+  // loaded so far stay within the load budget.
+  Cardinal TableBytesAllowed(TStream& Stream, const TOTFTable* Table);
+  UInt64 FLoadBudget = 0;
   void ClearSaved();
+  // The linked tables in the order saves write them, then the rest in list order.
   std::vector<TOTFTable*> SaveOrder() const;
 };

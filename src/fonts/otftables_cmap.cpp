@@ -122,10 +122,28 @@ Word TCMAPFormat4Table::CharToGlyph(Cardinal Code) {
 void TCMAPFormat4Table::BuildReverse() {
   FReverse = std::make_unique<TReverseMap>();
   std::vector<Word>& answer = FReverse->Code;
+  enum : uint8_t { kNone, kByDelta, kByArray };
+  std::vector<uint8_t> found(65536, kNone);
+  // Overlapping segments of a hostile table could span 2^31 codes in all: past
+  // a few times the code space, walks skip what is done through a free list.
+  constexpr UInt64 kDirectWalk = 4 * 65536;
+  auto totalSpan = [this](bool array) {
+    UInt64 n = 0;
+    for (size_t s = 0; s < FEndCode.size(); ++s)
+      if ((FIdRangeOffset[s] != 0) == array && FStartCode[s] <= FEndCode[s]) n += FEndCode[s] - FStartCode[s] + 1u;
+    return n;
+  };
+
   // First the delta segments in order: the first segment whose range holds
   // (glyph - idDelta) answers for the glyph.
-  TFreeSlots glyphs;
-  std::vector<bool> byDelta(65536, false);
+  auto byDelta = [&](uint32_t g, size_t s) {
+    if (found[g] != kNone) return;
+    answer[g] = Word(g - FIdDelta[s]);
+    found[g] = kByDelta;
+  };
+  const bool directDelta = totalSpan(false) <= kDirectWalk;
+  std::unique_ptr<TFreeSlots> glyphs;
+  if (!directDelta) glyphs = std::make_unique<TFreeSlots>();
   for (size_t s = 0; s < FEndCode.size(); ++s) {
     if (FIdRangeOffset[s] != 0 || FStartCode[s] > FEndCode[s]) continue;
     const uint32_t first = Word(FStartCode[s] + FIdDelta[s]);
@@ -134,10 +152,13 @@ void TCMAPFormat4Table::BuildReverse() {
     uint32_t lo = first, left = span;
     while (left) {
       const uint32_t piece = std::min(left, 65536 - lo);
-      for (uint32_t g = glyphs.Find(lo); g < lo + piece; g = glyphs.Find(g)) {
-        answer[g] = Word(g - FIdDelta[s]);
-        byDelta[g] = true;
-        glyphs.Take(g);
+      if (directDelta) {
+        for (uint32_t g = lo; g < lo + piece; ++g) byDelta(g, s);
+      } else {
+        for (uint32_t g = glyphs->Find(lo); g < lo + piece; g = glyphs->Find(g)) {
+          byDelta(g, s);
+          glyphs->Take(g);
+        }
       }
       left -= piece;
       lo = 0;
@@ -145,19 +166,26 @@ void TCMAPFormat4Table::BuildReverse() {
   }
   // Then the segments that use the glyph id array: their codes in order, the
   // first code whose glyph is the glyph answering. A code seen once gives the
-  // same glyph again, so each code is visited once.
-  TFreeSlots codes;
-  std::vector<bool> byArray(65536, false);
+  // same glyph again, so a code needs one visit.
+  auto byArray = [&](uint32_t c) {
+    const Word g = CharToGlyph(c);
+    if (found[g] != kNone) return;
+    answer[g] = Word(c);
+    found[g] = kByArray;
+  };
+  const bool directArray = totalSpan(true) <= kDirectWalk;
+  std::unique_ptr<TFreeSlots> codes;
+  if (!directArray) codes = std::make_unique<TFreeSlots>();
   for (size_t s = 0; s < FEndCode.size(); ++s) {
     if (FIdRangeOffset[s] == 0 || FStartCode[s] > FEndCode[s]) continue;
     const uint32_t end = FEndCode[s];
-    for (uint32_t c = codes.Find(FStartCode[s]); c <= end; c = codes.Find(c)) {
-      const Word g = CharToGlyph(c);
-      if (!byDelta[g] && !byArray[g]) {
-        answer[g] = Word(c);
-        byArray[g] = true;
+    if (directArray) {
+      for (uint32_t c = FStartCode[s]; c <= end; ++c) byArray(c);
+    } else {
+      for (uint32_t c = codes->Find(FStartCode[s]); c <= end; c = codes->Find(c)) {
+        byArray(c);
+        codes->Take(c);
       }
-      codes.Take(c);
     }
   }
 }
@@ -628,11 +656,13 @@ void TOTFCMAPTable::ReadData(TOTFReader& R) {
   }
   // Several records may point at one subtable, which is then read once for each.
   // A hostile table could point thousands of records at one large subtable, so
-  // the bytes read for subtables are limited to a generous multiple of the table.
-  const UInt64 budget = 16 * UInt64(R.Size()) + (1u << 20);
+  // the subtables read and the bytes they take are bounded (real fonts have a
+  // handful of subtables that do not overlap).
+  constexpr size_t kMaxSubtables = 64;
+  const UInt64 budget = 16 * UInt64(R.Size()) + 65536;
   UInt64 spent = 0;
   for (const TCMAPEncodingRecord& e : EncodingRecords) {
-    if (spent > budget) break;
+    if (spent > budget || size_t(SubtableCount()) >= kMaxSubtables) break;
     R.Seek(e.offset);
     const Word format = R.U16();
     R.Seek(e.offset);

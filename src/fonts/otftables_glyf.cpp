@@ -138,6 +138,9 @@ void TOTFGlyphTable::ReadData(TOTFReader& R) {
   }
   const Integer n = Font->Maxp->numGlyphs;
   Glyphs.resize(size_t(n));
+  // Glyph data never overlap in a valid font: with a hostile loca the bytes
+  // copied stop at the size of the table.
+  size_t budget = R.Size();
   for (Integer i = 0; i < n; ++i) {
     TOTFGlyph& g = Glyphs[size_t(i)];
     const Cardinal start = loca->GlyphOffset(i), end = loca->GlyphOffset(i + 1);
@@ -149,7 +152,10 @@ void TOTFGlyphTable::ReadData(TOTFReader& R) {
     g.YMin = R.S16();
     g.XMax = R.S16();
     g.YMax = R.S16();
-    if (end > start + 10) g.Data = R.Bytes(end - start - 10);
+    if (end > start + 10) {
+      g.Data = R.Bytes(std::min<size_t>(end - start - 10, budget));
+      budget -= g.Data.size();
+    }
   }
   for (TOTFGlyph& g : Glyphs)
     if (!g.Empty) g.Decode();

@@ -27,9 +27,14 @@ void TOTFNameTable::ReadData(TOTFReader& R) {
     n.length = R.U16();
     n.offset = R.U16();
   }
+  // Records may share strings, but a hostile table could make thousands of them
+  // point at its whole length: the bytes copied are bounded.
+  UInt64 budget = 16 * UInt64(R.Size()) + 65536;
   Strings.resize(count);
   for (size_t i = 0; i < NameRecords.size(); ++i) {
     TOTFReader s = R.Sub(size_t(stringOffset) + NameRecords[i].offset, NameRecords[i].length);
+    if (s.Size() > budget) break;
+    budget -= s.Size();
     Strings[i] = s.Bytes(s.Size());
   }
   langTagCount = 0;

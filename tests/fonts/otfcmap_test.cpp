@@ -348,6 +348,37 @@ TEST(OTFCmap, GlyphToCharMatchesTheSegmentWalk) {
   EXPECT_TRUE(sawArray);
 }
 
+// Overlapping segments spanning many times the code space (as only a hostile
+// file has them) answer GlyphToChar as the plain segment walk does.
+TEST(OTFCmap, GlyphToCharOfHeavilyOverlappingSegments) {
+  std::vector<std::array<int, 4>> segs;
+  for (int k = 0; k < 6; ++k) segs.push_back({1 + 100 * k, 0xFFF0 - k, 7 * k + 3, 0});
+  const int arraySegs = 6;
+  for (int k = 0; k < arraySegs; ++k) segs.push_back({50 * k, 0xFF00 + k, k, 0});
+  segs.push_back({0xFFFF, 0xFFFF, 1, 0});
+  std::vector<int> array(2000);
+  for (size_t i = 0; i < array.size(); ++i) array[i] = int((i * 37) % 1500);
+  // Array segments point at overlapping windows of the array.
+  const int n = int(segs.size());
+  for (int k = 0; k < arraySegs; ++k) segs[size_t(6 + k)][3] = 2 * (n - (6 + k)) + 2 * 100 * k;
+  auto font = FontWithCmap(CmapTable({{3, 1, Format4(segs, array)}}));
+  TCMAPFormat4Table* f4 = font->Cmap->Format4;
+  std::vector<int> want(65536, -1);
+  for (const auto& sg : segs)
+    if (sg[3] == 0)
+      for (int c = sg[0]; c <= sg[1]; ++c)
+        if (want[Word(c + sg[2])] < 0) want[Word(c + sg[2])] = c;
+  std::vector<bool> byDelta(65536);
+  for (int g = 0; g < 65536; ++g) byDelta[size_t(g)] = want[size_t(g)] >= 0;
+  for (const auto& sg : segs)
+    if (sg[3] != 0)
+      for (int c = sg[0]; c <= sg[1]; ++c) {
+        const Word g = f4->CharToGlyph(Cardinal(c));
+        if (!byDelta[g] && want[g] < 0) want[g] = c;
+      }
+  for (int g = 0; g < 65536; ++g) ASSERT_EQ(f4->GlyphToChar(Word(g)), std::max(want[size_t(g)], 0)) << g;
+}
+
 TEST(OTFCmap, HostileSubtablesStayInsideTheTable) {
   struct {
     const char* what;
@@ -380,8 +411,8 @@ TEST(OTFCmap, HostileSubtablesStayInsideTheTable) {
   }
   W.Bytes(Format4({{0x20, 0x7F, 0, 0}, {0xFFFF, 0xFFFF, 1, 0}}, std::vector<int>(30000, 1)));
   auto font = FontWithCmap(W.Data());
-  EXPECT_LT(font->Cmap->SubtableCount(), 0xFFFF);
   EXPECT_GT(font->Cmap->SubtableCount(), 10);
+  EXPECT_LE(font->Cmap->SubtableCount(), 64);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/htzip.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
+#include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_layout.h"
 #include "fonts/otftables_maxp.h"
@@ -202,8 +203,11 @@ TEST_F(OTFFontTest, WOFFStoresTablesCompressedOnlyWhenThatHelps) {
 }
 
 TEST_F(OTFFontTest, DamagedWOFFRaisesFontException) {
+  TBytes random(3000);
+  uint32_t x = 99;
+  for (uint8_t& b : random) b = uint8_t((x = x * 1103515245 + 12345) >> 16);
   TOTFFont font;
-  font.LoadFromBytes(SmallFont({{"bbbb", TBytes(4096, 0)}}));
+  font.LoadFromBytes(SmallFont({{"bbbb", TBytes(4096, 0)}, {"cccc", random}}));
   const TBytes woff = SaveWOFF(font);
   const std::vector<TWOFFEntry> dir = WOFFDirectory(woff);
   size_t packed = 0;  // directory index of the compressed table
@@ -230,6 +234,21 @@ TEST_F(OTFFontTest, DamagedWOFFRaisesFontException) {
     TOTFFont back;
     TBytesStream S(c.bytes);
     EXPECT_THROW(back.LoadFromWOFFStream(S), EHtFontException) << c.what;
+  }
+  // Every record pointing at the same stored table: together they claim more
+  // bytes than the file has.
+  TBytes overlap = woff;
+  size_t stored = 0;  // the incompressible table, stored as it is
+  while (dir[stored].Tag != OTFTag("cccc")) ++stored;
+  for (size_t i = 0; i < dir.size(); ++i) {
+    overlap = patch32(overlap, 44 + 20 * i + 4, dir[stored].Offset);
+    overlap = patch32(overlap, 44 + 20 * i + 8, dir[stored].CompLength);
+    overlap = patch32(overlap, 44 + 20 * i + 12, dir[stored].CompLength);
+  }
+  {
+    TOTFFont back;
+    TBytesStream S(overlap);
+    EXPECT_THROW(back.LoadFromWOFFStream(S), EHtFontException);
   }
   // A stored stream that is not zlib data: the decompressor's failure passes on.
   TBytes bad = woff;
@@ -282,6 +301,62 @@ TEST_F(OTFFontTest, ClassConverters) {
     EXPECT_EQ(FamilyName(viaTtf), u"Again");
     EXPECT_EQ(viaTtf.Cmap->CharToGlyph(65), 1);
   }
+}
+
+// Directories, name records and glyph offsets that point many times at the same
+// large range: what is copied stays within a small multiple of the file.
+TEST_F(OTFFontTest, OverlappingRangesReadABoundedAmount) {
+  const TBytes big(1 << 20, 0x41);
+  std::vector<TTestTable> tables = {{"head", TestHead(1)}, {"hhea", TestHhea(1)}, {"maxp", TestMaxp(3000)}};
+  // Every glyph from 0 to the end of the glyf table.
+  TOTFWriter loca;
+  for (int i = 0; i <= 3000; ++i) loca.U32(i % 2 ? Cardinal(big.size()) : 0);
+  tables.push_back({"loca", loca.Data()});
+  tables.push_back({"glyf", TBytes(big.size(), 0)});
+  // 3000 name records, each the whole string area.
+  TOTFWriter name;
+  name.U16(0);
+  name.U16(3000);
+  name.U16(6 + 12 * 3000);
+  for (int i = 0; i < 3000; ++i) {
+    name.U16(3), name.U16(1), name.U16(1033), name.U16(Word(i)), name.U16(0xFFFF), name.U16(0);
+  }
+  name.Bytes(TBytes(0xFFFF, 0));
+  tables.push_back({"name", name.Data()});
+  TBytes file = BuildSfnt(0x00010000, tables);
+  TOTFFont font;
+  font.LoadFromBytes(file);
+  size_t glyphBytes = 0, nameBytes = 0;
+  for (const TOTFGlyph& g : font.Glyf->Glyphs) glyphBytes += g.Data.size();
+  for (const TBytes& s : font.Name->Strings) nameBytes += s.size();
+  EXPECT_LE(glyphBytes, big.size());
+  EXPECT_GT(nameBytes, 0xFFFFu);
+  EXPECT_LE(nameBytes, 17u * font.Name->Length + 65536);
+
+  // 2000 directory records for one large unknown table.
+  std::vector<TTestTable> many = {{"head", TestHead()}, {"hhea", TestHhea(1)}, {"maxp", TestMaxp(1)},
+                                  {"loca", BE({{2, 0}, {2, 0}})}, {"zzzz", big}};
+  TBytes dirFile = BuildSfnt(0x00010000, many);
+  TOTFWriter W;
+  W.Bytes(dirFile.data(), 4);
+  W.U16(2004);
+  W.Zeros(6);
+  for (int i = 0; i < 2004; ++i) W.Bytes(dirFile.data() + 12 + 16 * std::min(i, 4), 16);
+  TBytes hostile = W.Data();
+  const size_t shift = 16 * 1999;  // the table data moved behind the longer directory
+  hostile.insert(hostile.end(), dirFile.begin() + 12 + 16 * 5, dirFile.end());
+  for (int i = 0; i < 2004; ++i) {
+    const size_t p = 12 + 16 * size_t(i) + 8;
+    const Cardinal off = TOTFReader(hostile).Sub(p, 4).U32() + Cardinal(shift);
+    for (int k = 0; k < 4; ++k) hostile[p + size_t(k)] = uint8_t(off >> (24 - 8 * k));
+  }
+  TOTFFont manyTables;
+  manyTables.LoadFromBytes(hostile);
+  size_t kept = 0;
+  for (Integer i = 0; i < manyTables.TableCount(); ++i)
+    if (auto* t = dynamic_cast<TOTFUnknownTable*>(manyTables.Tables(i))) kept += t->Data.size();
+  EXPECT_EQ(manyTables.TableCount(), 2004);
+  EXPECT_LE(kept, 2 * hostile.size() + 65536);
 }
 
 // Truncated and corrupted fonts load or raise, and never read outside their bytes
