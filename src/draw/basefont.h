@@ -4,6 +4,7 @@
 // document format. Derived font classes fill the fields and own the maps.
 #pragma once
 
+#include "core/fontstyles.h"
 #include "rtl/object.h"
 
 class THtCMap;
@@ -19,6 +20,7 @@ class THtBaseFont : public TObject {
   Integer UnderlineThickness = 0;
   Integer ItalicAngle = 0;
   Integer MissingWidth = 0;
+  THtFontStyles Style;
   Integer FirstChar = 0;
   // The font's encoding (code to Unicode), nil when it has none; set and freed
   // by the derived class.
