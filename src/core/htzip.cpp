@@ -7,6 +7,7 @@
 VM_IMPLEMENT_CLASS(EZLibError)
 VM_IMPLEMENT_CLASS(EZCompressionError)
 VM_IMPLEMENT_CLASS(EZDecompressionError)
+VM_IMPLEMENT_CLASS(EZOutputLimitError)
 VM_IMPLEMENT_CLASS(TDefZipImplementation)
 
 namespace {
@@ -58,7 +59,9 @@ IPtr<IHtZipImplementation> THtZIP::Implementation() { return Slot(); }
 void THtZIP::Compress(const TBytes& Src, TBytes& Dest, bool BestSpeed) { Current().Compress(Src, Dest, BestSpeed); }
 void THtZIP::Decompress(const TBytes& Src, TBytes& Dest) { Current().Decompress(Src, Dest); }
 void THtZIP::ZCompress(const TBytes& Src, TBytes& Dest, bool BestSpeed) { Current().ZCompress(Src, Dest, BestSpeed); }
-void THtZIP::ZDecompress(const TBytes& Src, TBytes& Dest) { Current().ZDecompress(Src, Dest); }
+void THtZIP::ZDecompress(const TBytes& Src, TBytes& Dest, size_t MaxLength) {
+  Current().ZDecompress(Src, Dest, MaxLength);
+}
 
 void TDefZipImplementation::Compress(const TBytes& Src, TBytes& Dest, bool) {
   OneShotCompress(Src, Dest, Z_DEFAULT_COMPRESSION);
@@ -80,7 +83,7 @@ void TDefZipImplementation::ZCompress(const TBytes& Src, TBytes& Dest, bool Best
   OneShotCompress(Src, Dest, BestSpeed ? 1 : 9);
 }
 
-void TDefZipImplementation::ZDecompress(const TBytes& Src, TBytes& Dest) {
+void TDefZipImplementation::ZDecompress(const TBytes& Src, TBytes& Dest, size_t MaxLength) {
   Dest.clear();
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw EZDecompressionError(u"Decompression failed: %s", {ZText(Z_MEM_ERROR)});
@@ -94,9 +97,11 @@ void TDefZipImplementation::ZDecompress(const TBytes& Src, TBytes& Dest) {
   // Read the stream in blocks of 1 MiB until a block comes back short.
   for (;;) {
     const size_t at = Dest.size();
-    Dest.resize(at + kBlock);
+    // With a limit, never ask for more than one byte beyond it.
+    const size_t block = MaxLength ? std::min<size_t>(kBlock, MaxLength - at + 1) : kBlock;
+    Dest.resize(at + block);
     zs.next_out = Dest.data() + at;
-    zs.avail_out = uInt(kBlock);
+    zs.avail_out = uInt(block);
     while (zs.avail_out > 0 && !done) {
       if (zs.avail_in == 0 && inLeft > 0) {
         const size_t k = inLeft < (1u << 30) ? inLeft : (1u << 30);
@@ -117,8 +122,12 @@ void TDefZipImplementation::ZDecompress(const TBytes& Src, TBytes& Dest) {
         throw EZDecompressionError(u"Decompression failed: %s", {msg});
       }
     }
-    const size_t got = kBlock - zs.avail_out;
+    const size_t got = block - zs.avail_out;
     Dest.resize(at + got);
-    if (got < kBlock) break;
+    if (MaxLength && Dest.size() > MaxLength) {
+      Dest.clear();
+      throw EZOutputLimitError(u"Decompression failed: the output exceeds %d bytes", {Int64(MaxLength)});
+    }
+    if (got < block) break;
   }
 }

@@ -9,6 +9,8 @@
 VM_EXCEPTION(EZLibError, Exception)
 VM_EXCEPTION(EZCompressionError, EZLibError)
 VM_EXCEPTION(EZDecompressionError, EZLibError)
+// The output would pass the limit the caller gave ZDecompress.
+VM_EXCEPTION(EZOutputLimitError, EZDecompressionError)
 
 class IHtZipImplementation : public virtual IInterface {
  public:
@@ -19,8 +21,9 @@ class IHtZipImplementation : public virtual IInterface {
   virtual void Decompress(const TBytes& Src, TBytes& Dest) = 0;
   // Level 1 when BestSpeed, else 9; Dest is replaced.
   virtual void ZCompress(const TBytes& Src, TBytes& Dest, bool BestSpeed) = 0;
-  // Streamed decompression; Dest is replaced by the whole output.
-  virtual void ZDecompress(const TBytes& Src, TBytes& Dest) = 0;
+  // Streamed decompression; Dest is replaced by the whole output. A MaxLength
+  // above 0 stops a stream that inflates beyond it (hostile input) early.
+  virtual void ZDecompress(const TBytes& Src, TBytes& Dest, size_t MaxLength) = 0;
 };
 
 class THtZIP {
@@ -33,7 +36,7 @@ class THtZIP {
   static void Compress(const TBytes& Src, TBytes& Dest, bool BestSpeed = false);
   static void Decompress(const TBytes& Src, TBytes& Dest);
   static void ZCompress(const TBytes& Src, TBytes& Dest, bool BestSpeed = false);
-  static void ZDecompress(const TBytes& Src, TBytes& Dest);
+  static void ZDecompress(const TBytes& Src, TBytes& Dest, size_t MaxLength = 0);
 };
 
 // The default implementation, over zlib.
@@ -43,5 +46,5 @@ class TDefZipImplementation : public TInterfacedObject, public IHtZipImplementat
   void Compress(const TBytes& Src, TBytes& Dest, bool BestSpeed) override;
   void Decompress(const TBytes& Src, TBytes& Dest) override;
   void ZCompress(const TBytes& Src, TBytes& Dest, bool BestSpeed) override;
-  void ZDecompress(const TBytes& Src, TBytes& Dest) override;
+  void ZDecompress(const TBytes& Src, TBytes& Dest, size_t MaxLength) override;
 };

@@ -363,7 +363,12 @@ void TOTFFont::LoadFromWOFFStream(TStream& Stream) {
     if (r.compLength == r.origLength) {
       table = std::move(stored);
     } else {
-      THtZIP::ZDecompress(stored, table);
+      // The table may not inflate beyond the length the directory gives it.
+      try {
+        THtZIP::ZDecompress(stored, table, r.origLength);
+      } catch (const EZOutputLimitError&) {
+        throw EHtFontException(u"WOFF table %s is damaged", {OTFTagToStr(r.tag)});
+      }
     }
     if (table.size() != r.origLength) throw EHtFontException(u"WOFF table %s is damaged", {OTFTagToStr(r.tag)});
     sfnt.PutU32At(p, r.tag);

@@ -84,6 +84,19 @@ TEST_F(HtZip, DecompressKeepsCallersLength) {
   EXPECT_EQ(roomy[100], 0xEE);
 }
 
+// A limit stops a stream that inflates beyond it, at any block position.
+TEST_F(HtZip, ZDecompressLimit) {
+  for (size_t n : {size_t(1000), size_t(3) << 20}) {
+    const TBytes src(n, 'a');  // compresses about a thousandfold
+    TBytes z, out;
+    THtZIP::ZCompress(src, z);
+    THtZIP::ZDecompress(z, out, n);
+    EXPECT_EQ(out, src);
+    EXPECT_THROW(THtZIP::ZDecompress(z, out, n - 1), EZOutputLimitError);
+    EXPECT_TRUE(out.empty());
+  }
+}
+
 // Failures are reported, never passed off as success.
 TEST_F(HtZip, FailuresRaise) {
   const TBytes src = Sample(5000);
