@@ -49,7 +49,7 @@ void TOTFLocaTable::WriteData(TOTFWriter& W) {
 
 // ---- glyph records ------------------------------------------------------------
 
-void TOTFGlyph::Decode() {
+void TOTFGlyph::Decode(size_t MaxPoints) {
   EndPoints.clear();
   Instructions.clear();
   Flags.clear();
@@ -64,7 +64,7 @@ void TOTFGlyph::Decode() {
   InstructionLength = R.U16();
   Instructions = R.Bytes(InstructionLength);
 
-  const size_t pointCount = size_t(EndPoints.back()) + 1;
+  const size_t pointCount = std::min(size_t(EndPoints.back()) + 1, MaxPoints);
   // Walk the flags to find where the x and y values start.
   const size_t flagStart = std::min(R.Pos(), Data.size());
   size_t covered = 0, xBytes = 0;
@@ -106,6 +106,26 @@ void TOTFGlyph::Decode() {
   MarkContourEnds();
 }
 
+Integer TOTFGlyph::FirstComponent() const {
+  if (NumberOfContours >= 0) return -1;
+  return Data.size() >= 4 ? Integer(Data[2]) << 8 | Data[3] : -1;
+}
+
+void TOTFGlyph::MovePoint(Integer Index, Integer DX, Integer DY) {
+  if (Index < 0 || size_t(Index) >= Points.size()) return;
+  // Points hold offsets from their predecessors (16-bit, as stored): the next
+  // point takes the move back so that it stays where it was.
+  TOTFGlyphPoint& p = Points[size_t(Index)];
+  p.X = SmallInt(p.X + DX);
+  p.Y = SmallInt(p.Y + DY);
+  if (size_t(Index) + 1 < Points.size()) {
+    TOTFGlyphPoint& q = Points[size_t(Index) + 1];
+    q.X = SmallInt(q.X - DX);
+    q.Y = SmallInt(q.Y - DY);
+  }
+  EncodePoints();
+}
+
 void TOTFGlyph::MarkContourEnds() {
   for (Word e : EndPoints)
     if (e < Points.size()) Points[e].EndOfContour = 1;
@@ -123,10 +143,14 @@ void TOTFGlyph::Save(TOTFWriter& W) const {
 // ---- glyf -------------------------------------------------------------------
 
 bool TOTFGlyphTable::UsesShortOffsets() const {
-  size_t total = 0;
+  size_t total = 0, padded = 0;
   for (const TOTFGlyph& g : Glyphs)
-    if (!g.Empty) total += g.Data.size() + 10;
-  return total < 65000;
+    if (!g.Empty) {
+      total += g.Data.size() + 10;
+      padded += (g.Data.size() + 10 + 3) / 4 * 4;
+    }
+  // Short entries hold half the offset in 16 bits: the padded end must fit too.
+  return total < 65000 && padded <= 0x1FFFE;
 }
 
 void TOTFGlyphTable::ReadData(TOTFReader& R) {
@@ -157,8 +181,14 @@ void TOTFGlyphTable::ReadData(TOTFReader& R) {
       budget -= g.Data.size();
     }
   }
+  // Repeated flags let a few bytes stand for many points: a hostile table gets
+  // at most a few points per byte of it (real fonts need well under one).
+  size_t pointBudget = 4 * R.Size() + 65536;
   for (TOTFGlyph& g : Glyphs)
-    if (!g.Empty) g.Decode();
+    if (!g.Empty) {
+      g.Decode(pointBudget);
+      pointBudget -= std::min(pointBudget, g.Points.size());
+    }
 }
 
 void TOTFGlyphTable::WriteData(TOTFWriter& W) {

@@ -3,6 +3,10 @@
 
 #include "fonts/otffont.h"
 
+class THtPath;
+class THtCustomPath;
+class TOTFGlyphTable;
+
 class TOTFLocaTable : public TOTFTable {
   VM_CLASS(TOTFLocaTable, TOTFTable)
  public:
@@ -55,11 +59,37 @@ struct TOTFGlyph {
   Integer Advance = 2147483647;
   Integer LeftSideBearing = 0;
 
-  // Fills EndPoints, the instructions, Flags and Points from Data.
-  void Decode();
+  // Fills EndPoints, the instructions, Flags and Points from Data; at most
+  // MaxPoints points are decoded.
+  void Decode(size_t MaxPoints = 65536);
   void MarkContourEnds();
   // The 10-byte header big-endian, then Data.
   void Save(TOTFWriter& W) const;
+
+  // -1 for a simple glyph, else the glyph index of the first component.
+  Integer FirstComponent() const;
+  // Moves point Index by (DX, DY) and keeps every later point in place. The
+  // glyph data are encoded again at once, so that a save writes the edit; an
+  // index that is not a point of the glyph changes nothing.
+  void MovePoint(Integer Index, Integer DX, Integer DY);
+  // Rebuilds Flags, the glyph data and the bounds from Points, keeping the
+  // contours and the instructions.
+  void EncodePoints();
+
+  // The outline in CSS pixel space: x to X + x * Scale, y to Y + (ascender - y)
+  // * Scale. A composite glyph adds every component, placed and transformed.
+  void AddToPath(const TOTFGlyphTable& GlyphTable, Single X, Single Y, THtPath& Path, Single Scale) const;
+  // An svg element (view box Width by ascender - descender) holding the outline
+  // as one nonzero path; Attributes go verbatim after "<svg ".
+  String AsSVG(const TOTFGlyphTable& GlyphTable, const String& Attributes, Integer Width) const;
+  // The glyph editor's picture: advance and side-bearing rectangles, the outline,
+  // its control lines and one "point" square per stored point. A composite glyph
+  // shows its first component.
+  String AsEditableSVG(const TOTFGlyphTable& GlyphTable, Integer GlyphIndex, const String& Attributes,
+                       Integer Size) const;
+  // Encodes a device-independent path as a simple glyph (the record is expected
+  // to have no points yet).
+  void LoadFromPath(const THtCustomPath& Path);
 };
 
 class TOTFGlyphTable : public TOTFTable {
