@@ -1,0 +1,72 @@
+// Command-line helper of tools/check/glyphcheck.py and tools/golden/glyphsvg.py:
+// the glyph pictures and point edits of the font engine, for comparison with the
+// reference reader.
+//
+//   otfglyphtool svg <font> <outdir> <attributes>
+//       writes <outdir>/<glyph index>.svg: TOTFGlyph.AsSVG of every glyph with the
+//       attributes and the units per em as width
+//   otfglyphtool move <font> <glyph> <point> <dx> <dy> <saved.ttf>
+//       moves one point (TOTFGlyph.MovePoint) and saves the font as sfnt
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/core_init.h"
+#include "fonts/otffont.h"
+#include "fonts/otftables_glyf.h"
+#include "fonts/otftables_head.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: otfglyphtool svg <font> <outdir> <attributes>\n"
+               "       otfglyphtool move <font> <glyph> <point> <dx> <dy> <saved.ttf>\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string mode = argv[1];
+  if (!((mode == "svg" && argc == 5) || (mode == "move" && argc == 8))) return Usage();
+  InitializeCore();
+  try {
+    TOTFFont font;
+    font.LoadFromFile(UTF8ToString(argv[2]));
+    if (!font.Glyf || !font.Glyf->HasRecords()) {
+      std::fprintf(stderr, "no glyph records\n");
+      return 1;
+    }
+    const TOTFGlyphTable& table = *font.Glyf;
+    if (mode == "svg") {
+      const String attributes = UTF8ToString(argv[4]);
+      const Integer width = font.Head ? font.Head->unitsPerEm : 0;
+      for (Integer i = 0; i < table.GlyphCount(); ++i) {
+        const std::string path = std::string(argv[3]) + "/" + std::to_string(i) + ".svg";
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) {
+          std::fprintf(stderr, "cannot write %s\n", path.c_str());
+          return 1;
+        }
+        std::fputs(ToUTF8(table.Glyphs[size_t(i)].AsSVG(table, attributes, width)).c_str(), f);
+        std::fclose(f);
+      }
+    } else {
+      const long glyph = std::strtol(argv[3], nullptr, 10);
+      if (glyph < 0 || glyph >= table.GlyphCount()) {
+        std::fprintf(stderr, "no glyph %ld\n", glyph);
+        return 1;
+      }
+      font.Glyf->Glyphs[size_t(glyph)].MovePoint(Integer(std::strtol(argv[4], nullptr, 10)),
+                                                  Integer(std::strtol(argv[5], nullptr, 10)),
+                                                  Integer(std::strtol(argv[6], nullptr, 10)));
+      font.SaveToFile(UTF8ToString(argv[7]));
+    }
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s: %s\n", ToUTF8(e.ClassName()).c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}
