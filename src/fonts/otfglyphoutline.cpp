@@ -32,6 +32,7 @@ struct TCollector {
 
   void Simple(const TOTFGlyph& g, TOTFOutline& out) const {
     if (out.size() + g.Points.size() > kMaxOutlinePoints) return;
+    if (out.empty()) out.reserve(g.Points.size());
     // Offsets accumulate in 16 bits, as the stored form wraps.
     SmallInt x = 0, y = 0;
     for (const TOTFGlyphPoint& p : g.Points) {
@@ -149,11 +150,11 @@ void ForEachContour(const TOTFOutline& P, F Contour) {
 }
 
 // The outline of a glyph's points (font units, y upwards) in path space.
-void EmitOutline(const TOTFOutline& Points, double Ascender, Single X, Single Y, Single Scale, THtPath& Path) {
+void EmitOutline(TOTFOutline& Points, double Ascender, Single X, Single Y, Single Scale, THtPath& Path) {
   if (Points.size() < 2) return;
-  TOTFOutline flipped = Points;
-  for (TOTFOutlinePoint& p : flipped) p.Y = Ascender - p.Y;
-  const TOTFOutline P = OTFCompleteContours(flipped);
+  for (TOTFOutlinePoint& p : Points) p.Y = Ascender - p.Y;
+  const TOTFOutline P = OTFCompleteContours(Points);
+  if (Path.Is<THtCustomPath>()) static_cast<THtCustomPath&>(Path).Recs.reserve(P.size() + P.size() / 4);
   auto px = [&](const TOTFOutlinePoint& p) { return Single(X + p.X * Scale); };
   auto py = [&](const TOTFOutlinePoint& p) { return Single(Y + p.Y * Scale); };
   TPointFArray q(2);
