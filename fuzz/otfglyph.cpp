@@ -70,5 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // more points than a glyph holds
     }
   }
+  // A subset keeps the glyphs the first one needs, through its components.
+  if (!glyf->Glyphs.empty()) {
+    glyf->Glyphs[0].Used = true;
+    glyf->ClearUnused();
+  }
   return 0;
 }

@@ -16,12 +16,7 @@ constexpr size_t kMaxComponentVisits = 4096;
 constexpr size_t kMaxOutlinePoints = 1 << 18;
 
 // Component record flags.
-constexpr Word kArgsAreWords = 0x0001;
 constexpr Word kArgsAreXY = 0x0002;
-constexpr Word kHaveScale = 0x0008;
-constexpr Word kMoreComponents = 0x0020;
-constexpr Word kHaveXYScale = 0x0040;
-constexpr Word kHaveTwoByTwo = 0x0080;
 constexpr Word kScaledOffset = 0x0800;
 constexpr Word kUnscaledOffset = 0x1000;
 
@@ -58,75 +53,39 @@ struct TCollector {
 
   void Composite(const TOTFGlyph& g, TOTFOutline& out) {
     const size_t base = out.size();  // the composite's own point numbering starts here
-    TOTFReader R(g.Data);
     TOTFOutline part;
-    for (;;) {
-      if (R.Remaining() < 4) return;
-      const Word flags = R.U16();
-      const Word index = R.U16();
-      Integer arg1, arg2;
-      if (flags & kArgsAreWords) {
-        if (R.Remaining() < 4) return;
-        arg1 = (flags & kArgsAreXY) ? Integer(R.S16()) : Integer(R.U16());
-        arg2 = (flags & kArgsAreXY) ? Integer(R.S16()) : Integer(R.U16());
-      } else {
-        if (R.Remaining() < 2) return;
-        arg1 = (flags & kArgsAreXY) ? Integer(int8_t(R.U8())) : Integer(R.U8());
-        arg2 = (flags & kArgsAreXY) ? Integer(int8_t(R.U8())) : Integer(R.U8());
-      }
-      // x' = xx x + yx y, y' = xy x + yy y.
-      double xx = 1, xy = 0, yx = 0, yy = 1;
-      auto f2dot14 = [&R] { return R.S16() / 16384.0; };
-      if (flags & kHaveScale) {
-        if (R.Remaining() < 2) return;
-        xx = yy = f2dot14();
-      } else if (flags & kHaveXYScale) {
-        if (R.Remaining() < 4) return;
-        xx = f2dot14();
-        yy = f2dot14();
-      } else if (flags & kHaveTwoByTwo) {
-        if (R.Remaining() < 8) return;
-        xx = f2dot14();
-        xy = f2dot14();
-        yx = f2dot14();
-        yy = f2dot14();
-      }
-      const bool transformed = flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo);
-
-      if (index < Table.GlyphCount() && ++Visits <= kMaxComponentVisits) {
-        part.clear();
-        Glyph(Table.Glyphs[index], part);
-        auto transform = [&] {
-          for (TOTFOutlinePoint& p : part) {
-            const double x = p.X, y = p.Y;
-            p.X = xx * x + yx * y;
-            p.Y = xy * x + yy * y;
-          }
-        };
-        auto translate = [&part](double dx, double dy) {
-          for (TOTFOutlinePoint& p : part) p.X += dx, p.Y += dy;
-        };
-        if (flags & kArgsAreXY) {
-          // The offset is applied after the transform unless the component asks
-          // for a scaled offset.
-          if (transformed && (flags & kScaledOffset) && !(flags & kUnscaledOffset)) {
-            translate(arg1, arg2);
-            transform();
-          } else {
-            if (transformed) transform();
-            translate(arg1, arg2);
-          }
-        } else {
-          // Point arg2 of the component is laid on point arg1 of the glyph so far.
-          if (transformed) transform();
-          const size_t own = out.size() - base;
-          if (size_t(arg1) < own && size_t(arg2) < part.size())
-            translate(out[base + size_t(arg1)].X - part[size_t(arg2)].X,
-                      out[base + size_t(arg1)].Y - part[size_t(arg2)].Y);
+    for (const TOTFComponent& c : g.Components()) {
+      if (c.GlyphIndex >= Table.GlyphCount() || ++Visits > kMaxComponentVisits) continue;
+      part.clear();
+      Glyph(Table.Glyphs[c.GlyphIndex], part);
+      auto transform = [&] {
+        for (TOTFOutlinePoint& p : part) {
+          const double x = p.X, y = p.Y;
+          p.X = c.XX * x + c.YX * y;
+          p.Y = c.XY * x + c.YY * y;
         }
-        if (out.size() + part.size() <= kMaxOutlinePoints) out.insert(out.end(), part.begin(), part.end());
+      };
+      auto translate = [&part](double dx, double dy) {
+        for (TOTFOutlinePoint& p : part) p.X += dx, p.Y += dy;
+      };
+      if (c.Flags & kArgsAreXY) {
+        // The offset is applied after the transform unless the component asks
+        // for a scaled offset.
+        if (c.Transformed() && (c.Flags & kScaledOffset) && !(c.Flags & kUnscaledOffset)) {
+          translate(c.Arg1, c.Arg2);
+          transform();
+        } else {
+          if (c.Transformed()) transform();
+          translate(c.Arg1, c.Arg2);
+        }
+      } else {
+        // Point Arg2 of the component is laid on point Arg1 of the glyph so far.
+        if (c.Transformed()) transform();
+        const size_t own = out.size() - base;
+        const size_t a = size_t(c.Arg1), b = size_t(c.Arg2);
+        if (a < own && b < part.size()) translate(out[base + a].X - part[b].X, out[base + a].Y - part[b].Y);
       }
-      if (!(flags & kMoreComponents)) return;
+      if (out.size() + part.size() <= kMaxOutlinePoints) out.insert(out.end(), part.begin(), part.end());
     }
   }
 };

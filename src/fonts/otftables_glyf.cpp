@@ -111,6 +111,43 @@ Integer TOTFGlyph::FirstComponent() const {
   return Data.size() >= 4 ? Integer(Data[2]) << 8 | Data[3] : -1;
 }
 
+std::vector<TOTFComponent> TOTFGlyph::Components() const {
+  std::vector<TOTFComponent> out;
+  if (NumberOfContours >= 0) return out;
+  TOTFReader R(Data);
+  auto f2dot14 = [&R] { return R.S16() / 16384.0; };
+  for (;;) {
+    if (R.Remaining() < 4) break;
+    TOTFComponent c;
+    c.Flags = R.U16();
+    c.GlyphIndex = R.U16();
+    const bool words = c.Flags & 0x0001, offsets = c.Flags & 0x0002;
+    const size_t transform = (c.Flags & 0x0008) ? 2 : (c.Flags & 0x0040) ? 4 : (c.Flags & 0x0080) ? 8 : 0;
+    if (R.Remaining() < (words ? 4 : 2) + transform) break;
+    if (words) {
+      c.Arg1 = offsets ? Integer(R.S16()) : Integer(R.U16());
+      c.Arg2 = offsets ? Integer(R.S16()) : Integer(R.U16());
+    } else {
+      c.Arg1 = offsets ? Integer(int8_t(R.U8())) : Integer(R.U8());
+      c.Arg2 = offsets ? Integer(int8_t(R.U8())) : Integer(R.U8());
+    }
+    if (transform == 2) {
+      c.XX = c.YY = f2dot14();
+    } else if (transform == 4) {
+      c.XX = f2dot14();
+      c.YY = f2dot14();
+    } else if (transform == 8) {
+      c.XX = f2dot14();
+      c.XY = f2dot14();
+      c.YX = f2dot14();
+      c.YY = f2dot14();
+    }
+    out.push_back(c);
+    if (!(c.Flags & 0x0020)) break;
+  }
+  return out;
+}
+
 void TOTFGlyph::MovePoint(Integer Index, Integer DX, Integer DY) {
   if (Index < 0 || size_t(Index) >= Points.size()) return;
   // Points hold offsets from their predecessors (16-bit, as stored): the next
@@ -151,6 +188,31 @@ bool TOTFGlyphTable::UsesShortOffsets() const {
     }
   // Short entries hold half the offset in 16 bits: the padded end must fit too.
   return total < 65000 && padded <= 0x1FFFE;
+}
+
+void TOTFGlyphTable::MarkComponents() {
+  // A composite may use composites before it in index order: the marks spread
+  // through a work list, so every level of nesting keeps its outline.
+  std::vector<size_t> work;
+  for (size_t i = 0; i < Glyphs.size(); ++i)
+    if (Glyphs[i].Used && Glyphs[i].NumberOfContours < 0) work.push_back(i);
+  while (!work.empty()) {
+    const size_t i = work.back();
+    work.pop_back();
+    for (const TOTFComponent& c : Glyphs[i].Components()) {
+      if (c.GlyphIndex >= Glyphs.size()) continue;
+      TOTFGlyph& g = Glyphs[c.GlyphIndex];
+      if (g.Used) continue;
+      g.Used = true;
+      if (g.NumberOfContours < 0) work.push_back(c.GlyphIndex);
+    }
+  }
+}
+
+void TOTFGlyphTable::ClearUnused() {
+  MarkComponents();
+  for (TOTFGlyph& g : Glyphs)
+    if (!g.Used) g.Empty = true;
 }
 
 void TOTFGlyphTable::ReadData(TOTFReader& R) {

@@ -41,6 +41,18 @@ struct TOTFGlyphPoint {
   Byte EndOfContour = 0;
 };
 
+// One component record of a composite glyph, host order.
+struct TOTFComponent {
+  Word Flags = 0;
+  Word GlyphIndex = 0;
+  // Offsets, or with flag bit 1 clear the point numbers to lay on each other
+  // (glyph so far, component).
+  Integer Arg1 = 0, Arg2 = 0;
+  // x' = XX x + YX y, y' = XY x + YY y.
+  double XX = 1, XY = 0, YX = 0, YY = 1;
+  bool Transformed() const { return Flags & 0x00C8; }
+};
+
 struct TOTFGlyph {
   SmallInt NumberOfContours = 0;  // negative for a composite glyph
   SmallInt XMin = 0;
@@ -68,6 +80,9 @@ struct TOTFGlyph {
 
   // -1 for a simple glyph, else the glyph index of the first component.
   Integer FirstComponent() const;
+  // The component records of a composite glyph, up to the last one or to the
+  // first that the data cut short; none for a simple glyph.
+  std::vector<TOTFComponent> Components() const;
   // Moves point Index by (DX, DY) and keeps every later point in place. The
   // glyph data are encoded again at once, so that a save writes the edit; an
   // index that is not a point of the glyph changes nothing.
@@ -104,6 +119,11 @@ class TOTFGlyphTable : public TOTFTable {
   bool HasRecords() const { return !FRaw; }
   // The glyphs that are not Empty total (Data + 10 bytes each) under 65000.
   bool UsesShortOffsets() const;
+  // Every component of a Used composite glyph becomes Used, through any depth.
+  void MarkComponents();
+  // After MarkComponents, every glyph that is not Used becomes Empty (a subset
+  // saves it without outline).
+  void ClearUnused() override;
 
  protected:
   // Without maxp or loca the glyph places are unknown: the bytes are kept as

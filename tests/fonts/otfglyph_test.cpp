@@ -331,6 +331,30 @@ TEST(OTFGlyphEdit, EditThatGrowsTheTableSwitchesToLongOffsets) {
   }
 }
 
+TEST(OTFGlyphEdit, UnusedGlyphsAreSavedWithoutOutline) {
+  // Glyph 3 uses composite 1, which uses glyph 2: marks reach every level,
+  // also when a composite uses one before it. Glyph 4 is used by nobody, and
+  // glyph 5 names a glyph that does not exist.
+  InitFontTests();
+  const TContour square = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+  TOTFFont font;
+  font.LoadFromBytes(FontOf({Simple({kTriangle}), Composite({{0x2, 2, 10, 0, {}}}), Simple({square}),
+                             Composite({{0x2, 1, 0, 0, {}}}), Simple({kTriangle}), Composite({{0x2, 99, 0, 0, {}}})}));
+  for (size_t i : {0, 3, 5}) font.Glyf->Glyphs[i].Used = true;
+  font.ClearUnusedGlyphs();
+  std::vector<bool> empty;
+  for (const TOTFGlyph& g : font.Glyf->Glyphs) empty.push_back(g.Empty);
+  EXPECT_EQ(empty, (std::vector<bool>{false, false, false, false, true, false}));
+
+  TOTFFont back;
+  back.LoadFromBytes(SaveSfnt(font));
+  EXPECT_EQ(back.Loca->GlyphOffset(4), back.Loca->GlyphOffset(5));
+  EXPECT_TRUE(back.Glyf->Glyphs[4].Empty);
+  THtCustomPath p;
+  back.Glyf->Glyphs[3].AddToPath(*back.Glyf, 0, 0, p, 1);
+  EXPECT_EQ(ToUTF8(p.AsString()), "M10 800L60 800L60 750L10 750Z");  // ascender 800
+}
+
 TEST(OTFGlyphDecode, LyingFlagsAndEndPointsStayInBounds) {
   // Each Data belongs to a glyph of NumberOfContours contours; every one must
   // decode without reading outside its bytes, draw, edit and encode again.
