@@ -17,6 +17,10 @@ The font defaults to DejaVuSans.ttf. Two checks:
    attribute "viewBox": the engine writes it in lower case for the HTML
    document of the glyph table, so the script renames it before rasterising.
    Prints the differing pixels per glyph class (empty, simple, composite).
+   Components scaled by a transform land on fractions of a unit, and path data
+   write moves and lines with two decimals: in fonts that have such components
+   (not DejaVuSans) those glyphs differ by an anti-aliasing level or two along
+   a few edges.
 
 2. A saved edit. The helper moves one point of glyph "a" (TOTFGlyph.MovePoint)
    and saves the font; `ttx -t glyf` of the saved file must show that point
