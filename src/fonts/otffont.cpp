@@ -258,6 +258,26 @@ std::vector<TOTFTable*> TOTFFont::SaveOrder() const {
   return order;
 }
 
+// An edit that moves a glyph's left edge moves its side bearing by as much, so
+// renderers that place the outline by its side bearing draw it where it was.
+void TOTFFont::ApplyEditedSideBearings() {
+  if (!Glyf || !Glyf->HasRecords()) return;
+  const bool metrics = Hmtx && Hmtx->HasRecords();
+  for (size_t i = 0; i < Glyf->Glyphs.size(); ++i) {
+    TOTFGlyph& g = Glyf->Glyphs[i];
+    if (!g.XMinShift) continue;
+    if (metrics) {
+      SmallInt* lsb = nullptr;
+      if (i < Hmtx->Metrics.size())
+        lsb = &Hmtx->Metrics[i].lsb;
+      else if (i - Hmtx->Metrics.size() < Hmtx->LeftSideBearings.size())
+        lsb = &Hmtx->LeftSideBearings[i - Hmtx->Metrics.size()];
+      if (lsb) *lsb = SmallInt(*lsb + g.XMinShift);
+    }
+    g.XMinShift = 0;
+  }
+}
+
 void TOTFFont::SaveToStream(TStream& Stream) {
   const Int64 start = Stream.Position();
   if (sfntVersion == 0) sfntVersion = kTrueType;
@@ -276,6 +296,7 @@ void TOTFFont::SaveToStream(TStream& Stream) {
   WriteStreamBytes(Stream, TBytes(size_t(numTables) * 16));
   ClearSaved();
   Directory.clear();
+  ApplyEditedSideBearings();
   // Tables that summarise others rely on this order: glyf fills loca before loca
   // is written.
   for (TOTFTable* t : SaveOrder()) {

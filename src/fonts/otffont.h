@@ -196,6 +196,7 @@ class TOTFFont : public TObject {
   Cardinal TableBytesAllowed(TStream& Stream, const TOTFTable* Table);
   UInt64 FLoadBudget = 0;
   void ClearSaved();
+  void ApplyEditedSideBearings();
   // The linked tables in the order saves write them, then the rest in list order.
   std::vector<TOTFTable*> SaveOrder() const;
 };

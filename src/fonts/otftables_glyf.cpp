@@ -160,7 +160,9 @@ void TOTFGlyph::MovePoint(Integer Index, Integer DX, Integer DY) {
     q.X = SmallInt(q.X - DX);
     q.Y = SmallInt(q.Y - DY);
   }
+  const SmallInt oldXMin = XMin;
   EncodePoints();
+  XMinShift += Integer(XMin) - oldXMin;
 }
 
 void TOTFGlyph::MarkContourEnds() {

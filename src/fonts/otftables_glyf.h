@@ -70,6 +70,9 @@ struct TOTFGlyph {
   bool Used = false;
   Integer Advance = 2147483647;
   Integer LeftSideBearing = 0;
+  // How far point edits moved XMin since the last save; the save moves the hmtx
+  // side bearing with it so the outline stays where it was drawn.
+  Integer XMinShift = 0;
 
   // Fills EndPoints, the instructions, Flags and Points from Data; at most
   // MaxPoints points are decoded.

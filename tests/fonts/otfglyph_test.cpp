@@ -309,6 +309,23 @@ TEST(OTFGlyphEdit, SaveWritesMovedPoints) {
   EXPECT_EQ(back.Head->yMax, 280);
 }
 
+// Moving the leftmost point moves the side bearing with it, once per edit even
+// when the font is saved twice; an edit inside the outline leaves it alone.
+TEST(OTFGlyphEdit, SaveMovesTheSideBearingWithTheLeftEdge) {
+  InitFontTests();
+  TOTFFont font;
+  font.LoadFromBytes(FontOf({Simple({kTriangle}), Simple({{{10, 10}, {200, 10}, {200, 300, false}}})}));
+  font.Glyf->Glyphs[1].MovePoint(0, -8, 0);
+  font.Glyf->Glyphs[1].MovePoint(1, -50, 0);
+  for (int save = 0; save < 2; ++save) {
+    TOTFFont back;
+    back.LoadFromBytes(SaveSfnt(font));
+    EXPECT_EQ(back.Glyf->Glyphs[1].XMin, 2);
+    EXPECT_EQ(back.Hmtx->Metrics[1].lsb, -8);
+    EXPECT_EQ(back.Hmtx->Metrics[0].lsb, 0);
+  }
+}
+
 TEST(OTFGlyphEdit, EditThatGrowsTheTableSwitchesToLongOffsets) {
   // Glyphs totalling 64998 bytes (Data + 10 each): short offsets. Moving a point
   // so that its offset takes two bytes instead of one crosses 65000, and the
