@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.NumberOfContours = R.S16();
     g.Data = R.Bytes(R.U16());
     g.Empty = false;
-    // A simple glyph whose data end within its end points is an internal error.
+    // A simple glyph whose data end within its end points is a damaged font.
     try {
       g.Decode();
-    } catch (const EAssertionFailed&) {
+    } catch (const EHtFontException&) {
       continue;
     }
     glyf->Glyphs.push_back(std::move(g));

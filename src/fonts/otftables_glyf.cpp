@@ -57,7 +57,9 @@ void TOTFGlyph::Decode(size_t MaxPoints) {
   InstructionLength = 0;
   if (NumberOfContours <= 0) return;
   const size_t contours = size_t(NumberOfContours);
-  Assert(Data.size() > 2 * contours, u"Source\\office\\source\\htfonts");
+  // Data from a file: too short for its own end points is a damaged font, not
+  // an internal error.
+  if (Data.size() <= 2 * contours) throw EHtFontException(u"Glyph data too short for %d contours", {Integer(contours)});
   TOTFReader R(Data);
   EndPoints.resize(contours);
   for (Word& e : EndPoints) e = R.U16();

@@ -372,7 +372,6 @@ TEST_F(OTFFontTest, HostileInputNeverCrashes) {
       font.LoadFromBytes(b);
       SaveSfnt(font);
     } catch (const EHtFontException&) {
-    } catch (const EAssertionFailed&) {
     }
   };
   for (size_t cut : {size_t(0), size_t(11), size_t(12), size_t(100), size_t(400), size_t(5000), good.size() / 2,

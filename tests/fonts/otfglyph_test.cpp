@@ -420,11 +420,11 @@ TEST(OTFGlyphDecode, LyingFlagsAndEndPointsStayInBounds) {
   for (int i = 0; i < 256; ++i) g.Data.insert(g.Data.end(), {0x39, 0xFF});
   g.Decode(1000);
   EXPECT_EQ(g.Points.size(), 1000u);
-  // A simple glyph whose data do not go past its end points is an internal error.
+  // A simple glyph whose data do not go past its end points is a damaged font.
   TOTFGlyph bad;
   bad.NumberOfContours = 2;
   bad.Data = {0, 1, 0, 2};
-  EXPECT_THROW(bad.Decode(), EAssertionFailed);
+  EXPECT_THROW(bad.Decode(), EHtFontException);
 }
 
 // The golden table of tools/golden/glyphsvg.py: AsSVG of every glyph of
