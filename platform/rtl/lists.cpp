@@ -21,16 +21,7 @@ void TList::Fail(StringView Msg, NativeInt Data) const {
   throw EListError(Msg, {static_cast<Int64>(Data)});
 }
 
-void TList::Grow() {
-  Integer delta;
-  if (FCapacity > 64)
-    delta = FCapacity / 4;
-  else if (FCapacity > 8)
-    delta = 16;
-  else
-    delta = 4;
-  SetCapacity(FCapacity + delta);
-}
+void TList::Grow() { SetCapacity(FCapacity + ListGrowDelta(FCapacity)); }
 
 void TList::Notify(Pointer Ptr, TListNotification Action) {}
 

@@ -21,6 +21,12 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // Compare function of TList::Sort: negative, zero or positive.
 using TListSortCompare = int (*)(Pointer Item1, Pointer Item2);
 
+// The growth step shared by the lists of the code base: a quarter above 64
+// slots, 16 from 9 to 64, 4 up to 8.
+inline Integer ListGrowDelta(Integer Capacity) {
+  return Capacity > 64 ? Capacity / 4 : Capacity > 8 ? 16 : 4;
+}
+
 // A growable array of untyped pointers. Derived lists override Notify to act on
 // items that join or leave the list (an owning list frees deleted items).
 //

@@ -68,15 +68,8 @@ TIDList::~TIDList() {
 void TIDList::Error(StringView Msg) const { throw EStringListError(String(Msg)); }
 
 void TIDList::Grow() {
-  Integer delta;
-  if (FCapacity > 64)
-    delta = FCapacity / 4;
-  else if (FCapacity > 8)
-    delta = 16;
-  else
-    delta = 4;
   if (FCapacity > (1 << 28)) throw EOutOfMemory();
-  SetCapacity(FCapacity + delta);
+  SetCapacity(FCapacity + ListGrowDelta(FCapacity));
 }
 
 void TIDList::SetCapacity(Integer NewCapacity) {
