@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/elementclasses.h"
 #include "core/htmlnode.h"
 
@@ -76,7 +78,7 @@ TEST(ElementClasses, TheTreeBuilderMakesTheRegisteredClasses) {
   EXPECT_EQ(p->GetElementClass(u"td", nullptr), NodeClassOf<TCell>());
   EXPECT_EQ(THtmlNode().GetElementClass(u"td", nullptr), NodeClassOf<THtmlNode>());
   EXPECT_EQ(THtmlNode().GetElementClass(u"td", &doc), NodeClassOf<TCell>());
-  EXPECT_TRUE(NodeClassOf<TCell>()->Create()->IsExactly<TCell>());
+  EXPECT_TRUE(std::unique_ptr<THtNode>(NodeClassOf<TCell>()->Create())->IsExactly<TCell>());
 }
 
 }  // namespace
