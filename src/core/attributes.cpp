@@ -40,7 +40,7 @@ bool THtAttributes::Find(StringView AttrName, Integer& Index) const {
   Integer lo = 0, hi = Count - 1;
   while (lo <= hi) {
     const Integer mid = (lo + hi) / 2;
-    const StringView name = List[size_t(mid)].Name;
+    const StringView name = List[size_t(mid)].Name.Text();
     const int c = name.empty() ? -1 : CompareNames(name, AttrName);
     if (c < 0) {
       lo = mid + 1;
@@ -65,17 +65,30 @@ const String& THtAttributes::GetAttribute(StringView Name) const {
   return Find(Name, i) ? List[size_t(i)].Value : kEmpty;
 }
 
-void THtAttributes::InsertAt(Integer Index, StringView AttrName, const String& AttrValue) {
+THtAttribute& THtAttributes::InsertAt(Integer Index) {
   if (size_t(Count) == List.size()) List.resize(List.size() + 1);
   // The spare entry at Count moves to Index, keeping its buffers for reuse.
   std::rotate(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
-  THtAttribute& a = List[size_t(Index)];
-  a.Name.assign(AttrName);
-  // Template placeholders ("{Name}") keep their case.
-  if (!CaseSensitive && AttrName.find(u'{') == StringView::npos)
-    for (Char& c : a.Name) c = Lower(c);
-  a.Value = AttrValue;
   ++Count;
+  return List[size_t(Index)];
+}
+
+void THtAttributes::InsertAt(Integer Index, StringView AttrName, const String& AttrValue) {
+  // Template placeholders ("{Name}") keep their case.
+  bool fold = false;
+  if (!CaseSensitive && AttrName.find(u'{') == StringView::npos)
+    for (Char c : AttrName) fold |= c >= 'A' && c <= 'Z';
+  THtNameRef name;
+  if (fold) {
+    String l(AttrName);
+    for (Char& c : l) c = Lower(c);
+    name = THtNameRef(l);
+  } else {
+    name = THtNameRef(AttrName);
+  }
+  THtAttribute& a = InsertAt(Index);
+  a.Name = std::move(name);
+  a.Value = AttrValue;
 }
 
 void THtAttributes::SetAttribute(StringView Name, const String& Value) {
@@ -93,6 +106,25 @@ void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
   InsertAt(i, AttrName, AttrValue);
 }
 
+void THtAttributes::SetAttribute(const THtNameRef& Name, const String& Value) {
+  Integer i;
+  if (Find(Name.Text(), i)) {
+    if (List[size_t(i)].Value != Value) List[size_t(i)].Value = Value;
+    return;
+  }
+  THtAttribute& a = InsertAt(i);
+  a.Name = Name;
+  a.Value = Value;
+}
+
+void THtAttributes::Add(const THtNameRef& AttrName, const String& AttrValue) {
+  Integer i;
+  Find(AttrName.Text(), i);
+  THtAttribute& a = InsertAt(i);
+  a.Name = AttrName;
+  a.Value = AttrValue;
+}
+
 void THtAttributes::ClearAttr(StringView Name) {
   Integer i;
   if (!Find(Name, i)) return;
@@ -106,7 +138,7 @@ String THtAttributes::AsString() const {
   for (Integer i = 0; i < Count; ++i) {
     const THtAttribute& a = List[size_t(i)];
     if (i > 0) s.push_back(' ');
-    s += a.Name;
+    s += a.Name.Text();
     s += u"=\"";
     s += EncodeHTMLAttr(a.Value);
     s.push_back('"');
@@ -118,11 +150,11 @@ void THtAttributes::FastAsString(TFastString& FS) const {
   for (Integer i = 0; i < Count; ++i) {
     const THtAttribute& a = List[size_t(i)];
     FS.AddChar(' ');
-    if (!CaseSensitive && a.Name == a.Value) {
+    if (!CaseSensitive && a.Name.Text() == a.Value) {
       FS.Add(a.Value);
       continue;
     }
-    FS.Add(a.Name).Add2Char('=', '"');
+    FS.Add(a.Name.Text()).Add2Char('=', '"');
     const Integer extra = AttrEscapeExtraLength(a.Value);
     if (extra == 0)
       FS.Add(a.Value);
@@ -135,7 +167,7 @@ void THtAttributes::FastAsString(TFastString& FS) const {
 void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
   for (Integer i = 0; i < Count; ++i) {
     const THtAttribute& a = List[size_t(i)];
-    FS.AddChar(' ').AddUTF8(a.Name).Add2Char('=', '"');
+    FS.AddChar(' ').AddUTF8(a.Name.Text()).Add2Char('=', '"');
     const Integer extra = AttrEscapeExtraLength(a.Value);
     if (extra == 0)
       FS.AddUTF8(a.Value);

@@ -6,13 +6,15 @@
 
 #include <vector>
 
-#include "rtl/object.h"
+#include "core/sharednames.h"
 
 class TFastString;
 class TFastRawString;
 
+// The name is a shared name record (see sharednames.h): lists of the same
+// attributes keep each name once.
 struct THtAttribute {
-  String Name;
+  THtNameRef Name;
   String Value;
 };
 
@@ -37,12 +39,16 @@ class THtAttributes : public TObject {
   // Inserts at the sorted place without looking for an entry of that name (the
   // new entry goes before an equal one).
   void Add(StringView AttrName, const String& AttrValue);
+  // The same with a shared name that is already in the form the list stores
+  // (lower-cased for an HTML list).
+  void SetAttribute(const THtNameRef& Name, const String& Value);
+  void Add(const THtNameRef& AttrName, const String& AttrValue);
   void ClearAttr(StringView Name);
   // Count := 0; the entries stay allocated for reuse.
   void Clear() { Count = 0; }
 
   // Indexed access expects 0 <= Index < Count.
-  const String& GetName(Integer Index) const { return List[size_t(Index)].Name; }
+  const String& GetName(Integer Index) const { return List[size_t(Index)].Name.Text(); }
   const String& GetValue(Integer Index) const { return List[size_t(Index)].Value; }
   void SetValue(Integer Index, const String& Value) { List[size_t(Index)].Value = Value; }
   THtAttribute* GetItem(Integer Index) { return &List[size_t(Index)]; }
@@ -60,5 +66,7 @@ class THtAttributes : public TObject {
   int CompareNames(StringView a, StringView b) const;
 
  private:
+  // Makes room at Index and returns the entry there, Count grown by one.
+  THtAttribute& InsertAt(Integer Index);
   void InsertAt(Integer Index, StringView AttrName, const String& AttrValue);
 };

@@ -15,34 +15,36 @@ THtmlNode::THtmlNode(const String& ATag) {
 bool THtmlNode::IgnoreTagCase() { return true; }
 
 void THtmlNode::MoveChildrentoParent(bool ABefore) {
-  if (!FParent || !FNodes || FNodes->Count() == 0) return;
+  if (!FParent || GetCount() == 0) return;
+  THtNodeList* own = ChildNodeList();
   THtNode* p = FParent;
   THtNodeList* dst = p->GetNodes();
   Integer at = NodeIndex() + (ABefore ? 0 : 1);
-  for (THtNode* c : *FNodes) {
+  for (THtNode* c : *own) {
     dst->Insert(at++, c);
     c->SetParent(p);
   }
-  FNodes->SetOwnsObjects(false);
-  FNodes->Clear();
-  FNodes->SetOwnsObjects(true);
+  own->SetOwnsObjects(false);
+  own->Clear();
+  own->SetOwnsObjects(true);
 }
 
 void THtmlNode::MoveChildrento(THtmlNode* E, Integer Index) {
-  if (!FNodes || !E) return;
+  THtNodeList* own = ChildNodeList();
+  if (!own || !E) return;
   std::vector<THtNode*> moved;
-  moved.reserve(size_t(FNodes->Count()));
+  moved.reserve(size_t(own->Count()));
   bool keepE = false;
-  for (THtNode* c : *FNodes) {
+  for (THtNode* c : *own) {
     if (c == E)
       keepE = true;
     else
       moved.push_back(c);
   }
-  FNodes->SetOwnsObjects(false);
-  FNodes->Clear();
-  FNodes->SetOwnsObjects(true);
-  if (keepE) FNodes->Add(E);
+  own->SetOwnsObjects(false);
+  own->Clear();
+  own->SetOwnsObjects(true);
+  if (keepE) own->Add(E);
   THtNodeList* dst = E->GetNodes();
   Integer at = Index < 0 || Index > dst->Count() ? dst->Count() : Index;
   for (THtNode* c : moved) {

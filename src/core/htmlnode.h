@@ -97,6 +97,9 @@ class THtmlNode : public THtNode {
 
   // The inner text of HTML.
   static String HTMLtoText(const String& HTML);
+
+ protected:
+  void FinishParsedNode(THtmlParser* HP);
 };
 
 // The node as an HTML node, nil when it is of another family.

@@ -53,6 +53,8 @@ bool THtmlParser::NextItem() {
   if (Attributes) Attributes->Clear();
   FPendingCount = 0;
   Tag.clear();
+  FTagRec = nullptr;
+  FTagNameSet = false;
   TagClosed = false;
   IsCloseTag = false;
 
@@ -79,8 +81,14 @@ bool THtmlParser::NextItem() {
         }
         if (tk.CType == htIdent) {
           Tag = tk.Name;
+          bool folded = false;
           if (!FCaseSensitive)
-            for (Char& c : Tag) c = Lower(c);
+            for (Char& c : Tag)
+              if (c >= 'A' && c <= 'Z') {
+                c = Lower(c);
+                folded = true;
+              }
+          FTagRec = folded ? nullptr : tk.Interned;
           TagType = htIdent;
           haveTag = true;
         }
@@ -140,6 +148,14 @@ bool THtmlParser::NextItem() {
   return !tz.Finished;
 }
 
+const THtNameRef& THtmlParser::TagName() const {
+  if (!FTagNameSet) {
+    FTagName = FTagRec ? FTagRec->Shared : THtNameRef(Tag);
+    FTagNameSet = true;
+  }
+  return FTagName;
+}
+
 // The rest of a script or style element up to and including its end tag: text,
 // raw content and CDATA are appended to Value.
 void THtmlParser::CollectRawElement(StringView AName) {
@@ -159,11 +175,16 @@ bool THtmlParser::ReadAttribute() {
   attrname = tk.Name;
   if (!FCaseSensitive && attrname.find(u'{') == String::npos)
     for (Char& c : attrname) c = Lower(c);
+  FAttrRec = nullptr;
   if (attrname.size() < kInternedAttrName) {
     const Integer h = AttrList->HashFunc(attrname.data(), Integer(attrname.size()));
-    if (AttrList->IndexOfKey(h, attrname) < 0) {
+    const Integer slot = AttrList->IndexOfKey(h, attrname);
+    if (slot < 0) {
       auto* rec = new THtStringRec(attrname);
       AttrList->AddHashed(h, rec->Value, rec);
+      FAttrRec = rec;
+    } else {
+      FAttrRec = static_cast<const THtStringRec*>(AttrList->Slots[size_t(slot)].Value);
     }
   }
   auto skip = [&](bool allowString, bool directives) {
@@ -211,11 +232,14 @@ void THtmlParser::StoreAttribute(bool AReplace) {
   THtAttributes& a = *Attributes;
   constexpr Integer kDirect = 32;
   if (FPendingCount == 0 && a.Count < kDirect) {
+    // attrname is already in the form the list stores.
+    const THtNameRef name =
+        FAttrRec && a.CaseSensitive == FCaseSensitive ? FAttrRec->Shared : THtNameRef(attrname);
     Integer i;
     if (AReplace)
-      a.SetAttribute(attrname, attrvalue);
+      a.SetAttribute(name, attrvalue);
     else if (!a.Find(attrname, i))
-      a.Add(attrname, attrvalue);
+      a.Add(name, attrvalue);
     return;
   }
   if (FPendingCount == FPending.size()) FPending.emplace_back();
@@ -238,7 +262,8 @@ void THtmlParser::FlushPendingAttributes() {
   };
   std::vector<TOp> ops;
   ops.reserve(size_t(a.Count) + FPendingCount);
-  for (Integer i = 0; i < a.Count; ++i) ops.push_back({&a.List[size_t(i)].Name, &a.List[size_t(i)].Value, false});
+  for (Integer i = 0; i < a.Count; ++i)
+    ops.push_back({&a.List[size_t(i)].Name.Text(), &a.List[size_t(i)].Value, false});
   for (size_t i = 0; i < FPendingCount; ++i) ops.push_back({&FPending[i].Name, &FPending[i].Value, FPending[i].Replace});
   std::stable_sort(ops.begin(), ops.end(),
                    [&](const TOp& x, const TOp& y) { return a.CompareNames(*x.Name, *y.Name) < 0; });
@@ -248,13 +273,13 @@ void THtmlParser::FlushPendingAttributes() {
     const String* value = ops[i].Value;
     for (; j < ops.size() && a.CompareNames(*ops[i].Name, *ops[j].Name) == 0; ++j)
       if (ops[j].Replace) value = ops[j].Value;
-    merged.push_back({*ops[i].Name, *value});
+    const String& name = *ops[i].Name;
+    // Template placeholders ("{Name}") keep their case.
+    const bool fold = !a.CaseSensitive && name.find(u'{') == String::npos;
+    merged.push_back({THtNameRef(fold ? LowerCase(name) : name), *value});
     i = j;
   }
   FPendingCount = 0;
-  if (!a.CaseSensitive)
-    for (THtAttribute& m : merged)
-      if (m.Name.find(u'{') == String::npos) m.Name = LowerCase(m.Name);
   a.List = std::move(merged);
   a.Count = Integer(a.List.size());
 }

@@ -38,6 +38,8 @@ class THtmlParser : public TObject {
   // The current item.
   THTMLTokenType TagType = htUnknown;
   String Tag;     // name of a start or end tag, empty for other items
+  // The shared name record of Tag.
+  const THtNameRef& TagName() const;
   String Value;   // text, comment, CDATA, directive or declaration, script or style content
   bool TagClosed = false;   // the item needs no end tag
   bool IsCloseTag = false;  // the item is an end tag
@@ -79,6 +81,12 @@ class THtmlParser : public TObject {
   };
   std::vector<TPendingAttr> FPending;
   size_t FPendingCount = 0;
+  // The tag list's entry when it holds Tag as it is; TagName fills FTagName on
+  // first use.
+  const THtStringRec* FTagRec = nullptr;
+  mutable THtNameRef FTagName;
+  mutable bool FTagNameSet = false;
+  const THtStringRec* FAttrRec = nullptr;  // the attribute list's entry of attrname, or nil
 
   // Reads one attribute of a start tag, the name token being current; False when
   // the text ended.

@@ -8,7 +8,8 @@ VM_IMPLEMENT_CLASS(THtStringRec)
 VM_IMPLEMENT_CLASS(EHtmlParserException)
 VM_IMPLEMENT_CLASS(THTMLTokenizer)
 
-THtStringRec::THtStringRec(const String& AValue) : Value(AValue), Hash(RSHash(AValue.data(), Integer(AValue.size()))) {}
+THtStringRec::THtStringRec(const String& AValue)
+    : Value(AValue), Hash(RSHash(AValue.data(), Integer(AValue.size()))), Shared(AValue) {}
 
 namespace {
 
@@ -164,6 +165,7 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
     return false;
   }
   Token.StartPos = Position();
+  Token.Interned = nullptr;
   const THTMLTokenType prev = Token.CType;
   bool result = true;
   if (prev == htTagEnd && *p != '<') {
@@ -305,11 +307,13 @@ void THTMLTokenizer::ReadTagName() {
     const Integer h = TagList->HashFunc(start, len);
     const Integer slot = TagList->IndexOfKeyBuf(h, start, len);
     if (slot >= 0) {
-      Token.Name = static_cast<const THtStringRec*>(TagList->Slots[slot].Value)->Value;
+      Token.Interned = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
+      Token.Name = Token.Interned->Value;
     } else {
       Token.Name.assign(start, p);
       auto* rec = new THtStringRec(Token.Name);
       TagList->AddHashed(h, rec->Value, rec);
+      Token.Interned = rec;
     }
   } else {
     Token.Name.assign(start, p);
@@ -319,6 +323,9 @@ void THTMLTokenizer::ReadTagName() {
     if (slot < 0) {
       auto* rec = new THtStringRec(Token.Name);
       TagList->AddHashed(h, rec->Value, rec);
+      Token.Interned = rec;
+    } else {
+      Token.Interned = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
     }
   }
   LastTag = Token.Name;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/dictionaries.h"
+#include "core/sharednames.h"
 #include "rtl/sysutils.h"
 
 // The token kinds, also the tag type of every node.
@@ -26,11 +27,14 @@ enum THTMLTokenType : uint8_t {
   htCustom      // any other "<!" ... ">"
 };
 
+class THtStringRec;
+
 struct THTMLToken {
   THTMLTokenType CType = htUnknown;
   String Name;           // the token's text, references decoded
   Integer StartPos = 0;  // 0-based index of its first unit
   Integer EndPos = 0;    // 0-based index just after it
+  const THtStringRec* Interned = nullptr;  // a tag name's entry in the tag list, else nil
 };
 
 // An interned name with its RSHash.
@@ -40,6 +44,7 @@ class THtStringRec : public TObject {
   explicit THtStringRec(const String& AValue);
   String Value;
   Integer Hash;
+  THtNameRef Shared;  // the process-wide name of the same text
   // The key accessor for dictionaries of interned names.
   static THtObjectKeyOffset KeyOffset() { return HtKeyField<&THtStringRec::Value>; }
 };

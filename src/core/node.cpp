@@ -1,5 +1,7 @@
 #include "core/node.h"
 
+#include <new>
+
 #include "core/attributes.h"
 #include "core/datemask.h"
 #include "core/nodelist.h"
@@ -13,50 +15,162 @@ THtNode* THtNodeMeta::Create() const { return static_cast<THtNode*>(CreateObject
 
 namespace {
 
-const String kEmpty;
-
-inline Char LowerAscii(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
-
-Integer TagHashOf(const String& s) {
-  if (s.empty()) return 0;
-  bool upper = false;
-  for (Char c : s)
-    if (c >= 'A' && c <= 'Z') upper = true;
-  if (!upper) return RSHash(s.data(), Integer(s.size()));
-  String l(s);
-  for (Char& c : l) c = LowerAscii(c);
-  return RSHash(l.data(), Integer(l.size()));
-}
-
 inline bool InTags(const String& tag, std::initializer_list<StringView> tags) {
   for (StringView t : tags)
     if (tag == t) return true;
   return false;
 }
 
+inline THtNode* NodeAt(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
+
 }  // namespace
 
 THtNode::THtNode() = default;
 
-THtNode::~THtNode() { delete FNodes; }
-
-void THtNode::SetTag(const String& Value) {
-  FTag = Value;
-  FTagHash = TagHashOf(FTag);
+THtNode::~THtNode() {
+  if (FKind & kText) {
+    FSlot.Text.~String();
+    return;
+  }
+  TParts& p = FSlot.Parts;
+  if (FKind & kOneChild)
+    delete NodeAt(p.Children);
+  else
+    delete static_cast<THtNodeList*>(p.Children);
+  delete p.Attributes;
+  delete p.Content;
 }
 
-void THtNode::SetContent(const String& Value) { FContent = Value; }
+// ---- Storage ----------------------------------------------------------------------
+
+const String& THtNode::NoContent() {
+  static const String empty;
+  return empty;
+}
+
+THtNode::TParts& THtNode::Parts() {
+  if (FKind & kText) {
+    String* moved = FSlot.Text.empty() ? nullptr : new String(std::move(FSlot.Text));
+    FSlot.Text.~String();
+    new (&FSlot.Parts) TParts{nullptr, nullptr, moved};
+    FKind &= uint8_t(~kText);
+  }
+  return FSlot.Parts;
+}
+
+void THtNode::StoreContent(const String& Value) {
+  if (FKind & kText) {
+    FSlot.Text = Value;
+    return;
+  }
+  TParts& p = FSlot.Parts;
+  if (!p.Children && !p.Attributes) {
+    // Nothing else to keep: the content takes the whole slot. (Copied first, so
+    // that a failed copy leaves the slot as it was.)
+    String text(Value);
+    String* old = p.Content;
+    new (&FSlot.Text) String(std::move(text));
+    FKind |= kText;
+    delete old;
+    return;
+  }
+  // A non-nil Content is never empty, so an empty Value cannot be the text freed
+  // here.
+  if (Value.empty()) {
+    delete p.Content;
+    p.Content = nullptr;
+  } else if (p.Content) {
+    *p.Content = Value;
+  } else {
+    p.Content = new String(Value);
+  }
+}
+
+void THtNode::SetContent(const String& Value) { StoreContent(Value); }
 
 void THtNode::SetParent(THtNode* Value) { FParent = Value; }
 
 THtNodeList* THtNode::GetNodes() {
-  if (!FNodes) FNodes = new THtNodeList(true, false);
-  return FNodes;
+  TParts& p = Parts();
+  if (!p.Children) p.Children = new THtNodeList(true, false);
+  return ChildNodeList();
 }
 
-Integer THtNode::GetCount() const { return FNodes ? FNodes->Count() : 0; }
+THtNodeList* THtNode::UnpackChildList() const {
+  TParts& p = FSlot.Parts;
+  THtNode* only = NodeAt(p.Children);
+  auto* l = new THtNodeList(true, false);
+  try {
+    l->Add(only);
+  } catch (...) {
+    l->SetOwnsObjects(false);
+    delete l;
+    throw;
+  }
+  p.Children = l;
+  FKind &= uint8_t(~kOneChild);
+  return l;
+}
 
-THtNode* THtNode::GetNode(Integer Index) const { return FNodes ? FNodes->GetNode(Index) : nullptr; }
+void THtNode::PackChildList() {
+  if (!ChildSlot() || (FKind & kOneChild)) return;
+  TParts& p = FSlot.Parts;
+  auto* l = static_cast<THtNodeList*>(p.Children);
+  if (l->Count() != 1 || !l->IsExactly<THtNodeList>() || !l->OwnsObjects() || l->IsRefCounted()) {
+    if (l->Capacity() > l->Count()) l->SetCapacity(l->Count());
+    return;
+  }
+  THtNode* only = l->GetNode(0);
+  l->SetOwnsObjects(false);
+  delete l;
+  p.Children = static_cast<TObject*>(only);
+  FKind |= kOneChild;
+}
+
+void THtNode::AdoptChildList(THtNodeList* AList) {
+  TParts& p = Parts();
+  if (FKind & kOneChild) {
+    THtNode* only = NodeAt(p.Children);
+    p.Children = nullptr;
+    FKind &= uint8_t(~kOneChild);
+    AList->Add(only);
+  } else if (auto* old = static_cast<THtNodeList*>(p.Children)) {
+    for (THtNode* c : *old) AList->Add(c);
+    old->SetOwnsObjects(false);
+    delete old;
+  }
+  p.Children = AList;
+}
+
+void THtNode::AdoptAttributes(std::unique_ptr<THtAttributes> AList) {
+  if (!AList && !Attributes()) return;
+  TParts& p = Parts();
+  THtAttributes* old = p.Attributes;
+  p.Attributes = AList.release();
+  delete old;
+}
+
+Integer THtNode::GetCount() const {
+  if (FKind & kOneChild) return 1;
+  const Pointer c = ChildSlot();
+  return c ? static_cast<THtNodeList*>(c)->Count() : 0;
+}
+
+THtNode* THtNode::GetNode(Integer Index) const {
+  if (FKind & kOneChild) return Index == 0 ? NodeAt(FSlot.Parts.Children) : UnpackChildList()->GetNode(Index);
+  const Pointer c = ChildSlot();
+  return c ? static_cast<THtNodeList*>(c)->GetNode(Index) : nullptr;
+}
+
+THtChildRange THtNode::Children() const {
+  // A lone child is copied into the range: a child list made meanwhile (by a
+  // reader of ChildNodeList) leaves the iteration intact.
+  if (FKind & kOneChild) return THtChildRange(FSlot.Parts.Children);
+  const Pointer c = ChildSlot();
+  if (!c) return THtChildRange();
+  const auto* l = static_cast<const THtNodeList*>(c);
+  return THtChildRange(l->List(), l->List() + l->Count());
+}
 
 void THtNode::RunScriptFunction(TObject*) {}
 
@@ -78,7 +192,7 @@ THtNode* THtNode::CreateChild(THtNodeClass NodeClass) {
   return n;
 }
 
-void THtNode::CreateAttributes() { FAttributes = std::make_unique<THtAttributes>(false); }
+void THtNode::CreateAttributes() { AdoptAttributes(std::make_unique<THtAttributes>(false)); }
 
 THtNode* THtNode::AddChild(THtNodeClass NodeClass) {
   if (!NodeClass) NodeClass = static_cast<THtNodeClass>(ClassType());
@@ -89,34 +203,42 @@ THtNode* THtNode::AddChild(THtNodeClass NodeClass) {
 }
 
 void THtNode::DeleteChild(THtNode* E) {
-  const Integer i = FNodes ? FNodes->IndexOf(E) : -1;
+  THtNodeList* l = ChildNodeList();
+  const Integer i = l ? l->IndexOf(E) : -1;
   if (i < 0) throw Exception(u"Child node not found");
-  FNodes->Delete(i);
+  l->Delete(i);
 }
 
 THtNodeList* THtNode::GetJQueryList(const String&, bool) { return nullptr; }
 
 String THtNode::TextContent() const {
-  String s = FContent;
-  if (FNodes)
-    for (THtNode* c : *FNodes) s += c->FTag.empty() ? c->FContent : c->TextContent();
+  String s = Content();
+  for (THtNode* c : Children()) s += c->Tag().empty() ? c->Content() : c->TextContent();
   return s;
 }
 
 bool THtNode::SetAttribute(const String& Name, const String& Value) {
-  if (!FAttributes) {
+  THtAttributes* a = Attributes();
+  if (!a) {
     if (Value.empty()) return false;
-    CreateAttributes();
-    FAttributes->Add(Name, Value);
+    if (FKind & kText) {
+      // Making the list moves this node's content: Name or Value may be that text.
+      const String n(Name), v(Value);
+      CreateAttributes();
+      Attributes()->Add(n, v);
+    } else {
+      CreateAttributes();
+      Attributes()->Add(Name, Value);
+    }
     return true;
   }
   Integer i;
-  if (FAttributes->Find(Name, i)) {
-    if (FAttributes->GetValue(i) == Value) return false;
-    FAttributes->SetValue(i, Value);
+  if (a->Find(Name, i)) {
+    if (a->GetValue(i) == Value) return false;
+    a->SetValue(i, Value);
     return true;
   }
-  FAttributes->Add(Name, Value);
+  a->Add(Name, Value);
   return true;
 }
 
@@ -134,13 +256,17 @@ void THtNode::Exchange(THtNode* Node1, THtNode* Node2) {
 // ---- Navigation ------------------------------------------------------------------
 
 THtNode* THtNode::PreviousSibling() const {
-  if (!FParent || !FParent->FNodes) return nullptr;
-  const Integer i = FParent->FNodes->IndexOf(this);
-  return i > 0 ? FParent->FNodes->GetNode(i - 1) : nullptr;
+  if (!FParent) return nullptr;
+  THtNode* prev = nullptr;
+  for (THtNode* c : FParent->Children()) {
+    if (c == this) return prev;
+    prev = c;
+  }
+  return nullptr;
 }
 
 THtNode* THtNode::NextNode() const {
-  if (FNodes && FNodes->Count() > 0) return FNodes->GetNode(0);
+  if (GetCount() > 0) return *Children().begin();
   for (const THtNode* n = this; n; n = n->FParent)
     if (n->FNextSibling) return n->FNextSibling;
   return nullptr;
@@ -153,24 +279,24 @@ THtNode* THtNode::PreviousNode() const {
 
 THtNode* THtNode::Last() const {
   const THtNode* n = this;
-  while (n->FNodes && n->FNodes->Count() > 0) n = n->FNodes->GetNode(n->FNodes->Count() - 1);
+  while (THtNode* c = n->LastChild()) n = c;
   return const_cast<THtNode*>(n);
 }
 
 THtNode* THtNode::LastChild() const {
-  return FNodes && FNodes->Count() > 0 ? FNodes->GetNode(FNodes->Count() - 1) : nullptr;
+  const Integer n = GetCount();
+  return n > 0 ? GetNode(n - 1) : nullptr;
 }
 
 THtNode* THtNode::FirstChildTag() const {
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (!c->FTag.empty() && c->FTag != u"!") return c;
+  for (THtNode* c : Children())
+    if (!c->Tag().empty() && c->Tag() != u"!") return c;
   return nullptr;
 }
 
 THtNode* THtNode::LastChildTag() const {
   for (Integer i = GetCount() - 1; i >= 0; --i)
-    if (THtNode* c = FNodes->GetNode(i); !c->FTag.empty()) return c;
+    if (THtNode* c = GetNode(i); !c->Tag().empty()) return c;
   return nullptr;
 }
 
@@ -181,20 +307,20 @@ THtNode* THtNode::Root() const {
 }
 
 String THtNode::Path() const {
-  String s = FTag;
-  for (const THtNode* n = FParent; n; n = n->FParent) s = n->FTag + u"/" + s;
+  String s = Tag();
+  for (const THtNode* n = FParent; n; n = n->FParent) s = n->Tag() + u"/" + s;
   return s;
 }
 
 THtNode* THtNode::UpTo(StringView ATag) const {
   for (THtNode* n = FParent; n; n = n->FParent)
-    if (n->FTag == ATag) return n;
+    if (n->Tag() == ATag) return n;
   return nullptr;
 }
 
 THtNode* THtNode::UpTo(std::initializer_list<StringView> ATags) const {
   for (THtNode* n = FParent; n; n = n->FParent)
-    if (InTags(n->FTag, ATags)) return n;
+    if (InTags(n->Tag(), ATags)) return n;
   return nullptr;
 }
 
@@ -208,35 +334,39 @@ bool THtNode::HasAsParent(const THtNode* E) const {
 bool THtNode::HasParentTag(StringView ATag) const { return UpTo(ATag) != nullptr; }
 
 Integer THtNode::ChildIndex() const {
-  if (!FParent || !FParent->FNodes) return 0;
+  if (!FParent) return 0;
   Integer r = 0;
-  for (THtNode* c : *FParent->FNodes) {
+  for (THtNode* c : FParent->Children()) {
     if (c == this) break;
-    if (!c->FTag.empty()) ++r;
+    if (!c->Tag().empty()) ++r;
   }
   return r;
 }
 
 Integer THtNode::TagIndex() const {
-  if (!FParent || !FParent->FNodes) return 0;
+  if (!FParent) return 0;
   Integer r = 0;
-  for (THtNode* c : *FParent->FNodes) {
+  for (THtNode* c : FParent->Children()) {
     if (c == this) break;
-    if (c->FTag == FTag) ++r;
+    if (c->Tag() == Tag()) ++r;
   }
   return r;
 }
 
 Integer THtNode::NodeIndex() const {
-  if (!FParent || !FParent->FNodes) return -1;
-  return FParent->FNodes->IndexOf(this);
+  if (!FParent) return -1;
+  Integer i = 0;
+  for (THtNode* c : FParent->Children()) {
+    if (c == this) return i;
+    ++i;
+  }
+  return -1;
 }
 
 Integer THtNode::Countof(StringView ATag) const {
   Integer r = 0;
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (c->FTag == ATag) ++r;
+  for (THtNode* c : Children())
+    if (c->Tag() == ATag) ++r;
   return r;
 }
 
@@ -248,12 +378,11 @@ THtNode* THtNode::NodebyName(StringView NodeName) const {
     const size_t slash = NodeName.find(u'/');
     const StringView step = NodeName.substr(0, slash);
     THtNode* hit = nullptr;
-    if (n->FNodes)
-      for (THtNode* c : *n->FNodes)
-        if (c->FTag == step) {
-          hit = c;
-          break;
-        }
+    for (THtNode* c : n->Children())
+      if (c->Tag() == step) {
+        hit = c;
+        break;
+      }
     if (!hit || slash == StringView::npos) return hit;
     n = hit;
     NodeName.remove_prefix(slash + 1);
@@ -261,9 +390,8 @@ THtNode* THtNode::NodebyName(StringView NodeName) const {
 }
 
 THtNode* THtNode::NodebyNameIndex(StringView AName, Integer Index) const {
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (c->FTag == AName && Index-- == 0) return c;
+  for (THtNode* c : Children())
+    if (c->Tag() == AName && Index-- == 0) return c;
   return nullptr;
 }
 
@@ -276,7 +404,7 @@ THtNode* FindDescendant(const THtNode* Start, Pred pred) {
   for (;;) {
     // Step to the next node in document order, not leaving Start's subtree.
     if (n->Count() > 0) {
-      n = n->GetNode(0);
+      n = *n->Children().begin();
     } else {
       while (n != Start && !n->NextSibling()) n = n->Parent();
       if (n == Start) return nullptr;
@@ -289,38 +417,37 @@ THtNode* FindDescendant(const THtNode* Start, Pred pred) {
 }  // namespace
 
 THtNode* THtNode::FindNode(StringView NodeName) const {
-  return FindDescendant(this, [&](const THtNode* n) { return n->FTag == NodeName; });
+  return FindDescendant(this, [&](const THtNode* n) { return n->Tag() == NodeName; });
 }
 
 THtNode* THtNode::NodebyAttr(StringView AttrName, StringView AttrValue) const {
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue) return c;
+  for (THtNode* c : Children())
+    if (c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue) return c;
   return nullptr;
 }
 
 THtNode* THtNode::NodebyNameAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const {
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (c->FTag == NodeName && c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue)
-        return c;
+  for (THtNode* c : Children())
+    if (c->Tag() == NodeName && c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue) return c;
   return nullptr;
 }
 
 THtNode* THtNode::FindNodebyAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const {
   return FindDescendant(this, [&](const THtNode* n) {
-    return (NodeName.empty() || n->FTag == NodeName) && n->GetAttribute(AttrName) == AttrValue;
+    return (NodeName.empty() || n->Tag() == NodeName) && n->GetAttribute(AttrName) == AttrValue;
   });
 }
 
 // ---- Attributes ----------------------------------------------------------------------
 
 const String& THtNode::GetAttribute(StringView Name) const {
-  return FAttributes ? FAttributes->GetAttribute(Name) : kEmpty;
+  const THtAttributes* a = Attributes();
+  return a ? a->GetAttribute(Name) : NoContent();
 }
 
 bool THtNode::HasAttribute(StringView AttrName) const {
-  return FAttributes && FAttributes->Indexof(AttrName) >= 0;
+  const THtAttributes* a = Attributes();
+  return a && a->Indexof(AttrName) >= 0;
 }
 
 bool THtNode::HasAttributeValue(StringView AttrName, StringView AttrValue) const {
@@ -328,8 +455,8 @@ bool THtNode::HasAttributeValue(StringView AttrName, StringView AttrValue) const
 }
 
 void THtNode::CopyAttributesFrom(const THtNode* Source) {
-  const THtAttributes* a = Source ? Source->FAttributes.get() : nullptr;
-  if (!a || a == FAttributes.get()) return;
+  const THtAttributes* a = Source ? Source->Attributes() : nullptr;
+  if (!a || a == Attributes()) return;
   for (Integer i = 0; i < a->Count; ++i) SetAttr(a->GetName(i), a->GetValue(i));
 }
 

@@ -7,10 +7,43 @@
 #include <memory>
 
 #include "core/htmltokenizer.h"
+#include "core/sharednames.h"
 
 class THtNode;
 class THtNodeList;
 class THtAttributes;
+
+// Walks a run of child entries (as a child list stores them) as nodes.
+class THtChildIterator {
+ public:
+  explicit THtChildIterator(Pointer const* p) : p_(p) {}
+  THtNode* operator*() const;
+  THtChildIterator& operator++() {
+    ++p_;
+    return *this;
+  }
+  bool operator!=(const THtChildIterator& o) const { return p_ != o.p_; }
+
+ private:
+  Pointer const* p_;
+};
+
+// The children of a node, for range-for over a node's Children(). Iterators
+// point into the child list, or into the range itself for a lone child, so they
+// live no longer than the range; the child list must not change meanwhile.
+class THtChildRange {
+ public:
+  THtChildRange() = default;
+  THtChildRange(Pointer const* AFirst, Pointer const* AStop) : FFirst(AFirst), FStop(AStop) {}
+  explicit THtChildRange(Pointer AOnly) : FOnly(AOnly) {}
+  THtChildIterator begin() const { return THtChildIterator(FFirst ? FFirst : &FOnly); }
+  THtChildIterator end() const { return THtChildIterator(FFirst ? FStop : &FOnly + (FOnly ? 1 : 0)); }
+
+ private:
+  Pointer const* FFirst = nullptr;
+  Pointer const* FStop = nullptr;
+  Pointer FOnly = nullptr;
+};
 
 // Metaclass of the node classes: every node class can be made from its class
 // reference without arguments.
@@ -36,29 +69,39 @@ class THtNode : public TObject {
   // is not taken out of its parent's list.
   ~THtNode() override;
 
-  // The kind of parser item the node was built from.
-  THTMLTokenType TagType = htUnknown;
-
-  const String& Tag() const { return FTag; }
-  // Stores the tag and the RSHash of its ASCII-lower-cased form (0 when empty).
-  void SetTag(const String& Value);
-  Integer TagHash() const { return FTagHash; }
-  const String& Content() const { return FContent; }
+  const String& Tag() const { return FTag.Text(); }
+  // Stores the tag; its hash is the RSHash of the ASCII-lower-cased form (0 when
+  // empty).
+  void SetTag(const String& Value) { FTag = THtNameRef(Value); }
+  void SetTag(const THtNameRef& Value) { FTag = Value; }
+  const THtNameRef& TagName() const { return FTag; }
+  Integer TagHash() const { return FTag.Hash(); }
+  const String& Content() const {
+    if (FKind & kText) return FSlot.Text;
+    return FSlot.Parts.Content ? *FSlot.Parts.Content : NoContent();
+  }
   virtual void SetContent(const String& Value);
   THtNode* Parent() const { return FParent; }
   virtual void SetParent(THtNode* Value);
   // The child list, made on first use (owning, not reference-counted).
   THtNodeList* Nodes() { return GetNodes(); }
   virtual THtNodeList* GetNodes();
-  // The child list as it is: nil until made.
-  THtNodeList* ChildNodeList() const { return FNodes; }
-  THtAttributes* Attributes() const { return FAttributes.get(); }
+  // The child list as it is: nil until made. (A finished node may hold a lone
+  // child in place of its list; the list is made again here.)
+  THtNodeList* ChildNodeList() const {
+    return FKind & kOneChild ? UnpackChildList() : static_cast<THtNodeList*>(ChildSlot());
+  }
+  // True once the node has a child list (ChildNodeList is not nil).
+  bool HasChildList() const { return ChildSlot() != nullptr; }
+  THtAttributes* Attributes() const { return FKind & kText ? nullptr : FSlot.Parts.Attributes; }
   Integer Count() const { return GetCount(); }
   Integer GetCount() const;
   // The child at Index; nil without a child list, the list's index error when out
   // of range.
   THtNode* GetNode(Integer Index) const;
   THtNode* ChildNodes(Integer Index) const { return GetNode(Index); }
+  // The children in order, without making a child list.
+  THtChildRange Children() const;
 
   // Hooks of the script layer.
   virtual void RunScriptFunction(TObject* Func);
@@ -156,14 +199,57 @@ class THtNode : public TObject {
   void SetDateTime(const String& Name, TDateTime Value);
 
  protected:
-  String FTag;
-  Integer FTagHash = 0;
-  THtNodeList* FNodes = nullptr;
-  std::unique_ptr<THtAttributes> FAttributes;
-  String FContent;
+  // Installs AList (owning, made by a class of its own) as the child list; any
+  // children held so far move into it first.
+  void AdoptChildList(THtNodeList* AList);
+  // Replaces the attribute list (nil: none); the old one is freed.
+  void AdoptAttributes(std::unique_ptr<THtAttributes> AList);
+  // The base behaviour of SetContent.
+  void StoreContent(const String& Value);
+  // A finished node whose plain child list holds one child keeps that child in
+  // place of the list: the list is made again when someone asks for it.
+  void PackChildList();
+
+  THtNameRef FTag;
   THtNode* FNextSibling = nullptr;  // written by the owning child list only
   THtNode* FParent = nullptr;
+
+ private:
+  // Most nodes are either text (content, nothing else) or elements (children
+  // and attributes, no content): the two share one slot. A node that has content
+  // beside children or attributes keeps the content in a block of its own.
+  struct TParts {
+    // The child list, or under kOneChild the one child as a list would store it.
+    Pointer Children;
+    THtAttributes* Attributes;
+    String* Content;  // nil when empty
+  };
+  union TSlot {
+    TSlot() : Parts{} {}
+    ~TSlot() {}
+    String Text;  // under kText
+    TParts Parts;
+  };
+  enum : uint8_t { kOneChild = 1, kText = 2 };
+
+  Pointer ChildSlot() const { return FKind & kText ? nullptr : FSlot.Parts.Children; }
+  // The slot as parts, the content moved out of it when it held text.
+  TParts& Parts();
+  THtNodeList* UnpackChildList() const;
+  static const String& NoContent();
+
+  mutable TSlot FSlot;
+
+ public:
+  // The kind of parser item the node was built from. (Declared beside FKind so
+  // that the two bytes share the node's last word.)
+  THTMLTokenType TagType = htUnknown;
+
+ private:
+  mutable uint8_t FKind = 0;
 };
+
+inline THtNode* THtChildIterator::operator*() const { return static_cast<THtNode*>(static_cast<TObject*>(*p_)); }
 
 template <class T>
 struct THtNodeMeta::Impl : TClassImpl<T, THtNodeMeta> {

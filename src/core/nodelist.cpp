@@ -192,8 +192,7 @@ THtNodeList* THtNodeList::Children() {
   SetOwnsObjects(false);
   Clear();
   for (THtNode* n : old)
-    if (THtNodeList* c = n->ChildNodeList())
-      for (THtNode* k : *c) TList::Add(Ptr(k));
+    for (THtNode* k : n->Children()) TList::Add(Ptr(k));
   SetOwnsObjects(owns);
   return this;
 }

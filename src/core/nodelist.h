@@ -97,19 +97,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   THtNode* Nodes(Integer Index) const { return GetNode(Index); }
   Integer GetCount() const override { return Count(); }
   // Direct iteration over the entries (the list must not change meanwhile).
-  class Iterator {
-   public:
-    explicit Iterator(Pointer* p) : p_(p) {}
-    THtNode* operator*() const { return static_cast<THtNode*>(static_cast<TObject*>(*p_)); }
-    Iterator& operator++() {
-      ++p_;
-      return *this;
-    }
-    bool operator!=(const Iterator& o) const { return p_ != o.p_; }
-
-   private:
-    Pointer* p_;
-  };
+  using Iterator = THtChildIterator;
   Iterator begin() const { return Iterator(List()); }
   Iterator end() const { return Iterator(List() + Count()); }
 

@@ -150,7 +150,7 @@ String EncodeHTMLText(const String& Text, Integer Extra) {
 namespace {
 
 // A start tag's attributes; a meta element naming the content type names the
-// writer's character set instead of its own.
+// writer's character set instead of its myTag.
 void WriteAttributes(THtmlNode* S, TFastString& FS) {
   const THtAttributes* a = S->Attributes();
   if (S->Tag() == u"meta" && SameText(a->GetAttribute(u"http-equiv"), u"content-type")) {
@@ -184,51 +184,52 @@ void WriteRawTagless(THtmlNode* S, TFastString& FS) {
 }  // namespace
 
 void THtmlNode::FastInnerHTML(TFastString& FS) {
-  if (FTag.empty()) {
+  const String& myTag = Tag();
+  const THtAttributes* attrs = Attributes();
+  if (myTag.empty()) {
     WriteRawTagless(this, FS);
     // A parentless tagless node is the root of a fragment: its children follow.
     if (FParent) return;
-  } else if (FTag == u"script" || FTag == u"style") {
-    FS.AddChar('<').Add(FTag);
-    if (FAttributes && FAttributes->Count > 0) FS.AddChar(' ').Add(FAttributes->AsString());
-    FS.AddChar('>').Add(FContent).Add(u"</").Add(FTag).AddChar('>');
+  } else if (myTag == u"script" || myTag == u"style") {
+    FS.AddChar('<').Add(myTag);
+    if (attrs && attrs->Count > 0) FS.AddChar(' ').Add(attrs->AsString());
+    FS.AddChar('>').Add(Content()).Add(u"</").Add(myTag).AddChar('>');
     return;
   }
-  const StringView tag = WrittenTag(FTag);
-  if (!FAttributes && !FNodes) {
-    if (FTag.empty()) return;  // its own part is written above
+  const StringView tag = WrittenTag(myTag);
+  if (!attrs && !HasChildList()) {
+    if (myTag.empty()) return;  // its myTag part is written above
     if (TagType == htComment)
-      FS.Add(u"<!--").Add(FContent).Add(u"-->");
+      FS.Add(u"<!--").Add(Content()).Add(u"-->");
     else if (TagType == htDirective)
-      FS.Add(u"<?").Add(FContent).Add(u"?>");
-    else if (VoidTags().Has(FTag))
+      FS.Add(u"<?").Add(Content()).Add(u"?>");
+    else if (VoidTags().Has(myTag))
       FS.AddChar('<').Add(tag).Add2Char('/', '>');
     else
       FS.AddChar('<').Add(tag).Add(u"></").Add(tag).AddChar('>');
     return;
   }
-  if (!FTag.empty()) FS.AddChar('<').Add(tag);
-  if (FAttributes) WriteAttributes(this, FS);
-  if (!FNodes || FNodes->Count() == 0) {
-    if (!FTag.empty()) {
-      if (VoidTags().Has(FTag))
+  if (!myTag.empty()) FS.AddChar('<').Add(tag);
+  if (attrs) WriteAttributes(this, FS);
+  if (GetCount() == 0) {
+    if (!myTag.empty()) {
+      if (VoidTags().Has(myTag))
         FS.Add2Char('/', '>');
       else
         FS.Add(u"></").Add(tag).AddChar('>');
     }
     return;
   }
-  if (!FTag.empty()) FS.AddChar('>');
-  for (THtNode* c : *FNodes)
+  if (!myTag.empty()) FS.AddChar('>');
+  for (THtNode* c : Children())
     if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerHTML(FS);
-  if (!FTag.empty()) FS.Add(u"</").Add(tag).AddChar('>');
+  if (!myTag.empty()) FS.Add(u"</").Add(tag).AddChar('>');
 }
 
 String THtmlNode::GetInnerHTML() {
   TFastString FS(65500);
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerHTML(FS);
+  for (THtNode* c : Children())
+    if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerHTML(FS);
   return FS.AsString();
 }
 
@@ -241,18 +242,20 @@ String THtmlNode::GetOuterHTML() {
 // ---- Indented HTML ------------------------------------------------------------------
 
 void THtmlNode::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) {
+  const String& myTag = Tag();
+  const THtAttributes* attrs = Attributes();
   auto writeComment = [&] {
     if (AfterBlock && !FS.EndsWith(kCRLF)) NewLine(FS, Level, Spaces);
-    FS.Add(u"<!--").Add(FContent).Add(u"-->");
+    FS.Add(u"<!--").Add(Content()).Add(u"-->");
     if (AfterBlock) FS.Add(kCRLF);
   };
   auto writeDirective = [&] {
     FS.TrimTrailingSpaces();
     if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
-    FS.Add(u"<?").Add(FContent).Add(u"?>").Add(kCRLF);
+    FS.Add(u"<?").Add(Content()).Add(u"?>").Add(kCRLF);
     AfterBlock = true;
   };
-  if (FTag.empty()) {
+  if (myTag.empty()) {
     switch (TagType) {
       case htComment:
         writeComment();
@@ -261,35 +264,35 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces
         writeDirective();
         break;
       case htCData:
-        FS.Add(u"<![CDATA[").Add(FContent).Add(u"]]>");
+        FS.Add(u"<![CDATA[").Add(Content()).Add(u"]]>");
         break;
       default:
-        if (AfterBlock && IsBlank(FContent)) break;
+        if (AfterBlock && IsBlank(Content())) break;
         if (!AfterBlock) {
-          FS.Add(EncodeHTMLText(FContent));
+          FS.Add(EncodeHTMLText(Content()));
         } else {
           if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
           FS.AddSpaces(Level * Spaces);
-          FS.Add(EncodeHTMLText(TrimLeft(FContent)));
+          FS.Add(EncodeHTMLText(TrimLeft(Content())));
         }
         AfterBlock = false;
     }
     if (FParent) return;
-  } else if (FTag == u"script" || FTag == u"style") {
+  } else if (myTag == u"script" || myTag == u"style") {
     if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
     FS.AddSpaces(Level * Spaces);
-    FS.AddChar('<').Add(FTag);
-    if (FAttributes && FAttributes->Count > 0) FS.AddChar(' ').Add(FAttributes->AsString());
-    FS.AddChar('>').Add(kCRLF).Add(TrimLeft(FContent));
+    FS.AddChar('<').Add(myTag);
+    if (attrs && attrs->Count > 0) FS.AddChar(' ').Add(attrs->AsString());
+    FS.AddChar('>').Add(kCRLF).Add(TrimLeft(Content()));
     if (!FS.EndsWith(kCRLF)) FS.Add(kCRLF);
     FS.AddSpaces(Level * Spaces);
-    FS.Add(u"</").Add(FTag).AddChar('>');
+    FS.Add(u"</").Add(myTag).AddChar('>');
     AfterBlock = true;
     return;
   }
-  const StringView tag = WrittenTag(FTag);
-  if (!FAttributes && !FNodes) {
-    if (FTag.empty()) return;
+  const StringView tag = WrittenTag(myTag);
+  if (!attrs && !HasChildList()) {
+    if (myTag.empty()) return;
     if (TagType == htComment) {
       writeComment();
       return;
@@ -299,26 +302,26 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces
       return;
     }
     if (AfterBlock) NewLine(FS, Level, Spaces);
-    if (VoidTags().Has(FTag))
+    if (VoidTags().Has(myTag))
       FS.AddChar('<').Add(tag).Add2Char('/', '>');
     else
       FS.AddChar('<').Add(tag).Add(u"></").Add(tag).AddChar('>');
     return;
   }
-  const bool block = IndentBlockTags().Has(FTag);
+  const bool block = IndentBlockTags().Has(myTag);
   const Integer start = FS.TotalLength();
   if (FParent) {
-    if (!FTag.empty()) {
+    if (!myTag.empty()) {
       if (AfterBlock || block) NewLine(FS, Level, Spaces);
       FS.AddChar('<').Add(tag);
     }
-    if (FAttributes) WriteAttributes(this, FS);
+    if (attrs) WriteAttributes(this, FS);
   }
   const Integer startTagEnd = FS.TotalLength();
   AfterBlock = block;
-  if (!FNodes || FNodes->Count() == 0) {
+  if (GetCount() == 0) {
     if (FParent) {
-      if (VoidTags().Has(FTag))
+      if (VoidTags().Has(myTag))
         FS.Add2Char('/', '>');
       else
         FS.Add(u"></").Add(tag).AddChar('>');
@@ -326,15 +329,15 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces
   } else {
     if (FParent) FS.AddChar('>');
     bool inl = false;
-    if (FNodes->Count() == 1) {
-      THtNode* only = FNodes->GetNode(0);
+    if (GetCount() == 1) {
+      THtNode* only = GetNode(0);
       inl = only->Tag().empty() &&
             Integer(Trim(only->Content()).size()) + (startTagEnd - start) < 64;
     }
     if (inl) AfterBlock = false;
-    for (THtNode* c : *FNodes)
+    for (THtNode* c : Children())
       if (THtmlNode* h = AsHtmlNode(c)) h->FastFormattedHTML(FS, Level + 1, Spaces, AfterBlock);
-    if (FParent && !FTag.empty()) {
+    if (FParent && !myTag.empty()) {
       if (block) {
         FS.TrimTrailingBlanks();
         if (!inl) NewLine(FS, Level, Spaces);
@@ -355,38 +358,39 @@ String THtmlNode::FormattedHTML(Integer Spaces) {
 // ---- Text -----------------------------------------------------------------------------
 
 void THtmlNode::FastInnerText(TFastString& FS) {
-  if (FTag == u"br") {
+  const String& myTag = Tag();
+  if (myTag == u"br") {
     FS.Add(kCRLF);
-  } else if (FTag == u"a") {
+  } else if (myTag == u"a") {
     if (HasAttribute(u"href")) FS.AddChar(' ').Add(GetAttribute(u"href")).AddChar(' ');
     if (HasAttribute(u"title")) FS.AddChar(' ').Add(GetAttribute(u"title")).AddChar(' ');
-  } else if (FTag == u"text") {
+  } else if (myTag == u"text") {
     FS.AddChar(' ');
-  } else if (!IsRawKind(TagType) && FTag != u"img") {
-    FS.Add(FContent);
+  } else if (!IsRawKind(TagType) && myTag != u"img") {
+    FS.Add(Content());
   }
-  if (FTag != u"head" && FNodes)
-    for (THtNode* c : *FNodes)
+  if (myTag != u"head")
+    for (THtNode* c : Children())
       if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerText(FS);
-  if (TextLineTags().Has(FTag)) FS.Add(kCRLF);
+  if (TextLineTags().Has(myTag)) FS.Add(kCRLF);
 }
 
 String THtmlNode::GetInnerText() {
+  const String& myTag = Tag();
   String r;
   const bool raw = IsRawKind(TagType);
-  if (FTag == u"br")
+  if (myTag == u"br")
     r = kCRLF;
-  else if (FTag != u"a" && !raw && FTag != u"img")
-    r = FContent;
-  if (raw || FTag == u"noscript") return r;
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtmlNode(c)) r += h->GetInnerText();
-  if (!r.empty() && TextBlockTags().Has(FTag)) {
+  else if (myTag != u"a" && !raw && myTag != u"img")
+    r = Content();
+  if (raw || myTag == u"noscript") return r;
+  for (THtNode* c : Children())
+    if (THtmlNode* h = AsHtmlNode(c)) r += h->GetInnerText();
+  if (!r.empty() && TextBlockTags().Has(myTag)) {
     bool leading = false;  // nothing meaningful precedes this block
     if (FParent && (TextBlockTags().Has(FParent->Tag()) || FParent->Tag() == u"body")) {
       leading = true;
-      for (THtNode* sib : *FParent->ChildNodeList()) {
+      for (THtNode* sib : FParent->Children()) {
         if (sib == this) break;
         if (sib->Tag().empty() && sib->TagType != htComment && IsBlank(sib->Content())) continue;
         leading = false;
@@ -395,7 +399,7 @@ String THtmlNode::GetInnerText() {
     }
     r = leading ? TrimLeft(r) : String(kCRLF) + Trim(r);
   }
-  if ((FTag == u"td" || FTag == u"th") && FParent && FParent->LastChildTag() != this) r.push_back('\t');
+  if ((myTag == u"td" || myTag == u"th") && FParent && FParent->LastChildTag() != this) r.push_back('\t');
   return r;
 }
 
@@ -411,11 +415,11 @@ void THtmlNode::SetInnerText(const String& Value) {
 }
 
 String THtmlNode::GetRawInnerText() {
-  if (IsRawKind(TagType) || FTag == u"noscript") return String();
+  const String& myTag = Tag();
+  if (IsRawKind(TagType) || myTag == u"noscript") return String();
   String r;
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (THtmlNode* h = AsHtmlNode(c)) r += h->GetRawInnerText();
+  for (THtNode* c : Children())
+    if (THtmlNode* h = AsHtmlNode(c)) r += h->GetRawInnerText();
   return r;
 }
 
@@ -424,8 +428,8 @@ String THtmlNode::GetRawInnerText() {
 void THtmlNode::SetStyleClass(const String& Value) {
   if (!Value.empty())
     SetAttribute(u"class", Value);
-  else if (FAttributes)
-    FAttributes->ClearAttr(u"class");
+  else if (Attributes())
+    Attributes()->ClearAttr(u"class");
 }
 
 void THtmlNode::SetSelfStyle(const String& Value) { SetAttribute(u"style", Value); }

@@ -83,16 +83,16 @@ THtNode* THtmlNode::FindOpenAncestor(std::initializer_list<StringView> Tags, THt
 }
 
 THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
-  if (FTag == u"tr" && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
+  if (Tag() == u"tr" && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
   if (!ATag.empty() && ATag[0] == 't') {
     if (ATag == u"thead" || ATag == u"tbody") return FindChildUnder({u"table"}, StopNode);
     if (ATag == u"tr") {
       THtNode* r = FindChildUnder({u"thead", u"tbody", u"tfoot", u"table"}, StopNode);
-      if (!r && !IsTableSection(FTag)) r = FindOpenAncestor({u"tr"}, StopNode, true);
+      if (!r && !IsTableSection(Tag())) r = FindOpenAncestor({u"tr"}, StopNode, true);
       return r;
     }
     if (ATag == u"td" || ATag == u"th") return FindChildUnder({u"tr"}, StopNode);
-    if (ATag == u"table") return FTag == u"table" && this != StopNode ? this : nullptr;
+    if (ATag == u"table") return Tag() == u"table" && this != StopNode ? this : nullptr;
     return nullptr;
   }
   if (ATag == u"li") return FindChildUnder({u"ul", u"ol"}, StopNode);
@@ -103,7 +103,7 @@ THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
   }
   if (ATag == u"body") return FindOpenAncestor({u"head"}, StopNode, false);
   if (ATag == u"a") return FindOpenAncestor({u"a"}, StopNode, false);
-  if (FTag == u"head" && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
+  if (Tag() == u"head" && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
   if (ParagraphClosers().Has(ATag)) return FindOpenAncestor({u"p"}, StopNode, false);
   return nullptr;
 }
@@ -113,7 +113,7 @@ THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
 void THtmlNode::AfterParse() {}
 
 void THtmlNode::ParseAttributes(THtmlParser* HP) {
-  if (HP->Attributes) FAttributes = std::move(HP->Attributes);
+  if (HP->Attributes) AdoptAttributes(std::move(HP->Attributes));
 }
 
 void THtmlNode::ParseAttributes(const String& s) {
@@ -121,10 +121,22 @@ void THtmlNode::ParseAttributes(const String& s) {
   if (hp.NextItem()) ParseAttributes(&hp);
 }
 
+// A node the parse is done with gets no more children from it: its child list
+// gives back spare room, and a list of one child gives way to the child itself.
+// The node the parse started from keeps its list as it is (its caller may hold it).
+void THtmlNode::FinishParsedNode(THtmlParser* HP) {
+  if (!HasChildList()) return;
+  if (HP->FStackLevel > 1) {
+    PackChildList();
+  } else if (THtNodeList* l = ChildNodeList(); l->Capacity() > l->Count()) {
+    l->SetCapacity(l->Count());
+  }
+}
+
 THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
   ++HP->FStackLevel;
   if (!HP->RepeatCurrent) {
-    if (!HP->Tag.empty() && FTag.empty()) SetTag(HP->Tag);
+    if (!HP->Tag.empty() && Tag().empty()) SetTag(HP->TagName());
     TagType = HP->TagType;
     ParseAttributes(HP);
     if (HP->TagClosed) return nullptr;
@@ -161,7 +173,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     // ---- End tags
     if (HP->IsCloseTag) {
       const String& x = HP->Tag;
-      if (x == FTag) {
+      if (x == Tag()) {
         for (Integer i = stack.Count() - 1; i >= 0; --i)
           if (NodeOf(static_cast<TObject*>(stack.Items(i)))->HasAsParent(this)) stack.Delete(i);
         break;
@@ -203,7 +215,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       THtNode* e = NodeOf(static_cast<TObject*>(stack.Items(stack.Count() - 1)));
       stack.Delete(stack.Count() - 1);
       THtmlNode* c = makeChild(this, e->Tag());
-      c->SetTag(e->Tag());
+      c->SetTag(e->TagName());
       c->CopyAttributesFrom(e);
       if (nested(c)) break;
       continue;
@@ -213,9 +225,9 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       case htScript:
       case htStyle: {
         THtmlNode* c = makeChild(this, HP->Tag);
-        c->SetTag(HP->Tag);
+        c->SetTag(HP->TagName());
         c->TagType = HP->TagType;
-        c->FContent = HP->Value;
+        c->StoreContent(HP->Value);
         c->ParseAttributes(HP);
         continue;
       }
@@ -224,7 +236,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         const String tag = HP->TagType == htComment ? u"!" : u"?";
         THtmlNode* c = makeChild(this, tag);
         c->TagType = HP->TagType;
-        c->FContent = HP->Value;
+        c->StoreContent(HP->Value);
         c->SetTag(tag);
         c->ParseAttributes(HP);
         continue;
@@ -232,7 +244,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       case htCData: {
         THtmlNode* c = makeChild(this, u"!");
         c->TagType = htCData;
-        c->FContent = HP->Value;
+        c->StoreContent(HP->Value);
         continue;
       }
       case htIdent:
@@ -248,7 +260,8 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       if (VoidTags().Has(tag)) {
         HP->TagClosed = true;
       } else {
-        const bool inTable = FTag == u"table" || FTag == u"thead" || FTag == u"tbody";
+        const String& myTag = Tag();
+        const bool inTable = myTag == u"table" || myTag == u"thead" || myTag == u"tbody";
         if (inTable && (tag == u"td" || tag == u"th")) {
           THtmlNode* row = makeChild(this, u"tr");
           row->SetTag(u"tr");
@@ -268,9 +281,9 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         THtNode* close = nullptr;
         if (tag == u"td" || tag == u"th") {
           close = FindChildUnder({u"tr"}, HP->Root);
-        } else if (tag == u"tr" && FTag == u"tr") {
+        } else if (tag == u"tr" && myTag == u"tr") {
           close = FindOpenAncestor({u"tr"}, HP->Root, true);
-        } else if (FTag == u"tr" && InTags(tag, {u"p", u"span", u"ul", u"div"})) {
+        } else if (myTag == u"tr" && InTags(tag, {u"p", u"span", u"ul", u"div"})) {
           THtmlNode* cell = nullptr;
           for (Integer i = GetCount() - 1; i >= 0 && !cell; --i)
             if (THtNode* c = GetNode(i); c->Tag() == u"td" || c->Tag() == u"th") cell = AsHtmlNode(c);
@@ -287,6 +300,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         if (!close && HP->FStackLevel > 256) close = FParent;
         if (close) {
           HP->RepeatCurrent = true;
+          FinishParsedNode(HP);
           return AsHtmlNode(close);
         }
       }
@@ -296,7 +310,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     // before the table.
     THtmlNode* child;
     THtNode* g = FParent ? FParent->Parent() : nullptr;
-    if (HP->TagClosed && !tag.empty() && FTag == u"tbody" && tag != u"tr" && g) {
+    if (HP->TagClosed && !tag.empty() && Tag() == u"tbody" && tag != u"tr" && g) {
       child = makeChild(g, tag);
       THtNodeList* l = g->ChildNodeList();
       if (l->Count() >= 2) l->Move(l->Count() - 1, l->Count() - 2);
@@ -307,13 +321,11 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       child->TagType = HP->TagType;
       child->SetContent(HP->Value);
     } else {
-      child->SetTag(tag);
+      child->SetTag(HP->TagName());
       if (nested(child)) break;
     }
   }
-  // A finished element gets no more children from the parse: give back the
-  // room that growing the list left over.
-  if (FNodes && FNodes->Capacity() > FNodes->Count()) FNodes->SetCapacity(FNodes->Count());
+  FinishParsedNode(HP);
   AfterParse();
   return result;
 }
@@ -327,7 +339,7 @@ THtmlNode* HtmlRootOf(THtNode* n) { return AsHtmlNode(n->Root()); }
 }  // namespace
 
 void THtmlNode::Parse(const String& HTML) {
-  if (FNodes) FNodes->Clear();
+  if (HasChildList()) ChildNodeList()->Clear();
   THtmlParser hp(HTML, false);
   hp.GlobalRoot = HtmlRootOf(this);
   InternalParse(&hp);
@@ -337,13 +349,13 @@ void THtmlNode::Parse(const String& HTML) {
     // markup parses back to the same tree.
     while (GetCount() > 0 && GetNode(0)->Tag().empty() && GetNode(0)->TagType == htString &&
            IsBlank(GetNode(0)->Content()))
-      FNodes->Delete(0);
+      ChildNodeList()->Delete(0);
     if (!NodebyName(u"body") && !NodebyName(u"html")) SetTag(u"body");
   }
 }
 
 void THtmlNode::SetInnerHTML(const String& s) {
-  if (FNodes) FNodes->Clear();
+  if (HasChildList()) ChildNodeList()->Clear();
   THtmlNode* tmp = AsHtmlNode(AddChild(GetElementClass(u"div", nullptr)));
   if (!tmp) {
     DeleteChild(GetNode(0));
@@ -360,11 +372,12 @@ void THtmlNode::SetInnerHTML(const String& s) {
 }
 
 void THtmlNode::SetOuterHTML(const String& s) {
-  if (FNodes) {
-    delete FNodes;
-    FNodes = new THtNodeList(true, false);
+  if (HasChildList()) {
+    // The children go, and a plain empty list takes the old one's place.
+    ChildNodeList()->Clear();
+    AdoptChildList(new THtNodeList(true, false));
   }
-  FAttributes.reset();
+  AdoptAttributes(nullptr);
   THtmlParser hp(s, false);
   hp.Root = this;
   hp.GlobalRoot = HtmlRootOf(this);

@@ -231,4 +231,78 @@ TEST(Node, TextContentAndIndexes) {
             "<datapacket _id=\"3\" id=\"z\"></datapacket></body>");
 }
 
+TEST(Node, ContentBesideChildrenAndAttributes) {
+  THtmlNode n;
+  const String text = u"a text longer than a short string";
+  n.SetContent(text);
+  // The value handed in is the node's own content, which making the attribute
+  // list moves.
+  EXPECT_TRUE(n.SetAttribute(u"title", n.Content()));
+  EXPECT_EQ(n.Content(), text);
+  EXPECT_EQ(n.GetAttribute(u"title"), text);
+  THtNode* child = n.AddChild(NodeClassOf<THtmlNode>());
+  child->SetContent(u"!");
+  EXPECT_EQ(n.TextContent(), text + u"!");
+  n.SetContent(u"");
+  EXPECT_EQ(n.Content(), u"");
+  n.SetContent(u"x");
+  EXPECT_EQ(n.TextContent(), u"x!");
+  EXPECT_EQ(n.Count(), 1);
+  EXPECT_EQ(n.GetAttribute(u"title"), text);
+
+  // Raw-text elements keep both, and write both back.
+  THtmlNode doc;
+  doc.Parse(u"<script type=\"text/x\">if (a < b) run();</script><style media=print>p{}</style>");
+  EXPECT_EQ(doc.Node(0)->Content(), u"if (a < b) run();");
+  EXPECT_EQ(doc.Node(0)->GetAttribute(u"type"), u"text/x");
+  EXPECT_EQ(U(doc.GetInnerHTML()),
+            "<script type=\"text/x\">if (a < b) run();</script><style media=\"print\">p{}</style>");
+}
+
+TEST(Node, LoneChildOfAParsedElement) {
+  THtmlNode doc;
+  doc.Parse(u"<div><p>only</p><em>gone</em><ul><li>a</li></ul></div>");
+  THtNode* div = doc.GetNode(0);
+  THtNode* p = div->GetNode(0);
+  THtNode* text = p->GetNode(0);
+  EXPECT_EQ(p->Count(), 1);
+  EXPECT_EQ(text->Content(), u"only");
+  EXPECT_EQ(text->Parent(), p);
+  EXPECT_EQ(text->NextSibling(), nullptr);
+  EXPECT_EQ(p->NextNode(), text);
+  EXPECT_EQ(text->NextNode(), div->GetNode(1));
+  EXPECT_EQ(text->NodeIndex(), 0);
+  EXPECT_EQ(p->LastChild(), text);
+  EXPECT_THROW(p->GetNode(1), EListError);
+  EXPECT_EQ(p->Count(), 1);
+  // Reading the child list while walking the children leaves the walk intact.
+  Integer seen = 0;
+  for (THtNode* c : p->Children()) {
+    EXPECT_EQ(c, text);
+    ASSERT_NE(p->ChildNodeList(), nullptr);
+    ++seen;
+  }
+  EXPECT_EQ(seen, 1);
+  THtNodeList* list = p->ChildNodeList();
+  EXPECT_EQ(p->ChildNodeList(), list);
+  EXPECT_EQ(list->Count(), 1);
+  EXPECT_TRUE(list->OwnsObjects());
+  // Another child joins after it, linked.
+  THtNode* second = p->AddChild(NodeClassOf<THtmlNode>());
+  EXPECT_EQ(text->NextSibling(), second);
+  EXPECT_EQ(p->LastChild(), second);
+  // Deleting a lone child leaves an empty list, as with any list.
+  THtNode* em = div->GetNode(1);
+  em->DeleteChild(em->GetNode(0));
+  EXPECT_EQ(em->Count(), 0);
+  EXPECT_NE(em->ChildNodeList(), nullptr);
+  EXPECT_EQ(U(static_cast<THtmlNode*>(div)->GetOuterHTML()),
+            "<div><p>only</p><em></em><ul><li>a</li></ul></div>");
+  // A lone child can be moved out and the list refilled.
+  THtmlNode* ul = static_cast<THtmlNode*>(div->GetNode(2));
+  ul->Node(0)->MoveChildrentoParent(true);
+  EXPECT_EQ(U(ul->GetOuterHTML()), "<ul>a<li></li></ul>");
+  EXPECT_EQ(ul->GetNode(0)->NextSibling(), ul->GetNode(1));
+}
+
 }  // namespace

@@ -151,6 +151,37 @@ TEST(TreeBuilder, MakesNodesOfTheRootsClassAndCallsAfterParse) {
   EXPECT_EQ(U(TRecordingNode::Log), "li;ul;p;#;");
 }
 
+// A node family whose child lists are of a class of their own.
+struct TOwnList : THtNodeList {
+  VM_CLASS(TOwnList, THtNodeList)
+ public:
+  TOwnList() : THtNodeList(true, false) {}
+};
+VM_IMPLEMENT_CLASS(TOwnList)
+
+struct TOwnListNode : THtmlNode {
+  VM_CLASS(TOwnListNode, THtmlNode)
+ public:
+  THtNodeList* GetNodes() override {
+    if (!HasChildList()) AdoptChildList(new TOwnList);
+    return ChildNodeList();
+  }
+};
+VM_IMPLEMENT_CLASS(TOwnListNode)
+
+TEST(TreeBuilder, ChildListsOfTheirOwnClassStayAsMade) {
+  TOwnListNode root;
+  root.Parse(u"<p><b>x</b></p><p>y</p>");
+  Integer lists = 0;
+  for (THtNode* n = &root; n; n = n->NextNode())
+    if (n->HasChildList()) {
+      EXPECT_TRUE(n->ChildNodeList()->IsExactly<TOwnList>()) << U(n->Tag());
+      ++lists;
+    }
+  EXPECT_EQ(lists, 4);  // the root, both paragraphs and the b
+  EXPECT_EQ(U(root.GetOuterHTML()), "<body><p><b>x</b></p><p>y</p></body>");
+}
+
 TEST(TreeBuilder, ParseKeepsTheTagOfANodeWithParent) {
   THtmlNode root(u"div");
   THtmlNode* child = static_cast<THtmlNode*>(root.AddChild(NodeClassOf<THtmlNode>()));
