@@ -5,6 +5,8 @@
 
 #include "core/node.h"
 
+enum THtmlEncoding : uint8_t;
+
 class THtmlParser;
 class TFastString;
 
@@ -27,6 +29,11 @@ class THtmlNode : public THtNode {
   virtual void AfterParse();
   // The open node that a start tag Tag closes implicitly, or nil.
   virtual THtNode* FindParentToClose(const String& ATag, THtNode* StopNode);
+  // Re-decodes the content and attribute values of this node and its subtree
+  // after a mid-parse encoding switch: text taken as ANSI is turned back into
+  // bytes and decoded as UTF-8 (heUTF8) or with CodePage (heANSI). Tags and
+  // attribute names stay as they are.
+  virtual void RecodeSubtree(THtmlEncoding Encoding, Cardinal CodePage);
   // Takes the parser's attribute list over when it has one.
   virtual void ParseAttributes(THtmlParser* HP);
   // The attributes written in s replace the node's list (none: unchanged).

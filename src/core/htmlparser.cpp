@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/htmlnode.h"
 #include "core/lists.h"
 #include "rtl/codepages.h"
 #include "rtl/streams.h"
@@ -302,13 +303,17 @@ void THtmlParser::CheckMetaCharset() {
   if (!text.empty()) Tokenizer->Restart(text);
   Encoding = heANSI;
   Codepage = cp;
+  if (Root) Root->RecodeSubtree(heANSI, cp);
 }
 
 void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage) {
   if (NewEncoding != heUTF8 || NewEncoding == Encoding) return;
   const RawByteString bytes = StringToAnsi(Tokenizer->Rest());
   const size_t n = std::min(bytes.size(), bytes.find('\0'));
-  if (DetectUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), n)) Tokenizer->Restart(UTF8ToString(bytes));
+  if (DetectUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), n)) {
+    Tokenizer->Restart(UTF8ToString(bytes));
+    if (Root) Root->RecodeSubtree(heUTF8, 0);
+  }
   Encoding = heUTF8;
 }
 

@@ -1,11 +1,15 @@
 // HTML tree building: a recursive descent in which every open element parses its
 // own content, with the repairs of malformed markup built into the descent.
+#include <algorithm>
+#include <vector>
+
 #include "core/attributes.h"
 #include "core/htmlnode.h"
 #include "core/htmlparser.h"
 #include "core/nodelist.h"
 #include "core/taggroups.h"
 #include "core/textutils.h"
+#include "rtl/codepages.h"
 
 namespace {
 
@@ -401,4 +405,34 @@ THtmlNode* THtmlNode::AddHTML(const String& HTML) {
   tmp->MoveChildrentoParent(true);
   DeleteChild(tmp);
   return first;
+}
+
+// ---- Mid-parse encoding switch ------------------------------------------------------
+
+namespace {
+
+String RecodeText(const String& S, THtmlEncoding Encoding, Cardinal CodePage) {
+  if (S.empty()) return S;
+  if (Encoding == heUTF8) return UTF8ToString(StringToAnsi(S));
+  if (Encoding == heANSI && CodePage != 0) return CodePageToString(StringToAnsi(S), CodePage);
+  return S;
+}
+
+}  // namespace
+
+void THtmlNode::RecodeSubtree(THtmlEncoding Encoding, Cardinal CodePage) {
+  if (Encoding != heUTF8 && (Encoding != heANSI || CodePage == 0)) return;
+  // Walked with an explicit stack: parsed trees are shallow, but a tree built by
+  // hand need not be.
+  std::vector<THtNode*> stack{this};
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (!n->Content().empty()) n->SetContent(RecodeText(n->Content(), Encoding, CodePage));
+    if (THtAttributes* a = n->Attributes())
+      for (Integer i = 0; i < a->Count; ++i) a->SetValue(i, RecodeText(a->GetValue(i), Encoding, CodePage));
+    const size_t at = stack.size();
+    for (THtNode* c : n->Children()) stack.push_back(c);
+    std::reverse(stack.begin() + std::ptrdiff_t(at), stack.end());
+  }
 }

@@ -5,6 +5,7 @@
 #include "core/attributes.h"
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
+#include "rtl/codepages.h"
 
 namespace {
 
@@ -256,6 +257,31 @@ TEST(TreeBuilder, SurvivesArbitraryBytes) {
     root.Parse(html.substr(0, n));
     THtmlNode again;
     again.Parse(root.GetOuterHTML());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Text built under the stop node before a meta element names the encoding is
+// decoded again, attribute values included, so it all reads in that encoding.
+TEST(TreeBuilder, MetaCharsetRecodesWhatWasBuiltBefore) {
+  struct {
+    const char* bytes;
+    const char* outer;
+  } cases[] = {
+      {"<title>\xcf\xf0\xe8\xe2\xe5\xf2</title><div title=\"\xec\xe8\xf0\">\xec</div>"
+       "<meta charset=windows-1251><p>\xec\xe8\xf0</p>",
+       "<title>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82</title><div title=\"\xd0\xbc\xd0\xb8\xd1\x80\">"
+       "\xd0\xbc</div><meta charset=\"windows-1251\"/><p>\xd0\xbc\xd0\xb8\xd1\x80</p>"},
+      {"<title>\xd0\x96</title><div title=\"\xd0\x96\">\xd0\x96</div><meta charset=utf-8><p>\xd0\x96</p>",
+       "<title>\xd0\x96</title><div title=\"\xd0\x96\">\xd0\x96</div><meta charset=\"utf-8\"/><p>\xd0\x96</p>"},
+  };
+  for (const auto& c : cases) {
+    THtmlNode n;
+    n.SetInnerHTML(AnsiToString(c.bytes));
+    EXPECT_NE(U(n.GetInnerHTML()).find(c.outer), std::string::npos) << U(n.GetInnerHTML());
   }
 }
 
