@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything and runs all tests.
+# Sets up a fresh Debian 12 machine, builds everything and runs all tests: once in
+# the normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer,
+# since every reader of untrusted bytes must stay clean there.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh build test
+jobs="$(nproc)"
+
 cmake -S . -B build -G Ninja
 cmake --build build
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+cmake -S . -B build-asan -G Ninja -DSANITIZE=address,undefined -DVM_BENCH=OFF
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
