@@ -7,6 +7,11 @@ cd "$(dirname "$0")"
 tools/install-deps.sh build test
 jobs="$(nproc)"
 
+# One compiler cache for every checkout on this machine: paths are taken relative
+# to the checkout and the build folder is not hashed, so a fresh clone (as CI makes)
+# reuses what any earlier build compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-30G}"
+
 cmake -S . -B build -G Ninja
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$jobs"
