@@ -1,0 +1,7 @@
+// Start-up and shut-down of the CSS engine. Both are idempotent.
+#pragma once
+
+// Builds the property table (after the core library's start-up).
+void InitializeCSS();
+// Frees what InitializeCSS built.
+void FinalizeCSS();
