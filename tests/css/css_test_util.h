@@ -28,3 +28,31 @@ inline TCSSTokens Tokenize(const String& Text) {
   if (!t.Eof) r.push_back(t.Token);
   return r;
 }
+
+#include <functional>
+
+#include "css/selectors.h"
+#include "css/stylednode.h"
+
+// What the render tree does for the class attribute of every parsed element.
+inline void PrepareClasses(THtNode* N) {
+  if (TStyledHTMLNode* s = AsStyledNode(N)) {
+    if (s->GetAttribute(u"class").find(u' ') != String::npos) s->Flags.Include(efMultiClass);
+    s->UpdateClassHashes();
+  }
+  for (THtNode* c : N->Children()) PrepareClasses(c);
+}
+
+inline void WalkElements(THtNode* N, const std::function<void(TStyledHTMLNode*)>& F) {
+  for (THtNode* c : N->Children()) {
+    if (TStyledHTMLNode* s = AsStyledNode(c); s && !s->Tag().empty()) F(s);
+    WalkElements(c, F);
+  }
+}
+
+// The selector chain of a text (trailing blanks dropped).
+inline std::unique_ptr<TCSSSelector> Chain(const String& Text) {
+  TCSSTokens t = Tokenize(Text);
+  while (!t.empty() && t.back().CType == ctSpace) t.pop_back();
+  return std::unique_ptr<TCSSSelector>(ReadSelectorChain(t));
+}

@@ -1,0 +1,94 @@
+// Selectors: a chain of compound selectors, rightmost compound first, each linked
+// to the compound on its left by a combinator; the specialised match functions of
+// a compound, the chain's specificity and text, and chain matching against a
+// styled element with its ancestors and siblings.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "css/csstokenizer.h"
+#include "css/stylednode.h"
+
+class TCSSSection;
+
+// One attribute condition; Operator 0 [a] / [a=v], 1 ^=, 2 $=, 3 *=, 4 ~=, 5 |=, 6 !=.
+struct TCSSCondition {
+  String Name;
+  String Value;
+  uint8_t Operator = 0;
+};
+
+// Combinators (the relation of a compound to its Left).
+enum : uint8_t { ccDescendant = 0, ccChild = 1, ccAdjacent = 2, ccGeneral = 3 };
+
+class TCSSSelector : public TObject {
+  VM_CLASS(TCSSSelector, TObject)
+ public:
+  using TMatchFunc = bool (TCSSSelector::*)(TStyledHTMLNode* N, TCSSPseudo State) const;
+
+  explicit TCSSSelector(TCSSSelector* ALeft = nullptr);
+  ~TCSSSelector() override;
+
+  TCSSPseudoClass FirstPseudo = pcNone;
+  Integer PseudoCount = 0;
+  uint8_t Combinator = ccDescendant;
+  String Tag;  // lower case (ASCII letters), "*", or empty
+  String Id;
+  String AttrText;  // the bracket groups as written, joined by U+0001
+  std::vector<TCSSCondition> Conditions;
+  bool Universal = false;
+  TClassesArray Classes;
+  TCSSPseudo Pseudo;
+  Integer Nth = 0;  // nth-child / nth-of-type: -1 odd, -2 even, else the position
+  TCSSSelector* Left = nullptr;  // owned
+  std::vector<std::unique_ptr<TCSSSelector>> NotList;
+  TCSSSection* Section = nullptr;
+  Cardinal Weight = 0;
+  Integer Order = 0;
+  Integer StartPos = 0, EndPos = 0;
+  TMatchFunc Match = &TCSSSelector::MatchGeneral;
+
+  void AddClass(const String& Name);
+  // Adds the pseudo-class named Name (hyphens dropped, case ignored; an unknown name
+  // gives pcUnknown, which no element holds); Arg is the argument token of
+  // nth-child / nth-of-type, nil when none.
+  void AddPseudo(const String& Name, const TCSSToken* Arg);
+  void ParseConditions();
+  // Parses the conditions and picks the match function, for the chain and the
+  // negations.
+  void Prepare();
+  Cardinal Specificity() const;
+  String AsString() const;
+  bool MatchAttributes(const THtNode* N) const;
+  // The compound matches N: its match function holds and no negation matches.
+  bool Matches(TStyledHTMLNode* N, TCSSPseudo State) const;
+
+  bool MatchAny(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchTag(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchId(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchClasses(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchTagClasses(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchAttributesOnly(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchAttributesPseudo(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchClassesPseudo(TStyledHTMLNode* N, TCSSPseudo State) const;
+  bool MatchGeneral(TStyledHTMLNode* N, TCSSPseudo State) const;
+
+ private:
+  Integer FTagHash = 0;
+  bool TestTag(const TStyledHTMLNode* N) const;
+  bool TestClasses(const TStyledHTMLNode* N) const;
+  bool TestPseudo(const TStyledHTMLNode* N, TCSSPseudo State) const;
+  void CompoundText(String& S) const;
+};
+
+// Builds a chain from the tokens of one selector (trailing blanks already
+// removed); the rightmost compound, prepared, or nil for no tokens.
+TCSSSelector* ReadSelectorChain(const TCSSTokens& Tokens);
+
+// The chain whose rightmost compound is S applies to E for the pseudo-element bits
+// Pseudo (empty for the element itself).
+bool TestElement(TStyledHTMLNode* E, const TCSSSelector* S, TCSSPseudo Pseudo = {});
+
+// The active pseudo-classes of a node (its style's CurrentPC), empty without style.
+TCSSPseudo NodePseudoState(const TStyledHTMLNode* N);
