@@ -1,0 +1,549 @@
+#include "css/cssrules.h"
+
+#include "core/colors.h"
+#include "core/digests.h"
+#include "core/textutils.h"
+#include "rtl/sysutils.h"
+
+VM_IMPLEMENT_CLASS(TCSSSelectors)
+VM_IMPLEMENT_CLASS(TCSSCalcValueObject)
+VM_IMPLEMENT_CLASS(TCSSSection)
+
+namespace {
+
+String LowerAscii(StringView s) {
+  String r(s);
+  for (Char& c : r)
+    if (c >= 'A' && c <= 'Z') c = Char(c + 32);
+  return r;
+}
+
+bool IsKeywordOf(const TCSSToken& T, StringView Prefix, const TEnumNames& Names) {
+  Integer v;
+  return T.CType == ctIdent && KeywordToEnum(Prefix, T.Name, Names, v);
+}
+
+// The properties whose declarations the style's general decoder applies.
+const TCSSproperties& ValueDecoded() {
+  static const TCSSproperties s{
+      cspPosition,       cspTransition,        cspTextDecorationLine, cspTextDecoration,
+      cspFontStyle,      cspBackgroundColor,   cspBackgroundImage,    cspBackgroundPositionX,
+      cspbackgroundPositionY, cspBackgroundPosition, cspBackgroundAttachment, cspBackgroundSize,
+      cspVisibility,     cspZIndex,            cspDirection,          cspWordWrap,
+      cspWordBreak,      cspClipPath,          cspDominantBaseline,   cspFill,
+      cspFillRule,       cspStroke,            cspStrokeWidth,        cspStopColor,
+      cspStopOpacity,    cspStrokeDasharray,   cspStrokeDashoffset,   cspStrokeLinejoin,
+      cspStrokeLinecap,  cspShapeRendering,    cspTextAnchor,         cspZoom,
+      cspHyphens,        cspAnimation,         cspAnimationName,      cspAnimationDuration,
+      cspAnimationTimingFunction, cspClear,    cspCounterReset,       cspCounterIncrement,
+      cspTransitionDuration};
+  return s;
+}
+
+const TCSSTokens& NoTokens() {
+  static const TCSSTokens none;
+  return none;
+}
+
+// The index of the ")" that closes the parenthesis opened after the function token
+// at k (nesting counted), or the last index.
+size_t FunctionEnd(const TCSSTokens& T, size_t k) {
+  int depth = 0;
+  for (size_t i = k + 1; i < T.size(); ++i) {
+    if (T[i].CType == ctOpenPar || T[i].CType == ctFunction) {
+      if (T[i].CType == ctOpenPar) ++depth;
+    } else if (T[i].CType == ctClosePar) {
+      if (--depth <= 0) return i;
+    }
+  }
+  return T.empty() ? 0 : T.size() - 1;
+}
+
+}  // namespace
+
+Cardinal TCSSValue::Hash() const {
+  Cardinal h = 0;
+  for (const TCSSToken& t : Tokens) h ^= StrCRC32(t.Name.c_str());
+  return h;
+}
+
+// ---- The declaration compiler ---------------------------------------------------
+
+bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
+  V.Name = LowerAscii(V.NameToken.Name);
+  V.Decoder = cdNone;
+  V.Section = ASection;
+  if (V.Name.empty() || V.Tokens.empty()) {
+    V.PropRec = FindPropRec(V.Name);
+    return true;
+  }
+  V.Decoder = cdValue;
+  for (TCSSToken& t : V.Tokens)
+    if (t.CType == ctHash && !t.ColorConverted()) {
+      const Cardinal c = ParseColor(u"#" + t.Name);
+      if (c != clHtInvalid) t.CacheColor(c);
+    }
+  TCSSToken& first = V.Tokens[0];
+  if (V.Name == u"background") V.Decoder = cdBackground;
+  else if (V.Name == u"display") V.Decoder = cdDisplay;
+  else if (V.Name == u"font-weight") V.Decoder = cdFontWeight;
+  else if (V.Name == u"white-space") V.Decoder = cdWhiteSpace;
+  else if (V.Name == u"text-decoration" || V.Name == u"text-decoration-line") {
+    const String& n = first.Name;
+    first.SetCode(n == u"underline" ? 4 : n == u"line-through" ? 8
+                  : n == u"underline line-through" || n == u"line-through underline " ? 12 : 0);
+  }
+  V.Prefixed = V.Name[0] == '-';
+  V.IsInherit = first.Name == u"inherit";
+  V.PropRec = FindPropRec(V.Name);
+  if (!V.PropRec) return false;  // the table is not built
+  if (V.Decoder == cdValue && !ValueDecoded().Contains(V.PropRec->Prop)) V.Decoder = cdNone;
+  if (V.IsInherit) {
+    first.SetCode(ccInheritCode);
+    return true;
+  }
+  switch (V.PropRec->PropType) {
+    case cptColor: {
+      TCSSTokenSequence ts;
+      ts.Init(&V.Tokens);
+      // The colour lands in the first token's own slot (a name caches itself there).
+      Cardinal& slot = first.Color;
+      const bool ok = ts.ReadColor(slot);
+      if (ok) first.Flags |= ctfColorConverted;
+      return ok;
+    }
+    case cptEnum: {
+      if (!V.PropRec->EnumType) {
+        first.SetCode(0);
+        return true;
+      }
+      const Integer k = V.PropRec->KeywordOrdinal(first.Name);
+      first.SetCode(k >= 0 ? Cardinal(k) : ccUnknownKeywordCode);
+      return k >= 0 || V.PropRec->Prop != cspFontWeight;
+    }
+    case cptLength: {
+      TCSSTokenSequence ts;
+      if (first.CType == ctFunction && SameText(first.Name, u"calc") && ASection)
+        ts.Init(ASection->AddCalcValue(V.Tokens));
+      else
+        ts.Init(&V.Tokens);
+      V.Measure.Init(nullptr);
+      V.Measure.Decode(ts);
+      V.Measure2.Init(nullptr);
+      V.Measure2.Flags.Include(mfInitial);
+      if (V.PropRec->Prop == cspLineHeight && first.CType != ctPercentage && first.CType != ctDimension)
+        V.Measure.FMUnit = muNone;
+      if (V.PropRec->Prop == cspFontSize && first.CType == ctIdent && first.Name == u"medium") {
+        V.Measure.FMUnit = muPX;
+        V.Measure.SetValue(18);
+      }
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+// ---- Rules ----------------------------------------------------------------------
+
+TCSSSection::TCSSSection(bool FOwnsSelectors) : Selectors(std::make_unique<TCSSSelectors>(FOwnsSelectors)) {}
+
+TCSSSection::~TCSSSection() = default;
+
+void TCSSSection::AddSelector(TCSSSelector* S) {
+  S->Section = this;
+  Selectors->Add(S);
+}
+
+void TCSSSection::AddValue(const TCSSValue& V) {
+  Values.push_back(V);
+  Values.back().Section = this;
+}
+
+void TCSSSection::DeleteValue(Integer Index) {
+  if (Index < 0 || size_t(Index) >= Values.size()) return;
+  Values.erase(Values.begin() + Index);
+  Compile();
+}
+
+const TCSSTokens& TCSSSection::ValuebyName(StringView Name) const {
+  for (const TCSSValue& v : Values)
+    if (SameText(v.NameToken.Name, Name)) return v.Tokens;
+  return NoTokens();
+}
+
+TCSSValue* TCSSSection::ItembyName(StringView Name) {
+  for (TCSSValue& v : Values)
+    if (SameText(v.NameToken.Name, Name)) return &v;
+  return nullptr;
+}
+
+const TCSSTokens& TCSSSection::CompiledValuebyName(StringView Name) const {
+  for (const TCSSValue& v : CompiledValues)
+    if (SameText(v.NameToken.Name, Name)) return v.Tokens;
+  return NoTokens();
+}
+
+TCSSTokens* TCSSSection::AddCalcValue(const TCSSTokens& ATokens) {
+  if (!FCalcValues) FCalcValues = std::make_unique<THtObjectList>(true);
+  auto* o = new TCSSCalcValueObject;
+  o->Tokens = ATokens;
+  FCalcValues->Add(o);
+  return &o->Tokens;
+}
+
+void TCSSSection::AddCompiled(const TCSSValue& V) {
+  // A keyword the property does not know is no ordinal (font-weight rejects it
+  // when compiled instead).
+  if (V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->EnumType && !V.IsInherit &&
+      V.Code() == ccUnknownKeywordCode && V.PropRec->Prop != cspFontWeight)
+    return;
+  CompiledValues.push_back(V);
+}
+
+void TCSSSection::AddPart(const TCSSValue& V, const String& APart, const TCSSTokens& ATokens) {
+  TCSSValue p;
+  p.NameToken = V.NameToken;
+  p.NameToken.Name = APart;
+  p.Tokens = ATokens;
+  p.Important = V.Important;
+  if (CompileValue(p, this)) AddCompiled(p);
+}
+
+void TCSSSection::Compile() {
+  CompiledValues.clear();
+  for (TCSSValue& v : Values) {
+    if (!v.PropRec) CompileValue(v, this);
+    if (v.Prefixed || !v.PropRec || v.PropRec->Prop == cspUnknown) continue;
+    const TCSSPropRec& r = *v.PropRec;
+    const auto& parts = r.Parts;
+    const size_t n = v.Tokens.size();
+    switch (r.PropType) {
+      case cptLength:
+      case cptColor:
+      case cptString:
+      case cptEnum:
+        if (parts.size() == 4 && n > 0) {
+          if (n == 3 && v.Tokens[1].CType == ctDelimiter) {
+            AddCompiled(v);
+            break;
+          }
+          static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+          const size_t* pick = kPick[std::min<size_t>(n, 4) - 1];
+          for (size_t k = 0; k < 4; ++k) AddPart(v, parts[k]->Name, v.Tokens[pick[k]]);
+        } else if (parts.size() == 2 && n > 0) {
+          AddPart(v, parts[0]->Name, v.Tokens[0]);
+          AddPart(v, parts[1]->Name, v.Tokens[n > 1 ? 1 : 0]);
+        } else {
+          AddCompiled(v);
+        }
+        break;
+      case cptComplex:
+        if (v.Name == u"font")
+          ExpandFont(v);
+        else if (v.Name == u"border")
+          ExpandBorder(v);
+        else if (v.Name == u"background")
+          ExpandBackground(v);
+        else if (v.Name == u"text-decoration")
+          ExpandTextDecoration(v);
+        else if (parts.empty())
+          AddCompiled(v);
+        else
+          ExpandParts(v);
+        break;
+      default:
+        AddCompiled(v);
+    }
+  }
+}
+
+void TCSSSection::ExpandParts(const TCSSValue& V) {
+  size_t k = 0;
+  for (const TCSSPropRec* part : V.PropRec->Parts) {
+    if (k >= V.Tokens.size()) break;
+    const TCSSToken& t = V.Tokens[k];
+    bool fits = false;
+    switch (t.CType) {
+      case ctIdent:
+        fits = (part->PropType == cptColor && (FindNamedColor(t.Name) || FindSystemColor(t.Name))) ||
+               (part->PropType == cptEnum && part->KeywordOrdinal(t.Name) >= 0);
+        break;
+      case ctHash:
+        fits = part->PropType == cptColor;
+        break;
+      case ctNumber:
+        fits = part->PropType == cptNumber;
+        break;
+      case ctPercentage:
+      case ctDimension:
+        fits = part->PropType == cptLength;
+        break;
+      default:
+        break;
+    }
+    if (fits) {
+      AddPart(V, part->Name, t);
+      ++k;
+    }
+  }
+}
+
+void TCSSSection::ExpandFont(TCSSValue& V) {
+  bool style = false, weight = false;
+  // Every family word, comma and string forms one font-family declaration, so a
+  // list of families and a family of several words both survive.
+  TCSSTokens family;
+  const size_t n = V.Tokens.size();
+  for (size_t i = 0; i < n; ++i) {
+    const TCSSToken& t = V.Tokens[i];
+    switch (t.CType) {
+      case ctIdent:
+        if (!style && IsKeywordOf(t, u"cfs", EnumNames<TCSSFontStyle>())) {
+          AddPart(V, u"font-style", t);
+          style = true;
+        } else if (!weight && IsKeywordOf(t, u"fw", EnumNames<TCSSFontWeight>())) {
+          AddPart(V, u"font-weight", t);
+          weight = true;
+        } else {
+          family.push_back(t);
+        }
+        break;
+      case ctString:
+        family.push_back(t);
+        break;
+      case ctComma:
+        if (!family.empty()) family.push_back(t);
+        break;
+      case ctNumber:
+      case ctPercentage:
+      case ctDimension:
+        AddPart(V, u"font-size", t);
+        if (i + 2 < n && V.Tokens[i + 1].CType == ctSlash) {
+          AddPart(V, u"line-height", V.Tokens[i + 2]);
+          i += 2;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (!family.empty()) AddPart(V, u"font-family", family);
+  TCSSToken normal;
+  normal.CType = ctIdent;
+  normal.Name = u"normal";
+  if (!style) AddPart(V, u"font-style", normal);
+  if (!weight) AddPart(V, u"font-weight", normal);
+}
+
+void TCSSSection::ExpandBorder(TCSSValue& V) {
+  TCSSTokenSequence ts;
+  ts.Init(&V.Tokens);
+  for (; !ts.Eof; ts.Next(1)) {
+    TCSSToken& t = *ts.T;
+    switch (t.CType) {
+      case ctIdent:
+        if (IsKeywordOf(t, u"ls", EnumNames<TLineStyle>())) {
+          for (const char16_t* side : {u"border-top-style", u"border-right-style", u"border-bottom-style",
+                                       u"border-left-style"})
+            AddPart(V, side, t);
+        } else if (t.Name == u"thin" || t.Name == u"medium" || t.Name == u"thick") {
+          AddPart(V, u"border-width", t);
+        } else {
+          AddPart(V, u"border-color", t);
+        }
+        break;
+      case ctHash:
+        AddPart(V, u"border-color", t);
+        break;
+      case ctNumber:
+      case ctDimension:
+        AddPart(V, u"border-width", t);
+        break;
+      case ctFunction: {
+        TCSSToken& fn = t;
+        Cardinal& slot = fn.Color;
+        ts.ReadColor(slot);  // walks to the ")"; the function token keeps the colour
+        AddPart(V, u"border-color", fn);
+        if (ts.Eof) return;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void TCSSSection::ExpandBackground(TCSSValue& V) {
+  bool image = false, x = false, y = false;
+  const size_t n = V.Tokens.size();
+  for (size_t i = 0; i < n; ++i) {
+    TCSSToken& t = V.Tokens[i];
+    switch (t.CType) {
+      case ctIdent: {
+        if (t.Name == u"none") {
+          AddPart(V, u"background-color", t);
+          AddPart(V, u"background-image", t);
+          image = true;
+        } else if (IsKeywordOf(t, u"br", EnumNames<TBackgroundRepeat>())) {
+          AddPart(V, u"background-repeat", t);
+        } else if (IsKeywordOf(t, u"bo", EnumNames<TBackgroundOrigin>())) {
+          AddPart(V, u"background-origin", t);
+        } else if (IsKeywordOf(t, u"ba", EnumNames<TBackgroundAttachment>())) {
+          AddPart(V, u"background-attachment", t);
+        } else if (t.Name == u"left" || t.Name == u"right" || (t.Name == u"center" && !x)) {
+          AddPart(V, u"background-position-x", t);
+          x = true;
+        } else if (t.Name == u"top" || t.Name == u"bottom" || t.Name == u"middle" || t.Name == u"center") {
+          AddPart(V, u"background-position-y", t);
+          y = true;
+        } else {
+          AddPart(V, u"background-color", t);
+        }
+        break;
+      }
+      case ctHash:
+        AddPart(V, u"background-color", t);
+        break;
+      case ctNumber:
+      case ctDimension:
+        if (x) {
+          AddPart(V, u"background-position-y", t);
+          y = true;
+        } else {
+          AddPart(V, u"background-position-x", t);
+          x = true;
+        }
+        break;
+      case ctURI:
+        AddPart(V, u"background-image", t);
+        image = true;
+        break;
+      case ctFunction: {
+        // The function with its arguments, nested parentheses included.
+        const size_t end = FunctionEnd(V.Tokens, i);
+        const TCSSTokens fn(V.Tokens.begin() + Integer(i), V.Tokens.begin() + Integer(end) + 1);
+        if (SameText(t.Name, u"linear-gradient") || SameText(t.Name, u"radial-gradient")) {
+          AddPart(V, u"background-image", fn);
+          image = true;
+        } else if (StrStartsWith(LowerAscii(t.Name), u"rgb")) {
+          AddPart(V, u"background-color", fn);
+        }
+        i = end;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (!image) {
+    TCSSToken none;
+    none.CType = ctIdent;
+    none.Name = u"none";
+    AddPart(V, u"background-image", none);
+  }
+}
+
+void TCSSSection::ExpandTextDecoration(TCSSValue& V) {
+  for (TCSSToken& t : V.Tokens) {
+    if (t.CType == ctIdent && t.Name == u"inherit") {
+      AddPart(V, u"text-decoration-line", t);
+    } else if (IsKeywordOf(t, u"tl", EnumNames<TCSSTextDecorationLine>())) {
+      AddPart(V, u"text-decoration-line", t);
+    } else if (IsKeywordOf(t, u"ts", EnumNames<TCSSTextDecorationStyle>())) {
+      AddPart(V, u"text-decoration-style", t);
+    } else if (t.CType == ctHash) {
+      AddPart(V, u"text-decoration-color", t);
+    }
+  }
+}
+
+// ---- Text forms ------------------------------------------------------------------
+
+String CSSValueToString(const TCSSValue& V) {
+  String r = V.NameToken.Name + u":";
+  bool quote = false;
+  if (!V.Tokens.empty() && V.Tokens[0].CType != ctURI)
+    for (const TCSSToken& t : V.Tokens)
+      if (t.CType == ctSpace || t.Name.find(u' ') != String::npos) {
+        quote = true;
+        break;
+      }
+  if (quote) r += u"'";
+  bool firstToken = true;
+  for (const TCSSToken& t : V.Tokens) {
+    switch (t.CType) {
+      case ctBlockStart:
+      case ctBlockEnd:
+      case ctColon:
+      case ctSemicolon:
+      case ctComma:
+      case ctOpenPar:
+      case ctClosePar:
+      case ctOpenBr:
+      case ctCloseBr:
+        r += t.Name;
+        break;
+      case ctHash:
+        r += u" #" + t.Name;
+        break;
+      case ctURI:
+        r += u"url('" + t.Name + u"')";
+        break;
+      case ctSpace:
+        r += u" ";
+        break;
+      default:
+        if (!firstToken) r += u" ";
+        r += t.Name;
+    }
+    firstToken = false;
+  }
+  if (quote) r += u"'";
+  if (V.Important) return r + u"!important;";
+  return TrimRight(r) + u";";
+}
+
+String TCSSSection::AsString() const {
+  String r;
+  for (Integer i = 0; i < Selectors->Count(); ++i) {
+    if (i) r += u", ";
+    r += Selectors->Selector(i)->AsString();
+  }
+  r += u"\r\n{";
+  for (const TCSSValue& v : Values) r += u"  " + CSSValueToString(v) + u"\r\n";
+  return r + u"}";
+}
+
+String TCSSSection::AsInlineString() const {
+  String r;
+  for (const TCSSValue& v : Values) r += CSSValueToString(v);
+  return Trim(r);
+}
+
+void TCSSSection::Minify() {
+  static const char16_t* const kGroups[2][5] = {
+      {u"border", u"border-top", u"border-right", u"border-bottom", u"border-left"},
+      {u"padding", u"padding-top", u"padding-right", u"padding-bottom", u"padding-left"}};
+  auto sameTokens = [](const TCSSTokens& a, const TCSSTokens& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].Name != b[i].Name) return false;
+    return true;
+  };
+  for (const auto& g : kGroups) {
+    const TCSSTokens& top = ValuebyName(g[1]);
+    if (top.empty() || !ValuebyName(g[0]).empty()) continue;
+    if (!sameTokens(top, ValuebyName(g[2])) || !sameTokens(top, ValuebyName(g[3])) ||
+        !sameTokens(top, ValuebyName(g[4])))
+      continue;
+    for (Integer i = Integer(Values.size()) - 1; i >= 0; --i) {
+      TCSSValue& v = Values[size_t(i)];
+      if (SameText(v.NameToken.Name, g[1]))
+        v.NameToken.Name = g[0];
+      else if (SameText(v.NameToken.Name, g[2]) || SameText(v.NameToken.Name, g[3]) ||
+               SameText(v.NameToken.Name, g[4]))
+        DeleteValue(i);
+    }
+  }
+}
