@@ -1,6 +1,7 @@
 #include "core/node.h"
 
 #include <new>
+#include <vector>
 
 #include "core/attributes.h"
 #include "core/datemask.h"
@@ -32,6 +33,7 @@ THtNode::~THtNode() {
     FSlot.Text.~String();
     return;
   }
+  FreeDescendants();
   TParts& p = FSlot.Parts;
   if (FKind & kOneChild)
     delete NodeAt(p.Children);
@@ -39,6 +41,40 @@ THtNode::~THtNode() {
     delete static_cast<THtNodeList*>(p.Children);
   delete p.Attributes;
   delete p.Content;
+}
+
+// A tree built by hand may be deeper than the stack allows a recursive free:
+// the descendants are taken out of their lists level by level and freed from the
+// deepest up, each one childless by the time its destructor runs and its
+// ancestors still alive.
+void THtNode::FreeDescendants() {
+  if (!HasGrandchildren()) return;
+  std::vector<THtNode*> order;
+  auto takeChildren = [&](THtNode* n) {
+    if (n->FKind & kText) return;
+    TParts& p = n->FSlot.Parts;
+    if (!p.Children) return;
+    if (n->FKind & kOneChild) {
+      order.push_back(NodeAt(p.Children));
+      n->FKind &= uint8_t(~kOneChild);
+    } else {
+      auto* l = static_cast<THtNodeList*>(p.Children);
+      if (!l->OwnsObjects()) return;
+      for (THtNode* c : *l) order.push_back(c);
+      l->SetOwnsObjects(false);
+      delete l;
+    }
+    p.Children = nullptr;
+  };
+  takeChildren(this);
+  for (size_t i = 0; i < order.size(); ++i) takeChildren(order[i]);
+  for (size_t i = order.size(); i-- > 0;) delete order[i];
+}
+
+bool THtNode::HasGrandchildren() const {
+  for (THtNode* c : Children())
+    if (c->Count() > 0) return true;
+  return false;
 }
 
 // ---- Storage ----------------------------------------------------------------------
@@ -212,8 +248,22 @@ void THtNode::DeleteChild(THtNode* E) {
 THtNodeList* THtNode::GetJQueryList(const String&, bool) { return nullptr; }
 
 String THtNode::TextContent() const {
+  // Document order without recursion, so that any depth is safe: every node gives
+  // its content, and the children of a node without a tag are not visited.
   String s = Content();
-  for (THtNode* c : Children()) s += c->Tag().empty() ? c->Content() : c->TextContent();
+  const THtNode* n = this;
+  for (;;) {
+    const THtNode* next = nullptr;
+    if ((n == this || !n->Tag().empty()) && n->Count() > 0) {
+      next = *n->Children().begin();
+    } else {
+      while (n != this && !n->FNextSibling) n = n->FParent;
+      if (n == this) break;
+      next = n->FNextSibling;
+    }
+    n = next;
+    s += n->Content();
+  }
   return s;
 }
 

@@ -3,15 +3,21 @@
 // element classes from it and replace its virtual operations.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
 #include "core/htmltokenizer.h"
 #include "core/sharednames.h"
+#include "rtl/intf.h"
 
 class THtNode;
 class THtNodeList;
+class IHtNodeList;
 class THtAttributes;
+
+// The visitor of path queries; clearing ContinueFlag stops the walk.
+using THtNodeProcRef = std::function<void(THtNode* Node, bool& ContinueFlag)>;
 
 // Walks a run of child entries (as a child list stores them) as nodes.
 class THtChildIterator {
@@ -165,6 +171,21 @@ class THtNode : public TObject {
   // An empty NodeName matches any node; a missing attribute reads as empty.
   THtNode* FindNodebyAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const;
 
+  // Path queries (xpath.h). The list form collects the matches into a new
+  // counted list that does not own them and always starts at this node; FirstOnly
+  // stops after the first child whose branch matched. The value form gives the
+  // last value written (the text or attribute of a match) and starts at the root
+  // for a path beginning with "/". The visitor sees a node's matching descendants
+  // before the node. Current (nil: this node) is what "current" names.
+  IPtr<IHtNodeList> XPath(const String& Path, bool FirstOnly = false, THtNode* Current = nullptr);
+  String XPathValue(const String& Path, THtNode* Current = nullptr);
+  void XPath(const String& Path, const THtNodeProcRef& Proc);
+  template <class F>
+    requires(std::is_invocable_v<F&, THtNode*, bool&> && !std::is_same_v<std::remove_cvref_t<F>, THtNodeProcRef>)
+  void XPath(const String& Path, F&& Proc) {
+    XPath(Path, THtNodeProcRef(std::forward<F>(Proc)));
+  }
+
   // Attributes.
   const String& GetAttribute(StringView Name) const;
   const String& Attr(StringView Name) const { return GetAttribute(Name); }
@@ -237,6 +258,8 @@ class THtNode : public TObject {
   TParts& Parts();
   THtNodeList* UnpackChildList() const;
   static const String& NoContent();
+  void FreeDescendants();
+  bool HasGrandchildren() const;
 
   mutable TSlot FSlot;
 
