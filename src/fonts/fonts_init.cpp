@@ -2,6 +2,7 @@
 
 #include "fonts/fonttables.h"
 #include "fonts/glyphnames.h"
+#include "fonts/otftables_layout.h"
 
 void fonts_RegisterResources();
 
@@ -10,4 +11,7 @@ void InitializeFonts() {
   if (!AdobeGlyphList) LoadFontTables();
 }
 
-void FinalizeFonts() { FreeFontTables(); }
+void FinalizeFonts() {
+  FreeFeatureDictionary();
+  FreeFontTables();
+}

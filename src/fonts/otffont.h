@@ -25,6 +25,7 @@ class TOTFGPOSTable;
 class TOTFGSUBTable;
 class TOTFKerningTable;
 class TOTFUnknownTable;
+struct THtLayout;
 
 // Metaclass of the table family: the virtual constructor takes the owning font.
 class TOTFTableMeta : public TClass {
@@ -180,6 +181,14 @@ class TOTFFont : public TObject {
   // The hmtx advance of the glyph (taken as 16-bit unsigned); glyphs at or
   // beyond numberOfHMetrics get the last metric's advance. 0 without metrics.
   Integer GetAdvanceWidth(Integer Glyph) const;
+
+  // Shaping (otflayout.cpp). Layout fills the run with one glyph per UTF-16 code
+  // unit and the default features; false without a cmap or when a character
+  // maps to glyph 0. Shape substitutes, sets advances, kerns and positions as
+  // the run's flags ask.
+  bool Layout(const String& Text, Single Size, THtLayout& ALayout);
+  void Shape(THtLayout& ALayout);
+  void SetAdvances(THtLayout& ALayout) const;
 
   // sfnt bytes to WOFF bytes and back; a non-empty family name renames the font.
   static TBytes TTFtoWOFF(const TBytes& Bytes, const String& NewFamilyName);

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""Golden table of text shaping: what hb-shape (libharfbuzz-bin) and fontTools
+(python3-fonttools) give for a table of texts in installed fonts, so that the
+font engine's tests compare with them without either tool.
+
+    tools/golden/shaping.py [--build build]
+
+Writes tests/fixtures/fonts/shaping.txt. Each case is also shaped by the font
+engine (the otfshapetool helper of the build folder); a case where the two differ
+must have its reason in REASONS below, and is written with it, so the test knows
+the difference is meant. A difference without a reason stops the script.
+
+Lines (fonts are paths below /usr/share/fonts; texts are code points in hex
+joined by "."):
+    font <path> <md5 of the file>           the font of the lines that follow
+    kern <left> <right>:<value> ...        fontTools: every pair of every kern subtable
+                                           with the value of the first that holds it
+    advance <glyph> <advance>              fontTools hmtx
+    gsub <options> <text> = <glyphs>       hb-shape --features=-kern, logical order
+    advances <options> <text> = <x advances>   hb-shape, default features
+    place <options> <text> = <glyph>@<x>,<y> ...   hb-shape (features as PLACE_CASES
+                                           says): pen plus offset, y negated (points down)
+    ... | differs <reason>                 the engine differs by design
+<options> are the engine's (see otfshapetool): -kern clears lfKern, +init adds init,
+"-" is none.
+"""
+import argparse
+import hashlib
+import os
+import re
+import subprocess
+import sys
+
+from fontTools.ttLib import TTFont
+
+OUT = "tests/fixtures/fonts/shaping.txt"
+ITEM = re.compile(r"(\d+)=(\d+)(?:@(-?\d+),(-?\d+))?(?:\+(-?\d+))?")
+
+LIGA_WORDS = ["office fluffier", "affluent waffle", "fi fl ff ffi ffl", "The final offer"]
+ARABIC_WORDS = ["\u0643\u062a\u0628", "\u0645\u062d\u0645\u062f", "\u0633\u0644\u0627\u0645",
+                "\u0628\u064a\u062a", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629", "\u0628 \u0644",
+                "\u0628\u0633\u0645 \u0627\u0644\u0644\u0647"]
+KERN_WORDS = ["AVATAR", "Tower", "Voyage", "WAVE", "Type"]
+MARK_TEXTS = ["q\u0301", "q\u0308", "q\u0323", "x\u0301", "x\u0323", "q\u0301x\u0323q"]
+
+GSUB_CASES = [
+    ("truetype/dejavu/DejaVuSans.ttf", "-kern", LIGA_WORDS),
+    ("truetype/dejavu/DejaVuSerif.ttf", "-kern", LIGA_WORDS),
+    ("truetype/freefont/FreeSans.ttf", "-kern", LIGA_WORDS),
+    ("truetype/freefont/FreeSerif.ttf", "-kern", LIGA_WORDS),
+    ("truetype/noto/NotoSans-Regular.ttf", "-kern", LIGA_WORDS),
+    ("truetype/noto/NotoSerif-Regular.ttf", "-kern", LIGA_WORDS),
+    ("opentype/fonts-hosny-amiri/Amiri-Regular.ttf", "-kern", LIGA_WORDS),
+    ("opentype/fonts-hosny-amiri/Amiri-Regular.ttf", "-kern,+init", ARABIC_WORDS),
+    ("truetype/noto/NotoSansArabic-Regular.ttf", "-kern,+init", ARABIC_WORDS),
+    ("truetype/noto/NotoNaskhArabic-Regular.ttf", "-kern,+init", ARABIC_WORDS),
+    ("truetype/dejavu/DejaVuSans.ttf", "-kern,+init", ARABIC_WORDS),
+]
+ADVANCE_CASES = [
+    ("truetype/liberation2/LiberationSans-Regular.ttf", "-kern", KERN_WORDS),
+    ("truetype/liberation2/LiberationSerif-Regular.ttf", "-kern", KERN_WORDS),
+]
+# (font, the engine's options, hb-shape's features, texts)
+PLACE_CASES = [
+    ("truetype/dejavu/DejaVuSans.ttf", "-kern", "-kern", MARK_TEXTS + ["q\u0301\u0323", "AVATAR"]),
+    ("truetype/dejavu/DejaVuSans.ttf", "-", "", ["AVATAR Tower"]),
+    ("truetype/liberation2/LiberationSans-Regular.ttf", "-", "", ["AVATAR"]),
+    ("truetype/liberation2/LiberationSans-Regular.ttf", "-kern", "", [" Tower", "WAVE Tower"]),
+]
+KERN_FONTS = ["truetype/dejavu/DejaVuSans.ttf", "truetype/freefont/FreeSerif.ttf"]
+ADVANCE_GLYPHS = {"truetype/dejavu/DejaVuSans.ttf": ["A", "V"]}
+
+# Cases where the engine differs from hb-shape by design: (font, text) -> reason.
+AMIRI = "opentype/fonts-hosny-amiri/Amiri-Regular.ttf"
+SPACE_T = "one script per character, no fall-back: the space is Common (DFLT), whose lookups do not kern it with T"
+LAM_ALEF = "per-glyph lookup order: the lam-alef ligature is tried at the lam before the alef has its final form"
+REASONS = {(AMIRI, w): "Amiri's joining forms are multiple substitutions (GSUB 2), which are not applied"
+           for w in ARABIC_WORDS}
+REASONS.update({
+    ("truetype/noto/NotoSansArabic-Regular.ttf", "\u0633\u0644\u0627\u0645"): LAM_ALEF,
+    ("truetype/noto/NotoNaskhArabic-Regular.ttf", "\u0633\u0644\u0627\u0645"): LAM_ALEF,
+    ("truetype/dejavu/DejaVuSans.ttf", "\u0633\u0644\u0627\u0645"): LAM_ALEF,
+    ("truetype/noto/NotoNaskhArabic-Regular.ttf", "\u0628\u0633\u0645 \u0627\u0644\u0644\u0647"):
+        "per-glyph lookup order and no mark skipping: the word ligature of allah is tried before its letters "
+        "have their joining forms",
+    ("truetype/dejavu/DejaVuSans.ttf", "q\u0301\u0323"):
+        "no mark reordering or skipping: the marks keep their order and only the one right after the base is placed",
+    ("truetype/liberation2/LiberationSans-Regular.ttf", "AVATAR"):
+        "kern and GPOS both apply: the pairs are kerned twice",
+    ("truetype/liberation2/LiberationSans-Regular.ttf", " Tower"): SPACE_T,
+    ("truetype/liberation2/LiberationSans-Regular.ttf", "WAVE Tower"): SPACE_T,
+})
+
+
+def hexcodes(text):
+    return ".".join("%x" % ord(c) for c in text)
+
+
+def hb(font, text, features, positions):
+    args = ["hb-shape", "--no-glyph-names", "--features=" + features, font, text]
+    if not positions:
+        args.insert(1, "--no-positions")
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout.strip()
+    glyphs = []
+    for item in out.strip("[]").split("|"):
+        m = ITEM.fullmatch(item)
+        glyphs.append({"gid": int(m[1]), "dx": int(m[3] or 0), "dy": int(m[4] or 0), "adv": int(m[5] or 0)})
+    return glyphs
+
+
+def direction(text):
+    return "rtl" if any("\u0590" <= c <= "\u08ff" for c in text) else "ltr"
+
+
+def ours(tool, font, options, texts):
+    out = subprocess.run([tool, font, options] + texts, check=True, capture_output=True, text=True).stdout
+    rows = []
+    for line in out.splitlines():
+        glyphs = []
+        for item in line.split()[1:]:
+            gid, _, rest = item.partition("@")
+            xy, _, adv = rest.partition("+")
+            x, y = xy.split(",")
+            glyphs.append({"gid": int(gid), "x": int(x), "y": int(y), "adv": int(adv)})
+        rows.append(glyphs)
+    return rows
+
+
+def md5(path):
+    with open(path, "rb") as f:
+        return hashlib.md5(f.read()).hexdigest()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    args = ap.parse_args()
+    tool = os.path.join(args.build, "tests/fonts/otfshapetool")
+    lines = ["# made by tools/golden/shaping.py"]
+    unexplained = []
+    current = [None]
+
+    def font_line(rel):
+        if current[0] != rel:
+            current[0] = rel
+            lines.append("font %s %s" % (rel, md5("/usr/share/fonts/" + rel)))
+
+    def case(kind, rel, options, text, expect, mine):
+        line = "%s %s %s = %s" % (kind, options or "-", hexcodes(text), expect)
+        if expect != mine:
+            reason = REASONS.get((rel, text)) or REASONS.get((rel, kind))
+            if not reason:
+                unexplained.append("%s: %s %r\n  hb:   %s\n  ours: %s" % (rel, kind, text, expect, mine))
+                reason = "UNEXPLAINED"
+            line += " | differs " + reason
+        lines.append(line)
+
+    for rel in KERN_FONTS:
+        font_line(rel)
+        font = TTFont("/usr/share/fonts/" + rel)
+        pairs = {}
+        for sub in font["kern"].kernTables:
+            for (l, r), v in sub.kernTable.items():
+                pairs.setdefault((font.getGlyphID(l), font.getGlyphID(r)), v)
+        for left in sorted({l for l, _ in pairs}):
+            rights = sorted(r for l, r in pairs if l == left)
+            lines.append("kern %d %s" % (left, " ".join("%d:%d" % (r, pairs[(left, r)]) for r in rights)))
+        for name in ADVANCE_GLYPHS.get(rel, []):
+            lines.append("advance %d %d" % (font.getGlyphID(name), font["hmtx"][name][0]))
+
+    for rel, options, texts in GSUB_CASES:
+        font_line(rel)
+        path = "/usr/share/fonts/" + rel
+        mine = ours(tool, path, options, texts)
+        for text, m in zip(texts, mine):
+            ref = [g["gid"] for g in hb(path, text, "-kern", False)]
+            if direction(text) == "rtl":
+                ref.reverse()
+            case("gsub", rel, options, text, " ".join(map(str, ref)), " ".join(str(g["gid"]) for g in m))
+
+    for rel, options, texts in ADVANCE_CASES:
+        font_line(rel)
+        path = "/usr/share/fonts/" + rel
+        mine = ours(tool, path, options, texts)
+        for text, m in zip(texts, mine):
+            ref = [g["adv"] for g in hb(path, text, "", True)]
+            case("advances", rel, options, text, " ".join(map(str, ref)), " ".join(str(g["adv"]) for g in m))
+
+    for rel, options, features, texts in PLACE_CASES:
+        font_line(rel)
+        path = "/usr/share/fonts/" + rel
+        mine = ours(tool, path, options, texts)
+        for text, m in zip(texts, mine):
+            pen, ref = 0, []
+            for g in hb(path, text, features, True):
+                ref.append("%d@%d,%d" % (g["gid"], pen + g["dx"], -g["dy"]))
+                pen += g["adv"]
+            case("place", rel, options, text, " ".join(ref), " ".join("%d@%d,%d" % (g["gid"], g["x"], g["y"]) for g in m))
+
+    with open(OUT, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    if unexplained:
+        sys.stderr.write("differences without a reason:\n" + "\n".join(unexplained) + "\n")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
