@@ -2,6 +2,8 @@
 // both savers (whose output is loaded again).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/core_init.h"
 #include "fonts/otffont.h"
@@ -18,7 +20,7 @@ void Exercise(TOTFFont& font) {
     for (Cardinal c = 0; c < 0x300; ++c) font.Cmap->CharToGlyph(c);
     font.Cmap->CharToGlyph(0x1F600);
     for (Word g = 0; g < 50; ++g) font.Cmap->GlyphToChar(g);
-    if (font.Cmap->SubtableCount()) font.Cmap->TextToGlyphs(u"Az\u00E9\U0001F600");
+    font.Cmap->TextToGlyphs(u"Az\u00E9\U0001F600");
   }
   TBytesStream sfnt;
   font.SaveToStream(sfnt);
@@ -27,25 +29,35 @@ void Exercise(TOTFFont& font) {
   TOTFFont again;
   again.LoadFromBytes(sfnt.Bytes());
 }
+
+// A damaged font raises the font error and nothing else; any other exception,
+// a crash, a read outside the data or a hang is a fault.
+template <class F>
+void OnlyFontErrors(F&& Step) {
+  try {
+    Step();
+  } catch (const EHtFontException&) {
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s: %s\n", ToUTF8(e.ClassName()).c_str(), e.what());
+    std::abort();
+  }
+}
 }  // namespace
 
+// Seeds: fuzz/corpus/otffont and the fonts under /usr/share/fonts.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitializeCore();
   const TBytes bytes(data, data + size);
-  // Damaged fonts raise the engine's exceptions; anything else (a crash, a read
-  // outside the data, a hang) is a fault.
-  try {
+  OnlyFontErrors([&] {
     TOTFFont font;
     font.LoadFromBytes(bytes);
     Exercise(font);
-  } catch (const Exception&) {
-  }
-  try {
+  });
+  OnlyFontErrors([&] {
     TOTFFont font;
     TBytesStream S(bytes);
     font.LoadFromWOFFStream(S);
     Exercise(font);
-  } catch (const Exception&) {
-  }
+  });
   return 0;
 }

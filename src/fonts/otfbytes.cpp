@@ -59,3 +59,16 @@ TOTFSearchFields OTFSearchFields(uint32_t Count, uint32_t UnitSize) {
   const uint32_t range = power * UnitSize;
   return {uint16_t(range), uint16_t(log), uint16_t(Count * UnitSize - range)};
 }
+
+uint32_t OTFCheckSum(const uint8_t* Data, size_t Size) {
+  uint32_t sum = 0;
+  size_t i = 0;
+  for (; i + 4 <= Size; i += 4)
+    sum += uint32_t(Data[i]) << 24 | uint32_t(Data[i + 1]) << 16 | uint32_t(Data[i + 2]) << 8 | Data[i + 3];
+  if (i < Size) {
+    uint32_t last = 0;
+    for (size_t k = 0; k < 4; ++k) last = last << 8 | (i + k < Size ? Data[i + k] : 0);
+    sum += last;
+  }
+  return sum;
+}

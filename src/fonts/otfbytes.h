@@ -133,3 +133,11 @@ struct TOTFSearchFields {
   uint16_t SearchRange, EntrySelector, RangeShift;
 };
 TOTFSearchFields OTFSearchFields(uint32_t Count, uint32_t UnitSize);
+
+// The sfnt checksum: the sum of the data's big-endian 32-bit words, the last
+// one zero-padded.
+uint32_t OTFCheckSum(const uint8_t* Data, size_t Size);
+inline uint32_t OTFCheckSum(const TBytes& Bytes) { return OTFCheckSum(Bytes.data(), Bytes.size()); }
+// What head's checkSumAdjustment must hold for a file whose words sum to FileSum
+// (head's own field taken as 0).
+constexpr uint32_t OTFCheckSumAdjustment(uint32_t FileSum) { return 0xB1B0AFBAu - FileSum; }

@@ -1,6 +1,7 @@
 #include "fonts/otffont.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/lists.h"
 #include "core/textutils.h"
@@ -247,11 +248,12 @@ void TOTFFont::ClearSaved() {
 
 std::vector<TOTFTable*> TOTFFont::SaveOrder() const {
   std::vector<TOTFTable*> order;
+  std::unordered_set<const TOTFTable*> placed;
   TOTFTable* linked[] = {OS2, Cmap, Head, Hhea, Maxp, Name, Hmtx, Glyf, Loca, Post};
   for (TOTFTable* t : linked)
-    if (t && std::find(order.begin(), order.end(), t) == order.end()) order.push_back(t);
+    if (t && placed.insert(t).second) order.push_back(t);
   for (Integer i = 0; i < TableCount(); ++i)
-    if (std::find(order.begin(), order.end(), Tables(i)) == order.end()) order.push_back(Tables(i));
+    if (placed.insert(Tables(i)).second) order.push_back(Tables(i));
   return order;
 }
 
@@ -294,15 +296,25 @@ void TOTFFont::SaveToStream(TStream& Stream) {
   ClearSaved();
   Directory.clear();
   ApplyEditedSideBearings();
+  // head's checksum is taken with its adjustment at 0; the adjustment is set
+  // once the whole file's sum is known.
+  if (Head) Head->checkSumAdjustment = 0;
+  Int64 headAt = -1;
   // Tables that summarise others rely on this order: glyf fills loca before loca
   // is written.
+  TBytesStream buffer;
   for (TOTFTable* t : SaveOrder()) {
     AlignStream(Stream, start);
     TOTFTableRecord r;
     r.tag = t->Tag;
     r.offset = Cardinal(Stream.Position() - start);
-    t->SaveToStream(Stream);
-    r.length = Cardinal(Stream.Position() - start - r.offset);
+    buffer.SetSize(0);
+    t->SaveToStream(buffer);
+    const TBytes& table = buffer.Bytes();
+    r.length = Cardinal(table.size());
+    r.checkSum = OTFCheckSum(table);
+    WriteStreamBytes(Stream, table);
+    if (t == Head && table.size() >= 12) headAt = start + r.offset + 8;
     t->Saved = true;
     Directory.push_back(r);
   }
@@ -318,6 +330,17 @@ void TOTFFont::SaveToStream(TStream& Stream) {
   }
   Stream.SetPosition(start + 12);
   WriteStreamBytes(Stream, D.Data());
+  if (headAt >= 0) {
+    // Every table starts at a multiple of 4 with zero padding between, so the
+    // file's sum is the header's and directory's plus the tables' checksums.
+    Cardinal sum = OTFCheckSum(H.Data()) + OTFCheckSum(D.Data());
+    for (const TOTFTableRecord& r : Directory) sum += r.checkSum;
+    Head->checkSumAdjustment = OTFCheckSumAdjustment(sum);
+    TOTFWriter A;
+    A.U32(Head->checkSumAdjustment);
+    Stream.SetPosition(headAt);
+    WriteStreamBytes(Stream, A.Data());
+  }
   Stream.SetPosition(end);
 }
 
@@ -384,7 +407,7 @@ void TOTFFont::LoadFromWOFFStream(TStream& Stream) {
       // The table may not inflate beyond the length the directory gives it.
       try {
         THtZIP::ZDecompress(stored, table, r.origLength);
-      } catch (const EZOutputLimitError&) {
+      } catch (const EZLibError&) {
         throw EHtFontException(u"WOFF table %s is damaged", {OTFTagToStr(r.tag)});
       }
     }
@@ -411,19 +434,56 @@ void TOTFFont::SaveToWOFFStream(TStream& Stream) {
   const Word count = Word(TableCount());
   WriteStreamBytes(Stream, TBytes(44 + size_t(count) * 20));
   ClearSaved();
-  std::vector<TWOFFRecord> records;
+  ApplyEditedSideBearings();
+  if (Head) Head->checkSumAdjustment = 0;
+  // Every table is made first: head's adjustment covers the sfnt the file
+  // decodes to, whose directory needs every checksum.
+  const std::vector<TOTFTable*> order = SaveOrder();
+  std::vector<TBytes> tables(order.size());
+  std::vector<TWOFFRecord> records(order.size());
+  std::vector<TOTFTableRecord> sfntDirectory(order.size());
   UInt64 totalSfntSize = 12 + 16 * UInt64(count);
-  for (TOTFTable* t : SaveOrder()) {
-    AlignStream(Stream, start);
-    TWOFFRecord r;
-    r.tag = t->Tag;
-    r.offset = Cardinal(Stream.Position() - start);
+  size_t headIndex = SIZE_MAX;
+  for (size_t i = 0; i < order.size(); ++i) {
+    TOTFTable* t = order[i];
     TBytesStream buffer;
     t->SaveToStream(buffer);
-    const TBytes& table = buffer.Bytes();
-    r.origLength = Cardinal(table.size());
-    totalSfntSize += (UInt64(r.origLength) + 3) / 4 * 4;
+    tables[i] = buffer.Bytes();
+    records[i].tag = t->Tag;
+    records[i].origLength = Cardinal(tables[i].size());
+    records[i].origChecksum = OTFCheckSum(tables[i]);
+    sfntDirectory[i] = {t->Tag, records[i].origChecksum, Cardinal(totalSfntSize), records[i].origLength};
+    totalSfntSize += (UInt64(records[i].origLength) + 3) / 4 * 4;
+    if (t == Head && tables[i].size() >= 12) headIndex = i;
     t->Saved = true;
+  }
+  if (headIndex != SIZE_MAX) {
+    std::stable_sort(sfntDirectory.begin(), sfntDirectory.end(),
+                     [](const TOTFTableRecord& a, const TOTFTableRecord& b) { return a.tag < b.tag; });
+    const TOTFSearchFields sf = OTFSearchFields(count, 16);
+    TOTFWriter H;
+    H.U32(sfntVersion);
+    H.U16(count);
+    H.U16(sf.SearchRange);
+    H.U16(sf.EntrySelector);
+    H.U16(sf.RangeShift);
+    for (const TOTFTableRecord& r : sfntDirectory) {
+      H.U32(r.tag);
+      H.U32(r.checkSum);
+      H.U32(r.offset);
+      H.U32(r.length);
+    }
+    Cardinal sum = OTFCheckSum(H.Data());
+    for (const TWOFFRecord& r : records) sum += r.origChecksum;
+    Head->checkSumAdjustment = OTFCheckSumAdjustment(sum);
+    TBytes& head = tables[headIndex];
+    for (int k = 0; k < 4; ++k) head[8 + k] = uint8_t(Head->checkSumAdjustment >> (24 - 8 * k));
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    AlignStream(Stream, start);
+    TWOFFRecord& r = records[i];
+    r.offset = Cardinal(Stream.Position() - start);
+    const TBytes& table = tables[i];
     const TBytes* stored = &table;
     TBytes packed;
     if (table.size() >= 256) {
@@ -432,7 +492,7 @@ void TOTFFont::SaveToWOFFStream(TStream& Stream) {
     }
     r.compLength = Cardinal(stored->size());
     WriteStreamBytes(Stream, *stored);
-    records.push_back(r);
+    TBytes().swap(tables[i]);
   }
   AlignStream(Stream, start);
   const Int64 end = Stream.Position();

@@ -778,10 +778,12 @@ Word TOTFCMAPTable::GlyphToChar(Word Glyph) {
 }
 
 std::vector<Word> TOTFCMAPTable::TextToGlyphs(const String& Text) {
+  std::vector<Word> glyphs(Text.size());
+  // A damaged map without subtables maps nothing.
+  if (!SubtableCount()) return glyphs;
   TCMAPFormatTable* sub = Format12 ? static_cast<TCMAPFormatTable*>(Format12)
                           : Format4 ? static_cast<TCMAPFormatTable*>(Format4)
                                     : Subtables(0);
-  std::vector<Word> glyphs(Text.size());
   for (size_t i = 0; i < Text.size(); ++i) glyphs[i] = sub->CharToGlyph(Text[i]);
   return glyphs;
 }

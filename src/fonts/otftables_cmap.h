@@ -211,7 +211,7 @@ class TOTFCMAPTable : public TOTFTable {
   // Asks the subtables from the first to the last.
   Word GlyphToChar(Word Glyph);
   // One glyph per UTF-16 code unit, from the format 12 subtable, else the format
-  // 4 one, else the first.
+  // 4 one, else the first; glyph 0 throughout for a map without subtables.
   std::vector<Word> TextToGlyphs(const String& Text);
 
  protected:

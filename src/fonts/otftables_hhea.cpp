@@ -32,19 +32,33 @@ void TOTFHHeaderTable::WriteData(TOTFWriter& W) {
     numberOfHMetrics = 0;
   } else if (hmtx->HasRecords()) {
     numberOfHMetrics = Word(hmtx->Metrics.size());
+    Integer advMax = 0;
+    for (const TOTFHMetric& m : hmtx->Metrics) advMax = std::max<Integer>(advMax, m.advanceWidth);
+    advanceWidthMax = Word(advMax);
     if (glyf && glyf->HasRecords()) {
-      Integer advMax = 0, extMax = 0, lsbMin = 32767, rsbMin = 32767;
-      const size_t n = std::min(hmtx->Metrics.size(), glyf->Glyphs.size());
-      for (size_t i = 0; i < n; ++i) {
-        const TOTFHMetric& m = hmtx->Metrics[i];
+      // Every glyph counts with its own advance (the last metric's beyond the
+      // metrics) and side bearing; glyphs without contours have no extent.
+      const size_t n = hmtx->Metrics.size();
+      const Integer lastAdvance = n ? hmtx->Metrics.back().advanceWidth : 0;
+      Integer extMax = 0, lsbMin = 0, rsbMin = 0;
+      bool any = false;
+      for (size_t i = 0; i < glyf->Glyphs.size(); ++i) {
         const TOTFGlyph& g = glyf->Glyphs[i];
+        if (g.Empty || g.NumberOfContours == 0) continue;
+        Integer advance = lastAdvance, lsb = 0;
+        if (i < n) {
+          advance = hmtx->Metrics[i].advanceWidth;
+          lsb = hmtx->Metrics[i].lsb;
+        } else if (i - n < hmtx->LeftSideBearings.size()) {
+          lsb = hmtx->LeftSideBearings[i - n];
+        }
         const Integer width = Integer(g.XMax) - g.XMin;
-        advMax = std::max<Integer>(advMax, m.advanceWidth);
-        lsbMin = std::min<Integer>(lsbMin, m.lsb);
-        rsbMin = std::min<Integer>(rsbMin, Integer(m.advanceWidth) - m.lsb - width);
-        extMax = std::max<Integer>(extMax, m.lsb + width);
+        const Integer rsb = advance - lsb - width, extent = lsb + width;
+        lsbMin = any ? std::min(lsbMin, lsb) : lsb;
+        rsbMin = any ? std::min(rsbMin, rsb) : rsb;
+        extMax = any ? std::max(extMax, extent) : extent;
+        any = true;
       }
-      advanceWidthMax = Word(advMax);
       minLeftSideBearing = SmallInt(lsbMin);
       minRightSideBearing = SmallInt(rsbMin);
       xMaxExtent = SmallInt(extMax);

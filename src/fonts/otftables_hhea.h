@@ -26,7 +26,8 @@ class TOTFHHeaderTable : public TOTFTable {
 
  protected:
   void ReadData(TOTFReader& R) override;
-  // numberOfHMetrics follows hmtx; the extremes are recomputed from hmtx and the
-  // glyph records (kept as read for a font without glyph records).
+  // numberOfHMetrics and advanceWidthMax follow hmtx; the side bearing extremes
+  // are recomputed over every glyph with contours (kept as read for a font
+  // without glyph records).
   void WriteData(TOTFWriter& W) override;
 };

@@ -27,7 +27,7 @@ class TOTFMaxProfileTable : public TOTFTable {
 
  protected:
   void ReadData(TOTFReader& R) override;
-  // numGlyphs, maxPoints and maxContours follow the glyph records when the font
-  // has them.
+  // numGlyphs and the point, contour and component maxima follow the glyph
+  // records when the font has them; the instruction limits are kept.
   void WriteData(TOTFWriter& W) override;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "fonts/otftables_glyf.h"
 #include "fonts/otftables_hmtx.h"
 
 VM_IMPLEMENT_CLASS(TOTFOS2Table)
@@ -54,16 +53,20 @@ void TOTFOS2Table::ReadData(TOTFReader& R) {
 
 void TOTFOS2Table::WriteData(TOTFWriter& W) {
   const TOTFHMetricsTable* hmtx = Font ? Font->Hmtx : nullptr;
-  const TOTFGlyphTable* glyf = Font ? Font->Glyf : nullptr;
-  if (hmtx && glyf && glyf->HasRecords()) {
-    Int64 sum = 0, count = 0;
-    const size_t n = std::min(hmtx->Metrics.size(), glyf->Glyphs.size());
-    for (size_t i = 0; i < n; ++i) {
-      if (glyf->Glyphs[i].Empty) continue;
-      sum += hmtx->Metrics[i].advanceWidth;
-      ++count;
+  if (hmtx && hmtx->HasRecords() && !hmtx->Metrics.empty()) {
+    // The mean of the non-zero advances of every glyph, rounded; glyphs beyond
+    // the metrics share the last one's advance.
+    UInt64 sum = 0, count = 0;
+    for (const TOTFHMetric& m : hmtx->Metrics)
+      if (m.advanceWidth) {
+        sum += m.advanceWidth;
+        ++count;
+      }
+    if (const Word last = hmtx->Metrics.back().advanceWidth) {
+      sum += UInt64(last) * hmtx->LeftSideBearings.size();
+      count += hmtx->LeftSideBearings.size();
     }
-    if (count) xAvgCharWidth = SmallInt(sum / count);
+    if (count) xAvgCharWidth = SmallInt((2 * sum + count) / (2 * count));
   }
 
   W.U16(version);

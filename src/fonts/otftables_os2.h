@@ -51,7 +51,8 @@ class TOTFOS2Table : public TOTFTable {
 
  protected:
   void ReadData(TOTFReader& R) override;
-  // xAvgCharWidth is recomputed from hmtx over the glyphs that have outlines.
+  // xAvgCharWidth is recomputed from hmtx: the rounded mean of every glyph's
+  // non-zero advance.
   // Version 1 is written with 86 bytes, 5 and above with 100, any other with 96.
   void WriteData(TOTFWriter& W) override;
 };

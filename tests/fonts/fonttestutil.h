@@ -37,6 +37,14 @@ std::vector<TSfntTable> ReadDirectory(const TBytes& File);
 // The bytes of one table of an sfnt file (empty when absent).
 TBytes TableBytes(const TBytes& File, const char* Tag);
 
+// What is wrong with an sfnt file's checksums: a directory checkSum that is not
+// the sum of its table's padded words (head's taken with checkSumAdjustment 0),
+// or a whole file that does not sum to 0xB1B0AFBA. Empty when they are right.
+std::string ChecksumFault(const TBytes& File);
+// The sfnt a WOFF file decodes to: tables in stored order, each padded to 4,
+// the directory sorted by tag with the origChecksum values.
+TBytes WOFFToSfnt(const TBytes& File);
+
 // A font file from /usr/share/fonts; the test is skipped when it is missing.
 String FontPath(const char* Relative);
 #define REQUIRE_FONT(var, rel)                                      \

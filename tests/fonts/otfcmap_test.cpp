@@ -153,7 +153,7 @@ TEST(OTFCmap, TableQueriesAndLinks) {
   EXPECT_EQ(cmap.TextToGlyphs(u"BC"), (std::vector<Word>{100, 101}));
   cmap.DeleteFormat(4);
   cmap.DeleteFormat(6);
-  EXPECT_THROW(cmap.TextToGlyphs(u"A"), EListError);
+  EXPECT_EQ(cmap.TextToGlyphs(u"AB"), (std::vector<Word>{0, 0}));
   EXPECT_THROW(cmap.Subtables(0), EListError);
 }
 
@@ -400,6 +400,26 @@ TEST(OTFCmap, HostileSubtablesStayInsideTheTable) {
     s->GlyphToChar(1);
     EXPECT_NO_THROW(SaveSfnt(*font)) << c.what;
   }
+  // Damaged maps that still load map every character to glyph 0.
+  const TBytes whole = CmapTable({{3, 1, Format4({{0x41, 0x5A, 1, 0}, {0xFFFF, 0xFFFF, 1, 0}})}});
+  struct {
+    const char* what;
+    TBytes data;
+  } damaged[] = {
+      {"no subtables", BE({{2, 0}, {2, 0}})},
+      {"record count without records", BE({{2, 0}, {2, 3}})},
+      {"truncated inside the record", TBytes(whole.begin(), whole.begin() + 7)},
+      {"truncated inside the subtable", TBytes(whole.begin(), whole.begin() + 20)},
+      {"empty table", TBytes{}},
+  };
+  for (const auto& c : damaged) {
+    auto font = FontWithCmap(c.data);
+    ASSERT_NE(font->Cmap, nullptr) << c.what;
+    EXPECT_EQ(font->Cmap->TextToGlyphs(u"AZ😀"), (std::vector<Word>{0, 0, 0, 0})) << c.what;
+    EXPECT_EQ(font->Cmap->CharToGlyph(0x41), 0) << c.what;
+    EXPECT_NO_THROW(SaveSfnt(*font)) << c.what;
+  }
+
   // Thousands of records pointing at one large subtable read a bounded amount.
   TOTFWriter W;
   W.U16(0);

@@ -57,8 +57,8 @@ TEST_F(OTFFontTest, SavedFileLayout) {
   EXPECT_EQ(H.U16(), 128);  // searchRange
   EXPECT_EQ(H.U16(), 3);    // entrySelector
   EXPECT_EQ(H.U16(), 64);   // rangeShift
+  EXPECT_EQ(ChecksumFault(file), "");
   for (size_t i = 0; i < dir.size(); ++i) {
-    EXPECT_EQ(dir[i].CheckSum, 0u);
     EXPECT_EQ(dir[i].Offset % 4, 0u);
     if (i) {
       EXPECT_LT(dir[i - 1].Tag, dir[i].Tag) << "directory sorted by tag";
@@ -187,6 +187,8 @@ TEST_F(OTFFontTest, WOFFStoresTablesCompressedOnlyWhenThatHelps) {
   }
   H.Seek(16);
   EXPECT_EQ(H.U32(), total);  // totalSfntSize
+  // origChecksum and head's adjustment hold for the sfnt the file decodes to.
+  EXPECT_EQ(ChecksumFault(WOFFToSfnt(woff)), "");
 
   // Read back, also with a signature that is not "wOFF".
   for (bool badSignature : {false, true}) {
@@ -250,12 +252,38 @@ TEST_F(OTFFontTest, DamagedWOFFRaisesFontException) {
     TBytesStream S(overlap);
     EXPECT_THROW(back.LoadFromWOFFStream(S), EHtFontException);
   }
-  // A stored stream that is not zlib data: the decompressor's failure passes on.
-  TBytes bad = woff;
-  for (Cardinal i = 0; i < dir[packed].CompLength; ++i) bad[dir[packed].Offset + i] = 0xFF;
-  TOTFFont back;
-  TBytesStream S(bad);
-  EXPECT_THROW(back.LoadFromWOFFStream(S), EZDecompressionError);
+  // Damaged compressed data fail as the font, naming the table, whatever the
+  // decompressor finds wrong.
+  auto flip = [&](size_t at, uint8_t mask) {
+    TBytes b = woff;
+    b[at] ^= mask;
+    return b;
+  };
+  TBytes garbage = woff;
+  for (Cardinal i = 0; i < dir[packed].CompLength; ++i) garbage[dir[packed].Offset + i] = 0xFF;
+  size_t plain = 0;  // the incompressible table, stored as it is
+  while (dir[plain].Tag != OTFTag("cccc")) ++plain;
+  struct {
+    const char* what;
+    TBytes bytes;
+  } zlibCases[] = {
+      {"not zlib data", garbage},
+      {"flipped header byte", flip(dir[packed].Offset, 0x01)},
+      {"flipped check value", flip(dir[packed].Offset + dir[packed].CompLength - 1, 0x40)},
+      {"stored table with a larger origLength", patch32(woff, 44 + 20 * plain + 12, dir[plain].CompLength + 4)},
+  };
+  for (const auto& c : zlibCases) {
+    TOTFFont back;
+    TBytesStream S(c.bytes);
+    try {
+      back.LoadFromWOFFStream(S);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const EHtFontException& e) {
+      EXPECT_NE(ToUTF8(e.Message()).find(c.what[0] == 's' ? "cccc" : "bbbb"), std::string::npos) << c.what;
+    } catch (const Exception& e) {
+      ADD_FAILURE() << c.what << ": " << ToUTF8(e.ClassName());
+    }
+  }
 }
 
 TEST_F(OTFFontTest, CSSFontFaceCarriesTheWOFFBytes) {

@@ -125,23 +125,26 @@ TEST(OTFTables, SaveRecomputesSummaries) {
   EXPECT_EQ(head.modified, head.created);
   EXPECT_EQ(back.Loca->UseShortOffsets, true);
 
-  // hhea over the glyphs below the metric count: glyph 0 (500, 50, width 400)
-  // and the empty glyph 1 (250, 0, width 0).
+  // hhea over every glyph with contours, each with its own advance and side
+  // bearing: glyph 0 (500, 50, width 400) and glyph 2 beyond the metrics (the
+  // last advance 250, lsb -20, width 620); the empty glyph 1 has no extent.
   const TOTFHHeaderTable& hhea = *back.Hhea;
   EXPECT_EQ(hhea.numberOfHMetrics, 2);
   EXPECT_EQ(hhea.advanceWidthMax, 500);
-  EXPECT_EQ(hhea.minLeftSideBearing, 0);
-  EXPECT_EQ(hhea.minRightSideBearing, 50);
-  EXPECT_EQ(hhea.xMaxExtent, 450);
+  EXPECT_EQ(hhea.minLeftSideBearing, -20);
+  EXPECT_EQ(hhea.minRightSideBearing, -350);
+  EXPECT_EQ(hhea.xMaxExtent, 600);
 
   const TOTFMaxProfileTable& maxp = *back.Maxp;
   EXPECT_EQ(maxp.numGlyphs, 3);
   EXPECT_EQ(maxp.maxPoints, 4);
   EXPECT_EQ(maxp.maxContours, 1);
 
-  // OS/2 version 0: written with 96 bytes, xAvgCharWidth over glyphs with outlines.
+  // OS/2 version 0: written with 96 bytes; xAvgCharWidth is the rounded mean of
+  // every glyph's non-zero advance, the empty glyph and the tail included:
+  // (500 + 250 + 250) / 3.
   EXPECT_EQ(TableBytes(file, "OS/2").size(), 96u);
-  EXPECT_EQ(back.OS2->xAvgCharWidth, 500);
+  EXPECT_EQ(back.OS2->xAvgCharWidth, 333);
 
   // post: version 3.0, header only, so the saved font carries no glyph names.
   EXPECT_EQ(TableBytes(file, "post").size(), 32u);
