@@ -52,6 +52,9 @@ class TCSSSelectors : public THtObjectList {
  public:
   explicit TCSSSelectors(bool AOwnsObjects = false) : THtObjectList(AOwnsObjects) {}
   TCSSSelector* Selector(Integer Index) const { return static_cast<TCSSSelector*>(static_cast<TObject*>(Items(Index))); }
+  // Appends S, or, when the first chain has S's weight, merges S's rule into the
+  // first chain's rule (repeated universal rules accumulate in the first).
+  void AddMerged(TCSSSelector* S);
 
   String Key;  // set when the list serves as an index entry of a style map
   Integer StartPos = 0, EndPos = 0;

@@ -1,0 +1,164 @@
+// A parsed style sheet: its rules, the indexes that find an element's candidate
+// rules, @keyframes, @import, @font-face and @media information, and the
+// gathering of an element's declarations as a weighted candidate list.
+#pragma once
+
+#include <memory>
+
+#include "core/lists.h"
+#include "css/cssparser.h"
+#include "rtl/stringlist.h"
+
+// The candidate list of one element: items {weight, declaration, order} ascending
+// by unsigned weight, then by order; applied first to last, so the last one wins.
+class TCSSWeightList : public TIDList {
+  VM_CLASS(TCSSWeightList, TIDList)
+ public:
+  TCSSWeightList() { SetSorted(false); }
+  // Inserts in cascade order; a declaration appears at most once per weight.
+  void AddWeighted(Cardinal Weight, Integer Order, TCSSValue* Value);
+  TCSSValue* Value(Integer Index) const { return static_cast<TCSSValue*>(GetObject(Index)); }
+  Cardinal Weight(Integer Index) const { return Cardinal(Get(Index)); }
+};
+
+// The steps of one @keyframes name: ids are the step positions in percent, objects
+// the keyframe rules.
+class TCSSKeyFrameList : public TIDList {
+  VM_CLASS(TCSSKeyFrameList, TIDList)
+ public:
+  String Name;
+  void AddSteps(TCSSSection* ARule);
+  TCSSSection* Rule(Integer Index) const { return static_cast<TCSSSection*>(GetObject(Index)); }
+};
+
+// The @keyframes of one sheet by name; Rules owns the lists and rules it made.
+class TCSSKeyFrameMap : public THtObjectDictionary {
+  VM_CLASS(TCSSKeyFrameMap, THtObjectDictionary)
+ public:
+  TCSSKeyFrameMap();
+  THtObjectList Rules{true};
+  void AddRule(const String& AName, TCSSSection* ARule);
+  // Adds a list of another map under its name (shared, not owned).
+  void AddShared(TCSSKeyFrameList* AList);
+  TCSSKeyFrameList* Find(const String& AName) const;
+};
+
+// One @font-face entry.
+class TCSSCustomFont : public TObject {
+  VM_CLASS(TCSSCustomFont, TObject)
+ public:
+  TCSSCustomFont(const String& AName, const String& ASrc, const String& AThird = String());
+  String Name;  // the family, lower case
+  String Src;
+  String Third;
+};
+
+struct TPseudoMapRec {
+  TCSSPseudoClass Pseudo = pcNone;
+  TCSSSelectors* Selectors = nullptr;
+};
+
+// One index: key to a list of chains (key mode), or pseudo-class to a list
+// (pseudo mode). The map frees its lists, never the chains.
+class TCSSStyleMap : public THtObjectDictionary {
+  VM_CLASS(TCSSStyleMap, THtObjectDictionary)
+ public:
+  explicit TCSSStyleMap(bool APseudoMode);
+  ~TCSSStyleMap() override;
+
+  bool PseudoMode;
+  std::vector<TPseudoMapRec> PseudoMap;
+  TCSSPseudo PseudoFlags;
+
+  void Add(const String& AKey, TCSSSelector* S, bool Merge, TCSSPseudoClass APseudo);
+  void Clear();
+  Integer ListCount() const;
+  TCSSSelectors* GetList(Integer Index) const;
+  // The list under a key (key mode), nil when none.
+  TCSSSelectors* ListOf(const String& AKey) const;
+  TCSSSelectors* ListOf(Integer AHash, const String& AKey) const;
+  void RemoveSection(const TCSSSection* ASection);
+  void GetAllClasses(TStrings& L) const;
+  void GetAllIds(TStrings& L) const;
+};
+
+// The five indexes of one group of rules.
+class TCSSStyleMaps : public TObject {
+  VM_CLASS(TCSSStyleMaps, TObject)
+ public:
+  TCSSStyleMaps();
+  std::unique_ptr<TCSSStyleMap> Ids, Tags, Classes, Attributes, PseudoClasses;
+
+  // Merge: repeated universal rules may accumulate in the first (rules the sheet
+  // parsed itself, never rules of an assigned sheet, which stay as they are).
+  void Add(TCSSSelector* S, bool Merge = true);
+  void Clear();
+  void RemoveSection(const TCSSSection* ASection);
+  void GetAllClasses(TStrings& L) const;
+  void GetAllIds(TStrings& L) const;
+
+ private:
+  template <class F>
+  void ForEach(F f) const {
+    for (const auto* m : {&Ids, &Tags, &Classes, &Attributes, &PseudoClasses})
+      if (*m) f(**m);
+  }
+};
+
+class TCSSStyleSheet : public TObject {
+  VM_CLASS(TCSSStyleSheet, TObject)
+ public:
+  TCSSStyleSheet();
+  ~TCSSStyleSheet() override;
+
+  THtObjectList fSections{true};
+  std::unique_ptr<THtObjectList> FOwnMediaSets;
+  String Key;
+  std::unique_ptr<TCSSStyleMaps> Main, Before, After, Marker;
+  std::unique_ptr<TCSSKeyFrameMap> KeyFrames;
+  std::unique_ptr<TStringList> fImports;
+  std::unique_ptr<THtObjectDictionary> CustomFonts;
+  bool HasMediaQueries = false;
+  bool HasMediaSizeQueries = false;
+  Integer RefCounter = 0;
+  Integer SelectorCounter = 10000;
+  String URL;
+  std::unique_ptr<THtObjectList> MediaSets;  // not owning
+
+  Integer SectionCount() const { return fSections.Count(); }
+  TCSSSection* Section(Integer Index) const {
+    return static_cast<TCSSSection*>(static_cast<TObject*>(fSections.Items(Index)));
+  }
+
+  // Adds the rules of s; SetWeight -1 weighs chains by specificity.
+  void Parse(const String& s, Integer SetWeight = -1, bool Custom = false);
+  void Clear();
+  void ClearSection(const String& Selector);
+  // Takes in the rules of Source (shared, not copied); the sheet keeps Source alive.
+  void Assign(const std::shared_ptr<TCSSStyleSheet>& Source);
+  TStringList* Imports();
+
+  void GetElementSelectors(TStyledHTMLNode* E, TCSSWeightList& WL, const TCSSStyleMaps& Map,
+                           TCSSPseudo APseudo = {}) const;
+  void GetAllSelectors(TCSSWeightList& WL) const;
+  void GetElementPseudoClasses(TStyledHTMLNode* E, TCSSPseudo& APseudo) const;
+  void GetAnimationSelectors(const String& KeyFramesName, Integer FrameIndex, TCSSWeightList& WL) const;
+  void GetAnimationSteps(const String& KeyFramesName, std::vector<Integer>& Steps) const;
+  const TCSSTokens& ValuebyName(StringView PropName) const;
+  String AsString() const;
+  String AsInlineString() const;
+  void Minify();
+  void GetAllClasses(TStrings& L) const;
+  void GetAllIds(TStrings& L) const;
+  bool TestMediaSets(TCSSMedia M, Integer AMediaWidth, Integer AMediaDeviceWidth);
+  void AddInlineValue(const String& PropName, const String& PropValue);
+  void DeleteProperty(StringView Name);
+
+  static bool TestElement(TStyledHTMLNode* E, const TCSSSelector* S, TCSSPseudo Pseudo = {}) {
+    return ::TestElement(E, S, Pseudo);
+  }
+
+ private:
+  std::vector<std::shared_ptr<TCSSStyleSheet>> FAssigned;  // sources whose rules this sheet indexes
+  void AddToMaps(TCSSSelector* S, bool Merge);
+};
