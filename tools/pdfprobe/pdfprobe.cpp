@@ -1,0 +1,216 @@
+// pdfprobe: what the PDF engine reads in a file, for checks against other tools.
+//
+//   pdfprobe json FILE         every indirect object read from the start of the file
+//                              to its end, in the JSON shape of the reference tool's
+//                              "qpdf" key (strings as "b:" hex, stream data inline)
+//   pdfprobe write FILE OUT    the same objects written back as a file with one
+//                              classic cross-reference table
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/core_init.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfwriter.h"
+#include "rtl/base64.h"
+
+namespace {
+
+TBytes ReadFile(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw Exception((std::string("cannot open ") + path).c_str());
+  return TBytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// Reads every object from the start to the end; top-level dictionaries (trailers)
+// are kept too.
+void ReadAll(TPDFTokenizer& L, TPDFDocument& Doc, std::vector<TPDFObject*>& Trailers) {
+  L.NextToken();
+  while (!L.Eof) {
+    L.SetCount(0);
+    NativeInt pos = L.Cur;
+    TPDFObject* o = TPDFObject::ReadObject(L, &Doc);
+    if (o && o->IsExactly<TPDFIndirectObject>()) {
+      Doc.RegisterObject(o);
+    } else if (o) {
+      Doc.Objects.Add(o);
+      if (o->IsExactly<TPDFDictionary>()) Trailers.push_back(o);
+    }
+    if (L.Cur == pos) L.NextToken();
+  }
+}
+
+void JsonString(std::string& out, const std::string& s) {
+  out += '"';
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char b[8];
+      snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out += char(c);
+    }
+  }
+  out += '"';
+}
+
+std::string Hex(const TBytes& b) {
+  static const char d[] = "0123456789abcdef";
+  std::string s;
+  for (Byte c : b) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+std::string NameText(const String& n) {
+  std::string s = "/";
+  for (Char c : n) {
+    Byte b = Byte(c);
+    if (b < 0x21 || b > 0x7E || std::string_view("#%()/<>[]{}").find(char(b)) != std::string_view::npos) {
+      char h[4];
+      snprintf(h, sizeof h, "#%02x", b);
+      s += h;
+    } else {
+      s += char(b);
+    }
+  }
+  return s;
+}
+
+void Json(std::string& out, TPDFObject* o) {
+  if (!o) {
+    out += "null";
+  } else if (o->IsExactly<TPDFNumberObject>()) {
+    double v = o->GetNumber();
+    char b[64];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+      snprintf(b, sizeof b, "%.0f", v);
+    else
+      snprintf(b, sizeof b, "%.6f", v);
+    out += b;
+  } else if (o->IsExactly<TPDFBooleanObject>()) {
+    out += ToUTF8(o->AsString());
+  } else if (o->IsExactly<TPDFNameObject>()) {
+    JsonString(out, NameText(o->AsString()));
+  } else if (o->IsExactly<TPDFStringObject>() || o->IsExactly<TPDFHexString>()) {
+    JsonString(out, "b:" + Hex(o->AsBytes()));
+  } else if (o->IsExactly<TPDFObjectRef>()) {
+    out += "\"" + std::to_string(o->ObjNum) + " " + std::to_string(o->GenNum) + " R\"";
+  } else if (o->IsExactly<TPDFArray>()) {
+    auto* a = static_cast<TPDFArray*>(o);
+    out += '[';
+    for (Integer i = 0; i < a->Count(); ++i) {
+      if (i) out += ", ";
+      Json(out, a->Item(i));
+    }
+    out += ']';
+  } else if (o->IsExactly<TPDFDictionary>()) {
+    auto* d = static_cast<TPDFDictionary*>(o);
+    out += '{';
+    bool first = true;
+    for (Integer i = 0; i < d->Count(); ++i) {
+      TPDFDictionaryRec* r = d->Items(i);
+      if (!r->Value) continue;  // a null value is an absent key
+      if (!first) out += ", ";
+      first = false;
+      JsonString(out, NameText(r->Key));
+      out += ": ";
+      Json(out, r->Value);
+    }
+    out += '}';
+  } else if (o->IsExactly<TPDFStreamObject>()) {
+    auto* s = static_cast<TPDFStreamObject*>(o);
+    out += "{\"stream\": {\"data\": ";
+    JsonString(out, ToUTF8(EncodeBase64(s->Data.data(), s->Data.size())));
+    out += ", \"dict\": ";
+    Json(out, s->Dict);
+    out += "}}";
+    return;
+  } else {
+    out += "null";
+  }
+}
+
+int RunJson(const char* path) {
+  TBytes data = ReadFile(path);
+  TPDFDocument doc;
+  TPDFTokenizer L(data);
+  std::vector<TPDFObject*> trailers;
+  ReadAll(L, doc, trailers);
+  std::string out = "{\n  \"version\": 2,\n  \"qpdf\": [\n    {\"jsonversion\": 2},\n    {\n";
+  bool first = true;
+  for (Pointer p : doc.Objects) {
+    auto* o = static_cast<TPDFObject*>(p);
+    if (!o->IsExactly<TPDFIndirectObject>()) continue;
+    if (!first) out += ",\n";
+    first = false;
+    out += "      \"obj:" + std::to_string(o->ObjNum) + " " + std::to_string(o->GenNum) + " R\": ";
+    TPDFObject* v = static_cast<TPDFIndirectObject*>(o)->Value;
+    if (v && v->IsExactly<TPDFStreamObject>()) {
+      Json(out, v);
+    } else {
+      out += "{\"value\": ";
+      Json(out, v);
+      out += "}";
+    }
+  }
+  out += "\n    }\n  ]\n}\n";
+  fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int RunWrite(const char* path, const char* outPath) {
+  TBytes data = ReadFile(path);
+  TPDFDocument doc;
+  TPDFTokenizer L(data);
+  std::vector<TPDFObject*> trailers;
+  ReadAll(L, doc, trailers);
+  Integer root = 0;
+  for (TPDFObject* t : trailers)
+    if (auto* r = static_cast<TPDFDictionary*>(t)->Find(u"Root"); r && r->Value && !root) root = r->Value->ObjNum;
+  TBytesStream s;
+  THtPDFWriter w(&s);
+  w.WriteHeader();
+  for (Pointer p : doc.Objects) {
+    auto* o = static_cast<TPDFObject*>(p);
+    if (!o->IsExactly<TPDFIndirectObject>() || doc.GetObject(o->ObjNum, 0) != o) continue;
+    w.AddXRef(o->ObjNum, o->GenNum, s.Position());
+    w.Int(o->ObjNum).Int(o->GenNum).Raw("obj\r");
+    auto* v = static_cast<TPDFIndirectObject*>(o)->Value;
+    if (v)
+      o->WriteTo(w);
+    else
+      w.Raw("null");
+    w.Raw("\rendobj\r");
+  }
+  w.WriteTrailer(root);
+  const TBytes& b = s.Bytes();
+  std::ofstream f(outPath, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  return f ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeCore();
+  InitPDFCharClasses();
+  try {
+    std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "json" && argc == 3) return RunJson(argv[2]);
+    if (cmd == "write" && argc == 4) return RunWrite(argv[2], argv[3]);
+    fprintf(stderr, "usage: pdfprobe json FILE | pdfprobe write FILE OUT\n");
+    return 2;
+  } catch (const std::exception& e) {
+    fprintf(stderr, "pdfprobe: %s\n", e.what());
+    return 1;
+  }
+}
