@@ -95,21 +95,22 @@ TPDFObject* TPDFObject::ReadObject(TPDFTokenizer& L, TPDFDocument* ADocument) {
   TPDFToken& T = L.Current();
   switch (T.Kind) {
     case ptString: {
-      auto* s = new TPDFStringObject(ADocument);
+      // The next token may raise (a bad name escape): nothing is held bare meanwhile.
+      std::unique_ptr<TPDFStringObject> s(new TPDFStringObject(ADocument));
       s->Value.swap(T.Data);
       L.NextToken();
-      return s;
+      return s.release();
     }
     case ptHexString: {
-      auto* s = new TPDFHexString(ADocument);
+      std::unique_ptr<TPDFHexString> s(new TPDFHexString(ADocument));
       s->Value.swap(T.Data);
       L.NextToken();
-      return s;
+      return s.release();
     }
     case ptName: {
-      auto* n = new TPDFNameObject(ADocument, T.Text);
+      std::unique_ptr<TPDFNameObject> n(new TPDFNameObject(ADocument, T.Text));
       L.NextToken();
-      return n;
+      return n.release();
     }
     case ptArrayStart: {
       TDepthGuard guard(L);
@@ -135,7 +136,8 @@ TPDFObject* TPDFObject::ReadObject(TPDFTokenizer& L, TPDFDocument* ADocument) {
     case ptNumber: {
       Double f1 = T.FloatValue;
       Integer i1 = ClampToInteger(T.IntValue);
-      if (!L.NextToken() || L.Current().Kind != ptNumber) return new TPDFNumberObject(ADocument, f1);
+      std::unique_ptr<TPDFNumberObject> first(new TPDFNumberObject(ADocument, f1));
+      if (!L.NextToken() || L.Current().Kind != ptNumber) return first.release();
       TPDFToken& t2 = L.Current();
       Double f2 = t2.FloatValue;
       Int64 i2 = t2.IntValue;
@@ -156,11 +158,11 @@ TPDFObject* TPDFObject::ReadObject(TPDFTokenizer& L, TPDFDocument* ADocument) {
           return o.release();
         }
         if (k3 == ptRef) {
-          auto* r = new TPDFObjectRef(ADocument);
+          std::unique_ptr<TPDFObjectRef> r(new TPDFObjectRef(ADocument));
           r->ObjNum = i1;
           r->GenNum = ClampToInteger(i2);
           L.NextToken();
-          return r;
+          return r.release();
         }
       }
       // Give the second number back: it is the current token again.
@@ -170,13 +172,13 @@ TPDFObject* TPDFObject::ReadObject(TPDFTokenizer& L, TPDFDocument* ADocument) {
       c.Kind = ptNumber;
       c.FloatValue = f2;
       c.IntValue = i2;
-      return new TPDFNumberObject(ADocument, f1);
+      return first.release();
     }
     case ptTrue:
     case ptFalse: {
-      auto* b = new TPDFBooleanObject(ADocument, T.Kind == ptTrue ? u"true" : u"false");
+      std::unique_ptr<TPDFBooleanObject> b(new TPDFBooleanObject(ADocument, T.Kind == ptTrue ? u"true" : u"false"));
       L.NextToken();
-      return b;
+      return b.release();
     }
     case ptNull:
       L.NextToken();
@@ -213,8 +215,9 @@ void TPDFArray::Parse(TPDFTokenizer& L) {
   while (!L.Eof && L.Current().Kind != ptArrayEnd) {
     L.SetCount(0);
     NativeInt pos = L.Cur;
-    TPDFObject* o = ReadObject(L, Document);
-    Items.Add(o);
+    std::unique_ptr<TPDFObject> o(ReadObject(L, Document));
+    Items.Add(o.get());
+    o.release();
     // A token that starts no value and was not consumed is stepped over.
     if (L.Cur == pos) L.NextToken();
   }

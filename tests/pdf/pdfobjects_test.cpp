@@ -98,6 +98,9 @@ TEST_F(PDFObjects, ErrorsAndNestingLimit) {
   };
   EXPECT_EQ(message("stream"), u"Incorrect PDF");
   EXPECT_EQ(message("[1 stream]"), u"Incorrect PDF");
+  // An error in the token after a value frees what was read (checked under the sanitizers).
+  for (const char* in : {"[/A /B#zz]", "[(s) <41> 1 2 true /B#zz]", "<</K 1 0 R /B#zz>>", "1 0 obj /A /B#zz"})
+    EXPECT_EQ(message(in), u"Incorrect Hex string") << in;
   EXPECT_EQ(message(std::string(PDFMaxNesting + 1, '[')), u"Incorrect PDF");
   EXPECT_EQ(message(std::string(PDFMaxNesting / 2 + 1, '[') + "<<"), u"none");
   std::string deep;
