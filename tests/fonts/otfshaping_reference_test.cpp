@@ -168,15 +168,24 @@ TEST_F(ShapingReference, PairAdjustedAdvances) {
 }
 
 TEST_F(ShapingReference, MarksPlacedOnTheirBase) {
-  // Where GetPath draws each glyph, in font units: the pen plus the offset.
+  // Where GetPath draws each glyph, in font units and logical order: left to
+  // right the pen plus the offset, right to left the width less what came before.
   Check("place", [](const THtLayout& run) {
     std::string s;
     Integer pen = 0;
+    if (run.IsRightToLeft())
+      for (const THtLayoutGlyph& g : run.Glyphs) pen += g.XOffset + g.Advance;
     for (const THtLayoutGlyph& g : run.Glyphs) {
-      const Integer x = pen + g.XOffset;
+      Integer x;
+      if (run.IsRightToLeft()) {
+        pen -= g.XOffset + g.Advance;
+        x = pen;
+      } else {
+        x = pen + g.XOffset;
+        pen = x + g.Advance;
+      }
       s += (s.empty() ? "" : " ") + std::to_string(g.GlyphIndex) + "@" + std::to_string(x) + "," +
            std::to_string(g.YOffset);
-      pen = x + g.Advance;
     }
     return s;
   });

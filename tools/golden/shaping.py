@@ -19,7 +19,9 @@ joined by "."):
     gsub <options> <text> = <glyphs>       hb-shape --features=-kern, logical order
     advances <options> <text> = <x advances>   hb-shape, default features
     place <options> <text> = <glyph>@<x>,<y> ...   hb-shape (features as PLACE_CASES
-                                           says): pen plus offset, y negated (points down)
+                                           says): pen plus offset, y negated (points down);
+                                           logical order, right to left measured from the
+                                           run's left edge
     ... | differs <reason>                 the engine differs by design
 <options> are the engine's (see otfshapetool): -kern clears lfKern, +init adds init,
 "-" is none.
@@ -41,6 +43,7 @@ ARABIC_WORDS = ["\u0643\u062a\u0628", "\u0645\u062d\u0645\u062f", "\u0633\u0644\
                 "\u0628\u064a\u062a", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629", "\u0628 \u0644",
                 "\u0628\u0633\u0645 \u0627\u0644\u0644\u0647"]
 KERN_WORDS = ["AVATAR", "Tower", "Voyage", "WAVE", "Type"]
+HEBREW_MARKS = ["\u05dc\u05b8", "\u05d3\u05b8\u05d2", "\u05e9\u05b8\u05dc\u05d5\u05b9\u05dd", "\u05d1\u05b8"]
 MARK_TEXTS = ["q\u0301", "q\u0308", "q\u0323", "x\u0301", "x\u0323", "q\u0301x\u0323q"]
 
 GSUB_CASES = [
@@ -66,6 +69,7 @@ PLACE_CASES = [
     ("truetype/dejavu/DejaVuSans.ttf", "-", "", ["AVATAR Tower"]),
     ("truetype/liberation2/LiberationSans-Regular.ttf", "-", "", ["AVATAR"]),
     ("truetype/liberation2/LiberationSans-Regular.ttf", "-kern", "", [" Tower", "WAVE Tower"]),
+    ("truetype/noto/NotoSansHebrew-Regular.ttf", "-kern", "-kern", HEBREW_MARKS),
 ]
 KERN_FONTS = ["truetype/dejavu/DejaVuSans.ttf", "truetype/freefont/FreeSerif.ttf"]
 ADVANCE_GLYPHS = {"truetype/dejavu/DejaVuSans.ttf": ["A", "V"]}
@@ -73,6 +77,8 @@ ADVANCE_GLYPHS = {"truetype/dejavu/DejaVuSans.ttf": ["A", "V"]}
 # Cases where the engine differs from hb-shape by design: (font, text) -> reason.
 AMIRI = "opentype/fonts-hosny-amiri/Amiri-Regular.ttf"
 SPACE_T = "one script per character, no fall-back: the space is Common (DFLT), whose lookups do not kern it with T"
+MARK_LAST = ("a mark that ends a right-to-left run: the run is drawn from its width leftwards, so its last glyph "
+             "starts at 0 and the whole run moves by the mark's offset; the places relative to each other are hb's")
 LAM_ALEF = "per-glyph lookup order: the lam-alef ligature is tried at the lam before the alef has its final form"
 REASONS = {(AMIRI, w): "Amiri's joining forms are multiple substitutions (GSUB 2), which are not applied"
            for w in ARABIC_WORDS}
@@ -87,6 +93,8 @@ REASONS.update({
         "no mark reordering or skipping: the marks keep their order and only the one right after the base is placed",
     ("truetype/liberation2/LiberationSans-Regular.ttf", "AVATAR"):
         "kern and GPOS both apply: the pairs are kerned twice",
+    ("truetype/noto/NotoSansHebrew-Regular.ttf", "\u05dc\u05b8"): MARK_LAST,
+    ("truetype/noto/NotoSansHebrew-Regular.ttf", "\u05d1\u05b8"): MARK_LAST,
     ("truetype/liberation2/LiberationSans-Regular.ttf", " Tower"): SPACE_T,
     ("truetype/liberation2/LiberationSans-Regular.ttf", "WAVE Tower"): SPACE_T,
 })
@@ -195,6 +203,8 @@ def main():
             for g in hb(path, text, features, True):
                 ref.append("%d@%d,%d" % (g["gid"], pen + g["dx"], -g["dy"]))
                 pen += g["adv"]
+            if direction(text) == "rtl":
+                ref.reverse()  # hb-shape gives visual order
             case("place", rel, options, text, " ".join(ref), " ".join("%d@%d,%d" % (g["gid"], g["x"], g["y"]) for g in m))
 
     with open(OUT, "w") as f:

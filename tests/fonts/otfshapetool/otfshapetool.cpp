@@ -4,8 +4,9 @@
 //   otfshapetool <font> <options> <text>...
 //       options: a comma-separated list of -kern, -gsub, -gpos, +<feature>
 //       (adds a feature to the default set), or "-" for none. One line per text:
-//       the Layout result, then per glyph "<glyph>@<x>,<y>+<advance>" with x the
-//       place GetPath draws it at and y its YOffset, in font units.
+//       the Layout result, then per glyph in logical order "<glyph>@<x>,<y>+<advance>"
+//       with x the place GetPath draws it at (right to left too) and y its YOffset,
+//       in font units.
 #include <cstdio>
 #include <string>
 
@@ -43,10 +44,18 @@ int main(int argc, char** argv) {
       font.Shape(layout);
       std::printf("%d", ok ? 1 : 0);
       Integer pen = 0;
+      if (layout.IsRightToLeft())
+        for (const THtLayoutGlyph& g : layout.Glyphs) pen += g.XOffset + g.Advance;
       for (const THtLayoutGlyph& g : layout.Glyphs) {
-        const Integer x = pen + g.XOffset;
+        Integer x;
+        if (layout.IsRightToLeft()) {
+          pen -= g.XOffset + g.Advance;
+          x = pen;
+        } else {
+          x = pen + g.XOffset;
+          pen = x + g.Advance;
+        }
         std::printf(" %u@%d,%d+%d", g.GlyphIndex, x, g.YOffset, g.Advance);
-        pen = x + g.Advance;
       }
       std::printf("\n");
     }
