@@ -1,7 +1,8 @@
 // Builds HTML trees from arbitrary input and writes them back: the first byte
 // picks the entry point (a whole document, inner HTML below an element, outer
-// HTML of an element, appended HTML) and whether the rest is UTF-8 or UTF-16
-// units. Every tree, and the tree of the markup it writes, must keep its sibling
+// HTML of an element, appended HTML), whether a document's meta charset is
+// ignored, and whether the rest is UTF-8, ANSI bytes (so a meta charset re-decodes
+// what was built before it) or UTF-16 units. Every tree, and the tree of the markup it writes, must keep its sibling
 // and parent links. (Reparsed markup is not always the same: names holding "/" or
 // control units do not survive a round trip.)
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "core/faststring.h"
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
+#include "rtl/codepages.h"
 
 namespace {
 
@@ -40,13 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   String text;
   if (mode & 8) {
     for (size_t i = 0; i + 1 < size; i += 2) text.push_back(Char(data[i] | (data[i + 1] << 8)));
+  } else if (mode & 16) {
+    text = AnsiToString(data, size);
   } else {
     text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   }
   THtmlNode root;
   switch (mode & 3) {
     case 0:
-      root.Parse(text);
+      root.Parse(text, mode & 4);
       break;
     case 1: {
       root.Parse(u"<div><p>a</p><table><tr><td>x</td></tr></table></div>");

@@ -1,5 +1,7 @@
 #include "core/charrefs.h"
 
+#include <algorithm>
+
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
 
@@ -89,4 +91,13 @@ const THtEntityDictionary& HtEntityDictionary() {
 const THtEntityReverseDictionary& HtEntityReverseDictionary() {
   static const THtEntityReverseDictionary d(HtmlEntities());
   return d;
+}
+
+Integer HtmlEntityMaxNameLength() {
+  static const Integer n = [] {
+    size_t m = 0;
+    for (const THtmlEntity& e : HtmlEntities()) m = std::max(m, e.Name.size());
+    return Integer(m);
+  }();
+  return n;
 }

@@ -35,6 +35,8 @@ class THtEntityReverseDictionary : public THtIdPointerDictionary {
 const std::vector<THtmlEntity>& HtmlEntities();
 const THtEntityDictionary& HtEntityDictionary();
 const THtEntityReverseDictionary& HtEntityReverseDictionary();
+// The length of the table's longest name.
+Integer HtmlEntityMaxNameLength();
 
 // Reads the table's text form: comment lines starting with "#", then one
 // "name hexcodepoint" per line. Raises EConvertError on a malformed line.

@@ -39,8 +39,9 @@ class THtmlNode : public THtNode {
   // The attributes written in s replace the node's list (none: unchanged).
   void ParseAttributes(const String& s);
   // Builds this node's content from HTML; a parentless node without a body or
-  // html child becomes "body".
-  virtual void Parse(const String& HTML);
+  // html child becomes "body". AIgnoreMetaEncoding keeps the text as handed in
+  // whatever charset a meta element names (for text decoded by the caller).
+  virtual void Parse(const String& HTML, bool AIgnoreMetaEncoding = false);
   virtual void SetInnerHTML(const String& s);
   // Rebuilds this node itself from the first element of s.
   virtual void SetOuterHTML(const String& s);

@@ -99,6 +99,7 @@ bool THtmlParser::NextItem() {
     }
   }
 
+  bool rawElement = false;  // a whole start tag of a script or style element
   if (haveTag && !Tag.empty()) {
     tz.NextToken(false);
     bool done = false;
@@ -139,6 +140,7 @@ bool THtmlParser::NextItem() {
     if (!XMLMode && !IsCloseTag) {
       if (!TagClosed && (Tag == u"style" || Tag == u"script")) {
         if (TagType == htIdent) Value.clear();
+        rawElement = done;
         CollectRawElement(Tag);
       } else if (Tag == u"meta" && !IgnoreMetaEncoding) {
         CheckMetaCharset();
@@ -146,7 +148,9 @@ bool THtmlParser::NextItem() {
     }
   }
   StartPos = tk.StartPos;
-  return !tz.Finished;
+  // A script or style element left open at the end of the text is kept with its
+  // content, as an open comment is.
+  return !tz.Finished || rawElement;
 }
 
 const THtNameRef& THtmlParser::TagName() const {
@@ -299,22 +303,55 @@ void THtmlParser::CheckMetaCharset() {
   const Cardinal cp = CharsettoCodepage(cs);
   if (cp == 0 || Encoding != heDefault) return;
   if (!IsCodePageSupported(cp)) return;
-  const String text = CodePageToString(StringToAnsi(Tokenizer->Rest()), cp);
+  RawByteString all;
+  if (!TextAsAnsiBytes(all)) return;
+  // Bytes 80..9F are control characters in the ISO code pages, which no page
+  // writes: a re-decoding that makes more of them than the text holds shows that
+  // the text was not in those bytes (it was decoded, say from ISO-8859-15, already).
+  auto controls = [](StringView t) { return std::count_if(t.begin(), t.end(), [](Char c) { return c >= 0x80 && c <= 0x9F; }); };
+  if (controls(CodePageToString(all, cp)) > controls(Tokenizer->Text())) return;
+  const String text = CodePageToString(std::string_view(all).substr(size_t(Tokenizer->Position())), cp);
   if (!text.empty()) Tokenizer->Restart(text);
   Encoding = heANSI;
   Codepage = cp;
-  if (Root) Root->RecodeSubtree(heANSI, cp);
+  RecodeBuilt(heANSI, cp);
 }
 
 void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage) {
   if (NewEncoding != heUTF8 || NewEncoding == Encoding) return;
-  const RawByteString bytes = StringToAnsi(Tokenizer->Rest());
-  const size_t n = std::min(bytes.size(), bytes.find('\0'));
-  if (DetectUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), n)) {
-    Tokenizer->Restart(UTF8ToString(bytes));
-    if (Root) Root->RecodeSubtree(heUTF8, 0);
+  RawByteString bytes;
+  if (TextAsAnsiBytes(bytes)) {
+    bytes.erase(0, size_t(Tokenizer->Position()));
+    const size_t n = std::min(bytes.size(), bytes.find('\0'));
+    if (DetectUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), n)) {
+      Tokenizer->Restart(UTF8ToString(bytes));
+      RecodeBuilt(heUTF8, 0);
+    }
   }
   Encoding = heUTF8;
+}
+
+// Text that was decoded from its real encoding before it was handed in holds
+// characters the ANSI code page lacks; turning it into ANSI bytes again would put
+// "?" in their place. So a switch applies only when the whole text, what was
+// parsed before the meta element included, can have come from single bytes.
+bool THtmlParser::TextAsAnsiBytes(RawByteString& ABytes) const {
+  const String& all = Tokenizer->Text();
+  ABytes = StringToAnsi(all);
+  if (ABytes.size() != all.size()) return false;  // surrogate pairs
+  for (size_t i = 0; i < all.size(); ++i)
+    if (ABytes[i] == '?' && all[i] != '?') return false;
+  return true;
+}
+
+void THtmlParser::RecodeBuilt(THtmlEncoding AEncoding, Cardinal ACodePage) {
+  if (Root) {
+    Root->RecodeSubtree(AEncoding, ACodePage);
+  } else if (BuildRoot) {
+    // The node itself was not made by this parse: only what it was given.
+    for (THtNode* c : BuildRoot->Children())
+      if (THtmlNode* h = AsHtmlNode(c)) h->RecodeSubtree(AEncoding, ACodePage);
+  }
 }
 
 bool DetectUTF8(const uint8_t* p, size_t n) {
@@ -350,6 +387,22 @@ bool DetectUTF8(const uint8_t* p, size_t n) {
 }
 
 Cardinal THtmlParser::CharsettoCodepage(StringView ACharset) {
+  // A label standing whole in the text comes first, so that "iso-8859-15" is not
+  // taken for the "iso-8859-1" it contains.
+  static constexpr struct {
+    StringView label;
+    Cardinal cp;
+  } kLabels[] = {{u"iso-8859-15", 28605}, {u"iso-8859-1", 1252}, {u"iso-8859-2", 28592}, {u"iso-8859-5", 28595},
+                 {u"iso-8859-9", 1254},   {u"iso-8859-8", 1255}};
+  auto labelChar = [](Char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+  };
+  for (const auto& l : kLabels)
+    for (size_t at = ACharset.find(l.label); at != StringView::npos; at = ACharset.find(l.label, at + 1)) {
+      const size_t end = at + l.label.size();
+      if ((at == 0 || !labelChar(ACharset[at - 1])) && (end == ACharset.size() || !labelChar(ACharset[end])))
+        return l.cp;
+    }
   auto has = [&](StringView s) { return ACharset.find(s) != StringView::npos; };
   if (has(u"iso-8859-1")) return 1252;
   if (has(u"iso-8859-2")) return 28592;

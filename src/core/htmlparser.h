@@ -50,6 +50,10 @@ class THtmlParser : public TObject {
 
   THtmlNode* Root = nullptr;        // the node being built
   THtmlNode* GlobalRoot = nullptr;  // the top node
+  // Without a stop node, the node whose children the parse builds: they are
+  // re-decoded, as the stop node's subtree is, when a meta element switches the
+  // encoding.
+  THtmlNode* BuildRoot = nullptr;
   THtmlEncoding Encoding = heDefault;
   Cardinal Codepage = 0;  // the code page of heANSI
   Integer StartPos = 0;   // start of the item's last token (for a tag, its ">")
@@ -95,6 +99,11 @@ class THtmlParser : public TObject {
   void FlushPendingAttributes();
   void CollectRawElement(StringView AName);
   void CheckMetaCharset();
+  // The whole text as ANSI bytes; False when it holds characters that the ANSI
+  // code page lacks (it was decoded already).
+  bool TextAsAnsiBytes(RawByteString& ABytes) const;
+  // Re-decodes the nodes built so far after an encoding switch.
+  void RecodeBuilt(THtmlEncoding AEncoding, Cardinal ACodePage);
 };
 
 // True when the bytes hold at least one well-formed multi-byte UTF-8 sequence

@@ -111,11 +111,16 @@ bool ReadRefNumber(const Char*& p, const Char* e, bool hex, Int64& v) {
 }  // namespace
 
 Int64 ReadCharRef(const Char*& p, const Char* e) {
-  // The name or number may run up to 25 units before its ";".
-  const Char* limit = e - p > 26 ? p + 26 : e;
-  const Char* semi = p;
-  while (semi < limit && *semi != 0 && *semi != ';' && *semi != ' ') ++semi;
-  const bool terminated = semi < limit && *semi == ';';
+  // A name is looked for up to the length of the table's longest name and its ";";
+  // the digits of a number run to their end first, so zero padding cannot push
+  // the ";" out of reach. The look-ahead stops at a 0 unit or a space.
+  static const size_t kLook = size_t(HtmlEntityMaxNameLength()) + 1;
+  auto findSemi = [&](const Char* limit) -> const Char* {
+    if (limit > e) limit = e;
+    const Char* q = p;
+    while (q < limit && *q != 0 && *q != ';' && *q != ' ') ++q;
+    return q < limit && *q == ';' ? q : nullptr;
+  };
 
   if (p < e && *p == '#') {
     const Char* q = p + 1;
@@ -124,7 +129,8 @@ Int64 ReadCharRef(const Char*& p, const Char* e) {
     Int64 v;
     if (!ReadRefNumber(q, e, hex, v)) return -1;
     // Whatever stands between the number and the ";" is dropped.
-    p = terminated && semi >= q ? semi + 1 : q;
+    const Char* semi = findSemi(std::max(size_t(e - p) > kLook ? p + kLook : e, q + 1));
+    p = semi && semi >= q ? semi + 1 : q;
     if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0xFFFD;
     return v;
   }
@@ -137,7 +143,8 @@ Int64 ReadCharRef(const Char*& p, const Char* e) {
       p += r.name.size();
       return r.c;
     }
-  if (!terminated) return -1;
+  const Char* semi = findSemi(size_t(e - p) > kLook ? p + kLook : e);
+  if (!semi) return -1;
   const Cardinal c = HtEntityDictionary().FindEntity(p, Integer(semi - p));
   if (c == 0) return -1;
   p = semi + 1;
@@ -421,11 +428,18 @@ void THTMLTokenizer::ReadCustom() {
 }
 
 void THTMLTokenizer::ReadRaw(bool AScript) {
-  const std::u16string_view closer = AScript ? u"script>" : u"style>";
+  // The element ends at "</script" or "</style" followed by a blank, "/", ">" or
+  // the end of the text, as browsers end it: an end tag written "</script >" or
+  // with its ">" on the next line must not swallow the rest of the page.
+  const std::u16string_view closer = AScript ? u"script" : u"style";
   const Char* q = p;
   for (;; ++q) {
     q = FindUnit(q, pend, '<');
-    if (q >= pend || (q + 1 < pend && q[1] == '/' && MatchFolded(q + 2, pend, closer))) break;
+    if (q >= pend) break;
+    if (q + 1 < pend && q[1] == '/' && MatchFolded(q + 2, pend, closer)) {
+      const Char* after = q + 2 + closer.size();
+      if (after >= pend || IsBlank(*after) || *after == '/' || *after == '>') break;
+    }
   }
   const Char* from = p;
   p = q;

@@ -342,10 +342,12 @@ THtmlNode* HtmlRootOf(THtNode* n) { return AsHtmlNode(n->Root()); }
 
 }  // namespace
 
-void THtmlNode::Parse(const String& HTML) {
+void THtmlNode::Parse(const String& HTML, bool AIgnoreMetaEncoding) {
   if (HasChildList()) ChildNodeList()->Clear();
   THtmlParser hp(HTML, false);
   hp.GlobalRoot = HtmlRootOf(this);
+  hp.BuildRoot = this;
+  hp.IgnoreMetaEncoding = AIgnoreMetaEncoding;
   InternalParse(&hp);
   if (!FParent) {
     // Blanks at the start of a document never make a node (the tokenizer skips
@@ -412,10 +414,31 @@ THtmlNode* THtmlNode::AddHTML(const String& HTML) {
 namespace {
 
 String RecodeText(const String& S, THtmlEncoding Encoding, Cardinal CodePage) {
-  if (S.empty()) return S;
-  if (Encoding == heUTF8) return UTF8ToString(StringToAnsi(S));
-  if (Encoding == heANSI && CodePage != 0) return CodePageToString(StringToAnsi(S), CodePage);
-  return S;
+  if (S.empty() || (Encoding != heUTF8 && (Encoding != heANSI || CodePage == 0))) return S;
+  auto decode = [&](std::string_view b) {
+    return Encoding == heUTF8 ? UTF8ToString(b) : CodePageToString(b, CodePage);
+  };
+  const RawByteString bytes = StringToAnsi(S);
+  auto fromByte = [&](size_t i) { return bytes[i] != '?' || S[i] == '?'; };
+  bool whole = bytes.size() == S.size();
+  for (size_t i = 0; whole && i < S.size(); ++i) whole = fromByte(i);
+  if (whole) return decode(bytes);
+  // Characters the ANSI code page lacks came from character references, not
+  // from bytes: they stay, and only the runs between them are decoded.
+  String r;
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) r += decode(StringToAnsi(StringView(S).substr(run, end - run)));
+  };
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
+    if (c == '?' || StringToAnsi(StringView(&S[i], 1)) != "?") continue;
+    flush(i);
+    r.push_back(c);
+    run = i + 1;
+  }
+  flush(S.size());
+  return r;
 }
 
 }  // namespace

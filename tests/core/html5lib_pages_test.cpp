@@ -93,6 +93,23 @@ TEST(HtmlPages, TagsAndTextMatchAnIndependentParser) {
   EXPECT_TRUE(differ.empty()) << differ.size() << " differences:" << list;
 }
 
+// End tags written with their ">" on the next line, or with a "/" or blanks before
+// it, close script and style as they close every other element.
+TEST(HtmlPages, SplitEndTagsMatchAnIndependentParser) {
+  const std::string base = "tests/fixtures/markup/split-end-tags";
+  std::ifstream golden(base + ".expected");
+  ASSERT_TRUE(golden) << "golden file missing";
+  std::string wantTags, wantText;
+  std::getline(golden, wantTags);
+  std::getline(golden, wantText);
+  THtmlNode root;
+  root.Parse(ReadPage(base + ".html"));
+  std::string tags, text;
+  TagsAndText(root, tags, text);
+  EXPECT_EQ(tags, wantTags);
+  EXPECT_EQ(text, wantText);
+}
+
 TEST(HtmlPages, SerialisationIsStableUnderReparsing) {
   if (!std::filesystem::exists(kPages)) GTEST_SKIP() << kPages << " not installed (python3-doc)";
   std::vector<std::string> files;

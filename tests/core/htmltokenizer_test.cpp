@@ -60,7 +60,13 @@ TEST(HtmlTokenizer, TokenStreams) {
       {"<b <i>", "< I(b) _ < I(i) >"},
       {"<script>if (a<b) x();</script>", "< I(script) Script(if (a<b) x();) < / I(script) >"},
       {"<SCRIPT type=x> a </Script>", "< I(script) _ I(type) = I(x) Script(a) < / I(Script) >"},
-      {"<script> a </script >", "< I(script) Script(a </script >)"},
+      // The raw text ends at its end tag's name followed by a blank, "/", ">" or the end.
+      {"<script> a </script >", "< I(script) Script(a) < / I(script) _ >"},
+      {"<style>p{}</style\n>x", "< I(style) Style(p{}) < / I(style) _ > S(x)"},
+      {"<script>a</script/>x", "< I(script) Script(a) < / I(script) / > S(x)"},
+      {"<script>a</SCRIPT\tid=1>", "< I(script) Script(a) < / I(SCRIPT) _ I(id) = I(1) >"},
+      {"<script>a</scriptx></script>", "< I(script) Script(a</scriptx>) < / I(script) >"},
+      {"<script>a</scrip</script", "< I(script) Script(a</scrip) < / I(script)"},
       {"<script><!-- code //--></script>", "< I(script) Script( code //) < / I(script) >"},
       {"<script>never closed", "< I(script) Script(never closed)"},
       {"</script>x", "< / I(script) > S(x)"},
@@ -127,10 +133,14 @@ TEST(HtmlTokenizer, CharacterReferences) {
       // Out of range, surrogates and numbers too long for 32 or 64 bits.
       {"&#1114112;|&#xD800;|&#57343;|&#-65;", "\uFFFD|\uFFFD|\uFFFD|\uFFFD"},
       {"&#4294967361;|&#x10000000000000041;", "\uFFFD|\uFFFD"},
-      // A name of up to 25 units is looked up; a longer one stays text.
+      // Names as long as the table's longest are found; unknown ones stay text.
       {"&ClockwiseContourIntegral;", "\u2232"},
-      {"&CounterClockwiseContourIntegral;", "&CounterClockwiseContourIntegral;"},
+      {"&CounterClockwiseContourIntegral;x", "\u2233x"},
       {"&abcdefghijklmnopqrstuvwxyz;", "&abcdefghijklmnopqrstuvwxyz;"},
+      {"&CounterClockwiseContourIntegralX;", "&CounterClockwiseContourIntegralX;"},
+      // Zero padding does not leave the ";" behind.
+      {"&#x000000000000000000000000000000000000041;B", "AB"},
+      {"&#0000000000000000000000000000000000000065;B", "AB"},
       // A reference ends with its text run.
       {"x&#65<b>;", "xA"},
   };

@@ -4,6 +4,8 @@
 
 #include "core/attributes.h"
 #include "core/htmlnode.h"
+#include "core/filetext.h"
+#include "core/htmlparser.h"
 #include "core/nodelist.h"
 #include "rtl/codepages.h"
 
@@ -84,6 +86,13 @@ const RecoveryCase kRecovery[] = {
     {"unclosed elements end with the input", "<div><p><span>x", "<body><div><p><span>x</span></p></div></body>"},
     {"document type is dropped", "<!DOCTYPE html><html><body>x</body></html>", "<html><body>x</body></html>"},
     {"nothing but markup noise", "</x></y><", "<body>&lt;</body>"},
+    {"script end tag with a blank", "FOO<script>x</script >BAR", "<body>FOO<script>x</script>BAR</body>"},
+    {"style end tag closing on the next line", "<style>p{}</style\n><p>a", "<body><style>p{}</style><p>a</p></body>"},
+    {"script end tag with a slash", "<p>a<script>x</script/>b", "<body><p>a<script>x</script>b</p></body>"},
+    {"script left open at the end is kept", "<p>a<script>var x", "<body><p>a<script>var x</script></p></body>"},
+    {"style left open at the end is kept", "<p>a<style>p{", "<body><p>a<style>p{</style></p></body>"},
+    {"empty script at the end is kept", "<p>a<script>", "<body><p>a<script></script></p></body>"},
+    {"unterminated script start tag is not", "<p>a<script src=x", "<body><p>a</p></body>"},
 };
 
 TEST(TreeBuilder, RepairsMalformedMarkup) {
@@ -277,11 +286,67 @@ TEST(TreeBuilder, MetaCharsetRecodesWhatWasBuiltBefore) {
        "\xd0\xbc</div><meta charset=\"windows-1251\"/><p>\xd0\xbc\xd0\xb8\xd1\x80</p>"},
       {"<title>\xd0\x96</title><div title=\"\xd0\x96\">\xd0\x96</div><meta charset=utf-8><p>\xd0\x96</p>",
        "<title>\xd0\x96</title><div title=\"\xd0\x96\">\xd0\x96</div><meta charset=\"utf-8\"/><p>\xd0\x96</p>"},
+      // A character reference names a character, not a byte: it stays.
+      {"<title>&#1046;\xcf&#x416;</title><meta charset=windows-1251>",
+       "<title>\xd0\x96\xd0\x9f\xd0\x96</title>"},
   };
   for (const auto& c : cases) {
     THtmlNode n;
     n.SetInnerHTML(AnsiToString(c.bytes));
     EXPECT_NE(U(n.GetInnerHTML()).find(c.outer), std::string::npos) << U(n.GetInnerHTML());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The text and attribute values of the items the pull parser delivers after the
+// meta element (those before it are delivered already when it comes: the tree
+// builder re-decodes them).
+String PulledText(const String& text, bool ignoreMeta) {
+  THtmlParser hp(text, false);
+  hp.IgnoreMetaEncoding = ignoreMeta;
+  String r;
+  bool afterMeta = false;
+  while (hp.NextItem()) {
+    if (!afterMeta) {
+      afterMeta = hp.Tag == u"meta";
+      continue;
+    }
+    r += hp.Value + u"|";
+    if (hp.Attributes)
+      for (Integer i = 0; i < hp.Attributes->Count; ++i) r += hp.Attributes->GetValue(i) + u"|";
+  }
+  return r;
+}
+
+// Pages that name their charset only after a title read as their UTF-8 original
+// does: read as ANSI text and switched by the meta element (tree builder and pull
+// parser alike), or decoded first with the code page the file names and then
+// parsed, which the meta element must not decode a second time.
+TEST(TreeBuilder, LateMetaCharsetPagesReadAsTheOriginal) {
+  for (const char* name : {"late-meta-cp1251", "late-meta-koi8r", "late-meta-iso8859-15"}) {
+    const String base = u"tests/fixtures/markup/" + UTF8ToString(name);
+    const String original = ReadFileText(base + u".utf8.html");
+    THtmlNode want;
+    want.Parse(original, true);
+    ASSERT_NE(U(want.GetOuterHTML()).find("</title>"), std::string::npos) << name;
+
+    THtmlNode asAnsi;
+    asAnsi.Parse(ReadFileText(base + u".html"));
+    EXPECT_EQ(U(asAnsi.GetOuterHTML()), U(want.GetOuterHTML())) << name;
+    EXPECT_EQ(U(PulledText(ReadFileText(base + u".html"), false)), U(PulledText(original, true))) << name;
+
+    Cardinal cp;
+    ASSERT_EQ(THtmlParser::GetFileEncoding(base + u".html", cp), heDefault) << name;
+    const String decoded = CodePageToString(ReadFileRaw(base + u".html"), cp);
+    for (bool ignore : {false, true}) {
+      THtmlNode pre;
+      pre.Parse(decoded, ignore);
+      EXPECT_EQ(U(pre.GetOuterHTML()), U(want.GetOuterHTML())) << name << " ignore " << ignore;
+    }
+    EXPECT_EQ(U(PulledText(decoded, false)), U(PulledText(original, true))) << name;
   }
 }
 

@@ -17,6 +17,9 @@ The table holds, per page, the path below DIR and the MD5 of the UTF-8 of both.
 Golden table used by the tests:
   tools/golden/html5lib_tree.py --golden tests/fixtures/markup/html5lib-tree.tsv \\
       /usr/share/doc/python3.11/html
+and the tags and text of the page whose end tags close on the next line:
+  tools/golden/html5lib_tree.py --show tests/fixtures/markup/split-end-tags.html \\
+      > tests/fixtures/markup/split-end-tags.expected
 """
 import hashlib
 import os
