@@ -6,7 +6,6 @@
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TStyledHTMLNode)
-VM_IMPLEMENT_CLASS(TBaseElementStyle)
 
 TStyledHTMLNode::TStyledHTMLNode() = default;
 TStyledHTMLNode::~TStyledHTMLNode() = default;
@@ -72,3 +71,40 @@ TStyledHTMLNode* TStyledHTMLNode::RootElement() {
 }
 
 void TStyledHTMLNode::StyleChanged(bool ForceRecalc) { Flags.Exclude(efStyleCalculated); }
+
+void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
+  for (TCSSCounter& c : Counters)
+    if (c.Name == Name) {
+      c.Value = Value;
+      return;
+    }
+  Counters.push_back({Name, Value});
+  Flags.Include(efHasCounters);
+}
+
+void TStyledHTMLNode::IncrementCounter(const String& Name) {
+  auto bump = [&](THtNode* n) {
+    TStyledHTMLNode* s = AsStyledNode(n);
+    if (!s || !s->Flags.Contains(efHasCounters)) return false;
+    for (TCSSCounter& c : s->Counters)
+      if (c.Name == Name) {
+        if (c.Value < INT32_MAX) ++c.Value;  // saturates rather than wraps
+        return true;
+      }
+    return false;
+  };
+  std::vector<THtNode*> before;
+  for (THtNode* n = this; n; n = n->Parent()) {
+    if (bump(n)) return;
+    THtNode* p = n->Parent();
+    if (!p) return;
+    // The preceding siblings, nearest first (one pass over the parent's list).
+    before.clear();
+    for (THtNode* c : p->Children()) {
+      if (c == n) break;
+      before.push_back(c);
+    }
+    for (size_t i = before.size(); i-- > 0;)
+      if (bump(before[i])) return;
+  }
+}

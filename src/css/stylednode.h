@@ -11,6 +11,11 @@
 
 class TBaseElementStyle;
 
+struct TCSSCounter {
+  String Name;
+  Integer Value = 0;
+};
+
 // A class name (lower case) with its RSHash; 0 for an empty name.
 struct TCSSClassRec {
   String s;
@@ -31,6 +36,20 @@ class TStyledHTMLNode : public THtmlNode {
 
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const { return FClassHashes; }
+  // The containing element for sizes and positions; the root is its own.
+  TStyledHTMLNode* Container = nullptr;
+  std::vector<TCSSCounter> Counters;
+  Single InnerWidth = 0, InnerHeight = 0;  // the content-box size
+
+  // Sets the counter Name (case-sensitive), or appends it and adds efHasCounters.
+  void SetCounter(const String& Name, Integer Value);
+  // Adds 1 to the nearest counter Name: on this element, else on the preceding
+  // siblings, else up the ancestors (and their preceding siblings).
+  void IncrementCounter(const String& Name);
+
+  // Family and text colour used when no declaration gives one.
+  virtual String GetDefaultFontName() { return u"Arial"; }
+  virtual Cardinal GetDefaultTextColor() { return 0xFF000000; }
 
   // Rebuilds the class list from the class attribute: lower-cased (A..Z only),
   // one entry for the whole text, or with efMultiClass one per blank-separated

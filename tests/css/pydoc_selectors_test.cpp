@@ -35,7 +35,8 @@ TGolden ReadGolden() {
       const size_t tab = line.rfind('\t');
       g.Selectors.push_back({line.substr(2, tab - 2), Cardinal(std::stoul(line.substr(tab + 1)))});
     } else if (line[0] == '=') {
-      g.Pages.push_back({line.substr(3)});
+      g.Pages.emplace_back();
+      g.Pages.back().Name = line.substr(3);
       g.Pages.back().Matches.resize(g.Selectors.size());
     } else if (line[0] == 'E') {
       in >> g.Pages.back().Elements >> g.Pages.back().TagHash;

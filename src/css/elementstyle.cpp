@@ -1,0 +1,658 @@
+#include "css/elementstyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/textutils.h"
+#include "css/numconv.h"
+#include "css/stylednode.h"
+#include "css/stylesheet.h"
+#include "rtl/sysutils.h"
+
+VM_IMPLEMENT_CLASS(TBaseElementStyle)
+VM_IMPLEMENT_CLASS(TCSSAnimation)
+VM_IMPLEMENT_CLASS(TCSSTransition)
+
+namespace {
+
+constexpr Integer kMaxDuration = 100000;
+
+bool IsMargin(TCSSProperty p) {
+  return p == cspMarginLeft || p == cspMarginTop || p == cspMarginRight || p == cspMarginBottom || p == cspMargin;
+}
+
+// Milliseconds of a duration token: seconds times 1000, at most 100000.
+Integer DurationMs(const TCSSToken& T) {
+  const double v = T.MUnit == muS && T.CType == ctDimension ? double(T.AsFloat) * 1000 : double(T.AsFloat);
+  return std::min(RoundToInt(v), kMaxDuration);
+}
+
+Integer DelayMs(const TCSSToken& T) {
+  return RoundToInt(T.MUnit == muS ? double(T.AsFloat) * 1000 : double(T.AsFloat));
+}
+
+bool TimingOf(const TCSSToken& T, TCSSTiming& Timing) {
+  Integer v;
+  if (T.CType != ctIdent || !KeywordToEnum<TCSSTiming>(u"tm", T.Name, v)) return false;
+  Timing = TCSSTiming(v);
+  return true;
+}
+
+Byte LowByte(const TCSSValue& V) { return Byte(V.Code() & 0xFF); }
+
+}  // namespace
+
+TBaseElementStyle::TBaseElementStyle() = default;
+TBaseElementStyle::~TBaseElementStyle() = default;
+
+TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
+  if (!FElement) return nullptr;
+  TStyledHTMLNode* p = FElement->Parent() ? AsStyledNode(FElement->Parent()) : nullptr;
+  return p ? p->BaseStyle() : nullptr;
+}
+
+// ---- The cascade into the store -------------------------------------------------
+
+void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
+  const Integer n = List.Count();
+  if (!Append) {
+    FProps.clear();
+    PropertySet = {};
+    if (n == 0) {
+      UpdateGeneralProps();
+      return;
+    }
+  }
+  std::vector<PCSSValue> taken;
+  taken.reserve(size_t(n));
+  TCSSproperties seen = Append ? TCSSproperties{} : PropertySet;
+  for (Integer i = n - 1; i >= 0; --i) {
+    PCSSValue v = List.Value(i);
+    if (!v || !v->PropRec) continue;
+    if (!Append) {
+      if (seen.Contains(v->PropRec->Prop)) continue;
+      seen.Include(v->PropRec->Prop);
+    }
+    taken.push_back(v);
+  }
+  if (Append)
+    FProps.insert(FProps.begin(), taken.begin(), taken.end());
+  else
+    FProps = std::move(taken);
+  // Lowest weight first: the winner decides whether the property counts as given,
+  // and its decoder writes last.
+  for (Integer i = 0; i < n; ++i) {
+    PCSSValue v = List.Value(i);
+    if (!v || !v->PropRec) continue;
+    const TCSSProperty id = v->PropRec->Prop;
+    if (v->PropRec->PropType == cptLength && v->Measure.GetAuto() && !IsMargin(id))
+      PropertySet.Exclude(id);
+    else
+      PropertySet.Include(id);
+    RunDecoder(this, v);
+  }
+  UpdateGeneralProps();
+}
+
+void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
+  for (Integer i = Integer(FProps.size()) - 1; i >= 0; --i)
+    if (Props.Contains(FProps[size_t(i)]->PropRec->Prop)) FProps.erase(FProps.begin() + i);
+  PropertySet -= Props;
+}
+
+PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const {
+  for (PCSSValue v : FProps)
+    if (v->PropRec->Prop == PropID) return v;
+  return nullptr;
+}
+
+PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) const {
+  // Ancestors without a style (or of another family) end the walk.
+  for (const TStyledHTMLNode* node = FElement; node;) {
+    const TBaseElementStyle* s = node->BaseStyle();
+    if (!s) break;
+    if (s->PropertySet.Contains(PropID)) return s->GetProp(PropID);
+    if (!AInherited) break;
+    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+  }
+  return nullptr;
+}
+
+const Single* TBaseElementStyle::GetPropParent(const TCSSPropRec& PropRec) const {
+  if (!FElement) return PropRec.PercentBase == cpbFontSize ? &IntFontSize : nullptr;
+  switch (PropRec.PercentBase) {
+    case cpbElementWidth:
+      return &FElement->InnerWidth;
+    case cpbElementHeight:
+      return &FElement->InnerHeight;
+    case cpbFontSize:
+      return &IntFontSize;
+    case cpbContainerWidth:
+      return FElement->Container ? &FElement->Container->InnerWidth : nullptr;
+    case cpbContainerHeight:
+      return FElement->Container ? &FElement->Container->InnerHeight : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const Single* Base, bool AInherited,
+                                       bool ATransitions) {
+  M.FValue = 0;
+  M.FMUnit = muPX;
+  M.Flags = {mfInitial};
+  M.Style = this;
+  M.Calc = nullptr;
+  if (!AInherited && !PropertySet.Contains(PropID)) return;
+  M.Parent = Base;
+  // Running transitions override the value once the transition clocks exist.
+  (void)ATransitions;
+  const PCSSValue d = AInherited ? FindProp(PropID, true) : GetProp(PropID);
+  if (!d) return;
+  M.FValue = d->Measure.FValue;
+  M.FMUnit = d->Measure.FMUnit;
+  M.Flags = d->Measure.Flags;
+  M.Calc = d->Measure.Calc;
+}
+
+bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AInherit, bool ATransitions) const {
+  if (!AInherit && !PropertySet.Contains(PropID)) return false;
+  (void)ATransitions;
+  for (const TStyledHTMLNode* node = FElement; node;) {
+    const TBaseElementStyle* s = node->BaseStyle();
+    if (!s) return false;
+    if (s->PropertySet.Contains(PropID))
+      if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
+        Res = d->Tokens[0].AsFloat;
+        return true;
+      }
+    if (!AInherit) return false;
+    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+  }
+  return false;
+}
+
+bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AInherit, bool ATransitions) const {
+  if (!AInherit && !PropertySet.Contains(PropID)) return false;
+  (void)ATransitions;
+  const TStyledHTMLNode* node = FElement;
+  while (node) {
+    const TBaseElementStyle* s = node->BaseStyle();
+    if (!s) break;
+    if (s->PropertySet.Contains(PropID))
+      if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
+        if (!d->IsInherit) {
+          Res = d->Tokens[0].Color;
+          return true;
+        }
+        AInherit = true;  // inherit passes to the parent whatever the caller asked
+      }
+    if (!AInherit) return false;
+    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+  }
+  if (PropID == cspColor && FElement) {
+    Res = FElement->GetDefaultTextColor();
+    return true;
+  }
+  return false;
+}
+
+Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
+  const PCSSValue d = GetProp(PropID);
+  if (!d) return 0;
+  const TMeasure& m = d->Measure;
+  const Single* base = FElement && FElement->Container ? &FElement->Container->InnerWidth : nullptr;
+  if (m.Calc) {
+    TMeasure c = m;
+    c.Style = this;
+    c.Parent = base;
+    return c.GetPx();
+  }
+  const double v = m.FValue;
+  switch (m.FMUnit) {
+    case muPX:
+    case muNone:
+      return Single(v);
+    case muIN:
+      return Single(v * 96);
+    case muMM:
+      return Single(v * 96 / 25.4);
+    case muPt:
+      return Single(v * 96 / 72);
+    case muCM:
+      return Single(v * 96 / 2.54);
+    case muEM:
+      return Single(v * IntFontSize);
+    case muEX:
+      return Single(v * 11);
+    case muPC:
+      return Single(v * 96 / 6);
+    default: {
+      if (std::fabs(v) < 1e-4) return 0;
+      TMeasure c = m;
+      c.Style = this;
+      c.Parent = base;
+      return c.GetPx();
+    }
+  }
+}
+
+TElementBackground* TBaseElementStyle::GetBackground() {
+  if (!FBackground) {
+    FBackground = std::make_unique<TElementBackground>();
+    TElementBackground& b = *FBackground;
+    for (TMeasure* m : {&b.SizeX, &b.SizeY, &b.PositionX, &b.PositionY, &b.Gradient.CenterX, &b.Gradient.CenterY})
+      m->Style = this;
+    if (FElement) {
+      b.SizeX.Parent = b.PositionX.Parent = &FElement->InnerWidth;
+      b.SizeY.Parent = b.PositionY.Parent = &FElement->InnerHeight;
+    }
+  }
+  return FBackground.get();
+}
+
+TCSSAnimation* TBaseElementStyle::GetAnimation() {
+  if (!Animation) {
+    Animation = std::make_unique<TCSSAnimation>();
+    Animation->IterationCount = 1;
+  }
+  Animation->Declared = true;
+  return Animation.get();
+}
+
+void TBaseElementStyle::Inherit(TBaseElementStyle* Parent) {
+  if (!Parent) return;
+  if (Parent->Zoom != 1.0f) Zoom = Parent->Zoom;
+  if (!(FElement && FElement->Tag() == u"table" && FElement->IgnoreTagCase())) {
+    WhiteSpace = Parent->WhiteSpace;
+    CalculatedWordBreak = Parent->CalculatedWordBreak;
+    CalculatedTextStyle = Parent->CalculatedTextStyle;
+  }
+  CalculatedDirection = Parent->CalculatedDirection;
+}
+
+void TBaseElementStyle::Reset() {
+  if (FBackground) FBackground->Clear();
+  fDisplay = dsInline;
+  fPosition = epStatic;
+  ZIndex = 0;
+  Clear = 0;
+  CalculatedTextStyle = {};
+  WhiteSpace = wsNormal;
+  CalculatedWordBreak = wbNormal;
+  CalculatedDirection = cdLTR;
+  CalculatedOpacity = 0;
+  Visibility = cvVisible;
+  Zoom = 1.0f;
+  if (Animation) Animation->Declared = false;
+}
+
+String TBaseElementStyle::FontFamily() {
+  const PCSSValue d = FindProp(cspFontFamily, true);
+  if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit")
+    return FElement ? FElement->GetDefaultFontName() : String(u"Arial");
+  String r;
+  for (const TCSSToken& t : d->Tokens) {
+    if (t.CType == ctComma) break;
+    if (!r.empty()) r += u" ";
+    r += t.Name;
+  }
+  return TrimRight(r);
+}
+
+// ---- Decoders ----------------------------------------------------------------------
+
+void RunDecoder(TBaseElementStyle* Style, PCSSValue Decl) {
+  if (Decl->Decoder == cdNone || Decl->Tokens.empty()) return;
+  TCSSTokenSequence ts;
+  ts.Init(&Decl->Tokens);
+  switch (Decl->Decoder) {
+    case cdValue:
+      DecodeValueProc(Style, Decl, ts);
+      break;
+    case cdBackground:
+      DecodeBackground(Style, Decl, ts);
+      break;
+    case cdDisplay:
+      DecodeDisplay(Style, Decl, ts);
+      break;
+    case cdFontWeight:
+      DecodeFontWeight(Style, Decl, ts);
+      break;
+    case cdWhiteSpace:
+      DecodeWhiteSpace(Style, Decl, ts);
+      break;
+    default:
+      break;
+  }
+}
+
+void DecodeValueProc(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence& TS) { Style->DecodeValue(Decl, TS); }
+
+void DecodeDisplay(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence&) {
+  if (Decl->Code() == ccInheritCode) {
+    TStyledHTMLNode* e = Style->Element();
+    TStyledHTMLNode* p = e && e->Parent() ? AsStyledNode(e->Parent()) : nullptr;
+    Style->fDisplay = p && p->BaseStyle() ? p->BaseStyle()->fDisplay : dsInline;
+  } else {
+    Style->fDisplay = TDisplayStyle(LowByte(*Decl));
+  }
+}
+
+void DecodeWhiteSpace(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence&) {
+  Style->WhiteSpace = TWhiteSpace(LowByte(*Decl));
+}
+
+void DecodeBackground(TBaseElementStyle* Style, PCSSValue, TCSSTokenSequence&) {
+  // The shorthand's reader fills the object (backgrounds and gradients).
+  Style->GetBackground();
+}
+
+void DecodeFontWeight(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence& TS) {
+  THtFontStyles& ts = Style->CalculatedTextStyle;
+  const TCSSToken& t = *TS.T;
+  if (t.CType == ctIdent) {
+    const Cardinal code = Decl->Code();
+    if (code == fwBold || code == fwBolder) {
+      ts.Include(hfsBold);
+    } else if (code == fwLighter) {
+      ts.Exclude(hfsBold);
+      ts.Include(hfsLight);
+    } else {
+      ts.Exclude(hfsBold);
+    }
+  } else if (t.CType == ctNumber) {
+    Integer w;
+    if (!TryStrToInt(t.Name, w)) return;
+    ts.Exclude(hfsBold);
+    if (w > 600)
+      ts.Include(hfsBold);
+    else if (w >= 300 && w < 400)
+      ts.Include(hfsLight);
+    else if (w < 300)
+      ts.Include(hfsUltraLight);
+  } else {
+    ts.Exclude(hfsBold);
+  }
+}
+
+void TBaseElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
+  if (Decl->Name.size() < 2 || !TS.T) return;
+  const TCSSToken& first = *TS.T;
+  const Cardinal code = Decl->Code();
+  const Byte low = Byte(code & 0xFF);
+  const String& text = first.Name;
+  TBaseElementStyle* parent = ParentStyle();
+  switch (Decl->PropRec->Prop) {
+    case cspPosition:
+      fPosition = TElementPosition(low);
+      break;
+    case cspTransition:
+      DecodeTransitions(TS);
+      break;
+    case cspTextDecorationLine:
+      if (code == ccInheritCode) {
+        if (parent) {
+          if (parent->CalculatedTextStyle.Contains(hfsUnderline))
+            CalculatedTextStyle.Include(hfsUnderline);
+          else
+            CalculatedTextStyle.Exclude(hfsUnderline);
+        }
+      } else if (code == tlNone) {
+        CalculatedTextStyle -= THtFontStyles{hfsUnderline, hfsStrikeOut};
+      } else if (code == tlUnderline) {
+        CalculatedTextStyle.Include(hfsUnderline);
+      } else if (code == tlLineThrough) {
+        CalculatedTextStyle.Include(hfsStrikeOut);
+      }
+      break;
+    case cspTextDecoration:
+      CalculatedTextStyle -= THtFontStyles{hfsUnderline, hfsStrikeOut};
+      if (code == ccInheritCode) {
+        if (parent) CalculatedTextStyle = parent->CalculatedTextStyle;
+      } else {
+        CalculatedTextStyle += ByteToFontStyles(low);
+      }
+      break;
+    case cspFontStyle:
+      if (text == u"italic")
+        CalculatedTextStyle.Include(hfsItalic);
+      else
+        CalculatedTextStyle.Exclude(hfsItalic);
+      break;
+    case cspBackgroundColor:
+      GetBackground()->Gradient.Stops.clear();
+      break;
+    case cspBackgroundImage:
+      // The image reference is read by the background's own reader; the base URL
+      // of the sheet that set it goes with it.
+      if (Decl->Section) GetBackground()->BaseURL = Decl->Section->URL;
+      break;
+    case cspBackgroundPositionX:
+      GetBackground()->PositionX.Decode(TS);
+      break;
+    case cspbackgroundPositionY:
+      GetBackground()->PositionY.Decode(TS);
+      break;
+    case cspBackgroundPosition: {
+      TElementBackground* b = GetBackground();
+      const bool vertical = text == u"top" || text == u"bottom";
+      (vertical ? b->PositionY : b->PositionX).Decode(TS);
+      if (TS.Next(1)) (vertical ? b->PositionX : b->PositionY).Decode(TS);
+      break;
+    }
+    case cspBackgroundAttachment: {
+      Integer v;
+      if (KeywordToEnum<TBackgroundAttachment>(u"ba", text, v)) GetBackground()->Attachment = TBackgroundAttachment(v);
+      break;
+    }
+    case cspBackgroundSize: {
+      TElementBackground* b = GetBackground();
+      if (text == u"cover") {
+        b->Size = bsCover;
+      } else if (text == u"contain") {
+        b->Size = bsContain;
+      } else {
+        b->SizeX.Decode(TS);
+        if (TS.Next(1)) b->SizeY.Decode(TS);
+      }
+      break;
+    }
+    case cspVisibility:
+      Visibility = TCSSVisibility(low);
+      break;
+    case cspZIndex:
+      // Limited at both ends, so that -1e30 cannot overflow either.
+      ZIndex = RoundToInt(std::clamp(double(first.AsFloat), -100000000.0, 100000000.0));
+      break;
+    case cspDirection:
+      CalculatedDirection = TCSSDirection(low);
+      break;
+    case cspWordWrap:
+      if (code == wwBreakWord) CalculatedWordBreak = wbBreakWord;
+      break;
+    case cspWordBreak:
+      CalculatedWordBreak = TCSSWordBreak(low);
+      break;
+    case cspZoom:
+      Zoom = first.CType == ctPercentage ? first.AsFloat / 100 : first.AsFloat;
+      break;
+    case cspHyphens:
+      if (code == chAuto) CalculatedWordBreak = wbHyphens;
+      break;
+    case cspAnimation:
+      DecodeAnimation(TS);
+      break;
+    case cspAnimationName:
+      GetAnimation()->Name = text;
+      break;
+    case cspAnimationDuration:
+      GetAnimation()->Duration = DurationMs(first);
+      break;
+    case cspAnimationTimingFunction: {
+      TCSSTiming tm;
+      if (TimingOf(first, tm)) GetAnimation()->Timing = tm;
+      break;
+    }
+    case cspClear:
+      if (text == u"left") Clear = 1;
+      else if (text == u"right") Clear = 2;
+      else if (text == u"both") Clear = 3;
+      break;
+    case cspCounterReset:
+      if (FElement)
+        FElement->SetCounter(text, Decl->Tokens.size() >= 2 ? RoundToInt(Decl->Tokens[1].AsFloat) : 0);
+      break;
+    case cspCounterIncrement:
+      if (FElement) FElement->IncrementCounter(text);
+      break;
+    case cspTransitionDuration:
+      if (Transitions)
+        for (Integer i = 0; i < Transitions->Count(); ++i)
+          static_cast<TCSSTransition*>(Transitions->Objects(i))->Duration = DurationMs(first);
+      break;
+    default:
+      break;
+  }
+}
+
+void TBaseElementStyle::DecodeAnimation(TCSSTokenSequence& TS) {
+  String name;
+  while (TS.T && TS.T->CType != ctDimension) {
+    TCSSTiming tm;
+    if (TS.T->CType == ctIdent && !TimingOf(*TS.T, tm)) name = TS.T->Name;
+    TS.Next(1);
+  }
+  if (!TS.T) return;
+  const Integer duration = DurationMs(*TS.T);
+  TS.Next(1);
+  TCSSTiming timing = tmEase;
+  if (TS.T && TimingOf(*TS.T, timing)) TS.Next(1);
+  const bool infinite = TS.T && TS.T->Name == u"infinite";
+  const Integer delay = TS.T && TS.T->CType == ctDimension ? DelayMs(*TS.T) : 0;
+  if (!Animation) {
+    Animation = std::make_unique<TCSSAnimation>();
+    Animation->Name = name;
+    Animation->Duration = duration;
+    Animation->Delay = delay;
+    Animation->Timing = timing;
+    Animation->IterationCount = infinite ? -1 : 1;
+  }
+  Animation->Declared = true;
+}
+
+void TBaseElementStyle::DecodeTransitions(TCSSTokenSequence& TS) {
+  while (TS.T) {
+    String name = u"all";
+    while (TS.T && TS.T->CType != ctDimension) {
+      TCSSTiming tm;
+      if (TS.T->CType == ctIdent && !TimingOf(*TS.T, tm)) name = TS.T->Name;
+      TS.Next(1);
+    }
+    if (!TS.T) return;
+    const Integer duration = DurationMs(*TS.T);
+    TS.Next(1);
+    TCSSTiming timing = tmEase;
+    if (TS.T && TimingOf(*TS.T, timing)) TS.Next(1);
+    Integer delay = -1;
+    if (TS.T && TS.T->CType == ctDimension) {
+      delay = DelayMs(*TS.T);
+      TS.Next(1);
+    }
+    if (!Transitions) {
+      Transitions = std::make_unique<TFastStringList>(true);
+      Transitions->SetSorted(true);
+    }
+    Integer at;
+    const String listed = name == u"background" ? String(u"background-color") : name;
+    if (!Transitions->Find(listed, at)) {
+      auto add = [&](const String& key, TCSSPropRec* prop) {
+        auto* t = new TCSSTransition;
+        t->Duration = duration;
+        t->Timing = timing;
+        t->Delay = delay;
+        t->Prop = prop;
+        Transitions->AddObject(key, t);
+      };
+      add(listed, LookupPropRec(name));
+      if (name == u"background" && !Transitions->Find(u"background-image", at)) add(u"background-image", nullptr);
+    }
+    if (TS.T && TS.T->CType == ctComma)
+      TS.Next(1);
+    else
+      return;
+  }
+}
+
+void TBaseElementStyle::UpdateGeneralProps() {
+  GeneralProps = {};
+  RelativeProps = {};
+  bool borderShorthand = false;
+  bool sideWidth = false;
+  for (const PCSSValue v : FProps) {
+    const TCSSProperty id = v->PropRec->Prop;
+    const TMeasure& m = v->Measure;
+    switch (id) {
+      case cspMarginLeft:
+      case cspMarginTop:
+      case cspMarginRight:
+      case cspMarginBottom:
+        if (m.FValue != 0 || m.Calc) {
+          GeneralProps.Include(cgMargin);
+          if (m.FMUnit == muPercent) RelativeProps.Include(cgMargin);
+        }
+        break;
+      case cspPaddingLeft:
+      case cspPaddingTop:
+      case cspPaddingRight:
+      case cspPaddingBottom:
+        if ((m.FValue != 0 || m.Calc) && !m.GetAuto()) {
+          GeneralProps.Include(cgPadding);
+          if (m.FMUnit == muPercent) RelativeProps.Include(cgPadding);
+        }
+        break;
+      case cspBorderRadius:
+        GeneralProps.Include(cgBorder);
+        break;
+      case cspBorderStyle:
+      case cspBorderTopStyle:
+      case cspBorderRightStyle:
+      case cspBorderBottomStyle:
+      case cspBorderLeftStyle:
+        if (v->Code() != lsNone) GeneralProps.Include(cgBorder);
+        break;
+      case cspBackgroundColor: {
+        const String& t = v->Tokens.empty() ? String() : v->Tokens[0].Name;
+        if (t == u"none" || t == u"transparent") {
+          GeneralProps.Exclude(cgBackground);
+        } else if (v->IsInherit) {
+          const TBaseElementStyle* p = ParentStyle();
+          if (p && p->GeneralProps.Contains(cgBackground)) GeneralProps.Include(cgBackground);
+        } else {
+          GeneralProps.Include(cgBackground);
+        }
+        break;
+      }
+      case cspBackgroundImage:
+        GeneralProps.Include(cgBackground);
+        break;
+      case cspBorder:
+      case cspBorderTop:
+      case cspBorderRight:
+      case cspBorderBottom:
+      case cspBorderLeft:
+        borderShorthand = true;
+        break;
+      case cspBorderWidth:
+      case cspBorderTopWidth:
+      case cspBorderRightWidth:
+      case cspBorderBottomWidth:
+      case cspBorderLeftWidth:
+        if (m.FValue != 0) sideWidth = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (borderShorthand && sideWidth) GeneralProps.Include(cgBorder);
+}
