@@ -1,6 +1,7 @@
 #include "core/htmlparser.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/htmlnode.h"
 #include "core/lists.h"
@@ -12,6 +13,16 @@ VM_IMPLEMENT_CLASS(THtmlParser)
 namespace {
 
 inline Char Lower(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
+
+// The text as bytes of the ANSI code page; False when it holds a character that
+// code page lacks.
+bool AnsiBytesOf(StringView AText, RawByteString& ABytes) {
+  ABytes = StringToAnsi(AText);
+  if (ABytes.size() != AText.size()) return false;  // surrogate pairs
+  for (size_t i = 0; i < AText.size(); ++i)
+    if (ABytes[i] == '?' && AText[i] != '?') return false;
+  return true;
+}
 
 // Below this length attribute names are interned.
 constexpr size_t kInternedAttrName = 16;
@@ -305,11 +316,20 @@ void THtmlParser::CheckMetaCharset() {
   if (!IsCodePageSupported(cp)) return;
   RawByteString all;
   if (!TextAsAnsiBytes(all)) return;
-  // Bytes 80..9F are control characters in the ISO code pages, which no page
-  // writes: a re-decoding that makes more of them than the text holds shows that
-  // the text was not in those bytes (it was decoded, say from ISO-8859-15, already).
-  auto controls = [](StringView t) { return std::count_if(t.begin(), t.end(), [](Char c) { return c >= 0x80 && c <= 0x9F; }); };
-  if (controls(CodePageToString(all, cp)) > controls(Tokenizer->Text())) return;
+  // Bytes 80..9F are control characters in the ISO code pages. A re-decoding that
+  // makes more of them than the text holds, and no character the ANSI reading
+  // lacked, only loses characters: the text was decoded already (from
+  // ISO-8859-15, say, whose letters the ANSI code page has too) or is ANSI text
+  // under a wrong label.
+  auto controls = [](StringView t) {
+    return std::count_if(t.begin(), t.end(), [](Char c) { return c >= 0x80 && c <= 0x9F; });
+  };
+  if (const String whole = CodePageToString(all, cp); controls(whole) > controls(Tokenizer->Text())) {
+    String rest;
+    std::copy_if(whole.begin(), whole.end(), std::back_inserter(rest), [](Char c) { return c < 0x80 || c > 0x9F; });
+    RawByteString unused;
+    if (AnsiBytesOf(rest, unused)) return;
+  }
   const String text = CodePageToString(std::string_view(all).substr(size_t(Tokenizer->Position())), cp);
   if (!text.empty()) Tokenizer->Restart(text);
   Encoding = heANSI;
@@ -335,14 +355,7 @@ void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage
 // characters the ANSI code page lacks; turning it into ANSI bytes again would put
 // "?" in their place. So a switch applies only when the whole text, what was
 // parsed before the meta element included, can have come from single bytes.
-bool THtmlParser::TextAsAnsiBytes(RawByteString& ABytes) const {
-  const String& all = Tokenizer->Text();
-  ABytes = StringToAnsi(all);
-  if (ABytes.size() != all.size()) return false;  // surrogate pairs
-  for (size_t i = 0; i < all.size(); ++i)
-    if (ABytes[i] == '?' && all[i] != '?') return false;
-  return true;
-}
+bool THtmlParser::TextAsAnsiBytes(RawByteString& ABytes) const { return AnsiBytesOf(Tokenizer->Text(), ABytes); }
 
 void THtmlParser::RecodeBuilt(THtmlEncoding AEncoding, Cardinal ACodePage) {
   if (Root) {

@@ -320,6 +320,10 @@ TEST(HtmlParserEncoding, ByteOrderMarksAndMetaElements) {
       {"<meta charset=windows-9999><p>\xc0</p>", "\u00c0", heDefault, 0},  // unknown code page
       {"<meta name=x content=y><p>\xc0</p>", "\u00c0", heDefault, 0},
       {"<p>\xc0</p><meta charset=iso-8859-5><p>\xc0</p>", "\u00c0\u0420", heANSI, 28595},
+      // Windows punctuation under an ISO label: letters the ANSI reading lacks win
+      // over the quote lost to a control; with none, the ANSI reading stays.
+      {"<meta charset=iso-8859-2><p>\x93\xb1</p>", "\u0093\u0105", heANSI, 28592},
+      {"<meta charset=iso-8859-15><p>\x93\xa4</p>", "\u201c\u00a4", heDefault, 0},
   };
   for (const auto& c : cases) {
     const TParsed r = ParseBytes(c.bytes);
