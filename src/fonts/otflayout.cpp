@@ -1,5 +1,7 @@
 #include "fonts/otflayout.h"
 
+#include <algorithm>
+
 #include "core/numutils.h"
 #include "draw/paths.h"
 #include "fonts/fonttables.h"
@@ -40,6 +42,33 @@ const THtFeatureSet& DefaultFeatures() {
 }
 
 // ---- the run --------------------------------------------------------------------------
+
+void THtLayout::RemoveGlyphs(size_t At, size_t Count) {
+  if (At < FHoleAt || At > GlyphCount() || Count > GlyphCount() - At) return;
+  // The glyphs between the hole and At move up over the removed ones.
+  const size_t first = FHoleAt + FHole;
+  const size_t before = At - FHoleAt;
+  std::move_backward(Glyphs.begin() + first, Glyphs.begin() + first + before,
+                     Glyphs.begin() + first + before + Count);
+  FHole += Count;
+}
+
+void THtLayout::MoveHoleTo(size_t At) {
+  if (!FHole) {
+    FHoleAt = At;
+    return;
+  }
+  for (; FHoleAt < At && FHoleAt < GlyphCount(); ++FHoleAt) Glyphs[FHoleAt] = Glyphs[FHoleAt + FHole];
+}
+
+void THtLayout::CloseHole() {
+  if (FHole) {
+    std::move(Glyphs.begin() + FHoleAt + FHole, Glyphs.end(), Glyphs.begin() + FHoleAt);
+    Glyphs.resize(Glyphs.size() - FHole);
+  }
+  FHoleAt = 0;
+  FHole = 0;
+}
 
 Single THtLayout::Width() const {
   Int64 sum = 0;

@@ -60,6 +60,20 @@ struct THtLayout {
   THtFeatureSet Features;
   THtLayoutOptions Options;
 
+  // Glyph access for the lookup passes. While the substitution pass runs, the
+  // array holds a hole right before the glyph being worked on, so that a ligature
+  // removes its components without moving the rest of a long run; outside it the
+  // two are Glyphs.size() and Glyphs[I].
+  size_t GlyphCount() const { return Glyphs.size() - FHole; }
+  THtLayoutGlyph& Glyph(size_t I) { return Glyphs[I < FHoleAt ? I : I + FHole]; }
+  const THtLayoutGlyph& Glyph(size_t I) const { return Glyphs[I < FHoleAt ? I : I + FHole]; }
+  // Removes Count glyphs from position At, which lies at or after the hole.
+  void RemoveGlyphs(size_t At, size_t Count);
+  // Moves the hole to just before position At (at or after where it is).
+  void MoveHoleTo(size_t At);
+  // Closes the hole: Glyphs holds the run again.
+  void CloseHole();
+
   bool IsRightToLeft() const { return Flags.Contains(lfRightToLeft); }
   void SetRightToLeft(bool Value) {
     if (Value)
@@ -82,4 +96,8 @@ struct THtLayout {
   // "<svg width=.. height=.. " svgAttributes "><path fill-rule="nonzero" "
   // pathAttributes " d=".."/></svg>".
   String AsSVG(const String& SvgAttributes, const String& PathAttributes) const;
+
+ private:
+  size_t FHoleAt = 0;  // logical position of the first glyph after the hole
+  size_t FHole = 0;    // glyph slots in the hole
 };

@@ -25,7 +25,7 @@ constexpr int kMaxNestedWork = 4096;
 thread_local int tNesting = 0;
 thread_local int tNestedWork = 0;
 
-bool InRun(const THtLayout& L, Integer P) { return P >= 0 && size_t(P) < L.Glyphs.size(); }
+bool InRun(const THtLayout& L, Integer P) { return P >= 0 && size_t(P) < L.GlyphCount(); }
 
 size_t ValueRecordSize(Word Format) { return size_t(__builtin_popcount(Format & 0xFF)) * 2; }
 
@@ -57,13 +57,13 @@ void ReadSequenceRecords(TOTFReader& R, std::vector<TSequenceLookupRecord>& Reco
 // (the glyph's own advance left to right; the next glyph's offset right to left,
 // where a glyph is drawn where the pen stops).
 void ShiftGlyphAlone(THtLayout& Layout, Integer Position, Integer NewXOffset) {
-  THtLayoutGlyph& g = Layout.Glyphs[Position];
+  THtLayoutGlyph& g = Layout.Glyph(Position);
   const Integer delta = NewXOffset - g.XOffset;
   g.XOffset = SmallInt(NewXOffset);
   if (!Layout.IsRightToLeft())
     g.Advance = SmallInt(g.Advance - delta);
   else if (InRun(Layout, Position + 1))
-    Layout.Glyphs[Position + 1].XOffset = SmallInt(Layout.Glyphs[Position + 1].XOffset - delta);
+    Layout.Glyph(Position + 1).XOffset = SmallInt(Layout.Glyph(Position + 1).XOffset - delta);
 }
 
 }  // namespace
@@ -221,11 +221,11 @@ void TSingleAdjustmentTable::LoadFromStream(TOTFReader& R) {
 
 bool TSingleAdjustmentTable::Apply(THtLayout& Layout, Integer Position) {
   if (!InRun(Layout, Position)) return false;
-  const Integer idx = Header.Coverage.IndexOf(Layout.Glyphs[Position].GlyphIndex);
+  const Integer idx = Header.Coverage.IndexOf(Layout.Glyph(Position).GlyphIndex);
   if (idx < 0) return false;
   const size_t rec = Header.Format == 1 ? 0 : size_t(idx);
   if (rec >= Header.ValueRecords.size()) return false;
-  Header.ValueRecords[rec].ApplyTo(Layout.Glyphs[Position]);
+  Header.ValueRecords[rec].ApplyTo(Layout.Glyph(Position));
   return true;
 }
 
@@ -267,10 +267,10 @@ void TDoubleAdjustmentTable::LoadFromStream(TOTFReader& R) {
 
 bool TDoubleAdjustmentTable::Apply(THtLayout& Layout, Integer Position) {
   if (Header.Format != 1 || !InRun(Layout, Position) || !InRun(Layout, Position + 1)) return false;
-  const Integer idx = Header.Coverage.IndexOf(Layout.Glyphs[Position].GlyphIndex);
+  const Integer idx = Header.Coverage.IndexOf(Layout.Glyph(Position).GlyphIndex);
   if (idx < 0 || size_t(idx) >= Header.PairSets.size()) return false;
   const std::vector<TKerningPairValueRecord>& set = Header.PairSets[idx];
-  const Word second = Layout.Glyphs[Position + 1].GlyphIndex;
+  const Word second = Layout.Glyph(Position + 1).GlyphIndex;
   size_t lo = 0, hi = set.size();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
@@ -280,8 +280,8 @@ bool TDoubleAdjustmentTable::Apply(THtLayout& Layout, Integer Position) {
       hi = mid;
   }
   if (lo >= set.size() || set[lo].SecondGlyph != second) return false;
-  set[lo].Value1.ApplyTo(Layout.Glyphs[Position]);
-  set[lo].Value2.ApplyTo(Layout.Glyphs[Position + 1]);
+  set[lo].Value1.ApplyTo(Layout.Glyph(Position));
+  set[lo].Value2.ApplyTo(Layout.Glyph(Position + 1));
   return true;
 }
 
@@ -338,21 +338,21 @@ void TMarktoBaseAdjustmentTable::LoadFromStream(TOTFReader& R) {
 
 bool TMarktoBaseAdjustmentTable::Apply(THtLayout& Layout, Integer Position) {
   if (!InRun(Layout, Position) || !InRun(Layout, Position + 1)) return false;
-  const Integer mark = Header.MarkCoverage.IndexOf(Layout.Glyphs[Position + 1].GlyphIndex);
+  const Integer mark = Header.MarkCoverage.IndexOf(Layout.Glyph(Position + 1).GlyphIndex);
   if (mark < 0) return false;
-  const Integer base = Header.BaseCoverage.IndexOf(Layout.Glyphs[Position].GlyphIndex);
+  const Integer base = Header.BaseCoverage.IndexOf(Layout.Glyph(Position).GlyphIndex);
   if (base < 0 || base >= Header.BaseCount || size_t(mark) >= Header.MarkRecords.size()) return false;
   const TMarkRecord& m = Header.MarkRecords[mark];
   if (!m.HasAnchor || m.MarkClass >= Header.MarkClassCount) return false;
   const size_t at = size_t(base) * Header.MarkClassCount + m.MarkClass;
   if (!Header.BaseAnchorPresent[at]) return false;
   const TGlyphAnchor& b = Header.BaseAnchors[at];
-  THtLayoutGlyph& g = Layout.Glyphs[Position + 1];
+  THtLayoutGlyph& g = Layout.Glyph(Position + 1);
   g.YOffset = SmallInt(g.YOffset + (m.Anchor.Y - b.Y));
   // The mark's anchor lands on the base's: left to right the mark is drawn where
   // the pen stands after the base plus its offset; right to left the pen steps
   // back over the mark's offset and advance before drawing it.
-  const THtLayoutGlyph& baseGlyph = Layout.Glyphs[Position];
+  const THtLayoutGlyph& baseGlyph = Layout.Glyph(Position);
   const Integer x = Layout.IsRightToLeft() ? m.Anchor.X - b.X - g.Advance : b.X - m.Anchor.X - baseGlyph.Advance;
   ShiftGlyphAlone(Layout, Position + 1, x);
   return true;
@@ -373,7 +373,7 @@ void TSingleSubLookupTable::LoadFromStream(TOTFReader& R) {
 
 bool TSingleSubLookupTable::Apply(THtLayout& Layout, Integer Position) {
   if (!InRun(Layout, Position)) return false;
-  THtLayoutGlyph& g = Layout.Glyphs[Position];
+  THtLayoutGlyph& g = Layout.Glyph(Position);
   const Integer idx = Coverage.IndexOf(g.GlyphIndex);
   if (idx < 0) return false;
   if (Format == 1) {
@@ -404,7 +404,7 @@ void TAlternateSubAdjustmentTable::LoadFromStream(TOTFReader& R) {
 
 bool TAlternateSubAdjustmentTable::Apply(THtLayout& Layout, Integer Position) {
   if (!InRun(Layout, Position)) return false;
-  THtLayoutGlyph& g = Layout.Glyphs[Position];
+  THtLayoutGlyph& g = Layout.Glyph(Position);
   const Integer idx = Header.Coverage.IndexOf(g.GlyphIndex);
   if (idx < 0 || size_t(idx) >= Header.AlternateSets.size() || Header.AlternateSets[idx].empty()) return false;
   g.GlyphIndex = Header.AlternateSets[idx][0];
@@ -442,17 +442,17 @@ void TLigatureSubAdjustmentTable::LoadFromStream(TOTFReader& R) {
 
 bool TLigatureSubAdjustmentTable::Apply(THtLayout& Layout, Integer Position) {
   if (!InRun(Layout, Position)) return false;
-  std::vector<THtLayoutGlyph>& glyphs = Layout.Glyphs;
-  const Integer idx = Header.Coverage.IndexOf(glyphs[Position].GlyphIndex);
+  const size_t pos = size_t(Position);
+  const Integer idx = Header.Coverage.IndexOf(Layout.Glyph(pos).GlyphIndex);
   if (idx < 0 || size_t(idx) >= Header.LigatureSets.size()) return false;
   for (const TLigature& lig : Header.LigatureSets[idx]) {
     const size_t k = lig.Components.size();
-    if (size_t(Position) + k >= glyphs.size()) continue;
+    if (pos + k >= Layout.GlyphCount()) continue;
     bool same = true;
-    for (size_t j = 0; j < k && same; ++j) same = glyphs[Position + 1 + j].GlyphIndex == lig.Components[j];
+    for (size_t j = 0; j < k && same; ++j) same = Layout.Glyph(pos + 1 + j).GlyphIndex == lig.Components[j];
     if (!same) continue;
-    glyphs[Position].GlyphIndex = lig.LigatureGlyph;
-    glyphs.erase(glyphs.begin() + Position + 1, glyphs.begin() + Position + 1 + Integer(k));
+    Layout.Glyph(pos).GlyphIndex = lig.LigatureGlyph;
+    Layout.RemoveGlyphs(pos + 1, k);
     return true;
   }
   return false;
@@ -501,19 +501,19 @@ void TChainedSubTable::LoadFromStream(TOTFReader& R) {
 
 bool TChainedSubTable::Apply(THtLayout& Layout, Integer Position) {
   if (!InRun(Layout, Position)) return false;
-  const std::vector<THtLayoutGlyph>& glyphs = Layout.Glyphs;
-  const size_t count = glyphs.size(), pos = size_t(Position);
+  const THtLayout& glyphs = Layout;
+  const size_t count = glyphs.GlyphCount(), pos = size_t(Position);
   if (Format == 1) {
-    const Integer idx = Header61.Coverage.IndexOf(glyphs[pos].GlyphIndex);
+    const Integer idx = Header61.Coverage.IndexOf(glyphs.Glyph(pos).GlyphIndex);
     if (idx < 0 || size_t(idx) >= Header61.RuleSets.size()) return false;
     for (const TChainedSeqRule& rule : Header61.RuleSets[idx]) {
       const size_t in = rule.Input.size(), ahead = rule.Lookahead.size();
       if (rule.Backtrack.size() > pos || pos + in + ahead >= count) continue;
       bool same = true;
-      for (size_t j = 0; j < in && same; ++j) same = glyphs[pos + 1 + j].GlyphIndex == rule.Input[j];
-      for (size_t j = 0; j < ahead && same; ++j) same = glyphs[pos + 1 + in + j].GlyphIndex == rule.Lookahead[j];
+      for (size_t j = 0; j < in && same; ++j) same = glyphs.Glyph(pos + 1 + j).GlyphIndex == rule.Input[j];
+      for (size_t j = 0; j < ahead && same; ++j) same = glyphs.Glyph(pos + 1 + in + j).GlyphIndex == rule.Lookahead[j];
       for (size_t j = 0; j < rule.Backtrack.size() && same; ++j)
-        same = glyphs[pos - j - 1].GlyphIndex == rule.Backtrack[j];
+        same = glyphs.Glyph(pos - j - 1).GlyphIndex == rule.Backtrack[j];
       if (!same) continue;
       ApplyRecords(Layout, Position, rule.Records);
       return true;
@@ -524,11 +524,11 @@ bool TChainedSubTable::Apply(THtLayout& Layout, Integer Position) {
   const TChainedSub63Header& h = Header63;
   if (pos + h.Input.size() + h.Lookahead.size() > count || pos < h.Backtrack.size()) return false;
   for (size_t j = 0; j < h.Input.size(); ++j)
-    if (h.Input[j].IndexOf(glyphs[pos + j].GlyphIndex) < 0) return false;
+    if (h.Input[j].IndexOf(glyphs.Glyph(pos + j).GlyphIndex) < 0) return false;
   for (size_t j = 0; j < h.Backtrack.size(); ++j)
-    if (h.Backtrack[j].IndexOf(glyphs[pos - j - 1].GlyphIndex) < 0) return false;
+    if (h.Backtrack[j].IndexOf(glyphs.Glyph(pos - j - 1).GlyphIndex) < 0) return false;
   for (size_t j = 0; j < h.Lookahead.size(); ++j)
-    if (h.Lookahead[j].IndexOf(glyphs[pos + h.Input.size() + j].GlyphIndex) < 0) return false;
+    if (h.Lookahead[j].IndexOf(glyphs.Glyph(pos + h.Input.size() + j).GlyphIndex) < 0) return false;
   ApplyRecords(Layout, Position, h.Records);
   return true;
 }

@@ -304,12 +304,11 @@ bool JoinsPrevious(Cardinal C) {
 }
 
 bool JoiningRuleHolds(const THtLayout& Layout, size_t I, TWalkRule Rule) {
-  const std::vector<THtLayoutGlyph>& g = Layout.Glyphs;
   const bool rtl = Layout.IsRightToLeft();
-  const Cardinal c = g[I].Char;
+  const Cardinal c = Layout.Glyph(I).Char;
   const Byte t = JoiningType(c);
-  const bool linkPrev = I > 0 && JoinsNext(g[I - 1].Char) && JoinsPrevious(c);
-  const bool linkNext = I + 1 < g.size() && JoinsNext(c) && JoinsPrevious(g[I + 1].Char);
+  const bool linkPrev = I > 0 && JoinsNext(Layout.Glyph(I - 1).Char) && JoinsPrevious(c);
+  const bool linkNext = I + 1 < Layout.GlyphCount() && JoinsNext(c) && JoinsPrevious(Layout.Glyph(I + 1).Char);
   switch (Rule) {
     case wrInit: return !linkPrev && linkNext && (t == 'D' || (t == 'L' && !rtl) || (t == 'R' && rtl));
     case wrFina: return linkPrev && !linkNext && (t == 'D' || (t == 'R' && rtl));
@@ -369,11 +368,17 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
     }
   };
 
-  std::vector<THtLayoutGlyph>& glyphs = Layout.Glyphs;
+  // Ligatures remove glyphs from the run while the walk goes on: the hole before
+  // the current glyph takes them in, and closes when the pass ends, also by an error.
+  struct THole {
+    THtLayout& L;
+    ~THole() { L.CloseHole(); }
+  } hole{Layout};
   const std::vector<TWalkEntry>* entries = nullptr;
   Integer lastScript = -1;
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    const Cardinal c = glyphs[i].Char;
+  for (size_t i = 0; i < Layout.GlyphCount(); ++i) {
+    Layout.MoveHoleTo(i);
+    const Cardinal c = Layout.Glyph(i).Char;
     Integer script = c < 65536 ? CharScripts[c] : 0;
     if (script >= ScriptCount) script = 0;
     if (script != lastScript) {
@@ -385,7 +390,7 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
       entries = &perScript[script];
     }
     for (const TWalkEntry& e : *entries) {
-      if (i >= glyphs.size()) break;
+      if (i >= Layout.GlyphCount()) break;
       if (Substitution) {
         if (e.Rule == wrAlways || JoiningRuleHolds(Layout, i, e.Rule)) e.Subtable->Apply(Layout, Integer(i));
       } else if (e.Subtable->Apply(Layout, Integer(i))) {

@@ -228,6 +228,17 @@ TEST_F(Shaping, SubstitutionsApplyPerGlyphInFeatureOrder) {
   EXPECT_EQ(run.Glyphs[1].Char, u'f');
   EXPECT_EQ(run.Glyphs[1].Advance, 500 + 10 * kLig);
 
+  // A long run of ligatures keeps every glyph in its order.
+  String text;
+  for (int k = 0; k < 5000; ++k) text += u"ffiab";
+  const THtLayout longRun = Shaped(*font, text);
+  ASSERT_EQ(longRun.Glyphs.size(), 15000u);
+  for (size_t k = 0; k < 15000; k += 3) {
+    ASSERT_EQ(longRun.Glyphs[k].GlyphIndex, kLig) << k;
+    ASSERT_EQ(longRun.Glyphs[k + 1].Char, u'a') << k;
+    ASSERT_EQ(longRun.Glyphs[k + 2].Char, u'b') << k;
+  }
+
   // Features outside the default set apply once added; nothing without GSUB.
   const THtLayout alt = Shaped(*font, u"a", [](THtLayout& r) { r.Features.Include(FeatureNumber(OTFTag("salt"))); });
   EXPECT_EQ(RunGlyphs(alt), std::vector<Word>{kAlt});
@@ -306,8 +317,9 @@ TEST_F(Shaping, ChainedContextsApplyTheirRecords) {
       {{"latn", {0}}}, {{"calt", {0, 1}}},
       {{6, {ChainSub3({Coverage1({TG(u'x')})}, {Coverage1({a}), Coverage1({b})}, {Coverage1({TG(u'y')})},
                       {{1, 2}})}},
-       {6, {ChainSub1(l, {a}, {i}, {}, {{1, 2}})}},
-       {1, {SingleSub2({{b, kOther}, {i, kOther}})}}});
+       {6, {ChainSub1(l, {a}, {i}, {}, {{1, 2}}), ChainSub3({}, {Coverage1({d}), Coverage1({f})}, {}, {{1, 3}})}},
+       {1, {SingleSub2({{b, kOther}, {i, kOther}})}},
+       {4, {LigatureSub(f, {{kLig, {i}}})}}});
   auto font = TestFont({{"GSUB", gsub}});
   const Word x = TG(u'x'), y = TG(u'y');
   EXPECT_EQ(RunGlyphs(Shaped(*font, u"xaby")), (std::vector<Word>{x, a, kOther, y}));
@@ -316,6 +328,11 @@ TEST_F(Shaping, ChainedContextsApplyTheirRecords) {
   EXPECT_EQ(RunGlyphs(Shaped(*font, u"xab")), (std::vector<Word>{x, a, b}));      // lookahead past the end
   EXPECT_EQ(RunGlyphs(Shaped(*font, u"ali")), (std::vector<Word>{a, l, kOther}));
   EXPECT_EQ(RunGlyphs(Shaped(*font, u"li")), (std::vector<Word>{l, i}));
+  // A ligature formed after the glyph being worked on (d, then f i).
+  const THtLayout dfi = Shaped(*font, u"adfia");
+  EXPECT_EQ(RunGlyphs(dfi), (std::vector<Word>{a, d, kLig, a}));
+  EXPECT_EQ(dfi.Glyphs[2].Char, u'f');
+  EXPECT_EQ(dfi.Glyphs[3].Char, u'a');
 }
 
 TEST_F(Shaping, ChainsThatNameThemselvesStop) {
@@ -338,7 +355,9 @@ TEST_F(Shaping, ARecordNamingAMissingLookupRaisesTheListsError) {
   THtLayout run;
   font->Layout(u"ab", 1000, run);
   EXPECT_THROW(font->Shape(run), EListError);
+  ASSERT_EQ(run.Glyphs.size(), 2u);
   EXPECT_EQ(run.Glyphs[0].GlyphIndex, a + 1);  // what came before stays
+  EXPECT_EQ(run.Glyphs[1].GlyphIndex, b);
 }
 
 TEST_F(Shaping, PositioningAdjustsOffsetsAndAdvances) {
