@@ -211,6 +211,7 @@ void TCSSSection::AddPart(const TCSSValue& V, const String& APart, const TCSSTok
 }
 
 void TCSSSection::Compile() {
+  if (!CompiledValues.empty()) FRetired.push_back(std::move(CompiledValues));
   CompiledValues.clear();
   for (TCSSValue& v : Values) {
     if (!v.PropRec) CompileValue(v, this);

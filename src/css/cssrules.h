@@ -104,6 +104,10 @@ class TCSSSection : public TObject {
   TCSSTokens* AddCalcValue(const TCSSTokens& ATokens);
 
  private:
+  // Compiled declarations of earlier compilations: computed styles and candidate
+  // lists may still point at them until they restyle, so a rebuild never frees or
+  // moves a record (the arrays' buffers move here whole).
+  std::vector<TCSSValues> FRetired;
   void AddCompiled(const TCSSValue& V);
   void AddPart(const TCSSValue& V, const String& APart, const TCSSTokens& ATokens);
   void AddPart(const TCSSValue& V, const String& APart, const TCSSToken& AToken) {

@@ -1,6 +1,9 @@
 #include "css/stylednode.h"
 
 #include "core/attributes.h"
+#include "core/textutils.h"
+#include "css/numconv.h"
+#include "rtl/stringlist.h"
 #include "core/dictionaries.h"
 #include "css/elementstyle.h"
 #include "rtl/sysutils.h"
@@ -107,4 +110,178 @@ void TStyledHTMLNode::IncrementCounter(const String& Name) {
     for (size_t i = before.size(); i-- > 0;)
       if (bump(before[i])) return;
   }
+}
+
+// ---- Box values and base behaviour of the virtual operations -----------------------
+
+Single TStyledHTMLNode::PaddingLeft() const {
+  return FStyle && FStyle->CalculatedDirection == cdRTL ? FPaddingRight : FPaddingLeft;
+}
+
+Single TStyledHTMLNode::PaddingRight() const {
+  return FStyle && FStyle->CalculatedDirection == cdRTL ? FPaddingLeft : FPaddingRight;
+}
+
+namespace {
+[[noreturn]] void Abstract() { throw EAbstractError(); }
+}  // namespace
+
+const Single* TStyledHTMLNode::GetPageWidth() { Abstract(); }
+const Single* TStyledHTMLNode::GetPageHeight() { Abstract(); }
+TBaseElementStyleClass TStyledHTMLNode::ElementStyleClass() { Abstract(); }
+Single TStyledHTMLNode::GetRealLeft() { Abstract(); }
+Single TStyledHTMLNode::GetRealTop() { Abstract(); }
+Single TStyledHTMLNode::GetSurfaceLeft() { Abstract(); }
+Single TStyledHTMLNode::GetSurfaceTop() { Abstract(); }
+
+void TStyledHTMLNode::CreateStyle() {
+  TObject* o = ElementStyleClass()->CreateObject();
+  auto* s = dynamic_cast<TBaseElementStyle*>(o);
+  if (!s) {
+    delete o;
+    return;
+  }
+  SetBaseStyle(s);
+}
+
+void TStyledHTMLNode::ResetStyle() {
+  if (FStyle) FStyle->Reset();
+}
+
+Integer TStyledHTMLNode::StyleHeight() {
+  if (!FStyle) return 0;
+  TMeasure m;
+  FStyle->GetMeasureProp(cspHeight, m, Container ? &Container->InnerHeight : nullptr, false, false);
+  return m.GetPxI();
+}
+
+void TStyledHTMLNode::FindContainer() {
+  THtNode* n = FParent;
+  TStyledHTMLNode* found = nullptr;
+  for (; n; n = n->Parent()) {
+    TStyledHTMLNode* s = AsStyledNode(n);
+    if (!s) break;
+    const TBaseElementStyle* st = s->BaseStyle();
+    const bool inlineBox = st && st->fDisplay == dsInline &&
+                           !(st->Declared(cspFloat) && st->GetProp(cspFloat) && st->GetProp(cspFloat)->Code() != fNone);
+    if (!inlineBox) {
+      found = s;
+      break;
+    }
+  }
+  if (!found) found = AsStyledNode(Root());
+  if (!found) found = this;
+  if (found != Container) {
+    Container = found;
+    CalcFontSize();
+  }
+}
+
+// ---- Lookups ------------------------------------------------------------------------
+
+Cardinal TStyledHTMLNode::BackgroundColor() {
+  for (TStyledHTMLNode* e = this; e; e = AsStyledNode(e->Parent())) {
+    TBaseElementStyle* s = e->BaseStyle();
+    if (!s) return 0;
+    if (s->BackgroundPresent()) {
+      Cardinal c = 0;
+      s->GetColorProp(cspBackgroundColor, c, false, false);
+      return c;
+    }
+    if (s->fDisplay != dsInline) return 0;
+  }
+  return 0;
+}
+
+String TStyledHTMLNode::Lang() const {
+  for (const THtNode* n = this; n; n = n->Parent())
+    if (const String& l = n->GetAttribute(u"lang"); !l.empty()) return l;
+  return u"en";
+}
+
+namespace {
+bool NonEmptyChild(THtNode* c) {
+  TStyledHTMLNode* s = AsStyledNode(c);
+  if (!s || !s->IsText()) return true;
+  return s->Visible() && !IsBlank(c->Content());
+}
+}  // namespace
+
+THtNode* TStyledHTMLNode::FirstNonEmptyChild() {
+  for (THtNode* c : Children())
+    if (NonEmptyChild(c)) return c;
+  return nullptr;
+}
+
+THtNode* TStyledHTMLNode::LastNonEmptyChild() {
+  THtNode* last = nullptr;
+  for (THtNode* c : Children())
+    if (NonEmptyChild(c)) last = c;
+  return last;
+}
+
+bool TStyledHTMLNode::SameLine(TStyledHTMLNode* E) {
+  if (!E || E->Container != Container) return false;
+  // As the design has it: True when the two line ranges are disjoint.
+  return E->StartLine() > EndLine() || E->EndLine() < StartLine();
+}
+
+Integer TStyledHTMLNode::ColumnCount() {
+  if (!FStyle) return 1;
+  Single n = 0;
+  if (FStyle->GetNumberProp(cspColumnCount, n, false, false) && n > 1) return TruncToInt(n);
+  TMeasure width, gap;
+  FStyle->GetMeasureProp(cspColumnWidth, width, &InnerWidth, false, false);
+  if (width.GetAuto()) return 1;
+  FStyle->GetMeasureProp(cspColumnGap, gap, &InnerWidth, false, false);
+  const double g = gap.GetPx(), w = width.GetPx();
+  // A gap and width that do not add up to a positive span give one column.
+  if (!(g + w > 0)) return 1;
+  return std::max(1, TruncToInt((double(InnerWidth) + g) / (g + w)));
+}
+
+void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                              TStyledHTMLNode* StopElement) {
+  if (Value)
+    Flags.Include(Flag);
+  else
+    Flags.Exclude(Flag);
+  if (this == StopElement) return;
+  if (RecursiveUp)
+    if (TStyledHTMLNode* p = AsStyledNode(FParent)) p->SetFlag(Flag, Value, true, false, nullptr);
+  if (RecursiveDown) {
+    for (THtNode* c : Children())
+      if (TStyledHTMLNode* s = AsStyledNode(c)) s->SetFlag(Flag, Value, false, true, nullptr);
+    if (Before) Before->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
+    if (After) After->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
+  }
+}
+
+void TStyledHTMLNode::GrowtoContainer() {
+  // Iterative: a deep tree of auto-width blocks must not exhaust the stack.
+  for (TStyledHTMLNode* e = this; e;) {
+    const bool wasFixed = e->SizeFlags & sfWidthFixed;
+    e->SizeFlags |= sfGrowToContainer;
+    if (e->Container == e || !e->Container || wasFixed) break;
+    e = e->Container;
+  }
+}
+
+void TStyledHTMLNode::DebugPrint(const String& Offset, TStrings& L) {
+  String line = ReplaceAll(Offset, u" ", u"&nbsp;") + u"<b>" + Tag() + u"</b>";
+  if (const String& c = GetAttribute(u"class"); !c.empty()) line += u"." + c;
+  if (const String& i = GetAttribute(u"id"); !i.empty()) line += u"#" + i;
+  line += u"<span color=\"green\">" + Content() + u"</span> ";
+  Single rl = 0, rt = 0;
+  try {
+    rl = GetRealLeft();
+    rt = GetRealTop();
+  } catch (const EAbstractError&) {
+  }
+  line += Format(u"[%d, %d]", {TruncToInt(rl), TruncToInt(rt)});
+  line += Format(u" (%d, %d, %d, %d)", {TruncToInt(OuterRect.Left), TruncToInt(OuterRect.Top),
+                                         TruncToInt(OuterRect.Right), TruncToInt(OuterRect.Bottom)});
+  L.Add(line + u"<br>");
+  for (THtNode* c : Children())
+    if (TStyledHTMLNode* s = AsStyledNode(c)) s->DebugPrint(Offset + u"  ", L);
 }

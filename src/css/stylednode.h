@@ -3,6 +3,7 @@
 // derive from it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,36 @@
 #include "css/cssenums.h"
 
 class TBaseElementStyle;
+class TCSSStyleSheet;
+class TStrings;
+class THtNodeList;
+template <class T>
+class IPtr;
+
+// Metaclass of the computed style classes (the style a node makes is named by its
+// ElementStyleClass).
+using TBaseElementStyleClass = const TClass*;
+
+// SizeFlags bits: which sizes are known before layout.
+enum : Cardinal {
+  sfWidthFixed = 0x1,
+  sfWidthKnown = 0x2,
+  sfHEdgesFixed = 0x4,
+  sfHEdgesKnown = 0x8,
+  sfMinWidthFixed = 0x10,
+  sfMinWidthKnown = 0x20,
+  sfMaxWidthFixed = 0x40,
+  sfMaxWidthKnown = 0x80,
+  sfHeightFixed = 0x100,
+  sfHeightKnown = 0x200,
+  sfVEdgesFixed = 0x400,
+  sfVEdgesKnown = 0x800,
+  sfMinHeightFixed = 0x1000,
+  sfMinHeightKnown = 0x2000,
+  sfMaxHeightFixed = 0x4000,
+  sfMaxHeightKnown = 0x8000,
+  sfGrowToContainer = 0x10000,
+};
 
 struct TCSSCounter {
   String Name;
@@ -47,9 +78,109 @@ class TStyledHTMLNode : public THtmlNode {
   // siblings, else up the ancestors (and their preceding siblings).
   void IncrementCounter(const String& Name);
 
-  // Family and text colour used when no declaration gives one.
+  // The element's own style sheet (style attribute and presentational text), or
+  // nil. Shared between elements of equal style attributes when its RefCounter
+  // is above 0; shared ownership keeps it alive for every holder.
+  std::shared_ptr<TCSSStyleSheet> SelfStyleSheet;
+  Int64 Index = 0;  // document-order key (value times 10000)
+  TRectF OuterRect;
+  Single MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
+  Single BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+  Single PaddingTop = 0, PaddingBottom = 0;
+  Single ContentWidth = 0, ContentHeight = 0;
+  Single VDelta = 0;
+  Cardinal SizeFlags = 0;
+  Integer StartPage = 0;
+  TStyledHTMLNode* Before = nullptr;  // ::before and ::after nodes, owned by the render tree
+  TStyledHTMLNode* After = nullptr;
+  const String& VirtualSelfStyle() const { return FVirtualSelfStyle; }
+  // Horizontal paddings as sides: mirrored in right-to-left text.
+  Single PaddingLeft() const;
+  Single PaddingRight() const;
+  void SetPaddingLeft(Single V) { FPaddingLeft = V; }
+  void SetPaddingRight(Single V) { FPaddingRight = V; }
+
+  // ---- Virtual operations with their base behaviour -------------------------
+  virtual const Single* GetPageWidth();   // abstract
+  virtual const Single* GetPageHeight();  // abstract
+  virtual Integer GetUserWidth() { return 0; }
+  virtual Integer GetUserHeight() { return 0; }
+  virtual void SetUserWidth(Integer) {}
+  virtual void SetUserHeight(Integer) {}
+  // Makes the style of the class ElementStyleClass names.
+  virtual void CreateStyle();
+  virtual TBaseElementStyleClass ElementStyleClass();  // abstract
+  virtual Single GetRealLeft();                          // abstract
+  virtual Single GetRealTop();                           // abstract
+  virtual Single GetSurfaceLeft();                       // abstract
+  virtual Single GetSurfaceTop();                        // abstract
+  // The containing element: the first ancestor that is not an inline,
+  // non-floated element; the tree root when none.
+  virtual void FindContainer();
+  virtual void CalcFontSize() {}
+  virtual void ResetStyle();
+  virtual String EvaluateContent(const String& Value) { return Value; }
+  virtual void ClearSelfStyle();
+  // Family, alignment and colours used when no declaration gives one.
   virtual String GetDefaultFontName() { return u"Arial"; }
+  virtual THAlign GetDefaultTextAlign() { return thStart; }
+  virtual Cardinal GetDefaultBorderColor() { return 0xFF808080; }
   virtual Cardinal GetDefaultTextColor() { return 0xFF000000; }
+  virtual void CalcPseudoClasses() {}
+  virtual Integer VScrollBarWidth() { return 0; }
+  virtual Integer HScrollBarHeight() { return 0; }
+  virtual Single MinContentWidth() { return 0; }
+  virtual Single MaxContentWidth() { return 0; }
+  // Turns one presentational attribute into presentational style text.
+  virtual void ParseAttribute(const String& Param, const String& Value);
+  virtual Integer StartLine() { return 0; }
+  virtual Integer EndLine() { return 0; }
+  virtual bool Visible() { return Flags.Contains(efVisible); }
+  virtual bool IsText() { return false; }
+  virtual bool IsReplacedElement() { return false; }
+  virtual Integer StyleHeight();
+  virtual TObject* InternalObject() { return nullptr; }
+
+  // ---- Overrides of the markup node ------------------------------------------
+  bool SetAttribute(const String& Name, const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  void CSS(const String& Value) override { AddVirtualCSS(Value); }
+  void AddClass(const String& CSSClass) override;
+  void RemoveClass(const String& CSSClass) override;
+  String GetInnerText() override;
+  THtmlNode* InternalParse(THtmlParser* HP) override;
+  THtNodeList* GetJQueryList(const String& Query, bool FirstOnly) override;
+
+  // ---- Own styles ---------------------------------------------------------------
+  // Adds declarations to the own sheet with weight AWeight (0: FF000000).
+  void AddCSS(const String& css, bool UpdateStyleAttr = false, Integer AWeight = 0);
+  void AddVirtualCSS(const String& css);
+  void AddVirtualCSS2(const String& CSSName, const String& CSSValue);
+  void ClearCSS(const String& PropName, bool UpdateStyleAttr = false);
+  void ClearCSSRecursive(const String& PropName, bool UpdateStyleAttr = false);
+  // Replaces a shared own sheet by a private one before a change.
+  void UniqueSelfStyle();
+
+  // ---- Counters, queries, lookups ---------------------------------------------
+  static String FormatCounter(TListStyleType ListStyle, Integer N);
+  // Matching descendants in document order (a reference-counted list).
+  IPtr<THtNodeList> JQuery(const String& Query, bool FirstOnly = false);
+  // Calls Proc for each matching descendant until it clears its flag.
+  void JQuery(const String& Query, const std::function<void(THtNode*, bool&)>& Proc);
+  Cardinal BackgroundColor();
+  String Lang() const;
+  THtNode* FirstNonEmptyChild();
+  THtNode* LastNonEmptyChild();
+  bool IsLineBreak() const { return Flags.Contains(efLineBreak); }
+  bool SameLine(TStyledHTMLNode* E);
+  Integer ColumnCount();
+  void SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, bool RecursiveDown, TStyledHTMLNode* StopElement);
+  void GrowtoContainer();
+  void DebugPrint(const String& Offset, TStrings& L);
+
+  // Presentational attribute helpers.
+  static THAlign AlignLetterToHAlign(const String& Value);
+  static Integer FontSizeAttrToPx(const String& Value);
 
   // Rebuilds the class list from the class attribute: lower-cased (A..Z only),
   // one entry for the whole text, or with efMultiClass one per blank-separated
@@ -72,7 +203,13 @@ class TStyledHTMLNode : public THtmlNode {
 
  protected:
   std::unique_ptr<TBaseElementStyle> FStyle;
+  String FVirtualSelfStyle;
   TClassesArray FClassHashes;
+  Single FPaddingRight = 0, FPaddingLeft = 0;
+
+ private:
+  // A fresh own sheet of the style attribute and the presentational text.
+  std::shared_ptr<TCSSStyleSheet> BuildSelfStyle();
 };
 
 // The node as a styled node, nil when it is of another family.

@@ -3,6 +3,7 @@
 // gathering of an element's declarations as a weighted candidate list.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "core/lists.h"
@@ -120,7 +121,8 @@ class TCSSStyleSheet : public TObject {
   std::unique_ptr<THtObjectDictionary> CustomFonts;
   bool HasMediaQueries = false;
   bool HasMediaSizeQueries = false;
-  Integer RefCounter = 0;
+  // Elements sharing the sheet (0: unshared); changed from any thread.
+  std::atomic<Integer> RefCounter{0};
   Integer SelectorCounter = 10000;
   String URL;
   std::unique_ptr<THtObjectList> MediaSets;  // not owning

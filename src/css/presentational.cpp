@@ -1,0 +1,104 @@
+// Presentational attributes of a styled node: old-style HTML attributes turned
+// into declarations of the presentational style text.
+#include "core/textutils.h"
+#include "css/cssenums.h"
+#include "css/stylednode.h"
+#include "rtl/sysutils.h"
+
+THAlign TStyledHTMLNode::AlignLetterToHAlign(const String& Value) {
+  if (Value.empty()) return thLeft;
+  Char c = Value[0];
+  if (c >= 'A' && c <= 'Z') c = Char(c + 32);
+  switch (c) {
+    case 'c':
+      return thCenter;
+    case 'j':
+      return thJustify;
+    case 'r':
+      return thRight;
+    case 'x':
+      return thXCenter;
+    default:
+      return thLeft;
+  }
+}
+
+Integer TStyledHTMLNode::FontSizeAttrToPx(const String& Value) {
+  if (Value.size() >= 2 && Value.back() == 't') {
+    Integer n;
+    return TryStrToInt(StringView(Value).substr(0, Value.size() - 2), n) ? n : 10;
+  }
+  Integer n;
+  if (!TryStrToInt(Value, n)) return 10;
+  if (!Value.empty() && Value[0] == '+') n = n > INT32_MAX - 3 ? INT32_MAX : n + 3;
+  static const Integer kSizes[] = {10, 13, 16, 18, 24, 32, 48};
+  if (n < 1) return 10;
+  if (n <= 7) return kSizes[n - 1];
+  return n;
+}
+
+void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
+  const bool body = Tag() == u"body";
+  const String px = Value + u"px";
+  if (Param == u"align") {
+    if (Tag() != u"table" && !Value.empty())
+      AddVirtualCSS2(u"text-align", AlignLetterToHAlign(Value) == thCenter ? String(u"xcenter") : Value);
+  } else if (Param == u"background") {
+    if (!Value.empty()) AddVirtualCSS2(u"background-image", u"url(\"" + Value + u"\")");
+  } else if (Param == u"bgcolor") {
+    if (!Value.empty()) AddVirtualCSS2(u"background-color", Value);
+  } else if (Param == u"bottommargin") {
+    if (body) AddVirtualCSS2(u"margin-bottom", px);
+  } else if (Param == u"class") {
+    if (Value.find(u' ') != String::npos) Flags.Include(efMultiClass);
+    UpdateClassHashes();
+    StyleChanged(true);
+  } else if (Param == u"color") {
+    if (!Value.empty()) AddVirtualCSS2(u"color", Value);
+  } else if (Param == u"contenteditable") {
+    AddVirtualCSS2(u"contenteditable", Value);
+  } else if (Param == u"dir") {
+    if (!Value.empty()) AddVirtualCSS2(u"direction", LowerCase(Value));
+  } else if (Param == u"face" || Param == u"family") {
+    AddVirtualCSS2(u"font-family", u"'" + Value + u"'");
+  } else if (Param == u"height") {
+    AddVirtualCSS2(u"height", Value);
+  } else if (Param == u"id") {
+    THtNode::SetAttribute(u"id", Value);
+  } else if (Param == u"leftmargin") {
+    if (body) AddVirtualCSS2(u"margin-left", px);
+  } else if (Param == u"marginheight") {
+    if (body) {
+      AddVirtualCSS2(u"margin-top", px);
+      AddVirtualCSS2(u"margin-bottom", px);
+    }
+  } else if (Param == u"marginwidth") {
+    if (body) {
+      AddVirtualCSS2(u"margin-left", px);
+      AddVirtualCSS2(u"margin-right", px);
+    }
+  } else if (Param == u"nowrap") {
+    AddVirtualCSS2(u"white-space", u"nowrap");
+  } else if (Param == u"rightmargin") {
+    if (body) AddVirtualCSS2(u"margin-right", px);
+  } else if (Param == u"size") {
+    if (Tag() == u"font") {
+      const Integer n = FontSizeAttrToPx(Value);
+      if (n > 1) AddVirtualCSS2(u"font-size", IntToStr(n) + u"px");
+    }
+  } else if (Param == u"style") {
+    StyleChanged(true);
+    Flags.Exclude(efSelfStyleProcessed);
+  } else if (Param == u"text") {
+    if (body) AddVirtualCSS2(u"color", Value);
+  } else if (Param == u"topmargin") {
+    if (body) AddVirtualCSS2(u"margin-top", px);
+  } else if (Param == u"valign") {
+    Integer v;
+    if (KeywordToEnum<TVAlign>(u"va", Value, v)) AddVirtualCSS2(u"vertical-align", LowerCase(Value));
+  } else if (Param == u"width") {
+    AddVirtualCSS2(u"width", Value);
+  } else if (Param == u"wrap") {
+    if (Value == u"soft") AddVirtualCSS2(u"white-space", u"pre-wrap");
+  }
+}

@@ -1,0 +1,219 @@
+#include "css/stylednode.h"
+
+#include <gtest/gtest.h>
+
+#include "core/attributes.h"
+#include "core/nodelist.h"
+#include "css/css_init.h"
+#include "css/elementstyle.h"
+#include "css/stylesheet.h"
+#include "css_test_util.h"
+#include "rtl/stringlist.h"
+
+namespace {
+
+class StyledNode : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeCSS(); }
+  TStyledHTMLNode* Parse(const String& Html) {
+    root.Parse(Html);
+    WalkElements(&root, [&](TStyledHTMLNode* e) {
+      byId[ToUTF8(e->GetAttribute(u"id"))] = e;
+      if (e->Attributes())
+        for (Integer i = 0; i < e->Attributes()->Count; ++i)
+          e->ParseAttribute(e->Attributes()->GetName(i), e->Attributes()->GetValue(i));
+    });
+    return &root;
+  }
+  TStyledHTMLNode root;
+  std::map<std::string, TStyledHTMLNode*> byId;
+};
+
+TEST_F(StyledNode, PresentationalAttributes) {
+  Parse(u"<p id=p align=Center bgcolor=red>x</p><table id=t align=center></table>"
+        u"<body id=b marginwidth=8 text=blue><font id=f size=12pt face='Times New Roman'>y</font>"
+        u"<font id=g size=x>z</font><font id=h size=1pt>w</font><td id=td valign=middle nowrap wrap=soft>v</td>"
+        u"<td id=td2 valign=center wrap=hard>u</td></body>");
+  EXPECT_EQ(ToUTF8(byId["p"]->VirtualSelfStyle()), "text-align:xcenter;background-color:red;");
+  EXPECT_EQ(byId["t"]->VirtualSelfStyle(), u"");
+  EXPECT_EQ(ToUTF8(byId["f"]->VirtualSelfStyle()), "font-family:'Times New Roman';font-size:12px;");
+  EXPECT_EQ(ToUTF8(byId["g"]->VirtualSelfStyle()), "font-size:10px;");
+  EXPECT_EQ(byId["h"]->VirtualSelfStyle(), u"");
+  EXPECT_EQ(ToUTF8(byId["td"]->VirtualSelfStyle()), "vertical-align:middle;white-space:pre-wrap;");
+  EXPECT_EQ(byId["td2"]->VirtualSelfStyle(), u"");
+  struct Case {
+    const char16_t* Value;
+    Integer Px;
+  } sizes[] = {{u"3", 16}, {u"+0", 16}, {u"+2", 24}, {u"-1", 10}, {u"0", 10}, {u"20", 20}, {u"12pt", 12}, {u"xt", 10}};
+  for (const auto& c : sizes) EXPECT_EQ(TStyledHTMLNode::FontSizeAttrToPx(c.Value), c.Px) << ToUTF8(c.Value);
+  EXPECT_EQ(TStyledHTMLNode::AlignLetterToHAlign(u"Justify"), thJustify);
+  EXPECT_EQ(TStyledHTMLNode::AlignLetterToHAlign(u""), thLeft);
+  // A second bgcolor replaces the first.
+  byId["p"]->SetAttribute(u"bgcolor", u"blue");
+  EXPECT_EQ(ToUTF8(byId["p"]->VirtualSelfStyle()), "text-align:xcenter;background-color:blue;");
+}
+
+TEST_F(StyledNode, VirtualCSS) {
+  Parse(u"<p id=p>x</p>");
+  TStyledHTMLNode* p = byId["p"];
+  p->AddVirtualCSS2(u"background-color", u"yellow");
+  p->AddVirtualCSS2(u"color", u"red");  // "color" occurs inside background-color: rewritten first
+  EXPECT_EQ(ToUTF8(p->VirtualSelfStyle()), "background-color:yellow;color:red;");
+  p->AddVirtualCSS(u"   ");
+  EXPECT_EQ(ToUTF8(p->VirtualSelfStyle()), "background-color:yellow;color:red;");
+  p->AddVirtualCSS(u"width: 10px");
+  EXPECT_EQ(ToUTF8(p->VirtualSelfStyle()), "background-color:yellow;color:red;width: 10px;");
+  p->AddVirtualCSS(u"color: blue;");
+  EXPECT_EQ(ToUTF8(p->VirtualSelfStyle()), "background-color:yellow;width:10px;color: blue;");
+}
+
+TEST_F(StyledNode, OwnSheetsSharedAndUnique) {
+  Parse(u"<p id=a style='color:red'>x</p><p id=b style='color:red'>y</p>");
+  TStyledHTMLNode* a = byId["a"];
+  TStyledHTMLNode* b = byId["b"];
+  // The render tree's cache shares one sheet between equal style attributes.
+  auto shared = std::make_shared<TCSSStyleSheet>();
+  shared->Parse(u"*{color:red}", Integer(0xFF000000));
+  a->SelfStyleSheet = shared;
+  b->SelfStyleSheet = shared;
+  shared->RefCounter = 2;
+  a->AddCSS(u"margin: 1px", true);
+  EXPECT_NE(a->SelfStyleSheet, shared);
+  EXPECT_EQ(shared->RefCounter.load(), 1);
+  EXPECT_EQ(ToUTF8(shared->AsInlineString()), "color:red;");  // the shared sheet is unchanged
+  EXPECT_EQ(ToUTF8(a->GetAttribute(u"style")), "color:red;margin:1px;");
+  EXPECT_TRUE(a->Flags.Contains(efSelfStyleProcessed) || a->SelfStyleSheet);
+  // The other holder keeps the sheet alive after the cache lets go of it.
+  shared.reset();
+  EXPECT_EQ(ToUTF8(b->SelfStyleSheet->AsInlineString()), "color:red;");
+  b->ClearCSS(u"color", true);
+  EXPECT_EQ(b->GetAttribute(u"style"), u"");
+  b->ClearSelfStyle();
+  EXPECT_EQ(b->SelfStyleSheet, nullptr);
+  // Restyling after a rebuild reads the new rules only.
+  a->SetBaseStyle(new TBaseElementStyle);
+  TCSSWeightList wl;
+  a->SelfStyleSheet->GetAllSelectors(wl);
+  a->BaseStyle()->SetProps(wl);
+  a->AddCSS(u"color: blue");
+  EXPECT_TRUE(a->BaseStyle()->FProps.empty());
+  TCSSWeightList wl2;
+  a->SelfStyleSheet->GetAllSelectors(wl2);
+  a->BaseStyle()->SetProps(wl2);
+  Cardinal c;
+  EXPECT_TRUE(a->BaseStyle()->GetColorProp(cspColor, c, false, false));
+  EXPECT_EQ(c, 0xFF0000FFu);
+}
+
+TEST_F(StyledNode, Classes) {
+  Parse(u"<p id=a class=Big>x</p><p id=b>y</p><p id=c class='  A  b '>z</p>");
+  EXPECT_FALSE(byId["a"]->HasClass(u"Big"));
+  EXPECT_TRUE(byId["a"]->HasClass(u"big"));
+  byId["b"]->AddClass(u"big");
+  EXPECT_EQ(byId["b"]->GetAttribute(u"class"), u" big");
+  byId["b"]->AddClass(u"small");
+  byId["b"]->AddClass(u"big");
+  EXPECT_EQ(byId["b"]->GetAttribute(u"class"), u" big small");
+  byId["b"]->RemoveClass(u"BIG");
+  EXPECT_EQ(byId["b"]->GetAttribute(u"class"), u"small");
+  EXPECT_FALSE(byId["b"]->Flags.Contains(efMultiClass));
+  const TClassesArray& c = byId["c"]->ClassHashes();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].s, u"a");
+  EXPECT_EQ(c[1].s, u"b");
+}
+
+TEST_F(StyledNode, CountersAndText) {
+  struct Case {
+    TListStyleType Style;
+    Integer N;
+    const char* Text;
+  } cases[] = {{lstUpperRoman, 1994, "MCMXCIV"}, {lstLowerRoman, 4, "iv"}, {lstUpperRoman, 0, ""},
+               {lstLowerAlpha, 3, "c"},          {lstDecimal, -2, "-2"},   {lstUpperAlpha, 1, "A"}};
+  for (const auto& c : cases) EXPECT_EQ(ToUTF8(TStyledHTMLNode::FormatCounter(c.Style, c.N)), c.Text);
+  Parse(u"<ol id=o start=5><li>a</li><li>b</li><li id=l3>c</li></ol>");
+  TCSSStyleSheet doc;
+  doc.Parse(u"li {display:list-item} ol {list-style-type: decimal}");
+  WalkElements(&root, [&](TStyledHTMLNode* e) {
+    e->SetBaseStyle(new TBaseElementStyle);
+    TCSSWeightList wl;
+    doc.GetElementSelectors(e, wl, *doc.Main);
+    e->BaseStyle()->SetProps(wl);
+  });
+  EXPECT_EQ(byId["l3"]->GetInnerText().substr(0, 5), u"\r\n7. ");
+  TStyledHTMLNode one;
+  one.Parse(u"<div><p>x</p></div>");
+  TStyledHTMLNode* p = AsStyledNode(one.FindNode(u"p"));
+  TStyledHTMLNode* div = AsStyledNode(one.FindNode(u"div"));
+  div->SetCounter(u"n", 1);
+  p->IncrementCounter(u"n");
+  p->IncrementCounter(u"missing");
+  EXPECT_EQ(div->Counters[0].Value, 2);
+  EXPECT_TRUE(div->Flags.Contains(efHasCounters));
+}
+
+TEST_F(StyledNode, RenamesAfterParsing) {
+  Parse(u"<body><div><body id=inner>x</body></div><c:red id=cr>y</c:red></body>");
+  EXPECT_EQ(byId["inner"]->Tag(), u"xbody");
+  EXPECT_EQ(byId["cr"]->Tag(), u"span");
+  EXPECT_EQ(ToUTF8(byId["cr"]->VirtualSelfStyle()), "color:red;");
+}
+
+TEST_F(StyledNode, Queries) {
+  Parse(u"<div><p id=a class=a>x</p><div><p id=b class='a c'>y</p></div><ul><li id=c>z</li></ul></div>");
+  PrepareClasses(&root);
+  auto ids = [](const IPtr<THtNodeList>& l) {
+    std::string r;
+    for (Integer i = 0; i < l->Count(); ++i)
+      r += (r.empty() ? "" : " ") + ToUTF8(static_cast<THtNode*>(l->Items(i))->GetAttribute(u"id"));
+    return r;
+  };
+  EXPECT_EQ(ids(root.JQuery(u".a")), "a b");
+  EXPECT_EQ(ids(root.JQuery(u".a", true)), "a");
+  EXPECT_EQ(ids(root.JQuery(u"li, .c")), "b c");
+  EXPECT_EQ(ids(root.JQuery(u"")), "");
+  EXPECT_EQ(ids(root.JQuery(u"}{")), "");
+  int seen = 0;
+  root.JQuery(u"p", [&](THtNode*, bool& more) { more = ++seen < 1; });
+  EXPECT_EQ(seen, 1);
+  std::unique_ptr<THtNodeList> plain(root.GetJQueryList(u"div p", false));
+  EXPECT_EQ(plain->Count(), 2);
+}
+
+TEST_F(StyledNode, LookupsAndFlags) {
+  Parse(u"<div id=d lang=de><p id=p lang=''><span id=s>x</span></p></div>");
+  EXPECT_EQ(byId["s"]->Lang(), u"de");
+  EXPECT_EQ(TStyledHTMLNode().Lang(), u"en");
+  TStyledHTMLNode orphan;
+  EXPECT_EQ(orphan.RootElement(), &orphan);
+  byId["d"]->SetFlag(efDrawn, true, false, true, nullptr);
+  EXPECT_TRUE(byId["s"]->Flags.Contains(efDrawn));
+  byId["s"]->SetFlag(efVisible, true, true, false, nullptr);
+  EXPECT_TRUE(byId["d"]->Flags.Contains(efVisible));
+  // GrowtoContainer stops at a fixed-width container.
+  byId["s"]->Container = byId["p"];
+  byId["p"]->Container = byId["d"];
+  byId["d"]->Container = byId["d"];
+  byId["p"]->SizeFlags = sfWidthFixed;
+  byId["s"]->GrowtoContainer();
+  EXPECT_TRUE(byId["p"]->SizeFlags & sfGrowToContainer);
+  EXPECT_FALSE(byId["d"]->SizeFlags & sfGrowToContainer);
+  // ColumnCount: a non-positive gap plus width gives one column.
+  TCSSStyleSheet s;
+  s.Parse(u"div {column-width: 10px; column-gap: -10px} p {column-width: 100px; column-gap: 0}");
+  for (auto* e : {byId["d"], byId["p"]}) {
+    e->SetBaseStyle(new TBaseElementStyle);
+    TCSSWeightList wl;
+    s.GetElementSelectors(e, wl, *s.Main);
+    e->BaseStyle()->SetProps(wl);
+  }
+  byId["p"]->InnerWidth = 350;
+  EXPECT_EQ(byId["d"]->ColumnCount(), 1);
+  EXPECT_EQ(byId["p"]->ColumnCount(), 3);
+  EXPECT_THROW(byId["p"]->GetPageWidth(), EAbstractError);
+  TStringList out;
+  byId["s"]->DebugPrint(u" ", out);
+  EXPECT_EQ(ToUTF8(out[0]), "&nbsp;<b>span</b>#s<span color=\"green\"></span> [0, 0] (0, 0, 0, 0)<br>");
+}
+
+}  // namespace
