@@ -28,8 +28,8 @@ Cardinal PackTag(StringView S) {
 // enough for any honest table, little enough that shared offsets multiply nothing.
 size_t LoadAllowance(size_t TableSize) { return 4 * TableSize + (size_t(1) << 20); }
 
-// Subtables one language system may bring to each glyph; a hostile table can
-// name the same lookups over and over.
+// Subtables the language systems of one pass may bring to each glyph; a hostile
+// table can name the same lookups over and over, under every script.
 constexpr size_t kMaxWalkEntries = size_t(1) << 17;
 
 Byte JoiningType(Cardinal C) { return C < CharJoiningTypes.size() ? CharJoiningTypes[C] : 0; }
@@ -325,6 +325,7 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
   std::vector<std::vector<TWalkEntry>> perScript(ScriptCount);
   std::vector<bool> built(ScriptCount, false);
   const bool rtl = Layout.IsRightToLeft();
+  size_t walkEntries = 0;
 
   auto build = [&](Integer ScriptIndex, std::vector<TWalkEntry>& Out) {
     const TOTFScript* script = FindScript(ScriptTags[ScriptIndex]);
@@ -361,8 +362,9 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
         if (li >= LookupCount()) continue;
         const TLookupTable* lookup = Lookup(li);
         for (Integer s = 0; s < lookup->SubtableCount(); ++s) {
-          if (Out.size() >= kMaxWalkEntries) return;
+          if (walkEntries >= kMaxWalkEntries) return;
           Out.push_back({lookup->Subtable(s), rule});
+          ++walkEntries;
         }
       }
     }
