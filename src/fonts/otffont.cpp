@@ -229,7 +229,7 @@ void TOTFFont::LoadFromStream(TStream& Stream) {
     Stream.SetPosition(t->Offset);
     t->LoadFromStream(Stream, TableBytesAllowed(Stream, t), t->Tag);
   }
-  // CFF outlines stay as the raw "CFF " table: the font round-trips as it is.
+  if (sfntVersion != kTrueType && CFF) ConvertOTTO();
 }
 
 void TOTFFont::LoadFromBytes(const TBytes& Bytes) {

@@ -26,6 +26,7 @@ class TOTFGSUBTable;
 class TOTFKerningTable;
 class TOTFUnknownTable;
 struct THtLayout;
+class TCFFFont;
 
 // Metaclass of the table family: the virtual constructor takes the owning font.
 class TOTFTableMeta : public TClass {
@@ -190,6 +191,13 @@ class TOTFFont : public TObject {
   void Shape(THtLayout& ALayout);
   void SetAdvances(THtLayout& ALayout) const;
 
+  // Replaces every table by the TrueType tables built from a CFF or Type 1
+  // program: outlines, metrics, names, glyph names and a character map.
+  void LoadFromCFF(TCFFFont& Program);
+  // A new (0, 3) format 4 subtable from the program's charset, codes or
+  // ToUnicode map, replacing the format 4 subtables (creating the cmap).
+  void BuildCMAPFromCFF(TCFFFont& Program);
+
   // sfnt bytes to WOFF bytes and back; a non-empty family name renames the font.
   static TBytes TTFtoWOFF(const TBytes& Bytes, const String& NewFamilyName);
   static TBytes WOFFtoTTF(const TBytes& Bytes, const String& NewFamilyName);
@@ -205,6 +213,11 @@ class TOTFFont : public TObject {
   Cardinal TableBytesAllowed(TStream& Stream, const TOTFTable* Table);
   UInt64 FLoadBudget = 0;
   void ClearSaved();
+  // Takes every table out of the list (the caller owns them); links become nil.
+  std::vector<std::unique_ptr<TOTFTable>> DetachTables();
+  // An "OTTO" font's CFF program becomes TrueType outlines; the font keeps its
+  // other tables.
+  void ConvertOTTO();
   void ApplyEditedSideBearings();
   // The linked tables in the order saves write them, then the rest in list order.
   std::vector<TOTFTable*> SaveOrder() const;

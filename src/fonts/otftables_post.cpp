@@ -1,6 +1,10 @@
 #include "fonts/otftables_post.h"
 
+#include <algorithm>
+
 #include "fonts/fonttables.h"
+#include "fonts/otftables_glyf.h"
+#include "fonts/otftables_maxp.h"
 
 VM_IMPLEMENT_CLASS(TOTFPostScriptTable)
 
@@ -34,8 +38,17 @@ void TOTFPostScriptTable::ReadData(TOTFReader& R) {
 }
 
 void TOTFPostScriptTable::WriteData(TOTFWriter& W) {
-  numGlyphs = Word(glyphNameIndex.size());
-  version = kVersion30;
+  // Names are written for every glyph of the saved font: glyphs beyond the
+  // names are .notdef, names beyond the glyphs are dropped.
+  size_t glyphs = glyphNameIndex.size();
+  const TOTFGlyphTable* glyf = Font ? Font->Glyf : nullptr;
+  if (glyf && glyf->HasRecords())
+    glyphs = glyf->Glyphs.size();
+  else if (Font && Font->Maxp)
+    glyphs = Font->Maxp->numGlyphs;
+  const bool names = !glyphNameIndex.empty() && glyphs > 0;
+  version = names ? kVersion20 : kVersion30;
+  numGlyphs = Word(names ? glyphs : glyphNameIndex.size());
   W.U32(version);
   W.U32(italicAngle);
   W.S16(underlinePosition);
@@ -45,6 +58,18 @@ void TOTFPostScriptTable::WriteData(TOTFWriter& W) {
   W.U32(maxMemType42);
   W.U32(minMemType1);
   W.U32(maxMemType1);
+  if (!names) return;
+  W.U16(numGlyphs);
+  for (size_t i = 0; i < glyphs; ++i) {
+    const Word index = i < glyphNameIndex.size() ? glyphNameIndex[i] : 0;
+    // An index naming a string the table lacks would make the file unreadable.
+    W.U16(index >= 258 + Names.size() ? 0 : index);
+  }
+  for (const TBytes& name : Names) {
+    const size_t len = std::min<size_t>(name.size(), 255);
+    W.U8(uint8_t(len));
+    W.Bytes(name.data(), len);
+  }
 }
 
 String TOTFPostScriptTable::GetGlyphName(Integer Glyph) const {

@@ -28,7 +28,7 @@ class TOTFPostScriptTable : public TOTFTable {
 
  protected:
   void ReadData(TOTFReader& R) override;
-  // Written as version 3.0, the 32-byte header only: a saved font carries no
-  // glyph names.
+  // Written as version 2.0 with the glyph names when there are any (one index
+  // per glyph of the font), else as version 3.0, the 32-byte header only.
   void WriteData(TOTFWriter& W) override;
 };

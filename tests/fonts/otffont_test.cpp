@@ -3,14 +3,19 @@
 #include <algorithm>
 
 #include "core/htzip.h"
+#include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_layout.h"
 #include "fonts/otftables_maxp.h"
+#include "fonts/otftables_hhea.h"
 #include "fonts/otftables_name.h"
+#include "fonts/otftables_os2.h"
+#include "fonts/otftables_post.h"
 #include "rtl/base64.h"
+#include "tests/fonts/cfftestutil.h"
 #include "tests/fonts/fonttestutil.h"
 
 namespace {
@@ -109,17 +114,60 @@ TEST_F(OTFFontTest, RequiredTables) {
   }
 }
 
-TEST_F(OTFFontTest, CFFFontRoundTripsItsTables) {
-  const TBytes cff = {1, 0, 4, 1, 0, 5, 6, 7, 8, 9};
+TEST_F(OTFFontTest, OTTOFontBecomesTrueTypeAndKeepsItsTables) {
+  InitializeFonts();
+  TTestCFF spec;
+  spec.CharStrings = {TCS().N(500).Op(14), TCS().N(600).N(0).N(0).Op(21).N(100).N(200).N(-100).Op(6).Op(14)};
+  spec.Charset = {34};  // A
+  const TBytes name = BE({{2, 0}, {2, 1}, {2, 18}, {2, 3}, {2, 1}, {2, 1033}, {2, 1}, {2, 4}, {2, 0}, {1, 0},
+                          {1, 'T'}, {1, 0}, {1, 'X'}});
+  TBytes os2(96, 0);
+  os2[4] = 0x02, os2[5] = 0xBC;  // usWeightClass 700
+  const TBytes cmap = BE({{2, 0}, {2, 1}, {2, 3}, {2, 1}, {4, 12}, {2, 4}, {2, 32}, {2, 0}, {2, 4}, {2, 4}, {2, 1},
+                          {2, 0}, {2, 0x263A}, {2, 0xFFFF}, {2, 0}, {2, 0x263A}, {2, 0xFFFF}, {2, Word(1 - 0x263A)},
+                          {2, 1}, {2, 0}, {2, 0}});
+  TBytes hhea = TestHhea(0);
+  hhea[4] = 0x03, hhea[5] = 0x20;  // ascender 800
   TOTFFont font;
-  font.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", cff}, {"head", TestHead()}, {"maxp", TestMaxp(3, 0x5000)},
-                                            {"hhea", TestHhea(0)}}));
-  ASSERT_NE(font.CFF, nullptr);
-  EXPECT_FALSE(font.IsTrueType());
-  const TBytes file = SaveSfnt(font);
-  EXPECT_EQ(TOTFReader(file).U32(), 0x4F54544Fu);
-  EXPECT_EQ(TableBytes(file, "CFF "), cff);
-  EXPECT_EQ(TableBytes(file, "maxp"), TestMaxp(3, 0x5000));  // version 0.5 keeps its 6 bytes
+  font.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", TestHead()},
+                                            {"maxp", TestMaxp(2, 0x5000)}, {"hhea", hhea}, {"name", name},
+                                            {"OS/2", os2}, {"cmap", cmap}, {"GSUB", TBytes{0, 1, 0, 0}},
+                                            {"kern", TBytes{0, 0, 0, 0}}, {"GDEF", TBytes{1, 2, 3}},
+                                            {"DSIG", TBytes{0, 0, 0, 1}}, {"post", TBytes(32, 0)}}));
+  EXPECT_TRUE(font.IsTrueType());
+  std::vector<String> tags;
+  for (Integer i = 0; i < font.TableCount(); ++i) tags.push_back(OTFTagToStr(font.Tables(i)->Tag));
+  EXPECT_EQ(tags, (std::vector<String>{u"OS/2", u"glyf", u"head", u"hhea", u"hmtx", u"loca", u"maxp", u"name",
+                                       u"post", u"cmap", u"GSUB", u"kern", u"GDEF"}));
+  EXPECT_EQ(font.CFF, nullptr);
+  EXPECT_NE(font.GSUB, nullptr);
+  EXPECT_NE(font.Kern, nullptr);
+  // The font's own map (here U+263A to glyph 1), names and OS/2 data.
+  EXPECT_EQ(font.Cmap->CharToGlyph(0x263A), 1);
+  EXPECT_EQ(font.Cmap->CharToGlyph(0x41), 0);
+  EXPECT_EQ(font.Name->Strings, (std::vector<TBytes>{{0, 'T', 0, 'X'}}));
+  EXPECT_EQ(font.OS2->usWeightClass, 700);
+  EXPECT_EQ(font.Hhea->ascender, 800);
+  EXPECT_EQ(font.GetGlyphName(1), u"A");
+  EXPECT_EQ(font.GetAdvanceWidth(1), 600);
+
+  // Saved and loaded again: TrueType with the glyph names and the kept tables.
+  TOTFFont back;
+  back.LoadFromBytes(SaveSfnt(font));
+  EXPECT_TRUE(back.IsTrueType());
+  EXPECT_EQ(back.Glyf->GlyphCount(), 2);
+  EXPECT_EQ(back.GetGlyphName(1), u"A");
+  EXPECT_EQ(back.Post->version, 0x00020000u);
+  ASSERT_NE(back.FindTable(OTFTag("GDEF")), nullptr);
+  EXPECT_EQ(static_cast<TOTFUnknownTable*>(back.FindTable(OTFTag("GDEF")))->Data, (TBytes{1, 2, 3}));
+  EXPECT_EQ(back.FindTable(OTFTag("DSIG")), nullptr);
+
+  // An "OTTO" font without a CFF program stays as it is.
+  TOTFFont plain;
+  plain.LoadFromBytes(BuildSfnt(0x4F54544F, {{"head", TestHead()}, {"maxp", TestMaxp(3, 0x5000)},
+                                             {"hhea", TestHhea(0)}}));
+  EXPECT_FALSE(plain.IsTrueType());
+  EXPECT_EQ(TableBytes(SaveSfnt(plain), "maxp"), TestMaxp(3, 0x5000));  // version 0.5 keeps its 6 bytes
 }
 
 TEST_F(OTFFontTest, LinksAndDeleteTable) {

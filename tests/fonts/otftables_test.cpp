@@ -146,11 +146,17 @@ TEST(OTFTables, SaveRecomputesSummaries) {
   EXPECT_EQ(TableBytes(file, "OS/2").size(), 96u);
   EXPECT_EQ(back.OS2->xAvgCharWidth, 333);
 
-  // post: version 3.0, header only, so the saved font carries no glyph names.
-  EXPECT_EQ(TableBytes(file, "post").size(), 32u);
-  EXPECT_EQ(back.Post->version, 0x00030000u);
-  EXPECT_EQ(back.GetGlyphName(0), u"");
+  // post: the glyph names survive as version 2.0, the font's own names after
+  // the indexes (32 + 2 + 3 * 2 + 1 + 9 bytes).
+  EXPECT_EQ(TableBytes(file, "post").size(), 50u);
+  EXPECT_EQ(back.Post->version, 0x00020000u);
+  EXPECT_EQ((std::vector<String>{back.GetGlyphName(0), back.GetGlyphName(1), back.GetGlyphName(2)}),
+            (std::vector<String>{u".notdef", u"space", u"Alpha.alt"}));
   EXPECT_EQ(back.Post->italicAngle, 0xFFF40000u);
+  // Without names the table is written as version 3.0, the header only.
+  back.Post->glyphNameIndex.clear();
+  EXPECT_EQ(TableBytes(SaveSfnt(back), "post").size(), 32u);
+  EXPECT_EQ(back.Post->version, 0x00030000u);
   // The glyphs keep their bytes.
   EXPECT_EQ(back.Glyf->Glyphs[2].Data, font.Glyf->Glyphs[2].Data);
   EXPECT_TRUE(back.Glyf->Glyphs[1].Empty);

@@ -7,8 +7,8 @@ reads from a few installed fonts, as digests the font engine tests compare with.
 Per font (path below /usr/share/fonts):
     font <path>
     glyphs <maxp numGlyphs>
-    names <CRC-32 of the post table glyph names, one per line ("\\n" after each);
-           all empty for a font without version 2.0 names>
+    names <CRC-32 of the glyph names, one per line ("\\n" after each): the post
+           table's version 2.0 names, the charset's for CFF outlines, else all empty>
     advances <CRC-32 of the hmtx advances in decimal, one per line>
     cmap <platform> <encoding> <format> <mapped codes> <CRC-32 of "<code> <glyph>\\n"
          lines in ascending code order>   (one line per subtable, in file order)
@@ -37,7 +37,9 @@ def main():
         order = font.getGlyphOrder()
         index = {n: i for i, n in enumerate(order)}
         post = font["post"]
-        if post.formatType == 2.0:
+        if "CFF " in font:
+            names = list(order)  # named by the CFF charset
+        elif post.formatType == 2.0:
             mapping = getattr(post, "mapping", {})
             names = [mapping.get(g, g) for g in order]
         else:

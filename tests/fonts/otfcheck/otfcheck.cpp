@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/core_init.h"
+#include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_maxp.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitializeCore();
+  InitializeFonts();
   const String file = UTF8ToString(argv[1]);
   const String dir = UTF8ToString(argv[2]);
   try {

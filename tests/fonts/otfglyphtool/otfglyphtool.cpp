@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/core_init.h"
+#include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (!((mode == "svg" && argc == 5) || (mode == "move" && argc == 8))) return Usage();
   InitializeCore();
+  InitializeFonts();
   try {
     TOTFFont font;
     font.LoadFromFile(UTF8ToString(argv[2]));
