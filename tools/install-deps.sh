@@ -8,7 +8,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libbenchmark-de
   libgtk-3-dev libcurl4-openssl-dev libssl-dev)
 # Real-world inputs that tests read from the machine.
 test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberation2
-  fonts-noto-core fonts-urw-base35 python3-doc fonts-hosny-amiri
+  fonts-noto-core fonts-urw-base35 python3-doc fonts-hosny-amiri fonts-freefont-otf fonts-cantarell
+  fonts-lmodern fonts-unifont
   python3 openssl)  # the HTTP tests' local servers and their certificates
 run_pkgs=(ca-certificates)
 

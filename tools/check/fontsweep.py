@@ -4,7 +4,8 @@ compare the results with fontTools (python3-fonttools), the reference reader.
 
     tools/check/fontsweep.py [--build build] [--limit N] [font ...]
 
-Without font arguments every .ttf and .otf under /usr/share/fonts is checked.
+Without font arguments every .ttf and .otf under /usr/share/fonts is checked,
+except fonts with CFF outlines (tools/check/cffcheck.py checks those).
 For each font the engine's helper (build/tests/fonts/otfcheck) loads the font
 and writes its glyph names, advances, character maps and the font saved as
 TrueType and WOFF; then:
@@ -211,6 +212,9 @@ def main():
     otfcheck = os.path.join(args.build, "tests", "fonts", "otfcheck")
     fonts = args.fonts or sorted(glob.glob("/usr/share/fonts/**/*.ttf", recursive=True) +
                                  glob.glob("/usr/share/fonts/**/*.otf", recursive=True))
+    # Fonts with CFF outlines load as TrueType outlines: tools/check/cffcheck.py
+    # checks them.
+    fonts = [f for f in fonts if "CFF " not in TTFont(f, lazy=True).reader.keys()]
     if args.limit:
         fonts = fonts[:args.limit]
     failed = 0

@@ -1,0 +1,180 @@
+// Installed OpenType fonts with CFF outlines, loaded as TrueType outlines,
+// against what the reference reader draws and reads in them
+// (tests/fixtures/fonts/cffreference.txt, written by tools/golden/cffreference.py),
+// and a seac composite (tests/fixtures/fonts/seac.otf, tools/golden/seacfont.py).
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "fonts/fonts_init.h"
+#include "fonts/otffont.h"
+#include "fonts/otftables_cmap.h"
+#include "fonts/otftables_glyf.h"
+#include "tests/fonts/cfftestutil.h"
+#include "tests/fonts/fonttestutil.h"
+
+namespace {
+
+struct TRefPoint {
+  double X, Y;
+  int Curve;
+};
+using TRefOutline = std::vector<std::vector<TRefPoint>>;
+
+struct TCFFReference {
+  std::string Path;
+  bool CID = false;
+  Integer Glyphs = 0;
+  std::string Names, Advances, CmapCrc;
+  size_t CmapCount = 0;
+  std::vector<std::pair<Cardinal, Cardinal>> CmapCodes;  // ranges
+  std::vector<std::pair<Integer, TRefOutline>> Outlines;
+};
+
+TRefOutline ParseOutline(std::istringstream& s) {
+  TRefOutline out(1);
+  std::string tok;
+  while (s >> tok) {
+    if (tok == "|") {
+      out.emplace_back();
+      continue;
+    }
+    TRefPoint p{};
+    std::sscanf(tok.c_str(), "%lf,%lf,%d", &p.X, &p.Y, &p.Curve);
+    out.back().push_back(p);
+  }
+  if (out.size() == 1 && out[0].empty()) out.clear();
+  return out;
+}
+
+std::vector<TCFFReference> ReadReference() {
+  std::ifstream in("tests/fixtures/fonts/cffreference.txt");
+  std::vector<TCFFReference> refs;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string key;
+    s >> key;
+    if (key == "font") {
+      refs.emplace_back();
+      int cid = 0;
+      s >> refs.back().Path >> cid;
+      refs.back().CID = cid;
+    } else if (key == "glyphs") {
+      s >> refs.back().Glyphs;
+    } else if (key == "names") {
+      s >> refs.back().Names;
+    } else if (key == "advances") {
+      s >> refs.back().Advances;
+    } else if (key == "cmap") {
+      s >> refs.back().CmapCount >> refs.back().CmapCrc;
+      std::string range;
+      while (s >> range) {
+        Cardinal a = 0, b = 0;
+        std::sscanf(range.c_str(), "%u-%u", &a, &b);
+        refs.back().CmapCodes.push_back({a, b});
+      }
+    } else if (key == "outline") {
+      Integer glyph = 0;
+      s >> glyph;
+      refs.back().Outlines.push_back({glyph, ParseOutline(s)});
+    }
+  }
+  return refs;
+}
+
+std::string Crc(const std::string& text) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08lx",
+                crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())) & 0xFFFFFFFFul);
+  return buf;
+}
+
+// Empty when the glyph's on-curve points are the reference's within 0.5 (line
+// ends) or 1 (curve points), else the first difference.
+std::string OutlineFault(const TOTFGlyph& Glyph, const TRefOutline& Ref) {
+  const auto ours = OnCurveContours(Glyph);
+  if (ours.size() != Ref.size()) return std::to_string(ours.size()) + " contours, reference " + std::to_string(Ref.size());
+  for (size_t c = 0; c < Ref.size(); ++c) {
+    if (ours[c].size() != Ref[c].size())
+      return "contour " + std::to_string(c) + " has " + std::to_string(ours[c].size()) + " points, reference " +
+             std::to_string(Ref[c].size());
+    for (size_t i = 0; i < Ref[c].size(); ++i) {
+      const double tol = Ref[c][i].Curve ? 1.0 : 0.5;
+      if (std::fabs(ours[c][i].first - Ref[c][i].X) > tol || std::fabs(ours[c][i].second - Ref[c][i].Y) > tol)
+        return "point " + std::to_string(i) + " of contour " + std::to_string(c);
+    }
+  }
+  return "";
+}
+
+class OTFCFFReference : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitFontTests();
+    InitializeFonts();
+  }
+};
+
+TEST_F(OTFCFFReference, InstalledFontsReadLikeTheReference) {
+  const std::vector<TCFFReference> refs = ReadReference();
+  ASSERT_FALSE(refs.empty());
+  size_t checked = 0;
+  for (const TCFFReference& ref : refs) {
+    if (access(ref.Path.c_str(), R_OK) != 0) continue;
+    ++checked;
+    SCOPED_TRACE(ref.Path);
+    TOTFFont font;
+    font.LoadFromFile(UTF8ToString(ref.Path));
+    ASSERT_TRUE(font.IsTrueType());
+    ASSERT_EQ(font.Glyf->GlyphCount(), ref.Glyphs);
+    std::string names, advances;
+    for (Integer g = 0; g < ref.Glyphs; ++g) {
+      names += ToUTF8(font.GetGlyphName(g)) + "\n";
+      advances += std::to_string(font.GetAdvanceWidth(g)) + "\n";
+    }
+    if (!ref.CID) EXPECT_EQ(Crc(names), ref.Names);
+    EXPECT_EQ(Crc(advances), ref.Advances);
+    // Every code of the reference's best map maps to the same glyph.
+    std::string cmap;
+    for (const auto& [first, last] : ref.CmapCodes)
+      for (Cardinal c = first; c <= last; ++c)
+        cmap += std::to_string(c) + " " + std::to_string(font.Cmap->CharToGlyph(c)) + "\n";
+    EXPECT_EQ(Crc(cmap), ref.CmapCrc);
+    for (const auto& [glyph, outline] : ref.Outlines)
+      EXPECT_EQ(OutlineFault(font.Glyf->Glyphs[size_t(glyph)], outline), "") << "glyph " << glyph;
+    // The saved font lists the same glyphs with valid checksums.
+    TOTFFont back;
+    const TBytes saved = SaveSfnt(font);
+    EXPECT_EQ(ChecksumFault(saved), "");
+    back.LoadFromBytes(saved);
+    EXPECT_EQ(back.Glyf->GlyphCount(), ref.Glyphs);
+    if (!ref.CID) EXPECT_EQ(back.GetGlyphName(ref.Glyphs - 1), font.GetGlyphName(ref.Glyphs - 1));
+  }
+  if (!checked) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+TEST_F(OTFCFFReference, SeacDrawsBaseAndAccent) {
+  // Aacute is "endchar" with the operands 200 220 65 194: A at the origin and
+  // acute moved by (200, 220).
+  TOTFFont font;
+  font.LoadFromFile(u"tests/fixtures/fonts/seac.otf");
+  auto glyph = [&](const char16_t* name) -> const TOTFGlyph& {
+    for (Integer g = 0; g < font.Glyf->GlyphCount(); ++g)
+      if (font.GetGlyphName(g) == name) return font.Glyf->Glyphs[size_t(g)];
+    throw Exception(u"no glyph");
+  };
+  auto expected = OnCurveContours(glyph(u"A"));
+  for (auto c : OnCurveContours(glyph(u"acute"))) {
+    for (auto& p : c) p.first += 200, p.second += 220;
+    expected.push_back(c);
+  }
+  EXPECT_EQ(OnCurveContours(glyph(u"Aacute")), expected);
+  EXPECT_FALSE(glyph(u"Aacute").Empty);
+}
+
+}  // namespace
