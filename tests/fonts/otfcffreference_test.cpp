@@ -147,10 +147,14 @@ TEST_F(OTFCFFReference, InstalledFontsReadLikeTheReference) {
     EXPECT_EQ(Crc(cmap), ref.CmapCrc);
     for (const auto& [glyph, outline] : ref.Outlines)
       EXPECT_EQ(OutlineFault(font.Glyf->Glyphs[size_t(glyph)], outline), "") << "glyph " << glyph;
-    // The saved font lists the same glyphs with valid checksums.
+    // Glyph pictures work on the converted outlines.
+    EXPECT_NE(font.Glyf->Glyphs[size_t(ref.Glyphs - 1)].AsSVG(*font.Glyf, u"", 1000).find(u"<path"), String::npos);
+    // The saved font lists the same glyphs with valid checksums, as TrueType
+    // and as WOFF.
     TOTFFont back;
     const TBytes saved = SaveSfnt(font);
     EXPECT_EQ(ChecksumFault(saved), "");
+    EXPECT_EQ(ChecksumFault(WOFFToSfnt(SaveWOFF(font))), "");
     back.LoadFromBytes(saved);
     EXPECT_EQ(back.Glyf->GlyphCount(), ref.Glyphs);
     if (!ref.CID) EXPECT_EQ(back.GetGlyphName(ref.Glyphs - 1), font.GetGlyphName(ref.Glyphs - 1));
