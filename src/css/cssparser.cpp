@@ -22,8 +22,11 @@ bool TCSSMediaSet::ReadToken(TCSSTokenizer& T) {
 }
 
 String TCSSMediaSet::AsString() const {
+  // Leading blanks are left out, so that the text reads back to the same text.
   String r = u"@media ";
-  for (const TCSSToken& t : Tokens) r += t.Name;
+  size_t i = 0;
+  while (i < Tokens.size() && Tokens[i].CType == ctSpace) ++i;
+  for (; i < Tokens.size(); ++i) r += Tokens[i].Name;
   return r;
 }
 

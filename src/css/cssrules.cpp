@@ -461,12 +461,28 @@ void TCSSSection::ExpandTextDecoration(TCSSValue& V) {
 
 // ---- Text forms ------------------------------------------------------------------
 
+namespace {
+
+// A string token in single quotes, so that it reads back as a string (an empty
+// one or one holding signs included).
+String QuotedString(const String& S) {
+  String r = u"'";
+  for (Char c : S) {
+    if (c == '\'' || c == '\\') r += u'\\';
+    r += c;
+  }
+  return r + u"'";
+}
+
+}  // namespace
+
 String CSSValueToString(const TCSSValue& V) {
   String r = V.NameToken.Name + u":";
+  // A value holding blanks outside strings is wrapped in quotes as a whole.
   bool quote = false;
   if (!V.Tokens.empty() && V.Tokens[0].CType != ctURI)
     for (const TCSSToken& t : V.Tokens)
-      if (t.CType == ctSpace || t.Name.find(u' ') != String::npos) {
+      if (t.CType != ctString && (t.CType == ctSpace || t.Name.find(u' ') != String::npos)) {
         quote = true;
         break;
       }
@@ -493,6 +509,10 @@ String CSSValueToString(const TCSSValue& V) {
         break;
       case ctSpace:
         r += u" ";
+        break;
+      case ctString:
+        if (!firstToken) r += u" ";
+        r += quote ? t.Name : QuotedString(t.Name);
         break;
       default:
         if (!firstToken) r += u" ";

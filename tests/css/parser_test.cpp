@@ -85,7 +85,7 @@ TEST_F(Parser, MediaSets) {
   }
   TCSSParser p(u"@media print { p {a:b} } q {c:d}", true);
   p.ReadSection();
-  EXPECT_EQ(ToUTF8(p.Section->MediaSet->AsString()), "@media  print ");  // the tokens as read
+  EXPECT_EQ(ToUTF8(p.Section->MediaSet->AsString()), "@media print ");
   p.ReadSection();
   EXPECT_EQ(p.Section->MediaSet, DefaultMediaSet());
 }

@@ -135,7 +135,7 @@ TEST_F(StyleSheet, TextFormsAndEdits) {
   TCSSStyleSheet s;
   s.Parse(u"p {color:red} @media print { a {margin:0} } q {x:y}");
   EXPECT_EQ(ToUTF8(s.AsString()),
-            "p\r\n{  color:red;\r\n}\r\n@media  print {\r\na\r\n{  margin:0;\r\n}\r\n}\r\nq\r\n{  x:y;\r\n}\r\n");
+            "p\r\n{  color:red;\r\n}\r\n@media print {\r\na\r\n{  margin:0;\r\n}\r\n}\r\nq\r\n{  x:y;\r\n}\r\n");
   s.ClearSection(u"q");
   EXPECT_EQ(s.SectionCount(), 2);
   s.DeleteProperty(u"COLOR");
