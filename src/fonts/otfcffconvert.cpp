@@ -91,7 +91,9 @@ void TOTFFont::LoadFromCFF(TCFFFont& Program) {
   BuildCMAPFromCFF(Program);
 
   const double m0 = Program.FFontMatrix[0];
-  const Integer unitsPerEm = m0 != 0 ? RoundHalfEven(1.0 / m0) : 1000;
+  Integer unitsPerEm = m0 != 0 ? RoundHalfEven(1.0 / m0) : 1000;
+  // A matrix no font uses (negative, or a scale the 16-bit field cannot hold).
+  if (unitsPerEm < 1 || unitsPerEm > 65535) unitsPerEm = 1000;
   TOTFFontHeaderTable& head = *Head;
   head.majorVersion = 1;
   head.minorVersion = 0;

@@ -97,6 +97,26 @@ TEST_F(CFFConvertTest, TablesMetricsAndNames) {
   EXPECT_TRUE(font.Glyf->Glyphs[2].Empty);
 }
 
+TEST_F(CFFConvertTest, UnitsPerEmFromTheFontMatrix) {
+  struct {
+    std::vector<double> matrix;
+    Word unitsPerEm;
+  } cases[] = {
+      {{}, 1000}, {{1.0 / 2048, 0, 0, 1.0 / 2048, 0, 0}, 2048}, {{0, 0, 0, 0, 0, 0}, 1000},
+      {{-0.001, 0, 0, 0.001, 0, 0}, 1000}, {{1e-9, 0, 0, 1e-9, 0, 0}, 1000},
+  };
+  for (const auto& c : cases) {
+    TTestCFF spec;
+    spec.CharStrings = {TCS().Op(14)};
+    if (!c.matrix.empty()) spec.TopExtra = {{12 * 256 + 7, c.matrix}};
+    TCFFFont program;
+    program.LoadCFF(BuildCFF(spec));
+    TOTFFont font;
+    font.LoadFromCFF(program);
+    EXPECT_EQ(font.Head->unitsPerEm, c.unitsPerEm) << (c.matrix.empty() ? 0 : c.matrix[0]);
+  }
+}
+
 TEST_F(CFFConvertTest, CharacterMaps) {
   TTestCFF spec;
   spec.CharStrings = std::vector<TBytes>(4, TCS().Op(14));
