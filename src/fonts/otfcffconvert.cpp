@@ -1,6 +1,7 @@
 // CFF and Type 1 programs to TrueType outlines: TOTFFont::LoadFromCFF builds the
 // ten tables of a TrueType font from a parsed program, and an "OTTO" font keeps
 // what it carries besides its outlines.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -304,12 +305,21 @@ void TOTFFont::ConvertOTTO() {
           Head->macStyle = own.macStyle;
         }
         break;
+      case OTFTag("hmtx"):
+        // The font's advances are what renderers use, also where a charstring
+        // width disagrees; the side bearings follow the new outlines.
+        if (t->Is<TOTFHMetricsTable>()) {
+          const TOTFHMetricsTable& own = *static_cast<TOTFHMetricsTable*>(t.get());
+          if (own.HasRecords() && !own.Metrics.empty())
+            for (size_t i = 0; i < Hmtx->Metrics.size(); ++i)
+              Hmtx->Metrics[i].advanceWidth = own.Metrics[std::min(i, own.Metrics.size() - 1)].advanceWidth;
+        }
+        break;
       // Outline data of the CFF flavour, and a signature the conversion breaks.
       case OTFTag("CFF "):
       case OTFTag("CFF2"):
       case OTFTag("VORG"):
       case OTFTag("DSIG"):
-      case OTFTag("hmtx"):
       case OTFTag("maxp"):
       case OTFTag("post"):
       case OTFTag("loca"):

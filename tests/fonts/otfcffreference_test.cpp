@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fonts/cfffont.h"
 #include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
@@ -139,6 +140,20 @@ TEST_F(OTFCFFReference, InstalledFontsReadLikeTheReference) {
     }
     if (!ref.CID) EXPECT_EQ(Crc(names), ref.Names);
     EXPECT_EQ(Crc(advances), ref.Advances);
+    // The CFF program alone, as a PDF file embeds it, gives the same advances
+    // through its charstring widths and Private DICTs.
+    {
+      TFileStream file(UTF8ToString(ref.Path), fmOpenRead);
+      TBytes bytes(size_t(file.Size()));
+      file.ReadBuffer(bytes.data(), Integer(bytes.size()));
+      TCFFFont program;
+      program.LoadCFF(TableBytes(bytes, "CFF "));
+      TOTFFont bare;
+      bare.LoadFromCFF(program);
+      std::string widths;
+      for (Integer g = 0; g < ref.Glyphs; ++g) widths += std::to_string(bare.GetAdvanceWidth(g)) + "\n";
+      EXPECT_EQ(Crc(widths), ref.Advances) << "charstring widths";
+    }
     // Every code of the reference's best map maps to the same glyph.
     std::string cmap;
     for (const auto& [first, last] : ref.CmapCodes)
