@@ -191,6 +191,8 @@ Int64 StrToInt64Def(StringView s, Int64 def);
 
 String UpperCase(StringView s);  // ASCII letters only
 String LowerCase(StringView s);  // ASCII letters only
+// Every letter of Unicode lower-cased by its one-to-one mapping (İ gives i).
+String AnsiLowerCase(StringView s);
 String Trim(StringView s);       // drops characters <= ' ' at both ends
 String TrimLeft(StringView s);
 String TrimRight(StringView s);

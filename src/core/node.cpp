@@ -122,6 +122,22 @@ void THtNode::StoreContent(const String& Value) {
   }
 }
 
+void THtNode::AppendContent(StringView Value) {
+  if (Value.empty()) return;
+  if (FKind & kText) {
+    FSlot.Text.append(Value);
+    return;
+  }
+  TParts& p = FSlot.Parts;
+  if (!p.Children && !p.Attributes && !p.Content) {
+    StoreContent(String(Value));
+  } else if (p.Content) {
+    p.Content->append(Value);
+  } else {
+    p.Content = new String(Value);
+  }
+}
+
 void THtNode::SetContent(const String& Value) { StoreContent(Value); }
 
 void THtNode::SetParent(THtNode* Value) { FParent = Value; }

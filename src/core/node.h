@@ -227,6 +227,8 @@ class THtNode : public TObject {
   void AdoptAttributes(std::unique_ptr<THtAttributes> AList);
   // The base behaviour of SetContent.
   void StoreContent(const String& Value);
+  // Appends to the content in place (a parser gathering runs).
+  void AppendContent(StringView Value);
   // A finished node whose plain child list holds one child keeps that child in
   // place of the list: the list is made again when someone asks for it.
   void PackChildList();

@@ -1,0 +1,48 @@
+// Unicode lower-casing from a generated table (tools/gen/lowercase.py).
+#include <algorithm>
+
+#include "rtl/sysutils.h"
+
+namespace {
+
+struct TCaseRun {
+  uint32_t First, Last;
+  int32_t Delta;
+  uint32_t Step;
+};
+
+constexpr TCaseRun kLowerRuns[] = {
+#include "rtl/lowercase.inc"
+};
+
+uint32_t LowerCodePoint(uint32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  const TCaseRun* end = std::end(kLowerRuns);
+  const TCaseRun* r = std::upper_bound(std::begin(kLowerRuns), end, c,
+                                       [](uint32_t v, const TCaseRun& run) { return v < run.First; });
+  if (r == std::begin(kLowerRuns)) return c;
+  --r;
+  if (c > r->Last || (c - r->First) % r->Step != 0) return c;
+  return uint32_t(int32_t(c) + r->Delta);
+}
+
+}  // namespace
+
+String AnsiLowerCase(StringView s) {
+  String r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const Char u = s[i];
+    if (u < 0xD800 || u > 0xDFFF) {
+      r.push_back(Char(LowerCodePoint(u)));
+      ++i;
+    } else if (u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      AppendCodePoint(r, LowerCodePoint(0x10000 + ((uint32_t(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00)));
+      i += 2;
+    } else {
+      r.push_back(u);  // an unpaired surrogate stays as it is
+      ++i;
+    }
+  }
+  return r;
+}
