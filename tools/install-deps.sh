@@ -10,7 +10,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libbenchmark-de
 test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberation2
   fonts-noto-core fonts-urw-base35 python3-doc fonts-hosny-amiri fonts-freefont-otf fonts-cantarell
   fonts-lmodern fonts-unifont
-  python3 openssl)  # the HTTP tests' local servers and their certificates
+  python3 openssl  # the HTTP tests' local servers and their certificates
+  shared-mime-info iso-codes fontconfig-config)  # real XML and JSON files
 run_pkgs=(ca-certificates)
 
 want=("${build_pkgs[@]}")

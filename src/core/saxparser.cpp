@@ -1,5 +1,6 @@
 #include "core/saxparser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/charrefs.h"
@@ -291,6 +292,20 @@ void THtSAXXMLParser::ReadAttributes() {
   }
 }
 
+bool THtSAXXMLParser::SkipComment(const String& AName) {
+  if (!AName.starts_with(u"!--")) return false;
+  // The dashes at the end of the name may begin the "-->".
+  int dashes = 0;
+  for (size_t i = AName.size(); i > 3 && AName[i - 1] == '-' && dashes < 2; --i) ++dashes;
+  for (;;) {
+    if (FBufStart >= FBufEnd && FillBuffer() == 0) return true;
+    const uint8_t b = At(0);
+    ++FBufStart;
+    if (b == '>' && dashes >= 2) return true;
+    dashes = b == '-' ? std::min(dashes + 1, 2) : 0;
+  }
+}
+
 void THtSAXXMLParser::ApplyDeclaration() {
   DeclarationSeen = true;
   // Text turned from UTF-16 into UTF-8 stays UTF-8 whatever it declares.
@@ -337,9 +352,11 @@ bool THtSAXXMLParser::Next() {
     ReadName(FTag);
     ++Level;
     FAttributes->Clear();
+    FLastEvent = seTagStart;
+    // A comment is one start event; nothing inside it is read as markup.
+    if (SkipComment(FTag)) return true;
     ReadAttributes();
     if (Ensure(1) > 0 && At(0) == '>') ++FBufStart;
-    FLastEvent = seTagStart;
     if (!DeclarationSeen && FTag == u"?xml") ApplyDeclaration();
     return true;
   }
@@ -397,6 +414,7 @@ void THtSAXXMLParser::ExtractText(TFastString& FS, const THtTextCallback& AOnTex
       if (name == u"head") head = true;
       ++Level;
       FLastEvent = seTagStart;
+      if (SkipComment(name)) continue;
       if (!DeclarationSeen && name == u"?xml") {
         FAttributes->Clear();
         ReadAttributes();

@@ -1,7 +1,8 @@
 // The streaming XML reader: events (start tag with attributes, end tag, text with
 // its references decoded) read from a forward stream through one reused buffer,
 // without a tree. A pragmatic scanner, not a validating one: it knows tags,
-// attributes, text and character references, and reads anything else as it comes.
+// attributes, text and character references, and reads anything else as it comes;
+// a comment is one start event whose content is passed over.
 #pragma once
 
 #include <functional>
@@ -90,6 +91,8 @@ class THtSAXXMLParser : public TObject {
   void ReadName(String& s);
   void ReadAttributes();
   void ApplyDeclaration();
+  // After a name beginning "!--": passes over the rest of the comment.
+  bool SkipComment(const String& AName);
   [[noreturn]] void IncorrectXML();
   Integer UTF16ToUTF8(uint8_t* dest, Integer room);
 };

@@ -58,7 +58,10 @@ TEST(SAXParser, EventTable) {
       {"<a/>", "<a>1</a>0"},
       {"<a x=\"1\" Y='2' z>t</a >", "<a x=1 y='2'>1[t]1</a>0"},  // valueless dropped, names lower-cased
       {"<?xml version=\"1.0\"?><r/>", "<?xml version=1.0>1</?xml>0<r>1</r>0"},
-      {"<!-- a b --><r/>", "<!-->1<r>2</r>1"},  // a comment's words are valueless attributes
+      // A comment is one start event (never closed); nothing in it is markup.
+      {"<!-- a b --><r/>", "<!-->1<r>2</r>1"},
+      {"<!-- <b>x</b> a/b -- --><r/>", "<!-->1<r>2</r>1"},
+      {"<!--c--><r/><!---->", "<!--c-->1<r>2</r>1<!---->2"},
       {"<a>&lt;&gt;&amp;&quot;&#65;&#x41;</a>", "<a>1[<>&\"AA]1</a>0"},
       {"<a>&bogus; &amp x &#x1F600; &#x110000; &nbsp</a>",
        "<a>1[&bogus; &x \xF0\x9F\x98\x80 \xEF\xBF\xBD \xC2\xA0]1</a>0"},
@@ -152,6 +155,7 @@ TEST(SAXParser, ExtractText) {
       {"<a>  lead</a>  <b>mid   dle</b>", "lead mid   dle"},
       {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xE9</a>", "\xC3\xA9"},
       {"<a title=\"x>y\">t</a>", "t"},
+      {"<p>a<!-- b/c <i>d</i> -->e</p>", "\rae\r"},
       {"<a", ""},
   };
   for (const auto& c : cases) {
