@@ -1,0 +1,189 @@
+#include "vcl/extctrls.h"
+
+#include <algorithm>
+
+#include "vcl/forms.h"
+#include "vcl/gtkhost.h"
+
+VM_IMPLEMENT_CLASS(TCustomPanel)
+VM_IMPLEMENT_CLASS(TPanel)
+VM_IMPLEMENT_CLASS(TSplitter)
+VM_IMPLEMENT_CLASS(TTimer)
+
+// ---- TCustomPanel -------------------------------------------------------------
+
+TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 185, 41);
+  SetColor(clBtnFace);
+  FControlStyle += csAcceptsControls;
+}
+
+void TCustomPanel::SetBevelOuter(TBevelCut V) {
+  if (V == FBevelOuter) return;
+  FBevelOuter = V;
+  Realign();
+  Invalidate();
+}
+
+void TCustomPanel::AdjustClientRect(TRect& R) {
+  if (FBevelOuter != bvNone) {
+    R.Left += FBevelWidth;
+    R.Top += FBevelWidth;
+    R.Right -= FBevelWidth;
+    R.Bottom -= FBevelWidth;
+  }
+}
+
+void TCustomPanel::Paint() {
+  TCanvas& C = Canvas();
+  const TRect R = ClientRect();
+  if (FBevelOuter == bvRaised || FBevelOuter == bvLowered) {
+    const TColor Light = clBtnHighlight, Dark = clBtnShadow;
+    const bool Raised = FBevelOuter == bvRaised;
+    C.SetPenWidth(1);
+    C.SetPenColor(Raised ? Light : Dark);
+    C.MoveTo(R.Left, R.Bottom - 1);
+    C.LineTo(R.Left, R.Top);
+    C.LineTo(R.Right - 1, R.Top);
+    C.SetPenColor(Raised ? Dark : Light);
+    C.LineTo(R.Right - 1, R.Bottom - 1);
+    C.LineTo(R.Left, R.Bottom - 1);
+  }
+  if (!Caption().empty()) {
+    C.Font().Assign(Font());
+    C.SetBrushStyle(bsClear);
+    const TSize S = C.TextExtent(Caption());
+    C.TextOut((R.Width() - S.cx) / 2, (R.Height() - S.cy) / 2, Caption());
+    C.SetBrushStyle(bsSolid);
+  }
+}
+
+// ---- TSplitter ----------------------------------------------------------------
+
+TSplitter::TSplitter(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetAlign(alLeft);
+  SetBounds(0, 0, 3, 100);
+  SetCursor(crHSplit);
+  SetColor(clBtnFace);
+  FControlStyle -= csClickEvents;
+}
+
+TControl* TSplitter::FindControl() const {
+  if (!Parent()) return nullptr;
+  TPoint P{Left(), Top()};
+  switch (Align()) {
+    case alLeft: --P.X; break;
+    case alRight: P.X += Width(); break;
+    case alTop: --P.Y; break;
+    case alBottom: P.Y += Height(); break;
+    default: return nullptr;
+  }
+  for (Integer I = 0; I < Parent()->ControlCount(); ++I) {
+    TControl* C = Parent()->Controls(I);
+    if (C == this || !C->Visible() || !C->Enabled()) continue;
+    TRect R = C->BoundsRect();
+    if (R.Width() == 0) (Align() == alTop || Align() == alLeft) ? --R.Left : ++R.Right;
+    if (R.Height() == 0) (Align() == alTop || Align() == alLeft) ? --R.Top : ++R.Bottom;
+    if (P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom) return C;
+  }
+  return nullptr;
+}
+
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  FControl = FindControl();
+  if (!FControl) return;
+  // The press in the parent's coordinates: the splitter itself moves as it resizes.
+  FDownPos = {Left() + X, Top() + Y};
+  const bool Horz = Align() == alLeft || Align() == alRight;
+  FOldSize = Horz ? FControl->Width() : FControl->Height();
+  FMaxSize = (Horz ? Parent()->ClientWidth() : Parent()->ClientHeight()) - FMinSize;
+  for (Integer I = 0; I < Parent()->ControlCount(); ++I) {
+    TControl* C = Parent()->Controls(I);
+    if (!C->Visible()) continue;
+    if (Horz && (C->Align() == alLeft || C->Align() == alRight)) FMaxSize -= C->Width();
+    if (!Horz && (C->Align() == alTop || C->Align() == alBottom)) FMaxSize -= C->Height();
+  }
+  FMaxSize += FOldSize;
+}
+
+void TSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  if (!FControl || !Shift.Contains(ssLeft)) return;
+  const TPoint P{Left() + X, Top() + Y};
+  Integer Delta;
+  switch (Align()) {
+    case alLeft: Delta = P.X - FDownPos.X; break;
+    case alRight: Delta = FDownPos.X - P.X; break;
+    case alTop: Delta = P.Y - FDownPos.Y; break;
+    default: Delta = FDownPos.Y - P.Y; break;
+  }
+  const Integer NewSize = std::max(FMinSize, std::min(FOldSize + Delta, std::max(FMaxSize, FMinSize)));
+  if (Align() == alLeft || Align() == alRight) {
+    if (FControl->Width() == NewSize) return;
+    if (Align() == alRight) FControl->SetLeft(FControl->Left() + FControl->Width() - NewSize);
+    FControl->SetWidth(NewSize);
+  } else {
+    if (FControl->Height() == NewSize) return;
+    if (Align() == alBottom) FControl->SetTop(FControl->Top() + FControl->Height() - NewSize);
+    FControl->SetHeight(NewSize);
+  }
+  // Keep the splitter next to the control it resizes.
+  if (Parent()) Parent()->Realign();
+}
+
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Button == mbLeft && FControl) {
+    FControl = nullptr;
+    if (OnMoved) OnMoved(this);
+  }
+}
+
+void TSplitter::Paint() {}
+
+// ---- TTimer -------------------------------------------------------------------
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+
+TTimer::~TTimer() {
+  if (FSource) g_source_remove(FSource);
+}
+
+void TTimer::SetEnabled(bool V) {
+  if (V == FEnabled) return;
+  FEnabled = V;
+  UpdateTimer();
+}
+
+void TTimer::SetInterval(Cardinal V) {
+  if (V == FInterval) return;
+  FInterval = V;
+  UpdateTimer();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent E) {
+  FOnTimer = std::move(E);
+  UpdateTimer();
+}
+
+void TTimer::UpdateTimer() {
+  if (FSource) {
+    g_source_remove(FSource);
+    FSource = 0;
+  }
+  if (FEnabled && FInterval > 0 && FOnTimer) FSource = g_timeout_add(FInterval, reinterpret_cast<GSourceFunc>(&TTimer::Tick), this);
+}
+
+int TTimer::Tick(void* Self) {
+  auto* T = static_cast<TTimer*>(Self);
+  // OnTimer may disable or free... not free: the owner frees timers, never the tick.
+  TNotifyEvent E = T->FOnTimer;
+  const Cardinal Source = T->FSource;
+  GuardedCall(T, [&] {
+    if (E) E(T);
+  });
+  // A handler that changed the timer has scheduled a new source already.
+  return T->FSource == Source ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}

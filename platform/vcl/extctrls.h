@@ -1,0 +1,80 @@
+// Panels, splitters and timers.
+#pragma once
+
+#include "vcl/controls.h"
+
+enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+
+class TCustomPanel : public TCustomControl {
+  VM_CLASS(TCustomPanel, TCustomControl)
+ public:
+  explicit TCustomPanel(TComponent* AOwner = nullptr);
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut V);
+  Integer BevelWidth() const { return FBevelWidth; }
+  void AdjustClientRect(TRect& Rect) override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  TBevelCut FBevelOuter = bvRaised;
+  Integer FBevelWidth = 1;
+};
+
+class TPanel : public TCustomPanel {
+  VM_CLASS(TPanel, TCustomPanel)
+ public:
+  using TCustomPanel::TCustomPanel;
+};
+
+// Resizes the control it touches (the one before it in its alignment) as it is
+// dragged, between MinSize and what leaves MinSize for the client control.
+// A windowed control here (the platform's splitter draws on its parent).
+class TSplitter : public TCustomControl {
+  VM_CLASS(TSplitter, TCustomControl)
+ public:
+  explicit TSplitter(TComponent* AOwner = nullptr);
+  Integer MinSize() const { return FMinSize; }
+  void SetMinSize(Integer V) { FMinSize = V > 0 ? V : 1; }
+  // The control the splitter resizes, nil when none touches it.
+  TControl* FindControl() const;
+  TNotifyEvent OnMoved;
+
+ protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void Paint() override;
+
+ private:
+  Integer FMinSize = 30;
+  TControl* FControl = nullptr;
+  TPoint FDownPos;
+  Integer FOldSize = 0, FMaxSize = 0;
+};
+
+// Calls OnTimer every Interval milliseconds on the main loop while Enabled and
+// OnTimer is assigned. An exception from OnTimer goes to the application.
+class TTimer : public TComponent {
+  VM_CLASS(TTimer, TComponent)
+ public:
+  explicit TTimer(TComponent* AOwner = nullptr);
+  ~TTimer() override;
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool V);
+  Cardinal Interval() const { return FInterval; }
+  void SetInterval(Cardinal V);
+  void SetOnTimer(TNotifyEvent E);
+  const TNotifyEvent& OnTimer() const { return FOnTimer; }
+  // Whether a tick is scheduled.
+  bool Running() const { return FSource != 0; }
+
+ private:
+  void UpdateTimer();
+  static int Tick(void* Self);
+  bool FEnabled = true;
+  Cardinal FInterval = 1000;
+  TNotifyEvent FOnTimer;
+  Cardinal FSource = 0;
+};

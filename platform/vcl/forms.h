@@ -1,0 +1,172 @@
+// Forms, the application object and the screen.
+#pragma once
+
+#include <exception>
+
+#include "vcl/controls.h"
+
+enum TPosition : uint8_t { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+
+class TCustomForm : public TWinControl {
+  VM_CLASS(TCustomForm, TWinControl)
+ public:
+  // A form without a resource (the design's CreateNew). Forms start hidden.
+  explicit TCustomForm(TComponent* AOwner = nullptr);
+  ~TCustomForm() override;
+
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition V) { FPosition = V; }
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle V);
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle V);
+  bool AlphaBlend() const { return FAlphaBlend; }
+  void SetAlphaBlend(bool V);
+  Byte AlphaBlendValue() const { return FAlphaBlendValue; }
+  void SetAlphaBlendValue(Byte V);
+  void SetText(const String& V) override;
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+  void SetClientSize(Integer W, Integer H) override;
+  TRect ClientRect() const override;
+  TPoint ClientOrigin() const override;
+
+  // Shows the form; on a display its window appears (centred when asked).
+  void Show();
+  void Hide();
+  // Asks OnClose; caHide hides, caFree frees the form later. Closing the main
+  // form ends the application's loop.
+  void Close();
+  bool Active() const;
+  void BringToFront();
+  void CreateWidget() override;
+  void DestroyWidget() override;
+
+  // Runs the form's builder (its resource): the form and every component made
+  // meanwhile are loading; then each gets Loaded, and OnCreate runs.
+  void InitInheritedComponent();
+
+  TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide;
+  TCloseEvent OnClose;
+
+ protected:
+  // The form's resource: makes and places its components. Empty by default.
+  virtual void BuildForm() {}
+  void CreateParams(TCreateParams& Params) override;
+  void PlaceOnScreen();
+
+ private:
+  friend class TApplication;
+  TPosition FPosition = poDefaultPosOnly;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TFormStyle FFormStyle = fsNormal;
+  bool FAlphaBlend = false;
+  Byte FAlphaBlendValue = 255;
+  bool FDestroyCalled = false;
+};
+
+class TForm : public TCustomForm {
+  VM_CLASS(TForm, TCustomForm)
+ public:
+  using TCustomForm::TCustomForm;
+};
+
+struct TMonitor {
+  Integer MonitorNum = 0;
+  TRect BoundsRect;
+  TRect WorkareaRect;
+  bool Primary = false;
+  Integer PixelsPerInch = 96;
+};
+
+// The display's size and monitors. Without a display: one 1024 x 768 monitor at
+// 96 pixels per inch.
+class TScreen : public TComponent {
+  VM_CLASS(TScreen, TComponent)
+ public:
+  using TComponent::TComponent;
+  Integer Width() const;
+  Integer Height() const;
+  Integer PixelsPerInch() const;
+  Integer MonitorCount() const;
+  TMonitor Monitors(Integer Index) const;
+  // The monitor holding P, else the nearest.
+  TMonitor MonitorFromPoint(TPoint P) const;
+  TRect DesktopRect() const;
+  Integer FormCount() const { return Integer(FForms.size()); }
+  TCustomForm* Forms(Integer Index) const { return FForms.at(size_t(Index)); }
+  TCustomForm* ActiveForm() const;
+  // A cursor shown over every window while not crDefault.
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor V);
+
+ private:
+  friend class TCustomForm;
+  std::vector<TCustomForm*> FForms;
+  TCursor FCursor = crDefault;
+};
+TScreen* Screen();
+
+using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
+
+class TApplication : public TComponent {
+  VM_CLASS(TApplication, TComponent)
+ public:
+  using TComponent::TComponent;
+  ~TApplication() override;
+
+  // Opens the display when there is one and hooks the main-thread queue into
+  // the loop. Idempotent.
+  void Initialize();
+  // Makes a form of class T owned by the application through its builder; the
+  // first form made becomes MainForm.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    T* F = new T(this);
+    Reference = F;
+    if (!FMainForm) FMainForm = F;
+    F->InitInheritedComponent();
+  }
+  // Shows the main form and runs the loop until Terminate (or the main form
+  // closes). The main-thread queue is drained as calls arrive.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  // Handles what is waiting (display events, timers, queued calls) and returns.
+  void ProcessMessages();
+  // Waits for one event and handles it.
+  void HandleMessage();
+  TCustomForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TCustomForm* F) { FMainForm = F; }
+  // Whether a display is open (windows can be shown).
+  bool HasDisplay() const;
+  String Title() const { return FTitle; }
+  void SetTitle(const String& V) { FTitle = V; }
+  // For an exception that left an event handler: OnException when assigned,
+  // else a message dialog (silent for EAbort). Never raises.
+  void HandleException(TObject* Sender);
+  void ShowException(const Exception& E);
+  TExceptionEvent OnException;
+  Integer HintPause() const { return 500; }
+
+ private:
+  TCustomForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  bool FInitialized = false;
+  String FTitle;
+};
+TApplication* Application();
+
+// Runs Fn; an exception it raises goes to Application()->HandleException. Every
+// callback from the display passes through here, so none crosses into GTK.
+template <class Fn>
+void GuardedCall(TObject* Sender, Fn&& F) {
+  try {
+    F();
+  } catch (...) {
+    Application()->HandleException(Sender);
+  }
+}
