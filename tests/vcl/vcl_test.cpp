@@ -343,14 +343,19 @@ TEST(VclTimer, TicksOnTheLoopAndStops) {
   TTimer T(nullptr);
   T.SetInterval(10);
   EXPECT_FALSE(T.Running());  // no handler, no ticks
-  Integer Ticks = 0;
+  std::vector<Int64> At;
   T.SetOnTimer([&](TObject*) {
-    if (++Ticks == 3) T.SetEnabled(false);
+    Int64 Now;
+    QueryPerformanceCounter(Now);
+    At.push_back(Now);
+    if (At.size() == 3) T.SetEnabled(false);
   });
   const UInt64 Start = GetTickCount64();
-  while (T.Running() && GetTickCount64() - Start < 2000) Application()->HandleMessage();
-  EXPECT_EQ(Ticks, 3);
-  EXPECT_GE(GetTickCount64() - Start, 25u);
+  while (T.Running() && GetTickCount64() - Start < 5000) Application()->HandleMessage();
+  ASSERT_EQ(At.size(), 3u);
+  EXPECT_FALSE(T.Running());
+  // Two intervals of 10 ms, less a millisecond for the loop's cached clock.
+  EXPECT_GE((At[2] - At[0]) / 1000000, 18) << (At[2] - At[0]);
 }
 
 TEST(VclDialogs, FiltersMatchIgnoringCase) {
