@@ -11,7 +11,10 @@
 
 #include "core/filetext.h"
 #include "css/css_init.h"
+#include "css/builtinsheets.h"
+#include "css/elementstyle.h"
 #include "css/selectors.h"
+#include "css/stylesheet.h"
 #include "css/stylednode.h"
 #include "rtl/sysutils.h"
 
@@ -93,5 +96,59 @@ void BM_MatchPydocSelectors(benchmark::State& state) {
   state.counters["elements"] = double(els.size());
 }
 BENCHMARK(BM_MatchPydocSelectors)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+void BM_ParsePydocCSS(benchmark::State& state) {
+  InitializeCSS();
+  const String text = PydocCSS2MB();
+  for (auto _ : state) {
+    TCSSStyleSheet sheet;
+    sheet.Parse(text);
+    benchmark::DoNotOptimize(sheet.SectionCount());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK(BM_ParsePydocCSS)->Unit(benchmark::kMillisecond);
+
+// The style pass over the largest page: for every element the candidates of the
+// default sheet and the page's own sheets, applied with SetProps, and a few of the
+// cached fields and getters read.
+void BM_StylePydocPage(benchmark::State& state) {
+  InitializeCSS();
+  TCSSStyleSheet sheet;
+  for (const char* f : {"basic.css", "classic.css", "pydoctheme.css", "pygments.css"})
+    sheet.Parse(UTF8ToString(ReadFile(std::string(kStatic) + f)));
+  TStyledHTMLNode root;
+  root.Parse(UTF8ToString(ReadFile(kLargestPage)));
+  std::vector<TStyledHTMLNode*> els;
+  Collect(&root, els);
+  if (els.empty()) {
+    state.SkipWithError("python3-doc is missing");
+    return;
+  }
+  for (TStyledHTMLNode* e : els) e->SetBaseStyle(new TBaseElementStyle);
+  const TCSSStyleSheet& d = *DefaultStyleSheet();
+  TCSSWeightList wl;
+  for (auto _ : state) {
+    size_t declared = 0;
+    for (TStyledHTMLNode* e : els) {
+      TBaseElementStyle* s = e->BaseStyle();
+      s->Reset();
+      if (TStyledHTMLNode* p = AsStyledNode(e->Parent()); p && p->BaseStyle()) s->Inherit(p->BaseStyle());
+      wl.Clear();
+      d.GetElementSelectors(e, wl, *d.Main);
+      sheet.GetElementSelectors(e, wl, *sheet.Main);
+      s->SetProps(wl);
+      declared += s->FProps.size() + s->fDisplay;
+    }
+    benchmark::DoNotOptimize(declared);
+  }
+  state.counters["elements"] = double(els.size());
+  state.counters["style_bytes"] = double(sizeof(TBaseElementStyle));
+}
+BENCHMARK(BM_StylePydocPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

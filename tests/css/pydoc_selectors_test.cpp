@@ -2,10 +2,13 @@
 // engine on an independent HTML tree (tools/golden/css_selectors.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/filetext.h"
+#include "core/nodelist.h"
 #include "css/css_init.h"
 #include "css_test_util.h"
 
@@ -123,6 +126,38 @@ TEST(PydocSelectors, MatchesEqualTheIndependentEngine) {
       for (size_t i = 0; i < els.size(); ++i)
         if (TestElement(els[i], chains[k].get())) got.push_back(i);
       EXPECT_EQ(got, page.Matches[k]) << page.Name << ": " << g.Selectors[k].first;
+    }
+  }
+}
+
+// JQuery with selector lists: each pair of consecutive selectors as one comma-
+// separated query over a page equals the union of the other engine's matches.
+TEST(PydocSelectors, QueriesWithSelectorListsEqualTheIndependentEngine) {
+  InitializeCSS();
+  const TGolden g = ReadGolden();
+  for (const TGoldenPage& page : g.Pages) {
+    if (page.Name != "library/allos.html" && page.Name != "library/math.html") continue;
+    std::ifstream in(kHtml + page.Name, std::ios::binary);
+    ASSERT_TRUE(in) << page.Name;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    TStyledHTMLNode root;
+    root.Parse(UTF8ToString(ss.str()));
+    PrepareClasses(&root);
+    std::vector<TStyledHTMLNode*> els;
+    Elements(&root, els);
+    std::map<const THtNode*, size_t> index;
+    for (size_t i = 0; i < els.size(); ++i) index[els[i]] = i;
+    for (size_t k = 0; k + 1 < g.Selectors.size(); k += 2) {
+      const String query = UTF8ToString(g.Selectors[k].first + ", " + g.Selectors[k + 1].first);
+      std::vector<size_t> want = page.Matches[k];
+      want.insert(want.end(), page.Matches[k + 1].begin(), page.Matches[k + 1].end());
+      std::sort(want.begin(), want.end());
+      want.erase(std::unique(want.begin(), want.end()), want.end());
+      std::vector<size_t> got;
+      IPtr<THtNodeList> l = root.JQuery(query);
+      for (Integer i = 0; i < l->Count(); ++i) got.push_back(index[static_cast<THtNode*>(l->Items(i))]);
+      EXPECT_EQ(got, want) << page.Name << ": " << ToUTF8(query);
     }
   }
 }
