@@ -240,40 +240,42 @@ bool TCSSSelector::MatchAttributes(const THtNode* N) const {
   return true;
 }
 
-bool TCSSSelector::MatchAny(TStyledHTMLNode*, TCSSPseudo) const { return true; }
+bool TCSSSelector::MatchAny(const TCSSSelector&, TStyledHTMLNode*, TCSSPseudo) { return true; }
 
-bool TCSSSelector::MatchTag(TStyledHTMLNode* N, TCSSPseudo) const { return TestTag(N); }
+bool TCSSSelector::MatchTag(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo) { return S.TestTag(N); }
 
-bool TCSSSelector::MatchId(TStyledHTMLNode* N, TCSSPseudo) const {
-  return N->Attributes() && N->HasAttributeValue(u"id", Id);
+bool TCSSSelector::MatchId(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo) {
+  return N->Attributes() && N->HasAttributeValue(u"id", S.Id);
 }
 
-bool TCSSSelector::MatchClasses(TStyledHTMLNode* N, TCSSPseudo) const { return TestClasses(N); }
+bool TCSSSelector::MatchClasses(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo) { return S.TestClasses(N); }
 
-bool TCSSSelector::MatchTagClasses(TStyledHTMLNode* N, TCSSPseudo) const { return TestTag(N) && TestClasses(N); }
-
-bool TCSSSelector::MatchAttributesOnly(TStyledHTMLNode* N, TCSSPseudo) const {
-  return N->Attributes() && MatchAttributes(N);
+bool TCSSSelector::MatchTagClasses(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo) {
+  return S.TestTag(N) && S.TestClasses(N);
 }
 
-bool TCSSSelector::MatchAttributesPseudo(TStyledHTMLNode* N, TCSSPseudo State) const {
-  return TestPseudo(N, State) && N->Attributes() && MatchAttributes(N);
+bool TCSSSelector::MatchAttributesOnly(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo) {
+  return N->Attributes() && S.MatchAttributes(N);
 }
 
-bool TCSSSelector::MatchClassesPseudo(TStyledHTMLNode* N, TCSSPseudo State) const {
-  return TestClasses(N) && TestPseudo(N, State);
+bool TCSSSelector::MatchAttributesPseudo(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State) {
+  return S.TestPseudo(N, State) && N->Attributes() && S.MatchAttributes(N);
 }
 
-bool TCSSSelector::MatchGeneral(TStyledHTMLNode* N, TCSSPseudo State) const {
-  if (!Universal && !Tag.empty() && !TestTag(N)) return false;
-  if (!Id.empty() && !(N->Attributes() && N->HasAttributeValue(u"id", Id))) return false;
-  if (!Classes.empty() && !TestClasses(N)) return false;
-  if (!TestPseudo(N, State)) return false;
-  return AttrText.empty() || (N->Attributes() && MatchAttributes(N));
+bool TCSSSelector::MatchClassesPseudo(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State) {
+  return S.TestClasses(N) && S.TestPseudo(N, State);
+}
+
+bool TCSSSelector::MatchGeneral(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State) {
+  if (!S.Universal && !S.Tag.empty() && !S.TestTag(N)) return false;
+  if (!S.Id.empty() && !(N->Attributes() && N->HasAttributeValue(u"id", S.Id))) return false;
+  if (!S.Classes.empty() && !S.TestClasses(N)) return false;
+  if (!S.TestPseudo(N, State)) return false;
+  return S.AttrText.empty() || (N->Attributes() && S.MatchAttributes(N));
 }
 
 bool TCSSSelector::Matches(TStyledHTMLNode* N, TCSSPseudo State) const {
-  if (!(this->*Match)(N, State)) return false;
+  if (!Match(*this, N, State)) return false;
   for (const auto& n : NotList)
     if (n->Matches(N, State)) return false;
   return true;

@@ -25,7 +25,7 @@ enum : uint8_t { ccDescendant = 0, ccChild = 1, ccAdjacent = 2, ccGeneral = 3 };
 class TCSSSelector : public TObject {
   VM_CLASS(TCSSSelector, TObject)
  public:
-  using TMatchFunc = bool (TCSSSelector::*)(TStyledHTMLNode* N, TCSSPseudo State) const;
+  using TMatchFunc = bool (*)(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
 
   explicit TCSSSelector(TCSSSelector* ALeft = nullptr);
   ~TCSSSelector() override;
@@ -64,15 +64,15 @@ class TCSSSelector : public TObject {
   // The compound matches N: its match function holds and no negation matches.
   bool Matches(TStyledHTMLNode* N, TCSSPseudo State) const;
 
-  bool MatchAny(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchTag(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchId(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchClasses(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchTagClasses(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchAttributesOnly(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchAttributesPseudo(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchClassesPseudo(TStyledHTMLNode* N, TCSSPseudo State) const;
-  bool MatchGeneral(TStyledHTMLNode* N, TCSSPseudo State) const;
+  static bool MatchAny(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchTag(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchId(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchClasses(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchTagClasses(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchAttributesOnly(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchAttributesPseudo(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchClassesPseudo(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
+  static bool MatchGeneral(const TCSSSelector& S, TStyledHTMLNode* N, TCSSPseudo State);
 
  private:
   Integer FTagHash = 0;

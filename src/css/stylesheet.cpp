@@ -422,7 +422,7 @@ void AddList(const TCSSSelectors* L, TStyledHTMLNode* E, TCSSWeightList& WL, TCS
     const TCSSSection* r = s->Section;
     if (!r || (r->MediaSet && r->MediaSet->Excluded)) continue;
     if (classes < s->Classes.size()) continue;
-    if (!(s->*(s->Match))(E, State) || !TestElement(E, s, APseudo)) continue;
+    if (!s->Match(*s, E, State) || !TestElement(E, s, APseudo)) continue;
     for (const TCSSValue& v : r->CompiledValues)
       WL.AddWeighted((v.Important ? 0xFF000000u : 0u) | s->Weight, s->Order, const_cast<TCSSValue*>(&v));
   }
@@ -473,7 +473,7 @@ void TCSSStyleSheet::GetElementPseudoClasses(TStyledHTMLNode* E, TCSSPseudo& APs
       if (!l) return false;
       for (Integer i = 0; i < l->Count(); ++i) {
         const TCSSSelector* s = l->Selector(i);
-        if ((s->*(s->Match))(E, s->Pseudo)) return true;
+        if (s->Match(*s, E, s->Pseudo)) return true;
       }
       return false;
     };
