@@ -202,7 +202,8 @@ void ReadLang(TOTFReader R, Cardinal Tag, TOTFScript& Script) {
 }  // namespace
 
 void TOTFGPOSTable::LoadScripts(const TOTFReader& Table) {
-  if (ScriptListOffset >= Table.Size()) return;
+  // A zero offset is a list the font leaves out (real fonts ship GSUB without lookups).
+  if (!ScriptListOffset || ScriptListOffset >= Table.Size()) return;
   const TOTFReader list = OTFSubReader(Table, ScriptListOffset);
   TOTFReader L = list;
   const size_t count = L.Fit(L.U16(), 6);
@@ -216,7 +217,7 @@ void TOTFGPOSTable::LoadScripts(const TOTFReader& Table) {
       delete script;
       continue;
     }
-    if (offset >= list.Size()) continue;
+    if (!offset || offset >= list.Size()) continue;
     const TOTFReader at = OTFSubReader(list, offset);
     TOTFReader S = at;
     const Word defaultLang = S.U16();
@@ -231,7 +232,7 @@ void TOTFGPOSTable::LoadScripts(const TOTFReader& Table) {
 }
 
 void TOTFGPOSTable::LoadFeatures(const TOTFReader& Table) {
-  if (FeatureListOffset >= Table.Size()) return;
+  if (!FeatureListOffset || FeatureListOffset >= Table.Size()) return;
   const TOTFReader list = OTFSubReader(Table, FeatureListOffset);
   TOTFReader L = list;
   const size_t count = L.Fit(L.U16(), 6);
@@ -241,7 +242,7 @@ void TOTFGPOSTable::LoadFeatures(const TOTFReader& Table) {
     f.Tag = L.U32();
     f.Feature = Byte(FeatureNumber(f.Tag));
     const Word offset = L.U16();
-    if (offset >= list.Size()) continue;
+    if (!offset || offset >= list.Size()) continue;
     TOTFReader F = OTFSubReader(list, offset);
     f.FeatureParams = F.U16();
     f.LookupCount = F.U16();
@@ -250,7 +251,7 @@ void TOTFGPOSTable::LoadFeatures(const TOTFReader& Table) {
 }
 
 void TOTFGPOSTable::LoadLookups(const TOTFReader& Table) {
-  if (LookupListOffset >= Table.Size()) return;
+  if (!LookupListOffset || LookupListOffset >= Table.Size()) return;
   const TOTFReader list = OTFSubReader(Table, LookupListOffset);
   TOTFReader L = list;
   std::vector<Word> offsets;
@@ -259,7 +260,7 @@ void TOTFGPOSTable::LoadLookups(const TOTFReader& Table) {
     // Every lookup gets its object, so that lookup indexes stay valid.
     auto* lookup = new TLookupTable;
     Lookups->Add(static_cast<TObject*>(lookup));
-    if (offset >= list.Size() || !OTFCharge(8)) continue;
+    if (!offset || offset >= list.Size() || !OTFCharge(8)) continue;
     const TOTFReader at = OTFSubReader(list, offset);
     TOTFReader H = at;
     TLookupTableHeader& h = lookup->Header;
@@ -271,7 +272,7 @@ void TOTFGPOSTable::LoadLookups(const TOTFReader& Table) {
     const TLookupSubtableClass cls = LookupSubtableClass(h.LookupType);
     if (!cls) continue;
     for (Word sub : h.SubtableOffsets) {
-      if (sub >= at.Size() || !OTFCharge(16)) continue;
+      if (!sub || sub >= at.Size() || !OTFCharge(16)) continue;
       TLookupSubtable* subtable = cls->Create(this);
       lookup->Subtables->Add(static_cast<TObject*>(subtable));
       TOTFReader S = OTFSubReader(at, sub);

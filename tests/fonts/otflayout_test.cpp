@@ -10,6 +10,7 @@
 #include "fonts/otflookups.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_layout.h"
+#include "rtl/fileutils.h"
 #include "tests/fonts/layouttestutil.h"
 
 namespace {
@@ -648,3 +649,17 @@ TEST_F(Shaping, HostileOffsetsCannotMultiplyTheLoad) {
 }
 
 }  // namespace
+
+// Fonts may leave a list out with a zero offset (these ship a GSUB without lookups):
+// the font loads and shapes.
+TEST_F(Shaping, ZeroOffsetsAreListsLeftOut) {
+  for (const char* name : {"NotoSansGlagolitic-Regular.ttf", "NotoSansMongolian-Regular.ttf"}) {
+    const std::string path = std::string("/usr/share/fonts/truetype/noto/") + name;
+    if (!FileExists(UTF8ToString(path))) GTEST_SKIP() << path << " is not installed";
+    TOTFFont font;
+    ASSERT_NO_THROW(font.LoadFromFile(UTF8ToString(path))) << name;
+    THtLayout run;
+    font.Layout(u"\u2C00\u1820 a", 40, run);
+    EXPECT_NO_THROW(font.Shape(run)) << name;
+  }
+}
