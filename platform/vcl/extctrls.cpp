@@ -148,6 +148,7 @@ void TSplitter::Paint() {}
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
 
 TTimer::~TTimer() {
+  if (FAlive) *FAlive = false;
   if (FSource) g_source_remove(FSource);
 }
 
@@ -173,17 +174,33 @@ void TTimer::UpdateTimer() {
     g_source_remove(FSource);
     FSource = 0;
   }
-  if (FEnabled && FInterval > 0 && FOnTimer) FSource = g_timeout_add(FInterval, reinterpret_cast<GSourceFunc>(&TTimer::Tick), this);
+  if (FEnabled && FInterval > 0 && FOnTimer) {
+    FDue = g_get_monotonic_time() + Int64(FInterval) * 1000;
+    Arm();
+  }
+}
+
+void TTimer::Arm() {
+  const Int64 Left = std::max<Int64>(FDue - g_get_monotonic_time(), 0);
+  FSource = g_timeout_add(Cardinal((Left + 999) / 1000), reinterpret_cast<GSourceFunc>(&TTimer::Tick), this);
 }
 
 int TTimer::Tick(void* Self) {
   auto* T = static_cast<TTimer*>(Self);
-  // OnTimer may disable or free... not free: the owner frees timers, never the tick.
-  TNotifyEvent E = T->FOnTimer;
   const Cardinal Source = T->FSource;
+  TNotifyEvent E = T->FOnTimer;
+  bool Alive = true;
+  T->FAlive = &Alive;
   GuardedCall(T, [&] {
     if (E) E(T);
   });
-  // A handler that changed the timer has scheduled a new source already.
-  return T->FSource == Source ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  if (!Alive) return G_SOURCE_REMOVE;
+  T->FAlive = nullptr;
+  // A handler that changed the timer has armed it anew (or stopped it).
+  if (T->FSource != Source) return G_SOURCE_REMOVE;
+  const Int64 Now = g_get_monotonic_time(), Step = Int64(T->FInterval) * 1000;
+  T->FDue += Step;
+  if (T->FDue < Now - Step) T->FDue = Now + Step;
+  T->Arm();
+  return G_SOURCE_REMOVE;
 }

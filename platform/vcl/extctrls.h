@@ -55,7 +55,9 @@ class TSplitter : public TCustomControl {
 };
 
 // Calls OnTimer every Interval milliseconds on the main loop while Enabled and
-// OnTimer is assigned. An exception from OnTimer goes to the application.
+// OnTimer is assigned. Ticks are due at whole intervals from the start, so a
+// late tick does not delay the ones after it; a timer more than an interval
+// behind skips the missed ticks. An exception from OnTimer goes to the application.
 class TTimer : public TComponent {
   VM_CLASS(TTimer, TComponent)
  public:
@@ -72,9 +74,12 @@ class TTimer : public TComponent {
 
  private:
   void UpdateTimer();
+  void Arm();
   static int Tick(void* Self);
   bool FEnabled = true;
   Cardinal FInterval = 1000;
   TNotifyEvent FOnTimer;
   Cardinal FSource = 0;
+  Int64 FDue = 0;  // microseconds of the loop's clock
+  bool* FAlive = nullptr;  // set while OnTimer runs: the handler may free the timer
 };

@@ -157,7 +157,7 @@ gboolean OnCrossing(GtkWidget*, GdkEventCrossing* E, gpointer Data) {
   return FALSE;
 }
 
-gboolean OnKey(GtkWidget*, GdkEventKey* E, gpointer Data) {
+gboolean OnKey(GtkWidget* W, GdkEventKey* E, gpointer Data) {
   auto* C = static_cast<TWinControl*>(Data);
   TrackState(E->state);
   const Word VK = VirtualKey(E->keyval);
@@ -166,7 +166,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* E, gpointer Data) {
   if (VK == VK_SHIFT) GState = Down ? GState | GDK_SHIFT_MASK : GState & ~GDK_SHIFT_MASK;
   if (VK == VK_CONTROL) GState = Down ? GState | GDK_CONTROL_MASK : GState & ~GDK_CONTROL_MASK;
   if (VK == VK_MENU) GState = Down ? GState | GDK_MOD1_MASK : GState & ~GDK_MOD1_MASK;
-  const bool Own = !GTK_IS_ENTRY(gtk_get_event_widget(reinterpret_cast<GdkEvent*>(E)));
+  const bool Own = !GTK_IS_ENTRY(W);
   GuardedCall(C, [&] {
     if (VK) C->Perform(Down ? WM_KEYDOWN : WM_KEYUP, VK, 0);
     if (Down && !(E->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {

@@ -78,6 +78,14 @@ void TEdit::CreateWidget() {
   FWidget = new TWidget;
   GtkWidget* E = gtk_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(E), 1);
+  // The theme's minimum height would let the entry outgrow its bounds.
+  static GtkCssProvider* Fit = [] {
+    GtkCssProvider* P = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(P, "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }", -1, nullptr);
+    return P;
+  }();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(E), GTK_STYLE_PROVIDER(Fit),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_signal_connect(E, "changed", G_CALLBACK(OnEntryChanged), this);
   AttachWidget(this, E, false);
   SyncWidget();

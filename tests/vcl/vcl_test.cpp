@@ -358,6 +358,19 @@ TEST(VclTimer, TicksOnTheLoopAndStops) {
   EXPECT_GE((At[2] - At[0]) / 1000000, 18) << (At[2] - At[0]);
 }
 
+TEST(VclTimer, AHandlerMayFreeItsTimer) {
+  auto* T = new TTimer(nullptr);
+  T->SetInterval(1);
+  bool Fired = false;
+  T->SetOnTimer([&](TObject*) {
+    Fired = true;
+    delete T;
+  });
+  for (int I = 0; I < 1000 && !Fired; ++I) Application()->HandleMessage();
+  EXPECT_TRUE(Fired);
+  Application()->ProcessMessages();
+}
+
 TEST(VclDialogs, FiltersMatchIgnoringCase) {
   const struct { const char16_t* Name; const char16_t* Masks; bool Want; } Cases[] = {
       {u"FONT.TTF", u"*.ttf;*.otf", true}, {u"a.OtF", u"*.ttf;*.otf", true}, {u"a.ttfx", u"*.ttf", false},
