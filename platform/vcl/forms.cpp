@@ -395,9 +395,11 @@ void TApplication::HandleException(TObject* Sender) {
 
 void TApplication::ShowException(const Exception& E) {
   try {
+    // The platform ends the message with a full stop unless it ends in one (or
+    // in another character that sorts before it).
     String Msg = E.Message();
-    while (!Msg.empty() && (Msg.back() == u'.' || Msg.back() == u' ')) Msg.pop_back();
-    MessageDlg(Msg + u".", mtError, {mbOK});
+    if (!Msg.empty() && Msg.back() > u'.') Msg += u'.';
+    MessageDlg(Msg, mtError, {mbOK});
   } catch (...) {
     std::fprintf(stderr, "%s\n", E.what());
   }

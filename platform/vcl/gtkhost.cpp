@@ -89,8 +89,33 @@ Word VirtualKey(guint KeyVal) {
   }
 }
 
+// Pointer moves are merged: the latest one waits until the events read so far are
+// handled, so a burst reaches the control as one move per pass of the loop. Any
+// other input delivers the waiting move first, keeping the order.
+struct {
+  HWND Wnd = 0;
+  WPARAM Keys = 0;
+  TPoint P;
+  guint Idle = 0;
+} GMotion;
+
+void FlushMotion() {
+  if (!GMotion.Wnd) return;
+  const HWND W = GMotion.Wnd;
+  GMotion.Wnd = 0;
+  if (TWinControl* C = TWinControl::FindControl(W))
+    GuardedCall(C, [&] { C->Perform(WM_MOUSEMOVE, GMotion.Keys, PointToLParam(GMotion.P.X, GMotion.P.Y)); });
+}
+
+gboolean OnMotionIdle(gpointer) {
+  GMotion.Idle = 0;
+  FlushMotion();
+  return G_SOURCE_REMOVE;
+}
+
 gboolean OnButton(GtkWidget*, GdkEventButton* E, gpointer Data) {
   auto* C = static_cast<TWinControl*>(Data);
+  FlushMotion();
   TrackState(E->state);
   TrackPointer(E->x_root, E->y_root);
   // GTK reports the second press of a double click as a press and then a
@@ -128,13 +153,19 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Data) {
   auto* C = static_cast<TWinControl*>(Data);
   TrackState(E->state);
   TrackPointer(E->x_root, E->y_root);
-  const TPoint P = ClientPoint(C, E->x_root, E->y_root);
-  GuardedCall(C, [&] { C->Perform(WM_MOUSEMOVE, KeysOf(E->state), PointToLParam(P.X, P.Y)); });
+  const HWND W = C->Handle();
+  if (GMotion.Wnd && GMotion.Wnd != W) FlushMotion();
+  GMotion.Wnd = W;
+  GMotion.Keys = KeysOf(E->state);
+  GMotion.P = ClientPoint(C, E->x_root, E->y_root);
+  // Before the redraw, after the input already read.
+  if (!GMotion.Idle) GMotion.Idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnMotionIdle, nullptr, nullptr);
   return TRUE;
 }
 
 gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
   auto* C = static_cast<TWinControl*>(Data);
+  FlushMotion();
   TrackState(E->state);
   Integer Delta;
   if (E->direction == GDK_SCROLL_UP)
@@ -153,12 +184,14 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
 gboolean OnCrossing(GtkWidget*, GdkEventCrossing* E, gpointer Data) {
   auto* C = static_cast<TWinControl*>(Data);
   if (E->mode != GDK_CROSSING_NORMAL) return FALSE;
+  FlushMotion();
   GuardedCall(C, [&] { C->Perform(E->type == GDK_ENTER_NOTIFY ? CM_MOUSEENTER : CM_MOUSELEAVE); });
   return FALSE;
 }
 
 gboolean OnKey(GtkWidget* W, GdkEventKey* E, gpointer Data) {
   auto* C = static_cast<TWinControl*>(Data);
+  FlushMotion();
   TrackState(E->state);
   const Word VK = VirtualKey(E->keyval);
   const bool Down = E->type == GDK_KEY_PRESS;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "rtl/threads.h"
 #include "rtl/timing.h"
@@ -133,8 +134,12 @@ TEST(VclAlign, MainWindowLayoutAndSplitters) {
   F->SetClientSize(800, 600);
   EXPECT_EQ(F->Panel1->BoundsRect(), (TRect{32, 33, 800, 600}));
   EXPECT_EQ(F->GlyphView->Top(), 567 - 578);
+  bool Destroyed = false;
+  F->OnDestroy = [&](TObject*) { Destroyed = F->FindComponent(u"GlyphView") != nullptr; };
   delete F;
+  EXPECT_TRUE(Destroyed);  // raised while the form still has its components
   EXPECT_EQ(Application()->MainForm(), nullptr);
+  EXPECT_EQ(Application()->FindComponent(u"MainForm"), nullptr);
 }
 
 class TProbe : public TCustomControl {
@@ -310,7 +315,7 @@ TEST(VclApplication, HandlerExceptionsShowAndTheLoopGoesOn) {
   T.join();
   Application()->ProcessMessages();
   ASSERT_EQ(Dialogs.Asked.size(), 1u);
-  EXPECT_EQ(Dialogs.Asked[0].Text, u"bad wheel.");
+  EXPECT_EQ(Dialogs.Asked[0].Text, u"bad wheel.");  // a full stop added
   EXPECT_EQ(Dialogs.Asked[0].MsgType, mtError);
 
   // A message for a window freed meanwhile is dropped.
@@ -327,6 +332,11 @@ TEST(VclApplication, HandlerExceptionsShowAndTheLoopGoesOn) {
   GuardedCall(&Form, [] { throw EListError(u"loud"); });
   Application()->OnException = nullptr;
   EXPECT_EQ(Caught, u"loud");
+  GuardedCall(&Form, [] { throw EListError(u"Ends in a stop."); });
+  GuardedCall(&Form, [] { throw std::runtime_error("not ours"); });
+  ASSERT_EQ(Dialogs.Asked.size(), 3u);
+  EXPECT_EQ(Dialogs.Asked[1].Text, u"Ends in a stop.");
+  EXPECT_EQ(Dialogs.Asked[2].Text, u"not ours.");
 
   // Calls queued by threads are drained by the loop.
   std::atomic<bool> Ran{false};

@@ -57,6 +57,16 @@ check "wheel" "$(grep wheel "$log" | tr "\n" "|")" "wheel -120|wheel 120|"
 xdotool click --repeat 2 --delay 100 1
 sleep 0.3
 check "double click" "$(grep "^down" "$log" | tail -2 | tr "\n" "|")" "down 300 200|down 300 200 double|"
+# A burst of 1000 pointer moves, each taking the control a frame (16 ms) to
+# handle, reaches it merged: a few moves per frame, not 16 seconds of them.
+xdotool key M
+burst=$(for i in $(seq 1 1000); do echo -n "mousemove $((700 + i % 200)) $((300 + i % 50)) "; done)
+xdotool $burst
+sleep 1
+xdotool key M
+moves=$(grep "^moves" "$log" | tail -1 | cut -d" " -f2)
+echo "     $moves moves delivered for 1000 sent"
+check "moves merged" "$( [ "${moves:-1000}" -lt 100 ] && echo yes)" "yes"
 # A raising click handler shows a message; the program goes on.
 xdotool mousemove 275 176 click 1
 sleep 1

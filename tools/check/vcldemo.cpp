@@ -21,6 +21,8 @@ class TGlyphArea : public TCustomControl {
  public:
   using TCustomControl::TCustomControl;
   TOpenDialog* Dialog = nullptr;
+  Integer Moves = 0;
+  bool Slow = false;
 
  protected:
   bool DoMouseWheel(TShiftState Shift, Integer Delta, TPoint) override {
@@ -31,8 +33,18 @@ class TGlyphArea : public TCustomControl {
     SetFocus();
     Say("down " + std::to_string(X) + " " + std::to_string(Y) + (Shift.Contains(ssDouble) ? " double" : ""));
   }
+  // In the burst check each move costs a frame's worth of work (16 ms).
+  void MouseMove(TShiftState, Integer, Integer) override {
+    ++Moves;
+    if (Slow) Sleep(16);
+  }
   void KeyDown(Word& Key, TShiftState Shift) override {
     Say("key " + std::to_string(Key));
+    if (Key == 'M') {
+      Say("moves " + std::to_string(Moves));
+      Moves = 0;
+      Slow = !Slow;
+    }
     if (Key == VK_F1 + 1) Say(Dialog->Execute() ? "open " + StringToUTF8(Dialog->FileName()) : "open cancelled");
   }
 };
