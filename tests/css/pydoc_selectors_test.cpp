@@ -90,8 +90,8 @@ TEST(PydocSelectors, SpecificityEqualsTheIndependentEngine) {
   InitializeCSS();
   const TGolden g = ReadGolden();
   ASSERT_GT(g.Selectors.size(), 200u);
-  for (const auto& [text, spec] : g.Selectors)
-    EXPECT_EQ(Chain(UTF8ToString(text))->Specificity(), ExpectedSpecificity(text, spec)) << text;
+  for (const auto& [text, specificity] : g.Selectors)
+    EXPECT_EQ(Chain(UTF8ToString(text))->Specificity(), ExpectedSpecificity(text, specificity)) << text;
 }
 
 TEST(PydocSelectors, MatchesEqualTheIndependentEngine) {

@@ -90,7 +90,7 @@ def pages():
 
 def main():
     sels = selectors()
-    lines = ["S\t%s\t%d" % (s, spec) for s, _, spec in sels]
+    lines = ["S\t%s\t%d" % (s, weight) for s, _, weight in sels]
     for page in pages():
         with open(os.path.join(HTML, page), "rb") as f:
             doc = html5lib.parse(f.read(), treebuilder="lxml", namespaceHTMLElements=False)
