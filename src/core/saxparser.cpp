@@ -131,10 +131,11 @@ Integer THtSAXXMLParser::FillBuffer() {
     for (;;) {
       got = UTF16ToUTF8(FBuf.data() + FBufEnd, room);
       if (got > 0 || room < 4) break;
-      const size_t have = FRaw.size();
-      FRaw.resize(have + size_t(kBufferSize));
-      const Integer n = FStream->Read(FRaw.data() + have, kBufferSize);
-      FRaw.resize(have + size_t(n > 0 ? n : 0));
+      // Raw bytes come through a scratch block made once (a stream may hand out a
+      // few bytes per read).
+      if (FRawChunk.empty()) FRawChunk.resize(size_t(kBufferSize));
+      const Integer n = FStream->Read(FRawChunk.data(), kBufferSize);
+      if (n > 0) FRaw.insert(FRaw.end(), FRawChunk.begin(), FRawChunk.begin() + n);
       if (n <= 0) {
         if (FHighUnit >= 0) {  // a high surrogate that the stream cut off
           FHighUnit = -1;

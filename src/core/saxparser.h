@@ -69,7 +69,7 @@ class THtSAXXMLParser : public TObject {
   Cardinal FCodePage = 0;
   // UTF-16 big-endian input, turned into UTF-8 by FillBuffer.
   bool FFromUTF16BE = false;
-  std::vector<uint8_t> FRaw;
+  std::vector<uint8_t> FRaw, FRawChunk;
   int FOddByte = -1;     // a byte waiting for its pair
   int FHighUnit = -1;    // a high surrogate waiting for its low one
 
