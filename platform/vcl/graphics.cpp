@@ -220,6 +220,12 @@ TSize TCanvas::TextExtent(const String& Text) {
   return {Integer(std::ceil(TE.x_advance)), Integer(std::ceil(FE.height))};
 }
 
+void TCanvas::Draw(Integer X, Integer Y, const TCanvas& Image) {
+  if (!FState->Cr || !Image.FState->Image) return;
+  cairo_set_source_surface(FState->Cr, Image.FState->Image, X, Y);
+  cairo_paint(FState->Cr);
+}
+
 Integer TCanvas::Width() const { return FState->Image ? cairo_image_surface_get_width(FState->Image) : FClipRect.Width(); }
 Integer TCanvas::Height() const { return FState->Image ? cairo_image_surface_get_height(FState->Image) : FClipRect.Height(); }
 

@@ -142,6 +142,8 @@ class TCanvas : public TObject {
   void LineTo(Integer X, Integer Y);
   void TextOut(Integer X, Integer Y, const String& Text);
   TSize TextExtent(const String& Text);
+  // Copies an image canvas onto this one with its top left at (X, Y).
+  void Draw(Integer X, Integer Y, const TCanvas& Image);
   Integer TextWidth(const String& Text) { return TextExtent(Text).cx; }
   Integer TextHeight(const String& Text) { return TextExtent(Text).cy; }
 

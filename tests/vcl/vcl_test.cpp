@@ -429,6 +429,9 @@ TEST(VclPaint, ControlsPaintOnACanvas) {
   EXPECT_EQ(Small.Pixels(3, 3), clRed);
   EXPECT_EQ(Small.Pixels(7, 7), clWhite);
   EXPECT_EQ(Small.Pixels(8, 0), clNone);
+  Image.Draw(10, 2, Small);  // an image drawn onto another lands at its offset
+  EXPECT_EQ(Image.Pixels(13, 5), clRed);
+  EXPECT_EQ(Image.Pixels(9, 5), clBlue);
 }
 
 TEST(VclMenus, ItemsNamesAndSeparators) {
