@@ -354,6 +354,8 @@ TEST(VclTimer, TicksOnTheLoopAndStops) {
   T.SetInterval(10);
   EXPECT_FALSE(T.Running());  // no handler, no ticks
   std::vector<Int64> At;
+  Int64 Armed;
+  QueryPerformanceCounter(Armed);
   T.SetOnTimer([&](TObject*) {
     Int64 Now;
     QueryPerformanceCounter(Now);
@@ -364,8 +366,11 @@ TEST(VclTimer, TicksOnTheLoopAndStops) {
   while (T.Running() && GetTickCount64() - Start < 5000) Application()->HandleMessage();
   ASSERT_EQ(At.size(), 3u);
   EXPECT_FALSE(T.Running());
-  // Two intervals of 10 ms, less a millisecond for the loop's cached clock.
-  EXPECT_GE((At[2] - At[0]) / 1000000, 18) << (At[2] - At[0]);
+  // No tick comes before its due time, counted from arming; a late tick may be
+  // followed closely by the next (the timer keeps to its schedule), so the spacing
+  // of two ticks proves nothing on a loaded machine. A millisecond of slack for the
+  // loop's cached clock.
+  EXPECT_GE((At[2] - Armed) / 1000000, 29) << (At[2] - Armed);
 }
 
 TEST(VclTimer, AHandlerMayFreeItsTimer) {
