@@ -91,6 +91,10 @@ class TCFFFont : public TObject {
   // from that position).
   void LoadCFF(TStream& Stream);
   void LoadCFF(const TBytes& Program);
+  // Runs a Type 1 program and takes the glyphs its encoding names, in code
+  // order, with their decrypted charstrings and subroutines.
+  void LoadType1(TStream& Stream);
+  void LoadType1(const TBytes& Program);
   // An INDEX at the reader's position; the reader ends after it.
   void ReadIndex(TOTFReader& R, TPSSubroutines& Entries);
   // Appends the DICT's operators.

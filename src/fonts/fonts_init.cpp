@@ -3,6 +3,7 @@
 #include "fonts/fonttables.h"
 #include "fonts/glyphnames.h"
 #include "fonts/otftables_layout.h"
+#include "fonts/psinterpreter.h"
 
 void fonts_RegisterResources();
 
@@ -14,4 +15,5 @@ void InitializeFonts() {
 void FinalizeFonts() {
   FreeFeatureDictionary();
   FreeFontTables();
+  FreePSCommands();
 }
