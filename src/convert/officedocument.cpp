@@ -1,5 +1,135 @@
 #include "convert/officedocument.h"
 
+#include <cmath>
+
+#include "core/htmlnode.h"
+#include "rtl/fileutils.h"
+
 VM_IMPLEMENT_CLASS(EHtOfficeException)
 VM_IMPLEMENT_CLASS(EHtOfficeFileEncrypted)
 VM_IMPLEMENT_CLASS(TOfficeObject)
+VM_IMPLEMENT_CLASS(THtOfficeDocument)
+VM_IMPLEMENT_CLASS(THtPageHeaderFooter)
+VM_IMPLEMENT_CLASS(THtHeaderFooterList)
+
+String TOfficeObject::GetText(const THtTextCallback& OnText) {
+  std::unique_ptr<THtmlNode> node(new THtmlNode());
+  node->Parse(GetHTML());
+  return node->GetInnerText();
+}
+
+THtOfficeDocument* TOfficeObject::GetDocument() {
+  if (!Is<THtOfficeDocument>()) throw EInvalidCast(u"Invalid class typecast");
+  return static_cast<THtOfficeDocument*>(this);
+}
+
+THtPageHeaderFooter* THtPageHeaderFooterClass::Create(THtOfficeDocument* ADocument) const {
+  throw EAbstractError(u"Abstract error");
+}
+
+THtOfficeDocument::THtOfficeDocument() : FHTML(new TFastString(65535)) {}
+
+THtOfficeDocument::~THtOfficeDocument() { ReleaseSource(); }
+
+void THtOfficeDocument::ReleaseSource() {
+  if (!FSourceIsExternal) delete FSource;
+  FSource = nullptr;
+}
+
+String THtOfficeDocument::GetText(const THtTextCallback& OnText) {
+  bool images = GetImagesEnabled(), embed = EmbedImages, fontCSS = FontCSS;
+  SetImagesEnabled(false);
+  EmbedImages = false;
+  FontCSS = false;
+  struct TRestore {
+    THtOfficeDocument* D;
+    bool Images, Embed, FontCSS;
+    ~TRestore() {
+      D->SetImagesEnabled(Images);
+      D->EmbedImages = Embed;
+      D->FontCSS = FontCSS;
+    }
+  } restore{this, images, embed, fontCSS};
+  return TOfficeObject::GetText(OnText);
+}
+
+TOfficeObject* THtOfficeDocument::GetPart(Integer Index) {
+  throw EHtOfficeException(u"%s do not support parts", {ClassName()});
+}
+
+void THtOfficeDocument::LoadFromFile(const String& AFileName) {
+  FileName = AFileName;
+  ShortFileName = ExtractFileName(AFileName);
+  ReleaseSource();
+  FSource = new TFileStream(AFileName, fmOpenRead | fmShareDenyNone);
+  FSourceIsExternal = false;
+  FSourceSize = FSource->Size();
+  Parse();
+}
+
+void THtOfficeDocument::LoadFromBytes(const TBytes& ABytes) {
+  ReleaseSource();
+  FSource = new TBytesStream(ABytes);
+  FSourceIsExternal = false;
+  FSourceSize = FSource->Size();
+  Parse();
+}
+
+void THtOfficeDocument::LoadFromStream(TStream* AStream) {
+  ReleaseSource();
+  FSource = AStream;
+  FSourceIsExternal = true;
+  FSourceSize = AStream->Size();
+  Parse();
+}
+
+String THtOfficeDocument::GetStyledHTML() {
+  String html = GetHTML(), css = GetCSS();
+  if (css.empty()) return html;
+  return u"<style>" + css + u"</style>" + html;
+}
+
+void THtOfficeDocument::SaveToStream(TStream* AStream) {
+  String css = GetCSS();
+  if (!css.empty()) {
+    String block = u"<style>" + css + u"</style>";
+    TBytes b(block.size() * 2);
+    for (size_t i = 0; i < block.size(); ++i) {
+      b[2 * i] = Byte(block[i]);
+      b[2 * i + 1] = Byte(block[i] >> 8);
+    }
+    AStream->WriteBuffer(b);
+  }
+  if (FHTML) FHTML->SavetoStream(AStream);
+}
+
+void THtOfficeDocument::SaveToFile(const String& AFileName) {
+  TFileStream f(AFileName, fmCreate);
+  SaveToStream(&f);
+}
+
+void THtOfficeDocument::SetTextOnly(bool Value) {
+  TextOnly = Value;
+  if (Value) {
+    ImagesEnabled = false;
+    FontLoading = false;
+  }
+}
+
+String THtOfficeDocument::GetPageSizeCSS(Single AWidth, Single AHeight) {
+  static const struct {
+    const Char* Name;
+    int W, H;
+  } kPapers[] = {{u"A5", 148, 210},     {u"A4", 210, 297},     {u"A3", 297, 420},    {u"A2", 420, 594},
+                 {u"B5", 176, 250},     {u"B4", 250, 353},     {u"letter", 216, 279}, {u"legal", 216, 356},
+                 {u"ledger", 279, 432}, {u"9x11", 229, 279},   {u"10x11", 254, 279}, {u"folio", 216, 330},
+                 {u"executive", 184, 267}};
+  auto px = [](int mm) { return std::nearbyint(mm / 25.4 * 96); };
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 2; };
+  for (auto& p : kPapers) {
+    double w = px(p.W), h = px(p.H);
+    if (near(AWidth, w) && near(AHeight, h)) return String(p.Name) + u" portrait";
+    if (near(AWidth, h) && near(AHeight, w)) return String(p.Name) + u" landscape";
+  }
+  return IntToStr(Int64(std::nearbyint(AWidth))) + u"px " + IntToStr(Int64(std::nearbyint(AHeight))) + u"px";
+}

@@ -1,13 +1,34 @@
 // The base of every document reader and of every part of a document that has its
-// own HTML, and the readers' exceptions.
+// own HTML, the readers' exceptions, running headers and footers, and the page
+// size names of page rules.
 #pragma once
 
-#include "rtl/sysutils.h"
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/faststring.h"
+#include "core/lists.h"
+#include "rtl/streams.h"
 
 // Every reader failure.
 VM_EXCEPTION(EHtOfficeException, Exception)
 // A document that is encrypted and cannot be opened.
 VM_EXCEPTION(EHtOfficeFileEncrypted, EHtOfficeException)
+
+class THtOfficeDocument;
+
+// Asked for a password; false means none is given.
+using THtPasswordEvent = std::function<bool(TObject* Sender, String& APassword)>;
+// Called with the text built so far; false stops.
+using THtTextCallback = std::function<bool(TObject* Sender, TFastString& AText)>;
+
+// One table-of-contents entry; Id is the _toc_id of its target in the HTML.
+struct THtTOCRec {
+  String Text;
+  Integer Level = 0;
+  String Id;
+};
 
 class TOfficeObject : public TObject {
   VM_CLASS(TOfficeObject, TObject)
@@ -22,4 +43,118 @@ class TOfficeObject : public TObject {
   virtual String GetFontName(Integer Index) { return String(); }
   virtual Integer GetColor(Integer Index) { return 0; }
   virtual String GetHTML() { return String(); }
+  // The plain text of GetHTML; OnText is not called here.
+  virtual String GetText(const THtTextCallback& OnText);
+  // The owning document: the object itself when it is one; a part overrides it.
+  virtual THtOfficeDocument* GetDocument();
+};
+
+class THtOfficeDocument : public TOfficeObject {
+  VM_CLASS(THtOfficeDocument, TOfficeObject)
+ public:
+  THtOfficeDocument();
+  ~THtOfficeDocument() override;
+
+  bool ImagesEnabled = true;
+  String Title;
+  bool EmbedImages = true;
+  bool FontCSS = true;
+  bool FontLoading = true;
+  TDateTime Modified = 0;
+  String Author;
+  TDateTime Created = 0;
+  String LastModifiedBy;
+  String Keywords;
+  Integer MaxRows = 2147483647;
+  String Password;
+  THtPasswordEvent OnPassword;
+  String FileName;
+  String ShortFileName;
+  Integer MaxParts = 2147483647;
+  String ImageURLPrefix;
+  bool TextOnly = false;
+  std::vector<THtTOCRec> TOC;
+  Integer LastPageMark = 0;
+
+  bool GetImagesEnabled() override { return ImagesEnabled; }
+  void SetImagesEnabled(bool Value) override { ImagesEnabled = Value; }
+  String GetHTML() override { return FHTML ? FHTML->AsString() : String(); }
+  // Images, picture embedding and font CSS are off for the call and restored after.
+  String GetText(const THtTextCallback& OnText) override;
+
+  // Reads FSource and fills the HTML, CSS, parts, metadata and TOC.
+  virtual void Parse() = 0;
+  virtual Integer GetPartCount() { return 0; }
+  // Raises EHtOfficeException "%s do not support parts".
+  virtual TOfficeObject* GetPart(Integer Index);
+  virtual bool SupportsTextOnly() const { return false; }
+
+  // Each loads the source and calls Parse once. A caller's stream is never freed.
+  virtual void LoadFromFile(const String& AFileName);
+  virtual void LoadFromBytes(const TBytes& ABytes);
+  virtual void LoadFromStream(TStream* AStream);
+
+  virtual String GetCSS() { return String(); }
+  // "<style>" + CSS + "</style>" + HTML, or the HTML alone when there is no CSS.
+  virtual String GetStyledHTML();
+  // The style block (when there is CSS) and the HTML as UTF-16 little-endian.
+  virtual void SaveToStream(TStream* AStream);
+  virtual void SaveToFile(const String& AFileName);
+  virtual bool IsTextFormat() const { return false; }
+
+  // On also switches images and font loading off.
+  void SetTextOnly(bool Value);
+  // A page of Width x Height CSS pixels as a page-rule size: a paper name with
+  // its orientation, else "<w>px <h>px".
+  static String GetPageSizeCSS(Single AWidth, Single AHeight);
+
+ protected:
+  std::unique_ptr<TFastString> FHTML;
+  TStream* FSource = nullptr;
+  bool FSourceIsExternal = false;
+  Int64 FSourceSize = 0;
+
+ private:
+  void ReleaseSource();
+};
+
+// Running headers and footers of a word-processing document.
+enum THtHeaderFooterPageType : uint8_t { hfpNone, hfpDefault, hfpFirst, hfpEven, hfpOdd };
+
+class THtPageHeaderFooter;
+
+class THtPageHeaderFooterClass : public TClass {
+ public:
+  using TClass::TClass;
+  virtual THtPageHeaderFooter* Create(THtOfficeDocument* ADocument) const;
+  template <class T>
+  struct Impl;
+};
+
+class THtPageHeaderFooter : public TObject {
+  VM_CLASS(THtPageHeaderFooter, TObject, THtPageHeaderFooterClass)
+ public:
+  explicit THtPageHeaderFooter(THtOfficeDocument* ADocument) : Document(ADocument) {}
+  THtOfficeDocument* Document;
+  bool IsHeader = false;
+  THtHeaderFooterPageType PageType = hfpNone;
+  virtual String GetHTML() { return String(); }
+};
+
+template <class T>
+struct THtPageHeaderFooterClass::Impl : TClassImpl<T, THtPageHeaderFooterClass> {
+  using TClassImpl<T, THtPageHeaderFooterClass>::TClassImpl;
+  THtPageHeaderFooter* Create(THtOfficeDocument* ADocument) const override {
+    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, THtOfficeDocument*>)
+      return new T(ADocument);
+    else
+      return THtPageHeaderFooterClass::Create(ADocument);
+  }
+};
+
+class THtHeaderFooterList : public THtObjectList {
+  VM_CLASS(THtHeaderFooterList, THtObjectList)
+ public:
+  THtHeaderFooterList() : THtObjectList(true) {}
+  THtPageHeaderFooter* GetItem(Integer Index) const { return static_cast<THtPageHeaderFooter*>(Items(Index)); }
 };

@@ -1,8 +1,55 @@
 #include "pdf/pdfdocument.h"
 
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+#include "draw/cmap.h"
+#include "fonts/fonttables.h"
+#include "pdf/pdfwriter.h"
+
+VM_IMPLEMENT_CLASS(TPDFPage)
 VM_IMPLEMENT_CLASS(TPDFDocument)
 
-TPDFDocument::TPDFDocument() : Objects(true), ObjectTable(4095, false) {}
+namespace {
+
+// Bounds of the walks a hostile file could make deep.
+constexpr Integer kMaxLazyDepth = 8;
+constexpr Integer kMaxExpandDepth = 4;
+constexpr Integer kMaxTreeDepth = 256;
+
+TPDFDictionary* AsDict(TPDFObject* o) {
+  return o && o->IsExactly<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr;
+}
+
+TPDFArray* AsArray(TPDFObject* o) { return o && o->IsExactly<TPDFArray>() ? static_cast<TPDFArray*>(o) : nullptr; }
+
+bool IsKeyword(TPDFTokenizer& L, Cardinal AKey) {
+  return !L.Eof && L.Current().Kind == ptKeyword && Cardinal(L.Current().Value) == AKey;
+}
+
+Integer ClampNumber(Int64 v) {
+  return v > 2147483647 ? 2147483647 : v < -2147483647 - 1 ? -2147483647 - 1 : Integer(v);
+}
+
+}  // namespace
+
+// ---- Pages --------------------------------------------------------------------
+
+TPDFPage::TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict) : Document(ADocument), PageDict(APageDict) {}
+
+bool TPDFPage::GetImagesEnabled() { return Document->GetImagesEnabled(); }
+
+THtOfficeDocument* TPDFPage::GetDocument() { return Document; }
+
+// ---- The registry -------------------------------------------------------------
+
+TPDFDocument::TPDFDocument()
+    : Objects(true),
+      ObjectTable(4095, false),
+      XRefOffsets(1023),
+      FontDictionary(63, true),
+      Pages(true) {}
 
 TPDFDocument::~TPDFDocument() {
   ObjectTable.Clear();
@@ -11,12 +58,30 @@ TPDFDocument::~TPDFDocument() {
     delete w;
   }
   Objects.Clear();
+  Pages.Clear();
+  delete RepairTrailer;
 }
 
 TPDFObject* TPDFDocument::GetObject(Integer ANumber, Integer AGeneration) {
   TObject* o = nullptr;
   if (ObjectTable.TryGetValue(ANumber, o)) return static_cast<TPDFObject*>(o);
-  return nullptr;
+  if (!FileLexer) return nullptr;
+  Integer slot = XRefOffsets.IndexOfKey(ANumber);
+  if (slot < 0) return nullptr;
+  Int64 off = Int64(reinterpret_cast<NativeInt>(XRefOffsets.Slots[size_t(slot)].Value));
+  if (off <= 0 || FLazyDepth >= kMaxLazyDepth) return nullptr;
+  ++FLazyDepth;
+  TPDFObject* r;
+  try {
+    r = ReadAtOffset(off);
+  } catch (...) {
+    --FLazyDepth;
+    throw;
+  }
+  --FLazyDepth;
+  // Only the object that carries the number answers for it.
+  if (r && r->IsExactly<TPDFIndirectObject>() && r->ObjNum == ANumber) return r;
+  return ObjectTable.TryGetValue(ANumber, o) ? static_cast<TPDFObject*>(o) : nullptr;
 }
 
 void TPDFDocument::RegisterObject(TPDFObject* AObject) {
@@ -38,4 +103,470 @@ TPDFObject* TPDFDocument::AddObject(TPDFObject* AObject) {
   }
   Objects.Add(AObject);
   return AObject;
+}
+
+size_t TPDFDocument::DecodeRoom() const {
+  size_t left = FDecodedBytes >= MaxDocumentBytes ? 0 : MaxDocumentBytes - FDecodedBytes;
+  return std::min(left, MaxStreamBytes);
+}
+
+TPDFObject* TPDFDocument::ReadAtOffset(Int64 AOffset) {
+  if (!FileLexer || AOffset <= 0 || AOffset >= FileLexer->EndPos()) return nullptr;
+  // One offset is one object, however many entries name it; an offset being
+  // read (a Length naming its own stream) answers nil.
+  auto [it, fresh] = FReadOffsets.try_emplace(AOffset, nullptr);
+  if (!fresh) return it->second;
+  // Top-level loads use the file lexer; a load inside another read has its own
+  // lexer over the same bytes, so the outer read's tokens stay as they were.
+  std::unique_ptr<TPDFTokenizer> own;
+  TPDFTokenizer* L = FileLexer;
+  if (FLazyDepth > 0) {
+    own.reset(new TPDFTokenizer(FileLexer->Data(), size_t(FileLexer->EndPos())));
+    own->ShareEndStreams(*FileLexer);
+    own->Depth = FileLexer->Depth;
+    L = own.get();
+  }
+  L->SetCount(0);
+  L->Cur = NativeInt(AOffset);
+  L->Eof = false;
+  if (L->NextToken() && L->Current().Kind != ptNumber) L->NextToken();
+  TPDFObject* o = TPDFObject::ReadObject(*L, this);
+  if (o) {
+    Objects.Add(o);
+    if (o->IsExactly<TPDFIndirectObject>()) ObjectTable.Add(o->ObjNum, o);
+  }
+  FReadOffsets[AOffset] = o;
+  return o;
+}
+
+// ---- The file structure -------------------------------------------------------
+
+void TPDFDocument::Parse() {
+  const TBytes* data = nullptr;
+  auto* bytes = dynamic_cast<TBytesStream*>(FSource);
+  if (bytes && bytes->Size() == FSourceSize && bytes->Position() == 0) {
+    data = &bytes->Bytes();
+  } else if (FSource) {
+    FFileData.assign(size_t(std::max<Int64>(FSourceSize, 0)), 0);
+    Int64 got = FSource->Read(FFileData.data(), Integer(std::min<Int64>(FSourceSize, 0x7FFFFFFF)));
+    FFileData.resize(size_t(std::max<Int64>(got, 0)));
+    data = &FFileData;
+  }
+  struct TCleanup {
+    TPDFDocument* D;
+    ~TCleanup() {
+      D->FileLexer = nullptr;
+      D->FReadOffsets.clear();
+      TBytes().swap(D->FFileData);
+      D->LastPageMark = -1;
+    }
+  } cleanup{this};
+  if (!data || data->empty()) return;
+  TPDFTokenizer L(*data);
+  FileLexer = &L;
+  NativeInt afterHeader = L.SkipHeader() ? L.Cur : 0;
+  bool found = L.FindStartXRef();
+  bool chain = found && ReadXRefChain(L);
+  if (!chain) {
+    // The fallback: a trailer near the end gives encryption and the file ID only.
+    L.Cur = L.EndPos() > 10 ? L.EndPos() - 10 : 0;
+    if (L.SearchBackward(u"trailer")) {
+      L.Eof = false;
+      L.SetCount(0);
+      L.NextToken();
+      L.NextToken();
+      TPDFObject* t = TPDFObject::ReadObject(L, this);
+      if (t && !t->IsExactly<TPDFDictionary>()) {
+        delete t;
+        throw EInvalidCast(u"Invalid class typecast");
+      }
+      RepairTrailer = static_cast<TPDFDictionary*>(t);
+      if (RepairTrailer) {
+        if (RepairTrailer->Has(u"Encrypt")) EncryptTrailer = RepairTrailer;
+        ReadFileID(RepairTrailer);
+      }
+    }
+  }
+  L.Cur = afterHeader;
+
+  // Every listed object, in the offset table's slot order.
+  for (size_t i = 0; i < XRefOffsets.Slots.size(); ++i) {
+    Integer key = XRefOffsets.Slots[i].Key;
+    if (XRefOffsets.IndexOfKey(key) != Integer(i)) continue;  // an empty slot
+    TObject* have;
+    if (ObjectTable.TryGetValue(key, have)) continue;
+    ReadAtOffset(Int64(reinterpret_cast<NativeInt>(XRefOffsets.Slots[i].Value)));
+  }
+
+  // Until the security handler exists an encrypted file is refused, rather than
+  // decoded into garbage.
+  if (EncryptTrailer && AsDict(EncryptTrailer->GetObject(u"Encrypt")))
+    throw EHtOfficeFileEncrypted(u"Unsupported PDF encryption");
+
+  Integer n = Objects.Count();
+  for (Integer i = 0; i < n; ++i) {
+    auto* o = static_cast<TPDFObject*>(Objects.Items(i));
+    if (!o->IsExactly<TPDFIndirectObject>()) continue;
+    TPDFObject* v = static_cast<TPDFIndirectObject*>(o)->Value;
+    if (!v) continue;
+    v->ObjNum = o->ObjNum;
+    if (v->IsExactly<TPDFStreamObject>()) {
+      auto* s = static_cast<TPDFStreamObject*>(v);
+      if (s->Dict && s->Dict->GetString(u"Type") == u"ObjStm") s->GetData();
+    }
+  }
+
+  // Catalog, pages, title and outline.
+  if (RootTrailer) Catalog = AsDict(RootTrailer->GetObject(u"Root"));
+  n = Objects.Count();
+  for (Integer i = 0; i < n; ++i) {
+    auto* o = static_cast<TPDFObject*>(Objects.Items(i));
+    if (!o->IsExactly<TPDFIndirectObject>()) continue;
+    TPDFDictionary* d = AsDict(static_cast<TPDFIndirectObject*>(o)->Value);
+    if (d && d->GetString(u"Type") == u"Page") Pages.Add(new TPDFPage(this, d));
+  }
+  if (InfoTrailer) {
+    InfoTrailer = AsDict(InfoTrailer->GetObject(u"Info"));
+    if (InfoTrailer) Title = DecodeObjectText(InfoTrailer->GetObject(u"Title"), InfoTrailer->ObjNum, InfoTrailer->GenNum);
+  }
+  if (Catalog && Pages.Count() > 0) {
+    if (TPDFObject* st = Catalog->GetObject(u"StructTreeRoot")) {
+      StructTreeRoot = AsDict(st);
+      if (!StructTreeRoot) throw EInvalidCast(u"Invalid class typecast");
+    }
+    if (Catalog->Has(u"Pages")) {
+      for (Pointer p : Pages) static_cast<TPDFPage*>(p)->PageDict->GenNum = -1;
+      WalkPageTree();
+      for (Pointer p : Pages) static_cast<TPDFPage*>(p)->Number = static_cast<TPDFPage*>(p)->PageDict->GenNum;
+      for (Integer i = Pages.Count() - 1; i >= 0; --i)
+        if (Page(i)->Number < 0) Pages.Delete(i);
+      if (Pages.Count() > 0) SortPages(0, Pages.Count() - 1);
+    }
+    if (TPDFDictionary* outlines = AsDict(Catalog->GetObject(u"Outlines"))) {
+      Dests = Catalog->GetObject(u"Dests");
+      if (!Dests && Catalog->Has(u"Names"))
+        if (TPDFDictionary* names = AsDict(Catalog->GetObject(u"Names"))) Dests = names->GetObject(u"Dests");
+      WalkOutline(outlines, 0);
+    }
+  }
+
+  // Damage is reported, not shown as an empty document.
+  if (!Catalog && Pages.Count() == 0) {
+    if (!found)
+      throw EHtOfficeException(u"Incorrect PDF: no cross-reference data and no document catalog found");
+    if (!chain)
+      throw EHtOfficeException(u"Incorrect PDF: the cross-reference data at offset %d cannot be followed",
+                               {Int64(L.XRefOffset)});
+    throw EHtOfficeException(u"Incorrect PDF: no document catalog and no page");
+  }
+  if (!chain && Pages.Count() == 0)
+    throw EHtOfficeException(u"Incorrect PDF: the cross-reference data cannot be followed and no page was found");
+}
+
+bool TPDFDocument::ReadXRefChain(TPDFTokenizer& L) {
+  std::unordered_set<Int64> visited;
+  Int64 off = L.XRefOffset;
+  visited.insert(off);
+  L.Cur = NativeInt(off);
+  L.Eof = false;
+  L.SetCount(0);
+  L.NextToken();
+  if (IsKeyword(L, PDFKey("xref"))) {
+    ReadXRefTable(L);
+    if (!IsKeyword(L, PDFKey("trai"))) return false;
+    L.NextToken();
+  }
+  bool result = false;
+  for (;;) {
+    L.SetCount(0);
+    TPDFObject* o = TPDFObject::ReadObject(L, this);
+    if (!o) return result;
+    Objects.Add(o);
+    TPDFDictionary* d;
+    if (o->IsExactly<TPDFDictionary>()) {
+      ObjectTable.Add(o->ObjNum, o);
+      d = static_cast<TPDFDictionary*>(o);
+    } else if (o->IsExactly<TPDFIndirectObject>()) {
+      ObjectTable.Add(o->ObjNum, o);
+      TPDFObject* v = static_cast<TPDFIndirectObject*>(o)->Value;
+      if (!v || !v->IsExactly<TPDFStreamObject>()) return result;
+      auto* s = static_cast<TPDFStreamObject*>(v);
+      if (!s->Dict) return result;
+      s->GetData();
+      d = s->Dict;
+      ReadXRefStream(s);
+    } else {
+      return result;
+    }
+    if (!EncryptTrailer && d->Has(u"Encrypt")) EncryptTrailer = d;
+    if (!InfoTrailer && d->Has(u"Info")) InfoTrailer = d;
+    if (!RootTrailer && d->Has(u"Root")) RootTrailer = d;
+    ReadFileID(d);
+    result = true;
+    TPDFObject* prev = d->GetObject(u"Prev");
+    if (!prev) return true;
+    if (!prev->IsExactly<TPDFNumberObject>()) throw EInvalidCast(u"Invalid class typecast");
+    off = PDFRoundToInteger(prev->GetNumber());
+    // A chain that returns to a section already read, or leaves the file, stops.
+    if (off < 0 || off >= L.EndPos() || !visited.insert(off).second) return true;
+    L.Cur = NativeInt(off);
+    L.Eof = false;
+    L.SetCount(0);
+    L.NextToken();
+    if (IsKeyword(L, PDFKey("xref"))) {
+      ReadXRefTable(L);
+      if (!IsKeyword(L, PDFKey("trai"))) return true;
+      L.NextToken();
+    }
+  }
+}
+
+void TPDFDocument::ReadXRefTable(TPDFTokenizer& L) {
+  const Byte* d = L.Data();
+  const NativeInt end = L.EndPos();
+  L.SetCount(0);
+  if (!L.NextToken()) return;
+  while (!L.Eof && L.Current().Kind == ptNumber) {
+    Int64 first = L.Current().IntValue;
+    if (!L.NextToken() || L.Current().Kind != ptNumber) return;
+    Int64 count = L.Current().IntValue;
+    L.SkipLineBreaks();
+    // An entry takes at least 19 bytes: a count past the data is cut there.
+    count = std::min<Int64>(count, (end - L.Cur) / 19 + 1);
+    for (Int64 k = 0; k < count; ++k) {
+      NativeInt p = L.Cur;
+      if (p + 18 > end) break;
+      if (d[p + 17] == 'n') {
+        Int64 offset = 0;
+        for (NativeInt i = p; i < p + 10 && d[i] >= '0' && d[i] <= '9'; ++i) offset = offset * 10 + (d[i] - '0');
+        Int64 num = first + k;
+        if (offset != 0 && num >= 0 && num <= 2147483647 && XRefOffsets.IndexOfKey(Integer(num)) < 0)
+          XRefOffsets.Add(Integer(num), reinterpret_cast<Pointer>(NativeInt(offset)));
+      }
+      L.Cur = p + 18;
+      auto blank = [&](NativeInt i) { return i < end && (d[i] == '\n' || d[i] == '\r' || d[i] == ' '); };
+      L.Cur += blank(L.Cur) && blank(L.Cur + 1) ? 2 : 1;
+    }
+    L.SetCount(0);
+    if (!L.NextToken()) return;
+  }
+}
+
+void TPDFDocument::ReadXRefStream(TPDFStreamObject* S) {
+  TPDFObject* w = S->Dict->GetObject(u"W");
+  if (!w) return;
+  if (!w->IsExactly<TPDFArray>()) throw EInvalidCast(u"Invalid class typecast");
+  auto* wa = static_cast<TPDFArray*>(w);
+  auto width = [&](Integer i) -> Int64 {
+    TPDFObject* e = i < wa->Count() ? wa->GetItem(i) : nullptr;
+    return e ? PDFRoundToInteger(e->GetNumber()) : 0;
+  };
+  Int64 w1 = width(0), w2 = width(1), w3 = width(2);
+  if (w1 <= 0 || w2 < 0 || w3 < 0) return;
+  const TBytes& data = S->Data;
+  const size_t size = data.size();
+  Int64 entry = w1 + w2 + w3;
+  auto field = [&](size_t pos, Int64 n) {
+    Cardinal v = 0;
+    for (Int64 i = 0; i < std::min<Int64>(n, 4); ++i) v = (v << 8) | data[pos + size_t(i)];
+    return v;
+  };
+  TPDFTokenizer* L = FileLexer;
+  // An entry that does not fit wholly into the data is not read.
+  for (size_t pos = 0; Int64(pos) + entry <= Int64(size); pos += size_t(entry)) {
+    Cardinal type = field(pos, w1);
+    Cardinal f2 = w2 ? field(pos + size_t(w1), w2) : 0;
+    if (type != 1 || f2 == 0 || !L || NativeInt(f2) >= L->EndPos()) continue;
+    // The number is the one written at the offset.
+    L->Cur = NativeInt(f2);
+    L->Eof = false;
+    L->SetCount(0);
+    if (!L->NextToken() || L->Current().Kind != ptNumber) continue;
+    Integer num = ClampNumber(L->Current().IntValue);
+    L->SetCount(0);
+    if (num >= 0 && XRefOffsets.IndexOfKey(num) < 0) XRefOffsets.Add(num, reinterpret_cast<Pointer>(NativeInt(f2)));
+  }
+}
+
+void TPDFDocument::ReadFileID(TPDFDictionary* D) {
+  if (!FileID.empty()) return;
+  if (TPDFArray* a = AsArray(D->GetObject(u"ID")))
+    for (Integer i = 0; i < a->Count(); ++i)
+      if (TPDFObject* e = a->GetItem(i)) {
+        TBytes b = e->AsBytes();
+        FileID.insert(FileID.end(), b.begin(), b.end());
+      }
+}
+
+void TPDFDocument::ExpandObjectStream(TPDFStreamObject* S) {
+  if (FExpandDepth >= kMaxExpandDepth) return;
+  struct TGuard {
+    Integer& D;
+    explicit TGuard(Integer& AD) : D(AD) { ++D; }
+    ~TGuard() { --D; }
+  } guard(FExpandDepth);
+  const TBytes& data = S->Data;
+  Int64 n = S->Dict->GetInteger(u"N", 0);
+  Int64 first = S->Dict->GetInteger(u"First", 0);
+  if (n <= 0 || first < 0 || first > Int64(data.size())) return;
+  // Each entry takes at least four bytes of the header.
+  n = std::min<Int64>(n, Int64(data.size()) / 4 + 1);
+  TPDFTokenizer L(data);
+  struct TEntry {
+    Integer Num;
+    Int64 Offset;
+  };
+  std::vector<TEntry> entries;
+  for (Int64 i = 0; i < n; ++i) {
+    if (!L.NextToken() || L.Current().Kind != ptNumber) break;
+    Integer num = ClampNumber(L.Current().IntValue);
+    if (!L.NextToken() || L.Current().Kind != ptNumber) break;
+    Int64 off = L.Current().IntValue;
+    L.SetCount(0);
+    entries.push_back({num, off});
+  }
+  std::unordered_set<Int64> seen;
+  for (const TEntry& e : entries) {
+    Int64 pos = first + e.Offset;
+    if (e.Offset < 0 || pos >= Int64(data.size()) || !seen.insert(pos).second) continue;
+    L.Cur = NativeInt(pos);
+    L.Eof = false;
+    if (!L.NextToken()) continue;
+    L.SetCount(0);
+    if (L.Current().Kind == ptNull) continue;
+    auto* o = new TPDFIndirectObject(this);
+    o->ObjNum = e.Num;
+    Objects.Add(o);
+    ObjectTable.Add(e.Num, o);
+    o->Value = TPDFObject::ReadObject(L, this);
+    if (TPDFObject* v = o->Value) {
+      v->ObjNum = e.Num;
+      v->GenNum = 0;
+      if (v->IsExactly<TPDFStreamObject>()) {
+        auto* s = static_cast<TPDFStreamObject*>(v);
+        bool image = s->Dict && s->Dict->GetString(u"Subtype") == u"Image";
+        if (!image || (GetImagesEnabled() && EmbedImages)) s->GetData();
+      }
+    }
+  }
+}
+
+// ---- Pages, title and outline ------------------------------------------------
+
+void TPDFDocument::WalkPageTree() {
+  PagesDict = AsDict(Catalog->GetObject(u"Pages"));
+  if (!PagesDict) return;
+  Integer counter = 0;
+  // Each node once, and no deeper than a bound: a Kids cycle ends the walk.
+  std::unordered_set<TPDFObject*> visited;
+  auto visit = [&](auto& self, TPDFDictionary* node, Integer depth) -> void {
+    if (depth > kMaxTreeDepth || !visited.insert(node).second) return;
+    TPDFArray* kids = AsArray(node->GetObject(u"Kids"));
+    if (!kids) return;
+    for (Integer i = 0; i < kids->Count(); ++i) {
+      TPDFDictionary* kid = AsDict(kids->GetItem(i));
+      if (!kid) continue;
+      if (kid->GetString(u"Type") == u"Page") {
+        if (visited.insert(kid).second) kid->GenNum = counter++;
+      } else {
+        self(self, kid, depth + 1);
+      }
+    }
+  };
+  visit(visit, PagesDict, 0);
+}
+
+void TPDFDocument::SortPages(Integer L, Integer R) {
+  // The run-time's in-place quicksort by page number.
+  rtl_detail::QuickSortIndexes(
+      L, R, [&](Integer a, Integer b) { return Page(a)->Number < Page(b)->Number ? -1 : Page(a)->Number > Page(b)->Number; },
+      [&](Integer a, Integer b) { Pages.Exchange(a, b); });
+}
+
+void TPDFDocument::WalkOutline(TPDFDictionary* ANode, Integer ALevel) {
+  std::unordered_set<TPDFObject*> visited;
+  auto walk = [&](auto& self, TPDFDictionary* node, Integer level) -> void {
+    if (level > kMaxTreeDepth || !visited.insert(node).second) return;
+    if (level > 0) {
+      THtTOCRec rec;
+      rec.Text = DecodeObjectText(node->GetObject(u"Title"), node->ObjNum, node->GenNum);
+      rec.Level = level;
+      TPDFObject* dest = node->GetObject(u"Dest");
+      if (!dest) {
+        if (TPDFDictionary* a = AsDict(node->GetObject(u"A")); a && a->Has(u"D"))
+          rec.Id = DestPageId(a->GetObject(u"D"), node);
+      } else if (dest->IsExactly<TPDFArray>()) {
+        rec.Id = u"pdfpage" + IntToStr(DestPageIndex(dest));
+      } else {
+        rec.Id = DestPageId(dest, node);
+      }
+      TOC.push_back(rec);
+    }
+    for (TPDFDictionary* child = AsDict(node->GetObject(u"First")); child; child = AsDict(child->GetObject(u"Next"))) {
+      if (visited.count(child)) break;
+      self(self, child, level + 1);
+    }
+  };
+  walk(walk, ANode, ALevel);
+}
+
+String TPDFDocument::DestPageId(TPDFObject* ADest, TPDFObject* AOwner) {
+  if (!ADest) return String();
+  TPDFObject* target = ADest;
+  if (ADest->IsExactly<TPDFStringObject>()) {
+    String name = ADest->AsString();
+    TPDFDictionary* dests = AsDict(Dests);
+    if (!dests) return String();
+    target = dests->GetObject(DecodeObjectText(ADest, AOwner->ObjNum, AOwner->GenNum));
+    if (!target) {
+      if (dests->Has(u"Names")) {
+        target = LookupName(name, AsArray(dests->GetObject(u"Names")));
+      } else if (TPDFObject* kids = dests->GetObject(u"Kids")) {
+        if (!kids->IsExactly<TPDFArray>()) throw EInvalidCast(u"Invalid class typecast");
+        auto* ka = static_cast<TPDFArray*>(kids);
+        for (Integer i = 0; i < ka->Count() && !target; ++i)
+          if (TPDFDictionary* kid = AsDict(ka->GetItem(i))) target = LookupName(name, AsArray(kid->GetObject(u"Names")));
+      }
+    }
+  }
+  if (!target) return String();
+  return u"pdfpage" + IntToStr(DestPageIndex(target));
+}
+
+Integer TPDFDocument::DestPageIndex(TPDFObject* ADest) {
+  if (ADest && ADest->IsExactly<TPDFDictionary>()) ADest = static_cast<TPDFDictionary*>(ADest)->GetObject(u"D");
+  if (TPDFArray* a = AsArray(ADest); a && a->Count() > 0)
+    if (TPDFDictionary* page = AsDict(a->GetItem(0))) return page->GenNum;
+  return -1;
+}
+
+TPDFObject* TPDFDocument::LookupName(const String& AName, TPDFArray* ANames) {
+  if (!ANames) return nullptr;
+  // Pairs only: an odd last key has no value.
+  for (Integer i = 0; 2 * i + 1 < ANames->Count(); ++i) {
+    TPDFObject* key = ANames->Item(2 * i);
+    if (key && key->AsString() == AName) return ANames->GetItem(2 * i + 1);
+  }
+  return nullptr;
+}
+
+String TPDFDocument::DecodeTextString(const TBytes& ABytes, Integer AObjNum, Integer AGenNum) {
+  if (ABytes.empty()) return String();
+  String s;
+  if (ABytes.size() > 1 && ABytes[0] == 0xFE && ABytes[1] == 0xFF) {
+    s = UTF16BEToString(ABytes.data() + 2, (ABytes.size() - 2) & ~size_t(1));  // an odd last byte is dropped
+  } else if (PDFDocEncodingCMap) {
+    s = PDFDocEncodingCMap->DecodeANSIBytes(ABytes);
+  } else {
+    s.assign(ABytes.begin(), ABytes.end());
+  }
+  std::replace(s.begin(), s.end(), u'\0', u' ');
+  return s;
+}
+
+String TPDFDocument::DecodeObjectText(TPDFObject* AObject, Integer AObjNum, Integer AGenNum) {
+  if (!AObject) return String();
+  if (AObject->IsExactly<TPDFStringObject>() || AObject->IsExactly<TPDFHexString>())
+    return DecodeTextString(AObject->AsBytes(), AObjNum, AGenNum);
+  return AObject->AsString();
 }

@@ -1,14 +1,31 @@
-// The PDF document: the registry through which objects resolve references, and
-// the numbering of the objects a writer adds.
+// The PDF document: the object registry through which objects resolve
+// references, the file structure reader (cross-reference chain, object streams),
+// and the pages, title and outline taken from the loaded objects.
 #pragma once
+
+#include <unordered_map>
 
 #include "convert/officedocument.h"
 #include "core/dictionaries.h"
 #include "core/lists.h"
 #include "pdf/pdfobjects.h"
 
-class TPDFDocument : public TOfficeObject {
-  VM_CLASS(TPDFDocument, TOfficeObject)
+class TPDFDocument;
+
+// One page of the document: a part whose HTML comes with rendering.
+class TPDFPage : public TOfficeObject {
+  VM_CLASS(TPDFPage, TOfficeObject)
+ public:
+  TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict);
+  TPDFDocument* Document;
+  TPDFDictionary* PageDict;  // not owned
+  Integer Number = 0;        // position in page-tree order
+  bool GetImagesEnabled() override;
+  THtOfficeDocument* GetDocument() override;
+};
+
+class TPDFDocument : public THtOfficeDocument {
+  VM_CLASS(TPDFDocument, THtOfficeDocument)
  public:
   TPDFDocument();
   ~TPDFDocument() override;
@@ -17,26 +34,89 @@ class TPDFDocument : public TOfficeObject {
   THtObjectList Objects;
   // Object number to the object registered for it (the first one stays); not owning.
   THtIdObjectDictionary ObjectTable;
-  // Next number AddObject hands out.
+  // Object number to its offset in the file, while reading.
+  THtIdPointerDictionary XRefOffsets;
+  // Font dictionaries' numbers to their fonts; filled by rendering.
+  THtIdObjectDictionary FontDictionary;
+  THtObjectList Pages;  // TPDFPage, owned
   Integer NextObjNum = 0;
 
-  bool GetImagesEnabled() override { return FImagesEnabled; }
-  void SetImagesEnabled(bool Value) override { FImagesEnabled = Value; }
+  TPDFTokenizer* FileLexer = nullptr;  // while Parse runs
+  TPDFDictionary* EncryptTrailer = nullptr;
+  TPDFDictionary* InfoTrailer = nullptr;  // after Parse: the information dictionary
+  TPDFDictionary* RootTrailer = nullptr;
+  TPDFDictionary* RepairTrailer = nullptr;  // owned
+  TBytes FileID;
+  TPDFDictionary* Catalog = nullptr;
+  TPDFDictionary* PagesDict = nullptr;
+  TPDFDictionary* StructTreeRoot = nullptr;
+  TPDFObject* Dests = nullptr;
 
-  // The object registered for the number, or nil; the generation is not part of
-  // the key.
+  // Bounds of decoded data: per stream and for the whole document. A stream that
+  // would pass them decodes as empty.
+  size_t MaxStreamBytes = size_t(256) << 20;
+  size_t MaxDocumentBytes = size_t(2048) << 20;
+
+  // The object registered for the number; while Parse runs, an object not loaded
+  // yet is read from its offset. The generation is not part of the key.
   virtual TPDFObject* GetObject(Integer ANumber, Integer AGeneration);
   // Registers an object read at the top level: appended to Objects, and an
   // indirect object entered in ObjectTable under its number when that is free.
   void RegisterObject(TPDFObject* AObject);
-
   Integer NextObjectNumber() { return NextObjNum++; }
   // Numbers the object, registers it (through an indirect wrapper the document
   // owns when it is not indirect itself) and appends it to Objects.
   TPDFObject* AddObject(TPDFObject* AObject);
+  bool IsEncrypted() const { return false; }
+
+  void Parse() override;
+  Integer GetPartCount() override { return Pages.Count(); }
+  TOfficeObject* GetPart(Integer Index) override { return static_cast<TOfficeObject*>(Pages.Items(Index)); }
+  bool SupportsTextOnly() const override { return true; }
+  TPDFPage* Page(Integer Index) const { return static_cast<TPDFPage*>(Pages.Items(Index)); }
+
+  // Structure steps.
+  bool ReadXRefChain(TPDFTokenizer& L);
+  void ReadXRefTable(TPDFTokenizer& L);
+  void ReadXRefStream(TPDFStreamObject* S);
+  void ReadFileID(TPDFDictionary* D);
+  // Object stream expansion, run when a stream of Type ObjStm is decoded.
+  void ExpandObjectStream(TPDFStreamObject* S);
+  // Room left in the document's decoding budget, at most one stream's bound.
+  size_t DecodeRoom() const;
+  void CountDecoded(size_t ABytes) { FDecodedBytes += ABytes; }
+
+  // Pages, title and outline.
+  void WalkPageTree();
+  void SortPages(Integer L, Integer R);
+  void WalkOutline(TPDFDictionary* ANode, Integer ALevel);
+  String DestPageId(TPDFObject* ADest, TPDFObject* AOwner);
+  Integer DestPageIndex(TPDFObject* ADest);
+  TPDFObject* LookupName(const String& AName, TPDFArray* ANames);
+
+  // Text strings: UTF-16 with a byte order mark, else PDFDocEncoding; NUL
+  // becomes a space.
+  String DecodeTextString(const TBytes& ABytes, Integer AObjNum, Integer AGenNum);
+  String DecodeObjectText(TPDFObject* AObject, Integer AObjNum, Integer AGenNum);
 
  private:
-  bool FImagesEnabled = true;
-  // The wrappers AddObject made; their values belong to Objects.
-  std::vector<TPDFIndirectObject*> FWrappers;
+  void LoadFile(TBytes& AData);
+  // Reads the object at an offset of the file (once per offset).
+  TPDFObject* ReadAtOffset(Int64 AOffset);
+
+  std::vector<TPDFIndirectObject*> FWrappers;  // made by AddObject; values in Objects
+  TBytes FFileData;
+  size_t FDecodedBytes = 0;
+  // Offsets already read (nil while being read), so one offset is one object.
+  std::unordered_map<Int64, TPDFObject*> FReadOffsets;
+  Integer FLazyDepth = 0;
+  Integer FExpandDepth = 0;
 };
+
+// x + y·256 + z·65536 (and + w·2^24), each argument's low 8 bits.
+inline Integer PackColorBytes(Integer X, Integer Y, Integer Z) {
+  return (X & 0xFF) | ((Y & 0xFF) << 8) | ((Z & 0xFF) << 16);
+}
+inline Integer PackColorBytesA(Integer X, Integer Y, Integer Z, Integer W) {
+  return Integer(Cardinal(PackColorBytes(X, Y, Z)) | (Cardinal(W & 0xFF) << 24));
+}

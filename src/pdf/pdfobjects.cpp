@@ -7,6 +7,7 @@
 #include "core/htzip.h"
 #include "core/numutils.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdffilters.h"
 #include "pdf/pdfwriter.h"
 #include "rtl/floattext.h"
 
@@ -74,6 +75,51 @@ void WriteNameText(THtPDFWriter& W, StringView AText) {
     }
   }
   W.RawBytes(reinterpret_cast<const Byte*>(buf), n);
+}
+
+// The filters decoding undid no longer describe a decoded stream's bytes: they
+// leave Filter, and with them DecodeParms and DL. Filters left (an image codec)
+// stay with their own parameters.
+void StripAppliedFilters(TPDFDictionary* D, Byte AApplied) {
+  TPDFObject* f = D->GetObject(u"Filter");
+  std::vector<String> names;
+  std::vector<Integer> kept;
+  if (f && f->IsExactly<TPDFArray>()) {
+    auto* a = static_cast<TPDFArray*>(f);
+    for (Integer i = 0; i < a->Count(); ++i) names.push_back(a->GetItem(i) ? a->GetItem(i)->AsString() : String());
+  } else if (f) {
+    names.push_back(f->AsString());
+  }
+  auto applied = [&](const String& n) {
+    return ((AApplied & afFlate) && n == u"FlateDecode") || ((AApplied & afASCII85) && n == u"ASCII85Decode") ||
+           ((AApplied & afLZW) && n == u"LZWDecode");
+  };
+  for (Integer i = 0; i < Integer(names.size()); ++i)
+    if (!applied(names[i])) kept.push_back(i);
+  TPDFDictionaryRec* pr = D->Find(u"DecodeParms");
+  TPDFObject* parms = pr ? pr->Value : nullptr;  // a direct array is rearranged, anything else kept
+  if (kept.empty()) {
+    D->Remove(u"Filter");
+    D->Remove(u"DecodeParms");
+  } else if (kept.size() < names.size()) {
+    auto* nf = new TPDFArray(D->Document);
+    auto* np = parms && parms->IsExactly<TPDFArray>() ? new TPDFArray(D->Document) : nullptr;
+    for (Integer i : kept) {
+      nf->AddObject(new TPDFNameObject(D->Document, names[size_t(i)]));
+      if (np) {
+        auto* pa = static_cast<TPDFArray*>(parms);
+        TPDFObject* e = i < pa->Count() ? pa->Item(i) : nullptr;
+        if (e) pa->Items.List()[i] = nullptr;  // moved, not copied
+        np->AddObject(e);
+      }
+    }
+    D->SetObject(u"Filter", nf);
+    if (np)
+      D->SetObject(u"DecodeParms", np);
+    else if (parms && (AApplied & afPredictor))
+      D->Remove(u"DecodeParms");
+  }
+  D->Remove(u"DL");
 }
 
 TPDFObject* Resolve(TPDFObject* AObject) {
@@ -555,12 +601,7 @@ TPDFStreamObject::~TPDFStreamObject() {
 
 void TPDFStreamObject::WriteTo(THtPDFWriter& W) {
   if (!Dict) Dict = new TPDFDictionary(Document);
-  if (Decoded) {
-    // The filters that decoding undid no longer describe the bytes.
-    Dict->Remove(u"Filter");
-    Dict->Remove(u"DecodeParms");
-    Dict->Remove(u"DL");
-  }
+  if (Decoded && AppliedFilters) StripAppliedFilters(Dict, AppliedFilters);
   if (Data.size() > 128 && !Dict->Has(u"Filter")) {
     TBytes z;
     THtZIP::ZCompress(Data, z, true);
@@ -578,4 +619,92 @@ void TPDFStreamObject::WriteTo(THtPDFWriter& W) {
   W.Raw("stream\r\n");
   W.RawBytes(Data.data(), Data.size());
   W.Raw("\rendstream\r");
+}
+
+// ---- Decoding ---------------------------------------------------------------
+
+const TBytes& TPDFStreamObject::GetData() {
+  EnsureDecoded();
+  return Data;
+}
+
+void TPDFStreamObject::EnsureDecoded() {
+  if (!Decoded) Decode();
+}
+
+void TPDFStreamObject::Decode() {
+  if (Decoded || Data.empty()) return;
+  Decoded = true;
+  TPDFDictionary* d = Dict;
+  String filter = d ? d->GetString(u"Filter") : String();
+  auto has = [&](StringView f) { return filter.find(f) != String::npos; };
+  size_t room = Document ? Document->DecodeRoom() : size_t(256) << 20;
+  if (room == 0) {  // the document's budget is spent (0 would mean no bound below)
+    Data.clear();
+    return;
+  }
+  bool damaged = false;
+  if (has(u"FlateDecode")) {
+    if (has(u"ASCII85Decode")) {
+      Data = ASCII85Decode(Data);
+      AppliedFilters |= afASCII85;
+    }
+    TBytes out;
+    try {
+      THtZIP::ZDecompress(Data, out, room);
+    } catch (const EZOutputLimitError&) {
+      damaged = true;
+    } catch (const Exception&) {
+      // A second try through the default implementation, in case another is registered.
+      try {
+        TDefZipImplementation def;
+        def.ZDecompress(Data, out, room);
+      } catch (const Exception&) {
+        damaged = true;
+      }
+    }
+    Data.swap(out);
+    AppliedFilters |= afFlate;
+  } else {
+    if (has(u"ASCII85Decode")) {
+      Data = ASCII85Decode(Data);
+      AppliedFilters |= afASCII85;
+    }
+    if (has(u"LZWDecode") && !Data.empty()) {
+      TBytes out;
+      TLZWDecoder lzw;
+      if (!lzw.Decode(Data, out, room)) damaged = true;
+      Data.swap(out);
+      AppliedFilters |= afLZW;
+    }
+  }
+  if (damaged || Data.size() > room) {
+    Data.clear();
+    return;
+  }
+  TPDFObject* parms = d ? d->GetObject(u"DecodeParms") : nullptr;
+  if (parms && parms->IsExactly<TPDFArray>()) {
+    auto* a = static_cast<TPDFArray*>(parms);
+    TPDFObject* first = nullptr;
+    for (Integer i = 0; i < a->Count() && !first; ++i)
+      if (TPDFObject* e = a->GetItem(i); e && e->IsExactly<TPDFDictionary>()) first = e;
+    parms = first;
+  }
+  if (parms && parms->IsExactly<TPDFDictionary>()) {
+    auto* p = static_cast<TPDFDictionary*>(parms);
+    Integer predictor = p->GetInteger(u"Predictor", 1);
+    if (predictor > 1 && !Data.empty()) {
+      TBytes out;
+      if (!TPDFPredictor::Decode(Data, predictor & 0xFF, p->GetInteger(u"Colors", 1), p->GetInteger(u"Columns", 1),
+                                 p->GetInteger(u"BitsPerComponent", 8), out) ||
+          out.size() > room) {
+        Data.clear();
+        return;
+      }
+      Data.swap(out);
+      AppliedFilters |= afPredictor;
+    }
+  }
+  if (Document) Document->CountDecoded(Data.size());
+  if (d && Document && d->GetString(u"Type") == u"ObjStm") Document->ExpandObjectStream(this);
 }

@@ -194,12 +194,24 @@ class TPDFStreamObject : public TPDFObject {
   bool Decoded = false;
   TObject* Image = nullptr;       // owned; made by the image code
   TObject* StreamFont = nullptr;  // not owned
+  // Filters that decoding undid (bits of TPDFAppliedFilter).
+  Byte AppliedFilters = 0;
+
+  // The decoded bytes, decoding on the first request.
+  const TBytes& GetData();
+  void EnsureDecoded();
+  // Decryption, Flate/ASCII85/LZW, the predictor, then object-stream expansion;
+  // runs at most once with effect. Damaged data decodes as empty.
+  void Decode();
+  TBytes AsBytes() override { return GetData(); }
 
   String AsString() override;
   void WriteTo(THtPDFWriter& W) override;
   // The lexer is just past the stream keyword.
   void Parse(TPDFTokenizer& L) override;
 };
+
+enum TPDFAppliedFilter : Byte { afFlate = 1, afASCII85 = 2, afLZW = 4, afPredictor = 8 };
 
 class TPDFIndirectObject : public TPDFObject {
   VM_CLASS(TPDFIndirectObject, TPDFObject)

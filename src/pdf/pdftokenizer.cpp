@@ -1,5 +1,6 @@
 #include "pdf/pdftokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -360,12 +361,61 @@ void TPDFTokenizer::SkipLineBreaks() {
 }
 
 NativeInt TPDFTokenizer::FindEndStream(NativeInt APos) {
+  if (!FEndStreams) {
+    FEndStreams = std::make_shared<std::vector<NativeInt>>();
+    static const char kEnd[] = "endstream";
+    NativeInt p = 0;
+    while (p < FEnd) {
+      const void* hit = memmem(FData + p, size_t(FEnd - p), kEnd, 9);
+      if (!hit) break;
+      NativeInt at = static_cast<const Byte*>(hit) - FData;
+      FEndStreams->push_back(at);
+      p = at + 9;
+    }
+  }
   if (APos < 0) APos = 0;
-  if (APos >= FEnd) return -1;
-  if (FEndFrom >= 0 && APos >= FEndFrom && (FEndAt < 0 || APos <= FEndAt)) return FEndAt;
-  static const char kEnd[] = "endstream";
-  const void* hit = memmem(FData + APos, size_t(FEnd - APos), kEnd, 9);
-  FEndFrom = APos;
-  FEndAt = hit ? static_cast<const Byte*>(hit) - FData : -1;
-  return FEndAt;
+  auto it = std::lower_bound(FEndStreams->begin(), FEndStreams->end(), APos);
+  return it == FEndStreams->end() ? -1 : *it;
+}
+
+void TPDFTokenizer::ShareEndStreams(TPDFTokenizer& AOther) {
+  if (AOther.FData == FData && AOther.FEnd == FEnd) {
+    AOther.FindEndStream(0);
+    FEndStreams = AOther.FEndStreams;
+  }
+}
+
+bool TPDFTokenizer::SkipHeader() {
+  Cur = 0;
+  if (!SearchForward(u"%PDF-")) return false;
+  ++Cur;
+  NextToken();
+  return true;
+}
+
+bool TPDFTokenizer::FindStartXRef() {
+  // A file under 128 bytes is searched from its start.
+  Cur = FEnd > 128 ? FEnd - 128 : 0;
+  if (!SearchForward(u"%%EOF")) return false;
+  // The last marker of the window: a small update after a revision leaves two.
+  NativeInt last = Cur;
+  for (Cur = last + 1; SearchForward(u"%%EOF"); Cur = last + 1) last = Cur;
+  Cur = last;
+  Cur = Cur > 32 ? Cur - 32 : 0;
+  if (!SearchForward(u"startxref")) return false;
+  Cur += 9;
+  Eof = false;
+  XRefOffset = -1;
+  if (NextToken() && Current().Kind == ptNumber) XRefOffset = Current().IntValue;
+  if (XRefOffset >= 0 && XRefOffset < FEnd) {
+    Cur = NativeInt(XRefOffset);
+    return true;
+  }
+  Cur = FEnd;
+  SearchBackward(u"startxref");
+  if (SearchBackward(u"xref")) {
+    XRefOffset = Cur;
+    return true;
+  }
+  return false;
 }

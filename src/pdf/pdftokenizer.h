@@ -3,6 +3,9 @@
 // in a content stream its token history is the operand stack.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "rtl/sysutils.h"
 
 // Class of each byte at the start of a token (see InitPDFCharClasses); every byte
@@ -90,9 +93,16 @@ class TPDFTokenizer : public TObject {
   bool SearchBackward(StringView APattern);
   // Steps over LF, CR and space.
   void SkipLineBreaks();
-  // Position of the next "endstream" at or after APos, or -1. Remembers its last
-  // answers so that a file of many streams is scanned once.
+  // Position of the next "endstream" at or after APos, or -1. The buffer is
+  // scanned once for all of them, so a file of many streams stays linear.
   NativeInt FindEndStream(NativeInt APos);
+  // Uses the endstream positions of another lexer over the same bytes.
+  void ShareEndStreams(TPDFTokenizer& AOther);
+  // Positions "%PDF-" + 1 and reads the header keyword; false without a header.
+  bool SkipHeader();
+  // Finds the offset of the newest cross-reference section (XRefOffset) and moves
+  // there; false when there is none.
+  bool FindStartXRef();
 
   // Nesting of the arrays and dictionaries being read (see TPDFObject::ReadObject).
   Integer Depth = 0;
@@ -110,7 +120,5 @@ class TPDFTokenizer : public TObject {
   std::vector<TPDFToken> FHistory;
   Integer FCount = 0;
   Integer FCurrent = 0;
-  // FindEndStream's memory: from FEndFrom on the next one is at FEndAt (-1: none).
-  NativeInt FEndFrom = -1;
-  NativeInt FEndAt = -1;
+  std::shared_ptr<std::vector<NativeInt>> FEndStreams;
 };
