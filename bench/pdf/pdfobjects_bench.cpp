@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/core_init.h"
+#include "fonts/fonts_init.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfwriter.h"
 
@@ -61,5 +62,37 @@ void BM_ReadAndWriteAllObjects(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 BENCHMARK(BM_ReadAndWriteAllObjects)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Opening the file (and its object-stream variant) and decoding every stream.
+void BM_OpenAndDecodeAll(benchmark::State& state, const char* name) {
+  InitializeCore();
+  InitPDFCharClasses();
+  std::string path = std::string(FilePath());
+  path = path.substr(0, path.rfind('/') + 1) + name;
+  std::ifstream f(path, std::ios::binary);
+  TBytes data{std::istreambuf_iterator<char>(f), {}};
+  if (data.empty()) {
+    state.SkipWithError("no bench file: run tools/check/pdfbench.sh");
+    return;
+  }
+  size_t pages = 0;
+  for (auto _ : state) {
+    TPDFDocument doc;
+    doc.LoadFromBytes(data);
+    for (Pointer p : doc.Objects) {
+      auto* o = static_cast<TPDFObject*>(p);
+      TPDFObject* v = o->IsExactly<TPDFIndirectObject>() ? static_cast<TPDFIndirectObject*>(o)->Value : nullptr;
+      if (v && v->IsExactly<TPDFStreamObject>()) benchmark::DoNotOptimize(static_cast<TPDFStreamObject*>(v)->GetData().size());
+    }
+    pages = size_t(doc.GetPartCount());
+  }
+  state.counters["pages"] = double(pages);
+}
+BENCHMARK_CAPTURE(BM_OpenAndDecodeAll, flat, "gpl1000-flat.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndDecodeAll, objstm, "gpl1000-objstm.pdf")->Unit(benchmark::kMillisecond);
 
 }  // namespace

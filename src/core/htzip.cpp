@@ -94,11 +94,15 @@ void TDefZipImplementation::ZDecompress(const TBytes& Src, TBytes& Dest, size_t 
   const Byte* in = Src.data();
   size_t inLeft = Src.size();
   bool done = false;
-  // Read the stream in blocks of 1 MiB until a block comes back short.
+  // Read the stream in blocks until one comes back short. The first block fits
+  // the usual ratio of the input and later ones double up to 1 MiB, so that many
+  // small streams neither fill nor keep a megabyte each.
+  size_t step = std::min<size_t>(kBlock, std::max<size_t>(size_t(16) << 10, Src.size() * 4));
   for (;;) {
     const size_t at = Dest.size();
     // With a limit, never ask for more than one byte beyond it.
-    const size_t block = MaxLength ? std::min<size_t>(kBlock, MaxLength - at + 1) : kBlock;
+    const size_t block = MaxLength ? std::min<size_t>(step, MaxLength - at + 1) : step;
+    step = std::min<size_t>(kBlock, step * 2);
     Dest.resize(at + block);
     zs.next_out = Dest.data() + at;
     zs.avail_out = uInt(block);
@@ -130,4 +134,5 @@ void TDefZipImplementation::ZDecompress(const TBytes& Src, TBytes& Dest, size_t 
     }
     if (got < block) break;
   }
+  if (Dest.capacity() > Dest.size() + Dest.size() / 2) Dest.shrink_to_fit();
 }

@@ -4,7 +4,7 @@
 # reference tool on the same jobs (its JSON of every object without stream data,
 # and rewriting the file with a classic table). Best of 5 rounds each.
 #   tools/check/pdfbench.sh [build-dir]
-# Needs: groff, qpdf.
+# Needs: groff, qpdf, time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -39,5 +39,11 @@ best() {
 }
 echo "qpdf --json=2 --json-key=qpdf --json-stream-data=none: $(best qpdf --json=2 --json-key=qpdf --json-stream-data=none "$flat")"
 echo "qpdf --object-streams=disable f.pdf out.pdf:           $(best qpdf --object-streams=disable "$flat" "$dir/out.pdf")"
-VM_PDF_BENCH_FILE=$flat "$build/bench/bench_pdf" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_filter=BM_ReadAndWriteAllObjects
+for f in "$flat" "$dir/gpl1000-objstm.pdf"; do
+  echo "== $(basename "$f")"
+  echo "qpdf --json=2 --json-key=qpdf --json-stream-data=none: $(best qpdf --json=2 --json-key=qpdf --json-stream-data=none "$f")"
+  echo "qpdf --stream-data=uncompress f.pdf out.pdf:         $(best qpdf --stream-data=uncompress "$f" "$dir/out.pdf")"
+  echo "peak memory, qpdf --stream-data=uncompress: $(/usr/bin/time -f %MkB qpdf --stream-data=uncompress "$f" "$dir/out.pdf" 2>&1 >/dev/null | tail -1)"
+  echo "peak memory, pdfprobe decodeall:            $(/usr/bin/time -f %MkB "$build/src/pdf/pdfprobe" decodeall "$f" 2>&1 >/dev/null | tail -1)"
+done
+VM_PDF_BENCH_FILE=$flat "$build/bench/bench_pdf" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -87,3 +87,24 @@ for f in groff ps2pdf pango-dejavu pango-cantarell img2pdf tiff2pdf rsvg; do
   qpdf --object-streams=disable --deterministic-id "$out/$f.pdf" "$out/$f-flat.pdf" || [ $? -eq 3 ]
 done
 ls -l "$out"
+
+# Object streams, a linearized file, hand-written filters and outlines, an
+# incremental update and damaged copies.
+for f in groff ps2pdf pango-dejavu; do
+  qpdf --object-streams=generate --deterministic-id "$out/$f.pdf" "$out/$f-objstm.pdf" || [ $? -eq 3 ]
+done
+qpdf --linearize --deterministic-id "$out/groff.pdf" "$out/groff-linear.pdf" || [ $? -eq 3 ]
+cat > "$tmp/marks.ps" <<'EOF2'
+%!PS
+/Helvetica findfont 14 scalefont setfont
+[/Title (Outline from pdfmarks) /DOCINFO pdfmark
+[/Count 1 /Title (First page) /Page 1 /View [/XYZ null null null] /OUT pdfmark
+[/Title (Nested, second page) /Page 2 /OUT pdfmark
+[/Title (Third page) /Page 3 /OUT pdfmark
+72 700 moveto (Page one) show showpage
+72 700 moveto (Page two) show showpage
+72 700 moveto (Page three) show showpage
+EOF2
+ps2pdf "$tmp/marks.ps" "$out/pdfmarks.pdf"
+/usr/bin/python3 tools/golden/pdf_variants.py
+ls -l "$out"

@@ -5,7 +5,13 @@
 //                              "qpdf" key (strings as "b:" hex, stream data inline)
 //   pdfprobe write FILE OUT    the same objects written back as a file with one
 //                              classic cross-reference table
+//   pdfprobe open FILE         the file opened: page count, the object number of each
+//                              page in order, the title and the outline
+//   pdfprobe stream FILE N     the decoded data of stream object N, to standard output
+//   pdfprobe decodeall FILE    opens the file and decodes every stream (for timing
+//                              and peak memory); prints the streams and their bytes
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,6 +19,7 @@
 #include <string>
 
 #include "core/core_init.h"
+#include "fonts/fonts_init.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfwriter.h"
 #include "rtl/base64.h"
@@ -200,14 +207,58 @@ int RunWrite(const char* path, const char* outPath) {
 
 }  // namespace
 
+int RunOpen(const char* path) {
+  TPDFDocument doc;
+  doc.LoadFromFile(UTF8ToString(path));
+  printf("pages %d\n", doc.GetPartCount());
+  for (Integer i = 0; i < doc.GetPartCount(); ++i) printf("page %d\n", doc.Page(i)->PageDict->ObjNum);
+  printf("title %s\n", ToUTF8(doc.Title).c_str());
+  for (const THtTOCRec& r : doc.TOC) printf("toc %d %s %s\n", r.Level, ToUTF8(r.Id).c_str(), ToUTF8(r.Text).c_str());
+  return 0;
+}
+
+int RunStream(const char* path, const char* number) {
+  TPDFDocument doc;
+  doc.LoadFromFile(UTF8ToString(path));
+  TPDFObject* o = doc.GetObject(std::atoi(number), 0);
+  TPDFObject* v = o && o->IsExactly<TPDFIndirectObject>() ? static_cast<TPDFIndirectObject*>(o)->Value : nullptr;
+  if (!v || !v->IsExactly<TPDFStreamObject>()) {
+    fprintf(stderr, "pdfprobe: object %s is no stream\n", number);
+    return 1;
+  }
+  const TBytes& d = static_cast<TPDFStreamObject*>(v)->GetData();
+  fwrite(d.data(), 1, d.size(), stdout);
+  return 0;
+}
+
+int RunDecodeAll(const char* path) {
+  TPDFDocument doc;
+  doc.LoadFromFile(UTF8ToString(path));
+  size_t streams = 0, bytes = 0;
+  for (Pointer p : doc.Objects) {
+    auto* o = static_cast<TPDFObject*>(p);
+    TPDFObject* v = o->IsExactly<TPDFIndirectObject>() ? static_cast<TPDFIndirectObject*>(o)->Value : nullptr;
+    if (v && v->IsExactly<TPDFStreamObject>()) {
+      ++streams;
+      bytes += static_cast<TPDFStreamObject*>(v)->GetData().size();
+    }
+  }
+  printf("pages %d streams %zu decoded bytes %zu\n", doc.GetPartCount(), streams, bytes);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   InitializeCore();
+  InitializeFonts();
   InitPDFCharClasses();
   try {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "json" && argc == 3) return RunJson(argv[2]);
     if (cmd == "write" && argc == 4) return RunWrite(argv[2], argv[3]);
-    fprintf(stderr, "usage: pdfprobe json FILE | pdfprobe write FILE OUT\n");
+    if (cmd == "open" && argc == 3) return RunOpen(argv[2]);
+    if (cmd == "decodeall" && argc == 3) return RunDecodeAll(argv[2]);
+    if (cmd == "stream" && argc == 4) return RunStream(argv[2], argv[3]);
+    fprintf(stderr, "usage: pdfprobe json FILE | write FILE OUT | open FILE | stream FILE N | decodeall FILE\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());
