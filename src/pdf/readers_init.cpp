@@ -1,0 +1,22 @@
+#include "pdf/readers_init.h"
+
+#include "pdf/pdftokenizer.h"
+#include "rtl/threads.h"
+
+namespace {
+Integer StartCount = 0;
+TCriticalSection* Lock = nullptr;
+}  // namespace
+
+void InitializeDocumentReaders() {
+  if (StartCount++ != 0) return;
+  Lock = new TCriticalSection();
+  InitPDFCharClasses();
+}
+
+void FinalizeDocumentReaders() {
+  if (StartCount == 0 || --StartCount != 0) return;
+  FreeAndNil(Lock);
+}
+
+TCriticalSection* DocumentReadersLock() { return Lock; }

@@ -1,0 +1,12 @@
+// Start-up and shut-down of the document-reader component (the office base and
+// the PDF engine; later readers add their steps). Each runs once per process: a
+// counter shared by the two makes a second start-up, or a shut-down without a
+// start-up, do nothing.
+#pragma once
+
+class TCriticalSection;
+
+void InitializeDocumentReaders();
+void FinalizeDocumentReaders();
+// The component's lock; nil outside start-up and shut-down.
+TCriticalSection* DocumentReadersLock();
