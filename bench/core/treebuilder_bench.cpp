@@ -5,6 +5,10 @@
 
 #include "bench_html.h"
 #include "core/htmlnode.h"
+#include "rtl/objecthandles.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,3 +58,23 @@ void BM_WriteHtml(benchmark::State& state) {
 BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Freeing the tree: every node's destructor passes the live-object table's
+// filter. Objects with handles elsewhere make the filter non-empty, as while a
+// script runs.
+void BM_FreeHtmlTree(benchmark::State& state) {
+  const String& text = Text();
+  std::vector<std::unique_ptr<THtmlNode>> held;
+  for (Integer i = 0; i < state.range(0); ++i) {
+    held.push_back(std::make_unique<THtmlNode>());
+    ObjectToHandle(held.back().get());
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto root = std::make_unique<THtmlNode>();
+    root->Parse(text);
+    state.ResumeTiming();
+    root.reset();
+  }
+}
+BENCHMARK(BM_FreeHtmlTree)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,7 @@
 
 #include <type_traits>
 
+#include "rtl/objecthandles.h"
 #include "rtl/types.h"
 
 class TObject;
@@ -78,7 +79,9 @@ class TObject {
   static const TClass& ClassInfo();
 
   TObject() = default;
-  virtual ~TObject() = default;
+  // Tells the live-object table (rtl/objecthandles.h), which invalidates the
+  // object's handle if it had one.
+  virtual ~TObject() { rtl_detail::ObjectDestroyed(this); }
 
   virtual const TClass* ClassType() const { return &ClassInfo(); }
   String ClassName() const { return ClassType()->ClassName(); }

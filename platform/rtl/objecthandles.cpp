@@ -1,0 +1,88 @@
+#include "rtl/objecthandles.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "rtl/object.h"
+
+namespace rtl_detail {
+std::atomic<uint32_t> gHandleFilter[1u << kHandleFilterBits];
+}
+
+namespace {
+
+constexpr Int64 kMarker = Int64(1) << 62;
+constexpr uint32_t kMaxGeneration = (uint32_t(1) << 30) - 1;
+
+struct TSlot {
+  TObject* Obj = nullptr;
+  uint32_t Generation = 1;
+};
+
+struct THandleTable {
+  std::mutex Lock;
+  std::vector<TSlot> Slots;
+  std::vector<uint32_t> Free;
+  std::unordered_map<const TObject*, uint32_t> ByObject;
+};
+
+// Never destroyed: objects may die after static destructors have run.
+THandleTable& Table() {
+  static THandleTable* t = new THandleTable;
+  return *t;
+}
+
+Int64 MakeHandle(uint32_t slot, uint32_t gen) { return kMarker | (Int64(gen) << 32) | Int64(slot); }
+
+}  // namespace
+
+Int64 ObjectToHandle(TObject* obj) {
+  if (!obj) return 0;
+  THandleTable& t = Table();
+  std::lock_guard<std::mutex> g(t.Lock);
+  auto it = t.ByObject.find(obj);
+  if (it != t.ByObject.end()) return MakeHandle(it->second, t.Slots[it->second].Generation);
+  uint32_t slot;
+  if (!t.Free.empty()) {
+    slot = t.Free.back();
+    t.Free.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(t.Slots.size());
+    t.Slots.emplace_back();
+  }
+  t.Slots[slot].Obj = obj;
+  t.ByObject.emplace(obj, slot);
+  rtl_detail::gHandleFilter[rtl_detail::HandleFilterIndex(obj)].fetch_add(1, std::memory_order_relaxed);
+  return MakeHandle(slot, t.Slots[slot].Generation);
+}
+
+TObject* HandleToObject(Int64 handle) {
+  if ((handle & (Int64(3) << 62)) != kMarker) return nullptr;
+  const uint32_t slot = static_cast<uint32_t>(handle);
+  const uint32_t gen = static_cast<uint32_t>(handle >> 32) & kMaxGeneration;
+  THandleTable& t = Table();
+  std::lock_guard<std::mutex> g(t.Lock);
+  if (slot >= t.Slots.size() || t.Slots[slot].Generation != gen) return nullptr;
+  return t.Slots[slot].Obj;
+}
+
+Integer LiveHandleCount() {
+  THandleTable& t = Table();
+  std::lock_guard<std::mutex> g(t.Lock);
+  return static_cast<Integer>(t.ByObject.size());
+}
+
+void rtl_detail::ForgetObject(TObject* obj) noexcept {
+  THandleTable& t = Table();
+  std::lock_guard<std::mutex> g(t.Lock);
+  auto it = t.ByObject.find(obj);
+  if (it == t.ByObject.end()) return;
+  const uint32_t slot = it->second;
+  t.ByObject.erase(it);
+  gHandleFilter[HandleFilterIndex(obj)].fetch_sub(1, std::memory_order_relaxed);
+  TSlot& s = t.Slots[slot];
+  s.Obj = nullptr;
+  // A slot whose generations are used up is retired, so no old handle revives.
+  if (++s.Generation < kMaxGeneration) t.Free.push_back(slot);
+}
