@@ -257,9 +257,25 @@ __int128 DivRound(__int128 a, __int128 b) {
 
 Variant TextOfKind(String s, TVarType t) {
   if (t == varString) return Variant::FromAnsi(StringToUTF8(s));
-  if (t == varOleStr) return Variant::FromOleStr(s);
-  return Variant(std::move(s));
+  Variant r(std::move(s));
+  if (t == varOleStr) VarAccess::Type(r) = varOleStr;
+  return r;
 }
+
+// UTF-16 text of a text value without a copy when it is stored as UTF-16.
+struct TTextRef {
+  String Own;
+  const String* P;
+  explicit TTextRef(const Variant& v) {
+    if (v.VType() == varString) {
+      Own = UTF8ToString(VarAccess::Bytes(v)->Text);
+      P = &Own;
+    } else {
+      P = &VarAccess::Text(v)->Text;
+    }
+  }
+  const String& operator*() const { return *P; }
+};
 
 // An empty operand beside another one counts as that one's zero.
 Variant ZeroFor(const Variant& other, bool text) {
@@ -283,7 +299,11 @@ Variant Arith(TArith op, const Variant& a0, const Variant& b0) {
     if (ta == varString && tb == varString)
       return Variant::FromAnsi(VarAccess::Bytes(a)->Text + VarAccess::Bytes(b)->Text);
     const TVarType t = (ta == varUString || tb == varUString) ? varUString : varOleStr;
-    return TextOfKind(TextOf(a) + TextOf(b), t);
+    const TTextRef x(a), y(b);
+    String r;
+    r.reserve((*x).size() + (*y).size());
+    r.append(*x).append(*y);
+    return TextOfKind(std::move(r), t);
   }
   if (ca == cStr) {
     a = Variant(TextNumber(a));
@@ -382,6 +402,10 @@ void Variant::Clear() noexcept {
 Variant::Variant(const String& v) : FType(varUString), FInt64(0) {
   FText = new VarTextRec;
   FText->Text = v;
+}
+Variant::Variant(String&& v) : FType(varUString), FInt64(0) {
+  FText = new VarTextRec;
+  FText->Text = std::move(v);
 }
 Variant::Variant(StringView v) : Variant(String(v)) {}
 Variant::Variant(const Char* v) : Variant(String(v ? v : u"")) {}
@@ -627,9 +651,28 @@ bool Variant::AsBoolean() const {
 
 // ---- Arithmetic -----------------------------------------------------------------
 
-Variant operator+(const Variant& a, const Variant& b) { return Arith(opAdd, a, b); }
-Variant operator-(const Variant& a, const Variant& b) { return Arith(opSub, a, b); }
-Variant operator*(const Variant& a, const Variant& b) { return Arith(opMul, a, b); }
+// Same-kind 32-bit integers and doubles skip the kind rules.
+Variant operator+(const Variant& a, const Variant& b) {
+  if (a.VType() == b.VType()) {
+    if (a.VType() == varInteger) return IntResult(a.RawInt64() + b.RawInt64(), false);
+    if (a.VType() == varDouble) return Variant(a.RawDouble() + b.RawDouble());
+  }
+  return Arith(opAdd, a, b);
+}
+Variant operator-(const Variant& a, const Variant& b) {
+  if (a.VType() == b.VType()) {
+    if (a.VType() == varInteger) return IntResult(a.RawInt64() - b.RawInt64(), false);
+    if (a.VType() == varDouble) return Variant(a.RawDouble() - b.RawDouble());
+  }
+  return Arith(opSub, a, b);
+}
+Variant operator*(const Variant& a, const Variant& b) {
+  if (a.VType() == b.VType()) {
+    if (a.VType() == varInteger) return IntResult(a.RawInt64() * b.RawInt64(), false);
+    if (a.VType() == varDouble) return Variant(a.RawDouble() * b.RawDouble());
+  }
+  return Arith(opMul, a, b);
+}
 Variant operator-(const Variant& a) { return VarNeg(a); }
 
 Variant operator/(const Variant& a, const Variant& b) {
@@ -790,6 +833,10 @@ TVariantRelationship RelD(double x, double y) {
 }  // namespace
 
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
+  if (a.VType() == b.VType()) {
+    if (a.VType() == varInteger) return Rel(a.RawInt64(), b.RawInt64());
+    if (a.VType() == varDouble) return RelD(a.RawDouble(), b.RawDouble());
+  }
   const TCls ca = ClassOf(a.VType()), cb = ClassOf(b.VType());
   if (ca == cEmpty || cb == cEmpty) return ca == cb ? vrEqual : ca == cEmpty ? vrLessThan : vrGreaterThan;
   if (ca == cNull || cb == cNull) return ca == cb ? vrEqual : ca == cNull ? vrLessThan : vrGreaterThan;
@@ -800,7 +847,7 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
   if (ca == cStr && cb == cStr) {
     if (a.VType() == varString && b.VType() == varString)
       return Rel(VarAccess::Bytes(a)->Text, VarAccess::Bytes(b)->Text);
-    return Rel(TextOf(a), TextOf(b));
+    return Rel(*TTextRef(a), *TTextRef(b));
   }
   if (ca == cBool && cb == cBool) return Rel(int(a.RawBoolean()), int(b.RawBoolean()));  // False first
   // A boolean meets text as its name.

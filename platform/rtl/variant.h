@@ -111,6 +111,7 @@ class Variant {
   Variant(double v) noexcept : FType(varDouble), FInt64(0) { FDouble = v; }
   Variant(Currency v) noexcept : FType(varCurrency), FInt64(v.Raw) {}
   Variant(const String& v);
+  Variant(String&& v);
   Variant(StringView v);
   Variant(const Char* v);
   Variant(const char*) = delete;  // byte text must say its kind: FromAnsi
