@@ -1,0 +1,87 @@
+// Test-only runner of the script engine.
+//   vtrun --tokens FILE   one token per line: type, name, line, start, end
+//   vtrun --scan FILE...  tokenizes each file with an accepting error handler and
+//                         prints: final line, tokens, errors, unterminated strings, path
+// Errors go to standard error as their message; the exit code is then 1.
+#include <cstdio>
+#include <cstring>
+
+#include "rtl/floattext.h"
+#include "script/script_init.h"
+#include "script/scripttokenizer.h"
+
+namespace {
+
+std::string Escape(const String& s) {
+  std::string r;
+  for (Char c : s) {
+    if (c == u'\\') r += "\\\\";
+    else if (c == u'\t') r += "\\t";
+    else if (c == u'\n') r += "\\n";
+    else if (c == u'\r') r += "\\r";
+    else r += StringToUTF8(String(1, c));
+  }
+  return r;
+}
+
+String ReadFileText(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) throw EFOpenError(u"Cannot open file \"%s\"", {std::string(path)});
+  std::string bytes;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return UTF8ToString(bytes);
+}
+
+int Tokens(const char* path) {
+  TScriptTokenizer t(ReadFileText(path));
+  std::string out;
+  while (t.NextToken()) {
+    const TScriptToken& k = t.Token;
+    out += StringToUTF8(EnumName(k.TokenType));
+    out += '\t';
+    if (k.TokenType == ttInt) out += std::to_string(k.AsInt64);
+    else if (k.TokenType == ttNum) out += StringToUTF8(FloatToStr(k.AsNumber));
+    else out += Escape(k.Name);
+    out += '\t' + std::to_string(k.Line) + '\t' + std::to_string(k.StartPos) + '\t' + std::to_string(k.EndPos) + '\n';
+    if (out.size() > (1 << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int Scan(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    TScriptTokenizer t(ReadFileText(argv[i]));
+    Integer errors = 0, unterminated = 0;
+    t.SetOnError([&](TScriptTokenizer*, const String& m) {
+      ++errors;
+      if (m.rfind(u"Unterminated string", 0) == 0) ++unterminated;
+      return true;
+    });
+    Int64 tokens = 0;
+    while (t.NextToken()) ++tokens;
+    std::printf("%d\t%lld\t%d\t%d\t%s\n", t.Line, static_cast<long long>(tokens), errors, unterminated, argv[i]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeScript();
+  try {
+    if (argc == 3 && std::strcmp(argv[1], "--tokens") == 0) return Tokens(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "--scan") == 0) return Scan(argc, argv);
+    std::fprintf(stderr, "usage: vtrun --tokens FILE | --scan FILE...\n");
+    return 2;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
