@@ -1,6 +1,36 @@
 #include "script/scriptunit.h"
 
 VM_IMPLEMENT_CLASS(THtScriptUnit)
+VM_IMPLEMENT_CLASS(THtScriptWarning)
+VM_IMPLEMENT_CLASS(THtScriptWarnings)
+
+THtScriptWarning* THtScriptWarnings::Add(const String& AMessage, Integer ASourceLine, Integer ASourcePos,
+                                         Integer AEndPos, THtWarningType AType) {
+  auto* w = new THtScriptWarning;
+  w->Message = AMessage;
+  w->SourceLine = ASourceLine;
+  w->SourcePos = ASourcePos;
+  w->EndPos = AEndPos;
+  w->WarningType = AType;
+  THtObjectList::Add(w);
+  return w;
+}
+
+void THtScriptUnit::MarkCodeLine(Integer Line) {
+  if (Line < 0) return;
+  if (size_t(Line) >= fCodeLines.size()) fCodeLines.resize(size_t(Line) + 100, 0);
+  fCodeLines[size_t(Line)] = 1;
+}
+
+bool THtScriptUnit::HasCodeAt(Integer Line) const {
+  return Line >= 0 && size_t(Line) < fCodeLines.size() && fCodeLines[size_t(Line)] == 1;
+}
+
+void THtScriptUnit::AddWarning(const String& AMessage, Integer ASourceLine, Integer ASourcePos, Integer AEndPos,
+                               THtWarningType AType) {
+  if (!FWarnings) FWarnings = std::make_unique<THtScriptWarnings>();
+  FWarnings->Add(AMessage, ASourceLine, ASourcePos, AEndPos, AType);
+}
 
 THtScriptUnit::THtScriptUnit(const String& AName, const String& AText) : FUnitText(AText) {
   SetUnitName(AName);

@@ -85,9 +85,9 @@ const char16_t* const kMessages[smCount] = {
 
 [[noreturn]] void Raise(TScriptMessage m) { throw EHtScriptException(ScriptMessage(m)); }
 
-// The object a reference value stands for: kind 22 by its handle, integers only
-// when they equal a live handle. `isRef` tells whether the value counts as one.
-TObject* Referenced(const Variant& v, bool& isRef) {
+}  // namespace
+
+TObject* ReferencedObject(const Variant& v, bool& isRef) {
   isRef = true;
   switch (v.VType()) {
     case varObject: return HandleToObject(v.RawInt64());
@@ -104,8 +104,6 @@ TObject* Referenced(const Variant& v, bool& isRef) {
   }
 }
 
-}  // namespace
-
 const String& ScriptMessage(TScriptMessage m) {
   static const std::vector<String> texts = [] {
     std::vector<String> t;
@@ -119,7 +117,7 @@ Variant VariantFromObject(TObject* obj) { return Variant::FromInt(ObjectToHandle
 
 TObject* VariantToObject(const Variant& v) {
   bool isRef;
-  TObject* o = Referenced(v, isRef);
+  TObject* o = ReferencedObject(v, isRef);
   if (!isRef) Raise(smObjectInstanceExpected);
   if (!o) Raise(smObjectIsNul);
   return o;
@@ -128,7 +126,7 @@ TObject* VariantToObject(const Variant& v) {
 TObject* VariantToObjectOrNil(const Variant& v) {
   if (v.IsEmpty() || v.IsNull()) return nullptr;
   bool isRef;
-  TObject* o = Referenced(v, isRef);
+  TObject* o = ReferencedObject(v, isRef);
   if (!isRef) Raise(smObjectInstanceExpected);
   return o;
 }

@@ -61,6 +61,10 @@ TObject* VariantToObjectOrNil(const Variant& v);
 // For kind 22 whether the object lives; False for empty; else raises
 // "Variant is not of object type".
 bool VariantHasObject(const Variant& v);
+// The object a reference value stands for: kind 22 by its handle, kinds 3, 20
+// and 21 only when they are 0 (nil) or equal a live handle. isRef tells whether
+// the value counts as a reference at all.
+TObject* ReferencedObject(const Variant& v, bool& isRef);
 // The kind code a declared type name gives (the name lower-cased by the
 // tokenizer; any other name, a class name, gives 22).
 Integer TypeCodeOfName(StringView name);

@@ -1,0 +1,68 @@
+// One callable routine of the script engine, called through Run over the run
+// stack whatever its kind. (Magic functions run here; script bodies, native and
+// library routines come with their parsers and callers.)
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "script/scriptvariables.h"
+
+class THtScriptParser;
+class THtScriptUnit;
+class TScriptClass;
+
+using TScriptStack = std::vector<TExVariable*>;
+// A built-in routine with direct access to the run stack: the arguments are
+// Params[StackTop - ParamCount + 1 .. StackTop].
+using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop,
+                            Integer ParamCount, Variant& Res);
+
+struct TFuncParam {
+  TVarType ParamType = 0;
+  TScriptClass* ParamClass = nullptr;
+  String Name;
+  bool VarFlag = false;
+  Variant DefaultValue;
+  TExVariable* Value = nullptr;
+};
+
+constexpr Integer MaxFuncParams = 30;
+
+class TScriptFunc : public TObject {
+  VM_CLASS(TScriptFunc, TObject)
+ public:
+  explicit TScriptFunc(bool AIsExternal = false) : IsExternal(AIsExternal) {}
+
+  bool IsExternal;
+  TMagicFunc MagicFunc = nullptr;
+  TObject* ObjectPtr = nullptr;
+  String FunName;  // lower case: the key of the function tables
+  const TClass* ClassPtr = nullptr;
+  THtScriptParser* Owner = nullptr;
+  String Declaration;
+  String Description;
+  THtScriptUnit* ScriptUnit = nullptr;
+  Integer DeclarationLine = 0, ImplementationLine = 0;
+  bool IsPublic = false, IsConstructor = false, IsDestructor = false, IsMethod = false;
+  Integer ParamCount = 0;  // -1: a magic function with a variable count
+  Integer MinParamCount = 0;
+  TVarType ResultType = 0;
+  TScriptClass* ResultClass = nullptr;
+  TFuncParam Params[MaxFuncParams];
+  // Parameters, then the result variable, then the declared locals.
+  std::unique_ptr<TExVariables> LocalVars;
+
+  const String& Name() const { return fName; }
+  void SetName(const String& AName);
+  // Callable without an instance: a constructor, a class routine or one not bound
+  // to an object.
+  bool IsClassCallable() const { return IsConstructor || ClassPtr || !ObjectPtr; }
+
+  // Calls the routine with the AParamCount arguments ending at Stack[StackTop].
+  void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
+           Integer AParamCount, Variant& Res);
+
+ private:
+  String fName;
+};

@@ -1,0 +1,341 @@
+#include "script/scriptparser.h"
+
+#include "rtl/objecthandles.h"
+
+VM_IMPLEMENT_CLASS(THtScriptDebugger)
+VM_IMPLEMENT_CLASS(THtScriptParser)
+VM_IMPLEMENT_CLASS(THtScriptGlobal)
+
+namespace {
+
+THtScriptDebugger* gDebugger = nullptr;
+THtScriptGlobal* gScriptGlobal = nullptr;
+
+std::vector<THtScriptGlobal::TRegistrationGroup>& Groups() {
+  static std::vector<THtScriptGlobal::TRegistrationGroup> g;
+  return g;
+}
+
+const String& UnitKey(const TObject* o) { return static_cast<const THtScriptUnit*>(o)->UnitNameLower(); }
+
+Variant AsVariantArray(const std::vector<Variant>& Params) {
+  if (Params.empty()) return Variant();
+  Variant a = VarArrayCreate({0, Integer(Params.size()) - 1}, varVariant);
+  for (size_t i = 0; i < Params.size(); ++i) a.PutElement({Integer(i)}, Params[i]);
+  return a;
+}
+
+}  // namespace
+
+THtScriptDebugger* ScriptDebugger() { return gDebugger; }
+
+void SetScriptDebugger(THtScriptDebugger* ADebugger) {
+  THtScriptDebugger* old = gDebugger;
+  gDebugger = ADebugger;
+  if (old != ADebugger) delete old;
+}
+
+// ---- Lifetime -------------------------------------------------------------------
+
+THtScriptParser::THtScriptParser(const String& AScript) : Script(AScript) {
+  fScriptGlobal = gScriptGlobal;
+  FVars = std::make_unique<TExVariables>(this);
+  Tokenizer = std::make_unique<TScriptTokenizer>(AScript);
+  Tokenizer->SetParser(this);
+  // Errors in the parser's own text become warnings of its unit when tolerant.
+  Tokenizer->SetOnError([this](TScriptTokenizer* Sender, const String& Msg) {
+    if (!TolerantMode) return false;
+    if (Sender->ScriptUnit)
+      Sender->ScriptUnit->AddWarning(Msg, Sender->Token.Line, Sender->Token.StartPos, Sender->Token.EndPos,
+                                     swtError);
+    return true;
+  });
+  ProcList = std::make_unique<THtProcList>();
+  FClassList = std::make_unique<THtClassList>();
+  fConstList = std::make_unique<THtConstList>();
+  ScriptObjects = std::make_unique<THtObjectList>(true);
+  fUnits = std::make_unique<THtObjectDictionary>(16, true, UnitKey);
+  MainUnit = new THtScriptUnit(u"Program", AScript);
+  fUnits->AddObject(MainUnit);
+  Tokenizer->ScriptUnit = MainUnit;
+  if (fScriptGlobal && fScriptGlobal != this) {
+    TExVariables* lib = fScriptGlobal->Vars();
+    for (Integer i = 0; i < lib->Count(); ++i) {
+      TExVariable* v = lib->GetVar(i);
+      FVars->GetVariable(v->Name, true)->FValue = v->FValue;
+    }
+  }
+  if (fScriptGlobal) SetObj(u"scripter", this);
+}
+
+THtScriptParser::~THtScriptParser() {
+  if (gDebugger) gDebugger->OnDestroy(this);
+  Tree.reset();
+  Tokenizer.reset();
+  FClassList.reset();
+  FVars.reset();
+  ScriptObjects.reset();
+  ProcList.reset();
+  fConstList.reset();
+  DebugStack.clear();
+  DebugLineStack.clear();
+  fUnits.reset();
+  FLocalProcList.clear();
+}
+
+void THtScriptParser::Free(THtScriptParser* AParser) {
+  if (!AParser) return;
+  if (AParser->fDebuggerMode == sdmPaused) throw EHtScriptException(u"Script is paused and cannot be destroyed");
+  delete AParser;
+}
+
+TObject* THtScriptParser::CreateObject(TObject* AObject) {
+  ScriptObjects->Add(AObject);
+  return AObject;
+}
+
+void THtScriptParser::DebugCheck() {}
+
+Integer THtScriptParser::CurrentLine() const { return -1; }
+Integer THtScriptParser::CurrentPos() const { return -1; }
+THtScriptUnit* THtScriptParser::CurrentUnit() const { return nullptr; }
+
+// ---- Errors ---------------------------------------------------------------------
+
+void THtScriptParser::FillExceptionInfo() {
+  if (ExceptionStack.empty())
+    for (size_t i = 0; i < DebugStack.size(); ++i) {
+      TScriptFunc* f = DebugStack[i];
+      if (f->ScriptUnit) ExceptionStack += f->ScriptUnit->UnitName() + u".";
+      ExceptionStack += f->Name() + u" [" + IntToStr(i < DebugLineStack.size() ? DebugLineStack[i] : -1) + u"]\r\n";
+    }
+  if (ExceptionLine == 0) {
+    ExceptionLine = CurrentLine();
+    THtScriptUnit* u = CurrentUnit();
+    ExceptionLineText = u ? u->GetLine(ExceptionLine) : String();
+  }
+}
+
+void THtScriptParser::RuntimeError(const String& Msg) {
+  EHtScriptException e(Msg);
+  e.Sender = this;
+  e.Line = CurrentLine();
+  e.SourcePos = CurrentPos();
+  FillExceptionInfo();
+  e.LastLineText = ExceptionLineText;
+  e.ExceptionStack = ExceptionStack;
+  e.SetMessage(Msg + Format(u" at line %d %s", {e.Line, u"\r\n" + ExceptionStack}));
+  throw e;
+}
+
+void THtScriptParser::RuntimeErrorFmt(const String& Fmt, TVarRecs Args) { RuntimeError(Format(Fmt, Args)); }
+
+// ---- Running --------------------------------------------------------------------
+
+Variant THtScriptParser::CallWithStack(TScriptFunc* Func, std::vector<Variant>& Params, bool CopyBack) {
+  ExceptionLine = 0;
+  ExceptionStack.clear();
+  ExceptionLineText.clear();
+  if (gDebugger) gDebugger->OnRunFunction(this, Func, AsVariantArray(Params));
+  std::vector<std::unique_ptr<TExVariable>> owned;
+  TScriptStack stack;
+  for (size_t i = 0; i < Params.size(); ++i) {
+    auto v = std::make_unique<TExVariable>();
+    v->FValue = Params[i];
+    if (i < size_t(MaxFuncParams) && Func->Params[i].ParamType == varObject) {
+      // A class-typed parameter takes object values only: integers that are live
+      // handles (0 is nil) become objects, empty and null stay, anything else is
+      // refused rather than relabelled.
+      const Variant& p = Params[i];
+      if (!p.IsEmpty() && !p.IsNull() && p.VType() != varObject) {
+        bool isRef;
+        TObject* o = ReferencedObject(p, isRef);
+        if (!isRef) throw EHtScriptException(ScriptMessage(smObjectInstanceExpected));
+        v->FValue = VariantFromObject(o);
+      }
+    }
+    stack.push_back(v.get());
+    owned.push_back(std::move(v));
+  }
+  auto copyBack = [&] {
+    if (!CopyBack) return;
+    for (size_t i = 0; i < Params.size() && i < size_t(MaxFuncParams); ++i)
+      if (Func->Params[i].VarFlag) {
+        const Variant& v = stack[i]->FValue;
+        Params[i] = v.VType() == varObject ? Variant::FromInt(v.RawInt64(), varUInt64) : v;
+      }
+  };
+  Variant res;
+  try {
+    Func->Run(this, nullptr, stack, Integer(stack.size()) - 1, Integer(stack.size()), res);
+  } catch (...) {
+    copyBack();
+    throw;
+  }
+  copyBack();
+  return res;
+}
+
+Variant THtScriptParser::RunFunction(TScriptFunc* Func, const std::vector<Variant>& Params) {
+  std::vector<Variant> p = Params;
+  return CallWithStack(Func, p, false);
+}
+
+Variant THtScriptParser::RunFunction(const String& FuncName, const std::vector<Variant>& Params) {
+  TScriptFunc* f = FindFunction(FuncName);
+  if (!f) RuntimeErrorFmt(ScriptMessage(smFunctionNotFound), {FuncName});
+  return RunFunction(f, Params);
+}
+
+Variant THtScriptParser::RunFunctionIfExists(const String& FuncName, const std::vector<Variant>& Params) {
+  if (!Tree) RuntimeError(u"Script is not parsed");
+  TScriptFunc* f = FindFunction(FuncName);
+  if (!f) return NullVariant();
+  return RunFunction(f, Params);
+}
+
+Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params) {
+  return CallWithStack(Func, Params, true);
+}
+
+Variant THtScriptParser::RunVarFunction(const String& FuncName, std::vector<Variant>& Params) {
+  TScriptFunc* f = FindFunction(FuncName);
+  if (!f) RuntimeErrorFmt(ScriptMessage(smFunctionNotFound), {FuncName});
+  return RunVarFunction(f, Params);
+}
+
+// ---- Variables ------------------------------------------------------------------
+
+Variant THtScriptParser::GetVar(const String& Name) {
+  TExVariable* v = FVars->GetVariable(Name, false);
+  return v ? v->GetValue() : NullVariant();
+}
+
+void THtScriptParser::SetVar(const String& Name, const Variant& Value) {
+  FVars->GetVariable(Name, true)->SetValue(Value);
+}
+
+TObject* THtScriptParser::GetObj(const String& Name) { return VariantToObjectOrNil(GetVar(Name)); }
+
+void THtScriptParser::SetObj(const String& Name, TObject* Value) {
+  TExVariable* v = FVars->GetVariable(Name, true);
+  v->SetValue(VariantFromObject(Value));
+  if (Value) {
+    v->fDataType = varObject;
+    v->fDataClass = FindClassbyNativeClass(Value->ClassType());
+  }
+}
+
+void THtScriptParser::RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType) {
+  TExVariable* v = FVars->GetVariable(VarName, true);
+  v->SetValue(VariantFromObject(AValue));
+  const TClass* c = AClassType ? AClassType : AValue ? AValue->ClassType() : nullptr;
+  if (c) {
+    v->fDataType = varObject;
+    v->fDataClass = FindClassbyNativeClass(c);
+  }
+}
+
+TExVariable* THtScriptParser::FindVariable(const String& Name, bool Add, bool Force) {
+  if (MainLocalFunc && MainLocalFunc->LocalVars)
+    if (TExVariable* v = MainLocalFunc->LocalVars->GetVariable(Name, false)) return v;
+  if (LocalFunc && LocalFunc->LocalVars)
+    if (TExVariable* v = LocalFunc->LocalVars->GetVariable(Name, false)) return v;
+  const bool required = fOptions.Contains(soRequireVarDeclaration);
+  TExVariable* v = FVars->GetVariable(Name, Add && (Force || !required));
+  if (!v && Add && required) {
+    Tokenizer->ErrorFmt(ScriptMessage(smVariableNotDeclared), {Name});
+    v = FVars->GetVariable(Name, true);
+  }
+  return v;
+}
+
+// ---- Lookups --------------------------------------------------------------------
+
+TScriptFunc* THtScriptParser::FindFunction(const String& FuncName) const { return ProcList->Find(FuncName); }
+
+TScriptFunc* THtScriptParser::FindFunctionGlobal(const String& FuncName) const {
+  if (TScriptFunc* f = ProcList->Find(FuncName)) return f;
+  return fScriptGlobal && fScriptGlobal != this ? fScriptGlobal->FindFunction(FuncName) : nullptr;
+}
+
+TScriptClass* THtScriptParser::FindClassByName(const String& Name) const {
+  if (TScriptClass* c = FClassList->FindByName(Name)) return c;
+  return fScriptGlobal && fScriptGlobal != this ? fScriptGlobal->Classes()->FindByName(Name) : nullptr;
+}
+
+TScriptClass* THtScriptParser::FindClassbyNativeClass(const TClass* ANativeClass) const {
+  if (TScriptClass* c = FClassList->FindByNativeClass(ANativeClass)) return c;
+  return fScriptGlobal && fScriptGlobal != this ? fScriptGlobal->Classes()->FindByNativeClass(ANativeClass)
+                                                : nullptr;
+}
+
+TScriptFunc* THtScriptParser::RegisterMagicFunc(const String& AName, TMagicFunc Func, Integer AParamCount,
+                                                const String& Declaration) {
+  auto* f = new TScriptFunc(true);
+  f->Declaration = Declaration;
+  f->MagicFunc = Func;
+  f->ParamCount = AParamCount;
+  f->MinParamCount = AParamCount < 0 ? 0 : AParamCount;
+  f->Owner = this;
+  f->SetName(AName);
+  ProcList->Add(f);
+  return f;
+}
+
+bool THtScriptParser::UnregisterFunc(const String& FuncName) { return ProcList->RemoveName(FuncName); }
+
+// ---- Units ----------------------------------------------------------------------
+
+THtScriptUnit* THtScriptParser::UnitbyName(const String& Name) const {
+  TObject* o;
+  return fUnits->TryGetValue(LowerCase(Name), o) ? static_cast<THtScriptUnit*>(o) : nullptr;
+}
+
+THtScriptUnit* THtScriptParser::GetOrCreateUnit(const String& Name) {
+  if (THtScriptUnit* u = UnitbyName(Name)) return u;
+  auto* u = new THtScriptUnit(Name, String());
+  fUnits->AddObject(u);
+  return u;
+}
+
+THtScriptUnit* THtScriptParser::Units(Integer Index) const {
+  Integer pos = 0;
+  for (Integer i = 0;; ++i) {
+    TObject* o = fUnits->NextObject(pos);
+    if (!o) throw ERangeError(ScriptMessage(smItemIndexOutOfRange));
+    if (i == Index) return static_cast<THtScriptUnit*>(o);
+  }
+}
+
+void THtScriptParser::SetProgramName(const String& Value) {
+  FProgramName = Value;
+  // The main unit takes the program's name, under its new key.
+  fUnits->Extract(MainUnit->UnitNameLower());
+  MainUnit->SetUnitName(Value);
+  fUnits->AddObject(MainUnit);
+}
+
+// ---- The shared library -----------------------------------------------------------
+
+void THtScriptGlobal::AddRegistrationGroup(TRegistrationGroup Group) { Groups().push_back(Group); }
+
+void THtScriptGlobal::RegisterAll() {
+  for (TRegistrationGroup g : Groups()) g(this);
+}
+
+THtScriptGlobal* GetScriptGlobal() {
+  if (gScriptGlobal) return gScriptGlobal;
+  // While it is built the reference is still nil: the library records no library
+  // of its own and gets no "scripter" variable.
+  auto* g = new THtScriptGlobal;
+  gScriptGlobal = g;
+  g->RegisterAll();
+  return g;
+}
+
+void FreeScriptGlobal() {
+  THtScriptGlobal* g = gScriptGlobal;
+  gScriptGlobal = nullptr;
+  delete g;
+}

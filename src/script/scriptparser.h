@@ -1,0 +1,184 @@
+// The parser object: one script with its tokenizer, name tables, global
+// variables, units and run state, the host's entry points for running functions,
+// its variables and objects, run-time errors, and the process-wide shared library
+// that every parser falls back to.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/dictionaries.h"
+#include "script/scriptfunc.h"
+#include "script/scripttables.h"
+#include "script/scripttokenizer.h"
+#include "script/scriptunit.h"
+
+VM_ENUM(THtScriptOption, uint8_t, soRequireVarDeclaration, soAutoFreeComponents)
+using THtScriptOptions = TSet<THtScriptOption, 8>;
+
+VM_ENUM(THtScriptDebuggerMode, uint8_t, sdmNone, sdmPaused, sdmStepOver, sdmTraceInto, sdmGotoLine,
+        sdmGotoFirstLine, sdmUntilReturn, sdmDisabled)
+
+VM_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtError)
+
+class THtScriptParser;
+class THtScriptGlobal;
+
+// The process-wide debugger hook. The events do nothing here; a host's debugger
+// derives from it. None is installed unless a host installs one.
+class THtScriptDebugger : public TObject {
+  VM_CLASS(THtScriptDebugger, TObject)
+ public:
+  virtual void OnCreate(THtScriptParser* Sender) {}
+  virtual void OnDestroy(THtScriptParser* Sender) {}
+  virtual void OnRun(THtScriptParser* Sender) {}
+  // Params: the arguments as a variant array.
+  virtual void OnRunFunction(THtScriptParser* Sender, TScriptFunc* ScriptFunc, const Variant& Params) {}
+  virtual void OnStop(THtScriptParser* Sender) {}
+  virtual void OnPause(THtScriptParser* Sender) {}
+  virtual void OnResume(THtScriptParser* Sender) {}
+  virtual void OnException(THtScriptParser* Sender, Exception* E) {}
+  virtual void ProcessMessages(THtScriptParser* Sender) {}
+  virtual void OnConsoleLog(THtScriptParser* Sender, THtConsoleMessageType MessageType, const String& s) {}
+};
+
+THtScriptDebugger* ScriptDebugger();
+// Installs a hook (owned from then on; the previous one is freed), or nil.
+void SetScriptDebugger(THtScriptDebugger* ADebugger);
+
+class THtScriptParser : public TObject {
+  VM_CLASS(THtScriptParser, TObject)
+ public:
+  explicit THtScriptParser(const String& AScript = String());
+  ~THtScriptParser() override;
+  THtScriptParser(const THtScriptParser&) = delete;
+  THtScriptParser& operator=(const THtScriptParser&) = delete;
+
+  // Frees the parser unless it is paused in the debugger ("Script is paused and
+  // cannot be destroyed"; it then stays intact). A destructor cannot refuse, so
+  // hosts free parsers through here.
+  static void Free(THtScriptParser* AParser);
+
+  std::unique_ptr<TScriptTokenizer> Tokenizer;
+  THtGetSetVarEvent fOnGetVar, fOnSetVar;
+  TScriptFunc* LocalFunc = nullptr;
+  TScriptFunc* MainLocalFunc = nullptr;
+  TObject* CurrentException = nullptr;
+  bool fHalt = false;
+  String Script;
+  Integer ExceptionLine = 0;
+  String ExceptionLineText;
+  String ExceptionStack;
+  // The active script calls, innermost last, with the lines they were called from.
+  std::vector<TScriptFunc*> DebugStack;
+  std::vector<Integer> DebugLineStack;
+  TObject* CurrentExpression = nullptr;
+  THtScriptUnit* MainUnit = nullptr;
+  String ScriptID;
+  bool TolerantMode = false;
+  THtScriptDebuggerMode fDebuggerMode = sdmNone;
+  Integer fDebugLastExecutedLine = -1, fDebugLastExecutedPos = -1;
+
+  THtProcList* Procedures() const { return ProcList.get(); }
+  THtClassList* Classes() const { return FClassList.get(); }
+  THtConstList* Consts() const { return fConstList.get(); }
+  TExVariables* Vars() const { return FVars.get(); }
+  THtScriptGlobal* ScriptGlobal() const { return fScriptGlobal; }
+  const String& Name() const { return fName; }
+  void SetName(const String& v) { fName = v; }
+  THtScriptOptions Options() const { return fOptions; }
+  void SetOptions(THtScriptOptions v) { fOptions = v; }
+  THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode; }
+  // The debugger's step check before an expression runs: nothing to do without
+  // a hook.
+  void DebugCheck();
+
+  // The running expression's line (from 0) and position; -1 when none runs.
+  Integer CurrentLine() const;
+  Integer CurrentPos() const;
+  THtScriptUnit* CurrentUnit() const;
+
+  // Hands an object to the parser, which frees it when destroyed.
+  TObject* CreateObject(TObject* AObject);
+
+  // Host calls. Every argument is a copy; a class-typed parameter takes object
+  // values, nil, empty and null, and integers that are live handles.
+  Variant RunFunction(TScriptFunc* Func, const std::vector<Variant>& Params);
+  Variant RunFunction(const String& FuncName, const std::vector<Variant>& Params);
+  Variant RunFunctionIfExists(const String& FuncName, const std::vector<Variant>& Params);
+  // As RunFunction; "var" parameters are copied back into Params, also when the
+  // call fails (objects as their handles, kind 21).
+  Variant RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params);
+  Variant RunVarFunction(const String& FuncName, std::vector<Variant>& Params);
+  void Halt() { fHalt = true; }
+
+  // Global variables: a missing name reads null; writing creates the variable.
+  Variant GetVar(const String& Name);
+  void SetVar(const String& Name, const Variant& Value);
+  TObject* GetObj(const String& Name);
+  void SetObj(const String& Name, TObject* Value);
+  void RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType = nullptr);
+  TExVariable* FindVariable(const String& Name, bool Add, bool Force = false);
+  static bool IsObject(const Variant& V) { return V.VType() == varObject; }
+
+  // Lookups: own table first, then the shared library.
+  TScriptFunc* FindFunction(const String& FuncName) const;
+  TScriptFunc* FindFunctionGlobal(const String& FuncName) const;
+  TScriptClass* FindClassByName(const String& Name) const;
+  TScriptClass* FindClassbyNativeClass(const TClass* ANativeClass) const;
+
+  TScriptFunc* RegisterMagicFunc(const String& AName, TMagicFunc Func, Integer AParamCount,
+                                 const String& Declaration);
+  bool UnregisterFunc(const String& FuncName);
+
+  // Run-time errors: the message with " at line %d" (from 0) and the call stack.
+  [[noreturn]] void RuntimeError(const String& Msg);
+  [[noreturn]] void RuntimeErrorFmt(const String& Fmt, TVarRecs Args);
+  // Records the call stack and the failing line once per error.
+  void FillExceptionInfo();
+
+  // Units by lower-cased name.
+  THtScriptUnit* UnitbyName(const String& Name) const;
+  THtScriptUnit* GetOrCreateUnit(const String& Name);
+  THtScriptUnit* Units(Integer Index) const;
+  Integer UnitCount() const { return fUnits->Count; }
+  const String& ProgramName() const { return FProgramName; }
+  void SetProgramName(const String& Value);
+
+ protected:
+  std::unique_ptr<THtProcList> ProcList;
+  std::unique_ptr<THtClassList> FClassList;
+  std::unique_ptr<THtConstList> fConstList;
+  THtScriptGlobal* fScriptGlobal = nullptr;
+  // The main statement sequence; nil until parsed.
+  std::unique_ptr<TObject> Tree;
+
+ private:
+  String fName;
+  THtScriptOptions fOptions;
+  std::unique_ptr<TExVariables> FVars;
+  std::unique_ptr<THtObjectList> ScriptObjects;
+  std::unique_ptr<THtObjectDictionary> fUnits;
+  std::vector<TScriptFunc*> FLocalProcList;
+  String FProgramName;
+
+  Variant CallWithStack(TScriptFunc* Func, std::vector<Variant>& Params, bool CopyBack);
+};
+
+// The shared library: one process-wide parser whose tables every parser falls
+// back to.
+class THtScriptGlobal : public THtScriptParser {
+  VM_CLASS(THtScriptGlobal, THtScriptParser)
+ public:
+  THtScriptGlobal() : THtScriptParser(String()) {}
+  // Runs the registration groups that libraries have added, in order.
+  void RegisterAll();
+  using TRegistrationGroup = void (*)(THtScriptGlobal* Global);
+  // Adds a group that RegisterAll runs (before the library's first use).
+  static void AddRegistrationGroup(TRegistrationGroup Group);
+};
+
+// The shared library, made (and filled) by the first call.
+THtScriptGlobal* GetScriptGlobal();
+// Frees the shared library (the script library's shut-down).
+void FreeScriptGlobal();

@@ -1,0 +1,88 @@
+// Named script values: a variable with a declared kind that its stores convert
+// to, the host's get and set handlers, and ownership of a record wrapper; and
+// the variable table of a parser or function.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "script/scriptvalues.h"
+
+class TExVariable;
+class TScriptClass;
+
+using THtGetSetVarEvent = std::function<void(TExVariable* V)>;
+
+// A native record carried as an object value (filled in with native records).
+class THtRecordWrapper : public TObject {
+  VM_CLASS(THtRecordWrapper, TObject)
+};
+
+// The name of a kind code for messages ("Integer", "array of String"...).
+String ScriptTypeName(Integer Code);
+
+class TExVariable : public TObject {
+  VM_CLASS(TExVariable, TObject)
+ public:
+  TExVariable() = default;
+  explicit TExVariable(const String& AName);
+  ~TExVariable() override;
+
+  Cardinal NameHash = 0;
+  // References to the owning parser's handler fields, so one change there reaches
+  // every variable; nil for locals and temporaries.
+  THtGetSetVarEvent* fOnGetVar = nullptr;
+  THtGetSetVarEvent* fOnSetVar = nullptr;
+  bool fIsTemp = false;
+  bool IsRecord = false;
+  Integer fDataType = 0;
+  TScriptClass* fDataClass = nullptr;
+  String Name;
+  Variant FValue;
+
+  Variant GetValue();
+  // Converts to the declared kind, then calls the set handler (not for
+  // temporaries). A failing conversion keeps the old value and calls nothing.
+  void SetValue(const Variant& AValue);
+  TObject* GetAsObject();
+  void SetAsObject(TObject* AObject);
+  bool IsTemp() const { return fIsTemp; }
+  Integer DataType() const { return fDataType; }
+  bool IsObject() const { return FValue.VType() == varObject; }
+  void SetNull() { FValue = NullVariant(); }
+  String DataTypeAsString() const;
+  void Refresh();
+  void NotifySet();
+  // Frees a record wrapper the variable owns and clears the value.
+  void ReleaseRecord();
+  void SetName(const String& AName);
+};
+
+// The stored form of a value for a declared kind.
+Variant ConvertToDeclaredKind(const Variant& AValue, Integer ADataType);
+
+class THtScriptParser;
+
+class TExVariables : public TObject {
+  VM_CLASS(TExVariables, TObject)
+ public:
+  explicit TExVariables(THtScriptParser* AScript = nullptr) : fScript(AScript) {}
+  ~TExVariables() override;
+  TExVariables(const TExVariables&) = delete;
+  TExVariables& operator=(const TExVariables&) = delete;
+
+  // The first variable of that name (case ignored), appended when absent and
+  // Add is set; nil otherwise.
+  TExVariable* GetVariable(const String& Name, bool Add);
+  TExVariable* AddVariable(const String& Name);
+  TExVariable* AddLocalVariable(const String& Name, Integer DataType);
+  // Raises ERangeError "Variable index out of bound" outside 0..Count-1.
+  TExVariable* GetVar(Integer Index) const;
+  TExVariable* Variables(Integer Index) const { return GetVar(Index); }
+  Integer Count() const { return Integer(FList.size()); }
+
+ private:
+  std::vector<TExVariable*> FList;
+  THtScriptParser* fScript;
+  TExVariable* Append(const String& Name, bool WithHandlers);
+};
