@@ -58,7 +58,7 @@ Variant ConvertToDeclaredKind(const Variant& v, Integer t) {
   switch (t) {
     case 2: case 16: case 17: case 18: return Variant::FromInt(v.AsInteger(), TVarType(t));
     case 3: return Variant(v.AsInteger());
-    case 4: return Variant(static_cast<float>(v.AsDouble()));
+    case 4: return VarAsType(Variant(v.AsDouble()), varSingle);  // overflow raises
     case 5: return Variant(v.AsDouble());
     case 6: return VarAsType(v, varCurrency);
     case 7: return Variant::FromDate(v.AsDouble());

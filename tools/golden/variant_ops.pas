@@ -98,6 +98,30 @@ begin
   Result := IntToStr(k) + #9 + Result;
 end;
 
+{ A store into a typed variable of the declared kind, handed back as a variant. }
+function Store(const a: Variant; k: Integer): Variant;
+var
+  si: SmallInt; i: Integer; sg: Single; d: Double; c: Currency; dt: TDateTime;
+  b: Boolean; sh: ShortInt; by: Byte; wo: Word; lw: LongWord; i6: Int64; u: UnicodeString;
+begin
+  case k of
+    2: begin si := a; Result := si; end;
+    3: begin i := a; Result := i; end;
+    4: begin sg := a; Result := sg; end;
+    5: begin d := a; Result := d; end;
+    6: begin c := a; Result := c; end;
+    7: begin dt := a; Result := dt; end;
+    11: begin b := a; Result := b; end;
+    16: begin sh := a; Result := sh; end;
+    17: begin by := a; Result := by; end;
+    18: begin wo := a; Result := wo; end;
+    19: begin lw := a; Result := lw; end;
+    20: begin i6 := a; Result := i6; end;
+    258: begin u := a; Result := u; end;
+  else raise Exception.Create('bad kind');
+  end;
+end;
+
 function Apply(const op: string; const a, b: Variant): Variant;
 begin
   if op = 'add' then Result := a + b
@@ -120,6 +144,7 @@ begin
   else if op = 'not' then Result := not a
   else if op = 'neg' then Result := -a
   else if op = 'cast' then Result := VarAsType(a, Integer(b))
+  else if op = 'store' then Result := Store(a, Integer(b))
   else if op = 'str' then Result := VarToStr(a)
   else raise Exception.Create('bad op');
 end;
@@ -136,7 +161,7 @@ begin
     f := Split(line);
     try
       a := MakeVar(StrToInt(f[1]), f[2]);
-      if f[0] = 'cast' then b := StrToInt(f[3])
+      if (f[0] = 'cast') or (f[0] = 'store') then b := StrToInt(f[3])
       else if (Length(f) > 4) and (f[3] <> '') then b := MakeVar(StrToInt(f[3]), f[4])
       else b := Unassigned;
       WriteLn(Show(Apply(f[0], a, b)));

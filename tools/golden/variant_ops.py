@@ -19,6 +19,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 OUT = os.path.join(ROOT, "tests", "rtl", "golden", "variant_ops.tsv")
+# Stores into typed variables of each declared kind: the script engine's table.
+STORES_OUT = os.path.join(ROOT, "tests", "script", "golden", "typed_stores.tsv")
+STORE_KINDS = [17, 16, 2, 18, 3, 19, 20, 4, 5, 6, 7, 11, 258]
 
 
 def bits(x):
@@ -119,6 +122,9 @@ def cases():
     for a in OPERANDS + EXTRA_CAST:
         for k in KINDS:
             yield ("cast", a[0], a[1], k, "")
+    for a in OPERANDS + EXTRA_CAST:
+        for k in STORE_KINDS:
+            yield ("store", a[0], a[1], k, "")
     for op, a, b in EXTRA_BINARY:
         if b is None:
             yield (op, a[0], a[1], "", "")
@@ -164,15 +170,18 @@ def main():
             code = int(err[0].split()[2])
             results.append("!RunError%d" % code)
     assert len(results) == len(rows), (len(results), len(rows))
-    with open(OUT, "w") as f:
-        f.write("# Made by tools/golden/variant_ops.py from the Free Pascal compiler's Variants unit.\n")
+    os.makedirs(os.path.dirname(STORES_OUT), exist_ok=True)
+    with open(OUT, "w") as f, open(STORES_OUT, "w") as g:
+        head = "# Made by tools/golden/variant_ops.py from the Free Pascal compiler's Variants unit.\n"
+        f.write(head)
+        g.write(head)
         for r, res in zip(rows, results):
             if res.startswith("!"):
                 cls = res[1:]
                 if cls not in OUTCOMES:
                     sys.exit("unknown exception class %s for %r" % (cls, r))
                 res = "!" + OUTCOMES[cls]
-            f.write("\t".join(str(x) for x in r) + "\t" + res + "\n")
+            (g if r[0] == "store" else f).write("\t".join(str(x) for x in r) + "\t" + res + "\n")
     print("%d cases written to %s" % (len(rows), OUT))
 
 
