@@ -27,6 +27,8 @@ class TOTFKerningTable;
 class TOTFUnknownTable;
 struct THtLayout;
 class TCFFFont;
+class THtBaseFont;
+class THtCMap;
 
 // Metaclass of the table family: the virtual constructor takes the owning font.
 class TOTFTableMeta : public TClass {
@@ -197,6 +199,15 @@ class TOTFFont : public TObject {
   // A new (0, 3) format 4 subtable from the program's charset, codes or
   // ToUnicode map, replacing the format 4 subtables (creating the cmap).
   void BuildCMAPFromCFF(TCFFFont& Program);
+
+  // Completes a TrueType program taken from a PDF file with what its PDF font
+  // knows: a Unicode cmap, and post, OS/2, name and maxp when missing.
+  void RepairPDFFont(THtBaseFont& PDFFont);
+  // A new (0, 3) format 4 subtable from the glyph names, else from the ranges
+  // of the ToUnicode map, replacing the format 4 subtables.
+  void BuildCMAPFromToUnicode(THtCMap& ToUnicode, Integer FirstChar);
+  // sfnt bytes of a PDF font's program, repaired, as WOFF bytes.
+  static TBytes PDFFonttoWOFF(const TBytes& Bytes, THtBaseFont& PDFFont);
 
   // sfnt bytes to WOFF bytes and back; a non-empty family name renames the font.
   static TBytes TTFtoWOFF(const TBytes& Bytes, const String& NewFamilyName);
