@@ -193,6 +193,8 @@ String UpperCase(StringView s);  // ASCII letters only
 String LowerCase(StringView s);  // ASCII letters only
 // Every letter of Unicode lower-cased by its one-to-one mapping (İ gives i).
 String AnsiLowerCase(StringView s);
+// Every letter upper-cased where its upper case is one code point (ß stays).
+String AnsiUpperCase(StringView s);
 String Trim(StringView s);       // drops characters <= ' ' at both ends
 String TrimLeft(StringView s);
 String TrimRight(StringView s);

@@ -1,4 +1,4 @@
-// Unicode lower-casing from a generated table (tools/gen/lowercase.py).
+// Unicode lower- and upper-casing from generated tables (tools/gen/lowercase.py).
 #include <algorithm>
 
 #include "rtl/sysutils.h"
@@ -15,29 +15,41 @@ constexpr TCaseRun kLowerRuns[] = {
 #include "rtl/lowercase.inc"
 };
 
-uint32_t LowerCodePoint(uint32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-  const TCaseRun* end = std::end(kLowerRuns);
-  const TCaseRun* r = std::upper_bound(std::begin(kLowerRuns), end, c,
+constexpr TCaseRun kUpperRuns[] = {
+#include "rtl/uppercase.inc"
+};
+
+template <size_t N>
+uint32_t MapCodePoint(const TCaseRun (&runs)[N], uint32_t c) {
+  const TCaseRun* r = std::upper_bound(std::begin(runs), std::end(runs), c,
                                        [](uint32_t v, const TCaseRun& run) { return v < run.First; });
-  if (r == std::begin(kLowerRuns)) return c;
+  if (r == std::begin(runs)) return c;
   --r;
   if (c > r->Last || (c - r->First) % r->Step != 0) return c;
   return uint32_t(int32_t(c) + r->Delta);
 }
 
-}  // namespace
+uint32_t LowerCodePoint(uint32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return MapCodePoint(kLowerRuns, c);
+}
 
-String AnsiLowerCase(StringView s) {
+uint32_t UpperCodePoint(uint32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+  return MapCodePoint(kUpperRuns, c);
+}
+
+template <uint32_t (*Map)(uint32_t)>
+String MapText(StringView s) {
   String r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     const Char u = s[i];
     if (u < 0xD800 || u > 0xDFFF) {
-      r.push_back(Char(LowerCodePoint(u)));
+      r.push_back(Char(Map(u)));
       ++i;
     } else if (u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      AppendCodePoint(r, LowerCodePoint(0x10000 + ((uint32_t(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00)));
+      AppendCodePoint(r, Map(0x10000 + ((uint32_t(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00)));
       i += 2;
     } else {
       r.push_back(u);  // an unpaired surrogate stays as it is
@@ -46,3 +58,8 @@ String AnsiLowerCase(StringView s) {
   }
   return r;
 }
+
+}  // namespace
+
+String AnsiLowerCase(StringView s) { return MapText<LowerCodePoint>(s); }
+String AnsiUpperCase(StringView s) { return MapText<UpperCodePoint>(s); }

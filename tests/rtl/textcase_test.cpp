@@ -25,3 +25,20 @@ TEST(TextCase, AnsiLowerCaseCoversUnicode) {
 }
 
 }  // namespace
+
+TEST(TextCase, AnsiUpperCaseOneToOne) {
+  const struct {
+    const char16_t* in;
+    const char16_t* want;
+  } cases[] = {
+      {u"abc XYZ 09", u"ABC XYZ 09"},
+      {u"\u00e9t\u00e9 \u00fe\u00ff", u"\u00c9T\u00c9 \u00de\u0178"},
+      {u"\u043c\u043e\u043b\u043e\u043a\u043e \u0451\u0439", u"\u041c\u041e\u041b\u041e\u041a\u041e \u0401\u0419"},
+      {u"\u03b1\u03c9\u03c2", u"\u0391\u03a9\u03a3"},
+      {u"\u01c6\u01c5", u"\u01c4\u01c4"},
+      {u"\U00010428", u"\U00010400"},
+      {u"\u00df\u0149", u"\u00df\u0149"},  // upper cases of two letters stay as they are
+      {u"\xDC00x\xD800", u"\xDC00X\xD800"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnsiUpperCase(c.in), String(c.want)) << ToUTF8(c.in);
+}
