@@ -29,6 +29,7 @@ VM_ENUM(TCSSFontWeight, uint8_t, fwNormal, fwBold, fwLighter, fwBolder, fw100, f
 VM_ENUM(TCSSHyphens, uint8_t, chNone, chManual, chAuto)
 VM_ENUM(TCSSJustifyContent, uint8_t, jcFlexStart, jcFlexEnd, jcCenter, jcSpaceBetween, jcSpaceAround)
 VM_ENUM(TCSSListStylePosition, uint8_t, lspOutside, lspInside)
+VM_ENUM(TCSSOrientation, uint8_t, coPortrait, coLandscape, coDefault)
 VM_ENUM(TCSSPageBreak, uint8_t, pbAuto, pbAlways, pbAvoid, pbLeft, pbRight)
 VM_ENUM(TCSSPointerEvents, uint8_t, peAuto, peNone)
 VM_ENUM(TCSSTableLayout, uint8_t, tlAuto, tlFixed)

@@ -1,14 +1,25 @@
 #include "draw/draw_init.h"
 
 #include "draw/hyphenation.h"
+#include "rtl/threads.h"
+
+void ReleaseFontService();  // canvas.cpp
 
 namespace {
 int InitCount = 0;
+TCriticalSection* FontLock = nullptr;
 }  // namespace
 
-void InitializeDraw() { ++InitCount; }
+TCriticalSection* InstalledFontLock() { return FontLock; }
+
+void InitializeDraw() {
+  if (InitCount++ > 0) return;
+  FontLock = new TCriticalSection;
+}
 
 void FinalizeDraw() {
   if (InitCount <= 0 || --InitCount > 0) return;
   THtLanguage::FreeLanguages();
+  ReleaseFontService();
+  FreeAndNil(FontLock);
 }

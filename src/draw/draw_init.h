@@ -3,6 +3,15 @@
 // nested users are harmless.
 #pragma once
 
+class TCriticalSection;
+
+// Creates the installed-font lock.
 void InitializeDraw();
-// Frees the layer's registries: the hyphenation languages.
+// In this order: frees the hyphenation languages, releases the font service and
+// frees the installed-font lock. Components that register further services with
+// the layer add their release here in that order.
 void FinalizeDraw();
+
+// The lock around the installed-font lookup of the canvas classes; nil outside
+// InitializeDraw .. FinalizeDraw.
+TCriticalSection* InstalledFontLock();

@@ -1,0 +1,128 @@
+#include "draw/textruns.h"
+
+#include "rtl/sysutils.h"
+
+VM_IMPLEMENT_CLASS(THtTextRun)
+VM_IMPLEMENT_CLASS(THtTextRuns)
+VM_IMPLEMENT_CLASS(THtTextObject)
+
+namespace {
+
+constexpr StringView kNoBreakBefore =
+    u"!),.:;?]}\uFF0C\u3001\u3002\u2014\u02C7\u0401\u3003\u3005\uFF5E\u2026\u2019\u201D\u3015\u3009\u300B\u300D"
+    u"\u300F\u3017\u3011";
+constexpr StringView kNoBreakAfter = u"([{\u2018\u201C";
+
+inline bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
+inline bool IsAsciiLetter(Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool IsAsciiAlnum(Char c) { return IsDigit(c) || IsAsciiLetter(c); }
+inline bool IsCJK(Char c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+inline bool IsHigh(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLow(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool In(StringView set, Char c) { return set.find(c) != StringView::npos; }
+inline bool IsAsciiPunct(Char c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+// Characters that end a word.
+inline bool WordStop(Char c) {
+  switch (c) {
+    case 9: case 10: case 13: case 32: case 0xA0:
+    case u'!': case u'"': case u'#': case u'$': case u'%': case u'&': case u'(': case u')': case u'*':
+    case u'+': case u',': case u'-': case u'.': case u'/': case u':': case u';': case u'<': case u'=':
+    case u'>': case u'?':
+      return true;
+    default:
+      return IsCJK(c);
+  }
+}
+
+const THtTextRunFlags kBreakable{trfSpace, trfBlank, trfBreakBefore, trfBreakAfter};
+
+}  // namespace
+
+void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    auto* run = static_cast<THtTextRun*>(RunClass ? RunClass->CreateObject() : new THtTextRun);
+    Runs->Add(run);
+    run->Start = Integer(i + 1);
+    run->Bidi = bdNeutral;
+    const Char c = s[i];
+    size_t j = i + 1;  // end of the run
+    if (c == 9) {
+      while (j < n && s[j] == 9) ++j;
+      run->Flags = kBreakable + THtTextRunFlags{trfTab};
+    } else if (c == 10 || c == 13) {
+      if (j < n && (s[j] == 10 || s[j] == 13) && s[j] != c) ++j;
+      run->Flags = kBreakable + THtTextRunFlags{trfLineBreak};
+    } else if (c == 32) {
+      while (j < n && s[j] == 32) ++j;
+      run->Flags = kBreakable;
+    } else if (c == 0xA0) {
+      while (j < n && s[j] == 0xA0) ++j;
+      run->Flags = {trfSpace};
+    } else if (c == u'/') {
+      run->Flags = {trfBreakBefore};
+    } else if (c == u'!' || c == u'%' || c == u',' || c == u'-' || c == u'?') {
+      if ((c == u',' || c == u'-') && i > 0 && IsDigit(s[i - 1]) && j < n && IsDigit(s[j]))
+        run->Bidi = bdWeakLRT;  // a separator between digits allows no break
+      else
+        run->Flags = {trfBreakAfter};
+    } else if (IsAsciiPunct(c)) {
+      while (j < n) {
+        const Char d = s[j];
+        const bool low = d < 0x40 && !IsDigit(d) && d != 0 && d != 9 && d != 10 && d != 13 && d != 32;
+        if (!low && !In(u"[\\]^_`{|}~", d)) break;
+        ++j;
+      }
+    } else if (IsDigit(c)) {
+      run->Bidi = bdWeakLRT;
+      while (j < n) {
+        const Char d = s[j];
+        if (d == 0) break;
+        if (IsDigit(d) || IsAsciiLetter(d) || GetCharBidi(d) == bdLTR) {
+          ++j;
+        } else if ((d == u'+' || d == u',' || d == u'-' || d == u'.') && IsAsciiAlnum(s[j - 1]) && j + 1 < n &&
+                   IsAsciiAlnum(s[j + 1])) {
+          ++j;
+        } else {
+          break;
+        }
+      }
+    } else if (IsCJK(c)) {
+      run->Bidi = bdLTR;
+      if (!In(kNoBreakBefore, c)) run->Flags.Include(trfBreakBefore);
+      if (!In(kNoBreakAfter, c) && !(j < n && In(kNoBreakBefore, s[j]))) run->Flags.Include(trfBreakAfter);
+    } else {
+      const THtTextRunBidi cls = GetCharBidi(c);
+      run->Bidi = cls;
+      while (j < n) {
+        const Char d = s[j];
+        if (WordStop(d)) break;
+        const bool pair = IsHigh(d) || (IsLow(d) && IsHigh(s[j - 1]));
+        const bool ltrExtra = cls == bdLTR && (d == u'\'' || IsDigit(d) || d == u'_' || d == u'`');
+        if (!pair && !ltrExtra && GetCharBidi(d) != cls) break;
+        ++j;
+      }
+    }
+    run->Count = Integer(j - i);
+    i = j;
+  }
+}
+
+void DecodeGenericFontFamily(String& Family) {
+  static const struct {
+    StringView Generic, Family;
+  } kTable[] = {{u"monospace", u"Courier New"}, {u"serif", u"Times New Roman"},
+                {u"times", u"Times New Roman"},  {u"sans-serif", u"Arial"},
+                {u"system-ui", u"Segoe UI"},     {u"cursive", u"Lucida Calligraphy"},
+                {u"fantasy", u"Harrington"}};
+  for (const auto& e : kTable)
+    if (SameText(Family, e.Generic)) {
+      Family = String(e.Family);
+      return;
+    }
+}

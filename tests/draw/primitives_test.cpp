@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "draw/canvas.h"
+#include "draw/fontcollection.h"
+#include "rtl/streams.h"
+#include "rtl/sysutils.h"
+#include "testcanvas.h"
+
+namespace {
+
+TEST(Pen, DashesCloneAndAssign) {
+  THtPen pen(0xFF112233, 2);
+  pen.SetDashes({4, 2});
+  EXPECT_EQ(pen.Dashes, (TSingleArray{2, 1}));
+  pen.SetWidth(4);  // later widths do not rescale
+  EXPECT_EQ(pen.Dashes, (TSingleArray{2, 1}));
+  pen.SetLineJoin(ljRound);
+  pen.SetLineCap(lcSquare);
+  pen.SetStyle(hpsDot);
+  pen.SetDashOffset(3);
+  pen.SetMode(ldmXOR);
+  std::unique_ptr<THtPen> c(pen.Clone());
+  EXPECT_TRUE(c->IsExactly<THtPen>());
+  EXPECT_EQ(c->Color(), 0xFF112233u);
+  EXPECT_EQ(c->Width(), 4);
+  EXPECT_EQ(c->Dashes, (TSingleArray{2, 1}));
+  EXPECT_EQ(c->LineJoin(), ljRound);
+  EXPECT_EQ(c->LineCap(), lcSquare);
+  EXPECT_EQ(c->Style(), hpsDot);
+  EXPECT_EQ(c->DashOffset(), 3);
+  EXPECT_EQ(c->Mode(), ldmXOR);
+  THtPen other(0, 1);
+  other.Assign(&pen);
+  EXPECT_EQ(other.Dashes, pen.Dashes);
+  EXPECT_EQ(other.LineCap(), lcSquare);
+  // A pen of no width keeps finite lengths.
+  for (Single w : {0.0f, NAN}) {
+    THtPen zero(0, w);
+    zero.SetDashes({3, 1});
+    EXPECT_EQ(zero.Dashes, (TSingleArray{3, 1}));
+  }
+  pen.SetDashes({});
+  EXPECT_TRUE(pen.Dashes.empty());
+}
+
+TEST(Brush, GradientStopsAndClones) {
+  struct Case {
+    TSingleArray pos;
+    TCardinalArray colors, wantColors;
+    TSingleArray wantPos;
+  } cases[] = {
+      {{0, 0.5f}, {1, 2}, {1, 2, 2}, {0, 0.5f, 1}},
+      {{0, 1}, {1, 2}, {1, 2}, {0, 1}},
+      {{0, 0.99995f}, {1, 2}, {1, 2}, {0, 0.99995f}},
+      {{}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    THtBrush b(0);
+    b.SetGradientColors(c.pos, c.colors);
+    EXPECT_EQ(b.GradientColors, c.wantColors);
+    EXPECT_EQ(b.GradientPositions, c.wantPos);
+  }
+  const THtBrushMeta& meta = THtBrush::ClassInfo();
+  std::unique_ptr<THtBrush> g(meta.CreateGradient({1, 2, 3, 4}, 5, 6, 45, {0, 0, 9, 9}));
+  EXPECT_EQ(g->Kind, hbGradient);
+  EXPECT_TRUE(g->GradientColors.empty());  // the base keeps neither colour
+  g->SetGradientColors({0, 1}, {7, 8});
+  std::unique_ptr<THtBrush> gc(g->Clone());
+  EXPECT_EQ(gc->Kind, hbGradient);
+  EXPECT_EQ(gc->Angle, 45);
+  EXPECT_EQ(gc->GradientRect, (TRectF{1, 2, 3, 4}));
+  EXPECT_EQ(gc->FillRect, (TRectF{0, 0, 9, 9}));
+  EXPECT_EQ(gc->GradientColors, (TCardinalArray{7, 8}));
+  std::unique_ptr<THtBrush> r(meta.CreateRadialGradient(1, 2, 3, 4, 5, 6, 7, THtCustomMatrix::CreateScaled(2, 2)));
+  std::unique_ptr<THtBrush> rc(r->Clone());
+  EXPECT_EQ(rc->Kind, hbRadial);
+  EXPECT_EQ(rc->Radius, 7);
+  EXPECT_EQ(rc->FY, 6);
+  ASSERT_NE(rc->Matrix, nullptr);
+  EXPECT_NE(rc->Matrix, r->Matrix);
+  EXPECT_EQ(rc->Matrix->Matrix.m11, 2);
+  THtBrush solid(0xFF00FF00);
+  std::unique_ptr<THtBrush> sc(solid.Clone());
+  EXPECT_EQ(sc->Kind, hbSolid);
+  EXPECT_EQ(sc->Color(), 0xFF00FF00u);
+}
+
+TEST(Font, CreationAndWidthCache) {
+  THtFontCollection owner(&TTestCanvas::ClassInfo(), nullptr, false);
+  std::unique_ptr<THtFont> f(THtFont::ClassInfo().Create(&owner, u"Sans-Serif", 16, {hfsBold}));
+  EXPECT_EQ(f->Size(), 12);
+  EXPECT_EQ(f->Height(), 16);
+  EXPECT_EQ(f->RealName, u"Arial");
+  EXPECT_EQ(f->Family(), u"Sans-Serif");
+  EXPECT_EQ(f->Color(), 0xFF000000u);
+  EXPECT_EQ(f->Opacity(), 1);
+  EXPECT_EQ(f->Scale(), 1);
+
+  f->AddWidth(u"xxHelloyy", 3, 5, 42);
+  Single w = 0;
+  EXPECT_TRUE(f->GetWidth(u"Hello", 1, 5, w));
+  EXPECT_EQ(w, 42);
+  EXPECT_TRUE(f->GetWidth(u"__Hello", 3, 5, w));
+  EXPECT_FALSE(f->GetWidth(u"Hello", 1, 4, w));
+  f->AddWidth(u"Hello", 7);  // replaces
+  EXPECT_TRUE(f->GetWidth(u"aHello", 2, 5, w));
+  EXPECT_EQ(w, 7);
+  // Ranges outside the text are clipped to it.
+  f->AddWidth(u"ab", 10);
+  EXPECT_TRUE(f->GetWidth(u"ab", 1, 1000, w));
+  EXPECT_TRUE(f->GetWidth(u"ab", -5, 8, w));
+  EXPECT_FALSE(f->GetWidth(u"ab", 5, 1, w) && w == 10);
+  f->AddWidth(u"ab", INT32_MAX, INT32_MAX, 1);
+  f->AddWidth(u"ab", INT32_MIN, INT32_MIN, 1);
+}
+
+TEST(Image, FormatFromLeadingBytes) {
+  struct Case {
+    const char* bytes;
+    size_t n;
+    Byte want;
+  } cases[] = {
+      {"\xFF\xD8\xFF\xE0\0\0", 6, ifJPEG},  {"\x89PNG\r\n\x1A\n", 8, ifPNG}, {"GIF89a", 6, ifGIF},
+      {"BM6\0\0\0", 6, ifBMP},              {"<svg x", 6, ifSVG},          {"<?xml v", 7, ifSVG},
+      {"<SVG>..", 7, ifSVG},                {"<sVgaa", 6, ifSVG},          {"<SVx>..", 7, ifNone},
+      {"\0\0\1\0\1\0", 6, ifICO},           {"II*\0\0\0", 6, ifTIFF},      {"MM\0*\0\0", 6, ifTIFF},
+      {"\x89PNG", 4, ifNone},               {"hello!", 6, ifNone},         {"\xFF\xD8", 2, ifNone},
+  };
+  for (const Case& c : cases) {
+    const TBytes b(c.bytes, c.bytes + c.n);
+    EXPECT_EQ(THtImage::SniffFormat(b.data(), b.size()), c.want) << c.bytes;
+    std::unique_ptr<THtImage> img(THtImage::ClassInfo().CreateFromBytes(b));
+    EXPECT_EQ(img->ImageFormat, c.want) << c.bytes;
+  }
+  EXPECT_TRUE(THtImage::IsSVG(TBytes{'<', 's', 'v', 'g', ' ', ' '}));
+  EXPECT_FALSE(THtImage::IsPNG(TBytes{'G', 'I', 'F', '8', '9', 'a'}));
+  // Unmatched bytes keep the earlier format; text goes in one byte per character.
+  THtImage img;
+  img.LoadFromString(u"GIF89a");
+  EXPECT_EQ(img.ImageFormat, ifGIF);
+  img.LoadFromBytes(TBytes(10, 'x'));
+  EXPECT_EQ(img.ImageFormat, ifGIF);
+  EXPECT_TRUE(img.GetBytes().empty());
+}
+
+class TStreamImage : public THtImage {
+ public:
+  TStream* GetStream() const override { return Stream.get(); }
+  std::unique_ptr<TStream> Stream;
+};
+
+TEST(Image, BytesOfItsStream) {
+  TStreamImage img;
+  img.Stream = std::make_unique<TBytesStream>(TBytes{1, 2, 3});
+  img.Stream->SetPosition(2);
+  EXPECT_EQ(img.GetBytes(), (TBytes{1, 2, 3}));
+  auto ms = std::make_unique<TMemoryStream>();
+  ms->Write("abcd", 4);
+  img.Stream = std::move(ms);
+  EXPECT_EQ(img.GetBytes(), (TBytes{'a', 'b', 'c', 'd'}));
+}
+
+TEST(Page, SizesAndOrientation) {
+  struct Case {
+    Single w, h;
+    Integer dpi, wpx, hpx;
+    TCSSOrientation o;
+  } cases[] = {{210, 297, 96, 794, 1123, coPortrait},
+               {297, 210, 96, 1123, 794, coLandscape},
+               {210, 210, 96, 794, 794, coPortrait},
+               {25.4f * 2.5f, 25.4f * 3.5f, 1, 2, 4, coPortrait}};  // halves to even
+  for (const Case& c : cases) {
+    std::unique_ptr<THtPage> p(THtPage::ClassInfo().Create(c.w, c.h, 3, c.dpi));
+    EXPECT_EQ(p->WidthPx, c.wpx);
+    EXPECT_EQ(p->HeightPx, c.hpx);
+    EXPECT_EQ(p->Orientation, c.o);
+    EXPECT_EQ(p->Number, 3);
+  }
+  THtPage p(10, 10, 1, 96);
+  EXPECT_EQ(p.AsImage(10, 96), nullptr);
+  try {
+    p.AsMetaFileBytes();
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Metafile is not implemented for class THtPage");
+  }
+  EXPECT_THROW(p.AsMetaFile(), Exception);
+  THtBitmap bmp(1, 1, false);
+  EXPECT_THROW(bmp.Width(), EAbstractError);
+  EXPECT_THROW(bmp.FillRect({}, 0), EAbstractError);
+  EXPECT_THROW(THtBitmap::ClassInfo().Create(1, 1, true)->Width(), EAbstractError);
+}
+
+TEST(Records, ShadowPropsAndBounds) {
+  EXPECT_EQ(RectFFromBounds(1, 2, 3, 4), (TRectF{1, 2, 4, 6}));
+  const THtShadowProps p = MakeShadowProps({1, 2, 3, 4}, 5, true, 6, 7, 8, 0xFF00FF00, 9, true, false);
+  EXPECT_EQ(p.R, (TRectF{1, 2, 3, 4}));
+  EXPECT_EQ(p.MaxBorderRadius, 5);
+  EXPECT_TRUE(p.OneBorderRadius);
+  EXPECT_EQ(p.Blur, 8);
+  EXPECT_EQ(p.Color, 0xFF00FF00u);
+  EXPECT_EQ(p.Opacity, 9);
+  EXPECT_TRUE(p.Inset);
+  EXPECT_FALSE(p.HasBackground);
+}
+
+// ---- Caches -------------------------------------------------------------------------
+
+TEST(FontCollection, KeysAndSharing) {
+  THtFontCollection fc(&TTestCanvas::ClassInfo(), nullptr, false);
+  THtFont* a = fc.GetFont(u"Arial", 16, {});
+  EXPECT_EQ(fc.GetFont(u"Arial", 16, {}), a);
+  EXPECT_EQ(fc.GetFont(u"ARIAL", 16, {}), a);
+  EXPECT_EQ(fc.GetFont(u"Arial", 16.001f, {}), a);
+  EXPECT_EQ(a->FontKey(), String(u"arial|16|") + Char(0));
+  EXPECT_NE(fc.GetFont(u"Arial", 16.5f, {}), fc.GetFont(u"Arial", 16.25f, {}));
+  EXPECT_NE(fc.GetFont(u"Arial", 16, {}, {u"smcp"}), a);
+  EXPECT_EQ(fc.GetFont(u"Arial", 16, {}, {u"smcp"}), fc.GetFont(u"arial", 16, {}, {u"smcp"}));
+  THtFont* bold = fc.GetFont(u"Arial", 16, {hfsBold});
+  EXPECT_EQ(bold->FontKey(), String(u"arial|16|") + Char(1));
+  THtFont* boldU = fc.GetFont(u"Arial", 16, {hfsBold, hfsUnderline});
+  EXPECT_EQ(boldU, bold);
+  EXPECT_TRUE(bold->Style().Contains(hfsUnderline));
+  EXPECT_EQ(fc.GetFont(u"Arial", 16, {hfsBold}), bold);
+  EXPECT_FALSE(bold->Style().Contains(hfsUnderline));
+  // A long family is cut for the font but not for the key.
+  const String longName(40, u'F');
+  THtFont* l = fc.GetFont(longName, 10, {});
+  EXPECT_EQ(l->Family(), String(31, u'F'));
+  EXPECT_EQ(l->FontKey().substr(0, 40), String(40, u'f'));
+  EXPECT_EQ(l->Owner(), &fc);
+  fc.AddFontFile(u"x", u"/nonexistent/font.ttf");
+  // Non-finite heights make keys like any other.
+  EXPECT_NE(fc.GetFont(u"Arial", NAN, {}), nullptr);
+  EXPECT_NE(fc.GetFont(u"Arial", INFINITY, {}), nullptr);
+}
+
+int ImagesFreed = 0;
+class TCountedImage : public THtImage {
+ public:
+  ~TCountedImage() override { ++ImagesFreed; }
+};
+
+TEST(ImageCache, FindsWithoutCaseAndFreesItsOwn) {
+  ImagesFreed = 0;
+  auto* own = new TCountedImage;
+  TCountedImage elsewhere;
+  elsewhere.OwnedElsewhere = true;
+  {
+    THtImages cache;
+    cache.AddObject(u"http://x/A.png", own);
+    cache.AddObject(u"http://x/b.png", &elsewhere);
+    cache.AddObject(u"http://x/a.PNG", nullptr);  // already there: ignored
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.FindImage(u"HTTP://X/a.png"), own);
+    EXPECT_EQ(cache.FindImage(u"http://x/B.png"), &elsewhere);
+    EXPECT_EQ(cache.FindImage(u"http://x/c.png"), nullptr);
+  }
+  EXPECT_EQ(ImagesFreed, 1);
+}
+
+// ---- Text runs ------------------------------------------------------------------------
+
+struct TRunWant {
+  String text;
+  THtTextRunFlags flags;
+  THtTextRunBidi bidi;
+};
+
+std::vector<TRunWant> Split(StringView s) {
+  THtTextRuns runs;
+  THtCanvas::ClassInfo().SplitString(s, &runs, &THtTextRun::ClassInfo());
+  std::vector<TRunWant> r;
+  for (Integer i = 0; i < runs.Count(); ++i) {
+    THtTextRun* run = runs.GetRun(i);
+    r.push_back({String(s.substr(run->Start - 1, run->Count)), run->Flags, run->Bidi});
+  }
+  return r;
+}
+
+TEST(SplitString, CasesOfTheTable) {
+  const THtTextRunFlags brk{trfSpace, trfBlank, trfBreakBefore, trfBreakAfter};
+  const THtTextRunFlags none;
+  struct Case {
+    const char16_t* text;
+    std::vector<TRunWant> want;
+  } cases[] = {
+      {u"Hello, world",
+       {{u"Hello", none, bdLTR}, {u",", {trfBreakAfter}, bdNeutral}, {u" ", brk, bdNeutral}, {u"world", none, bdLTR}}},
+      {u"1,000.50 kr", {{u"1,000.50", none, bdWeakLRT}, {u" ", brk, bdNeutral}, {u"kr", none, bdLTR}}},
+      {u"  \t\t\t\r\n", {{u"  ", brk, bdNeutral}, {u"\t\t\t", brk + THtTextRunFlags{trfTab}, bdNeutral},
+                         {u"\r\n", brk + THtTextRunFlags{trfLineBreak}, bdNeutral}}},
+      {u"\n\r\n", {{u"\n\r", brk + THtTextRunFlags{trfLineBreak}, bdNeutral},
+                   {u"\n", brk + THtTextRunFlags{trfLineBreak}, bdNeutral}}},
+      {u"a/b", {{u"a", none, bdLTR}, {u"/", {trfBreakBefore}, bdNeutral}, {u"b", none, bdLTR}}},
+      {u"x--y", {{u"x", none, bdLTR}, {u"-", {trfBreakAfter}, bdNeutral}, {u"-", {trfBreakAfter}, bdNeutral},
+                 {u"y", none, bdLTR}}},
+      {u"don't", {{u"don't", none, bdLTR}}},
+      {u"e-mail", {{u"e", none, bdLTR}, {u"-", {trfBreakAfter}, bdNeutral}, {u"mail", none, bdLTR}}},
+      {u"go\U0001F600x!", {{u"go\U0001F600x", none, bdLTR}, {u"!", {trfBreakAfter}, bdNeutral}}},
+      {u"\u4E00\u4E8C\u4E09", {{u"\u4E00", {trfBreakBefore, trfBreakAfter}, bdLTR},
+                               {u"\u4E8C", {trfBreakBefore, trfBreakAfter}, bdLTR},
+                               {u"\u4E09", {trfBreakBefore, trfBreakAfter}, bdLTR}}},
+      {u"\u4E00\u3002", {{u"\u4E00", {trfBreakBefore}, bdLTR}, {u"\u3002", {trfBreakAfter}, bdLTR}}},
+      {u"\u3008\u4E00", {{u"\u3008", {trfBreakBefore, trfBreakAfter}, bdLTR}, {u"\u4E00", {trfBreakBefore, trfBreakAfter}, bdLTR}}},
+      {u"Mr,\u00A0Smith", {{u"Mr", none, bdLTR}, {u",", {trfBreakAfter}, bdNeutral}, {u"\u00A0", {trfSpace}, bdNeutral},
+                           {u"Smith", none, bdLTR}}},
+      {u"12\u00A0kg", {{u"12\u00A0kg", none, bdWeakLRT}}},
+      {u"a1,2", {{u"a1", none, bdLTR}, {u",", none, bdWeakLRT}, {u"2", none, bdWeakLRT}}},
+      {u"...;x", {{u"...;", none, bdNeutral}, {u"x", none, bdLTR}}},
+      {u"[a]", {{u"[", none, bdNeutral}, {u"a", none, bdLTR}, {u"]", none, bdNeutral}}},
+      {u"\u05D0\u05D1 a", {{u"\u05D0\u05D1", none, bdRTL}, {u" ", brk, bdNeutral}, {u"a", none, bdLTR}}},
+      {u"", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TRunWant> got = Split(c.text);
+    ASSERT_EQ(got.size(), c.want.size()) << ToUTF8(c.text);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].text, c.want[i].text) << ToUTF8(c.text) << " run " << i;
+      EXPECT_EQ(got[i].flags, c.want[i].flags) << ToUTF8(c.text) << " run " << i;
+      EXPECT_EQ(got[i].bidi, c.want[i].bidi) << ToUTF8(c.text) << " run " << i;
+    }
+  }
+}
+
+TEST(SplitString, RunsCoverHostileTextOnce) {
+  const String texts[] = {String(u"\0\0a\0", 4), u"\xDC00\xD800\xD800x\xDC00", u"abc\r", u"1\0" u"2", u"\t \u00A0\r\r\n\n"};
+  for (const String& s : texts) {
+    THtTextRuns runs;
+    THtCanvas::ClassInfo().SplitString(s, &runs, nullptr);
+    Integer next = 1;
+    for (Integer i = 0; i < runs.Count(); ++i) {
+      EXPECT_EQ(runs.GetRun(i)->Start, next);
+      EXPECT_GT(runs.GetRun(i)->Count, 0);
+      next += runs.GetRun(i)->Count;
+    }
+    EXPECT_EQ(next, Integer(s.size()) + 1);
+  }
+}
+
+TEST(DecodeFontFamily, GenericNames) {
+  struct Case {
+    const char16_t *in, *out;
+  } cases[] = {{u"monospace", u"Courier New"}, {u"MonoSpace", u"Courier New"}, {u"serif", u"Times New Roman"},
+               {u"Times", u"Times New Roman"},  {u"SANS-SERIF", u"Arial"},        {u"system-ui", u"Segoe UI"},
+               {u"cursive", u"Lucida Calligraphy"}, {u"fantasy", u"Harrington"},  {u"Verdana", u"Verdana"},
+               {u"", u""}};
+  for (const Case& c : cases) {
+    String f = c.in;
+    THtCanvas::ClassInfo().DecodeFontFamily(f);
+    EXPECT_EQ(f, c.out);
+  }
+  THtTextStyle st;
+  st.Color = 5;
+  st.RTL = true;
+  st.Reset();
+  EXPECT_EQ(st.Color, 0u);
+  EXPECT_FALSE(st.RTL);
+  EXPECT_EQ(THtTextStyle::Default().WritingMode, wmHorizontalTB);
+}
+
+}  // namespace

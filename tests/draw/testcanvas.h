@@ -1,0 +1,54 @@
+// A canvas for the tests: the abstract operations over a Cairo image surface,
+// installed families from fontconfig, and a log of the calls it gets.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/canvas.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+
+class TTestCanvas : public THtCanvas {
+  VM_CLASS(TTestCanvas, THtCanvas)
+ public:
+  explicit TTestCanvas(Integer AWidth = 200, Integer AHeight = 200);
+  ~TTestCanvas() override;
+
+  void DrawPath(THtPen* Pen, THtPath* Path) override;
+  void FillPath(THtBrush* Brush, THtPath* Path) override;
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  Integer AFirstChar, Integer ALength) override;
+  void DrawImage(THtImage* Image, const TRectF& R, Single Opacity) override;
+
+  // The calls received, one line each ("DrawImage 10,0,40,30" ...).
+  std::vector<std::string> Log;
+  // Copies of the paths drawn and filled, in order.
+  std::vector<std::unique_ptr<THtPath>> Paths;
+  // The rectangles DrawImage was given.
+  std::vector<TRectF> Images;
+  cairo_surface_t* Surface() const { return FSurface; }
+  // ARGB of a pixel of the surface.
+  Cardinal Pixel(Integer X, Integer Y) const;
+  void ClearSurface();
+
+  // Installed families through fontconfig.
+  static void ListFamilies(std::vector<String>& Families);
+
+ private:
+  void SetMatrix() const;
+  void ReplayPath(THtPath* Path) const;
+  cairo_surface_t* FSurface;
+  cairo_t* FCr;
+};
+
+// The canvas class of TTestCanvas: the class-level abstract operations.
+struct TTestCanvasMeta : THtCanvasMeta::Impl<TTestCanvas> {
+  using Impl::Impl;
+  THtStringList* AllFonts() const override;
+  void GetFonts(TStrings* List) const override;
+  Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
+                       Integer AFirstChar, Integer ALength) const override;
+};
