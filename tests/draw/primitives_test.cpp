@@ -191,7 +191,8 @@ TEST(Page, SizesAndOrientation) {
   THtBitmap bmp(1, 1, false);
   EXPECT_THROW(bmp.Width(), EAbstractError);
   EXPECT_THROW(bmp.FillRect({}, 0), EAbstractError);
-  EXPECT_THROW(THtBitmap::ClassInfo().Create(1, 1, true)->Width(), EAbstractError);
+  std::unique_ptr<THtBitmap> made(THtBitmap::ClassInfo().Create(1, 1, true));
+  EXPECT_THROW(made->Width(), EAbstractError);
 }
 
 TEST(Records, ShadowPropsAndBounds) {

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,20 @@
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS_WITH(TTestCanvas, TTestCanvasMeta)
+
+namespace {
+// Cairo and fontconfig keep caches for the life of the process; freeing them at
+// the end keeps the leak checker of the sanitizer builds quiet.
+class TFontCachesRelease : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const FontCachesRelease =
+    ::testing::AddGlobalTestEnvironment(new TFontCachesRelease);
+}  // namespace
 
 namespace {
 
