@@ -5,13 +5,14 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libpng-dev libfreetype-dev libfontconfig-dev libcairo2-dev
-  libgtk-3-dev libcurl4-openssl-dev libssl-dev)
+  libgtk-3-dev libcurl4-openssl-dev libssl-dev libgif-dev)
 # Real-world inputs that tests read from the machine.
 test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberation2
   fonts-noto-core fonts-urw-base35 python3-doc fonts-hosny-amiri fonts-freefont-otf fonts-cantarell
   fonts-lmodern fonts-unifont
   python3 openssl  # the HTTP tests' local servers and their certificates
-  shared-mime-info iso-codes fontconfig-config)  # real XML and JSON files
+  shared-mime-info iso-codes fontconfig-config  # real XML and JSON files
+  adwaita-icon-theme)  # PNG icons the image decoders are checked on
 run_pkgs=(ca-certificates)
 
 want=("${build_pkgs[@]}")

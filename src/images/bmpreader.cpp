@@ -1,0 +1,135 @@
+#include "images/bmpreader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "images/imagelimits.h"
+
+namespace {
+
+inline Cardinal LE16(const Byte* p) { return Cardinal(p[0]) | Cardinal(p[1]) << 8; }
+inline Cardinal LE32(const Byte* p) { return LE16(p) | LE16(p + 2) << 16; }
+
+enum : Cardinal { kRGB = 0, kBitFields = 3, kAlphaBitFields = 6 };
+
+// One channel of a bit-field layout, widened to 8 bits by repeating its bits (as
+// 5 bits abcde become abcdeabc), narrower ones cut to their top 8.
+struct Channel {
+  Cardinal Mask = 0;
+  int Shift = 0;
+  int Bits = 0;
+  explicit Channel(Cardinal AMask) : Mask(AMask) {
+    if (!Mask) return;
+    Shift = std::countr_zero(Mask);
+    Bits = std::popcount(Mask >> Shift);
+  }
+  Cardinal Get(Cardinal v, Cardinal Absent) const {
+    if (!Mask) return Absent;
+    const Cardinal x = std::min<Cardinal>((v & Mask) >> Shift, Cardinal((UInt64(1) << Bits) - 1));
+    if (Bits >= 8) return x >> (Bits - 8);
+    Cardinal r = 0;
+    for (int s = 8 - Bits; s > -Bits; s -= Bits) r |= s >= 0 ? x << s : x >> -s;
+    return r & 0xFF;
+  }
+};
+
+}  // namespace
+
+bool IsBMPData(const Byte* P, size_t N) { return N > 26 && P[0] == 'B' && P[1] == 'M'; }
+
+bool ReadBMP(const Byte* P, size_t N, std::unique_ptr<THtBitmapData>& Res) {
+  Res.reset();
+  if (!IsBMPData(P, N)) return false;
+  const size_t offBits = LE32(P + 10);
+  const size_t headerSize = LE32(P + 14);
+  if (headerSize != 12 && headerSize < 40) return false;
+  if (headerSize > N - 14) return false;
+  const Byte* h = P + 14;
+  Int64 width, height;
+  Cardinal bits, compression = kRGB, colorsUsed = 0;
+  Cardinal masks[4] = {0, 0, 0, 0};
+  bool hasMasks = false;
+  size_t paletteAt, entrySize;
+  if (headerSize == 12) {
+    width = LE16(h + 4);
+    height = LE16(h + 6);
+    bits = LE16(h + 10);
+    entrySize = 3;
+    paletteAt = 14 + 12;
+  } else {
+    width = Integer(LE32(h + 4));
+    height = Integer(LE32(h + 8));
+    bits = LE16(h + 14);
+    compression = LE32(h + 16);
+    colorsUsed = LE32(h + 32);
+    entrySize = 4;
+    paletteAt = 14 + headerSize;
+    if (compression == kBitFields || compression == kAlphaBitFields) {
+      const size_t count = compression == kAlphaBitFields ? 4 : 3;
+      const Byte* m = h + 40;
+      if (headerSize < 40 + count * 4) {  // the masks follow a short header
+        if (paletteAt + count * 4 > N) return false;
+        m = P + paletteAt;
+        paletteAt += count * 4;
+      }
+      for (size_t i = 0; i < count; ++i) masks[i] = LE32(m + 4 * i);
+      if (count == 3 && headerSize >= 56) masks[3] = LE32(h + 52);
+      hasMasks = true;
+    } else if (compression != kRGB) {
+      return false;  // run-length and embedded JPEG or PNG pictures are not read here
+    }
+  }
+  const bool bottomUp = height > 0;
+  if (height < 0) height = -height;
+  if (!ImageSizeAllowed(width, height)) return false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  if (hasMasks && bits != 16 && bits != 32) return false;
+  if (!hasMasks) {
+    if (bits == 16) {
+      masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else if (bits == 32) {
+      masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    }
+  }
+
+  const size_t srcStride = ((size_t(width) * bits + 31) / 32) * 4;
+  if (offBits > N || srcStride * size_t(height) > N - offBits) return false;
+
+  Cardinal palette[256];
+  if (bits <= 8) {
+    const size_t max = size_t(1) << bits;
+    size_t count = colorsUsed && colorsUsed < max ? colorsUsed : max;
+    for (size_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t at = paletteAt + i * entrySize;
+      if (at + 3 > N) break;
+      palette[i] = 0xFF000000u | Cardinal(P[at]) | Cardinal(P[at + 1]) << 8 | Cardinal(P[at + 2]) << 16;
+    }
+  }
+
+  const bool keep16 = bits == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F && !masks[3];
+  const Integer outBits = bits == 1 || bits == 4 || bits == 24 || keep16 ? Integer(bits) : 32;
+  auto bmp = std::make_unique<THtBitmapData>(Integer(width), Integer(height), outBits);
+  const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+  for (Int64 y = 0; y < height; ++y) {
+    const Byte* src = P + offBits + srcStride * size_t(bottomUp ? height - 1 - y : y);
+    Byte* dst = bmp->ScanLine(Integer(y));
+    if (outBits == Integer(bits)) {
+      std::memcpy(dst, src, std::min<size_t>(srcStride, size_t(bmp->Stride())));
+      continue;
+    }
+    for (Int64 x = 0; x < width; ++x) {
+      Cardinal c;
+      if (bits == 8) {
+        c = palette[src[x]];
+      } else {
+        const Cardinal v = bits == 16 ? LE16(src + 2 * x) : LE32(src + 4 * x);
+        c = blue.Get(v, 0) | green.Get(v, 0) << 8 | red.Get(v, 0) << 16 | alpha.Get(v, 255) << 24;
+      }
+      std::memcpy(dst + 4 * x, &c, 4);
+    }
+  }
+  Res = std::move(bmp);
+  return true;
+}

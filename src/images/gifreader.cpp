@@ -1,0 +1,158 @@
+#include "images/gifreader.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "images/imagelimits.h"
+
+namespace {
+
+// giflib keeps a record (with a copy of its colour table) of every frame it reads,
+// so the number of frames is bounded as well as their pixels.
+constexpr size_t kMaxFrames = 20000;
+
+struct Source {
+  const Byte* P;
+  size_t N;
+  size_t Pos;
+};
+
+int ReadFn(GifFileType* gif, GifByteType* buf, int len) {
+  auto* s = static_cast<Source*>(gif->UserData);
+  const size_t n = std::min(size_t(std::max(len, 0)), s->N - s->Pos);
+  std::memcpy(buf, s->P + s->Pos, n);
+  s->Pos += n;
+  return int(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* g) const {
+    int err;
+    DGifCloseFile(g, &err);
+  }
+};
+
+bool IsLoopIdent(const GifByteType* ext) {
+  return ext[0] >= 11 && (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0);
+}
+
+}  // namespace
+
+bool IsGIFData(const Byte* P, size_t N) {
+  return N > 6 && std::memcmp(P, "GIF8", 4) == 0 && (P[4] == '7' || P[4] == '9') && P[5] == 'a';
+}
+
+bool THtGifReader::Load(const Byte* P, size_t N) {
+  FWidth = FHeight = 0;
+  FLoopCount = 1;
+  FFrames.clear();
+  if (!IsGIFData(P, N)) return false;
+  Source src{P, N, 0};
+  int err = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&src, ReadFn, &err));
+  if (!gif) return false;
+  FWidth = gif->SWidth;
+  FHeight = gif->SHeight;
+  if (FWidth < 0 || FHeight < 0 || FWidth > kMaxImageSide || FHeight > kMaxImageSide) return false;
+
+  Int64 pixelBudget = kMaxImagePixels;
+  bool loopDecided = false;
+  Integer pendingLoops = -1;  // the first looping block in front of the coming frame
+  THtGifFrame next;
+  TBytes indices;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) break;
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) break;
+      bool loopBlock = false;
+      if (ext && code == GRAPHICS_EXT_FUNC_CODE && ext[0] >= 4) {
+        next.HasControl = true;
+        next.Disposal = (ext[1] >> 2) & 7;
+        next.Delay = Integer(ext[2]) | Integer(ext[3]) << 8;
+        next.TransparentIndex = ext[1] & 1 ? Integer(ext[4]) : -1;
+      } else if (ext && code == APPLICATION_EXT_FUNC_CODE && IsLoopIdent(ext) && pendingLoops < 0) {
+        loopBlock = true;
+        pendingLoops = 0;
+      }
+      bool failed = false;
+      while (ext) {
+        if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) {
+          failed = true;
+          break;
+        }
+        // A loop sub-block: id 1 in the low bits, then the count.
+        if (loopBlock && ext && ext[0] >= 3 && (ext[1] & 7) == 1) {
+          pendingLoops = Integer(ext[2]) | Integer(ext[3]) << 8;
+          loopBlock = false;
+        }
+      }
+      if (failed) break;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) break;
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
+    if (!loopDecided && pendingLoops >= 0) {
+      loopDecided = true;
+      FLoopCount = pendingLoops == 0 ? 0 : pendingLoops + 1;
+    }
+    pendingLoops = -1;
+    const GifImageDesc& d = gif->Image;
+    const Int64 w = d.Width, h = d.Height;
+    if (!ImageSizeAllowed(w, h) || w * h > pixelBudget || FFrames.size() >= kMaxFrames) break;
+    pixelBudget -= w * h;
+    indices.resize(size_t(w * h));
+    bool complete = true;
+    if (d.Interlace) {
+      static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4 && complete; ++pass)
+        for (Int64 y = kStart[pass]; y < h && complete; y += kStep[pass])
+          complete = DGifGetLine(gif.get(), indices.data() + y * w, int(w)) != GIF_ERROR;
+    } else {
+      for (Int64 y = 0; y < h && complete; ++y)
+        complete = DGifGetLine(gif.get(), indices.data() + y * w, int(w)) != GIF_ERROR;
+    }
+    if (!complete) break;
+
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    Cardinal palette[256];
+    std::fill(std::begin(palette), std::end(palette), 0xFF000000u);
+    if (map && map->Colors)
+      for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
+        palette[i] = 0xFF000000u | Cardinal(map->Colors[i].Blue) | Cardinal(map->Colors[i].Green) << 8 |
+                     Cardinal(map->Colors[i].Red) << 16;
+    if (next.TransparentIndex >= 0) palette[next.TransparentIndex] = 0;
+    next.R = TRect{d.Left, d.Top, Integer(d.Left + w), Integer(d.Top + h)};
+    next.Pixels.resize(size_t(w * h) * 4);
+    Byte* out = next.Pixels.data();
+    for (size_t i = 0, n = size_t(w * h); i < n; ++i) std::memcpy(out + 4 * i, &palette[indices[i]], 4);
+    FFrames.push_back(std::move(next));
+    next = THtGifFrame();
+  }
+  if (FFrames.empty()) return false;
+  if (FWidth == 0 || FHeight == 0) {  // no logical screen: the first frame's extent
+    FWidth = std::max(FWidth, FFrames[0].R.Right);
+    FHeight = std::max(FHeight, FFrames[0].R.Bottom);
+    if (!ImageSizeAllowed(FWidth, FHeight)) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<THtBitmapData> THtGifReader::FirstFrame() const {
+  if (FFrames.empty() || FWidth <= 0 || FHeight <= 0) return nullptr;
+  auto bmp = std::make_unique<THtBitmapData>(FWidth, FHeight, 32);
+  const THtGifFrame& f = FFrames[0];
+  const Integer x0 = std::max(f.R.Left, 0), x1 = std::min(f.R.Right, FWidth);
+  if (x0 >= x1) return bmp;
+  for (Integer y = std::max(f.R.Top, 0); y < std::min(f.R.Bottom, FHeight); ++y) {
+    const Byte* src = f.Pixels.data() + (size_t(y - f.R.Top) * f.R.Width() + (x0 - f.R.Left)) * 4;
+    std::memcpy(bmp->ScanLine(y) + size_t(x0) * 4, src, size_t(x1 - x0) * 4);
+  }
+  return bmp;
+}

@@ -1,0 +1,43 @@
+// GIF pictures with all their frames, over giflib: each frame's rectangle on the
+// logical screen, delay, disposal and transparency, its pixels as 32-bit colours,
+// and the number of times the animation plays.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "draw/bitmapdata.h"
+
+bool IsGIFData(const Byte* P, size_t N);
+
+struct THtGifFrame {
+  TRect R;                       // on the logical screen
+  Integer Delay = 0;             // hundredths of a second, as stored
+  Integer Disposal = 0;          // the disposal code, 0 without a graphic control block
+  bool HasControl = false;       // a graphic control block precedes the frame
+  Integer TransparentIndex = -1; // -1 when the transparency flag is off
+  TBytes Pixels;                 // R.Width() x R.Height() colours (blue, green, red, alpha)
+};
+
+class THtGifReader {
+ public:
+  // Reads every frame; false when not even the first frame can be read. A file cut
+  // off later keeps the frames read before the cut.
+  bool Load(const Byte* P, size_t N);
+
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+  const std::vector<THtGifFrame>& Frames() const { return FFrames; }
+  // 1 when no frame carries a looping block (NETSCAPE2.0 or ANIMEXTS1.0), else for
+  // the first one: 0 for a count of 0 (endless), count + 1 otherwise.
+  Integer LoopCount() const { return FLoopCount; }
+
+  // The first frame on a transparent logical screen, 32 bits per pixel.
+  std::unique_ptr<THtBitmapData> FirstFrame() const;
+
+ private:
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+  Integer FLoopCount = 1;
+  std::vector<THtGifFrame> FFrames;
+};

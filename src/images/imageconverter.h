@@ -1,0 +1,41 @@
+// The image service: encoded pictures to pixel buffers and back, a transparent
+// colour for JPEG and PNG pictures, and the renderings of HTML and metafiles into
+// pictures (these wait for the document engine and the metafile converter and
+// raise ENotSupportedException until then).
+#pragma once
+
+#include "draw/bitmapdata.h"
+#include "rtl/intf.h"
+
+class THtImageConverter : public TInterfacedObject {
+  VM_CLASS(THtImageConverter, TInterfacedObject)
+ public:
+  String EMFtoSVG(TObject* Sender, THtBytes& PictData, Integer Width, Integer Height, const String& AStyle,
+                  bool ATextOnly);
+  // Replaces a JPEG picture by a PNG one (Ext becomes "PNG") or rewrites a PNG one so
+  // that TransparentColor (red in the low byte; the top byte is ignored) is
+  // transparent. Nothing happens for other or unreadable data or a colour of 0.
+  void MakeTransparent(TObject* Sender, THtBytes& Data, String& Ext, Cardinal TransparentColor);
+  // Replaces a JPEG picture by its pixel rows, packed without padding, and sets
+  // FormatBytes to their bytes per pixel: 1 (grey), 3 (blue, green, red) or 4 (CMYK
+  // as stored). False, with both left as they were, when the data cannot be read.
+  bool DecodeJPEG(THtBytes& Data, Integer& FormatBytes);
+  bool DecodeJPEG2000(THtBytes& Data) { return false; }
+  // PNG, GIF (first frame), JPEG and BMP pictures into a new buffer the caller owns
+  // (the depths are listed in pngcodec.h and bmpreader.h; a GIF or grey JPEG gives 32
+  // bits, a colour JPEG 24; CMYK JPEGs have no depth in the table and fail). Res is
+  // nil first and stays nil on failure.
+  bool DecodePNG(const THtBytes& Data, THtBitmapData*& Res);
+  bool DecodeGIF(const THtBytes& Data, THtBitmapData*& Res) { return DecodePNG(Data, Res); }
+  // False, with Res empty, for a depth outside 1, 4, 8, 16, 24, 32, 48.
+  bool EncodePNG(const THtBitmapData* ABitmap, THtBytes& Res);
+  bool EncodeJPEG(const THtBitmapData* ABitmap, THtBytes& Res);
+  bool HTMLtoPNG(TObject* Sender, const String& HTML, Integer APage, Integer MaxWidth, Integer MaxHeight,
+                 THtBytes& Res);
+  String WMZtoSVG(TObject* Sender, THtBytes& PictData, Integer Width, Integer Height, const String& AStyle) {
+    return String();
+  }
+  THtBytes SVGtoEMF(TObject* Sender, const String& SVG, Integer& Width, Integer& Height);
+  String HTMLtoSVG(const String& HTML, const String& Style, Integer Width, Integer Height, bool Paged);
+  void EMFtoBitmap() {}
+};
