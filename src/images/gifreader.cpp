@@ -56,7 +56,10 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
   if (!gif) return false;
   FWidth = gif->SWidth;
   FHeight = gif->SHeight;
-  if (FWidth < 0 || FHeight < 0 || FWidth > kMaxImageSide || FHeight > kMaxImageSide) return false;
+  // The first frame is delivered on the logical screen, so the screen is bounded as
+  // a picture is; a screen with no area takes the first frame's extent instead.
+  if (FWidth < 0 || FHeight < 0 || (FWidth > 0 && FHeight > 0 && !ImageSizeAllowed(FWidth, FHeight)))
+    return false;
 
   Int64 pixelBudget = kMaxImagePixels;
   bool loopDecided = false;
@@ -136,7 +139,7 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
     next = THtGifFrame();
   }
   if (FFrames.empty()) return false;
-  if (FWidth == 0 || FHeight == 0) {  // no logical screen: the first frame's extent
+  if (FWidth == 0 || FHeight == 0) {
     FWidth = std::max(FWidth, FFrames[0].R.Right);
     FHeight = std::max(FHeight, FFrames[0].R.Bottom);
     if (!ImageSizeAllowed(FWidth, FHeight)) return false;

@@ -297,11 +297,12 @@ TEST(ImageConverter, LyingSizesAreRefused) {
   png = patch(png, 16, {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF});
   TBytes bmp = patch(ReadFileBytes(kDir + "bmp24.bmp"), 18, {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0});
   TBytes gif = patch(Gif({}), 6 + 7 + 6 + 5, {0xFF, 0xFF, 0xFF, 0xFF});  // the frame's width and height
+  TBytes screen = patch(Gif({}), 6, {0x00, 0xF0, 0x61, 0x0C});  // a 61440 x 3169 logical screen
   TBytes jpg = ReadFileBytes(kDir + "colour5.jpg");
   for (size_t i = 2; i + 8 < jpg.size(); ++i)
     if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) jpg = patch(jpg, i + 5, {0xFF, 0xF0, 0xFF, 0xF0});
   auto conv = NewConverter();
-  for (const TBytes& data : {png, bmp, gif, jpg}) {
+  for (const TBytes& data : {png, bmp, gif, screen, jpg}) {
     THtBitmapData* res = nullptr;
     EXPECT_FALSE(conv->DecodePNG(data, res));
     EXPECT_EQ(res, nullptr);
