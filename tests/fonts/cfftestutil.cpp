@@ -1,5 +1,8 @@
 #include "tests/fonts/cfftestutil.h"
 
+#include <zlib.h>
+
+#include <cmath>
 #include <cstdio>
 
 #include "fonts/otftables_glyf.h"
@@ -182,4 +185,43 @@ std::vector<std::vector<std::pair<int, int>>> OnCurveContours(const TOTFGlyph& G
     if (contour < Glyph.EndPoints.size() && i == Glyph.EndPoints[contour]) ++contour;
   }
   return out;
+}
+
+TRefOutline ParseOutline(std::istringstream& s) {
+  TRefOutline out(1);
+  std::string tok;
+  while (s >> tok) {
+    if (tok == "|") {
+      out.emplace_back();
+      continue;
+    }
+    TRefPoint p{};
+    std::sscanf(tok.c_str(), "%lf,%lf,%d", &p.X, &p.Y, &p.Curve);
+    out.back().push_back(p);
+  }
+  if (out.size() == 1 && out[0].empty()) out.clear();
+  return out;
+}
+
+std::string OutlineFault(const TOTFGlyph& Glyph, const TRefOutline& Ref) {
+  const auto ours = OnCurveContours(Glyph);
+  if (ours.size() != Ref.size()) return std::to_string(ours.size()) + " contours, reference " + std::to_string(Ref.size());
+  for (size_t c = 0; c < Ref.size(); ++c) {
+    if (ours[c].size() != Ref[c].size())
+      return "contour " + std::to_string(c) + " has " + std::to_string(ours[c].size()) + " points, reference " +
+             std::to_string(Ref[c].size());
+    for (size_t i = 0; i < Ref[c].size(); ++i) {
+      const double tol = Ref[c][i].Curve ? 1.0 : 0.5;
+      if (std::fabs(ours[c][i].first - Ref[c][i].X) > tol || std::fabs(ours[c][i].second - Ref[c][i].Y) > tol)
+        return "point " + std::to_string(i) + " of contour " + std::to_string(c);
+    }
+  }
+  return "";
+}
+
+std::string Crc(const std::string& text) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08lx",
+                crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())) & 0xFFFFFFFFul);
+  return buf;
 }

@@ -2,6 +2,7 @@
 // byte builders, and the points of a glyph record.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,3 +56,17 @@ TBytes BuildDict(const std::vector<std::pair<int, std::vector<double>>>& Entries
 
 // The on-curve points of each contour of a glyph record, absolute.
 std::vector<std::vector<std::pair<int, int>>> OnCurveContours(const TOTFGlyph& Glyph);
+
+// Reference outlines of the golden tables: on-curve points per contour, written
+// as "x,y,curve" with "|" between contours.
+struct TRefPoint {
+  double X, Y;
+  int Curve;
+};
+using TRefOutline = std::vector<std::vector<TRefPoint>>;
+TRefOutline ParseOutline(std::istringstream& s);
+// Empty when the glyph's on-curve points are the reference's within 0.5 (line
+// ends) or 1 (curve points), else the first difference.
+std::string OutlineFault(const TOTFGlyph& Glyph, const TRefOutline& Ref);
+// CRC-32 of a text, as eight hex digits (the tables' digests of long lists).
+std::string Crc(const std::string& text);

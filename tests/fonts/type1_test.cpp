@@ -273,11 +273,6 @@ TEST_F(PSInterpreter, Type1FontWithItsOwnEncoding) {
 
 // ---- The installed Type 1 fonts against the reference reader -------------------
 
-struct TRefPoint {
-  double X, Y;
-  int Curve;
-};
-using TRefOutline = std::vector<std::vector<TRefPoint>>;
 
 struct TType1Reference {
   std::string Path;
@@ -287,21 +282,6 @@ struct TType1Reference {
   std::vector<std::pair<size_t, TRefOutline>> Outlines;
 };
 
-TRefOutline ParseOutline(std::istringstream& s) {
-  TRefOutline out(1);
-  std::string tok;
-  while (s >> tok) {
-    if (tok == "|") {
-      out.emplace_back();
-      continue;
-    }
-    TRefPoint p{};
-    std::sscanf(tok.c_str(), "%lf,%lf,%d", &p.X, &p.Y, &p.Curve);
-    out.back().push_back(p);
-  }
-  if (out.size() == 1 && out[0].empty()) out.clear();
-  return out;
-}
 
 std::vector<TType1Reference> ReadReference() {
   std::ifstream in("tests/fixtures/fonts/type1reference.txt");
@@ -333,28 +313,7 @@ std::vector<TType1Reference> ReadReference() {
   return refs;
 }
 
-std::string Crc(const std::string& text) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08lx",
-                crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())) & 0xFFFFFFFFul);
-  return buf;
-}
 
-std::string OutlineFault(const TOTFGlyph& Glyph, const TRefOutline& Ref) {
-  const auto ours = OnCurveContours(Glyph);
-  if (ours.size() != Ref.size()) return std::to_string(ours.size()) + " contours, reference " + std::to_string(Ref.size());
-  for (size_t c = 0; c < Ref.size(); ++c) {
-    if (ours[c].size() != Ref[c].size())
-      return "contour " + std::to_string(c) + " has " + std::to_string(ours[c].size()) + " points, reference " +
-             std::to_string(Ref[c].size());
-    for (size_t i = 0; i < Ref[c].size(); ++i) {
-      const double tol = Ref[c][i].Curve ? 1.0 : 0.5;
-      if (std::fabs(ours[c][i].first - Ref[c][i].X) > tol || std::fabs(ours[c][i].second - Ref[c][i].Y) > tol)
-        return "point " + std::to_string(i) + " of contour " + std::to_string(c);
-    }
-  }
-  return "";
-}
 
 TBytes ReadFile(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
