@@ -145,8 +145,7 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
   M.Calc = nullptr;
   if (!AInherited && !PropertySet.Contains(PropID)) return;
   M.Parent = Base;
-  // Running transitions override the value once the transition clocks exist.
-  (void)ATransitions;
+  if (ATransitions && Transitions && GetTransitionMeasure(PropID, M)) return;
   const PCSSValue d = AInherited ? FindProp(PropID, true) : GetProp(PropID);
   if (!d) return;
   M.FValue = d->Measure.FValue;
@@ -157,10 +156,10 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
 
 bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AInherit, bool ATransitions) const {
   if (!AInherit && !PropertySet.Contains(PropID)) return false;
-  (void)ATransitions;
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) return false;
+    if (ATransitions && s->Transitions && s->GetTransitionValue(PropID, Res)) return true;
     if (s->PropertySet.Contains(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         Res = d->Tokens[0].AsFloat;
@@ -174,11 +173,11 @@ bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AIn
 
 bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AInherit, bool ATransitions) const {
   if (!AInherit && !PropertySet.Contains(PropID)) return false;
-  (void)ATransitions;
   const TStyledHTMLNode* node = FElement;
   while (node) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
+    if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res)) return true;
     if (s->PropertySet.Contains(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         if (!d->IsInherit) {
@@ -198,6 +197,7 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AI
 }
 
 Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
+  if (Single v; Transitions && GetTransitionValue(PropID, v)) return v;
   const PCSSValue d = GetProp(PropID);
   if (!d) return 0;
   const TMeasure& m = d->Measure;

@@ -80,6 +80,12 @@ class TBaseElementStyle : public TObject {
   TCSSAnimation* GetAnimation();
   void UpdateGeneralProps();
 
+  // The current value of a running transition of the property; False when the
+  // first transition of it in list order is not running (or there is none).
+  bool GetTransitionColor(TCSSProperty PropID, Cardinal& Res) const;
+  bool GetTransitionValue(TCSSProperty PropID, Single& Res) const;
+  bool GetTransitionMeasure(TCSSProperty PropID, TMeasure& M) const;
+
   THtFontStyles TextStyle() const { return CalculatedTextStyle; }
   THtFontStyles FontStyle() const { return CalculatedTextStyle - THtFontStyles{hfsUnderline, hfsStrikeOut}; }
   bool BackgroundPresent() const { return GeneralProps.Contains(cgBackground); }
