@@ -436,6 +436,7 @@ void TPDFDocument::ExpandObjectStream(TPDFStreamObject* S) {
     if (L.Current().Kind == ptNull) continue;
     auto* o = new TPDFIndirectObject(this);
     o->ObjNum = e.Num;
+    o->InObjectStream = true;
     Objects.Add(o);
     ObjectTable.Add(e.Num, o);
     o->Value = TPDFObject::ReadObject(L, this);

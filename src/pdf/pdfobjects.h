@@ -219,6 +219,8 @@ class TPDFIndirectObject : public TPDFObject {
   using TPDFObject::TPDFObject;
   ~TPDFIndirectObject() override { delete Value; }
   TPDFObject* Value = nullptr;  // owned
+  // Taken out of an object stream: its strings were decrypted with the stream.
+  bool InObjectStream = false;
   void WriteTo(THtPDFWriter& W) override;
 };
 

@@ -140,7 +140,9 @@ TEST_F(PDFStructure, CrossReferenceAndObjectStreams) {
   auto d = Open(text);
   ASSERT_EQ(d->GetPartCount(), 1);
   EXPECT_EQ(d->Page(0)->PageDict->ObjNum, 6);
-  EXPECT_NE(d->GetObject(2, 0), nullptr);
+  ASSERT_NE(d->GetObject(2, 0), nullptr);
+  EXPECT_TRUE(static_cast<TPDFIndirectObject*>(d->GetObject(2, 0))->InObjectStream);
+  EXPECT_FALSE(static_cast<TPDFIndirectObject*>(d->GetObject(6, 0))->InObjectStream);
   EXPECT_EQ(d->GetObject(3, 0), nullptr);
   EXPECT_EQ(d->PagesDict->ObjNum, 2);
 }
