@@ -7,6 +7,7 @@
 #include "css/measure.h"
 
 class THtImage;
+class TBaseElementStyle;
 
 struct TGradientStop {
   TMeasure Position;  // percent of the gradient line
@@ -43,7 +44,21 @@ class TElementBackground : public TObject {
   void Assign(const TElementBackground& Source);
   // Empties Image, LoadedImageURL and the gradient stops.
   void Clear();
+  // Reads a "background" or "background-image" value.
+  void Decode(TCSSTokenSequence& TS);
+  // Reads radial-gradient() at the cursor (on the function token). False when a
+  // colour could not be read (the gradient ends there).
+  bool DecodeRadialGradient(TCSSTokenSequence& TS);
+
+ private:
+  // Reads linear-gradient() at the cursor; False when a colour could not be read.
+  bool DecodeLinearGradient(TCSSTokenSequence& TS);
+  // The stops up to ")" or the end; False when a colour could not be read.
+  bool DecodeStops(TCSSTokenSequence& TS);
 };
+
+// The angle in degrees of a gradient direction given by keywords.
+Single GradientDirectionAngle(TGradientDirection D);
 
 struct TTransformItem {
   TTransformType Kind = ttNone;
@@ -55,6 +70,28 @@ struct TTransform {
   std::vector<TTransformItem> Items;
   TBaseElementStyle* Style = nullptr;
   TMeasure OriginX, OriginY;
+
+  // Empties Items; both origins get Style and the number 0.
+  void Clear();
+  // Reads a "transform" value. Every item holds at least the values its
+  // component accessors read (an empty translate() is the identity).
+  void Decode(TCSSTokenSequence& TS);
+  // Reads a "transform-origin" value.
+  void DecodeOrigin(TCSSTokenSequence& TS);
+  // The measure of one component, found in the items or, with ACreate, added;
+  // nil when missing and not created. The pointer lives until Items changes.
+  // Translations take BaseWidth / BaseHeight (refreshed from the style's
+  // element) as percentage base, so the transform must not move meanwhile.
+  TMeasure* TranslateX(bool ACreate);
+  TMeasure* TranslateY(bool ACreate);
+  TMeasure* ScaleX(bool ACreate);
+  TMeasure* ScaleY(bool ACreate);
+  TMeasure* Rotate(bool ACreate);
+  TMeasure* RotateX(bool ACreate);
+
+ private:
+  void RefreshBases();
+  TMeasure* AddItem(TTransformType Kind, Single Value, bool Px);
 };
 
 struct TElementShadow {
@@ -62,4 +99,11 @@ struct TElementShadow {
   Cardinal Color = 0;
   Single Opacity = 0;
   bool Inset = false;
+
+  // Reads the first shadow of a "box-shadow" value.
+  void DecodeBoxShadow(TCSSTokenSequence& TS);
+  // Reads the first shadow of a "text-shadow" value (the colour may come first).
+  void DecodeTextShadow(TCSSTokenSequence& TS);
+  // True unless X, Y and Blur all hold values and Opacity is not 0.
+  bool IsEmpty() const;
 };

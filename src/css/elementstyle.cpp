@@ -343,9 +343,8 @@ void DecodeWhiteSpace(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequenc
   Style->WhiteSpace = TWhiteSpace(LowByte(*Decl));
 }
 
-void DecodeBackground(TBaseElementStyle* Style, PCSSValue, TCSSTokenSequence&) {
-  // The shorthand's reader fills the object (backgrounds and gradients).
-  Style->GetBackground();
+void DecodeBackground(TBaseElementStyle* Style, PCSSValue, TCSSTokenSequence& TS) {
+  Style->GetBackground()->Decode(TS);
 }
 
 void DecodeFontWeight(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence& TS) {
@@ -424,8 +423,8 @@ void TBaseElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
       GetBackground()->Gradient.Stops.clear();
       break;
     case cspBackgroundImage:
-      // The image reference is read by the background's own reader; the base URL
-      // of the sheet that set it goes with it.
+      // Image references resolve against the sheet that set them.
+      GetBackground()->Decode(TS);
       if (Decl->Section) GetBackground()->BaseURL = Decl->Section->URL;
       break;
     case cspBackgroundPositionX:
