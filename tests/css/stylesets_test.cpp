@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "core/htmlnode.h"
 #include "css/css_init.h"
 #include "rtl/sysutils.h"
@@ -136,6 +139,54 @@ TEST_F(StyleSetCSS, StyleAttributeIsEscapedAndReadsBack) {
   EXPECT_EQ(p->Tag(), u"p");
   EXPECT_EQ(p->GetAttribute(u"style"), s.AsString());
   EXPECT_EQ(p->GetAttribute(u"onclick"), u"");
+}
+
+// The JSON string literals of a text, in order (the golden table's escapes only).
+std::vector<String> JSONStrings(const std::string& s) {
+  std::vector<String> r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '"') continue;
+    std::string u8;
+    String out;
+    for (++i; i < s.size() && s[i] != '"'; ++i) {
+      if (s[i] != '\\') {
+        u8 += s[i];
+        continue;
+      }
+      out += UTF8ToString(u8);
+      u8.clear();
+      const char e = s[++i];
+      if (e == 'u') {
+        out += Char(std::stoi(s.substr(i + 1, 4), nullptr, 16));
+        i += 4;
+      } else
+        out += Char(e == 't' ? '\t' : e == 'n' ? '\n' : e);
+    }
+    r.push_back(out + UTF8ToString(u8));
+  }
+  return r;
+}
+
+// python3-html5lib reads the written attributes back as the set's text
+// (tools/golden/styleset_attrs.py).
+TEST_F(StyleSetCSS, StyleAttributesReadBackByHtml5lib) {
+  std::ifstream f("tests/fixtures/css/styleset_attrs.txt");
+  std::string line;
+  int n = 0;
+  while (std::getline(f, line)) {
+    const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+    const std::vector<String> entries = JSONStrings(line.substr(0, t1));
+    const std::vector<String> attr = JSONStrings(line.substr(t1 + 1, t2 - t1 - 1));
+    const std::vector<String> parsed = JSONStrings(line.substr(t2 + 1));
+    ASSERT_EQ(attr.size(), 1u);
+    ASSERT_EQ(parsed.size(), 1u);
+    TCSSStyleSet s;
+    for (size_t i = 0; i + 1 < entries.size(); i += 2) s.Add(entries[i], entries[i + 1]);
+    EXPECT_EQ(ToUTF8(s.AsStyleAttribute()), ToUTF8(attr[0])) << line;
+    EXPECT_EQ(ToUTF8(s.AsString()), ToUTF8(parsed[0])) << line;
+    ++n;
+  }
+  EXPECT_EQ(n, 8);
 }
 
 TEST(StyleIndexer, AddStyleAndAliases) {
