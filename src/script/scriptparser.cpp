@@ -1,6 +1,7 @@
 #include "script/scriptparser.h"
 
 #include "rtl/objecthandles.h"
+#include "script/scriptexpression.h"
 
 VM_IMPLEMENT_CLASS(THtScriptDebugger)
 VM_IMPLEMENT_CLASS(THtScriptParser)
@@ -94,11 +95,38 @@ TObject* THtScriptParser::CreateObject(TObject* AObject) {
   return AObject;
 }
 
-void THtScriptParser::DebugCheck() {}
+void THtScriptParser::DebugCheck() {
+  if (fDebuggerMode == sdmPaused) fDebuggerMode = sdmNone;
+}
 
-Integer THtScriptParser::CurrentLine() const { return -1; }
-Integer THtScriptParser::CurrentPos() const { return -1; }
-THtScriptUnit* THtScriptParser::CurrentUnit() const { return nullptr; }
+void THtScriptParser::MarkCodeLine(Integer Line, Byte Flag) {
+  if (Flag && Tokenizer && Tokenizer->ScriptUnit) Tokenizer->ScriptUnit->MarkCodeLine(Line);
+}
+
+bool THtScriptParser::ObjectContainsValue(const Variant&, TObject* AObject) {
+  // Enumerators of native classes come with class registration; until then no
+  // class has one.
+  throw EHtScriptException(ScriptMessage(smNoEnumeratorForClass), {AObject->ClassName()});
+}
+
+namespace {
+const TScriptExpression* Running(const TObject* o) { return dynamic_cast<const TScriptExpression*>(o); }
+}  // namespace
+
+Integer THtScriptParser::CurrentLine() const {
+  const TScriptExpression* e = Running(CurrentExpression);
+  return e ? e->Line : -1;
+}
+
+Integer THtScriptParser::CurrentPos() const {
+  const TScriptExpression* e = Running(CurrentExpression);
+  return e ? e->ScriptPos : -1;
+}
+
+THtScriptUnit* THtScriptParser::CurrentUnit() const {
+  const TScriptExpression* e = Running(CurrentExpression);
+  return e ? e->ScriptUnit : nullptr;
+}
 
 // ---- Errors ---------------------------------------------------------------------
 
@@ -321,6 +349,10 @@ void THtScriptParser::SetProgramName(const String& Value) {
 void THtScriptGlobal::AddRegistrationGroup(TRegistrationGroup Group) { Groups().push_back(Group); }
 
 void THtScriptGlobal::RegisterAll() {
+  // Array literals in square brackets compile to calls of "_createarray".
+  RegisterMagicFunc(u"makearray", MakeArrayFunc, -1, u"function MakeArray(item1, ..itemN): array")->ResultType =
+      varArray;
+  RegisterMagicFunc(u"_createarray", MakeArrayFunc, -1, String())->ResultType = varArray;
   for (TRegistrationGroup g : Groups()) g(this);
 }
 

@@ -40,6 +40,9 @@ class THtScriptDebugger : public TObject {
   virtual void OnException(THtScriptParser* Sender, Exception* E) {}
   virtual void ProcessMessages(THtScriptParser* Sender) {}
   virtual void OnConsoleLog(THtScriptParser* Sender, THtConsoleMessageType MessageType, const String& s) {}
+  // The error last handed to OnException, so an error passing through nested
+  // evaluations is reported once.
+  Exception* CurrentException = nullptr;
 };
 
 THtScriptDebugger* ScriptDebugger();
@@ -89,11 +92,15 @@ class THtScriptParser : public TObject {
   THtScriptOptions Options() const { return fOptions; }
   void SetOptions(THtScriptOptions v) { fOptions = v; }
   THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode; }
-  // The debugger's step check before an expression runs: nothing to do without
-  // a hook.
+  // The debugger's step check before an expression runs. Without the step
+  // machinery a pause cannot wait, so it ends here at once.
   void DebugCheck();
+  // Marks a line of the tokenizer's unit as holding code (breakpoints need it).
+  void MarkCodeLine(Integer Line, Byte Flag);
+  // The "in" test on an object: whether its enumeration yields the value.
+  bool ObjectContainsValue(const Variant& Value, TObject* AObject);
 
-  // The running expression's line (from 0) and position; -1 when none runs.
+  // The running expression's line (from 0) and position; -1 when none ran.
   Integer CurrentLine() const;
   Integer CurrentPos() const;
   THtScriptUnit* CurrentUnit() const;

@@ -83,6 +83,9 @@ class TScriptTokenizer : public TObject {
   void SetParser(THtScriptParser* p) { fParser = p; }
   // 1-based position of the cursor.
   Integer Position() const { return Integer(FPos) + 1; }
+  // The text being read, and the character at the cursor (0 at the end).
+  StringView Text() const { return StringView(FText, FLen); }
+  Char CurrentChar() const { return At(FPos); }
 
   IStringParser* SP() const { return FSP.get(); }
   TScriptTokenType LastTokenType = ttReserved;

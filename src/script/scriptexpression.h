@@ -1,0 +1,184 @@
+// One script expression: the tokens of an expression turned into a postfix item
+// list by an operator-precedence parse, and the evaluator that runs the list over
+// a stack of variable references.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "script/scriptparser.h"
+
+VM_ENUM(TExItemType, uint8_t, xtNone, xtOperation, xtString, xtInteger, xtInt64, xtFloat, xtBoolean, xtVar,
+        xtClass, xtFunction, xtBracket, xtProcRef, xtStatement)
+
+VM_ENUM(TExOperation, uint8_t, eoNone, eoPlus, eoMinus, eoMul, eoDiv, eoDivInt, eoMod, eoAnd, eoOr, eoXor,
+        eoShl, eoShr, eoEq, eoNotEQ, eoAbove, eoAboveEq, eoLess, eoLessEq, eoIndex, eoIs, eoIn, eoNotIn,
+        eoRange, eoNot, eoRef, eoAddress, eoUnarMinus)
+
+VM_ENUM(TFuncType, uint8_t, ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, ftRttiProperty, ftRTTIField,
+        ftRTTIMethod, ftHtMethod)
+
+// Binding strength of each operation (higher binds tighter).
+extern const Integer OperationPriority[27];
+
+class TScriptExpression;
+using TOpProc = void (TScriptExpression::*)(TExOperation);
+
+struct TExItem {
+  TExItemType ItemType = xtNone;
+  TOpProc Proc = nullptr;
+  TPoint ScriptPos;  // X: start, Y: end of the item's token
+  TExVariable* Variable = nullptr;
+  TScriptClass* ScriptClass = nullptr;
+  TScriptClass* GenericHandlerClass = nullptr;
+  const TClass* LastClass = nullptr;
+  TScriptFunc* Func = nullptr;
+  TScriptFunc* SF = nullptr;
+  bool IsAnonymous = false;
+  TScriptTokenType TokenType = ttSpace;
+  TObject* Statement = nullptr;
+  bool Nullable = false;
+  // Call item: the name as written (nil for a bound function). String item: the
+  // literal (nil for a null constant).
+  std::unique_ptr<String> MethodName;
+  std::unique_ptr<String> StringValue;
+  TExOperation Operation = eoNone;
+  Integer IntValue = 0;
+  Int64 Int64Value = 0;
+  double FloatValue = 0;
+  bool BoolValue = false;
+  TFuncType FuncType = ftFunction;
+  Integer ParamCount = 0;
+  Integer ContextType = 0;
+  TScriptClass* ContextClass = nullptr;
+  // A string literal as a ready value, so pushing it shares the text.
+  Variant TextValue;
+};
+
+class TScriptExpression : public TObject {
+  VM_CLASS(TScriptExpression, TObject)
+ public:
+  TScriptExpression() = default;
+  ~TScriptExpression() override;
+  TScriptExpression(const TScriptExpression&) = delete;
+  TScriptExpression& operator=(const TScriptExpression&) = delete;
+
+  // Creates the expression and parses the text with a private parser; a parse
+  // error frees it and propagates.
+  static TScriptExpression* CreateAndParse(const String& Text);
+  // A private parser on the text; tokens after the expression are ignored.
+  void Parse(const String& Text);
+  // Reads the expression from the parser's current token on; the token that
+  // ended it stays current.
+  void ParseFrom(THtScriptParser* AParser);
+  void Compile(void* ResultType = nullptr);
+  bool Empty() const { return FItems.empty(); }
+  bool IsConstant() const;
+  // Raises ERangeError "Item index out of range" outside the list.
+  const TExItem& Items(Integer Index) const;
+  Integer ItemsCount() const { return Integer(FItems.size()); }
+
+  // A variable of the parser by name, never created (unknown names read
+  // Unassigned and ignore writes).
+  Variant GetVar(const String& Name);
+  void SetVar(const String& Name, const Variant& Value);
+  THtScriptParser* Parser() const;
+  THtGetSetVarEvent GetOnGetVar() const { return Parser()->fOnGetVar; }
+  void SetOnGetVar(THtGetSetVarEvent e) { Parser()->fOnGetVar = std::move(e); }
+  THtGetSetVarEvent GetOnSetVar() const { return Parser()->fOnSetVar; }
+  void SetOnSetVar(THtGetSetVarEvent e) { Parser()->fOnSetVar = std::move(e); }
+
+  // The item list as text, for debugging and tests.
+  String AsString() const;
+  // The concatenated string literals around a script position (see the .cpp).
+  String GetStringAt(Integer& AScriptPos) const;
+  TPoint StringPostoScriptPos(TPoint P, Integer FirstItemIndex) const;
+
+  // Evaluates; an assignment target stores AssignVar and leaves Result alone.
+  void Calc(Variant& Result);
+  Variant Calc() {
+    Variant r;
+    Calc(r);
+    return r;
+  }
+  static Variant Evaluate(const String& AExpression);
+
+  // The assignment statement sets these before it evaluates its left side.
+  Variant AssignVar;
+  bool fIsAssign = false;
+  TExOperation fAssignOperation = eoNone;
+
+  Integer Line = 0;
+  Integer ScriptPos = 0;
+  Integer ScriptEnd = 0;
+  THtScriptUnit* ScriptUnit = nullptr;
+
+  // The run stack: references to named variables or to the temporary of the
+  // index. Called routines receive it by reference and address it by index.
+  TScriptStack RunStack;
+  Integer RunStackCount = 0;
+
+  TExVariable* TempSlot(Integer Index);
+  TExVariable* MakeTemp(Integer Index);
+  void PushString(const String& S);
+  void PushObject(TObject* AObject);
+  void ClearRunStack(Integer Index);
+  // Runs a function with the top AParamCount entries as arguments and leaves
+  // its result in one entry.
+  void CallScriptFunc(TScriptFunc* F, Integer AParamCount);
+
+  // The operation handlers.
+  void DoPlus(TExOperation Op);
+  void DoMinus(TExOperation Op);
+  void DoMul(TExOperation Op);
+  void DoDiv(TExOperation Op);
+  void DoOperation(TExOperation Op);
+
+ private:
+  std::vector<TExItem> FItems;
+  std::vector<TExItem> Stack;
+  std::vector<Integer> FuncStack;
+  THtScriptParser* fParser = nullptr;
+  std::unique_ptr<THtScriptParser> fInternalParser;
+  TScriptTokenizer* Tokenizer = nullptr;
+  bool fCompiled = false;
+  std::vector<TExVariable*> TempStack;
+  // The base of the running evaluation: entries below it are not touched.
+  Integer fBase = 0;
+
+  void EnsureStack(Integer Index);
+  TExVariable* NextTemp() { return TempSlot(RunStackCount++); }
+  void NeedOperands(Integer Count);
+  void ApplyItem(TExItem& Item);
+  void CallFunctionItem(TExItem& Item);
+  void LateBind(TExItem& Item);
+  void CallMember(TExItem& Item);
+  void SetMember(TExItem& Item);
+  void Assign(TExItem& Item);
+  // The result temporary of a binary operation (the left entry), after the
+  // operands were read.
+  TExVariable* BinaryResult();
+  void OnCalcError(Exception& E);
+
+  // Parsing helpers.
+  void ParseError(const String& Msg);
+  void ParseErrorFmt(const String& Fmt, TVarRecs Args);
+  void Output(TExItem&& Item) { FItems.push_back(std::move(Item)); }
+  void PopToOutput();
+  void AddOperation(TExOperation Op, bool Prefix);
+  void AddIdentifier();
+  void AddCall(const String& Name, TScriptFunc* Bound, TFuncType FT);
+  bool CloseBracket(TScriptTokenType Closing);
+  void ReleaseItems();
+};
+
+// The membership test of "in" against an array value (ranges as two-element
+// arrays of their bounds).
+bool ValueInArray(const Variant& Value, const Variant& Set);
+// A range value (kind 23): the lower bound times 2^32 plus the upper bound.
+Variant MakeRange(Int64 Low, Integer High);
+// The bounds of a range value, exactly as MakeRange encoded them.
+void DecodeRange(const Variant& R, Int64& Low, Integer& High);
+// The array constructor routine ("makearray", "_createarray").
+void MakeArrayFunc(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop, Integer ParamCount,
+                   Variant& Res);
