@@ -1,0 +1,592 @@
+#include "render/element.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/faststring.h"
+#include "draw/matrix.h"
+#include "render/document.h"
+#include "rtl/objecthandles.h"
+#include "rtl/stringlist.h"
+
+VM_IMPLEMENT_CLASS(TElementStyle)
+VM_IMPLEMENT_CLASS(TOverflowData)
+VM_IMPLEMENT_CLASS(TElementList)
+VM_IMPLEMENT_CLASS(TElement)
+VM_IMPLEMENT_CLASS(EElementError)
+
+TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }
+
+Integer StyleKeyword(const TBaseElementStyle* S, TCSSProperty Prop, bool AInherited, Integer Default) {
+  if (!S) return Default;
+  const TCSSValue* v = S->FindProp(Prop, AInherited);
+  if (!v) return Default;
+  const Cardinal c = v->Code();
+  return c >= ccInheritCode ? Default : Integer(c);
+}
+
+// ---- Construction and destruction ------------------------------------------------------
+
+TElement::TElement() : LineBlocks(std::make_unique<THtLineBlocks>(true)) { CreateStyle(); }
+
+TElement::~TElement() {
+  Flags.Include(efDestroying);
+  if (Document && Document != this) Document->ElementDestroyed(this);
+  LineBlocks.reset();
+  SelfFlow.reset();
+  delete Before;
+  Before = nullptr;
+  delete After;
+  After = nullptr;
+  FOverflowData.reset();
+  FListeners.reset();
+  MJoint.reset();
+  M.reset();
+  if (auto* c = static_cast<TElement*>(Container);
+      c && c != this && Document && !Document->Paged && c->SelfFlow && !c->Flags.Contains(efDestroying)) {
+    // The container's lines still point at this element's blocks: rebuild them.
+    c->SelfFlow->FirstBlock = nullptr;
+    c->SelfFlow->LastBlock = nullptr;
+  }
+  if (THtNodeList* l = ChildNodeList()) l->Clear();
+  // A shared style belongs to the element that shares it out.
+  if (FStyleShared) static_cast<void>(FStyle.release());
+}
+
+void TElement::SetStyle(TElementStyle* Value) {
+  if (Value == FStyle.get()) return;
+  if (FStyleShared) static_cast<void>(FStyle.release());
+  FStyle.reset(Value);
+  FStyleShared = Value != nullptr;
+}
+
+TElementList* TElement::GetElements() { return static_cast<TElementList*>(GetNodes()); }
+
+THtNodeList* TElement::GetNodes() {
+  THtNodeList* l = HasChildList() ? ChildNodeList() : nullptr;
+  if (!l || !l->Is<TElementList>()) AdoptChildList(new TElementList(true));
+  return ChildNodeList();
+}
+
+void TElement::SetStyleCalculated(bool Value) {
+  if (Value)
+    Flags.Include(efStyleCalculated);
+  else
+    Flags.Exclude(efStyleCalculated);
+}
+
+// ---- Document-order keys and mutation ----------------------------------------------------
+
+Int64 TElement::KeyBetween(Int64 A, Int64 B) {
+  const double mid = (double(A) + double(B)) / 2.0;
+  const double r = std::nearbyint(mid);  // the default mode rounds halves to even
+  if (r >= 9.2e18) return INT64_MAX;
+  if (r <= -9.2e18) return INT64_MIN;
+  return Int64(r);
+}
+
+TElement* TElement::PreviousElement() const { return static_cast<TElement*>(PreviousNode()); }
+
+namespace {
+
+void SetDocumentDeep(TElement* E, THtDocument* D) {
+  // Iterative: an inserted subtree may be deep.
+  std::vector<TElement*> stack{E};
+  while (!stack.empty()) {
+    TElement* n = stack.back();
+    stack.pop_back();
+    n->Document = D;
+    for (THtNode* c : n->Children())
+      if (c->Is<TElement>()) stack.push_back(static_cast<TElement*>(c));
+  }
+}
+
+}  // namespace
+
+void TElement::DetachForInsert(TElement* E) {
+  if (THtNode* p = E->FParent) {
+    if (p->Is<TElement>() && (static_cast<TElement*>(p)->Before == E || static_cast<TElement*>(p)->After == E)) {
+      if (static_cast<TElement*>(p)->Before == E) static_cast<TElement*>(p)->Before = nullptr;
+      if (static_cast<TElement*>(p)->After == E) static_cast<TElement*>(p)->After = nullptr;
+    } else if (THtNodeList* l = p->ChildNodeList()) {
+      l->RemoveItem(E);
+    }
+    E->SetParentElement(nullptr);
+  }
+  if (!E->FStyle || E->IsText()) {
+    E->SetStyle(GetStyle());
+  }
+}
+
+namespace {
+
+// An element may not become a child of itself or of its own descendant.
+void CheckInsertable(TElement* Receiver, TElement* E) {
+  if (!E) throw EElementError(u"Element not found");
+  if (E == Receiver || Receiver->HasAsParent(E)) throw EElementError(u"Element cannot be inserted into itself");
+}
+
+}  // namespace
+
+TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
+  CheckInsertable(this, E);
+  // The reference is checked before anything moves, so a failed call changes nothing.
+  if (EAfter && (!HasChildList() || ChildNodeList()->IndexOf(EAfter) < 0))
+    throw EElementError(u"Element not found");
+  if (E == EAfter) return E;
+  DetachForInsert(E);
+  Integer pos = -1;
+  if (EAfter) {
+    const THtNode* next = EAfter->NextNode();
+    E->Index = next ? KeyBetween(EAfter->Index, static_cast<const TStyledHTMLNode*>(next)->Index)
+                    : EAfter->Index + 10000;
+    pos = GetNodes()->IndexOf(EAfter);
+  } else {
+    const THtNode* next = NextNode();
+    E->Index = next ? KeyBetween(Index, static_cast<const TStyledHTMLNode*>(next)->Index) : Index + 10000;
+  }
+  GetNodes()->Insert(pos + 1, E);
+  const bool otherDoc = E->Document != Document;
+  E->SetParentElement(this);
+  if (otherDoc) SetDocumentDeep(E, Document);
+  E->FindContainer();
+  if (Document) Document->IndexesStale = true;
+  return E;
+}
+
+TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
+  CheckInsertable(this, E);
+  if (!EBefore || !HasChildList() || ChildNodeList()->IndexOf(EBefore) < 0) throw EElementError(u"Element not found");
+  if (E == EBefore) return E;
+  DetachForInsert(E);
+  const THtNode* prev = EBefore->PreviousNode();
+  E->Index = prev ? KeyBetween(EBefore->Index, static_cast<const TStyledHTMLNode*>(prev)->Index)
+                  : EBefore->Index - 10000;
+  GetNodes()->Insert(GetNodes()->IndexOf(EBefore), E);
+  const bool otherDoc = E->Document != Document;
+  E->SetParentElement(this);
+  if (otherDoc) SetDocumentDeep(E, Document);
+  E->FindContainer();
+  if (Document) Document->IndexesStale = true;
+  return E;
+}
+
+TElement* TElement::AppendChild(TElement* E) { return InsertAfter(nullptr, E); }
+
+TElement* TElement::Add(TElement* E) {
+  CheckInsertable(this, E);
+  // Taken out first, so that adding a child again moves it instead of listing it twice.
+  if (THtNode* p = E->FParent)
+    if (THtNodeList* l = p->ChildNodeList()) l->RemoveItem(E);
+  GetNodes()->Add(E);
+  const bool otherDoc = E->Document != Document;
+  E->SetParentElement(this);
+  if (otherDoc) SetDocumentDeep(E, Document);
+  if (E->IsText()) E->SetStyle(GetStyle());
+  const THtNode* next = NextNode();
+  E->Index = next ? KeyBetween(Index, static_cast<const TStyledHTMLNode*>(next)->Index) : Index + 10000;
+  E->FindContainer();
+  if (Document) Document->IndexesStale = true;
+  return E;
+}
+
+THtNode* TElement::AddChild(THtNodeClass NodeClass) {
+  if (!NodeClass) NodeClass = NodeClassOf<TElement>();
+  THtNode* n = THtmlNode::AddChild(NodeClass);
+  if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
+    e->Index = Document ? Document->GenIndex() * 10000 : 0;
+    const bool current = Flags.Contains(efStyleCalculated);
+    if (current) e->FindContainer();
+    if (!e->FStyle)
+      e->SetStyle(GetStyle());
+    else if (current && FStyle && !e->FStyleShared)
+      e->FStyle->Inherit(FStyle.get());
+  }
+  return n;
+}
+
+THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
+  if (!NodeClass) NodeClass = NodeClassOf<TElement>();
+  THtNode* n = THtmlNode::CreateChild(NodeClass);
+  if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
+    e->Document = Document;
+    e->Index = Document ? Document->GenIndex() * 10000 : 0;
+    const bool current = Flags.Contains(efStyleCalculated);
+    if (current) e->FindContainer();
+    if (!e->FStyle)
+      e->SetStyle(GetStyle());
+    else if (current && FStyle && !e->FStyleShared)
+      e->FStyle->Inherit(FStyle.get());
+  }
+  return n;
+}
+
+THtNodeClass TElement::GetElementClass(const String& ATag, THtNode* /*ARoot*/) {
+  THtNodeClass c = ElementClassRegistry().GetElementClass(ATag);
+  return c ? c : NodeClassOf<TElement>();
+}
+
+void TElement::SetParent(THtNode* Value) {
+  FParent = Value;
+  if (Value && Value->Is<TElement>()) Document = static_cast<TElement*>(Value)->Document;
+  StyleChanged(true);
+}
+
+void TElement::StyleChanged(bool ForceRecalc) {
+  Flags.Exclude(efStyleCalculated);
+  if (!Document || (!Document->Active && !ForceRecalc)) return;
+  Document->SetChanged(true);
+  if (FParent)
+    if (TStyledHTMLNode* n = AsStyledNode(FNextSibling)) n->Flags.Exclude(efStyleCalculated);
+}
+
+void TElement::UpdateIndexes() {
+  if (!Document) return;
+  // Parents before children, in list order; the pseudo-element boxes are left out.
+  std::vector<TElement*> stack{this};
+  while (!stack.empty()) {
+    TElement* n = stack.back();
+    stack.pop_back();
+    n->Index = n->Document ? n->Document->GenIndex() * 10000 : Document->GenIndex() * 10000;
+    const Integer cnt = n->GetCount();
+    for (Integer i = cnt - 1; i >= 0; --i)
+      if (THtNode* c = n->GetNode(i); c->Is<TElement>()) stack.push_back(static_cast<TElement*>(c));
+  }
+}
+
+THtmlNode* TElement::AddHTML(const String& HTML) {
+  THtmlNode* r = THtmlNode::AddHTML(HTML);
+  if (Document) Document->RecalcStyles();
+  return r;
+}
+
+THtmlNode* TElement::InsertHTML(const String& HTML) {
+  THtNodeClass cls = GetElementClass(u"div", nullptr);
+  THtNode* made = cls->Create();
+  auto* holder = made->Is<TElement>() ? static_cast<TElement*>(made) : nullptr;
+  if (!holder) {
+    delete made;
+    holder = new TElement;
+    holder->SetTag(u"div");
+  }
+  InsertAfter(nullptr, holder);
+  holder->THtmlNode::SetInnerHTML(HTML);
+  THtmlNode* first = holder->GetCount() > 0 ? AsHtmlNode(holder->GetNode(0)) : nullptr;
+  holder->MoveChildrentoParent(true);
+  DeleteChild(holder);
+  if (Document) Document->RecalcStyles();
+  return first;
+}
+
+void TElement::SetInnerHTML(const String& s) {
+  Flags.Exclude(efSelfStyleProcessed);
+  THtmlNode::SetInnerHTML(s);
+  if (SelfFlow) SelfFlow->Reset();
+  RecalcStyle();
+  if (Document) {
+    Document->NeedRecalc = true;
+    Document->NeedRepaint = true;
+    Document->IndexesStale = true;
+  }
+}
+
+void TElement::SetInnerText(const String& Value) {
+  THtmlNode::SetInnerText(Value);
+  if (Document) {
+    Document->NeedRecalc = true;
+    Document->NeedRepaint = true;
+  }
+}
+
+void TElement::SetOuterHTML(const String& s) {
+  Flags.Exclude(efSelfStyleProcessed);
+  SelfFlow.reset();
+  if (FStyle && !FStyleShared) {
+    FStyle->FProps.clear();
+    FStyle->PropertySet = {};
+  }
+  TStyledHTMLNode::SetOuterHTML(s);
+  StyleChanged(true);
+  if (Document) {
+    Document->NeedRecalc = true;
+    Document->NeedRepaint = true;
+    Document->IndexesStale = true;
+  }
+}
+
+void TElement::SetSelfStyle(const String& Value) {
+  THtmlNode::SetSelfStyle(Value);
+  Flags.Exclude(efSelfStyleProcessed);
+}
+
+void TElement::AfterParse() {
+  TStyledHTMLNode::AfterParse();
+  if (!Document) return;
+  for (const TCSSClassRec& c : FClassHashes)
+    if (!c.s.empty() && !Document->DocumentClasses.Contains(c.s)) Document->DocumentClasses.Add(c.s);
+}
+
+bool TElement::IgnoreTagCase() { return Document && Document != this ? Document->IgnoreTagCase() : false; }
+
+// ---- Navigation helpers -----------------------------------------------------------------
+
+namespace {
+
+bool IsBlankText(const String& s) {
+  for (Char c : s)
+    if (c > u' ') return false;
+  return true;
+}
+
+bool NonEmpty(THtNode* n) {
+  auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr;
+  if (!e || !e->IsText()) return true;
+  return !e->Flags.Contains(efLineBreak) && !e->Content().empty() && !IsBlankText(e->Content());
+}
+
+}  // namespace
+
+TElement* TElement::NextNonEmptySibling() {
+  for (THtNode* n = FNextSibling; n; n = n->NextSibling())
+    if (NonEmpty(n)) return static_cast<TElement*>(n);
+  return nullptr;
+}
+
+TElement* TElement::PreviousNonEmptySibling() {
+  for (THtNode* n = PreviousSibling(); n; n = n->PreviousSibling())
+    if (NonEmpty(n)) return static_cast<TElement*>(n);
+  return nullptr;
+}
+
+Integer TElement::AbsoluteLinePosition() {
+  if (!Document) return 0;
+  Integer r = 0;
+  for (THtNode* n = Document; n && n != this; n = n->NextNode())
+    if (n->Is<TElement>()) r += static_cast<TElement*>(n)->AbsolutePositionDelta();
+  return r;
+}
+
+Integer TElement::AbsoluteTagIndex() {
+  if (!Document) return 0;
+  Integer r = 0;
+  for (THtNode* n = Document->NextNode(); n; n = n->NextNode()) {
+    if (!n->Tag().empty()) ++r;
+    if (n == this) break;
+  }
+  return r;
+}
+
+TElement* TElement::CommonParentWith(TElement* AElement) {
+  if (!AElement) return nullptr;
+  for (TElement* p = GetParent(); p; p = p->GetParent())
+    if (AElement->HasAsParent(p)) return p;
+  return nullptr;
+}
+
+// ---- Events and scripts ---------------------------------------------------------------------
+
+void TElement::ChildChanged(TElement* Element, Integer Kind, Integer Argument) {
+  if (TElement* p = GetParent()) p->ChildChanged(Element, Kind, Argument);
+}
+
+void TElement::HideBoxes() {
+  for (THtNode* c : Children())
+    if (c->Is<TElement>()) static_cast<TElement*>(c)->HideBoxes();
+}
+
+void TElement::RunEvent(const String& Event, TShiftState Shift) {
+  if (Document) Document->AddElementEvent(this, Event, Shift);
+}
+
+void TElement::RunImmediateEvent(const String& Event) {
+  if (!Document) return;
+  THtScriptAdapter* sa = Document->GetScriptAdapter();
+  if (!sa || (Document->Event && Document->Event->Stopped)) return;
+  const String& attr = GetAttribute(u"on" + Event);
+  if (!attr.empty()) sa->Run(this, Event, attr);
+  if (!FListeners) return;
+  for (Integer i = 0; i < FListeners->Count(); ++i)
+    if (SameText(FListeners->Strings(i), Event)) {
+      Variant r;
+      sa->RunFunction(r, this, FListeners->Objects(i), {});
+      break;
+    }
+}
+
+void TElement::AddEventListener(const String& Event, TObject* AHandler) {
+  if (!FListeners) FListeners = std::make_unique<TStringList>();
+  FListeners->AddObject(Event, AHandler);
+}
+
+void TElement::RunScriptFunction(TObject* Func) {
+  if (!Document) return;
+  if (THtScriptAdapter* sa = Document->GetScriptAdapter()) {
+    Variant r;
+    sa->RunFunction(r, this, Func, {Variant(uint64_t(ObjectToHandle(this)))});
+  }
+}
+
+Integer TElement::RunCompareFunction(TObject* Func, THtNode* Other) {
+  THtScriptAdapter* sa = Document ? Document->GetScriptAdapter() : nullptr;
+  if (!sa) return 0;
+  Variant r;
+  sa->RunFunction(r, this, Func, {Variant(uint64_t(ObjectToHandle(this))), Variant(uint64_t(ObjectToHandle(Other)))});
+  try {
+    return r.IsEmpty() ? 0 : r.AsInteger();
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+// ---- User sizes and document answers --------------------------------------------------------
+
+void TElement::ApplyUserSize() {
+  const TBaseElementStyle* s = FStyle.get();
+  const Integer bs = StyleKeyword(s, cspBoxSizing, false, bsContentbox);
+  const bool outer = bs == bsBorderbox || bs == bsPaddingbox;
+  if (Integer w = GetUserWidth(); w > 0) {
+    if (outer) w += Integer(std::lround(BorderLeft + BorderRight + PaddingLeft() + PaddingRight()));
+    AddCSS(u"width:" + IntToStr(w) + u"px;", true, 0);
+  }
+  if (Integer h = GetUserHeight(); h > 0) {
+    if (outer) h += Integer(std::lround(BorderTop + BorderBottom + PaddingTop + PaddingBottom));
+    AddCSS(u"height:" + IntToStr(h) + u"px;", true, 0);
+  }
+  ChildChanged(this, 1, 0);
+}
+
+Integer TElement::GetUserWidth() { return Document && Document->SizingElement == this ? Document->FUserWidth : 0; }
+Integer TElement::GetUserHeight() { return Document && Document->SizingElement == this ? Document->FUserHeight : 0; }
+void TElement::SetUserWidth(Integer Value) {
+  if (Document) Document->FUserWidth = Value;
+}
+void TElement::SetUserHeight(Integer Value) {
+  if (Document) Document->FUserHeight = Value;
+}
+
+const TRectF* TElement::GetViewport() { return Document && Document != this ? Document->GetViewport() : nullptr; }
+const Single* TElement::GetPageWidth() {
+  static const Single zero = 0;
+  return Document && Document != this ? Document->GetPageWidth() : &zero;
+}
+const Single* TElement::GetPageHeight() {
+  static const Single zero = 0;
+  return Document && Document != this ? Document->GetPageHeight() : &zero;
+}
+TBaseElementStyleClass TElement::ElementStyleClass() { return &TElementStyle::ClassInfo(); }
+String TElement::GetDefaultFontName() { return Document ? Document->DefaultFontName : String(u"Arial"); }
+THAlign TElement::GetDefaultTextAlign() { return Document ? Document->DefaultTextAlign : thStart; }
+Single TElement::SurfaceScale() { return 1.0f; }
+
+// ---- Flags, fixed position, flows ------------------------------------------------------------
+
+void TElement::SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                           TStyledHTMLNode* StopElement) {
+  if (IsText() && TextFlag < 16)
+    if (THtTextFlags* f = TextFlagsPtr()) {
+      if (Value)
+        f->Include(TextFlag);
+      else
+        f->Exclude(TextFlag);
+    }
+  if (this == StopElement) return;
+  if (RecursiveUp)
+    if (TElement* p = GetParent()) p->SetTextFlag(TextFlag, Value, true, false, nullptr);
+  if (!RecursiveDown) return;
+  for (THtNode* c : Children())
+    if (c->Is<TElement>()) static_cast<TElement*>(c)->SetTextFlag(TextFlag, Value, false, true, nullptr);
+  if (Before) BeforeBox()->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
+  if (After) AfterBox()->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
+}
+
+bool TElement::IsFixed() {
+  const auto fixedPos = [](const TStyledHTMLNode* n) {
+    const TBaseElementStyle* s = n->BaseStyle();
+    return s && (s->fPosition == epFixed || s->fPosition == epRunning);
+  };
+  if (fixedPos(this)) return true;
+  if (!Document || !Document->HasFixedAttachment) return false;
+  for (TStyledHTMLNode* c = Container; c && c->Container != c; c = c->Container)
+    if (fixedPos(c)) return true;
+  return false;
+}
+
+void TElement::EnsureSelfFlow() {
+  if (!SelfFlow) SelfFlow = std::make_unique<TFlow>(this);
+}
+
+void TElement::DeleteAllAnimations() {
+  if (Document) Document->DeleteElementAnimations(this);
+}
+
+void TElement::ClearMatrices() {
+  M.reset();
+  MJoint.reset();
+  if (Before) BeforeBox()->ClearMatrices();
+  if (After) AfterBox()->ClearMatrices();
+  for (THtNode* c : Children())
+    if (c->Is<TElement>()) static_cast<TElement*>(c)->ClearMatrices();
+}
+
+void TElement::RecalcStyle() {
+  if (Document) CalcStyle(Document->Styles.get());
+}
+
+// ---- Cursors and small functions ----------------------------------------------------------------
+
+TCursor CSSCursorToCursor(TCSSCursor Cursor) {
+  switch (Cursor) {
+    case ecCrossHair: return crCross;
+    case ecPointer: return crHandPoint;
+    case ecText: return crIBeam;
+    case ecHelp: return crHelp;
+    case ecWResize:
+    case ecEResize: return crSizeWE;
+    case ecNResize:
+    case ecSResize: return crSizeNS;
+    default: return crDefault;
+  }
+}
+
+Integer SizingHandleAt(const TRectF& R, Integer X, Integer Y) {
+  const double t = 4, x = X, y = Y;
+  const double l = R.Left, r = R.Right, tp = R.Top, b = R.Bottom;
+  const bool nl = l - t <= x && x <= l + 2 * t;
+  const bool nr = r - 2 * t <= x && x <= r + t;
+  const bool nt = tp - t <= y && y <= tp + 2 * t;
+  const bool nb = b - 2 * t <= y && y <= b + t;
+  const double cx = (l + r) / 2, cy = (tp + b) / 2;
+  const bool nc = cx - t <= x && x <= cx + t;
+  const bool nm = cy - t <= y && y <= cy + t;
+  if (nt && nl) return 1;
+  if (nb && nl) return 6;
+  if (nt && nr) return 3;
+  if (nb && nr) return 8;
+  if (nm && nl) return 4;
+  if (nt && nc) return 2;
+  if (nm && nr) return 5;
+  if (nb && nc) return 7;
+  return 0;
+}
+
+TCursor SizingHandleCursor(Integer Handle) {
+  switch (Handle) {
+    case 1:
+    case 8: return crSizeNWSE;
+    case 2:
+    case 7: return crSizeNS;
+    case 3:
+    case 6: return crSizeNESW;
+    case 4:
+    case 5: return crSizeWE;
+    default: return crDefault;
+  }
+}
+
+Integer RoundBorderWidth(Single AWidth) {
+  if (!(AWidth > 0)) return 0;
+  // A hairline between 0.5 and 1 still draws one pixel.
+  if (AWidth < 1) return 1;
+  if (AWidth >= 2147483647.0f) return 2147483647;
+  return Integer(AWidth);
+}

@@ -1,0 +1,117 @@
+// Line blocks and flows: the pieces an element occupies in its container's lines,
+// and the inline formatting context of a block container. The data model lives
+// here; line breaking, block placement and the width bookkeeping are built on it
+// by the flow's own code.
+#pragma once
+
+#include <vector>
+
+#include "core/lists.h"
+#include "css/cssenums.h"
+#include "draw/textruns.h"
+#include "rtl/types.h"
+
+class TElement;
+class THtLineBlock;
+
+// One piece of a line: a text run, an atomic box, an inline box edge, or the
+// representative of a block-level or out-of-flow child.
+class THtLineBlock : public THtTextRun {
+  VM_CLASS(THtLineBlock, THtTextRun)
+ public:
+  THtLineBlock* NextBlock = nullptr;      // flow order, not owned
+  THtLineBlock* PreviousBlock = nullptr;  // not owned
+  TElement* E = nullptr;                  // the owner
+  Single Left = 0, Top = 0;               // physical, from the flow's content origin
+  Single LogicalHeight = 0;
+  Single Ascent = 0;
+  TVAlign VAlign = vaBaseLine;
+
+  bool Vertical() const;
+  // Physical position and size (the logical axes turn in vertical writing).
+  Single X() const { return Vertical() ? Top : Left; }
+  Single Y() const { return Vertical() ? Left : Top; }
+  Single XSize() const { return Vertical() ? LogicalHeight : LogicalWidth; }
+  Single YSize() const { return Vertical() ? LogicalWidth : LogicalHeight; }
+  // The rectangle in the container's coordinates.
+  TRectF R() const;
+  // The white-space rule that applies to the block.
+  TWhiteSpace WhiteSpace() const;
+  bool CanBreakBefore() const;
+  // The flags of the block's kind: block-level, out of flow, or none.
+  void UpdateFlags();
+};
+
+// The blocks of one element in line order (owning).
+class THtLineBlocks : public THtObjectList {
+  VM_CLASS(THtLineBlocks, THtObjectList)
+ public:
+  explicit THtLineBlocks(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
+  // A new block of E, appended, its flags set by its kind.
+  THtLineBlock* CreateBlock(TElement* AElement);
+  // The list's index error when out of range.
+  THtLineBlock* GetBlock(Integer Index) const { return static_cast<THtLineBlock*>(Items(Index)); }
+  Integer FCount() const { return Count(); }
+};
+
+struct TLineInfo {
+  Single Y = 0;
+  Single Height = 0;
+  Integer Width = 0;
+  Integer LeftOffset = 0;
+  Integer RightOffset = 0;
+  Integer TopMargin = 0;
+  Integer BottomMargin = 0;
+  Single Ascent = 0;
+  Single Descent = 0;
+  Single Leading = 0;
+  Single Trailing = 0;
+  THAlign Align = thInherit;
+  THtLineBlock* FirstBox = nullptr;
+  bool IsBlock = false;
+};
+using PLineInfo = TLineInfo*;
+
+struct TCSSValue;
+
+// The inline formatting context of a block container.
+class TFlow : public TObject {
+  VM_CLASS(TFlow, TObject)
+ public:
+  explicit TFlow(TElement* AContainer);
+
+  std::vector<TLineInfo> FLines;  // never empty
+  Single FLineMinWidth = 0;
+  Single FLineMaxWidth = 0;
+  Single FFloatsWidth = 0;
+  Single FCurrentX = 0;
+  Single FCurrentY = 0;
+  Single FContentHeight = 0;
+  const TCSSValue* FTabStops = nullptr;
+  bool FDecimalTab = false;
+  Integer Line = 0;
+  TElement* Owner = nullptr;
+  Single MaxContentWidth = 0;
+  Single MinWidth = 0;
+  Integer TextIndent = 0;
+  Integer ContentWidth = 0;
+  Integer StartY = 0;
+  THtLineBlock* FirstBlock = nullptr;
+  THtLineBlock* LastBlock = nullptr;
+  THtLineBlock* FirstBlocktoPrint = nullptr;
+  THtLineBlock* LastBlocktoPrint = nullptr;
+  THtLineBlock* FirstNonPrintedBlock = nullptr;
+  TRectF ContentRect;
+
+  Integer LineCount() const { return Integer(FLines.size()); }
+  // Raises "flow line index out of range" for a bad index.
+  PLineInfo GetLine(Integer Index);
+  PLineInfo GetCurrentLine() { return GetLine(Line); }
+  PLineInfo CurrentLine() { return GetCurrentLine(); }
+  bool IsLineStart() const { return FirstBlock == nullptr; }
+  // Empties the flow for new box building: no blocks, one empty line, widths and
+  // content rectangle cleared (the text indent comes with box building).
+  void Reset();
+  // Widens ContentRect by R: left and top truncated, right rounded up.
+  void UpdateContentRect(const TRectF& R);
+};

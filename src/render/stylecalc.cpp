@@ -1,0 +1,541 @@
+// Style computation of an element and its subtree: the cascade of the default,
+// document and own sheets, keyframe frames, the render tree's corrections, the
+// ::before/::after boxes and list markers, flags and change detection.
+#include <algorithm>
+#include <cmath>
+
+#include "css/builtinsheets.h"
+#include "css/numconv.h"
+#include "render/document.h"
+
+namespace {
+
+constexpr Integer kOwnSheetWeight = Integer(0xFF000000u);
+
+bool IsFloated(const TBaseElementStyle* S) {
+  const Integer f = StyleKeyword(S, cspFloat, false, fNone);
+  return f == fLeft || f == fRight;
+}
+
+bool IsPositioned(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
+
+TElement* AsElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
+
+// The computed font size in pixels: the first size of the held font or font-size
+// declarations, relative to the parent's size; else the parent's size; at the
+// root without a declaration the medium size of a page.
+Single FontSizePx(TElement* E) {
+  TBaseElementStyle* S = E->BaseStyle();
+  TElement* parent = AsElement(E->Parent());
+  TBaseElementStyle* PS = parent && parent->BaseStyle() != S ? parent->BaseStyle() : nullptr;
+  const Single base = PS ? PS->IntFontSize * (PS->Zoom == 0 ? 1 : PS->Zoom) : 16.0f;
+  if (!S) return base;
+  for (const PCSSValue v : S->FProps) {
+    if (!v->PropRec) continue;
+    const TCSSProperty p = v->PropRec->Prop;
+    if (p != cspFontSize && p != cspFont) continue;
+    TMeasure m;
+    if (p == cspFont) {
+      bool found = false;
+      for (const TCSSToken& t : v->Tokens) {
+        if (t.Name == u"/") break;
+        if (t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension) {
+          TCSSTokens one{t};
+          TCSSTokenSequence ts;
+          ts.Init(&one);
+          m.Init(nullptr);
+          m.Decode(ts);
+          found = true;
+          break;
+        }
+      }
+      if (!found) continue;
+    } else {
+      if (v->IsInherit) return base;
+      m = v->Measure;
+    }
+    Single parentSize = base;
+    m.Style = PS ? PS : S;
+    m.Parent = &parentSize;
+    if (m.FMUnit == muEM) return Single(m.FValue * base);
+    if (m.FMUnit == muPercent) return Single(m.FValue * base / 100);
+    const Single px = m.GetPx();
+    return std::isfinite(px) && px >= 0 ? px : base;
+  }
+  return base;
+}
+
+void InsertZIndex(std::vector<Integer>& L, Integer Z) {
+  auto it = std::lower_bound(L.begin(), L.end(), Z);
+  if (it == L.end() || *it != Z) L.insert(it, Z);
+}
+
+}  // namespace
+
+void TElement::CalcFontSize() {
+  TBaseElementStyle* S = FStyle.get();
+  if (!S || FStyleShared) return;
+  S->SetElement(this);
+  S->IntFontSize = FontSizePx(this);
+}
+
+void TElement::CalcPseudoClasses() {
+  FPseudoElements = {};
+  DefaultStyleSheet()->GetElementPseudoClasses(this, FPseudoElements);
+  if (Document && Document->Styles) Document->Styles->GetElementPseudoClasses(this, FPseudoElements);
+}
+
+void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
+  if (TBaseElementStyle* S = FStyle.get(); S && !FStyleShared) {
+    const bool had = S->CurrentPC.Contains(PClass);
+    if (had != Add) {
+      if (Add)
+        S->CurrentPC.Include(PClass);
+      else
+        S->CurrentPC.Exclude(PClass);
+      // Rules of the parent may name the state through a child combinator or a
+      // sibling; restyle from the parent.
+      StyleChanged(true);
+      if (TElement* p = GetParent()) p->StyleChanged(true);
+    }
+  }
+  if (!Recursive) return;
+  for (THtNode* c : Children())
+    if (TElement* e = AsElement(c)) e->SetPseudoClass(PClass, Add, true);
+}
+
+void TElement::BuildOwnStyleSheet() {
+  if (SelfStyleSheet) {
+    if (SelfStyleSheet->RefCounter.load() > 0) --SelfStyleSheet->RefCounter;
+    SelfStyleSheet.reset();
+  }
+  const String& attr = GetAttribute(u"style");
+  if (!FVirtualSelfStyle.empty() || !attr.empty()) {
+    const auto build = [&] {
+      auto s = std::make_shared<TCSSStyleSheet>();
+      if (!FVirtualSelfStyle.empty()) s->Parse(u"*{" + FVirtualSelfStyle + u"}", kOwnSheetWeight, false);
+      if (!attr.empty()) s->Parse(u"*{" + attr + u"}", kOwnSheetWeight, false);
+      return s;
+    };
+    if ((!Document || Document->SharedStyles) && FVirtualSelfStyle.empty()) {
+      std::shared_ptr<TCSSStyleSheet> s = TSelfStyles::FindSS(attr);
+      if (!s) s = TSelfStyles::AddSS(attr, build());
+      ++s->RefCounter;
+      SelfStyleSheet = std::move(s);
+    } else {
+      SelfStyleSheet = build();
+    }
+  }
+  Flags.Include(efSelfStyleProcessed);
+}
+
+void TElement::UpdateStructuralPseudoClasses() {
+  TBaseElementStyle* S = FStyle.get();
+  // The bits are recomputed from scratch: after an insert or a removal a former
+  // first or only child must lose them.
+  static constexpr TCSSPseudo kStructural{pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcOnlyOfType};
+  S->CurrentPC = S->CurrentPC - kStructural;
+  THtNode* p = FParent;
+  if (!p || !p->HasChildList()) return;
+  if (p->GetCount() == 1) {
+    S->CurrentPC = S->CurrentPC + kStructural;
+    return;
+  }
+  const bool first = p->FirstChildTag() == this, last = p->LastChildTag() == this;
+  if (first) S->CurrentPC.Include(pcFirstChild);
+  if (last) S->CurrentPC.Include(pcLastChild);
+  if (first && last) S->CurrentPC.Include(pcOnlyChild);
+  S->CurrentPC.Include(pcOnlyOfType);
+  bool seen = false;
+  for (THtNode* c : p->Children()) {
+    if (c == this) {
+      seen = true;
+      if (S->CurrentPC.Contains(pcOnlyOfType)) S->CurrentPC.Include(pcFirstOfType);
+      continue;
+    }
+    if (c->TagHash() == TagHash() && c->Tag() == Tag()) {
+      if (!seen) {
+        S->CurrentPC.Exclude(pcOnlyOfType);
+        break;
+      }
+      S->CurrentPC.Exclude(pcOnlyOfType);
+      break;
+    }
+  }
+}
+
+bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
+  bool changed = false;
+  // 1. Nodes that never render.
+  if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
+    if (FStyle && !FStyleShared) FStyle->fDisplay = dsNone;
+    Flags.Include(efStyleCalculated);
+    return false;
+  }
+  TElementStyle* S = GetStyle();
+  if (!S || FStyleShared) {
+    // A node that uses its parent's style computes nothing of its own.
+    Flags.Include(efStyleCalculated);
+    for (THtNode* c : Children())
+      if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
+    return changed;
+  }
+  // 2.
+  const TCSSPseudo oldPC = S->CurrentPC;
+  // 3.
+  if (Flags.Contains(efHasCounters)) SetFlag(efStyleCalculated, false, false, true, nullptr);
+  // 4. A current element is only searched for stale descendants.
+  TElement* parent = GetParent();
+  if (Flags.Contains(efStyleCalculated)) {
+    if (parent && !parent->Flags.Contains(efStyleCalculated)) Flags.Exclude(efStyleCalculated);
+    if (Flags.Contains(efStyleCalculated)) {
+      for (THtNode* c : Children())
+        if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
+      return changed;
+    }
+  }
+  THtDocument* D = Document;
+  const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();
+  // 5, 6.
+  if (TagHash() != 0) {
+    if (Tag() == u"a" && HasAttribute(u"href")) S->CurrentPC.Include(pcLink);
+    if (Tag() == u"body" && (!D || D->BodyElement != this) && !(parent && SameText(parent->Tag(), u"foreignobject")))
+      SetTag(u"xbody");
+  }
+  // 7, 8.
+  Flags.Exclude(efHasOutOfFlowElements);
+  UpdateStructuralPseudoClasses();
+  // 9.
+  CalcFontSize();
+  const TDisplayStyle oldDisplay = S->fDisplay;
+  const TCSSVisibility oldVisibility = S->Visibility;
+  // 11.
+  ResetStyle();
+  if (parent && parent->BaseStyle() && parent->BaseStyle() != S) S->Inherit(parent->BaseStyle());
+  // 12.
+  if (!Flags.Contains(efSelfStyleProcessed)) {
+    BuildOwnStyleSheet();
+    FPseudoElements = {};
+    if (DS) DS->GetElementPseudoClasses(this, FPseudoElements);
+    if (Styles) Styles->GetElementPseudoClasses(this, FPseudoElements);
+  }
+  // 13.
+  if (Content().empty() && GetCount() == 0)
+    S->CurrentPC.Include(pcEmpty);
+  else
+    S->CurrentPC.Exclude(pcEmpty);
+  // 14, 15.
+  TCSSWeightList localMain, localBefore, localAfter;
+  TCSSWeightList& WL = D ? D->FWeightList : localMain;
+  WL.Clear();
+  TCSSWeightList* BL = nullptr;
+  TCSSWeightList* AL = nullptr;
+  if (FPseudoElements.Contains(pcBefore)) {
+    BL = D ? &D->FBeforeList : &localBefore;
+    BL->Clear();
+  }
+  if (FPseudoElements.Contains(pcAfter)) {
+    AL = D ? &D->FAfterList : &localAfter;
+    AL->Clear();
+  }
+  if (DS) DS->GetElementSelectors(this, WL, *DS->Main);
+  if (Styles) Styles->GetElementSelectors(this, WL, *Styles->Main);
+  if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(WL);
+  const auto pseudoRules = [&](TCSSWeightList* L, TCSSPseudoClass PC) {
+    if (!L) return;
+    if (DS) DS->GetElementSelectors(this, *L, PC == pcBefore ? *DS->Before : *DS->After, TCSSPseudo{PC});
+    if (Styles) Styles->GetElementSelectors(this, *L, PC == pcBefore ? *Styles->Before : *Styles->After, TCSSPseudo{PC});
+  };
+  pseudoRules(BL, pcBefore);
+  pseudoRules(AL, pcAfter);
+  // 16, 17.
+  S->SetProps(WL);
+  S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
+  // 18. Keyframe animation: the current frame goes on top of the cascade.
+  if (S->Animation && !S->Animation->Declared) {
+    S->Animation.reset();
+  } else if (S->Animation && !S->Animation->Name.empty() && Styles) {
+    TCSSAnimation* A = S->Animation.get();
+    if (A->Steps.empty()) {
+      Styles->GetAnimationSteps(A->Name, A->Steps);
+      if (D) D->AddAnimation({this, true, true});
+    }
+    if (!A->Steps.empty()) {
+      WL.Clear();
+      Styles->GetAnimationSelectors(A->Name, A->Step, WL);
+      if (WL.Count() > 0) S->SetProps(WL, true);
+    }
+  }
+  // 20.
+  AdjustStyle();
+  // 21.
+  TElement* before = BeforeBox();
+  ComputePseudoBox(before, BL, Styles);
+  Before = before;
+  TElement* after = AfterBox();
+  ComputePseudoBox(after, AL, Styles);
+  After = after;
+  // 22. A footnote's call mark sits in the nearest block and shows the note text.
+  if (After && S->fPosition == epRunning && StyleKeyword(S, cspFloat, false, fNone) == fFootNote) {
+    for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
+      if (p->BaseStyle() && p->BaseStyle()->fDisplay != dsInline) {
+        After->Container = p;
+        break;
+      }
+    After->SetAttribute(u"title", GetInnerText());
+  }
+  // 23. List marker text.
+  if (S->fDisplay == dsListItem && Styles && Styles->Marker) {
+    WL.Clear();
+    Styles->GetElementSelectors(this, WL, *Styles->Marker, TCSSPseudo{pcMarker});
+    if (WL.Count() > 0) {
+      S->SetProps(WL, true);
+      EvaluateContentOf(this);
+    }
+  }
+  // 24, 25.
+  if (D && D->Paged) S->ZIndex = 0;
+  if ((IsFloated(S) || IsPositioned(S->fPosition)) && S->fDisplay != dsInlineBlock && S->fDisplay != dsNone &&
+      S->fDisplay != dsTable && S->fDisplay != dsTableCell)
+    S->fDisplay = dsBlock;
+  // 26, 27. Change detection.
+  if (Container != this) changed = S->fDisplay != oldDisplay || S->Visibility != oldVisibility;
+  if (S->fDisplay != oldDisplay) {
+    if (D) {
+      D->NeedRecalc = true;
+      D->NeedRepaint = true;
+      D->FullRecalcRequested = true;
+    }
+  } else if (S->Visibility != oldVisibility && D) {
+    D->NeedRepaint = true;
+  }
+  // 28. Transitions of the changed properties.
+  if ((changed || S->CurrentPC != oldPC) && S->Transitions && D) {
+    if (std::find(D->TransitionElements.begin(), D->TransitionElements.end(), this) == D->TransitionElements.end())
+      D->TransitionElements.push_back(this);
+  }
+  // 30.
+  const Integer fl = StyleKeyword(S, cspFloat, false, fNone);
+  if ((fl == fLeft || fl == fRight) && parent) {
+    for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
+      if (!p->BaseStyle() || p->BaseStyle()->fDisplay != dsInline || p->Container == p) {
+        p->Flags.Include(efHasFloatElements);
+        break;
+      }
+  }
+  // 31.
+  const bool visible = S->fDisplay != dsNone && S->Visibility != cvHidden &&
+                       (!parent || parent->Flags.Contains(efVisible)) &&
+                       ((D && D->Paged) || S->fPosition != epRunning);
+  if (visible)
+    Flags.Include(efVisible);
+  else
+    Flags.Exclude(efVisible);
+  // 32.
+  for (THtNode* c : Children())
+    if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
+  // 33, 34.
+  if (FOverflowData && !Visible()) FOverflowData->Updatepos();
+  if (D && D->Paged && S->fPosition == epRunning) D->AddRunningElement(this);
+  if (D && S->fPosition == epFixed) D->HasFixedAttachment = true;
+  // 35.
+  if (S->BackgroundPresent())
+    Flags.Include(efHasBackground);
+  else
+    Flags.Exclude(efHasBackground);
+  if (S->GeneralProps.Contains(cgBorder) || StyleKeyword(S, cspPageBreakBefore, false, pbAuto) == pbAlways ||
+      StyleKeyword(S, cspPageBreakAfter, false, pbAuto) == pbAlways)
+    Flags.Include(efHasBorder);
+  else
+    Flags.Exclude(efHasBorder);
+  // 36.
+  Flags.Include(efStyleCalculated);
+  // 37. Out-of-flow marking up the ancestors.
+  const auto outOfFlow = [](TStyledHTMLNode* P) {
+    const TBaseElementStyle* s = P ? P->BaseStyle() : nullptr;
+    return s && (IsPositioned(s->fPosition) || IsFloated(s));
+  };
+  const auto markUp = [](TStyledHTMLNode* From) {
+    for (TStyledHTMLNode* p = From; p; p = AsStyledNode(p->Parent())) p->Flags.Include(efHasOutOfFlowElements);
+  };
+  if (outOfFlow(Before) || outOfFlow(After))
+    markUp(this);
+  else if ((IsPositioned(S->fPosition) || S->fPosition == epRelative || IsFloated(S)) && parent &&
+           Flags.Contains(efVisible))
+    markUp(parent);
+  return changed;
+}
+
+void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet* Styles) {
+  THtDocument* D = Document;
+  const bool existed = P != nullptr;
+  if (L && L->Count() > 0) {
+    if (P) {
+      P->SetContent(String());
+    } else {
+      P = new TElement;
+      P->SetParentElement(this);
+      P->FindContainer();
+      P->CalcFontSize();
+    }
+    P->Index = Index;
+    TElementStyle* PS = P->GetStyle();
+    const TDisplayStyle oldDisplay = PS->fDisplay;
+    P->ResetStyle();
+    PS->Inherit(FStyle.get());
+    PS->SetProps(*L);
+    PS->IntFontSize = FontSizePx(P);
+    if (!PS->Declared(cspContent))
+      P->SetContent(String());
+    else if (!D || D->InFullPass)
+      EvaluateContentOf(P);
+    if (P->Content() != u"none") {
+      P->FindContainer();
+      P->CalcFontSize();
+      if (PS->fDisplay != dsNone && (PS->fPosition != epStatic || IsFloated(PS)) && PS->fDisplay != dsInlineBlock)
+        PS->fDisplay = dsBlock;
+      P->Flags.Exclude(efHasBackground);
+      P->Flags.Exclude(efHasBorder);
+      if (PS->BackgroundPresent()) P->Flags.Include(efHasBackground);
+      if (PS->GeneralProps.Contains(cgBorder)) P->Flags.Include(efHasBorder);
+      const bool vis = PS->fDisplay != dsNone && PS->Visibility != cvHidden &&
+                       (!GetParent() || GetParent()->Flags.Contains(efVisible));
+      if (vis)
+        P->Flags.Include(efVisible);
+      else
+        P->Flags.Exclude(efVisible);
+      const String text = P->Content();
+      TElement* first = P->GetCount() > 0 ? AsElement(P->GetNode(0)) : nullptr;
+      if (text.empty()) {
+        for (THtNode* c : P->Children())
+          if (TElement* e = AsElement(c)) e->CalcStyle(Styles);
+      } else {
+        const bool image = text.starts_with(u"data:image");
+        THtNodeClass want = image ? P->GetElementClass(u"img", nullptr) : P->GetElementClass(String(), nullptr);
+        if (!want) want = NodeClassOf<TElement>();
+        // Until the image and text classes differ, the tag tells the two apart.
+        if (first && (!first->InheritsFrom(want) || (first->Tag() == u"img") != image)) {
+          P->DeleteChild(first);
+          first = nullptr;
+        }
+        if (P->GetCount() > 1) {
+          // Only the one generated child is kept.
+          while (P->GetCount() > 1) P->DeleteChild(P->GetNode(P->GetCount() - 1));
+        }
+        if (!first) first = AsElement(P->AddChild(want));
+        if (first) {
+          first->FindContainer();
+          if (image) {
+            first->SetTag(u"img");
+            first->SetAttribute(u"src", text);
+          } else {
+            first->SetContent(text);
+            if (first->IsText()) first->SetStyle(PS);
+          }
+          first->Flags.Exclude(efStyleCalculated);
+          first->CalcStyle(Styles);
+        }
+      }
+      if (PS->Animation && !PS->Animation->Declared) PS->Animation.reset();
+    }
+    P->Flags.Include(efStyleCalculated);
+    if (D && existed && PS->fDisplay != oldDisplay) D->NeedRecalc = true;
+  } else if (P) {
+    if (auto* c = static_cast<TElement*>(P->Container); c && c->SelfFlow) c->SelfFlow->Reset();
+    delete P;
+    P = nullptr;
+  }
+  if (existed != (P != nullptr) && D) {
+    D->NeedRecalc = true;
+    D->NeedRepaint = true;
+  }
+  if (P) {
+    P->AdjustStyle();
+    const TBaseElementStyle* PS = P->BaseStyle();
+    if (IsPositioned(PS->fPosition) || IsFloated(PS))
+      if (THtLineBlock* b = P->FirstRun()) b->Flags.Include(trfOutofFlow);
+  }
+}
+
+void TElement::AdjustStyle() {
+  TElementStyle* S = GetStyle();
+  if (!S || FStyleShared) return;
+  THtDocument* D = Document;
+  // 1. Stacking context.
+  const bool stacking = S->PropertySet.Contains(cspOpacity) || S->PropertySet.Contains(cspTransform) ||
+                        S->PropertySet.Contains(cspZIndex) || S->fPosition == epAbsolute ||
+                        S->fPosition == epFixed || Container == this || IsReplacedElement() ||
+                        (D && D->BodyElement == this);
+  if (stacking) {
+    FZIndexList.assign(1, 0);
+    Flags.Include(efStackingContext);
+  } else {
+    Flags.Exclude(efStackingContext);
+  }
+  // 2.
+  const bool floated = IsFloated(S);
+  if ((floated || S->fPosition == epAbsolute || S->fPosition == epFixed) &&
+      (S->fDisplay == dsInline || S->fDisplay == dsInlineBlock || S->fDisplay == dsInlineFlex ||
+       S->fDisplay == dsInlineTable))
+    S->fDisplay = dsBlock;
+  // 3.
+  if (Flags.Contains(efDrag) && S->fPosition == epStatic) S->fPosition = epRelative;
+  // 4.
+  if (StyleKeyword(S, cspFloat, false, fNone) == fFootNote) {
+    if (!HasClass(u"footnote")) {
+      const bool was = Flags.Contains(efStyleCalculated);
+      AddClass(u"footnote");
+      if (was) Flags.Include(efStyleCalculated);
+    }
+    S->fPosition = epRunning;
+  }
+  // 5.
+  FindContainer();
+  const TBaseElementStyle* CS = Container && Container != this ? Container->BaseStyle() : nullptr;
+  // 6.
+  if (S->fDisplay == dsTableRowGroup && !(CS && (CS->fDisplay == dsTable || CS->fDisplay == dsInlineTable)))
+    S->fDisplay = dsBlock;
+  // 7. Only the table cell class lays a cell out; anything else shows as an inline block.
+  Flags.Exclude(efTableCell);
+  if (S->fDisplay == dsTableCell && !IsTableCellClass()) {
+    S->fDisplay = dsInlineBlock;
+    Flags.Include(efTableCell);
+  }
+  // 8.
+  if (S->fDisplay == dsInline && CS && CS->fDisplay == dsFlex) S->fDisplay = dsInlineBlock;
+  // 9. Layers: declared values are clamped before they are tripled so the sum
+  // stays inside 32 bits.
+  Int64 z = S->ZIndex;
+  if (z != 0) {
+    z = std::clamp<Int64>(z, -100000000, 100000000) * 3;
+  } else if (S->fPosition != epStatic || floated) {
+    z = 1;
+  }
+  if (Container && Container != this && !Container->Flags.Contains(efStackingContext) && CS)
+    z += CS->ZIndex;
+  if (D && D->DragElement == this) z = 1000;
+  if (Container == this) z = 0;
+  S->ZIndex = Integer(std::clamp<Int64>(z, INT32_MIN, INT32_MAX));
+  // 10.
+  if (S->ZIndex != 0)
+    for (TStyledHTMLNode* c = Container; c; c = c->Container) {
+      if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
+        InsertZIndex(static_cast<TElement*>(c)->FZIndexList, S->ZIndex);
+        break;
+      }
+      if (c->Container == c) break;
+    }
+  // 11.
+  Single op = 1;
+  if (!S->GetNumberProp(cspOpacity, op, false, false)) op = 1;
+  if (!std::isfinite(op)) op = 1;
+  op = std::clamp(op, 0.0f, 1.0f);
+  TElement* parent = GetParent();
+  const TBaseElementStyle* PS = parent ? parent->BaseStyle() : nullptr;
+  S->CalculatedOpacity = op * (PS ? PS->CalculatedOpacity : (D ? D->Opacity : 1.0f));
+  // 12.
+  if (StyleKeyword(S, cspWritingMode, true, wmHorizontalTB) != wmHorizontalTB)
+    Flags.Include(efVertical);
+  else
+    Flags.Exclude(efVertical);
+}

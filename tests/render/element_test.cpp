@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include "draw/matrix.h"
+#include "render_test_util.h"
+
+VM_IMPLEMENT_CLASS(TTestText)
+VM_IMPLEMENT_CLASS(TRecordingDocument)
+
+namespace {
+
+using ElementTree = RenderTest;
+
+// The keys of every insert form, against the keys the document gave while parsing.
+TEST_F(ElementTree, KeysOfEveryInsertForm) {
+  Load(u"<div id=a><p id=b></p><p id=c></p></div><div id=z></div>");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  TElement* c = E("c");
+  TElement* z = E("z");
+  ASSERT_TRUE(a && b && c && z);
+  ASSERT_LT(a->Index, b->Index);
+  ASSERT_LT(b->Index, c->Index);
+  const Int64 ka = a->Index, kb = b->Index, kc = c->Index, kz = z->Index;
+
+  auto fresh = [] { return new TElement; };
+  struct Case {
+    const char* Form;
+    TElement* Inserted;
+    Int64 Key;
+    Integer Position;
+    TElement* Parent;
+  };
+  const auto check = [](const Case& k) {
+    EXPECT_EQ(k.Inserted->Index, k.Key) << k.Form;
+    EXPECT_EQ(k.Parent->GetNodes()->IndexOf(k.Inserted), k.Position) << k.Form;
+    EXPECT_EQ(k.Inserted->GetParent(), k.Parent) << k.Form;
+  };
+  // AppendChild puts E first: between the receiver and its old first child.
+  TElement* e1 = a->AppendChild(fresh());
+  check({"AppendChild", e1, (ka + kb) / 2, 0, a});
+  // InsertBefore the first child: between the receiver (the element before) and it.
+  TElement* e2 = a->InsertBefore(e1, fresh());
+  check({"InsertBefore", e2, (ka + e1->Index) / 2, 0, a});
+  // InsertAfter with a next element: between them.
+  TElement* e3 = a->InsertAfter(b, fresh());
+  check({"InsertAfter", e3, (kb + kc) / 2, 3, a});
+  // InsertAfter the last element of the document: one unit of order more.
+  TElement* body = z->GetParent();
+  const Integer zpos = body->GetNodes()->IndexOf(z);
+  TElement* e4 = body->InsertAfter(z, fresh());
+  check({"InsertAfter last", e4, kz + 10000, zpos + 1, body});
+  EXPECT_EQ(e4->Document, Doc.get());
+  // Add appends; its key lies between the receiver and the receiver's first child.
+  const Int64 firstKey = a->GetChild(0)->Index;
+  TElement* e5 = a->Add(fresh());
+  EXPECT_EQ(a->GetChild(a->GetCount() - 1), e5);
+  EXPECT_EQ(e5->Index, (ka + firstKey) / 2);
+  // A move between parents takes the element out of its old list.
+  z->Add(b);
+  EXPECT_EQ(a->GetNodes()->IndexOf(b), -1);
+  EXPECT_EQ(b->GetParent(), z);
+  // Adding a child again moves it instead of listing it twice.
+  z->Add(b);
+  EXPECT_EQ(z->GetCount(), 1);
+  EXPECT_TRUE(Doc->IndexesStale);
+  Doc->RecalcStyles();
+  EXPECT_FALSE(Doc->IndexesStale);
+  Int64 last = -1;
+  Walk(Doc.get(), [&](TElement* x) {
+    EXPECT_GT(x->Index, last);
+    last = x->Index;
+  });
+}
+
+TEST_F(ElementTree, KeyHalfwayRoundsHalvesToEven) {
+  Load(u"<div id=a><p id=b></p></div>");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  for (const auto& [ka, kb, want] : std::vector<std::tuple<Int64, Int64, Int64>>{
+           {10000, 10001, 10000}, {10001, 10002, 10002}, {20000, 40000, 30000}, {-5, -4, -4}}) {
+    a->Index = ka;
+    b->Index = kb;
+    TElement* x = a->AppendChild(new TElement);
+    EXPECT_EQ(x->Index, want) << ka << " " << kb;
+    a->DeleteChild(x);
+  }
+}
+
+TEST_F(ElementTree, FailedInsertsChangeNothing) {
+  Load(u"<div id=a><p id=b><span id=s></span></p></div><div id=other><i id=i></i></div>");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  TElement* i = E("i");
+  const Int64 key = i->Index;
+  TElement* other = E("other");
+  for (auto insert : {+[](TElement* r, TElement* ref, TElement* x) { r->InsertAfter(ref, x); },
+                      +[](TElement* r, TElement* ref, TElement* x) { r->InsertBefore(ref, x); }}) {
+    try {
+      insert(a, E("s"), i);  // s is a grandchild, not a child
+      FAIL();
+    } catch (const EElementError& e) {
+      EXPECT_EQ(e.Message(), u"Element not found");
+    }
+    EXPECT_EQ(i->GetParent(), other);
+    EXPECT_EQ(other->GetNodes()->IndexOf(i), 0);
+    EXPECT_EQ(i->Index, key);
+  }
+  // Into itself or its own descendant.
+  EXPECT_THROW(a->Add(a), EElementError);
+  EXPECT_THROW(b->Add(a), EElementError);
+  EXPECT_THROW(E("s")->AppendChild(a), EElementError);
+  EXPECT_THROW(E("s")->InsertBefore(nullptr, a), EElementError);
+  EXPECT_EQ(a->GetParent()->GetNodes()->IndexOf(a), 0);
+  EXPECT_EQ(b->GetParent(), a);
+}
+
+TEST_F(ElementTree, TextElementsShareTheReceiversStyle) {
+  Load(u"<div id=a></div><div id=b></div>");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  auto* t = new TTestText;
+  a->InsertAfter(nullptr, t);
+  EXPECT_EQ(t->Style(), a->Style());
+  b->Add(t);  // moved: now shares b's
+  EXPECT_EQ(t->Style(), b->Style());
+  // A non-text element keeps its own style.
+  auto* x = new TElement;
+  TElementStyle* own = x->Style();
+  b->Add(x);
+  EXPECT_EQ(x->Style(), own);
+  // A non-text element without a style takes the receiver's when inserted.
+  auto* y = new TElement;
+  y->SetStyle(nullptr);
+  a->InsertAfter(nullptr, y);
+  EXPECT_EQ(y->Style(), a->Style());
+  Doc->RecalcStyles();  // shared styles are not recomputed as their own
+  EXPECT_EQ(a->Style()->Element(), a);
+}
+
+TEST_F(ElementTree, InsertHtmlAndSetters) {
+  Load(u"<div id=a><b id=old>x</b></div>");
+  TElement* a = E("a");
+  THtmlNode* first = a->InsertHTML(u"<i id=n1>1</i><u id=n2>2</u>");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Id(), u"n1");
+  EXPECT_EQ(a->GetChild(0), E("n1"));
+  EXPECT_EQ(a->GetChild(1), E("n2"));
+  EXPECT_EQ(a->GetChild(2), E("old"));
+  Doc->NeedRecalc = false;
+  a->SetInnerHTML(u"<p id=q>new</p>");
+  EXPECT_TRUE(Doc->NeedRecalc && Doc->NeedRepaint);
+  EXPECT_TRUE(E("q")->GetStyleCalculated());
+  EXPECT_EQ(E("q")->Style()->fDisplay, dsBlock);
+  a->SetSelfStyle(u"color:red");
+  EXPECT_FALSE(a->Flags.Contains(efSelfStyleProcessed));
+  Doc->RecalcStyles();
+  EXPECT_EQ(Color(a), 0xFFFF0000u);
+}
+
+TEST_F(ElementTree, StyleChangedAndParent) {
+  Load(u"<div id=a></div><div id=b></div>");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  ASSERT_TRUE(a->GetStyleCalculated() && b->GetStyleCalculated());
+  Doc->Changed = false;
+  a->StyleChanged(false);
+  EXPECT_FALSE(a->GetStyleCalculated());
+  EXPECT_FALSE(b->GetStyleCalculated());  // the next sibling may match differently
+  EXPECT_TRUE(Doc->Changed);
+  Doc->RecalcStyles();
+  Doc->Active = false;
+  Doc->Changed = false;
+  a->StyleChanged(false);
+  EXPECT_FALSE(a->GetStyleCalculated());
+  EXPECT_TRUE(b->GetStyleCalculated());
+  EXPECT_FALSE(Doc->Changed);
+}
+
+TEST_F(ElementTree, EventsRunTheAttributeAndOnlyTheFirstListener) {
+  ScriptAdapterClass() = [](THtDocument* D) -> THtScriptAdapter* { return new TRecordingAdapter(D); };
+  TRecordingAdapter::Log.clear();
+  Load(u"<div id=a onclick=\"go()\"></div>");
+  TElement* a = E("a");
+  TRecordingAdapter::THandler h1("h1"), h2("h2"), h3("h3");
+  a->AddEventListener(u"Click", &h1);
+  a->AddEventListener(u"mousedown", &h3);
+  a->AddEventListener(u"click", &h2);
+  a->RunImmediateEvent(u"click");
+  EXPECT_EQ(TRecordingAdapter::Log, (std::vector<std::string>{"run a click go()", "function a h1"}));
+  // A stopped event runs nothing more.
+  TRecordingAdapter::Log.clear();
+  Doc->Event->StopPropagation();
+  a->RunImmediateEvent(u"click");
+  EXPECT_TRUE(TRecordingAdapter::Log.empty());
+  // Queued events go through the document.
+  a->RunEvent(u"change", {});
+  EXPECT_EQ(Doc->Calls.back(), "event a change");
+}
+
+TEST_F(ElementTree, ScriptCallsPassHandlesNeverAddresses) {
+  ScriptAdapterClass() = [](THtDocument* D) -> THtScriptAdapter* { return new TRecordingAdapter(D); };
+  Load(u"<div id=a></div><div id=b></div>");
+  TElement* a = E("a");
+  TRecordingAdapter::THandler f("f");
+  a->RunScriptFunction(&f);
+  ASSERT_EQ(TRecordingAdapter::LastParams.size(), 1u);
+  const Variant& p = TRecordingAdapter::LastParams[0];
+  EXPECT_EQ(p.VType(), varUInt64);
+  EXPECT_NE(p.AsInt64(), Int64(reinterpret_cast<intptr_t>(a)));
+  EXPECT_EQ(HandleToObject(p.AsInt64()), a);
+  EXPECT_EQ(a->RunCompareFunction(&f, E("b")), 7);
+  ASSERT_EQ(TRecordingAdapter::LastParams.size(), 2u);
+  EXPECT_EQ(HandleToObject(TRecordingAdapter::LastParams[1].AsInt64()), E("b"));
+  // A freed element's handle reads as nil.
+  const Int64 hb = TRecordingAdapter::LastParams[1].AsInt64();
+  E("b")->GetParent()->DeleteChild(E("b"));
+  EXPECT_EQ(HandleToObject(hb), nullptr);
+  // Without an adapter nothing runs.
+  ScriptAdapterClass() = nullptr;
+  TRecordingDocument d2;
+  auto* x = new TElement;
+  d2.Add(x);
+  EXPECT_EQ(x->RunCompareFunction(&f, a), 0);
+}
+
+TEST_F(ElementTree, UserSizeGoesIntoTheStyleAttribute) {
+  Load(u"<div id=a></div><div id=b style=\"box-sizing:border-box\"></div>");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  b->SetUserWidth(300);  // stored in the document, but b is not the sizing element
+  EXPECT_EQ(b->GetUserWidth(), 0);
+  Doc->SizingElement = a;
+  a->SetUserWidth(200);
+  a->SetUserHeight(0);
+  EXPECT_EQ(a->GetUserWidth(), 200);
+  EXPECT_EQ(b->GetUserWidth(), 0);
+  a->ApplyUserSize();
+  EXPECT_EQ(a->GetAttribute(u"style"), u"width:200px;");
+  Doc->SizingElement = b;
+  b->BorderLeft = b->BorderRight = 1.5f;
+  b->SetPaddingLeft(4);
+  b->SetPaddingRight(4);
+  b->SetUserWidth(200);
+  b->ApplyUserSize();
+  EXPECT_NE(b->GetAttribute(u"style").find(u"width:211px"), String::npos) << ToUTF8(b->GetAttribute(u"style"));
+}
+
+TEST_F(ElementTree, DestroyDropsTheDocumentsReferences) {
+  Load(u"<div id=a><p id=p1>x</p></div><div id=b></div>");
+  TElement* a = E("a");
+  Doc->Selection->RealStartElement = E("p1");
+  Doc->Selection->RealEndElement = E("b");
+  Doc->SizingElement = a;
+  Doc->HoverElement = E("p1");
+  a->GetParent()->DeleteChild(a);
+  EXPECT_EQ(Doc->Selection->RealStartElement, nullptr);
+  EXPECT_EQ(Doc->SizingElement, nullptr);
+  EXPECT_EQ(Doc->HoverElement, E("b")->GetParent());  // nearest ancestor not going away
+  EXPECT_NE(std::find(Doc->Calls.begin(), Doc->Calls.end(), "destroyed p1"), Doc->Calls.end());
+  EXPECT_TRUE(Doc->NeedRecalc);
+}
+
+TEST_F(ElementTree, IsFixedAndTextFlags) {
+  Load(u"<div id=f style=\"position:fixed\"><div id=in><span id=s>x</span></div></div>");
+  EXPECT_TRUE(E("f")->IsFixed());
+  EXPECT_TRUE(Doc->HasFixedAttachment);  // the style pass noted the fixed element
+  Doc->HasFixedAttachment = false;
+  EXPECT_FALSE(E("in")->IsFixed());  // containers count only with fixed attachments
+  Doc->HasFixedAttachment = true;
+  EXPECT_TRUE(E("in")->IsFixed());
+  auto* t = new TTestText;
+  E("s")->Add(t);
+  E("f")->SetTextFlag(tfInSelection, true, false, true, nullptr);
+  EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
+  t->SetTextFlag(tfInSelection, false, true, false, E("s"));
+  EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
+}
+
+TEST(ElementCursors, CursorTablesAndHandles) {
+  const TRectF r{100, 100, 200, 200};
+  const struct {
+    Integer X, Y, Handle;
+  } cases[] = {{97, 107, 1}, {150, 96, 2}, {204, 150, 5}, {150, 150, 0}, {96, 204, 6}, {204, 96, 3},
+               {204, 204, 8}, {100, 150, 4}, {150, 200, 7}, {300, 300, 0}};
+  for (const auto& c : cases) EXPECT_EQ(SizingHandleAt(r, c.X, c.Y), c.Handle) << c.X << "," << c.Y;
+  // Near the corner and the left middle of a low rectangle: the corner wins.
+  EXPECT_EQ(SizingHandleAt(TRectF{100, 100, 200, 110}, 100, 104), 1);
+  EXPECT_EQ(SizingHandleCursor(1), crSizeNWSE);
+  EXPECT_EQ(SizingHandleCursor(8), crSizeNWSE);
+  EXPECT_EQ(SizingHandleCursor(2), crSizeNS);
+  EXPECT_EQ(SizingHandleCursor(6), crSizeNESW);
+  EXPECT_EQ(SizingHandleCursor(5), crSizeWE);
+  EXPECT_EQ(SizingHandleCursor(9), crDefault);
+  EXPECT_EQ(CSSCursorToCursor(ecSResize), crSizeNS);
+  EXPECT_EQ(CSSCursorToCursor(ecEResize), crSizeWE);
+  EXPECT_EQ(CSSCursorToCursor(ecPointer), crHandPoint);
+  EXPECT_EQ(CSSCursorToCursor(ecText), crIBeam);
+  EXPECT_EQ(CSSCursorToCursor(ecAuto), crDefault);
+}
+
+// ---- Line-block and element utilities ----------------------------------------------------
+
+TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
+  Load(u"<pre id=pre>text<div id=d>x</div></pre><p id=p style=\"white-space:nowrap\">y</p>");
+  auto* t = new TTestText;
+  E("pre")->Add(t);
+  THtLineBlock* b = t->LineBlocks->CreateBlock(t);
+  b->Left = 10;
+  b->Top = 20;
+  b->LogicalWidth = 30;
+  b->LogicalHeight = 12;
+  EXPECT_EQ(b->R(), (TRectF{10, 20, 40, 32}));
+  E("pre")->Flags.Include(efVertical);
+  t->Flags.Include(efVertical);
+  EXPECT_EQ(b->R(), (TRectF{20, 10, 32, 40}));
+  b->Flags.Include(trfText);
+  EXPECT_EQ(b->WhiteSpace(), wsPre);  // a text block in a pre
+  THtLineBlock* d = E("d")->LineBlocks->CreateBlock(E("d"));
+  EXPECT_TRUE(d->Flags.Contains(trfBlock));
+  EXPECT_EQ(d->WhiteSpace(), wsNowrap);  // block-level boxes never break inside
+  t->Flags.Include(efLineBreak);
+  EXPECT_EQ(b->WhiteSpace(), wsPreLine);
+  t->Flags.Exclude(efLineBreak);
+  b->Flags.Include(trfBreakBefore);
+  EXPECT_TRUE(b->CanBreakBefore());
+  auto* t2 = new TTestText;
+  E("p")->Add(t2);
+  THtLineBlock* b2 = t2->LineBlocks->CreateBlock(t2);
+  b2->Flags = {trfText, trfBreakBefore};
+  EXPECT_FALSE(b2->CanBreakBefore());
+  b2->Flags.Exclude(trfBreakBefore);
+  EXPECT_FALSE(b2->CanBreakBefore());
+}
+
+TEST_F(ElementTree, CommonParentMatricesAndBorders) {
+  Load(u"<div id=a><p id=b><i id=c></i></p><p id=d></p></div>");
+  EXPECT_EQ(E("b")->CommonParentWith(E("d")), E("a"));
+  EXPECT_EQ(E("b")->CommonParentWith(E("c")), E("a"));  // never the element itself
+  EXPECT_EQ(E("c")->CommonParentWith(nullptr), nullptr);
+  E("a")->M = std::make_unique<THtCustomMatrix>();
+  E("c")->MJoint = std::make_unique<THtCustomMatrix>();
+  E("a")->ClearMatrices();
+  EXPECT_EQ(E("a")->M, nullptr);
+  EXPECT_EQ(E("c")->MJoint, nullptr);
+  for (const auto& [w, px] : std::vector<std::pair<Single, Integer>>{
+           {0, 0}, {0.3f, 1}, {0.5f, 1}, {0.7f, 1}, {1.0f, 1}, {1.7f, 1}, {2.9f, 2}, {-1, 0}, {1e30f, 2147483647}})
+    EXPECT_EQ(RoundBorderWidth(w), px) << w;
+}
+
+TEST(Flow, LinesAndContentRect) {
+  TFlow f(nullptr);
+  EXPECT_EQ(f.LineCount(), 1);
+  EXPECT_NO_THROW(f.GetLine(0));
+  try {
+    f.GetLine(1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"flow line index out of range");
+  }
+  EXPECT_THROW(f.GetLine(-1), Exception);
+  f.UpdateContentRect({-1.5f, 2.5f, 10.2f, 7.25f});
+  EXPECT_EQ(f.ContentRect, (TRectF{-1, 0, 11, 7.25f}));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// A document that records what the element core calls into it, a script adapter
+// that records what it is asked to run, and a text element class for the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "css/css_init.h"
+#include "render/document.h"
+#include "rtl/objecthandles.h"
+
+// A text run element: shares its parent's style, never owns one.
+class TTestText : public TElement {
+  VM_CLASS(TTestText, TElement, THtNodeMeta)
+ public:
+  bool IsText() override { return true; }
+  THtTextFlags TextFlags;
+  THtTextFlags* TextFlagsPtr() override { return &TextFlags; }
+};
+
+class TRecordingDocument : public THtDocument {
+  VM_CLASS(TRecordingDocument, THtDocument, THtNodeMeta)
+ public:
+  std::vector<std::string> Calls;
+  void ElementDestroyed(TElement* E) override {
+    if (!Flags.Contains(efDestroying)) Calls.push_back("destroyed " + Name(E));
+    THtDocument::ElementDestroyed(E);
+  }
+  void AddAnimation(const THtAnimatedElement& A) override {
+    Calls.push_back("animation " + Name(A.Element));
+    THtDocument::AddAnimation(A);
+  }
+  void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift) override {
+    Calls.push_back("event " + Name(Element) + " " + ToUTF8(AEvent));
+    THtDocument::AddElementEvent(Element, AEvent, Shift);
+  }
+  static std::string Name(TElement* E) {
+    if (!E) return "nil";
+    const String& id = E->GetAttribute(u"id");
+    return ToUTF8(id.empty() ? E->Tag() : id);
+  }
+};
+
+// Records Run and RunFunction calls; objects in parameters must be handles.
+class TRecordingAdapter : public THtScriptAdapter {
+ public:
+  using THtScriptAdapter::THtScriptAdapter;
+  static inline std::vector<std::string> Log;
+  static inline std::vector<Variant> LastParams;
+  void Run(TElement* Element, const String& Event, const String& Script) override {
+    Log.push_back("run " + TRecordingDocument::Name(Element) + " " + ToUTF8(Event) + " " + ToUTF8(Script));
+  }
+  void RunFunction(Variant& Result, TObject* AThis, TObject* AFunction, const std::vector<Variant>& Params) override {
+    const auto* h = dynamic_cast<const THandler*>(AFunction);
+    Log.push_back("function " + TRecordingDocument::Name(static_cast<TElement*>(AThis)) + " " +
+                  (h ? h->Name : std::string("?")));
+    LastParams = Params;
+    Result = Variant(Integer(7));
+  }
+  // A script function object.
+  struct THandler : TObject {
+    explicit THandler(std::string AName) : Name(std::move(AName)) {}
+    std::string Name;
+  };
+};
+
+// A document made from markup and styled against a sheet.
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeCSS();
+    Doc = std::make_unique<TRecordingDocument>();
+  }
+  void TearDown() override {
+    Doc.reset();
+    ScriptAdapterClass() = nullptr;
+  }
+  void Load(const String& Html, const String& Css = String()) {
+    if (!Css.empty()) Doc->Styles->Parse(Css);
+    Doc->AddHTML(Html);
+    Doc->CalcDocumentStyle();
+  }
+  TElement* E(const char* Id) {
+    TElement* r = nullptr;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!r && e->GetAttribute(u"id") == UTF8ToString(Id)) r = e;
+    });
+    return r;
+  }
+  template <class F>
+  static void Walk(TElement* Root, F f) {
+    for (THtNode* n = Root; n; n = n->NextNode())
+      if (n->Is<TElement>()) f(static_cast<TElement*>(n));
+  }
+  static Cardinal Color(TElement* X) {
+    Cardinal c = 0;
+    X->Style()->GetColorProp(cspColor, c, true, false);
+    return c;
+  }
+  std::unique_ptr<TRecordingDocument> Doc;
+};

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "render_test_util.h"
+
+namespace {
+
+using StyleCalc = RenderTest;
+
+TEST_F(StyleCalc, NodesThatNeverRenderAndNestedBodies) {
+  Load(u"<html><body id=main><!--c--><script>x()</script><div id=d><body id=inner></body></div>"
+       u"<svg><foreignobject id=fo><body id=fb></body></foreignobject></svg></body></html>");
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->TagType == htComment || e->TagType == htScript) EXPECT_EQ(e->Style()->fDisplay, dsNone);
+  });
+  EXPECT_EQ(Doc->BodyElement, E("main"));
+  EXPECT_EQ(E("main")->Tag(), u"body");
+  EXPECT_EQ(E("inner")->Tag(), u"xbody");
+  EXPECT_EQ(E("fb")->Tag(), u"body");
+}
+
+// One colour per structural rule; checked after loading and again after inserts
+// and a removal, which must take the pseudo-classes away as well as add them.
+TEST_F(StyleCalc, StructuralPseudoClassesFollowInserts) {
+  const String css =
+      u"p {color:#000001} p:first-child {color:#000002} p:last-child {color:#000003}"
+      u"p:only-child {color:#000004} i:first-of-type {color:#000005} i:only-of-type {color:#000006}"
+      u"div:empty {color:#000007}";
+  Load(u"<div id=one><p id=only>x</p></div><div id=three><p id=p1>a</p><p id=p2>b</p><p id=p3>c</p></div>"
+       u"<div id=types><p id=t0>x</p><i id=i1>y</i><b>z</b></div><div id=e></div>",
+       css);
+  struct Row {
+    const char* Id;
+    Cardinal Color;
+  };
+  auto expect = [&](std::initializer_list<Row> rows, const char* when) {
+    for (const Row& r : rows) EXPECT_EQ(Color(E(r.Id)), 0xFF000000u | r.Color) << r.Id << " " << when;
+  };
+  expect({{"only", 4}, {"p1", 2}, {"p2", 1}, {"p3", 3}, {"i1", 6}, {"e", 7}}, "loaded");
+  // Inserts: the old first/only children lose their bits.
+  auto* p0 = new TElement;
+  p0->SetTag(u"p");
+  E("three")->AppendChild(p0);
+  auto* q = new TElement;
+  q->SetTag(u"p");
+  E("one")->Add(q);
+  auto* i2 = new TElement;
+  i2->SetTag(u"i");
+  i2->SetAttribute(u"id", u"i2");
+  E("types")->InsertBefore(E("i1"), i2);
+  E("e")->Add(new TElement);
+  Doc->RecalcStyles();
+  EXPECT_EQ(Color(p0), 0xFF000002u);
+  EXPECT_EQ(Color(q), 0xFF000003u);
+  expect({{"only", 2}, {"p1", 1}, {"p2", 1}, {"p3", 3}, {"i2", 5}, {"i1", 0}}, "after inserts");
+  EXPECT_NE(Color(E("e")), 0xFF000007u);
+  // Removal: p3 goes, p2 becomes the last child.
+  E("three")->DeleteChild(E("p3"));
+  Doc->RecalcStyles();
+  expect({{"p2", 3}}, "after removal");
+}
+
+TEST_F(StyleCalc, DisplayFixUps) {
+  Load(u"<div id=flex style=\"display:flex\"><span id=inflex>x</span></div>"
+       u"<span id=abs style=\"position:absolute\">a</span>"
+       u"<div id=absflex style=\"position:absolute;display:flex\">b</div>"
+       u"<div id=abstable style=\"position:absolute;display:table\">c</div>"
+       u"<li id=floatli style=\"float:left\">d</li>"
+       u"<div id=cell style=\"display:table-cell\">e</div>"
+       u"<div id=rg style=\"display:table-row-group\">f</div>"
+       u"<span id=fixedib style=\"position:fixed;display:inline-block\">g</span>");
+  const struct {
+    const char* Id;
+    TDisplayStyle Display;
+  } rows[] = {{"inflex", dsInlineBlock}, {"abs", dsBlock},     {"absflex", dsBlock}, {"abstable", dsTable},
+              {"floatli", dsBlock},      {"cell", dsInlineBlock}, {"rg", dsBlock},   {"fixedib", dsBlock}};
+  for (const auto& r : rows) EXPECT_EQ(E(r.Id)->Style()->fDisplay, r.Display) << r.Id;
+  EXPECT_TRUE(E("cell")->Flags.Contains(efTableCell));
+  EXPECT_TRUE(E("abs")->Flags.Contains(efStackingContext));
+  EXPECT_TRUE(E("abs")->GetParent()->Flags.Contains(efHasOutOfFlowElements));
+  EXPECT_TRUE(E("floatli")->GetParent()->Flags.Contains(efHasFloatElements));
+}
+
+TEST_F(StyleCalc, ZIndexLayers) {
+  Load(u"<div id=rel style=\"position:relative\"><div id=z5 style=\"position:relative;z-index:5\"></div>"
+       u"<div id=big style=\"position:relative;z-index:200000000\"></div>"
+       u"<div id=neg style=\"position:relative;z-index:-2000000000\"></div></div>"
+       u"<div id=ctx style=\"opacity:.5\"><p id=in style=\"position:relative;z-index:2\"></p></div>");
+  EXPECT_EQ(E("rel")->Style()->ZIndex, 1);
+  EXPECT_FALSE(E("rel")->Flags.Contains(efStackingContext));
+  EXPECT_EQ(E("z5")->Style()->ZIndex, 16);
+  EXPECT_EQ(E("big")->Style()->ZIndex, 300000001);
+  // Clamped before tripling: no 32-bit overflow.
+  EXPECT_EQ(E("neg")->Style()->ZIndex, -300000000 + 1);
+  EXPECT_TRUE(E("ctx")->Flags.Contains(efStackingContext));
+  EXPECT_EQ(E("in")->Style()->ZIndex, 6);
+  EXPECT_EQ(E("ctx")->FZIndexList, (std::vector<Integer>{0, 6}));
+  EXPECT_FLOAT_EQ(E("in")->Style()->CalculatedOpacity, 0.5f);
+  EXPECT_EQ(Doc->Style()->ZIndex, 0);  // the root
+}
+
+TEST_F(StyleCalc, FootnotesAndRunningElements) {
+  Load(u"<p id=p>text<span id=fn style=\"float:footnote\">note</span></p>");
+  EXPECT_TRUE(E("fn")->HasClass(u"footnote"));
+  EXPECT_EQ(E("fn")->Style()->fPosition, epRunning);
+  EXPECT_FALSE(E("fn")->Flags.Contains(efVisible));  // not paged
+  EXPECT_TRUE(E("p")->Flags.Contains(efVisible));
+}
+
+TEST_F(StyleCalc, PseudoElementBoxes) {
+  Load(u"<p id=p>x</p><p id=n>y</p>",
+       u"#p::before {content:'A' 'B'} #p::after {content:none} #n::before {content:url(data:image/png;base64,AA)}");
+  TElement* p = E("p");
+  ASSERT_NE(p->BeforeBox(), nullptr);
+  EXPECT_EQ(p->BeforeBox()->Content(), u"AB");
+  ASSERT_EQ(p->BeforeBox()->GetCount(), 1);
+  EXPECT_EQ(p->BeforeBox()->GetChild(0)->Content(), u"AB");
+  EXPECT_EQ(p->BeforeBox()->GetParent(), p);
+  EXPECT_EQ(p->GetNodes()->IndexOf(p->BeforeBox()), -1);  // not in the child list
+  // content:none keeps the box without a child.
+  ASSERT_NE(p->AfterBox(), nullptr);
+  EXPECT_EQ(p->AfterBox()->GetCount(), 0);
+  TElement* n = E("n");
+  ASSERT_NE(n->BeforeBox(), nullptr);
+  ASSERT_EQ(n->BeforeBox()->GetCount(), 1);
+  EXPECT_EQ(n->BeforeBox()->GetChild(0)->Tag(), u"img");
+  // A text in place of the image: the child changes in place.
+  Doc->Styles->Parse(u"#n::before {content:'T'}");
+  Doc->NeedRecalc = false;
+  Doc->RecalcStyles();
+  ASSERT_EQ(n->BeforeBox()->GetCount(), 1);
+  EXPECT_EQ(n->BeforeBox()->GetChild(0)->Content(), u"T");
+  EXPECT_EQ(n->BeforeBox()->GetChild(0)->Tag(), u"");
+  // Removing the rules frees the boxes and asks for layout.
+  Doc->Styles->Clear();
+  Doc->NeedRecalc = Doc->NeedRepaint = false;
+  Doc->RecalcStyles();
+  EXPECT_EQ(p->BeforeBox(), nullptr);
+  EXPECT_EQ(p->AfterBox(), nullptr);
+  EXPECT_EQ(n->BeforeBox(), nullptr);
+  EXPECT_TRUE(Doc->NeedRecalc && Doc->NeedRepaint);
+}
+
+TEST_F(StyleCalc, OwnSheetsSharedByStyleText) {
+  Load(u"<div id=a style=\"color:red\"></div><div id=b style=\"color:red\"></div><div id=c style=\"color:blue\">"
+       u"</div><div id=bad style=\"color:green; width: ; {{ height:3px\"></div>");
+  EXPECT_EQ(E("a")->SelfStyleSheet, E("b")->SelfStyleSheet);
+  EXPECT_NE(E("a")->SelfStyleSheet, E("c")->SelfStyleSheet);
+  EXPECT_GE(E("a")->SelfStyleSheet->RefCounter.load(), 2);
+  EXPECT_EQ(Color(E("b")), 0xFFFF0000u);
+  EXPECT_EQ(Color(E("bad")), 0xFF008000u);  // what parsed is kept
+  // A change to one makes it private; the other keeps the shared sheet.
+  E("a")->AddCSS(u"color:blue");
+  Doc->RecalcStyles();
+  EXPECT_NE(E("a")->SelfStyleSheet, E("b")->SelfStyleSheet);
+  EXPECT_EQ(Color(E("a")), 0xFF0000FFu);
+  EXPECT_EQ(Color(E("b")), 0xFFFF0000u);
+  // Without shared styles every element builds its own.
+  TRecordingDocument d;
+  d.SharedStyles = false;
+  d.AddHTML(u"<div id=x style=\"color:red\"></div><div id=y style=\"color:red\"></div>");
+  TElement* x = nullptr;
+  TElement* y = nullptr;
+  Walk(&d, [&](TElement* e) {
+    if (e->Id() == u"x") x = e;
+    if (e->Id() == u"y") y = e;
+  });
+  EXPECT_NE(x->SelfStyleSheet, y->SelfStyleSheet);
+}
+
+TEST_F(StyleCalc, DisplayChangeAsksForFullRecalculation) {
+  Load(u"<div id=a>x</div><div id=v>y</div>");
+  Doc->NeedRecalc = Doc->NeedRepaint = Doc->FullRecalcRequested = false;
+  E("a")->SetSelfStyle(u"display:none");
+  E("a")->StyleChanged(true);
+  EXPECT_TRUE(Doc->CalcDocumentStyle());
+  EXPECT_TRUE(Doc->NeedRecalc && Doc->NeedRepaint && Doc->FullRecalcRequested);
+  EXPECT_FALSE(E("a")->Flags.Contains(efVisible));
+  Doc->NeedRecalc = Doc->NeedRepaint = Doc->FullRecalcRequested = false;
+  E("v")->SetSelfStyle(u"visibility:hidden");
+  E("v")->StyleChanged(true);
+  EXPECT_TRUE(Doc->CalcDocumentStyle());
+  EXPECT_TRUE(Doc->NeedRepaint);
+  EXPECT_FALSE(Doc->FullRecalcRequested);
+  // Nothing stale: nothing recomputed, nothing changed.
+  EXPECT_FALSE(Doc->CalcDocumentStyle());
+}
+
+TEST_F(StyleCalc, HoverRestylesFromTheParent) {
+  Load(u"<ul id=u><li id=a>1</li><li id=b>2</li></ul>", u"li:hover {color:red} li:hover + li {color:blue}");
+  E("a")->SetPseudoClass(pcHover, true, false);
+  EXPECT_FALSE(E("u")->GetStyleCalculated());
+  Doc->CalcDocumentStyle();
+  EXPECT_EQ(Color(E("a")), 0xFFFF0000u);
+  EXPECT_EQ(Color(E("b")), 0xFF0000FFu);
+  E("a")->SetPseudoClass(pcHover, false, false);
+  Doc->CalcDocumentStyle();
+  EXPECT_EQ(Color(E("b")), 0xFF000000u);
+  // Recursive: the whole subtree.
+  E("u")->SetPseudoClass(pcActive, true, true);
+  EXPECT_TRUE(E("b")->Style()->CurrentPC.Contains(pcActive));
+}
+
+TEST_F(StyleCalc, KeyframeAnimationsRegisterWithTheDocument) {
+  Load(u"<div id=a style=\"animation: spin 2s\"></div>",
+       u"@keyframes spin {from {color:red} to {color:blue}}");
+  EXPECT_NE(std::find(Doc->Calls.begin(), Doc->Calls.end(), "animation a"), Doc->Calls.end());
+  EXPECT_EQ(Color(E("a")), 0xFFFF0000u);  // the current (first) frame
+}
+
+TEST_F(StyleCalc, MediaBranchesFollowTheClientWidth) {
+  Doc->ClientWidth = 1200;
+  Load(u"<p id=p>x</p>", u"p {color:red} @media (max-width: 900px) { p {color:blue} }");
+  EXPECT_EQ(Color(E("p")), 0xFFFF0000u);
+  Doc->ClientWidth = 800;
+  Doc->RecalcStyles();
+  Doc->Flags.Exclude(efStyleCalculated);
+  Doc->CalcDocumentStyle();
+  EXPECT_EQ(Color(E("p")), 0xFF0000FFu);
+}
+
+}  // namespace
