@@ -225,6 +225,7 @@ void TCSSSection::Compile() {
       case cptString:
       case cptEnum:
         if (parts.size() == 4 && n > 0) {
+          if (ExpandSlashed(v)) break;
           if (n == 3 && v.Tokens[1].CType == ctDelimiter) {
             AddCompiled(v);
             break;
@@ -259,33 +260,54 @@ void TCSSSection::Compile() {
   }
 }
 
+bool TCSSSection::ExpandSlashed(const TCSSValue& V) {
+  // "h1 h2 / v1 v2" (corner radii): each list spreads over the four parts as
+  // four-side values do, and every part gets its own "h / v" pair.
+  const TCSSTokens& t = V.Tokens;
+  const auto slash = std::find_if(t.begin(), t.end(), [](const TCSSToken& x) { return x.CType == ctSlash; });
+  if (slash == t.end()) return false;
+  const TCSSTokens h(t.begin(), slash), w(slash + 1, t.end());
+  if (h.empty() || w.empty()) return true;  // a slash without values on both sides is no value
+  static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  const size_t* ph = kPick[std::min<size_t>(h.size(), 4) - 1];
+  const size_t* pw = kPick[std::min<size_t>(w.size(), 4) - 1];
+  for (size_t k = 0; k < 4; ++k) AddPart(V, V.PropRec->Parts[k]->Name, TCSSTokens{h[ph[k]], *slash, w[pw[k]]});
+  return true;
+}
+
 void TCSSSection::ExpandParts(const TCSSValue& V) {
-  size_t k = 0;
-  for (const TCSSPropRec* part : V.PropRec->Parts) {
-    if (k >= V.Tokens.size()) break;
-    const TCSSToken& t = V.Tokens[k];
-    bool fits = false;
-    switch (t.CType) {
-      case ctIdent:
-        fits = (part->PropType == cptColor && (FindNamedColor(t.Name) || FindSystemColor(t.Name))) ||
-               (part->PropType == cptEnum && part->KeywordOrdinal(t.Name) >= 0);
+  // Each token goes to the first part not yet given that it fits, so the values
+  // of a shorthand may come in any order ("2px dotted blue").
+  const auto& parts = V.PropRec->Parts;
+  std::vector<bool> given(parts.size());
+  for (const TCSSToken& t : V.Tokens) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (given[i]) continue;
+      const TCSSPropRec* part = parts[i];
+      bool fits = false;
+      switch (t.CType) {
+        case ctIdent:
+          fits = (part->PropType == cptColor && (FindNamedColor(t.Name) || FindSystemColor(t.Name))) ||
+                 (part->PropType == cptEnum && part->KeywordOrdinal(t.Name) >= 0);
+          break;
+        case ctHash:
+          fits = part->PropType == cptColor;
+          break;
+        case ctNumber:
+          fits = part->PropType == cptNumber;
+          break;
+        case ctPercentage:
+        case ctDimension:
+          fits = part->PropType == cptLength;
+          break;
+        default:
+          break;
+      }
+      if (fits) {
+        AddPart(V, part->Name, t);
+        given[i] = true;
         break;
-      case ctHash:
-        fits = part->PropType == cptColor;
-        break;
-      case ctNumber:
-        fits = part->PropType == cptNumber;
-        break;
-      case ctPercentage:
-      case ctDimension:
-        fits = part->PropType == cptLength;
-        break;
-      default:
-        break;
-    }
-    if (fits) {
-      AddPart(V, part->Name, t);
-      ++k;
+      }
     }
   }
 }

@@ -118,6 +118,8 @@ class TCSSSection : public TObject {
   void ExpandBackground(TCSSValue& V);
   void ExpandTextDecoration(TCSSValue& V);
   void ExpandParts(const TCSSValue& V);
+  // Four-part values with a slash (corner radii); False when there is none.
+  bool ExpandSlashed(const TCSSValue& V);
 };
 
 // Compiles V of the rule ASection in place; False rejects the declaration.

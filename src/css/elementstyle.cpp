@@ -587,7 +587,6 @@ void TBaseElementStyle::UpdateGeneralProps() {
   GeneralProps = {};
   RelativeProps = {};
   bool borderShorthand = false;
-  bool sideWidth = false;
   for (const PCSSValue v : FProps) {
     const TCSSProperty id = v->PropRec->Prop;
     const TMeasure& m = v->Measure;
@@ -642,16 +641,11 @@ void TBaseElementStyle::UpdateGeneralProps() {
       case cspBorderLeft:
         borderShorthand = true;
         break;
-      case cspBorderWidth:
-      case cspBorderTopWidth:
-      case cspBorderRightWidth:
-      case cspBorderBottomWidth:
-      case cspBorderLeftWidth:
-        if (m.FValue != 0) sideWidth = true;
-        break;
       default:
         break;
     }
   }
-  if (borderShorthand && sideWidth) GeneralProps.Include(cgBorder);
+  if (borderShorthand && (BorderTopWidth().FValue != 0 || BorderRightWidth().FValue != 0 ||
+                          BorderBottomWidth().FValue != 0 || BorderLeftWidth().FValue != 0))
+    GeneralProps.Include(cgBorder);
 }

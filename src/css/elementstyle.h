@@ -16,6 +16,12 @@
 class TStyledHTMLNode;
 class TCSSWeightList;
 
+struct TCSSColumnRule {
+  TMeasure Width;
+  Cardinal Color = 0;
+  TLineStyle Style = lsNone;
+};
+
 class TBaseElementStyle : public TObject {
   VM_CLASS(TBaseElementStyle, TObject)
  public:
@@ -85,6 +91,150 @@ class TBaseElementStyle : public TObject {
   bool GetTransitionColor(TCSSProperty PropID, Cardinal& Res) const;
   bool GetTransitionValue(TCSSProperty PropID, Single& Res) const;
   bool GetTransitionMeasure(TCSSProperty PropID, TMeasure& M) const;
+
+  // ---- Typed getters: keywords, text and fonts ----------------------------------
+  // Keyword getters resolve inherit through the parent, and answer the default for
+  // a code outside the enumeration.
+  TFloat Float() const;
+  TCSSJustifyContent JustifyContent() const;
+  TCSSAppearance Appearance() const;
+  TElementResize Resize() const;
+  TCSSTableLayout TableLayout() const;
+  TCSSTextDecorationStyle TextDecorationStyle() const;
+  TCSSTextOverflow TextOverflow() const;
+  TCSSFlexDirection FlexDirection() const;
+  TCSSFlexWrap FlexWrap() const;
+  TCSSAlignItems AlignItems() const;
+  TCSSAlignItems AlignSelf() const;
+  TCSSDraggable Draggable() const;
+  TBackgroundAttachment BackgroundAttachment() const;
+  TBackgroundOrigin BackgroundOrigin() const;
+  TBackgroundRepeat BackgroundRepeat() const;
+  TCSSPageBreak PageBreakBefore() const;
+  TCSSPageBreak PageBreakAfter() const;
+  TCSSBreakAfter BreakAfter() const;
+  TCSSDirection Direction() const;
+  TCSSWordWrap WordWrap() const;
+  TCSSWordBreak WordBreak() const;
+  TCSSWritingMode WritingMode() const;
+  TCSSHyphens Hyphens() const;
+  TBorderCollapse BorderCollapse() const;
+  TCSSCursor Cursor() const;
+  TListStyleType ListStyleType() const;
+  TCSSListStylePosition ListStylePosition() const;
+  TCSSPointerEvents PointerEvents() const;
+  TCSSTextTransform TextTransform() const;
+  TCSSPageBreak PageBreakInside() const;
+  TCSSTextDecorationLine TextDecorationLine() const;
+  TBoxSizing BoxSizing() const;
+  TElementOverflow OverflowX() const;
+  TElementOverflow OverflowY() const;
+  Single Opacity() const;
+  Single FlexGrow() const;
+  Single FlexShrink() const;
+  Integer ColumnCount() const;
+  Integer TransitionDelay() const;  // milliseconds
+  Cardinal TextColor() const;
+  Cardinal TextDecorationColor() const;
+  Cardinal BackgroundColor() const;
+  bool ContentEditable() const;
+  TMeasure TextIndent();
+  TMeasure LetterSpacing();
+  TMeasure WordSpacing();
+  TMeasure TabInterval();
+  THAlign TextAlign() const;
+  TVAlign VerticalAlign() const;
+  // em and % relative to the parent's font size; unset: the parent's size in px.
+  TMeasure FontSize();
+  // A unit of muNone is a multiple of the font size.
+  TMeasure LineHeight();
+
+  // ---- Typed getters: sizes, margins, paddings, borders, outline ---------------
+  TMeasure Width();
+  TMeasure Height();
+  TMeasure MinWidth();
+  TMeasure MaxWidth();
+  TMeasure MinHeight();
+  TMeasure MaxHeight();
+  TMeasure Left();
+  TMeasure Right();
+  TMeasure Top();
+  TMeasure Bottom();
+  TMeasure FlexBasis();
+  TMeasure ColumnWidth();
+  TMeasure ColumnGap();
+  TMeasure BorderSpacingX();
+  TMeasure BorderSpacingY();
+  TMeasure MarginTop();
+  TMeasure MarginRight();
+  TMeasure MarginBottom();
+  TMeasure MarginLeft();
+  Single MarginTopPx();
+  Single MarginRightPx();
+  Single MarginBottomPx();
+  Single MarginLeftPx();
+  TMeasure PaddingTop();
+  TMeasure PaddingRight();
+  TMeasure PaddingBottom();
+  TMeasure PaddingLeft();
+  Single PaddingTopPx();
+  Single PaddingRightPx();
+  Single PaddingBottomPx();
+  Single PaddingLeftPx();
+  // One side (0 top, 1 right, 2 bottom, 3 left) from its shorthand S, its
+  // longhands and the all-sides shorthands.
+  TLineStyle BorderSideStyle(TCSSProperty S, TCSSProperty Y, Integer Side) const;
+  Cardinal BorderSideColor(TCSSProperty S, TCSSProperty C, TCSSProperty Y) const;
+  TMeasure BorderSideWidth(TCSSProperty S, TCSSProperty W);
+  TLineStyle BorderTopStyle() const;
+  TLineStyle BorderRightStyle() const;
+  TLineStyle BorderBottomStyle() const;
+  TLineStyle BorderLeftStyle() const;
+  Cardinal BorderTopColor() const;
+  Cardinal BorderRightColor() const;
+  Cardinal BorderBottomColor() const;
+  Cardinal BorderLeftColor() const;
+  TMeasure BorderTopWidth();
+  TMeasure BorderRightWidth();
+  TMeasure BorderBottomWidth();
+  TMeasure BorderLeftWidth();
+  Single BorderTopWidthPx();
+  Single BorderRightWidthPx();
+  Single BorderBottomWidthPx();
+  Single BorderLeftWidthPx();
+  bool BorderPresent() const;
+  bool BorderOneStyle();
+  void BorderTopLeftRadius(TMeasure& RX, TMeasure& RY);
+  void BorderTopRightRadius(TMeasure& RX, TMeasure& RY);
+  void BorderBottomLeftRadius(TMeasure& RX, TMeasure& RY);
+  void BorderBottomRightRadius(TMeasure& RX, TMeasure& RY);
+  void BorderRadius(TMeasure& RX, TMeasure& RY);
+  void MaxBorderRadiusXY(Single& RX, Single& RY);
+  Integer MaxBorderRadius();
+  bool BorderOneRadius(Integer RX, Integer RY);
+  TLineStyle OutlineStyle() const;
+  Cardinal OutlineColor() const;
+  Single OutlineWidthPx();
+  TCSSColumnRule ColumnRule();
+
+  // ---- Typed getters: transforms, shadows, backgrounds, paging -----------------
+  void GetTransform(TTransform& T, bool UseTransitions);
+  bool HasTransform() const;
+  TElementShadow BoxShadow();
+  TElementShadow TextShadow();
+  bool NoShadow();
+  bool NoTextShadow() const;
+  TMeasure BackgroundPositionX();
+  TMeasure BackgroundPositionY();
+  PCSSValue Filter() const { return GetProp(cspFilter); }
+  PCSSValue BoxReflect() const { return Declared(cspBoxReflect) ? GetProp(cspBoxReflect) : nullptr; }
+  PCSSValue TabStops() const { return FindProp(cspTabStops, false); }
+  // Page selector code: 1 first, -9991 last, -9994 last-, -9992 odd, -9993 even,
+  // n alone n, n with more tokens -n, 0 none.
+  Integer Page() const;
+  String PageSize() const;
+  String RunningBlock() const;
+  TRect ScaleRect(const TRect& R) const;
 
   THtFontStyles TextStyle() const { return CalculatedTextStyle; }
   THtFontStyles FontStyle() const { return CalculatedTextStyle - THtFontStyles{hfsUnderline, hfsStrikeOut}; }

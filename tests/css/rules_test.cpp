@@ -53,8 +53,13 @@ TEST_F(Rules, ShorthandExpansion) {
        "background-image linear-gradient ( to right , rgb ( 1 , 2 , 3 ) , fff ); background-repeat repeat-x"},
       {u"text-decoration: underline dotted #f00",
        "text-decoration-line underline; text-decoration-style dotted; text-decoration-color f00"},
-      {u"outline: 1px solid red", "outline-width 1px"},
+      {u"outline: 1px solid red", "outline-width 1px; outline-style solid; outline-color red"},
       {u"outline: solid red 1px", "outline-style solid; outline-color red; outline-width 1px"},
+      {u"list-style: inside square", "list-style-type square"},  // values in any order
+      {u"border-radius: 1px 2px / 3px",
+       "border-top-left-radius 1px / 3px; border-top-right-radius 2px / 3px; border-bottom-right-radius 1px / 3px; "
+       "border-bottom-left-radius 2px / 3px"},
+      {u"border-radius: 1px /", ""},
       {u"flex: 1 0 10px", "flex-grow 1; flex-shrink 0; flex-basis 10px"},
       {u"display: flox", ""},
       {u"font-weight: heavy", ""},
