@@ -362,7 +362,7 @@ Variant Arith(TArith op, const Variant& a0, const Variant& b0) {
 
 // ---- Lifetime ---------------------------------------------------------------
 
-Variant::Variant(const Variant& o) noexcept : FType(o.FType), FInt64(o.FInt64) {
+void Variant::AddRef() noexcept {
   if (FType == varOleStr || FType == varUString) ++FText->Refs;
   else if (FType == varString) ++FBytes->Refs;
   else if (FType & varArray) ++FArray->Refs;
@@ -372,16 +372,6 @@ Variant& Variant::operator=(const Variant& o) noexcept {
   if (this != &o) {
     Variant c(o);
     swap(*this, c);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept {
-  if (this != &o) {
-    Clear();
-    FType = o.FType;
-    FInt64 = o.FInt64;
-    o.FType = varEmpty;
   }
   return *this;
 }

@@ -89,11 +89,25 @@ struct TVarArrayBound {
 class Variant {
  public:
   Variant() noexcept : FType(varEmpty), FInt64(0) {}
-  Variant(const Variant& o) noexcept;
+  // Numbers carry no payload to count, so copies and destruction of them stay
+  // inline.
+  Variant(const Variant& o) noexcept : FType(o.FType), FInt64(o.FInt64) {
+    if (Shared(FType)) AddRef();
+  }
   Variant(Variant&& o) noexcept : FType(o.FType), FInt64(o.FInt64) { o.FType = varEmpty; }
-  ~Variant() { Clear(); }
+  ~Variant() {
+    if (Shared(FType)) Clear();
+  }
   Variant& operator=(const Variant& o) noexcept;
-  Variant& operator=(Variant&& o) noexcept;
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      if (Shared(FType)) Clear();
+      FType = o.FType;
+      FInt64 = o.FInt64;
+      o.FType = varEmpty;
+    }
+    return *this;
+  }
 
   // Each C++ type gives the kind of the run time's typed variable of that type.
   Variant(bool v) noexcept : FType(varBoolean), FInt64(0) { FBool = v; }
@@ -168,6 +182,9 @@ class Variant {
 
  private:
   friend struct VarAccess;
+  // Kinds whose payload is a counted, shared record (texts and arrays).
+  static constexpr bool Shared(TVarType t) noexcept { return t == varOleStr || t >= varString; }
+  void AddRef() noexcept;
   TVarType FType;
   uint16_t FPad[3] = {0, 0, 0};
   union {

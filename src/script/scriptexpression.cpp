@@ -893,6 +893,22 @@ void TScriptExpression::DoOperation(TExOperation Op) {
   lv->Refresh();
   const Variant& L = lv->FValue;
   const Variant& R = rv->FValue;
+  if (Op >= eoAbove && Op <= eoLessEq && L.VType() == R.VType() &&
+      (L.VType() == varInteger || L.VType() == varDouble)) {
+    // Same-kind numbers compare directly (NaN is unordered: every test false).
+    const bool isInt = L.VType() == varInteger;
+    const Int64 li = L.RawInt64(), ri = R.RawInt64();
+    const double ld = L.RawDouble(), rd = R.RawDouble();
+    bool b;
+    switch (Op) {
+      case eoAbove: b = isInt ? Integer(li) > Integer(ri) : ld > rd; break;
+      case eoAboveEq: b = isInt ? Integer(li) >= Integer(ri) : ld >= rd; break;
+      case eoLess: b = isInt ? Integer(li) < Integer(ri) : ld < rd; break;
+      default: b = isInt ? Integer(li) <= Integer(ri) : ld <= rd; break;
+    }
+    BinaryResult()->FValue = Variant(b);
+    return;
+  }
   Variant r;
   switch (Op) {
     case eoDivInt: r = VarIntDiv(L, R); break;
@@ -1137,7 +1153,9 @@ void TScriptExpression::Calc(Variant& Result) {
     TScriptExpression* E;
     Integer Base, OuterBase;
     ~TRestore() {
-      E->ClearRunStack(Base);
+      // An evaluation leaves at most one entry per item above its base.
+      const size_t end = std::min(E->RunStack.size(), size_t(Base) + E->FItems.size() + 1);
+      for (size_t i = size_t(Base); i < end; ++i) E->RunStack[i] = nullptr;
       E->RunStackCount = Base;
       E->fBase = OuterBase;
     }

@@ -80,9 +80,6 @@ void TExVariable::SetName(const String& AName) {
   NameHash = StrCRC32(lower.c_str());
 }
 
-void TExVariable::Refresh() {
-  if (!fIsTemp && fOnGetVar && *fOnGetVar) (*fOnGetVar)(this);
-}
 
 void TExVariable::NotifySet() {
   if (fOnSetVar && *fOnSetVar) (*fOnSetVar)(this);
@@ -114,8 +111,7 @@ void TExVariable::SetAsObject(TObject* AObject) {
   IsRecord = AObject && AObject->IsExactly<THtRecordWrapper>();
 }
 
-void TExVariable::ReleaseRecord() {
-  if (!IsRecord) return;
+void TExVariable::FreeRecord() {
   IsRecord = false;
   if (FValue.VType() == varObject) {
     TObject* o = HandleToObject(FValue.RawInt64());

@@ -51,11 +51,18 @@ class TExVariable : public TObject {
   bool IsObject() const { return FValue.VType() == varObject; }
   void SetNull() { FValue = NullVariant(); }
   String DataTypeAsString() const;
-  void Refresh();
+  void Refresh() {
+    if (!fIsTemp && fOnGetVar && *fOnGetVar) (*fOnGetVar)(this);
+  }
   void NotifySet();
   // Frees a record wrapper the variable owns and clears the value.
-  void ReleaseRecord();
+  void ReleaseRecord() {
+    if (IsRecord) FreeRecord();
+  }
   void SetName(const String& AName);
+
+ private:
+  void FreeRecord();
 };
 
 // The stored form of a value for a declared kind.

@@ -3,7 +3,7 @@
 //   vtrun --scan FILE...  tokenizes each file with an accepting error handler and
 //                         prints: final line, tokens, errors, unterminated strings, path
 //   vtrun -e EXPR         evaluates the expression with a private parser whose
-//                         host variables (HostValue) come from its get handler;
+//                         host variables (tests/script/hostvalues.h) come from its get handler;
 //                         prints the result's kind name, value and, for reals,
 //                         the bits
 // Errors go to standard error as their message; the exit code is then 1.
@@ -13,6 +13,7 @@
 #include "rtl/floattext.h"
 #include "script/script_init.h"
 #include "script/scriptexpression.h"
+#include "../hostvalues.h"
 #include "script/scripttokenizer.h"
 
 namespace {
@@ -76,38 +77,14 @@ int Scan(int argc, char** argv) {
   return 0;
 }
 
-// The host variables: one of each kind.
-bool HostValue(const String& name, Variant& v) {
-  const String n = LowerCase(name);
-  if (n == u"i") v = Variant(Integer(7));
-  else if (n == u"n") v = Variant(Integer(-3));
-  else if (n == u"big") v = Variant(Integer(2147483647));
-  else if (n == u"d") v = Variant(2.5);
-  else if (n == u"sg") v = Variant(0.5f);
-  else if (n == u"s") v = Variant(String(u"12"));
-  else if (n == u"t") v = Variant(String(u"abc"));
-  else if (n == u"b") v = Variant(true);
-  else if (n == u"dt") v = Variant::FromDate(45000.5);
-  else if (n == u"u") v = Variant(uint32_t(4294967295u));
-  else if (n == u"l") v = Variant(Int64(10000000000LL));
-  else if (n == u"nul") v = NullVariant();
-  else if (n == u"c") v = Variant(Currency::FromRaw(15000));
-  else if (n == u"by") v = Variant(uint8_t(200));
-  else if (n == u"w") v = Variant(uint16_t(60000));
-  else if (n == u"sm") v = Variant(int16_t(-5));
-  else if (n == u"si") v = Variant(int8_t(-7));
-  else return false;
-  return true;
-}
-
 int Evaluate(const char* text) {
   TScriptExpression e;
   e.Parse(UTF8ToString(text));
-  e.SetOnGetVar([](TExVariable* v) { HostValue(v->Name, v->FValue); });
+  e.SetOnGetVar([](TExVariable* v) { ScriptHostValue(v->Name, v->FValue); });
   const Variant r = e.Calc();
   std::string out = StringToUTF8(ScriptTypeName(r.VType())) + '\t' + StringToUTF8(VarToStr(r));
-  if (r.VType() == varDouble || r.VType() == varDate) {
-    const double d = r.RawDouble();
+  if (r.VType() == varDouble || r.VType() == varDate || r.VType() == varSingle) {
+    const double d = r.VType() == varSingle ? double(r.RawSingle()) : r.RawDouble();
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     char buf[32];
