@@ -6,6 +6,7 @@
 #include "rtl/stringlist.h"
 #include "core/dictionaries.h"
 #include "css/elementstyle.h"
+#include "css/floatmap.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TStyledHTMLNode)

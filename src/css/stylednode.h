@@ -11,6 +11,7 @@
 #include "css/cssenums.h"
 
 class TBaseElementStyle;
+class TBlockFloats;
 class TCSSStyleSheet;
 class TStrings;
 class THtNodeList;
@@ -191,6 +192,75 @@ class TStyledHTMLNode : public THtmlNode {
   // Exact comparison with the stored (lower-case) names.
   bool HasClass(const String& CSSClass) override;
 
+  // ---- Box geometry (margin box OuterRect less margins, borders, paddings) ------
+  TRectF BorderRect() const;
+  TRectF PaddingRect() const;
+  TRectF InnerRect();  // the content box
+  Single CalcWidth() const { return OuterRect.Right - OuterRect.Left; }
+  Single CalcHeight() const { return OuterRect.Bottom - OuterRect.Top; }
+  void OffsetRects(Single dx, Single dy);
+  Single InnerDeltaX();
+  Single InnerDeltaY();
+  Single OuterDeltaX();
+  Single OuterDeltaY();
+  Single LeftDelta() const;
+  Single TopDelta() const { return PaddingTop + MarginTop + BorderTop; }
+  Single RightDelta();
+  Single BottomDelta();
+  // X - Value in right-to-left text, else X + Value.
+  void RTLInc(Integer& X, Integer Value) const;
+  Integer GetPageX();
+  Integer GetPageY();
+  Integer PageX() { return GetPageX(); }
+  Integer PageY() { return GetPageY(); }
+  // The rectangle of one line of the element; the base ignores Line.
+  virtual TRectF Rects(Integer Line);
+
+  // ---- Flow and containment ---------------------------------------------------------
+  bool OutofFlow() const;
+  bool InFlow() const;
+  bool IsBlock();
+  bool IsBlockOrInlineBlock();
+  // The element starts a float context of its own.
+  bool IsBlockContainer();
+  // The element contains its absolutely positioned descendants.
+  bool IsAbsoluteContainer();
+  bool InFixed() const;
+  bool InAbsolute() const;
+  TStyledHTMLNode* NearestBlockParent() const;
+  TStyledHTMLNode* NearestPositionedParent() const;
+  TStyledHTMLNode* BlockContainer();
+  // Side 0 top, 1 right, 2 bottom, 3 left.
+  bool CanCollapseMargin(Integer Side);
+  bool HasMargin(Integer Side);
+
+  // ---- Size limits in pixels (2^30 when unlimited) and classification ------------
+  Integer MinWidth();
+  Integer MaxWidth();
+  Integer MinHeight();
+  Integer MaxHeight();
+  // The width depends on the content or on a container not resolved yet.
+  virtual bool RelativeWidth();
+  bool RelativeHeight();
+  // Fixed margins, paddings and borders to pixels (after the cascade).
+  void CalcEdges();
+  // Percentage paddings and borders, once the container's size is known.
+  void CalcRelativeEdges();
+  // The content-box size from OuterRect.
+  virtual void CalcRects();
+  // Which sizes are known before layout (SizeFlags).
+  void CalcSizeFlags(bool Reset);
+
+  // ---- Float map ------------------------------------------------------------------
+  // Made on first use; the queries below never make it.
+  TBlockFloats* GetFloatMap();
+  TBlockFloats* FloatMap() { return GetFloatMap(); }
+  bool HasFloatMap() const { return FFloatMap != nullptr; }
+  Single GetLeft(Single Y1, Single Y2) const;
+  Single GetRight(Single Y1, Single Y2) const;
+  Single GetLeftClearTop(TStyledHTMLNode* LastElement) const;
+  Single GetRightClearTop(TStyledHTMLNode* LastElement) const;
+
   // The document's viewport (base of vw and vh); nil here.
   virtual const TRectF* GetViewport() { return nullptr; }
   // Scale of the drawing surface; divides vw and vh.
@@ -203,6 +273,7 @@ class TStyledHTMLNode : public THtmlNode {
 
  protected:
   std::unique_ptr<TBaseElementStyle> FStyle;
+  std::unique_ptr<TBlockFloats> FFloatMap;  // freed before the style
   String FVirtualSelfStyle;
   TClassesArray FClassHashes;
   Single FPaddingRight = 0, FPaddingLeft = 0;

@@ -1,0 +1,497 @@
+// Box geometry of a styled node, the edges resolved to pixels, the size
+// classification and the flow and containment tests layout asks.
+#include <algorithm>
+#include <cmath>
+
+#include "css/elementstyle.h"
+#include "css/floatmap.h"
+#include "css/numconv.h"
+#include "css/stylednode.h"
+
+namespace {
+
+constexpr Integer kUnlimited = 1073741824;  // 2^30
+
+bool Has(const TBaseElementStyle* S, TCSSGeneralProperty P) { return S && S->GeneralProps.Contains(P); }
+bool HasRelative(const TBaseElementStyle* S, TCSSGeneralProperty P) { return S && S->RelativeProps.Contains(P); }
+
+bool Positioned(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
+
+bool Floated(const TBaseElementStyle* S) { return S && S->Float() != fNone; }
+
+bool IsPercent(const TMeasure& M) { return M.FMUnit == muPercent; }
+
+// Single-precision equality with the default tolerance of the run time.
+bool SameValue(Single A, Single B) {
+  const double eps = std::max(std::min(std::fabs(double(A)), std::fabs(double(B))) * 1e-4, 1e-4);
+  return std::fabs(double(A) - double(B)) <= eps;
+}
+
+}  // namespace
+
+// ---- Rectangles and deltas ---------------------------------------------------------
+
+TRectF TStyledHTMLNode::BorderRect() const {
+  return {OuterRect.Left + MarginLeft, OuterRect.Top + MarginTop, OuterRect.Right - MarginRight,
+          OuterRect.Bottom - MarginBottom};
+}
+
+TRectF TStyledHTMLNode::PaddingRect() const {
+  const TRectF r = BorderRect();
+  return {r.Left + BorderLeft, r.Top + BorderTop, r.Right - BorderRight, r.Bottom - BorderBottom};
+}
+
+TRectF TStyledHTMLNode::InnerRect() {
+  return {OuterRect.Left + MarginLeft + BorderLeft + PaddingLeft(), OuterRect.Top + MarginTop + BorderTop + PaddingTop,
+          OuterRect.Right - Single(VScrollBarWidth()) - MarginRight - PaddingRight() - BorderRight,
+          OuterRect.Bottom - Single(HScrollBarHeight()) - MarginBottom - BorderBottom - PaddingBottom};
+}
+
+void TStyledHTMLNode::OffsetRects(Single dx, Single dy) {
+  OuterRect.Left += dx;
+  OuterRect.Right += dx;
+  OuterRect.Top += dy;
+  OuterRect.Bottom += dy;
+}
+
+Single TStyledHTMLNode::InnerDeltaX() {
+  if (Flags.Contains(efText)) return 0;
+  Single r = Single(VScrollBarWidth());
+  if (Has(FStyle.get(), cgPadding)) r += PaddingLeft() + PaddingRight();
+  return r;
+}
+
+Single TStyledHTMLNode::InnerDeltaY() {
+  if (Flags.Contains(efText)) return 0;
+  Single r = Single(HScrollBarHeight());
+  if (Has(FStyle.get(), cgPadding)) r += PaddingTop + PaddingBottom;
+  return r;
+}
+
+Single TStyledHTMLNode::OuterDeltaX() {
+  if (Flags.Contains(efText)) return 0;
+  Single r = 0;
+  if (Has(FStyle.get(), cgMargin)) r += MarginRight + MarginLeft;
+  if (Has(FStyle.get(), cgBorder)) r += BorderRight + BorderLeft;
+  return r;
+}
+
+Single TStyledHTMLNode::OuterDeltaY() {
+  if (Flags.Contains(efText) || (FStyle && FStyle->fDisplay == dsInline)) return 0;
+  Single r = 0;
+  if (Has(FStyle.get(), cgMargin)) r += MarginTop + MarginBottom;
+  if (Has(FStyle.get(), cgBorder)) r += BorderTop + BorderBottom;
+  return r;
+}
+
+Single TStyledHTMLNode::LeftDelta() const { return PaddingLeft() + MarginLeft + BorderLeft; }
+
+Single TStyledHTMLNode::RightDelta() {
+  return PaddingRight() + MarginRight + BorderRight + Single(VScrollBarWidth());
+}
+
+Single TStyledHTMLNode::BottomDelta() {
+  return PaddingBottom + MarginBottom + BorderBottom + Single(HScrollBarHeight());
+}
+
+void TStyledHTMLNode::RTLInc(Integer& X, Integer Value) const {
+  const Int64 v = FStyle && FStyle->CalculatedDirection == cdRTL ? Int64(X) - Value : Int64(X) + Value;
+  X = Integer(std::clamp<Int64>(v, INT32_MIN, INT32_MAX));
+}
+
+Integer TStyledHTMLNode::GetPageX() { return RoundToInt(double(GetRealLeft()) + InnerRect().Left); }
+Integer TStyledHTMLNode::GetPageY() { return RoundToInt(double(GetRealTop()) + InnerRect().Top); }
+
+TRectF TStyledHTMLNode::Rects(Integer) { return BorderRect(); }
+
+// ---- Flow and containment -----------------------------------------------------------
+
+bool TStyledHTMLNode::OutofFlow() const {
+  if (!FStyle) return false;
+  return Positioned(FStyle->fPosition) || Floated(FStyle.get());
+}
+
+bool TStyledHTMLNode::InFlow() const {
+  if (!FStyle) return true;
+  return !Positioned(FStyle->fPosition) && !Floated(FStyle.get());
+}
+
+bool TStyledHTMLNode::IsBlock() {
+  if (IsText() || !FStyle) return false;
+  switch (FStyle->fDisplay) {
+    case dsBlock:
+    case dsTable:
+    case dsTableRow:
+    case dsTableRowGroup:
+    case dsListItem:
+    case dsFlex:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TStyledHTMLNode::IsBlockOrInlineBlock() {
+  if (IsText() || !FStyle) return false;
+  const TDisplayStyle d = FStyle->fDisplay;
+  return d != dsInline && d != dsNone && d != dsInlineFlex;
+}
+
+bool TStyledHTMLNode::IsBlockContainer() {
+  if (IsText()) return false;
+  if (!Parent()) return true;
+  if (FStyle) {
+    switch (FStyle->fDisplay) {
+      case dsInlineBlock:
+      case dsTable:
+      case dsTableRow:
+      case dsTableCell:
+      case dsFlex:
+      case dsInlineFlex:
+      case dsInlineTable:
+        return true;
+      default:
+        break;
+    }
+    if (Positioned(FStyle->fPosition) || Floated(FStyle.get())) return true;
+    if (FStyle->OverflowX() != eoVisible || FStyle->OverflowY() != eoVisible) return true;
+  }
+  return Tag() == u"body";
+}
+
+bool TStyledHTMLNode::IsAbsoluteContainer() {
+  if (IsText()) return false;
+  if (!Parent()) return true;
+  if (!FStyle) return false;
+  return FStyle->fPosition != epStatic || Floated(FStyle.get()) || FStyle->HasTransform();
+}
+
+namespace {
+
+// Whether the node or a node up its container chain is positioned as asked.
+template <class F>
+bool UpContainers(const TStyledHTMLNode* N, F Test) {
+  // The chain climbs the tree, so it ends; the count only guards hand-made loops.
+  for (Integer guard = 0; N && guard < 1 << 20; ++guard) {
+    if (N->BaseStyle() && Test(N->BaseStyle()->fPosition)) return true;
+    if (!N->Container || N->Container == N) return false;
+    N = N->Container;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TStyledHTMLNode::InFixed() const {
+  return UpContainers(this, [](TElementPosition p) { return p == epFixed || p == epRunning; });
+}
+
+bool TStyledHTMLNode::InAbsolute() const { return UpContainers(this, Positioned); }
+
+TStyledHTMLNode* TStyledHTMLNode::NearestBlockParent() const {
+  for (TStyledHTMLNode* p = AsStyledNode(FParent); p; p = AsStyledNode(p->FParent))
+    if (p->BaseStyle() && p->BaseStyle()->fDisplay != dsInline) return p;
+  return nullptr;
+}
+
+TStyledHTMLNode* TStyledHTMLNode::NearestPositionedParent() const {
+  for (TStyledHTMLNode* p = AsStyledNode(FParent); p; p = AsStyledNode(p->FParent))
+    if (const TBaseElementStyle* s = p->BaseStyle(); s && (s->fPosition != epStatic || Floated(s))) return p;
+  return AsStyledNode(const_cast<TStyledHTMLNode*>(this)->Root());
+}
+
+TStyledHTMLNode* TStyledHTMLNode::BlockContainer() {
+  TStyledHTMLNode* prev = this;
+  for (TStyledHTMLNode* c = Container; c; c = c->Container) {
+    if (c->IsBlockContainer()) return c;
+    if (c == prev || c->Container == c) return nullptr;
+    prev = c;
+  }
+  return nullptr;
+}
+
+bool TStyledHTMLNode::CanCollapseMargin(Integer Side) {
+  if (IsText() || !FStyle || !IsBlock() || FStyle->fDisplay == dsTable || FStyle->fDisplay == dsFlex || !InFlow())
+    return false;
+  if (Side == 0)
+    return FStyle->BorderTopStyle() == lsNone && !FStyle->MarginTop().GetAuto() && PaddingTop == 0;
+  if (Side == 2)
+    return FStyle->BorderBottomStyle() == lsNone && !FStyle->MarginBottom().GetAuto() && PaddingBottom == 0;
+  return true;
+}
+
+bool TStyledHTMLNode::HasMargin(Integer Side) {
+  if (IsText() || !FStyle || !IsBlock() || FStyle->fDisplay == dsTable || !InFlow()) return false;
+  switch (Side) {
+    case 0:
+      return !FStyle->MarginTop().GetAuto();
+    case 1:
+      return !FStyle->MarginRight().GetAuto();
+    case 2:
+      return !FStyle->MarginBottom().GetAuto();
+    case 3:
+      return !FStyle->MarginLeft().GetAuto();
+    default:
+      return true;
+  }
+}
+
+// ---- Size limits --------------------------------------------------------------------
+
+Integer TStyledHTMLNode::MinWidth() {
+  if (!FStyle) return 0;
+  Integer r = FStyle->Declared(cspMinWidth) ? FStyle->MinWidth().GetPxI() : 0;
+  if (FStyle->fDisplay == dsTable && (SizeFlags & sfWidthFixed)) r = std::max(r, FStyle->Width().GetPxI());
+  return r;
+}
+
+Integer TStyledHTMLNode::MaxWidth() {
+  if (!FStyle || !FStyle->Declared(cspMaxWidth)) return kUnlimited;
+  TMeasure m = FStyle->MaxWidth();
+  if (m.GetAuto()) return kUnlimited;
+  if (m.Relative() && !(Container && (Container->SizeFlags & sfWidthKnown))) return kUnlimited;
+  return m.GetPxI();
+}
+
+Integer TStyledHTMLNode::MinHeight() {
+  return FStyle && FStyle->Declared(cspMinHeight) ? FStyle->MinHeight().GetPxI() : 0;
+}
+
+Integer TStyledHTMLNode::MaxHeight() {
+  if (!FStyle || !FStyle->Declared(cspMaxHeight)) return kUnlimited;
+  TMeasure m = FStyle->MaxHeight();
+  return m.GetAuto() ? kUnlimited : m.GetPxI();
+}
+
+bool TStyledHTMLNode::RelativeWidth() {
+  // Asks up the container chain in a loop; a missing container ends it.
+  for (TStyledHTMLNode* n = this; n;) {
+    if (!n->Parent()) return false;
+    TBaseElementStyle* s = n->BaseStyle();
+    if (!s) return false;
+    TMeasure w;
+    if (s->Declared(cspWidth)) w = s->Width();
+    if (s->Declared(cspWidth) && !w.GetAuto() && !IsPercent(w)) return false;
+    if (!s->Declared(cspWidth) || w.GetAuto()) {
+      const TDisplayStyle d = s->fDisplay;
+      if (n->OutofFlow() || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) return true;
+    }
+    if (n->Container == n) return false;
+    n = n->Container;
+  }
+  return false;
+}
+
+bool TStyledHTMLNode::RelativeHeight() {
+  for (TStyledHTMLNode* n = this; n;) {
+    if (!n->Parent()) return false;
+    TBaseElementStyle* s = n->BaseStyle();
+    if (!s || !s->Declared(cspHeight)) return true;
+    const TMeasure h = s->Height();
+    if (h.GetAuto()) return true;
+    if (!IsPercent(h)) return false;
+    if (n->Container == n) return false;
+    n = n->Container;
+  }
+  return false;
+}
+
+// ---- Edges ------------------------------------------------------------------------------
+
+namespace {
+
+void Transpose(TStyledHTMLNode& N, Single& PaddingLeftField, Single& PaddingRightField, bool Margins, bool Paddings,
+               bool Borders) {
+  if (Margins) {
+    std::swap(N.MarginTop, N.MarginLeft);
+    std::swap(N.MarginBottom, N.MarginRight);
+  }
+  if (Paddings) {
+    std::swap(N.PaddingTop, PaddingLeftField);
+    std::swap(N.PaddingBottom, PaddingRightField);
+  }
+  if (Borders) {
+    std::swap(N.BorderTop, N.BorderLeft);
+    std::swap(N.BorderBottom, N.BorderRight);
+  }
+}
+
+Single Snap(Single V) { return std::fabs(V) < 0.0001f ? 0 : V; }
+
+}  // namespace
+
+void TStyledHTMLNode::CalcEdges() {
+  TBaseElementStyle* s = FStyle.get();
+  if (!s) return;
+  const TDisplayStyle d = s->fDisplay;
+  if (Has(s, cgMargin) && !HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
+    MarginRight = s->MarginRightPx();
+    MarginLeft = s->MarginLeftPx();
+  }
+  if (Has(s, cgPadding) && !HasRelative(s, cgPadding)) {
+    PaddingTop = s->PaddingTopPx();
+    FPaddingRight = s->PaddingRightPx();
+    PaddingBottom = s->PaddingBottomPx();
+    FPaddingLeft = s->PaddingLeftPx();
+  } else {
+    PaddingTop = FPaddingRight = PaddingBottom = FPaddingLeft = 0;
+  }
+  if (Has(s, cgBorder) && !HasRelative(s, cgBorder)) {
+    BorderTop = Snap(s->BorderTopWidthPx());
+    BorderRight = Snap(s->BorderRightWidthPx());
+    BorderBottom = Snap(s->BorderBottomWidthPx());
+    BorderLeft = Snap(s->BorderLeftWidthPx());
+  } else {
+    BorderTop = BorderRight = BorderBottom = BorderLeft = 0;
+  }
+  if (Flags.Contains(efVertical)) Transpose(*this, FPaddingLeft, FPaddingRight, true, true, true);
+}
+
+void TStyledHTMLNode::CalcRelativeEdges() {
+  TBaseElementStyle* s = FStyle.get();
+  if (!s) return;
+  const bool vertical = Flags.Contains(efVertical);
+  if (HasRelative(s, cgPadding)) {
+    PaddingTop = s->PaddingTopPx();
+    FPaddingRight = s->PaddingRightPx();
+    PaddingBottom = s->PaddingBottomPx();
+    FPaddingLeft = s->PaddingLeftPx();
+    if (vertical) Transpose(*this, FPaddingLeft, FPaddingRight, false, true, false);
+  }
+  if (HasRelative(s, cgBorder)) {
+    BorderTop = s->BorderTopWidthPx();
+    BorderRight = s->BorderRightWidthPx();
+    BorderBottom = s->BorderBottomWidthPx();
+    BorderLeft = s->BorderLeftWidthPx();
+    if (vertical) Transpose(*this, FPaddingLeft, FPaddingRight, false, false, true);
+  }
+}
+
+void TStyledHTMLNode::CalcRects() {
+  const TBaseElementStyle* s = FStyle.get();
+  InnerWidth = OuterRect.Right - OuterRect.Left - Single(VScrollBarWidth());
+  InnerHeight = OuterRect.Bottom - OuterRect.Top - Single(HScrollBarHeight());
+  if (s && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
+    InnerWidth -= MarginLeft + MarginRight;
+    InnerHeight -= MarginTop + MarginBottom;
+  }
+  if (Has(s, cgPadding)) {
+    InnerWidth -= FPaddingLeft + FPaddingRight;
+    InnerHeight -= PaddingTop + PaddingBottom;
+  }
+  if (Has(s, cgBorder)) {
+    InnerWidth -= BorderLeft + BorderRight;
+    InnerHeight -= BorderTop + BorderBottom;
+  }
+}
+
+// ---- Size classification ------------------------------------------------------------------
+
+void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
+  TBaseElementStyle* s = FStyle.get();
+  if (!s || s->fDisplay == dsNone) return;
+  CalcRelativeEdges();
+  if (Reset) SizeFlags = Container == this ? sfWidthFixed | sfWidthKnown : 0;
+  if (GetUserWidth() != 0) SizeFlags |= sfWidthFixed | sfWidthKnown;
+  TDisplayStyle d = s->fDisplay;
+  if (d == dsInline && IsReplacedElement()) d = dsInlineBlock;
+  const Cardinal cf = Container ? Container->SizeFlags : 0;
+  const bool cw = cf & sfWidthKnown, ch = cf & sfHeightKnown;
+  // Fixed+Known, or Known only when the container's dimension is known.
+  auto rule = [&](bool Percent, bool ContainerKnown, Cardinal Fixed, Cardinal Known) {
+    if (!Percent)
+      SizeFlags |= Fixed | Known;
+    else if (ContainerKnown)
+      SizeFlags |= Known;
+  };
+  const bool blockLike = d == dsBlock || d == dsInlineBlock || d == dsTable || d == dsTableCell || d == dsListItem ||
+                         d == dsFlex || d == dsInlineFlex || d == dsInlineTable;
+  const TMeasure ml = s->MarginLeft(), mr = s->MarginRight(), mt = s->MarginTop(), mb = s->MarginBottom();
+  const TMeasure pl = s->PaddingLeft(), pr = s->PaddingRight(), pt = s->PaddingTop(), pb = s->PaddingBottom();
+  bool heightPart = true;
+
+  // Width.
+  if (d == dsInline) {
+    SizeFlags |= sfWidthFixed | sfWidthKnown;
+    const bool rel = (Has(s, cgMargin) && (IsPercent(mr) || IsPercent(ml))) ||
+                     (Has(s, cgPadding) && HasRelative(s, cgPadding) && (IsPercent(pr) || IsPercent(pl)));
+    rule(rel, cw, sfHEdgesFixed, sfHEdgesKnown);
+  } else if (d == dsTableRow || d == dsTableRowGroup) {
+    SizeFlags = cf;
+    heightPart = false;
+  } else if (blockLike) {
+    const TMeasure w = s->Width(), minw = s->MinWidth(), maxw = s->MaxWidth();
+    const bool hasMin = s->Declared(cspMinWidth) && !minw.GetAuto();
+    const bool hasMax = s->Declared(cspMaxWidth) && !maxw.GetAuto();
+    if (s->Declared(cspWidth) && !w.GetAuto())
+      rule(IsPercent(w), cw, sfWidthFixed, sfWidthKnown);
+    else if (hasMin && hasMax && minw.FMUnit == maxw.FMUnit && SameValue(minw.FValue, maxw.FValue))
+      rule(IsPercent(minw), cw, sfWidthFixed, sfWidthKnown);
+    const TElementPosition pos = s->fPosition;
+    if (cw && (d == dsBlock || d == dsListItem || d == dsFlex) && !Floated(s) &&
+        (pos == epStatic || pos == epRelative)) {
+      SizeFlags |= sfWidthKnown;
+      if (cf & sfWidthFixed) SizeFlags |= sfWidthFixed;
+    } else if (cw && (pos == epAbsolute || pos == epFixed) && !s->Left().GetAuto() && !s->Right().GetAuto()) {
+      SizeFlags |= sfWidthKnown;
+    } else if (pos == epRunning) {
+      SizeFlags = sfWidthFixed | sfWidthKnown;
+    }
+    if (hasMin) rule(IsPercent(minw), cw, sfMinWidthFixed, sfMinWidthKnown);
+    if (hasMax) rule(IsPercent(maxw), cw, sfMaxWidthFixed, sfMaxWidthKnown);
+    const bool anyEdge = s->Declared(cspMarginLeft) || s->Declared(cspMarginRight) || s->Declared(cspPaddingLeft) ||
+                         s->Declared(cspPaddingRight);
+    const bool fixedEdges = (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding)) || !anyEdge ||
+                            (!mr.GetAuto() && !ml.GetAuto() && !IsPercent(mr) && !IsPercent(ml) && !IsPercent(pr) &&
+                             !IsPercent(pl));
+    if (fixedEdges)
+      SizeFlags |= sfHEdgesFixed | sfHEdgesKnown;
+    else if (cw)
+      SizeFlags |= sfHEdgesKnown;
+  }
+  if (!heightPart) return;
+
+  // Height.
+  if (d == dsInline) {
+    SizeFlags |= sfHeightFixed | sfHeightKnown | sfMinHeightFixed | sfMinHeightKnown | sfMaxHeightFixed |
+                 sfMaxHeightKnown;
+    const bool rel = (Has(s, cgMargin) && (IsPercent(mt) || IsPercent(mb))) ||
+                     (Has(s, cgPadding) && (IsPercent(pt) || IsPercent(pb)));
+    rule(rel, ch, sfVEdgesFixed, sfVEdgesKnown);
+  } else if (blockLike) {
+    const TMeasure h = s->Height(), minh = s->MinHeight(), maxh = s->MaxHeight();
+    if (!h.GetAuto()) rule(IsPercent(h), ch, sfHeightFixed, sfHeightKnown);
+    if (!minh.GetAuto() && !maxh.GetAuto() && minh.FMUnit == maxh.FMUnit && SameValue(minh.FValue, maxh.FValue))
+      rule(IsPercent(minh), ch, sfHeightFixed, sfHeightKnown);
+    const TElementPosition pos = s->fPosition;
+    if (ch && (pos == epAbsolute || pos == epFixed) && !s->Top().GetAuto() && !s->Bottom().GetAuto())
+      SizeFlags |= sfHeightKnown;
+    if (!minh.GetAuto()) rule(IsPercent(minh), ch, sfMinHeightFixed, sfMinHeightKnown);
+    if (!maxh.GetAuto()) rule(IsPercent(maxh), ch, sfMaxHeightFixed, sfMaxHeightKnown);
+    const bool anyEdge = s->Declared(cspMarginTop) || s->Declared(cspMarginBottom) || s->Declared(cspPaddingTop) ||
+                         s->Declared(cspPaddingBottom);
+    const bool relative = (HasRelative(s, cgMargin) || HasRelative(s, cgPadding)) && anyEdge;
+    const bool fixedEdges = !relative || (!mt.GetAuto() && !mb.GetAuto() && !IsPercent(mt) && !IsPercent(mb) &&
+                                          !IsPercent(pt) && !IsPercent(pb));
+    if (fixedEdges)
+      SizeFlags |= sfVEdgesFixed | sfVEdgesKnown;
+    else if (ch)
+      SizeFlags |= sfVEdgesKnown;
+  }
+}
+
+// ---- Float map access --------------------------------------------------------------------------
+
+TBlockFloats* TStyledHTMLNode::GetFloatMap() {
+  if (!FFloatMap) FFloatMap = std::make_unique<TBlockFloats>(this);
+  return FFloatMap.get();
+}
+
+Single TStyledHTMLNode::GetLeft(Single Y1, Single Y2) const { return FFloatMap ? FFloatMap->Left->WidthAt(Y1, Y2) : 0; }
+Single TStyledHTMLNode::GetRight(Single Y1, Single Y2) const {
+  return FFloatMap ? FFloatMap->Right->WidthAt(Y1, Y2) : 0;
+}
+Single TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode*) const { return FFloatMap ? FFloatMap->Left->ClearTop() : 0; }
+Single TStyledHTMLNode::GetRightClearTop(TStyledHTMLNode*) const {
+  return FFloatMap ? FFloatMap->Right->ClearTop() : 0;
+}

@@ -1,0 +1,267 @@
+#include "css/floatmap.h"
+#include "styled_fixture.h"
+
+namespace {
+
+using Geometry = StyledFixture;
+
+TEST_F(Geometry, RectanglesAndDeltas) {
+  Style(u"<div id=r>x</div><div id=l>y</div>",
+        u"div {display: block; margin: 3px; border: 2px solid; padding-left: 10px; padding-right: 2px}"
+        u" #r {direction: rtl}");
+  for (const char* id : {"r", "l"}) {
+    TStyledHTMLNode& e = E(id);
+    e.CalcEdges();
+    e.OuterRect = {100, 50, 300, 150};
+    e.CalcRects();
+  }
+  TStyledHTMLNode& r = E("r");
+  EXPECT_EQ(r.PaddingLeft(), 2);  // mirrored
+  EXPECT_EQ(r.InnerRect().Left, 100 + 3 + 2 + 2);
+  EXPECT_EQ(r.InnerRect().Right, 300 - 3 - 10 - 2);
+  EXPECT_EQ(E("l").InnerRect().Left, 100 + 3 + 2 + 10);
+  EXPECT_EQ(r.InnerWidth, 200 - 6 - 4 - 12);
+  EXPECT_EQ(r.InnerHeight, 100 - 4);  // top and bottom margins are layout's
+  EXPECT_EQ(r.LeftDelta(), r.InnerRect().Left - r.OuterRect.Left);
+  EXPECT_EQ(r.OuterDeltaX() + r.InnerDeltaX(), 200 - r.InnerWidth);
+  EXPECT_EQ(r.BorderRect().Left, 103);
+  EXPECT_EQ(r.PaddingRect().Top, 52);
+  Integer x = 10;
+  r.RTLInc(x, 4);
+  EXPECT_EQ(x, 6);
+  E("l").RTLInc(x, 4);
+  EXPECT_EQ(x, 10);
+}
+
+TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
+  Style(u"<table><tr><td id=c>1</td></tr></table><p id=v>v</p><p id=b>b</p><p id=q>q</p>",
+        u"td {display: table-cell; margin: 7px; padding: 1px} #v {margin-left: 5px; padding-top: 2px}"
+        u" #b {border: 0.00005px solid} #q {padding-left: 10%; border: 0.00005px solid}");
+  TStyledHTMLNode& c = E("c");
+  c.MarginLeft = 1;
+  c.CalcEdges();
+  EXPECT_EQ(c.MarginLeft, 1);  // a cell's side margins are left alone
+  c.OuterRect = {0, 0, 100, 50};
+  c.CalcRects();
+  EXPECT_EQ(c.InnerWidth, 98);  // and never reduce its content
+  TStyledHTMLNode& v = E("v");
+  v.Flags.Include(efVertical);
+  v.CalcEdges();
+  EXPECT_EQ(v.MarginTop, 5);
+  EXPECT_EQ(v.MarginLeft, 0);
+  EXPECT_EQ(v.PaddingLeft(), 2);
+  EXPECT_EQ(v.PaddingTop, 0);
+  TStyledHTMLNode& b = E("b");
+  b.CalcEdges();
+  EXPECT_EQ(b.BorderTop, 0);  // snapped
+  EXPECT_EQ(b.BorderLeft, 0);
+  // Relative edges: percentages resolve against the container, without snapping.
+  TStyledHTMLNode& q = E("q");
+  q.Container->InnerWidth = 200;
+  q.BaseStyle()->RelativeProps.Include(cgBorder);
+  q.CalcRelativeEdges();
+  EXPECT_EQ(q.PaddingLeft(), 20);
+  EXPECT_GT(q.BorderTop, 0);
+}
+
+TEST_F(Geometry, FlowAndContainment) {
+  Style(u"<body id=body><div id=a><span id=s>x</span><div id=f>f</div><div id=p><div id=in>i</div></div>"
+        u"<div id=o>o</div><div id=t>t</div></div></body>",
+        u"div, body {display: block} #f {float: right} #p {position: fixed} #o {overflow: hidden}"
+        u" #t {transform: scale(2)}");
+  EXPECT_TRUE(E("f").OutofFlow());
+  EXPECT_FALSE(E("a").OutofFlow());
+  EXPECT_TRUE(E("s").InFlow());
+  EXPECT_TRUE(E("a").IsBlock());
+  EXPECT_FALSE(E("s").IsBlockOrInlineBlock());
+  EXPECT_TRUE(E("body").IsBlockContainer());  // by its tag
+  EXPECT_FALSE(E("a").IsBlockContainer());
+  EXPECT_TRUE(E("f").IsBlockContainer());
+  EXPECT_TRUE(E("o").IsBlockContainer());
+  EXPECT_TRUE(E("t").IsAbsoluteContainer());
+  EXPECT_FALSE(E("a").IsAbsoluteContainer());
+  EXPECT_TRUE(E("in").InFixed());
+  EXPECT_TRUE(E("in").InAbsolute());
+  EXPECT_FALSE(E("a").InFixed());
+  EXPECT_EQ(E("s").NearestBlockParent(), &E("a"));
+  EXPECT_EQ(E("in").NearestPositionedParent(), &E("p"));
+  EXPECT_EQ(E("a").NearestPositionedParent(), &root);
+  EXPECT_EQ(E("in").BlockContainer(), &E("p"));
+  EXPECT_EQ(E("a").BlockContainer(), &E("body"));
+  EXPECT_TRUE(E("a").CanCollapseMargin(0));
+  EXPECT_FALSE(E("f").CanCollapseMargin(0));  // floated
+  EXPECT_TRUE(E("a").HasMargin(3));
+}
+
+TEST_F(Geometry, SizeLimitsAndRelativeSizes) {
+  Style(u"<div id=o><table id=t>x</table><div id=m>m</div><p id=h>h</p><span id=s>s</span><div id=ib>i</div></div>",
+        u"div {display: block} table {display: table; width: 300px; min-width: 200px}"
+        u" #m {max-width: 50%; min-height: 5px; max-height: auto} #h {height: 50%; max-height: 20px}"
+        u" #ib {display: inline-block} #o {width: 400px}");
+  TStyledHTMLNode& t = E("t");
+  EXPECT_EQ(t.MinWidth(), 200);
+  t.SizeFlags = sfWidthFixed;
+  EXPECT_EQ(t.MinWidth(), 300);
+  EXPECT_EQ(E("m").MaxWidth(), 1073741824);  // the container's width is not known
+  E("o").InnerWidth = 400;
+  E("o").SizeFlags = sfWidthKnown;
+  EXPECT_EQ(E("m").MaxWidth(), 200);
+  EXPECT_EQ(E("m").MinHeight(), 5);
+  EXPECT_EQ(E("m").MaxHeight(), 1073741824);
+  EXPECT_EQ(E("h").MaxHeight(), 20);
+  EXPECT_TRUE(E("m").RelativeHeight());
+  EXPECT_TRUE(E("h").RelativeHeight());  // asks the container, which has no height
+  EXPECT_FALSE(E("o").RelativeWidth());
+  EXPECT_FALSE(E("m").RelativeWidth());  // auto, in flow: the container's, which is fixed
+  EXPECT_TRUE(E("ib").RelativeWidth());  // shrink to fit
+  EXPECT_FALSE(root.RelativeWidth());
+}
+
+TEST_F(Geometry, SizeFlags) {
+  Style(u"<div id=o><div id=a>a</div><div id=r>r</div><span id=s>s</span><div id=e>e</div><div id=m>m</div></div>",
+        u"div {display: block} #a {width: 50%} #r {position: running(x)} #e {padding-left: 10%}"
+        u" #m {min-width: 10px; max-width: 10px; height: 20px}");
+  root.Container = &root;
+  root.CalcSizeFlags(true);
+  TStyledHTMLNode& o = E("o");
+  o.CalcSizeFlags(true);
+  EXPECT_EQ(o.SizeFlags & (sfWidthFixed | sfWidthKnown), 0u);  // the document node has no style
+  o.SizeFlags = sfWidthKnown;
+  TStyledHTMLNode& a = E("a");
+  a.CalcSizeFlags(true);
+  EXPECT_EQ(a.SizeFlags & (sfWidthFixed | sfWidthKnown), Cardinal(sfWidthKnown));
+  o.SizeFlags = sfWidthKnown | sfWidthFixed;
+  a.CalcSizeFlags(true);
+  EXPECT_EQ(a.SizeFlags & (sfWidthFixed | sfWidthKnown), Cardinal(sfWidthFixed | sfWidthKnown));
+  E("r").CalcSizeFlags(true);
+  const Cardinal widths = sfWidthFixed | sfWidthKnown | sfMinWidthFixed | sfMinWidthKnown | sfMaxWidthFixed |
+                          sfMaxWidthKnown;
+  EXPECT_EQ(E("r").SizeFlags & widths, Cardinal(sfWidthFixed | sfWidthKnown));  // a running element's width
+  E("s").CalcSizeFlags(true);
+  EXPECT_TRUE(E("s").SizeFlags & sfHeightFixed);
+  EXPECT_TRUE(E("s").SizeFlags & sfHEdgesFixed);
+  TStyledHTMLNode& e = E("e");
+  e.CalcSizeFlags(true);
+  EXPECT_EQ(e.SizeFlags & (sfHEdgesFixed | sfHEdgesKnown), Cardinal(sfHEdgesKnown));
+  o.SizeFlags = 0;
+  e.CalcSizeFlags(true);
+  EXPECT_EQ(e.SizeFlags & (sfHEdgesFixed | sfHEdgesKnown), 0u);
+  TStyledHTMLNode& m = E("m");
+  m.CalcSizeFlags(true);
+  EXPECT_TRUE(m.SizeFlags & sfWidthFixed);  // equal min and max widths
+  EXPECT_TRUE(m.SizeFlags & sfMaxWidthFixed);
+  EXPECT_TRUE(m.SizeFlags & sfHeightFixed);
+  EXPECT_TRUE(m.SizeFlags & sfVEdgesFixed);
+}
+
+// ---- Float map ----------------------------------------------------------------------------
+
+std::string Bands(const TBlockSide& S) {
+  std::string r;
+  for (const TBlockSideRec& b : S.Bands)
+    r += "[" + std::to_string(int(b.Top)) + "," + std::to_string(int(b.Bottom)) + ")" + std::to_string(int(b.Width)) + " ";
+  return r;
+}
+
+TEST(FloatMap, AddBandSplitsAndMerges) {
+  struct {
+    std::vector<std::array<Single, 3>> Adds;
+    const char* Bands;
+  } cases[] = {
+      {{{10, 20, 50}, {10, 20, 30}}, "[10,20)50 "},
+      {{{0, 100, 40}, {50, 150, 60}}, "[0,50)40 [50,150)60 "},
+      {{{0, 50, 40}, {60, 70, 40}, {80, 120, 40}, {10, 100, 90}}, "[0,10)40 [10,100)90 [100,120)40 "},
+      {{{-5, 10, 3}}, "[0,10)3 "},
+      {{{0, 100, 40}, {10, 20, 5}}, "[0,10)40 [10,20)5 [20,100)40 "},
+      {{{50, 60, 1}, {0, 10, 2}, {20, 30, 3}}, "[0,10)2 [20,30)3 [50,60)1 "},
+      {{{0, 10, 0}, {20, 10, 5}, {5, 5, 5}}, ""},  // empty bands are ignored
+      {{{20, 40, 1}, {10, 30, 2}}, "[10,30)2 [30,40)1 "},
+  };
+  for (const auto& c : cases) {
+    TBlockSide s;
+    for (const auto& a : c.Adds) s.AddBand(a[0], a[1], a[2], nullptr);
+    EXPECT_EQ(Bands(s), c.Bands);
+  }
+  TBlockSide s;
+  s.AddBand(0, 21, 7, nullptr);
+  EXPECT_EQ(s.WidthAt(19, 20), 7);
+  EXPECT_EQ(s.WidthAt(20, 21), 0);  // only the band's last pixel
+  EXPECT_EQ(s.WidthAt(-10, -9), 0);
+  Single w, b;
+  s.AddBand(30, 40, 7, nullptr);
+  s.GetMaxWidth(w, b);
+  EXPECT_EQ(b, 40);  // the last of equally wide bands
+  TBlockSide inherited;
+  s.AddBand(50, 60, 3, nullptr);
+  inherited.InheritFrom(s, 5, 25);
+  EXPECT_EQ(Bands(inherited), "[5,15)2 ");  // too narrow or ending above DY dropped
+}
+
+class FloatMaps : public StyledFixture {};
+
+TEST_F(FloatMaps, FloatsPassUpToTheFirstBlockContainer) {
+  Style(u"<div id=outer><div id=mid><div id=l>l</div><div id=r>r</div></div></div>",
+        u"div {display: block} #outer {overflow: hidden} #l {float: left} #r {float: right; position: relative;"
+        u" left: 5px; top: 10%}");
+  TStyledHTMLNode& outer = E("outer");
+  TStyledHTMLNode& mid = E("mid");
+  outer.InnerWidth = 500;
+  outer.InnerHeight = 1000;
+  mid.OuterRect = {10, 20, 490, 300};
+  mid.MarginLeft = 10;
+  mid.CalcRects();
+  E("l").OuterRect = {0, 0, 100, 50};
+  E("r").OuterRect = {380, 0, 460, 40};
+  TBlockFloats* m = mid.GetFloatMap();
+  m->AddFloat(&E("l"), false);
+  m->AddFloat(&E("r"), true);
+  EXPECT_EQ(Bands(*m->Left), "[0,50)100 ");
+  // moved by left 5px and top 10% of its container's 280
+  EXPECT_EQ(Bands(*m->Right), "[28,68)95 ");
+  ASSERT_TRUE(outer.HasFloatMap());
+  EXPECT_EQ(Bands(*outer.GetFloatMap()->Left), "[20,70)120 ");
+  EXPECT_EQ(Bands(*outer.GetFloatMap()->Right), "[48,88)105 ");
+  EXPECT_EQ(outer.GetLeft(30, 40), 120);
+  EXPECT_EQ(mid.GetRightClearTop(nullptr), 68);
+  EXPECT_FALSE(E("l").HasFloatMap());
+  EXPECT_EQ(E("l").GetLeft(0, 10), 0);  // asking does not make a map
+  EXPECT_FALSE(E("l").HasFloatMap());
+
+  // A block without a float context of its own takes over its container's floats.
+  TStyledHTMLNode& inner = E("l");
+  inner.BaseStyle()->FProps.clear();
+  inner.BaseStyle()->PropertySet = {};
+  inner.Container = &mid;
+  inner.OuterRect = {10, 5, 200, 100};
+  inner.CalcRects();
+  inner.GetFloatMap()->InheritFloats();
+  EXPECT_EQ(Bands(*inner.GetFloatMap()->Left), "[0,45)90 ");
+}
+
+TEST_F(FloatMaps, FindTopAndAvailableWidth) {
+  Style(u"<div id=b>b</div>", u"div {display: block}");
+  TStyledHTMLNode& b = E("b");
+  b.InnerWidth = 300;
+  TBlockFloats* m = b.GetFloatMap();
+  Single lw, rw;
+  EXPECT_EQ(m->FindTop(50, 7, 10, nullptr, lw, rw, false, false), 7);  // no floats
+  m->Left->AddBand(0, 100, 100, nullptr);
+  m->Right->AddBand(0, 50, 150, nullptr);
+  EXPECT_EQ(m->AvailableWidth(10, 10, lw, rw), 50);
+  EXPECT_EQ(lw, 100);
+  EXPECT_EQ(m->AvailableWidth(100, 10, lw, rw), 300);  // below every float
+  EXPECT_EQ(lw, 0);
+  EXPECT_EQ(m->FindTop(40, 0, 10, nullptr, lw, rw, false, false), 0);  // fits beside both
+  EXPECT_EQ(m->FindTop(40, 0, 10, nullptr, lw, rw, true, false), 100);  // clear left, though it fits
+  EXPECT_EQ(m->FindTop(400, 0, 10, nullptr, lw, rw, false, false), 100);  // wider than the block
+  // waits for the right float to end, less the pixel a touching band is allowed
+  EXPECT_EQ(m->FindTop(100, 0, 10, nullptr, lw, rw, false, false), 49);
+  // No room at all for 3000 pixels.
+  m->Left->AddBand(0, 10000, 200, nullptr);
+  m->Right->AddBand(0, 10000, 200, nullptr);
+  EXPECT_EQ(m->FindTop(10, 0, 10, nullptr, lw, rw, false, false), 3001);
+  // A top where adding one pixel changes nothing still ends.
+  EXPECT_EQ(m->FindTop(10, 1e30f, 10, nullptr, lw, rw, false, false), 1e30f);
+}
+
+}  // namespace
