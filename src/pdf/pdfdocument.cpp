@@ -6,6 +6,7 @@
 
 #include "draw/cmap.h"
 #include "fonts/fonttables.h"
+#include "pdf/pdfencryption.h"
 #include "pdf/pdfwriter.h"
 
 VM_IMPLEMENT_CLASS(TPDFPage)
@@ -27,6 +28,10 @@ TPDFArray* AsArray(TPDFObject* o) { return o && o->IsExactly<TPDFArray>() ? stat
 bool IsKeyword(TPDFTokenizer& L, Cardinal AKey) {
   return !L.Eof && L.Current().Kind == ptKeyword && Cardinal(L.Current().Value) == AKey;
 }
+
+String BytesAsChars(const TBytes& b) { return String(b.begin(), b.end()); }
+
+bool IsStringObject(TPDFObject* o) { return o->IsExactly<TPDFStringObject>() || o->IsExactly<TPDFHexString>(); }
 
 Integer ClampNumber(Int64 v) {
   return v > 2147483647 ? 2147483647 : v < -2147483647 - 1 ? -2147483647 - 1 : Integer(v);
@@ -198,10 +203,10 @@ void TPDFDocument::Parse() {
     ReadAtOffset(Int64(reinterpret_cast<NativeInt>(XRefOffsets.Slots[i].Value)));
   }
 
-  // Until the security handler exists an encrypted file is refused, rather than
-  // decoded into garbage.
-  if (EncryptTrailer && AsDict(EncryptTrailer->GetObject(u"Encrypt")))
-    throw EHtOfficeFileEncrypted(u"Unsupported PDF encryption");
+  // After loading (no string of the encryption dictionary is decrypted) and
+  // before any object stream is decoded.
+  if (EncryptTrailer)
+    if (TPDFDictionary* e = AsDict(EncryptTrailer->GetObject(u"Encrypt"))) SetUpEncryption(e);
 
   Integer n = Objects.Count();
   for (Integer i = 0; i < n; ++i) {
@@ -514,19 +519,21 @@ void TPDFDocument::WalkOutline(TPDFDictionary* ANode, Integer ALevel) {
 String TPDFDocument::DestPageId(TPDFObject* ADest, TPDFObject* AOwner) {
   if (!ADest) return String();
   TPDFObject* target = ADest;
-  if (ADest->IsExactly<TPDFStringObject>()) {
-    String name = ADest->AsString();
+  // A name is a string, literal or hexadecimal (encrypting writers use the latter).
+  if (IsStringObject(ADest)) {
+    String name = BytesAsChars(DecryptString(ADest->AsBytes(), AOwner->ObjNum, AOwner->GenNum));
     TPDFDictionary* dests = AsDict(Dests);
     if (!dests) return String();
     target = dests->GetObject(DecodeObjectText(ADest, AOwner->ObjNum, AOwner->GenNum));
     if (!target) {
       if (dests->Has(u"Names")) {
-        target = LookupName(name, AsArray(dests->GetObject(u"Names")));
+        target = LookupName(name, AsArray(dests->GetObject(u"Names")), dests);
       } else if (TPDFObject* kids = dests->GetObject(u"Kids")) {
         if (!kids->IsExactly<TPDFArray>()) throw EInvalidCast(u"Invalid class typecast");
         auto* ka = static_cast<TPDFArray*>(kids);
         for (Integer i = 0; i < ka->Count() && !target; ++i)
-          if (TPDFDictionary* kid = AsDict(ka->GetItem(i))) target = LookupName(name, AsArray(kid->GetObject(u"Names")));
+          if (TPDFDictionary* kid = AsDict(ka->GetItem(i)))
+            target = LookupName(name, AsArray(kid->GetObject(u"Names")), kid);
       }
     }
   }
@@ -541,25 +548,59 @@ Integer TPDFDocument::DestPageIndex(TPDFObject* ADest) {
   return -1;
 }
 
-TPDFObject* TPDFDocument::LookupName(const String& AName, TPDFArray* ANames) {
+TPDFObject* TPDFDocument::LookupName(const String& AName, TPDFArray* ANames, TPDFObject* AHolder) {
   if (!ANames) return nullptr;
   // Pairs only: an odd last key has no value.
   for (Integer i = 0; 2 * i + 1 < ANames->Count(); ++i) {
     TPDFObject* key = ANames->Item(2 * i);
-    if (key && key->AsString() == AName) return ANames->GetItem(2 * i + 1);
+    if (!key) continue;
+    // String keys, of an encrypted file in the clear.
+    String text = !IsStringObject(key) ? key->AsString()
+                  : Encryption && AHolder
+                      ? BytesAsChars(DecryptString(key->AsBytes(), AHolder->ObjNum, AHolder->GenNum))
+                      : BytesAsChars(key->AsBytes());
+    if (text == AName) return ANames->GetItem(2 * i + 1);
   }
   return nullptr;
 }
 
+TBytes TPDFDocument::DecryptString(const TBytes& ABytes, Integer AObjNum, Integer AGenNum) {
+  if (!Encryption || ABytes.empty()) return ABytes;
+  TObject* o = nullptr;
+  if (ObjectTable.TryGetValue(AObjNum, o) && o->IsExactly<TPDFIndirectObject>() &&
+      static_cast<TPDFIndirectObject*>(o)->InObjectStream)
+    return ABytes;
+  TBytes plain = ABytes;
+  Encryption->DecryptData(plain, AObjNum, AGenNum);
+  return plain;
+}
+
+void TPDFDocument::SetUpEncryption(TPDFDictionary* AEncrypt) {
+  Encryption.reset(new TPDFEncryption(this, AEncrypt));
+  if (Encryption->CheckUserPassword()) return;
+  // Revisions 5 and 6 are read with the empty user password only: asking is no use.
+  if (Password.empty() && OnPassword && Encryption->R < 5) {
+    String answer;
+    if (OnPassword(this, answer)) {
+      Encryption->SetPassword(answer);
+      if (Encryption->CheckUserPassword()) return;
+    }
+  }
+  throw EHtOfficeFileEncrypted(u"File is encrypted");
+}
+
 String TPDFDocument::DecodeTextString(const TBytes& ABytes, Integer AObjNum, Integer AGenNum) {
-  if (ABytes.empty()) return String();
+  TBytes plain;
+  if (Encryption) plain = DecryptString(ABytes, AObjNum, AGenNum);
+  const TBytes& bytes = Encryption ? plain : ABytes;
+  if (bytes.empty()) return String();
   String s;
-  if (ABytes.size() > 1 && ABytes[0] == 0xFE && ABytes[1] == 0xFF) {
-    s = UTF16BEToString(ABytes.data() + 2, (ABytes.size() - 2) & ~size_t(1));  // an odd last byte is dropped
+  if (bytes.size() > 1 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    s = UTF16BEToString(bytes.data() + 2, (bytes.size() - 2) & ~size_t(1));  // an odd last byte is dropped
   } else if (PDFDocEncodingCMap) {
-    s = PDFDocEncodingCMap->DecodeANSIBytes(ABytes);
+    s = PDFDocEncodingCMap->DecodeANSIBytes(bytes);
   } else {
-    s.assign(ABytes.begin(), ABytes.end());
+    s.assign(bytes.begin(), bytes.end());
   }
   std::replace(s.begin(), s.end(), u'\0', u' ');
   return s;

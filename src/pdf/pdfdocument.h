@@ -3,6 +3,7 @@
 // and the pages, title and outline taken from the loaded objects.
 #pragma once
 
+#include <memory>
 #include <unordered_map>
 
 #include "convert/officedocument.h"
@@ -11,6 +12,7 @@
 #include "pdf/pdfobjects.h"
 
 class TPDFDocument;
+class TPDFEncryption;
 
 // One page of the document: a part whose HTML comes with rendering.
 class TPDFPage : public TOfficeObject {
@@ -47,6 +49,8 @@ class TPDFDocument : public THtOfficeDocument {
   TPDFDictionary* RootTrailer = nullptr;
   TPDFDictionary* RepairTrailer = nullptr;  // owned
   TBytes FileID;
+  // The security handler of an encrypted file; owned.
+  std::unique_ptr<TPDFEncryption> Encryption;
   TPDFDictionary* Catalog = nullptr;
   TPDFDictionary* PagesDict = nullptr;
   TPDFDictionary* StructTreeRoot = nullptr;
@@ -67,7 +71,7 @@ class TPDFDocument : public THtOfficeDocument {
   // Numbers the object, registers it (through an indirect wrapper the document
   // owns when it is not indirect itself) and appends it to Objects.
   TPDFObject* AddObject(TPDFObject* AObject);
-  bool IsEncrypted() const { return false; }
+  bool IsEncrypted() const { return Encryption != nullptr; }
 
   void Parse() override;
   Integer GetPartCount() override { return Pages.Count(); }
@@ -92,15 +96,23 @@ class TPDFDocument : public THtOfficeDocument {
   void WalkOutline(TPDFDictionary* ANode, Integer ALevel);
   String DestPageId(TPDFObject* ADest, TPDFObject* AOwner);
   Integer DestPageIndex(TPDFObject* ADest);
-  TPDFObject* LookupName(const String& AName, TPDFArray* ANames);
+  // The value after the key AName in a Names array; string keys of an encrypted
+  // file are decrypted with the numbers of AHolder, the object that holds them.
+  TPDFObject* LookupName(const String& AName, TPDFArray* ANames, TPDFObject* AHolder = nullptr);
+  // A string's bytes of object AObjNum, decrypted unless the object came out of
+  // an object stream (decrypted whole) or the file is not encrypted.
+  TBytes DecryptString(const TBytes& ABytes, Integer AObjNum, Integer AGenNum);
 
-  // Text strings: UTF-16 with a byte order mark, else PDFDocEncoding; NUL
-  // becomes a space.
+  // Text strings: decrypted (unless their object came out of an object stream,
+  // decrypted whole), then UTF-16 with a byte order mark, else PDFDocEncoding;
+  // NUL becomes a space.
   String DecodeTextString(const TBytes& ABytes, Integer AObjNum, Integer AGenNum);
   String DecodeObjectText(TPDFObject* AObject, Integer AObjNum, Integer AGenNum);
 
  private:
   void LoadFile(TBytes& AData);
+  // Makes the security handler; a wrong user password asks OnPassword once.
+  void SetUpEncryption(TPDFDictionary* AEncrypt);
   // Reads the object at an offset of the file (once per offset).
   TPDFObject* ReadAtOffset(Int64 AOffset);
 

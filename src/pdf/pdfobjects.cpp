@@ -7,6 +7,7 @@
 #include "core/htzip.h"
 #include "core/numutils.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfencryption.h"
 #include "pdf/pdffilters.h"
 #include "pdf/pdfwriter.h"
 #include "rtl/floattext.h"
@@ -643,6 +644,7 @@ void TPDFStreamObject::Decode() {
     Data.clear();
     return;
   }
+  if (Document && Document->Encryption) Document->Encryption->DecryptStream(this);
   bool damaged = false;
   if (has(u"FlateDecode")) {
     if (has(u"ASCII85Decode")) {

@@ -6,34 +6,11 @@
 #include "core/htzip.h"
 #include "fonts/fonts_init.h"
 #include "pdf/pdfdocument.h"
+#include "pdffilemaker.h"
 
 namespace {
 
 TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
-
-// A PDF file assembled from object texts: "N 0 obj ... endobj" each, a classic
-// table over them and a trailer.
-struct TFileMaker {
-  std::string Text = "%PDF-1.7\n";
-  std::map<int, size_t> Offsets;
-  void Obj(int n, const std::string& body) {
-    Offsets[n] = Text.size();
-    Text += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-  }
-  // A table of the objects added since the last table, then the trailer.
-  size_t Table(const std::string& trailer, std::map<int, size_t> entries = {}) {
-    if (entries.empty()) entries = Offsets;
-    size_t at = Text.size();
-    Text += "xref\n";
-    for (auto& [n, off] : entries) {
-      char line[32];
-      snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-      Text += std::to_string(n) + " 1\n" + line;
-    }
-    Text += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
-    return at;
-  }
-};
 
 std::string Catalog3Pages() {
   return "<</Type/Catalog/Pages 2 0 R>>";
@@ -194,7 +171,7 @@ TEST_F(PDFStructure, DamageIsReported) {
   EXPECT_EQ(Message([&] { Open("%PDF-1.4\ntrailer\n[1 2]\n%%EOF\n"); }), u"EInvalidCast: Invalid class typecast");
   // An empty file is an empty document.
   EXPECT_EQ(Open("")->GetPartCount(), 0);
-  // An encrypted file is refused until decryption exists.
+  // An encryption dictionary the handler cannot read fails the load.
   TFileMaker e = m;
   e.Obj(9, "<</Filter/Standard/V 1/R 2>>");
   e.Table("<</Size 10/Root 1 0 R/Encrypt 9 0 R>>");

@@ -43,8 +43,8 @@ def toc(items, level, out):
         toc(it.get("kids", []), level + 1, out)
 
 
-def streams(path):
-    objs = json.loads(run("qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=none", path))["qpdf"][1]
+def streams(path, pw=()):
+    objs = json.loads(run("qpdf", *pw, "--json=2", "--json-key=qpdf", "--json-stream-data=none", path))["qpdf"][1]
     out = []
     for key, entry in objs.items():
         if not key.startswith("obj:") or "stream" not in entry:
@@ -61,9 +61,24 @@ def streams(path):
         if d.get("/Type") == "/ObjStm" or d.get("/Type") == "/XRef":
             continue  # expanded or read as structure, not kept as data
         n = key[4:].split()[0]
-        data = run("qpdf", f"--show-object={n}", "--filtered-stream-data", path)
+        data = run("qpdf", *pw, f"--show-object={n}", "--filtered-stream-data", path)
         out.append((int(n), f"stream {n} {hashlib.md5(data).hexdigest()} {len(data)}"))
     return [line for _, line in sorted(out)]
+
+
+def document_lines(path, password=None):
+    """The pages, page, title, toc and stream lines of one file (opened with the
+    user password when given)."""
+    pw = (f"--password={password}",) if password else ()
+    lines = ["pages " + run("qpdf", *pw, "--show-npages", path).decode().strip()]
+    for p in json.loads(run("qpdf", *pw, "--json=2", "--json-key=pages", path))["pages"]:
+        lines.append("page " + p["object"].split()[0])
+    info = run("pdfinfo", *(("-upw", password) if password else ()), path).decode("utf-8", "replace")
+    title = next((l.split(":", 1)[1].strip() for l in info.splitlines() if l.startswith("Title:")), "")
+    lines.append("title " + title)
+    out = []
+    toc(json.loads(run("qpdf", *pw, "--json=2", "--json-key=outlines", path))["outlines"], 1, out)
+    return lines + out + streams(path, pw)
 
 
 def main():
@@ -74,16 +89,7 @@ def main():
         if name.startswith("damaged-"):
             lines.append("error")
         else:
-            lines.append("pages " + run("qpdf", "--show-npages", path).decode().strip())
-            for p in json.loads(run("qpdf", "--json=2", "--json-key=pages", path))["pages"]:
-                lines.append("page " + p["object"].split()[0])
-            info = run("pdfinfo", path).decode("utf-8", "replace")
-            title = next((l.split(":", 1)[1].strip() for l in info.splitlines() if l.startswith("Title:")), "")
-            lines.append("title " + title)
-            out = []
-            toc(json.loads(run("qpdf", "--json=2", "--json-key=outlines", path))["outlines"], 1, out)
-            lines += out
-            lines += streams(path)
+            lines += document_lines(path)
         with open(os.path.join(gold, name + ".document"), "w") as f:
             f.write("\n".join(lines) + "\n")
         print(name, len(lines))

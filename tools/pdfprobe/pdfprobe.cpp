@@ -10,6 +10,8 @@
 //   pdfprobe stream FILE N     the decoded data of stream object N, to standard output
 //   pdfprobe decodeall FILE    opens the file and decodes every stream (for timing
 //                              and peak memory); prints the streams and their bytes
+//   open, stream and decodeall take the user password of an encrypted file as a
+//   last argument
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -207,8 +209,11 @@ int RunWrite(const char* path, const char* outPath) {
 
 }  // namespace
 
+String gPassword;
+
 int RunOpen(const char* path) {
   TPDFDocument doc;
+  doc.Password = gPassword;
   doc.LoadFromFile(UTF8ToString(path));
   printf("pages %d\n", doc.GetPartCount());
   for (Integer i = 0; i < doc.GetPartCount(); ++i) printf("page %d\n", doc.Page(i)->PageDict->ObjNum);
@@ -219,6 +224,7 @@ int RunOpen(const char* path) {
 
 int RunStream(const char* path, const char* number) {
   TPDFDocument doc;
+  doc.Password = gPassword;
   doc.LoadFromFile(UTF8ToString(path));
   TPDFObject* o = doc.GetObject(std::atoi(number), 0);
   TPDFObject* v = o && o->IsExactly<TPDFIndirectObject>() ? static_cast<TPDFIndirectObject*>(o)->Value : nullptr;
@@ -233,6 +239,7 @@ int RunStream(const char* path, const char* number) {
 
 int RunDecodeAll(const char* path) {
   TPDFDocument doc;
+  doc.Password = gPassword;
   doc.LoadFromFile(UTF8ToString(path));
   size_t streams = 0, bytes = 0;
   for (Pointer p : doc.Objects) {
@@ -255,10 +262,17 @@ int main(int argc, char** argv) {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "json" && argc == 3) return RunJson(argv[2]);
     if (cmd == "write" && argc == 4) return RunWrite(argv[2], argv[3]);
-    if (cmd == "open" && argc == 3) return RunOpen(argv[2]);
-    if (cmd == "decodeall" && argc == 3) return RunDecodeAll(argv[2]);
-    if (cmd == "stream" && argc == 4) return RunStream(argv[2], argv[3]);
-    fprintf(stderr, "usage: pdfprobe json FILE | write FILE OUT | open FILE | stream FILE N | decodeall FILE\n");
+    // An optional last argument: the user password.
+    auto password = [&](int n) {
+      if (argc == n + 1) gPassword = UTF8ToString(argv[n]);
+      return argc == n || argc == n + 1;
+    };
+    if (cmd == "open" && password(3)) return RunOpen(argv[2]);
+    if (cmd == "decodeall" && password(3)) return RunDecodeAll(argv[2]);
+    if (cmd == "stream" && password(4)) return RunStream(argv[2], argv[3]);
+    fprintf(stderr,
+            "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
+            "decodeall FILE [PASSWORD]\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());

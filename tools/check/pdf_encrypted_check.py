@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Encrypted files made by qpdf, opened by the engine's probe and compared with
+qpdf and pdfinfo reading the same file: pages, title, outline and the decoded
+bytes of every stream the engine decodes itself.
+
+  tools/check/pdf_encrypted_check.py [build-dir] [count]
+
+Makes <count> (default 200) files with `qpdf --encrypt "" oN 256` (revision 6, a
+random salt each) from tests/fixtures/pdf/filters.pdf, and one file in every
+method qpdf writes from each plain fixture, with and without object streams.
+Needs: qpdf, poppler-utils.
+"""
+import glob
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../golden"))
+import pdf_documents  # noqa: E402
+
+ROOT = pdf_documents.ROOT
+METHODS = [["40"], ["128"], ["128", "--force-V4"], ["128", "--use-aes=y"],
+           ["128", "--use-aes=y", "--cleartext-metadata"], ["256", "--force-R5"], ["256"]]
+
+
+def probe(build, *args):
+    return subprocess.run([os.path.join(build, "src/pdf/pdfprobe"), *args], capture_output=True, check=True).stdout
+
+
+def compare(build, path):
+    want = pdf_documents.document_lines(path)
+    got = probe(build, "open", path).decode().splitlines()
+    head = [l for l in want if not l.startswith("stream ")]
+    # The probe prints the outline's ids as pdfpageN, the golden lines N.
+    mine = []
+    for l in got:
+        if l.startswith("toc "):
+            _, level, ident, *title = l.split(" ")
+            ident = ident[7:] if ident.startswith("pdfpage") and ident != "pdfpage-1" else "-"
+            l = " ".join(["toc", level, ident, *title])
+        mine.append(l)
+    bad = [] if mine == head else [f"open: {mine} != {head}"]
+    for l in want:
+        if l.startswith("stream "):
+            _, n, md5, length = l.split()
+            data = probe(build, "stream", path, n)
+            if hashlib.md5(data).hexdigest() != md5:
+                bad.append(f"stream {n}: {len(data)} bytes, want {length}")
+    return bad
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    files = bad = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        jobs = []
+        for n in range(1, count + 1):
+            jobs.append((os.path.join(ROOT, "tests/fixtures/pdf/filters.pdf"), ["256"], f"o{n}", f"r6-{n}"))
+        for src in sorted(glob.glob(os.path.join(ROOT, "tests/fixtures/pdf/*.pdf"))):
+            name = os.path.basename(src)[:-4]
+            if name.startswith("damaged-"):
+                continue
+            for i, m in enumerate(METHODS):
+                for streams in ("disable", "generate"):
+                    jobs.append((src, m + [f"--object-streams={streams}"], "owner", f"{name}-{i}-{streams}"))
+        for src, opts, owner, name in jobs:
+            out = os.path.join(tmp, name + ".pdf")
+            r = subprocess.run(["qpdf", "--allow-weak-crypto", "--encrypt", "", owner, opts[0], *opts[1:], "--", src,
+                                out], capture_output=True)
+            if r.returncode not in (0, 3):
+                print(name, "qpdf failed:", r.stderr.decode().strip())
+                continue
+            files += 1
+            problems = compare(build, out)
+            if problems:
+                bad += 1
+                print(name, *problems, sep="\n  ")
+    print(f"{files} encrypted files, {bad} differ")
+
+
+if __name__ == "__main__":
+    main()
