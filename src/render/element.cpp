@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/attributes.h"
 #include "core/faststring.h"
 #include "draw/matrix.h"
 #include "render/document.h"
@@ -324,6 +325,17 @@ void TElement::AfterParse() {
   if (!Document) return;
   for (const TCSSClassRec& c : FClassHashes)
     if (!c.s.empty() && !Document->DocumentClasses.Contains(c.s)) Document->DocumentClasses.Add(c.s);
+}
+
+void TElement::ParseAttributes(THtmlParser* HP) {
+  THtmlNode::ParseAttributes(HP);
+  const THtAttributes* a = Attributes();
+  if (!a) return;
+  // Copied first: applying one may not disturb the walk.
+  std::vector<std::pair<String, String>> attrs;
+  attrs.reserve(size_t(a->Count));
+  for (Integer i = 0; i < a->Count; ++i) attrs.emplace_back(a->GetName(i), a->GetValue(i));
+  for (const auto& [name, value] : attrs) ParseAttribute(name, value);
 }
 
 bool TElement::IgnoreTagCase() { return Document && Document != this ? Document->IgnoreTagCase() : false; }

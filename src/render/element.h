@@ -219,6 +219,8 @@ class TElement : public TStyledHTMLNode {
   THtNode* CreateChild(THtNodeClass NodeClass) override;
   THtNode* AddChild(THtNodeClass NodeClass) override;
   void AfterParse() override;
+  // Takes the parsed attributes and applies each (classes, presentational CSS).
+  void ParseAttributes(THtmlParser* HP) override;
   void SetInnerHTML(const String& s) override;
   void SetOuterHTML(const String& s) override;
   void SetSelfStyle(const String& Value) override;

@@ -238,13 +238,15 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     AL = D ? &D->FAfterList : &localAfter;
     AL->Clear();
   }
-  if (DS) DS->GetElementSelectors(this, WL, *DS->Main);
-  if (Styles) Styles->GetElementSelectors(this, WL, *Styles->Main);
+  if (DS && DS->Main && DS->Main->Tags) DS->GetElementSelectors(this, WL, *DS->Main);
+  if (Styles && Styles->Main && Styles->Main->Tags) Styles->GetElementSelectors(this, WL, *Styles->Main);
   if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(WL);
   const auto pseudoRules = [&](TCSSWeightList* L, TCSSPseudoClass PC) {
     if (!L) return;
-    if (DS) DS->GetElementSelectors(this, *L, PC == pcBefore ? *DS->Before : *DS->After, TCSSPseudo{PC});
-    if (Styles) Styles->GetElementSelectors(this, *L, PC == pcBefore ? *Styles->Before : *Styles->After, TCSSPseudo{PC});
+    for (TCSSStyleSheet* sheet : {DS.get(), Styles}) {
+      const TCSSStyleMaps* maps = !sheet ? nullptr : PC == pcBefore ? sheet->Before.get() : sheet->After.get();
+      if (maps && maps->Tags) sheet->GetElementSelectors(this, *L, *maps, TCSSPseudo{PC});
+    }
   };
   pseudoRules(BL, pcBefore);
   pseudoRules(AL, pcAfter);
@@ -285,7 +287,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     After->SetAttribute(u"title", GetInnerText());
   }
   // 23. List marker text.
-  if (S->fDisplay == dsListItem && Styles && Styles->Marker) {
+  if (S->fDisplay == dsListItem && Styles && Styles->Marker && Styles->Marker->Tags) {
     WL.Clear();
     Styles->GetElementSelectors(this, WL, *Styles->Marker, TCSSPseudo{pcMarker});
     if (WL.Count() > 0) {
