@@ -35,6 +35,7 @@ bool TBaseElementStyle::GetTransitionMeasure(TCSSProperty PropID, TMeasure& M) c
   const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
   if (!t) return false;
   // The animated number is in device pixels, the measure in CSS pixels before zoom.
-  M.SetPx(Zoom != 0 ? t->FloatValue / Zoom : t->FloatValue);
+  const Single v = t->FloatValue;  // one load of the value the animation thread writes
+  M.SetPx(Zoom != 0 ? v / Zoom : v);
   return true;
 }
