@@ -350,6 +350,16 @@ void TScriptExpression::AddIdentifier() {
       Output(std::move(it));
       return;
     }
+  // A function named without brackets is a call without arguments ("Tick;"),
+  // unless a variable has that name.
+  if (!fParser->FindVariable(tk.Name, false))
+    if (TScriptFunc* f = fParser->FindFunctionGlobal(tk.Name)) {
+      it.ItemType = xtFunction;
+      it.FuncType = ftFunction;
+      it.Func = f;
+      Output(std::move(it));
+      return;
+    }
   it.ItemType = xtVar;
   it.Variable = fParser->FindVariable(tk.OriginalName.empty() ? tk.Name : tk.OriginalName, true);
   if (!it.Variable) return;

@@ -1,8 +1,24 @@
 #include "script/scriptfunc.h"
 
+#include <dlfcn.h>
+
+#include "rtl/objecthandles.h"
 #include "script/scriptparser.h"
+#include "script/scriptstatements.h"
 
 VM_IMPLEMENT_CLASS(TScriptFunc)
+
+TScriptFunc::TScriptFunc(bool AIsExternal) : IsExternal(AIsExternal) {}
+
+TScriptFunc::~TScriptFunc() {
+  if (DllInstance) dlclose(DllInstance);
+}
+
+void TScriptFunc::SetBody(TScriptStatement* ABody) { fBody.reset(ABody); }
+
+void TScriptFunc::Compile() {
+  if (fBody) fBody->Compile();
+}
 
 void TScriptFunc::SetName(const String& AName) {
   fName = AName;
@@ -24,13 +40,32 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
       P->DebugLineStack.pop_back();
     }
   } frame(Sender, this);
+  // Script calls nest on the machine stack: past the bound the call fails as a
+  // script error instead of overflowing it.
+  if (Integer(Sender->DebugStack.size()) > MaxScriptCallDepth)
+    Sender->RuntimeErrorFmt(u"Too many nested calls (more than %d) in %s", {MaxScriptCallDepth, fName});
   try {
     if (MagicFunc) {
       MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
       return;
     }
-    // Script bodies and native routines are run by their own callers, which this
-    // engine does not have yet.
+    if (!IsExternal) {
+      TScriptFunc* outer = Sender->LocalFunc;
+      Sender->LocalFunc = this;
+      try {
+        RunBody(Sender, Stack, StackTop, AParamCount, Res);
+      } catch (...) {
+        Sender->LocalFunc = outer;
+        throw;
+      }
+      Sender->LocalFunc = outer;
+      return;
+    }
+    if (!DllName.empty()) {
+      RunExternal(Sender, Stack, StackTop, AParamCount, Res);
+      return;
+    }
+    // Native routines come with their callers.
     throw ENotSupportedException(u"Function %s cannot be run by this engine yet", {fName});
   } catch (EHtScriptException& e) {
     if (e.Line == 0) {
@@ -46,5 +81,142 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
   } catch (Exception&) {
     Sender->FillExceptionInfo();
     throw;
+  }
+}
+
+namespace {
+
+bool IsZeroedKind(Integer t) {
+  switch (t) {
+    case varInteger: case varSingle: case varDouble: case varDate: case varOleStr: case varString: case varUString:
+      return true;
+    default: return false;
+  }
+}
+
+Variant ZeroOf(Integer t) {
+  switch (t) {
+    case varInteger: return Variant(Integer(0));
+    case varSingle: return Variant(0.0f);
+    case varDouble: return Variant(0.0);
+    case varDate: return Variant::FromDate(0);
+    case varOleStr: return Variant::FromOleStr(String());
+    case varString: return Variant::FromAnsi(AnsiString());
+    default: return Variant(String());
+  }
+}
+
+// The starting value of a local of a declared kind.
+Variant InitialOf(Integer t) {
+  switch (t) {
+    case 2: case 3: case 16: case 17: case 18: case 19: case 20: case 21: return ConvertToDeclaredKind(Variant(Integer(0)), t);
+    case 4: case 5: case 10: return ConvertToDeclaredKind(Variant(0.0), t == 10 ? 5 : t);
+    case 8: case 256: case 258: return ZeroOf(t);
+    default: return NullVariant();
+  }
+}
+
+}  // namespace
+
+void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
+                          Variant& Res) {
+  TExVariables* vars = LocalVars.get();
+  const Integer nvars = vars ? vars->Count() : 0;
+  const Integer nparams = std::min(ParamCount, nvars);
+  // Every argument is read before any parameter is bound: an argument may be a
+  // parameter of this same function (a recursive f(b, a)).
+  std::vector<Variant> args(size_t(std::max(nparams, 0)));
+  for (Integer i = 0; i < nparams; ++i) {
+    if (i < AParamCount) args[size_t(i)] = Stack[size_t(StackTop - AParamCount + 1 + i)]->GetValue();
+    else args[size_t(i)] = Params[i].DefaultValue;
+  }
+  // Activations share the locals: a nested one saves the caller's values and
+  // gives them back when it ends.
+  std::vector<Variant> saved;
+  if (RecursionDepth > 0) {
+    saved.reserve(size_t(nvars));
+    for (Integer i = 0; i < nvars; ++i) saved.push_back(vars->GetVar(i)->FValue);
+  }
+  ++RecursionDepth;
+  std::vector<Variant> finals;
+  try {
+    for (Integer i = 0; i < nparams; ++i) {
+      Variant v = std::move(args[size_t(i)]);
+      const Integer t = Params[i].ParamType;
+      if (v.IsEmpty() || v.IsNull()) {
+        if (IsZeroedKind(t)) v = ZeroOf(t);
+      } else if (IsZeroedKind(t) && v.VType() != t) {
+        v = VarAsType(v, TVarType(t));
+      }
+      TExVariable* pv = vars->GetVar(i);
+      pv->ReleaseRecord();
+      pv->FValue = std::move(v);
+    }
+    for (Integer i = std::max(ParamCount, 0); i < nvars; ++i) {
+      TExVariable* lv = vars->GetVar(i);
+      lv->ReleaseRecord();
+      if (size_t(i) < LocalVarsValues.size() && !LocalVarsValues[size_t(i)].IsEmpty())
+        lv->FValue = LocalVarsValues[size_t(i)];
+      else
+        lv->FValue = InitialOf(lv->DataType());
+    }
+    if (fBody) fBody->Run();
+    if (ResultType != 0 && ParamCount < nvars) Res = vars->GetVar(ParamCount)->FValue;
+    for (Integer i = 0; i < nparams && i < AParamCount; ++i)
+      if (Params[i].VarFlag) {
+        finals.resize(size_t(nparams));
+        finals[size_t(i)] = vars->GetVar(i)->FValue;
+      }
+  } catch (...) {
+    if (--RecursionDepth > 0)
+      for (Integer i = 0; i < nvars && size_t(i) < saved.size(); ++i) vars->GetVar(i)->FValue = std::move(saved[size_t(i)]);
+    throw;
+  }
+  if (--RecursionDepth > 0)
+    for (Integer i = 0; i < nvars && size_t(i) < saved.size(); ++i) vars->GetVar(i)->FValue = std::move(saved[size_t(i)]);
+  // Var parameters go back after the caller's locals are restored, so an
+  // argument that is one of those locals keeps the change.
+  for (size_t i = 0; i < finals.size(); ++i)
+    if (Params[i].VarFlag && Integer(i) < AParamCount) {
+      TExVariable* arg = Stack[size_t(StackTop - AParamCount + 1 + Integer(i))];
+      arg->SetValue(finals[i]);
+    }
+}
+
+void TScriptFunc::RunExternal(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
+                              Variant& Res) {
+  if (!Sender->AllowExternalRoutines)
+    Sender->RuntimeErrorFmt(u"External routine %s of %s is not allowed here", {fName, DllName});
+  if (!DllInstance) {
+    DllInstance = dlopen(StringToUTF8(DllName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!DllInstance) Sender->RuntimeErrorFmt(u"Can't load library '%s'", {DllName});
+  }
+  void* sym = dlsym(DllInstance, StringToUTF8(FunName).c_str());
+  if (!sym) Sender->RuntimeErrorFmt(u"Function '%s' not found in module '%s'", {FunName, DllName});
+  // The C calling convention with up to six integer or pointer arguments, all in
+  // registers; texts go as UTF-16 copies that live for the call.
+  constexpr Integer kMaxArgs = 6;
+  if (ParamCount > kMaxArgs) throw EHtScriptException(ScriptMessage(smIncorrectExternalParamType));
+  intptr_t a[kMaxArgs] = {0, 0, 0, 0, 0, 0};
+  std::vector<String> texts(size_t(std::max(ParamCount, 0)));
+  for (Integer i = 0; i < ParamCount; ++i) {
+    const Variant v = i < AParamCount ? Stack[size_t(StackTop - AParamCount + 1 + i)]->GetValue() : Params[i].DefaultValue;
+    switch (Params[i].ParamType) {
+      case 2: a[i] = intptr_t(uint16_t(v.AsInteger())); break;
+      case 3: case 11: case 17: a[i] = intptr_t(v.AsInteger()); break;
+      case 8: case 258:
+        texts[size_t(i)] = v.AsString();
+        a[i] = reinterpret_cast<intptr_t>(texts[size_t(i)].c_str());
+        break;
+      default: throw EHtScriptException(ScriptMessage(smIncorrectExternalParamType));
+    }
+  }
+  using TFn = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+  const intptr_t r = reinterpret_cast<TFn>(sym)(a[0], a[1], a[2], a[3], a[4], a[5]);
+  if (ResultType == varObject) {
+    // Only a live handle becomes an object; an address never does.
+    Res = VariantFromObject(HandleToObject(Int64(r)));
+  } else {
+    Res = Variant(Integer(r));
   }
 }

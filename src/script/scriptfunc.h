@@ -11,6 +11,7 @@
 class THtScriptParser;
 class THtScriptUnit;
 class TScriptClass;
+class TScriptStatement;
 
 using TScriptStack = std::vector<TExVariable*>;
 // A built-in routine with direct access to the run stack: the arguments are
@@ -32,7 +33,8 @@ constexpr Integer MaxFuncParams = 30;
 class TScriptFunc : public TObject {
   VM_CLASS(TScriptFunc, TObject)
  public:
-  explicit TScriptFunc(bool AIsExternal = false) : IsExternal(AIsExternal) {}
+  explicit TScriptFunc(bool AIsExternal = false);
+  ~TScriptFunc() override;
 
   bool IsExternal;
   TMagicFunc MagicFunc = nullptr;
@@ -52,6 +54,17 @@ class TScriptFunc : public TObject {
   TFuncParam Params[MaxFuncParams];
   // Parameters, then the result variable, then the declared locals.
   std::unique_ptr<TExVariables> LocalVars;
+  // Declared initial values of the locals by index (empty where none).
+  std::vector<Variant> LocalVarsValues;
+  // The external library and symbol of a routine declared "external".
+  String DllName;
+  void* DllInstance = nullptr;
+  // Activations of the body now running.
+  Integer RecursionDepth = 0;
+
+  TScriptStatement* Body() const { return fBody.get(); }
+  void SetBody(TScriptStatement* ABody);
+  void Compile();
 
   const String& Name() const { return fName; }
   void SetName(const String& AName);
@@ -65,4 +78,8 @@ class TScriptFunc : public TObject {
 
  private:
   String fName;
+  std::unique_ptr<TScriptStatement> fBody;
+  void RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount, Variant& Res);
+  void RunExternal(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
+                   Variant& Res);
 };

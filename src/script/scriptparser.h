@@ -23,6 +23,14 @@ VM_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtEr
 
 class THtScriptParser;
 class THtScriptGlobal;
+class TScriptStatement;
+
+// Supplies the text of a used unit; True when it did.
+using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String& UnitName, String& UnitText)>;
+
+// Bounds that keep hostile scripts off the machine stack.
+constexpr Integer MaxParseNesting = 200;   // nested statements and used units while parsing
+constexpr Integer MaxScriptCallDepth = 200;  // active script function calls
 
 // The process-wide debugger hook. The events do nothing here; a host's debugger
 // derives from it. None is installed unless a host installs one.
@@ -128,6 +136,28 @@ class THtScriptParser : public TObject {
   TExVariable* FindVariable(const String& Name, bool Add, bool Force = false);
   static bool IsObject(const Variant& V) { return V.VType() == varObject; }
 
+  // Programs: parsing, compiling and running the main block.
+  void Parse();
+  void Compile();
+  void Run();
+  // The value of an expression text where the running function's locals are seen.
+  Variant Evaluate(const String& Expression);
+  // The statement that starts at the current token (parsed), or nil.
+  TScriptStatement* ParseStatement(TScriptStatement* Parent);
+  // The next non-blank token from the current one on must be of these types.
+  void Expect(std::initializer_list<TScriptTokenType> Types, const String& Msg);
+  bool ExpectNext(std::initializer_list<TScriptTokenType> Types, const String& Msg, bool Required = true);
+  void ParseConstValue(const TScriptToken& Token, Variant& Value);
+  TScriptFunc* ParseFunction(bool Register, bool Anonymous);
+  void UseUnit(const String& UnitName);
+  THtGetUnitEvent OnGetUnit;
+  // Routines of external libraries run only when the host allows them.
+  bool AllowExternalRoutines = false;
+  // The exception an except part is handling, nil outside handlers.
+  TObject* ExceptionObject = nullptr;
+  TObject* MainTree() const { return Tree.get(); }
+  Integer ParseNesting = 0;
+
   // Lookups: own table first, then the shared library.
   TScriptFunc* FindFunction(const String& FuncName) const;
   TScriptFunc* FindFunctionGlobal(const String& FuncName) const;
@@ -168,6 +198,10 @@ class THtScriptParser : public TObject {
   std::unique_ptr<THtObjectDictionary> fUnits;
   std::vector<TScriptFunc*> FLocalProcList;
   String FProgramName;
+  void ParseConstSection();
+  void ParseVarSection(TScriptFunc* Local);
+  void ParseParameters(TScriptFunc* F);
+  Integer ParseTypeName(TScriptClass*& AClass);
 
   Variant CallWithStack(TScriptFunc* Func, std::vector<Variant>& Params, bool CopyBack);
 };

@@ -86,6 +86,11 @@ class TScriptTokenizer : public TObject {
   // The text being read, and the character at the cursor (0 at the end).
   StringView Text() const { return StringView(FText, FLen); }
   Char CurrentChar() const { return At(FPos); }
+  // The current token as written in the text.
+  String TokenText() const {
+    if (Empty || Token.StartPos < 1 || Token.EndPos < Token.StartPos || size_t(Token.EndPos) > FLen) return String();
+    return String(FText + Token.StartPos - 1, size_t(Token.EndPos - Token.StartPos + 1));
+  }
 
   IStringParser* SP() const { return FSP.get(); }
   TScriptTokenType LastTokenType = ttReserved;

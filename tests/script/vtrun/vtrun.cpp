@@ -2,6 +2,8 @@
 //   vtrun --tokens FILE   one token per line: type, name, line, start, end
 //   vtrun --scan FILE...  tokenizes each file with an accepting error handler and
 //                         prints: final line, tokens, errors, unterminated strings, path
+//   vtrun FILE            runs a program; print(a, ...) writes its arguments and a
+//                         line break; "uses x" reads x.pas beside the file
 //   vtrun -e EXPR         evaluates the expression with a private parser whose
 //                         host variables (tests/script/hostvalues.h) come from its get handler;
 //                         prints the result's kind name, value and, for reals,
@@ -13,6 +15,7 @@
 #include "rtl/floattext.h"
 #include "script/script_init.h"
 #include "script/scriptexpression.h"
+#include "script/scriptstatements.h"
 #include "../hostvalues.h"
 #include "script/scripttokenizer.h"
 
@@ -95,6 +98,39 @@ int Evaluate(const char* text) {
   return 0;
 }
 
+void Print(THtScriptParser*, TScriptStack& s, Integer top, Integer n, Variant&) {
+  std::string out;
+  for (Integer i = 0; i < n; ++i) {
+    const Variant v = s[size_t(top - n + 1 + i)]->GetValue();
+    out += StringToUTF8(v.VType() == varObject ? String(u"<object>") : VarToStr(v));
+  }
+  out += '\n';
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+int RunProgram(const char* path) {
+  THtScriptParser p(ReadFileText(path));
+  const std::string file(path);
+  const std::string dir = file.find('/') == std::string::npos ? std::string(".") : file.substr(0, file.rfind('/'));
+  p.OnGetUnit = [&](THtScriptParser*, const String& name, String& text) {
+    const std::string unitPath = dir + "/" + StringToUTF8(LowerCase(name)) + ".pas";
+    FILE* f = std::fopen(unitPath.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    text = ReadFileText(unitPath.c_str());
+    return true;
+  };
+  p.RegisterMagicFunc(u"print", Print, -1, u"procedure print(...)");
+  try {
+    p.Run();
+  } catch (const Exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,7 +139,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--tokens") == 0) return Tokens(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "--scan") == 0) return Scan(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "-e") == 0) return Evaluate(argv[2]);
-    std::fprintf(stderr, "usage: vtrun --tokens FILE | --scan FILE... | -e EXPR\n");
+    if (argc == 2 && argv[1][0] != '-') return RunProgram(argv[1]);
+    std::fprintf(stderr, "usage: vtrun FILE | --tokens FILE | --scan FILE... | -e EXPR\n");
     return 2;
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

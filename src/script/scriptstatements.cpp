@@ -1,0 +1,353 @@
+#include "script/scriptstatements.h"
+
+#include "core/lists.h"
+
+VM_IMPLEMENT_CLASS(EParserError)
+VM_IMPLEMENT_CLASS(TScriptStatement)
+VM_IMPLEMENT_CLASS(TScriptStatementSequence)
+VM_IMPLEMENT_CLASS(TAssignStatement)
+VM_IMPLEMENT_CLASS(TIfStatement)
+VM_IMPLEMENT_CLASS(TWhileStatement)
+VM_IMPLEMENT_CLASS(TFlowControlStatement)
+VM_IMPLEMENT_CLASS(TTryExceptStatement)
+
+namespace {
+
+bool IsWord(const TScriptTokenizer* t, TReservedType rt) {
+  return !t->Empty && t->Token.TokenType == ttReserved && t->Token.ReservedType == rt;
+}
+
+bool IsDelimiter(const TScriptTokenizer* t) { return !t->Empty && t->Token.TokenType == ttDelimiter; }
+
+// The written form of the current token for messages.
+String TokenText(const TScriptTokenizer* t) {
+  if (t->Empty) return String();
+  return t->Token.OriginalName.empty() ? t->Token.Name : t->Token.OriginalName;
+}
+
+}  // namespace
+
+// ---- Base ----------------------------------------------------------------------------
+
+void TScriptStatement::Start() {
+  StartPos = Tok()->Token.StartPos;
+  Line = Tok()->Token.Line;
+}
+
+void TScriptStatement::AddChild(THtObjectList* L, TObject* Child, bool Recursive) {
+  if (!Child) return;
+  L->Add(Child);
+  if (Recursive)
+    if (auto* s = dynamic_cast<TScriptStatement*>(Child)) s->GetStatementsAndExpressions(L, true);
+}
+
+bool TScriptStatement::FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex) {
+  THtObjectList l(false);
+  GetStatementsAndExpressions(&l, true);
+  bool found = false;
+  for (Integer i = 0; i < l.Count(); ++i) {
+    auto* e = dynamic_cast<TScriptExpression*>(static_cast<TObject*>(l.Items(i)));
+    if (!e) continue;
+    for (Integer k = 0; k < e->ItemsCount(); ++k) {
+      const TExItem& it = e->Items(k);
+      if (it.ScriptPos.X <= ScriptPos && ScriptPos <= it.ScriptPos.Y) {
+        Ex = e;
+        ItemIndex = k;
+        found = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// ---- Sequence ------------------------------------------------------------------------
+
+void TScriptStatementSequence::Parse() {
+  TScriptTokenizer* t = Tok();
+  if (!t->Empty) Start();
+  while (!t->Empty) {
+    if (IsWord(t, rtEnd) || IsWord(t, rtExcept) || IsWord(t, rtFinally) || IsWord(t, rtUntil)) break;
+    const Integer before = t->Token.StartPos;
+    const bool wasEmpty = t->Empty;
+    std::unique_ptr<TScriptStatement> s(fParser->ParseStatement(this));
+    const bool progressed = s || t->Empty != wasEmpty || t->Token.StartPos != before;
+    if (s) List.push_back(std::move(s));
+    if (IsDelimiter(t)) t->NextNonSpace();
+    else if (!progressed) t->NextNonSpace();  // an accepted error: never stall on one token
+  }
+  EndPos = t->Empty ? Integer(t->Text().size()) : t->Token.StartPos - 1;
+}
+
+TScriptExitResult TScriptStatementSequence::Run() {
+  for (auto& s : List) {
+    const TScriptExitResult r = s->Run();
+    if (r != erNormal) return r;
+    if (fParser->fHalt) break;
+  }
+  return erNormal;
+}
+
+void TScriptStatementSequence::Compile() {
+  for (auto& s : List) s->Compile();
+}
+
+void TScriptStatementSequence::GetStatementsAndExpressions(THtObjectList* L, bool Recursive) {
+  for (auto& s : List) AddChild(L, s.get(), Recursive);
+}
+
+// ---- Assignment or call ----------------------------------------------------------------
+
+void TAssignStatement::Parse() {
+  TScriptTokenizer* t = Tok();
+  Start();
+  Left = std::make_unique<TScriptExpression>();
+  Left->ParseFrom(fParser);
+  if (t->Empty || t->Token.TokenType != ttAssign) return;
+  const String& op = t->Token.Name;
+  Operation = op == u"+" ? eoPlus : op == u"-" ? eoMinus : op == u"*" ? eoMul : op == u"/" ? eoDiv : eoNone;
+  t->NextNonSpace();
+  Right = std::make_unique<TScriptExpression>();
+  Right->ParseFrom(fParser);
+  if (!t->Empty && t->Token.TokenType != ttReserved && t->Token.TokenType != ttDelimiter &&
+      t->Token.TokenType != ttComment && t->Token.TokenType != ttSpace)
+    t->ErrorFmt(ScriptMessage(smSemicolonExpectedFound), {t->TokenText()});
+}
+
+TScriptExitResult TAssignStatement::Run() {
+  if (!Right) {
+    Left->Calc();
+    return erNormal;
+  }
+  Variant v;
+  Right->Calc(v);
+  Left->AssignVar = std::move(v);
+  Left->fIsAssign = true;
+  Left->fAssignOperation = Operation;
+  const Integer pos = fParser->fDebugLastExecutedPos;
+  Left->Calc(v);
+  Left->AssignVar.Clear();
+  fParser->fDebugLastExecutedPos = pos;
+  return erNormal;
+}
+
+void TAssignStatement::Compile() {
+  if (Right) Right->Compile();
+  if (Right) {
+    Left->fIsAssign = true;
+    Left->fAssignOperation = Operation;
+  }
+  Left->Compile();
+}
+
+void TAssignStatement::GetStatementsAndExpressions(THtObjectList* L, bool) {
+  L->Add(Left.get());
+  if (Right) L->Add(Right.get());
+}
+
+// ---- If --------------------------------------------------------------------------------
+
+void TIfStatement::Parse() {
+  TScriptTokenizer* t = Tok();
+  Start();
+  t->NextNonSpace();
+  Condition = std::make_unique<TScriptExpression>();
+  Condition->ParseFrom(fParser);
+  if (!IsWord(t, rtThen)) t->Error(ScriptMessage(smThenExpected));
+  t->NextNonSpace();
+  StThen.reset(fParser->ParseStatement(this));
+  if (IsDelimiter(t)) {
+    t->NextNonSpace();
+    return;
+  }
+  if (IsWord(t, rtElse)) {
+    t->NextNonSpace();
+    StElse.reset(fParser->ParseStatement(this));
+    if (IsDelimiter(t)) t->NextNonSpace();
+  }
+}
+
+TScriptExitResult TIfStatement::Run() {
+  if (fParser->fHalt) return erNormal;
+  if (Condition->Calc().AsBoolean()) return StThen ? StThen->Run() : erNormal;
+  return StElse ? StElse->Run() : erNormal;
+}
+
+void TIfStatement::Compile() {
+  Condition->Compile();
+  if (StThen) StThen->Compile();
+  if (StElse) StElse->Compile();
+}
+
+void TIfStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursive) {
+  L->Add(Condition.get());
+  AddChild(L, StThen.get(), Recursive);
+  AddChild(L, StElse.get(), Recursive);
+}
+
+// ---- While -----------------------------------------------------------------------------
+
+void TWhileStatement::Parse() {
+  TScriptTokenizer* t = Tok();
+  Start();
+  t->NextNonSpace();
+  Condition = std::make_unique<TScriptExpression>();
+  Condition->ParseFrom(fParser);
+  if (!IsWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
+  t->NextNonSpace();
+  Loop.reset(fParser->ParseStatement(this));
+}
+
+TScriptExitResult TWhileStatement::Run() {
+  while (!fParser->fHalt && Condition->Calc().AsBoolean()) {
+    const TScriptExitResult r = Loop ? Loop->Run() : erNormal;
+    if (r == erExit || r == erRaise) return r;
+    if (r == erBreak) break;
+  }
+  return erNormal;
+}
+
+void TWhileStatement::Compile() {
+  Condition->Compile();
+  if (Loop) Loop->Compile();
+}
+
+void TWhileStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursive) {
+  L->Add(Condition.get());
+  AddChild(L, Loop.get(), Recursive);
+}
+
+// ---- Flow control ----------------------------------------------------------------------
+
+void TFlowControlStatement::Parse() {
+  TScriptTokenizer* t = Tok();
+  Start();
+  Byte flag = 0;
+  if (IsWord(t, rtBreak)) {
+    Kind = erBreak;
+    flag = 16;
+  } else if (IsWord(t, rtContinue)) {
+    Kind = erContinue;
+    flag = 32;
+  } else if (IsWord(t, rtExit)) {
+    Kind = erExit;
+    flag = 8;
+  } else {
+    t->Error(ScriptMessage(smBreakContinueExitExpected));
+  }
+  fParser->MarkCodeLine(Line, flag);
+  EndPos = t->Token.EndPos;
+  const bool withValue = Kind == erExit && t->CurrentChar() == u'(';
+  t->NextNonSpace();
+  if (withValue) {
+    ExitExp = std::make_unique<TScriptExpression>();
+    ExitExp->ParseFrom(fParser);
+    EndPos = t->Empty ? Integer(t->Text().size()) : t->Token.StartPos - 1;
+  }
+}
+
+TScriptExitResult TFlowControlStatement::Run() {
+  if (ExitExp) {
+    TExVariable* r = fParser->FindVariable(u"result", false);
+    if (!r) throw EHtScriptException(u"No Result variable found for exit()");
+    r->SetValue(ExitExp->Calc());
+  }
+  return Kind;
+}
+
+void TFlowControlStatement::Compile() {
+  if (ExitExp) ExitExp->Compile();
+  if (Kind != erBreak && Kind != erContinue) return;
+  for (TScriptStatement* p = fParent; p; p = p->fParent)
+    if (p->SType == stFor || p->SType == stWhile || p->SType == stRepeat) return;
+  const String msg = u"BREAK/CONTINUE should be used inside loop only";
+  if (!fParser->TolerantMode) throw EParserError(msg);
+  if (THtScriptUnit* u = Tok()->ScriptUnit) u->AddWarning(msg, Line, StartPos, EndPos, swtError);
+}
+
+void TFlowControlStatement::GetStatementsAndExpressions(THtObjectList* L, bool) {
+  if (ExitExp) L->Add(ExitExp.get());
+}
+
+// ---- Try -------------------------------------------------------------------------------
+
+void TTryExceptStatement::Parse() {
+  TScriptTokenizer* t = Tok();
+  Start();
+  t->NextNonSpace();
+  StTry = std::make_unique<TScriptStatementSequence>(fParser, this);
+  StTry->Parse();
+  if (IsWord(t, rtFinally)) IsFinally = true;
+  else if (!IsWord(t, rtExcept)) t->Error(ScriptMessage(smExceptOrFinallyExpected));
+  t->NextNonSpace();
+  if (!IsFinally && IsWord(t, rtOn)) {
+    t->NextNonSpace();
+    if (t->Empty || (t->Token.TokenType != ttVar && t->Token.TokenType != ttFunc))
+      t->Error(ScriptMessage(smVariableNameExpected));
+    ExceptVar = fParser->FindVariable(TokenText(t), true, true);
+    t->NextNonSpace();
+    if (t->Empty || t->Token.TokenType != ttTypePref) t->Error(ScriptMessage(smColonExpected));
+    t->NextNonSpace();
+    if (ExceptVar) {
+      ExceptVar->fDataType = varObject;
+      ExceptVar->fDataClass = fParser->FindClassByName(TokenText(t));
+    }
+    t->NextNonSpace();
+    if (!IsWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
+    t->NextNonSpace();
+  }
+  StExcept = std::make_unique<TScriptStatementSequence>(fParser, this);
+  StExcept->Parse();
+  if (!IsWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
+  t->NextNonSpace();
+}
+
+TScriptExitResult TTryExceptStatement::Run() {
+  THtScriptParser* p = fParser;
+  if (IsFinally) {
+    TScriptExitResult r;
+    try {
+      r = StTry->Run();
+    } catch (Exception&) {
+      if (p->ExceptionLine == 0) p->ExceptionLine = p->CurrentLine();
+      p->FillExceptionInfo();
+      StExcept->Run();
+      throw;
+    }
+    const TScriptExitResult f = StExcept->Run();
+    if (r == erNormal && (f == erExit || f == erBreak || f == erRaise)) return f;
+    return r;
+  }
+  try {
+    return StTry->Run();
+  } catch (Exception& e) {
+    if (p->ExceptionLine == 0) p->ExceptionLine = p->CurrentLine();
+    p->FillExceptionInfo();
+    // The handler sees the caught exception; it is freed when the handler ends,
+    // so a value still naming it then reads as nil.
+    if (ExceptVar) ExceptVar->SetValue(VariantFromObject(&e));
+    TObject* outer = p->ExceptionObject;
+    p->ExceptionObject = &e;
+    TScriptExitResult r;
+    try {
+      r = StExcept->Run();
+    } catch (...) {
+      p->ExceptionObject = outer;
+      throw;
+    }
+    p->ExceptionObject = outer;
+    if (r == erRaise) throw;
+    if (r == erExit || r == erBreak) return r;
+    return erNormal;
+  }
+}
+
+void TTryExceptStatement::Compile() {
+  StTry->Compile();
+  StExcept->Compile();
+}
+
+void TTryExceptStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursive) {
+  AddChild(L, StTry.get(), Recursive);
+  AddChild(L, StExcept.get(), Recursive);
+}

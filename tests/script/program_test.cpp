@@ -1,0 +1,288 @@
+// Whole programs: the oracle's outputs for small programs, the parse edge cases
+// of headers, sections and declarations, units, the statement outcomes, script
+// functions (recursion, var parameters, bounds) and external routines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "rtl/objecthandles.h"
+#include "script/script_init.h"
+#include "script/scriptstatements.h"
+
+namespace {
+
+std::string U8(const String& s) { return StringToUTF8(s); }
+
+std::string gOut;
+
+void Print(THtScriptParser*, TScriptStack& s, Integer top, Integer n, Variant&) {
+  for (Integer i = 0; i < n; ++i) gOut += U8(VarToStr(s[size_t(top - n + 1 + i)]->GetValue()));
+  gOut += '\n';
+}
+
+// Output of a program, or "error: " and the message.
+std::string RunText(const String& text, THtScriptParser** keep = nullptr) {
+  gOut.clear();
+  auto p = std::make_unique<THtScriptParser>(text);
+  p->RegisterMagicFunc(u"print", Print, -1, u"");
+  try {
+    p->Run();
+  } catch (const Exception& e) {
+    gOut += "error: " + U8(e.Message());
+  }
+  if (keep) *keep = p.release();
+  return gOut;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return U8(e.Message());
+  }
+  return "";
+}
+
+String ReadText(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return UTF8ToString(ss.str());
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeScript(); }
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, ProgramsMatchTheOracle) {
+  Integer n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("tests/script/golden/programs")) {
+    if (e.path().extension() != ".vt") continue;
+    std::filesystem::path out = e.path();
+    out.replace_extension(".out");
+    EXPECT_EQ(RunText(ReadText(e.path())), U8(ReadText(out))) << e.path();
+    ++n;
+  }
+  EXPECT_GT(n, 0);
+}
+
+TEST_F(ProgramTest, ParseEdgeCases) {
+  struct {
+    const char16_t* text;
+    const char* expected;  // program output, or "error: ..."
+  } cases[] = {
+      {u"", ""},
+      {u"  { only a comment } // and another", ""},
+      {u"const A = 5; B: integer = 7; begin print(a); print(b) end;", "5\n7\n"},
+      {u"const A = 1 + 2;", "error: ; expected at line 1"},
+      {u"var a, b: string = 'x'; begin print(a + b) end;", "xx\n"},
+      {u"var a: integer b: integer;", "error: ; expected at line 1"},
+      {u"var , a: integer;", "error: Variable expected at line 1"},
+      {u"var a: integer; var a: string;", "error: Variable a already declared at line 1"},
+      {u"function MakeArray: integer; begin end;", "error: Duplicate function declaration: MakeArray  at line 1"},
+      {u"begin x := 1; end. ", "error: Unexpected token . at line 1"},
+      {u"if 1 = 1 then print(1); else print(2);", "error: Unexpected token else at line 1"},
+      {u"begin print(1) ", "error: end expected but '' found at line 1"},
+      {u"x := 1 2;", "error: Operation expected but 2 found at line 1"},
+      {u"for i := 1 to 2 do ;", "error: Unexpected token for at line 1"},
+      {u"if 1 = 1 begin end;", "error: then expected at line 1"},
+      {u"if true print(1);", "error: Operation expected but print found at line 1"},
+      {u"while 1 = 1 begin end;", "error: do expected at line 1"},
+      {u"try print(1); end;", "error: except of finally expected at line 1"},
+      {u"exit(5);", "error: No Result variable found for exit()"},
+      {u"break;", "error: BREAK/CONTINUE should be used inside loop only"},
+      {u"procedure P; begin break; end; while true do P;",
+       "error: BREAK/CONTINUE should be used inside loop only"},
+      {u"function F(a: integer = 1; b: integer): integer; begin Result := a + b end; print(F(1, 2));", "3\n"},
+      {u"function F(a = 1): integer; begin end;", "error: ',' expected at line 1"},
+      {u"uses x; begin end;", "error: Unexpected token uses at line 1"},
+      {u"unit U; interface function F: integer; begin end;", "error: Unexpected token begin at line 1 unit u"},
+      {u"x := 1;\ny := x + 1; print(y);", "2\n"},
+      {u"x := 1; end.", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunText(c.text), c.expected) << U8(c.text);
+
+  // Headers rename the main unit; a program name is the program's.
+  THtScriptParser* p = nullptr;
+  RunText(u"program Demo; begin end;", &p);
+  EXPECT_EQ(U8(p->ProgramName()), "demo");
+  EXPECT_NE(p->UnitbyName(u"demo"), nullptr);
+  THtScriptParser::Free(p);
+  RunText(u"unit Tools; begin end;", &p);
+  EXPECT_EQ(U8(p->ProgramName()), "");
+  EXPECT_NE(p->UnitbyName(u"tools"), nullptr);
+  THtScriptParser::Free(p);
+  // Text after the final end is a warning.
+  RunText(u"x := 1; end. more", &p);
+  ASSERT_NE(p->MainUnit->Warnings(), nullptr);
+  EXPECT_EQ(U8(p->MainUnit->Warnings()->GetItem(0)->Message), "Text after final end - ignored");
+  THtScriptParser::Free(p);
+
+  // Declarations.
+  THtScriptParser q(u"function f(a, b: integer; c: string = 'z'): integer; begin end;");
+  q.Parse();
+  TScriptFunc* f = q.FindFunction(u"f");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ParamCount, 3);
+  EXPECT_EQ(f->MinParamCount, 2);
+  EXPECT_TRUE(f->Params[0].DefaultValue.IsEmpty());
+  EXPECT_EQ(U8(f->Params[2].DefaultValue.AsString()), "z");
+  EXPECT_EQ(f->ResultType, varInteger);
+  EXPECT_EQ(U8(f->Declaration), "function f(a, b: integer; c: string = 'z'): integer;");
+  String many = u"procedure P(";
+  for (int i = 0; i < 31; ++i) many += (i ? u", a" : u"a") + IntToStr(i);
+  many += u": integer); begin end;";
+  EXPECT_EQ(RunText(many), "error: Too many parameters at line 1");
+  THtScriptParser ext(
+      u"function MessageBox(h: integer; t, c: string; f: integer): integer; external 'user32.dll' name 'MessageBoxW';"
+      u"function Abs(x: integer): integer; external 'libc.so.6'; var after: integer;");
+  ext.Parse();
+  TScriptFunc* mb = ext.FindFunction(u"messagebox");
+  ASSERT_NE(mb, nullptr);
+  EXPECT_TRUE(mb->IsExternal);
+  EXPECT_EQ(U8(mb->DllName), "user32.dll");
+  EXPECT_EQ(U8(mb->FunName), "MessageBoxW");
+  EXPECT_NE(ext.Vars()->GetVariable(u"after", false), nullptr);
+}
+
+TEST_F(ProgramTest, ExternalRoutinesOnlyWhenAllowed) {
+  const String text = u"function abs(x: integer): integer; external 'libc.so.6'; begin print(abs(-5)) end;";
+  EXPECT_EQ(RunText(text), "error: External routine abs of libc.so.6 is not allowed here at line 0 \r\nProgram.abs [0]\r\n");
+  gOut.clear();
+  THtScriptParser p(text);
+  p.RegisterMagicFunc(u"print", Print, -1, u"");
+  p.AllowExternalRoutines = true;
+  p.Run();
+  EXPECT_EQ(gOut, "5\n");
+  THtScriptParser q(u"function nope(x: integer): integer; external 'libvm-missing.so'; begin nope(1) end;");
+  q.AllowExternalRoutines = true;
+  EXPECT_EQ(ErrorOf([&] { q.Run(); }).rfind("Can't load library 'libvm-missing.so'", 0), 0u);
+}
+
+TEST_F(ProgramTest, Units) {
+  std::map<String, String> units = {
+      {u"a", u"unit A; interface uses b; function FromA: integer; implementation "
+             u"function FromA: integer; begin Result := FromB + 1 end;"},
+      {u"b", u"unit B; interface uses a; function FromB: integer; implementation "
+             u"function FromB: integer; begin Result := 41 end;"},
+  };
+  Integer asked = 0;
+  auto supply = [&](THtScriptParser*, const String& name, String& text) {
+    ++asked;
+    auto it = units.find(name);
+    if (it == units.end()) return false;
+    text = it->second;
+    return true;
+  };
+  gOut.clear();
+  THtScriptParser p(u"program Main; uses a, b; begin print(FromA) end;");
+  p.RegisterMagicFunc(u"print", Print, -1, u"");
+  p.OnGetUnit = supply;
+  p.Run();  // a uses b uses a: each read once
+  EXPECT_EQ(gOut, "42\n");
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(p.FindFunction(u"froma")->IsPublic);
+  EXPECT_EQ(p.FindFunction(u"fromb")->ScriptUnit, p.UnitbyName(u"b"));
+
+  THtScriptParser missing(u"program M; uses nothere; begin end;");
+  missing.OnGetUnit = supply;
+  EXPECT_EQ(ErrorOf([&] { missing.Parse(); }), "Unit nothere not found at line 1 unit m");
+
+  // A chain of units deeper than the bound is refused.
+  std::map<String, String> chain;
+  for (int i = 0; i < 300; ++i)
+    chain[u"u" + IntToStr(i)] = u"unit U" + IntToStr(i) + u"; uses u" + IntToStr(i + 1) + u";";
+  THtScriptParser deep(u"program D; uses u0; begin end;");
+  deep.OnGetUnit = [&](THtScriptParser*, const String& name, String& text) {
+    auto it = chain.find(name);
+    if (it == chain.end()) return false;
+    text = it->second;
+    return true;
+  };
+  EXPECT_NE(ErrorOf([&] { deep.Parse(); }).find("nested too deeply"), std::string::npos);
+}
+
+TEST_F(ProgramTest, DeepNestingIsAParseError) {
+  String text;
+  for (int i = 0; i < 100000; ++i) text += u"begin ";
+  EXPECT_NE(RunText(text).find("nested too deeply"), std::string::npos);
+  String ifs;
+  for (int i = 0; i < 100000; ++i) ifs += u"if true then ";
+  EXPECT_NE(RunText(ifs + u"x := 1;").find("nested too deeply"), std::string::npos);
+}
+
+TEST_F(ProgramTest, RecursionIsBounded) {
+  const std::string r = RunText(u"function F(n: integer): integer; begin Result := F(n + 1) end; begin F(0) end;");
+  EXPECT_EQ(r.rfind("error: Too many nested calls (more than 200) in F at line 0", 0), 0u) << r;
+  // Just inside the bound works.
+  EXPECT_EQ(RunText(u"function D(n: integer): integer; begin if n = 0 then Result := 0 else Result := D(n - 1) + 1 "
+                    u"end; begin print(D(190)) end;"),
+            "190\n");
+  // The bound holds on a worker thread too.
+  std::string worker;
+  std::thread t([&] {
+    worker = RunText(u"procedure P; begin P end; begin P end;");
+  });
+  t.join();
+  EXPECT_EQ(worker.rfind("error: Too many nested calls", 0), 0u) << worker;
+}
+
+TEST_F(ProgramTest, HandlersSeeTheExceptionAndFreeIt) {
+  THtScriptParser* p = nullptr;
+  EXPECT_EQ(RunText(u"var e: TObject; begin try x := 1 div 0; except on e: Exception do print(e <> nil) end; "
+                    u"print(e = nil) end;",
+                    &p),
+            "True\nTrue\n");
+  THtScriptParser::Free(p);
+  // A finally part runs, then the error goes on.
+  EXPECT_EQ(RunText(u"try x := 1 div 0; finally print('f') end;"), "f\nerror: Division by zero");
+}
+
+TEST_F(ProgramTest, HaltEndsLoops) {
+  THtScriptParser p(u"var n: integer; begin n := 0; while true do n := n + 1; end;");
+  p.Parse();
+  std::atomic<bool> stop{false};
+  std::thread watchdog([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    p.Halt();
+    stop = true;
+  });
+  p.Run();
+  watchdog.join();
+  EXPECT_TRUE(stop);
+  EXPECT_GT(p.GetVar(u"n").AsInteger(), 0);
+}
+
+TEST_F(ProgramTest, EvaluateSeesGlobalsAndLocals) {
+  THtScriptParser p(u"var g: integer; begin g := 5 end;");
+  p.Run();
+  EXPECT_EQ(p.Evaluate(u"g").AsInteger(), 5);
+  EXPECT_EQ(p.Evaluate(u"g * 2 + 1").AsInteger(), 11);
+  static Variant seen;
+  p.RegisterMagicFunc(u"peek", [](THtScriptParser* s, TScriptStack&, Integer, Integer, Variant&) {
+    seen = s->Evaluate(u"a + 1");
+  }, 0, u"");
+  THtScriptParser q(u"function F(a: integer): integer; begin peek(); Result := a end; begin F(41) end;");
+  q.RegisterMagicFunc(u"peek", [](THtScriptParser* s, TScriptStack&, Integer, Integer, Variant&) {
+    seen = s->Evaluate(u"a + 1");
+  }, 0, u"");
+  q.Run();
+  EXPECT_EQ(seen.AsInteger(), 42);
+}
+
+TEST_F(ProgramTest, ParameterConversionsAndLocals) {
+  EXPECT_EQ(RunText(u"function F(n: integer): integer; begin Result := n + 1 end; begin print(F('41')) end;"),
+            "42\n");
+  EXPECT_EQ(RunText(u"function F: boolean; var b: boolean; i: integer; begin print(b); print(i); end; "
+                    u"begin F() end;"),
+            "\n0\n");
+  EXPECT_EQ(RunText(u"procedure P(x: integer); begin x := 9 end; var v: integer; begin v := 1; P(v); print(v) end;"),
+            "1\n");
+}
