@@ -65,7 +65,7 @@ void BM_CustomControlPaint(benchmark::State& State) {
 BENCHMARK(BM_CustomControlPaint)->Unit(benchmark::kMillisecond);
 
 gboolean DrawPicture(GtkWidget*, cairo_t* Cr, gpointer) {
-  cairo_set_source_surface(Cr, cairo_get_target(static_cast<cairo_t*>(Picture().Handle())), 0, 0);
+  cairo_set_source_surface(Cr, cairo_get_target(static_cast<cairo_t*>(CairoFromDC(Picture().Handle()))), 0, 0);
   cairo_paint(Cr);
   ++GPaints;
   return FALSE;

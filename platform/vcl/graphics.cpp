@@ -109,6 +109,9 @@ void TFont::Assign(const TFont& Source) {
   Changed();
 }
 
+VM_IMPLEMENT_CLASS(TBitmap)
+VM_IMPLEMENT_CLASS(EInvalidGraphic)
+
 // ---- TCanvas ---------------------------------------------------------------
 
 struct TCanvasState {
@@ -131,7 +134,53 @@ TCanvas::~TCanvas() {
   }
 }
 
-Pointer TCanvas::Handle() const { return FState->Cr; }
+HDC TCanvas::Handle() const { return DCFromCairo(FState->Cr); }
+
+void TCanvas::ResizeImage(Integer Width, Integer Height) {
+  if (!FState->Image) return;
+  cairo_surface_t* n = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width > 0 ? Width : 1, Height > 0 ? Height : 1);
+  cairo_t* cr = cairo_create(n);
+  cairo_set_source_surface(cr, FState->Image, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(FState->Cr);
+  cairo_surface_destroy(FState->Image);
+  FState->Image = n;
+  FState->Cr = cr;
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  FClipRect = {0, 0, Width, Height};
+}
+
+Byte* TCanvas::ImageRow(Integer Y) const {
+  if (!FState->Image) return nullptr;
+  cairo_surface_flush(FState->Image);
+  // The caller writes through the pointer: the surface must not trust a cache.
+  cairo_surface_mark_dirty(FState->Image);
+  return cairo_image_surface_get_data(FState->Image) + size_t(Y) * cairo_image_surface_get_stride(FState->Image);
+}
+
+// ---- TBitmap ----------------------------------------------------------------
+
+TBitmap::TBitmap() = default;
+
+void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
+  if (AWidth < 0 || AHeight < 0 || AWidth > 32767 || AHeight > 32767 || Int64(AWidth) * AHeight > (Int64(1) << 28))
+    throw EInvalidGraphic(u"Bitmap of %d x %d pixels is not supported", {AWidth, AHeight});
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  FCanvas.ResizeImage(AWidth, AHeight);
+  FWidth = AWidth;
+  FHeight = AHeight;
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat V) {
+  if (V != pfDevice && V != pf32bit) throw EInvalidGraphic(u"Unsupported pixel format");
+  FPixelFormat = V;
+}
+
+Byte* TBitmap::ScanLine(Integer Y) {
+  if (Y < 0 || Y >= FHeight) throw EInvalidGraphic(u"Scan line index out of range");
+  return FCanvas.ImageRow(Y);
+}
 
 void TCanvas::BeginPaint(Pointer CairoContext, const TRect& ClipRect) {
   if (FState->Image) return;  // an image canvas stays on its image

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "gdi/devicecontext.h"
 #include "rtl/lists.h"
 
 // 0x00BBGGRR, or a system colour (top byte 0xFF, low byte the colour's index).
@@ -115,8 +116,8 @@ class TCanvas : public TObject {
   TCanvas(Integer Width, Integer Height);
   ~TCanvas() override;
 
-  // The cairo_t of the surface, nil while the canvas is not bound.
-  Pointer Handle() const;
+  // The device context (the cairo_t of the surface), nil while the canvas is not bound.
+  HDC Handle() const;
   bool HandleAllocated() const { return Handle() != nullptr; }
   // Binds the canvas to a Cairo context for one paint (the window layer does this).
   void BeginPaint(Pointer CairoContext, const TRect& ClipRect);
@@ -156,6 +157,10 @@ class TCanvas : public TObject {
   void SaveToPNG(const String& FileName) const;
 
  private:
+  friend class TBitmap;
+  // Image canvases: a new size keeping the pixels at the top left; row Y of the image.
+  void ResizeImage(Integer Width, Integer Height);
+  Byte* ImageRow(Integer Y) const;
   void SetSourceColor(TColor C) const;
   void SelectFont();
   std::unique_ptr<TCanvasState> FState;
@@ -167,3 +172,33 @@ class TCanvas : public TObject {
   Integer FPenWidth = 1;
   TPoint FPenPos;
 };
+
+enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+// An off-screen picture: an image canvas of premultiplied ARGB32 pixels (blue,
+// green, red, alpha in memory), rows from the top. The device format and the
+// 32-bit format are the same here; other formats are not offered.
+class TBitmap : public TObject {
+  VM_CLASS(TBitmap, TObject)
+ public:
+  TBitmap();
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+  // Keeps the pixels that stay inside; new ones are transparent black. Raises
+  // EInvalidGraphic for a negative size or more than 2^28 pixels.
+  void SetSize(Integer AWidth, Integer AHeight);
+  void SetWidth(Integer V) { SetSize(V, FHeight); }
+  void SetHeight(Integer V) { SetSize(FWidth, V); }
+  TPixelFormat PixelFormat() const { return FPixelFormat; }
+  void SetPixelFormat(TPixelFormat V);
+  TCanvas& Canvas() { return FCanvas; }
+  // Row Y (0 at the top) of 4 bytes a pixel; raises EInvalidGraphic outside the picture.
+  Byte* ScanLine(Integer Y);
+
+ private:
+  TCanvas FCanvas{0, 0};
+  Integer FWidth = 0, FHeight = 0;
+  TPixelFormat FPixelFormat = pfDevice;
+};
+
+VM_EXCEPTION(EInvalidGraphic, Exception)

@@ -235,6 +235,7 @@ gboolean OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Data) {
   auto* CC = dynamic_cast<TCustomControl*>(C);
   TCanvas& Cv = CC ? CC->Canvas() : Temp;
   cairo_save(Cr);
+  SetDCWindow(DCFromCairo(Cr), C->Handle());
   Cv.BeginPaint(Cr, {Clip.x, Clip.y, Clip.x + Clip.width, Clip.y + Clip.height});
   GuardedCall(C, [&] { TWidgetAccess::Paint(C, Cv); });
   Cv.EndPaint();
@@ -271,6 +272,11 @@ bool EnsureDisplay() {
   if (!GDisplayTried) {
     GDisplayTried = true;
     GDisplayOpen = gtk_init_check(nullptr, nullptr);
+    // The drawing back ends find a window's widget by its handle.
+    SetWindowWidgetResolver([](HWND H) -> Pointer {
+      TWinControl* C = TWinControl::FindControl(H);
+      return C && C->Widget() ? C->Widget()->Widget : nullptr;
+    });
   }
   return GDisplayOpen;
 }

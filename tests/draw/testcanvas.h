@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "draw/canvas.h"
-
-typedef struct _cairo_surface cairo_surface_t;
-typedef struct _cairo cairo_t;
+#include "gdi/raster.h"
 
 class TTestCanvas : public THtCanvas {
   VM_CLASS(TTestCanvas, THtCanvas)
@@ -29,7 +27,7 @@ class TTestCanvas : public THtCanvas {
   std::vector<std::unique_ptr<THtPath>> Paths;
   // The rectangles DrawImage was given.
   std::vector<TRectF> Images;
-  cairo_surface_t* Surface() const { return FSurface; }
+  TRasterSurface* Surface() const { return FSurface.get(); }
   // ARGB of a pixel of the surface.
   Cardinal Pixel(Integer X, Integer Y) const;
   void ClearSurface();
@@ -39,9 +37,9 @@ class TTestCanvas : public THtCanvas {
 
  private:
   void SetMatrix() const;
-  void ReplayPath(THtPath* Path) const;
-  cairo_surface_t* FSurface;
-  cairo_t* FCr;
+  static void ReplayPath(THtPath* Path, TRasterPath& Out);
+  IPtr<TRasterSurface> FSurface;
+  std::unique_ptr<TRasterContext> FContext;
 };
 
 // The canvas class of TTestCanvas: the class-level abstract operations.

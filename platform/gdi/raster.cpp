@@ -1,0 +1,594 @@
+// Surfaces, contexts, paint and strokes of the raster core.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gdi/raster.h"
+#include "gdi/rastercairo.h"
+#include "rtl/floattext.h"
+
+VM_IMPLEMENT_CLASS(ERasterError)
+VM_IMPLEMENT_CLASS(TRasterSurface)
+VM_IMPLEMENT_CLASS(TRasterWindow)
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Device coordinates stay well inside the rasteriser's 24.8 fixed-point range.
+constexpr double kMaxCoord = 4194304;
+constexpr Integer kMaxSide = 32767;
+constexpr Int64 kMaxPixels = Int64(1) << 28;
+// Dashes finer than this (device pixels per period) or more than this many per
+// stroke cannot be seen apart: the stroke is drawn solid.
+constexpr double kMinDashPeriod = 0.1;
+constexpr double kMaxDashes = 1 << 20;
+
+double Clamp(double v) { return std::isfinite(v) ? std::clamp(v, -kMaxCoord, kMaxCoord) : 0; }
+
+cairo_t* Cr(Pointer p) { return static_cast<cairo_t*>(p); }
+cairo_surface_t* Surf(Pointer p) { return static_cast<cairo_surface_t*>(p); }
+
+cairo_line_cap_t CapOf(TRasterCap C) {
+  return C == rcRound ? CAIRO_LINE_CAP_ROUND : C == rcSquare ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_extend_t ExtendOf(TRasterExtend E) {
+  switch (E) {
+    case reNone: return CAIRO_EXTEND_NONE;
+    case rePad: return CAIRO_EXTEND_PAD;
+    case reRepeat: return CAIRO_EXTEND_REPEAT;
+    default: return CAIRO_EXTEND_REFLECT;
+  }
+}
+
+void CheckSize(Integer Width, Integer Height) {
+  if (Width < 0 || Height < 0 || Width > kMaxSide || Height > kMaxSide || Int64(Width) * Height > kMaxPixels)
+    throw ERasterError(u"Surface of %d x %d pixels is not supported", {Width, Height});
+}
+
+cairo_status_t WriteChunk(void* Closure, const unsigned char* Data, unsigned int Length) {
+  auto* w = static_cast<std::function<void(const Byte*, size_t)>*>(Closure);
+  try {
+    (*w)(Data, Length);
+  } catch (...) {
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+// ---- Matrices and colours ---------------------------------------------------------
+
+TRasterMatrix TRasterMatrix::Rotation(double Angle, double CX, double CY) {
+  const double a = Angle * kPi / 180, c = std::cos(a), s = std::sin(a);
+  return {c, s, -s, c, CX - CX * c + CY * s, CY - CX * s - CY * c};
+}
+
+TRasterMatrix TRasterMatrix::Multiply(const TRasterMatrix& A, const TRasterMatrix& B) {
+  return {A.m11 * B.m11 + A.m12 * B.m21,        A.m11 * B.m12 + A.m12 * B.m22,
+          A.m21 * B.m11 + A.m22 * B.m21,        A.m21 * B.m12 + A.m22 * B.m22,
+          A.dx * B.m11 + A.dy * B.m21 + B.dx, A.dx * B.m12 + A.dy * B.m22 + B.dy};
+}
+
+bool TRasterMatrix::Finite() const {
+  return std::isfinite(m11) && std::isfinite(m12) && std::isfinite(m21) && std::isfinite(m22) &&
+         std::isfinite(dx) && std::isfinite(dy);
+}
+
+bool TRasterMatrix::Invert(TRasterMatrix& Result) const {
+  const double d = Determinant();
+  if (!Finite() || !std::isfinite(d) || std::fabs(d) < 1e-12) return false;
+  Result = {m22 / d, -m12 / d, -m21 / d, m11 / d, (m21 * dy - m22 * dx) / d, (m12 * dx - m11 * dy) / d};
+  return Result.Finite();
+}
+
+TRasterColor TRasterColor::FromARGB(Cardinal C) {
+  return {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0, (C >> 24) / 255.0};
+}
+
+cairo_matrix_t ToCairo(const TRasterMatrix& M) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, M.m11, M.m12, M.m21, M.m22, M.dx, M.dy);
+  return m;
+}
+
+TRasterMatrix FromCairo(const cairo_matrix_t& M) { return {M.xx, M.yx, M.xy, M.yy, M.x0, M.y0}; }
+
+void ApplyStrokeShape(cairo_t* Cr, const TRasterStroke& S, double Width, TRasterCap Cap) {
+  cairo_set_line_width(Cr, std::min(Width, 1e6));
+  cairo_set_line_cap(Cr, CapOf(Cap));
+  cairo_set_line_join(Cr, S.Join == rjRound   ? CAIRO_LINE_JOIN_ROUND
+                          : S.Join == rjBevel ? CAIRO_LINE_JOIN_BEVEL
+                                              : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(Cr, std::isfinite(S.MiterLimit) ? std::clamp(S.MiterLimit, 1.0, 1e4) : 1.0);
+}
+
+// ---- Surfaces ---------------------------------------------------------------------
+
+TRasterSurface::~TRasterSurface() {
+  if (FSurface) {
+    // A PDF is written out at the end; a borrowed surface is only let go.
+    if (FKind == rsPdf) cairo_surface_finish(Surf(FSurface));
+    cairo_surface_destroy(Surf(FSurface));
+  }
+}
+
+void TRasterSurface::Adopt(Pointer Surface, TRasterSurfaceKind Kind, Integer Width, Integer Height) {
+  if (cairo_surface_status(Surf(Surface)) != CAIRO_STATUS_SUCCESS) {
+    const String msg = UTF8ToString(cairo_status_to_string(cairo_surface_status(Surf(Surface))));
+    cairo_surface_destroy(Surf(Surface));
+    throw ERasterError(u"Cannot create the drawing surface: %s", {msg});
+  }
+  FSurface = Surface;
+  FKind = Kind;
+  FWidth = Width;
+  FHeight = Height;
+}
+
+IPtr<TRasterSurface> TRasterSurface::CreateImage(Integer Width, Integer Height) {
+  CheckSize(Width, Height);
+  IPtr<TRasterSurface> s(new TRasterSurface);
+  s->Adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height), rsImage, Width, Height);
+  return s;
+}
+
+IPtr<TRasterSurface> TRasterSurface::CreatePdf(const String& FileName, double WidthPt, double HeightPt) {
+  if (!(WidthPt > 0 && HeightPt > 0 && WidthPt <= 14400 && HeightPt <= 14400))
+    throw ERasterError(u"PDF page of %s x %s points is not supported", {FloatToStr(WidthPt), FloatToStr(HeightPt)});
+  IPtr<TRasterSurface> s(new TRasterSurface);
+  s->Adopt(cairo_pdf_surface_create(ToUTF8(FileName).c_str(), WidthPt, HeightPt), rsPdf, Integer(std::ceil(WidthPt)),
+           Integer(std::ceil(HeightPt)));
+  return s;
+}
+
+IPtr<TRasterSurface> TRasterSurface::CreatePdf(std::function<void(const Byte*, size_t)> Write, double WidthPt,
+                                               double HeightPt) {
+  if (!(WidthPt > 0 && HeightPt > 0 && WidthPt <= 14400 && HeightPt <= 14400))
+    throw ERasterError(u"PDF page of %s x %s points is not supported", {FloatToStr(WidthPt), FloatToStr(HeightPt)});
+  IPtr<TRasterSurface> s(new TRasterSurface);
+  s->FWrite = std::move(Write);
+  s->Adopt(cairo_pdf_surface_create_for_stream(WriteChunk, &s->FWrite, WidthPt, HeightPt), rsPdf,
+           Integer(std::ceil(WidthPt)), Integer(std::ceil(HeightPt)));
+  return s;
+}
+
+IPtr<TRasterSurface> TRasterSurface::Wrap(Pointer CairoSurface) {
+  IPtr<TRasterSurface> s(new TRasterSurface);
+  cairo_surface_t* c = Surf(CairoSurface);
+  const bool image = cairo_surface_get_type(c) == CAIRO_SURFACE_TYPE_IMAGE;
+  s->Adopt(c, image ? rsImage : rsWindow, image ? cairo_image_surface_get_width(c) : 0,
+           image ? cairo_image_surface_get_height(c) : 0);
+  return s;
+}
+
+// Only image surfaces have rows to hand out (a window's own surface may not).
+Byte* TRasterSurface::Data() const {
+  if (cairo_surface_get_type(Surf(FSurface)) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  return cairo_image_surface_get_data(Surf(FSurface));
+}
+
+Integer TRasterSurface::Stride() const {
+  if (cairo_surface_get_type(Surf(FSurface)) != CAIRO_SURFACE_TYPE_IMAGE) return 0;
+  return cairo_image_surface_get_stride(Surf(FSurface));
+}
+
+Byte* TRasterSurface::ScanLine(Integer Y) const {
+  Byte* d = Data();
+  if (!d || Y < 0 || Y >= FHeight) return nullptr;
+  return d + size_t(Y) * Stride();
+}
+
+void TRasterSurface::Flush() const { cairo_surface_flush(Surf(FSurface)); }
+void TRasterSurface::MarkDirty() const { cairo_surface_mark_dirty(Surf(FSurface)); }
+
+Cardinal TRasterSurface::Pixel(Integer X, Integer Y) const {
+  if (!Data() || X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
+  Flush();
+  Cardinal v;
+  std::memcpy(&v, ScanLine(Y) + size_t(X) * 4, 4);
+  return v;
+}
+
+void TRasterSurface::NextPage() {
+  if (FKind == rsPdf) cairo_surface_show_page(Surf(FSurface));
+}
+
+void TRasterSurface::Finish() {
+  cairo_surface_finish(Surf(FSurface));
+  if (FKind == rsPdf && cairo_surface_status(Surf(FSurface)) != CAIRO_STATUS_SUCCESS)
+    throw ERasterError(u"Cannot write the PDF: %s",
+                       {UTF8ToString(cairo_status_to_string(cairo_surface_status(Surf(FSurface))))});
+}
+
+void TRasterSurface::SaveToPNG(const String& FileName) const {
+  if (!Data() || cairo_surface_write_to_png(Surf(FSurface), ToUTF8(FileName).c_str()) != CAIRO_STATUS_SUCCESS)
+    throw ERasterError(u"Cannot write %s", {FileName});
+}
+
+// ---- Window surfaces ------------------------------------------------------------------
+
+TRasterWindow::TRasterWindow(Pointer Widget, NativeUInt Tag, Integer Width, Integer Height)
+    : FWidget(Widget), FTag(Tag) {
+  CheckSize(Width, Height);
+  Adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height), rsWindow, Width, Height);
+  if (FWidget) {
+    // Connected after the widget's own handlers: the image goes over what they drew.
+    FHandler = g_signal_connect(G_OBJECT(FWidget), "draw", G_CALLBACK(+[](GtkWidget* W, cairo_t* C, gpointer S) {
+                                  return gboolean(OnDraw(W, C, S));
+                                }),
+                                this);
+    FDestroyHandler = g_signal_connect(G_OBJECT(FWidget), "destroy",
+                                       G_CALLBACK(+[](GtkWidget* W, gpointer S) { OnDestroy(W, S); }), this);
+  }
+}
+
+TRasterWindow::~TRasterWindow() {
+  if (FWidget) {
+    g_signal_handler_disconnect(G_OBJECT(FWidget), FHandler);
+    g_signal_handler_disconnect(G_OBJECT(FWidget), FDestroyHandler);
+  }
+}
+
+int TRasterWindow::OnDraw(Pointer Widget, Pointer Cairo, Pointer Self) {
+  auto* w = static_cast<TRasterWindow*>(Self);
+  if (GTK_IS_LAYOUT(Widget) && !gtk_cairo_should_draw_window(Cr(Cairo), gtk_layout_get_bin_window(GTK_LAYOUT(Widget))))
+    return FALSE;
+  cairo_save(Cr(Cairo));
+  cairo_set_source_surface(Cr(Cairo), Surf(w->FSurface), 0, 0);
+  cairo_paint(Cr(Cairo));
+  cairo_restore(Cr(Cairo));
+  return FALSE;
+}
+
+void TRasterWindow::OnDestroy(Pointer, Pointer Self) {
+  auto* w = static_cast<TRasterWindow*>(Self);
+  w->FWidget = nullptr;
+}
+
+void TRasterWindow::Resize(Integer Width, Integer Height) {
+  if (Width == FWidth && Height == FHeight) return;
+  CheckSize(Width, Height);
+  cairo_surface_t* n = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+  if (cairo_surface_status(n) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(n);
+    throw ERasterError(u"Surface of %d x %d pixels is not supported", {Width, Height});
+  }
+  cairo_t* c = cairo_create(n);
+  cairo_set_source_surface(c, Surf(FSurface), 0, 0);
+  cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(c);
+  cairo_destroy(c);
+  cairo_surface_destroy(Surf(FSurface));
+  FSurface = n;
+  FWidth = Width;
+  FHeight = Height;
+}
+
+void TRasterWindow::Present() {
+  if (FWidget) gtk_widget_queue_draw(GTK_WIDGET(FWidget));
+}
+
+// ---- Contexts -----------------------------------------------------------------------
+
+TRasterContext::TRasterContext(TRasterSurface* Surface, TRasterPoint Origin) : FSurfaceRef(Surface) {
+  FCr = cairo_create(Surf(Surface->CairoSurface()));
+  FBase = TRasterMatrix::Translation(Clamp(Origin.X), Clamp(Origin.Y));
+}
+
+TRasterContext* TRasterContext::OnCairo(Pointer Cairo) {
+  auto* c = new TRasterContext;
+  c->FCr = cairo_reference(Cr(Cairo));
+  c->FOwnsCr = false;
+  cairo_matrix_t m;
+  cairo_get_matrix(Cr(Cairo), &m);
+  c->FBase = FromCairo(m);
+  cairo_save(Cr(Cairo));
+  return c;
+}
+
+TRasterContext::~TRasterContext() {
+  while (!FStack.empty()) Restore();
+  if (!FOwnsCr) cairo_restore(Cr(FCr));
+  cairo_destroy(Cr(FCr));
+}
+
+bool TRasterContext::Broken() const {
+  return cairo_status(Cr(FCr)) != CAIRO_STATUS_SUCCESS ||
+         cairo_surface_status(cairo_get_target(Cr(FCr))) != CAIRO_STATUS_SUCCESS;
+}
+
+void TRasterContext::Save() {
+  FStack.push_back({seSave, FMatrix, FAntialias, FOperator, 1});
+  cairo_save(Cr(FCr));
+}
+
+void TRasterContext::Restore() {
+  if (FStack.empty()) return;
+  const TSaved s = FStack.back();
+  FStack.pop_back();
+  if (s.Kind == seLayer) {
+    cairo_pop_group_to_source(Cr(FCr));
+    cairo_identity_matrix(Cr(FCr));
+    cairo_set_operator(Cr(FCr), CAIRO_OPERATOR_OVER);
+    cairo_paint_with_alpha(Cr(FCr), s.Opacity);
+  }
+  cairo_restore(Cr(FCr));
+  FMatrix = s.Matrix;
+  FAntialias = s.Antialias;
+  FOperator = s.Operator;
+}
+
+void TRasterContext::BuildPath(const TRasterPath& P, const TRasterMatrix& M) const {
+  cairo_t* c = Cr(FCr);
+  cairo_identity_matrix(c);
+  cairo_new_path(c);
+  const auto& pts = P.FPts;
+  size_t i = 0;
+  auto pt = [&](size_t k) {
+    const TRasterPoint q = M.Apply(pts[k].X, pts[k].Y);
+    return TRasterPoint{Clamp(q.X), Clamp(q.Y)};
+  };
+  for (TRasterPath::TOp op : P.FOps) {
+    switch (op) {
+      case TRasterPath::opMove: {
+        const TRasterPoint a = pt(i++);
+        cairo_move_to(c, a.X, a.Y);
+        break;
+      }
+      case TRasterPath::opLine: {
+        const TRasterPoint a = pt(i++);
+        cairo_line_to(c, a.X, a.Y);
+        break;
+      }
+      case TRasterPath::opCurve: {
+        const TRasterPoint a = pt(i), b = pt(i + 1), e = pt(i + 2);
+        i += 3;
+        cairo_curve_to(c, a.X, a.Y, b.X, b.Y, e.X, e.Y);
+        break;
+      }
+      case TRasterPath::opClose:
+        cairo_close_path(c);
+        break;
+    }
+  }
+}
+
+void TRasterContext::ClipDeviceRect(const TRasterRect& R) {
+  TRasterPath p;
+  p.AddRect(R);
+  BuildPath(p, FBase);
+  cairo_set_fill_rule(Cr(FCr), CAIRO_FILL_RULE_WINDING);
+  cairo_clip(Cr(FCr));
+}
+
+void TRasterContext::ClipRect(const TRasterRect& R) {
+  TRasterPath p;
+  p.AddRect(R);
+  ClipPath(p, rfWinding);
+}
+
+void TRasterContext::ClipPath(const TRasterPath& P, TRasterFillRule Rule) {
+  BuildPath(P, DeviceMatrix());
+  cairo_set_fill_rule(Cr(FCr), Rule == rfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_clip(Cr(FCr));
+}
+
+void TRasterContext::PushLayer(const TRasterPath* Mask, TRasterFillRule Rule, double Opacity) {
+  FStack.push_back({seLayer, FMatrix, FAntialias, FOperator, std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1});
+  cairo_save(Cr(FCr));
+  if (Mask) ClipPath(*Mask, Rule);
+  cairo_push_group(Cr(FCr));
+}
+
+void TRasterContext::SetAntialias(bool Value) {
+  FAntialias = Value;
+  cairo_set_antialias(Cr(FCr), Value ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void TRasterContext::SetOperator(TRasterOperator Op) {
+  FOperator = Op;
+  cairo_set_operator(Cr(FCr), Op == roSource ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+}
+
+void TRasterContext::Clear(const TRasterColor& C) {
+  cairo_t* c = Cr(FCr);
+  cairo_save(c);
+  // A lent context keeps its owner's clip: beyond it lies somebody else's drawing.
+  if (FOwnsCr) cairo_reset_clip(c);
+  cairo_identity_matrix(c);
+  cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(c, C.R, C.G, C.B, C.A);
+  cairo_paint(c);
+  cairo_restore(c);
+}
+
+// Sets the paint as the source in device space; false when it paints nothing.
+bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
+  cairo_t* c = Cr(FCr);
+  const double op = std::isfinite(Paint.Opacity) ? std::clamp(Paint.Opacity, 0.0, 1.0) : 1;
+  if (Paint.Kind == rpSolid) {
+    const TRasterColor& k = Paint.Color;
+    cairo_set_source_rgba(c, k.R, k.G, k.B, k.A * op);
+    return true;
+  }
+  const TRasterMatrix toDevice = TRasterMatrix::Multiply(Paint.Matrix, DeviceMatrix());
+  cairo_pattern_t* pat = nullptr;
+  TRasterMatrix inv;
+  if (Paint.Kind == rpLinear) {
+    if (!toDevice.Invert(inv)) return false;
+    pat = cairo_pattern_create_linear(Paint.Start.X, Paint.Start.Y, Paint.End.X, Paint.End.Y);
+  } else if (Paint.Kind == rpRadial) {
+    // A unit circle mapped onto the ellipse; the focus in the same unit space.
+    const TRasterMatrix unit = TRasterMatrix::Multiply(
+        TRasterMatrix::Scaling(Paint.RadiusX, Paint.RadiusY, Paint.Center.X, Paint.Center.Y), toDevice);
+    if (!unit.Invert(inv)) return false;
+    const double fx = (Paint.Origin.X - Paint.Center.X) / Paint.RadiusX;
+    const double fy = (Paint.Origin.Y - Paint.Center.Y) / Paint.RadiusY;
+    if (!std::isfinite(fx) || !std::isfinite(fy)) return false;
+    pat = cairo_pattern_create_radial(fx, fy, 0, 0, 0, 1);
+  } else {
+    if (!Paint.Pattern || Paint.Pattern->Kind() == rsPdf || !toDevice.Invert(inv)) return false;
+    pat = cairo_pattern_create_for_surface(Surf(Paint.Pattern->CairoSurface()));
+    cairo_pattern_set_filter(pat, Paint.Smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  }
+  if (Paint.Kind != rpPattern) {
+    Integer n = 0;
+    for (const TRasterStop& s : Paint.Stops) {
+      if (!std::isfinite(s.Position)) continue;
+      const TRasterColor& k = s.Color;
+      cairo_pattern_add_color_stop_rgba(pat, std::clamp(s.Position, 0.0, 1.0), k.R, k.G, k.B, k.A * op);
+      ++n;
+    }
+    if (n == 0) {
+      cairo_pattern_destroy(pat);
+      return false;
+    }
+  }
+  cairo_pattern_set_extend(pat, ExtendOf(Paint.Extend));
+  const cairo_matrix_t m = ToCairo(inv);
+  cairo_pattern_set_matrix(pat, &m);
+  cairo_set_source(c, pat);
+  cairo_pattern_destroy(pat);
+  return true;
+}
+
+void TRasterContext::Fill(const TRasterPath& P, TRasterFillRule Rule, const TRasterPaint& Paint) {
+  if (P.Empty() || !SetSource(Paint)) return;
+  cairo_t* c = Cr(FCr);
+  BuildPath(P, DeviceMatrix());
+  cairo_set_fill_rule(c, Rule == rfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  if (Paint.Kind == rpPattern && Paint.Opacity < 1) {
+    cairo_save(c);
+    cairo_clip(c);
+    cairo_paint_with_alpha(c, std::max(0.0, Paint.Opacity));
+    cairo_restore(c);
+  } else {
+    cairo_fill(c);
+  }
+}
+
+void TRasterContext::Stroke(const TRasterPath& P, const TRasterStroke& S, const TRasterPaint& Paint) {
+  if (P.Empty() || !(S.Width > 0) || !std::isfinite(S.Width)) return;
+  const TRasterMatrix dev = DeviceMatrix();
+  TRasterMatrix inv;
+  // The pen is shaped by the matrix: a singular one leaves no stroke to draw.
+  if (!dev.Invert(inv)) return;
+  if (!SetSource(Paint)) return;
+  cairo_t* c = Cr(FCr);
+  BuildPath(P, dev);
+  // The path is in device space already; the matrix now only shapes the pen.
+  const cairo_matrix_t cm = ToCairo(dev);
+  cairo_set_matrix(c, &cm);
+  // Dashes in user units, scaled by the width; see the header for when they drop.
+  bool dashed = !S.Dashes.empty();
+  std::vector<double> d;
+  if (dashed) {
+    double period = 0;
+    for (double v : S.Dashes) {
+      if (!std::isfinite(v)) dashed = false;
+      d.push_back(std::isfinite(v) ? std::max(0.0, v) * S.Width : 0);
+      period += d.back();
+    }
+    if (d.size() % 2) {
+      // An odd list repeats to make dash-gap pairs.
+      const size_t n = d.size();
+      for (size_t i = 0; i < n; ++i) d.push_back(d[i]), period += d[i];
+    }
+    const double scale = std::sqrt(std::fabs(dev.Determinant()));
+    const double devPeriod = period * scale;
+    if (!(devPeriod >= kMinDashPeriod) || P.Length(&dev) / devPeriod > kMaxDashes) dashed = false;
+  }
+  ApplyStrokeShape(c, S, S.Width, dashed ? S.DashCap : S.StartCap);
+  if (dashed) {
+    const double off = std::isfinite(S.DashOffset) ? S.DashOffset * S.Width : 0;
+    cairo_set_dash(c, d.data(), Integer(d.size()), off);
+  } else {
+    cairo_set_dash(c, nullptr, 0, 0);
+  }
+  if (Paint.Kind == rpPattern && Paint.Opacity < 1) {
+    cairo_push_group(c);
+    cairo_stroke(c);
+    cairo_pop_group_to_source(c);
+    cairo_identity_matrix(c);
+    cairo_paint_with_alpha(c, std::max(0.0, Paint.Opacity));
+  } else {
+    cairo_stroke(c);
+  }
+  cairo_set_dash(c, nullptr, 0, 0);
+  cairo_identity_matrix(c);
+}
+
+void TRasterContext::FillRect(const TRasterRect& R, const TRasterPaint& Paint) {
+  TRasterPath p;
+  p.AddRect(R);
+  Fill(p, rfWinding, Paint);
+}
+
+void TRasterContext::DrawSurface(TRasterSurface* Source, const TRasterRect& Src, const TRasterRect& Dst, double Opacity,
+                                 bool UseAlpha, bool Smooth) {
+  if (!Source || Source->Kind() == rsPdf) return;
+  const double sw = Src.Right - Src.Left, sh = Src.Bottom - Src.Top;
+  const double dw = Dst.Right - Dst.Left, dh = Dst.Bottom - Dst.Top;
+  if (!(sw > 0 && sh > 0 && dw > 0 && dh > 0)) return;
+  cairo_surface_t* s = Surf(Source->CairoSurface());
+  cairo_surface_t* view = nullptr;
+  if (!UseAlpha && Source->Data()) {
+    // The same pixels read without their alpha byte.
+    Source->Flush();
+    view = cairo_image_surface_create_for_data(Source->Data(), CAIRO_FORMAT_RGB24, Source->Width(), Source->Height(),
+                                               Source->Stride());
+    s = view;
+  }
+  const TRasterMatrix toUser{dw / sw, 0, 0, dh / sh, Dst.Left - Src.Left * dw / sw, Dst.Top - Src.Top * dh / sh};
+  TRasterMatrix inv;
+  if (TRasterMatrix::Multiply(toUser, DeviceMatrix()).Invert(inv)) {
+    TRasterPath p;
+    p.AddRect(Dst);
+    cairo_t* c = Cr(FCr);
+    BuildPath(p, DeviceMatrix());
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(s);
+    cairo_pattern_set_filter(pat, Smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    const cairo_matrix_t m = ToCairo(inv);
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_set_source(c, pat);
+    cairo_pattern_destroy(pat);
+    const double a = std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1;
+    if (a < 1) {
+      cairo_save(c);
+      cairo_clip(c);
+      cairo_paint_with_alpha(c, a);
+      cairo_restore(c);
+    } else {
+      cairo_fill(c);
+    }
+  }
+  if (view) cairo_surface_destroy(view);
+}
+
+// ---- Fonts ---------------------------------------------------------------------------
+
+void RasterFontFamilies(std::vector<String>& Families) {
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fs = FcFontList(nullptr, pat, os);
+  for (int i = 0; fs && i < fs->nfont; ++i) {
+    FcChar8* fam = nullptr;
+    for (int k = 0; FcPatternGetString(fs->fonts[i], FC_FAMILY, k, &fam) == FcResultMatch; ++k)
+      Families.push_back(UTF8ToString(reinterpret_cast<const char*>(fam)));
+  }
+  if (fs) FcFontSetDestroy(fs);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+}
+
+void ReleaseRasterCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
