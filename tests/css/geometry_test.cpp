@@ -1,3 +1,7 @@
+#include <array>
+#include <fstream>
+#include <sstream>
+
 #include "css/floatmap.h"
 #include "styled_fixture.h"
 
@@ -262,6 +266,71 @@ TEST_F(FloatMaps, FindTopAndAvailableWidth) {
   EXPECT_EQ(m->FindTop(10, 0, 10, nullptr, lw, rw, false, false), 3001);
   // A top where adding one pixel changes nothing still ends.
   EXPECT_EQ(m->FindTop(10, 1e30f, 10, nullptr, lw, rw, false, false), 1e30f);
+}
+
+}  // namespace
+
+namespace {
+
+// Random band, query and placement sequences against a per-pixel model of the
+// same rules (tools/golden/css_floatmap.py).
+TEST(FloatMap, AgreesWithAPerPixelModel) {
+  std::ifstream in("tests/fixtures/css/floatmap.txt");
+  ASSERT_TRUE(in) << "tests/fixtures/css/floatmap.txt";
+  TStyledHTMLNode owner, a, b, c;
+  owner.InnerWidth = 400;
+  auto elem = [&](const std::string& e) { return e == "a" ? &a : e == "b" ? &b : &c; };
+  std::unique_ptr<TBlockFloats> m;
+  std::string line;
+  int checked = 0, lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::istringstream ls(line);
+    std::string op, arrow;
+    ls >> op;
+    if (op == "seq") {
+      m = std::make_unique<TBlockFloats>(&owner);
+    } else if (op == "L" || op == "R") {
+      Single t, bt, w;
+      std::string e;
+      ls >> t >> bt >> w >> e;
+      (op == "L" ? *m->Left : *m->Right).AddBand(t, bt, w, elem(e));
+    } else if (op == "W") {
+      std::string side;
+      Single y1, y2, want;
+      ls >> side >> y1 >> y2 >> arrow >> want;
+      EXPECT_EQ((side == "L" ? *m->Left : *m->Right).WidthAt(y1, y2), want) << "line " << lineNo;
+      ++checked;
+    } else if (op == "A") {
+      Single t, h, want, wl, wr, lw, rw;
+      ls >> t >> h >> arrow >> want >> wl >> wr;
+      EXPECT_EQ(m->AvailableWidth(t, h, lw, rw), want) << "line " << lineNo;
+      EXPECT_EQ(lw, wl) << "line " << lineNo;
+      EXPECT_EQ(rw, wr) << "line " << lineNo;
+      ++checked;
+    } else if (op == "F") {
+      Single box, t, h, want, wl, wr, lw, rw;
+      std::string e;
+      int cl, cr;
+      ls >> box >> t >> h >> e >> cl >> cr >> arrow >> want >> wl >> wr;
+      EXPECT_EQ(m->FindTop(box, t, h, elem(e), lw, rw, cl, cr), want) << "line " << lineNo;
+      EXPECT_EQ(lw, wl) << "line " << lineNo;
+      EXPECT_EQ(rw, wr) << "line " << lineNo;
+      ++checked;
+    } else if (op == "B") {
+      std::string side, want;
+      ls >> side >> arrow;
+      std::getline(ls, want);
+      if (!want.empty() && want[0] == ' ') want.erase(0, 1);
+      std::string got;
+      for (const TBlockSideRec& r : (side == "L" ? *m->Left : *m->Right).Bands)
+        got += (got.empty() ? "" : ";") + std::to_string(int(r.Top)) + "," + std::to_string(int(r.Bottom)) + "," +
+               std::to_string(int(r.Width));
+      EXPECT_EQ(got, want) << "line " << lineNo;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 600);
 }
 
 }  // namespace
