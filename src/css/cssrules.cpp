@@ -371,7 +371,14 @@ void TCSSSection::ExpandBorder(TCSSValue& V) {
                                        u"border-left-style"})
             AddPart(V, side, t);
         } else if (t.Name == u"thin" || t.Name == u"medium" || t.Name == u"thick") {
-          AddPart(V, u"border-width", t);
+          // The shorthand's widths (1, 3, 5 px), which a longhand keyword does not have.
+          TCSSToken w = t;
+          w.CType = ctDimension;
+          w.MUnit = muPX;
+          w.SetCode(0);
+          w.AsFloat = t.Name == u"thin" ? 1 : t.Name == u"medium" ? 3 : 5;
+          w.Name = t.Name == u"thin" ? u"1px" : t.Name == u"medium" ? u"3px" : u"5px";
+          AddPart(V, u"border-width", w);
         } else {
           AddPart(V, u"border-color", t);
         }

@@ -37,7 +37,7 @@ TEST_F(Rules, ShorthandExpansion) {
       {u"border: 1px solid red",
        "border-width 1px; border-top-style solid; border-right-style solid; border-bottom-style solid; "
        "border-left-style solid; border-color red"},
-      {u"border: thin #fff", "border-width thin; border-color fff"},
+      {u"border: thin #fff", "border-width 1px; border-color fff"},  // the shorthand's keyword widths
       {u"border: 2px rgb(1, 2, 3)", "border-width 2px; border-color rgb"},
       {u"background: url(a.png) no-repeat left top",
        "background-image a.png; background-repeat no-repeat; background-position-x left; background-position-y top"},
