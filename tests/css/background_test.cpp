@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "css/css_init.h"
 #include "rtl/floattext.h"
 #include "css_test_util.h"
@@ -268,6 +271,65 @@ TEST_F(Backgrounds, Shadows) {
     EXPECT_EQ(s.Inset, c.Inset) << ToUTF8(c.Text);
     EXPECT_EQ(s.IsEmpty(), c.Empty) << ToUTF8(c.Text);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A measure against "12.5%" / "10px" within a thousandth.
+void ExpectMeasure(const TMeasure& M, const std::string& Want, const std::string& What) {
+  char* end;
+  const double v = std::strtod(Want.c_str(), &end);
+  EXPECT_NEAR(M.FValue, v, 1e-3) << What;
+  EXPECT_EQ(ToUTF8(MeasureUnitSuffix(M.FMUnit)), std::string(end)) << What;
+  EXPECT_FALSE(M.GetAuto()) << What;
+}
+
+// Gradient records against a table made with python3-tinycss2's tokens and colours
+// (tools/golden/css_gradients.py).
+TEST_F(Backgrounds, GradientRecordsAgreeWithTheTable) {
+  std::ifstream in("tests/fixtures/css/gradients.txt");
+  ASSERT_TRUE(in) << "tests/fixtures/css/gradients.txt";
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::istringstream ls(line);
+    for (std::string x; std::getline(ls, x, '\t');) f.push_back(x);
+    ASSERT_EQ(f.size(), 7u) << line;
+    TElementBackground b;
+    Reader r(UTF8ToString(f[0]));
+    b.Decode(r.TS);
+    const TGradient& g = b.Gradient;
+    EXPECT_EQ(g.Radial, f[1] == "1") << f[0];
+    if (!g.Radial) {
+      std::string dir = ToUTF8(EnumName(g.Direction)).substr(2);
+      std::string want;
+      for (char c : f[2]) want += c == '-' ? "" : std::string(1, char(std::toupper(c)));
+      for (char& c : dir) c = char(std::toupper(c));
+      EXPECT_EQ(dir, want) << f[0];
+      EXPECT_NEAR(g.Angle, std::stod(f[3]), 1e-4) << f[0];
+    } else {
+      ExpectMeasure(g.CenterX, f[4], f[0]);
+      ExpectMeasure(g.CenterY, f[5], f[0]);
+    }
+    std::istringstream ss(f[6]);
+    size_t i = 0;
+    for (std::string stop; std::getline(ss, stop, ';'); ++i) {
+      ASSERT_LT(i, g.Stops.size()) << f[0];
+      const size_t at = stop.find('@');
+      const Cardinal want = Cardinal(std::stoul(stop.substr(0, at), nullptr, 16));
+      // "transparent" is transparent white in the engine's colour table, black
+      // there: only the alpha of a fully transparent stop is compared.
+      const Cardinal mask = want >> 24 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+      EXPECT_EQ(g.Stops[i].Color & mask, want) << f[0] << " stop " << i;
+      ExpectMeasure(g.Stops[i].Position, stop.substr(at + 1), f[0] + " stop " + std::to_string(i));
+    }
+    EXPECT_EQ(i, g.Stops.size()) << f[0];
+    ++n;
+  }
+  EXPECT_GT(n, 15);
 }
 
 }  // namespace
