@@ -477,8 +477,11 @@ static void CornerRadius(TBaseElementStyle* S, TCSSProperty K, TCorner Corner, T
     ts.Next(i);
     if (!ts.T) return;
     RX.Decode(ts);
+    const TCSSTokenType after = size_t(i) + 1 < v->Tokens.size() ? v->Tokens[size_t(i) + 1].CType : ctUnknown;
     if (IsSlash(v->Tokens, size_t(i) + 1) && ts.Next(2)) {
       RY.Decode(ts);
+    } else if (id == K && (after == ctDimension || after == ctPercentage || after == ctNumber) && ts.Next(1)) {
+      RY.Decode(ts);  // a corner's own two values: horizontal and vertical
     } else {
       const Single* py = RY.Parent;
       RY.Assign(RX);

@@ -103,7 +103,7 @@ TEST_F(Getters, FontSizeAndLineHeight) {
         u"<p id=f>f</p><p id=n>n</p><p id=i>i</p></div></body></html>",
         u"div {display: block} html {font-size: 16px} #a {font-size: 20px} #b {font-size: 50%; line-height: 1} #s {line-height: 1}"
         u" #d {line-height: 1; font-size: 2em} #f {font: bold 14px/20px Arial} #n {line-height: normal}"
-        u" #i {font-size: inherit; width: 2rem; height: 10vw; min-width: 3em}");
+        u" #i {font-size: inherit; width: 2rem; height: 10vw; min-width: 3em; max-height: 10vh}");
   EXPECT_FLOAT_EQ(S("b").FontSize().GetPx(), 10);
   EXPECT_FLOAT_EQ(S("d").FontSize().GetPx(), 40);  // em of the parent's size
   EXPECT_FLOAT_EQ(S("i").FontSize().GetPx(), 20);  // inherit counts as not given
@@ -123,6 +123,7 @@ TEST_F(Getters, FontSizeAndLineHeight) {
   EXPECT_FLOAT_EQ(S("i").Width().GetPx(), 32);
   EXPECT_FLOAT_EQ(S("i").MinWidth().GetPx(), 60);
   EXPECT_FLOAT_EQ(S("i").Height().GetPx(), 100);
+  EXPECT_FLOAT_EQ(S("i").MaxHeight().GetPx(), 50);
   TGetterNode::Quirks = true;
   EXPECT_FLOAT_EQ(S("s").LineHeight().FValue, 1);
 }

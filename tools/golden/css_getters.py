@@ -49,6 +49,7 @@ CASES = [
     ("border-radius: 4px / 1px 2px 3px", CORNERS),
     ("border-radius: 2px; border-bottom-right-radius: 9px", CORNERS),
     ("border-radius: 1em / 0.5em", CORNERS),
+    ("border-top-left-radius: 8px 4px; border-bottom-right-radius: 3px", CORNERS),
     ("padding: 10%", PADS),
     ("padding: 1px 2px", PADS),
     ("padding: 1px 2px 3px", PADS),
