@@ -4,6 +4,7 @@
 // the time in fields written by per-declaration decoders.
 #pragma once
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,18 @@
 
 class TStyledHTMLNode;
 class TCSSWeightList;
+class Variant;
+
+// One remembered declaration: what a restyle compares against and transitions
+// start from. Data holds, by the property's type, the length in pixels or the
+// number (float bits), the colour, the keyword code or the token hash.
+struct TCSSPropValueRec {
+  PCSSValue Value = nullptr;
+  Cardinal Data = 0;
+  Single Raw = 0;  // a length's own number before conversion
+  TCSSPropRec* PropRec = nullptr;
+  Single DataAsFloat() const { return std::bit_cast<Single>(Data); }
+};
 
 struct TCSSColumnRule {
   TMeasure Width;
@@ -240,6 +253,21 @@ class TBaseElementStyle : public TObject {
   THtFontStyles FontStyle() const { return CalculatedTextStyle - THtFontStyles{hfsUnderline, hfsStrikeOut}; }
   bool BackgroundPresent() const { return GeneralProps.Contains(cgBackground); }
   bool Declared(TCSSProperty PropID) const { return PropertySet.Contains(PropID); }
+
+  // Style changes (css/stylechanges.cpp). FLastProps holds the declarations as
+  // they were when the restyle began; empty between restyles.
+  std::vector<TCSSPropValueRec> FLastProps;
+  void SaveLastProps();
+  // Overwrites the remembered value of a property (a float for lengths and
+  // numbers, else an integer), so that a transition starts from it.
+  void SetLastPropValue(const String& PropName, const Variant& Value);
+  Cardinal GetLastColorProp(TCSSProperty PropID, bool AInherit) const;
+  bool GetLastNumberProp(TCSSProperty PropID, Single& Res, bool AInherit) const;
+  // Compares remembered and current declarations; sets (never clears) the flags.
+  bool StyleChanged(bool& NeedRecalc, bool& NeedRepaint);
+  virtual bool SameStyle(TBaseElementStyle* Other, bool Force);
+  // Switches a pseudo-class; the parent and the element are told to restyle.
+  bool ApplyPseudoClass(TCSSPseudoClass PClass, bool Add);
 
   // Readers of the animation and transition shorthands.
   void DecodeAnimation(TCSSTokenSequence& TS);
