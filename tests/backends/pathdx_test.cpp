@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "backends/bitmapdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
 #include "draw/canvas.h"
 #include "gdi/raster.h"
+#include "rtl/sysutils.h"
 #include "vcl/graphics.h"
 
 namespace {
@@ -305,4 +309,30 @@ TEST(D2DHelper, ConversionsAndStartUp) {
   DetectColorFonts();
   EXPECT_TRUE(ColorFontsTested());
   EXPECT_TRUE(ColorFontsEnabled());
+}
+
+// Bounds of real outlines against fontTools' BoundsPen (tools/golden/glyph_bounds.py).
+TEST(PathDX, GlyphBoundsAgreeWithFontTools) {
+  std::ifstream in("tests/fixtures/backends/dejavu_bounds.tsv");
+  ASSERT_TRUE(in) << "missing fixture";
+  std::string line;
+  Integer n = 0;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string name, d;
+    double b[4];
+    row >> name >> b[0] >> b[1] >> b[2] >> b[3];
+    std::getline(row >> std::ws, d);
+    THtPathDX p;
+    p.SetFillModeWinding(true);
+    p.Parse(UTF8ToString(d));
+    TRectF r;
+    p.GetBounds(r, nullptr);
+    EXPECT_NEAR(r.Left, b[0], 0.05) << name;
+    EXPECT_NEAR(r.Top, b[1], 0.05) << name;
+    EXPECT_NEAR(r.Right, b[2], 0.05) << name;
+    EXPECT_NEAR(r.Bottom, b[3], 0.05) << name;
+    ++n;
+  }
+  EXPECT_GT(n, 600);
 }
