@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   THtPathDX path;
   path.SetFillModeWinding(flags & 1);
   try {
-    path.Parse(UTF8ToString(reinterpret_cast<const char*>(r.P), r.N));
+    path.Parse(UTF8ToString(r.P, r.N));
   } catch (const Exception&) {
   }
   if (flags & 2) path.AddRoundRect(gx, gy, gr, width, miter, offset);
