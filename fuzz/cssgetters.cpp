@@ -29,25 +29,53 @@ void AllGetters(TStyledHTMLNode& E) {
       s.TextOverflow(), s.FlexDirection(), s.FlexWrap(), s.AlignItems(), s.AlignSelf(), s.Draggable(),
       s.BackgroundAttachment(), s.BackgroundOrigin(), s.BackgroundRepeat(), s.PageBreakBefore(), s.PageBreakAfter(),
       s.BreakAfter(), s.Direction(), s.WordWrap(), s.WordBreak(), s.WritingMode(), s.Hyphens(), s.BorderCollapse(),
-      s.Cursor(), s.ListStyleType(), s.ListStylePosition(), s.PointerEvents(), s.TextTransform(),
-      s.PageBreakInside(), s.TextDecorationLine(), s.BoxSizing(), s.OverflowX(), s.OverflowY());
+      s.Cursor(), s.ListStyleType(), s.ListStylePosition(), s.PointerEvents(), s.TextTransform(), s.PageBreakInside(),
+      s.TextDecorationLine(), s.BoxSizing(), s.OverflowX(), s.OverflowY());
   Use(s.Opacity(), s.FlexGrow(), s.FlexShrink(), s.ColumnCount(), s.TransitionDelay(), s.TextColor(),
       s.TextDecorationColor(), s.BackgroundColor(), s.ContentEditable(), s.TextAlign(), s.VerticalAlign());
-  for (TMeasure m : {s.TextIndent(), s.LetterSpacing(), s.WordSpacing(), s.TabInterval(), s.FontSize(),
-                     s.LineHeight(), s.Width(), s.Height(), s.MinWidth(), s.MaxWidth(), s.MinHeight(), s.MaxHeight(),
-                     s.Left(), s.Right(), s.Top(), s.Bottom(), s.FlexBasis(), s.ColumnWidth(), s.ColumnGap(),
-                     s.BorderSpacingX(), s.BorderSpacingY(), s.MarginTop(), s.MarginRight(), s.MarginBottom(),
-                     s.MarginLeft(), s.PaddingTop(), s.PaddingRight(), s.PaddingBottom(), s.PaddingLeft(),
-                     s.BorderTopWidth(), s.BorderRightWidth(), s.BorderBottomWidth(), s.BorderLeftWidth(),
-                     s.BackgroundPositionX(), s.BackgroundPositionY()})
+  for (TMeasure m : {s.TextIndent(),
+                     s.LetterSpacing(),
+                     s.WordSpacing(),
+                     s.TabInterval(),
+                     s.FontSize(),
+                     s.LineHeight(),
+                     s.Width(),
+                     s.Height(),
+                     s.MinWidth(),
+                     s.MaxWidth(),
+                     s.MinHeight(),
+                     s.MaxHeight(),
+                     s.Left(),
+                     s.Right(),
+                     s.Top(),
+                     s.Bottom(),
+                     s.FlexBasis(),
+                     s.ColumnWidth(),
+                     s.ColumnGap(),
+                     s.BorderSpacingX(),
+                     s.BorderSpacingY(),
+                     s.MarginTop(),
+                     s.MarginRight(),
+                     s.MarginBottom(),
+                     s.MarginLeft(),
+                     s.PaddingTop(),
+                     s.PaddingRight(),
+                     s.PaddingBottom(),
+                     s.PaddingLeft(),
+                     s.BorderTopWidth(),
+                     s.BorderRightWidth(),
+                     s.BorderBottomWidth(),
+                     s.BorderLeftWidth(),
+                     s.BackgroundPositionX(),
+                     s.BackgroundPositionY()})
     Use(m.GetPx(), m.GetPxI(), m.AsString());
-  Use(s.MarginTopPx(), s.MarginRightPx(), s.MarginBottomPx(), s.MarginLeftPx(), s.PaddingTopPx(),
-      s.PaddingRightPx(), s.PaddingBottomPx(), s.PaddingLeftPx(), s.BorderTopWidthPx(), s.BorderRightWidthPx(),
-      s.BorderBottomWidthPx(), s.BorderLeftWidthPx(), s.BorderTopStyle(), s.BorderRightStyle(),
-      s.BorderBottomStyle(), s.BorderLeftStyle(), s.BorderTopColor(), s.BorderRightColor(), s.BorderBottomColor(),
-      s.BorderLeftColor(), s.BorderPresent(), s.BorderOneStyle(), s.MaxBorderRadius(), s.BorderOneRadius(1, 1),
-      s.OutlineStyle(), s.OutlineColor(), s.OutlineWidthPx(), s.HasTransform(), s.NoShadow(), s.NoTextShadow(),
-      s.Page(), s.PageSize(), s.RunningBlock(), s.ScaleRect(TRect{-5, 1, 100000, 7}));
+  Use(s.MarginTopPx(), s.MarginRightPx(), s.MarginBottomPx(), s.MarginLeftPx(), s.PaddingTopPx(), s.PaddingRightPx(),
+      s.PaddingBottomPx(), s.PaddingLeftPx(), s.BorderTopWidthPx(), s.BorderRightWidthPx(), s.BorderBottomWidthPx(),
+      s.BorderLeftWidthPx(), s.BorderTopStyle(), s.BorderRightStyle(), s.BorderBottomStyle(), s.BorderLeftStyle(),
+      s.BorderTopColor(), s.BorderRightColor(), s.BorderBottomColor(), s.BorderLeftColor(), s.BorderPresent(),
+      s.BorderOneStyle(), s.MaxBorderRadius(), s.BorderOneRadius(1, 1), s.OutlineStyle(), s.OutlineColor(),
+      s.OutlineWidthPx(), s.HasTransform(), s.NoShadow(), s.NoTextShadow(), s.Page(), s.PageSize(), s.RunningBlock(),
+      s.ScaleRect(TRect{-5, 1, 100000, 7}));
   TMeasure x, y;
   s.BorderRadius(x, y);
   Use(x.GetPx(), y.GetPxI());
@@ -67,9 +95,9 @@ void AllGetters(TStyledHTMLNode& E) {
   E.OuterRect = {1, 2, 300, 400};
   E.CalcRects();
   E.CalcSizeFlags(true);
-  Use(E.InnerRect(), E.MinWidth(), E.MaxWidth(), E.MinHeight(), E.MaxHeight(), E.RelativeWidth(),
-      E.RelativeHeight(), E.IsBlockContainer(), E.IsAbsoluteContainer(), E.InFixed(), E.CanCollapseMargin(0),
-      E.HasMargin(1), E.BlockContainer(), E.NearestPositionedParent());
+  Use(E.InnerRect(), E.MinWidth(), E.MaxWidth(), E.MinHeight(), E.MaxHeight(), E.RelativeWidth(), E.RelativeHeight(),
+      E.IsBlockContainer(), E.IsAbsoluteContainer(), E.InFixed(), E.CanCollapseMargin(0), E.HasMargin(1),
+      E.BlockContainer(), E.NearestPositionedParent());
 }
 
 void StyleTree(THtNode* N, TCSSStyleSheet& S) {
@@ -144,11 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sheet.Parse(u"div {display:block} .t {" + text + u"} span, td {" + text + u"}");
   TFuzzNode root;
   root.Container = &root;
-  root.Parse(u"<div class=t><p class=t>t<span>u</span></p><table><tr><td class=t>c</td></tr></table>"
-             u"<div><div class=t>x</div></div></div>");
+  root.Parse(
+      u"<div class=t><p class=t>t<span>u</span></p><table><tr><td class=t>c</td></tr></table>"
+      u"<div><div class=t>x</div></div></div>");
   StyleTree(&root, sheet);
-  TStyledHTMLNode* owner = AsStyledNode(root.Children().begin() != root.Children().end() ? *root.Children().begin()
-                                                                                            : nullptr);
+  TStyledHTMLNode* owner =
+      AsStyledNode(root.Children().begin() != root.Children().end() ? *root.Children().begin() : nullptr);
   if (owner && cut < size) {
     TStyledHTMLNode* inner = nullptr;
     for (THtNode* c : owner->Children())

@@ -68,7 +68,8 @@ double ReadAll(TBaseElementStyle& s) {
 void BM_ReadGettersPydocPage(benchmark::State& state) {
   InitializeCSS();
   TCSSStyleSheet sheet;
-  for (const char* f : {"pydoctheme.css", "pygments.css"}) sheet.Parse(UTF8ToString(Slurp(std::string(kStaticDir) + f)));
+  for (const char* f : {"pydoctheme.css", "pygments.css"})
+    sheet.Parse(UTF8ToString(Slurp(std::string(kStaticDir) + f)));
   TBenchNode root;
   root.Container = &root;
   root.Parse(UTF8ToString(Slurp(kPage)));
@@ -96,9 +97,8 @@ void BM_ReadGettersPydocPage(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   state.counters["elements"] = double(els.size());
-  state.counters["ns_per_read"] = benchmark::Counter(double(els.size()) * kProperties,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["ns_per_read"] = benchmark::Counter(
+      double(els.size()) * kProperties, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadGettersPydocPage)->Unit(benchmark::kMillisecond);
 

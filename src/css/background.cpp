@@ -311,8 +311,7 @@ void TTransform::Decode(TCSSTokenSequence& TS) {
   Items.clear();
   while (TS.T) {
     Integer k;
-    if ((TS.T->CType != ctIdent && TS.T->CType != ctFunction) ||
-        !KeywordToEnum<TTransformType>(u"tt", TS.T->Name, k))
+    if ((TS.T->CType != ctIdent && TS.T->CType != ctFunction) || !KeywordToEnum<TTransformType>(u"tt", TS.T->Name, k))
       break;
     TTransformItem item;
     item.Kind = TTransformType(k);

@@ -50,12 +50,9 @@ TLineStyle LineStyleCode(PCSSValue D) {
 }
 
 const TCSSProperty kSideShorthand[4] = {cspBorderTop, cspBorderRight, cspBorderBottom, cspBorderLeft};
-const TCSSProperty kSideStyle[4] = {cspBorderTopStyle, cspBorderRightStyle, cspBorderBottomStyle,
-                                    cspBorderLeftStyle};
-const TCSSProperty kSideColor[4] = {cspBorderTopColor, cspBorderRightColor, cspBorderBottomColor,
-                                    cspBorderLeftColor};
-const TCSSProperty kSideWidth[4] = {cspBorderTopWidth, cspBorderRightWidth, cspBorderBottomWidth,
-                                    cspBorderLeftWidth};
+const TCSSProperty kSideStyle[4] = {cspBorderTopStyle, cspBorderRightStyle, cspBorderBottomStyle, cspBorderLeftStyle};
+const TCSSProperty kSideColor[4] = {cspBorderTopColor, cspBorderRightColor, cspBorderBottomColor, cspBorderLeftColor};
+const TCSSProperty kSideWidth[4] = {cspBorderTopWidth, cspBorderRightWidth, cspBorderBottomWidth, cspBorderLeftWidth};
 
 // The width of a width keyword of a border or outline shorthand; 0 for others.
 Single WidthKeyword(const String& Name) {
@@ -178,17 +175,16 @@ TMeasure TBaseElementStyle::MaxHeight() {
   TMeasure m;
   // The nearest container whose height is known, or the topmost.
   TStyledHTMLNode* c = ContainerOf(FElement);
-  while (c && !(c->SizeFlags & (sfHeightFixed | sfHeightKnown)) && c->Container && c->Container != c)
-    c = c->Container;
+  while (c && !(c->SizeFlags & (sfHeightFixed | sfHeightKnown)) && c->Container && c->Container != c) c = c->Container;
   GetMeasureProp(cspMaxHeight, m, HeightOf(c), false, true);
   return m;
 }
 
-#define VM_OWN_MEASURE(Getter, Prop, Base)                  \
-  TMeasure TBaseElementStyle::Getter() {                    \
-    TMeasure m;                                             \
-    GetMeasureProp(Prop, m, Base, false, true);             \
-    return m;                                               \
+#define VM_OWN_MEASURE(Getter, Prop, Base)      \
+  TMeasure TBaseElementStyle::Getter() {        \
+    TMeasure m;                                 \
+    GetMeasureProp(Prop, m, Base, false, true); \
+    return m;                                   \
   }
 VM_OWN_MEASURE(Left, cspLeft, WidthOf(ContainerOf(FElement)))
 VM_OWN_MEASURE(Right, cspRight, WidthOf(ContainerOf(FElement)))
@@ -241,17 +237,17 @@ void ZeroEdge(TMeasure& M, TBaseElementStyle* S, const Single* Base, bool Horizo
 
 }  // namespace
 
-#define VM_MARGIN(Getter, Prop, Horizontal)                              \
-  TMeasure TBaseElementStyle::Getter() {                                 \
-    TMeasure m;                                                          \
-    const Single* base = WidthOf(ContainerOf(FElement));                 \
-    ZeroEdge(m, this, base, Horizontal);                                 \
-    if (!Declared(Prop)) return m;                                       \
-    if (Transitions && GetTransitionMeasure(Prop, m)) return m;          \
-    if (const PCSSValue d = GetProp(Prop)) TakeMeasure(m, d->Measure);   \
-    return m;                                                            \
-  }                                                                      \
-  Single TBaseElementStyle::Getter##Px() {                               \
+#define VM_MARGIN(Getter, Prop, Horizontal)                                            \
+  TMeasure TBaseElementStyle::Getter() {                                               \
+    TMeasure m;                                                                        \
+    const Single* base = WidthOf(ContainerOf(FElement));                               \
+    ZeroEdge(m, this, base, Horizontal);                                               \
+    if (!Declared(Prop)) return m;                                                     \
+    if (Transitions && GetTransitionMeasure(Prop, m)) return m;                        \
+    if (const PCSSValue d = GetProp(Prop)) TakeMeasure(m, d->Measure);                 \
+    return m;                                                                          \
+  }                                                                                    \
+  Single TBaseElementStyle::Getter##Px() {                                             \
     return GeneralProps.Contains(cgMargin) && Declared(Prop) ? GetMeasurePx(Prop) : 0; \
   }
 VM_MARGIN(MarginTop, cspMarginTop, false)
@@ -285,32 +281,34 @@ Integer PaddingIndex(Integer Side, Integer N) {
 
 }  // namespace
 
-#define VM_PADDING(Getter, PID, Side, Horizontal)                                  \
-  TMeasure TBaseElementStyle::Getter() {                                            \
-    TMeasure m;                                                                     \
-    ZeroEdge(m, this, WidthOf(ContainerOf(FElement)), Horizontal);                  \
-    if (!Declared(PID) && !Declared(cspPadding)) return m;                         \
-    if (Transitions && GetTransitionMeasure(PID, m)) return m;                     \
-    for (const PCSSValue v : FProps) {                                              \
-      if (v->PropRec->Prop == PID) {                                               \
-        TakeMeasure(m, v->Measure);                                                 \
-        break;                                                                      \
-      }                                                                             \
-      if (v->PropRec->Prop == cspPadding) {                                         \
+#define VM_PADDING(Getter, PID, Side, Horizontal)                                          \
+  TMeasure TBaseElementStyle::Getter() {                                                   \
+    TMeasure m;                                                                            \
+    ZeroEdge(m, this, WidthOf(ContainerOf(FElement)), Horizontal);                         \
+    if (!Declared(PID) && !Declared(cspPadding)) return m;                                 \
+    if (Transitions && GetTransitionMeasure(PID, m)) return m;                             \
+    for (const PCSSValue v : FProps) {                                                     \
+      if (v->PropRec->Prop == PID) {                                                       \
+        TakeMeasure(m, v->Measure);                                                        \
+        break;                                                                             \
+      }                                                                                    \
+      if (v->PropRec->Prop == cspPadding) {                                                \
         TCSSTokenSequence ts = TokensAt(v, PaddingIndex(Side, Integer(v->Tokens.size()))); \
-        if (ts.T) m.Decode(ts);                                                     \
-        break;                                                                      \
-      }                                                                             \
-    }                                                                               \
-    return m;                                                                       \
+        if (ts.T) m.Decode(ts);                                                            \
+        break;                                                                             \
+      }                                                                                    \
+    }                                                                                      \
+    return m;                                                                              \
   }
 VM_PADDING(PaddingRight, cspPaddingRight, 1, true)
 VM_PADDING(PaddingBottom, cspPaddingBottom, 2, false)
 VM_PADDING(PaddingLeft, cspPaddingLeft, 3, true)
 #undef VM_PADDING
 
-#define VM_PADDING_PX(Getter, Prop) \
-  Single TBaseElementStyle::Getter() { return GeneralProps.Contains(cgPadding) && Declared(Prop) ? GetMeasurePx(Prop) : 0; }
+#define VM_PADDING_PX(Getter, Prop)                                                     \
+  Single TBaseElementStyle::Getter() {                                                  \
+    return GeneralProps.Contains(cgPadding) && Declared(Prop) ? GetMeasurePx(Prop) : 0; \
+  }
 VM_PADDING_PX(PaddingTopPx, cspPaddingTop)
 VM_PADDING_PX(PaddingRightPx, cspPaddingRight)
 VM_PADDING_PX(PaddingBottomPx, cspPaddingBottom)
@@ -376,31 +374,31 @@ TMeasure TBaseElementStyle::BorderSideWidth(TCSSProperty S, TCSSProperty W) {
   return m;
 }
 
-#define VM_BORDER_SIDE(Side, Name)                                                                  \
-  TLineStyle TBaseElementStyle::Border##Name##Style() const {                                       \
-    return BorderSideStyle(kSideShorthand[Side], kSideStyle[Side], Side);                           \
-  }                                                                                                 \
-  Cardinal TBaseElementStyle::Border##Name##Color() const {                                         \
-    return BorderSideColor(kSideShorthand[Side], kSideColor[Side], kSideStyle[Side]);               \
-  }                                                                                                 \
-  TMeasure TBaseElementStyle::Border##Name##Width() {                                               \
-    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                           \
-    const TLineStyle ls = Border##Name##Style();                                                    \
-    if (ls == lsNone || ls == lsHidden)                                                             \
-      SetPxMeasure(m, 0);                                                                           \
-    else if (m.GetAuto())                                                                           \
-      SetPxMeasure(m, 3);                                                                           \
-    return m;                                                                                       \
-  }                                                                                                 \
-  Single TBaseElementStyle::Border##Name##WidthPx() {                                               \
-    if (!GeneralProps.Contains(cgBorder)) return 0;                                                 \
-    if (!Declared(cspBorder) && !Declared(cspBorderStyle) && !Declared(kSideStyle[Side]) &&         \
-        !Declared(kSideShorthand[Side]))                                                            \
-      return 0;                                                                                     \
-    const TLineStyle ls = Border##Name##Style();                                                    \
-    if (ls == lsNone || ls == lsHidden) return 0;                                                   \
-    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                           \
-    return m.GetAuto() ? 3 : m.GetPx();                                                             \
+#define VM_BORDER_SIDE(Side, Name)                                                          \
+  TLineStyle TBaseElementStyle::Border##Name##Style() const {                               \
+    return BorderSideStyle(kSideShorthand[Side], kSideStyle[Side], Side);                   \
+  }                                                                                         \
+  Cardinal TBaseElementStyle::Border##Name##Color() const {                                 \
+    return BorderSideColor(kSideShorthand[Side], kSideColor[Side], kSideStyle[Side]);       \
+  }                                                                                         \
+  TMeasure TBaseElementStyle::Border##Name##Width() {                                       \
+    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                   \
+    const TLineStyle ls = Border##Name##Style();                                            \
+    if (ls == lsNone || ls == lsHidden)                                                     \
+      SetPxMeasure(m, 0);                                                                   \
+    else if (m.GetAuto())                                                                   \
+      SetPxMeasure(m, 3);                                                                   \
+    return m;                                                                               \
+  }                                                                                         \
+  Single TBaseElementStyle::Border##Name##WidthPx() {                                       \
+    if (!GeneralProps.Contains(cgBorder)) return 0;                                         \
+    if (!Declared(cspBorder) && !Declared(cspBorderStyle) && !Declared(kSideStyle[Side]) && \
+        !Declared(kSideShorthand[Side]))                                                    \
+      return 0;                                                                             \
+    const TLineStyle ls = Border##Name##Style();                                            \
+    if (ls == lsNone || ls == lsHidden) return 0;                                           \
+    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                   \
+    return m.GetAuto() ? 3 : m.GetPx();                                                     \
   }
 VM_BORDER_SIDE(0, Top)
 VM_BORDER_SIDE(1, Right)

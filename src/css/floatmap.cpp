@@ -19,9 +19,9 @@ void TBlockSide::AddBand(Single Top, Single Bottom, Single Width, TStyledHTMLNod
     return;
   }
   // The first band that ends below the new top; Bottoms ascend with Tops.
-  size_t i = size_t(std::upper_bound(Bands.begin(), Bands.end(), Top,
-                                     [](Single t, const TBlockSideRec& b) { return t < b.Bottom; }) -
-                    Bands.begin());
+  size_t i = size_t(
+      std::upper_bound(Bands.begin(), Bands.end(), Top, [](Single t, const TBlockSideRec& b) { return t < b.Bottom; }) -
+      Bands.begin());
   if (i == Bands.size()) {
     Bands.push_back(nb);
     return;
@@ -67,8 +67,8 @@ void TBlockSide::InheritFrom(const TBlockSide& Source, Single DX, Single DY) {
 
 Single TBlockSide::WidthAt(Single Y1, Single Y2) const {
   // Bands ending above Y1 cannot meet the range; start after them.
-  auto it = std::lower_bound(Bands.begin(), Bands.end(), Y1,
-                             [](const TBlockSideRec& b, Single y) { return b.Bottom < y; });
+  auto it =
+      std::lower_bound(Bands.begin(), Bands.end(), Y1, [](const TBlockSideRec& b, Single y) { return b.Bottom < y; });
   Single r = 0;
   for (; it != Bands.end(); ++it) {
     const TBlockSideRec& b = *it;
@@ -175,8 +175,8 @@ void TBlockFloats::AddArea(Single Top, Single Bottom, Single LeftWidth, Single R
   PassUp(Top, Bottom, LeftWidth, RightWidth, LeftWidth > 0, RightWidth > 0, Element);
 }
 
-void TBlockFloats::PassUp(Single Top, Single Bottom, Single LeftWidth, Single RightWidth, bool PassLeft,
-                          bool PassRight, TStyledHTMLNode* Element) {
+void TBlockFloats::PassUp(Single Top, Single Bottom, Single LeftWidth, Single RightWidth, bool PassLeft, bool PassRight,
+                          TStyledHTMLNode* Element) {
   // Each enclosing map up to the first float context gets the band in its own
   // coordinates; a loop, so deep trees cannot exhaust the stack. A side goes on
   // up while its width in the next map is positive.

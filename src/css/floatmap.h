@@ -14,7 +14,7 @@ class TStyledHTMLNode;
 
 struct TBlockSideRec {
   Single Top = 0, Bottom = 0;
-  Single Width = 0;  // from the content edge of its own side
+  Single Width = 0;                    // from the content edge of its own side
   TStyledHTMLNode* Element = nullptr;  // the float that made the band; not owned
 };
 
@@ -36,8 +36,7 @@ class TBlockSide : public TObject {
   void GetMaxWidth(Single& Width, Single& Bottom) const;
   // The first top at or below T where a box of BoxWidth and Height fits beside
   // this side's bands, W the intrusion there.
-  Single FitTop(Single BoxWidth, Single T, Single Height, Single MapWidth, TStyledHTMLNode* Element,
-                Single& W) const;
+  Single FitTop(Single BoxWidth, Single T, Single Height, Single MapWidth, TStyledHTMLNode* Element, Single& W) const;
 };
 
 class TBlockFloats : public TObject {

@@ -86,9 +86,7 @@ Single TStyledHTMLNode::OuterDeltaY() {
 
 Single TStyledHTMLNode::LeftDelta() const { return PaddingLeft() + MarginLeft + BorderLeft; }
 
-Single TStyledHTMLNode::RightDelta() {
-  return PaddingRight() + MarginRight + BorderRight + Single(VScrollBarWidth());
-}
+Single TStyledHTMLNode::RightDelta() { return PaddingRight() + MarginRight + BorderRight + Single(VScrollBarWidth()); }
 
 Single TStyledHTMLNode::BottomDelta() {
   return PaddingBottom + MarginBottom + BorderBottom + Single(HScrollBarHeight());
@@ -213,8 +211,7 @@ TStyledHTMLNode* TStyledHTMLNode::BlockContainer() {
 bool TStyledHTMLNode::CanCollapseMargin(Integer Side) {
   if (IsText() || !FStyle || !IsBlock() || FStyle->fDisplay == dsTable || FStyle->fDisplay == dsFlex || !InFlow())
     return false;
-  if (Side == 0)
-    return FStyle->BorderTopStyle() == lsNone && !FStyle->MarginTop().GetAuto() && PaddingTop == 0;
+  if (Side == 0) return FStyle->BorderTopStyle() == lsNone && !FStyle->MarginTop().GetAuto() && PaddingTop == 0;
   if (Side == 2)
     return FStyle->BorderBottomStyle() == lsNone && !FStyle->MarginBottom().GetAuto() && PaddingBottom == 0;
   return true;
@@ -441,9 +438,9 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     if (hasMax) rule(IsPercent(maxw), cw, sfMaxWidthFixed, sfMaxWidthKnown);
     const bool anyEdge = s->Declared(cspMarginLeft) || s->Declared(cspMarginRight) || s->Declared(cspPaddingLeft) ||
                          s->Declared(cspPaddingRight);
-    const bool fixedEdges = (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding)) || !anyEdge ||
-                            (!mr.GetAuto() && !ml.GetAuto() && !IsPercent(mr) && !IsPercent(ml) && !IsPercent(pr) &&
-                             !IsPercent(pl));
+    const bool fixedEdges =
+        (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding)) || !anyEdge ||
+        (!mr.GetAuto() && !ml.GetAuto() && !IsPercent(mr) && !IsPercent(ml) && !IsPercent(pr) && !IsPercent(pl));
     if (fixedEdges)
       SizeFlags |= sfHEdgesFixed | sfHEdgesKnown;
     else if (cw)
@@ -453,8 +450,8 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
 
   // Height.
   if (d == dsInline) {
-    SizeFlags |= sfHeightFixed | sfHeightKnown | sfMinHeightFixed | sfMinHeightKnown | sfMaxHeightFixed |
-                 sfMaxHeightKnown;
+    SizeFlags |=
+        sfHeightFixed | sfHeightKnown | sfMinHeightFixed | sfMinHeightKnown | sfMaxHeightFixed | sfMaxHeightKnown;
     const bool rel = (Has(s, cgMargin) && (IsPercent(mt) || IsPercent(mb))) ||
                      (Has(s, cgPadding) && (IsPercent(pt) || IsPercent(pb)));
     rule(rel, ch, sfVEdgesFixed, sfVEdgesKnown);

@@ -132,9 +132,7 @@ TCSSPointerEvents TBaseElementStyle::PointerEvents() const {
   return Declared(cspPointerEvents) ? InheritedKeyword(this, cspPointerEvents, peAuto) : peAuto;
 }
 // An ancestor walk over the declared sets is what FindProp with inheritance does.
-TCSSTextTransform TBaseElementStyle::TextTransform() const {
-  return InheritedKeyword(this, cspTextTransform, cttNone);
-}
+TCSSTextTransform TBaseElementStyle::TextTransform() const { return InheritedKeyword(this, cspTextTransform, cttNone); }
 TCSSPageBreak TBaseElementStyle::PageBreakInside() const { return InheritedKeyword(this, cspPageBreakInside, pbAuto); }
 
 // ---- Patterns K4 and K5 ---------------------------------------------------------------

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "css/css_init.h"
-#include "rtl/floattext.h"
 #include "css_test_util.h"
+#include "rtl/floattext.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ TEST_F(Backgrounds, ImagesAndPositions) {
       {u"url(a.png) right bottom", "a.png", "100%", "100%"},
       {u"url(a.png) 10px 20px", "a.png", "10px", "20px"},
       {u"url(a.png) center", "a.png", "50%", "auto"},
-      {u"url(a.png) 50% 50%", "a.png", "auto", "auto"},  // percentages are passed over
-      {u"url(a.png) 7.5 middle", "a.png", "8px", "50%"},   // a number rounds half to even
+      {u"url(a.png) 50% 50%", "a.png", "auto", "auto"},   // percentages are passed over
+      {u"url(a.png) 7.5 middle", "a.png", "8px", "50%"},  // a number rounds half to even
       {u"url(a%20b.png) no-repeat fixed content-box", "a b.png", "auto", "auto"},
       {u"url(data:image/png;base64,a%20b) top", "data:image/png;base64,a%20b", "auto", "0%"},
       {u"#fff url(x.png) none url(y.png)", "", "auto", "auto"},  // none ends the reading
@@ -94,12 +94,11 @@ TEST_F(Backgrounds, LinearGradients) {
       {u"linear-gradient(to top left, red, blue)", gsTopLeft, -45, "FFFF0000@0% FF0000FF@100%"},
       {u"linear-gradient(to left bottom, red, blue)", gsBottomLeft, -135, "FFFF0000@0% FF0000FF@100%"},
       {u"linear-gradient(to bottom right, red, blue)", gsBottomRight, 135, "FFFF0000@0% FF0000FF@100%"},
-      {u"linear-gradient(45deg, red, yellow 30%, blue)", gsBottom, 45,
-       "FFFF0000@0% FFFFFF00@30% FF0000FF@100%"},
+      {u"linear-gradient(45deg, red, yellow 30%, blue)", gsBottom, 45, "FFFF0000@0% FFFFFF00@30% FF0000FF@100%"},
       {u"linear-gradient(red, #0f0, blue)", gsBottom, 180, "FFFF0000@0% FF00FF00@50% FF0000FF@100%"},
       {u"linear-gradient(rgba(0,0,0,0.5), blue 10px)", gsBottom, 180, "80000000@0% FF0000FF@10px"},
       {u"linear-gradient(to right, red)", gsRight, 90, "FFFF0000@0%"},  // a lone stop sits at 0 %
-      {u"linear-gradient(to right", gsRight, 90, ""},                    // cut short
+      {u"linear-gradient(to right", gsRight, 90, ""},                   // cut short
   };
   for (const auto& c : cases) {
     TElementBackground b;

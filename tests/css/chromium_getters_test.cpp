@@ -52,7 +52,7 @@ std::vector<double> Numbers(const std::string& S) {
 using Affine = std::array<double, 6>;  // a b c d e f: x' = a x + c y + e, y' = b x + d y + f
 
 Affine Multiply(const Affine& M, const Affine& N) {
-  return {M[0] * N[0] + M[2] * N[1], M[1] * N[0] + M[3] * N[1], M[0] * N[2] + M[2] * N[3],
+  return {M[0] * N[0] + M[2] * N[1], M[1] * N[0] + M[3] * N[1],        M[0] * N[2] + M[2] * N[3],
           M[1] * N[2] + M[3] * N[3], M[0] * N[4] + M[2] * N[5] + M[4], M[1] * N[4] + M[3] * N[5] + M[5]};
 }
 
@@ -115,9 +115,10 @@ using ChromiumGetters = StyledFixture;
 TEST_F(ChromiumGetters, ComputedValuesAgree) {
   const std::vector<TCase> cases = ReadCases();
   ASSERT_GT(cases.size(), 100u) << "tests/fixtures/css/chromium_getters.txt";
-  String html = u"<html><body><div id=box>", css =
-      u"html {font-size: 20px} body {margin: 0; display: block} div {display: block}"
-      u" #box {width: 300px; font-size: 20px}";
+  String html = u"<html><body><div id=box>",
+         css =
+             u"html {font-size: 20px} body {margin: 0; display: block} div {display: block}"
+             u" #box {width: 300px; font-size: 20px}";
   int last = -1;
   for (const TCase& c : cases) {
     if (c.Index == last) continue;
@@ -143,7 +144,8 @@ TEST_F(ChromiumGetters, ComputedValuesAgree) {
     for (int i = 0; i < 4; ++i)
       if (p.find(kSides[i]) != std::string::npos && p.find("radius") == std::string::npos) side = i;
     if (p.starts_with("border-") && p.ends_with("-width")) {
-      const Single px[] = {s.BorderTopWidthPx(), s.BorderRightWidthPx(), s.BorderBottomWidthPx(), s.BorderLeftWidthPx()};
+      const Single px[] = {s.BorderTopWidthPx(), s.BorderRightWidthPx(), s.BorderBottomWidthPx(),
+                           s.BorderLeftWidthPx()};
       EXPECT_NEAR(px[side], want[0], tol) << what;
     } else if (p.ends_with("-radius")) {
       TMeasure x, y;

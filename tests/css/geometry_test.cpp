@@ -69,10 +69,11 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
 }
 
 TEST_F(Geometry, FlowAndContainment) {
-  Style(u"<body id=body><div id=a><span id=s>x</span><div id=f>f</div><div id=p><div id=in>i</div></div>"
-        u"<div id=o>o</div><div id=t>t</div></div></body>",
-        u"div, body {display: block} #f {float: right} #p {position: fixed} #o {overflow: hidden}"
-        u" #t {transform: scale(2)}");
+  Style(
+      u"<body id=body><div id=a><span id=s>x</span><div id=f>f</div><div id=p><div id=in>i</div></div>"
+      u"<div id=o>o</div><div id=t>t</div></div></body>",
+      u"div, body {display: block} #f {float: right} #p {position: fixed} #o {overflow: hidden}"
+      u" #t {transform: scale(2)}");
   EXPECT_TRUE(E("f").OutofFlow());
   EXPECT_FALSE(E("a").OutofFlow());
   EXPECT_TRUE(E("s").InFlow());
@@ -138,8 +139,8 @@ TEST_F(Geometry, SizeFlags) {
   a.CalcSizeFlags(true);
   EXPECT_EQ(a.SizeFlags & (sfWidthFixed | sfWidthKnown), Cardinal(sfWidthFixed | sfWidthKnown));
   E("r").CalcSizeFlags(true);
-  const Cardinal widths = sfWidthFixed | sfWidthKnown | sfMinWidthFixed | sfMinWidthKnown | sfMaxWidthFixed |
-                          sfMaxWidthKnown;
+  const Cardinal widths =
+      sfWidthFixed | sfWidthKnown | sfMinWidthFixed | sfMinWidthKnown | sfMaxWidthFixed | sfMaxWidthKnown;
   EXPECT_EQ(E("r").SizeFlags & widths, Cardinal(sfWidthFixed | sfWidthKnown));  // a running element's width
   E("s").CalcSizeFlags(true);
   EXPECT_TRUE(E("s").SizeFlags & sfHeightFixed);
@@ -163,7 +164,8 @@ TEST_F(Geometry, SizeFlags) {
 std::string Bands(const TBlockSide& S) {
   std::string r;
   for (const TBlockSideRec& b : S.Bands)
-    r += "[" + std::to_string(int(b.Top)) + "," + std::to_string(int(b.Bottom)) + ")" + std::to_string(int(b.Width)) + " ";
+    r += "[" + std::to_string(int(b.Top)) + "," + std::to_string(int(b.Bottom)) + ")" + std::to_string(int(b.Width)) +
+         " ";
   return r;
 }
 
@@ -255,8 +257,8 @@ TEST_F(FloatMaps, FindTopAndAvailableWidth) {
   EXPECT_EQ(lw, 100);
   EXPECT_EQ(m->AvailableWidth(100, 10, lw, rw), 300);  // below every float
   EXPECT_EQ(lw, 0);
-  EXPECT_EQ(m->FindTop(40, 0, 10, nullptr, lw, rw, false, false), 0);  // fits beside both
-  EXPECT_EQ(m->FindTop(40, 0, 10, nullptr, lw, rw, true, false), 100);  // clear left, though it fits
+  EXPECT_EQ(m->FindTop(40, 0, 10, nullptr, lw, rw, false, false), 0);     // fits beside both
+  EXPECT_EQ(m->FindTop(40, 0, 10, nullptr, lw, rw, true, false), 100);    // clear left, though it fits
   EXPECT_EQ(m->FindTop(400, 0, 10, nullptr, lw, rw, false, false), 100);  // wider than the block
   // waits for the right float to end, less the pixel a touching band is allowed
   EXPECT_EQ(m->FindTop(100, 0, 10, nullptr, lw, rw, false, false), 49);

@@ -57,7 +57,7 @@ TEST_F(Getters, NumbersColoursAndMeasures) {
   EXPECT_EQ(S("b").FlexGrow(), 0);
   EXPECT_EQ(S("b").FlexShrink(), 1);
   E("b").InnerWidth = 200;
-  EXPECT_EQ(S("b").TextIndent().GetPx(), 20);  // inherited, on the asking element's width
+  EXPECT_EQ(S("b").TextIndent().GetPx(), 20);     // inherited, on the asking element's width
   EXPECT_EQ(S("b").LetterSpacing().GetPx(), 10);  // half of its font size
   // An opacity transition runs even where nothing declares opacity.
   TBaseElementStyle& c = S("c");
@@ -71,11 +71,12 @@ TEST_F(Getters, NumbersColoursAndMeasures) {
 }
 
 TEST_F(Getters, TextAlign) {
-  Style(u"<div id=d><p id=p>x</p><table id=t><tbody id=g><tr id=r><td id=c>1</td></tr></tbody></table></div>"
-        u"<div id=rtl><p id=rs>x</p><p id=re>y</p></div><p id=ls>z</p>",
-        u"table {display: table} tbody {display: table-row-group} tr {display: table-row}"
-        u" td {display: table-cell} #d {text-align: xcenter} #rtl {direction: rtl} #rs, #ls {text-align: start}"
-        u" #re {text-align: end}");
+  Style(
+      u"<div id=d><p id=p>x</p><table id=t><tbody id=g><tr id=r><td id=c>1</td></tr></tbody></table></div>"
+      u"<div id=rtl><p id=rs>x</p><p id=re>y</p></div><p id=ls>z</p>",
+      u"table {display: table} tbody {display: table-row-group} tr {display: table-row}"
+      u" td {display: table-cell} #d {text-align: xcenter} #rtl {direction: rtl} #rs, #ls {text-align: start}"
+      u" #re {text-align: end}");
   EXPECT_EQ(S("p").TextAlign(), thXCenter);
   EXPECT_EQ(S("t").TextAlign(), thLeft);  // the base default thStart, left to right
   EXPECT_EQ(S("c").TextAlign(), thLeft);
@@ -87,10 +88,11 @@ TEST_F(Getters, TextAlign) {
 }
 
 TEST_F(Getters, VerticalAlign) {
-  Style(u"<p><span id=s1 class=sub><span id=a>x</span></span><span class=mid><span id=b>y</span></span>"
-        u"<span id=i class=inh>z</span></p><div class=sub><span id=c>w</span></div>",
-        u"div {display: block} .sub {vertical-align: sub} .mid {vertical-align: middle}"
-        u" .inh {vertical-align: inherit}");
+  Style(
+      u"<p><span id=s1 class=sub><span id=a>x</span></span><span class=mid><span id=b>y</span></span>"
+      u"<span id=i class=inh>z</span></p><div class=sub><span id=c>w</span></div>",
+      u"div {display: block} .sub {vertical-align: sub} .mid {vertical-align: middle}"
+      u" .inh {vertical-align: inherit}");
   EXPECT_EQ(S("a").VerticalAlign(), vaSub);
   EXPECT_EQ(S("b").VerticalAlign(), vaBaseLine);
   EXPECT_EQ(S("c").VerticalAlign(), vaBaseLine);  // a block parent passes nothing on
@@ -99,11 +101,13 @@ TEST_F(Getters, VerticalAlign) {
 }
 
 TEST_F(Getters, FontSizeAndLineHeight) {
-  Style(u"<html id=h><body id=y><div id=a><p id=b>x</p><span id=s>s</span><div id=d>d</div>"
-        u"<p id=f>f</p><p id=n>n</p><p id=i>i</p></div></body></html>",
-        u"div {display: block} html {font-size: 16px} #a {font-size: 20px} #b {font-size: 50%; line-height: 1} #s {line-height: 1}"
-        u" #d {line-height: 1; font-size: 2em} #f {font: bold 14px/20px Arial} #n {line-height: normal}"
-        u" #i {font-size: inherit; width: 2rem; height: 10vw; min-width: 3em; max-height: 10vh}");
+  Style(
+      u"<html id=h><body id=y><div id=a><p id=b>x</p><span id=s>s</span><div id=d>d</div>"
+      u"<p id=f>f</p><p id=n>n</p><p id=i>i</p></div></body></html>",
+      u"div {display: block} html {font-size: 16px} #a {font-size: 20px} #b {font-size: 50%; line-height: 1} #s "
+      u"{line-height: 1}"
+      u" #d {line-height: 1; font-size: 2em} #f {font: bold 14px/20px Arial} #n {line-height: normal}"
+      u" #i {font-size: inherit; width: 2rem; height: 10vw; min-width: 3em; max-height: 10vh}");
   EXPECT_FLOAT_EQ(S("b").FontSize().GetPx(), 10);
   EXPECT_FLOAT_EQ(S("d").FontSize().GetPx(), 40);  // em of the parent's size
   EXPECT_FLOAT_EQ(S("i").FontSize().GetPx(), 20);  // inherit counts as not given
@@ -129,12 +133,13 @@ TEST_F(Getters, FontSizeAndLineHeight) {
 }
 
 TEST_F(Getters, Borders) {
-  Style(u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p>"
-        u"<table><tr><td id=t>1</td></tr></table>",
-        u"#a {border: 1px solid red} #b {border: solid} #c {border: thin solid red}"
-        u" #d {border-style: solid dashed} #e {border-style: solid dashed dotted}"
-        u" #f {border-top: hidden 10px; border-bottom: dotted 4px #00ff00; border-left: 2px}"
-        u" td {display: table-cell}");
+  Style(
+      u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p>"
+      u"<table><tr><td id=t>1</td></tr></table>",
+      u"#a {border: 1px solid red} #b {border: solid} #c {border: thin solid red}"
+      u" #d {border-style: solid dashed} #e {border-style: solid dashed dotted}"
+      u" #f {border-top: hidden 10px; border-bottom: dotted 4px #00ff00; border-left: 2px}"
+      u" td {display: table-cell}");
   for (const char* id : {"a", "c"}) {
     TBaseElementStyle& s = S(id);
     EXPECT_EQ(s.BorderTopStyle(), lsSolid);
@@ -170,12 +175,13 @@ TEST_F(Getters, Borders) {
 }
 
 TEST_F(Getters, RadiiAndOutline) {
-  Style(u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p><p id=g>g</p>"
-        u"<p id=n>n</p>",
-        u"#a {border-radius: 10px / 20px} #b {border-radius: 10px 20px} #c {border-radius: 1px 2px 3px 4px}"
-        u" #d {border-bottom-right-radius: 7px !important; border-radius: 2px}"
-        u" #e {border-radius: 4px 6.5px; outline: solid} #f {outline: 2px dotted blue}"
-        u" #g {border-radius: 1px 2px / 3px; column-gap: normal; font-size: 12px}");
+  Style(
+      u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p><p id=g>g</p>"
+      u"<p id=n>n</p>",
+      u"#a {border-radius: 10px / 20px} #b {border-radius: 10px 20px} #c {border-radius: 1px 2px 3px 4px}"
+      u" #d {border-bottom-right-radius: 7px !important; border-radius: 2px}"
+      u" #e {border-radius: 4px 6.5px; outline: solid} #f {outline: 2px dotted blue}"
+      u" #g {border-radius: 1px 2px / 3px; column-gap: normal; font-size: 12px}");
   auto corners = [&](const char* id) {
     std::string r;
     TMeasure x, y;
@@ -215,7 +221,8 @@ TEST_F(Getters, RadiiAndOutline) {
 
 TEST_F(Getters, MarginsPaddingsAndSizes) {
   Style(u"<div id=o><p id=a>a</p><p id=b>b</p><p id=c>c</p></div>",
-        u"#o {width: 300px; height: 50%} #a {padding: 1px 2px; margin: 10% auto} #b {padding: 1px 2px 3px 4px; max-height: 50%}"
+        u"#o {width: 300px; height: 50%} #a {padding: 1px 2px; margin: 10% auto} #b {padding: 1px 2px 3px 4px; "
+        u"max-height: 50%}"
         u" #c {margin-left: 5px; width: auto; left: 10%; top: 20%}");
   for (const char* id : {"a", "b", "c"}) E(id).Container = &E("o");
   E("o").InnerWidth = 300;
@@ -248,7 +255,8 @@ TEST_F(Getters, TransformsShadowsAndPaging) {
   Style(u"<div id=a><p id=b>x</p></div><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p>",
         u"#a {text-shadow: 10% 2px 3px red; transform: rotate(45deg) translate(5px); transform-origin: top left;"
         u" page: 3; size: A4 landscape; position: running(footer)}"
-        u" #b {box-shadow: 2px 2px red; opacity: 0} #c {box-shadow: inset 1px 2px 3px blue; page: 3 x; position: absolute}"
+        u" #b {box-shadow: 2px 2px red; opacity: 0} #c {box-shadow: inset 1px 2px 3px blue; page: 3 x; position: "
+        u"absolute}"
         u" #d {page: odd} #e {page: foo} #f {box-shadow: none}");
   TTransform t;
   S("a").GetTransform(t, false);

@@ -63,4 +63,3 @@ class StyledFixture : public ::testing::Test {
   TCSSStyleSheet sheet;
   std::map<std::string, TStyledHTMLNode*> byId;
 };
-

@@ -46,7 +46,7 @@ TEST_F(TransitionValues, OnlyTheFirstTransitionOfAPropertyCounts) {
   Cardinal c = 1;
   Single v = 1;
   EXPECT_FALSE(a.GetTransitionColor(cspColor, c));  // no list at all
-  AddTransition(a, u"all", u"all", true, 5);         // "all" has no property entry
+  AddTransition(a, u"all", u"all", true, 5);        // "all" has no property entry
   AddTransition(a, u"color", u"color", false, 0, 0xFF00FF00);
   AddTransition(a, u"color2", u"color", true, 0, 0xFF0000FF);
   AddTransition(a, u"opacity", u"opacity", true, 0.25f);
