@@ -75,6 +75,8 @@ THtDocument::THtDocument()
   Document = this;
   Container = this;
   Styles = std::make_shared<TCSSStyleSheet>();
+  // The root's font size, which every relative size starts from: a page's medium.
+  if (FStyle) FStyle->IntFontSize = 16;
 }
 
 THtDocument::~THtDocument() {

@@ -18,14 +18,6 @@ VM_IMPLEMENT_CLASS(EElementError)
 
 TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }
 
-Integer StyleKeyword(const TBaseElementStyle* S, TCSSProperty Prop, bool AInherited, Integer Default) {
-  if (!S) return Default;
-  const TCSSValue* v = S->FindProp(Prop, AInherited);
-  if (!v) return Default;
-  const Cardinal c = v->Code();
-  return c >= ccInheritCode ? Default : Integer(c);
-}
-
 // ---- Construction and destruction ------------------------------------------------------
 
 TElement::TElement() : LineBlocks(std::make_unique<THtLineBlocks>(true)) { CreateStyle(); }
@@ -43,8 +35,10 @@ TElement::~TElement() {
   FListeners.reset();
   MJoint.reset();
   M.reset();
-  if (auto* c = static_cast<TElement*>(Container);
-      c && c != this && Document && !Document->Paged && c->SelfFlow && !c->Flags.Contains(efDestroying)) {
+  // Only an ancestor is sure to be alive here.
+  if (auto* c = static_cast<TElement*>(Container); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
+                                                   Document && !Document->Paged && c->SelfFlow &&
+                                                   !c->Flags.Contains(efDestroying)) {
     // The container's lines still point at this element's blocks: rebuild them.
     c->SelfFlow->FirstBlock = nullptr;
     c->SelfFlow->LastBlock = nullptr;
@@ -90,6 +84,21 @@ TElement* TElement::PreviousElement() const { return static_cast<TElement*>(Prev
 
 namespace {
 
+// A moved subtree forgets its containers: they may lie outside it and go away
+// before the next style pass finds the new ones.
+void ForgetContainers(TElement* E) {
+  std::vector<TStyledHTMLNode*> stack{E};
+  while (!stack.empty()) {
+    TStyledHTMLNode* n = stack.back();
+    stack.pop_back();
+    n->Container = nullptr;
+    if (n->Before) stack.push_back(n->Before);
+    if (n->After) stack.push_back(n->After);
+    for (THtNode* c : n->Children())
+      if (TStyledHTMLNode* s = AsStyledNode(c)) stack.push_back(s);
+  }
+}
+
 void SetDocumentDeep(TElement* E, THtDocument* D) {
   // Iterative: an inserted subtree may be deep.
   std::vector<TElement*> stack{E};
@@ -102,16 +111,26 @@ void SetDocumentDeep(TElement* E, THtDocument* D) {
   }
 }
 
+// Takes E out of its parent's list (or its parent's pseudo-element field) without
+// freeing it.
+void TakeOut(TElement* E) {
+  THtNode* p = E->Parent();
+  if (!p) return;
+  auto* pe = p->Is<TElement>() ? static_cast<TElement*>(p) : nullptr;
+  if (pe && (pe->Before == E || pe->After == E)) {
+    if (pe->Before == E) pe->Before = nullptr;
+    if (pe->After == E) pe->After = nullptr;
+  } else if (THtNodeList* l = p->ChildNodeList()) {
+    l->RemoveItem(E);
+  }
+  ForgetContainers(E);
+}
+
 }  // namespace
 
 void TElement::DetachForInsert(TElement* E) {
-  if (THtNode* p = E->FParent) {
-    if (p->Is<TElement>() && (static_cast<TElement*>(p)->Before == E || static_cast<TElement*>(p)->After == E)) {
-      if (static_cast<TElement*>(p)->Before == E) static_cast<TElement*>(p)->Before = nullptr;
-      if (static_cast<TElement*>(p)->After == E) static_cast<TElement*>(p)->After = nullptr;
-    } else if (THtNodeList* l = p->ChildNodeList()) {
-      l->RemoveItem(E);
-    }
+  if (E->FParent) {
+    TakeOut(E);
     E->SetParentElement(nullptr);
   }
   if (!E->FStyle || E->IsText()) {
@@ -177,8 +196,7 @@ TElement* TElement::AppendChild(TElement* E) { return InsertAfter(nullptr, E); }
 TElement* TElement::Add(TElement* E) {
   CheckInsertable(this, E);
   // Taken out first, so that adding a child again moves it instead of listing it twice.
-  if (THtNode* p = E->FParent)
-    if (THtNodeList* l = p->ChildNodeList()) l->RemoveItem(E);
+  TakeOut(E);
   GetNodes()->Add(E);
   const bool otherDoc = E->Document != Document;
   E->SetParentElement(this);
@@ -454,14 +472,14 @@ Integer TElement::RunCompareFunction(TObject* Func, THtNode* Other) {
 
 void TElement::ApplyUserSize() {
   const TBaseElementStyle* s = FStyle.get();
-  const Integer bs = StyleKeyword(s, cspBoxSizing, false, bsContentbox);
+  const TBoxSizing bs = s ? s->BoxSizing() : bsContentbox;
   const bool outer = bs == bsBorderbox || bs == bsPaddingbox;
   if (Integer w = GetUserWidth(); w > 0) {
-    if (outer) w += Integer(std::lround(BorderLeft + BorderRight + PaddingLeft() + PaddingRight()));
+    if (outer) w += Integer(std::lround(InnerDeltaX()));
     AddCSS(u"width:" + IntToStr(w) + u"px;", true, 0);
   }
   if (Integer h = GetUserHeight(); h > 0) {
-    if (outer) h += Integer(std::lround(BorderTop + BorderBottom + PaddingTop + PaddingBottom));
+    if (outer) h += Integer(std::lround(InnerDeltaY()));
     AddCSS(u"height:" + IntToStr(h) + u"px;", true, 0);
   }
   ChildChanged(this, 1, 0);

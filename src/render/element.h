@@ -275,7 +275,3 @@ Integer SizingHandleAt(const TRectF& R, Integer X, Integer Y);
 TCursor SizingHandleCursor(Integer Handle);
 // Whole-pixel width of one border line.
 Integer RoundBorderWidth(Single AWidth);
-
-// The keyword ordinal of a keyword property held by S (own or inherited), else
-// Default.
-Integer StyleKeyword(const TBaseElementStyle* S, TCSSProperty Prop, bool AInherited, Integer Default);

@@ -37,7 +37,7 @@ void THtLineBlock::UpdateFlags() {
   const TBaseElementStyle* s = E->BaseStyle();
   if (!s) return;
   const bool outOfFlow = s->fPosition == epAbsolute || s->fPosition == epFixed || s->fPosition == epRunning ||
-                         StyleKeyword(s, cspFloat, false, fNone) != fNone;
+                         s->Float() != fNone;
   const TDisplayStyle d = s->fDisplay;
   const bool blockLevel = !(d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable);
   if (blockLevel) {

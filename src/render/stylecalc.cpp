@@ -13,7 +13,7 @@ namespace {
 constexpr Integer kOwnSheetWeight = Integer(0xFF000000u);
 
 bool IsFloated(const TBaseElementStyle* S) {
-  const Integer f = StyleKeyword(S, cspFloat, false, fNone);
+  const TFloat f = S->Float();
   return f == fLeft || f == fRight;
 }
 
@@ -21,48 +21,13 @@ bool IsPositioned(TElementPosition P) { return P == epAbsolute || P == epFixed |
 
 TElement* AsElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
 
-// The computed font size in pixels: the first size of the held font or font-size
-// declarations, relative to the parent's size; else the parent's size; at the
-// root without a declaration the medium size of a page.
+// The computed font size in pixels (a size that is no number keeps the parent's).
 Single FontSizePx(TElement* E) {
   TBaseElementStyle* S = E->BaseStyle();
+  const Single px = S->FontSize().GetPx();
+  if (std::isfinite(px) && px >= 0) return px;
   TElement* parent = AsElement(E->Parent());
-  TBaseElementStyle* PS = parent && parent->BaseStyle() != S ? parent->BaseStyle() : nullptr;
-  const Single base = PS ? PS->IntFontSize * (PS->Zoom == 0 ? 1 : PS->Zoom) : 16.0f;
-  if (!S) return base;
-  for (const PCSSValue v : S->FProps) {
-    if (!v->PropRec) continue;
-    const TCSSProperty p = v->PropRec->Prop;
-    if (p != cspFontSize && p != cspFont) continue;
-    TMeasure m;
-    if (p == cspFont) {
-      bool found = false;
-      for (const TCSSToken& t : v->Tokens) {
-        if (t.Name == u"/") break;
-        if (t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension) {
-          TCSSTokens one{t};
-          TCSSTokenSequence ts;
-          ts.Init(&one);
-          m.Init(nullptr);
-          m.Decode(ts);
-          found = true;
-          break;
-        }
-      }
-      if (!found) continue;
-    } else {
-      if (v->IsInherit) return base;
-      m = v->Measure;
-    }
-    Single parentSize = base;
-    m.Style = PS ? PS : S;
-    m.Parent = &parentSize;
-    if (m.FMUnit == muEM) return Single(m.FValue * base);
-    if (m.FMUnit == muPercent) return Single(m.FValue * base / 100);
-    const Single px = m.GetPx();
-    return std::isfinite(px) && px >= 0 ? px : base;
-  }
-  return base;
+  return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
 }
 
 void InsertZIndex(std::vector<Integer>& L, Integer Z) {
@@ -268,7 +233,8 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       if (WL.Count() > 0) S->SetProps(WL, true);
     }
   }
-  // 20.
+  // 19, 20.
+  CalcEdges();
   AdjustStyle();
   // 21.
   TElement* before = BeforeBox();
@@ -278,7 +244,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   ComputePseudoBox(after, AL, Styles);
   After = after;
   // 22. A footnote's call mark sits in the nearest block and shows the note text.
-  if (After && S->fPosition == epRunning && StyleKeyword(S, cspFloat, false, fNone) == fFootNote) {
+  if (After && S->fPosition == epRunning && S->Float() == fFootNote) {
     for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
       if (p->BaseStyle() && p->BaseStyle()->fDisplay != dsInline) {
         After->Container = p;
@@ -317,14 +283,8 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       D->TransitionElements.push_back(this);
   }
   // 30.
-  const Integer fl = StyleKeyword(S, cspFloat, false, fNone);
-  if ((fl == fLeft || fl == fRight) && parent) {
-    for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
-      if (!p->BaseStyle() || p->BaseStyle()->fDisplay != dsInline || p->Container == p) {
-        p->Flags.Include(efHasFloatElements);
-        break;
-      }
-  }
+  if (IsFloated(S) && parent)
+    if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
   // 31.
   const bool visible = S->fDisplay != dsNone && S->Visibility != cvHidden &&
                        (!parent || parent->Flags.Contains(efVisible)) &&
@@ -345,12 +305,12 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efHasBackground);
   else
     Flags.Exclude(efHasBackground);
-  if (S->GeneralProps.Contains(cgBorder) || StyleKeyword(S, cspPageBreakBefore, false, pbAuto) == pbAlways ||
-      StyleKeyword(S, cspPageBreakAfter, false, pbAuto) == pbAlways)
+  if (S->GeneralProps.Contains(cgBorder) || S->PageBreakBefore() == pbAlways || S->PageBreakAfter() == pbAlways)
     Flags.Include(efHasBorder);
   else
     Flags.Exclude(efHasBorder);
   // 36.
+  CalcRelativeEdges();
   Flags.Include(efStyleCalculated);
   // 37. Out-of-flow marking up the ancestors.
   const auto outOfFlow = [](TStyledHTMLNode* P) {
@@ -483,7 +443,7 @@ void TElement::AdjustStyle() {
   // 3.
   if (Flags.Contains(efDrag) && S->fPosition == epStatic) S->fPosition = epRelative;
   // 4.
-  if (StyleKeyword(S, cspFloat, false, fNone) == fFootNote) {
+  if (S->Float() == fFootNote) {
     if (!HasClass(u"footnote")) {
       const bool was = Flags.Contains(efStyleCalculated);
       AddClass(u"footnote");
@@ -528,15 +488,13 @@ void TElement::AdjustStyle() {
       if (c->Container == c) break;
     }
   // 11.
-  Single op = 1;
-  if (!S->GetNumberProp(cspOpacity, op, false, false)) op = 1;
-  if (!std::isfinite(op)) op = 1;
-  op = std::clamp(op, 0.0f, 1.0f);
+  Single op = S->Opacity();
+  op = std::isfinite(op) ? std::clamp(op, 0.0f, 1.0f) : 1.0f;
   TElement* parent = GetParent();
   const TBaseElementStyle* PS = parent ? parent->BaseStyle() : nullptr;
   S->CalculatedOpacity = op * (PS ? PS->CalculatedOpacity : (D ? D->Opacity : 1.0f));
   // 12.
-  if (StyleKeyword(S, cspWritingMode, true, wmHorizontalTB) != wmHorizontalTB)
+  if (S->WritingMode() != wmHorizontalTB)
     Flags.Include(efVertical);
   else
     Flags.Exclude(efVertical);

@@ -141,3 +141,22 @@ TEST_F(Content, SelectionKeepRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Content, CountersFromTheCascade) {
+  Load(u"<div class=a><h2 id=h1>x</h2><h2 id=h2>y</h2></div>",
+       u".a {counter-reset: sec 2} h2 {counter-increment: sec} h2::before {content: counter(sec) '. '}");
+  EXPECT_EQ(E("h1")->BeforeBox()->Content(), u"3. ");
+  EXPECT_EQ(E("h2")->BeforeBox()->Content(), u"4. ");
+  // An element with counters restyles its subtree: a new heading counts on.
+  auto* h = new TElement;
+  h->SetTag(u"h2");
+  h->SetAttribute(u"id", u"h0");
+  E("h1")->GetParent()->AppendChild(h);
+  Doc->RecalcStyles();
+  EXPECT_EQ(E("h0")->BeforeBox()->Content(), u"3. ");
+  EXPECT_EQ(E("h2")->BeforeBox()->Content(), u"5. ");
+}
+
+}  // namespace

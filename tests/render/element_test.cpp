@@ -224,7 +224,7 @@ TEST_F(ElementTree, ScriptCallsPassHandlesNeverAddresses) {
 }
 
 TEST_F(ElementTree, UserSizeGoesIntoTheStyleAttribute) {
-  Load(u"<div id=a></div><div id=b style=\"box-sizing:border-box\"></div>");
+  Load(u"<div id=a></div><div id=b style=\"box-sizing:border-box;padding:0 4.3px\"></div>");
   TElement* a = E("a");
   TElement* b = E("b");
   b->SetUserWidth(300);  // stored in the document, but b is not the sizing element
@@ -237,12 +237,9 @@ TEST_F(ElementTree, UserSizeGoesIntoTheStyleAttribute) {
   a->ApplyUserSize();
   EXPECT_EQ(a->GetAttribute(u"style"), u"width:200px;");
   Doc->SizingElement = b;
-  b->BorderLeft = b->BorderRight = 1.5f;
-  b->SetPaddingLeft(4);
-  b->SetPaddingRight(4);
   b->SetUserWidth(200);
   b->ApplyUserSize();
-  EXPECT_NE(b->GetAttribute(u"style").find(u"width:211px"), String::npos) << ToUTF8(b->GetAttribute(u"style"));
+  EXPECT_NE(b->GetAttribute(u"style").find(u"width:209px"), String::npos) << ToUTF8(b->GetAttribute(u"style"));
 }
 
 TEST_F(ElementTree, DestroyDropsTheDocumentsReferences) {
