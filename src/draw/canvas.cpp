@@ -4,6 +4,7 @@
 
 #include "css/background.h"
 #include "draw/draw_init.h"
+#include "draw/metalist.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -12,7 +13,7 @@
 VM_IMPLEMENT_CLASS(THtCanvas)
 
 THtCanvasClass HtDefaultCanvasClass = nullptr;
-std::function<void(THtCanvas*, THtImage*, Single)> HtPlayVectorImage;
+THtCanvasClass ReferenceCanvasClass = nullptr;
 
 namespace {
 
@@ -170,7 +171,7 @@ void THtCanvas::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
     const Single s = w / Single(Image->Width);
     ScaleTransform(s, s);
   }
-  if (HtPlayVectorImage) HtPlayVectorImage(this, Image, Opacity);
+  Image->Meta->Play(this, Opacity);
   RestoreState();
 }
 

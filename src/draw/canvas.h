@@ -102,9 +102,9 @@ using THtCanvasClass = const THtCanvasMeta*;
 // the back ends' start-up.
 extern THtCanvasClass HtDefaultCanvasClass;
 
-// Plays the recorded drawing of a vector image on a canvas; installed by the
-// recording canvas's module. Without it vector images draw nothing.
-extern std::function<void(THtCanvas* Canvas, THtImage* Image, Single Opacity)> HtPlayVectorImage;
+// The class that answers the class-level operations of the recording and SVG
+// canvases when set (nil at load; HtDefaultCanvasClass serves otherwise).
+extern THtCanvasClass ReferenceCanvasClass;
 
 class THtCanvas : public TObject {
   VM_CLASS(THtCanvas, TObject, THtCanvasMeta)

@@ -1,6 +1,7 @@
 #include "draw/draw_init.h"
 
 #include "draw/hyphenation.h"
+#include "draw/metacanvas.h"
 #include "rtl/threads.h"
 
 void ReleaseFontService();  // canvas.cpp
@@ -19,6 +20,7 @@ void InitializeDraw() {
 
 void FinalizeDraw() {
   if (InitCount <= 0 || --InitCount > 0) return;
+  FreeExporterRegistry();
   THtLanguage::FreeLanguages();
   ReleaseFontService();
   FreeAndNil(FontLock);

@@ -7,7 +7,7 @@ class TCriticalSection;
 
 // Creates the installed-font lock.
 void InitializeDraw();
-// In this order: frees the hyphenation languages, releases the font service and
+// In this order: frees the paged-exporter registry, the hyphenation languages, releases the font service and
 // frees the installed-font lock. Components that register further services with
 // the layer add their release here in that order.
 void FinalizeDraw();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "draw/metalist.h"
 #include "rtl/codepages.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"

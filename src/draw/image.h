@@ -7,6 +7,7 @@
 #include "rtl/object.h"
 
 class THtImage;
+class THtMetaList;
 class TStream;
 
 // The common base of every image class (backgrounds hold images through it).
@@ -65,7 +66,7 @@ class THtImage : public TBaseHtImage {
   bool Vector = false;
   bool MetaBorrowed = false;
   // The recorded drawing of a vector image; freed with the image unless borrowed.
-  TObject* Meta = nullptr;
+  THtMetaList* Meta = nullptr;
   bool Animated = false;
   Byte ImageFormat = ifNone;
   String URL;

@@ -7,7 +7,7 @@
 VM_IMPLEMENT_CLASS(THtPage)
 VM_IMPLEMENT_CLASS(THtBitmap)
 
-THtPage* THtPageMeta::Create(Single, Single, Integer, Integer) const { throw EAbstractError(); }
+THtPage* THtPageClassMeta::Create(Single, Single, Integer, Integer) const { throw EAbstractError(); }
 THtBitmap* THtBitmapMeta::Create(Integer, Integer, bool) const { throw EAbstractError(); }
 
 Integer MMToPixels(double AMM, Integer ADPI) {

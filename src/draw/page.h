@@ -8,20 +8,21 @@ class THtImage;
 class THtPage;
 class THtBitmap;
 
-class THtPageMeta : public TClass {
+// (Named apart from the recording canvas's page class THtPageMeta.)
+class THtPageClassMeta : public TClass {
  public:
   using TClass::TClass;
   virtual THtPage* Create(Single AWidthMM, Single AHeightMM, Integer ANumber, Integer ADPI) const;
   template <class T>
   struct Impl;
 };
-using THtPageClass = const THtPageMeta*;
+using THtPageClass = const THtPageClassMeta*;
 
 // Millimetres to pixels at a DPI, rounded to the nearest integer, halves to even.
 Integer MMToPixels(double AMM, Integer ADPI);
 
 class THtPage : public TObject {
-  VM_CLASS(THtPage, TObject, THtPageMeta)
+  VM_CLASS(THtPage, TObject, THtPageClassMeta)
  public:
   THtPage(Single AWidthMM, Single AHeightMM, Integer ANumber, Integer ADPI);
 
@@ -40,13 +41,13 @@ class THtPage : public TObject {
 };
 
 template <class T>
-struct THtPageMeta::Impl : TClassImpl<T, THtPageMeta> {
-  using TClassImpl<T, THtPageMeta>::TClassImpl;
+struct THtPageClassMeta::Impl : TClassImpl<T, THtPageClassMeta> {
+  using TClassImpl<T, THtPageClassMeta>::TClassImpl;
   THtPage* Create(Single AWidthMM, Single AHeightMM, Integer ANumber, Integer ADPI) const override {
     if constexpr (!std::is_abstract_v<T>)
       return new T(AWidthMM, AHeightMM, ANumber, ADPI);
     else
-      return THtPageMeta::Create(AWidthMM, AHeightMM, ANumber, ADPI);
+      return THtPageClassMeta::Create(AWidthMM, AHeightMM, ANumber, ADPI);
   }
 };
 
