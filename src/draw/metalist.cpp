@@ -207,7 +207,16 @@ THtPen* ReadPenBlock(THtMetaReader& R, THtCanvasClass CC) {
   TSingleArray dashes(size_t(R.Count(4)));
   for (Single& d : dashes) d = R.Float();
   std::unique_ptr<THtPen> p(CC->PenClass()->Create(color, width));
-  if (!dashes.empty()) p->SetDashes(dashes);
+  if (!dashes.empty()) {
+    // The stream holds the pattern as the pen keeps it, relative to the width:
+    // handing it to SetDashes as it is would divide it by the width once more on
+    // every load.
+    TSingleArray lengths = dashes;
+    if (std::isfinite(width) && width != 0)
+      for (Single& d : lengths) d *= width;
+    p->SetDashes(lengths);
+    p->Dashes = dashes;
+  }
   p->SetStyle(EnumByte(style, hpsClear));
   p->SetLineJoin(EnumByte(join, ljRound));
   p->SetLineCap(EnumByte(cap, lcRound));
@@ -626,8 +635,14 @@ void THtMetaImageRec::SavetoStream(TStream* ST) {
 
 void THtMetaImageRec::Draw(THtCanvas* Canvas, Single AOpacity) {
   const Single opacity = Opacity * AOpacity;
-  // A recorded drawing plays on any canvas, whatever the image's class.
-  if (Image && (SameClass(Image, Canvas->CanvasClass()->ImageClass()) || (Image->Vector && Image->Meta))) {
+  // A recorded drawing plays on any canvas, whatever the image's class; an image
+  // that holds nothing (loaded from no bytes) draws nothing.
+  if (Image && Image->Vector && Image->Meta) {
+    Canvas->DrawImage(Image, RDest, opacity);
+    return;
+  }
+  if (Image && SameClass(Image, Canvas->CanvasClass()->ImageClass())) {
+    if (!Image->Loaded() && ImageData.empty() && !Image->GetStream()) return;
     Canvas->DrawImage(Image, RDest, opacity);
     return;
   }
