@@ -1,7 +1,6 @@
 #include "core/colors.h"
 
 #include <atomic>
-#include <cmath>
 
 #include "core/dictionaries.h"
 #include "core/stringparser.h"
@@ -273,14 +272,6 @@ String ColorToHex(Cardinal C) {
   AppendByte(s, C >> 8);
   AppendByte(s, C);
   return s;
-}
-
-Cardinal ScaleAlpha(Cardinal Color, Single Factor) {
-  if (std::fabs(double(Factor) - 1) <= 1e-4) return Color;
-  double a = std::nearbyint(double(Color >> 24) * Factor);
-  // Only the low byte is kept; out-of-range factors must not make the conversion undefined.
-  if (!(std::fabs(a) < 1e15)) a = 0;
-  return (Color & 0x00FFFFFFu) | ((Cardinal(Int64(a)) & 0xFFu) << 24);
 }
 
 String ColorToHTML(Cardinal C) {

@@ -55,6 +55,3 @@ Cardinal FindSystemColor(const String& S);
 String ColorToHTML(Cardinal C);
 // The six lower-case digits of red, green and blue.
 String ColorToHex(Cardinal C);
-// The colour with its alpha byte replaced by the low 8 bits of alpha x Factor
-// rounded (halves to even); unchanged when Factor is 1 within 0.0001.
-Cardinal ScaleAlpha(Cardinal Color, Single Factor);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/colors.h"
+#include "core/colormath.h"
 #include "css/background.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
@@ -225,6 +225,9 @@ THtPen* ReadPenBlock(THtMetaReader& R, THtCanvasClass CC) {
   return p.release();
 }
 
+// Opacity read from a stream may be no number at all; such a factor changes nothing.
+Cardinal Scaled(Cardinal C, Single AOpacity) { return std::isfinite(AOpacity) && std::fabs(AOpacity) < 1e6f ? ScaleAlpha(C, AOpacity) : C; }
+
 bool SameClass(const TObject* O, const TClass* C) { return O && O->ClassType() == C; }
 
 // The device-independent form of a path: its kept copy, or the path itself.
@@ -253,13 +256,13 @@ class TBrushOpacity {
     if (B->Kind == hbSolid) {
       FColor = B->Color();
       FSolid = true;
-      B->SetColor(ScaleAlpha(FColor, AOpacity));
+      B->SetColor(Scaled(FColor, AOpacity));
     } else if (B->Kind == hbGradient) {
       FColors = B->GradientColors;
       FPositions = B->GradientPositions;
       FGradient = true;
       TCardinalArray scaled = FColors;
-      for (Cardinal& c : scaled) c = ScaleAlpha(c, AOpacity);
+      for (Cardinal& c : scaled) c = Scaled(c, AOpacity);
       B->SetGradientColors(FPositions, scaled);
     }
   }
@@ -285,7 +288,7 @@ class TPenOpacity {
     if (!P || AOpacity == 1) return;
     FColor = P->Color();
     FSet = true;
-    P->SetColor(ScaleAlpha(FColor, AOpacity));
+    P->SetColor(Scaled(FColor, AOpacity));
   }
   ~TPenOpacity() {
     if (FSet) FPen->SetColor(FColor);
@@ -527,7 +530,7 @@ void THtMetaPathRec::Draw(THtCanvas* Canvas, Single AOpacity) {
     if (!Brush) return;
     switch (Brush->Kind) {
       case hbSolid:
-        brush = Canvas->GetBrush(ScaleAlpha(Brush->Color(), AOpacity));
+        brush = Canvas->GetBrush(Scaled(Brush->Color(), AOpacity));
         break;
       case hbGradient:
         temp.reset(cc->BrushClass()->CreateGradient(Brush->GradientRect, 0, 0, Brush->Angle, Brush->FillRect));
@@ -547,7 +550,7 @@ void THtMetaPathRec::Draw(THtCanvas* Canvas, Single AOpacity) {
     }
   } else {
     if (!Pen) return;
-    pen = Canvas->GetPen(ScaleAlpha(Pen->Color(), AOpacity), Pen->Width());
+    pen = Canvas->GetPen(Scaled(Pen->Color(), AOpacity), Pen->Width());
   }
   std::unique_ptr<THtPath> p = Converted(Canvas, Path.get());
   if (!p) return;
@@ -585,7 +588,7 @@ void THtMetaLineRec::SavetoStream(TStream* ST) {
 
 void THtMetaLineRec::Draw(THtCanvas* Canvas, Single AOpacity) {
   if (!Pen) return;
-  const Cardinal c = ScaleAlpha(Pen->Color(), AOpacity);
+  const Cardinal c = Scaled(Pen->Color(), AOpacity);
   THtPen* pen = Canvas->GetPen(c, Pen->Width());
   pen->Assign(Pen.get());
   pen->SetColor(c);

@@ -29,6 +29,11 @@ THtSVGWriter& THtSVGWriter::AttrF(StringView Name, Single Value) {
   return Q();
 }
 
+THtSVGWriter& THtSVGWriter::AttrName2(StringView Name, Single Value) {
+  AttrName(Name).AddDecimal(Value, 2);
+  return Q();
+}
+
 THtSVGWriter& THtSVGWriter::Move(Single X, Single Y) {
   AddChar(u'M').AddDecimal(X, 2).AddChar(u' ').AddDecimal(Y, 2);
   return *this;

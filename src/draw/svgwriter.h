@@ -22,6 +22,16 @@ class THtSVGWriter : public TFastString {
 
   bool Empty() const { return TotalLength() == 0; }
 
+  // The builder's appenders, chaining on as the writer.
+  THtSVGWriter& Add(StringView Value) {
+    TFastString::Add(Value);
+    return *this;
+  }
+  THtSVGWriter& AddChar(Char C) {
+    TFastString::AddChar(C);
+    return *this;
+  }
+
   THtSVGWriter& s(StringView Value) {
     Add(Value);
     return *this;
@@ -80,6 +90,8 @@ class THtSVGWriter : public TFastString {
   // Attribute " name=\"value\"" with the value as given / in 3 decimals.
   THtSVGWriter& Attr(StringView Name, StringView Value);
   THtSVGWriter& AttrF(StringView Name, Single Value);
+  // The same in 2 decimals.
+  THtSVGWriter& AttrName2(StringView Name, Single Value);
 
  private:
   THtSVGWriter& AttrName(StringView Name);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "rtl/sysutils.h"
 
 namespace {
@@ -169,21 +167,6 @@ TEST(Colors, WrittenAsText) {
     EXPECT_EQ(ColorToHex(c.Color), c.Hex);
     EXPECT_EQ(ParseColor(c.Html), c.Color);
   }
-}
-
-TEST(Colors, ScaleAlpha) {
-  struct Case {
-    Cardinal Color;
-    Single Factor;
-    Cardinal Result;
-  } cases[] = {
-      {0x80FF0000, 0.5f, 0x40FF0000}, {0x80FF0000, 1.00005f, 0x80FF0000}, {0xFF123456, 0, 0x00123456},
-      {0x03123456, 0.5f, 0x02123456},  // 1.5 rounds to even
-      {0x05123456, 0.5f, 0x02123456},  // 2.5 rounds to even
-      {0xFF123456, 2, 0xFE123456},     // 510: the low byte is kept
-      {0xFF123456, std::numeric_limits<Single>::quiet_NaN(), 0x00123456},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ScaleAlpha(c.Color, c.Factor), c.Result) << std::hex << c.Color << " " << c.Factor;
 }
 
 }  // namespace
