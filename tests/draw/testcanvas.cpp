@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS_WITH(TTestCanvas, TTestCanvasMeta)
+VM_IMPLEMENT_CLASS(TTestImage)
+VM_IMPLEMENT_CLASS(TTestFont)
 
 namespace {
 // Cairo and fontconfig keep caches for the life of the process; freeing them at
@@ -42,6 +45,51 @@ bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e7; }
 
 }  // namespace
 
+void TTestImage::LoadFromBytes(const TBytes& Bytes, bool AFlag) {
+  THtImage::LoadFromBytes(Bytes, AFlag);
+  FStream = std::make_unique<TBytesStream>(Bytes);
+  FSurface = nullptr;
+  FLoaded = false;
+  if (ImageFormat != ifPNG) return;
+  struct Src {
+    const TBytes* B;
+    size_t At;
+  } src{&Bytes, 0};
+  cairo_surface_t* png = cairo_image_surface_create_from_png_stream(
+      [](void* c, unsigned char* d, unsigned int n) {
+        auto* s = static_cast<Src*>(c);
+        if (s->At + n > s->B->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(d, s->B->data() + s->At, n);
+        s->At += n;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &src);
+  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(png);
+    return;
+  }
+  Width = cairo_image_surface_get_width(png);
+  Height = cairo_image_surface_get_height(png);
+  FSurface = TRasterSurface::Wrap(png);
+  FLoaded = true;
+}
+
+TTestFont::TTestFont(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle)
+    : THtFont(AOwner, AFamily, AHeight, AStyle) {
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surf);
+  cairo_select_font_face(cr, ToUTF8(RealName).c_str(), CAIRO_FONT_SLANT_NORMAL,
+                         AStyle.Contains(hfsBold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, std::isfinite(AHeight) && AHeight > 0 && AHeight < 1e4 ? AHeight : 1);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  Ascent = Single(fe.ascent);
+  Descent = Single(fe.descent);
+  LineHeight = Single(fe.height);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surf);
+}
+
 TTestCanvas::TTestCanvas(Integer AWidth, Integer AHeight)
     : FSurface(TRasterSurface::CreateImage(AWidth, AHeight)), FContext(std::make_unique<TRasterContext>(FSurface.get())) {
   ClearSurface();
@@ -52,6 +100,38 @@ TTestCanvas::~TTestCanvas() = default;
 void TTestCanvas::ClearSurface() { FContext->Clear({1, 1, 1, 1}); }
 
 Cardinal TTestCanvas::Pixel(Integer X, Integer Y) const { return FSurface->Pixel(X, Y); }
+
+void TTestCanvas::SaveState() {
+  THtCanvas::SaveState();
+  FContext->Save();
+  ++FSaved;
+}
+
+void TTestCanvas::RestoreState() {
+  THtCanvas::RestoreState();
+  if (FSaved == 0) return;
+  FContext->Restore();
+  --FSaved;
+}
+
+void TTestCanvas::BeginScene(const THtCanvasScene& AScene) {
+  THtCanvas::BeginScene(AScene);
+  for (; FSaved > 0; --FSaved) FContext->Restore();
+}
+
+void TTestCanvas::IntersectClip(const TRectF& R) {
+  if (!Finite(R.Left) || !Finite(R.Top) || !Finite(R.Right) || !Finite(R.Bottom)) return;
+  SetMatrix();
+  FContext->ClipRect(TRasterRect{R.Left, R.Top, R.Right, R.Bottom});
+}
+
+void TTestCanvas::IntersectClip(THtPath* ClipPath) {
+  if (!ClipPath) return;
+  SetMatrix();
+  TRasterPath p;
+  ReplayPath(ClipPath, p);
+  FContext->ClipPath(p, ClipPath->FillModeWinding() ? rfWinding : rfEvenOdd);
+}
 
 void TTestCanvas::SetMatrix() const {
   THtMatrixData m = RootMatrix;
@@ -181,7 +261,7 @@ void TTestCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, co
   cairo_font_extents(FCr, &fe);
   const TRasterColor c = TRasterColor::FromARGB(TextStyle.Color);
   cairo_set_source_rgba(FCr, c.R, c.G, c.B, c.A);
-  cairo_move_to(FCr, R.Left, R.Top + fe.ascent);
+  cairo_move_to(FCr, R.Left, R.Top + (Font->Ascent > 0 ? Font->Ascent : fe.ascent));
   cairo_show_text(FCr, ToUTF8(part).c_str());
   cairo_identity_matrix(FCr);
 }
@@ -189,7 +269,14 @@ void TTestCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, co
 void TTestCanvas::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
   Images.push_back(R);
   Log.push_back("DrawImage " + Num(R.Left) + "," + Num(R.Top) + "," + Num(R.Right) + "," + Num(R.Bottom));
-  THtCanvas::DrawImage(Image, R, Opacity);
+  auto* ti = dynamic_cast<TTestImage*>(Image);
+  if (!ti || !ti->Surface()) {
+    THtCanvas::DrawImage(Image, R, Opacity);
+    return;
+  }
+  SetMatrix();
+  FContext->DrawSurface(ti->Surface(), TRasterRect{0, 0, double(ti->Width), double(ti->Height)},
+                        TRasterRect{R.Left, R.Top, R.Right, R.Bottom}, std::isfinite(Opacity) ? Opacity : 1, true);
 }
 
 void TTestCanvas::ListFamilies(std::vector<String>& Families) { RasterFontFamilies(Families); }

@@ -9,6 +9,28 @@
 #include "draw/canvas.h"
 #include "gdi/raster.h"
 
+// An image of the test canvas: the encoded bytes in a byte stream, PNG decoded
+// (other formats are kept but not decoded).
+class TTestImage : public THtImage {
+  VM_CLASS(TTestImage, THtImage)
+ public:
+  TTestImage() = default;
+  TStream* GetStream() const override { return FStream.get(); }
+  void LoadFromBytes(const TBytes& Bytes, bool AFlag = false) override;
+  TRasterSurface* Surface() const { return FSurface.get(); }
+
+ private:
+  std::unique_ptr<TStream> FStream;
+  IPtr<TRasterSurface> FSurface;
+};
+
+// A font of the test canvas: ascent, descent and line height from Cairo.
+class TTestFont : public THtFont {
+  VM_CLASS(TTestFont, THtFont)
+ public:
+  TTestFont(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle);
+};
+
 class TTestCanvas : public THtCanvas {
   VM_CLASS(TTestCanvas, THtCanvas)
  public:
@@ -20,6 +42,12 @@ class TTestCanvas : public THtCanvas {
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                   Integer AFirstChar, Integer ALength) override;
   void DrawImage(THtImage* Image, const TRectF& R, Single Opacity) override;
+  // Clips live in the raster context's saved states.
+  void SaveState() override;
+  void RestoreState() override;
+  void IntersectClip(const TRectF& R) override;
+  void IntersectClip(THtPath* ClipPath) override;
+  void BeginScene(const THtCanvasScene& AScene) override;
 
   // The calls received, one line each ("DrawImage 10,0,40,30" ...).
   std::vector<std::string> Log;
@@ -40,6 +68,7 @@ class TTestCanvas : public THtCanvas {
   static void ReplayPath(THtPath* Path, TRasterPath& Out);
   IPtr<TRasterSurface> FSurface;
   std::unique_ptr<TRasterContext> FContext;
+  Integer FSaved = 0;  // context states saved by SaveState
 };
 
 // The canvas class of TTestCanvas: the class-level abstract operations.
@@ -49,4 +78,6 @@ struct TTestCanvasMeta : THtCanvasMeta::Impl<TTestCanvas> {
   void GetFonts(TStrings* List) const override;
   Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                        Integer AFirstChar, Integer ALength) const override;
+  THtImageClass ImageClass() const override { return &TTestImage::ClassInfo(); }
+  THtFontClass FontClass() const override { return &TTestFont::ClassInfo(); }
 };
