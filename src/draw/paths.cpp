@@ -775,6 +775,8 @@ class TPathWriter {
     Close();
   }
   void Close() {
+    // A close before anything is drawn says nothing (and reads back as nothing).
+    if (!FHasCur) return;
     FS.AddChar(u'Z');
     FCur = FFigure;
     FNewFigure = true;
