@@ -14,7 +14,7 @@
 
 namespace {
 
-void BM_OpenAndDecodeAll(benchmark::State& state, const char* AName) {
+void BM_OpenAndDecodeEncrypted(benchmark::State& state, const char* AName) {
   InitializeCore();
   InitializeFonts();
   InitPDFCharClasses();
@@ -38,9 +38,9 @@ void BM_OpenAndDecodeAll(benchmark::State& state, const char* AName) {
   state.counters["decoded_bytes"] = double(bytes);
 }
 
-BENCHMARK_CAPTURE(BM_OpenAndDecodeAll, clear, "gpl1000.pdf")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenAndDecodeAll, aes256, "gpl1000-aes256.pdf")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenAndDecodeAll, aes128, "gpl1000-aes128.pdf")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenAndDecodeAll, rc4_128, "gpl1000-rc4.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndDecodeEncrypted, clear, "gpl1000.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndDecodeEncrypted, aes256, "gpl1000-aes256.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndDecodeEncrypted, aes128, "gpl1000-aes128.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndDecodeEncrypted, rc4_128, "gpl1000-rc4.pdf")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,5 +14,5 @@ out=gpl1000-aes256.pdf enc 256
 out=gpl1000-aes128.pdf enc 128 --use-aes=y
 out=gpl1000-rc4.pdf enc 128
 ls -l "$dir"/gpl1000*.pdf
-"$build/bench/bench_pdf" --benchmark_filter=OpenAndDecodeAll --benchmark_repetitions=5 \
+"$build/bench/bench_pdf" --benchmark_filter=OpenAndDecodeEncrypted --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true

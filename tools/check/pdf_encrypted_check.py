@@ -58,27 +58,27 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         jobs = []
         for n in range(1, count + 1):
-            jobs.append((os.path.join(ROOT, "tests/fixtures/pdf/filters.pdf"), ["256"], f"o{n}", f"r6-{n}"))
+            jobs.append((os.path.join(ROOT, "tests/fixtures/pdf/filters.pdf"), ["256"], f"o{n}", f"r6-{n}", []))
         for src in sorted(glob.glob(os.path.join(ROOT, "tests/fixtures/pdf/*.pdf"))):
             name = os.path.basename(src)[:-4]
             if name.startswith("damaged-"):
                 continue
             for i, m in enumerate(METHODS):
                 for streams in ("disable", "generate"):
-                    jobs.append((src, m + [f"--object-streams={streams}"], "owner", f"{name}-{i}-{streams}"))
-        for src, opts, owner, name in jobs:
+                    jobs.append((src, m, "owner", f"{name}-{i}-{streams}", [f"--object-streams={streams}"]))
+        for src, opts, owner, name, extra in jobs:
             out = os.path.join(tmp, name + ".pdf")
-            r = subprocess.run(["qpdf", "--allow-weak-crypto", "--encrypt", "", owner, opts[0], *opts[1:], "--", src,
-                                out], capture_output=True)
+            r = subprocess.run(["qpdf", "--allow-weak-crypto", *extra, "--encrypt", "", owner, *opts, "--", src, out],
+                               capture_output=True)
             if r.returncode not in (0, 3):
-                print(name, "qpdf failed:", r.stderr.decode().strip())
+                print(name, "qpdf failed:", r.stderr.decode().strip().splitlines()[0])
                 continue
             files += 1
             problems = compare(build, out)
             if problems:
                 bad += 1
                 print(name, *problems, sep="\n  ")
-    print(f"{files} encrypted files, {bad} differ")
+    print(f"{files} encrypted files, {bad} differ", flush=True)
 
 
 if __name__ == "__main__":
