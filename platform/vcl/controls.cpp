@@ -282,6 +282,8 @@ void TControl::WndProc(TMessage& M) {
       }
       break;
     case CM_MOUSEENTER:
+      // The status text follows the pointer; a child's enter comes after its parent's.
+      Application()->HintMouseEnter(this);
       if (OnMouseEnter) OnMouseEnter(this);
       break;
     case CM_MOUSELEAVE:
@@ -351,6 +353,30 @@ TWinControl::~TWinControl() {
   }
   DestroyWidget();
   if (FHandle) Windows().erase(FHandle);
+}
+
+TControl* TWinControl::ControlAtPos(TPoint P) const {
+  for (size_t I = FControls.size(); I-- > 0;) {
+    TControl* C = FControls[I];
+    const TRect R = C->BoundsRect();
+    if (C->Visible() && P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom) return C;
+  }
+  return nullptr;
+}
+
+bool TControl::ShowHint() const {
+  if (FParentShowHint && FParent) return FParent->ShowHint();
+  return FShowHint;
+}
+
+String GetShortHint(const String& Hint) {
+  const size_t Bar = Hint.find(u'|');
+  return Bar == String::npos ? Hint : Hint.substr(0, Bar);
+}
+
+String GetLongHint(const String& Hint) {
+  const size_t Bar = Hint.find(u'|');
+  return Bar == String::npos ? Hint : Hint.substr(Bar + 1);
 }
 
 TControl* TWinControl::Controls(Integer Index) const {

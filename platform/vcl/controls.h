@@ -110,8 +110,15 @@ class TControl : public TComponent {
   void SetCursor(TCursor V);
   const String& Hint() const { return FHint; }
   void SetHint(const String& V) { FHint = V; }
-  bool ShowHint() const { return FShowHint; }
-  void SetShowHint(bool V) { FShowHint = V; }
+  // Whether the hint shows; with ParentShowHint (the default) the parent's
+  // setting counts. Setting ShowHint clears ParentShowHint.
+  bool ShowHint() const;
+  void SetShowHint(bool V) {
+    FShowHint = V;
+    FParentShowHint = false;
+  }
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool V) { FParentShowHint = V; }
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* V);
   const String& Caption() const { return FText; }
@@ -174,10 +181,34 @@ class TControl : public TComponent {
   TCursor FCursor = crDefault;
   String FHint;
   bool FShowHint = false;
+  bool FParentShowHint = true;
   TPopupMenu* FPopupMenu = nullptr;
   String FText;
   bool FFontFromParent = false;
 };
+
+// What a hint shows: filled by the application, then offered to the control in
+// CM_HINTSHOW (LParam points here; a non-zero result suppresses the hint).
+// CursorRect and CursorPos are in the control's client coordinates: the hint
+// stays while the pointer is inside CursorRect and is asked for again outside it
+// (an empty rectangle at the cursor asks again on the next move).
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  TPoint HintPos;  // screen position of the hint window
+  Integer HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TRect CursorRect;
+  TPoint CursorPos;
+  Integer ReshowTimeout = 0;
+  Integer HideTimeout = 0;
+  String HintStr;
+  Pointer HintData = nullptr;
+};
+
+// The part of a hint before "|" (shown in the hint window) and the part after it
+// (the application's status text; the whole text when there is no "|").
+String GetShortHint(const String& Hint);
+String GetLongHint(const String& Hint);
 
 class TWinControl : public TControl {
   VM_CLASS(TWinControl, TControl)
@@ -187,6 +218,9 @@ class TWinControl : public TControl {
 
   Integer ControlCount() const { return Integer(FControls.size()); }
   TControl* Controls(Integer Index) const;
+  // The visible child control at a client point, nil when none; the last
+  // (topmost) one wins.
+  TControl* ControlAtPos(TPoint P) const;
 
   // The window handle, made on first use (no display needed).
   HWND Handle();

@@ -9,6 +9,8 @@
 
 VM_IMPLEMENT_CLASS(TOpenDialog)
 VM_IMPLEMENT_CLASS(TSaveDialog)
+VM_IMPLEMENT_CLASS(TFindDialog)
+VM_IMPLEMENT_CLASS(TReplaceDialog)
 
 namespace {
 TDialogHook& Hook() {
@@ -184,4 +186,157 @@ bool TOpenDialog::Execute() {
   gtk_widget_destroy(D);
   for (String* S : Keep) delete S;
   return Ok;
+}
+
+// ---- Find and replace -------------------------------------------------------------
+
+namespace {
+enum : gint { kFindNext = 1, kReplace = 2, kReplaceAll = 3 };
+
+// The widgets of a shown find or replace dialog.
+struct TFindWidgets {
+  GtkWidget *Find = nullptr, *Replace = nullptr, *MatchCase = nullptr, *WholeWord = nullptr, *Down = nullptr;
+};
+
+void OnFindResponse(GtkDialog* D, gint R, gpointer Data) {
+  auto* F = static_cast<TFindDialog*>(Data);
+  auto* W = static_cast<TFindWidgets*>(g_object_get_data(G_OBJECT(D), "vm-find"));
+  if (R != kFindNext && R != kReplace && R != kReplaceAll) {
+    GuardedCall(F, [&] { F->CloseDialog(); });
+    return;
+  }
+  TFindOptions O = F->Options();
+  O.Exclude(frFindNext);
+  O.Exclude(frReplace);
+  O.Exclude(frReplaceAll);
+  auto Flag = [&](GtkWidget* B, TFindOption Opt) {
+    if (!B) return;
+    if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(B)))
+      O.Include(Opt);
+    else
+      O.Exclude(Opt);
+  };
+  Flag(W->MatchCase, frMatchCase);
+  Flag(W->WholeWord, frWholeWord);
+  Flag(W->Down, frDown);
+  if (R == kReplace) O.Include(frReplace);
+  if (R == kReplaceAll) O.Include(frReplaceAll);
+  const String FindText = UTF8ToString(gtk_entry_get_text(GTK_ENTRY(W->Find)));
+  const String ReplaceText = W->Replace ? UTF8ToString(gtk_entry_get_text(GTK_ENTRY(W->Replace))) : String();
+  GuardedCall(F, [&] { F->ButtonPressed(FindText, ReplaceText, O); });
+}
+}  // namespace
+
+TFindDialog::~TFindDialog() {
+  if (FWindow) gtk_widget_destroy(static_cast<GtkWidget*>(FWindow));
+}
+
+bool TFindDialog::Execute() {
+  const bool Replacing = Kind() == dkReplace;
+  if (Hook()) {
+    if (OnShow) OnShow(this);
+    for (;;) {
+      TDialogRequest Q;
+      Q.Kind = Kind();
+      Q.Title = FTitle;
+      Q.FindText = FFindText;
+      Q.ReplaceText = FReplaceText;
+      Q.FindOptions = FOptions;
+      Q.FindOptions.Exclude(frFindNext);
+      Q.FindOptions.Exclude(frReplace);
+      Q.FindOptions.Exclude(frReplaceAll);
+      if (Hook()(Q) != mrOk) break;
+      ButtonPressed(Q.FindText, Q.ReplaceText, Q.FindOptions);
+    }
+    if (OnClose) OnClose(this);
+    return true;
+  }
+  if (!EnsureDisplay()) return false;
+  if (FWindow) {
+    gtk_window_present(GTK_WINDOW(FWindow));
+    return true;
+  }
+  const std::string Title = FTitle.empty() ? (Replacing ? "Replace" : "Find") : StringToUTF8(FTitle);
+  GtkWidget* D = gtk_dialog_new_with_buttons(Title.c_str(), ParentWindow(), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                             "_Find Next", kFindNext, nullptr);
+  if (Replacing) {
+    gtk_dialog_add_button(GTK_DIALOG(D), "_Replace", kReplace);
+    gtk_dialog_add_button(GTK_DIALOG(D), "Replace _All", kReplaceAll);
+  }
+  // No mnemonic: Alt+C belongs to "Match case".
+  gtk_dialog_add_button(GTK_DIALOG(D), "Cancel", GTK_RESPONSE_CANCEL);
+  gtk_dialog_set_default_response(GTK_DIALOG(D), kFindNext);
+  auto* W = new TFindWidgets;
+  g_object_set_data_full(G_OBJECT(D), "vm-find", W, [](gpointer P) { delete static_cast<TFindWidgets*>(P); });
+  GtkWidget* G = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(G), 6);
+  gtk_grid_set_column_spacing(GTK_GRID(G), 8);
+  gtk_container_set_border_width(GTK_CONTAINER(G), 8);
+  auto Entry = [&](const char* Label, const String& Text, Integer Row) {
+    GtkWidget* L = gtk_label_new_with_mnemonic(Label);
+    gtk_widget_set_halign(L, GTK_ALIGN_START);
+    GtkWidget* E = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(E), StringToUTF8(Text).c_str());
+    gtk_entry_set_activates_default(GTK_ENTRY(E), TRUE);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(L), E);
+    gtk_grid_attach(GTK_GRID(G), L, 0, Row, 1, 1);
+    gtk_grid_attach(GTK_GRID(G), E, 1, Row, 2, 1);
+    return E;
+  };
+  Integer Row = 0;
+  W->Find = Entry("Fi_nd what:", FFindText, Row++);
+  if (Replacing) W->Replace = Entry("Re_place with:", FReplaceText, Row++);
+  auto Check = [&](const char* Label, TFindOption Opt, TFindOption Hide, TFindOption Disable, Integer Col) {
+    if (FOptions.Contains(Hide)) return static_cast<GtkWidget*>(nullptr);
+    GtkWidget* B = gtk_check_button_new_with_mnemonic(Label);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(B), FOptions.Contains(Opt));
+    gtk_widget_set_sensitive(B, !FOptions.Contains(Disable));
+    gtk_grid_attach(GTK_GRID(G), B, Col, Row, 1, 1);
+    return B;
+  };
+  W->WholeWord = Check("Match _whole word only", frWholeWord, frHideWholeWord, frDisableWholeWord, 0);
+  W->MatchCase = Check("Match _case", frMatchCase, frHideMatchCase, frDisableMatchCase, 1);
+  // The replace dialog searches down only, as the platform's does.
+  if (!Replacing && !FOptions.Contains(frHideUpDown)) {
+    GtkWidget* Up = gtk_radio_button_new_with_mnemonic(nullptr, "_Up");
+    W->Down = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(Up), "_Down");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FOptions.Contains(frDown) ? W->Down : Up), TRUE);
+    gtk_widget_set_sensitive(Up, !FOptions.Contains(frDisableUpDown));
+    gtk_widget_set_sensitive(W->Down, !FOptions.Contains(frDisableUpDown));
+    gtk_grid_attach(GTK_GRID(G), Up, 0, Row + 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(G), W->Down, 1, Row + 1, 1, 1);
+  }
+  gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(D))), G);
+  g_signal_connect(D, "response", G_CALLBACK(OnFindResponse), this);
+  FWindow = D;
+  gtk_widget_show_all(D);
+  if (OnShow) OnShow(this);
+  return true;
+}
+
+void TFindDialog::CloseDialog() {
+  if (!FWindow) return;
+  gtk_widget_destroy(static_cast<GtkWidget*>(FWindow));
+  FWindow = nullptr;
+  if (OnClose) OnClose(this);
+}
+
+void TFindDialog::ButtonPressed(const String& AFindText, const String& AReplaceText, TFindOptions AOptions) {
+  FFindText = AFindText;
+  FReplaceText = AReplaceText;
+  FOptions = AOptions;
+  if (FOptions.Contains(frReplace) || FOptions.Contains(frReplaceAll)) {
+    Replace();
+  } else {
+    FOptions.Include(frFindNext);
+    Find();
+  }
+}
+
+void TFindDialog::Find() {
+  if (OnFind) OnFind(this);
+}
+
+void TReplaceDialog::Replace() {
+  if (OnReplace) OnReplace(this);
 }

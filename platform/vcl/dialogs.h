@@ -11,7 +11,13 @@ inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, m
                               mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13,
                               mrYesToAll = 14;
 
-enum TDialogKind : uint8_t { dkMessage, dkOpen, dkSave };
+enum TDialogKind : uint8_t { dkMessage, dkOpen, dkSave, dkFind, dkReplace };
+
+enum TFindOption : uint8_t {
+  frDown, frFindNext, frHideMatchCase, frHideWholeWord, frHideUpDown, frMatchCase, frDisableMatchCase,
+  frDisableUpDown, frDisableWholeWord, frReplace, frReplaceAll, frWholeWord, frShowHelp
+};
+using TFindOptions = TSet<TFindOption, 16>;
 
 // What a dialog asks; the hook may fill FileName and FilterIndex of a file
 // dialog's answer.
@@ -25,9 +31,17 @@ struct TDialogRequest {
   Integer FilterIndex = 1;
   String FileName;
   String InitialDir;
+  // Find and replace dialogs: the texts and options shown; the hook answers a
+  // button press by filling them (frFindNext for "Find Next", frReplace or
+  // frReplaceAll for the replace buttons).
+  String FindText;
+  String ReplaceText;
+  TFindOptions FindOptions;
 };
 // Answers a dialog without showing it: mrOk accepts a file dialog with the
-// request's FileName and FilterIndex as answered, anything else cancels.
+// request's FileName and FilterIndex as answered, anything else cancels. A find
+// or replace dialog asks the hook again after each button it answers with mrOk,
+// until the hook closes it with anything else.
 using TDialogHook = std::function<TModalResult(TDialogRequest& Request)>;
 // One hook for the whole process (tests); an empty function removes it.
 void SetDialogHook(TDialogHook Hook);
@@ -88,4 +102,57 @@ class TSaveDialog : public TOpenDialog {
 
  protected:
   TDialogKind Kind() const override { return dkSave; }
+};
+
+// The modeless find dialog: each "Find Next" raises OnFind with FindText and
+// Options (frFindNext set, frDown for the direction, frMatchCase, frWholeWord).
+class TFindDialog : public TComponent {
+  VM_CLASS(TFindDialog, TComponent)
+ public:
+  using TComponent::TComponent;
+  ~TFindDialog() override;
+  const String& FindText() const { return FFindText; }
+  void SetFindText(const String& V) { FFindText = V; }
+  TFindOptions Options() const { return FOptions; }
+  void SetOptions(TFindOptions V) { FOptions = V; }
+  const String& Title() const { return FTitle; }
+  void SetTitle(const String& V) { FTitle = V; }
+  // Shows the dialog and returns at once; false when it cannot be shown (no hook
+  // and no display). With the hook, its answers run before Execute returns.
+  virtual bool Execute();
+  void CloseDialog();
+  bool Showing() const { return FWindow != nullptr; }
+  TNotifyEvent OnFind;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnClose;
+
+  // A button of the dialog: the texts and options as the user left them. Runs
+  // the matching event (called by the window and the hook).
+  void ButtonPressed(const String& AFindText, const String& AReplaceText, TFindOptions AOptions);
+
+ protected:
+  virtual TDialogKind Kind() const { return dkFind; }
+  virtual void Find();
+  virtual void Replace() {}
+  String FReplaceText;
+
+ private:
+  String FFindText, FTitle;
+  TFindOptions FOptions{frDown};
+  Pointer FWindow = nullptr;  // the GtkWidget of the shown dialog
+};
+
+// The replace dialog: "Replace" and "Replace All" raise OnReplace with
+// ReplaceText and frReplace or frReplaceAll in Options; "Find Next" raises OnFind.
+class TReplaceDialog : public TFindDialog {
+  VM_CLASS(TReplaceDialog, TFindDialog)
+ public:
+  using TFindDialog::TFindDialog;
+  const String& ReplaceText() const { return FReplaceText; }
+  void SetReplaceText(const String& V) { FReplaceText = V; }
+  TNotifyEvent OnReplace;
+
+ protected:
+  TDialogKind Kind() const override { return dkReplace; }
+  void Replace() override;
 };

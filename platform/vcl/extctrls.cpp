@@ -204,3 +204,73 @@ int TTimer::Tick(void* Self) {
   T->Arm();
   return G_SOURCE_REMOVE;
 }
+
+// ---- TImage ---------------------------------------------------------------------
+
+VM_IMPLEMENT_CLASS(TImage)
+
+TImage::TImage(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 105, 105);
+  FPicture.OnChange = [this](TObject*) { PictureChanged(); };
+}
+
+void TImage::PictureChanged() {
+  if (FAutoSize && !FPicture.Empty()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+  Invalidate();
+}
+
+void TImage::SetStretch(bool V) {
+  FStretch = V;
+  Invalidate();
+}
+void TImage::SetCenter(bool V) {
+  FCenter = V;
+  Invalidate();
+}
+void TImage::SetProportional(bool V) {
+  FProportional = V;
+  Invalidate();
+}
+void TImage::SetAutoSize(bool V) {
+  FAutoSize = V;
+  if (V) PictureChanged();
+}
+
+TRect TImage::DestRect() const {
+  Integer W = FPicture.Width(), H = FPicture.Height();
+  const TRect CR = ClientRect();
+  const Integer CW = CR.Width(), CH = CR.Height();
+  if (FStretch || (FProportional && (W > CW || H > CH))) {
+    if (FProportional && W > 0 && H > 0) {
+      const double Aspect = double(W) / H;
+      if (W > H) {
+        W = CW;
+        H = Integer(CW / Aspect);
+        if (H > CH) {
+          H = CH;
+          W = Integer(CH * Aspect);
+        }
+      } else {
+        H = CH;
+        W = Integer(CH * Aspect);
+        if (W > CW) {
+          W = CW;
+          H = Integer(CW / Aspect);
+        }
+      }
+    } else {
+      W = CW;
+      H = CH;
+    }
+  }
+  TRect R{0, 0, W, H};
+  if (FCenter) {
+    const Integer DX = (CW - W) / 2, DY = (CH - H) / 2;
+    R = {DX, DY, DX + W, DY + H};
+  }
+  return R;
+}
+
+void TImage::Paint() {
+  if (const TCanvas* B = FPicture.Image()) Canvas().StretchDraw(DestRect(), *B);
+}

@@ -83,3 +83,33 @@ class TTimer : public TComponent {
   Int64 FDue = 0;  // microseconds of the loop's clock
   bool* FAlive = nullptr;  // set while OnTimer runs: the handler may free the timer
 };
+
+// A picture shown in a control. Here a custom control (the window layer paints
+// custom controls only); it draws the picture at DestRect.
+class TImage : public TCustomControl {
+  VM_CLASS(TImage, TCustomControl)
+ public:
+  explicit TImage(TComponent* AOwner = nullptr);
+  TPicture& Picture() { return FPicture; }
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool V);
+  bool Center() const { return FCenter; }
+  void SetCenter(bool V);
+  bool Proportional() const { return FProportional; }
+  void SetProportional(bool V);
+  // The control takes the picture's size when it changes.
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool V);
+  // Where the picture is drawn: its own size at the top left; the client area
+  // when stretched; scaled down to fit keeping its shape when proportional (also
+  // stretched up when both); centred when Center.
+  TRect DestRect() const;
+
+ protected:
+  void Paint() override;
+
+ private:
+  void PictureChanged();
+  TPicture FPicture;
+  bool FStretch = false, FCenter = false, FProportional = false, FAutoSize = false;
+};

@@ -359,6 +359,62 @@ void TApplication::Run() {
   while (!FTerminated) HandleMessage();
 }
 
+// ---- Hints --------------------------------------------------------------------------
+
+namespace {
+// The first non-empty Hint from the control up through its parents.
+String InheritedHint(TControl* C) {
+  for (; C; C = C->Parent())
+    if (!C->Hint().empty()) return C->Hint();
+  return String();
+}
+}  // namespace
+
+void TApplication::SetHint(const String& V) {
+  if (V == FHint) return;
+  FHint = V;
+  if (OnHint) OnHint(this);
+}
+
+void TApplication::HintMouseEnter(TControl* AControl) {
+  FHintCancelled = false;
+  SetHint(GetLongHint(InheritedHint(AControl)));
+}
+
+bool TApplication::GetHintInfo(TControl* AControl, TPoint P, THintInfo& AInfo) {
+  if (!FShowHint || FHintCancelled || !AControl) return false;
+  TControl* C = AControl;
+  for (auto* W = dynamic_cast<TWinControl*>(C); W; W = dynamic_cast<TWinControl*>(C)) {
+    TControl* Child = W->ControlAtPos(P);
+    if (!Child) break;
+    P = {P.X - Child->Left(), P.Y - Child->Top()};
+    C = Child;
+  }
+  while (C && !C->ShowHint()) {
+    P = {P.X + C->Left(), P.Y + C->Top()};
+    C = C->Parent();
+  }
+  if (!C) return false;
+  AInfo = THintInfo();
+  AInfo.HintControl = C;
+  AInfo.CursorPos = P;
+  AInfo.CursorRect = C->ClientRect();
+  const TPoint S = C->ClientToScreen(P);
+  AInfo.HintPos = {S.X, S.Y + 20};  // below a cursor's height
+  AInfo.HintColor = FHintColor;
+  AInfo.HideTimeout = FHintHidePause;
+  AInfo.HintStr = GetShortHint(InheritedHint(C));
+  if (C->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&AInfo)) != 0) return false;
+  bool CanShow = true;
+  if (OnShowHint) OnShowHint(AInfo.HintStr, CanShow, AInfo);
+  return CanShow && !AInfo.HintStr.empty();
+}
+
+void TApplication::CancelHint() {
+  FHintCancelled = true;
+  if (DisplayOpen()) HideTooltips();
+}
+
 void TApplication::Terminate() {
   FTerminated = true;
   g_main_context_wakeup(nullptr);

@@ -150,10 +150,38 @@ class TApplication : public TComponent {
   void HandleException(TObject* Sender);
   void ShowException(const Exception& E);
   TExceptionEvent OnException;
-  Integer HintPause() const { return 500; }
+
+  // Hints. ShowHint switches every hint window off; Hint is the long hint of the
+  // control under the pointer (OnHint runs when it changes).
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool V) { FShowHint = V; }
+  const String& Hint() const { return FHint; }
+  void SetHint(const String& V);
+  Integer HintPause() const { return FHintPause; }
+  void SetHintPause(Integer V) { FHintPause = V; }
+  Integer HintHidePause() const { return FHintHidePause; }
+  void SetHintHidePause(Integer V) { FHintHidePause = V; }
+  TColor HintColor() const { return FHintColor; }
+  void SetHintColor(TColor V) { FHintColor = V; }
+  TNotifyEvent OnHint;
+  std::function<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)> OnShowHint;
+  // The hint for the pointer at a client point of a control: the innermost child
+  // there whose ShowHint holds, its short hint (the first non-empty Hint up its
+  // parents), offered to it in CM_HINTSHOW and to OnShowHint. False when no hint
+  // shows. The display's tooltip machinery asks this on every pause.
+  bool GetHintInfo(TControl* AControl, TPoint AClientPos, THintInfo& AInfo);
+  // The pointer entered a control: Hint becomes its long hint.
+  void HintMouseEnter(TControl* AControl);
+  // Hides a shown hint; none shows until the pointer enters a control.
+  void CancelHint();
 
  private:
   TCustomForm* FMainForm = nullptr;
+  bool FShowHint = true;
+  String FHint;
+  Integer FHintPause = 500, FHintHidePause = 2500;
+  bool FHintCancelled = false;
+  TColor FHintColor = clInfoBk;
   bool FTerminated = false;
   bool FInitialized = false;
   String FTitle;

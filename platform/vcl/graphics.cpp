@@ -2,9 +2,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "rtl/streams.h"
 #include "rtl/unicode.h"
 #include "vcl/gtkhost.h"
 
@@ -275,6 +277,19 @@ void TCanvas::Draw(Integer X, Integer Y, const TCanvas& Image) {
   cairo_paint(FState->Cr);
 }
 
+void TCanvas::StretchDraw(const TRect& R, const TCanvas& Image) {
+  if (!FState->Cr || !Image.FState->Image || R.IsEmpty()) return;
+  cairo_save(FState->Cr);
+  cairo_rectangle(FState->Cr, R.Left, R.Top, R.Width(), R.Height());
+  cairo_clip(FState->Cr);
+  cairo_translate(FState->Cr, R.Left, R.Top);
+  cairo_scale(FState->Cr, double(R.Width()) / Image.Width(), double(R.Height()) / Image.Height());
+  cairo_set_source_surface(FState->Cr, Image.FState->Image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(FState->Cr), CAIRO_FILTER_GOOD);
+  cairo_paint(FState->Cr);
+  cairo_restore(FState->Cr);
+}
+
 Integer TCanvas::Width() const { return FState->Image ? cairo_image_surface_get_width(FState->Image) : FClipRect.Width(); }
 Integer TCanvas::Height() const { return FState->Image ? cairo_image_surface_get_height(FState->Image) : FClipRect.Height(); }
 
@@ -288,7 +303,84 @@ TColor TCanvas::Pixels(Integer X, Integer Y) const {
   return RGB(Byte(P >> 16), Byte(P >> 8), Byte(P));
 }
 
+TBytes TCanvas::SaveToPNGBytes() const {
+  TBytes R;
+  if (!FState->Image) return R;
+  cairo_surface_write_to_png_stream(
+      FState->Image,
+      [](void* Closure, const unsigned char* Data, unsigned int Length) {
+        auto* Out = static_cast<TBytes*>(Closure);
+        Out->insert(Out->end(), Data, Data + Length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &R);
+  return R;
+}
+
 void TCanvas::SaveToPNG(const String& FileName) const {
   if (!FState->Image || cairo_surface_write_to_png(FState->Image, StringToUTF8(FileName).c_str()) != CAIRO_STATUS_SUCCESS)
     throw EFCreateError(u"Cannot create file \"%s\"", {FileName});
+}
+
+// ---- TPicture -------------------------------------------------------------------
+
+VM_IMPLEMENT_CLASS(TPicture)
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::LoadFromBytes(const TBytes& AData) {
+  // The system's image loaders; no display is needed.
+  GdkPixbufLoader* L = gdk_pixbuf_loader_new();
+  const bool Ok = !AData.empty() && gdk_pixbuf_loader_write(L, AData.data(), AData.size(), nullptr) &&
+                  gdk_pixbuf_loader_close(L, nullptr);
+  GdkPixbuf* P = Ok ? gdk_pixbuf_loader_get_pixbuf(L) : nullptr;
+  if (!P) {
+    if (!Ok) gdk_pixbuf_loader_close(L, nullptr);
+    g_object_unref(L);
+    throw EInvalidGraphic(u"Unsupported image format");
+  }
+  auto B = std::make_unique<TCanvas>(gdk_pixbuf_get_width(P), gdk_pixbuf_get_height(P));
+  cairo_t* Cr = static_cast<cairo_t*>(CairoFromDC(B->Handle()));
+  gdk_cairo_set_source_pixbuf(Cr, P, 0, 0);
+  cairo_paint(Cr);
+  g_object_unref(L);
+  FData = AData;
+  FImage = std::move(B);
+  Changed();
+}
+
+void TPicture::LoadFromFile(const String& AFileName) {
+  TFileStream F(AFileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&F);
+}
+
+void TPicture::LoadFromStream(TStream* AStream) {
+  TBytes B(size_t(std::max<Int64>(AStream->Size() - AStream->Position(), 0)));
+  if (!B.empty()) B.resize(size_t(AStream->Read(B.data(), Integer(B.size()))));
+  LoadFromBytes(B);
+}
+
+void TPicture::SaveToStream(TStream* AStream) const {
+  if (!FData.empty()) AStream->Write(FData.data(), Integer(FData.size()));
+}
+
+void TPicture::Assign(const TPicture& Source) {
+  if (&Source == this) return;
+  if (Source.Empty()) {
+    Clear();
+    return;
+  }
+  LoadFromBytes(Source.FData);
+}
+
+void TPicture::Clear() {
+  if (!FImage && FData.empty()) return;
+  FData.clear();
+  FImage.reset();
+  Changed();
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange(this);
 }

@@ -145,6 +145,8 @@ class TCanvas : public TObject {
   TSize TextExtent(const String& Text);
   // Copies an image canvas onto this one with its top left at (X, Y).
   void Draw(Integer X, Integer Y, const TCanvas& Image);
+  // Copies an image canvas scaled into R.
+  void StretchDraw(const TRect& R, const TCanvas& Image);
   Integer TextWidth(const String& Text) { return TextExtent(Text).cx; }
   Integer TextHeight(const String& Text) { return TextExtent(Text).cy; }
 
@@ -155,6 +157,8 @@ class TCanvas : public TObject {
   Integer Height() const;
   // Writes an image canvas as PNG (for checks); raises EFCreateError on failure.
   void SaveToPNG(const String& FileName) const;
+  // An image canvas as the bytes of a PNG file (empty for a bound canvas).
+  TBytes SaveToPNGBytes() const;
 
  private:
   friend class TBitmap;
@@ -202,3 +206,35 @@ class TBitmap : public TObject {
 };
 
 VM_EXCEPTION(EInvalidGraphic, Exception)
+
+class TStream;
+
+// A picture: the bytes of an image file in its own format (whatever the system's
+// image loaders read: PNG, JPEG, GIF, BMP, ICO, ...) and its pixels as an image
+// canvas. Saving writes the bytes as loaded.
+class TPicture : public TObject {
+  VM_CLASS(TPicture, TObject)
+ public:
+  TPicture();
+  ~TPicture() override;
+  // Raises EInvalidGraphic "Unsupported image format" for bytes no loader reads;
+  // the picture is then unchanged.
+  void LoadFromBytes(const TBytes& AData);
+  void LoadFromFile(const String& AFileName);
+  void LoadFromStream(TStream* AStream);
+  void SaveToStream(TStream* AStream) const;
+  const TBytes& Data() const { return FData; }
+  void Assign(const TPicture& Source);
+  void Clear();
+  bool Empty() const { return FImage == nullptr; }
+  Integer Width() const { return FImage ? FImage->Width() : 0; }
+  Integer Height() const { return FImage ? FImage->Height() : 0; }
+  // The pixels as an image canvas; nil when empty.
+  const TCanvas* Image() const { return FImage.get(); }
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+  TBytes FData;
+  std::unique_ptr<TCanvas> FImage;
+};

@@ -313,7 +313,32 @@ void TrackState(guint State) {
            (State & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
 }
 
+// The platform's hint: asked when the pointer rests; shown until it leaves the
+// tip area (the hint control's CursorRect in this widget's coordinates).
+gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean, GtkTooltip* T, gpointer Data) {
+  auto* C = static_cast<TWinControl*>(Data);
+  gboolean Shown = FALSE;
+  GuardedCall(C, [&] {
+    THintInfo I;
+    if (!Application()->GetHintInfo(C, {X, Y}, I)) return;
+    gtk_tooltip_set_text(T, StringToUTF8(I.HintStr).c_str());
+    const TPoint O = I.HintControl->ClientToScreen({0, 0}), CO = C->ClientToScreen({0, 0});
+    GdkRectangle A{I.CursorRect.Left + O.X - CO.X, I.CursorRect.Top + O.Y - CO.Y, I.CursorRect.Width(),
+                   I.CursorRect.Height()};
+    if (A.width <= 0 || A.height <= 0) A = {X, Y, 1, 1};
+    gtk_tooltip_set_tip_area(T, &A);
+    Shown = TRUE;
+  });
+  return Shown;
+}
+
+void HideTooltips() {
+  if (GdkDisplay* D = gdk_display_get_default()) gtk_tooltip_trigger_tooltip_query(D);
+}
+
 void ConnectInput(TWinControl* C, GtkWidget* W) {
+  gtk_widget_set_has_tooltip(W, TRUE);
+  g_signal_connect(W, "query-tooltip", G_CALLBACK(OnQueryTooltip), C);
   gtk_widget_add_events(W, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK);

@@ -29,6 +29,8 @@ void ApplyScrollBars(TWinControl* C);
 void UpdateBar(TWinControl* C, Integer Bar);
 // Connects the mouse, key, crossing, focus and draw signals of W to C.
 void ConnectInput(TWinControl* C, GtkWidget* W);
+// Hides a shown tooltip (hint window).
+void HideTooltips();
 // Width of a window scroll bar.
 Integer ScrollBarSize();
 // Remembers the modifiers and buttons of a display event for GetAsyncKeyState.
