@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/controls.h"
+#include "vcl/picture.h"
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vcl/classes.h"
-#include "vcl/graphics.h"
+#include "vcl/picture.h"
 
 class TImageList : public TComponent {
   VM_CLASS(TImageList, TComponent)
