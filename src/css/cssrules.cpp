@@ -1,5 +1,7 @@
 #include "css/cssrules.h"
 
+#include <cmath>
+
 #include "core/colors.h"
 #include "core/digests.h"
 #include "core/textutils.h"
@@ -313,7 +315,7 @@ void TCSSSection::ExpandParts(const TCSSValue& V) {
 }
 
 void TCSSSection::ExpandFont(TCSSValue& V) {
-  bool style = false, weight = false;
+  bool style = false, weight = false, size = false;
   // Every family word, comma and string forms one font-family declaration, so a
   // list of families and a family of several words both survive.
   TCSSTokens family;
@@ -322,6 +324,7 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
     const TCSSToken& t = V.Tokens[i];
     switch (t.CType) {
       case ctIdent:
+        if (!size && t.Name == u"small-caps") break;  // a variant, which the engine does not keep
         if (!style && IsKeywordOf(t, u"cfs", EnumNames<TCSSFontStyle>())) {
           AddPart(V, u"font-style", t);
           style = true;
@@ -341,6 +344,14 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
       case ctNumber:
       case ctPercentage:
       case ctDimension:
+        // A bare number before the size is a numeric weight (700), not the size.
+        if (t.CType == ctNumber && !size && !weight && i + 1 < n && t.AsFloat >= 100 && t.AsFloat <= 900 &&
+            std::fmod(t.AsFloat, 100.0f) == 0) {
+          AddPart(V, u"font-weight", t);
+          weight = true;
+          break;
+        }
+        size = true;
         AddPart(V, u"font-size", t);
         if (i + 2 < n && V.Tokens[i + 1].CType == ctSlash) {
           AddPart(V, u"line-height", V.Tokens[i + 2]);
@@ -405,7 +416,7 @@ void TCSSSection::ExpandBorder(TCSSValue& V) {
 }
 
 void TCSSSection::ExpandBackground(TCSSValue& V) {
-  bool image = false, x = false, y = false;
+  bool image = false, x = false, y = false, percent = false;
   const size_t n = V.Tokens.size();
   for (size_t i = 0; i < n; ++i) {
     TCSSToken& t = V.Tokens[i];
@@ -462,9 +473,19 @@ void TCSSSection::ExpandBackground(TCSSValue& V) {
         i = end;
         break;
       }
+      case ctPercentage:
+        percent = true;
+        break;
       default:
         break;
     }
+  }
+  // One position given: the other axis is centred ("url(x) center", "left").
+  if (x != y && !percent) {
+    TCSSToken center;
+    center.CType = ctIdent;
+    center.Name = u"center";
+    AddPart(V, x ? u"background-position-y" : u"background-position-x", center);
   }
   if (!image) {
     TCSSToken none;
@@ -482,8 +503,8 @@ void TCSSSection::ExpandTextDecoration(TCSSValue& V) {
       AddPart(V, u"text-decoration-line", t);
     } else if (IsKeywordOf(t, u"ts", EnumNames<TCSSTextDecorationStyle>())) {
       AddPart(V, u"text-decoration-style", t);
-    } else if (t.CType == ctHash) {
-      AddPart(V, u"text-decoration-color", t);
+    } else if (t.CType == ctHash || t.CType == ctIdent) {
+      AddPart(V, u"text-decoration-color", t);  // a named colour as well as a hash
     }
   }
 }

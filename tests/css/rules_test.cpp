@@ -51,6 +51,17 @@ TEST_F(Rules, ShorthandExpansion) {
        "background-color rgba ( 0 , 0 , 0 , .5 ); background-image x.png"},
       {u"background: linear-gradient(to right, rgb(1,2,3), #fff) repeat-x",
        "background-image linear-gradient ( to right , rgb ( 1 , 2 , 3 ) , fff ); background-repeat repeat-x"},
+      // A numeric weight before the size; a variant keyword is no family.
+      {u"font: 700 16px/1 monospace",
+       "font-weight 700; font-size 16px; line-height 1; font-family monospace; font-style normal"},
+      {u"font: oblique small-caps 9px cursive",
+       "font-style oblique; font-size 9px; font-family cursive; font-weight normal"},
+      // One position keyword centres the other axis.
+      {u"background: url(c.png) center",
+       "background-image c.png; background-position-x center; background-position-y center"},
+      {u"background: top url(c.png)",
+       "background-position-y top; background-image c.png; background-position-x center"},
+      {u"text-decoration: line-through blue", "text-decoration-line line-through; text-decoration-color blue"},
       {u"text-decoration: underline dotted #f00",
        "text-decoration-line underline; text-decoration-style dotted; text-decoration-color f00"},
       {u"outline: 1px solid red", "outline-width 1px; outline-style solid; outline-color red"},
