@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -101,6 +102,10 @@ TEST(AnimationThread, RegistrationBeforeTheFirstTick) {
   EXPECT_EQ(t.Unr.Count(), 0);
   t.Start();
   EXPECT_TRUE(WaitUntil([&] { return a.Animated > 2 && b.Animated > 2; }));
+  std::ifstream comm("/proc/self/task/" + std::to_string(t.ThreadID()) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  EXPECT_EQ(name, "HTAnimation");
   // Callbacks get at least Step, documents at least 1.
   std::lock_guard<std::mutex> g(t.Lock);
   for (Integer e : t.Elapsed) EXPECT_GE(e, 1);
