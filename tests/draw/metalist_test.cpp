@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "css/background.h"
@@ -164,6 +166,10 @@ TEST(MetaStream, EveryKindRoundTripsByteForByte) {
   THtMetaList list;
   FillAll(list, fonts.get(), png.get());
   const TBytes first = Saved(list);
+  // The fuzz target's seed: every kind of record in one stream.
+  if (const char* seeds = std::getenv("VM_FUZZ_SEEDS"))
+    std::ofstream(std::string(seeds) + "/every-kind.meta", std::ios::binary)
+        .write(reinterpret_cast<const char*>(first.data()), std::streamsize(first.size()));
   Loaded back(first);
   ASSERT_EQ(back.List.Count(), list.Count());
   EXPECT_EQ(Saved(back.List), first);
