@@ -403,6 +403,27 @@ void TPDFDocument::ReadFileID(TPDFDictionary* D) {
       }
 }
 
+namespace {
+// Marks an object and every value inside it as read out of an object stream.
+void MarkInObjectStream(TPDFObject* AObject) {
+  std::vector<TPDFObject*> todo{AObject};
+  while (!todo.empty()) {
+    TPDFObject* o = todo.back();
+    todo.pop_back();
+    if (!o) continue;
+    o->InObjectStream = true;
+    if (auto* w = dynamic_cast<TPDFIndirectObject*>(o))
+      todo.push_back(w->Value);
+    else if (auto* a = dynamic_cast<TPDFArray*>(o))
+      for (Integer i = 0; i < a->Count(); ++i) todo.push_back(a->Item(i));
+    else if (auto* d = dynamic_cast<TPDFDictionary*>(o))
+      for (Integer i = 0; i < d->Count(); ++i) todo.push_back(d->Items(i)->Value);
+    else if (auto* st = dynamic_cast<TPDFStreamObject*>(o))
+      todo.push_back(st->Dict);
+  }
+}
+}  // namespace
+
 void TPDFDocument::ExpandObjectStream(TPDFStreamObject* S) {
   if (FExpandDepth >= kMaxExpandDepth) return;
   struct TGuard {
@@ -445,6 +466,7 @@ void TPDFDocument::ExpandObjectStream(TPDFStreamObject* S) {
     Objects.Add(o);
     ObjectTable.Add(e.Num, o);
     o->Value = TPDFObject::ReadObject(L, this);
+    MarkInObjectStream(o);
     if (TPDFObject* v = o->Value) {
       v->ObjNum = e.Num;
       v->GenNum = 0;

@@ -13,6 +13,7 @@
 
 class TPDFDocument;
 class TPDFEncryption;
+class TPDFFont;
 
 // One page of the document: a part whose HTML comes with rendering.
 class TPDFPage : public TOfficeObject {
@@ -108,6 +109,10 @@ class TPDFDocument : public THtOfficeDocument {
   // NUL becomes a space.
   String DecodeTextString(const TBytes& ABytes, Integer AObjNum, Integer AGenNum);
   String DecodeObjectText(TPDFObject* AObject, Integer AObjNum, Integer AGenNum);
+  // Shown strings of the text operators through the font's maps (pdffont.cpp):
+  // literal strings and hexadecimal strings.
+  String DecodeStringText(const TBytes& ABytes, TPDFFont* AFont);
+  String DecodeHexText(const TBytes& ABytes, TPDFFont* AFont);
 
  private:
   void LoadFile(TBytes& AData);

@@ -10,6 +10,7 @@
 class TPDFDocument;
 class TPDFObject;
 class THtPDFWriter;
+class TPDFCMap;
 
 // Deepest nesting of arrays and dictionaries that a reader accepts.
 inline constexpr Integer PDFMaxNesting = 500;
@@ -31,6 +32,8 @@ class TPDFObject : public TObject {
   TPDFDocument* Document;
   Integer ObjNum = 0;
   Integer GenNum = 0;
+  // Read out of an object stream, whose decryption already covered its strings.
+  bool InObjectStream = false;
 
   virtual Double GetNumber() { return 0; }
   virtual void SetNumber(Double Value) {}
@@ -204,6 +207,8 @@ class TPDFStreamObject : public TPDFObject {
   // runs at most once with effect. Damaged data decodes as empty.
   void Decode();
   TBytes AsBytes() override { return GetData(); }
+  // A new map (owned by the caller) from the decoded data of a ToUnicode CMap.
+  TPDFCMap* ReadToUnicodeMap();
 
   String AsString() override;
   void WriteTo(THtPDFWriter& W) override;

@@ -1,5 +1,6 @@
 #include "pdf/readers_init.h"
 
+#include "pdf/pdfcmap.h"
 #include "pdf/pdftokenizer.h"
 #include "rtl/threads.h"
 
@@ -12,11 +13,13 @@ void InitializeDocumentReaders() {
   if (StartCount++ != 0) return;
   Lock = new TCriticalSection();
   InitPDFCharClasses();
+  BuildAfiiCMap();
 }
 
 void FinalizeDocumentReaders() {
   if (StartCount == 0 || --StartCount != 0) return;
   FreeAndNil(Lock);
+  FreeAfiiCMap();
 }
 
 TCriticalSection* DocumentReadersLock() { return Lock; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/pdfcmap.h"
 #include "pdf/pdftokenizer.h"
 
 namespace {
@@ -14,12 +15,15 @@ TEST(DocumentReaders, CountedStartUpAndShutDown) {
   ASSERT_NE(lock, nullptr);
   EXPECT_EQ(PDFCharClasses[Byte('/')], 5);
   EXPECT_EQ(PDFCharClasses[Byte(' ')], 12);
+  ASSERT_NE(AfiiCMap, nullptr);
+  EXPECT_EQ(AfiiCMap->Decode(10017), 0x410);
   InitializeDocumentReaders();  // a second call changes nothing
   EXPECT_EQ(DocumentReadersLock(), lock);
   FinalizeDocumentReaders();
   EXPECT_EQ(DocumentReadersLock(), lock);
   FinalizeDocumentReaders();
   EXPECT_EQ(DocumentReadersLock(), nullptr);
+  EXPECT_EQ(AfiiCMap, nullptr);
 }
 
 }  // namespace

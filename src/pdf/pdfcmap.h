@@ -1,0 +1,53 @@
+// Character maps of PDF fonts: codes to Unicode from a simple font's Encoding
+// dictionary or from a ToUnicode CMap stream, and the ToUnicode CMap writer.
+#pragma once
+
+#include "draw/cmap.h"
+
+class TEncoding;
+class THtPDFWriter;
+class TPDFDictionary;
+
+class TPDFCMap : public THtCMap {
+  VM_CLASS(TPDFCMap, THtCMap)
+ public:
+  TPDFCMap() = default;
+  // The map of a simple font's Encoding dictionary: the base encoding in FMap's
+  // first 256 entries with the Differences over it. FillMap is not run. Raises
+  // EConvertError for an "afii" name whose number is not decimal.
+  explicit TPDFCMap(TPDFDictionary* D);
+
+  // 1 Unicode or two-byte identity, 2 WinAnsi, 3 MacRoman, 4 another base
+  // encoding, 0 without an Encoding dictionary.
+  Byte Kind = 0;
+  Word CodePage = 0;
+  // The code page's decoder. The platform's encodings live as long as the
+  // program, so the map never frees it.
+  TEncoding* Encoding = nullptr;
+  // 2 when shown strings are big-endian byte pairs, else one byte per code.
+  Integer CodeBytes = 0;
+
+  // Shown string bytes to text by CodeBytes.
+  String DecodeText(const TBytes& B) const;
+};
+
+// The afii numbers of Cyrillic glyph names; built at the document readers'
+// start-up, freed at their shut-down.
+extern TPDFCMap* AfiiCMap;
+void BuildAfiiCMap();
+void FreeAfiiCMap();
+
+// The Unicode value (and a second one, else 0) of a Differences glyph name by
+// the encoding rules: one character, the glyph list, "uniXXXX", "uXXXX[XX]",
+// "afiiN", or the first character. 0 when nothing applies.
+void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2);
+
+// The text of a ToUnicode CMap for the map's ranges.
+void WriteToUnicodeCMap(const THtCMap* M, THtPDFWriter& W);
+
+// A ToUnicode CMap stream's decoded bytes read into a new map (the caller owns
+// it). Never raises on malformed maps.
+TPDFCMap* ReadToUnicodeMapData(const TBytes& AData);
+
+// One character per byte pair, high byte first; an odd last byte is dropped.
+String UTF16BEToString(const TBytes& ABytes);
