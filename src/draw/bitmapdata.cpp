@@ -288,6 +288,18 @@ void THtBitmapData::Convertto32(THtColorSpace* AColorSpace) {
   Adopt32(std::move(out));
 }
 
+Cardinal CMYKToARGB(Cardinal ACMYK) {
+  const double c = 255 - (ACMYK & 0xFF), m = 255 - (ACMYK >> 8 & 0xFF), yy = 255 - (ACMYK >> 16 & 0xFF),
+               k = 1 - (ACMYK >> 24) / 255.0;
+  const double r = std::trunc((80 + 0.5882 * c - 0.3529 * m - 0.1373 * yy + 0.00185 * c * m + 0.00046 * yy * c) * k);
+  const double g =
+      std::trunc((66 - 0.1961 * c + 0.2745 * m - 0.0627 * yy + 0.00215 * c * m + 0.00008 * yy * c + 0.00062 * yy * m) * k);
+  const double b =
+      std::trunc((86 - 0.3255 * c - 0.1569 * m + 0.1647 * yy + 0.00046 * c * m + 0.00123 * yy * c + 0.00215 * yy * m) * k);
+  auto clamp = [](double v) { return Cardinal(std::clamp(v, 0.0, 255.0)); };
+  return 0xFF000000u | clamp(r) << 16 | clamp(g) << 8 | clamp(b);
+}
+
 void THtBitmapData::CMYKtoRGBA() {
   if (FBits != 32) return;
   bool first = true;
@@ -300,16 +312,7 @@ void THtBitmapData::CMYKtoRGBA() {
       if (first || in != lastIn) {
         first = false;
         lastIn = in;
-        const double c = 255 - p[0], m = 255 - p[1], yy = 255 - p[2], k = 1 - p[3] / 255.0;
-        const double r = std::trunc((80 + 0.5882 * c - 0.3529 * m - 0.1373 * yy + 0.00185 * c * m + 0.00046 * yy * c) * k);
-        const double g = std::trunc((66 - 0.1961 * c + 0.2745 * m - 0.0627 * yy + 0.00215 * c * m + 0.00008 * yy * c +
-                                     0.00062 * yy * m) *
-                                    k);
-        const double b = std::trunc((86 - 0.3255 * c - 0.1569 * m + 0.1647 * yy + 0.00046 * c * m + 0.00123 * yy * c +
-                                     0.00215 * yy * m) *
-                                    k);
-        auto clamp = [](double v) { return Cardinal(std::clamp(v, 0.0, 255.0)); };
-        lastOut = 0xFF000000u | clamp(r) << 16 | clamp(g) << 8 | clamp(b);
+        lastOut = CMYKToARGB(in);
       }
       Put32(p, lastOut);
     }

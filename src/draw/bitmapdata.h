@@ -34,6 +34,10 @@ class THtColorSpace : public TObject {
   }
 };
 
+// One CMYK pixel (C in the lowest byte) as an opaque ARGB colour, each channel
+// limited to 0..255.
+Cardinal CMYKToARGB(Cardinal ACMYK);
+
 class THtBitmapData;
 
 // The buffer's virtual constructor, so that derived decoders extend it.
