@@ -32,7 +32,8 @@ class TPDFObject : public TObject {
   TPDFDocument* Document;
   Integer ObjNum = 0;
   Integer GenNum = 0;
-  // Read out of an object stream, whose decryption already covered its strings.
+  // Read out of an object stream (the wrapper and every value inside it): its
+  // strings were decrypted with the stream.
   bool InObjectStream = false;
 
   virtual Double GetNumber() { return 0; }
@@ -224,8 +225,6 @@ class TPDFIndirectObject : public TPDFObject {
   using TPDFObject::TPDFObject;
   ~TPDFIndirectObject() override { delete Value; }
   TPDFObject* Value = nullptr;  // owned
-  // Taken out of an object stream: its strings were decrypted with the stream.
-  bool InObjectStream = false;
   void WriteTo(THtPDFWriter& W) override;
 };
 
