@@ -529,6 +529,110 @@ void OpString(P& p) {
   p.PushNew(psiString)->Object = p.NewString(n);
 }
 
+// ---- Calculator operators (PDF functions of type 4) ----------------------------
+
+double PopNumber(P& p) { return p.Stack.Pop()->Number; }
+bool IsTrue(const TPSStackItem* i) { return i->Kind == psiLiteral && i->Text == u"true"; }
+void PushBool(P& p, bool v) { p.PushName(psiLiteral, v ? u"true" : u"false"); }
+// Integers of the bitwise operators; out-of-range values are clamped.
+Int64 IntOf(const TPSStackItem* i) { return i->AsInteger(); }
+
+template <class F>
+void Unary(P& p, F f) {
+  p.PushNumber(f(PopNumber(p)));
+}
+template <class F>
+void Binary(P& p, F f) {
+  const double b = PopNumber(p), a = PopNumber(p);
+  p.PushNumber(f(a, b));
+}
+double NonZero(double v) {
+  if (v == 0) throw EHtFontException(u"PS division by zero");
+  return v;
+}
+void OpMul(P& p) { Binary(p, [](double a, double b) { return a * b; }); }
+void OpDiv(P& p) { Binary(p, [](double a, double b) { return a / NonZero(b); }); }
+void OpIDiv(P& p) {
+  const Int64 b = p.Stack.Pop()->AsInteger(), a = p.Stack.Pop()->AsInteger();
+  p.PushNumber(double(a / Int64(NonZero(double(b)))));
+}
+void OpMod(P& p) {
+  const Int64 b = p.Stack.Pop()->AsInteger(), a = p.Stack.Pop()->AsInteger();
+  p.PushNumber(double(a % Int64(NonZero(double(b)))));
+}
+void OpNeg(P& p) { Unary(p, [](double a) { return -a; }); }
+void OpAbs(P& p) { Unary(p, [](double a) { return std::fabs(a); }); }
+void OpCeiling(P& p) { Unary(p, [](double a) { return std::ceil(a); }); }
+void OpFloor(P& p) { Unary(p, [](double a) { return std::floor(a); }); }
+void OpRound(P& p) { Unary(p, [](double a) { return std::floor(a + 0.5); }); }
+void OpTruncate(P& p) { Unary(p, [](double a) { return std::trunc(a); }); }
+void OpSqrt(P& p) { Unary(p, [](double a) { return a >= 0 ? std::sqrt(a) : 0.0; }); }
+void OpSin(P& p) { Unary(p, [](double a) { return std::sin(a * M_PI / 180); }); }
+void OpCos(P& p) { Unary(p, [](double a) { return std::cos(a * M_PI / 180); }); }
+void OpAtan(P& p) {
+  Binary(p, [](double num, double den) {
+    const double d = std::atan2(num, den) * 180 / M_PI;
+    return d < 0 ? d + 360 : d;
+  });
+}
+void OpExp(P& p) { Binary(p, [](double a, double b) { return std::pow(a, b); }); }
+void OpLn(P& p) { Unary(p, [](double a) { return a > 0 ? std::log(a) : 0.0; }); }
+void OpLog(P& p) { Unary(p, [](double a) { return a > 0 ? std::log10(a) : 0.0; }); }
+void OpCvi(P& p) { Unary(p, [](double a) { return std::trunc(a); }); }
+void OpCvr(P&) {}
+// Numbers compare by value, booleans and names by text.
+int Compare(const TPSStackItem* a, const TPSStackItem* b) {
+  if (a->Kind == psiNumber && b->Kind == psiNumber) return a->Number < b->Number ? -1 : a->Number > b->Number ? 1 : 0;
+  return a->Text < b->Text ? -1 : a->Text > b->Text ? 1 : 0;
+}
+template <class F>
+void Relation(P& p, F f) {
+  TPSStackItem* b = p.Stack.Pop();
+  TPSStackItem* a = p.Stack.Pop();
+  PushBool(p, f(Compare(a, b)));
+}
+void OpEq(P& p) { Relation(p, [](int c) { return c == 0; }); }
+void OpNe(P& p) { Relation(p, [](int c) { return c != 0; }); }
+void OpGt(P& p) { Relation(p, [](int c) { return c > 0; }); }
+void OpGe(P& p) { Relation(p, [](int c) { return c >= 0; }); }
+void OpLt(P& p) { Relation(p, [](int c) { return c < 0; }); }
+void OpLe(P& p) { Relation(p, [](int c) { return c <= 0; }); }
+template <class FB, class FI>
+void Logic(P& p, FB fb, FI fi) {
+  TPSStackItem* b = p.Stack.Pop();
+  TPSStackItem* a = p.Stack.Pop();
+  if (a->Kind == psiLiteral || b->Kind == psiLiteral)
+    PushBool(p, fb(IsTrue(a), IsTrue(b)));
+  else
+    p.PushNumber(double(fi(IntOf(a), IntOf(b))));
+}
+void OpAnd(P& p) { Logic(p, [](bool a, bool b) { return a && b; }, [](Int64 a, Int64 b) { return a & b; }); }
+void OpOr(P& p) { Logic(p, [](bool a, bool b) { return a || b; }, [](Int64 a, Int64 b) { return a | b; }); }
+void OpXor(P& p) { Logic(p, [](bool a, bool b) { return a != b; }, [](Int64 a, Int64 b) { return a ^ b; }); }
+void OpBitShift(P& p) {
+  const Int64 shift = p.Stack.Pop()->AsInteger();
+  const uint32_t v = uint32_t(p.Stack.Pop()->AsInteger());
+  const uint32_t r = shift >= 32 || shift <= -32 ? 0 : shift >= 0 ? v << shift : v >> -shift;
+  p.PushNumber(double(int32_t(r)));
+}
+void OpCopy(P& p) {
+  const Integer n = p.Stack.Pop()->AsInteger();
+  if (n < 0 || n > p.Stack.Count()) throw EHtFontException(u"PS stack index out of bounds");
+  for (Integer i = 0; i < n; ++i) p.Stack.Push(p.Copy(p.Stack.Peek(1 - n)));
+}
+void OpRoll(P& p) {
+  const Int64 j = p.Stack.Pop()->AsInteger();
+  const Integer n = p.Stack.Pop()->AsInteger();
+  if (n < 0 || n > p.Stack.Count()) throw EHtFontException(u"PS stack index out of bounds");
+  if (n == 0) return;
+  std::vector<TPSStackItem*> top(static_cast<size_t>(n));
+  for (size_t i = top.size(); i-- > 0;) top[i] = p.Stack.Pop();
+  // Positive j moves items up (towards the top).
+  const Int64 k = ((j % n) + n) % n;
+  std::rotate(top.begin(), top.end() - k, top.end());
+  for (TPSStackItem* i : top) p.Stack.Push(i);
+}
+
 std::mutex CommandsLock;
 THtObjectDictionary* Commands = nullptr;
 
@@ -572,7 +676,38 @@ THtObjectDictionary& CommandTable() {
                {u"put", OpPut},
                {u"readstring", OpReadString},
                {u"StandardEncoding", OpStandardEncoding},
-               {u"string", OpString}};
+               {u"string", OpString},
+               {u"mul", OpMul},
+               {u"div", OpDiv},
+               {u"idiv", OpIDiv},
+               {u"mod", OpMod},
+               {u"neg", OpNeg},
+               {u"abs", OpAbs},
+               {u"ceiling", OpCeiling},
+               {u"floor", OpFloor},
+               {u"round", OpRound},
+               {u"truncate", OpTruncate},
+               {u"sqrt", OpSqrt},
+               {u"sin", OpSin},
+               {u"cos", OpCos},
+               {u"atan", OpAtan},
+               {u"exp", OpExp},
+               {u"ln", OpLn},
+               {u"log", OpLog},
+               {u"cvi", OpCvi},
+               {u"cvr", OpCvr},
+               {u"eq", OpEq},
+               {u"ne", OpNe},
+               {u"gt", OpGt},
+               {u"ge", OpGe},
+               {u"lt", OpLt},
+               {u"le", OpLe},
+               {u"and", OpAnd},
+               {u"or", OpOr},
+               {u"xor", OpXor},
+               {u"bitshift", OpBitShift},
+               {u"copy", OpCopy},
+               {u"roll", OpRoll}};
     for (const auto& op : ops) Commands->AddObject(new TPSCommandRec(String(op.Name), op.Handler));
   }
   return *Commands;

@@ -152,9 +152,37 @@ TEST_F(PSInterpreter, OperatorsAsProgramsUseThem) {
       // get and put without a key or an object give an empty item
       {"5 dict /missing get (lit) 0 get [1 2] 0 get 7 8 put 9", "0 0 9"},
       // names nothing defines do nothing; other values are pushed
-      {"1 mul /v 5 def v", "1 5"},
+      {"1 frobnicate /v 5 def v", "1 5"},
   };
   for (const auto& c : cases) EXPECT_EQ(StackAfter(c.Program), c.Stack) << c.Program;
+}
+
+// The operators of PDF calculator functions.
+TEST_F(PSInterpreter, CalculatorOperators) {
+  const struct {
+    const char* Program;
+    const char* Stack;
+  } cases[] = {
+      {"3 4 mul 1 4 div 7 2 idiv -7 2 idiv 7 3 mod -7 3 mod", "12 0.25 3 -3 1 -1"},
+      {"2 neg -3 abs 1.5 ceiling -1.5 ceiling 1.5 floor 2.5 round -2.5 round -2.7 truncate", "-2 3 2 -1 1 3 -2 -2"},
+      {"16 sqrt 90 sin 0 cos 1 1 atan 0 -1 atan 2 10 exp 1 ln 100 log", "4 1 1 45 180 1024 0 2"},
+      {"3.7 cvi 2 cvr -3.7 cvi", "3 2 -3"},
+      {"1 1 eq 1 2 ne 2 1 gt 1 1 ge 1 2 lt 2 1 le", "true true true true true false"},
+      {"true false and true false or true true xor 12 10 and 12 10 or 12 10 xor", "false true false 8 14 6"},
+      {"1 4 bitshift 16 -2 bitshift 1 40 bitshift", "16 4 0"},
+      {"1 2 3 2 copy 0 copy", "1 2 3 2 3"},
+      {"1 2 3 4 3 1 roll 5 6 2 -1 roll", "1 4 2 3 6 5"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StackAfter(c.Program), c.Stack) << c.Program;
+  // A procedure with a branch, as a calculator runs it.
+  TPSProcessor p(B("{dup 0.5 gt {pop 1} {2 mul} ifelse}"));
+  p.PushNumber(0.3);
+  p.Run();
+  p.ExecuteTop();
+  EXPECT_DOUBLE_EQ(p.Stack.Pop()->Number, 0.6);
+  for (const char* bad : {"1 0 div", "1 0 idiv", "1 0 mod", "1 2 5 copy", "1 3 1 roll", "1 -1 copy"})
+    EXPECT_THROW(StackAfter(bad), EHtFontException) << bad;
 }
 
 TEST_F(PSInterpreter, CalculatorProcedure) {
