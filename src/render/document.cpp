@@ -136,6 +136,26 @@ THtScriptAdapter* THtDocument::GetScriptAdapter() {
   return FScriptAdapter.get();
 }
 
+void THtDocument::StyleSheetChanged() {
+  std::vector<TStyledHTMLNode*> stack{this};
+  while (!stack.empty()) {
+    TStyledHTMLNode* n = stack.back();
+    stack.pop_back();
+    if (TBaseElementStyle* s = n->BaseStyle()) {
+      s->FProps.clear();
+      s->FLastProps.clear();
+      s->PropertySet = {};
+    }
+    n->Flags.Exclude(efStyleCalculated);
+    n->Flags.Exclude(efSelfStyleProcessed);
+    if (n->Before) stack.push_back(n->Before);
+    if (n->After) stack.push_back(n->After);
+    for (THtNode* c : n->Children())
+      if (TStyledHTMLNode* e = AsStyledNode(c)) stack.push_back(e);
+  }
+  SetChanged(true);
+}
+
 TElement* THtDocument::FindBodyElement() {
   // html > body, or a body straight under the document.
   for (THtNode* c : Children()) {

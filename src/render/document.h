@@ -186,6 +186,10 @@ class THtDocument : public TElement {
   // Tests the media of the sheet, then styles the whole tree.
   virtual bool CalcDocumentStyle();
   virtual Single PageBottom();
+  // After the document's sheet changed (rules removed or replaced): every computed
+  // style forgets the declarations it held, which may be gone, and the whole tree
+  // is computed again, pseudo-element rules looked up anew.
+  void StyleSheetChanged();
   // The body of the parsed page (html > body), nil when there is none.
   TElement* FindBodyElement();
   Single ScrollWidth() const { return ClientWidth; }

@@ -52,17 +52,8 @@ void TElement::CalcPseudoClasses() {
 
 void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
   if (TBaseElementStyle* S = FStyle.get(); S && !FStyleShared) {
-    const bool had = S->CurrentPC.Contains(PClass);
-    if (had != Add) {
-      if (Add)
-        S->CurrentPC.Include(PClass);
-      else
-        S->CurrentPC.Exclude(PClass);
-      // Rules of the parent may name the state through a child combinator or a
-      // sibling; restyle from the parent.
-      StyleChanged(true);
-      if (TElement* p = GetParent()) p->StyleChanged(true);
-    }
+    S->SetElement(this);
+    S->ApplyPseudoClass(PClass, Add);
   }
   if (!Recursive) return;
   for (THtNode* c : Children())
@@ -174,6 +165,8 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   CalcFontSize();
   const TDisplayStyle oldDisplay = S->fDisplay;
   const TCSSVisibility oldVisibility = S->Visibility;
+  // 10. What the style was, for change detection and transitions.
+  if ((!D || !D->Paged) && S->FLastProps.empty()) S->SaveLastProps();
   // 11.
   ResetStyle();
   if (parent && parent->BaseStyle() && parent->BaseStyle() != S) S->Inherit(parent->BaseStyle());
@@ -267,7 +260,18 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       S->fDisplay != dsTable && S->fDisplay != dsTableCell)
     S->fDisplay = dsBlock;
   // 26, 27. Change detection.
-  if (Container != this) changed = S->fDisplay != oldDisplay || S->Visibility != oldVisibility;
+  if (Container != this) {
+    if (S->fDisplay != dsNone && !S->FLastProps.empty()) {
+      bool recalc = false, repaint = false;
+      changed = S->StyleChanged(recalc, repaint);
+      if (D) {
+        D->NeedRecalc = D->NeedRecalc || recalc;
+        D->NeedRepaint = D->NeedRepaint || repaint;
+      }
+    } else {
+      changed = S->fDisplay != oldDisplay || S->Visibility != oldVisibility;
+    }
+  }
   if (S->fDisplay != oldDisplay) {
     if (D) {
       D->NeedRecalc = true;
@@ -282,6 +286,8 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (std::find(D->TransitionElements.begin(), D->TransitionElements.end(), this) == D->TransitionElements.end())
       D->TransitionElements.push_back(this);
   }
+  // 29.
+  S->FLastProps.clear();
   // 30.
   if (IsFloated(S) && parent)
     if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
@@ -343,6 +349,8 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
     P->Index = Index;
     TElementStyle* PS = P->GetStyle();
     const TDisplayStyle oldDisplay = PS->fDisplay;
+    PS->FLastProps.clear();
+    PS->SaveLastProps();
     P->ResetStyle();
     PS->Inherit(FStyle.get());
     PS->SetProps(*L);
@@ -412,8 +420,16 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
     D->NeedRepaint = true;
   }
   if (P) {
+    TElementStyle* PS = P->GetStyle();
+    bool recalc = false, repaint = false;
+    PS->StyleChanged(recalc, repaint);
+    if (D) {
+      D->NeedRecalc = D->NeedRecalc || recalc;
+      D->NeedRepaint = D->NeedRepaint || repaint;
+    }
+    P->CalcEdges();
+    PS->FLastProps.clear();
     P->AdjustStyle();
-    const TBaseElementStyle* PS = P->BaseStyle();
     if (IsPositioned(PS->fPosition) || IsFloated(PS))
       if (THtLineBlock* b = P->FirstRun()) b->Flags.Include(trfOutofFlow);
   }

@@ -42,8 +42,8 @@ TEST_F(Content, ContentValues) {
   };
   for (const auto& r : rows) {
     Doc->Styles->Clear();
+    Doc->StyleSheetChanged();
     Doc->Styles->Parse(u"#" + String(r.Id) + u"::before {content:" + r.Css + u"}");
-    Walk(Doc.get(), [](TElement* e) { e->CalcPseudoClasses(); });  // the sheet changed
     Doc->RecalcStyles();
     TElement* x = E(ToUTF8(r.Id).c_str());
     ASSERT_NE(x->BeforeBox(), nullptr) << ToUTF8(r.Css);

@@ -125,6 +125,7 @@ TEST_F(StyleCalc, PseudoElementBoxes) {
   EXPECT_EQ(n->BeforeBox()->GetChild(0)->Tag(), u"img");
   // A text in place of the image: the child changes in place.
   Doc->Styles->Parse(u"#n::before {content:'T'}");
+  Doc->StyleSheetChanged();
   Doc->NeedRecalc = false;
   Doc->RecalcStyles();
   ASSERT_EQ(n->BeforeBox()->GetCount(), 1);
@@ -132,6 +133,7 @@ TEST_F(StyleCalc, PseudoElementBoxes) {
   EXPECT_EQ(n->BeforeBox()->GetChild(0)->Tag(), u"");
   // Removing the rules frees the boxes and asks for layout.
   Doc->Styles->Clear();
+  Doc->StyleSheetChanged();
   Doc->NeedRecalc = Doc->NeedRepaint = false;
   Doc->RecalcStyles();
   EXPECT_EQ(p->BeforeBox(), nullptr);
@@ -183,6 +185,27 @@ TEST_F(StyleCalc, DisplayChangeAsksForFullRecalculation) {
   EXPECT_FALSE(Doc->FullRecalcRequested);
   // Nothing stale: nothing recomputed, nothing changed.
   EXPECT_FALSE(Doc->CalcDocumentStyle());
+}
+
+// The comparison with the remembered declarations decides between painting and
+// layout.
+TEST_F(StyleCalc, ChangedPropertiesRaiseRepaintOrRecalc) {
+  Load(u"<div id=a style=\"color:red;width:10px\">x</div>");
+  const struct {
+    const char16_t* Style;
+    bool Recalc, Repaint;
+  } rows[] = {{u"color:blue;width:10px", false, true}, {u"color:blue;width:20px", true, true},
+              {u"color:blue;width:20px", false, false}};
+  for (const auto& r : rows) {
+    Doc->NeedRecalc = Doc->NeedRepaint = false;
+    E("a")->SetAttribute(u"style", r.Style);
+    E("a")->SetSelfStyle(r.Style);
+    E("a")->StyleChanged(true);
+    EXPECT_EQ(Doc->CalcDocumentStyle(), r.Repaint) << ToUTF8(r.Style);
+    EXPECT_EQ(Doc->NeedRecalc, r.Recalc) << ToUTF8(r.Style);
+    EXPECT_EQ(Doc->NeedRepaint, r.Repaint) << ToUTF8(r.Style);
+    EXPECT_TRUE(E("a")->Style()->FLastProps.empty());
+  }
 }
 
 TEST_F(StyleCalc, HoverRestylesFromTheParent) {
