@@ -234,16 +234,20 @@ class TMapReader {
   TPDFCMap* Read() {
     auto m = std::make_unique<TPDFCMap>();
     FMap = m.get();
-    while (!L.Eof) {
-      L.SetCount(0);
-      if (!Next()) break;
-      if (Is("begincodespacerange")) {
+    try {
+      while (!L.Eof) {
+        L.SetCount(0);
         if (!Next()) break;
-        CodeSpace();
-        if (!Next()) break;
+        if (Is("begincodespacerange")) {
+          if (!Next()) break;
+          CodeSpace();
+          if (!Next()) break;
+        }
+        if (Is("beginbfchar") && !BfChar()) break;
+        if (Is("beginbfrange") && !BfRange()) break;
       }
-      if (Is("beginbfchar") && !BfChar()) break;
-      if (Is("beginbfrange") && !BfRange()) break;
+    } catch (const Exception&) {
+      // A token the lexer refuses (a bad name escape) ends the map where it stands.
     }
     FMap->FillMap();
     return m.release();

@@ -198,6 +198,9 @@ TEST_F(PDFCMapTest, ReaderSurvivesCutMaps) {
     ASSERT_NE(m, nullptr);
     EXPECT_GE(m->FMap.size(), 256u);
   }
+  // A token the lexer refuses ends the map; what came before stays.
+  auto bad = Read("beginbfchar <01> <0041> <02> <0042> /a#zz endbfchar");
+  EXPECT_EQ(bad->Decode(1), 0x41);
   // A codespace keyword without brackets after it, many times: stays linear.
   std::string many;
   for (int i = 0; i < 20000; ++i) many += "begincodespacerange x ";
