@@ -384,7 +384,11 @@ void TBaseElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
   TBaseElementStyle* parent = ParentStyle();
   switch (Decl->PropRec->Prop) {
     case cspPosition:
-      fPosition = TElementPosition(low);
+      // inherit (888) takes the parent's field; its low byte is no position.
+      if (code == ccInheritCode)
+        fPosition = parent ? parent->fPosition : epStatic;
+      else if (low < EnumNames<TElementPosition>().Count())
+        fPosition = TElementPosition(low);
       break;
     case cspTransition:
       DecodeTransitions(TS);
@@ -458,14 +462,20 @@ void TBaseElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
       break;
     }
     case cspVisibility:
-      Visibility = TCSSVisibility(low);
+      if (code == ccInheritCode)
+        Visibility = parent ? parent->Visibility : cvVisible;
+      else if (low < EnumNames<TCSSVisibility>().Count())
+        Visibility = TCSSVisibility(low);
       break;
     case cspZIndex:
       // Limited at both ends, so that -1e30 cannot overflow either.
       ZIndex = RoundToInt(std::clamp(double(first.AsFloat), -100000000.0, 100000000.0));
       break;
     case cspDirection:
-      CalculatedDirection = TCSSDirection(low);
+      if (code == ccInheritCode)
+        CalculatedDirection = parent ? parent->CalculatedDirection : cdLTR;
+      else if (low < EnumNames<TCSSDirection>().Count())
+        CalculatedDirection = TCSSDirection(low);
       break;
     case cspWordWrap:
       if (code == wwBreakWord) CalculatedWordBreak = wbBreakWord;

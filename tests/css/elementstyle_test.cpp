@@ -82,7 +82,8 @@ TEST_F(ComputedStyle, CachedFieldsFromDecoders) {
         u"div {display:block; position:absolute; z-index:2.5; white-space:pre; direction:rtl; zoom:150%;"
         u" visibility:hidden; clear:both; text-decoration:underline; font-style:italic; font-weight:700}"
         u"#b {display:inherit; z-index:3.5; font-weight:lighter; text-decoration-line:none; zoom:2}"
-        u"#c {font-weight:300; z-index:-1e30; display:flox; word-wrap:break-word}"
+        u"#c {font-weight:300; z-index:-1e30; display:flox; word-wrap:break-word;"
+        u" position:inherit; visibility:inherit; direction:inherit}"
         u"td {font-weight:200}");
   const TBaseElementStyle& a = S("a");
   EXPECT_EQ(a.fDisplay, dsBlock);
@@ -107,6 +108,10 @@ TEST_F(ComputedStyle, CachedFieldsFromDecoders) {
   EXPECT_EQ(c.TextStyle(), (THtFontStyles{hfsUnderline, hfsItalic, hfsLight}));
   EXPECT_EQ(c.CalculatedWordBreak, wbBreakWord);
   EXPECT_FLOAT_EQ(c.Zoom, 1.5f);  // from the parent
+  // inherit takes the parent's field (its code is no keyword of the enumeration)
+  EXPECT_EQ(c.fPosition, epAbsolute);
+  EXPECT_EQ(c.Visibility, cvHidden);
+  EXPECT_EQ(c.CalculatedDirection, cdRTL);
 }
 
 TEST_F(ComputedStyle, GeneralProps) {
