@@ -36,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same bytes as an Encoding dictionary.
   TPDFTokenizer L(src);
-  if (L.NextToken()) {
-    std::unique_ptr<TPDFObject> o;
-    try {
-      o.reset(TPDFObject::ReadObject(L, &doc));
-    } catch (const Exception&) {
-    }
+  std::unique_ptr<TPDFObject> o;
+  try {
+    if (L.NextToken()) o.reset(TPDFObject::ReadObject(L, &doc));
+  } catch (const Exception&) {
+    // A bad name escape or nesting too deep.
+  }
+  {
     if (o && o->Is<TPDFDictionary>()) {
       try {
         TPDFCMap e(static_cast<TPDFDictionary*>(o.get()));
