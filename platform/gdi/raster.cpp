@@ -27,6 +27,9 @@ constexpr Int64 kMaxPixels = Int64(1) << 28;
 // stroke cannot be seen apart: the stroke is drawn solid.
 constexpr double kMinDashPeriod = 0.1;
 constexpr double kMaxDashes = 1 << 20;
+// A pen wider than this many device pixels covers any surface: wider ones are
+// narrowed to it, since the rasteriser's work grows with the pen's size.
+constexpr double kMaxPen = 65536;
 
 double Clamp(double v) { return std::isfinite(v) ? std::clamp(v, -kMaxCoord, kMaxCoord) : 0; }
 
@@ -101,7 +104,7 @@ cairo_matrix_t ToCairo(const TRasterMatrix& M) {
 TRasterMatrix FromCairo(const cairo_matrix_t& M) { return {M.xx, M.yx, M.xy, M.yy, M.x0, M.y0}; }
 
 void ApplyStrokeShape(cairo_t* Cr, const TRasterStroke& S, double Width, TRasterCap Cap) {
-  cairo_set_line_width(Cr, std::min(Width, 1e6));
+  cairo_set_line_width(Cr, std::min(Width, kMaxPen));
   cairo_set_line_cap(Cr, CapOf(Cap));
   cairo_set_line_join(Cr, S.Join == rjRound   ? CAIRO_LINE_JOIN_ROUND
                           : S.Join == rjBevel ? CAIRO_LINE_JOIN_BEVEL
@@ -500,11 +503,13 @@ void TRasterContext::Stroke(const TRasterPath& P, const TRasterStroke& S, const 
       const size_t n = d.size();
       for (size_t i = 0; i < n; ++i) d.push_back(d[i]), period += d[i];
     }
-    const double scale = std::sqrt(std::fabs(dev.Determinant()));
-    const double devPeriod = period * scale;
+    // The least stretch of the matrix: dashes run along every direction of the path.
+    const double grow = std::max(std::hypot(dev.m11, dev.m12), std::hypot(dev.m21, dev.m22));
+    const double devPeriod = period * std::fabs(dev.Determinant()) / grow;
     if (!(devPeriod >= kMinDashPeriod) || P.Length(&dev) / devPeriod > kMaxDashes) dashed = false;
   }
-  ApplyStrokeShape(c, S, S.Width, dashed ? S.DashCap : S.StartCap);
+  const double stretch = std::max(std::hypot(dev.m11, dev.m12), std::hypot(dev.m21, dev.m22));
+  ApplyStrokeShape(c, S, std::min(S.Width, kMaxPen / stretch), dashed ? S.DashCap : S.StartCap);
   if (dashed) {
     const double off = std::isfinite(S.DashOffset) ? S.DashOffset * S.Width : 0;
     cairo_set_dash(c, d.data(), Integer(d.size()), off);

@@ -214,7 +214,19 @@ TEST(RasterContext, FineDashesOverALongPathDoNotStall) {
   st.Dashes = {0.01, 0.01};
   const auto t0 = std::chrono::steady_clock::now();
   c.Stroke(p, st, kBlack);
+  // A matrix that squeezes one direction almost to nothing: dashes along it
+  // would be counted in billions, and a pen stretched along the other is huge.
+  TRasterPath e;
+  e.Arc(0, 0, 5, 5, 0, 6.28);
+  c.SetMatrix({0, 4.2e7, 6e-7, 0, 0, 0});
+  st.Width = 4;
+  st.Dashes = {2, 2};
+  c.Stroke(e, st, kBlack);
+  st.Dashes.clear();
+  st.Join = rjRound;
+  c.Stroke(e, st, kBlack);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_FALSE(c.Broken());
 }
 
 TEST(RasterContext, GradientsPadRepeatAndMirror) {

@@ -45,6 +45,9 @@ const char* kHelp =
     "  layer OPACITY [nonzero|evenodd PATH]  draw into a layer, masked when a path follows\n"
     "  pop                                 undo the last cliprect, clip or layer\n"
     "  transform A B C D E F | translate X Y | scale X Y | rotate DEG [CX CY] | identity\n"
+    "  hits nonzero|evenodd PATH           print for every pixel centre whether the\n"
+    "                                      filled path (under the transform) holds it:\n"
+    "                                      one line of 0 and 1 a pixel row\n"
     "  antialias on|off\n"
     "  blend over|copy\n";
 
@@ -143,6 +146,23 @@ class TRenderer {
       FPushed.pop_back();
     } else if (op == "transform" || op == "translate" || op == "scale" || op == "rotate" || op == "identity") {
       Transform(op, in);
+    } else if (op == "hits") {
+      std::string rule;
+      in >> rule;
+      std::getline(in, rest);
+      auto path = Path(rule, rest);
+      D2D1_MATRIX_3X2_F m;
+      FTarget->GetTransform(&m);
+      const D2D1_SIZE_U size = FTarget->GetPixelSize();
+      for (UINT32 y = 0; y < size.height; ++y) {
+        std::string row;
+        for (UINT32 x = 0; x < size.width; ++x) {
+          BOOL in = 0;
+          path->Geometry()->FillContainsPoint(Point2F(x + 0.5f, y + 0.5f), &m, 0.25f, &in);
+          row += in ? '1' : '0';
+        }
+        std::cout << row << "\n";
+      }
     } else if (op == "antialias") {
       in >> rest;
       FTarget->SetAntialiasMode(rest == "off" ? D2D1_ANTIALIAS_MODE_ALIASED : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);

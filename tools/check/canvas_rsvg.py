@@ -10,6 +10,10 @@ both rules and stroked with round joins.
 Usage: canvas_rsvg.py CANVAS_RENDER [GLYPH_STEP] [ALLOWED]
 Prints the worst cases and a summary; exits 1 when any case differs by more than
 ALLOWED pixels (default 8).
+
+With REF=chromium the reference is chromium-headless-shell's screenshot (an
+independent rasteriser) on white, and only glyphs are drawn; its anti-aliasing
+differs along every edge, so ALLOWED should be an edge allowance.
 """
 import html
 import os
@@ -28,6 +32,7 @@ ALLOWED = int(sys.argv[3]) if len(sys.argv) > 3 else 8
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 ICONS = "/usr/share/icons/Adwaita/scalable"
 SIZE = 64
+CHROMIUM = os.environ.get("REF") == "chromium"
 
 CAPS = ["flat", "square", "round"]
 SVG_CAPS = {"flat": "butt", "square": "square", "round": "round"}
@@ -79,7 +84,8 @@ def icon_cases():
 
 
 def scenario(m, op, d):
-    lines = ["transform %g %g %g %g %g %g" % m]
+    lines = ["clear #ffffffff"] if CHROMIUM else []
+    lines.append("transform %g %g %g %g %g %g" % m)
     if op[0] == "fill":
         lines.append(f"fill #ff000000 {op[1]} {d}")
     else:
@@ -101,8 +107,9 @@ def svg(m, op, d):
                  f'stroke-linejoin="{join}" stroke-miterlimit="4"')
         if dash != "solid":
             style += ' stroke-dasharray="%s"' % ",".join(str(x * w) for x in DASHES[dash])
+    back = f'<rect width="{SIZE}" height="{SIZE}" fill="#fff"/>' if CHROMIUM else ""
     return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
-            f'viewBox="0 0 {SIZE} {SIZE}"><path transform="{t}" {style} d="{d}"/></svg>')
+            f'viewBox="0 0 {SIZE} {SIZE}">{back}<path transform="{t}" {style} d="{d}"/></svg>')
 
 
 def run(case, tmp):
@@ -113,7 +120,13 @@ def run(case, tmp):
     with open(base + ".svg", "w") as f:
         f.write(svg(m, op, d))
     subprocess.run([TOOL, base + ".txt", base + ".png", "--size", f"{SIZE}x{SIZE}"], check=True)
-    subprocess.run(["rsvg-convert", base + ".svg", "-o", base + ".ref.png"], check=True)
+    if CHROMIUM:
+        subprocess.run(["chromium-headless-shell", "--headless", "--no-sandbox", "--hide-scrollbars",
+                        "--force-device-scale-factor=1", f"--window-size={SIZE},{SIZE}",
+                        "--screenshot=" + base + ".ref.png", "file://" + base + ".svg"],
+                       check=True, capture_output=True)
+    else:
+        subprocess.run(["rsvg-convert", base + ".svg", "-o", base + ".ref.png"], check=True)
     r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", base + ".png", base + ".ref.png", "null:"],
                        capture_output=True, text=True)
     n = int(float(r.stderr.split()[0]))
@@ -125,7 +138,7 @@ def run(case, tmp):
 
 def main():
     tmp = tempfile.mkdtemp(prefix="canvas_rsvg_")
-    cases = glyph_cases() + icon_cases()
+    cases = glyph_cases() + ([] if CHROMIUM else icon_cases())
     with ThreadPoolExecutor(4) as ex:
         results = list(ex.map(lambda c: run(c, tmp), cases))
     results.sort(key=lambda r: -r[1])
