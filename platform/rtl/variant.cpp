@@ -376,6 +376,16 @@ Variant& Variant::operator=(const Variant& o) noexcept {
   return *this;
 }
 
+void Variant::AppendText(StringView v) {
+  if (FType == varUString && FText->Refs.load(std::memory_order_acquire) == 1) {
+    FText->Text.append(v);
+    return;
+  }
+  String joined = AsString();
+  joined.append(v);
+  *this = Variant(std::move(joined));
+}
+
 void Variant::Clear() noexcept {
   const TVarType t = FType;
   FType = varEmpty;

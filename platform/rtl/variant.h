@@ -165,6 +165,9 @@ class Variant {
 
   // Writes a 32-bit integer, double or int64 in place when the value already is
   // of that kind, so reused slots never touch a payload.
+  // Appends to UTF-16 text (kind 0x102) in place when the text is not shared;
+  // a shared text is copied once. Other kinds become the joined text.
+  void AppendText(StringView v);
   void SetInteger(Integer v) noexcept;
   void SetInt64(Int64 v) noexcept;
   void SetDouble(double v) noexcept;

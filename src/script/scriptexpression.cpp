@@ -235,6 +235,69 @@ TPoint TScriptExpression::StringPostoScriptPos(TPoint P, Integer FirstItemIndex)
   return r;
 }
 
+namespace {
+
+TExItem CloneItem(const TExItem& a) {
+  TExItem b;
+  b.ItemType = a.ItemType;
+  b.Proc = a.Proc;
+  b.ScriptPos = a.ScriptPos;
+  b.Variable = a.Variable;
+  b.ScriptClass = a.ScriptClass;
+  b.Func = a.Func;
+  b.SF = a.SF;
+  b.TokenType = a.TokenType;
+  if (a.MethodName) b.MethodName = std::make_unique<String>(*a.MethodName);
+  if (a.StringValue) b.StringValue = std::make_unique<String>(*a.StringValue);
+  b.Operation = a.Operation;
+  b.IntValue = a.IntValue;
+  b.Int64Value = a.Int64Value;
+  b.FloatValue = a.FloatValue;
+  b.BoolValue = a.BoolValue;
+  b.FuncType = a.FuncType;
+  b.ParamCount = a.ParamCount;
+  b.TextValue = a.TextValue;
+  return b;
+}
+
+}  // namespace
+
+TScriptExpression* TScriptExpression::AppendOperandOf(TExVariable* V) const {
+  const size_t n = FItems.size();
+  if (n < 3 || !V || V->IsTemp() || FItems[0].ItemType != xtVar || FItems[0].Variable != V) return nullptr;
+  if (FItems[n - 1].ItemType != xtOperation || FItems[n - 1].Operation != eoPlus) return nullptr;
+  // The rest must stand alone: no second V, nothing this copy cannot own, and
+  // never an item that would reach the V entry below it.
+  Integer depth = 0;
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const TExItem& it = FItems[i];
+    if ((it.ItemType == xtVar && it.Variable == V) || it.ItemType == xtStatement || it.IsAnonymous) return nullptr;
+    Integer consumes = 0, pushes = 1;
+    switch (it.ItemType) {
+      case xtOperation:
+        consumes = it.Operation == eoNot || it.Operation == eoUnarMinus || it.Operation == eoRef ||
+                           it.Operation == eoAddress
+                       ? 1
+                       : 2;
+        break;
+      case xtFunction: consumes = it.ParamCount + (it.FuncType == ftFunction ? 0 : 1); break;
+      case xtNone: case xtBracket: pushes = 0; break;
+      default: break;
+    }
+    if (consumes > depth) return nullptr;
+    depth += pushes - consumes;
+  }
+  if (depth != 1) return nullptr;
+  auto* e = new TScriptExpression;
+  e->fParser = fParser;
+  e->Line = Line;
+  e->ScriptPos = ScriptPos;
+  e->ScriptEnd = ScriptEnd;
+  e->ScriptUnit = ScriptUnit;
+  for (size_t i = 1; i + 1 < n; ++i) e->FItems.push_back(CloneItem(FItems[i]));
+  return e;
+}
+
 // ---- Parsing ------------------------------------------------------------------------
 
 void TScriptExpression::ParseError(const String& Msg) { Tokenizer->Error(Msg); }
@@ -745,6 +808,30 @@ void ToDate(Variant& r) {
 
 }  // namespace
 
+Variant ScriptPlus(const Variant& L, const Variant& R) {
+  const TVarType lt = L.VType(), rt = R.VType();
+  if (lt == varInteger && rt == varInteger) return Variant(WrapAdd(Integer(L.RawInt64()), Integer(R.RawInt64())));
+  if (lt == varDouble && rt == varDouble) return Variant(L.RawDouble() + R.RawDouble());
+  const bool dateMode = lt == varDate || rt == varDate;
+  Variant r;
+  switch (lt) {
+    case varInteger: r = L + R; break;
+    case varDouble: r = VarAsType(R + L, varDouble); break;
+    case varLongWord:
+      if (rt == varInteger || rt == varWord || rt == varLongWord) r = UnsignedResult(L.RawInt64() + R.AsInt64());
+      else r = UnsignedResult(VarAsType(L + R, varInt64).RawInt64());
+      break;
+    case varUString:
+      if ((rt >= varSmallint && rt <= varDate) || (rt >= varByte && rt <= varUInt64)) r = TextAsFloat(L) + R;
+      else if (rt == varUString) r = L + R;
+      else r = NarrowSum(L + R);
+      break;
+    default: r = NarrowSum(L + R);
+  }
+  if (dateMode) ToDate(r);
+  return r;
+}
+
 void TScriptExpression::DoPlus(TExOperation) {
   NeedOperands(2);
   TExVariable* lv = RunStack[size_t(RunStackCount - 2)];
@@ -764,23 +851,7 @@ void TScriptExpression::DoPlus(TExOperation) {
     BinaryResult()->FValue.SetDouble(v);
     return;
   }
-  const bool dateMode = lt == varDate || rt == varDate;
-  Variant r;
-  switch (lt) {
-    case varInteger: r = L + R; break;
-    case varDouble: r = VarAsType(R + L, varDouble); break;
-    case varLongWord:
-      if (rt == varInteger || rt == varWord || rt == varLongWord) r = UnsignedResult(L.RawInt64() + R.AsInt64());
-      else r = UnsignedResult(VarAsType(L + R, varInt64).RawInt64());
-      break;
-    case varUString:
-      if ((rt >= varSmallint && rt <= varDate) || (rt >= varByte && rt <= varUInt64)) r = TextAsFloat(L) + R;
-      else if (rt == varUString) r = L + R;
-      else r = NarrowSum(L + R);
-      break;
-    default: r = NarrowSum(L + R);
-  }
-  if (dateMode) ToDate(r);
+  Variant r = ScriptPlus(L, R);
   BinaryResult()->FValue = std::move(r);
 }
 

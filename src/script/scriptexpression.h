@@ -127,6 +127,11 @@ class TScriptExpression : public TObject {
   // its result in one entry.
   void CallScriptFunc(TScriptFunc* F, Integer AParamCount);
 
+  // For "V := V + rest": a new expression of the rest, when this expression is
+  // exactly V, the rest (without V) and a final addition. Lets an assignment
+  // append to V's text in place instead of copying it per append.
+  TScriptExpression* AppendOperandOf(TExVariable* V) const;
+
   // The operation handlers.
   void DoPlus(TExOperation Op);
   void DoMinus(TExOperation Op);
@@ -171,6 +176,9 @@ class TScriptExpression : public TObject {
   bool CloseBracket(TScriptTokenType Closing);
   void ReleaseItems();
 };
+
+// The addition handler's rule for two values.
+Variant ScriptPlus(const Variant& L, const Variant& R);
 
 // The membership test of "in" against an array value (ranges as two-element
 // arrays of their bounds).

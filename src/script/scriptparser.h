@@ -4,6 +4,7 @@
 // that every parser falls back to.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -75,7 +76,8 @@ class THtScriptParser : public TObject {
   TScriptFunc* LocalFunc = nullptr;
   TScriptFunc* MainLocalFunc = nullptr;
   TObject* CurrentException = nullptr;
-  bool fHalt = false;
+  // Set by Halt, possibly from another thread (a watchdog).
+  std::atomic<bool> fHalt{false};
   String Script;
   Integer ExceptionLine = 0;
   String ExceptionLineText;

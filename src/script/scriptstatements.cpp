@@ -120,6 +120,25 @@ TScriptExitResult TAssignStatement::Run() {
     return erNormal;
   }
   Variant v;
+  if (AppendRest) {
+    // V := V + rest: the rest first, then V read, as the full expression would.
+    AppendRest->Calc(v);
+    TExVariable* t = AppendTarget;
+    t->Refresh();
+    if (t->FValue.VType() == varUString && v.VType() == varUString &&
+        (t->DataType() == 0 || t->DataType() == varUString)) {
+      t->FValue.AppendText(v.RawText());
+      t->NotifySet();
+    } else {
+      try {
+        t->SetValue(ScriptPlus(t->FValue, v));
+      } catch (Exception&) {
+        if (fParser->ExceptionLine == 0) fParser->ExceptionLine = Line;
+        throw;
+      }
+    }
+    return erNormal;
+  }
   Right->Calc(v);
   Left->AssignVar = std::move(v);
   Left->fIsAssign = true;
@@ -138,6 +157,11 @@ void TAssignStatement::Compile() {
     Left->fAssignOperation = Operation;
   }
   Left->Compile();
+  if (Right && Operation == eoNone && Left->ItemsCount() == 1 && Left->Items(0).ItemType == xtVar) {
+    AppendTarget = Left->Items(0).Variable;
+    AppendRest.reset(Right->AppendOperandOf(AppendTarget));
+    if (AppendRest) AppendRest->Compile();
+  }
 }
 
 void TAssignStatement::GetStatementsAndExpressions(THtObjectList* L, bool) {

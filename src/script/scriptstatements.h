@@ -64,6 +64,9 @@ class TAssignStatement : public TScriptStatement {
       : TScriptStatement(stAssign, AParser, AParent) {}
   std::unique_ptr<TScriptExpression> Left, Right;
   TExOperation Operation = eoNone;
+  // "V := V + rest": V and the rest, so text is appended in place.
+  TExVariable* AppendTarget = nullptr;
+  std::unique_ptr<TScriptExpression> AppendRest;
   void Parse() override;
   TScriptExitResult Run() override;
   void Compile() override;

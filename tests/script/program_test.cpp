@@ -286,3 +286,10 @@ TEST_F(ProgramTest, ParameterConversionsAndLocals) {
   EXPECT_EQ(RunText(u"procedure P(x: integer); begin x := 9 end; var v: integer; begin v := 1; P(v); print(v) end;"),
             "1\n");
 }
+
+TEST_F(ProgramTest, AppendingToTextKeepsOtherHoldersIntact) {
+  EXPECT_EQ(RunText(u"var s, t: string; n: integer; begin s := 'a'; t := s; s := s + 'b'; s := s + 'c' + 'd'; "
+                    u"print(t); print(s); s := s + s; print(s); s := '1'; s := s + 2; print(s); n := 1; "
+                    u"n := n + 2147483647; print(n); s := 'x'; s := s + (s + 'y'); print(s) end;"),
+            "a\nabcd\nabcdabcd\n3\n-2147483648\nxxy\n");
+}
