@@ -118,30 +118,58 @@ Variant InitialOf(Integer t) {
 
 }  // namespace
 
+namespace {
+
+// Values of one activation: on the stack for the usual few, on the heap beyond.
+class TValueBuffer {
+ public:
+  explicit TValueBuffer(Integer n) {
+    if (n > Integer(kInline)) {
+      FHeap.resize(size_t(n));
+      FData = FHeap.data();
+    }
+  }
+  Variant& operator[](Integer i) { return FData[i]; }
+
+ private:
+  static constexpr size_t kInline = 4;
+  Variant FInline[kInline];
+  std::vector<Variant> FHeap;
+  Variant* FData = FInline;
+};
+
+}  // namespace
+
 void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
                           Variant& Res) {
   TExVariables* vars = LocalVars.get();
   const Integer nvars = vars ? vars->Count() : 0;
-  const Integer nparams = std::min(ParamCount, nvars);
+  const Integer nparams = std::max(std::min(ParamCount, nvars), 0);
   // Every argument is read before any parameter is bound: an argument may be a
   // parameter of this same function (a recursive f(b, a)).
-  std::vector<Variant> args(size_t(std::max(nparams, 0)));
+  TValueBuffer args(nparams);
   for (Integer i = 0; i < nparams; ++i) {
-    if (i < AParamCount) args[size_t(i)] = Stack[size_t(StackTop - AParamCount + 1 + i)]->GetValue();
-    else args[size_t(i)] = Params[i].DefaultValue;
+    if (i < AParamCount) args[i] = Stack[size_t(StackTop - AParamCount + 1 + i)]->GetValue();
+    else args[i] = Params[i].DefaultValue;
   }
   // Activations share the locals: a nested one saves the caller's values and
   // gives them back when it ends.
-  std::vector<Variant> saved;
-  if (RecursionDepth > 0) {
-    saved.reserve(size_t(nvars));
-    for (Integer i = 0; i < nvars; ++i) saved.push_back(vars->GetVar(i)->FValue);
-  }
+  const bool nested = RecursionDepth > 0;
+  TValueBuffer saved(nested ? nvars : 0);
+  if (nested)
+    for (Integer i = 0; i < nvars; ++i) saved[i] = vars->GetVar(i)->FValue;
+  auto restore = [&] {
+    if (--RecursionDepth > 0 && nested)
+      for (Integer i = 0; i < nvars; ++i) vars->GetVar(i)->FValue = std::move(saved[i]);
+  };
   ++RecursionDepth;
-  std::vector<Variant> finals;
+  bool hasVar = false;
+  for (Integer i = 0; i < nparams && i < AParamCount; ++i) hasVar = hasVar || Params[i].VarFlag;
+  TValueBuffer finals(hasVar ? nparams : 0);
+  bool anyVar = false;
   try {
     for (Integer i = 0; i < nparams; ++i) {
-      Variant v = std::move(args[size_t(i)]);
+      Variant v = std::move(args[i]);
       const Integer t = Params[i].ParamType;
       if (v.IsEmpty() || v.IsNull()) {
         if (IsZeroedKind(t)) v = ZeroOf(t);
@@ -162,25 +190,22 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer 
     }
     if (fBody) fBody->Run();
     if (ResultType != 0 && ParamCount < nvars) Res = vars->GetVar(ParamCount)->FValue;
-    for (Integer i = 0; i < nparams && i < AParamCount; ++i)
-      if (Params[i].VarFlag) {
-        finals.resize(size_t(nparams));
-        finals[size_t(i)] = vars->GetVar(i)->FValue;
-      }
+    if (hasVar)
+      for (Integer i = 0; i < nparams && i < AParamCount; ++i)
+        if (Params[i].VarFlag) {
+          finals[i] = vars->GetVar(i)->FValue;
+          anyVar = true;
+        }
   } catch (...) {
-    if (--RecursionDepth > 0)
-      for (Integer i = 0; i < nvars && size_t(i) < saved.size(); ++i) vars->GetVar(i)->FValue = std::move(saved[size_t(i)]);
+    restore();
     throw;
   }
-  if (--RecursionDepth > 0)
-    for (Integer i = 0; i < nvars && size_t(i) < saved.size(); ++i) vars->GetVar(i)->FValue = std::move(saved[size_t(i)]);
+  restore();
   // Var parameters go back after the caller's locals are restored, so an
   // argument that is one of those locals keeps the change.
-  for (size_t i = 0; i < finals.size(); ++i)
-    if (Params[i].VarFlag && Integer(i) < AParamCount) {
-      TExVariable* arg = Stack[size_t(StackTop - AParamCount + 1 + Integer(i))];
-      arg->SetValue(finals[i]);
-    }
+  if (anyVar)
+    for (Integer i = 0; i < nparams && i < AParamCount; ++i)
+      if (Params[i].VarFlag) Stack[size_t(StackTop - AParamCount + 1 + i)]->SetValue(finals[i]);
 }
 
 void TScriptFunc::RunExternal(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,

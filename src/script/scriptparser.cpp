@@ -110,7 +110,8 @@ bool THtScriptParser::ObjectContainsValue(const Variant&, TObject* AObject) {
 }
 
 namespace {
-const TScriptExpression* Running(const TObject* o) { return dynamic_cast<const TScriptExpression*>(o); }
+// Only expressions are ever made current.
+const TScriptExpression* Running(const TObject* o) { return static_cast<const TScriptExpression*>(o); }
 }  // namespace
 
 Integer THtScriptParser::CurrentLine() const {
