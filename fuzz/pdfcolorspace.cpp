@@ -59,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   TPDFTokenizer L(src);
-  L.NextToken();
-  for (int n = 0; n < 8 && !L.Eof; ++n) {
-    L.SetCount(0);
-    const NativeInt pos = L.Cur;
-    std::unique_ptr<TPDFObject> o;
-    try {
-      o.reset(TPDFObject::ReadObject(L, &doc));
-    } catch (const Exception&) {
+  try {
+    L.NextToken();
+    for (int n = 0; n < 8 && !L.Eof; ++n) {
+      L.SetCount(0);
+      const NativeInt pos = L.Cur;
+      std::unique_ptr<TPDFObject> o(TPDFObject::ReadObject(L, &doc));
+      Exercise(&doc, o.get(), &operands);
+      if (L.Cur == pos && !L.NextToken()) break;
     }
-    Exercise(&doc, o.get(), &operands);
-    if (L.Cur == pos && !L.NextToken()) break;
+  } catch (const Exception&) {
+    // The lexer refuses a token (a bad escape, an odd hexadecimal string).
   }
   return 0;
 }
