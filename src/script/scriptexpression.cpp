@@ -32,6 +32,11 @@ Integer WrapMul(Integer a, Integer b) { return WrapInt(Int64(a) * Int64(b)); }
 
 Variant TextAsFloat(const Variant& v) { return Variant(double(ParseFloat(v.RawText()))); }
 
+// Text operands of "*" and "/" count as the numbers they spell.
+Variant TextAsNumber(const Variant& v) {
+  return v.VType() == varUString || v.VType() == varOleStr ? TextAsFloat(v) : v;
+}
+
 bool IsUString(const Variant& v) { return v.VType() == varUString; }
 
 }  // namespace
@@ -772,6 +777,15 @@ void TScriptExpression::NeedOperands(Integer Count) {
   if (RunStackCount - fBase < Count) Parser()->RuntimeError(ScriptMessage(smErrorInExpression));
 }
 
+// The two topmost operands, refreshed right to left.
+void TScriptExpression::BinaryOperands(TExVariable*& L, TExVariable*& R) {
+  NeedOperands(2);
+  L = RunStack[size_t(RunStackCount - 2)];
+  R = RunStack[size_t(RunStackCount - 1)];
+  R->Refresh();
+  L->Refresh();
+}
+
 TExVariable* TScriptExpression::BinaryResult() {
   --RunStackCount;
   const Integer i = RunStackCount - 1;
@@ -856,11 +870,8 @@ void TScriptExpression::DoPlus(TExOperation) {
 }
 
 void TScriptExpression::DoMinus(TExOperation) {
-  NeedOperands(2);
-  TExVariable* lv = RunStack[size_t(RunStackCount - 2)];
-  TExVariable* rv = RunStack[size_t(RunStackCount - 1)];
-  rv->Refresh();
-  lv->Refresh();
+  TExVariable *lv, *rv;
+  BinaryOperands(lv, rv);
   const TVarType lt0 = lv->FValue.VType(), rt0 = rv->FValue.VType();
   if (lt0 == varInteger && rt0 == varInteger) {
     const Integer v = WrapSub(Integer(lv->FValue.RawInt64()), Integer(rv->FValue.RawInt64()));
@@ -889,15 +900,9 @@ void TScriptExpression::DoMinus(TExOperation) {
 }
 
 void TScriptExpression::DoMul(TExOperation) {
-  NeedOperands(2);
-  TExVariable* lv = RunStack[size_t(RunStackCount - 2)];
-  TExVariable* rv = RunStack[size_t(RunStackCount - 1)];
-  rv->Refresh();
-  lv->Refresh();
-  auto prep = [](const Variant& v) {
-    return v.VType() == varUString || v.VType() == varOleStr ? TextAsFloat(v) : v;
-  };
-  const Variant L = prep(lv->FValue), R = prep(rv->FValue);
+  TExVariable *lv, *rv;
+  BinaryOperands(lv, rv);
+  const Variant L = TextAsNumber(lv->FValue), R = TextAsNumber(rv->FValue);
   if (L.VType() == varInteger && R.VType() == varInteger) {
     const Integer v = WrapMul(Integer(L.RawInt64()), Integer(R.RawInt64()));
     BinaryResult()->FValue.SetInteger(v);
@@ -911,15 +916,9 @@ void TScriptExpression::DoMul(TExOperation) {
 }
 
 void TScriptExpression::DoDiv(TExOperation) {
-  NeedOperands(2);
-  TExVariable* lv = RunStack[size_t(RunStackCount - 2)];
-  TExVariable* rv = RunStack[size_t(RunStackCount - 1)];
-  rv->Refresh();
-  lv->Refresh();
-  auto prep = [](const Variant& v) {
-    return v.VType() == varUString || v.VType() == varOleStr ? TextAsFloat(v) : v;
-  };
-  const Variant L = prep(lv->FValue), R = prep(rv->FValue);
+  TExVariable *lv, *rv;
+  BinaryOperands(lv, rv);
+  const Variant L = TextAsNumber(lv->FValue), R = TextAsNumber(rv->FValue);
   if (L.VType() == varDouble && R.VType() == varDouble) {
     const double v = L.RawDouble() / R.RawDouble();
     BinaryResult()->FValue.SetDouble(v);
@@ -967,11 +966,8 @@ void TScriptExpression::DoOperation(TExOperation Op) {
     }
     default: break;
   }
-  NeedOperands(2);
-  TExVariable* lv = RunStack[size_t(RunStackCount - 2)];
-  TExVariable* rv = RunStack[size_t(RunStackCount - 1)];
-  rv->Refresh();
-  lv->Refresh();
+  TExVariable *lv, *rv;
+  BinaryOperands(lv, rv);
   const Variant& L = lv->FValue;
   const Variant& R = rv->FValue;
   if (Op >= eoAbove && Op <= eoLessEq && L.VType() == R.VType() &&

@@ -154,6 +154,7 @@ class TScriptExpression : public TObject {
   void EnsureStack(Integer Index);
   TExVariable* NextTemp() { return TempSlot(RunStackCount++); }
   void NeedOperands(Integer Count);
+  void BinaryOperands(TExVariable*& L, TExVariable*& R);
   void ApplyItem(TExItem& Item);
   void CallFunctionItem(TExItem& Item);
   void LateBind(TExItem& Item);
