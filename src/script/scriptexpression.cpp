@@ -110,8 +110,14 @@ TScriptExpression::~TScriptExpression() {
 }
 
 void TScriptExpression::ReleaseItems() {
-  // Items own their texts; statements and anonymous functions are not made by
-  // this compiler yet.
+  // Items own their texts and anonymous functions (also those still on the
+  // operator stack when a parse failed).
+  for (std::vector<TExItem>* list : {&FItems, &Stack})
+    for (TExItem& it : *list)
+      if (it.IsAnonymous) {
+        delete it.SF;
+        it.SF = nullptr;
+      }
   FItems.clear();
   Stack.clear();
   FuncStack.clear();
@@ -468,7 +474,8 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
   TScriptTokenType prev = ttSpace;
   bool first = true;
   bool newCall = false;  // a call item was pushed and only brackets came since
-  for (; !Tokenizer->Empty; Tokenizer->NextNonSpace()) {
+  bool skipNext = false;  // the current token was read by a nested parse
+  for (; !Tokenizer->Empty; skipNext ? void(skipNext = false) : void(Tokenizer->NextNonSpace())) {
     const TScriptToken& tk = Tokenizer->Token;
     TScriptTokenType cur = tk.TokenType;
     if (cur == ttSpace || cur == ttComment) continue;
@@ -486,6 +493,8 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
       ParseErrorFmt(ScriptMessage(smOperationExpected), {String(text.substr(s, e > s ? e - s : 0))});
     }
     if (prev == ttBool && cur == ttBool) ParseError(ScriptMessage(smExpressionExpected));
+    // "for x in [1, 2] index i": the word index after a closed operand ends it.
+    if ((prev == ttCloseBr || prev == ttCloseSquare) && cur == ttVar && tk.Name == u"index") break;
     if (In(prev, {ttVar, ttStr, ttNum, ttInt, ttBoolValue, ttVarType, ttTypePref, ttMethod}) &&
         In(cur, {ttVar, ttStr, ttNum, ttInt, ttBoolValue, ttVarType}))
       break;
@@ -507,14 +516,27 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
     bool keepPrev = false;
     switch (cur) {
       case ttReserved:
+        if (tk.ReservedType == rtFunc || tk.ReservedType == rtProc) {
+          // An anonymous function, owned by its item. The parse leaves the token
+          // after it current.
+          TExItem it;
+          it.ItemType = xtProcRef;
+          it.IsAnonymous = true;
+          it.ScriptPos = {tk.StartPos, tk.EndPos};
+          it.SF = fParser->ParseFunction(false, true);
+          Stack.push_back(std::move(it));
+          cur = ttVar;
+          skipNext = true;
+          break;
+        }
         switch (tk.ReservedType) {
           case rtFor: case rtTry: case rtWhile: case rtRepeat:
             ParseError(ScriptMessage(smSemicolonExpected));
             break;
           default: break;
         }
-        // Inline statements and anonymous functions are not compiled here yet:
-        // the expression ends before them like before any other keyword.
+        // Inline statements are not compiled here: the expression ends before
+        // them like before any other keyword.
         ends = true;
         break;
       case ttDelimiter: case ttAssign: case ttTypePref: ends = true; break;
@@ -724,9 +746,11 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
 }
 
 void TScriptExpression::Compile(void*) {
-  for (TExItem& it : FItems)
+  for (TExItem& it : FItems) {
     if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func && it.MethodName)
       it.Func = Parser()->FindFunctionGlobal(*it.MethodName);
+    if (it.IsAnonymous && it.SF) it.SF->Compile();
+  }
   fCompiled = true;
 }
 

@@ -245,3 +245,30 @@ void TScriptFunc::RunExternal(THtScriptParser* Sender, TScriptStack& Stack, Inte
     Res = Variant(Integer(r));
   }
 }
+
+// ---- Event adapters ----------------------------------------------------------------
+
+void TScriptFunc::AsNotifyEvent(TObject* Sender) {
+  if (Owner) Owner->RunFunction(this, {VariantFromObject(Sender)});
+}
+
+void TScriptFunc::AsCloseQueryEvent(TObject* Sender, bool& CanClose) {
+  if (!Owner) return;
+  std::vector<Variant> params{VariantFromObject(Sender), Variant(CanClose)};
+  Owner->RunVarFunction(this, params);
+  CanClose = params[1].AsBoolean();
+}
+
+std::function<void(TObject*)> TScriptFunc::NotifyEvent() {
+  const Int64 h = ObjectToHandle(this);
+  return [h](TObject* Sender) {
+    if (auto* f = static_cast<TScriptFunc*>(HandleToObject(h))) f->AsNotifyEvent(Sender);
+  };
+}
+
+std::function<void(TObject*, bool&)> TScriptFunc::CloseQueryEvent() {
+  const Int64 h = ObjectToHandle(this);
+  return [h](TObject* Sender, bool& CanClose) {
+    if (auto* f = static_cast<TScriptFunc*>(HandleToObject(h))) f->AsCloseQueryEvent(Sender, CanClose);
+  };
+}

@@ -3,6 +3,7 @@
 // library routines come with their parsers and callers.)
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,15 @@ class TScriptFunc : public TObject {
   // Callable without an instance: a constructor, a class routine or one not bound
   // to an object.
   bool IsClassCallable() const { return IsConstructor || ClassPtr || !ObjectPtr; }
+
+  // Event adapters: the function as the handler of a control event, run through
+  // its parser (nothing happens without one).
+  void AsNotifyEvent(TObject* Sender);
+  void AsCloseQueryEvent(TObject* Sender, bool& CanClose);
+  // Handlers that call the adapters while the function lives; once it is freed
+  // they do nothing.
+  std::function<void(TObject*)> NotifyEvent();
+  std::function<void(TObject*, bool&)> CloseQueryEvent();
 
   // Calls the routine with the AParamCount arguments ending at Stack[StackTop].
   void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,

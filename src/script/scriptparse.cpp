@@ -411,6 +411,11 @@ TScriptStatement* THtScriptParser::ParseStatement(TScriptStatement* Parent) {
       case rtIf: s = std::make_unique<TIfStatement>(this, Parent); break;
       case rtTry: s = std::make_unique<TTryExceptStatement>(this, Parent); break;
       case rtWhile: s = std::make_unique<TWhileStatement>(this, Parent); break;
+      case rtFor: case rtParallel: s = std::make_unique<TForStatement>(this, Parent); break;
+      case rtRepeat: s = std::make_unique<TRepeatStatement>(this, Parent); break;
+      case rtCase: s = std::make_unique<TCaseStatement>(this, Parent); break;
+      case rtRaise: s = std::make_unique<TRaiseStatement>(this, Parent); break;
+      case rtFunc: case rtProc: s = std::make_unique<TAssignStatement>(this, Parent); break;
       default: break;
     }
   } else if (k.TokenType == ttDelimiter) {
@@ -419,7 +424,6 @@ TScriptStatement* THtScriptParser::ParseStatement(TScriptStatement* Parent) {
     s = std::make_unique<TAssignStatement>(this, Parent);
   }
   if (!s) {
-    // For, repeat, case, raise and anonymous functions come with their parts.
     t->ErrorFmt(ScriptMessage(smUnexpectedToken), {t->TokenText()});
     t->NextNonSpace();
     return nullptr;
@@ -538,6 +542,22 @@ void THtScriptParser::Run() {
   if (auto* tree = static_cast<TScriptStatement*>(Tree.get())) tree->Run();
   fHalt = false;
   if (THtScriptDebugger* d = ScriptDebugger()) d->OnStop(this);
+}
+
+TScriptFunc* THtScriptParser::CreateAnonymousFunction(const String& Text, bool AutoFree, const String& AResultType) {
+  const String head = LowerCase(Trim(Text));
+  String text = Text;
+  if (head.rfind(u"function", 0) != 0 && head.rfind(u"procedure", 0) != 0)
+    text = AResultType.empty() ? u"function();begin " + Text + u" end;"
+                               : u"function(): " + AResultType + u";begin " + Text + u" end;";
+  auto at = std::make_unique<TScriptTokenizer>(text);
+  at->SetParser(this);
+  TTokenizerSwap swap(this, std::move(at));
+  Tokenizer->NextNonSpace();
+  std::unique_ptr<TScriptFunc> f(ParseFunction(false, true));
+  f->Compile();
+  if (AutoFree) CreateObject(f.get());
+  return f.release();
 }
 
 Variant THtScriptParser::Evaluate(const String& Expression) {

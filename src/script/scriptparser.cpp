@@ -1,6 +1,7 @@
 #include "script/scriptparser.h"
 
 #include "rtl/objecthandles.h"
+#include "script/scriptconsole.h"
 #include "script/scriptexpression.h"
 
 VM_IMPLEMENT_CLASS(THtScriptDebugger)
@@ -55,6 +56,8 @@ THtScriptParser::THtScriptParser(const String& AScript) : Script(AScript) {
   FClassList = std::make_unique<THtClassList>();
   fConstList = std::make_unique<THtConstList>();
   ScriptObjects = std::make_unique<THtObjectList>(true);
+  fConsole = std::make_unique<THtConsole>(this);
+  RegisterObject(u"console", fConsole.get(), &THtConsole::ClassInfo());
   fUnits = std::make_unique<THtObjectDictionary>(16, true, UnitKey);
   MainUnit = new THtScriptUnit(u"Program", AScript);
   fUnits->AddObject(MainUnit);
@@ -80,6 +83,7 @@ THtScriptParser::~THtScriptParser() {
   fConstList.reset();
   DebugStack.clear();
   DebugLineStack.clear();
+  fConsole.reset();
   fUnits.reset();
   FLocalProcList.clear();
 }
@@ -93,6 +97,13 @@ void THtScriptParser::Free(THtScriptParser* AParser) {
 TObject* THtScriptParser::CreateObject(TObject* AObject) {
   ScriptObjects->Add(AObject);
   return AObject;
+}
+
+bool THtScriptParser::ReleaseObject(TObject* AObject) {
+  const Integer i = ScriptObjects->IndexOf(AObject);
+  if (i < 0) return false;
+  ScriptObjects->Extract(AObject);
+  return true;
 }
 
 void THtScriptParser::DebugCheck() {

@@ -4,6 +4,7 @@
 // that every parser falls back to.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ VM_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtEr
 
 class THtScriptParser;
 class THtScriptGlobal;
+class THtConsole;
 class TScriptStatement;
 
 // Supplies the text of a used unit; True when it did.
@@ -142,6 +144,11 @@ class THtScriptParser : public TObject {
   void Parse();
   void Compile();
   void Run();
+  // A function made from a text: a whole "function ..." or "procedure ..." as it
+  // stands, else the text as the body of a function without parameters (with
+  // the result type when one is named). AutoFree hands it to the parser;
+  // otherwise the caller frees it.
+  TScriptFunc* CreateAnonymousFunction(const String& Text, bool AutoFree = false, const String& AResultType = String());
   // The value of an expression text where the running function's locals are seen.
   Variant Evaluate(const String& Expression);
   // The statement that starts at the current token (parsed), or nil.
@@ -155,9 +162,20 @@ class THtScriptParser : public TObject {
   THtGetUnitEvent OnGetUnit;
   // Routines of external libraries run only when the host allows them.
   bool AllowExternalRoutines = false;
-  // The exception an except part is handling, nil outside handlers.
+  // The exception an except part is handling, nil outside handlers, and every
+  // exception whose handler runs, innermost last.
   TObject* ExceptionObject = nullptr;
+  std::vector<TObject*> HandledExceptions;
+  bool IsHandling(const TObject* E) const {
+    return std::find(HandledExceptions.begin(), HandledExceptions.end(), E) != HandledExceptions.end();
+  }
+  // Takes an object out of the script-owned ones without freeing it; True when
+  // it was there.
+  bool ReleaseObject(TObject* AObject);
   TObject* MainTree() const { return Tree.get(); }
+  // The parser's own console (the variable "console" of a parser made after the
+  // shared library names the library's).
+  THtConsole* Console() const { return fConsole.get(); }
   Integer ParseNesting = 0;
 
   // Lookups: own table first, then the shared library.
@@ -198,6 +216,7 @@ class THtScriptParser : public TObject {
   std::unique_ptr<TExVariables> FVars;
   std::unique_ptr<THtObjectList> ScriptObjects;
   std::unique_ptr<THtObjectDictionary> fUnits;
+  std::unique_ptr<THtConsole> fConsole;
   std::vector<TScriptFunc*> FLocalProcList;
   String FProgramName;
   void ParseConstSection();

@@ -347,19 +347,24 @@ TScriptExitResult TTryExceptStatement::Run() {
   } catch (Exception& e) {
     if (p->ExceptionLine == 0) p->ExceptionLine = p->CurrentLine();
     p->FillExceptionInfo();
-    // The handler sees the caught exception; it is freed when the handler ends,
-    // so a value still naming it then reads as nil.
-    if (ExceptVar) ExceptVar->SetValue(VariantFromObject(&e));
+    // The handler sees the caught exception (for a script-raised one, the object
+    // the script raised); it is freed when the handler ends, so a value still
+    // naming it then reads as nil.
+    auto* raised = dynamic_cast<EHtScriptRaised*>(&e);
+    TObject* handled = raised ? static_cast<TObject*>(raised->Raised()) : &e;
+    if (ExceptVar) ExceptVar->SetValue(VariantFromObject(handled));
     TObject* outer = p->ExceptionObject;
-    p->ExceptionObject = &e;
-    TScriptExitResult r;
-    try {
-      r = StExcept->Run();
-    } catch (...) {
-      p->ExceptionObject = outer;
-      throw;
-    }
-    p->ExceptionObject = outer;
+    p->ExceptionObject = handled;
+    p->HandledExceptions.push_back(handled);
+    struct TRestore {
+      THtScriptParser* P;
+      TObject* Outer;
+      ~TRestore() {
+        P->ExceptionObject = Outer;
+        P->HandledExceptions.pop_back();
+      }
+    } restore{p, outer};
+    const TScriptExitResult r = StExcept->Run();
     if (r == erRaise) throw;
     if (r == erExit || r == erBreak) return r;
     return erNormal;

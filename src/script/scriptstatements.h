@@ -124,3 +124,85 @@ class TTryExceptStatement : public TScriptStatement {
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
 };
+
+// "for v := a to b", "for v := a downto b" and "for v in collection [index i]".
+class TForStatement : public TScriptStatement {
+  VM_CLASS(TForStatement, TScriptStatement)
+ public:
+  TForStatement(THtScriptParser* AParser, TScriptStatement* AParent) : TScriptStatement(stFor, AParser, AParent) {}
+  TExVariable* LoopVar = nullptr;
+  TExVariable* IndexVar = nullptr;
+  Integer ConstFromValue = 0;
+  std::unique_ptr<TScriptExpression> FromValue, ToValue;
+  bool IsIn = false;
+  std::unique_ptr<TScriptStatement> Loop;
+  bool IsDownto = false;
+  bool IsParallel = false;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+
+ private:
+  TExVariable* LocalOrGlobal(const String& Name, bool Create);
+  TScriptExitResult RunIn();
+};
+
+class TRepeatStatement : public TScriptStatement {
+  VM_CLASS(TRepeatStatement, TScriptStatement)
+ public:
+  TRepeatStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+      : TScriptStatement(stRepeat, AParser, AParent) {}
+  std::unique_ptr<TScriptExpression> Condition;
+  std::unique_ptr<TScriptStatementSequence> Loop;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+};
+
+class TCaseStatement : public TScriptStatement {
+  VM_CLASS(TCaseStatement, TScriptStatement)
+ public:
+  TCaseStatement(THtScriptParser* AParser, TScriptStatement* AParent) : TScriptStatement(stCase, AParser, AParent) {}
+  struct TCaseEntry {
+    std::vector<std::unique_ptr<TScriptExpression>> Labels;
+    std::unique_ptr<TScriptStatement> Statement;
+  };
+  std::unique_ptr<TScriptExpression> Selector;
+  std::vector<TCaseEntry> Cases;
+  std::unique_ptr<TScriptStatement> ElseItem;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+};
+
+class TRaiseStatement : public TScriptStatement {
+  VM_CLASS(TRaiseStatement, TScriptStatement)
+ public:
+  TRaiseStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+      : TScriptStatement(stRaise, AParser, AParent) {}
+  std::unique_ptr<TScriptExpression> Ex;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+};
+
+// An exception object a script raised. It owns the object from the raise on,
+// unless the script freed the object first (the handle tells).
+class EHtScriptRaised : public Exception {
+  VM_CLASS(EHtScriptRaised, Exception)
+ public:
+  explicit EHtScriptRaised(Exception* AObject);
+  Exception* Raised() const;
+
+ private:
+  struct THolder {
+    Exception* Obj;
+    Int64 Handle;
+    ~THolder();
+  };
+  std::shared_ptr<THolder> FHolder;
+};

@@ -11,6 +11,7 @@
 
 #include "rtl/objecthandles.h"
 #include "script/script_init.h"
+#include "script/scriptconsole.h"
 #include "script/scriptstatements.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(ProgramTest, ParseEdgeCases) {
       {u"if 1 = 1 then print(1); else print(2);", "error: Unexpected token else at line 1"},
       {u"begin print(1) ", "error: end expected but '' found at line 1"},
       {u"x := 1 2;", "error: Operation expected but 2 found at line 1"},
-      {u"for i := 1 to 2 do ;", "error: Unexpected token for at line 1"},
+      {u"for i := 1 to 2 do ; print(i);", "3\n"},
       {u"if 1 = 1 begin end;", "error: then expected at line 1"},
       {u"if true print(1);", "error: Operation expected but print found at line 1"},
       {u"while 1 = 1 begin end;", "error: do expected at line 1"},
@@ -292,4 +293,122 @@ TEST_F(ProgramTest, AppendingToTextKeepsOtherHoldersIntact) {
                     u"print(t); print(s); s := s + s; print(s); s := '1'; s := s + 2; print(s); n := 1; "
                     u"n := n + 2147483647; print(n); s := 'x'; s := s + (s + 'y'); print(s) end;"),
             "a\nabcd\nabcdabcd\n3\n-2147483648\nxxy\n");
+}
+
+TEST_F(ProgramTest, LoopsCaseAndRaise) {
+  struct {
+    const char16_t* text;
+    const char* expected;
+  } cases[] = {
+      // The loop variable after the loop, and a count fixed at the start.
+      {u"for i := 1 to 3 do ; print(i); for i := 3 downto 1 do ; print(i);", "4\n1\n"},
+      {u"i := 9; for i := 5 to 1 do print('x'); print(i);", "9\n"},
+      {u"n := 3; for i := 1 to n do n := 10; print(i);", "4\n"},
+      {u"for i := 1 to 3 do begin print(i); i := i + 5; end; print(i);", "1\n7\n13\n19\n"},
+      {u"for i := 3 downto 1 do begin print(i); i := i + 5; end;", "3\n2\n1\n"},
+      {u"for i := 1 to 10 do if i = 3 then break; print(i);", "3\n"},
+      {u"for i := 2147483646 to 2147483647 do print(i);", "2147483646\n2147483647\n"},
+      {u"for var k: string := 1 to 2 do print(k + 1);", "2\n3\n"},
+      {u"for c in 'ab' index i do print(c, i); for e in [7, 8] index i do print(e, i);", "a1\nb2\n70\n81\n"},
+      {u"for c in 5 do ;", "error: No enumerator found for simple type 3 at line 0 \r\n"},
+      {u"for i = 1 to 2 do ;", "error: := expected. at line 1"},
+      {u"for i := 1 do ;", "error: to expected at line 1"},
+      {u"for 1 := 1 to 2 do ;", "error: Variable expected at line 1"},
+      {u"parallel for i := 3 to 1 do print(i);", "1\n2\n3\n"},
+      // Repeat: the body runs at least once; continue goes on to the condition.
+      {u"i := 0; repeat i := i + 1; until i = 3; print(i);", "3\n"},
+      {u"i := 0; repeat i := i + 1; until true; print(i);", "1\n"},
+      {u"i := 0; repeat i := i + 1; if i < 5 then continue; break; until false; print(i);", "5\n"},
+      {u"repeat print(1); ", "error: until expected at line 1"},
+      // Case: labels in order, only until the first match.
+      {u"function L(n: integer): integer; begin print('label ', n); Result := n end;"
+       u"case 2 of L(1) + 0: print('a'); L(2) + 0, L(3) + 0: print('b'); L(4) + 0: print('c'); end;",
+       "label 1\nlabel 2\nb\n"},
+      {u"case 5 of 1: print(1); end; print('after');", "after\n"},
+      {u"case 'x' of 'a': print(1); else print('e'); end;", "e\n"},
+      {u"case 1 of 1: print(1) else print(2); end;", "1\n"},
+      {u"case 1 of 1; end;", "error: : expected at line 1"},
+      {u"case 1 do 1: ; end;", "error: of expected at line 1"},
+      {u"case 1 of while: ; end;", "error: Unexpected token while at line 1"},
+      {u"case 1 of : print(1); end;", "error: Expression expected at line 1"},
+      {u"for i := 1 to 3 do case i of 2: break; end; print(i);", "2\n"},
+      // Raise.
+      {u"raise 5;", "error: Object instance expected"},
+      {u"procedure P; begin print(1); raise; print(2); end; P; print(3);", "1\n3\n"},
+      {u"try i := 1 div 0; except print('in'); raise; end;", "in\nerror: Division by zero"},
+      {u"try try i := 1 div 0; except on E: Exception do raise E; end; except print('outer'); end;", "outer\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunText(c.text), c.expected) << U8(c.text);
+}
+
+TEST_F(ProgramTest, AnonymousFunctions) {
+  EXPECT_EQ(RunText(u"f := function(a): integer begin Result := a * 2 end; print(f(21));"), "42\n");
+  EXPECT_EQ(RunText(u"function Apply(g, v): integer; begin Result := g(v) end;"
+                    u"print(Apply(function(x): integer begin Result := x + 1 end, 4));"),
+            "5\n");
+  EXPECT_EQ(RunText(u"f := procedure begin print('p') end; f();"), "p\n");
+  EXPECT_EQ(RunText(u"f := function(a) begin end + 1;"), "error: Invalid item in expression stack at line 1");
+  EXPECT_EQ(RunText(u"f := function(a) begin x := ;"), "error: end expected but '' found at line 1");
+
+  THtScriptParser p(u"var g; begin g := 5; end;");
+  p.Run();
+  gOut.clear();
+  p.RegisterMagicFunc(u"print", Print, -1, u"");
+  std::unique_ptr<TScriptFunc> body(p.CreateAnonymousFunction(u"print(g + 1)"));
+  EXPECT_EQ(body->ParamCount, 0);
+  p.RunFunction(body.get(), {});
+  EXPECT_EQ(gOut, "6\n");
+  std::unique_ptr<TScriptFunc> typed(p.CreateAnonymousFunction(u"Result := g * 3", false, u"integer"));
+  EXPECT_EQ(p.RunFunction(typed.get(), {}).AsInteger(), 15);
+  std::unique_ptr<TScriptFunc> whole(p.CreateAnonymousFunction(u"  Function(a) begin end"));
+  EXPECT_EQ(whole->ParamCount, 1);
+  EXPECT_EQ(whole->Params[0].ParamType, 0);
+  EXPECT_EQ(ErrorOf([&] { delete p.CreateAnonymousFunction(u"x := (1"); }), ") expected at line 1");
+  // The parser's tokenizer is back after a failure.
+  EXPECT_EQ(p.Evaluate(u"g + 2").AsInteger(), 7);
+  TScriptFunc* owned = p.CreateAnonymousFunction(u"g := 1", true);
+  p.RunFunction(owned, {});
+  EXPECT_EQ(p.GetVar(u"g").AsInteger(), 1);
+}
+
+TEST_F(ProgramTest, EventAdapters) {
+  THtScriptParser p(u"var seen: TObject; count: integer;"
+                    u"procedure Click(Sender); begin seen := Sender; count := count + 1 end;"
+                    u"procedure Query(Sender; var CanClose: boolean); begin CanClose := count > 1 end;"
+                    u"begin count := 0 end;");
+  p.Run();
+  TObject sender;
+  auto click = p.FindFunction(u"click")->NotifyEvent();
+  click(&sender);
+  EXPECT_EQ(p.GetObj(u"seen"), &sender);
+  bool canClose = true;
+  auto query = p.FindFunction(u"query")->CloseQueryEvent();
+  query(&sender, canClose);
+  EXPECT_FALSE(canClose);
+  click(&sender);
+  query(&sender, canClose);
+  EXPECT_TRUE(canClose);
+  // A handler of a freed function does nothing.
+  std::function<void(TObject*)> stale;
+  {
+    std::unique_ptr<TScriptFunc> f(p.CreateAnonymousFunction(u"count := 100"));
+    stale = f->NotifyEvent();
+  }
+  stale(&sender);
+  EXPECT_EQ(p.GetVar(u"count").AsInteger(), 2);
+}
+
+TEST_F(ProgramTest, ConsoleVariable) {
+  THtScriptParser own;
+  ASSERT_NE(own.Console(), nullptr);
+  EXPECT_EQ(own.GetObj(u"console"), GetScriptGlobal()->Console());
+  EXPECT_NE(GetScriptGlobal()->GetObj(u"console"), nullptr);
+  THtConsole* c = own.Console();
+  c->Time(u"a");
+  const Int64 t0 = c->GetTicks();
+  c->Time(u"a");  // a running timer keeps its start
+  EXPECT_EQ(c->TimerCount(), 1);
+  EXPECT_GE(c->TimeEnd(u"a"), 0);
+  EXPECT_GE(c->GetTicks(), t0);
+  EXPECT_EQ(c->TimeEnd(u"a"), -1);
 }

@@ -8,7 +8,8 @@ the programs whose output differs.
     python3 tools/golden/script_programs.py [--check]
 
 Kept out: Integer overflow inside comparisons (fpc computes 64-bit), reading
-uninitialised locals, and "end." closing the main block."""
+uninitialised locals, "end." closing the main block, and the loop variable after
+a for loop that ran to its end (undefined in Pascal)."""
 import os
 import subprocess
 import sys
@@ -310,6 +311,66 @@ begin
     print('four');
   end;
 end;""", """Steps; print('five');"""),
+    "forloops": ("", """var i, s: integer;""", """s := 0;
+for i := 1 to 3 do s := s + i;
+print(s);
+for i := 3 downto 1 do print(i);
+s := 0;
+for i := 1 to 10 do begin if i = 3 then break; s := s + i; end;
+print(i); print(s);
+s := 0;
+for i := 1 to 6 do begin if i mod 2 = 0 then continue; s := s + i; end;
+print(s);
+for i := 5 to 1 do print('never');"""),
+    "forfunc": ("", """function Sum(n: integer): integer;
+var i: integer;
+begin
+  Result := 0;
+  for i := 1 to n do Result := Result + i;
+end;
+function FirstSquareOver(n: integer): integer;
+var i: integer;
+begin
+  Result := -1;
+  for i := 1 to 100 do
+    if i * i > n then begin Result := i; exit; end;
+end;""", """print(Sum(10)); print(Sum(0)); print(FirstSquareOver(50));"""),
+    "repeatloop": ("", """var i, n: integer;""", """i := 0;
+repeat i := i + 1; until i = 3;
+print(i);
+i := 10;
+repeat i := i + 1; until true;
+print(i);
+i := 0; n := 0;
+repeat
+  i := i + 1;
+  if i mod 2 = 0 then continue;
+  if i > 7 then break;
+  n := n + i;
+until i >= 10;
+print(i); print(n);"""),
+    "casestatement": ("", """function Name(n: integer): string;
+begin
+  case n of
+    1: Result := 'one';
+    2, 3: Result := 'two or three';
+    4: begin Result := 'four'; end;
+  else
+    Result := 'many';
+  end;
+end;
+function Grade(s: string): integer;
+begin
+  Result := 0;
+  case s[1] of
+    'a': Result := 1;
+    'b': Result := 2;
+  end;
+end;""", """print(Name(1)); print(Name(3)); print(Name(4)); print(Name(9));
+print(Grade('b')); print(Grade('z'));"""),
+    "forinstring": ("", """var c: string; n: integer;""", """n := 0;
+for c in 'hello' do begin print(c); n := n + 1; end;
+print(n);"""),
     "sumsquares": ("", """var i, s: integer;""", """i := 1; s := 0;
 while i <= 10 do begin
   s := s + i * i;
