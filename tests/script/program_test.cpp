@@ -399,6 +399,7 @@ TEST_F(ProgramTest, EventAdapters) {
 }
 
 TEST_F(ProgramTest, ConsoleVariable) {
+  GetScriptGlobal();
   THtScriptParser own;
   ASSERT_NE(own.Console(), nullptr);
   EXPECT_EQ(own.GetObj(u"console"), GetScriptGlobal()->Console());
