@@ -506,7 +506,6 @@ const Single* TElement::GetPageHeight() {
 TBaseElementStyleClass TElement::ElementStyleClass() { return &TElementStyle::ClassInfo(); }
 String TElement::GetDefaultFontName() { return Document ? Document->DefaultFontName : String(u"Arial"); }
 THAlign TElement::GetDefaultTextAlign() { return Document ? Document->DefaultTextAlign : thStart; }
-Single TElement::SurfaceScale() { return 1.0f; }
 
 // ---- Flags, fixed position, flows ------------------------------------------------------------
 

@@ -22,6 +22,7 @@ class TFastString;
 class TStringList;
 class TElement;
 class THtControl;
+struct THtCanvasScene;
 struct TCSSToken;
 
 VM_EXCEPTION(EElementError, Exception)
@@ -145,6 +146,42 @@ class TElement : public TStyledHTMLNode {
   // it to its selected range; here the whole text).
   virtual String SelectedHTMLText();
 
+  // ---- Transforms (render/transform.cpp) -----------------------------------------
+  // (Re)builds M for the box placed at (CX, CY); false when a scale is zero.
+  bool CalcTransformMatrix(Single CX, Single CY);
+  // Builds M and MJoint and applies M to the surface inside a saved state.
+  bool BeginTransform(Single CX, Single CY);
+  void EndTransform();
+  void InheritJointMatrix();
+  void InverseTransformPoint(TPointF& P);
+  // P through the MJoint of the nearest ancestor that has one.
+  TPointF ApplyParentTransform(const TPointF& P);
+  // M collapses the element to a line or a point: nothing of it can be hit.
+  bool TransformCollapsed() const;
+
+  // ---- Positions, scrolling, views (render/geometry.cpp) ---------------------------
+  TPoint ClienttoDocument(const TPoint& p);
+  TPoint ClientToDestCanvas(const TPoint& p);
+  TPoint AbsolutePosition();
+  Integer ControlLeft();
+  Integer ControlTop();
+  // Scrolls this overflow box vertically so that E shows.
+  void ScrollIntoView(TElement* E);
+  // Whether R, mapped by the surface's current matrix, meets the surface clip.
+  bool RectInView(const TRectF& R);
+  bool RectInView(const TRect& R);
+  bool InView();
+  // Grows the document's content size and the container flow's content rectangle.
+  void UpdateContentExtent();
+  // Where a document point lies against the content box.
+  THitTestArea HitTestEx(Integer X, Integer Y);
+  // The border box in surface coordinates after transforms.
+  TRectF GetBoundingClientRect();
+  // The flow of the container that holds the element's line blocks (nil when none).
+  TFlow* ContainerFlow() const;
+  // The scene of the document's painting (nil without a document or surface).
+  const THtCanvasScene* DocumentScene() const;
+
   // ---- Virtual operations of the element (in slot order) ---------------------------
   virtual void UpdateWidths() {}
   virtual void MouseEnter(TObject* /*AControl*/, const TPoint& /*P*/) {}
@@ -158,32 +195,38 @@ class TElement : public TStyledHTMLNode {
     if (FOverflowData) FOverflowData->VOffset = Value;
   }
   virtual void CalcChildBoxes(TFlow* /*AFlow*/) {}
-  virtual TPointF GetTransformOrigin() { return {}; }
-  virtual TPointF UntransformPoint(const TPointF& P) { return P; }
-  virtual void UpdateDrawInfo(THtDrawInfo& /*DI*/) {}
-  virtual void ContentToContainer(TPointF& /*P*/) {}
+  // The transform origin in surface coordinates for the box placed at (CX, CY).
+  virtual void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T);
+  // P through the inverse of the own transform M (unchanged without one).
+  virtual void UntransformPoint(TPointF& P);
+  virtual void UpdateDrawInfo(THtDrawInfo& DI);
+  // Moves a point (X, Y) to the origin of the element's content; AX, AY are the
+  // origin of absolutely positioned content, which the element leaves where it is.
+  virtual void ContentToContainer(Single& X, Single& Y, Single& AX, Single& AY);
   // The element has no intrinsic size: Width and Height stay as they are.
   virtual bool GetIntrinsicSize(Single& /*Width*/, Single& /*Height*/) { return false; }
-  virtual void DrawInnerElements(const THtDrawInfo& /*DI*/) {}
-  virtual void DrawInline(const THtDrawInfo& /*DI*/) {}
-  virtual void DrawTable(const THtDrawInfo& /*DI*/) {}
+  virtual void DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
+  virtual void DrawInline(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
+  virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
   virtual void FillBackground(const THtDrawInfo& /*DI*/) {}
   virtual void UpdateOverflowBars() {}
   virtual void UpdateMinMaxWidths() {}
-  virtual void DrawInlineRun(const THtDrawInfo& /*DI*/, THtLineBlock* /*Block*/) {}
+  virtual void DrawInlineRun(TFlow* /*Flow*/, THtLineBlock* /*Block*/, const THtDrawInfo& /*DI*/) {}
   // Change notification passed up the tree.
   virtual void ChildChanged(TElement* Element, Integer Kind, Integer Argument);
   virtual void ClearMatrices();
-  virtual bool HitTestLineBlocks(Single /*X*/, Single /*Y*/) { return false; }
+  // Hit test with the element's origin (AX, AY) given.
+  virtual bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside);
   virtual void HideBoxes();
   virtual void AdjustStyle();
-  virtual bool BoxInView() { return true; }
+  // Whether the box placed at (X, Y), widened by its box shadow, meets the clip.
+  virtual bool BoxInView(Single X, Single Y);
   virtual void RecalcStyle();
   virtual void ParseStyles(const String& /*Styles*/) {}
   virtual void RunEvent(const String& Event, TShiftState Shift);
   virtual void RunImmediateEvent(const String& Event);
   virtual Integer AbsolutePositionDelta() { return 0; }
-  virtual void DrawBlock(const THtDrawInfo& /*DI*/) {}
+  virtual void DrawBlock(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
   virtual void CalcBoxes(TFlow* /*AFlow*/) {}
   virtual void CalcTableColumns() {}
   virtual void BeforeCalcLayout() {}
@@ -191,11 +234,13 @@ class TElement : public TStyledHTMLNode {
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   virtual void DrawBorder(const THtDrawInfo& /*DI*/) {}
   virtual void DrawOutline(const THtDrawInfo& /*DI*/) {}
-  virtual void Draw(const THtDrawInfo& /*DI*/) {}
+  // Paints the element; Flow is the flow of the container being painted.
+  virtual void Draw(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
   virtual Integer LastChar() { return 0; }
-  virtual bool HitTest(Single /*X*/, Single /*Y*/) { return false; }
+  // Whether the document point hits the element or a descendant.
+  virtual bool HitTest(Single X, Single Y, bool SelfOnly, bool Outside);
   virtual Single CalcElementHeight() { return ContentHeight; }
-  virtual void UpdateVAlign() {}
+  virtual void UpdateVAlign();
   virtual void DoMouseDown(Integer /*X*/, Integer /*Y*/, bool /*Down*/, TShiftState /*Shift*/) {}
   virtual void MouseMove(Integer /*X*/, Integer /*Y*/, TShiftState /*Shift*/, bool /*Outside*/,
                          THtDrawInfo& /*DI*/) {}
@@ -203,8 +248,11 @@ class TElement : public TStyledHTMLNode {
   virtual void BeginSizing(bool /*Horizontal*/, bool /*Vertical*/) {}
   virtual void ApplyUserSize();
   virtual THtLineBlock* GetNearestLineBlockAt(Single /*X*/, Single /*Y*/) { return nullptr; }
-  virtual TPointF CharPoint(Integer /*Pos*/) { return {}; }
-  virtual THtLineBlock* FirstRun() { return LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr; }
+  // The document point of a character position; for an element its start or end.
+  virtual TPointF CharPoint(Integer CharIndex, bool AfterPrevious);
+  virtual THtLineBlock* FirstRun() {
+    return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
+  }
   virtual THtLineBlock* LastRun() { return FirstRun(); }
   virtual THtLineBlock* LastVisibleRun() { return FirstRun(); }
   virtual void Focus() {}
@@ -236,16 +284,21 @@ class TElement : public TStyledHTMLNode {
   void SetUserWidth(Integer Value) override;
   void SetUserHeight(Integer Value) override;
   TBaseElementStyleClass ElementStyleClass() override;
-  Single GetRealLeft() override { return OuterRect.Left; }
-  Single GetRealTop() override { return OuterRect.Top; }
-  Single GetSurfaceLeft() override { return OuterRect.Left; }
-  Single GetSurfaceTop() override { return OuterRect.Top; }
+  Single GetRealLeft() override;
+  Single GetRealTop() override;
+  Single GetSurfaceLeft() override;
+  Single GetSurfaceTop() override;
   void CalcFontSize() override;
   String EvaluateContent(const String& Value) override;
   String GetDefaultFontName() override;
   THAlign GetDefaultTextAlign() override;
   void CalcPseudoClasses() override;
   Single SurfaceScale() override;
+  Integer VScrollBarWidth() override;
+  Integer HScrollBarHeight() override;
+  Integer StartLine() override;
+  Integer EndLine() override;
+  TRectF Rects(Integer Line) override;
   void StyleChanged(bool ForceRecalc) override;
 
   // The content property of X's style evaluated for this element (the owner of
@@ -257,6 +310,8 @@ class TElement : public TStyledHTMLNode {
 
  private:
   friend class THtDocument;
+  // Hit test of a plain inline element's own line rectangles at a point of its box.
+  bool HitTestInlineBox(Single DX, Single DY);
   // Takes E out of its parent's list and shares this element's style with a
   // text element or one without a style.
   void DetachForInsert(TElement* E);

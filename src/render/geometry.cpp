@@ -1,0 +1,498 @@
+// Element positions: document and surface origins, painting origins of
+// positioned boxes, line rectangles, window and canvas positions, scrolling, the
+// in-view tests of painting and the content extent that placed boxes give the
+// document.
+#include <algorithm>
+#include <cmath>
+
+#include "core/rectutils.h"
+#include "css/numconv.h"
+#include "draw/canvas.h"
+#include "draw/matrix.h"
+#include "render/document.h"
+#include "render/element.h"
+#include "vcl/controls.h"
+
+namespace {
+
+TElementPosition PositionOf(const TStyledHTMLNode* E) {
+  const TBaseElementStyle* s = E->BaseStyle();
+  return s ? s->fPosition : epStatic;
+}
+
+TDisplayStyle DisplayOf(const TStyledHTMLNode* E) {
+  const TBaseElementStyle* s = E->BaseStyle();
+  return s ? s->fDisplay : dsInline;
+}
+
+bool HasBars(const TStyledHTMLNode* E) {
+  auto* e = dynamic_cast<const TElement*>(E);
+  return e && e->FOverflowData;
+}
+
+// The running box is a page heading (position: running(heading)).
+bool RunningHeading(TElement* E) {
+  const TElementStyle* s = E->GetStyle();
+  return s && SameText(s->RunningBlock(), u"heading");
+}
+
+bool Dragged(const TElement* E) { return E->Flags.Contains(efDragMoved); }
+
+// The nearest ancestor that lays out blocks: not text, not inline, none or inline-flex.
+TElement* StaticAncestor(TElement* E) {
+  for (TElement* p = E->GetParent(); p; p = p->GetParent()) {
+    if (p->IsText()) continue;
+    const TDisplayStyle d = DisplayOf(p);
+    if (d != dsInline && d != dsNone && d != dsInlineFlex) return p;
+  }
+  return nullptr;
+}
+
+bool Auto(TElementStyle* S, TCSSProperty Prop, TMeasure (TBaseElementStyle::*Get)()) {
+  return !S->Declared(Prop) || (S->*Get)().GetAuto();
+}
+
+}  // namespace
+
+// The flow of the container this element's line blocks lie in.
+TFlow* TElement::ContainerFlow() const {
+  auto* c = dynamic_cast<TElement*>(Container);
+  return c ? c->SelfFlow.get() : nullptr;
+}
+
+// ---- Document and surface origins ---------------------------------------------------------
+
+Single TElement::GetRealLeft() {
+  Single base = 0;
+  TStyledHTMLNode* c = Container;
+  if (c && c != this) {
+    base = c->GetRealLeft() + c->OuterRect.Left + c->LeftDelta();
+    if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->HOffset);
+  }
+  const Single drag = Document && Dragged(this) ? Document->DragX : 0;
+  switch (PositionOf(this)) {
+    case epRelative:
+      return Flags.Contains(efDrag) ? base + drag : base;
+    case epAbsolute: {
+      TElementStyle* s = GetStyle();
+      if (Auto(s, cspLeft, &TBaseElementStyle::Left) && Auto(s, cspRight, &TBaseElementStyle::Right)) {
+        if (TElement* a = StaticAncestor(this)) base = a->GetRealLeft() + a->PaddingRect().Left;
+      } else if (c && c != this) {
+        base = c->GetRealLeft() + c->PaddingRect().Left;
+      }
+      return base + drag;
+    }
+    case epFixed:
+      return (Document ? -Document->FDocOffsetX : 0) + drag;
+    case epRunning:
+      return Document ? -Single(Document->PageMarginLeft) : 0;
+    default:
+      return base;
+  }
+}
+
+Single TElement::GetRealTop() {
+  TStyledHTMLNode* c = Container;
+  if (!c || c == this) return 0;
+  Single base = c->GetRealTop() + c->OuterRect.Top + c->TopDelta();
+  const TElementStyle* st = GetStyle();
+  // A float takes no vertical alignment of its container, except inside a cell.
+  const bool floated = st && (st->Float() == fLeft || st->Float() == fRight);
+  if (!floated || DisplayOf(c) == dsTableCell) base += c->VDelta;
+  if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->VOffset);
+  const Single drag = Document && Dragged(this) ? Document->DragY : 0;
+  switch (PositionOf(this)) {
+    case epRelative:
+      return base + drag;
+    case epAbsolute: {
+      TElementStyle* s = GetStyle();
+      if (Auto(s, cspTop, &TBaseElementStyle::Top) && Auto(s, cspBottom, &TBaseElementStyle::Bottom)) {
+        if (TElement* a = StaticAncestor(this)) base = a->GetRealTop() + a->PaddingRect().Top + a->VDelta;
+      } else {
+        const TStyledHTMLNode* pp = NearestPositionedParent();
+        base = c->GetRealTop() + c->PaddingRect().Top + (pp ? pp->VDelta : 0);
+      }
+      return base + drag;
+    }
+    case epFixed:
+      return (Document ? -Document->FDocOffsetY : 0) + drag;
+    case epRunning: {
+      if (!Document) return base;
+      if (RunningHeading(this)) return -Single(Document->PageMarginTop) - Document->FDocOffsetY;
+      if (Document->Paged)
+        return Document->PageHeightPixels - Document->PageMarginBottom - Document->PageMarginTop -
+               Document->FDocOffsetY;
+      return base - Document->FDocOffsetY;
+    }
+    default:
+      return base;
+  }
+}
+
+Single TElement::GetSurfaceLeft() {
+  switch (PositionOf(this)) {
+    case epFixed:
+      return Document ? -Document->FDocOffsetX : 0;
+    case epRunning:
+      return Document ? -Document->FDocOffsetX - Document->PageMarginLeft : 0;
+    default:
+      return GetRealLeft();
+  }
+}
+
+Single TElement::GetSurfaceTop() {
+  switch (PositionOf(this)) {
+    case epFixed:
+      return Document ? -Document->FDocOffsetY : 0;
+    case epRunning:
+      if (!Document) return 0;
+      if (RunningHeading(this)) return -Document->FDocOffsetY - Document->PageMarginTop;
+      return Document->PageHeightPixels - Document->PageMarginBottom - Document->FDocOffsetY -
+             Document->PageMarginTop;
+    default:
+      return GetRealTop();
+  }
+}
+
+void TElement::ContentToContainer(Single& X, Single& Y, Single& /*AX*/, Single& /*AY*/) {
+  X += OuterRect.Left + LeftDelta();
+  Y += OuterRect.Top + TopDelta() + VDelta;
+  if (FOverflowData) {
+    X -= Single(FOverflowData->HOffset);
+    Y -= Single(FOverflowData->VOffset);
+  }
+}
+
+void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
+  TElementStyle* s = GetStyle();
+  if (!s) return;
+  switch (s->fPosition) {
+    case epAbsolute: {
+      auto* c = dynamic_cast<TElement*>(Container);
+      if (c && c != this && DisplayOf(c) == dsInline) c->UpdateDrawInfo(DI);
+      const auto placed = [s](TCSSProperty A, TMeasure (TBaseElementStyle::*GA)(), TCSSProperty B,
+                              TMeasure (TBaseElementStyle::*GB)()) {
+        return (s->Declared(A) || s->Declared(B)) && (!Auto(s, A, GA) || !Auto(s, B, GB));
+      };
+      if (placed(cspTop, &TBaseElementStyle::Top, cspBottom, &TBaseElementStyle::Bottom)) DI.CY = DI.ACY;
+      if (placed(cspLeft, &TBaseElementStyle::Left, cspRight, &TBaseElementStyle::Right)) DI.CX = DI.ACX;
+      break;
+    }
+    case epFixed:
+      if (Document) {
+        DI.CX = -Document->FDocOffsetX;
+        DI.CY = Document->Paged ? -Single(Document->PageMarginTop) : -Document->FDocOffsetY;
+      }
+      break;
+    case epRunning:
+      if (Document) {
+        if (RunningHeading(this)) {
+          DI.CX = -Single(Document->PageMarginLeft);
+          DI.CY = -Single(Document->PageMarginTop);
+        } else if (SameText(s->RunningBlock(), u"footer")) {
+          DI.CX = -Single(Document->PageMarginLeft);
+          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom - Document->PageMarginTop +
+                  Document->FootnotesHeight;
+        } else if (Document->Paged) {
+          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom - Document->PageMarginTop;
+        }
+        DI.CY -= Document->FDocOffsetY;
+        DI.CX -= Document->FDocOffsetX;
+      }
+      break;
+    default:
+      break;
+  }
+  if (Document && Dragged(this)) {
+    DI.CX += Document->DragX;
+    DI.CY += Document->DragY;
+  }
+  if (IsText()) return;
+  const bool holdsAbsolute = !GetParent() || s->fPosition != epStatic || s->Float() != fNone || s->HasTransform();
+  if (holdsAbsolute) {
+    DI.ACX = DI.CX + OuterRect.Left + MarginLeft + BorderLeft;
+    DI.ACY = DI.CY + OuterRect.Top + MarginTop + BorderTop;
+  }
+}
+
+// ---- Lines ------------------------------------------------------------------------------------
+
+Integer TElement::StartLine() {
+  THtLineBlock* b = FirstRun();
+  return b ? b->Line : 0;
+}
+
+Integer TElement::EndLine() {
+  if (!LineBlocks || LineBlocks->Count() == 0) return StartLine();
+  Integer i = LineBlocks->Count() - 1;
+  while (i > 0 && LineBlocks->GetBlock(i)->Flags.Contains(trfHidden)) --i;
+  return LineBlocks->GetBlock(i)->Line;
+}
+
+TRectF TElement::Rects(Integer Line) {
+  if (DisplayOf(this) != dsInline || !LineBlocks || LineBlocks->Count() < 2) return BorderRect();
+  THtLineBlock* first = LineBlocks->GetBlock(0);
+  TFlow* f = ContainerFlow();
+  const Integer s = first->Line;
+  const Integer l = s + Line;
+  if (!f || s < 0 || s >= f->LineCount() || Line < 0 || l >= f->LineCount()) return first->R();
+  TRectF r;
+  if (Line == 0) {
+    r = first->R();
+  } else {
+    const TLineInfo& ls = f->FLines[size_t(s)];
+    const TLineInfo& ll = f->FLines[size_t(l)];
+    r.Left = Single(ll.LeftOffset);
+    r.Top = ll.Y + ll.Ascent - (ls.Y + std::max(ls.Ascent, first->Ascent) - first->Top);
+    r.Bottom = r.Top + InnerHeight;
+  }
+  // The horizontal extent: the element's blocks on the line, out-of-flow ones aside.
+  THtLineBlock* last = LineBlocks->GetBlock(LineBlocks->Count() - 1);
+  Single left = 2147483648.0f, right = 0;
+  THtLineBlock* lastOnLine = nullptr;
+  for (THtLineBlock* b = first; b; b = b->NextBlock) {
+    if (b->Line == l && !b->Flags.Contains(trfOutofFlow)) {
+      left = std::min(left, b->X());
+      right = std::max(right, b->X() + std::max(0.0f, b->XSize()));
+      lastOnLine = b;
+    }
+    if (b == last || b->Line > l) break;
+  }
+  if (lastOnLine) {
+    if (lastOnLine->Flags.Contains(trfSpace) && l != EndLine()) right -= std::max(0.0f, lastOnLine->XSize());
+    r.Left = left;
+    r.Right = right;
+  }
+  if (Line == 0) r.Left += MarginLeft;
+  if (l == EndLine()) r.Right -= MarginRight;
+  r.Top -= PaddingTop;
+  r.Bottom += PaddingBottom;
+  return r;
+}
+
+TPointF TElement::CharPoint(Integer CharIndex, bool /*AfterPrevious*/) {
+  const TDisplayStyle d = DisplayOf(this);
+  if (d != dsInline && d != dsInlineBlock && d != dsInlineFlex && d != dsInlineTable)
+    return {Single(PageX()), Single(PageY())};
+  const TRectF r = Rects(0);
+  const Single x = CharIndex <= 1 ? GetRealLeft() + r.Left : GetRealLeft() + r.Right + 1;
+  Single y = 0;
+  if (TStyledHTMLNode* c = Container) {
+    TFlow* f = ContainerFlow();
+    const Integer s = StartLine();
+    y = Single(c->PageY()) + (f && s >= 0 && s < f->LineCount() ? f->FLines[size_t(s)].Y : InnerRect().Top);
+  }
+  return {x, y};
+}
+
+// ---- Window and canvas positions ---------------------------------------------------------------
+
+const THtCanvasScene* TElement::DocumentScene() const {
+  if (!Document) return nullptr;
+  if (Document->Scene) return Document->Scene;
+  return Document->Surface ? &Document->Surface->Scene() : nullptr;
+}
+
+Single TElement::SurfaceScale() {
+  if (Document && Document->Surface) return Document->Surface->ScaleFactor();
+  return 1.0f;
+}
+
+TPoint TElement::ClienttoDocument(const TPoint& p) {
+  return {RoundToInt(double(p.X) + GetRealLeft() + OuterRect.Left),
+          RoundToInt(double(p.Y) + GetRealTop() + OuterRect.Top)};
+}
+
+TPoint TElement::ClientToDestCanvas(const TPoint& p) {
+  const double ox = Document ? Document->FDocOffsetX : 0, oy = Document ? Document->FDocOffsetY : 0;
+  const double x = p.X + GetRealLeft() + ox, y = p.Y + GetRealTop() + oy;
+  if (Document && Document->Surface) return {Document->Surface->Scale(Single(x)), Document->Surface->Scale(Single(y))};
+  return {RoundToInt(x), RoundToInt(y)};
+}
+
+TPoint TElement::AbsolutePosition() {
+  const TRectF r = Rects(0);
+  const double sc = SurfaceScale();
+  const double ox = Document ? Document->FDocOffsetX : 0, oy = Document ? Document->FDocOffsetY : 0;
+  return {RoundAwayToInt(GetSurfaceLeft() + r.Left * sc + ox), RoundAwayToInt(GetSurfaceTop() + r.Top * sc + oy)};
+}
+
+// The content box's left edge: the first line's left for a plain inline element.
+static Single ContentLeft(TElement* E) {
+  if (DisplayOf(E) == dsInline) return E->Rects(0).Left + E->BorderLeft + E->PaddingLeft();
+  return E->InnerRect().Left;
+}
+
+Integer TElement::ControlLeft() {
+  const THtCanvasScene* sc = DocumentScene();
+  const double ox = Document ? Document->FDocOffsetX : 0;
+  return RoundToInt((sc ? sc->ViewPort.Left : 0) + (ox + GetRealLeft() + ContentLeft(this)) * SurfaceScale());
+}
+
+Integer TElement::ControlTop() {
+  const THtCanvasScene* sc = DocumentScene();
+  const double oy = Document ? Document->FDocOffsetY : 0;
+  return RoundToInt((sc ? sc->ViewPort.Top : 0) + (oy + GetRealTop() + InnerRect().Top) * SurfaceScale());
+}
+
+// ---- Scrolling -------------------------------------------------------------------------------
+
+Integer TElement::VScrollBarWidth() {
+  if (!FOverflowData || !FOverflowData->VVisible) return 0;
+  auto* bar = dynamic_cast<TControl*>(FOverflowData->VBar);
+  return bar ? bar->Width() : 0;
+}
+
+Integer TElement::HScrollBarHeight() {
+  if (!FOverflowData || !FOverflowData->HVisible) return 0;
+  auto* bar = dynamic_cast<TControl*>(FOverflowData->HBar);
+  return bar ? bar->Height() : 0;
+}
+
+void TElement::ScrollIntoView(TElement* E) {
+  TElementStyle* s = GetStyle();
+  if (!E || !s || !FOverflowData || !FOverflowData->VVisible) return;
+  const TElementOverflow oy = s->OverflowY();
+  if (oy != eoScroll && oy != eoAuto) return;
+  if (!E->HasAsParent(this)) return;
+  TRectF r = E->OuterRect;
+  const Single dx = E->GetRealLeft() - GetRealLeft();
+  const Single dy = E->GetRealTop() - GetRealTop() - InnerRect().Top;
+  r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  const double h = CalcHeight(), v = FOverflowData->VOffset;
+  if (r.Bottom > h)
+    SetScrollTop(RoundToInt(std::min(r.Top + v, r.Bottom + v - h)));
+  else if (r.Top < 0)
+    SetScrollTop(RoundToInt(r.Top + v));
+}
+
+// ---- In view ----------------------------------------------------------------------------------
+
+bool TElement::RectInView(const TRectF& R) {
+  THtCanvas* s = Document ? Document->Surface : nullptr;
+  if (!s) return true;
+  // The current matrix is relative to the scene; the root matrix takes it to the
+  // target, whose pixels the clip is given in.
+  const THtMatrixData* cm = s->CurrentMatrix();
+  TRectF r = cm && cm->Flags != mfIdentity ? cm->TransformRect(R) : R;
+  if (s->RootMatrix.Flags != mfIdentity) r = s->RootMatrix.TransformRect(r);
+  return RectFIntersectsRect(r, s->ClipRect());
+}
+
+bool TElement::RectInView(const TRect& R) { return RectInView(RectToRectF(R)); }
+
+bool TElement::InView() { return BoxInView(GetSurfaceLeft(), GetSurfaceTop()); }
+
+bool TElement::BoxInView(Single X, Single Y) {
+  if (Document && this == Document->BodyElement) return true;
+  TElementStyle* s = GetStyle();
+  if (!s) return true;
+  if (s->fPosition == epRunning) return true;
+  if (s->fDisplay != dsInline) {
+    TRectF r = BorderRect();
+    r = {r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y};
+    if (!s->NoShadow()) {
+      TElementShadow sh = s->BoxShadow();
+      const double grow = std::clamp<double>(
+          double(sh.Blur.GetPxI()) + std::max(std::abs(double(sh.X.GetPxI())), std::abs(double(sh.Y.GetPxI()))),
+          0, 1e6);
+      r = {Single(r.Left - grow), Single(r.Top - grow), Single(r.Right + grow), Single(r.Bottom + grow)};
+    }
+    return RectInView(r);
+  }
+  const Integer n = LineBlocks ? LineBlocks->Count() : 0;
+  if (n == 0) return false;
+  if (IsReplacedElement()) {
+    const Single outer = CalcHeight();
+    for (Integer i = 0; i < n; ++i) {
+      TRectF r = LineBlocks->GetBlock(i)->R();
+      r = {r.Left + X, r.Top + Y - PaddingTop - BorderTop, r.Right + X, 0};
+      r.Bottom = r.Top + outer;
+      if (RectInView(r)) return true;
+    }
+    return false;
+  }
+  // Other inline boxes: the band of their first two blocks (a lone block alone).
+  THtLineBlock* b0 = LineBlocks->GetBlock(0);
+  TRectF r = b0->R();
+  if (n > 1) {
+    THtLineBlock* b1 = LineBlocks->GetBlock(1);
+    const TRectF r1 = b1->R();
+    r.Right = std::max(r.Right, r1.Right);
+    r.Bottom = std::max(r.Bottom, r1.Bottom);
+    if (b1->Line != b0->Line) {
+      r.Left = 0;
+      r.Right = Container ? Container->CalcWidth() : r.Right;
+    }
+  }
+  r = {r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y};
+  return RectInView(r);
+}
+
+void TElement::UpdateVAlign() {
+  CalcRects();
+  if (LineBlocks && LineBlocks->Count() > 0) {
+    switch (LineBlocks->GetBlock(0)->VAlign) {
+      case vaBaseLine:
+      case vaMiddle:
+        VDelta = (InnerHeight - ContentHeight) / 2;
+        break;
+      case vaBottom:
+        VDelta = InnerHeight - ContentHeight;
+        break;
+      default:
+        VDelta = 0;
+    }
+  }
+  if (Document && Document->Paged && InnerHeight >= Document->PageBottom()) VDelta = 0;
+}
+
+void TElement::UpdateContentExtent() {
+  TElementStyle* s = GetStyle();
+  if (!s || !Document) return;
+  if (s->fPosition == epFixed || s->fPosition == epRunning) return;
+  if (s->fDisplay == dsInline || s->fDisplay == dsInlineBlock || s->fDisplay == dsTableCell) return;
+  TRectF r = BorderRect();
+  bool growX = true, growY = true;
+  for (TStyledHTMLNode* c = Container; c; c = c->Container) {
+    if (c == Document) break;
+    const TBaseElementStyle* cs = c->BaseStyle();
+    if (cs) {
+      if (cs->fPosition == epFixed) return;
+      if (cs->OverflowY() != eoVisible) growY = false;
+      if (cs->OverflowX() != eoVisible) growX = false;
+      if (!growX && !growY) return;
+    }
+    if (c->Container == c) break;
+  }
+  if (SelfFlow && s->fDisplay != dsTable && s->fDisplay != dsInlineTable) {
+    const TRectF& f = SelfFlow->ContentRect;
+    r.Left = std::min(r.Left, f.Left);
+    r.Top = std::min(r.Top, f.Top);
+    if (s->OverflowX() == eoVisible) r.Right = std::max(r.Right, f.Right);
+    if (s->OverflowY() == eoVisible) r.Bottom = std::max(r.Bottom, f.Bottom);
+  }
+  const Single rl = GetRealLeft(), rt = GetRealTop();
+  r = {r.Left + rl, r.Top + rt, r.Right + rl, r.Bottom + rt};
+  CalcTransformMatrix(rl, rt);
+  if (M && !M->IsIdentity()) r = M->TransformRect(r);
+  if (growX) Document->ContentWidth = std::max(Document->ContentWidth, r.Right - Document->LeftDelta());
+  if (growY) Document->ContentHeight = std::max(Document->ContentHeight, r.Bottom - Document->TopDelta());
+  r = {r.Left - rl, r.Top - rt, r.Right - rl, r.Bottom - rt};
+  if (TFlow* f = ContainerFlow()) f->UpdateContentRect(r);
+}
+
+// ---- Bounding rectangle -----------------------------------------------------------------------
+
+TRectF TElement::GetBoundingClientRect() {
+  TRectF r = BorderRect();
+  const Single sl = GetSurfaceLeft(), st = GetSurfaceTop();
+  r = {r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st};
+  for (TElement* e = this; e; e = e->GetParent())
+    if (e->MJoint) {
+      r = e->MJoint->TransformRect(r);
+      break;
+    }
+  if (Document && Document->Surface) r = Document->Surface->RootMatrix.TransformRect(r);
+  return r;
+}

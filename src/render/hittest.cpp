@@ -1,0 +1,109 @@
+// Hit testing: whether a document point hits an element or one of its
+// descendants, and where a point lies against an element's content box.
+#include <algorithm>
+
+#include "core/rectutils.h"
+#include "draw/matrix.h"
+#include "render/document.h"
+#include "render/element.h"
+
+namespace {
+
+bool Hittable(const TElement* E) {
+  return E->Flags.Contains(efVisible) && E->Flags.Contains(efDrawn) && !E->Flags.Contains(efDragMoved);
+}
+
+}  // namespace
+
+bool TElement::HitTest(Single X, Single Y, bool SelfOnly, bool Outside) {
+  const TElementStyle* s = GetStyle();
+  if ((s && s->fDisplay == dsNone) || !Hittable(this)) return false;
+  return HitTestLineBlocks(X, Y, GetRealLeft(), GetRealTop(), SelfOnly, Outside);
+}
+
+// The own box of a plain inline element: its line rectangles, each as high as
+// the element's inner height on its line's baseline.
+bool TElement::HitTestInlineBox(Single DX, Single DY) {
+  const TRectF r = Rects(0);
+  if (DY < r.Top) return false;
+  const Integer s = StartLine(), e = EndLine();
+  if (s == e) return PointFInRectF(r, {DX, DY});
+  TFlow* f = ContainerFlow();
+  if (!f || s < 0 || e >= f->LineCount() || !LineBlocks || LineBlocks->Count() == 0) return false;
+  const TLineInfo& last = f->FLines[size_t(e)];
+  if (DY > last.Y + last.Ascent + InnerHeight) return false;
+  THtLineBlock* lastBlock = LineBlocks->GetBlock(LineBlocks->Count() - 1);
+  for (Integer i = s; i <= e; ++i) {
+    const TLineInfo& li = f->FLines[size_t(i)];
+    if (DY < li.Y - InnerHeight) return false;
+    if (DY > li.Y + li.Ascent + InnerHeight) continue;
+    THtLineBlock* b = i == s ? LineBlocks->GetBlock(0) : li.FirstBox;
+    if (!b || b->Line != i || DX < b->Left) continue;
+    TRectF q{b->Left, li.Y + li.Ascent - b->Ascent, b->Left, 0};
+    q.Bottom = q.Top + InnerHeight;
+    for (THtLineBlock* n = b; n && n->Line == i; n = n->NextBlock) {
+      q.Right = std::max(q.Right, n->X() + std::max(0.0f, n->XSize()));
+      if (n == lastBlock) break;
+    }
+    if (PointFInRectF(q, {DX, DY})) return true;
+  }
+  return false;
+}
+
+bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) {
+  if (Flags.Contains(efHSizeTracking) || Flags.Contains(efVSizeTracking)) return true;
+  if (!Hittable(this)) return false;
+  // The element's own transform moves its box as well as its content: the point
+  // goes back through it once, for both. A collapsed transform shows nothing.
+  if (TransformCollapsed()) return false;
+  TPointF p{X, Y};
+  UntransformPoint(p);
+  const Single dx = p.X - AX, dy = p.Y - AY;
+  TElementStyle* s = GetStyle();
+  bool hit = false;
+  if (!Outside) {
+    if (s && s->fDisplay == dsInline && Container) {
+      hit = HitTestInlineBox(dx, dy);
+    } else {
+      TRectF r = Rects(0);
+      if (s && s->BorderCollapse() == bcCollapse) {
+        r.Right -= BorderRight;
+        r.Bottom -= BorderBottom;
+      }
+      hit = PointFInRectF(r, {dx, dy});
+    }
+  }
+  if (hit || SelfOnly) return hit;
+  // The clip of an overflow box, per axis; a visible axis does not clip.
+  bool inside = true;
+  if (s) {
+    const Single ox = dx - OuterRect.Left, oy = dy - OuterRect.Top;
+    if (s->OverflowX() != eoVisible && !(ox >= 0 && ox <= CalcWidth())) inside = false;
+    if (s->OverflowY() != eoVisible && !(oy >= 0 && oy <= CalcHeight())) inside = false;
+  }
+  const bool childOutside = Outside || !inside;
+  for (THtNode* c : Children()) {
+    auto* e = dynamic_cast<TElement*>(c);
+    if (e && e->HitTest(p.X, p.Y, false, childOutside)) return true;
+  }
+  return false;
+}
+
+THitTestArea TElement::HitTestEx(Integer X, Integer Y) {
+  TElementStyle* s = GetStyle();
+  if ((s && s->fDisplay == dsNone) || !Flags.Contains(efDrawn)) return htOutside;
+  if (Flags.Contains(efHSizeTracking) || Flags.Contains(efVSizeTracking)) return htInside;
+  const TPointF p{Single(X) - GetRealLeft(), Single(Y) - GetRealTop()};
+  if (s && s->fDisplay == dsInline) {
+    const Integer n = EndLine() - StartLine();
+    for (Integer i = 0; i <= n; ++i)
+      if (PointFInRectF(Rects(i), p)) return htInside;
+    return htOutside;
+  }
+  const TRectF in = InnerRect();
+  if (PointFInRectF(in, p)) return htInside;
+  if (!PointFInRectF(OuterRect, p)) return htOutside;
+  if (p.Y < in.Top) return htBefore;
+  if (p.Y >= in.Bottom) return htAfter;
+  return p.X < in.Left ? htBefore : htAfter;
+}

@@ -1,0 +1,215 @@
+// Element transforms: the own matrix M built from the transform functions and
+// the origin, the accumulated matrix MJoint, and the point mappings that hit
+// testing and geometry use.
+#include <cmath>
+
+#include "draw/canvas.h"
+#include "draw/matrix.h"
+#include "render/document.h"
+#include "render/element.h"
+
+namespace {
+
+// A transform the surfaces can carry: finite, scales below a million, offsets
+// below a billion pixels. matrix(1e30, ...) or an overflowing product is not.
+bool SaneMatrix(const THtMatrixData& M) {
+  for (Single v : {M.m11, M.m12, M.m21, M.m22})
+    if (!std::isfinite(v) || std::fabs(v) > 1e6f) return false;
+  for (Single v : {M.dx, M.dy})
+    if (!std::isfinite(v) || std::fabs(v) > 1e9f) return false;
+  return true;
+}
+
+// Determinants below this cannot be inverted without losing the point.
+constexpr double kSingular = 1e-4;
+
+double Determinant(const THtMatrixData& M) { return double(M.m11) * M.m22 - double(M.m12) * M.m21; }
+
+// A finite number of pixels, 0 for anything else.
+Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
+
+}  // namespace
+
+bool TElement::CalcTransformMatrix(Single CX, Single CY) {
+  TElementStyle* st = GetStyle();
+  if (!st || !st->HasTransform()) {
+    M.reset();
+    MJoint.reset();
+    return true;
+  }
+  if (M)
+    M->Reset();
+  else
+    M = std::make_unique<THtCustomMatrix>();
+  THtMatrixData& m = M->Matrix;
+  TTransform t;
+  st->GetTransform(t, true);
+  Single ox = 0, oy = 0;
+  GetTransformOrigin(ox, oy, CX, CY, t);
+  bool result = true;
+  if (t.Items.empty()) return result;
+  // Percentage bases of translations: the border box.
+  Single w = OuterRect.Right - OuterRect.Left - MarginLeft - MarginRight;
+  Single h = OuterRect.Bottom - OuterRect.Top - MarginTop - MarginBottom;
+  const bool shifted = !SameSingle(ox, 0) || !SameSingle(oy, 0);
+  if (shifted) m.Translate(-ox, -oy);
+  for (auto it = t.Items.rbegin(); it != t.Items.rend(); ++it) {
+    std::vector<TMeasure>& v = it->Values;
+    if (v.empty()) continue;
+    switch (it->Kind) {
+      case ttTranslate:
+      case ttTranslate3d: {
+        v[0].Parent = &w;
+        Single ty = 0;
+        if (v.size() > 1) {
+          v[1].Parent = &h;
+          ty = v[1].GetPx();
+        }
+        m.Translate(Finite(v[0].GetPx()), Finite(ty));
+        break;
+      }
+      case ttTranslateX:
+        v[0].Parent = &w;
+        m.Translate(Finite(v[0].GetPx()), 0);
+        break;
+      case ttTranslateY:
+        v[0].Parent = &h;
+        m.Translate(0, Finite(v[0].GetPx()));
+        break;
+      case ttRotate: {
+        // Whole turns add nothing; folding them keeps huge angles exact enough.
+        const Single a = Single(std::fmod(double(Finite(v[0].Value())), 360.0));
+        if (SameSingle(a, 0)) break;
+        if (v.size() > 2) {
+          const Single cx = Finite(v[1].Value()), cy = Finite(v[2].Value());
+          m.Translate(-cx, -cy);
+          m.Rotate(a);
+          m.Translate(cx, cy);
+        } else {
+          m.Rotate(a);
+        }
+        break;
+      }
+      case ttRotateX: {
+        const double a = std::fmod(double(Finite(v[0].Value())), 360.0);
+        if (!SameSingle(Single(a), 0)) m.Scale(1, Single(std::cos(a * M_PI / 180)));
+        break;
+      }
+      case ttScale: {
+        const Single sx = v[0].Value(), sy = v.size() > 1 ? v[1].Value() : sx;
+        if (SameSingle(sx, 1) && SameSingle(sy, 1)) break;
+        m.Scale(sx, sy);
+        if (SameSingle(sx, 0) || SameSingle(sy, 0)) result = false;
+        break;
+      }
+      case ttScaleX:
+        if (!SameSingle(v[0].Value(), 1)) m.Scale(v[0].Value(), 1);
+        break;
+      case ttScaleY:
+        if (!SameSingle(v[0].Value(), 1)) m.Scale(1, v[0].Value());
+        break;
+      case ttMatrix: {
+        if (v.size() < 6) break;
+        THtMatrixData n;
+        n.Init(v[0].Value(), v[1].Value(), v[2].Value(), v[3].Value(), v[4].Value(), v[5].Value());
+        n.Multiply(m);  // M, then N
+        m = n;
+        break;
+      }
+      default:
+        break;  // none, translateZ and skew have no effect
+    }
+  }
+  if (shifted) m.Translate(ox, oy);
+  // Functions that cancel out (translate(0), rotate(360deg)) give the identity.
+  m.UpdateFlags();
+  if (!SaneMatrix(m)) {
+    // Nothing of the element can be drawn or hit through such a matrix: it
+    // becomes the collapsed (singular) transform, like scale(0).
+    m.Init(0, 0, 0, 0, 0, 0);
+    result = false;
+  }
+  return result;
+}
+
+namespace {
+
+// One coordinate of the origin on the border box's span [Lo, Hi]: a keyword, or
+// a length whose percentages are of the span.
+Single OriginOn(TMeasure& O, Single Lo, Single Hi, TMeasureFlag LoKey, TMeasureFlag HiKey) {
+  if (O.Flags.Contains(LoKey)) return Lo;
+  if (O.Flags.Contains(HiKey)) return Hi;
+  Single span = Hi - Lo;
+  if (O.Flags.Contains(mfCenter)) return Lo + span / 2;
+  O.Parent = &span;
+  const Single v = Finite(O.GetPx());
+  O.Parent = nullptr;
+  return Lo + v;
+}
+
+}  // namespace
+
+void TElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) {
+  const TRectF r = BorderRect();
+  OX = OriginOn(T.OriginX, r.Left, r.Right, mfLeft, mfRight) + CX;
+  OY = OriginOn(T.OriginY, r.Top, r.Bottom, mfTop, mfBottom) + CY;
+}
+
+bool TElement::BeginTransform(Single CX, Single CY) {
+  const bool ok = CalcTransformMatrix(CX, CY);
+  if (M && !M->IsIdentity()) {
+    InheritJointMatrix();
+    MJoint->Multiply(*M);
+    if (ok && Document && Document->Surface) {
+      Document->Surface->SaveState();
+      Document->Surface->MatrixTransform(M.get(), true);
+    }
+  } else {
+    MJoint.reset();
+  }
+  return ok;
+}
+
+void TElement::EndTransform() {
+  if (M && !M->IsIdentity() && Document && Document->Surface) Document->Surface->RestoreState();
+}
+
+void TElement::InheritJointMatrix() {
+  for (TElement* p = GetParent(); p; p = p->GetParent())
+    if (p->MJoint) {
+      if (MJoint)
+        MJoint->Assign(*p->MJoint);
+      else
+        MJoint.reset(p->MJoint->Clone());
+      return;
+    }
+  if (MJoint)
+    MJoint->Reset();
+  else
+    MJoint = std::make_unique<THtCustomMatrix>();
+}
+
+void TElement::UntransformPoint(TPointF& P) { InverseTransformPoint(P); }
+
+void TElement::InverseTransformPoint(TPointF& P) {
+  if (!M || M->IsIdentity()) return;
+  // The inverse of a copy: a query never changes M, and a singular M (which has
+  // no inverse) leaves the point where it is.
+  THtMatrixData inv = M->Matrix;
+  if (std::fabs(Determinant(inv)) < kSingular) return;
+  inv.Inverse();
+  const TPointF q = inv.TransformPoint(P);
+  if (std::isfinite(q.X) && std::isfinite(q.Y)) P = q;
+}
+
+TPointF TElement::ApplyParentTransform(const TPointF& P) {
+  for (TElement* p = GetParent(); p; p = p->GetParent())
+    if (p->MJoint) return p->MJoint->TransformPoint(P);
+  return P;
+}
+
+// Whether M collapses the element to a line or a point (scale(0), scaleX(0), a
+// matrix the surfaces cannot carry): nothing of it can be hit.
+bool TElement::TransformCollapsed() const {
+  return M && !M->IsIdentity() && std::fabs(Determinant(M->Matrix)) < kSingular;
+}
