@@ -134,22 +134,11 @@ TPDFCMap::TPDFCMap(TPDFDictionary* D) {
   TPDFArray* diffs = nullptr;
   if (D)
     if (TPDFObject* o = D->GetObject(u"Differences"); o && o->Is<TPDFArray>()) diffs = static_cast<TPDFArray*>(o);
-  if (!diffs) return;
-  Int64 j = -1;
-  for (Integer i = 0; i < diffs->Count(); ++i) {
-    ++j;
-    TPDFObject* e = diffs->GetItem(i);
-    if (!e) continue;
-    if (e->IsExactly<TPDFNumberObject>()) {
-      j = Int64(PDFRoundToInteger(e->GetNumber())) - 1;
-      continue;
-    }
-    const String name = e->AsString();
-    if (name.empty()) continue;
+  WalkDifferences(diffs, [this](Int64 j, const String& name) {
     Integer u = 0, u2 = 0;
     PDFGlyphNameToUnicode(name, u, u2);
     // Codes are 16 bits; a position outside them names no code.
-    if (u == 0 || j < 0 || j > 0xFFFF) continue;
+    if (u == 0 || j < 0 || j > 0xFFFF) return;
     AddRec(Word(j), Word(j), u, 0, name, u2);
     if (j < 256) {
       FMap[size_t(j)] = Cardinal(u);
@@ -159,6 +148,22 @@ TPDFCMap::TPDFCMap(TPDFDictionary* D) {
         HMap[size_t(j)] = Word(u2);
       }
     }
+  });
+}
+
+void WalkDifferences(TPDFArray* ADiffs, const std::function<void(Int64 ACode, const String& AName)>& AVisit) {
+  if (!ADiffs) return;
+  Int64 j = -1;
+  for (Integer i = 0; i < ADiffs->Count(); ++i) {
+    ++j;
+    TPDFObject* e = ADiffs->GetItem(i);
+    if (!e) continue;
+    if (e->IsExactly<TPDFNumberObject>()) {
+      j = Int64(PDFRoundToInteger(e->GetNumber())) - 1;
+      continue;
+    }
+    const String name = e->AsString();
+    if (!name.empty()) AVisit(j, name);
   }
 }
 

@@ -2,9 +2,12 @@
 // dictionary or from a ToUnicode CMap stream, and the ToUnicode CMap writer.
 #pragma once
 
+#include <functional>
+
 #include "draw/cmap.h"
 
 class TEncoding;
+class TPDFArray;
 class THtPDFWriter;
 class TPDFDictionary;
 
@@ -41,6 +44,10 @@ void FreeAfiiCMap();
 // the encoding rules: one character, the glyph list, "uniXXXX", "uXXXX[XX]",
 // "afiiN", or the first character. 0 when nothing applies.
 void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2);
+
+// Each name of a Differences array with the code it lands on (a number sets the
+// code of the name after it; the codes are not checked).
+void WalkDifferences(TPDFArray* ADiffs, const std::function<void(Int64 ACode, const String& AName)>& AVisit);
 
 // The text of a ToUnicode CMap for the map's ranges.
 void WriteToUnicodeCMap(const THtCMap* M, THtPDFWriter& W);

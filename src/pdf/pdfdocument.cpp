@@ -41,11 +41,6 @@ Integer ClampNumber(Int64 v) {
 
 // ---- Pages --------------------------------------------------------------------
 
-TPDFPage::TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict) : Document(ADocument), PageDict(APageDict) {}
-
-bool TPDFPage::GetImagesEnabled() { return Document->GetImagesEnabled(); }
-
-THtOfficeDocument* TPDFPage::GetDocument() { return Document; }
 
 // ---- The registry -------------------------------------------------------------
 
@@ -54,7 +49,8 @@ TPDFDocument::TPDFDocument()
       ObjectTable(4095, false),
       XRefOffsets(1023),
       FontDictionary(63, true),
-      Pages(true) {}
+      Pages(true),
+      EmbeddedFonts(true) {}
 
 TPDFDocument::~TPDFDocument() {
   ObjectTable.Clear();
@@ -64,7 +60,9 @@ TPDFDocument::~TPDFDocument() {
   }
   Objects.Clear();
   Pages.Clear();
+  FontDictionary.Clear();
   delete RepairTrailer;
+  EmbeddedFonts.Clear();
 }
 
 TPDFObject* TPDFDocument::GetObject(Integer ANumber, Integer AGeneration) {

@@ -5,26 +5,50 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "convert/officedocument.h"
 #include "core/dictionaries.h"
 #include "core/lists.h"
+#include "css/stylesets.h"
 #include "pdf/pdfobjects.h"
 
 class TPDFDocument;
 class TPDFEncryption;
 class TPDFFont;
 
-// One page of the document: a part whose HTML comes with rendering.
+// One page of the document: its size, its content and its rendering as HTML.
 class TPDFPage : public TOfficeObject {
   VM_CLASS(TPDFPage, TOfficeObject)
  public:
+  // Width and Height from the MediaBox (the parent's when the page has none),
+  // A4 without one.
   TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict);
   TPDFDocument* Document;
   TPDFDictionary* PageDict;  // not owned
-  Integer Number = 0;        // position in page-tree order
+  TPDFArray* MediaBox = nullptr;
+  TPDFObject* Contents = nullptr;
+  Integer Number = 0;  // position in page-tree order
+  Integer Rotate = 0;
+  THtMatrixData PageMatrix = IdentityMatrix();
+
   bool GetImagesEnabled() override;
   THtOfficeDocument* GetDocument() override;
+  // A div of class "part pdfpage" holding the page's positioned text (and
+  // pictures); rebuilds the document's style sheet when rendered on its own.
+  String GetHTML() override;
+  // The page's plain text in text-only mode, else the text of its HTML.
+  String GetText(const THtTextCallback& OnText) override;
+  // The page's Resources, else its parent's.
+  TPDFDictionary* GetResources();
+  // The content streams' decoded bytes; each stream of an array follows a space.
+  const TBytes& Content();
+
+ private:
+  TBytes FContent;
+  bool FContentRead = false;
+  Single FMediaWidth = 0;  // before a rotation swaps them
+  Single FMediaHeight = 0;
 };
 
 class TPDFDocument : public THtOfficeDocument {
@@ -43,6 +67,15 @@ class TPDFDocument : public THtOfficeDocument {
   THtIdObjectDictionary FontDictionary;
   THtObjectList Pages;  // TPDFPage, owned
   Integer NextObjNum = 0;
+  // Font programs loaded from the file (TOTFFont), owned.
+  THtObjectList EmbeddedFonts;
+  // Shared classes of the page output's repeated inline styles.
+  TStyleIndexer StyleIndexer;
+  String CSSText;
+  // Running number of element ids of the page output.
+  Integer IdCounter = 0;
+  // The page matrix of the page rendered last.
+  THtMatrixData PageMatrix = IdentityMatrix();
 
   TPDFTokenizer* FileLexer = nullptr;  // while Parse runs
   TPDFDictionary* EncryptTrailer = nullptr;
@@ -80,6 +113,22 @@ class TPDFDocument : public THtOfficeDocument {
   bool SupportsTextOnly() const override { return true; }
   TPDFPage* Page(Integer Index) const { return static_cast<TPDFPage*>(Pages.Items(Index)); }
 
+  // Every page rendered once, in order; later calls give the same text.
+  String GetHTML() override;
+  // In text-only mode each page's plain text (OnText after each page, False
+  // stops); otherwise the text of the HTML.
+  String GetText(const THtTextCallback& OnText) override;
+  String GetCSS() override { return CSSText; }
+  // The style sheet of the page output: page size, positioning rules, the
+  // embedded fonts' faces (FontCSS) and the shared classes.
+  void BuildCSS();
+
+  // Fonts by the object number of their font dictionary.
+  TPDFFont* GetFont(Integer ANumber);
+  // Loads the font resource and keeps it under the number; the font already
+  // there is answered, and a number whose loading raised gives nil from then on.
+  TPDFFont* LoadFont(Integer ANumber, TPDFObject* AFontObject);
+
   // Structure steps.
   bool ReadXRefChain(TPDFTokenizer& L);
   void ReadXRefTable(TPDFTokenizer& L);
@@ -116,6 +165,7 @@ class TPDFDocument : public THtOfficeDocument {
 
  private:
   void LoadFile(TBytes& AData);
+  void ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObject);
   // Makes the security handler; a wrong user password asks OnPassword once.
   void SetUpEncryption(TPDFDictionary* AEncrypt);
   // Reads the object at an offset of the file (once per offset).
@@ -128,6 +178,7 @@ class TPDFDocument : public THtOfficeDocument {
   std::unordered_map<Int64, TPDFObject*> FReadOffsets;
   Integer FLazyDepth = 0;
   Integer FExpandDepth = 0;
+  std::unordered_set<Integer> FFailedFonts;
 };
 
 // x + y·256 + z·65536 (and + w·2^24), each argument's low 8 bits.

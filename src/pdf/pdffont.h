@@ -1,8 +1,10 @@
 // One PDF font resource: its dictionaries, metrics, widths, the maps that turn
-// shown codes into Unicode and its embedded program. The loader that fills the
-// record comes with the font engine's PDF side; the string decoders read
-// DecodeMap, EncodingKind and EncodingName.
+// shown codes into Unicode and its embedded program. The string decoders read
+// DecodeMap, EncodingKind and EncodingName; the page output measures shown
+// strings through Width and CharWidthPx.
 #pragma once
+
+#include <vector>
 
 #include "draw/basefont.h"
 #include "draw/matrix.h"
@@ -12,6 +14,18 @@ class TOTFFont;
 class TPDFCMap;
 class THtCMap;
 class TPDFDictionary;
+class TPDFObject;
+class TPDFState;
+
+// One shown string: its text, its codes and the sum of the integer parts of the
+// TJ numbers after it.
+struct TPDFString {
+  String Text;
+  std::vector<Word> Codes;
+  Integer Adjust = 0;
+};
+// The strings of one showing operator.
+using TPDFLine = std::vector<TPDFString>;
 
 class TPDFFont : public THtBaseFont {
   VM_CLASS(TPDFFont, THtBaseFont)
@@ -44,6 +58,47 @@ class TPDFFont : public THtBaseFont {
   // The map that decodes shown strings (EncodingCMAP or ToUnicodeMap); not owned.
   THtCMap* DecodeMap = nullptr;
   String BaseFontName;
+  // The default width of the W array's CIDs.
+  Integer DefaultWidth = 0;
 
+  Integer GetGlyphCount() override { return Integer(Widths.size()); }
+  Double GetWidths(Integer GID) override;
+  // An index into Widths: the code whose ToUnicode range gives the value.
+  Word UnicodetoGID(Word Code) override;
+  Word GIDtoUnicode(Word Code) override;
+  // The g-th CID the CIDSet holds (counted from 0), from a table built once.
+  Word GIDtoCID(Word GID) override;
   THtCMap* ToUnicode() override;
+
+  bool HasCID(Integer C) const;
+  bool HasEmbeddedFont() const { return EmbeddedFont != nullptr; }
+
+  // Sum of the widths of the string's codes (MissingWidth for a code without
+  // one, or whose width is 0), times ASize / 1000.
+  Double Width(const TPDFString& S, Double ASize) const;
+  // One code's width in page pixels under the state's size and text matrix.
+  Double CharWidthPx(Integer ACode, const TPDFState& AState) const;
+
+  // The W array of a CID font, with ADefault for CIDs it skips.
+  void ReadCIDWidths(TPDFObject* W, Integer ADefault);
+  void SetCIDWidth(Integer CID, Integer AWidth);
+  // The descriptor's CharSet string: glyph names to their 1-based positions.
+  void LoadCharSet(TPDFObject* Value);
+  // The glyph name a Type 3 font's Differences give a code (names that stand
+  // for no character included); empty when there is none.
+  String Type3GlyphName(Word ACode);
+
+ private:
+  std::vector<String> FType3Names;
+  bool FType3NamesBuilt = false;
+  std::vector<Word> FPresentCIDs;
+  bool FPresentCIDsBuilt = false;
 };
+
+// The width table of a standard font by its exact BaseFont name: 226 widths for
+// the codes 30 to 255 (30 and 31 hold the family's ascent and descent), or nil.
+const int16_t* StandardFontWidths(StringView ABaseFont);
+
+// Characters of a font name that would break out of a CSS string or an HTML
+// attribute, and control characters, become "_".
+String SanitizeFontName(const String& AName);

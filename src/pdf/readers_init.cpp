@@ -1,6 +1,7 @@
 #include "pdf/readers_init.h"
 
 #include "pdf/pdfcmap.h"
+#include "pdf/pdfprocessor.h"
 #include "pdf/pdftokenizer.h"
 #include "rtl/threads.h"
 
@@ -19,6 +20,7 @@ void InitializeDocumentReaders() {
 void FinalizeDocumentReaders() {
   if (StartCount == 0 || --StartCount != 0) return;
   FreeAndNil(Lock);
+  FreePDFOperators();
   FreeAfiiCMap();
 }
 

@@ -28,3 +28,44 @@ struct TFileMaker {
     return at;
   }
 };
+
+// A one-page file (MediaBox 612 x 792 points) around a content stream, with a
+// fixed set of resources: /F1 Helvetica and /F2 Times-Roman (WinAnsi, no
+// widths), /F3 a Type0 font whose codes 1, 2, 3 read as U+05D0, U+05D1, "A",
+// /T3 a Type 3 font whose code 97 (a) is a procedure advancing 500 units, /Fm a
+// form drawing "Form" at twice the size, /Fd a form drawing itself twice, /GD an
+// ExtGState with the Darken blend mode. PageEntries replace the MediaBox entry;
+// they come first, so a /Contents among them wins.
+inline std::string OnePagePDF(const std::string& AContent, const std::string& APageEntries = "/MediaBox[0 0 612 792]",
+                              const std::map<int, std::string>& AExtra = {}) {
+  auto stream = [](const std::string& dict, const std::string& data) {
+    return "<<" + dict + "/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+  };
+  TFileMaker m;
+  m.Obj(1, "<</Type/Catalog/Pages 2 0 R>>");
+  m.Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+  m.Obj(3, "<</Type/Page/Parent 2 0 R" + APageEntries + "/Resources 4 0 R/Contents 10 0 R>>");
+  m.Obj(4,
+        "<</Font<</F1 5 0 R/F2 6 0 R/F3 7 0 R/T3 11 0 R>>/XObject<</Fm 8 0 R/Fd 12 0 R>>"
+        "/ExtGState<</GD<</BM/Darken>>>>/ColorSpace<</CS0/DeviceRGB>>>>");
+  m.Obj(5, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+  m.Obj(6, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>");
+  m.Obj(7,
+        "<</Type/Font/Subtype/Type0/BaseFont/Hebrew/Encoding/Identity-H/ToUnicode 9 0 R"
+        "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Hebrew/DW 1000/W[1[600 600 600]]>>]>>");
+  m.Obj(8, stream("/Type/XObject/Subtype/Form/BBox[0 0 612 792]/Matrix[2 0 0 2 0 0]/Resources 4 0 R",
+                  "BT /F1 12 Tf 10 10 Td (Form) Tj ET"));
+  m.Obj(9, stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+                      "<0000> <FFFF> endcodespacerange 3 beginbfchar <0001> <05D0> <0002> <05D1> <0003> <0041> "
+                      "endbfchar endcmap end end"));
+  m.Obj(10, stream("", AContent));
+  m.Obj(11,
+        "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]"
+        "/CharProcs<</a 13 0 R>>/Encoding<</Type/Encoding/Differences[97/a]>>/FirstChar 97/LastChar 97"
+        "/Widths[500]/Resources 4 0 R>>");
+  m.Obj(12, stream("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Resources 4 0 R", "q /Fd Do Q q /Fd Do Q"));
+  m.Obj(13, stream("", "500 0 d0 0 0 10 10 re f"));
+  for (auto& [n, body] : AExtra) m.Obj(n, body);
+  m.Table("<</Size 20/Root 1 0 R>>");
+  return m.Text;
+}

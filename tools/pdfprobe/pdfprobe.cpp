@@ -10,8 +10,11 @@
 //   pdfprobe stream FILE N     the decoded data of stream object N, to standard output
 //   pdfprobe decodeall FILE    opens the file and decodes every stream (for timing
 //                              and peak memory); prints the streams and their bytes
-//   open, stream and decodeall take the user password of an encrypted file as a
-//   last argument
+//   pdfprobe html FILE         the styled HTML of every page, pictures off
+//   pdfprobe page FILE N       the HTML of page N (from 0), pictures off
+//   pdfprobe text FILE         the plain text of the text-only extraction
+//   open, stream, decodeall, html and text take the user password of an
+//   encrypted file as a last argument
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "fonts/fonts_init.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfwriter.h"
+#include "pdf/readers_init.h"
 #include "rtl/base64.h"
 
 namespace {
@@ -254,10 +258,49 @@ int RunDecodeAll(const char* path) {
   return 0;
 }
 
+void PrintUTF8(const String& s) {
+  const std::string u = ToUTF8(s);
+  fwrite(u.data(), 1, u.size(), stdout);
+}
+
+int RunHTML(const char* path) {
+  TPDFDocument doc;
+  doc.Password = gPassword;
+  doc.SetImagesEnabled(false);
+  doc.LoadFromFile(UTF8ToString(path));
+  PrintUTF8(doc.GetStyledHTML());
+  return 0;
+}
+
+int RunPage(const char* path, const char* number) {
+  TPDFDocument doc;
+  doc.SetImagesEnabled(false);
+  doc.LoadFromFile(UTF8ToString(path));
+  const int n = std::atoi(number);
+  if (n < 0 || n >= doc.GetPartCount()) {
+    fprintf(stderr, "pdfprobe: no page %s\n", number);
+    return 1;
+  }
+  PrintUTF8(doc.Page(n)->GetHTML());
+  return 0;
+}
+
+int RunText(const char* path) {
+  TPDFDocument doc;
+  doc.Password = gPassword;
+  doc.SetTextOnly(true);
+  doc.LoadFromFile(UTF8ToString(path));
+  String t = doc.GetText(nullptr);
+  for (Char& c : t)
+    if (c == u'\r') c = u'\n';
+  PrintUTF8(t);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
-  InitPDFCharClasses();
+  InitializeDocumentReaders();
   try {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "json" && argc == 3) return RunJson(argv[2]);
@@ -270,9 +313,12 @@ int main(int argc, char** argv) {
     if (cmd == "open" && password(3)) return RunOpen(argv[2]);
     if (cmd == "decodeall" && password(3)) return RunDecodeAll(argv[2]);
     if (cmd == "stream" && password(4)) return RunStream(argv[2], argv[3]);
+    if (cmd == "html" && password(3)) return RunHTML(argv[2]);
+    if (cmd == "text" && password(3)) return RunText(argv[2]);
+    if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
     fprintf(stderr,
             "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
-            "decodeall FILE [PASSWORD]\n");
+            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | text FILE [PASSWORD]\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());

@@ -1,0 +1,3 @@
+#include "convert/commandrec.h"
+
+VM_IMPLEMENT_CLASS(TCommandRec)

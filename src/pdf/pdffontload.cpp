@@ -1,0 +1,205 @@
+// Loading one PDF font resource into a TPDFFont: dictionaries, widths, maps,
+// metrics, style and the CSS family name.
+#include <algorithm>
+#include <memory>
+
+#include "fonts/fonttables.h"
+#include "fonts/otffont.h"
+#include "pdf/pdfcmap.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdffont.h"
+#include "pdf/pdfprocessor.h"
+
+namespace {
+
+TPDFDictionary* AsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
+
+bool Contains(StringView s, StringView part) { return s.find(part) != StringView::npos; }
+bool StartsWith(StringView s, StringView part) { return s.substr(0, part.size()) == part; }
+
+// The descendant of a composite font: the first element of DescendantFonts,
+// which must be a dictionary.
+TPDFDictionary* Descendant(TPDFDictionary* AFont) {
+  TPDFObject* o = AFont->GetObject(u"DescendantFonts");
+  if (!o) return nullptr;
+  if (!o->Is<TPDFArray>() || static_cast<TPDFArray*>(o)->Count() == 0) throw EInvalidCast(u"Invalid class typecast");
+  TPDFObject* d = static_cast<TPDFArray*>(o)->GetItem(0);
+  if (!d || !d->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
+  return static_cast<TPDFDictionary*>(d);
+}
+
+void ReadDescendant(TPDFFont& F, TPDFDictionary* D, bool AWithCIDSet) {
+  F.ReadCIDWidths(D->GetObject(u"W"), D->GetInteger(u"DW", 0));
+  if (!D->Has(u"W")) F.FirstCID = 0;
+  if (!AWithCIDSet || !F.Descriptor) return;
+  if (TPDFObject* s = F.Descriptor->GetObject(u"CIDSet"); s && s->Is<TPDFStreamObject>())
+    F.CIDSet = static_cast<TPDFStreamObject*>(s)->GetData();
+}
+
+// The family name a font without a program is shown in.
+String NormalisedName(String N, TPDFFont& F) {
+  for (Char& c : N)
+    if (c == u'-') c = u' ';
+  const size_t n = N.size();
+  if ((n >= 5 && N.compare(n - 5, 5, u" Bold") == 0) || (n >= 7 && N.compare(n - 7, 7, u" BoldMT") == 0)) {
+    F.Style.Include(hfsBold);
+    N.resize(N.find(u" Bold"));
+  }
+  if (N.empty() || StartsWith(N, u"Helvetica") || N == u"ArialMT") return u"Arial";
+  if (StartsWith(N, u"Times")) return u"Times New Roman";
+  if (Contains(N, u"Verdana")) return u"Verdana";
+  if (Contains(N, u"Cambria")) return u"Cambria";
+  if (Contains(N, u"Wingdings")) return u"Wingdings";
+  if (Contains(N, u"TrebuchetMS")) return u"Trebuchet MS";
+  if (Contains(N, u"LucidaConsole")) return u"Lucida Console";
+  if (Contains(N, u"OpenSans")) return u"Lucida Sans";
+  if (StartsWith(N, u"Courier")) return u"Courier New";
+  return N;
+}
+
+}  // namespace
+
+TPDFFont* TPDFDocument::GetFont(Integer ANumber) {
+  TObject* o = nullptr;
+  return FontDictionary.TryGetValue(ANumber, o) ? static_cast<TPDFFont*>(o) : nullptr;
+}
+
+TPDFFont* TPDFDocument::LoadFont(Integer ANumber, TPDFObject* AFontObject) {
+  // One font per number: a loaded one is answered, a failed one is not tried again.
+  if (TPDFFont* present = GetFont(ANumber)) return present;
+  if (FFailedFonts.count(ANumber)) return nullptr;
+  auto F = std::make_unique<TPDFFont>();
+  try {
+    ReadFont(*F, ANumber, AFontObject);
+  } catch (...) {
+    FFailedFonts.insert(ANumber);
+    throw;
+  }
+  TPDFFont* f = F.release();
+  FontDictionary.Add(ANumber, f);
+  return f;
+}
+
+void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObject) {
+  F.ObjectNumber = ANumber;
+  if (AFontObject) {
+    if (!AFontObject->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
+    TPDFDictionary* FD = static_cast<TPDFDictionary*>(AFontObject);
+    F.FontDict = FD;
+    F.Descriptor = AsDict(FD->GetObject(u"FontDescriptor"));
+    F.FirstChar = FD->GetInteger(u"FirstChar", 0);
+    F.LastChar = FD->GetInteger(u"LastChar", 0);
+    String subtype = FD->GetString(u"Subtype");
+    F.EncodingName = FD->GetString(u"Encoding");
+    if (!F.Descriptor && FD->Has(u"DescendantFonts")) {
+      TPDFDictionary* D = Descendant(FD);
+      subtype = D->GetString(u"Subtype");
+      F.Descriptor = AsDict(D->GetObject(u"FontDescriptor"));
+      ReadDescendant(F, D, true);
+    }
+    static const struct {
+      const Char* Text;
+      Byte Kind;
+    } kKinds[] = {{u"CIDFontType0", 4}, {u"CIDFontType2", 5}, {u"Type3", 2},
+                  {u"Type1", 1},        {u"Type0", 0},        {u"TrueType", 3}};
+    for (const auto& k : kKinds)
+      if (Contains(subtype, k.Text)) {
+        F.FontKind = k.Kind;
+        break;
+      }
+    F.IsCID = F.FontKind == 4 || F.FontKind == 5;
+    F.BaseFontName = FD->GetString(u"BaseFont");
+    F.FontName = SanitizeFontName(F.BaseFontName.empty() ? FD->GetString(u"Name") : F.BaseFontName);
+
+    if (TPDFObject* w = FD->GetObject(u"Widths"); w && w->Is<TPDFArray>()) {
+      auto* a = static_cast<TPDFArray*>(w);
+      F.Widths.resize(size_t(a->Count()));
+      for (Integer i = 0; i < a->Count(); ++i) {
+        TPDFObject* e = a->GetItem(i);
+        F.Widths[size_t(i)] = e ? PDFRoundToInteger(e->GetNumber()) : 0;
+      }
+    } else if (F.Widths.empty()) {
+      if (FD->Has(u"DescendantFonts")) {
+        TPDFDictionary* D = Descendant(FD);
+        if (!F.Descriptor) F.Descriptor = AsDict(D->GetObject(u"FontDescriptor"));
+        ReadDescendant(F, D, false);
+      }
+      if (F.Widths.empty())
+        if (const int16_t* table = StandardFontWidths(F.BaseFontName)) {
+          F.FirstChar = 30;
+          F.LastChar = 255;
+          F.Widths.assign(table, table + 226);
+        }
+    }
+
+    if (TPDFObject* tu = FD->GetObject(u"ToUnicode")) {
+      if (tu->Is<TPDFStreamObject>()) {
+        F.ToUnicodeMap = static_cast<TPDFStreamObject*>(tu)->ReadToUnicodeMap();
+        if (F.ToUnicodeMap && (Contains(F.EncodingName, u"Identity") || F.EncodingName == u"H"))
+          F.ToUnicodeMap->Kind = 1;
+      } else {
+        F.EncodingKind = 1;
+      }
+    }
+    if (Contains(F.EncodingName, u"Differences")) F.EncodingCMAP = new TPDFCMap(AsDict(FD->GetObject(u"Encoding")));
+
+    if (TPDFDictionary* D = F.Descriptor) {
+      if (F.FontName.empty()) F.FontName = SanitizeFontName(D->GetString(u"FontName"));
+      if (F.FontName.empty()) F.FontName = SanitizeFontName(D->GetString(u"FontFamily"));
+      F.Ascent = PDFRoundToInteger(D->GetFloat(u"Ascent", 0));
+      F.Descent = PDFRoundToInteger(D->GetFloat(u"Descent", 0));
+      F.ItalicAngle = PDFRoundToInteger(D->GetFloat(u"ItalicAngle", 0));
+      if (F.ItalicAngle > 0) F.Style.Include(hfsItalic);
+      F.UnderlinePosition = PDFRoundToInteger(D->GetFloat(u"UnderlinePosition", 0));
+      F.UnderlineThickness = PDFRoundToInteger(D->GetFloat(u"UnderlineThickness", 50));
+      if (D->Has(u"CharSet")) F.LoadCharSet(D->GetObject(u"CharSet"));
+      if (D->GetInteger(u"FontWeight", 0) > 400) F.Style.Include(hfsBold);
+      F.MissingWidth = D->GetInteger(u"MissingWidth", 600);
+    }
+  }
+
+  // Style from a ", Bold" style suffix of the name.
+  if (const size_t comma = F.FontName.find(u','); comma != String::npos) {
+    const String suffix = Trim(F.FontName.substr(comma + 1));
+    if (suffix == u"Bold" || suffix == u"BoldMT") F.Style.Include(hfsBold);
+    if (suffix == u"Italic") F.Style.Include(hfsItalic);
+    if (suffix == u"BoldItalic") F.Style = THtFontStyles{hfsBold, hfsItalic};
+    if (!F.EmbeddedFont) F.FontName.resize(comma);
+  }
+  if (F.EmbeddedFont) {
+    if (const size_t dash = F.FontName.find(u'-'); dash != String::npos) F.FontName.resize(dash);
+    F.FontName += IntToStr(F.FontDict ? F.FontDict->ObjNum : ANumber);
+    F.EmbeddedFont->SetProgramName(F.FontName);
+  } else {
+    F.FontName = NormalisedName(F.FontName, F);
+  }
+
+  // Without a ToUnicode map the space is code 32 itself.
+  F.SpaceWidth = F.ToUnicodeMap ? F.GetWidths(F.UnicodetoGID(32)) : F.GetWidths(32 - F.FirstChar);
+  if (F.EncodingName == u"Identity-H" || F.EncodingName == u"H")
+    F.EncodingKind = 1;
+  else if (F.EncodingName == u"WinAnsiEncoding")
+    F.EncodingKind = 2;
+  else if (F.EncodingName == u"MacRomanEncoding")
+    F.EncodingKind = 3;
+
+  F.FontMatrix = IdentityMatrix();
+  if (F.FontKind == 2 && F.FontDict) {
+    F.CharProcs = AsDict(F.FontDict->GetObject(u"CharProcs"));
+    if (TPDFObject* m = F.FontDict->GetObject(u"FontMatrix"); m && m->Is<TPDFArray>() && static_cast<TPDFArray*>(m)->Count() > 5) {
+      F.FontMatrix = static_cast<TPDFArray*>(m)->AsMatrix();
+      PDFSanitizeMatrix(F.FontMatrix);
+    }
+  }
+  if (F.FontName == u"ZapfDingbats" && !F.EncodingCMAP && DingbatsCMap) {
+    auto* m = new TPDFCMap();
+    m->Assign(DingbatsCMap);
+    F.EncodingCMAP = m;
+  }
+  const Int64 h = Int64(F.Ascent) + std::abs(Int64(F.Descent));
+  F.FontHeight = h == 0 ? 1000 : Integer(std::min<Int64>(h, 2147483647));
+
+  if (F.EncodingName.empty() || ((F.ToUnicodeMap || F.EncodingCMAP) && Contains(F.EncodingName, u"Differences")))
+    F.DecodeMap = F.EncodingCMAP ? F.EncodingCMAP : F.ToUnicodeMap;
+  if (!F.DecodeMap && F.EncodingKind == 1) F.DecodeMap = F.ToUnicodeMap;
+}

@@ -1,0 +1,113 @@
+// The page output builder: what the interpreter produces for one page, kept as
+// entries in painting order (text paragraphs with spans, raw HTML chunks, groups
+// of SVG paths) and written as the page's HTML at the end, so that text merges
+// into paragraphs, strokes into one path and thin rectangles under text into an
+// underline.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/faststring.h"
+#include "css/stylesets.h"
+#include "draw/matrix.h"
+#include "draw/paths.h"
+
+class TPDFDocument;
+class TPDFPage;
+
+struct TPDFSpan {
+  TCSSStyleSet Style;
+  String Text;
+  Double Width = 0;
+  Double InkWidth = 0;  // without a trailing space
+  Double SpaceWidth = 0;
+  Double WordSpace = 0;
+  Double FontPx = 0;
+  Double Ascent = 0;
+};
+
+struct TPDFPathRec {
+  String Prefix;  // the element text up to and including the d attribute's quote
+  String Data;
+  THtMatrixData Matrix = IdentityMatrix();
+  TRectF Bounds;  // page pixels; zero unless the path is a rectangle
+};
+
+enum TPDFParaKind : uint8_t { pkText, pkRawHTML, pkPaths };
+
+// One entry: a text paragraph, a raw HTML chunk or a path group.
+struct TPDFPara {
+  TPDFParaKind Kind = pkText;
+  Double Left = 0;
+  Double Top = 0;
+  Double LineKey = 0;
+  Double Baseline = 0;
+  TRect ClipRect;
+  TCSSStyleSet Style;
+  std::vector<TPDFSpan> Spans;
+  String RawHTML;
+  String Link;
+  std::vector<TPDFPathRec> Paths;
+
+  bool IsText() const { return Kind == pkText; }
+  TPDFSpan& AddSpan(const String& AText);
+  Double TotalWidth() const;
+  Double MaxFontPx() const;
+  // Left, top, left + total width, top + the largest font size.
+  TRectF Bounds() const;
+};
+
+class TPDFoutput : public TObject {
+  VM_CLASS(TPDFoutput, TObject)
+ public:
+  TPDFoutput(TPDFDocument* ADocument, TPDFPage* APage);
+  ~TPDFoutput() override;
+
+  TFastString HTML;
+  TPDFDocument* Document;
+  TPDFPage* Page;
+  std::vector<std::unique_ptr<TPDFPara>> Paras;
+  std::vector<TPDFPathRec> PendingPaths;
+  THtCustomPath MergePath;
+  String MergeStroke;
+  TRect ClipRect;
+  TRect PendingClipRect;
+  bool ForceNewPara = false;
+
+  // Budget of nested runs (forms, Type 3 glyphs) for the page: their count and
+  // the bytes they read.
+  Integer NestedRuns = 0;
+  size_t NestedBytes = 0;
+
+  TPDFPara* NewPara(Double ALeft, Double ATop, Double ALineKey, const String& AFamily, const String& ASize,
+                    const String& AColor, const TRect& AClipRect);
+  TPDFPara* LastTextPara();
+  TPDFPara* AddRawHTML(const String& AText);
+  // Nothing while the document's pictures are off.
+  void AddPath(const String& APrefix, const THtCustomPath& APath, const THtMatrixData* AMatrix,
+               const String& AStroke);
+  void FlushPaths();
+  void SetClipRect(const TRect& ARect) { ClipRect = ARect; }
+  // The document's running number of gradient and clip identifiers.
+  Integer NextId();
+
+  // Thin filled rectangles under text become the text's underline.
+  void ConvertUnderlines();
+  bool MatchUnderline(Single L, Single T, Single R, Single B);
+  void WritePara(TPDFPara& P);
+  // Writes every entry; runs once.
+  void Finish(TPDFPage* APage);
+
+ private:
+  Integer FLastText = -1;  // index of the last text paragraph
+  // Text paragraphs by top while underlines are matched.
+  std::vector<std::pair<Double, size_t>> FByTop;
+  Double FMaxFontPx = 0;
+  // MergePath's geometry, transformed, becomes the last pending record's data.
+  void SettleMergePath();
+};
+
+// A number of page pixels with at most ADecimals decimals; anything not finite
+// is written as 0.
+String PDFPx(Double AValue, Integer ADecimals);

@@ -1,0 +1,707 @@
+#include "pdf/pdfprocessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "convert/commandrec.h"
+#include "core/dictionaries.h"
+#include "core/numutils.h"
+#include "pdf/pdfcolorspace.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfobjects.h"
+#include "pdf/pdfoutput.h"
+
+VM_IMPLEMENT_CLASS(TPDFState)
+VM_IMPLEMENT_CLASS(TPDFStateStack)
+VM_IMPLEMENT_CLASS(TPDFProcessor)
+
+namespace {
+
+THtIdObjectDictionary* Operators = nullptr;
+
+// Bounds of what the nested runs of one page may read.
+constexpr Integer kMaxNestedRuns = 100000;
+constexpr size_t kMaxNestedBytes = size_t(64) << 20;
+// Coordinates beyond this many pixels lie on no page.
+constexpr Double kMaxCoord = 1e9;
+
+TPDFDictionary* AsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
+
+// The dictionary under a key of the resources: nil when missing; any other
+// object raises the platform's invalid-cast error.
+TPDFDictionary* ResourceDict(TPDFDictionary* AResources, StringView AKey) {
+  if (!AResources) return nullptr;
+  TPDFObject* o = AResources->GetObject(AKey);
+  if (!o) return nullptr;
+  if (!o->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
+  return static_cast<TPDFDictionary*>(o);
+}
+
+Integer RoundColor(Double v) { return PDFRoundToInteger(v * 255); }
+Integer TruncColor(Double v) {
+  const Double t = std::trunc(v * 255);
+  return std::isnan(t) ? 0 : t > 2147483647.0 ? 2147483647 : t < -2147483648.0 ? -2147483647 - 1 : Integer(t);
+}
+
+Integer TruncToInt(Double v) {
+  const Double t = std::trunc(PDFClampCoord(v));
+  return Integer(t);
+}
+Integer CeilToInt(Double v) { return Integer(std::ceil(PDFClampCoord(v))); }
+
+TRect RoundRect(const TRectF& r) {
+  return {PDFRoundToInteger(r.Left), PDFRoundToInteger(r.Top), PDFRoundToInteger(r.Right),
+          PDFRoundToInteger(r.Bottom)};
+}
+
+void Add(const char* AName, void (TPDFProcessor::*AHandler)()) {
+  const String name(AName, AName + strlen(AName));
+  Operators->Add(Integer(PDFKey(AName)), new TCommandRec(name, static_cast<TCommandRec::THandler>(AHandler)));
+}
+
+}  // namespace
+
+Double PDFClampCoord(Double AValue) {
+  if (std::isnan(AValue)) return 0;
+  return std::clamp(AValue, -kMaxCoord, kMaxCoord);
+}
+
+void PDFSanitizeMatrix(THtMatrixData& M) {
+  for (Single* v : {&M.m11, &M.m12, &M.m21, &M.m22, &M.dx, &M.dy}) *v = Single(PDFClampCoord(*v));
+  M.UpdateFlags();
+}
+
+// ---- The operator table --------------------------------------------------------
+
+void RegisterPDFOperators() {
+  if (Operators) return;
+  Operators = new THtIdObjectDictionary(511, true);
+  using P = TPDFProcessor;
+  Add("q", &P::Op_q);
+  Add("Q", &P::Op_Q);
+  Add("m", &P::Op_m);
+  Add("l", &P::Op_l);
+  Add("c", &P::Op_c);
+  Add("v", &P::Op_v);
+  Add("y", &P::Op_y);
+  Add("h", &P::Op_h);
+  Add("re", &P::Op_re);
+  Add("s", &P::Op_ClosePaint);
+  Add("S", &P::Op_Paint);
+  Add("f", &P::Op_Paint);
+  Add("F", &P::Op_Paint);
+  Add("f*", &P::Op_Paint);
+  Add("n", &P::Op_n);
+  Add("sh", &P::Op_sh);
+  Add("b", &P::Op_ClosePaint);
+  Add("b*", &P::Op_ClosePaint);
+  Add("B", &P::Op_Paint);
+  Add("B*", &P::Op_Paint);
+  Add("W*", &P::Op_W);
+  Add("W", &P::Op_W);
+  Add("cm", &P::Op_cm);
+  Add("Tm", &P::Op_Tm);
+  Add("Tc", &P::Op_Tc);
+  Add("TL", &P::Op_TL);
+  Add("Tz", &P::Op_Tz);
+  Add("Tw", &P::Op_Tw);
+  Add("T*", &P::Op_TStar);
+  Add("Do", &P::Op_Do);
+  Add("Td", &P::Op_Td);
+  Add("TD", &P::Op_TD);
+  Add("Tf", &P::Op_Tf);
+  Add("RG", &P::Op_RG);
+  Add("rg", &P::Op_rg);
+  Add("K", &P::Op_K);
+  Add("k", &P::Op_k);
+  Add("G", &P::Op_G);
+  Add("g", &P::Op_g);
+  Add("SC", &P::Op_SC);
+  Add("sc", &P::Op_sc);
+  Add("SCN", &P::Op_SC);
+  Add("scn", &P::Op_sc);
+  Add("CS", &P::Op_CS);
+  Add("cs", &P::Op_cs);
+  Add("BT", &P::Op_BT);
+  Add("ET", &P::Op_Nothing);
+  Add("BI", &P::Op_BI);
+  Add("gs", &P::Op_gs);
+  Add("Lang", &P::Op_Nothing);
+  Add("ActualText", &P::Op_Nothing);
+  Add("d", &P::Op_d);
+  Add("Tj", &P::Op_Tj);
+  Add("TJ", &P::Op_Tj);
+  Add("'", &P::Op_Quote);
+  Add("\"", &P::Op_DoubleQuote);
+  Add("w", &P::Op_w);
+  Add("j", &P::Op_Nothing);
+  Add("J", &P::Op_Nothing);
+  Add("M", &P::Op_Nothing);
+  Add("i", &P::Op_Nothing);
+  Add("Tr", &P::Op_Tr);
+  Add("MP", &P::Op_Nothing);
+  Add("DP", &P::Op_Nothing);
+  Add("BMC", &P::Op_Nothing);
+  Add("BDC", &P::Op_Nothing);
+  Add("EMC", &P::Op_Nothing);
+  Add("BX", &P::Op_Nothing);
+  Add("EX", &P::Op_Nothing);
+  Add("ri", &P::Op_Nothing);
+  Add("Ts", &P::Op_Nothing);
+  Add("d0", &P::Op_d0);
+  Add("d1", &P::Op_d1);
+}
+
+void FreePDFOperators() { FreeAndNil(Operators); }
+
+// ---- State -----------------------------------------------------------------------
+
+void TPDFState::Assign(const TPDFState& S) {
+  TPDFDocument* keep = Document;
+  CTM = S.CTM;
+  TextMatrix = S.TextMatrix;
+  ClipMatrix = S.ClipMatrix;
+  ClipBounds = S.ClipBounds;
+  ClipBox = S.ClipBox;
+  StrokeColor = S.StrokeColor;
+  FillColor = S.FillColor;
+  FontSize = S.FontSize;
+  LineWidth = S.LineWidth;
+  DashKind = S.DashKind;
+  FillAlpha = S.FillAlpha;
+  Leading = S.Leading;
+  CharSpacing = S.CharSpacing;
+  HorizScale = S.HorizScale;
+  WordSpacing = S.WordSpacing;
+  StrokeSpaceName = S.StrokeSpaceName;
+  FillSpaceName = S.FillSpaceName;
+  StrokeSpace = S.StrokeSpace;
+  FillSpace = S.FillSpace;
+  BlendMode = S.BlendMode;
+  Overprint = S.Overprint;
+  OverprintMode = S.OverprintMode;
+  Pattern = S.Pattern;
+  SoftMask = S.SoftMask;
+  Font = S.Font;
+  RenderMode = S.RenderMode;
+  DashArray = S.DashArray;
+  Document = keep;
+}
+
+std::unique_ptr<TPDFState> TPDFStateStack::Pop() {
+  if (FStates.empty()) return std::make_unique<TPDFState>(Document);
+  std::unique_ptr<TPDFState> s = std::move(FStates.back());
+  FStates.pop_back();
+  return s;
+}
+
+// ---- The processor ---------------------------------------------------------------
+
+TPDFProcessor::TPDFProcessor(const TBytes& AContent, TPDFPage* APage, TPDFDictionary* AResources,
+                             TPDFoutput* AOutput)
+    : Document(APage->Document),
+      Page(APage),
+      Resources(AResources),
+      Output(AOutput),
+      FContent(AContent) {
+  RegisterPDFOperators();
+  Tokenizer = std::make_unique<TPDFTokenizer>(FContent);
+  StateStack = std::make_unique<TPDFStateStack>(Document);
+  Path = std::make_unique<THtCustomPath>();
+  ClipPath = std::make_unique<THtCustomPath>();
+  State = std::make_unique<TPDFState>(Document);
+}
+
+TPDFProcessor::~TPDFProcessor() = default;
+
+Double TPDFProcessor::Num(Integer AOffset) {
+  TPDFToken& t = Tok(AOffset);
+  return t.Kind == ptNumber ? t.FloatValue : 0;
+}
+
+Double TPDFProcessor::NumAt(Integer AIndex) {
+  TPDFToken& t = At(AIndex);
+  return t.Kind == ptNumber ? t.FloatValue : 0;
+}
+
+void TPDFProcessor::Run(const THtMatrixData* AMatrix) {
+  FontResources = AsDict(Resources ? Resources->GetObject(u"Font") : nullptr);
+  if (AMatrix) {
+    State->CTM = *AMatrix;
+    PDFSanitizeMatrix(State->CTM);
+  }
+  Tokenizer->NextToken();
+  if (Document->TextOnly)
+    RunPlain();
+  else
+    RunHTML();
+}
+
+void TPDFProcessor::RunHTML() {
+  while (!Tokenizer->Eof) {
+    TPDFToken& t = Tokenizer->Current();
+    if (t.Kind != ptKeyword) {
+      // Operands pile up until their operator; past the bound the oldest go.
+      if (Tokenizer->Count() >= PDFMaxOperands) Tokenizer->SetCount(0);
+      Tokenizer->NextToken();
+      continue;
+    }
+    TObject* rec = nullptr;
+    // An operator the table lacks is skipped with its operands, as inside BX/EX.
+    if (Operators->TryGetValue(t.Value, rec) && rec)
+      (this->*static_cast<void (TPDFProcessor::*)()>(static_cast<TCommandRec*>(rec)->Handler))();
+    Tokenizer->SetCount(0);
+    Tokenizer->NextToken();
+  }
+}
+
+void TPDFProcessor::RunPlain() {
+  while (!Tokenizer->Eof) {
+    TPDFToken& t = Tokenizer->Current();
+    if (t.Kind != ptKeyword) {
+      if (Tokenizer->Count() >= PDFMaxOperands) Tokenizer->SetCount(0);
+      Tokenizer->NextToken();
+      continue;
+    }
+    switch (Cardinal(t.Value)) {
+      case PDFKey("Tj"):
+      case PDFKey("TJ"):
+        ShowText(0);
+        break;
+      case PDFKey("'"):
+        Output->HTML.AddChar(u'\r');
+        NextLine();
+        ShowText(0);
+        break;
+      case PDFKey("\""):
+        Op_DoubleQuote();
+        break;
+      case PDFKey("T*"):
+        if (State->Leading != 0) Output->HTML.AddChar(u'\r');
+        NextLine();
+        break;
+      case PDFKey("Td"):
+        PlainMove(&TPDFProcessor::Op_Td);
+        break;
+      case PDFKey("TD"):
+        PlainMove(&TPDFProcessor::Op_TD);
+        break;
+      case PDFKey("Tm"):
+        PlainMove(&TPDFProcessor::Op_Tm);
+        break;
+      case PDFKey("Tc"):
+        Op_Tc();
+        break;
+      case PDFKey("Tf"):
+        Op_Tf();
+        break;
+      case PDFKey("q"):
+        PlainSave();
+        break;
+      case PDFKey("Q"):
+        Op_Q();
+        break;
+      case PDFKey("BI"):
+        SkipInlineImage();
+        break;
+      case PDFKey("Do"):
+        Op_Do();
+        break;
+      default:
+        break;
+    }
+    Tokenizer->SetCount(0);
+    Tokenizer->NextToken();
+  }
+}
+
+void TPDFProcessor::PlainMove(void (TPDFProcessor::*AOp)()) {
+  const TPointF p0 = State->TextMatrix.TransformPoint(TPointF{0, 0});
+  const Double x0 = Double(p0.X) + TextAdvance.X;
+  (this->*AOp)();
+  const TPointF p1 = State->TextMatrix.TransformPoint(TPointF{0, 0});
+  const Double limit = State->FontSize * Double(State->TextMatrix.m11 + State->TextMatrix.m12) / 2;
+  if (std::fabs(Double(p1.X) - x0) > limit) Output->HTML.AddChar(u'\r');
+}
+
+void TPDFProcessor::PlainSave() {
+  auto next = std::make_unique<TPDFState>(Document);
+  next->Font = State->Font;
+  next->FontSize = State->FontSize;
+  next->CharSpacing = State->CharSpacing;
+  next->WordSpacing = State->WordSpacing;
+  next->TextMatrix = State->TextMatrix;
+  if (StateStack->Count() >= PDFMaxStateDepth) {
+    ++FExtraSaves;
+  } else {
+    StateStack->Push(std::move(State));
+  }
+  State = std::move(next);
+}
+
+// ---- Save, restore, cm --------------------------------------------------------------
+
+void TPDFProcessor::Op_q() {
+  if (StateStack->Count() >= PDFMaxStateDepth) {
+    ++FExtraSaves;
+    return;
+  }
+  auto next = std::make_unique<TPDFState>(Document);
+  next->Assign(*State);
+  StateStack->Push(std::move(State));
+  State = std::move(next);
+}
+
+void TPDFProcessor::Restore() {
+  if (FExtraSaves > 0)
+    --FExtraSaves;
+  else
+    State = StateStack->Pop();
+  TextAdvance = TPointF{0, 0};
+  Output->SetClipRect(RoundRect(State->ClipBox));
+  NewRun = true;
+}
+
+void TPDFProcessor::Op_Q() { Restore(); }
+
+void TPDFProcessor::Op_cm() {
+  THtMatrixData m;
+  m.Init(Single(Num(-6)), Single(Num(-5)), Single(Num(-4)), Single(Num(-3)), Single(Num(-2)), Single(Num(-1)));
+  if (m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == 0 && m.dy == 0) return;
+  State->CTM.Multiply(m);
+  PDFSanitizeMatrix(State->CTM);
+  NewRun = true;
+}
+
+void TPDFProcessor::Op_Nothing() {}
+
+// ---- Paths and clipping ----------------------------------------------------------------
+
+void TPDFProcessor::Op_m() { Path->MoveTo(Single(Num(-2)), Single(Num(-1))); }
+
+void TPDFProcessor::Op_l() {
+  const Double x = Num(-2), y = Num(-1);
+  if (Document->GetImagesEnabled()) Path->LineTo(Single(x), Single(y));
+}
+
+void TPDFProcessor::Op_c() {
+  if (!Document->GetImagesEnabled() || Tokenizer->Count() < 7) return;
+  CurvePoints = {Path->LastPoint(), {Single(NumAt(0)), Single(NumAt(1))}, {Single(NumAt(2)), Single(NumAt(3))},
+                 {Single(NumAt(4)), Single(NumAt(5))}};
+  Path->AddBeziers(CurvePoints);
+}
+
+void TPDFProcessor::Op_v() {
+  const TPointF p2{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
+  if (!Document->GetImagesEnabled()) return;
+  const TPointF p0 = Path->LastPoint();
+  CurvePoints = {p0, p0, p2, p3};
+  Path->AddBeziers(CurvePoints);
+}
+
+void TPDFProcessor::Op_y() {
+  const TPointF p1{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
+  if (!Document->GetImagesEnabled()) return;
+  CurvePoints = {Path->LastPoint(), p1, p3, p3};
+  Path->AddBeziers(CurvePoints);
+}
+
+void TPDFProcessor::Op_h() {
+  if (Document->GetImagesEnabled()) Path->CloseFigure();
+}
+
+void TPDFProcessor::Op_re() {
+  const Double x = Num(-4), y = Num(-3), w = Num(-2), h = Num(-1);
+  if (Document->GetImagesEnabled()) Path->AddRectangle(Single(x), Single(y), Single(w), Single(h));
+}
+
+// Painting to SVG is not built yet: every painting operator ends the path.
+void TPDFProcessor::Op_Paint() { Path->Clear(); }
+
+void TPDFProcessor::Op_ClosePaint() { Path->Clear(); }
+
+void TPDFProcessor::Op_n() { Path->Clear(); }
+
+// Shadings are painted only with the path painting.
+void TPDFProcessor::Op_sh() {}
+
+void TPDFProcessor::Op_W() {
+  TRectF b0;
+  Path->GetBounds(b0, nullptr);
+  ClipPath->Clear();
+  ClipPath->AddPath(*Path);
+  State->ClipMatrix = State->CTM;
+  const TRectF& cb = State->ClipBounds;
+  if (std::fabs(b0.Left - cb.Left) <= 0.1 && std::fabs(b0.Top - cb.Top) <= 0.1 &&
+      std::fabs(b0.Right - cb.Right) <= 0.1 && std::fabs(b0.Bottom - cb.Bottom) <= 0.1)
+    return;
+  State->ClipBounds = b0;
+  const TRectF r = State->CTM.TransformRect(b0);
+  State->ClipBox = TRectF{Single(TruncToInt(r.Left)), Single(TruncToInt(r.Top)), Single(CeilToInt(r.Right)),
+                          Single(CeilToInt(r.Bottom))};
+  Output->SetClipRect(RoundRect(State->ClipBox));
+}
+
+// ---- Line style -------------------------------------------------------------------
+
+void TPDFProcessor::Op_d() {
+  const Integer n = Tokenizer->Count();
+  if (n < 4) throw ERangeError(u"Range check error");
+  State->DashArray.clear();
+  for (Integer i = 1; i <= n - 4; ++i) State->DashArray.push_back(Single(NumAt(i)));
+  if (n <= 4)
+    State->DashKind = 0;
+  else if (n == 5 || State->DashArray[0] == State->DashArray[1])
+    State->DashKind = 1;
+  else
+    State->DashKind = 3;
+}
+
+void TPDFProcessor::Op_w() { State->LineWidth = std::max(Num(-1), 1.0); }
+
+// ---- Colours ------------------------------------------------------------------------
+
+void TPDFProcessor::Op_G() {
+  const Integer v = TruncColor(Num(-1));
+  State->StrokeColor = Cardinal(PackColorBytesA(v, v, v, 0xFF));
+  State->StrokeSpaceName = u"DeviceGray";
+  State->StrokeSpace = nullptr;
+}
+
+void TPDFProcessor::Op_g() {
+  const Integer v = RoundColor(Num(-1));
+  const Cardinal c = Cardinal(PackColorBytesA(v, v, v, 0xFF));
+  SetNewRunIf(c != State->FillColor);
+  State->FillColor = c;
+  State->FillSpaceName = u"DeviceGray";
+  State->FillSpace = nullptr;
+}
+
+void TPDFProcessor::Op_RG() {
+  const Integer r = TruncColor(Num(-3)), g = TruncColor(Num(-2)), b = TruncColor(Num(-1));
+  State->StrokeColor = Cardinal(PackColorBytesA(b, g, r, 0xFF));
+  State->StrokeSpaceName = u"DeviceRGB";
+  State->StrokeSpace = nullptr;
+}
+
+void TPDFProcessor::Op_rg() {
+  const Integer r = RoundColor(Num(-3)), g = RoundColor(Num(-2)), b = RoundColor(Num(-1));
+  const Cardinal c = Cardinal(PackColorBytesA(b, g, r, 0xFF));
+  SetNewRunIf(c != State->FillColor);
+  State->FillColor = c;
+  State->FillSpaceName = u"DeviceRGB";
+  State->FillSpace = nullptr;
+}
+
+void TPDFProcessor::Op_K() {
+  State->StrokeSpaceName = u"DeviceCMYK";
+  State->StrokeSpace = nullptr;
+  State->StrokeColor = ColorFromOperands(false);
+}
+
+void TPDFProcessor::Op_k() {
+  State->FillSpaceName = u"DeviceCMYK";
+  State->FillSpace = nullptr;
+  const Cardinal c = ColorFromOperands(true);
+  SetNewRunIf(c != State->FillColor);
+  State->FillColor = c;
+}
+
+void TPDFProcessor::Op_SC() { State->StrokeColor = ColorFromOperands(false); }
+
+void TPDFProcessor::Op_sc() {
+  const Cardinal c = ColorFromOperands(true);
+  SetNewRunIf(c != State->FillColor);
+  State->FillColor = c;
+}
+
+void TPDFProcessor::SetColorSpace(bool AFill) {
+  String& name = AFill ? State->FillSpaceName : State->StrokeSpaceName;
+  TPDFObject*& space = AFill ? State->FillSpace : State->StrokeSpace;
+  TPDFToken& t = Tok(-1);
+  name = t.Kind == ptName ? t.Text : t.GetText(*Tokenizer);
+  space = nullptr;
+  TPDFDictionary* spaces = Resources ? AsDict(Resources->GetObject(u"ColorSpace")) : nullptr;
+  if (!spaces) return;
+  space = spaces->GetObject(name);
+  if (!space) return;
+  if (space->Is<TPDFArray>()) {
+    auto* a = static_cast<TPDFArray*>(space);
+    if (a->Count() > 0)
+      if (TPDFObject* first = a->GetItem(0)) name = first->AsString();
+  } else if (space->IsExactly<TPDFNameObject>()) {
+    name = space->AsString();
+  }
+}
+
+void TPDFProcessor::Op_CS() { SetColorSpace(false); }
+
+void TPDFProcessor::Op_cs() { SetColorSpace(true); }
+
+Cardinal TPDFProcessor::ColorFromOperands(bool AFill) {
+  if (AFill && State->FillSpaceName == u"Pattern") {
+    TPDFDictionary* patterns = Resources ? AsDict(Resources->GetObject(u"Pattern")) : nullptr;
+    TPDFToken& t = Tok(-1);
+    TPDFObject* p = patterns ? patterns->GetObject(t.Kind == ptName ? StringView(t.Text) : StringView()) : nullptr;
+    if (!p) return 0xFFFFFFFF;
+    State->Pattern = p;
+  }
+  TPDFObject* spaceObj = AFill ? State->FillSpace : State->StrokeSpace;
+  String spaceName = AFill ? State->FillSpaceName : State->StrokeSpaceName;
+  const Integer n = Tokenizer->Count();
+  if (!spaceObj && spaceName.empty()) spaceName = n == 4 ? u"DeviceRGB" : n == 5 ? u"DeviceCMYK" : u"DeviceGray";
+  std::unique_ptr<TPDFColorSpace> cs(ResolveColorSpace(Document, spaceObj, spaceName));
+  if (!cs) return AFill ? 0xFFFFFFFF : 0;
+  Cardinal packed;
+  switch (cs->InComponentCount()) {
+    case 1: {
+      const Integer c = RoundColor(Num(-1));
+      packed = Cardinal(PackColorBytesA(c, c, c, 0xFF));
+      break;
+    }
+    case 3:
+      packed = Cardinal(PackColorBytesA(RoundColor(Num(-3)), RoundColor(Num(-2)), RoundColor(Num(-1)), 0xFF));
+      break;
+    case 4:
+      packed = Cardinal(
+          PackColorBytesA(RoundColor(Num(-4)), RoundColor(Num(-3)), RoundColor(Num(-2)), RoundColor(Num(-1))));
+      break;
+    default:
+      return AFill ? 0xFFFFFFFF : 0;
+  }
+  return cs->ConvertColor(packed);
+}
+
+// ---- Extended graphics state ---------------------------------------------------------
+
+void TPDFProcessor::Op_gs() {
+  TPDFDictionary* states = ResourceDict(Resources, u"ExtGState");
+  if (!states) return;
+  TPDFToken& t = Tok(-1);
+  TPDFObject* o = states->GetObject(t.Kind == ptName ? StringView(t.Text) : StringView());
+  if (!o) return;
+  if (!o->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
+  auto* gs = static_cast<TPDFDictionary*>(o);
+  if (gs->Has(u"BM")) State->BlendMode = gs->GetString(u"BM");
+  if (gs->Has(u"op")) State->Overprint = gs->GetString(u"op") == u"true";
+  if (gs->Has(u"OPM")) {
+    Integer v = 0;
+    State->OverprintMode = TryStrToInt(gs->GetString(u"OPM"), v) ? v : 0;
+  }
+  if (gs->Has(u"ca")) State->FillAlpha = ParseFloat(gs->GetString(u"ca"));
+  TPDFObject* mask = gs->GetObject(u"SMask");
+  if (mask && mask->IsExactly<TPDFNameObject>() && SameText(mask->AsString(), u"none")) mask = nullptr;
+  State->SoftMask = mask;
+}
+
+// ---- XObjects and inline images --------------------------------------------------------
+
+bool TPDFProcessor::MayNest(size_t ABytes) {
+  if (Depth >= PDFMaxRunDepth || Output->NestedRuns >= kMaxNestedRuns ||
+      Output->NestedBytes + ABytes > kMaxNestedBytes)
+    return false;
+  ++Output->NestedRuns;
+  Output->NestedBytes += ABytes;
+  return true;
+}
+
+void TPDFProcessor::Op_Do() {
+  Output->FlushPaths();
+  TPDFDictionary* xobjects = ResourceDict(Resources, u"XObject");
+  if (!xobjects) return;
+  TPDFToken& t = Tok(-1);
+  TPDFObject* o = xobjects->GetObject(t.Kind == ptName ? StringView(t.Text) : StringView());
+  if (!o || !o->Is<TPDFStreamObject>()) return;
+  auto* s = static_cast<TPDFStreamObject*>(o);
+  if (s->Dict && s->Dict->GetString(u"Subtype") == u"Form") RunForm(s);
+  // Image XObjects are drawn with the pictures, which are not built yet.
+}
+
+void TPDFProcessor::RunForm(TPDFStreamObject* AStream) {
+  if (State->BlendMode == u"Darken") return;
+  const TBytes& data = AStream->GetData();
+  if (!MayNest(data.size())) return;
+  THtMatrixData m = State->CTM;
+  TPDFDictionary* d = AStream->Dict;
+  if (d)
+    if (TPDFObject* mo = d->GetObject(u"Matrix"); mo && mo->Is<TPDFArray>() && static_cast<TPDFArray*>(mo)->Count() >= 6) {
+      THtMatrixData fm = static_cast<TPDFArray*>(mo)->AsMatrix();
+      m.Multiply(fm);
+      PDFSanitizeMatrix(m);
+    }
+  TPDFDictionary* res = d ? AsDict(d->GetObject(u"Resources")) : nullptr;
+  TPDFProcessor nested(data, Page, res ? res : Resources, Output);
+  nested.Depth = Depth + 1;
+  nested.State->Assign(*State);
+  nested.Run(&m);
+}
+
+bool TPDFProcessor::ReadInlineImageData(NativeInt& AStart, NativeInt& AEnd) {
+  const Byte* p = Tokenizer->Data();
+  const NativeInt end = Tokenizer->EndPos();
+  NativeInt i = Tokenizer->Cur;
+  while (i < end && p[i] == ' ') ++i;
+  if (i < end && p[i] == '\r') ++i;
+  if (i < end && p[i] == '\n') ++i;
+  AStart = i;
+  for (NativeInt k = i; k + 1 < end; ++k) {
+    const void* hit = memchr(p + k, 'E', size_t(end - k - 1));
+    if (!hit) break;
+    k = static_cast<const Byte*>(hit) - p;
+    if (p[k + 1] == 'I' && k + 2 < end && (p[k + 2] == '\n' || p[k + 2] == '\r' || p[k + 2] == ' ')) {
+      AEnd = k > AStart && p[k - 1] == '\n' ? k - 1 : k;
+      Tokenizer->Cur = k;
+      Tokenizer->NextToken();
+      return true;
+    }
+  }
+  AEnd = end;
+  Tokenizer->Cur = end;
+  Tokenizer->Eof = true;
+  return false;
+}
+
+void TPDFProcessor::Op_BI() {
+  static const struct {
+    const Char* Short;
+    const Char* Long;
+  } kKeys[] = {{u"BPC", u"BitsPerComponent"}, {u"CS", u"ColorSpace"}, {u"D", u"Decode"},
+               {u"DP", u"DecodeParms"},       {u"F", u"Filter"},      {u"W", u"Width"},
+               {u"H", u"Height"},             {u"IM", u"ImageMask"},  {u"I", u"Interpolate"}},
+    kValues[] = {{u"CMYK", u"DeviceCMYK"},   {u"I", u"Indexed"},      {u"Ahx", u"ASCIIHexDecode"},
+                 {u"A85", u"ASCII85Decode"}, {u"LZW", u"LZWDecode"},  {u"Fl", u"FlateDecode"},
+                 {u"RL", u"RunLengthDecode"}, {u"CCF", u"CCITTFaxDecode"}, {u"DCT", u"DCTDecode"}};
+  if (!Tokenizer->NextToken()) return;
+  auto stream = std::make_unique<TPDFStreamObject>(Document);
+  stream->Dict = new TPDFDictionary(Document);
+  auto atID = [this] {
+    TPDFToken& t = Tokenizer->Current();
+    return t.Kind == ptKeyword && t.GetText(*Tokenizer) == u"ID";
+  };
+  while (!Tokenizer->Eof && !atID()) {
+    String key = Tokenizer->Current().GetText(*Tokenizer);
+    for (const auto& k : kKeys)
+      if (key == k.Short) key = k.Long;
+    if (!Tokenizer->NextToken()) return;
+    TPDFObject* v = TPDFObject::ReadObject(*Tokenizer, Document);
+    if (v && v->IsExactly<TPDFNameObject>())
+      for (const auto& k : kValues)
+        if (v->AsString() == k.Short) v->SetString(k.Long);
+    stream->Dict->Add(key, v);
+  }
+  if (Tokenizer->Eof) return;
+  NativeInt from = 0, to = 0;
+  ReadInlineImageData(from, to);
+  stream->Data.assign(Tokenizer->Data() + from, Tokenizer->Data() + std::max(from, to));
+  // Inline images are drawn with the pictures, which are not built yet.
+}
+
+void TPDFProcessor::SkipInlineImage() {
+  while (Tokenizer->NextToken())
+    if (Tokenizer->Current().Kind == ptKeyword && Tokenizer->Current().GetText(*Tokenizer) == u"ID") {
+      NativeInt from = 0, to = 0;
+      ReadInlineImageData(from, to);
+      return;
+    }
+}

@@ -1,0 +1,217 @@
+// The content-stream interpreter: one run over a page's contents, a form, a
+// Type 3 glyph procedure or a default-appearance string, turned into calls on the
+// page output builder. The graphics state and its stack live here too.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "draw/matrix.h"
+#include "draw/paths.h"
+#include "pdf/pdffont.h"
+#include "pdf/pdftokenizer.h"
+
+class TPDFDocument;
+class TPDFPage;
+class TPDFoutput;
+class TPDFObject;
+class TPDFDictionary;
+class TPDFStreamObject;
+
+// One graphics state.
+class TPDFState : public TObject {
+  VM_CLASS(TPDFState, TObject)
+ public:
+  explicit TPDFState(TPDFDocument* ADocument) : Document(ADocument) {}
+
+  THtMatrixData CTM = IdentityMatrix();
+  THtMatrixData TextMatrix = IdentityMatrix();
+  THtMatrixData ClipMatrix = IdentityMatrix();
+  TRectF ClipBounds;  // user space
+  TRectF ClipBox;     // page pixels, rounded outwards
+  Cardinal StrokeColor = 0xFF000000;
+  Cardinal FillColor = 0xFF000000;
+  Double FontSize = 0;
+  Double LineWidth = 1;
+  // 0 solid, 1 dashed with equal first two values, 3 dashed otherwise.
+  Byte DashKind = 0;
+  Double FillAlpha = 1;
+  Double Leading = 0;
+  Double CharSpacing = 0;
+  Double HorizScale = 1;
+  Double WordSpacing = 0;
+  String StrokeSpaceName;
+  String FillSpaceName;
+  TPDFObject* StrokeSpace = nullptr;  // not owned
+  TPDFObject* FillSpace = nullptr;    // not owned
+  String BlendMode;
+  bool Overprint = false;
+  Integer OverprintMode = 0;
+  TPDFDocument* Document;
+  TPDFObject* Pattern = nullptr;   // not owned
+  TPDFObject* SoftMask = nullptr;  // not owned
+  TPDFFont* Font = nullptr;        // owned by the document's font dictionary
+  Integer RenderMode = 0;
+  std::vector<Single> DashArray;
+
+  // Every field but Document.
+  void Assign(const TPDFState& S);
+  bool HasClip() const { return ClipBox.Right - ClipBox.Left > 1; }
+};
+
+// The saved states of q.
+class TPDFStateStack : public TObject {
+  VM_CLASS(TPDFStateStack, TObject)
+ public:
+  explicit TPDFStateStack(TPDFDocument* ADocument) : Document(ADocument) {}
+  TPDFDocument* Document;
+  void Push(std::unique_ptr<TPDFState> AState) { FStates.push_back(std::move(AState)); }
+  // The last state saved, or a new default state when none is left.
+  std::unique_ptr<TPDFState> Pop();
+  Integer Count() const { return Integer(FStates.size()); }
+
+ private:
+  std::vector<std::unique_ptr<TPDFState>> FStates;
+};
+
+// Nested runs (forms, Type 3 glyphs, pattern cells) deeper than this are skipped.
+inline constexpr Integer PDFMaxRunDepth = 32;
+// Saved states beyond this many are not kept: q then only counts, and the Q
+// that balances it restores nothing.
+inline constexpr Integer PDFMaxStateDepth = 4096;
+// Operands kept before one operator; a stream that piles up more loses the
+// oldest ones (no operator reads that far back).
+inline constexpr Integer PDFMaxOperands = 1 << 18;
+
+class TPDFProcessor : public TObject {
+  VM_CLASS(TPDFProcessor, TObject)
+ public:
+  // The bytes must outlive the processor.
+  TPDFProcessor(const TBytes& AContent, TPDFPage* APage, TPDFDictionary* AResources, TPDFoutput* AOutput);
+  ~TPDFProcessor() override;
+
+  std::unique_ptr<TPDFStateStack> StateStack;
+  std::unique_ptr<TPDFState> State;
+  std::unique_ptr<TPDFTokenizer> Tokenizer;
+  TPDFDocument* Document;
+  TPDFPage* Page;
+  TPDFDictionary* Resources;
+  TPDFDictionary* FontResources = nullptr;
+  TPDFoutput* Output;
+  std::unique_ptr<THtCustomPath> Path;
+  std::unique_ptr<THtCustomPath> ClipPath;
+  TPointFArray CurvePoints;
+  Single Type3Width = 0;
+  TPointF TextAdvance;
+  bool NewRun = true;
+  String RunText;
+  // Nesting of this run below the page's own (0 for the page).
+  Integer Depth = 0;
+
+  // Runs the content to its end; a given matrix replaces the state's CTM.
+  void Run(const THtMatrixData* AMatrix);
+  // Runs a form XObject or a tiling pattern cell with the current state.
+  void RunForm(TPDFStreamObject* AStream);
+
+  // Handlers, one per operator (the table points at them).
+  void Op_q();
+  void Op_Q();
+  void Op_cm();
+  void Op_m();
+  void Op_l();
+  void Op_c();
+  void Op_v();
+  void Op_y();
+  void Op_h();
+  void Op_re();
+  void Op_Paint();
+  void Op_ClosePaint();
+  void Op_n();
+  void Op_sh();
+  void Op_W();
+  void Op_Tm();
+  void Op_Tc();
+  void Op_TL();
+  void Op_Tz();
+  void Op_Tw();
+  void Op_TStar();
+  void Op_Do();
+  void Op_Td();
+  void Op_TD();
+  void Op_Tf();
+  void Op_RG();
+  void Op_rg();
+  void Op_K();
+  void Op_k();
+  void Op_G();
+  void Op_g();
+  void Op_SC();
+  void Op_sc();
+  void Op_CS();
+  void Op_cs();
+  void Op_BT();
+  void Op_BI();
+  void Op_gs();
+  void Op_d();
+  void Op_w();
+  void Op_Tj();
+  void Op_Quote();
+  void Op_DoubleQuote();
+  void Op_Tr();
+  void Op_Nothing();
+  void Op_d0();
+  void Op_d1();
+
+  // The inline image after BI: its dictionary and data skipped (plain-text mode).
+  void SkipInlineImage();
+
+ private:
+  // The operand at an offset from the operator (0) or at an absolute position of
+  // the history (0 the first token).
+  TPDFToken& Tok(Integer AOffset) { return Tokenizer->Token(AOffset); }
+  TPDFToken& At(Integer AIndex) { return Tokenizer->Token(AIndex - Tokenizer->Count() + 1); }
+  Double Num(Integer AOffset);
+  Double NumAt(Integer AIndex);
+
+  void RunHTML();
+  void RunPlain();
+  void PlainMove(void (TPDFProcessor::*AOp)());
+  void PlainSave();
+
+  void SetNewRunIf(bool AChanged) {
+    if (AChanged) NewRun = true;
+  }
+  // Moves the text matrix by a translation applied before it (Td).
+  void MoveText(Double Tx, Double Ty);
+  void SetTextMatrix(const THtMatrixData& M);
+  void NextLine();
+  void Restore();
+
+  // Showing: the history from AFirst up to the operator as strings.
+  void BuildLine(Integer AFirst, TPDFLine& ALine);
+  void ShowText(Integer AFirst);
+  void ShowHTML(TPDFLine& ALine);
+  void ShowPlain(const TPDFLine& ALine);
+  void ShowType3(const TPDFLine& ALine);
+
+  Cardinal ColorFromOperands(bool AFill);
+  void SetColorSpace(bool AFill);
+  // Data of the inline image after ID: its end, the tokenizer moved to "EI".
+  bool ReadInlineImageData(NativeInt& AStart, NativeInt& AEnd);
+  // A nested run may start: under the depth bound and the page's budget.
+  bool MayNest(size_t ABytes);
+
+  const TBytes& FContent;
+  Integer FExtraSaves = 0;  // q beyond PDFMaxStateDepth
+};
+
+// Builds the operator table when it is missing (first processor) and frees it
+// (the document readers' shut-down).
+void RegisterPDFOperators();
+void FreePDFOperators();
+
+// NaN to 0, and values far outside any page to the nearest bound, so that
+// nothing written as text or converted to an integer is out of range.
+Double PDFClampCoord(Double AValue);
+// Each entry of the matrix through PDFClampCoord; flags recomputed.
+void PDFSanitizeMatrix(THtMatrixData& M);
