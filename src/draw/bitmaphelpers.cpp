@@ -32,3 +32,16 @@ void FillBitmapRect(TBitmap* Bitmap, const TRect& R, Cardinal Color) {
     for (Integer x = l; x < r; ++x, row += 4) std::memcpy(row, &v, 4);
   }
 }
+
+void SetBitmapAlphaExceptColor(TBitmap* Bitmap, Byte Alpha, Cardinal KeyColor) {
+  if (!Bitmap) return;
+  const Cardinal key = KeyColor & 0xFFFFFF;
+  for (Integer y = 0; y < Bitmap->Height(); ++y) {
+    Byte* row = Bitmap->ScanLine(y);
+    for (Integer x = 0; x < Bitmap->Width(); ++x, row += 4) {
+      Cardinal v;
+      std::memcpy(&v, row, 4);
+      if ((v & 0xFFFFFF) != key) row[3] = Alpha;
+    }
+  }
+}

@@ -11,3 +11,6 @@ TBitmap* CreateBitmap32(Integer Width, Integer Height, Cardinal Color);
 // Fills rows Top .. Bottom - 1 and columns Left .. Right - 1 of R, clipped to the
 // bitmap, with the ARGB colour premultiplied by its alpha.
 void FillBitmapRect(TBitmap* Bitmap, const TRect& R, Cardinal Color);
+// Sets the alpha byte of every pixel whose red, green and blue differ from
+// KeyColor (0xRRGGBB); pixels of the key colour keep theirs.
+void SetBitmapAlphaExceptColor(TBitmap* Bitmap, Byte Alpha, Cardinal KeyColor);

@@ -16,15 +16,6 @@
 
 namespace {
 
-class TCachesRelease : public ::testing::Environment {
- public:
-  void TearDown() override {
-    FreeD2DHelper();
-    ReleaseRasterCaches();
-  }
-};
-[[maybe_unused]] ::testing::Environment* const CachesRelease = ::testing::AddGlobalTestEnvironment(new TCachesRelease);
-
 // Draws a path's geometry on a white bitmap through a DC render target.
 struct TPicture {
   TBitmap Bitmap;

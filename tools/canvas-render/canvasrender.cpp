@@ -1,8 +1,9 @@
-// canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S]
+// canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y]
 //
-// Draws a scenario, one operation per line, through the Direct2D-role back end
-// (paths of THtPathDX on a device-context render target) into a PNG or a PDF page.
-// It is the probe the pixel checks against other rasterisers go through.
+// Draws a scenario, one operation per line, through the default canvas
+// (THtCanvasDX) into a PNG or a PDF page: canvas operations with the drawing
+// layer's pens and brushes, and raw operations on the canvas's render target. It
+// is the probe the pixel checks against other rasterisers go through.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,20 +14,40 @@
 #include <string>
 #include <vector>
 
+#include "backends/canvasdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
+#include "draw/draw_init.h"
 #include "gdi/devicecontext.h"
 #include "rtl/sysutils.h"
+#include "vcl/graphics.h"
 
 namespace {
 
 const char* kHelp =
-    "usage: canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S]\n"
+    "usage: canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y]\n"
     "\n"
     "Draws SCENARIO (one operation a line, '#' starts a comment) on a transparent\n"
-    "W x H surface (200 x 200 unless --size), everything scaled by S (1). A PDF\n"
-    "gets one page of W x H points.\n"
+    "W x H surface (200 x 200 unless --size) in one scene of the default canvas,\n"
+    "everything scaled by S (1). A PDF gets one page of W x H points. With --dc the\n"
+    "scene's device-context target is bound at (X, Y): only that part is drawn,\n"
+    "at the same places.\n"
     "\n"
+    "Canvas operations (coordinates in user units, PATH is SVG path data):\n"
+    "  rect BRUSH X Y W H | roundrect BRUSH X Y W H RX RY | ellipse BRUSH X Y W H\n"
+    "  path BRUSH nonzero|evenodd PATH\n"
+    "  border PEN X Y W H | rrect PEN X Y W H RX RY | oval PEN X Y W H\n"
+    "  line PEN X1 Y1 X2 Y2 | arc PEN X Y W H START SWEEP | outline PEN PATH\n"
+    "  check|radio X Y W H [checked] [active] [hover] [disabled]\n"
+    "  save | restore | intersect X Y W H | setclip X Y W H\n"
+    "  clippath nonzero|evenodd PATH | smoothing on|off | canvasclear #AARRGGBB\n"
+    "  BRUSH: #RRGGBB | #AARRGGBB | gradient(ANGLE,L,T,R,B,POS:COLOR,...)\n"
+    "         | radialgradient(CX,CY,FX,FY,RADIUS,POS:COLOR,...)\n"
+    "  PEN: COLOR [width=W] [style=solid|dash|dot|dashdot|dashdotdot]\n"
+    "       [dashes=A,B,...] [join=miter|bevel|round] [cap=flat|square|round] [offset=O]\n"
+    "       (dashes in widths)\n"
+    "\n"
+    "Raw operations on the render target:\n"
     "Paints (PAINT):\n"
     "  #RRGGBB  #AARRGGBB\n"
     "  linear(X0,Y0,X1,Y1,EXTEND,POS:COLOR,...)\n"
@@ -45,6 +66,8 @@ const char* kHelp =
     "  layer OPACITY [nonzero|evenodd PATH]  draw into a layer, masked when a path follows\n"
     "  pop                                 undo the last cliprect, clip or layer\n"
     "  transform A B C D E F | translate X Y | scale X Y | rotate DEG [CX CY] | identity\n"
+    "                                      through the canvas: each applies first,\n"
+    "                                      inside what was set before\n"
     "  hits nonzero|evenodd PATH           print for every pixel centre whether the\n"
     "                                      filled path (under the transform) holds it:\n"
     "                                      one line of 0 and 1 a pixel row\n"
@@ -97,35 +120,77 @@ D2D1_EXTEND_MODE Extend(const std::string& S) {
   throw Exception(u"Unknown extend mode " + UTF8ToString(S));
 }
 
+// Reads key=value words until the first other word, which is left unread.
+template <class F>
+void ForOptions(std::istringstream& In, F&& Fn) {
+  std::string word;
+  std::streampos at = In.tellg();
+  while (In >> word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos) break;
+    at = In.tellg();
+    Fn(word.substr(0, eq), word.substr(eq + 1));
+  }
+  In.clear();
+  In.seekg(at);
+}
+
+// A paint written KIND(A,B,...,POS:COLOR,...): its kind, the arguments before
+// the first stop and the stops.
+struct TPaintSpec {
+  std::string Kind;
+  std::vector<std::string> Args;
+  std::vector<std::pair<Single, Cardinal>> Stops;
+  Single Arg(size_t I) const { return Single(Number(Args.at(I))); }
+};
+
+TPaintSpec ParsePaint(const std::string& Spec) {
+  const size_t open = Spec.find('('), close = Spec.rfind(')');
+  if (open == std::string::npos || close != Spec.size() - 1) throw Exception(u"Not a paint: " + UTF8ToString(Spec));
+  TPaintSpec p;
+  p.Kind = Spec.substr(0, open);
+  for (const std::string& a : Split(Spec.substr(open + 1, close - open - 1), ',')) {
+    const std::vector<std::string> st = Split(a, ':');
+    if (st.size() == 2)
+      p.Stops.emplace_back(Single(Number(st[0])), Color(st[1]));
+    else if (p.Stops.empty())
+      p.Args.push_back(a);
+    else
+      throw Exception(u"A stop is POSITION:COLOR");
+  }
+  if (p.Stops.empty()) throw Exception(u"A gradient wants stops: " + UTF8ToString(Spec));
+  return p;
+}
+
 class TRenderer {
  public:
-  TRenderer(ID2D1RenderTarget* Target, double Scale) : FTarget(Target), FScale(Scale) { SetMatrix({}); }
+  explicit TRenderer(THtCanvasDX& Canvas) : FCanvas(Canvas), FRoot(*Canvas.CurrentMatrix()) {}
 
   void Line(const std::string& Text) {
     std::istringstream in(Text);
     std::string op;
     in >> op;
     if (op.empty() || op[0] == '#') return;
-    std::vector<std::string> words;
     std::string rest;
+    if (CanvasOp(op, in)) return;
+    ID2D1RenderTarget* target = FCanvas.Context();
     if (op == "clear") {
       in >> rest;
       D2D1_COLOR_F c = ColorF(Color(rest));
-      FTarget->Clear(&c);
+      target->Clear(&c);
     } else if (op == "fill") {
       std::string paint, rule;
       in >> paint >> rule;
       std::getline(in, rest);
       auto path = Path(rule, rest);
       IPtr<ID2D1Brush> b = Brush(paint);
-      if (b) FTarget->FillGeometry(path->Geometry(), b.get());
+      if (b) target->FillGeometry(path->Geometry(), b.get());
     } else if (op == "stroke") {
       Stroke(in);
     } else if (op == "cliprect") {
-      double x, y, w, h;
-      if (!(in >> x >> y >> w >> h)) throw Exception(u"cliprect wants X Y W H");
-      FTarget->PushAxisAlignedClip(RectF(Single(x), Single(y), Single(x + w), Single(y + h)),
-                                   FTarget->GetAntialiasMode());
+      const std::vector<double> v = Numbers(in, 4, "cliprect wants X Y W H");
+      target->PushAxisAlignedClip(RectF(Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])),
+                                  target->GetAntialiasMode());
       FPushed.push_back(false);
     } else if (op == "clip") {
       std::string rule;
@@ -139,11 +204,7 @@ class TRenderer {
       PushLayer(Single(Number(opacity)), rule.empty() ? nullptr : Path(rule, rest).get());
     } else if (op == "pop") {
       if (FPushed.empty()) throw Exception(u"Nothing to pop");
-      if (FPushed.back())
-        FTarget->PopLayer();
-      else
-        FTarget->PopAxisAlignedClip();
-      FPushed.pop_back();
+      Pop();
     } else if (op == "transform" || op == "translate" || op == "scale" || op == "rotate" || op == "identity") {
       Transform(op, in);
     } else if (op == "hits") {
@@ -152,39 +213,182 @@ class TRenderer {
       std::getline(in, rest);
       auto path = Path(rule, rest);
       D2D1_MATRIX_3X2_F m;
-      FTarget->GetTransform(&m);
-      const D2D1_SIZE_U size = FTarget->GetPixelSize();
+      target->GetTransform(&m);
+      const D2D1_SIZE_U size = target->GetPixelSize();
       for (UINT32 y = 0; y < size.height; ++y) {
         std::string row;
         for (UINT32 x = 0; x < size.width; ++x) {
-          BOOL in = 0;
-          path->Geometry()->FillContainsPoint(Point2F(x + 0.5f, y + 0.5f), &m, 0.25f, &in);
-          row += in ? '1' : '0';
+          BOOL inside = 0;
+          path->Geometry()->FillContainsPoint(Point2F(x + 0.5f, y + 0.5f), &m, 0.25f, &inside);
+          row += inside ? '1' : '0';
         }
         std::cout << row << "\n";
       }
     } else if (op == "antialias") {
       in >> rest;
-      FTarget->SetAntialiasMode(rest == "off" ? D2D1_ANTIALIAS_MODE_ALIASED : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+      target->SetAntialiasMode(rest == "off" ? D2D1_ANTIALIAS_MODE_ALIASED : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     } else if (op == "blend") {
       in >> rest;
-      FTarget->SetPrimitiveBlend(rest == "copy" ? D2D1_PRIMITIVE_BLEND_COPY : D2D1_PRIMITIVE_BLEND_SOURCE_OVER);
+      target->SetPrimitiveBlend(rest == "copy" ? D2D1_PRIMITIVE_BLEND_COPY : D2D1_PRIMITIVE_BLEND_SOURCE_OVER);
     } else {
       throw Exception(u"Unknown operation " + UTF8ToString(op));
     }
   }
 
   void Finish() {
-    while (!FPushed.empty()) {
-      if (FPushed.back())
-        FTarget->PopLayer();
-      else
-        FTarget->PopAxisAlignedClip();
-      FPushed.pop_back();
-    }
+    while (!FPushed.empty()) Pop();
   }
 
  private:
+  static std::vector<double> Numbers(std::istringstream& In, size_t N, const char* Msg) {
+    std::vector<double> v;
+    std::string w;
+    while (v.size() < N && In >> w) v.push_back(Number(w));
+    if (v.size() != N) throw Exception(UTF8ToString(Msg));
+    return v;
+  }
+
+  static std::string Rest(std::istringstream& In) {
+    std::string rest;
+    std::getline(In, rest);
+    return rest;
+  }
+
+  // A canvas brush: a colour or a gradient of the drawing layer.
+  static std::unique_ptr<THtBrush> CanvasBrush(const std::string& Spec) {
+    if (!Spec.empty() && Spec[0] == '#') return std::make_unique<THtBrush>(Color(Spec));
+    const TPaintSpec p = ParsePaint(Spec);
+    std::unique_ptr<THtBrush> b;
+    if (p.Kind == "gradient" && p.Args.size() == 5) {
+      const TRectF r{p.Arg(1), p.Arg(2), p.Arg(3), p.Arg(4)};
+      b.reset(THtBrush::ClassInfo().CreateGradient(r, 0, 0, p.Arg(0), r));
+    } else if (p.Kind == "radialgradient" && p.Args.size() == 5) {
+      b.reset(THtBrush::ClassInfo().CreateRadialGradient(0, 0, p.Arg(0), p.Arg(1), p.Arg(2), p.Arg(3), p.Arg(4),
+                                                         nullptr));
+    } else {
+      throw Exception(u"Not a brush: " + UTF8ToString(Spec));
+    }
+    TSingleArray pos;
+    TCardinalArray cols;
+    for (const auto& [at, color] : p.Stops) {
+      pos.push_back(at);
+      cols.push_back(color);
+    }
+    b->SetGradientColors(pos, cols);
+    return b;
+  }
+
+  // A canvas pen: a colour and key=value options up to the first other word.
+  static std::unique_ptr<THtPen> CanvasPen(std::istringstream& In) {
+    std::string color;
+    In >> color;
+    auto pen = std::make_unique<THtPen>(Color(color), 1);
+    TSingleArray dashes;
+    ForOptions(In, [&](const std::string& key, const std::string& v) {
+      if (key == "width") {
+        pen->SetWidth(Single(Number(v)));
+      } else if (key == "style") {
+        const char* names[] = {"solid", "dash", "dot", "dashdot", "dashdotdot"};
+        bool found = false;
+        for (Integer i = 0; i < 5; ++i)
+          if (v == names[i]) pen->SetStyle(THtPenStyle(i)), found = true;
+        if (!found) throw Exception(u"Unknown pen style " + UTF8ToString(v));
+      } else if (key == "dashes") {
+        for (const std::string& d : Split(v, ',')) dashes.push_back(Single(Number(d)));
+      } else if (key == "join") {
+        pen->SetLineJoin(v == "round" ? ljRound : v == "bevel" ? ljBevel : v == "miter" ? ljMiter
+                                                                  : throw Exception(u"Unknown join"));
+      } else if (key == "cap") {
+        pen->SetLineCap(v == "round" ? lcRound : v == "square" ? lcSquare : v == "flat" ? lcFlat
+                                                                : throw Exception(u"Unknown cap"));
+      } else if (key == "offset") {
+        pen->SetDashOffset(Single(Number(v)));
+      } else {
+        throw Exception(u"Unknown pen option " + UTF8ToString(key));
+      }
+    });
+    pen->Dashes = dashes;
+    return pen;
+  }
+
+  bool CanvasOp(const std::string& Op, std::istringstream& In) {
+    std::string word;
+    if (Op == "rect" || Op == "roundrect" || Op == "ellipse") {
+      In >> word;
+      auto b = CanvasBrush(word);
+      const std::vector<double> v = Numbers(In, Op == "roundrect" ? 6 : 4, "wants X Y W H");
+      const TRectF r{Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])};
+      if (Op == "rect")
+        FCanvas.FillRectangle(b.get(), Single(v[0]), Single(v[1]), Single(v[2]), Single(v[3]));
+      else if (Op == "roundrect")
+        FCanvas.FillRoundRect(b.get(), r, Single(v[4]), Single(v[5]));
+      else
+        FCanvas.FillEllipse(b.get(), Single(v[0]), Single(v[1]), Single(v[2]), Single(v[3]));
+    } else if (Op == "path") {
+      std::string rule;
+      In >> word >> rule;
+      auto b = CanvasBrush(word);
+      auto p = Path(rule, Rest(In));
+      FCanvas.FillPath(b.get(), p.get());
+    } else if (Op == "border" || Op == "rrect" || Op == "oval" || Op == "line" || Op == "arc") {
+      auto pen = CanvasPen(In);
+      const size_t n = Op == "rrect" || Op == "arc" ? 6 : 4;
+      const std::vector<double> v = Numbers(In, n, "wrong numbers");
+      auto f = [&](size_t i) { return Single(v[i]); };
+      if (Op == "border")
+        FCanvas.DrawRectangle(pen.get(), f(0), f(1), f(2), f(3));
+      else if (Op == "rrect")
+        FCanvas.RoundRect(pen.get(), TRectF{f(0), f(1), f(0) + f(2), f(1) + f(3)}, f(4), f(5));
+      else if (Op == "oval")
+        FCanvas.DrawEllipse(pen.get(), f(0), f(1), f(2), f(3));
+      else if (Op == "line")
+        FCanvas.DrawLine(pen.get(), f(0), f(1), f(2), f(3));
+      else
+        FCanvas.DrawArc(pen.get(), f(0), f(1), f(2), f(3), f(4), f(5));
+    } else if (Op == "outline") {
+      auto pen = CanvasPen(In);
+      auto p = Path("nonzero", Rest(In));
+      FCanvas.DrawPath(pen.get(), p.get());
+    } else if (Op == "check" || Op == "radio") {
+      const std::vector<double> v = Numbers(In, 4, "wants X Y W H");
+      bool st[4] = {};
+      const char* names[] = {"checked", "active", "hover", "disabled"};
+      while (In >> word) {
+        bool found = false;
+        for (Integer i = 0; i < 4; ++i)
+          if (word == names[i]) st[i] = found = true;
+        if (!found) throw Exception(u"Unknown state " + UTF8ToString(word));
+      }
+      const TRectF r{Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])};
+      if (Op == "check")
+        FCanvas.DrawCheck(r, 96, st[0], st[1], st[2], st[3]);
+      else
+        FCanvas.DrawRadio(r, 96, st[0], st[1], st[2], st[3]);
+    } else if (Op == "save") {
+      FCanvas.SaveState();
+    } else if (Op == "restore") {
+      FCanvas.RestoreState();
+    } else if (Op == "intersect" || Op == "setclip") {
+      const std::vector<double> v = Numbers(In, 4, "wants X Y W H");
+      const TRectF r{Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])};
+      Op == "intersect" ? FCanvas.IntersectClip(r) : FCanvas.SetClip(r);
+    } else if (Op == "clippath") {
+      std::string rule;
+      In >> rule;
+      auto p = Path(rule, Rest(In));
+      FCanvas.IntersectClip(p.get());
+    } else if (Op == "smoothing") {
+      In >> word;
+      FCanvas.SetSmoothingMode(word != "off");
+    } else if (Op == "canvasclear") {
+      In >> word;
+      FCanvas.Clear(Color(word));
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<THtPathDX> Path(const std::string& Rule, const std::string& Data) {
     if (Rule != "nonzero" && Rule != "evenodd") throw Exception(u"The fill rule is nonzero or evenodd");
     auto p = std::make_unique<THtPathDX>();
@@ -193,32 +397,24 @@ class TRenderer {
     p->EndPath();
     return p;
   }
-
   IPtr<ID2D1Brush> Brush(const std::string& Spec) {
     if (!Spec.empty() && Spec[0] == '#') {
       IPtr<ID2D1SolidColorBrush> b;
-      FTarget->CreateSolidColorBrush(ColorF(Color(Spec)), nullptr, b);
+      FCanvas.Context()->CreateSolidColorBrush(ColorF(Color(Spec)), nullptr, b);
       return IPtr<ID2D1Brush>(b.get());
     }
-    const size_t open = Spec.find('('), close = Spec.rfind(')');
-    if (open == std::string::npos || close != Spec.size() - 1) throw Exception(u"Not a paint: " + UTF8ToString(Spec));
-    const std::string kind = Spec.substr(0, open);
-    const std::vector<std::string> a = Split(Spec.substr(open + 1, close - open - 1), ',');
-    const size_t fixed = kind == "linear" ? 4 : kind == "radial" ? 6 : 0;
-    if (!fixed || a.size() < fixed + 2) throw Exception(u"Not a paint: " + UTF8ToString(Spec));
+    const TPaintSpec p = ParsePaint(Spec);
+    const size_t fixed = p.Kind == "linear" ? 4 : p.Kind == "radial" ? 6 : 0;
+    if (!fixed || p.Args.size() != fixed + 1) throw Exception(u"Not a paint: " + UTF8ToString(Spec));
     std::vector<D2D1_GRADIENT_STOP> stops;
-    for (size_t i = fixed + 1; i < a.size(); ++i) {
-      const std::vector<std::string> s = Split(a[i], ':');
-      if (s.size() != 2) throw Exception(u"A stop is POSITION:COLOR");
-      stops.push_back({Single(Number(s[0])), ColorF(Color(s[1]))});
-    }
+    for (const auto& [at, color] : p.Stops) stops.push_back({at, ColorF(color)});
     IPtr<ID2D1GradientStopCollection> col;
-    OleCheck(FTarget->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
-                                                   Extend(a[fixed]), col));
-    auto n = [&](size_t i) { return Single(Number(a[i])); };
-    if (kind == "linear") {
+    OleCheck(FCanvas.Context()->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
+                                                   Extend(p.Args[fixed]), col));
+    auto n = [&](size_t i) { return p.Arg(i); };
+    if (p.Kind == "linear") {
       IPtr<ID2D1LinearGradientBrush> b;
-      OleCheck(FTarget->CreateLinearGradientBrush({Point2F(n(0), n(1)), Point2F(n(2), n(3))}, nullptr, col.get(), b));
+      OleCheck(FCanvas.Context()->CreateLinearGradientBrush({Point2F(n(0), n(1)), Point2F(n(2), n(3))}, nullptr, col.get(), b));
       return IPtr<ID2D1Brush>(b.get());
     }
     IPtr<ID2D1RadialGradientBrush> b;
@@ -227,7 +423,7 @@ class TRenderer {
     r.radiusX = n(2);
     r.radiusY = n(3);
     r.gradientOriginOffset = Point2F(n(4) - n(0), n(5) - n(1));
-    OleCheck(FTarget->CreateRadialGradientBrush(r, nullptr, col.get(), b));
+    OleCheck(FCanvas.Context()->CreateRadialGradientBrush(r, nullptr, col.get(), b));
     return IPtr<ID2D1Brush>(b.get());
   }
 
@@ -238,13 +434,7 @@ class TRenderer {
     p.miterLimit = 8;
     std::vector<FLOAT> dashes;
     Single width = 1, opacity = 1;
-    std::string word;
-    std::streampos at = In.tellg();
-    while (In >> word) {
-      const size_t eq = word.find('=');
-      if (eq == std::string::npos) break;
-      at = In.tellg();
-      const std::string key = word.substr(0, eq), v = word.substr(eq + 1);
+    ForOptions(In, [&](const std::string& key, const std::string& v) {
       if (key == "width") {
         width = Single(Number(v));
       } else if (key == "cap") {
@@ -284,9 +474,7 @@ class TRenderer {
       } else {
         throw Exception(u"Unknown stroke option " + UTF8ToString(key));
       }
-    }
-    In.clear();
-    In.seekg(at);
+    });
     std::string rest;
     std::getline(In, rest);
     IPtr<ID2D1StrokeStyle> style;
@@ -296,50 +484,57 @@ class TRenderer {
     IPtr<ID2D1Brush> b = Brush(paint);
     if (!b) return;
     b->SetOpacity(opacity);
-    FTarget->DrawGeometry(path->Geometry(), b.get(), width, style.get());
+    FCanvas.Context()->DrawGeometry(path->Geometry(), b.get(), width, style.get());
   }
 
   void PushLayer(Single Opacity, THtPathDX* Mask) {
+    ID2D1RenderTarget* target = FCanvas.Context();
     IPtr<ID2D1Layer> layer;
-    OleCheck(FTarget->CreateLayer(nullptr, layer));
+    OleCheck(target->CreateLayer(nullptr, layer));
     D2D1_LAYER_PARAMETERS lp;
     lp.opacity = Opacity;
     lp.geometricMask = Mask ? Mask->Geometry() : nullptr;
-    FTarget->PushLayer(lp, layer.get());
+    target->PushLayer(lp, layer.get());
     FPushed.push_back(true);
   }
 
-  void SetMatrix(const D2D1_MATRIX_3X2_F& M) {
-    FUser = M;
-    FTarget->SetTransform(Multiply(M, ScaleMatrix(Single(FScale), Single(FScale), 0, 0)));
+  void Pop() {
+    if (FPushed.back())
+      FCanvas.Context()->PopLayer();
+    else
+      FCanvas.Context()->PopAxisAlignedClip();
+    FPushed.pop_back();
   }
 
   void Transform(const std::string& Op, std::istringstream& In) {
     std::vector<double> v;
     double x;
     while (In >> x) v.push_back(x);
-    D2D1_MATRIX_3X2_F m;
     if (Op == "identity") {
-      SetMatrix({});
+      THtCustomMatrix root;
+      root.Matrix = FRoot;
+      FCanvas.MatrixTransform(&root, false);
       return;
     }
-    if (Op == "transform" && v.size() == 6)
-      m = {Single(v[0]), Single(v[1]), Single(v[2]), Single(v[3]), Single(v[4]), Single(v[5])};
-    else if (Op == "translate" && v.size() == 2)
-      m = TranslationMatrix(Single(v[0]), Single(v[1]));
-    else if (Op == "scale" && v.size() == 2)
-      m = ScaleMatrix(Single(v[0]), Single(v[1]), 0, 0);
-    else if (Op == "rotate" && (v.size() == 1 || v.size() == 3))
-      m = RotationMatrix(Single(v[0]), v.size() == 3 ? Single(v[1]) : 0, v.size() == 3 ? Single(v[2]) : 0);
-    else
+    THtCustomMatrix m;
+    if (Op == "transform" && v.size() == 6) {
+      m.Matrix.Init(Single(v[0]), Single(v[1]), Single(v[2]), Single(v[3]), Single(v[4]), Single(v[5]));
+    } else if (Op == "translate" && v.size() == 2) {
+      m.Matrix.Init(1, 0, 0, 1, Single(v[0]), Single(v[1]));
+    } else if (Op == "scale" && v.size() == 2) {
+      m.Matrix.Init(Single(v[0]), 0, 0, Single(v[1]), 0, 0);
+    } else if (Op == "rotate" && (v.size() == 1 || v.size() == 3)) {
+      const D2D1_MATRIX_3X2_F r =
+          RotationMatrix(Single(v[0]), v.size() == 3 ? Single(v[1]) : 0, v.size() == 3 ? Single(v[2]) : 0);
+      m.Matrix.Init(r._11, r._12, r._21, r._22, r._31, r._32);
+    } else {
       throw Exception(u"Wrong numbers for " + UTF8ToString(Op));
-    // The new transform applies first, inside what was set before.
-    SetMatrix(Multiply(m, FUser));
+    }
+    FCanvas.MatrixTransform(&m, true);
   }
 
-  ID2D1RenderTarget* FTarget;
-  double FScale;
-  D2D1_MATRIX_3X2_F FUser;
+  THtCanvasDX& FCanvas;
+  THtMatrixData FRoot;
   std::vector<bool> FPushed;
 };
 
@@ -347,7 +542,7 @@ class TRenderer {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  Integer w = 200, h = 200;
+  Integer w = 200, h = 200, dcx = 0, dcy = 0;
   double scale = 1;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -360,6 +555,8 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--scale" && i + 1 < args.size()) {
       scale = std::atof(args[++i].c_str());
       if (!(scale > 0) || !std::isfinite(scale)) Fail("--scale wants a positive number");
+    } else if (args[i] == "--dc" && i + 1 < args.size()) {
+      if (std::sscanf(args[++i].c_str(), "%d,%d", &dcx, &dcy) != 2 || dcx < 0 || dcy < 0) Fail("--dc wants X,Y");
     } else {
       files.push_back(args[i]);
     }
@@ -372,17 +569,30 @@ int main(int argc, char** argv) {
   if (!in) Fail("cannot read " + files[0]);
   const std::string& out = files[1];
   const bool pdf = out.size() > 4 && out.compare(out.size() - 4, 4, ".pdf") == 0;
+  InitializeDraw();
+  InitializeBackends();
   try {
-    IPtr<TRasterSurface> surface =
-        pdf ? TRasterSurface::CreatePdf(UTF8ToString(out), w, h) : TRasterSurface::CreateImage(w, h);
-    HDC dc = CreateSurfaceDC(surface.get());
-    IPtr<ID2D1DCRenderTarget> target;
-    D2DHelper()->CreateDCRenderTarget(target);
-    const RECT r{0, 0, w, h};
-    OleCheck(target->BindDC(dc, &r));
-    target->BeginDraw();
+    IPtr<TRasterSurface> surface;
+    TBitmap bitmap;
+    TCanvas pdfCanvas;
+    HDC pdfDC = nullptr;
+    TCanvas* target = &bitmap.Canvas();
+    if (pdf) {
+      surface = TRasterSurface::CreatePdf(UTF8ToString(out), w, h);
+      pdfDC = CreateSurfaceDC(surface.get());
+      pdfCanvas.BeginPaint(CairoFromDC(pdfDC), {0, 0, w, h});
+      target = &pdfCanvas;
+    } else {
+      bitmap.SetSize(w, h);
+    }
     {
-      TRenderer renderer(target.get(), scale);
+      THtCanvasDX canvas;
+      THtCanvasScene scene;
+      scene.Init(target, {0, 0, w, h});
+      scene.ClipRect = {dcx, dcy, w, h};
+      scene.Scale = Single(scale);
+      canvas.BeginScene(scene);
+      TRenderer renderer(canvas);
       std::string line;
       Integer n = 0;
       while (std::getline(in, line)) {
@@ -394,16 +604,19 @@ int main(int argc, char** argv) {
         }
       }
       renderer.Finish();
+      canvas.EndScene();
     }
-    OleCheck(target->EndDraw());
-    DeleteDC(dc);
-    if (pdf)
+    if (pdf) {
+      pdfCanvas.EndPaint();
+      DeleteDC(pdfDC);
       surface->Finish();
-    else
-      surface->SaveToPNG(UTF8ToString(out));
+    } else {
+      bitmap.Canvas().SaveToPNG(UTF8ToString(out));
+    }
   } catch (const Exception& e) {
     Fail(ToUTF8(e.Message()));
   }
-  FreeD2DHelper();
+  FinalizeBackends();
+  FinalizeDraw();
   return 0;
 }

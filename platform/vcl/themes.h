@@ -1,0 +1,37 @@
+// Form-control pictures: the themed look through GTK's theme rendering once a
+// display is open, and the classic frame-control drawing otherwise.
+#pragma once
+
+#include "gdi/devicecontext.h"
+
+enum TThemedButton : uint8_t {
+  tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot, tbCheckBoxUncheckedPressed, tbCheckBoxUncheckedDisabled,
+  tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed, tbCheckBoxCheckedDisabled,
+  tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot, tbRadioButtonUncheckedPressed,
+  tbRadioButtonUncheckedDisabled, tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot,
+  tbRadioButtonCheckedPressed, tbRadioButtonCheckedDisabled
+};
+
+class TCustomStyleServices {
+ public:
+  // Themed drawing is offered while GTK has a display.
+  bool Enabled() const;
+  // Draws the element into R of the device context (DPI is the caller's; GTK
+  // scales by R itself).
+  void DrawElement(HDC DC, TThemedButton Element, const TRect& R, Integer DPI) const;
+};
+
+TCustomStyleServices* StyleServices();
+
+using UINT = Cardinal;
+inline constexpr UINT DFC_BUTTON = 4;
+inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+inline constexpr UINT DFCS_INACTIVE = 0x0100;
+inline constexpr UINT DFCS_PUSHED = 0x0200;
+inline constexpr UINT DFCS_CHECKED = 0x0400;
+inline constexpr UINT DFCS_HOT = 0x1000;
+
+// The classic sunken check box or radio button in R, with opaque pixels (the
+// surroundings are left as they are). Only DFC_BUTTON is known.
+bool DrawFrameControl(HDC DC, const TRect& R, UINT Type, UINT State);
