@@ -361,6 +361,11 @@ const void* TValue::RecordData() const {
   return FType->RecordOps().Data(FAny);
 }
 
+void* TValue::MutableRecordData() {
+  if (Kind() != tkRecord || !FType->RecordOps().MutableData) return nullptr;
+  return FType->RecordOps().MutableData(FAny);
+}
+
 Variant VariantOfValue(const TValue& V) { return V.AsVariant(); }
 
 // ---- Members --------------------------------------------------------------------------
@@ -653,4 +658,8 @@ VM_RTTI(TObject, u"System") {
   R.Constructor();
   R.Destructor(u"Free");
   R.Method<String()>(u"ClassName", &TObject::ClassName);
+}
+
+VM_RTTI(Exception, u"System") {
+  R.Property(u"Message", &Exception::Message, &Exception::SetMessage, mvPublic);
 }

@@ -98,6 +98,7 @@ class TValue {
   Integer DataSize() const;
   // The raw bytes of a record value (nil for other values).
   const void* RecordData() const;
+  void* MutableRecordData();
 
  private:
   const TRttiType* FType = nullptr;

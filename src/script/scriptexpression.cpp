@@ -669,6 +669,8 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
           AddCall(u"[", nullptr, ftMethod);
           newCall = true;
         } else if (!In(prev, {ttTypePref, ttMethod})) {
+          // An array as a call's first argument is an argument of that call.
+          if (newCall && prev == ttBracket && !FuncStack.empty()) Stack[size_t(FuncStack.back())].ParamCount = 1;
           AddCall(u"_createarray", fParser->FindFunctionGlobal(u"_createarray"), ftFunction);
           newCall = true;
         }
@@ -1098,79 +1100,6 @@ void TScriptExpression::LateBind(TExItem& Item) {
   TObject* o = RunStack[size_t(RunStackCount - 1)]->GetAsObject();
   RunStackCount -= Item.ParamCount - 1;
   MakeTemp(RunStackCount - 1)->FValue = VariantFromObject(o);
-}
-
-void TScriptExpression::CallMember(TExItem& Item) {
-  // Reading members of native objects comes with class registration; arrays and
-  // text are indexed here.
-  const String& name = Item.MethodName ? *Item.MethodName : String();
-  if (Item.ScriptClass)
-    Parser()->RuntimeErrorFmt(ScriptMessage(smMethodNotFound), {name, Item.ScriptClass->Name()});
-  NeedOperands(Item.ParamCount + 1);
-  const Integer recvIndex = RunStackCount - 1 - Item.ParamCount;
-  TExVariable* recv = RunStack[size_t(recvIndex)];
-  const Variant value = recv->GetValue();
-  const TVarType t = value.VType();
-  if (value.IsArray()) {
-    if (Item.ParamCount < 1) Parser()->RuntimeError(u"Array index expected");
-    const Integer index = RunStack[size_t(RunStackCount - 1)]->GetValue().AsInteger();
-    RunStackCount -= Item.ParamCount;
-    Variant e = value.GetElement({index});
-    if (e.VType() == varOleStr) e = Variant(e.RawText());
-    MakeTemp(RunStackCount - 1)->FValue = std::move(e);
-    return;
-  }
-  if ((t == varOleStr || t == varUString) && name == u"[") {
-    if (Item.ParamCount < 1) Parser()->RuntimeError(u"String index expected");
-    const Integer index = RunStack[size_t(RunStackCount - 1)]->GetValue().AsInteger();
-    RunStackCount -= Item.ParamCount;
-    const String& s = value.RawText();
-    if (index < 1 || index > Integer(s.size()))
-      Parser()->RuntimeErrorFmt(ScriptMessage(smCharIndexOutOfRange), {index});
-    MakeTemp(RunStackCount - 1)->FValue = Variant(String(1, s[size_t(index - 1)]));
-    return;
-  }
-  if ((t == varNull || (t == varInteger && value.RawInt64() == 0)) && SameText(name, u"free")) {
-    RunStackCount -= Item.ParamCount;
-    return;
-  }
-  if (t != varObject) Parser()->RuntimeErrorFmt(ScriptMessage(smObjectInstanceExpectedMethod), {name});
-  TObject* o = VariantToObject(value);
-  Parser()->RuntimeErrorFmt(ScriptMessage(smMethodNotFound), {name, o->ClassName()});
-}
-
-void TScriptExpression::SetMember(TExItem& Item) {
-  NeedOperands(Item.ParamCount + 1);
-  const Integer recvIndex = RunStackCount - 1 - Item.ParamCount;
-  TExVariable* recv = RunStack[size_t(recvIndex)];
-  recv->Refresh();
-  const String& name = Item.MethodName ? *Item.MethodName : String();
-  const TVarType t = recv->FValue.VType();
-  if (recv->FValue.IsArray()) {
-    if (Item.ParamCount == 0) Parser()->RuntimeError(u"Array index expected");
-    const Integer index = RunStack[size_t(RunStackCount - 1)]->GetValue().AsInteger();
-    recv->FValue.PutElement({index}, AssignVar);
-    recv->NotifySet();
-    return;
-  }
-  if (t == varUString && name == u"[") {
-    if (Item.ParamCount == 0) Parser()->RuntimeError(u"String index expected");
-    const Integer index = RunStack[size_t(RunStackCount - 1)]->GetValue().AsInteger();
-    String s = recv->FValue.RawText();
-    if (index < 1 || index > Integer(s.size()))
-      Parser()->RuntimeErrorFmt(ScriptMessage(smCharIndexOutOfRange), {index});
-    if (AssignVar.VType() == varWord) s[size_t(index - 1)] = Char(AssignVar.RawInt64());
-    else {
-      const String a = AssignVar.AsString();
-      if (!a.empty()) s[size_t(index - 1)] = a[0];
-    }
-    recv->FValue = Variant(std::move(s));
-    recv->NotifySet();
-    return;
-  }
-  if (t != varObject) Parser()->RuntimeErrorFmt(ScriptMessage(smObjectInstanceExpectedMethod), {name});
-  recv->GetAsObject();
-  Parser()->RuntimeErrorFmt(ScriptMessage(smPropertyNotFound), {name});
 }
 
 void TScriptExpression::CallFunctionItem(TExItem& Item) {

@@ -53,6 +53,12 @@ struct TExItem {
   TScriptClass* ContextClass = nullptr;
   // A string literal as a ready value, so pushing it shares the text.
   Variant TextValue;
+  // The reflected member resolved for LastClass (a property, field, indexed
+  // property or method), and a method wrapper the item owns.
+  const void* RttiMember = nullptr;
+  std::shared_ptr<TObject> HtMethod;
+  // The writer of an indexed property found for an assignment.
+  const TRttiMethod* Setter = nullptr;
 };
 
 class TScriptExpression : public TObject {
@@ -160,6 +166,12 @@ class TScriptExpression : public TObject {
   void LateBind(TExItem& Item);
   void CallMember(TExItem& Item);
   void SetMember(TExItem& Item);
+  void CallClassMember(TExItem& Item);
+  void ResetMemberCache(TExItem& Item, const TClass* C);
+  bool CallGenericHandler(TExItem& Item, TObject* O, Integer StackTop, bool IsSetter, Variant& Res);
+  void ResolveRead(TExItem& Item, TObject* O, Integer StackTop);
+  void ResolveWrite(TExItem& Item, TObject* O, Integer StackTop);
+  void SetEvent(TObject* O, const TRttiType* T, const std::function<void(const TValue&)>& Store);
   void Assign(TExItem& Item);
   // The result temporary of a binary operation (the left entry), after the
   // operands were read.

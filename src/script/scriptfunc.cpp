@@ -8,7 +8,7 @@
 
 VM_IMPLEMENT_CLASS(TScriptFunc)
 
-TScriptFunc::TScriptFunc(bool AIsExternal) : IsExternal(AIsExternal) {}
+TScriptFunc::TScriptFunc(bool AIsExternal) : IsExternal(AIsExternal), NativeCaller(NativeCall) {}
 
 TScriptFunc::~TScriptFunc() {
   if (DllInstance) dlclose(DllInstance);
@@ -65,8 +65,7 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
       RunExternal(Sender, Stack, StackTop, AParamCount, Res);
       return;
     }
-    // Native routines come with their callers.
-    throw ENotSupportedException(u"Function %s cannot be run by this engine yet", {fName});
+    RunNative(Sender, AObject, Stack, StackTop, AParamCount, Res);
   } catch (EHtScriptException& e) {
     if (e.Line == 0) {
       e.Sender = Sender;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtti/rtti.h"
 #include "script/scriptvariables.h"
 
 class THtScriptParser;
@@ -19,6 +20,16 @@ using TScriptStack = std::vector<TExVariable*>;
 // Params[StackTop - ParamCount + 1 .. StackTop].
 using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Params, Integer StackTop,
                             Integer ParamCount, Variant& Res);
+
+// A native routine's entry: the invoker of a registered C++ callable, called
+// with the instance (or nil), the class of a constructor call, and the
+// arguments (an array followed by its high bound; var arguments come back).
+using TNativeInvoker = std::function<TValue(TObject* Instance, const TClass* AClass, std::vector<TValue>& Args)>;
+
+class TScriptFunc;
+// The caller of a native routine (NativeCall, or a direct one for common shapes).
+using TCallNativeFunc = void (*)(TScriptFunc* Func, TObject* AObject, TScriptStack& Params, Integer StackTop,
+                                 Integer AParamCount, Variant& Res);
 
 struct TFuncParam {
   TVarType ParamType = 0;
@@ -39,6 +50,9 @@ class TScriptFunc : public TObject {
 
   bool IsExternal;
   TMagicFunc MagicFunc = nullptr;
+  TNativeInvoker FuncPtr;
+  TCallNativeFunc NativeCaller = nullptr;
+  bool AutoFreeResult = false;
   TObject* ObjectPtr = nullptr;
   String FunName;  // lower case: the key of the function tables
   const TClass* ClassPtr = nullptr;
@@ -73,6 +87,9 @@ class TScriptFunc : public TObject {
   // to an object.
   bool IsClassCallable() const { return IsConstructor || ClassPtr || !ObjectPtr; }
 
+  // Gives common native shapes a direct caller.
+  void SelectFastCaller();
+
   // Event adapters: the function as the handler of a control event, run through
   // its parser (nothing happens without one).
   void AsNotifyEvent(TObject* Sender);
@@ -92,4 +109,17 @@ class TScriptFunc : public TObject {
   void RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount, Variant& Res);
   void RunExternal(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
                    Variant& Res);
+  void RunNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
+                 Integer AParamCount, Variant& Res);
 };
+
+// The general native caller: arguments converted by their declared kinds, the
+// result by the declared result kind.
+void NativeCall(TScriptFunc* Func, TObject* AObject, TScriptStack& Params, Integer StackTop, Integer AParamCount,
+                Variant& Res);
+// Typed arrays from script arrays and back.
+TValue VariantToTypedArray(Integer ElementKind, const Variant& V);
+TValue VariantToRttiArray(const TRttiType* ElementType, const Variant& V);
+Variant TypedArrayToVariant(Integer ElementKind, const TValue& V);
+// An "array of const" argument: a TVarRec list.
+TValue VariantToConstArray(const Variant& V);

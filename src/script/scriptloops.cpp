@@ -314,7 +314,7 @@ void TCaseStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursiv
 
 EHtScriptRaised::EHtScriptRaised(Exception* AObject)
     : Exception(AObject->Message()),
-      FHolder(std::make_shared<THolder>(THolder{AObject, ObjectToHandle(AObject)})) {}
+      FHolder(new THolder{AObject, ObjectToHandle(AObject)}) {}
 
 EHtScriptRaised::THolder::~THolder() {
   if (HandleToObject(Handle) == Obj) delete Obj;

@@ -24,17 +24,6 @@ bool IsIdent(const TScriptTokenizer* t) {
 
 String Written(const TScriptToken& k) { return k.OriginalName.empty() ? k.Name : k.OriginalName; }
 
-// Swaps a temporary tokenizer in for the parser's own and back.
-struct TTokenizerSwap {
-  THtScriptParser* P;
-  std::unique_ptr<TScriptTokenizer> Saved;
-  TTokenizerSwap(THtScriptParser* p, std::unique_ptr<TScriptTokenizer> t) : P(p) {
-    Saved = std::move(P->Tokenizer);
-    P->Tokenizer = std::move(t);
-  }
-  ~TTokenizerSwap() { P->Tokenizer = std::move(Saved); }
-};
-
 // Counts nesting while parsing; past the bound the text is refused.
 struct TNesting {
   THtScriptParser* P;
@@ -120,7 +109,8 @@ Integer THtScriptParser::ParseTypeName(TScriptClass*& AClass) {
     t->NextNonSpace();
     if (!IsWord(t, rtOf)) t->Error(ScriptMessage(smOfExpected));
     t->NextNonSpace();
-    code = (TypeCodeOfName(t->Token.Name) & varTypeMask) | varArray;
+    // "array of const": a list of values of any kind.
+    code = (IsWord(t, rtConst) ? 36 : TypeCodeOfName(t->Token.Name) & varTypeMask) | varArray;
   }
   return code;
 }

@@ -12,6 +12,7 @@ namespace {
 
 THtScriptDebugger* gDebugger = nullptr;
 THtScriptGlobal* gScriptGlobal = nullptr;
+bool gBuildingLibrary = false;
 
 std::vector<THtScriptGlobal::TRegistrationGroup>& Groups() {
   static std::vector<THtScriptGlobal::TRegistrationGroup> g;
@@ -40,7 +41,8 @@ void SetScriptDebugger(THtScriptDebugger* ADebugger) {
 // ---- Lifetime -------------------------------------------------------------------
 
 THtScriptParser::THtScriptParser(const String& AScript) : Script(AScript) {
-  fScriptGlobal = gScriptGlobal;
+  // Every parser but the library sees the library, made now when it is not yet.
+  fScriptGlobal = gBuildingLibrary ? nullptr : GetScriptGlobal();
   FVars = std::make_unique<TExVariables>(this);
   Tokenizer = std::make_unique<TScriptTokenizer>(AScript);
   Tokenizer->SetParser(this);
@@ -257,12 +259,19 @@ void THtScriptParser::SetVar(const String& Name, const Variant& Value) {
 
 TObject* THtScriptParser::GetObj(const String& Name) { return VariantToObjectOrNil(GetVar(Name)); }
 
+TScriptClass* THtScriptParser::ClassForObject(const TClass* C) {
+  if (TScriptClass* s = FindClassbyNativeClass(C)) return s;
+  // A class that is not registered yet gets its script class now (reflection
+  // answers for it), without a constructor.
+  return RegisterClass(String(), nullptr, C);
+}
+
 void THtScriptParser::SetObj(const String& Name, TObject* Value) {
   TExVariable* v = FVars->GetVariable(Name, true);
   v->SetValue(VariantFromObject(Value));
   if (Value) {
     v->fDataType = varObject;
-    v->fDataClass = FindClassbyNativeClass(Value->ClassType());
+    v->fDataClass = ClassForObject(Value->ClassType());
   }
 }
 
@@ -272,7 +281,7 @@ void THtScriptParser::RegisterObject(const String& VarName, TObject* AValue, con
   const TClass* c = AClassType ? AClassType : AValue ? AValue->ClassType() : nullptr;
   if (c) {
     v->fDataType = varObject;
-    v->fDataClass = FindClassbyNativeClass(c);
+    v->fDataClass = ClassForObject(c);
   }
 }
 
@@ -365,6 +374,17 @@ void THtScriptGlobal::RegisterAll() {
   RegisterMagicFunc(u"makearray", MakeArrayFunc, -1, u"function MakeArray(item1, ..itemN): array")->ResultType =
       varArray;
   RegisterMagicFunc(u"_createarray", MakeArrayFunc, -1, String())->ResultType = varArray;
+  // The root class with its constructor, and nil.
+  RegisterClass(u"Create()", [](TObject*, const TClass* C, std::vector<TValue>&) {
+    return TValue::From(C ? C->CreateObject() : new TObject);
+  }, &TObject::ClassInfo());
+  RegisterClass(u"Create(Message: string)", [](TObject*, const TClass* C, std::vector<TValue>& A) {
+    TObject* o = C ? C->CreateObject() : new Exception;
+    if (auto* e = dynamic_cast<Exception*>(o)) e->SetMessage(A[0].AsString());
+    return TValue::From(o);
+  }, &Exception::ClassInfo());
+  RegisterConst(u"nil", VariantFromObject(nullptr));
+  RegisterConst(u"null", NullVariant());
   for (TRegistrationGroup g : Groups()) g(this);
 }
 
@@ -372,7 +392,15 @@ THtScriptGlobal* GetScriptGlobal() {
   if (gScriptGlobal) return gScriptGlobal;
   // While it is built the reference is still nil: the library records no library
   // of its own and gets no "scripter" variable.
-  auto* g = new THtScriptGlobal;
+  gBuildingLibrary = true;
+  THtScriptGlobal* g;
+  try {
+    g = new THtScriptGlobal;
+  } catch (...) {
+    gBuildingLibrary = false;
+    throw;
+  }
+  gBuildingLibrary = false;
   gScriptGlobal = g;
   g->RegisterAll();
   return g;

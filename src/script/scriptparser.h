@@ -184,6 +184,26 @@ class THtScriptParser : public TObject {
   TScriptClass* FindClassByName(const String& Name) const;
   TScriptClass* FindClassbyNativeClass(const TClass* ANativeClass) const;
 
+  // Script classes by native class: the parent classes first, members from
+  // reflection. AConstructor is a declaration such as "Create(AOwner: TObject)"
+  // bound to the ConstPtr invoker; both may be empty.
+  TScriptClass* RegisterClass(const String& AConstructor, TNativeInvoker ConstPtr, const TClass* AClass);
+  TScriptClass* RegisterControlClass(TNativeInvoker ConstPtr, const TClass* AClass);
+  TScriptClass* RegisterHelperClass(const String& AName, const TRttiType* AHelperType);
+  void RegisterConst(const String& Name, const Variant& Value);
+  // Every member of the enumeration as an integer constant.
+  void RegisterEnum(const TRttiType* EnumType);
+  // A native routine from a declaration in the script's syntax.
+  TScriptFunc* RegisterFunc(const String& Declaration, TNativeInvoker Addr, bool IsGlobal = true,
+                            TObject* AObject = nullptr, const TClass* AClass = nullptr, bool AIsMethod = false,
+                            bool AutoFree = false);
+  TScriptClass* FindGenericHandlerClass(const TClass* ANativeClass) const;
+  // A registered method of the class or an ancestor in the library's table;
+  // "[" and "[__set" name the default property's getter and setter.
+  TScriptFunc* FindDefaultAccessor(const TClass* ANativeClass, const String& Name, Integer IndexKind) const;
+  TScriptClass* FindTypeHelper(Integer Kind) const;
+  TRttiMethod* FindPublishedMethod(TObject* AObject, const String& Name) const;
+
   TScriptFunc* RegisterMagicFunc(const String& AName, TMagicFunc Func, Integer AParamCount,
                                  const String& Declaration);
   bool UnregisterFunc(const String& FuncName);
@@ -225,6 +245,9 @@ class THtScriptParser : public TObject {
   Integer ParseTypeName(TScriptClass*& AClass);
 
   Variant CallWithStack(TScriptFunc* Func, std::vector<Variant>& Params, bool CopyBack);
+  TScriptClass* ClassForObject(const TClass* C);
+  // A declaration read with a temporary tokenizer ("Error registering function").
+  TScriptFunc* ParseDeclaration(const String& Declaration, bool Register);
 };
 
 // The shared library: one process-wide parser whose tables every parser falls
@@ -238,6 +261,19 @@ class THtScriptGlobal : public THtScriptParser {
   using TRegistrationGroup = void (*)(THtScriptGlobal* Global);
   // Adds a group that RegisterAll runs (before the library's first use).
   static void AddRegistrationGroup(TRegistrationGroup Group);
+};
+
+// Swaps a temporary tokenizer in for a parser's own and back.
+struct TTokenizerSwap {
+  THtScriptParser* P;
+  std::unique_ptr<TScriptTokenizer> Saved;
+  TTokenizerSwap(THtScriptParser* p, std::unique_ptr<TScriptTokenizer> t) : P(p) {
+    Saved = std::move(P->Tokenizer);
+    P->Tokenizer = std::move(t);
+  }
+  ~TTokenizerSwap() { P->Tokenizer = std::move(Saved); }
+  TTokenizerSwap(const TTokenizerSwap&) = delete;
+  TTokenizerSwap& operator=(const TTokenizerSwap&) = delete;
 };
 
 // The shared library, made (and filled) by the first call.

@@ -3,26 +3,114 @@
 // case; keys are lower case.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/dictionaries.h"
 #include "core/lists.h"
+#include "rtti/rtti.h"
 #include "script/scriptfunc.h"
 
-// The script-side description of a native class (what the tables and the "is"
-// test read; script classes grow their members with class registration).
+class THtScriptParser;
+class TScriptClass;
+class THtProcList;
+class TRttiType;
+class TRttiMethod;
+
+// Answers any member of a class's instances before the normal resolution:
+// True when it handled the member. Res is the result, or for a setter the value.
+using THtGenericMethodHandler = bool (*)(THtScriptParser* Sender, TObject* Instance, const String& MethodName,
+                                         TScriptStack& Params, Integer StackTop, Integer AParamCount,
+                                         bool IsSetter, Variant& Res);
+
+// A property or field of a script class.
+class THtClassProperty : public TObject {
+  VM_CLASS(THtClassProperty, TObject)
+ public:
+  String LName, Name, Declaration;
+  std::vector<Integer> IndexTypes;
+  Integer ResultType = 0;
+  TScriptClass* ResultClass = nullptr;
+  TScriptFunc* Getter = nullptr;
+  TScriptFunc* Setter = nullptr;
+  intptr_t FieldOffset = 0;
+  bool IsDefault = false;
+  bool IsField = false;
+  bool Indexed() const { return !IndexTypes.empty(); }
+};
+
+// Properties by lower-case name, each name's entries in insertion order.
+class THtClassPropertyList : public TObject {
+  VM_CLASS(THtClassPropertyList, TObject)
+ public:
+  // Adds the entry (owned) unless it is already there.
+  void Add(THtClassProperty* P);
+  THtClassProperty* Find(const String& Name) const;
+  void ToList(std::vector<THtClassProperty*>& L) const;
+
+ private:
+  std::vector<std::unique_ptr<THtClassProperty>> FItems;
+  std::unordered_map<String, std::vector<THtClassProperty*>> FByName;
+};
+
+// The script-side description of a native class, a helper type or a record type:
+// its registered methods, properties and fields, its parent's description and an
+// optional generic member handler.
 class TScriptClass : public TObject {
   VM_CLASS(TScriptClass, TObject)
  public:
-  TScriptClass(const String& AName, const TClass* AClassPtr) : ClassPtr(AClassPtr), FName(AName) {}
+  TScriptClass(const String& AName, const TClass* AClassPtr, THtScriptParser* AParser = nullptr);
+  ~TScriptClass() override;
   const String& Name() const { return FName; }
+  void SetName(const String& AName) { FName = AName; }
   const TClass* ClassPtr;
   // The lower-case key the class table stores it under.
   String Key;
+  // The name as registered, letter case kept.
+  String Declaration;
+  THtGenericMethodHandler fGenericHandler = nullptr;
+  THtGenericMethodHandler fInheritedGenericHandler = nullptr;
+  std::unique_ptr<THtProcList> Methods;
+  std::unique_ptr<THtClassPropertyList> Properties;
+  TScriptClass* Parent = nullptr;
+  THtScriptParser* fParser = nullptr;
+  // A helper or record type: HelperType is its reflected type, ClassPtr nil.
+  bool IsOrdinalHelper = false;
+  const TRttiType* HelperType = nullptr;
+
+  // The overload for these argument kinds; the parent is asked only when this
+  // class has no method of that name at all.
+  TScriptFunc* FindMethod(const String& AName, const std::vector<Integer>& AParamTypes, bool ClassOnly) const;
+  TScriptFunc* FindMethod(const String& AName, bool ClassOnly, bool AllowInherited) const;
+  THtClassProperty* FindProperty(const String& AName) const;
+  THtClassProperty* FindDefaultProperty(Integer DataType) const;
+  bool HasMethod(const String& AName) const;
+  // Declarations for completion: this class's (and, unless ClassMethods, its
+  // properties' and its parents' but the root's), names starting with Filter.
+  void GetDeclarations(std::vector<String>& L, bool ClassMethods, const String& Filter) const;
+  TScriptFunc* AddRTTIMethod(const TRttiMethod* M);
+  void GetClassMethods();
+  TScriptFunc* RegisterMethod(const String& ADeclaration, std::function<TValue(TObject*, const TClass*, std::vector<TValue>&)> Addr,
+                              bool AutoFreeResult = false);
+  void RegisterField(const String& AName, const String& FieldType, intptr_t FieldOffset);
+  THtClassProperty* RegisterProperty(const String& AName, const String& PropType,
+                                     std::function<TValue(TObject*, const TClass*, std::vector<TValue>&)> Getter,
+                                     std::function<TValue(TObject*, const TClass*, std::vector<TValue>&)> Setter,
+                                     const String& IndexType = String(), bool IsDefault = false);
+  void SetGenericHandler(THtGenericMethodHandler Value);
 
  private:
   String FName;
+  void GetClassProperties();
+  TScriptClass* ClassOfType(const TRttiType* T);
 };
+
+// The script kind of a reflected type.
+Integer ScriptTypeOfRtti(const TRttiType* T);
+// Whether an index of kind DataType fits a declared index kind.
+bool IndexTypeFits(Integer Declared, Integer DataType);
 
 // Overload test of parameter kinds: whether a given kind fits an expected one.
 bool KindsCompatible(Integer Expected, Integer Given, TScriptClass* ExpectedClass = nullptr,

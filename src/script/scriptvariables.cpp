@@ -91,9 +91,18 @@ Variant TExVariable::GetValue() {
 }
 
 void TExVariable::SetValue(const Variant& AValue) {
-  ReleaseRecord();
   Variant v = ConvertToDeclaredKind(AValue, fDataType);
+  // A record stored into a named variable is a copy that the variable owns, so
+  // the temporary that held a result may free its own.
+  THtRecordWrapper* copy = nullptr;
+  if (!fIsTemp && v.VType() == varObject)
+    if (auto* w = dynamic_cast<THtRecordWrapper*>(HandleToObject(v.RawInt64()))) {
+      copy = w->Clone();
+      v = VariantFromObject(copy);
+    }
+  ReleaseRecord();
   FValue = std::move(v);
+  IsRecord = copy != nullptr;
   if (!fIsTemp) NotifySet();
 }
 
@@ -107,8 +116,11 @@ TObject* TExVariable::GetAsObject() {
 }
 
 void TExVariable::SetAsObject(TObject* AObject) {
-  SetValue(VariantFromObject(AObject));
+  const Variant v = ConvertToDeclaredKind(VariantFromObject(AObject), fDataType);
+  ReleaseRecord();
+  FValue = v;
   IsRecord = AObject && AObject->IsExactly<THtRecordWrapper>();
+  if (!fIsTemp) NotifySet();
 }
 
 void TExVariable::FreeRecord() {

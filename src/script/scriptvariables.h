@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "rtti/rtti.h"
 #include "script/scriptvalues.h"
 
 class TExVariable;
@@ -13,9 +14,18 @@ class TScriptClass;
 
 using THtGetSetVarEvent = std::function<void(TExVariable* V)>;
 
-// A native record carried as an object value (filled in with native records).
+// A native record carried as an object value: its type and a copy of it. A
+// named variable that receives one keeps a copy of its own.
 class THtRecordWrapper : public TObject {
   VM_CLASS(THtRecordWrapper, TObject)
+ public:
+  THtRecordWrapper() = default;
+  explicit THtRecordWrapper(const TValue& V) { Wrap(V); }
+  void Wrap(const TValue& V) { Value = V; }
+  const TRttiType* TypeInfo() const { return Value.TypeInfo(); }
+  const void* Data() const { return Value.RecordData(); }
+  THtRecordWrapper* Clone() const { return new THtRecordWrapper(Value); }
+  TValue Value;
 };
 
 // The name of a kind code for messages ("Integer", "array of String"...).

@@ -140,7 +140,7 @@ TEST(ScriptParser, SharedLibrary) {
     EXPECT_EQ(seen, g);
     g->SetVar(u"libvar", Variant(Integer(7)));
     g->RegisterMagicFunc(u"LibFunc", Sum, 2, u"");
-    g->Classes()->Add(u"TObject", new TScriptClass(u"TObject", &TObject::ClassInfo()));
+    g->Classes()->Add(u"TLibOnly", new TScriptClass(u"TLibOnly", &THtScriptUnit::ClassInfo()));
   });
   THtScriptGlobal* g = GetScriptGlobal();
   EXPECT_EQ(GetScriptGlobal(), g);
@@ -152,8 +152,8 @@ TEST(ScriptParser, SharedLibrary) {
   EXPECT_EQ(p.GetVar(u"libvar").AsInteger(), 7);
   EXPECT_EQ(p.FindFunction(u"libfunc"), nullptr);  // the host runs own functions only
   EXPECT_NE(p.FindFunctionGlobal(u"libfunc"), nullptr);
-  EXPECT_NE(p.FindClassByName(u"tobject"), nullptr);
-  EXPECT_EQ(p.FindClassbyNativeClass(&TObject::ClassInfo()), p.FindClassByName(u"TObject"));
+  EXPECT_NE(p.FindClassByName(u"tlibonly"), nullptr);
+  EXPECT_EQ(p.FindClassbyNativeClass(&THtScriptUnit::ClassInfo()), p.FindClassByName(u"TLibOnly"));
   EXPECT_EQ(ErrorOf([&] { p.RunFunction(u"libfunc", {}); }), "Function libfunc not found at line -1 \r\n");
   FinalizeScript();
 }

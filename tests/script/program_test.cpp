@@ -337,6 +337,14 @@ TEST_F(ProgramTest, LoopsCaseAndRaise) {
       {u"procedure P; begin print(1); raise; print(2); end; P; print(3);", "1\n3\n"},
       {u"try i := 1 div 0; except print('in'); raise; end;", "in\nerror: Division by zero"},
       {u"try try i := 1 div 0; except on E: Exception do raise E; end; except print('outer'); end;", "outer\n"},
+      {u"try raise Exception.Create('boom'); except on E: Exception do print(E.Message, ' ', E.ClassName); end;",
+       "boom Exception\n"},
+      {u"procedure P; begin raise Exception.Create('deep') end; try P; except on E: Exception do print(E.Message) end;",
+       "deep\n"},
+      {u"raise Exception.Create('out');", "error: out"},
+      {u"raise TObject.Create;", "error: Object of class TObject cannot be raised at line 0 \r\n"},
+      {u"x := Exception.Create('kept'); try raise x; except on E: Exception do print(E = x, E.Message); end;",
+       "Truekept\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunText(c.text), c.expected) << U8(c.text);
 }
