@@ -1,0 +1,141 @@
+// The document script adapter on the toolbar of the font explorer: its HTML
+// parsed into a document with no window, whose control's owner is a stub form
+// with the three methods the toolbar calls.
+#include <gtest/gtest.h>
+
+#include "core/elementclasses.h"
+#include "css/css_init.h"
+#include "rtti/rttitypes.h"
+#include "script/adapter/htdefscriptadapter.h"
+#include "script/script_init.h"
+#include "vcl/classes.h"
+
+namespace {
+
+class TToolbarForm : public TComponent {
+  VM_CLASS(TToolbarForm, TComponent)
+ public:
+  std::vector<String> Calls;
+  void OpenFontFile(const String& FileName) { Calls.push_back(u"OpenFontFile('" + FileName + u"')"); }
+  void SaveTTF() { Calls.push_back(u"SaveTTF()"); }
+  void TextChange(const String& Value) {
+    Calls.push_back(u"TextChange('" + Value + u"')");
+    if (Value == u"boom") throw Exception(u"handler failed");
+  }
+};
+
+// Stands in for the form-field input until those elements exist.
+class TTestInput : public TElement {
+  VM_CLASS(TTestInput, TElement, THtNodeMeta)
+ public:
+  String FValue;
+};
+
+VM_IMPLEMENT_CLASS(TToolbarForm)
+VM_IMPLEMENT_CLASS(TTestInput)
+
+}  // namespace
+
+VM_RTTI(TToolbarForm, u"Tests") {
+  R.Method(u"OpenFontFile", &TToolbarForm::OpenFontFile, {u"FileName"});
+  R.Method(u"SaveTTF", &TToolbarForm::SaveTTF);
+  R.Method(u"TextChange", &TToolbarForm::TextChange, {u"Value"});
+}
+
+VM_RTTI(TTestInput, u"Tests") { R.Property(u"Value", &TTestInput::FValue); }
+
+namespace {
+
+const char16_t* kToolbar =
+    u"<script type=\"vantrel\">\n"
+    u"</script>\n"
+    u"\n"
+    u"<div class=\"button\" onclick=\"form.OpenFontFile('c:\\windows\\fonts\\arial.ttf')\">Open file</div>\n"
+    u"<div class=\"button\" onclick=\"form.SaveTTF()\">Save as TTF</div>\n"
+    u"\n"
+    u"<span style=\"margin-left: 50px\">Sample text: <input type=\"text\" size=\"50\" "
+    u"onchange=\"form.textChange(this.Value)\"/></span>\n";
+
+class Toolbar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeCSS();
+    InitializeScript();
+    InitializeScriptAdapter();
+    ElementClassRegistry().RegisterElementClass(u"input", &TTestInput::ClassInfo());
+    Control = new TComponent(&Form);
+  }
+  void Load(const String& Html) {
+    Doc = std::make_unique<THtDocument>();
+    Doc->Control = Control;
+    Doc->Event = std::make_unique<THtMouseEvent>();
+    Doc->AddHTML(Html);
+    // The engine hands each script block to the adapter while it parses.
+    auto* sa = static_cast<THtDefScriptAdapter*>(Doc->GetScriptAdapter());
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (n->Is<TElement>() && SameText(n->TagName().Text(), u"script"))
+        sa->AddScript(n->TextContent(), static_cast<TElement*>(n)->GetAttribute(u"type"));
+    sa->Compile();
+    sa->OnLoad(Doc.get());
+  }
+  std::vector<TElement*> WithAttribute(const String& Name) {
+    std::vector<TElement*> r;
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (n->Is<TElement>() && !static_cast<TElement*>(n)->GetAttribute(Name).empty())
+        r.push_back(static_cast<TElement*>(n));
+    return r;
+  }
+  TToolbarForm Form;
+  TComponent* Control = nullptr;
+  std::unique_ptr<THtDocument> Doc;
+};
+
+TEST_F(Toolbar, ButtonsAndInputReachTheForm) {
+  Load(kToolbar);
+  auto buttons = WithAttribute(u"onclick");
+  ASSERT_EQ(buttons.size(), 2u);
+  buttons[0]->RunImmediateEvent(u"click");
+  buttons[1]->RunImmediateEvent(u"click");
+  auto inputs = WithAttribute(u"onchange");
+  ASSERT_EQ(inputs.size(), 1u);
+  auto* input = dynamic_cast<TTestInput*>(inputs[0]);
+  ASSERT_NE(input, nullptr);
+  input->FValue = u"Sample";
+  input->RunImmediateEvent(u"change");
+  EXPECT_EQ(Form.Calls, (std::vector<String>{u"OpenFontFile('c:\\windows\\fonts\\arial.ttf')", u"SaveTTF()",
+                                            u"TextChange('Sample')"}));
+  // After a raising handler the next click works.
+  input->FValue = u"boom";
+  EXPECT_THROW(input->RunImmediateEvent(u"change"), Exception);
+  buttons[1]->RunImmediateEvent(u"click");
+  EXPECT_EQ(Form.Calls.back(), u"SaveTTF()");
+}
+
+TEST_F(Toolbar, WithoutAScriptBlockNothingRuns) {
+  String html = kToolbar;
+  html.replace(html.find(u"vantrel"), 7, u"text/javascript");
+  Load(html);
+  for (TElement* b : WithAttribute(u"onclick")) b->RunImmediateEvent(u"click");
+  EXPECT_TRUE(Form.Calls.empty());
+  auto* sa = static_cast<THtDefScriptAdapter*>(Doc->GetScriptAdapter());
+  EXPECT_FALSE(sa->HasScript());
+}
+
+TEST_F(Toolbar, MainProgramGlobalsAndRegisteredObjects) {
+  Load(u"<script type=\"TEXT/VANTREL\">var clicks: integer; begin clicks := 10; end;</script>"
+       u"<div onclick=\"clicks := clicks + 1; form.TextChange(IntToStr(clicks) + this.ClassName)\"></div>");
+  auto* sa = static_cast<THtDefScriptAdapter*>(Doc->GetScriptAdapter());
+  ASSERT_NE(sa->Parser(), nullptr);
+  EXPECT_EQ(sa->Parser()->GetVar(u"clicks").AsInteger(), 10);
+  EXPECT_EQ(sa->Parser()->GetObj(u"form"), &Form);
+  EXPECT_EQ(sa->Parser()->GetObj(u"window"), Control);
+  EXPECT_EQ(sa->Parser()->GetObj(u"document"), Doc.get());
+  TToolbarForm other;
+  sa->RegisterObject(u"form", &other);  // a registered name overrides a built-in one
+  EXPECT_EQ(sa->Parser()->GetObj(u"form"), &other);
+  // A second compile frees the first parser and makes a new one.
+  sa->Compile();
+  EXPECT_EQ(sa->Parser()->GetVar(u"clicks").AsInteger(), 0);
+}
+
+}  // namespace
