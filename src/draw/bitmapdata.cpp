@@ -475,16 +475,55 @@ void THtBitmapData::Combine(THtBitmapData* ASource, Integer X, Integer Y, THtPix
   }
 }
 
+namespace {
+
+// The source column of each of ANew nearest-neighbour columns.
+std::vector<Integer> SourceColumns(Integer AOld, Integer ANew) {
+  std::vector<Integer> sx(std::max(ANew, 0));
+  for (Integer d = 0; d < ANew; ++d) sx[d] = Integer(Int64(d) * AOld / ANew);
+  return sx;
+}
+
+}  // namespace
+
+// Shrinking both sides reads every pixel at or after the place it goes to, and
+// source places strictly increase, so a byte-aligned picture shrinks within its
+// own array: no new array to allocate and fault in, no old one to free.
+void THtBitmapData::ShrinkInPlace(Integer NewWidth, Integer NewHeight, Integer NewStride) {
+  const std::vector<Integer> sx = SourceColumns(FWidth, NewWidth);
+  Byte* base = FData.data();
+  for (Integer b = 0; b < NewHeight; ++b) {
+    const Byte* s = base + size_t(Int64(b) * FHeight / NewHeight) * FStride;
+    Byte* d = base + size_t(b) * NewStride;
+    if (FBits == 32) {
+      for (Integer x = 0; x < NewWidth; ++x) Put32(d + size_t(x) * 4, Get32(s + size_t(sx[x]) * 4));
+    } else {
+      for (Integer x = 0; x < NewWidth; ++x) d[x] = s[sx[x]];
+      std::fill(d + NewWidth, d + NewStride, Byte(0));
+    }
+  }
+  FData.resize(size_t(NewStride) * NewHeight);
+  // A thumbnail of a photo should not keep the photo's memory.
+  if (FData.capacity() / 2 > FData.size()) FData.shrink_to_fit();
+  FWidth = NewWidth;
+  FHeight = NewHeight;
+  FStride = NewStride;
+}
+
 void THtBitmapData::Resize(Integer NewWidth, Integer NewHeight) {
   NewWidth = std::max(NewWidth, 0);
   NewHeight = std::max(NewHeight, 0);
   if (NewWidth == FWidth && NewHeight == FHeight) return;
   if (FBits != 1 && FBits != 4 && FBits != 8 && FBits != 32) return;
   const Integer stride = CalcStride(NewWidth, FBits);
+  if ((FBits == 8 || FBits == 32) && NewWidth > 0 && NewHeight > 0 && NewWidth <= FWidth && NewHeight <= FHeight &&
+      FData.size() >= ByteCount(FStride, FHeight)) {
+    ShrinkInPlace(NewWidth, NewHeight, stride);
+    return;
+  }
   TBytes out(ByteCount(stride, NewHeight), 0);
   if (FWidth > 0 && FHeight > 0 && NewWidth > 0) {
-    std::vector<Integer> sx(NewWidth);
-    for (Integer d = 0; d < NewWidth; ++d) sx[d] = Integer(Int64(d) * FWidth / NewWidth);
+    const std::vector<Integer> sx = SourceColumns(FWidth, NewWidth);
     Int64 lastRow = -1;
     for (Integer b = 0; b < NewHeight; ++b) {
       const Int64 row = Int64(b) * FHeight / NewHeight;

@@ -117,6 +117,7 @@ class THtBitmapData : public TObject {
  private:
   // Takes over a 32-bit result of FWidth x FHeight pixels.
   void Adopt32(TBytes&& AData);
+  void ShrinkInPlace(Integer NewWidth, Integer NewHeight, Integer NewStride);
   // A 2- or 4-bit mask to one byte per pixel holding the raw value.
   void UnpackMask();
 };

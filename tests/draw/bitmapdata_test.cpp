@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,32 @@ TEST(BitmapData, ResizeNearestNeighbour) {
     e.Resize(5, 5);  // growing an empty buffer gives zeros
     EXPECT_EQ(e.Data(), TBytes(40, 0));
   }
+  // Shrinking and mixed resizes against nearest neighbour read off a copy; a shrink
+  // works inside the buffer's own array, so it must never clobber a pixel it has
+  // still to read.
+  std::mt19937 rng(7);
+  for (Integer bits : {8, 32})
+    for (auto [ow, oh, nw, nh] : {std::array{9, 7, 4, 3}, {9, 7, 9, 2}, {9, 7, 1, 7}, {5, 5, 4, 4}, {4, 6, 7, 3},
+                                  {16, 12, 3, 2}, {7, 3, 6, 3}}) {
+      THtBitmapData src(ow, oh, bits);
+      for (Byte& v : src.Data()) v = Byte(rng());
+      THtBitmapData r = src;
+      r.Resize(nw, nh);
+      ASSERT_EQ(r.Stride(), THtBitmapData::CalcStride(nw, bits));
+      ASSERT_EQ(r.Data().size(), size_t(r.Stride()) * nh);
+      for (Integer y = 0; y < nh; ++y)
+        for (Integer x = 0; x < nw; ++x)
+          ASSERT_EQ(r.GetPixel(x, y), src.GetPixel(x * ow / nw, y * oh / nh))
+              << bits << " bits " << ow << "x" << oh << " to " << nw << "x" << nh << " at " << x << "," << y;
+      if (bits == 8) {
+        for (Integer y = 0; y < nh; ++y)
+          for (Integer x = nw; x < r.Stride(); ++x) ASSERT_EQ(r.Data()[size_t(y) * r.Stride() + x], 0) << "padding";
+      }
+    }
+  THtBitmapData photo(400, 300, 32);
+  photo.Resize(40, 30);
+  EXPECT_LE(photo.Data().capacity(), 2 * photo.Data().size());  // the big array is given back
+
   THtBitmapData deep = Buffer(2, 1, 24, {1, 2, 3, 4, 5, 6});
   deep.Resize(4, 4);
   EXPECT_EQ(deep.Width(), 2);  // unsupported depth: nothing
