@@ -146,9 +146,10 @@ THtMatrixData ReadMatrix(THtMetaReader& R) {
 }
 
 // Path data that a hostile stream garbles keeps the figures read before the fault.
+// The data is what AsString wrote, and reads back element for element.
 void ParseInto(THtPath* P, const String& Data) {
   try {
-    P->Parse(Data);
+    P->Parse(Data, true);
   } catch (const EMetaStreamTruncated&) {
     throw;
   } catch (const Exception&) {

@@ -242,7 +242,17 @@ String THtPath::AsString() const { return FCustomPath ? FCustomPath->AsString() 
 
 // ---- Reading SVG path data ---------------------------------------------------------
 
-void THtPath::Parse(const String& s) {
+void THtPath::Parse(const String& s, bool AsWritten) {
+  struct TKeepPoints {
+    THtCustomPath* Path = nullptr;
+    ~TKeepPoints() {
+      if (Path) Path->FKeepPoints = false;
+    }
+  } keep;
+  if (AsWritten) {
+    keep.Path = FCustomPath ? FCustomPath : dynamic_cast<THtCustomPath*>(this);
+    if (keep.Path) keep.Path->FKeepPoints = true;
+  }
   TStringParser P(s);
   double cx = 0, cy = 0;    // current point
   double sx = 0, sy = 0;    // start of the figure
@@ -484,6 +494,7 @@ void THtCustomPath::CloseFigure() { Recs.push_back({prCloseFigure, {}}); }
 // mark the pen is no longer at the last point drawn (a closed figure returns to
 // its start), so a move or line there is never redundant.
 bool THtCustomPath::EndsAt(const TPointF& p) const {
+  if (FKeepPoints) return false;
   if (Recs.empty()) return SamePoint(p, TPointF{});
   const THtPathRecKind k = Recs.back().Kind;
   return k != prStartFigure && k != prCloseFigure && SamePoint(LastPoint(), p);

@@ -117,8 +117,11 @@ class THtPath : public TObject {
   virtual void LineTo(Single X, Single Y) = 0;
   virtual void AddEllipse(Single X, Single Y, Single w, Single h);
   // Appends the figures of SVG path data; raises Exception "Unknown path command X"
-  // for a letter that is not a command (what came before it stays).
-  void Parse(const String& s);
+  // for a letter that is not a command (what came before it stays). AsWritten
+  // reads data that AsString wrote: every move and line is kept as it stands, so
+  // that a short segment whose ends the writer rounded into the merging tolerance
+  // is not lost and the data writes back as it was read.
+  void Parse(const String& s, bool AsWritten = false);
   virtual bool Empty() const { return false; }
   // SVG path data text of the path.
   virtual String AsString() const;
@@ -184,5 +187,8 @@ class THtCustomPath : public THtPath {
   bool HasCurves() const;
 
  private:
+  friend class THtPath;
   bool EndsAt(const TPointF& p) const;
+  // While set, MoveTo and LineTo merge no points (see THtPath::Parse).
+  bool FKeepPoints = false;
 };

@@ -102,15 +102,9 @@ TEST_F(Painter, RecordedPagesReplayToTheSamePixels) {
     for (Integer i = 0; i < meta->Count(); ++i)
       if (!meta->GetRec(i)->Is<THtMetaLinkRec>()) stored.Add(meta->GetRec(i));
     ASSERT_EQ(loaded.Count(), stored.Count());
-    // Path data rounds to 2 decimals, and the path layer merges points within
-    // the float tolerance: a segment of about that length at the tolerance's edge
-    // (a few of DejaVu's thousands of glyphs) reads back merged. The first pages
-    // have none; over the whole font the identical pages are counted.
     const bool same = Saved(&loaded) == Saved(&stored);
-    if (out)
-      identical += same ? 1 : 0;
-    else
-      EXPECT_TRUE(same) << "page " << p;
+    identical += same ? 1 : 0;
+    EXPECT_TRUE(same) << "page " << p;
     TTestCanvas again(794, 1123);
     loaded.Play(&again, 1);
     // Path data keeps 2 to 4 decimals: edges move by far less than a pixel.

@@ -226,6 +226,32 @@ TEST(PathData, WrittenDataReadsBack) {
   }
 }
 
+// Rounded to 2 decimals, the ends of a 0.078 px line near x = 750 come within the
+// merging tolerance (1e-4 of the value): data read as written keeps the line, so
+// that it writes back the same, while other readers still merge such points.
+TEST(PathData, ReadAsWrittenKeepsRoundedShortSegments) {
+  THtCustomPath a;
+  a.MoveTo(749.996f, 10);
+  a.LineTo(750.074f, 10);
+  a.LineTo(750.074f, 20);
+  a.MoveTo(760, 20);
+  a.MoveTo(760.07f, 20.004f);
+  a.LineTo(770, 30);
+  ASSERT_EQ(a.Recs.size(), 6u);
+  const String once = a.AsString();
+  THtCustomPath exact, merged;
+  exact.Parse(once, true);
+  EXPECT_EQ(ToUTF8(exact.AsString()), ToUTF8(once));
+  EXPECT_EQ(exact.Recs.size(), 6u);
+  merged.Parse(once);
+  EXPECT_EQ(merged.Recs.size(), 4u);
+  // The mode ends with the call, also when the data raises.
+  THtCustomPath bad;
+  EXPECT_THROW(bad.Parse(u"M749.996 10 L750.074 10 K", true), Exception);
+  bad.LineTo(750.07f, 10);
+  EXPECT_EQ(bad.Recs.size(), 2u);
+}
+
 // Path data of real icons with the text written for it, which renders like the
 // original (tools/golden/path_data_icons.sh).
 TEST(PathData, IconsWriteAsRecorded) {
