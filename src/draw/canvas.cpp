@@ -210,15 +210,18 @@ void THtCanvas::RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single R
     DrawEllipse(Pen, R.Left, R.Top, rw, rh);
     return;
   }
-  // Each corner overlaps its neighbours by w degrees on both sides.
+  // Each corner overlaps its neighbours by w degrees on both sides. The corner
+  // boxes sit in the inset rectangle the edges run along, so that a wide pen's
+  // corners meet its edges (boxes half a pen further up and left left steps and
+  // gaps at every corner).
   const Single sweep = 90 + 2 * w;
-  DrawArc(Pen, L - h2, T - h2, dx, dy, 180 - w, sweep);
+  DrawArc(Pen, L, T, dx, dy, 180 - w, sweep);
   DrawLine(Pen, L + RadiusX, T, Rt - RadiusX, T);
-  DrawArc(Pen, Rt - dx - h2, T - h2, dx, dy, 270 - w, sweep);
+  DrawArc(Pen, Rt - dx, T, dx, dy, 270 - w, sweep);
   DrawLine(Pen, Rt, T + RadiusY, Rt, B - RadiusY);
-  DrawArc(Pen, Rt - dx - h2, B - dy - h2, dx, dy, 360 - w, sweep);
+  DrawArc(Pen, Rt - dx, B - dy, dx, dy, 360 - w, sweep);
   DrawLine(Pen, Rt - RadiusX, B, L + RadiusX, B);
-  DrawArc(Pen, L - h2, B - dy - h2, dx, dy, 90 - w, sweep);
+  DrawArc(Pen, L, B - dy, dx, dy, 90 - w, sweep);
   DrawLine(Pen, L, T + RadiusY, L, B - RadiusY);
 }
 

@@ -254,10 +254,14 @@ TEST_F(Canvas, ShapesGoThroughPaths) {
   c.Paths.clear();
   c.RoundRect(&pen, TRectF{0, 0, 40, 20}, 5, 5);
   ASSERT_EQ(c.Paths.size(), 8u);
-  const auto& first = static_cast<THtCustomPath*>(c.Paths[0].get())->Recs[0];
-  EXPECT_EQ(first.Points[0], (TPointF{0, 0}));
-  EXPECT_EQ(first.Points[1], (TPointF{10, 10}));
-  EXPECT_EQ(first.Points[2], (TPointF{178, 94}));  // from 180 - w, sweep 90 + 2w
+  // Corner boxes lie in the rectangle inset by half the pen, where the edges run.
+  const TPointF corners[] = {{1, 1}, {29, 1}, {29, 9}, {1, 9}};
+  for (int k = 0; k < 4; ++k) {
+    const auto& arc = static_cast<THtCustomPath*>(c.Paths[2 * k].get())->Recs[0];
+    EXPECT_EQ(arc.Points[0], corners[k]) << k;
+    EXPECT_EQ(arc.Points[1], (TPointF{10, 10}));
+    EXPECT_EQ(arc.Points[2], (TPointF{Single((178 + 90 * k) % 360), 94}));  // from 180 - w, sweep 90 + 2w
+  }
   EXPECT_EQ(Points(c.Paths[1].get()), (std::vector<TPointF>{{6, 1}, {34, 1}}));
   EXPECT_EQ(Points(c.Paths[7].get()), (std::vector<TPointF>{{1, 6}, {1, 14}}));
   c.Paths.clear();
