@@ -18,6 +18,10 @@ using THtTextRunFlags = TSet<THtTextRunFlag, 32>;
 class THtTextRun : public TObject {
   VM_CLASS(THtTextRun, TObject)
  public:
+  // Runs of this size come from a free list per thread (see textruns.cpp).
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
+
   Integer Start = 0;  // from 1
   Integer Count = 0;  // UTF-16 units
   Integer Line = 0;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
 
 #include "draw/canvas.h"
 #include "draw/fontcollection.h"
@@ -340,6 +343,28 @@ TEST(SplitString, RunsCoverHostileTextOnce) {
     }
     EXPECT_EQ(next, Integer(s.size()) + 1);
   }
+}
+
+// Runs made on one thread and freed on another, and runs a finished thread left
+// free, are used again without mixing up live runs.
+TEST(SplitString, RunsMadeAndFreedOnOtherThreads) {
+  const String text = u"one two, three 4,5 six-seven";
+  auto split = [&](THtTextRuns& runs) { THtCanvas::ClassInfo().SplitString(text, &runs, nullptr); };
+  auto made = std::make_unique<THtTextRuns>();
+  std::thread([&] {
+    split(*made);
+    THtTextRuns scratch;  // freed as the thread ends: its runs stay free for others
+    for (int i = 0; i < 500; ++i) split(scratch);
+  }).join();
+  THtTextRuns here;
+  for (int i = 0; i < 500; ++i) split(here);
+  const Integer n = made->Count();
+  ASSERT_GT(n, 0);
+  for (Integer i = 0; i < n; ++i) EXPECT_EQ(made->GetRun(i)->Start, here.GetRun(i)->Start);
+  made.reset();  // freed on this thread
+  std::set<const void*> live;
+  for (Integer i = 0; i < here.Count(); ++i) EXPECT_TRUE(live.insert(here.GetRun(i)).second);
+  EXPECT_EQ(here.Count(), 500 * n);
 }
 
 TEST(DecodeFontFamily, GenericNames) {
