@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Makes tests/fixtures/draw/sniff.tsv: (path, MIME type by `file -b --mime-type`) for
-every file of adwaita-icon-theme (PNG, SVG, cursors, caches, theme text), the image
+every file of adwaita-icon-theme (PNG, SVG, cursors, caches, theme text), the files
+of /usr/share/pixmaps (PNG and XPM from whichever packages put them there), the image
 codec fixtures, and JPEG, GIF, BMP, ICO and TIFF copies of a few theme PNGs made by
 ImageMagick into tests/fixtures/draw/sniff/. The sniffers must agree with `file` on
 each. Needs file, imagemagick, adwaita-icon-theme. Run from the source root.
@@ -24,6 +25,9 @@ def main():
     listed = subprocess.run(['dpkg', '-L', 'adwaita-icon-theme'], check=True,
                             stdout=subprocess.PIPE, text=True).stdout.split('\n')
     paths = sorted(p for p in listed if os.path.isfile(p) and not os.path.islink(p))
+    pixmaps = '/usr/share/pixmaps'
+    paths += sorted(p for p in (os.path.join(pixmaps, f) for f in os.listdir(pixmaps))
+                    if os.path.isfile(p) and not os.path.islink(p))
     for d in ('tests/fixtures/images', OUT_DIR):
         paths += sorted(os.path.join(d, f) for f in os.listdir(d))
     types = subprocess.run(['file', '-b', '--mime-type', '-f', '-'], check=True,
