@@ -30,6 +30,11 @@ void OnClientAllocate(GtkWidget*, GdkRectangle* A, gpointer Data) {
   GSizingFromWidget = false;
 }
 
+void OnActiveChanged(GtkWindow* W, GParamSpec*, gpointer Data) {
+  auto* F = static_cast<TCustomForm*>(Data);
+  GuardedCall(F, [&] { F->Perform(gtk_window_is_active(W) ? CM_ACTIVATE : CM_DEACTIVATE); });
+}
+
 gboolean OnConfigure(GtkWidget* W, GdkEventConfigure*, gpointer Data) {
   auto* F = static_cast<TCustomForm*>(Data);
   gint X = 0, Y = 0;
@@ -54,12 +59,15 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomForm::~TCustomForm() {
   SetDestroying();
+  // The window's signals reach this form no more once its part of the object is gone.
+  if (FWidget && FWidget->Window) g_signal_handlers_disconnect_by_data(FWidget->Window, this);
   if (OnDestroy && !FDestroyCalled) {
     FDestroyCalled = true;
     GuardedCall(this, [&] { OnDestroy(this); });
   }
   auto& L = Screen()->FForms;
   L.erase(std::remove(L.begin(), L.end(), this), L.end());
+  if (Screen()->FActiveForm == this) Screen()->SetActiveForm(nullptr);
   if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
 }
 
@@ -165,6 +173,7 @@ void TCustomForm::CreateWidget() {
   ConnectInput(this, L);
   g_signal_connect(Win, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(Win, "configure-event", G_CALLBACK(OnConfigure), this);
+  g_signal_connect(Win, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
   g_signal_connect_after(L, "size-allocate", G_CALLBACK(OnClientAllocate), this);
   gtk_window_set_default_size(GTK_WINDOW(Win), std::max(Width(), 1), std::max(Height(), 1));
   gtk_window_move(GTK_WINDOW(Win), Left(), Top());
@@ -219,8 +228,31 @@ void TCustomForm::Close() {
   }
 }
 
-bool TCustomForm::Active() const {
-  return FWidget && FWidget->Window && gtk_window_is_active(GTK_WINDOW(FWidget->Window));
+bool TCustomForm::Active() const { return Screen()->ActiveForm() == this; }
+
+void TCustomForm::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case CM_ACTIVATE:
+      if (Screen()->FActiveForm == this) return;
+      if (TCustomForm* Old = Screen()->FActiveForm) Old->Deactivate();
+      Screen()->SetActiveForm(this);
+      Activate();
+      return;
+    case CM_DEACTIVATE:
+      if (Screen()->FActiveForm != this) return;
+      Screen()->SetActiveForm(nullptr);
+      Deactivate();
+      return;
+    default: TWinControl::WndProc(M);
+  }
+}
+
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
 }
 
 void TCustomForm::BringToFront() {
@@ -297,10 +329,10 @@ Integer TScreen::PixelsPerInch() const {
   return 96;
 }
 
-TCustomForm* TScreen::ActiveForm() const {
-  for (TCustomForm* F : FForms)
-    if (F->Active()) return F;
-  return nullptr;
+void TScreen::SetActiveForm(TCustomForm* F) {
+  if (F == FActiveForm) return;
+  FActiveForm = F;
+  if (OnActiveFormChange && !ComponentState().Contains(csDestroying)) OnActiveFormChange(this);
 }
 
 void TScreen::SetCursor(TCursor V) {

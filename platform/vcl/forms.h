@@ -40,8 +40,12 @@ class TCustomForm : public TWinControl {
   // Asks OnClose; caHide hides, caFree frees the form later. Closing the main
   // form ends the application's loop.
   void Close();
+  // Whether the form is the active one (it has the keyboard focus).
   bool Active() const;
   void BringToFront();
+  // CM_ACTIVATE and CM_DEACTIVATE (the display's focus moving between windows)
+  // make the form the screen's active form or let it go.
+  void WndProc(TMessage& Message) override;
   void CreateWidget() override;
   void DestroyWidget() override;
 
@@ -49,12 +53,15 @@ class TCustomForm : public TWinControl {
   // meanwhile are loading; then each gets Loaded, and OnCreate runs.
   void InitInheritedComponent();
 
-  TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide;
+  TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate;
   TCloseEvent OnClose;
 
  protected:
   // The form's resource: makes and places its components. Empty by default.
   virtual void BuildForm() {}
+  // Raise OnActivate and OnDeactivate.
+  virtual void Activate();
+  virtual void Deactivate();
   void CreateParams(TCreateParams& Params) override;
   void PlaceOnScreen();
 
@@ -98,14 +105,19 @@ class TScreen : public TComponent {
   TRect DesktopRect() const;
   Integer FormCount() const { return Integer(FForms.size()); }
   TCustomForm* Forms(Integer Index) const { return FForms.at(size_t(Index)); }
-  TCustomForm* ActiveForm() const;
+  // The form that was activated last and has not been deactivated, nil when none.
+  TCustomForm* ActiveForm() const { return FActiveForm; }
+  // Runs when ActiveForm changes.
+  TNotifyEvent OnActiveFormChange;
   // A cursor shown over every window while not crDefault.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor V);
 
  private:
   friend class TCustomForm;
+  void SetActiveForm(TCustomForm* F);
   std::vector<TCustomForm*> FForms;
+  TCustomForm* FActiveForm = nullptr;
   TCursor FCursor = crDefault;
 };
 TScreen* Screen();

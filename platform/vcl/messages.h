@@ -50,7 +50,7 @@ inline constexpr UINT WM_NULL = 0x0000, WM_DESTROY = 0x0002, WM_SIZE = 0x0005, W
                       WM_MOUSEWHEEL = 0x020A, WM_MOUSEHWHEEL = 0x020E, WM_MOUSELEAVE = 0x02A3,
                       WM_USER = 0x0400;
 // Component messages (the layer's own notifications).
-inline constexpr UINT CM_BASE = 0xB000, CM_ACTIVATE = CM_BASE + 0, CM_FONTCHANGED = CM_BASE + 14,
+inline constexpr UINT CM_BASE = 0xB000, CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_FONTCHANGED = CM_BASE + 14,
                       CM_COLORCHANGED = CM_BASE + 13, CM_SYSCOLORCHANGE = CM_BASE + 25,
                       CM_ENABLEDCHANGED = CM_BASE + 12, CM_VISIBLECHANGED = CM_BASE + 11,
                       CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20,

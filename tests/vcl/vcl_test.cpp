@@ -349,6 +349,37 @@ TEST(VclApplication, HandlerExceptionsShowAndTheLoopGoesOn) {
   EXPECT_TRUE(Ran);
 }
 
+TEST(VclForms, ActivationMovesBetweenFormsAndEndsWithTheForm) {
+  std::vector<std::string> Log;
+  Screen()->OnActiveFormChange = [&](TObject*) {
+    Log.push_back("screen " + (Screen()->ActiveForm() ? StringToUTF8(Screen()->ActiveForm()->Name()) : "-"));
+  };
+  auto* A = new TForm(nullptr);
+  A->SetName(u"A");
+  TForm B(nullptr);
+  B.SetName(u"B");
+  for (TForm* F : {A, &B}) {
+    const std::string N = StringToUTF8(F->Name());
+    F->OnActivate = [&Log, N](TObject*) { Log.push_back("activate " + N); };
+    F->OnDeactivate = [&Log, N](TObject*) { Log.push_back("deactivate " + N); };
+  }
+  A->Perform(CM_ACTIVATE);
+  A->Perform(CM_ACTIVATE);  // already active: nothing
+  B.Perform(CM_ACTIVATE);
+  EXPECT_TRUE(B.Active());
+  EXPECT_FALSE(A->Active());
+  A->Perform(CM_DEACTIVATE);  // not active: nothing
+  B.Perform(CM_DEACTIVATE);
+  EXPECT_EQ(Screen()->ActiveForm(), nullptr);
+  A->Perform(CM_ACTIVATE);
+  delete A;  // the screen forgets a freed active form
+  EXPECT_EQ(Screen()->ActiveForm(), nullptr);
+  Screen()->OnActiveFormChange = nullptr;
+  const std::vector<std::string> Want = {"screen A", "activate A", "deactivate A", "screen B", "activate B",
+                                         "screen -", "deactivate B", "screen A", "activate A", "screen -"};
+  EXPECT_EQ(Log, Want);
+}
+
 TEST(VclTimer, TicksOnTheLoopAndStops) {
   TTimer T(nullptr);
   T.SetInterval(10);

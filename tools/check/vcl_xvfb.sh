@@ -97,6 +97,8 @@ sleep 0.5
 xdotool windowfocus --sync "$fc" key Escape
 sleep 1
 check "escape cancels" "$(grep "^open" "$log" | tail -1)" "open cancelled"
+# The chooser took the focus from the window and gave it back.
+check "activation" "$(grep activated "$log" | tail -2 | tr "\n" "|")" "deactivated|activated|"
 # Fifty 20 ms ticks: within 20 ms of their due times on average and each.
 t=$(grep timer "$log")
 echo "     $t"

@@ -130,6 +130,8 @@ class TDemoForm : public TForm {
       Say(B);
     });
     OnShow = [](TObject*) { Say("shown"); };
+    OnActivate = [](TObject*) { Say("activated"); };
+    OnDeactivate = [](TObject*) { Say("deactivated"); };
   }
 };
 }  // namespace
