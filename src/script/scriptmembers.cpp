@@ -170,7 +170,8 @@ void TScriptExpression::CallMember(TExItem& Item) {
   if (t != varObject) p->RuntimeErrorFmt(ScriptMessage(smObjectInstanceExpectedMethod), {name});
   TObject* o = VariantToObjectOrNil(value);
   if (!o) p->RuntimeError(ScriptMessage(smObjectIsNul));
-  if (auto* w = dynamic_cast<THtRecordWrapper*>(o)) {
+  if (o->IsExactly<THtRecordWrapper>()) {
+    auto* w = static_cast<THtRecordWrapper*>(o);
     const TRttiType* rt = w->TypeInfo();
     const TRttiField* f = rt ? rt->GetField(name) : nullptr;
     if (!f) p->RuntimeErrorFmt(u"Field %s not found in record %s", {name, rt ? rt->Name() : String()});
@@ -327,7 +328,8 @@ void TScriptExpression::SetMember(TExItem& Item) {
   }
   if (t != varObject) p->RuntimeErrorFmt(ScriptMessage(smObjectInstanceExpectedMethod), {name});
   TObject* o = recv->GetAsObject();
-  if (auto* w = dynamic_cast<THtRecordWrapper*>(o)) {
+  if (o->IsExactly<THtRecordWrapper>()) {
+    auto* w = static_cast<THtRecordWrapper*>(o);
     const TRttiType* rt = w->TypeInfo();
     const TRttiField* f = rt ? rt->GetField(name) : nullptr;
     if (!f) p->RuntimeErrorFmt(u"Field %s not found in record %s", {name, rt ? rt->Name() : String()});

@@ -425,7 +425,10 @@ THtRTTIMethod::THtRTTIMethod(const TRttiMethod* AMethod)
 }
 
 void THtRTTIMethod::DoSimpleCaller(TObject* Obj, TScriptStack& Stack, Integer StackTop, Variant& Res) {
-  std::vector<TValue> args;
+  // The shapes here take no var argument, so the invoker has read the list
+  // before a nested call of the same method may reuse it.
+  std::vector<TValue>& args = FArgs;
+  args.clear();
   if (SimpleCallerResult == smIntObject || SimpleCallerResult == smStringString) {
     TExVariable* v = Stack[size_t(StackTop)];
     v->Refresh();

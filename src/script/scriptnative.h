@@ -37,6 +37,9 @@ class THtRTTIMethod : public TObject {
   void DoInvoke(TObject* Obj, Integer ArgCount, TScriptStack& Stack, Integer StackTop, Variant& Res,
                 TExVariable* Slot);
   void DoSimpleCaller(TObject* Obj, TScriptStack& Stack, Integer StackTop, Variant& Res);
+
+ private:
+  std::vector<TValue> FArgs;
 };
 
 // The reflected method of the receiver's class for a member call: the first of
