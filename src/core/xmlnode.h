@@ -21,6 +21,8 @@ VM_EXCEPTION(EHtXML, Exception)
 // Nesting deeper than this raises EHtXML when XML text is read.
 inline constexpr Integer kMaxXMLNesting = 1024;
 
+class TRttiType;
+
 class THtXMLNode : public THtNode {
   VM_CLASS(THtXMLNode, THtNode)
  public:
@@ -103,6 +105,14 @@ class THtXMLNode : public THtNode {
   // deepest.
   THtXMLNode* Add(const String& AName);
   THtXMLNode* AddNode(THtXMLNode* Node);
+  // The object's public and published fields and properties (its class's, then
+  // each base class's), through reflection: scalars as attributes, objects (with
+  // ClassProp), arrays and records as child elements. Returns the node written.
+  // A nil object raises EHtXML. (xmlobjectwriter.cpp)
+  THtXMLNode* AddObject(TObject* O, const String& TagName, bool AsChild, bool ClassProp, bool UpperCaseName);
+  // The same for a record value described by its reflected type; names upper case.
+  THtXMLNode* AddRecord(const void* R, const TRttiType* RecTypeInfo, const String& TagName, bool AsChild,
+                        bool ClassProp);
   THtXMLNode* InsertNode(Integer Index, THtXMLNode* Node);
   void Delete(Integer index);
   // Takes Node out without freeing it; a node that is not a child is left alone.
