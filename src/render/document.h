@@ -52,6 +52,15 @@ class THtScriptAdapter : public TObject {
  public:
   explicit THtScriptAdapter(THtDocument* ADocument = nullptr) : Document(ADocument) {}
   THtDocument* Document;
+  // A script block's text with its type attribute, collected while parsing.
+  virtual void AddScript(const String& /*AScript*/, const String& /*AScriptType*/) {}
+  // After parsing: the collected scripts compiled.
+  virtual void Compile() {}
+  virtual void Clear() {}
+  // After the document's first layout.
+  virtual void OnLoad(THtDocument* /*ADocument*/) {}
+  // An object scripts see under a name.
+  virtual void RegisterObject(const String& /*Name*/, TObject* /*Value*/) {}
   virtual void Run(TElement* /*Element*/, const String& /*Event*/, const String& /*Script*/) {}
   // Runs AFunction with this bound to AThis; objects in Params travel as handles.
   virtual void RunFunction(Variant& Result, TObject* /*AThis*/, TObject* /*AFunction*/,

@@ -71,7 +71,7 @@ class Toolbar : public ::testing::Test {
     Doc->Event = std::make_unique<THtMouseEvent>();
     Doc->AddHTML(Html);
     // The engine hands each script block to the adapter while it parses.
-    auto* sa = static_cast<THtDefScriptAdapter*>(Doc->GetScriptAdapter());
+    THtScriptAdapter* sa = Doc->GetScriptAdapter();
     for (THtNode* n = Doc.get(); n; n = n->NextNode())
       if (n->Is<TElement>() && SameText(n->TagName().Text(), u"script"))
         sa->AddScript(n->TextContent(), static_cast<TElement*>(n)->GetAttribute(u"type"));

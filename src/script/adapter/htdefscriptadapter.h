@@ -16,15 +16,15 @@ class THtDefScriptAdapter : public THtScriptAdapter {
   ~THtDefScriptAdapter() override;
 
   // Keeps blocks of the types "vantrel" and "text/vantrel" (any case).
-  void AddScript(const String& AScript, const String& AScriptType);
+  void AddScript(const String& AScript, const String& AScriptType) override;
   // A new parser over the collected text, parsed; a previous one is freed.
-  void Compile();
-  void OnLoad(THtDocument* ADocument);
+  void Compile() override;
+  void OnLoad(THtDocument* ADocument) override;
   // An event attribute: its text as an anonymous function, freed after the run.
   void Run(TElement* Element, const String& Event, const String& Script) override;
   void RunFunction(Variant& Result, TObject* AThis, TObject* AFunction, const std::vector<Variant>& Params) override;
   Variant RunFunction(TElement* Element, TObject* Func, const std::vector<Variant>& Params);
-  void RegisterObject(const String& Name, TObject* Value);
+  void RegisterObject(const String& Name, TObject* Value) override;
   // Calls a published method of the control by name, without arguments.
   void CallRTTI(TObject* Control, const String& Event, const String& Script);
 
