@@ -219,6 +219,10 @@ class TRttiMethod : public TRttiMember {
   TValue Invoke(const TValue& Instance, std::vector<TValue>& Args) const;
   // The invoker as made from the member pointer: (instance or class, args).
   std::function<TValue(TObject*, const TClass*, std::vector<TValue>&)> Invoker;
+  // Direct callers of instance methods of common shapes (nil otherwise): text to
+  // text, and integer to object. They check the instance's class like Invoker.
+  std::function<String(TObject*, const String&)> FastStringString;
+  std::function<TObject*(TObject*, Integer)> FastIntObject;
   // "function Name(const A: string; var B: Integer): Boolean".
   String ToString() const;
 };

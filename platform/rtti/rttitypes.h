@@ -382,6 +382,10 @@ class TRttiClassBuilder {
  private:
   TRttiInstanceType* FType;
 
+  static T* Self(TObject* I) {
+    if (!I || !I->InheritsFrom(&T::ClassInfo())) throw EInvalidCast(u"Invalid class typecast");
+    return static_cast<T*>(I);
+  }
   void Init(TRttiMember* M, const char16_t* Name, TMemberVisibility Vis) {
     M->Name = Name;
     M->Visibility = Vis;
@@ -447,10 +451,21 @@ class TRttiClassBuilder {
     TRttiMethod* m = NewMethod(Name, Vis, std::is_void_v<R> ? mkProcedure : mkFunction);
     Shape<R, A...>(m, ParamNames);
     m->Invoker = [C](TObject* I, const TClass*, std::vector<TValue>& Args) {
-      if (!I || !I->InheritsFrom(&T::ClassInfo())) throw EInvalidCast(u"Invalid class typecast");
-      T* self = static_cast<T*>(I);
-      return rtti_detail::CallWith<R, A...>([&](auto&&... a) -> decltype(auto) { return C(self, a...); }, Args);
+      return rtti_detail::CallWith<R, A...>([&](auto&&... a) -> decltype(auto) { return C(Self(I), a...); }, Args);
     };
+    using Plain = std::remove_cv_t<std::remove_reference_t<R>>;
+    if constexpr (sizeof...(A) == 1) {
+      using A0 = std::remove_cv_t<std::remove_reference_t<std::tuple_element_t<0, std::tuple<A...>>>>;
+      constexpr bool byValueOrConst = !std::is_lvalue_reference_v<std::tuple_element_t<0, std::tuple<A...>>> ||
+                                      std::is_const_v<std::remove_reference_t<std::tuple_element_t<0, std::tuple<A...>>>>;
+      if constexpr (byValueOrConst && std::is_same_v<A0, String> && std::is_same_v<Plain, String>)
+        m->FastStringString = [C](TObject* I, const String& S) -> String { return C(Self(I), S); };
+      if constexpr (std::is_same_v<A0, Integer> && std::is_pointer_v<Plain> &&
+                    std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<Plain>>>)
+        m->FastIntObject = [C](TObject* I, Integer N) -> TObject* {
+          return const_cast<TObject*>(static_cast<const TObject*>(C(Self(I), N)));
+        };
+    }
     return m;
   }
 };

@@ -425,6 +425,19 @@ THtRTTIMethod::THtRTTIMethod(const TRttiMethod* AMethod)
 }
 
 void THtRTTIMethod::DoSimpleCaller(TObject* Obj, TScriptStack& Stack, Integer StackTop, Variant& Res) {
+  if (!Obj) Fail(ScriptMessage(smObjectIsNul));
+  if (SimpleCallerResult == smStringString && Method->FastStringString) {
+    TExVariable* v = Stack[size_t(StackTop)];
+    v->Refresh();
+    Res = Variant(Method->FastStringString(Obj, v->FValue.VType() == varUString ? v->FValue.RawText() : v->FValue.AsString()));
+    return;
+  }
+  if (SimpleCallerResult == smIntObject && Method->FastIntObject) {
+    TExVariable* v = Stack[size_t(StackTop)];
+    v->Refresh();
+    Res = VariantFromObject(Method->FastIntObject(Obj, v->FValue.AsInteger()));
+    return;
+  }
   // The shapes here take no var argument, so the invoker has read the list
   // before a nested call of the same method may reuse it.
   std::vector<TValue>& args = FArgs;
@@ -435,7 +448,6 @@ void THtRTTIMethod::DoSimpleCaller(TObject* Obj, TScriptStack& Stack, Integer St
     args.push_back(SimpleCallerResult == smIntObject ? TValue::From(v->FValue.AsInteger())
                                                      : TValue::From(v->FValue.AsString()));
   }
-  if (!Obj) Fail(ScriptMessage(smObjectIsNul));
   const TValue r = Method->Invoker(Obj, nullptr, args);
   switch (SimpleCallerResult) {
     case smProc: break;

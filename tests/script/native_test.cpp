@@ -67,6 +67,7 @@ class TShape : public TObject {
   TSpan Span() const { return FSpan; }
   TShape* Next() const { return FNext; }
   Integer Pair(Integer A, Integer B) { return A * 10 + B; }
+  TShape* Linked(Integer I) const { return I == 0 ? FNext : nullptr; }
 };
 
 class TCircle : public TShape {
@@ -110,6 +111,7 @@ VM_RTTI(TShape, u"Tests") {
   R.Method(u"Twice", &TShape::Twice, {u"S"});
   R.Method(u"Span", &TShape::Span);
   R.Method(u"Pair", &TShape::Pair, {u"A", u"B"});
+  R.Method(u"Linked", &TShape::Linked, {u"I"});
   R.IndexedProperty(u"Items", &TShape::Items, &TShape::SetItems, {u"Index"}, true);
 }
 
@@ -209,6 +211,7 @@ TEST_F(NativeTest, MembersOfEveryKind) {
        "span\n4\n7\n1\n"},
       {u"print(s.FSpan.Name);", "span\n"},
       {u"print(s.Pair(1, 2));", "12\n"},
+      {u"print(s.Linked(0).Describe); print(s.Linked(1) = nil);", "circle 1\nTrue\n"},
       {u"print(s.Span.Missing);", "error: Field Missing not found in record TSpan"},
       {u"print(s.FSize);", "error: Method FSize not found in class TShape"},
       {u"s.Nothing := 1;", "error: Property 'Nothing' not found or is read-only"},
