@@ -9,6 +9,7 @@
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "vcl/shellicons.h"
 #include "vcl/stdctrls.h"
 
 namespace {
@@ -378,6 +379,26 @@ TEST(VclForms, ActivationMovesBetweenFormsAndEndsWithTheForm) {
   const std::vector<std::string> Want = {"screen A", "activate A", "deactivate A", "screen B", "activate B",
                                          "screen -", "deactivate B", "screen A", "activate A", "screen -"};
   EXPECT_EQ(Log, Want);
+}
+
+// Width and height from a PNG's header; 0 when the bytes are no PNG.
+std::pair<int, int> PNGSize(const TBytes& B) {
+  if (B.size() < 24 || B[1] != 'P' || B[2] != 'N' || B[3] != 'G') return {0, 0};
+  auto U = [&](size_t O) { return int(B[O] << 24 | B[O + 1] << 16 | B[O + 2] << 8 | B[O + 3]); };
+  return {U(16), U(20)};
+}
+
+TEST(VclShell, IconsByContentTypeAndStandardIcons) {
+  // Files that do not exist: the name alone tells the kind.
+  EXPECT_EQ(PNGSize(ShellFileIcon(u"/nowhere/x.pdf", false)), std::make_pair(16, 16));
+  EXPECT_EQ(PNGSize(ShellFileIcon(u".pdf", true)), std::make_pair(32, 32));
+  EXPECT_EQ(ShellFileIcon(u".pdf", true), ShellFileIcon(u"y.PDF", true));
+  EXPECT_NE(ShellFileIcon(u"a.png", true), ShellFileIcon(u"a.pdf", true));
+  const TBytes Question = SystemIcon(IDI_QUESTION);
+  EXPECT_EQ(PNGSize(Question), std::make_pair(32, 32));
+  EXPECT_NE(Question, SystemIcon(IDI_ERROR));
+  EXPECT_EQ(SystemIcon(IDI_WARNING), SystemIcon(IDI_EXCLAMATION));
+  EXPECT_EQ(PNGSize(SystemIcon(1234)), std::make_pair(32, 32));
 }
 
 TEST(VclTimer, TicksOnTheLoopAndStops) {
