@@ -1,0 +1,117 @@
+#include "app/glyphpages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/serialize.h"
+#include "draw/paths.h"
+#include "fonts/otffont.h"
+#include "fonts/otflayout.h"
+#include "fonts/otftables_cmap.h"
+#include "fonts/otftables_glyf.h"
+#include "fonts/otftables_head.h"
+#include "fonts/otftables_layout.h"
+#include "rtl/sysutils.h"
+
+namespace {
+const char16_t* const CopyButton = u"<div class=\"button copysvg\" id=\"copysvg\">Copy as SVG</div>";
+
+Word CharOfGlyph(TOTFFont* Font, Integer Glyph) {
+  return Font->Cmap && Glyph >= 0 && Glyph <= 0xFFFF ? Font->Cmap->GlyphToChar(Word(Glyph)) : Word(0);
+}
+}  // namespace
+
+bool FontHasGlyphs(const TOTFFont* Font) { return Font && Font->Glyf && Font->Glyf->GlyphCount() > 0; }
+
+TOTFGlyph* FontGlyph(const TOTFFont* Font, Integer Glyph) {
+  if (!FontHasGlyphs(Font) || Glyph < 0 || Glyph >= Font->Glyf->GlyphCount()) return nullptr;
+  return &Font->Glyf->Glyphs[size_t(Glyph)];
+}
+
+Integer FontUnitsPerEm(const TOTFFont* Font) {
+  return Font && Font->Head && Font->Head->unitsPerEm ? Font->Head->unitsPerEm : 1000;
+}
+
+String GlyphTableHTML(TOTFFont* Font) {
+  String R;
+  if (!FontHasGlyphs(Font)) return R;
+  const Integer Count = Font->Glyf->GlyphCount();
+  const Integer UnitsPerEm = FontUnitsPerEm(Font);
+  R.reserve(size_t(Count) * 400);
+  for (Integer I = 0; I < Count; ++I) {
+    R += u"<div class=\"glyph\" id=\"";
+    R += IntToStr(I);
+    R += u"\"><div class=\"glyphname\">";
+    R += EncodeHTMLText(Font->GetGlyphName(I));
+    R += u"</div>";
+    if (const Word Code = CharOfGlyph(Font, I)) {
+      R += u"<div class=\"sym\">&#";
+      R += IntToStr(Code);
+      R += u";</div>";
+    }
+    R += Font->Glyf->Glyphs[size_t(I)].AsSVG(*Font->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
+    R += u"</div>";
+  }
+  return R;
+}
+
+Integer EditedGlyph(TOTFFont* Font, Integer Glyph) {
+  const TOTFGlyph* G = FontGlyph(Font, Glyph);
+  if (!G) return Glyph;
+  const Integer First = G->FirstComponent();
+  return First >= 0 ? First : Glyph;
+}
+
+String GlyphEditorHTML(TOTFFont* Font, Integer Glyph, Integer EditGlyph) {
+  const TOTFGlyph* G = FontGlyph(Font, EditGlyph);
+  if (!G || !FontGlyph(Font, Glyph)) return {};
+  return G->AsEditableSVG(*Font->Glyf, Glyph, u" preserveAspectRatio=\"meet\"  ", FontUnitsPerEm(Font)) + CopyButton;
+}
+
+String KerningHTML(TOTFFont* Font, Integer Glyph) {
+  if (!Font || !Font->Kern || Glyph <= 0 || !FontHasGlyphs(Font)) return {};
+  String R = u"<div class=\"kerning\">";
+  const Word Left = CharOfGlyph(Font, Glyph);
+  for (const TKernSubtable0Header& Sub : Font->Kern->Subtables)
+    for (const TKerningPairRec& Pair : Sub.Pairs) {
+      if (Integer(Pair.key >> 16) != Glyph) continue;
+      String Text;
+      Text += Char(Left);
+      Text += Char(CharOfGlyph(Font, Integer(Pair.key & 0xFFFF)));
+      THtLayout L;
+      Font->Layout(Text, 26, L);
+      Font->Shape(L);
+      R += u"<div class=\"kernpair\">";
+      R += L.AsSVG(u"", u"");
+      R += u"</div>";
+    }
+  R += u"</div>";
+  return R;
+}
+
+String SampleTextHTML(TOTFFont* Font, const String& Text) {
+  if (!FontHasGlyphs(Font)) return {};
+  THtLayout L;
+  Font->Layout(Text, 40, L);
+  Font->Shape(L);
+  THtCustomPath Path;
+  L.GetPath(Path);
+  return u"<svg><path fill-rule=\"nonzero\" d=\"" + Path.AsString() + u"\"/></svg>";
+}
+
+String GlyphSVG(TOTFFont* Font, Integer Glyph) {
+  const TOTFGlyph* G = FontGlyph(Font, Glyph);
+  return G ? G->AsSVG(*Font->Glyf, u" ", FontUnitsPerEm(Font)) : String();
+}
+
+bool MoveDraggedPoint(TOTFFont* Font, Integer Glyph, Integer Point, Single DragX, Single DragY, double VXRatio) {
+  if (!(VXRatio > 0) || !std::isfinite(VXRatio)) return false;
+  TOTFGlyph* G = FontGlyph(Font, EditedGlyph(Font, Glyph));
+  if (!G || Point < 0 || size_t(Point) >= G->Points.size()) return false;
+  const Single DX = Single(DragX * (1 / VXRatio)), DY = Single(DragY * (1 / VXRatio));
+  // Screen y grows downwards, font y upwards; rounding goes half to even. No
+  // move goes beyond what a coordinate can hold.
+  auto Units = [](Single V) { return Integer(std::clamp<double>(std::nearbyint(V), -32767, 32767)); };
+  G->MovePoint(Point, Units(DX), Units(-DY));
+  return true;
+}
