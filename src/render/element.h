@@ -20,6 +20,7 @@ class THtDocument;
 class THtCustomMatrix;
 class TFastString;
 class TStringList;
+class THtPath;
 class TElement;
 class THtControl;
 struct THtCanvasScene;
@@ -182,6 +183,34 @@ class TElement : public TStyledHTMLNode {
   // The scene of the document's painting (nil without a document or surface).
   const THtCanvasScene* DocumentScene() const;
 
+  // ---- Painting (render/paint.cpp, background.cpp, border.cpp, shadow.cpp) --------
+  // The designer frame of a selected element, with its resize handles.
+  void DrawDesignerSelection(const THtDrawInfo& DI);
+  // One resize or selection handle centred on (X, Y): Shape 1 round, else square.
+  void DrawHandle(Single X, Single Y, Single Size, Cardinal Color, Integer Shape);
+  // The element's rectangle during a user resize.
+  TRectF SizingRect();
+  void DrawCellGridFrame(const THtDrawInfo& DI);
+  // The rules between the columns of a multi-column element.
+  void DrawColumnRules(const THtDrawInfo& DI);
+  // Reflections are not painted.
+  void DrawBoxReflect(const THtDrawInfo& /*DI*/) {}
+  // Named link targets and link regions of paged output.
+  void DrawLinkTargets();
+  void DrawLinkRegions();
+  void DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow);
+  // The CSS blur() filter over what the element painted.
+  void ApplyFilter();
+  bool MatchesPage(Integer FirstPage);
+  bool StartsOnCurrentPage();
+  void ApplyPageOrientation();
+  // Paths of R with the element's corner radii (the caller frees them): circular
+  // corners, and the elliptical ones of content clips.
+  THtPath* RoundedRectPath(const TRectF& R, bool ForClip);
+  THtPath* RoundedClipPath(const TRectF& R);
+  // The background image inside R; Outgoing paints the image a transition leaves.
+  void DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool Outgoing, Single AOpacity);
+
   // ---- Virtual operations of the element (in slot order) ---------------------------
   virtual void UpdateWidths() {}
   virtual void MouseEnter(TObject* /*AControl*/, const TPoint& /*P*/) {}
@@ -205,13 +234,13 @@ class TElement : public TStyledHTMLNode {
   virtual void ContentToContainer(Single& X, Single& Y, Single& AX, Single& AY);
   // The element has no intrinsic size: Width and Height stay as they are.
   virtual bool GetIntrinsicSize(Single& /*Width*/, Single& /*Height*/) { return false; }
-  virtual void DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
-  virtual void DrawInline(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
+  virtual void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void DrawInline(TFlow* Flow, const THtDrawInfo& DI);
   virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
-  virtual void FillBackground(const THtDrawInfo& /*DI*/) {}
+  virtual void FillBackground(const THtDrawInfo& DI);
   virtual void UpdateOverflowBars() {}
   virtual void UpdateMinMaxWidths() {}
-  virtual void DrawInlineRun(TFlow* /*Flow*/, THtLineBlock* /*Block*/, const THtDrawInfo& /*DI*/) {}
+  virtual void DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI);
   // Change notification passed up the tree.
   virtual void ChildChanged(TElement* Element, Integer Kind, Integer Argument);
   virtual void ClearMatrices();
@@ -226,16 +255,16 @@ class TElement : public TStyledHTMLNode {
   virtual void RunEvent(const String& Event, TShiftState Shift);
   virtual void RunImmediateEvent(const String& Event);
   virtual Integer AbsolutePositionDelta() { return 0; }
-  virtual void DrawBlock(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
+  virtual void DrawBlock(TFlow* Flow, const THtDrawInfo& DI);
   virtual void CalcBoxes(TFlow* /*AFlow*/) {}
   virtual void CalcTableColumns() {}
   virtual void BeforeCalcLayout() {}
   virtual bool CalcLayout() { return false; }
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
-  virtual void DrawBorder(const THtDrawInfo& /*DI*/) {}
-  virtual void DrawOutline(const THtDrawInfo& /*DI*/) {}
+  virtual void DrawBorder(const THtDrawInfo& DI);
+  virtual void DrawOutline(const THtDrawInfo& DI);
   // Paints the element; Flow is the flow of the container being painted.
-  virtual void Draw(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {}
+  virtual void Draw(TFlow* Flow, const THtDrawInfo& DI);
   virtual Integer LastChar() { return 0; }
   // Whether the document point hits the element or a descendant.
   virtual bool HitTest(Single X, Single Y, bool SelfOnly, bool Outside);
@@ -292,6 +321,7 @@ class TElement : public TStyledHTMLNode {
   String EvaluateContent(const String& Value) override;
   String GetDefaultFontName() override;
   THAlign GetDefaultTextAlign() override;
+  Cardinal GetDefaultTextColor() override;
   void CalcPseudoClasses() override;
   Single SurfaceScale() override;
   Integer VScrollBarWidth() override;
@@ -310,6 +340,8 @@ class TElement : public TStyledHTMLNode {
 
  private:
   friend class THtDocument;
+  // One pass over the own flow for the z-index layer Z.
+  void DrawLayer(const THtDrawInfo& DI, Integer Z);
   // Hit test of a plain inline element's own line rectangles at a point of its box.
   bool HitTestInlineBox(Single DX, Single DY);
   // Takes E out of its parent's list and shares this element's style with a

@@ -102,6 +102,9 @@ class TFlow : public TObject {
   THtLineBlock* LastBlocktoPrint = nullptr;
   THtLineBlock* FirstNonPrintedBlock = nullptr;
   TRectF ContentRect;
+  // Where painting put the flow's content origin on the surface (written before
+  // the flow is painted; text elements painting their own runs read it).
+  Single PaintX = 0, PaintY = 0;
 
   Integer LineCount() const { return Integer(FLines.size()); }
   // Raises "flow line index out of range" for a bad index.

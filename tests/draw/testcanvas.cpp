@@ -281,19 +281,18 @@ void TTestCanvas::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
 
 void TTestCanvas::ListFamilies(std::vector<String>& Families) { RasterFontFamilies(Families); }
 
-THtStringList* TTestCanvasMeta::AllFonts() const {
+THtStringList* TestCanvasAllFonts() {
   static THtStringList all;
   return &all;
 }
 
-void TTestCanvasMeta::GetFonts(TStrings* List) const {
+void TestCanvasGetFonts(TStrings* List) {
   std::vector<String> fams;
   TTestCanvas::ListFamilies(fams);
   for (const String& f : fams) List->Add(f);
 }
 
-Single TTestCanvasMeta::MeasureString(const String& s, THtFont* Font, const THtTextStyle&, Single, Integer AFirstChar,
-                                      Integer ALength) const {
+Single TestCanvasMeasureString(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) {
   if (!Font) return 0;
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(surf);

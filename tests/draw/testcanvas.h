@@ -71,13 +71,22 @@ class TTestCanvas : public THtCanvas {
   Integer FSaved = 0;  // context states saved by SaveState
 };
 
-// The canvas class of TTestCanvas: the class-level abstract operations.
-struct TTestCanvasMeta : THtCanvasMeta::Impl<TTestCanvas> {
-  using Impl::Impl;
-  THtStringList* AllFonts() const override;
-  void GetFonts(TStrings* List) const override;
-  Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
-                       Integer AFirstChar, Integer ALength) const override;
+// The class-level abstract operations of the test canvases.
+THtStringList* TestCanvasAllFonts();
+void TestCanvasGetFonts(TStrings* List);
+Single TestCanvasMeasureString(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength);
+
+// The canvas class of a test canvas T.
+template <class T>
+struct TTestCanvasMetaOf : THtCanvasMeta::Impl<T> {
+  using THtCanvasMeta::Impl<T>::Impl;
+  THtStringList* AllFonts() const override { return TestCanvasAllFonts(); }
+  void GetFonts(TStrings* List) const override { TestCanvasGetFonts(List); }
+  Single MeasureString(const String& s, THtFont* Font, const THtTextStyle&, Single, Integer AFirstChar,
+                       Integer ALength) const override {
+    return TestCanvasMeasureString(s, Font, AFirstChar, ALength);
+  }
   THtImageClass ImageClass() const override { return &TTestImage::ClassInfo(); }
   THtFontClass FontClass() const override { return &TTestFont::ClassInfo(); }
 };
+using TTestCanvasMeta = TTestCanvasMetaOf<TTestCanvas>;

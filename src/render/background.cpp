@@ -1,0 +1,245 @@
+// Backgrounds: the colour (or the highlight tint of a selected cell) over the
+// box or each line of an inline element, linear and radial gradients, and the
+// background image with its origin box, percentage bases and cross-fade.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/colormath.h"
+#include "core/urlcoding.h"
+#include "css/numconv.h"
+#include "draw/bitmaphelpers.h"
+#include "draw/canvas.h"
+#include "render/document.h"
+#include "render/element.h"
+#include "render/paintstate.h"
+#include "vcl/graphics.h"
+
+namespace {
+
+// Tiles and positions the surfaces can take: finite and below a million pixels.
+Single Sane(Single V) { return std::isfinite(V) ? std::clamp(V, -1e6f, 1e6f) : 0; }
+
+TRectF Offset(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+
+bool BoxPainted(TElement* E, TDisplayStyle D) {
+  if (!E->LineBlocks || E->LineBlocks->Count() == 0) return true;
+  return !E->IsText() && PaintsAsBox(D);
+}
+
+}  // namespace
+
+// The document, its body and an element that is its own container paint the
+// background of the whole canvas.
+static bool IsRootArea(TElement* E) {
+  return E->Document && (E == E->Document->BodyElement || E == E->Document || E->Container == E);
+}
+
+void TElement::FillBackground(const THtDrawInfo& DI) {
+  TElementStyle* s = GetStyle();
+  if (!s || !Document || !Document->Surface) return;
+  THtCanvas* g = Document->Surface;
+  const bool selectedCell = s->fDisplay == dsTableCell && !Document->HideSelection && Document->Selection &&
+                            Document->Selection->FullSelected(this);
+  const bool present = s->BackgroundPresent();
+  if (!(present || selectedCell) || !BoxInView(DI.CX, DI.CY) || s->Opacity() == 0) return;
+  TRectF r;
+  if (s->fDisplay != dsInline || !LineBlocks || LineBlocks->Count() == 0) {
+    r = BorderRect();
+  } else {
+    const THtLineBlock* b = LineBlocks->GetBlock(0);
+    r = {b->X(), b->Y(), b->X() + b->XSize(), b->Y() + b->YSize()};
+  }
+  r = Offset(r, DI.CX, DI.CY);
+  const bool root = IsRootArea(this);
+  if (root) {
+    const THtCanvasScene* sc = DocumentScene();
+    const Single scale = std::max(1e-3f, SurfaceScale());
+    const Single vw = sc ? Single(sc->ViewPort.Right - sc->ViewPort.Left) : 0;
+    const Single vh = sc ? Single(sc->ViewPort.Bottom - sc->ViewPort.Top) : 0;
+    r = {0, 0, std::max(Document->CalcWidth(), std::ceil(vw / scale - Document->FDocOffsetX)),
+         std::max(Document->CalcHeight(), std::ceil(vh / scale - Document->FDocOffsetY))};
+  }
+  if (Document->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
+      !(s->Declared(cspFloat) && s->Float() != fNone)) {
+    if (this == Document->BodyElement || Container == this)
+      r = {MarginLeft, MarginTop, Document->CalcWidth() - MarginRight, Document->PageBottom()};
+    else
+      r = {r.Left, std::max(r.Top, Document->MarginTop + Document->PaddingTop), r.Right,
+           std::min(r.Bottom, Document->PageBottom())};
+  }
+  const Single opacity = s->CalculatedOpacity;
+  const Cardinal c =
+      selectedCell ? StyledColorToARGB(nullptr, clHighlight) & 0x30FFFFFF : s->BackgroundColor();
+  std::unique_ptr<THtPath> path;
+  TSmoothOn smooth{g};
+  const bool noRadius = s->BorderOneRadius(0, 0);
+  if (c != 0x1FFFFFFF && (c >> 24) != 0) {
+    THtBrush* brush = g->GetBrush(ScaleAlpha(c, opacity));
+    if (BoxPainted(this, s->fDisplay)) {
+      Single rx = 0, ry = 0;
+      if (!noRadius) s->MaxBorderRadiusXY(rx, ry);
+      if (noRadius) {
+        g->SetSmoothingMode(false);
+        g->FillRectangle(brush, r);
+        g->SetSmoothingMode(true);
+      } else if (s->BorderOneRadius(RoundToInt(rx), RoundToInt(ry))) {
+        const Single m = std::min(r.Width(), r.Height()) / 2;
+        g->SetSmoothingMode(true);
+        g->FillRoundRect(brush, r, std::min(Sane(rx), m), std::min(Sane(ry), m));
+      } else {
+        path.reset(RoundedRectPath(r, false));
+        g->SetSmoothingMode(true);
+        g->FillPath(brush, path.get());
+      }
+    } else {
+      if (noRadius) g->SetSmoothingMode(false);
+      const bool borders = s->BorderPresent();
+      const Integer first = StartLine(), last = EndLine();
+      for (Integer i = first; i <= last; ++i) {
+        TRectF l = Offset(Rects(i - first), DI.CX, DI.CY);
+        if (borders) l = {l.Left + BorderLeft / 2, l.Top + BorderTop / 2, l.Right - BorderRight / 2,
+                          l.Bottom - BorderBottom / 2};
+        if (noRadius) {
+          g->FillRectangle(brush, l);
+        } else {
+          std::unique_ptr<THtPath> lp(RoundedRectPath(l, false));
+          g->FillPath(brush, lp.get());
+        }
+      }
+      g->SetSmoothingMode(true);
+    }
+  }
+  if (!present) return;
+  TElementBackground* bg = s->GetBackground();
+  if (!bg || !s->Declared(cspBackgroundImage)) return;
+  if (!bg->Image.empty()) DrawBackgroundImage(r, s, false, opacity);
+  if (bg->Gradient.Stops.empty()) return;
+  Single w = r.Width(), h = r.Height();
+  if (!bg->SizeX.GetAuto()) {
+    w = Sane(Single(bg->SizeX.GetPxI()));
+    r.Right = r.Left + w;
+  }
+  if (!bg->SizeY.GetAuto()) {
+    h = Sane(Single(bg->SizeY.GetPxI()));
+    r.Bottom = r.Top + h;
+  }
+  if (!(h > 0) || !(w > 0)) return;
+  const TRectF gr = RectFFromBounds(r.Left, r.Top, w, h);
+  if (!path) path.reset(RoundedRectPath(r, false));
+  TGradient& gd = bg->Gradient;
+  const size_t n = gd.Stops.size();
+  TSingleArray positions(n, 0);
+  TCardinalArray colors(n);
+  for (size_t i = 0; i < n; ++i) colors[i] = ScaleAlpha(gd.Stops[i].Color, opacity);
+  // The stops are lengths along the gradient line: percentages of the tile's side.
+  const auto position = [](TMeasure& M, Single* Base) {
+    const Single* old = M.Parent;
+    M.Parent = Base;
+    const Single v = Single(M.GetPxI());
+    M.Parent = old;
+    return v;
+  };
+  std::unique_ptr<THtBrush> brush;
+  THtBrushClass bc = g->CanvasClass()->BrushClass();
+  if (gd.Radial) {
+    for (size_t i = 0; i < n; ++i)
+      if (std::fabs(w) > 0.5f) positions[i] = position(gd.Stops[i].Position, &w) / w;
+    const Single cx = Sane(position(gd.CenterX, &w)), cy = Sane(position(gd.CenterY, &h));
+    const double dx = std::max(double(gr.Width()) - cx, double(cx)), dy = std::max(double(gr.Height()) - cy, double(cy));
+    brush.reset(bc->CreateRadialGradient(0, 0, gr.Left + cx, gr.Top + cy, gr.Left + cx, gr.Top + cy,
+                                         Single(std::sqrt(dx * dx + dy * dy)), nullptr));
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      TMeasure& p = gd.Stops[i].Position;
+      if (gd.Direction == gsBottom) {
+        positions[i] = p.FMUnit == muPercent && p.FValue == 100 && !p.Calc ? 1.0f : position(p, &h) / h;
+      } else if (std::fabs(w) > 0.5f) {
+        positions[i] = position(p, &w) / w;
+      }
+    }
+    brush.reset(bc->CreateGradient(gr, 0, 0, gd.Angle, gr));
+  }
+  for (Single& p : positions)
+    if (!std::isfinite(p)) p = 0;
+  brush->SetGradientColors(positions, colors);
+  g->FillPath(brush.get(), path.get());
+}
+
+void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool Outgoing, Single AOpacity) {
+  if (!Document || !Document->ShowImages || !Document->Surface || !AStyle) return;
+  THtCanvas* g = Document->Surface;
+  TElementBackground* bg = AStyle->GetBackground();
+  if (!bg) return;
+  bg->Repeat = AStyle->BackgroundRepeat();
+  bg->Attachment = AStyle->BackgroundAttachment();
+  if (bg->Image != bg->LoadedImageURL) bg->ImageObject = nullptr;
+  if (!bg->ImageObject && !bg->Image.empty()) {
+    String url = bg->Image;
+    if (url.find(u':') == String::npos && !bg->BaseURL.empty()) url = CombineURL(bg->BaseURL, url);
+    bg->ImageObject = Document->GetImage(url, this, g->CanvasClass()->GetFlags().Contains(hcfSupportsImageRef));
+    // A failed image is not asked for again.
+    if (!bg->ImageObject) bg->Image.clear();
+    bg->LoadedImageURL = bg->Image;
+  }
+  if (bg->Attachment == baFixed) Document->HasFixedAttachment = true;
+  Single progress = 1;
+  if (AStyle->Transitions) {
+    Single v;
+    if (AStyle->GetTransitionValue(cspBackgroundImage, v) && std::isfinite(v)) progress = std::clamp(v, 0.0f, 1.0f);
+  }
+  if (AStyle == GetStyle() && progress != 1 && !Outgoing) DrawBackgroundImage(R, AStyle, true, AOpacity);
+  const Single alpha = AOpacity * AStyle->Opacity() * (Outgoing ? 1 - progress : progress);
+  THtImage* img = Outgoing ? bg->PreviousImage : bg->ImageObject;
+  if (!img) return;
+  TRectF o;
+  if (IsRootArea(this)) {
+    o = R;
+  } else {
+    switch (AStyle->BackgroundOrigin()) {
+      case boBorderBox: o = BorderRect(); break;
+      case boContentBox: o = InnerRect(); break;
+      default: o = PaddingRect(); break;
+    }
+    if (AStyle->fDisplay == dsInline) o = Offset(Rects(0), MarginLeft, MarginTop);
+  }
+  if (this == Document->BodyElement) {
+    o.Right = o.Left + Document->CalcWidth();
+    o.Bottom = o.Top + Document->CalcHeight();
+  }
+  Single w = o.Width(), h = o.Height();
+  Single freeX = std::max(0.0f, w - Single(img->Width)), freeY = std::max(0.0f, h - Single(img->Height));
+  struct TBases {
+    TElementBackground* B;
+    TElement* E;
+    THtCanvas* G;
+    ~TBases() {
+      B->SizeX.Parent = B->PositionX.Parent = &E->InnerWidth;
+      B->SizeY.Parent = B->PositionY.Parent = &E->InnerHeight;
+      G->RestoreState();
+    }
+  } restore{bg, this, g};
+  bg->SizeX.Parent = &w;
+  bg->SizeY.Parent = &h;
+  bg->PositionX.Parent = &freeX;
+  bg->PositionY.Parent = &freeY;
+  g->SaveState();
+  o = Offset(o, GetSurfaceLeft(), GetSurfaceTop());
+  const Single dx = bg->Attachment == baFixed ? Document->FDocOffsetX : 0;
+  const Single dy = bg->Attachment == baFixed ? Document->FDocOffsetY : 0;
+  // No colour (1FFFFFFF) and transparent paint nothing.
+  const Cardinal color = AStyle->BackgroundColor();
+  const bool colored = color != 0x1FFFFFFF && (color >> 24) != 0;
+  THtBrush* brush = g->GetBrush(ScaleAlpha(color, AOpacity));
+  if (AStyle->BorderOneRadius(0, 0)) {
+    g->IntersectClip(o);
+    if (colored) g->FillRectangle(brush, o);
+    g->FillImage(o, img, dx, dy, bg, alpha, 0);
+  } else {
+    std::unique_ptr<THtPath> path(RoundedRectPath(o, true));
+    g->IntersectClip(path.get());
+    if (colored) g->FillPath(brush, path.get());
+    g->FillImage(o, img, dx, dy, bg, alpha, Single(AStyle->MaxBorderRadius()));
+  }
+  if (img->Animated && !Document->Paged) Document->Flags.Include(efHasAnimatedImages);
+}

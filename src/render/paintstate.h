@@ -1,0 +1,51 @@
+// Small pieces the painters share: surface state and smoothing put back on every
+// way out of a scope, and the displays that paint as one box.
+#pragma once
+
+#include "draw/canvas.h"
+
+// Restores a state saved through it when the scope ends.
+class TStateGuard {
+ public:
+  explicit TStateGuard(THtCanvas* S) : FSurface(S) {}
+  ~TStateGuard() {
+    if (FSaved) FSurface->RestoreState();
+  }
+  TStateGuard(const TStateGuard&) = delete;
+  TStateGuard& operator=(const TStateGuard&) = delete;
+  // Saves once; later calls do nothing.
+  void Save() {
+    if (FSaved) return;
+    FSurface->SaveState();
+    FSaved = true;
+  }
+
+ private:
+  THtCanvas* FSurface;
+  bool FSaved = false;
+};
+
+// Smoothing switched on when the scope ends.
+struct TSmoothOn {
+  THtCanvas* G;
+  ~TSmoothOn() { G->SetSmoothingMode(true); }
+};
+
+// Displays whose background and border are one box even when the element has
+// line blocks (the others paint one piece per line).
+inline bool PaintsAsBox(TDisplayStyle D) {
+  switch (D) {
+    case dsBlock:
+    case dsInlineBlock:
+    case dsTable:
+    case dsTableRow:
+    case dsTableRowGroup:
+    case dsTableCell:
+    case dsListItem:
+    case dsFlex:
+    case dsInlineTable:
+      return true;
+    default:
+      return false;
+  }
+}
