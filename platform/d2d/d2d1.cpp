@@ -23,7 +23,6 @@ VM_IMPLEMENT_CLASS(ID2D1DCRenderTarget)
 VM_IMPLEMENT_CLASS(ID2D1HwndRenderTarget)
 VM_IMPLEMENT_CLASS(ID2D1Factory)
 VM_IMPLEMENT_CLASS(ID2D1Factory1)
-VM_IMPLEMENT_CLASS(IDWriteFactory)
 
 namespace {
 
@@ -682,11 +681,5 @@ HRESULT ID2D1Factory::CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES
 
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE, IPtr<ID2D1Factory1>& Factory) {
   Factory = IPtr<ID2D1Factory1>(new ID2D1Factory1);
-  return S_OK;
-}
-
-HRESULT DWriteCreateFactory(DWRITE_FACTORY_TYPE Type, IPtr<IDWriteFactory>& Factory) {
-  static IPtr<IDWriteFactory> shared(new IDWriteFactory);
-  Factory = Type == DWRITE_FACTORY_TYPE_SHARED ? shared : IPtr<IDWriteFactory>(new IDWriteFactory);
   return S_OK;
 }

@@ -3,8 +3,8 @@
 // bitmaps and layers, with the record types and result codes callers use.
 //
 // No COM: the objects are counted (IPtr) and their methods answer HRESULTs where
-// the callers check them. Only what the back end calls is here; text, images and
-// command lists join later.
+// the callers check them. Only what the back end calls is here; text is in
+// dwrite.h; images and command lists join later.
 #pragma once
 
 #include <cfloat>
@@ -142,6 +142,8 @@ struct D2D1_BITMAP_BRUSH_PROPERTIES {
 
 class ID2D1Geometry;
 class ID2D1Brush;
+class IDWriteTextLayout;
+struct DWRITE_GLYPH_RUN;
 
 struct D2D1_LAYER_PARAMETERS {
   D2D1_RECT_F contentBounds{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
@@ -406,6 +408,12 @@ class ID2D1RenderTarget : public ID2D1Resource {
   void DrawEllipse(const D2D1_ELLIPSE& E, ID2D1Brush* B, FLOAT StrokeWidth = 1, ID2D1StrokeStyle* Style = nullptr);
   void DrawLine(D2D1_POINT_2F P0, D2D1_POINT_2F P1, ID2D1Brush* B, FLOAT StrokeWidth = 1,
                 ID2D1StrokeStyle* Style = nullptr);
+  // Text (dwrite.h): a layout with its top left at Origin, colour glyphs drawn
+  // whatever the options say (the rasteriser has no monochrome path for them);
+  // a run with its left end on the baseline at BaselineOrigin.
+  void DrawTextLayout(D2D1_POINT_2F Origin, IDWriteTextLayout* Layout, ID2D1Brush* Brush, UINT32 Options = 0);
+  void DrawGlyphRun(D2D1_POINT_2F BaselineOrigin, const DWRITE_GLYPH_RUN* Run, ID2D1Brush* Brush,
+                    UINT32 MeasuringMode = 0);
   void DrawBitmap(ID2D1Bitmap* Bitmap, const D2D1_RECT_F* Dst = nullptr, FLOAT Opacity = 1,
                   D2D1_BITMAP_INTERPOLATION_MODE Mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                   const D2D1_RECT_F* Src = nullptr);
@@ -507,10 +515,3 @@ class ID2D1Factory1 : public ID2D1Factory {
 
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE Type, IPtr<ID2D1Factory1>& Factory);
 
-// The shared text factory: it has no operations yet (text joins the core later).
-class IDWriteFactory : public TInterfacedObject {
-  VM_CLASS(IDWriteFactory, TInterfacedObject)
-};
-enum DWRITE_FACTORY_TYPE : uint8_t { DWRITE_FACTORY_TYPE_SHARED, DWRITE_FACTORY_TYPE_ISOLATED };
-// The shared kind answers one process-wide object.
-HRESULT DWriteCreateFactory(DWRITE_FACTORY_TYPE Type, IPtr<IDWriteFactory>& Factory);

@@ -10,6 +10,7 @@
 
 #include "gdi/raster.h"
 #include "gdi/rastercairo.h"
+#include "gdi/rastertext.h"
 #include "rtl/floattext.h"
 
 VM_IMPLEMENT_CLASS(ERasterError)
@@ -594,6 +595,7 @@ void RasterFontFamilies(std::vector<String>& Families) {
 }
 
 void ReleaseRasterCaches() {
+  ReleaseRasterText();
   cairo_debug_reset_static_data();
   FcFini();
 }

@@ -283,6 +283,9 @@ class TRasterContext {
 
  private:
   friend class TRasterPath;
+  friend class TRasterTextLayout;
+  friend void DrawGlyphRun(TRasterContext& C, const struct TRasterGlyphRun& Run, double X, double Baseline,
+                           const TRasterPaint& Paint);
   TRasterContext() = default;
   void BuildPath(const TRasterPath& P, const TRasterMatrix& M) const;
   bool SetSource(const TRasterPaint& Paint) const;

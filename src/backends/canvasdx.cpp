@@ -8,6 +8,7 @@
 #include "backends/bitmapdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
+#include "backends/textdx.h"
 #include "backends/textobjectdx.h"
 #include "core/dictionaries.h"
 #include "vcl/graphics.h"
@@ -44,6 +45,7 @@ THtCanvasDX::THtCanvasDX() {
   D2D1_STROKE_STYLE_PROPERTIES p;
   p.miterLimit = 4;
   D2DHelper()->FD2DFactory->CreateStrokeStyle(p, nullptr, 0, FPenStyle);
+  FCustomRender = std::make_unique<TDXCustomTextRenderer>();
 }
 
 THtCanvasDX::~THtCanvasDX() = default;
@@ -244,9 +246,11 @@ void InitializeBackends() {
   // default whenever it works.
   StartDirect2D(&THtCanvasDX::ClassInfo());
   THtCanvasDX::ClassInfo().AllFonts()->Clear();
+  InitializeTextDX();
 }
 
 void FinalizeBackends() {
+  FinalizeTextDX();
   GAllFonts.reset();
   FreeD2DHelper();
 }

@@ -18,6 +18,8 @@ class TCanvas;
 class TBitmap;
 class THtPathDX;
 class TDXBlurCache;
+class TDXCustomTextRenderer;
+class IDWriteTextLayout;
 
 // Clips and layers pushed while one saved state is the innermost.
 struct THtDXState {
@@ -71,6 +73,13 @@ class THtCanvasDX : public THtCanvas {
   void DrawCheck(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
   void DrawRadio(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
 
+  // Text. Character ranges are clamped to the text.
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  Integer AFirstChar, Integer ALength) override;
+  THtTextObject* CreateTextObject(const String& s, THtFont* Font, const THtTextStyle& TextStyle, const TRectF& R,
+                                  Integer AFirstChar, Integer ALength) override;
+  void DrawTextObject(THtTextObject* TextObject, const TRectF& R, THtFont* Font) override;
+
   // Drawing on a target set from outside (Context set by the caller).
   void BeginScene2(const TRect& AViewPort, const TRect& AClipRect, Single OffsetX, Single OffsetY, Single AScale);
   void EndTargetScene();
@@ -96,6 +105,7 @@ class THtCanvasDX : public THtCanvas {
   IPtr<ID2D1Bitmap> BitmapToD2D(TBitmap* Bitmap) const;
 
  protected:
+  friend class TDXCustomTextRenderer;
   // The path as one of this back end's (a copy in Tmp when it is another kind).
   THtPathDX* PathDX(THtPath* Path, std::unique_ptr<THtPathDX>& Tmp) const;
   void ApplyTransform();
@@ -112,9 +122,11 @@ class THtCanvasDX : public THtCanvas {
   TRect FLastClipRect;
   HWND FWindowDC = 0;
   IPtr<ID2D1SolidColorBrush> FDXSolidBrush;
+  std::unique_ptr<TDXCustomTextRenderer> FCustomRender;
   Int64 FContextVersion = 0;
   THtMatrixData FBindMatrix;
   bool FHasBindMatrix = false;
+  IPtr<IDWriteTextLayout> FTextLayout;  // the last DrawString's
   IPtr<ID2D1StrokeStyle> FPenStyle;
   std::unique_ptr<TDXBlurCache> FBlurCache;
 };
@@ -123,6 +135,18 @@ class THtCanvasDX : public THtCanvas {
 struct THtCanvasDXMeta : THtCanvasMeta::Impl<THtCanvasDX> {
   using Impl::Impl;
   THtStringList* AllFonts() const override;
+  THtFontClass FontClass() const override;
+  // Made on first use, freed at shut-down.
+  THtFontCollection* SharedFontCollection() const override;
+  THtFontCollection* CreateFontCollection() const override;
+  // English names of the installed families, with the metric-compatible ones
+  // fontconfig stands in for (Arial, Times New Roman, Courier New).
+  void GetFonts(TStrings* List) const override;
+  // The advance width (trailing spaces included) through the font's width cache,
+  // plus the letter spacing for each character; a carriage return measures as a
+  // space.
+  Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
+                       Integer AFirstChar, Integer ALength) const override;
   THtPathClass PathClass() const override;
   THtBitmapClass BitmapClass() const override;
   THtCanvasFlags GetFlags() const override {

@@ -77,7 +77,10 @@ THtD2DHelper* D2DHelper() {
 
 IPtr<IDWriteFactory> GetDWriteFactory() { return D2DHelper()->FDWriteFactory; }
 
-void FreeD2DHelper() { GHelper.reset(); }
+void FreeD2DHelper() {
+  GHelper.reset();
+  ReleaseDWriteFactory();
+}
 
 bool IsDirectXSupported() {
   if (GDirectXTested) return GDirectXSupported;

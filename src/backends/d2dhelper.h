@@ -7,6 +7,7 @@
 #pragma once
 
 #include "d2d/d2d1.h"
+#include "d2d/dwrite.h"
 #include "draw/matrix.h"
 #include "rtl/threads.h"
 

@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "backends/fontdx.h"
+#include "backends/textobjectdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
 #include "draw/draw_init.h"
 #include "gdi/devicecontext.h"
 #include "rtl/sysutils.h"
+#include "rtl/streams.h"
 #include "vcl/graphics.h"
 
 namespace {
@@ -41,6 +44,15 @@ const char* kHelp =
     "  check|radio X Y W H [checked] [active] [hover] [disabled]\n"
     "  save | restore | intersect X Y W H | setclip X Y W H\n"
     "  clippath nonzero|evenodd PATH | smoothing on|off | canvasclear #AARRGGBB\n"
+    "  text X Y W H FONT TEXT             DrawString (or a text object, object=1)\n"
+    "  measure FONT TEXT                   prints MeasureString's width\n"
+    "  textranges FONT TEXT                prints left and width of each character\n"
+    "                                      (UTF-16 unit) as a text object hit-tests it\n"
+    "  FONT: family=NAME (_ for spaces) size=PX [style=biuslx (bold, italic, underline,\n"
+    "        strike-out, light, ultra-light)] [color=#AARRGGBB] [decoration=#AARRGGBB]\n"
+    "        [features=TAG=V,...] [spacing=S] [rtl=1] [object=1] [ellipsis=1]\n"
+    "        [first=N] [length=N] [opacity=A] [mode=vertical-rl|vertical-lr|sideways-rl|\n"
+    "        sideways-lr] [fontfile=PATH: added to a document collection under family]\n"
     "  BRUSH: #RRGGBB | #AARRGGBB | gradient(ANGLE,L,T,R,B,POS:COLOR,...)\n"
     "         | radialgradient(CX,CY,FX,FY,RADIUS,POS:COLOR,...)\n"
     "  PEN: COLOR [width=W] [style=solid|dash|dot|dashdot|dashdotdot]\n"
@@ -311,6 +323,85 @@ class TRenderer {
     return pen;
   }
 
+  struct TTextSpec {
+    THtFont* Font = nullptr;
+    THtTextStyle Style;
+    Integer First = 1, Length = -1;
+    bool Object = false, Ellipsis = false;
+  };
+
+  // FONT options: the font from a collection of the canvas class (a document
+  // collection of its own for fontfile=), its style set and the text style.
+  TTextSpec TextSpec(std::istringstream& In) {
+    TTextSpec t;
+    String family = u"DejaVu Sans", file;
+    Single size = 16, opacity = 1;
+    THtFontStyles st;
+    std::vector<String> features;
+    Cardinal decoration = 0xFF000000;
+    t.Style.Color = 0xFF000000;
+    ForOptions(In, [&](const std::string& key, const std::string& v) {
+      if (key == "family") {
+        std::string f = v;
+        std::replace(f.begin(), f.end(), '_', ' ');
+        family = UTF8ToString(f);
+      } else if (key == "size") {
+        size = Single(Number(v));
+      } else if (key == "style") {
+        for (char c : v) {
+          const std::string flags = "biuslx";
+          const size_t k = flags.find(c);
+          if (k == std::string::npos) throw Exception(u"Unknown style letter");
+          const THtFontStyle fs[] = {hfsBold, hfsItalic, hfsUnderline, hfsStrikeOut, hfsLight, hfsUltraLight};
+          st.Include(fs[k]);
+        }
+      } else if (key == "color") {
+        t.Style.Color = Color(v);
+      } else if (key == "decoration") {
+        decoration = Color(v);
+      } else if (key == "features") {
+        for (const std::string& f : Split(v, ',')) features.push_back(UTF8ToString(f));
+      } else if (key == "spacing") {
+        t.Style.LetterSpacing = Single(Number(v));
+      } else if (key == "rtl") {
+        t.Style.RTL = v == "1";
+      } else if (key == "object") {
+        t.Object = v == "1";
+      } else if (key == "ellipsis") {
+        t.Ellipsis = v == "1";
+      } else if (key == "first") {
+        t.First = Integer(Number(v));
+      } else if (key == "length") {
+        t.Length = Integer(Number(v));
+      } else if (key == "opacity") {
+        opacity = Single(Number(v));
+      } else if (key == "mode") {
+        const char* modes[] = {"horizontal-tb", "vertical-rl", "vertical-lr", "sideways-rl", "sideways-lr"};
+        bool found = false;
+        for (Integer i = 0; i < 5; ++i)
+          if (v == modes[i]) t.Style.WritingMode = TCSSWritingMode(i), found = true;
+        if (!found) throw Exception(u"Unknown writing mode");
+      } else if (key == "fontfile") {
+        file = UTF8ToString(v);
+      } else {
+        throw Exception(u"Unknown font option " + UTF8ToString(key));
+      }
+    });
+    THtFontCollection* col = THtCanvasDX::ClassInfo().SharedFontCollection();
+    if (!file.empty()) {
+      if (!FDocumentFonts) FDocumentFonts.reset(THtCanvasDX::ClassInfo().CreateFontCollection());
+      TFileStream fs(file, fmOpenRead);
+      FDocumentFonts->AddFontStream(family, &fs);
+      col = FDocumentFonts.get();
+    }
+    t.Font = col->GetFont(family, size, st, features);
+    t.Font->FontFeatureSettings = features;
+    t.Font->SetOpacity(opacity);
+    t.Font->SetTextDecorationColor(decoration);
+    t.Object = t.Object || t.Ellipsis;
+    return t;
+  }
+
   bool CanvasOp(const std::string& Op, std::istringstream& In) {
     std::string word;
     if (Op == "rect" || Op == "roundrect" || Op == "ellipse") {
@@ -380,6 +471,38 @@ class TRenderer {
     } else if (Op == "smoothing") {
       In >> word;
       FCanvas.SetSmoothingMode(word != "off");
+    } else if (Op == "text" || Op == "measure" || Op == "textranges") {
+      std::vector<double> v;
+      if (Op == "text") v = Numbers(In, 4, "text wants X Y W H");
+      TTextSpec t = TextSpec(In);
+      std::string rest = Rest(In);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      const String text = UTF8ToString(rest);
+      const Integer first = t.First, length = t.Length;
+      if (Op == "measure") {
+        std::printf("%.4f\n", THtCanvasDX::ClassInfo().MeasureString(text, t.Font, t.Style, 1, first, length));
+        return true;
+      }
+      const TRectF r = v.empty() ? TRectF{0, 0, 1e6f, 1e6f}
+                                 : TRectF{Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])};
+      if (Op == "textranges") {
+        std::unique_ptr<THtTextObject> o(FCanvas.CreateTextObject(text, t.Font, t.Style, r, first, length));
+        auto* dx = static_cast<THtTextObjectDX*>(o.get());
+        for (Integer i = 0; dx->Layout && i < Integer(dx->TextLength); ++i) {
+          DWRITE_HIT_TEST_METRICS m[4];
+          UINT32 n = 0;
+          dx->Layout->HitTestTextRange(UINT32(i), 1, 0, 0, m, 4, &n);
+          std::printf("%d %.4f %.4f\n", i, n ? m[0].left : 0.0f, n ? m[0].width : 0.0f);
+        }
+        return true;
+      }
+      if (!t.Object) {
+        FCanvas.DrawString(text, r, t.Font, t.Style, first, length);
+      } else {
+        std::unique_ptr<THtTextObject> o(FCanvas.CreateTextObject(text, t.Font, t.Style, r, first, length));
+        o->Ellipsis = t.Ellipsis;
+        FCanvas.DrawTextObject(o.get(), r, t.Font);
+      }
     } else if (Op == "canvasclear") {
       In >> word;
       FCanvas.Clear(Color(word));
@@ -535,6 +658,7 @@ class TRenderer {
 
   THtCanvasDX& FCanvas;
   THtMatrixData FRoot;
+  std::unique_ptr<THtFontCollection> FDocumentFonts;
   std::vector<bool> FPushed;
 };
 

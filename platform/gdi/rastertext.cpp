@@ -1,0 +1,724 @@
+// The text layer of the raster core: font sets, faces and layouts over Pango.
+#include "gdi/rastertext.h"
+
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <harfbuzz/hb.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
+#include <pango/pangofc-fontmap.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "gdi/rastercairo.h"
+
+VM_IMPLEMENT_CLASS(TRasterFontSet)
+VM_IMPLEMENT_CLASS(TRasterFont)
+
+namespace {
+
+constexpr double kMinSize = 1.0 / 64, kMaxSize = 16384;
+// Widths beyond this (in units) do not fit the shaper's fixed point: no box.
+constexpr double kMaxBox = 1 << 20;
+
+PangoLayout* PL(Pointer P) { return static_cast<PangoLayout*>(P); }
+PangoFontDescription* PD(Pointer P) { return static_cast<PangoFontDescription*>(P); }
+cairo_t* Cr(Pointer P) { return static_cast<cairo_t*>(P); }
+
+double FromPango(int V) { return double(V) / PANGO_SCALE; }
+
+// ---- UTF-16 to UTF-8 with the offset of every unit ----------------------------------------
+
+void IndexedUTF8(const Char* S, Integer N, std::string& Out, std::vector<Integer>& Index) {
+  Out.clear();
+  Out.reserve(size_t(N) + size_t(N) / 2);
+  Index.resize(size_t(N) + 1);
+  auto put = [&](Cardinal c) {
+    if (c < 0x80) {
+      Out += char(c);
+    } else if (c < 0x800) {
+      Out += char(0xC0 | c >> 6);
+      Out += char(0x80 | (c & 63));
+    } else if (c < 0x10000) {
+      Out += char(0xE0 | c >> 12);
+      Out += char(0x80 | (c >> 6 & 63));
+      Out += char(0x80 | (c & 63));
+    } else {
+      Out += char(0xF0 | c >> 18);
+      Out += char(0x80 | (c >> 12 & 63));
+      Out += char(0x80 | (c >> 6 & 63));
+      Out += char(0x80 | (c & 63));
+    }
+  };
+  for (Integer i = 0; i < N; ++i) {
+    Index[i] = Integer(Out.size());
+    Cardinal c = S[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < N && S[i + 1] >= 0xDC00 && S[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+      // Both halves of a pair start its character.
+      Index[i + 1] = Index[i];
+      ++i;
+      put(c);
+      continue;
+    }
+    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;  // unpaired half
+    if (c == 0) c = 0x2060;                      // NUL would end the shaper's text
+    put(c);
+  }
+  Index[N] = Integer(Out.size());
+}
+
+// ---- Fonts in memory ---------------------------------------------------------------------
+
+// The next descriptor number a font file may take: fonts are known to the
+// rasteriser's caches by file name, so no two files of a process share one.
+int GNextFontFd = 0;
+
+int UniqueDescriptor(int Fd) {
+  if (GNextFontFd == 0) {
+    // Room for many font files: the soft limit goes up to the hard one.
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max && rl.rlim_cur < 65536) {
+      rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 65536);
+      setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    GNextFontFd = 1024;
+  }
+  rlimit rl{};
+  const rlim_t limit = getrlimit(RLIMIT_NOFILE, &rl) == 0 ? rl.rlim_cur : 1024;
+  if (rlim_t(GNextFontFd) + 64 >= limit) GNextFontFd = std::max<int>(int(limit / 2), 16);
+  const int n = fcntl(Fd, F_DUPFD_CLOEXEC, GNextFontFd);
+  if (n < 0) return Fd;
+  close(Fd);
+  GNextFontFd = n + 1;
+  return n;
+}
+
+// Whether the shaper can read the bytes as a font with glyphs and a character map.
+bool Readable(const TBytes& Data) {
+  if (Data.empty() || Data.size() > 0x7FFFFFFF) return false;
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(Data.data()), unsigned(Data.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_blob_t* cmap = hb_face_reference_table(face, HB_TAG('c', 'm', 'a', 'p'));
+  const bool ok = hb_face_get_glyph_count(face) > 0 && hb_blob_get_length(cmap) > 0;
+  hb_blob_destroy(cmap);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return ok;
+}
+
+String FamilyOf(FcPattern* P) {
+  FcChar8* name = nullptr;
+  Integer pick = 0;
+  FcChar8* lang = nullptr;
+  for (int k = 0; FcPatternGetString(P, FC_FAMILYLANG, k, &lang) == FcResultMatch; ++k)
+    if (std::strcmp(reinterpret_cast<const char*>(lang), "en") == 0) {
+      pick = k;
+      break;
+    }
+  if (FcPatternGetString(P, FC_FAMILY, pick, &name) != FcResultMatch &&
+      FcPatternGetString(P, FC_FAMILY, 0, &name) != FcResultMatch)
+    return {};
+  return UTF8ToString(reinterpret_cast<const char*>(name));
+}
+
+// Families fontconfig gives metric-compatible stand-ins for, and those stand-ins.
+const struct {
+  const char16_t* Family;
+  const char16_t* StandIn;
+} kMetricAliases[] = {{u"Arial", u"Liberation Sans"},
+                      {u"Times New Roman", u"Liberation Serif"},
+                      {u"Courier New", u"Liberation Mono"}};
+
+void ApplyFontOptions(PangoContext* Ctx, bool RTL) {
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(Ctx, fo);
+  cairo_font_options_destroy(fo);
+  pango_context_set_round_glyph_positions(Ctx, FALSE);
+  pango_context_set_base_dir(Ctx, RTL ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+}
+
+TRasterFontSet* GSystem = nullptr;
+
+// Font maps not finalized yet: the shaper sorts fonts on worker threads that
+// hold their map until they finish.
+std::atomic<Integer> GLiveFontMaps{0};
+void FontMapGone(gpointer, GObject*) { --GLiveFontMaps; }
+
+}  // namespace
+
+// ---- Font sets ------------------------------------------------------------------------------
+
+struct TRasterFontSet::TFile {
+  int Fd = -1;
+  std::string Path;
+  ~TFile() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
+TRasterFontSet::~TRasterFontSet() {
+  if (FContextLTR) g_object_unref(FContextLTR);
+  if (FContextRTL) g_object_unref(FContextRTL);
+  if (FFontMap) {
+    pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(FFontMap));
+    // The map lets go of its configuration only when told to.
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(FFontMap), nullptr);
+    g_object_unref(FFontMap);
+  }
+  if (FConfig) FcConfigDestroy(static_cast<FcConfig*>(FConfig));
+}
+
+void TRasterFontSet::Open(Pointer Config) {
+  FConfig = Config;
+  PangoFontMap* fm = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fm), static_cast<FcConfig*>(Config));
+  FFontMap = fm;
+  ++GLiveFontMaps;
+  g_object_weak_ref(G_OBJECT(fm), FontMapGone, nullptr);
+  for (bool rtl : {false, true}) {
+    PangoContext* ctx = pango_font_map_create_context(fm);
+    ApplyFontOptions(ctx, rtl);
+    (rtl ? FContextRTL : FContextLTR) = ctx;
+  }
+}
+
+TRasterFontSet* TRasterFontSet::System() {
+  if (!GSystem) {
+    GSystem = new TRasterFontSet;
+    GSystem->_AddRef();
+    GSystem->FSystem = true;
+    FcInit();
+    GSystem->Open(FcConfigReference(nullptr));
+  }
+  return GSystem;
+}
+
+IPtr<TRasterFontSet> TRasterFontSet::CreatePrivate(const std::vector<const TBytes*>& Fonts,
+                                                   std::vector<std::vector<String>>* Families) {
+  FcInit();
+  IPtr<TRasterFontSet> set(new TRasterFontSet);
+  FcConfig* cfg = FcConfigCreate();
+  // The installed configuration's rules (aliases, defaults), without its fonts:
+  // those come after the added ones, so a tie goes to the document's font.
+  FcConfigParseAndLoad(cfg, nullptr, FcFalse);
+  if (Families) Families->assign(Fonts.size(), {});
+  for (size_t i = 0; i < Fonts.size(); ++i) {
+    const TBytes* data = Fonts[i];
+    if (!data || !Readable(*data)) continue;
+    const int raw = memfd_create("font", MFD_CLOEXEC);
+    if (raw < 0) continue;
+    auto f = std::make_unique<TFile>();
+    f->Fd = UniqueDescriptor(raw);
+    size_t done = 0;
+    while (done < data->size()) {
+      const ssize_t w = write(f->Fd, data->data() + done, data->size() - done);
+      if (w <= 0) break;
+      done += size_t(w);
+    }
+    if (done != data->size()) continue;
+    f->Path = "/proc/self/fd/" + std::to_string(f->Fd);
+    int count = 0;
+    FcPattern* pat = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(f->Path.c_str()), 0, nullptr, &count);
+    if (!pat) continue;
+    const String fam = FamilyOf(pat);
+    std::vector<String> names;
+    FcChar8* name = nullptr;
+    for (int k = 0; FcPatternGetString(pat, FC_FAMILY, k, &name) == FcResultMatch; ++k)
+      names.push_back(UTF8ToString(reinterpret_cast<const char*>(name)));
+    FcPatternDestroy(pat);
+    if (!FcConfigAppFontAddFile(cfg, reinterpret_cast<const FcChar8*>(f->Path.c_str()))) continue;
+    if (!fam.empty()) set->FOwnFamilies.push_back(fam);
+    if (Families) (*Families)[i] = names;
+    set->FFiles.push_back(std::move(f));
+  }
+  // The installed fonts, each top folder once (subfolders come with it).
+  std::vector<std::string> dirs;
+  FcStrList* l = FcConfigGetFontDirs(FcConfigGetCurrent());
+  for (FcChar8* d; (d = FcStrListNext(l));) dirs.emplace_back(reinterpret_cast<const char*>(d));
+  FcStrListDone(l);
+  for (const std::string& d : dirs) {
+    const bool sub = std::any_of(dirs.begin(), dirs.end(), [&](const std::string& o) {
+      return o.size() < d.size() && d.compare(0, o.size(), o) == 0 && d[o.size()] == '/';
+    });
+    if (!sub) FcConfigAppFontAddDir(cfg, reinterpret_cast<const FcChar8*>(d.c_str()));
+  }
+  set->Open(cfg);
+  return set;
+}
+
+void TRasterFontSet::Families(std::vector<String>& List) const {
+  if (!FSystem) {
+    List.insert(List.end(), FOwnFamilies.begin(), FOwnFamilies.end());
+    return;
+  }
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, nullptr);
+  FcFontSet* fs = FcFontList(static_cast<FcConfig*>(FConfig), pat, os);
+  std::vector<String> names;
+  for (int i = 0; fs && i < fs->nfont; ++i) {
+    const String n = FamilyOf(fs->fonts[i]);
+    if (!n.empty()) names.push_back(n);
+  }
+  if (fs) FcFontSetDestroy(fs);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  auto has = [&](const char16_t* n) { return std::binary_search(names.begin(), names.end(), String(n)); };
+  for (const auto& a : kMetricAliases)
+    if (!has(a.Family) && has(a.StandIn)) names.insert(std::lower_bound(names.begin(), names.end(), String(a.Family)), a.Family);
+  List.insert(List.end(), names.begin(), names.end());
+}
+
+bool TRasterFontSet::HasFamily(const String& Family) const {
+  std::vector<String> names;
+  Families(names);
+  const String key = AnsiLowerCase(Family);
+  return std::any_of(names.begin(), names.end(), [&](const String& n) { return AnsiLowerCase(n) == key; });
+}
+
+// ---- Fonts ----------------------------------------------------------------------------------
+
+TRasterFont::TRasterFont(TRasterFontSet* Set, const TRasterFontRequest& Request) : FSet(Set), FRequest(Request) {
+  PangoFontDescription* d = pango_font_description_new();
+  const std::string fam = ToUTF8(Request.Family);
+  pango_font_description_set_family(d, fam.c_str());
+  pango_font_description_set_weight(d, PangoWeight(std::clamp(Request.Weight, 100, 1000)));
+  pango_font_description_set_stretch(d, PangoStretch(std::clamp(Request.Stretch, 1, 9) - 1));
+  pango_font_description_set_style(d, Request.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  const double size = std::isfinite(Request.Size) ? std::clamp(Request.Size, kMinSize, kMaxSize) : 16;
+  FRequest.Size = size;
+  pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
+  FDescription = d;
+}
+
+TRasterFont::~TRasterFont() {
+  if (FFace) g_object_unref(FFace);
+  pango_font_description_free(PD(FDescription));
+}
+
+Pointer TRasterFont::Face() const {
+  if (!FFace)
+    FFace = pango_font_map_load_font(static_cast<PangoFontMap*>(FSet->FontMap()),
+                                     static_cast<PangoContext*>(FSet->Context(false)), PD(FDescription));
+  return FFace;
+}
+
+namespace {
+
+// Big-endian reads inside a table, 0 past its end.
+struct TTable {
+  hb_blob_t* Blob;
+  const Byte* Data;
+  unsigned Length;
+  TTable(hb_face_t* Face, hb_tag_t Tag) : Blob(hb_face_reference_table(Face, Tag)) {
+    Data = reinterpret_cast<const Byte*>(hb_blob_get_data(Blob, &Length));
+  }
+  ~TTable() { hb_blob_destroy(Blob); }
+  bool Has(unsigned Size) const { return Data && Length >= Size; }
+  Integer U16(unsigned At) const { return At + 2 <= Length ? Integer(Data[At] << 8 | Data[At + 1]) : 0; }
+  Integer S16(unsigned At) const { return Integer(int16_t(uint16_t(U16(At)))); }
+};
+
+}  // namespace
+
+TRasterFaceMetrics TRasterFont::Metrics() const {
+  TRasterFaceMetrics m;
+  PangoFont* font = static_cast<PangoFont*>(Face());
+  hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+  if (!hb) {
+    m.Ascent = 800;
+    m.Descent = 200;
+    m.UnderlinePosition = -100;
+    m.UnderlineThickness = 50;
+    m.StrikeoutPosition = 300;
+    m.StrikeoutThickness = 50;
+    return m;
+  }
+  hb_face_t* face = hb_font_get_face(hb);
+  const TTable head(face, HB_TAG('h', 'e', 'a', 'd')), hhea(face, HB_TAG('h', 'h', 'e', 'a')),
+      os2(face, HB_TAG('O', 'S', '/', '2')), post(face, HB_TAG('p', 'o', 's', 't'));
+  const Integer upem = head.U16(18);
+  m.UnitsPerEm = upem >= 16 && upem <= 16384 ? upem : 1000;
+  if (os2.Has(78)) {
+    const bool typo = (os2.U16(62) & 0x80) != 0;
+    m.Ascent = typo ? os2.S16(68) : os2.U16(74);
+    m.Descent = typo ? -os2.S16(70) : os2.U16(76);
+    m.LineGap = typo ? os2.S16(72) : 0;
+  } else if (hhea.Has(10)) {
+    m.Ascent = hhea.S16(4);
+    m.Descent = -hhea.S16(6);
+    m.LineGap = hhea.S16(8);
+  } else {
+    m.Ascent = m.UnitsPerEm * 4 / 5;
+    m.Descent = m.UnitsPerEm / 5;
+  }
+  if (post.Has(12) && post.S16(10) > 0) {
+    m.UnderlinePosition = post.S16(8);
+    m.UnderlineThickness = post.S16(10);
+  } else {
+    m.UnderlinePosition = -m.UnitsPerEm / 10;
+    m.UnderlineThickness = std::max(1, m.UnitsPerEm / 20);
+  }
+  if (os2.Has(30) && os2.S16(26) > 0) {
+    m.StrikeoutThickness = os2.S16(26);
+    m.StrikeoutPosition = os2.S16(28);
+  } else {
+    m.StrikeoutThickness = m.UnderlineThickness;
+    m.StrikeoutPosition = m.Ascent / 3;
+  }
+  return m;
+}
+
+String TRasterFont::FaceFamily() const {
+  auto* f = static_cast<PangoFont*>(Face());
+  if (!f || !PANGO_IS_FC_FONT(f)) return {};
+  return FamilyOf(pango_fc_font_get_pattern(PANGO_FC_FONT(f)));
+}
+
+String TRasterFont::FaceFile() const {
+  auto* f = static_cast<PangoFont*>(Face());
+  FcChar8* file = nullptr;
+  if (!f || !PANGO_IS_FC_FONT(f) ||
+      FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(f)), FC_FILE, 0, &file) != FcResultMatch)
+    return {};
+  return UTF8ToString(reinterpret_cast<const char*>(file));
+}
+
+// ---- Layouts --------------------------------------------------------------------------------
+
+TRasterTextLayout::TRasterTextLayout(TRasterFont* Font, const Char* Text, Integer Length) : FFont(Font) {
+  std::string utf8;
+  IndexedUTF8(Text, std::max(Length, 0), utf8, FIndex);
+  PangoLayout* l = pango_layout_new(static_cast<PangoContext*>(Font->Set()->Context(false)));
+  pango_layout_set_auto_dir(l, FALSE);
+  pango_layout_set_font_description(l, PD(Font->Description()));
+  pango_layout_set_text(l, utf8.data(), Integer(utf8.size()));
+  FLayout = l;
+  FAttrs = pango_attr_list_new();
+}
+
+TRasterTextLayout::~TRasterTextLayout() {
+  pango_attr_list_unref(static_cast<PangoAttrList*>(FAttrs));
+  g_object_unref(FLayout);
+}
+
+void TRasterTextLayout::SetRTL(bool Value) {
+  if (Value == FRTL) return;
+  FRTL = Value;
+  // Lines take their direction from the context: the layout moves to the other one.
+  PangoLayout* old = PL(FLayout);
+  PangoLayout* l = pango_layout_new(static_cast<PangoContext*>(FFont->Set()->Context(Value)));
+  pango_layout_set_auto_dir(l, FALSE);
+  pango_layout_set_font_description(l, PD(FFont->Description()));
+  pango_layout_set_text(l, pango_layout_get_text(old), -1);
+  pango_layout_set_attributes(l, static_cast<PangoAttrList*>(FAttrs));
+  g_object_unref(old);
+  FLayout = l;
+  Changed();
+}
+
+void TRasterTextLayout::ByteRange(Integer Start, Integer Count, int& B0, int& B1) const {
+  const Integer n = Length();
+  Start = std::clamp(Start, 0, n);
+  Integer end = Count < 0 || Count > n - Start ? n : Start + Count;
+  // An end inside a surrogate pair takes the whole character.
+  if (end > 0 && end < n && FIndex[end] == FIndex[end - 1]) ++end;
+  B0 = FIndex[Start];
+  B1 = FIndex[end];
+}
+
+void TRasterTextLayout::AddAttribute(Pointer Attr, Integer Start, Integer Count) {
+  auto* a = static_cast<PangoAttribute*>(Attr);
+  int b0, b1;
+  ByteRange(Start, Count, b0, b1);
+  a->start_index = guint(b0);
+  a->end_index = guint(b1);
+  pango_attr_list_change(static_cast<PangoAttrList*>(FAttrs), a);
+  pango_layout_set_attributes(PL(FLayout), static_cast<PangoAttrList*>(FAttrs));
+}
+
+void TRasterTextLayout::SetFeatures(const std::vector<TRasterFeature>& Features) {
+  std::string s;
+  for (const TRasterFeature& f : Features) {
+    if (!s.empty()) s += ',';
+    s.append(f.Tag, 4);
+    s += '=';
+    s += std::to_string(f.Value);
+  }
+  PangoAttribute* a = pango_attr_font_features_new(s.c_str());
+  a->start_index = 0;
+  a->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+  pango_attr_list_change(static_cast<PangoAttrList*>(FAttrs), a);
+  pango_layout_set_attributes(PL(FLayout), static_cast<PangoAttrList*>(FAttrs));
+}
+
+void TRasterTextLayout::SetColor(Integer Start, Integer Count, const TRasterColor& Color) {
+  auto ch = [](double v) { return guint16(std::lround(std::clamp(std::isfinite(v) ? v : 0, 0.0, 1.0) * 65535)); };
+  AddAttribute(pango_attr_foreground_new(ch(Color.R), ch(Color.G), ch(Color.B)), Start, Count);
+  AddAttribute(pango_attr_foreground_alpha_new(std::max<guint16>(ch(Color.A), 1)), Start, Count);
+}
+
+void TRasterTextLayout::SetWeight(Integer Start, Integer Count, Integer Weight) {
+  AddAttribute(pango_attr_weight_new(PangoWeight(std::clamp(Weight, 100, 1000))), Start, Count);
+}
+
+void TRasterTextLayout::SetItalic(Integer Start, Integer Count, bool Italic) {
+  AddAttribute(pango_attr_style_new(Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), Start, Count);
+}
+
+void TRasterTextLayout::SetStrikethrough(Integer Start, Integer Count, bool Value) {
+  AddAttribute(pango_attr_strikethrough_new(Value), Start, Count);
+}
+
+void TRasterTextLayout::SetMaxWidth(double Width) {
+  FMaxWidth = Width;
+  Changed();
+}
+
+void TRasterTextLayout::SetEllipsis(bool Value) {
+  FEllipsis = Value;
+  Changed();
+}
+
+void TRasterTextLayout::SetJustify(bool Value) {
+  FJustify = Value;
+  Changed();
+}
+
+void TRasterTextLayout::SetFirstBaseline(double Y) { FFirstBaseline = Y; }
+
+void TRasterTextLayout::Changed() {
+  PangoLayout* l = PL(FLayout);
+  const bool box = std::isfinite(FMaxWidth) && FMaxWidth >= 0 && FMaxWidth < kMaxBox;
+  const int w = box ? int(std::lround(FMaxWidth * PANGO_SCALE)) : -1;
+  pango_layout_set_width(l, -1);
+  pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_justify(l, FALSE);
+  if (!box) return;
+  if (FEllipsis) {
+    pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+    pango_layout_set_width(l, w);
+  }
+  // Justified without wrapping: only lines that fit are stretched.
+  if (FJustify && Width() <= FMaxWidth) {
+    pango_layout_set_width(l, w);
+    pango_layout_set_justify(l, TRUE);
+    pango_layout_set_justify_last_line(l, TRUE);
+  }
+}
+
+double TRasterTextLayout::Width(bool TrailingSpace) const {
+  PangoLayout* l = PL(FLayout);
+  if (TrailingSpace && pango_layout_get_line_count(l) == 1) {
+    // One line: the sum of its advances (in double, as long lines pass the fixed point).
+    double w = 0;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
+    for (GSList* r = line->runs; r; r = r->next) {
+      const PangoGlyphString* g = static_cast<PangoGlyphItem*>(r->data)->glyphs;
+      for (int i = 0; i < g->num_glyphs; ++i) w += g->glyphs[i].geometry.width;
+    }
+    return w / PANGO_SCALE;
+  }
+  double best = 0;
+  const char* text = pango_layout_get_text(l);
+  for (GSList* it = pango_layout_get_lines_readonly(l); it; it = it->next) {
+    auto* line = static_cast<PangoLayoutLine*>(it->data);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    double w = FromPango(logical.width);
+    if (!TrailingSpace) {
+      Integer end = line->start_index + line->length;
+      while (end > line->start_index && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+      int* ranges = nullptr;
+      int n = 0;
+      w = 0;
+      if (end > line->start_index) {
+        pango_layout_line_get_x_ranges(line, line->start_index, end, &ranges, &n);
+        if (n > 0) {
+          int lo = ranges[0], hi = ranges[1];
+          for (int k = 1; k < n; ++k) lo = std::min(lo, ranges[2 * k]), hi = std::max(hi, ranges[2 * k + 1]);
+          w = FromPango(hi - lo);
+        }
+        g_free(ranges);
+      }
+    }
+    best = std::max(best, w);
+  }
+  return best;
+}
+
+double TRasterTextLayout::Height() const {
+  PangoRectangle logical;
+  pango_layout_get_extents(PL(FLayout), nullptr, &logical);
+  return FromPango(logical.height);
+}
+
+Integer TRasterTextLayout::LineCount() const { return pango_layout_get_line_count(PL(FLayout)); }
+
+double TRasterTextLayout::YOffset() const {
+  if (std::isnan(FFirstBaseline)) return 0;
+  return FFirstBaseline - FromPango(pango_layout_get_baseline(PL(FLayout)));
+}
+
+// Where a line's left end goes: 0 for left-to-right text, the right end of the
+// box for right-to-left text (Pango's own placement when it has the box).
+double TRasterTextLayout::XOffset(Pointer Line) const {
+  auto* line = static_cast<PangoLayoutLine*>(Line);
+  if (pango_layout_get_width(PL(FLayout)) >= 0 || !FRTL || !std::isfinite(FMaxWidth)) return 0;
+  PangoRectangle logical;
+  pango_layout_line_get_extents(line, nullptr, &logical);
+  return FMaxWidth - FromPango(logical.width);
+}
+
+std::vector<TRasterRect> TRasterTextLayout::RangeRects(Integer Start, Integer Count) const {
+  std::vector<TRasterRect> out;
+  int b0, b1;
+  ByteRange(Start, Count, b0, b1);
+  PangoLayoutIter* it = pango_layout_get_iter(PL(FLayout));
+  const double dy = YOffset();
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    if (line->start_index + line->length < b0 || line->start_index > b1) continue;
+    PangoRectangle lr;
+    pango_layout_iter_get_line_extents(it, nullptr, &lr);
+    int* ranges = nullptr;
+    int k = 0;
+    pango_layout_line_get_x_ranges(line, std::max(b0, line->start_index),
+                                   std::min(b1, line->start_index + line->length), &ranges, &k);
+    const double dx = XOffset(line);
+    for (int i = 0; i < k; ++i)
+      out.push_back({FromPango(ranges[2 * i]) + dx, FromPango(lr.y) + dy, FromPango(ranges[2 * i + 1]) + dx,
+                     FromPango(lr.y + lr.height) + dy});
+    g_free(ranges);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return out;
+}
+
+void TRasterTextLayout::Draw(TRasterContext& C, double X, double Y, const TRasterPaint& Paint) const {
+  if (!C.SetSource(Paint)) return;
+  cairo_t* c = Cr(C.FCr);
+  const cairo_matrix_t m = ToCairo(C.DeviceMatrix());
+  cairo_set_matrix(c, &m);
+  PangoLayoutIter* it = pango_layout_get_iter(PL(FLayout));
+  const double dy = YOffset();
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    PangoRectangle lr;
+    pango_layout_iter_get_line_extents(it, nullptr, &lr);
+    cairo_move_to(c, X + FromPango(lr.x) + XOffset(line), Y + FromPango(pango_layout_iter_get_baseline(it)) + dy);
+    pango_cairo_show_layout_line(c, line);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  cairo_new_path(c);
+  cairo_identity_matrix(c);
+}
+
+double TRasterGlyphRun::Width() const {
+  double w = 0;
+  for (double a : Advances) w += a;
+  return w;
+}
+
+void TRasterTextLayout::Runs(const std::function<void(TRasterGlyphRun&)>& Fn) const {
+  PangoLayoutIter* it = pango_layout_get_iter(PL(FLayout));
+  const double dy = YOffset();
+  auto unitAt = [&](int Byte) {
+    return Integer(std::lower_bound(FIndex.begin(), FIndex.end(), Byte) - FIndex.begin());
+  };
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+    if (!run) continue;
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    PangoRectangle rr;
+    pango_layout_iter_get_run_extents(it, nullptr, &rr);
+    TRasterGlyphRun g;
+    g.Font = run->item->analysis.font;
+    PangoFontDescription* d = pango_font_describe_with_absolute_size(run->item->analysis.font);
+    g.EmSize = FromPango(pango_font_description_get_size(d));
+    pango_font_description_free(d);
+    const PangoGlyphString* gs = run->glyphs;
+    for (int i = 0; i < gs->num_glyphs; ++i) {
+      g.Glyphs.push_back(gs->glyphs[i].glyph);
+      g.Advances.push_back(FromPango(gs->glyphs[i].geometry.width));
+      g.Offsets.push_back({FromPango(gs->glyphs[i].geometry.x_offset), FromPango(gs->glyphs[i].geometry.y_offset)});
+    }
+    g.TextPosition = unitAt(run->item->offset);
+    g.TextLength = unitAt(run->item->offset + run->item->length) - g.TextPosition;
+    g.BidiLevel = run->item->analysis.level;
+    g.X = FromPango(rr.x) + XOffset(line);
+    g.Baseline = FromPango(pango_layout_iter_get_baseline(it)) + dy;
+    for (GSList* a = run->item->analysis.extra_attrs; a; a = a->next) {
+      auto* attr = static_cast<PangoAttribute*>(a->data);
+      if (attr->klass->type == PANGO_ATTR_STRIKETHROUGH) {
+        g.Strikethrough = reinterpret_cast<PangoAttrInt*>(attr)->value != 0;
+      } else if (attr->klass->type == PANGO_ATTR_FOREGROUND) {
+        const PangoColor& k = reinterpret_cast<PangoAttrColor*>(attr)->color;
+        g.HasColor = true;
+        g.Color.R = k.red / 65535.0;
+        g.Color.G = k.green / 65535.0;
+        g.Color.B = k.blue / 65535.0;
+        if (g.Color.A == 0) g.Color.A = 1;
+      } else if (attr->klass->type == PANGO_ATTR_FOREGROUND_ALPHA) {
+        g.Color.A = reinterpret_cast<PangoAttrInt*>(attr)->value / 65535.0;
+      }
+    }
+    if (g.Strikethrough) {
+      PangoFontMetrics* fm = pango_font_get_metrics(run->item->analysis.font, nullptr);
+      g.StrikeOffset = -FromPango(pango_font_metrics_get_strikethrough_position(fm));
+      g.StrikeThickness = FromPango(pango_font_metrics_get_strikethrough_thickness(fm));
+      pango_font_metrics_unref(fm);
+    }
+    Fn(g);
+  } while (pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+}
+
+void DrawGlyphRun(TRasterContext& C, const TRasterGlyphRun& Run, double X, double Baseline,
+                  const TRasterPaint& Paint) {
+  if (!Run.Font || Run.Glyphs.empty() || !C.SetSource(Paint)) return;
+  PangoGlyphString* gs = pango_glyph_string_new();
+  pango_glyph_string_set_size(gs, Integer(Run.Glyphs.size()));
+  auto pu = [](double v) {
+    return std::isfinite(v) ? int(std::clamp(v * PANGO_SCALE, -1073741824.0, 1073741824.0)) : 0;
+  };
+  for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+    PangoGlyphInfo& gi = gs->glyphs[i];
+    gi.glyph = Run.Glyphs[i];
+    gi.geometry.width = i < Run.Advances.size() ? pu(Run.Advances[i]) : 0;
+    gi.geometry.x_offset = i < Run.Offsets.size() ? pu(Run.Offsets[i].X) : 0;
+    gi.geometry.y_offset = i < Run.Offsets.size() ? pu(Run.Offsets[i].Y) : 0;
+    gi.attr.is_cluster_start = 1;
+    gs->log_clusters[i] = 0;
+  }
+  cairo_t* c = Cr(C.FCr);
+  const cairo_matrix_t m = ToCairo(C.DeviceMatrix());
+  cairo_set_matrix(c, &m);
+  cairo_move_to(c, X, Baseline);
+  pango_cairo_show_glyph_string(c, static_cast<PangoFont*>(Run.Font), gs);
+  cairo_new_path(c);
+  cairo_identity_matrix(c);
+  pango_glyph_string_free(gs);
+}
+
+void ReleaseRasterText() {
+  if (GSystem) {
+    GSystem->_Release();
+    GSystem = nullptr;
+  }
+  // The font caches may only go once no map refers to them.
+  for (Integer i = 0; i < 5000 && GLiveFontMaps > 0; ++i) g_usleep(1000);
+}

@@ -1,0 +1,25 @@
+// The default canvas's font: a request of family, height and style turned into
+// a text format by the face-matching rules, with the metrics layout reads.
+#pragma once
+
+#include "d2d/dwrite.h"
+#include "draw/font.h"
+
+class THtFontDX : public THtFont {
+  VM_CLASS(THtFontDX, THtFont)
+ public:
+  // Matches the face and reads its metrics; a zero height gives zero size,
+  // height, ascent, descent and space width.
+  THtFontDX(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle);
+
+  IPtr<IDWriteTextFormat> Font;
+  Single Underline = 0;  // from the baseline down to the underline's centre
+  Single Strike = 0;     // strike-out position, positive above the baseline
+  Single LineSpacing = 0;
+  Integer UnderlineHeight = 1;
+  bool IsTimes = false;
+
+ private:
+  void MatchFace();
+  void ReadMetrics();
+};
