@@ -83,6 +83,52 @@ void THtOfficeDocument::LoadFromStream(TStream* AStream) {
   Parse();
 }
 
+std::unique_ptr<THtOfficeDocument> THtOfficeDocumentClass::Make(const THtPasswordEvent& OnPassword) const {
+  TObject* o = CreateObject();
+  if (!o->Is<THtOfficeDocument>()) {
+    delete o;
+    throw EInvalidCast(u"Invalid class typecast");
+  }
+  std::unique_ptr<THtOfficeDocument> d(static_cast<THtOfficeDocument*>(o));
+  d->OnPassword = OnPassword;
+  return d;
+}
+
+String THtOfficeDocumentClass::FiletoHTML(const String& AFileName, const THtPasswordEvent& OnPassword) const {
+  std::unique_ptr<THtOfficeDocument> d = Make(OnPassword);
+  d->LoadFromFile(AFileName);
+  return d->GetStyledHTML();
+}
+
+String THtOfficeDocumentClass::StreamtoHTML(TStream* AStream, const THtPasswordEvent& OnPassword) const {
+  std::unique_ptr<THtOfficeDocument> d = Make(OnPassword);
+  d->LoadFromStream(AStream);
+  return d->GetStyledHTML();
+}
+
+String THtOfficeDocumentClass::StreamtoText(TStream* AStream, const THtPasswordEvent& OnPassword,
+                                            const THtTextCallback& OnText) const {
+  std::unique_ptr<THtOfficeDocument> d = Make(OnPassword);
+  if (d->SupportsTextOnly()) d->SetTextOnly(true);
+  d->SetImagesEnabled(false);
+  d->FontLoading = false;
+  d->LoadFromStream(AStream);
+  return d->GetText(OnText);
+}
+
+void THtOfficeDocument::MakeTransparent(TBytes& Data, String& Ext, Integer TransparentColor) {
+  if (IPtr<IHtImageConverter> c = THtDocumentConverter::ImageConverter())
+    c->MakeTransparent(this, Data, Ext, Cardinal(TransparentColor));
+}
+
+bool THtOfficeDocument::RenderToPNG(TBytes& PNG, Integer MaxWidth, Integer MaxHeight) {
+  IPtr<IHtImageConverter> c = THtDocumentConverter::ImageConverter();
+  if (!c) return false;
+  const String html = GetPartCount() > 0 ? u"<style>" + GetCSS() + u"</style>" + GetPart(0)->GetHTML() : GetStyledHTML();
+  PNG.clear();
+  return c->HTMLtoPNG(this, html, 0, MaxWidth, MaxHeight, PNG);
+}
+
 String THtOfficeDocument::GetStyledHTML() {
   String html = GetHTML(), css = GetCSS();
   if (css.empty()) return html;

@@ -9,6 +9,7 @@
 
 #include "core/faststring.h"
 #include "core/lists.h"
+#include "draw/docconverter.h"
 #include "rtl/streams.h"
 
 // Every reader failure.
@@ -17,11 +18,6 @@ VM_EXCEPTION(EHtOfficeException, Exception)
 VM_EXCEPTION(EHtOfficeFileEncrypted, EHtOfficeException)
 
 class THtOfficeDocument;
-
-// Asked for a password; false means none is given.
-using THtPasswordEvent = std::function<bool(TObject* Sender, String& APassword)>;
-// Called with the text built so far; false stops.
-using THtTextCallback = std::function<bool(TObject* Sender, TFastString& AText)>;
 
 // One table-of-contents entry; Id is the _toc_id of its target in the HTML.
 struct THtTOCRec {
@@ -42,6 +38,8 @@ class TOfficeObject : public TObject {
   virtual void SetImagesEnabled(bool Value) {}
   virtual String GetFontName(Integer Index) { return String(); }
   virtual Integer GetColor(Integer Index) { return 0; }
+  // Post-processing of a picture (one colour made transparent).
+  virtual void MakeTransparent(TBytes& Data, String& Ext, Integer TransparentColor) {}
   virtual String GetHTML() { return String(); }
   // The plain text of GetHTML; OnText is not called here.
   virtual String GetText(const THtTextCallback& OnText);
@@ -49,8 +47,48 @@ class TOfficeObject : public TObject {
   virtual THtOfficeDocument* GetDocument();
 };
 
+// The document classes' class-level conversions: each makes an instance of the
+// class it is called on through the virtual constructor.
+class THtOfficeDocumentClass : public TClass {
+ public:
+  using TClass::TClass;
+  // The styled HTML of the file; the instance is freed also when loading fails.
+  String FiletoHTML(const String& AFileName, const THtPasswordEvent& OnPassword) const;
+  // The same from a stream that stays the caller's.
+  String StreamtoHTML(TStream* AStream, const THtPasswordEvent& OnPassword) const;
+  // Plain text, in text-only mode when the class supports it, with pictures and
+  // font programs off.
+  String StreamtoText(TStream* AStream, const THtPasswordEvent& OnPassword, const THtTextCallback& OnText) const;
+  template <class T>
+  struct Impl;
+
+ private:
+  std::unique_ptr<THtOfficeDocument> Make(const THtPasswordEvent& OnPassword) const;
+};
+
+template <class T>
+struct THtOfficeDocumentClass::Impl : TClassImpl<T, THtOfficeDocumentClass> {
+  using TClassImpl<T, THtOfficeDocumentClass>::TClassImpl;
+};
+
+// The converter that offers a document class to the drawing layer's registry.
+template <class TDocument>
+class THtOfficeConverter : public TInterfacedObject, public IHtDocumentConverter {
+ public:
+  String FiletoHTML(const String& AFileName, const THtPasswordEvent& OnPassword) override {
+    return TDocument::ClassInfo().FiletoHTML(AFileName, OnPassword);
+  }
+  String StreamtoHTML(TStream* AStream, const THtPasswordEvent& OnPassword) override {
+    return TDocument::ClassInfo().StreamtoHTML(AStream, OnPassword);
+  }
+  String StreamtoText(TStream* AStream, const THtPasswordEvent& OnPassword, const THtTextCallback& OnText) override {
+    return TDocument::ClassInfo().StreamtoText(AStream, OnPassword, OnText);
+  }
+  const TClass* GetDocumentClass() override { return &TDocument::ClassInfo(); }
+};
+
 class THtOfficeDocument : public TOfficeObject {
-  VM_CLASS(THtOfficeDocument, TOfficeObject)
+  VM_CLASS(THtOfficeDocument, TOfficeObject, THtOfficeDocumentClass)
  public:
   THtOfficeDocument();
   ~THtOfficeDocument() override;
@@ -78,6 +116,8 @@ class THtOfficeDocument : public TOfficeObject {
 
   bool GetImagesEnabled() override { return ImagesEnabled; }
   void SetImagesEnabled(bool Value) override { ImagesEnabled = Value; }
+  // Through the registered image converter; nothing without one.
+  void MakeTransparent(TBytes& Data, String& Ext, Integer TransparentColor) override;
   String GetHTML() override { return FHTML ? FHTML->AsString() : String(); }
   // Images, picture embedding and font CSS are off for the call and restored after.
   String GetText(const THtTextCallback& OnText) override;
@@ -97,6 +137,9 @@ class THtOfficeDocument : public TOfficeObject {
   virtual String GetCSS() { return String(); }
   // "<style>" + CSS + "</style>" + HTML, or the HTML alone when there is no CSS.
   virtual String GetStyledHTML();
+  // The first part (or the whole document) as a PNG within the size, through
+  // the registered image converter; false without one.
+  virtual bool RenderToPNG(TBytes& PNG, Integer MaxWidth, Integer MaxHeight);
   // The style block (when there is CSS) and the HTML as UTF-16 little-endian.
   virtual void SaveToStream(TStream* AStream);
   virtual void SaveToFile(const String& AFileName);

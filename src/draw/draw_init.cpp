@@ -1,5 +1,6 @@
 #include "draw/draw_init.h"
 
+#include "draw/docconverter.h"
 #include "draw/hyphenation.h"
 #include "draw/metacanvas.h"
 #include "rtl/threads.h"
@@ -22,6 +23,8 @@ void FinalizeDraw() {
   if (InitCount <= 0 || --InitCount > 0) return;
   FreeExporterRegistry();
   THtLanguage::FreeLanguages();
+  FreeDocumentConverters();
   ReleaseFontService();
+  ReleaseImageConverter();
   FreeAndNil(FontLock);
 }

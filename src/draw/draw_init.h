@@ -7,9 +7,9 @@ class TCriticalSection;
 
 // Creates the installed-font lock.
 void InitializeDraw();
-// In this order: frees the paged-exporter registry, the hyphenation languages, releases the font service and
-// frees the installed-font lock. Components that register further services with
-// the layer add their release here in that order.
+// In this order: frees the paged-exporter registry, the hyphenation languages and
+// the document-converter registry, releases the font service and the image
+// converter, and frees the installed-font lock.
 void FinalizeDraw();
 
 // The lock around the installed-font lookup of the canvas classes; nil outside

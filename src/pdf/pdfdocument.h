@@ -181,6 +181,9 @@ class TPDFDocument : public THtOfficeDocument {
   std::unordered_set<Integer> FFailedFonts;
 };
 
+// The converter of the "PDF" format.
+class TPDFConverterInt : public THtOfficeConverter<TPDFDocument> {};
+
 // x + y·256 + z·65536 (and + w·2^24), each argument's low 8 bits.
 inline Integer PackColorBytes(Integer X, Integer Y, Integer Z) {
   return (X & 0xFF) | ((Y & 0xFF) << 8) | ((Z & 0xFF) << 16);

@@ -21,7 +21,7 @@ namespace {
 THtIdObjectDictionary* Operators = nullptr;
 
 // Bounds of what the nested runs of one page may read.
-constexpr Integer kMaxNestedRuns = 100000;
+constexpr Integer kMaxNestedRuns = 20000;
 constexpr size_t kMaxNestedBytes = size_t(64) << 20;
 // Coordinates beyond this many pixels lie on no page.
 constexpr Double kMaxCoord = 1e9;
@@ -597,13 +597,26 @@ void TPDFProcessor::Op_gs() {
 
 // ---- XObjects and inline images --------------------------------------------------------
 
-bool TPDFProcessor::MayNest(size_t ABytes) {
+bool TPDFProcessor::MayNest(TPDFStreamObject* AStream, size_t ABytes) {
   if (Depth >= PDFMaxRunDepth || Output->NestedRuns >= kMaxNestedRuns ||
       Output->NestedBytes + ABytes > kMaxNestedBytes)
     return false;
+  for (TPDFProcessor* p = this; p; p = p->Parent)
+    if (p->RunStream == AStream) return false;
   ++Output->NestedRuns;
   Output->NestedBytes += ABytes;
   return true;
+}
+
+void TPDFProcessor::RunNested(TPDFStreamObject* AStream, const TBytes& AData, TPDFDictionary* AResources,
+                              const THtMatrixData* AMatrix, Single* AType3Width) {
+  TPDFProcessor nested(AData, Page, AResources, Output);
+  nested.Depth = Depth + 1;
+  nested.Parent = this;
+  nested.RunStream = AStream;
+  nested.State->Assign(*State);
+  nested.Run(AMatrix);
+  if (AType3Width) *AType3Width = nested.Type3Width;
 }
 
 void TPDFProcessor::Op_Do() {
@@ -621,7 +634,7 @@ void TPDFProcessor::Op_Do() {
 void TPDFProcessor::RunForm(TPDFStreamObject* AStream) {
   if (State->BlendMode == u"Darken") return;
   const TBytes& data = AStream->GetData();
-  if (!MayNest(data.size())) return;
+  if (!MayNest(AStream, data.size())) return;
   THtMatrixData m = State->CTM;
   TPDFDictionary* d = AStream->Dict;
   if (d)
@@ -631,10 +644,7 @@ void TPDFProcessor::RunForm(TPDFStreamObject* AStream) {
       PDFSanitizeMatrix(m);
     }
   TPDFDictionary* res = d ? AsDict(d->GetObject(u"Resources")) : nullptr;
-  TPDFProcessor nested(data, Page, res ? res : Resources, Output);
-  nested.Depth = Depth + 1;
-  nested.State->Assign(*State);
-  nested.Run(&m);
+  RunNested(AStream, data, res ? res : Resources, &m, nullptr);
 }
 
 bool TPDFProcessor::ReadInlineImageData(NativeInt& AStart, NativeInt& AEnd) {

@@ -107,6 +107,9 @@ class TPDFProcessor : public TObject {
   String RunText;
   // Nesting of this run below the page's own (0 for the page).
   Integer Depth = 0;
+  // The run this one is nested in, and the form or glyph stream it runs.
+  TPDFProcessor* Parent = nullptr;
+  TPDFStreamObject* RunStream = nullptr;
 
   // Runs the content to its end; a given matrix replaces the state's CTM.
   void Run(const THtMatrixData* AMatrix);
@@ -198,8 +201,13 @@ class TPDFProcessor : public TObject {
   void SetColorSpace(bool AFill);
   // Data of the inline image after ID: its end, the tokenizer moved to "EI".
   bool ReadInlineImageData(NativeInt& AStart, NativeInt& AEnd);
-  // A nested run may start: under the depth bound and the page's budget.
-  bool MayNest(size_t ABytes);
+  // A nested run of the stream may start: under the depth bound and the page's
+  // budget, and the stream not already running further up (a form that draws
+  // itself).
+  bool MayNest(TPDFStreamObject* AStream, size_t ABytes);
+  // Runs the stream's bytes nested below this run with a copy of the state.
+  void RunNested(TPDFStreamObject* AStream, const TBytes& AData, TPDFDictionary* AResources,
+                 const THtMatrixData* AMatrix, Single* AType3Width);
 
   const TBytes& FContent;
   Integer FExtraSaves = 0;  // q beyond PDFMaxStateDepth

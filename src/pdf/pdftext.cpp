@@ -440,8 +440,9 @@ void TPDFProcessor::ShowType3(const TPDFLine& ALine) {
       if (name.empty()) continue;
       TPDFObject* proc = font->CharProcs->GetObject(name);
       if (!proc || !proc->Is<TPDFStreamObject>()) continue;
-      const TBytes& data = static_cast<TPDFStreamObject*>(proc)->GetData();
-      if (!MayNest(data.size())) return;
+      auto* glyph = static_cast<TPDFStreamObject*>(proc);
+      const TBytes& data = glyph->GetData();
+      if (!MayNest(glyph, data.size())) return;
       const THtMatrixData tm = State->TextMatrix;
       Op_q();
       THtMatrixData& ctm = State->CTM;
@@ -452,14 +453,12 @@ void TPDFProcessor::ShowType3(const TPDFLine& ALine) {
       ctm.Multiply(size);
       ctm.Multiply(font->FontMatrix);
       PDFSanitizeMatrix(ctm);
-      TPDFProcessor nested(data, Page, Resources, Output);
-      nested.Depth = Depth + 1;
-      nested.State->Assign(*State);
-      nested.Run(nullptr);
+      Single width = 0;
+      RunNested(glyph, data, Resources, nullptr, &width);
       const Double k = (Double(font->FontMatrix.m11) + font->FontMatrix.m12) * fs * (Double(tm.m11) + tm.m12);
       const TPointF kept = TextAdvance;
       Restore();
       TextAdvance = kept;
-      TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + nested.Type3Width * k));
+      TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + width * k));
     }
 }

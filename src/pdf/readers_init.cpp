@@ -1,6 +1,8 @@
 #include "pdf/readers_init.h"
 
+#include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
+#include "pdf/pdfdocument.h"
 #include "pdf/pdfprocessor.h"
 #include "pdf/pdftokenizer.h"
 #include "rtl/threads.h"
@@ -14,6 +16,7 @@ void InitializeDocumentReaders() {
   if (StartCount++ != 0) return;
   Lock = new TCriticalSection();
   InitPDFCharClasses();
+  THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
   BuildAfiiCMap();
 }
 

@@ -92,6 +92,60 @@ TEST(OfficeDocument, LoadsOutputsAndSwitches) {
   EXPECT_EQ(f.ShortFileName, u"office_doc.txt");
 }
 
+// Notes the switches it was parsed with.
+class TSwitchDocument : public TTestDocument {
+  VM_CLASS(TSwitchDocument, TTestDocument)
+ public:
+  static inline bool TextOnlyAtParse, ImagesAtParse, FontsAtParse, Bad;
+  void Parse() override {
+    TextOnlyAtParse = TextOnly;
+    ImagesAtParse = ImagesEnabled;
+    FontsAtParse = FontLoading;
+    if (Bad) throw EHtOfficeException(u"broken");
+    TTestDocument::Parse();
+  }
+};
+VM_IMPLEMENT_CLASS(TSwitchDocument)
+
+class TTextOnlyDocument : public TSwitchDocument {
+  VM_CLASS(TTextOnlyDocument, TSwitchDocument)
+ public:
+  bool SupportsTextOnly() const override { return true; }
+};
+VM_IMPLEMENT_CLASS(TTextOnlyDocument)
+
+TEST(OfficeDocument, ClassLevelConversionsAndConverters) {
+  TBytesStream s(B("<p>a</p>"));
+  EXPECT_EQ(TSwitchDocument::ClassInfo().StreamtoText(&s, nullptr, nullptr), u"a");
+  EXPECT_FALSE(TSwitchDocument::TextOnlyAtParse);
+  EXPECT_FALSE(TSwitchDocument::ImagesAtParse);
+  EXPECT_FALSE(TSwitchDocument::FontsAtParse);
+  s.SetPosition(0);
+  EXPECT_EQ(TTextOnlyDocument::ClassInfo().StreamtoText(&s, nullptr, nullptr), u"a");
+  EXPECT_TRUE(TSwitchDocument::TextOnlyAtParse);
+  s.SetPosition(0);
+  EXPECT_EQ(TSwitchDocument::ClassInfo().StreamtoHTML(&s, nullptr), u"<p>a</p>");
+  EXPECT_TRUE(TSwitchDocument::ImagesAtParse);
+  // A failed load reaches the caller; the stream stays the caller's.
+  TSwitchDocument::Bad = true;
+  s.SetPosition(0);
+  EXPECT_THROW(TSwitchDocument::ClassInfo().StreamtoHTML(&s, nullptr), EHtOfficeException);
+  TSwitchDocument::Bad = false;
+  EXPECT_EQ(s.Size(), 8);
+  // The converter offers its class.
+  IPtr<IHtDocumentConverter> c(new THtOfficeConverter<TSwitchDocument>());
+  EXPECT_EQ(c->GetDocumentClass(), &TSwitchDocument::ClassInfo());
+  s.SetPosition(0);
+  EXPECT_EQ(c->StreamtoHTML(&s, nullptr), u"<p>a</p>");
+  // Without an image converter there is no picture and no transparency.
+  TTestDocument d;
+  TBytes png{1}, data{2};
+  String ext = u"png";
+  EXPECT_FALSE(d.RenderToPNG(png, 100, 100));
+  d.MakeTransparent(data, ext, 0);
+  EXPECT_EQ(data, TBytes{2});
+}
+
 TEST(OfficeDocument, PageSizeNames) {
   struct {
     Single W, H;

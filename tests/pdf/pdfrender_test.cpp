@@ -232,8 +232,15 @@ TEST_F(PDFRender, Type3GlyphsAdvanceTheText) {
 
 TEST_F(PDFRender, HostileContentStaysBounded) {
   const auto start = std::chrono::steady_clock::now();
-  // Forms drawing themselves twice at every level.
+  // A form drawing itself twice; a chain of 24 forms each drawing the next twice.
   EXPECT_NE(Body("/Fd Do BT /F1 12 Tf 72 700 Td (End) Tj ET").find(">End</p>"), std::string::npos);
+  std::map<int, std::string> chain;
+  for (int n = 20; n < 44; ++n)
+    chain[n] = "<</Type/XObject/Subtype/Form/Resources<</XObject<</N " + std::to_string(n + 1) +
+               " 0 R>>>>/Length 15>>stream\n/N Do q /N Do Q\nendstream";
+  auto d = Open(OnePagePDF("/C Do BT /F1 12 Tf 72 700 Td (End) Tj ET",
+                           "/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>/XObject<</C 20 0 R>>>>", chain));
+  EXPECT_NE(d->GetHTML().find(u">End</p>"), String::npos);
   // A million saves.
   std::string saves;
   for (int i = 0; i < 1000000; ++i) saves += "q ";

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/core_init.h"
+#include "fonts/fonts_init.h"
 #include "pdf/pdfcmap.h"
+#include "pdf/pdfdocument.h"
 #include "pdf/pdftokenizer.h"
 
 namespace {
@@ -24,6 +27,24 @@ TEST(DocumentReaders, CountedStartUpAndShutDown) {
   FinalizeDocumentReaders();
   EXPECT_EQ(DocumentReadersLock(), nullptr);
   EXPECT_EQ(AfiiCMap, nullptr);
+}
+
+TEST(DocumentReaders, PDFConverterRegistered) {
+  InitializeCore();
+  InitializeFonts();
+  InitializeDocumentReaders();
+  IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"pdf");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetDocumentClass(), &TPDFDocument::ClassInfo());
+  // No format qualifier here: the extension names the format.
+  const String html = THtDocumentConverter::FiletoHTML(u"tests/fixtures/pdf/groff.pdf");
+  EXPECT_EQ(html.find(u"<style>@page {size:A4 portrait; margin:0}"), 0u);
+  EXPECT_NE(html.find(u"Plain text with (parentheses)"), String::npos);
+  TFileStream f(u"tests/fixtures/pdf/groff.pdf", fmOpenRead);
+  const String text = c->StreamtoText(&f, nullptr, nullptr);
+  EXPECT_NE(text.find(u"The last page."), String::npos);
+  EXPECT_EQ(text.find(u"<"), String::npos);
+  FinalizeDocumentReaders();
 }
 
 }  // namespace

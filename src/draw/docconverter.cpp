@@ -1,0 +1,144 @@
+#include "draw/docconverter.h"
+
+#include <memory>
+
+#include "rtl/fileutils.h"
+#include "rtl/streams.h"
+
+VM_IMPLEMENT_CLASS(THtDocumentConverterRec)
+VM_IMPLEMENT_CLASS(THtDocumentConverter)
+
+namespace {
+
+THtDocumentConverter* Registry = nullptr;
+
+IPtr<IHtImageConverter>& ImageConverterSlot() {
+  static IPtr<IHtImageConverter> slot;
+  return slot;
+}
+
+THtDocumentConverter& Make() {
+  if (!Registry) Registry = new THtDocumentConverter();
+  return *Registry;
+}
+
+THtDocumentConverterRec* Rec(Integer i) { return static_cast<THtDocumentConverterRec*>(Registry->Items(i)); }
+
+}  // namespace
+
+void THtDocumentConverter::RegisterConverter(const String& AFileType, const String& AFileExt, const String& AName,
+                                             IPtr<IHtDocumentConverter> AConverter) {
+  THtDocumentConverter& r = Make();
+  for (Integer i = 0; i < r.Count(); ++i)
+    if (Rec(i)->FileType == AFileType) {
+      Rec(i)->Converter = std::move(AConverter);
+      return;
+    }
+  auto* rec = new THtDocumentConverterRec();
+  rec->FileType = AFileType;
+  rec->FileExt = AFileExt;
+  rec->Name = AName;
+  rec->Converter = std::move(AConverter);
+  r.Add(rec);
+}
+
+void THtDocumentConverter::UnRegisterConverter(const TClass* ADocumentClass) {
+  if (!Registry) return;
+  for (Integer i = 0; i < Registry->Count(); ++i)
+    if (Rec(i)->Converter && Rec(i)->Converter->GetDocumentClass() == ADocumentClass) {
+      Registry->Delete(i);
+      return;
+    }
+}
+
+void THtDocumentConverter::RegisterFormatQualifier(IPtr<IHtDocumentFormatQualifier> AQualifier) {
+  Make().Qualifier = std::move(AQualifier);
+}
+
+void THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter> AConverter) {
+  ImageConverterSlot() = std::move(AConverter);
+}
+
+IPtr<IHtImageConverter> THtDocumentConverter::ImageConverter() { return ImageConverterSlot(); }
+
+IPtr<IHtDocumentConverter> THtDocumentConverter::GetConverter(const String& AFileFormat) {
+  if (!Registry) return nullptr;
+  for (Integer i = 0; i < Registry->Count(); ++i)
+    if (SameText(Rec(i)->FileType, AFileFormat)) return Rec(i)->Converter;
+  return nullptr;
+}
+
+Integer THtDocumentConverter::ConverterCount() { return Registry ? Registry->Count() : 0; }
+
+THtDocumentConverterRec* THtDocumentConverter::Converters(Integer Index) {
+  if (!Registry || Index < 0 || Index >= Registry->Count())
+    throw EListError(u"List index out of bounds (%d)", {Index});
+  return Rec(Index);
+}
+
+String THtDocumentConverter::GetStreamFormat(TStream* ADocument) {
+  if (!Registry || !Registry->Qualifier) return String();
+  return Registry->Qualifier->GetStreamFormat(ADocument);
+}
+
+String THtDocumentConverter::GetFileFormat(const String& AFileName) {
+  try {
+    TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);
+    return GetStreamFormat(&f);
+  } catch (const std::exception&) {
+    return String();
+  }
+}
+
+namespace {
+
+// The format named by the extension alone, or empty when the content decides.
+String FormatByExtension(const String& AUpperExt, bool AForText) {
+  for (const Char* e : {u".EMF", u".WMF", u".HTML", u".TXT"})
+    if (AUpperExt == e) return AUpperExt.substr(1);
+  if (AForText)
+    for (const Char* e : {u".EPUB", u".PDF", u".FB2"})
+      if (AUpperExt == e) return AUpperExt.substr(1);
+  if (AUpperExt == u".HTM") return u"HTML";
+  return String();
+}
+
+}  // namespace
+
+String THtDocumentConverter::FiletoHTML(const String& AFileName) {
+  const String ext = ExtractFileExt(AFileName);
+  String format = FormatByExtension(UpperCase(ext), false);
+  if (format.empty()) format = GetFileFormat(AFileName);
+  if (format.empty() && !ext.empty()) format = ext.substr(1);
+  if (format.empty()) return String();
+  IPtr<IHtDocumentConverter> c = GetConverter(format);
+  return c ? c->FiletoHTML(AFileName, nullptr) : String();
+}
+
+String THtDocumentConverter::StreamtoHTML(TStream* AStream, String AFormat) {
+  if (AFormat.empty()) AFormat = GetStreamFormat(AStream);
+  if (AFormat.empty()) return String();
+  IPtr<IHtDocumentConverter> c = GetConverter(AFormat);
+  return c ? c->StreamtoHTML(AStream, nullptr) : String();
+}
+
+String THtDocumentConverter::FiletoText(const String& AFileName, const THtTextCallback& AOnText) {
+  String format = FormatByExtension(UpperCase(ExtractFileExt(AFileName)), true);
+  if (format.empty()) format = GetFileFormat(AFileName);
+  if (format.empty()) return String();
+  IPtr<IHtDocumentConverter> c = GetConverter(format);
+  if (!c) return String();
+  TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);
+  return c->StreamtoText(&f, nullptr, AOnText);
+}
+
+String THtDocumentConverter::StreamtoText(TStream* AStream, const THtTextCallback& AOnText) {
+  const String format = GetStreamFormat(AStream);
+  if (format.empty()) return String();
+  IPtr<IHtDocumentConverter> c = GetConverter(format);
+  return c ? c->StreamtoText(AStream, nullptr, AOnText) : String();
+}
+
+void FreeDocumentConverters() { FreeAndNil(Registry); }
+
+void ReleaseImageConverter() { ImageConverterSlot() = nullptr; }
