@@ -37,6 +37,10 @@ class TPDFPage : public TOfficeObject {
   // A div of class "part pdfpage" holding the page's positioned text (and
   // pictures); rebuilds the document's style sheet when rendered on its own.
   String GetHTML() override;
+  // The same HTML written to a buffer.
+  void RenderHTML(TFastString& AOut);
+  // The plain text of the text-only mode written to a buffer.
+  void RenderText(TFastString& AOut);
   // The page's plain text in text-only mode, else the text of its HTML.
   String GetText(const THtTextCallback& OnText) override;
   // The page's Resources, else its parent's.

@@ -41,13 +41,17 @@ TRectF TPDFPara::Bounds() const {
 
 // ---- The builder ---------------------------------------------------------------
 
-TPDFoutput::TPDFoutput(TPDFDocument* ADocument, TPDFPage* APage)
-    : HTML(1048576), Document(ADocument), Page(APage) {}
+TPDFoutput::TPDFoutput(TPDFDocument* ADocument, TPDFPage* APage, TFastString* ATarget)
+    : FOwnHTML(ATarget ? nullptr : new TFastString(1048576)),
+      HTML(ATarget ? *ATarget : *FOwnHTML),
+      Document(ADocument),
+      Page(APage) {}
 
 TPDFoutput::~TPDFoutput() = default;
 
 TPDFPara* TPDFoutput::NewPara(Double ALeft, Double ATop, Double ALineKey, const String& AFamily,
-                              const String& ASize, const String& AColor, const TRect& AClipRect) {
+                              const String& ASize, const String& AColor, const TRect& AClipRect,
+                              const Double (*APlace)[3]) {
   FlushPaths();
   if (!ForceNewPara && !Paras.empty()) {
     TPDFPara* last = Paras.back().get();
@@ -56,9 +60,9 @@ TPDFPara* TPDFoutput::NewPara(Double ALeft, Double ATop, Double ALineKey, const 
       return last;
   }
   auto p = std::make_unique<TPDFPara>();
-  p->Left = ALeft;
-  p->Top = ATop;
-  p->LineKey = ALineKey;
+  p->Left = APlace ? (*APlace)[0] : ALeft;
+  p->Top = APlace ? (*APlace)[1] : ATop;
+  p->LineKey = APlace ? (*APlace)[2] : ALineKey;
   p->ClipRect = AClipRect;
   p->Style.SetValue(u"font-family", AFamily);
   p->Style.SetValue(u"font-size", ASize);

@@ -61,10 +61,16 @@ struct TPDFPara {
 class TPDFoutput : public TObject {
   VM_CLASS(TPDFoutput, TObject)
  public:
-  TPDFoutput(TPDFDocument* ADocument, TPDFPage* APage);
+  // The page's HTML (or plain text) goes to ATarget when given (the document's
+  // buffer while it renders every page), else to a buffer of the builder's own.
+  TPDFoutput(TPDFDocument* ADocument, TPDFPage* APage, TFastString* ATarget = nullptr);
   ~TPDFoutput() override;
 
-  TFastString HTML;
+ private:
+  std::unique_ptr<TFastString> FOwnHTML;
+
+ public:
+  TFastString& HTML;
   TPDFDocument* Document;
   TPDFPage* Page;
   std::vector<std::unique_ptr<TPDFPara>> Paras;
@@ -80,8 +86,11 @@ class TPDFoutput : public TObject {
   Integer NestedRuns = 0;
   size_t NestedBytes = 0;
 
+  // The last paragraph when it starts at (ALeft, ALineKey) under the same clip
+  // and nothing forces a new one; otherwise a new paragraph, placed at APlace
+  // (left, top, line key) when given.
   TPDFPara* NewPara(Double ALeft, Double ATop, Double ALineKey, const String& AFamily, const String& ASize,
-                    const String& AColor, const TRect& AClipRect);
+                    const String& AColor, const TRect& AClipRect, const Double (*APlace)[3] = nullptr);
   TPDFPara* LastTextPara();
   TPDFPara* AddRawHTML(const String& AText);
   // Nothing while the document's pictures are off.

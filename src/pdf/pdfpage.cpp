@@ -69,9 +69,15 @@ const TBytes& TPDFPage::Content() {
 }
 
 String TPDFPage::GetHTML() {
+  TFastString html(65536);
+  RenderHTML(html);
+  return html.AsString();
+}
+
+void TPDFPage::RenderHTML(TFastString& AOut) {
   TPDFObject* rot = PageDict->GetObject(u"Rotate");
   Rotate = rot ? PDFRoundToInteger(rot->GetNumber()) : 0;
-  TPDFoutput out(Document, this);
+  TPDFoutput out(Document, this, &AOut);
   // The size is the MediaBox's on every call: only the page's Width and Height
   // take the rotation's swap.
   const Single w = FMediaWidth, h = FMediaHeight;
@@ -130,18 +136,21 @@ String TPDFPage::GetHTML() {
   out.Finish(this);
   if (Rotate != 0) out.HTML.Add(u"\r\n</div>");
   out.HTML.Add(u"\r\n</div>");
-  String result = out.HTML.AsString();
   if (Document->LastPageMark < Number) Document->BuildCSS();
-  return result;
 }
 
 String TPDFPage::GetText(const THtTextCallback& OnText) {
   if (!Document->TextOnly) return TOfficeObject::GetText(OnText);
-  TPDFoutput out(Document, this);
+  TFastString text(65536);
+  RenderText(text);
+  return text.AsString();
+}
+
+void TPDFPage::RenderText(TFastString& AOut) {
+  TPDFoutput out(Document, this, &AOut);
   TPDFProcessor p(Content(), this, GetResources(), &out);
   const THtMatrixData identity = IdentityMatrix();
   p.Run(&identity);
-  return out.HTML.AsString();
 }
 
 // ---- The document's output -------------------------------------------------------
@@ -149,7 +158,13 @@ String TPDFPage::GetText(const THtTextCallback& OnText) {
 String TPDFDocument::GetHTML() {
   if (FHTML->TotalLength() == 0) {
     LastPageMark = Pages.Count() - 1;
-    for (Integer i = 0; i < Pages.Count(); ++i) FHTML->Add(Page(i)->GetHTML());
+    try {
+      for (Integer i = 0; i < Pages.Count(); ++i) Page(i)->RenderHTML(*FHTML);
+    } catch (...) {
+      // No half document: a later call renders again (and fails again).
+      FHTML->Clear();
+      throw;
+    }
     BuildCSS();
   }
   return FHTML->AsString();
@@ -164,7 +179,7 @@ String TPDFDocument::GetText(const THtTextCallback& OnText) {
   LastPageMark = Pages.Count() - 1;
   TFastString text(256000);
   for (Integer i = 0; i < Pages.Count(); ++i) {
-    text.Add(Page(i)->GetText(nullptr));
+    Page(i)->RenderText(text);
     if (OnText && !OnText(this, text)) break;
   }
   return text.AsString();

@@ -317,12 +317,26 @@ void TPDFProcessor::RunPlain() {
 }
 
 void TPDFProcessor::PlainMove(void (TPDFProcessor::*AOp)()) {
-  const TPointF p0 = State->TextMatrix.TransformPoint(TPointF{0, 0});
-  const Double x0 = Double(p0.X) + TextAdvance.X;
   (this->*AOp)();
   const TPointF p1 = State->TextMatrix.TransformPoint(TPointF{0, 0});
-  const Double limit = State->FontSize * Double(State->TextMatrix.m11 + State->TextMatrix.m12) / 2;
-  if (std::fabs(Double(p1.X) - x0) > limit) Output->HTML.AddChar(u'\r');
+  // A producer may set the size only after the move (and Q may have dropped
+  // it): the size of the text before the move counts as well.
+  const Double slack =
+      std::max(FPenSlack, std::fabs(State->FontSize * Double(State->TextMatrix.m11 + State->TextMatrix.m12)) / 2);
+  // A line ends where the baseline moves or the text goes back; a move on along
+  // the line stands for a space.
+  if (std::fabs(p1.Y - FPenY) > slack || p1.X < FPenX - slack)
+    Output->HTML.AddChar(u'\r');
+  else if (p1.X - FPenX > slack * 0.3)
+    Output->HTML.AddChar(u' ');
+  FPenX = p1.X;
+  FPenY = p1.Y;
+}
+
+void TPDFProcessor::SetPen() {
+  const TPointF p = State->TextMatrix.TransformPoint(TPointF{0, 0});
+  FPenX = Double(p.X) + TextAdvance.X;
+  FPenY = Double(p.Y) + TextAdvance.Y;
 }
 
 void TPDFProcessor::PlainSave() {

@@ -211,6 +211,13 @@ class TPDFProcessor : public TObject {
 
   const TBytes& FContent;
   Integer FExtraSaves = 0;  // q beyond PDFMaxStateDepth
+  // Plain text: the point the text reached (text matrix origin plus the
+  // advance), kept across BT, which resets the matrix but not the line, and
+  // half the size of the text shown last.
+  Double FPenX = 0;
+  Double FPenY = 0;
+  Double FPenSlack = 0;
+  void SetPen();
 };
 
 // Builds the operator table when it is missing (first processor) and frees it

@@ -61,7 +61,7 @@ Double SafeDiv(Double A, Double B) {
   return std::isfinite(q) ? q : 0;
 }
 
-Integer ClampAdjust(Int64 v) { return Integer(std::clamp<Int64>(v, -2147483647 - 1, 2147483647)); }
+Integer ClampAdjust(Int64 v) { return Integer(std::clamp<Int64>(v, -2147483647, 2147483647)); }
 
 Integer TruncNumber(Double v) {
   if (std::isnan(v)) return 0;
@@ -147,6 +147,7 @@ void TPDFProcessor::NextLine() {
   }
   TextAdvance = TPointF{0, 0};
   NewRun = true;
+  SetPen();
 }
 
 void TPDFProcessor::Op_TStar() { NextLine(); }
@@ -269,8 +270,10 @@ void TPDFProcessor::ShowPlain(const TPDFLine& ALine) {
       TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + font->Width(s, size) - s.Adjust * l * fs / 1000 +
                                            State->CharSpacing * Double(s.Text.size()) * l));
     Output->HTML.Add(s.Text);
-    if (-s.Adjust * l * fs / 1000 > size / 3) Output->HTML.AddChar(u' ');
+    if (-Double(s.Adjust) * l * fs / 1000 > size / 3) Output->HTML.AddChar(u' ');
   }
+  SetPen();
+  FPenSlack = size / 2;
 }
 
 void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
@@ -282,17 +285,17 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
   THtMatrixData M = ctm;
   M.Multiply(tm);
   PDFSanitizeMatrix(M);
-  // The text starts where the strings before it ended (TextAdvance, in user
-  // space), also after a font or colour change that no move followed.
-  const Double ax = Double(TextAdvance.X) * ctm.m11 + Double(TextAdvance.Y) * ctm.m21;
-  const Double ay = Double(TextAdvance.X) * ctm.m12 + Double(TextAdvance.Y) * ctm.m22;
-  TPointF B = M.TransformPoint(TPointF{0, 0});
-  B.Y = Single(PDFClampCoord(B.Y + ay));
+  const TPointF B = M.TransformPoint(TPointF{0, 0});
   const Double ascent = font->Ascent, height = ascent + std::fabs(Double(font->Descent));
   const bool unitSize = ascent != 0 && fs == 1;
   TPointF T = M.TransformPoint(TPointF{0, Single(unitSize ? SafeDiv(ascent, height) : fs)});
-  T.X = Single(PDFClampCoord(T.X + ax));
-  T.Y = Single(PDFClampCoord(T.Y + ay));
+  // Where the strings before this one ended (TextAdvance is in user space): a
+  // run that cannot flow on in the last paragraph starts a new one there, not
+  // at the text matrix's origin, which a move continuing the text may have left
+  // behind the text already shown.
+  const Double ax = Double(TextAdvance.X) * ctm.m11 + Double(TextAdvance.Y) * ctm.m21;
+  const Double ay = Double(TextAdvance.X) * ctm.m12 + Double(TextAdvance.Y) * ctm.m22;
+  const Double place[3] = {PDFClampCoord(T.X + ax), PDFClampCoord(T.Y + ay), PDFClampCoord(B.Y + ay)};
   const Double l = std::fabs(Double(tm.m11) + tm.m12);
   const bool transformed = M.Flags == mfRotation || M.m11 < 0;
   Double e, d;
@@ -329,7 +332,7 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
                      State->CharSpacing * l * Double(s.Text.size());
         if (State->WordSpacing != 0) adv += State->WordSpacing * l * CountSpaces(s.Text);
         TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + adv));
-        const Double gap = -s.Adjust * d / 1000;
+        const Double gap = -Double(s.Adjust) * d / 1000;
         if (gap > 1) P->Spans.back().Style.SetValue(u"margin-right", PDFPx(gap, 2) + u"px");
       }
       return;
@@ -345,7 +348,8 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
     clip = {PDFRoundToInteger(b.Left), PDFRoundToInteger(b.Top), PDFRoundToInteger(b.Right),
             PDFRoundToInteger(b.Bottom)};
   }
-  TPDFPara* P = Output->NewPara(PDFClampCoord(T.X), PDFClampCoord(T.Y), PDFClampCoord(B.Y), family, size, color, clip);
+  TPDFPara* P = Output->NewPara(PDFClampCoord(T.X), PDFClampCoord(T.Y), PDFClampCoord(B.Y), family, size, color, clip,
+                                transformed ? nullptr : &place);
   if (transformed)
     P->Style.SetValue(u"transform", M.AsString(true));
   else if (State->HorizScale != 1)

@@ -90,9 +90,11 @@ TEST_F(PDFRender, TextOutputCases) {
       {"inline image data up to a free EI",
        "BI /W 1 /H 1 /F /Fl /CS /CMYK ID \x01\x45Ix\x02 EI\nBT /F1 12 Tf 72 700 Td (After) Tj ET",
        hello + "After</p>\n"},
-      {"a following paragraph at the end of the text",
-       "BT /F1 12 Tf 72 700 Td (Hello ) Tj /F2 12 Tf (World) Tj ET",
-       hello + "Hello </p>\n<p class=\"f1\" style=\"left:136.9px;top:106.7px;\">World</p>\n"},
+      {"a font change flows on in the paragraph", "BT /F1 12 Tf 72 700 Td (Hello ) Tj /F2 12 Tf (World) Tj ET",
+       hello + "Hello <span class=\"f1\">World</span></p>\n"},
+      {"a font change after a move that continued the text starts where the text ended",
+       "BT /F1 12 Tf 72 700 Td (Bold w) Tj 36.012 0 Td (ords) Tj /F2 12 Tf (and) Tj ET",
+       hello + "Bold words</p>\n<p class=\"f1\" style=\"left:175.1px;top:106.7px;\">and</p>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -191,13 +193,14 @@ TEST_F(PDFRender, ErrorsOfTheContentReachTheCaller) {
 }
 
 TEST_F(PDFRender, PlainText) {
-  // A move that starts the text elsewhere in x begins a line (also the first
-  // move after BT, which starts at 0).
+  // A line starts where the baseline moves (also at the first move after BT)
+  // or the text goes back along it; a move on along the line is a space.
   EXPECT_EQ(Text("BT /F1 12 Tf 72 700 Td (a) Tj 0 -14 Td (b) Tj ET"), "\ra\rb");
-  // Only x is compared, against the end of the text: a narrow string ends
-  // within half the size of where it began.
-  EXPECT_EQ(Text("BT /F1 12 Tf 72 700 Td (i) Tj 0 -14 Td (b) Tj ET"), "\rib");
-  EXPECT_EQ(Text("BT /F1 12 Tf (a) Tj 0 -14 Td (b) Tj ET"), "a\rb");
+  EXPECT_EQ(Text("BT /F1 12 Tf (a) Tj -20 0 Td (b) Tj ET"), "a\rb");
+  EXPECT_EQ(Text("BT /F1 12 Tf (a) Tj 10 0 Td (b) Tj 7 0 Td (c) Tj ET"), "a bc");
+  // One run per text object, the size set after the move: the line goes on.
+  EXPECT_EQ(Text("q BT 72 700 Td /F1 12 Tf (with ) Tj ET Q q BT 96.68 700 Td /F1 12 Tf (bold) Tj ET Q"),
+            "\rwith bold");
   EXPECT_EQ(Text("BT (x) Tj ET"), "x");
   // ' writes a line end; " shows on the next line without one.
   EXPECT_EQ(Text("BT /F1 12 Tf 14 TL (a) Tj (b) ' 1 2 (c) \" ET"), "a\rbc");

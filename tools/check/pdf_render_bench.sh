@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Page rendering speed: the GPL text set by groff through ps2pdf as 1,000 and
+# 2,000 pages under /tmp/vellumary-bench, then in one run, best of 5 rounds:
+# text-only extraction beside `pdftotext -raw`, styled HTML (pictures off)
+# beside `pdftotext -bbox`, the peak memory of each, and bench_pdf's rendering
+# benchmarks.
+#   tools/check/pdf_render_bench.sh [build-dir]
+# Needs: groff, ghostscript, poppler-utils, qpdf, time.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+dir=/tmp/vellumary-bench
+mkdir -p "$dir"
+make_pdf() {  # copies of the text, output file
+  [ -s "$2" ] && return
+  {
+    echo ".ps 10"
+    for i in $(seq 1 "$1"); do
+      echo ".SH"
+      echo "Copy $i"
+      sed -e 's/^\./\\\&./' -e "s/^'/\\\\\&'/" -e '/^$/s/^/.PP/' /usr/share/common-licenses/GPL-3
+    done
+  } | groff -ms -Tps > "$dir/gpl.ps"
+  ps2pdf "$dir/gpl.ps" "$2"
+}
+make_pdf 117 "$dir/gplps1000.pdf"
+make_pdf 234 "$dir/gplps2000.pdf"
+best() {
+  local b=""
+  for _ in 1 2 3 4 5; do
+    local t0 t1
+    t0=$(date +%s%N)
+    "$@" > /dev/null
+    t1=$(date +%s%N)
+    local ms=$(( (t1 - t0) / 1000000 ))
+    if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
+  done
+  echo "$b ms"
+}
+peak() { /usr/bin/time -f %MkB "$@" 2>&1 >/dev/null | tail -1; }
+for f in "$dir/gplps1000.pdf" "$dir/gplps2000.pdf"; do
+  echo "== $(basename "$f"): $(qpdf --show-npages "$f") pages, $(stat -c %s "$f") bytes"
+  echo "pdftotext -raw:              $(best pdftotext -raw "$f" -)   peak $(peak pdftotext -raw "$f" -)"
+  echo "pdfprobe text (text-only):   $(best "$build/src/pdf/pdfprobe" text "$f")   peak $(peak "$build/src/pdf/pdfprobe" text "$f")"
+  echo "pdftotext -bbox:             $(best pdftotext -bbox "$f" -)   peak $(peak pdftotext -bbox "$f" -)"
+  echo "pdfprobe html (pictures off): $(best "$build/src/pdf/pdfprobe" html "$f")   peak $(peak "$build/src/pdf/pdfprobe" html "$f")"
+done
+VM_PDF_RENDER_FILE=$dir/gplps1000.pdf "$build/bench/bench_pdf" --benchmark_filter=Render \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
