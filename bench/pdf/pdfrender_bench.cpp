@@ -20,7 +20,10 @@ TBytes BenchFile() {
   return TBytes{std::istreambuf_iterator<char>(f), {}};
 }
 
-void BM_RenderText(benchmark::State& state) {
+// Loads the bench file in every round with the switches ASetUp sets, and keeps
+// the length of what ARender gives.
+template <class TSetUp, class TRender>
+void RenderRounds(benchmark::State& state, TSetUp ASetUp, TRender ARender) {
   InitializeCore();
   InitializeFonts();
   InitializeDocumentReaders();
@@ -32,31 +35,22 @@ void BM_RenderText(benchmark::State& state) {
   size_t chars = 0;
   for (auto _ : state) {
     TPDFDocument doc;
-    doc.SetTextOnly(true);
+    ASetUp(doc);
     doc.LoadFromBytes(data);
-    chars = doc.GetText(nullptr).size();
+    chars = ARender(doc).size();
   }
   state.counters["chars"] = double(chars);
+}
+
+void BM_RenderText(benchmark::State& state) {
+  RenderRounds(
+      state, [](TPDFDocument& d) { d.SetTextOnly(true); }, [](TPDFDocument& d) { return d.GetText(nullptr); });
 }
 BENCHMARK(BM_RenderText)->Unit(benchmark::kMillisecond);
 
 void BM_RenderStyledHTML(benchmark::State& state) {
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
-  const TBytes data = BenchFile();
-  if (data.empty()) {
-    state.SkipWithError("no bench file: run tools/check/pdf_render_bench.sh");
-    return;
-  }
-  size_t chars = 0;
-  for (auto _ : state) {
-    TPDFDocument doc;
-    doc.SetImagesEnabled(false);
-    doc.LoadFromBytes(data);
-    chars = doc.GetStyledHTML().size();
-  }
-  state.counters["chars"] = double(chars);
+  RenderRounds(
+      state, [](TPDFDocument& d) { d.SetImagesEnabled(false); }, [](TPDFDocument& d) { return d.GetStyledHTML(); });
 }
 BENCHMARK(BM_RenderStyledHTML)->Unit(benchmark::kMillisecond);
 

@@ -25,19 +25,7 @@ make_pdf() {  # copies of the text, output file
 }
 make_pdf 117 "$dir/gplps1000.pdf"
 make_pdf 234 "$dir/gplps2000.pdf"
-best() {
-  local b=""
-  for _ in 1 2 3 4 5; do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" > /dev/null
-    t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
-  done
-  echo "$b ms"
-}
-peak() { /usr/bin/time -f %MkB "$@" 2>&1 >/dev/null | tail -1; }
+. tools/check/timing.sh
 for f in "$dir/gplps1000.pdf" "$dir/gplps2000.pdf"; do
   echo "== $(basename "$f"): $(qpdf --show-npages "$f") pages, $(stat -c %s "$f") bytes"
   echo "pdftotext -raw:              $(best pdftotext -raw "$f" -)   peak $(peak pdftotext -raw "$f" -)"

@@ -25,25 +25,14 @@ if [ ! -s "$flat" ]; then
   qpdf --object-streams=generate "$src" "$dir/gpl1000-objstm.pdf" || [ $? -eq 3 ]
 fi
 echo "pages: $(qpdf --show-npages "$flat"), bytes: $(stat -c %s "$flat")"
-best() {
-  local b=""
-  for _ in 1 2 3 4 5; do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" > /dev/null
-    t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
-  done
-  echo "$b ms"
-}
+. tools/check/timing.sh
 echo "qpdf --json=2 --json-key=qpdf --json-stream-data=none: $(best qpdf --json=2 --json-key=qpdf --json-stream-data=none "$flat")"
 echo "qpdf --object-streams=disable f.pdf out.pdf:           $(best qpdf --object-streams=disable "$flat" "$dir/out.pdf")"
 for f in "$flat" "$dir/gpl1000-objstm.pdf"; do
   echo "== $(basename "$f")"
   echo "qpdf --json=2 --json-key=qpdf --json-stream-data=none: $(best qpdf --json=2 --json-key=qpdf --json-stream-data=none "$f")"
   echo "qpdf --stream-data=uncompress f.pdf out.pdf:         $(best qpdf --stream-data=uncompress "$f" "$dir/out.pdf")"
-  echo "peak memory, qpdf --stream-data=uncompress: $(/usr/bin/time -f %MkB qpdf --stream-data=uncompress "$f" "$dir/out.pdf" 2>&1 >/dev/null | tail -1)"
-  echo "peak memory, pdfprobe decodeall:            $(/usr/bin/time -f %MkB "$build/src/pdf/pdfprobe" decodeall "$f" 2>&1 >/dev/null | tail -1)"
+  echo "peak memory, qpdf --stream-data=uncompress: $(peak qpdf --stream-data=uncompress "$f" "$dir/out.pdf")"
+  echo "peak memory, pdfprobe decodeall:            $(peak "$build/src/pdf/pdfprobe" decodeall "$f")"
 done
 VM_PDF_BENCH_FILE=$flat "$build/bench/bench_pdf" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
