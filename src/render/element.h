@@ -18,6 +18,7 @@
 
 class THtDocument;
 class THtCustomMatrix;
+struct THtMatrixData;
 class TFastString;
 class TStringList;
 class THtPath;
@@ -362,3 +363,10 @@ Integer SizingHandleAt(const TRectF& R, Integer X, Integer Y);
 TCursor SizingHandleCursor(Integer Handle);
 // Whole-pixel width of one border line.
 Integer RoundBorderWidth(Single AWidth);
+
+// A transform the surfaces can carry: finite, scales below a million, offsets
+// below a billion pixels. matrix(1e30, ...) or an overflowing product is not.
+bool UsableMatrix(const THtMatrixData& M);
+// Applies T's functions to M, the last first (each after those before it), with
+// W and H as percentage bases of translations; false when a scale is zero.
+bool ApplyTransformFunctions(THtMatrixData& M, TTransform& T, Single W, Single H);

@@ -10,16 +10,6 @@
 
 namespace {
 
-// A transform the surfaces can carry: finite, scales below a million, offsets
-// below a billion pixels. matrix(1e30, ...) or an overflowing product is not.
-bool SaneMatrix(const THtMatrixData& M) {
-  for (Single v : {M.m11, M.m12, M.m21, M.m22})
-    if (!std::isfinite(v) || std::fabs(v) > 1e6f) return false;
-  for (Single v : {M.dx, M.dy})
-    if (!std::isfinite(v) || std::fabs(v) > 1e9f) return false;
-  return true;
-}
-
 // Determinants below this cannot be inverted without losing the point.
 constexpr double kSingular = 1e-4;
 
@@ -30,29 +20,16 @@ Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
 
 }  // namespace
 
-bool TElement::CalcTransformMatrix(Single CX, Single CY) {
-  TElementStyle* st = GetStyle();
-  if (!st || !st->HasTransform()) {
-    M.reset();
-    MJoint.reset();
-    return true;
-  }
-  if (M)
-    M->Reset();
-  else
-    M = std::make_unique<THtCustomMatrix>();
-  THtMatrixData& m = M->Matrix;
-  TTransform t;
-  st->GetTransform(t, true);
-  Single ox = 0, oy = 0;
-  GetTransformOrigin(ox, oy, CX, CY, t);
+bool UsableMatrix(const THtMatrixData& M) {
+  for (Single v : {M.m11, M.m12, M.m21, M.m22})
+    if (!std::isfinite(v) || std::fabs(v) > 1e6f) return false;
+  for (Single v : {M.dx, M.dy})
+    if (!std::isfinite(v) || std::fabs(v) > 1e9f) return false;
+  return true;
+}
+
+bool ApplyTransformFunctions(THtMatrixData& m, TTransform& t, Single w, Single h) {
   bool result = true;
-  if (t.Items.empty()) return result;
-  // Percentage bases of translations: the border box.
-  Single w = OuterRect.Right - OuterRect.Left - MarginLeft - MarginRight;
-  Single h = OuterRect.Bottom - OuterRect.Top - MarginTop - MarginBottom;
-  const bool shifted = !SameSingle(ox, 0) || !SameSingle(oy, 0);
-  if (shifted) m.Translate(-ox, -oy);
   for (auto it = t.Items.rbegin(); it != t.Items.rend(); ++it) {
     std::vector<TMeasure>& v = it->Values;
     if (v.empty()) continue;
@@ -120,10 +97,36 @@ bool TElement::CalcTransformMatrix(Single CX, Single CY) {
         break;  // none, translateZ and skew have no effect
     }
   }
+  return result;
+}
+
+bool TElement::CalcTransformMatrix(Single CX, Single CY) {
+  TElementStyle* st = GetStyle();
+  if (!st || !st->HasTransform()) {
+    M.reset();
+    MJoint.reset();
+    return true;
+  }
+  if (M)
+    M->Reset();
+  else
+    M = std::make_unique<THtCustomMatrix>();
+  THtMatrixData& m = M->Matrix;
+  TTransform t;
+  st->GetTransform(t, true);
+  Single ox = 0, oy = 0;
+  GetTransformOrigin(ox, oy, CX, CY, t);
+  if (t.Items.empty()) return true;
+  // Percentage bases of translations: the border box.
+  Single w = OuterRect.Right - OuterRect.Left - MarginLeft - MarginRight;
+  Single h = OuterRect.Bottom - OuterRect.Top - MarginTop - MarginBottom;
+  const bool shifted = !SameSingle(ox, 0) || !SameSingle(oy, 0);
+  if (shifted) m.Translate(-ox, -oy);
+  bool result = ApplyTransformFunctions(m, t, w, h);
   if (shifted) m.Translate(ox, oy);
   // Functions that cancel out (translate(0), rotate(360deg)) give the identity.
   m.UpdateFlags();
-  if (!SaneMatrix(m)) {
+  if (!UsableMatrix(m)) {
     // Nothing of the element can be drawn or hit through such a matrix: it
     // becomes the collapsed (singular) transform, like scale(0).
     m.Init(0, 0, 0, 0, 0, 0);

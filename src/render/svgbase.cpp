@@ -1,0 +1,434 @@
+// The base of SVG shapes and containers: presentation attributes, the svg root
+// as container, fill and stroke paint with gradients, transform lists for
+// gradients, clip paths and the painting of a group's children.
+#include <algorithm>
+#include <cmath>
+
+#include "core/colormath.h"
+#include "core/textutils.h"
+#include "css/cssparser.h"
+#include "draw/canvas.h"
+#include "render/document.h"
+#include "render/svgelements.h"
+#include "rtl/objecthandles.h"
+#include "rtl/sysutils.h"
+
+VM_IMPLEMENT_CLASS(TSVGBaseElement)
+
+namespace {
+
+Single Factor01(Single V) { return std::isfinite(V) ? std::clamp(V, 0.0f, 1.0f) : 1.0f; }
+
+THtCanvasClass CanvasClassOf(const THtDocument* D) {
+  if (D && D->Surface) return D->Surface->CanvasClass();
+  if (D && D->CanvasClass) return static_cast<THtCanvasClass>(D->CanvasClass);
+  return HtDefaultCanvasClass;
+}
+
+// The attributes that map onto the same-named CSS property.
+bool IsPresentationAttribute(const String& A) {
+  static const char16_t* const kNames[] = {
+      u"display",          u"fill",           u"fill-opacity",    u"fill-rule",       u"font-size",
+      u"opacity",          u"stroke",         u"stroke-width",    u"stroke-opacity",  u"stop-color",
+      u"stop-opacity",     u"stroke-dasharray", u"stroke-linejoin", u"stroke-linecap", u"shape-rendering",
+      u"transform",        u"text-anchor"};
+  for (const char16_t* n : kNames)
+    if (A == n) return true;
+  return false;
+}
+
+// A number of a gradient attribute: percentages divided by 100, no units.
+Single GradientNumber(const String& S) {
+  if (S.empty()) return 0;
+  TMeasure m;
+  m.Init(nullptr);
+  m.Parse(S);
+  const Single v = SVGFinite(m.FValue);
+  return m.FMUnit == muPercent ? v / 100 : v;
+}
+
+}  // namespace
+
+TSVGBaseElement::TSVGBaseElement() {
+  // The element core's constructor made the plain style: its class is not
+  // known to the base yet.
+  CreateStyle();
+}
+
+TSVGBaseElement::~TSVGBaseElement() = default;
+
+TSVGElementStyle* TSVGBaseElement::SVGStyle() const { return dynamic_cast<TSVGElementStyle*>(BaseStyle()); }
+
+TSVGElement* TSVGBaseElement::SVGRoot() const {
+  return Container && Container->Is<TSVGElement>() ? static_cast<TSVGElement*>(Container) : nullptr;
+}
+
+THtNode* TSVGBaseElement::ClipPathNode() const {
+  return FClipPathHandle ? dynamic_cast<THtNode*>(HandleToObject(FClipPathHandle)) : nullptr;
+}
+
+void TSVGBaseElement::SetClipPathNode(THtNode* Node) { FClipPathHandle = Node ? ObjectToHandle(Node) : 0; }
+
+bool TSVGBaseElement::InLayer(const THtDrawInfo& DI) const {
+  const TBaseElementStyle* s = BaseStyle();
+  return s && DI.ZIndex == s->ZIndex;
+}
+
+// ---- Attributes and container ------------------------------------------------------------
+
+THtNodeClass TSVGBaseElement::GetElementClass(const String& ATag, THtNode* ARoot) {
+  if (SameText(ATag, u"a")) return NodeClassOf<TSVGAElement>();
+  return TElement::GetElementClass(ATag, ARoot);
+}
+
+TBaseElementStyleClass TSVGBaseElement::ElementStyleClass() { return &TSVGElementStyle::ClassInfo(); }
+
+void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
+  TElement::ParseAttribute(Param, Value);
+  if (IsPresentationAttribute(Param)) {
+    AddVirtualCSS2(Param, Value);
+  } else if (Param == u"font-family") {
+    AddVirtualCSS2(u"font-family", u"'" + Value + u"'");
+  } else if (Param == u"clip-path") {
+    const size_t hash = Value.find(u'#');
+    String id = hash == String::npos ? Value : Value.substr(hash + 1);
+    const size_t close = id.find(u')');
+    if (close != String::npos) id.resize(close);
+    FClipPathId = id;
+  } else if (Param == u"dx" || Param == u"dy" || Param == u"offset") {
+    if (TSVGElementStyle* s = SVGStyle()) (Param == u"dx" ? s->DX : Param == u"dy" ? s->DY : s->StopOffset).Parse(Value);
+  } else if (Param == u"x") {
+    AddVirtualCSS2(u"left", Value);
+  } else if (Param == u"y") {
+    AddVirtualCSS2(u"top", Value);
+  }
+}
+
+void TSVGBaseElement::FindContainer() {
+  TStyledHTMLNode* c = nullptr;
+  for (THtNode* p = Parent(); p; p = p->Parent())
+    if (p->Is<TSVGElement>()) {
+      c = static_cast<TStyledHTMLNode*>(p);
+      break;
+    }
+  if (!c) c = Document;
+  if (c != Container) {
+    Container = c;
+    CalcFontSize();
+  }
+  if (SVGRoot() && !FClipPathId.empty() && !ClipPathNode()) ResolveClipPath();
+}
+
+void TSVGBaseElement::RecalcStyle() {
+  if (Container && Container != this && Container->Is<TElement>())
+    static_cast<TElement*>(Container)->RecalcStyle();
+  else
+    TElement::RecalcStyle();
+}
+
+bool TSVGBaseElement::CalcLayout() {
+  if (IsReplacedElement()) return true;
+  return TElement::CalcLayout();
+}
+
+void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
+  if (!AFlow) return;
+  THtLineBlock* b = LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : LineBlocks->CreateBlock(this);
+  b->Flags.Exclude(trfProcessed);
+  b->Flags.Include(trfOutofFlow);
+  b->NextBlock = nullptr;
+  b->PreviousBlock = AFlow->LastBlock;
+  if (AFlow->LastBlock)
+    AFlow->LastBlock->NextBlock = b;
+  else
+    AFlow->FirstBlock = b;
+  AFlow->LastBlock = b;
+  for (THtNode* c : Children())
+    if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) e->CalcBoxes(AFlow);
+}
+
+void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) {
+  // Keywords are of the outer box; lengths are user-space coordinates.
+  auto axis = [](TMeasure& O, Single Lo, Single Hi, TMeasureFlag LoKey, TMeasureFlag HiKey) {
+    if (O.Flags.Contains(LoKey)) return Lo;
+    if (O.Flags.Contains(HiKey)) return Hi;
+    if (O.Flags.Contains(mfCenter)) return Lo + (Hi - Lo) / 2;
+    Single base = std::round(Hi - Lo);
+    O.Parent = &base;
+    const Single v = SVGFinite(O.GetPx());
+    O.Parent = nullptr;
+    return v;
+  };
+  OX = axis(T.OriginX, OuterRect.Left, OuterRect.Right, mfLeft, mfRight);
+  OY = axis(T.OriginY, OuterRect.Top, OuterRect.Bottom, mfTop, mfBottom);
+}
+
+// ---- Paint ----------------------------------------------------------------------------------
+
+Cardinal TSVGBaseElement::GetFillColor(Single Factor) {
+  TSVGElementStyle* s = SVGStyle();
+  if (!s) return 0;
+  const Cardinal c = s->Fill;
+  if (c == clSVGNone) return 0;
+  if (c == 0 && s->Declared(cspFill)) return 0;
+  return ScaleAlpha(c ? c : 0xFF000000u, Factor01(Factor) * s->FillOpacity());
+}
+
+THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
+  TSVGElementStyle* s = SVGStyle();
+  if (!s) return nullptr;
+  if (!s->FillUrl.empty()) return CreatePaintServerBrush(FillRect);
+  const Cardinal c = GetFillColor(Factor);
+  if ((c >> 24) == 0 || !Document || !Document->Surface) return nullptr;
+  return Document->Surface->GetBrush(c);
+}
+
+Single TSVGBaseElement::StrokeWidthPx() {
+  if (!HasStroke()) return 0;
+  TSVGElementStyle* s = SVGStyle();
+  return std::fabs(SVGFinite(s->StrokeWidth().GetPx()));
+}
+
+THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
+  TSVGElementStyle* s = SVGStyle();
+  if (!s || !Document || !Document->Surface) return nullptr;
+  const Cardinal stroke = s->Stroke;
+  if (stroke == clSVGNone || stroke == 0) return nullptr;
+  // A stroke opacity of 0 hides the stroke like any other value scales it.
+  const Cardinal color = ScaleAlpha(stroke, Factor01(Factor) * s->StrokeOpacity());
+  if ((color >> 24) == 0) return nullptr;
+  THtPen* pen = Document->Surface->GetPen(color, 1);
+  pen->SetLineJoin(s->StrokeLineJoin);
+  pen->SetLineCap(s->StrokeLineCap);
+  TMeasure w = s->StrokeWidth();
+  const Single px = SVGFinite(w.GetPx());
+  // A width of 0 (or none declared) leaves the pen one unit wide.
+  if (w.FValue != 0 && px > 0) pen->SetWidth(std::min(px, 1e6f));
+  pen->SetDashOffset(SVGFinite(s->StrokeDashOffset.GetPx()));
+  if (!s->StrokeDashArray.empty()) {
+    // A pattern with a negative, non-finite or no positive length draws solid.
+    double sum = 0;
+    bool usable = true;
+    for (Single d : s->StrokeDashArray) {
+      if (!std::isfinite(d) || d < 0) usable = false;
+      sum += d;
+    }
+    if (usable && sum > 0) {
+      TSingleArray dashes = s->StrokeDashArray;
+      // An odd count repeats to an even one, as the pattern alternates.
+      if (dashes.size() % 2) dashes.insert(dashes.end(), s->StrokeDashArray.begin(), s->StrokeDashArray.end());
+      pen->SetDashes(dashes);
+    }
+  }
+  return pen;
+}
+
+bool TSVGBaseElement::HasStroke() {
+  TSVGElementStyle* s = SVGStyle();
+  if (!s) return false;
+  const Cardinal stroke = s->Stroke;
+  if (stroke == clSVGNone || stroke == 0) return false;
+  const Cardinal color = ScaleAlpha(stroke, Factor01(s->Opacity()) * s->StrokeOpacity());
+  if ((color >> 24) == 0) return false;
+  const Single w = SVGFinite(s->StrokeWidth().GetPx());
+  return w != 0;
+}
+
+bool TSVGBaseElement::HasFill() {
+  TSVGElementStyle* s = SVGStyle();
+  if (!s) return false;
+  if (!s->FillUrl.empty()) return true;
+  return (GetFillColor(s->Opacity()) >> 24) > 0;
+}
+
+TElement* FindSVGElementById(TElement* Root, const String& Id, const String& Tag) {
+  if (!Root || Id.empty()) return nullptr;
+  const THtNode* last = Root->Last();
+  if (last == Root) return nullptr;
+  for (THtNode* n = Root->NextNode(); n; n = n->NextNode()) {
+    if (!n->Tag().empty() && (Tag.empty() || SameText(n->Tag(), Tag)) && n->GetAttribute(u"id") == Id &&
+        n->Is<TElement>())
+      return static_cast<TElement*>(n);
+    if (n == last) break;
+  }
+  return nullptr;
+}
+
+THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
+  TSVGElement* root = SVGRoot();
+  TSVGElementStyle* s = SVGStyle();
+  if (!root || !s || s->FillUrl.size() < 2) return nullptr;
+  TElement* server = FindSVGElementById(root, s->FillUrl.substr(1));
+  if (!server) return nullptr;
+  // Image patterns come with SVG images; until then such a fill paints nothing.
+  for (THtNode* c : server->Children())
+    if (SameText(c->Tag(), u"image")) return nullptr;
+
+  const Single W = SVGFinite(OuterRect.Right - OuterRect.Left), H = SVGFinite(OuterRect.Bottom - OuterRect.Top);
+  const Single L = SVGFinite(OuterRect.Left), T = SVGFinite(OuterRect.Top);
+  const bool userSpace = server->GetAttribute(u"gradientunits") == u"userSpaceOnUse";
+  std::unique_ptr<THtCustomMatrix> matrix;
+  if (const String& gt = server->GetAttribute(u"gradienttransform"); !gt.empty())
+    matrix.reset(ParseTransformMatrix(gt));
+  THtBrushClass brushes = CanvasClassOf(Document)->BrushClass();
+
+  // A length of the server: percentages of Base, else pixels; absent reads 0.
+  auto length = [&](const char16_t* Name, Single Base, bool& Present) {
+    const String& v = server->GetAttribute(Name);
+    Present = !v.empty();
+    if (!Present) return 0.0f;
+    TMeasure m;
+    m.Init(s);
+    m.Parse(v);
+    if (m.FMUnit == muPercent) return SVGFinite(m.FValue / 100 * Base);
+    return SVGFinite(m.GetPx());
+  };
+
+  std::unique_ptr<THtBrush> brush;
+  Single extent = 0;  // what a stop offset given as a length is a part of
+  if (SameText(server->Tag(), u"radialgradient")) {
+    bool has;
+    Single cx = length(u"cx", W, has), cy = length(u"cy", H, has);
+    const Single r = length(u"r", std::max(W, H), has);
+    Single fx = length(u"fx", W, has);
+    if (!has) fx = cx;
+    Single fy = length(u"fy", H, has);
+    if (!has) fy = cy;
+    if (!userSpace) {
+      cx += L;
+      fx += L;
+      cy += T;
+      fy += T;
+    }
+    brush.reset(brushes->CreateRadialGradient(0, 0, cx, cy, fx, fy, r, matrix.release()));
+    extent = brush->Radius;
+  } else {
+    Single x1 = GradientNumber(server->GetAttribute(u"x1")), x2 = GradientNumber(server->GetAttribute(u"x2"));
+    Single y1 = GradientNumber(server->GetAttribute(u"y1")), y2 = GradientNumber(server->GetAttribute(u"y2"));
+    Single angle;
+    if (y1 == y2)
+      angle = x2 > x1 ? 90 : 270;
+    else
+      angle = Single(std::atan2(double(x2) - x1, double(y1) - y2) * 180 / M_PI);
+    TRectF line;
+    if (x1 == x2 && y1 == y2) {
+      line = {L, T, L + W, T + H};
+    } else if (userSpace) {
+      line = {x1, y1, x2, y2};
+    } else {
+      line = {L + W * x1, T + H * y1, L + W * x2, T + H * y2};
+    }
+    extent = std::max(std::fabs(line.Right - line.Left), std::fabs(line.Bottom - line.Top));
+    brush.reset(brushes->CreateGradient(line, 0, 0, angle, FillRect));
+    brush->Matrix = matrix.release();
+  }
+
+  // The stops: those of the gradient an href names, else the server's own.
+  TElement* stopsOf = server;
+  const String ref = server->GetAttribute(u"xlink:href") + server->GetAttribute(u"href");
+  if (ref.size() > 1) {
+    const String id = ref.substr(1);
+    TElement* named = FindSVGElementById(root, id);
+    if (!named && Document) named = FindSVGElementById(Document, id);
+    if (named) stopsOf = named;
+  }
+  std::vector<TSVGBaseElement*> stops;
+  for (THtNode* c : stopsOf->Children())
+    if (SameText(c->Tag(), u"stop") && c->Is<TSVGBaseElement>()) stops.push_back(static_cast<TSVGBaseElement*>(c));
+  TSingleArray positions(stops.size(), 0);
+  TCardinalArray colors(stops.size(), 0);
+  const Single fillOpacity = s->FillOpacity();
+  for (size_t i = 0; i < stops.size(); ++i) {
+    TSVGBaseElement* stop = stops[i];
+    TSVGElementStyle* ss = stop->SVGStyle();
+    if (!ss || stop->GetAttribute(u"offset").empty()) continue;
+    colors[i] = ScaleAlpha(ss->StopColor, Factor01(ss->StopOpacity) * fillOpacity);
+    TMeasure& off = ss->StopOffset;
+    Single t;
+    if (off.FMUnit == muPercent)
+      t = off.FValue / 100;
+    else if (off.FMUnit == muNone)
+      t = off.FValue;
+    else
+      t = extent > 0 ? std::min(off.GetPx() / extent, 1.0f) : 1.0f;
+    positions[i] = Factor01(t);
+  }
+  brush->SetGradientColors(positions, colors);
+  return brush.release();
+}
+
+THtCustomMatrix* TSVGBaseElement::ParseTransformMatrix(const String& Text) {
+  TCSSTokens all, tokens;
+  TCSSParser parser(Text, true);
+  parser.Tokenize(all);
+  for (TCSSToken& t : all)
+    if (t.CType != ctSpace && t.CType != ctComment) tokens.push_back(std::move(t));
+  TCSSTokenSequence ts;
+  ts.Init(&tokens);
+  TTransform t;
+  t.Decode(ts);
+  if (t.Items.empty()) return nullptr;
+  auto m = std::make_unique<THtCustomMatrix>();
+  ApplyTransformFunctions(m->Matrix, t, 0, 0);
+  m->Matrix.UpdateFlags();
+  if (!UsableMatrix(m->Matrix)) return nullptr;
+  return m.release();
+}
+
+// ---- Clip paths -------------------------------------------------------------------------------
+
+void TSVGBaseElement::ResolveClipPath() {
+  TSVGElement* root = SVGRoot();
+  if (!root || FClipPathId.empty() || ClipPathNode()) return;
+  SetClipPathNode(FindSVGElementById(root, FClipPathId, u"clippath"));
+}
+
+bool TSVGBaseElement::BeginClip() {
+  FClipApplied = false;
+  if (!FClipPathId.empty() && !ClipPathNode() && SVGRoot()) ResolveClipPath();
+  THtNode* clip = ClipPathNode();
+  THtCanvas* g = Document ? Document->Surface : nullptr;
+  if (!clip || !g) return false;
+  g->SaveState();
+  std::unique_ptr<THtPath> path(g->CanvasClass()->PathClass()->Create(true));
+  for (THtNode* c : clip->Children())
+    if (c->Is<TSVGBaseElement>()) static_cast<TSVGBaseElement*>(c)->AddToPath(path.get());
+  path->EndPath();
+  g->IntersectClip(path.get());
+  FClipApplied = true;
+  return true;
+}
+
+void TSVGBaseElement::EndClip() {
+  if (!FClipApplied) return;
+  FClipApplied = false;
+  if (Document && Document->Surface) Document->Surface->RestoreState();
+}
+
+// ---- Painting -------------------------------------------------------------------------------
+
+void TSVGBaseElement::DrawChildren(TFlow* Flow, const THtDrawInfo& DI) {
+  for (THtNode* c : Children()) {
+    auto* e = dynamic_cast<TElement*>(c);
+    if (!e || e->IsText()) continue;
+    const TBaseElementStyle* cs = e->BaseStyle();
+    if (cs && cs->fDisplay == dsNone) continue;
+    e->Draw(Flow, DI);
+  }
+}
+
+void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
+  THtCanvas* g = Document ? Document->Surface : nullptr;
+  if (!g) return;
+  const bool clipped = BeginClip();
+  const bool dragged = Flags.Contains(efDrag);
+  if (dragged) {
+    g->SaveState();
+    g->TranslateTransform(SVGFinite(Document->DragX), SVGFinite(Document->DragY));
+  }
+  TSVGFinally undo{[&] {
+    if (dragged) g->RestoreState();
+    if (clipped) EndClip();
+  }};
+  DrawChildren(Flow, DI);
+}

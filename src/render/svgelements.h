@@ -1,0 +1,289 @@
+// The SVG element family: the svg root that stands in HTML layout as a replaced
+// box and opens a user coordinate system, the base of every shape and container
+// below it (presentation attributes, paint, gradients, clip paths), the shapes,
+// and the groups, definitions and references.
+#pragma once
+
+#include <memory>
+
+#include "draw/matrix.h"
+#include "render/svgstyle.h"
+
+class THtBrush;
+class THtPen;
+class THtPath;
+class TSVGElement;
+
+VM_ENUM(TPreserveAspectRatio, uint8_t, paMeet, paSlice, paNone)
+
+// A length painting can carry: not a number gives 0; values stay within a
+// billion pixels.
+inline Single SVGFinite(Single V) { return V == V ? (V < -1e9f ? -1e9f : V > 1e9f ? 1e9f : V) : 0.0f; }
+// A length of a computed style in such pixels.
+inline Single SVGPx(TMeasure M) { return SVGFinite(M.GetPx()); }
+
+// Runs Fn when the scope ends, also when painting raises: what painting saves
+// on the surface is restored on every way out.
+template <class F>
+struct TSVGFinally {
+  F Fn;
+  ~TSVGFinally() { Fn(); }
+};
+template <class F>
+TSVGFinally(F) -> TSVGFinally<F>;
+
+// The base of every SVG shape and container below an svg root. Presentation
+// attributes become presentational CSS; the element adds itself to the root's
+// flow as an out-of-flow block and paints its children as a group.
+class TSVGBaseElement : public TElement {
+  VM_CLASS(TSVGBaseElement, TElement, THtNodeMeta)
+ public:
+  TSVGBaseElement();
+  ~TSVGBaseElement() override;
+
+  // The id named by clip-path (url(#id) gives id).
+  String FClipPathId;
+
+  // The clipPath element once found; nil when it was freed since.
+  THtNode* ClipPathNode() const;
+  void SetClipPathNode(THtNode* Node);
+  TSVGElementStyle* SVGStyle() const;
+  // The svg root this element belongs to (its container), nil outside one.
+  TSVGElement* SVGRoot() const;
+
+  // ---- Paint (Factor: the computed opacity when painting) -------------------------
+  // The fill colour scaled by the opacities; 0 for no fill.
+  Cardinal GetFillColor(Single Factor);
+  // The canvas's shared solid brush, a new paint-server brush (free it when its
+  // Kind is not hbSolid) or nil.
+  THtBrush* GetFillBrush(Single Factor, const TRectF& FillRect);
+  // The canvas's shared pen set up for the stroke, or nil.
+  THtPen* GetStrokePen(Single Factor);
+  bool HasStroke();
+  bool HasFill();
+  // The brush of the paint server the fill names, or nil; the caller owns it.
+  THtBrush* CreatePaintServerBrush(const TRectF& FillRect);
+  // An SVG transform list as a new matrix (the caller owns it); nil when the list
+  // holds no function or the result is no usable matrix.
+  static THtCustomMatrix* ParseTransformMatrix(const String& Text);
+  // Finds the clipPath element FClipPathId names in the svg root.
+  void ResolveClipPath();
+  // Intersects the surface's clip with the clip path inside a saved state; false
+  // (nothing saved) without one.
+  bool BeginClip();
+  void EndClip();
+  // stroke-width in pixels when the element has a stroke, else 0.
+  Single StrokeWidthPx();
+
+  // Adds the outline in user units to Path (clip regions); nothing here.
+  virtual void AddToPath(THtPath* Path) {}
+
+  // ---- Overrides ---------------------------------------------------------------------
+  THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
+  TBaseElementStyleClass ElementStyleClass() override;
+  void FindContainer() override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  bool IsReplacedElement() override { return true; }
+  void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  void RecalcStyle() override;
+  void CalcBoxes(TFlow* AFlow) override;
+  bool CalcLayout() override;
+
+ protected:
+  // Paints the children that are shown, each with its own Draw.
+  void DrawChildren(TFlow* Flow, const THtDrawInfo& DI);
+  // Whether the record paints the element's layer.
+  bool InLayer(const THtDrawInfo& DI) const;
+
+ private:
+  Int64 FClipPathHandle = 0;  // a weak reference: reads nil once the node is freed
+  bool FClipApplied = false;
+};
+
+// The svg element: a replaced box in HTML layout that maps its viewBox onto its
+// content box and paints and hit-tests its SVG children in user units.
+class TSVGElement : public TElement {
+  VM_CLASS(TSVGElement, TElement, THtNodeMeta)
+ public:
+  TSVGElement();
+  ~TSVGElement() override;
+
+  TRectF ViewBox;
+  // Pixels per user unit, set by each sizing pass.
+  double VXRatio = 1, VYRatio = 1;
+  TPreserveAspectRatio PreserveAspect = paMeet;
+
+  bool HasViewBox() const { return FHasViewBox; }
+  bool Nested() const { return FNested; }
+  // The intrinsic size in whole pixels; sets the ratios. Always answers True.
+  bool CalcIntrinsicSize(Integer& W, Integer& H, bool& KeepAspect);
+  // The centring offsets of the drawing inside the content box (0 without a
+  // viewBox).
+  void CentringOffsets(Single& OffX, Single& OffY) const;
+
+  THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
+  TBaseElementStyleClass ElementStyleClass() override;
+  Single GetSurfaceLeft() override;
+  Single GetSurfaceTop() override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  bool IsReplacedElement() override { return true; }
+  void UpdateWidths() override;
+  void CalcChildBoxes(TFlow* AFlow) override;
+  void UntransformPoint(TPointF& P) override;
+  void ContentToContainer(Single& X, Single& Y, Single& AX, Single& AY) override;
+  bool GetIntrinsicSize(Single& Width, Single& Height) override;
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool BoxInView(Single X, Single Y) override;
+  Integer AbsolutePositionDelta() override { return 1; }
+  bool CalcLayout() override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  void ApplyUserSize() override;
+
+ private:
+  std::unique_ptr<THtCustomMatrix> FPointMatrix;
+  bool FNested = false;
+  bool FHasViewBox = false;
+};
+
+// ---- Shapes ------------------------------------------------------------------------
+
+class TSVGRectElement : public TSVGBaseElement {
+  VM_CLASS(TSVGRectElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  Single FRx = 0, FRy = 0;
+  // The rectangle of the computed style in user units.
+  TRectF GeometryRect();
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* AFlow) override {}
+  void AddToPath(THtPath* Path) override;
+};
+
+class TSVGEllipseElement : public TSVGBaseElement {
+  VM_CLASS(TSVGEllipseElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  Single FRadiusX = 0, FRadiusY = 0;
+  // Radii and OuterRect from the computed style.
+  void UpdateGeometry();
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* AFlow) override;
+  void AddToPath(THtPath* Path) override;
+};
+
+class TSVGCircleElement : public TSVGEllipseElement {
+  VM_CLASS(TSVGCircleElement, TSVGEllipseElement, THtNodeMeta)
+ public:
+  void ParseAttribute(const String& Param, const String& Value) override;
+};
+
+class TSVGLineElement : public TSVGBaseElement {
+  VM_CLASS(TSVGLineElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  // The segment of the computed style in user units.
+  void Segment(Single& X1, Single& Y1, Single& X2, Single& Y2);
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* AFlow) override {}
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+};
+
+// Whether (PX, PY) lies within Tol of the segment: in its bounding box grown to at
+// least Tol each way, and, when that box is wide and tall, near the line itself.
+bool PointNearSegment(Single X1, Single Y1, Single X2, Single Y2, Single PX, Single PY, Single Tol);
+
+class TSVGPathElement : public TSVGBaseElement {
+  VM_CLASS(TSVGPathElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  ~TSVGPathElement() override;
+
+  // The parsed outline (nil until built).
+  std::unique_ptr<THtPath> BasePath;
+
+  // Replaces BasePath by the parsed data; data after a bad command is dropped.
+  void ParsePath(const String& APath);
+  // Rebuilds BasePath from the attributes.
+  virtual void BuildPath();
+
+  void ParseAttributes(THtmlParser* HP) override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  void ClearMatrices() override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* AFlow) override {}
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void AddToPath(THtPath* Path) override;
+  void StyleChanged(bool ForceRecalc) override;
+
+ protected:
+  // Forgets the last hit-test answer.
+  void ForgetHit() { FLastHitValid = false; }
+
+ private:
+  Single FLastHitX = 0, FLastHitY = 0;
+  bool FLastHitResult = false;
+  bool FLastHitValid = false;
+  THtFillRule FBuiltFillRule = frNonZero;
+  bool FAttributesParsed = false;
+};
+
+// polyline and polygon: the points as path data.
+class TSVGPolyLineElement : public TSVGPathElement {
+  VM_CLASS(TSVGPolyLineElement, TSVGPathElement, THtNodeMeta)
+ public:
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void BuildPath() override;
+};
+
+// ---- Containers and references -----------------------------------------------------------
+
+class TSVGGElement : public TSVGBaseElement {
+  VM_CLASS(TSVGGElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  bool IsReplacedElement() override { return false; }
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+};
+
+// "a" inside SVG content: a plain group of its children.
+class TSVGAElement : public TSVGBaseElement {
+  VM_CLASS(TSVGAElement, TSVGBaseElement, THtNodeMeta)
+};
+
+// defs and the gradient tags: content painted only through references.
+class TSVGDefsElement : public TSVGBaseElement {
+  VM_CLASS(TSVGDefsElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override {}
+};
+
+class TSVGClipPathElement : public TSVGBaseElement {
+  VM_CLASS(TSVGClipPathElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  void CalcBoxes(TFlow* AFlow) override {}
+};
+
+class TSVGUseElement : public TSVGBaseElement {
+  VM_CLASS(TSVGUseElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  // The element the use names, when it may be painted here.
+  TSVGBaseElement* Target();
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  // Starts the count of targets an outermost svg may paint through uses.
+  static void ResetBudget();
+};
+
+// The first element in the subtree below Root (Root excluded), in depth-first
+// order, whose "id" is Id and, when Tag is given, whose tag is Tag.
+TElement* FindSVGElementById(TElement* Root, const String& Id, const String& Tag = String());
+
+// Adds the SVG presentation properties to the CSS property table and the SVG tags
+// to the element class registry. Needs the CSS engine; safe to call again.
+void InitializeSVG();

@@ -1,0 +1,69 @@
+// A document with SVG elements registered, drawing through the default canvas
+// onto a white bitmap, and lookups of its elements by id.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "backends/canvasdx.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "render/document.h"
+#include "render/svgelements.h"
+#include "vcl/graphics.h"
+
+class SvgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeCSS();
+    InitializeDraw();
+    InitializeBackends();
+    InitializeSVG();
+    Canvas = std::make_unique<THtCanvasDX>();
+    Doc = std::make_unique<THtDocument>();
+    Doc->CanvasClass = &THtCanvasDX::ClassInfo();
+    Doc->Surface = Canvas.get();
+  }
+  void TearDown() override {
+    Doc.reset();
+    Canvas.reset();
+  }
+  // Parses markup into the document and styles it.
+  void Load(const String& Html, const String& Css = String()) {
+    if (!Css.empty()) Doc->Styles->Parse(Css);
+    Doc->AddHTML(Html);
+    Doc->CalcDocumentStyle();
+  }
+  TElement* E(const char* Id) const {
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (n->Is<TElement>() && n->GetAttribute(u"id") == UTF8ToString(Id)) return static_cast<TElement*>(n);
+    return nullptr;
+  }
+  template <class T>
+  T* As(const char* Id) const {
+    TElement* e = E(Id);
+    EXPECT_TRUE(e && e->Is<T>()) << Id;
+    return e && e->Is<T>() ? static_cast<T*>(e) : nullptr;
+  }
+  // A white bitmap for the canvas to paint on.
+  void BeginScene(Integer W, Integer H) {
+    Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetSize(W, H);
+    Bitmap->Canvas().SetBrushColor(clWhite);
+    Bitmap->Canvas().FillRect({0, 0, W, H});
+    THtCanvasScene s;
+    s.Init(&Bitmap->Canvas(), {0, 0, W, H});
+    Canvas->BeginScene(s);
+  }
+  Cardinal Pixel(Integer X, Integer Y) const {
+    Cardinal v;
+    std::memcpy(&v, Bitmap->ScanLine(Y) + X * 4, 4);
+    return v;
+  }
+
+  std::unique_ptr<THtCanvasDX> Canvas;
+  std::unique_ptr<THtDocument> Doc;
+  std::unique_ptr<TBitmap> Bitmap;
+};
