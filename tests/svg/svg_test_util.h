@@ -57,6 +57,20 @@ class SvgTest : public ::testing::Test {
     s.Init(&Bitmap->Canvas(), {0, 0, W, H});
     Canvas->BeginScene(s);
   }
+  // Lays an svg out by hand at (X, Y) of its container, at its intrinsic size.
+  void Place(TSVGElement* S, Single X = 0, Single Y = 0) {
+    Integer w, h;
+    bool keep;
+    S->CalcIntrinsicSize(w, h, keep);
+    S->OuterRect = {X, Y, X + Single(w), Y + Single(h)};
+    S->CalcRects();
+  }
+  // Paints the svg onto a fresh W x H bitmap.
+  void PaintSvg(TSVGElement* S, Integer W, Integer H) {
+    BeginScene(W, H);
+    S->Draw(nullptr, THtDrawInfo{});
+    Canvas->EndScene();
+  }
   Cardinal Pixel(Integer X, Integer Y) const {
     Cardinal v;
     std::memcpy(&v, Bitmap->ScanLine(Y) + X * 4, 4);
