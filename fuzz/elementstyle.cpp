@@ -9,6 +9,7 @@
 #include "core/faststring.h"
 #include "css/css_init.h"
 #include "render/document.h"
+#include "tests/render/fixedcanvas.h"
 
 namespace {
 
@@ -44,17 +45,16 @@ class TFuzzSelection : public TDocSelection {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool init = (InitializeCSS(), true);
+  static const bool init = (InitializeCSS(), InitializeRender(), true);
   (void)init;
   if (Size > 20000) return 0;
   std::string markup, css;
   std::vector<uint8_t> ops;
   Split(Data, Size, markup, css, ops);
-  THtDocument doc;
+  THtDocument doc(&TFixedCanvas::ClassInfo());
   doc.ClientWidth = 800;
   doc.Styles->Parse(UTF8ToString(css));
   doc.Parse(UTF8ToString(markup));
-  doc.CalcDocumentStyle();
   static const char16_t* const kStyles[] = {u"display:none", u"position:absolute;z-index:-2000000000", u"float:left",
                                            u"display:table-cell", u"counter-reset:c 3", u"content:counter(c)",
                                            u"display:flex", u"float:footnote"};
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
     } catch (const Exception&) {
     }
-    if (ops[k] & 0x80) doc.CalcDocumentStyle();
+    if (ops[k] & 0x80) doc.CalcStyle(doc.Styles.get());
   }
   doc.RecalcStyles();
   TFastString fs;
@@ -103,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     sel->RealEndElement = els[ops.back() % els.size()];
     sel->RealEndPos = ops.size() % 3;
     doc.Selection.reset(sel);
-    doc.ExportingSelection = true;
+    doc.FSelectionOutput = true;
     TFastString f2;
     doc.FastInnerHTML(f2);
-    doc.ExportingSelection = false;
+    doc.FSelectionOutput = false;
   }
   for (TElement* e : els) e->EvaluateContent(u"counters(c,.)x");
   return 0;

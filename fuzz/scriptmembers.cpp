@@ -12,7 +12,8 @@
 #include "rtti/rttitypes.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
-#include "vcl/classes.h"
+#include "tests/render/fixedcanvas.h"
+#include "vcl/controls.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   String text;
   for (size_t i = 0; i < size; ++i) text += Char(data[i]);
   TFuzzForm form;
-  auto* control = new TComponent(&form);
-  THtDocument doc;
+  auto* control = new TControl(&form);
+  THtDocument doc(&TFixedCanvas::ClassInfo());
   doc.Control = control;
   doc.Event = std::make_unique<THtMouseEvent>();
   doc.AddHTML(u"<div id=a>one</div><p id=b>two</p>");

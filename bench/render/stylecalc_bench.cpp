@@ -13,6 +13,7 @@
 #include "../core/bench_html.h"
 #include "css/css_init.h"
 #include "render/document.h"
+#include "tests/render/fixedcanvas.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Integer CountElements(THtDocument& D) {
 }
 
 std::unique_ptr<THtDocument> MakeDocument(const String& Html, const String& Css) {
-  auto d = std::make_unique<THtDocument>();
+  auto d = std::make_unique<THtDocument>(&TFixedCanvas::ClassInfo());
   d->ClientWidth = 1200;
   d->DeviceWidth = 1200;
   d->Styles->Parse(Css);
@@ -41,12 +42,13 @@ std::unique_ptr<THtDocument> MakeDocument(const String& Html, const String& Css)
 
 void BM_CalcStyle10MB(benchmark::State& state) {
   InitializeCSS();
+  InitializeRender();
   const String html = UTF8ToString(BenchHtml());
   auto d = MakeDocument(html, SheetText());
-  d->CalcDocumentStyle();
+  d->CalcStyle(d->Styles.get());
   for (auto _ : state) {
     d->Flags.Exclude(efStyleCalculated);  // everything computed again
-    benchmark::DoNotOptimize(d->CalcDocumentStyle());
+    benchmark::DoNotOptimize(d->CalcStyle(d->Styles.get()));
   }
   state.counters["elements"] = CountElements(*d);
 }
@@ -55,6 +57,7 @@ BENCHMARK(BM_CalcStyle10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 // A glyph table: 256 rows of 16 cells, a hover rule on the cells.
 void BM_HoverGlyphCell(benchmark::State& state) {
   InitializeCSS();
+  InitializeRender();
   String html = u"<html><body><table class=glyphs>";
   for (int r = 0; r < 256; ++r) {
     html += u"<tr>";
@@ -63,7 +66,7 @@ void BM_HoverGlyphCell(benchmark::State& state) {
   }
   html += u"</table></body></html>";
   auto d = MakeDocument(html, u"td.g {padding:2px; border:1px solid #ccc} td.g:hover {background-color:#def}");
-  d->CalcDocumentStyle();
+  d->CalcStyle(d->Styles.get());
   TElement* cell = nullptr;
   for (THtNode* x = d->NextNode(); x; x = x->NextNode())
     if (x->Tag() == u"td" && x->GetAttribute(u"title") == u"U+2000") cell = static_cast<TElement*>(x);
@@ -71,7 +74,7 @@ void BM_HoverGlyphCell(benchmark::State& state) {
   for (auto _ : state) {
     cell->SetPseudoClass(pcHover, on, false);
     on = !on;
-    benchmark::DoNotOptimize(d->CalcDocumentStyle());
+    benchmark::DoNotOptimize(d->CalcStyle(d->Styles.get()));
   }
 }
 BENCHMARK(BM_HoverGlyphCell)->Unit(benchmark::kMicrosecond);
@@ -79,6 +82,7 @@ BENCHMARK(BM_HoverGlyphCell)->Unit(benchmark::kMicrosecond);
 // Heap per element: the parsed document, then after its first style pass.
 void BM_HeapPerElement(benchmark::State& state) {
   InitializeCSS();
+  InitializeRender();
   const String html = UTF8ToString(BenchHtml());
   const String css = SheetText();
   for (auto _ : state) {
@@ -86,7 +90,7 @@ void BM_HeapPerElement(benchmark::State& state) {
     const size_t before = mallinfo2().uordblks;
     auto d = MakeDocument(html, css);
     const size_t parsed = mallinfo2().uordblks;
-    d->CalcDocumentStyle();
+    d->CalcStyle(d->Styles.get());
     const size_t styled = mallinfo2().uordblks;
     const double n = CountElements(*d);
     double nodes = 0;

@@ -122,3 +122,10 @@ Int64 FileSize(StringView fileName) {
   if (fileName.empty() || stat(Native(fileName).c_str(), &st) != 0) return -1;
   return static_cast<Int64>(st.st_size);
 }
+
+String ProgramFileName() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return String();
+  return UTF8ToString(std::string_view(buf, size_t(n)));
+}

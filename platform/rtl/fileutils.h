@@ -34,3 +34,6 @@ bool SetCurrentDir(StringView dir);
 String GetTempDirectory();
 // Size of a file in bytes, -1 when it cannot be read.
 Int64 FileSize(StringView fileName);
+// The running program's file (the run time's ParamStr(0)); its folder is where a
+// document without a file of its own finds relative resources.
+String ProgramFileName();

@@ -260,8 +260,14 @@ class THtNode : public TObject {
   TParts& Parts();
   THtNodeList* UnpackChildList() const;
   static const String& NoContent();
-  void FreeDescendants();
   bool HasGrandchildren() const;
+
+ protected:
+  // Frees every descendant without recursion, deepest first (each childless when
+  // its destructor runs, its ancestors alive).
+  void FreeDescendants();
+
+ private:
 
   mutable TSlot FSlot;
 

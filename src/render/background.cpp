@@ -38,7 +38,7 @@ static bool IsRootArea(TElement* E) {
 void TElement::FillBackground(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   if (!s || !Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface;
+  THtCanvas* g = Document->Surface.get();
   const bool selectedCell = s->fDisplay == dsTableCell && !Document->HideSelection && Document->Selection &&
                             Document->Selection->FullSelected(this);
   const bool present = s->BackgroundPresent();
@@ -168,7 +168,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
 
 void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool Outgoing, Single AOpacity) {
   if (!Document || !Document->ShowImages || !Document->Surface || !AStyle) return;
-  THtCanvas* g = Document->Surface;
+  THtCanvas* g = Document->Surface.get();
   TElementBackground* bg = AStyle->GetBackground();
   if (!bg) return;
   bg->Repeat = AStyle->BackgroundRepeat();

@@ -303,7 +303,7 @@ struct TBorderPainter {
 void TElement::DrawBorder(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   if (!s || !Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface;
+  THtCanvas* g = Document->Surface.get();
   if (!Document->Paged && Document->ShowPageBreaks &&
       (s->PageBreakBefore() == pbAlways || s->PageBreakAfter() == pbAlways)) {
     THtPen* pen = g->GetPen(0xFF909090, 1);
@@ -378,7 +378,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
 
 void TElement::DrawColumnRules(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!s || !g) return;
   TCSSColumnRule rule = s->ColumnRule();
   if (rule.Style == lsNone) return;

@@ -196,16 +196,6 @@ bool TagIn(const TElement* E, std::initializer_list<StringView> Tags) {
 
 bool Inside(const TElement* N, const TElement* E) { return N && (N == E || N->HasAsParent(E)); }
 
-// The next node after E in document order that is laid out in lines.
-TElement* NextLineElementOf(const TElement* E) {
-  for (THtNode* n = E->NextNode(); n; n = n->NextNode()) {
-    if (!n->Is<TElement>()) continue;
-    auto* e = static_cast<TElement*>(n);
-    const TBaseElementStyle* s = e->BaseStyle();
-    if (!s || s->fDisplay != dsNone) return e;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -229,7 +219,7 @@ bool TElement::SelectionKeepsTag() {
   // 4. A selection that ends at the element's very beginning takes nothing of it.
   if ((d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex) &&
       !Sel->CellMode && T) {
-    TElement* N = NextLineElementOf(this);
+    TElement* N = NextLineElement();
     if (N && Inside(N, this) && N->Index >= T->Index && Sel->RealEndPos <= 1 && !N->IsReplacedElement())
       return false;
   }
@@ -239,7 +229,7 @@ bool TElement::SelectionKeepsTag() {
 }
 
 void TElement::FastInnerHTML(TFastString& FS) {
-  if (!Document || !Document->ExportingSelection || !Document->Selection) {
+  if (!Document || !Document->FSelectionOutput || !Document->Selection) {
     THtmlNode::FastInnerHTML(FS);
     return;
   }
@@ -258,7 +248,7 @@ void TElement::FastInnerHTML(TFastString& FS) {
   const TDisplayStyle d = st ? st->fDisplay : dsInline;
   if ((d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex) &&
       !Sel->CellMode && T) {
-    TElement* N = NextLineElementOf(this);
+    TElement* N = NextLineElement();
     if (N && Inside(N, this) && N->Index >= T->Index && Sel->RealEndPos <= 1 && !N->IsReplacedElement()) return;
   }
   const bool keep = SelectionKeepsTag();

@@ -1,139 +1,216 @@
+// The document object: construction and destruction, the canvas class, the
+// script adapter, scroll offsets, URL text, and the references to elements the
+// document drops when an element goes.
 #include "render/document.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "css/builtinsheets.h"
+#include "draw/refcanvas.h"
 
 VM_IMPLEMENT_CLASS(TDocSelection)
 VM_IMPLEMENT_CLASS(THtMouseEvent)
-VM_IMPLEMENT_CLASS(THtScriptAdapter)
 VM_IMPLEMENT_CLASS(THtDocument)
-
-THtScriptAdapterFactory& ScriptAdapterClass() {
-  static THtScriptAdapterFactory f = nullptr;
-  return f;
-}
-
-// ---- Own style sheet cache ---------------------------------------------------------------
 
 namespace {
 
-struct TSelfStyleCache {
-  std::mutex Lock;
-  std::map<String, std::shared_ptr<TCSSStyleSheet>> Sheets;
-};
+// The class's shared collection; a class without one gets a collection of the
+// document's own (freed with it).
+THtFontCollection* CollectionFor(THtCanvasClass C, bool Threaded) {
+  THtFontCollection* fc = Threaded ? nullptr : C->SharedFontCollection();
+  return fc ? fc : C->CreateFontCollection();
+}
 
-TSelfStyleCache& SelfStyleCache() {
-  static TSelfStyleCache c;
-  return c;
+void FreeCollection(THtFontCollection*& FC, THtCanvasClass C) {
+  if (FC && FC != C->SharedFontCollection()) delete FC;
+  FC = nullptr;
 }
 
 }  // namespace
 
-std::shared_ptr<TCSSStyleSheet> TSelfStyles::FindSS(const String& Key) {
-  TSelfStyleCache& c = SelfStyleCache();
-  std::lock_guard<std::mutex> g(c.Lock);
-  auto it = c.Sheets.find(Key);
-  return it == c.Sheets.end() ? nullptr : it->second;
-}
-
-std::shared_ptr<TCSSStyleSheet> TSelfStyles::AddSS(const String& Key, std::shared_ptr<TCSSStyleSheet> ASheet) {
-  TSelfStyleCache& c = SelfStyleCache();
-  std::lock_guard<std::mutex> g(c.Lock);
-  auto [it, added] = c.Sheets.emplace(Key, std::move(ASheet));
-  return it->second;
-}
-
-Integer TSelfStyles::Count() {
-  TSelfStyleCache& c = SelfStyleCache();
-  std::lock_guard<std::mutex> g(c.Lock);
-  return Integer(c.Sheets.size());
-}
-
-void TSelfStyles::Clear() {
-  TSelfStyleCache& c = SelfStyleCache();
-  std::lock_guard<std::mutex> g(c.Lock);
-  c.Sheets.clear();
-}
-
-TElementClasses& ElementClassRegistry() {
-  static TElementClasses* r = [] {
-    auto* c = new TElementClasses;
-    c->FDefaultClass = NodeClassOf<TElement>();
-    c->FTextClass = NodeClassOf<TElement>();
-    return c;
-  }();
-  return *r;
-}
-
-// ---- Document ------------------------------------------------------------------------------------
-
-THtDocument::THtDocument()
-    : Selection(std::make_unique<TDocSelection>()), Event(std::make_unique<THtMouseEvent>()) {
+THtDocument::THtDocument(THtCanvasClass ACanvasClass, bool AThreaded) {
+  // 1-3.
+  InitElementClasses();
   Document = this;
-  Container = this;
+  // 4, 5.
+  CanvasClass = ACanvasClass ? ACanvasClass : HtDefaultCanvasClass;
+  if (!CanvasClass) throw EHtmlParserException(u"No canvas class provided to HTML document");
+  FontCollection = CollectionFor(CanvasClass, AThreaded);
+  // 7, 8.
+  FElementWeights.SetCapacity(16);
+  Selection = std::make_unique<TDocSelection>(this);
+  Event = std::make_unique<THtMouseEvent>();
+  if (FStyle) FStyle->fDisplay = dsBlock;
+  // 9, 10. The pseudo-class index starts with what the default sheet's rules use.
   Styles = std::make_shared<TCSSStyleSheet>();
-  // The root's font size, which every relative size starts from: a page's medium.
-  if (FStyle) FStyle->IntFontSize = 16;
+  if (const auto& ds = DefaultStyleSheet(); ds && ds->Main && ds->Main->PseudoClasses && Styles->Main &&
+                                            Styles->Main->PseudoClasses)
+    Styles->Main->PseudoClasses->PseudoFlags = ds->Main->PseudoClasses->PseudoFlags;
+  if (THtGlobal* g = HtGlobalInstance(); g && g->GetStyles()->Count() > 0) {
+    TCSSStyleSheet* gs = g->StyleSheet();
+    // The copy shares the global sheet's rules; the global sheet outlives documents.
+    Styles->Assign(std::shared_ptr<TCSSStyleSheet>(std::shared_ptr<TCSSStyleSheet>(), gs));
+  }
+  // 11, 12.
+  FLock = std::make_unique<TCriticalSection>();
+  Surface.reset(CanvasClass->Create());
+  Surface->SetFontCollection(FontCollection);
+  // 13-15.
+  DoubleBuffered = CanvasClass->GetFlags().Contains(hcfNeedBuffer);
+  FindContainer();
 }
 
 THtDocument::~THtDocument() {
+  Destroying = true;
   // The elements tell the document they go while its fields still exist.
   Flags.Include(efDestroying);
-  if (THtNodeList* l = ChildNodeList()) l->Clear();
-  delete Before;
-  Before = nullptr;
-  delete After;
-  After = nullptr;
+  if (THtGlobal* g = HtGlobalInstance()) g->UnsubscribeLoads(this);
+  FTransitionElements.clear();
+  FreeChildren();
+  FAnimations.clear();
+  FAnimationLock.reset();
+  B.reset();
+  FRootFlow.reset();
+  SelfFlow.reset();
+  if (FOwnsScriptAdapter) delete FScriptAdapter;
+  FScriptAdapter = nullptr;
+  Surface.reset();
+  if (CanvasClass) FreeCollection(FontCollection, CanvasClass);
 }
 
-THtNodeClass THtDocument::GetElementClass(const String& ATag, THtNode* /*ARoot*/) {
-  THtNodeClass c = ElementClassRegistry().GetElementClass(ATag);
-  return c ? c : NodeClassOf<TElement>();
+void THtDocument::FindContainer() {
+  Container = this;
+  CalcFontSize();
 }
+
+void THtDocument::SetCanvasClass(THtCanvasClass Value) {
+  if (!Value || Value == CanvasClass) return;
+  if (BackgroundImageLoading && FImages && FImages->Count() > 0)
+    throw EHtmlParserException(u"Cannot change canvas class while loading images");
+  // A recording class that measures with the other class keeps fonts and images.
+  const auto refersTo = [](THtCanvasClass A, THtCanvasClass B) {
+    const auto* r = dynamic_cast<const THtReferringCanvasMeta*>(A);
+    return r && r->RefCanvas() == B;
+  };
+  const bool rebuild = !refersTo(Value, CanvasClass) && !refersTo(CanvasClass, Value);
+  const THtCanvasClass old = CanvasClass;
+  CanvasClass = Value;
+  Surface.reset(CanvasClass->Create());
+  if (rebuild) {
+    FreeCollection(FontCollection, old);
+    FontCollection = CollectionFor(CanvasClass, false);
+    DoubleBuffered = CanvasClass->GetFlags().Contains(hcfNeedBuffer);
+    FImages.reset();
+    ClearMatrices();
+  }
+  Surface->SetFontCollection(FontCollection);
+}
+
+THtScriptAdapter* THtDocument::GetScriptAdapter() {
+  if (!FScriptAdapter)
+    if (THtGlobal* g = HtGlobalInstance())
+      if (CHtScriptAdapter c = g->GetScriptAdapterClass()) {
+        TObject* o = c->CreateObject();
+        if (o && o->Is<THtScriptAdapter>()) {
+          FScriptAdapter = static_cast<THtScriptAdapter*>(o);
+          FOwnsScriptAdapter = true;
+        } else {
+          delete o;
+        }
+      }
+  return FScriptAdapter;
+}
+
+void THtDocument::SetScriptAdapter(THtScriptAdapter* Value) {
+  if (Value == FScriptAdapter) return;
+  if (FOwnsScriptAdapter) delete FScriptAdapter;
+  FScriptAdapter = Value;
+  FOwnsScriptAdapter = false;
+}
+
+Integer THtDocument::DocOffsetX() const { return Integer(std::nearbyint(FDocOffsetX)); }
+Integer THtDocument::DocOffsetY() const { return Integer(std::nearbyint(FDocOffsetY)); }
+
+void THtDocument::SetScrollLeft(Integer Value) {
+  FDocOffsetX = -Single(Value);
+  Repaint();
+}
+
+void THtDocument::SetScrollTop(Integer Value) {
+  FDocOffsetY = -Single(Value);
+  Repaint();
+}
+
+void THtDocument::Repaint() {
+  if (Painting) {
+    NeedRepaint = true;
+    return;
+  }
+  if (OnRepaint) OnRepaint(this);
+  NeedRepaint = false;
+}
+
+void THtDocument::ResetCache() {
+  if (Surface && Surface->Cached()) {
+    fCacheReady = false;
+    Surface->SetNeedCacheUpdate(true);
+  }
+}
+
+String THtDocument::GetURL(const String& Url, TElement* Element) {
+  if (OnGetUrl) return OnGetUrl(this, Url, Element);
+  if (THtGlobal* g = HtGlobalInstance()) return g->GetURL(this, Url, Element);
+  return String();
+}
+
+// ---- References to elements ------------------------------------------------------------------
 
 void THtDocument::ElementDestroyed(TElement* E) {
   if (Flags.Contains(efDestroying)) return;
+  // 1, 2.
   if (Selection && (Selection->RealStartElement == E || Selection->RealEndElement == E)) Selection->Clear();
   if (SizingElement == E) SizingElement = nullptr;
   if (DragElement == E) DragElement = nullptr;
   if (ActiveTable == E) ActiveTable = nullptr;
   if (BodyElement == E) BodyElement = nullptr;
-  const auto survivor = [&](TElement* X) {
-    TElement* p = X->GetParent();
-    while (p && p->Flags.Contains(efDestroying)) p = p->GetParent();
-    return p;
+  if (FSection == E) FSection = nullptr;
+  // 3. Hover and press move to the nearest ancestor that stays.
+  const auto survivor = [](TElement* X) {
+    while (X && X->Flags.Contains(efDestroying)) X = X->GetParent();
+    return X;
   };
-  if (HoverElement == E) HoverElement = survivor(E);
-  if (PressedElement == E) PressedElement = survivor(E);
-  std::erase_if(ElementEvents, [&](const THtElementEventRec& r) { return r.Element == E; });
-  std::erase(TransitionElements, E);
-  std::erase(RunningElements, E);
+  if (FHoverElement == E) FHoverElement = survivor(E);
+  if (FPressedElement == E) FPressedElement = survivor(E);
+  // 4.
+  for (THtElementEvent& ev : FElementEvents) {
+    if (ev.Element == E) ev.Element = nullptr;
+    if (ev.CurrentTarget == E) ev.CurrentTarget = nullptr;
+  }
+  if (Event && Event->Target == E) Event->Target = nullptr;
+  // The lists of elements met while styling, paging and dragging.
+  std::erase(FTransitionElements, E);
+  std::erase(FRunningElements, E);
+  std::erase(FFootNotes, E);
+  std::erase(FDragOverElements, E);
+  // 5, 6.
   DeleteElementAnimations(E);
   if (OnElementDeleted) OnElementDeleted(this, E);
   NeedRecalc = true;
 }
 
 void THtDocument::AddAnimation(const THtAnimatedElement& A) {
-  for (const THtAnimatedElement& a : Animations)
+  for (const THtAnimatedElement& a : FAnimations)
     if (a.Element == A.Element) return;
-  Animations.push_back(A);
+  FAnimations.push_back(A);
 }
 
 void THtDocument::DeleteElementAnimations(TElement* E) {
-  std::erase_if(Animations, [&](const THtAnimatedElement& a) { return a.Element == E; });
+  std::erase_if(FAnimations, [&](const THtAnimatedElement& a) { return a.Element == E; });
 }
 
 void THtDocument::AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift) {
-  ElementEvents.push_back({Element, AEvent, Shift});
-}
-
-THtScriptAdapter* THtDocument::GetScriptAdapter() {
-  if (!FScriptAdapter)
-    if (THtScriptAdapterFactory f = ScriptAdapterClass()) FScriptAdapter.reset(f(this));
-  return FScriptAdapter.get();
+  FElementEvents.push_back({Element, Element, AEvent, Shift});
 }
 
 void THtDocument::StyleSheetChanged() {
@@ -156,46 +233,7 @@ void THtDocument::StyleSheetChanged() {
   SetChanged(true);
 }
 
-TElement* THtDocument::FindBodyElement() {
-  // html > body, or a body straight under the document.
-  for (THtNode* c : Children()) {
-    if (SameText(c->Tag(), u"body") && c->Is<TElement>()) return static_cast<TElement*>(c);
-    if (SameText(c->Tag(), u"html"))
-      for (THtNode* b : c->Children())
-        if (SameText(b->Tag(), u"body") && b->Is<TElement>()) return static_cast<TElement*>(b);
-  }
-  return nullptr;
-}
-
-void THtDocument::RecalcStyles() {
-  Flags.Exclude(efStyleCalculated);
-  CalcDocumentStyle();
-}
-
-bool THtDocument::CalcDocumentStyle() {
-  if (!BodyElement) BodyElement = FindBodyElement();
-  // Another media branch applies: every element is computed again.
-  if (Styles && Styles->TestMediaSets(Media, Integer(std::lround(ClientWidth)), DeviceWidth))
-    Flags.Exclude(efStyleCalculated);
-  if (IndexesStale) {
-    FIndexCounter = 0;
-    UpdateIndexes();
-    IndexesStale = false;
-  }
-  const bool was = InFullPass;
-  InFullPass = true;
-  bool r = false;
-  try {
-    r = CalcStyle(Styles.get());
-  } catch (...) {
-    InFullPass = was;
-    throw;
-  }
-  InFullPass = was;
-  return r;
-}
-
 Single THtDocument::PageBottom() {
-  if (Paged) return PageHeightPixels - FootnotesHeight - PageMarginTop - PageMarginBottom;
+  if (Paged) return PageHeightPixels - FFootNotesHeight - PageMarginTop() - PageMarginBottom();
   return OuterRect.Bottom;
 }

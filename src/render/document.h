@@ -1,80 +1,78 @@
-// THtDocument: the document root as the element core sees it (its fields, the
-// document-order counter and the operations elements call into it), with the
-// selection, script adapter and event objects the core reaches through it. The
-// document engine builds loading, layout driving, painting and the rest on this.
+// THtDocument: the root element of a rendered HTML document and the object a host
+// drives it through. It owns the document style sheet, the drawing surface and its
+// font collection, the selection, the element event queue, the mouse state, the
+// animation list and the image cache, and exposes parse, style, layout and paint.
+// The operations live in files of their own: docparse.cpp (parsing and style
+// sheets), doclayout.cpp (layout driving), elementregistry.cpp (tag classes).
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "core/elementclasses.h"
+#include "core/htmlparser.h"
 #include "css/stylesheet.h"
+#include "draw/canvas.h"
 #include "render/element.h"
+#include "render/htglobal.h"
+#include "render/scriptadapter.h"
+#include "rtl/threads.h"
 #include "rtl/variant.h"
 
-class THtCanvas;
-class THtCanvasScene;
 class THtImage;
+class THtImages;
+class THtBitmap;
+class TControl;
+struct THtWord;
 
 // The selection of a document. The element core reads it while the selection is
 // exported as HTML; the selection code keeps the ends and answers the tests.
 class TDocSelection : public TObject {
   VM_CLASS(TDocSelection, TObject)
  public:
+  explicit TDocSelection(THtDocument* ADocument = nullptr) : Document(ADocument) {}
+  THtDocument* Document;
   bool CellMode = false;
   bool SingleTable = false;
   TElement* RealStartElement = nullptr;
   TElement* RealEndElement = nullptr;
+  Integer RealStartPos = 0;
   Integer RealEndPos = 0;
   TElement* SelectedTable = nullptr;
   // True when the ends are missing or meet at one position of one element.
-  virtual bool Empty() const { return !RealStartElement || !RealEndElement; }
+  virtual bool Empty() const {
+    return !RealStartElement || !RealEndElement ||
+           (RealStartElement == RealEndElement && RealStartPos == RealEndPos);
+  }
   virtual bool PartiallyInSelection(TElement* /*E*/) { return false; }
   virtual bool FullSelected(TElement* /*E*/) { return false; }
   // Ends the selection (its start or end element is going away).
-  virtual void Clear() { RealStartElement = RealEndElement = nullptr; }
+  virtual void Clear() {
+    RealStartElement = RealEndElement = nullptr;
+    RealStartPos = RealEndPos = 0;
+  }
 };
 
-// The document's event object of the event being handled.
+// The event object that scripts see.
 class THtMouseEvent : public TObject {
   VM_CLASS(THtMouseEvent, TObject)
  public:
+  Integer Button = 0;
+  Integer PageX = 0, PageY = 0, ClientX = 0, ClientY = 0;
+  TElement* Target = nullptr;
+  TShiftState Shift;
   bool Stopped = false;
   void StopPropagation() { Stopped = true; }
 };
 
-// Runs event attributes and script functions for elements. This base runs
-// nothing; the script engine registers the class that does.
-class THtScriptAdapter : public TObject {
-  VM_CLASS(THtScriptAdapter, TObject)
- public:
-  explicit THtScriptAdapter(THtDocument* ADocument = nullptr) : Document(ADocument) {}
-  THtDocument* Document;
-  // A script block's text with its type attribute, collected while parsing.
-  virtual void AddScript(const String& /*AScript*/, const String& /*AScriptType*/) {}
-  // After parsing: the collected scripts compiled.
-  virtual void Compile() {}
-  virtual void Clear() {}
-  // After the document's first layout.
-  virtual void OnLoad(THtDocument* /*ADocument*/) {}
-  // An object scripts see under a name.
-  virtual void RegisterObject(const String& /*Name*/, TObject* /*Value*/) {}
-  virtual void Run(TElement* /*Element*/, const String& /*Event*/, const String& /*Script*/) {}
-  // Runs AFunction with this bound to AThis; objects in Params travel as handles.
-  virtual void RunFunction(Variant& Result, TObject* /*AThis*/, TObject* /*AFunction*/,
-                           const std::vector<Variant>& /*Params*/) {
-    Result = Variant();
-  }
-};
-using THtScriptAdapterFactory = THtScriptAdapter* (*)(THtDocument*);
-// The adapter class of the global services (nil: documents have no adapter).
-THtScriptAdapterFactory& ScriptAdapterClass();
-
 // One queued element event.
-struct THtElementEventRec {
+struct THtElementEvent {
   TElement* Element = nullptr;
+  TElement* CurrentTarget = nullptr;
   String Event;
   TShiftState Shift;
 };
@@ -86,133 +84,299 @@ struct THtAnimatedElement {
   bool NeedRecalc = true;
 };
 
-// The process-wide cache of own style sheets built from a style attribute alone,
-// keyed by the attribute's text; it owns its sheets.
-class TSelfStyles {
- public:
-  static std::shared_ptr<TCSSStyleSheet> FindSS(const String& Key);
-  // The sheet to use for Key: the one cached already, else ASheet, now cached.
-  static std::shared_ptr<TCSSStyleSheet> AddSS(const String& Key, std::shared_ptr<TCSSStyleSheet> ASheet);
-  static Integer Count();
-  static void Clear();
-};
+VM_ENUM(THtQuirksMode, uint8_t, qmAuto, qmDocType, qmQuirks)
+VM_ENUM(THtSelectHandleStyle, uint8_t, shPlatform, shiOS, shWindows)
+VM_ENUM(TTouchMarkerTracking, uint8_t, tmNone, tmLeft, tmRight)
+enum THtDocumentOption : uint8_t { hoAddColMarks, hoAddRowMarks };
+using THtDocumentOptions = TSet<THtDocumentOption, 8>;
 
-// The tag registry the elements' GetElementClass asks (made on first use; every
-// tag gives TElement until the element classes register theirs).
+using TElementNotifyEvent = std::function<void(TObject* Sender, TElement* Element)>;
+using THtDocumentNotifyEvent = std::function<void(THtDocument* Sender)>;
+using TGetImageEvent = std::function<bool(THtDocument* Sender, const String& Url, TElement* Element, TBytes& Data)>;
+using TGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
+using TAfterImageLoadedEvent = std::function<void(THtDocument* Sender, const String& Url, THtImage* Image)>;
+using THtGetParamEvent = std::function<String(TElement* Element, const String& Template)>;
+using TAfterControlCreated = std::function<void(THtDocument* Sender, TElement* Element, TControl* Control)>;
+using THtCreateControlEvent = std::function<TControl*(THtDocument* Sender, TElement* Element)>;
+using TNewPageEvent = std::function<void(THtDocument* Sender, Integer Page)>;
+using TAniNotifyEvent = std::function<void(TObject* Sender, TElement* Element, const String& Name)>;
+
+// The tag registry every element's GetElementClass asks (made on first use).
 TElementClasses& ElementClassRegistry();
+// Makes the registry when absent and registers the document engine's tags.
+void InitElementClasses();
+// Adds or replaces the class of a tag ("*": unregistered tags; "": text nodes).
+void RegisterElementClass(const String& ATag, THtNodeClass AClass);
+template <class T>
+void RegisterElementClass(const String& ATag) {
+  RegisterElementClass(ATag, NodeClassOf<T>());
+}
 
 class THtDocument : public TElement {
   VM_CLASS(THtDocument, TElement, THtNodeMeta)
  public:
-  THtDocument();
+  // Raises "No canvas class provided to HTML document" when neither ACanvasClass
+  // nor the process default is set. AThreaded: the document gets a font
+  // collection of its own instead of the class's shared one.
+  explicit THtDocument(THtCanvasClass ACanvasClass = nullptr, bool AThreaded = false);
   ~THtDocument() override;
 
-  // ---- Fields the element core reads ------------------------------------------
-  THtCanvas* Surface = nullptr;
-  const TClass* CanvasClass = nullptr;
-  bool Active = true;  // style changes are tracked
-  bool NeedRecalc = false;
-  bool NeedRepaint = false;
-  bool Changed = false;
-  std::shared_ptr<TCSSStyleSheet> Styles;
+  // ---- Fields, in the declared order -------------------------------------------
+  Cardinal DesignerSelectionColor = 0;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnRepaint;
+  TAniNotifyEvent OnAnimationEnd;
+  TElementNotifyEvent OnURLEnter, OnURLExit;
+  TElementNotifyEvent OnElementEnter, OnElementExit;
+  TNotifyEvent BeforePaint;
+  TNotifyEvent OnSizeChanged;
+  TGetUrlEvent OnGetUrl;
+  TGetImageObject OnGetImageObject;
+  TGetImageEvent OnGetImage;
+  std::unique_ptr<TFlow> FRootFlow;
+  THtScriptAdapter* FScriptAdapter = nullptr;
+  bool FOwnsScriptAdapter = false;
   TCSSMedia Media = cmScreen;
-  Single ClientWidth = 0;
-  Integer DeviceWidth = 0;
-  Single ScaledClientWidth = 0, ScaledClientHeight = 0;
-  TObject* Control = nullptr;  // hosts native controls; nil without a window
-  bool Paged = false;
-  Integer Page = 0;
-  Integer ForcedPage = -1;
-  Single PageWidthPixels = 0, PageHeightPixels = 0;
-  Integer PageMarginTop = 0, PageMarginRight = 0, PageMarginBottom = 0, PageMarginLeft = 0;
-  Single Opacity = 1.0f;
-  bool DoubleBuffered = false;
-  TElement* BodyElement = nullptr;
-  THtCanvasScene* Scene = nullptr;
-  TRectF Viewport;
-  Single FDocOffsetX = 0, FDocOffsetY = 0;
+  TElementNotifyEvent OnElementDragEnd, OnElementResizeEnd, AfterTableColumnMoved;
+  bool ShowImages = true;
+  std::unique_ptr<TStringList> FFormValues;
+  std::function<bool(THtDocument* Sender, const String& Word)> OnSpellCheck;
+  TElementNotifyEvent OnElementDragMoved;
+  bool TouchEnabled = false;
+  THtCanvasClass CanvasClass = nullptr;
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  String Title;
+  TObject* TagObject = nullptr;
+  String HighlightText;
+  TAfterControlCreated AfterControlCreated;
+  bool EnableAnimations = true, EnableResize = true;
+  bool HideSelection = false;
+  TNewPageEvent OnNewPage;
+  TPoint FCacheOffset;
+  bool FCacheWholeDocument = false;
+  bool EditorMode = false;
+  String CurrentFile;
+  TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+  THtCreateControlEvent OnCreateControl;
+  bool Transparent = false;
+  bool ProportionalImageResize = false;
+  TElementNotifyEvent OnElementDeleted;
+  THtDocumentOptions Options;
+  TElement* FHoverElement = nullptr;
+  TElement* FPressedElement = nullptr;
+  bool Active = true;
+  bool Destroying = false;
+  Single FFootNotesHeight = 0;
+  bool SharedStyles = true;
+  Integer DPI = 96;
+  THtQuirksMode QuirksModeSelector = qmAuto;
+  THtDocumentNotifyEvent BeforeEndScene;
+  TElementNotifyEvent OnShowResizeHint;
+  Integer PrintDPI = 96;
+  TElement* FSection = nullptr;
+  TElementNotifyEvent BeforeElementDraw;
+  std::vector<THtAnimatedElement> FAnimations;
+  std::unique_ptr<TCriticalSection> FLock;
+  Integer FIndexCounter = 0;
+  std::unique_ptr<THtImages> FImages;
+  THtGetParamEvent OnGetParam;
+  std::vector<TElement*> FRunningElements;
+  std::vector<TElement*> FFootNotes;
+  bool Changed = false;
+  bool FProcessingEvents = false;
+  std::vector<TElement*> FTransitionElements;
+  bool FSelectionOutput = false;
+  TCSSOrientation FPageOrientation = coDefault;
+  Byte FSizingHandle = 0;
+  std::unique_ptr<TCriticalSection> FAnimationLock;
+  Single FFitScale = 1.0f;
+  TPoint FPressOffset;
+  std::vector<TElement*> FDragOverElements;
+  bool FLoaded = false;
+  bool NeedRecalc = true;
+  bool FIndexesInvalid = false;
+  std::unique_ptr<TStringList> ProcessingInstructins;
+  TCSSWeightList FElementWeights, FBeforeWeights, FAfterWeights;
+  std::vector<THtElementEvent> FElementEvents;
+  bool FQuirksMode = true;
+  bool FPagingFlag = false;
+  TElementPosition FDragPosition = epStatic;
+  TCSSOrientation Orientation = coDefault;
+  Integer FUserWidth = 0, FUserHeight = 0;
+  bool FInLayout = false;
+  std::vector<TRectF> FSelectionRects;
+  TRectF FViewPort;
+  THtStringList DocumentClasses{31};
+  Integer FPageCounter = 0;
+  bool FFullRecalc = false;
+  std::unique_ptr<THtBitmap> B;
+  std::unique_ptr<THtCanvas> Surface;
+  bool EnableSelection = false;
+  std::shared_ptr<TCSSStyleSheet> Styles;
+  bool NeedRepaint = false;
+  bool SubscribedtoAnimation = false;
+  TPoint DragPoint;
+  TCursor Cursor = crDefault;
+  TControl* Control = nullptr;
+  std::unique_ptr<TDocSelection> Selection;
+  bool DesignerGrid = false;
+  Integer DocumentWidth = 0, DocumentHeight = 0;
+  bool Painting = false, Calculating = false;
   TElement* DragElement = nullptr;
   TElement* SizingElement = nullptr;
-  TElement* ActiveTable = nullptr;
-  TElement* HoverElement = nullptr;
-  TElement* PressedElement = nullptr;
-  Single DragX = 0, DragY = 0;
-  std::unique_ptr<TDocSelection> Selection;
+  bool BackgroundImageLoading = false, LazyImageLoading = false;
+  Single FDocOffsetX = 0, FDocOffsetY = 0;
+  bool fCacheReady = false;
+  Integer DragX = 0, DragY = 0;
+  Single Opacity = 1.0f;
+  bool DoubleBuffered = false;
+  THtDocument* ParentDocument = nullptr;
+  bool AdaptiveZoom = false;
+  bool DependOnViewport = false;
+  bool FVisible = true;  // the Visible property (the element's Visible() is virtual)
+  Integer Page = 0, HPage = 0, ForcedPage = 0;
+  Single PageWidthMM = 0, PageHeightMM = 0;
   std::unique_ptr<THtMouseEvent> Event;
-  bool SharedStyles = true;
-  THtStringList DocumentClasses;
-  String DefaultFontName = u"Arial";
-  THAlign DefaultTextAlign = thStart;
+  THtCanvasScene Scene;
+  Integer ClientWidth = 0, ClientHeight = 0;
+  Integer ScaledClientWidth = 0, ScaledClientHeight = 0;
+  Integer DeviceWidth = 0;
+  Cardinal DefaultBackgroundColor = 0x00FFFFFF;
   Cardinal DefaultTextColor = 0xFF000000;
+  THAlign DefaultTextAlign = thStart;
   bool DefaultColorOnly = false;
-  Cardinal DesignerSelectionColor = 0x400000FF;
-  bool HighlightCurrentBlock = false;
-  bool EnableResize = false;
-  bool ProportionalImageResize = true;
-  Integer DesignerGrid = 0;
-  bool ShowPageBreaks = false;
-  bool ShowImages = true;
-  bool HideSelection = false;
-  bool BlendedSelection = false;
-  String HighlightText;
+  Single DefaultFontSize = 16.0f;
+  String DefaultFontName = u"Times New Roman";
   bool SpellChecking = false;
-  std::function<void(TObject*)> BeforeElementDraw;
-  std::function<void(TObject*, TElement*)> OnElementDeleted;
-  Integer DraggedHandle = 0;  // resize handle being dragged: 0 none, 1..8
+  TElement* BodyElement = nullptr;
+  bool ShowPageBreaks = false, FitInOnePage = false;
+  TTouchMarkerTracking TouchMarkerTracking = tmNone;
+  Single PageWidthPixels = 0, PageHeightPixels = 0;
+  bool Paged = false, RepeatPage = false;
+  TCursor DefaultCursor = crDefault;
+  Cardinal HighlightTextColor = 0xFFFFEF80;
+  TElement* ActiveTable = nullptr;
+  THtmlEncoding Encoding = heUTF16;
+  Integer Codepage = 0;
+  std::array<Integer, 4> PageMargins{};  // top, right, bottom, left
+  Integer PaintCount = 0;
+  bool HighlightCurrentBlock = false, BlendedSelection = false;
   bool HasFixedAttachment = false;
-  TCSSOrientation NextPageOrientation = coDefault;
-  TCSSOrientation Orientation = coDefault;
-  bool QuirksMode = false;
+  THtFontCollection* FontCollection = nullptr;
 
-  // ---- Internal state ----------------------------------------------------------
-  Single ZoomFactor = 1.0f;
-  Integer FUserWidth = 0, FUserHeight = 0;
-  TCSSWeightList FWeightList, FBeforeList, FAfterList;
-  std::vector<TElement*> TransitionElements;
-  bool InFullPass = false;        // a whole-document style or layout pass runs
-  bool FullRecalcRequested = false;
-  bool IndexesStale = false;
-  bool ExportingSelection = false;
-  Single FootnotesHeight = 0;
-  std::vector<TElement*> RunningElements;
-  std::vector<THtAnimatedElement> Animations;
-  std::vector<THtElementEventRec> ElementEvents;
+  // ---- Construction-time and property operations --------------------------------
+  // Raises "Cannot change canvas class while loading images" while background
+  // images are still loading.
+  void SetCanvasClass(THtCanvasClass Value);
+  // Made on first use from the global adapter class; nil when none is registered.
+  THtScriptAdapter* GetScriptAdapter();
+  THtScriptAdapter* ScriptAdapter() { return GetScriptAdapter(); }
+  // Frees an adapter the document made; the new one is the caller's.
+  void SetScriptAdapter(THtScriptAdapter* Value);
+  void SetDPI(Integer Value) { DPI = Value; }
+  void SetTransparent(bool Value) { Transparent = Value; }
+  void SetChanged(bool Value) { Changed = Value; }
+  void SetDesignerSelectionColor(Cardinal Value) {
+    if (DesignerSelectionColor != Value) DesignerSelectionColor = Value;
+  }
+  Integer DocOffsetX() const;
+  Integer DocOffsetY() const;
+  // The text of the resource a URL names: OnGetUrl when assigned, else the global
+  // services' resolver; empty when nothing is found.
+  String GetURL(const String& Url, TElement* Element);
+  // The document's page margins by side.
+  Integer PageMarginTop() const { return PageMargins[0]; }
+  Integer PageMarginRight() const { return PageMargins[1]; }
+  Integer PageMarginBottom() const { return PageMargins[2]; }
+  Integer PageMarginLeft() const { return PageMargins[3]; }
+
+  // ---- Virtual operations the document adds, in slot order -----------------------
+  // Builds the tree from HTML, once per document.
+  virtual void Parse(const String& HTML, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
+  virtual void Animate() {}
+  virtual void Repaint();
+  virtual TElement* CreateElement(const String& ATag);
+  virtual TElement* CreateTextNode(const String& AContent);
+
+  // ---- Element class registry and presentational attributes ----------------------
+  void ConvertAttributesToStyle();
+  static String SupportedCSSProperties();
+
+  // ---- Parsing and style sheets ------------------------------------------------------
+  TElement* AddStyleElement(const String& StyleContent);
+  TElement* AddScriptElement(const String& ScriptContent);
+  IPtr<IHtNodeList> StyleSheets();
+  void RecalcStyles();
+  void SetQuirksModeSelector(THtQuirksMode Value);
+  // The family a @font-face rule installed under another name, else Family.
+  String ResolveFontName(const String& Family);
+
+  // ---- Layout driving -----------------------------------------------------------------
+  void CalcSize(const TRect& AViewPort);
+  void CalcSize(Integer AWidth, Integer AHeight) { CalcSize(TRect{0, 0, AWidth, AHeight}); }
+  void RecalcLayout();
+  void Recalc();
+  void RecalcIndexes();
+  void Refresh();
+  void ResetCache();
 
   // ---- Operations elements call ------------------------------------------------
   // The next number of the document-order counter.
   Int64 GenIndex() { return ++FIndexCounter; }
-  void SetChanged(bool Value) { Changed = Value; }
   virtual void ElementDestroyed(TElement* E);
   virtual void AddAnimation(const THtAnimatedElement& A);
   virtual void DeleteElementAnimations(TElement* E);
   virtual void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift);
-  virtual void AddRunningElement(TElement* Element) { RunningElements.push_back(Element); }
-  virtual void AddSelectionRect(const TRectF& /*R*/) {}
+  virtual void AddRunningElement(TElement* Element) { FRunningElements.push_back(Element); }
+  virtual void AddFootNote(TElement* Element) { FFootNotes.push_back(Element); }
+  virtual void AddSelectionRect(const TRectF& R) { FSelectionRects.push_back(R); }
   virtual THtImage* GetImage(const String& /*URL*/, TElement* /*Element*/, bool /*ByReference*/) { return nullptr; }
-  THtScriptAdapter* GetScriptAdapter();
-  // Renumbers when the keys are stale, marks the whole tree stale and restyles.
-  virtual void RecalcStyles();
-  // Tests the media of the sheet, then styles the whole tree.
-  virtual bool CalcDocumentStyle();
   virtual Single PageBottom();
   // After the document's sheet changed (rules removed or replaced): every computed
   // style forgets the declarations it held, which may be gone, and the whole tree
   // is computed again, pseudo-element rules looked up anew.
   void StyleSheetChanged();
-  // The body of the parsed page (html > body), nil when there is none.
-  TElement* FindBodyElement();
-  Single ScrollWidth() const { return ClientWidth; }
+  Single ScrollWidth() const { return Single(ClientWidth); }
 
   // ---- The document as an element ------------------------------------------------
-  const TRectF* GetViewport() override { return &Viewport; }
+  bool CalcStyle(TCSSStyleSheet* AStyles) override;
+  void ResetStyle() override;
+  void ParseStyles(const String& StyleText) override;
+  void ParseAttributes(THtmlParser* HP) override { TElement::ParseAttributes(HP); }
+  const TRectF* GetViewport() override { return &FViewPort; }
   const Single* GetPageWidth() override { return &PageWidthPixels; }
   const Single* GetPageHeight() override { return &PageHeightPixels; }
   THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
-  bool IgnoreTagCase() override { return QuirksMode; }
-  // The document root is its own container.
-  void FindContainer() override { Container = this; }
+  bool IgnoreTagCase() override { return FQuirksMode; }
+  Single GetRealTop() override { return 0; }
+  // The document is its own container; its font size follows.
+  void FindContainer() override;
+  Integer GetScrollLeft() override { return -DocOffsetX(); }
+  Integer GetScrollTop() override { return -DocOffsetY(); }
+  void SetScrollLeft(Integer Value) override;
+  void SetScrollTop(Integer Value) override;
+  void SetInnerHTML(const String& s) override;
+  void SetOuterHTML(const String& s) override;
+  String GetOuterHTML() override { return GetInnerHTML(); }
+  // The tree builder's parse of a whole text: the document's Parse.
+  void Parse(const String& HTML, bool /*AIgnoreMetaEncoding*/) override { Parse(HTML, heDefault, 0); }
 
  private:
-  Int64 FIndexCounter = 0;
-  std::unique_ptr<THtScriptAdapter> FScriptAdapter;
+  // Brings the parsed tree into the html/body shape.
+  void NormalizeStructure();
+  void LoadCustomFonts();
+  void ResetFlow(std::unique_ptr<TFlow>& F);
 };
+
+// Walks E's subtree without recursion, pre-order (E first).
+template <class F>
+void ForEachElement(TElement* E, F f) {
+  std::vector<TElement*> stack{E};
+  while (!stack.empty()) {
+    TElement* n = stack.back();
+    stack.pop_back();
+    f(n);
+    for (Integer i = n->GetCount() - 1; i >= 0; --i)
+      if (THtNode* c = n->GetNode(i); c->Is<TElement>()) stack.push_back(static_cast<TElement*>(c));
+  }
+}

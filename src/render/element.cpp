@@ -20,17 +20,17 @@ TElement* TElementList::GetElement(Integer Index) const { return static_cast<TEl
 
 // ---- Construction and destruction ------------------------------------------------------
 
-TElement::TElement() : LineBlocks(std::make_unique<THtLineBlocks>(true)) { CreateStyle(); }
+TElement::TElement() : TElement(true) {}
+
+TElement::TElement(bool AMakeStyle) : LineBlocks(std::make_unique<THtLineBlocks>(true)) {
+  if (AMakeStyle) CreateStyle();
+}
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
   if (Document && Document != this) Document->ElementDestroyed(this);
   LineBlocks.reset();
   SelfFlow.reset();
-  delete Before;
-  Before = nullptr;
-  delete After;
-  After = nullptr;
   FOverflowData.reset();
   FListeners.reset();
   MJoint.reset();
@@ -43,9 +43,19 @@ TElement::~TElement() {
     c->SelfFlow->FirstBlock = nullptr;
     c->SelfFlow->LastBlock = nullptr;
   }
-  if (THtNodeList* l = ChildNodeList()) l->Clear();
+  FreeChildren();
   // A shared style belongs to the element that shares it out.
   if (FStyleShared) static_cast<void>(FStyle.release());
+}
+
+void TElement::FreeChildren() {
+  delete Before;
+  Before = nullptr;
+  delete After;
+  After = nullptr;
+  // Deep trees are freed without recursion.
+  FreeDescendants();
+  if (THtNodeList* l = ChildNodeList()) l->Clear();
 }
 
 void TElement::SetStyle(TElementStyle* Value) {
@@ -140,10 +150,39 @@ void TElement::DetachForInsert(TElement* E) {
 
 namespace {
 
-// An element may not become a child of itself or of its own descendant.
+// Levels below the document: style, layout and painting walk the tree
+// recursively, so it may not grow deeper than this by insertion (the tree builder
+// adds at most a few hundred levels to any one element).
+constexpr Integer kMaxElementDepth = 1024;
+
+Integer DepthOf(const THtNode* N) {
+  Integer d = 0;
+  for (const THtNode* p = N->Parent(); p; p = p->Parent()) ++d;
+  return d;
+}
+
+Integer HeightOf(THtNode* N) {
+  Integer h = 0;
+  std::vector<std::pair<THtNode*, Integer>> stack{{N, 1}};
+  while (!stack.empty()) {
+    auto [n, d] = stack.back();
+    stack.pop_back();
+    h = std::max(h, d);
+    for (THtNode* c : n->Children()) stack.emplace_back(c, d + 1);
+  }
+  return h;
+}
+
+void CheckDepth(const THtNode* Receiver, Integer Added) {
+  if (DepthOf(Receiver) + Added > kMaxElementDepth) throw EElementError(u"Element tree too deep");
+}
+
+// An element may not become a child of itself or of its own descendant, nor make
+// the tree too deep.
 void CheckInsertable(TElement* Receiver, TElement* E) {
   if (!E) throw EElementError(u"Element not found");
   if (E == Receiver || Receiver->HasAsParent(E)) throw EElementError(u"Element cannot be inserted into itself");
+  CheckDepth(Receiver, HeightOf(E));
 }
 
 }  // namespace
@@ -170,7 +209,7 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
   E->SetParentElement(this);
   if (otherDoc) SetDocumentDeep(E, Document);
   E->FindContainer();
-  if (Document) Document->IndexesStale = true;
+  if (Document) Document->FIndexesInvalid = true;
   return E;
 }
 
@@ -187,7 +226,7 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   E->SetParentElement(this);
   if (otherDoc) SetDocumentDeep(E, Document);
   E->FindContainer();
-  if (Document) Document->IndexesStale = true;
+  if (Document) Document->FIndexesInvalid = true;
   return E;
 }
 
@@ -205,7 +244,7 @@ TElement* TElement::Add(TElement* E) {
   const THtNode* next = NextNode();
   E->Index = next ? KeyBetween(Index, static_cast<const TStyledHTMLNode*>(next)->Index) : Index + 10000;
   E->FindContainer();
-  if (Document) Document->IndexesStale = true;
+  if (Document) Document->FIndexesInvalid = true;
   return E;
 }
 
@@ -240,10 +279,6 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   return n;
 }
 
-THtNodeClass TElement::GetElementClass(const String& ATag, THtNode* /*ARoot*/) {
-  THtNodeClass c = ElementClassRegistry().GetElementClass(ATag);
-  return c ? c : NodeClassOf<TElement>();
-}
 
 void TElement::SetParent(THtNode* Value) {
   FParent = Value;
@@ -274,12 +309,14 @@ void TElement::UpdateIndexes() {
 }
 
 THtmlNode* TElement::AddHTML(const String& HTML) {
+  CheckDepth(this, 1);
   THtmlNode* r = THtmlNode::AddHTML(HTML);
   if (Document) Document->RecalcStyles();
   return r;
 }
 
 THtmlNode* TElement::InsertHTML(const String& HTML) {
+  CheckDepth(this, 1);
   THtNodeClass cls = GetElementClass(u"div", nullptr);
   THtNode* made = cls->Create();
   auto* holder = made->Is<TElement>() ? static_cast<TElement*>(made) : nullptr;
@@ -298,6 +335,7 @@ THtmlNode* TElement::InsertHTML(const String& HTML) {
 }
 
 void TElement::SetInnerHTML(const String& s) {
+  CheckDepth(this, 1);
   Flags.Exclude(efSelfStyleProcessed);
   THtmlNode::SetInnerHTML(s);
   if (SelfFlow) SelfFlow->Reset();
@@ -305,7 +343,7 @@ void TElement::SetInnerHTML(const String& s) {
   if (Document) {
     Document->NeedRecalc = true;
     Document->NeedRepaint = true;
-    Document->IndexesStale = true;
+    Document->FIndexesInvalid = true;
   }
 }
 
@@ -318,6 +356,7 @@ void TElement::SetInnerText(const String& Value) {
 }
 
 void TElement::SetOuterHTML(const String& s) {
+  CheckDepth(this, 0);
   Flags.Exclude(efSelfStyleProcessed);
   SelfFlow.reset();
   if (FStyle && !FStyleShared) {
@@ -329,7 +368,7 @@ void TElement::SetOuterHTML(const String& s) {
   if (Document) {
     Document->NeedRecalc = true;
     Document->NeedRepaint = true;
-    Document->IndexesStale = true;
+    Document->FIndexesInvalid = true;
   }
 }
 
@@ -345,16 +384,6 @@ void TElement::AfterParse() {
     if (!c.s.empty() && !Document->DocumentClasses.Contains(c.s)) Document->DocumentClasses.Add(c.s);
 }
 
-void TElement::ParseAttributes(THtmlParser* HP) {
-  THtmlNode::ParseAttributes(HP);
-  const THtAttributes* a = Attributes();
-  if (!a) return;
-  // Copied first: applying one may not disturb the walk.
-  std::vector<std::pair<String, String>> attrs;
-  attrs.reserve(size_t(a->Count));
-  for (Integer i = 0; i < a->Count; ++i) attrs.emplace_back(a->GetName(i), a->GetValue(i));
-  for (const auto& [name, value] : attrs) ParseAttribute(name, value);
-}
 
 bool TElement::IgnoreTagCase() { return Document && Document != this ? Document->IgnoreTagCase() : false; }
 
@@ -437,8 +466,7 @@ void TElement::RunImmediateEvent(const String& Event) {
   if (!FListeners) return;
   for (Integer i = 0; i < FListeners->Count(); ++i)
     if (SameText(FListeners->Strings(i), Event)) {
-      Variant r;
-      sa->RunFunction(r, this, FListeners->Objects(i), {});
+      sa->RunFunction(this, FListeners->Objects(i), Variant());
       break;
     }
 }
@@ -450,17 +478,15 @@ void TElement::AddEventListener(const String& Event, TObject* AHandler) {
 
 void TElement::RunScriptFunction(TObject* Func) {
   if (!Document) return;
-  if (THtScriptAdapter* sa = Document->GetScriptAdapter()) {
-    Variant r;
-    sa->RunFunction(r, this, Func, {Variant(uint64_t(ObjectToHandle(this)))});
-  }
+  if (THtScriptAdapter* sa = Document->GetScriptAdapter())
+    sa->RunFunction(this, Func, VarArrayOf({Variant(uint64_t(ObjectToHandle(this)))}));
 }
 
 Integer TElement::RunCompareFunction(TObject* Func, THtNode* Other) {
   THtScriptAdapter* sa = Document ? Document->GetScriptAdapter() : nullptr;
   if (!sa) return 0;
-  Variant r;
-  sa->RunFunction(r, this, Func, {Variant(uint64_t(ObjectToHandle(this))), Variant(uint64_t(ObjectToHandle(Other)))});
+  const Variant r = sa->RunFunction(
+      this, Func, VarArrayOf({Variant(uint64_t(ObjectToHandle(this))), Variant(uint64_t(ObjectToHandle(Other)))}));
   try {
     return r.IsEmpty() ? 0 : r.AsInteger();
   } catch (const Exception&) {
@@ -511,7 +537,7 @@ THAlign TElement::GetDefaultTextAlign() { return Document ? Document->DefaultTex
 
 void TElement::SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
                            TStyledHTMLNode* StopElement) {
-  if (IsText() && TextFlag < 16)
+  if (IsText())
     if (THtTextFlags* f = TextFlagsPtr()) {
       if (Value)
         f->Include(TextFlag);

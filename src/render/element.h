@@ -65,10 +65,11 @@ struct THtDrawInfo {
   Single ACX = 0, ACY = 0;
 };
 
-// Text flags of text elements (the first 16 of the set live on the text element).
+// Flags of a text element. tfLeftIsBlock, tfRightIsBlock, tfSpaceElement,
+// tfSingleWord and tfNearBlock are declared and never set.
 enum THtTextFlag : uint8_t {
-  tfInSelection, tfHighlighted, tfSpellChecked, tfMeasured, tfPrepared, tfVisible, tfFirstLetter, tfHyphenated,
-  tfInLink, tfCapitalized, tfUpperCase, tfLowerCase, tfPreserved, tfBidi, tfVertical, tfDirty, tfRecursive
+  tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared, tfSpaceElement, tfSingleWord, tfNearBlock,
+  tfInSelection, tfRelativeFont
 };
 using THtTextFlags = TSet<THtTextFlag, 16>;
 
@@ -77,6 +78,12 @@ class TElement : public TStyledHTMLNode {
  public:
   TElement();
   ~TElement() override;
+
+ protected:
+  // AMakeStyle false: an element that uses another's style (text) makes none.
+  explicit TElement(bool AMakeStyle);
+
+ public:
 
   // ---- Fields of the element core (in the designed order) -----------------------
   std::unique_ptr<TOverflowData> FOverflowData;
@@ -128,6 +135,18 @@ class TElement : public TStyledHTMLNode {
   TElement* PreviousElement() const;
   TElement* Previous() const { return static_cast<TElement*>(PreviousSibling()); }
   TElement* Next() const { return static_cast<TElement*>(NextSibling()); }
+  // The first element after this one whose Visible answers True.
+  TElement* NextVisibleElement();
+  // The element takes part in line layout as a unit (text, or a visible inline
+  // replaced box in normal flow).
+  bool IsLineElement();
+  // The nearest element forward or backward that is laid out in lines: text that
+  // is not empty, or an empty inline-block or inline-flex box (forward also an
+  // inline table).
+  TElement* NextLineElement();
+  TElement* PreviousLineElement();
+  // Applies attributes written as HTML attribute text.
+  void ParseAttributesString(const String& s);
 
   // ---- Events ----------------------------------------------------------------------
   void AddEventListener(const String& Event, TObject* AHandler);
@@ -297,8 +316,14 @@ class TElement : public TStyledHTMLNode {
   THtNode* CreateChild(THtNodeClass NodeClass) override;
   THtNode* AddChild(THtNodeClass NodeClass) override;
   void AfterParse() override;
-  // Takes the parsed attributes and applies each (classes, presentational CSS).
+  // Takes the parsed attributes and applies them: style, script and linked sheets
+  // go to the document, then each attribute in order.
   void ParseAttributes(THtmlParser* HP) override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  // The styled node's reset, then the body's text style.
+  void ResetStyle() override;
+  Single MinContentWidth() override;
+  Single MaxContentWidth() override;
   void SetInnerHTML(const String& s) override;
   void SetOuterHTML(const String& s) override;
   void SetSelfStyle(const String& Value) override;
@@ -338,6 +363,9 @@ class TElement : public TStyledHTMLNode {
 
  protected:
   bool FStyleShared = false;
+  // Frees the ::before and ::after boxes and the children (deep trees without
+  // recursion).
+  void FreeChildren();
 
  private:
   friend class THtDocument;

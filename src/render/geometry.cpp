@@ -85,7 +85,7 @@ Single TElement::GetRealLeft() {
     case epFixed:
       return (Document ? -Document->FDocOffsetX : 0) + drag;
     case epRunning:
-      return Document ? -Single(Document->PageMarginLeft) : 0;
+      return Document ? -Single(Document->PageMarginLeft()) : 0;
     default:
       return base;
   }
@@ -118,9 +118,9 @@ Single TElement::GetRealTop() {
       return (Document ? -Document->FDocOffsetY : 0) + drag;
     case epRunning: {
       if (!Document) return base;
-      if (RunningHeading(this)) return -Single(Document->PageMarginTop) - Document->FDocOffsetY;
+      if (RunningHeading(this)) return -Single(Document->PageMarginTop()) - Document->FDocOffsetY;
       if (Document->Paged)
-        return Document->PageHeightPixels - Document->PageMarginBottom - Document->PageMarginTop -
+        return Document->PageHeightPixels - Document->PageMarginBottom() - Document->PageMarginTop() -
                Document->FDocOffsetY;
       return base - Document->FDocOffsetY;
     }
@@ -134,7 +134,7 @@ Single TElement::GetSurfaceLeft() {
     case epFixed:
       return Document ? -Document->FDocOffsetX : 0;
     case epRunning:
-      return Document ? -Document->FDocOffsetX - Document->PageMarginLeft : 0;
+      return Document ? -Document->FDocOffsetX - Document->PageMarginLeft() : 0;
     default:
       return GetRealLeft();
   }
@@ -146,9 +146,9 @@ Single TElement::GetSurfaceTop() {
       return Document ? -Document->FDocOffsetY : 0;
     case epRunning:
       if (!Document) return 0;
-      if (RunningHeading(this)) return -Document->FDocOffsetY - Document->PageMarginTop;
-      return Document->PageHeightPixels - Document->PageMarginBottom - Document->FDocOffsetY -
-             Document->PageMarginTop;
+      if (RunningHeading(this)) return -Document->FDocOffsetY - Document->PageMarginTop();
+      return Document->PageHeightPixels - Document->PageMarginBottom() - Document->FDocOffsetY -
+             Document->PageMarginTop();
     default:
       return GetRealTop();
   }
@@ -181,20 +181,20 @@ void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
     case epFixed:
       if (Document) {
         DI.CX = -Document->FDocOffsetX;
-        DI.CY = Document->Paged ? -Single(Document->PageMarginTop) : -Document->FDocOffsetY;
+        DI.CY = Document->Paged ? -Single(Document->PageMarginTop()) : -Document->FDocOffsetY;
       }
       break;
     case epRunning:
       if (Document) {
         if (RunningHeading(this)) {
-          DI.CX = -Single(Document->PageMarginLeft);
-          DI.CY = -Single(Document->PageMarginTop);
+          DI.CX = -Single(Document->PageMarginLeft());
+          DI.CY = -Single(Document->PageMarginTop());
         } else if (SameText(s->RunningBlock(), u"footer")) {
-          DI.CX = -Single(Document->PageMarginLeft);
-          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom - Document->PageMarginTop +
-                  Document->FootnotesHeight;
+          DI.CX = -Single(Document->PageMarginLeft());
+          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom() - Document->PageMarginTop() +
+                  Document->FFootNotesHeight;
         } else if (Document->Paged) {
-          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom - Document->PageMarginTop;
+          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom() - Document->PageMarginTop();
         }
         DI.CY -= Document->FDocOffsetY;
         DI.CX -= Document->FDocOffsetX;
@@ -289,8 +289,9 @@ TPointF TElement::CharPoint(Integer CharIndex, bool /*AfterPrevious*/) {
 
 const THtCanvasScene* TElement::DocumentScene() const {
   if (!Document) return nullptr;
-  if (Document->Scene) return Document->Scene;
-  return Document->Surface ? &Document->Surface->Scene() : nullptr;
+  // The scene of the paint under way; before any paint, the surface's.
+  if (Document->Scene.Canvas || !Document->Surface) return &Document->Scene;
+  return &Document->Surface->Scene();
 }
 
 Single TElement::SurfaceScale() {
@@ -369,7 +370,7 @@ void TElement::ScrollIntoView(TElement* E) {
 // ---- In view ----------------------------------------------------------------------------------
 
 bool TElement::RectInView(const TRectF& R) {
-  THtCanvas* s = Document ? Document->Surface : nullptr;
+  THtCanvas* s = Document ? Document->Surface.get() : nullptr;
   if (!s) return true;
   // The current matrix is relative to the scene; the root matrix takes it to the
   // target, whose pixels the clip is given in.

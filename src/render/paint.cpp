@@ -27,7 +27,7 @@ Cardinal TElement::GetDefaultTextColor() { return Document ? Document->DefaultTe
 void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   if (!s || !Document) return;
-  if (Document->BeforeElementDraw) Document->BeforeElementDraw(this);
+  if (Document->BeforeElementDraw) Document->BeforeElementDraw(Document, this);
   THtDrawInfo d = DI;
   UpdateDrawInfo(d);
   const bool paged = Document->Paged;
@@ -98,7 +98,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (s->Declared(cspOutline) || s->Declared(cspOutlineStyle)) DrawOutline(DI);
   }
   {
-    TStateGuard state(Document->Surface);
+    TStateGuard state(Document->Surface.get());
     if (clips && !collapsed && (s->fPosition != epStatic || s->ZIndex >= DI.ZIndex)) {
       TRectF r = PaddingRect();
       r = {r.Left + DI.CX, r.Top + DI.CY, r.Right + DI.CX, r.Bottom + DI.CY};
@@ -150,7 +150,7 @@ void TElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo
 void TElement::DrawOutline(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   if (!s || !Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface;
+  THtCanvas* g = Document->Surface.get();
   const Single width = s->OutlineWidthPx();
   if (!(width > 0) || !std::isfinite(width)) return;
   THtPen* pen = g->GetPen(ScaleAlpha(s->OutlineColor(), s->CalculatedOpacity), width);
@@ -190,8 +190,8 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
 TRectF TElement::SizingRect() {
   const TElementStyle* s = GetStyle();
   TRectF r = s && s->fDisplay == dsInline ? Rects(0) : OuterRect;
-  if (!s || !Document || s->Resize() == erNone || Document->DraggedHandle == 0) return r;
-  const Integer h = Document->DraggedHandle;
+  if (!s || !Document || s->Resize() == erNone || Document->FSizingHandle == 0) return r;
+  const Integer h = Document->FSizingHandle;
   const Single uw = Single(GetUserWidth()), uh = Single(GetUserHeight());
   if (uw != 0) {
     if (h == 1 || h == 4 || h == 6) r.Left = r.Right - uw;
@@ -206,7 +206,7 @@ TRectF TElement::SizingRect() {
 
 void TElement::DrawHandle(Single X, Single Y, Single Size, Cardinal Color, Integer Shape) {
   if (!Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface;
+  THtCanvas* g = Document->Surface.get();
   if (Shape == 1) {
     g->FillEllipse(g->GetBrush(Color), X - Size, Y - Size, 2 * Size, 2 * Size);
     g->FillEllipse(g->GetBrush(LightenColor(Color, 60)), X - 1 - Size / 2, Y - 1 - Size / 2, Size / 2 + 1,
@@ -222,7 +222,7 @@ void TElement::DrawDesignerSelection(const THtDrawInfo& DI) {
   if (!s || !Document || !Document->Surface) return;
   const Cardinal c = Document->DesignerSelectionColor;
   if ((c >> 24) == 0) return;
-  THtCanvas* g = Document->Surface;
+  THtCanvas* g = Document->Surface.get();
   const TRectF sr = SizingRect();
   const TRectF r{DI.CX + sr.Left, DI.CY + sr.Top, DI.CX + sr.Right, DI.CY + sr.Bottom};
   const bool cell = IsTableCellClass();

@@ -105,7 +105,7 @@ void TElement::ApplyPageOrientation() {
   if (!Document) return;
   const String& o = GetAttribute(u"orientation");
   if (o == u"portrait")
-    Document->NextPageOrientation = coPortrait;
+    Document->FPageOrientation = coPortrait;
   else if (o == u"landscape")
-    Document->NextPageOrientation = coLandscape;
+    Document->FPageOrientation = coLandscape;
 }

@@ -74,8 +74,8 @@ void TElement::BuildOwnStyleSheet() {
       return s;
     };
     if ((!Document || Document->SharedStyles) && FVirtualSelfStyle.empty()) {
-      std::shared_ptr<TCSSStyleSheet> s = TSelfStyles::FindSS(attr);
-      if (!s) s = TSelfStyles::AddSS(attr, build());
+      std::shared_ptr<TCSSStyleSheet> s = SelfStyleSheets().FindSS(attr);
+      if (!s) s = SelfStyleSheets().AddSS(attr, build());
       ++s->RefCounter;
       SelfStyleSheet = std::move(s);
     } else {
@@ -184,16 +184,16 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->CurrentPC.Exclude(pcEmpty);
   // 14, 15.
   TCSSWeightList localMain, localBefore, localAfter;
-  TCSSWeightList& WL = D ? D->FWeightList : localMain;
+  TCSSWeightList& WL = D ? D->FElementWeights : localMain;
   WL.Clear();
   TCSSWeightList* BL = nullptr;
   TCSSWeightList* AL = nullptr;
   if (FPseudoElements.Contains(pcBefore)) {
-    BL = D ? &D->FBeforeList : &localBefore;
+    BL = D ? &D->FBeforeWeights : &localBefore;
     BL->Clear();
   }
   if (FPseudoElements.Contains(pcAfter)) {
-    AL = D ? &D->FAfterList : &localAfter;
+    AL = D ? &D->FAfterWeights : &localAfter;
     AL->Clear();
   }
   if (DS && DS->Main && DS->Main->Tags) DS->GetElementSelectors(this, WL, *DS->Main);
@@ -276,15 +276,15 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (D) {
       D->NeedRecalc = true;
       D->NeedRepaint = true;
-      D->FullRecalcRequested = true;
+      D->FFullRecalc = true;
     }
   } else if (S->Visibility != oldVisibility && D) {
     D->NeedRepaint = true;
   }
   // 28. Transitions of the changed properties.
   if ((changed || S->CurrentPC != oldPC) && S->Transitions && D) {
-    if (std::find(D->TransitionElements.begin(), D->TransitionElements.end(), this) == D->TransitionElements.end())
-      D->TransitionElements.push_back(this);
+    if (std::find(D->FTransitionElements.begin(), D->FTransitionElements.end(), this) == D->FTransitionElements.end())
+      D->FTransitionElements.push_back(this);
   }
   // 29.
   S->FLastProps.clear();
@@ -357,7 +357,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
     PS->IntFontSize = FontSizePx(P);
     if (!PS->Declared(cspContent))
       P->SetContent(String());
-    else if (!D || D->InFullPass)
+    else if (!D || D->FInLayout)
       EvaluateContentOf(P);
     if (P->Content() != u"none") {
       P->FindContainer();

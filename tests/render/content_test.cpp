@@ -101,9 +101,9 @@ TEST_F(Content, SelectionKeepRules) {
   Doc->Selection.reset(sel);
   auto html = [&](TElement* From) {
     TFastString fs;
-    Doc->ExportingSelection = true;
+    Doc->FSelectionOutput = true;
     From->FastInnerHTML(fs);
-    Doc->ExportingSelection = false;
+    Doc->FSelectionOutput = false;
     return ToUTF8(fs.AsString());
   };
   TElement* p1 = E("p1");
@@ -127,7 +127,13 @@ TEST_F(Content, SelectionKeepRules) {
   sel->Partial = {E("d"), p1, E("b")};
   sel->Full = {E("b")->GetChild(0), p1->GetChild(2)};
   EXPECT_EQ(html(E("d")), "<b id=\"b\">bold</b> two");
-  // A selection that ends at the very beginning of a paragraph takes nothing of it.
+  // A selection that ends at the very beginning of a paragraph takes nothing of it
+  // (the texts laid out: a line element has a line block).
+  Walk(Doc.get(), [](TElement* e) {
+    if (!e->IsText()) return;
+    e->LineBlocks->CreateBlock(e);
+    static_cast<TTextElement*>(e)->Empty = false;
+  });
   sel->RealStartElement = p2->GetChild(0);
   sel->RealEndElement = p3->GetChild(0);
   sel->RealEndPos = 0;

@@ -3,7 +3,7 @@
 #include "draw/matrix.h"
 #include "render_test_util.h"
 
-VM_IMPLEMENT_CLASS(TTestText)
+VM_IMPLEMENT_CLASS(TRecordingAdapter)
 VM_IMPLEMENT_CLASS(TRecordingDocument)
 
 namespace {
@@ -62,9 +62,9 @@ TEST_F(ElementTree, KeysOfEveryInsertForm) {
   // Adding a child again moves it instead of listing it twice.
   z->Add(b);
   EXPECT_EQ(z->GetCount(), 1);
-  EXPECT_TRUE(Doc->IndexesStale);
+  EXPECT_TRUE(Doc->FIndexesInvalid);
   Doc->RecalcStyles();
-  EXPECT_FALSE(Doc->IndexesStale);
+  EXPECT_FALSE(Doc->FIndexesInvalid);
   Int64 last = -1;
   Walk(Doc.get(), [&](TElement* x) {
     EXPECT_GT(x->Index, last);
@@ -118,7 +118,7 @@ TEST_F(ElementTree, TextElementsShareTheReceiversStyle) {
   Load(u"<div id=a></div><div id=b></div>");
   TElement* a = E("a");
   TElement* b = E("b");
-  auto* t = new TTestText;
+  auto* t = new TTextElement;
   a->InsertAfter(nullptr, t);
   EXPECT_EQ(t->Style(), a->Style());
   b->Add(t);  // moved: now shares b's
@@ -177,7 +177,7 @@ TEST_F(ElementTree, StyleChangedAndParent) {
 }
 
 TEST_F(ElementTree, EventsRunTheAttributeAndOnlyTheFirstListener) {
-  ScriptAdapterClass() = [](THtDocument* D) -> THtScriptAdapter* { return new TRecordingAdapter(D); };
+  GetHtGlobal()->SetScriptAdapterClass(&TRecordingAdapter::ClassInfo());
   TRecordingAdapter::Log.clear();
   Load(u"<div id=a onclick=\"go()\"></div>");
   TElement* a = E("a");
@@ -198,7 +198,7 @@ TEST_F(ElementTree, EventsRunTheAttributeAndOnlyTheFirstListener) {
 }
 
 TEST_F(ElementTree, ScriptCallsPassHandlesNeverAddresses) {
-  ScriptAdapterClass() = [](THtDocument* D) -> THtScriptAdapter* { return new TRecordingAdapter(D); };
+  GetHtGlobal()->SetScriptAdapterClass(&TRecordingAdapter::ClassInfo());
   Load(u"<div id=a></div><div id=b></div>");
   TElement* a = E("a");
   TRecordingAdapter::THandler f("f");
@@ -216,7 +216,7 @@ TEST_F(ElementTree, ScriptCallsPassHandlesNeverAddresses) {
   E("b")->GetParent()->DeleteChild(E("b"));
   EXPECT_EQ(HandleToObject(hb), nullptr);
   // Without an adapter nothing runs.
-  ScriptAdapterClass() = nullptr;
+  GetHtGlobal()->SetScriptAdapterClass(nullptr);
   TRecordingDocument d2;
   auto* x = new TElement;
   d2.Add(x);
@@ -248,11 +248,11 @@ TEST_F(ElementTree, DestroyDropsTheDocumentsReferences) {
   Doc->Selection->RealStartElement = E("p1");
   Doc->Selection->RealEndElement = E("b");
   Doc->SizingElement = a;
-  Doc->HoverElement = E("p1");
+  Doc->FHoverElement = E("p1");
   a->GetParent()->DeleteChild(a);
   EXPECT_EQ(Doc->Selection->RealStartElement, nullptr);
   EXPECT_EQ(Doc->SizingElement, nullptr);
-  EXPECT_EQ(Doc->HoverElement, E("b")->GetParent());  // nearest ancestor not going away
+  EXPECT_EQ(Doc->FHoverElement, E("b")->GetParent());  // nearest ancestor not going away
   EXPECT_NE(std::find(Doc->Calls.begin(), Doc->Calls.end(), "destroyed p1"), Doc->Calls.end());
   EXPECT_TRUE(Doc->NeedRecalc);
 }
@@ -265,7 +265,7 @@ TEST_F(ElementTree, IsFixedAndTextFlags) {
   EXPECT_FALSE(E("in")->IsFixed());  // containers count only with fixed attachments
   Doc->HasFixedAttachment = true;
   EXPECT_TRUE(E("in")->IsFixed());
-  auto* t = new TTestText;
+  auto* t = new TTextElement;
   E("s")->Add(t);
   E("f")->SetTextFlag(tfInSelection, true, false, true, nullptr);
   EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
@@ -299,7 +299,7 @@ TEST(ElementCursors, CursorTablesAndHandles) {
 
 TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   Load(u"<pre id=pre>text<div id=d>x</div></pre><p id=p style=\"white-space:nowrap\">y</p>");
-  auto* t = new TTestText;
+  auto* t = new TTextElement;
   E("pre")->Add(t);
   THtLineBlock* b = t->LineBlocks->CreateBlock(t);
   b->Left = 10;
@@ -320,7 +320,7 @@ TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   t->Flags.Exclude(efLineBreak);
   b->Flags.Include(trfBreakBefore);
   EXPECT_TRUE(b->CanBreakBefore());
-  auto* t2 = new TTestText;
+  auto* t2 = new TTextElement;
   E("p")->Add(t2);
   THtLineBlock* b2 = t2->LineBlocks->CreateBlock(t2);
   b2->Flags = {trfText, trfBreakBefore};

@@ -60,7 +60,7 @@ class Fixups : public RenderTest {
     Walk(Doc.get(), [&](TElement* e) {
       if (e->Tag() == u"style") Doc->Styles->Parse(e->TextContent());
     });
-    Doc->CalcDocumentStyle();
+    Restyle();
   }
   void Compare(const std::string& Phase) {
     const auto golden = Golden(Phase);

@@ -104,7 +104,7 @@ TEST_F(Geometry, ZeroScalesAndRemovedTransforms) {
 
   // Without a transform there are no matrices; taking it away frees both.
   THtCanvas surface;
-  Doc->Surface = &surface;
+  Doc->Surface.reset(&surface);
   b->BeginTransform(0, 0);
   b->EndTransform();
   EXPECT_TRUE(b->M && b->MJoint);
@@ -115,7 +115,7 @@ TEST_F(Geometry, ZeroScalesAndRemovedTransforms) {
   b->BeginTransform(0, 0);
   EXPECT_FALSE(b->M);
   EXPECT_FALSE(b->MJoint);
-  Doc->Surface = nullptr;
+  static_cast<void>(Doc->Surface.release());
 }
 
 // The identity transform saves no surface state and keeps no joint matrix;
@@ -131,7 +131,7 @@ TEST_F(Geometry, BeginTransformAppliesAndJoins) {
   Box(b, 0, 0, 50, 50);
   Box(c, 0, 0, 50, 50);
   THtCanvas surface;
-  Doc->Surface = &surface;
+  Doc->Surface.reset(&surface);
   ASSERT_TRUE(a->BeginTransform(0, 0));
   EXPECT_EQ(surface.StateStackIndex(), 0);
   EXPECT_NEAR(surface.CurrentMatrix()->dx, 10, 1e-4);
@@ -148,7 +148,7 @@ TEST_F(Geometry, BeginTransformAppliesAndJoins) {
   EXPECT_EQ(surface.StateStackIndex(), -1);
   c->EndTransform();
   EXPECT_EQ(surface.StateStackIndex(), -1);
-  Doc->Surface = nullptr;
+  static_cast<void>(Doc->Surface.release());
 }
 
 // Queries map through the inverse of a copy: a singular M stays as it was.
@@ -179,7 +179,7 @@ TEST_F(Geometry, HostileTransforms) {
     Box(E("b"), 0, 0, 50, 50);
     MarkDrawn();
     THtCanvas surface;
-    Doc->Surface = &surface;
+    Doc->Surface.reset(&surface);
     const bool ok = a->BeginTransform(0, 0);
     if (ok) a->EndTransform();
     EXPECT_EQ(surface.StateStackIndex(), -1) << t;
@@ -189,7 +189,7 @@ TEST_F(Geometry, HostileTransforms) {
           << t;
     }
     for (Single x : {-1e30f, 5.0f, 1e30f}) EXPECT_NO_THROW(Doc->HitTest(x, x, false, false)) << t;
-    Doc->Surface = nullptr;
+    static_cast<void>(Doc->Surface.release());
   }
 }
 
@@ -203,8 +203,8 @@ TEST_F(Geometry, PositionsByKind) {
   Box(E("stat"), 0, 0, 190, 20);
   Doc->FDocOffsetX = -7;
   Doc->FDocOffsetY = -30;
-  Doc->PageMarginTop = 40;
-  Doc->PageMarginLeft = 12;
+  Doc->PageMargins[0] = 40;
+  Doc->PageMargins[3] = 12;
   EXPECT_FLOAT_EQ(rel->GetRealLeft(), 0);
   // The absolute box's origin is its container's padding box: 100 + 5.
   EXPECT_FLOAT_EQ(E("abs")->GetRealLeft(), 105);
@@ -302,7 +302,7 @@ TEST_F(Geometry, TransformedBoxesAreHitWhereTheyArePainted) {
   Box(E("c"), 0, 0, 10, 10);
   MarkDrawn();
   THtCanvas surface;
-  Doc->Surface = &surface;
+  Doc->Surface.reset(&surface);
   ASSERT_TRUE(E("r")->BeginTransform(0, 0));
   E("r")->EndTransform();
   EXPECT_EQ(ElementAt(50, 10), E("body"));  // the laid-out place
@@ -311,7 +311,7 @@ TEST_F(Geometry, TransformedBoxesAreHitWhereTheyArePainted) {
   const TRectF bc = E("r")->GetBoundingClientRect();
   EXPECT_NEAR(bc.Left, -20, 1e-3);
   EXPECT_NEAR(bc.Bottom, 100, 1e-3);
-  Doc->Surface = nullptr;
+  static_cast<void>(Doc->Surface.release());
 }
 
 TEST_F(Geometry, RectsAndViewsOfBoxes) {
@@ -323,7 +323,7 @@ TEST_F(Geometry, RectsAndViewsOfBoxes) {
   scene.Init(nullptr, TRect{0, 0, 200, 100});
   scene.OffsetY = -300;  // scrolled down by 300
   surface.BeginScene(scene);
-  Doc->Surface = &surface;
+  Doc->Surface.reset(&surface);
   EXPECT_TRUE(E("a")->BoxInView(0, 300));
   EXPECT_FALSE(E("a")->BoxInView(0, 200));
   EXPECT_FALSE(E("a")->BoxInView(0, 400));
@@ -334,7 +334,7 @@ TEST_F(Geometry, RectsAndViewsOfBoxes) {
   // The current matrix maps before the scene does.
   surface.TranslateTransform(0, 300);
   EXPECT_TRUE(E("a")->RectInView(TRectF{0, 0, 10, 10}));
-  Doc->Surface = nullptr;
+  static_cast<void>(Doc->Surface.release());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class Paint : public RenderTest {
     TLogCanvas::Flags = {hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing};
   }
   void TearDown() override {
-    if (Doc) Doc->Surface = nullptr;
+    if (Doc) static_cast<void>(Doc->Surface.release());
     RenderTest::TearDown();
   }
   static void Box(TElement* X, Single L, Single T, Single R, Single B) {
@@ -49,6 +49,8 @@ class Paint : public RenderTest {
   }
   // A 300 x 200 page; html and body take it whole.
   void Page(const String& Html, const String& Css) {
+    // The surface is the test's canvas, not the document's.
+    if (Doc) static_cast<void>(Doc->Surface.release());
     Doc = std::make_unique<TRecordingDocument>();
     Load(u"<body id=body>" + Html + u"</body>", u"html,body{margin:0;padding:0;border:0}" + Css);
     Box(Doc.get(), 0, 0, 300, 200);
@@ -58,7 +60,7 @@ class Paint : public RenderTest {
     THtCanvasScene scene;
     scene.Init(nullptr, TRect{0, 0, 300, 200});
     Canvas->BeginScene(scene);
-    Doc->Surface = Canvas.get();
+    Doc->Surface.reset(Canvas.get());
   }
   // Paints the whole tree and answers the calls made.
   std::vector<std::string> Draw() {
@@ -266,9 +268,9 @@ TEST_F(Paint, FiltersAndPages) {
   }
   Page(u"<div id=l orientation=landscape></div><div id=u orientation=Landscape></div>", u"");
   E("u")->ApplyPageOrientation();
-  EXPECT_EQ(Doc->NextPageOrientation, coDefault);
+  EXPECT_EQ(Doc->FPageOrientation, coDefault);
   E("l")->ApplyPageOrientation();
-  EXPECT_EQ(Doc->NextPageOrientation, coLandscape);
+  EXPECT_EQ(Doc->FPageOrientation, coLandscape);
 }
 
 TEST_F(Paint, HiddenElementsAndLayers) {

@@ -8,22 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "core/core_init.h"
 #include "css/css_init.h"
+#include "fixedcanvas.h"
 #include "render/document.h"
+#include "render/textelement.h"
 #include "rtl/objecthandles.h"
-
-// A text run element: shares its parent's style, never owns one.
-class TTestText : public TElement {
-  VM_CLASS(TTestText, TElement, THtNodeMeta)
- public:
-  bool IsText() override { return true; }
-  THtTextFlags TextFlags;
-  THtTextFlags* TextFlagsPtr() override { return &TextFlags; }
-};
 
 class TRecordingDocument : public THtDocument {
   VM_CLASS(TRecordingDocument, THtDocument, THtNodeMeta)
  public:
+  explicit TRecordingDocument(THtCanvasClass C = &TFixedCanvas::ClassInfo()) : THtDocument(C) {}
   std::vector<std::string> Calls;
   void ElementDestroyed(TElement* E) override {
     if (!Flags.Contains(efDestroying)) Calls.push_back("destroyed " + Name(E));
@@ -46,19 +41,26 @@ class TRecordingDocument : public THtDocument {
 
 // Records Run and RunFunction calls; objects in parameters must be handles.
 class TRecordingAdapter : public THtScriptAdapter {
+  VM_CLASS(TRecordingAdapter, THtScriptAdapter)
  public:
-  using THtScriptAdapter::THtScriptAdapter;
   static inline std::vector<std::string> Log;
   static inline std::vector<Variant> LastParams;
+  void AddScript(const String& Script, const String& ScriptType) override {
+    Log.push_back("script " + ToUTF8(ScriptType) + " " + ToUTF8(Script));
+  }
+  void Compile() override { Log.push_back("compile"); }
+  void OnLoad(THtDocument*) override { Log.push_back("load"); }
   void Run(TElement* Element, const String& Event, const String& Script) override {
     Log.push_back("run " + TRecordingDocument::Name(Element) + " " + ToUTF8(Event) + " " + ToUTF8(Script));
   }
-  void RunFunction(Variant& Result, TObject* AThis, TObject* AFunction, const std::vector<Variant>& Params) override {
-    const auto* h = dynamic_cast<const THandler*>(AFunction);
-    Log.push_back("function " + TRecordingDocument::Name(static_cast<TElement*>(AThis)) + " " +
-                  (h ? h->Name : std::string("?")));
-    LastParams = Params;
-    Result = Variant(Integer(7));
+  Variant RunFunction(TElement* Element, TObject* Func, const Variant& Params) override {
+    const auto* h = dynamic_cast<const THandler*>(Func);
+    Log.push_back("function " + TRecordingDocument::Name(Element) + " " + (h ? h->Name : std::string("?")));
+    LastParams.clear();
+    if (VarArrayDimCount(Params) == 1)
+      for (Integer i = VarArrayLowBound(Params, 1); i <= VarArrayHighBound(Params, 1); ++i)
+        LastParams.push_back(Params.GetElement({i}));
+    return Variant(Integer(7));
   }
   // A script function object.
   struct THandler : TObject {
@@ -71,18 +73,23 @@ class TRecordingAdapter : public THtScriptAdapter {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InitializeCore();
     InitializeCSS();
+    InitializeRender();
     Doc = std::make_unique<TRecordingDocument>();
   }
   void TearDown() override {
     Doc.reset();
-    ScriptAdapterClass() = nullptr;
+    GetHtGlobal()->SetScriptAdapterClass(&THtScriptAdapter::ClassInfo());
   }
+  // Parses a fresh document (its style text first).
   void Load(const String& Html, const String& Css = String()) {
+    if (Doc->GetCount() > 0) Doc = std::make_unique<TRecordingDocument>();
     if (!Css.empty()) Doc->Styles->Parse(Css);
-    Doc->AddHTML(Html);
-    Doc->CalcDocumentStyle();
+    Doc->Parse(Html);
   }
+  // Restyles what is stale; true when a computed style changed.
+  bool Restyle() { return Doc->CalcStyle(Doc->Styles.get()); }
   TElement* E(const char* Id) {
     TElement* r = nullptr;
     Walk(Doc.get(), [&](TElement* e) {

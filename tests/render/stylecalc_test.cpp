@@ -171,20 +171,20 @@ TEST_F(StyleCalc, OwnSheetsSharedByStyleText) {
 
 TEST_F(StyleCalc, DisplayChangeAsksForFullRecalculation) {
   Load(u"<div id=a>x</div><div id=v>y</div>");
-  Doc->NeedRecalc = Doc->NeedRepaint = Doc->FullRecalcRequested = false;
+  Doc->NeedRecalc = Doc->NeedRepaint = Doc->FFullRecalc = false;
   E("a")->SetSelfStyle(u"display:none");
   E("a")->StyleChanged(true);
-  EXPECT_TRUE(Doc->CalcDocumentStyle());
-  EXPECT_TRUE(Doc->NeedRecalc && Doc->NeedRepaint && Doc->FullRecalcRequested);
+  EXPECT_TRUE(Restyle());
+  EXPECT_TRUE(Doc->NeedRecalc && Doc->NeedRepaint && Doc->FFullRecalc);
   EXPECT_FALSE(E("a")->Flags.Contains(efVisible));
-  Doc->NeedRecalc = Doc->NeedRepaint = Doc->FullRecalcRequested = false;
+  Doc->NeedRecalc = Doc->NeedRepaint = Doc->FFullRecalc = false;
   E("v")->SetSelfStyle(u"visibility:hidden");
   E("v")->StyleChanged(true);
-  EXPECT_TRUE(Doc->CalcDocumentStyle());
+  EXPECT_TRUE(Restyle());
   EXPECT_TRUE(Doc->NeedRepaint);
-  EXPECT_FALSE(Doc->FullRecalcRequested);
+  EXPECT_FALSE(Doc->FFullRecalc);
   // Nothing stale: nothing recomputed, nothing changed.
-  EXPECT_FALSE(Doc->CalcDocumentStyle());
+  EXPECT_FALSE(Restyle());
 }
 
 // The comparison with the remembered declarations decides between painting and
@@ -201,7 +201,7 @@ TEST_F(StyleCalc, ChangedPropertiesRaiseRepaintOrRecalc) {
     E("a")->SetAttribute(u"style", r.Style);
     E("a")->SetSelfStyle(r.Style);
     E("a")->StyleChanged(true);
-    EXPECT_EQ(Doc->CalcDocumentStyle(), r.Repaint) << ToUTF8(r.Style);
+    EXPECT_EQ(Restyle(), r.Repaint) << ToUTF8(r.Style);
     EXPECT_EQ(Doc->NeedRecalc, r.Recalc) << ToUTF8(r.Style);
     EXPECT_EQ(Doc->NeedRepaint, r.Repaint) << ToUTF8(r.Style);
     EXPECT_TRUE(E("a")->Style()->FLastProps.empty());
@@ -212,11 +212,11 @@ TEST_F(StyleCalc, HoverRestylesFromTheParent) {
   Load(u"<ul id=u><li id=a>1</li><li id=b>2</li></ul>", u"li:hover {color:red} li:hover + li {color:blue}");
   E("a")->SetPseudoClass(pcHover, true, false);
   EXPECT_FALSE(E("u")->GetStyleCalculated());
-  Doc->CalcDocumentStyle();
+  Restyle();
   EXPECT_EQ(Color(E("a")), 0xFFFF0000u);
   EXPECT_EQ(Color(E("b")), 0xFF0000FFu);
   E("a")->SetPseudoClass(pcHover, false, false);
-  Doc->CalcDocumentStyle();
+  Restyle();
   EXPECT_EQ(Color(E("b")), 0xFF000000u);
   // Recursive: the whole subtree.
   E("u")->SetPseudoClass(pcActive, true, true);
@@ -237,7 +237,7 @@ TEST_F(StyleCalc, MediaBranchesFollowTheClientWidth) {
   Doc->ClientWidth = 800;
   Doc->RecalcStyles();
   Doc->Flags.Exclude(efStyleCalculated);
-  Doc->CalcDocumentStyle();
+  Restyle();
   EXPECT_EQ(Color(E("p")), 0xFF0000FFu);
 }
 

@@ -8,7 +8,8 @@
 #include "rtti/rttitypes.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
-#include "vcl/classes.h"
+#include "tests/render/fixedcanvas.h"
+#include "vcl/controls.h"
 
 namespace {
 
@@ -63,18 +64,15 @@ class Toolbar : public ::testing::Test {
     InitializeScript();
     InitializeScriptAdapter();
     ElementClassRegistry().RegisterElementClass(u"input", &TTestInput::ClassInfo());
-    Control = new TComponent(&Form);
+    Control = new TControl(&Form);
   }
   void Load(const String& Html) {
-    Doc = std::make_unique<THtDocument>();
+    Doc = std::make_unique<THtDocument>(&TFixedCanvas::ClassInfo());
     Doc->Control = Control;
     Doc->Event = std::make_unique<THtMouseEvent>();
-    Doc->AddHTML(Html);
     // The engine hands each script block to the adapter while it parses.
+    Doc->AddHTML(Html);
     THtScriptAdapter* sa = Doc->GetScriptAdapter();
-    for (THtNode* n = Doc.get(); n; n = n->NextNode())
-      if (n->Is<TElement>() && SameText(n->TagName().Text(), u"script"))
-        sa->AddScript(n->TextContent(), static_cast<TElement*>(n)->GetAttribute(u"type"));
     sa->Compile();
     sa->OnLoad(Doc.get());
   }
@@ -86,7 +84,7 @@ class Toolbar : public ::testing::Test {
     return r;
   }
   TToolbarForm Form;
-  TComponent* Control = nullptr;
+  TControl* Control = nullptr;
   std::unique_ptr<THtDocument> Doc;
 };
 

@@ -32,6 +32,7 @@ void THtDefScriptAdapter::BindObjects() {
 }
 
 void THtDefScriptAdapter::OnLoad(THtDocument* ADocument) {
+  FDocument = ADocument;
   if (!SP && !FScript.empty()) Compile();
   if (!SP) return;
   SP->SetObj(u"document", ADocument);
@@ -45,19 +46,22 @@ void THtDefScriptAdapter::Run(TElement* Element, const String&, const String& Sc
   if (!FHasScript) return;
   if (!SP) Compile();
   std::unique_ptr<TScriptFunc> f(SP->CreateAnonymousFunction(Script));
-  RunFunction(Element, f.get(), {});
+  RunFunction(Element, f.get(), std::vector<Variant>());
 }
 
-void THtDefScriptAdapter::RunFunction(Variant& Result, TObject* AThis, TObject* AFunction,
-                                      const std::vector<Variant>& Params) {
-  Result = RunFunction(dynamic_cast<TElement*>(AThis), AFunction, Params);
+Variant THtDefScriptAdapter::RunFunction(TElement* Element, TObject* Func, const Variant& Params) {
+  std::vector<Variant> args;
+  if (VarArrayDimCount(Params) == 1)
+    for (Integer i = VarArrayLowBound(Params, 1); i <= VarArrayHighBound(Params, 1); ++i)
+      args.push_back(Params.GetElement({i}));
+  return RunFunction(Element, Func, args);
 }
 
 Variant THtDefScriptAdapter::RunFunction(TElement* Element, TObject* Func, const std::vector<Variant>& Params) {
   if (!FHasScript) return Variant();
   Assert(Func != nullptr, u"Source\\htdefscriptadapter");
   if (!SP) Compile();
-  THtDocument* doc = Element ? Element->Document : Document;
+  THtDocument* doc = Element ? Element->Document : FDocument;
   SP->SetObj(u"document", doc);
   SP->SetObj(u"this", Element);
   SP->SetObj(u"event", doc ? doc->Event.get() : nullptr);
@@ -82,9 +86,15 @@ void THtDefScriptAdapter::CallRTTI(TObject* Control, const String&, const String
 namespace {
 
 TValue MakeDocument(TObject*, const TClass* C, std::vector<TValue>& A) {
-  auto* d = static_cast<THtDocument*>(C && C->InheritsFrom(&THtDocument::ClassInfo()) ? C->CreateObject()
-                                                                                      : new THtDocument);
-  if (!A.empty() && A[0].Kind() == tkClassRef) d->CanvasClass = A[0].AsClass();
+  THtCanvasClass cc = nullptr;
+  if (!A.empty() && A[0].Kind() == tkClassRef) cc = dynamic_cast<const THtCanvasMeta*>(A[0].AsClass());
+  THtDocument* d = nullptr;
+  if (C && C != &THtDocument::ClassInfo() && C->InheritsFrom(&THtDocument::ClassInfo())) {
+    d = static_cast<THtDocument*>(C->CreateObject());
+    if (cc) d->SetCanvasClass(cc);
+  } else {
+    d = new THtDocument(cc);
+  }
   return TValue::From(static_cast<TObject*>(d));
 }
 
@@ -93,7 +103,8 @@ TValue MakePlain(TObject*, const TClass* C, std::vector<TValue>&) { return TValu
 }  // namespace
 
 void InitializeScriptAdapter() {
-  ScriptAdapterClass() = [](THtDocument* D) -> THtScriptAdapter* { return new THtDefScriptAdapter(D); };
+  InitializeRender();
+  GetHtGlobal()->SetScriptAdapterClass(&THtDefScriptAdapter::ClassInfo());
   THtScriptGlobal* g = GetScriptGlobal();
   try {
     if (!g->Classes()->FindByNativeClass(&TElement::ClassInfo()))

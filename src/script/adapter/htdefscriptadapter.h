@@ -12,7 +12,7 @@
 class THtDefScriptAdapter : public THtScriptAdapter {
   VM_CLASS(THtDefScriptAdapter, THtScriptAdapter)
  public:
-  explicit THtDefScriptAdapter(THtDocument* ADocument = nullptr) : THtScriptAdapter(ADocument) {}
+  THtDefScriptAdapter() = default;
   ~THtDefScriptAdapter() override;
 
   // Keeps blocks of the types "vantrel" and "text/vantrel" (any case).
@@ -22,7 +22,8 @@ class THtDefScriptAdapter : public THtScriptAdapter {
   void OnLoad(THtDocument* ADocument) override;
   // An event attribute: its text as an anonymous function, freed after the run.
   void Run(TElement* Element, const String& Event, const String& Script) override;
-  void RunFunction(Variant& Result, TObject* AThis, TObject* AFunction, const std::vector<Variant>& Params) override;
+  // Params is a variant array (or empty).
+  Variant RunFunction(TElement* Element, TObject* Func, const Variant& Params) override;
   Variant RunFunction(TElement* Element, TObject* Func, const std::vector<Variant>& Params);
   void RegisterObject(const String& Name, TObject* Value) override;
   // Calls a published method of the control by name, without arguments.
@@ -36,6 +37,7 @@ class THtDefScriptAdapter : public THtScriptAdapter {
   bool FHasScript = false;
   std::vector<std::pair<String, TObject*>> FObjects;
   std::unique_ptr<THtScriptParser> SP;
+  THtDocument* FDocument = nullptr;  // the document of the last OnLoad
   void BindWindow(THtDocument* ADocument);
   void BindObjects();
 };

@@ -1,0 +1,188 @@
+// Element navigation in document and line order, the attributes an element applies
+// when it is parsed (style, script and linked style sheets included), the style
+// reset before each cascade, and the element's min-content and max-content widths.
+#include <algorithm>
+#include <cmath>
+
+#include "core/urlcoding.h"
+#include "css/stylesheet.h"
+#include "render/document.h"
+#include "render/textelement.h"
+
+namespace {
+
+bool IsTextElement(TElement* E) { return E->IsText(); }
+
+TElement* AsElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
+
+bool IsFloatedStyle(const TBaseElementStyle* S) {
+  const TFloat f = S->Float();
+  return f == fLeft || f == fRight;
+}
+
+bool IsInlineLevel(TDisplayStyle D) {
+  return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
+}
+
+// The line-order walks: Step moves in document order; InlineTable says whether an
+// empty inline table is taken.
+template <class Step>
+TElement* LineElementFrom(const TElement* From, Step step, bool InlineTable) {
+  for (TElement* c = step(From); c; c = step(c)) {
+    const TBaseElementStyle* s = c->BaseStyle();
+    if (!c->Visible() || !s) continue;
+    if (s->fPosition == epAbsolute || s->fPosition == epFixed || s->fPosition == epRunning || IsFloatedStyle(s))
+      continue;
+    if (!c->FirstRun() || c->Flags.Contains(efDestroying)) continue;
+    const TDisplayStyle d = s->fDisplay;
+    if (!c->IsText() && (d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsListItem ||
+                         d == dsFlex))
+      continue;
+    if (c->IsText()) {
+      if (!static_cast<TTextElement*>(c)->Empty) return c;
+      continue;
+    }
+    if (c->GetCount() == 0 && (d == dsInlineBlock || d == dsInlineFlex || (InlineTable && d == dsInlineTable)))
+      return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- Navigation ----------------------------------------------------------------------------
+
+TElement* TElement::NextVisibleElement() {
+  for (TElement* e = NextElement(); e; e = e->NextElement())
+    if (e->Visible()) return e;
+  return nullptr;
+}
+
+bool TElement::IsLineElement() {
+  if (IsText()) return Visible();
+  const TBaseElementStyle* s = BaseStyle();
+  if (!s || !Visible()) return false;
+  if (s->fPosition != epStatic && s->fPosition != epRelative) return false;
+  if (IsFloatedStyle(s) || !IsReplacedElement()) return false;
+  return IsInlineLevel(s->fDisplay);
+}
+
+TElement* TElement::NextLineElement() {
+  return LineElementFrom(this, [](const TElement* E) { return E->NextElement(); }, true);
+}
+
+TElement* TElement::PreviousLineElement() {
+  return LineElementFrom(this, [](const TElement* E) { return E->PreviousElement(); }, false);
+}
+
+// ---- Attributes ------------------------------------------------------------------------------
+
+void TElement::ParseAttributes(THtmlParser* HP) {
+  // 1. A nested body's attributes land on the document.
+  if (Tag() == u"xbody" && Container != this && Document && Document != this) {
+    Document->ParseAttributes(HP);
+    return;
+  }
+  // 2.
+  THtmlNode::ParseAttributes(HP);
+  THtDocument* D = Document;
+  // 3. A style element hands its CSS to the document.
+  if (D && Tag() == u"style") {
+    const String& type = GetAttribute(u"type");
+    if (type.empty() || SameText(type, u"text/css")) {
+      String css = Trim(Content());
+      if (css.starts_with(u"<!--"))
+        css = css.size() >= 7 ? css.substr(4, css.size() - 7) : String();
+      else if (css.starts_with(u"<![CDATA["))
+        css = css.size() >= 12 ? css.substr(9, css.size() - 12) : String();
+      D->ParseStyles(css);
+    }
+  }
+  // 4. Scripts go to the document's adapter.
+  if (D && Tag() == u"script") {
+    const String& src = GetAttribute(u"src");
+    if (!src.empty()) {
+      const String text = D->GetURL(src, this);
+      if (!text.empty())
+        if (THtScriptAdapter* sa = D->GetScriptAdapter()) sa->AddScript(text, GetAttribute(u"type"));
+    } else if (THtScriptAdapter* sa = D->GetScriptAdapter()) {
+      sa->AddScript(TextContent(), GetAttribute(u"type"));
+    }
+  }
+  // 5, 6.
+  const THtAttributes* a = Attributes();
+  if (!a || a->Count == 0) return;
+  if (D && Tag() == u"link") {
+    const String& type = GetAttribute(u"type");
+    const String& rel = GetAttribute(u"rel");
+    if (type == u"text/css" || rel == u"stylesheet") {
+      const String& media = GetAttribute(u"media");
+      bool wanted = true;
+      if (!media.empty() && !SameText(media, u"all")) {
+        TCSSMedia m = cmAll;
+        // An unknown medium does not keep the sheet out.
+        if (EnumNames<TCSSMedia>().KeywordIndex(u"cm", media) >= 0) {
+          m = TCSSMedia(EnumNames<TCSSMedia>().KeywordIndex(u"cm", media));
+          wanted = m == D->Media;
+        }
+      }
+      const String& href = GetAttribute(u"href");
+      if (wanted && !href.empty() && !rel.starts_with(u"alternate")) {
+        const String text = D->GetURL(href, this);
+        if (!text.empty()) {
+          D->Styles->URL = CombineURL(D->CurrentFile, href);
+          D->Styles->Parse(text, -1, false);
+        }
+      }
+    }
+  }
+  // Copied first: applying one may not disturb the walk.
+  std::vector<std::pair<String, String>> attrs;
+  attrs.reserve(size_t(a->Count));
+  for (Integer i = 0; i < a->Count; ++i) attrs.emplace_back(a->GetName(i), a->GetValue(i));
+  for (const auto& [name, value] : attrs) ParseAttribute(name, value);
+}
+
+void TElement::ParseAttributesString(const String& s) {
+  THtmlParser hp(u"<p " + s + u"/>", false);
+  if (hp.NextItem()) ParseAttributes(&hp);
+}
+
+void TElement::ParseAttribute(const String& Param, const String& Value) {
+  TStyledHTMLNode::ParseAttribute(Param, Value);
+  if (Document && Tag() == u"body" && SameText(Param, u"link"))
+    Document->Styles->Parse(u"a {color: " + Value + u";}", -1, false);
+}
+
+void TElement::ResetStyle() {
+  TStyledHTMLNode::ResetStyle();
+  TBaseElementStyle* S = FStyle.get();
+  if (!S || FStyleShared || !Document) return;
+  if (TElement* body = Document->BodyElement; body && body != this && body->BaseStyle())
+    S->CalculatedTextStyle = body->BaseStyle()->CalculatedTextStyle;
+}
+
+// ---- Min-content and max-content widths -------------------------------------------------------
+
+Single TElement::MinContentWidth() {
+  const TBaseElementStyle* cs = BaseStyle();
+  const bool vertical = Flags.Contains(efVertical);
+  TFlow* f = SelfFlow.get();
+  if (cs && cs->fDisplay == dsTableCell) return f && !vertical ? f->MinWidth : 0;
+  if (TElementStyle* S = GetStyle()) {
+    TMeasure w = S->Width();
+    if (!w.GetAuto() && w.MUnit() != muPercent) {
+      Single v = w.GetPx();
+      if (!std::isfinite(v)) v = 0;
+      return f && !vertical ? std::max(v, f->MinWidth) : v;
+    }
+  }
+  if (f && !vertical) return f->MinWidth;
+  if (SizeFlags & sfWidthFixed) return IsReplacedElement() ? ContentWidth : InnerWidth;
+  return 0;
+}
+
+Single TElement::MaxContentWidth() {
+  TFlow* f = SelfFlow.get();
+  return f && !Flags.Contains(efVertical) ? f->MaxContentWidth : ContentWidth;
+}

@@ -1,0 +1,231 @@
+// The text element: its content, white space, style binding and text answers.
+// Runs, measuring and line blocks are in textruns.cpp.
+#include "render/textelement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/faststring.h"
+#include "core/serialize.h"
+#include "render/document.h"
+
+VM_IMPLEMENT_CLASS(TTextElement)
+
+namespace {
+
+constexpr Char kNbsp = 0x00A0;
+
+bool IsXTemplate(THtNode* N) { return N && N->Tag() == u"xtemplate"; }
+
+}  // namespace
+
+TTextElement::TTextElement() : TElement(false) {}
+
+TTextElement::~TTextElement() {
+  FRuns.reset();
+  // The style belongs to the parent.
+  static_cast<void>(FStyle.release());
+  FStyleShared = false;
+}
+
+void TTextElement::SetParent(THtNode* Value) {
+  TElement::SetParent(Value);
+  auto* p = Value && Value->Is<TElement>() ? static_cast<TElement*>(Value) : nullptr;
+  SetStyle(p ? p->GetStyle() : nullptr);
+  if (Template.empty() && IsXTemplate(Value)) Template = Content();
+}
+
+void TTextElement::SetContent(const String& Value) {
+  TElement::SetContent(Value);
+  TextFlags.Exclude(tfTextPrepared);
+  if (IsXTemplate(FParent)) Template = Value;
+}
+
+TWhiteSpace TTextElement::GetWhiteSpace() const {
+  if (Flags.Contains(efLineBreak)) return wsPreLine;
+  const TBaseElementStyle* s = FStyle.get();
+  return s ? s->WhiteSpace : wsNormal;
+}
+
+bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
+  // 1. The text goes into the nearest container that is not a plain inline box.
+  TStyledHTMLNode* c = AsStyledNode(FParent);
+  while (c) {
+    const TBaseElementStyle* cs = c->BaseStyle();
+    if (!cs || cs->fDisplay != dsInline || cs->Float() != fNone || !AsStyledNode(c->Parent())) break;
+    c = AsStyledNode(c->Parent());
+  }
+  Container = c ? c : this;
+  // 2. A line break.
+  if (!Tag().empty() && !Flags.Contains(efLineBreak)) {
+    Flags.Include(efLineBreak);
+    StoreContent(u"\n");
+    Empty = false;
+  }
+  // 3.
+  TextFlags.Include(tfFontChanged);
+  // 4-6. The text style.
+  TextStyle.Reset();
+  TElementStyle* S = GetStyle();
+  Flags.Include(efStyleCalculated);
+  if (!S) return false;
+  TMeasure m = S->WordSpacing();
+  TextStyle.WordSpacing = m.GetPx();
+  m = S->LetterSpacing();
+  TextStyle.LetterSpacing = m.GetPx();
+  if (!std::isfinite(TextStyle.WordSpacing)) TextStyle.WordSpacing = 0;
+  if (!std::isfinite(TextStyle.LetterSpacing)) TextStyle.LetterSpacing = 0;
+  if (Document && Document->DefaultColorOnly) {
+    TextStyle.Color = TextStyle.DecorationColor = Document->DefaultTextColor;
+  } else {
+    TextStyle.Color = S->TextColor();
+    TextStyle.DecorationColor = S->TextDecorationColor();
+  }
+  TextStyle.Overflow = S->TextOverflow();
+  TextStyle.RTL = S->Direction() == cdRTL;
+  TextStyle.WritingMode = S->WritingMode();
+  const TElement* p = GetParent();
+  if (p && p->Flags.Contains(efVisible))
+    Flags.Include(efVisible);
+  else
+    Flags.Exclude(efVisible);
+  return false;
+}
+
+void TTextElement::ClearMatrices() {
+  TElement::ClearMatrices();
+  Font = nullptr;
+}
+
+// ---- Content with its blanks kept ---------------------------------------------------------
+
+void TTextElement::SetAndPrepareContent(const String& s) {
+  const TWhiteSpace ws = GetWhiteSpace();
+  if (ws == wsPre || ws == wsPreWrap) {
+    SetContent(s);
+  } else {
+    String t = s;
+    // Does the text start after a block (or nothing), or end before one?
+    const auto skippable = [](const THtLineBlock* b) {
+      return b->Flags.Contains(trfInlineStart) || b->Flags.Contains(trfInlineEnd) || b->Flags.Contains(trfHidden) ||
+             b->Flags.Contains(trfBlank);
+    };
+    bool afterBlock = true, beforeBlock = true;
+    if (LineBlocks->Count() > 0) {
+      const THtLineBlock* b = LineBlocks->GetBlock(0)->PreviousBlock;
+      while (b && skippable(b)) b = b->PreviousBlock;
+      afterBlock = !b || b->Flags.Contains(trfBlock);
+      b = LineBlocks->GetBlock(LineBlocks->Count() - 1)->NextBlock;
+      while (b && skippable(b)) b = b->NextBlock;
+      beforeBlock = !b || b->Flags.Contains(trfBlock);
+    }
+    bool lineStart = false;
+    if (Container && Container->Is<TElement>())
+      if (TFlow* f = static_cast<TElement*>(Container)->SelfFlow.get()) lineStart = f->IsLineStart();
+    if (!t.empty()) {
+      if ((afterBlock || lineStart) && t.front() == u' ') t.front() = kNbsp;
+      if (beforeBlock && t.back() == u' ') t.back() = kNbsp;
+    }
+    for (size_t i = 1; i + 1 < t.size(); ++i)
+      if (t[i] == kNbsp && t[i - 1] != u' ' && t[i + 1] != u' ' && t[i - 1] != kNbsp && t[i + 1] != kNbsp)
+        t[i] = u' ';
+    // Two spaces in a row become a no-break space and a space, left to right.
+    if (t.find(u"  ") != String::npos) {
+      String r;
+      r.reserve(t.size());
+      for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == u' ' && i + 1 < t.size() && t[i + 1] == u' ') {
+          r += kNbsp;
+          r += u' ';
+          ++i;
+        } else {
+          r += t[i];
+        }
+      }
+      t = std::move(r);
+    }
+    SetContent(t);
+  }
+  FText = Content();
+  if (Container) Container->Flags.Exclude(efSpellChecked);
+  ChildChanged(this, 0, 0);
+}
+
+// ---- Text answers ---------------------------------------------------------------------------
+
+namespace {
+
+String VisibleText(TTextElement* T) {
+  if (!T->TextFlags.Contains(tfTextPrepared) || T->LineBlocks->Count() == 0) return T->Content();
+  String r;
+  for (Integer i = 0; i < T->LineBlocks->Count(); ++i) {
+    const THtLineBlock* b = T->LineBlocks->GetBlock(i);
+    if (b->Flags.Contains(trfHidden)) continue;
+    const String& c = T->Content();
+    const Integer start = std::max<Integer>(b->Start, 1) - 1;
+    if (start >= Integer(c.size())) continue;
+    r.append(c, size_t(start), size_t(std::min<Integer>(b->Count, Integer(c.size()) - start)));
+  }
+  return r;
+}
+
+}  // namespace
+
+String TTextElement::GetInnerText() {
+  if (Flags.Contains(efLineBreak)) return u"\r\n";
+  String r = !Template.empty() ? Template : TextFlags.Contains(tfTextPrepared) ? VisibleText(this) : Content();
+  if (GetWhiteSpace() == wsNormal)
+    for (Char& c : r)
+      if (c == u'\r' || c == u'\n') c = u' ';
+  return r;
+}
+
+String TTextElement::GetRawInnerText() {
+  if (Flags.Contains(efLineBreak)) return u"\r\n";
+  return VisibleText(this);
+}
+
+void TTextElement::FastInnerHTML(TFastString& FS) {
+  if (Document && Document->FSelectionOutput && Document->Selection) {
+    if (!Document->Selection->PartiallyInSelection(this)) return;
+    if (Flags.Contains(efLineBreak))
+      FS.Add(u"<br/>");
+    else if (!Template.empty())
+      FS.Add(EncodeHTMLText(Template));
+    else
+      FS.Add(SelectedHTMLText());
+    return;
+  }
+  if (!Template.empty())
+    FS.Add(EncodeHTMLText(Template));
+  else if (Flags.Contains(efLineBreak))
+    FS.Add(u"<br/>");
+  else
+    FS.Add(EncodeHTMLText(Content()));
+}
+
+Integer TTextElement::AbsolutePositionDelta() {
+  if (Flags.Contains(efLineBreak)) return 2;
+  Integer n = 0;
+  for (Integer i = 0; i < LineBlocks->Count(); ++i) {
+    const THtLineBlock* b = LineBlocks->GetBlock(i);
+    if (!b->Flags.Contains(trfHidden)) n += b->Count;
+  }
+  return n;
+}
+
+THtLineBlock* TTextElement::LastRun() {
+  return LineBlocks->Count() > 0 ? LineBlocks->GetBlock(LineBlocks->Count() - 1) : nullptr;
+}
+
+THtLineBlock* TTextElement::LastVisibleRun() {
+  Integer i = LineBlocks->Count() - 1;
+  if (i < 0) return nullptr;
+  while (i > 0 && LineBlocks->GetBlock(i)->Flags.Contains(trfHidden)) --i;
+  return LineBlocks->GetBlock(i);
+}
+
+Integer TTextElement::LastChar() {
+  const THtLineBlock* b = LastRun();
+  return b ? std::min(b->Start + b->Count - 1, Integer(Content().size())) : 0;
+}

@@ -1,0 +1,95 @@
+// TTextElement: the element of every text node and of "br". It owns the characters
+// of one text node, prepares them for display (templates, white space,
+// text-transform), builds its font, turns its text into line blocks for its
+// container's flow and measures pieces of it for line breaking. It has no style of
+// its own: it uses its parent's style object.
+#pragma once
+
+#include <memory>
+
+#include "draw/textruns.h"
+#include "render/element.h"
+
+class THtFont;
+
+class TTextElement : public TElement {
+  VM_CLASS(TTextElement, TElement, THtNodeMeta)
+ public:
+  TTextElement();
+  ~TTextElement() override;
+
+  // ---- Fields ------------------------------------------------------------------------
+  String Template;       // the parsed text of a node under "xtemplate"
+  String FText;          // display text: content after the template and text-transform
+  std::unique_ptr<THtTextRuns> FRuns;
+  Integer FFirstRunIndex = 0;
+  Integer FLastRunIndex = -1;
+  THtFont* Font = nullptr;  // the document's font collection owns it
+  THtTextFlags TextFlags;
+  bool Empty = true;
+  Integer SelStart = 0, SelEnd = 0;
+  THtTextStyle TextStyle;
+
+  const String& Text() const { return FText; }
+  const String& GetText() const { return FText; }
+  void SetText(const String& Value) { FText = Value; }
+  // wsPreLine for a line break, else the style's white-space.
+  TWhiteSpace GetWhiteSpace() const;
+  TWhiteSpace WhiteSpace() const { return GetWhiteSpace(); }
+
+  // ---- Content --------------------------------------------------------------------------
+  // Stores new text whose blanks survive the collapsing rules (leading and
+  // trailing spaces beside blocks and runs of spaces become no-break spaces).
+  void SetAndPrepareContent(const String& s);
+  // Evaluates the template through the document's OnGetParam when there is one;
+  // OnlyChanged stores the result only when it differs from the content.
+  void EvaluateTemplate(bool OnlyChanged);
+  // Template, content, text-transform, runs (measured when a font is present).
+  void PrepareText();
+  // The nearest text-transform up the parent chain applied to FText.
+  void ApplyTextTransform();
+
+  // ---- Font and metrics -----------------------------------------------------------------
+  // Makes Font current and, with ApplyColor, its colours; true when a new font
+  // object was taken.
+  bool ApplyFont(Single COpacity, bool ApplyColor);
+  Single LineHeight();
+
+  // ---- Runs and line blocks -------------------------------------------------------------
+  void SplitRuns();
+  void MeasureRuns();
+  void CalcSpaceWidths();
+  void AddRunsToFlow(TFlow* Flow);
+  // Width of ALength characters of s from the 1-based AFirstChar (-1: to the end).
+  Single TextWidth(const String& s, Integer AFirstChar, Integer ALength);
+  // Splits LB so that its first part fits in Offset pixels; the new second block,
+  // or LB when nothing is split.
+  THtLineBlock* SplitBlock(THtLineBlock* LB, Single Offset);
+  // Splits LB after CharPos characters; LB when CharPos is 0 or less.
+  THtLineBlock* SplitBlockAtChar(THtLineBlock* LB, Integer CharPos);
+  // The caret position in LB nearest to the document x coordinate X.
+  Integer NearestSpace(Single X, THtLineBlock* LB);
+
+  // ---- Overrides --------------------------------------------------------------------------
+  void SetParent(THtNode* Value) override;
+  void SetContent(const String& Value) override;
+  void CreateStyle() override {}
+  void CalcFontSize() override {}
+  bool IsText() override { return true; }
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void ClearMatrices() override;
+  bool CalcLayout() override { return FirstRun() != nullptr; }
+  String GetInnerText() override;
+  String GetRawInnerText() override;
+  void FastInnerHTML(TFastString& FS) override;
+  THtTextFlags* TextFlagsPtr() override { return &TextFlags; }
+  Integer AbsolutePositionDelta() override;
+  Integer LastChar() override;
+  THtLineBlock* LastRun() override;
+  THtLineBlock* LastVisibleRun() override;
+
+ private:
+  // The scale runs are measured at: the print resolution when paged, else the
+  // surface's scale.
+  Single MeasureScale() const;
+};
