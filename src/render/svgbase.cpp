@@ -387,7 +387,7 @@ bool TSVGBaseElement::BeginClip() {
   FClipApplied = false;
   if (!FClipPathId.empty() && !ClipPathNode() && SVGRoot()) ResolveClipPath();
   THtNode* clip = ClipPathNode();
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!clip || !g) return false;
   g->SaveState();
   std::unique_ptr<THtPath> path(g->CanvasClass()->PathClass()->Create(true));
@@ -418,7 +418,7 @@ void TSVGBaseElement::DrawChildren(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g) return;
   const bool clipped = BeginClip();
   const bool dragged = Flags.Contains(efDrag);

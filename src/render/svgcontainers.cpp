@@ -95,7 +95,7 @@ TSVGBaseElement* TSVGUseElement::Target() {
 }
 
 void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   TBaseElementStyle* s = BaseStyle();
   TSVGBaseElement* target = g && s ? Target() : nullptr;
   if (!target) return;

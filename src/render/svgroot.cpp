@@ -216,7 +216,7 @@ void TSVGElement::CentringOffsets(Single& OffX, Single& OffY) const {
 }
 
 bool TSVGElement::BoxInView(Single X, Single Y) {
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g) return true;
   TRectF r{OuterRect.Left + X, OuterRect.Top + Y, OuterRect.Right + X, OuterRect.Bottom + Y};
   if (const THtMatrixData* cm = g->CurrentMatrix(); cm && cm->Flags != mfIdentity) r = cm->TransformRect(r);
@@ -235,7 +235,7 @@ void TSVGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   TBaseElementStyle* s = BaseStyle();
   if (!g || !s) return;
   if (FNested) {

@@ -57,7 +57,7 @@ TRectF TSVGRectElement::GeometryRect() {
 }
 
 void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g || !InLayer(DI)) return;
   OuterRect = GeometryRect();
   if (Flags.Contains(efDragMoved)) {
@@ -138,7 +138,7 @@ void TSVGEllipseElement::UpdateGeometry() {
 void TSVGEllipseElement::CalcBoxes(TFlow*) { UpdateGeometry(); }
 
 void TSVGEllipseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g || !InLayer(DI)) return;
   UpdateGeometry();
   if (!RectInView(Inflated(OuterRect, StrokeWidthPx() / 2 + 1))) return;
@@ -213,7 +213,7 @@ void TSVGLineElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TSVGBaseElement::Draw(Flow, DI);
   Flags.Include(efDrawn);
   Flags.Include(efCompletelyDrawn);
-  THtCanvas* g = Document->Surface;
+  THtCanvas* g = Document->Surface.get();
   TBaseElementStyle* s = BaseStyle();
   if (!g || !s) return;
   const bool transformed = s->HasTransform();
@@ -323,7 +323,7 @@ void TSVGPathElement::ClearMatrices() {
 }
 
 void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   TSVGElementStyle* s = SVGStyle();
   if (!g || !s || !BasePath || !InLayer(DI)) return;
   if (!RectInView(Inflated(OuterRect, StrokeWidthPx() / 2 + 1))) return;
@@ -353,7 +353,7 @@ bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
   TPointF p{X, Y};
   InverseTransformPoint(p);
   bool hit = false;
-  THtCanvas* g = Document ? Document->Surface : nullptr;
+  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (BasePath && g && Contains(Inflated(OuterRect, StrokeWidthPx() / 2), p)) {
     if (HasFill()) {
       hit = g->PointInPath(p.X, p.Y, BasePath.get());

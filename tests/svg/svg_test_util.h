@@ -21,20 +21,18 @@ class SvgTest : public ::testing::Test {
     InitializeDraw();
     InitializeBackends();
     InitializeSVG();
-    Canvas = std::make_unique<THtCanvasDX>();
-    Doc = std::make_unique<THtDocument>();
-    Doc->CanvasClass = &THtCanvasDX::ClassInfo();
-    Doc->Surface = Canvas.get();
+    Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+    Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
   }
   void TearDown() override {
     Doc.reset();
-    Canvas.reset();
+    Canvas = nullptr;
   }
   // Parses markup into the document and styles it.
   void Load(const String& Html, const String& Css = String()) {
     if (!Css.empty()) Doc->Styles->Parse(Css);
     Doc->AddHTML(Html);
-    Doc->CalcDocumentStyle();
+    Doc->CalcStyle(Doc->Styles.get());
   }
   TElement* E(const char* Id) const {
     for (THtNode* n = Doc.get(); n; n = n->NextNode())
@@ -77,7 +75,7 @@ class SvgTest : public ::testing::Test {
     return v;
   }
 
-  std::unique_ptr<THtCanvasDX> Canvas;
+  THtCanvasDX* Canvas = nullptr;  // the document's surface
   std::unique_ptr<THtDocument> Doc;
   std::unique_ptr<TBitmap> Bitmap;
 };

@@ -99,7 +99,7 @@ TEST_F(SvgHits, PathHitCacheFollowsChanges) {
   EXPECT_FALSE(p->HitTestLineBlocks(5, 5, 0, 0, false, false));
   EXPECT_TRUE(p->HitTestLineBlocks(25, 25, 0, 0, false, false));
   p->SetAttribute(u"fill", u"none");
-  Doc->CalcDocumentStyle();
+  Doc->CalcStyle(Doc->Styles.get());
   EXPECT_FALSE(p->HitTestLineBlocks(25, 25, 0, 0, false, false));
   EXPECT_TRUE(p->HitTestLineBlocks(20, 25, 0, 0, false, false));  // on the outline
 }
