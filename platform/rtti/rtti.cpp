@@ -96,6 +96,7 @@ const TRttiType* SetType(const TRttiType* Element, Integer Size) {
     // Sets of up to 8, 16, 32 members fit a byte, a word, a double word.
     const Integer n = Element->EnumNames() ? Element->EnumNames()->Count() : 32;
     t->FSize = n <= 8 ? 1 : n <= 16 ? 2 : n <= 32 ? 4 : 8;
+    t->FOrdType = t->FSize == 1 ? otUByte : t->FSize == 2 ? otUWord : otULong;
     (void)Size;
     return t;
   });

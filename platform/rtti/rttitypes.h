@@ -377,7 +377,15 @@ class TRttiClassBuilder {
   }
 
   // The last method's result type given explicitly (for the date identities).
-  void ResultAs(TRttiMethod* M, const TRttiType* AType) { M->ReturnType = AType; }
+  void ResultAs(TRttiMethod* M, const TRttiType* AType) {
+    M->ReturnType = AType;
+    if (AType->TypeKind() != tkFloat) return;
+    // The invoker's value carries the C++ type (a double); it becomes the named one.
+    M->Invoker = [Inner = std::move(M->Invoker), AType](TObject* I, const TClass* C, std::vector<TValue>& Args) {
+      const TValue r = Inner(I, C, Args);
+      return r.Kind() == tkFloat ? TValue::FromFloat(AType, r.AsExtended()) : r;
+    };
+  }
 
  private:
   TRttiInstanceType* FType;

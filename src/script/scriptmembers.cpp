@@ -35,6 +35,30 @@ void StoreResult(TExVariable* Slot, const TValue& V, bool HelperCall = false) {
   else Slot->FValue = std::move(r);
 }
 
+// The character at a 1-based index of a text.
+Variant CharAt(THtScriptParser* P, const String& S, Integer Index) {
+  if (Index < 1 || Index > Integer(S.size())) P->RuntimeErrorFmt(ScriptMessage(smCharIndexOutOfRange), {Index});
+  return Variant(String(1, S[size_t(Index - 1)]));
+}
+
+// An element of an array value (first dimension).
+Variant ElementAt(const Variant& A, Integer Index) {
+  Variant e = A.GetElement({Index});
+  if (e.VType() == varOleStr) e = Variant(e.RawText());
+  return e;
+}
+
+// A property or field named with an index (f.Caption[1]): its text or array
+// value is indexed; any other value takes no index.
+void IndexValue(THtScriptParser* P, TExVariable* Slot, const String& Name, Integer ParamCount, const Variant& Index) {
+  if (ParamCount == 0) return;
+  const Variant v = Slot->FValue;
+  if (ParamCount == 1 && v.IsArray()) Slot->FValue = ElementAt(v, Index.AsInteger());
+  else if (ParamCount == 1 && (v.VType() == varUString || v.VType() == varOleStr || v.VType() == varString))
+    Slot->FValue = CharAt(P, v.AsString(), Index.AsInteger());
+  else P->RuntimeErrorFmt(u"Property %s takes no index", {Name});
+}
+
 // Event adapters by event type.
 TValue EventValue(const TRttiType* T, TScriptFunc* F) {
   if (T->IsNotifyEvent()) return TValue::FromAny(T, std::function<void(TObject*)>(F->NotifyEvent()));
@@ -110,14 +134,15 @@ void TScriptExpression::ResolveRead(TExItem& Item, TObject* O, Integer StackTop)
       }
   }
   TRttiInstanceType* t = TRttiContext().GetType(O->ClassType(), true);
-  if (Item.ParamCount > 0) {
+  if (Item.ParamCount > 0)
     if (const TRttiIndexedProperty* ip = IndexedOf(t, name))
       if (ip->ReadMethod) {
         Item.HtMethod = std::make_shared<THtRTTIMethod>(ip->ReadMethod);
         Item.FuncType = ftHtMethod;
         return;
       }
-  } else if (const TRttiProperty* rp = PropertyOf(t, name)) {
+  // With arguments and no indexed property, a plain property's value is indexed.
+  if (const TRttiProperty* rp = PropertyOf(t, name)) {
     Item.RttiMember = rp;
     Item.FuncType = ftRttiProperty;
     return;
@@ -148,19 +173,14 @@ void TScriptExpression::CallMember(TExItem& Item) {
     if (Item.ParamCount < 1) p->RuntimeError(u"Array index expected");
     const Integer index = RunStack[size_t(stackTop)]->GetValue().AsInteger();
     RunStackCount -= Item.ParamCount;
-    Variant e = value.GetElement({index});
-    if (e.VType() == varOleStr) e = Variant(e.RawText());
-    MakeTemp(RunStackCount - 1)->FValue = std::move(e);
+    MakeTemp(RunStackCount - 1)->FValue = ElementAt(value, index);
     return;
   }
   if ((t == varOleStr || t == varUString) && name == u"[") {
     if (Item.ParamCount < 1) p->RuntimeError(u"String index expected");
     const Integer index = RunStack[size_t(stackTop)]->GetValue().AsInteger();
     RunStackCount -= Item.ParamCount;
-    const String s = value.AsString();
-    if (index < 1 || index > Integer(s.size()))
-      p->RuntimeErrorFmt(ScriptMessage(smCharIndexOutOfRange), {index});
-    MakeTemp(RunStackCount - 1)->FValue = Variant(String(1, s[size_t(index - 1)]));
+    MakeTemp(RunStackCount - 1)->FValue = CharAt(p, value.AsString(), index);
     return;
   }
   if ((t == varNull || t == varEmpty || (t == varInteger && value.RawInt64() == 0)) && IsFree(name)) {
@@ -177,7 +197,9 @@ void TScriptExpression::CallMember(TExItem& Item) {
     if (!f) p->RuntimeErrorFmt(u"Field %s not found in record %s", {name, rt ? rt->Name() : String()});
     const TValue v = f->GetValue(w->Data());
     RunStackCount -= Item.ParamCount;
-    StoreResult(MakeTemp(RunStackCount - 1), v);
+    TExVariable* slot = MakeTemp(RunStackCount - 1);
+    StoreResult(slot, v);
+    IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
     return;
   }
   ResetMemberCache(Item, o->ClassType());
@@ -194,6 +216,7 @@ void TScriptExpression::CallMember(TExItem& Item) {
     if (!p->ReleaseObject(o)) p->RuntimeErrorFmt(u"Object of class %s is not owned by the script", {o->ClassName()});
     if (!recv->IsTemp()) recv->FValue.Clear();
     delete o;
+    MakeTemp(recvIndex)->FValue.Clear();
     return;
   }
   if (!Item.Func && !Item.RttiMember && !Item.HtMethod) ResolveRead(Item, o, stackTop);
@@ -205,11 +228,14 @@ void TScriptExpression::CallMember(TExItem& Item) {
       f->Run(p, o, RunStack, stackTop, Item.ParamCount, res);
       if (f->IsDestructor && !recv->IsTemp()) recv->FValue.Clear();
       if (f->ResultType != 0) MakeTemp(recvIndex)->FValue = std::move(res);
+      else if (f->IsDestructor) MakeTemp(recvIndex)->FValue.Clear();
       return;
     }
     case ftPropertyInfo: {
       auto* pp = static_cast<const TRttiProperty*>(Item.RttiMember);
-      StoreResult(MakeTemp(recvIndex), pp->GetValue(o));
+      TExVariable* slot = MakeTemp(recvIndex);
+      StoreResult(slot, pp->GetValue(o));
+      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
       return;
     }
     case ftMethodInfo: {
@@ -222,12 +248,16 @@ void TScriptExpression::CallMember(TExItem& Item) {
     }
     case ftRttiProperty: {
       auto* rp = static_cast<const TRttiProperty*>(Item.RttiMember);
-      StoreResult(MakeTemp(recvIndex), rp->GetValue(o));
+      TExVariable* slot = MakeTemp(recvIndex);
+      StoreResult(slot, rp->GetValue(o));
+      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
       return;
     }
     case ftRTTIField: {
       auto* f = static_cast<const TRttiField*>(Item.RttiMember);
-      StoreResult(MakeTemp(recvIndex), f->GetValue(o));
+      TExVariable* slot = MakeTemp(recvIndex);
+      StoreResult(slot, f->GetValue(o));
+      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
       return;
     }
     case ftHtMethod: {

@@ -106,7 +106,9 @@ Variant RttiToScript(const TValue& V, bool HelperCall, THtRecordWrapper*& Wrappe
   Wrapper = nullptr;
   switch (V.Kind()) {
     case tkUnknown: return Variant();
-    case tkInteger: return Variant(V.AsInteger());
+    // An unsigned 32-bit value keeps its range (a Cardinal above MaxInt is no
+    // negative number).
+    case tkInteger: return V.TypeInfo()->OrdType() == otULong ? V.AsVariant() : Variant(V.AsInteger());
     case tkEnumeration:
       if (V.TypeInfo()->IsBoolean()) return Variant(V.AsBoolean());
       return Variant(V.AsInt64());

@@ -10,6 +10,7 @@
 #include "script/script_init.h"
 #include "script/scriptnative.h"
 #include "script/scriptstatements.h"
+#include "scripttest.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ VM_RTTI_RECORD_DECLARE(TSpan)
 
 namespace {
 
-std::string U8(const String& s) { return StringToUTF8(s); }
+using namespace scripttest;
 
 // Stands in for the main window: the methods its toolbar calls.
 class TStubForm : public TObject {
@@ -68,6 +69,8 @@ class TShape : public TObject {
   TShape* Next() const { return FNext; }
   Integer Pair(Integer A, Integer B) { return A * 10 + B; }
   TShape* Linked(Integer I) const { return I == 0 ? FNext : nullptr; }
+  Integer Visibilities(TSet<TMemberVisibility, 4> V) { return Integer(V.AsBits()); }
+  void Hook(std::function<void(TObject*)> E) { OnChange = std::move(E); }
 };
 
 class TCircle : public TShape {
@@ -112,19 +115,14 @@ VM_RTTI(TShape, u"Tests") {
   R.Method(u"Span", &TShape::Span);
   R.Method(u"Pair", &TShape::Pair, {u"A", u"B"});
   R.Method(u"Linked", &TShape::Linked, {u"I"});
+  R.Method(u"Visibilities", &TShape::Visibilities, {u"V"});
+  R.Method(u"Hook", &TShape::Hook, {u"E"});
   R.IndexedProperty(u"Items", &TShape::Items, &TShape::SetItems, {u"Index"}, true);
 }
 
 VM_RTTI(TCircle, u"Tests") {}
 
 namespace {
-
-std::string gOut;
-
-void Print(THtScriptParser*, TScriptStack& s, Integer top, Integer n, Variant&) {
-  for (Integer i = 0; i < n; ++i) gOut += U8(VarToStr(s[size_t(top - n + 1 + i)]->GetValue()));
-  gOut += '\n';
-}
 
 class NativeTest : public ::testing::Test {
  protected:
@@ -214,12 +212,22 @@ TEST_F(NativeTest, MembersOfEveryKind) {
       {u"print(s.Linked(0).Describe); print(s.Linked(1) = nil);", "circle 1\nTrue\n"},
       {u"print(s.Span.Missing);", "error: Field Missing not found in record TSpan"},
       {u"print(s.FSize);", "error: Method FSize not found in class TShape"},
+      {u"print(s.Caption[2]); print(s.Span.Name[1]); print(s.Size[1]);", "e\ns\nerror: Property Size takes no index"},
       {u"s.Nothing := 1;", "error: Property 'Nothing' not found or is read-only"},
       {u"s.Size := 'abc';", "error: Could not convert variant of type (UnicodeString) into type (Integer)"},
       {u"x := 5; x.Foo;", "error: Object instance expected. Method: Foo"},
       {u"x := nil; x.Free; y := 0; y.Free; print('ok');", "ok\n"},
       {u"s.Free;", "error: Object of class TShape is not owned by the script"},
       {u"print(s.Add(s));", "error: Could not convert variant of type (Object) into type (UnicodeString)"},
+      // Conversion failures of a general call name the method and the argument.
+      {u"print(s.Visibilities([0, 3]));", "9\n"},
+      {u"print(s.Visibilities(5));",
+       "error: \"Set of\" value expected. Method: function Visibilities(V: set of TMemberVisibility): Integer, "
+       "parameter: 1"},
+      {u"s.Hook(1);", "error: Parameter type is not supported. Method: procedure Hook(E: TNotifyEvent), parameter: 1"},
+      {u"print(s.Pair(1, 'x'));",
+       "error: Could not convert variant of type (UnicodeString) into type (Integer). Method: function Pair(A: "
+       "Integer; B: Integer): Integer, parameter: 2"},
   };
   for (const auto& k : cases) EXPECT_EQ(Run(k.text, p), k.expected) << U8(k.text);
   EXPECT_EQ(U8(s.FItems[1]), "uno");
@@ -282,7 +290,7 @@ TEST_F(NativeTest, ClassRegistrationAndClassLevelCalls) {
   EXPECT_EQ(Run(u"x := TShape.Create; print(x.Describe); y := TCircle.Create; print(y.Describe); x.Free; "
                 u"print(x);",
                 p),
-            "shape 1\ncircle 1\nerror: Variable x is not initialized");
+            "shape 1\ncircle 1\n\nerror: Variable x is not initialized");
   EXPECT_EQ(Run(u"x := TCircle.Nope;", p), "error: Method Nope not found in class TCircle");
   std::vector<String> decls;
   circle->Parent->GetDeclarations(decls, false, u"s");

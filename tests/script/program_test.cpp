@@ -13,17 +13,11 @@
 #include "script/script_init.h"
 #include "script/scriptconsole.h"
 #include "script/scriptstatements.h"
+#include "scripttest.h"
 
 namespace {
 
-std::string U8(const String& s) { return StringToUTF8(s); }
-
-std::string gOut;
-
-void Print(THtScriptParser*, TScriptStack& s, Integer top, Integer n, Variant&) {
-  for (Integer i = 0; i < n; ++i) gOut += U8(VarToStr(s[size_t(top - n + 1 + i)]->GetValue()));
-  gOut += '\n';
-}
+using namespace scripttest;
 
 // Output of a program, or "error: " and the message.
 std::string RunText(const String& text, THtScriptParser** keep = nullptr) {
@@ -48,13 +42,6 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "";
 }
 
-String ReadText(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return UTF8ToString(ss.str());
-}
-
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { InitializeScript(); }
@@ -63,15 +50,7 @@ class ProgramTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ProgramTest, ProgramsMatchTheOracle) {
-  Integer n = 0;
-  for (const auto& e : std::filesystem::directory_iterator("tests/script/golden/programs")) {
-    if (e.path().extension() != ".vt") continue;
-    std::filesystem::path out = e.path();
-    out.replace_extension(".out");
-    EXPECT_EQ(RunText(ReadText(e.path())), U8(ReadText(out))) << e.path();
-    ++n;
-  }
-  EXPECT_GT(n, 0);
+  ExpectGoldenPrograms("tests/script/golden/programs", [](const String& t) { return RunText(t); });
 }
 
 TEST_F(ProgramTest, ParseEdgeCases) {
