@@ -18,7 +18,7 @@ class Paint : public RenderTest {
     TLogCanvas::Flags = {hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing};
   }
   void TearDown() override {
-    if (Doc) static_cast<void>(Doc->Surface.release());
+    if (Doc && Canvas && Doc->Surface.get() == Canvas.get()) static_cast<void>(Doc->Surface.release());
     RenderTest::TearDown();
   }
   static void Box(TElement* X, Single L, Single T, Single R, Single B) {
@@ -50,7 +50,7 @@ class Paint : public RenderTest {
   // A 300 x 200 page; html and body take it whole.
   void Page(const String& Html, const String& Css) {
     // The surface is the test's canvas, not the document's.
-    if (Doc) static_cast<void>(Doc->Surface.release());
+    if (Doc && Canvas && Doc->Surface.get() == Canvas.get()) static_cast<void>(Doc->Surface.release());
     Doc = std::make_unique<TRecordingDocument>();
     Load(u"<body id=body>" + Html + u"</body>", u"html,body{margin:0;padding:0;border:0}" + Css);
     Box(Doc.get(), 0, 0, 300, 200);
