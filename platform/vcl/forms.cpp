@@ -206,15 +206,15 @@ void TCustomForm::Hide() {
 }
 
 void TCustomForm::Close() {
-  TCloseAction Action = caHide;
+  TCloseAction Action = TCloseAction::caHide;
   if (OnClose) OnClose(this, Action);
-  if (Action == caNone) return;
+  if (Action == TCloseAction::caNone) return;
   if (Application()->MainForm() == this) {
     Application()->Terminate();
     Hide();
     return;
   }
-  if (Action == caFree) {
+  if (Action == TCloseAction::caFree) {
     Hide();
     // Freed once the current event is over, so the caller's frame stays valid.
     g_idle_add(
@@ -223,7 +223,7 @@ void TCustomForm::Close() {
           return G_SOURCE_REMOVE;
         },
         this);
-  } else if (Action == caHide) {
+  } else if (Action == TCloseAction::caHide) {
     Hide();
   }
 }
