@@ -303,7 +303,10 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
     brush.reset(brushes->CreateRadialGradient(0, 0, cx, cy, fx, fy, r, matrix.release()));
     extent = brush->Radius;
   } else {
-    Single x1 = GradientNumber(server->GetAttribute(u"x1")), x2 = GradientNumber(server->GetAttribute(u"x2"));
+    // An absent x2 is the whole box (100 %): a gradient without coordinates runs
+    // left to right.
+    const String& ax2 = server->GetAttribute(u"x2");
+    Single x1 = GradientNumber(server->GetAttribute(u"x1")), x2 = ax2.empty() ? 1 : GradientNumber(ax2);
     Single y1 = GradientNumber(server->GetAttribute(u"y1")), y2 = GradientNumber(server->GetAttribute(u"y2"));
     Single angle;
     if (y1 == y2)

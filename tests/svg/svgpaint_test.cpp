@@ -102,8 +102,10 @@ TEST_F(SvgPaint, LinearGradients) {
     Single Angle;
   };
   const Row rows[] = {
-      // No coordinates: the outer box, pointing left.
-      {u"<linearGradient id=g></linearGradient>", {10, 20, 110, 70}, 270},
+      // No coordinates: left to right across the box.
+      {u"<linearGradient id=g></linearGradient>", {10, 20, 110, 20}, 90},
+      // A vector of no length: the outer box, pointing left.
+      {u"<linearGradient id=g x2=0></linearGradient>", {10, 20, 110, 70}, 270},
       {u"<linearGradient id=g x1=0% x2=100% y1=0 y2=0></linearGradient>", {10, 20, 110, 20}, 90},
       {u"<linearGradient id=g x1=0 y1=0 x2=0 y2=1></linearGradient>", {10, 20, 10, 70}, 180},
       {u"<linearGradient id=g gradientUnits=userSpaceOnUse x1=5 y1=6 x2=50 y2=6></linearGradient>",
