@@ -386,8 +386,10 @@ void TRasterContext::ClipPath(const TRasterPath& P, TRasterFillRule Rule) {
 void TRasterContext::PushLayer(const TRasterPath* Mask, TRasterFillRule Rule, double Opacity) {
   FStack.push_back({seLayer, FMatrix, FAntialias, FOperator, std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1});
   cairo_save(Cr(FCr));
-  if (Mask) ClipPath(*Mask, Rule);
+  // The mask clips inside the group only: applied when drawing into it and again
+  // when the group is painted back, its edge coverage would count twice.
   cairo_push_group(Cr(FCr));
+  if (Mask) ClipPath(*Mask, Rule);
 }
 
 void TRasterContext::SetAntialias(bool Value) {

@@ -290,6 +290,17 @@ TEST(RasterContext, ClipsLayersOperatorsAndClear) {
   c.Restore();
   EXPECT_NEAR(Red(s->Pixel(50, 50)), 128, 2);
   EXPECT_EQ(s->Pixel(10, 10), 0xFFFFFFFFu);
+  // The mask's edge covers as much as a fill of the same outline.
+  c.Clear({1, 1, 1, 1});
+  c.PushLayer(&mask, rfWinding, 1);
+  c.FillRect({0, 0, 100, 100}, kBlack);
+  c.Restore();
+  const Cardinal masked = s->Pixel(32, 40);
+  c.Clear({1, 1, 1, 1});
+  c.Fill(mask, rfWinding, kBlack);
+  EXPECT_NEAR(Red(masked), Red(s->Pixel(32, 40)), 2);
+  EXPECT_GT(Red(masked), 10);
+  EXPECT_LT(Red(masked), 245);
   // Source replaces, alpha included; over blends.
   c.SetOperator(roSource);
   c.FillRect({0, 0, 10, 10}, TRasterPaint::Solid({1, 0, 0, 0.5}));
