@@ -204,7 +204,8 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
   const Single px = SVGFinite(w.GetPx());
   // A width of 0 (or none declared) leaves the pen one unit wide.
   if (w.FValue != 0 && px > 0) pen->SetWidth(std::min(px, 1e6f));
-  pen->SetDashOffset(SVGFinite(s->StrokeDashOffset.GetPx()));
+  // Pens keep the offset, like the dashes, in widths.
+  pen->SetDashOffset(SVGFinite(s->StrokeDashOffset.GetPx() / pen->Width()));
   if (!s->StrokeDashArray.empty()) {
     // A pattern with a negative, non-finite or no positive length draws solid.
     double sum = 0;

@@ -154,6 +154,8 @@ class TSVGRectElement : public TSVGBaseElement {
   Single FRx = 0, FRy = 0;
   // The rectangle of the computed style in user units.
   TRectF GeometryRect();
+  // R with the corner radii as a closed figure of Path.
+  void AddOutline(THtPath* Path, const TRectF& R);
 
   void ParseAttribute(const String& Param, const String& Value) override;
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;

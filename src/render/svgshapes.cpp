@@ -4,6 +4,7 @@
 // adds its outline to clip paths.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/numutils.h"
 #include "draw/canvas.h"
@@ -70,15 +71,44 @@ void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   }
   const Single opacity = BaseStyle()->CalculatedOpacity;
   THtBrush* brush = GetFillBrush(opacity, OuterRect);
-  if (FRx == 0 && FRy == 0) {
-    if (brush) g->FillRectangle(brush, OuterRect);
-    ReleaseBrush(brush);
-    if (THtPen* pen = GetStrokePen(opacity)) g->DrawRectangle(pen, OuterRect);
-  } else {
-    if (brush) g->FillRoundRect(brush, OuterRect, FRx, FRy);
-    ReleaseBrush(brush);
-    if (THtPen* pen = GetStrokePen(opacity)) g->RoundRect(pen, OuterRect, FRx, FRy);
+  if (brush) {
+    if (FRx == 0 && FRy == 0)
+      g->FillRectangle(brush, OuterRect);
+    else
+      g->FillRoundRect(brush, OuterRect, FRx, FRy);
   }
+  ReleaseBrush(brush);
+  // The stroke runs along the edges, half of it outside: the canvas's own
+  // rectangles keep their strokes inside.
+  if (THtPen* pen = GetStrokePen(opacity)) {
+    std::unique_ptr<THtPath> outline(g->CanvasClass()->PathClass()->Create(false));
+    AddOutline(outline.get(), OuterRect);
+    g->DrawPath(pen, outline.get());
+  }
+}
+
+void TSVGRectElement::AddOutline(THtPath* Path, const TRectF& R) {
+  const Single w = R.Right - R.Left, h = R.Bottom - R.Top;
+  const Single rx = std::min(std::fabs(FRx), std::fabs(w) / 2), ry = std::min(std::fabs(FRy), std::fabs(h) / 2);
+  if (rx <= 0 || ry <= 0) {
+    Path->MoveTo(R.Left, R.Top);
+    Path->LineTo(R.Right, R.Top);
+    Path->LineTo(R.Right, R.Bottom);
+    Path->LineTo(R.Left, R.Bottom);
+    Path->CloseFigure();
+    return;
+  }
+  // Clockwise from the top edge, a quarter ellipse at each corner.
+  Path->MoveTo(R.Left + rx, R.Top);
+  Path->LineTo(R.Right - rx, R.Top);
+  Path->AddArc(R.Right - 2 * rx, R.Top, 2 * rx, 2 * ry, 270, 90, 1);
+  Path->LineTo(R.Right, R.Bottom - ry);
+  Path->AddArc(R.Right - 2 * rx, R.Bottom - 2 * ry, 2 * rx, 2 * ry, 0, 90, 1);
+  Path->LineTo(R.Left + rx, R.Bottom);
+  Path->AddArc(R.Left, R.Bottom - 2 * ry, 2 * rx, 2 * ry, 90, 90, 1);
+  Path->LineTo(R.Left, R.Top + ry);
+  Path->AddArc(R.Left, R.Top, 2 * rx, 2 * ry, 180, 90, 1);
+  Path->CloseFigure();
 }
 
 bool TSVGRectElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
@@ -93,12 +123,7 @@ bool TSVGRectElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
 }
 
 void TSVGRectElement::AddToPath(THtPath* Path) {
-  if (!Path) return;
-  const TRectF r = GeometryRect();
-  if (FRx != 0 || FRy != 0)
-    Path->AddRoundRect(r, FRx, FRy);
-  else
-    Path->AddRectangle(r);
+  if (Path) AddOutline(Path, GeometryRect());
 }
 
 // ---- Ellipse and circle ------------------------------------------------------------------

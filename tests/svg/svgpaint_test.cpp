@@ -81,7 +81,7 @@ TEST_F(SvgPaint, PenJoinsCapsAndDashes) {
   EXPECT_EQ(pen->Color(), 0x80FF0000u);
   EXPECT_EQ(pen->LineJoin(), ljRound);
   EXPECT_EQ(pen->LineCap(), lcSquare);
-  EXPECT_EQ(pen->DashOffset(), 3);
+  EXPECT_EQ(pen->DashOffset(), 1.5);  // in widths, like the dashes
   EXPECT_EQ(pen->Dashes, (TSingleArray{2, 1}));  // stored divided by the width
   // An odd pattern repeats to an even one; one with no length or a negative
   // length strokes solid.

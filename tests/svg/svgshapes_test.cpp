@@ -139,7 +139,7 @@ TEST_F(SvgShapes, FillRuleChangesRebuildThePath) {
 }
 
 TEST_F(SvgShapes, ClipOutlines) {
-  Load(u"<svg><rect id=r x=1 y=2 width=3 height=4 /><rect id=rr x=1 y=2 width=3 height=4 rx=1 />"
+  Load(u"<svg><rect id=r x=1 y=2 width=3 height=4 /><rect id=rr x=1 y=2 width=3 height=4 rx=1 ry=1 /><rect id=rx x=1 y=2 width=3 height=4 rx=1 />"
        u"<circle id=c cx=10 cy=10 r=5 /><path id=p d=\"M0 0H5\" /><line id=l x2=5 /></svg>");
   auto outline = [&](const char* Id) {
     THtCustomPath path;
@@ -148,6 +148,7 @@ TEST_F(SvgShapes, ClipOutlines) {
   };
   EXPECT_EQ(outline("r"), u"M1 2L4 2L4 6L1 6Z");
   EXPECT_NE(outline("rr"), outline("r"));
+  EXPECT_EQ(outline("rx"), outline("r"));  // rx alone leaves ry 0: square corners
   TRectF b;
   THtCustomPath circle;
   As<TSVGBaseElement>("c")->AddToPath(&circle);
