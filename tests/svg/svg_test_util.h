@@ -21,6 +21,10 @@ class SvgTest : public ::testing::Test {
     InitializeDraw();
     InitializeBackends();
     InitializeSVG();
+    NewDocument();
+  }
+  // A fresh document drawing through the default canvas.
+  void NewDocument() {
     Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
     Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
   }

@@ -22,8 +22,7 @@ TEST_F(SvgHitsChromium, GlyphOutlinesHitAsInChromium) {
     std::getline(f, d);
     double x0, y0, w, h;
     ASSERT_EQ(sscanf(box.c_str(), "box %lf %lf %lf %lf", &x0, &y0, &w, &h), 4);
-    Doc = std::make_unique<THtDocument>();
-    Doc->Surface = Canvas.get();
+    NewDocument();
     Load(u"<svg width=200 height=200 viewBox=\"" + UTF8ToString(box.substr(4)) + u"\"><path id=p d=\"" +
          UTF8ToString(d.substr(2)) + u"\" /></svg>");
     auto* p = As<TSVGPathElement>("p");

@@ -26,8 +26,7 @@ TEST_F(SvgPaint, FillColours) {
       {u"fill=url(#nothing)", 1, 0, true},
   };
   for (const Row& r : rows) {
-    Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-    Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
+    NewDocument();
     Load(u"<svg><path id=p d=M0,0h10v10z " + String(r.Attrs) + u" /></svg>");
     auto* p = As<TSVGPathElement>("p");
     ASSERT_TRUE(p);
@@ -55,8 +54,7 @@ TEST_F(SvgPaint, StrokePens) {
       {u"stroke=red stroke-width=-3", true, 0xFFFF0000, 1, true},
   };
   for (const Row& r : rows) {
-    Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-    Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
+    NewDocument();
     Load(u"<svg><path id=p d=M0,0h10 " + String(r.Attrs) + u" /></svg>");
     auto* p = As<TSVGPathElement>("p");
     ASSERT_TRUE(p);
@@ -113,8 +111,7 @@ TEST_F(SvgPaint, LinearGradients) {
        90},
   };
   for (const Row& r : rows) {
-    Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-    Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
+    NewDocument();
     Load(GradientPage(r.Gradient));
     auto* p = As<TSVGPathElement>("p");
     ASSERT_TRUE(p);

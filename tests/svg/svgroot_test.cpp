@@ -27,8 +27,7 @@ TEST_F(SvgRoot, IntrinsicSizes) {
       {u"<svg id=s width=80 viewBox=\"0 0 1e50 nan\">", 80, 0, 80e-9, 80e-9},
   };
   for (const Row& r : rows) {
-    Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-    Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
+    NewDocument();
     Load(String(r.Markup) + u"</svg>");
     auto* s = As<TSVGElement>("s");
     ASSERT_TRUE(s);

@@ -72,8 +72,7 @@ TEST_F(SvgRsvg, FixturesDrawAsRsvgDraws) {
     const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
     std::unique_ptr<THtBitmapData> want;
     ASSERT_TRUE(ReadPNG(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), want)) << base;
-    Doc = std::make_unique<THtDocument>();
-    Doc->Surface = Canvas.get();
+    NewDocument();
     Load(UTF8ToString(text));
     PlaceAll(Doc.get());
     TSVGElement* root = nullptr;

@@ -66,8 +66,7 @@ TEST_F(SvgStyle, DeclarationsDecodeIntoFields) {
       {u"stroke-width: 10%", [](auto* s, auto*) { return s->StrokeWidth().FMUnit == muPercent; }},
   };
   for (const Row& r : rows) {
-    Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-    Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
+    NewDocument();
     Load(u"<svg><path id=p style=\"" + String(r.Css) + u"\"/></svg>");
     auto* p = As<TSVGBaseElement>("p");
     ASSERT_TRUE(p && S(p));
