@@ -373,6 +373,9 @@ class TElement : public TStyledHTMLNode {
   void DrawLayer(const THtDrawInfo& DI, Integer Z);
   // Hit test of a plain inline element's own line rectangles at a point of its box.
   bool HitTestInlineBox(Single DX, Single DY);
+  // Whether a point of the container's content (relative to the element's origin)
+  // lies in the element's margin box or its own flow's content (it needs SelfFlow).
+  bool Reaches(const TPointF& P) const;
   // Takes E out of its parent's list and shares this element's style with a
   // text element or one without a style.
   void DetachForInsert(TElement* E);
@@ -382,6 +385,25 @@ class TElement : public TStyledHTMLNode {
   void UpdateStructuralPseudoClasses();
   void ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet* Styles);
   bool SelectionKeepsTag();
+};
+
+// The content origin (document coordinates, before any vertical alignment) of
+// the container whose children a walk is visiting; the children's positions
+// start from it instead of climbing the container chain each. A scope sets it
+// and puts the previous one back.
+struct TContentOrigin {
+  const TStyledHTMLNode* Container = nullptr;
+  Single X = 0, Y = 0;
+  // The one of the calling thread.
+  static TContentOrigin& Current();
+  struct TScope;
+};
+struct TContentOrigin::TScope {
+  TContentOrigin Saved;
+  TScope(const TStyledHTMLNode* C, Single AX, Single AY) : Saved(Current()) { Current() = {C, AX, AY}; }
+  ~TScope() { Current() = Saved; }
+  TScope(const TScope&) = delete;
+  TScope& operator=(const TScope&) = delete;
 };
 
 // Cursor of a computed cursor keyword, resize handle under a point, and the

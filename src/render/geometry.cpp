@@ -25,10 +25,8 @@ TDisplayStyle DisplayOf(const TStyledHTMLNode* E) {
   return s ? s->fDisplay : dsInline;
 }
 
-bool HasBars(const TStyledHTMLNode* E) {
-  auto* e = dynamic_cast<const TElement*>(E);
-  return e && e->FOverflowData;
-}
+// Every container of the render tree is an element.
+bool HasBars(const TStyledHTMLNode* E) { return static_cast<const TElement*>(E)->FOverflowData != nullptr; }
 
 // The running box is a page heading (position: running(heading)).
 bool RunningHeading(TElement* E) {
@@ -62,12 +60,24 @@ TFlow* TElement::ContainerFlow() const {
 
 // ---- Document and surface origins ---------------------------------------------------------
 
+// The content origin of a container whose children are being walked (a hit test
+// over thousands of cells asks it once, not once per cell and ancestor). Set only
+// while the walk runs, when nothing moves.
+TContentOrigin& TContentOrigin::Current() {
+  static thread_local TContentOrigin current;
+  return current;
+}
+
 Single TElement::GetRealLeft() {
   Single base = 0;
   TStyledHTMLNode* c = Container;
   if (c && c != this) {
-    base = c->GetRealLeft() + c->OuterRect.Left + c->LeftDelta();
-    if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->HOffset);
+    if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) {
+      base = o.X;
+    } else {
+      base = c->GetRealLeft() + c->OuterRect.Left + c->LeftDelta();
+      if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->HOffset);
+    }
   }
   const Single drag = Document && Dragged(this) ? Document->DragX : 0;
   switch (PositionOf(this)) {
@@ -94,12 +104,19 @@ Single TElement::GetRealLeft() {
 Single TElement::GetRealTop() {
   TStyledHTMLNode* c = Container;
   if (!c || c == this) return 0;
-  Single base = c->GetRealTop() + c->OuterRect.Top + c->TopDelta();
-  const TElementStyle* st = GetStyle();
+  Single base;
+  if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) {
+    base = o.Y;
+  } else {
+    base = c->GetRealTop() + c->OuterRect.Top + c->TopDelta();
+    if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->VOffset);
+  }
   // A float takes no vertical alignment of its container, except inside a cell.
-  const bool floated = st && (st->Float() == fLeft || st->Float() == fRight);
-  if (!floated || DisplayOf(c) == dsTableCell) base += c->VDelta;
-  if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->VOffset);
+  if (c->VDelta != 0) {
+    const TElementStyle* st = GetStyle();
+    const bool floated = st && (st->Float() == fLeft || st->Float() == fRight);
+    if (!floated || DisplayOf(c) == dsTableCell) base += c->VDelta;
+  }
   const Single drag = Document && Dragged(this) ? Document->DragY : 0;
   switch (PositionOf(this)) {
     case epRelative:

@@ -16,8 +16,9 @@ bool Hittable(const TElement* E) {
 }  // namespace
 
 bool TElement::HitTest(Single X, Single Y, bool SelfOnly, bool Outside) {
+  if (!Hittable(this)) return false;
   const TElementStyle* s = GetStyle();
-  if ((s && s->fDisplay == dsNone) || !Hittable(this)) return false;
+  if (s && s->fDisplay == dsNone) return false;
   return HitTestLineBlocks(X, Y, GetRealLeft(), GetRealTop(), SelfOnly, Outside);
 }
 
@@ -66,27 +67,47 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
       hit = HitTestInlineBox(dx, dy);
     } else {
       TRectF r = Rects(0);
-      if (s && s->BorderCollapse() == bcCollapse) {
+      // The collapsed right and bottom borders belong to the neighbours.
+      if (PointFInRectF(r, {dx, dy}) && s && s->BorderCollapse() == bcCollapse) {
         r.Right -= BorderRight;
         r.Bottom -= BorderBottom;
       }
       hit = PointFInRectF(r, {dx, dy});
     }
   }
-  if (hit || SelfOnly) return hit;
+  if (hit || SelfOnly || GetCount() == 0) return hit;
+  // When the point lies away from the box and from its own flow's content, with
+  // nothing positioned inside, no descendant can be hit (unless one is being
+  // resized: that one is hit anywhere).
+  if (SelfFlow && !Flags.Contains(efHasOutOfFlowElements) && !Reaches({dx, dy}) &&
+      !(Document && Document->SizingElement))
+    return false;
   // The clip of an overflow box, per axis; a visible axis does not clip.
   bool inside = true;
   if (s) {
     const Single ox = dx - OuterRect.Left, oy = dy - OuterRect.Top;
-    if (s->OverflowX() != eoVisible && !(ox >= 0 && ox <= CalcWidth())) inside = false;
-    if (s->OverflowY() != eoVisible && !(oy >= 0 && oy <= CalcHeight())) inside = false;
+    const bool inX = ox >= 0 && ox <= CalcWidth(), inY = oy >= 0 && oy <= CalcHeight();
+    if ((!inX && s->OverflowX() != eoVisible) || (!inY && s->OverflowY() != eoVisible)) inside = false;
   }
   const bool childOutside = Outside || !inside;
-  for (THtNode* c : Children()) {
-    auto* e = dynamic_cast<TElement*>(c);
-    if (e && e->HitTest(p.X, p.Y, false, childOutside)) return true;
-  }
+  // The children start from this element's content origin.
+  Single cx = GetRealLeft() + OuterRect.Left + LeftDelta(), cy = GetRealTop() + OuterRect.Top + TopDelta();
+  if (FOverflowData) cx -= Single(FOverflowData->HOffset), cy -= Single(FOverflowData->VOffset);
+  TContentOrigin::TScope origin(this, cx, cy);
+  // The child list of an element holds elements only.
+  for (THtNode* n : Children())
+    if (static_cast<TElement*>(n)->HitTest(p.X, p.Y, false, childOutside)) return true;
   return false;
+}
+
+bool TElement::Reaches(const TPointF& P) const {
+  if (PointFInRectF(OuterRect, P)) return true;
+  const TRectF& c = SelfFlow->ContentRect;
+  // An empty content rectangle (no placed block) holds nothing.
+  if (!(c.Right > c.Left) || !(c.Bottom > c.Top)) return false;
+  return PointFInRectF({c.Left + OuterRect.Left, c.Top + OuterRect.Top, c.Right + OuterRect.Left,
+                        c.Bottom + OuterRect.Top},
+                       P);
 }
 
 THitTestArea TElement::HitTestEx(Integer X, Integer Y) {

@@ -279,6 +279,17 @@ TEST_F(Geometry, HitTestsAndClips) {
     TElement* at = ElementAt(c.X, c.Y);
     EXPECT_EQ(at, E(c.Id)) << c.X << "," << c.Y << " found " << (at ? ToUTF8(at->GetAttribute(u"id")) : "nil");
   }
+  // With an own flow, what lies beyond the box is found through the flow's
+  // content rectangle (as painting finds it), or when something inside is positioned.
+  TElement* open = E("open");
+  open->EnsureSelfFlow();
+  open->SelfFlow->ContentRect = {0, 0, 250, 100};
+  EXPECT_EQ(ElementAt(160, 110), E("far"));
+  open->SelfFlow->ContentRect = {0, 0, 100, 100};
+  EXPECT_EQ(ElementAt(160, 110), E("body"));
+  open->Flags.Include(efHasOutOfFlowElements);
+  EXPECT_EQ(ElementAt(160, 110), E("far"));
+  open->SelfFlow.reset();
   // An element being dragged is never hit; one being resized always is.
   E("over")->Flags.Include(efDragMoved);
   EXPECT_EQ(ElementAt(60, 60), E("clip"));
