@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "backends/canvasdx.h"
 #include "css/css_init.h"
+#include "draw/draw_init.h"
 #include "render/document.h"
 
 namespace {
@@ -18,8 +20,10 @@ struct TGlyphTable {
 
 TGlyphTable MakeTable(Integer N) {
   InitializeCSS();
+  InitializeDraw();
+  InitializeBackends();
   TGlyphTable t;
-  t.Doc = std::make_unique<THtDocument>();
+  t.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
   t.Doc->Styles->Parse(
       u"body{margin:8px} .cell{display:inline-block;width:80px;height:80px;border:1px solid #ccc;margin:2px}"
       u" .pic{display:block;width:80px;height:60px} .name{display:block;font-size:10px}");
@@ -27,7 +31,7 @@ TGlyphTable MakeTable(Integer N) {
   for (Integer i = 0; i < N; ++i) html += u"<div class=cell><svg class=pic></svg><span class=name>a</span></div>";
   html += u"</div></body>";
   t.Doc->AddHTML(html);
-  t.Doc->CalcDocumentStyle();
+  t.Doc->CalcStyle(t.Doc->Styles.get());
   TElement* table = nullptr;
   for (THtNode* n = t.Doc.get(); n; n = n->NextNode())
     if (auto* e = dynamic_cast<TElement*>(n)) {
