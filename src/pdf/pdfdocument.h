@@ -14,6 +14,7 @@
 #include "pdf/pdfobjects.h"
 
 class TPDFDocument;
+class TOTFFont;
 class TPDFEncryption;
 class TPDFFont;
 
@@ -170,6 +171,13 @@ class TPDFDocument : public THtOfficeDocument {
  private:
   void LoadFile(TBytes& AData);
   void ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObject);
+  // The descriptor's font program as the font's EmbeddedFont (pdffontprograms.cpp).
+  void LoadFontProgram(TPDFFont& F);
+  void LoadType1Program(TPDFFont& F, const TBytes& AData);
+  void LoadCFFProgram(TPDFFont& F, const TBytes& AData);
+  TOTFFont* NewEmbeddedFont(TPDFFont& F);
+  // Frees the font's program and takes it out of EmbeddedFonts.
+  void DropEmbeddedFont(TPDFFont& F);
   // Makes the security handler; a wrong user password asks OnPassword once.
   void SetUpEncryption(TPDFDictionary* AEncrypt);
   // Reads the object at an offset of the file (once per offset).

@@ -84,6 +84,10 @@ class TPDFFont : public THtBaseFont {
   void SetCIDWidth(Integer CID, Integer AWidth);
   // The descriptor's CharSet string: glyph names to their 1-based positions.
   void LoadCharSet(TPDFObject* Value);
+  // A ToUnicode range 1..16000 to ABase.. for a CID program without a map.
+  void AddFallbackToUnicode(Integer ABase);
+  // The PDF widths as the advances of a TrueType program's glyphs.
+  void ApplyPDFWidths();
   // The glyph name a Type 3 font's Differences give a code (names that stand
   // for no character included); empty when there is none.
   String Type3GlyphName(Word ACode);

@@ -153,6 +153,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
       F.UnderlinePosition = PDFRoundToInteger(D->GetFloat(u"UnderlinePosition", 0));
       F.UnderlineThickness = PDFRoundToInteger(D->GetFloat(u"UnderlineThickness", 50));
       if (D->Has(u"CharSet")) F.LoadCharSet(D->GetObject(u"CharSet"));
+      if (FontLoading) LoadFontProgram(F);
       if (D->GetInteger(u"FontWeight", 0) > 400) F.Style.Include(hfsBold);
       F.MissingWidth = D->GetInteger(u"MissingWidth", 600);
     }
@@ -168,7 +169,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
   }
   if (F.EmbeddedFont) {
     if (const size_t dash = F.FontName.find(u'-'); dash != String::npos) F.FontName.resize(dash);
-    F.FontName += IntToStr(F.FontDict ? F.FontDict->ObjNum : ANumber);
+    F.FontName += IntToStr(ANumber);
     F.EmbeddedFont->SetProgramName(F.FontName);
   } else {
     F.FontName = NormalisedName(F.FontName, F);

@@ -116,15 +116,17 @@ TEST_F(PDFRepair, ServiceMakesWOFFOfTheRepairedProgram) {
   const TBytes program = SaveSfnt(source);
   TTestPDFFont pdf;
   pdf.HasMap = false;
-  THtFontService service;
-  const TBytes woff = service.PDFFonttoWOFF(program, pdf);
+  IPtr<IHtFontService> service = THtCanvasMeta::FontService();
+  ASSERT_TRUE(service);
+  EXPECT_TRUE(dynamic_cast<THtFontService*>(service.get()));
+  const TBytes woff = service->PDFFonttoWOFF(program, &pdf);
   TOTFFont font;
   TBytesStream in(woff);
   font.LoadFromWOFFStream(in);
   EXPECT_EQ(font.Glyf->Glyphs.size(), source.Glyf->Glyphs.size());
   ASSERT_NE(font.Cmap, nullptr);
   // Garbage is the loader's error, and the temporary font goes with it.
-  EXPECT_ANY_THROW(service.PDFFonttoWOFF(TBytes{1, 2, 3}, pdf));
+  EXPECT_ANY_THROW(service->PDFFonttoWOFF(TBytes{1, 2, 3}, &pdf));
 }
 
 }  // namespace

@@ -14,19 +14,14 @@
 #include "pdf/pdfprocessor.h"
 #include "pdf/readers_init.h"
 #include "pdffilemaker.h"
+#include "readerstest.h"
 
 namespace {
 
 TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
-class PDFRender : public ::testing::Test {
+class PDFRender : public TReadersTest {
  protected:
-  void SetUp() override {
-    InitializeCore();
-    InitializeFonts();
-    InitializeDocumentReaders();
-  }
-  void TearDown() override { FinalizeDocumentReaders(); }
   std::unique_ptr<TPDFDocument> Open(const std::string& text, bool images = false) {
     auto d = std::make_unique<TPDFDocument>();
     d->SetImagesEnabled(images);

@@ -13,6 +13,11 @@
 //   pdfprobe html FILE         the styled HTML of every page, pictures off
 //   pdfprobe page FILE N       the HTML of page N (from 0), pictures off
 //   pdfprobe text FILE         the plain text of the text-only extraction
+//   pdfprobe fonts FILE [DIR]  after the styled HTML (pictures off): each font of the
+//                              font dictionary, its object number, whether it has a
+//                              program, its name and glyph count; with DIR each
+//                              program saved as DIR/<number>.ttf (and a TrueType
+//                              program through the font service as <number>.woff)
 //   open, stream, decodeall, html and text take the user password of an
 //   encrypted file as a last argument
 #include <cmath>
@@ -25,7 +30,11 @@
 
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
+#include "draw/canvas.h"
+#include "fonts/otffont.h"
+#include "fonts/otftables_maxp.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdffont.h"
 #include "pdf/pdfwriter.h"
 #include "pdf/readers_init.h"
 #include "rtl/base64.h"
@@ -297,6 +306,32 @@ int RunText(const char* path) {
   return 0;
 }
 
+int RunFonts(const char* path, const char* dir) {
+  TPDFDocument doc;
+  doc.SetImagesEnabled(false);
+  doc.LoadFromFile(UTF8ToString(path));
+  doc.GetStyledHTML();
+  Integer pos = 0;
+  while (TObject* o = doc.FontDictionary.NextObject(pos)) {
+    auto* f = static_cast<TPDFFont*>(o);
+    TOTFFont* e = f->EmbeddedFont;
+    printf("font %d %s %s %d\n", f->ObjectNumber, e ? "yes" : "no", ToUTF8(f->FontName).c_str(),
+           e && e->Maxp ? Integer(e->Maxp->numGlyphs) : 0);
+    if (!e || !dir) continue;
+    const std::string base = std::string(dir) + "/" + std::to_string(f->ObjectNumber);
+    e->SaveToFile(UTF8ToString(base + ".ttf"));
+    // A TrueType program also through the font service, as the style sheet's
+    // faces of other readers take it.
+    TPDFObject* file = f->Descriptor ? f->Descriptor->GetObject(u"FontFile2") : nullptr;
+    if (file && file->Is<TPDFStreamObject>()) {
+      const TBytes woff = THtCanvasMeta::FontService()->PDFFonttoWOFF(static_cast<TPDFStreamObject*>(file)->GetData(), f);
+      std::ofstream(base + ".woff", std::ios::binary).write(reinterpret_cast<const char*>(woff.data()),
+                                                           std::streamsize(woff.size()));
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
@@ -316,9 +351,10 @@ int main(int argc, char** argv) {
     if (cmd == "html" && password(3)) return RunHTML(argv[2]);
     if (cmd == "text" && password(3)) return RunText(argv[2]);
     if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
+    if (cmd == "fonts" && (argc == 3 || argc == 4)) return RunFonts(argv[2], argc == 4 ? argv[3] : nullptr);
     fprintf(stderr,
             "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
-            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | text FILE [PASSWORD]\n");
+            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | text FILE [PASSWORD] | fonts FILE [DIR]\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());

@@ -1,0 +1,225 @@
+// The font programs a PDF font embeds (FontFile2 TrueType, FontFile3 CFF or
+// OpenType, FontFile Type 1) turned into fonts of the font engine.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "fonts/cfffont.h"
+#include "fonts/otffont.h"
+#include "fonts/otftables_cmap.h"
+#include "fonts/otftables_glyf.h"
+#include "fonts/otftables_head.h"
+#include "fonts/otftables_hmtx.h"
+#include "fonts/otftables_maxp.h"
+#include "pdf/pdfcmap.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdffont.h"
+
+namespace {
+
+Integer ProgramGlyphCount(const TOTFFont& F) {
+  if (F.Glyf) return Integer(F.Glyf->Glyphs.size());
+  return F.Maxp ? F.Maxp->numGlyphs : 0;
+}
+
+// "%!P" within the first bytes: a Type 1 program stored under the TrueType key.
+bool LooksLikeType1(const TBytes& B) {
+  const size_t last = B.size() < 3 ? 0 : std::min<size_t>(10, B.size() - 3);
+  for (size_t i = 0; B.size() >= 3 && i <= last; ++i)
+    if (B[i] == '%' && B[i + 1] == '!' && B[i + 2] == 'P') return true;
+  return false;
+}
+
+}  // namespace
+
+void TPDFFont::AddFallbackToUnicode(Integer ABase) {
+  if (!ToUnicodeMap) ToUnicodeMap = new TPDFCMap();
+  ToUnicodeMap->AddRec(1, 16000, ABase);
+  ToUnicodeMap->Kind = 1;
+  // The codes are the two-byte CIDs of shown strings.
+  ToUnicodeMap->CodeBytes = 2;
+  ToUnicodeMap->FillMap();
+}
+
+void TPDFFont::ApplyPDFWidths() {
+  TOTFFont* f = EmbeddedFont;
+  if (!f || !f->Cmap || !f->Cmap->Format4 || !f->Hmtx || !f->Hmtx->HasRecords()) return;
+  if (Int64(Widths.size()) != Int64(LastChar) - FirstChar + 1) return;
+  std::vector<TOTFHMetric>& m = f->Hmtx->Metrics;
+  std::vector<SmallInt>& lsb = f->Hmtx->LeftSideBearings;
+  // Without layout tables the PDF's widths are the only ones that count.
+  if (!f->GPOS && !f->GSUB)
+    for (TOTFHMetric& x : m) x.advanceWidth = 0;
+  const Integer glyphs = ProgramGlyphCount(*f);
+  const Double upem = f->Head && f->Head->unitsPerEm ? f->Head->unitsPerEm : 1000;
+  for (size_t i = 0; i < Widths.size(); ++i) {
+    const Word c = Word(Int64(i) + FirstChar);
+    Word code = ToUnicodeMap ? ToUnicodeMap->Decode(c) : 0;
+    if (!code && EncodingCMAP) code = EncodingCMAP->Decode(c);
+    if (!code) code = c;
+    const Integer gid = f->Cmap->CharToGlyph(code);
+    if (gid >= glyphs) continue;
+    if (size_t(gid) < m.size() && m[size_t(gid)].advanceWidth != 0) continue;
+    if (size_t(gid) >= m.size()) {
+      // The glyphs between take their side bearings along into the metrics.
+      const size_t from = m.size(), add = size_t(gid) + 1 - from;
+      m.resize(size_t(gid) + 1);
+      for (size_t k = 0; k < add && k < lsb.size(); ++k) m[from + k].lsb = lsb[k];
+      lsb.erase(lsb.begin(), lsb.begin() + std::ptrdiff_t(std::min(add, lsb.size())));
+    }
+    const Double w = std::nearbyint(Widths[i] * upem / 1000);
+    m[size_t(gid)].advanceWidth = Word(std::clamp(w, 0.0, 65535.0));
+  }
+}
+
+void TPDFDocument::DropEmbeddedFont(TPDFFont& F) {
+  if (!F.EmbeddedFont) return;
+  const Integer i = EmbeddedFonts.IndexOf(F.EmbeddedFont);
+  if (i >= 0) EmbeddedFonts.Delete(i);  // frees it
+  F.EmbeddedFont = nullptr;
+}
+
+TOTFFont* TPDFDocument::NewEmbeddedFont(TPDFFont& F) {
+  auto* f = new TOTFFont();
+  f->FromPDF = true;
+  EmbeddedFonts.Add(f);
+  F.EmbeddedFont = f;
+  return f;
+}
+
+void TPDFDocument::LoadFontProgram(TPDFFont& F) {
+  TPDFDictionary* D = F.Descriptor;
+  TPDFObject* file = nullptr;
+  StringView key;
+  for (StringView k : {u"FontFile2", u"FontFile3", u"FontFile"})
+    if (D->Has(k)) {
+      file = D->GetObject(k);
+      key = k;
+      break;
+    }
+  if (!file || !file->Is<TPDFStreamObject>()) return;
+  auto* stream = static_cast<TPDFStreamObject*>(file);
+  // A program that fails to load leaves the font without one: never a half
+  // built font in the list, and the font stays usable for the text.
+  try {
+    if (key == u"FontFile2") {
+      const TBytes& data = stream->GetData();
+      if (LooksLikeType1(data)) return;
+      if (F.IsCID && (!F.ToUnicodeMap || F.ToUnicodeMap->Count() == 0) && !F.EncodingCMAP) {
+        TPDFObject* tu = F.FontDict ? F.FontDict->GetObject(u"ToUnicode") : nullptr;
+        F.AddFallbackToUnicode(tu && tu->AsString() == u"Identity-H" ? 1 : 32);
+      }
+      NewEmbeddedFont(F)->LoadFromBytes(data);
+      F.EmbeddedFont->RepairPDFFont(F);
+      F.ApplyPDFWidths();
+    } else if (key == u"FontFile3") {
+      const String subtype = stream->Dict ? stream->Dict->GetString(u"Subtype") : String();
+      if (SameText(subtype, u"OpenType")) {
+        NewEmbeddedFont(F)->LoadFromBytes(stream->GetData());
+        F.EmbeddedFont->RepairPDFFont(F);
+      } else {
+        LoadCFFProgram(F, stream->GetData());
+        if (F.EmbeddedFont) stream->StreamFont = &F;
+        return;
+      }
+    } else {
+      LoadType1Program(F, stream->GetData());
+    }
+  } catch (const std::exception&) {
+    DropEmbeddedFont(F);
+    return;
+  }
+  stream->StreamFont = F.EmbeddedFont;
+}
+
+void TPDFDocument::LoadType1Program(TPDFFont& F, const TBytes& AData) {
+  TCFFFont cff;
+  cff.FIsCIDFont = F.IsCID;
+  cff.LoadType1(AData);
+  cff.FFontData = AData;
+  if (TPDFDictionary* D = F.FontDict ? F.Descriptor : nullptr) {
+    cff.FAscent = D->GetInteger(u"Ascent", 0);
+    cff.FDescent = D->GetInteger(u"Descent", 0);
+    cff.FXHeight = D->GetInteger(u"XHeight", cff.FAscent);
+    cff.FCapHeight = D->GetInteger(u"CapHeight", cff.FAscent);
+    cff.FFontName = D->GetString(u"FontName");
+  }
+  if (F.EncodingName.empty()) F.EncodingName = cff.FEncodingName;
+  if (F.FontDict && F.FontDict->Has(u"Widths")) {
+    // Widths were read with the font; the program's glyphs take them by code.
+    const size_t codes = cff.FGlyphCodes.size();
+    if (codes > 0) {
+      cff.FWidths.assign(codes, 0);
+      for (size_t g = 0; g < codes; ++g) {
+        if (codes == F.Widths.size()) {
+          cff.FWidths[g] = Word(F.Widths[g]);
+          continue;
+        }
+        const Integer c = cff.FGlyphCodes[g];
+        cff.FWidths[g] = Word(c < F.FirstChar || c > F.LastChar || size_t(c - F.FirstChar) >= F.Widths.size()
+                                  ? F.MissingWidth
+                                  : F.Widths[size_t(c - F.FirstChar)]);
+      }
+    }
+  }
+  if (cff.FCharStrings.empty()) return;
+  NewEmbeddedFont(F)->LoadFromCFF(cff);
+}
+
+void TPDFDocument::LoadCFFProgram(TPDFFont& F, const TBytes& AData) {
+  if (!F.CFFFont) F.CFFFont = new TCFFFont();
+  TCFFFont& cff = *F.CFFFont;
+  cff.FIsCIDFont = F.IsCID;
+  cff.LoadCFF(AData);
+  cff.FFontData = AData;
+  // A program without glyphs is no program (the reader takes damaged data
+  // without complaint).
+  if (cff.FCharStrings.empty()) return;
+  cff.FToUnicode = F.ToUnicodeMap;
+  cff.FEncodingMap = F.CharSetMap;
+  cff.FAscent = F.Ascent != 0 ? F.Ascent : 900;
+  cff.FDescent = F.Descent;
+  const Integer half = PDFRoundToInteger(F.Ascent / 2.0);
+  cff.FXHeight = F.Descriptor ? F.Descriptor->GetInteger(u"XHeight", half) : half;
+  cff.FCapHeight = F.Descriptor ? F.Descriptor->GetInteger(u"CapHeight", half) : half;
+  cff.FFontName = F.FontName;
+  const size_t glyphs = cff.FCharStrings.size();
+  if (!F.Widths.empty()) {
+    cff.FWidths.assign(glyphs, 0);
+    auto byCode = [&](Int64 c) {
+      return c >= F.FirstChar && size_t(c - F.FirstChar) < F.Widths.size() ? F.Widths[size_t(c - F.FirstChar)]
+                                                                          : F.MissingWidth;
+    };
+    for (size_t g = 0; g < glyphs; ++g) {
+      Integer w = 0;
+      if (cff.FIsCIDFont) {
+        Integer cid = -1;
+        if (g < cff.FCharset.size())
+          cid = Integer(cff.FCharset[g].Code);
+        else if (!F.CIDSet.empty() && g < F.CIDSet.size() * 8)
+          cid = F.GIDtoCID(Word(g));
+        if (cid >= 0 && F.HasCID(cid))
+          w = size_t(cid) < F.Widths.size() ? F.Widths[size_t(cid)] : F.MissingWidth;
+      } else if (F.FontKind == 1 && g < cff.FGlyphCodes.size()) {
+        w = byCode(cff.FGlyphCodes[g]);
+      } else if (!cff.FCharset.empty()) {
+        w = g < cff.FCharset.size() ? byCode(cff.FCharset[g].Code) : F.MissingWidth;
+      } else if (g < cff.FGlyphCodes.size()) {
+        w = byCode(cff.FGlyphCodes[g]);
+      }
+      cff.FWidths[g] = Word(w);
+    }
+  }
+  NewEmbeddedFont(F)->LoadFromCFF(cff);
+  if (!F.ToUnicodeMap && F.FontKind == 1 && !cff.FGlyphCodes.empty() && !cff.FCharset.empty()) {
+    auto* m = new TPDFCMap();
+    const size_t n = std::min(cff.FGlyphCodes.size(), cff.FCharset.size());
+    for (size_t g = 0; g < n; ++g) {
+      const Cardinal u = cff.FCharset[g].Code;
+      if (u != 0 && u <= 0xFFFF) m->AddRec(cff.FGlyphCodes[g], cff.FGlyphCodes[g], Integer(u));
+    }
+    m->FillMap();
+    F.ToUnicodeMap = m;
+  }
+}

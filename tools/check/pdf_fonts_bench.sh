@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Speed of taking the fonts out of PDF files: the 35 URW fonts set by groff
+# -Tpdf -P-e (made by pdf_fonts_check.py --groff35) and the office suite's
+# fixture, each loaded with its styled HTML (pictures off, font faces on) by
+# pdfprobe, beside a fontTools script that opens each program `mutool extract`
+# wrote and draws every glyph through a pen. Best of 5, peak memory of each.
+#   tools/check/pdf_fonts_bench.sh [build-dir]
+# Needs: groff, mupdf-tools, python3-fonttools, time.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+. tools/check/timing.sh
+[ -s /tmp/vellumary-bench/groff35.pdf ] || /usr/bin/python3 tools/check/pdf_fonts_check.py --groff35 /dev/null > /dev/null 2>&1 || true
+cat > /tmp/vellumary-bench/draw_programs.py <<'EOF2'
+import glob, sys
+from fontTools.cffLib import CFFFontSet
+from fontTools.pens.recordingPen import RecordingPen
+from fontTools.t1Lib import T1Font
+from fontTools.ttLib import TTFont
+n = 0
+for path in sorted(glob.glob(sys.argv[1] + "/font-*")):
+    if path.endswith((".pfa", ".pfb")):
+        t1 = T1Font(path); t1.parse(); gs = t1.getGlyphSet(); names = list(t1.font["CharStrings"].keys())
+    elif path.endswith((".cff", ".cid")):
+        cff = CFFFontSet(); cff.decompile(open(path, "rb"), None); top = cff[cff.fontNames[0]]
+        gs = top.CharStrings; names = top.charset
+    else:
+        f = TTFont(path); gs = f.getGlyphSet(); names = f.getGlyphOrder()
+    for name in names:
+        pen = RecordingPen(); gs[name].draw(pen); n += 1
+print(n, "glyphs")
+EOF2
+for f in /tmp/vellumary-bench/groff35.pdf tests/fixtures/pdf/fonts/libreoffice-fonts.pdf; do
+  dir=$(mktemp -d)
+  (cd "$dir" && mutool extract "$(cd - > /dev/null && realpath "$f")" > /dev/null 2>&1)
+  echo "== $(basename "$f"): $(ls "$dir" | grep -c font-) programs"
+  echo "pdfprobe html:             $(best "$build/src/pdf/pdfprobe" html "$f")   peak $(peak "$build/src/pdf/pdfprobe" html "$f")"
+  echo "fontTools, every glyph:    $(best /usr/bin/python3 /tmp/vellumary-bench/draw_programs.py "$dir")   peak $(peak /usr/bin/python3 /tmp/vellumary-bench/draw_programs.py "$dir")"
+  rm -rf "$dir"
+done
