@@ -125,6 +125,15 @@ bool THtImageConverter::DecodePNG(const THtBytes& Data, THtBitmapData*& Res) {
   return Res != nullptr;
 }
 
+bool THtImageConverter::DecodePNG(const THtBytes& Data, THtBitmapData& Res) {
+  THtBitmapData* got = nullptr;
+  if (!DecodePNG(Data, got)) return false;
+  const std::unique_ptr<THtBitmapData> bmp(got);
+  Res.SetData(std::move(bmp->Data()), bmp->Width(), bmp->Height(), bmp->PixelBits());
+  Res.IsClear = false;
+  return true;
+}
+
 bool THtImageConverter::EncodePNG(const THtBitmapData* ABitmap, THtBytes& Res) {
   Res.clear();
   return ABitmap && WritePNG(*ABitmap, Res);

@@ -4,7 +4,9 @@
 #include <random>
 
 #include "images/gifreader.h"
+#include "draw/draw_init.h"
 #include "images/imageconverter.h"
+#include "images/images_init.h"
 #include "images/jpegcodec.h"
 #include "images/pngcodec.h"
 #include "imagetest.h"
@@ -35,6 +37,31 @@ std::unique_ptr<THtBitmapData> Noise(Integer AWidth, Integer AHeight, Integer AB
 bool SameRows(const THtBitmapData& A, const THtBitmapData& B) {
   if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelBits() != B.PixelBits()) return false;
   return RowsCrc(A) == RowsCrc(B);
+}
+
+// Start-up registers one converter with the drawing layer, reached through its
+// interface; the layer's shut-down releases it.
+TEST(ImageConverter, RegisteredAtStartUp) {
+  InitializeDraw();
+  InitializeImages();
+  const IPtr<IHtImageConverter> c = THtDocumentConverter::ImageConverter();
+  ASSERT_TRUE(c);
+  InitializeImages();
+  EXPECT_EQ(THtDocumentConverter::ImageConverter(), c);
+  THtBitmapData grey(3, 2, 8);
+  grey.Data()[1] = 200;
+  THtBytes png;
+  ASSERT_TRUE(c->EncodePNG(grey, png));
+  THtBitmapData back;
+  ASSERT_TRUE(c->DecodePNG(png, back));
+  EXPECT_EQ(back.Width(), 3);
+  EXPECT_EQ(back.PixelBits(), 32);
+  EXPECT_EQ(back.GetPixel(1, 0), 0xFFC8C8C8u);
+  EXPECT_FALSE(c->DecodePNG(THtBytes{1, 2, 3}, back));
+  EXPECT_EQ(back.Width(), 3);  // left as it was
+  FinalizeImages();
+  FinalizeDraw();
+  EXPECT_FALSE(THtDocumentConverter::ImageConverter());
 }
 
 TEST(ImageConverter, EncodePNGRoundTrips) {
