@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "images/gifreader.h"
+#include "imaging/gifreader.h"
 #include "images/imageconverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

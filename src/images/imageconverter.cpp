@@ -3,15 +3,26 @@
 #include <cstring>
 #include <memory>
 
-#include "images/bmpreader.h"
-#include "images/gifreader.h"
-#include "images/jpegcodec.h"
-#include "images/pngcodec.h"
+#include "imaging/bmpreader.h"
+#include "imaging/gifreader.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/pngcodec.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(THtImageConverter)
 
 namespace {
+
+// Decoded rows as a buffer of their depth: the strides agree, so the array moves over.
+std::unique_ptr<THtBitmapData> ToBitmap(TImagePixels&& P) {
+  auto b = std::make_unique<THtBitmapData>();
+  b->SetData(std::move(P.Data), P.Width, P.Height, P.Bits);
+  return b;
+}
+
+TImageView View(const THtBitmapData& B) {
+  return {B.Width(), B.Height(), B.PixelBits(), B.Stride(), B.Data().data(), B.Data().size()};
+}
 
 // CMYK rows as libjpeg gives them to 24-bit blue, green, red.
 void CMYKtoBGR(const THtJPEGPixels& J, THtBitmapData& Out) {
@@ -89,7 +100,7 @@ void THtImageConverter::MakeTransparent(TObject*, THtBytes& Data, String& Ext, C
       bmp = JPEGtoBitmap(jpeg, true);
     }
     TBytes png;
-    if (!bmp || !WritePNG(*bmp, png, color)) return;
+    if (!bmp || !WritePNG(View(*bmp), png, color)) return;
     Data = std::move(png);
     Ext = u"PNG";
   } else if (IsPNGData(Data.data(), Data.size())) {
@@ -110,16 +121,17 @@ bool THtImageConverter::DecodePNG(const THtBytes& Data, THtBitmapData*& Res) {
   const Byte* p = Data.data();
   const size_t n = Data.size();
   std::unique_ptr<THtBitmapData> bmp;
+  TImagePixels px;
   if (IsPNGData(p, n)) {
-    ReadPNG(p, n, bmp);
+    if (ReadPNG(p, n, px)) bmp = ToBitmap(std::move(px));
   } else if (IsGIFData(p, n)) {
     THtGifReader gif;
-    if (gif.Load(p, n)) bmp = gif.FirstFrame();
+    if (gif.Load(p, n) && gif.FirstFrame(px)) bmp = ToBitmap(std::move(px));
   } else if (IsJPEGData(p, n)) {
     THtJPEGPixels jpeg;
     if (ReadJPEG(p, n, jpeg)) bmp = JPEGtoBitmap(jpeg, false);
   } else if (IsBMPData(p, n)) {
-    ReadBMP(p, n, bmp);
+    if (ReadBMP(p, n, px)) bmp = ToBitmap(std::move(px));
   }
   Res = bmp.release();
   return Res != nullptr;
@@ -136,12 +148,12 @@ bool THtImageConverter::DecodePNG(const THtBytes& Data, THtBitmapData& Res) {
 
 bool THtImageConverter::EncodePNG(const THtBitmapData* ABitmap, THtBytes& Res) {
   Res.clear();
-  return ABitmap && WritePNG(*ABitmap, Res);
+  return ABitmap && WritePNG(View(*ABitmap), Res);
 }
 
 bool THtImageConverter::EncodeJPEG(const THtBitmapData* ABitmap, THtBytes& Res) {
   Res.clear();
-  return ABitmap && WriteJPEG(*ABitmap, Res);
+  return ABitmap && WriteJPEG(View(*ABitmap), Res);
 }
 
 bool THtImageConverter::HTMLtoPNG(TObject*, const String&, Integer APage, Integer, Integer, THtBytes& Res) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "images/gifreader.h"
+#include "imaging/gifreader.h"
 #include "rtl/fileutils.h"
 #include "images/imageconverter.h"
 #include "imagetest.h"

@@ -3,12 +3,12 @@
 #include <memory>
 #include <random>
 
-#include "images/gifreader.h"
+#include "imaging/gifreader.h"
 #include "draw/draw_init.h"
 #include "images/imageconverter.h"
 #include "images/images_init.h"
-#include "images/jpegcodec.h"
-#include "images/pngcodec.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/pngcodec.h"
 #include "imagetest.h"
 #include "rtl/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "images/pngcodec.h"
+#include "imaging/pngcodec.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "images/imagelimits.h"
+#include "imaging/imagelimits.h"
 
 // libpng reports errors by longjmp. Every function below that calls into libpng
 // after a setjmp holds only plain data, so the jump never crosses a C++ destructor;
@@ -261,28 +261,28 @@ const png_color kSystem16[16] = {
 
 bool IsPNGData(const Byte* P, size_t N) { return N > 8 && png_sig_cmp(P, 0, 8) == 0; }
 
-bool ReadPNG(const Byte* P, size_t N, std::unique_ptr<THtBitmapData>& Res) {
-  Res.reset();
+bool ReadPNG(const Byte* P, size_t N, TImagePixels& Res) {
+  Res = TImagePixels();
   if (!IsPNGData(P, N)) return false;
   PngReadGuard g(P, N, false);
   if (!g.Ok() || !ReadHeader(&g.R)) return false;
-  auto bmp = std::make_unique<THtBitmapData>(Integer(g.R.Width), Integer(g.R.Height), g.R.OutBits);
-  if (!ReadRows(&g.R, bmp->Data().data(), size_t(bmp->Stride()))) return false;
-  Res = std::move(bmp);
+  TImagePixels px;
+  px.Allocate(Integer(g.R.Width), Integer(g.R.Height), g.R.OutBits);
+  if (!ReadRows(&g.R, px.Data.data(), size_t(px.Stride))) return false;
+  Res = std::move(px);
   return true;
 }
 
-bool WritePNG(const THtBitmapData& ABitmap, TBytes& Res, Int64 AKey) {
+bool WritePNG(const TImageView& ABitmap, TBytes& Res, Int64 AKey) {
   Res.clear();
-  const Integer bits = ABitmap.PixelBits();
-  if (!ImageSizeAllowed(ABitmap.Width(), ABitmap.Height())) return false;
-  if (ABitmap.Data().size() < size_t(ABitmap.Stride()) * size_t(ABitmap.Height())) return false;
+  const Integer bits = ABitmap.Bits;
+  if (!ImageSizeAllowed(ABitmap.Width, ABitmap.Height) || !ImageRowsPresent(ABitmap)) return false;
   PngWriteGuard g;
   PngWriter& w = g.W;
-  w.Src = ABitmap.Data().data();
-  w.SrcStride = size_t(ABitmap.Stride());
-  w.Width = png_uint_32(ABitmap.Width());
-  w.Height = png_uint_32(ABitmap.Height());
+  w.Src = ABitmap.Data;
+  w.SrcStride = size_t(ABitmap.Stride);
+  w.Width = png_uint_32(ABitmap.Width);
+  w.Height = png_uint_32(ABitmap.Height);
   w.SrcBits = bits;
   png_color_16 key{};
   TBytes row;

@@ -1,4 +1,4 @@
-#include "images/gifreader.h"
+#include "imaging/gifreader.h"
 
 #include <gif_lib.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "images/imagelimits.h"
+#include "imaging/imagelimits.h"
 
 namespace {
 
@@ -147,15 +147,16 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
   return true;
 }
 
-std::unique_ptr<THtBitmapData> THtGifReader::FirstFrame() const {
-  if (FFrames.empty() || FWidth <= 0 || FHeight <= 0) return nullptr;
-  auto bmp = std::make_unique<THtBitmapData>(FWidth, FHeight, 32);
+bool THtGifReader::FirstFrame(TImagePixels& Res) const {
+  Res = TImagePixels();
+  if (FFrames.empty() || FWidth <= 0 || FHeight <= 0) return false;
+  Res.Allocate(FWidth, FHeight, 32);
   const THtGifFrame& f = FFrames[0];
   const Integer x0 = std::max(f.R.Left, 0), x1 = std::min(f.R.Right, FWidth);
-  if (x0 >= x1) return bmp;
+  if (x0 >= x1) return true;
   for (Integer y = std::max(f.R.Top, 0); y < std::min(f.R.Bottom, FHeight); ++y) {
     const Byte* src = f.Pixels.data() + (size_t(y - f.R.Top) * f.R.Width() + (x0 - f.R.Left)) * 4;
-    std::memcpy(bmp->ScanLine(y) + size_t(x0) * 4, src, size_t(x1 - x0) * 4);
+    std::memcpy(Res.ScanLine(y) + size_t(x0) * 4, src, size_t(x1 - x0) * 4);
   }
-  return bmp;
+  return true;
 }

@@ -1,7 +1,7 @@
 // JPEG pictures to and from pixel rows, over libjpeg.
 #pragma once
 
-#include "draw/bitmapdata.h"
+#include "imaging/imagepixels.h"
 
 bool IsJPEGData(const Byte* P, size_t N);
 
@@ -23,4 +23,4 @@ bool ReadJPEG(const Byte* P, size_t N, THtJPEGPixels& Res);
 // Encodes with libjpeg's defaults (quality 75, 4:2:0): 8-bit buffers as grey levels,
 // 1 and 4 bits through the default black-and-white and 16-colour palettes, 16, 24,
 // 32 (alpha dropped) and 48 bits (high bytes) as colour. False for other depths.
-bool WriteJPEG(const THtBitmapData& ABitmap, TBytes& Res);
+bool WriteJPEG(const TImageView& ABitmap, TBytes& Res);

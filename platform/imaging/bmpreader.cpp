@@ -1,10 +1,10 @@
-#include "images/bmpreader.h"
+#include "imaging/bmpreader.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "images/imagelimits.h"
+#include "imaging/imagelimits.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ struct Channel {
 
 bool IsBMPData(const Byte* P, size_t N) { return N > 26 && P[0] == 'B' && P[1] == 'M'; }
 
-bool ReadBMP(const Byte* P, size_t N, std::unique_ptr<THtBitmapData>& Res) {
-  Res.reset();
+bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res) {
+  Res = TImagePixels();
   if (!IsBMPData(P, N)) return false;
   const size_t offBits = LE32(P + 10);
   const size_t headerSize = LE32(P + 14);
@@ -110,13 +110,14 @@ bool ReadBMP(const Byte* P, size_t N, std::unique_ptr<THtBitmapData>& Res) {
 
   const bool keep16 = bits == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F && !masks[3];
   const Integer outBits = bits == 1 || bits == 4 || bits == 24 || keep16 ? Integer(bits) : 32;
-  auto bmp = std::make_unique<THtBitmapData>(Integer(width), Integer(height), outBits);
+  TImagePixels bmp;
+  bmp.Allocate(Integer(width), Integer(height), outBits);
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
   for (Int64 y = 0; y < height; ++y) {
     const Byte* src = P + offBits + srcStride * size_t(bottomUp ? height - 1 - y : y);
-    Byte* dst = bmp->ScanLine(Integer(y));
+    Byte* dst = bmp.ScanLine(Integer(y));
     if (outBits == Integer(bits)) {
-      std::memcpy(dst, src, std::min<size_t>(srcStride, size_t(bmp->Stride())));
+      std::memcpy(dst, src, std::min<size_t>(srcStride, size_t(bmp.Stride)));
       continue;
     }
     for (Int64 x = 0; x < width; ++x) {

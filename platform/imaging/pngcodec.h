@@ -14,14 +14,13 @@
 // Sample values are the file's own: no gamma or colour profile is applied.
 #pragma once
 
-#include <memory>
-
-#include "draw/bitmapdata.h"
+#include "imaging/imagepixels.h"
 
 bool IsPNGData(const Byte* P, size_t N);
 
-// A new buffer in the depth above; false for unreadable, truncated or unsupported data.
-bool ReadPNG(const Byte* P, size_t N, std::unique_ptr<THtBitmapData>& Res);
+// Rows in the depth above; false (Res emptied) for unreadable, truncated or
+// unsupported data.
+bool ReadPNG(const Byte* P, size_t N, TImagePixels& Res);
 
 // Encodes a buffer of 1, 4, 8, 16, 24, 32 or 48 bits per pixel with libpng's default
 // options: 1 bit as black and white, 4 bits with the 16-colour system palette, 8 bits
@@ -29,7 +28,7 @@ bool ReadPNG(const Byte* P, size_t N, std::unique_ptr<THtBitmapData>& Res);
 // as 16-bit RGB. AKey, when not negative, is an RGB colour (red in the low byte) that
 // becomes the picture's transparent colour (24-bit buffers only). False for other
 // depths.
-bool WritePNG(const THtBitmapData& ABitmap, TBytes& Res, Int64 AKey = -1);
+bool WritePNG(const TImageView& ABitmap, TBytes& Res, Int64 AKey = -1);
 
 // Rewrites a PNG so that AColor (red in the low byte) is its transparent colour: a
 // tRNS key for grey and RGB pictures, alpha 0 for the matching palette entries.

@@ -3,10 +3,9 @@
 // and the number of times the animation plays.
 #pragma once
 
-#include <memory>
 #include <vector>
 
-#include "draw/bitmapdata.h"
+#include "imaging/imagepixels.h"
 
 bool IsGIFData(const Byte* P, size_t N);
 
@@ -32,8 +31,9 @@ class THtGifReader {
   // the first one: 0 for a count of 0 (endless), count + 1 otherwise.
   Integer LoopCount() const { return FLoopCount; }
 
-  // The first frame on a transparent logical screen, 32 bits per pixel.
-  std::unique_ptr<THtBitmapData> FirstFrame() const;
+  // The first frame on a transparent logical screen, 32 bits per pixel; false
+  // when nothing was loaded.
+  bool FirstFrame(TImagePixels& Res) const;
 
  private:
   Integer FWidth = 0;

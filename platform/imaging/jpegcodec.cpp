@@ -1,4 +1,4 @@
-#include "images/jpegcodec.h"
+#include "imaging/jpegcodec.h"
 
 #include <cstdio>  // jpeglib.h wants FILE and size_t first
 #include <jpeglib.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "images/imagelimits.h"
+#include "imaging/imagelimits.h"
 
 // libjpeg leaves by longjmp on errors. The functions that call into it after a
 // setjmp hold only plain data, so the jump never crosses a C++ destructor; the C++
@@ -260,22 +260,21 @@ bool ReadJPEG(const Byte* P, size_t N, THtJPEGPixels& Res) {
   return true;
 }
 
-bool WriteJPEG(const THtBitmapData& ABitmap, TBytes& Res) {
+bool WriteJPEG(const TImageView& ABitmap, TBytes& Res) {
   Res.clear();
-  const Integer bits = ABitmap.PixelBits();
+  const Integer bits = ABitmap.Bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 48) return false;
-  if (!ImageSizeAllowed(ABitmap.Width(), ABitmap.Height())) return false;
-  if (ABitmap.Data().size() < size_t(ABitmap.Stride()) * size_t(ABitmap.Height())) return false;
+  if (!ImageSizeAllowed(ABitmap.Width, ABitmap.Height) || !ImageRowsPresent(ABitmap)) return false;
   JpegWriteGuard g;
   TBytes row;
   if (bits != 8 && bits != 24 && bits != 32) {
-    row.resize(size_t(ABitmap.Width()) * 3);
+    row.resize(size_t(ABitmap.Width) * 3);
     g.W.Row = row.data();
   }
-  g.W.Src = ABitmap.Data().data();
-  g.W.SrcStride = size_t(ABitmap.Stride());
-  g.W.Width = ABitmap.Width();
-  g.W.Height = ABitmap.Height();
+  g.W.Src = ABitmap.Data;
+  g.W.SrcStride = size_t(ABitmap.Stride);
+  g.W.Width = ABitmap.Width;
+  g.W.Height = ABitmap.Height;
   g.W.SrcBits = bits;
   if (!WriteRows(&g.W)) return false;
   Res.assign(g.W.Out, g.W.Out + g.W.OutSize);

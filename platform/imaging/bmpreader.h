@@ -7,11 +7,9 @@
 // becomes 32 bits (opaque unless the header gives an alpha mask).
 #pragma once
 
-#include <memory>
-
-#include "draw/bitmapdata.h"
+#include "imaging/imagepixels.h"
 
 bool IsBMPData(const Byte* P, size_t N);
 
 // False for damaged, truncated or compressed (RLE, JPEG, PNG inside) bitmaps.
-bool ReadBMP(const Byte* P, size_t N, std::unique_ptr<THtBitmapData>& Res);
+bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res);
