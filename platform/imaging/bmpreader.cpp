@@ -38,7 +38,7 @@ struct Channel {
 
 bool IsBMPData(const Byte* P, size_t N) { return N > 26 && P[0] == 'B' && P[1] == 'M'; }
 
-bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res) {
+bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res, bool AExpand) {
   Res = TImagePixels();
   if (!IsBMPData(P, N)) return false;
   const size_t offBits = LE32(P + 10);
@@ -109,7 +109,7 @@ bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res) {
   }
 
   const bool keep16 = bits == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F && !masks[3];
-  const Integer outBits = bits == 1 || bits == 4 || bits == 24 || keep16 ? Integer(bits) : 32;
+  const Integer outBits = !AExpand && (bits == 1 || bits == 4 || bits == 24 || keep16) ? Integer(bits) : 32;
   TImagePixels bmp;
   bmp.Allocate(Integer(width), Integer(height), outBits);
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
@@ -122,8 +122,11 @@ bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res) {
     }
     for (Int64 x = 0; x < width; ++x) {
       Cardinal c;
-      if (bits == 8) {
-        c = palette[src[x]];
+      if (bits <= 8) {
+        const Integer at = Integer(x) * Integer(bits);
+        c = palette[bits == 8 ? src[x] : (src[at >> 3] >> (8 - bits - (at & 7))) & ((1 << bits) - 1)];
+      } else if (bits == 24) {
+        c = 0xFF000000u | Cardinal(src[3 * x]) | Cardinal(src[3 * x + 1]) << 8 | Cardinal(src[3 * x + 2]) << 16;
       } else {
         const Cardinal v = bits == 16 ? LE16(src + 2 * x) : LE32(src + 4 * x);
         c = blue.Get(v, 0) | green.Get(v, 0) << 8 | red.Get(v, 0) << 16 | alpha.Get(v, 255) << 24;

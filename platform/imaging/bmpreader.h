@@ -12,4 +12,5 @@
 bool IsBMPData(const Byte* P, size_t N);
 
 // False for damaged, truncated or compressed (RLE, JPEG, PNG inside) bitmaps.
-bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res);
+// With AExpand every picture comes as 32 bits, 1 and 4 bits through their palette.
+bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res, bool AExpand = false);

@@ -280,3 +280,35 @@ bool WriteJPEG(const TImageView& ABitmap, TBytes& Res) {
   Res.assign(g.W.Out, g.W.Out + g.W.OutSize);
   return true;
 }
+
+bool JPEGToPixels(const THtJPEGPixels& J, Integer ABits, TImagePixels& Res) {
+  Res = TImagePixels();
+  if ((ABits != 24 && ABits != 32) || J.BytesPerPixel < 1 || J.BytesPerPixel == 2 || J.BytesPerPixel > 4) return false;
+  if (J.Data.size() < size_t(J.Width) * size_t(J.Height) * size_t(J.BytesPerPixel)) return false;
+  Res.Allocate(J.Width, J.Height, ABits);
+  const size_t out = size_t(ABits / 8);
+  for (Integer y = 0; y < J.Height; ++y) {
+    const Byte* s = J.Data.data() + size_t(y) * J.Width * J.BytesPerPixel;
+    Byte* d = Res.ScanLine(y);
+    for (Integer x = 0; x < J.Width; ++x, s += J.BytesPerPixel, d += out) {
+      switch (J.BytesPerPixel) {
+        case 1:
+          d[0] = d[1] = d[2] = s[0];
+          break;
+        case 3:
+          d[0] = s[0], d[1] = s[1], d[2] = s[2];
+          break;
+        default: {
+          // Adobe pictures store 255 - ink, others the ink itself.
+          const unsigned c = J.InvertedCMYK ? s[0] : 255 - s[0], m = J.InvertedCMYK ? s[1] : 255 - s[1],
+                         yy = J.InvertedCMYK ? s[2] : 255 - s[2], k = J.InvertedCMYK ? s[3] : 255 - s[3];
+          d[0] = Byte((yy * k + 127) / 255);
+          d[1] = Byte((m * k + 127) / 255);
+          d[2] = Byte((c * k + 127) / 255);
+        }
+      }
+      if (out == 4) d[3] = 255;
+    }
+  }
+  return true;
+}

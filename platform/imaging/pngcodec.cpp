@@ -28,6 +28,7 @@ struct PngReader {
   int BitDepth, ColorType;
   bool HasTRNS;
   bool Raw;     // no transforms: the rows as stored (the rewrite of MakeTransparent)
+  bool Expand;  // every picture as 32 bits: 8-bit blue, green, red, alpha
   int OutBits;  // bits per pixel of the decoded rows
   int Passes;
 };
@@ -48,6 +49,14 @@ int SetUpTransforms(PngReader* r) {
   png_structp png = r->Png;
   const int d = r->BitDepth;
   const bool trns = r->HasTRNS;
+  if (r->Expand) {
+    png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha
+    png_set_scale_16(png);  // rounded: v / 257
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!trns && !(r->ColorType & PNG_COLOR_MASK_ALPHA)) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    return 32;
+  }
   switch (r->ColorType) {
     case PNG_COLOR_TYPE_GRAY:
       if (!trns && (d == 1 || d == 4)) return d;
@@ -127,10 +136,11 @@ bool ReadRows(PngReader* r, Byte* Dest, size_t Stride) {
 
 struct PngReadGuard {
   PngReader R{};
-  PngReadGuard(const Byte* P, size_t N, bool ARaw) {
+  PngReadGuard(const Byte* P, size_t N, bool ARaw, bool AExpand = false) {
     R.Src = P;
     R.Size = N;
     R.Raw = ARaw;
+    R.Expand = AExpand;
     R.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (R.Png) R.Info = png_create_info_struct(R.Png);
   }
@@ -261,10 +271,10 @@ const png_color kSystem16[16] = {
 
 bool IsPNGData(const Byte* P, size_t N) { return N > 8 && png_sig_cmp(P, 0, 8) == 0; }
 
-bool ReadPNG(const Byte* P, size_t N, TImagePixels& Res) {
+bool ReadPNG(const Byte* P, size_t N, TImagePixels& Res, bool AExpand) {
   Res = TImagePixels();
   if (!IsPNGData(P, N)) return false;
-  PngReadGuard g(P, N, false);
+  PngReadGuard g(P, N, false, AExpand);
   if (!g.Ok() || !ReadHeader(&g.R)) return false;
   TImagePixels px;
   px.Allocate(Integer(g.R.Width), Integer(g.R.Height), g.R.OutBits);

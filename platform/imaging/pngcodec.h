@@ -18,9 +18,10 @@
 
 bool IsPNGData(const Byte* P, size_t N);
 
-// Rows in the depth above; false (Res emptied) for unreadable, truncated or
+// Rows in the depth above, or with AExpand every picture (16-bit ones too) as 32
+// bits with 8-bit channels; false (Res emptied) for unreadable, truncated or
 // unsupported data.
-bool ReadPNG(const Byte* P, size_t N, TImagePixels& Res);
+bool ReadPNG(const Byte* P, size_t N, TImagePixels& Res, bool AExpand = false);
 
 // Encodes a buffer of 1, 4, 8, 16, 24, 32 or 48 bits per pixel with libpng's default
 // options: 1 bit as black and white, 4 bits with the 16-colour system palette, 8 bits

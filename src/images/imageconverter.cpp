@@ -24,51 +24,14 @@ TImageView View(const THtBitmapData& B) {
   return {B.Width(), B.Height(), B.PixelBits(), B.Stride(), B.Data().data(), B.Data().size()};
 }
 
-// CMYK rows as libjpeg gives them to 24-bit blue, green, red.
-void CMYKtoBGR(const THtJPEGPixels& J, THtBitmapData& Out) {
-  for (Integer y = 0; y < J.Height; ++y) {
-    const Byte* s = J.Data.data() + size_t(y) * J.Width * 4;
-    Byte* d = Out.ScanLine(y);
-    for (Integer x = 0; x < J.Width; ++x, s += 4, d += 3) {
-      // Adobe pictures store 255 - ink, others the ink itself.
-      const unsigned c = J.InvertedCMYK ? s[0] : 255 - s[0], m = J.InvertedCMYK ? s[1] : 255 - s[1],
-                     yy = J.InvertedCMYK ? s[2] : 255 - s[2], k = J.InvertedCMYK ? s[3] : 255 - s[3];
-      d[0] = Byte((yy * k + 127) / 255);
-      d[1] = Byte((m * k + 127) / 255);
-      d[2] = Byte((c * k + 127) / 255);
-    }
-  }
-}
-
 // A decoded JPEG as a buffer: colour as 24 bits; grey as 32 (an 8-bit indexed
-// picture goes through its palette); CMYK as 24 when AWithCMYK, else refused
-// (32-bit CMYK has no depth in the table).
-std::unique_ptr<THtBitmapData> JPEGtoBitmap(const THtJPEGPixels& J, bool AWithCMYK) {
-  std::unique_ptr<THtBitmapData> bmp;
-  switch (J.BytesPerPixel) {
-    case 1: {
-      bmp = std::make_unique<THtBitmapData>(J.Width, J.Height, 32);
-      for (Integer y = 0; y < J.Height; ++y) {
-        const Byte* s = J.Data.data() + size_t(y) * J.Width;
-        Byte* d = bmp->ScanLine(y);
-        for (Integer x = 0; x < J.Width; ++x, d += 4) d[0] = d[1] = d[2] = s[x], d[3] = 255;
-      }
-      break;
-    }
-    case 3:
-      bmp = std::make_unique<THtBitmapData>(J.Width, J.Height, 24);
-      for (Integer y = 0; y < J.Height; ++y)
-        std::memcpy(bmp->ScanLine(y), J.Data.data() + size_t(y) * J.Width * 3, size_t(J.Width) * 3);
-      break;
-    case 4:
-      if (!AWithCMYK) return nullptr;
-      bmp = std::make_unique<THtBitmapData>(J.Width, J.Height, 24);
-      CMYKtoBGR(J, *bmp);
-      break;
-    default:
-      return nullptr;
-  }
-  return bmp;
+// picture goes through its palette), or 24 with AGrey24; CMYK as 24 when
+// AWithCMYK, else refused (32-bit CMYK has no depth in the table).
+std::unique_ptr<THtBitmapData> JPEGtoBitmap(const THtJPEGPixels& J, bool AWithCMYK, bool AGrey24 = false) {
+  if (J.BytesPerPixel == 4 && !AWithCMYK) return nullptr;
+  TImagePixels px;
+  if (!JPEGToPixels(J, J.BytesPerPixel == 1 && !AGrey24 ? 32 : 24, px)) return nullptr;
+  return ToBitmap(std::move(px));
 }
 
 [[noreturn]] void NotAvailable(const String& AWhat) {
@@ -88,17 +51,7 @@ void THtImageConverter::MakeTransparent(TObject*, THtBytes& Data, String& Ext, C
     THtJPEGPixels jpeg;
     if (!ReadJPEG(Data.data(), Data.size(), jpeg)) return;
     // Drawn into a 24-bit bitmap first, as a grey or CMYK picture is too.
-    std::unique_ptr<THtBitmapData> bmp;
-    if (jpeg.BytesPerPixel == 1) {
-      bmp = std::make_unique<THtBitmapData>(jpeg.Width, jpeg.Height, 24);
-      for (Integer y = 0; y < jpeg.Height; ++y) {
-        const Byte* s = jpeg.Data.data() + size_t(y) * jpeg.Width;
-        Byte* d = bmp->ScanLine(y);
-        for (Integer x = 0; x < jpeg.Width; ++x, d += 3) d[0] = d[1] = d[2] = s[x];
-      }
-    } else {
-      bmp = JPEGtoBitmap(jpeg, true);
-    }
+    const std::unique_ptr<THtBitmapData> bmp = JPEGtoBitmap(jpeg, true, true);
     TBytes png;
     if (!bmp || !WritePNG(View(*bmp), png, color)) return;
     Data = std::move(png);
