@@ -439,15 +439,19 @@ void ID2D1RenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& P, ID2D1Layer*) {
   // Content bounds clip under the current transform; the mask has its own one first.
   FContext->Save();
   FContext->ClipRect(RectOf(P.contentBounds));
+  // An opacity brush lets the layer through by its alpha.
+  TRasterPaint opacityPaint;
+  if (P.opacityBrush) opacityPaint = P.opacityBrush->Paint();
+  const TRasterPaint* opacityMask = P.opacityBrush ? &opacityPaint : nullptr;
   if (P.geometricMask) {
     TRasterPath mask = P.geometricMask->Path();
     mask.Transform(ToRaster(P.maskTransform));
     const bool aa = FContext->Antialias();
     FContext->SetAntialias(P.maskAntialiasMode == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    FContext->PushLayer(&mask, P.geometricMask->FillRule(), P.opacity);
+    FContext->PushLayer(&mask, P.geometricMask->FillRule(), P.opacity, opacityMask);
     FContext->SetAntialias(aa);
   } else {
-    FContext->PushLayer(nullptr, rfWinding, P.opacity);
+    FContext->PushLayer(nullptr, rfWinding, P.opacity, opacityMask);
   }
   FContext->SetMatrix(user);
 }

@@ -317,10 +317,31 @@ void TRasterContext::Restore() {
   const TSaved s = FStack.back();
   FStack.pop_back();
   if (s.Kind == seLayer) {
-    cairo_pop_group_to_source(Cr(FCr));
-    cairo_identity_matrix(Cr(FCr));
-    cairo_set_operator(Cr(FCr), CAIRO_OPERATOR_OVER);
-    cairo_paint_with_alpha(Cr(FCr), s.Opacity);
+    cairo_t* c = Cr(FCr);
+    if (s.OpacityMask) {
+      // Opacity and mask together: the masked layer is faded as a whole.
+      if (s.Opacity < 1) {
+        cairo_pattern_t* layer = cairo_pop_group(c);
+        cairo_push_group(c);
+        cairo_set_source(c, layer);
+        cairo_pattern_destroy(layer);
+      } else {
+        cairo_pop_group_to_source(c);
+      }
+      cairo_identity_matrix(c);
+      cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+      cairo_mask(c, static_cast<cairo_pattern_t*>(s.OpacityMask));
+      cairo_pattern_destroy(static_cast<cairo_pattern_t*>(s.OpacityMask));
+      if (s.Opacity < 1) {
+        cairo_pop_group_to_source(c);
+        cairo_paint_with_alpha(c, s.Opacity);
+      }
+    } else {
+      cairo_pop_group_to_source(c);
+      cairo_identity_matrix(c);
+      cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+      cairo_paint_with_alpha(c, s.Opacity);
+    }
   }
   cairo_restore(Cr(FCr));
   FMatrix = s.Matrix;
@@ -383,8 +404,18 @@ void TRasterContext::ClipPath(const TRasterPath& P, TRasterFillRule Rule) {
   cairo_clip(Cr(FCr));
 }
 
-void TRasterContext::PushLayer(const TRasterPath* Mask, TRasterFillRule Rule, double Opacity) {
-  FStack.push_back({seLayer, FMatrix, FAntialias, FOperator, std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1});
+void TRasterContext::PushLayer(const TRasterPath* Mask, TRasterFillRule Rule, double Opacity,
+                               const TRasterPaint* OpacityMask) {
+  Pointer maskPattern = nullptr;
+  // A paint that paints nothing lets nothing through: a clear mask.
+  if (OpacityMask) {
+    cairo_save(Cr(FCr));
+    maskPattern = SetSource(*OpacityMask) ? cairo_pattern_reference(cairo_get_source(Cr(FCr)))
+                                          : cairo_pattern_create_rgba(0, 0, 0, 0);
+    cairo_restore(Cr(FCr));
+  }
+  FStack.push_back({seLayer, FMatrix, FAntialias, FOperator, std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1,
+                    maskPattern});
   cairo_save(Cr(FCr));
   // The mask clips inside the group only: applied when drawing into it and again
   // when the group is painted back, its edge coverage would count twice.

@@ -257,8 +257,10 @@ class TRasterContext {
   void ClipRect(const TRasterRect& R);
   void ClipPath(const TRasterPath& P, TRasterFillRule Rule);
   // Draws what follows into a layer that Restore composites through the mask
-  // (nil for none, under the current matrix) with Opacity.
-  void PushLayer(const TRasterPath* Mask, TRasterFillRule Rule, double Opacity);
+  // (nil for none, under the current matrix) with Opacity; with OpacityMask also
+  // through that paint's alpha, placed under the current matrix.
+  void PushLayer(const TRasterPath* Mask, TRasterFillRule Rule, double Opacity,
+                 const TRasterPaint* OpacityMask = nullptr);
 
   void SetAntialias(bool Value);
   bool Antialias() const { return FAntialias; }
@@ -296,6 +298,7 @@ class TRasterContext {
     bool Antialias;
     TRasterOperator Operator;
     double Opacity;
+    Pointer OpacityMask = nullptr;  // a pattern of the layer's opacity paint
   };
   IPtr<TRasterSurface> FSurfaceRef;
   Pointer FCr = nullptr;

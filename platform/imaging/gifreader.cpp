@@ -45,6 +45,45 @@ bool IsGIFData(const Byte* P, size_t N) {
   return N > 6 && std::memcmp(P, "GIF8", 4) == 0 && (P[4] == '7' || P[4] == '9') && P[5] == 'a';
 }
 
+Integer GifLoopCount(const Byte* P, size_t N) {
+  if (!IsGIFData(P, N) || N < 13) return 1;
+  size_t at = 13;
+  if (P[10] & 0x80) at += size_t(3) << ((P[10] & 7) + 1);  // global colour table
+  // Sub-blocks from at: their end, or 0 when the data ends first.
+  const auto skipBlocks = [&](size_t i) -> size_t {
+    while (i < N && P[i] != 0) i += size_t(P[i]) + 1;
+    return i < N ? i + 1 : 0;
+  };
+  Integer pending = -1;  // the first looping block in front of the coming frame
+  while (at < N) {
+    const Byte kind = P[at];
+    if (kind == 0x21) {  // extension
+      if (at + 2 >= N) break;
+      const Byte label = P[at + 1];
+      size_t i = at + 2;
+      if (label == APPLICATION_EXT_FUNC_CODE && pending < 0 && i < N && P[i] >= 11 && i + 12 <= N &&
+          IsLoopIdent(P + i)) {
+        pending = 0;
+        i += size_t(P[i]) + 1;
+        // A loop sub-block: id 1 in the low bits, then the count.
+        if (i + 3 < N && P[i] >= 3 && (P[i + 1] & 7) == 1) pending = Integer(P[i + 2]) | Integer(P[i + 3]) << 8;
+      }
+      at = skipBlocks(i);
+      if (!at) break;
+    } else if (kind == 0x2C) {  // image: descriptor, local table, code size, data
+      if (pending >= 0) return pending == 0 ? 0 : pending + 1;
+      if (at + 10 >= N) break;
+      size_t i = at + 10;
+      if (P[at + 9] & 0x80) i += size_t(3) << ((P[at + 9] & 7) + 1);
+      at = skipBlocks(i + 1);
+      if (!at) break;
+    } else {
+      break;  // the trailer, or damage
+    }
+  }
+  return 1;
+}
+
 bool THtGifReader::Load(const Byte* P, size_t N) {
   FWidth = FHeight = 0;
   FLoopCount = 1;
@@ -61,9 +100,8 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
   if (FWidth < 0 || FHeight < 0 || (FWidth > 0 && FHeight > 0 && !ImageSizeAllowed(FWidth, FHeight)))
     return false;
 
+  FLoopCount = GifLoopCount(P, N);
   Int64 pixelBudget = kMaxImagePixels;
-  bool loopDecided = false;
-  Integer pendingLoops = -1;  // the first looping block in front of the coming frame
   THtGifFrame next;
   TBytes indices;
   for (;;) {
@@ -74,15 +112,11 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
       int code;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) break;
-      bool loopBlock = false;
       if (ext && code == GRAPHICS_EXT_FUNC_CODE && ext[0] >= 4) {
         next.HasControl = true;
         next.Disposal = (ext[1] >> 2) & 7;
         next.Delay = Integer(ext[2]) | Integer(ext[3]) << 8;
         next.TransparentIndex = ext[1] & 1 ? Integer(ext[4]) : -1;
-      } else if (ext && code == APPLICATION_EXT_FUNC_CODE && IsLoopIdent(ext) && pendingLoops < 0) {
-        loopBlock = true;
-        pendingLoops = 0;
       }
       bool failed = false;
       while (ext) {
@@ -90,22 +124,12 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
           failed = true;
           break;
         }
-        // A loop sub-block: id 1 in the low bits, then the count.
-        if (loopBlock && ext && ext[0] >= 3 && (ext[1] & 7) == 1) {
-          pendingLoops = Integer(ext[2]) | Integer(ext[3]) << 8;
-          loopBlock = false;
-        }
       }
       if (failed) break;
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) break;
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
-    if (!loopDecided && pendingLoops >= 0) {
-      loopDecided = true;
-      FLoopCount = pendingLoops == 0 ? 0 : pendingLoops + 1;
-    }
-    pendingLoops = -1;
     const GifImageDesc& d = gif->Image;
     const Int64 w = d.Width, h = d.Height;
     if (!ImageSizeAllowed(w, h) || w * h > pixelBudget || FFrames.size() >= kMaxFrames) break;

@@ -9,6 +9,11 @@
 
 bool IsGIFData(const Byte* P, size_t N);
 
+// How often an animation plays, read from its blocks without decoding a frame:
+// 1 when no looping block (NETSCAPE2.0 or ANIMEXTS1.0) comes before a frame, else
+// for the first one 0 for a count of 0 (endless) and count + 1 otherwise.
+Integer GifLoopCount(const Byte* P, size_t N);
+
 struct THtGifFrame {
   TRect R;                       // on the logical screen
   Integer Delay = 0;             // hundredths of a second, as stored

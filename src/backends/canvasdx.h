@@ -20,6 +20,8 @@ class THtPathDX;
 class TDXBlurCache;
 class TDXCustomTextRenderer;
 class IDWriteTextLayout;
+class THtImageDX;
+class ID2D1BitmapBrush;
 
 // Clips and layers pushed while one saved state is the innermost.
 struct THtDXState {
@@ -79,6 +81,23 @@ class THtCanvasDX : public THtCanvas {
   THtTextObject* CreateTextObject(const String& s, THtFont* Font, const THtTextStyle& TextStyle, const TRectF& R,
                                   Integer AFirstChar, Integer ALength) override;
   void DrawTextObject(THtTextObject* TextObject, const TRectF& R, THtFont* Font) override;
+  // Images and shadows (canvasdximages.cpp).
+  void DrawImage(THtImage* Image, const TRectF& R, Single Opacity) override;
+  void TileImage(THtImage* Image, Single TileWidth, Single TileHeight, const TRectF& R, const TPointF& Origin,
+                 bool RepeatX, bool RepeatY, Single Opacity, Single Radius) override;
+  // Outer box shadows with one radius for every corner.
+  void DrawShadow(THtPath* Path, const THtShadowProps& Props) override;
+  // Clips to the image's alpha, repeated at its pixel size from the origin;
+  // nothing when the image has no bitmap.
+  void IntersectClip(THtImage* ClipImage);
+  using THtCanvas::IntersectClip;
+  // Makes (or keeps) the image's bitmap of the current target at W x H pixels.
+  void MakeImageBitmap(THtImageDX* Image, Integer W, Integer H);
+  // The rows and columns of R of a 32-bit VCL bitmap as a bitmap of the target.
+  IPtr<ID2D1Bitmap> BitmapRectToD2D(TBitmap* Bitmap, const TRect& R) const;
+  // The brush of an image brush: the picture repeated, scaled to its fill
+  // rectangle's width; nil without a picture.
+  IPtr<ID2D1Brush> ImageBrushFor(THtBrush* Brush);
 
   // Drawing on a target set from outside (Context set by the caller).
   void BeginScene2(const TRect& AViewPort, const TRect& AClipRect, Single OffsetX, Single OffsetY, Single AScale);
@@ -113,6 +132,12 @@ class THtCanvasDX : public THtCanvas {
   THtDXState& Innermost();
   void PopPushed(const THtDXState& S);
   void DrawControl(const TRectF& R, Integer DPI, bool Radio, bool Checked, bool Active, bool HOver, bool Disabled);
+  void LargeShadow(const TRectF& SR, THtPath* Path, const THtShadowProps& Props);
+  void SmallShadow(THtPath* Path, const THtShadowProps& Props);
+  // Keeps a shadow out of its transparent box: the area around SR grown by E,
+  // less the box.
+  D2D1_LAYER_PARAMETERS ShadowLayerMask(const TRectF& SR, const THtShadowProps& Props, Single E,
+                                        std::unique_ptr<THtPathDX>& Mask);
 
   TCanvas* FCanvas = nullptr;
   IPtr<ID2D1RenderTarget> FContext;
@@ -149,6 +174,10 @@ struct THtCanvasDXMeta : THtCanvasMeta::Impl<THtCanvasDX> {
                        Integer AFirstChar, Integer ALength) const override;
   THtPathClass PathClass() const override;
   THtBitmapClass BitmapClass() const override;
+  THtImageClass ImageClass() const override;
+  // A VCL image list's item as picture bytes (PNG); raises the cast error for
+  // another object.
+  TBytes ImageListItemtoBytes(TObject* ImageList, Integer Index) const override;
   THtCanvasFlags GetFlags() const override {
     return {hcfCacheTextWidth, hcfScaleCanvasDrawing, hcfSupportsTextLayouts, hcfSupportsSimpleLayouts,
             hcfFullRepaint};

@@ -187,7 +187,7 @@ IPtr<ID2D1Brush> THtCanvasDX::BrushFor(THtBrush* Brush) {
       return b;
     }
     case hbImage:
-      // Picture brushes come with the back end's image class.
+      if (IPtr<ID2D1Brush> b = ImageBrushFor(Brush)) return b;
       break;
     default:
       FDXSolidBrush->SetColor(ColorF(Brush->Color()));

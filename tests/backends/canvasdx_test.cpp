@@ -8,8 +8,10 @@
 #include "backends/bitmapdx.h"
 #include "backends/canvasdx.h"
 #include "backends/d2dhelper.h"
+#include "backends/imagedx.h"
 #include "backends/pathdx.h"
 #include "backends/textobjectdx.h"
+#include "dxscene.h"
 #include "draw/matrix.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
@@ -18,29 +20,6 @@
 namespace {
 
 constexpr Cardinal kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-
-// A white bitmap and a canvas drawing on it through a device-context target.
-struct TScene {
-  TBitmap Bitmap;
-  THtCanvasDX Canvas;
-  explicit TScene(Integer W = 60, Integer H = 60) {
-    Bitmap.SetSize(W, H);
-    Bitmap.Canvas().SetBrushColor(clWhite);
-    Bitmap.Canvas().FillRect({0, 0, W, H});
-  }
-  void Begin(Single Scale = 1, TRect Clip = {}) {
-    THtCanvasScene s;
-    s.Init(&Bitmap.Canvas(), {0, 0, Bitmap.Width(), Bitmap.Height()});
-    if (!Clip.IsEmpty()) s.ClipRect = Clip;
-    s.Scale = Scale;
-    Canvas.BeginScene(s);
-  }
-  Cardinal Pixel(Integer X, Integer Y) {
-    Cardinal v;
-    std::memcpy(&v, Bitmap.ScanLine(Y) + X * 4, 4);
-    return v;
-  }
-};
 
 std::unique_ptr<THtPen> Pen(Single Width, Cardinal Color = kBlack) { return std::make_unique<THtPen>(Color, Width); }
 
@@ -53,7 +32,7 @@ TEST(CanvasDX, ClassAnswersAndStartUp) {
   EXPECT_EQ(cls.PathClass(), &THtPathDX::ClassInfo());
   EXPECT_EQ(cls.BitmapClass(), &THtBitmapDX::ClassInfo());
   EXPECT_EQ(cls.PageClass(), &THtPage::ClassInfo());
-  EXPECT_EQ(cls.ImageClass(), &THtImage::ClassInfo());
+  EXPECT_EQ(cls.ImageClass(), &THtImageDX::ClassInfo());
   EXPECT_EQ(cls.AllFonts(), cls.AllFonts());
   std::unique_ptr<THtCanvas> c(cls.Create());
   ASSERT_TRUE(c->Is<THtCanvasDX>());
@@ -421,6 +400,8 @@ TEST(BlurCacheDX, MatchesWithinHalfAPixel) {
   EXPECT_EQ(c.Radius, 10.4f);  // a match changes nothing
   EXPECT_FALSE(c.Same(4, 11.0f, 0xFF000000, false, 0, 0));
   EXPECT_FALSE(c.Same(4, 11.0f, 0xFF000000, true, 30, 20));
+  EXPECT_FALSE(c.Same(4, 11.0f, 0xFF000000, true, 30, 20));  // a small shadow needs its bitmap
+  c.BA = IPtr<ID2D1Bitmap>(new ID2D1Bitmap(SizeU(1, 1), nullptr, 0, D2D1_BITMAP_PROPERTIES()));
   EXPECT_TRUE(c.Same(4, 11.0f, 0xFF000000, true, 30.4f, 19.6f));
   EXPECT_FALSE(c.Same(4, 11.0f, 0xFF000000, true, 30.6f, 20));
 }

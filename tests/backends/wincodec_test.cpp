@@ -48,7 +48,7 @@ TEST(WIC, FirstFramesEqualImageMagick) {
   std::string line;
   int checked = 0;
   while (std::getline(golden, line)) {
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#' || line.rfind("coalesce ", 0) == 0) continue;
     std::istringstream in(line);
     std::string name, crc;
     UINT32 w, h;

@@ -4,7 +4,10 @@
 CRC-32 of that frame's pixels as 8-bit blue, green, red, alpha premultiplied,
 from ImageMagick's `convert x[0] -depth 8 bgra:-`. The imaging role of the canvas
 back end (platform/d2d/wincodec) must give the same rows. GIF frames are taken
-as stored (their own rectangle), not composed.
+as stored (their own rectangle), not composed; beside them, for each animation,
+every frame as `convert -coalesce` composes it on the logical screen
+("coalesce name index crc32"), which the canvas's composition of frames is
+compared with.
 
 Pictures of 16 bits a sample are read at 16 bits and rounded to 8 (v / 257,
 nearest), since ImageMagick's own -depth 8 rounds down. Premultiplying rounds as
@@ -47,6 +50,17 @@ def main():
         w, h = int(size[0]), int(size[1])
         assert len(data) == w * h * 4, name
         rows.append(f'{name} {w} {h} {zlib.crc32(premultiply(data)):08x}')
+    for name in sorted(os.listdir(DIR)):
+        if not name.endswith('.gif'):
+            continue
+        path = os.path.join(DIR, name)
+        w, h = (int(v) for v in subprocess.run(['/usr/bin/identify', '-format', '%W %H\n', path + '[0]'], check=True,
+                                                stdout=subprocess.PIPE, text=True).stdout.split())
+        data = subprocess.run(['/usr/bin/convert', path, '-coalesce', '-depth', '8', 'bgra:-'], check=True,
+                              stdout=subprocess.PIPE).stdout
+        size = w * h * 4
+        for i in range(len(data) // size):
+            rows.append(f'coalesce {name} {i} {zlib.crc32(premultiply(data[i * size:(i + 1) * size])):08x}')
     open(OUT, 'w').write('\n'.join(rows) + '\n')
 
 

@@ -1,0 +1,30 @@
+// A white bitmap and the default canvas drawing on it through a device-context
+// target: the pixels the back end's tests look at.
+#pragma once
+
+#include <cstring>
+
+#include "backends/canvasdx.h"
+#include "vcl/graphics.h"
+
+struct TScene {
+  TBitmap Bitmap;
+  THtCanvasDX Canvas;
+  explicit TScene(Integer W = 60, Integer H = 60) {
+    Bitmap.SetSize(W, H);
+    Bitmap.Canvas().SetBrushColor(clWhite);
+    Bitmap.Canvas().FillRect({0, 0, W, H});
+  }
+  void Begin(Single Scale = 1, TRect Clip = {}) {
+    THtCanvasScene s;
+    s.Init(&Bitmap.Canvas(), {0, 0, Bitmap.Width(), Bitmap.Height()});
+    if (!Clip.IsEmpty()) s.ClipRect = Clip;
+    s.Scale = Scale;
+    Canvas.BeginScene(s);
+  }
+  Cardinal Pixel(Integer X, Integer Y) {
+    Cardinal v;
+    std::memcpy(&v, Bitmap.ScanLine(Y) + X * 4, 4);
+    return v;
+  }
+};
