@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "images/pngcodec.h"
+#include "imaging/pngcodec.h"
 #include "svg_test_util.h"
 
 namespace {
@@ -70,8 +70,10 @@ TEST_F(SvgRsvg, FixturesDrawAsRsvgDraws) {
     ASSERT_TRUE(svg && png) << base;
     const std::string text((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
     const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
-    std::unique_ptr<THtBitmapData> want;
-    ASSERT_TRUE(ReadPNG(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), want)) << base;
+    TImagePixels px;
+    ASSERT_TRUE(ReadPNG(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), px, true)) << base;
+    auto want = std::make_unique<THtBitmapData>();
+    want->SetData(std::move(px.Data), px.Width, px.Height, px.Bits);
     NewDocument();
     Load(UTF8ToString(text));
     PlaceAll(Doc.get());
