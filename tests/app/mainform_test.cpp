@@ -1,0 +1,337 @@
+// The main window without a display: its layout, the toolbar's script reaching
+// the form, and the open, pick, drag, copy, sample-text and save flows on real
+// fonts, with the dialogs answered by the test hook.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/glyphpages.h"
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "backends/clipboard.h"
+#include "fonts/otffont.h"
+#include "fonts/otftables_cmap.h"
+#include "fonts/otftables_glyf.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdffont.h"
+#include "render/svgelements.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+// DejaVu Sans cut down to 17 glyphs by tools/golden/glyphwick_fixture.sh, which
+// prints the figures used here (fontTools): "A" 4, "Aacute" 15 made of "A" and
+// "acute", "a" 10, 11 kern pairs with "A" on the left.
+const char16_t* const DejaVu = u"tests/fixtures/app/dejavu-subset.ttf";
+// Four glyphs with CFF outlines (an accented one built by seac).
+const char16_t* const CFFFont = u"tests/fixtures/fonts/seac.otf";
+
+size_t Count(const String& S, const String& Part) {
+  size_t N = 0;
+  for (size_t P = S.find(Part); P != String::npos; P = S.find(Part, P + Part.size())) ++N;
+  return N;
+}
+
+TElement* FindElement(TPagePanel* P, const std::function<bool(TElement*)>& Match) {
+  if (!P->Document()) return nullptr;
+  for (THtNode* N = P->Document(); N; N = N->NextNode())
+    if (N->Is<TElement>() && Match(static_cast<TElement*>(N))) return static_cast<TElement*>(N);
+  return nullptr;
+}
+TElement* ById(TPagePanel* P, const String& Id) {
+  return FindElement(P, [&](TElement* E) { return E->GetAttribute(u"id") == Id; });
+}
+
+class MainForm : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitializeGlyphwick(); }
+  void SetUp() override {
+    Dir = std::filesystem::temp_directory_path() /
+          ("glyphwick_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir);
+    SetDialogHook([this](TDialogRequest& R) {
+      Requests.push_back(R);
+      if (R.Kind == dkMessage) {
+        Messages.push_back(R.Text);
+        return mrOk;
+      }
+      if (Answers.empty()) return mrCancel;
+      R.FileName = Answers.front();
+      Answers.erase(Answers.begin());
+      return R.FileName.empty() ? mrCancel : mrOk;
+    });
+    Form = new TMainForm(nullptr);
+    Form->InitInheritedComponent();
+  }
+  void TearDown() override {
+    delete Form;
+    SetDialogHook(nullptr);
+    std::filesystem::remove_all(Dir);
+  }
+  String Temp(const char* Name) { return UTF8ToString((Dir / Name).string()); }
+  void Open(const String& File) {
+    Answers.push_back(File);
+    Form->OpenFontFile(u"c:\\windows\\fonts\\arial.ttf");
+  }
+  void Save(const String& File) {
+    Answers.push_back(File);
+    Form->SaveTTF();
+  }
+  void ClickGlyph(Integer G) {
+    TElement* Cell = ById(Form->GlyphTable, IntToStr(G));
+    ASSERT_NE(Cell, nullptr);
+    Form->GlyphTable->ClickElement(Cell);
+  }
+  // The page's text as the form assigned it (the list ends it with a line break).
+  String Page(TPagePanel* P) {
+    String S = P->HTML()->Text();
+    if (S.ends_with(u"\r\n")) S.resize(S.size() - 2);
+    return S;
+  }
+
+  std::filesystem::path Dir;
+  TMainForm* Form = nullptr;
+  std::vector<String> Answers, Messages;
+  std::vector<TDialogRequest> Requests;
+};
+
+TEST_F(MainForm, LayoutOfTheWindow) {
+  EXPECT_EQ(Form->Caption(), u"Vellumary: Typequarry demo");
+  EXPECT_EQ(Form->ClientWidth(), 1146);
+  EXPECT_EQ(Form->ClientHeight(), 877);
+  EXPECT_EQ(Form->Position(), poScreenCenter);
+  struct {
+    TControl* C;
+    TWinControl* Parent;
+    TRect Bounds;
+  } Table[] = {
+      {Form->Toolbar, Form, {0, 0, 1146, 33}},        {Form->FontList, Form, {0, 33, 225, 877}},
+      {Form->Splitter1, Form, {225, 33, 227, 877}},   {Form->Panel1, Form, {227, 33, 1146, 877}},
+      {Form->GlyphTable, Form->Panel1, {0, 0, 919, 362}}, {Form->Splitter2, Form->Panel1, {0, 362, 919, 366}},
+      {Form->GlyphView, Form->Panel1, {0, 366, 919, 844}},
+  };
+  for (const auto& Row : Table) {
+    SCOPED_TRACE(ToUTF8(Row.C->Name()));
+    EXPECT_EQ(Row.C->Parent(), Row.Parent);
+    EXPECT_EQ(Row.C->BoundsRect(), Row.Bounds);
+  }
+  for (TPagePanel* P : {Form->Toolbar, Form->FontList, Form->GlyphTable, Form->GlyphView}) {
+    EXPECT_EQ(P->Font().Name(), u"Tahoma");
+    EXPECT_EQ(P->Font().Height(), 14);
+    EXPECT_EQ(P->HighlightTextColor(), 0);
+    EXPECT_EQ(P->TouchScroll(), P != Form->GlyphView);
+    EXPECT_EQ(P->VerticalScrollBar(), P == Form->Toolbar ? hsbAuto : hsbAlways);
+    ASSERT_NE(P->Document(), nullptr);  // built when loading ended
+  }
+  EXPECT_EQ(Form->Toolbar->HTML()->Count(), 7);
+  EXPECT_EQ(Form->Toolbar->Styles()->Count(), 13);
+  EXPECT_EQ(Form->FontList->Styles()->Count(), 14);
+  EXPECT_EQ(Form->GlyphTable->Styles()->Count(), 17);
+  EXPECT_EQ(Form->GlyphView->Styles()->Count(), 21);
+  EXPECT_EQ(Form->OpenDialog1->Filter(), u"TrueType|*.ttf;*.otf|PDF|*.pdf|WOFF|*.woff");
+  EXPECT_EQ(Form->SaveDialog1->Filter(), u"TrueType|*.ttf|WOFF|*.woff");
+  // Dragging a splitter resizes its neighbours.
+  Form->GlyphView->SetHeight(400);
+  EXPECT_EQ(Form->GlyphTable->Height(), 440);
+}
+
+TEST_F(MainForm, ToolbarButtonsRunTheFormsMethods) {
+  auto Button = [&](const String& Label) {
+    return FindElement(Form->Toolbar, [&](TElement* E) {
+      return E->GetAttribute(u"onclick").find(Label) != String::npos;
+    });
+  };
+  TElement* OpenButton = Button(u"OpenFontFile");
+  ASSERT_NE(OpenButton, nullptr);
+  Answers.push_back(DejaVu);
+  OpenButton->RunImmediateEvent(u"click");
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Requests[0].Kind, dkOpen);
+  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  Answers.push_back(Temp("saved.ttf"));
+  Button(u"SaveTTF")->RunImmediateEvent(u"click");
+  EXPECT_TRUE(std::filesystem::exists(Dir / "saved.ttf"));
+}
+
+TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
+  // A WOFF and an upper-case name of the same font.
+  {
+    TOTFFont F;
+    F.LoadFromFile(DejaVu);
+    F.SaveToWOFFFile(Temp("dejavu.woff"));
+    std::filesystem::copy_file(ToUTF8(DejaVu), Dir / "FONT.TTF");
+  }
+  std::ofstream(Dir / "broken.ttf") << "OTTO but not a font at all";
+  std::ofstream(Dir / "broken.pdf") << "%PDF-1.4 nothing";
+  struct {
+    String File;
+    size_t Cells;
+    bool Message;
+  } Table[] = {
+      {Temp("dejavu.woff"), 17, false}, {Temp("FONT.TTF"), 17, false},    {CFFFont, 4, false},
+      {Temp("broken.ttf"), 0, true},      {Temp("missing.ttf"), 0, true},     {DejaVu, 17, false},
+  };
+  for (const auto& Row : Table) {
+    SCOPED_TRACE(ToUTF8(Row.File));
+    Messages.clear();
+    Open(Row.File);
+    const size_t Cells = Count(Page(Form->GlyphTable), u"<div class=\"glyph\"");
+    EXPECT_EQ(Cells, Row.Cells);
+    EXPECT_EQ(Messages.size(), Row.Message ? 1u : 0u);
+    ASSERT_NE(Form->Font, nullptr);
+    EXPECT_TRUE(Form->FreeFont);
+    EXPECT_TRUE(Page(Form->GlyphView).empty());
+  }
+  // A cancelled dialog changes nothing.
+  Answers.push_back(u"");
+  Form->OpenFontFile(u"");
+  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  // After a failure the window goes on: the sample text and saving do nothing
+  // with the empty font, and the next open works.
+  Open(Temp("broken.ttf"));
+  Form->TextChange(u"Hi");
+  EXPECT_TRUE(Page(Form->GlyphView).empty());
+  const size_t Asked = Requests.size();
+  Form->SaveTTF();
+  EXPECT_EQ(Requests.size(), Asked);
+}
+
+TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {
+  Open(DejaVu);
+  // The glyph's name inside the cell: the cell comes next in the same click.
+  TElement* Name = FindElement(Form->GlyphTable, [](TElement* E) {
+    return E->GetAttribute(u"class") == u"glyphname" && E->GetInnerText() == u"A";
+  });
+  ASSERT_NE(Name, nullptr);
+  Form->GlyphTable->ClickElement(Name);
+  EXPECT_EQ(Form->SelectedGlyph, 4);
+  const String Editor = Page(Form->GlyphView);
+  EXPECT_EQ(Count(Editor, u"id=\"copysvg\""), 1u);
+  EXPECT_EQ(Count(Editor, u"<div class=\"kernpair\">"), 11u);
+  EXPECT_EQ(Editor.find(GlyphEditorHTML(Form->Font, 4, 4) + u"<div class=\"kerning\">"), 0u);
+  ClickGlyph(0);
+  EXPECT_EQ(Form->SelectedGlyph, 0);
+  EXPECT_EQ(Count(Page(Form->GlyphView), u"kerning"), 0u);
+  EXPECT_EQ(Count(Page(Form->GlyphView), u"id=\"copysvg\""), 1u);
+}
+
+TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent) {
+  Open(DejaVu);
+  struct {
+    Integer Selected, Edited, Point;
+  } Table[] = {{10, 10, 5}, {15, 4, 0}};  // "a"; "Aacute" edits its first component "A"
+  for (const auto& Row : Table) {
+    SCOPED_TRACE(Row.Selected);
+    ClickGlyph(Row.Selected);
+    const TOTFGlyphPoint Before = Form->Font->Glyf->Glyphs[size_t(Row.Edited)].Points.at(size_t(Row.Point));
+    TElement* Marker = FindElement(Form->GlyphView, [&](TElement* E) {
+      return E->GetAttribute(u"class") == u"point" && E->GetAttribute(u"index") == IntToStr(Row.Point);
+    });
+    ASSERT_NE(Marker, nullptr);
+    auto* SVG = dynamic_cast<TSVGElement*>(Marker->UpTo(u"svg"));
+    ASSERT_NE(SVG, nullptr);
+    SVG->VXRatio = 2.5;
+    Form->GlyphView->DropElement(Marker, 37, -23);
+    // 37 / 2.5 = 14.8 right; 23 / 2.5 = 9.2 up.
+    const TOTFGlyphPoint After = Form->Font->Glyf->Glyphs[size_t(Row.Edited)].Points.at(size_t(Row.Point));
+    EXPECT_EQ(After.X - Before.X, 15);
+    EXPECT_EQ(After.Y - Before.Y, 9);
+    EXPECT_EQ(Page(Form->GlyphView), GlyphEditorHTML(Form->Font, Row.Selected, Row.Edited));
+    EXPECT_EQ(Count(Page(Form->GlyphView), u"kerning"), 0u);
+  }
+  // A marker without a numeric index, or outside any svg, moves nothing.
+  ClickGlyph(10);
+  const auto Points = Form->Font->Glyf->Glyphs[10].Points;
+  TElement* Copy = ById(Form->GlyphView, u"copysvg");
+  Form->GlyphView->DropElement(Copy, 10, 10);
+  EXPECT_EQ(Form->Font->Glyf->Glyphs[10].Points.size(), Points.size());
+  EXPECT_EQ(Form->Font->Glyf->Glyphs[10].Points[0].X, Points[0].X);
+}
+
+TEST_F(MainForm, CopyAsSVGSampleTextAndSave) {
+  Open(DejaVu);
+  ClickGlyph(10);
+  Form->GlyphView->ClickElement(ById(Form->GlyphView, u"copysvg"));
+  const String SVG = GlyphSVG(Form->Font, 10);
+  ASSERT_FALSE(SVG.empty());
+  EXPECT_NE(THtClipboard::GetHTML().find(SVG), String::npos);
+  EXPECT_EQ(THtClipboard::GetText(), SVG);
+
+  // Move a point, then save in both formats: each reads back with the move.
+  TElement* Marker = FindElement(Form->GlyphView, [](TElement* E) { return E->GetAttribute(u"index") == u"3"; });
+  ASSERT_NE(Marker, nullptr);
+  Form->GlyphView->DropElement(Marker, 20, 0);
+  const TOTFGlyphPoint Moved = Form->Font->Glyf->Glyphs[10].Points[3];
+  for (const char* Name : {"edited.woff", "edited.ttf"}) {
+    SCOPED_TRACE(Name);
+    Save(Temp(Name));
+    TOTFFont F;
+    if (String(Temp(Name)).ends_with(u".woff"))
+      F.LoadFromWOFFFile(Temp(Name));
+    else
+      F.LoadFromFile(Temp(Name));
+    ASSERT_EQ(F.Glyf->GlyphCount(), 17);
+    F.Glyf->Glyphs[10].Decode();
+    EXPECT_EQ(F.Glyf->Glyphs[10].Points.at(3).X, Moved.X);
+    EXPECT_EQ(F.Glyf->Glyphs[10].Points.at(3).Y, Moved.Y);
+  }
+  // A failing save is a message.
+  Messages.clear();
+  Save(Temp("no/such/dir/x.ttf"));
+  EXPECT_EQ(Messages.size(), 1u);
+
+  Form->TextChange(u"Hi");
+  EXPECT_EQ(Page(Form->GlyphView), SampleTextHTML(Form->Font, u"Hi"));
+  EXPECT_EQ(Page(Form->GlyphView).rfind(u"<svg><path fill-rule=\"nonzero\" d=\"M", 0), 0u);
+}
+
+TEST_F(MainForm, FontsOfAPDFFile) {
+  // What the PDF reader leaves: fonts by object number, some with a program.
+  Open(u"tests/fixtures/pdf/pango-dejavu.pdf");
+  ASSERT_NE(Form->PDF, nullptr);
+  Integer Programs = 0, Pos = 0;
+  while (TObject* O = Form->PDF->FontDictionary.NextObject(Pos))
+    if (static_cast<TPDFFont*>(O)->EmbeddedFont) ++Programs;
+  EXPECT_EQ(Count(Page(Form->FontList), u"<div class=\"font\""), size_t(Programs));
+  EXPECT_TRUE(Page(Form->GlyphTable).empty());
+
+  // A list of two fonts with programs, one without, as the loader builds them.
+  TPDFDocument* Doc = Form->PDF;
+  for (Integer Key : {90007, 90009, 90012}) {
+    auto* F = new TPDFFont();
+    F->ObjectNumber = Key;
+    if (Key != 90009) {
+      auto* P = new TOTFFont();
+      P->LoadFromFile(DejaVu);
+      P->FontName = u"Deja<Vu>" + IntToStr(Key);
+      Doc->EmbeddedFonts.Add(P);
+      F->EmbeddedFont = P;
+    }
+    Doc->FontDictionary.Add(Key, F);
+  }
+  const String List = PDFFontListHTML(*Doc);
+  EXPECT_NE(List.find(u"<div class=\"font\" id=\"90012\">Deja&lt;Vu&gt;90012</div>"), String::npos);
+  EXPECT_NE(List.find(u"<div class=\"font\" id=\"90007\">Deja&lt;Vu&gt;90007</div>"), String::npos);
+  EXPECT_EQ(List.find(u"id=\"90009\""), String::npos);
+  Form->FontList->HTML()->SetText(List);
+
+  for (int Click : {90012, 90012, 90007}) {
+    TElement* Block = ById(Form->FontList, IntToStr(Click));
+    ASSERT_NE(Block, nullptr);
+    Form->FontList->ClickElement(Block);
+    EXPECT_EQ(Form->FontList->Document()->JQuery(u".selected")->Count(), 1);
+    EXPECT_TRUE(Block->HasClass(u"selected"));
+    EXPECT_FALSE(Form->FreeFont);
+    EXPECT_EQ(Form->Font->FontName, u"Deja<Vu>" + IntToStr(Click));
+    EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  }
+  // Opening another file lets go of the document's font before the document goes.
+  Open(u"tests/fixtures/pdf/groff.pdf");
+  EXPECT_TRUE(Form->FreeFont);
+  Open(DejaVu);
+  Form->TextChange(u"x");
+  EXPECT_FALSE(Page(Form->GlyphView).empty());
+}
+
+}  // namespace
