@@ -1,21 +1,10 @@
 #include "draw/textruns.h"
 
-#include <mutex>
-#include <new>
 #include <vector>
 
+#include "rtl/objectpool.h"
 #include "rtl/sysutils.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VM_RUN_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VM_RUN_POOL 0
-#endif
-#endif
-#ifndef VM_RUN_POOL
-#define VM_RUN_POOL 1
-#endif
 
 VM_IMPLEMENT_CLASS(THtTextRun)
 VM_IMPLEMENT_CLASS(THtTextRuns)
@@ -55,84 +44,14 @@ inline bool WordStop(Char c) {
 
 const THtTextRunFlags kBreakable{trfSpace, trfBlank, trfBreakBefore, trfBreakAfter};
 
-// A long text splits into millions of runs, made and freed together; through
-// malloc, their making cost ten times the splitting itself (and page faults each
-// time glibc had trimmed the freed ones away). Runs of the base size come from a
-// free list of the thread instead, filled a block at a time. Blocks are never
-// given back: they stay listed process-wide (leak checkers see them), and a
-// finished thread hands its free runs to a shared list that the next refill takes.
-// Sanitizer builds allocate each run on its own, so that freed runs stay poisoned.
-struct TFreeRun {
-  TFreeRun* Next;
-};
-
-constexpr size_t kBlockRuns = 4096;
-
-struct TRunBlocks {
-  std::mutex Lock;
-  std::vector<void*> Blocks;
-  TFreeRun* Orphans = nullptr;
-};
-
-TRunBlocks& RunBlocks() {
-  static TRunBlocks* const blocks = new TRunBlocks;  // never freed: runs may outlive statics
-  return *blocks;
-}
-
-struct TRunPool {
-  TFreeRun* Free = nullptr;
-  ~TRunPool() {
-    if (!Free) return;
-    TFreeRun* last = Free;
-    while (last->Next) last = last->Next;
-    TRunBlocks& b = RunBlocks();
-    std::lock_guard<std::mutex> g(b.Lock);
-    last->Next = b.Orphans;
-    b.Orphans = Free;
-    Free = nullptr;
-  }
-  void Refill() {
-    TRunBlocks& b = RunBlocks();
-    std::lock_guard<std::mutex> g(b.Lock);
-    if (b.Orphans) {
-      Free = b.Orphans;
-      b.Orphans = nullptr;
-      return;
-    }
-    auto* block = static_cast<Byte*>(::operator new(kBlockRuns * sizeof(THtTextRun)));
-    b.Blocks.push_back(block);
-    for (size_t i = kBlockRuns; i-- > 0;) {
-      auto* r = reinterpret_cast<TFreeRun*>(block + i * sizeof(THtTextRun));
-      r->Next = Free;
-      Free = r;
-    }
-  }
-};
-
-thread_local TRunPool tRunPool;
-
 }  // namespace
 
-void* THtTextRun::operator new(size_t Size) {
-  if (!VM_RUN_POOL || Size != sizeof(THtTextRun)) return ::operator new(Size);
-  TRunPool& pool = tRunPool;
-  if (!pool.Free) pool.Refill();
-  TFreeRun* r = pool.Free;
-  pool.Free = r->Next;
-  return r;
-}
+// A long text splits into millions of runs, made and freed together: they come
+// from the object pools (rtl/objectpool.h), which make them ten times faster than
+// malloc did.
+void* THtTextRun::operator new(size_t Size) { return PoolAllocate(Size); }
 
-void THtTextRun::operator delete(void* P, size_t Size) noexcept {
-  if (!P) return;
-  if (!VM_RUN_POOL || Size != sizeof(THtTextRun)) {
-    ::operator delete(P);
-    return;
-  }
-  TRunPool& pool = tRunPool;
-  auto* r = static_cast<TFreeRun*>(P);
-  r->Next = pool.Free;
-  pool.Free = r;
-}
+void THtTextRun::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
   const size_t n = s.size();

@@ -18,7 +18,7 @@ using THtTextRunFlags = TSet<THtTextRunFlag, 32>;
 class THtTextRun : public TObject {
   VM_CLASS(THtTextRun, TObject)
  public:
-  // Runs of this size come from a free list per thread (see textruns.cpp).
+  // Runs and line blocks come from the object pools (rtl/objectpool.h).
   static void* operator new(size_t Size);
   static void operator delete(void* P, size_t Size) noexcept;
 

@@ -8,6 +8,7 @@
 #include "draw/matrix.h"
 #include "render/document.h"
 #include "rtl/objecthandles.h"
+#include "rtl/objectpool.h"
 #include "rtl/stringlist.h"
 
 VM_IMPLEMENT_CLASS(TElementStyle)
@@ -19,6 +20,10 @@ VM_IMPLEMENT_CLASS(EElementError)
 TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }
 
 // ---- Construction and destruction ------------------------------------------------------
+
+void* TElement::operator new(size_t Size) { return PoolAllocate(Size); }
+
+void TElement::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 TElement::TElement() : TElement(true) {}
 

@@ -78,6 +78,10 @@ class TElement : public TStyledHTMLNode {
  public:
   TElement();
   ~TElement() override;
+  // Documents hold elements by the hundred thousand: they come from the object
+  // pools (rtl/objectpool.h).
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
  protected:
   // AMakeStyle false: an element that uses another's style (text) makes none.
