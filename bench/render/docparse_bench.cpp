@@ -1,0 +1,110 @@
+// A document's parse and first style pass (THtDocument::Parse, which styles the
+// tree once): debian-reference's ch09 (390 KB) and a 10 MB page made of the bodies
+// of all its pages, with their own sheet linked; and the heap per element.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "core/core_init.h"
+#include "css/css_init.h"
+#include "render/document.h"
+#include "rtl/codepages.h"
+#include "tests/render/fixedcanvas.h"
+
+namespace {
+
+const char* kDir = "/usr/share/debian-reference/";
+
+std::string ReadBytes(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The head of ch01 up to its body, then the bodies of every page (sorted by name)
+// again and again until 10 MB, then the closing tags.
+const std::string& TenMBPage() {
+  static const std::string page = [] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(kDir))
+      if (e.path().string().ends_with(".en.html")) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> bodies;
+    for (const std::string& n : names) {
+      const std::string s = ReadBytes(n);
+      const size_t b = s.find('>', s.find("<body"));
+      const size_t e = s.rfind("</body>");
+      if (b != std::string::npos && e != std::string::npos && e > b) bodies.push_back(s.substr(b + 1, e - b - 1));
+    }
+    const std::string first = ReadBytes(std::string(kDir) + "ch01.en.html");
+    std::string r = first.substr(0, first.find('>', first.find("<body")) + 1);
+    for (size_t i = 0; r.size() < (10u << 20) && !bodies.empty(); ++i) r += bodies[i % bodies.size()];
+    r += "</body></html>\n";
+    return r;
+  }();
+  return page;
+}
+
+// Parses bytes as a document read from a file beside the pages (the linked
+// sheet loads); answers the number of elements.
+Integer ParseDocument(const std::string& Bytes, std::unique_ptr<THtDocument>& D) {
+  D = std::make_unique<THtDocument>(&TFixedCanvas::ClassInfo());
+  D->ClientWidth = 1280;
+  D->DeviceWidth = 1280;
+  D->CurrentFile = UTF8ToString(std::string(kDir) + "bench.html");
+  D->Parse(AnsiToString(Bytes));
+  Integer n = 0;
+  for (THtNode* x = D->NextNode(); x; x = x->NextNode())
+    if (!x->Tag().empty()) ++n;
+  return n;
+}
+
+void Parse(benchmark::State& State, const std::string& Bytes) {
+  InitializeCore();
+  InitializeCSS();
+  InitializeRender();
+  Integer n = 0;
+  for (auto _ : State) {
+    std::unique_ptr<THtDocument> d;
+    n = ParseDocument(Bytes, d);
+    State.PauseTiming();
+    d.reset();
+    State.ResumeTiming();
+  }
+  State.counters["elements"] = n;
+  State.counters["bytes"] = double(Bytes.size());
+}
+
+void BM_ParseStyleCh09(benchmark::State& State) { Parse(State, ReadBytes(std::string(kDir) + "ch09.en.html")); }
+BENCHMARK(BM_ParseStyleCh09)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ParseStyle10MB(benchmark::State& State) { Parse(State, TenMBPage()); }
+BENCHMARK(BM_ParseStyle10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Heap held by the parsed and styled 10 MB page, per element and per node.
+void BM_DocumentHeapPerElement(benchmark::State& State) {
+  InitializeCore();
+  InitializeCSS();
+  InitializeRender();
+  for (auto _ : State) {
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    std::unique_ptr<THtDocument> d;
+    const Integer n = ParseDocument(TenMBPage(), d);
+    const size_t after = mallinfo2().uordblks;
+    double nodes = 0;
+    for (THtNode* x = d->NextNode(); x; x = x->NextNode()) ++nodes;
+    State.counters["elements"] = n;
+    State.counters["nodes"] = nodes;
+    State.counters["bytes_per_element"] = double(after - before) / n;
+    State.counters["bytes_per_node"] = double(after - before) / nodes;
+  }
+}
+BENCHMARK(BM_DocumentHeapPerElement)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

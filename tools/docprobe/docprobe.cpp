@@ -1,0 +1,164 @@
+// The driver of docprobe (see docprobe.h).
+//
+//   docprobe COMMAND [options] page.html
+// Options read here:
+//   --width N      viewport width in CSS pixels (1024)
+//   --height N     viewport height (768)
+//   --dpi N        the host's resolution (96)
+//   --media M      screen or print
+//   --css FILE     style text parsed into the document's sheet before the page
+// Others ("--name value") go to the subcommand. The page is read as bytes, so its
+// own byte order mark or declared charset decides the encoding; relative links
+// resolve next to it. Text is measured by the default canvas.
+#include "docprobe.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "backends/canvasdx.h"
+#include "core/core_init.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "rtl/codepages.h"
+#include "rtl/fileutils.h"
+
+std::vector<TProbeCommand>& ProbeCommands() {
+  static std::vector<TProbeCommand> commands;
+  return commands;
+}
+
+std::string TProbeOptions::Get(const std::string& Name, const std::string& Default) const {
+  auto it = Extra.find(Name);
+  return it == Extra.end() ? Default : it->second;
+}
+
+void JsonString(std::string& Out, const std::string& S) {
+  Out += '"';
+  for (unsigned char c : S) {
+    if (c == '"' || c == '\\') {
+      Out += '\\';
+      Out += char(c);
+    } else if (c < 0x20) {
+      char b[8];
+      snprintf(b, sizeof b, "\\u%04x", c);
+      Out += b;
+    } else {
+      Out += char(c);
+    }
+  }
+  Out += '"';
+}
+
+void JsonString(std::string& Out, const String& S) { JsonString(Out, ToUTF8(S)); }
+
+std::string JsonNumber(double V) {
+  if (!std::isfinite(V)) V = 0;
+  char b[32];
+  snprintf(b, sizeof b, "%.4f", V);
+  std::string s = b;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::string CssPx(Single V) { return JsonNumber(V) + "px"; }
+
+std::vector<TElement*> BodyAndBelow(THtDocument& D) {
+  std::vector<TElement*> r;
+  TElement* body = D.BodyElement ? D.BodyElement : &D;
+  for (THtNode* n = body; n && (n == body || n->HasAsParent(body)); n = n->NextNode()) {
+    if (!n->Is<TElement>() || n->Tag().empty() || n->Tag() == u"!" || n->Tag() == u"?") continue;
+    auto* e = static_cast<TElement*>(n);
+    if (e->IsText()) continue;
+    r.push_back(e);
+  }
+  return r;
+}
+
+bool ProbePicked(TElement* E, const std::string& Selector) {
+  if (Selector.empty()) return false;
+  if (Selector[0] == '#') return ToUTF8(E->Id()) == Selector.substr(1);
+  if (Selector[0] == '.') return E->HasClass(UTF8ToString(Selector.substr(1)));
+  return ToUTF8(LowerCase(E->Tag())) == Selector;
+}
+
+namespace {
+
+std::string ReadBytes(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  if (!f) throw Exception(UTF8ToString("cannot open " + Path));
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+int Usage() {
+  fprintf(stderr, "usage: docprobe COMMAND [--width N] [--height N] [--dpi N] [--media screen|print] [--css FILE] "
+                  "[options] page.html\ncommands:\n");
+  for (const TProbeCommand& c : ProbeCommands()) fprintf(stderr, "  %-8s %s\n", c.Name, c.Usage);
+  return 2;
+}
+
+int Run(const TProbeCommand& C, const TProbeOptions& O) {
+  InitializeCore();
+  InitializeCSS();
+  InitializeDraw();
+  InitializeRender();
+  InitializeBackends();
+  THtDocument doc;
+  doc.DPI = O.DPI;
+  doc.Media = O.Media;
+  doc.ClientWidth = O.Width;
+  doc.ClientHeight = O.Height;
+  doc.DeviceWidth = O.Width;
+  String path = UTF8ToString(O.Page);
+  if (!path.empty() && path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
+  doc.CurrentFile = path;
+  if (!O.Css.empty()) doc.Styles->Parse(UTF8ToString(ReadBytes(O.Css)));
+  doc.Parse(AnsiToString(ReadBytes(O.Page)));
+  std::string out;
+  const int rc = C.Run(doc, O, out);
+  if (rc == 0) fputs(("{" + out + "}\n").c_str(), stdout);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TProbeOptions o;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.size() > 2 && a.starts_with("--")) {
+      const std::string v = i + 1 < argc ? argv[++i] : "";
+      if (a == "--width")
+        o.Width = std::atoi(v.c_str());
+      else if (a == "--height")
+        o.Height = std::atoi(v.c_str());
+      else if (a == "--dpi")
+        o.DPI = std::atoi(v.c_str());
+      else if (a == "--media")
+        o.Media = v == "print" ? cmPrint : cmScreen;
+      else if (a == "--css")
+        o.Css = v;
+      else
+        o.Extra[a.substr(2)] = v;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (rest.size() != 2) return Usage();
+  o.Command = rest[0];
+  o.Page = rest[1];
+  for (const TProbeCommand& c : ProbeCommands()) {
+    if (o.Command != c.Name) continue;
+    try {
+      return Run(c, o);
+    } catch (const Exception& e) {
+      fprintf(stderr, "docprobe: %s\n", e.what());
+      return 1;
+    }
+  }
+  fprintf(stderr, "docprobe: unknown command %s\n", o.Command.c_str());
+  return Usage();
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
+
+  docprobe_chromium.py tree|title|style [--width N] [--height N] [--select SEL]
+                       [--props LIST] [--xhtml] page.html
+
+An inline script appended to a copy of the page writes the JSON into the page,
+which is read back with --dump-dom. --xhtml reads the page as XML (as the
+debian-reference pages are written: "<a id=x/>" is an empty element, no table
+section is implied). Used by the golden scripts beside it and by hand:
+
+  /usr/bin/python3 tools/golden/docprobe_chromium.py style --select h1 --props color page.html
+"""
+import argparse
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+PROBE = r"""<script id='dp-probe'>//<![CDATA[
+(function () {
+  const mode = %(mode)s, sel = %(select)s, props = %(props)s;
+  const out = {};
+  const below = [document.body, ...document.body.querySelectorAll('*')].filter(e => e.id !== 'dp-probe');
+  const picked = e => sel.startsWith('#') ? e.id === sel.slice(1)
+                    : sel.startsWith('.') ? e.classList.contains(sel.slice(1))
+                    : e.tagName.toLowerCase() === sel;
+  if (mode === 'tree') {
+    out.elements = below.map(e => ({tag: e.tagName.toLowerCase(), class: e.getAttribute('class') || ''}));
+  } else if (mode === 'title') {
+    out.title = document.title;
+    out.quirks = document.compatMode === 'BackCompat';
+    out.encoding = document.characterSet;
+  } else if (mode === 'style') {
+    out.elements = below.filter(picked).map(e => {
+      const s = getComputedStyle(e), p = {};
+      for (const n of props) p[n] = s.getPropertyValue(n);
+      return {tag: e.tagName.toLowerCase(), props: p};
+    });
+  }
+  const pre = document.createElementNS('http://www.w3.org/1999/xhtml', 'pre');
+  pre.id = 'dp-out';
+  pre.textContent = JSON.stringify(out);
+  document.documentElement.appendChild(pre);
+})();
+//]]></script>"""
+
+
+def browser():
+    b = shutil.which("chromium-headless-shell") or shutil.which("chromium")
+    if not b:
+        raise SystemExit("chromium-headless-shell is not installed")
+    return b
+
+
+def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
+    """The JSON object for one page (dict)."""
+    with open(page, encoding="utf-8", errors="surrogateescape") as f:
+        text = f.read()
+    script = PROBE % {"mode": json.dumps(mode), "select": json.dumps(select), "props": json.dumps(list(props))}
+    text = text.replace("</body>", script + "</body>") if "</body>" in text else text + script
+    with tempfile.TemporaryDirectory() as tmp:
+        # Beside the page's own files, so relative links resolve.
+        src = os.path.dirname(os.path.abspath(page))
+        for name in os.listdir(src):
+            if name.endswith(".css"):
+                shutil.copy(os.path.join(src, name), tmp)
+        name = os.path.basename(page)
+        if xhtml:
+            name = re.sub(r"\.html?$", "", name) + ".xhtml"
+        path = os.path.join(tmp, name)
+        with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write(text)
+        dom = subprocess.run([browser(), "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                              "--window-size=%d,%d" % (width, height), "--dump-dom", "file://" + path],
+                             capture_output=True, text=True, check=True).stdout
+    m = re.search(r'<pre[^>]*id="dp-out"[^>]*>(.*?)</pre>', dom, re.S)
+    return json.loads(html.unescape(m.group(1)))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("mode", choices=["tree", "title", "style"])
+    ap.add_argument("page")
+    ap.add_argument("--width", type=int, default=1024)
+    ap.add_argument("--height", type=int, default=768)
+    ap.add_argument("--select", default="")
+    ap.add_argument("--props", default="")
+    ap.add_argument("--xhtml", action="store_true")
+    a = ap.parse_args()
+    props = [p for p in a.props.split(",") if p]
+    print(json.dumps(probe(a.mode, a.page, a.width, a.height, a.select, props, a.xhtml), indent=0))
+
+
+if __name__ == "__main__":
+    main()
