@@ -735,6 +735,38 @@ TBytes PSDecrypt(const Byte* Data, size_t Count, Word R, size_t Skip) {
   return out;
 }
 
+namespace {
+
+bool IsHexDigit(Byte c) { return HexValue(c) >= 0; }
+
+// Programs kept as text (PFA) write the encrypted section as hexadecimal digits in
+// lines; a binary section never starts with four of them.
+bool IsHexSection(const Byte* Data, size_t Count) {
+  if (Count < 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (!IsHexDigit(Data[i])) return false;
+  return true;
+}
+
+// The digits in pairs; white space between them is skipped, an odd last digit dropped.
+TBytes HexSectionBytes(const Byte* Data, size_t Count) {
+  TBytes out;
+  out.reserve(Count / 2);
+  int high = -1;
+  for (size_t i = 0; i < Count; ++i) {
+    if (!IsHexDigit(Data[i])) continue;
+    if (high < 0) {
+      high = HexValue(Data[i]);
+    } else {
+      out.push_back(Byte(high * 16 + HexValue(Data[i])));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 // ---- Processor ---------------------------------------------------------------
 
 TPSProcessor::TPSProcessor(const TBytes& Program) : FMainTokenizer(std::make_unique<TPSTokenizer>(Program)) {
@@ -977,7 +1009,15 @@ void TPSProcessor::RunEexec() {
     if (i - run + 1 >= 512) break;
   }
   if (run != n) end = run;
-  TPSTokenizer section(PSDecrypt(data.data() + start, end - start, 55665, 4));
+  const Byte* cipher = data.data() + start;
+  size_t count = end - start;
+  TBytes fromHex;
+  if (IsHexSection(cipher, count)) {
+    fromHex = HexSectionBytes(cipher, count);
+    cipher = fromHex.data();
+    count = fromHex.size();
+  }
+  TPSTokenizer section(PSDecrypt(cipher, count, 55665, 4));
   size_t resume = std::min(n, end + 512);
   while (resume < n && (data[resume] == 0 || data[resume] == '\t' || data[resume] == '\n' || data[resume] == '\r' ||
                         data[resume] == ' '))
@@ -998,7 +1038,8 @@ void TPSProcessor::RunEexec() {
 
 void TPSProcessor::DecryptInPlace(TPSStackItem* Item) {
   if (!Item || Item->Decrypted || Item->Kind != psiString) return;
-  Item->Bytes = PSDecrypt(Item->Bytes.data(), Item->Bytes.size(), 4330, 4);
+  // lenIV -1: the charstrings are stored in the clear.
+  if (FLenIV >= 0) Item->Bytes = PSDecrypt(Item->Bytes.data(), Item->Bytes.size(), 4330, size_t(FLenIV));
   Item->Decrypted = true;
 }
 
@@ -1017,6 +1058,9 @@ void TPSProcessor::LoadFont() {
   Private = DictOf(GetPSItem(FontDict, u"Private"));
   CharStrings = DictOf(GetPSItem(FontDict, u"CharStrings"));
   if (Private) {
+    // The count of leading random bytes in each charstring (4 unless the program says).
+    if (TPSStackItem* n = GetPSItem(Private, u"lenIV"); n && n->Kind == psiNumber)
+      FLenIV = std::clamp<Integer>(n->AsInteger(), -1, 65535);
     Subrs = ArrayOf(GetPSItem(Private, u"Subrs"));
     OtherSubrs = ArrayOf(GetPSItem(Private, u"OtherSubrs"));
   }

@@ -238,6 +238,7 @@ class TPSProcessor : public TObject {
   void Enter();
   void Leave() { --FDepth; }
   void DecryptInPlace(TPSStackItem* Item);
+  Integer FLenIV = 4;
 };
 
 // Type 1 decryption with the key r; the first Skip plain bytes are dropped.

@@ -25,9 +25,9 @@ namespace {
 
 TBytes B(std::string_view s) { return TBytes(s.begin(), s.end()); }
 
-// Type 1 encryption: four zero bytes ahead of the plain text.
-TBytes Encrypt(const TBytes& Plain, Word R) {
-  TBytes in(4, 0), out;
+// Type 1 encryption: Lead zero bytes ahead of the plain text.
+TBytes Encrypt(const TBytes& Plain, Word R, size_t Lead = 4) {
+  TBytes in(Lead, 0), out;
   in.insert(in.end(), Plain.begin(), Plain.end());
   for (Byte p : in) {
     const Byte c = Byte(p ^ (R >> 8));
@@ -43,17 +43,30 @@ TBytes Cat(std::initializer_list<TBytes> Parts) {
   return out;
 }
 
+// How the test program stores its charstrings and its encrypted section.
+struct TType1Form {
+  int LenIV = 4;  // -1: charstrings in the clear; 4 is also written when Write is on
+  bool WriteLenIV = false;
+  bool Hex = false;  // eexec section as lines of hexadecimal digits
+};
+
+TBytes Charstring(const TBytes& Plain, const TType1Form& Form) {
+  return Form.LenIV < 0 ? Plain : Encrypt(Plain, 4330, size_t(Form.LenIV));
+}
+
 // "<name> <n> RD <n encrypted bytes> ND" for a charstring.
-TBytes Glyph(const std::string& Name, const TBytes& Charstring) {
-  const TBytes enc = Encrypt(Charstring, 4330);
+TBytes Glyph(const std::string& Name, const TBytes& Charstring, const TType1Form& Form) {
+  const TBytes enc = ::Charstring(Charstring, Form);
   return Cat({B("/" + Name + " " + std::to_string(enc.size()) + " RD "), enc, B(" ND\n")});
 }
 
 // A whole font program: clear part, eexec section with Subrs and CharStrings,
 // and the trailer of zeros.
-TBytes Type1Font(const std::string& Encoding, const std::vector<std::pair<std::string, TBytes>>& Glyphs) {
+TBytes Type1Font(const std::string& Encoding, const std::vector<std::pair<std::string, TBytes>>& Glyphs,
+                 const TType1Form& Form = {}) {
   TBytes priv = B(
-      "dup /Private 8 dict dup begin\n"
+      "dup /Private 8 dict dup begin\n" +
+      (Form.WriteLenIV ? "/lenIV " + std::to_string(Form.LenIV) + " def\n" : std::string()) +
       "/RD {string currentfile exch readstring pop} executeonly def\n"
       "/ND {noaccess def} executeonly def\n"
       "/NP {noaccess put} executeonly def\n"
@@ -62,10 +75,10 @@ TBytes Type1Font(const std::string& Encoding, const std::vector<std::pair<std::s
       " {1183615869 systemdict /internaldict get exec /StemSnapLength 2 copy known { get 12 lt } { pop pop true } ifelse }\n"
       " { true } ifelse { pop [43 48] } if def\n"
       "/Subrs 1 array\n");
-  const TBytes subr = Encrypt({11}, 4330);  // return
+  const TBytes subr = Charstring({11}, Form);  // return
   priv = Cat({priv, B("dup 0 " + std::to_string(subr.size()) + " RD "), subr, B(" NP\nND\n"),
               B("2 index /CharStrings " + std::to_string(Glyphs.size()) + " dict dup begin\n")});
-  for (const auto& [name, cs] : Glyphs) priv = Cat({priv, Glyph(name, cs)});
+  for (const auto& [name, cs] : Glyphs) priv = Cat({priv, Glyph(name, cs, Form)});
   priv = Cat({priv, B("end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
                       "mark currentfile closefile\n")});
   const TBytes clear = B(
@@ -77,7 +90,18 @@ TBytes Type1Font(const std::string& Encoding, const std::vector<std::pair<std::s
       "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
       "currentdict end\n"
       "currentfile eexec\n");
-  return Cat({clear, Encrypt(priv, 55665), B("\n" + std::string(512, '0') + "\ncleartomark\n")});
+  TBytes section = Encrypt(priv, 55665);
+  if (Form.Hex) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < section.size(); ++i) {
+      text += digits[section[i] >> 4];
+      text += digits[section[i] & 15];
+      if (i % 32 == 31) text += '\n';
+    }
+    section = B(text);
+  }
+  return Cat({clear, section, B("\n" + std::string(512, '0') + "\ncleartomark\n")});
 }
 
 // Type 1 charstring: hsbw, a square, endchar.
@@ -284,6 +308,34 @@ TEST_F(PSInterpreter, Type1FontEncodedByStandardImportsItsGlyphs) {
             (std::vector<std::vector<std::pair<int, int>>>{{{50, 0}, {150, 0}, {150, 100}, {50, 100}}}));
 }
 
+TEST_F(PSInterpreter, HexSectionsAndLenIV) {
+  const struct {
+    TType1Form Form;
+    const char* What;
+  } cases[] = {
+      {{4, true, false}, "lenIV 4 written"},
+      {{0, true, false}, "lenIV 0"},
+      {{7, true, false}, "lenIV 7"},
+      {{-1, true, false}, "charstrings in the clear"},
+      {{4, false, true}, "hexadecimal section"},
+      {{-1, true, true}, "hexadecimal section, charstrings in the clear"},
+  };
+  for (const auto& c : cases) {
+    TCFFFont font;
+    font.LoadType1(Type1Font("StandardEncoding", {{".notdef", TCS().N(0).N(250).Op(13).Op(14)}, {"A", Square(600)}},
+                             c.Form));
+    ASSERT_EQ(font.FCharStrings.size(), 2u) << c.What;
+    ASSERT_EQ(font.FLocalSubrs.size(), 1u) << c.What;
+    EXPECT_EQ(font.FLocalSubrs[0], TPSSubroutines{TBytes{11}}) << c.What;
+    TOTFFont otf;
+    otf.LoadFromCFF(font);
+    EXPECT_EQ(otf.GetAdvanceWidth(1), 600) << c.What;
+    EXPECT_EQ(OnCurveContours(otf.Glyf->Glyphs[1]),
+              (std::vector<std::vector<std::pair<int, int>>>{{{50, 0}, {150, 0}, {150, 100}, {50, 100}}}))
+        << c.What;
+  }
+}
+
 TEST_F(PSInterpreter, Type1FontWithItsOwnEncoding) {
   const std::string encoding = "256 array 0 1 255 {1 index exch /.notdef put} for dup 66 /B put dup 97 /A put";
   TCFFFont font;
@@ -361,6 +413,26 @@ TBytes StripSegments(const TBytes& Data) {
   return out;
 }
 
+// The program as a PFA keeps it: the encrypted section in lines of hexadecimal digits.
+TBytes TextForm(const TBytes& Data) {
+  const std::string text(Data.begin(), Data.end());
+  size_t start = text.find("eexec");
+  if (start == std::string::npos) return Data;
+  start += 5;
+  while (start < text.size() && (text[start] == '\r' || text[start] == '\n')) ++start;
+  const size_t end = text.find(std::string(64, '0'), start);
+  if (end == std::string::npos) return Data;
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out = text.substr(0, start);
+  for (size_t i = start; i < end; ++i) {
+    out += digits[Byte(text[i]) >> 4];
+    out += digits[Byte(text[i]) & 15];
+    if ((i - start) % 32 == 31) out += '\n';
+  }
+  out += '\n' + text.substr(end);
+  return B(out);
+}
+
 TEST_F(PSInterpreter, InstalledType1FontsReadLikeTheReference) {
   const std::vector<TType1Reference> refs = ReadReference();
   ASSERT_FALSE(refs.empty());
@@ -372,6 +444,11 @@ TEST_F(PSInterpreter, InstalledType1FontsReadLikeTheReference) {
     TCFFFont program;
     program.LoadType1(bytes);
     ASSERT_EQ(program.FCharStrings.size(), ref.Glyphs);
+    if ((&ref - refs.data()) % 5 == 0) {  // a few in the text form too: the same charstrings
+      TCFFFont asText;
+      asText.LoadType1(TextForm(bytes));
+      EXPECT_EQ(asText.FCharStrings, program.FCharStrings) << "text form";
+    }
     std::string names, codes, advances;
     for (size_t i = 0; i < ref.Glyphs; ++i) {
       names += StringToUTF8(program.GlyphName(Integer(i))) + "\n";
