@@ -16,6 +16,7 @@
 #include "fonts/fonts_init.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfencryption.h"
+#include "pdf/readers_init.h"
 #include "pdffilemaker.h"
 
 namespace {
@@ -144,6 +145,57 @@ TEST_F(PDFEncryption, FixturesMatchTheReferenceTools) {
     }
     EXPECT_EQ(toc, doc.TOC.size());
   }
+}
+
+// Pages render from the decrypted streams: every method gives the HTML and the
+// text of the clear file (which is also what qpdf --decrypt's output of each
+// gives: tools/check/pdf_encrypted_check.py --html).
+TEST_F(PDFEncryption, PagesRenderAsTheClearFile) {
+  InitializeDocumentReaders();
+  auto render = [](const std::string& File, const String& Password, bool TextOnly) {
+    TPDFDocument d;
+    d.SetImagesEnabled(false);
+    d.SetTextOnly(TextOnly);
+    d.Password = Password;
+    d.LoadFromFile(UTF8ToString(File));
+    return TextOnly ? d.GetText(nullptr) : d.GetStyledHTML();
+  };
+  const std::string dir = "tests/fixtures/pdf/encrypted/";
+  // The clear file of each source; links has none committed: its files agree
+  // with each other.
+  const std::pair<const char*, const char*> sources[] = {
+      {"groff", "tests/fixtures/pdf/groff-objstm.pdf"},
+      {"pdfmarks", "tests/fixtures/pdf/pdfmarks.pdf"},
+      {"filters", "tests/fixtures/pdf/filters.pdf"},
+      {"links", nullptr},
+  };
+  int files = 0;
+  for (const auto& [base, clear] : sources) {
+    String html, text;
+    if (clear) {
+      html = render(clear, u"", false);
+      text = render(clear, u"", true);
+    }
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(std::string(base) + "-", 0) != 0) continue;
+      SCOPED_TRACE(name);
+      const String h = render(e.path().string(), u"", false), t = render(e.path().string(), u"", true);
+      if (html.empty()) {
+        html = h;
+        text = t;
+      }
+      EXPECT_EQ(h, html);
+      EXPECT_EQ(t, text);
+      ++files;
+    }
+    EXPECT_NE(html.find(u"<p "), String::npos) << base;
+    if (std::string(base) == "groff")
+      for (const char* secret : {"secret-rc4-40.pdf", "secret-rc4-128.pdf", "secret-aes-128.pdf"})
+        EXPECT_EQ(render(dir + secret, u"secret", false), html) << secret;
+  }
+  EXPECT_EQ(files, 56);
+  FinalizeDocumentReaders();
 }
 
 TEST_F(PDFEncryption, UserPassword) {

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Encrypted files made by qpdf, opened by the engine's probe and compared with
 qpdf and pdfinfo reading the same file: pages, title, outline and the decoded
-bytes of every stream the engine decodes itself.
+bytes of every stream the engine decodes itself; and the styled HTML and the
+text-only text, byte for byte, with those of the file's own `qpdf --decrypt` copy.
 
   tools/check/pdf_encrypted_check.py [build-dir] [count]
 
 Makes <count> (default 200) files with `qpdf --encrypt "" oN 256` (revision 6, a
 random salt each) from tests/fixtures/pdf/filters.pdf, and one file in every
-method qpdf writes from each plain fixture, with and without object streams.
+method qpdf writes from each plain fixture (also the page-rendering and font
+fixtures), with and without object streams.
 Needs: qpdf, poppler-utils.
 """
 import glob
@@ -42,6 +44,13 @@ def compare(build, path):
             l = " ".join(["toc", level, ident, *title])
         mine.append(l)
     bad = [] if mine == head else [f"open: {mine} != {head}"]
+    # Pages render as those of qpdf's decrypted copy (which keeps the object numbers).
+    clear = path[:-4] + "-clear.pdf"
+    subprocess.run(["qpdf", "--decrypt", path, clear], check=False, capture_output=True)
+    for what in ("html", "text"):
+        if probe(build, what, path) != probe(build, what, clear):
+            bad.append(f"{what} differs from that of qpdf --decrypt")
+    os.remove(clear)
     for l in want:
         if l.startswith("stream "):
             _, n, md5, length = l.split()
@@ -59,7 +68,9 @@ def main():
         jobs = []
         for n in range(1, count + 1):
             jobs.append((os.path.join(ROOT, "tests/fixtures/pdf/filters.pdf"), ["256"], f"o{n}", f"r6-{n}", []))
-        for src in sorted(glob.glob(os.path.join(ROOT, "tests/fixtures/pdf/*.pdf"))):
+        for src in sorted(glob.glob(os.path.join(ROOT, "tests/fixtures/pdf/*.pdf")) +
+                          glob.glob(os.path.join(ROOT, "tests/fixtures/pdf/render/*.pdf")) +
+                          glob.glob(os.path.join(ROOT, "tests/fixtures/pdf/fonts/*.pdf"))):
             name = os.path.basename(src)[:-4]
             if name.startswith("damaged-"):
                 continue
