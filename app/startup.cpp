@@ -5,6 +5,7 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "fonts/fonts_init.h"
+#include "images/images_init.h"
 #include "pdf/readers_init.h"
 #include "render/htglobal.h"
 #include "render/svgelements.h"
@@ -22,9 +23,11 @@ void InitializeGlyphwick() {
   InitializeScriptAdapter();
   InitializeBackends();
   InitializeDocumentReaders();
+  InitializeImages();
 }
 
 void FinalizeGlyphwick() {
+  FinalizeImages();
   FinalizeDocumentReaders();
   FinalizeBackends();
   FinalizeScript();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/glyphpages.h"
 #include "app/mainform.h"
@@ -197,6 +198,39 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
   EXPECT_EQ(Requests.size(), Asked);
 }
 
+TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
+  std::ifstream In(ToUTF8(DejaVu), std::ios::binary);
+  const std::string Good((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  ASSERT_GT(Good.size(), 1000u);
+  // Cut at every 97th byte, and bytes overwritten at every 89th position.
+  std::vector<std::string> Bad;
+  for (size_t N = 0; N < Good.size(); N += 97) Bad.push_back(Good.substr(0, N));
+  for (size_t P = 12; P < Good.size(); P += 89) {
+    std::string B = Good;
+    for (size_t I = P; I < std::min(P + 8, B.size()); ++I) B[I] = char(0xFF - B[I]);
+    Bad.push_back(B);
+  }
+  size_t Loaded = 0;
+  for (size_t I = 0; I < Bad.size(); ++I) {
+    const std::string Name = "bad" + std::to_string(I) + (I % 2 ? ".ttf" : ".woff");
+    std::ofstream(Dir / Name, std::ios::binary) << Bad[I];
+    Messages.clear();
+    Open(Temp(Name.c_str()));
+    ASSERT_NE(Form->Font, nullptr);
+    if (Messages.empty()) {
+      ++Loaded;
+      // Whatever loaded can be shown, picked and shaped.
+      Form->GlyphTable->ClickElement(ById(Form->GlyphTable, u"1"));
+      Form->TextChange(u"Ava");
+    } else {
+      EXPECT_TRUE(Page(Form->GlyphTable).empty());
+    }
+  }
+  EXPECT_LT(Loaded, Bad.size());
+  Open(DejaVu);
+  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+}
+
 TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {
   Open(DejaVu);
   // The glyph's name inside the cell: the cell comes next in the same click.
@@ -286,17 +320,45 @@ TEST_F(MainForm, CopyAsSVGSampleTextAndSave) {
   EXPECT_EQ(Page(Form->GlyphView).rfind(u"<svg><path fill-rule=\"nonzero\" d=\"M", 0), 0u);
 }
 
-TEST_F(MainForm, FontsOfAPDFFile) {
-  // What the PDF reader leaves: fonts by object number, some with a program.
+// The golden tables of the PDF engine's fixtures: "font <object> <has program>
+// <glyphs>" as pdffonts and fontTools see them.
+std::map<Integer, Integer> GoldenPrograms(const std::string& Name) {
+  std::map<Integer, Integer> R;
+  std::ifstream In("tests/pdf/golden/fonts/" + Name + ".txt");
+  std::string Word;
+  Integer Object = 0, Embedded = 0, Glyphs = 0;
+  while (In >> Word)
+    if (Word == "font" && In >> Object >> Embedded >> Glyphs && Embedded) R[Object] = Glyphs;
+    else In.ignore(1 << 20, '\n');
+  return R;
+}
+
+TEST_F(MainForm, FontsOfPDFFilesAreListedAndShown) {
+  for (const char* Name : {"libreoffice-fonts", "groff-urw", "pango-freeserif"}) {
+    SCOPED_TRACE(Name);
+    const auto Golden = GoldenPrograms(Name);
+    ASSERT_FALSE(Golden.empty());
+    Open(UTF8ToString(std::string("tests/fixtures/pdf/fonts/") + Name + ".pdf"));
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Page(Form->GlyphTable).empty());
+    std::map<Integer, Integer> Listed;
+    for (THtNode* N = Form->FontList->Document(); N; N = N->NextNode()) {
+      auto* E = dynamic_cast<TElement*>(N);
+      if (!E || E->GetAttribute(u"class") != u"font") continue;
+      const String Id = E->GetAttribute(u"id");
+      EXPECT_TRUE(E->GetInnerText().ends_with(Id));  // names end with the object number
+      Form->FontList->ClickElement(E);
+      Listed[StrToInt(Id)] = Integer(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""));
+      EXPECT_FALSE(Form->FreeFont);
+    }
+    EXPECT_EQ(Listed, Golden);
+  }
+}
+
+TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
   Open(u"tests/fixtures/pdf/pango-dejavu.pdf");
   ASSERT_NE(Form->PDF, nullptr);
-  Integer Programs = 0, Pos = 0;
-  while (TObject* O = Form->PDF->FontDictionary.NextObject(Pos))
-    if (static_cast<TPDFFont*>(O)->EmbeddedFont) ++Programs;
-  EXPECT_EQ(Count(Page(Form->FontList), u"<div class=\"font\""), size_t(Programs));
-  EXPECT_TRUE(Page(Form->GlyphTable).empty());
-
-  // A list of two fonts with programs, one without, as the loader builds them.
+  // Two fonts with programs and one without, as the loader leaves them.
   TPDFDocument* Doc = Form->PDF;
   for (Integer Key : {90007, 90009, 90012}) {
     auto* F = new TPDFFont();
