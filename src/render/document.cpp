@@ -183,10 +183,12 @@ void THtDocument::ElementDestroyed(TElement* E) {
   if (FHoverElement == E) FHoverElement = survivor(E);
   if (FPressedElement == E) FPressedElement = survivor(E);
   // 4.
+  std::unique_lock events(FEventsLock);
   for (THtElementEvent& ev : FElementEvents) {
     if (ev.Element == E) ev.Element = nullptr;
-    if (ev.CurrentTarget == E) ev.CurrentTarget = nullptr;
+    if (ev.Target == E) ev.Target = nullptr;
   }
+  events.unlock();
   if (Event && Event->Target == E) Event->Target = nullptr;
   // The lists of elements met while styling, paging and dragging.
   std::erase(FTransitionElements, E);
@@ -207,10 +209,6 @@ void THtDocument::AddAnimation(const THtAnimatedElement& A) {
 
 void THtDocument::DeleteElementAnimations(TElement* E) {
   std::erase_if(FAnimations, [&](const THtAnimatedElement& a) { return a.Element == E; });
-}
-
-void THtDocument::AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift) {
-  FElementEvents.push_back({Element, Element, AEvent, Shift});
 }
 
 void THtDocument::StyleSheetChanged() {

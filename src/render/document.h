@@ -69,10 +69,11 @@ class THtMouseEvent : public TObject {
   void StopPropagation() { Stopped = true; }
 };
 
-// One queued element event.
+// One queued element event: the element it is for, and the element under the
+// pointer when it was queued.
 struct THtElementEvent {
   TElement* Element = nullptr;
-  TElement* CurrentTarget = nullptr;
+  TElement* Target = nullptr;
   String Event;
   TShiftState Shift;
 };
@@ -91,6 +92,8 @@ enum THtDocumentOption : uint8_t { hoAddColMarks, hoAddRowMarks };
 using THtDocumentOptions = TSet<THtDocumentOption, 8>;
 
 using TElementNotifyEvent = std::function<void(TObject* Sender, TElement* Element)>;
+// The end of an element drag: the element and the drop point (page coordinates).
+using THtDragEndEvent = std::function<void(TObject* Sender, TElement* Element, const TPoint& Point)>;
 using THtDocumentNotifyEvent = std::function<void(THtDocument* Sender)>;
 using TGetImageEvent = std::function<bool(THtDocument* Sender, const String& Url, TElement* Element, TBytes& Data)>;
 using TGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
@@ -137,7 +140,8 @@ class THtDocument : public TElement {
   THtScriptAdapter* FScriptAdapter = nullptr;
   bool FOwnsScriptAdapter = false;
   TCSSMedia Media = cmScreen;
-  TElementNotifyEvent OnElementDragEnd, OnElementResizeEnd, AfterTableColumnMoved;
+  THtDragEndEvent OnElementDragEnd;
+  TElementNotifyEvent OnElementResizeEnd, AfterTableColumnMoved;
   bool ShowImages = true;
   std::unique_ptr<TStringList> FFormValues;
   std::function<bool(THtDocument* Sender, const String& Word)> OnSpellCheck;
@@ -337,6 +341,38 @@ class THtDocument : public TElement {
   // is computed again, pseudo-element rules looked up anew.
   void StyleSheetChanged();
   Single ScrollWidth() const { return Single(ClientWidth); }
+
+  // ---- Element events (render/events.cpp) ------------------------------------------
+  // Runs the events queued so far (not those queued meanwhile): inline handler,
+  // first listener, OnClick. Appends from another thread wait on FEventsLock.
+  void ProcessElementEvents();
+  void ClearElementsEvents();
+  // Queues "click", and "dblclick" after a double click.
+  void DoOnClick(TElement* Sender, TShiftState Shift);
+  void DoElementEnter(TElement* Sender);
+  void DoElementExit(TElement* Sender);
+  std::mutex FEventsLock;
+
+  // ---- Pointer input (render/docinput.cpp) -----------------------------------------
+  TPointF ViewporttoDocument(const TPointF& P);
+  // The element of the line block under a viewport point (of ATag and AStyleClass
+  // when given), or nil.
+  TElement* GetElementAt(Integer X, Integer Y, const String& ATag = String(), const String& AStyleClass = String());
+  // Press (Down) or release at a viewport point.
+  void OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift);
+  void OnMouseMove(Integer X, Integer Y, TShiftState State);
+  void OnMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
+  void DragMove(Integer X, Integer Y, TShiftState State);
+
+  // ---- Queries (render/queries.cpp) ---------------------------------------------------
+  TElement* GetElementbyId(const String& AID);
+  void GetElementsbyID(const String& ID, THtNodeList* List);
+  void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList* List);
+  // Every element under a viewport point, topmost layer first, each once.
+  IPtr<IHtNodeList> ElementsFromPoint(Single x, Single y);
+  using TElement::GetLineBlockAt;
+  // The line block under a document point (nil when none).
+  void GetLineBlockAt(Single X, Single Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
 
   // ---- The document as an element ------------------------------------------------
   bool CalcStyle(TCSSStyleSheet* AStyles) override;

@@ -155,6 +155,26 @@ class TElement : public TStyledHTMLNode {
   // ---- Events ----------------------------------------------------------------------
   void AddEventListener(const String& Event, TObject* AHandler);
 
+  // ---- Pointer interaction (render/pointer.cpp) -------------------------------------
+  // The drag candidate since a press at the page point (X, Y).
+  void BeginDrag(Integer X, Integer Y);
+  // Follows the pointer once it moved more than 10 pixels from the press.
+  void DragTo(Integer X, Integer Y, TShiftState Shift);
+  void ResizeTo(Integer X, Integer Y);
+  void EndSizing();
+  void MouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
+
+  // ---- Hit testing by line blocks (render/linehit.cpp) -----------------------------
+  // The line block under (X, Y) of the container's coordinates, of an element of
+  // tag ATag ("*": any tagged element; empty: anything) and style class
+  // AStyleClass (empty: any); Res (nil at first) keeps the best so far.
+  void GetLineBlockAt(Single X, Single Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      const THtDrawInfo& DI, bool Outside);
+  // Appends the elements of layer ZIndex under (X, Y) to List, topmost first
+  // (children before their parent). Each element is listed once at most.
+  void CollectElementsAt(Single X, Single Y, Integer ZIndex, bool Outside, IHtNodeList* List,
+                         const THtDrawInfo& DI);
+
   // ---- Other members ---------------------------------------------------------------
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
                    TStyledHTMLNode* StopElement);
@@ -237,8 +257,9 @@ class TElement : public TStyledHTMLNode {
 
   // ---- Virtual operations of the element (in slot order) ---------------------------
   virtual void UpdateWidths() {}
-  virtual void MouseEnter(TObject* /*AControl*/, const TPoint& /*P*/) {}
-  virtual void MouseLeave() {}
+  // Hover transitions (render/pointer.cpp); the base ignores the point.
+  virtual void MouseEnter(Integer X, Integer Y, TShiftState Shift);
+  virtual void MouseLeave(Integer X, Integer Y, TShiftState Shift);
   virtual Integer GetScrollLeft() { return FOverflowData ? FOverflowData->HOffset : 0; }
   virtual Integer GetScrollTop() { return FOverflowData ? FOverflowData->VOffset : 0; }
   virtual void SetScrollLeft(Integer Value) {
@@ -294,11 +315,14 @@ class TElement : public TStyledHTMLNode {
   virtual bool HitTest(Single X, Single Y, bool SelfOnly, bool Outside);
   virtual Single CalcElementHeight() { return ContentHeight; }
   virtual void UpdateVAlign();
-  virtual void DoMouseDown(Integer /*X*/, Integer /*Y*/, bool /*Down*/, TShiftState /*Shift*/) {}
-  virtual void MouseMove(Integer /*X*/, Integer /*Y*/, TShiftState /*Shift*/, bool /*Outside*/,
-                         THtDrawInfo& /*DI*/) {}
-  virtual void EndDrag(Integer /*X*/, Integer /*Y*/) {}
-  virtual void BeginSizing(bool /*Horizontal*/, bool /*Vertical*/) {}
+  // Press (Down) or release at a document point (render/pointer.cpp); Ignore
+  // passes from an element to those above it.
+  virtual void DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore, TShiftState Shift);
+  // The hover walk from this element down, (X, Y) in its container's coordinates;
+  // the element found is left in the document's Event.Target. Always false.
+  virtual bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI);
+  virtual void EndDrag(Integer X, Integer Y);
+  virtual void BeginSizing(bool Horizontal, bool Vertical, Single X, Single Y);
   virtual void ApplyUserSize();
   virtual THtLineBlock* GetNearestLineBlockAt(Single /*X*/, Single /*Y*/) { return nullptr; }
   // The document point of a character position; for an element its start or end.

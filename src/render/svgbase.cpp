@@ -428,7 +428,11 @@ void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   const bool dragged = Flags.Contains(efDrag);
   if (dragged) {
     g->SaveState();
-    g->TranslateTransform(SVGFinite(Document->DragX), SVGFinite(Document->DragY));
+    // The offset is in document pixels: in user units it shrinks by the scale
+    // painting applies here, so the group follows the pointer pixel for pixel.
+    const Single scale = g->CurrentScale();
+    if (scale != 0 && std::isfinite(scale))
+      g->TranslateTransform(SVGFinite(Document->DragX / scale), SVGFinite(Document->DragY / scale));
   }
   TSVGFinally undo{[&] {
     if (dragged) g->RestoreState();

@@ -1,0 +1,278 @@
+// The document's pointer entry points: press and release, move and wheel at
+// viewport points. They fill the shared mouse event, keep the hover chain, the
+// pressed element, dragging, resizing and the dragenter/dragleave chain, hand
+// the element-level work to the elements, then run the queued element events
+// and repaint when needed.
+#include <algorithm>
+#include <cmath>
+
+#include "css/numconv.h"
+#include "render/document.h"
+#include "rtl/objecthandles.h"
+#include "vcl/controls.h"
+
+namespace {
+
+// The chain from E up to the root, as handles: handlers run on the way may free
+// any of them, and a freed one is passed over.
+std::vector<Int64> Chain(TElement* E) {
+  std::vector<Int64> r;
+  for (; E; E = E->GetParent()) r.push_back(ObjectToHandle(E));
+  return r;
+}
+
+TElement* Live(Int64 H) { return static_cast<TElement*>(HandleToObject(H)); }
+
+bool IsAncestorOrSelf(TElement* A, TElement* E) {
+  for (; E; E = E->GetParent())
+    if (E == A) return true;
+  return false;
+}
+
+// The surface's scale factor; 1 when it is none a point can be divided by.
+Single ViewScale(THtDocument* D) {
+  const Single scale = D->Surface ? D->Surface->ScaleFactor() : 1.0f;
+  return scale > 0 && std::isfinite(scale) ? scale : 1.0f;
+}
+
+}  // namespace
+
+TPointF THtDocument::ViewporttoDocument(const TPointF& P) {
+  const Single scale = ViewScale(this);
+  return {P.X / scale - Scene.OffsetX, P.Y / scale - Scene.OffsetY};
+}
+
+TElement* THtDocument::GetElementAt(Integer X, Integer Y, const String& ATag, const String& AStyleClass) {
+  const Single scale = ViewScale(this);
+  const Integer x = RoundToInt(Single(X) / scale - FDocOffsetX), y = RoundToInt(Single(Y) / scale - FDocOffsetY);
+  THtLineBlock* b = nullptr;
+  GetLineBlockAt(Single(x), Single(y), ATag, AStyleClass, b);
+  return b ? b->E : nullptr;
+}
+
+namespace {
+
+// The common start of press, release and move.
+void StartPointerEvent(THtDocument* D, Integer X, Integer Y) {
+  THtMouseEvent* ev = D->Event.get();
+  ev->ClientX = X;
+  ev->ClientY = Y;
+  const TPointF p = D->ViewporttoDocument({Single(X), Single(Y)});
+  ev->PageX = RoundToInt(p.X);
+  ev->PageY = RoundToInt(p.Y);
+  ev->Stopped = false;
+  ev->Target = nullptr;
+}
+
+}  // namespace
+
+void THtDocument::OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift) {
+  // 1, 2.
+  Changed = false;
+  if (Down) ActiveTable = nullptr;
+  StartPointerEvent(this, X, Y);
+  bool ignore = false;
+  if (Down) {
+    // 3, 5.
+    TouchMarkerTracking = tmNone;
+    FPressOffset = {DocOffsetX(), DocOffsetY()};
+    if (Shift.Contains(ssLeft) && !Shift.Contains(ssShift) && !Shift.Contains(ssTouch) && Selection)
+      Selection->Clear();
+  } else {
+    // 3, 6.
+    const bool moved = std::fabs(FDocOffsetX - Single(FPressOffset.X)) > 5 ||
+                       std::fabs(FDocOffsetY - Single(FPressOffset.Y)) > 5;
+    if (TouchEnabled) {
+      if (TouchMarkerTracking != tmNone) {
+        TouchMarkerTracking = tmNone;
+        NeedRepaint = true;
+      } else if (!moved && !Shift.Contains(ssDouble) && Selection) {
+        Selection->Clear();
+      }
+    }
+    if (DragElement && DragElement->Flags.Contains(efDragMoved)) {
+      DragElement->EndDrag(Event->PageX, Event->PageY);
+      if (!FDragOverElements.empty()) {
+        Event->Target = FDragOverElements.front();
+        const std::vector<TElement*> left = std::move(FDragOverElements);
+        FDragOverElements.clear();
+        std::vector<Int64> handles;
+        for (TElement* e : left) handles.push_back(ObjectToHandle(e));
+        for (Int64 h : handles)
+          if (TElement* e = Live(h)) e->RunEvent(u"dragleave", Shift);
+      }
+      ignore = true;
+    }
+    DragElement = nullptr;
+    if (TElement* se = SizingElement) {
+      se->EndSizing();
+      se->ApplyUserSize();
+      const Int64 h = ObjectToHandle(se);
+      if (OnElementResizeEnd) OnElementResizeEnd(this, se);
+      if (TElement* e = Live(h)) e->RunImmediateEvent(u"resizeend");
+      SizingElement = nullptr;
+      FUserWidth = FUserHeight = 0;
+      NeedRepaint = true;
+    }
+    Event->Target = FPressedElement;
+    FPressedElement = nullptr;
+  }
+  if (Down) {
+    // 7. A hit test that also drops any sizing or dragging state and updates hover.
+    OnMouseMove(X, Y, {});
+    FPressedElement = Event->Target;
+    if (TElement* se = SizingElement) {
+      const TPointF p = se->ApplyParentTransform({Single(Event->PageX), Single(Event->PageY)});
+      se->DoMouseDown(RoundToInt(p.X), RoundToInt(p.Y), true, ignore, Shift);
+    }
+  }
+  // 8. Up from the target; Ignore passes upwards.
+  for (Int64 h : Chain(Event->Target))
+    if (TElement* e = Live(h)) e->DoMouseDown(Event->PageX, Event->PageY, Down, ignore, Shift);
+  // 9.
+  ProcessElementEvents();
+  // 11.
+  if (Changed) {
+    if (CalcStyle(Styles.get())) {
+      fCacheReady = false;
+      Repaint();
+    } else if (NeedRepaint) {
+      Repaint();
+    }
+  } else if (NeedRepaint) {
+    Repaint();
+  }
+}
+
+void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
+  // 1.
+  if (!Flags.Contains(efDrawn)) return;
+  // 2. (Layout waits for the next paint, which lays out what NeedRecalc marks.)
+  Changed = false;
+  // 3.
+  if (!State.Contains(ssLeft)) {
+    SizingElement = nullptr;
+    FSizingHandle = 0;
+    DragElement = nullptr;
+  }
+  // 4.
+  Cursor = X < 0 || Y < 0 ? crDefault : DefaultCursor;
+  // 5. From here on, a failing handler or layout drops the move.
+  try {
+    StartPointerEvent(this, X, Y);
+    const Integer px = Event->PageX, py = Event->PageY;
+    if (DragElement) {
+      // 7.
+      DragMove(px, py, State);
+    } else if (TElement* se = SizingElement) {
+      // 8.
+      se->ResizeTo(px, py);
+      const Int64 h = ObjectToHandle(se);
+      se->RunImmediateEvent(u"resize");
+      if (!Live(h)) SizingElement = nullptr;
+      Repaint();
+      return;
+    } else {
+      // 9a.
+      MouseMove(px, py, State, false, THtDrawInfo{});
+      TElement* target = Event->Target;
+      // 9b. Leave what is no longer under the pointer, from the old hover element up.
+      if (FHoverElement && FHoverElement != target) {
+        TElement* lastLeft = nullptr;
+        for (Int64 h : Chain(FHoverElement)) {
+          TElement* e = Live(h);
+          if (!e) continue;
+          if (e == target || IsAncestorOrSelf(e, target)) break;
+          e->MouseLeave(px, py, State);
+          lastLeft = Live(h);
+        }
+        if (lastLeft && Changed) {
+          if (lastLeft->Tag().empty() && lastLeft->GetParent()) lastLeft = lastLeft->GetParent();
+          lastLeft->RecalcStyle();
+          if (TElement* n = lastLeft->NextNonEmptySibling()) n->RecalcStyle();
+          Changed = false;
+        }
+      }
+      // 9c. Enter, from the target up.
+      target = Event->Target;
+      TElement* lastEntered = nullptr;
+      for (Int64 h : Chain(target)) {
+        TElement* e = Live(h);
+        if (!e) continue;
+        e->RunEvent(u"mousemove", State);
+        TElementStyle* s = e->GetStyle();
+        if (s && !s->CurrentPC.Contains(pcHover)) {
+          e->MouseEnter(px, py, State);
+          lastEntered = Live(h);
+        }
+        if ((Cursor == crDefault || Cursor == DefaultCursor) && (s = e->GetStyle()) && s->Cursor() != ecAuto)
+          Cursor = CSSCursorToCursor(s->Cursor());
+      }
+      if (lastEntered && Changed) {
+        if (lastEntered->Tag().empty() && lastEntered->GetParent()) lastEntered = lastEntered->GetParent();
+        lastEntered->RecalcStyle();
+        if (TElement* n = lastEntered->NextNonEmptySibling()) n->RecalcStyle();
+        Changed = false;
+      }
+      // 9d.
+      FHoverElement = target;
+    }
+    // 10.
+    if (!SizingElement) Changed = false;
+    // 11.
+    ProcessElementEvents();
+    // 12, 13.
+    if (Changed) {
+      if (CalcStyle(Styles.get())) Repaint();
+    } else if (NeedRepaint) {
+      ResetCache();
+      Repaint();
+    }
+    if (NeedRepaint) Repaint();
+  } catch (...) {
+  }
+  // 14, 15.
+  if (SizingElement && FSizingHandle != 0) Cursor = SizingHandleCursor(FSizingHandle);
+  if (Control && Control->Cursor() != Cursor) Control->SetCursor(Cursor);
+}
+
+void THtDocument::DragMove(Integer X, Integer Y, TShiftState State) {
+  TElement* dragged = DragElement;
+  // 1.
+  dragged->DragTo(X, Y, State);
+  // 2.
+  if (!dragged->Flags.Contains(efDragMoved) || !GetScriptAdapter()) return;
+  IPtr<IHtNodeList> under = ElementsFromPoint(Single(Event->ClientX), Single(Event->ClientY));
+  TElement* over = nullptr;
+  for (Integer i = 0; i < under->GetCount() && !over; ++i) {
+    auto* e = static_cast<TElement*>(under->GetNode(i));
+    if (!IsAncestorOrSelf(dragged, e)) over = e;
+  }
+  if (!over) return;
+  std::vector<TElement*> chain;
+  for (TElement* e = over; e; e = e->GetParent()) chain.push_back(e);
+  for (TElement* e : chain) {
+    auto it = std::find(FDragOverElements.begin(), FDragOverElements.end(), e);
+    if (it == FDragOverElements.end()) {
+      Event->Target = e;
+      for (TElement* a = e; a; a = a->GetParent()) a->RunEvent(u"dragenter", State);
+    } else {
+      FDragOverElements.erase(it);
+    }
+  }
+  if (!FDragOverElements.empty()) {
+    Event->Target = FDragOverElements.front();
+    for (TElement* a = FDragOverElements.front(); a; a = a->GetParent()) a->RunEvent(u"dragleave", State);
+  }
+  FDragOverElements = std::move(chain);
+}
+
+void THtDocument::OnMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) {
+  const Single scale = ViewScale(this);
+  Event->PageX = RoundAwayToInt(Single(MousePos.X) / scale - FDocOffsetX);
+  Event->PageY = RoundAwayToInt(Single(MousePos.Y) / scale - FDocOffsetY);
+  Event->Stopped = false;
+  MouseWheel(Shift, WheelDelta, {Event->PageX, Event->PageY});
+  ProcessElementEvents();
+  if (NeedRepaint) Repaint();
+}

@@ -1,0 +1,363 @@
+// How an element reacts to the pointer: the hover walk that finds the element
+// under it (and the resize edges and handles on the way), hover enter and
+// leave, press and release with their queued events, dragging with a start
+// threshold and a drop, user resizing and the wheel over scrollable boxes.
+#include <cmath>
+#include <cstdlib>
+
+#include "css/numconv.h"
+#include "render/document.h"
+#include "rtl/objecthandles.h"
+
+namespace {
+
+bool ResizesH(TElementResize R) { return R == erBoth || R == erHorizontal; }
+bool ResizesV(TElementResize R) { return R == erBoth || R == erVertical; }
+
+bool InRange(Single V, Single Lo, Single Hi) { return V >= Lo && V <= Hi; }
+
+// Handles on the left side, the top side, at corners, and those that change the
+// width or the height.
+bool LeftHandle(Integer H) { return H == 1 || H == 4 || H == 6; }
+bool TopHandle(Integer H) { return H == 1 || H == 2 || H == 3; }
+bool CornerHandle(Integer H) { return H == 1 || H == 3 || H == 6 || H == 8; }
+bool WidthHandle(Integer H) { return H != 0 && H != 2 && H != 7; }
+bool HeightHandle(Integer H) { return H != 0 && H != 4 && H != 5; }
+
+TRectF Shifted(const TRectF& R, Single DX, Single DY) { return {R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY}; }
+
+}  // namespace
+
+// ---- Hover --------------------------------------------------------------------------------------
+
+void TElement::MouseEnter(Integer, Integer, TShiftState) {
+  TElementStyle* s = GetStyle();
+  if (!s || !Document || !s->ApplyPseudoClass(pcHover, true)) return;
+  Document->DoElementEnter(this);
+  if (s->CurrentPC.Contains(pcLink) && Document->OnURLEnter) Document->OnURLEnter(Document, this);
+}
+
+void TElement::MouseLeave(Integer, Integer, TShiftState) {
+  TElementStyle* s = GetStyle();
+  if (!s || !Document || !s->CurrentPC.Contains(pcHover) || !s->ApplyPseudoClass(pcHover, false)) return;
+  Document->DoElementExit(this);
+  if (s->CurrentPC.Contains(pcLink) && Document->OnURLExit) Document->OnURLExit(Document, this);
+}
+
+bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
+  if (!Document) return false;
+  THtMouseEvent* ev = Document->Event.get();
+  TElementStyle* s = GetStyle();
+  if (!s || IsText()) return false;
+  // 1.
+  if (Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) return false;
+  if (!Flags.Contains(efVisible)) return false;
+  const bool replaced = IsReplacedElement();
+  const bool group = Tag() == u"g";
+  const TDisplayStyle display = s->fDisplay;
+  const bool tableLike = display == dsTable || display == dsTableRow;
+  THtDrawInfo di2 = DI;
+  // 2, 3.
+  const bool walks = SelfFlow || ((replaced || group) && GetCount() > 0);
+  if (walks) {
+    UpdateDrawInfo(di2);
+    TPointF p{Single(X), Single(Y)};
+    InverseTransformPoint(p);
+    // 4. Only a walk over the flow's blocks is pruned by the flow's content: the
+    // children of a replaced element or a group are walked as nodes, whatever
+    // their element's flow holds (an svg root's flow is empty).
+    const bool byBlocks = !replaced && SelfFlow && !group;
+    bool descend = true;
+    if (byBlocks && !Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup)
+      descend = InRange(p.Y - di2.CY - OuterRect.Top, SelfFlow->ContentRect.Top, SelfFlow->ContentRect.Bottom);
+    if (descend) {
+      // 5.
+      bool inside = true;
+      if (s->OverflowX() != eoVisible && display != dsTableRowGroup &&
+          !InRange(p.X - di2.CX - OuterRect.Left, MarginLeft, CalcWidth() - MarginRight))
+        inside = false;
+      if (s->OverflowY() != eoVisible && !InRange(p.Y - di2.CY - OuterRect.Top, MarginTop, CalcHeight() - MarginBottom))
+        inside = false;
+      // 6.
+      TPointF c{Single(X), Single(Y)};
+      UntransformPoint(c);
+      const Integer cx = RoundToInt(c.X), cy = RoundToInt(c.Y);
+      THtDrawInfo di3 = di2;
+      ContentToContainer(di3.CX, di3.CY, di3.ACX, di3.ACY);
+      const bool childOutside = Outside || !inside;
+      const auto found = [&] { return ev->Target && !tableLike; };
+      // 8. One layer, topmost first.
+      const auto layer = [&](const THtDrawInfo& d) {
+        if (byBlocks) {
+          TFlow* f = SelfFlow.get();
+          for (THtLineBlock* b = f->LastBlock; b;) {
+            TElement* be = b->E;
+            if (be && !b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) &&
+                !b->Flags.Contains(trfInlineEnd)) {
+              be->MouseMove(cx, cy, State, childOutside, d);
+              if (found()) return;
+            }
+            if (b == f->FirstBlock) return;
+            THtLineBlock* prev = b->PreviousBlock;
+            while (prev && prev != f->FirstBlock && prev->E == be) prev = prev->PreviousBlock;
+            b = prev;
+          }
+        } else {
+          for (Integer i = GetCount() - 1; i >= 0; --i) {
+            auto* ce = dynamic_cast<TElement*>(GetNode(i));
+            if (!ce || ce->IsText()) continue;
+            ce->MouseMove(cx, cy, State, childOutside, d);
+            if (found()) return;
+          }
+        }
+      };
+      // 7.
+      if (Flags.Contains(efStackingContext) && !FZIndexList.empty()) {
+        for (auto z = FZIndexList.rbegin(); z != FZIndexList.rend(); ++z) {
+          THtDrawInfo d = di3;
+          d.ZIndex = *z;
+          layer(d);
+          if (found()) break;
+        }
+      } else {
+        layer(di3);
+      }
+    }
+  }
+  // 9.
+  if (s->ZIndex != DI.ZIndex) return false;
+  if (!walks) UpdateDrawInfo(di2);
+  // 10. HitTestLineBlocks takes the point through the own transform itself.
+  if (!ev->Target && s->PointerEvents() != peNone && display != dsTable && display != dsTableRowGroup &&
+      HitTestLineBlocks(Single(X), Single(Y), di2.CX, di2.CY, true, Outside))
+    ev->Target = this;
+  // 11. The CSS resize edges.
+  const TElementResize resize = s->Resize();
+  if (!Outside && Document->EnableResize && !State.Contains(ssLeft)) {
+    const TRectF br = BorderRect();
+    if (ResizesH(resize) && std::fabs(di2.CX + OuterRect.Right - Single(X)) < 4 &&
+        InRange(Single(Y) - di2.CY, br.Top, br.Bottom)) {
+      Document->Cursor = crHSplit;
+      Document->SizingElement = this;
+    }
+    if (ResizesV(resize) && std::fabs(di2.CY + OuterRect.Bottom - Single(Y)) < 4 &&
+        InRange(Single(X) - di2.CX, br.Left, br.Right)) {
+      Document->Cursor = crVSplit;
+      Document->SizingElement = this;
+    }
+  }
+  // 12. The handles of a designer-selected element.
+  if (resize != erNone && Flags.Contains(efDesignerSelected) && display != dsTableCell) {
+    const Integer h = SizingHandleAt(Shifted(OuterRect, di2.CX, di2.CY), X, Y);
+    if (const TCursor c = SizingHandleCursor(h); c != 0) {
+      Document->Cursor = c;
+      Document->SizingElement = this;
+    }
+  }
+  return false;
+}
+
+// ---- Press and release ---------------------------------------------------------------------
+
+void TElement::DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore, TShiftState Shift) {
+  TElementStyle* s = GetStyle();
+  THtDocument* doc = Document;
+  if (!s || !doc) return;
+  if (!Down) {
+    // 1.
+    if (s->CurrentPC.Contains(pcActive)) {
+      struct TDeactivate {
+        TElementStyle* S;
+        ~TDeactivate() { S->ApplyPseudoClass(pcActive, false); }
+      } deactivate{s};
+      // A release that ended a drag (the document ends it first and sets Ignore)
+      // is no click.
+      if (!Flags.Contains(efDragMoved) && !Ignore) {
+        RunEvent(u"mouseup", Shift);
+        doc->DoOnClick(this, Shift);
+      }
+    }
+    if (Flags.Contains(efDrag)) {
+      // The drag end's handlers may free this element.
+      const Int64 self = ObjectToHandle(this);
+      EndDrag(X, Y);
+      if (HandleToObject(self) != this) return;
+    }
+    Flags.Exclude(efDragMoved);
+  } else if (s->ApplyPseudoClass(pcActive, true)) {
+    // 2.
+    RunEvent(u"mousedown", Shift);
+  }
+  // 3.
+  const TElementResize resize = s->Resize();
+  if (doc->SizingElement == this) {
+    const Single l = GetRealLeft(), t = GetRealTop();
+    if (ResizesH(resize) && std::fabs(l + OuterRect.Right - Single(X)) < 5 &&
+        InRange(Single(Y) - t, OuterRect.Top, OuterRect.Bottom))
+      BeginSizing(true, false, Single(X), Single(Y));
+    if (ResizesV(resize) && std::fabs(t + OuterRect.Bottom - Single(Y)) < 5 &&
+        InRange(Single(X) - l, OuterRect.Left, OuterRect.Right))
+      BeginSizing(Flags.Contains(efHSizeTracking), true, Single(X), Single(Y));
+    if (Flags.Contains(efDesignerSelected) && s->fDisplay != dsTableCell && doc->EnableResize) {
+      const Integer h = SizingHandleAt(Shifted(OuterRect, l, t), X, Y);
+      if (h != 0) {
+        doc->FSizingHandle = Byte(h);
+        if (WidthHandle(h) && ResizesH(resize)) Flags.Include(efHSizeTracking);
+        if (HeightHandle(h) && ResizesV(resize)) Flags.Include(efVSizeTracking);
+      }
+    }
+  }
+  // 4. Only a press makes a drag candidate: a release that did so would leave
+  // the element relatively positioned and marked as dragged after a plain click.
+  if (Down && !doc->SizingElement && !doc->DragElement &&
+      (s->Draggable() == dgTrue || GetAttribute(u"draggable") == u"true"))
+    BeginDrag(doc->Event->PageX, doc->Event->PageY);
+}
+
+// ---- Dragging --------------------------------------------------------------------------------
+
+void TElement::BeginDrag(Integer X, Integer Y) {
+  if (!Document) return;
+  Flags.Include(efDrag);
+  Flags.Exclude(efDragMoved);
+  Document->DragPoint = {X, Y};
+  Document->DragElement = this;
+  TElementStyle* s = GetStyle();
+  Document->FDragPosition = s ? s->fPosition : epStatic;
+  if (s && s->fPosition == epStatic) s->fPosition = epRelative;
+  SetStyleCalculated(false);
+}
+
+void TElement::DragTo(Integer X, Integer Y, TShiftState Shift) {
+  // 1.
+  if (!Document || !Flags.Contains(efDrag) || X <= 0) return;
+  // 2. More than 10 pixels along either axis starts the drag.
+  const TPoint& from = Document->DragPoint;
+  if (!Flags.Contains(efDragMoved)) {
+    if (std::abs(Int64(X) - from.X) <= 10 && std::abs(Int64(Y) - from.Y) <= 10) return;
+    RunEvent(u"dragstart", Shift);
+  }
+  // 3.
+  Flags.Include(efDragMoved);
+  Document->DragX = ClampToInt(double(X) - from.X);
+  Document->DragY = ClampToInt(double(Y) - from.Y);
+  Document->NeedRepaint = true;
+}
+
+void TElement::EndDrag(Integer X, Integer Y) {
+  THtDocument* doc = Document;
+  if (!doc) return;
+  const bool moved = Flags.Contains(efDragMoved);
+  // 1.
+  Flags.Exclude(efDrag);
+  Flags.Exclude(efDragMoved);
+  TElementStyle* s = GetStyle();
+  // 2. The new place, in the style.
+  if (moved && s) {
+    if (doc->FDragPosition != epStatic && s->fPosition != epStatic) {
+      const Integer left = s->Left().GetPxI(), top = s->Top().GetPxI();
+      AddCSS(u"left: " + IntToStr(Int64(left) + doc->DragX) + u"px;", true);
+      AddCSS(u"top: " + IntToStr(Int64(top) + doc->DragY) + u"px;", true);
+    } else if (s->HasTransform()) {
+      TTransform t;
+      s->GetTransform(t, false);
+      TMeasure* mx = t.TranslateX(false);
+      const Integer tx = mx ? RoundToInt(mx->GetPx()) : 0;
+      TMeasure* my = t.TranslateY(false);
+      const Integer ty = my ? RoundToInt(my->GetPx()) : 0;
+      AddCSS(u"transform: translate(" + IntToStr(Int64(tx) + doc->DragX) + u", " + IntToStr(Int64(ty) + doc->DragY) +
+             u");");
+    }
+  }
+  // 3.
+  doc->NeedRepaint = true;
+  // 4. The drop, on what lies under the point now that this element is no longer
+  // dragged, and up its ancestors.
+  if (moved) {
+    // Still marked as moved for the lookup: the element, not yet laid out at its
+    // new place, must not be found at its old one.
+    THtLineBlock* b = nullptr;
+    Flags.Include(efDragMoved);
+    doc->GetLineBlockAt(Single(X), Single(Y), u"*", String(), b);
+    Flags.Exclude(efDragMoved);
+    if (b && b->E) {
+      doc->Event->Target = b->E;
+      for (TElement* e = b->E; e; e = e->GetParent()) e->RunEvent(u"drop", {});
+    }
+    RunEvent(u"dragend", {});
+  }
+  // 5.
+  if (s) s->fPosition = doc->FDragPosition;
+  SetStyleCalculated(false);
+  // 6. The handler sees the offset, and may free this element.
+  if (moved && doc->OnElementDragEnd) doc->OnElementDragEnd(doc, this, TPoint{X, Y});
+  // 7.
+  doc->DragX = 0;
+  doc->DragY = 0;
+}
+
+// ---- Sizing ------------------------------------------------------------------------------------
+
+void TElement::BeginSizing(bool Horizontal, bool Vertical, Single, Single) {
+  if (!Document) return;
+  Document->SizingElement = this;
+  const TElementStyle* s = GetStyle();
+  const TElementResize r = s ? s->Resize() : erNone;
+  if (Horizontal && ResizesH(r)) Flags.Include(efHSizeTracking);
+  if (Vertical && ResizesV(r)) Flags.Include(efVSizeTracking);
+  Document->FSizingHandle = Horizontal && Vertical ? 8 : Vertical ? 7 : 5;
+}
+
+void TElement::ResizeTo(Integer X, Integer Y) {
+  THtDocument* doc = Document;
+  if (!doc) return;
+  const TPointF p = ApplyParentTransform({Single(X), Single(Y)});
+  const TRectF br = BorderRect();
+  const Integer handle = doc->FSizingHandle;
+  const auto ratio = [this] { return CalcWidth() != 0 ? CalcHeight() / CalcWidth() : 0.0f; };
+  if (Flags.Contains(efHSizeTracking)) {
+    Integer w = LeftHandle(handle) ? RoundToInt(br.Left + br.Width() + GetSurfaceLeft() + InnerDeltaX() - p.X)
+                                   : RoundToInt(p.X - br.Left - GetSurfaceLeft() - InnerDeltaX());
+    if (w < 1) w = 1;
+    // A sudden collapse is refused.
+    const Integer u = GetUserWidth();
+    if (u != 0 && w < 10 && u - w > 20) w = u;
+    SetUserWidth(w);
+    if (doc->ProportionalImageResize && (Tag() == u"img" || Tag() == u"svg") && CalcWidth() != 0)
+      SetUserHeight(RoundToInt(Single(GetUserWidth()) * ratio()));
+    doc->Cursor = crSizeWE;
+    if (!(Flags.Contains(efDesignerSelected) && Tag() == u"img")) doc->NeedRecalc = true;
+    doc->NeedRepaint = true;
+  }
+  if (Flags.Contains(efVSizeTracking)) {
+    const Integer h = TopHandle(handle) ? RoundToInt(br.Height() + br.Top + GetRealTop() + InnerDeltaY() - p.Y)
+                                        : RoundToInt(p.Y - br.Top - GetRealTop() - InnerDeltaY());
+    SetUserHeight(h < 1 ? 1 : h);
+    if ((CornerHandle(handle) || doc->ProportionalImageResize) && Tag() == u"img" && CalcWidth() != 0)
+      SetUserHeight(RoundToInt(Single(GetUserWidth()) * ratio()));
+    doc->Cursor = crSizeNS;
+    if (!Flags.Contains(efDesignerSelected)) doc->NeedRecalc = true;
+    doc->NeedRepaint = true;
+  }
+}
+
+void TElement::EndSizing() {
+  Flags.Exclude(efHSizeTracking);
+  Flags.Exclude(efVSizeTracking);
+}
+
+// ---- Wheel -------------------------------------------------------------------------------------
+
+void TElement::MouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) {
+  const Single x = Single(MousePos.X), y = Single(MousePos.Y);
+  if (!HitTest(x, y, false, false)) return;
+  const TElementStyle* s = GetStyle();
+  if (FOverflowData && s && HitTest(x, y, true, false) &&
+      (s->OverflowY() == eoScroll || s->OverflowY() == eoAuto))
+    SetScrollTop(GetScrollTop() - WheelDelta / 10);
+  for (THtNode* c : Children()) {
+    auto* e = dynamic_cast<TElement*>(c);
+    const TElementStyle* cs = e ? e->GetStyle() : nullptr;
+    if (e && !e->IsText() && cs && cs->fDisplay != dsNone) e->MouseWheel(Shift, WheelDelta, MousePos);
+  }
+}
