@@ -62,7 +62,8 @@ void BM_DeviceCMYK4000x3000(benchmark::State& state) {
   for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = Byte((i * 7 + i / 4000 * 3) % 256);
   TPDFDeviceCMYKColorSpace cs(nullptr, nullptr);
   for (auto _ : state) {
-    THtBitmapData bmp(W, H, 32);
+    // Made small: SetData replaces the buffer, so a full-size one would only be zeroed and dropped.
+    THtBitmapData bmp(1, 1, 32);
     bmp.SetData(cmyk, W, H, 32);
     bmp.Convertto32(&cs);
     benchmark::DoNotOptimize(bmp.ScanLine(0));
@@ -83,7 +84,7 @@ void BM_Indexed4000x3000(benchmark::State& state) {
   a.Items.Add(look);
   std::unique_ptr<TPDFColorSpace> cs(ResolveColorSpace(&doc, &a, String()));
   for (auto _ : state) {
-    THtBitmapData bmp(W, H, 8);
+    THtBitmapData bmp(1, 1, 8);
     bmp.SetData(pixels, W, H, 8);
     bmp.Convertto32(cs.get());
     benchmark::DoNotOptimize(bmp.ScanLine(0));

@@ -63,13 +63,15 @@ a = Image.frombytes("CMYK", (W, H), cmyk)
 p = Image.frombytes("P", (W, H), pix)
 p.putpalette([(i * 5) % 256 for i in range(768)])
 for name, im in (("CMYK", a), ("P", p)):
-    best = None
+    best = cpu = None
     for _ in range(5):
-        t0 = time.perf_counter()
+        t0, c0 = time.perf_counter(), time.process_time()
         im.convert("RGB")
-        t = time.perf_counter() - t0
+        t, c = time.perf_counter() - t0, time.process_time() - c0
         best = t if best is None else min(best, t)
-    print("python3-pil %s -> RGB 4000x3000: best of 5 %.1f ms" % (name, best * 1000))
+        cpu = c if cpu is None else min(cpu, c)
+    # CPU time too: bench_pdf's CPU column is the figure to set beside it on a busy machine.
+    print("python3-pil %s -> RGB 4000x3000: best of 5 %.1f ms, CPU %.1f ms" % (name, best * 1000, cpu * 1000))
 PY
 VM_PDF_MAPS_FILE=$pdf "$build/bench/bench_pdf" --benchmark_filter='ToUnicode|4000x3000' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true
