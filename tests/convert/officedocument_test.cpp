@@ -146,6 +146,82 @@ TEST(OfficeDocument, ClassLevelConversionsAndConverters) {
   EXPECT_EQ(data, TBytes{2});
 }
 
+// An image converter that notes what the documents hand it.
+class TRecordingImageConverter : public TInterfacedObject, public IHtImageConverter {
+ public:
+  String HTML;
+  Integer Page = -1, MaxWidth = 0, MaxHeight = 0;
+  Cardinal Transparent = 0;
+  String EMFtoSVG(TObject*, TBytes&, Integer, Integer, const String&, bool) override { return String(); }
+  void MakeTransparent(TObject*, TBytes& Data, String& Ext, Cardinal TransparentColor) override {
+    Transparent = TransparentColor;
+    Data = TBytes{9};
+    Ext = u"PNG";
+  }
+  bool DecodeJPEG(TBytes&, Integer&) override { return false; }
+  bool DecodeJPEG2000(TBytes&) override { return false; }
+  bool DecodePNG(const TBytes&, THtBitmapData&) override { return false; }
+  bool DecodeGIF(const TBytes&, THtBitmapData&) override { return false; }
+  bool EncodePNG(THtBitmapData&, TBytes&) override { return false; }
+  bool EncodeJPEG(THtBitmapData&, TBytes&) override { return false; }
+  bool HTMLtoPNG(TObject*, const String& AHTML, Integer APage, Integer AMaxWidth, Integer AMaxHeight,
+                 TBytes& Res) override {
+    HTML = AHTML;
+    Page = APage;
+    MaxWidth = AMaxWidth;
+    MaxHeight = AMaxHeight;
+    Res.push_back(0x89);
+    return true;
+  }
+  String WMZtoSVG(TObject*, TBytes&, Integer, Integer, const String&) override { return String(); }
+  TBytes SVGtoEMF(TObject*, const String&, Integer&, Integer&) override { return TBytes(); }
+  String HTMLtoSVG(const String&, const String&, Integer, Integer, bool) override { return String(); }
+};
+
+// A document of two parts, each with its own HTML.
+class TPartsDocument : public TTestDocument {
+  VM_CLASS(TPartsDocument, TTestDocument)
+ public:
+  std::vector<std::unique_ptr<TTestDocument>> Parts;
+  Integer GetPartCount() override { return Integer(Parts.size()); }
+  TOfficeObject* GetPart(Integer Index) override { return Parts.at(size_t(Index)).get(); }
+};
+VM_IMPLEMENT_CLASS(TPartsDocument)
+
+TEST(OfficeDocument, PreviewAndTransparencyThroughTheImageConverter) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  auto* rec = new TRecordingImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(rec));
+  // A whole document: its styled HTML; the old bytes are replaced.
+  TTestDocument whole;
+  whole.CSS = u"p{}";
+  whole.LoadFromBytes(B("<p>a</p>"));
+  TBytes png{1, 2, 3};
+  EXPECT_TRUE(whole.RenderToPNG(png, 200, 100));
+  EXPECT_EQ(png, TBytes{0x89});
+  EXPECT_EQ(rec->HTML, u"<style>p{}</style><p>a</p>");
+  EXPECT_EQ(rec->Page, 0);
+  EXPECT_EQ(rec->MaxWidth, 200);
+  EXPECT_EQ(rec->MaxHeight, 100);
+  // With parts: the first part, behind the style tags even when the CSS is empty.
+  TPartsDocument parts;
+  for (const char* html : {"<p>first</p>", "<p>second</p>"}) {
+    parts.Parts.push_back(std::make_unique<TTestDocument>());
+    parts.Parts.back()->LoadFromBytes(B(html));
+  }
+  parts.LoadFromBytes(B("<p>first</p><p>second</p>"));
+  EXPECT_TRUE(parts.RenderToPNG(png, 10, 10));
+  EXPECT_EQ(rec->HTML, u"<style></style><p>first</p>");
+  // Transparency goes to the converter.
+  TBytes data{1};
+  String ext = u"jpg";
+  whole.MakeTransparent(data, ext, 0xFFFFFF);
+  EXPECT_EQ(rec->Transparent, 0xFFFFFFu);
+  EXPECT_EQ(data, TBytes{9});
+  EXPECT_EQ(ext, u"PNG");
+  THtDocumentConverter::RegisterImageConverter(before);
+}
+
 TEST(OfficeDocument, PageSizeNames) {
   struct {
     Single W, H;
