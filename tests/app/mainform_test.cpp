@@ -171,7 +171,8 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
     bool Message;
   } Table[] = {
       {Temp("dejavu.woff"), 17, false}, {Temp("FONT.TTF"), 17, false},    {CFFFont, 4, false},
-      {Temp("broken.ttf"), 0, true},      {Temp("missing.ttf"), 0, true},     {DejaVu, 17, false},
+      {Temp("broken.ttf"), 0, true},      {Temp("missing.ttf"), 0, true},     {Temp("missing.pdf"), 0, true},
+      {Temp("broken.pdf"), 0, true},      {DejaVu, 17, false},
   };
   for (const auto& Row : Table) {
     SCOPED_TRACE(ToUTF8(Row.File));
