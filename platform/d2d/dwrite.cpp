@@ -41,6 +41,7 @@ bool TagLetter(UINT32 C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z
 
 HRESULT IDWriteTypography::AddFontFeature(DWRITE_FONT_FEATURE Feature) {
   FFeatures.push_back(Feature);
+  FRasterMade = false;
   return S_OK;
 }
 
@@ -50,8 +51,11 @@ HRESULT IDWriteTypography::GetFontFeature(UINT32 Index, DWRITE_FONT_FEATURE* Fea
   return S_OK;
 }
 
-std::vector<TRasterFeature> IDWriteTypography::RasterFeatures() const {
-  std::vector<TRasterFeature> out;
+const std::vector<TRasterFeature>& IDWriteTypography::RasterFeatures() const {
+  if (FRasterMade) return FRaster;
+  std::vector<TRasterFeature>& out = FRaster;
+  out.clear();
+  FRasterMade = true;
   for (const DWRITE_FONT_FEATURE& f : FFeatures) {
     TRasterFeature r;
     bool ok = true;
@@ -224,7 +228,8 @@ HRESULT IDWriteTextLayout::SetTrimming(const DWRITE_TRIMMING* Trimming, IDWriteI
 }
 
 HRESULT IDWriteTextLayout::SetTypography(IDWriteTypography* Typography, DWRITE_TEXT_RANGE) {
-  FRaster->SetFeatures(Typography ? Typography->RasterFeatures() : std::vector<TRasterFeature>{});
+  static const std::vector<TRasterFeature> none;
+  FRaster->SetFeatures(Typography ? Typography->RasterFeatures() : none);
   return S_OK;
 }
 
@@ -266,8 +271,10 @@ TInterfacedObject* IDWriteTextLayout::EffectAt(Integer Position) const {
 HRESULT IDWriteTextLayout::GetMetrics(DWRITE_TEXT_METRICS* Metrics) const {
   if (!Metrics) return E_INVALIDARG;
   *Metrics = {};
-  Metrics->width = FLOAT(FRaster->Width(false));
   Metrics->widthIncludingTrailingWhitespace = FLOAT(FRaster->Width(true));
+  const Char last = FText.empty() ? Char(0) : FText.back();
+  Metrics->width = last == u' ' || last == u'\t' || FRaster->LineCount() > 1 ? FLOAT(FRaster->Width(false))
+                                                                          : Metrics->widthIncludingTrailingWhitespace;
   Metrics->height = FLOAT(FRaster->Height());
   Metrics->layoutWidth = FMaxWidth;
   Metrics->layoutHeight = FMaxHeight;

@@ -117,10 +117,12 @@ class IDWriteTypography : public TInterfacedObject {
   UINT32 GetFontFeatureCount() const { return UINT32(FFeatures.size()); }
   HRESULT GetFontFeature(UINT32 Index, DWRITE_FONT_FEATURE* Feature) const;
   // The features the shaper is given: tags of four letters or digits.
-  std::vector<TRasterFeature> RasterFeatures() const;
+  const std::vector<TRasterFeature>& RasterFeatures() const;
 
  private:
   std::vector<DWRITE_FONT_FEATURE> FFeatures;
+  mutable std::vector<TRasterFeature> FRaster;
+  mutable bool FRasterMade = false;
 };
 
 class IDWriteLocalizedStrings : public TInterfacedObject {

@@ -407,12 +407,16 @@ TRasterTextLayout::TRasterTextLayout(TRasterFont* Font, const Char* Text, Intege
   pango_layout_set_font_description(l, PD(Font->Description()));
   pango_layout_set_text(l, utf8.data(), Integer(utf8.size()));
   FLayout = l;
-  FAttrs = pango_attr_list_new();
 }
 
 TRasterTextLayout::~TRasterTextLayout() {
-  pango_attr_list_unref(static_cast<PangoAttrList*>(FAttrs));
+  if (FAttrs) pango_attr_list_unref(static_cast<PangoAttrList*>(FAttrs));
   g_object_unref(FLayout);
+}
+
+Pointer TRasterTextLayout::Attrs() {
+  if (!FAttrs) FAttrs = pango_attr_list_new();
+  return FAttrs;
 }
 
 void TRasterTextLayout::SetRTL(bool Value) {
@@ -424,7 +428,7 @@ void TRasterTextLayout::SetRTL(bool Value) {
   pango_layout_set_auto_dir(l, FALSE);
   pango_layout_set_font_description(l, PD(FFont->Description()));
   pango_layout_set_text(l, pango_layout_get_text(old), -1);
-  pango_layout_set_attributes(l, static_cast<PangoAttrList*>(FAttrs));
+  if (FAttrs) pango_layout_set_attributes(l, static_cast<PangoAttrList*>(FAttrs));
   g_object_unref(old);
   FLayout = l;
   Changed();
@@ -446,22 +450,44 @@ void TRasterTextLayout::AddAttribute(Pointer Attr, Integer Start, Integer Count)
   ByteRange(Start, Count, b0, b1);
   a->start_index = guint(b0);
   a->end_index = guint(b1);
-  pango_attr_list_change(static_cast<PangoAttrList*>(FAttrs), a);
+  pango_attr_list_change(static_cast<PangoAttrList*>(Attrs()), a);
   pango_layout_set_attributes(PL(FLayout), static_cast<PangoAttrList*>(FAttrs));
 }
+
+namespace {
+
+// Settings the shaper applies anyway: on by default, or off by default and only
+// switched on when asked.
+bool ShaperDefault(const TRasterFeature& F) {
+  static const char kOn[][4] = {{'k', 'e', 'r', 'n'}, {'l', 'i', 'g', 'a'}, {'c', 'l', 'i', 'g'},
+                                {'c', 'a', 'l', 't'}, {'c', 'c', 'm', 'p'}};
+  static const char kOff[][4] = {{'l', 'n', 'u', 'm'}, {'p', 'n', 'u', 'm'}, {'o', 'n', 'u', 'm'},
+                                 {'t', 'n', 'u', 'm'}};
+  for (const auto& t : kOn)
+    if (F.Value == 1 && std::memcmp(F.Tag, t, 4) == 0) return true;
+  for (const auto& t : kOff)
+    if (F.Value == 0 && std::memcmp(F.Tag, t, 4) == 0) return true;
+  return false;
+}
+
+}  // namespace
 
 void TRasterTextLayout::SetFeatures(const std::vector<TRasterFeature>& Features) {
   std::string s;
   for (const TRasterFeature& f : Features) {
+    if (ShaperDefault(f)) continue;
     if (!s.empty()) s += ',';
     s.append(f.Tag, 4);
     s += '=';
     s += std::to_string(f.Value);
   }
+  // Nothing beyond the shaper's defaults: no attribute to read for every run.
+  if (s.empty() && !FHasFeatures) return;
+  FHasFeatures = !s.empty();
   PangoAttribute* a = pango_attr_font_features_new(s.c_str());
   a->start_index = 0;
   a->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
-  pango_attr_list_change(static_cast<PangoAttrList*>(FAttrs), a);
+  pango_attr_list_change(static_cast<PangoAttrList*>(Attrs()), a);
   pango_layout_set_attributes(PL(FLayout), static_cast<PangoAttrList*>(FAttrs));
 }
 

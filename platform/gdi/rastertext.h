@@ -169,13 +169,14 @@ class TRasterTextLayout {
   // UTF-8 offsets of a range of UTF-16 units, clipped, whole characters.
   void ByteRange(Integer Start, Integer Count, int& B0, int& B1) const;
   void AddAttribute(Pointer Attr, Integer Start, Integer Count);
+  Pointer Attrs();
   double XOffset(Pointer Line) const;
   double YOffset() const;
   IPtr<TRasterFont> FFont;
   Pointer FLayout = nullptr;
   Pointer FAttrs = nullptr;
   std::vector<Integer> FIndex;  // UTF-8 offset of every UTF-16 unit, and the end
-  bool FRTL = false, FJustify = false, FEllipsis = false;
+  bool FRTL = false, FJustify = false, FEllipsis = false, FHasFeatures = false;
   double FMaxWidth = HUGE_VAL;
   double FFirstBaseline = NAN;
 };
