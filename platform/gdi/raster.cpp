@@ -495,11 +495,135 @@ bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
   return true;
 }
 
+// Whether every segment of the path, under M, runs along an axis.
+bool Rectilinear(const std::vector<TRasterPath::TOp>& Ops, const std::vector<TRasterPoint>& Pts,
+                 const TRasterMatrix& M) {
+  size_t i = 0;
+  TRasterPoint last{}, start{};
+  for (TRasterPath::TOp op : Ops) {
+    if (op == TRasterPath::opCurve) return false;
+    if (op == TRasterPath::opClose) {
+      if (last.X != start.X && last.Y != start.Y) return false;
+      last = start;
+      continue;
+    }
+    const TRasterPoint q = M.Apply(Pts[i].X, Pts[i].Y);
+    ++i;
+    if (op == TRasterPath::opMove)
+      start = q;
+    else if (q.X != last.X && q.Y != last.Y)
+      return false;
+    last = q;
+  }
+  return true;
+}
+
+// The dashes of a path of axis-parallel lines, as boxes in the path's space: a
+// dash is a box 2 HW thick along each piece of line it covers, its ends squared
+// off by HW with square caps and its inner corners squared. The pattern starts
+// again at every figure; in a closed figure a dash running over the start joins
+// the last one.
+void DashBoxes(const TRasterPath& P, const std::vector<double>& Dashes, double Offset, double HW, bool Square,
+               std::vector<TRasterRect>& Out) {
+  struct TPiece {
+    TRasterPoint A, B, Dir;
+  };
+  using TDash = std::vector<TPiece>;
+  double period = 0;
+  for (double v : Dashes) period += v;
+  if (!(period > 0)) return;
+  auto emit = [&](const TDash& D) {
+    for (size_t k = 0; k < D.size(); ++k) {
+      const TPiece& p = D[k];
+      double x0 = std::min(p.A.X, p.B.X), x1 = std::max(p.A.X, p.B.X);
+      double y0 = std::min(p.A.Y, p.B.Y), y1 = std::max(p.A.Y, p.B.Y);
+      // How far each end reaches past its point: a cap, a corner, or nothing.
+      const bool turnsIn = k > 0 && (D[k - 1].Dir.X != p.Dir.X || D[k - 1].Dir.Y != p.Dir.Y);
+      const bool turnsOut = k + 1 < D.size() && (D[k + 1].Dir.X != p.Dir.X || D[k + 1].Dir.Y != p.Dir.Y);
+      const double back = k == 0 ? (Square ? HW : 0) : turnsIn ? HW : 0;
+      const double ahead = k + 1 == D.size() ? (Square ? HW : 0) : turnsOut ? HW : 0;
+      if (p.Dir.X != 0) {
+        (p.Dir.X > 0 ? x0 : x1) -= p.Dir.X * back;
+        (p.Dir.X > 0 ? x1 : x0) += p.Dir.X * ahead;
+        y0 -= HW, y1 += HW;
+      } else {
+        (p.Dir.Y > 0 ? y0 : y1) -= p.Dir.Y * back;
+        (p.Dir.Y > 0 ? y1 : y0) += p.Dir.Y * ahead;
+        x0 -= HW, x1 += HW;
+      }
+      if (x1 > x0 && y1 > y0) Out.push_back({x0, y0, x1, y1});
+    }
+  };
+  auto figure = [&](const std::vector<TRasterPoint>& Pts, bool Closed) {
+    size_t i = 0;
+    double left = std::fmod(std::isfinite(Offset) ? Offset : 0, period);
+    if (left < 0) left += period;
+    while (left >= Dashes[i]) left -= Dashes[i], i = (i + 1) % Dashes.size();
+    double remain = Dashes[i] - left;
+    bool on = i % 2 == 0, onAtStart = on;
+    std::vector<TDash> dashes;
+    TDash cur;
+    for (size_t k = 0; k + 1 < Pts.size(); ++k) {
+      const TRasterPoint a = Pts[k], b = Pts[k + 1];
+      const double len = std::fabs(b.X - a.X) + std::fabs(b.Y - a.Y);
+      if (len == 0) continue;
+      const TRasterPoint dir{(b.X - a.X) / len, (b.Y - a.Y) / len};
+      double t = 0;
+      while (true) {
+        const double step = std::min(remain, len - t);
+        if (on) {
+          const TRasterPoint s{a.X + dir.X * t, a.Y + dir.Y * t}, e{a.X + dir.X * (t + step), a.Y + dir.Y * (t + step)};
+          cur.push_back({s, e, dir});
+        }
+        t += step;
+        remain -= step;
+        if (remain > 0) break;
+        if (on) dashes.push_back(std::move(cur)), cur.clear();
+        on = !on;
+        i = (i + 1) % Dashes.size();
+        remain = Dashes[i];
+        if (t >= len && !(remain == 0 && on)) break;
+      }
+    }
+    if (on && !cur.empty()) {
+      if (Closed && onAtStart && !dashes.empty()) {
+        cur.insert(cur.end(), dashes.front().begin(), dashes.front().end());
+        dashes.front() = std::move(cur);
+      } else {
+        dashes.push_back(std::move(cur));
+      }
+    }
+    for (const TDash& dsh : dashes) emit(dsh);
+  };
+  std::vector<TRasterPoint> pts;
+  size_t j = 0;
+  for (TRasterPath::TOp op : P.Ops()) {
+    if (op == TRasterPath::opMove) {
+      if (pts.size() > 1) figure(pts, false);
+      pts.assign(1, P.Points()[j++]);
+    } else if (op == TRasterPath::opLine) {
+      pts.push_back(P.Points()[j++]);
+    } else if (op == TRasterPath::opClose) {
+      if (!pts.empty()) {
+        const TRasterPoint start = pts.front();
+        pts.push_back(start);
+        figure(pts, true);
+        pts.assign(1, start);
+      }
+    } else {
+      j += 3;
+    }
+  }
+  if (pts.size() > 1) figure(pts, false);
+}
+
 void TRasterContext::Fill(const TRasterPath& P, TRasterFillRule Rule, const TRasterPaint& Paint) {
   if (P.Empty() || !SetSource(Paint)) return;
   cairo_t* c = Cr(FCr);
   BuildPath(P, DeviceMatrix());
   cairo_set_fill_rule(c, Rule == rfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  if (!FAntialias && !Rectilinear(P.FOps, P.FPts, DeviceMatrix()) && PaintAliased(false, Paint.Opacity, Paint.Kind))
+    return;
   if (Paint.Kind == rpPattern && Paint.Opacity < 1) {
     cairo_save(c);
     cairo_clip(c);
@@ -550,6 +674,42 @@ void TRasterContext::Stroke(const TRasterPath& P, const TRasterStroke& S, const 
   } else {
     cairo_set_dash(c, nullptr, 0, 0);
   }
+  // Aliased dashes along the axes: each dash a box, which Cairo fills pixel by
+  // pixel centre (its aliased stroking fills the gaps between close dashes).
+  const bool axes = (dev.m12 == 0 && dev.m21 == 0) || (dev.m11 == 0 && dev.m22 == 0);
+  if (!FAntialias && dashed && axes && S.Join != rjRound && S.DashCap != rcRound &&
+      Rectilinear(P.FOps, P.FPts, dev)) {
+    std::vector<TRasterRect> boxes;
+    DashBoxes(P, d, std::isfinite(S.DashOffset) ? S.DashOffset * S.Width : 0,
+              std::min(S.Width, kMaxPen / stretch) / 2, S.DashCap == rcSquare, boxes);
+    TRasterPath box;
+    for (const TRasterRect& r : boxes) box.AddRect(r);
+    cairo_set_dash(c, nullptr, 0, 0);
+    if (box.Empty()) {
+      cairo_new_path(c);
+      cairo_identity_matrix(c);
+      return;
+    }
+    BuildPath(box, dev);
+    cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+    if (Paint.Kind == rpPattern && Paint.Opacity < 1) {
+      cairo_save(c);
+      cairo_clip(c);
+      cairo_paint_with_alpha(c, std::max(0.0, Paint.Opacity));
+      cairo_restore(c);
+    } else {
+      cairo_fill(c);
+    }
+    return;
+  }
+  // Only square outlines of plain mitred strokes along the axes stay boxes.
+  const bool boxes = !dashed && S.Join == rjMiter && cairo_get_miter_limit(c) >= M_SQRT2 && S.StartCap != rcRound &&
+                     S.EndCap != rcRound && Rectilinear(P.FOps, P.FPts, dev);
+  if (!FAntialias && !boxes && PaintAliased(true, Paint.Opacity, Paint.Kind)) {
+    cairo_set_dash(c, nullptr, 0, 0);
+    cairo_identity_matrix(c);
+    return;
+  }
   if (Paint.Kind == rpPattern && Paint.Opacity < 1) {
     cairo_push_group(c);
     cairo_stroke(c);
@@ -561,6 +721,94 @@ void TRasterContext::Stroke(const TRasterPath& P, const TRasterStroke& S, const 
   }
   cairo_set_dash(c, nullptr, 0, 0);
   cairo_identity_matrix(c);
+}
+
+// Cairo's aliased scan conversion fills the gaps between close edges of one
+// polygon (the gap of a dash, the notch of a shape). So aliased shapes other than
+// boxes are drawn anti-aliased into a mask of their device bounds, which is cut at
+// half coverage (a pixel is in when its centre is) and painted through.
+bool TRasterContext::PaintAliased(bool Stroke, double Opacity, TRasterPaintKind Kind) {
+  cairo_t* c = Cr(FCr);
+  double x0, y0, x1, y1;
+  if (Stroke)
+    cairo_stroke_extents(c, &x0, &y0, &x1, &y1);
+  else
+    cairo_fill_extents(c, &x0, &y0, &x1, &y1);
+  double cx0, cy0, cx1, cy1;
+  cairo_clip_extents(c, &cx0, &cy0, &cx1, &cy1);
+  // Extents in user space: the corners to device pixels.
+  double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+  double l = HUGE_VAL, t = HUGE_VAL, r = -HUGE_VAL, b = -HUGE_VAL;
+  for (Integer k = 0; k < 4; ++k) {
+    cairo_user_to_device(c, &xs[k], &ys[k]);
+    l = std::min(l, xs[k]), t = std::min(t, ys[k]), r = std::max(r, xs[k]), b = std::max(b, ys[k]);
+  }
+  double xc[4] = {cx0, cx1, cx0, cx1}, yc[4] = {cy0, cy0, cy1, cy1};
+  double cl = HUGE_VAL, ct = HUGE_VAL, cr = -HUGE_VAL, cb = -HUGE_VAL;
+  for (Integer k = 0; k < 4; ++k) {
+    cairo_user_to_device(c, &xc[k], &yc[k]);
+    cl = std::min(cl, xc[k]), ct = std::min(ct, yc[k]), cr = std::max(cr, xc[k]), cb = std::max(cb, yc[k]);
+  }
+  if (!std::isfinite(l + t + r + b + cl + ct + cr + cb)) return false;
+  const Integer ix0 = Integer(std::floor(std::max(l, cl))), iy0 = Integer(std::floor(std::max(t, ct)));
+  const Integer ix1 = Integer(std::ceil(std::min(r, cr))), iy1 = Integer(std::ceil(std::min(b, cb)));
+  if (!(ix1 > ix0 && iy1 > iy0)) {
+    cairo_new_path(c);
+    return true;  // nothing of it shows
+  }
+  if (Int64(ix1 - ix0) * (iy1 - iy0) > kMaxPixels / 16) return false;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, ix1 - ix0, iy1 - iy0);
+  cairo_t* m = cairo_create(mask);
+  cairo_matrix_t user;
+  cairo_get_matrix(c, &user);
+  // The path is kept in device pixels; the pen keeps the context's matrix.
+  cairo_translate(m, -ix0, -iy0);
+  cairo_identity_matrix(c);
+  cairo_path_t* device = cairo_copy_path(c);
+  cairo_set_matrix(c, &user);
+  cairo_append_path(m, device);
+  cairo_path_destroy(device);
+  cairo_matrix_t pen = user;
+  cairo_matrix_t shift;
+  cairo_matrix_init_translate(&shift, -ix0, -iy0);
+  cairo_matrix_multiply(&pen, &user, &shift);
+  cairo_set_matrix(m, &pen);
+  cairo_set_fill_rule(m, cairo_get_fill_rule(c));
+  cairo_set_line_width(m, cairo_get_line_width(c));
+  cairo_set_line_cap(m, cairo_get_line_cap(c));
+  cairo_set_line_join(m, cairo_get_line_join(c));
+  cairo_set_miter_limit(m, cairo_get_miter_limit(c));
+  const Integer nd = cairo_get_dash_count(c);
+  if (nd > 0) {
+    std::vector<double> dashes(size_t(nd), 0.0);
+    double offset = 0;
+    cairo_get_dash(c, dashes.data(), &offset);
+    cairo_set_dash(m, dashes.data(), nd, offset);
+  }
+  cairo_set_source_rgba(m, 0, 0, 0, 1);
+  Stroke ? cairo_stroke(m) : cairo_fill(m);
+  cairo_destroy(m);
+  cairo_surface_flush(mask);
+  Byte* px = cairo_image_surface_get_data(mask);
+  const Integer stride = cairo_image_surface_get_stride(mask);
+  for (Integer y = 0; y < iy1 - iy0; ++y)
+    for (Integer x = 0; x < ix1 - ix0; ++x) {
+      Byte& v = px[size_t(y) * stride + x];
+      v = v >= 128 ? 255 : 0;
+    }
+  cairo_surface_mark_dirty(mask);
+  cairo_new_path(c);
+  cairo_identity_matrix(c);
+  if (Kind == rpPattern && Opacity < 1) {
+    cairo_push_group(c);
+    cairo_mask_surface(c, mask, ix0, iy0);
+    cairo_pop_group_to_source(c);
+    cairo_paint_with_alpha(c, std::max(0.0, Opacity));
+  } else {
+    cairo_mask_surface(c, mask, ix0, iy0);
+  }
+  cairo_surface_destroy(mask);
+  return true;
 }
 
 void TRasterContext::FillRect(const TRasterRect& R, const TRasterPaint& Paint) {

@@ -290,6 +290,9 @@ class TRasterContext {
                            const TRasterPaint& Paint);
   TRasterContext() = default;
   void BuildPath(const TRasterPath& P, const TRasterMatrix& M) const;
+  // Paints the built path's fill or stroke by the pixel-centre rule; false when
+  // it is too large for a mask (the caller draws it as it is).
+  bool PaintAliased(bool Stroke, double Opacity, TRasterPaintKind Kind);
   bool SetSource(const TRasterPaint& Paint) const;
   enum TEntry : uint8_t { seSave, seLayer };
   struct TSaved {

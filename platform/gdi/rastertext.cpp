@@ -175,7 +175,11 @@ TRasterFontSet::~TRasterFontSet() {
     pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(FFontMap));
     // The map lets go of its configuration only when told to.
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(FFontMap), nullptr);
+    // A shaper thread may still hold the map; its configuration below must
+    // outlive it, so wait (briefly) for the map to go.
+    const Integer before = GLiveFontMaps;
     g_object_unref(FFontMap);
+    for (Integer i = 0; i < 1000 && GLiveFontMaps >= before; ++i) g_usleep(1000);
   }
   if (FConfig) FcConfigDestroy(static_cast<FcConfig*>(FConfig));
 }
