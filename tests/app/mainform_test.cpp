@@ -203,10 +203,11 @@ TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
   std::ifstream In(ToUTF8(DejaVu), std::ios::binary);
   const std::string Good((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   ASSERT_GT(Good.size(), 1000u);
-  // Cut at every 97th byte, and bytes overwritten at every 89th position.
+  // Cut at every 61st byte, and bytes inverted at every 53rd position: over a
+  // hundred opens, which leak nothing under the sanitizer.
   std::vector<std::string> Bad;
-  for (size_t N = 0; N < Good.size(); N += 97) Bad.push_back(Good.substr(0, N));
-  for (size_t P = 12; P < Good.size(); P += 89) {
+  for (size_t N = 0; N < Good.size(); N += 61) Bad.push_back(Good.substr(0, N));
+  for (size_t P = 12; P < Good.size(); P += 53) {
     std::string B = Good;
     for (size_t I = P; I < std::min(P + 8, B.size()); ++I) B[I] = char(0xFF - B[I]);
     Bad.push_back(B);
@@ -227,6 +228,7 @@ TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
       EXPECT_TRUE(Page(Form->GlyphTable).empty());
     }
   }
+  EXPECT_GT(Bad.size(), 100u);
   EXPECT_LT(Loaded, Bad.size());
   Open(DejaVu);
   EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
