@@ -238,7 +238,9 @@ TBytes ReadResource(const Char* AName) {
 }
 
 std::unique_ptr<TAdobeGlyphList> LoadGlyphList() {
-  auto list = std::make_unique<TAdobeGlyphList>(65535);
+  // Room for the list's 4,700 names: a table sized for 65,535 made every program's
+  // start-up clear 2 MB of slots.
+  auto list = std::make_unique<TAdobeGlyphList>(8192);
   ForEachLine(ReadResource(u"ADOBEGLYPH"), [&](const Byte* p, const Byte* end) {
     const Byte* semi = std::find(p, end, Byte(';'));
     if (semi == end) return;
