@@ -4,7 +4,9 @@ qpdf and pdfinfo reading the same file: pages, title, outline and the decoded
 bytes of every stream the engine decodes itself; and the styled HTML and the
 text-only text, byte for byte, with those of the file's own `qpdf --decrypt` copy.
 
-  tools/check/pdf_encrypted_check.py [build-dir] [count]
+  tools/check/pdf_encrypted_check.py [--pages] [build-dir] [count]
+
+--pages compares only the rendered pages (much faster: no qpdf run per stream).
 
 Makes <count> (default 200) files with `qpdf --encrypt "" oN 256` (revision 6, a
 random salt each) from tests/fixtures/pdf/filters.pdf, and one file in every
@@ -31,7 +33,19 @@ def probe(build, *args):
     return subprocess.run([os.path.join(build, "src/pdf/pdfprobe"), *args], capture_output=True, check=True).stdout
 
 
-def compare(build, path):
+def same_pages(build, path):
+    """Pages render as those of qpdf's decrypted copy (which keeps the object numbers)."""
+    clear = path[:-4] + "-clear.pdf"
+    subprocess.run(["qpdf", "--decrypt", path, clear], check=False, capture_output=True)
+    bad = [f"{what} differs from that of qpdf --decrypt" for what in ("html", "text")
+           if probe(build, what, path) != probe(build, what, clear)]
+    os.remove(clear)
+    return bad
+
+
+def compare(build, path, pages_only=False):
+    if pages_only:
+        return same_pages(build, path)
     want = pdf_documents.document_lines(path)
     got = probe(build, "open", path).decode().splitlines()
     head = [l for l in want if not l.startswith("stream ")]
@@ -44,13 +58,7 @@ def compare(build, path):
             l = " ".join(["toc", level, ident, *title])
         mine.append(l)
     bad = [] if mine == head else [f"open: {mine} != {head}"]
-    # Pages render as those of qpdf's decrypted copy (which keeps the object numbers).
-    clear = path[:-4] + "-clear.pdf"
-    subprocess.run(["qpdf", "--decrypt", path, clear], check=False, capture_output=True)
-    for what in ("html", "text"):
-        if probe(build, what, path) != probe(build, what, clear):
-            bad.append(f"{what} differs from that of qpdf --decrypt")
-    os.remove(clear)
+    bad += same_pages(build, path)
     for l in want:
         if l.startswith("stream "):
             _, n, md5, length = l.split()
@@ -61,8 +69,10 @@ def compare(build, path):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    args = [a for a in sys.argv[1:] if a != "--pages"]
+    pages_only = len(args) < len(sys.argv) - 1
+    build = args[0] if args else os.path.join(ROOT, "build")
+    count = int(args[1]) if len(args) > 1 else 200
     files = bad = 0
     with tempfile.TemporaryDirectory() as tmp:
         jobs = []
@@ -85,7 +95,7 @@ def main():
                 print(name, "qpdf failed:", r.stderr.decode().strip().splitlines()[0])
                 continue
             files += 1
-            problems = compare(build, out)
+            problems = compare(build, out, pages_only)
             if problems:
                 bad += 1
                 print(name, *problems, sep="\n  ")
