@@ -14,9 +14,12 @@ method qpdf writes from each plain fixture (also the page-rendering and font
 fixtures), with and without object streams.
 Needs: qpdf, poppler-utils.
 """
+import base64
 import glob
 import hashlib
+import io
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -33,12 +36,32 @@ def probe(build, *args):
     return subprocess.run([os.path.join(build, "src/pdf/pdfprobe"), *args], capture_output=True, check=True).stdout
 
 
+def without_font_dates(html):
+    """The HTML with each embedded font's bytes replaced by a digest of its tables,
+    the head table's dates and checksum zeroed: a saved font is stamped with the
+    time it was written, so two renderings a second apart differ there only."""
+    from fontTools.ttLib import TTFont
+
+    def digest(m):
+        font = TTFont(io.BytesIO(base64.b64decode(m.group(2))), lazy=True)
+        h = hashlib.md5()
+        for tag in sorted(font.reader.keys()):
+            data = bytearray(font.reader[tag])
+            if tag == "head" and len(data) >= 36:
+                data[8:12] = bytes(4)  # the whole-font checksum, which the date changes
+                data[20:36] = bytes(16)  # created and modified
+            h.update(tag.encode() + bytes(data))
+        return m.group(1) + h.hexdigest().encode()
+
+    return re.sub(rb"(data:font/[a-z0-9]+;base64,)([A-Za-z0-9+/=]+)", digest, html)
+
+
 def same_pages(build, path):
     """Pages render as those of qpdf's decrypted copy (which keeps the object numbers)."""
     clear = path[:-4] + "-clear.pdf"
     subprocess.run(["qpdf", "--decrypt", path, clear], check=False, capture_output=True)
     bad = [f"{what} differs from that of qpdf --decrypt" for what in ("html", "text")
-           if probe(build, what, path) != probe(build, what, clear)]
+           if without_font_dates(probe(build, what, path)) != without_font_dates(probe(build, what, clear))]
     os.remove(clear)
     return bad
 
