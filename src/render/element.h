@@ -26,12 +26,20 @@ class TElement;
 class THtControl;
 struct THtCanvasScene;
 struct TCSSToken;
+class THtFont;
 
 VM_EXCEPTION(EElementError, Exception)
 
 // The computed style of an element.
 class TElementStyle : public TBaseElementStyle {
   VM_CLASS(TElementStyle, TBaseElementStyle)
+ public:
+  // The font of this style from the document's collection (not owned), or nil
+  // without a document.
+  THtFont* GetFont(Single COpacity);
+  // The first family of the list that is installed (generic names decoded), else
+  // the last one decoded; the default font without a list.
+  String FontFamily() override;
 };
 
 // The native scroll bars of an overflow box (placed by the scrolling code).
@@ -268,7 +276,7 @@ class TElement : public TStyledHTMLNode {
   virtual void SetScrollTop(Integer Value) {
     if (FOverflowData) FOverflowData->VOffset = Value;
   }
-  virtual void CalcChildBoxes(TFlow* /*AFlow*/) {}
+  virtual void CalcChildBoxes(TFlow* AFlow);
   // The transform origin in surface coordinates for the box placed at (CX, CY).
   virtual void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T);
   // P through the inverse of the own transform M (unchanged without one).
@@ -301,10 +309,10 @@ class TElement : public TStyledHTMLNode {
   virtual void RunImmediateEvent(const String& Event);
   virtual Integer AbsolutePositionDelta() { return 0; }
   virtual void DrawBlock(TFlow* Flow, const THtDrawInfo& DI);
-  virtual void CalcBoxes(TFlow* /*AFlow*/) {}
+  virtual void CalcBoxes(TFlow* AFlow);
   virtual void CalcTableColumns() {}
-  virtual void BeforeCalcLayout() {}
-  virtual bool CalcLayout() { return false; }
+  virtual void BeforeCalcLayout();
+  virtual bool CalcLayout();
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   virtual void DrawBorder(const THtDrawInfo& DI);
   virtual void DrawOutline(const THtDrawInfo& DI);
@@ -385,6 +393,27 @@ class TElement : public TStyledHTMLNode {
   TRectF Rects(Integer Line) override;
   void StyleChanged(bool ForceRecalc) override;
 
+  // ---- Box building and block layout (render/boxlayout.cpp) -------------------------
+  // The element's own flow rebuilt from its children (made when it has any).
+  void CalcBlockBoxes();
+  // A plain inline box: its start edge, its children's blocks, its end edge.
+  void CalcInlineBoxes(TFlow* AFlow);
+  // The block body of the layout: the own flow's lines, the content height, the
+  // used height; the positioned children placed inside it.
+  bool LayoutBlock(bool ASkipLines, bool AResized);
+  // Moves the box to its first line block and applies relative offsets.
+  void UpdatePosition(TFlow* Flow);
+  // Places the absolutely positioned boxes whose container is this element.
+  void PlaceOutOfFlowElements();
+  // The used width of the margin box in a container Available pixels wide.
+  Single ResolveWidth(Single Available);
+  // Sets the bottom of the outer rectangle from the content height and the style.
+  void ResolveHeight(Single AContentHeight);
+  // The part of a positive top margin that collapses with what lies above it.
+  Integer CollapseTopMargin(TFlow* Flow, Integer Margin);
+  // The part of the bottom margin that collapses into the container's.
+  Integer CollapseBottomMargin(TFlow* Flow);
+
   // The content property of X's style evaluated for this element (the owner of
   // the ::before, ::after or ::marker box X), stored as X's content text.
   void EvaluateContentOf(TElement* X);
@@ -414,6 +443,11 @@ class TElement : public TStyledHTMLNode {
   void ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet* Styles);
   bool SelectionKeepsTag();
 };
+
+// Whether a child's top (or bottom) margin collapses through Owner's edge: an
+// in-flow block box of normal flow that is not the root, without border or
+// padding on that side.
+bool MarginsCollapseThrough(TElement* Owner, bool Top);
 
 // The content origin (document coordinates, before any vertical alignment) of
 // the container whose children a walk is visiting; the children's positions

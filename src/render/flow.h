@@ -117,4 +117,23 @@ class TFlow : public TObject {
   void Reset();
   // Widens ContentRect by R: left and top truncated, right rounded up.
   void UpdateContentRect(const TRectF& R);
+
+  // ---- Box building and line breaking (render/flowlayout.cpp) --------------------
+  // Appends a block to the chain, keeping the min-content and max-content widths;
+  // false when the block was collapsed away (then marked hidden, not linked).
+  bool AddBlock(THtLineBlock* ABlock);
+  // Closes the width bookkeeping after the last block.
+  void UpdateMinMax();
+  // Advances to a new line record below the current one.
+  void NextLine();
+  // Cuts the chain into lines for the owner's content width and places them;
+  // true when another pass is asked for.
+  bool CalcLines();
+  // Places the blocks from First to Last (inclusive) as the current line:
+  // vertical metrics, alignment in Space pixels, positions, content extent.
+  bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine);
+  // The owner's child nearest to x on a line (nil when none lies within reach).
+  TElement* GetLineElement(Integer ALine, Single x);
+  // Moves every block of a line, and the boxes among them, by an offset.
+  void MoveLine(Integer Index, Single DX, Single DY);
 };

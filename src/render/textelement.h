@@ -12,6 +12,12 @@
 
 class THtFont;
 
+// The height and baseline of a line box of Font under S's line-height: the font's
+// ascent and descent in whole pixels (as screens lay text out), the leading of
+// a given line-height split evenly above and below. AtLeastFont keeps the height
+// of the font itself as the least.
+void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent);
+
 class TTextElement : public TElement {
   VM_CLASS(TTextElement, TElement, THtNodeMeta)
  public:
@@ -79,6 +85,7 @@ class TTextElement : public TElement {
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   void ClearMatrices() override;
   bool CalcLayout() override { return FirstRun() != nullptr; }
+  void CalcBoxes(TFlow* AFlow) override;
   String GetInnerText() override;
   String GetRawInnerText() override;
   void FastInnerHTML(TFastString& FS) override;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
 
-  docprobe_chromium.py tree|title|style [--width N] [--height N] [--select SEL]
+  docprobe_chromium.py tree|title|style|boxes|size [--width N] [--height N] [--select SEL]
                        [--props LIST] [--xhtml] page.html
 
 An inline script appended to a copy of the page writes the JSON into the page,
@@ -40,6 +40,16 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
       for (const n of props) p[n] = s.getPropertyValue(n);
       return {tag: e.tagName.toLowerCase(), props: p};
     });
+  } else if (mode === 'boxes') {
+    out.elements = below.filter(e => !sel || picked(e)).filter(e => getComputedStyle(e).display !== 'none').map(e => {
+      const r = e.getBoundingClientRect();
+      return {tag: e.tagName.toLowerCase(), id: e.id, x: r.x + scrollX, y: r.y + scrollY, w: r.width, h: r.height};
+    });
+  } else if (mode === 'size') {
+    out.width = document.documentElement.scrollWidth;
+    out.height = document.documentElement.scrollHeight;
+    out.clientWidth = document.documentElement.clientWidth;
+    out.clientHeight = document.documentElement.clientHeight;
   }
   const pre = document.createElementNS('http://www.w3.org/1999/xhtml', 'pre');
   pre.id = 'dp-out';
@@ -83,7 +93,7 @@ def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["tree", "title", "style"])
+    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size"])
     ap.add_argument("page")
     ap.add_argument("--width", type=int, default=1024)
     ap.add_argument("--height", type=int, default=768)

@@ -1,0 +1,57 @@
+// The font of an element's style, from the document's font collection.
+#include <cmath>
+
+#include "draw/canvas.h"
+#include "draw/font.h"
+#include "draw/fontcollection.h"
+#include "render/document.h"
+
+String TElementStyle::FontFamily() {
+  TStyledHTMLNode* owner = FElement;
+  const PCSSValue d = FindProp(cspFontFamily, true);
+  if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit")
+    return owner ? owner->GetDefaultFontName() : String(u"Arial");
+  auto* e = dynamic_cast<TElement*>(owner);
+  THtCanvasClass cc = e && e->Document && e->Document->CanvasClass ? e->Document->CanvasClass : HtDefaultCanvasClass;
+  String last, cur;
+  const auto entry = [&]() -> bool {
+    String name = TrimRight(cur);
+    cur.clear();
+    if (name.empty()) return false;
+    if (cc) cc->DecodeFontFamily(name);
+    last = name;
+    return !cc || cc->HasFont(name);
+  };
+  for (const TCSSToken& t : d->Tokens) {
+    if (t.CType == ctComma) {
+      if (entry()) return last;
+      continue;
+    }
+    if (t.Name.empty()) continue;
+    if (!cur.empty()) cur += u' ';
+    cur += t.Name;
+  }
+  if (entry()) return last;
+  return last.empty() ? (owner ? owner->GetDefaultFontName() : String(u"Arial")) : last;
+}
+
+THtFont* TElementStyle::GetFont(Single COpacity) {
+  auto* e = dynamic_cast<TElement*>(FElement);
+  THtDocument* doc = e ? e->Document : nullptr;
+  if (!doc || !doc->FontCollection) return nullptr;
+  Single size = FontSize().GetPx() * Zoom * doc->FFitScale;
+  if (!std::isfinite(size) || size < 0) size = 0;
+  const String family = doc->ResolveFontName(FontFamily());
+  THtFont* f = doc->FontCollection->GetFont(family, size, FontStyle());
+  if (!f) return nullptr;
+  f->SetScale(e->SurfaceScale());
+  if (doc->DefaultColorOnly) {
+    f->SetColor(doc->DefaultTextColor);
+    f->SetTextDecorationColor(doc->DefaultTextColor);
+  } else {
+    f->SetColor(TextColor());
+    f->SetTextDecorationColor(TextDecorationColor());
+  }
+  f->SetOpacity(COpacity * Opacity());
+  return f;
+}

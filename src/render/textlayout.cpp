@@ -1,0 +1,364 @@
+// The text element's runs, their measuring and the line blocks it gives its
+// container's flow; the measuring that line breaking uses to cut words.
+#include <algorithm>
+#include <cmath>
+
+#include "draw/canvas.h"
+#include "draw/font.h"
+#include "render/document.h"
+#include "render/textelement.h"
+
+namespace {
+
+bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+
+bool IsCJK(StringView S) {
+  for (Char c : S)
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return true;
+  return false;
+}
+
+// A width from measuring: non-finite widths (a broken font) count as 0.
+Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
+
+// The canvas class that measures: the document's, else the default one.
+THtCanvasClass MeasuringClass(const TElement* E) {
+  if (E->Document && E->Document->CanvasClass) return E->Document->CanvasClass;
+  return HtDefaultCanvasClass;
+}
+
+}  // namespace
+
+// ---- Preparing the text --------------------------------------------------------------------
+
+void TTextElement::EvaluateTemplate(bool OnlyChanged) {
+  if (Template.empty() || !Document || !Document->OnGetParam) return;
+  const String r = Document->OnGetParam(this, Template);
+  if (!OnlyChanged || r != Content()) {
+    StoreContent(r);
+    TextFlags.Exclude(tfTextPrepared);
+  }
+}
+
+void TTextElement::ApplyTextTransform() {
+  for (TElement* p = GetParent(); p; p = p->GetParent()) {
+    const TElementStyle* s = p->GetStyle();
+    if (!s) continue;
+    switch (s->TextTransform()) {
+      case cttUpperCase:
+        FText = AnsiUpperCase(FText);
+        return;
+      case cttLowerCase:
+        FText = AnsiLowerCase(FText);
+        return;
+      case cttCapitalize: {
+        bool start = true;
+        for (Char& c : FText) {
+          const bool letter = c > u' ' && c != 0x00A0;
+          if (start && letter) c = AnsiUpperCase(StringView(&c, 1))[0];
+          start = !letter;
+        }
+        return;
+      }
+      default:
+        if (s->PropertySet.Contains(cspTextTransform)) return;
+    }
+  }
+}
+
+void TTextElement::PrepareText() {
+  EvaluateTemplate(true);
+  FText = Content();
+  ApplyTextTransform();
+  SplitRuns();
+  if (Font) MeasureRuns();
+  TextFlags.Include(tfTextPrepared);
+}
+
+// ---- Font ----------------------------------------------------------------------------------------
+
+bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
+  TElementStyle* s = GetStyle();
+  if (!s || !Document) return false;
+  THtFont* f = s->GetFont(COpacity);
+  const Single scale = MeasureScale();
+  const bool changed = f != Font;
+  Font = f;
+  if (f && ApplyColor) {
+    f->SetColor(TextStyle.Color);
+    f->SetTextDecorationColor(TextStyle.DecorationColor);
+  }
+  // Runs are measured again only for another font object or another scale.
+  if (FRuns && (changed || FRuns->FontScale != scale)) MeasureRuns();
+  return changed;
+}
+
+void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent) {
+  Height = Ascent = 0;
+  if (!Font) return;
+  const Single asc = std::round(Finite(Font->Ascent));
+  const Single own = asc + std::round(Finite(Font->LineHeight - Font->Ascent));
+  Single h = own;
+  if (S && S->PropertySet.Contains(cspLineHeight)) {
+    TMeasure lh = S->LineHeight();
+    if (!lh.GetAuto()) {
+      const Single v = lh.FMUnit == muNone ? lh.FValue * Font->Size() : lh.GetPx();
+      if (std::isfinite(v) && v >= 0 && (!AtLeastFont || v > own)) h = v;
+    }
+  }
+  Height = Finite(h);
+  Ascent = asc + std::floor((Height - own) / 2);
+}
+
+Single TTextElement::LineHeight() {
+  Single h, a;
+  FontLineMetrics(Font, GetStyle(), true, h, a);
+  return h;
+}
+
+Single TTextElement::MeasureScale() const {
+  if (!Document) return 1;
+  if (Document->Paged) return Single(Document->PrintDPI) / 96.0f;
+  return Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+}
+
+// ---- Runs -------------------------------------------------------------------------------------
+
+void TTextElement::SplitRuns() {
+  if (FRuns)
+    FRuns->Clear();
+  else
+    FRuns = std::make_unique<THtTextRuns>(true);
+  MeasuringClass(this)->SplitString(FText, FRuns.get(), &THtTextRun::ClassInfo());
+}
+
+void TTextElement::MeasureRuns() {
+  if (!FRuns || !Font) return;
+  THtCanvasClass cc = MeasuringClass(this);
+  const Single scale = MeasureScale();
+  const bool zero = !(Font->Size() > 0);
+  for (Integer i = 0; i < FRuns->Count(); ++i) {
+    THtTextRun* r = FRuns->GetRun(i);
+    if (r->Flags.Contains(trfSpace)) continue;
+    r->LogicalWidth = zero ? 0 : Finite(cc->MeasureString(FText, Font, TextStyle, scale, r->Start, r->Count));
+  }
+  FRuns->FontScale = scale;
+}
+
+void TTextElement::CalcSpaceWidths() {
+  FFirstRunIndex = 0;
+  if (!FRuns) {
+    FLastRunIndex = -1;
+    return;
+  }
+  FLastRunIndex = FRuns->Count() - 1;
+  const bool zero = !Font || !(Font->Size() > 0);
+  const Single w = zero ? 0 : Finite(Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
+  const TStyledHTMLNode* c = Container;
+  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
+  const TWhiteSpace ws = GetWhiteSpace();
+  const bool keep = ws == wsPre || ws == wsPreWrap;
+  const Integer n = FRuns->Count();
+  for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
+    THtTextRun* r = FRuns->GetRun(i);
+    if (!r->Flags.Contains(trfSpace)) continue;
+    if (r->Flags.Contains(trfTab) && tabStops) {
+      r->LogicalWidth = zero ? 0 : 24.0f * r->Count;
+    } else if (!r->Flags.Contains(trfBlank) || keep) {
+      r->LogicalWidth = w * r->Count;
+    } else {
+      r->LogicalWidth = w;
+      // The blank runs right after it collapse into it.
+      Integer j = i + 1;
+      for (; j < n; ++j) {
+        THtTextRun* q = FRuns->GetRun(j);
+        if (!q->Flags.Contains(trfBlank) || (q->Flags.Contains(trfTab) && tabStops)) break;
+        q->LogicalWidth = 0;
+        q->Flags.Include(trfHidden);
+      }
+      i = j - 1;
+    }
+  }
+}
+
+void TTextElement::AddRunsToFlow(TFlow* Flow) {
+  const TWhiteSpace ws = GetWhiteSpace();
+  const bool lineBreak = Flags.Contains(efLineBreak);
+  const TStyledHTMLNode* c = Container;
+  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
+  const TElementStyle* s = GetStyle();
+  const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
+  Single height, ascent;
+  FontLineMetrics(Font, GetStyle(), true, height, ascent);
+  Integer used = 0;
+  THtLineBlock* b = nullptr;
+  for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
+    THtTextRun* r = FRuns->GetRun(i);
+    if (r->Flags.Contains(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Flags.Contains(trfLineBreak)))
+      continue;
+    if (!b) b = used < LineBlocks->Count() ? LineBlocks->GetBlock(used) : LineBlocks->CreateBlock(this);
+    b->LogicalWidth = r->LogicalWidth;
+    b->Start = r->Start;
+    b->Bidi = r->Bidi;
+    b->LogicalHeight = height;
+    b->Ascent = ascent;
+    b->VAlign = va;
+    b->Line = 0;
+    b->Left = b->Top = 0;
+    THtTextRunFlags f = r->Flags;
+    f.Exclude(trfHidden);
+    f.Exclude(trfProcessed);
+    f.Include(trfText);
+    Integer count = r->Count;
+    const bool blank = f.Contains(trfBlank);
+    const auto countRule = [&](bool Collapsible) {
+      if (!blank) return;
+      if (f.Contains(trfTab) && tabStops) {
+        f.Include(trfCollapsible);
+        return;
+      }
+      count = 1;
+      f.Exclude(trfTab);
+      if (Collapsible) f.Include(trfCollapsible);
+    };
+    if (lineBreak) {
+      f.Include(trfLineBreak);
+      countRule(false);
+      b->LogicalWidth = 1;
+    } else {
+      switch (ws) {
+        case wsNormal:
+          f.Exclude(trfLineBreak);
+          countRule(true);
+          break;
+        case wsPreLine:
+          countRule(true);
+          break;
+        case wsPreWrap:
+          if (f.Contains(trfLineBreak)) b->LogicalWidth = 1;
+          break;
+        case wsNowrap:
+          f.Exclude(trfBreakBefore);
+          f.Exclude(trfBreakAfter);
+          f.Exclude(trfLineBreak);
+          if (blank) {
+            count = 1;
+            f.Include(trfCollapsible);
+          }
+          break;
+        case wsPre:
+          f.Exclude(trfBreakBefore);
+          f.Exclude(trfBreakAfter);
+          if (f.Contains(trfLineBreak)) b->LogicalWidth = 0;
+          break;
+        default:
+          break;
+      }
+    }
+    b->Flags = f;
+    b->Count = count;
+    // A refused block (collapsed white space) serves the next run.
+    if (!Flow || Flow->AddBlock(b)) {
+      ++used;
+      b = nullptr;
+    }
+  }
+  while (LineBlocks->Count() > used) LineBlocks->Delete(LineBlocks->Count() - 1);
+}
+
+void TTextElement::CalcBoxes(TFlow* AFlow) {
+  if (!Template.empty()) EvaluateTemplate(true);
+  Empty = Content().empty();
+  if (Empty || !AFlow) {
+    if (Empty) LineBlocks->Clear();
+    return;
+  }
+  if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
+  Empty = FText.empty();
+  ApplyFont(1.0f, false);
+  if (!FRuns) PrepareText();
+  CalcSpaceWidths();
+  AddRunsToFlow(AFlow);
+  Empty = Empty || LineBlocks->Count() == 0;
+}
+
+// ---- Measuring pieces ---------------------------------------------------------------------------
+
+Single TTextElement::TextWidth(const String& s, Integer AFirstChar, Integer ALength) {
+  if (s.empty() || ALength == 0 || !Font || !(Font->Size() > 0)) return 0;
+  const Integer first = std::max<Integer>(AFirstChar, 1);
+  if (first > Integer(s.size())) return 0;
+  const Integer len = ALength < 0 ? Integer(s.size()) - first + 1 : std::min<Integer>(ALength, Integer(s.size()) - first + 1);
+  if (Font->Fixed && !IsCJK(s)) return Finite(Font->FixedCharWidth * len);
+  return Finite(MeasuringClass(this)->MeasureString(s, Font, TextStyle, MeasureScale(), first, len));
+}
+
+namespace {
+
+// Moves a cut that would fall between the halves of a surrogate pair one unit back.
+Integer KeepPairs(const String& S, Integer Start, Integer N) {
+  const Integer at = Start - 1 + N;  // index of the first unit after the cut
+  if (N > 1 && at > 0 && at < Integer(S.size()) && IsHighSurrogate(S[size_t(at - 1)])) return N - 1;
+  return N;
+}
+
+}  // namespace
+
+// The new block after LB holding LB's characters from N on.
+static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Single FirstWidth) {
+  THtLineBlock* nb = T->LineBlocks->CreateBlock(T);
+  nb->Start = LB->Start + N;
+  nb->Count = LB->Count - N;
+  nb->LogicalWidth = std::max<Single>(0, LB->LogicalWidth - FirstWidth);
+  nb->Flags = LB->Flags;
+  nb->LogicalHeight = LB->LogicalHeight;
+  nb->Ascent = LB->Ascent;
+  nb->VAlign = LB->VAlign;
+  nb->Bidi = LB->Bidi;
+  LB->Count = N;
+  LB->LogicalWidth = FirstWidth;
+  // Keep the element's blocks in chain order.
+  const Integer at = T->LineBlocks->IndexOf(LB);
+  T->LineBlocks->Move(T->LineBlocks->Count() - 1, at + 1);
+  nb->NextBlock = LB->NextBlock;
+  if (nb->NextBlock) nb->NextBlock->PreviousBlock = nb;
+  nb->PreviousBlock = LB;
+  LB->NextBlock = nb;
+  return nb;
+}
+
+THtLineBlock* TTextElement::SplitBlock(THtLineBlock* LB, Single Offset) {
+  if (!LB || LB->Count < 2 || LB->LogicalWidth < 8) return LB;
+  const Single avg = LB->LogicalWidth / Single(LB->Count);
+  Integer n = avg > 0 ? Integer(std::lround(Offset / avg)) : 1;
+  n = std::clamp<Integer>(n, 1, LB->Count - 1);
+  Single w = TextWidth(FText, LB->Start, n);
+  // The guess is near: a few measurements up or down settle it.
+  if (w > Offset) {
+    while (n > 0 && w > Offset) {
+      --n;
+      w = n > 0 ? TextWidth(FText, LB->Start, n) : 0;
+    }
+  } else {
+    while (n + 1 < LB->Count - 1) {
+      const Single w2 = TextWidth(FText, LB->Start, n + 1);
+      if (w2 > Offset) break;
+      ++n;
+      w = w2;
+    }
+  }
+  const Integer kept = KeepPairs(FText, LB->Start, n);
+  if (kept != n) {
+    n = kept;
+    w = TextWidth(FText, LB->Start, n);
+  }
+  if (n <= 0) return LB;
+  return SplitAfter(this, LB, n, w);
+}
+
+THtLineBlock* TTextElement::SplitBlockAtChar(THtLineBlock* LB, Integer CharPos) {
+  if (!LB || CharPos <= 0 || CharPos >= LB->Count) return LB;
+  const Integer n = KeepPairs(FText, LB->Start, CharPos);
+  if (n <= 0) return LB;
+  return SplitAfter(this, LB, n, TextWidth(FText, LB->Start, n));
+}

@@ -1,0 +1,191 @@
+// Documents laid out for a width on the fixed-metrics canvas (a character is
+// 0.5 em wide, "i" and "l" 0.25 em; ascent 0.8 em, descent 0.2 em, normal line
+// height 1.2 em): block stacking and margins, line breaking, alignment, inline
+// blocks, positioned boxes, sizes, and the document's layout driving.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render_test_util.h"
+
+namespace {
+
+class Layout : public RenderTest {
+ protected:
+  // Lays markup out at a width; the body and html margins are pinned to 0 and
+  // the font is 10px (5px per character, lines 12px high).
+  void Lay(const String& Body, const String& Css = String(), Integer Width = 200) {
+    Load(u"<!DOCTYPE html><html><body>" + Body + u"</body></html>",
+         u"html,body{margin:0;padding:0;font-family:fixed;font-size:10px}" + Css);
+    Doc->CalcSize(Width, 100);
+  }
+  TRectF Box(const char* Id) {
+    TElement* e = E(Id);
+    EXPECT_NE(e, nullptr) << Id;
+    if (!e) return {};
+    const TRectF b = e->BorderRect();
+    const Single x = e->GetRealLeft(), y = e->GetRealTop();
+    return {x + b.Left, y + b.Top, x + b.Right, y + b.Bottom};
+  }
+  // The lines of an element's flow: first word and left offset of each.
+  std::vector<std::pair<std::string, Integer>> Lines(const char* Id) {
+    std::vector<std::pair<std::string, Integer>> r;
+    TFlow* f = E(Id)->SelfFlow.get();
+    if (!f) return r;
+    for (Integer i = 0; i < f->LineCount(); ++i) {
+      std::string word;
+      for (THtLineBlock* b = f->GetLine(i)->FirstBox; b && b->Line == i; b = b->NextBlock)
+        if (b->E && b->E->IsText() && !b->Flags.Contains(trfBlank) && !b->Flags.Contains(trfHidden)) {
+          const String& t = static_cast<TTextElement*>(b->E)->Text();
+          word = ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count)));
+          break;
+        }
+      r.emplace_back(word, f->GetLine(i)->LeftOffset);
+    }
+    return r;
+  }
+};
+
+void ExpectRect(const TRectF& R, Single L, Single T, Single W, Single H) {
+  EXPECT_NEAR(R.Left, L, 0.01);
+  EXPECT_NEAR(R.Top, T, 0.01);
+  EXPECT_NEAR(R.Right - R.Left, W, 0.01);
+  EXPECT_NEAR(R.Bottom - R.Top, H, 0.01);
+}
+
+// Blocks stack; sibling margins collapse to the larger; a first child's margin
+// collapses through its parent; auto margins centre; widths and box sizings.
+TEST_F(Layout, BlocksStackWithCollapsedMargins) {
+  Lay(u"<div id=a style='margin:10px;height:20px'></div>"
+      u"<div id=p><div id=b style='margin:15px 0;height:30px'></div></div>"
+      u"<div id=c style='width:50px;margin:0 auto;height:5px;padding:2px;border:1px solid'></div>"
+      u"<div id=d style='box-sizing:border-box;width:50px;padding:5px;height:10px'></div>");
+  ExpectRect(Box("a"), 10, 10, 180, 20);
+  ExpectRect(Box("p"), 0, 45, 200, 30);  // b's 15px margins leave p's content
+  ExpectRect(Box("b"), 0, 45, 200, 30);
+  ExpectRect(Box("c"), 72, 90, 56, 11);
+  ExpectRect(Box("d"), 0, 101, 50, 10);
+  EXPECT_EQ(Doc->DocumentHeight, 111);
+}
+
+// A border-box size smaller than its paddings keeps a content box of 0 and
+// grows the border box instead of going negative.
+TEST_F(Layout, BorderBoxNeverGivesANegativeContentBox) {
+  Lay(u"<div id=a style='box-sizing:border-box;width:10px;height:10px;padding:20px'>x</div>");
+  ExpectRect(Box("a"), 0, 0, 40, 40);
+  EXPECT_EQ(E("a")->InnerWidth, 0);
+  EXPECT_EQ(E("a")->InnerHeight, 0);
+}
+
+// Words wrap at spaces; the space ending a line hangs; a word wider than the
+// line overflows alone unless word-break lets it be cut.
+TEST_F(Layout, LinesBreakBetweenWords) {
+  Lay(u"<p id=p style='width:50px'>aaaa bbbb cccc dddddddddddddd e</p>"
+      u"<p id=q style='width:50px;word-break:break-word'>dddddddddddddd</p>");
+  using L = std::vector<std::pair<std::string, Integer>>;
+  EXPECT_EQ(Lines("p"), (L{{"aaaa", 0}, {"cccc", 0}, {"dddddddddddddd", 0}, {"e", 0}}));
+  EXPECT_EQ(Lines("q"), (L{{"dddddddddd", 0}, {"dddd", 0}}));
+  TFlow* f = E("p")->SelfFlow.get();
+  EXPECT_EQ(f->GetLine(0)->Width, 45);  // the hanging space is not counted
+  EXPECT_NEAR(f->GetLine(1)->Y, 12, 0.01);
+  EXPECT_NEAR(f->FContentHeight, 48, 0.01);
+}
+
+// Alignment by line; justify stretches every line but the last.
+TEST_F(Layout, TextAlignPlacesEachLine) {
+  const struct {
+    const char* Align;
+    Integer First, Last;
+  } cases[] = {{"left", 0, 0}, {"right", 5, 30}, {"center", 2, 15}, {"justify", 0, 0}};
+  for (const auto& c : cases) {
+    Lay(u"<p id=p style='width:50px;text-align:" + UTF8ToString(c.Align) + u"'>aaaa bbbb cccc</p>");
+    const auto l = Lines("p");
+    ASSERT_EQ(l.size(), 2u) << c.Align;
+    EXPECT_EQ(l[0].second, c.First) << c.Align;
+    EXPECT_EQ(l[1].second, c.Last) << c.Align;
+  }
+  // Justified: the second word ends at the right edge of the first line.
+  TElement* t = E("p")->GetChild(0);
+  THtLineBlock* b = t->LineBlocks->GetBlock(2);
+  EXPECT_NEAR(b->Left + b->LogicalWidth, 50, 0.01);
+}
+
+// Inline blocks shrink to their content, sit on the baseline side by side and
+// wrap as units; their min and max content widths feed the container's.
+TEST_F(Layout, InlineBlocksWrapAsUnits) {
+  Lay(u"<div id=g style='width:100px'><span id=a class=ib></span><span id=b class=ib></span>"
+      u"<span id=c class=ib>aaaa bb</span></div>",
+      u".ib{display:inline-block;width:40px;height:40px}#c{width:auto;height:auto}");
+  ExpectRect(Box("a"), 0, 0, 40, 40);
+  ExpectRect(Box("b"), 40, 0, 40, 40);
+  // c starts a second line and shrinks to its max-content width (7 chars).
+  EXPECT_NEAR(Box("c").Left, 0, 0.01);
+  EXPECT_NEAR(Box("c").Right - Box("c").Left, 35, 0.01);
+  EXPECT_GT(Box("c").Top, 40);
+  EXPECT_NEAR(E("c")->MinContentWidth(), 20, 0.01);
+  EXPECT_NEAR(E("g")->SelfFlow->MaxContentWidth, 115, 0.01);
+}
+
+// Absolute boxes take their insets from the container's padding box; relative
+// boxes move by left and top.
+TEST_F(Layout, PositionedBoxes) {
+  Lay(u"<div id=g style='position:relative;width:80px;height:80px;padding:5px;left:3px;top:4px'>"
+      u"<span id=s style='position:absolute;right:2px;bottom:2px'>ab</span>"
+      u"<span id=t style='position:absolute;left:10px;top:20px;width:15px;height:5px'></span></div>");
+  ExpectRect(Box("g"), 3, 4, 90, 90);
+  ExpectRect(Box("s"), 3 + 90 - 2 - 10, 4 + 90 - 2 - 12, 10, 12);
+  ExpectRect(Box("t"), 3 + 10, 4 + 20, 15, 5);
+}
+
+// Hostile input ends: no width, huge lengths, a thousand breaks, an astral word
+// cut by word-break keeps its pairs whole.
+TEST_F(Layout, HostileInputEnds) {
+  String astral;
+  for (int i = 0; i < 40; ++i) astral += u"\U0001D400";
+  Lay(u"<div id=z style='width:0'>a b c</div><div style='width:1000000000px;margin-left:-1000000000px'>x</div>"
+      u"<p id=w style='width:33px;word-break:break-all'>" + astral + u"</p>" +
+      [] {
+        String s;
+        for (int i = 0; i < 1000; ++i) s += u"<br>";
+        return s;
+      }());
+  EXPECT_EQ(E("z")->SelfFlow->LineCount(), 3);
+  TElement* t = E("w")->GetChild(0);
+  ASSERT_GT(t->LineBlocks->Count(), 1);
+  for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
+    const THtLineBlock* b = t->LineBlocks->GetBlock(i);
+    EXPECT_EQ((b->Start - 1) % 2, 0);
+    EXPECT_EQ(b->Count % 2, 0);
+  }
+  EXPECT_GT(Doc->DocumentHeight, 1000 * 12);
+}
+
+// The driving: the client size in document units, the size event past a pixel,
+// the script's load handler after the first layout only, the body's height.
+TEST_F(Layout, CalcSizeDrivesTheDocument) {
+  auto adapter = std::make_unique<TRecordingAdapter>();
+  TRecordingAdapter* a = adapter.get();
+  Doc->SetScriptAdapter(a);
+  Load(u"<!DOCTYPE html><body style='margin:0;height:300px'><div id=a style='height:50px'></div></body>",
+       u"html{margin:0}");
+  int sized = 0;
+  Doc->OnSizeChanged = [&](TObject*) { ++sized; };
+  Doc->DPI = 144;
+  Doc->CalcSize(1440, 600);
+  EXPECT_EQ(Doc->ClientWidth, 960);
+  EXPECT_EQ(Doc->ClientHeight, 400);
+  EXPECT_EQ(Doc->DocumentHeight, 300);  // the body's height; the box still fills the client
+  EXPECT_EQ(Doc->OuterRect.Bottom, 400);
+  EXPECT_EQ(sized, 1);
+  Doc->CalcSize(1440, 600);
+  EXPECT_EQ(sized, 1);
+  EXPECT_EQ(std::count(a->Log.begin(), a->Log.end(), "load"), 1);
+  ExpectRect(Box("a"), 0, 0, 960, 50);
+  Doc->DPI = 96;
+  Doc->CalcSize(300, 200);
+  ExpectRect(Box("a"), 0, 0, 300, 50);
+  EXPECT_EQ(Doc->OuterRect.Bottom, 300);
+  Doc->SetScriptAdapter(nullptr);
+}
+
+}  // namespace
