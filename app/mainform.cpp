@@ -196,6 +196,12 @@ String PDFFontListHTML(const TPDFDocument& Doc) {
 }
 
 void TMainForm::LoadPDFFonts(const String& AFileName) {
+  // Called on its own (scripts reach it), the shown font may be the document's.
+  if (Font && !FreeFont) {
+    ReleaseFont();
+    GlyphTable->HTML()->Clear();
+    GlyphView->HTML()->Clear();
+  }
   delete PDF;
   PDF = nullptr;
   FontList->HTML()->Clear();

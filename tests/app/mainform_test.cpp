@@ -391,6 +391,14 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
     EXPECT_EQ(Form->Font->FontName, u"Deja<Vu>" + IntToStr(Click));
     EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
   }
+  // Reading another PDF file straight from a script lets go of the shown font first.
+  Form->LoadPDFFonts(u"tests/fixtures/pdf/fonts/libreoffice-fonts.pdf");
+  EXPECT_EQ(Form->Font, nullptr);
+  EXPECT_TRUE(Page(Form->GlyphTable).empty());
+  Form->TextChange(u"x");
+  Form->UpdateFontTable();
+  Form->FontList->ClickElement(ById(Form->FontList, u"12"));
+  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 21u);
   // Opening another file lets go of the document's font before the document goes.
   Open(u"tests/fixtures/pdf/groff.pdf");
   EXPECT_TRUE(Form->FreeFont);
