@@ -1,0 +1,255 @@
+// THtPanel: the window control that shows one document. It keeps the HTML, Styles
+// and Script texts and builds a new document from them whenever one changes,
+// wires the document's callbacks to its own virtual operations, and turns window
+// painting, scrolling, zoom, mouse and keys into document calls.
+// panel.cpp: class, document life, loading, URLs and images;
+// panelview.cpp: painting, scrolling, zoom and layout on resize;
+// panelinput.cpp: mouse, keys, the click list and popup menus.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "render/document.h"
+#include "rtl/stringlist.h"
+#include "vcl/extctrls.h"
+
+class THtInetClient;
+class THtFloatWindow;
+class TImageList;
+class TMenuItem;
+
+VM_ENUM(THtScrollbar, uint8_t, hsbNone, hsbAlways, hsbAuto)
+VM_ENUM(THtFloatWindowAnimation, uint8_t, fwaNone, fwaBlend, fwaSlideUp, fwaSlideDown)
+
+using TElementClickEx = std::function<void(TElement* Sender, TMouseButton Button, TShiftState Shift)>;
+using THtTableColumnMoveEvent = std::function<void(TElement* Table, Integer OldIndex, Integer NewIndex)>;
+using THtPanelImageEvent = std::function<void(TObject* Sender, THtImage* Image)>;
+using THtPanelCreateControlEvent = std::function<void(TObject* Sender, TElement* Element, TControl*& Control)>;
+using TVScrollBarPaintEvent = std::function<void(TObject* Sender, Pointer DC)>;
+
+// Tag of the popup-menu items the panel adds from markup.
+inline constexpr NativeInt kMarkupMenuTag = 9928837;
+
+class THtPanel : public TCustomPanel {
+  VM_CLASS(THtPanel, TCustomPanel)
+ public:
+  explicit THtPanel(TComponent* AOwner = nullptr);
+  ~THtPanel() override;
+
+  // ---- Published properties ----------------------------------------------------------
+  bool Active() const { return FActive; }
+  void SetActive(bool V) { FActive = V; }
+  TAfterControlCreated AfterControlCreated;
+  TNotifyEvent AfterPaint;
+  THtTableColumnMoveEvent AfterTableColumnMoved;
+  bool AutoHeight() const { return FAutoHeight; }
+  void SetAutoHeight(bool V);
+  bool BackgroundImageLoading = false;
+  bool CleartypeText = true;
+  String CurrentFile;
+  THtScrollbar HorizontalScrollBar() const { return FHorizontalScrollBar; }
+  void SetHorizontalScrollBar(THtScrollbar V);
+  TStringList* HTML() { return &FHTML; }
+  void SetHTML(TStrings* V) { FHTML.Assign(V); }
+  TImageList* Images = nullptr;
+  bool LazyImageLoading = false;
+  THtGetParamEvent OnGetParam;
+  TGetUrlEvent OnGetURL;
+  TGetImageEvent OnGetImage;
+  TElementNotifyEvent OnUrlClick, OnURLEnter, OnURLExit, OnElementEnter, OnElementExit;
+  TAniNotifyEvent OnAnimationEnd;
+  THtDragEndEvent OnElementDragEnd;
+  TElementNotifyEvent OnElementResizeEnd, OnElementClick;
+  TElementClickEx OnElementClickEx;
+  THtPanelImageEvent OnAfterImageLoaded, OnImageLoadFailed;
+  TVScrollBarPaintEvent OnVScrollBarPaint;  // never raised: no style hook here
+  Integer Scale() const;
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  TStringList* Styles() { return &FStyles; }
+  void SetStyles(TStrings* V) { FStyles.Assign(V); }
+  bool WebLoading = true;
+  bool TouchScroll = true;
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool V);
+  THtScrollbar VerticalScrollBar() const { return FVerticalScrollBar; }
+  void SetVerticalScrollBar(THtScrollbar V);
+  Cardinal HighlightTextColor() const { return FHighlightTextColor; }
+  void SetHighlightTextColor(Cardinal V);
+  bool AllowFocus = true;
+  THtCreateControlEvent OnCreateControl;
+  bool PreservePositionOnHTMLChange = false;
+  bool AllowScaling = true;
+  bool ScaleFromCenter = false;
+  bool ClearHTMLAfterLoad = false;
+  THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
+  void SetQuirksModeSelector(THtQuirksMode V);
+  bool AdaptiveZoom() const { return FAdaptiveZoom; }
+  void SetAdaptiveZoom(bool V);
+  TElementNotifyEvent OnShowResizeHint;
+  void SetOnShowResizeHint(TElementNotifyEvent V);
+  TStringList* Script() { return &FScript; }
+  void SetScript(TStrings* V) { FScript.Assign(V); }
+  Single ScaleMin = 10, ScaleMax = 1000;
+
+  // ---- Public properties ----------------------------------------------------------------
+  THtDocument* Doc() const { return FDoc.get(); }
+  THtDocument* Document() const { return FDoc.get(); }
+  THtCanvasClass CanvasClass() const { return FCanvasClass; }
+  void SetCanvasClass(THtCanvasClass V);
+  THtScriptAdapter* ScriptAdapter() const { return FScriptAdapter; }
+  void SetScriptAdapter(THtScriptAdapter* V);
+  Integer InnerHeight() const;
+  Integer InnerWidth() const;
+  Integer OuterHeight() const { return InnerHeight(); }
+  Integer OuterWidth() const { return InnerWidth(); }
+  String Location() const;
+  TGetImageObject OnGetImageObject;
+  bool EnableSelection() const { return GetEnableSelection(); }
+
+  // ---- Fields ----------------------------------------------------------------------------
+  // Makes the documents (a derived panel's document class); nil: THtDocument.
+  std::function<THtDocument*(THtCanvasClass)> DocumentClass;
+  Integer OffsetX = 0, OffsetY = 0;
+  Integer CurrentDPI = 96;
+  TObject* TagObject = nullptr;
+  Int64 LastPaintTime = 0;
+  THtFloatWindow* HtFloatHint = nullptr;
+  TElement* HintElement = nullptr;
+  TPoint MouseDownPos;
+  Int64 DoubleClickTime = 0;
+  bool VBarVisible = false, HBarVisible = false;
+
+  // ---- Virtual operations, in slot order ---------------------------------------------------
+  virtual void SetScale(Integer Value);
+  virtual String GetHTMLText();
+  virtual void HTMLChanged(TObject* Sender);
+  virtual String DoGetURL(THtDocument* Sender, const String& Url, TElement* Element);
+  virtual THtImage* DoGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
+  virtual void AddClickedElement(TElement* Element);
+  virtual void DoElementResizeEnd(TElement* Element);
+  virtual void DoElementDragEnd(TElement* Element, TPoint Point);
+  virtual String DoGetParam(TElement* Element, const String& Param);
+  virtual bool GetEnableSelection() const { return FEnableSelection; }
+  virtual void SetEnableSelection(bool Value);
+  virtual void RemoveClickedElement(TElement* Element);
+  virtual Integer GetDocumentHeight();
+  virtual void CreateDocument();
+  virtual Integer GetInnerHeight() { return ClientHeight(); }
+  virtual void Scroll(Single DX, Single DY, bool AUpdateScrollBars);
+  virtual void DoUrlEnter(TElement* Element);
+  virtual void DoUrlExit(TElement* Element);
+  virtual void DoElementEnter(TElement* Sender);
+  virtual void DoElementExit(TElement* Sender);
+  virtual void CopySelectiontoClipboard();
+  virtual void CopytoClipboard();
+  virtual void LoadFromFile(const String& FileName);
+  virtual void LoadFromURL(const String& AURL);
+  virtual void LoadFromString(const String& S, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
+  // The embedded resource of that name (the program's HTML resources).
+  virtual void LoadfromResource(const String& AResourceName, THtmlEncoding AEncoding = heDefault);
+
+  // ---- Other operations ---------------------------------------------------------------------
+  void Loaded() override;
+  void SetParent(TWinControl* AParent) override;
+  void Repaint() override;
+  void NotifyDocumentChanged();
+  // The bytes of an image the document asks for: image-list items, "/form/"
+  // components, web and local files; empty when none. Never raises.
+  TBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
+  void DocumentSizeChanged(TObject* Sender);
+  // The hint window for an element with a template, at the pointer.
+  void ShowFloatHint(TElement* AElement, const String& Template, THtFloatWindowAnimation Animation);
+  void HideFloatHint();
+
+  void ScrollX(Integer Distance) { Scroll(Single(Distance), 0, false); }
+  void ScrollY(Integer Distance) { Scroll(0, Single(Distance), false); }
+  void PageUp() { Scroll(0, Single(-Height()), false); }
+  void PageDown() { Scroll(0, Single(Height()), false); }
+  void ScrollIntoView(TElement* E);
+  void ScrollIntoCenter(TElement* E);
+  void ScrollIntoTop(TElement* E);
+  void ScrollRectIntoView(const TRectF& R);
+  void ScrollCanvasRectIntoCenter(const TRect& R);
+  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoCenter();
+  void UpdateScrollBars();
+  void ScalefromPoint(Single ScalePercent, TPoint Center);
+  void SetDPI(Integer NewDPI);
+  TPoint Screen2Doc(Integer X, Integer Y);
+  // The zoom of the document's surface (1 without a document).
+  Single Zoom() const;
+  // Document width in window pixels while scrolling.
+  Integer GetDocumentWidth();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Paint() override;
+  void Resize() override;
+  void VisibleChanging() override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void ChangeScale(Integer M, Integer D) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void WndProc(TMessage& Message) override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  void AdjustClientRect(TRect& Rect) override;
+  virtual void AdjustSize();
+  virtual void DoRepaint();
+
+ private:
+  friend class THtFloatWindow;
+  void HookStrings();
+  void WMScroll(Integer Bar, TMessage& M);
+  void MouseLeft();
+  void BuildPopup(TObject* Sender);
+  void MenuItemClick(TObject* Sender);
+  void RunDeferredRebuild();
+  void ZoomTo(double NZ, double FX, double FY);
+  Integer ScrollWidthForBar();
+  THtInetClient* InetClient();
+  // Holds a word the panel's destructor clears, so code that ran a handler can
+  // ask whether the panel still exists.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  std::unique_ptr<THtDocument> FDoc;
+  TStringList FHTML, FStyles, FScript;
+  std::vector<TElement*> fUrlClickList;
+  std::unique_ptr<THtInetClient> fInetClient;
+  THtCanvasClass FCanvasClass = nullptr;
+  THtScriptAdapter* FScriptAdapter = nullptr;
+  bool FActive = true, FAutoHeight = false, FTransparent = false, FEnableSelection = false,
+       FAdaptiveZoom = false;
+  THtScrollbar FHorizontalScrollBar = hsbNone, FVerticalScrollBar = hsbNone;
+  Cardinal FHighlightTextColor = 0;
+  THtQuirksMode FQuirksModeSelector = qmAuto;
+  bool FInDocEvent = false, FHTMLChanged = false;
+  THtmlEncoding fForcedEncoding = heDefault;
+  Integer fForcedCodePage = 0;
+  bool fEditorMode = false, fDisableKeyboard = false;
+  String FHintStr;
+  TElement* fPopupMenuOrigin = nullptr;
+  Integer FLastAdjustWidth = -1, FLastAdjustHeight = -1;
+  bool FInAdjust = false, FInPaint = false, FInZoom = false;
+  bool fIsDoubleClick = false, fIsTouchClick = false, fTouchScrolled = false;
+  Single fZoomStartDistance = 1;
+  Integer fZoomStartScale = 100;
+  Integer FLastClientWidth = 0;
+
+ public:
+  // A pinch: Begin, each step, End (the gesture's finger distance).
+  void ZoomGesture(Single Distance, bool Begin, bool End);
+  bool InZoom() const { return FInZoom; }
+  void SetEditorMode(bool V) { fEditorMode = V; }
+  void SetDisableKeyboard(bool V) { fDisableKeyboard = V; }
+  const std::vector<TElement*>& ClickList() const { return fUrlClickList; }
+};
+
+// Registers the panel unit's virtual image sources and the theme colour procedure
+// (idempotent).
+void InitializePanel();
+void FinalizePanel();

@@ -1,0 +1,376 @@
+// The HTML panel without a display: document life, the click list, scrolling,
+// zoom, keys, URL and image resolution, and the virtual image sources.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/canvasdx.h"
+#include "core/core_init.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "gdi/raster.h"
+#include "panel/floatwindow.h"
+#include "panel/imagesources.h"
+#include "panel/panel.h"
+#include "render/htglobal.h"
+#include "core/filetext.h"
+#include "rtl/fileutils.h"
+#include "vcl/forms.h"
+#include "vcl/imglist.h"
+
+namespace {
+
+class TPanelEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    InitializeCore();
+    InitializeCSS();
+    InitializeDraw();
+    InitializeBackends();
+    InitializeRender();
+    InitializePanel();
+  }
+  void TearDown() override {
+    FinalizePanel();
+    FinalizeRender();
+    FinalizeBackends();
+    FinalizeDraw();
+    ReleaseRasterCaches();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const PanelEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TPanelEnvironment);
+
+std::string U8(const String& S) { return ToUTF8(S); }
+std::string TRecordingName(TElement* E) { return E ? U8(E->GetAttribute(u"id")) : "nil"; }
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = std::make_unique<TForm>();
+    Form->SetBounds(0, 0, 400, 300);
+    P = new THtPanel(Form.get());
+    P->SetBounds(0, 0, 300, 200);
+  }
+  // A document of a given height: the panel sees its content height.
+  void Tall(Integer Height) {
+    P->HTML()->SetText(u"<div id=a><p id=b>text</p></div><div id=target>t</div>");
+    ASSERT_TRUE(P->Document());
+    P->Document()->ContentHeight = Single(Height);
+    P->Document()->ContentWidth = 300;
+  }
+  TElement* E(const char* Id) {
+    for (TElement* e = P->Document(); e; e = e->NextElement())
+      if (e->GetAttribute(u"id") == UTF8ToString(Id)) return e;
+    return nullptr;
+  }
+  void Click(TMouseButton B, std::vector<TElement*> Chain) {
+    const UINT down = B == mbLeft ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+    const UINT up = B == mbLeft ? WM_LBUTTONUP : WM_RBUTTONUP;
+    P->Perform(down, B == mbLeft ? MK_LBUTTON : MK_RBUTTON, PointToLParam(10, 10));
+    // What the document reports while it delivers the release's click events.
+    for (TElement* e : Chain) P->AddClickedElement(e);
+    P->Perform(up, 0, PointToLParam(10, 10));
+  }
+  std::unique_ptr<TForm> Form;
+  THtPanel* P = nullptr;
+};
+
+TEST_F(Panel, DocumentExistsOnlyWithAParentAndEveryTextChangeRebuildsIt) {
+  auto* loose = new THtPanel(nullptr);
+  loose->HTML()->SetText(u"<p>early</p>");
+  EXPECT_FALSE(loose->Document());
+  loose->SetParent(Form.get());
+  ASSERT_TRUE(loose->Document());
+  EXPECT_EQ(U8(loose->Document()->GetInnerText()).find("early") != std::string::npos, true);
+  delete loose;
+
+  P->SetParent(Form.get());
+  P->HTML()->SetText(u"<p>one</p>");
+  THtDocument* first = P->Document();
+  ASSERT_TRUE(first);
+  P->Styles()->SetText(u"p{color:red}");
+  EXPECT_NE(P->Document(), nullptr);
+  EXPECT_EQ(P->Scale(), 100);
+  // The zoom survives rebuilds.
+  P->SetScale(150);
+  P->HTML()->SetText(u"<p>two</p>");
+  EXPECT_EQ(P->Scale(), 150);
+  // Emptied once parsed, the markup still shows.
+  P->ClearHTMLAfterLoad = true;
+  P->HTML()->SetText(u"<p>three</p>");
+  EXPECT_EQ(P->HTML()->Count(), 0);
+  EXPECT_NE(U8(P->Document()->GetInnerText()).find("three"), std::string::npos);
+  // Removing the parent keeps the document; the next change builds none.
+  P->SetParent(nullptr);
+  EXPECT_TRUE(P->Document());
+  P->Styles()->SetText(u"p{}");
+  EXPECT_FALSE(P->Document());
+}
+
+TEST_F(Panel, ClickListRunsInnermostFirstAndRebuildsOnceAfterTheWalk) {
+  P->SetParent(Form.get());
+  Tall(100);
+  std::vector<std::string> log;
+  THtDocument* before = P->Document();
+  P->OnElementClick = [&](TObject*, TElement* El) {
+    log.push_back("click " + TRecordingName(El));
+    // A rebuild asked for inside the handler waits for the walk to end.
+    P->HTML()->SetText(u"<p>rebuilt</p>");
+    P->HTML()->Add(u"<p>twice</p>");
+    EXPECT_EQ(P->Document(), before);
+  };
+  P->OnElementClickEx = [&](TElement* El, TMouseButton B, TShiftState S) {
+    log.push_back("ex " + TRecordingName(El) + (B == mbRight && S.Contains(ssRight) ? " right" : " left"));
+  };
+  Click(mbLeft, {E("b"), E("a")});
+  EXPECT_EQ(log, (std::vector<std::string>{"click b", "ex b left", "click a", "ex a left"}));
+  EXPECT_NE(U8(P->Document()->GetInnerText()).find("twice"), std::string::npos);
+  EXPECT_TRUE(P->ClickList().empty());
+
+  // A right click raises only OnElementClickEx.
+  Tall(100);
+  P->OnElementClick = [&](TObject*, TElement* El) { log.push_back("click " + TRecordingName(El)); };
+  log.clear();
+  Click(mbRight, {E("b")});
+  EXPECT_EQ(log, (std::vector<std::string>{"ex b right"}));
+}
+
+TEST_F(Panel, AHandlerThatFreesThePanelEndsTheWalk) {
+  P->SetParent(Form.get());
+  Tall(100);
+  Integer calls = 0;
+  P->OnElementClick = [&](TObject*, TElement*) {
+    ++calls;
+    delete P;  // the panel goes with its document and click list
+    P = nullptr;
+  };
+  Click(mbLeft, {E("b"), E("a")});
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Panel, InPageLinksScrollTheTargetTenPixelsBelowTheTop) {
+  P->SetParent(Form.get());
+  P->HTML()->SetText(u"<a id=l href='#target'>go</a><div id=target>t</div>");
+  P->Document()->ContentHeight = 2000;
+  TElement* target = E("target");
+  ASSERT_TRUE(target);
+  target->OuterRect = {0, 500, 300, 520};
+  target->Rects(0);
+  TElement* link = E("l");
+  Click(mbLeft, {link});
+  // The box sits where its real top says; the view starts 10 pixels above it.
+  EXPECT_EQ(P->OffsetY, Integer(target->GetRealTop() + target->Rects(0).Top) - 10);
+  // With OnUrlClick the handler alone runs.
+  P->OffsetY = 0;
+  TElement* got = nullptr;
+  P->OnUrlClick = [&](TObject*, TElement* El) { got = El; };
+  Click(mbLeft, {link});
+  EXPECT_EQ(got, link);
+  EXPECT_EQ(P->OffsetY, 0);
+}
+
+TEST_F(Panel, ScrollingClampsToTheDocumentAndKeysFollowTheTable) {
+  P->SetParent(Form.get());
+  Tall(1000);
+  const Integer h = P->ClientHeight();
+  struct Case {
+    Word Key;
+    TShiftState Shift;
+    Integer From, To;
+  } cases[] = {
+      {VK_DOWN, {}, 0, 16},
+      {VK_UP, {}, 16, 0},
+      {VK_UP, {}, 0, 0},
+      {VK_NEXT, {}, 0, h},
+      {VK_PRIOR, {}, h, 0},
+      {VK_END, {ssCtrl}, 0, 1000 - h},
+      {VK_END, {}, 0, 0},  // without Ctrl nothing
+      {VK_HOME, {ssCtrl}, 500, 0},
+      {VK_NEXT, {}, 1000 - h, 1000 - h},  // the last screenful stays
+  };
+  // The key handler itself, with the shift states of the table.
+  for (const Case& c : cases) {
+    P->OffsetY = c.From;
+    Word k = c.Key;
+    struct TAccess : THtPanel {
+      using THtPanel::KeyDown;
+    };
+    (static_cast<TAccess*>(P)->*(&TAccess::KeyDown))(k, c.Shift);
+    EXPECT_EQ(P->OffsetY, c.To) << "key " << c.Key << " from " << c.From;
+  }
+  // A document shorter than the view scrolls back to the top on any scroll.
+  P->Document()->ContentHeight = 50;
+  P->OffsetY = 40;
+  P->ScrollY(5);
+  EXPECT_EQ(P->OffsetY, 0);
+}
+
+TEST_F(Panel, ZoomIsClampedAndFollowsTheDensity) {
+  P->SetParent(Form.get());
+  Tall(1000);
+  P->SetScale(5);
+  EXPECT_EQ(P->Scale(), 10);
+  P->SetScale(5000);
+  EXPECT_EQ(P->Scale(), 1000);
+  P->SetScale(100);
+  // Ctrl+wheel at 20 percent zooming out stays at 20.
+  P->ScaleMin = 1;
+  P->SetScale(20);
+  struct TAccess : THtPanel {
+    using THtPanel::DoMouseWheel;
+    using THtPanel::KeyDown;
+  };
+  auto* a = static_cast<TAccess*>(P);
+  a->DoMouseWheel({ssCtrl}, -120, {10, 10});
+  EXPECT_EQ(P->Scale(), 20);
+  a->DoMouseWheel({ssCtrl}, 120, {10, 10});
+  EXPECT_EQ(P->Scale(), 21);
+  P->ScaleMin = 10;
+  // Ctrl+numpad keys: +10, -10 down to 10, Ctrl+0 back to 100.
+  P->SetScale(15);
+  Word k = VK_SUBTRACT;
+  a->KeyDown(k, {ssCtrl});
+  EXPECT_EQ(P->Scale(), 10);
+  k = VK_ADD;
+  a->KeyDown(k, {ssCtrl});
+  EXPECT_EQ(P->Scale(), 20);
+  k = u'0';
+  a->KeyDown(k, {ssCtrl});
+  EXPECT_EQ(P->Scale(), 100);
+  // A pinch ending at 98 percent gives exactly 100.
+  P->ZoomGesture(100, true, false);
+  P->ZoomGesture(98, false, true);
+  EXPECT_EQ(P->Scale(), 100);
+  EXPECT_FALSE(P->InZoom());
+  // At 144 pixels per inch, 100 percent is a scale factor of 1.5.
+  P->SetDPI(144);
+  EXPECT_FLOAT_EQ(P->Zoom(), 1.5f);
+  EXPECT_EQ(P->Scale(), 100);
+  // Plain wheel turns scroll by the delta.
+  P->SetDPI(96);
+  P->OffsetY = 0;
+  a->DoMouseWheel({}, -120, {10, 10});
+  EXPECT_EQ(P->OffsetY, 120);
+}
+
+TEST_F(Panel, UrlsOfAWebDocumentNeverReachLocalFiles) {
+  P->SetParent(Form.get());
+  P->HTML()->SetText(u"<p>x</p>");
+  const String dir = GetTempDirectory() + u"panel_test_" + UTF8ToString(std::to_string(getpid())) + u"/";
+  ForceDirectories(dir + u"a/b");
+  const String secret = dir + u"secret.txt";
+  WriteFileRaw(secret, "local bytes");
+  P->WebLoading = false;
+  P->CurrentFile = u"https://example.invalid/page.html";
+  EXPECT_EQ(P->DoGetURL(nullptr, secret, nullptr), u"");
+  EXPECT_TRUE(P->DefaultGetImage(nullptr, secret, nullptr).empty());
+  // A local document reads files next to it, and "../" walks up folders.
+  P->CurrentFile = dir + u"a/b/doc.html";
+  EXPECT_EQ(P->DoGetURL(nullptr, secret, nullptr), u"local bytes");
+  EXPECT_EQ(P->DefaultGetImage(nullptr, u"../../secret.txt", nullptr).size(), 11u);
+  EXPECT_TRUE(P->DefaultGetImage(nullptr, u"missing.png", nullptr).empty());
+  // A number names an image-list item only with an image list.
+  TImageList list;
+  TCanvas pic(16, 16);
+  list.Add(pic);
+  P->Images = &list;
+  EXPECT_FALSE(P->DefaultGetImage(nullptr, u"0", nullptr).empty());
+  EXPECT_TRUE(P->DefaultGetImage(nullptr, u"7", nullptr).empty());
+  P->Images = nullptr;
+  DeleteFile(secret);
+  RemoveDir(dir + u"a/b");
+  RemoveDir(dir + u"a");
+  RemoveDir(dir);
+}
+
+// Records the encoding each parse is handed.
+class TEncodingDocument : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  static inline std::vector<THtmlEncoding> Seen;
+  void Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACodePage) override {
+    Seen.push_back(AEncoding);
+    THtDocument::Parse(HTML, AEncoding, ACodePage);
+  }
+};
+
+TEST_F(Panel, LoadFromStringForcesTheEncodingOnce) {
+  P->DocumentClass = [](THtCanvasClass C) -> THtDocument* { return new TEncodingDocument(C); };
+  P->SetParent(Form.get());
+  TEncodingDocument::Seen.clear();
+  P->LoadFromString(u"<p>caf\u00e9</p>", heUTF8);
+  P->HTML()->SetText(u"<p>again</p>");
+  EXPECT_EQ(TEncodingDocument::Seen, (std::vector<THtmlEncoding>{heUTF8, heDefault}));
+  EXPECT_THROW(P->LoadfromResource(u"NO_SUCH_RESOURCE"), Exception);
+  EXPECT_THROW(P->LoadFromFile(u"/nonexistent/page.html"), Exception);
+}
+
+TEST_F(Panel, ManyRebuildsLeaveOneDocument) {
+  P->SetParent(Form.get());
+  for (Integer i = 0; i < 1000; ++i) P->HTML()->SetText(u"<div><p>row</p><a href='#x'>l</a></div>");
+  EXPECT_TRUE(P->Document());
+}
+
+TEST(PanelImageSources, DialogIconsByExactNameAndFormsByComponent) {
+  TBytes q, Q, logo;
+  TWinDialogIcons d;
+  EXPECT_TRUE(d.GetImage(u"question", q, 96));
+  EXPECT_TRUE(d.GetImage(u"Question", Q, 96));
+  EXPECT_TRUE(d.GetImage(u"winlogo", logo, 96));
+  EXPECT_EQ(Q, logo);
+  THtImageListSource forms;
+  TBytes none;
+  EXPECT_FALSE(forms.GetImage(u"NoSuchForm/Image1", none, 96));
+  auto* f = new TForm(Application());
+  f->SetName(u"IconForm");
+  auto* list = new TImageList(f);
+  list->SetName(u"Icons");
+  TCanvas pic(16, 16);
+  list->Add(pic);
+  TBytes item;
+  EXPECT_TRUE(forms.GetImage(u"IconForm/Icons/0", item, 96));
+  EXPECT_FALSE(item.empty());
+  EXPECT_FALSE(forms.GetImage(u"IconForm/Icons/x", item, 96));
+  delete f;
+}
+
+TEST(PanelFloatHint, StatesFollowShowHideAndTheTimers) {
+  TForm owner;
+  auto* p = new THtPanel(&owner);
+  p->SetParent(&owner);
+  THtFloatWindow* w = p->HtFloatHint;
+  ASSERT_TRUE(w);
+  w->Show(100, 100, 200, 200, u"<b>hint</b>", nullptr, fwaBlend);
+  EXPECT_EQ(w->State(), fwsShowing);
+  // A second Show while showing is ignored.
+  w->Show(10, 10, 200, 200, u"<b>other</b>", nullptr, fwaNone);
+  EXPECT_EQ(w->State(), fwsShowing);
+  EXPECT_TRUE(w->ST()->Enabled());
+  w->STTimer(nullptr);
+  EXPECT_EQ(w->State(), fwsVisible);
+  EXPECT_EQ(w->Alpha(), 20);
+  for (Integer i = 0; i < 10; ++i) w->AniTimer(nullptr);
+  EXPECT_EQ(w->Alpha(), 200);
+  EXPECT_FALSE(w->Ani()->Enabled());
+  Mouse()->SetCursorPos({1000, 700});
+  w->Hide(false);
+  EXPECT_EQ(w->State(), fwsHiding);
+  // The pointer coming back cancels the hide.
+  w->PanelMouseEnter();
+  EXPECT_EQ(w->State(), fwsVisible);
+  w->Hide(false);
+  w->STTimer(nullptr);
+  EXPECT_EQ(w->State(), fwsHidden);
+  // A hint near the screen's bottom opens above the point.
+  w->Show(100, 760, 200, 200, u"<p>low</p>", nullptr, fwaNone);
+  ASSERT_TRUE(w->Form());
+  EXPECT_LT(w->Form()->Top(), 760);
+  w->Hide(true);
+  delete p;
+}
+
+}  // namespace
