@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The HTML panel in a real window under Xvfb (tools/check/paneldemo.cpp), driven
+# with xdotool: Ctrl+wheel and the Ctrl+numpad keys zoom within their bounds.
+# Needs xvfb, xdotool and imagemagick and a build in build/ (or BUILD=dir).
+# Usage: tools/check/panel_xvfb.sh [page.html]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${BUILD:-build}
+for t in xvfb-run xdotool import; do
+  command -v $t >/dev/null || { echo "needs $t (xvfb, xdotool, imagemagick)" >&2; exit 2; }
+done
+cmake --build "$BUILD" --target paneldemo >/dev/null || exit 2
+OUT=$(realpath "$BUILD")/panel_xvfb
+mkdir -p "$OUT"
+export DEMO=$(realpath "$BUILD/tests/panel/paneldemo") OUT PAGE="${1:-}" NO_AT_BRIDGE=1
+exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+fails=0
+check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }
+$DEMO $PAGE > "$OUT/demo.log" 2> "$OUT/demo.err" &
+pid=$!
+wid=$(xdotool search --sync --name "Panel demo" | head -1)
+sleep 1
+import -window root "$OUT/start.png"
+last() { sleep 0.4; tail -1 "$OUT/demo.log" | cut -d" " -f2; }
+xdotool mousemove 300 200
+for i in $(seq 1 60); do xdotool keydown ctrl click 5 keyup ctrl; done
+check "ctrl+wheel out stops at 20" "$(last)" 20
+xdotool windowfocus --sync "$wid"
+xdotool mousedown 1 mouseup 1
+for i in 1 2 3; do xdotool key ctrl+KP_Subtract; done
+check "ctrl+numpad minus stops at 10" "$(last)" 10
+xdotool key ctrl+0
+check "ctrl+0 gives 100" "$(last)" 100
+for i in $(seq 1 95); do xdotool key ctrl+KP_Add; done
+check "ctrl+numpad plus stops at 1000" "$(last)" 1000
+import -window root "$OUT/end.png"
+kill $pid
+exit $fails
+'
