@@ -203,6 +203,7 @@ class THtPanel : public TCustomPanel {
 
  private:
   friend class THtFloatWindow;
+  friend struct THtPanelTestAccess;
   void HookStrings();
   void WMScroll(Integer Bar, TMessage& M);
   void MouseLeft();

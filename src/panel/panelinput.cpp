@@ -87,7 +87,8 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
       TElement* e = fUrlClickList.front();
       if (e->Tag() == u"a") {
         if (OnUrlClick && Button == mbLeft) {
-          OnUrlClick(this, e);
+          const TElementNotifyEvent h = OnUrlClick;  // a handler may free the panel and its events
+          h(this, e);
         } else if (Button == mbLeft && (!fEditorMode || Shift.Contains(ssCtrl))) {
           const String& href = e->GetAttribute(u"href");
           if (href.size() > 1 && href[0] == u'#' && FDoc) {
@@ -101,9 +102,15 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
         }
       }
       if (!*alive || fUrlClickList.empty()) break;
-      if (Button == mbLeft && OnElementClick) OnElementClick(this, fUrlClickList.front());
+      if (Button == mbLeft && OnElementClick) {
+        const TElementNotifyEvent h = OnElementClick;
+        h(this, fUrlClickList.front());
+      }
       if (!*alive || fUrlClickList.empty()) break;
-      if (OnElementClickEx) OnElementClickEx(fUrlClickList.front(), Button, Shift);
+      if (OnElementClickEx) {
+        const TElementClickEx h = OnElementClickEx;
+        h(fUrlClickList.front(), Button, Shift);
+      }
       if (!*alive || fUrlClickList.empty()) break;
       fUrlClickList.erase(fUrlClickList.begin());
     }

@@ -20,6 +20,12 @@
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
 
+// Reaches the panel's input handlers as the window layer calls them.
+struct THtPanelTestAccess {
+  static void Key(THtPanel* P, Word K, TShiftState S) { P->KeyDown(K, S); }
+  static bool Wheel(THtPanel* P, TShiftState S, Integer D) { return P->DoMouseWheel(S, D, {10, 10}); }
+};
+
 namespace {
 
 class TPanelEnvironment : public ::testing::Environment {
@@ -195,11 +201,7 @@ TEST_F(Panel, ScrollingClampsToTheDocumentAndKeysFollowTheTable) {
   // The key handler itself, with the shift states of the table.
   for (const Case& c : cases) {
     P->OffsetY = c.From;
-    Word k = c.Key;
-    struct TAccess : THtPanel {
-      using THtPanel::KeyDown;
-    };
-    (static_cast<TAccess*>(P)->*(&TAccess::KeyDown))(k, c.Shift);
+    THtPanelTestAccess::Key(P, c.Key, c.Shift);
     EXPECT_EQ(P->OffsetY, c.To) << "key " << c.Key << " from " << c.From;
   }
   // A document shorter than the view scrolls back to the top on any scroll.
@@ -220,26 +222,19 @@ TEST_F(Panel, ZoomIsClampedAndFollowsTheDensity) {
   // Ctrl+wheel at 20 percent zooming out stays at 20.
   P->ScaleMin = 1;
   P->SetScale(20);
-  struct TAccess : THtPanel {
-    using THtPanel::DoMouseWheel;
-    using THtPanel::KeyDown;
-  };
-  auto* a = static_cast<TAccess*>(P);
-  a->DoMouseWheel({ssCtrl}, -120, {10, 10});
+  using A = THtPanelTestAccess;
+  A::Wheel(P, {ssCtrl}, -120);
   EXPECT_EQ(P->Scale(), 20);
-  a->DoMouseWheel({ssCtrl}, 120, {10, 10});
+  A::Wheel(P, {ssCtrl}, 120);
   EXPECT_EQ(P->Scale(), 21);
   P->ScaleMin = 10;
   // Ctrl+numpad keys: +10, -10 down to 10, Ctrl+0 back to 100.
   P->SetScale(15);
-  Word k = VK_SUBTRACT;
-  a->KeyDown(k, {ssCtrl});
+  A::Key(P, VK_SUBTRACT, {ssCtrl});
   EXPECT_EQ(P->Scale(), 10);
-  k = VK_ADD;
-  a->KeyDown(k, {ssCtrl});
+  A::Key(P, VK_ADD, {ssCtrl});
   EXPECT_EQ(P->Scale(), 20);
-  k = u'0';
-  a->KeyDown(k, {ssCtrl});
+  A::Key(P, u'0', {ssCtrl});
   EXPECT_EQ(P->Scale(), 100);
   // A pinch ending at 98 percent gives exactly 100.
   P->ZoomGesture(100, true, false);
@@ -253,7 +248,7 @@ TEST_F(Panel, ZoomIsClampedAndFollowsTheDensity) {
   // Plain wheel turns scroll by the delta.
   P->SetDPI(96);
   P->OffsetY = 0;
-  a->DoMouseWheel({}, -120, {10, 10});
+  A::Wheel(P, {}, -120);
   EXPECT_EQ(P->OffsetY, 120);
 }
 
