@@ -567,6 +567,9 @@ Cardinal TPDFProcessor::ColorFromOperands(bool AFill) {
   if (!spaceObj && spaceName.empty()) spaceName = n == 4 ? u"DeviceRGB" : n == 5 ? u"DeviceCMYK" : u"DeviceGray";
   std::unique_ptr<TPDFColorSpace> cs(ResolveColorSpace(Document, spaceObj, spaceName));
   if (!cs) return AFill ? 0xFFFFFFFF : 0;
+  // A space stood for by its alternate (DeviceN of two inks over CMYK) takes fewer
+  // operands than the alternate reads: the colour stays, the page goes on.
+  if (n - 1 < cs->InComponentCount()) return AFill ? State->FillColor : State->StrokeColor;
   Cardinal packed;
   switch (cs->InComponentCount()) {
     case 1: {

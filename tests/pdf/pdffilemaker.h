@@ -47,7 +47,8 @@ inline std::string OnePagePDF(const std::string& AContent, const std::string& AP
   m.Obj(3, "<</Type/Page/Parent 2 0 R" + APageEntries + "/Resources 4 0 R/Contents 10 0 R>>");
   m.Obj(4,
         "<</Font<</F1 5 0 R/F2 6 0 R/F3 7 0 R/T3 11 0 R>>/XObject<</Fm 8 0 R/Fd 12 0 R>>"
-        "/ExtGState<</GD<</BM/Darken>>>>/ColorSpace<</CS0/DeviceRGB>>>>");
+        "/ExtGState<</GD<</BM/Darken>>>>/ColorSpace<</CS0/DeviceRGB"
+        "/CS2[/DeviceN[/InkA/InkB]/DeviceCMYK<</FunctionType 2/Domain[0 1]/N 1>>]>>>>");
   m.Obj(5, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
   m.Obj(6, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>");
   m.Obj(7,

@@ -110,7 +110,9 @@ TEST_F(PDFRender, StyleSheetAndColours) {
     const char* Color;
   } colours[] = {{"1 0 0 rg", "#ff0000"},          {"0.5 g", "#808080"},  {"3 Tr", "transparent"},
                  {"0 0 0 1 k", "#000000"},         {"/CS0 cs 0 0 1 sc", "#0000ff"},
-                 {"/DeviceGray cs 1 scn", "#ffffff"}};
+                 {"/DeviceGray cs 1 scn", "#ffffff"},
+                 // Two inks over CMYK: fewer operands than the alternate reads keep the colour.
+                 {"1 0 0 rg /CS2 cs 0.2 0.7 scn", "#ff0000"}};
   for (const auto& c : colours) {
     SCOPED_TRACE(c.Ops);
     const std::string s = css(std::string("BT /F1 12 Tf ") + c.Ops + " 72 700 Td (x) Tj ET");
