@@ -4,30 +4,12 @@
 
 #include "vcl/graphics.h"
 
-// The document engine's layout entry point (CalcSize) is not in the render
-// library yet: the viewport is recorded so that painting and scrolling use it,
-// and the boxes stay as they are.
-void DocLayout(THtDocument* D, const TRect& ViewPort) {
-  D->FViewPort = TRectF{Single(ViewPort.Left), Single(ViewPort.Top), Single(ViewPort.Right), Single(ViewPort.Bottom)};
-  D->ClientWidth = ViewPort.Width();
-  D->ClientHeight = ViewPort.Height();
-  D->Scene.ViewPort = ViewPort;
-  D->NeedRecalc = false;
-}
+void DocLayout(THtDocument* D, const TRect& ViewPort) { D->CalcSize(ViewPort); }
+void DocRelayout(THtDocument* D) { D->Recalc(); }
+void DocRefresh(THtDocument* D) { D->Refresh(); }
 
-void DocRelayout(THtDocument* D) {
-  DocLayout(D, TRect{Integer(D->FViewPort.Left), Integer(D->FViewPort.Top), Integer(D->FViewPort.Right),
-                     Integer(D->FViewPort.Bottom)});
-}
-
-void DocRefresh(THtDocument* D) {
-  D->RecalcStyles();
-  DocRelayout(D);
-  D->ResetCache();
-}
-
-// One scene on the document's surface over the window canvas: the background,
-// then the tree painted at the scroll offsets.
+// The document engine has no Draw of its own yet: one scene on the document's
+// surface over the window canvas, the background, then the laid-out tree.
 void DocDraw(THtDocument* D, TCanvas* Canvas, const TRect& R, const TRect& Clip, Single OffsetX, Single OffsetY,
              HWND Window) {
   if (!D->Surface) return;

@@ -247,6 +247,7 @@ TEST_F(Panel, ZoomIsClampedAndFollowsTheDensity) {
   EXPECT_EQ(P->Scale(), 100);
   // Plain wheel turns scroll by the delta.
   P->SetDPI(96);
+  P->Document()->ContentHeight = 1000;
   P->OffsetY = 0;
   A::Wheel(P, {}, -120);
   EXPECT_EQ(P->OffsetY, 120);

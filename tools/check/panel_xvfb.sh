@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The HTML panel in a real window under Xvfb (tools/check/paneldemo.cpp), driven
-# with xdotool: Ctrl+wheel and the Ctrl+numpad keys zoom within their bounds.
+# with xdotool: clicks on a nested element reach OnElementClick innermost first
+# and a right click only OnElementClickEx; wheel turns scroll; Ctrl+wheel and the
+# Ctrl+numpad keys zoom within their bounds. Without a page argument the demo's
+# own page is shown (the click checks expect it).
 # Needs xvfb, xdotool and imagemagick and a build in build/ (or BUILD=dir).
 # Usage: tools/check/panel_xvfb.sh [page.html]
 set -uo pipefail
@@ -21,8 +24,19 @@ pid=$!
 wid=$(xdotool search --sync --name "Panel demo" | head -1)
 sleep 1
 import -window root "$OUT/start.png"
-last() { sleep 0.4; tail -1 "$OUT/demo.log" | cut -d" " -f2; }
-xdotool mousemove 300 200
+last() { sleep 0.4; grep "^scale" "$OUT/demo.log" | tail -1 | cut -d" " -f2; }
+xdotool mousemove --window "$wid" 400 140 click 1
+sleep 0.4
+check "left click, innermost first" "$(grep "^click " "$OUT/demo.log" | tr "\n" ",")" "click div,click body,click html,"
+n=$(wc -l < "$OUT/demo.log")
+xdotool click 3
+sleep 0.4
+check "right click only OnElementClickEx" "$(tail -n +$((n+1)) "$OUT/demo.log" | tr "\n" ",")" "clickex div right,clickex body right,clickex html right,"
+xdotool mousemove --window "$wid" 400 200 click 5 click 5 click 5
+sleep 0.6
+off=$(grep "^scale" "$OUT/demo.log" | tail -1 | cut -d" " -f4)
+check "three wheel turns scroll" "$([ "${off:-0}" -gt 0 ] && echo scrolled)" scrolled
+xdotool mousemove --window "$wid" 300 200
 for i in $(seq 1 60); do xdotool keydown ctrl click 5 keyup ctrl; done
 check "ctrl+wheel out stops at 20" "$(last)" 20
 xdotool windowfocus --sync "$wid"

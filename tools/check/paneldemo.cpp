@@ -47,7 +47,10 @@ int main(int argc, char** argv) {
   if (argc > 1)
     p->LoadFromFile(UTF8ToString(argv[1]));
   else
-    p->HTML()->SetText(u"<body style='background:#c8dcff'><div id=outer><p id=inner>Panel</p></div></body>");
+    p->HTML()->SetText(
+        u"<body style='background:#c8dcff'><h1>Panel</h1>"
+        u"<div id=outer style='border:2px solid #333;padding:8px'><p id=inner>Nested <b>element</b></p></div>"
+        u"<div style='height:600px'></div></body>");
   form->Show();
   say("ready");
   Application()->Run();
