@@ -42,6 +42,10 @@ std::shared_ptr<TCSSStyleSheet> TSelfStyles::FindSS(const String& Key) {
 
 std::shared_ptr<TCSSStyleSheet> TSelfStyles::AddSS(const String& Key, std::shared_ptr<TCSSStyleSheet> StyleSheet) {
   std::lock_guard<std::mutex> g(FLock);
+  // Texts that differ per element (positions written as attributes, changed by
+  // every drag) would grow the cache for the life of the process: past the bound
+  // it starts over. Sheets in use stay with the elements holding them.
+  if (FSheets.size() >= kMaxSelfStyles && !FSheets.contains(Key)) FSheets.clear();
   auto [it, added] = FSheets.emplace(Key, StyleSheet);
   if (added && it->second) it->second->Key = Key;
   return it->second;

@@ -100,6 +100,7 @@ THtGlobal* HtGlobalInstance();
 // sheets are shared with whoever uses them. Safe from any thread.
 class TSelfStyles {
  public:
+  static constexpr size_t kMaxSelfStyles = 8192;
   // The sheet stored under Key, or nil.
   std::shared_ptr<TCSSStyleSheet> FindSS(const String& Key);
   // The stored sheet when Key has one (StyleSheet is then dropped), else

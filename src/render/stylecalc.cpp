@@ -73,9 +73,12 @@ void TElement::BuildOwnStyleSheet() {
       if (!attr.empty()) s->Parse(u"*{" + attr + u"}", kOwnSheetWeight, false);
       return s;
     };
-    if ((!Document || Document->SharedStyles) && FVirtualSelfStyle.empty()) {
-      std::shared_ptr<TCSSStyleSheet> s = SelfStyleSheets().FindSS(attr);
-      if (!s) s = SelfStyleSheets().AddSS(attr, build());
+    if (!Document || Document->SharedStyles) {
+      // Presentational text is part of the key: thousands of equal attributes
+      // (width="50" height="50" of every glyph picture) share one sheet.
+      const String key = FVirtualSelfStyle.empty() ? attr : FVirtualSelfStyle + u'\x01' + attr;
+      std::shared_ptr<TCSSStyleSheet> s = SelfStyleSheets().FindSS(key);
+      if (!s) s = SelfStyleSheets().AddSS(key, build());
       ++s->RefCounter;
       SelfStyleSheet = std::move(s);
     } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "render/htglobal.h"
 #include "render_test_util.h"
 
 namespace {
@@ -167,6 +168,34 @@ TEST_F(StyleCalc, OwnSheetsSharedByStyleText) {
     if (e->Id() == u"y") y = e;
   });
   EXPECT_NE(x->SelfStyleSheet, y->SelfStyleSheet);
+}
+
+TEST_F(StyleCalc, OwnSheetsSharedByPresentationalText) {
+  Load(u"<div id=p></div><div id=q></div><div id=r style=\"color:red\"></div><div id=s></div>");
+  for (const char16_t* id : {u"p", u"q", u"r"}) E(ToUTF8(id).c_str())->AddVirtualCSS2(u"color", u"green");
+  E("s")->AddVirtualCSS2(u"color", u"blue");
+  Doc->RecalcStyles();
+  EXPECT_EQ(E("p")->SelfStyleSheet, E("q")->SelfStyleSheet);
+  EXPECT_NE(E("p")->SelfStyleSheet, E("r")->SelfStyleSheet);
+  EXPECT_NE(E("p")->SelfStyleSheet, E("s")->SelfStyleSheet);
+  EXPECT_EQ(Color(E("q")), 0xFF008000u);
+  EXPECT_EQ(Color(E("s")), 0xFF0000FFu);
+  // A later presentational change makes the sheet private.
+  E("q")->AddVirtualCSS2(u"color", u"navy");
+  Doc->RecalcStyles();
+  EXPECT_NE(E("p")->SelfStyleSheet, E("q")->SelfStyleSheet);
+  EXPECT_EQ(Color(E("p")), 0xFF008000u);
+  EXPECT_EQ(Color(E("q")), 0xFF000080u);
+}
+
+TEST(SelfStyles, CacheStartsOverPastItsBound) {
+  TSelfStyles cache;
+  auto held = cache.AddSS(u"held", std::make_shared<TCSSStyleSheet>());
+  for (size_t i = 0; i < TSelfStyles::kMaxSelfStyles + 10; ++i)
+    cache.AddSS(IntToStr(Integer(i)), std::make_shared<TCSSStyleSheet>());
+  EXPECT_LE(size_t(cache.Count()), TSelfStyles::kMaxSelfStyles);
+  EXPECT_EQ(held->Key, u"held");  // still whole for its holder
+  EXPECT_EQ(cache.FindSS(u"held"), nullptr);
 }
 
 TEST_F(StyleCalc, DisplayChangeAsksForFullRecalculation) {
