@@ -14,11 +14,8 @@ Lines: "glyph NAME", "box X Y W H", "d PATHDATA", then 64 rows of 64 characters.
 Run from the source root: /usr/bin/python3 tools/golden/svg_hits.py
 """
 import os
-import re
-import shutil
-import subprocess
-import tempfile
 
+from chromium_page import pre_text
 from fontTools.pens.svgPathPen import SVGPathPen
 from fontTools.pens.transformPen import TransformPen
 from fontTools.ttLib import TTFont
@@ -51,9 +48,6 @@ document.body.appendChild(pre);
 
 
 def main():
-    browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
-    if not browser:
-        raise SystemExit("chromium-headless-shell is not installed")
     font = TTFont(FONT)
     gs = font.getGlyphSet()
     cmap = font.getBestCmap()
@@ -69,13 +63,7 @@ def main():
     body = "".join(
         '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="%d %d %d %d">'
         '<path stroke-width="4" d="%s"/></svg>' % (box + (d,)) for _, box, d in glyphs)
-    with tempfile.TemporaryDirectory() as tmp:
-        page = os.path.join(tmp, "hits.html")
-        with open(page, "w") as f:
-            f.write("<!DOCTYPE html><html><body>%s%s</body></html>" % (body, SCRIPT))
-        dom = subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--dump-dom",
-                              "file://" + page], capture_output=True, text=True, check=True).stdout
-    grids = re.search(r'<pre id="hits">(.*?)</pre>', dom, re.S).group(1).split(";")
+    grids = pre_text("<!DOCTYPE html><html><body>%s%s</body></html>" % (body, SCRIPT), "hits").split(";")
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, "w") as f:
         for (name, box, d), grid in zip(glyphs, grids):
