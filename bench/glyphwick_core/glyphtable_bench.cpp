@@ -1,0 +1,185 @@
+// The glyph table of a whole font as Glyphwick shows it: one cell per glyph with
+// its outline as inline svg (DejaVuSans, about 6,000 cells; DroidSansFallbackFull,
+// about 49,000). Parsing with the table's style sheet and the first style pass; sizing
+// of every svg from its attributes; the first paint of a 1000 x 800 view with the
+// cells placed in rows of twelve; the heap each cell holds.
+// tools/check/svg_glyphtable_chromium.py times chromium on the same page
+// (VM_GLYPHTABLE_HTML=file makes this program write it there).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/glyphpages.h"
+#include "backends/canvasdx.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "fonts/fonts_init.h"
+#include "fonts/otffont.h"
+#include "render/document.h"
+#include "render/svgelements.h"
+#include "vcl/graphics.h"
+
+namespace {
+
+const char16_t* const DejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// 49,382 glyphs; the CJK collections (.ttc) are not read as one font.
+const char16_t* const DroidFallback = u"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// The glyph table's own sheet.
+const char16_t* const TableSheet =
+    u"body {background: white}\n"
+    u".glyph {display: inline-block;\n  width: 80px; height:80px;\n  padding: 0px 0px;\n  margin: 0px 0px;\n"
+    u"  border: solid #eee 1px;\n  text-align: center;\n  position: relative;\n  }\n"
+    u"  .glyphname {color: gray; font-size: 13px; align: center; background: #eee}\n\n"
+    u"  .glyph svg {margin: 10px 10px}\n\n  .glyph:hover {background-color: #ddf}\n"
+    u"    .glyph:hover .glyphname {background-color: #88a; color: white}\n\n"
+    u"   .sym {position: absolute; right: 2px; bottom: 2px; font-size: 13px; color: navy;}";
+
+void Initialize() {
+  static const bool done = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeSVG(),
+                            InitializeFonts(), true);
+  (void)done;
+}
+
+// The page of a font, made once per font.
+const String& TablePage(const char16_t* File) {
+  static std::map<const char16_t*, String> pages;
+  auto it = pages.find(File);
+  if (it != pages.end()) return it->second;
+  Initialize();
+  String html;
+  try {
+    TOTFFont font;
+    font.LoadFromFile(File);
+    html = GlyphTableHTML(&font);
+  } catch (const Exception&) {
+    // A font that is not installed gives an empty page.
+  }
+  if (const char* out = std::getenv("VM_GLYPHTABLE_HTML"); out && File == DejaVu) {
+    std::ofstream f(out);
+    f << ToUTF8(html);
+  }
+  return pages.emplace(File, std::move(html)).first->second;
+}
+
+std::unique_ptr<THtDocument> Build(const String& Html) {
+  auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+  d->ClientWidth = 1000;
+  d->DeviceWidth = 1000;
+  d->Styles->Parse(TableSheet);
+  d->Parse(Html);
+  d->CalcStyle(d->Styles.get());
+  return d;
+}
+
+std::vector<TSVGElement*> Svgs(THtDocument& D) {
+  std::vector<TSVGElement*> r;
+  for (THtNode* n = D.NextNode(); n; n = n->NextNode())
+    if (n->Is<TSVGElement>()) r.push_back(static_cast<TSVGElement*>(n));
+  return r;
+}
+
+// Sizes every svg and places it where the table's cells put it: 82 px cells
+// (80 and a border), twelve to a row, the svg below the name line.
+void SizeAndPlace(const std::vector<TSVGElement*>& S) {
+  for (size_t i = 0; i < S.size(); ++i) {
+    Integer w, h;
+    bool keep;
+    S[i]->CalcIntrinsicSize(w, h, keep);
+    const Single x = Single(i % 12) * 82 + 1 + 15, y = Single(i / 12) * 82 + 1 + 17;
+    S[i]->OuterRect = {x, y, x + Single(w) + 20, y + Single(h) + 20};
+    S[i]->CalcRects();
+    // The cells' own paint (which needs the page laid out) would hand its
+    // opacity down to the svg.
+    for (TElement* p = S[i]->GetParent(); p && p->GetStyle(); p = p->GetParent()) p->GetStyle()->CalculatedOpacity = 1;
+  }
+}
+
+void BM_GlyphTableParseAndStyle(benchmark::State& state) {
+  const String& html = TablePage(DejaVu);
+  size_t cells = 0;
+  for (auto _ : state) {
+    auto d = Build(html);
+    cells = Svgs(*d).size();
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  state.counters["cells"] = double(cells);
+}
+BENCHMARK(BM_GlyphTableParseAndStyle)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphTableSizing(benchmark::State& state) {
+  const String& html = TablePage(DejaVu);
+  auto d = Build(html);
+  const std::vector<TSVGElement*> svgs = Svgs(*d);
+  for (auto _ : state) SizeAndPlace(svgs);
+}
+BENCHMARK(BM_GlyphTableSizing)->Unit(benchmark::kMillisecond);
+
+// The first paint: outlines parsed at attribute time are built into paths on
+// the way.
+void BM_GlyphTableFirstDraw(benchmark::State& state) {
+  const String& html = TablePage(DejaVu);
+  TBitmap bitmap;
+  bitmap.SetSize(1000, 800);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bitmap.Canvas().SetBrushColor(clWhite);
+    bitmap.Canvas().FillRect({0, 0, 1000, 800});
+    auto d = Build(html);
+    const std::vector<TSVGElement*> svgs = Svgs(*d);
+    SizeAndPlace(svgs);
+    auto* canvas = static_cast<THtCanvasDX*>(d->Surface.get());
+    state.ResumeTiming();
+    THtCanvasScene scene;
+    scene.Init(&bitmap.Canvas(), {0, 0, 1000, 800});
+    canvas->BeginScene(scene);
+    for (TSVGElement* s : svgs) {
+      // Each in the layer of its stacking context, as the page's paint visits it.
+      THtDrawInfo di;
+      di.ZIndex = s->GetStyle()->ZIndex;
+      s->Draw(nullptr, di);
+    }
+    canvas->EndScene();
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  // What the paint covered, so that a paint that skipped its cells shows.
+  Integer ink = 0;
+  for (Integer y = 0; y < 800; ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    for (Integer x = 0; x < 1000; ++x) ink += row[x * 4] < 128;
+  }
+  state.counters["ink_pixels"] = double(ink);
+}
+BENCHMARK(BM_GlyphTableFirstDraw)->Unit(benchmark::kMillisecond);
+
+// Heap of the styled and sized table per cell.
+void HeapPerCell(benchmark::State& state, const char16_t* File) {
+  const String& html = TablePage(File);
+  if (html.empty()) state.SkipWithError("font not readable");
+  for (auto _ : state) {
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    auto d = Build(html);
+    const std::vector<TSVGElement*> svgs = Svgs(*d);
+    SizeAndPlace(svgs);
+    const size_t after = mallinfo2().uordblks;
+    state.counters["cells"] = double(svgs.size());
+    state.counters["bytes_per_cell"] = svgs.empty() ? 0 : double(after - before) / double(svgs.size());
+    state.counters["page_bytes_per_cell"] = svgs.empty() ? 0 : double(html.size() * 2) / double(svgs.size());
+  }
+}
+void BM_GlyphTableHeapDejaVu(benchmark::State& state) { HeapPerCell(state, DejaVu); }
+void BM_GlyphTableHeapDroidFallback(benchmark::State& state) { HeapPerCell(state, DroidFallback); }
+BENCHMARK(BM_GlyphTableHeapDejaVu)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GlyphTableHeapDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
