@@ -10,7 +10,6 @@
 #include "draw/refcanvas.h"
 
 VM_IMPLEMENT_CLASS(TDocSelection)
-VM_IMPLEMENT_CLASS(THtMouseEvent)
 VM_IMPLEMENT_CLASS(THtDocument)
 
 namespace {

@@ -4,6 +4,21 @@
 #include <algorithm>
 
 #include "render/document.h"
+#include "rtti/rttitypes.h"
+
+VM_IMPLEMENT_CLASS(THtMouseEvent)
+
+// What scripts see of the event object (Shift joins once the shift state's
+// members have names at run time).
+VM_RTTI(THtMouseEvent, u"htmldraw") {
+  R.Property(u"Target", &THtMouseEvent::Target);
+  R.Property(u"Button", &THtMouseEvent::Button);
+  R.Property(u"ClientX", &THtMouseEvent::ClientX);
+  R.Property(u"ClientY", &THtMouseEvent::ClientY);
+  R.Property(u"PageX", &THtMouseEvent::PageX);
+  R.Property(u"PageY", &THtMouseEvent::PageY);
+  R.Method(u"StopPropagation", &THtMouseEvent::StopPropagation);
+}
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "css/numconv.h"
+#include "draw/matrix.h"
 #include "render/document.h"
+#include "render/svgelements.h"
 #include "rtl/objecthandles.h"
 
 namespace {
@@ -15,6 +17,38 @@ bool ResizesH(TElementResize R) { return R == erBoth || R == erHorizontal; }
 bool ResizesV(TElementResize R) { return R == erBoth || R == erVertical; }
 
 bool InRange(Single V, Single Lo, Single Hi) { return V >= Lo && V <= Hi; }
+
+// Whether the hover walk can pass over F, whose block lies in a flow with the
+// content origin DI, for a point at height Y: F is a plain block-level box in
+// place (static, untransformed, not dragged, resized or holding positioned
+// boxes), so its walk could find something only inside its margin box or,
+// descending, inside its flow's content, and Y is clear of both. The walk's
+// answer stays the same; a glyph table of thousands of cells is not visited
+// cell by cell.
+bool ClearOf(TElement* F, Single Y, const THtDrawInfo& DI) {
+  const TElementStyle* s = F->GetStyle();
+  if (!s || F->IsText() || s->fPosition != epStatic || s->HasTransform() || (F->M && !F->M->IsIdentity()))
+    return false;
+  switch (s->fDisplay) {
+    case dsBlock:
+    case dsInlineBlock:
+    case dsListItem:
+    case dsFlex:
+    case dsInlineFlex:
+      break;
+    default:
+      return false;
+  }
+  if (F->Flags.Contains(efHasOutOfFlowElements) || F->Flags.Contains(efDrag) || F->Flags.Contains(efDragMoved) ||
+      F->Flags.Contains(efHSizeTracking) || F->Flags.Contains(efVSizeTracking) || s->Resize() != erNone ||
+      ((F->IsReplacedElement() || F->Tag() == u"g") && F->GetCount() > 0))
+    return false;
+  // A margin of a pixel on each side keeps rounding on the walk's side.
+  const Single y = Y - DI.CY - F->OuterRect.Top;
+  if (y >= -1 && y <= F->CalcHeight() + 1) return false;
+  if (F->SelfFlow && y >= F->SelfFlow->ContentRect.Top - 1 && y <= F->SelfFlow->ContentRect.Bottom + 1) return false;
+  return true;
+}
 
 // Handles on the left side, the top side, at corners, and those that change the
 // width or the height.
@@ -63,12 +97,10 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
     UpdateDrawInfo(di2);
     TPointF p{Single(X), Single(Y)};
     InverseTransformPoint(p);
-    // 4. Only a walk over the flow's blocks is pruned by the flow's content: the
-    // children of a replaced element or a group are walked as nodes, whatever
-    // their element's flow holds (an svg root's flow is empty).
+    // 4.
     const bool byBlocks = !replaced && SelfFlow && !group;
     bool descend = true;
-    if (byBlocks && !Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup)
+    if (SelfFlow && !Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup)
       descend = InRange(p.Y - di2.CY - OuterRect.Top, SelfFlow->ContentRect.Top, SelfFlow->ContentRect.Bottom);
     if (descend) {
       // 5.
@@ -93,7 +125,7 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
           for (THtLineBlock* b = f->LastBlock; b;) {
             TElement* be = b->E;
             if (be && !b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) &&
-                !b->Flags.Contains(trfInlineEnd)) {
+                !b->Flags.Contains(trfInlineEnd) && !ClearOf(be, Single(cy), d)) {
               be->MouseMove(cx, cy, State, childOutside, d);
               if (found()) return;
             }
@@ -360,4 +392,16 @@ void TElement::MouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& M
     const TElementStyle* cs = e ? e->GetStyle() : nullptr;
     if (e && !e->IsText() && cs && cs->fDisplay != dsNone) e->MouseWheel(Shift, WheelDelta, MousePos);
   }
+}
+
+// ---- SVG elements ------------------------------------------------------------------------------
+
+bool TSVGElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
+  Flags.Include(efHasOutOfFlowElements);
+  return TElement::MouseMove(X, Y, State, Outside, DI);
+}
+
+bool TSVGBaseElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
+  Flags.Include(efHasOutOfFlowElements);
+  return TElement::MouseMove(X, Y, State, Outside, DI);
 }

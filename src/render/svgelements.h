@@ -89,6 +89,8 @@ class TSVGBaseElement : public TElement {
   void RecalcStyle() override;
   void CalcBoxes(TFlow* AFlow) override;
   bool CalcLayout() override;
+  // The children take the pointer whatever the extent of the element's flow.
+  bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
 
  protected:
   // Paints the children that are shown, each with its own Draw.
@@ -138,6 +140,7 @@ class TSVGElement : public TElement {
   Integer AbsolutePositionDelta() override { return 1; }
   bool CalcLayout() override;
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
   void ApplyUserSize() override;
 
  private:

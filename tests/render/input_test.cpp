@@ -8,6 +8,7 @@
 
 #include "hand_layout.h"
 #include "render_test_util.h"
+#include "rtti/rtti.h"
 
 using handlayout::Box;
 
@@ -100,6 +101,13 @@ TEST_F(Input, QueueRunsHandlerFirstListenerAndOnClick) {
   EXPECT_EQ(clicks, (std::vector<std::string>{"a", "a"}));  // click and dblclick
   EXPECT_TRUE(Doc->FElementEvents.empty());
   EXPECT_FALSE(Doc->FProcessingEvents);
+  // Scripts read and write the event through its published members.
+  auto* t = TRttiContext().GetType(&THtMouseEvent::ClassInfo());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetProperty(u"PageY")->GetValue(Doc->Event.get()).AsInteger(), 6);
+  t->GetProperty(u"Button")->SetValue(Doc->Event.get(), TValue::From(Integer(2)));
+  EXPECT_EQ(Doc->Event->Button, 2);
+  ASSERT_NE(t->GetProperty(u"Target"), nullptr);
 }
 
 TEST_F(Input, LinksDisabledStopsAndLateEvents) {
