@@ -32,9 +32,9 @@ void SetLines(TStrings* L, std::initializer_list<const char16_t*> Lines) {
 
 // The page areas' common settings: Tahoma at a 14-pixel cell, hints shown, the
 // highlighted text black.
-TPagePanel* NewPage(TMainForm* Form, TWinControl* Parent, const char16_t* Name, TAlign Align, TRect Bounds,
+THtPanel* NewPage(TMainForm* Form, TWinControl* Parent, const char16_t* Name, TAlign Align, TRect Bounds,
                     Integer TabOrder) {
-  auto* P = new TPagePanel(Form);
+  auto* P = new THtPanel(Form);
   P->SetName(Name);
   P->SetParent(Parent);
   P->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
@@ -98,8 +98,8 @@ void TMainForm::BuildForm() {
   Splitter2->SetCursor(crVSplit);
   GlyphView = NewPage(this, Panel1, u"GlyphView", alBottom, {0, 366, 919, 844}, 1);
   GlyphView->SetVerticalScrollBar(hsbAlways);
-  GlyphView->SetTouchScroll(false);
-  GlyphView->OnElementDragEnd = [this](TObject* S, TElement* E, TPoint P) { GlyphViewElementDragEnd(S, E, P); };
+  GlyphView->TouchScroll = false;
+  GlyphView->OnElementDragEnd = [this](TObject* S, TElement* E, const TPoint& P) { GlyphViewElementDragEnd(S, E, P); };
   GlyphView->OnElementClick = [this](TObject* S, TElement* E) { GlyphViewElementClick(S, E); };
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName(u"OpenDialog1");

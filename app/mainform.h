@@ -2,7 +2,7 @@
 // table and the glyph editor, each a page of HTML the window writes.
 #pragma once
 
-#include "app/pagepanel.h"
+#include "panel/panel.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 
@@ -15,12 +15,12 @@ class TMainForm : public TForm {
   explicit TMainForm(TComponent* AOwner = nullptr);
   ~TMainForm() override;
 
-  TPagePanel* Toolbar = nullptr;
-  TPagePanel* FontList = nullptr;
+  THtPanel* Toolbar = nullptr;
+  THtPanel* FontList = nullptr;
   TSplitter* Splitter1 = nullptr;
   TPanel* Panel1 = nullptr;
-  TPagePanel* GlyphTable = nullptr;
-  TPagePanel* GlyphView = nullptr;
+  THtPanel* GlyphTable = nullptr;
+  THtPanel* GlyphView = nullptr;
   TSplitter* Splitter2 = nullptr;
   TOpenDialog* OpenDialog1 = nullptr;
   TSaveDialog* SaveDialog1 = nullptr;

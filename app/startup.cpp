@@ -5,7 +5,9 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "fonts/fonts_init.h"
+#include "gdi/raster.h"
 #include "images/images_init.h"
+#include "panel/panel.h"
 #include "pdf/readers_init.h"
 #include "render/htglobal.h"
 #include "render/svgelements.h"
@@ -22,6 +24,7 @@ void InitializeGlyphwick() {
   InitializeScript();
   InitializeScriptAdapter();
   InitializeBackends();
+  InitializePanel();
   InitializeDocumentReaders();
   InitializeImages();
 }
@@ -29,6 +32,7 @@ void InitializeGlyphwick() {
 void FinalizeGlyphwick() {
   FinalizeImages();
   FinalizeDocumentReaders();
+  FinalizePanel();
   FinalizeBackends();
   FinalizeScript();
   FinalizeFonts();
@@ -36,4 +40,7 @@ void FinalizeGlyphwick() {
   FinalizeDraw();
   FinalizeCSS();
   FinalizeCore();
+  // Text measuring during layout fills fontconfig's and cairo's caches; they
+  // are let go last, once nothing holds a font.
+  ReleaseRasterCaches();
 }

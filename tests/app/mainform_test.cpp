@@ -34,19 +34,48 @@ size_t Count(const String& S, const String& Part) {
   return N;
 }
 
-TElement* FindElement(TPagePanel* P, const std::function<bool(TElement*)>& Match) {
+TElement* FindElement(THtPanel* P, const std::function<bool(TElement*)>& Match) {
   if (!P->Document()) return nullptr;
   for (THtNode* N = P->Document(); N; N = N->NextNode())
     if (N->Is<TElement>() && Match(static_cast<TElement*>(N))) return static_cast<TElement*>(N);
   return nullptr;
 }
-TElement* ById(TPagePanel* P, const String& Id) {
+TElement* ById(THtPanel* P, const String& Id) {
   return FindElement(P, [&](TElement* E) { return E->GetAttribute(u"id") == Id; });
+}
+
+// A left click on E through the panel's press and release: the document reports
+// E and its ancestors while the release is delivered, and the panel walks them.
+// The pointer is held off the page so that only E's chain is reported.
+void ClickElement(THtPanel* P, TElement* E) {
+  P->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(-50, -50));
+  for (THtNode* N = E; N; N = N->Parent())
+    if (N->Is<TElement>()) P->AddClickedElement(static_cast<TElement*>(N));
+  P->Perform(WM_LBUTTONUP, 0, PointToLParam(-50, -50));
+}
+
+// E dropped after a drag of (DX, DY) document pixels. The document ends a drag
+// inside the panel's release, holding the offset while OnElementDragEnd runs; a
+// middle button's release (which raises no OnElementClick) carries that step here.
+void DropElement(THtPanel* P, TElement* E, Integer DX, Integer DY) {
+  const TElementClickEx Saved = P->OnElementClickEx;
+  P->OnElementClickEx = [&](TElement* Target, TMouseButton, TShiftState) {
+    THtDocument* D = P->Document();
+    D->DragX = DX;
+    D->DragY = DY;
+    if (D->OnElementDragEnd) D->OnElementDragEnd(D, Target, TPoint{DX, DY});
+    D->DragX = D->DragY = 0;
+  };
+  P->Perform(WM_MBUTTONDOWN, MK_MBUTTON, PointToLParam(-50, -50));
+  P->AddClickedElement(E);
+  P->Perform(WM_MBUTTONUP, 0, PointToLParam(-50, -50));
+  P->OnElementClickEx = Saved;
 }
 
 class MainForm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitializeGlyphwick(); }
+  static void TearDownTestSuite() { FinalizeGlyphwick(); }
   void SetUp() override {
     Dir = std::filesystem::temp_directory_path() /
           ("glyphwick_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -82,10 +111,10 @@ class MainForm : public ::testing::Test {
   void ClickGlyph(Integer G) {
     TElement* Cell = ById(Form->GlyphTable, IntToStr(G));
     ASSERT_NE(Cell, nullptr);
-    Form->GlyphTable->ClickElement(Cell);
+    ClickElement(Form->GlyphTable, Cell);
   }
   // The page's text as the form assigned it (the list ends it with a line break).
-  String Page(TPagePanel* P) {
+  String Page(THtPanel* P) {
     String S = P->HTML()->Text();
     if (S.ends_with(u"\r\n")) S.resize(S.size() - 2);
     return S;
@@ -117,12 +146,12 @@ TEST_F(MainForm, LayoutOfTheWindow) {
     EXPECT_EQ(Row.C->Parent(), Row.Parent);
     EXPECT_EQ(Row.C->BoundsRect(), Row.Bounds);
   }
-  for (TPagePanel* P : {Form->Toolbar, Form->FontList, Form->GlyphTable, Form->GlyphView}) {
+  for (THtPanel* P : {Form->Toolbar, Form->FontList, Form->GlyphTable, Form->GlyphView}) {
     EXPECT_EQ(P->Font().Name(), u"Tahoma");
     EXPECT_EQ(P->Font().Height(), 14);
     EXPECT_EQ(P->HighlightTextColor(), 0);
-    EXPECT_EQ(P->TouchScroll(), P != Form->GlyphView);
-    EXPECT_EQ(P->VerticalScrollBar(), P == Form->Toolbar ? hsbAuto : hsbAlways);
+    EXPECT_EQ(P->TouchScroll, P != Form->GlyphView);
+    EXPECT_EQ(P->VerticalScrollBar(), P == Form->Toolbar ? THtPanel(nullptr).VerticalScrollBar() : hsbAlways);
     ASSERT_NE(P->Document(), nullptr);  // built when loading ended
   }
   EXPECT_EQ(Form->Toolbar->HTML()->Count(), 7);
@@ -222,7 +251,7 @@ TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
     if (Messages.empty()) {
       ++Loaded;
       // Whatever loaded can be shown, picked and shaped.
-      Form->GlyphTable->ClickElement(ById(Form->GlyphTable, u"1"));
+      ClickElement(Form->GlyphTable, ById(Form->GlyphTable, u"1"));
       Form->TextChange(u"Ava");
     } else {
       EXPECT_TRUE(Page(Form->GlyphTable).empty());
@@ -241,7 +270,7 @@ TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {
     return E->GetAttribute(u"class") == u"glyphname" && E->GetInnerText() == u"A";
   });
   ASSERT_NE(Name, nullptr);
-  Form->GlyphTable->ClickElement(Name);
+  ClickElement(Form->GlyphTable, Name);
   EXPECT_EQ(Form->SelectedGlyph, 4);
   const String Editor = Page(Form->GlyphView);
   EXPECT_EQ(Count(Editor, u"id=\"copysvg\""), 1u);
@@ -269,7 +298,7 @@ TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent)
     auto* SVG = dynamic_cast<TSVGElement*>(Marker->UpTo(u"svg"));
     ASSERT_NE(SVG, nullptr);
     SVG->VXRatio = 2.5;
-    Form->GlyphView->DropElement(Marker, 37, -23);
+    DropElement(Form->GlyphView, Marker, 37, -23);
     // 37 / 2.5 = 14.8 right; 23 / 2.5 = 9.2 up.
     const TOTFGlyphPoint After = Form->Font->Glyf->Glyphs[size_t(Row.Edited)].Points.at(size_t(Row.Point));
     EXPECT_EQ(After.X - Before.X, 15);
@@ -281,7 +310,7 @@ TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent)
   ClickGlyph(10);
   const auto Points = Form->Font->Glyf->Glyphs[10].Points;
   TElement* Copy = ById(Form->GlyphView, u"copysvg");
-  Form->GlyphView->DropElement(Copy, 10, 10);
+  DropElement(Form->GlyphView, Copy, 10, 10);
   EXPECT_EQ(Form->Font->Glyf->Glyphs[10].Points.size(), Points.size());
   EXPECT_EQ(Form->Font->Glyf->Glyphs[10].Points[0].X, Points[0].X);
 }
@@ -289,7 +318,7 @@ TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent)
 TEST_F(MainForm, CopyAsSVGSampleTextAndSave) {
   Open(DejaVu);
   ClickGlyph(10);
-  Form->GlyphView->ClickElement(ById(Form->GlyphView, u"copysvg"));
+  ClickElement(Form->GlyphView, ById(Form->GlyphView, u"copysvg"));
   const String SVG = GlyphSVG(Form->Font, 10);
   ASSERT_FALSE(SVG.empty());
   EXPECT_NE(THtClipboard::GetHTML().find(SVG), String::npos);
@@ -298,7 +327,7 @@ TEST_F(MainForm, CopyAsSVGSampleTextAndSave) {
   // Move a point, then save in both formats: each reads back with the move.
   TElement* Marker = FindElement(Form->GlyphView, [](TElement* E) { return E->GetAttribute(u"index") == u"3"; });
   ASSERT_NE(Marker, nullptr);
-  Form->GlyphView->DropElement(Marker, 20, 0);
+  DropElement(Form->GlyphView, Marker, 20, 0);
   const TOTFGlyphPoint Moved = Form->Font->Glyf->Glyphs[10].Points[3];
   for (const char* Name : {"edited.woff", "edited.ttf"}) {
     SCOPED_TRACE(Name);
@@ -350,7 +379,7 @@ TEST_F(MainForm, FontsOfPDFFilesAreListedAndShown) {
       if (!E || E->GetAttribute(u"class") != u"font") continue;
       const String Id = E->GetAttribute(u"id");
       EXPECT_TRUE(E->GetInnerText().ends_with(Id));  // names end with the object number
-      Form->FontList->ClickElement(E);
+      ClickElement(Form->FontList, E);
       Listed[StrToInt(Id)] = Integer(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""));
       EXPECT_FALSE(Form->FreeFont);
     }
@@ -384,7 +413,7 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
   for (int Click : {90012, 90012, 90007}) {
     TElement* Block = ById(Form->FontList, IntToStr(Click));
     ASSERT_NE(Block, nullptr);
-    Form->FontList->ClickElement(Block);
+    ClickElement(Form->FontList, Block);
     EXPECT_EQ(Form->FontList->Document()->JQuery(u".selected")->Count(), 1);
     EXPECT_TRUE(Block->HasClass(u"selected"));
     EXPECT_FALSE(Form->FreeFont);
@@ -397,7 +426,7 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
   EXPECT_TRUE(Page(Form->GlyphTable).empty());
   Form->TextChange(u"x");
   Form->UpdateFontTable();
-  Form->FontList->ClickElement(ById(Form->FontList, u"12"));
+  ClickElement(Form->FontList, ById(Form->FontList, u"12"));
   EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 21u);
   // Opening another file lets go of the document's font before the document goes.
   Open(u"tests/fixtures/pdf/groff.pdf");
