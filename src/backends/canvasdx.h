@@ -54,6 +54,8 @@ class THtCanvasDX : public THtCanvas {
   bool Print(TObject* PrintDialog, const String& Title) override;
   // m11 of the current matrix, sign kept.
   Single CurrentScale() override { return FCurrentMatrix.m11; }
+  // BeginScene applies the scene's viewport, offsets and scale to the current matrix.
+  bool RootInCurrentMatrix() const override { return true; }
   // Alpha 0 is taken as opaque.
   void Clear(Cardinal AColor) override;
 

@@ -185,6 +185,10 @@ class THtCanvas : public TObject {
   virtual void SavetoPDFStream(TStream* Stream) {}
   virtual Single CurrentScale();
   virtual THtMatrixData* CurrentMatrix() { return &FCurrentMatrix; }
+  // True for a back end whose current matrix starts each scene at the root one
+  // (viewport corner, offsets and scale already applied), so that mapping to the
+  // target's pixels must not apply RootMatrix again.
+  virtual bool RootInCurrentMatrix() const { return false; }
   virtual void Clear(Cardinal AColor);
 
   // ---- Non-virtual ------------------------------------------------------------

@@ -141,15 +141,6 @@ void THtDocument::SetScrollTop(Integer Value) {
   Repaint();
 }
 
-void THtDocument::Repaint() {
-  if (Painting) {
-    NeedRepaint = true;
-    return;
-  }
-  if (OnRepaint) OnRepaint(this);
-  NeedRepaint = false;
-}
-
 void THtDocument::ResetCache() {
   if (Surface && Surface->Cached()) {
     fCacheReady = false;

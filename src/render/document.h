@@ -43,6 +43,8 @@ class TDocSelection : public TObject {
   Integer RealStartPos = 0;
   Integer RealEndPos = 0;
   TElement* SelectedTable = nullptr;
+  // Where the touch handles of the two ends were painted (document coordinates).
+  TPointF LeftPoint, RightPoint;
   // True when the ends are missing or meet at one position of one element.
   virtual bool Empty() const {
     return !RealStartElement || !RealEndElement ||
@@ -324,6 +326,25 @@ class THtDocument : public TElement {
   void Refresh();
   void ResetCache();
 
+  // ---- Painting (docpaint.cpp) ----------------------------------------------------------
+  using TElement::Draw;
+  // Paints for a host: the scene's target, viewport and clip in target pixels,
+  // the document's scroll offsets. A paint asked for during a paint only sets
+  // NeedRepaint.
+  void Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, Single ADocOffsetX, Single ADocOffsetY,
+            NativeUInt AWindowHandle);
+  // The viewport DrawRect, clipped to its part right and below the origin.
+  void Draw(TObject* Canvas, const TRect& DrawRect);
+  // Paints the tree onto another surface inside a scene the caller has begun.
+  void RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene);
+  bool NeedFullRepaint() const;
+  // Stored lower-cased; the cached drawing is dropped.
+  void SetHighlightText(const String& Value);
+  void DrawBlendedSelection();
+  void DrawResizeHint();
+  // The text of the size hint of an element being resized.
+  static String ResizeHintText(TElement* E);
+
   // ---- Operations elements call ------------------------------------------------
   // The next number of the document-order counter.
   Int64 GenIndex() { return ++FIndexCounter; }
@@ -398,6 +419,15 @@ class THtDocument : public TElement {
   void Parse(const String& HTML, bool /*AIgnoreMetaEncoding*/) override { Parse(HTML, heDefault, 0); }
 
  private:
+  void DoPaint();
+  // The colour a double buffer starts with: transparent, the style's background,
+  // DefaultBackgroundColor, else opaque white.
+  Cardinal PaintBackgroundColor();
+  void ClearSurfaceBackground(THtCanvas* G);
+  void DrawSelectionHandles();
+  void PaintRunningElements();
+  void PaintRunningElement(TElement* E);
+  void PaintFootNotes();
   // Brings the parsed tree into the html/body shape.
   void NormalizeStructure();
   void LoadCustomFonts();

@@ -318,6 +318,9 @@ class TElement : public TStyledHTMLNode {
   virtual void DrawOutline(const THtDrawInfo& DI);
   // Paints the element; Flow is the flow of the container being painted.
   virtual void Draw(TFlow* Flow, const THtDrawInfo& DI);
+  // The lens above a dragged touch handle: the line of the selection end this
+  // element holds, enlarged 1.5 times (textpaint.cpp).
+  void DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI);
   virtual Integer LastChar() { return 0; }
   // Whether the document point hits the element or a descendant.
   virtual bool HitTest(Single X, Single Y, bool SelfOnly, bool Outside);

@@ -393,7 +393,7 @@ bool TElement::RectInView(const TRectF& R) {
   // target, whose pixels the clip is given in.
   const THtMatrixData* cm = s->CurrentMatrix();
   TRectF r = cm && cm->Flags != mfIdentity ? cm->TransformRect(R) : R;
-  if (s->RootMatrix.Flags != mfIdentity) r = s->RootMatrix.TransformRect(r);
+  if (s->RootMatrix.Flags != mfIdentity && !s->RootInCurrentMatrix()) r = s->RootMatrix.TransformRect(r);
   return RectFIntersectsRect(r, s->ClipRect());
 }
 

@@ -220,7 +220,7 @@ bool TSVGElement::BoxInView(Single X, Single Y) {
   if (!g) return true;
   TRectF r{OuterRect.Left + X, OuterRect.Top + Y, OuterRect.Right + X, OuterRect.Bottom + Y};
   if (const THtMatrixData* cm = g->CurrentMatrix(); cm && cm->Flags != mfIdentity) r = cm->TransformRect(r);
-  if (g->RootMatrix.Flags != mfIdentity) r = g->RootMatrix.TransformRect(r);
+  if (g->RootMatrix.Flags != mfIdentity && !g->RootInCurrentMatrix()) r = g->RootMatrix.TransformRect(r);
   const TRect& clip = g->ClipRect();
   const double l = std::round(r.Left), t = std::round(r.Top), rt = std::round(r.Right), b = std::round(r.Bottom);
   return l < clip.Right && rt > clip.Left && t < clip.Bottom && b > clip.Top;

@@ -76,6 +76,23 @@ class TTextElement : public TElement {
   // The caret position in LB nearest to the document x coordinate X.
   Integer NearestSpace(Single X, THtLineBlock* LB);
 
+  // ---- Painting (textpaint.cpp) ---------------------------------------------------------
+  // Paints the block LB in the surface rectangle R: highlight, selection, text,
+  // spelling mark.
+  void DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo& DI);
+  // Marks the matches of the document's HighlightText that overlap LB.
+  void DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow);
+  // The selection background of the selected characters of LB.
+  void DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R);
+  void DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Height);
+  // A touch handle below the caret rectangle R (Left: the selection's start),
+  // with the magnifier above it while it is dragged.
+  void DrawSelectionHandle(const TRectF& R, bool Left, bool Magnifier, const THtDrawInfo& DI);
+  // Width of ALength characters of the display text from the 1-based AFirst in
+  // the current font (0 without one).
+  Single PartWidth(Integer AFirst, Integer ALength);
+  void DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) override;
+
   // ---- Overrides --------------------------------------------------------------------------
   void SetParent(THtNode* Value) override;
   void SetContent(const String& Value) override;

@@ -1,0 +1,207 @@
+// Painting of a text element's line blocks: the search highlight, the selection
+// background, the characters with or without a text shadow, the spelling mark,
+// and the touch selection handles with their magnifier.
+#include <algorithm>
+#include <cmath>
+
+#include "core/colors.h"
+#include "draw/canvas.h"
+#include "render/document.h"
+#include "render/paintstate.h"
+#include "render/textelement.h"
+
+namespace {
+
+TRectF Offset(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+
+// Nothing above a space in the characters First .. First + Count - 1 (1-based).
+bool BlankRange(const String& S, Integer First, Integer Count) {
+  const Integer from = std::max<Integer>(First, 1) - 1;
+  const Integer to = std::min<Integer>(from + std::max<Integer>(Count, 0), Integer(S.size()));
+  for (Integer i = from; i < to; ++i)
+    if (S[size_t(i)] > u' ') return false;
+  return true;
+}
+
+bool Decorated(const TElementStyle* S) {
+  return S && (S->CalculatedTextStyle.Contains(hfsUnderline) || S->CalculatedTextStyle.Contains(hfsStrikeOut));
+}
+
+// The height of the line a block sits on (the block's own height when the flow
+// does not know the line).
+Single LineHeightOf(TFlow* Flow, const THtLineBlock* LB, const TRectF& R) {
+  if (Flow && LB->Line >= 0 && LB->Line < Flow->LineCount()) return Flow->GetLine(LB->Line)->Height;
+  return R.Bottom - R.Top;
+}
+
+}  // namespace
+
+Single TTextElement::PartWidth(Integer AFirst, Integer ALength) {
+  if (ALength <= 0 || !Font || !Document || !Document->CanvasClass) return 0;
+  const Single scale = Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+  const Single w = Document->CanvasClass->MeasureString(FText, Font, TextStyle, scale, AFirst, ALength);
+  return std::isfinite(w) ? w : 0;
+}
+
+void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) {
+  Flags.Include(efDrawn);
+  TElementStyle* s = GetStyle();
+  if (!s || !Block || s->CalculatedOpacity == 0) return;
+  const TRectF R = Flow ? Offset(Block->R(), Flow->PaintX, Flow->PaintY) : Block->R();
+  const TWhiteSpace ws = GetWhiteSpace();
+  const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(FText, 1, Integer(FText.size()));
+  if (!skipFont && Font) {
+    Font->SetOpacity(s->CalculatedOpacity);
+    const bool def = Document && Document->DefaultColorOnly;
+    Font->SetColor(def ? Document->DefaultTextColor : TextStyle.Color);
+    Font->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle.DecorationColor);
+    Font->SetStyle(s->CalculatedTextStyle);
+  }
+  DT(Block, Flow, R, DI);
+}
+
+void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo& /*DI*/) {
+  TElementStyle* s = GetStyle();
+  if (!s || !LB || !Document || !Document->Surface || s->CalculatedOpacity == 0 || !RectInView(R)) return;
+  THtCanvas* G = Document->Surface.get();
+  R.Right = std::ceil(R.Right);
+  if (Document->SubscribedtoAnimation) {
+    TextStyle.Color = s->TextColor();
+    TextStyle.DecorationColor = s->TextDecorationColor();
+  }
+  if (!Document->HighlightText.empty()) DrawHighlight(LB, R, Flow);
+  const Integer end = LB->Start + LB->Count;
+  if (TextFlags.Contains(tfInSelection) && !Document->HideSelection &&
+      ((LB->Start >= SelStart && LB->Start <= SelEnd) || (SelStart >= LB->Start && SelStart <= end)))
+    DrawSelection(LB, Flow, R);
+  if (Font && (Decorated(s) || !BlankRange(FText, LB->Start, LB->Count))) {
+    TextStyle.RTL = LB->Bidi == bdRTL;
+    if (s->NoTextShadow()) {
+      G->DrawString(FText, R, Font, TextStyle, LB->Start, LB->Count);
+    } else {
+      TElementShadow sh = s->TextShadow();
+      const Integer from = std::clamp<Integer>(LB->Start - 1, 0, Integer(FText.size()));
+      const String part = FText.substr(size_t(from), size_t(std::clamp<Integer>(LB->Count, 0, Integer(FText.size()) - from)));
+      G->DrawTextShadow(part, R, TextStyle, Font, sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
+    }
+  }
+  if (Document->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
+}
+
+void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow) {
+  const String& h = Document->HighlightText;
+  const Integer L = Integer(h.size());
+  const Integer n = Integer(FText.size());
+  if (L == 0 || n == 0) return;
+  // A window reaching L characters past each edge of the block finds the matches
+  // that cross them.
+  const Integer from = std::max<Integer>(LB->Start - L, 1);
+  const Integer to = std::min<Integer>(LB->Start + LB->Count + L, n);
+  if (to < from) return;
+  const String window = AnsiLowerCase(StringView(FText).substr(size_t(from - 1), size_t(to - from + 1)));
+  const Integer blockEnd = LB->Start + LB->Count;  // the position after the block
+  THtBrush* brush = nullptr;
+  const Single lineHeight = LineHeightOf(Flow, LB, R);
+  for (size_t at = window.find(h); at != String::npos; at = window.find(h, at + size_t(L))) {
+    const Integer p = from + Integer(at);
+    if (p > blockEnd) break;
+    const Integer last = p + L - 1;
+    if (p >= blockEnd || last < LB->Start) continue;
+    const Single e = p <= LB->Start ? 0 : PartWidth(LB->Start, p - LB->Start);
+    const Single f = last >= blockEnd - 1 ? R.Right - R.Left + 1 : PartWidth(LB->Start, last - LB->Start + 1);
+    if (f - e <= 1) continue;
+    THtCanvas* G = Document->Surface.get();
+    if (!brush) brush = G->GetBrush(Document->HighlightTextColor);
+    G->FillRectangle(brush, R.Left + e, R.Top, f - e + 1, lineHeight);
+  }
+}
+
+void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R) {
+  const Integer blockEnd = LB->Start + LB->Count;
+  if (SelStart >= blockEnd) return;
+  const Integer last = blockEnd - 1;
+  const Single width = R.Right - R.Left;
+  Single d, e;
+  if (LB->Bidi != bdRTL) {
+    d = SelStart <= LB->Start ? 0 : PartWidth(LB->Start, SelStart - LB->Start);
+    e = SelEnd >= last ? width : PartWidth(LB->Start, SelEnd - LB->Start + 1);
+  } else {
+    d = SelEnd >= last ? 0 : PartWidth(SelEnd + 1, last - SelEnd);
+    e = SelStart <= LB->Start ? width : PartWidth(SelStart, last - SelStart + 1);
+  }
+  if (e - d <= 1) return;
+  THtCanvas* G = Document->Surface.get();
+  const Cardinal c = (ParseColor(u"highlight") & 0x00FFFFFF) | 0x40000000;
+  G->FillRectangle(G->GetBrush(c), R.Left + d, R.Top, e - d, LineHeightOf(Flow, LB, R));
+}
+
+void TTextElement::DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Height) {
+  const TElementStyle* s = GetStyle();
+  if (!LB->Flags.Contains(trfSpellIncorrect) || !Flags.Contains(efVisible) || !s || s->CalculatedOpacity == 0)
+    return;
+  THtCanvas* G = Document->Surface.get();
+  THtPen* pen = G->GetPen(0xFFFF0000, 0.5f);
+  const Single y = Single(std::nearbyint(R.Top + Height)) - 0.5f;
+  G->DrawWavyLine(R.Left, y, R.Right, y, pen);
+}
+
+// ---- Touch handles -------------------------------------------------------------------------------
+
+void TTextElement::DrawSelectionHandle(const TRectF& R, bool Left, bool Magnifier, const THtDrawInfo& DI) {
+  if (!Document || !Document->Surface) return;
+  THtCanvas* G = Document->Surface.get();
+  if (Magnifier) {
+    auto* c = Container && Container->Is<TElement>() ? static_cast<TElement*>(Container) : nullptr;
+    DrawMagnifier(TRectF{R.Left - 30, R.Top - 30, R.Right + 30, R.Bottom + 30}, c ? c->SelfFlow.get() : nullptr, DI);
+  }
+  const bool ios = Document->SelectHandleStyle == shiOS;
+  const double scale = G->ScaleFactor() > 0 ? G->ScaleFactor() : 1.0;
+  const Single size = Single(std::nearbyint(8 / std::sqrt(scale)));
+  constexpr Cardinal kColor = 0xA09090FE;
+  DrawHandle(R.Left, R.Bottom + 8, size, kColor, ios ? 1 : 0);
+  G->DrawLine(G->GetPen(kColor, 2), R.Left, R.Top, R.Left, R.Bottom + 8);
+  if (Document->Selection) {
+    const TPointF p{R.Left - GetSurfaceLeft() + GetRealLeft(), R.Bottom - GetSurfaceTop() + GetRealTop() + 8};
+    (Left ? Document->Selection->LeftPoint : Document->Selection->RightPoint) = p;
+  }
+}
+
+void TElement::DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI) {
+  if (!Document || !Document->Surface) return;
+  THtCanvas* G = Document->Surface.get();
+  const Single h = R.Bottom - R.Top, w = R.Right - R.Left;
+  const TRectF lens{R.Left - w / 2, R.Top - 2 * h - 10, R.Left - w / 2 + 2 * w, R.Top - 2 * h - 10 + 2 * h};
+  const TRectF frame{lens.Left - 3, lens.Top - 3, lens.Right + 3, lens.Bottom + 3};
+  std::unique_ptr<THtPath> path(G->CanvasClass()->PathClass()->Create(false));
+  path->AddRoundRect(frame, 5, 5);
+  G->FillPath(G->GetBrush(0xFFFFFFFF), path.get());
+  G->DrawPath(G->GetPen(0xFFAAAAAA, 1), path.get());
+  G->DrawShadow(path.get(), MakeShadowProps(frame, 5, true, 3, 3, 4, 0xFF808080, 255, false, true));
+  TStateGuard state(G);
+  state.Save();
+  G->IntersectClip(path.get());
+  // The line of the selection end this element holds.
+  const Integer n = LineBlocks ? LineBlocks->Count() : 0;
+  if (n == 0) return;
+  THtLineBlock* block = LineBlocks->GetBlock(0);
+  if (TDocSelection* sel = Document->Selection.get()) {
+    const bool start = sel->RealStartElement == this;
+    if (start || sel->RealEndElement == this) {
+      const Integer pos = start ? sel->RealStartPos : sel->RealEndPos;
+      for (Integer i = 0; i < n; ++i) {
+        THtLineBlock* b = LineBlocks->GetBlock(i);
+        if (pos >= b->Start && pos <= b->Start + b->Count) {
+          block = b;
+          break;
+        }
+      }
+    }
+  }
+  THtLineBlock* first = block;
+  while (first->PreviousBlock && first->PreviousBlock->Line == block->Line) first = first->PreviousBlock;
+  const double cx = R.Left + 30, cy = R.Top;
+  const THtCustomMatrix m(1.5f, 0, 0, 1.5f, Single(-0.5 * cx), Single(-0.5 * cy - 2 * h - 5));
+  G->MatrixTransform(&m, true);
+  for (THtLineBlock* b = first; b && b->Line == block->Line; b = b->NextBlock)
+    if (b->E) b->E->DrawInlineRun(Flow, b, DI);
+}
