@@ -137,3 +137,29 @@ bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res, bool AExpand) {
   Res = std::move(bmp);
   return true;
 }
+
+TBytes WriteBMP24(const TImagePixels& APicture) {
+  if (APicture.Bits != 32 || APicture.Width <= 0 || APicture.Height <= 0) return {};
+  const size_t stride = size_t(TImagePixels::CalcStride(APicture.Width, 24));
+  const size_t image = stride * size_t(APicture.Height), head = 14 + 40;
+  if (image > 0xFFFFFFFFu - head) return {};
+  TBytes out(head + image, 0);
+  const auto put16 = [&](size_t at, Cardinal v) { out[at] = Byte(v), out[at + 1] = Byte(v >> 8); };
+  const auto put32 = [&](size_t at, Cardinal v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
+  out[0] = 'B', out[1] = 'M';
+  put32(2, Cardinal(head + image));
+  put32(10, Cardinal(head));
+  put32(14, 40);
+  put32(18, Cardinal(APicture.Width));
+  put32(22, Cardinal(APicture.Height));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, Cardinal(image));
+  put32(38, 3780), put32(42, 3780);  // 96 dpi
+  for (Integer y = 0; y < APicture.Height; ++y) {
+    const Byte* src = APicture.ScanLine(APicture.Height - 1 - y);
+    Byte* dst = out.data() + head + stride * size_t(y);
+    for (Integer x = 0; x < APicture.Width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+  }
+  return out;
+}

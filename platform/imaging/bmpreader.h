@@ -14,3 +14,7 @@ bool IsBMPData(const Byte* P, size_t N);
 // False for damaged, truncated or compressed (RLE, JPEG, PNG inside) bitmaps.
 // With AExpand every picture comes as 32 bits, 1 and 4 bits through their palette.
 bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res, bool AExpand = false);
+
+// A bottom-up 24-bit bitmap file of a 32-bit picture (alpha dropped); empty for
+// other depths.
+TBytes WriteBMP24(const TImagePixels& APicture);

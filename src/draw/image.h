@@ -2,6 +2,7 @@
 // bytes, the recorded drawing of a vector image; back ends decode the bytes.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "rtl/object.h"
@@ -72,6 +73,8 @@ class THtImage : public TBaseHtImage {
   String URL;
   // Owned by someone else than the image cache that stores it.
   bool OwnedElsewhere = false;
+  // 0 none, 1 queued or loading, 2 loaded, 3 failed; written by the loader thread.
+  std::atomic<Byte> LoadState{0};
 
  protected:
   bool FLoaded = false;

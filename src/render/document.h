@@ -188,7 +188,7 @@ class THtDocument : public TElement {
   THtGetParamEvent OnGetParam;
   std::vector<TElement*> FRunningElements;
   std::vector<TElement*> FFootNotes;
-  bool Changed = false;
+  TRelaxed<bool> Changed = false;  // also written by the animation and loader threads
   bool FProcessingEvents = false;
   std::vector<TElement*> FTransitionElements;
   bool FSelectionOutput = false;
@@ -199,7 +199,7 @@ class THtDocument : public TElement {
   TPoint FPressOffset;
   std::vector<TElement*> FDragOverElements;
   bool FLoaded = false;
-  bool NeedRecalc = true;
+  TRelaxed<bool> NeedRecalc = true;
   bool FIndexesInvalid = false;
   std::unique_ptr<TStringList> ProcessingInstructins;
   TCSSWeightList FElementWeights, FBeforeWeights, FAfterWeights;
@@ -219,7 +219,7 @@ class THtDocument : public TElement {
   std::unique_ptr<THtCanvas> Surface;
   bool EnableSelection = false;
   std::shared_ptr<TCSSStyleSheet> Styles;
-  bool NeedRepaint = false;
+  TRelaxed<bool> NeedRepaint = false;
   bool SubscribedtoAnimation = false;
   TPoint DragPoint;
   TCursor Cursor = crDefault;
@@ -232,7 +232,7 @@ class THtDocument : public TElement {
   TElement* SizingElement = nullptr;
   bool BackgroundImageLoading = false, LazyImageLoading = false;
   Single FDocOffsetX = 0, FDocOffsetY = 0;
-  bool fCacheReady = false;
+  TRelaxed<bool> fCacheReady = false;
   Integer DragX = 0, DragY = 0;
   Single Opacity = 1.0f;
   bool DoubleBuffered = false;
@@ -345,6 +345,18 @@ class THtDocument : public TElement {
   // The text of the size hint of an element being resized.
   static String ResizeHintText(TElement* E);
 
+  // ---- Images (docimages.cpp) ------------------------------------------------------
+  // False while a background load of one of the document's images is pending.
+  bool AllImagesLoaded();
+  void ResetImageCache();
+  // Every element forgets its picture, then the cache frees them.
+  void ClearSharedImages();
+  // A file's bytes (a BMP rewritten as 24 bits); empty on any failure.
+  static TBytes ImageFiletoBytes(const String& FileName);
+  // The file's bytes as one character each; empty on any failure.
+  static String ImageFiletoString(const String& FileName);
+  TBytes ImageListItemtoBytes(TObject* ImageList, Integer Index);
+
   // ---- Operations elements call ------------------------------------------------
   // The next number of the document-order counter.
   Int64 GenIndex() { return ++FIndexCounter; }
@@ -355,7 +367,9 @@ class THtDocument : public TElement {
   virtual void AddRunningElement(TElement* Element) { FRunningElements.push_back(Element); }
   virtual void AddFootNote(TElement* Element) { FFootNotes.push_back(Element); }
   virtual void AddSelectionRect(const TRectF& R) { FSelectionRects.push_back(R); }
-  virtual THtImage* GetImage(const String& /*URL*/, TElement* /*Element*/, bool /*ByReference*/) { return nullptr; }
+  // The picture a URL names, from the cache or fetched (docimages.cpp); nil when it
+  // cannot be had, which the cache remembers.
+  virtual THtImage* GetImage(const String& URL, TElement* Element, bool ByReference);
   virtual Single PageBottom();
   // After the document's sheet changed (rules removed or replaced): every computed
   // style forgets the declarations it held, which may be gone, and the whole tree

@@ -7,6 +7,7 @@
 #include "core/xmlnode.h"
 #include "css/cssproperties.h"
 #include "render/document.h"
+#include "render/imageelement.h"
 #include "render/textelement.h"
 
 namespace {
@@ -27,6 +28,7 @@ void InitElementClasses() {
   r->RegisterElementClass(u"", NodeClassOf<TTextElement>());
   r->RegisterElementClass(u"br", NodeClassOf<TTextElement>());
   r->RegisterElementClass(u"*", NodeClassOf<TElement>());
+  r->RegisterElementClass(u"img", NodeClassOf<TImageElement>());
 }
 
 TElementClasses& ElementClassRegistry() {

@@ -5,6 +5,7 @@
 #include "core/urlcoding.h"
 #include "css/stylesheet.h"
 #include "render/document.h"
+#include "render/imageloader.h"
 #include "render/scriptadapter.h"
 #include "rtl/fileutils.h"
 #include "rtl/resources.h"
@@ -212,6 +213,7 @@ void InitializeRender() {
 void FinalizeRender() {
   TUnitState& u = Unit();
   if (!u.Lock) return;
+  FreeHtImageLoader();
   u.SelfSheets.reset();
   u.DocumentSheets.reset();
   u.Global = nullptr;

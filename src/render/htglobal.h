@@ -17,6 +17,7 @@
 class TCSSStyleSheet;
 class TElement;
 class THtDocument;
+class THtImage;
 class TFastStringList;
 
 // Answers the text of the resource a URL names (Sender may be nil).
@@ -51,6 +52,8 @@ class IHtGlobal : public virtual IInterface {
   virtual String GetURL(THtDocument* Sender, const String& Url, TElement* Element) = 0;
   // Drops a document's pending background loads (none while no loader runs).
   virtual void UnsubscribeLoads(THtDocument* Doc) = 0;
+  // Queues Image for the background loader, made on first use (imageloader.cpp).
+  virtual void LoadImage(const String& Url, THtDocument* Doc, THtImage* Image) = 0;
   // The global sheet, with the style lines added since the last call parsed in.
   virtual TCSSStyleSheet* StyleSheet() = 0;
   virtual bool IsVirtualImage(const String& Url) = 0;
@@ -73,7 +76,8 @@ class THtGlobal : public TInterfacedObject, public IHtGlobal {
   TStrings* GetStyles() override;
   void SetStyles(TStrings* Value) override;
   String GetURL(THtDocument* Sender, const String& Url, TElement* Element) override;
-  void UnsubscribeLoads(THtDocument* Doc) override {}
+  void UnsubscribeLoads(THtDocument* Doc) override;
+  void LoadImage(const String& Url, THtDocument* Doc, THtImage* Image) override;
   TCSSStyleSheet* StyleSheet() override;
   bool IsVirtualImage(const String& Url) override;
   bool GetImage(THtDocument* Sender, const String& URL, TBytes& ImageData) override;

@@ -1,0 +1,279 @@
+// The document's pictures: the URL cache, where the bytes of a picture come from
+// (data URLs, virtual sources, the host's callbacks, files, the URL resolver), the
+// background loads, markup pictures as recorded drawings, and dropping them all.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "core/urlcoding.h"
+#include "crypto/crypto.h"
+#include "draw/fontcollection.h"
+#include "draw/image.h"
+#include "draw/metacanvas.h"
+#include "draw/metalist.h"
+#include "imaging/bmpreader.h"
+#include "render/document.h"
+#include "render/imageelement.h"
+#include "render/imageloader.h"
+#include "render/svgelements.h"
+#include "rtl/codepages.h"
+#include "rtl/fileutils.h"
+
+namespace {
+
+bool StartsWith(StringView S, StringView Prefix) { return S.substr(0, Prefix.size()) == Prefix; }
+
+// A data URL's cache key. The text can be megabytes and differ anywhere, and the
+// cache ignores letter case, which Base64 does not: the key is a digest of the
+// whole text in lower-case hexadecimal.
+String DataKey(StringView S) {
+  const std::string u = StringToUTF8(S);
+  const TSHA256Digest d = SHA256Digest(reinterpret_cast<const Byte*>(u.data()), u.size());
+  static const char16_t* hex = u"0123456789abcdef";
+  String key = u"data:sha256:";
+  for (Byte b : d) key += hex[b >> 4], key += hex[b & 15];
+  return key;
+}
+
+bool ReadFileBytes(const String& FileName, TBytes& Out) {
+  std::ifstream f(StringToUTF8(FileName), std::ios::binary);
+  if (!f) return false;
+  Out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return !f.bad();
+}
+
+bool IsMarkup(const TBytes& B) { return B.size() > 5 && B[0] == '<' && (B[1] == '?' || B[1] == 's'); }
+
+}  // namespace
+
+// ---- Filling an image ---------------------------------------------------------------------------
+
+void FillDocumentImage(THtImage* Image, const String& Url, const TBytes& Bytes, const String& Text, bool IsText) {
+  const bool svg = LowerCase(Url).find(u".svg") != String::npos;
+  if (IsText) {
+    if (svg || StartsWith(Text, u"<svg") || StartsWith(Text, u"<?xml"))
+      RenderMarkupImage(Image, {}, Text);
+    else
+      Image->LoadFromString(Text);
+  } else if (svg || IsMarkup(Bytes)) {
+    RenderMarkupImage(Image, Bytes, String());
+  } else {
+    Image->LoadFromBytes(Bytes);
+  }
+}
+
+bool FetchDocumentImage(THtDocument* D, const String& Url, TBytes& Bytes, String& Text, bool& IsText) {
+  IsText = false;
+  // A file, unless the host answers URLs itself.
+  if (!D->OnGetImage && !D->OnGetUrl) {
+    String path = StartsWith(Url, u"file://") ? Url.substr(7) : Url;
+    if (path.find(u':') == String::npos && !StartsWith(path, u"/"))
+      path = ExtractFilePath(D->CurrentFile.empty() ? ProgramFileName() : D->CurrentFile) + path;
+    try {
+      if (FileExists(path) && !DirectoryExists(path)) {
+        Bytes = THtDocument::ImageFiletoBytes(path);
+        if (!Bytes.empty()) return true;
+      }
+    } catch (const Exception&) {
+    }
+  }
+  Text = D->GetURL(Url, nullptr);
+  IsText = true;
+  return !Text.empty();
+}
+
+// ---- The document's operations ------------------------------------------------------------------
+
+THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetURLOnly) {
+  // 1.
+  if (!FImages) FImages = std::make_unique<THtImages>();
+  THtImageClass ic = CanvasClass->ImageClass();
+  const auto cache = [&](const String& Key, THtImage* Image) {
+    FImages->AddObject(Key, Image);
+    return Image;
+  };
+  // 2.
+  if (StartsWith(Url, u"data:")) {
+    const size_t comma = Url.find(u',');
+    StringView s = comma == String::npos ? StringView() : StringView(Url).substr(comma + 1);
+    if (StartsWith(s, u"base64,")) s.remove_prefix(7);
+    const String key = DataKey(s);
+    Integer i;
+    if (FImages->Find(key, i)) return static_cast<THtImage*>(FImages->Objects(i));
+    std::unique_ptr<THtImage> img;
+    TBytes bytes;
+    String text;
+    if (StartsWith(s, u"<svg") || StartsWith(s, u"<?xml")) {
+      text = String(s);
+      img.reset(ic->CreateFromString(text));
+    } else {
+      bytes = Base64ToBytes(s);
+      img.reset(ic->CreateFromBytes(bytes));
+    }
+    img->LoadState = 2;
+    if (img->ImageFormat == ifSVG) RenderMarkupImage(img.get(), bytes, text);
+    return cache(key, img.release());
+  }
+  // 3. A URL that failed once stays failed.
+  if (Integer i; FImages->Find(Url, i)) return static_cast<THtImage*>(FImages->Objects(i));
+  // 4.
+  IPtr<IHtGlobal> g = HtGlobalInstance() ? GetHtGlobal() : IPtr<IHtGlobal>();
+  if (g && g->IsVirtualImage(Url)) {
+    TBytes bytes;
+    if (g->GetImage(this, Url, bytes)) {
+      std::unique_ptr<THtImage> img(ic->Create());
+      if (THtImage::SniffFormat(bytes.data(), bytes.size()) == ifSVG)
+        RenderMarkupImage(img.get(), bytes, String());
+      else
+        img->LoadFromBytes(bytes);
+      img->LoadState = 2;
+      return cache(Url, img.release());
+    }
+  }
+  // 5.
+  if (BackgroundImageLoading && g) {
+    THtImage* img = cache(Url, ic->Create());
+    g->LoadImage(Url, this, img);
+    return img;
+  }
+  // 6.
+  if (OnGetImageObject)
+    if (THtImage* img = OnGetImageObject(this, Url, Element)) {
+      img->LoadState = 2;
+      return cache(Url, img);
+    }
+  if (SetURLOnly) {
+    THtImage* img = ic->Create();
+    img->URL = Url;
+    return cache(Url, img);
+  }
+  TBytes bytes;
+  String text;
+  bool isText = false;
+  bool found = false;
+  if (OnGetImage)
+    found = OnGetImage(this, Url, Element, bytes) && !bytes.empty();
+  else
+    found = FetchDocumentImage(this, Url, bytes, text, isText);
+  if (!found && OnGetImage) {
+    text = GetURL(Url, Element);
+    isText = found = !text.empty();
+  }
+  if (!found) return cache(Url, nullptr);
+  std::unique_ptr<THtImage> img(ic->Create());
+  FillDocumentImage(img.get(), Url, bytes, text, isText);
+  img->LoadState = 2;
+  return cache(Url, img.release());
+}
+
+bool THtDocument::AllImagesLoaded() {
+  if (!FImages || !HtImageLoader(false)) return true;
+  for (Integer i = 0; i < FImages->Count(); ++i)
+    if (auto* img = static_cast<THtImage*>(FImages->Objects(i)); img && img->LoadState == 1) return false;
+  return true;
+}
+
+void THtDocument::ResetImageCache() {
+  if (FImages) ClearSharedImages();
+}
+
+void THtDocument::ClearSharedImages() {
+  const auto forget = [](TElement* E) {
+    if (!E) return;
+    if (auto* s = E->GetStyle())
+      if (TElementBackground* bg = s->GetBackground()) {
+        bg->ImageObject = nullptr;
+        bg->PreviousImage = nullptr;
+        bg->LoadedImageURL.clear();
+      }
+    if (auto* img = dynamic_cast<TImageElement*>(E)) img->HI = nullptr;
+  };
+  ForEachElement(this, [&](TElement* E) {
+    forget(E);
+    forget(E->BeforeBox());
+    forget(E->AfterBox());
+  });
+  // The loader writes into queued images: they leave its queue before they go.
+  if (THtGlobal* g = HtGlobalInstance()) g->UnsubscribeLoads(this);
+  std::unique_ptr<THtImages> old;
+  if (FAnimationLock) {
+    FAnimationLock->Enter();
+    old = std::move(FImages);
+    FAnimationLock->Leave();
+  } else {
+    old = std::move(FImages);
+  }
+}
+
+TBytes THtDocument::ImageFiletoBytes(const String& FileName) {
+  if (Trim(FileName).empty()) return {};
+  try {
+    TBytes bytes;
+    if (!ReadFileBytes(FileName, bytes)) return {};
+    if (SameText(ExtractFileExt(FileName), u".bmp")) {
+      TImagePixels px;
+      if (!ReadBMP(bytes.data(), bytes.size(), px, true)) return {};
+      return WriteBMP24(px);
+    }
+    return bytes;
+  } catch (...) {
+    return {};
+  }
+}
+
+String THtDocument::ImageFiletoString(const String& FileName) {
+  if (FileName.empty()) return String();
+  try {
+    TBytes bytes;
+    if (!ReadFileBytes(FileName, bytes)) return String();
+    return AnsiToString(bytes.data(), bytes.size());
+  } catch (...) {
+    return String();
+  }
+}
+
+TBytes THtDocument::ImageListItemtoBytes(TObject* ImageList, Integer Index) {
+  return CanvasClass->ImageListItemtoBytes(ImageList, Index);
+}
+
+// ---- Markup pictures ----------------------------------------------------------------------------
+
+void RenderMarkupImage(THtImage* Image, const TBytes& Bytes, const String& Text) {
+  if (!Image) return;
+  try {
+    THtDocument doc(&THtMetaCanvas::ClassInfo());
+    doc.AddHTML(Text.empty() ? AnsiToString(Bytes.data(), Bytes.size()) : Text);
+    doc.CalcStyle(doc.Styles.get());
+    TSVGElement* root = nullptr;
+    for (THtNode* n = &doc; n && !root; n = n->NextNode())
+      if (n->Is<TSVGElement>()) root = static_cast<TSVGElement*>(n);
+    if (!root) return;
+    Integer w = 0, h = 0;
+    bool keep = false;
+    root->CalcIntrinsicSize(w, h, keep);
+    root->OuterRect = {0, 0, Single(w), Single(h)};
+    root->CalcRects();
+    if (w <= 0) w = 1000;
+    if (h <= 0) h = 1000;
+    auto* canvas = static_cast<THtMetaCanvas*>(doc.Surface.get());
+    THtCanvasScene scene;
+    scene.Init(nullptr, {0, 0, w, h});
+    canvas->BeginScene(scene);
+    root->Draw(nullptr, THtDrawInfo{});
+    canvas->EndScene();
+    std::unique_ptr<THtMetaList> meta(canvas->Meta());
+    canvas->SetMeta(nullptr);
+    if (!meta) return;
+    meta->Unify();
+    if (Image->Meta && !Image->MetaBorrowed) delete Image->Meta;
+    Image->Meta = meta.release();
+    Image->MetaBorrowed = false;
+    Image->Vector = true;
+    Image->ImageFormat = ifSVG;
+    Image->Width = w;
+    Image->Height = h;
+    Image->SetLoaded(true);
+  } catch (const Exception&) {
+    // A picture that cannot be drawn stays unloaded.
+  }
+}
