@@ -1,5 +1,8 @@
 #include "rtl/lists.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +24,22 @@ void TList::Fail(StringView Msg, NativeInt Data) const {
   throw EListError(Msg, {static_cast<Int64>(Data)});
 }
 
+namespace {
+
+// Lists of millions of items (a long text's runs) fill fresh memory page by page;
+// letting the kernel back them with huge pages takes most of those faults away.
+void AdviseHugePages(void* P, size_t Bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHuge = 2 * 1024 * 1024;
+  if (Bytes < 2 * kHuge) return;
+  const auto first = (reinterpret_cast<uintptr_t>(P) + kHuge - 1) & ~uintptr_t(kHuge - 1);
+  const auto last = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~uintptr_t(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 void TList::Grow() { SetCapacity(FCapacity + ListGrowDelta(FCapacity)); }
 
 void TList::Notify(Pointer Ptr, TListNotification Action) {}
@@ -32,9 +51,11 @@ void TList::SetCapacity(Integer NewCapacity) {
     std::free(FList);
     FList = nullptr;
   } else {
-    auto* p = static_cast<Pointer*>(std::realloc(FList, sizeof(Pointer) * size_t(NewCapacity)));
+    const size_t bytes = sizeof(Pointer) * size_t(NewCapacity);
+    auto* p = static_cast<Pointer*>(std::realloc(FList, bytes));
     if (!p) throw EOutOfMemory();
     FList = p;
+    AdviseHugePages(p, bytes);
   }
   FCapacity = NewCapacity;
 }
@@ -46,6 +67,8 @@ void TList::SetCount(Integer NewCount) {
     std::memset(FList + FCount, 0, sizeof(Pointer) * size_t(NewCount - FCount));
     FCount = NewCount;
   } else {
+    // Nil items leave without a notice, so a run of them at the end goes at once.
+    while (FCount > NewCount && !FList[FCount - 1]) --FCount;
     for (Integer i = FCount - 1; i >= NewCount; --i) Delete(i);
   }
 }

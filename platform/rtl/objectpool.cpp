@@ -1,6 +1,10 @@
 #include "rtl/objectpool.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -21,6 +25,20 @@ namespace {
 constexpr size_t kGrain = 16;
 constexpr size_t kClasses = 1024 / kGrain;  // sizes 16 .. 1024
 constexpr size_t kBlockBytes = 64 * 1024;
+// A class in heavy use gets blocks twice as large at each refill up to this, which
+// the kernel may back with one huge page: a long text's millions of runs then
+// take a few hundred page faults where they took tens of thousands.
+constexpr size_t kHugeBlockBytes = 2 * 1024 * 1024;
+
+void* NewBlock(size_t Bytes) {
+  if (Bytes < kHugeBlockBytes) return ::operator new(Bytes);
+  void* p = std::aligned_alloc(kHugeBlockBytes, Bytes);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, Bytes, MADV_HUGEPAGE);  // a hint; refusal changes nothing
+#endif
+  return p;
+}
 
 struct TFreeObject {
   TFreeObject* Next;
@@ -39,6 +57,7 @@ TShared& Shared() {
 
 struct TThreadPools {
   std::array<TFreeObject*, kClasses> Free{};
+  std::array<unsigned char, kClasses> Refills{};
   ~TThreadPools() {
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
@@ -61,9 +80,11 @@ struct TThreadPools {
       return;
     }
     const size_t size = (C + 1) * kGrain;
-    auto* block = static_cast<unsigned char*>(::operator new(kBlockBytes));
+    const size_t bytes = std::min(kBlockBytes << std::min<size_t>(Refills[C], 5), kHugeBlockBytes);
+    if (Refills[C] < 255) ++Refills[C];
+    auto* block = static_cast<unsigned char*>(NewBlock(bytes));
     s.Blocks.push_back(block);
-    for (size_t i = kBlockBytes / size; i-- > 0;) {
+    for (size_t i = bytes / size; i-- > 0;) {
       auto* o = reinterpret_cast<TFreeObject*>(block + i * size);
       o->Next = Free[C];
       Free[C] = o;

@@ -1,5 +1,6 @@
 #include "draw/textruns.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "rtl/objectpool.h"
@@ -29,6 +30,14 @@ inline bool In(StringView set, Char c) { return set.find(c) != StringView::npos;
 inline bool IsAsciiPunct(Char c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
+inline bool IsHighAsciiPunct(Char c) {
+  switch (c) {
+    case u'[': case u'\\': case u']': case u'^': case u'_': case u'`': case u'{': case u'|': case u'}': case u'~':
+      return true;
+    default:
+      return false;
+  }
+}
 // Characters that end a word.
 inline bool WordStop(Char c) {
   switch (c) {
@@ -44,6 +53,24 @@ inline bool WordStop(Char c) {
 
 const THtTextRunFlags kBreakable{trfSpace, trfBlank, trfBreakBefore, trfBreakAfter};
 
+// The end of a word of direction class Cls that goes on from J.
+inline size_t WordEnd(StringView s, size_t j, THtTextRunBidi Cls) {
+  const size_t n = s.size();
+  while (j < n) {
+    const Char d = s[j];
+    if (Cls == bdLTR && IsAsciiLetter(d)) {  // the common case, without the table
+      ++j;
+      continue;
+    }
+    if (WordStop(d)) break;
+    const bool pair = IsHigh(d) || (IsLow(d) && IsHigh(s[j - 1]));
+    const bool ltrExtra = Cls == bdLTR && (d == u'\'' || IsDigit(d) || d == u'_' || d == u'`');
+    if (!pair && !ltrExtra && GetCharBidi(d) != Cls) break;
+    ++j;
+  }
+  return j;
+}
+
 }  // namespace
 
 // A long text splits into millions of runs, made and freed together: they come
@@ -55,6 +82,12 @@ void THtTextRun::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Si
 
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
   const size_t n = s.size();
+  // Prose averages a run per three characters or more (word, space, word): room
+  // for that up front spares a long text's list its many grow-and-copy steps.
+  // A guess far over the mark is given back at the end.
+  const Integer guess = Integer(std::min<size_t>(n / 3, size_t(1) << 26));
+  const bool sized = guess > 1024 && Runs->Capacity() < Runs->Count() + guess;
+  if (sized) Runs->SetCapacity(Runs->Count() + guess);
   size_t i = 0;
   while (i < n) {
     auto* run = static_cast<THtTextRun*>(RunClass ? RunClass->CreateObject() : new THtTextRun);
@@ -63,7 +96,10 @@ void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
     run->Bidi = bdNeutral;
     const Char c = s[i];
     size_t j = i + 1;  // end of the run
-    if (c == 9) {
+    if (IsAsciiLetter(c)) {  // most runs: skip the other tests and the table
+      run->Bidi = bdLTR;
+      j = WordEnd(s, j, bdLTR);
+    } else if (c == 9) {
       while (j < n && s[j] == 9) ++j;
       run->Flags = kBreakable + THtTextRunFlags{trfTab};
     } else if (c == 10 || c == 13) {
@@ -86,7 +122,7 @@ void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
       while (j < n) {
         const Char d = s[j];
         const bool low = d < 0x40 && !IsDigit(d) && d != 0 && d != 9 && d != 10 && d != 13 && d != 32;
-        if (!low && !In(u"[\\]^_`{|}~", d)) break;
+        if (!low && !IsHighAsciiPunct(d)) break;
         ++j;
       }
     } else if (IsDigit(c)) {
@@ -110,22 +146,12 @@ void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
     } else {
       const THtTextRunBidi cls = GetCharBidi(c);
       run->Bidi = cls;
-      while (j < n) {
-        const Char d = s[j];
-        if (cls == bdLTR && IsAsciiLetter(d)) {  // the common case, without the table
-          ++j;
-          continue;
-        }
-        if (WordStop(d)) break;
-        const bool pair = IsHigh(d) || (IsLow(d) && IsHigh(s[j - 1]));
-        const bool ltrExtra = cls == bdLTR && (d == u'\'' || IsDigit(d) || d == u'_' || d == u'`');
-        if (!pair && !ltrExtra && GetCharBidi(d) != cls) break;
-        ++j;
-      }
+      j = WordEnd(s, j, cls);
     }
     run->Count = Integer(j - i);
     i = j;
   }
+  if (sized && Runs->Capacity() > 2 * Runs->Count() + 1024) Runs->SetCapacity(Runs->Count());
 }
 
 void DecodeGenericFontFamily(String& Family) {

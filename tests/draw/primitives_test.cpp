@@ -316,6 +316,7 @@ TEST(SplitString, CasesOfTheTable) {
       {u"a1,2", {{u"a1", none, bdLTR}, {u",", none, bdWeakLRT}, {u"2", none, bdWeakLRT}}},
       {u"...;x", {{u"...;", none, bdNeutral}, {u"x", none, bdLTR}}},
       {u"[a]", {{u"[", none, bdNeutral}, {u"a", none, bdLTR}, {u"]", none, bdNeutral}}},
+      {u"#[x]_~", {{u"#[", none, bdNeutral}, {u"x", none, bdLTR}, {u"]_~", none, bdNeutral}}},
       {u"\u05D0\u05D1 a", {{u"\u05D0\u05D1", none, bdRTL}, {u" ", brk, bdNeutral}, {u"a", none, bdLTR}}},
       {u"", {}},
   };
@@ -331,7 +332,11 @@ TEST(SplitString, CasesOfTheTable) {
 }
 
 TEST(SplitString, RunsCoverHostileTextOnce) {
-  const String texts[] = {String(u"\0\0a\0", 4), u"\xDC00\xD800\xD800x\xDC00", u"abc\r", u"1\0" u"2", u"\t \u00A0\r\r\n\n"};
+  // Long ones too: their list is sized from a guess, then trimmed (one long word).
+  String words, word(20000, u'w');
+  for (int i = 0; i < 3000; ++i) words += u"ab, cd ";
+  const String texts[] = {String(u"\0\0a\0", 4), u"\xDC00\xD800\xD800x\xDC00", u"abc\r", u"1\0" u"2",
+                          u"\t \u00A0\r\r\n\n", words, word};
   for (const String& s : texts) {
     THtTextRuns runs;
     THtCanvas::ClassInfo().SplitString(s, &runs, nullptr);
@@ -342,6 +347,7 @@ TEST(SplitString, RunsCoverHostileTextOnce) {
       next += runs.GetRun(i)->Count;
     }
     EXPECT_EQ(next, Integer(s.size()) + 1);
+    EXPECT_LE(runs.Capacity(), 2 * runs.Count() + 1024);
   }
 }
 
