@@ -94,7 +94,7 @@ std::string ReadBytes(const std::string& Path) {
 
 int Usage() {
   fprintf(stderr, "usage: docprobe COMMAND [--width N] [--height N] [--dpi N] [--media screen|print] [--css FILE] "
-                  "[options] page.html\ncommands:\n");
+                  "[options] page.html [out]\ncommands:\n");
   for (const TProbeCommand& c : ProbeCommands()) fprintf(stderr, "  %-8s %s\n", c.Name, c.Usage);
   return 2;
 }
@@ -147,9 +147,11 @@ int main(int argc, char** argv) {
       rest.push_back(a);
     }
   }
-  if (rest.size() != 2) return Usage();
+  // A third word is the output file of a subcommand that writes one.
+  if (rest.size() != 2 && rest.size() != 3) return Usage();
   o.Command = rest[0];
   o.Page = rest[1];
+  if (rest.size() == 3) o.Extra["out"] = rest[2];
   for (const TProbeCommand& c : ProbeCommands()) {
     if (o.Command != c.Name) continue;
     try {
