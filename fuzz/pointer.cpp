@@ -1,6 +1,6 @@
 // Pointer scripts over fuzzed markup: a page (with draggable, resizable,
-// sortable and SVG boxes in the sheet) laid out by hand from the input's bytes,
-// then presses, moves, releases and wheel turns at points from the input, with
+// sortable and SVG boxes in the sheet) laid out at 1024 x 1024 and painted, then
+// presses, moves, releases and wheel turns at points from the input, with
 // handlers that remove the target, its ancestors or the dragged element, or
 // raise.
 #include <cstddef>
@@ -12,11 +12,10 @@
 #include "render/document.h"
 #include "render/svgelements.h"
 #include "tests/render/fixedcanvas.h"
-#include "tests/render/hand_layout.h"
 
 namespace {
 
-// Cuts the input at the first byte 0x01: markup, then layout and operations.
+// Cuts the input at the first byte 0x01: markup, then designer flags and operations.
 void Split(const uint8_t* Data, size_t Size, std::string& Markup, std::vector<uint8_t>& Ops) {
   size_t i = 0;
   for (; i < Size && Data[i] != 1; ++i) Markup.push_back(char(Data[i]));
@@ -77,22 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   doc.Styles->Parse(
       u".d{draggable:true} .r{resize:both;overflow:auto} .sortable{display:block} .a{position:absolute;z-index:5}"
       u" .t{transform:rotate(30deg) translate(5px,2px)} .h:hover{color:red} .n{pointer-events:none}"
-      u" .s{overflow:hidden} .x{cursor:pointer}");
+      u" .s{overflow:hidden} .x{cursor:pointer} .w{width:120px;height:60px}"
+      u" .i{display:inline-block;width:40px;height:30px} .p{position:relative;left:20px;top:-10px}");
   try {
     doc.Parse(UTF8ToString(markup));
   } catch (const Exception&) {
     return 0;
   }
   TReader r{ops};
-  // Boxes from the input, every element somewhere in a 1024-pixel square.
-  std::vector<TElement*> all = Elements(doc);
-  handlayout::Box(&doc, 0, 0, 1024, 1024);
-  for (TElement* e : all) {
-    const Single x = Single(r.Byte() * 4), y = Single(r.Byte() * 4);
-    handlayout::Box(e, x, y, x + Single(r.Byte() * 2), y + Single(r.Byte() * 2));
+  for (TElement* e : Elements(doc))
     if (r.Byte() & 1) e->Flags.Include(efDesignerSelected);
+  doc.EnableSelection = ops.size() % 2 == 0;
+  doc.TouchEnabled = ops.size() % 3 == 0;
+  try {
+    doc.CalcSize(1024, 1024);
+    doc.DoubleBuffered = false;
+    TObject target;
+    doc.Draw(&target, TRect{0, 0, 1024, 1024});
+  } catch (const Exception&) {
+    return 0;
   }
-  handlayout::Flows(&doc);
   bool freeOnDragEnd = false;
   doc.OnElementDragEnd = [&](TObject*, TElement* E, const TPoint&) {
     if (freeOnDragEnd && E->GetParent()) E->GetParent()->DeleteChild(E);

@@ -1,12 +1,11 @@
 // Pointer moves over a glyph table of 49,000 cells (each an inline block with a
-// picture and a name) in a 1146-pixel window, laid out by hand as layout would
-// place them, and a drag step of a glyph-editor point with the svg repainted.
+// picture and a name) laid out in a 1146-pixel window and painted once, and a
+// drag step of a glyph-editor point with the svg repainted.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
-#include "../../tests/render/hand_layout.h"
 #include "backends/canvasdx.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
@@ -16,10 +15,7 @@
 
 namespace {
 
-constexpr Single kCell = 86;  // 80 + borders + margins
-constexpr Integer kPerLine = 13;
-
-std::unique_ptr<THtDocument> GlyphTable(Integer N, Integer& Lines) {
+std::unique_ptr<THtDocument> GlyphTable(Integer N) {
   InitializeCSS();
   InitializeDraw();
   InitializeBackends();
@@ -28,36 +24,19 @@ std::unique_ptr<THtDocument> GlyphTable(Integer N, Integer& Lines) {
   doc->Styles->Parse(
       u"body{margin:0} .cell{display:inline-block;width:80px;height:80px;border:1px solid #ccc;margin:2px}"
       u" .cell:hover{background:#eef} .pic{display:block;width:80px;height:60px} .name{display:block;font-size:10px}");
-  String html = u"<div id=table>";
+  String html = u"<body><div id=table>";
   for (Integer i = 0; i < N; ++i) html += u"<div class=cell><svg class=pic></svg><span class=name>a</span></div>";
-  html += u"</div>";
-  doc->AddHTML(html);
-  doc->CalcStyle(doc->Styles.get());
-  Lines = (N + kPerLine - 1) / kPerLine;
-  const Single w = kPerLine * kCell, h = Lines * kCell;
-  Integer i = 0;
-  for (THtNode* n = doc.get(); n; n = n->NextNode()) {
-    auto* e = dynamic_cast<TElement*>(n);
-    if (!e || e->IsText()) continue;
-    if (e->HasClass(u"cell")) {
-      const Single x = (i % kPerLine) * kCell, y = (i / kPerLine) * kCell;
-      handlayout::Box(e, x, y, x + kCell, y + kCell);
-      ++i;
-    } else if (e->HasClass(u"pic")) {
-      handlayout::Box(e, 0, 0, 80, 60);
-    } else if (e->HasClass(u"name")) {
-      handlayout::Box(e, 0, 60, 80, 72);
-    } else {
-      handlayout::Box(e, 0, 0, w, h);
-    }
-  }
-  handlayout::Flows(doc.get());
+  html += u"</div></body>";
+  doc->Parse(html);
+  doc->CalcSize(1146, 877);
+  TBitmap bitmap;
+  bitmap.SetSize(1146, 877);
+  doc->Draw(&bitmap.Canvas(), TRect{0, 0, 1146, 877});
   return doc;
 }
 
 void BM_MouseMoveGlyphTable(benchmark::State& state) {
-  Integer lines = 0;
-  std::unique_ptr<THtDocument> doc = GlyphTable(Integer(state.range(0)), lines);
+  std::unique_ptr<THtDocument> doc = GlyphTable(Integer(state.range(0)));
   uint32_t seed = 7;
   for (auto _ : state) {
     seed = seed * 1664525 + 1013904223;
@@ -86,15 +65,10 @@ void BM_DragStepAndDraw(benchmark::State& state) {
     html += u"<rect class=point x=" + IntToStr(1000 + Integer(800 * std::cos(i * 0.157))) + u" y=" +
             IntToStr(-724 + Integer(800 * std::sin(i * 0.157))) + u" width=48 height=48 />";
   html += u"</svg>";
-  doc.AddHTML(html);
-  doc.CalcStyle(doc.Styles.get());
+  doc.Styles->Parse(u"html,body{margin:0} svg{display:block}");
+  doc.Parse(u"<body>" + html + u"</body>");
+  doc.CalcSize(919, 478);
   auto* svg = static_cast<TSVGElement*>(doc.GetElementbyId(u"s"));
-  Integer w, h;
-  bool keep;
-  svg->CalcIntrinsicSize(w, h, keep);
-  handlayout::Box(&doc, 0, 0, 919, 478);
-  handlayout::Box(svg, 0, 0, Single(w), Single(h));
-  handlayout::Flows(&doc);
   TBitmap bitmap;
   bitmap.SetSize(919, 478);
   auto* canvas = static_cast<THtCanvasDX*>(doc.Surface.get());
@@ -105,6 +79,7 @@ void BM_DragStepAndDraw(benchmark::State& state) {
     svg->Draw(nullptr, THtDrawInfo{});
     canvas->EndScene();
   };
+  doc.Draw(&bitmap.Canvas(), TRect{0, 0, 919, 478});
   paint();
   // The first point's centre in window pixels.
   const Single ratio = Single(svg->VXRatio);

@@ -23,6 +23,17 @@ std::vector<Int64> Chain(TElement* E) {
 
 TElement* Live(Int64 H) { return static_cast<TElement*>(HandleToObject(H)); }
 
+// Lays out again what style or content changes marked: everything after a full
+// invalidation, else the boxes of the last sizing.
+void RelayoutWhenMarked(THtDocument* D) {
+  if (D->FFullRecalc) {
+    D->Recalc();
+  } else if (D->NeedRecalc) {
+    D->RecalcLayout();
+    D->NeedRecalc = false;
+  }
+}
+
 bool IsAncestorOrSelf(TElement* A, TElement* E) {
   for (; E; E = E->GetParent())
     if (E == A) return true;
@@ -135,6 +146,7 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift
   if (Changed) {
     if (CalcStyle(Styles.get())) {
       fCacheReady = false;
+      if (NeedRecalc) Recalc();
       Repaint();
     } else if (NeedRepaint) {
       Repaint();
@@ -147,7 +159,8 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift
 void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
   // 1.
   if (!Flags.Contains(efDrawn)) return;
-  // 2. (Layout waits for the next paint, which lays out what NeedRecalc marks.)
+  // 2.
+  RelayoutWhenMarked(this);
   Changed = false;
   // 3.
   if (!State.Contains(ssLeft)) {
@@ -167,6 +180,10 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
     } else if (TElement* se = SizingElement) {
       // 8.
       se->ResizeTo(px, py);
+      if (!se->IsReplacedElement()) {
+        RecalcLayout();
+        NeedRecalc = false;
+      }
       const Int64 h = ObjectToHandle(se);
       se->RunImmediateEvent(u"resize");
       if (!Live(h)) SizingElement = nullptr;
@@ -223,10 +240,16 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
     ProcessElementEvents();
     // 12, 13.
     if (Changed) {
-      if (CalcStyle(Styles.get())) Repaint();
-    } else if (NeedRepaint) {
-      ResetCache();
-      Repaint();
+      if (CalcStyle(Styles.get())) {
+        if (NeedRecalc) Recalc();
+        Repaint();
+      }
+    } else {
+      RelayoutWhenMarked(this);
+      if (NeedRepaint) {
+        ResetCache();
+        Repaint();
+      }
     }
     if (NeedRepaint) Repaint();
   } catch (...) {

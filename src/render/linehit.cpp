@@ -2,6 +2,7 @@
 // the element) under a point, optionally of a tag or style class, and every
 // element under a point, topmost first. Both walk the painting geometry: draw
 // info origins, transforms, overflow clips.
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -159,8 +160,12 @@ IPtr<IHtNodeList> THtDocument::ElementsFromPoint(Single x, Single y) {
   // Each layer's pass lists what lies at that layer or above it, so an element
   // of a higher layer comes again in every lower pass: it is kept once, where it
   // came first (its topmost place).
+  // The body is a stacking context of its own: the page's layers are listed there.
   std::vector<Integer> layers = FZIndexList;
-  if (layers.empty()) layers.push_back(0);
+  if (BodyElement) layers.insert(layers.end(), BodyElement->FZIndexList.begin(), BodyElement->FZIndexList.end());
+  layers.push_back(0);
+  std::sort(layers.begin(), layers.end());
+  layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
   std::unordered_set<THtNode*> listed;
   for (auto z = layers.rbegin(); z != layers.rend(); ++z) {
     THtNodeList pass(false);

@@ -196,7 +196,14 @@ void TSVGElement::CalcChildBoxes(TFlow* AFlow) {
   }
 }
 
-bool TSVGElement::CalcLayout() { return TElement::CalcLayout(); }
+// The viewBox ratios follow the size of every layout, also when the box's size
+// came from the style without asking for the intrinsic one.
+bool TSVGElement::CalcLayout() {
+  Integer w = 0, h = 0;
+  bool keep = true;
+  CalcIntrinsicSize(w, h, keep);
+  return TElement::CalcLayout();
+}
 
 void TSVGElement::ApplyUserSize() {
   if (const Integer w = GetUserWidth(); w > 0) SetAttr(u"width", IntToStr(w));

@@ -1,16 +1,14 @@
-// The element event queue, the hover walk, press and release, dragging and the
-// queries by point, over trees laid out by hand.
+// The element event queue, the hover walk, press and release, dragging, text
+// selection by pointer and the queries by point, over pages laid out at 400 x 400
+// on the fixed-metrics canvas and painted once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "hand_layout.h"
 #include "render_test_util.h"
 #include "rtti/rtti.h"
-
-using handlayout::Box;
 
 namespace {
 
@@ -48,15 +46,18 @@ class Input : public RenderTest {
     TEventLog::OnRun = nullptr;
     RenderTest::TearDown();
   }
-  // html and body take the whole 400 x 400 window; the test places the rest.
+  // html and body take the whole 400 x 400 window; the style places the rest.
   void Page(const String& Html, const String& Css = String()) {
-    Load(u"<body id=body>" + Html + u"</body>", u"html,body{margin:0;padding:0;border:0}" + Css);
-    Box(Doc.get(), 0, 0, 400, 400);
-    TElement* body = E("body");
-    Box(body->GetParent(), 0, 0, 400, 400);
-    Box(body, 0, 0, 400, 400);
+    Load(u"<body id=body>" + Html + u"</body>",
+         u"html,body{margin:0;padding:0;border:0;height:400px;font-family:fixed;font-size:10px}" + Css);
   }
-  void Layout() { handlayout::Flows(Doc.get()); }
+  // Lays the page out and paints it once (the fixed canvas draws nothing).
+  void Layout() {
+    Doc->CalcSize(400, 400);
+    Doc->DoubleBuffered = false;
+    TObject target;
+    Doc->Draw(&target, TRect{0, 0, 400, 400});
+  }
   // The log without the events of the html, body and document, for short checks.
   std::vector<std::string> Events(bool All = false) {
     std::vector<std::string> r;
@@ -192,15 +193,13 @@ TEST_F(Input, WithoutAnAdapterTheQueueStaysBounded) {
 
 TEST_F(Input, ElementsFromPointListEachElementOnceTopmostFirst) {
   Page(u"<div id=p><span id=s></span></div><div id=z></div><div id=n></div>",
-       u"#z{position:absolute;z-index:10} #n{position:absolute;z-index:-1}");
-  Box(E("p"), 0, 0, 200, 100);
-  Box(E("s"), 0, 0, 50, 20);
-  Box(E("z"), 10, 10, 60, 60);
-  Box(E("n"), 0, 0, 300, 300);
+       u"#p{width:200px;height:100px} #s{display:block;width:50px;height:20px}"
+       u" #z{position:absolute;z-index:10;left:10px;top:10px;width:50px;height:50px}"
+       u" #n{position:absolute;z-index:-1;left:0;top:0;width:300px;height:300px}");
   Layout();
-  // Layers are kept tripled; here the document's own context holds them all.
+  // Layers are kept tripled; the document's own context holds them all.
   ASSERT_EQ(E("z")->Style()->ZIndex, 30);
-  Doc->FZIndexList = {-3, 0, 30};
+  EXPECT_EQ(E("body")->FZIndexList, (std::vector<Integer>{-3, 0, 30}));
   IPtr<IHtNodeList> at = Doc->ElementsFromPoint(20, 15);
   EXPECT_EQ(Names(at.get()), "z s p body html n");
   at = Doc->ElementsFromPoint(150, 50);
@@ -210,10 +209,8 @@ TEST_F(Input, ElementsFromPointListEachElementOnceTopmostFirst) {
 }
 
 TEST_F(Input, LineBlocksByTagAndClassNeverTheDraggedOne) {
-  Page(u"<div id=a class=k><div id=b></div></div><div id=c></div>");
-  Box(E("a"), 0, 0, 200, 100);
-  Box(E("b"), 10, 10, 50, 50);
-  Box(E("c"), 0, 100, 200, 200);
+  Page(u"<div id=a class=k><div id=b></div></div><div id=c></div>",
+       u"#a{width:180px;height:80px;padding:10px} #b{width:40px;height:40px} #c{width:200px;height:100px}");
   Layout();
   const auto at = [&](Single X, Single Y, const String& Tag, const String& Class = String()) {
     THtLineBlock* b = nullptr;
@@ -234,8 +231,8 @@ TEST_F(Input, LineBlocksByTagAndClassNeverTheDraggedOne) {
 // ---- Hover, press, release -------------------------------------------------------------------
 
 TEST_F(Input, NothingBeforeTheFirstPaint) {
-  Page(u"<div id=a onmouseover=x></div>");
-  Box(E("a"), 0, 0, 100, 100);
+  Page(u"<div id=a onmouseover=x></div>", u"#a{height:100px}");
+  Doc->CalcSize(400, 400);
   Doc->OnMouseMove(10, 10, {});
   EXPECT_EQ(Doc->FHoverElement, nullptr);
   Doc->OnMouseDown(10, 10, true, {ssLeft});
@@ -245,11 +242,8 @@ TEST_F(Input, NothingBeforeTheFirstPaint) {
 
 TEST_F(Input, HoverEntersAndLeavesTheChainsThatDiffer) {
   Page(u"<div id=a><div id=a1></div></div><div id=b></div><div id=none></div>",
-       u"#a1:hover{color:red} #none{pointer-events:none}");
-  Box(E("a"), 0, 0, 200, 100);
-  Box(E("a1"), 0, 0, 100, 50);
-  Box(E("b"), 0, 100, 200, 200);
-  Box(E("none"), 0, 200, 200, 300);
+       u"#a1:hover{color:red} #none{pointer-events:none} #a,#b,#none{width:200px;height:100px}"
+       u" #a1{width:100px;height:50px}");
   Layout();
   std::vector<std::string> entered;
   Doc->OnElementEnter = [&](TObject*, TElement* El) { entered.push_back(TRecordingDocument::Name(El)); };
@@ -273,9 +267,8 @@ TEST_F(Input, HoverEntersAndLeavesTheChainsThatDiffer) {
 }
 
 TEST_F(Input, ReleaseGoesToThePressedElement) {
-  Page(u"<div id=a onmousedown=down onmouseup=up onclick=click></div><div id=b onmouseup=bup></div>");
-  Box(E("a"), 0, 0, 100, 100);
-  Box(E("b"), 0, 100, 100, 200);
+  Page(u"<div id=a onmousedown=down onmouseup=up onclick=click></div><div id=b onmouseup=bup></div>",
+       u"div{width:100px;height:100px}");
   Layout();
   Doc->OnMouseDown(10, 10, true, {ssLeft});
   EXPECT_TRUE(E("a")->Style()->CurrentPC.Contains(pcActive));
@@ -295,9 +288,8 @@ TEST_F(Input, DragStartsAfterTenPixels) {
                {11, 0, true},  {0, 11, true},  {-11, 3, true},  {37, -23, true}};
   for (const Case& c : cases) {
     Page(u"<div id=d style=\"position:absolute;left:10px;top:20px\" draggable=true onmousedown=md onmouseup=mu "
-         u"onclick=ck ondragstart=ds ondragend=de></div><div id=t ondrop=drop></div>");
-    Box(E("t"), 0, 0, 400, 400);
-    Box(E("d"), 10, 20, 110, 120);
+         u"onclick=ck ondragstart=ds ondragend=de></div><div id=t ondrop=drop></div>",
+         u"#d{width:100px;height:100px} #t{height:400px}");
     Layout();
     TEventLog::Log.clear();
     std::vector<std::string> ends;
@@ -340,9 +332,8 @@ TEST_F(Input, DragStartsAfterTenPixels) {
 
 TEST_F(Input, DragOfStaticBoxesAndPointerAtTheEdge) {
   Page(u"<div id=t style=\"transform:translate(5px,0)\" draggable=true></div>"
-       u"<div id=s draggable=true></div>");
-  Box(E("t"), 0, 0, 100, 100);
-  Box(E("s"), 0, 100, 100, 200);
+       u"<div id=s draggable=true></div>",
+       u"div{width:100px;height:100px}");
   Layout();
   Doc->OnMouseDown(50, 50, true, {ssLeft});
   Doc->OnMouseMove(61, 61, {ssLeft});
@@ -368,9 +359,8 @@ TEST_F(Input, DragOfStaticBoxesAndPointerAtTheEdge) {
 }
 
 TEST_F(Input, DragEndHandlersMayFreeTheElementAndItsAncestors) {
-  Page(u"<div id=p><div id=d draggable=true ondragend=x></div></div>");
-  Box(E("p"), 0, 0, 200, 200);
-  Box(E("d"), 0, 0, 100, 100);
+  Page(u"<div id=p><div id=d draggable=true ondragend=x></div></div>",
+       u"#p{width:200px;height:200px} #d{width:100px;height:100px}");
   Layout();
   Integer calls = 0;
   Doc->OnElementDragEnd = [&](TObject*, TElement*, const TPoint&) {
@@ -388,11 +378,9 @@ TEST_F(Input, DragEndHandlersMayFreeTheElementAndItsAncestors) {
 }
 
 TEST_F(Input, DragOverQueuesEnterAndLeaveChains) {
-  Page(u"<div id=d draggable=true></div><div id=o><div id=i></div></div><div id=q></div>");
-  Box(E("d"), 0, 0, 50, 50);
-  Box(E("o"), 100, 0, 300, 200);
-  Box(E("i"), 0, 0, 100, 100);
-  Box(E("q"), 0, 300, 400, 400);
+  Page(u"<div id=d draggable=true></div><div id=o><div id=i></div></div><div id=q></div>",
+       u"#d{position:absolute;left:0;top:0;width:50px;height:50px} #o{margin-left:100px;width:200px;height:200px}"
+       u" #i{width:100px;height:100px} #q{margin-top:100px;height:100px}");
   Layout();
   Doc->OnMouseDown(20, 20, true, {ssLeft});
   TEventLog::Log.clear();
@@ -421,10 +409,10 @@ TEST_F(Input, DragOverQueuesEnterAndLeaveChains) {
 }
 
 TEST_F(Input, WheelScrollsBoxesUnderThePointer) {
-  Page(u"<div id=s style=\"overflow:auto\"><div id=n style=\"overflow:scroll\"></div></div>");
-  Box(E("s"), 0, 0, 200, 200);
-  Box(E("n"), 0, 0, 100, 100);
+  Page(u"<div id=s style=\"overflow:auto\"><div id=n style=\"overflow:scroll\"><p></p></div><p></p></div>",
+       u"#s{width:200px;height:200px} #n{width:100px;height:100px} p{height:500px;margin:0}");
   Layout();
+  // Layout makes no scroll bar data yet.
   E("s")->FOverflowData = std::make_unique<TOverflowData>(E("s"));
   E("n")->FOverflowData = std::make_unique<TOverflowData>(E("n"));
   Doc->OnMouseWheel({}, -120, {50, 50});

@@ -1,7 +1,6 @@
 // Dragging SVG points and groups with the pointer, as the glyph editor does:
 // the dragged part follows the pointer pixel for pixel at any svg scale, the
 // rest stays, and the drag end reports the offset once.
-#include "../render/hand_layout.h"
 #include "svg_test_util.h"
 
 namespace {
@@ -16,19 +15,24 @@ class SvgDrag : public SvgTest {
                       const String& Css = u".point{draggable:true}") {
     Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
     Canvas = static_cast<THtCanvasDX*>(Doc->Surface.get());
-    Load(u"<svg id=s width=" + IntToStr(Size) + u" height=" + IntToStr(Size) +
+    Doc->Styles->Parse(u"html,body{margin:0} svg{display:block} " + Css);
+    Doc->Parse(u"<body><svg id=s width=" + IntToStr(Size) + u" height=" + IntToStr(Size) +
              u" viewBox=\"0 0 1000 1000\" preserveAspectRatio=\"xMidYMid meet\">"
              u"<path id=o d=\"M100,100h200v200h-200z\" fill=blue />"
              u"<g id=g><rect id=p class=point x=" +
-             IntToStr(P) + u" y=" + IntToStr(P) + u" width=50 height=50 fill=red " + PointAttrs + u"/></g></svg>",
-         Css);
-    auto* s = As<TSVGElement>("s");
-    handlayout::Box(Doc.get(), 0, 0, 800, 800);
-    Place(s, 0, 0);
-    handlayout::Flows(Doc.get());
-    return s;
+             IntToStr(P) + u" y=" + IntToStr(P) + u" width=50 height=50 fill=red " + PointAttrs + u"/></g></svg></body>");
+    Doc->CalcSize(800, 800);
+    return As<TSVGElement>("s");
   }
-  void Paint(TSVGElement* S) { PaintSvg(S, 800, 800); }
+  // Paints the whole page onto a fresh white bitmap.
+  void Paint(TSVGElement*) {
+    Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetPixelFormat(pf32bit);
+    Bitmap->SetSize(800, 800);
+    Doc->DoubleBuffered = false;
+    Doc->Draw(&Bitmap->Canvas(), TRect{0, 0, 800, 800});
+    if (getenv("SVGDRAG_PNG")) Bitmap->Canvas().SaveToPNG(u"/tmp/in42/svgdrag.png");
+  }
   // The red pixels' bounding box.
   TRect Found(Cardinal Color) {
     TRect r{10000, 10000, -1, -1};
