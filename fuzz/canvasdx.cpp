@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzzreader.h"
 #include "backends/canvasdx.h"
 #include "backends/pathdx.h"
 #include "draw/draw_init.h"
@@ -16,23 +17,7 @@
 
 namespace {
 
-struct TReader {
-  const uint8_t* P;
-  size_t N;
-  float F() {
-    float v = 0;
-    if (N >= 4) {
-      std::memcpy(&v, P, 4);
-      P += 4;
-      N -= 4;
-    }
-    return v;
-  }
-  uint8_t B() {
-    if (!N) return 0;
-    --N;
-    return *P++;
-  }
+struct TReader : TFuzzReader {
   uint32_t C() { return uint32_t(B()) << 24 | uint32_t(B()) << 16 | uint32_t(B()) << 8 | B(); }
   TRectF R() {
     const float l = F(), t = F();

@@ -6,33 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzzreader.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
 #include "rtl/sysutils.h"
 
-namespace {
-struct TReader {
-  const uint8_t* P;
-  size_t N;
-  float F() {
-    float v = 0;
-    if (N >= 4) {
-      std::memcpy(&v, P, 4);
-      P += 4;
-      N -= 4;
-    }
-    return v;
-  }
-  uint8_t B() {
-    if (!N) return 0;
-    --N;
-    return *P++;
-  }
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TReader r{data, size};
+  TFuzzReader r{data, size};
   const float width = r.F(), miter = r.F(), offset = r.F();
   const uint8_t flags = r.B(), ndash = r.B() % 8;
   std::vector<FLOAT> dashes;
