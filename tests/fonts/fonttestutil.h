@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,3 +56,17 @@ String FontPath(const char* Relative);
 
 // Starts the core library (the compression the WOFF code needs).
 void InitFontTests();
+
+// Reads a committed reference table of "key values..." lines: Fn gets each line's
+// key and the stream of the rest. A missing file reads as empty.
+template <class F>
+void ReadKeyedLines(const char* Path, F&& Fn) {
+  std::ifstream in(Path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string key;
+    s >> key;
+    Fn(key, s);
+  }
+}

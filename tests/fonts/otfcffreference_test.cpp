@@ -33,13 +33,8 @@ struct TCFFReference {
 
 
 std::vector<TCFFReference> ReadReference() {
-  std::ifstream in("tests/fixtures/fonts/cffreference.txt");
   std::vector<TCFFReference> refs;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
+  ReadKeyedLines("tests/fixtures/fonts/cffreference.txt", [&](const std::string& key, std::istringstream& s) {
     if (key == "font") {
       refs.emplace_back();
       int cid = 0;
@@ -64,7 +59,7 @@ std::vector<TCFFReference> ReadReference() {
       s >> glyph;
       refs.back().Outlines.push_back({glyph, ParseOutline(s)});
     }
-  }
+  });
   return refs;
 }
 

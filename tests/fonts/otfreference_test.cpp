@@ -28,13 +28,8 @@ struct TFontReference {
 };
 
 std::vector<TFontReference> ReadReference() {
-  std::ifstream in("tests/fixtures/fonts/reference.txt");
   std::vector<TFontReference> refs;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
+  ReadKeyedLines("tests/fixtures/fonts/reference.txt", [&](const std::string& key, std::istringstream& s) {
     if (key == "font") {
       refs.emplace_back();
       s >> refs.back().Path;
@@ -49,7 +44,7 @@ std::vector<TFontReference> ReadReference() {
       s >> d.Platform >> d.Encoding >> d.Format >> d.Count >> d.Crc;
       refs.back().Cmaps.push_back(d);
     }
-  }
+  });
   return refs;
 }
 

@@ -364,13 +364,8 @@ struct TType1Reference {
 
 
 std::vector<TType1Reference> ReadReference() {
-  std::ifstream in("tests/fixtures/fonts/type1reference.txt");
   std::vector<TType1Reference> refs;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
+  ReadKeyedLines("tests/fixtures/fonts/type1reference.txt", [&](const std::string& key, std::istringstream& s) {
     if (key == "font") {
       refs.emplace_back();
       int stripped = 0;
@@ -389,7 +384,7 @@ std::vector<TType1Reference> ReadReference() {
       s >> glyph;
       refs.back().Outlines.push_back({glyph, ParseOutline(s)});
     }
-  }
+  });
   return refs;
 }
 
