@@ -136,73 +136,62 @@ THtPDFWriter& THtPDFWriter::HexString(StringView Value) {
   return HexString(w);
 }
 
-THtPDFWriter& THtPDFWriter::HexString(const std::vector<Word>& Value) {
-  // Any length, written in pieces of a fixed buffer.
+namespace {
+
+// Writes Open, each value through Emit (which writes at most Widest bytes at the
+// pointer and answers how many) and Close, in pieces of a fixed buffer handed to
+// Out, so that strings of any length go out without a copy of their own size.
+template <class Values, class Emit, class Sink>
+void WriteDelimited(char Open, const Values& Items, size_t Widest, Emit&& EmitOne, char Close, Sink&& Out) {
   char buf[4096];
   size_t n = 0;
-  buf[n++] = '<';
-  for (Word v : Value) {
-    if (n + 4 > sizeof buf) {
-      Put(buf, n);
+  buf[n++] = Open;
+  for (auto v : Items) {
+    if (n + Widest > sizeof buf) {
+      Out(buf, n);
       n = 0;
     }
-    buf[n++] = kHexDigits[v >> 12];
-    buf[n++] = kHexDigits[(v >> 8) & 15];
-    buf[n++] = kHexDigits[(v >> 4) & 15];
-    buf[n++] = kHexDigits[v & 15];
+    n += EmitOne(buf + n, v);
   }
   if (n + 1 > sizeof buf) {
-    Put(buf, n);
+    Out(buf, n);
     n = 0;
   }
-  buf[n++] = '>';
-  Put(buf, n);
+  buf[n++] = Close;
+  Out(buf, n);
+}
+
+}  // namespace
+
+THtPDFWriter& THtPDFWriter::HexString(const std::vector<Word>& Value) {
+  WriteDelimited('<', Value, 4, [](char* p, Word v) {
+        p[0] = kHexDigits[v >> 12];
+        p[1] = kHexDigits[(v >> 8) & 15];
+        p[2] = kHexDigits[(v >> 4) & 15];
+        p[3] = kHexDigits[v & 15];
+        return size_t(4);
+      }, '>', [this](const char* p, size_t n) { Put(p, n); });
   return *this;
 }
 
 THtPDFWriter& THtPDFWriter::HexString(const TBytes& Value) {
-  char buf[4096];
-  size_t n = 0;
-  buf[n++] = '<';
-  for (Byte v : Value) {
-    if (n + 2 > sizeof buf) {
-      Put(buf, n);
-      n = 0;
-    }
-    buf[n++] = kHexDigits[v >> 4];
-    buf[n++] = kHexDigits[v & 15];
-  }
-  if (n + 1 > sizeof buf) {
-    Put(buf, n);
-    n = 0;
-  }
-  buf[n++] = '>';
-  Put(buf, n);
+  WriteDelimited('<', Value, 2, [](char* p, Byte v) {
+        p[0] = kHexDigits[v >> 4];
+        p[1] = kHexDigits[v & 15];
+        return size_t(2);
+      }, '>', [this](const char* p, size_t n) { Put(p, n); });
   return *this;
 }
 
 THtPDFWriter& THtPDFWriter::LiteralString(const TBytes& Value) {
-  char buf[4096];
-  size_t n = 0;
-  buf[n++] = '(';
-  for (Byte c : Value) {
-    if (n + 2 > sizeof buf) {
-      Put(buf, n);
-      n = 0;
-    }
-    switch (c) {
-      case '\n': buf[n++] = '\\'; buf[n++] = 'n'; break;
-      case '\r': buf[n++] = '\\'; buf[n++] = 'r'; break;
-      case '(': case ')': case '\\': buf[n++] = '\\'; buf[n++] = char(c); break;
-      default: buf[n++] = char(c);
-    }
-  }
-  if (n + 1 > sizeof buf) {
-    Put(buf, n);
-    n = 0;
-  }
-  buf[n++] = ')';
-  Put(buf, n);
+  WriteDelimited('(', Value, 2, [](char* p, Byte c) {
+        switch (c) {
+          case '\n': p[0] = '\\'; p[1] = 'n'; return size_t(2);
+          case '\r': p[0] = '\\'; p[1] = 'r'; return size_t(2);
+          case '(': case ')': case '\\': p[0] = '\\'; p[1] = char(c); return size_t(2);
+          default: p[0] = char(c); return size_t(1);
+        }
+      }, ')', [this](const char* p, size_t n) { Put(p, n); });
   return *this;
 }
 
