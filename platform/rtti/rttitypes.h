@@ -8,6 +8,7 @@
 #include "rtl/datetime.h"
 #include "rtl/lists.h"
 #include "rtti/rtti.h"
+#include "rtti/rttievent.h"
 
 // A record type that reflection may carry: declare its fields once with
 // VM_RTTI_RECORD(TName) { R.Field(u"X", &TName::X); ... } in a .cpp.
@@ -52,18 +53,6 @@ template <class E>
 struct HasEnumNames<E, std::void_t<decltype(EnumNamesOf(static_cast<E*>(nullptr)))>> : std::true_type {};
 
 }  // namespace rtti_detail
-
-// The name of a method-pointer type (events). TNotifyEvent is known here;
-// other event types name themselves with VM_RTTI_EVENT_TYPE(TMouseEvent).
-template <class T>
-struct TRttiEventName {
-  static const char16_t* Name() { return nullptr; }
-};
-#define VM_RTTI_EVENT_TYPE(T)                        \
-  template <>                                        \
-  struct TRttiEventName<T> {                         \
-    static const char16_t* Name() { return u"" #T; } \
-  };
 
 // The reflected type of a C++ type.
 template <class T>

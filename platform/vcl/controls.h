@@ -8,6 +8,7 @@
 // messages that tests send with Perform.
 #pragma once
 
+#include "rtti/rttievent.h"
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 #include "vcl/messages.h"
@@ -40,6 +41,12 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, I
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
+// Reflection knows the event types by name (scripts assign handlers by type).
+VM_RTTI_EVENT_TYPE(TMouseEvent)
+VM_RTTI_EVENT_TYPE(TMouseMoveEvent)
+VM_RTTI_EVENT_TYPE(TMouseWheelEvent)
+VM_RTTI_EVENT_TYPE(TKeyEvent)
+VM_RTTI_EVENT_TYPE(TKeyPressEvent)
 
 // The key flags of a mouse message as a shift state (Alt from MK_ALT).
 TShiftState KeysToShiftState(WPARAM Keys);

@@ -5,6 +5,7 @@
 #include "rtl/objecthandles.h"
 #include "script/scriptparser.h"
 #include "script/scriptstatements.h"
+#include "vcl/controls.h"
 
 VM_IMPLEMENT_CLASS(TScriptFunc)
 
@@ -258,16 +259,52 @@ void TScriptFunc::AsCloseQueryEvent(TObject* Sender, bool& CanClose) {
   CanClose = params[1].AsBoolean();
 }
 
-std::function<void(TObject*)> TScriptFunc::NotifyEvent() {
-  const Int64 h = ObjectToHandle(this);
-  return [h](TObject* Sender) {
-    if (auto* f = static_cast<TScriptFunc*>(HandleToObject(h))) f->AsNotifyEvent(Sender);
+// The button as its ordinal (unsigned 8-bit), the shift state as its bits
+// (unsigned 16-bit).
+void TScriptFunc::AsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Owner)
+    Owner->RunFunction(this, {VariantFromObject(Sender), Variant::FromInt(Byte(Button), varByte),
+                              Variant::FromInt(Word(Shift.AsBits()), varWord), Variant(X), Variant(Y)});
+}
+
+void TScriptFunc::AsMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
+  if (Owner)
+    Owner->RunFunction(this, {VariantFromObject(Sender), Variant::FromInt(Word(Shift.AsBits()), varWord),
+                              Variant(X), Variant(Y)});
+}
+
+void TScriptFunc::AsMouseWheel(TObject* Sender, TShiftState Shift, Integer WheelDelta, const TPoint& MousePos,
+                               bool& Handled) {
+  if (!Owner) return;
+  std::vector<Variant> params{VariantFromObject(Sender), Variant::FromInt(Word(Shift.AsBits()), varWord),
+                              Variant(WheelDelta), Variant(MousePos.X), Variant(MousePos.Y), Variant(Handled)};
+  Owner->RunVarFunction(this, params);
+  Handled = params[5].AsBoolean();
+}
+
+namespace {
+
+// A handler that runs the function's adapter while the function lives.
+template <class... A>
+std::function<void(A...)> HandlerOf(TScriptFunc* F, void (TScriptFunc::*Adapter)(A...)) {
+  const Int64 h = ObjectToHandle(F);
+  return [h, Adapter](A... Args) {
+    if (auto* f = static_cast<TScriptFunc*>(HandleToObject(h))) (f->*Adapter)(std::forward<A>(Args)...);
   };
 }
 
+}  // namespace
+
+std::function<void(TObject*)> TScriptFunc::NotifyEvent() { return HandlerOf(this, &TScriptFunc::AsNotifyEvent); }
+
 std::function<void(TObject*, bool&)> TScriptFunc::CloseQueryEvent() {
-  const Int64 h = ObjectToHandle(this);
-  return [h](TObject* Sender, bool& CanClose) {
-    if (auto* f = static_cast<TScriptFunc*>(HandleToObject(h))) f->AsCloseQueryEvent(Sender, CanClose);
-  };
+  return HandlerOf(this, &TScriptFunc::AsCloseQueryEvent);
+}
+
+std::function<void(TObject*, TMouseButton, TShiftState, Integer, Integer)> TScriptFunc::MouseEvent() {
+  return HandlerOf(this, &TScriptFunc::AsMouseDown);
+}
+
+std::function<void(TObject*, TShiftState, Integer, Integer)> TScriptFunc::MouseMoveEvent() {
+  return HandlerOf(this, &TScriptFunc::AsMouseMove);
 }

@@ -12,6 +12,10 @@
 
 class THtScriptParser;
 class THtScriptUnit;
+// Event argument types of the window layer (vcl/controls.h).
+enum TMouseButton : uint8_t;
+enum TShiftStateItem : uint8_t;
+using TShiftState = TSet<TShiftStateItem, 16>;
 class TScriptClass;
 class TScriptStatement;
 
@@ -94,10 +98,15 @@ class TScriptFunc : public TObject {
   // its parser (nothing happens without one).
   void AsNotifyEvent(TObject* Sender);
   void AsCloseQueryEvent(TObject* Sender, bool& CanClose);
+  void AsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  void AsMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
+  void AsMouseWheel(TObject* Sender, TShiftState Shift, Integer WheelDelta, const TPoint& MousePos, bool& Handled);
   // Handlers that call the adapters while the function lives; once it is freed
   // they do nothing.
   std::function<void(TObject*)> NotifyEvent();
   std::function<void(TObject*, bool&)> CloseQueryEvent();
+  std::function<void(TObject*, TMouseButton, TShiftState, Integer, Integer)> MouseEvent();
+  std::function<void(TObject*, TShiftState, Integer, Integer)> MouseMoveEvent();
 
   // Calls the routine with the AParamCount arguments ending at Stack[StackTop].
   void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,

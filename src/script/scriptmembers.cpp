@@ -2,6 +2,7 @@
 // objects, records, arrays and texts named in expressions, resolved once per
 // receiver class and cached on the member item.
 #include "rtl/objecthandles.h"
+#include "vcl/controls.h"
 #include "script/scriptnative.h"
 
 namespace {
@@ -64,6 +65,8 @@ TValue EventValue(const TRttiType* T, TScriptFunc* F) {
   if (T->IsNotifyEvent()) return TValue::FromAny(T, std::function<void(TObject*)>(F->NotifyEvent()));
   if (SameText(T->Name(), u"TCloseQueryEvent"))
     return TValue::FromAny(T, std::function<void(TObject*, bool&)>(F->CloseQueryEvent()));
+  if (SameText(T->Name(), u"TMouseEvent")) return TValue::FromAny(T, TMouseEvent(F->MouseEvent()));
+  if (SameText(T->Name(), u"TMouseMoveEvent")) return TValue::FromAny(T, TMouseMoveEvent(F->MouseMoveEvent()));
   throw EHtScriptException(u"Event type %s is not supported", {T->Name()});
 }
 

@@ -11,6 +11,7 @@
 #include "script/scriptnative.h"
 #include "script/scriptstatements.h"
 #include "scripttest.h"
+#include "vcl/controls.h"
 
 namespace {
 
@@ -73,6 +74,16 @@ class TShape : public TObject {
   void Hook(std::function<void(TObject*)> E) { OnChange = std::move(E); }
 };
 
+// A control's pointer events.
+class TPad : public TObject {
+  VM_CLASS(TPad, TObject)
+ public:
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TKeyPressEvent OnKeyPress;
+};
+
 class TCircle : public TShape {
   VM_CLASS(TCircle, TShape)
  public:
@@ -82,6 +93,7 @@ class TCircle : public TShape {
 VM_IMPLEMENT_CLASS(TStubForm)
 VM_IMPLEMENT_CLASS(TShape)
 VM_IMPLEMENT_CLASS(TCircle)
+VM_IMPLEMENT_CLASS(TPad)
 
 }  // namespace
 
@@ -121,6 +133,13 @@ VM_RTTI(TShape, u"Tests") {
 }
 
 VM_RTTI(TCircle, u"Tests") {}
+
+VM_RTTI(TPad, u"Tests") {
+  R.Property(u"OnMouseDown", &TPad::OnMouseDown);
+  R.Field(u"OnMouseMove", &TPad::OnMouseMove);
+  R.Property(u"OnMouseWheel", &TPad::OnMouseWheel, mvPublic);
+  R.Property(u"OnKeyPress", &TPad::OnKeyPress);
+}
 
 namespace {
 
@@ -274,6 +293,42 @@ TEST_F(NativeTest, EventsCallScriptFunctions) {
   }
   s.SetSize(3);
   EXPECT_EQ(U8(s.FCaption), "shape");
+}
+
+TEST_F(NativeTest, MouseEventsCallScriptFunctions) {
+  TPad pad;
+  THtScriptParser p;
+  p.RegisterMagicFunc(u"print", Print, -1, u"");
+  p.RegisterObject(u"pad", &pad);
+  Run(u"procedure Down(Sender: TObject; Button, Shift, X, Y: integer);"
+      u"begin print(Sender = pad, ' ', Button, ' ', Shift, ' ', X, ',', Y) end;"
+      u"procedure Move(Sender: TObject; Shift, X, Y: integer); begin print('move ', Shift, ' ', X + Y) end;"
+      u"begin pad.OnMouseDown := @Down; pad.OnMouseMove := @Move end;",
+      p);
+  // The handlers outlive the program's parser: they do nothing once it is gone.
+  ASSERT_TRUE(bool(pad.OnMouseDown));
+  ASSERT_TRUE(bool(pad.OnMouseMove));
+  pad.OnMouseDown(&pad, mbRight, TShiftState{ssShift, ssLeft}, 3, 4);
+  EXPECT_EQ(gOut, "");
+  THtScriptParser q(u"procedure Down(Sender: TObject; Button, Shift, X, Y: integer);"
+                    u"begin print(Sender = pad, ' ', Button, ' ', Shift, ' ', X, ',', Y) end;"
+                    u"procedure Move(Sender: TObject; Shift, X, Y: integer); begin print('move ', Shift, ' ', X + Y) end;"
+                    u"begin pad.OnMouseDown := @Down; pad.OnMouseMove := @Move end;");
+  q.RegisterMagicFunc(u"print", Print, -1, u"");
+  q.RegisterObject(u"pad", &pad);
+  q.Run();
+  gOut.clear();
+  pad.OnMouseDown(&pad, mbRight, TShiftState{ssShift, ssLeft}, 3, 4);
+  pad.OnMouseMove(&pad, TShiftState{ssCtrl}, 10, 20);
+  EXPECT_EQ(gOut, "True 1 9 3,4\nmove 4 30\n");
+  EXPECT_EQ(Run(u"pad.OnMouseDown := nil; pad.OnMouseMove := 0;", q), "");
+  EXPECT_FALSE(bool(pad.OnMouseDown));
+  EXPECT_FALSE(bool(pad.OnMouseMove));
+  // Event types without an adapter are refused by name.
+  EXPECT_EQ(Run(u"procedure W(Sender: TObject); begin end; begin pad.OnMouseWheel := @W end;", q),
+            "error: Event type TMouseWheelEvent is not supported");
+  EXPECT_EQ(Run(u"procedure K(Sender: TObject); begin end; begin pad.OnKeyPress := @K end;", q),
+            "error: Event type TKeyPressEvent is not supported");
 }
 
 TEST_F(NativeTest, ClassRegistrationAndClassLevelCalls) {
