@@ -5,6 +5,7 @@
 #include "core/numutils.h"
 #include "rtl/floattext.h"
 #include "rtl/objecthandles.h"
+#include "script/scriptstatements.h"
 
 VM_IMPLEMENT_CLASS(TScriptExpression)
 
@@ -117,6 +118,9 @@ void TScriptExpression::ReleaseItems() {
       if (it.IsAnonymous) {
         delete it.SF;
         it.SF = nullptr;
+      } else if (it.ItemType == xtStatement) {
+        delete it.Statement;
+        it.Statement = nullptr;
       }
   FItems.clear();
   Stack.clear();
@@ -481,6 +485,10 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
     if (cur == ttSpace || cur == ttComment) continue;
 
     // The checks before the token.
+    if (StopAtOperand && (cur == ttTypePref || (In(prev, {ttVar, ttStr, ttNum, ttInt, ttBoolValue, ttCloseBr,
+                                                           ttCloseSquare}) &&
+                                                 In(cur, {ttVar, ttStr, ttNum, ttInt, ttFunc, ttBoolValue}))))
+      break;
     if (prev == ttCloseBr &&
         !In(cur, {ttReserved, ttDelimiter, ttParamdiv, ttOperation, ttBool, ttBoolOp, ttCloseBr, ttSquare,
                   ttCloseSquare, ttRef, ttMethod, ttComment, ttSpace}))
@@ -525,6 +533,19 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
           it.ScriptPos = {tk.StartPos, tk.EndPos};
           it.SF = fParser->ParseFunction(false, true);
           Stack.push_back(std::move(it));
+          cur = ttVar;
+          skipNext = true;
+          break;
+        }
+        if ((tk.ReservedType == rtIf || tk.ReservedType == rtCase) &&
+            (first || In(prev, {ttParamdiv, ttOperation, ttBool, ttBoolOp, ttBracket, ttSquare, ttRange}))) {
+          // An inline conditional or case where an operand is expected: one
+          // operand item that parses itself and leaves the token after it.
+          TExItem it;
+          it.ItemType = xtStatement;
+          it.ScriptPos = {tk.StartPos, tk.EndPos};
+          it.Statement = ParseInlineStatement(fParser, tk.ReservedType == rtIf, StopAtOperand);
+          Output(std::move(it));
           cur = ttVar;
           skipNext = true;
           break;
@@ -752,6 +773,7 @@ void TScriptExpression::Compile(void*) {
     if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func && it.MethodName)
       it.Func = Parser()->FindFunctionGlobal(*it.MethodName);
     if (it.IsAnonymous && it.SF) it.SF->Compile();
+    if (it.ItemType == xtStatement) static_cast<TScriptStatement*>(it.Statement)->Compile();
   }
   fCompiled = true;
 }
@@ -1133,7 +1155,12 @@ void TScriptExpression::ApplyItem(TExItem& Item) {
     case xtClass: PushObject(Item.ScriptClass); break;
     case xtFunction: CallFunctionItem(Item); break;
     case xtProcRef: NextTemp()->SetAsObject(Item.SF); break;
-    case xtStatement: Parser()->RuntimeError(ScriptMessage(smErrorInExpression)); break;
+    case xtStatement: {
+      TExVariable* t = NextTemp();
+      t->FValue.Clear();
+      static_cast<TScriptStatement*>(Item.Statement)->Calc(t);
+      break;
+    }
     case xtNone: case xtBracket: break;
   }
 }
@@ -1170,6 +1197,7 @@ void TScriptExpression::OnCalcError(Exception& E) {
 
 void TScriptExpression::Calc(Variant& Result) {
   if (!fCompiled) Compile();
+  NoValue = false;
   THtScriptParser* p = Parser();
   if (Integer(RunStack.size()) - RunStackCount < kStackStep) EnsureStack(RunStackCount + kStackStep - 1);
   p->CurrentExpression = this;
@@ -1203,6 +1231,8 @@ void TScriptExpression::Calc(Variant& Result) {
     }
     if (RunStackCount != base + 1) p->RuntimeError(ScriptMessage(smErrorInExpression));
     TExVariable* v = RunStack[size_t(base)];
+    NoValue = n == 1 && FItems[0].ItemType == xtStatement && !InlineGaveValue(FItems[0].Statement);
+    if (NoValue) return;
     if (!v) {
       Result.Clear();
       return;

@@ -109,6 +109,13 @@ class TScriptExpression : public TObject {
   }
   static Variant Evaluate(const String& AExpression);
 
+  // Parsing: a second operand ends the expression instead of being an error
+  // (the entries of an inline case follow each other without separator).
+  bool StopAtOperand = false;
+  // The last Calc was of an inline case alone that matched nothing, so Result
+  // was left as it was.
+  bool NoValue = false;
+
   // The assignment statement sets these before it evaluates its left side.
   Variant AssignVar;
   bool fIsAssign = false;

@@ -286,7 +286,7 @@ TScriptExitResult TCaseStatement::Run() {
   for (TCaseEntry& e : Cases)
     for (auto& label : e.Labels) {
       const Variant l = label->Calc();
-      if (s.IsNull() || l.IsNull() ? s.IsNull() && l.IsNull() : bool(s == l))
+      if (CaseValuesEqual(s, l))
         return e.Statement ? e.Statement->Run() : erNormal;
     }
   return ElseItem ? ElseItem->Run() : erNormal;
@@ -308,6 +308,10 @@ void TCaseStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursiv
     AddChild(L, e.Statement.get(), Recursive);
   }
   AddChild(L, ElseItem.get(), Recursive);
+}
+
+bool CaseValuesEqual(const Variant& A, const Variant& B) {
+  return A.IsNull() || B.IsNull() ? A.IsNull() && B.IsNull() : bool(A == B);
 }
 
 // ---- Raise -------------------------------------------------------------------------------

@@ -140,6 +140,7 @@ TScriptExitResult TAssignStatement::Run() {
     return erNormal;
   }
   Right->Calc(v);
+  if (Right->NoValue) return erNormal;  // an inline case without a match
   Left->AssignVar = std::move(v);
   Left->fIsAssign = true;
   Left->fAssignOperation = Operation;

@@ -190,6 +190,51 @@ class TRaiseStatement : public TScriptStatement {
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
 };
 
+// "if c then a else b" inside an expression: one operand whose value is the
+// chosen branch (only that branch is evaluated). Never runs as a statement.
+class TTernaryStatement : public TScriptStatement {
+  VM_CLASS(TTernaryStatement, TScriptStatement)
+ public:
+  explicit TTernaryStatement(THtScriptParser* AParser) : TScriptStatement(stIf, AParser, nullptr) {}
+  std::unique_ptr<TScriptExpression> Condition, StThen, StElse;
+  // The else part ends before a second operand (inside an inline case entry).
+  bool StopAtOperand = false;
+  void Parse() override;
+  TScriptExitResult Run() override { return erNormal; }
+  void Calc(TExVariable* Res) override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+};
+
+// "case s of v1: e1 v2: e2 else e end" inside an expression. Entries follow each
+// other without separator; without a match or an else part no value is stored.
+class TExCaseStatement : public TScriptStatement {
+  VM_CLASS(TExCaseStatement, TScriptStatement)
+ public:
+  explicit TExCaseStatement(THtScriptParser* AParser) : TScriptStatement(stCase, AParser, nullptr) {}
+  struct TExCaseItem {
+    std::unique_ptr<TScriptExpression> Value, Expression;
+  };
+  std::unique_ptr<TScriptExpression> Selector;
+  std::vector<TExCaseItem> Cases;
+  std::unique_ptr<TScriptExpression> ElseItem;
+  // Whether the last Calc stored a value.
+  bool Matched = false;
+  void Parse() override;
+  TScriptExitResult Run() override { return erNormal; }
+  void Calc(TExVariable* Res) override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+};
+
+// Script value equality as case labels compare (null equals only null).
+bool CaseValuesEqual(const Variant& A, const Variant& B);
+// Parses an inline "if" or "case" from its keyword on (the token after it is
+// left current); the caller owns the result.
+TScriptStatement* ParseInlineStatement(THtScriptParser* AParser, bool IsIf, bool StopAtOperand);
+// False only for an inline case whose last Calc stored nothing.
+bool InlineGaveValue(const TObject* Statement);
+
 // An exception object a script raised. It owns the object from the raise on,
 // unless the script freed the object first (the handle tells).
 class EHtScriptRaised : public Exception {

@@ -328,6 +328,40 @@ TEST_F(ProgramTest, LoopsCaseAndRaise) {
   for (const auto& c : cases) EXPECT_EQ(RunText(c.text), c.expected) << U8(c.text);
 }
 
+TEST_F(ProgramTest, InlineConditionalAndCase) {
+  struct {
+    const char16_t* text;
+    const char* expected;
+  } cases[] = {
+      // Only the chosen branch is evaluated.
+      {u"print(if 1 > 2 then 1 div 0 else 'b');", "b\n"},
+      {u"a := 3; b := 7; x := if a > b then a else b; print(x);", "7\n"},
+      {u"print(1 + if true then 2 else 3, ' ', (if false then 2 else 3) * 2);", "3 6\n"},
+      {u"print(if 1 > 0 then if 2 > 3 then 'x' else 'y' else 'z');", "y\n"},
+      {u"function F(n: integer): integer; begin Result := if n < 2 then n else F(n - 1) + F(n - 2) end;"
+       u"print(F(15));",
+       "610\n"},
+      {u"x := if 1 then 2;", "error: else expected at line 1"},
+      {u"x := if 1 else 2;", "error: then expected at line 1"},
+      // Entries follow each other; the first equal value wins.
+      {u"print(case 2 of 1: 'a' 2: 'b' else 'c' end);", "b\n"},
+      {u"s := 'kept'; s := case 5 of 1: 'a' end; print(s);", "kept\n"},
+      {u"print(case 5 of 1: 'a' else 'z' end);", "z\n"},
+      {u"y := 1; print(case 2 of y + 1: 'next' y: 'same' end, case 1 of y + 1: 'next' y: 'same' end);",
+       "nextsame\n"},
+      {u"function L(n: integer): integer; begin print('label ', n); Result := n end;"
+       u"print(case 2 of L(1): 'a' L(2): 'b' L(3): 'c' end);",
+       "label 1\nlabel 2\nb\n"},
+      {u"print(case 1 of 1: case 2 of 2: 'in' end 2: 'out' end + '!');", "in!\n"},
+      {u"print(case 3 of 1: 'a' 3: if true then 't' else 'f' 4: 'd' end);", "t\n"},
+      {u"x := case 1 of 1: 'a'; 2: 'b' end;", "error: Expression expected at line 1"},
+      {u"x := case 1 do 1: 'a' end;", "error: of expected at line 1"},
+      {u"x := case 1 of 1 'a' end;", "error: : expected at line 1"},
+      {u"x := case 1 of 1: 'a'", "error: end expected but '' found at line 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunText(c.text), c.expected) << U8(c.text);
+}
+
 TEST_F(ProgramTest, AnonymousFunctions) {
   EXPECT_EQ(RunText(u"f := function(a): integer begin Result := a * 2 end; print(f(21));"), "42\n");
   EXPECT_EQ(RunText(u"function Apply(g, v): integer; begin Result := g(v) end;"
