@@ -1,6 +1,7 @@
 #include "script/scriptparser.h"
 
 #include "rtl/objecthandles.h"
+#include "script/scriptasync.h"
 #include "script/scriptconsole.h"
 #include "script/scriptexpression.h"
 
@@ -76,6 +77,7 @@ THtScriptParser::THtScriptParser(const String& AScript) : Script(AScript) {
 
 THtScriptParser::~THtScriptParser() {
   if (gDebugger) gDebugger->OnDestroy(this);
+  ReleaseThreads();
   Tree.reset();
   Tokenizer.reset();
   FClassList.reset();
@@ -383,6 +385,7 @@ void THtScriptGlobal::RegisterAll() {
     if (auto* e = dynamic_cast<Exception*>(o)) e->SetMessage(A[0].AsString());
     return TValue::From(o);
   }, &Exception::ClassInfo());
+  RegisterAsyncFunctions(this);
   RegisterConst(u"nil", VariantFromObject(nullptr));
   RegisterConst(u"null", NullVariant());
   for (TRegistrationGroup g : Groups()) g(this);

@@ -25,6 +25,7 @@ VM_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtEr
 
 class THtScriptParser;
 class THtScriptGlobal;
+class THtAsync;
 class THtConsole;
 class TScriptStatement;
 
@@ -206,6 +207,12 @@ class THtScriptParser : public TObject {
 
   TScriptFunc* RegisterMagicFunc(const String& AName, TMagicFunc Func, Integer AParamCount,
                                  const String& Declaration);
+  // The asynchronous calls still pending: adding one cancels the pending calls
+  // with the same After function; ClearThread cancels a listed one.
+  void AddThread(THtAsync* AThread);
+  void RemoveThread(THtAsync* AThread);
+  void ClearThread(TObject* AThread);
+  Integer ThreadCount() const { return Integer(fThreads.size()); }
   bool UnregisterFunc(const String& FuncName);
 
   // Run-time errors: the message with " at line %d" (from 0) and the call stack.
@@ -238,6 +245,9 @@ class THtScriptParser : public TObject {
   std::unique_ptr<THtObjectDictionary> fUnits;
   std::unique_ptr<THtConsole> fConsole;
   std::vector<TScriptFunc*> FLocalProcList;
+  std::vector<THtAsync*> fThreads;
+  // Cuts the pending calls loose from this parser and ends their delays.
+  void ReleaseThreads();
   String FProgramName;
   void ParseConstSection();
   void ParseVarSection(TScriptFunc* Local);
