@@ -292,6 +292,26 @@ class TRttiClassBuilder {
     return p;
   }
 
+  // A property read (and written) through routines of the instance, for members
+  // whose C++ shape differs from the property's (getters that are not const,
+  // texts taken as views, owned pointers).
+  template <class V>
+  TRttiProperty* Property(const char16_t* Name, V (*Get)(T*), void (*Set)(T*, const V&) = nullptr,
+                          TMemberVisibility Vis = mvPublished) {
+    TRttiProperty* p = NewProperty(Name, Vis, TypeOf<V>());
+    const TRttiType* pt = p->PropertyType;
+    p->Getter = [Get, pt](TObject* I) { return ToValue<V>(Get(static_cast<T*>(I)), pt); };
+    if (Set) p->Setter = [Set](TObject* I, const TValue& v) { Set(static_cast<T*>(I), FromValue<V>(v)); };
+    return p;
+  }
+  // An instance method written as a routine of the instance: Fn(Self, args...).
+  template <class R, class... A>
+  TRttiMethod* InstanceMethod(const char16_t* Name, R (*Fn)(T*, A...), Names ParamNames = {},
+                              TMemberVisibility Vis = mvPublic) {
+    return MakeInstanceMethod<R, A...>(
+        Name, [Fn](T* I, auto&&... a) -> decltype(auto) { return Fn(I, a...); }, NameList(ParamNames), Vis);
+  }
+
   // Any member function or static routine.
   template <class F>
   TRttiMethod* Method(const char16_t* Name, F Fn, Names ParamNames = {}, TMemberVisibility Vis = mvPublic) {

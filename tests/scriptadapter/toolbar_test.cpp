@@ -109,6 +109,24 @@ TEST_F(Toolbar, ButtonsAndInputReachTheForm) {
   EXPECT_EQ(Form.Calls.back(), u"SaveTTF()");
 }
 
+TEST_F(Toolbar, ScriptsReadElementsAndTheDocument) {
+  Load(u"<script type=\"vantrel\"></script>"
+       u"<div id=\"box\" title=\"t1\"><b>bold</b> text</div>"
+       u"<p onclick=\"x := document.GetElementbyId('box'); f := form;"
+       u"f.TextChange(x.Tag + ' ' + x.Id + ' ' + x.GetAttribute('title') + ' ' + x.Child(0).InnerText);"
+       u"f.TextChange(x.Count); f.TextChange(x.Child(0).Tag + x.Child(0).Parent.Id + this.Tag);"
+       u"x.SetAttribute('title', 't2'); f.TextChange(x.GetAttribute('title')); f.TextChange(event.ClientX);"
+       u"f.TextChange(x.HasAttribute('id') and (x.Child(5) = nil) and (this.Document = document) and "
+       u"(document.Event = event) and (document.GetElementbyId('none') = nil))\">p</p>");
+  Doc->Event->ClientX = 17;
+  auto ps = WithAttribute(u"onclick");
+  ASSERT_EQ(ps.size(), 1u);
+  ps[0]->RunImmediateEvent(u"click");
+  EXPECT_EQ(Form.Calls, (std::vector<String>{u"TextChange('div box t1 bold')", u"TextChange('2')",
+                                            u"TextChange('bboxp')", u"TextChange('t2')",
+                                            u"TextChange('17')", u"TextChange('True')"}));
+}
+
 TEST_F(Toolbar, WithoutAScriptBlockNothingRuns) {
   String html = kToolbar;
   html.replace(html.find(u"vantrel"), 7, u"text/javascript");

@@ -1,5 +1,6 @@
 #include "script/adapter/htdefscriptadapter.h"
 
+#include "render/elementrtti.h"
 #include "rtti/rttitypes.h"
 #include "script/scriptexpression.h"
 #include "vcl/classes.h"
@@ -104,6 +105,7 @@ TValue MakePlain(TObject*, const TClass* C, std::vector<TValue>&) { return TValu
 
 void InitializeScriptAdapter() {
   InitializeRender();
+  LinkElementReflection();
   GetHtGlobal()->SetScriptAdapterClass(&THtDefScriptAdapter::ClassInfo());
   THtScriptGlobal* g = GetScriptGlobal();
   try {
