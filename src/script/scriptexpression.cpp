@@ -1034,6 +1034,26 @@ void TScriptExpression::DoOperation(TExOperation Op) {
     BinaryResult()->FValue = Variant(b);
     return;
   }
+  if (L.VType() == varInteger && R.VType() == varInteger) {
+    // 32-bit operands of the integer operations, as the variant rules give them.
+    const Integer x = Integer(L.RawInt64()), y = Integer(R.RawInt64());
+    bool done = true;
+    Integer v = 0;
+    switch (Op) {
+      case eoAnd: v = x & y; break;
+      case eoOr: v = x | y; break;
+      case eoXor: v = x ^ y; break;
+      case eoDivInt: case eoMod:
+        if (y == 0) done = false;  // the general rule raises
+        else v = WrapInt(Op == eoDivInt ? Int64(x) / y : Int64(x) % y);
+        break;
+      default: done = false;
+    }
+    if (done) {
+      BinaryResult()->FValue.SetInteger(v);
+      return;
+    }
+  }
   Variant r;
   switch (Op) {
     case eoDivInt: r = VarIntDiv(L, R); break;
@@ -1091,7 +1111,8 @@ void TScriptExpression::DoOperation(TExOperation Op) {
 }
 
 void TScriptExpression::CallScriptFunc(TScriptFunc* F, Integer AParamCount) {
-  Assert(F != nullptr, u"Source\\htScriptParse");
+  // The check's texts are made only when it fails (this is every script call).
+  if (!F) Assert(false, u"Source\\htScriptParse");
   NeedOperands(AParamCount);
   Variant res;
   F->Run(Parser(), nullptr, RunStack, RunStackCount - 1, AParamCount, res);

@@ -91,6 +91,15 @@ Variant TExVariable::GetValue() {
 }
 
 void TExVariable::SetValue(const Variant& AValue) {
+  // A number of the declared kind (or into an undeclared variable) needs no
+  // conversion and is no record: the loop counters' path.
+  const TVarType k = AValue.VType();
+  if ((k == varInteger || k == varDouble || k == varBoolean) && (fDataType == 0 || fDataType == Integer(k))) {
+    ReleaseRecord();
+    FValue = AValue;
+    if (!fIsTemp) NotifySet();
+    return;
+  }
   Variant v = ConvertToDeclaredKind(AValue, fDataType);
   // A record stored into a named variable is a copy that the variable owns, so
   // the temporary that held a result may free its own.
