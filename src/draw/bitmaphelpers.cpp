@@ -169,15 +169,19 @@ void BlurBitmap(TBitmap* Bitmap, const TRect& R, Single Radius, Cardinal Color, 
   BlurBitmapRect(Bitmap, kernel, corner, inner);
   const bool cornerInside =
       corner.Left >= 0 && corner.Top >= 0 && corner.Right <= Bitmap->Width() && corner.Bottom <= Bitmap->Height();
-  if (SameCorners && cornerInside) {
+  const bool mirrored = SameCorners && cornerInside;
+  if (mirrored) {
     // Mirrored about the shape's edges (between rows R.Bottom - 1 and R.Bottom,
     // columns R.Right - 1 and R.Right): row s lands on R.Top + R.Bottom - 1 - s.
     MirrorBitmapRows(Bitmap, corner, R.Bottom - m);
     MirrorBitmapColumns(Bitmap, corner, R.Right - m);
     MirrorBitmapRows(Bitmap, {R.Right - m, R.Top - m, R.Right + m, R.Top + m}, R.Bottom - m);
   } else {
+    // The skipped columns and rows of BlurBitmapRect are inclusive: the corners'
+    // first column and row (R.Right - m, R.Bottom - m) are theirs, not the edges'.
+    const TRect skip{inner.Left, inner.Top, inner.Right - 1, inner.Bottom - 1};
     for (const TPoint c : {TPoint{R.Left, R.Bottom}, TPoint{R.Right, R.Top}, TPoint{R.Right, R.Bottom}})
-      BlurBitmapRect(Bitmap, kernel, {c.X - m, c.Y - m, c.X + m, c.Y + m}, inner);
+      BlurBitmapRect(Bitmap, kernel, {c.X - m, c.Y - m, c.X + m, c.Y + m}, skip);
   }
   // Every edge takes the same cross-section (the right and bottom ones mirrored),
   // so that the four come out alike.

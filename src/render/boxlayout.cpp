@@ -6,6 +6,7 @@
 
 #include "render/document.h"
 #include "render/element.h"
+#include "render/textelement.h"
 
 namespace {
 
@@ -131,6 +132,26 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   const Single r = Finite(MarginRight + BorderRight + PaddingRight());
   start->Flags.Include(trfInlineStart);
   start->LogicalWidth = rtl ? r : l;
+  // The edges carry the box's border height (the content area is its font's
+  // ascent and descent in whole pixels, as browsers have it) and the ascent above
+  // its border, so that background and border frame the text.
+  if (Count() > 0) {
+    THtFont* font = nullptr;
+    if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText())
+      font = static_cast<TTextElement*>(c)->Font;
+    if (!font && GetStyle()) font = GetStyle()->GetFont(1.0f);
+    if (font) {
+      Single h, a;
+      FontLineMetrics(font, nullptr, true, h, a);
+      InnerHeight = h;
+      start->LogicalHeight = Finite(h + BorderTop + BorderBottom);
+      TElementStyle* s = GetStyle();
+      const bool fixed = s && (SizeFlags & sfHeightFixed) && Declared(s, cspHeight, s->Height());
+      start->Ascent = fixed ? Finite(s->Height().GetPx()) : Finite(a + BorderTop);
+    }
+  }
+  end->LogicalHeight = start->LogicalHeight;
+  end->Ascent = start->Ascent;
   end->Flags.Include(trfInlineEnd);
   end->LogicalWidth = rtl ? l : r;
   AFlow->AddBlock(start);

@@ -34,8 +34,11 @@ const TStyledHTMLNode* CounterStep(const TStyledHTMLNode* N) {
   return AsStyledNode(N->Parent());
 }
 
-// A whole number of the start attribute; 1 when it is not one. Saturates.
-Int64 StartValue(const TStyledHTMLNode* C) {
+Integer Saturate(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+Int64 ListStartValue(const TStyledHTMLNode* C) {
   if (!C) return 1;
   const String s = Trim(C->GetAttribute(u"start"));
   if (s.empty()) return 1;
@@ -53,10 +56,6 @@ Int64 StartValue(const TStyledHTMLNode* C) {
   }
   return neg ? -v : v;
 }
-
-Integer Saturate(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
 
 void TElement::EvaluateContentOf(TElement* X) {
   const TBaseElementStyle* XS = X->BaseStyle();
@@ -121,7 +120,7 @@ void TElement::EvaluateContentOf(TElement* X) {
         text += u"$$|$#";
       } else if (name == u"list-item") {
         const TStyledHTMLNode* c = Container && Container != this ? Container : AsStyledNode(FParent);
-        text += FormatCounter(style, Saturate(StartValue(c) + TagIndex()));
+        text += FormatCounter(style, Saturate(ListStartValue(c) + TagIndex()));
       } else if (!name.empty()) {
         for (const TStyledHTMLNode* e = this; e; e = CounterStep(e))
           if (const TCSSCounter* c = FindCounter(e, name)) {

@@ -97,6 +97,8 @@ void THtDocument::Draw(TObject* Canvas, const TRect& AViewPort, const TRect& ACl
   }
   ClientWidth = RoundI(FViewPort.Right - FViewPort.Left);
   try {
+    // Layout that changes asked for waits for the paint.
+    if (NeedRecalc) Recalc();
     DoPaint();
   } catch (const Exception&) {
     if (!Control || !Control->ComponentState().Contains(csDesigning)) throw;

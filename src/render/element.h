@@ -30,6 +30,9 @@ class THtFont;
 
 VM_EXCEPTION(EElementError, Exception)
 
+// The whole number of a list's "start" attribute; 1 when it is not one. Saturates.
+Int64 ListStartValue(const TStyledHTMLNode* C);
+
 // The computed style of an element.
 class TElementStyle : public TBaseElementStyle {
   VM_CLASS(TElementStyle, TBaseElementStyle)
@@ -243,6 +246,8 @@ class TElement : public TStyledHTMLNode {
   // The element's rectangle during a user resize.
   TRectF SizingRect();
   void DrawCellGridFrame(const THtDrawInfo& DI);
+  // The bullet or counter of a list item beside its first line (listmarker.cpp).
+  void DrawListMarker(const THtDrawInfo& DI);
   // The rules between the columns of a multi-column element.
   void DrawColumnRules(const THtDrawInfo& DI);
   // Reflections are not painted.
@@ -335,7 +340,11 @@ class TElement : public TStyledHTMLNode {
   virtual void EndDrag(Integer X, Integer Y);
   virtual void BeginSizing(bool Horizontal, bool Vertical, Single X, Single Y);
   virtual void ApplyUserSize();
-  virtual THtLineBlock* GetNearestLineBlockAt(Single /*X*/, Single /*Y*/) { return nullptr; }
+  // The block of the own flow nearest to a document point: on the line at the
+  // point's height the block nearest across, below the last line the last
+  // visible block at or left of the point; descends into blocks with own flows
+  // (nearestblock.cpp).
+  virtual THtLineBlock* GetNearestLineBlockAt(Single X, Single Y);
   // The document point of a character position; for an element its start or end.
   virtual TPointF CharPoint(Integer CharIndex, bool AfterPrevious);
   virtual THtLineBlock* FirstRun() {

@@ -20,6 +20,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   TFlow* f = SelfFlow.get();
   if (!s || !f || !f->FirstBlock || !Document || !Document->Surface) return;
   const bool paged = Document->Paged;
+  if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
   if (!Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow && s->fDisplay != dsTableRowGroup &&
       !RectInView(Offset(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;

@@ -116,18 +116,21 @@ TEST(BitmapHelpers, PlainBlurMatchesScipy) {
 // corner squares leave out: they reach twice the radius into the shape, where
 // the Gaussian of the other edge still carries about 2 % (5 levels).
 TEST(BitmapHelpers, ShadowBlurMatchesThePlainBlur) {
+  // Mirrored corners, and each corner blurred on its own (corners that differ, or
+  // that reach past the bitmap).
+  for (bool same : {true, false})
   for (Single radius : {2.0f, 4.0f, 7.5f}) {
     const TRect r{40, 30, 240, 130};
     std::unique_ptr<TBitmap> shadow(CreateBitmap32(280, 160, 0)), plain(CreateBitmap32(280, 160, 0));
     FillBitmapRect(shadow.get(), r, 0xC0204080);
     FillBitmapRect(plain.get(), r, 0xC0204080);
-    BlurBitmap(shadow.get(), r, radius, 0xC0204080, 0, true);
+    BlurBitmap(shadow.get(), r, radius, 0xC0204080, 0, same);
     BlurBitmap(plain.get(), {0, 0, 280, 160}, radius, 0, 10000, true);
     Integer worst = 0, wx = 0, wy = 0;
     for (Integer y = 0; y < 160; ++y)
       for (Integer x = 0; x < 280; ++x)
         if (Integer g = ChannelGap(At(*shadow, x, y), At(*plain, x, y)); g > worst) worst = g, wx = x, wy = y;
-    EXPECT_LE(worst, 5) << "radius " << radius << " at " << wx << "," << wy;
+    EXPECT_LE(worst, 5) << "radius " << radius << (same ? " mirrored" : " apart") << " at " << wx << "," << wy;
   }
 }
 

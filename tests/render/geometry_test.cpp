@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "draw/canvas.h"
 #include "draw/matrix.h"
@@ -346,6 +347,59 @@ TEST_F(Geometry, RectsAndViewsOfBoxes) {
   surface.TranslateTransform(0, 300);
   EXPECT_TRUE(E("a")->RectInView(TRectF{0, 0, 10, 10}));
   static_cast<void>(Doc->Surface.release());
+}
+
+}  // namespace
+
+namespace {
+
+// Four words on two lines of a paragraph's own flow: a and b on the first, c and
+// d on the second; where a click puts the caret.
+TEST_F(Geometry, NearestLineBlock) {
+  Page(u"<div id=p><span id=a>a</span><span id=b>b</span><span id=c>c</span><span id=d>d</span></div>",
+       u"#p{margin:0;padding:0;border:0}");
+  TElement* p = E("p");
+  Box(p, 0, 0, 300, 100);
+  p->EnsureSelfFlow();
+  TFlow* f = p->SelfFlow.get();
+  f->FLines.resize(2);
+  f->FLines[0].Height = f->FLines[1].Height = 20;
+  f->FLines[1].Y = 20;
+  THtLineBlock* last = nullptr;
+  std::map<std::string, THtLineBlock*> blocks;
+  for (auto [id, line, left, width] : {std::tuple{"a", 0, 0, 50}, {"b", 0, 60, 50}, {"c", 1, 0, 40}, {"d", 1, 50, 40}}) {
+    TElement* e = E(id);
+    THtLineBlock* b = e->LineBlocks->CreateBlock(e);
+    b->Line = line;
+    b->Left = Single(left);
+    b->Top = Single(20 * line);
+    b->LogicalWidth = Single(width);
+    b->LogicalHeight = 20;
+    if (last)
+      last->NextBlock = b, b->PreviousBlock = last;
+    else
+      f->FirstBlock = b;
+    f->LastBlock = last = b;
+    blocks[id] = b;
+  }
+  const Single ox = p->GetRealLeft() + p->OuterRect.Left + p->LeftDelta();
+  const Single oy = p->GetRealTop() + p->OuterRect.Top + p->TopDelta();
+  auto at = [&](Single X, Single Y) -> std::string {
+    THtLineBlock* b = p->GetNearestLineBlockAt(X + ox, Y + oy);
+    for (auto& [id, bb] : blocks)
+      if (bb == b) return id;
+    return b ? "other" : "nil";
+  };
+  EXPECT_EQ(at(55, 10), "a") << "equally near: the first";
+  EXPECT_EQ(at(58, 10), "b");
+  EXPECT_EQ(at(20, 25), "c") << "inside";
+  EXPECT_EQ(at(500, 25), "d");
+  EXPECT_EQ(at(-30, -10), "a") << "above the first line: the first line";
+  EXPECT_EQ(at(200, 60), "d") << "below the last line, right of it";
+  EXPECT_EQ(at(10, 60), "c") << "below the last line, left of d";
+  blocks["d"]->Flags.Include(trfHidden);
+  EXPECT_EQ(at(200, 60), "c") << "hidden blocks are passed over";
+  EXPECT_EQ(at(NAN, 10), "nil") << "no point: the first run (the paragraph has none)";
 }
 
 }  // namespace

@@ -321,6 +321,7 @@ TEST_F(Paint, WrappingInlineBorders) {
     if (prev) prev->NextBlock = b, b->PreviousBlock = prev;
     prev = b;
   }
+  // Every line's piece is as tall as the first one's block (its border height).
   s->InnerHeight = 16;
   const Lines border = Calls(&TElement::DrawBorder, "s");
   EXPECT_EQ(border, (Lines{"Smooth off",
@@ -329,15 +330,15 @@ TEST_F(Paint, WrappingInlineBorders) {
                            "FillPath FFFF0000 100,18,200,2.5", "Smooth on", "FillPath FFFF0000 100,-0.5,2,21",
                            // middle line: top and bottom alone (centred lines)
                            "Smooth off", "DrawLine FFFF0000 w2 0,21,300,21", "Smooth off",
-                           "DrawLine FFFF0000 w2 0,35,300,35",
+                           "DrawLine FFFF0000 w2 0,39,300,39",
                            // last line: top, right and bottom
-                           "Smooth on", "FillPath FFFF0000 0,39.5,50,2.5", "Smooth on", "FillPath FFFF0000 48,40,2,16",
-                           "Smooth on", "FillPath FFFF0000 0,54,50,2.5", "Smooth on"}));
+                           "Smooth on", "FillPath FFFF0000 0,39.5,50,2.5", "Smooth on", "FillPath FFFF0000 48,40,2,20",
+                           "Smooth on", "FillPath FFFF0000 0,58,50,2.5", "Smooth on"}));
   // The background: one rectangle per line, inset by half the borders.
   Calls(&TElement::FillBackground, "s");
   EXPECT_EQ(Canvas->Only("FillRectangle"),
-            (Lines{"FillRectangle FF0000FF 101,1,198,18", "FillRectangle FF0000FF 1,21,298,14",
-                   "FillRectangle FF0000FF 1,41,48,14"}));
+            (Lines{"FillRectangle FF0000FF 101,1,198,18", "FillRectangle FF0000FF 1,21,298,18",
+                   "FillRectangle FF0000FF 1,41,48,18"}));
 }
 
 TEST_F(Paint, HostileStyleValues) {

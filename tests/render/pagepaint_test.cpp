@@ -1,0 +1,192 @@
+// Pages parsed, laid out and painted on the default (Cairo) canvas: the text, list
+// markers and inline boxes land where the layout put them.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "backends/canvasdx.h"
+#include "core/core_init.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "render/document.h"
+#include "vcl/graphics.h"
+
+namespace {
+
+struct TPage {
+  std::unique_ptr<THtDocument> Doc;
+  std::unique_ptr<TBitmap> Bmp;
+
+  // RGB of a pixel (opaque pages: the premultiplied bytes are the colour).
+  Cardinal Rgb(Integer X, Integer Y) const {
+    const Byte* p = Bmp->ScanLine(Y) + 4 * X;
+    return Cardinal(p[2]) << 16 | Cardinal(p[1]) << 8 | p[0];
+  }
+  bool Dark(Integer X, Integer Y) const {
+    const Cardinal c = Rgb(X, Y);
+    return ((c >> 16) & 255) < 128 && ((c >> 8) & 255) < 128 && (c & 255) < 128;
+  }
+  // Dark pixels in [X0, X1) x [Y0, Y1).
+  Integer Ink(Integer X0, Integer Y0, Integer X1, Integer Y1) const {
+    Integer n = 0;
+    for (Integer y = std::max(Y0, 0); y < std::min(Y1, Bmp->Height()); ++y)
+      for (Integer x = std::max(X0, 0); x < std::min(X1, Bmp->Width()); ++x) n += Dark(x, y);
+    return n;
+  }
+  TElement* ById(const String& Id) {
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == Id) return e;
+    return nullptr;
+  }
+  // The border box of an element in document coordinates.
+  TRectF Box(const String& Id) {
+    TElement* e = ById(Id);
+    EXPECT_TRUE(e) << ToUTF8(Id);
+    if (!e) return {};
+    const TRectF b = e->BorderRect();
+    const Single l = e->GetRealLeft(), t = e->GetRealTop();
+    return {l + b.Left, t + b.Top, l + b.Right, t + b.Bottom};
+  }
+};
+
+class PagePaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeCore();
+    InitializeCSS();
+    InitializeDraw();
+    InitializeBackends();
+    InitializeRender();
+  }
+  // The back end's fonts go before the process-wide font caches do at the end.
+  static void TearDownTestSuite() { FinalizeBackends(); }
+  // Parsed and drawn into W x H; Draw lays the page out itself (no CalcSize
+  // before it).
+  static TPage Paint(const String& Html, Integer W = 320, Integer H = 200) {
+    TPage p;
+    p.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+    p.Doc->Styles->Parse(u"body{margin:8px;font:16px 'DejaVu Sans'}");
+    p.Doc->Parse(Html);
+    p.Bmp = std::make_unique<TBitmap>();
+    p.Bmp->SetPixelFormat(pf32bit);
+    p.Bmp->SetSize(W, H);
+    const TRect all{0, 0, W, H};
+    p.Doc->Draw(&p.Bmp->Canvas(), all, all, 0, 0, 0);
+    if (const char* dir = getenv("PAGEPAINT_PNG"))
+      p.Bmp->Canvas().SaveToPNG(UTF8ToString(std::string(dir) + "/pagepaint.png"));
+    return p;
+  }
+};
+
+TEST_F(PagePaint, TextIsDrawnInsideItsBoxAfterTheLayoutThePaintAskedFor) {
+  TPage p = Paint(u"<p id=p style='margin:0'>Hello world</p>");
+  EXPECT_FALSE(p.Doc->NeedRecalc);
+  const TRectF b = p.Box(u"p");
+  ASSERT_GT(b.Bottom - b.Top, 10);
+  const Integer inside = p.Ink(Integer(b.Left), Integer(b.Top), Integer(b.Right), Integer(b.Bottom));
+  EXPECT_GT(inside, 100) << "the words' glyphs";
+  EXPECT_EQ(p.Ink(0, 0, 320, 200), inside) << "no ink outside the paragraph";
+}
+
+TEST_F(PagePaint, ListMarkersSitLeftOfTheFirstLine) {
+  struct Case {
+    const char* Name;
+    const char16_t* Html;
+    Integer MinInk, MaxInk;   // dark pixels left of the item's content box
+    Integer MinWidth;         // columns the marker's ink spans
+  } cases[] = {
+      {"disc", u"<ul><li id=i>Item</li></ul>", 8, 30, 4},
+      {"square", u"<ul style='list-style:square'><li id=i>Item</li></ul>", 20, 30, 5},
+      {"none", u"<ul style='list-style:none'><li id=i>Item</li></ul>", 0, 0, 0},
+      {"decimal from start=7", u"<ol start=7><li id=i>Item</li></ol>", 20, 200, 9},
+      {"upper roman", u"<ol style='list-style:upper-roman'><li>a</li><li>b</li><li id=i>Item</li></ol>", 30, 300, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPage p = Paint(c.Html);
+    const TRectF b = p.Box(u"i");
+    const Integer top = Integer(b.Top), bottom = Integer(b.Top) + 19, right = Integer(b.Left) - 1;
+    const Integer ink = p.Ink(0, top, right, bottom);
+    EXPECT_GE(ink, c.MinInk);
+    EXPECT_LE(ink, c.MaxInk);
+    Integer first = -1, last = -1;
+    for (Integer x = 0; x < right; ++x)
+      if (p.Ink(x, top, x + 1, bottom) > 0) last = x, first = first < 0 ? x : first;
+    if (c.MinWidth > 0) {
+      EXPECT_GE(last - first + 1, c.MinWidth);
+      EXPECT_GE(first, Integer(b.Left) - 40) << "beside the item, not at the page edge";
+    }
+    EXPECT_EQ(p.Ink(0, bottom + 1, right, 200), 0) << "only beside the first line";
+  }
+}
+
+TEST_F(PagePaint, InlineBoxBackgroundAndBorderFrameTheirText) {
+  // Chromium puts the span's border box 21 px high around 16-px DejaVu Sans (the
+  // content area 19 px: ascent and descent in whole pixels), its top 2 px above
+  // the line's top.
+  TPage p = Paint(u"<p style='margin:0' id=p>ab <span id=s style='background:#ff0000;border:1px solid #0000ff'>"
+                  u"&nbsp;&nbsp;&nbsp;&nbsp;</span> cd</p>");
+  const TRectF line = p.Box(u"p");
+  // The span starts after "ab " (about 25 px); find its red columns on the line's
+  // middle row.
+  const Integer mid = Integer(line.Top) + 9;
+  Integer x0 = -1, x1 = -1;
+  for (Integer x = 0; x < 320; ++x)
+    if (p.Rgb(x, mid) == 0xFF0000) x1 = x, x0 = x0 < 0 ? x : x0;
+  ASSERT_GE(x0, 0) << "the background is painted";
+  EXPECT_GT(x1 - x0, 10);
+  const Integer cx = (x0 + x1) / 2;
+  Integer red = 0, blueTop = -1, blueBottom = -1;
+  for (Integer y = 0; y < 40; ++y) {
+    if (p.Rgb(cx, y) == 0xFF0000) ++red;
+    if (p.Rgb(cx, y) == 0x0000FF) blueBottom = y, blueTop = blueTop < 0 ? y : blueTop;
+  }
+  EXPECT_NEAR(red, 19, 1) << "the content area's height";
+  EXPECT_NEAR(blueBottom - blueTop + 1, 21, 1) << "the border box's height";
+  EXPECT_NEAR(blueTop, Integer(line.Top) - 1, 1);
+  EXPECT_EQ(p.Rgb(x0 - 1, mid), 0x0000FFu) << "left border";
+}
+
+// Where a click puts the caret, on a paragraph laid out for real: the centre of
+// every word finds that word's block; below the last line, the last block at or
+// left of the point; right of a line's end, that line's last word.
+TEST_F(PagePaint, NearestLineBlockOnALaidOutParagraph) {
+  TPage p = Paint(u"<p id=p style='margin:10px 20px;padding:5px;border:2px solid'>alpha beta gamma delta "
+                  u"epsilon zeta</p>",
+                  200, 200);
+  TElement* e = p.ById(u"p");
+  ASSERT_TRUE(e && e->SelfFlow);
+  TFlow* f = e->SelfFlow.get();
+  ASSERT_GE(f->LineCount(), 2);
+  const TRectF in = e->InnerRect();
+  const Single ox = e->GetRealLeft() + in.Left, oy = e->GetRealTop() + in.Top;
+  Integer words = 0;
+  THtLineBlock* lastWord = nullptr;
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
+    if (b->Flags.Contains(trfSpace) || b->Flags.Contains(trfHidden) || !(b->LogicalWidth > 0)) continue;
+    ++words;
+    lastWord = b;
+    EXPECT_EQ(e->GetNearestLineBlockAt(ox + b->Left + b->LogicalWidth / 2, oy + b->Top + b->LogicalHeight / 2), b)
+        << "word " << words;
+    // Right of the line's end: its last block.
+    if (!b->NextBlock || b->NextBlock->Line != b->Line ||
+        (b->NextBlock->Flags.Contains(trfSpace) && (!b->NextBlock->NextBlock || b->NextBlock->NextBlock->Line != b->Line))) {
+      THtLineBlock* got = e->GetNearestLineBlockAt(ox + 500, oy + b->Top + 2);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->Line, b->Line);
+    }
+  }
+  EXPECT_EQ(words, 6);
+  // From the body down through the paragraph's own flow.
+  THtLineBlock* first = f->FirstBlock;
+  ASSERT_TRUE(p.Doc->BodyElement);
+  EXPECT_EQ(p.Doc->BodyElement->GetNearestLineBlockAt(ox + first->Left + 3, oy + first->Top + 5), first);
+  const TLineInfo* last = f->GetLine(f->LineCount() - 1);
+  EXPECT_EQ(e->GetNearestLineBlockAt(ox + 500, oy + last->Y + last->Height + 40), lastWord) << "below, right";
+  THtLineBlock* leftBelow = e->GetNearestLineBlockAt(ox + 1, oy + last->Y + last->Height + 40);
+  ASSERT_TRUE(leftBelow);
+  EXPECT_EQ(leftBelow->Line, lastWord->Line);
+  EXPECT_LE(leftBelow->Left, 1) << "below, at the left: the line's first block";
+}
+
+}  // namespace
