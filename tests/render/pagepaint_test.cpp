@@ -2,13 +2,19 @@
 // markers and inline boxes land where the layout put them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include "backends/canvasdx.h"
 #include "core/core_init.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "render/document.h"
+#include "rtl/codepages.h"
+#include "rtl/fileutils.h"
 #include "vcl/graphics.h"
 
 namespace {
@@ -187,6 +193,78 @@ TEST_F(PagePaint, NearestLineBlockOnALaidOutParagraph) {
   ASSERT_TRUE(leftBelow);
   EXPECT_EQ(leftBelow->Line, lastWord->Line);
   EXPECT_LE(leftBelow->Left, 1) << "below, at the left: the line's first block";
+}
+
+// The runs of pixel rows holding a dark pixel (luma below 128): one per text
+// line or dark rule, as the golden script finds them in chromium's screenshots.
+std::vector<std::pair<Integer, Integer>> InkRuns(const TPage& P) {
+  std::vector<std::pair<Integer, Integer>> runs;
+  Integer start = -1;
+  for (Integer y = 0; y <= P.Bmp->Height(); ++y) {
+    bool ink = false;
+    for (Integer x = 0; y < P.Bmp->Height() && x < P.Bmp->Width() && !ink; ++x) {
+      const Cardinal c = P.Rgb(x, y);
+      ink = ((c >> 16) & 255) * 0.299 + ((c >> 8) & 255) * 0.587 + (c & 255) * 0.114 < 128;
+    }
+    if (ink && start < 0) start = y;
+    if (!ink && start >= 0) runs.push_back({start, y - 1}), start = -1;
+  }
+  return runs;
+}
+
+// Pages painted as docprobe png paints them, their ink rows beside chromium's
+// (tests/fixtures/render/page_paint.txt, from tools/golden/page_paint.py): the
+// share of chromium's text lines that ours matches within 2 px may not fall
+// below what it was when the table was made. The misses are layout's (line
+// heights of some fonts, tables, definition lists), listed in the table's figures.
+TEST_F(PagePaint, InkRowsFollowChromium) {
+  std::ifstream table("tests/fixtures/render/page_paint.txt");
+  ASSERT_TRUE(table) << "run from the source root";
+  std::string line;
+  Integer checked = 0;
+  while (std::getline(table, line)) {
+    std::istringstream in(line);
+    std::string name, page, psnr, runs;
+    Integer w, h, scroll;
+    double ae, share;
+    if (!(in >> name >> page >> w >> h >> scroll >> psnr >> ae >> share >> runs)) continue;
+    std::ifstream f(page, std::ios::binary);
+    if (!f) continue;  // a package page that is not installed
+    SCOPED_TRACE(name);
+    const std::string bytes(std::istreambuf_iterator<char>(f), {});
+    TPage p;
+    p.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+    p.Doc->ClientWidth = w;
+    p.Doc->ClientHeight = h;
+    p.Doc->DeviceWidth = w;
+    String path = UTF8ToString(page);
+    if (path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
+    p.Doc->CurrentFile = path;
+    p.Doc->Parse(AnsiToString(bytes));
+    p.Doc->CalcSize(w, h);
+    p.Bmp = std::make_unique<TBitmap>();
+    p.Bmp->SetPixelFormat(pf32bit);
+    p.Bmp->SetSize(w, h);
+    const TRect all{0, 0, w, h};
+    p.Doc->Draw(&p.Bmp->Canvas(), all, all, 0, -Single(scroll), 0);
+    std::vector<std::pair<Integer, Integer>> ref;
+    std::istringstream rs(runs);
+    for (std::string r; std::getline(rs, r, ',');) {
+      const size_t dash = r.find('-');
+      ref.push_back({std::stoi(r.substr(0, dash)), std::stoi(r.substr(dash + 1))});
+    }
+    const auto ours = InkRuns(p);
+    Integer hit = 0;
+    for (auto [t, b] : ref)
+      for (auto [t2, b2] : ours)
+        if (std::abs(t - t2) <= 2 && std::abs(b - b2) <= 2) {
+          ++hit;
+          break;
+        }
+    EXPECT_GE(hit + 0.5, share * Integer(ref.size())) << hit << " of " << ref.size() << " chromium ink rows";
+    ++checked;
+  }
+  EXPECT_GE(checked, 3) << "the fixtures at least";
 }
 
 }  // namespace
