@@ -380,6 +380,10 @@ void TStyledHTMLNode::CalcRects() {
     InnerWidth -= BorderLeft + BorderRight;
     InnerHeight -= BorderTop + BorderBottom;
   }
+  // Edges larger than the box (hostile percentages, rounding at huge sizes) leave
+  // an empty content box, never a negative one.
+  InnerWidth = std::max<Single>(0, InnerWidth);
+  InnerHeight = std::max<Single>(0, InnerHeight);
 }
 
 // ---- Size classification ------------------------------------------------------------------

@@ -25,7 +25,7 @@ bool ShrinksToFit(TElement* E, TElementStyle* S) {
   const TDisplayStyle d = S->fDisplay;
   if (d == dsInlineBlock || d == dsInlineTable || d == dsInlineFlex || d == dsTable || d == dsTableCell) return true;
   if (S->Float() == fLeft || S->Float() == fRight) return true;
-  if (S->fPosition == epAbsolute || S->fPosition == epFixed) return true;
+  if (S->fPosition == epAbsolute || S->fPosition == epFixed || S->fPosition == epRunning) return true;
   return d == dsInline && E->IsReplacedElement();
 }
 
@@ -39,6 +39,15 @@ Single SizingDelta(TElementStyle* S, Single Paddings, Single Borders) {
     default:
       return 0;
   }
+}
+
+// The flow's lines from its first block; blocks laid out by an earlier pass are
+// laid out again.
+bool RunLines(TFlow* F) {
+  for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
+  F->StartY = 0;
+  F->FirstNonPrintedBlock = nullptr;
+  return F->CalcLines();
 }
 
 }  // namespace
@@ -109,7 +118,7 @@ void TElement::CalcBlockBoxes() {
   f->MinWidth = f->MaxContentWidth = f->FLineMinWidth = f->FLineMaxWidth = Single(indent);
   f->ContentWidth = indent;
   CalcChildBoxes(f);
-  f->UpdateMinMax();
+  UpdateMinMaxWidths();
 }
 
 void TElement::CalcInlineBoxes(TFlow* AFlow) {
@@ -166,38 +175,83 @@ Single TElement::ResolveWidth(Single Available) {
   Available = std::max<Single>(0, Finite(Available));
   if (!s) return Available;
   CalcRelativeEdges();
+  const Single dx = Finite(InnerDeltaX() + OuterDeltaX());
+  ResolveContentWidth(Available, dx);
+  return InnerWidth + dx;
+}
+
+bool TElement::ResolveContentWidth(Single Available, Single dx) {
+  TElementStyle* s = GetStyle();
   const Single paddings = Finite(PaddingLeft() + PaddingRight());
   const Single borders = Finite(BorderLeft + BorderRight);
-  const Single dx = Finite(InnerDeltaX() + OuterDeltaX());
-  Single cw;
+  const Single vbar = Single(VScrollBarWidth());
+  const Single sizing = SizingDelta(s, paddings, borders);
   TMeasure w = s->Width();
-  const bool percentUnknown = w.MUnit() == muPercent && !(Container && (Container->SizeFlags & sfWidthKnown));
+  const bool containerKnown = Container && (Container->SizeFlags & sfWidthKnown);
+  const bool given = Declared(s, cspWidth, w) && (w.MUnit() != muPercent || containerKnown);
+  const bool positioned = s->fPosition == epAbsolute || s->fPosition == epFixed;
+  Single avail = Available;
+  // A box that makes its own formatting context sits beside the container's
+  // floats instead of under them.
+  if (Container && Container != this && Container->HasFloatMap() && s->Float() == fNone && !positioned &&
+      s->fPosition != epRunning && IsBlockContainer()) {
+    const Single top = OuterRect.Top, bottom = std::max(OuterRect.Top + 1, OuterRect.Bottom);
+    avail = std::max<Single>(0, avail - Finite(Container->GetLeft(top, bottom)) - Finite(Container->GetRight(top, bottom)));
+  }
+  const Single room = avail - dx;
+  bool result = false;
+  Single g;  // the content width before the limits
   Single iw = 0, ih = 0;
   if (GetUserWidth() != 0) {
-    cw = Single(GetUserWidth());
-  } else if (Declared(s, cspWidth, w) && !percentUnknown) {
-    cw = Finite(w.GetPx()) - SizingDelta(s, paddings, borders);
+    if (!IsReplacedElement()) {
+      InnerWidth = std::max<Single>(0, Single(GetUserWidth()));
+      return true;
+    }
+    g = Single(GetUserWidth());
+    result = true;
+  } else if (given) {
+    g = Finite(w.GetPx()) - vbar - sizing;
+    if (s->fDisplay == dsTableCell && containerKnown) g = std::min(g, room);
+    result = true;
   } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
-    cw = Finite(iw) * s->Zoom;
+    Single rh = 0;
+    ReplacedSize(iw, ih, g, rh);
+  } else if (TMeasure l = s->Left(), r = s->Right();
+             positioned && containerKnown && Declared(s, cspLeft, l) && Declared(s, cspRight, r)) {
+    g = room - Finite(l.GetPx()) - Finite(r.GetPx());
+    result = true;
+  } else if (IsFlexItem()) {
+    const TElementStyle* cs = static_cast<TElementStyle*>(Container->BaseStyle());
+    const TCSSFlexDirection fd = cs ? cs->FlexDirection() : fdRow;
+    if (s->Declared(cspWidth) && !w.GetAuto())
+      g = Finite(w.GetPx()) - sizing;
+    else if (fd == fdColumn || fd == fdColumnReverse)
+      g = room;
+    else
+      g = SelfFlow && InnerWidth == 0 ? Finite(SelfFlow->MaxContentWidth) : InnerWidth;
   } else if (ShrinksToFit(this, s)) {
-    TMeasure l = s->Left(), r = s->Right();
-    const bool positioned = s->fPosition == epAbsolute || s->fPosition == epFixed;
-    if (positioned && Declared(s, cspLeft, l) && Declared(s, cspRight, r)) {
-      cw = Available - Finite(l.GetPx()) - Finite(r.GetPx()) - dx;
-    } else {
-      const Single room = Available - dx;
-      cw = std::min(std::max(Finite(MinContentWidth()), room), Finite(MaxContentWidth()));
+    const Single minc = Finite(MinContentWidth()), maxc = Finite(MaxContentWidth());
+    if (!containerKnown && OutofFlow() && s->Declared(cspWidth) && !w.GetAuto())
+      g = Finite(w.GetPx()) - sizing;
+    else if (containerKnown)
+      g = std::max(minc, std::min(maxc, room));
+    else
+      g = std::min(maxc, std::max(minc, room));
+    if (s->fPosition == epRunning && (s->fDisplay == dsBlock || s->fDisplay == dsListItem)) {
+      TMeasure l = s->Left(), r = s->Right();
+      g = room - (Declared(s, cspLeft, l) ? Finite(l.GetPx()) : 0) - (Declared(s, cspRight, r) ? Finite(r.GetPx()) : 0);
     }
   } else {
-    cw = Available - dx;
+    g = Container == this ? avail : Flags.Contains(efVertical) ? 0 : room;
   }
+  // The limits measure the box that box-sizing names; min wins over max.
   const Integer maxW = MaxWidth();
-  if (maxW < kUnlimitedPx) cw = std::min(cw, Single(maxW) - SizingDelta(s, paddings, borders));
+  if (maxW < kUnlimitedPx) g = std::min(g, Single(maxW) - sizing);
   const Integer minW = MinWidth();
-  if (minW > 0) cw = std::max(cw, Single(minW) - SizingDelta(s, paddings, borders));
+  if (minW > 0) g = std::max(g, Single(minW) - sizing);
   // The content box never goes below 0: the border box grows instead.
-  cw = std::max<Single>(0, Finite(cw));
-  return cw + dx;
+  InnerWidth = std::max<Single>(0, Finite(g));
+  return result;
 }
 
 void TElement::ResolveHeight(Single AContentHeight) {
@@ -206,16 +260,41 @@ void TElement::ResolveHeight(Single AContentHeight) {
   if (s && s->fDisplay != dsInline) {
     const Single paddings = Finite(PaddingTop + PaddingBottom);
     const Single borders = Finite(BorderTop + BorderBottom);
+    const Single sizing = SizingDelta(s, paddings, borders);
     TMeasure m = s->Height();
-    const bool percentUnknown = m.MUnit() == muPercent && !(Container && (Container->SizeFlags & sfHeightKnown));
-    if (GetUserHeight() != 0)
+    const bool containerKnown = Container && (Container->SizeFlags & sfHeightKnown);
+    const bool given =
+        Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown || s->fPosition == epFixed);
+    TMeasure t = s->Top(), b = s->Bottom();
+    Single iw = 0, ih = 0;
+    if (GetUserHeight() != 0) {
       h = Single(GetUserHeight());
-    else if (Declared(s, cspHeight, m) && !percentUnknown)
-      h = Finite(m.GetPx()) - SizingDelta(s, paddings, borders);
+    } else if (given) {
+      // A horizontal bar takes its room from the content box, not from outside.
+      h = Finite(m.GetPx()) - sizing - Single(HScrollBarHeight());
+    } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
+      Single rw = 0;
+      ReplacedSize(iw, ih, rw, h);
+    } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && Container && Container != this &&
+               Declared(s, cspTop, t) && Declared(s, cspBottom, b)) {
+      // Between the insets of the container's padding box.
+      const Single ph = Container->InnerHeight + Container->InnerDeltaY();
+      h = ph - Finite(t.GetPx()) - std::round(Finite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
+    } else if (Document && this == Document->BodyElement && GetParent()) {
+      // The body fills the html element (the document root holds the viewport;
+      // an html element of auto height is as tall as the viewport); content
+      // taller than that makes it grow.
+      TElement* html = GetParent();
+      TElementStyle* hs = html->GetStyle();
+      const Single htmlInner = html == Document || (hs && Declared(hs, cspHeight, hs->Height()))
+                                   ? html->InnerHeight
+                                   : Document->InnerHeight - html->InnerDeltaY() - html->OuterDeltaY();
+      h = std::max(h, Finite(htmlInner) - InnerDeltaY() - OuterDeltaY());
+    }
     const Integer maxH = MaxHeight();
-    if (maxH < kUnlimitedPx) h = std::min(h, Single(maxH) - SizingDelta(s, paddings, borders));
+    if (maxH < kUnlimitedPx) h = std::min(h, Single(maxH) - sizing);
     const Integer minH = MinHeight();
-    if (minH > 0) h = std::max(h, Single(minH) - SizingDelta(s, paddings, borders));
+    if (minH > 0) h = std::max(h, Single(minH) - sizing);
     h = std::max<Single>(0, Finite(h));
   }
   // The margin fields, not the declared ones: collapsing may have moved margins.
@@ -223,6 +302,86 @@ void TElement::ResolveHeight(Single AContentHeight) {
                                                  : PaddingTop + PaddingBottom + BorderTop + BorderBottom + MarginTop +
                                                        MarginBottom + Single(HScrollBarHeight());
   OuterRect.Bottom = OuterRect.Top + h + Finite(dy);
+}
+
+void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
+  TElementStyle* s = GetStyle();
+  IW = std::max<Single>(0, Finite(IW));
+  IH = std::max<Single>(0, Finite(IH));
+  const Single zoom = s && std::isfinite(s->Zoom) && s->Zoom > 0 ? s->Zoom : 1;
+  W = IW * zoom;
+  H = IH * zoom;
+  if (!s) return;
+  const Single wSizing = SizingDelta(s, Finite(PaddingLeft() + PaddingRight()), Finite(BorderLeft + BorderRight));
+  const Single hSizing = SizingDelta(s, Finite(PaddingTop + PaddingBottom), Finite(BorderTop + BorderBottom));
+  TMeasure wm = s->Width(), hm = s->Height();
+  const bool wGiven = GetUserWidth() != 0 ||
+                      (Declared(s, cspWidth, wm) &&
+                       (wm.MUnit() != muPercent || (Container && (Container->SizeFlags & sfWidthKnown))));
+  const bool hGiven = GetUserHeight() != 0 ||
+                      (Declared(s, cspHeight, hm) &&
+                       (hm.MUnit() != muPercent || (Container && (Container->SizeFlags & sfHeightKnown)) ||
+                        s->fPosition == epFixed));
+  if (wGiven)
+    W = GetUserWidth() != 0 ? Single(GetUserWidth()) : Finite(wm.GetPx()) - Single(VScrollBarWidth()) - wSizing;
+  if (hGiven) H = GetUserHeight() != 0 ? Single(GetUserHeight()) : Finite(hm.GetPx()) - hSizing;
+  // The ratio carries a given side over to the other one; a zero side has none.
+  if (wGiven && !hGiven && IW != 0)
+    H = W * IH / IW;
+  else if (hGiven && !wGiven && IH != 0)
+    W = H * IW / IH;
+  const Integer maxW = MaxWidth(), maxH = MaxHeight();
+  if (maxW < kUnlimitedPx && W > Single(maxW) - wSizing) {
+    W = Single(maxW) - wSizing;
+    if (!hGiven && IW != 0) H = W * IH / IW;
+  }
+  if (maxH < kUnlimitedPx && H > Single(maxH) - hSizing) {
+    H = Single(maxH) - hSizing;
+    if (!wGiven && IH != 0) W = H * IW / IH;
+  }
+  W = std::max(W, Single(MinWidth()) - wSizing);
+  H = std::max(H, Single(MinHeight()) - hSizing);
+  W = std::max<Single>(0, Finite(W));
+  H = std::max<Single>(0, Finite(H));
+  SizeFlags |= sfWidthKnown | sfHeightKnown;
+  if (!wGiven && !(s->Declared(cspWidth) && !wm.GetAuto())) SizeFlags |= sfWidthFixed;
+  if (!hGiven && !(s->Declared(cspHeight) && !hm.GetAuto())) SizeFlags |= sfHeightFixed;
+}
+
+bool TElement::IsFlexItem() {
+  TElementStyle* s = GetStyle();
+  if (!s || s->fDisplay == dsNone || IsText() || !Container || Container == this) return false;
+  if (s->fPosition == epAbsolute || s->fPosition == epFixed) return false;
+  const TBaseElementStyle* cs = Container->BaseStyle();
+  return cs && (cs->fDisplay == dsFlex || cs->fDisplay == dsInlineFlex);
+}
+
+void TElement::UpdateMinMaxWidths() {
+  TElementStyle* s = GetStyle();
+  TFlow* f = SelfFlow.get();
+  if (s && (s->fDisplay == dsTable || s->fDisplay == dsTableRow || s->fDisplay == dsInlineTable)) return;
+  if (f) f->UpdateMinMax();
+  if (!s) return;
+  TMeasure w = s->Width();
+  const bool autoW = !s->Declared(cspWidth) || w.GetAuto();
+  if (!(SizeFlags & sfWidthFixed) || s->fDisplay == dsTableCell || IsFlexItem()) {
+    // min-width raises what the box needs at the least.
+    if (f) {
+      f->MinWidth = std::max({Finite(MinContentWidth()), Single(MinWidth()), f->MinWidth});
+      f->MaxContentWidth = std::max(Finite(MinContentWidth()), f->MaxContentWidth);
+    }
+  } else if (!autoW && !w.Relative()) {
+    // A box of fixed width is as wide as its width, whatever its content.
+    if (!f) {
+      ContentWidth = Single(w.GetPxI());
+    } else {
+      f->MaxContentWidth = std::max(Finite(MinContentWidth()), f->MaxContentWidth);
+      f->MinWidth = std::max(Finite(InnerWidth), f->MinWidth);
+    }
+  }
+  TMeasure mw = s->MaxWidth();
+  if (f && s->Declared(cspMaxWidth) && !mw.GetAuto() && !mw.Relative())
+    f->MaxContentWidth = std::min(Single(MaxWidth()), f->MaxContentWidth);
 }
 
 // ---- Layout ------------------------------------------------------------------------------------
@@ -256,25 +415,40 @@ bool TElement::CalcLayout() {
 }
 
 bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
+  // A height known before the content is set first: percentages of the children
+  // resolve against it.
+  if ((SizeFlags & sfHeightKnown) && Container != this) ResolveHeight(ContentHeight);
   CalcRects();
   bool result = false;
   Single content = 0;
   if (TFlow* f = SelfFlow.get(); f && !ASkipLines) {
-    // Blocks laid out by an earlier pass are laid out again.
-    for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
-    f->StartY = 0;
-    f->FirstNonPrintedBlock = nullptr;
-    result = f->CalcLines();
+    result = RunLines(f);
     content = f->FContentHeight;
-  } else if (IsReplacedElement()) {
-    Single iw = 0, ih = 0;
-    if (GetIntrinsicSize(iw, ih) && iw > 0 && std::isfinite(ih)) content = Finite(ih * InnerWidth / iw);
   }
   ContentHeight = Finite(content);
   ResolveHeight(ContentHeight);
   CalcRects();
+  if (FOverflowData || (GetStyle() && (GetStyle()->OverflowX() != eoVisible || GetStyle()->OverflowY() != eoVisible)))
+    UpdateScrollBars(ASkipLines);
   PlaceOutOfFlowElements();
   return result;
+}
+
+void TElement::UpdateScrollBars(bool ASkipLines) {
+  TFlow* f = SelfFlow.get();
+  if (f && GetStyle()->OverflowX() != eoHidden) ContentWidth = Single(f->ContentWidth);
+  const Integer bar = VScrollBarWidth();
+  CalcScrollBars();
+  if (bar == VScrollBarWidth() || !f || ASkipLines) return;
+  // The vertical bar came or went: the lines fit the new content width once more,
+  // and the horizontal bar is decided again after them.
+  FOverflowData->HVisible = false;
+  CalcRects();
+  RunLines(f);
+  ContentHeight = Finite(f->FContentHeight);
+  if (GetStyle()->OverflowX() != eoHidden) ContentWidth = Single(f->ContentWidth);
+  CalcScrollBars();
+  CalcRects();
 }
 
 void TElement::UpdatePosition(TFlow* /*Flow*/) {

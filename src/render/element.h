@@ -49,12 +49,21 @@ class TElementStyle : public TBaseElementStyle {
 class TOverflowData : public TObject {
   VM_CLASS(TOverflowData, TObject)
  public:
-  explicit TOverflowData(TElement* AElement) : Element(AElement) {}
+  // With a host control on the document, the bars are made on it, hidden
+  // (render/scrollbars.cpp).
+  explicit TOverflowData(TElement* AElement);
+  ~TOverflowData() override;
   TElement* Element;
-  TObject* HBar = nullptr;
-  TObject* VBar = nullptr;
+  TObject* HBar = nullptr;  // owned TScrollBar
+  TObject* VBar = nullptr;  // owned TScrollBar
   bool VVisible = false, HVisible = false;
   Integer HOffset = 0, VOffset = 0;
+  // Set the offsets within the bar's range (0 .. Max - PageSize), moving the bar
+  // and repainting when they change.
+  void SetHOffset(Integer Value);
+  void SetVOffset(Integer Value);
+  // The bars' change event: offsets from the bars, then the "scroll" event.
+  void Change(TObject* Sender);
   // Places or hides the bars; without hosted bars there is nothing to move.
   virtual void Updatepos() { VVisible = HVisible = false; }
 };
@@ -276,10 +285,10 @@ class TElement : public TStyledHTMLNode {
   virtual Integer GetScrollLeft() { return FOverflowData ? FOverflowData->HOffset : 0; }
   virtual Integer GetScrollTop() { return FOverflowData ? FOverflowData->VOffset : 0; }
   virtual void SetScrollLeft(Integer Value) {
-    if (FOverflowData) FOverflowData->HOffset = Value;
+    if (FOverflowData) FOverflowData->SetHOffset(Value);
   }
   virtual void SetScrollTop(Integer Value) {
-    if (FOverflowData) FOverflowData->VOffset = Value;
+    if (FOverflowData) FOverflowData->SetVOffset(Value);
   }
   virtual void CalcChildBoxes(TFlow* AFlow);
   // The transform origin in surface coordinates for the box placed at (CX, CY).
@@ -297,7 +306,9 @@ class TElement : public TStyledHTMLNode {
   virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
   virtual void FillBackground(const THtDrawInfo& DI);
   virtual void UpdateOverflowBars() {}
-  virtual void UpdateMinMaxWidths() {}
+  // The own flow's min-content and max-content widths once the children are built,
+  // with the element's own width limits.
+  virtual void UpdateMinMaxWidths();
   virtual void DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI);
   // Change notification passed up the tree.
   virtual void ChildChanged(TElement* Element, Integer Kind, Integer Argument);
@@ -421,6 +432,21 @@ class TElement : public TStyledHTMLNode {
   Single ResolveWidth(Single Available);
   // Sets the bottom of the outer rectangle from the content height and the style.
   void ResolveHeight(Single AContentHeight);
+  // Sets InnerWidth in a container Available pixels wide, Dx the margin box less
+  // the content box; true when the width came from the style, the insets or the
+  // user rather than from the content or the room.
+  bool ResolveContentWidth(Single Available, Single Dx);
+  // The content size of a replaced element of intrinsic size IW x IH: the sizes
+  // the style or the user gives, the other one by the ratio, within the limits.
+  void ReplacedSize(Single IW, Single IH, Single& W, Single& H);
+  // The element is laid out by its container's flex layout.
+  bool IsFlexItem();
+  // Sizes the overflow scroll bars from the content and box sizes; makes the
+  // overflow data first when the document has a host control.
+  void CalcScrollBars();
+  // The content width, the bars, and the lines again when the vertical bar came
+  // or went.
+  void UpdateScrollBars(bool ASkipLines);
   // The part of a positive top margin that collapses with what lies above it.
   Integer CollapseTopMargin(TFlow* Flow, Integer Margin);
   // The part of the bottom margin that collapses into the container's.

@@ -1,0 +1,125 @@
+// The scroll bars of overflow boxes: the overflow data that owns them and keeps
+// the scroll offsets, and their ranges set from the box after its layout.
+#include <algorithm>
+#include <cmath>
+
+#include "render/document.h"
+#include "render/element.h"
+#include "vcl/stdctrls.h"
+
+namespace {
+
+TScrollBar* Bar(TObject* O) { return dynamic_cast<TScrollBar*>(O); }
+
+Integer RoundPxSafe(Single V) {
+  if (!std::isfinite(V)) return 0;
+  return Integer(std::lround(std::clamp<double>(V, -1e9, 1e9)));
+}
+
+// The bar's page step is a 16-bit value of the control: a box wider or taller
+// than that would wrap it negative.
+Integer LargeStep(Integer V) { return std::clamp<Integer>(V, 1, 32767); }
+
+// The range is set with the page first at 0 and last at its value, so that no
+// step sees a page larger than the range; the bar refuses a page above its Max
+// (an empty scroll box asks for a page of 1 over a range of 0).
+void SetRange(TScrollBar* B, Integer Large, Integer Max, Integer Page) {
+  Max = std::max(0, Max);
+  B->SetPageSize(0);
+  B->SetLargeChange(LargeStep(Large));
+  B->SetMax(Max);
+  B->SetPageSize(std::clamp(Page, 0, Max));
+}
+
+bool Scrolls(TElementOverflow O) { return O == eoScroll || O == eoAuto; }
+
+}  // namespace
+
+TOverflowData::TOverflowData(TElement* AElement) : Element(AElement) {
+  THtDocument* d = AElement ? AElement->Document : nullptr;
+  auto* host = d ? dynamic_cast<TWinControl*>(d->Control) : nullptr;
+  if (!host) return;
+  for (TScrollBarKind k : {sbHorizontal, sbVertical}) {
+    auto* b = new TScrollBar(nullptr);
+    b->SetKind(k);
+    b->SetVisible(false);
+    b->SetTabStop(false);
+    b->SetParent(host);
+    b->OnChange = [this](TObject* Sender) { Change(Sender); };
+    (k == sbHorizontal ? HBar : VBar) = b;
+  }
+}
+
+TOverflowData::~TOverflowData() {
+  delete HBar;
+  delete VBar;
+}
+
+namespace {
+
+void SetOffset(TOverflowData& D, TScrollBar* B, Integer& Offset, Integer Value) {
+  Value = std::max(Value, 0);
+  if (B) Value = std::min(Value, std::max(0, B->Max() - B->PageSize()));
+  if (Value == Offset) return;
+  if (B) {
+    TNotifyEvent keep = std::move(B->OnChange);
+    B->OnChange = nullptr;
+    B->SetPosition(Value);
+    B->OnChange = std::move(keep);
+  }
+  Offset = Value;
+  if (D.Element && D.Element->Document) D.Element->Document->Repaint();
+}
+
+}  // namespace
+
+void TOverflowData::SetHOffset(Integer Value) { SetOffset(*this, Bar(HBar), HOffset, Value); }
+
+void TOverflowData::SetVOffset(Integer Value) { SetOffset(*this, Bar(VBar), VOffset, Value); }
+
+void TOverflowData::Change(TObject*) {
+  if (TScrollBar* v = Bar(VBar)) SetVOffset(v->Position());
+  if (TScrollBar* h = Bar(HBar)) SetHOffset(h->Position());
+  if (!Element) return;
+  if (Element->Document) Element->Document->NeedRepaint = true;
+  Element->RunImmediateEvent(u"scroll");
+}
+
+void TElement::CalcScrollBars() {
+  TElementStyle* s = GetStyle();
+  if (!s) return;
+  const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
+  if ((Scrolls(ox) || Scrolls(oy)) && !FOverflowData && Document && Document->Control)
+    FOverflowData = std::make_unique<TOverflowData>(this);
+  if (!FOverflowData) return;
+  TOverflowData& d = *FOverflowData;
+  d.VVisible = d.HVisible = false;
+  TScrollBar* v = Bar(d.VBar);
+  TScrollBar* h = Bar(d.HBar);
+  if (!v || !h) return;
+  if (InnerHeight < ContentHeight && Scrolls(oy)) {
+    const Integer page = std::max(0, RoundPxSafe(InnerHeight));
+    SetRange(v, page, std::max({0, RoundPxSafe(ContentHeight), page}), page);
+    d.VVisible = true;
+  } else if (Scrolls(oy)) {
+    const Integer all = std::max(0, RoundPxSafe(CalcHeight()));
+    SetRange(v, RoundPxSafe(InnerHeight), all, all);
+    d.VVisible = oy == eoScroll;  // an idle bar is shown
+  }
+  Single room = CalcWidth() - OuterDeltaX();
+  if (d.VVisible && v->PageSize() < v->Max()) room -= Single(v->Width());
+  const bool needed = ox == eoScroll || (ox == eoAuto && ContentWidth - 1 > room);
+  if (!needed) {
+    h->SetMax(h->PageSize());
+    return;
+  }
+  const Integer cw = std::max(0, RoundPxSafe(ContentWidth));
+  SetRange(h, cw, cw, std::max(1, std::min(RoundPxSafe(CalcWidth()), cw)));
+  d.HVisible = true;
+  if (d.VVisible) {
+    const Integer page = std::max(0, RoundPxSafe(InnerHeight - Single(h->Height())));
+    v->SetPageSize(0);
+    v->SetLargeChange(LargeStep(page));
+    v->SetPageSize(std::min(page, v->Max()));
+  }
+}
