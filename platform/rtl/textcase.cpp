@@ -1,6 +1,7 @@
 // Unicode lower- and upper-casing from generated tables (tools/gen/lowercase.py).
 #include <algorithm>
 
+#include "rtl/letters.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -17,6 +18,14 @@ constexpr TCaseRun kLowerRuns[] = {
 
 constexpr TCaseRun kUpperRuns[] = {
 #include "rtl/uppercase.inc"
+};
+
+struct TLetterRange {
+  uint32_t First, Last;
+};
+
+constexpr TLetterRange kLetters[] = {
+#include "rtl/letters.inc"
 };
 
 template <size_t N>
@@ -60,6 +69,13 @@ String MapText(StringView s) {
 }
 
 }  // namespace
+
+bool IsLetterCodePoint(uint32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  const TLetterRange* r = std::upper_bound(std::begin(kLetters), std::end(kLetters), c,
+                                           [](uint32_t v, const TLetterRange& x) { return v < x.First; });
+  return r != std::begin(kLetters) && c <= (r - 1)->Last;
+}
 
 String AnsiLowerCase(StringView s) { return MapText<LowerCodePoint>(s); }
 String AnsiUpperCase(StringView s) { return MapText<UpperCodePoint>(s); }

@@ -27,6 +27,7 @@ class THtControl;
 struct THtCanvasScene;
 struct TCSSToken;
 class THtFont;
+class THtBrush;
 
 VM_EXCEPTION(EElementError, Exception)
 
@@ -40,6 +41,9 @@ class TElementStyle : public TBaseElementStyle {
   // The font of this style from the document's collection (not owned), or nil
   // without a document.
   THtFont* GetFont(Single COpacity);
+  // The surface's brush (owned by the surface) for a background colour at an
+  // opacity; nil without a document surface.
+  THtBrush* CreateBGColorBrush(Cardinal BGColor, Single COpacity);
   // The first family of the list that is installed (generic names decoded), else
   // the last one decoded; the default font without a list.
   String FontFamily() override;

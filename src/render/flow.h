@@ -40,6 +40,40 @@ class THtLineBlock : public THtTextRun {
   bool CanBreakBefore() const;
   // The flags of the block's kind: block-level, out of flow, or none.
   void UpdateFlags();
+
+  // ---- Chain and words (render/words.cpp) ------------------------------------------
+  // Unlinks itself first unless its owner's container is going as a whole.
+  ~THtLineBlock() override;
+  // The chain setters keep both directions; a link to itself is an assertion.
+  void SetNextBlock(THtLineBlock* Value);
+  void SetPreviousBlock(THtLineBlock* Value);
+  // Links the neighbours to each other and this block to nothing.
+  void RemoveFromFlow();
+  bool IsText() const { return Flags.Contains(trfText); }
+  bool IsLineBreak() const { return Flags.Contains(trfLineBreak); }
+  // A text block whose first character is a letter (any Unicode letter class).
+  bool IsLetters() const;
+  // A text block whose first character is an ASCII digit.
+  bool IsNumbers() const;
+  Integer LastChar() const { return Start + Count - 1; }
+  // The block's characters of the owner's content.
+  String Text() const;
+  // The block's characters of the owner's display text (after text-transform);
+  // empty for a line break.
+  String DisplayText() const;
+  // The word around a text block that is not space, blank, line break or hidden:
+  // back over letters, forward over letters and digits, across inline edges.
+  bool GetWord(struct THtWord& W);
+};
+
+// A word that may span several blocks: StartBlock to EndBlock along NextBlock.
+struct THtWord {
+  THtLineBlock* StartBlock = nullptr;
+  THtLineBlock* EndBlock = nullptr;
+  String Text() const;
+  // Document-wide character positions of the first and the last character.
+  Integer AbsoluteStart() const;
+  Integer AbsoluteEnd() const;
 };
 
 // The blocks of one element in line order (owning).

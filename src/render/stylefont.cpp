@@ -1,6 +1,9 @@
-// The font of an element's style, from the document's font collection.
+// The font and the background brush of an element's style, from the document's
+// font collection and surface.
+#include <algorithm>
 #include <cmath>
 
+#include "core/colormath.h"
 #include "draw/canvas.h"
 #include "draw/font.h"
 #include "draw/fontcollection.h"
@@ -54,4 +57,12 @@ THtFont* TElementStyle::GetFont(Single COpacity) {
   }
   f->SetOpacity(COpacity * Opacity());
   return f;
+}
+
+THtBrush* TElementStyle::CreateBGColorBrush(Cardinal BGColor, Single COpacity) {
+  auto* e = dynamic_cast<TElement*>(FElement);
+  THtCanvas* surface = e && e->Document ? e->Document->Surface.get() : nullptr;
+  if (!surface) return nullptr;
+  if (COpacity != 1) BGColor = ScaleAlpha(BGColor, std::isfinite(COpacity) ? std::clamp<Single>(COpacity, 0, 1) : 1);
+  return surface->GetBrush(BGColor);
 }
