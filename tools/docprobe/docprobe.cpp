@@ -77,6 +77,24 @@ std::vector<TElement*> BodyAndBelow(THtDocument& D) {
   return r;
 }
 
+std::vector<TElement*> ShownPicked(THtDocument& D, const TProbeOptions& O) {
+  const std::string sel = O.Get("select");
+  std::vector<TElement*> r;
+  for (TElement* e : BodyAndBelow(D)) {
+    if (!sel.empty() && !ProbePicked(e, sel)) continue;
+    const TElementStyle* s = e->GetStyle();
+    if (s && s->fDisplay != dsNone) r.push_back(e);
+  }
+  return r;
+}
+
+void JsonElementStart(std::string& Out, TElement* E) {
+  Out += "{\"tag\": ";
+  JsonString(Out, LowerCase(E->Tag() == u"xbody" ? String(u"body") : E->Tag()));
+  Out += ", \"id\": ";
+  JsonString(Out, E->Id());
+}
+
 bool ProbePicked(TElement* E, const std::string& Selector) {
   if (Selector.empty()) return false;
   if (Selector[0] == '#') return ToUTF8(E->Id()) == Selector.substr(1);

@@ -57,3 +57,7 @@ std::vector<TElement*> BodyAndBelow(THtDocument& D);
 // Whether an element is picked by a selector of the simple forms "tag", "#id"
 // and ".class"; an empty selector picks nothing.
 bool ProbePicked(TElement* E, const std::string& Selector);
+// The shown elements of BodyAndBelow that --select picks (all without it).
+std::vector<TElement*> ShownPicked(THtDocument& D, const TProbeOptions& O);
+// Opens an element's JSON object with its tag (xbody as body) and id.
+void JsonElementStart(std::string& Out, TElement* E);

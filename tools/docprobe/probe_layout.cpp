@@ -25,20 +25,13 @@ std::string Rect(Single X, Single Y, Single W, Single H) {
 
 int Boxes(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   Layout(D, O);
-  const std::string sel = O.Get("select");
   Out += "\"elements\": [";
   bool first = true;
-  for (TElement* e : BodyAndBelow(D)) {
-    if (!sel.empty() && !ProbePicked(e, sel)) continue;
-    const TElementStyle* s = e->GetStyle();
-    if (!s || s->fDisplay == dsNone) continue;
+  for (TElement* e : ShownPicked(D, O)) {
     const TRectF b = e->BorderRect();
     Out += first ? "\n" : ",\n";
     first = false;
-    Out += "{\"tag\": ";
-    JsonString(Out, LowerCase(e->Tag() == u"xbody" ? String(u"body") : e->Tag()));
-    Out += ", \"id\": ";
-    JsonString(Out, e->Id());
+    JsonElementStart(Out, e);
     Out += ", " + Rect(e->GetRealLeft() + b.Left, e->GetRealTop() + b.Top, b.Right - b.Left, b.Bottom - b.Top) + "}";
   }
   Out += "]";

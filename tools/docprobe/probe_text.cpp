@@ -1,0 +1,77 @@
+// docprobe subcommands about text measured into blocks and intrinsic widths (the
+// page laid out at --width x --height):
+//   blocks  per text element (--select picks its parent): each block's text,
+//           start, count, width and flags
+//   minmax  per element (--select picks some; all without it): the min-content
+//           and max-content widths of its content box
+#include <iterator>
+
+#include "docprobe.h"
+#include "render/textelement.h"
+
+namespace {
+
+std::string FlagNames(const THtLineBlock& B) {
+  static const char* const kNames[] = {
+      "Space",         "Blank",       "RTL",    "BreakBefore", "BreakAfter",     "LineBreak", "ProhibitRightBreak",
+      "ProhibitLeftBreak", "Hidden",  "Processed", "Block",    "OutofFlow",      "InlineStart", "InlineEnd",
+      "Collapsible",   "Text",        "SpellIncorrect", "Hyphen", "Tab"};
+  std::string r;
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    if (B.Flags.Contains(THtTextRunFlag(i))) {
+      if (!r.empty()) r += ' ';
+      r += kNames[i];
+    }
+  return r;
+}
+
+int Blocks(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  D.CalcSize(O.Width, O.Height);
+  const std::string sel = O.Get("select");
+  Out += "\"texts\": [";
+  bool first = true;
+  for (TElement* e : BodyAndBelow(D)) {
+    if (!sel.empty() && !ProbePicked(e, sel)) continue;
+    for (THtNode* n : e->Children()) {
+      auto* t = dynamic_cast<TTextElement*>(n);
+      if (!t || t->LineBlocks->Count() == 0) continue;
+      Out += first ? "\n" : ",\n";
+      first = false;
+      Out += "{\"parent\": ";
+      JsonString(Out, LowerCase(e->Tag()));
+      Out += ", \"blocks\": [";
+      for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
+        const THtLineBlock* b = t->LineBlocks->GetBlock(i);
+        Out += i ? ",\n  " : "\n  ";
+        Out += "{\"text\": ";
+        JsonString(Out, b->DisplayText());
+        Out += ", \"start\": " + std::to_string(b->Start) + ", \"count\": " + std::to_string(b->Count) +
+               ", \"width\": " + JsonNumber(b->LogicalWidth) + ", \"flags\": ";
+        JsonString(Out, FlagNames(*b));
+        Out += "}";
+      }
+      Out += "]}";
+    }
+  }
+  Out += "]";
+  return 0;
+}
+
+int MinMax(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  D.CalcSize(O.Width, O.Height);
+  Out += "\"elements\": [";
+  bool first = true;
+  for (TElement* e : ShownPicked(D, O)) {
+    Out += first ? "\n" : ",\n";
+    first = false;
+    JsonElementStart(Out, e);
+    Out += ", \"min\": " + JsonNumber(e->MinContentWidth()) + ", \"max\": " + JsonNumber(e->MaxContentWidth()) + "}";
+  }
+  Out += "]";
+  return 0;
+}
+
+}  // namespace
+
+VM_PROBE_COMMAND("blocks", "[--select tag|#id|.class] page.html: the blocks of each text element", Blocks);
+VM_PROBE_COMMAND("minmax", "[--select tag|#id|.class] page.html: min-content and max-content widths", MinMax);
