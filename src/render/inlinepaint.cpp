@@ -6,12 +6,62 @@
 #include "draw/canvas.h"
 #include "render/document.h"
 #include "render/element.h"
+#include "render/textelement.h"
 
 namespace {
 
 TRectF Offset(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
 
 bool TextBlock(const THtLineBlock* B) { return B->E && B->E->IsText(); }
+
+// Plain text whose words can be drawn as one string: no per-character marks
+// (selection, search highlight, spelling), no shadow, no stretched or spaced
+// blanks, left to right and horizontal.
+bool MergesWords(TTextElement* T, const THtLineBlock* First) {
+  TElementStyle* s = T->GetStyle();
+  THtDocument* d = T->Document;
+  return s && d && T->Font && s->NoTextShadow() && !T->TextFlags.Contains(tfInSelection) &&
+         d->HighlightText.empty() && !d->SpellChecking && First->Bidi != bdRTL && !First->Vertical() &&
+         !First->Flags.Contains(trfTab) && s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
+         !s->Declared(cspLetterSpacing);
+}
+
+// Paints the text block B and the blocks of the same element that follow it on
+// its line with one string (one shaping and one draw call instead of one per
+// word); answers the last block painted.
+THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
+  auto* t = static_cast<TTextElement*>(B->E);
+  THtLineBlock* last = B;
+  if (MergesWords(t, B))
+    for (THtLineBlock* n = B->NextBlock; n && n->E == t && n->Line == B->Line && n->VAlign == B->VAlign &&
+                                         n->Start == last->Start + last->Count && n->LogicalWidth >= 0 &&
+                                         n->Bidi != bdRTL && !n->Flags.Contains(trfHidden) &&
+                                         !n->Flags.Contains(trfTab) && !n->Flags.Contains(trfLineBreak);
+         n = n->NextBlock)
+      last = n;
+  if (last == B) {
+    t->DrawInlineRun(F, B, D);
+    return B;
+  }
+  THtLineBlock run;
+  run.E = t;
+  run.Start = B->Start;
+  run.Count = last->Start + last->Count - B->Start;
+  run.Line = B->Line;
+  run.Flags = B->Flags;
+  run.Bidi = B->Bidi;
+  run.VAlign = B->VAlign;
+  run.Left = B->Left;
+  run.Top = B->Top;
+  run.Ascent = B->Ascent;
+  run.LogicalWidth = last->Left + last->LogicalWidth - B->Left;
+  for (THtLineBlock* b = B;; b = b->NextBlock) {
+    run.LogicalHeight = std::max(run.LogicalHeight, b->LogicalHeight);
+    if (b == last) break;
+  }
+  t->DrawInlineRun(F, &run, D);
+  return last;
+}
 
 }  // namespace
 
@@ -79,7 +129,7 @@ void TElement::DrawLayer(const THtDrawInfo& DI, Integer Z) {
       const TElementStyle* es = e->GetStyle();
       const Integer layer = context && e->Container == this ? 0 : es ? es->ZIndex : 0;
       if (layer != Z) continue;
-      e->DrawInlineRun(f, b, d);
+      b = PaintTextRun(f, b, d);
       continue;
     }
     if (e->Flags.Contains(efVisible)) e->DrawInlineRun(f, b, d);

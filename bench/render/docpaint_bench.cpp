@@ -1,0 +1,146 @@
+// Painting laid-out pages on the default canvas into a 1024 x 768 bitmap: a
+// screen of GPL-3 text (DejaVu Sans 16 px) through the document's Draw, beside the
+// same words drawn straight with Cairo at the places layout gave them; a repaint
+// after scrolling by one line; and the first screen of a debian-reference chapter.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/canvasdx.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "render/document.h"
+#include "render/textelement.h"
+#include "rtl/codepages.h"
+#include "vcl/graphics.h"
+
+namespace {
+
+constexpr Integer W = 1024, H = 768;
+
+std::string ReadFile(const char* Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// GPL-3, one paragraph per block of lines.
+String GplPage() {
+  std::string text = ReadFile("/usr/share/common-licenses/GPL-3"), html = "<body>";
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\n\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string p = text.substr(at, end - at);
+    for (char& c : p)
+      if (c == '\n') c = ' ';
+    std::string esc;
+    for (char c : p) esc += c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string(1, c);
+    html += "<p>" + esc + "</p>\n";
+    at = end + 2;
+  }
+  return UTF8ToString(html + "</body>");
+}
+
+std::unique_ptr<THtDocument> LaidOut(const String& Html, const String& Css, const String& File = u"") {
+  static const bool init = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeRender(), true);
+  (void)init;
+  auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+  d->ClientWidth = W;
+  d->DeviceWidth = W;
+  d->CurrentFile = File;
+  if (!Css.empty()) d->Styles->Parse(Css);
+  d->Parse(Html);
+  d->CalcSize(W, H);
+  return d;
+}
+
+std::unique_ptr<TBitmap> Target() {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf32bit);
+  b->SetSize(W, H);
+  return b;
+}
+
+const String GplCss = u"body{margin:8px;font:16px 'DejaVu Sans';background:#fff} p{margin:0 0 10px}";
+
+void BM_GplScreenDraw(benchmark::State& state) {
+  auto d = LaidOut(GplPage(), GplCss);
+  auto b = Target();
+  const TRect all{0, 0, W, H};
+  for (auto _ : state) d->Draw(&b->Canvas(), all, all, 0, 0, 0);
+  state.counters["document_height"] = d->DocumentHeight;
+}
+BENCHMARK(BM_GplScreenDraw)->Unit(benchmark::kMillisecond);
+
+// The words of the first screen, each drawn with Cairo where its line block
+// lies: the floor a document paint of plain text can reach.
+void BM_GplScreenCairo(benchmark::State& state) {
+  auto d = LaidOut(GplPage(), GplCss);
+  struct TWord {
+    double X, Y;
+    std::string Text;
+  };
+  std::vector<TWord> words;
+  for (THtNode* n = d.get(); n; n = n->NextNode()) {
+    auto* t = dynamic_cast<TTextElement*>(n);
+    TElement* p = t ? t->GetParent() : nullptr;
+    if (!t || !p || !p->SelfFlow) continue;
+    const TRectF in = p->InnerRect();
+    const double ox = p->GetRealLeft() + in.Left, oy = p->GetRealTop() + in.Top;
+    for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
+      THtLineBlock* b = t->LineBlocks->GetBlock(i);
+      if (b->Flags.Contains(trfSpace) || b->Count <= 0 || oy + b->Top > H) continue;
+      words.push_back({ox + b->Left, oy + b->Top + b->Ascent,
+                       ToUTF8(t->Text().substr(size_t(b->Start - 1), size_t(b->Count)))});
+    }
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 16);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const TWord& w : words) {
+      cairo_move_to(cr, w.X, w.Y);
+      cairo_show_text(cr, w.Text.c_str());
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+  }
+  cairo_surface_destroy(s);
+  state.counters["words"] = double(words.size());
+}
+BENCHMARK(BM_GplScreenCairo)->Unit(benchmark::kMillisecond);
+
+// A repaint after a scroll by one line (19 px), down and back.
+void BM_GplScrollOneLine(benchmark::State& state) {
+  auto d = LaidOut(GplPage(), GplCss);
+  auto b = Target();
+  const TRect all{0, 0, W, H};
+  Integer k = 0;
+  for (auto _ : state) d->Draw(&b->Canvas(), all, all, 0, -Single(19 * (k++ & 1)), 0);
+}
+BENCHMARK(BM_GplScrollOneLine)->Unit(benchmark::kMillisecond);
+
+void BM_DebianReferenceScreen(benchmark::State& state) {
+  const char* path = "/usr/share/doc/debian-reference-en/docs/ch03.en.html";
+  const std::string bytes = ReadFile(path);
+  if (bytes.empty()) {
+    state.SkipWithError("debian-reference-en is not installed");
+    return;
+  }
+  auto d = LaidOut(AnsiToString(bytes), u"", UTF8ToString(path));
+  auto b = Target();
+  const TRect all{0, 0, W, H};
+  for (auto _ : state) d->Draw(&b->Canvas(), all, all, 0, 0, 0);
+}
+BENCHMARK(BM_DebianReferenceScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
