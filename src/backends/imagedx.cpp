@@ -102,23 +102,25 @@ Integer THtImageDX::GetFrameDelay(Integer Index) const {
 }
 
 bool THtImageDX::AdvanceFrame(Integer Elapsed) {
-  if (FFrame >= Integer(FFrameCount)) return false;
+  Integer f = FFrame.load(std::memory_order_relaxed);
+  if (f >= Integer(FFrameCount)) return false;
   FElapsed += Elapsed;
-  if (FElapsed < GetFrameDelay(FFrame)) return false;
+  if (FElapsed < GetFrameDelay(f)) return false;
   FElapsed = 0;
-  ++FFrame;
-  if (FFrame < Integer(FFrameCount)) return true;
-  if (FLoopsLeft != 0) {
-    if (--FLoopsLeft == 0) return false;  // played out: the last frame stays
+  ++f;
+  if (f >= Integer(FFrameCount) && FLoopsLeft != 0 && --FLoopsLeft == 0) {
+    FFrame.store(f, std::memory_order_relaxed);  // played out: the last frame stays
+    return false;
   }
-  FFrame = 0;
+  FFrame.store(f < Integer(FFrameCount) ? f : 0, std::memory_order_relaxed);
   return true;
 }
 
 void THtImageDX::ComposeFrame(ID2D1RenderTarget* Target) {
   if (!FDecoder || FFrameCount == 0) return;
-  FFrame = std::min(FFrame, Integer(FFrameCount) - 1);
-  if (Cardinal(FFrame) == FRenderedFrame && FFrameTarget) return;
+  // One reading: the animation thread may move the frame meanwhile.
+  const Integer current = std::min(FFrame.load(std::memory_order_relaxed), Integer(FFrameCount) - 1);
+  if (Cardinal(current) == FRenderedFrame && FFrameTarget) return;
   if (!FFrameTarget) {
     if (!FCanvasBitmap)
       OleCheck(WICFactory()->CreateBitmap(UINT32(Width), UINT32(Height), GUID_WICPixelFormat32bppPBGRA,
@@ -131,7 +133,7 @@ void THtImageDX::ComposeFrame(ID2D1RenderTarget* Target) {
     OleCheck(CreateWicBitmapRenderTarget(D2DHelper()->FD2DFactory.get(), FCanvasBitmap.get(), p, FFrameTarget));
   }
   IPtr<IWICBitmapFrameDecode> frame;
-  CheckImageResult(FDecoder->GetFrame(Cardinal(FFrame), frame));
+  CheckImageResult(FDecoder->GetFrame(Cardinal(current), frame));
   IPtr<IWICBitmap> pixels;
   CheckImageResult(WICFactory()->CreateBitmapFromSource(frame.get(), WICBitmapCacheOnLoad, pixels));
   IPtr<IWICFormatConverter> conv;
@@ -140,12 +142,12 @@ void THtImageDX::ComposeFrame(ID2D1RenderTarget* Target) {
                                     WICBitmapPaletteTypeCustom));
   IPtr<ID2D1Bitmap> frameBitmap;
   CheckImageResult(CreateBitmapFromWicBitmap(FFrameTarget.get(), conv.get(), frameBitmap));
-  const TDXFrameProp& f = FFrames.size() > size_t(FFrame) ? FFrames[size_t(FFrame)] : TDXFrameProp{};
+  const TDXFrameProp& f = FFrames.size() > size_t(current) ? FFrames[size_t(current)] : TDXFrameProp{};
   FFrameTarget->BeginDraw();
   if (f.Disposal == 2 && f.R.Width() == Width) FFrameTarget->Clear(nullptr);
   const D2D1_RECT_F r = RectF(f.R.Left, f.R.Top, f.R.Right, f.R.Bottom);
   FFrameTarget->DrawBitmap(frameBitmap.get(), &r, 1, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
   FFrameTarget->EndDraw();
   CreateBitmapFromWicBitmap(Target, FCanvasBitmap.get(), FBitmap);
-  FRenderedFrame = Cardinal(FFrame);
+  FRenderedFrame = Cardinal(current);
 }

@@ -4,6 +4,7 @@
 // own and advanced by elapsed time.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,8 @@ class THtImageDX : public THtImage {
   void LoadFromBytes(const TBytes& ABytes, bool AFlag = false) override;
   // True when the animation moved to another frame.
   bool AdvanceFrame(Integer Elapsed) override;
+  // Not yet at the end of its last loop.
+  bool Playing() const override { return Animated && FFrame.load(std::memory_order_relaxed) < Integer(FFrameCount); }
 
   Integer GetFrameDelay(Integer Index) const;
   // Composes the current frame over the frames before it and makes the bitmap
@@ -40,7 +43,7 @@ class THtImageDX : public THtImage {
   void ReadFrameProps();
 
   Integer FrameCount() const { return Integer(FFrameCount); }
-  Integer CurrentFrame() const { return FFrame; }
+  Integer CurrentFrame() const { return FFrame.load(std::memory_order_relaxed); }
   Integer LoopsLeft() const { return FLoopsLeft; }
   Integer Delay() const { return FDelay; }
   const std::vector<TDXFrameProp>& Frames() const { return FFrames; }
@@ -56,7 +59,8 @@ class THtImageDX : public THtImage {
   Cardinal FFrameCount = 0;
   Integer FLoopsLeft = 0;
   Cardinal FRenderedFrame = Cardinal(-1);
-  Integer FFrame = 0;
+  // Advanced on the animation thread while a paint composes it.
+  std::atomic<Integer> FFrame{0};
   IPtr<IWICBitmapDecoder> FDecoder;
   Integer FElapsed = 0;
   std::unique_ptr<TBytesStream> FStream;

@@ -62,7 +62,7 @@ class TCSSTransition : public TObject {
   TRelaxed<Single> FloatValue = 0;    // written by a running TAnimatedFloat
   TCSSTiming Timing = tmEase;
   TCSSPropRec* Prop = nullptr;  // nil for "all"
-  bool Active = false;
+  TRelaxed<bool> Active = false;  // cleared by the animation thread
   TAbstractAnimation* Animation = nullptr;  // owned by the document's animation list
 
   // Copies Duration, Delay, Timing and Prop.

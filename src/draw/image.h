@@ -48,6 +48,8 @@ class THtImage : public TBaseHtImage {
   virtual void LoadFromBytes(const TBytes& Bytes, bool AFlag = false);
   virtual bool AdvanceFrame(Integer ElapsedMS) { return false; }
   virtual void SelectFrame() {}
+  // An animated picture that has not played out its loops.
+  virtual bool Playing() const { return Animated; }
 
   // The bytes of GetStream: a byte stream's up to its size, any other read whole.
   TBytes GetBytes() const;

@@ -76,7 +76,7 @@ void THtPanel::Paint() {
   Int64 stop = 0;
   QueryPerformanceCounter(stop);
   LastPaintTime = Int64(std::nearbyint((stop - start) / (double(freq) / 1000)));
-  if (FDoc->NeedRepaint || !FDoc->FAnimations.empty()) Invalidate();
+  if (FDoc->NeedRepaint || FDoc->AnimationCount() > 0) Invalidate();
   if (AfterPaint) AfterPaint(this);
 }
 

@@ -86,10 +86,18 @@ bool FetchDocumentImage(THtDocument* D, const String& Url, TBytes& Bytes, String
 
 THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetURLOnly) {
   // 1.
-  if (!FImages) FImages = std::make_unique<THtImages>();
+  if (!FImages) {
+    auto made = std::make_unique<THtImages>();
+    if (FAnimationLock) FAnimationLock->Enter();
+    FImages = std::move(made);
+    if (FAnimationLock) FAnimationLock->Leave();
+  }
   THtImageClass ic = CanvasClass->ImageClass();
+  // The animation thread walks the cache for animated pictures.
   const auto cache = [&](const String& Key, THtImage* Image) {
+    if (FAnimationLock) FAnimationLock->Enter();
     FImages->AddObject(Key, Image);
+    if (FAnimationLock) FAnimationLock->Leave();
     return Image;
   };
   // 2.

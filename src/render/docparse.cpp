@@ -311,9 +311,7 @@ void THtDocument::SetInnerHTML(const String& s) {
 
 void THtDocument::SetOuterHTML(const String& s) {
   BodyElement = this;
-  if (FAnimationLock) FAnimationLock->Enter();
-  FAnimations.clear();
-  if (FAnimationLock) FAnimationLock->Leave();
+  DeleteAllAnimations();
   TElement::SetOuterHTML(s);
   NormalizeStructure();
 }

@@ -8,6 +8,7 @@
 
 #include "css/builtinsheets.h"
 #include "draw/refcanvas.h"
+#include "render/docanimation.h"
 
 VM_IMPLEMENT_CLASS(TDocSelection)
 VM_IMPLEMENT_CLASS(THtDocument)
@@ -62,12 +63,15 @@ THtDocument::THtDocument(THtCanvasClass ACanvasClass, bool AThreaded) {
 
 THtDocument::~THtDocument() {
   Destroying = true;
+  // The animation thread lets go of the document before anything goes.
+  if (TAnimationThread* t = AnimationThreadInstance()) t->UnregisterDoc(this);
   // The elements tell the document they go while its fields still exist.
   Flags.Include(efDestroying);
   if (THtGlobal* g = HtGlobalInstance()) g->UnsubscribeLoads(this);
   FTransitionElements.clear();
+  // Before the elements: each would otherwise walk the list as it goes.
+  DeleteAllAnimations();
   FreeChildren();
-  FAnimations.clear();
   FAnimationLock.reset();
   B.reset();
   FRootFlow.reset();
@@ -189,16 +193,6 @@ void THtDocument::ElementDestroyed(TElement* E) {
   DeleteElementAnimations(E);
   if (OnElementDeleted) OnElementDeleted(this, E);
   NeedRecalc = true;
-}
-
-void THtDocument::AddAnimation(const THtAnimatedElement& A) {
-  for (const THtAnimatedElement& a : FAnimations)
-    if (a.Element == A.Element) return;
-  FAnimations.push_back(A);
-}
-
-void THtDocument::DeleteElementAnimations(TElement* E) {
-  std::erase_if(FAnimations, [&](const THtAnimatedElement& a) { return a.Element == E; });
 }
 
 void THtDocument::StyleSheetChanged() {

@@ -15,6 +15,7 @@
 
 #include "core/elementclasses.h"
 #include "core/htmlparser.h"
+#include "css/animations.h"
 #include "css/stylesheet.h"
 #include "draw/canvas.h"
 #include "render/element.h"
@@ -80,11 +81,10 @@ struct THtElementEvent {
   TShiftState Shift;
 };
 
-// An element whose keyframe animation the document drives.
-struct THtAnimatedElement {
+// An animation that ended in a step, told on the main thread.
+struct THtFinishedAnimation {
   TElement* Element = nullptr;
-  bool ChangeStyle = true;
-  bool NeedRecalc = true;
+  String Name;  // the transition's property, when it ran one
 };
 
 VM_ENUM(THtQuirksMode, uint8_t, qmAuto, qmDocType, qmQuirks)
@@ -181,7 +181,7 @@ class THtDocument : public TElement {
   Integer PrintDPI = 96;
   TElement* FSection = nullptr;
   TElementNotifyEvent BeforeElementDraw;
-  std::vector<THtAnimatedElement> FAnimations;
+  std::vector<std::unique_ptr<TAbstractAnimation>> FAnimations;  // under FAnimationLock
   std::unique_ptr<TCriticalSection> FLock;
   Integer FIndexCounter = 0;
   std::unique_ptr<THtImages> FImages;
@@ -220,7 +220,7 @@ class THtDocument : public TElement {
   bool EnableSelection = false;
   std::shared_ptr<TCSSStyleSheet> Styles;
   TRelaxed<bool> NeedRepaint = false;
-  bool SubscribedtoAnimation = false;
+  TRelaxed<bool> SubscribedtoAnimation = false;
   TPoint DragPoint;
   TCursor Cursor = crDefault;
   TControl* Control = nullptr;
@@ -269,6 +269,12 @@ class THtDocument : public TElement {
   bool HighlightCurrentBlock = false, BlendedSelection = false;
   bool HasFixedAttachment = false;
   THtFontCollection* FontCollection = nullptr;
+  // Handed from animation steps to the main thread, under FAnimationLock.
+  std::vector<TElement*> FAnimatedStyles;
+  std::vector<THtFinishedAnimation> FFinishedAnimations;
+  std::atomic<Integer> FPendingStep{0};  // ms of steps that waited for the cascade
+  TRelaxed<bool> FAnimatedImages = false;  // a shown picture is still playing
+  TRelaxed<bool> FCacheResetPending = false;
 
   // ---- Construction-time and property operations --------------------------------
   // Raises "Cannot change canvas class while loading images" while background
@@ -299,7 +305,8 @@ class THtDocument : public TElement {
   // ---- Virtual operations the document adds, in slot order -----------------------
   // Builds the tree from HTML, once per document.
   virtual void Parse(const String& HTML, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
-  virtual void Animate() {}
+  // One animation step of Step ms (animation thread; docanimation.cpp).
+  virtual void Animate(Integer Step);
   virtual void Repaint();
   virtual TElement* CreateElement(const String& ATag);
   virtual TElement* CreateTextNode(const String& AContent);
@@ -361,8 +368,18 @@ class THtDocument : public TElement {
   // The next number of the document-order counter.
   Int64 GenIndex() { return ++FIndexCounter; }
   virtual void ElementDestroyed(TElement* E);
-  virtual void AddAnimation(const THtAnimatedElement& A);
-  virtual void DeleteElementAnimations(TElement* E);
+  // The document owns Item from now on.
+  virtual void AddAnimation(TAbstractAnimation* Item);
+  // Every animation of E but AExcept goes; its transitions stop running.
+  virtual void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept = nullptr);
+  void SubscribetoAnimation();
+  void RemoveAnimation(TAbstractAnimation* Item);
+  void DeleteAllAnimations();
+  Integer AnimationCount();
+  // Records A's end for the main thread (under the animation lock).
+  void AnimationFinished(TAbstractAnimation* A);
+  // Main thread: what steps left for it (restyle marks, end events, the cache).
+  void ApplyAnimationEffects();
   virtual void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift);
   virtual void AddRunningElement(TElement* Element) { FRunningElements.push_back(Element); }
   virtual void AddFootNote(TElement* Element) { FFootNotes.push_back(Element); }

@@ -5,6 +5,7 @@
 #include "core/urlcoding.h"
 #include "css/stylesheet.h"
 #include "render/document.h"
+#include "render/docanimation.h"
 #include "render/imageloader.h"
 #include "render/scriptadapter.h"
 #include "rtl/fileutils.h"
@@ -213,6 +214,7 @@ void InitializeRender() {
 void FinalizeRender() {
   TUnitState& u = Unit();
   if (!u.Lock) return;
+  FreeAnimationThread();
   FreeHtImageLoader();
   u.SelfSheets.reset();
   u.DocumentSheets.reset();

@@ -199,7 +199,13 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
       DrawPlaceholder({R.Left, R.Top, R.Left + w, R.Top + h});
   } else {
     // 5.
-    if (HI->Animated) Document->SetFlag(efHasAnimatedImages, true, false, false, nullptr);
+    if (HI->Animated) {
+      Document->SetFlag(efHasAnimatedImages, true, false, false, nullptr);
+      if (HI->Playing()) {
+        Document->FAnimatedImages = true;
+        Document->SubscribetoAnimation();
+      }
+    }
     // 6.
     ApplySizeLimits();
     w = ContentWidth, h = ContentHeight;

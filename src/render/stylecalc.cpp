@@ -221,7 +221,14 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     TCSSAnimation* A = S->Animation.get();
     if (A->Steps.empty()) {
       Styles->GetAnimationSteps(A->Name, A->Steps);
-      if (D) D->AddAnimation({this, true, true});
+      if (D) {
+        auto* a = new TAnimatedElement;
+        a->Element = this;
+        a->ChangeStyle = true;
+        a->NeedRecalc = true;
+        a->Animation = A;
+        D->AddAnimation(a);
+      }
     }
     if (!A->Steps.empty()) {
       WL.Clear();

@@ -24,8 +24,8 @@ class TRecordingDocument : public THtDocument {
     if (!Flags.Contains(efDestroying)) Calls.push_back("destroyed " + Name(E));
     THtDocument::ElementDestroyed(E);
   }
-  void AddAnimation(const THtAnimatedElement& A) override {
-    Calls.push_back("animation " + Name(A.Element));
+  void AddAnimation(TAbstractAnimation* A) override {
+    Calls.push_back("animation " + Name(dynamic_cast<TElement*>(A->Element)));
     THtDocument::AddAnimation(A);
   }
   void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift) override {
