@@ -143,9 +143,14 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
   M.Flags = {mfInitial};
   M.Style = this;
   M.Calc = nullptr;
-  if (!AInherited && !PropertySet.Contains(PropID)) return;
   M.Parent = Base;
+  // A running transition shows even when the property is no longer declared: it
+  // moves the value back to its default.
   if (ATransitions && Transitions && GetTransitionMeasure(PropID, M)) return;
+  if (!AInherited && !PropertySet.Contains(PropID)) {
+    M.Parent = nullptr;
+    return;
+  }
   const PCSSValue d = AInherited ? FindProp(PropID, true) : GetProp(PropID);
   if (!d) return;
   M.FValue = d->Measure.FValue;

@@ -2,6 +2,7 @@
 // (data URLs, virtual sources, the host's callbacks, files, the URL resolver), the
 // background loads, markup pictures as recorded drawings, and dropping them all.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -249,26 +250,25 @@ TBytes THtDocument::ImageListItemtoBytes(TObject* ImageList, Integer Index) {
 void RenderMarkupImage(THtImage* Image, const TBytes& Bytes, const String& Text) {
   if (!Image) return;
   try {
-    THtDocument doc(&THtMetaCanvas::ClassInfo());
-    doc.AddHTML(Text.empty() ? AnsiToString(Bytes.data(), Bytes.size()) : Text);
-    doc.CalcStyle(doc.Styles.get());
+    // A font collection of its own: the loader thread renders pictures too, and
+    // the class's shared collection belongs to the main thread.
+    THtDocument doc(&THtMetaCanvas::ClassInfo(), true);
+    doc.Parse(Text.empty() ? AnsiToString(Bytes.data(), Bytes.size()) : Text);
+    doc.DoubleBuffered = false;
+    doc.Transparent = true;
+    doc.CalcSize(300, 150);
+    // The picture is the svg root's box. The document's content height would
+    // add the line's descent under an inline svg, and the drawing would shrink
+    // to make room for that empty strip.
     TSVGElement* root = nullptr;
     for (THtNode* n = &doc; n && !root; n = n->NextNode())
       if (n->Is<TSVGElement>()) root = static_cast<TSVGElement*>(n);
-    if (!root) return;
-    Integer w = 0, h = 0;
-    bool keep = false;
-    root->CalcIntrinsicSize(w, h, keep);
-    root->OuterRect = {0, 0, Single(w), Single(h)};
-    root->CalcRects();
+    const TRectF box = root ? root->BorderRect() : TRectF{0, 0, Single(doc.DocumentWidth), Single(doc.DocumentHeight)};
+    Integer w = Integer(std::lround(box.Right)), h = Integer(std::lround(box.Bottom));
     if (w <= 0) w = 1000;
     if (h <= 0) h = 1000;
     auto* canvas = static_cast<THtMetaCanvas*>(doc.Surface.get());
-    THtCanvasScene scene;
-    scene.Init(nullptr, {0, 0, w, h});
-    canvas->BeginScene(scene);
-    root->Draw(nullptr, THtDrawInfo{});
-    canvas->EndScene();
+    doc.Draw(canvas, TRect{0, 0, w, h});
     std::unique_ptr<THtMetaList> meta(canvas->Meta());
     canvas->SetMeta(nullptr);
     if (!meta) return;

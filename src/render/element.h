@@ -47,6 +47,8 @@ class TElementStyle : public TBaseElementStyle {
   // The first family of the list that is installed (generic names decoded), else
   // the last one decoded; the default font without a list.
   String FontFamily() override;
+  // Starts transitions of the properties the last restyle changed (transitions.cpp).
+  virtual Integer ApplyTransitions();
 };
 
 // The native scroll bars of an overflow box (placed by the scrolling code).

@@ -295,6 +295,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if ((changed || S->CurrentPC != oldPC) && S->Transitions && D) {
     if (std::find(D->FTransitionElements.begin(), D->FTransitionElements.end(), this) == D->FTransitionElements.end())
       D->FTransitionElements.push_back(this);
+    S->ApplyTransitions();
   }
   // 29.
   S->FLastProps.clear();

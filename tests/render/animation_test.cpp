@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <climits>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "css/animations.h"
+#include "backends/imagedx.h"
 #include "css/cssproperties.h"
 #include "draw/image.h"
 #include "render/docanimation.h"
@@ -234,6 +238,137 @@ TEST(AnimationThread, StepsRepaintsAndLetsGo) {
   };
   run(3, false);
   run(8, true);
+}
+
+// Transitions started by a restyle, stepped with chosen times.
+class DocTransitions : public DocAnimation {
+ protected:
+  void Page(const String& Css) {
+    Load(u"<body><p id=a>x</p><p id=b class=w>y</p></body>", Css);
+    Restyle();
+  }
+  void SetClass(const char* Id, const String& Class) {
+    E(Id)->SetAttribute(u"class", Class);
+    Restyle();
+  }
+  Cardinal Text(const char* Id) { return E(Id)->Style()->TextColor(); }
+  Single WidthPx(const char* Id) { return E(Id)->Style()->Width().GetPx(); }
+};
+
+TEST_F(DocTransitions, ColourMovesLinearlyAndTurnsBack) {
+  Page(u"#a{color:#ff0000;transition:color 1s linear} #a.h{color:#0000ff}");
+  SetClass("a", u"h");
+  ASSERT_EQ(Doc->AnimationCount(), 1);
+  // Linear on premultiplied channels: a quarter of the way at 250 ms.
+  const struct {
+    Integer Step;
+    Cardinal Color;
+  } cases[] = {{250, 0xFFBF0040}, {250, 0xFF7F0080}, {250, 0xFF4000BF}};
+  for (const auto& c : cases) {
+    Step(c.Step);
+    EXPECT_EQ(Text("a"), c.Color) << c.Step;
+  }
+  // Turned back at 750 ms: the new run starts from the colour shown.
+  SetClass("a", u"");
+  ASSERT_EQ(Doc->AnimationCount(), 1);
+  Step(500);
+  EXPECT_EQ(Text("a"), 0xFFA0005Fu);
+  Step(600);
+  EXPECT_EQ(Text("a"), 0xFFFF0000u);
+  Step(10);  // the step after the end finishes it
+  EXPECT_EQ(Doc->AnimationCount(), 0);
+}
+
+TEST_F(DocTransitions, DelayOfTheShorthandHoldsTheStart) {
+  Page(u"#a{color:#ff0000;transition:color 1s linear 0.5s} #a.h{color:#0000ff}");
+  SetClass("a", u"h");
+  Flags(false, false);
+  Step(400);
+  EXPECT_FALSE(Repaint) << "still waiting";
+  EXPECT_EQ(Text("a"), 0xFFFF0000u);
+  Step(350);
+  EXPECT_EQ(Text("a"), 0xFFBF0040u);
+}
+
+TEST_F(DocTransitions, AllMovesAWidthBackToItsDefault) {
+  Page(u"#b{transition:all 0.5s linear} .w{width:100px}");
+  SetClass("b", u"");
+  ASSERT_EQ(Doc->AnimationCount(), 1);
+  Flags(false, false);
+  Step(250);
+  EXPECT_TRUE(Doc->NeedRecalc) << "a width moves layout";
+  EXPECT_NEAR(WidthPx("b"), 50, 0.5);
+}
+
+TEST_F(DocTransitions, NothingStartsWhilePagedOrWithAnimationsOff) {
+  for (int paged = 0; paged < 2; ++paged) {
+    Page(u"#a{color:#ff0000;transition:color 1s} #a.h{color:#0000ff}");
+    Doc->Paged = paged == 0;
+    Doc->EnableAnimations = paged != 0 ? false : true;
+    SetClass("a", u"h");
+    EXPECT_EQ(Doc->AnimationCount(), 0);
+    EXPECT_EQ(Text("a"), 0xFF0000FFu);
+  }
+}
+
+// Chromium's values of the same transitions at the same times
+// (tools/golden/css_transitions.py). At 0 ms the colour is ours 10 ms on: a
+// colour transition shows its first step at once.
+TEST_F(DocTransitions, LinearValuesMatchChromium) {
+  Page(u"#a{position:relative;color:#ff0000;opacity:1;width:100px;left:0px;"
+       u"transition:color 1s linear,opacity 1s linear,width 1s linear,left 1s linear}"
+       u"#a.h{color:#0000ff;opacity:0.2;width:300px;left:200px}");
+  SetClass("a", u"h");
+  ASSERT_EQ(Doc->AnimationCount(), 4);
+  std::ifstream golden("tests/fixtures/render/transitions.golden");
+  ASSERT_TRUE(golden.good());
+  Integer at = 0, rows = 0;
+  std::string line;
+  while (std::getline(golden, line)) {
+    std::istringstream in(line);
+    Integer t;
+    std::string color;
+    double opacity, width, left;
+    in >> t >> color >> opacity >> width >> left;
+    if (t > at) Step(t - at);
+    at = t;
+    ++rows;
+    const Cardinal want = Cardinal(std::stoul(color, nullptr, 16)), got = Text("a");
+    for (int shift = 0; shift < 32; shift += 8)
+      EXPECT_NEAR(Integer(got >> shift & 0xFF), Integer(want >> shift & 0xFF), t == 0 ? 3 : 1) << t << " " << color;
+    TElementStyle* s = E("a")->Style();
+    EXPECT_NEAR(s->Opacity(), opacity, 0.005) << t;
+    EXPECT_NEAR(s->Width().GetPx(), width, 0.5) << t;
+    EXPECT_NEAR(s->Left().GetPx(), left, 0.5) << t;
+  }
+  EXPECT_EQ(rows, 6);
+}
+
+// A gifsicle animation (tools/golden/gif_timing.py): the frame shown at each
+// time follows identify's delays; after its last loop the last frame stays and
+// the document leaves the thread.
+TEST_F(DocAnimation, GifFramesFollowTheirDelaysUntilPlayedOut) {
+  std::ifstream f("tests/fixtures/images/anim_timing.gif", std::ios::binary);
+  auto* img = new THtImageDX;
+  img->LoadFromBytes(TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+  ASSERT_TRUE(img->Animated);
+  Doc->OnGetImageObject = [&](THtDocument*, const String&, TElement*) -> THtImage* { return img; };
+  ASSERT_EQ(Doc->GetImage(u"anim.gif", nullptr, false), img);
+  Doc->FAnimatedImages = true;
+  Doc->SubscribetoAnimation();
+  std::ifstream golden("tests/fixtures/images/anim_timing.golden");
+  Integer at = 0, t, frame;
+  bool registered = true;
+  while (golden >> t >> frame) {
+    for (; at < t; at += 10) {
+      Flags(false, false);  // the main thread repainted
+      registered = Step(10);
+    }
+    EXPECT_EQ(std::min(img->CurrentFrame(), img->FrameCount() - 1), frame) << t;
+  }
+  EXPECT_EQ(at, 1500);
+  EXPECT_FALSE(registered);
+  EXPECT_FALSE(Doc->SubscribedtoAnimation);
 }
 
 }  // namespace
