@@ -1,4 +1,5 @@
 #include "render/htglobal.h"
+#include "render/svgelements.h"
 
 #include "core/faststringlist.h"
 #include "core/filetext.h"
@@ -208,6 +209,7 @@ void InitializeRender() {
   u.SelfSheets = std::make_unique<TSelfStyles>();
   u.DocumentSheets = std::make_unique<TSelfStyles>();
   InitElementClasses();
+  InitializeSVG();
   GetHtGlobal()->RegisterVirtualImageSource(u"_resource", new THtVirtualImageRes);
 }
 

@@ -202,7 +202,17 @@ bool TSVGElement::CalcLayout() {
   Integer w = 0, h = 0;
   bool keep = true;
   CalcIntrinsicSize(w, h, keep);
-  return TElement::CalcLayout();
+  const bool result = TElement::CalcLayout();
+  // The children stand out of flow: the height is the intrinsic one at the used
+  // width's scale, unless the style gives one.
+  Single iw = 0, ih = 0;
+  GetIntrinsicSize(iw, ih);
+  const Single content = iw > 0 ? SVGFinite(ih * InnerWidth / iw) : SVGFinite(ih);
+  ContentHeight = std::max<Single>(0, content);
+  ResolveHeight(ContentHeight);
+  CalcRects();
+  if (SelfFlow) SelfFlow->ContentRect = {0, 0, OuterRect.Right - OuterRect.Left, OuterRect.Bottom - OuterRect.Top};
+  return result;
 }
 
 void TSVGElement::ApplyUserSize() {

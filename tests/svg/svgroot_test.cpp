@@ -136,3 +136,27 @@ TEST_F(SvgRoot, NestedSvgs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Boxes of svg laid out in a page, as chromium sizes them (the glyph table's
+// cells among them).
+TEST_F(SvgRoot, LaidOutInAPage) {
+  Doc->Parse(u"<html><body><div style=\"width:400px\"><div style=\"display:inline-block;width:80px;height:80px\">"
+       u"<svg id=g width=50 height=50 viewBox=\"0 0 2048 2384\" style=\"margin:10px\"><path d=\"M0 0L9 9Z\"/></svg>"
+       u"</div><svg id=w width=100 viewBox=\"0 0 100 50\"><rect width=10 height=10 /></svg>"
+       u"<svg id=v viewBox=\"0 0 100 50\"></svg><svg id=n></svg></div></body></html>");
+  Doc->CalcSize(800, 600);
+  const struct {
+    const char* Id;
+    Single W, H;
+  } rows[] = {{"g", 70, 70}, {"w", 100, 50}, {"v", 400, 200}, {"n", 300, 150}};
+  for (const auto& r : rows) {
+    TElement* e = E(r.Id);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->OuterRect.Right - e->OuterRect.Left, r.W) << r.Id;
+    EXPECT_EQ(e->OuterRect.Bottom - e->OuterRect.Top, r.H) << r.Id;
+  }
+}
+
+}  // namespace
