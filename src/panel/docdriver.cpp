@@ -8,34 +8,12 @@ void DocLayout(THtDocument* D, const TRect& ViewPort) { D->CalcSize(ViewPort); }
 void DocRelayout(THtDocument* D) { D->Recalc(); }
 void DocRefresh(THtDocument* D) { D->Refresh(); }
 
-// The document engine has no Draw of its own yet: one scene on the document's
-// surface over the window canvas, the background, then the laid-out tree.
 void DocDraw(THtDocument* D, TCanvas* Canvas, const TRect& R, const TRect& Clip, Single OffsetX, Single OffsetY,
              HWND Window) {
-  if (!D->Surface) return;
-  D->Painting = true;
-  try {
-    THtCanvasScene s;
-    s.Init(Canvas, R);
-    s.ClipRect = TRect{std::max(R.Left, Clip.Left), std::max(R.Top, Clip.Top), std::min(R.Right, Clip.Right),
-                       std::min(R.Bottom, Clip.Bottom)};
-    s.Window = Window;
-    s.OffsetX = OffsetX;
-    s.OffsetY = OffsetY;
-    s.Scale = D->Surface->ScaleFactor();
-    D->FDocOffsetX = OffsetX;
-    D->FDocOffsetY = OffsetY;
-    D->Surface->BeginScene(s);
-    const Cardinal bg = D->DefaultBackgroundColor;
-    D->Surface->Clear((bg >> 24) == 0 ? bg | 0xFF000000 : bg);
-    D->Draw(nullptr, THtDrawInfo{});
-    D->Surface->EndScene();
-  } catch (...) {
-    D->Painting = false;
-    throw;
-  }
-  D->Painting = false;
-  ++D->PaintCount;
+  const TRect clip{std::max(R.Left, Clip.Left), std::max(R.Top, Clip.Top), std::min(R.Right, Clip.Right),
+                   std::min(R.Bottom, Clip.Bottom)};
+  if (clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
+  D->Draw(Canvas, R, clip, OffsetX, OffsetY, NativeUInt(Window));
 }
 
 Single DocContentHeight(THtDocument* D) { return D->ContentHeight; }

@@ -1,7 +1,6 @@
 // The document operations the panel drives, gathered in one place: layout for a
 // viewport, relayout, drawing onto the window canvas, and pointer input in window
-// coordinates. Each forwards to the document engine's entry point (drawing
-// stands in until the engine has one: docdriver.cpp).
+// coordinates. Each forwards to the document engine's entry point.
 #pragma once
 
 #include "render/document.h"
