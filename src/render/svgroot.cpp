@@ -126,8 +126,9 @@ bool TSVGElement::CalcIntrinsicSize(Integer& W, Integer& H, bool& KeepAspect) {
   const bool hasW = Specified(width), hasH = Specified(height);
   if (!FHasViewBox) {
     VXRatio = VYRatio = zoom;
-    W = hasW ? WholePx(width) : 300;
-    H = hasH ? WholePx(height) : 150;
+    // The default size is in user units, which the zoom scales like lengths.
+    W = hasW ? WholePx(width) : Integer(std::lround(300.0 * zoom));
+    H = hasH ? WholePx(height) : Integer(std::lround(150.0 * zoom));
   } else {
     const double vbW = double(ViewBox.Right) - ViewBox.Left, vbH = double(ViewBox.Bottom) - ViewBox.Top;
     // The lengths' pixels carry the zoom already.
@@ -179,8 +180,12 @@ bool TSVGElement::GetIntrinsicSize(Single& Width, Single& Height) {
   Integer w = 0, h = 0;
   bool keep = true;
   CalcIntrinsicSize(w, h, keep);
-  Width = Single(w);
-  Height = Single(h);
+  // The layout zooms an intrinsic size as it does a picture's natural one, while
+  // ours is in zoomed pixels already.
+  const TBaseElementStyle* s = BaseStyle();
+  const Single zoom = s && std::isfinite(s->Zoom) && s->Zoom > 0 ? s->Zoom : 1;
+  Width = Single(w) / zoom;
+  Height = Single(h) / zoom;
   return true;
 }
 

@@ -160,3 +160,27 @@ TEST_F(SvgRoot, LaidOutInAPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zoomed page scales svg boxes once: sizes from attributes, from the viewBox
+// and the default size alike (chromium's boxes under zoom: 2).
+TEST_F(SvgRoot, ZoomScalesBoxesOnce) {
+  Doc->Parse(u"<html><body><div style=\"zoom:2;width:400px\">"
+             u"<svg id=a width=50 height=25 viewBox=\"0 0 100 50\"></svg>"
+             u"<svg id=h height=20 viewBox=\"0 0 100 50\"></svg>"
+             u"<svg id=n></svg></div></body></html>");
+  Doc->CalcSize(1600, 600);
+  const struct {
+    const char* Id;
+    Single W, H;
+  } rows[] = {{"a", 100, 50}, {"h", 80, 40}, {"n", 600, 300}};
+  for (const auto& r : rows) {
+    TElement* e = E(r.Id);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->OuterRect.Right - e->OuterRect.Left, r.W) << r.Id;
+    EXPECT_EQ(e->OuterRect.Bottom - e->OuterRect.Top, r.H) << r.Id;
+  }
+}
+
+}  // namespace
