@@ -365,6 +365,10 @@ TEST(PanelFloatHint, StatesFollowShowHideAndTheTimers) {
   w->Show(100, 760, 200, 200, u"<p>low</p>", nullptr, fwaNone);
   ASSERT_TRUE(w->Form());
   EXPECT_LT(w->Form()->Top(), 760);
+  // The hint's page fills the form it was placed in.
+  ASSERT_TRUE(w->Panel());
+  EXPECT_EQ(w->Panel()->Width(), w->Form()->ClientWidth());
+  EXPECT_EQ(w->Panel()->Height(), w->Form()->ClientHeight());
   w->Hide(true);
   delete p;
 }
