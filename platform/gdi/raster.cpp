@@ -243,6 +243,7 @@ int TRasterWindow::OnDraw(Pointer Widget, Pointer Cairo, Pointer Self) {
   auto* w = static_cast<TRasterWindow*>(Self);
   if (GTK_IS_LAYOUT(Widget) && !gtk_cairo_should_draw_window(Cr(Cairo), gtk_layout_get_bin_window(GTK_LAYOUT(Widget))))
     return FALSE;
+  w->FCopied = true;
   cairo_save(Cr(Cairo));
   cairo_set_source_surface(Cr(Cairo), Surf(w->FSurface), 0, 0);
   cairo_paint(Cr(Cairo));
@@ -274,8 +275,18 @@ void TRasterWindow::Resize(Integer Width, Integer Height) {
   FHeight = Height;
 }
 
+namespace {
+Pointer GWidgetInDraw = nullptr;
+}  // namespace
+
+void SetWidgetInDraw(Pointer Widget) { GWidgetInDraw = Widget; }
+Pointer WidgetInDraw() { return GWidgetInDraw; }
+
 void TRasterWindow::Present() {
-  if (FWidget) gtk_widget_queue_draw(GTK_WIDGET(FWidget));
+  // Asking for a draw from inside the widget's draw would paint it again and
+  // again, each paint presenting anew; the copy handler runs later in this draw
+  // once it has run before (one connected during the draw waits for the next).
+  if (FWidget && (FWidget != GWidgetInDraw || !FCopied)) gtk_widget_queue_draw(GTK_WIDGET(FWidget));
 }
 
 // ---- Contexts -----------------------------------------------------------------------

@@ -222,7 +222,14 @@ class TRasterWindow : public TRasterSurface {
   Pointer FWidget;
   NativeUInt FTag;
   unsigned long FHandler = 0, FDestroyHandler = 0;
+  bool FCopied = false;  // the draw handler has run
 };
+
+// The widget whose "draw" signal is running (the window layer marks it around
+// its paint; nullptr outside). A window surface presented during that signal
+// needs no new draw: its own handler copies it later in the same signal.
+void SetWidgetInDraw(Pointer Widget);
+Pointer WidgetInDraw();
 
 // Drawing on a surface, or on a Cairo context lent by a window paint. The
 // context keeps its own matrix (user to device, before Base) and a stack of

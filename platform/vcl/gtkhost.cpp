@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "gdi/raster.h"
 #include "vcl/forms.h"
 
 // Reaches the protected parts of a control that the display drives.
@@ -237,7 +238,10 @@ gboolean OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Data) {
   cairo_save(Cr);
   SetDCWindow(DCFromCairo(Cr), C->Handle());
   Cv.BeginPaint(Cr, {Clip.x, Clip.y, Clip.x + Clip.width, Clip.y + Clip.height});
+  const Pointer outer = WidgetInDraw();
+  SetWidgetInDraw(W);
   GuardedCall(C, [&] { TWidgetAccess::Paint(C, Cv); });
+  SetWidgetInDraw(outer);
   Cv.EndPaint();
   cairo_restore(Cr);
   return FALSE;  // the layout draws the child widgets over it
