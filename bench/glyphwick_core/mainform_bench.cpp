@@ -1,7 +1,8 @@
 // The window's work on a large font: opening DroidSansFallbackFull (about 49,000
-// glyphs) through the open dialog up to its glyph table's document, and saving
-// the font after a point move (tools/check/glyphwick_speed.sh times fontTools'
-// save of the same font beside it).
+// glyphs) through the open dialog up to its glyph table's laid-out document, the
+// table's first paint in the panel's 919 x 362 view and frames scrolled by a
+// screen each, and saving the font after a point move
+// (tools/check/glyphwick_speed.sh times fontTools' save of the same font beside it).
 #include <benchmark/benchmark.h>
 
 #include "app/mainform.h"
@@ -9,6 +10,7 @@
 #include "fonts/otffont.h"
 #include "fonts/otftables_glyf.h"
 #include "rtl/streams.h"
+#include "vcl/graphics.h"
 
 namespace {
 
@@ -39,6 +41,51 @@ void BM_OpenLargeFontToItsGlyphTable(benchmark::State& state) {
   else state.counters["glyphs"] = W.Form->Font->Glyf->GlyphCount();
 }
 BENCHMARK(BM_OpenLargeFontToItsGlyphTable)->Unit(benchmark::kMillisecond);
+
+// The glyph table's view as the panel paints it, DocOffsetY pixels down.
+void PaintTable(THtDocument* D, TBitmap& B, Integer DocOffsetY) {
+  const TRect r{0, 0, B.Width(), B.Height()};
+  D->Draw(&B.Canvas(), r, r, 0, Single(-DocOffsetY), 0);
+}
+
+// Opening the font up to the end of the table's first paint (the open repeated
+// for each measurement).
+void BM_LargeFontToTheTablesFirstPaint(benchmark::State& state) {
+  TWindow W;
+  TBitmap B;
+  B.SetSize(919, 362);
+  for (auto _ : state) {
+    W.Form->OpenFontFile(u"");
+    THtDocument* d = W.Form->GlyphTable->Document();
+    if (!d) break;
+    PaintTable(d, B, 0);
+  }
+  if (!W.Form->Font || !W.Form->Font->Glyf) state.SkipWithError("font not installed");
+}
+BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One frame per screen scrolled through the table, each at a new place (cells
+// painted for the first time).
+void BM_LargeFontTableScrollFrame(benchmark::State& state) {
+  TWindow W;
+  W.Form->OpenFontFile(u"");
+  THtDocument* d = W.Form->GlyphTable->Document();
+  if (!d) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  TBitmap B;
+  B.SetSize(919, 362);
+  PaintTable(d, B, 0);
+  Integer y = 0;
+  for (auto _ : state) {
+    y += 362;
+    if (y > Integer(d->DocumentHeight) - 362) y = 0;
+    PaintTable(d, B, y);
+  }
+  state.counters["height"] = d->DocumentHeight;
+}
+BENCHMARK(BM_LargeFontTableScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_SaveEditedFont(benchmark::State& state) {
   InitializeGlyphwick();
