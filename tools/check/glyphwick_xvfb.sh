@@ -1,29 +1,209 @@
 #!/usr/bin/env bash
-# Glyphwick in a real window under Xvfb: caption, client size and centring, and
-# a screenshot kept in $BUILD/glyphwick_xvfb/. Needs xvfb, xdotool and
-# imagemagick, and a build in build/ (or BUILD=dir).
+# Glyphwick in a real window under Xvfb, driven with xdotool like a user: caption,
+# size and centring; fonts (TTF, OTF, a WOFF made by fontTools, a PDF's fonts)
+# opened through the toolbar and the GTK file chooser; the glyph table's pictures
+# against fontTools (ink exactly where an outline is) and rsvg-convert (the glyph's
+# own svg); an outline point hovered and dragged, the font saved through the GTK
+# save dialog and read back by fontTools; Copy as SVG read with xclip; the PDF's
+# font list clicked. Screenshots and the saved font are kept in
+# $BUILD/glyphwick_xvfb/ (readme.png is the README's picture).
+# Needs xvfb, xdotool, xclip, imagemagick, librsvg2-bin, python3-fonttools,
+# python3-pil, poppler-utils and a build in build/ (or BUILD=dir).
 # Usage: tools/check/glyphwick_xvfb.sh
-set -uo pipefail
-cd "$(dirname "$0")/../.."
-BUILD=${BUILD:-build}
-for t in xvfb-run xdotool import; do
-  command -v $t >/dev/null || { echo "needs $t (xvfb, xdotool, imagemagick)" >&2; exit 2; }
-done
-cmake --build "$BUILD" --target glyphwick >/dev/null || exit 2
-OUT="$BUILD/glyphwick_xvfb"
-mkdir -p "$OUT"
-export GLYPHWICK=$(realpath "$BUILD/app/glyphwick") OUT=$(realpath "$OUT")
-exec xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
-fails=0
-check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }
-"$GLYPHWICK" > "$OUT/run.log" 2>&1 &
+XVFB_TARGETS=glyphwick XVFB_OUT=glyphwick_xvfb XVFB_TOOLS="xclip rsvg-convert pdffonts"
+source "$(dirname "$0")/xvfb_common.sh"
+PY=/usr/bin/python3
+[ -n "${XVFB_TRACE:-}" ] && set -x
+PIX="$PY tools/check/glyphwick_pixels.py"
+DEJAVU=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+OTF=/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf
+LIBERATION=/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
+PDF="$PWD/tests/fixtures/pdf/fonts/libreoffice-fonts.pdf"
+rm -rf "$OUT/home" "$OUT"/*.png "$OUT"/saved.ttf
+mkdir -p "$OUT/home"
+$PY -c "from fontTools.ttLib import TTFont; f = TTFont('$LIBERATION'); f.flavor = 'woff'; f.save('$OUT/liberation.woff')"
+
+# A fresh home: no recent files in the chooser, no settings of an earlier run.
+HOME="$OUT/home" "$BUILD/app/glyphwick" > "$OUT/run.log" 2>&1 &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --name "Typequarry demo" | head -1)
 sleep 1
 check "caption" "$(xdotool getwindowname "$wid")" "Vellumary: Typequarry demo"
 geo=$(xdotool getwindowgeometry "$wid" | tr "\n" " " | tr -s " ")
 check "size and centring" "$geo" "Window $wid Position: 227,161 (screen: 0) Geometry: 1146x877 "
-import -window root "$OUT/window.png"
-kill $pid
-exit $fails
-'
+WX=227 WY=161
+# The panels in screen pixels (the vertical bars of 16 px left out).
+TABLE="$((WX + 227)) $((WY + 33)) 903 362"
+LIST="$((WX + 0)) $((WY + 33)) 209 844"
+EDITOR="$((WX + 227)) $((WY + 399)) 903 478"
+shot() { sleep "${2:-0.5}"; import -window root "$OUT/$1.png"; }
+# until_px X Y COLOUR [SECONDS]: waits until the screen pixel has the colour (a
+# busy program leaves the screen as it was, a closed dialog's pixels included).
+until_px() {
+  local i
+  for i in $(seq $((${4:-90} * 2))); do
+    import -window root -crop 1x1+$1+$2 "$OUT/probe.png" 2>/dev/null
+    [ "$(px "$OUT/probe.png" 0 0)" = "$3" ] && return 0
+    sleep 0.5
+  done
+  echo "     (waited in vain for $3 at $1,$2)"
+  return 1
+}
+# The glyph table shows cells: the first cell's name band and its neighbour's
+# left border.
+until_table() {
+  until_px $((WX + 230)) $((WY + 40)) "srgb(238,238,238)" && until_px $((WX + 227 + 82)) $((WY + 100)) "srgb(238,238,238)"
+}
+click() { xdotool mousemove $((WX + $1)) $((WY + $2)) click 1; }
+
+# chooser TITLE PATH: types PATH into the GTK chooser titled TITLE.
+chooser() {
+  local d
+  d=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+  [ -n "$d" ] || { echo "no \"$1\" dialog"; return 1; }
+  xdotool windowfocus --sync "$d"
+  sleep 0.5
+  xdotool key ctrl+l
+  sleep 0.3
+  xdotool type --delay 20 "$2"
+  sleep 0.5
+  # Return again while the chooser stays (a completion popup may take the first).
+  for _ in 1 2 3; do
+    sleep 0.5
+    xdotool key Return
+    for _ in $(seq 15); do
+      xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0
+      sleep 0.2
+    done
+  done
+  echo "the \"$1\" dialog stays"
+  return 1
+}
+# open_font PATH: the toolbar's "Open file", then the chooser; waits for a paint.
+open_font() {
+  click 50 20
+  chooser Open "$1"
+}
+
+# --- A TrueType font -----------------------------------------------------------------
+open_font "$DEJAVU"
+until_table
+shot ttf
+ink() { $PIX ink "$OUT/$1.png" $TABLE "$2" | tee -a "$OUT/ink.txt" | sed "s/^0 cells.*/no cells/; s/.*mismatches: //"; }
+: > "$OUT/ink.txt"
+check "TTF: table ink = fontTools outlines" "$(ink ttf "$DEJAVU")" "none"
+
+# --- The editor: pick "A", hover and drag a point, copy as SVG, save --------------------
+# "A" is glyph 36 of DejaVu Sans: row 3, column 3 of 11 in the table.
+read -r ax ay < <($PIX cells "$OUT/ttf.png" $TABLE | sed -n 37p)
+xdotool mousemove $((ax + 25)) $((ay + 25)) click 1
+# The editor's svg: its advance box is white on the page's #f5f5f5.
+until_px $((WX + 227 + 451)) $((WY + 399 + 150)) "srgb(255,255,255)"
+shot editor 1
+$PIX editor "$OUT/editor.png" $EDITOR "$DEJAVU" A > "$OUT/points.txt"
+scale=$(sed -n "s/^scale //p" "$OUT/points.txt")
+# Point 0 (the inner apex) alone within 30 px.
+read -r k px0 py0 < <(sed -n 2p "$OUT/points.txt")
+xdotool mousemove $((px0 + 1)) "$py0"
+sleep 0.2
+xdotool mousemove "$px0" "$py0"
+sleep 1
+shot hover
+# The square is a few pixels wide: its middle pixel is yellow, partly covered.
+yellow() { px "$OUT/hover.png" "$1" "$2" | tr -d "srgb()" | awk -F, '{ print ($1 > 150 && $2 > 150 && $3 < $1 - 60) ? "yellow" : $0 }'; }
+check "hovered point turns yellow" "$(yellow "$px0" "$py0")" "yellow"
+# Copy as SVG: the button at the editor's top left.
+click 305 439
+sleep 1
+targets=$(xclip -selection clipboard -t TARGETS -o | grep -cxE "text/html|UTF8_STRING|HTML Format")
+check "clipboard targets" "$targets" "3"
+xclip -selection clipboard -t text/html -o > "$OUT/copied.svg"
+# The glyph's picture by fontTools, framed as the program frames it (units per em
+# wide, ascender - descender high, y down from the ascender).
+$PY - "$DEJAVU" A "$OUT/fonttools.svg" <<'EOF'
+import sys
+from fontTools.pens.svgPathPen import SVGPathPen
+from fontTools.pens.transformPen import TransformPen
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1]); gs = f.getGlyphSet(); hh = f["hhea"]
+pen = SVGPathPen(gs)
+gs[sys.argv[2]].draw(TransformPen(pen, (1, 0, 0, -1, 0, hh.ascent)))
+open(sys.argv[3], "w").write('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 %d %d"><path d="%s"/></svg>'
+                             % (f["head"].unitsPerEm, hh.ascent - hh.descent, pen.getCommands()))
+EOF
+sed 's/viewbox=/viewBox=/; s/<svg /<svg xmlns="http:\/\/www.w3.org\/2000\/svg" /' "$OUT/copied.svg" > "$OUT/copied-ns.svg"
+rsvg-convert -w 200 -h 233 --keep-aspect-ratio -b white "$OUT/copied-ns.svg" -o "$OUT/copied.png"
+rsvg-convert -w 200 -h 233 --keep-aspect-ratio -b white "$OUT/fonttools.svg" -o "$OUT/fonttools.png"
+check "copied SVG draws as fontTools' A" "$($PIX diff "$OUT/copied.png" "$OUT/fonttools.png")" "0"
+# The table's cells against rsvg-convert of the same glyph's svg at 50 x 50.
+sed 's/<svg /<svg width="50" height="50" /' "$OUT/copied-ns.svg" > "$OUT/cell.svg"
+rsvg-convert -b white "$OUT/cell.svg" -o "$OUT/cell-rsvg.png"
+$PIX crop "$OUT/ttf.png" $TABLE 36 "$OUT/cell-ours.png"
+d=$($PIX diff "$OUT/cell-ours.png" "$OUT/cell-rsvg.png")
+check "table cell of A = rsvg-convert (edges aside: at most 50 of 2500 pixels apart)" "$([ "$d" -le 50 ] && echo yes || echo "no: $d")" "yes"
+# Drag point 0 by (37, -23) px.
+xdotool mousemove "$px0" "$py0" mousedown 1
+for i in $(seq 1 10); do
+  xdotool mousemove $((px0 + 37 * i / 10)) $((py0 - 23 * i / 10))
+  sleep 0.03
+done
+xdotool mouseup 1
+shot dragged 1.5
+$PIX editor "$OUT/dragged.png" $EDITOR "$DEJAVU" A > /dev/null
+# The outline's point square is now drawn at the drop.
+# A point's square (cyan, blue edge; a few pixels wide) at the drop.
+blue() { px "$OUT/dragged.png" "$1" "$2" | tr -d "srgb()" | awk -F, '{ print ($1 < 80 && $3 > 200) ? "square" : $0 }'; }
+check "point drawn at the drop" "$(blue $((px0 + 37)) $((py0 - 23)))" "square"
+# Save as TTF through the GTK save dialog.
+click 146 20
+chooser "Save As" "$OUT/saved.ttf" || chooser Save "$OUT/saved.ttf"
+sleep 1
+dx=$($PY -c "print(round(37 / $scale))")
+dy=$($PY -c "print(round(23 / $scale))")
+moved=""
+for ex in 0 -1 1; do
+  for ey in 0 -1 1; do
+    r=$($PIX moved "$DEJAVU" "$OUT/saved.ttf" A 0 $((dx + ex)) $((dy + ey)) 2>&1)
+    [ "$r" = "as expected" ] && moved="point 0 of A moved by ($((dx + ex)), $((dy + ey))), nothing else"
+  done
+done
+check "saved font: only the dragged point moved (~($dx, $dy) units)" "${moved:0:22}" "point 0 of A moved by "
+echo "     $moved"; echo "     table cell of A: $d pixels apart from rsvg-convert"
+
+# --- A CFF OpenType font and a WOFF ----------------------------------------------------
+open_font "$OTF"
+until_table
+shot otf 2
+check "OTF: table ink = fontTools outlines" "$(ink otf "$OTF")" "none"
+open_font "$OUT/liberation.woff"
+until_table
+shot woff 2
+check "WOFF: table ink = fontTools outlines" "$(ink woff "$OUT/liberation.woff")" "none"
+
+# --- The fonts of a PDF ------------------------------------------------------------------
+open_font "$PDF"
+until_px $((WX + 20)) $((WY + 40)) "srgb(255,255,255)"
+shot pdf 2
+# One block per embedded font (Type 3 aside): two silver border rows each.
+want=$(pdffonts "$PDF" | tail -n +3 | awk '$(NF-4) == "yes" && $2 != "Type"' | wc -l)
+rows=$(convert "$OUT/pdf.png" -crop 1x844+$((WX + 190))+$((WY + 33)) +repage txt:- | grep -c "#C0C0C0")
+check "one block per embedded font ($want)" "$((rows / 2))" "$want"
+click 100 50
+xdotool mousemove $((WX + 600)) $((WY + 600))
+shot pdf-font 2
+# Right of the label, inside the first block; the second cell's left border.
+check "a clicked font is selected (#eef)" "$(px "$OUT/pdf-font.png" $((WX + 190)) $((WY + 50)))" "srgb(238,238,255)"
+check "its glyph table is filled" "$(px "$OUT/pdf-font.png" $((WX + 227 + 82)) $((WY + 60)))" "srgb(238,238,238)"
+
+# --- The README's picture: DejaVu Sans open with "A" in the editor ---------------------
+open_font "$DEJAVU"
+until_table
+read -r ax ay < <($PIX cells "$OUT/ttf.png" $TABLE | sed -n 37p)
+xdotool mousemove $((ax + 25)) $((ay + 25)) click 1
+xdotool mousemove $((WX + 700)) $((WY + 300))
+until_px $((WX + 227 + 451)) $((WY + 399 + 150)) "srgb(255,255,255)"
+sleep 1
+import -window "$wid" "$OUT/readme.png"
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+finish

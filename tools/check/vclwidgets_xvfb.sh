@@ -4,19 +4,9 @@
 # looked at with ImageMagick. Needs xvfb, xdotool and imagemagick, and a build in
 # build/ (or BUILD=dir). Screenshots are kept in $BUILD/vclwidgets_xvfb/.
 # Usage: tools/check/vclwidgets_xvfb.sh
-set -uo pipefail
-cd "$(dirname "$0")/../.."
-BUILD=${BUILD:-build}
-for t in xvfb-run xdotool import convert; do
-  command -v $t >/dev/null || { echo "needs $t (xvfb, xdotool, imagemagick)" >&2; exit 2; }
-done
-cmake --build "$BUILD" --target vclwidgets_demo >/dev/null || exit 2
-OUT="$BUILD/vclwidgets_xvfb"
-mkdir -p "$OUT"
-export DEMO=$(realpath "$BUILD/tests/vcl/vclwidgets_demo") OUT=$(realpath "$OUT")
-exec xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
-fails=0
-check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }
+XVFB_TARGETS=vclwidgets_demo XVFB_OUT=vclwidgets_xvfb
+source "$(dirname "$0")/xvfb_common.sh"
+DEMO="$BUILD/tests/vcl/vclwidgets_demo"
 log="$OUT/demo.log"
 "$DEMO" > "$log" 2> "$OUT/demo.err" &
 pid=$!
@@ -24,7 +14,6 @@ wid=$(xdotool search --sync --name "Widgets demo" | head -1)
 sleep 1
 xdotool windowfocus --sync "$wid"
 import -window root "$OUT/start.png"
-px() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 # The stretched image: red left half, blue right half.
 check "image left half" "$(px "$OUT/start.png" 820 600)" "srgb(255,0,0)"
 check "image right half" "$(px "$OUT/start.png" 880 600)" "srgb(0,0,255)"
@@ -98,6 +87,4 @@ sleep 0.3
 import -window root "$OUT/replace.png"
 check "replace" "$(grep "^replace" "$log" | tr "\n" "|")" "replace old>new down replace|replace old>new down all|"
 kill $pid 2>/dev/null
-echo "screenshots in $OUT"
-[ $fails -eq 0 ]
-'
+finish

@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""Screenshots of Glyphwick read against fontTools, for tools/check/glyphwick_xvfb.sh.
+
+  cells SHOT X Y W H            the glyph table's picture boxes found in the panel
+                                area (X, Y, W, H in screen pixels), one "x y" a line
+  ink SHOT X Y W H FONT         per visible cell: black ink in the picture box
+                                exactly when fontTools draws an outline for the glyph
+  crop SHOT X Y W H INDEX OUT   the picture box of cell INDEX as a PNG
+  diff A B                      pixels of two equal-sized pictures differing by more
+                                than 25 % in a channel
+  editor SHOT X Y W H FONT GLYPH   the editor's scale (screen pixels per unit) and
+                                the screen place of each outline point, "k x y" a line
+  moved BEFORE AFTER GLYPH K DX DY  fontTools: point K of GLYPH moved by (DX, DY)
+                                units and no other point of any glyph changed
+Uses Debian's python3 (PIL, fontTools).
+"""
+import sys
+
+from fontTools.pens.boundsPen import BoundsPen
+from fontTools.ttLib import TTFont
+from PIL import Image
+
+BAND = (238, 238, 238)  # the glyph name's background and the cells' borders
+CELL = 82  # 80 px and a border each side
+
+
+def area(args):
+    shot = Image.open(args[0]).convert("RGB")
+    x, y, w, h = (int(v) for v in args[1:5])
+    return shot, x, y, w, h
+
+
+def boxes(shot, x, y, w, h):
+    """The 50 x 50 picture boxes of the cells wholly in the area, in order."""
+    px = shot.load()
+    rows, run = [], None
+    # Just inside each cell's left border, the name band is #eee and the rest white.
+    for yy in range(y, y + h):
+        band = px[x + 3, yy] == BAND
+        if band and run is None:
+            run = yy
+        elif not band and run is not None:
+            if yy - run > 8:  # a name band (a bottom border alone is one row)
+                rows.append(yy)  # first row under the band
+            run = None
+    out = []
+    for top in rows:
+        pic_top = top + 10
+        if pic_top + 50 > y + h:
+            break
+        for c in range(w // CELL):
+            left = x + c * CELL + 16
+            if left + 50 <= x + w:
+                out.append((left, pic_top))
+    return out
+
+
+def has_ink(shot, left, top):
+    px = shot.load()
+    return any(max(px[left + i, top + j]) < 100 for i in range(50) for j in range(50))
+
+
+def drawn_glyphs(path, n):
+    font = TTFont(path)
+    gs = font.getGlyphSet()
+    out = []
+    for name in font.getGlyphOrder()[:n]:
+        pen = BoundsPen(gs)
+        gs[name].draw(pen)
+        out.append((name, pen.bounds is not None))
+    return out
+
+
+def main():
+    cmd, args = sys.argv[1], sys.argv[2:]
+    if cmd == "cells":
+        for b in boxes(*area(args)):
+            print(*b)
+    elif cmd == "ink":
+        shot, x, y, w, h = area(args)
+        cells = boxes(shot, x, y, w, h)
+        glyphs = drawn_glyphs(args[5], len(cells))
+        bad = [f"{i}:{name}(fontTools {'ink' if want else 'none'})"
+               for i, ((name, want), (l, t)) in enumerate(zip(glyphs, cells)) if has_ink(shot, l, t) != want]
+        print(f"{len(glyphs)} cells, {sum(w for _, w in glyphs)} with outlines, mismatches: {' '.join(bad) or 'none'}")
+    elif cmd == "crop":
+        shot, x, y, w, h = area(args)
+        left, top = boxes(shot, x, y, w, h)[int(args[5])]
+        shot.crop((left, top, left + 50, top + 50)).save(args[6])
+    elif cmd == "diff":
+        a, b = (Image.open(p).convert("RGB") for p in args[:2])
+        pa, pb = a.load(), b.load()
+        print(sum(1 for i in range(a.width) for j in range(a.height)
+                  if max(abs(u - v) for u, v in zip(pa[i, j], pb[i, j])) > 64))
+    elif cmd == "editor":
+        shot, x, y, w, h = area(args)
+        font = TTFont(args[5])
+        glyph = font["glyf"][args[6]]
+        advance = font["hmtx"][args[6]][0]
+        px = shot.load()
+        # The advance rectangle is the white box from the glyph's origin, its top at
+        # yMax (its side bearing tinted yellow); the copy button (top left) and the
+        # kerning box (right) are left out.
+        white = [(i, j) for j in range(y, y + h) for i in range(x + 150, x + w - 160)
+                 if px[i, j][:2] == (255, 255) and px[i, j][2] >= 170]
+        left = min(i for i, _ in white)
+        top = min(j for _, j in white)
+        right = max(i for i, j in white if j == top + 5)
+        scale = (right + 1 - left) / advance
+        print("scale", scale)
+        coords = glyph.getCoordinates(font["glyf"])[0]
+        for k, (cx, cy) in enumerate(coords):
+            print(k, round(left + cx * scale), round(top + (glyph.yMax - cy) * scale))
+    elif cmd == "moved":
+        before, after = TTFont(args[0]), TTFont(args[1])
+        name, k, dx, dy = args[2], int(args[3]), int(args[4]), int(args[5])
+        changes = []
+        for g in before.getGlyphOrder():
+            a = before["glyf"][g].getCoordinates(before["glyf"])[0] if before["glyf"][g].numberOfContours > 0 else []
+            b = after["glyf"][g].getCoordinates(after["glyf"])[0] if after["glyf"][g].numberOfContours > 0 else []
+            if len(a) != len(b):
+                changes.append(f"{g}: {len(a)} -> {len(b)} points")
+                continue
+            for i, (p, q) in enumerate(zip(a, b)):
+                want = (p[0] + dx, p[1] + dy) if (g, i) == (name, k) else p
+                if tuple(q) != tuple(want):
+                    changes.append(f"{g}[{i}]: {tuple(p)} -> {tuple(q)}")
+        print("; ".join(changes) or "as expected")
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
