@@ -360,7 +360,10 @@ TRasterFaceMetrics TRasterFont::Metrics() const {
     const bool typo = (os2.U16(62) & 0x80) != 0;
     m.Ascent = typo ? os2.S16(68) : os2.U16(74);
     m.Descent = typo ? -os2.S16(70) : os2.U16(76);
-    m.LineGap = typo ? os2.S16(72) : 0;
+    // Without typographic metrics the gap is the external leading: what the
+    // hhea line spacing adds beyond the Windows ascent and descent.
+    const Integer hheaSpacing = hhea.Has(10) ? hhea.S16(4) - hhea.S16(6) + hhea.S16(8) : 0;
+    m.LineGap = typo ? os2.S16(72) : std::max<Integer>(0, hheaSpacing - (m.Ascent + m.Descent));
   } else if (hhea.Has(10)) {
     m.Ascent = hhea.S16(4);
     m.Descent = -hhea.S16(6);

@@ -97,7 +97,10 @@ void THtFontDX::ReadMetrics() {
   DWRITE_LINE_SPACING_METHOD method;
   FLOAT baseline;
   Font->GetLineSpacing(&method, &LineSpacing, &baseline);
-  LineHeight = Ascent + Descent + LineSpacing;
+  // A format with default spacing reports 0; the face's own line gap then
+  // belongs to the line, as it does in browsers.
+  const Single gap = LineSpacing > 0 ? LineSpacing : Single(m.lineGap / e * h);
+  LineHeight = Ascent + Descent + gap;
   IPtr<IDWriteTextLayout> layout;
   const String i = u"i";
   if (SUCCEEDED(DWriteFactory()->CreateTextLayout(i.data(), 1, Font.get(), 2147483648.0f, 2147483648.0f, layout))) {

@@ -96,8 +96,10 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
 void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent) {
   Height = Ascent = 0;
   if (!Font) return;
+  // Ascent, descent and line gap each in whole pixels, as browsers round them.
   const Single asc = std::round(Finite(Font->Ascent));
-  const Single own = asc + std::round(Finite(Font->LineHeight - Font->Ascent));
+  const Single desc = std::round(Finite(Font->Descent));
+  const Single own = asc + desc + std::round(std::max<Single>(0, Finite(Font->LineHeight - Font->Ascent - Font->Descent)));
   Single h = own;
   if (S && S->PropertySet.Contains(cspLineHeight)) {
     TMeasure lh = S->LineHeight();

@@ -44,6 +44,12 @@ TEST(RasterText, SystemFamiliesWithMetricAliases) {
   const TRasterFaceMetrics m = Font(u"DejaVu Sans")->Metrics();
   EXPECT_EQ(m.UnitsPerEm, 2048);
   EXPECT_GT(m.Ascent, 1500);
+  EXPECT_EQ(m.LineGap, 0);
+  // Liberation Serif has Windows metrics only: its gap is the hhea spacing
+  // (1825 + 443 + 87) beyond winAscent + winDescent (1825 + 443).
+  const TRasterFaceMetrics serif = Font(u"Liberation Serif")->Metrics();
+  EXPECT_EQ(serif.Ascent + serif.Descent, 2268);
+  EXPECT_EQ(serif.LineGap, 87);
 }
 
 TEST(RasterText, LayoutWidthsAndRanges) {
