@@ -451,12 +451,18 @@ void TElement::UpdateScrollBars(bool ASkipLines) {
   CalcRects();
 }
 
-void TElement::UpdatePosition(TFlow* /*Flow*/) {
+void TElement::UpdatePosition(TFlow* Flow) {
   THtLineBlock* b = LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
   TElementStyle* s = GetStyle();
   if (!b || !s) return;
   const Single w = OuterRect.Right - OuterRect.Left, h = OuterRect.Bottom - OuterRect.Top;
   Single x = b->Left, y = b->Top;
+  if (Flow && !IsText() && (s->Float() == fLeft || s->Float() == fRight)) {
+    OuterRect = {x, y, x + w, y + h};
+    PlaceFloat(this, Flow);
+    x = OuterRect.Left;
+    y = OuterRect.Top;
+  }
   if (s->fPosition == epRelative) {
     TMeasure l = s->Left(), t = s->Top();
     if (Declared(s, cspLeft, l)) x += Finite(l.GetPx());

@@ -166,8 +166,21 @@ class TFlow : public TObject {
   // Places the blocks from First to Last (inclusive) as the current line:
   // vertical metrics, alignment in Space pixels, positions, content extent.
   bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine);
+  // Merges a block's vertical metrics into a line by its vertical-align; false
+  // when the block adds nothing (inline edges, collapsible blanks).
+  bool AddToLine(PLineInfo L, THtLineBlock* B);
+  // Lays out the block-level child of B as the current line (margins, clear, a
+  // float context of its own beside the floats).
+  bool PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space);
+  // The line's final ascent, descent and height from the merged metrics and the
+  // line-heights on it.
+  void LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic);
   // The owner's child nearest to x on a line (nil when none lies within reach).
   TElement* GetLineElement(Integer ALine, Single x);
   // Moves every block of a line, and the boxes among them, by an offset.
   void MoveLine(Integer Index, Single DX, Single DY);
 };
+
+// Places a laid-out float in its container's float map: the first place at or
+// below its top where it fits beside the earlier floats (render/floatlayout.cpp).
+void PlaceFloat(TElement* E, TFlow* Flow);

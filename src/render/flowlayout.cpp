@@ -6,6 +6,7 @@
 #include "render/document.h"
 #include "render/element.h"
 #include "render/textelement.h"
+#include "css/floatmap.h"
 
 namespace {
 
@@ -204,22 +205,150 @@ namespace {
 
 // The outer width of an element box on a line.
 Single BoxWidth(const TElement* E) { return Finite(E->OuterRect.Right - E->OuterRect.Left); }
+Single BoxHeight(const TElement* E) { return Finite(E->OuterRect.Bottom - E->OuterRect.Top); }
 
 // Lays an atomic inline box or a float out at its shrink-to-fit width.
-void LayoutAtomic(TElement* E, Single Space) {
+bool LayoutAtomic(TElement* E, Single Space) {
   const Single w = E->ResolveWidth(Space);
   E->OuterRect.Right = E->OuterRect.Left + w;
   E->CalcRects();
-  E->CalcLayout();
+  return E->CalcLayout();
+}
+
+// Whole pixels, halves to even.
+Single RoundEven(Single V) { return std::isfinite(V) ? Single(std::nearbyint(std::clamp<double>(V, -1e9, 1e9))) : 0; }
+
+bool Collapsing(TWhiteSpace W) { return W == wsNormal || W == wsNowrap || W == wsPreLine; }
+
+// The baseline of an atomic inline box below its margin-box top: that of its last
+// line of inline content, found through block children; none (-1) without one
+// or when the box clips its content (its bottom margin edge then serves).
+Single BoxBaseline(TElement* E, Integer Depth = 0) {
+  TElementStyle* s = E->GetStyle();
+  TFlow* f = E->SelfFlow.get();
+  if (!f || !s || Depth > 64 || s->OverflowY() != eoVisible || s->OverflowX() != eoVisible) return -1;
+  for (Integer i = f->LineCount() - 1; i >= 0; --i) {
+    const TLineInfo& L = f->FLines[size_t(i)];
+    if (!L.FirstBox || L.Height <= 0) continue;
+    if (L.IsBlock) {
+      TElement* c = L.FirstBox->E;
+      if (!c || c->IsText()) continue;
+      const Single cb = BoxBaseline(c, Depth + 1);
+      if (cb >= 0) return E->TopDelta() + c->OuterRect.Top + cb;
+      continue;
+    }
+    return E->TopDelta() + L.Y + L.Ascent;
+  }
+  return -1;
+}
+
+// The pixels of a given line-height for a style and its font size; 0 when normal.
+Single GivenLineHeight(TElementStyle* S, Single FontSize) {
+  if (!S || !S->PropertySet.Contains(cspLineHeight)) return 0;
+  TMeasure lh = S->LineHeight();
+  if (lh.GetAuto()) return 0;
+  const Single v = lh.FMUnit == muNone ? lh.FValue * FontSize : lh.GetPx();
+  return std::isfinite(v) && v > 0 ? v : 0;
 }
 
 }  // namespace
+
+bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
+  if (!L || !B) return false;
+  const bool text = B->Flags.Contains(trfText);
+  if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
+    const TWhiteSpace ws = B->WhiteSpace();
+    if (!(text && B->Flags.Contains(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))) return false;
+  }
+  const Single h = Finite(B->LogicalHeight), a = Finite(B->Ascent), d = h - a;
+  const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
+  const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
+  // The ascent and descent of the font of a box's element (text-top and text-bottom).
+  const auto fontMetrics = [&](Single& fa, Single& fd) {
+    fa = a;
+    fd = d;
+    TElementStyle* s = B->E ? B->E->GetStyle() : nullptr;
+    if (THtFont* f = s && B->E->Document ? s->GetFont(1.0f) : nullptr) {
+      fa = std::round(Finite(f->Ascent));
+      fd = std::round(Finite(f->Descent));
+    }
+  };
+  const auto baseline = [&] {
+    if (text) {
+      L->Ascent = std::max(L->Ascent, a);
+      L->Descent = std::max(L->Descent, d);
+    } else {
+      L->Leading = std::max(L->Leading, a);
+      L->Trailing = std::max(L->Trailing, d);
+    }
+  };
+  switch (B->VAlign) {
+    case vaBottom:
+      if (h > L->Height) (text ? L->Ascent : L->Leading) += h - L->Height;
+      break;
+    case vaSub:
+      if (!text) {
+        baseline();
+        break;
+      }
+      L->Ascent = std::max(L->Ascent, a);
+      L->Descent = std::max(L->Descent, d + h / 4);
+      break;
+    case vaSuper:
+      if (!text) {
+        baseline();
+        break;
+      }
+      L->Ascent = std::max(L->Ascent, a + h / 4);
+      L->Descent = std::max(L->Descent, d);
+      break;
+    case vaTextTop:
+    case vaTextBottom: {
+      if (text) {
+        baseline();
+        break;
+      }
+      Single fa, fd;
+      fontMetrics(fa, fd);
+      const Single baseAscent = std::max(L->Ascent, fa);
+      if (B->VAlign == vaTextTop) {
+        // Hangs from the text top: its bottom lies h below it.
+        L->Trailing = std::max(L->Trailing, h - baseAscent);
+      } else {
+        // Stands on the text bottom: its top lies h above it.
+        L->Leading = std::max(L->Leading, h - fd);
+        L->Trailing = std::max(L->Trailing, fd);
+      }
+      L->Height = std::max(L->Height, L->Leading + L->Trailing);
+      break;
+    }
+    case vaMiddle:
+      L->Ascent = std::max(L->Ascent, h / 2 + m);
+      L->Descent = std::max(L->Descent, h / 2 - m);
+      break;
+    case vaTop:
+      if (text) {
+        L->Ascent = std::max(L->Ascent, h / 2 + m);
+        L->Descent = std::max(L->Descent, h / 2 - m);
+      }
+      break;
+    default:
+      baseline();
+      break;
+  }
+  L->Leading = std::max(L->Leading, L->Ascent);
+  L->Trailing = std::max(L->Trailing, L->Descent);
+  L->Height = std::max({L->Height, L->Leading + L->Trailing, h});
+  L->Height = std::max(L->Height, L->Ascent + L->Descent);
+  return true;
+}
 
 bool TFlow::CalcLines() {
   bool result = false;
   TElement* owner = Owner;
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
-  const Single space = owner ? std::max<Single>(0, Finite(owner->InnerWidth)) : 0;
+  const Single inner = owner ? std::max<Single>(0, Finite(owner->InnerWidth)) : 0;
+  const Single fullSpace = RoundEven(inner);
   FCurrentX = Single(TextIndent);
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
@@ -230,45 +359,97 @@ bool TFlow::CalcLines() {
   Line = 0;
   FLines[0].Y = FCurrentY;
   FLines[0].Align = os ? os->TextAlign() : thLeft;
+  // A block inside another block's float context sees that block's floats.
+  if (owner && !owner->IsText()) {
+    TStyledHTMLNode* c = owner->Container;
+    if (owner->HasFloatMap() || (!owner->IsBlockContainer() && c && c != owner && c->HasFloatMap())) {
+      TBlockFloats* m = owner->GetFloatMap();
+      m->Clear();
+      m->InheritFloats();
+    }
+  }
+  const auto floatMap = [owner]() -> TBlockFloats* {
+    return owner && owner->HasFloatMap() ? owner->GetFloatMap() : nullptr;
+  };
+  // The owner's strut: every line of inline content is at least this tall.
+  Single strutA = 0, strutD = 0;
+  if (owner && owner->Document && os)
+    if (THtFont* f = const_cast<TElementStyle*>(os)->GetFont(1.0f)) {
+      Single h;
+      FontLineMetrics(f, const_cast<TElementStyle*>(os), false, h, strutA);
+      strutD = h - strutA;
+    }
+  // The width left to the current line beside the floats of its band.
+  Single space = fullSpace, leftW = 0, rightW = 0;
+  const auto available = [&](const TLineInfo& L) {
+    leftW = rightW = 0;
+    Single intrusion = 0;
+    if (TBlockFloats* m = floatMap()) {
+      const Single w = m->AvailableWidth(FCurrentY, L.Height + Single(L.TopMargin + L.BottomMargin), leftW, rightW);
+      intrusion = RoundEven(inner - w);
+    }
+    space = std::max<Single>(0, fullSpace - intrusion);
+  };
+  Single lastFloatTop = 0;  // a float never rises above an earlier one
   THtLineBlock* lineStart = FirstNonPrintedBlock ? FirstNonPrintedBlock : FirstBlock;
   FirstBlocktoPrint = lineStart;
   Single prevBottomMargin = 0;  // the bottom margin of a block line just above
   bool prevBlockLine = false;
   while (lineStart) {
-    TLineInfo& line = FLines[size_t(Line)];
+    PLineInfo line = &FLines[size_t(Line)];
+    line->Ascent = line->Leading = strutA;
+    line->Descent = line->Trailing = strutD;
+    line->Height = strutA + strutD;
+    available(*line);
     THtLineBlock* last = nullptr;        // last block on the line
     THtLineBlock* breakBlock = nullptr;  // last block after which the line may end
     THtLineBlock* prev = nullptr;
+    TElement* lastMeasured = nullptr;
     bool hasContent = false, ended = false, blockLine = false, forced = false;
-    const Single start = FCurrentX;
-    for (THtLineBlock* b = lineStart; b; b = b->NextBlock) {
+    for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
       TElement* e = b->E;
       if (b->Flags.Contains(trfHidden)) {
         last = b;
         continue;
       }
       if (InFlowBlock(b)) {
-        if (hasContent || last) {
-          ended = true;
-          break;
+        if (!hasContent && !last) {
+          last = b;
+          blockLine = true;
         }
-        last = b;
-        blockLine = true;
         ended = true;
         break;
       }
       if (b->Flags.Contains(trfOutofFlow)) {
-        // Floats sit at the pen; positioned boxes remember their static place.
-        b->Left = FCurrentX;
-        b->Top = FCurrentY;
-        if (e && !b->Flags.Contains(trfProcessed)) {
-          b->Flags.Include(trfProcessed);
-          if (Floated(e)) {
-            LayoutAtomic(e, space);
-            result = true;
-          }
-        }
         last = b;
+        if (e && !b->Flags.Contains(trfProcessed) && !e->IsText() && Floated(e)) {
+          b->Flags.Include(trfProcessed);
+          // Laid out where the line stands, then placed beside the earlier floats;
+          // one that does not fit beside the line's content goes below the line.
+          Single top = std::max(FCurrentY, lastFloatTop);
+          e->OuterRect = {FCurrentX, top, FCurrentX + BoxWidth(e), top + BoxHeight(e)};
+          e->CalcRects();
+          if (LayoutAtomic(e, inner)) result = true;
+          if (BoxWidth(e) > space - FCurrentX && hasContent)
+            top = std::max(top, FCurrentY + line->Height + Single(line->TopMargin + line->BottomMargin));
+          b->Left = FCurrentX;
+          b->Top = top;
+          e->UpdatePosition(this);
+          Single rel = 0;
+          if (TElementStyle* es = e->GetStyle(); es && es->fPosition == epRelative && es->Declared(cspTop))
+            rel = Finite(es->Top().GetPx());
+          lastFloatTop = std::max(lastFloatTop, b->Top - rel);
+          available(*line);
+          if (FCurrentX - 0.5f > space && breakBlock && Wraps(breakBlock)) {
+            last = breakBlock;
+            ended = true;
+          }
+        } else if (!b->Flags.Contains(trfProcessed)) {
+          // Positioned boxes remember their static place.
+          b->Left = FCurrentX;
+          b->Top = FCurrentY;
+          b->Flags.Include(trfProcessed);
+        }
         continue;
       }
       if (b->Flags.Contains(trfLineBreak)) {
@@ -284,21 +465,38 @@ bool TFlow::CalcLines() {
         breakBlock = prev;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
-          LayoutAtomic(e, space);
+          e->OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
+          if (LayoutAtomic(e, inner)) result = true;
           b->Flags.Include(trfProcessed);
+          // Sits on the baseline of its last line, or with its bottom margin edge.
+          b->LogicalHeight = BoxHeight(e);
+          const Single bl = BoxBaseline(e);
+          b->Ascent = bl >= 0 ? bl : b->LogicalHeight;
         }
         b->LogicalWidth = BoxWidth(e);
       }
       const Single w = b->LogicalWidth;
       const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
       const TCSSWordBreak wb = es ? es->WordBreak() : wbNormal;
-      if (FCurrentX + w - 0.5f > space && Wraps(b) && !b->Flags.Contains(trfBlank)) {
+      while (FCurrentX + w - 0.5f > space && Wraps(b) && !b->Flags.Contains(trfBlank)) {
         if (breakBlock) {
           last = breakBlock;
           ended = true;
           break;
         }
-        // Nothing before it to break at: a word that may be cut is split.
+        // Nothing before it to break at: beside floats the line moves down to
+        // where it fits instead.
+        if (leftW != 0 || rightW != 0) {
+          Single l, r;
+          const Single t = floatMap()->FindTop(FCurrentX + w, FCurrentY, line->Height, nullptr, l, r, false, false);
+          if (t > FCurrentY) {
+            FCurrentY = t;
+            line->Y = t;
+            available(*line);
+            continue;
+          }
+        }
+        // A word that may be cut is split.
         if ((wb == wbBreakWord || wb == wbBreakAll) && e && e->IsText()) {
           auto* t = static_cast<TTextElement*>(e);
           THtLineBlock* rest = t->SplitBlock(b, space - FCurrentX);
@@ -316,12 +514,28 @@ bool TFlow::CalcLines() {
             break;
           }
         }
-        // Otherwise the block overflows the line.
+        break;  // otherwise the block overflows the line
       }
+      if (ended) break;
       FCurrentX += std::max<Single>(0, w);
       if (!Edge(b)) hasContent = true;
       last = b;
       prev = b;
+      // A block that made the line taller may meet a float: it goes to the next line.
+      if (e && e != lastMeasured) {
+        const TLineInfo keep = *line;
+        if (AddToLine(line, b)) lastMeasured = e;
+        if (line->Height != keep.Height && (leftW != 0 || rightW != 0 || floatMap())) {
+          available(*line);
+          if (FCurrentX - 0.5f > space && breakBlock && Wraps(b)) {
+            FCurrentX -= std::max<Single>(0, w);
+            *line = keep;
+            available(*line);
+            last = breakBlock;
+            ended = true;
+          }
+        }
+      }
     }
     if (!last) last = LastBlock;
     // Closing the line: white space after its end hangs (no room taken), inline
@@ -342,73 +556,20 @@ bool TFlow::CalcLines() {
         break;
       }
     }
-    static_cast<void>(start);
-    line.FirstBox = lineStart;
-    line.IsBlock = blockLine;
+    line->FirstBox = lineStart;
+    line->IsBlock = blockLine;
     if (blockLine) {
-      TElement* e = lineStart->E;
-      // Margins between siblings collapse: the larger of the two wins.
-      Single top = FCurrentY;
-      const Single mt = e ? e->MarginTop : 0;
-      if (prevBlockLine && mt > 0 && prevBottomMargin > 0) top -= std::min(mt, prevBottomMargin);
-      // The first child's top margin collapses through its parent's top edge.
-      if (Line == 0 && mt > 0 && MarginsCollapseThrough(owner, true)) {
-        if (mt > owner->MarginTop) {
-          owner->OuterRect.Bottom += mt - owner->MarginTop;
-          owner->MarginTop = mt;
-          owner->CalcRects();
-        }
-        top -= mt;
-      }
-      FCurrentY = top;
-      line.Y = top;
-      if (e) {
-        const Single w = e->ResolveWidth(space);
-        Single left = 0;
-        // Auto margins centre a block narrower than the line.
-        if (TElementStyle* es = e->GetStyle()) {
-          const bool autoL = es->Declared(cspMarginLeft) && es->MarginLeft().GetAuto();
-          const bool autoR = es->Declared(cspMarginRight) && es->MarginRight().GetAuto();
-          const Single rest = space - w;
-          if (rest > 0 && autoL && autoR)
-            left = std::floor(rest / 2);
-          else if (rest > 0 && autoL)
-            left = rest;
-        }
-        e->OuterRect = {left, top, left + w, top + (e->OuterRect.Bottom - e->OuterRect.Top)};
-        e->CalcRects();
-        lineStart->Left = left;
-        lineStart->Top = top;
-        if (e->CalcLayout()) result = true;
-        // A top margin that grew by collapsing with the child's own first child
-        // collapses with the sibling above as well.
-        if (prevBlockLine && e->MarginTop > mt && prevBottomMargin > 0) {
-          const Single extra = std::min(e->MarginTop, prevBottomMargin) - std::min(std::max<Single>(mt, 0), prevBottomMargin);
-          if (extra > 0) {
-            e->OffsetRects(0, -extra);
-            top -= extra;
-            FCurrentY = top;
-            line.Y = top;
-            lineStart->Top = top;
-          }
-        }
-        line.Height = Finite(e->OuterRect.Bottom - e->OuterRect.Top);
-        e->UpdatePosition(this);
-        lineStart->LogicalWidth = w;
-        lineStart->LogicalHeight = line.Height;
-        lineStart->Line = Line;
-        line.Width = CeilPx(w);
-        ContentWidth = std::max(ContentWidth, CeilPx(left + w));
-        UpdateContentRect({left, top, left + w, top + line.Height});
-        prevBottomMargin = e->MarginBottom;
-      }
+      line->Ascent = line->Descent = line->Leading = line->Trailing = line->Height = 0;
+      if (PlaceBlockLine(lineStart, prevBlockLine ? prevBottomMargin : 0, fullSpace)) result = true;
+      prevBottomMargin = lineStart->E ? lineStart->E->MarginBottom : 0;
       prevBlockLine = true;
     } else {
-      if (CalcCurrentLine(lineStart, last, space, !last->NextBlock || forced)) result = true;
+      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced)) result = true;
       prevBlockLine = false;
       prevBottomMargin = 0;
     }
-    FContentHeight = std::max(FContentHeight, line.Y + line.Height);
+    line = &FLines[size_t(Line)];
+    FContentHeight = std::max(FContentHeight, line->Y + line->Height);
     LastBlocktoPrint = last->NextBlock;
     if (!last->NextBlock) break;
     lineStart = last->NextBlock;
@@ -422,6 +583,106 @@ bool TFlow::CalcLines() {
       if (c > 0) FContentHeight -= Single(c);
     }
   }
+  // A block that starts a float context holds its floats.
+  if (TBlockFloats* m = floatMap(); m && owner->IsBlockContainer())
+    FContentHeight = std::max({FContentHeight, Finite(m->Left->ClearTop()), Finite(m->Right->ClearTop())});
+  return result;
+}
+
+bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space) {
+  bool result = false;
+  TLineInfo& line = FLines[size_t(Line)];
+  TElement* owner = Owner;
+  TElement* e = B->E;
+  // Margins between siblings collapse: the larger of the two wins.
+  Single top = FCurrentY;
+  const Single mt = e ? e->MarginTop : 0;
+  if (mt > 0 && PrevBottomMargin > 0) top -= std::min(mt, PrevBottomMargin);
+  // The first child's top margin collapses through its parent's top edge.
+  if (Line == 0 && mt > 0 && MarginsCollapseThrough(owner, true)) {
+    if (mt > owner->MarginTop) {
+      owner->OuterRect.Bottom += mt - owner->MarginTop;
+      owner->MarginTop = mt;
+      owner->CalcRects();
+    }
+    top -= mt;
+  }
+  TBlockFloats* map = owner && owner->HasFloatMap() ? owner->GetFloatMap() : nullptr;
+  TElementStyle* es = e ? e->GetStyle() : nullptr;
+  // Clearance: the border box starts below the floats it clears.
+  if (map && es && es->Clear) {
+    Single l, r;
+    const Single t = map->FindTop(0, top, 0, e, l, r, es->Clear & 1, es->Clear & 2);
+    if (t > top + std::max<Single>(0, mt)) top = t - std::max<Single>(0, mt);
+  }
+  FCurrentY = top;
+  line.Y = top;
+  if (!e) return false;
+  Single w = e->ResolveWidth(Space);
+  // A box with its own float context stands beside the floats, narrowed to the
+  // room left when it can be, else below them.
+  Single lo = 0, ro = 0;
+  if (map && !e->IsText() && e->IsBlockContainer()) {
+    const Single bandH = std::max<Single>(1, BoxHeight(e));
+    Single l, r;
+    map->AvailableWidth(top + mt, bandH, l, r);
+    lo = RoundEven(l);
+    ro = RoundEven(r);
+    for (Integer guard = 0; lo + ro > 0 && lo + ro + w > Space + 0.5f && guard < 64; ++guard) {
+      const Single narrow = e->ResolveWidth(Space - lo - ro);
+      if (narrow <= Space - lo - ro + 0.5f) {
+        w = narrow;
+        break;
+      }
+      const Single t = map->FindTop(w, top + mt, bandH, e, l, r, es && (es->Clear & 1), es && (es->Clear & 2));
+      if (t <= top + mt) break;
+      top = t - mt;
+      map->AvailableWidth(top + mt, bandH, l, r);
+      lo = RoundEven(l);
+      ro = RoundEven(r);
+    }
+    FCurrentY = top;
+    line.Y = top;
+  }
+  Single left = lo;
+  // Auto margins centre a block narrower than the line.
+  if (es) {
+    const bool autoL = es->Declared(cspMarginLeft) && es->MarginLeft().GetAuto();
+    const bool autoR = es->Declared(cspMarginRight) && es->MarginRight().GetAuto();
+    const Single rest = Space - lo - ro - w;
+    if (rest > 0 && autoL && autoR)
+      left += std::floor(rest / 2);
+    else if (rest > 0 && autoL)
+      left += rest;
+  }
+  line.LeftOffset = Integer(lo);
+  line.RightOffset = Integer(ro);
+  e->OuterRect = {left, top, left + w, top + BoxHeight(e)};
+  e->CalcRects();
+  B->Left = left;
+  B->Top = top;
+  if (e->CalcLayout()) result = true;
+  // A top margin that grew by collapsing with the child's own first child
+  // collapses with the sibling above as well.
+  if (e->MarginTop > mt && PrevBottomMargin > 0) {
+    const Single extra =
+        std::min(e->MarginTop, PrevBottomMargin) - std::min(std::max<Single>(mt, 0), PrevBottomMargin);
+    if (extra > 0) {
+      e->OffsetRects(0, -extra);
+      top -= extra;
+      FCurrentY = top;
+      line.Y = top;
+      B->Top = top;
+    }
+  }
+  line.Height = BoxHeight(e);
+  e->UpdatePosition(this);
+  B->LogicalWidth = w;
+  B->LogicalHeight = line.Height;
+  B->Line = Line;
+  line.Width = CeilPx(w);
+  ContentWidth = std::max(ContentWidth, CeilPx(left + w + ro));
+  UpdateContentRect({left, top, left + w, top + line.Height});
   return result;
 }
 
@@ -429,76 +690,210 @@ bool TFlow::CalcLines() {
 
 bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine) {
   TLineInfo& line = FLines[size_t(Line)];
-  const TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
-  // Vertical metrics: the owner's strut, then every block on the line.
-  Single ascent = 0, descent = 0;
-  if (Owner && Owner->Document && os) {
-    if (THtFont* f = const_cast<TElementStyle*>(os)->GetFont(1.0f)) {
-      Single h;
-      FontLineMetrics(f, const_cast<TElementStyle*>(os), false, h, ascent);
-      descent = h - ascent;
-    }
-  }
+  TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
+  while (Last != First && Last->Flags.Contains(trfHidden) && Last->PreviousBlock) Last = Last->PreviousBlock;
+  line.FirstBox = First;
+  line.IsBlock = false;
+  line.Y = FCurrentY;
+  line.Ascent = line.Descent = line.Leading = line.Trailing = line.Height = 0;
+  line.TopMargin = line.BottomMargin = 0;
+  // Does the line hold anything in flow? Floats and positioned boxes alone make
+  // an empty line, no taller than nothing.
+  bool inFlow = false, hasText = false, hasAtomic = false;
   Single width = 0;
-  Integer blanks = 0;
   for (THtLineBlock* b = First;; b = b->NextBlock) {
     b->Line = Line;
     if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
-      if (b->LogicalWidth > 0) width += b->LogicalWidth;
-      if (b->Flags.Contains(trfBlank) && b->LogicalWidth > 0) ++blanks;
       TElement* e = b->E;
-      if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
-        // An atomic box sits on the baseline with its margin box bottom.
-        b->LogicalHeight = Finite(e->OuterRect.Bottom - e->OuterRect.Top);
-        b->Ascent = b->LogicalHeight;
-        ascent = std::max(ascent, b->Ascent);
-      } else if (e && e->IsText()) {
-        ascent = std::max(ascent, b->Ascent);
-        descent = std::max(descent, b->LogicalHeight - b->Ascent);
-      }
+      const bool edge = Edge(b);
+      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(b->WhiteSpace());
+      if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
+      if (e && e->IsText() && (!b->Flags.Contains(trfBlank) || !Collapsing(b->WhiteSpace()))) hasText = true;
+      if (e && !e->IsText() && !edge && Atomic(e)) hasAtomic = true;
+      if (b->LogicalWidth > 0) width += b->LogicalWidth;
     }
     if (b == Last || !b->NextBlock) break;
   }
-  line.Ascent = ascent;
-  line.Descent = descent;
-  line.Leading = ascent;
-  line.Trailing = descent;
-  line.Height = std::max(line.Height, ascent + descent);
+  // Vertical metrics: the owner's strut, then every block (each element's run once).
+  if (inFlow && Owner && Owner->Document && os)
+    if (THtFont* f = os->GetFont(1.0f)) {
+      Single h, a;
+      FontLineMetrics(f, os, false, h, a);
+      line.Ascent = line.Leading = a;
+      line.Descent = line.Trailing = h - a;
+      line.Height = h;
+    }
+  TElement* lastMeasured = nullptr;
+  for (THtLineBlock* b = First;; b = b->NextBlock) {
+    if (inFlow && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) &&
+        (b->E != lastMeasured || !b->E || !b->E->IsText()))
+      if (AddToLine(&line, b)) lastMeasured = b->E;
+    if (b == Last || !b->NextBlock) break;
+  }
+  LineMetrics(line, First, Last, hasText, hasAtomic);
   line.Width = CeilPx(width);
   // Alignment; justified text ends its last line at the start.
   THAlign align = os ? os->TextAlign() : thLeft;
   const bool rtl = os && os->Direction() == cdRTL;
   if (align == thStart || align == thInherit) align = rtl ? thRight : thLeft;
   if (align == thEnd) align = rtl ? thLeft : thRight;
+  if (align == thJustify && IsLastLine) align = rtl ? thRight : thLeft;
   line.Align = align;
+  // Beside floats the line starts after the left ones and ends before the right.
+  Single lo = 0, ro = 0;
+  if (Owner && Owner->HasFloatMap()) {
+    lo = RoundEven(Owner->GetLeft(FCurrentY, FCurrentY + line.Height - 0.1f));
+    ro = RoundEven(Owner->GetRight(FCurrentY, FCurrentY + line.Height));
+  }
   const Single indent = Line == 0 ? Single(TextIndent) : 0;
-  const Single room = Space - indent - width;
-  Single x = indent, gap = 0;
-  if (align == thRight && room > 0)
-    x += room;
-  else if (align == thCenter && room > 0)
-    x += room / 2;
-  else if (align == thJustify && !IsLastLine && room > 0 && blanks > 0)
-    gap = room / Single(blanks);
-  line.LeftOffset = Integer(std::nearbyint(x));  // halves to even
+  lo += indent;
+  line.RightOffset = Integer(ro);
+  Single v = lo;
+  if (align == thRight)
+    v = std::max(lo, Space - ro - Single(line.Width));
+  else if (align == thCenter || align == thXCenter)
+    v = lo + std::max<Single>(0, (Space - lo - ro - Single(line.Width)) / 2);
+  if (!Owner || !Owner->Document || !Owner->Document->Surface ||
+      std::fabs(Owner->Document->Surface->ScaleFactor() - 1) < 1e-5f)
+    v = RoundEven(v);
+  // Justification stretches every space before the trailing ones by one ratio.
+  Single ratio = 1;
+  THtLineBlock* lastStretched = nullptr;
+  if (align == thJustify) {
+    Single spaces = 0, used = 0;
+    for (THtLineBlock* b = First;; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !b->Flags.Contains(trfBlock)) {
+        if (b->LogicalWidth > 0) used += b->LogicalWidth;
+        if (b->Flags.Contains(trfSpace) && b->LogicalWidth > 0) spaces += b->LogicalWidth;
+      }
+      if (b == Last || !b->NextBlock) break;
+    }
+    lastStretched = Last;
+    while (lastStretched != First &&
+           (lastStretched->Flags.Contains(trfSpace) || lastStretched->Flags.Contains(trfInlineEnd) ||
+            lastStretched->Flags.Contains(trfHidden))) {
+      if (lastStretched->LogicalWidth > 0) {
+        used -= lastStretched->LogicalWidth;
+        if (lastStretched->Flags.Contains(trfSpace)) spaces -= lastStretched->LogicalWidth;
+      }
+      lastStretched = lastStretched->PreviousBlock;
+    }
+    if (spaces > 0) ratio = std::max<Single>(1, (Space - lo - ro - used + spaces) / spaces);
+  }
+  // Placement along the line and across it.
+  const Single A = line.Ascent, D = line.Descent, H = line.Height;
+  const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
+  Single x = v;
+  bool stretching = ratio > 1;
   for (THtLineBlock* b = First;; b = b->NextBlock) {
     if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+      if (stretching && b->Flags.Contains(trfSpace) && b->LogicalWidth > 0) b->LogicalWidth *= ratio;
       b->Left = x;
-      b->Top = line.Y + ascent - b->Ascent;
-      if (b->LogicalWidth > 0) x += b->LogicalWidth;
-      if (gap > 0 && b->Flags.Contains(trfBlank) && b->LogicalWidth > 0) {
-        b->LogicalWidth += gap;
-        x += gap;
+      const Single h = b->LogicalHeight, a = b->Ascent;
+      Single y;
+      switch (b->VAlign) {
+        case vaTop:
+          y = line.Y;
+          break;
+        case vaBottom:
+          y = line.Y + std::max<Single>(0, H - h);
+          break;
+        case vaMiddle:
+          y = line.Y + std::max<Single>(0, A - m - h / 2);
+          if (y + h > line.Y + H) y = std::max(line.Y, line.Y + H - h);
+          break;
+        case vaSub:
+          y = line.Y + A - a + h / 4;
+          break;
+        case vaSuper:
+          y = line.Y + A - a - h / 4;
+          break;
+        case vaTextTop:
+          y = line.Y + A - h;
+          if (b->E && !b->Flags.Contains(trfText)) y = line.Y + A - std::min(a, A);
+          break;
+        case vaTextBottom:
+          y = line.Y + A + D - h;
+          break;
+        default:
+          y = line.Y + A - a;
+          break;
       }
+      b->Top = y;
+      if (b->LogicalWidth > 0) x += b->LogicalWidth;
       TElement* e = b->E;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
       if (b->LogicalWidth > 0 || (e && !e->IsText()))
         UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight});
     }
+    if (b == lastStretched) stretching = false;
     if (b == Last || !b->NextBlock) break;
   }
-  ContentWidth = std::max(ContentWidth, CeilPx(x));
-  return false;
+  line.LeftOffset = Integer(RoundEven(v));
+  ContentWidth = std::max(ContentWidth, CeilPx(std::max(x, Single(line.Width) + lo)));
+  return inFlow;
+}
+
+void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic) {
+  TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
+  const Single given = os ? GivenLineHeight(os, Finite(os->IntFontSize * os->Zoom)) : 0;
+  if ((HasText || HasAtomic) && given > 0) {
+    if (!HasText) {
+      L.Ascent = L.Leading;
+      L.Descent = L.Trailing;
+    }
+    // The tallest line-height on the line, atomic boxes by their height.
+    Single lh = given;
+    TElement* lastRead = nullptr;
+    for (THtLineBlock* b = First;; b = b->NextBlock) {
+      TElement* e = b->E;
+      if (e && e != lastRead && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !Edge(b)) {
+        lastRead = e;
+        if (!e->IsText() && Atomic(e)) {
+          lh = std::max(lh, b->LogicalHeight);
+        } else if (e->IsText()) {
+          TElementStyle* s = e->GetStyle();
+          lh = std::max(lh, s ? GivenLineHeight(s, Finite(s->IntFontSize * s->Zoom)) : 0);
+        }
+      }
+      if (b == Last || !b->NextBlock) break;
+    }
+    if (lh >= L.Ascent + L.Descent) {
+      L.Ascent = std::max(L.Ascent, L.Leading);
+      L.Descent = std::max(L.Descent, L.Trailing);
+      const Single g = (lh - (L.Ascent + L.Descent)) / 2;
+      if (g > 0) {
+        L.Ascent += g;
+        L.Descent += g;
+      }
+      L.Leading = std::max(L.Leading, L.Ascent);
+      L.Trailing = std::max(L.Trailing, L.Descent);
+      L.Ascent = L.Leading;
+      L.Descent = L.Trailing;
+      L.Height = L.Leading + L.Trailing;
+    } else if (!HasAtomic) {
+      // A line-height below the font's own: the line shrinks around the baseline.
+      L.Ascent -= std::floor((L.Ascent + L.Descent - lh) / 2);
+      L.Descent = lh - L.Ascent;
+      L.Height = lh;
+    } else {
+      L.Ascent = L.Leading;
+      L.Descent = L.Trailing;
+    }
+    return;
+  }
+  L.Ascent = L.Leading;
+  L.Descent = L.Trailing;
+  if (L.Ascent == 0) {
+    L.Ascent = L.Height * 0.8f;
+    L.Descent = L.Height - L.Ascent;
+  }
+  L.Height = std::max(L.Height, L.Leading + L.Trailing);
+  if (L.Height > L.Ascent + L.Descent) {
+    const Single g = (L.Height - L.Ascent - L.Descent) / 2;
+    L.Ascent += g;
+    L.Descent += g;
+  }
 }
 
 // ---- Queries -------------------------------------------------------------------------------------

@@ -104,7 +104,8 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
   if (S && S->PropertySet.Contains(cspLineHeight)) {
     TMeasure lh = S->LineHeight();
     if (!lh.GetAuto()) {
-      const Single v = lh.FMUnit == muNone ? lh.FValue * Font->Size() : lh.GetPx();
+      // A number multiplies the font size in pixels (Size is in points).
+      const Single v = lh.FMUnit == muNone ? lh.FValue * Font->Height() : lh.GetPx();
       if (std::isfinite(v) && v >= 0 && (!AtLeastFont || v > own)) h = v;
     }
   }

@@ -188,4 +188,133 @@ TEST_F(Layout, CalcSizeDrivesTheDocument) {
   Doc->SetScriptAdapter(nullptr);
 }
 
+// ---- Floats ------------------------------------------------------------------------------------
+
+// Lines beside a left and a right float are shortened and start after the left
+// one; below the floats they take the whole width again.
+TEST_F(Layout, FloatsShortenTheLinesBesideThem) {
+  Lay(u"<div id=f style='float:left;width:50px;height:30px'></div>"
+      u"<div id=g style='float:right;width:40px;height:50px'></div>"
+      u"<p id=p>aaaa bbbb cccc dddd eeee ffff gggg hhhh jjjj kkkk mmmm nnnn oooo pppp qqqq rrrr ssss tttt "
+      u"uuuu vvvv wwww xxxx yyyy zzzz</p>",
+      u"p{margin:0}");
+  ExpectRect(Box("f"), 0, 0, 50, 30);
+  ExpectRect(Box("g"), 160, 0, 40, 50);
+  using L = std::vector<std::pair<std::string, Integer>>;
+  // 110 px beside both floats (4 words), 160 beside the right one from y 36 (6 words).
+  EXPECT_EQ(Lines("p"), (L{{"aaaa", 50}, {"eeee", 50}, {"jjjj", 50}, {"oooo", 0}, {"uuuu", 0}}));
+}
+
+// A float wider than what the line has left goes below the line; the line goes
+// on beside it, and the next line starts after it.
+TEST_F(Layout, FloatThatDoesNotFitBesideTheLineGoesBelowIt) {
+  Lay(u"<p id=p>aaaa bbbb cccc <span id=f style='float:left;width:150px;height:30px'></span>dddd eeee ffff gggg "
+      u"hhhh jjjj kkkk</p>",
+      u"p{margin:0}");
+  ExpectRect(Box("f"), 0, 12, 150, 30);
+  using L = std::vector<std::pair<std::string, Integer>>;
+  EXPECT_EQ(Lines("p"), (L{{"aaaa", 0}, {"jjjj", 150}}));
+}
+
+// Floats never rise above an earlier float; one that fits nowhere beside the
+// others goes below them.
+TEST_F(Layout, FloatsStackBesideAndBelowEarlierFloats) {
+  Lay(u"<div id=a style='float:left;width:120px;height:20px'></div>"
+      u"<div id=b style='float:right;width:100px;height:40px'></div>"
+      u"<div id=c style='float:left;width:30px;height:10px'></div>"
+      u"<div id=d style='float:left;width:300px;height:10px'></div>");
+  ExpectRect(Box("a"), 0, 0, 120, 20);
+  ExpectRect(Box("b"), 100, 20, 100, 40);
+  ExpectRect(Box("c"), 0, 20, 30, 10);
+  EXPECT_GE(Box("d").Top, 60);  // wider than the block: below every float it meets
+}
+
+// clear moves a block's border box below the floats; a block with its own float
+// context stands beside them, narrowed, or below them when it cannot narrow; it
+// grows to hold its own floats.
+TEST_F(Layout, ClearAndBoxesWithTheirOwnFloatContext) {
+  Lay(u"<div style='float:left;width:50px;height:30px'></div>"
+      u"<div id=b style='overflow:hidden;height:10px'></div>"
+      u"<div id=w style='overflow:hidden;width:180px;height:10px'></div>"
+      u"<div style='float:right;width:20px;height:20px'></div>"
+      u"<div id=c style='clear:right;margin-top:5px;height:5px'></div>"
+      u"<div id=o style='overflow:hidden'><div style='float:left;width:10px;height:40px'></div>x</div>");
+  ExpectRect(Box("b"), 50, 0, 150, 10);
+  ExpectRect(Box("w"), 0, 30, 180, 10);
+  ExpectRect(Box("c"), 0, 60, 200, 5);
+  ExpectRect(Box("o"), 0, 65, 200, 40);
+}
+
+// A word too wide for the room beside the floats moves its line down to where it
+// fits rather than overflowing.
+TEST_F(Layout, LineMovesDownBesideFloats) {
+  Lay(u"<div style='float:left;width:90px;height:25px'></div><div style='float:right;width:80px;height:35px'></div>"
+      u"<p id=p>aaaaaaaa bb</p>",
+      u"p{margin:0}");
+  TFlow* f = E("p")->SelfFlow.get();
+  ASSERT_EQ(f->LineCount(), 1);
+  EXPECT_NEAR(f->GetLine(0)->Y, 25, 1);  // the float map lets a band's last pixel be shared
+  EXPECT_EQ(f->GetLine(0)->LeftOffset, 0);
+}
+
+// Floats wider than their block, a thousand of them, floats in a zero-width block:
+// the pass ends with finite boxes, each float at or below the one before.
+TEST_F(Layout, HostileFloatsEnd) {
+  String body;
+  for (int i = 0; i < 1000; ++i)
+    body += i % 3 ? u"<div class=s>w</div>" : u"<div class=w></div>";
+  Lay(u"<div id=z style='width:0'>" + body + u"</div>",
+      u".s{float:left;width:7px;height:3px}.w{float:right;width:300px;height:2px}");
+  Single lastTop = -1;
+  for (THtNode* n : E("z")->Children()) {
+    auto* e = dynamic_cast<TElement*>(n);
+    if (!e || e->IsText()) continue;
+    ASSERT_TRUE(std::isfinite(e->OuterRect.Top) && std::isfinite(e->OuterRect.Left));
+    EXPECT_GE(e->OuterRect.Top, lastTop);
+    lastTop = e->OuterRect.Top;
+  }
+}
+
+// ---- Line metrics -----------------------------------------------------------------------------
+
+// line-height sets the line box around a centred baseline, below the font's own
+// it shrinks the line; vertical-align moves blocks off the baseline; an inline
+// block sits on the baseline of its last line.
+TEST_F(Layout, LineHeightsAndVerticalAlign) {
+  struct Case {
+    const char16_t* Style;
+    Single Height, Ascent;
+  } cases[] = {{u"", 12, 8}, {u"line-height:2", 20, 12}, {u"line-height:30px", 30, 17}, {u"line-height:6px", 6, 5}};
+  for (const Case& c : cases) {
+    Lay(String(u"<p id=p style='") + c.Style + u"'>x</p>", u"p{margin:0}");
+    const TLineInfo* l = E("p")->SelfFlow->GetLine(0);
+    EXPECT_EQ(l->Height, c.Height) << ToUTF8(c.Style);
+    EXPECT_EQ(l->Ascent, c.Ascent) << ToUTF8(c.Style);
+    ExpectRect(Box("p"), 0, 0, 200, c.Height);
+  }
+  Lay(u"<p id=p>x<span id=sub style='vertical-align:sub'>y</span><span id=sup style='vertical-align:super'>z</span>"
+      u"<span id=ib style='display:inline-block'>a<br>b</span></p>",
+      u"p{margin:0}");
+  const auto top = [&](const char* Id) {
+    TElement* e = E(Id);
+    return e->IsText() ? Single(0) : e->GetRealTop();
+  };
+  const auto blockTop = [&](const char* Id) {
+    TElement* s = E(Id);
+    for (THtNode* n : s->Children())
+      if (auto* t = dynamic_cast<TTextElement*>(n); t && t->LineBlocks->Count() > 0) return t->LineBlocks->GetBlock(0)->Top;
+    return Single(-1);
+  };
+  TTextElement* x = nullptr;
+  for (THtNode* n : E("p")->Children())
+    if ((x = dynamic_cast<TTextElement*>(n))) break;
+  ASSERT_NE(x, nullptr);
+  const Single base = x->LineBlocks->GetBlock(0)->Top;
+  EXPECT_GT(blockTop("sub"), base);
+  EXPECT_LT(blockTop("sup"), base);
+  // The inline block's second line (baseline 12 + 8 below its top) on x's baseline.
+  EXPECT_EQ(Box("ib").Top + 20, base + 8);
+  static_cast<void>(top);
+}
+
 }  // namespace
