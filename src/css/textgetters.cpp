@@ -367,7 +367,9 @@ TMeasure TBaseElementStyle::LineHeight() {
           m.Flags = d.Flags;
           m.Calc = d.Calc;
           m.Style = this;
-          m.Parent = &IntFontSize;
+          // A length in em or percent is fixed where it is declared and inherited
+          // as such; a number scales each element's own font size.
+          m.Parent = m.FMUnit == muNone ? &IntFontSize : &s->IntFontSize;
           if (m.Flags == TMeasureFlags{mfNotAuto, mfInitial}) m.FValue = 1.2f;  // normal
           if (!quirks && inlineSelf && m.FMUnit == muNone && m.FValue < 1.2f) m.FValue = 1.2f;
           return m;

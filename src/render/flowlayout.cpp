@@ -244,9 +244,9 @@ Single BoxBaseline(TElement* E, Integer Depth = 0) {
 
 // The pixels of a given line-height for a style and its font size; 0 when normal.
 Single GivenLineHeight(TElementStyle* S, Single FontSize) {
-  if (!S || !S->PropertySet.Contains(cspLineHeight)) return 0;
+  if (!S) return 0;
   TMeasure lh = S->LineHeight();
-  if (lh.GetAuto()) return 0;
+  if (lh.GetAuto() || lh.Flags.Contains(mfInitial)) return 0;  // normal
   const Single v = lh.FMUnit == muNone ? lh.FValue * FontSize : lh.GetPx();
   return std::isfinite(v) && v > 0 ? v : 0;
 }
@@ -576,9 +576,12 @@ bool TFlow::CalcLines() {
     NextLine();
   }
   if (ContentRect.Left > ContentRect.Right) ContentRect = {};
-  // The bottom margin of a last block line collapses through an auto-height owner.
-  if (Line < LineCount() && FLines[size_t(Line)].IsBlock && owner && FLines[size_t(Line)].FirstBox) {
-    if (TElement* e = FLines[size_t(Line)].FirstBox->E) {
+  // The bottom margin of a last block line collapses through an auto-height owner
+  // (empty lines after it, white space or floats, do not count).
+  Integer lastLine = std::min(Line, LineCount() - 1);
+  while (lastLine > 0 && !FLines[size_t(lastLine)].IsBlock && FLines[size_t(lastLine)].Height == 0) --lastLine;
+  if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox) {
+    if (TElement* e = FLines[size_t(lastLine)].FirstBox->E) {
       const Integer c = e->CollapseBottomMargin(this);
       if (c > 0) FContentHeight -= Single(c);
     }
@@ -674,6 +677,22 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
       line.Y = top;
       B->Top = top;
     }
+  }
+  // So does a first child's margin that grew that way: it collapses through
+  // this owner as well.
+  const Single before = std::max<Single>(mt, 0);
+  if (Line == 0 && e->MarginTop > before && MarginsCollapseThrough(owner, true)) {
+    const Single grow = e->MarginTop - before;
+    if (e->MarginTop > owner->MarginTop) {
+      owner->OuterRect.Bottom += e->MarginTop - owner->MarginTop;
+      owner->MarginTop = e->MarginTop;
+      owner->CalcRects();
+    }
+    e->OffsetRects(0, -grow);
+    top -= grow;
+    FCurrentY = top;
+    line.Y = top;
+    B->Top = top;
   }
   line.Height = BoxHeight(e);
   e->UpdatePosition(this);

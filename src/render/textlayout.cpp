@@ -101,9 +101,9 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
   const Single desc = std::round(Finite(Font->Descent));
   const Single own = asc + desc + std::round(std::max<Single>(0, Finite(Font->LineHeight - Font->Ascent - Font->Descent)));
   Single h = own;
-  if (S && S->PropertySet.Contains(cspLineHeight)) {
+  if (S) {
     TMeasure lh = S->LineHeight();
-    if (!lh.GetAuto()) {
+    if (!lh.GetAuto() && !lh.Flags.Contains(mfInitial)) {  // not normal
       // A number multiplies the font size in pixels (Size is in points).
       const Single v = lh.FMUnit == muNone ? lh.FValue * Font->Height() : lh.GetPx();
       if (std::isfinite(v) && v >= 0 && (!AtLeastFont || v > own)) h = v;

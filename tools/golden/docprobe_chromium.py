@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
 
-  docprobe_chromium.py tree|title|style|boxes|size [--width N] [--height N] [--select SEL]
+  docprobe_chromium.py tree|title|style|boxes|size|words|lines [--width N] [--height N] [--select SEL]
                        [--props LIST] [--xhtml] page.html
 
 An inline script appended to a copy of the page writes the JSON into the page,
@@ -44,6 +44,31 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
     out.elements = below.filter(e => !sel || picked(e)).filter(e => getComputedStyle(e).display !== 'none').map(e => {
       const r = e.getBoundingClientRect();
       return {tag: e.tagName.toLowerCase(), id: e.id, x: r.x + scrollX, y: r.y + scrollY, w: r.width, h: r.height};
+    });
+  } else if (mode === 'words') {
+    // Every word (a run of non-blanks) of the picked elements' text, one entry per
+    // client rectangle (a word broken across lines has two), in document coordinates.
+    out.elements = below.filter(e => !sel || picked(e)).filter(e => getComputedStyle(e).display !== 'none').map(e => {
+      const words = [];
+      const walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+      for (let t = walk.nextNode(); t; t = walk.nextNode()) {
+        if (t.parentElement !== e) continue;
+        for (const m of t.data.matchAll(/\S+/g)) {
+          const r = document.createRange();
+          r.setStart(t, m.index);
+          r.setEnd(t, m.index + m[0].length);
+          [...r.getClientRects()].forEach((c, i) =>
+            words.push({word: m[0], part: i, x: c.x + scrollX, y: c.y + scrollY, w: c.width, h: c.height}));
+        }
+      }
+      return {tag: e.tagName.toLowerCase(), id: e.id, words: words};
+    });
+  } else if (mode === 'lines') {
+    // The number of lines of the picked elements: content height over line height.
+    out.elements = below.filter(e => !sel || picked(e)).filter(e => getComputedStyle(e).display !== 'none').map(e => {
+      const s = getComputedStyle(e);
+      const h = e.clientHeight - parseFloat(s.paddingTop) - parseFloat(s.paddingBottom);
+      return {tag: e.tagName.toLowerCase(), id: e.id, lines: Math.round(h / parseFloat(s.lineHeight))};
     });
   } else if (mode === 'size') {
     out.width = document.documentElement.scrollWidth;
@@ -93,7 +118,7 @@ def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size"])
+    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "words", "lines"])
     ap.add_argument("page")
     ap.add_argument("--width", type=int, default=1024)
     ap.add_argument("--height", type=int, default=768)

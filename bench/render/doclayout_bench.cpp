@@ -1,0 +1,100 @@
+// Document layout through the Cairo back end: debian-reference's ch01 with its
+// tables taken out, laid out at 800 px and then at 600 px (a window resize), a
+// layout again with nothing changed (RecalcLayout), and the 10 MB page of the
+// parse benchmark (tables out) at 800 px. The chromium counterpart of the resize
+// is bench/render/doclayout_chromium.py.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "backends/canvasdx.h"
+#include "core/core_init.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "render/document.h"
+#include "rtl/codepages.h"
+#include "tests/render/tables_out.h"
+
+namespace {
+
+const char* kDir = "/usr/share/debian-reference/";
+
+std::string ReadBytes(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::unique_ptr<THtDocument> Open(const std::string& Bytes) {
+  InitializeCore();
+  InitializeCSS();
+  InitializeDraw();
+  InitializeBackends();
+  InitializeRender();
+  auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+  d->CurrentFile = UTF8ToString(std::string(kDir) + "bench.html");
+  d->Parse(AnsiToString(Bytes));
+  return d;
+}
+
+const std::string& Ch01() {
+  static const std::string s = TablesOut(ReadBytes(std::string(kDir) + "ch01.en.html"));
+  return s;
+}
+
+void BM_LayoutCh01At800Then600(benchmark::State& State) {
+  auto d = Open(Ch01());
+  d->CalcSize(800, 600);
+  const Integer h800 = d->DocumentHeight;
+  for (auto _ : State) {
+    d->CalcSize(800, 600);
+    d->CalcSize(600, 600);
+  }
+  State.counters["height800"] = h800;
+  State.counters["height600"] = d->DocumentHeight;
+}
+BENCHMARK(BM_LayoutCh01At800Then600)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutCh01Resize(benchmark::State& State) {
+  auto d = Open(Ch01());
+  bool wide = true;
+  for (auto _ : State) {
+    d->CalcSize(wide ? 600 : 800, 600);
+    wide = !wide;
+  }
+}
+BENCHMARK(BM_LayoutCh01Resize)->Unit(benchmark::kMillisecond);
+
+void BM_RecalcLayoutCh01(benchmark::State& State) {
+  auto d = Open(Ch01());
+  d->CalcSize(800, 600);
+  for (auto _ : State) d->RecalcLayout();
+}
+BENCHMARK(BM_RecalcLayoutCh01)->Unit(benchmark::kMillisecond);
+
+void BM_Layout10MB(benchmark::State& State) {
+  std::string page;
+  {
+    const std::string first = ReadBytes(std::string(kDir) + "ch01.en.html");
+    page = first.substr(0, first.find('>', first.find("<body")) + 1);
+    const char* names[] = {"ch01", "ch02", "ch03", "ch04", "ch05", "ch06", "ch07", "ch08", "ch09", "ch10", "ch11",
+                           "ch12", "apa", "index", "pr01"};
+    std::string bodies;
+    for (const char* n : names) {
+      const std::string s = ReadBytes(std::string(kDir) + n + ".en.html");
+      const size_t b = s.find('>', s.find("<body")), e = s.rfind("</body>");
+      if (b != std::string::npos && e != std::string::npos && e > b) bodies += s.substr(b + 1, e - b - 1);
+    }
+    while (!bodies.empty() && page.size() < (10u << 20)) page += bodies;
+    page = TablesOut(page) + "</body></html>\n";
+  }
+  auto d = Open(page);
+  for (auto _ : State) d->CalcSize(800, 600);
+  State.counters["height"] = d->DocumentHeight;
+  State.counters["bytes"] = double(page.size());
+}
+BENCHMARK(BM_Layout10MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
