@@ -175,6 +175,11 @@ class TFlow : public TObject {
   // The line's final ascent, descent and height from the merged metrics and the
   // line-heights on it.
   void LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic);
+  // Resolves the bidirectional classes of the line's neutral blocks (blanks and
+  // punctuation take their surroundings'); gives the in-flow blocks and the class
+  // each is ordered by (numbers and boxes included).
+  void ResolveBidi(THtLineBlock* First, THtLineBlock* Last, std::vector<THtLineBlock*>* Blocks = nullptr,
+                   std::vector<THtTextRunBidi>* Classes = nullptr);
   // The owner's child nearest to x on a line (nil when none lies within reach).
   TElement* GetLineElement(Integer ALine, Single x);
   // Moves every block of a line, and the boxes among them, by an offset.

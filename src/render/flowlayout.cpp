@@ -753,7 +753,17 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   line.Width = CeilPx(width);
   // Alignment; justified text ends its last line at the start.
   THAlign align = os ? os->TextAlign() : thLeft;
-  const bool rtl = os && os->Direction() == cdRTL;
+  // The line runs right to left in a right-to-left owner, or when its first
+  // strong text is right-to-left.
+  bool rtl = os && os->Direction() == cdRTL, bidi = rtl, strong = false;
+  for (THtLineBlock* b = First;; b = b->NextBlock) {
+    if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
+      if (!strong && b->Bidi == bdRTL) rtl = true;
+      strong = true;
+      bidi = bidi || b->Bidi == bdRTL;
+    }
+    if (b == Last || !b->NextBlock) break;
+  }
   if (align == thStart || align == thInherit) align = rtl ? thRight : thLeft;
   if (align == thEnd) align = rtl ? thLeft : thRight;
   if (align == thJustify && IsLastLine) align = rtl ? thRight : thLeft;
@@ -799,58 +809,130 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     if (spaces > 0) ratio = std::max<Single>(1, (Space - lo - ro - used + spaces) / spaces);
   }
-  // Placement along the line and across it.
+  // Justified spaces take their share before anything is placed.
+  if (ratio > 1)
+    for (THtLineBlock* b = First;; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && b->Flags.Contains(trfSpace) &&
+          b->LogicalWidth > 0)
+        b->LogicalWidth *= ratio;
+      if (b == lastStretched || b == Last || !b->NextBlock) break;
+    }
+  // Placement across the line by vertical-align, along it in visual order.
   const Single A = line.Ascent, D = line.Descent, H = line.Height;
   const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
   Single x = v;
-  bool stretching = ratio > 1;
-  for (THtLineBlock* b = First;; b = b->NextBlock) {
-    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
-      if (stretching && b->Flags.Contains(trfSpace) && b->LogicalWidth > 0) b->LogicalWidth *= ratio;
-      b->Left = x;
-      const Single h = b->LogicalHeight, a = b->Ascent;
-      Single y;
-      switch (b->VAlign) {
-        case vaTop:
-          y = line.Y;
-          break;
-        case vaBottom:
-          y = line.Y + std::max<Single>(0, H - h);
-          break;
-        case vaMiddle:
-          y = line.Y + std::max<Single>(0, A - m - h / 2);
-          if (y + h > line.Y + H) y = std::max(line.Y, line.Y + H - h);
-          break;
-        case vaSub:
-          y = line.Y + A - a + h / 4;
-          break;
-        case vaSuper:
-          y = line.Y + A - a - h / 4;
-          break;
-        case vaTextTop:
-          y = line.Y + A - h;
-          if (b->E && !b->Flags.Contains(trfText)) y = line.Y + A - std::min(a, A);
-          break;
-        case vaTextBottom:
-          y = line.Y + A + D - h;
-          break;
-        default:
-          y = line.Y + A - a;
-          break;
-      }
-      b->Top = y;
-      if (b->LogicalWidth > 0) x += b->LogicalWidth;
-      TElement* e = b->E;
-      if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
-      if (b->LogicalWidth > 0 || (e && !e->IsText()))
-        UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight});
+  const auto place = [&](THtLineBlock* b) {
+    b->Left = x;
+    const Single h = b->LogicalHeight, a = b->Ascent;
+    Single y;
+    switch (b->VAlign) {
+      case vaTop:
+        y = line.Y;
+        break;
+      case vaBottom:
+        y = line.Y + std::max<Single>(0, H - h);
+        break;
+      case vaMiddle:
+        y = line.Y + std::max<Single>(0, A - m - h / 2);
+        if (y + h > line.Y + H) y = std::max(line.Y, line.Y + H - h);
+        break;
+      case vaSub:
+        y = line.Y + A - a + h / 4;
+        break;
+      case vaSuper:
+        y = line.Y + A - a - h / 4;
+        break;
+      case vaTextTop:
+        y = line.Y + A - h;
+        if (b->E && !b->Flags.Contains(trfText)) y = line.Y + A - std::min(a, A);
+        break;
+      case vaTextBottom:
+        y = line.Y + A + D - h;
+        break;
+      default:
+        y = line.Y + A - a;
+        break;
     }
-    if (b == lastStretched) stretching = false;
-    if (b == Last || !b->NextBlock) break;
+    b->Top = y;
+    if (b->LogicalWidth > 0) x += b->LogicalWidth;
+    TElement* e = b->E;
+    if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
+    if (b->LogicalWidth > 0 || (e && !e->IsText()))
+      UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight});
+  };
+  if (!bidi) {
+    for (THtLineBlock* b = First;; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) place(b);
+      if (b == Last || !b->NextBlock) break;
+    }
+  } else {
+    std::vector<THtLineBlock*> seq;
+    std::vector<THtTextRunBidi> cls;
+    ResolveBidi(First, Last, &seq, &cls);
+    // Hanging white space keeps its place after the line's end.
+    size_t n = seq.size();
+    while (n > 0 && seq[n - 1]->LogicalWidth <= 0) --n;
+    const auto reverseRuns = [&](THtTextRunBidi C) {
+      for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j < n && cls[j] == C) ++j;
+        if (j > i + 1) {
+          std::reverse(seq.begin() + std::ptrdiff_t(i), seq.begin() + std::ptrdiff_t(j));
+          std::reverse(cls.begin() + std::ptrdiff_t(i), cls.begin() + std::ptrdiff_t(j));
+        }
+        i = j == i ? i + 1 : j;
+      }
+    };
+    if (rtl) {
+      // A right-to-left line runs from its right end; left-to-right runs inside it
+      // keep their own order.
+      std::reverse(seq.begin(), seq.begin() + std::ptrdiff_t(n));
+      std::reverse(cls.begin(), cls.begin() + std::ptrdiff_t(n));
+      reverseRuns(bdLTR);
+    } else {
+      reverseRuns(bdRTL);
+    }
+    for (THtLineBlock* b : seq) place(b);
   }
   line.LeftOffset = Integer(RoundEven(v));
   ContentWidth = std::max(ContentWidth, CeilPx(std::max(x, Single(line.Width) + lo)));
   return inFlow;
+}
+
+void TFlow::ResolveBidi(THtLineBlock* First, THtLineBlock* Last, std::vector<THtLineBlock*>* Blocks,
+                        std::vector<THtTextRunBidi>* Classes) {
+  const THtTextRunBidi d = Owner && Owner->GetStyle() && Owner->GetStyle()->Direction() == cdRTL ? bdRTL : bdLTR;
+  std::vector<THtLineBlock*> seq;
+  for (THtLineBlock* b = First;; b = b->NextBlock) {
+    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) seq.push_back(b);
+    if (b == Last || !b->NextBlock) break;
+  }
+  // Only text is strong; boxes and inline edges go with their neighbours.
+  const auto own = [](const THtLineBlock* b) {
+    return b->Flags.Contains(trfText) && !b->Flags.Contains(trfBlank) ? b->Bidi : bdNeutral;
+  };
+  std::vector<THtTextRunBidi> cls(seq.size());
+  THtTextRunBidi p = d;
+  for (size_t i = 0; i < seq.size(); ++i) {
+    const THtTextRunBidi c = own(seq[i]);
+    if (c == bdLTR || c == bdRTL) {
+      cls[i] = p = c;
+      continue;
+    }
+    // A neutral or weak block takes the last strong class when the strong text
+    // after it has that class too, else the owner's direction.
+    THtTextRunBidi next = d;
+    for (size_t j = i + 1; j < seq.size(); ++j)
+      if (const THtTextRunBidi n = own(seq[j]); n == bdLTR || n == bdRTL) {
+        next = n;
+        break;
+      }
+    cls[i] = next == p ? p : d;
+    // Blanks and punctuation take it for painting; numbers stay left to right.
+    if (seq[i]->Flags.Contains(trfText) && seq[i]->Bidi == bdNeutral) seq[i]->Bidi = cls[i];
+  }
+  if (Blocks) *Blocks = std::move(seq);
+  if (Classes) *Classes = std::move(cls);
 }
 
 void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic) {

@@ -317,4 +317,25 @@ TEST_F(Layout, LineHeightsAndVerticalAlign) {
   static_cast<void>(top);
 }
 
+// ---- Bidirectional text ----------------------------------------------------------------------
+
+// A run of right-to-left words in a left-to-right line is laid out from its end;
+// in a right-to-left paragraph the line starts at the right and left-to-right
+// runs keep their order.
+TEST_F(Layout, OppositeDirectionRunsAreLaidOutFromTheirEnd) {
+  const auto lefts = [&] {
+    std::vector<std::pair<std::string, Single>> r;
+    for (THtLineBlock* b = E("p")->SelfFlow->FirstBlock; b; b = b->NextBlock)
+      if (b->E && b->E->IsText() && !b->Flags.Contains(trfBlank) && !b->Flags.Contains(trfHidden))
+        r.emplace_back(ToUTF8(static_cast<TTextElement*>(b->E)->Text().substr(size_t(b->Start - 1), size_t(b->Count))),
+                       std::round(b->Left * 64) / 64);
+    return r;
+  };
+  using W = std::vector<std::pair<std::string, Single>>;
+  Lay(u"<p id=p>abc \u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 xyz</p>", u"p{margin:0}");
+  EXPECT_EQ(lefts(), (W{{"abc", 0}, {"\u05D0\u05D1\u05D2", 40}, {"\u05D3\u05D4\u05D5", 20}, {"xyz", 60}}));
+  Lay(u"<p id=p style='direction:rtl'>\u05D0\u05D1\u05D2 abc def</p>", u"p{margin:0}");
+  EXPECT_EQ(lefts(), (W{{"\u05D0\u05D1\u05D2", 185}, {"abc", 145}, {"def", 165}}));
+}
+
 }  // namespace
