@@ -621,6 +621,10 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   FCurrentY = top;
   line.Y = top;
   if (!e) return false;
+  // The width beside the floats is read at the box's place on this pass, not the
+  // last pass's.
+  e->OuterRect.Bottom += top - e->OuterRect.Top;
+  e->OuterRect.Top = top;
   Single w = e->ResolveWidth(Space);
   // A box with its own float context stands beside the floats, narrowed to the
   // room left when it can be, else below them.
