@@ -83,10 +83,20 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift
   if (Down) ActiveTable = nullptr;
   StartPointerEvent(this, X, Y);
   bool ignore = false;
+  TElement* const oldStart = Selection ? Selection->StartElement : nullptr;
   if (Down) {
-    // 3, 5.
+    // 3.
     TouchMarkerTracking = tmNone;
     FPressOffset = {DocOffsetX(), DocOffsetY()};
+    // 4. A touch handle grabbed becomes the selection's moving end.
+    bool left = false;
+    if (Shift.Contains(ssLeft) && TouchEnabled && Selection &&
+        Selection->AtPoint(Single(Event->PageX), Single(Event->PageY), left)) {
+      if (left != Selection->Inverted()) Selection->Invert();
+      TouchMarkerTracking = left ? tmLeft : tmRight;
+      return;
+    }
+    // 5.
     if (Shift.Contains(ssLeft) && !Shift.Contains(ssShift) && !Shift.Contains(ssTouch) && Selection)
       Selection->Clear();
   } else {
@@ -97,7 +107,8 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift
       if (TouchMarkerTracking != tmNone) {
         TouchMarkerTracking = tmNone;
         NeedRepaint = true;
-      } else if (!moved && !Shift.Contains(ssDouble) && Selection) {
+      } else if (bool left = false; !moved && !Shift.Contains(ssDouble) && Selection &&
+                                    !Selection->AtPoint(Single(Event->PageX), Single(Event->PageY), left)) {
         Selection->Clear();
       }
     }
@@ -142,6 +153,17 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift
     if (TElement* e = Live(h)) e->DoMouseDown(Event->PageX, Event->PageY, Down, ignore, Shift);
   // 9.
   ProcessElementEvents();
+  // 10. A press starts a text selection at the character under the pointer.
+  if (Down && Shift.Contains(ssLeft) && EnableSelection && !SizingElement && !DragElement && Selection &&
+      !Selection->StartElement) {
+    TElement* e = nullptr;
+    Integer pos = 0;
+    if (SelectionPointAt(Event->Target, Event->PageX, Event->PageY, e, pos)) Selection->SetStart(e, pos);
+  }
+  if (Selection && (Selection->StartElement != oldStart || (oldStart && Selection->Empty()))) {
+    UpdateSelectionRanges();
+    NeedRepaint = true;
+  }
   // 11.
   if (Changed) {
     if (CalcStyle(Styles.get())) {
@@ -190,6 +212,12 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
       Repaint();
       return;
     } else {
+      // 6. A pointer selection's end follows the pointer (found again in 9e).
+      const bool selecting = (!State.Contains(ssTouch) || TouchMarkerTracking != tmNone) && EnableSelection &&
+                             State.Contains(ssLeft) && Selection && Selection->StartElement;
+      TElement* const oldEnd = Selection ? Selection->EndElement : nullptr;
+      const Integer oldEndPos = Selection ? Selection->EndPos : 0;
+      if (selecting) Selection->SetEndElement(nullptr);
       // 9a.
       MouseMove(px, py, State, false, THtDrawInfo{});
       TElement* target = Event->Target;
@@ -233,6 +261,25 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
       }
       // 9d.
       FHoverElement = target;
+      // 9e.
+      if (selecting && Selection && Selection->StartElement) {
+        TElement* e = nullptr;
+        Integer pos = 0;
+        const bool onText = SelectionPointAt(Event->Target, px, py, e, pos) && e->IsText();
+        if (!e && py >= 0.9 * InnerHeight) {
+          // Below the content near the bottom: to the very end.
+          e = dynamic_cast<TElement*>(Last());
+          pos = e && e->IsText() ? e->LastChar() + 1 : 1;
+        }
+        if (!Event->Target || onText || (e && e->Tag() != u"html" && e->Tag() != u"body"))
+          Selection->SetEnd(e, pos);
+        else
+          Selection->SetEnd(oldEnd, oldEndPos);
+        if (Selection->EndElement != oldEnd || Selection->EndPos != oldEndPos) {
+          UpdateSelectionRanges();
+          NeedRepaint = true;
+        }
+      }
     }
     // 10.
     if (!SizingElement) Changed = false;

@@ -51,13 +51,36 @@ class TDocSelection : public TObject {
     return !RealStartElement || !RealEndElement ||
            (RealStartElement == RealEndElement && RealStartPos == RealEndPos);
   }
-  virtual bool PartiallyInSelection(TElement* /*E*/) { return false; }
+  // Between the ends in document order (a replaced start selected only when the
+  // selection does not begin after it, a text end only when it reaches it).
+  virtual bool InSelection(TElement* E);
+  // Inside the selection, or holding one of its ends among its descendants.
+  virtual bool PartiallyInSelection(TElement* E);
   virtual bool FullSelected(TElement* /*E*/) { return false; }
-  // Ends the selection (its start or end element is going away).
-  virtual void Clear() {
-    RealStartElement = RealEndElement = nullptr;
-    RealStartPos = RealEndPos = 0;
-  }
+  // Ends the selection (its start or end element is going away); a selection
+  // that was not empty has the document repaint without its cache.
+  virtual void Clear();
+
+  // The ends as made (selection.cpp): the start (anchor), where the selection
+  // was begun, and the end (focus), where it is now. The Real fields above hold
+  // the same ends in document order; the setters keep both in step.
+  TElement* StartElement = nullptr;
+  TElement* EndElement = nullptr;
+  Integer StartPos = 0, EndPos = 0;
+  void SetStartElement(TElement* E);
+  void SetEndElement(TElement* E);
+  void SetStart(TElement* E, Integer Pos);
+  void SetEnd(TElement* E, Integer Pos);
+  // The end lies before the start in document order (or before it in one element).
+  bool Inverted() const;
+  // Swaps the two ends.
+  void Invert();
+  // Whether (X, Y) (document coordinates) lies on a touch handle; Left tells
+  // whether it is the handle of the selection's start.
+  bool AtPoint(Single X, Single Y, bool& Left) const;
+
+ private:
+  void UpdateRealEnds();
 };
 
 // The event object that scripts see.
@@ -415,6 +438,13 @@ class THtDocument : public TElement {
   void OnMouseMove(Integer X, Integer Y, TShiftState State);
   void OnMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
   void DragMove(Integer X, Integer Y, TShiftState State);
+  // Where a pointer selection's start or end falls (selection.cpp): the text
+  // position in Target's line block at the document point, else the nearest
+  // element and position. False when there is no element.
+  bool SelectionPointAt(TElement* Target, Integer X, Integer Y, TElement*& E, Integer& Pos);
+  // The selected characters of every text element after the selection's ends
+  // changed.
+  void UpdateSelectionRanges();
 
   // ---- Queries (render/queries.cpp) ---------------------------------------------------
   TElement* GetElementbyId(const String& AID);
@@ -425,6 +455,9 @@ class THtDocument : public TElement {
   using TElement::GetLineBlockAt;
   // The line block under a document point (nil when none).
   void GetLineBlockAt(Single X, Single Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  // The element and caret position nearest to a document point (selection.cpp);
+  // E nil when there is none.
+  void GetNearestElement(Integer x, Integer y, TElement*& E, Integer& CharPos);
 
   // ---- The document as an element ------------------------------------------------
   bool CalcStyle(TCSSStyleSheet* AStyles) override;

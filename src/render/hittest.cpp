@@ -105,9 +105,9 @@ bool TElement::Reaches(const TPointF& P) const {
   const TRectF& c = SelfFlow->ContentRect;
   // An empty content rectangle (no placed block) holds nothing.
   if (!(c.Right > c.Left) || !(c.Bottom > c.Top)) return false;
-  return PointFInRectF({c.Left + OuterRect.Left, c.Top + OuterRect.Top, c.Right + OuterRect.Left,
-                        c.Bottom + OuterRect.Top},
-                       P);
+  // The flow's content rectangle starts at the content box.
+  const Single x = OuterRect.Left + LeftDelta(), y = OuterRect.Top + TopDelta();
+  return PointFInRectF({c.Left + x, c.Top + y, c.Right + x, c.Bottom + y}, P);
 }
 
 THitTestArea TElement::HitTestEx(Integer X, Integer Y) {

@@ -71,7 +71,8 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
   const TElementStyle* s = GetStyle();
   bool descend = SelfFlow != nullptr;
   if (descend && !Flags.Contains(efHasOutOfFlowElements) && !(s && s->fDisplay == dsTableRowGroup)) {
-    const Single fy = Y - di.CY - OuterRect.Top;
+    // Block positions and the flow's content rectangle start at the content box.
+    const Single fy = Y - di.CY - OuterRect.Top - TopDelta();
     descend = fy >= SelfFlow->ContentRect.Top && fy <= SelfFlow->ContentRect.Bottom;
   }
   if (descend) {

@@ -46,7 +46,9 @@ bool ClearOf(TElement* F, Single Y, const THtDrawInfo& DI) {
   // A margin of a pixel on each side keeps rounding on the walk's side.
   const Single y = Y - DI.CY - F->OuterRect.Top;
   if (y >= -1 && y <= F->CalcHeight() + 1) return false;
-  if (F->SelfFlow && y >= F->SelfFlow->ContentRect.Top - 1 && y <= F->SelfFlow->ContentRect.Bottom + 1) return false;
+  // The flow's content rectangle starts at the content box.
+  const Single fy = y - F->TopDelta();
+  if (F->SelfFlow && fy >= F->SelfFlow->ContentRect.Top - 1 && fy <= F->SelfFlow->ContentRect.Bottom + 1) return false;
   return true;
 }
 
@@ -101,7 +103,8 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
     const bool byBlocks = !replaced && SelfFlow && !group;
     bool descend = true;
     if (SelfFlow && !Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup)
-      descend = InRange(p.Y - di2.CY - OuterRect.Top, SelfFlow->ContentRect.Top, SelfFlow->ContentRect.Bottom);
+      descend = InRange(p.Y - di2.CY - OuterRect.Top - TopDelta(), SelfFlow->ContentRect.Top,
+                        SelfFlow->ContentRect.Bottom);
     if (descend) {
       // 5.
       bool inside = true;

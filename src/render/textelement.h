@@ -75,6 +75,11 @@ class TTextElement : public TElement {
   THtLineBlock* SplitBlockAtChar(THtLineBlock* LB, Integer CharPos);
   // The caret position in LB nearest to the document x coordinate X.
   Integer NearestSpace(Single X, THtLineBlock* LB);
+  // SelStart and SelEnd from the document's selection, tfInSelection when any of
+  // the text is selected (selection.cpp).
+  void GetSelectionRange();
+  // Refreshes the selected range, or clears it without a selection.
+  void UpdateOverflowBars() override;
 
   // ---- Painting (textpaint.cpp) ---------------------------------------------------------
   // Paints the block LB in the surface rectangle R: highlight, selection, text,

@@ -55,9 +55,9 @@ class Input : public RenderTest {
   void Layout() {
     Doc->CalcSize(400, 400);
     Doc->DoubleBuffered = false;
-    TObject target;
-    Doc->Draw(&target, TRect{0, 0, 400, 400});
+    Doc->Draw(&Target, TRect{0, 0, 400, 400});
   }
+  TObject Target;  // what the scene paints on: repaints after input draw there again
   // The log without the events of the html, body and document, for short checks.
   std::vector<std::string> Events(bool All = false) {
     std::vector<std::string> r;

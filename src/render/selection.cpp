@@ -1,0 +1,282 @@
+// Text selection by pointer: the selection's two ends and their order, the touch
+// handle hit test, the caret position nearest to a point inside a text block and
+// the element and position nearest to a document point.
+#include <algorithm>
+#include <cmath>
+
+#include "css/numconv.h"
+#include "render/document.h"
+#include "render/textelement.h"
+
+// ---- The selection's ends -----------------------------------------------------------------------
+
+namespace {
+
+// Document order by the elements' index keys; the tree walk when the keys tie
+// (indexes not yet numbered since the tree changed).
+bool Before(TElement* A, TElement* B) {
+  if (A == B) return false;
+  if (A->Index != B->Index) return A->Index < B->Index;
+  for (THtNode* n = A->NextNode(); n; n = n->NextNode())
+    if (n == B) return true;
+  return false;
+}
+
+// The first character of an element's line blocks; 0 without blocks.
+Integer FirstCharOf(TElement* E) {
+  return E->LineBlocks && E->LineBlocks->Count() > 0 ? E->LineBlocks->GetBlock(0)->Start : 0;
+}
+
+}  // namespace
+
+void TDocSelection::Clear() {
+  if (!Empty() && Document) {
+    Document->NeedRepaint = true;
+    Document->fCacheReady = false;
+  }
+  StartElement = EndElement = nullptr;
+  StartPos = EndPos = 0;
+  RealStartElement = RealEndElement = nullptr;
+  RealStartPos = RealEndPos = 0;
+  CellMode = SingleTable = false;
+}
+
+bool TDocSelection::Inverted() const {
+  if (!StartElement || !EndElement || (StartElement == EndElement && StartPos == EndPos)) return false;
+  if (StartElement == EndElement) return EndPos < StartPos;
+  return Before(EndElement, StartElement);
+}
+
+void TDocSelection::Invert() {
+  std::swap(StartElement, EndElement);
+  std::swap(StartPos, EndPos);
+  UpdateRealEnds();
+}
+
+void TDocSelection::UpdateRealEnds() {
+  const bool inverted = Inverted();
+  RealStartElement = inverted ? EndElement : StartElement;
+  RealEndElement = inverted ? StartElement : EndElement;
+  RealStartPos = inverted ? EndPos : StartPos;
+  RealEndPos = inverted ? StartPos : EndPos;
+}
+
+void TDocSelection::SetStartElement(TElement* E) {
+  StartElement = E;
+  UpdateRealEnds();
+}
+
+void TDocSelection::SetEndElement(TElement* E) {
+  EndElement = E;
+  UpdateRealEnds();
+}
+
+void TDocSelection::SetStart(TElement* E, Integer Pos) {
+  StartPos = Pos;
+  SetStartElement(E);
+}
+
+void TDocSelection::SetEnd(TElement* E, Integer Pos) {
+  EndPos = Pos;
+  SetEndElement(E);
+}
+
+bool TDocSelection::AtPoint(Single X, Single Y, bool& Left) const {
+  Left = false;
+  if (Empty()) return false;
+  const Single scale = Document && Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+  const double t = std::round(30.0 / std::sqrt(scale > 0 && std::isfinite(scale) ? double(scale) : 1.0));
+  const double lx = std::round(LeftPoint.X), rx = std::round(RightPoint.X);
+  // Both handles on one line: the nearer one of the two, within the band.
+  if (X >= lx && X <= rx && LeftPoint.Y == RightPoint.Y) {
+    if (std::fabs(double(Y) - LeftPoint.Y) > t) return false;
+    Left = std::fabs(double(X) - LeftPoint.X) < std::fabs(double(X) - RightPoint.X);
+    return true;
+  }
+  const auto near = [&](const TPointF& P) {
+    return std::fabs(double(X) - P.X) <= t && std::fabs(double(Y) - P.Y) <= t;
+  };
+  if (near(RightPoint)) return true;
+  if (near(LeftPoint)) {
+    Left = true;
+    return true;
+  }
+  return false;
+}
+
+// ---- The caret position nearest to a point ---------------------------------------------------
+
+Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
+  if (!LB || LB->E != this || Empty || LB->Count <= 0) return std::max<Integer>(FirstCharOf(this), 1);
+  const bool rtl = LB->Bidi == bdRTL;
+  const Integer start = LB->Start, end = LB->Start + LB->Count;
+  const double d = std::round(double(X) - GetRealLeft());
+  const double m = Font ? double(Font->MinCharWidth) : 0;
+  const double left = LB->Left, width = LB->LogicalWidth;
+  Integer pos;
+  if (!(d > left + m / 2)) {
+    pos = rtl ? end : start;
+  } else if (d >= left + width - m / 3) {
+    pos = rtl ? start : end;
+  } else {
+    // The last character boundary at or before the offset, by bisection over the
+    // widths from the block's start; then the nearer of it and the next one.
+    const double target = rtl ? left + width - d : d - left;
+    const auto upTo = [&](Integer p) { return p <= start ? 0.0 : double(TextWidth(FText, start, p - start)); };
+    Integer lo = start, hi = end;
+    while (hi - lo > 1) {
+      const Integer mid = lo + (hi - lo) / 2;
+      if (upTo(mid) > target)
+        hi = mid;
+      else
+        lo = mid;
+    }
+    const double a = upTo(lo), b = upTo(hi);
+    pos = target - a < b - target ? lo : hi;
+  }
+  // Never between the halves of a surrogate pair or before an Arabic mark.
+  if (pos > 1 && pos - 2 < Integer(FText.size())) {
+    const Char c = FText[size_t(pos - 2)];
+    if ((c >= 0xD800 && c <= 0xDBFF) || (c >= 0x064B && c <= 0x0653)) ++pos;
+  }
+  return pos;
+}
+
+// ---- The element nearest to a point ------------------------------------------------------------
+
+namespace {
+
+bool OutOfFlow(TElement* E) {
+  const TElementStyle* s = E->GetStyle();
+  if (!s) return false;
+  return s->fPosition == epAbsolute || s->fPosition == epFixed || s->fPosition == epRunning ||
+         (s->Float() != fNone && s->Float() != fFootNote);
+}
+
+bool IsLineElementBlock(THtLineBlock* B) { return B->Flags.Contains(trfText) || (B->E && B->E->IsLineElement()); }
+
+// The next block in document order, into nested flows and out of them.
+THtLineBlock* NextInOrder(THtLineBlock* B) {
+  if (B->E && !B->E->IsText() && B->E->SelfFlow && B->E->SelfFlow->FirstBlock) return B->E->SelfFlow->FirstBlock;
+  if (B->NextBlock) return B->NextBlock;
+  for (TStyledHTMLNode* c = B->E ? B->E->Container : nullptr; c && c->Container != c; c = c->Container) {
+    auto* ce = static_cast<TElement*>(c);
+    if (!ce->LineBlocks || ce->LineBlocks->Count() == 0) continue;
+    if (THtLineBlock* n = ce->LineBlocks->GetBlock(ce->LineBlocks->Count() - 1)->NextBlock) return n;
+  }
+  return nullptr;
+}
+
+// The next block that shows in a line: not hidden, of a line element in flow,
+// and holding characters when it is text.
+THtLineBlock* NextVisible(THtLineBlock* B) {
+  for (B = NextInOrder(B); B; B = NextInOrder(B)) {
+    if (B->Flags.Contains(trfHidden) || !IsLineElementBlock(B) || !B->E || OutOfFlow(B->E)) continue;
+    if (!B->Flags.Contains(trfText) || B->Flags.Contains(trfLineBreak) || B->Count > 0) return B;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer& CharPos) {
+  E = nullptr;
+  CharPos = 0;
+  THtLineBlock* b = nullptr;
+  GetLineBlockAt(Single(x), Single(y), String(), String(), b);
+  if (!b) b = FirstRun();
+  if (!b || !b->E) return;
+  TElement* o = b->E;
+  if (o->Tag() == u"html" && BodyElement) o = BodyElement;
+  if (!IsLineElementBlock(b)) {
+    b = o->GetNearestLineBlockAt(Single(x), Single(y));
+    if (!b || !b->E) return;
+  }
+  if (b->E->GetCount() == 0) {
+    if (b->E->Tag() == u"td" || b->E->Tag() == u"th") return;
+    if (!b->Flags.Contains(trfText) && IsLineElementBlock(b)) {
+      E = b->E;
+      return;
+    }
+  }
+  // Bounded: a chain that loops through a broken flow ends all the same.
+  for (Integer guard = 0; b && !IsLineElementBlock(b) && guard < 1000000; ++guard) b = NextVisible(b);
+  if (!b || !IsLineElementBlock(b)) return;
+  if (b->Flags.Contains(trfText) && b->E->IsText()) CharPos = static_cast<TTextElement*>(b->E)->NearestSpace(Single(x), b);
+  E = b->E;
+}
+
+bool THtDocument::SelectionPointAt(TElement* Target, Integer X, Integer Y, TElement*& E, Integer& Pos) {
+  E = nullptr;
+  Pos = 0;
+  if (Target) {
+    const TPointF p = Target->ApplyParentTransform({Single(X), Single(Y)});
+    THtDrawInfo di;
+    di.CX = Target->GetRealLeft();
+    di.CY = Target->GetRealTop();
+    THtLineBlock* b = nullptr;
+    Target->GetLineBlockAt(p.X, p.Y, String(), String(), b, di, false);
+    if (b && b->Flags.Contains(trfText) && b->E && b->E->IsText()) {
+      E = b->E;
+      Pos = static_cast<TTextElement*>(b->E)->NearestSpace(p.X, b);
+      return true;
+    }
+  }
+  GetNearestElement(X, Y, E, Pos);
+  return E != nullptr;
+}
+
+// ---- Membership and the selected characters -------------------------------------------------
+
+bool TDocSelection::InSelection(TElement* E) {
+  if (Empty() || !E) return false;
+  TElement* s = RealStartElement;
+  TElement* e = RealEndElement;
+  if (E != s && E != e) return Before(s, E) && Before(E, e);
+  if (E == s && E->IsReplacedElement() && RealStartPos == 1) return false;
+  if (E == e && E->IsText() && RealEndPos < FirstCharOf(E)) return false;
+  return true;
+}
+
+bool TDocSelection::PartiallyInSelection(TElement* E) {
+  if (Empty() || !E) return false;
+  if (InSelection(E)) return true;
+  if (E->IsText()) return false;
+  const auto holds = [E](TElement* End) {
+    for (TElement* p = End; p; p = p->GetParent())
+      if (p == E) return true;
+    return false;
+  };
+  return holds(RealStartElement) || holds(RealEndElement);
+}
+
+void TTextElement::GetSelectionRange() {
+  TDocSelection* sel = Document ? Document->Selection.get() : nullptr;
+  if (!sel || !sel->InSelection(this)) {
+    TextFlags.Exclude(tfInSelection);
+    return;
+  }
+  TextFlags.Include(tfInSelection);
+  SelStart = 1;
+  SelEnd = Integer(FText.size());
+  if (sel->Inverted()) {
+    if (sel->StartElement == this) SelEnd = sel->StartPos - 1;
+    if (sel->EndElement == this) SelStart = sel->EndPos;
+  } else {
+    if (sel->StartElement == this) SelStart = sel->StartPos;
+    if (sel->EndElement == this) SelEnd = sel->EndPos - 1;
+  }
+}
+
+void TTextElement::UpdateOverflowBars() {
+  if (Document && Document->EnableSelection && Document->Selection && Document->Selection->StartElement)
+    GetSelectionRange();
+  else
+    TextFlags.Exclude(tfInSelection);
+}
+
+void THtDocument::UpdateSelectionRanges() {
+  if (FIndexesInvalid) RecalcIndexes();
+  for (THtNode* n = NextNode(); n; n = n->NextNode())
+    if (n->Is<TTextElement>()) static_cast<TTextElement*>(n)->UpdateOverflowBars();
+}
