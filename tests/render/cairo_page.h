@@ -20,15 +20,18 @@ inline std::string ReadFileBytes(const std::string& Path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The libraries a page on the Cairo back end needs, in start-up order.
+inline void InitializeCairoPage() {
+  InitializeCore();
+  InitializeCSS();
+  InitializeDraw();
+  InitializeBackends();
+  InitializeRender();
+}
+
 class CairoPageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitializeCore();
-    InitializeCSS();
-    InitializeDraw();
-    InitializeBackends();
-    InitializeRender();
-  }
+  void SetUp() override { InitializeCairoPage(); }
   void TearDown() override {
     Doc.reset();
     FinalizeBackends();

@@ -16,6 +16,7 @@
 #include "rtl/codepages.h"
 #include "rtl/fileutils.h"
 #include "vcl/graphics.h"
+#include "cairo_page.h"
 
 namespace {
 
@@ -57,13 +58,7 @@ struct TPage {
 
 class PagePaint : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitializeCore();
-    InitializeCSS();
-    InitializeDraw();
-    InitializeBackends();
-    InitializeRender();
-  }
+  void SetUp() override { InitializeCairoPage(); }
   // The back end's fonts go before the process-wide font caches do at the end.
   static void TearDownTestSuite() { FinalizeBackends(); }
   // Parsed and drawn into W x H; Draw lays the page out itself (no CalcSize
