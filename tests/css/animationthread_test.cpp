@@ -89,9 +89,9 @@ struct TCounter {
 };
 
 TEST(AnimationThread, RegistrationBeforeTheFirstTick) {
+  TFakeDoc a, b;  // declared first: they outlive the thread that calls them
   TFakeAnimationThread t;
   EXPECT_EQ(t.Step, 10);
-  TFakeDoc a, b;
   t.RegisterDoc(&a);
   t.RegisterDoc(&a);
   t.RegisterDoc(&b);
@@ -112,8 +112,8 @@ TEST(AnimationThread, RegistrationBeforeTheFirstTick) {
 }
 
 TEST(AnimationThread, DocumentsLeave) {
-  TFakeAnimationThread t;
   TFakeDoc self, dropped, kept;
+  TFakeAnimationThread t;
   self.UnregisterSelf = true;
   dropped.Drop = true;
   t.RegisterDoc(&self);
@@ -135,8 +135,8 @@ TEST(AnimationThread, DocumentsLeave) {
 }
 
 TEST(AnimationThread, Callbacks) {
-  TFakeAnimationThread t;
   TCounter twice, raising, once;
+  TFakeAnimationThread t;
   raising.Raise = true;
   t.Subscribe(TickMethod<&TCounter::Tick>(&twice));
   t.Subscribe(TickMethod<&TCounter::Tick>(&raising));
@@ -160,9 +160,9 @@ TEST(AnimationThread, Callbacks) {
 }
 
 TEST(AnimationThread, DisabledTouchesNothing) {
-  TFakeAnimationThread t;
   TFakeDoc d;
   TCounter c;
+  TFakeAnimationThread t;
   t.Disabled = true;
   t.RegisterDoc(&d);
   t.Subscribe(TickMethod<&TCounter::Tick>(&c));
@@ -175,8 +175,8 @@ TEST(AnimationThread, DisabledTouchesNothing) {
 }
 
 TEST(AnimationThread, ChangedDocumentsRepaintOnTheMainThread) {
-  TFakeAnimationThread t;
   TFakeDoc changed, still, leaving;
+  TFakeAnimationThread t;
   changed.Change = true;
   t.RegisterDoc(&changed);
   t.RegisterDoc(&still);
@@ -209,8 +209,8 @@ TEST(AnimationThread, RaisingDocumentDoesNotSpin) {
     lines.push_back(S);
   });
   {
-    TFakeAnimationThread t;
     TFakeDoc bad;
+    TFakeAnimationThread t;
     bad.Raise = true;
     t.RegisterDoc(&bad);
     const auto start = Clock::now();
@@ -242,8 +242,8 @@ TEST(AnimationThread, Stress) {
   auto old = SetDebugOutputSink([](const String&) {});
   const char* env = std::getenv("VM_ANIMATION_STRESS_MS");
   const int total = env ? std::atoi(env) : 1000;
-  TFakeAnimationThread t;
   TCounter ticks;
+  TFakeAnimationThread t;
   t.Subscribe(TickMethod<&TCounter::Tick>(&ticks));
   t.Start();
   ASSERT_TRUE(WaitUntil([&] { return ticks.Calls >= 2; }));
