@@ -17,6 +17,9 @@ class TWinControl;
 class TPopupMenu;
 struct TWidget;
 
+enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// A control's border: the first two of the form's border styles.
+using TBorderStyle = TFormBorderStyle;
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 // Bits as the design counts them: shift 0x1, alt 0x2, ctrl 0x4, left 0x8, right

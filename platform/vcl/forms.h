@@ -6,7 +6,6 @@
 #include "vcl/controls.h"
 
 enum TPosition : uint8_t { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
-enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 // Scoped: the CSS engine's appearance values use the same member names.
 enum class TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };

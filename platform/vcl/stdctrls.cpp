@@ -62,6 +62,10 @@ void TEdit::SetAlignment(TAlignment V) {
   FAlignment = V;
   SyncWidget();
 }
+void TEdit::SetBorderStyle(TBorderStyle V) {
+  FBorderStyle = V == bsNone ? bsNone : bsSingle;
+  SyncWidget();
+}
 void TEdit::SetEnabled(bool V) {
   TWinControl::SetEnabled(V);
   if (FWidget) PlaceWidget(this);
@@ -105,6 +109,7 @@ void TEdit::SyncWidget() {
   gtk_editable_set_editable(GTK_EDITABLE(E), !FReadOnly);
   gtk_entry_set_placeholder_text(E, StringToUTF8(FTextHint).c_str());
   gtk_entry_set_alignment(E, FAlignment == taLeftJustify ? 0.0f : FAlignment == taCenter ? 0.5f : 1.0f);
+  gtk_entry_set_has_frame(E, FBorderStyle != bsNone);
   const Integer Px = Font().Height() < 0 ? -Font().Height() : Font().Height();
   PangoFontDescription* F = pango_font_description_new();
   pango_font_description_set_family(F, StringToUTF8(Font().Name()).c_str());

@@ -23,6 +23,9 @@ class TEdit : public TWinControl {
   void SetTextHint(const String& V);
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment V);
+  // bsNone draws the entry without its frame; anything else as bsSingle.
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle V);
   void SetEnabled(bool V) override;
   void CreateWidget() override;
   // The user typed: Text follows the entry (called by the widget).
@@ -40,6 +43,7 @@ class TEdit : public TWinControl {
   bool FReadOnly = false;
   String FTextHint;
   TAlignment FAlignment = taLeftJustify;
+  TBorderStyle FBorderStyle = bsSingle;
   bool FSyncing = false;
 };
 

@@ -12,7 +12,6 @@
 #include "rtl/stringlist.h"
 
 VM_IMPLEMENT_CLASS(TElementStyle)
-VM_IMPLEMENT_CLASS(TOverflowData)
 VM_IMPLEMENT_CLASS(TElementList)
 VM_IMPLEMENT_CLASS(TElement)
 VM_IMPLEMENT_CLASS(EElementError)

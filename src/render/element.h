@@ -28,6 +28,7 @@ struct THtCanvasScene;
 struct TCSSToken;
 class THtFont;
 class THtBrush;
+class TScrollBar;
 
 VM_EXCEPTION(EElementError, Exception)
 
@@ -51,27 +52,33 @@ class TElementStyle : public TBaseElementStyle {
   virtual Integer ApplyTransitions();
 };
 
-// The native scroll bars of an overflow box (placed by the scrolling code).
+// The native scroll bars of an overflow box: both made hidden over the document's
+// host control (none without one), their ranges set by the element's layout, the
+// offsets kept here (render/overflowbars.cpp).
 class TOverflowData : public TObject {
   VM_CLASS(TOverflowData, TObject)
  public:
-  // With a host control on the document, the bars are made on it, hidden
-  // (render/scrollbars.cpp).
   explicit TOverflowData(TElement* AElement);
   ~TOverflowData() override;
   TElement* Element;
-  TObject* HBar = nullptr;  // owned TScrollBar
-  TObject* VBar = nullptr;  // owned TScrollBar
+  // Owned; nil without a host control, and nilled when the host control frees
+  // them first.
+  TScrollBar* HBar = nullptr;
+  TScrollBar* VBar = nullptr;
   bool VVisible = false, HVisible = false;
   Integer HOffset = 0, VOffset = 0;
-  // Set the offsets within the bar's range (0 .. Max - PageSize), moving the bar
-  // and repainting when they change.
+  // Clamped to the bar's range; a change moves the bar without its change event
+  // and repaints the document.
   void SetHOffset(Integer Value);
   void SetVOffset(Integer Value);
-  // The bars' change event: offsets from the bars, then the "scroll" event.
+  // The bars' change event: both offsets follow, "scroll" runs at once.
   void Change(TObject* Sender);
-  // Places or hides the bars; without hosted bars there is nothing to move.
-  virtual void Updatepos() { VVisible = HVisible = false; }
+  // Places and shows or hides the bars over the element.
+  virtual void Updatepos();
+
+ private:
+  Integer FBarSize = 0;
+  std::unique_ptr<TComponent> FWatch;  // hears when a bar goes
 };
 
 // The typed child list of an element.
@@ -311,7 +318,8 @@ class TElement : public TStyledHTMLNode {
   virtual void DrawInline(TFlow* Flow, const THtDrawInfo& DI);
   virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
   virtual void FillBackground(const THtDrawInfo& DI);
-  virtual void UpdateOverflowBars() {}
+  // Before each paint: places the own bars, then those of displayed children.
+  virtual void UpdateOverflowBars();
   // The own flow's min-content and max-content widths once the children are built,
   // with the element's own width limits.
   virtual void UpdateMinMaxWidths();

@@ -8,6 +8,7 @@
 #include "css/cssproperties.h"
 #include "render/document.h"
 #include "render/imageelement.h"
+#include "render/inputelement.h"
 #include "render/textelement.h"
 
 namespace {
@@ -29,6 +30,7 @@ void InitElementClasses() {
   r->RegisterElementClass(u"br", NodeClassOf<TTextElement>());
   r->RegisterElementClass(u"*", NodeClassOf<TElement>());
   r->RegisterElementClass(u"img", NodeClassOf<TImageElement>());
+  RegisterFormElementClasses();
 }
 
 TElementClasses& ElementClassRegistry() {

@@ -12,6 +12,7 @@
 #include "render/document.h"
 #include "render/element.h"
 #include "vcl/controls.h"
+#include "vcl/stdctrls.h"
 
 namespace {
 
@@ -357,13 +358,13 @@ Integer TElement::ControlTop() {
 
 Integer TElement::VScrollBarWidth() {
   if (!FOverflowData || !FOverflowData->VVisible) return 0;
-  auto* bar = dynamic_cast<TControl*>(FOverflowData->VBar);
+  const TControl* bar = FOverflowData->VBar;
   return bar ? bar->Width() : 0;
 }
 
 Integer TElement::HScrollBarHeight() {
   if (!FOverflowData || !FOverflowData->HVisible) return 0;
-  auto* bar = dynamic_cast<TControl*>(FOverflowData->HBar);
+  const TControl* bar = FOverflowData->HBar;
   return bar ? bar->Height() : 0;
 }
 

@@ -35,55 +35,7 @@ bool Scrolls(TElementOverflow O) { return O == eoScroll || O == eoAuto; }
 
 }  // namespace
 
-TOverflowData::TOverflowData(TElement* AElement) : Element(AElement) {
-  THtDocument* d = AElement ? AElement->Document : nullptr;
-  auto* host = d ? dynamic_cast<TWinControl*>(d->Control) : nullptr;
-  if (!host) return;
-  for (TScrollBarKind k : {sbHorizontal, sbVertical}) {
-    auto* b = new TScrollBar(nullptr);
-    b->SetKind(k);
-    b->SetVisible(false);
-    b->SetTabStop(false);
-    b->SetParent(host);
-    b->OnChange = [this](TObject* Sender) { Change(Sender); };
-    (k == sbHorizontal ? HBar : VBar) = b;
-  }
-}
-
-TOverflowData::~TOverflowData() {
-  delete HBar;
-  delete VBar;
-}
-
-namespace {
-
-void SetOffset(TOverflowData& D, TScrollBar* B, Integer& Offset, Integer Value) {
-  Value = std::max(Value, 0);
-  if (B) Value = std::min(Value, std::max(0, B->Max() - B->PageSize()));
-  if (Value == Offset) return;
-  if (B) {
-    TNotifyEvent keep = std::move(B->OnChange);
-    B->OnChange = nullptr;
-    B->SetPosition(Value);
-    B->OnChange = std::move(keep);
-  }
-  Offset = Value;
-  if (D.Element && D.Element->Document) D.Element->Document->Repaint();
-}
-
-}  // namespace
-
-void TOverflowData::SetHOffset(Integer Value) { SetOffset(*this, Bar(HBar), HOffset, Value); }
-
-void TOverflowData::SetVOffset(Integer Value) { SetOffset(*this, Bar(VBar), VOffset, Value); }
-
-void TOverflowData::Change(TObject*) {
-  if (TScrollBar* v = Bar(VBar)) SetVOffset(v->Position());
-  if (TScrollBar* h = Bar(HBar)) SetHOffset(h->Position());
-  if (!Element) return;
-  if (Element->Document) Element->Document->NeedRepaint = true;
-  Element->RunImmediateEvent(u"scroll");
-}
+// The overflow data itself, its offsets and its bars' events: overflowbars.cpp.
 
 void TElement::CalcScrollBars() {
   TElementStyle* s = GetStyle();
