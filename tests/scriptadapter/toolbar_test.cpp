@@ -9,7 +9,9 @@
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
 #include "tests/render/fixedcanvas.h"
+#include "render/inputelement.h"
 #include "vcl/controls.h"
+#include "vcl/stdctrls.h"
 
 namespace {
 
@@ -25,15 +27,7 @@ class TToolbarForm : public TComponent {
   }
 };
 
-// Stands in for the form-field input until those elements exist.
-class TTestInput : public TElement {
-  VM_CLASS(TTestInput, TElement, THtNodeMeta)
- public:
-  String FValue;
-};
-
 VM_IMPLEMENT_CLASS(TToolbarForm)
-VM_IMPLEMENT_CLASS(TTestInput)
 
 }  // namespace
 
@@ -42,8 +36,6 @@ VM_RTTI(TToolbarForm, u"Tests") {
   R.Method(u"SaveTTF", &TToolbarForm::SaveTTF);
   R.Method(u"TextChange", &TToolbarForm::TextChange, {u"Value"});
 }
-
-VM_RTTI(TTestInput, u"Tests") { R.Property(u"Value", &TTestInput::FValue); }
 
 namespace {
 
@@ -63,8 +55,7 @@ class Toolbar : public ::testing::Test {
     InitializeCSS();
     InitializeScript();
     InitializeScriptAdapter();
-    ElementClassRegistry().RegisterElementClass(u"input", &TTestInput::ClassInfo());
-    Control = new TControl(&Form);
+    Control = new TWinControl(&Form);
   }
   void Load(const String& Html) {
     Doc = std::make_unique<THtDocument>(&TFixedCanvas::ClassInfo());
@@ -75,6 +66,8 @@ class Toolbar : public ::testing::Test {
     THtScriptAdapter* sa = Doc->GetScriptAdapter();
     sa->Compile();
     sa->OnLoad(Doc.get());
+    // Laying out makes the sample-text field's editor over the window.
+    Doc->CalcSize(1000, 40);
   }
   std::vector<TElement*> WithAttribute(const String& Name) {
     std::vector<TElement*> r;
@@ -84,7 +77,7 @@ class Toolbar : public ::testing::Test {
     return r;
   }
   TToolbarForm Form;
-  TControl* Control = nullptr;
+  TWinControl* Control = nullptr;
   std::unique_ptr<THtDocument> Doc;
 };
 
@@ -96,15 +89,19 @@ TEST_F(Toolbar, ButtonsAndInputReachTheForm) {
   buttons[1]->RunImmediateEvent(u"click");
   auto inputs = WithAttribute(u"onchange");
   ASSERT_EQ(inputs.size(), 1u);
-  auto* input = dynamic_cast<TTestInput*>(inputs[0]);
+  auto* input = dynamic_cast<TInputElement*>(inputs[0]);
   ASSERT_NE(input, nullptr);
-  input->FValue = u"Sample";
-  input->RunImmediateEvent(u"change");
+  auto* edit = dynamic_cast<TEdit*>(input->Editor());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Parent(), Control);
+  // Each key typed into the editor is one change.
+  edit->TextEdited(u"S");
+  edit->TextEdited(u"Sa");
   EXPECT_EQ(Form.Calls, (std::vector<String>{u"OpenFontFile('c:\\windows\\fonts\\arial.ttf')", u"SaveTTF()",
-                                            u"TextChange('Sample')"}));
+                                            u"TextChange('S')", u"TextChange('Sa')"}));
+  EXPECT_EQ(input->Value(), u"Sa");
   // After a raising handler the next click works.
-  input->FValue = u"boom";
-  EXPECT_THROW(input->RunImmediateEvent(u"change"), Exception);
+  EXPECT_THROW(edit->TextEdited(u"boom"), Exception);
   buttons[1]->RunImmediateEvent(u"click");
   EXPECT_EQ(Form.Calls.back(), u"SaveTTF()");
 }
