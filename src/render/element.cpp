@@ -465,8 +465,13 @@ void TElement::RunImmediateEvent(const String& Event) {
   if (!Document) return;
   THtScriptAdapter* sa = Document->GetScriptAdapter();
   if (!sa || (Document->Event && Document->Event->Stopped)) return;
-  const String& attr = GetAttribute(u"on" + Event);
-  if (!attr.empty()) sa->Run(this, Event, attr);
+  // A copy: the handler may change the attribute, or free this element.
+  const String attr = GetAttribute(u"on" + Event);
+  if (!attr.empty()) {
+    const Int64 self = ObjectToHandle(this);
+    sa->Run(this, Event, attr);
+    if (HandleToObject(self) != this) return;
+  }
   if (!FListeners) return;
   for (Integer i = 0; i < FListeners->Count(); ++i)
     if (SameText(FListeners->Strings(i), Event)) {

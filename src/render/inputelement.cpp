@@ -250,6 +250,8 @@ bool TInputElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   const bool r = TElement::CalcStyle(Styles);
   s = GetStyle();
+  // A replaced box: laid out and hit as a unit.
+  if (s && !StyleShared() && s->fDisplay == dsInline) s->fDisplay = dsInlineBlock;
   if (FEditor) ApplyEditorStyle();
   // Printed fields keep a frame.
   if (InputType == itText && s && Document && Document->Paged && GetAttribute(u"border") != u"0" &&

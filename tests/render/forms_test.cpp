@@ -499,3 +499,21 @@ TEST_F(Forms, PaintsCheckBoxesRadiosAndButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the document's press and release at the box's centre.
+TEST_F(Forms, DocumentClicksReachTheBox) {
+  Page(u"<p>x <input type=checkbox id=c onchange=c> y</p>");
+  TInputElement* c = I("c");
+  const TRectF b = c->BorderRect();
+  const Integer x = RoundToInt(c->GetRealLeft() + (b.Left + b.Right) / 2);
+  const Integer y = RoundToInt(c->GetRealTop() + (b.Top + b.Bottom) / 2);
+  ForEachElement(Doc.get(), [](TElement* e) { e->Flags.Include(efDrawn); });  // as a paint marks them
+  Doc->OnMouseDown(x, y, true, {ssLeft});
+  Doc->OnMouseDown(x, y, false, {});
+  EXPECT_TRUE(c->Checked());
+  EXPECT_EQ(Runs(), std::vector<std::string>{"run c change c"});
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// A window with an HTML panel full of form fields for tools/check/forms_xvfb.sh:
+// every field event is printed with the field's value, and after each paint the
+// place of every editor beside its field's content box (host-window pixels) and
+// the checked state of the check boxes and radio buttons when they change.
+#include <cstdio>
+#include <string>
+
+#include "backends/canvasdx.h"
+#include "core/core_init.h"
+#include "css/numconv.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "panel/panel.h"
+#include "render/inputelement.h"
+#include "render/htglobal.h"
+#include "rtl/unicode.h"
+#include "vcl/forms.h"
+
+namespace {
+
+void Say(const std::string& S) {
+  std::printf("%s\n", S.c_str());
+  std::fflush(stdout);
+}
+
+std::string Id(TElement* E) { return StringToUTF8(E->GetAttribute(u"id")); }
+
+// Prints each event the page's handlers would run, with the field's value.
+class TPrintingAdapter : public THtScriptAdapter {
+  VM_CLASS(TPrintingAdapter, THtScriptAdapter)
+ public:
+  void Run(TElement* Element, const String& Event, const String& /*Script*/) override {
+    auto* f = dynamic_cast<TBaseInputElement*>(Element);
+    Say("event " + Id(Element) + " " + StringToUTF8(Event) + (f ? " [" + StringToUTF8(f->Value()) + "]" : ""));
+  }
+};
+VM_IMPLEMENT_CLASS(TPrintingAdapter)
+
+const char16_t* kPage =
+    u"<body style='font-family:DejaVu Sans;font-size:14px;background:#f4f4ec'>"
+    u"<p><span style=\"margin-left: 50px\">Sample text: <input id=sample type=\"text\" size=\"50\" "
+    u"onchange=\"form.textChange(this.Value)\"/></span></p>"
+    u"<p>Password <input id=pw type=password onchange=x> Hint <input id=ph placeholder='type here' onchange=x>"
+    u" Five <input id=five maxlength=5 onchange=x></p>"
+    u"<p>Number <input id=num type=number onchange=x> Date <input id=date type=date onchange=x></p>"
+    u"<p><input id=c1 type=checkbox onchange=x> one <input id=c2 type=checkbox checked onchange=x> two</p>"
+    u"<p><input id=r1 type=radio name='g\"1' checked onchange=x> a <input id=r2 type=radio name='g\"1' onchange=x> b"
+    u" <input id=r3 type=radio name='g\"1' onchange=x> c <input id=b1 type=submit onclick=x></p>"
+    u"</body>";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Application()->Initialize();
+  if (!Application()->HasDisplay()) return 2;
+  InitializeCore();
+  InitializeCSS();
+  InitializeDraw();
+  InitializeBackends();
+  InitializeRender();
+  InitializePanel();
+  GetHtGlobal()->SetScriptAdapterClass(&TPrintingAdapter::ClassInfo());
+  auto* form = new TForm(Application());
+  form->SetText(u"Forms demo");
+  form->SetClientSize(919, 362);
+  auto* p = new THtPanel(form);
+  p->SetAlign(alClient);
+  p->SetParent(form);
+  p->OnElementClick = [](TObject*, TElement* E) { Say("click " + StringToUTF8(E->Tag()) + " " + Id(E)); };
+  std::string lastPlaces, lastChecks;
+  p->AfterPaint = [&](TObject*) {
+    THtDocument* d = p->Document();
+    if (!d) return;
+    std::string places, checks;
+    ForEachElement(d, [&](TElement* e) {
+      auto* i = dynamic_cast<TInputElement*>(e);
+      if (!i) return;
+      if (TWinControl* ed = i->Editor()) {
+        const TRectF c = i->InnerRect();
+        const TPoint at = i->ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
+        places += "place " + Id(i) + " editor " + std::to_string(ed->Left()) + "," + std::to_string(ed->Top()) + " " +
+                  std::to_string(ed->Width()) + "x" + std::to_string(ed->Height()) + " content " +
+                  std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
+                  std::to_string(RoundToInt(i->InnerWidth)) + (ed->Visible() ? " shown" : " hidden") + "\n";
+      } else if (i->InputType == itCheck || i->InputType == itRadio) {
+        checks += Id(i) + "=" + (i->Checked() ? "1" : "0") + " ";
+      }
+    });
+    if (places != lastPlaces) std::printf("%s", places.c_str());
+    if (checks != lastChecks) Say("checks " + checks);
+    std::fflush(stdout);
+    lastPlaces = places;
+    lastChecks = checks;
+  };
+  if (argc > 1)
+    p->LoadFromFile(UTF8ToString(argv[1]));
+  else
+    p->HTML()->SetText(kPage);
+  form->Show();
+  Say("ready");
+  Application()->Run();
+  FinalizeRender();
+  FinalizeBackends();
+  FinalizeDraw();
+  return 0;
+}
