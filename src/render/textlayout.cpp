@@ -140,10 +140,28 @@ void TTextElement::MeasureRuns() {
   THtCanvasClass cc = MeasuringClass(this);
   const Single scale = MeasureScale();
   const bool zero = !(Font->Size() > 0);
-  for (Integer i = 0; i < FRuns->Count(); ++i) {
+  const Integer n = FRuns->Count();
+  for (Integer i = 0; i < n; ++i) {
     THtTextRun* r = FRuns->GetRun(i);
     if (r->Flags.Contains(trfSpace)) continue;
-    r->LogicalWidth = zero ? 0 : Finite(cc->MeasureString(FText, Font, TextStyle, scale, r->Start, r->Count));
+    if (zero) {
+      r->LogicalWidth = 0;
+      continue;
+    }
+    Single w = cc->MeasureString(FText, Font, TextStyle, scale, r->Start, r->Count);
+    // Shapers kern across runs that no line break parts ("library" + "."): the pair's
+    // kern joins the left run, so the runs add up to the shaped word whether drawn
+    // one by one or merged.
+    const THtTextRun* next = i + 1 < n ? FRuns->GetRun(i + 1) : nullptr;
+    if (next && !next->Flags.Contains(trfSpace) && !next->Flags.Contains(trfBreakBefore) &&
+        !r->Flags.Contains(trfBreakAfter) && r->Bidi != bdRTL && next->Bidi != bdRTL &&
+        next->Start == r->Start + r->Count && next->Count > 0) {
+      const Integer c = next->Count > 1 && IsHighSurrogate(FText[size_t(next->Start) - 1]) ? 2 : 1;
+      const Single pair = cc->MeasureString(FText, Font, TextStyle, scale, r->Start, r->Count + c);
+      const Single alone = cc->MeasureString(FText, Font, TextStyle, scale, next->Start, c);
+      if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
+    }
+    r->LogicalWidth = Finite(w);
   }
   FRuns->FontScale = scale;
 }

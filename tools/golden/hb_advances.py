@@ -4,9 +4,12 @@ Sans and Liberation Serif at 16 px, as docprobe's blocks (the default canvas)
 against hb-shape's advance sums (default features) in font units scaled to 16 px.
 
   tools/golden/hb_advances.py [--docprobe build/tests/render/docprobe]
+  tools/golden/hb_advances.py --write tests/fixtures/render/word_widths.txt
 
 Prints, per font, how many words there are, how many lie within 0.5 px and the
-worst few; exits 1 when any word is off by more than 0.5 px.
+worst few; exits 1 when any word is off by more than 0.5 px. With --write it
+writes hb-shape's widths as the table the render tests read instead (rows:
+family, width in px, word; tab-separated, UTF-8).
 """
 import argparse
 import html
@@ -74,8 +77,17 @@ def our_widths(docprobe, family, ws):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--docprobe", default="build/tests/render/docprobe")
+    ap.add_argument("--write", metavar="TABLE")
     a = ap.parse_args()
     ws = words()
+    if a.write:
+        with open(a.write, "w", encoding="utf-8") as f:
+            f.write("# GPL-3 words at %d px: hb-shape advance sums (default features); tools/golden/hb_advances.py\n"
+                    % SIZE)
+            for family, path in FONTS:
+                for w, h in zip(ws, hb_widths(path, ws)):
+                    f.write("%s\t%.4f\t%s\n" % (family, h, w))
+        return
     bad = 0
     for family, path in FONTS:
         hb = hb_widths(path, ws)

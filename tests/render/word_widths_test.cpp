@@ -1,0 +1,72 @@
+// Words measured into line blocks against the shaper's advance sums
+// (tests/fixtures/render/word_widths.txt, made by tools/golden/hb_advances.py from
+// GPL-3): a word cut into runs ("library" + ".") keeps the kerning between them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "cairo_page.h"
+#include "render/textelement.h"
+
+namespace {
+
+struct TWordWidth {
+  std::string Word;
+  double Width;
+};
+
+std::map<std::string, std::vector<TWordWidth>> ReadTable() {
+  std::map<std::string, std::vector<TWordWidth>> r;
+  std::istringstream in(ReadFileBytes("tests/fixtures/render/word_widths.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    r[line.substr(0, a)].push_back({line.substr(b + 1), std::stod(line.substr(a + 1, b - a - 1))});
+  }
+  return r;
+}
+
+std::string Escaped(const std::string& S) {
+  std::string r;
+  for (char c : S) {
+    if (c == '<') r += "&lt;";
+    else if (c == '>') r += "&gt;";
+    else if (c == '&') r += "&amp;";
+    else r += c;
+  }
+  return r;
+}
+
+class WordWidths : public CairoPageTest {};
+
+TEST_F(WordWidths, RunsOfAWordAddUpToTheShapedWord) {
+  const auto table = ReadTable();
+  ASSERT_EQ(table.size(), 2u);
+  for (const auto& [family, words] : table) {
+    std::string page = "<!DOCTYPE html><html><head><style>body{margin:0;font:16px '" + family +
+                       "';white-space:nowrap}p{margin:0}</style></head><body>";
+    for (const TWordWidth& w : words) page += "<p>" + Escaped(w.Word) + "</p>";
+    NewDocument()->Parse(UTF8ToString(page + "</body></html>"));
+    Doc->CalcSize(100000, 600);
+    std::vector<double> ours;
+    for (THtNode* n = Doc.get(); n; n = n->NextNode()) {
+      auto* t = dynamic_cast<TTextElement*>(n);
+      if (!t || !t->LineBlocks || t->LineBlocks->Count() == 0) continue;
+      double sum = 0;
+      for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
+        const THtLineBlock* b = t->LineBlocks->GetBlock(i);
+        if (b->Flags.Contains(trfText)) sum += b->LogicalWidth;
+      }
+      ours.push_back(sum);
+    }
+    ASSERT_EQ(ours.size(), words.size()) << family;
+    for (size_t i = 0; i < words.size(); ++i)
+      EXPECT_NEAR(ours[i], words[i].Width, 0.5) << family << " \"" << words[i].Word << "\"";
+  }
+}
+
+}  // namespace
