@@ -9,3 +9,6 @@
 void ApplyStrokeShape(cairo_t* Cr, const TRasterStroke& S, double Width, TRasterCap Cap);
 cairo_matrix_t ToCairo(const TRasterMatrix& M);
 TRasterMatrix FromCairo(const cairo_matrix_t& M);
+// Shows glyphs of F at quarter-pixel places on image targets (whole pixels
+// otherwise, as Cairo does); the source is the context's.
+void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* Glyphs, int N);

@@ -641,6 +641,66 @@ std::vector<TRasterRect> TRasterTextLayout::RangeRects(Integer Start, Integer Co
   return out;
 }
 
+namespace {
+
+// A glyph string from (X, Y) on the baseline, through the phased glyphs; strings
+// with missing glyphs (drawn as boxes by Pango) go through Pango.
+void ShowGlyphString(cairo_t* C, PangoFont* Font, PangoGlyphString* Gs, double X, double Y) {
+  cairo_scaled_font_t* f = PANGO_IS_CAIRO_FONT(Font) ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(Font)) : nullptr;
+  bool plain = f != nullptr;
+  for (int i = 0; plain && i < Gs->num_glyphs; ++i)
+    if (Gs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG) plain = false;
+  if (!plain) {
+    cairo_move_to(C, X, Y);
+    pango_cairo_show_glyph_string(C, Font, Gs);
+    return;
+  }
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(size_t(Gs->num_glyphs));
+  double x = X;
+  for (int i = 0; i < Gs->num_glyphs; ++i) {
+    const PangoGlyphInfo& g = Gs->glyphs[i];
+    if (g.glyph != PANGO_GLYPH_EMPTY)
+      glyphs.push_back({g.glyph, x + FromPango(g.geometry.x_offset), Y + FromPango(g.geometry.y_offset)});
+    x += FromPango(g.geometry.width);
+  }
+  ShowGlyphsPhased(C, f, glyphs.data(), int(glyphs.size()));
+}
+
+// One run of a laid-out line: its own colour when it has one, struck through when asked.
+void ShowRun(cairo_t* C, PangoGlyphItem* Run, double X, double Y) {
+  bool colour = false, strike = false;
+  PangoColor k{};
+  guint16 alpha = 65535;
+  for (GSList* a = Run->item->analysis.extra_attrs; a; a = a->next) {
+    auto* attr = static_cast<PangoAttribute*>(a->data);
+    if (attr->klass->type == PANGO_ATTR_FOREGROUND) {
+      colour = true;
+      k = reinterpret_cast<PangoAttrColor*>(attr)->color;
+    } else if (attr->klass->type == PANGO_ATTR_FOREGROUND_ALPHA) {
+      alpha = guint16(reinterpret_cast<PangoAttrInt*>(attr)->value);
+    } else if (attr->klass->type == PANGO_ATTR_STRIKETHROUGH) {
+      strike = reinterpret_cast<PangoAttrInt*>(attr)->value != 0;
+    }
+  }
+  if (colour) {
+    cairo_save(C);
+    cairo_set_source_rgba(C, k.red / 65535.0, k.green / 65535.0, k.blue / 65535.0, alpha / 65535.0);
+  }
+  ShowGlyphString(C, Run->item->analysis.font, Run->glyphs, X, Y);
+  if (strike) {
+    PangoFontMetrics* fm = pango_font_get_metrics(Run->item->analysis.font, nullptr);
+    const double pos = FromPango(pango_font_metrics_get_strikethrough_position(fm));
+    const double thick = FromPango(pango_font_metrics_get_strikethrough_thickness(fm));
+    pango_font_metrics_unref(fm);
+    cairo_rectangle(C, X, Y - pos, FromPango(pango_glyph_string_get_width(Run->glyphs)), thick);
+    cairo_fill(C);
+  }
+  if (colour) cairo_restore(C);
+}
+
+}  // namespace
+
 void TRasterTextLayout::Draw(TRasterContext& C, double X, double Y, const TRasterPaint& Paint) const {
   if (!C.SetSource(Paint)) return;
   cairo_t* c = Cr(C.FCr);
@@ -652,8 +712,14 @@ void TRasterTextLayout::Draw(TRasterContext& C, double X, double Y, const TRaste
     PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
     PangoRectangle lr;
     pango_layout_iter_get_line_extents(it, nullptr, &lr);
-    cairo_move_to(c, X + FromPango(lr.x) + XOffset(line), Y + FromPango(pango_layout_iter_get_baseline(it)) + dy);
-    pango_cairo_show_layout_line(c, line);
+    double x = X + FromPango(lr.x) + XOffset(line);
+    const double y = Y + FromPango(pango_layout_iter_get_baseline(it)) + dy;
+    // Runs in visual order, left to right.
+    for (GSList* r = line->runs; r; r = r->next) {
+      auto* run = static_cast<PangoGlyphItem*>(r->data);
+      ShowRun(c, run, x, y);
+      x += FromPango(pango_glyph_string_get_width(run->glyphs));
+    }
   } while (pango_layout_iter_next_line(it));
   pango_layout_iter_free(it);
   cairo_new_path(c);
@@ -740,8 +806,7 @@ void DrawGlyphRun(TRasterContext& C, const TRasterGlyphRun& Run, double X, doubl
   cairo_t* c = Cr(C.FCr);
   const cairo_matrix_t m = ToCairo(C.DeviceMatrix());
   cairo_set_matrix(c, &m);
-  cairo_move_to(c, X, Baseline);
-  pango_cairo_show_glyph_string(c, static_cast<PangoFont*>(Run.Font), gs);
+  ShowGlyphString(c, static_cast<PangoFont*>(Run.Font), gs, X, Baseline);
   cairo_new_path(c);
   cairo_identity_matrix(c);
   pango_glyph_string_free(gs);

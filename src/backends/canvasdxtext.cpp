@@ -218,7 +218,7 @@ void THtCanvasDX::DrawString(const String& s, const TRectF& R, THtFont* Font, co
     if (TextStyle.RTL) FTextLayout->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
     FTextLayout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
     FTextLayout->SetTypography(TypographyFor(Font).get(), all);
-    FContext->DrawTextLayout(Point2F(SnapLineCoord(R.Left - 0.5f, 1), y - AscentOf(Font)), FTextLayout.get(),
+    FContext->DrawTextLayout(Point2F(R.Left, y - AscentOf(Font)), FTextLayout.get(),
                              FDXSolidBrush.get(),
                              ColorFontsEnabled() ? D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT : D2D1_DRAW_TEXT_OPTIONS_NONE);
   }

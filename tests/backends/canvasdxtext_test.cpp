@@ -342,3 +342,43 @@ TEST(FontCollectionDX, DocumentFontsAreFoundOnlyUnderTheirFamily) {
   };
   EXPECT_EQ(draw(GetFont(u"Liberation Mono", 16, {}, col.get())), draw(GetFont(u"Liberation Mono")));
 }
+
+// Glyphs land at quarter pixels as the shaper places them, whether drawn as a
+// string or as a text object: a whole pixel further is the same picture moved,
+// half a pixel further its ink moves by half a pixel.
+TEST(TextDX, GlyphsLandWhereTheShaperPutsThem) {
+  THtFontDX* f = GetFont(u"DejaVu Sans", 16);
+  THtTextStyle st;
+  st.Color = 0xFF000000;
+  auto draw = [&](Single Left, bool AsObject) {
+    TScene s(80, 30);
+    const TRectF r{Left, 4, Left + 70, 26};
+    if (AsObject) {
+      std::unique_ptr<THtTextObject> o(s.Canvas.CreateTextObject(u"Hill", f, st, r, 1, 4));
+      s.Canvas.DrawTextObject(o.get(), r, f);
+    } else {
+      s.Canvas.DrawString(u"Hill", r, f, st, 1, 4);
+    }
+    s.Canvas.EndScene();
+    std::vector<double> ink(size_t(80 * 30));
+    for (Integer y = 0; y < 30; ++y)
+      for (Integer x = 0; x < 80; ++x) ink[size_t(y * 80 + x)] = 255 - (s.Bitmap.ScanLine(y)[x * 4] & 255);
+    return ink;
+  };
+  auto centre = [](const std::vector<double>& Ink) {
+    double sum = 0, mx = 0;
+    for (size_t i = 0; i < Ink.size(); ++i) {
+      sum += Ink[i];
+      mx += Ink[i] * double(i % 80);
+    }
+    return mx / sum;
+  };
+  const auto a = draw(10, false), b = draw(11, false), half = draw(10.5f, false);
+  for (Integer y = 0; y < 30; ++y)
+    for (Integer x = 1; x < 80; ++x) ASSERT_EQ(b[size_t(y * 80 + x)], a[size_t(y * 80 + x - 1)]) << x << "," << y;
+  EXPECT_NE(half, a);
+  EXPECT_NE(half, b);
+  EXPECT_NEAR(centre(half) - centre(a), 0.5, 0.1);
+  EXPECT_EQ(draw(10, true), a);
+  EXPECT_EQ(draw(10.5f, true), half);
+}
