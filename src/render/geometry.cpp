@@ -378,7 +378,9 @@ void TElement::ScrollIntoView(TElement* E) {
   const Single dx = E->GetRealLeft() - GetRealLeft();
   const Single dy = E->GetRealTop() - GetRealTop() - InnerRect().Top;
   r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
-  const double h = CalcHeight(), v = FOverflowData->VOffset;
+  // The visible part of the content box: the outer height would leave E's bottom
+  // hidden under the box's margins, borders, padding and horizontal bar.
+  const double h = double(InnerHeight) - HScrollBarHeight(), v = FOverflowData->VOffset;
   if (r.Bottom > h)
     SetScrollTop(RoundToInt(std::min(r.Top + v, r.Bottom + v - h)));
   else if (r.Top < 0)
