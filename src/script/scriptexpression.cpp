@@ -5,6 +5,7 @@
 #include "core/numutils.h"
 #include "rtl/floattext.h"
 #include "rtl/objecthandles.h"
+#include "script/scriptarith.h"
 #include "script/scriptstatements.h"
 
 VM_IMPLEMENT_CLASS(TScriptExpression)
@@ -23,13 +24,6 @@ bool In(TScriptTokenType t, std::initializer_list<TScriptTokenType> set) {
 }
 
 bool IsPrefixOperation(TExOperation op) { return op == eoNot || op == eoUnarMinus || op == eoAddress; }
-
-Integer WrapInt(Int64 v) { return Integer(uint32_t(uint64_t(v))); }
-
-// The 32-bit wrapping operations, computed in 64 bits so nothing overflows.
-Integer WrapAdd(Integer a, Integer b) { return WrapInt(Int64(a) + Int64(b)); }
-Integer WrapSub(Integer a, Integer b) { return WrapInt(Int64(a) - Int64(b)); }
-Integer WrapMul(Integer a, Integer b) { return WrapInt(Int64(a) * Int64(b)); }
 
 Variant TextAsFloat(const Variant& v) { return Variant(double(ParseFloat(v.RawText()))); }
 
@@ -126,6 +120,8 @@ void TScriptExpression::ReleaseItems() {
   Stack.clear();
   FuncStack.clear();
   fCompiled = false;
+  fFast.clear();
+  fVarTarget = false;
 }
 
 TScriptExpression* TScriptExpression::CreateAndParse(const String& Text) {
@@ -775,6 +771,7 @@ void TScriptExpression::Compile(void*) {
     if (it.IsAnonymous && it.SF) it.SF->Compile();
     if (it.ItemType == xtStatement) static_cast<TScriptStatement*>(it.Statement)->Compile();
   }
+  CompileFast();
   fCompiled = true;
 }
 
@@ -1220,11 +1217,26 @@ void TScriptExpression::Calc(Variant& Result) {
   if (!fCompiled) Compile();
   NoValue = false;
   THtScriptParser* p = Parser();
+  if (!Enter(p)) return;
+  if (fIsAssign) {
+    if (fVarTarget) {
+      // A variable as the target: nothing to evaluate before the store.
+      try {
+        Assign(FItems[0]);
+      } catch (Exception& e) {
+        OnCalcError(e);
+        throw;
+      }
+      return;
+    }
+  } else if (!fFast.empty()) {
+    TFastNum n;
+    if (FastCalc(n)) {
+      FastNumToVariant(n, Result);
+      return;
+    }
+  }
   if (Integer(RunStack.size()) - RunStackCount < kStackStep) EnsureStack(RunStackCount + kStackStep - 1);
-  p->CurrentExpression = this;
-  p->DebugCheck();
-  if (p->fHalt) return;
-  p->fDebugLastExecutedPos = ScriptPos;
   const Integer base = RunStackCount;
   const Integer outerBase = fBase;
   fBase = base;
@@ -1266,6 +1278,23 @@ void TScriptExpression::Calc(Variant& Result) {
     OnCalcError(e);
     throw;
   }
+}
+
+bool TScriptExpression::CalcBoolean() {
+  if (fCompiled && !fIsAssign && !fFast.empty()) {
+    NoValue = false;
+    if (!Enter(Parser())) return false;
+    TFastNum n;
+    if (FastCalc(n)) {
+      if (n.Kind == TFastNum::nkBool) return n.B;
+      Variant v;
+      FastNumToVariant(n, v);
+      return v.AsBoolean();
+    }
+  }
+  Variant r;
+  Calc(r);
+  return r.VType() == varBoolean ? r.RawBoolean() : r.AsBoolean();
 }
 
 Variant TScriptExpression::Evaluate(const String& AExpression) {

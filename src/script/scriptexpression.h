@@ -24,6 +24,32 @@ extern const Integer OperationPriority[27];
 class TScriptExpression;
 using TOpProc = void (TScriptExpression::*)(TExOperation);
 
+// One step of an expression of numbers and truth values only (variables,
+// literals, arithmetic, comparisons), run without the run stack's entries.
+struct TFastItem {
+  // fkVarInt and fkVarVar: a variable and an integer or a second variable with
+  // the binary operation after them, as one step.
+  enum TKind : uint8_t { fkVar, fkInt, fkDouble, fkBool, fkUnary, fkBinary, fkVarInt, fkVarVar };
+  TKind Kind;
+  TExOperation Op = eoNone;
+  TExVariable* Var = nullptr;
+  TExVariable* Var2 = nullptr;
+  Integer IntValue = 0;
+  double FloatValue = 0;
+  bool BoolValue = false;
+};
+
+// A value of the fast steps.
+struct TFastNum {
+  enum TKind : uint8_t { nkInt, nkDouble, nkBool };
+  TKind Kind;
+  union {
+    Integer I;
+    double D;
+    bool B;
+  };
+};
+
 struct TExItem {
   TExItemType ItemType = xtNone;
   TOpProc Proc = nullptr;
@@ -107,6 +133,8 @@ class TScriptExpression : public TObject {
     Calc(r);
     return r;
   }
+  // A condition's value as a truth value (false when halted).
+  bool CalcBoolean();
   static Variant Evaluate(const String& AExpression);
 
   // Parsing: a second operand ends the expression instead of being an error
@@ -154,6 +182,10 @@ class TScriptExpression : public TObject {
 
  private:
   std::vector<TExItem> FItems;
+  // The items as fast steps when every item has one (else empty); and whether
+  // the expression is one variable as an assignment's target.
+  std::vector<TFastItem> fFast;
+  bool fVarTarget = false;
   std::vector<TExItem> Stack;
   std::vector<Integer> FuncStack;
   THtScriptParser* fParser = nullptr;
@@ -184,6 +216,18 @@ class TScriptExpression : public TObject {
   // operands were read.
   TExVariable* BinaryResult();
   void OnCalcError(Exception& E);
+  void CompileFast();
+  // False when a value or an operation leaves the numbers the fast steps know
+  // (the general evaluation then runs from the start: the steps change nothing).
+  bool FastCalc(TFastNum& Result) const;
+  // The bookkeeping before an evaluation; false when the parser was halted.
+  bool Enter(THtScriptParser* p) {
+    p->CurrentExpression = this;
+    p->DebugCheck();
+    if (p->fHalt) return false;
+    p->fDebugLastExecutedPos = ScriptPos;
+    return true;
+  }
 
   // Parsing helpers.
   void ParseError(const String& Msg);
@@ -197,6 +241,8 @@ class TScriptExpression : public TObject {
   void ReleaseItems();
 };
 
+// The variant of a fast step's value.
+void FastNumToVariant(const TFastNum& N, Variant& V);
 // The addition handler's rule for two values.
 Variant ScriptPlus(const Variant& L, const Variant& R);
 

@@ -62,7 +62,7 @@ void TTernaryStatement::Parse() {
 }
 
 void TTernaryStatement::Calc(TExVariable* Res) {
-  TScriptExpression* branch = Condition->Calc().AsBoolean() ? StThen.get() : StElse.get();
+  TScriptExpression* branch = Condition->CalcBoolean() ? StThen.get() : StElse.get();
   if (branch) branch->Calc(Res->FValue);
 }
 

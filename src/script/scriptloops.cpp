@@ -213,7 +213,7 @@ TScriptExitResult TRepeatStatement::Run() {
   for (;;) {
     r = Loop->Run();
     if (LoopEnds(r, fParser)) break;
-    if (Condition->Calc().AsBoolean()) break;
+    if (Condition->CalcBoolean()) break;
   }
   return LoopOutcome(r);
 }

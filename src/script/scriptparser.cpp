@@ -110,10 +110,6 @@ bool THtScriptParser::ReleaseObject(TObject* AObject) {
   return true;
 }
 
-void THtScriptParser::DebugCheck() {
-  if (fDebuggerMode == sdmPaused) fDebuggerMode = sdmNone;
-}
-
 void THtScriptParser::MarkCodeLine(Integer Line, Byte Flag) {
   if (Flag && Tokenizer && Tokenizer->ScriptUnit) Tokenizer->ScriptUnit->MarkCodeLine(Line);
 }

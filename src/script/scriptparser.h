@@ -107,7 +107,9 @@ class THtScriptParser : public TObject {
   THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode; }
   // The debugger's step check before an expression runs. Without the step
   // machinery a pause cannot wait, so it ends here at once.
-  void DebugCheck();
+  void DebugCheck() {
+    if (fDebuggerMode == sdmPaused) fDebuggerMode = sdmNone;
+  }
   // Marks a line of the tokenizer's unit as holding code (breakpoints need it).
   void MarkCodeLine(Integer Line, Byte Flag);
   // The "in" test on an object: whether its enumeration yields the value.

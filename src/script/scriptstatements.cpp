@@ -194,7 +194,7 @@ void TIfStatement::Parse() {
 
 TScriptExitResult TIfStatement::Run() {
   if (fParser->fHalt) return erNormal;
-  if (Condition->Calc().AsBoolean()) return StThen ? StThen->Run() : erNormal;
+  if (Condition->CalcBoolean()) return StThen ? StThen->Run() : erNormal;
   return StElse ? StElse->Run() : erNormal;
 }
 
@@ -224,7 +224,7 @@ void TWhileStatement::Parse() {
 }
 
 TScriptExitResult TWhileStatement::Run() {
-  while (!fParser->fHalt && Condition->Calc().AsBoolean()) {
+  while (!fParser->fHalt && Condition->CalcBoolean()) {
     const TScriptExitResult r = Loop ? Loop->Run() : erNormal;
     if (r == erExit || r == erRaise) return r;
     if (r == erBreak) break;

@@ -434,3 +434,46 @@ TEST_F(ProgramTest, ConsoleVariable) {
   EXPECT_GE(c->GetTicks(), t0);
   EXPECT_EQ(c->TimeEnd(u"a"), -1);
 }
+
+// Expressions of numbers and truth values take a shortcut past the run stack
+// unless a variable has a get handler. Both ways must give the same kind, value
+// and error for every operand kind and edge value.
+TEST_F(ProgramTest, NumericShortcutMatchesTheGeneralEvaluation) {
+  THtScriptParser p(u"var i, j, m, z, big: integer; d, e, nan, zd: double; b, c: boolean; s: string; "
+                    u"begin i := 7; j := -3; m := -2147483647 - 1; z := 0; big := 2147483647; d := 2.5; "
+                    u"e := -0.0; zd := 0.0; nan := zd / zd; b := true; c := false; s := '4' end;");
+  p.Run();
+  const char16_t* cases[] = {
+      u"i + j", u"i - j * 2", u"big + 1", u"m - 1", u"m * -1", u"-m", u"-j", u"-d", u"-e", u"i * big",
+      u"i div j", u"i mod j", u"m div -1", u"m mod -1", u"i div z", u"i mod z", u"i / j", u"d / zd",
+      u"i and 7", u"i or j", u"i xor j", u"not i", u"not b", u"not d", u"-b", u"b and c", u"b or c",
+      u"b xor c", u"b and i", u"i < j", u"i >= 7", u"i = 7", u"i <> 7", u"i <= j", u"i > j", u"d > e",
+      u"d = 2.5", u"e = 0.0", u"nan = nan", u"nan <> nan", u"nan < d", u"nan >= d", u"d + i", u"i + d",
+      u"b = c", u"i + b", u"i + s", u"s + i", u"(i + 1) * (j - 2) div 3", u"d * 2.0 - e", u"i + 1 < j",
+      u"(i < j) or (d > e)", u"not (i = j) and b", u"i", u"d", u"b", u"7", u"i + i", u"j - j",
+      u"i + j * i - (i - j) mod 4", u"i shl 2"};
+  auto eval = [&](const char16_t* text) {
+    try {
+      const Variant v = p.Evaluate(text);
+      return std::to_string(v.VType()) + " " + U8(VarToStr(v));
+    } catch (const Exception& e) {
+      return "error: " + U8(e.Message());
+    }
+  };
+  for (const char16_t* text : cases) {
+    p.fOnGetVar = nullptr;
+    const std::string fast = eval(text);
+    p.fOnGetVar = [](TExVariable*) {};
+    EXPECT_EQ(fast, eval(text)) << U8(text);
+  }
+  // A get handler is asked on every read, also in an expression that would take
+  // the shortcut.
+  Integer reads = 0;
+  p.fOnGetVar = [&](TExVariable* v) {
+    ++reads;
+    v->FValue = Variant(Integer(10));
+  };
+  EXPECT_EQ(p.Evaluate(u"i + i").AsInteger(), 20);
+  EXPECT_EQ(reads, 2);
+  p.fOnGetVar = nullptr;
+}
