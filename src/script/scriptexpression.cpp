@@ -772,6 +772,7 @@ void TScriptExpression::Compile(void*) {
     if (it.ItemType == xtStatement) static_cast<TScriptStatement*>(it.Statement)->Compile();
   }
   CompileFast();
+  if (fFast.empty()) MarkFused();
   fCompiled = true;
 }
 
@@ -1255,6 +1256,10 @@ void TScriptExpression::Calc(Variant& Result) {
     const size_t n = FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0);
     for (size_t i = 0; i < n; ++i) {
       p->CurrentExpression = this;
+      if (FItems[i].FusedNext && i + 2 < n && ApplyFused(i)) {
+        i += 2;
+        continue;
+      }
       ApplyItem(FItems[i]);
     }
     if (fIsAssign) {

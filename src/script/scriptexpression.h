@@ -85,6 +85,9 @@ struct TExItem {
   std::shared_ptr<TObject> HtMethod;
   // The writer of an indexed property found for an assignment.
   const TRttiMethod* Setter = nullptr;
+  // This variable, the integer or variable after it and the operation after
+  // that can run as one fast step (in an expression that has other items).
+  bool FusedNext = false;
 };
 
 class TScriptExpression : public TObject {
@@ -217,9 +220,13 @@ class TScriptExpression : public TObject {
   TExVariable* BinaryResult();
   void OnCalcError(Exception& E);
   void CompileFast();
+  void MarkFused();
   // False when a value or an operation leaves the numbers the fast steps know
   // (the general evaluation then runs from the start: the steps change nothing).
   bool FastCalc(TFastNum& Result) const;
+  // Runs FItems[Index] with the two items after it as one step when the values
+  // allow it.
+  bool ApplyFused(size_t Index);
   // The bookkeeping before an evaluation; false when the parser was halted.
   bool Enter(THtScriptParser* p) {
     p->CurrentExpression = this;

@@ -100,8 +100,19 @@ bool Unary(TExOperation Op, TNum& a) {
 
 }  // namespace
 
+void TScriptExpression::MarkFused() {
+  for (size_t i = 0; i + 2 < FItems.size(); ++i) {
+    const TExItem &a = FItems[i], &b = FItems[i + 1], &op = FItems[i + 2];
+    FItems[i].FusedNext = a.ItemType == xtVar && a.Variable &&
+                          (b.ItemType == xtInteger || (b.ItemType == xtVar && b.Variable)) &&
+                          op.ItemType == xtOperation && FastOperation(op.Operation) && op.Operation != eoNot &&
+                          op.Operation != eoUnarMinus;
+  }
+}
+
 void TScriptExpression::CompileFast() {
   fFast.clear();
+  for (TExItem& it : FItems) it.FusedNext = false;
   fVarTarget = FItems.size() == 1 && FItems[0].ItemType == xtVar && FItems[0].Variable;
   std::vector<TFastItem> steps;
   steps.reserve(FItems.size());
@@ -245,4 +256,19 @@ void FastNumToVariant(const TFastNum& N, Variant& V) {
     case nkDouble: V.SetDouble(N.D); break;
     case nkBool: V = N.B ? kTrue : kFalse; break;
   }
+}
+
+bool TScriptExpression::ApplyFused(size_t Index) {
+  const TExItem& a = FItems[Index];
+  const TExItem& b = FItems[Index + 1];
+  TNum x, y;
+  if (b.ItemType == xtInteger) {
+    y.Kind = nkInt;
+    y.I = b.IntValue;
+  } else if (!ReadVar(b.Variable, y)) {
+    return false;
+  }
+  if (!ReadVar(a.Variable, x) || !Binary(FItems[Index + 2].Operation, x, y)) return false;
+  FastNumToVariant(x, NextTemp()->FValue);
+  return true;
 }

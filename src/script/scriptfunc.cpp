@@ -121,79 +121,103 @@ Variant InitialOf(Integer t) {
 namespace {
 
 // Values of one activation: on the stack for the usual few, on the heap beyond.
-class TValueBuffer {
+template <class T>
+class TActivationBuffer {
  public:
-  explicit TValueBuffer(Integer n) {
+  explicit TActivationBuffer(Integer n) {
     if (n > Integer(kInline)) {
       FHeap.resize(size_t(n));
       FData = FHeap.data();
     }
   }
-  Variant& operator[](Integer i) { return FData[i]; }
+  T& operator[](Integer i) { return FData[i]; }
 
  private:
-  static constexpr size_t kInline = 4;
-  Variant FInline[kInline];
-  std::vector<Variant> FHeap;
-  Variant* FData = FInline;
+  static constexpr size_t kInline = 6;
+  T FInline[kInline]{};
+  std::vector<T> FHeap;
+  T* FData = FInline;
 };
 
 }  // namespace
+
+const std::vector<Variant>& TScriptFunc::InitialValues(Integer Count) {
+  // Declared kinds and initial values are fixed once the body is parsed; the
+  // count is checked so a table that grew is seen.
+  if (Integer(fInitialValues.size()) != Count) {
+    fInitialValues.assign(size_t(Count), Variant());
+    for (Integer i = std::max(ParamCount, 0); i < Count; ++i) {
+      if (size_t(i) < LocalVarsValues.size() && !LocalVarsValues[size_t(i)].IsEmpty())
+        fInitialValues[size_t(i)] = LocalVarsValues[size_t(i)];
+      else
+        fInitialValues[size_t(i)] = InitialOf(LocalVars->At(i)->DataType());
+    }
+  }
+  return fInitialValues;
+}
 
 void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
                           Variant& Res) {
   TExVariables* vars = LocalVars.get();
   const Integer nvars = vars ? vars->Count() : 0;
   const Integer nparams = std::max(std::min(ParamCount, nvars), 0);
-  // Every argument is read before any parameter is bound: an argument may be a
-  // parameter of this same function (a recursive f(b, a)).
-  TValueBuffer args(nparams);
-  for (Integer i = 0; i < nparams; ++i) {
-    if (i < AParamCount) args[i] = Stack[size_t(StackTop - AParamCount + 1 + i)]->GetValue();
-    else args[i] = Params[i].DefaultValue;
-  }
-  // Activations share the locals: a nested one saves the caller's values and
-  // gives them back when it ends.
+  const std::vector<Variant>& initials = InitialValues(nvars);
+  // Activations share the locals: a nested one moves the caller's values aside
+  // and gives them back when it ends. Below them, the arguments: every argument
+  // is read before any parameter is bound, as an argument may be a parameter of
+  // this same function (a recursive f(b, a)).
   const bool nested = RecursionDepth > 0;
-  TValueBuffer saved(nested ? nvars : 0);
+  TActivationBuffer<Variant> values(nparams + (nested ? nvars : 0));
+  TActivationBuffer<uint8_t> savedRecords(nested ? nvars : 0);
+  for (Integer i = 0; i < nparams; ++i) {
+    if (i < AParamCount) values[i] = Stack[size_t(StackTop - AParamCount + 1 + i)]->GetValue();
+    else values[i] = Params[i].DefaultValue;
+  }
   if (nested)
-    for (Integer i = 0; i < nvars; ++i) saved[i] = vars->GetVar(i)->FValue;
+    for (Integer i = 0; i < nvars; ++i) {
+      TExVariable* v = vars->At(i);
+      values[nparams + i] = std::move(v->FValue);
+      // The record a caller's local owns stays the caller's.
+      savedRecords[i] = v->IsRecord;
+      v->IsRecord = false;
+    }
   auto restore = [&] {
     if (--RecursionDepth > 0 && nested)
-      for (Integer i = 0; i < nvars; ++i) vars->GetVar(i)->FValue = std::move(saved[i]);
+      for (Integer i = 0; i < nvars; ++i) {
+        TExVariable* v = vars->At(i);
+        v->FValue = std::move(values[nparams + i]);
+        v->IsRecord = savedRecords[i];
+      }
   };
   ++RecursionDepth;
   bool hasVar = false;
   for (Integer i = 0; i < nparams && i < AParamCount; ++i) hasVar = hasVar || Params[i].VarFlag;
-  TValueBuffer finals(hasVar ? nparams : 0);
+  TActivationBuffer<Variant> finals(hasVar ? nparams : 0);
   bool anyVar = false;
   try {
     for (Integer i = 0; i < nparams; ++i) {
-      Variant v = std::move(args[i]);
+      Variant& v = values[i];
       const Integer t = Params[i].ParamType;
       if (v.IsEmpty() || v.IsNull()) {
         if (IsZeroedKind(t)) v = ZeroOf(t);
       } else if (IsZeroedKind(t) && v.VType() != t) {
         v = VarAsType(v, TVarType(t));
       }
-      TExVariable* pv = vars->GetVar(i);
+      TExVariable* pv = vars->At(i);
       pv->ReleaseRecord();
       pv->FValue = std::move(v);
     }
     for (Integer i = std::max(ParamCount, 0); i < nvars; ++i) {
-      TExVariable* lv = vars->GetVar(i);
+      TExVariable* lv = vars->At(i);
       lv->ReleaseRecord();
-      if (size_t(i) < LocalVarsValues.size() && !LocalVarsValues[size_t(i)].IsEmpty())
-        lv->FValue = LocalVarsValues[size_t(i)];
-      else
-        lv->FValue = InitialOf(lv->DataType());
+      lv->FValue = initials[size_t(i)];
     }
     if (fBody) fBody->Run();
-    if (ResultType != 0 && ParamCount < nvars) Res = vars->GetVar(ParamCount)->FValue;
+    if (ResultType != 0 && ParamCount < nvars) Res = vars->At(ParamCount)->FValue;
     if (hasVar)
       for (Integer i = 0; i < nparams && i < AParamCount; ++i)
         if (Params[i].VarFlag) {
-          finals[i] = vars->GetVar(i)->FValue;
+          finals[i] = vars->At(i)->FValue;
           anyVar = true;
         }
   } catch (...) {

@@ -115,6 +115,9 @@ class TScriptFunc : public TObject {
  private:
   String fName;
   std::unique_ptr<TScriptStatement> fBody;
+  std::vector<Variant> fInitialValues;
+  // The starting values of the Count locals (parameters' places stay empty).
+  const std::vector<Variant>& InitialValues(Integer Count);
   void RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount, Variant& Res);
   void RunExternal(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
                    Variant& Res);

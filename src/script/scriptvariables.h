@@ -96,6 +96,8 @@ class TExVariables : public TObject {
   // Raises ERangeError "Variable index out of bound" outside 0..Count-1.
   TExVariable* GetVar(Integer Index) const;
   TExVariable* Variables(Integer Index) const { return GetVar(Index); }
+  // Unchecked, for indexes known to be inside the table.
+  TExVariable* At(Integer Index) const { return FList[size_t(Index)]; }
   Integer Count() const { return Integer(FList.size()); }
 
  private:

@@ -451,7 +451,13 @@ TEST_F(ProgramTest, NumericShortcutMatchesTheGeneralEvaluation) {
       u"d = 2.5", u"e = 0.0", u"nan = nan", u"nan <> nan", u"nan < d", u"nan >= d", u"d + i", u"i + d",
       u"b = c", u"i + b", u"i + s", u"s + i", u"(i + 1) * (j - 2) div 3", u"d * 2.0 - e", u"i + 1 < j",
       u"(i < j) or (d > e)", u"not (i = j) and b", u"i", u"d", u"b", u"7", u"i + i", u"j - j",
-      u"i + j * i - (i - j) mod 4", u"i shl 2"};
+      u"i + j * i - (i - j) mod 4", u"i shl 2", u"id(i + j)", u"id(m - 1) * 2", u"id(i div z)", u"id(i + d)",
+      u"id(d + d) - i", u"id(i < j) or b", u"id(big + i)", u"id(s + i)", u"id(i) + id(j mod i)"};
+  // A call keeps the expression on the general path, with its variable and
+  // operand pairs still fused.
+  p.RegisterMagicFunc(u"id", [](THtScriptParser*, TScriptStack& s, Integer top, Integer, Variant& r) {
+    r = s[size_t(top)]->GetValue();
+  }, 1, u"");
   auto eval = [&](const char16_t* text) {
     try {
       const Variant v = p.Evaluate(text);
