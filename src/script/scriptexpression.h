@@ -227,6 +227,19 @@ class TScriptExpression : public TObject {
   // Runs FItems[Index] with the two items after it as one step when the values
   // allow it.
   bool ApplyFused(size_t Index);
+
+ public:
+  enum TFastOutcome : uint8_t { foDeclined, foDone, foHalted };
+  // The evaluation through the fast steps alone (declined when the expression
+  // or its values have none).
+  TFastOutcome TryFast(TFastNum& Result);
+  // Stores a fast value into the variable this target expression is, when it
+  // needs no conversion; false otherwise (nothing was stored).
+  bool StoreFast(const TFastNum& N);
+  bool HasFastSteps() const { return !fFast.empty(); }
+  bool IsVarTarget() const { return fVarTarget; }
+
+ private:
   // The bookkeeping before an evaluation; false when the parser was halted.
   bool Enter(THtScriptParser* p) {
     p->CurrentExpression = this;

@@ -272,3 +272,33 @@ bool TScriptExpression::ApplyFused(size_t Index) {
   FastNumToVariant(x, NextTemp()->FValue);
   return true;
 }
+
+TScriptExpression::TFastOutcome TScriptExpression::TryFast(TFastNum& Result) {
+  if (!fCompiled || fIsAssign || fFast.empty()) return foDeclined;
+  NoValue = false;
+  if (!Enter(Parser())) return foHalted;
+  return FastCalc(Result) ? foDone : foDeclined;
+}
+
+bool TScriptExpression::StoreFast(const TFastNum& N) {
+  if (!fCompiled || !fVarTarget || fAssignOperation != eoNone) return false;
+  TExVariable* v = FItems[0].Variable;
+  const Integer kind = N.Kind == nkInt ? varInteger : N.Kind == nkDouble ? varDouble : varBoolean;
+  if (v->fDataType != 0 && v->fDataType != kind) return false;
+  THtScriptParser* p = Parser();
+  // The position stays the value's, as after a store through the general path.
+  const Integer pos = p->fDebugLastExecutedPos;
+  if (!Enter(p)) return true;
+  p->fDebugLastExecutedPos = pos;
+  v->ReleaseRecord();
+  FastNumToVariant(N, v->FValue);
+  if (!v->fIsTemp) {
+    try {
+      v->NotifySet();
+    } catch (Exception& e) {
+      OnCalcError(e);
+      throw;
+    }
+  }
+  return true;
+}

@@ -1,6 +1,7 @@
 #include "script/scriptstatements.h"
 
 #include "core/lists.h"
+#include "script/scriptarith.h"
 
 VM_IMPLEMENT_CLASS(EParserError)
 VM_IMPLEMENT_CLASS(TScriptStatement)
@@ -129,6 +130,11 @@ TScriptExitResult TAssignStatement::Run() {
         (t->DataType() == 0 || t->DataType() == varUString)) {
       t->FValue.AppendText(v.RawText());
       t->NotifySet();
+    } else if (t->FValue.VType() == varInteger && v.VType() == varInteger &&
+               (t->DataType() == 0 || t->DataType() == varInteger)) {
+      // A counter or a sum: no record to release, no conversion.
+      t->FValue.SetInteger(WrapAdd(Integer(t->FValue.RawInt64()), Integer(v.RawInt64())));
+      t->NotifySet();
     } else {
       try {
         t->SetValue(ScriptPlus(t->FValue, v));
@@ -139,8 +145,17 @@ TScriptExitResult TAssignStatement::Run() {
     }
     return erNormal;
   }
-  Right->Calc(v);
-  if (Right->NoValue) return erNormal;  // an inline case without a match
+  TFastNum n;
+  const TScriptExpression::TFastOutcome fast =
+      Operation == eoNone ? Right->TryFast(n) : TScriptExpression::foDeclined;
+  if (fast == TScriptExpression::foHalted) return erNormal;
+  if (fast == TScriptExpression::foDone) {
+    if (Left->StoreFast(n)) return erNormal;
+    FastNumToVariant(n, v);
+  } else {
+    Right->Calc(v);
+    if (Right->NoValue) return erNormal;  // an inline case without a match
+  }
   Left->AssignVar = std::move(v);
   Left->fIsAssign = true;
   Left->fAssignOperation = Operation;

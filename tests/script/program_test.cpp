@@ -472,6 +472,26 @@ TEST_F(ProgramTest, NumericShortcutMatchesTheGeneralEvaluation) {
     p.fOnGetVar = [](TExVariable*) {};
     EXPECT_EQ(fast, eval(text)) << U8(text);
   }
+  // Stores of those values into variables of every declared kind, also
+  // compound and appending ones.
+  for (const char16_t* kind : {u"integer", u"double", u"boolean", u"byte", u"string", u"int64", u"single"})
+    for (const char16_t* stmt : {u"x := i + 1", u"x := d * 2.0", u"x := i < 3", u"x := not b", u"x := i",
+                                 u"x := x + (i and 7)", u"x += i - 5", u"x := x + d"}) {
+      std::string got[2];
+      for (Integer withHandler = 0; withHandler < 2; ++withHandler) {
+        THtScriptParser q(String(u"var i: integer; d: double; b: boolean; x: ") + kind +
+                          u"; begin i := 2; d := 1.5; b := false; x := 1; " + stmt + u" end;");
+        if (withHandler) q.fOnGetVar = [](TExVariable*) {};
+        try {
+          q.Run();
+          const Variant x = q.GetVar(u"x");
+          got[withHandler] = std::to_string(x.VType()) + " " + U8(VarToStr(x));
+        } catch (const Exception& e) {
+          got[withHandler] = "error: " + U8(e.Message());
+        }
+      }
+      EXPECT_EQ(got[0], got[1]) << U8(kind) << " " << U8(stmt);
+    }
   // A get handler is asked on every read, also in an expression that would take
   // the shortcut.
   Integer reads = 0;
