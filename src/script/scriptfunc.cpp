@@ -133,7 +133,7 @@ class TActivationBuffer {
   T& operator[](Integer i) { return FData[i]; }
 
  private:
-  static constexpr size_t kInline = 6;
+  static constexpr size_t kInline = 4;
   T FInline[kInline]{};
   std::vector<T> FHeap;
   T* FData = FInline;
@@ -192,7 +192,6 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer 
   ++RecursionDepth;
   bool hasVar = false;
   for (Integer i = 0; i < nparams && i < AParamCount; ++i) hasVar = hasVar || Params[i].VarFlag;
-  TActivationBuffer<Variant> finals(hasVar ? nparams : 0);
   bool anyVar = false;
   try {
     for (Integer i = 0; i < nparams; ++i) {
@@ -217,7 +216,7 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer 
     if (hasVar)
       for (Integer i = 0; i < nparams && i < AParamCount; ++i)
         if (Params[i].VarFlag) {
-          finals[i] = vars->At(i)->FValue;
+          values[i] = vars->At(i)->FValue;  // the argument's place, empty since binding
           anyVar = true;
         }
   } catch (...) {
@@ -229,7 +228,7 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, Integer 
   // argument that is one of those locals keeps the change.
   if (anyVar)
     for (Integer i = 0; i < nparams && i < AParamCount; ++i)
-      if (Params[i].VarFlag) Stack[size_t(StackTop - AParamCount + 1 + i)]->SetValue(finals[i]);
+      if (Params[i].VarFlag) Stack[size_t(StackTop - AParamCount + 1 + i)]->SetValue(values[i]);
 }
 
 void TScriptFunc::RunExternal(THtScriptParser* Sender, TScriptStack& Stack, Integer StackTop, Integer AParamCount,
