@@ -387,6 +387,7 @@ void TElement::UpdateMinMaxWidths() {
 // ---- Layout ------------------------------------------------------------------------------------
 
 void TElement::BeforeCalcLayout() {
+  InvalidatePaintBounds();
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
   if (s->fDisplay != dsTableRow && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
@@ -408,6 +409,7 @@ void TElement::BeforeCalcLayout() {
 }
 
 bool TElement::CalcLayout() {
+  InvalidatePaintBounds();
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return false;
   if (s->fDisplay == dsInline && !IsReplacedElement()) return false;

@@ -94,6 +94,7 @@ static void FitOuterRect(THtDocument& D, Single Scale) {
 }
 
 void THtDocument::CalcSize(const TRect& AViewPort) {
+  InvalidatePaintBounds();
   if (Calculating) return;
   TLayoutScope scope(*this);
   SetFlag(efNeedRecalc, true, false, true, nullptr);
@@ -170,6 +171,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
 }
 
 void THtDocument::RecalcLayout() {
+  InvalidatePaintBounds();
   const Single sdpi = Surface && Surface->DPI() > 0 ? Single(Surface->DPI()) : 96.0f;
   ClientWidth = RoundPx((FViewPort.Right - FViewPort.Left) * 96.0f / sdpi);
   const Integer sw = StyleWidthPx(this);

@@ -246,6 +246,8 @@ class TElement : public TStyledHTMLNode {
   // Scrolls this overflow box vertically so that E shows.
   void ScrollIntoView(TElement* E);
   // Whether R, mapped by the surface's current matrix, meets the surface clip.
+  // How far the outline (with its offset) reaches past the border box; 0 without.
+  Single OutlineReach();
   bool RectInView(const TRectF& R);
   bool RectInView(const TRect& R);
   bool InView();
@@ -480,6 +482,11 @@ class TElement : public TStyledHTMLNode {
   friend class THtDocument;
   // One pass over the own flow for the z-index layer Z.
   void DrawLayer(const THtDrawInfo& DI, Integer Z);
+  // The blocks of flow F (content origin CY on the surface) that can paint into
+  // the clip: index ranges into the blocks answered, in chain order; nil when
+  // the whole chain is to be walked. render/paintcull.cpp.
+  const std::vector<THtLineBlock*>* PaintedBlocks(TFlow* F, Single CY,
+                                                  std::vector<std::pair<size_t, size_t>>& Ranges);
   // Hit test of a plain inline element's own line rectangles at a point of its box.
   bool HitTestInlineBox(Single DX, Single DY);
   // Whether a point of the container's content (relative to the element's origin)

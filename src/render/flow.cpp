@@ -64,6 +64,7 @@ PLineInfo TFlow::GetLine(Integer Index) {
 }
 
 void TFlow::Reset() {
+  InvalidatePaintBounds();
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FirstBlock = LastBlock = nullptr;

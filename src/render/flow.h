@@ -4,6 +4,7 @@
 // by the flow's own code.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/lists.h"
@@ -13,6 +14,11 @@
 
 class TElement;
 class THtLineBlock;
+struct TFlowPaintIndex;
+
+// Drops every flow's paint culling index (render/paintcull.cpp): called on any
+// layout, chain edit or restyle.
+void InvalidatePaintBounds();
 
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.
@@ -139,6 +145,8 @@ class TFlow : public TObject {
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
   Single PaintX = 0, PaintY = 0;
+  // Where each block can paint, for culling large flows (render/paintcull.cpp).
+  std::shared_ptr<TFlowPaintIndex> PaintIndex;
 
   Integer LineCount() const { return Integer(FLines.size()); }
   // Raises "flow line index out of range" for a bad index.

@@ -344,6 +344,7 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
 }
 
 bool TFlow::CalcLines() {
+  InvalidatePaintBounds();
   bool result = false;
   TElement* owner = Owner;
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
@@ -1026,6 +1027,7 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
 }
 
 void TFlow::MoveLine(Integer Index, Single DX, Single DY) {
+  InvalidatePaintBounds();
   if (Index < 0 || Index >= LineCount()) return;
   for (THtLineBlock* b = FLines[size_t(Index)].FirstBox; b && b->Line == Index; b = b->NextBlock) {
     b->Left += DX;

@@ -121,17 +121,31 @@ void TElement::DrawLayer(const THtDrawInfo& DI, Integer Z) {
   THtDrawInfo d = DI;
   d.ZIndex = Z;
   const bool context = Flags.Contains(efStackingContext);
-  for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
-    if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) continue;
+  // Paints block b; answers the last block painted with it.
+  const auto paint = [&](THtLineBlock* b) {
+    if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) return b;
     TElement* e = b->E;
-    if (!e) continue;
+    if (!e) return b;
     if (TextBlock(b)) {
       const TElementStyle* es = e->GetStyle();
       const Integer layer = context && e->Container == this ? 0 : es ? es->ZIndex : 0;
-      if (layer != Z) continue;
-      b = PaintTextRun(f, b, d);
-      continue;
+      return layer == Z ? PaintTextRun(f, b, d) : b;
     }
     if (e->Flags.Contains(efVisible)) e->DrawInlineRun(f, b, d);
+    return b;
+  };
+  std::vector<std::pair<size_t, size_t>> ranges;
+  const std::vector<THtLineBlock*>* blocks = PaintedBlocks(f, d.CY, ranges);
+  if (!blocks) {
+    for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) b = paint(b);
+    return;
   }
+  const std::vector<THtLineBlock*>& all = *blocks;
+  size_t next = 0;
+  for (const auto& [lo, hi] : ranges)
+    for (size_t i = std::max(lo, next); i < hi; i = next) {
+      const THtLineBlock* last = paint(all[i]);
+      // A merged run may reach past the range: those blocks are painted.
+      for (next = i + 1; next < all.size() && all[next - 1] != last;) ++next;
+    }
 }

@@ -75,8 +75,16 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if ((Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) || opacity == 0) return;
   const bool layer = s->ZIndex == DI.ZIndex;
   const TDisplayStyle disp = s->fDisplay;
-  const bool decorate =
-      layer && (Flags.Contains(efDesignerSelected) || disp == dsTableRow || BoxInView(DI.CX, DI.CY));
+  const bool outlined = s->Declared(cspOutline) || s->Declared(cspOutlineStyle);
+  // An outline reaches past the box (and its shadow): a box just outside the view
+  // can still paint its outline into it.
+  const auto outlineInView = [&] {
+    const Single g = OutlineReach();
+    const TRectF b = BorderRect();
+    return RectInView(TRectF{b.Left + DI.CX - g, b.Top + DI.CY - g, b.Right + DI.CX + g, b.Bottom + DI.CY + g});
+  };
+  const bool decorate = layer && (Flags.Contains(efDesignerSelected) || disp == dsTableRow ||
+                                  BoxInView(DI.CX, DI.CY) || (outlined && outlineInView()));
   const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
   const bool clips = Clips(ox) || Clips(oy);
   // A clipping box of no height shows nothing at all (unpaged).
@@ -95,7 +103,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (background) FillBackground(DI);
     if (shadowed && inset) DrawBoxShadow(DI, shadow);
     DrawBorder(DI);
-    if (s->Declared(cspOutline) || s->Declared(cspOutlineStyle)) DrawOutline(DI);
+    if (outlined) DrawOutline(DI);
   }
   {
     TStateGuard state(Document->Surface.get());
@@ -146,6 +154,15 @@ void TElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo
 }
 
 // ---- Outline and designer frame ------------------------------------------------------------
+
+Single TElement::OutlineReach() {
+  TElementStyle* s = GetStyle();
+  if (!s || !(s->Declared(cspOutline) || s->Declared(cspOutlineStyle))) return 0;
+  const Single width = s->OutlineWidthPx();
+  const Single offset = s->Declared(cspOutlineOffset) ? s->GetMeasurePx(cspOutlineOffset) : 0;
+  const Single w = std::isfinite(width) ? std::clamp(width, 0.0f, 1e6f) : 0;
+  return w + (std::isfinite(offset) ? std::clamp(offset, 0.0f, 1e6f) : 0);
+}
 
 void TElement::DrawOutline(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();

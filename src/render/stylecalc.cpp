@@ -153,6 +153,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       return changed;
     }
   }
+  InvalidatePaintBounds();
   THtDocument* D = Document;
   const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();
   // 5, 6.

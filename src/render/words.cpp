@@ -6,6 +6,7 @@
 #include "rtl/unicode.h"
 
 THtLineBlock::~THtLineBlock() {
+  InvalidatePaintBounds();
   // A container going as a whole takes its whole chain with it; a block of a
   // detached owner no longer knows its neighbours are alive.
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
@@ -16,6 +17,7 @@ THtLineBlock::~THtLineBlock() {
 void THtLineBlock::SetNextBlock(THtLineBlock* Value) {
   Assert(Value != this, u"Source\\htmldraw");
   if (NextBlock == Value) return;
+  InvalidatePaintBounds();
   if (NextBlock && NextBlock->PreviousBlock == this) NextBlock->PreviousBlock = nullptr;
   NextBlock = Value;
   if (Value && Value->PreviousBlock != this) Value->SetPreviousBlock(this);
@@ -24,12 +26,14 @@ void THtLineBlock::SetNextBlock(THtLineBlock* Value) {
 void THtLineBlock::SetPreviousBlock(THtLineBlock* Value) {
   Assert(Value != this, u"Source\\htmldraw");
   if (PreviousBlock == Value) return;
+  InvalidatePaintBounds();
   if (PreviousBlock && PreviousBlock->NextBlock == this) PreviousBlock->NextBlock = nullptr;
   PreviousBlock = Value;
   if (Value && Value->NextBlock != this) Value->SetNextBlock(this);
 }
 
 void THtLineBlock::RemoveFromFlow() {
+  InvalidatePaintBounds();
   THtLineBlock* p = PreviousBlock;
   THtLineBlock* n = NextBlock;
   PreviousBlock = NextBlock = nullptr;

@@ -1,0 +1,254 @@
+// Paint culling by flow: for a flow of many blocks, the vertical extent each
+// block can paint into (its element's whole subtree), so that a paint clipped to
+// a band walks only the blocks that can reach it. Extents are conservative: a
+// block whose ink cannot be bounded from layout alone (transforms, fixed boxes,
+// scrolled content, tables ...) counts as reaching everywhere, which only makes
+// the walk longer. Any layout, chain edit or restyle drops every index.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "render/document.h"
+#include "render/element.h"
+#include "render/flow.h"
+#include "render/imageelement.h"
+#include "render/svgelements.h"
+
+namespace {
+
+std::atomic<uint64_t> gPaintBoundsStamp{1};
+
+constexpr Single kInf = std::numeric_limits<Single>::infinity();
+// Far enough to reach past any surface, small enough for matrices to keep finite.
+constexpr Single kFar = 1e7f;
+// Fewer blocks than this are walked whole: an index would not pay for itself.
+constexpr Integer kMinBlocks = 64;
+
+// A vertical extent; empty when Top > Bottom.
+struct TSpan {
+  Single Top = kInf, Bottom = -kInf;
+  bool Empty() const { return Top > Bottom; }
+  bool Unbounded() const { return Top == -kInf || Bottom == kInf; }
+  void Add(const TSpan& S) {
+    Top = std::min(Top, S.Top);
+    Bottom = std::max(Bottom, S.Bottom);
+  }
+  void Add(Single T, Single B) { Add(TSpan{T, B}); }
+  TSpan Shifted(Single DY) const { return Empty() || Unbounded() ? *this : TSpan{Top + DY, Bottom + DY}; }
+  TSpan Grown(Single G) const { return Empty() || Unbounded() ? *this : TSpan{Top - G, Bottom + G}; }
+};
+
+const TSpan kEverywhere{-kInf, kInf};
+
+Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
+
+bool HoldsAbsolute(TElement* E, TElementStyle* S) {
+  return !E->GetParent() || S->fPosition != epStatic || S->Float() != fNone || S->HasTransform();
+}
+
+// How far a box's shadow and outline reach beyond its border box.
+Single Decorations(TElement* E, TElementStyle* S) {
+  double grow = E->OutlineReach();
+  if (!S->NoShadow()) {
+    TElementShadow sh = S->BoxShadow();
+    grow += double(sh.Blur.GetPxI()) + std::max(std::abs(double(sh.X.GetPxI())), std::abs(double(sh.Y.GetPxI())));
+  }
+  return Single(std::clamp(grow, 0.0, 1e6));
+}
+
+TSpan FlowSpan(TFlow* F);
+
+// What the element at block B paints, in the frame its flow paints it in.
+TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
+  TElement* e = B->E;
+  TElementStyle* s = e->GetStyle();
+  if (!s) return {};
+  const Single fontSlack = 2 * std::max<Single>(Finite(s->IntFontSize), 16);
+  if (B->IsText()) {
+    if (!s->NoTextShadow()) return kEverywhere;
+    const TRectF r = B->R();
+    return TSpan{r.Top, r.Bottom}.Grown(fontSlack);
+  }
+  if (!e->Flags.Contains(efVisible) || s->Visibility == cvHidden) return {};
+  if (s->HasTransform() || s->fPosition == epFixed || s->fPosition == epRunning || e->FOverflowData ||
+      e->Flags.Contains(efDesignerSelected) || e->Flags.Contains(efDragMoved) || s->Declared(cspFilter) ||
+      s->Declared(cspBoxReflect))
+    return kEverywhere;
+  switch (s->fDisplay) {
+    case dsTable:
+    case dsInlineTable:
+    case dsTableRow:
+    case dsTableRowGroup:
+    case dsTableCell:
+      return kEverywhere;
+    default:
+      break;
+  }
+  // An absolute box is painted from its containing block's padding edge or from
+  // its flow's origin; known only when that block is the flow's owner.
+  Single absShift = 0;
+  if (s->fPosition == epAbsolute) {
+    TElement* o = F->Owner;
+    TElementStyle* os = o ? o->GetStyle() : nullptr;
+    if (!os || e->Container != o || o->FOverflowData || !HoldsAbsolute(o, os)) return kEverywhere;
+    absShift = -(o->PaddingTop + o->VDelta);
+  }
+  TSpan span;
+  if (s->fDisplay == dsInline && !e->IsReplacedElement()) {
+    // Inline boxes paint their edges over their blocks on each line; their
+    // content is in the same flow as blocks of its own.
+    if (s->fPosition != epStatic && s->fPosition != epAbsolute) return kEverywhere;
+    if (!e->Flags.Contains(efHasBackground) && !e->Flags.Contains(efHasBorder) &&
+        !(s->Declared(cspOutline) || s->Declared(cspOutlineStyle)))
+      return {};
+    const Integer n = e->LineBlocks ? e->LineBlocks->Count() : 0;
+    for (Integer i = 0; i < n; ++i) {
+      const TRectF r = e->LineBlocks->GetBlock(i)->R();
+      span.Add(r.Top, r.Bottom);
+    }
+    span = span.Grown(fontSlack + e->PaddingTop + e->PaddingBottom + e->BorderTop + e->BorderBottom +
+                      Decorations(e, s));
+  } else {
+    const TRectF b = e->BorderRect();
+    span.Add(b.Top, b.Bottom);
+    span.Add(e->OuterRect.Top, e->OuterRect.Bottom);
+    span = span.Grown(Decorations(e, s));
+    if (s->fDisplay == dsListItem) span = span.Grown(fontSlack);
+    if (e->IsReplacedElement()) {
+      // An svg root and an image draw nothing when their box is out of view.
+      auto* svg = dynamic_cast<TSVGElement*>(e);
+      if (!(svg && !svg->Nested()) && !dynamic_cast<TImageElement*>(e)) return kEverywhere;
+    } else if (e->SelfFlow && e->SelfFlow->FirstBlock) {
+      span.Add(FlowSpan(e->SelfFlow.get()).Shifted(e->OuterRect.Top + e->TopDelta() + e->VDelta));
+    }
+  }
+  if (span.Unbounded()) return kEverywhere;
+  if (absShift != 0) {
+    TSpan both = span;
+    both.Add(span.Shifted(absShift));
+    return both;
+  }
+  return span;
+}
+
+TSpan BlockSpan(TFlow* F, THtLineBlock* B) {
+  if (B->Flags.Contains(trfHidden) || B->Flags.Contains(trfInlineEnd) || !B->E) return {};
+  return ElementSpan(F, B);
+}
+
+}  // namespace
+
+struct TFlowPaintIndex {
+  uint64_t Stamp = 0;
+  TSpan Whole;
+  std::vector<THtLineBlock*> Blocks;
+  std::vector<Single> TopFromHere;    // least top of the blocks from i on
+  std::vector<Single> BottomUpToHere;  // greatest bottom of the blocks up to i
+  std::vector<size_t> Unbounded;       // blocks that may paint anywhere, ascending
+};
+
+namespace {
+
+TFlowPaintIndex* CurrentIndex(TFlow* F) {
+  TFlowPaintIndex* x = F->PaintIndex.get();
+  return x && x->Stamp == gPaintBoundsStamp.load(std::memory_order_relaxed) ? x : nullptr;
+}
+
+// The flow's whole extent; flows with an index keep it there.
+TSpan FlowSpan(TFlow* F) {
+  if (TFlowPaintIndex* x = CurrentIndex(F)) return x->Whole;
+  TSpan span;
+  for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) {
+    span.Add(BlockSpan(F, b));
+    if (span.Unbounded()) return kEverywhere;
+  }
+  return span;
+}
+
+bool LargeFlow(TFlow* F) {
+  Integer n = 0;
+  for (THtLineBlock* b = F->FirstBlock; b && n < kMinBlocks; b = b->NextBlock) ++n;
+  return n >= kMinBlocks;
+}
+
+TFlowPaintIndex* BuildIndex(TFlow* F) {
+  if (!F->PaintIndex) F->PaintIndex = std::make_shared<TFlowPaintIndex>();
+  TFlowPaintIndex& x = *F->PaintIndex;
+  x.Stamp = 0;
+  x.Whole = {};
+  x.Blocks.clear();
+  x.TopFromHere.clear();
+  x.BottomUpToHere.clear();
+  x.Unbounded.clear();
+  std::vector<Single> tops;
+  Single bottom = -kInf;
+  for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) {
+    TSpan s = BlockSpan(F, b);
+    x.Whole.Add(s);
+    if (s.Unbounded()) {
+      x.Unbounded.push_back(x.Blocks.size());
+      s = {};
+    }
+    x.Blocks.push_back(b);
+    tops.push_back(s.Top);
+    bottom = std::max(bottom, s.Bottom);
+    x.BottomUpToHere.push_back(bottom);
+  }
+  x.TopFromHere.resize(tops.size());
+  Single least = kInf;
+  for (size_t i = tops.size(); i-- > 0;) {
+    least = std::min(least, tops[i]);
+    x.TopFromHere[i] = least;
+  }
+  // Building may have laid nothing out, but a restyle it caused would show here.
+  x.Stamp = gPaintBoundsStamp.load(std::memory_order_relaxed);
+  return &x;
+}
+
+}  // namespace
+
+void InvalidatePaintBounds() { gPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed); }
+
+const std::vector<THtLineBlock*>* TElement::PaintedBlocks(TFlow* F, Single CY,
+                                                        std::vector<std::pair<size_t, size_t>>& Ranges) {
+  Ranges.clear();
+  THtDocument* d = Document;
+  if (!d || !d->Surface || d->Paged || d->DragElement || d->SubscribedtoAnimation) return nullptr;
+  TFlowPaintIndex* x = CurrentIndex(F);
+  if (!x) {
+    if (!LargeFlow(F)) return nullptr;
+    x = BuildIndex(F);
+  }
+  const auto clampY = [](Single V) { return std::clamp(V, -kFar, kFar); };
+  // The band from Top to Bottom (flow coordinates) against the paint clip.
+  const auto visible = [&](Single Top, Single Bottom) {
+    return Top <= Bottom && RectInView(TRectF{-kFar, clampY(Top) + CY, kFar, clampY(Bottom) + CY});
+  };
+  const size_t n = x->Blocks.size();
+  // Bounded blocks before the first whose band up to its bottom is visible paint
+  // nothing into the clip; likewise from the first whose band from its top down
+  // is not.
+  size_t lo = 0, hi = n;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (visible(-kFar, x->BottomUpToHere[mid])) hi = mid;
+    else lo = mid + 1;
+  }
+  const size_t first = lo;
+  hi = n;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (visible(x->TopFromHere[mid], kFar)) lo = mid + 1;
+    else hi = mid;
+  }
+  const size_t last = std::max(first, lo);
+  // Unbounded blocks are painted wherever they are, in chain order.
+  auto u = x->Unbounded.begin();
+  for (; u != x->Unbounded.end() && *u < first; ++u) Ranges.emplace_back(*u, *u + 1);
+  if (first < last) Ranges.emplace_back(first, last);
+  for (u = std::lower_bound(u, x->Unbounded.end(), last); u != x->Unbounded.end(); ++u)
+    Ranges.emplace_back(*u, *u + 1);
+  return &x->Blocks;
+}
