@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -160,6 +161,41 @@ void BM_GlyphTableFirstDraw(benchmark::State& state) {
   state.counters["ink_pixels"] = double(ink);
 }
 BENCHMARK(BM_GlyphTableFirstDraw)->Unit(benchmark::kMillisecond);
+
+// The page as the window shows it: parsed and styled, laid out by CalcSize and
+// painted through the document's Draw into a 1000 x 800 view.
+void PageLayoutAndDraw(benchmark::State& state, const char16_t* File) {
+  const String& html = TablePage(File);
+  if (html.empty()) {
+    state.SkipWithError("font not readable");
+    return;
+  }
+  TBitmap bitmap;
+  bitmap.SetSize(1000, 800);
+  const TRect view{0, 0, 1000, 800};
+  double layout = 0, draw = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = Build(html);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    d->CalcSize(1000, 800);
+    const auto t1 = std::chrono::steady_clock::now();
+    d->Draw(&bitmap.Canvas(), view, view, 0, 0, 0);
+    const auto t2 = std::chrono::steady_clock::now();
+    layout += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    draw += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  state.counters["layout_ms"] = layout / double(state.iterations());
+  state.counters["draw_ms"] = draw / double(state.iterations());
+}
+void BM_GlyphTablePageDejaVu(benchmark::State& state) { PageLayoutAndDraw(state, DejaVu); }
+void BM_GlyphTablePageDroidFallback(benchmark::State& state) { PageLayoutAndDraw(state, DroidFallback); }
+BENCHMARK(BM_GlyphTablePageDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlyphTablePageDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Heap of the styled and sized table per cell.
 void HeapPerCell(benchmark::State& state, const char16_t* File) {

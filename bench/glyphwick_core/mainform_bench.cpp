@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_glyf.h"
+#include "render/flow.h"
 #include "rtl/streams.h"
 #include "vcl/graphics.h"
 
@@ -86,6 +87,26 @@ void BM_LargeFontTableScrollFrame(benchmark::State& state) {
   state.counters["height"] = d->DocumentHeight;
 }
 BENCHMARK(BM_LargeFontTableScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// A frame after a restyle (a cell entered by the pointer restyles it): the paint
+// rebuilds the culling index of the table's flow.
+void BM_LargeFontTableFrameAfterRestyle(benchmark::State& state) {
+  TWindow W;
+  W.Form->OpenFontFile(u"");
+  THtDocument* d = W.Form->GlyphTable->Document();
+  if (!d) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  TBitmap B;
+  B.SetSize(919, 362);
+  PaintTable(d, B, 0);
+  for (auto _ : state) {
+    InvalidatePaintBounds();
+    PaintTable(d, B, 3620);
+  }
+}
+BENCHMARK(BM_LargeFontTableFrameAfterRestyle)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SaveEditedFont(benchmark::State& state) {
   InitializeGlyphwick();

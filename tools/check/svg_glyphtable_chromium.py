@@ -5,7 +5,8 @@ chromium-headless-shell) beside ours (bench_glyphwick_core), in the same run.
 
 Ours: BM_GlyphTableParseAndStyle (parse and first style pass), BM_GlyphTableSizing
 (every svg sized from its attributes and placed), BM_GlyphTableFirstDraw (the
-first paint of a 1000 x 800 view). The bench writes the page it parses
+first paint of a 1000 x 800 view), BM_GlyphTablePageDejaVu (parse and style
+untimed, then CalcSize and the document's Draw of the same view). The bench writes the page it parses
 (VM_GLYPHTABLE_HTML). Chromium: the same page text set as a container's
 innerHTML and a forced layout (offsetHeight), timed in the page with
 performance.now(); three fresh containers, the median is reported.
@@ -66,7 +67,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         table = os.path.join(tmp, "table.html")
         out = subprocess.run([os.path.join(build, "bench", "bench_glyphwick_core"),
-                              "--benchmark_filter=BM_GlyphTable(ParseAndStyle|Sizing|FirstDraw)",
+                              "--benchmark_filter=BM_GlyphTable(ParseAndStyle|Sizing|FirstDraw|PageDejaVu)",
                               "--benchmark_format=json"], capture_output=True, text=True, check=True,
                              env=dict(os.environ, VM_GLYPHTABLE_HTML=table)).stdout
         ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
@@ -74,11 +75,15 @@ def main():
             html = f.read()
     times = json.loads(pre_text(PROBE % (SHEET, json.dumps(html)), "vm-times", (1000, 800)))
     chromium = statistics.median(times)
+    page = ours.pop("BM_GlyphTablePageDejaVu/iterations:3", None)
     total = sum(ours.values())
     print("chromium innerHTML + layout (median of 3): %.1f ms  %s" % (chromium, ["%.1f" % t for t in times]))
     for name, t in ours.items():
         print("ours %-28s %.1f ms" % (name, t))
     print("ours together: %.1f ms, ratio ours/chromium: %.2f" % (total, total / chromium))
+    if page is not None:
+        whole = page + ours.get("BM_GlyphTableParseAndStyle", 0)
+        print("ours parse and style + CalcSize + Draw: %.1f ms, ratio ours/chromium: %.2f" % (whole, whole / chromium))
 
 
 if __name__ == "__main__":
