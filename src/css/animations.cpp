@@ -46,7 +46,8 @@ Single TCSSAnimation::Progress() const {
 
 bool TCSSAnimation::Advance(Integer AStepTime) {
   const Integer n = Integer(Steps.size());
-  if (Duration == 0 || n < 2) return false;
+  // Played out: the clock stays, so the animation ends instead of starting over.
+  if (Duration == 0 || n < 2 || IterationCount == 0) return false;
   if (Delay > 0) {
     Delay = AddSat(Delay, -AStepTime);
     if (Delay > 0) return false;

@@ -542,15 +542,22 @@ void TBaseElementStyle::DecodeAnimation(TCSSTokenSequence& TS) {
   TS.Next(1);
   TCSSTiming timing = tmEase;
   if (TS.T && TimingOf(*TS.T, timing)) TS.Next(1);
-  const bool infinite = TS.T && TS.T->Name == u"infinite";
+  bool infinite = TS.T && TS.T->Name == u"infinite";
   const Integer delay = TS.T && TS.T->CType == ctDimension ? DelayMs(*TS.T) : 0;
+  // An iteration count may follow: a plain number, or "infinite" after a delay.
+  Integer count = 1;
+  for (; TS.T; TS.Next(1))
+    if (TS.T->Name == u"infinite")
+      infinite = true;
+    else if (TS.T->CType == ctNumber && TS.T->AsFloat >= 0)
+      count = TS.T->AsFloat >= 1e6f ? -1 : Integer(std::ceil(TS.T->AsFloat));
   if (!Animation) {
     Animation = std::make_unique<TCSSAnimation>();
     Animation->Name = name;
     Animation->Duration = duration;
     Animation->Delay = delay;
     Animation->Timing = timing;
-    Animation->IterationCount = infinite ? -1 : 1;
+    Animation->IterationCount = infinite ? -1 : count;
   }
   Animation->Declared = true;
 }

@@ -175,17 +175,22 @@ void THtDocument::Animate(Integer Step) {
   // 4.
   for (size_t i = 0; i < FAnimations.size();) {
     TAbstractAnimation* a = FAnimations[i].get();
+    const auto restyle = [&] {
+      if (!a->ChangeStyle) return;
+      if (TElement* e = ElementOf(a); e && std::find(FAnimatedStyles.begin(), FAnimatedStyles.end(), e) == FAnimatedStyles.end())
+        FAnimatedStyles.push_back(e);
+      Changed = true;
+    };
     if (a->NextStep(Step)) {
-      if (a->ChangeStyle)
-        if (TElement* e = ElementOf(a); e && std::find(FAnimatedStyles.begin(), FAnimatedStyles.end(), e) == FAnimatedStyles.end())
-          FAnimatedStyles.push_back(e);
-      if (a->ChangeStyle) Changed = true;
+      restyle();
       recalc = recalc || a->NeedRecalc;
       changed = true;
       ++i;
     } else if (a->Active()) {
       ++i;  // still in its delay
     } else {
+      // A keyframe animation that played out leaves its element's own style.
+      restyle();
       AnimationFinished(a);
       recalc = recalc || a->NeedRecalc;
       FAnimations.erase(FAnimations.begin() + std::ptrdiff_t(i));

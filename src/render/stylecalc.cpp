@@ -231,7 +231,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
         D->AddAnimation(a);
       }
     }
-    if (!A->Steps.empty()) {
+    if (!A->Steps.empty() && A->IterationCount != 0) {
       WL.Clear();
       Styles->GetAnimationSelectors(A->Name, A->Step, WL);
       if (WL.Count() > 0) S->SetProps(WL, true);

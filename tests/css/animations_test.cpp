@@ -93,6 +93,11 @@ TEST(CSSAnimation, DelayAndBadState) {
   Clock big(100000, {0, 100});
   big.a.Delay = INT32_MAX;
   EXPECT_FALSE(big.a.Advance(INT32_MAX));
+  // The delay ran out and the one iteration with it: a played-out clock stays.
+  EXPECT_EQ(big.a.IterationCount, 0);
+  EXPECT_FALSE(big.a.Advance(10));
+  EXPECT_EQ(big.a.Elapsed, -1);
+  big.a.IterationCount = -1;
   big.a.Delay = 0;
   big.a.Elapsed = INT32_MAX - 5;
   big.a.Advance(INT32_MAX);  // saturates instead of wrapping to a negative time

@@ -155,6 +155,21 @@ TEST_F(ComputedStyle, AnimationsAndTransitions) {
   EXPECT_EQ(S("c").Animation, nullptr);
 }
 
+TEST_F(ComputedStyle, AnimationIterationCounts) {
+  Style(u"<p id=a>x</p><p id=b>y</p><p id=c>z</p><p id=d>w</p>",
+        u"#a {animation: spin 1s linear 3} #b {animation: spin 1s 0.5s infinite} #c {animation: spin 1s}"
+        u"#d {animation: spin 1s ease 2.5}");
+  const struct {
+    const char* Id;
+    Integer Count;
+  } cases[] = {{"a", 3}, {"b", -1}, {"c", 1}, {"d", 3}};
+  for (const auto& c : cases) {
+    ASSERT_NE(S(c.Id).Animation, nullptr) << c.Id;
+    EXPECT_EQ(S(c.Id).Animation->IterationCount, c.Count) << c.Id;
+  }
+  EXPECT_EQ(S("b").Animation->Delay, 500);
+}
+
 TEST_F(ComputedStyle, QuirksTableAndCounters) {
   struct TQuirksNode : TStyledHTMLNode {
     bool IgnoreTagCase() override { return true; }

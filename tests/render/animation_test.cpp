@@ -372,3 +372,48 @@ TEST_F(DocAnimation, GifFramesFollowTheirDelaysUntilPlayedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chromium's values of a linear keyframe animation of 3 iterations
+// (tools/golden/css_keyframes.py). Steps are shown whole: from the first tick of a
+// segment the element shows the keyframe that ends it, so chromium's mid-segment
+// values are compared with the row a quarter of an iteration on; each iteration
+// ends with a tick without a step, so the clock falls 10 ms behind per iteration.
+// After the last iteration the element's own style comes back and the animation
+// leaves the document.
+TEST_F(DocTransitions, KeyframeStepsMatchChromium) {
+  Page(u"#a{color:#ff0000;width:100px;animation:kf 1s linear 3}"
+       u"@keyframes kf{0%{color:#ff0000;width:100px}50%{color:#0000ff;width:300px}"
+       u"100%{color:#00ff00;width:200px}}");
+  ASSERT_EQ(Doc->AnimationCount(), 1);
+  std::ifstream golden("tests/fixtures/render/keyframes.golden");
+  struct TRow {
+    Integer T;
+    Cardinal Color;
+    double Width;
+  };
+  std::vector<TRow> rows;
+  for (TRow r; golden >> r.T;) {
+    std::string color;
+    golden >> color >> r.Width;
+    r.Color = Cardinal(std::stoul(color, nullptr, 16));
+    rows.push_back(r);
+  }
+  ASSERT_EQ(rows.size(), 11u);
+  Integer at = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (; at < rows[i].T; at += 10) {
+      Step(std::min(10, rows[i].T - at));
+      Thread.RepaintDoc(Doc.get());
+    }
+    const TRow& want = rows[i].T % 500 == 250 ? rows[i + 1] : rows[i];
+    const Cardinal got = Text("a");
+    for (int shift = 0; shift < 32; shift += 8)
+      EXPECT_NEAR(Integer(got >> shift & 0xFF), Integer(want.Color >> shift & 0xFF), 2) << rows[i].T;
+    EXPECT_NEAR(WidthPx("a"), want.Width, 0.5) << rows[i].T;
+  }
+  EXPECT_EQ(Doc->AnimationCount(), 0);
+}
+
+}  // namespace
