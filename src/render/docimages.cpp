@@ -24,6 +24,24 @@ namespace {
 
 bool StartsWith(StringView S, StringView Prefix) { return S.substr(0, Prefix.size()) == Prefix; }
 
+// "%xx" escapes as bytes, the text between them as UTF-8 ("+" stays a plus).
+std::string PercentDecodedBytes(StringView S) {
+  const auto hex = [](Char c) -> int {
+    const Char l = c | 0x20;
+    return c >= u'0' && c <= u'9' ? c - u'0' : l >= u'a' && l <= u'f' ? l - u'a' + 10 : -1;
+  };
+  std::string out;
+  size_t run = 0;
+  for (size_t i = 0; i + 2 < S.size(); ++i)
+    if (S[i] == u'%' && hex(S[i + 1]) >= 0 && hex(S[i + 2]) >= 0) {
+      out += StringToUTF8(String(S.substr(run, i - run)));
+      out.push_back(char(hex(S[i + 1]) * 16 + hex(S[i + 2])));
+      i += 2;
+      run = i + 1;
+    }
+  return out + StringToUTF8(String(S.substr(run)));
+}
+
 // A data URL's cache key. The text can be megabytes and differ anywhere, and the
 // cache ignores letter case, which Base64 does not: the key is a digest of the
 // whole text in lower-case hexadecimal.
@@ -112,13 +130,20 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
     std::unique_ptr<THtImage> img;
     TBytes bytes;
     String text;
-    if (StartsWith(s, u"<svg") || StartsWith(s, u"<?xml")) {
+    const bool base64 = comma != String::npos && StringView(Url).substr(0, comma).ends_with(u";base64");
+    if (!base64 && !StartsWith(s, u"<")) {
+      // A plain data URL is percent-encoded ("%3Csvg ...").
+      const std::string raw = PercentDecodedBytes(s);
+      if (raw.starts_with("<svg") || raw.starts_with("<?xml"))
+        text = UTF8ToString(raw);
+      else
+        bytes.assign(raw.begin(), raw.end());
+    } else if (StartsWith(s, u"<svg") || StartsWith(s, u"<?xml")) {
       text = String(s);
-      img.reset(ic->CreateFromString(text));
     } else {
       bytes = Base64ToBytes(s);
-      img.reset(ic->CreateFromBytes(bytes));
     }
+    img.reset(text.empty() ? ic->CreateFromBytes(bytes) : ic->CreateFromString(text));
     img->LoadState = 2;
     if (img->ImageFormat == ifSVG) RenderMarkupImage(img.get(), bytes, text);
     return cache(key, img.release());
