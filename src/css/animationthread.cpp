@@ -42,6 +42,7 @@ TBaseAnimationThread::~TBaseAnimationThread() {
 
 void TBaseAnimationThread::Shutdown() {
   Terminate();
+  FWake.SetEvent();
   // Queued passes see Terminated and stop before touching a document.
   if (Started() && !Finished()) WaitFor();
   RemoveQueuedEvents(this);
@@ -51,6 +52,7 @@ void TBaseAnimationThread::RegisterDoc(TObject* ADoc) {
   TListLock docs(Docs);
   Unr.Remove(ADoc);
   if (docs->IndexOf(ADoc) < 0) docs->Add(ADoc);
+  FWake.SetEvent();
 }
 
 void TBaseAnimationThread::UnregisterDoc(TObject* ADoc) {
@@ -61,6 +63,7 @@ void TBaseAnimationThread::UnregisterDoc(TObject* ADoc) {
 void TBaseAnimationThread::Subscribe(TAnimationTickProc AProc) {
   TListLock procs(Procs);
   procs->Add(new TAnimationTickProc(AProc));
+  FWake.SetEvent();
 }
 
 void TBaseAnimationThread::Unsubscribe(TAnimationTickProc AProc) {
@@ -148,8 +151,24 @@ void TBaseAnimationThread::Execute() {
       continue;
     }
     skipped = false;
-    Sleep(Cardinal(std::max(Step, 0)));
+    if (Idle()) {
+      // A registration between the check and the wait leaves the event set.
+      FWake.WaitFor();
+      QueryPerformanceCounter(last);
+    } else {
+      Sleep(Cardinal(std::max(Step, 0)));
+    }
   }
+}
+
+bool TBaseAnimationThread::Idle() {
+  bool empty;
+  {
+    TListLock docs(Docs);
+    empty = docs->Count() == 0 && Unr.Count() == 0;
+  }
+  TListLock procs(Procs);
+  return empty && procs->Count() == 0 && Unp.Count() == 0 && !Terminated();
 }
 
 void TBaseAnimationThread::RepaintDocs() {

@@ -24,7 +24,8 @@ TAnimationTickProc TickMethod(C* Obj) {
 // Every tick: the pending removals are applied, each registered document is
 // advanced by the measured milliseconds since the previous tick (at least 1), each
 // callback is called with them (at least Step), a repaint pass over the documents
-// is queued to the main thread when one changed, and the thread sleeps Step ms.
+// is queued to the main thread when one changed, and the thread sleeps Step ms;
+// with nothing registered it waits for a registration instead (no ticks at rest).
 // An exception of a tick goes to the debugger output ("HtAnimationThread: " and
 // its message); the next tick follows at once, but only once in a row, so a
 // document that keeps raising cannot keep a core busy.
@@ -76,5 +77,8 @@ class TBaseAnimationThread : public TThread {
  private:
   // One tick's work; raises what AnimateDoc raises (last is then not moved).
   void Tick(Int64& Last);
+  // Nothing registered and nothing pending: the thread may wait for FWake.
+  bool Idle();
+  TEvent FWake{false, false};  // set by a registration and by Shutdown
   Integer ElapsedMs(Int64 Now, Int64 Last) const;
 };

@@ -290,3 +290,32 @@ TEST(AnimationThread, Stress) {
 }
 
 }  // namespace
+
+namespace {
+
+long WakeUps(TThreadID Tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(Tid) + "/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// With nothing registered the thread sleeps until a registration (a 10 ms poll
+// would wake it 20 times here); the first tick after waking does not count the
+// idle time as elapsed.
+TEST(AnimationThread, AtRestItWaitsForARegistration) {
+  TFakeDoc d;
+  TFakeAnimationThread t;
+  t.Start();
+  Sleep(30);
+  const long before = WakeUps(t.ThreadID());
+  Sleep(200);
+  EXPECT_LE(WakeUps(t.ThreadID()) - before, 2);
+  t.RegisterDoc(&d);
+  EXPECT_TRUE(WaitUntil([&] { return d.Animated > 0; }));
+  std::lock_guard<std::mutex> g(t.Lock);
+  ASSERT_FALSE(t.Elapsed.empty());
+  EXPECT_LT(t.Elapsed.front(), 100);
+}
+
+}  // namespace
