@@ -2,6 +2,7 @@
 // and the img element (sizes, attributes, painting, serialisation).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -205,6 +206,40 @@ TEST_F(DocImages, DestroyingWaitsForARunningFetchAndDropsTheRest) {
   Doc.reset();
   EXPECT_TRUE(returned) << "the document outlived the callback";
   EXPECT_FALSE(applied);
+  EXPECT_EQ(HtImageLoader(false)->QueueCount(), 0);
+}
+
+// Many documents loading at once, every other one freed while its loads are
+// queued or running; the rest finish, with the loader's queued invalidations
+// drained on this thread meanwhile. Meant for the thread sanitizer as well.
+TEST_F(DocImages, ManyDocumentsFreedMidLoad) {
+  std::atomic<Integer> fetched{0};
+  std::array<std::atomic<Integer>, 12> applied{};
+  std::vector<std::unique_ptr<TRecordingDocument>> docs;
+  for (int d = 0; d < 12; ++d) {
+    auto doc = std::make_unique<TRecordingDocument>();
+    doc->BackgroundImageLoading = true;
+    doc->OnGetImage = [&](THtDocument*, const String& Url, TElement*, TBytes& Data) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (Url.size() % 5)));
+      ++fetched;
+      Data = kPNG;
+      return true;
+    };
+    doc->AfterImageLoaded = [&applied, d](THtDocument*, const String&, THtImage*) { ++applied[size_t(d)]; };
+    for (int i = 0; i < 6; ++i) doc->GetImage(u"p" + IntToStr(d) + u"_" + IntToStr(i) + u".png", nullptr, false);
+    docs.push_back(std::move(doc));
+  }
+  for (size_t d = 0; d < docs.size(); d += 2) docs[d].reset();
+  ASSERT_TRUE(WaitFor([&] {
+    CheckSynchronize(0);
+    for (auto& d : docs)
+      if (d && !d->AllImagesLoaded()) return false;
+    return true;
+  }));
+  for (size_t d = 1; d < docs.size(); d += 2) EXPECT_EQ(applied[d], 6) << "every load of a kept document once";
+  EXPECT_GE(fetched, 36);
+  docs.clear();
+  CheckSynchronize(0);
   EXPECT_EQ(HtImageLoader(false)->QueueCount(), 0);
 }
 
