@@ -6,7 +6,8 @@
 #include "rtl/unicode.h"
 
 THtLineBlock::~THtLineBlock() {
-  InvalidatePaintBounds();
+  // Painting's stand-in blocks (merged runs) belong to no chain.
+  if (NextBlock || PreviousBlock) InvalidatePaintBounds();
   // A container going as a whole takes its whole chain with it; a block of a
   // detached owner no longer knows its neighbours are alive.
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
