@@ -273,3 +273,12 @@ TEST_F(NativeGoldenTest, PublishedPropertiesListAsFpcListsThem) {
 TEST_F(NativeGoldenTest, ProgramsMatchTheOracle) {
   ExpectGoldenPrograms("tests/script/golden/natives", RunProgram);
 }
+
+// A record a local holds stays the local's across a nested activation of the
+// same function (the inner call must not free the outer one's record).
+TEST_F(NativeGoldenTest, RecordLocalsSurviveRecursion) {
+  EXPECT_EQ(RunProgram(u"function Depth(f: TFixture; n: integer): string; var s: TFixtureSpan; begin "
+                       u"s := f.Span; if n > 0 then Depth(f, n - 1); Result := s.Name end; "
+                       u"var f: TFixture; begin f := TFixture.Create; print(Depth(f, 3)); f.Free end;"),
+            "span\n");
+}
