@@ -169,7 +169,8 @@ class THtDocument : public TElement {
   TElementNotifyEvent OnElementResizeEnd, AfterTableColumnMoved;
   bool ShowImages = true;
   std::unique_ptr<TStringList> FFormValues;
-  std::function<bool(THtDocument* Sender, const String& Word)> OnSpellCheck;
+  // True when Word (of the element Sender) is spelt correctly.
+  std::function<bool(TElement* Sender, const String& Word)> OnSpellCheck;
   TElementNotifyEvent OnElementDragMoved;
   bool TouchEnabled = false;
   THtCanvasClass CanvasClass = nullptr;

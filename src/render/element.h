@@ -19,6 +19,7 @@
 class THtDocument;
 class THtCustomMatrix;
 struct THtMatrixData;
+struct THtWord;
 class TFastString;
 class TStringList;
 class THtPath;
@@ -380,7 +381,13 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastRun() { return FirstRun(); }
   virtual THtLineBlock* LastVisibleRun() { return FirstRun(); }
   virtual void Focus() {}
-  virtual Integer GetFirstWord(TObject* /*Word*/) { return 0; }
+  // Words of the own flow (render/spelling.cpp): runs of plain text blocks that
+  // inline edges do not split; false without an own flow or a further word.
+  virtual bool GetFirstWord(THtWord& W);
+  bool GetNextSiblingWord(THtWord& W, bool LettersOnly);
+  // Offers the own flow's words to the document's spell-check handler and marks
+  // the blocks of rejected ones.
+  void CheckSpelling();
 
   // ---- Overrides of the bases -------------------------------------------------------
   THtNodeList* GetNodes() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -63,11 +64,13 @@ class PagePaint : public ::testing::Test {
   static void TearDownTestSuite() { FinalizeBackends(); }
   // Parsed and drawn into W x H; Draw lays the page out itself (no CalcSize
   // before it).
-  static TPage Paint(const String& Html, Integer W = 320, Integer H = 200) {
+  static TPage Paint(const String& Html, Integer W = 320, Integer H = 200,
+                     const std::function<void(THtDocument&)>& Setup = {}) {
     TPage p;
     p.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
     p.Doc->Styles->Parse(u"body{margin:8px;font:16px 'DejaVu Sans'}");
     p.Doc->Parse(Html);
+    if (Setup) Setup(*p.Doc);
     p.Bmp = std::make_unique<TBitmap>();
     p.Bmp->SetPixelFormat(pf32bit);
     p.Bmp->SetSize(W, H);
@@ -87,6 +90,37 @@ TEST_F(PagePaint, TextIsDrawnInsideItsBoxAfterTheLayoutThePaintAskedFor) {
   const Integer inside = p.Ink(Integer(b.Left), Integer(b.Top), Integer(b.Right), Integer(b.Bottom));
   EXPECT_GT(inside, 100) << "the words' glyphs";
   EXPECT_EQ(p.Ink(0, 0, 320, 200), inside) << "no ink outside the paragraph";
+}
+
+// Painting offers the words to the spell-check handler and underlines the
+// rejected ones in red, under that word only.
+TEST_F(PagePaint, RejectedWordsAreUnderlinedWhenPainted) {
+  for (bool reject : {false, true}) {
+    TPage p = Paint(u"<p id=p style='margin:0'>Hello wrold again</p>", 320, 200, [&](THtDocument& D) {
+      D.SpellChecking = true;
+      D.OnSpellCheck = [&](TElement*, const String& Word) { return !reject || Word != u"wrold"; };
+    });
+    const TRectF b = p.Box(u"p");
+    Integer red = 0, minX = 320, maxX = 0;
+    for (Integer y = 0; y < 200; ++y)
+      for (Integer x = 0; x < 320; ++x) {
+        const Cardinal c = p.Rgb(x, y);
+        if ((c >> 16 & 255) > 180 && (c >> 8 & 255) < 120 && (c & 255) < 120) {
+          ++red;
+          minX = std::min(minX, x);
+          maxX = std::max(maxX, x);
+        }
+      }
+    EXPECT_TRUE(p.ById(u"p")->Flags.Contains(efSpellChecked));
+    if (!reject) {
+      EXPECT_EQ(red, 0);
+      continue;
+    }
+    EXPECT_GT(red, 10);
+    // "wrold" starts after "Hello " (about 50 px) and ends before "again".
+    EXPECT_GT(minX, Integer(b.Left) + 40);
+    EXPECT_LT(maxX, Integer(b.Left) + 110);
+  }
 }
 
 TEST_F(PagePaint, ListMarkersSitLeftOfTheFirstLine) {

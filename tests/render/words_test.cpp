@@ -129,3 +129,38 @@ TEST_F(Words, BackgroundBrushTakesTheOpacity) {
 }
 
 }  // namespace
+
+// Words offered to the spell-check handler: letters only, one word across inline
+// edges (all its blocks marked alike), marks taken back when a later check
+// accepts the word; with checking off nothing is offered but the element counts
+// as checked.
+TEST_F(Words, SpellCheckingMarksTheBlocksOfRejectedWords) {
+  Lay(u"<p id=p>good bad wo<b>rr</b>d 42 x7 again</p><p id=e></p>");
+  TElement* p = E("p");
+  std::vector<String> offered;
+  bool acceptAll = false;
+  Doc->OnSpellCheck = [&](TElement* Sender, const String& Word) {
+    EXPECT_TRUE(Sender && Sender->IsText());
+    offered.push_back(Word);
+    return acceptAll || (Word != u"bad" && Word != u"worrd");
+  };
+  auto marked = [&] {
+    String r;
+    for (THtLineBlock* b = p->SelfFlow->FirstBlock; b; b = b->NextBlock)
+      if (b->Flags.Contains(trfSpellIncorrect)) r += b->Text() + u"|";
+    return r;
+  };
+  Doc->SpellChecking = false;
+  p->CheckSpelling();
+  EXPECT_TRUE(offered.empty());
+  EXPECT_TRUE(p->Flags.Contains(efSpellChecked));
+  Doc->SpellChecking = true;
+  p->CheckSpelling();
+  EXPECT_EQ(offered, (std::vector<String>{u"good", u"bad", u"worrd", u"x7", u"again"}));
+  EXPECT_EQ(marked(), u"bad|wo|rr|d|");
+  acceptAll = true;
+  p->CheckSpelling();
+  EXPECT_EQ(marked(), u"");
+  THtWord w;
+  EXPECT_FALSE(E("e")->GetFirstWord(w));
+}

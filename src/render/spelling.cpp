@@ -1,0 +1,51 @@
+// Words of an element's own flow and their spell checking while painting.
+#include "render/document.h"
+#include "render/element.h"
+#include "render/flow.h"
+
+namespace {
+
+bool PlainText(const THtLineBlock* B, bool LettersOnly) {
+  return B->Flags.Contains(trfText) && !B->Flags.Contains(trfSpace) && !B->Flags.Contains(trfBlank) &&
+         !B->Flags.Contains(trfLineBreak) && !B->Flags.Contains(trfHidden) && (!LettersOnly || B->IsLetters());
+}
+
+bool Edge(const THtLineBlock* B) { return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd); }
+
+}  // namespace
+
+bool TElement::GetFirstWord(THtWord& W) {
+  W.StartBlock = nullptr;
+  return GetNextSiblingWord(W, true);
+}
+
+bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
+  TFlow* f = SelfFlow.get();
+  if (!f) return false;
+  THtLineBlock* b = W.StartBlock && W.EndBlock ? W.EndBlock->NextBlock : W.StartBlock ? nullptr : f->FirstBlock;
+  while (b && !PlainText(b, LettersOnly)) b = b->NextBlock;
+  if (!b) return false;
+  THtLineBlock* end = b;
+  while (end->NextBlock && (PlainText(end->NextBlock, LettersOnly) || Edge(end->NextBlock))) end = end->NextBlock;
+  // A word never ends on an edge.
+  while (end != b && Edge(end)) end = end->PreviousBlock;
+  W.StartBlock = b;
+  W.EndBlock = end;
+  return true;
+}
+
+void TElement::CheckSpelling() {
+  Flags.Include(efSpellChecked);
+  if (!Document || !Document->OnSpellCheck || !Document->SpellChecking) return;
+  THtWord w;
+  for (bool more = GetFirstWord(w); more; more = GetNextSiblingWord(w, true)) {
+    const String text = w.Text();
+    if (text.empty() || !w.StartBlock->IsLetters()) continue;
+    const bool correct = Document->OnSpellCheck(w.StartBlock->E, text);
+    for (THtLineBlock* b = w.StartBlock; b; b = b->NextBlock) {
+      if (correct || Edge(b)) b->Flags.Exclude(trfSpellIncorrect);
+      else b->Flags.Include(trfSpellIncorrect);
+      if (b == w.EndBlock) break;
+    }
+  }
+}
