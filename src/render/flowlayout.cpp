@@ -466,13 +466,22 @@ bool TFlow::CalcLines() {
         breakBlock = prev;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
+          const Single builtH = b->LogicalHeight, builtA = b->Ascent;
           e->OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
           if (LayoutAtomic(e, inner)) result = true;
           b->Flags.Include(trfProcessed);
-          // Sits on the baseline of its last line, or with its bottom margin edge.
           b->LogicalHeight = BoxHeight(e);
-          const Single bl = BoxBaseline(e);
-          b->Ascent = bl >= 0 ? bl : b->LogicalHeight;
+          if (e->IsReplacedElement()) {
+            // A replaced box stands on its bottom margin edge, unless box building
+            // gave it a baseline of its own (a text field's); that one is kept
+            // through later passes, told apart from an edge set here before.
+            const bool own = builtA > 0 && builtA != builtH;
+            b->Ascent = own ? builtA : b->LogicalHeight;
+          } else {
+            // Sits on the baseline of its last line, or with its bottom margin edge.
+            const Single bl = BoxBaseline(e);
+            b->Ascent = bl >= 0 ? bl : b->LogicalHeight;
+          }
         }
         b->LogicalWidth = BoxWidth(e);
       }

@@ -63,4 +63,58 @@ TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
   EXPECT_GT(n, 20);
 }
 
+// Margins at the top of the body and the html element against chromium's
+// (tests/fixtures/render/root_margins.txt, made by tools/golden/root_margins.py
+// from the pages in tests/fixtures/render/roots/, 400 px wide). The body's height
+// is left out: here it fills the html element.
+const struct {
+  const char* Page;
+  const char* Id;
+  Single Y;  // ours
+  const char* Why;
+} kRootDivergences[] = {
+    {"negative", "body", 8, "a negative first margin moves the child, not the body (chromium: body at -12)"},
+    {"empty-first", "body", 12, "an empty first block's margins do not collapse through it (chromium: 21.44)"},
+    {"empty-first", "e", 12, "likewise (chromium: 21.44)"},
+    {"empty-first", "a", 33.44f, "likewise (chromium: 21.44)"},
+    {"empty-first", "b", 74.88f, "likewise (chromium: 62.88)"},
+    {"quirks-h1", "body", 21.44f, "without a DOCTYPE only a paragraph loses its margin at the body's top; "
+                                  "chromium drops every default margin there (8)"},
+    {"quirks-h1", "a", 21.44f, "likewise (chromium: 8)"},
+    {"quirks-h1", "b", 62.88f, "likewise (chromium: 49.44)"},
+};
+
+TEST_F(LayoutGolden, MarginsAtTheRootAsChromium) {
+  std::istringstream golden(ReadFile("tests/fixtures/render/root_margins.txt"));
+  std::string line, loaded;
+  int n = 0;
+  while (std::getline(golden, line)) {
+    std::istringstream f(line);
+    std::string page, id;
+    double x, y, w, h;
+    if (!(f >> page >> id >> x >> y >> w >> h)) continue;
+    if (page != loaded) {
+      Load(UTF8ToString(ReadFile("tests/fixtures/render/roots/" + page + ".html")));
+      Doc->CalcSize(400, 300);
+      loaded = page;
+    }
+    ++n;
+    TElement* e = E(id.c_str());
+    ASSERT_NE(e, nullptr) << page << " " << id;
+    const TRectF b = e->BorderRect();
+    const double ox = e->GetRealLeft() + b.Left, oy = e->GetRealTop() + b.Top;
+    EXPECT_NEAR(ox, x, 1) << page << " " << id;
+    EXPECT_NEAR(b.Right - b.Left, w, 1) << page << " " << id;
+    if (id != "body") EXPECT_NEAR(b.Bottom - b.Top, h, 1) << page << " " << id;
+    bool known = false;
+    for (const auto& d : kRootDivergences)
+      if (page == d.Page && id == d.Id) {
+        known = true;
+        EXPECT_NEAR(oy, d.Y, 0.5) << page << " " << id << ": " << d.Why;
+      }
+    if (!known) EXPECT_NEAR(oy, y, 1) << page << " " << id;
+  }
+  EXPECT_EQ(n, 33);
+}
+
 }  // namespace

@@ -317,6 +317,45 @@ TEST_F(Layout, LineHeightsAndVerticalAlign) {
   static_cast<void>(top);
 }
 
+// A replaced box whose box building gives it a baseline of its own, as a text
+// field does: 40 x 20, its text baseline 15 below its top.
+class TBaselineField : public TElement {
+  VM_CLASS(TBaselineField, TElement, THtNodeMeta)
+ public:
+  bool IsReplacedElement() override { return true; }
+  bool GetIntrinsicSize(Single& W, Single& H) override {
+    W = 40;
+    H = 20;
+    return true;
+  }
+  void CalcBoxes(TFlow* AFlow) override {
+    TElement::CalcBoxes(AFlow);
+    if (LineBlocks && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Ascent = 15;
+  }
+};
+VM_IMPLEMENT_CLASS(TBaselineField)
+
+// A field keeps the baseline its box building gave it, on every later pass too;
+// a picture stands on its bottom edge and follows a new height.
+TEST_F(Layout, ReplacedBoxesKeepTheirOwnBaseline) {
+  RegisterElementClass<TBaselineField>(u"x-field");
+  Lay(u"<p id=p>x<x-field id=f></x-field><img id=i style='width:10px;height:30px'></p>", u"p{margin:0}");
+  TTextElement* x = nullptr;
+  for (THtNode* n : E("p")->Children())
+    if ((x = dynamic_cast<TTextElement*>(n))) break;
+  ASSERT_NE(x, nullptr);
+  const auto baseline = [&] { return x->LineBlocks->GetBlock(0)->Top + 8; };
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(Box("f").Top + 15, baseline()) << pass;
+    EXPECT_EQ(Box("i").Bottom, baseline()) << pass;
+    Doc->RecalcLayout();
+  }
+  E("i")->SetAttribute(u"style", u"width:10px;height:50px");
+  Doc->Refresh();
+  EXPECT_EQ(Box("i").Bottom, baseline());
+  EXPECT_EQ(Box("f").Top + 15, baseline());
+}
+
 // ---- Bidirectional text ----------------------------------------------------------------------
 
 // A run of right-to-left words in a left-to-right line is laid out from its end;

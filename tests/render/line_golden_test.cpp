@@ -218,3 +218,26 @@ TEST_F(LineGolden, LineHeightsAndVerticalAlign) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inline blocks on a line of text sit on the baseline of their last line
+// (through block children), a clipped or empty one on its bottom margin edge:
+// every paragraph, box and baseline marker within a pixel of chromium's.
+TEST_F(LineGolden, InlineBlocksSitOnTheirLastLine) {
+  const auto golden = ReadGolden();
+  Open("inlineblocks.html", 400);
+  const TGolden& g = golden.at("inlineblocks.html@400");
+  ASSERT_EQ(g.Boxes.size(), 30u);
+  for (const auto& [id, r] : g.Boxes) {
+    TElement* e = E(id);
+    ASSERT_NE(e, nullptr) << id;
+    const TRectF b = Box(e);
+    EXPECT_NEAR(b.Left, r.Left, 1) << id;
+    EXPECT_NEAR(b.Top, r.Top, 1) << id;
+    EXPECT_NEAR(b.Right, r.Right, 1) << id;
+    EXPECT_NEAR(b.Bottom, r.Bottom, 1) << id;
+  }
+}
+
+}  // namespace

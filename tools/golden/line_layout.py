@@ -12,6 +12,8 @@ Pages (body margin 0, paragraphs without margins, 16 px):
   metrics.html                     line-height normal, 1.5, 2 and 24px in both fonts
                                    (a zero-size inline block marks the baseline),
                                    and vertical-align sub, super and middle
+  inlineblocks.html                inline blocks on a line of text: a toolbar button,
+                                   two lines, two lines clipped, an empty sized one
 
 Rows (tab-separated; x and y relative to the paragraph's border box):
   line  PAGE WIDTH ID LINE X Y WORD   the first word of each line
@@ -72,6 +74,24 @@ def pages():
     write("metrics.html", HEAD % ("DejaVu Sans", ".b{display:inline-block;width:0;height:0}"
                                   ".m{display:inline-block;width:10px;height:10px}")
           + "\n".join(rows) + "\n</body></html>\n")
+    inline_blocks()
+
+
+def inline_blocks():
+    cases = [("button", "border:solid silver 1px;margin:5px 0;padding:4px 10px", "Open file"),
+             ("two", "", "one<br>two"),
+             ("clipped", "overflow:hidden", "one<br>two"),
+             ("empty", "width:20px;height:10px", ""),
+             ("nested", "padding:3px", "<span style='display:block'>one</span><span style='display:block;padding-bottom:7px'>two</span>")]
+    rows = []
+    for font, key in (("DejaVu Sans", "dv"), ("Liberation Serif", "ls")):
+        for name, css, inner in cases:
+            rows.append("<p id=ib_%s_%s style=\"font-family:'%s'\">Text<span id=ib_%s_%s_b class=b></span>"
+                        "<span id=ib_%s_%s_m class=ib style=\"%s\">%s</span> after</p>"
+                        % (key, name, font, key, name, key, name, css, inner))
+    write("inlineblocks.html", HEAD % ("DejaVu Sans", ".b{display:inline-block;width:0;height:0}"
+                                       ".ib{display:inline-block}")
+          + "\n".join(rows) + "\n</body></html>\n")
 
 
 def lines_of(words):
@@ -90,7 +110,8 @@ def main():
     pages()
     out = []
     jobs = [("gpl.html", 300, False), ("gpl.html", 600, False), ("align.html", 400, True),
-            ("floats.html", 400, True), ("metrics.html", 400, False)]
+            ("floats.html", 400, True), ("metrics.html", 400, False),
+            ("inlineblocks.html", 400, False)]
     for page, width, every in jobs:
         path = os.path.join(DIR, page)
         boxes = {e["id"]: e for e in probe("boxes", path, width=width, height=600)["elements"] if e["id"]}
