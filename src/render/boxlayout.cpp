@@ -42,9 +42,10 @@ Single SizingDelta(TElementStyle* S, Single Paddings, Single Borders) {
 }
 
 // The flow's lines from its first block; blocks laid out by an earlier pass are
-// laid out again.
+// laid out again (a finished pass leaves none of them marked processed).
 bool RunLines(TFlow* F) {
-  for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
+  if (F->FLinesOpen)
+    for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
   F->StartY = 0;
   F->FirstNonPrintedBlock = nullptr;
   return F->CalcLines();

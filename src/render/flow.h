@@ -13,6 +13,7 @@
 #include "rtl/types.h"
 
 class TElement;
+class TTextElement;
 class THtLineBlock;
 struct TFlowPaintIndex;
 
@@ -129,6 +130,9 @@ class TFlow : public TObject {
   Single FContentHeight = 0;
   const TCSSValue* FTabStops = nullptr;
   bool FDecimalTab = false;
+  // A line pass is under way: blocks it marked processed are cleared as their
+  // lines close, so only a pass that did not finish leaves marks behind.
+  bool FLinesOpen = false;
   Integer Line = 0;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
@@ -188,6 +192,19 @@ class TFlow : public TObject {
   // each is ordered by (numbers and boxes included).
   void ResolveBidi(THtLineBlock* First, THtLineBlock* Last, std::vector<THtLineBlock*>* Blocks = nullptr,
                    std::vector<THtTextRunBidi>* Classes = nullptr);
+  // ---- Tab stops (render/tabstops.cpp) ------------------------------------------
+  // Whether tabs go to stops: the owner has tab-stops or declares tab-interval.
+  bool HasTabStops();
+  // Where the content after the tab block LB starts, given the pen X before it
+  // (stops from tab-stops, else every tab-interval); LastBox bounds the content
+  // a right or centre stop measures.
+  Single CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X);
+  // Widens the tab block B on the current line so that what follows starts at its
+  // stop (render/flowlayout.cpp).
+  void TabToStop(THtLineBlock* B, Single& LastTabEnd);
+  // Splits the text block B at its last hyphenation point that fits the line
+  // with a hyphen after it; the rest, or B when none fits.
+  THtLineBlock* Hyphenate(TTextElement* T, THtLineBlock* B, Single Space);
   // The owner's child nearest to x on a line (nil when none lies within reach).
   TElement* GetLineElement(Integer ALine, Single x);
   // Moves every block of a line, and the boxes among them, by an offset.

@@ -7,6 +7,7 @@
 #include "render/element.h"
 #include "render/textelement.h"
 #include "css/floatmap.h"
+#include "draw/hyphenation.h"
 
 namespace {
 
@@ -142,7 +143,10 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     MinWidth = std::max(MinWidth, minPart);
     return true;
   }
-  FLineMaxWidth += maxPart;
+  if (f.Contains(trfTab) && HasTabStops())
+    FLineMaxWidth = std::max(FLineMaxWidth + maxPart, CustomTabStop(ABlock, ABlock, FLineMaxWidth));
+  else
+    FLineMaxWidth += maxPart;
   const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
   if (os && (os->WhiteSpace == wsNowrap || os->WhiteSpace == wsPre)) {
     FLineMinWidth += minPart;
@@ -354,6 +358,10 @@ bool TFlow::CalcLines() {
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
   FTabStops = nullptr;
+  FDecimalTab = false;
+  FLinesOpen = true;
+  const bool tabs = HasTabStops();
+  Single lastTabEnd = -1;
   ContentWidth = 0;
   ContentRect = {400000, 400000, -400000, -400000};
   FLines.assign(1, TLineInfo{});
@@ -485,10 +493,27 @@ bool TFlow::CalcLines() {
         }
         b->LogicalWidth = BoxWidth(e);
       }
+      if (tabs && b->Flags.Contains(trfTab)) TabToStop(b, lastTabEnd);
       const Single w = b->LogicalWidth;
       const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
-      const TCSSWordBreak wb = es ? es->WordBreak() : wbNormal;
-      while (FCurrentX + w - 0.5f > space && Wraps(b) && !b->Flags.Contains(trfBlank)) {
+      // hyphens:auto comes through the computed word breaking.
+      const TCSSWordBreak wb = !es ? wbNormal : es->CalculatedWordBreak == wbHyphens ? wbHyphens : es->WordBreak();
+      while (FCurrentX + w - 0.5f > space && Wraps(b) && !b->Flags.Contains(trfBlank) &&
+             !(tabs && b->Flags.Contains(trfTab))) {
+        // A word that may be hyphenated fills the line up to its last break
+        // point that fits; one with no such point starts the next line.
+        if (wb == wbHyphens && e && e->IsText() && b->Count > 3) {
+          THtLineBlock* rest = Hyphenate(static_cast<TTextElement*>(e), b, space);
+          if (rest != b) {
+            if (b == LastBlock) LastBlock = rest;
+            FCurrentX += b->LogicalWidth;
+            AddToLine(line, b);
+            last = b;
+            hasContent = true;
+            ended = true;
+            break;
+          }
+        }
         if (breakBlock) {
           last = breakBlock;
           ended = true;
@@ -580,6 +605,12 @@ bool TFlow::CalcLines() {
     }
     line = &FLines[size_t(Line)];
     FContentHeight = std::max(FContentHeight, line->Y + line->Height);
+    // The line's blocks are done with for this pass: the next pass finds them
+    // unmarked without a walk over the whole chain.
+    for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
+      b->Flags.Exclude(trfProcessed);
+      if (b == last || !b->NextBlock) break;
+    }
     LastBlocktoPrint = last->NextBlock;
     if (!last->NextBlock) break;
     lineStart = last->NextBlock;
@@ -599,7 +630,63 @@ bool TFlow::CalcLines() {
   // A block that starts a float context holds its floats.
   if (TBlockFloats* m = floatMap(); m && owner->IsBlockContainer())
     FContentHeight = std::max({FContentHeight, Finite(m->Left->ClearTop()), Finite(m->Right->ClearTop())});
+  FLinesOpen = false;
   return result;
+}
+
+void TFlow::TabToStop(THtLineBlock* B, Single& LastTabEnd) {
+  const Single indent = Line == 0 ? Single(TextIndent) : 0;
+  FDecimalTab = false;
+  // Each tab of the block goes to the next stop; two tabs in a row never end at
+  // the same stop.
+  Single x = FCurrentX;
+  for (Integer i = 0; i < std::clamp<Integer>(B->Count, 1, 1000); ++i) {
+    if (std::fabs(x - LastTabEnd) < 1e-4f) x += 2;
+    x = CustomTabStop(B, LastBlock, x - indent) + indent;
+    LastTabEnd = x;
+  }
+  Single w = std::max<Single>(0, Finite(x - FCurrentX));
+  // A decimal stop: the number's separator (its later "." or ",") sits at the stop.
+  if (FDecimalTab) {
+    FDecimalTab = false;
+    THtLineBlock* n = B->NextBlock;
+    while (n && (n->Flags.Contains(trfHidden) || n->Flags.Contains(trfOutofFlow) || Edge(n))) n = n->NextBlock;
+    if (n && n->E && n->E->IsText() && !n->Flags.Contains(trfSpace)) {
+      auto* t = static_cast<TTextElement*>(n->E);
+      const String& text = t->Text();
+      const size_t from = size_t(std::max<Integer>(n->Start, 1) - 1);
+      const size_t to = std::min(text.size(), from + size_t(std::max<Integer>(n->Count, 0)));
+      size_t dot = String::npos, comma = String::npos;
+      for (size_t i = from; i < to && (dot == String::npos || comma == String::npos); ++i) {
+        if (text[i] == u'.' && dot == String::npos) dot = i;
+        if (text[i] == u',' && comma == String::npos) comma = i;
+      }
+      size_t sep = dot == String::npos ? comma : comma == String::npos ? dot : std::max(dot, comma);
+      if (sep != String::npos) w = std::max<Single>(0, w - t->TextWidth(text, n->Start, Integer(sep - from + 1)));
+    }
+  }
+  B->LogicalWidth = w;
+}
+
+THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* B, Single Space) {
+  const String& text = T->Text();
+  const size_t from = size_t(std::max<Integer>(B->Start, 1) - 1);
+  if (from >= text.size()) return B;
+  const String word = text.substr(from, size_t(std::max<Integer>(B->Count, 0)));
+  const THtHyphenPositions p = THtLanguage::GetLanguage(T->Lang())->GetHyphenationPositions(word);
+  if (!p || p->empty()) return B;
+  const Single hyphen = T->Font ? Finite(T->Font->SpaceWidth) : 0;
+  for (auto it = p->rbegin(); it != p->rend(); ++it) {
+    const Integer n = Integer(*it) - 1;  // characters before the break
+    if (n <= 0 || n >= B->Count) continue;
+    if (FCurrentX + T->TextWidth(text, B->Start, n) > Space - hyphen) continue;
+    THtLineBlock* rest = T->SplitBlockAtChar(B, n);
+    if (rest == B) return B;
+    rest->Flags.Exclude(trfHyphen);
+    B->Flags.Include(trfHyphen);
+    return rest;
+  }
+  return B;
 }
 
 bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space) {
@@ -802,12 +889,17 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // Justification stretches every space before the trailing ones by one ratio.
   Single ratio = 1;
   THtLineBlock* lastStretched = nullptr;
+  // Tabs that went to their stops keep their widths.
+  const bool tabs = align == thJustify && HasTabStops();
+  const auto stretches = [tabs](const THtLineBlock* b) {
+    return b->Flags.Contains(trfSpace) && !(tabs && b->Flags.Contains(trfTab));
+  };
   if (align == thJustify) {
     Single spaces = 0, used = 0;
     for (THtLineBlock* b = First;; b = b->NextBlock) {
       if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !b->Flags.Contains(trfBlock)) {
         if (b->LogicalWidth > 0) used += b->LogicalWidth;
-        if (b->Flags.Contains(trfSpace) && b->LogicalWidth > 0) spaces += b->LogicalWidth;
+        if (stretches(b) && b->LogicalWidth > 0) spaces += b->LogicalWidth;
       }
       if (b == Last || !b->NextBlock) break;
     }
@@ -817,7 +909,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
             lastStretched->Flags.Contains(trfHidden))) {
       if (lastStretched->LogicalWidth > 0) {
         used -= lastStretched->LogicalWidth;
-        if (lastStretched->Flags.Contains(trfSpace)) spaces -= lastStretched->LogicalWidth;
+        if (stretches(lastStretched)) spaces -= lastStretched->LogicalWidth;
       }
       lastStretched = lastStretched->PreviousBlock;
     }
@@ -826,8 +918,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // Justified spaces take their share before anything is placed.
   if (ratio > 1)
     for (THtLineBlock* b = First;; b = b->NextBlock) {
-      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && b->Flags.Contains(trfSpace) &&
-          b->LogicalWidth > 0)
+      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && stretches(b) && b->LogicalWidth > 0)
         b->LogicalWidth *= ratio;
       if (b == lastStretched || b == Last || !b->NextBlock) break;
     }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "draw/hyphenation.h"
 #include "render_test_util.h"
 
 namespace {
@@ -378,3 +379,82 @@ TEST_F(Layout, OppositeDirectionRunsAreLaidOutFromTheirEnd) {
 }
 
 }  // namespace
+
+// ---- Tab stops and hyphenation ---------------------------------------------------------------
+
+namespace {
+
+// The left of the text block holding Word in an element's flow (-1 when none).
+Single WordLeft(TElement* P, const std::string& Word) {
+  for (THtLineBlock* b = P->SelfFlow->FirstBlock; b; b = b->NextBlock)
+    if (b->E && b->E->IsText() && !b->Flags.Contains(trfHidden)) {
+      const String& t = static_cast<TTextElement*>(b->E)->Text();
+      if (ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count))) == Word) return b->Left;
+    }
+  return -1;
+}
+
+}  // namespace
+
+// Tabs go to the next stop of tab-stops (left, right, centre and decimal
+// alignment) or of tab-interval; two tabs in a row never share a stop.
+TEST_F(Layout, TabsGoToTheirStops) {
+  struct Case {
+    const char16_t* Css;
+    const char16_t* Text;  // 5 px per character
+    const char* Word;
+    Single Left;
+  } cases[] = {
+      {u"tab-interval:48px", u"\tA", "A", 48},
+      {u"tab-interval:48px", u"aaaaaaaaaaaa\tB", "B", 96},  // from 60
+      {u"tab-interval:48px", u"\t\tC", "C", 96},            // the second tab passes 48
+      {u"tab-stops:100px right 300px", u"aaaaaaaaaaaaaaaaaaaaaaaa\tDDDDDDDDDDDDDDDD", "DDDDDDDDDDDDDDDD", 220},
+      {u"tab-stops:center 200px", u"\tEEEEEEEEEEEE", "EEEEEEEEEEEE", 170},
+      {u"tab-stops:20px;tab-interval:50px", u"aaaaaa\tF", "F", 50},  // stops passed: the interval
+      {u"tab-stops:decimal 100px", u"\t12.5", "12.5", 87.5},  // "." is 2.5 px
+      {u"tab-stops:decimal 100px", u"\t1,234.56", "1,234.56", 72.5},
+      {u"tab-stops:decimal 100px", u"\t1234", "1234", 100},
+      {u"tab-interval:1px", u"aa\tG", "G", 10},  // no stops: the tab takes no room
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<p id=p style='white-space:pre;") + c.Css + u"'>" + c.Text + u"</p>", u"p{margin:0}", 400);
+    EXPECT_EQ(WordLeft(E("p"), c.Word), c.Left) << ToUTF8(c.Css) << " " << c.Word;
+  }
+  // The max-content width reaches the stop.
+  Lay(u"<div id=d style='float:left'><p id=p style='white-space:pre;tab-stops:150px'>\ta</p></div>", u"p{margin:0}",
+      400);
+  EXPECT_EQ(Box("d").Right, 155);
+}
+
+// hyphens:auto breaks a word that overflows at its last dictionary break point
+// that leaves room for the hyphen; a word without one, or whose first part does
+// not fit at a line start, is not cut.
+TEST_F(Layout, HyphensBreakWordsAtDictionaryPoints) {
+  THtLanguage::GetLanguage(u"x-test")->AddHyphenation(u"hyphenation", {3, 7, 8});
+  struct Case {
+    const char16_t* Text;
+    const char16_t* Lang;
+    Integer Width;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {u"a hyphenation", u"x-test", 60, {"a", "tion"}},           // hyphena- fits in 45 of 55
+      {u"a hyphenation", u"x-test", 40, {"a", "phenation"}},      // only hy- fits
+      {u"hyphenation", u"x-test", 12, {"hyphenation"}},           // hy- needs 15 at the start
+      {u"a hyphenations", u"x-test", 60, {"a", "hyphenations"}},  // no entry: the word moves down
+      {u"я МОЛОКО", u"ru", 35, {"я", "КО"}},                      // the Russian syllable rule
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<p id=p lang=") + c.Lang + u" style='hyphens:auto'>" + c.Text + u"</p>", u"p{margin:0}", c.Width);
+    std::vector<std::string> words;
+    for (const auto& l : Lines("p")) words.push_back(l.first);
+    EXPECT_EQ(words, c.Lines) << ToUTF8(c.Text) << " at " << c.Width;
+  }
+  // The first part carries the hyphen mark; without hyphens:auto nothing is cut.
+  Lay(u"<p id=p lang=x-test style='hyphens:auto'>a hyphenation</p>", u"p{margin:0}", 60);
+  bool marked = false;
+  for (THtLineBlock* b = E("p")->SelfFlow->FirstBlock; b; b = b->NextBlock) marked |= b->Flags.Contains(trfHyphen);
+  EXPECT_TRUE(marked);
+  Lay(u"<p id=p lang=x-test>a hyphenation</p>", u"p{margin:0}", 60);
+  EXPECT_EQ(Lines("p").size(), 2u);
+  EXPECT_EQ(Lines("p")[1].first, "hyphenation");
+}

@@ -1,0 +1,69 @@
+// Tab stops of a flow: where the content after a tab starts.
+#include <cmath>
+
+#include "css/cssrules.h"
+#include "css/measure.h"
+#include "css/tokensequence.h"
+#include "render/element.h"
+#include "render/flow.h"
+
+namespace {
+
+Single WholePx(Single V) { return std::isfinite(V) ? Single(std::nearbyint(std::clamp<double>(V, -1e9, 1e9))) : 0; }
+
+}  // namespace
+
+bool TFlow::HasTabStops() {
+  TElementStyle* s = Owner ? Owner->GetStyle() : nullptr;
+  return s && (s->Declared(cspTabStops) || s->Declared(cspTabInterval));
+}
+
+Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
+  TElementStyle* s = Owner ? Owner->GetStyle() : nullptr;
+  if (!s || !std::isfinite(X)) return X;
+  if (!FTabStops && s->Declared(cspTabStops)) FTabStops = s->TabStops();
+  Single stop = 0;
+  bool found = false;
+  String keyword;
+  if (FTabStops) {
+    TCSSTokenSequence ts;
+    ts.Init(const_cast<PCSSTokens>(&FTabStops->Tokens));
+    while (!ts.Eof && ts.T) {
+      if (ts.T->CType == ctIdent) {
+        keyword = ts.T->Name;
+        if (keyword == u"decimal") FDecimalTab = true;
+      } else {
+        TMeasure m;
+        m.Init(s);
+        m.Decode(ts);
+        stop = std::isfinite(m.GetPx()) ? m.GetPx() : 0;
+        if (WholePx(stop) > X) {
+          found = true;
+          break;
+        }
+      }
+      ts.Next();
+    }
+  }
+  if (!found && s->Declared(cspTabInterval)) {
+    const Single interval = WholePx(s->TabInterval().GetPx());
+    if (interval > 1) {
+      const double n = std::trunc((double(X) - 1) / interval);
+      stop = Single((n + 1) * interval);
+    }
+  }
+  const String k = LowerCase(keyword);
+  if (k == u"right" || k == u"center") {
+    // The content up to the next tab (or the end of the line) ends at the stop,
+    // or is centred on it.
+    Single w = 0;
+    for (THtLineBlock* b = LB ? LB->NextBlock : nullptr; b && !b->Flags.Contains(trfTab); b = b->NextBlock) {
+      if (!b->Flags.Contains(trfOutofFlow) && !b->Flags.Contains(trfHidden) && b->LogicalWidth > 0)
+        w += b->LogicalWidth;
+      if (b == LastBox) break;
+    }
+    if (k == u"center") w /= 2;
+    return std::max(X, WholePx(stop) - w);
+  }
+  return std::max(X, WholePx(stop));
+}
