@@ -21,7 +21,9 @@ bool TFlow::HasTabStops() {
 Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   TElementStyle* s = Owner ? Owner->GetStyle() : nullptr;
   if (!s || !std::isfinite(X)) return X;
-  if (!FTabStops && s->Declared(cspTabStops)) FTabStops = s->TabStops();
+  // Read afresh: a declaration kept from an earlier pass may belong to a style
+  // computed again since.
+  FTabStops = s->Declared(cspTabStops) ? s->TabStops() : nullptr;
   Single stop = 0;
   bool found = false;
   String keyword;

@@ -420,6 +420,11 @@ TEST_F(Layout, TabsGoToTheirStops) {
     Lay(String(u"<p id=p style='white-space:pre;") + c.Css + u"'>" + c.Text + u"</p>", u"p{margin:0}", 400);
     EXPECT_EQ(WordLeft(E("p"), c.Word), c.Left) << ToUTF8(c.Css) << " " << c.Word;
   }
+  // A new declaration after a restyle is the one read.
+  Lay(u"<p id=p style='white-space:pre;tab-stops:100px'>\tH</p>", u"p{margin:0}", 400);
+  E("p")->SetAttribute(u"style", u"white-space:pre;tab-stops:140px");
+  Doc->Refresh();
+  EXPECT_EQ(WordLeft(E("p"), "H"), 140);
   // The max-content width reaches the stop.
   Lay(u"<div id=d style='float:left'><p id=p style='white-space:pre;tab-stops:150px'>\ta</p></div>", u"p{margin:0}",
       400);
