@@ -8,6 +8,7 @@
 // messages that tests send with Perform.
 #pragma once
 
+#include "rtl/enumnames.h"
 #include "rtti/rttievent.h"
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
@@ -24,7 +25,8 @@ enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCu
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 // Bits as the design counts them: shift 0x1, alt 0x2, ctrl 0x4, left 0x8, right
 // 0x10, middle 0x20, double 0x40, touch 0x80.
-enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand, ssHorizontal };
+// Named, so that scripts can read a shift state.
+VM_ENUM(TShiftStateItem, uint8_t, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand, ssHorizontal)
 using TShiftState = TSet<TShiftStateItem, 16>;
 
 enum TControlStyleItem : uint8_t {

@@ -8,8 +8,7 @@
 
 VM_IMPLEMENT_CLASS(THtMouseEvent)
 
-// What scripts see of the event object (Shift joins once the shift state's
-// members have names at run time).
+// What scripts see of the event object.
 VM_RTTI(THtMouseEvent, u"htmldraw") {
   R.Property(u"Target", &THtMouseEvent::Target);
   R.Property(u"Button", &THtMouseEvent::Button);
@@ -17,6 +16,7 @@ VM_RTTI(THtMouseEvent, u"htmldraw") {
   R.Property(u"ClientY", &THtMouseEvent::ClientY);
   R.Property(u"PageX", &THtMouseEvent::PageX);
   R.Property(u"PageY", &THtMouseEvent::PageY);
+  R.Property(u"Shift", &THtMouseEvent::Shift);
   R.Method(u"StopPropagation", &THtMouseEvent::StopPropagation);
 }
 

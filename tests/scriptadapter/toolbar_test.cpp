@@ -151,4 +151,22 @@ TEST_F(Toolbar, MainProgramGlobalsAndRegisteredObjects) {
   EXPECT_EQ(sa->Parser()->GetVar(u"clicks").AsInteger(), 0);
 }
 
+TEST_F(Toolbar, HandlersReadTheShiftStateOfTheQueuedEvent) {
+  // Bits in the items' order: shift 1, alt 2, ctrl 4, left 8, double 64.
+  Load(u"<script type=\"vantrel\"></script>"
+       u"<p onclick=\"form.TextChange(event.Shift)\" "
+       u"ondblclick=\"form.TextChange((event.Shift and 64 <> 0) and (event.Button = 1))\">p</p>");
+  auto ps = WithAttribute(u"onclick");
+  ASSERT_EQ(ps.size(), 1u);
+  Doc->DoOnClick(ps[0], {});
+  Doc->DoOnClick(ps[0], {ssShift, ssCtrl, ssLeft});
+  Doc->DoOnClick(ps[0], {ssAlt, ssLeft, ssDouble});
+  Doc->ProcessElementEvents();
+  EXPECT_EQ(Form.Calls, (std::vector<String>{u"TextChange('0')", u"TextChange('13')", u"TextChange('74')",
+                                            u"TextChange('True')"}));
+  const TRttiProperty* shift = TRttiContext().GetType(&THtMouseEvent::ClassInfo())->GetProperty(u"Shift");
+  ASSERT_NE(shift, nullptr);
+  EXPECT_EQ(GetEnumName(shift->PropertyType->ElementType(), ssCtrl), u"ssCtrl");
+}
+
 }  // namespace
