@@ -516,4 +516,43 @@ TEST_F(Forms, DocumentClicksReachTheBox) {
   EXPECT_EQ(Runs(), std::vector<std::string>{"run c change c"});
 }
 
+// Fields first in a paragraph with edges above them, or later in their line:
+// the pointer finds the field at its centre and just inside its border box, and
+// a click at the centre toggles the check box.
+TEST_F(Forms, FieldsInsideBoxEdgesAreHit) {
+  const char16_t* styles[] = {
+      u"",
+      u"p{margin:20px 0}",
+      u"p{margin:7px 3px;border:4px solid;padding:9px 5px}",
+      u"div{margin-top:30px;border-top:6px solid;padding:11px} p{margin:13px 0 0;padding-top:2px}",
+      u"input{margin:6px 4px;border:3px solid;padding:5px}",
+  };
+  for (const char16_t* css : styles) {
+    SCOPED_TRACE(ToUTF8(css));
+    TRecordingAdapter::Log.clear();
+    Page(u"<div><p>x <input id=t> y</p><p><input type=checkbox id=c onchange=c> y</p></div>", css);
+    ForEachElement(Doc.get(), [](TElement* e) { e->Flags.Include(efDrawn); });  // as a paint marks them
+    for (const char* id : {"t", "c"}) {
+      TInputElement* f = I(id);
+      const TRectF b = f->BorderRect();
+      const Single l = f->GetRealLeft(), t = f->GetRealTop();
+      const TPointF points[] = {{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2}, {b.Left + 1, b.Top + 1},
+                                {b.Right - 1, b.Top + 1}, {b.Left + 1, b.Bottom - 1}, {b.Right - 1, b.Bottom - 1}};
+      for (const TPointF& p : points) {
+        const Integer x = RoundToInt(l + p.X), y = RoundToInt(t + p.Y);
+        Doc->OnMouseMove(x, y, {});
+        EXPECT_EQ(TRecordingDocument::Name(Doc->Event->Target), id) << x << "," << y;
+      }
+    }
+    TInputElement* c = I("c");
+    const TRectF b = c->BorderRect();
+    const Integer x = RoundToInt(c->GetRealLeft() + (b.Left + b.Right) / 2);
+    const Integer y = RoundToInt(c->GetRealTop() + (b.Top + b.Bottom) / 2);
+    Doc->OnMouseDown(x, y, true, {ssLeft});
+    Doc->OnMouseDown(x, y, false, {});
+    EXPECT_TRUE(c->Checked());
+    EXPECT_EQ(Runs(), std::vector<std::string>{"run c change c"});
+  }
+}
+
 }  // namespace
