@@ -3,9 +3,12 @@
 // fonts, with the dialogs answered by the test hook.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "app/glyphpages.h"
 #include "app/mainform.h"
@@ -17,6 +20,7 @@
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
 #include "render/svgelements.h"
+#include "rtl/fileutils.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -434,6 +438,135 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
   Open(DejaVu);
   Form->TextChange(u"x");
   EXPECT_FALSE(Page(Form->GlyphView).empty());
+}
+
+// Points of DejaVu Sans glyphs dragged with the pointer in the editor page, as a
+// user does: pressed on the marker, moved and released through the panel. The
+// marker follows the pointer exactly and nothing else moves; the drop moves the
+// point by the offset in font units, the rebuilt marker lies under the drop
+// point, and the saved font has those points moved and no other change as
+// fontTools reads it (tests/app/golden/point_drags.tsv, made by
+// tools/golden/point_drags.py from the font this test saves).
+TEST_F(MainForm, PointsOfRealGlyphsDraggedWithThePointer) {
+  const String Full = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!FileExists(Full)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const char* Keep = std::getenv("GLYPHWICK_DRAGS_OUT");  // the golden script's directory
+  if (Keep && !*Keep) Keep = nullptr;
+  struct {
+    char Letter;
+    Integer Point, DX, DY;
+  } Drags[] = {{'a', 11, 11, 0}, {'g', 0, 37, -23}, {'Q', 13, -120, 64}};
+  Form->Font = new TOTFFont();
+  Form->FreeFont = true;
+  Form->Font->LoadFromFile(Full);
+  const TSize Size{Form->GlyphView->Width(), Form->GlyphView->Height()};
+  ASSERT_EQ(Size.cx, 919);
+  ASSERT_EQ(Size.cy, 478);
+  struct TBox {
+    Integer L = 100000, T = 100000, R = -1, B = -1;
+    double CX() const { return (L + R) / 2.0; }
+    double CY() const { return (T + B) / 2.0; }
+  };
+  auto Red = [](TColor C) { return (C & 0xFF) > 200 && ((C >> 8) & 0xFF) < 100 && ((C >> 16) & 0xFF) < 100; };
+  auto RedBox = [&](const TCanvas& C) {
+    TBox Box;
+    for (Integer Y = 0; Y < Size.cy; ++Y)
+      for (Integer X = 0; X < Size.cx; ++X)
+        if (Red(C.Pixels(X, Y))) Box = {std::min(Box.L, X), std::min(Box.T, Y), std::max(Box.R, X + 1), std::max(Box.B, Y + 1)};
+    return Box;
+  };
+  auto Paint = [&](const char* Name, const char* Step) {
+    auto C = std::make_unique<TCanvas>(Size.cx, Size.cy);
+    Form->GlyphView->PaintTo(*C);
+    if (Keep) C->SaveToPNG(UTF8ToString(std::string(Keep) + "/" + Name + "-" + Step + ".png"));
+    return C;
+  };
+  auto Message = [&](UINT Msg, WPARAM Keys, double X, double Y) {
+    Form->GlyphView->Perform(Msg, Keys, PointToLParam(Integer(std::lround(X)), Integer(std::lround(Y))));
+  };
+  for (const auto& Drag : Drags) {
+    const std::string Name(1, Drag.Letter);
+    SCOPED_TRACE(Name);
+    const Integer G = Form->Font->Cmap->CharToGlyph(Cardinal(Drag.Letter));
+    // The marker of the dragged point only is red.
+    Form->GlyphView->Styles()->Add(u".point[index=\"" + IntToStr(Drag.Point) + u"\"] {fill: red!important}");
+    Form->GlyphTable->HTML()->SetText(u"<div id=\"" + IntToStr(G) + u"\">" + String(1, Char(Drag.Letter)) + u"</div>");
+    ClickGlyph(G);
+    ASSERT_EQ(Form->SelectedGlyph, G);
+    const TOTFGlyph& Glyph = Form->Font->Glyf->Glyphs[size_t(G)];
+    const std::vector<TOTFGlyphPoint> Before = Glyph.Points;
+    const auto Before0 = Paint(Name.c_str(), "0");
+    const TBox Marker = RedBox(*Before0);
+    ASSERT_GT(Marker.R, Marker.L);
+    auto* SVG = dynamic_cast<TSVGElement*>(FindElement(Form->GlyphView, [](TElement* E) { return E->Tag() == u"svg"; }));
+    ASSERT_NE(SVG, nullptr);
+    const double Ratio = SVG->VXRatio;
+
+    const double X0 = Marker.CX(), Y0 = Marker.CY();
+    Message(WM_LBUTTONDOWN, MK_LBUTTON, X0, Y0);
+    THtDocument* Doc = Form->GlyphView->Document();
+    ASSERT_NE(Doc->DragElement, nullptr);
+    EXPECT_EQ(Doc->DragElement->GetAttribute(u"index"), IntToStr(Drag.Point));
+    Message(WM_MOUSEMOVE, MK_LBUTTON, X0 + Drag.DX, Y0 + Drag.DY);
+    const auto Mid = Paint(Name.c_str(), "1");
+    const TBox Moved = RedBox(*Mid);
+    EXPECT_EQ(Moved.L - Marker.L, Drag.DX);
+    EXPECT_EQ(Moved.T - Marker.T, Drag.DY);
+    EXPECT_EQ(Moved.R - Moved.L, Marker.R - Marker.L);
+    // Nothing but the marker changed: the outline and the other markers stay.
+    for (Integer Y = 0; Y < Size.cy; ++Y)
+      for (Integer X = 0; X < Size.cx; ++X) {
+        const auto Near = [&](const TBox& B) { return X >= B.L - 2 && X < B.R + 2 && Y >= B.T - 2 && Y < B.B + 2; };
+        if (!Near(Marker) && !Near(Moved)) ASSERT_EQ(Mid->Pixels(X, Y), Before0->Pixels(X, Y)) << X << "," << Y;
+      }
+    Message(WM_LBUTTONUP, 0, X0 + Drag.DX, Y0 + Drag.DY);
+
+    // Screen y grows downwards, font y upwards.
+    const Integer UX = Integer(std::nearbyint(Drag.DX / Ratio)), UY = -Integer(std::nearbyint(Drag.DY / Ratio));
+    ASSERT_EQ(Glyph.Points.size(), Before.size());
+    for (size_t I = 0; I < Before.size(); ++I) {
+      // Points keep deltas from their predecessor: the next point takes the move back.
+      const Integer WantX = Before[I].X + (I == size_t(Drag.Point) ? UX : I == size_t(Drag.Point) + 1 ? -UX : 0);
+      const Integer WantY = Before[I].Y + (I == size_t(Drag.Point) ? UY : I == size_t(Drag.Point) + 1 ? -UY : 0);
+      EXPECT_EQ(Glyph.Points[I].X, WantX) << I;
+      EXPECT_EQ(Glyph.Points[I].Y, WantY) << I;
+    }
+    // The rebuilt editor puts the marker under the drop point (half a unit away
+    // at most, by the rounding above; the measured box's edges are anti-aliased).
+    const TBox After = RedBox(*Paint(Name.c_str(), "2"));
+    EXPECT_NEAR(After.CX(), X0 + Drag.DX, 1.5);
+    EXPECT_NEAR(After.CY(), Y0 + Drag.DY, 1.5);
+    Message(WM_MOUSEMOVE, 0, X0 + Drag.DX, Y0 + Drag.DY);
+    TElement* Hit = Form->GlyphView->Document()->Event->Target;
+    ASSERT_NE(Hit, nullptr);
+    EXPECT_EQ(Hit->GetAttribute(u"index"), IntToStr(Drag.Point));
+    Form->GlyphView->Styles()->Delete(Form->GlyphView->Styles()->Count() - 1);
+  }
+
+  const String Saved = Keep ? UTF8ToString(std::string(Keep) + "/dragged.ttf") : Temp("dragged.ttf");
+  Save(Saved);
+  if (Keep) return;  // the script reads the saved font itself
+  // The golden table: letter, point, its coordinates in the saved font.
+  std::map<char, std::pair<Integer, Integer>> Golden;
+  std::ifstream In("tests/app/golden/point_drags.tsv");
+  for (std::string Line; std::getline(In, Line);) {
+    std::istringstream L(Line);
+    char Letter = 0;
+    Integer Point = 0, X = 0, Y = 0;
+    if (!Line.empty() && Line[0] != '#' && L >> Letter >> Point >> X >> Y) Golden[Letter] = {X, Y};
+  }
+  ASSERT_EQ(Golden.size(), 3u);
+  TOTFFont F;
+  F.LoadFromFile(Saved);
+  for (const auto& Drag : Drags) {
+    SCOPED_TRACE(std::string(1, Drag.Letter));
+    TOTFGlyph& Glyph = F.Glyf->Glyphs[size_t(F.Cmap->CharToGlyph(Cardinal(Drag.Letter)))];
+    Glyph.Decode();
+    // Absolute coordinates from the stored deltas.
+    Integer X = 0, Y = 0;
+    for (Integer I = 0; I <= Drag.Point; ++I) X += Glyph.Points.at(size_t(I)).X, Y += Glyph.Points.at(size_t(I)).Y;
+    EXPECT_EQ(std::make_pair(X, Y), Golden[Drag.Letter]);
+  }
 }
 
 }  // namespace
