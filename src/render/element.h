@@ -194,6 +194,10 @@ class TElement : public TStyledHTMLNode {
   void BeginDrag(Integer X, Integer Y);
   // Follows the pointer once it moved more than 10 pixels from the press.
   void DragTo(Integer X, Integer Y, TShiftState Shift);
+  // Drops a dragged item of a "sortable" list beside the item nearest to the
+  // page point (X, Y), in its list or in the sortable list there, and starts the
+  // items' slides to their new places (render/sortable.cpp).
+  void MoveInSortableList(Integer X, Integer Y);
   void ResizeTo(Integer X, Integer Y);
   void EndSizing();
   void MouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);

@@ -289,7 +289,11 @@ void TElement::EndDrag(Integer X, Integer Y) {
   TElementStyle* s = GetStyle();
   // 2. The new place, in the style.
   if (moved && s) {
-    if (doc->FDragPosition != epStatic && s->fPosition != epStatic) {
+    TElement* list = GetParent();
+    if (list && list->HasClass(u"sortable") && s->fPosition != epAbsolute) {
+      MoveInSortableList(X, Y);
+      s = GetStyle();
+    } else if (doc->FDragPosition != epStatic && s->fPosition != epStatic) {
       const Integer left = s->Left().GetPxI(), top = s->Top().GetPxI();
       AddCSS(u"left: " + IntToStr(Int64(left) + doc->DragX) + u"px;", true);
       AddCSS(u"top: " + IntToStr(Int64(top) + doc->DragY) + u"px;", true);

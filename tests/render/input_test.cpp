@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "css/cssanimation.h"
 #include "render_test_util.h"
 #include "rtti/rtti.h"
 
@@ -423,6 +424,60 @@ TEST_F(Input, WheelScrollsBoxesUnderThePointer) {
   Doc->OnMouseWheel({}, 120, {150, 150});
   EXPECT_EQ(E("s")->ScrollTop(), 0);
   EXPECT_EQ(E("n")->ScrollTop(), 12);
+}
+
+// Items of a "sortable" list away from the page's left edge, 50 px wide: the
+// dragged item lands after the item under its left edge when its middle is past
+// that item's right edge, before it otherwise, or in another sortable list
+// before the item there; the items that moved slide from their old places.
+TEST_F(Input, SortableItemsLandBesideTheItemUnderTheDrop) {
+  const String html =
+      u"<div id=l class=sortable><div id=i1 class=it draggable=true></div><div id=i2 class=it></div>"
+      u"<div id=i3 class=it></div><div id=i4 class=it></div></div>"
+      u"<div id=m class=sortable><div id=j1 class=it></div><div id=j2 class=it></div></div>";
+  const String css =
+      u".sortable{margin-left:37px;padding:5px;width:300px;height:30px} .it{display:inline-block;width:50px;"
+      u"height:20px;transition:left 1s,top 1s}";
+  struct Case {
+    Integer DX, DY;
+    const char* L;
+    const char* M;
+  } cases[] = {
+      {120, 0, "i2 i1 i3 i4", "j1 j2"},  // middle short of i3's right edge: before i3
+      {130, 0, "i2 i3 i1 i4", "j1 j2"},  // past it: after i3
+      {180, 0, "i2 i3 i4 i1", "j1 j2"},
+      {60, 40, "i2 i3 i4", "j1 i1 j2"},  // onto j2 in the other list: before it
+  };
+  const auto order = [&](const char* id) {
+    std::string r;
+    for (Integer i = 0; i < E(id)->GetCount(); ++i)
+      r += (i ? " " : "") + TRecordingDocument::Name(E(id)->GetChild(i));
+    return r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.DX) + "," + std::to_string(c.DY));
+    Page(html, css);
+    Layout();
+    // i1's middle: left 37 + 5, top 5.
+    Doc->OnMouseDown(67, 15, true, {ssLeft});
+    ASSERT_EQ(Doc->DragElement, E("i1"));
+    Doc->OnMouseMove(67 + c.DX, 15 + c.DY, {ssLeft});
+    Doc->OnMouseDown(67 + c.DX, 15 + c.DY, false, {ssLeft});
+    EXPECT_EQ(order("l"), c.L);
+    EXPECT_EQ(order("m"), c.M);
+    EXPECT_EQ(Doc->DragElement, nullptr);
+    EXPECT_EQ(E("i1")->Style()->fPosition, epStatic);
+    // The items that changed places slide; those that stayed do not.
+    const auto sliding = [&](const char* id) {
+      const TElementStyle* st = E(id)->Style();
+      for (Integer i = 0; st->Transitions && i < st->Transitions->Count(); ++i)
+        if (auto* t = static_cast<TCSSTransition*>(st->Transitions->Objects(i)); t && t->Active) return true;
+      return false;
+    };
+    EXPECT_TRUE(sliding("i1"));
+    EXPECT_TRUE(sliding("i2"));
+    EXPECT_FALSE(sliding("j1"));
+  }
 }
 
 }  // namespace
