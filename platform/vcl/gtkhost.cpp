@@ -346,7 +346,9 @@ void ConnectInput(TWinControl* C, GtkWidget* W) {
   gtk_widget_add_events(W, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK);
-  if (!GTK_IS_ENTRY(W)) {
+  // Entries and scroll bars take the pointer themselves: a press handled here
+  // would never reach them (a bar could not be dragged).
+  if (!GTK_IS_ENTRY(W) && !GTK_IS_RANGE(W)) {
     g_signal_connect(W, "button-press-event", G_CALLBACK(OnButton), C);
     g_signal_connect(W, "button-release-event", G_CALLBACK(OnButton), C);
     g_signal_connect(W, "motion-notify-event", G_CALLBACK(OnMotion), C);

@@ -52,13 +52,15 @@ type_into five "1234567"
 check "maxlength 5 caps" "$(lastvalue five)" 12345
 type_into num "42"
 check "number box: value" "$(lastvalue num)" 42
-# Check boxes and radios: the page paints them; positions from the layout.
+# Check boxes and radios: the page paints them; their places come from the layout.
 n=$(grep -c "^checks" "$OUT/demo.log")
-xdotool mousemove --window "$wid" 9 122 click 1
+read -r x y <<<"$(centre c1)"
+xdotool mousemove --window "$wid" $x $y click 1
 sleep 0.5
 check "a click toggles the box once" "$(grep "^checks" "$OUT/demo.log" | tail -1 | cut -d" " -f2)" c1=1
-import -window root -crop 14x14+2+115 "$OUT/checked.png"
-xdotool mousemove --window "$wid" 44 157 click 1
+import -window root -crop 14x14+$((x-7))+$((y-7)) "$OUT/checked.png"
+read -r x y <<<"$(centre r2)"
+xdotool mousemove --window "$wid" $x $y click 1
 sleep 0.5
 check "radios exclusive" "$(grep "^checks" "$OUT/demo.log" | tail -1 | cut -d" " -f4-6)" "r1=0 r2=1 r3=0"
 check "one change per radio that moved" "$(grep -c "^event r[12] change" "$OUT/demo.log")" 2

@@ -1,7 +1,10 @@
 // A window with an HTML panel full of form fields for tools/check/forms_xvfb.sh:
 // every field event is printed with the field's value, and after each paint the
-// place of every editor beside its field's content box (host-window pixels) and
-// the checked state of the check boxes and radio buttons when they change.
+// place of every editor beside its field's content box and of every check box and
+// radio button (host-window pixels), the
+// checked state of the check boxes and radio buttons, and the offsets and
+// vertical bar of every overflow box, each when it changes. A page file given as
+// the argument replaces the page of fields.
 #include <cstdio>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "render/htglobal.h"
 #include "rtl/unicode.h"
 #include "vcl/forms.h"
+#include "vcl/stdctrls.h"
 
 namespace {
 
@@ -67,12 +71,21 @@ int main(int argc, char** argv) {
   p->SetAlign(alClient);
   p->SetParent(form);
   p->OnElementClick = [](TObject*, TElement* E) { Say("click " + StringToUTF8(E->Tag()) + " " + Id(E)); };
-  std::string lastPlaces, lastChecks;
+  std::string lastPlaces, lastChecks, lastOverflow;
   p->AfterPaint = [&](TObject*) {
     THtDocument* d = p->Document();
     if (!d) return;
-    std::string places, checks;
+    std::string places, checks, overflow;
     ForEachElement(d, [&](TElement* e) {
+      if (const TOverflowData* o = e->FOverflowData.get()) {
+        const TScrollBar* b = o->VBar;
+        overflow += "overflow " + Id(e) + " v=" + std::to_string(o->VOffset) + " h=" + std::to_string(o->HOffset);
+        if (b)
+          overflow += " vbar " + std::to_string(b->Left()) + "," + std::to_string(b->Top()) + " " +
+                      std::to_string(b->Width()) + "x" + std::to_string(b->Height()) +
+                      (b->Visible() ? " shown" : " hidden");
+        overflow += "\n";
+      }
       auto* i = dynamic_cast<TInputElement*>(e);
       if (!i) return;
       if (TWinControl* ed = i->Editor()) {
@@ -84,13 +97,19 @@ int main(int argc, char** argv) {
                   std::to_string(RoundToInt(i->InnerWidth)) + (ed->Visible() ? " shown" : " hidden") + "\n";
       } else if (i->InputType == itCheck || i->InputType == itRadio) {
         checks += Id(i) + "=" + (i->Checked() ? "1" : "0") + " ";
+        const TRectF b = i->BorderRect();
+        const TPoint at = i->ClientToDestCanvas({RoundToInt(b.Left), RoundToInt(b.Top)});
+        places += "place " + Id(i) + " box " + std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
+                  std::to_string(RoundToInt(b.Width())) + "x" + std::to_string(RoundToInt(b.Height())) + "\n";
       }
     });
     if (places != lastPlaces) std::printf("%s", places.c_str());
     if (checks != lastChecks) Say("checks " + checks);
+    if (overflow != lastOverflow) std::printf("%s", overflow.c_str());
     std::fflush(stdout);
     lastPlaces = places;
     lastChecks = checks;
+    lastOverflow = overflow;
   };
   if (argc > 1)
     p->LoadFromFile(UTF8ToString(argv[1]));
