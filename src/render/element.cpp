@@ -99,12 +99,24 @@ TElement* TElement::PreviousElement() const { return static_cast<TElement*>(Prev
 namespace {
 
 // A moved subtree forgets its containers: they may lie outside it and go away
-// before the next style pass finds the new ones.
+// before the next style pass finds the new ones. Its blocks leave their chains
+// now, while the neighbours are known to be alive.
 void ForgetContainers(TElement* E) {
   std::vector<TStyledHTMLNode*> stack{E};
   while (!stack.empty()) {
     TStyledHTMLNode* n = stack.back();
     stack.pop_back();
+    if (auto* ne = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr; ne && ne->LineBlocks) {
+      auto* c = n->Container && n->Container->Is<TElement>() ? static_cast<TElement*>(n->Container) : nullptr;
+      TFlow* f = c && c != ne ? c->SelfFlow.get() : nullptr;
+      for (Integer i = 0; i < ne->LineBlocks->Count(); ++i) {
+        THtLineBlock* b = ne->LineBlocks->GetBlock(i);
+        if (f)
+          f->Unlink(b);
+        else
+          b->RemoveFromFlow();
+      }
+    }
     n->Container = nullptr;
     if (n->Before) stack.push_back(n->Before);
     if (n->After) stack.push_back(n->After);

@@ -71,6 +71,29 @@ class THtLineBlock : public THtTextRun {
   // The word around a text block that is not space, blank, line break or hidden:
   // back over letters, forward over letters and digits, across inline edges.
   bool GetWord(struct THtWord& W);
+
+  // ---- Navigation over every flow in document order (render/blocknav.cpp) ----------
+  // A text block, or the block of an owner that sits in lines itself.
+  bool IsLineElement() const;
+  // Into a nested flow first, then along the chain, then out to the containers'.
+  THtLineBlock* Next() const;
+  // The deepest last block of the nested flows under this block (itself without any).
+  THtLineBlock* Last();
+  THtLineBlock* Previous() const;
+  // Next and Previous passing over what takes no room on a line.
+  THtLineBlock* NextVisible() const;
+  THtLineBlock* PreviousVisible() const;
+  // The first block of this block's line; of the text since the last line break.
+  THtLineBlock* LineStart();
+  THtLineBlock* WrappedLineStart();
+  // The last block of the line, or the line break ending it.
+  THtLineBlock* LineEnd();
+  // The owner's block under document x, or the one the walk ends at.
+  THtLineBlock* Nearestto(Single X);
+  String FullLineText();
+  // The owners share a container.
+  bool SameBlock(const THtLineBlock* B) const;
+  bool SameLine(const THtLineBlock* B) const;
 };
 
 // A word that may span several blocks: StartBlock to EndBlock along NextBlock.
@@ -93,6 +116,8 @@ class THtLineBlocks : public THtObjectList {
   // The list's index error when out of range.
   THtLineBlock* GetBlock(Integer Index) const { return static_cast<THtLineBlock*>(Items(Index)); }
   Integer FCount() const { return Count(); }
+  // The first block on Line, or nil.
+  THtLineBlock* GetLineBlock(Integer ALine) const;
 };
 
 struct TLineInfo {
@@ -163,6 +188,9 @@ class TFlow : public TObject {
   void Reset();
   // Widens ContentRect by R: left and top truncated, right rounded up.
   void UpdateContentRect(const TRectF& R);
+  // Takes B out of the chain, moving the flow's ends and line starts that were on
+  // it to its neighbours (render/words.cpp).
+  void Unlink(THtLineBlock* B);
 
   // ---- Box building and line breaking (render/flowlayout.cpp) --------------------
   // Appends a block to the chain, keeping the min-content and max-content widths;

@@ -144,40 +144,6 @@ Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
 
 // ---- The element nearest to a point ------------------------------------------------------------
 
-namespace {
-
-bool OutOfFlow(TElement* E) {
-  const TElementStyle* s = E->GetStyle();
-  if (!s) return false;
-  return s->fPosition == epAbsolute || s->fPosition == epFixed || s->fPosition == epRunning ||
-         (s->Float() != fNone && s->Float() != fFootNote);
-}
-
-bool IsLineElementBlock(THtLineBlock* B) { return B->Flags.Contains(trfText) || (B->E && B->E->IsLineElement()); }
-
-// The next block in document order, into nested flows and out of them.
-THtLineBlock* NextInOrder(THtLineBlock* B) {
-  if (B->E && !B->E->IsText() && B->E->SelfFlow && B->E->SelfFlow->FirstBlock) return B->E->SelfFlow->FirstBlock;
-  if (B->NextBlock) return B->NextBlock;
-  for (TStyledHTMLNode* c = B->E ? B->E->Container : nullptr; c && c->Container != c; c = c->Container) {
-    auto* ce = static_cast<TElement*>(c);
-    if (!ce->LineBlocks || ce->LineBlocks->Count() == 0) continue;
-    if (THtLineBlock* n = ce->LineBlocks->GetBlock(ce->LineBlocks->Count() - 1)->NextBlock) return n;
-  }
-  return nullptr;
-}
-
-// The next block that shows in a line: not hidden, of a line element in flow,
-// and holding characters when it is text.
-THtLineBlock* NextVisible(THtLineBlock* B) {
-  for (B = NextInOrder(B); B; B = NextInOrder(B)) {
-    if (B->Flags.Contains(trfHidden) || !IsLineElementBlock(B) || !B->E || OutOfFlow(B->E)) continue;
-    if (!B->Flags.Contains(trfText) || B->Flags.Contains(trfLineBreak) || B->Count > 0) return B;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer& CharPos) {
   E = nullptr;
@@ -188,20 +154,20 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
   if (!b || !b->E) return;
   TElement* o = b->E;
   if (o->Tag() == u"html" && BodyElement) o = BodyElement;
-  if (!IsLineElementBlock(b)) {
+  if (!b->IsLineElement()) {
     b = o->GetNearestLineBlockAt(Single(x), Single(y));
     if (!b || !b->E) return;
   }
   if (b->E->GetCount() == 0) {
     if (b->E->Tag() == u"td" || b->E->Tag() == u"th") return;
-    if (!b->Flags.Contains(trfText) && IsLineElementBlock(b)) {
+    if (!b->Flags.Contains(trfText) && b->IsLineElement()) {
       E = b->E;
       return;
     }
   }
   // Bounded: a chain that loops through a broken flow ends all the same.
-  for (Integer guard = 0; b && !IsLineElementBlock(b) && guard < 1000000; ++guard) b = NextVisible(b);
-  if (!b || !IsLineElementBlock(b)) return;
+  for (Integer guard = 0; b && !b->IsLineElement() && guard < 1000000; ++guard) b = b->NextVisible();
+  if (!b || !b->IsLineElement()) return;
   if (b->Flags.Contains(trfText) && b->E->IsText()) CharPos = static_cast<TTextElement*>(b->E)->NearestSpace(Single(x), b);
   E = b->E;
 }

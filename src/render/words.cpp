@@ -42,6 +42,19 @@ void THtLineBlock::RemoveFromFlow() {
   if (n && n->PreviousBlock == this) n->PreviousBlock = p;
 }
 
+void TFlow::Unlink(THtLineBlock* B) {
+  if (FirstBlock == B) FirstBlock = B->NextBlock;
+  if (LastBlock == B) LastBlock = B->PreviousBlock;
+  for (THtLineBlock** p : {&FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock})
+    if (*p == B) *p = nullptr;
+  // A line record points at its first block only; B sits on its own line.
+  if (B->Line >= 0 && size_t(B->Line) < FLines.size() && FLines[size_t(B->Line)].FirstBox == B) {
+    THtLineBlock* n = B->NextBlock;
+    FLines[size_t(B->Line)].FirstBox = n && n->Line == B->Line ? n : nullptr;
+  }
+  B->RemoveFromFlow();
+}
+
 namespace {
 
 // The owner's text that Start and Count index (1-based), or nil.
