@@ -40,6 +40,23 @@ bool Floated(const TElement* E) {
   return s && (s->Float() == fLeft || s->Float() == fRight);
 }
 
+// The width a block declares for itself (a length, not a percentage), as a
+// content width; a width taken from its container is not known while boxes are
+// built and says nothing of the content, so it gives nothing here.
+bool OwnWidth(TElement* E, Single& W) {
+  if (E->GetUserWidth() != 0) {
+    W = Single(E->GetUserWidth());
+    return true;
+  }
+  TElementStyle* s = E->GetStyle();
+  if (!s || !s->Declared(cspWidth)) return false;
+  TMeasure m = s->Width();
+  if (m.GetAuto() || m.MUnit() == muPercent) return false;
+  W = Finite(m.GetPx());
+  if (s->BoxSizing() == bsBorderbox) W = std::max<Single>(0, W - Finite(E->InnerDeltaX()));
+  return true;
+}
+
 // The white-space mode that decides whether a line may break at a block.
 bool Wraps(const THtLineBlock* B) {
   const TWhiteSpace ws = B->WhiteSpace();
@@ -58,7 +75,9 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
   if (f.Contains(trfCollapsible) &&
       (!p || p->Flags.Contains(trfCollapsible) || p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))) {
     ABlock->LogicalWidth = 0;
-    if ((!f.Contains(trfBreakBefore) && !f.Contains(trfBreakAfter)) || !p || p->Flags.Contains(trfBreakAfter)) {
+    // A kept newline still ends its line, whatever white space came before it.
+    if (!f.Contains(trfLineBreak) &&
+        ((!f.Contains(trfBreakBefore) && !f.Contains(trfBreakAfter)) || !p || p->Flags.Contains(trfBreakAfter))) {
       ABlock->Flags.Include(trfHidden);
       return false;
     }
@@ -91,8 +110,14 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
       FirstBlock = ABlock;
     LastBlock = ABlock;
   }
-  // 4. A forced break closes the line.
+  // 4. A forced break closes the line; collapsible white space before it is
+  // removed at the line's end, so it counts in neither width.
   if (f.Contains(trfLineBreak)) {
+    for (THtLineBlock* q = p; q && q->Flags.Contains(trfCollapsible) && !q->Flags.Contains(trfLineBreak);
+         q = q->PreviousBlock) {
+      FLineMinWidth = std::max<Single>(0, FLineMinWidth - std::fabs(q->LogicalWidth));
+      FLineMaxWidth = std::max<Single>(0, FLineMaxWidth - std::fabs(q->LogicalWidth));
+    }
     MinWidth = std::max(MinWidth, FLineMinWidth);
     MaxContentWidth = std::max(MaxContentWidth, FLineMaxWidth);
     FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
@@ -116,8 +141,8 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
       return true;
     }
     FLineMinWidth = 0;
-    const bool fixedWidth = e->SizeFlags & 1;
-    FLineMaxWidth = std::max(FLineMaxWidth, fixedWidth ? ABlock->LogicalWidth : Finite(e->MaxContentWidth()) + d);
+    Single own = 0;
+    FLineMaxWidth = std::max(FLineMaxWidth, (OwnWidth(e, own) ? own : Finite(e->MaxContentWidth())) + d);
     FLineMaxWidth = std::max(FLineMaxWidth, FFloatsWidth);
     MaxContentWidth = std::max(MaxContentWidth, FLineMaxWidth);
     FLineMaxWidth = FFloatsWidth = 0;

@@ -188,12 +188,16 @@ void TTextElement::CalcSpaceWidths() {
     } else if (!r->Flags.Contains(trfBlank) || keep) {
       r->LogicalWidth = w * r->Count;
     } else {
-      r->LogicalWidth = w;
+      // A kept newline breaks the line and takes no room; blanks before it
+      // must not swallow it.
+      const bool kept = ws == wsPreLine && r->Flags.Contains(trfLineBreak);
+      r->LogicalWidth = kept ? 0 : w;
       // The blank runs right after it collapse into it.
       Integer j = i + 1;
       for (; j < n; ++j) {
         THtTextRun* q = FRuns->GetRun(j);
         if (!q->Flags.Contains(trfBlank) || (q->Flags.Contains(trfTab) && tabStops)) break;
+        if (ws == wsPreLine && q->Flags.Contains(trfLineBreak)) break;
         q->LogicalWidth = 0;
         q->Flags.Include(trfHidden);
       }
