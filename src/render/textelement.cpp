@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/faststring.h"
 #include "core/serialize.h"
@@ -32,6 +33,19 @@ void TTextElement::SetParent(THtNode* Value) {
   TElement::SetParent(Value);
   auto* p = Value && Value->Is<TElement>() ? static_cast<TElement*>(Value) : nullptr;
   SetStyle(p ? p->GetStyle() : nullptr);
+  // Text below text borrows the same style: it must follow, or it keeps the old
+  // parent's style after that parent is gone.
+  std::vector<TElement*> stack{this};
+  while (!stack.empty()) {
+    TElement* t = stack.back();
+    stack.pop_back();
+    for (THtNode* c : t->Children())
+      if (c->Is<TTextElement>()) {
+        auto* ct = static_cast<TTextElement*>(c);
+        ct->SetStyle(t->GetStyle());
+        stack.push_back(ct);
+      }
+  }
   if (Template.empty() && IsXTemplate(Value)) Template = Content();
 }
 

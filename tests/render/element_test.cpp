@@ -135,6 +135,16 @@ TEST_F(ElementTree, TextElementsShareTheReceiversStyle) {
   EXPECT_EQ(y->Style(), a->Style());
   Doc->RecalcStyles();  // shared styles are not recomputed as their own
   EXPECT_EQ(a->Style()->Element(), a);
+  // Text below text borrows the same style and follows a move, so the old
+  // parent may go.
+  auto* inner = new TTextElement;
+  t->Add(inner);
+  EXPECT_EQ(inner->Style(), b->Style());
+  a->Add(t);
+  EXPECT_EQ(inner->Style(), a->Style());
+  b->GetParent()->DeleteChild(b);
+  Doc->RecalcStyles();
+  EXPECT_EQ(inner->Style(), a->Style());
 }
 
 TEST_F(ElementTree, InsertHtmlAndSetters) {
