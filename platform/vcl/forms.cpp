@@ -22,12 +22,14 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
   return TRUE;
 }
 
-void OnClientAllocate(GtkWidget*, GdkRectangle* A, gpointer Data) {
+void OnClientAllocate(GtkWidget* W, GdkRectangle* A, gpointer Data) {
   auto* F = static_cast<TCustomForm*>(Data);
   if (A->width == F->Width() && A->height == F->Height()) return;
   GSizingFromWidget = true;
   GuardedCall(F, [&] { F->SetBounds(F->Left(), F->Top(), A->width, A->height); });
   GSizingFromWidget = false;
+  // The controls realigned above asked for new sizes from inside this allocation.
+  AllocateChildren(W);
 }
 
 void OnActiveChanged(GtkWindow* W, GParamSpec*, gpointer Data) {

@@ -375,6 +375,21 @@ void AttachWidget(TWinControl* C, GtkWidget* W, bool Container) {
   PlaceWidget(C);
 }
 
+void AllocateChildren(GtkWidget* Layout) {
+  gtk_container_foreach(
+      GTK_CONTAINER(Layout),
+      [](GtkWidget* Child, gpointer Data) {
+        if (!gtk_widget_get_visible(Child)) return;
+        gint X = 0, Y = 0;
+        gtk_container_child_get(GTK_CONTAINER(Data), Child, "x", &X, "y", &Y, nullptr);
+        GtkRequisition R;
+        gtk_widget_get_preferred_size(Child, &R, nullptr);
+        GtkAllocation A{X, Y, R.width, R.height};
+        gtk_widget_size_allocate(Child, &A);
+      },
+      Layout);
+}
+
 void PlaceWidget(TWinControl* C) {
   TWidget* D = C->Widget();
   if (!D || !D->Widget) return;

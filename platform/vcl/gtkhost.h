@@ -24,6 +24,9 @@ bool ThemeColor(Integer Index, Integer& RGB);
 void AttachWidget(TWinControl* C, GtkWidget* W, bool Container);
 // Moves and sizes the widget (and the window scroll bars) to the control's bounds.
 void PlaceWidget(TWinControl* C);
+// Gives a layout's children their requested sizes now: GTK forgets the resizes
+// that children queue while their parent's allocation is being announced.
+void AllocateChildren(GtkWidget* Layout);
 void ApplyCursor(TWinControl* C);
 void ApplyScrollBars(TWinControl* C);
 void UpdateBar(TWinControl* C, Integer Bar);

@@ -2,8 +2,9 @@
 # The HTML panel in a real window under Xvfb (tools/check/paneldemo.cpp), driven
 # with xdotool: clicks on a nested element reach OnElementClick innermost first
 # and a right click only OnElementClickEx; wheel turns scroll; Ctrl+wheel and the
-# Ctrl+numpad keys zoom within their bounds. Without a page argument the demo's
-# own page is shown (the click checks expect it).
+# Ctrl+numpad keys zoom within their bounds; a "floathint" element opens the hint
+# window. Without a page argument the demo's own page is shown (the checks
+# expect it).
 # Needs xvfb, xdotool and imagemagick and a build in build/ (or BUILD=dir).
 # Usage: tools/check/panel_xvfb.sh [page.html]
 set -uo pipefail
@@ -24,6 +25,19 @@ pid=$!
 wid=$(xdotool search --sync --name "Panel demo" | head -1)
 sleep 1
 import -window root "$OUT/start.png"
+# A "floathint" element hovered: the hint window opens with its panel filling it
+# (the hint page background reaches the right part of the form), and closes once the
+# pointer is far away.
+xdotool mousemove --window "$wid" 140 45; sleep 0.1; xdotool mousemove --window "$wid" 142 46
+sleep 0.8
+check "floathint hover opens the hint window" "$(xdotool search --onlyvisible --pid $pid | wc -l)" 2
+hw=$(xdotool search --onlyvisible --pid $pid | grep -v "^$wid\$" | head -1)
+import -window root "$OUT/hint.png"
+eval "$(xdotool getwindowgeometry --shell "$hw")"
+check "the hint panel fills its window" "$(convert "$OUT/hint.png" -format "%[pixel:p{$((X + WIDTH - 40)),$((Y + 40))}]" info:)" "srgb(255,224,160)"
+xdotool mousemove --window "$wid" 700 300
+sleep 1.2
+check "the hint window closes once the pointer is away" "$(xdotool search --onlyvisible --pid $pid | wc -l)" 1
 last() { sleep 0.4; grep "^scale" "$OUT/demo.log" | tail -1 | cut -d" " -f2; }
 xdotool mousemove --window "$wid" 400 140 click 1
 sleep 0.4

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     p->LoadFromFile(UTF8ToString(argv[1]));
   else
     p->HTML()->SetText(
-        u"<body style='background:#c8dcff'><h1>Panel</h1>"
+        u"<body style='background:#c8dcff'><h1>Panel <span floathint=\"<div style='background:#ffe0a0;height:250px'>"
+        u"A float hint</div>\">hint</span></h1>"
         u"<div id=outer style='border:2px solid #333;padding:8px'><p id=inner>Nested <b>element</b></p></div>"
         u"<div style='height:600px'></div></body>");
   form->Show();
