@@ -169,8 +169,8 @@ void THtPanel::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void THtPanel::CopySelectiontoClipboard() {
-  // The selection's texts come with the selection's export.
   if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty()) return;
+  THtClipboard::SetHTML(FDoc->GetSelectedHTML(), FDoc->GetSelectedText(), Location());
 }
 
 void THtPanel::CopytoClipboard() {

@@ -56,7 +56,9 @@ class TDocSelection : public TObject {
   virtual bool InSelection(TElement* E);
   // Inside the selection, or holding one of its ends among its descendants.
   virtual bool PartiallyInSelection(TElement* E);
-  virtual bool FullSelected(TElement* /*E*/) { return false; }
+  // Covered whole: an element from its first to its last descendant, a text
+  // element with all its characters.
+  virtual bool FullSelected(TElement* E);
   // Ends the selection (its start or end element is going away); a selection
   // that was not empty has the document repaint without its cache.
   virtual void Clear();
@@ -480,6 +482,11 @@ class THtDocument : public TElement {
   void SetInnerHTML(const String& s) override;
   void SetOuterHTML(const String& s) override;
   String GetOuterHTML() override { return GetInnerHTML(); }
+  // The selection as text (line breaks between blocks, a blank between table
+  // cells) and as HTML (the body's tag around what the selection covers); both
+  // empty without a selection (selectionexport.cpp).
+  String GetSelectedText();
+  String GetSelectedHTML();
   // The tree builder's parse of a whole text: the document's Parse.
   void Parse(const String& HTML, bool /*AIgnoreMetaEncoding*/) override { Parse(HTML, heDefault, 0); }
 

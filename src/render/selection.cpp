@@ -6,6 +6,7 @@
 
 #include "css/numconv.h"
 #include "render/document.h"
+#include "render/imageelement.h"
 #include "render/textelement.h"
 
 // ---- The selection's ends -----------------------------------------------------------------------
@@ -214,6 +215,64 @@ bool TDocSelection::PartiallyInSelection(TElement* E) {
     return false;
   };
   return holds(RealStartElement) || holds(RealEndElement);
+}
+
+namespace {
+
+bool TagOneOf(const THtNode* N, std::initializer_list<StringView> Tags) {
+  for (StringView t : Tags)
+    if (N->Tag() == t) return true;
+  return false;
+}
+
+bool BlankText(THtNode* N) {
+  if (!N->Is<TTextElement>() || static_cast<TTextElement*>(N)->Flags.Contains(efLineBreak)) return false;
+  for (Char c : static_cast<TTextElement*>(N)->Content())
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  return true;
+}
+
+// The first child that is not blank text.
+THtNode* FirstNonBlankChild(const THtNode* P) {
+  for (THtNode* c : P->Children())
+    if (!BlankText(c)) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TDocSelection::FullSelected(TElement* E) {
+  if (Empty() || !E) return false;
+  TElement* s = RealStartElement;
+  TElement* e = RealEndElement;
+  if (E == e && E->Is<TImageElement>()) return true;
+  if (CellMode) {
+    if (SingleTable) return InSelection(E);
+    if (Before(s, E) && Before(E, e)) return true;
+    if (Before(e, E) && E->HasAsParent(e)) return true;
+  }
+  // A selection from the very first character of an element's first text counts
+  // as starting at the element itself.
+  bool fromE = false;
+  if (E != s && s->HasAsParent(E) && s->IsText() && s->Parent() && FirstNonBlankChild(s->Parent()) == s &&
+      RealStartPos <= FirstCharOf(s)) {
+    THtNode* x = s->Parent();
+    while (x != E && x->Parent() && TagOneOf(x->Parent(), {u"b", u"i", u"u", u"s", u"span", u"li", u"a"}) &&
+           x->Parent()->GetCount() == 1)
+      x = x->Parent();
+    if (x == E && TagOneOf(E, {u"b", u"i", u"u", u"s", u"a", u"span", u"li", u"p", u"blockquote", u"div"}))
+      fromE = true;
+    else if (x != E && FirstNonBlankChild(E) == x && (CellMode || !TagOneOf(x, {u"td", u"tr"})))
+      fromE = true;
+  }
+  if (!E->IsText()) {
+    if (!fromE && E != s && Before(E, s)) return false;
+    THtNode* last = E->Last();
+    auto* l = last && last->Is<TElement>() ? static_cast<TElement*>(last) : E;
+    return Before(l, e) || (l == e && RealEndPos > l->LastChar());
+  }
+  if (!Before(s, E) && !(E == s && FirstCharOf(E) >= RealStartPos)) return false;
+  return Before(E, e) || (E == e && E->LastChar() < RealEndPos);
 }
 
 void TTextElement::GetSelectionRange() {

@@ -194,6 +194,40 @@ String TTextElement::GetInnerText() {
   return r;
 }
 
+namespace {
+
+// The selected part of T's text; Full: the whole selection covers it.
+String SelectedPart(TTextElement* T, bool& Full) {
+  Full = false;
+  THtDocument* D = T->Document;
+  if (!D || !D->Selection) return String();
+  if (D->EnableSelection) T->GetSelectionRange();
+  if (!T->TextFlags.Contains(tfInSelection)) return String();
+  Full = D->Selection->FullSelected(T);
+  if (Full) return String();
+  const String& t = T->Text();
+  const Integer a = std::max<Integer>(T->SelStart, 1), b = std::min<Integer>(T->SelEnd, Integer(t.size()));
+  return b >= a ? t.substr(size_t(a - 1), size_t(b - a + 1)) : String();
+}
+
+}  // namespace
+
+String TTextElement::SelectedText() {
+  bool full;
+  String r = SelectedPart(this, full);
+  if (full) r = VisibleText(this);
+  const bool normal = GetWhiteSpace() == wsNormal;
+  for (Char& c : r)
+    if (c == 0xA0 || (normal && (c == u'\r' || c == u'\n'))) c = u' ';
+  return r;
+}
+
+String TTextElement::SelectedHTMLText() {
+  bool full;
+  String r = SelectedPart(this, full);
+  return full ? Content() : r;
+}
+
 String TTextElement::GetRawInnerText() {
   if (Flags.Contains(efLineBreak)) return u"\r\n";
   return VisibleText(this);
@@ -207,7 +241,7 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
     else if (!Template.empty())
       FS.Add(EncodeHTMLText(Template));
     else
-      FS.Add(SelectedHTMLText());
+      FS.Add(EncodeHTMLText(SelectedHTMLText()));
     return;
   }
   if (!Template.empty())

@@ -111,6 +111,11 @@ class TTextElement : public TElement {
   String GetInnerText() override;
   String GetRawInnerText() override;
   void FastInnerHTML(TFastString& FS) override;
+  // The selected characters (empty outside the selection): as shown, with no-break
+  // spaces and, under white-space normal, line ends as blanks; SelectedHTMLText
+  // unchanged, for the HTML export.
+  String SelectedText();
+  String SelectedHTMLText() override;
   THtTextFlags* TextFlagsPtr() override { return &TextFlags; }
   Integer AbsolutePositionDelta() override;
   Integer LastChar() override;

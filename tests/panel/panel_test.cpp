@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "backends/clipboard.h"
 #include "core/core_init.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
@@ -209,6 +210,29 @@ TEST_F(Panel, ScrollingClampsToTheDocumentAndKeysFollowTheTable) {
   P->OffsetY = 40;
   P->ScrollY(5);
   EXPECT_EQ(P->OffsetY, 0);
+}
+
+TEST_F(Panel, CopyKeysPutTheSelectionOnTheClipboard) {
+  P->SetParent(Form.get());
+  P->SetEnableSelection(true);
+  P->HTML()->SetText(u"<body><p id=a>abcdef</p><p id=b>gh&lt;i</p></body>");
+  THtClipboard::SetHTML(u"<i>before</i>", u"before", u"");
+  // Nothing selected: the clipboard keeps what it had.
+  THtPanelTestAccess::Key(P, u'C', {ssCtrl});
+  EXPECT_EQ(U8(THtClipboard::GetText()), "before");
+  TDocSelection* sel = P->Document()->Selection.get();
+  sel->SetStart(static_cast<TElement*>(E("a")->GetChild(0)), 3);
+  sel->SetEnd(static_cast<TElement*>(E("b")->GetChild(0)), 4);
+  for (Word key : {Word(u'C'), Word(VK_INSERT)}) {
+    THtClipboard::SetHTML(u"<i>before</i>", u"before", u"");
+    THtPanelTestAccess::Key(P, key, {ssCtrl});
+    // The Unicode text of a text with line breaks ends with CR LF on the clipboard.
+    EXPECT_EQ(U8(THtClipboard::GetText()), "cdef\r\ngh<\r\n") << key;
+    EXPECT_NE(U8(THtClipboard::GetHTML()).find("<!--StartFragment-->\r\n<body><p id=\"a\">cdef</p>"
+                                               "<p id=\"b\">gh&lt;</p></body>"),
+              std::string::npos)
+        << key;
+  }
 }
 
 TEST_F(Panel, ZoomIsClampedAndFollowsTheDensity) {

@@ -99,6 +99,7 @@ TEST_F(Content, SelectionKeepRules) {
   auto* sel = new THandSelection;
   sel->RealEndPos = 3;  // past the very beginning of the end element
   Doc->Selection.reset(sel);
+  Doc->EnableSelection = true;  // texts take their selected range from the selection
   auto html = [&](TElement* From) {
     TFastString fs;
     Doc->FSelectionOutput = true;

@@ -186,4 +186,40 @@ TEST_F(Selection, TouchHandles) {
   EXPECT_TRUE(sel->Empty());
 }
 
+// What a copy takes: the selection as text and as HTML, and which elements it
+// covers whole.
+TEST_F(Selection, CopiedTextAndHTML) {
+  Page(u"<p id=a>abcdef</p><p id=m>mid<b id=b>dl</b>e</p><p id=z>gh&lt;jkmn</p><p id=r>x&nbsp;y<br>z</p>");
+  TDocSelection* sel = Doc->Selection.get();
+  auto text = [&] { return ToUTF8(Doc->GetSelectedText()); };
+  auto html = [&] { return ToUTF8(Doc->GetSelectedHTML()); };
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(html(), "");
+  // Across paragraphs, backwards: a line break between blocks, the paragraphs' tags.
+  sel->SetStart(Text("z"), 5);
+  sel->SetEnd(Text("a"), 3);
+  EXPECT_EQ(text(), "cdef\r\nmiddle\r\ngh<j");
+  EXPECT_EQ(html(), "<body id=\"body\"><p id=\"a\">cdef</p><p id=\"m\">mid<b id=\"b\">dl</b>e</p>"
+                    "<p id=\"z\">gh&lt;j</p></body>");
+  EXPECT_FALSE(Doc->FSelectionOutput);
+  struct Case {
+    const char* Id;
+    bool Text, Full;
+  } cases[] = {{"a", true, false}, {"a", false, false}, {"m", false, true}, {"b", false, true},
+               {"b", true, true},  {"z", false, false}, {"r", false, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(sel->FullSelected(c.Text ? Text(c.Id) : E(c.Id)), c.Full) << c.Id << (c.Text ? " text" : "");
+  // From the first character: the paragraph counts as selected from its start.
+  sel->SetStart(Text("a"), 1);
+  sel->SetEnd(Text("a"), 7);
+  EXPECT_TRUE(sel->FullSelected(E("a")));
+  EXPECT_EQ(html(), "<body id=\"body\"><p id=\"a\">abcdef</p></body>");
+  // A no-break space is a blank in the text and kept in the HTML; a line break is
+  // CR LF and <br/>.
+  sel->SetStart(Text("r"), 1);
+  sel->SetEnd(static_cast<TTextElement*>(E("r")->GetChild(2)), 2);
+  EXPECT_EQ(text(), "x y\r\nz");
+  EXPECT_EQ(html(), "<body id=\"body\"><p id=\"r\">x&nbsp;y<br/>z</p></body>");
+}
+
 }  // namespace

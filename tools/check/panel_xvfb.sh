@@ -3,15 +3,15 @@
 # with xdotool: clicks on a nested element reach OnElementClick innermost first
 # and a right click only OnElementClickEx; wheel turns scroll; Ctrl+wheel and the
 # Ctrl+numpad keys zoom within their bounds; a "floathint" element opens the hint
-# window. Without a page argument the demo's own page is shown (the checks
-# expect it).
-# Needs xvfb, xdotool and imagemagick and a build in build/ (or BUILD=dir).
+# window; text selected by a drag is copied by Ctrl+C. Without a page argument
+# the demo's own page is shown (the checks expect it).
+# Needs xvfb, xdotool, xclip and imagemagick and a build in build/ (or BUILD=dir).
 # Usage: tools/check/panel_xvfb.sh [page.html]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
-for t in xvfb-run xdotool import; do
-  command -v $t >/dev/null || { echo "needs $t (xvfb, xdotool, imagemagick)" >&2; exit 2; }
+for t in xvfb-run xdotool import xclip; do
+  command -v $t >/dev/null || { echo "needs $t (xvfb, xdotool, imagemagick, xclip)" >&2; exit 2; }
 done
 cmake --build "$BUILD" --target paneldemo >/dev/null || exit 2
 OUT=$(realpath "$BUILD")/panel_xvfb
@@ -39,9 +39,18 @@ xdotool mousemove --window "$wid" 700 300
 sleep 1.2
 check "the hint window closes once the pointer is away" "$(xdotool search --onlyvisible --pid $pid | wc -l)" 1
 last() { sleep 0.4; grep "^scale" "$OUT/demo.log" | tail -1 | cut -d" " -f2; }
+# Text dragged over with the left button and copied with Ctrl+C reaches the clipboard.
+xdotool windowfocus --sync "$wid"
+xdotool mousemove --window "$wid" 10 123 mousedown 1 mousemove --window "$wid" 80 123 mousemove --window "$wid" 136 123 mouseup 1
+sleep 0.3
+xdotool key ctrl+c
+sleep 0.3
+check "ctrl+c copies the selected text" "$(xclip -selection clipboard -o)" "Nested element"
+check "ctrl+c copies the selected html" "$(xclip -selection clipboard -t text/html -o | grep -o "<p id=\"inner\">.*</p>")" "<p id=\"inner\">Nested <b>element</b></p>"
+n0=$(wc -l < "$OUT/demo.log")
 xdotool mousemove --window "$wid" 400 140 click 1
 sleep 0.4
-check "left click, innermost first" "$(grep "^click " "$OUT/demo.log" | tr "\n" ",")" "click div,click body,click html,"
+check "left click, innermost first" "$(tail -n +$((n0+1)) "$OUT/demo.log" | grep "^click " | tr "\n" ",")" "click div,click body,click html,"
 n=$(wc -l < "$OUT/demo.log")
 xdotool click 3
 sleep 0.4

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   form->SetClientSize(919, 362);
   auto* p = new THtPanel(form);
   p->SetVerticalScrollBar(hsbAuto);
+  // A left drag selects text (instead of panning) for the copy check.
+  p->SetEnableSelection(true);
+  p->TouchScroll = false;
   p->SetAlign(alClient);
   p->SetParent(form);
   auto say = [](const std::string& S) {
