@@ -327,18 +327,19 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
     W = GetUserWidth() != 0 ? Single(GetUserWidth()) : Finite(wm.GetPx()) - Single(VScrollBarWidth()) - wSizing;
   if (hGiven) H = GetUserHeight() != 0 ? Single(GetUserHeight()) : Finite(hm.GetPx()) - hSizing;
   // The ratio carries a given side over to the other one; a zero side has none.
-  if (wGiven && !hGiven && IW != 0)
+  const bool ratio = HasIntrinsicRatio();
+  if (wGiven && !hGiven && IW != 0 && ratio)
     H = W * IH / IW;
-  else if (hGiven && !wGiven && IH != 0)
+  else if (hGiven && !wGiven && IH != 0 && ratio)
     W = H * IW / IH;
   const Integer maxW = MaxWidth(), maxH = MaxHeight();
   if (maxW < kUnlimitedPx && W > Single(maxW) - wSizing) {
     W = Single(maxW) - wSizing;
-    if (!hGiven && IW != 0) H = W * IH / IW;
+    if (!hGiven && IW != 0 && ratio) H = W * IH / IW;
   }
   if (maxH < kUnlimitedPx && H > Single(maxH) - hSizing) {
     H = Single(maxH) - hSizing;
-    if (!wGiven && IH != 0) W = H * IW / IH;
+    if (!wGiven && IH != 0 && ratio) W = H * IW / IH;
   }
   W = std::max(W, Single(MinWidth()) - wSizing);
   H = std::max(H, Single(MinHeight()) - hSizing);

@@ -321,6 +321,9 @@ class TElement : public TStyledHTMLNode {
   virtual void ContentToContainer(Single& X, Single& Y, Single& AX, Single& AY);
   // The element has no intrinsic size: Width and Height stay as they are.
   virtual bool GetIntrinsicSize(Single& /*Width*/, Single& /*Height*/) { return false; }
+  // Whether a given width or height carries the intrinsic ratio to the other side
+  // (a form field's height is its own whatever its width).
+  virtual bool HasIntrinsicRatio() { return true; }
   virtual void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI);
   virtual void DrawInline(TFlow* Flow, const THtDrawInfo& DI);
   virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }

@@ -69,6 +69,7 @@ class TInputElement : public TBaseInputElement {
   void ParseAttribute(const String& Name, const String& Value) override;
   void StyleChanged(bool ForceRecalc) override;
   bool GetIntrinsicSize(Single& Width, Single& Height) override;
+  bool HasIntrinsicRatio() override { return false; }
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   void FillBackground(const THtDrawInfo& DI) override;
   void UpdateOverflowBars() override;

@@ -278,6 +278,15 @@ TEST_F(Forms, IntrinsicSizes) {
   ASSERT_TRUE(I("t")->GetIntrinsicSize(w, h));
   EXPECT_EQ(h, 14);
   EXPECT_EQ(I("t")->Editor(), nullptr);
+  // A width given by size or style leaves the height alone (no ratio).
+  Doc = std::make_unique<TRecordingDocument>();
+  Doc->Parse(u"<input id=t style='font-size:10px;border:0;padding:0' size=50>"
+             u"<input id=u style='font-size:10px;border:0;padding:0;width:300px;max-width:100px'>");
+  Doc->CalcSize(800, 600);
+  for (const char* id : {"t", "u"}) {
+    const TRectF b = I(id)->BorderRect();
+    EXPECT_EQ(b.Bottom - b.Top, 14) << id;
+  }
   Host = std::make_unique<THost>();
 }
 
