@@ -49,6 +49,8 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
   run.Count = last->Start + last->Count - B->Start;
   run.Line = B->Line;
   run.Flags = B->Flags;
+  run.Flags.Exclude(trfHyphen);  // the hyphen follows the run's last word only
+  if (last->Flags.Contains(trfHyphen)) run.Flags.Include(trfHyphen);
   run.Bidi = B->Bidi;
   run.VAlign = B->VAlign;
   run.Left = B->Left;

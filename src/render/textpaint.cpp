@@ -84,6 +84,15 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
       const String part = FText.substr(size_t(from), size_t(std::clamp<Integer>(LB->Count, 0, Integer(FText.size()) - from)));
       G->DrawTextShadow(part, R, TextStyle, Font, sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
     }
+    // A word the line breaker hyphenated ends its line with the hyphen it made room for.
+    if (LB->Flags.Contains(trfHyphen)) {
+      static const String kHyphen(u"-");
+      const Single w = TextWidth(kHyphen, 1, 1), text = TextWidth(FText, LB->Start, LB->Count);
+      TRectF h = R;
+      h.Left = TextStyle.RTL ? R.Left - w : R.Left + text;
+      h.Right = h.Left + w;
+      G->DrawString(kHyphen, h, Font, TextStyle, 1, 1);
+    }
   }
   if (Document->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
 }

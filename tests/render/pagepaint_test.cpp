@@ -2,6 +2,7 @@
 // markers and inline boxes land where the layout put them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "backends/canvasdx.h"
 #include "core/core_init.h"
 #include "css/css_init.h"
+#include "draw/hyphenation.h"
 #include "draw/draw_init.h"
 #include "render/document.h"
 #include "rtl/codepages.h"
@@ -121,6 +123,21 @@ TEST_F(PagePaint, RejectedWordsAreUnderlinedWhenPainted) {
     EXPECT_GT(minX, Integer(b.Left) + 40);
     EXPECT_LT(maxX, Integer(b.Left) + 110);
   }
+}
+
+// A word cut by hyphenation shows its hyphen right after the part left on the line.
+TEST_F(PagePaint, HyphenatedWordsEndTheirLineWithAHyphen) {
+  THtLanguage::GetLanguage(u"x-paint")->AddHyphenation(u"hyphenation", {3, 7, 8});
+  TPage p = Paint(u"<p id=p lang=x-paint style='margin:0;width:70px;hyphens:auto'>a hyphenation</p>");
+  THtLineBlock* cut = nullptr;
+  for (THtLineBlock* b = p.ById(u"p")->SelfFlow->FirstBlock; b; b = b->NextBlock)
+    if (b->Flags.Contains(trfHyphen)) cut = b;
+  ASSERT_TRUE(cut);
+  const TRectF box = p.Box(u"p");
+  const TRectF r = cut->R();
+  const Integer x = Integer(std::ceil(box.Left + r.Right)), top = Integer(box.Top + r.Top), bottom = Integer(box.Top + r.Bottom);
+  EXPECT_GT(p.Ink(x, top, x + 12, bottom), 0) << "the hyphen";
+  EXPECT_EQ(p.Ink(x + 12, top, 320, bottom), 0);
 }
 
 TEST_F(PagePaint, ListMarkersSitLeftOfTheFirstLine) {
