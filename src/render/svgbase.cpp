@@ -132,7 +132,9 @@ bool TSVGBaseElement::CalcLayout() {
 }
 
 void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
-  if (!AFlow) return;
+  // Outside an svg root there is nothing to draw, and a block here would sit in a
+  // chain other than its container's (the document's), which frees it apart.
+  if (!AFlow || !SVGRoot()) return;
   THtLineBlock* b = LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : LineBlocks->CreateBlock(this);
   b->Flags.Exclude(trfProcessed);
   b->Flags.Include(trfOutofFlow);

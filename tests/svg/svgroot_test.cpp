@@ -159,6 +159,22 @@ TEST_F(SvgRoot, LaidOutInAPage) {
   }
 }
 
+// Svg elements outside an svg root take no place in the text's chain, so the
+// page lays out and is freed in any order (a stray g was freed before the text
+// beside it, which then unlinked itself from it).
+TEST_F(SvgRoot, StrayElementsOutsideAnSvgLayOutAndGo) {
+  Doc->Parse(u"<p id=p>&gt;<g><circle r=3 /></g>x<rect width=10 height=10 />y</p><p><svg><g><rect /></g></svg></p>");
+  Doc->CalcSize(800, 600);
+  Doc->CalcSize(37, 600);
+  Integer blocks = 0;
+  for (THtLineBlock* b = E("p")->SelfFlow->FirstBlock; b; b = b->NextBlock) {
+    EXPECT_TRUE(b->E->IsText());
+    ++blocks;
+  }
+  EXPECT_GT(blocks, 0);
+  Doc.reset();
+}
+
 }  // namespace
 
 namespace {
