@@ -65,19 +65,27 @@ void BM_LargeFontToTheTablesFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One frame per screen scrolled through the table, each at a new place (cells
-// painted for the first time).
-void BM_LargeFontTableScrollFrame(benchmark::State& state) {
-  TWindow W;
+// The large font opened and its table painted once at the top (nil, with the
+// benchmark skipped, when the font is not installed).
+THtDocument* OpenAndPaintLargeTable(TWindow& W, TBitmap& B, benchmark::State& state) {
   W.Form->OpenFontFile(u"");
   THtDocument* d = W.Form->GlyphTable->Document();
   if (!d) {
     state.SkipWithError("font not installed");
-    return;
+    return nullptr;
   }
-  TBitmap B;
   B.SetSize(919, 362);
   PaintTable(d, B, 0);
+  return d;
+}
+
+// One frame per screen scrolled through the table, each at a new place (cells
+// painted for the first time).
+void BM_LargeFontTableScrollFrame(benchmark::State& state) {
+  TWindow W;
+  TBitmap B;
+  THtDocument* d = OpenAndPaintLargeTable(W, B, state);
+  if (!d) return;
   Integer y = 0;
   for (auto _ : state) {
     y += 362;
@@ -92,15 +100,9 @@ BENCHMARK(BM_LargeFontTableScrollFrame)->Unit(benchmark::kMillisecond)->Iteratio
 // rebuilds the culling index of the table's flow.
 void BM_LargeFontTableFrameAfterRestyle(benchmark::State& state) {
   TWindow W;
-  W.Form->OpenFontFile(u"");
-  THtDocument* d = W.Form->GlyphTable->Document();
-  if (!d) {
-    state.SkipWithError("font not installed");
-    return;
-  }
   TBitmap B;
-  B.SetSize(919, 362);
-  PaintTable(d, B, 0);
+  THtDocument* d = OpenAndPaintLargeTable(W, B, state);
+  if (!d) return;
   for (auto _ : state) {
     InvalidatePaintBounds();
     PaintTable(d, B, 3620);
