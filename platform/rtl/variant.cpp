@@ -7,6 +7,7 @@
 
 #include "rtl/datetime.h"
 #include "rtl/floattext.h"
+#include "rtl/objectpool.h"
 
 VM_IMPLEMENT_CLASS(EVariantError)
 VM_IMPLEMENT_CLASS(EVariantInvalidOpError)
@@ -16,9 +17,12 @@ VM_IMPLEMENT_CLASS(EVariantBadIndexError)
 VM_IMPLEMENT_CLASS(EVariantInvalidArgError)
 
 namespace rtl_detail {
+// Texts are made and dropped by the million in scripts: pooled.
 struct VarTextRec {
   std::atomic<Integer> Refs{1};
   String Text;
+  static void* operator new(size_t Size) { return PoolAllocate(Size); }
+  static void operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 };
 struct VarBytesRec {
   std::atomic<Integer> Refs{1};
@@ -389,13 +393,14 @@ void Variant::AppendText(StringView v) {
 void Variant::Clear() noexcept {
   const TVarType t = FType;
   FType = varEmpty;
-  if (t == varOleStr || t == varUString) {
-    if (--FText->Refs == 0) delete FText;
-  } else if (t == varString) {
-    if (--FBytes->Refs == 0) delete FBytes;
-  } else if (t & varArray) {
-    if (--FArray->Refs == 0) delete FArray;
-  }
+  // A sole owner frees without the locked decrement: nobody else can be
+  // counting on the record.
+  auto release = [](auto* rec) {
+    if (rec->Refs.load(std::memory_order_acquire) == 1 || --rec->Refs == 0) delete rec;
+  };
+  if (t == varOleStr || t == varUString) release(FText);
+  else if (t == varString) release(FBytes);
+  else if (t & varArray) release(FArray);
   FInt64 = 0;
 }
 

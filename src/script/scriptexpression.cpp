@@ -1193,7 +1193,7 @@ void TScriptExpression::Assign(TExItem& Item) {
         case eoMinus: v->SetValue(v->GetValue() - AssignVar); break;
         case eoMul: v->SetValue(v->GetValue() * AssignVar); break;
         case eoDiv: v->SetValue(v->GetValue() / AssignVar); break;
-        default: v->SetValue(AssignVar);
+        default: v->SetValue(std::move(AssignVar));
       }
       break;
     }
@@ -1236,6 +1236,26 @@ void TScriptExpression::Calc(Variant& Result) {
       FastNumToVariant(n, Result);
       return;
     }
+  } else if (FItems.size() == 1 && (FItems[0].ItemType == xtVar || FItems[0].ItemType == xtString)) {
+    // A lone variable or text needs no stack.
+    const TExItem& it = FItems[0];
+    if (it.ItemType == xtString) {
+      if (it.StringValue) Result = it.TextValue;
+      else Result = NullVariant();
+      return;
+    }
+    TExVariable* v = it.Variable;
+    p->CurrentExpression = this;
+    try {
+      v->Refresh();
+      if (!v->IsTemp() && v->FValue.IsEmpty())
+        p->RuntimeErrorFmt(ScriptMessage(smVariableNotInitialized), {v->Name});
+    } catch (Exception& e) {
+      OnCalcError(e);
+      throw;
+    }
+    Result = v->FValue;
+    return;
   }
   if (Integer(RunStack.size()) - RunStackCount < kStackStep) EnsureStack(RunStackCount + kStackStep - 1);
   const Integer base = RunStackCount;
@@ -1278,7 +1298,9 @@ void TScriptExpression::Calc(Variant& Result) {
     v->Refresh();
     if (!v->IsTemp() && v->FValue.IsEmpty())
       p->RuntimeErrorFmt(ScriptMessage(smVariableNotInitialized), {v->Name});
-    Result = v->FValue;
+    // A temporary's value is dead once read, unless it owns a record.
+    if (v->IsTemp() && !v->IsRecord) Result = std::move(v->FValue);
+    else Result = v->FValue;
   } catch (Exception& e) {
     OnCalcError(e);
     throw;

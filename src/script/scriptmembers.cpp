@@ -51,8 +51,9 @@ Variant ElementAt(const Variant& A, Integer Index) {
 
 // A property or field named with an index (f.Caption[1]): its text or array
 // value is indexed; any other value takes no index.
-void IndexValue(THtScriptParser* P, TExVariable* Slot, const String& Name, Integer ParamCount, const Variant& Index) {
+void IndexValue(THtScriptParser* P, TExVariable* Slot, const String& Name, Integer ParamCount, TExVariable* IndexVar) {
   if (ParamCount == 0) return;
+  const Variant Index = IndexVar->GetValue();
   const Variant v = Slot->FValue;
   if (ParamCount == 1 && v.IsArray()) Slot->FValue = ElementAt(v, Index.AsInteger());
   else if (ParamCount == 1 && (v.VType() == varUString || v.VType() == varOleStr || v.VType() == varString))
@@ -202,7 +203,7 @@ void TScriptExpression::CallMember(TExItem& Item) {
     RunStackCount -= Item.ParamCount;
     TExVariable* slot = MakeTemp(RunStackCount - 1);
     StoreResult(slot, v);
-    IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
+    IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]);
     return;
   }
   ResetMemberCache(Item, o->ClassType());
@@ -238,7 +239,7 @@ void TScriptExpression::CallMember(TExItem& Item) {
       auto* pp = static_cast<const TRttiProperty*>(Item.RttiMember);
       TExVariable* slot = MakeTemp(recvIndex);
       StoreResult(slot, pp->GetValue(o));
-      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
+      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]);
       return;
     }
     case ftMethodInfo: {
@@ -253,14 +254,14 @@ void TScriptExpression::CallMember(TExItem& Item) {
       auto* rp = static_cast<const TRttiProperty*>(Item.RttiMember);
       TExVariable* slot = MakeTemp(recvIndex);
       StoreResult(slot, rp->GetValue(o));
-      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
+      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]);
       return;
     }
     case ftRTTIField: {
       auto* f = static_cast<const TRttiField*>(Item.RttiMember);
       TExVariable* slot = MakeTemp(recvIndex);
       StoreResult(slot, f->GetValue(o));
-      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]->GetValue());
+      IndexValue(p, slot, name, Item.ParamCount, RunStack[size_t(stackTop)]);
       return;
     }
     case ftHtMethod: {

@@ -101,6 +101,22 @@ void TExVariable::SetValue(const Variant& AValue) {
     return;
   }
   Variant v = ConvertToDeclaredKind(AValue, fDataType);
+  StoreConverted(std::move(v));
+}
+
+void TExVariable::SetValue(Variant&& AValue) {
+  // A text into a text or undeclared variable: the value is taken over as it is.
+  const TVarType k = AValue.VType();
+  if (k == varUString && (fDataType == 0 || fDataType == varOleStr || fDataType == varUString)) {
+    ReleaseRecord();
+    FValue = std::move(AValue);
+    if (!fIsTemp) NotifySet();
+    return;
+  }
+  SetValue(static_cast<const Variant&>(AValue));
+}
+
+void TExVariable::StoreConverted(Variant&& v) {
   // A record stored into a named variable is a copy that the variable owns, so
   // the temporary that held a result may free its own.
   THtRecordWrapper* copy = nullptr;

@@ -54,6 +54,8 @@ class TExVariable : public TObject {
   // Converts to the declared kind, then calls the set handler (not for
   // temporaries). A failing conversion keeps the old value and calls nothing.
   void SetValue(const Variant& AValue);
+  // The same, taking the value over when it needs no conversion.
+  void SetValue(Variant&& AValue);
   TObject* GetAsObject();
   void SetAsObject(TObject* AObject);
   bool IsTemp() const { return fIsTemp; }
@@ -66,6 +68,7 @@ class TExVariable : public TObject {
   }
   void NotifySet();
   // Frees a record wrapper the variable owns and clears the value.
+  void StoreConverted(Variant&& V);
   void ReleaseRecord() {
     if (IsRecord) FreeRecord();
   }
