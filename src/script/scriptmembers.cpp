@@ -215,7 +215,7 @@ void TScriptExpression::CallMember(TExItem& Item) {
   }
   // "free" on an object: the library's free method when it has one, else the
   // object is freed here.
-  if (IsFree(name) && !Item.Func && !Item.RttiMember && !Item.HtMethod) {
+  if (!Item.Func && !Item.RttiMember && !Item.HtMethod && IsFree(name)) {
     // Only what the script owns: the host's objects stay the host's.
     if (!p->ReleaseObject(o)) p->RuntimeErrorFmt(u"Object of class %s is not owned by the script", {o->ClassName()});
     if (!recv->IsTemp()) recv->FValue.Clear();
