@@ -12,9 +12,22 @@
                                 the screen place of each outline point, "k x y" a line
   moved BEFORE AFTER GLYPH K DX DY  fontTools: point K of GLYPH moved by (DX, DY)
                                 units and no other point of any glyph changed
-Uses Debian's python3 (PIL, fontTools).
+  sample SHOT X Y FONT TEXT     the sample text drawn with its top left at (X, Y)
+                                against hb-shape's run at 40 px: pixels apart from
+                                it and from the unkerned run ("kerned N unkerned M")
+  kernpairs SHOT X Y H BOXES FONT GLYPH   the kerning box: BOXES is docprobe's
+                                boxes of ".kernpair svg" in the editor's page, drawn
+                                at (X, Y) and H high on screen; each pair in view
+                                against fontTools (the second glyph at the first's
+                                advance plus the kern value, 26 px), one line each
+Uses Debian's python3 (PIL, fontTools) and rsvg-convert.
 """
+import json
+import math
+import os
+import subprocess
 import sys
+import tempfile
 
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.ttLib import TTFont
@@ -69,6 +82,46 @@ def drawn_glyphs(path, n):
         gs[name].draw(pen)
         out.append((name, pen.bounds is not None))
     return out
+
+
+def run_picture(font, run, size, width, height, fx, fy, bg):
+    """A run of (glyph name, x in font units) drawn as the font engine draws text
+    (y down from hhea's ascender, size px per em), offset by (fx, fy) pixels, on
+    a width x height picture."""
+    from fontTools.pens.svgPathPen import SVGPathPen
+    from fontTools.pens.transformPen import TransformPen
+    gs, asc = font.getGlyphSet(), font["hhea"].ascent
+    s = size / font["head"].unitsPerEm
+    paths = []
+    for name, x in run:
+        pen = SVGPathPen(gs)
+        gs[name].draw(TransformPen(pen, (s, 0, 0, -s, fx + x * s, fy + asc * s)))
+        paths.append(pen.getCommands())
+    svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"><rect width="100%%" height="100%%" '
+           'fill="%s"/><path d="%s"/></svg>' % (width, height, bg, " ".join(paths)))
+    with tempfile.TemporaryDirectory() as d:
+        open(os.path.join(d, "r.svg"), "w").write(svg)
+        subprocess.run(["rsvg-convert", os.path.join(d, "r.svg"), "-o", os.path.join(d, "r.png")], check=True)
+        return Image.open(os.path.join(d, "r.png")).convert("RGB")
+
+
+def apart(a, b):
+    pa, pb = a.load(), b.load()
+    return sum(1 for i in range(a.width) for j in range(a.height)
+               if max(abs(u - v) for u, v in zip(pa[i, j], pb[i, j])) > 64)
+
+
+def hb_run(path, text, kern):
+    out = subprocess.run(["hb-shape", "--no-glyph-names", "--no-clusters"] + ([] if kern else ["--features=-kern"])
+                         + [path, text], check=True, capture_output=True, text=True).stdout
+    order, run, pen = TTFont(path).getGlyphOrder(), [], 0
+    for item in out.strip().strip("[]").split("|"):
+        # "glyph[@x,y]+advance"
+        place, advance = item.split("+")
+        gid, _, off = place.partition("@")
+        run.append((order[int(gid)], pen + (int(off.split(",")[0]) if off else 0)))
+        pen += int(advance)
+    return run, pen
 
 
 def main():
@@ -126,6 +179,44 @@ def main():
                 if tuple(q) != tuple(want):
                     changes.append(f"{g}[{i}]: {tuple(p)} -> {tuple(q)}")
         print("; ".join(changes) or "as expected")
+    elif cmd == "sample":
+        shot = Image.open(args[0]).convert("RGB")
+        x, y, path, text = int(args[1]), int(args[2]), args[3], args[4]
+        font = TTFont(path)
+        s = 40 / font["head"].unitsPerEm
+        h = math.ceil((font["hhea"].ascent - font["hhea"].descent) * s) + 2
+        got = {}
+        for kern in (True, False):
+            run, width = hb_run(path, text, kern)
+            w = math.ceil(width * s) + 2
+            ours = shot.crop((x, y, x + w, y + h))
+            got[kern] = apart(ours, run_picture(font, run, 40, w, h, 0, 0, "#%02x%02x%02x" % shot.getpixel((x, y))))
+        print("kerned", got[True], "unkerned", got[False])
+    elif cmd == "kernpairs":
+        shot = Image.open(args[0]).convert("RGB")
+        x, y, hview = (float(v) for v in args[1:4])
+        pictures = json.load(open(args[4]))["elements"]
+        font, left = TTFont(args[5]), args[6]
+        cmap = font.getBestCmap()
+        order = font.getGlyphOrder()
+        # The pairs in the box's order: subtables in table order, pairs as stored.
+        pairs = [(right, v) for t in font["kern"].kernTables for (l, right), v in t.kernTable.items() if l == left]
+        print("pairs", len(pairs), "boxes", len(pictures))
+        s = 26 / font["head"].unitsPerEm
+        adv = font["hmtx"][left][0]
+        for (right, value), b in zip(pairs, pictures):
+            if b["y"] + b["h"] > hview:
+                break
+            bx, by = x + b["x"], y + b["y"]
+            ox, oy = math.floor(bx), math.floor(by)
+            w, h = math.ceil(b["w"]) + 2, math.ceil(b["h"]) + 2
+            ours = shot.crop((ox, oy, ox + w, oy + h))
+            bg = "#%02x%02x%02x" % shot.getpixel((ox, oy))
+            # A glyph no character maps to is drawn as glyph 0 (its character code is 0).
+            shown = right if right in cmap.values() else order[0]
+            kerned = apart(ours, run_picture(font, [(left, 0), (shown, adv + value)], 26, w, h, bx - ox, by - oy, bg))
+            plain = apart(ours, run_picture(font, [(left, 0), (shown, adv)], 26, w, h, bx - ox, by - oy, bg))
+            print(f"{left}{right} kern {value} ({value * s:.2f} px): kerned {kerned} unkerned {plain}")
     else:
         sys.exit(__doc__)
 

@@ -3,14 +3,16 @@
 # size and centring; fonts (TTF, OTF, a WOFF made by fontTools, a PDF's fonts)
 # opened through the toolbar and the GTK file chooser; the glyph table's pictures
 # against fontTools (ink exactly where an outline is) and rsvg-convert (the glyph's
-# own svg); an outline point hovered and dragged, the font saved through the GTK
-# save dialog and read back by fontTools; Copy as SVG read with xclip; the PDF's
-# font list clicked. Screenshots and the saved font are kept in
+# own svg); the kerning box of "A" against fontTools' kern pairs (placed by
+# docprobe boxes of the editor's page); an outline point hovered and dragged, the
+# font saved through the GTK save dialog and read back by fontTools; Copy as SVG
+# read with xclip; sample text typed into the toolbar's field against hb-shape;
+# the PDF's font list clicked. Screenshots and the saved font are kept in
 # $BUILD/glyphwick_xvfb/ (readme.png is the README's picture).
 # Needs xvfb, xdotool, xclip, imagemagick, librsvg2-bin, python3-fonttools,
-# python3-pil, poppler-utils and a build in build/ (or BUILD=dir).
+# python3-pil, poppler-utils, libharfbuzz-bin and a build in build/ (or BUILD=dir).
 # Usage: tools/check/glyphwick_xvfb.sh
-XVFB_TARGETS=glyphwick XVFB_OUT=glyphwick_xvfb XVFB_TOOLS="xclip rsvg-convert pdffonts"
+XVFB_TARGETS="glyphwick glyphpage docprobe" XVFB_OUT=glyphwick_xvfb XVFB_TOOLS="xclip rsvg-convert pdffonts hb-shape"
 source "$(dirname "$0")/xvfb_common.sh"
 PY=/usr/bin/python3
 [ -n "${XVFB_TRACE:-}" ] && set -x
@@ -101,7 +103,34 @@ xdotool mousemove $((ax + 25)) $((ay + 25)) click 1
 until_px $((WX + 227 + 451)) $((WY + 399 + 150)) "srgb(255,255,255)"
 shot editor 1
 $PIX editor "$OUT/editor.png" $EDITOR "$DEJAVU" A > "$OUT/points.txt"
+# The kerning box: its pictures placed by docprobe on the editor's own page at the
+# panel's client size, each against fontTools' pair drawn with and without its
+# kern value (the pairs below the panel's bottom are not in view).
+"$BUILD/tests/app/glyphpage" "$DEJAVU" editor 36 "$OUT/editor-page"
+"$BUILD/tests/render/docprobe" boxes --width 903 --height 478 --select svg --css "$OUT/editor-page.css" \
+  "$OUT/editor-page.html" | $PY -c 'import json, sys; json.dump({"elements": json.load(sys.stdin)["elements"][1:]}, sys.stdout)' \
+  > "$OUT/kernpairs.json"
+$PIX kernpairs "$OUT/editor.png" $((WX + 227)) $((WY + 399)) 478 "$OUT/kernpairs.json" "$DEJAVU" A > "$OUT/kernpairs.txt"
+read -r n b shown bad < <(awk 'NR == 1 { n = $2; b = $4 } NR > 1 { shown++; if ($(NF-2) != 0 || $NF <= $(NF-2)) bad++ }
+                              END { print n, b, shown + 0, bad + 0 }' "$OUT/kernpairs.txt")
+check "kerning box of A: a picture per fontTools pair, those in view at advance + kern" \
+  "$b pictures, $bad of $shown in view off" "$n pictures, 0 of $shown in view off"
 scale=$(sed -n "s/^scale //p" "$OUT/points.txt")
+# Sample text typed into the toolbar's field: the editor shows it shaped at 40 px as
+# hb-shape places the glyphs (kerning included), until a glyph is clicked again.
+SAMPLE="AVATAR Type"
+click 700 20
+sleep 0.3
+xdotool type --delay 60 "$SAMPLE"
+xdotool mousemove $((WX + 700)) $((WY + 300))
+shot sample 1
+read -r _ kerned _ unkerned < <($PIX sample "$OUT/sample.png" $((WX + 227 + 50)) $((WY + 399 + 50)) "$DEJAVU" "$SAMPLE")
+check "sample text = hb-shape's run (and not the unkerned one)" "$kerned $([ "$unkerned" -gt 500 ] && echo differs)" "0 differs"
+echo "     pixels apart: kerned $kerned, unkerned $unkerned"
+# A glyph clicked in the table takes the editor back.
+xdotool mousemove $((ax + 25)) $((ay + 25)) click 1
+until_px $((WX + 227 + 451)) $((WY + 399 + 150)) "srgb(255,255,255)" 10
+check "a glyph click after the sample text shows the glyph" "$(px "$OUT/probe.png" 0 0)" "srgb(255,255,255)"
 # Point 0 (the inner apex) alone within 30 px.
 read -r k px0 py0 < <(sed -n 2p "$OUT/points.txt")
 xdotool mousemove $((px0 + 1)) "$py0"

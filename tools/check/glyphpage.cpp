@@ -1,0 +1,80 @@
+// Writes the page one of Glyphwick's panels shows, for docprobe and the Xvfb
+// checks: the main window is made without showing it, the font opened through
+// its open dialog, and the panel's HTML and Styles written as the panel gets them.
+//
+//   glyphpage FONT table OUT                  the glyph table
+//   glyphpage FONT editor GLYPH OUT           the editor after a click on the cell
+//                                             of glyph index GLYPH (kerning box too)
+//   glyphpage FONT sample TEXT OUT            the editor after TEXT was typed
+//   glyphpage FONT toolbar OUT                the toolbar
+// OUT.html gets the HTML, OUT.css the Styles (docprobe --css OUT.css OUT.html).
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "render/document.h"
+#include "rtl/sysutils.h"
+#include "rtl/unicode.h"
+
+namespace {
+
+void Write(const std::string& Path, const String& Text) {
+  std::ofstream(Path, std::ios::binary) << StringToUTF8(Text);
+}
+
+TElement* ById(THtPanel* P, const String& Id) {
+  for (THtNode* N = P->Document(); N; N = N->NextNode())
+    if (N->Is<TElement>() && static_cast<TElement*>(N)->GetAttribute(u"id") == Id) return static_cast<TElement*>(N);
+  return nullptr;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: glyphpage FONT table|toolbar OUT | FONT editor GLYPH OUT | FONT sample TEXT OUT\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  const std::string what = argv[2];
+  const bool withArg = what == "editor" || what == "sample";
+  if (argc != (withArg ? 5 : 4)) return Usage();
+  InitializeGlyphwick();
+  int rc = 0;
+  {
+    const String font = UTF8ToString(argv[1]);
+    SetDialogHook([&](TDialogRequest& R) {
+      if (R.Kind == dkMessage) {
+        std::fprintf(stderr, "%s\n", StringToUTF8(R.Text).c_str());
+        rc = 1;
+        return mrOk;
+      }
+      R.FileName = font;
+      return mrOk;
+    });
+    auto* form = new TMainForm(nullptr);
+    form->InitInheritedComponent();
+    form->OpenFontFile(u"");
+    THtPanel* panel = what == "table" ? form->GlyphTable : what == "toolbar" ? form->Toolbar : form->GlyphView;
+    if (what == "editor") {
+      if (TElement* cell = ById(form->GlyphTable, UTF8ToString(argv[3])))
+        form->GlyphTableElementClick(form->GlyphTable, cell);
+      else
+        rc = 1;
+    } else if (what == "sample") {
+      form->TextChange(UTF8ToString(argv[3]));
+    } else if (what != "table" && what != "toolbar") {
+      rc = Usage();
+    }
+    const std::string out = argv[argc - 1];
+    Write(out + ".html", panel->HTML()->Text());
+    Write(out + ".css", panel->Styles()->Text());
+    delete form;
+    SetDialogHook(nullptr);
+  }
+  FinalizeGlyphwick();
+  return rc;
+}
