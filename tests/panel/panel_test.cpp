@@ -12,14 +12,17 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "gdi/raster.h"
+#include "panel/docdriver.h"
 #include "panel/floatwindow.h"
 #include "panel/imagesources.h"
 #include "panel/panel.h"
 #include "render/htglobal.h"
+#include "render/scriptadapter.h"
 #include "core/filetext.h"
 #include "rtl/fileutils.h"
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
+#include "vcl/menus.h"
 
 // Reaches the panel's input handlers as the window layer calls them.
 struct THtPanelTestAccess {
@@ -233,6 +236,52 @@ TEST_F(Panel, CopyKeysPutTheSelectionOnTheClipboard) {
               std::string::npos)
         << key;
   }
+}
+
+// Records the scripts a document hands to its adapter.
+class TRecordingScripts : public THtScriptAdapter {
+ public:
+  std::vector<std::string> Runs;
+  void Run(TElement* Element, const String& Event, const String& Script) override {
+    Runs.push_back((Element ? U8(Element->GetAttribute(u"id")) : "nil") + " " + U8(Event) + " " + U8(Script));
+  }
+};
+
+TEST_F(Panel, PopupMenusTakeTheMarkupItemsOfTheElementUnderThePoint) {
+  auto* menu = new TPopupMenu(Form.get());
+  auto* own = new TMenuItem(menu);
+  own->SetCaption(u"Own");
+  menu->Items()->Add(own);
+  P->SetPopupMenu(menu);
+  TRecordingScripts scripts;
+  P->SetScriptAdapter(&scripts);
+  P->SetParent(Form.get());
+  P->HTML()->SetText(
+      u"<div id=a><popup-menu>skipped<item caption='Copy' name='miCopy' onclick='copy()' imageindex='3'></item>"
+      u"<item caption='Paste' onclick='paste()'></item></popup-menu><p id=b>inside</p></div><p id=c>outside</p>");
+  auto popupAt = [&](const char* Id) {
+    const TRectF r = DocElementBox(E(Id));
+    menu->Popup(P->ClientToScreen({Integer(r.Left) + 2, Integer(r.Top) + 2}).X,
+                P->ClientToScreen({Integer(r.Left) + 2, Integer(r.Top) + 2}).Y);
+    std::vector<std::string> items;
+    for (Integer i = 0; i < menu->Items()->Count(); ++i) {
+      TMenuItem* it = menu->Items()->Items(i);
+      items.push_back(U8(it->Caption()) + (it->Tag() == kMarkupMenuTag ? "*" : "") + "|" + U8(it->Name()) + "|" +
+                      U8(it->Hint()) + "|" + std::to_string(it->ImageIndex()));
+    }
+    return items;
+  };
+  const std::vector<std::string> inside{"Own|||-1", "-*|||-1", "Copy*|miCopy|copy()|3", "Paste*||paste()|-1"};
+  // The nearest ancestor with a popup-menu child gives the items; a second popup
+  // replaces them instead of adding them again.
+  EXPECT_EQ(popupAt("b"), inside);
+  EXPECT_EQ(popupAt("b"), inside);
+  // Choosing one runs its onclick with this the element the menu was opened on.
+  menu->Items()->Items(3)->Click();
+  EXPECT_EQ(scripts.Runs, (std::vector<std::string>{"b click paste()"}));
+  // Outside the holder only the menu's own items show.
+  EXPECT_EQ(popupAt("c"), (std::vector<std::string>{"Own|||-1"}));
+  P->SetScriptAdapter(nullptr);
 }
 
 TEST_F(Panel, ZoomIsClampedAndFollowsTheDensity) {

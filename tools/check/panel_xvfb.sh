@@ -3,8 +3,11 @@
 # with xdotool: clicks on a nested element reach OnElementClick innermost first
 # and a right click only OnElementClickEx; wheel turns scroll; Ctrl+wheel and the
 # Ctrl+numpad keys zoom within their bounds; a "floathint" element opens the hint
-# window; text selected by a drag is copied by Ctrl+C. Without a page argument
-# the demo's own page is shown (the checks expect it).
+# window; text selected by a drag is copied by Ctrl+C; the scroll keys follow the
+# key table; an in-page "#id" link puts its target 10 px below the top; a right
+# click opens a GTK menu with the markup's "popup-menu" items after the menu's own,
+# and choosing one runs its onclick on the element under the pointer. Without a
+# page argument the demo's own page is shown (the checks expect it).
 # Needs xvfb, xdotool, xclip and imagemagick and a build in build/ (or BUILD=dir).
 # Usage: tools/check/panel_xvfb.sh [page.html]
 set -uo pipefail
@@ -39,6 +42,7 @@ xdotool mousemove --window "$wid" 700 300
 sleep 1.2
 check "the hint window closes once the pointer is away" "$(xdotool search --onlyvisible --pid $pid | wc -l)" 1
 last() { sleep 0.4; grep "^scale" "$OUT/demo.log" | tail -1 | cut -d" " -f2; }
+offset() { sleep 0.4; grep "^scale" "$OUT/demo.log" | tail -1 | cut -d" " -f4; }
 # Text dragged over with the left button and copied with Ctrl+C reaches the clipboard.
 xdotool windowfocus --sync "$wid"
 xdotool mousemove --window "$wid" 10 123 mousedown 1 mousemove --window "$wid" 80 123 mousemove --window "$wid" 136 123 mouseup 1
@@ -54,7 +58,8 @@ check "left click, innermost first" "$(tail -n +$((n0+1)) "$OUT/demo.log" | grep
 n=$(wc -l < "$OUT/demo.log")
 xdotool click 3
 sleep 0.4
-check "right click only OnElementClickEx" "$(tail -n +$((n+1)) "$OUT/demo.log" | tr "\n" ",")" "clickex div right,clickex body right,clickex html right,"
+check "right click only OnElementClickEx" "$(tail -n +$((n+1)) "$OUT/demo.log" | grep -v "^scale" | tr "\n" ",")" "clickex div right,clickex body right,clickex html right,"
+xdotool key Escape
 xdotool mousemove --window "$wid" 400 200 click 5 click 5 click 5
 sleep 0.6
 off=$(grep "^scale" "$OUT/demo.log" | tail -1 | cut -d" " -f4)
@@ -70,6 +75,48 @@ xdotool key ctrl+0
 check "ctrl+0 gives 100" "$(last)" 100
 for i in $(seq 1 95); do xdotool key ctrl+KP_Add; done
 check "ctrl+numpad plus stops at 1000" "$(last)" 1000
+# The key table at 100 %: H the height the panel scrolls over, C its client height,
+# PH the panel height (a page).
+xdotool key ctrl+0
+read -r H C PH <<<"$(grep "^size" "$OUT/demo.log" | head -1 | cut -d" " -f2,4,6)"
+end=$((H - C))
+got=""; want=""
+for step in "ctrl+Home 0" "Next $PH" "Next $((2 * PH))" "Prior $PH" "ctrl+End $end" "Next $end" "Prior $((end - PH))" \
+            "ctrl+Home 0" "Down 16" "Down 32" "Up 16" "End 16" "Home 16" "ctrl+Home 0"; do
+  set -- $step
+  xdotool key $1
+  got="$got $1=$(offset)"; want="$want $1=$2"
+done
+check "scroll keys (document $H, client $C, page $PH)" "$got" "$want"
+# An in-page link: its target lands 10 px below the top, on screen too.
+go=$(grep "^top go " "$OUT/demo.log" | cut -d" " -f3); far=$(grep "^top far " "$OUT/demo.log" | cut -d" " -f3)
+xdotool mousemove --window "$wid" 20 "$(awk -v g="$go" "BEGIN { printf \"%.0f\", g + 8 }")" click 1
+check "\"#far\" link scrolls its target 10 px below the top" "$(offset)" "$(awk -v f="$far" "BEGIN { printf \"%.0f\", f - 10 }")"
+import -window root "$OUT/link.png"
+check "the top of the target on screen is row 10" "$(convert "$OUT/link.png" -format "%[pixel:p{400,9}] %[pixel:p{400,10}]" info:)" "srgb(200,220,255) srgb(255,192,192)"
+# Popup menus: a right click on the nested paragraph opens the menu with the
+# item of the markup (its ancestor has the "popup-menu"); choosing it (Down Down: the
+# own item, then past the separator) colours that paragraph. On the heading, whose
+# ancestors hold no "popup-menu", the own item of the menu alone fires.
+xdotool key ctrl+Home
+sleep 0.4
+inner=$(grep "^top inner " "$OUT/demo.log" | cut -d" " -f3 | cut -d. -f1)
+xdotool mousemove --window "$wid" 30 $((inner + 10)) click 3
+sleep 0.6
+check "a right click opens the menu" "$([ "$(xdotool search --onlyvisible --pid $pid | wc -l)" -gt 1 ] && echo open)" open
+import -window root "$OUT/menu.png"
+xdotool key Down Down Return
+sleep 0.6
+import -window root "$OUT/menu-chosen.png"
+check "the markup item ran its onclick on the element under the pointer" \
+  "$(convert "$OUT/menu-chosen.png" -format "%[pixel:p{400,$((inner + 10))}]" info:)" "srgb(0,192,0)"
+check "the menu closed" "$(xdotool search --onlyvisible --pid $pid | wc -l)" 1
+xdotool mousemove --window "$wid" 300 30 click 3
+sleep 0.6
+import -window root "$OUT/menu-own.png"
+xdotool key Down Return
+sleep 0.4
+check "the own item fires" "$(tail -1 "$OUT/demo.log")" "menu demo item"
 import -window root "$OUT/end.png"
 kill $pid
 exit $fails

@@ -1,17 +1,23 @@
 // A window with an HTML panel for tools/check/panel_xvfb.sh: the page given on
-// the command line (or a small built-in one) in a 919 x 362 panel; zoom,
-// scrolling and element clicks are printed as they happen.
+// the command line (or a small built-in one) in a 919 x 362 panel with a popup
+// menu of one own item; zoom, scrolling, element clicks and the size the panel
+// scrolls over are printed as they happen, and the top of every element with an
+// id at the first paint ("top ID Y", document pixels).
 #include <cstdio>
 
 #include "backends/canvasdx.h"
 #include "core/core_init.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
+#include "panel/docdriver.h"
 #include "panel/imagesources.h"
 #include "panel/panel.h"
 #include "render/htglobal.h"
+#include "script/adapter/htdefscriptadapter.h"
+#include "script/script_init.h"
 #include "rtl/unicode.h"
 #include "vcl/forms.h"
+#include "vcl/menus.h"
 
 int main(int argc, char** argv) {
   Application()->Initialize();
@@ -21,27 +27,48 @@ int main(int argc, char** argv) {
   InitializeDraw();
   InitializeBackends();
   InitializeRender();
+  InitializeScript();
+  InitializeScriptAdapter();
   InitializePanel();
   auto* form = new TForm(Application());
   form->SetText(u"Panel demo");
   form->SetClientSize(919, 362);
   auto* p = new THtPanel(form);
+  auto say = [](const std::string& S) {
+    std::printf("%s\n", S.c_str());
+    std::fflush(stdout);
+  };
+  // The markup's items join this one when the menu pops up.
+  auto* menu = new TPopupMenu(form);
+  auto* own = new TMenuItem(menu);
+  own->SetCaption(u"Demo item");
+  own->OnClick = [&](TObject*) { say("menu demo item"); };
+  menu->Items()->Add(own);
+  p->SetPopupMenu(menu);
   p->SetVerticalScrollBar(hsbAuto);
   // A left drag selects text (instead of panning) for the copy check.
   p->SetEnableSelection(true);
   p->TouchScroll = false;
   p->SetAlign(alClient);
   p->SetParent(form);
-  auto say = [](const std::string& S) {
-    std::printf("%s\n", S.c_str());
-    std::fflush(stdout);
-  };
-  Integer lastScale = -1, lastY = -1;
+  Integer lastScale = -1, lastY = -1, lastH = -1;
+  THtDocument* shown = nullptr;
   p->AfterPaint = [&](TObject*) {
     if (p->Scale() != lastScale || p->OffsetY != lastY)
       say("scale " + std::to_string(p->Scale()) + " offset " + std::to_string(p->OffsetY));
     lastScale = p->Scale();
     lastY = p->OffsetY;
+    if (p->GetDocumentHeight() != lastH)
+      say("size " + std::to_string(p->GetDocumentHeight()) + " client " + std::to_string(p->ClientHeight()) +
+          " panel " + std::to_string(p->Height()));
+    lastH = p->GetDocumentHeight();
+    if (p->Document() != shown && (shown = p->Document()))
+      for (TElement* e = shown; e; e = e->NextElement())
+        if (!e->GetAttribute(u"id").empty()) {
+          char top[32];
+          std::snprintf(top, sizeof top, "%.2f", DocElementBox(e).Top);
+          say("top " + StringToUTF8(e->GetAttribute(u"id")) + " " + top);
+        }
   };
   p->OnElementClick = [&](TObject*, TElement* E) { say("click " + StringToUTF8(E->Tag())); };
   p->OnElementClickEx = [&](TElement* E, TMouseButton B, TShiftState) {
@@ -53,8 +80,12 @@ int main(int argc, char** argv) {
     p->HTML()->SetText(
         u"<body style='background:#c8dcff'><h1>Panel <span floathint=\"<div style='background:#ffe0a0;height:250px'>"
         u"A float hint</div>\">hint</span></h1>"
-        u"<div id=outer style='border:2px solid #333;padding:8px'><p id=inner>Nested <b>element</b></p></div>"
-        u"<div style='height:600px'></div></body>");
+        u"<div id=outer style='border:2px solid #333;padding:8px'><p id=inner>Nested <b>element</b></p>"
+        u"<popup-menu><item caption='Mark green' onclick=\"this.SetAttribute('style', 'background:#00c000')\">"
+        u"</item></popup-menu></div>"
+        u"<div style='height:600px'><a id=go href='#far'>to the far box</a></div>"
+        u"<div id=far style='background:#ffc0c0;height:40px'>far</div><div style='height:900px'></div>"
+        u"<script type='vantrel'></script></body>");
   form->Show();
   say("ready");
   Application()->Run();
