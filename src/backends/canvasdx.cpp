@@ -43,7 +43,7 @@ THtBitmapClass THtCanvasDXMeta::BitmapClass() const { return &THtBitmapDX::Class
 THtCanvasDX::THtCanvasDX() {
   FBindMatrix.Reset();
   D2D1_STROKE_STYLE_PROPERTIES p;
-  p.miterLimit = 4;
+  p.miterLimit = kMiterLimit;
   D2DHelper()->FD2DFactory->CreateStrokeStyle(p, nullptr, 0, FPenStyle);
   FCustomRender = std::make_unique<TDXCustomTextRenderer>();
 }

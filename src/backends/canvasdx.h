@@ -155,6 +155,9 @@ class THtCanvasDX : public THtCanvas {
   bool FHasBindMatrix = false;
   IPtr<IDWriteTextLayout> FTextLayout;  // the last DrawString's
   IPtr<ID2D1StrokeStyle> FPenStyle;
+  // Miter joins up to 4 stroke widths long (SVG's default stroke-miterlimit),
+  // counted in half widths; longer ones are bevelled.
+  static constexpr FLOAT kMiterLimit = 8;
   std::unique_ptr<TDXBlurCache> FBlurCache;
 };
 

@@ -92,7 +92,7 @@ IPtr<ID2D1StrokeStyle> THtCanvasDX::StrokeStyleFor(THtPen* Pen) const {
   p.startCap = p.endCap = Pen->LineCap() == lcSquare ? D2D1_CAP_STYLE_SQUARE
                           : Pen->LineCap() == lcRound ? D2D1_CAP_STYLE_ROUND
                                                       : D2D1_CAP_STYLE_FLAT;
-  p.miterLimit = 0;
+  p.miterLimit = kMiterLimit;
   p.dashOffset = Pen->DashOffset();
   IPtr<ID2D1StrokeStyle> s;
   const bool custom = p.dashStyle == D2D1_DASH_STYLE_CUSTOM;

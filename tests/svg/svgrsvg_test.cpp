@@ -2,16 +2,18 @@
 // rsvg-convert draws for them (PNGs made by tools/golden/svg_rsvg.sh). Where the
 // design answers differently from SVG, the PNG is rsvg's picture of the design's
 // answer (NAME.expect.svg) and the row says what differs.
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "imaging/pngcodec.h"
 #include "svg_test_util.h"
 
 namespace {
-
-using SvgRsvg = SvgTest;
 
 struct Fixture {
   const char* Name;
@@ -21,14 +23,14 @@ struct Fixture {
 
 const Fixture kFixtures[] = {
     {"strokes", 5, nullptr},
-    {"dashes", 15, nullptr},
+    {"dashes", 5, nullptr},
     {"fillrule", 5, nullptr},
     {"gradients", 5, nullptr},
     {"clip", 5, nullptr},
     {"nested", 5, nullptr},
     {"use", 5, nullptr},
     {"transforms", 5, nullptr},
-    {"shapes", 20, nullptr},
+    {"shapes", 5, nullptr},
     {"diff_align", 5, "preserveAspectRatio's align is not read: the drawing is always centred"},
     {"diff_shapeclip", 5, "rect, circle, ellipse and line are not clipped by clip-path"},
     {"diff_clippath", 5, "a clipPath's transform and clipPathUnits are not applied"},
@@ -42,12 +44,24 @@ const Fixture kFixtures[] = {
 };
 
 // Each channel within 10 % of the full range.
-bool Near(Cardinal A, Cardinal B) {
+bool NearPerChannel(Cardinal A, Cardinal B) {
   for (int shift = 0; shift <= 16; shift += 8) {
     const int a = int(A >> shift & 0xFF), b = int(B >> shift & 0xFF);
     if (std::abs(a - b) > 25) return false;
   }
   return true;
+}
+
+// The root mean square of the channel differences within 15 % of the full range
+// (the distance of ImageMagick's compare -fuzz, which the glyph table's golden
+// script counts with).
+bool NearDistance(Cardinal A, Cardinal B) {
+  double sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double d = (double(A >> shift & 0xFF) - double(B >> shift & 0xFF)) / 255;
+    sum += d * d;
+  }
+  return std::sqrt(sum / 3) <= 0.15;
 }
 
 // Every svg of the page sized by its intrinsic size, as layout will.
@@ -62,16 +76,19 @@ void PlaceAll(THtDocument* Doc) {
     }
 }
 
-TEST_F(SvgRsvg, FixturesDrawAsRsvgDraws) {
-  const char* dump = std::getenv("VM_SVG_DUMP");  // a folder to write our pictures to
-  for (const Fixture& f : kFixtures) {
-    const std::string base = std::string("tests/fixtures/svg/rsvg/") + f.Name;
-    std::ifstream svg(base + ".svg"), png(base + ".png", std::ios::binary);
-    ASSERT_TRUE(svg && png) << base;
-    const std::string text((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
-    const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+std::string ReadFile(const std::string& Name) {
+  std::ifstream f(Name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class SvgRsvg : public SvgTest {
+ protected:
+  // Paints BASE.svg and counts the pixels that are not Near rsvg's BASE.png;
+  // -1 when a file is missing or holds no svg.
+  Integer Differing(const std::string& Base, bool (*Near)(Cardinal, Cardinal)) {
+    const std::string text = ReadFile(Base + ".svg"), bytes = ReadFile(Base + ".png");
     TImagePixels px;
-    ASSERT_TRUE(ReadPNG(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), px, true)) << base;
+    if (text.empty() || !ReadPNG(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), px, true)) return -1;
     auto want = std::make_unique<THtBitmapData>();
     want->SetData(std::move(px.Data), px.Width, px.Height, px.Bits);
     NewDocument();
@@ -80,14 +97,38 @@ TEST_F(SvgRsvg, FixturesDrawAsRsvgDraws) {
     TSVGElement* root = nullptr;
     for (THtNode* n = Doc.get(); n && !root; n = n->NextNode())
       if (n->Is<TSVGElement>()) root = static_cast<TSVGElement*>(n);
-    ASSERT_TRUE(root) << base;
+    if (!root) return -1;
     PaintSvg(root, want->Width(), want->Height());
-    if (dump) Bitmap->Canvas().SaveToPNG(UTF8ToString(std::string(dump) + "/" + f.Name + ".png"));
+    if (const char* dump = std::getenv("VM_SVG_DUMP"))  // a folder to write our pictures to
+      Bitmap->Canvas().SaveToPNG(UTF8ToString(std::string(dump) + "/" + std::filesystem::path(Base).filename().string() + ".png"));
     Integer differ = 0;
     for (Integer y = 0; y < want->Height(); ++y)
       for (Integer x = 0; x < want->Width(); ++x)
         if (!Near(Pixel(x, y), want->GetPixel(x, y))) ++differ;
+    return differ;
+  }
+};
+
+TEST_F(SvgRsvg, FixturesDrawAsRsvgDraws) {
+  for (const Fixture& f : kFixtures) {
+    const Integer differ = Differing(std::string("tests/fixtures/svg/rsvg/") + f.Name, NearPerChannel);
+    ASSERT_GE(differ, 0) << f.Name;
     EXPECT_LE(differ, f.Allowed) << f.Name << (f.Design ? std::string(" (design: ") + f.Design + ")" : "");
+  }
+}
+
+// Glyph cells of the DejaVuSans table as the program writes them (lower-case
+// viewbox, no namespace): the lowest-scoring cells of the whole table and a few
+// plain letters, picked by tools/golden/svg_glyphtable_rsvg.py.
+TEST_F(SvgRsvg, GlyphCellsDrawAsRsvgDraws) {
+  std::vector<std::string> bases;
+  for (const auto& e : std::filesystem::directory_iterator("tests/fixtures/svg/glyphs"))
+    if (e.path().extension() == ".svg") bases.push_back((e.path().parent_path() / e.path().stem()).string());
+  ASSERT_FALSE(bases.empty());
+  for (const std::string& base : bases) {
+    const Integer differ = Differing(base, NearDistance);
+    ASSERT_GE(differ, 0) << base;
+    EXPECT_LE(differ, 5) << base;
   }
 }
 
