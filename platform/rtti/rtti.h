@@ -83,6 +83,8 @@ class TValue {
   double AsExtended() const;
   double AsDouble() const { return AsExtended(); }
   String AsString() const;
+  // The text of a text-kind value, without a copy.
+  const String& RawText() const { return FText; }
   TObject* AsObject() const;
   const TClass* AsClass() const;
   Variant AsVariant() const;

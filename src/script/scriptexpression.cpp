@@ -1236,6 +1236,8 @@ void TScriptExpression::Calc(Variant& Result) {
       FastNumToVariant(n, Result);
       return;
     }
+  } else if (FItems.size() == 2 && FItems[1].FuncType != ftFunction && FItems[1].RttiMember && TryMemberRead(Result)) {
+    return;
   } else if (FItems.size() == 1 && (FItems[0].ItemType == xtVar || FItems[0].ItemType == xtString)) {
     // A lone variable or text needs no stack.
     const TExItem& it = FItems[0];

@@ -207,6 +207,9 @@ class TScriptExpression : public TObject {
   void CallFunctionItem(TExItem& Item);
   void LateBind(TExItem& Item);
   void CallMember(TExItem& Item);
+  // "variable.property" read straight into Result once the member is resolved
+  // for the receiver's class; false leaves the general evaluation to do it.
+  bool TryMemberRead(Variant& Result);
   void SetMember(TExItem& Item);
   void CallClassMember(TExItem& Item);
   void ResetMemberCache(TExItem& Item, const TClass* C);

@@ -280,6 +280,33 @@ void TScriptExpression::CallMember(TExItem& Item) {
   }
 }
 
+bool TScriptExpression::TryMemberRead(Variant& Result) {
+  const TExItem& recv = FItems[0];
+  const TExItem& m = FItems[1];
+  if (recv.ItemType != xtVar || m.ItemType != xtFunction || m.ParamCount != 0 || m.ScriptClass ||
+      (m.FuncType != ftPropertyInfo && m.FuncType != ftRttiProperty))
+    return false;
+  // Without a handler class on record the general path asks for one again.
+  if (!m.GenericHandlerClass || m.GenericHandlerClass->fGenericHandler) return false;
+  TExVariable* v = recv.Variable;
+  THtScriptParser* p = Parser();
+  p->CurrentExpression = this;
+  try {
+    v->Refresh();
+    if (v->FValue.VType() != varObject) return false;
+    TObject* o = VariantToObjectOrNil(v->FValue);
+    if (!o || o->ClassType() != m.LastClass) return false;
+    auto* pp = static_cast<const TRttiProperty*>(m.RttiMember);
+    if (!pp->PropertyType || pp->PropertyType->TypeKind() == tkRecord) return false;
+    THtRecordWrapper* w = nullptr;
+    Result = RttiToScript(pp->GetValue(o), false, w);
+    return true;
+  } catch (Exception& e) {
+    OnCalcError(e);
+    throw;
+  }
+}
+
 void TScriptExpression::ResolveWrite(TExItem& Item, TObject* O, Integer StackTop) {
   THtScriptParser* p = Parser();
   const String& name = *Item.MethodName;

@@ -115,7 +115,7 @@ Variant RttiToScript(const TValue& V, bool HelperCall, THtRecordWrapper*& Wrappe
     case tkFloat:
       if (!HelperCall && V.TypeInfo()->IsDateKind()) return Variant::FromDate(V.AsExtended());
       return V.AsVariant();
-    case tkString: case tkUString: case tkLString: case tkWString: return Variant(V.AsString());
+    case tkString: case tkUString: case tkLString: case tkWString: return Variant(V.RawText());
     case tkClass: return VariantFromObject(V.AsObject());
     case tkRecord:
       Wrapper = new THtRecordWrapper(V);

@@ -428,3 +428,33 @@ TEST_F(NativeTest, OneMemberItemOverTwoClassesResolvesPerClass) {
   EXPECT_EQ(gOut, "done\nerror: Method SaveTTF not found in class TShape");
   EXPECT_EQ(f.Calls.size(), 1u);
 }
+
+TEST_F(NativeTest, RepeatedPropertyReadsFollowTheReceiver) {
+  TShape a;
+  TCircle b;
+  a.FCaption = u"a";
+  b.FCaption = u"b";
+  THtScriptParser p;
+  p.RegisterMagicFunc(u"print", Print, -1, u"");
+  p.RegisterObject(u"a", &a);
+  p.RegisterObject(u"b", &b);
+  // One read item over receivers of two classes, then a value that is no object.
+  EXPECT_EQ(Run(u"var i: integer; s: string; begin for i := 1 to 5 do begin if i mod 2 = 0 then x := a "
+                u"else x := b; s := x.Caption; print(s) end; x := 3; s := x.Caption; end;",
+                p),
+            "b\na\nb\na\nb\nerror: Object instance expected. Method: Caption");
+  // A receiver freed by its owner between two runs of the same program.
+  auto* o = new TShape;
+  THtScriptParser q(u"var s: string; begin s := o.Caption; end;");
+  q.RegisterObject(u"o", o);
+  q.Parse();
+  q.Run();
+  q.Run();
+  delete o;
+  try {
+    q.Run();
+    ADD_FAILURE() << "a freed receiver was read";
+  } catch (EHtScriptException& e) {
+    EXPECT_NE(U8(e.Message()).find("Object is nul"), std::string::npos) << U8(e.Message());
+  }
+}
