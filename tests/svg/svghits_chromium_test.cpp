@@ -1,7 +1,13 @@
-// Path hit tests of DejaVuSans glyphs against chromium's isPointInFill
-// (tests/fixtures/svg/glyph_hits.txt, made by tools/golden/svg_hits.py).
+// Hit tests against chromium: paths of DejaVuSans glyphs against isPointInFill
+// (tests/fixtures/svg/glyph_hits.txt, made by tools/golden/svg_hits.py), and the
+// points of an svg page against elementFromPoint.
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "svg_test_util.h"
 
@@ -44,6 +50,69 @@ TEST_F(SvgHitsChromium, GlyphOutlinesHitAsInChromium) {
     ++glyphs;
   }
   EXPECT_EQ(glyphs, 5);
+}
+
+// Points of an svg page (shapes, transformed groups, a use, a nested svg) against
+// chromium's elementFromPoint (tests/fixtures/svg/hitpage_chromium.txt, made by
+// tools/golden/svg_boxes_chromium.py, which lists where we differ). Ours must
+// agree at least where it agreed when the table was made.
+TEST_F(SvgHitsChromium, PagePointsHitAsInChromium) {
+  std::ifstream page("tests/fixtures/svg/hitpage.html"), table("tests/fixtures/svg/hitpage_chromium.txt");
+  ASSERT_TRUE(page && table) << "fixture missing";
+  const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  Doc->Parse(UTF8ToString(html));
+  Doc->DoubleBuffered = false;
+  Doc->CalcSize(360, 230);
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetSize(360, 230);
+  Doc->Draw(&bitmap.Canvas(), TRect{0, 0, 360, 230});
+  // The body and every element below it, as the table numbers them.
+  std::vector<TElement*> order;
+  TElement* body = Doc->BodyElement;
+  ASSERT_TRUE(body);
+  for (THtNode* n = body; n && (n == body || n->HasAsParent(body)); n = n->NextNode())
+    if (n->Is<TElement>() && !n->Tag().empty() && n->Tag() != u"!" && !static_cast<TElement*>(n)->IsText())
+      order.push_back(static_cast<TElement*>(n));
+  const auto topmost = [&](Integer X, Integer Y) -> long {
+    IPtr<IHtNodeList> at = Doc->ElementsFromPoint(Single(X), Single(Y));
+    for (Integer i = 0; i < at->GetCount(); ++i) {
+      auto* e = static_cast<TElement*>(at->GetNode(i));
+      if (e->IsText()) continue;
+      const auto it = std::find(order.begin(), order.end(), e);
+      return it == order.end() ? -1 : long(it - order.begin());
+    }
+    return -1;
+  };
+  std::map<long, std::string> names;
+  std::map<std::string, Integer> agree, want;
+  Integer x0 = 0, y0 = 0, step = 0, columns = 0, row = 0;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "element") {
+      long n;
+      in >> n >> names[n];
+    } else if (kind == "grid") {
+      in >> x0 >> y0 >> step >> columns;
+    } else if (kind == "row") {
+      std::string c;
+      for (Integer i = 0; i < columns && in >> c; ++i) {
+        if (c == ".") continue;
+        const long theirs = std::stol(c), ours = topmost(x0 + i * step, y0 + row * step);
+        if (theirs == ours) ++agree[names[theirs]];
+      }
+      ++row;
+    } else if (kind == "agree") {
+      std::string name;
+      in >> name >> want[name];
+    }
+  }
+  ASSERT_GT(row, 0);
+  ASSERT_FALSE(want.empty());
+  for (const auto& [name, n] : want) EXPECT_GE(agree[name], n) << name;
 }
 
 }  // namespace

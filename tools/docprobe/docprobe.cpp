@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "backends/canvasdx.h"
+#include "vcl/graphics.h"
 #include "core/core_init.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
@@ -86,6 +87,27 @@ std::vector<TElement*> ShownPicked(THtDocument& D, const TProbeOptions& O) {
     if (s && s->fDisplay != dsNone) r.push_back(e);
   }
   return r;
+}
+
+void JsonPickedElements(THtDocument& D, const TProbeOptions& O, std::string& Out,
+                        const std::function<std::string(TElement*)>& Members) {
+  Out += "\"elements\": [";
+  bool first = true;
+  for (TElement* e : ShownPicked(D, O)) {
+    Out += first ? "\n" : ",\n";
+    first = false;
+    JsonElementStart(Out, e);
+    Out += Members(e) + "}";
+  }
+  Out += "]";
+}
+
+void ProbeLayOutAndPaint(THtDocument& D, const TProbeOptions& O, TBitmap& Bitmap) {
+  D.DoubleBuffered = false;
+  D.CalcSize(O.Width, O.Height);
+  Bitmap.SetPixelFormat(pf32bit);
+  Bitmap.SetSize(std::max(1, O.Width), std::max(1, O.Height));
+  D.Draw(&Bitmap.Canvas(), TRect{0, 0, O.Width, O.Height});
 }
 
 void JsonElementStart(std::string& Out, TElement* E) {

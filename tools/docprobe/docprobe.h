@@ -7,6 +7,7 @@
 // the document, and prints the object the subcommand filled.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,3 +62,11 @@ bool ProbePicked(TElement* E, const std::string& Selector);
 std::vector<TElement*> ShownPicked(THtDocument& D, const TProbeOptions& O);
 // Opens an element's JSON object with its tag (xbody as body) and id.
 void JsonElementStart(std::string& Out, TElement* E);
+// "elements": the objects of ShownPicked, each with the members Members gives
+// (", \"name\": value ...") after its tag and id.
+void JsonPickedElements(THtDocument& D, const TProbeOptions& O, std::string& Out,
+                        const std::function<std::string(TElement*)>& Members);
+class TBitmap;
+// Lays the page out at --width x --height and paints it into Bitmap, so that
+// what painting learns (hit areas, svg matrices) is there.
+void ProbeLayOutAndPaint(THtDocument& D, const TProbeOptions& O, TBitmap& Bitmap);

@@ -25,15 +25,6 @@
 
 namespace {
 
-// Lays the page out and paints it into Bitmap.
-void LayOutAndPaint(THtDocument& D, const TProbeOptions& O, TBitmap& Bitmap) {
-  D.DoubleBuffered = false;
-  D.CalcSize(O.Width, O.Height);
-  Bitmap.SetPixelFormat(pf32bit);
-  Bitmap.SetSize(std::max(1, O.Width), std::max(1, O.Height));
-  D.Draw(&Bitmap.Canvas(), TRect{0, 0, O.Width, O.Height});
-}
-
 // "tag#n": the tag and the place among the body and the elements below it.
 std::string Name(TElement* E, const std::vector<TElement*>& Order) {
   if (!E) return "";
@@ -55,7 +46,7 @@ TElement* Topmost(THtDocument& D, Integer X, Integer Y) {
 
 int Hit(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   TBitmap bitmap;
-  LayOutAndPaint(D, O, bitmap);
+  ProbeLayOutAndPaint(D, O, bitmap);
   const std::vector<TElement*> order = BodyAndBelow(D);
   const Integer step = std::atoi(O.Get("grid", "0").c_str());
   const auto point = [&](Integer X, Integer Y) {
@@ -127,7 +118,7 @@ int Events(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   D.EnableSelection = O.Get("selection") == "1";
   D.TouchEnabled = O.Get("touch") == "1";
   TBitmap bitmap;
-  LayOutAndPaint(D, O, bitmap);
+  ProbeLayOutAndPaint(D, O, bitmap);
   order = BodyAndBelow(D);
   D.OnClick = [&](TObject* S) {
     log += "  OnClick " + Name(dynamic_cast<TElement*>(S), order) + "\n";

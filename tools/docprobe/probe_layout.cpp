@@ -25,16 +25,10 @@ std::string Rect(Single X, Single Y, Single W, Single H) {
 
 int Boxes(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   Layout(D, O);
-  Out += "\"elements\": [";
-  bool first = true;
-  for (TElement* e : ShownPicked(D, O)) {
+  JsonPickedElements(D, O, Out, [](TElement* e) {
     const TRectF b = e->BorderRect();
-    Out += first ? "\n" : ",\n";
-    first = false;
-    JsonElementStart(Out, e);
-    Out += ", " + Rect(e->GetRealLeft() + b.Left, e->GetRealTop() + b.Top, b.Right - b.Left, b.Bottom - b.Top) + "}";
-  }
-  Out += "]";
+    return ", " + Rect(e->GetRealLeft() + b.Left, e->GetRealTop() + b.Top, b.Right - b.Left, b.Bottom - b.Top);
+  });
   return 0;
 }
 

@@ -2,10 +2,14 @@
 // laid out at --width x --height) and the point in that svg's user units, as its
 // pointer handling maps it. An svg inside another is placed in its parent's user
 // units while painting, so the probe stops at the outermost one.
+// docprobe clientrects: GetBoundingClientRect of the picked elements after the
+// page has been laid out and painted once (svg elements learn their matrices
+// while painting), for the checks against a browser's.
 #include <cstdlib>
 
 #include "docprobe.h"
 #include "render/svgelements.h"
+#include "vcl/graphics.h"
 
 namespace {
 
@@ -40,6 +44,18 @@ int Map(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   return 0;
 }
 
+int ClientRects(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  TBitmap bitmap;
+  ProbeLayOutAndPaint(D, O, bitmap);
+  JsonPickedElements(D, O, Out, [](TElement* e) {
+    const TRectF r = e->GetBoundingClientRect();
+    return ", \"x\": " + JsonNumber(r.Left) + ", \"y\": " + JsonNumber(r.Top) + ", \"w\": " +
+           JsonNumber(r.Right - r.Left) + ", \"h\": " + JsonNumber(r.Bottom - r.Top);
+  });
+  return 0;
+}
+
+VM_PROBE_COMMAND("clientrects", "[--select tag|#id|.class]: GetBoundingClientRect after a paint", ClientRects);
 VM_PROBE_COMMAND("map", "--x X --y Y: the innermost svg under the point and the point in its user units", Map);
 
 }  // namespace

@@ -59,15 +59,9 @@ int Blocks(THtDocument& D, const TProbeOptions& O, std::string& Out) {
 
 int MinMax(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   D.CalcSize(O.Width, O.Height);
-  Out += "\"elements\": [";
-  bool first = true;
-  for (TElement* e : ShownPicked(D, O)) {
-    Out += first ? "\n" : ",\n";
-    first = false;
-    JsonElementStart(Out, e);
-    Out += ", \"min\": " + JsonNumber(e->MinContentWidth()) + ", \"max\": " + JsonNumber(e->MaxContentWidth()) + "}";
-  }
-  Out += "]";
+  JsonPickedElements(D, O, Out, [](TElement* e) {
+    return ", \"min\": " + JsonNumber(e->MinContentWidth()) + ", \"max\": " + JsonNumber(e->MaxContentWidth());
+  });
   return 0;
 }
 
