@@ -7,7 +7,9 @@
 # key table; an in-page "#id" link puts its target 10 px below the top; a right
 # click opens a GTK menu with the markup's "popup-menu" items after the menu's own,
 # and choosing one runs its onclick on the element under the pointer. Without a
-# page argument the demo's own page is shown (the checks expect it).
+# page argument the demo's own page is shown (the checks expect it). Then, when
+# debian-reference is installed, the panel's pixels on one of its chapters equal
+# docprobe png of the page at the same size and scroll offsets.
 # Needs xvfb, xdotool, xclip and imagemagick and a build in build/ (or BUILD=dir).
 # Usage: tools/check/panel_xvfb.sh [page.html]
 set -uo pipefail
@@ -16,10 +18,10 @@ BUILD=${BUILD:-build}
 for t in xvfb-run xdotool import xclip; do
   command -v $t >/dev/null || { echo "needs $t (xvfb, xdotool, imagemagick, xclip)" >&2; exit 2; }
 done
-cmake --build "$BUILD" --target paneldemo >/dev/null || exit 2
+cmake --build "$BUILD" --target paneldemo docprobe >/dev/null || exit 2
 OUT=$(realpath "$BUILD")/panel_xvfb
 mkdir -p "$OUT"
-export DEMO=$(realpath "$BUILD/tests/panel/paneldemo") OUT PAGE="${1:-}" NO_AT_BRIDGE=1
+export DEMO=$(realpath "$BUILD/tests/panel/paneldemo") DOCPROBE=$(realpath "$BUILD/tests/render/docprobe") OUT PAGE="${1:-}" NO_AT_BRIDGE=1
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 fails=0
 check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }
@@ -119,5 +121,29 @@ sleep 0.4
 check "the own item fires" "$(tail -1 "$OUT/demo.log")" "menu demo item"
 import -window root "$OUT/end.png"
 kill $pid
+# The panel against docprobe png: the same chapter, 903 x 362 (the bar aside), at
+# the top, after two pages down and after two wheel turns. Text without a colour of
+# its own takes the theme text colour in the panel; docprobe gets it as the root
+# colour.
+CHAPTER=/usr/share/debian-reference/ch07.en.html
+if [ -f $CHAPTER ]; then
+  $DEMO $CHAPTER > "$OUT/chapter.log" 2>&1 &
+  pid=$!
+  wid=$(xdotool search --sync --onlyvisible --pid $pid --name "Panel demo" | head -1)
+  sleep 2
+  echo "html {color: $(grep "^textcolor" "$OUT/chapter.log" | head -1 | cut -d" " -f2)}" > "$OUT/theme.css"
+  xdotool mousemove --window "$wid" 880 300 click 1
+  got=""
+  for step in top Next Next wheel wheel; do
+    case $step in Next) xdotool key Next ;; wheel) xdotool click 5 ;; esac
+    sleep 0.8
+    off=$(grep "^scale" "$OUT/chapter.log" | tail -1 | cut -d" " -f4)
+    import -window "$wid" -crop 903x362+0+0 +repage "$OUT/chapter-$off.png"
+    $DOCPROBE png --width 903 --height 362 --scroll "$off" --css "$OUT/theme.css" $CHAPTER "$OUT/chapter-$off-docprobe.png" > /dev/null
+    got="$got $step@$off=$(compare -metric AE "$OUT/chapter-$off.png" "$OUT/chapter-$off-docprobe.png" null: 2>&1)"
+  done
+  check "panel pixels = docprobe png (compare AE)" "$(sed "s/=0\b//g" <<<"$got")" "$(sed "s/=[0-9.e+]*//g" <<<"$got")"
+  kill $pid
+fi
 exit $fails
 '

@@ -2,7 +2,8 @@
 // the command line (or a small built-in one) in a 919 x 362 panel with a popup
 // menu of one own item; zoom, scrolling, element clicks and the size the panel
 // scrolls over are printed as they happen, and the top of every element with an
-// id at the first paint ("top ID Y", document pixels).
+// id at the first paint ("top ID Y", document pixels) after the default text
+// colour ("textcolor #rrggbb").
 #include <cstdio>
 
 #include "backends/canvasdx.h"
@@ -62,13 +63,18 @@ int main(int argc, char** argv) {
       say("size " + std::to_string(p->GetDocumentHeight()) + " client " + std::to_string(p->ClientHeight()) +
           " panel " + std::to_string(p->Height()));
     lastH = p->GetDocumentHeight();
-    if (p->Document() != shown && (shown = p->Document()))
+    if (p->Document() != shown && (shown = p->Document())) {
+      // Text without a colour of its own takes the window text colour of the theme.
+      char colour[32];
+      std::snprintf(colour, sizeof colour, "#%06x", unsigned(shown->DefaultTextColor & 0xFFFFFF));
+      say(std::string("textcolor ") + colour);
       for (TElement* e = shown; e; e = e->NextElement())
         if (!e->GetAttribute(u"id").empty()) {
           char top[32];
           std::snprintf(top, sizeof top, "%.2f", DocElementBox(e).Top);
           say("top " + StringToUTF8(e->GetAttribute(u"id")) + " " + top);
         }
+    }
   };
   p->OnElementClick = [&](TObject*, TElement* E) { say("click " + StringToUTF8(E->Tag())); };
   p->OnElementClickEx = [&](TElement* E, TMouseButton B, TShiftState) {
