@@ -50,7 +50,10 @@ void TBaseAnimationThread::Shutdown() {
 
 void TBaseAnimationThread::RegisterDoc(TObject* ADoc) {
   TListLock docs(Docs);
-  Unr.Remove(ADoc);
+  // A document freed at this address while the thread waited may stand in the
+  // pending removals more than once; none of them may take the new one away.
+  while (Unr.Remove(ADoc) >= 0) {
+  }
   if (docs->IndexOf(ADoc) < 0) docs->Add(ADoc);
   FWake.SetEvent();
 }

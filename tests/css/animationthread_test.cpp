@@ -134,6 +134,19 @@ TEST(AnimationThread, DocumentsLeave) {
   EXPECT_EQ(kept.Animated, n);
 }
 
+// Documents freed while the thread waits leave their address in the pending
+// removals, once per document; a new document made at that address is kept.
+TEST(AnimationThread, ARegistrationOutlivesEarlierRemovalsOfItsAddress) {
+  TFakeDoc doc;
+  TFakeAnimationThread t;
+  t.UnregisterDoc(&doc);
+  t.UnregisterDoc(&doc);
+  t.RegisterDoc(&doc);
+  t.Start();
+  EXPECT_TRUE(WaitUntil([&] { return doc.Animated > 3; }));
+  t.UnregisterDoc(&doc);
+}
+
 TEST(AnimationThread, Callbacks) {
   TCounter twice, raising, once;
   TFakeAnimationThread t;
