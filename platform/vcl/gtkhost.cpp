@@ -186,7 +186,18 @@ gboolean OnCrossing(GtkWidget*, GdkEventCrossing* E, gpointer Data) {
   auto* C = static_cast<TWinControl*>(Data);
   if (E->mode != GDK_CROSSING_NORMAL) return FALSE;
   FlushMotion();
-  GuardedCall(C, [&] { C->Perform(E->type == GDK_ENTER_NOTIFY ? CM_MOUSEENTER : CM_MOUSELEAVE); });
+  const bool Enter = E->type == GDK_ENTER_NOTIFY;
+  GuardedCall(C, [&] { C->Perform(Enter ? CM_MOUSEENTER : CM_MOUSELEAVE); });
+  // A pointer that jumps into a window brings no motion event with it, yet the
+  // window it now is over gets a move there (hover states start without a
+  // further move). Queued like a motion, so one that follows merges with it.
+  if (Enter && E->detail != GDK_NOTIFY_VIRTUAL && E->detail != GDK_NOTIFY_NONLINEAR_VIRTUAL) {
+    GdkEventMotion M{};
+    M.x_root = E->x_root;
+    M.y_root = E->y_root;
+    M.state = E->state;
+    OnMotion(nullptr, &M, Data);
+  }
   return FALSE;
 }
 

@@ -20,7 +20,10 @@
                                 at (X, Y) and H high on screen; each pair in view
                                 against fontTools (the second glyph at the first's
                                 advance plus the kern value, 26 px), one line each
-Uses Debian's python3 (PIL, fontTools) and rsvg-convert.
+  hover X Y PX PY MS            the screen pixel (X, Y) sampled every ~2 ms for MS
+                                ms after the pointer moves to (PX, PY): each change
+                                as "ms r,g,b" (0 is the move)
+Uses Debian's python3 (PIL, fontTools), rsvg-convert and libX11.
 """
 import json
 import math
@@ -124,6 +127,42 @@ def hb_run(path, text, kern):
     return run, pen
 
 
+def sample_pixels(x, y, px, py, ms):
+    """(ms since the pointer moved, (r, g, b)) each time the pixel changes."""
+    import ctypes
+    import ctypes.util
+    import time
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.c_void_p
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XGetPixel.restype = ctypes.c_ulong
+    x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+    d = x11.XOpenDisplay(None)
+    root = x11.XDefaultRootWindow(d)
+
+    def pixel():
+        im = x11.XGetImage(d, root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        v = x11.XGetPixel(im, 0, 0)
+        x11.XDestroyImage(im)
+        return (v >> 16) & 255, (v >> 8) & 255, v & 255
+
+    out = [(0.0, pixel())]
+    subprocess.run(["xdotool", "mousemove", str(px), str(py)], check=True)
+    t0 = time.monotonic()
+    while (now := (time.monotonic() - t0) * 1000) < ms:
+        p = pixel()
+        if p != out[-1][1]:
+            out.append((now, p))
+        time.sleep(0.002)
+    return out
+
+
 def main():
     cmd, args = sys.argv[1], sys.argv[2:]
     if cmd == "cells":
@@ -192,6 +231,9 @@ def main():
             ours = shot.crop((x, y, x + w, y + h))
             got[kern] = apart(ours, run_picture(font, run, 40, w, h, 0, 0, "#%02x%02x%02x" % shot.getpixel((x, y))))
         print("kerned", got[True], "unkerned", got[False])
+    elif cmd == "hover":
+        for t, (r, g, b) in sample_pixels(*(int(v) for v in args[:5])):
+            print(f"{t:.0f} {r},{g},{b}")
     elif cmd == "kernpairs":
         shot = Image.open(args[0]).convert("RGB")
         x, y, hview = (float(v) for v in args[1:4])

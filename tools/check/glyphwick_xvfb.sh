@@ -141,6 +141,21 @@ shot hover
 # The square is a few pixels wide: its middle pixel is yellow, partly covered.
 yellow() { px "$OUT/hover.png" "$1" "$2" | tr -d "srgb()" | awk -F, '{ print ($1 > 150 && $2 > 150 && $3 < $1 - 60) ? "yellow" : $0 }'; }
 check "hovered point turns yellow" "$(yellow "$px0" "$py0")" "yellow"
+# The buttons' hover ("transition: all 0.3s ease" to #eee), sampled on screen from
+# the moment the pointer jumps onto them: white, steps in between, then #eee.
+hover() {
+  $PIX hover "$@" 1000 > "$OUT/hover-$1-$2.txt"
+  awk 'NR == 1 { first = $2 } { last = $2; t = $1; n++ }
+       END { print first, last, (n > 4 ? "steps" : "jumps"); printf "%d changes, the last at %d ms\n", n - 1, t > "/dev/stderr" }' \
+    "$OUT/hover-$1-$2.txt"
+}
+read -r bx by bh < <("$BUILD/tests/render/docprobe" boxes --width 903 --height 478 --select .copysvg --css "$OUT/editor-page.css" \
+  "$OUT/editor-page.html" | sed -n 's/.*"x": \([0-9.]*\), "y": \([0-9.]*\), "w": [0-9.]*, "h": \([0-9.]*\).*/\1 \2 \3/p' | cut -d. -f1)
+ey=$((WY + 399 + by + bh / 2))
+check "the editor's button eases to its hover colour" "$(hover $((WX + 227 + bx + 4)) $ey $((WX + 227 + bx + 40)) $ey)" \
+  "255,255,255 238,238,238 steps"
+check "the toolbar's button eases to its hover colour" "$(hover $((WX + 15)) $((WY + 20)) $((WX + 50)) $((WY + 20)))" \
+  "255,255,255 238,238,238 steps"
 # Copy as SVG: the button at the editor's top left.
 click 305 439
 sleep 1
