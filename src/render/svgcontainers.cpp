@@ -119,6 +119,23 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   target->Draw(Flow, DI);
 }
 
+bool TSVGUseElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
+  TBaseElementStyle* s = BaseStyle();
+  if (Outside || !s || s->Visibility == cvHidden || !Flags.Contains(efDrawn)) return false;
+  TSVGBaseElement* target = Target();
+  if (!target) return false;
+  std::vector<TElement*>& chain = UseChain();
+  if (std::find(chain.begin(), chain.end(), target) != chain.end()) return false;
+  TPointF p{X, Y};
+  InverseTransformPoint(p);
+  const TMeasure left = s->Left(), top = s->Top();
+  if (!left.GetAuto()) p.X -= SVGPx(left);
+  if (!top.GetAuto()) p.Y -= SVGPx(top);
+  chain.push_back(target);
+  TSVGFinally undo{[&] { chain.pop_back(); }};
+  return target->HitTest(p.X, p.Y, false, false);
+}
+
 void TSVGUseElement::ResetBudget() { gUsesPainted = 0; }
 
 // ---- Start-up ---------------------------------------------------------------------------------

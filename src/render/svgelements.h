@@ -267,6 +267,9 @@ class TSVGDefsElement : public TSVGBaseElement {
   VM_CLASS(TSVGDefsElement, TSVGBaseElement, THtNodeMeta)
  public:
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override {}
+  // What defs holds is painted only through the elements that name it; left
+  // undrawn here, it takes no hits where it stands.
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override {}
 };
 
 class TSVGClipPathElement : public TSVGBaseElement {
@@ -281,6 +284,8 @@ class TSVGUseElement : public TSVGBaseElement {
   // The element the use names, when it may be painted here.
   TSVGBaseElement* Target();
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  // The use is hit where its target paints through it.
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
   // Starts the count of targets an outermost svg may paint through uses.
   static void ResetBudget();
 };
