@@ -1,6 +1,8 @@
 #include "render/hostedcontrol.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "rtl/objecthandles.h"
 
@@ -47,4 +49,42 @@ void ReleaseDeferredControls() {
   std::vector<Int64> d;
   d.swap(Deferred());
   for (Int64 h : d) delete static_cast<TControl*>(HandleToObject(h));
+}
+
+namespace {
+
+struct TPlacedList {
+  std::mutex Lock;
+  std::unordered_map<TElement*, Integer> Count;
+};
+
+// Never destroyed: elements of documents freed at exit still leave it.
+TPlacedList& Placed() {
+  static auto* l = new TPlacedList;
+  return *l;
+}
+
+}  // namespace
+
+void AddPlacedElement(TElement* E) {
+  if (!E) return;
+  TPlacedList& l = Placed();
+  std::lock_guard<std::mutex> g(l.Lock);
+  ++l.Count[E];
+}
+
+void RemovePlacedElement(TElement* E) {
+  TPlacedList& l = Placed();
+  std::lock_guard<std::mutex> g(l.Lock);
+  auto it = l.Count.find(E);
+  if (it != l.Count.end() && --it->second == 0) l.Count.erase(it);
+}
+
+std::vector<TElement*> PlacedElements() {
+  TPlacedList& l = Placed();
+  std::lock_guard<std::mutex> g(l.Lock);
+  std::vector<TElement*> r;
+  r.reserve(l.Count.size());
+  for (const auto& [e, k] : l.Count) r.push_back(e);
+  return r;
 }

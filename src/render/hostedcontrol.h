@@ -7,6 +7,8 @@
 
 #include "vcl/controls.h"
 
+class TElement;
+
 // Nils the references it watches when their control is freed by someone else
 // (the host control frees its child controls with itself).
 class THostedControlWatch : public TComponent {
@@ -30,3 +32,12 @@ class THostedControlWatch : public TComponent {
 // each new event. A control its parent frees meanwhile is simply forgotten.
 void FreeHostedControl(TControl* C, bool Deferred);
 void ReleaseDeferredControls();
+
+// Elements that place controls over their box before each paint (boxes with
+// overflow bars, text fields with an editor), so that a paint places them without
+// walking the whole tree. Counted: an element is listed until it is removed as
+// often as it was added.
+void AddPlacedElement(TElement* E);
+void RemovePlacedElement(TElement* E);
+// The listed elements (of every document), in no particular order.
+std::vector<TElement*> PlacedElements();

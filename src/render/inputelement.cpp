@@ -64,6 +64,7 @@ TInputElement::TInputElement() = default;
 
 TInputElement::~TInputElement() {
   Flags.Include(efDestroying);
+  if (FWatch) RemovePlacedElement(this);
   TControl* e = FEditor;
   FWatch.reset();
   FEditor = nullptr;
@@ -317,6 +318,8 @@ void TInputElement::CreateEditor() {
     ed = new TEdit(host);
   }
   FEditor = ed;
+  // Listed once, with its first editor (an editor its host freed may be made again).
+  if (!FWatch) AddPlacedElement(this);
   FWatch = std::make_unique<THostedControlWatch>();
   FWatch->Watch(reinterpret_cast<TControl**>(&FEditor));
   // 2.

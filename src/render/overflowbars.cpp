@@ -7,6 +7,7 @@
 #include "css/numconv.h"
 #include "render/document.h"
 #include "render/hostedcontrol.h"
+#include "render/inputelement.h"
 #include "rtl/objecthandles.h"
 #include "vcl/stdctrls.h"
 
@@ -23,6 +24,7 @@ thread_local Integer GChangeDepth = 0;
 }  // namespace
 
 TOverflowData::TOverflowData(TElement* AElement) : Element(AElement) {
+  AddPlacedElement(AElement);
   THtDocument* d = AElement ? AElement->Document : nullptr;
   auto* host = d ? dynamic_cast<TWinControl*>(d->Control) : nullptr;
   if (!host) return;
@@ -48,6 +50,7 @@ TOverflowData::TOverflowData(TElement* AElement) : Element(AElement) {
 }
 
 TOverflowData::~TOverflowData() {
+  RemovePlacedElement(Element);
   TControl* h = HBar;
   TControl* v = VBar;
   // The watch goes first: it must not hear of these frees.
@@ -144,14 +147,37 @@ void TOverflowData::Updatepos() {
   }
 }
 
+namespace {
+
+// Whether the tree walk from Root reaches E: every node from E up to Root is a
+// displayed element child (not a text, a pseudo box or a field, which places only
+// itself).
+bool PlacedUnder(TElement* E, TElement* Root) {
+  for (THtNode* n = E; n != Root; n = n->Parent()) {
+    if (!n || !n->Is<TElement>()) return false;
+    auto* e = static_cast<TElement*>(n);
+    if (e->IsText() || (e != E && e->Is<TInputElement>())) return false;
+    const TElementStyle* s = e->GetStyle();
+    if (!s || s->fDisplay == dsNone) return false;
+    const auto* p = AsStyledNode(e->Parent());
+    if (p && (p->Before == e || p->After == e)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TElement::UpdateOverflowBars() {
   if (Is<THtDocument>()) ReleaseDeferredControls();
   if (FOverflowData) FOverflowData->Updatepos();
-  for (THtNode* c : Children()) {
-    if (!c->Is<TElement>()) continue;
-    auto* e = static_cast<TElement*>(c);
-    if (e->IsText()) continue;
-    const TElementStyle* cs = e->GetStyle();
-    if (cs && cs->fDisplay != dsNone) e->UpdateOverflowBars();
+  std::vector<TElement*> placed = PlacedElements();
+  std::erase_if(placed, [&](TElement* e) { return e == this || !PlacedUnder(e, this); });
+  // Document order, as a walk would place them.
+  std::sort(placed.begin(), placed.end(), [](TElement* a, TElement* b) { return a->Index < b->Index; });
+  for (TElement* e : placed) {
+    if (e->Is<TInputElement>())
+      e->UpdateOverflowBars();
+    else if (e->FOverflowData)
+      e->FOverflowData->Updatepos();
   }
 }

@@ -474,6 +474,49 @@ TEST_F(OverflowBars, WhichBarsShowAndWhere) {
   for (TOverflowData* o : {a, s}) EXPECT_FALSE(o->VBar->Visible() || o->HBar->Visible());
 }
 
+// A paint places the bars and editors its tree walk reaches: nested ones, not
+// those under a box that is not displayed, nor those of another document.
+TEST_F(OverflowBars, PlacedWhereTheDocumentsWalkReachesThem) {
+  const String box = u"style='overflow:scroll;height:50px;width:200px'>x</div>";
+  auto other = std::make_unique<TRecordingDocument>();
+  other->Control = Host.get();
+  other->Parse(u"<div id=x " + box);
+  other->CalcSize(800, 600);
+  Page(u"<div style='padding:20px'><p>a</p><div><div id=s " + box + u"<input id=t></div></div>"
+       u"<div style='display:none'><div id=h " + box + u"</div>");
+  TElement* h = E("h");
+  h->FOverflowData = std::make_unique<TOverflowData>(h);
+  TElement* x = nullptr;
+  Walk(other.get(), [&](TElement* e) {
+    if (e->GetAttribute(u"id") == u"x") x = e;
+  });
+  ASSERT_TRUE(x && x->FOverflowData && E("s")->FOverflowData);
+  std::vector<TControl*> controls{I("t")->Editor()};
+  for (TElement* e : {E("s"), h, x}) {
+    controls.push_back(e->FOverflowData->VBar);
+    controls.push_back(e->FOverflowData->HBar);
+  }
+  for (TControl* c : controls) {
+    ASSERT_NE(c, nullptr);
+    c->SetBounds(1, 1, c->Width(), c->Height());
+  }
+  Doc->UpdateOverflowBars();
+  const auto at = [](TControl* c) { return std::pair{c->Left(), c->Top()}; };
+  TElement* s = E("s");
+  TInputElement* t = I("t");
+  EXPECT_EQ(at(s->FOverflowData->VBar),
+            std::pair(RoundToInt(s->GetRealLeft() + s->BorderRect().Right) - s->FOverflowData->VBar->Width(),
+                      RoundToInt(s->GetRealTop() + s->BorderRect().Top)));
+  EXPECT_EQ(at(t->Editor()), std::pair(RoundToInt(t->GetRealLeft() + t->InnerRect().Left),
+                                       RoundToInt(t->GetRealTop() + t->InnerRect().Top)));
+  for (TControl* c : {h->FOverflowData->VBar, h->FOverflowData->HBar, x->FOverflowData->VBar, x->FOverflowData->HBar})
+    EXPECT_EQ(at(c), std::pair(1, 1));
+  // Its own paint places the other document's bars.
+  other->UpdateOverflowBars();
+  EXPECT_NE(at(x->FOverflowData->VBar), std::pair(1, 1));
+  EXPECT_EQ(at(h->FOverflowData->VBar), std::pair(1, 1));
+}
+
 // ---- Painting --------------------------------------------------------------------------------
 
 // The check mark, the radio dot and the button are the canvas's.
