@@ -110,6 +110,31 @@ void BM_LargeFontTableFrameAfterRestyle(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontTableFrameAfterRestyle)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// A frame after the pointer entered or left a cell in view: the restyle of its
+// hover colours and the paint.
+void BM_LargeFontTableHoverFrame(benchmark::State& state) {
+  TWindow W;
+  TBitmap B;
+  THtDocument* d = OpenAndPaintLargeTable(W, B, state);
+  if (!d) return;
+  PaintTable(d, B, 3620);
+  TElement* cell = nullptr;
+  for (THtNode* n = d; n && !cell; n = n->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && e->HasClass(u"glyph") && e->GetRealTop() > 3700) cell = e;
+  if (!cell) {
+    state.SkipWithError("no cell in view");
+    return;
+  }
+  bool in = false;
+  for (auto _ : state) {
+    in = !in;
+    if (in) cell->MouseEnter(0, 0, {});
+    else cell->MouseLeave(0, 0, {});
+    PaintTable(d, B, 3620);
+  }
+}
+BENCHMARK(BM_LargeFontTableHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_SaveEditedFont(benchmark::State& state) {
   InitializeGlyphwick();
   TOTFFont F;

@@ -18,8 +18,32 @@ class THtLineBlock;
 struct TFlowPaintIndex;
 
 // Drops every flow's paint culling index (render/paintcull.cpp): called on any
-// layout, chain edit or restyle.
+// layout, chain edit or restyle that changes what the index reads.
 void InvalidatePaintBounds();
+// Changes whenever the indexes are dropped.
+uint64_t PaintBoundsStamp();
+
+// Held over a restyle of E: drops the culling indexes when the restyle changed
+// what they read of E (box edges, shadow, outline, transform, position, display,
+// visibility, filter ...), or threw; a hover colour keeps them.
+class TPaintReachGuard {
+ public:
+  explicit TPaintReachGuard(TElement* E);
+  ~TPaintReachGuard();
+  TPaintReachGuard(const TPaintReachGuard&) = delete;
+  TPaintReachGuard& operator=(const TPaintReachGuard&) = delete;
+  struct TKey {
+    Single Values[19];
+    const void* Container;
+    uint64_t Bits;
+    bool operator==(const TKey&) const = default;
+  };
+
+ private:
+  TElement* FElement;
+  int FExceptions;
+  TKey FBefore;
+};
 
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.

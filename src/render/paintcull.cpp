@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -210,6 +212,57 @@ TFlowPaintIndex* BuildIndex(TFlow* F) {
 }  // namespace
 
 void InvalidatePaintBounds() { gPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t PaintBoundsStamp() { return gPaintBoundsStamp.load(std::memory_order_relaxed); }
+
+namespace {
+
+// What ElementSpan and its callers read of E and its style that a restyle can
+// change (layout values change only with a layout, which drops the index itself).
+TPaintReachGuard::TKey ReachKey(TElement* E) {
+  TPaintReachGuard::TKey k{};
+  TElementStyle* s = E->GetStyle();
+  if (!s) return k;
+  TDisplayStyle display = s->fDisplay;
+  // Replaced boxes shown inline are made inline blocks after the cascade.
+  if (display == dsInline && E->IsReplacedElement()) display = dsInlineBlock;
+  const TRectF& o = E->OuterRect;
+  const Single v[] = {Single(s->IntFontSize), Decorations(E, s), o.Left, o.Top, o.Right, o.Bottom,
+                      E->MarginTop, E->MarginRight, E->MarginBottom, E->MarginLeft, E->BorderTop,
+                      E->BorderRight, E->BorderBottom, E->BorderLeft, E->PaddingTop, E->PaddingBottom,
+                      E->PaddingLeft(), E->PaddingRight(), E->VDelta};
+  static_assert(std::size(v) == std::size(k.Values));
+  std::copy(std::begin(v), std::end(v), k.Values);
+  k.Container = E->Container;
+  uint64_t bits = 1;
+  const auto put = [&](uint64_t V, int Width) { bits = (bits << Width) | (V & ((uint64_t(1) << Width) - 1)); };
+  put(uint64_t(display), 8);
+  put(uint64_t(s->Visibility), 4);
+  put(uint64_t(s->fPosition), 4);
+  put(uint64_t(s->Float()), 4);
+  // Whether an inline box paints at all depends on its background and border.
+  const bool inlineBox = display == dsInline && !E->IsReplacedElement();
+  for (bool b : {s->HasTransform(), s->Declared(cspFilter), s->Declared(cspBoxReflect), s->Declared(cspResize),
+                 s->NoTextShadow(), s->Declared(cspOutline) || s->Declared(cspOutlineStyle),
+                 E->Flags.Contains(efVisible), inlineBox && E->Flags.Contains(efHasBackground),
+                 inlineBox && E->Flags.Contains(efHasBorder), E->FOverflowData != nullptr})
+    put(b, 1);
+  k.Bits = bits;
+  return k;
+}
+
+}  // namespace
+
+TPaintReachGuard::TPaintReachGuard(TElement* E)
+    : FElement(E), FExceptions(std::uncaught_exceptions()), FBefore(ReachKey(E)) {}
+
+TPaintReachGuard::~TPaintReachGuard() {
+  TElementStyle* s = FElement->GetStyle();
+  // Animated styles change between restyles; pseudo boxes are restyled apart.
+  const bool keep = std::uncaught_exceptions() == FExceptions && s && !s->Transitions && !s->Animation &&
+                    !FElement->Before && !FElement->After && ReachKey(FElement) == FBefore;
+  if (!keep) InvalidatePaintBounds();
+}
 
 const std::vector<THtLineBlock*>* TElement::PaintedBlocks(TFlow* F, Single CY,
                                                         std::vector<std::pair<size_t, size_t>>& Ranges) {

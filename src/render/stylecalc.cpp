@@ -153,7 +153,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       return changed;
     }
   }
-  InvalidatePaintBounds();
+  TPaintReachGuard reach(this);
   THtDocument* D = Document;
   const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();
   // 5, 6.

@@ -34,9 +34,10 @@ void THtLineBlock::SetPreviousBlock(THtLineBlock* Value) {
 }
 
 void THtLineBlock::RemoveFromFlow() {
-  InvalidatePaintBounds();
   THtLineBlock* p = PreviousBlock;
   THtLineBlock* n = NextBlock;
+  // A block in no chain (painting's stand-in for merged runs) changes no index.
+  if (p || n) InvalidatePaintBounds();
   PreviousBlock = NextBlock = nullptr;
   if (p && p->NextBlock == this) p->NextBlock = n;
   if (n && n->PreviousBlock == this) n->PreviousBlock = p;

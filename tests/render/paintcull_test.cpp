@@ -10,6 +10,7 @@
 
 #include "cairo_page.h"
 #include "render/document.h"
+#include "render/flow.h"
 #include "vcl/graphics.h"
 
 namespace {
@@ -51,9 +52,9 @@ String GridPage() {
 class PaintCull : public CairoPageTest {
  protected:
   static constexpr Integer W = 400;
-  void Load() {
+  void Load(const String& Css = String()) {
     NewDocument();
-    Doc->Styles->Parse(kSheet);
+    Doc->Styles->Parse(kSheet + Css);
     Doc->Parse(GridPage());
     Doc->CalcSize(W, 600);
     H = Integer(Doc->DocumentHeight) + 20;
@@ -68,6 +69,14 @@ class PaintCull : public CairoPageTest {
     const TRect r{0, 0, W, Height};
     Doc->Draw(&b->Canvas(), r, r, 0, Single(-Y), 0);
     return b;
+  }
+  // The cell numbered N and its top on the page.
+  TElement* Cell(Integer N, Integer& Top) {
+    TElement* e = nullptr;
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (auto* el = dynamic_cast<TElement*>(n); el && el->GetInnerText() == u"g" + IntToStr(N) + u"*") e = el;
+    if (e) Top = Integer(e->GetRealTop() + e->BorderRect().Top);
+    return e;
   }
   Integer H = 0;
   Integer Visited = 0;
@@ -95,11 +104,9 @@ TEST_F(PaintCull, RestyleAndRelayoutAreSeenByTheNextPaint) {
   Load();
   Paint(0, 60);
   // A box far down the page gets a shadow that reaches the top band.
-  TElement* e = nullptr;
-  for (THtNode* n = Doc.get(); n; n = n->NextNode())
-    if (auto* el = dynamic_cast<TElement*>(n); el && el->GetInnerText() == u"g200*") e = el;
+  Integer top = 0;
+  TElement* e = Cell(200, top);
   ASSERT_TRUE(e);
-  const Integer top = Integer(e->GetRealTop() + e->BorderRect().Top);
   ASSERT_GT(top, 300);
   e->SetAttribute(u"style", u"box-shadow:0 -" + IntToStr(top - 10) + u"px 0 #00f");
   Doc->CalcStyle(Doc->Styles.get());
@@ -111,6 +118,46 @@ TEST_F(PaintCull, RestyleAndRelayoutAreSeenByTheNextPaint) {
       blue += p[0] > 200 && p[1] < 60 && p[2] < 60;
     }
   EXPECT_GT(blue, 100) << "the new shadow shows in the top band";
+}
+
+// The frame after a hover that changes only colours keeps the index; one that
+// changes what a box can reach (outline, size, shadow, visibility, transform,
+// offset) rebuilds it. Either way every band paints what the whole page has there.
+TEST_F(PaintCull, HoverKeepsTheIndexUnlessTheReachChanges) {
+  struct {
+    const char16_t* Rule;
+    bool Keeps;
+  } cases[] = {
+      {u"background-color:#ddf", true},
+      {u"color:#c00;border-color:#0c0", true},
+      {u"outline:5px solid #c0c;outline-offset:60px", false},
+      {u"height:90px", false},
+      {u"box-shadow:0 -150px 0 #0cc", false},
+      {u"visibility:hidden", false},
+      {u"transform:translate(0,-100px)", false},
+      {u"top:-120px", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Rule));
+    Load(u".c:hover{" + String(c.Rule) + u"} .c:hover .s{color:#f0f}");
+    Integer top = 0;
+    TElement* cell = Cell(120, top);
+    ASSERT_TRUE(cell);
+    Paint(top, 40);
+    const uint64_t stamp = PaintBoundsStamp();
+    // The frame after the pointer entered: restyle, layout if asked for, paint.
+    cell->MouseEnter(0, 0, {});
+    Paint(top, 40);
+    EXPECT_EQ(PaintBoundsStamp() == stamp, c.Keeps);
+    auto whole = Paint(0, H);
+    for (Integer y = std::max(0, top - 200); y < top + 200; y += 11) {
+      auto band = Paint(y, 45);
+      Integer differing = 0;
+      for (Integer r = y; r < y + 45 && r < H; ++r)
+        differing += std::memcmp(band->ScanLine(r - y), whole->ScanLine(r), size_t(4 * W)) != 0;
+      EXPECT_EQ(differing, 0) << "band at " << y;
+    }
+  }
 }
 
 }  // namespace
