@@ -8,6 +8,7 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "fonts/otffont.h"
+#include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
 #include "render/flow.h"
 #include "rtl/streams.h"
@@ -134,6 +135,65 @@ void BM_LargeFontTableHoverFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LargeFontTableHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A frame of a point drag in the editor: the pointer moved through the panel's
+// own message, then the panel painted (919 x 478). The glyph is DejaVu Sans "g"
+// or, with the argument 1, a CJK glyph of DroidSansFallbackFull with many points.
+void BM_EditorPointDragFrame(benchmark::State& state) {
+  InitializeGlyphwick();
+  const bool cjk = state.range(0) == 1;
+  TMainForm form;
+  form.InitInheritedComponent();
+  form.Font = new TOTFFont();
+  form.FreeFont = true;
+  try {
+    form.Font->LoadFromFile(cjk ? kDroid : kDejaVu);
+  } catch (const Exception&) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  const Integer g = form.Font->Cmap->CharToGlyph(cjk ? 0x9F8D : 'g');  // a dragon; g
+  // The first point's marker is red, to be found in the picture.
+  form.GlyphView->Styles()->Add(u".point[index=\"0\"] {fill: red!important}");
+  form.GlyphTable->HTML()->SetText(u"<div id=\"" + IntToStr(g) + u"\">x</div>");
+  THtPanel* table = form.GlyphTable;
+  TElement* cell = nullptr;
+  for (THtNode* n = table->Document(); n && !cell; n = n->NextNode())
+    if (n->Is<TElement>() && static_cast<TElement*>(n)->GetAttribute(u"id") == IntToStr(g)) cell = static_cast<TElement*>(n);
+  if (!cell) {
+    state.SkipWithError("no cell");
+    return;
+  }
+  table->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(-50, -50));
+  for (THtNode* n = cell; n; n = n->Parent())
+    if (n->Is<TElement>()) table->AddClickedElement(static_cast<TElement*>(n));
+  table->Perform(WM_LBUTTONUP, 0, PointToLParam(-50, -50));
+  THtPanel* view = form.GlyphView;
+  TCanvas c(view->Width(), view->Height());
+  view->PaintTo(c);
+  Integer sx = 0, sy = 0, n = 0;
+  for (Integer y = 0; y < view->Height(); ++y)
+    for (Integer x = 0; x < view->Width(); ++x)
+      if (const TColor p = c.Pixels(x, y); (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 100 && ((p >> 16) & 0xFF) < 100)
+        sx += x, sy += y, ++n;
+  if (!n) {
+    state.SkipWithError("no marker");
+    return;
+  }
+  const Integer x0 = sx / n, y0 = sy / n;
+  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(x0, y0));
+  Integer step = 0;
+  for (auto _ : state) {
+    ++step;
+    view->Perform(WM_MOUSEMOVE, MK_LBUTTON, PointToLParam(x0 + step % 40, y0 - step % 30));
+    view->PaintTo(c);
+  }
+  THtDocument* d = view->Document();
+  state.counters["dragging"] = d && d->DragElement != nullptr;
+  state.counters["points"] = Integer(form.Font->Glyf->Glyphs[size_t(g)].Points.size());
+  view->Perform(WM_LBUTTONUP, 0, PointToLParam(x0, y0));
+}
+BENCHMARK(BM_EditorPointDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SaveEditedFont(benchmark::State& state) {
   InitializeGlyphwick();
