@@ -13,6 +13,8 @@
 namespace {
 
 TStyledHTMLNode* ContainerOf(const TStyledHTMLNode* N) { return N ? N->Container : nullptr; }
+// The base of a box's own sizes, insets and margins.
+TStyledHTMLNode* BoxContainerOf(TStyledHTMLNode* N) { return N ? N->InsetContainer() : nullptr; }
 const Single* WidthOf(TStyledHTMLNode* N) { return N ? &N->InnerWidth : nullptr; }
 const Single* HeightOf(TStyledHTMLNode* N) { return N ? &N->InnerHeight : nullptr; }
 
@@ -127,7 +129,7 @@ TLineStyle ShorthandStyle(PCSSValue D) {
 TMeasure TBaseElementStyle::Width() {
   TMeasure m;
   const Single* base = nullptr;
-  if (FElement) base = FElement->Parent() ? WidthOf(ContainerOf(FElement)) : FElement->GetPageWidth();
+  if (FElement) base = FElement->Parent() ? WidthOf(BoxContainerOf(FElement)) : FElement->GetPageWidth();
   GetMeasureProp(cspWidth, m, base, false, true);
   return m;
 }
@@ -144,7 +146,7 @@ TMeasure TBaseElementStyle::Height() {
       if (c && !(c->BaseStyle() && c->BaseStyle()->fDisplay == dsTable)) c = ContainerOf(c);
       base = HeightOf(c);
     } else {
-      base = HeightOf(ContainerOf(FElement));
+      base = HeightOf(BoxContainerOf(FElement));
     }
   }
   GetMeasureProp(cspHeight, m, base, false, true);
@@ -153,28 +155,28 @@ TMeasure TBaseElementStyle::Height() {
 
 TMeasure TBaseElementStyle::MinWidth() {
   TMeasure m;
-  TStyledHTMLNode* c = fPosition == epRunning && FElement ? FElement->RootElement() : ContainerOf(FElement);
+  TStyledHTMLNode* c = fPosition == epRunning && FElement ? FElement->RootElement() : BoxContainerOf(FElement);
   GetMeasureProp(cspMinWidth, m, WidthOf(c), false, true);
   return m;
 }
 
 TMeasure TBaseElementStyle::MaxWidth() {
   TMeasure m;
-  TStyledHTMLNode* c = fPosition == epRunning && FElement ? FElement->RootElement() : ContainerOf(FElement);
+  TStyledHTMLNode* c = fPosition == epRunning && FElement ? FElement->RootElement() : BoxContainerOf(FElement);
   GetMeasureProp(cspMaxWidth, m, WidthOf(c), false, true);
   return m;
 }
 
 TMeasure TBaseElementStyle::MinHeight() {
   TMeasure m;
-  GetMeasureProp(cspMinHeight, m, HeightOf(ContainerOf(FElement)), false, true);
+  GetMeasureProp(cspMinHeight, m, HeightOf(BoxContainerOf(FElement)), false, true);
   return m;
 }
 
 TMeasure TBaseElementStyle::MaxHeight() {
   TMeasure m;
   // The nearest container whose height is known, or the topmost.
-  TStyledHTMLNode* c = ContainerOf(FElement);
+  TStyledHTMLNode* c = BoxContainerOf(FElement);
   while (c && !(c->SizeFlags & (sfHeightFixed | sfHeightKnown)) && c->Container && c->Container != c) c = c->Container;
   GetMeasureProp(cspMaxHeight, m, HeightOf(c), false, true);
   return m;
@@ -186,10 +188,10 @@ TMeasure TBaseElementStyle::MaxHeight() {
     GetMeasureProp(Prop, m, Base, false, true); \
     return m;                                   \
   }
-VM_OWN_MEASURE(Left, cspLeft, WidthOf(ContainerOf(FElement)))
-VM_OWN_MEASURE(Right, cspRight, WidthOf(ContainerOf(FElement)))
-VM_OWN_MEASURE(Top, cspTop, HeightOf(ContainerOf(FElement)))
-VM_OWN_MEASURE(Bottom, cspBottom, HeightOf(ContainerOf(FElement)))
+VM_OWN_MEASURE(Left, cspLeft, WidthOf(BoxContainerOf(FElement)))
+VM_OWN_MEASURE(Right, cspRight, WidthOf(BoxContainerOf(FElement)))
+VM_OWN_MEASURE(Top, cspTop, HeightOf(BoxContainerOf(FElement)))
+VM_OWN_MEASURE(Bottom, cspBottom, HeightOf(BoxContainerOf(FElement)))
 VM_OWN_MEASURE(FlexBasis, cspFlexBasis, WidthOf(ContainerOf(FElement)))
 VM_OWN_MEASURE(ColumnWidth, cspColumnWidth, WidthOf(FElement))
 VM_OWN_MEASURE(BackgroundPositionX, cspBackgroundPositionX, WidthOf(FElement))
@@ -240,7 +242,7 @@ void ZeroEdge(TMeasure& M, TBaseElementStyle* S, const Single* Base, bool Horizo
 #define VM_MARGIN(Getter, Prop, Horizontal)                                            \
   TMeasure TBaseElementStyle::Getter() {                                               \
     TMeasure m;                                                                        \
-    const Single* base = WidthOf(ContainerOf(FElement));                               \
+    const Single* base = WidthOf(BoxContainerOf(FElement));                            \
     ZeroEdge(m, this, base, Horizontal);                                               \
     if (!Declared(Prop)) return m;                                                     \
     if (Transitions && GetTransitionMeasure(Prop, m)) return m;                        \

@@ -206,7 +206,8 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
   const PCSSValue d = GetProp(PropID);
   if (!d) return 0;
   const TMeasure& m = d->Measure;
-  const Single* base = FElement && FElement->Container ? &FElement->Container->InnerWidth : nullptr;
+  TStyledHTMLNode* c = FElement ? FElement->InsetContainer() : nullptr;
+  const Single* base = c ? &c->InnerWidth : nullptr;
   if (m.Calc) {
     TMeasure c = m;
     c.Style = this;

@@ -164,6 +164,13 @@ bool TStyledHTMLNode::IsAbsoluteContainer() {
   return FStyle->fPosition != epStatic || Floated(FStyle.get()) || FStyle->HasTransform();
 }
 
+TStyledHTMLNode* TStyledHTMLNode::InsetContainer() {
+  if (!FStyle || FStyle->fPosition != epAbsolute) return Container;
+  for (TStyledHTMLNode* p = AsStyledNode(FParent); p; p = AsStyledNode(p->FParent))
+    if (p->IsAbsoluteContainer()) return p->Parent() ? Container : p;
+  return Container;
+}
+
 namespace {
 
 // Whether the node or a node up its container chain is positioned as asked.

@@ -225,6 +225,9 @@ class TStyledHTMLNode : public THtmlNode {
   bool IsBlockContainer();
   // The element contains its absolutely positioned descendants.
   bool IsAbsoluteContainer();
+  // What an absolutely positioned box's insets and percentages refer to: its
+  // container, but the root (the viewport) when no ancestor contains it.
+  TStyledHTMLNode* InsetContainer();
   bool InFixed() const;
   bool InAbsolute() const;
   TStyledHTMLNode* NearestBlockParent() const;

@@ -188,7 +188,9 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   const Single vbar = Single(VScrollBarWidth());
   const Single sizing = SizingDelta(s, paddings, borders);
   TMeasure w = s->Width();
-  const bool containerKnown = Container && (Container->SizeFlags & sfWidthKnown);
+  TStyledHTMLNode* area = InsetContainer();
+  // The viewport's size is always known.
+  const bool containerKnown = area && ((area->SizeFlags & sfWidthKnown) || !area->Parent());
   const bool given = Declared(s, cspWidth, w) && (w.MUnit() != muPercent || containerKnown);
   const bool positioned = s->fPosition == epAbsolute || s->fPosition == epFixed;
   Single avail = Available;
@@ -263,7 +265,8 @@ void TElement::ResolveHeight(Single AContentHeight) {
     const Single borders = Finite(BorderTop + BorderBottom);
     const Single sizing = SizingDelta(s, paddings, borders);
     TMeasure m = s->Height();
-    const bool containerKnown = Container && (Container->SizeFlags & sfHeightKnown);
+    TStyledHTMLNode* area = InsetContainer();
+    const bool containerKnown = area && ((area->SizeFlags & sfHeightKnown) || !area->Parent());
     const bool given =
         Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown || s->fPosition == epFixed);
     TMeasure t = s->Top(), b = s->Bottom();
@@ -276,10 +279,10 @@ void TElement::ResolveHeight(Single AContentHeight) {
     } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
       Single rw = 0;
       ReplacedSize(iw, ih, rw, h);
-    } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && Container && Container != this &&
+    } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && area && area != this &&
                Declared(s, cspTop, t) && Declared(s, cspBottom, b)) {
       // Between the insets of the container's padding box.
-      const Single ph = Container->InnerHeight + Container->InnerDeltaY();
+      const Single ph = area->InnerHeight + area->InnerDeltaY();
       h = ph - Finite(t.GetPx()) - std::round(Finite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
     } else if (Document && this == Document->BodyElement && GetParent()) {
       // The body fills the html element (the document root holds the viewport;
@@ -478,13 +481,16 @@ void TElement::UpdatePosition(TFlow* Flow) {
 void TElement::PlaceOutOfFlowElements() {
   TFlow* f = SelfFlow.get();
   if (!f) return;
-  const Single pw = Finite(InnerWidth + PaddingLeft() + PaddingRight());
-  const Single ph = Finite(InnerHeight + PaddingTop + PaddingBottom);
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     if (!b->Flags.Contains(trfOutofFlow) || !b->E || b->E->IsText() || b->E->Container != this) continue;
     TElement* e = b->E;
     TElementStyle* s = e->GetStyle();
     if (!s || (s->fPosition != epAbsolute && s->fPosition != epFixed)) continue;
+    // The padding box the insets refer to: this one, or the viewport's.
+    const TStyledHTMLNode* area = e->InsetContainer();
+    if (!area) area = this;
+    const Single pw = Finite(area->InnerWidth + area->PaddingLeft() + area->PaddingRight());
+    const Single ph = Finite(area->InnerHeight + area->PaddingTop + area->PaddingBottom);
     const Single w = e->ResolveWidth(s->fPosition == epFixed && Document ? Single(Document->ClientWidth) : pw);
     e->OuterRect = {0, 0, w, 0};
     e->CalcRects();

@@ -88,8 +88,8 @@ Single TElement::GetRealLeft() {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspLeft, &TBaseElementStyle::Left) && Auto(s, cspRight, &TBaseElementStyle::Right)) {
         if (TElement* a = StaticAncestor(this)) base = a->GetRealLeft() + a->PaddingRect().Left;
-      } else if (c && c != this) {
-        base = c->GetRealLeft() + c->PaddingRect().Left;
+      } else if (TStyledHTMLNode* a = InsetContainer(); a && a != this) {
+        base = a->GetRealLeft() + a->PaddingRect().Left;
       }
       return base + drag;
     }
@@ -128,7 +128,8 @@ Single TElement::GetRealTop() {
         if (TElement* a = StaticAncestor(this)) base = a->GetRealTop() + a->PaddingRect().Top + a->VDelta;
       } else {
         const TStyledHTMLNode* pp = NearestPositionedParent();
-        base = c->GetRealTop() + c->PaddingRect().Top + (pp ? pp->VDelta : 0);
+        TStyledHTMLNode* a = InsetContainer();
+        base = a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->VDelta : 0);
       }
       return base + drag;
     }

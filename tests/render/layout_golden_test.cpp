@@ -26,7 +26,21 @@ const struct {
     {"r2", {0, 234, 30, 5}, "relative right and bottom offsets are not applied (chromium: x -10, y 230)"},
 };
 
-class LayoutGolden : public RenderTest {};
+// Where a page's box differs from chromium's in one figure: 'x', 'y', 'w' or 'h'
+// (ours given).
+struct TPageDivergence {
+  const char* Page;
+  const char* Id;
+  char Field;
+  Single Ours;
+  const char* Why;
+};
+
+class LayoutGolden : public RenderTest {
+ protected:
+  template <size_t N>
+  int CompareWithChromium(const std::string& Table, const std::string& Dir, const TPageDivergence (&Divergences)[N]);
+};
 
 TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
   Load(UTF8ToString(ReadFile("tests/fixtures/render/layout_boxes.html")));
@@ -67,25 +81,25 @@ TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
 // (tests/fixtures/render/root_margins.txt, made by tools/golden/root_margins.py
 // from the pages in tests/fixtures/render/roots/, 400 px wide). The body's height
 // is left out: here it fills the html element.
-const struct {
-  const char* Page;
-  const char* Id;
-  Single Y;  // ours
-  const char* Why;
-} kRootDivergences[] = {
-    {"negative", "body", 8, "a negative first margin moves the child, not the body (chromium: body at -12)"},
-    {"empty-first", "body", 12, "an empty first block's margins do not collapse through it (chromium: 21.44)"},
-    {"empty-first", "e", 12, "likewise (chromium: 21.44)"},
-    {"empty-first", "a", 33.44f, "likewise (chromium: 21.44)"},
-    {"empty-first", "b", 74.88f, "likewise (chromium: 62.88)"},
-    {"quirks-h1", "body", 21.44f, "without a DOCTYPE only a paragraph loses its margin at the body's top; "
+const TPageDivergence kRootDivergences[] = {
+    {"negative", "body", 'y', 8, "a negative first margin moves the child, not the body (chromium: body at -12)"},
+    {"empty-first", "body", 'y', 12, "an empty first block's margins do not collapse through it (chromium: 21.44)"},
+    {"empty-first", "e", 'y', 12, "likewise (chromium: 21.44)"},
+    {"empty-first", "a", 'y', 33.44f, "likewise (chromium: 21.44)"},
+    {"empty-first", "b", 'y', 74.88f, "likewise (chromium: 62.88)"},
+    {"quirks-h1", "body", 'y', 21.44f, "without a DOCTYPE only a paragraph loses its margin at the body's top; "
                                   "chromium drops every default margin there (8)"},
-    {"quirks-h1", "a", 21.44f, "likewise (chromium: 8)"},
-    {"quirks-h1", "b", 62.88f, "likewise (chromium: 49.44)"},
+    {"quirks-h1", "a", 'y', 21.44f, "likewise (chromium: 8)"},
+    {"quirks-h1", "b", 'y', 62.88f, "likewise (chromium: 49.44)"},
 };
 
-TEST_F(LayoutGolden, MarginsAtTheRootAsChromium) {
-  std::istringstream golden(ReadFile("tests/fixtures/render/root_margins.txt"));
+// Every row of a golden table (PAGE ID X Y W H, pages under Dir, laid out at
+// 400 x 300) within 1 px; the body's height is left out (here it fills the html
+// element). Returns the number of rows read.
+template <size_t N>
+int LayoutGolden::CompareWithChromium(const std::string& Table, const std::string& Dir,
+                                      const TPageDivergence (&Divergences)[N]) {
+  std::istringstream golden(ReadFile(Table));
   std::string line, loaded;
   int n = 0;
   while (std::getline(golden, line)) {
@@ -94,27 +108,52 @@ TEST_F(LayoutGolden, MarginsAtTheRootAsChromium) {
     double x, y, w, h;
     if (!(f >> page >> id >> x >> y >> w >> h)) continue;
     if (page != loaded) {
-      Load(UTF8ToString(ReadFile("tests/fixtures/render/roots/" + page + ".html")));
+      Load(UTF8ToString(ReadFile(Dir + "/" + page + ".html")));
       Doc->CalcSize(400, 300);
       loaded = page;
     }
     ++n;
     TElement* e = E(id.c_str());
-    ASSERT_NE(e, nullptr) << page << " " << id;
+    EXPECT_NE(e, nullptr) << page << " " << id;
+    if (!e) continue;
     const TRectF b = e->BorderRect();
-    const double ox = e->GetRealLeft() + b.Left, oy = e->GetRealTop() + b.Top;
-    EXPECT_NEAR(ox, x, 1) << page << " " << id;
-    EXPECT_NEAR(b.Right - b.Left, w, 1) << page << " " << id;
-    if (id != "body") EXPECT_NEAR(b.Bottom - b.Top, h, 1) << page << " " << id;
-    bool known = false;
-    for (const auto& d : kRootDivergences)
-      if (page == d.Page && id == d.Id) {
-        known = true;
-        EXPECT_NEAR(oy, d.Y, 0.5) << page << " " << id << ": " << d.Why;
-      }
-    if (!known) EXPECT_NEAR(oy, y, 1) << page << " " << id;
+    const double ours[4] = {e->GetRealLeft() + b.Left, e->GetRealTop() + b.Top, b.Right - b.Left, b.Bottom - b.Top};
+    const double theirs[4] = {x, y, w, h};
+    for (int i = 0; i < 4; ++i) {
+      if (i == 3 && id == "body") continue;
+      bool known = false;
+      for (const auto& d : Divergences)
+        if (page == d.Page && id == d.Id && d.Field == "xywh"[i]) {
+          known = true;
+          EXPECT_NEAR(ours[i], d.Ours, 0.5) << page << " " << id << " " << d.Field << ": " << d.Why;
+        }
+      if (!known) EXPECT_NEAR(ours[i], theirs[i], 1) << page << " " << id << " " << "xywh"[i];
+    }
   }
-  EXPECT_EQ(n, 33);
+  return n;
+}
+
+TEST_F(LayoutGolden, MarginsAtTheRootAsChromium) {
+  EXPECT_EQ(CompareWithChromium("tests/fixtures/render/root_margins.txt", "tests/fixtures/render/roots",
+                                kRootDivergences),
+            33);
+}
+
+// Absolutely positioned boxes against chromium's (tests/fixtures/render/
+// absolute_boxes.txt, made by tools/golden/absolute_boxes.py): without a
+// positioned ancestor the viewport holds them, also for percentages.
+const TPageDivergence kAbsoluteDivergences[] = {
+    {"relative", "r-full", 'h', 100, "percentages of a positioned container's content box (chromium: padding box, 120)"},
+    {"relative", "r-corner", 'x', 153, "likewise, 50 % of 200 (chromium: of 220, 143)"},
+    {"relative", "r-corner", 'w', 100, "likewise (chromium: 110)"},
+    {"relative", "r-pct", 'x', 53, "likewise (chromium: 55)"},
+    {"relative", "r-pct", 'y', 61, "likewise (chromium: 63)"},
+};
+
+TEST_F(LayoutGolden, AbsoluteBoxesAsChromium) {
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/absolute_boxes.txt", "tests/fixtures/render/absolute",
+                                kAbsoluteDivergences),
+            0);
 }
 
 }  // namespace

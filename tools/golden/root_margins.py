@@ -41,16 +41,22 @@ PAGES = {
 }
 
 
-def main():
-    os.makedirs(DIR, exist_ok=True)
-    with open(OUT, "w") as out:
-        for name, (doctype, css, body) in PAGES.items():
-            path = os.path.join(DIR, name + ".html")
+def write(pages, out_path, pages_dir, width=400, height=300):
+    """Writes each page (name: (doctype, css, body)) and the boxes chromium gives
+    every element with an id."""
+    os.makedirs(pages_dir, exist_ok=True)
+    with open(out_path, "w") as out:
+        for name, (doctype, css, body) in pages.items():
+            path = os.path.join(pages_dir, name + ".html")
             with open(path, "w") as f:
                 f.write("%s<html><head><style>%s</style></head><body id=body>%s</body></html>\n" % (doctype, css, body))
-            for e in probe("boxes", path, width=400, height=300)["elements"]:
+            for e in probe("boxes", path, width=width, height=height)["elements"]:
                 if e["id"]:
                     out.write("%s\t%s\t%g\t%g\t%g\t%g\n" % (name, e["id"], e["x"], e["y"], e["w"], e["h"]))
+
+
+def main():
+    write(PAGES, OUT, DIR)
 
 
 if __name__ == "__main__":
