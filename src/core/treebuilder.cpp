@@ -102,6 +102,8 @@ THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
   if (ATag == u"li") return FindChildUnder({u"ul", u"ol"}, StopNode);
   if (ATag == u"dt") return FindChildUnder({u"dl"}, StopNode);
   if (ATag == u"dd") {
+    // Directly in a list (a dl nested in a dd included) nothing closes.
+    if (Tag() == u"dl") return nullptr;
     THtNode* r = FindChildUnder({u"dl"}, StopNode);
     return r ? r : FindOpenAncestor({u"dd"}, StopNode, false);
   }

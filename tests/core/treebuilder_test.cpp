@@ -48,6 +48,8 @@ const RecoveryCase kRecovery[] = {
     {"nested list stays nested", "<ul><li>a<ul><li>b</ul><li>c</ul>",
      "<body><ul><li>a<ul><li>b</li></ul></li><li>c</li></ul></body>"},
     {"definition terms and data", "<dl><dt>t<dd>d<dt>u</dl>", "<body><dl><dt>t</dt><dd>d</dd><dt>u</dt></dl></body>"},
+    {"a list nested in a definition keeps its data", "<dl><dt>a</dt><dd><dl><dt>b</dt><dd>c</dd></dl></dd></dl>",
+     "<body><dl><dt>a</dt><dd><dl><dt>b</dt><dd>c</dd></dl></dd></dl></body>"},
     {"cell directly in table gets a row", "<table><td>1</table>", "<body><table><tr><td>1</td></tr></table></body>"},
     {"paragraph directly in table gets row and cell", "<table><p>x</table>",
      "<body><table><tr><td><p>x</p></td></tr></table></body>"},
