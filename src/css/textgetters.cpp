@@ -350,6 +350,11 @@ TMeasure TBaseElementStyle::LineHeight() {
   m.Flags = {mfInitial};
   const bool quirks = FElement && FElement->IgnoreTagCase();
   const bool inlineSelf = fDisplay == dsInline;
+  auto DeclaredAt = [this](TMeasure& M, const TBaseElementStyle* At) {
+    TBaseElementStyle* base = M.FMUnit == muNone ? this : const_cast<TBaseElementStyle*>(At);
+    M.Style = base;
+    M.Parent = &base->IntFontSize;
+  };
   auto floor12 = [&](TMeasure& M) {
     if (!quirks && M.FMUnit == muNone && M.FValue < 1.2f) M.FValue = 1.2f;
   };
@@ -366,10 +371,9 @@ TMeasure TBaseElementStyle::LineHeight() {
           m.FMUnit = d.FMUnit;
           m.Flags = d.Flags;
           m.Calc = d.Calc;
-          m.Style = this;
           // A length in em or percent is fixed where it is declared and inherited
           // as such; a number scales each element's own font size.
-          m.Parent = m.FMUnit == muNone ? &IntFontSize : &s->IntFontSize;
+          DeclaredAt(m, s);
           if (m.Flags == TMeasureFlags{mfNotAuto, mfInitial}) m.FValue = 1.2f;  // normal
           if (!quirks && inlineSelf && m.FMUnit == muNone && m.FValue < 1.2f) m.FValue = 1.2f;
           return m;
@@ -380,11 +384,11 @@ TMeasure TBaseElementStyle::LineHeight() {
           while (ts.T && ts.T->CType != ctSlash) ts.Next(1);
           if (!ts.T) continue;
           ts.Next(1);
-          m.Style = this;
-          m.Parent = &IntFontSize;
+          DeclaredAt(m, s);
           m.Decode(ts);
           const bool sized = ts.T && (ts.T->CType == ctPercentage || ts.T->CType == ctDimension);
           if (!sized && !m.Flags.Contains(mfInherit)) m.FMUnit = muNone;
+          DeclaredAt(m, s);
           if (m.Flags.Contains(mfInherit) && !ParentNode(n)) m.Flags.Include(mfInitial);
           floor12(m);
           return m;

@@ -63,6 +63,23 @@ bool Wraps(const THtLineBlock* B) {
   return ws != wsNowrap && ws != wsPre;
 }
 
+// Only empty inline lines (an empty anchor between blocks) come before line N:
+// a block there still touches the owner's top edge.
+bool AtFlowTop(const std::vector<TLineInfo>& Lines, Integer N) {
+  for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i) {
+    const TLineInfo& l = Lines[size_t(i)];
+    if (l.IsBlock || l.Height > 0 || l.TopMargin + l.BottomMargin != 0) return false;
+  }
+  return true;
+}
+
+// A block with nothing between its top and bottom margins: no content height,
+// border or padding there, no formatting context of its own.
+bool CollapsesThrough(TElement* E) {
+  if (E->IsText() || !MarginsCollapseThrough(E, true) || !MarginsCollapseThrough(E, false)) return false;
+  return E->OuterRect.Bottom - E->OuterRect.Top - E->MarginTop - E->MarginBottom <= 0;
+}
+
 }  // namespace
 
 // ---- Box building ------------------------------------------------------------------------------
@@ -620,8 +637,17 @@ bool TFlow::CalcLines() {
     line->IsBlock = blockLine;
     if (blockLine) {
       line->Ascent = line->Descent = line->Leading = line->Trailing = line->Height = 0;
-      if (PlaceBlockLine(lineStart, prevBlockLine ? prevBottomMargin : 0, fullSpace)) result = true;
-      prevBottomMargin = lineStart->E ? lineStart->E->MarginBottom : 0;
+      const Single before = prevBlockLine ? prevBottomMargin : 0, y0 = FCurrentY - before;
+      const bool first = AtFlowTop(FLines, Line);
+      if (PlaceBlockLine(lineStart, before, fullSpace)) result = true;
+      TElement* e = lineStart->E;
+      prevBottomMargin = e ? e->MarginBottom : 0;
+      // An empty block's margins collapse through it with those on both sides.
+      if (e && !first && CollapsesThrough(e)) {
+        prevBottomMargin = std::max({before, e->MarginTop, e->MarginBottom});
+        line->Height = std::max<Single>(0, y0 + prevBottomMargin - line->Y);
+        FCurrentY = line->Y;
+      }
       prevBlockLine = true;
     } else {
       if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced)) result = true;
@@ -716,6 +742,7 @@ THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* B, Single Space) {
 
 bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space) {
   bool result = false;
+  const bool first = AtFlowTop(FLines, Line);
   TLineInfo& line = FLines[size_t(Line)];
   TElement* owner = Owner;
   TElement* e = B->E;
@@ -724,7 +751,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   const Single mt = e ? e->MarginTop : 0;
   if (mt > 0 && PrevBottomMargin > 0) top -= std::min(mt, PrevBottomMargin);
   // The first child's top margin collapses through its parent's top edge.
-  if (Line == 0 && mt > 0 && MarginsCollapseThrough(owner, true)) {
+  if (first && mt > 0 && MarginsCollapseThrough(owner, true)) {
     if (mt > owner->MarginTop) {
       owner->OuterRect.Bottom += mt - owner->MarginTop;
       owner->MarginTop = mt;
@@ -807,7 +834,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   // So does a first child's margin that grew that way: it collapses through
   // this owner as well.
   const Single before = std::max<Single>(mt, 0);
-  if (Line == 0 && e->MarginTop > before && MarginsCollapseThrough(owner, true)) {
+  if (first && e->MarginTop > before && MarginsCollapseThrough(owner, true)) {
     const Single grow = e->MarginTop - before;
     if (e->MarginTop > owner->MarginTop) {
       owner->OuterRect.Bottom += e->MarginTop - owner->MarginTop;

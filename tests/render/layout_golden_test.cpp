@@ -156,4 +156,16 @@ TEST_F(LayoutGolden, AbsoluteBoxesAsChromium) {
             0);
 }
 
+// Margins between blocks and inherited line heights against chromium's
+// (tests/fixtures/render/flow_margins.txt, made by tools/golden/flow_margins.py).
+const TPageDivergence kFlowDivergences[] = {
+    {"nested-lists", "dd", 'x', 0, "dd indents by padding-left 40px (chromium: margin-left, box at 40)"},
+    {"nested-lists", "dd", 'w', 400, "likewise (chromium: 360)"},
+};
+
+TEST_F(LayoutGolden, FlowMarginsAsChromium) {
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/flow_margins.txt", "tests/fixtures/render/flow", kFlowDivergences),
+            0);
+}
+
 }  // namespace

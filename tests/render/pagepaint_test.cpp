@@ -258,11 +258,23 @@ std::vector<std::pair<Integer, Integer>> InkRuns(const TPage& P) {
   return runs;
 }
 
+// The page with each "<table" up to the first "</table>" after it taken out.
+std::string TablesOut(const std::string& Page) {
+  std::string out;
+  size_t at = 0;
+  for (size_t i; (i = Page.find("<table", at)) != std::string::npos;) {
+    out.append(Page, at, i - at);
+    const size_t j = Page.find("</table>", i);
+    at = j == std::string::npos ? Page.size() : j + 8;
+  }
+  return out.append(Page, at, std::string::npos);
+}
+
 // Pages painted as docprobe png paints them, their ink rows beside chromium's
 // (tests/fixtures/render/page_paint.txt, from tools/golden/page_paint.py): the
 // share of chromium's text lines that ours matches within 2 px may not fall
 // below what it was when the table was made. The misses are layout's (line
-// heights of some fonts, tables, definition lists), listed in the table's figures.
+// heights of mixed fonts, tables), listed in the table's figures.
 TEST_F(PagePaint, InkRowsFollowChromium) {
   std::ifstream table("tests/fixtures/render/page_paint.txt");
   ASSERT_TRUE(table) << "run from the source root";
@@ -277,7 +289,8 @@ TEST_F(PagePaint, InkRowsFollowChromium) {
     std::ifstream f(page, std::ios::binary);
     if (!f) continue;  // a package page that is not installed
     SCOPED_TRACE(name);
-    const std::string bytes(std::istreambuf_iterator<char>(f), {});
+    std::string bytes(std::istreambuf_iterator<char>(f), {});
+    if (name.ends_with("-notables")) bytes = TablesOut(bytes);
     TPage p;
     p.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
     p.Doc->ClientWidth = w;

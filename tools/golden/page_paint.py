@@ -13,7 +13,9 @@ The test (tests/render/pagepaint_test.cpp) paints each page again and checks its
 ink rows against chromium's here; the other figures are for the issue notes.
 
 Lines: name, page, width, height, scroll, psnr, ae share, match share, runs;
-tab-separated. A scrolled page is screenshot taller and cut, since chromium has
+tab-separated. Pages named "...-notables" have their tables taken out of both
+inputs (each "<table" up to the first "</table>" after it; the navigation header
+is a table), by the test as well. A scrolled page is screenshot taller and cut, since chromium has
 no scroll switch.
 
 Run from the source root after building docprobe:
@@ -29,6 +31,9 @@ import tempfile
 import numpy as np
 from PIL import Image
 
+sys.path.insert(0, os.path.dirname(__file__))
+from debref_layout import tables_out  # noqa: E402
+
 DEBREF = "/usr/share/doc/debian-reference-en/docs"
 FIX = "tests/fixtures/render/paint"
 PAGES = [
@@ -39,6 +44,10 @@ PAGES = [
     ("debref-ch03-scrolled", DEBREF + "/ch03.en.html", 1024, 768, 2000),
     ("debref-ch08", DEBREF + "/ch08.en.html", 1024, 768, 0),
     ("debref-index", DEBREF + "/index.en.html", 1024, 768, 0),
+    ("debref-ch03-notables", DEBREF + "/ch03.en.html", 1024, 768, 0),
+    ("debref-ch03-scrolled-notables", DEBREF + "/ch03.en.html", 1024, 768, 2000),
+    ("debref-ch08-notables", DEBREF + "/ch08.en.html", 1024, 768, 0),
+    ("debref-index-notables", DEBREF + "/index.en.html", 1024, 768, 0),
 ]
 OUT = "tests/fixtures/render/page_paint.txt"
 PROBE = "build/tests/render/docprobe"
@@ -94,6 +103,15 @@ def main():
         if not os.path.exists(page):
             print("skipped (missing): " + page, file=sys.stderr)
             continue
+        source = page
+        if name.endswith("-notables"):
+            copy = os.path.join(tmp, os.path.basename(page))
+            with open(page, encoding="utf-8") as f, open(copy, "w", encoding="utf-8") as out:
+                out.write(tables_out(f.read()))
+            for css in os.listdir(os.path.dirname(page)):
+                if css.endswith(".css"):
+                    shutil.copy(os.path.join(os.path.dirname(page), css), tmp)
+            page = copy
         ref = os.path.join(tmp, name + "-chromium.png")
         ours = os.path.join(tmp, name + "-ours.png")
         chromium_png(page, width, height, scroll, ref)
@@ -106,7 +124,7 @@ def main():
         psnr = compare("PSNR", ref, ours)
         ae = int(float(compare("AE", ref, ours, ("-fuzz", "8%"))))
         lines.append("%s\t%s\t%d\t%d\t%d\t%s\t%.4f\t%.4f\t%s" % (
-            name, page, width, height, scroll, psnr, ae / (width * height), share,
+            name, source, width, height, scroll, psnr, ae / (width * height), share,
             ",".join("%d-%d" % r for r in runs)))
         print("%-22s PSNR %6s dB  AE>8%% %5.1f %%  ink rows %3d of %3d" % (
             name, psnr, 100.0 * ae / (width * height), round(share * len(runs)), len(runs)))
