@@ -28,7 +28,6 @@ const char16_t* const DefaultStyleSheetText =
     u"h4, p, blockquote, ul,  fieldset, form,  ol, dl, dir,  menu {margin-top: 1em; margin-bottom: 1em;}\n"
     u"blockquote {padding-left: 40px; margin-right: 40px;}\n"
     u"blockquote[type=cite] {padding-left: 16px; padding-right: 16px; border-left:  solid blue thin; margin-left: 0; margin-right: 0;}\n"
-    u"h4 {margin-top: 1.33em; margin-bottom: 1.33em}\n"
     u"h5 {font-size: .83em; margin: 1.67em 0}\n"
     u"h6 {font-size: .67em; margin: 2.33em 0}\n"
     u"h1, h2, h3, h4,  h5, h6, b, strong {font-weight: bold}\n"
@@ -50,7 +49,6 @@ const char16_t* const DefaultStyleSheetText =
     u"ol, ul, dir, menu, dd {padding-left: 40px}\n"
     u"ol {list-style-type: decimal}\n"
     u"ol ul, ul ol, ul ul, ol ol {margin-top: 0; margin-bottom: 0}\n"
-    u"dl dl, ol dl, ul dl, dl ol, dl ul {margin-top: 0; margin-bottom: 0}\n"
     u"ul {list-style-type: disk}\n"
     u"ul ul {list-style-type: circle}\n"
     u"ul ul ul {list-style-type: square}\n"
@@ -92,6 +90,9 @@ const char16_t* const DefaultStyleSheetText =
     u"abbr[title], acronym[title] {text-decoration: underline; text-decoration-style: dotted;}\n"
     u"summary:before {content:\\25B8;}\n"
     u"details:checked summary:before {content: \\25BE;}\n"
+    // Browsers' margins: lists in lists (definition lists too) and the h4 heading.
+    u"dl dl, ol dl, ul dl, dl ol, dl ul {margin-top: 0; margin-bottom: 0}\n"
+    u"h4 {margin-top: 1.33em; margin-bottom: 1.33em}\n"
     ;
 
 const char16_t* const QuirksStyleSheetText =

@@ -445,6 +445,8 @@ bool TFlow::CalcLines() {
   THtLineBlock* lineStart = FirstNonPrintedBlock ? FirstNonPrintedBlock : FirstBlock;
   FirstBlocktoPrint = lineStart;
   Single prevBottomMargin = 0;  // the bottom margin of a block line just above
+  Integer throughLine = -1;     // the last empty block line margins collapsed through
+  Single throughMargin = 0;     // and the margin they made
   bool prevBlockLine = false;
   while (lineStart) {
     PLineInfo line = &FLines[size_t(Line)];
@@ -647,6 +649,8 @@ bool TFlow::CalcLines() {
         prevBottomMargin = std::max({before, e->MarginTop, e->MarginBottom});
         line->Height = std::max<Single>(0, y0 + prevBottomMargin - line->Y);
         FCurrentY = line->Y;
+        throughLine = Line;
+        throughMargin = prevBottomMargin;
       }
       prevBlockLine = true;
     } else {
@@ -674,7 +678,11 @@ bool TFlow::CalcLines() {
   while (lastLine > 0 && !FLines[size_t(lastLine)].IsBlock && FLines[size_t(lastLine)].Height == 0) --lastLine;
   if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox) {
     if (TElement* e = FLines[size_t(lastLine)].FirstBox->E) {
+      // Through a last empty block goes the margin collapsed through it.
+      const Single own = e->MarginBottom;
+      if (lastLine == throughLine) e->MarginBottom = throughMargin;
       const Integer c = e->CollapseBottomMargin(this);
+      e->MarginBottom = own;
       if (c > 0) FContentHeight -= Single(c);
     }
   }

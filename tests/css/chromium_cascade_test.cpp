@@ -47,7 +47,7 @@ struct TKnown {
 // "*" stands for every document.
 const TKnown kKnown[] = {
     // The default sheet as written: "_body {margin: 8px}" matches no body; blockquote
-    // and dd indent with padding; h2 and h3 have other margins; pre has none; hr no
+    // and dd indent with padding; pre has none; hr no
     // grey; svg is inline-block; td and th no 1px padding.
     {"*", "body", "margin-top", "8px", "0px"},
     {"*", "body", "margin-right", "8px", "0px"},
@@ -57,12 +57,6 @@ const TKnown kKnown[] = {
     {"05-default-blocks.html", "bq", "padding-left", "0px", "40px"},
     {"05-default-blocks.html", "dd", "margin-left", "40px", "0px"},
     {"05-default-blocks.html", "dd", "padding-left", "0px", "40px"},
-    {"05-default-blocks.html", "h2", "margin-top", "19.9219px", "18px"},
-    {"05-default-blocks.html", "h2", "margin-bottom", "19.9219px", "18px"},
-    {"11-selectors.html", "h", "margin-top", "19.9219px", "18px"},
-    {"11-selectors.html", "h", "margin-bottom", "19.9219px", "18px"},
-    {"05-default-blocks.html", "h3", "margin-top", "18.7188px", "15.5312px"},
-    {"05-default-blocks.html", "h3", "margin-bottom", "18.7188px", "15.5312px"},
     {"05-default-blocks.html", "pre", "margin-top", "13px", "0px"},
     {"05-default-blocks.html", "pre", "margin-bottom", "13px", "0px"},
     {"05-default-blocks.html", "hr", "color", "rgb(128, 128, 128)", "rgb(0, 0, 0)"},

@@ -18,10 +18,12 @@ PAGES = {
     # The paragraph's margin still collapses through its parents.
     "empty-anchor": (STD, "body{margin:0}", "<p id=p0 style='margin:0;height:10px'></p>"
                      "<div id=d><div id=n>\n  <a id=x></a>\n  <p id=p style='height:10px'></p>\n</div></div>"),
-    # Margins on both sides of an empty block collapse into one.
+    # Margins on both sides of an empty block collapse into one, also out of a
+    # parent whose last child it is.
     "empty-block": (STD, "body{margin:0}", "<p id=a style='height:10px'></p>\n<div id=n style='margin:0 30px'>\n \n</div>\n"
                     "<p id=b style='height:10px'></p><p id=c style='height:10px;margin-bottom:5px'></p>"
-                    "<div id=m style='margin-top:24px'></div><p id=e style='height:10px'>"),
+                    "<div id=m style='margin-top:24px'></div><p id=e style='height:10px'></p>"
+                    "<div id=w><p id=f style='height:10px'></p><div id=z>\n</div></div><p id=g style='height:10px'></p>"),
     # A line height in em is fixed where it is declared.
     "em-line-height": (STD, "body{margin:0;line-height:1.2em}", "<h3 id=h>Title</h3><p id=p style='font-size:32px'>x</p>"),
     # Lists in lists lose their vertical margins, definition lists included.
