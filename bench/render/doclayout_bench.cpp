@@ -10,12 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/canvasdx.h"
-#include "core/core_init.h"
-#include "css/css_init.h"
-#include "draw/draw_init.h"
-#include "render/document.h"
-#include "rtl/codepages.h"
+#include "cairodoc.h"
 #include "tests/render/tables_out.h"
 
 namespace {
@@ -28,15 +23,7 @@ std::string ReadBytes(const std::string& Path) {
 }
 
 std::unique_ptr<THtDocument> Open(const std::string& Bytes) {
-  InitializeCore();
-  InitializeCSS();
-  InitializeDraw();
-  InitializeBackends();
-  InitializeRender();
-  auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-  d->CurrentFile = UTF8ToString(std::string(kDir) + "bench.html");
-  d->Parse(AnsiToString(Bytes));
-  return d;
+  return OpenOnCairo(Bytes, std::string(kDir) + "bench.html");
 }
 
 const std::string& Ch01() {

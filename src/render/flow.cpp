@@ -70,6 +70,7 @@ void TFlow::Reset() {
   FirstBlock = LastBlock = nullptr;
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
+  FBreakAnywhereStyle = nullptr;
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;
   ContentWidth = 0;

@@ -15,6 +15,7 @@
 class TElement;
 class TTextElement;
 class THtLineBlock;
+class TBaseElementStyle;
 struct TFlowPaintIndex;
 
 // Drops every flow's paint culling index (render/paintcull.cpp): called on any
@@ -178,6 +179,9 @@ class TFlow : public TObject {
   Single FCurrentY = 0;
   Single FContentHeight = 0;
   const TCSSValue* FTabStops = nullptr;
+  // AddBlock's last word-break answer and the style it was read from (Reset clears).
+  const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
+  bool FBreakAnywhere = false;
   bool FDecimalTab = false;
   // A line pass is under way: blocks it marked processed are cleared as their
   // lines close, so only a pass that did not finish leaves marks behind.

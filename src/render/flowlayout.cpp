@@ -2,6 +2,7 @@
 // line breaking and the placing of each line.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "render/document.h"
 #include "render/element.h"
@@ -176,9 +177,15 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     maxPart = std::fabs(ABlock->LogicalWidth);
     minPart = maxPart;
     const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
-    if (es && (es->WordBreak() == wbBreakWord || es->WordBreak() == wbBreakAll) &&
-        (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap))
-      minPart = 0;
+    if (es && (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap)) {
+      // word-break is an ancestor walk: read once per run of blocks of one style.
+      if (es != FBreakAnywhereStyle) {
+        const TCSSWordBreak wb = es->WordBreak();
+        FBreakAnywhereStyle = es;
+        FBreakAnywhere = wb == wbBreakWord || wb == wbBreakAll;
+      }
+      if (FBreakAnywhere) minPart = 0;
+    }
     if (floated) FFloatsWidth += std::max(maxPart, Finite(e->MaxContentWidth()) + deltaX());
   }
   if (floated) {
@@ -540,10 +547,14 @@ bool TFlow::CalcLines() {
       if (tabs && b->Flags.Contains(trfTab)) TabToStop(b, lastTabEnd);
       const Single w = b->LogicalWidth;
       const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
-      // hyphens:auto comes through the computed word breaking.
-      const TCSSWordBreak wb = !es ? wbNormal : es->CalculatedWordBreak == wbHyphens ? wbHyphens : es->WordBreak();
+      // Read only for a block that overflows: word-break is an ancestor walk.
+      std::optional<TCSSWordBreak> wbRead;
       while (FCurrentX + w - 0.5f > space && Wraps(b) && !b->Flags.Contains(trfBlank) &&
              !(tabs && b->Flags.Contains(trfTab))) {
+        // hyphens:auto comes through the computed word breaking.
+        if (!wbRead)
+          wbRead = !es ? wbNormal : es->CalculatedWordBreak == wbHyphens ? wbHyphens : es->WordBreak();
+        const TCSSWordBreak wb = *wbRead;
         // A word that may be hyphenated fills the line up to its last break
         // point that fits; one with no such point starts the next line.
         if (wb == wbHyphens && e && e->IsText() && b->Count > 3) {
