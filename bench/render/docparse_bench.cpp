@@ -27,39 +27,44 @@ std::string ReadBytes(const std::string& Path) {
 }
 
 // The head of ch01 up to its body, then the bodies of every page (sorted by name)
-// again and again until 10 MB, then the closing tags.
+// again and again until Bytes, then the closing tags.
+std::string PageOf(size_t Bytes) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(kDir))
+    if (e.path().string().ends_with(".en.html")) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> bodies;
+  for (const std::string& n : names) {
+    const std::string s = ReadBytes(n);
+    const size_t b = s.find('>', s.find("<body"));
+    const size_t e = s.rfind("</body>");
+    if (b != std::string::npos && e != std::string::npos && e > b) bodies.push_back(s.substr(b + 1, e - b - 1));
+  }
+  const std::string first = ReadBytes(std::string(kDir) + "ch01.en.html");
+  std::string r = first.substr(0, first.find('>', first.find("<body")) + 1);
+  for (size_t i = 0; r.size() < Bytes && !bodies.empty(); ++i) r += bodies[i % bodies.size()];
+  r += "</body></html>\n";
+  return r;
+}
+
 const std::string& TenMBPage() {
-  static const std::string page = [] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(kDir))
-      if (e.path().string().ends_with(".en.html")) names.push_back(e.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> bodies;
-    for (const std::string& n : names) {
-      const std::string s = ReadBytes(n);
-      const size_t b = s.find('>', s.find("<body"));
-      const size_t e = s.rfind("</body>");
-      if (b != std::string::npos && e != std::string::npos && e > b) bodies.push_back(s.substr(b + 1, e - b - 1));
-    }
-    const std::string first = ReadBytes(std::string(kDir) + "ch01.en.html");
-    std::string r = first.substr(0, first.find('>', first.find("<body")) + 1);
-    for (size_t i = 0; r.size() < (10u << 20) && !bodies.empty(); ++i) r += bodies[i % bodies.size()];
-    r += "</body></html>\n";
-    return r;
-  }();
+  static const std::string page = PageOf(10u << 20);
   return page;
 }
 
 // Parses bytes as a document read from a file beside the pages (the linked
-// sheet loads); answers the number of elements.
-Integer ParseDocument(const std::string& Bytes, std::unique_ptr<THtDocument>& D) {
+// sheet loads).
+void ParseDocument(const std::string& Bytes, std::unique_ptr<THtDocument>& D) {
   D = std::make_unique<THtDocument>(&TFixedCanvas::ClassInfo());
   D->ClientWidth = 1280;
   D->DeviceWidth = 1280;
   D->CurrentFile = UTF8ToString(std::string(kDir) + "bench.html");
   D->Parse(AnsiToString(Bytes));
+}
+
+Integer Elements(THtDocument& D) {
   Integer n = 0;
-  for (THtNode* x = D->NextNode(); x; x = x->NextNode())
+  for (THtNode* x = D.NextNode(); x; x = x->NextNode())
     if (!x->Tag().empty()) ++n;
   return n;
 }
@@ -71,13 +76,15 @@ void Parse(benchmark::State& State, const std::string& Bytes) {
   Integer n = 0;
   for (auto _ : State) {
     std::unique_ptr<THtDocument> d;
-    n = ParseDocument(Bytes, d);
+    ParseDocument(Bytes, d);
     State.PauseTiming();
+    n = Elements(*d);
     d.reset();
     State.ResumeTiming();
   }
   State.counters["elements"] = n;
   State.counters["bytes"] = double(Bytes.size());
+  State.SetBytesProcessed(State.iterations() * int64_t(Bytes.size()));
 }
 
 void BM_ParseStyleCh09(benchmark::State& State) { Parse(State, ReadBytes(std::string(kDir) + "ch09.en.html")); }
@@ -85,6 +92,11 @@ BENCHMARK(BM_ParseStyleCh09)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_ParseStyle10MB(benchmark::State& State) { Parse(State, TenMBPage()); }
 BENCHMARK(BM_ParseStyle10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same pages cut at 1, 2, 4 and 8 MB: the time per byte shows whether a step
+// grows faster than the page.
+void BM_ParseStyleMB(benchmark::State& State) { Parse(State, PageOf(size_t(State.range(0)) << 20)); }
+BENCHMARK(BM_ParseStyleMB)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Heap held by the parsed and styled 10 MB page, per element and per node.
 void BM_DocumentHeapPerElement(benchmark::State& State) {
@@ -95,7 +107,8 @@ void BM_DocumentHeapPerElement(benchmark::State& State) {
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
     std::unique_ptr<THtDocument> d;
-    const Integer n = ParseDocument(TenMBPage(), d);
+    ParseDocument(TenMBPage(), d);
+    const Integer n = Elements(*d);
     const size_t after = mallinfo2().uordblks;
     double nodes = 0;
     for (THtNode* x = d->NextNode(); x; x = x->NextNode()) ++nodes;

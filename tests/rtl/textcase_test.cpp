@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "rtl/letters.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -41,4 +46,40 @@ TEST(TextCase, AnsiUpperCaseOneToOne) {
       {u"\xDC00x\xD800", u"\xDC00X\xD800"},
   };
   for (const auto& c : cases) EXPECT_EQ(AnsiUpperCase(c.in), String(c.want)) << ToUTF8(c.in);
+}
+
+namespace {
+
+uint32_t Fnv(uint32_t H, uint32_t V) { return (H ^ V) * 16777619u; }
+
+}  // namespace
+
+// Letters and simple case mapping of every BMP code point against python3's
+// unicodedata (tests/fixtures/rtl/unicode_bmp.txt, made by
+// tools/golden/unicode_bmp.py): letter bits and a hash of each mapping per block.
+TEST(TextCase, BmpAgainstUnicodedata) {
+  std::ifstream in("tests/fixtures/rtl/unicode_bmp.txt");
+  ASSERT_TRUE(in);
+  std::string line;
+  int blocks = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    std::string block, bits, lower, upper;
+    row >> block >> bits >> lower >> upper;
+    const uint32_t first = std::stoul(block, nullptr, 16);
+    uint32_t hl = 2166136261u, hu = 2166136261u;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t c = first + i;
+      const bool letter = (std::stoul(bits.substr(i / 4, 1), nullptr, 16) >> (3 - i % 4)) & 1;
+      EXPECT_EQ(IsLetterCodePoint(c), letter) << std::hex << c;
+      const Char u = Char(c);
+      hl = Fnv(hl, AnsiLowerCase(StringView(&u, 1))[0]);
+      hu = Fnv(hu, AnsiUpperCase(StringView(&u, 1))[0]);
+    }
+    EXPECT_EQ(hl, std::stoul(lower, nullptr, 16)) << "lower case in block " << block;
+    EXPECT_EQ(hu, std::stoul(upper, nullptr, 16)) << "upper case in block " << block;
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 256);
 }

@@ -1,0 +1,85 @@
+// A style's font family (the first installed entry of its font-family list, a
+// generic name decoded first) and the face the back end opens for it, against
+// fontconfig's pick (tests/fixtures/render/fontfamily.txt, made by
+// tools/golden/font_families.py with fc-list and fc-match). Rows whose face is
+// not installed on this machine are passed over.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cairo_page.h"
+#include "gdi/rastertext.h"
+#include "render/element.h"
+
+namespace {
+
+struct TFamilyRow {
+  std::string List, Picked, Face;
+};
+
+std::vector<TFamilyRow> ReadTable() {
+  std::vector<TFamilyRow> r;
+  std::istringstream in(ReadFileBytes("tests/fixtures/render/fontfamily.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    r.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+  }
+  return r;
+}
+
+// Where the design parts from fontconfig: generic names (and "times") stand for
+// the families a Windows system has, which the installed set answers through
+// fontconfig's metric-compatible stand-ins; families it lacks fall to the
+// back end's default face.
+struct TDeparture {
+  const char* List;
+  const char* Picked;
+  const char* Face;
+};
+const TDeparture kDepartures[] = {
+    {"serif", "Times New Roman", "Liberation Serif"},
+    {"sans-serif", "Arial", "Liberation Sans"},
+    {"monospace", "Courier New", "Liberation Mono"},
+    {"cursive", "Lucida Calligraphy", nullptr},
+    {"fantasy", "Harrington", nullptr},
+    {"system-ui", "Segoe UI", nullptr},
+    {"Times", "Times New Roman", "Liberation Serif"},
+    {"\"No Such Font\", serif", "Times New Roman", "Liberation Serif"},
+};
+
+class FontFamilyGolden : public CairoPageTest {};
+
+TEST_F(FontFamilyGolden, FirstInstalledEntryAsFontconfigPicksIt) {
+  const auto table = ReadTable();
+  ASSERT_FALSE(table.empty());
+  TRasterFontSet* set = TRasterFontSet::System();
+  for (const TFamilyRow& row : table) {
+    SCOPED_TRACE(row.List);
+    NewDocument()->Parse(UTF8ToString("<p style='font-family: " + row.List + "'>x</p>"));
+    TElement* p = nullptr;
+    for (THtNode* n = Doc.get(); n && !p; n = n->NextNode())
+      if (n->Tag() == u"p") p = dynamic_cast<TElement*>(n);
+    ASSERT_TRUE(p && p->GetStyle());
+    const std::string picked = StringToUTF8(p->GetStyle()->FontFamily());
+    TRasterFontRequest req;
+    req.Family = UTF8ToString(picked);
+    const std::string face = StringToUTF8(TRasterFont(set, req).FaceFamily());
+    const TDeparture* d = nullptr;
+    for (const TDeparture& x : kDepartures)
+      if (row.List == x.List) d = &x;
+    if (d) {
+      EXPECT_EQ(picked, d->Picked);
+      if (d->Face) {
+        EXPECT_EQ(face, d->Face);
+      }
+      continue;
+    }
+    if (!set->HasFamily(UTF8ToString(row.Face))) continue;
+    EXPECT_TRUE(SameText(UTF8ToString(picked), UTF8ToString(row.Picked))) << picked << " / " << row.Picked;
+    EXPECT_EQ(face, row.Face);
+  }
+}
+
+}  // namespace
