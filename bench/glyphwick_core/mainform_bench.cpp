@@ -121,7 +121,8 @@ void BM_LargeFontTableHoverFrame(benchmark::State& state) {
   PaintTable(d, B, 3620);
   TElement* cell = nullptr;
   for (THtNode* n = d; n && !cell; n = n->NextNode())
-    if (auto* e = dynamic_cast<TElement*>(n); e && e->HasClass(u"glyph") && e->GetRealTop() > 3700) cell = e;
+    if (auto* e = dynamic_cast<TElement*>(n); e && e->HasClass(u"glyph") && e->GetRealTop() + e->BorderRect().Top > 3700)
+      cell = e;
   if (!cell) {
     state.SkipWithError("no cell in view");
     return;
