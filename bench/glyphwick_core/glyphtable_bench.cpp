@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -196,6 +197,70 @@ void BM_GlyphTablePageDejaVu(benchmark::State& state) { PageLayoutAndDraw(state,
 void BM_GlyphTablePageDroidFallback(benchmark::State& state) { PageLayoutAndDraw(state, DroidFallback); }
 BENCHMARK(BM_GlyphTablePageDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GlyphTablePageDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Pointer moves over the page laid out and painted in a 1146 x 877 view: 200
+// positions, each move timed alone, as OnMouseMove (the hover restyles of the
+// cells entered and left included; the repaint they ask for is left to the
+// frame) or as the hover walk alone (what is under the pointer). The median and
+// the 90th percentile in ms; VM_HIT_POINTS=file writes the positions there for
+// tools/check/hit_speed_chromium.py.
+void MouseMoves(benchmark::State& state, const char16_t* File, bool WalkOnly) {
+  const String& html = TablePage(File);
+  if (html.empty()) {
+    state.SkipWithError("font not readable");
+    return;
+  }
+  constexpr Integer W = 1146, H = 877;
+  auto d = Build(html);
+  d->ClientWidth = W;
+  d->DeviceWidth = W;
+  d->CalcSize(W, H);
+  TBitmap bitmap;
+  bitmap.SetSize(W, H);
+  const TRect view{0, 0, W, H};
+  d->Draw(&bitmap.Canvas(), view, view, 0, 0, 0);
+  d->OnRepaint = [](TObject*) {};
+  std::vector<TPoint> points;
+  uint32_t seed = 7;
+  for (Integer i = 0; i < 200; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    points.push_back({Integer(seed % W), Integer((seed >> 12) % H)});
+  }
+  if (const char* out = std::getenv("VM_HIT_POINTS")) {
+    std::ofstream f(out);
+    for (const TPoint& p : points) f << p.X << " " << p.Y << "\n";
+  }
+  std::vector<double> times;
+  Integer onCells = 0;
+  for (auto _ : state) {
+    for (const TPoint& p : points) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (WalkOnly) {
+        d->Event->Target = nullptr;
+        d->MouseMove(p.X, p.Y, {}, false, THtDrawInfo{});
+      } else {
+        d->OnMouseMove(p.X, p.Y, {});
+      }
+      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      TElement* at = WalkOnly ? d->Event->Target : d->FHoverElement;
+      for (; at && !at->HasClass(u"glyph"); at = at->GetParent()) {
+      }
+      onCells += at != nullptr;
+    }
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["p90_ms"] = times[times.size() * 9 / 10];
+  state.counters["on_cells"] = double(onCells) / double(state.iterations());
+}
+void BM_GlyphTableMouseMoveDejaVu(benchmark::State& state) { MouseMoves(state, DejaVu, false); }
+void BM_GlyphTableMouseMoveDroidFallback(benchmark::State& state) { MouseMoves(state, DroidFallback, false); }
+void BM_GlyphTableHoverWalkDejaVu(benchmark::State& state) { MouseMoves(state, DejaVu, true); }
+void BM_GlyphTableHoverWalkDroidFallback(benchmark::State& state) { MouseMoves(state, DroidFallback, true); }
+BENCHMARK(BM_GlyphTableMouseMoveDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlyphTableMouseMoveDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlyphTableHoverWalkDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlyphTableHoverWalkDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Heap of the styled and sized table per cell.
 void HeapPerCell(benchmark::State& state, const char16_t* File) {

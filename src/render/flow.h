@@ -17,6 +17,7 @@ class TTextElement;
 class THtLineBlock;
 class TBaseElementStyle;
 struct TFlowPaintIndex;
+struct TFlowHitIndex;
 
 // Drops every flow's paint culling index (render/paintcull.cpp): called on any
 // layout, chain edit or restyle that changes what the index reads.
@@ -204,6 +205,8 @@ class TFlow : public TObject {
   Single PaintX = 0, PaintY = 0;
   // Where each block can paint, for culling large flows (render/paintcull.cpp).
   std::shared_ptr<TFlowPaintIndex> PaintIndex;
+  // What each block can be hit at, for the hover walk (render/hitcull.cpp).
+  std::shared_ptr<TFlowHitIndex> HitIndex;
 
   Integer LineCount() const { return Integer(FLines.size()); }
   // Raises "flow line index out of range" for a bad index.

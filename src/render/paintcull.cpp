@@ -16,39 +16,17 @@
 #include "render/element.h"
 #include "render/flow.h"
 #include "render/imageelement.h"
+#include "render/spanindex.h"
 #include "render/svgelements.h"
 
 namespace {
 
 std::atomic<uint64_t> gPaintBoundsStamp{1};
 
-constexpr Single kInf = std::numeric_limits<Single>::infinity();
 // Far enough to reach past any surface, small enough for matrices to keep finite.
 constexpr Single kFar = 1e7f;
-// Fewer blocks than this are walked whole: an index would not pay for itself.
-constexpr Integer kMinBlocks = 64;
-
-// A vertical extent; empty when Top > Bottom.
-struct TSpan {
-  Single Top = kInf, Bottom = -kInf;
-  bool Empty() const { return Top > Bottom; }
-  bool Unbounded() const { return Top == -kInf || Bottom == kInf; }
-  void Add(const TSpan& S) {
-    Top = std::min(Top, S.Top);
-    Bottom = std::max(Bottom, S.Bottom);
-  }
-  void Add(Single T, Single B) { Add(TSpan{T, B}); }
-  TSpan Shifted(Single DY) const { return Empty() || Unbounded() ? *this : TSpan{Top + DY, Bottom + DY}; }
-  TSpan Grown(Single G) const { return Empty() || Unbounded() ? *this : TSpan{Top - G, Bottom + G}; }
-};
-
-const TSpan kEverywhere{-kInf, kInf};
 
 Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
-
-bool HoldsAbsolute(TElement* E, TElementStyle* S) {
-  return !E->GetParent() || S->fPosition != epStatic || S->Float() != fNone || S->HasTransform();
-}
 
 // How far a box's shadow and outline reach beyond its border box.
 Single Decorations(TElement* E, TElementStyle* S) {
@@ -74,28 +52,14 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
     return TSpan{r.Top, r.Bottom}.Grown(fontSlack);
   }
   if (!e->Flags.Contains(efVisible) || s->Visibility == cvHidden) return {};
-  if (s->HasTransform() || s->fPosition == epFixed || s->fPosition == epRunning || e->FOverflowData ||
-      e->Flags.Contains(efDesignerSelected) || e->Flags.Contains(efDragMoved) || s->Declared(cspFilter) ||
-      s->Declared(cspBoxReflect))
+  if (!PlacedByLayout(e) || e->Flags.Contains(efDesignerSelected) || e->Flags.Contains(efDragMoved) ||
+      s->Declared(cspFilter) || s->Declared(cspBoxReflect))
     return kEverywhere;
-  switch (s->fDisplay) {
-    case dsTable:
-    case dsInlineTable:
-    case dsTableRow:
-    case dsTableRowGroup:
-    case dsTableCell:
-      return kEverywhere;
-    default:
-      break;
-  }
   // An absolute box is painted from its containing block's padding edge or from
   // its flow's origin; known only when that block is the flow's owner.
   Single absShift = 0;
   if (s->fPosition == epAbsolute) {
-    TElement* o = F->Owner;
-    TElementStyle* os = o ? o->GetStyle() : nullptr;
-    if (!os || e->Container != o || o->FOverflowData || !HoldsAbsolute(o, os)) return kEverywhere;
-    absShift = -(o->PaddingTop + o->VDelta);
+    if (!AbsoluteShift(F, e, absShift)) return kEverywhere;
   }
   TSpan span;
   if (s->fDisplay == dsInline && !e->IsReplacedElement()) {
@@ -142,20 +106,13 @@ TSpan BlockSpan(TFlow* F, THtLineBlock* B) {
 
 }  // namespace
 
-struct TFlowPaintIndex {
-  uint64_t Stamp = 0;
-  TSpan Whole;
-  std::vector<THtLineBlock*> Blocks;
-  std::vector<Single> TopFromHere;    // least top of the blocks from i on
-  std::vector<Single> BottomUpToHere;  // greatest bottom of the blocks up to i
-  std::vector<size_t> Unbounded;       // blocks that may paint anywhere, ascending
-};
+struct TFlowPaintIndex : TFlowSpanIndex {};
 
 namespace {
 
 TFlowPaintIndex* CurrentIndex(TFlow* F) {
   TFlowPaintIndex* x = F->PaintIndex.get();
-  return x && x->Stamp == gPaintBoundsStamp.load(std::memory_order_relaxed) ? x : nullptr;
+  return x && x->Stamp == PaintBoundsStamp() ? x : nullptr;
 }
 
 // The flow's whole extent; flows with an index keep it there.
@@ -169,43 +126,12 @@ TSpan FlowSpan(TFlow* F) {
   return span;
 }
 
-bool LargeFlow(TFlow* F) {
-  Integer n = 0;
-  for (THtLineBlock* b = F->FirstBlock; b && n < kMinBlocks; b = b->NextBlock) ++n;
-  return n >= kMinBlocks;
-}
-
 TFlowPaintIndex* BuildIndex(TFlow* F) {
   if (!F->PaintIndex) F->PaintIndex = std::make_shared<TFlowPaintIndex>();
   TFlowPaintIndex& x = *F->PaintIndex;
-  x.Stamp = 0;
-  x.Whole = {};
-  x.Blocks.clear();
-  x.TopFromHere.clear();
-  x.BottomUpToHere.clear();
-  x.Unbounded.clear();
-  std::vector<Single> tops;
-  Single bottom = -kInf;
-  for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) {
-    TSpan s = BlockSpan(F, b);
-    x.Whole.Add(s);
-    if (s.Unbounded()) {
-      x.Unbounded.push_back(x.Blocks.size());
-      s = {};
-    }
-    x.Blocks.push_back(b);
-    tops.push_back(s.Top);
-    bottom = std::max(bottom, s.Bottom);
-    x.BottomUpToHere.push_back(bottom);
-  }
-  x.TopFromHere.resize(tops.size());
-  Single least = kInf;
-  for (size_t i = tops.size(); i-- > 0;) {
-    least = std::min(least, tops[i]);
-    x.TopFromHere[i] = least;
-  }
+  x.Build(F->FirstBlock, [F](THtLineBlock* B) { return BlockSpan(F, B); });
   // Building may have laid nothing out, but a restyle it caused would show here.
-  x.Stamp = gPaintBoundsStamp.load(std::memory_order_relaxed);
+  x.Stamp = PaintBoundsStamp();
   return &x;
 }
 
@@ -271,7 +197,7 @@ const std::vector<THtLineBlock*>* TElement::PaintedBlocks(TFlow* F, Single CY,
   if (!d || !d->Surface || d->Paged || d->DragElement || d->SubscribedtoAnimation) return nullptr;
   TFlowPaintIndex* x = CurrentIndex(F);
   if (!x) {
-    if (!LargeFlow(F)) return nullptr;
+    if (!ManyBlocks(F)) return nullptr;
     x = BuildIndex(F);
   }
   const auto clampY = [](Single V) { return std::clamp(V, -kFar, kFar); };
@@ -279,29 +205,6 @@ const std::vector<THtLineBlock*>* TElement::PaintedBlocks(TFlow* F, Single CY,
   const auto visible = [&](Single Top, Single Bottom) {
     return Top <= Bottom && RectInView(TRectF{-kFar, clampY(Top) + CY, kFar, clampY(Bottom) + CY});
   };
-  const size_t n = x->Blocks.size();
-  // Bounded blocks before the first whose band up to its bottom is visible paint
-  // nothing into the clip; likewise from the first whose band from its top down
-  // is not.
-  size_t lo = 0, hi = n;
-  while (lo < hi) {
-    const size_t mid = (lo + hi) / 2;
-    if (visible(-kFar, x->BottomUpToHere[mid])) hi = mid;
-    else lo = mid + 1;
-  }
-  const size_t first = lo;
-  hi = n;
-  while (lo < hi) {
-    const size_t mid = (lo + hi) / 2;
-    if (visible(x->TopFromHere[mid], kFar)) lo = mid + 1;
-    else hi = mid;
-  }
-  const size_t last = std::max(first, lo);
-  // Unbounded blocks are painted wherever they are, in chain order.
-  auto u = x->Unbounded.begin();
-  for (; u != x->Unbounded.end() && *u < first; ++u) Ranges.emplace_back(*u, *u + 1);
-  if (first < last) Ranges.emplace_back(first, last);
-  for (u = std::lower_bound(u, x->Unbounded.end(), last); u != x->Unbounded.end(); ++u)
-    Ranges.emplace_back(*u, *u + 1);
+  x->Candidates(visible, Ranges);
   return &x->Blocks;
 }

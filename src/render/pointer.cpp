@@ -4,10 +4,13 @@
 // threshold and a drop, user resizing and the wheel over scrollable boxes.
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "css/numconv.h"
 #include "draw/matrix.h"
 #include "render/document.h"
+#include "render/hitcull.h"
 #include "render/svgelements.h"
 #include "rtl/objecthandles.h"
 
@@ -125,13 +128,28 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
       const auto layer = [&](const THtDrawInfo& d) {
         if (byBlocks) {
           TFlow* f = SelfFlow.get();
-          for (THtLineBlock* b = f->LastBlock; b;) {
+          const auto visit = [&](THtLineBlock* b) {
             TElement* be = b->E;
             if (be && !b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) &&
                 !b->Flags.Contains(trfInlineEnd) && !ClearOf(be, Single(cy), d)) {
               be->MouseMove(cx, cy, State, childOutside, d);
-              if (found()) return;
+              return found();
             }
+            return false;
+          };
+          // A large flow: only the blocks that can be hit at this height, each
+          // run of one element at its last block as below.
+          std::vector<std::pair<size_t, size_t>> ranges;
+          if (const std::vector<THtLineBlock*>* blocks = HoverBlocks(f, Single(cy) - d.CY, ranges)) {
+            const std::vector<THtLineBlock*>& v = *blocks;
+            for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+              for (size_t i = r->second; i-- > r->first;)
+                if ((i == 0 || i + 1 == v.size() || v[i + 1]->E != v[i]->E) && visit(v[i])) return;
+            return;
+          }
+          for (THtLineBlock* b = f->LastBlock; b;) {
+            if (visit(b)) return;
+            TElement* be = b->E;
             if (b == f->FirstBlock) return;
             THtLineBlock* prev = b->PreviousBlock;
             while (prev && prev != f->FirstBlock && prev->E == be) prev = prev->PreviousBlock;

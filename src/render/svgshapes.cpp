@@ -9,6 +9,7 @@
 #include "core/numutils.h"
 #include "draw/canvas.h"
 #include "render/document.h"
+#include "render/hitcull.h"
 #include "render/svgelements.h"
 #include "rtl/sysutils.h"
 
@@ -326,13 +327,18 @@ void TSVGPathElement::ParsePath(const String& APath) {
   }
   TRectF r{};
   BasePath->GetBounds(r, nullptr);
+  const TRectF old = OuterRect;
   OuterRect = {SVGFinite(r.Left), SVGFinite(r.Top), SVGFinite(r.Right), SVGFinite(r.Bottom)};
+  // The hover index bounds the svg's children by their outlines.
+  if (!(OuterRect == old)) InvalidateHitBounds();
   FBuiltFillRule = rule;
 }
 
 bool TSVGPathElement::CalcStyle(TCSSStyleSheet* Styles) {
+  const Single stroke = StrokeWidthPx();
   const bool changed = TSVGBaseElement::CalcStyle(Styles);
   if (changed) ForgetHit();
+  if (StrokeWidthPx() != stroke) InvalidateHitBounds();
   if (TSVGElementStyle* s = SVGStyle(); s && BasePath && s->FillRule != FBuiltFillRule) BuildPath();
   return changed;
 }

@@ -41,5 +41,13 @@ class CairoPageTest : public ::testing::Test {
     Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
     return Doc.get();
   }
+  // A fresh document of Html under Sheet laid out in a view W x ViewH; its height.
+  Integer LayOut(const String& Sheet, const String& Html, Integer W, Integer ViewH) {
+    NewDocument();
+    Doc->Styles->Parse(Sheet);
+    Doc->Parse(Html);
+    Doc->CalcSize(W, ViewH);
+    return Integer(Doc->DocumentHeight);
+  }
   std::unique_ptr<THtDocument> Doc;
 };

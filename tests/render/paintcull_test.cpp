@@ -53,11 +53,7 @@ class PaintCull : public CairoPageTest {
  protected:
   static constexpr Integer W = 400;
   void Load(const String& Css = String()) {
-    NewDocument();
-    Doc->Styles->Parse(kSheet + Css);
-    Doc->Parse(GridPage());
-    Doc->CalcSize(W, 600);
-    H = Integer(Doc->DocumentHeight) + 20;
+    H = LayOut(kSheet + Css, GridPage(), W, 600) + 20;
     Doc->BeforeElementDraw = [this](TObject*, TElement*) { ++Visited; };
   }
   // Rows Y to Y + Height of the page, as a view scrolled to Y paints them.
