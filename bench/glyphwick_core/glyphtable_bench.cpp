@@ -4,7 +4,8 @@
 // of every svg from its attributes; the first paint of a 1000 x 800 view with the
 // cells placed in rows of twelve; the heap each cell holds.
 // tools/check/svg_glyphtable_chromium.py times chromium on the same page
-// (VM_GLYPHTABLE_HTML=file makes this program write it there).
+// (VM_GLYPHTABLE_HTML=file makes this program write it there;
+// VM_GLYPHTABLE_HTML_LARGE likewise for the 49k-glyph font).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "../render/hitwalk.h"
 #include "app/glyphpages.h"
 #include "backends/canvasdx.h"
 #include "css/css_init.h"
@@ -62,7 +64,7 @@ const String& TablePage(const char16_t* File) {
   } catch (const Exception&) {
     // A font that is not installed gives an empty page.
   }
-  if (const char* out = std::getenv("VM_GLYPHTABLE_HTML"); out && File == DejaVu) {
+  if (const char* out = std::getenv(File == DejaVu ? "VM_GLYPHTABLE_HTML" : "VM_GLYPHTABLE_HTML_LARGE")) {
     std::ofstream f(out);
     f << ToUTF8(html);
   }
@@ -198,51 +200,48 @@ void BM_GlyphTablePageDroidFallback(benchmark::State& state) { PageLayoutAndDraw
 BENCHMARK(BM_GlyphTablePageDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GlyphTablePageDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Pointer moves over the page laid out and painted in a 1146 x 877 view: 200
-// positions, each move timed alone, as OnMouseMove (the hover restyles of the
-// cells entered and left included; the repaint they ask for is left to the
-// frame) or as the hover walk alone (what is under the pointer). The median and
-// the 90th percentile in ms; VM_HIT_POINTS=file writes the positions there for
+// The page laid out and painted in a 1146 x 877 view (nil, with the benchmark
+// skipped, when the font is not installed), and 200 positions over it.
+// VM_HIT_POINTS=file writes the positions there for
 // tools/check/hit_speed_chromium.py.
-void MouseMoves(benchmark::State& state, const char16_t* File, bool WalkOnly) {
+constexpr Integer kViewW = 1146, kViewH = 877;
+std::unique_ptr<THtDocument> PointerPage(benchmark::State& state, const char16_t* File, TBitmap& Bitmap,
+                                         std::vector<TPoint>& Points) {
   const String& html = TablePage(File);
   if (html.empty()) {
     state.SkipWithError("font not readable");
-    return;
+    return nullptr;
   }
-  constexpr Integer W = 1146, H = 877;
   auto d = Build(html);
-  d->ClientWidth = W;
-  d->DeviceWidth = W;
-  d->CalcSize(W, H);
-  TBitmap bitmap;
-  bitmap.SetSize(W, H);
-  const TRect view{0, 0, W, H};
-  d->Draw(&bitmap.Canvas(), view, view, 0, 0, 0);
-  d->OnRepaint = [](TObject*) {};
-  std::vector<TPoint> points;
+  d->ClientWidth = kViewW;
+  d->DeviceWidth = kViewW;
+  d->CalcSize(kViewW, kViewH);
+  Bitmap.SetSize(kViewW, kViewH);
+  const TRect view{0, 0, kViewW, kViewH};
+  d->Draw(&Bitmap.Canvas(), view, view, 0, 0, 0);
   uint32_t seed = 7;
   for (Integer i = 0; i < 200; ++i) {
     seed = seed * 1664525 + 1013904223;
-    points.push_back({Integer(seed % W), Integer((seed >> 12) % H)});
+    Points.push_back({Integer(seed % kViewW), Integer((seed >> 12) % kViewH)});
   }
   if (const char* out = std::getenv("VM_HIT_POINTS")) {
     std::ofstream f(out);
-    for (const TPoint& p : points) f << p.X << " " << p.Y << "\n";
+    for (const TPoint& p : Points) f << p.X << " " << p.Y << "\n";
   }
+  return d;
+}
+
+// Each of the 200 points timed alone through Query (which answers the element
+// found): the median and 90th percentile in ms, and how many points fell on a cell.
+template <class QueryAt>
+void TimePoints(benchmark::State& state, const std::vector<TPoint>& Points, QueryAt&& Query) {
   std::vector<double> times;
   Integer onCells = 0;
   for (auto _ : state) {
-    for (const TPoint& p : points) {
+    for (const TPoint& p : Points) {
       const auto t0 = std::chrono::steady_clock::now();
-      if (WalkOnly) {
-        d->Event->Target = nullptr;
-        d->MouseMove(p.X, p.Y, {}, false, THtDrawInfo{});
-      } else {
-        d->OnMouseMove(p.X, p.Y, {});
-      }
+      TElement* at = Query(p);
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-      TElement* at = WalkOnly ? d->Event->Target : d->FHoverElement;
       for (; at && !at->HasClass(u"glyph"); at = at->GetParent()) {
       }
       onCells += at != nullptr;
@@ -253,6 +252,26 @@ void MouseMoves(benchmark::State& state, const char16_t* File, bool WalkOnly) {
   state.counters["p90_ms"] = times[times.size() * 9 / 10];
   state.counters["on_cells"] = double(onCells) / double(state.iterations());
 }
+
+// Pointer moves, as OnMouseMove (the hover restyles of the cells entered and
+// left included; the repaint they ask for is left to the frame) or as the hover
+// walk alone (what is under the pointer).
+void MouseMoves(benchmark::State& state, const char16_t* File, bool WalkOnly) {
+  TBitmap bitmap;
+  std::vector<TPoint> points;
+  std::unique_ptr<THtDocument> d = PointerPage(state, File, bitmap, points);
+  if (!d) return;
+  d->OnRepaint = [](TObject*) {};
+  TimePoints(state, points, [&](const TPoint& p) {
+    if (!WalkOnly) {
+      d->OnMouseMove(p.X, p.Y, {});
+      return d->FHoverElement;
+    }
+    d->Event->Target = nullptr;
+    d->MouseMove(p.X, p.Y, {}, false, THtDrawInfo{});
+    return d->Event->Target;
+  });
+}
 void BM_GlyphTableMouseMoveDejaVu(benchmark::State& state) { MouseMoves(state, DejaVu, false); }
 void BM_GlyphTableMouseMoveDroidFallback(benchmark::State& state) { MouseMoves(state, DroidFallback, false); }
 void BM_GlyphTableHoverWalkDejaVu(benchmark::State& state) { MouseMoves(state, DejaVu, true); }
@@ -261,6 +280,37 @@ BENCHMARK(BM_GlyphTableMouseMoveDejaVu)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_GlyphTableMouseMoveDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GlyphTableHoverWalkDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GlyphTableHoverWalkDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same points through the elements' HitTest (down from the root through the
+// last child hit), and the bounding rectangle of every element of the page.
+void BM_GlyphTableHitTestDejaVu(benchmark::State& state) {
+  TBitmap bitmap;
+  std::vector<TPoint> points;
+  std::unique_ptr<THtDocument> d = PointerPage(state, DejaVu, bitmap, points);
+  if (!d) return;
+  TimePoints(state, points, [&](const TPoint& p) { return ElementAt(d.get(), Single(p.X), Single(p.Y)); });
+}
+BENCHMARK(BM_GlyphTableHitTestDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GlyphTableBoundingRectsDejaVu(benchmark::State& state) {
+  TBitmap bitmap;
+  std::vector<TPoint> points;
+  std::unique_ptr<THtDocument> d = PointerPage(state, DejaVu, bitmap, points);
+  if (!d) return;
+  Single sum = 0;
+  Integer elements = 0;
+  for (auto _ : state) {
+    elements = 0;
+    for (THtNode* n = d.get(); n; n = n->NextNode())
+      if (n->Is<TElement>()) {
+        sum += static_cast<TElement*>(n)->GetBoundingClientRect().Left;
+        ++elements;
+      }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["elements"] = elements;
+}
+BENCHMARK(BM_GlyphTableBoundingRectsDejaVu)->Unit(benchmark::kMillisecond);
 
 // Heap of the styled and sized table per cell.
 void HeapPerCell(benchmark::State& state, const char16_t* File) {

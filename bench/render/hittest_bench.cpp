@@ -8,6 +8,7 @@
 #include "backends/canvasdx.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
+#include "hitwalk.h"
 #include "render/document.h"
 
 namespace {
@@ -56,23 +57,6 @@ TGlyphTable MakeTable(Integer N) {
   for (THtNode* n = t.Doc.get(); n; n = n->NextNode())
     if (auto* e = dynamic_cast<TElement*>(n)) e->CalcRects();
   return t;
-}
-
-// The element under a point: down from the root through the last child that answers.
-TElement* ElementAt(THtDocument* D, Single X, Single Y) {
-  TElement* at = nullptr;
-  TElement* e = D;
-  TPointF p{X, Y};
-  for (;;) {
-    TElement* next = nullptr;
-    for (THtNode* c : e->Children()) {
-      auto* ce = static_cast<TElement*>(c);
-      if (!ce->IsText() && ce->HitTest(p.X, p.Y, false, false)) next = ce;
-    }
-    if (!next) return at;
-    at = e = next;
-    e->UntransformPoint(p);
-  }
 }
 
 void BM_HitTestGlyphTable(benchmark::State& state) {

@@ -48,7 +48,8 @@ void BM_MouseMoveGlyphTable(benchmark::State& state) {
 BENCHMARK(BM_MouseMoveGlyphTable)->Arg(6253)->Arg(49000)->Unit(benchmark::kMicrosecond);
 
 // A drag step of one point of an editor page (919 x 478, an outline and 40 point
-// rectangles under a viewBox of 2048 units) and the svg painted again.
+// rectangles under a viewBox of 2048 units) and the svg painted again (0) or the
+// whole page through the document's Draw (1).
 void BM_DragStepAndDraw(benchmark::State& state) {
   InitializeCSS();
   InitializeDraw();
@@ -88,14 +89,18 @@ void BM_DragStepAndDraw(benchmark::State& state) {
   const Integer px = Integer((1024 + 800 - 0) * ratio + offX), py = Integer((-700 + 1900) * ratio + offY);
   doc.OnMouseDown(px, py, true, {ssLeft});
   Integer step = 0;
+  const bool whole = state.range(0) != 0;
   for (auto _ : state) {
     ++step;
     doc.OnMouseMove(px + 11 + step % 40, py + step % 30, {ssLeft});
-    paint();
+    if (whole)
+      doc.Draw(&bitmap.Canvas(), TRect{0, 0, 919, 478});
+    else
+      paint();
   }
   state.counters["dragging"] = doc.DragElement != nullptr;
   doc.OnMouseDown(px + 20, py, false, {ssLeft});
 }
-BENCHMARK(BM_DragStepAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStepAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
