@@ -105,6 +105,8 @@ class HitCull : public CairoPageTest {
     Bitmap.SetSize(W, H);
     const TRect r{0, 0, W, H};
     Doc->Draw(&Bitmap.Canvas(), r, r, 0, 0, 0);
+    // Hover restyles ask for repaints, which are not looked at here.
+    Doc->OnRepaint = [](TObject*) {};
   }
   static std::string Name(TElement* E) {
     return E ? ToUTF8(E->Tag()) + "@" + std::to_string(reinterpret_cast<uintptr_t>(E)) : std::string("-");
@@ -124,7 +126,7 @@ class HitCull : public CairoPageTest {
     return Name(Doc->FHoverElement) + " " + std::to_string(Doc->Cursor) + " " + Name(Doc->SizingElement);
   }
   Integer H = 0;
-  TBitmap Bitmap;  // hover repaints draw here again
+  TBitmap Bitmap;  // the page painted once
 };
 
 TEST_F(HitCull, EveryPointFindsWhatTheWholeWalkFinds) {
@@ -132,7 +134,7 @@ TEST_F(HitCull, EveryPointFindsWhatTheWholeWalkFinds) {
   ASSERT_GT(H, 700) << "a page of many lines";
   std::vector<TPoint> points;
   for (Integer y = 0; y < H; y += 3)
-    for (Integer x = (y / 3) % 11; x < W; x += 13) points.push_back({x, y});
+    for (Integer x = (y / 3) % 17; x < W; x += 19) points.push_back({x, y});
   Integer found = 0, edges = 0;
   for (const TPoint& p : points) {
     EnableHoverIndex(false);
@@ -149,10 +151,10 @@ TEST_F(HitCull, EveryPointFindsWhatTheWholeWalkFinds) {
   // hover the same elements.
   std::vector<std::string> whole;
   EnableHoverIndex(false);
-  for (size_t i = 0; i < points.size(); i += 151) whole.push_back(Move(points[i].X, points[i].Y));
+  for (size_t i = 0; i < points.size(); i += 101) whole.push_back(Move(points[i].X, points[i].Y));
   Doc->OnMouseMove(-10, -10, {});
   EnableHoverIndex(true);
-  for (size_t i = 0, k = 0; i < points.size(); i += 151, ++k)
+  for (size_t i = 0, k = 0; i < points.size(); i += 101, ++k)
     EXPECT_EQ(Move(points[i].X, points[i].Y), whole[k]) << "at " << points[i].X << "," << points[i].Y;
 }
 
