@@ -60,7 +60,9 @@ void TBaseAnimationThread::RegisterDoc(TObject* ADoc) {
 
 void TBaseAnimationThread::UnregisterDoc(TObject* ADoc) {
   TListLock docs(Docs);
-  Unr.Add(ADoc);
+  // Once, and only while registered: a stale entry would drop the next document
+  // made at the same address when it registers.
+  if (docs->IndexOf(ADoc) >= 0 && Unr.IndexOf(ADoc) < 0) Unr.Add(ADoc);
 }
 
 void TBaseAnimationThread::Subscribe(TAnimationTickProc AProc) {

@@ -61,13 +61,25 @@ THtDocument::THtDocument(THtCanvasClass ACanvasClass, bool AThreaded) {
   FindContainer();
 }
 
+void THtDocument::operator delete(THtDocument* P, std::destroying_delete_t, size_t Size) noexcept {
+  P->LeaveThreads();
+  P->~THtDocument();
+  TElement::operator delete(P, Size);
+}
+
+void THtDocument::LeaveThreads() {
+  if (TAnimationThread* t = AnimationThreadInstance()) t->UnregisterDoc(this);
+  // Waits for a fetch of this document the loader is running.
+  if (THtGlobal* g = HtGlobalInstance()) g->UnsubscribeLoads(this);
+}
+
 THtDocument::~THtDocument() {
   Destroying = true;
-  // The animation thread lets go of the document before anything goes.
-  if (TAnimationThread* t = AnimationThreadInstance()) t->UnregisterDoc(this);
+  // The animation thread and the loader let go of the document before anything
+  // goes (already done when it was deleted).
+  LeaveThreads();
   // The elements tell the document they go while its fields still exist.
   Flags.Include(efDestroying);
-  if (THtGlobal* g = HtGlobalInstance()) g->UnsubscribeLoads(this);
   FTransitionElements.clear();
   // Before the elements: each would otherwise walk the list as it goes.
   DeleteAllAnimations();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "core/elementclasses.h"
@@ -150,6 +151,12 @@ class THtDocument : public TElement {
   // collection of its own instead of the class's shared one.
   explicit THtDocument(THtCanvasClass ACanvasClass = nullptr, bool AThreaded = false);
   ~THtDocument() override;
+  // Deleting a document takes it off the animation thread and the image loader
+  // before any destructor runs, a subclass's included: both call into it
+  // through virtual functions.
+  static void* operator new(size_t Size) { return TElement::operator new(Size); }
+  static void operator delete(void* P, size_t Size) noexcept { TElement::operator delete(P, Size); }
+  static void operator delete(THtDocument* P, std::destroying_delete_t, size_t Size) noexcept;
 
   // ---- Fields, in the declared order -------------------------------------------
   Cardinal DesignerSelectionColor = 0;
@@ -492,6 +499,8 @@ class THtDocument : public TElement {
 
  private:
   void DoPaint();
+  // Off the animation thread and the image loader.
+  void LeaveThreads();
   // The colour a double buffer starts with: transparent, the style's background,
   // DefaultBackgroundColor, else opaque white.
   Cardinal PaintBackgroundColor();

@@ -2,6 +2,7 @@
 // animation thread's AnimateDoc and RepaintDoc, and the real thread's lifetime.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <fstream>
@@ -238,6 +239,58 @@ TEST(AnimationThread, StepsRepaintsAndLetsGo) {
   };
   run(3, false);
   run(8, true);
+}
+
+// GCC takes a destroying operator delete for a mismatch with operator new when
+// it sees both in one function.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// A subclass that steps state of its own and takes its time to go: deleting it
+// takes it off the thread before its destructor runs, so no step reaches it half
+// destroyed.
+class TSlowlyGoingDocument : public TRecordingDocument {
+ public:
+  std::atomic<bool> Going{false};
+  std::atomic<Integer> Steps{0};
+  std::atomic<Integer>* LateSteps = nullptr;
+  // Goes first, while the document is still this class.
+  struct TSlowPart {
+    std::atomic<bool>* Going;
+    ~TSlowPart() {
+      *Going = true;
+      std::this_thread::sleep_for(50ms);  // five ticks of the thread
+    }
+  } SlowPart{&Going};
+  void Animate(Integer Step) override {
+    ++Steps;
+    if (Going) ++*LateSteps;
+    TRecordingDocument::Animate(Step);
+  }
+};
+
+TEST(AnimationThread, ADeletedDocumentIsNotSteppedWhileItsDestructorRuns) {
+  InitializeCore();
+  InitializeCSS();
+  InitializeRender();
+  GetAnimationThread()->Disabled = false;
+  std::atomic<Integer> late{0};
+  TCSSTransition t;
+  auto d = std::make_unique<TSlowlyGoingDocument>();
+  d->LateSteps = &late;
+  d->Parse(u"<body><p id=a>x</p></body>");
+  d->CalcStyle(d->Styles.get());
+  auto* a = new TAnimatedColor;
+  a->Element = d->GetElementbyId(u"a");
+  a->Transition = &t;
+  a->Start(0xFFFF0000, 0xFF0000FF, 100000, 0, &t.ColorValue);
+  d->AddAnimation(a);
+  for (int i = 0; i < 200 && d->Steps == 0; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_GT(d->Steps, 0) << "the thread steps the document";
+  d.reset();
+  EXPECT_EQ(late, 0);
+  CheckSynchronize(0);
 }
 
 // Transitions started by a restyle, stepped with chosen times.
