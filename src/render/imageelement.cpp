@@ -183,10 +183,11 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   Single w = ContentWidth, h = ContentHeight;
   R = {R.Left + DI.CX, R.Top + DI.CY, R.Right + DI.CX, R.Bottom + DI.CY};
   if (!RectInView(RectFFromBounds(R.Left, R.Top, w, h))) return;
-  // 3.
-  if (!HI && Document->LazyImageLoading) {
+  // 3. Layout skips the intrinsic size of a box whose width and height are both
+  // given, so such a picture is fetched here even when not loading lazily.
+  if (!HI) {
     LoadImage();
-    if (HI) {
+    if (HI && Document->LazyImageLoading) {
       if (s->Position() != epAbsolute && s->Position() != epFixed) Document->NeedRecalc = true;
       Document->NeedRepaint = true;
     }
