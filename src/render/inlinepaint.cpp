@@ -2,6 +2,8 @@
 // paint origin of the flow, the z-index layers of stacking contexts and the
 // progress of paged printing.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "draw/canvas.h"
 #include "render/document.h"
@@ -26,42 +28,91 @@ bool MergesWords(TTextElement* T, const THtLineBlock* First) {
          !s->Declared(cspLetterSpacing);
 }
 
-// Paints the text block B and the blocks of the same element that follow it on
-// its line with one string (one shaping and one draw call instead of one per
-// word); answers the last block painted.
+// Text of B can be painted with A's font, colours and decorations: one font
+// object (family, size and style), the same colours, decoration, opacity and
+// layer. Animated colours may part, so animated documents keep elements apart.
+bool SameLook(TTextElement* A, TTextElement* B, const THtLineBlock* BFirst) {
+  if (A->Font != B->Font || A->Document->SubscribedtoAnimation || !MergesWords(B, BFirst)) return false;
+  const TElementStyle *a = A->GetStyle(), *b = B->GetStyle();
+  if (a == b) return true;
+  const THtTextStyle &x = A->TextStyle, &y = B->TextStyle;
+  return a->CalculatedOpacity == b->CalculatedOpacity && a->CalculatedTextStyle == b->CalculatedTextStyle &&
+         a->ZIndex == b->ZIndex && x.Color == y.Color && x.DecorationColor == y.DecorationColor &&
+         x.FontFeatures == y.FontFeatures && x.WritingMode == y.WritingMode;
+}
+
+bool Edge(const THtLineBlock* B) {
+  return !B->IsText() && (B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd));
+}
+
+// Paints the text block B and the words that follow it on its line in the same
+// look, in its element and across inline box edges of no width into other text
+// elements, as one string (one shaping and one draw call instead of one per
+// word); the start edges passed are painted first, so that their boxes lie under
+// the text. Answers the last block painted.
 THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
   auto* t = static_cast<TTextElement*>(B->E);
-  THtLineBlock* last = B;
-  if (MergesWords(t, B))
-    for (THtLineBlock* n = B->NextBlock; n && n->E == t && n->Line == B->Line && n->VAlign == B->VAlign &&
-                                         n->Start == last->Start + last->Count && n->LogicalWidth >= 0 &&
-                                         n->Bidi != bdRTL && !n->Flags.Contains(trfHidden) &&
-                                         !n->Flags.Contains(trfTab) && !n->Flags.Contains(trfLineBreak);
-         n = n->NextBlock)
-      last = n;
+  if (!MergesWords(t, B)) {
+    t->DrawInlineRun(F, B, D);
+    return B;
+  }
+  THtLineBlock* last = B;  // the last word taken
+  size_t edges = 0;        // start edges passed since it
+  std::vector<THtLineBlock*> run{B};
+  for (THtLineBlock* n = B->NextBlock; n && n->Line == B->Line && n->VAlign == B->VAlign; n = n->NextBlock) {
+    if (Edge(n)) {
+      if (n->LogicalWidth != 0) break;
+      if (n->Flags.Contains(trfInlineStart) && n->E) run.push_back(n), ++edges;
+      continue;
+    }
+    if (!TextBlock(n)) break;
+    auto* e = static_cast<TTextElement*>(n->E);
+    if (e != last->E && !SameLook(t, e, n)) break;
+    if (n->Flags.Contains(trfHidden)) {
+      if (n->LogicalWidth != 0) break;
+      continue;
+    }
+    // A word starts where the last ended and stands on the same baseline.
+    if (n->LogicalWidth < 0 || n->Bidi == bdRTL || n->Flags.Contains(trfTab) || n->Flags.Contains(trfLineBreak) ||
+        (e == last->E && n->Start != last->Start + last->Count) ||
+        std::abs(n->Left - (last->Left + last->LogicalWidth)) > 0.01f || n->Top != B->Top || n->Ascent != B->Ascent)
+      break;
+    run.push_back(n);
+    last = n;
+    edges = 0;
+  }
+  run.resize(run.size() - edges);  // edges after the last word stay for the walk
   if (last == B) {
     t->DrawInlineRun(F, B, D);
     return B;
   }
-  THtLineBlock run;
-  run.E = t;
-  run.Start = B->Start;
-  run.Count = last->Start + last->Count - B->Start;
-  run.Line = B->Line;
-  run.Flags = B->Flags;
-  run.Flags.Exclude(trfHyphen);  // the hyphen follows the run's last word only
-  if (last->Flags.Contains(trfHyphen)) run.Flags.Include(trfHyphen);
-  run.Bidi = B->Bidi;
-  run.VAlign = B->VAlign;
-  run.Left = B->Left;
-  run.Top = B->Top;
-  run.Ascent = B->Ascent;
-  run.LogicalWidth = last->Left + last->LogicalWidth - B->Left;
-  for (THtLineBlock* b = B;; b = b->NextBlock) {
-    run.LogicalHeight = std::max(run.LogicalHeight, b->LogicalHeight);
-    if (b == last) break;
+  String text;
+  THtLineBlock merged;
+  merged.E = t;
+  merged.Start = 1;
+  merged.Line = B->Line;
+  merged.Flags = B->Flags;
+  merged.Flags.Exclude(trfHyphen);  // the hyphen follows the run's last word only
+  if (last->Flags.Contains(trfHyphen)) merged.Flags.Include(trfHyphen);
+  merged.Bidi = B->Bidi;
+  merged.VAlign = B->VAlign;
+  merged.Left = B->Left;
+  merged.Top = B->Top;
+  merged.Ascent = B->Ascent;
+  merged.LogicalWidth = last->Left + last->LogicalWidth - B->Left;
+  for (THtLineBlock* b : run) {
+    if (Edge(b)) {
+      if (b->E->Flags.Contains(efVisible)) b->E->DrawInlineRun(F, b, D);
+      continue;
+    }
+    const String& s = static_cast<TTextElement*>(b->E)->FText;
+    const Integer from = std::clamp<Integer>(b->Start - 1, 0, Integer(s.size()));
+    text.append(s, size_t(from), size_t(std::clamp<Integer>(b->Count, 0, Integer(s.size()) - from)));
+    merged.LogicalHeight = std::max(merged.LogicalHeight, b->LogicalHeight);
+    b->E->Flags.Include(efDrawn);
   }
-  t->DrawInlineRun(F, &run, D);
+  merged.Count = Integer(text.size());
+  t->DrawMergedRun(F, &merged, text);
   return last;
 }
 

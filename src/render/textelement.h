@@ -97,6 +97,9 @@ class TTextElement : public TElement {
   // the current font (0 without one).
   Single PartWidth(Integer AFirst, Integer ALength);
   void DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) override;
+  // Paints Text, the words of a run of blocks on one line (of this element and of
+  // others that look the same), in Run's rectangle with one string.
+  void DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& Text);
 
   // ---- Overrides --------------------------------------------------------------------------
   void SetParent(THtNode* Value) override;
@@ -123,6 +126,11 @@ class TTextElement : public TElement {
   THtLineBlock* LastVisibleRun() override;
 
  private:
+  // The font's opacity, colours and style for painting.
+  void ApplyPaintFont(TElementStyle* S);
+  // Characters First .. First + Count - 1 of S (LB's range), with the hyphen LB
+  // asks for.
+  void DrawChars(const String& S, THtLineBlock* LB, const TRectF& R);
   // The scale runs are measured at: the print resolution when paged, else the
   // surface's scale.
   Single MeasureScale() const;

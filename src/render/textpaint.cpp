@@ -34,6 +34,13 @@ Single LineHeightOf(TFlow* Flow, const THtLineBlock* LB, const TRectF& R) {
   return R.Bottom - R.Top;
 }
 
+// Colours an animation may be changing are read from the style at each paint.
+void AnimatedColors(TTextElement* T, TElementStyle* S) {
+  if (!T->Document->SubscribedtoAnimation) return;
+  T->TextStyle.Color = S->TextColor();
+  T->TextStyle.DecorationColor = S->TextDecorationColor();
+}
+
 }  // namespace
 
 Single TTextElement::PartWidth(Integer AFirst, Integer ALength) {
@@ -43,6 +50,14 @@ Single TTextElement::PartWidth(Integer AFirst, Integer ALength) {
   return std::isfinite(w) ? w : 0;
 }
 
+void TTextElement::ApplyPaintFont(TElementStyle* S) {
+  Font->SetOpacity(S->CalculatedOpacity);
+  const bool def = Document && Document->DefaultColorOnly;
+  Font->SetColor(def ? Document->DefaultTextColor : TextStyle.Color);
+  Font->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle.DecorationColor);
+  Font->SetStyle(S->CalculatedTextStyle);
+}
+
 void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) {
   Flags.Include(efDrawn);
   TElementStyle* s = GetStyle();
@@ -50,51 +65,58 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
   const TRectF R = Flow ? Offset(Block->R(), Flow->PaintX, Flow->PaintY) : Block->R();
   const TWhiteSpace ws = GetWhiteSpace();
   const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(FText, 1, Integer(FText.size()));
-  if (!skipFont && Font) {
-    Font->SetOpacity(s->CalculatedOpacity);
-    const bool def = Document && Document->DefaultColorOnly;
-    Font->SetColor(def ? Document->DefaultTextColor : TextStyle.Color);
-    Font->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle.DecorationColor);
-    Font->SetStyle(s->CalculatedTextStyle);
-  }
+  if (!skipFont && Font) ApplyPaintFont(s);
   DT(Block, Flow, R, DI);
+}
+
+void TTextElement::DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& Text) {
+  Flags.Include(efDrawn);
+  TElementStyle* s = GetStyle();
+  if (!s || !Run || !Font || !Document || !Document->Surface || s->CalculatedOpacity == 0) return;
+  TRectF R = Flow ? Offset(Run->R(), Flow->PaintX, Flow->PaintY) : Run->R();
+  if (!RectInView(R)) return;
+  R.Right = std::ceil(R.Right);
+  AnimatedColors(this, s);
+  ApplyPaintFont(s);
+  DrawChars(Text, Run, R);
 }
 
 void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo& /*DI*/) {
   TElementStyle* s = GetStyle();
   if (!s || !LB || !Document || !Document->Surface || s->CalculatedOpacity == 0 || !RectInView(R)) return;
-  THtCanvas* G = Document->Surface.get();
   R.Right = std::ceil(R.Right);
-  if (Document->SubscribedtoAnimation) {
-    TextStyle.Color = s->TextColor();
-    TextStyle.DecorationColor = s->TextDecorationColor();
-  }
+  AnimatedColors(this, s);
   if (!Document->HighlightText.empty()) DrawHighlight(LB, R, Flow);
   const Integer end = LB->Start + LB->Count;
   if (TextFlags.Contains(tfInSelection) && !Document->HideSelection &&
       ((LB->Start >= SelStart && LB->Start <= SelEnd) || (SelStart >= LB->Start && SelStart <= end)))
     DrawSelection(LB, Flow, R);
-  if (Font && (Decorated(s) || !BlankRange(FText, LB->Start, LB->Count))) {
-    TextStyle.RTL = LB->Bidi == bdRTL;
-    if (s->NoTextShadow()) {
-      G->DrawString(FText, R, Font, TextStyle, LB->Start, LB->Count);
-    } else {
-      TElementShadow sh = s->TextShadow();
-      const Integer from = std::clamp<Integer>(LB->Start - 1, 0, Integer(FText.size()));
-      const String part = FText.substr(size_t(from), size_t(std::clamp<Integer>(LB->Count, 0, Integer(FText.size()) - from)));
-      G->DrawTextShadow(part, R, TextStyle, Font, sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
-    }
-    // A word the line breaker hyphenated ends its line with the hyphen it made room for.
-    if (LB->Flags.Contains(trfHyphen)) {
-      static const String kHyphen(u"-");
-      const Single w = TextWidth(kHyphen, 1, 1), text = TextWidth(FText, LB->Start, LB->Count);
-      TRectF h = R;
-      h.Left = TextStyle.RTL ? R.Left - w : R.Left + text;
-      h.Right = h.Left + w;
-      G->DrawString(kHyphen, h, Font, TextStyle, 1, 1);
-    }
-  }
+  DrawChars(FText, LB, R);
   if (Document->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
+}
+
+void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& R) {
+  TElementStyle* s = GetStyle();
+  if (!Font || !s || (!Decorated(s) && BlankRange(S, LB->Start, LB->Count))) return;
+  THtCanvas* G = Document->Surface.get();
+  TextStyle.RTL = LB->Bidi == bdRTL;
+  if (s->NoTextShadow()) {
+    G->DrawString(S, R, Font, TextStyle, LB->Start, LB->Count);
+  } else {
+    TElementShadow sh = s->TextShadow();
+    const Integer from = std::clamp<Integer>(LB->Start - 1, 0, Integer(S.size()));
+    const String part = S.substr(size_t(from), size_t(std::clamp<Integer>(LB->Count, 0, Integer(S.size()) - from)));
+    G->DrawTextShadow(part, R, TextStyle, Font, sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
+  }
+  // A word the line breaker hyphenated ends its line with the hyphen it made room for.
+  if (LB->Flags.Contains(trfHyphen)) {
+    static const String kHyphen(u"-");
+    const Single w = TextWidth(kHyphen, 1, 1), text = TextWidth(S, LB->Start, LB->Count);
+    TRectF h = R;
+    h.Left = TextStyle.RTL ? R.Left - w : R.Left + text;
+    h.Right = h.Left + w;
+    G->DrawString(kHyphen, h, Font, TextStyle, 1, 1);
+  }
 }
 
 void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow) {

@@ -1,0 +1,131 @@
+// Words of one look on a line are painted as one string, also across inline
+// boxes into other text elements; a change of look, an edge with width, a
+// selection or a search highlight keeps them apart. The merged paint gives the
+// same pixels as the paint word by word.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/canvasdx.h"
+#include "cairo_page.h"
+#include "logcanvas.h"
+#include "render_test_util.h"
+#include "vcl/graphics.h"
+
+namespace {
+
+class TextRuns : public RenderTest {
+ protected:
+  // The calls of painting the page laid out at 300 px on the fixed metrics.
+  std::vector<std::string> Paint(const String& Html, const String& Css = u"",
+                                 const std::function<void()>& Before = {}) {
+    Load(Html, u"body{margin:0;font:10px fixed} span,b{color:#000}" + Css);
+    Doc->CalcSize(300, 200);
+    if (Before) Before();
+    auto canvas = std::make_unique<TLogCanvas>(300, 200);
+    THtCanvasScene scene;
+    scene.Init(nullptr, TRect{0, 0, 300, 200});
+    canvas->BeginScene(scene);
+    Doc->RawPaint(canvas.get(), scene);
+    return canvas->Calls;
+  }
+  static std::vector<std::string> Strings(const std::vector<std::string>& Calls) {
+    std::vector<std::string> r;
+    for (const std::string& c : Calls)
+      if (c.rfind("DrawString \"", 0) == 0) r.push_back(c.substr(12, c.find('"', 12) - 12));
+    return r;
+  }
+};
+
+TEST_F(TextRuns, OneStringPerRunOfOneLook) {
+  struct Case {
+    const char16_t* Html;
+    const char16_t* Css;
+    std::vector<std::string> Want;
+  } cases[] = {
+      {u"<p>ab <span>cd</span> ef</p>", u"", {"ab cd ef"}},
+      {u"<p>ab<span>cd</span>ef gh</p>", u"", {"abcdef gh"}},
+      // Nested boxes without edges, a link's colour set back to the text's.
+      {u"<p>ab <span><span>cd</span></span> <a href=x>ef</a></p>", u"a{color:#000;text-decoration:none}",
+       {"ab cd ef"}},
+      // Another look: bold, a colour, a size, an underline.
+      {u"<p>ab <b>cd</b> ef</p>", u"", {"ab ", "cd", " ef"}},
+      {u"<p>ab <span style='color:#f00'>cd</span> ef</p>", u"", {"ab ", "cd", " ef"}},
+      {u"<p>ab <span style='font-size:20px'>cd</span> ef</p>", u"", {"ab ", "cd", " ef"}},
+      {u"<p>ab <span style='text-decoration:underline'>cd</span> ef</p>", u"", {"ab ", "cd", " ef"}},
+      // An edge with width parts the words; one of none does not.
+      {u"<p>ab <span style='padding-left:4px'>cd</span> ef</p>", u"", {"ab ", "cd ef"}},
+      {u"<p>ab <span style='background:#ff0'>cd</span> ef</p>", u"", {"ab cd ef"}},
+      // Two lines: a run per line.
+      {u"<p style='width:35px'>ab cd <span>ef</span> gh</p>", u"", {"ab cd", "ef gh"}},
+      // Spaced or stretched blanks are painted word by word.
+      {u"<p style='word-spacing:3px'>ab <span>cd</span></p>", u"", {"ab", "cd"}},
+  };
+  for (const Case& c : cases) {
+    const auto calls = Paint(c.Html, c.Css);
+    EXPECT_EQ(Strings(calls), c.Want) << ToUTF8(c.Html) << "\n" << ::testing::PrintToString(calls);
+  }
+}
+
+TEST_F(TextRuns, BoxesUnderTheTextAndMarksApart) {
+  // The span's background is filled before the run that holds its words.
+  auto calls = Paint(u"<p>ab <span style='background:#ff0'>cd</span> ef</p>");
+  size_t fill = calls.size(), text = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].find("FFFFFF00") != std::string::npos && fill == calls.size()) fill = i;
+    if (calls[i].rfind("DrawString", 0) == 0) text = i;
+  }
+  EXPECT_LT(fill, text) << ::testing::PrintToString(calls);
+  // A selected element paints its own blocks; the others still merge.
+  calls = Paint(u"<p>ab <span id=s>cd</span> ef gh</p>", u"", [&] {
+    auto* t = static_cast<TTextElement*>(E("s")->GetChild(0));
+    t->TextFlags.Include(tfInSelection);
+    t->SelStart = 1, t->SelEnd = 2;
+  });
+  EXPECT_EQ(Strings(calls), (std::vector<std::string>{"ab ", "cd", " ef gh"}));
+  // A search highlight marks single words.
+  calls = Paint(u"<p>ab <span>cd</span> ef</p>", u"", [&] { Doc->SetHighlightText(u"cd"); });
+  EXPECT_EQ(Strings(calls), (std::vector<std::string>{"ab", "cd", "ef"}));
+}
+
+// The same page on the Cairo canvas, merged and word by word (a search for text
+// that is not there keeps every word apart).
+class TextRunPixels : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeCairoPage(); }
+  static void TearDownTestSuite() { FinalizeBackends(); }
+  static std::unique_ptr<TBitmap> Paint(const String& Html, bool Merged) {
+    THtDocument d(&THtCanvasDX::ClassInfo());
+    d.Styles->Parse(u"body{margin:8px;font:16px 'DejaVu Sans'} span{color:#000} a{color:#000;text-decoration:none}");
+    d.Parse(Html);
+    if (!Merged) d.SetHighlightText(u"\u2603\u2603");
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf32bit);
+    b->SetSize(360, 80);
+    const TRect all{0, 0, 360, 80};
+    d.Draw(&b->Canvas(), all, all, 0, 0, 0);
+    return b;
+  }
+};
+
+TEST_F(TextRunPixels, MergedRunsLookLikeWordsPaintedOneByOne) {
+  const String page =
+      u"<p>The <span>licenses</span> for <a href=x>most software</a> are designed to take away your "
+      u"<span><span>freedom</span></span> to share and change it.</p>";
+  auto merged = Paint(page, true), words = Paint(page, false);
+  Integer ink = 0, off = 0;
+  for (Integer y = 0; y < 80; ++y) {
+    const Byte *a = merged->ScanLine(y), *b = words->ScanLine(y);
+    for (Integer x = 0; x < 360; ++x) {
+      ink += a[4 * x + 1] < 128;
+      // Kerning across word ends may move a glyph by a fraction of a pixel.
+      off += std::abs(Integer(a[4 * x + 1]) - Integer(b[4 * x + 1])) > 64;
+    }
+  }
+  EXPECT_GT(ink, 1000);
+  EXPECT_LT(off, ink / 50) << "of " << ink << " ink pixels";
+}
+
+}  // namespace
