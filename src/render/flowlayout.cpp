@@ -906,6 +906,12 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     if (b == Last || !b->NextBlock) break;
   }
   // Vertical metrics: the owner's strut, then every block (each element's run once).
+  // Text on the baseline also gives the line box of the rule: the union of each
+  // text's box (its font's ascent and descent with half of its own leading above
+  // and below, the leading negative under a line-height below the font's) with
+  // the strut.
+  bool exact = inFlow && hasText;
+  Single exactA = 0, exactD = 0;
   if (inFlow && Owner && Owner->Document && os)
     if (THtFont* f = os->GetFont(1.0f)) {
       Single h, a;
@@ -913,15 +919,34 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       line.Ascent = line.Leading = a;
       line.Descent = line.Trailing = h - a;
       line.Height = h;
+      exactA = a;
+      exactD = h - a;
     }
   TElement* lastMeasured = nullptr;
   for (THtLineBlock* b = First;; b = b->NextBlock) {
     if (inFlow && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) &&
-        (b->E != lastMeasured || !b->E || !b->E->IsText()))
-      if (AddToLine(&line, b)) lastMeasured = b->E;
+        (b->E != lastMeasured || !b->E || !b->E->IsText()) && AddToLine(&line, b)) {
+      lastMeasured = b->E;
+      if (!exact || b->VAlign != vaBaseLine || !b->E) {
+        exact = false;
+      } else if (b->E->IsText()) {
+        Single h, a;
+        FontLineMetrics(static_cast<TTextElement*>(b->E)->Font, b->E->GetStyle(), false, h, a);
+        exactA = std::max(exactA, a);
+        exactD = std::max(exactD, h - a);
+      } else {  // an atomic box on the baseline
+        exactA = std::max(exactA, Finite(b->Ascent));
+        exactD = std::max(exactD, Finite(b->LogicalHeight - b->Ascent));
+      }
+    }
     if (b == Last || !b->NextBlock) break;
   }
   LineMetrics(line, First, Last, hasText, hasAtomic);
+  if (exact && exactA + exactD > 0) {
+    line.Ascent = line.Leading = exactA;
+    line.Descent = line.Trailing = exactD;
+    line.Height = exactA + exactD;
+  }
   line.Width = CeilPx(width);
   // Alignment; justified text ends its last line at the start.
   THAlign align = os ? os->TextAlign() : thLeft;

@@ -100,17 +100,20 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
   const Single asc = std::round(Finite(Font->Ascent));
   const Single desc = std::round(Finite(Font->Descent));
   const Single own = asc + desc + std::round(std::max<Single>(0, Finite(Font->LineHeight - Font->Ascent - Font->Descent)));
-  Single h = own;
+  Single h = own, content = own;
   if (S) {
     TMeasure lh = S->LineHeight();
     if (!lh.GetAuto() && !lh.Flags.Contains(mfInitial)) {  // not normal
       // A number multiplies the font size in pixels (Size is in points).
       const Single v = lh.FMUnit == muNone ? lh.FValue * Font->Height() : lh.GetPx();
-      if (std::isfinite(v) && v >= 0 && (!AtLeastFont || v > own)) h = v;
+      // The leading of a given line-height is taken against the ascent and
+      // descent, the line gap left out (browsers put half of it, rounded down,
+      // above the ascent).
+      if (std::isfinite(v) && v >= 0 && (!AtLeastFont || v > own)) h = v, content = asc + desc;
     }
   }
   Height = Finite(h);
-  Ascent = asc + std::floor((Height - own) / 2);
+  Ascent = asc + std::floor((Height - content) / 2);
 }
 
 Single TTextElement::LineHeight() {

@@ -278,14 +278,15 @@ TEST_F(Layout, HostileFloatsEnd) {
 
 // ---- Line metrics -----------------------------------------------------------------------------
 
-// line-height sets the line box around a centred baseline, below the font's own
-// it shrinks the line; vertical-align moves blocks off the baseline; an inline
+// line-height sets the line box around a centred baseline (the leading taken
+// against the ascent and descent, the font's line gap left out), below the
+// font's own it shrinks the line; vertical-align moves blocks off the baseline; an inline
 // block sits on the baseline of its last line.
 TEST_F(Layout, LineHeightsAndVerticalAlign) {
   struct Case {
     const char16_t* Style;
     Single Height, Ascent;
-  } cases[] = {{u"", 12, 8}, {u"line-height:2", 20, 12}, {u"line-height:30px", 30, 17}, {u"line-height:6px", 6, 5}};
+  } cases[] = {{u"", 12, 8}, {u"line-height:2", 20, 13}, {u"line-height:30px", 30, 18}, {u"line-height:6px", 6, 6}};
   for (const Case& c : cases) {
     Lay(String(u"<p id=p style='") + c.Style + u"'>x</p>", u"p{margin:0}");
     const TLineInfo* l = E("p")->SelfFlow->GetLine(0);

@@ -241,3 +241,29 @@ TEST_F(LineGolden, InlineBlocksSitOnTheirLastLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines holding text of another font or size are as tall as the union of every
+// text's box (its font's ascent and descent with half of its own leading above
+// and below) and the paragraph's strut: paragraph heights and each line's
+// baseline within a pixel of chromium's.
+TEST_F(LineGolden, MixedFontLinesAsChromium) {
+  const auto golden = ReadGolden();
+  Open("mixed.html", 400);
+  const TGolden& g = golden.at("mixed.html@400");
+  int paragraphs = 0;
+  for (const auto& [id, r] : g.Boxes) {
+    if (id.find("_b") != std::string::npos) continue;
+    ++paragraphs;
+    const TRectF p = Box(E(id));
+    EXPECT_NEAR(p.Bottom, r.Bottom, 1) << id << " height";
+    for (int k = 0; k < 3; ++k) {
+      const std::string mark = id + "_b" + std::to_string(k);
+      EXPECT_NEAR(Box(E(mark)).Top - p.Top, g.Boxes.at(mark).Top - r.Top, 1) << mark << " baseline";
+    }
+  }
+  EXPECT_EQ(paragraphs, 7);
+}
+
+}  // namespace

@@ -14,6 +14,11 @@ Pages (body margin 0, paragraphs without margins, 16 px):
                                    and vertical-align sub, super and middle
   inlineblocks.html                inline blocks on a line of text: a toolbar button,
                                    two lines, two lines clipped, an empty sized one
+  mixed.html                       lines holding text of another font or size (a
+                                   bold monospace span in Liberation Sans under a
+                                   1.2em line-height, bigger and smaller spans,
+                                   line-height below the fonts' own); a zero-size
+                                   inline block marks each line's baseline
 
 Rows (tab-separated; x and y relative to the paragraph's border box):
   line  PAGE WIDTH ID LINE X Y WORD   the first word of each line
@@ -75,6 +80,30 @@ def pages():
                                   ".m{display:inline-block;width:10px;height:10px}")
           + "\n".join(rows) + "\n</body></html>\n")
     inline_blocks()
+    mixed()
+
+
+def mixed():
+    cases = [  # paragraph style, span style
+        ("code", "font-family:'Liberation Sans';line-height:1.2em",
+         "font-family:'Liberation Mono';font-weight:bold"),
+        ("codenormal", "font-family:'Liberation Sans'", "font-family:'Liberation Mono';font-weight:bold"),
+        ("dvmono", "font-family:'DejaVu Sans';line-height:19px", "font-family:'DejaVu Sans Mono'"),
+        ("serifbig", "font-family:'Liberation Serif';line-height:1.5", "font-family:'DejaVu Sans';font-size:24px"),
+        ("small", "font-family:'Liberation Sans';line-height:19.2px", "font-size:10px"),
+        ("tight", "font-family:'Liberation Sans';line-height:12px", "font-family:'Liberation Mono'"),
+        ("spanlh", "font-family:'DejaVu Sans';line-height:18px", "font-family:'Liberation Serif';line-height:30px"),
+    ]
+    rows = []
+    for name, pcss, scss in cases:
+        lines = []
+        for k, words in enumerate((("Text", "code", "more"), ("Only", "", "text"), ("", "code", ""))):
+            mark = "<span id=mx_%s_b%d class=b></span>" % (name, k)
+            span = "<span style=\"%s\">%s</span>" % (scss, words[1]) if words[1] else ""
+            lines.append(" ".join(w for w in (words[0] + mark, span, words[2]) if w))
+        rows.append("<p id=mx_%s style=\"%s\">%s</p>" % (name, pcss, "<br>".join(lines)))
+    write("mixed.html", HEAD % ("Liberation Sans", ".b{display:inline-block;width:0;height:0}")
+          + "\n".join(rows) + "\n</body></html>\n")
 
 
 def inline_blocks():
@@ -111,7 +140,7 @@ def main():
     out = []
     jobs = [("gpl.html", 300, False), ("gpl.html", 600, False), ("align.html", 400, True),
             ("floats.html", 400, True), ("metrics.html", 400, False),
-            ("inlineblocks.html", 400, False)]
+            ("inlineblocks.html", 400, False), ("mixed.html", 400, False)]
     for page, width, every in jobs:
         path = os.path.join(DIR, page)
         boxes = {e["id"]: e for e in probe("boxes", path, width=width, height=600)["elements"] if e["id"]}
