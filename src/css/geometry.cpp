@@ -320,7 +320,13 @@ void Transpose(TStyledHTMLNode& N, Single& PaddingLeftField, Single& PaddingRigh
   }
 }
 
-Single Snap(Single V) { return std::fabs(V) < 0.0001f ? 0 : V; }
+// Border widths take the whole pixels they are painted with: a hairline below one
+// pixel draws (and so takes) one, a wider border its whole pixels, as browsers
+// snap them.
+Single SnapBorder(Single V) {
+  if (!(V > 0.0001f)) return 0;
+  return V < 1 ? 1 : std::floor(V);
+}
 
 }  // namespace
 
@@ -341,10 +347,10 @@ void TStyledHTMLNode::CalcEdges() {
     PaddingTop = FPaddingRight = PaddingBottom = FPaddingLeft = 0;
   }
   if (Has(s, cgBorder) && !HasRelative(s, cgBorder)) {
-    BorderTop = Snap(s->BorderTopWidthPx());
-    BorderRight = Snap(s->BorderRightWidthPx());
-    BorderBottom = Snap(s->BorderBottomWidthPx());
-    BorderLeft = Snap(s->BorderLeftWidthPx());
+    BorderTop = SnapBorder(s->BorderTopWidthPx());
+    BorderRight = SnapBorder(s->BorderRightWidthPx());
+    BorderBottom = SnapBorder(s->BorderBottomWidthPx());
+    BorderLeft = SnapBorder(s->BorderLeftWidthPx());
   } else {
     BorderTop = BorderRight = BorderBottom = BorderLeft = 0;
   }

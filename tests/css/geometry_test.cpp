@@ -68,6 +68,24 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   EXPECT_GT(q.BorderTop, 0);
 }
 
+// Borders take the whole pixels they are painted with: a hairline one, a wider
+// border its whole pixels (browsers lay them out so).
+TEST_F(Geometry, BorderWidthsSnapToWholePixels) {
+  Style(u"<p id=a>a</p><p id=b>b</p><p id=c>c</p>",
+        u"#a {border-bottom: 0.5px solid} #b {border: 2.7px solid} #c {border-top: 0.00005px solid; border-left: 3px solid}");
+  const struct {
+    const char* Id;
+    Single Top, Bottom, Left;
+  } cases[] = {{"a", 0, 1, 0}, {"b", 2, 2, 2}, {"c", 0, 0, 3}};
+  for (const auto& c : cases) {
+    TStyledHTMLNode& n = E(c.Id);
+    n.CalcEdges();
+    EXPECT_EQ(n.BorderTop, c.Top) << c.Id;
+    EXPECT_EQ(n.BorderBottom, c.Bottom) << c.Id;
+    EXPECT_EQ(n.BorderLeft, c.Left) << c.Id;
+  }
+}
+
 TEST_F(Geometry, FlowAndContainment) {
   Style(
       u"<body id=body><div id=a><span id=s>x</span><div id=f>f</div><div id=p><div id=in>i</div></div>"
