@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Screenshots of Glyphwick read against fontTools, for tools/check/glyphwick_xvfb.sh.
 
+  count SHOT X Y W H            the number of glyph cells wholly in the panel area
   cells SHOT X Y W H            the glyph table's picture boxes found in the panel
                                 area (X, Y, W, H in screen pixels), one "x y" a line
   ink SHOT X Y W H FONT         per visible cell: black ink in the picture box
@@ -69,6 +70,26 @@ def boxes(shot, x, y, w, h):
             if left + 50 <= x + w:
                 out.append((left, pic_top))
     return out
+
+
+def count(shot, x, y, w, h):
+    """The cells wholly in the area, named or not: rows lie between the runs of
+    border (or name band) colour down the first cell's middle; a cell is there
+    when its right border is."""
+    px = shot.load()
+    ends, run = [], False
+    for yy in range(y, y + h):
+        band = px[x + CELL // 2, yy] == BAND
+        if run and not band:
+            ends.append(yy)
+        run = band
+    n = 0
+    for top, bottom in zip(ends, ends[1:] + [y + h]):
+        if bottom - top < 40 or (bottom == y + h and px[x + CELL // 2, bottom - 1] != BAND):
+            continue  # not a row, or one cut by the area's bottom
+        mid = (top + bottom) // 2
+        n += sum(1 for c in range(w // CELL) if px[x + c * CELL + CELL - 1, mid] == BAND)
+    return n
 
 
 def has_ink(shot, left, top):
@@ -168,6 +189,8 @@ def main():
     if cmd == "cells":
         for b in boxes(*area(args)):
             print(*b)
+    elif cmd == "count":
+        print(count(*area(args)))
     elif cmd == "ink":
         shot, x, y, w, h = area(args)
         cells = boxes(shot, x, y, w, h)

@@ -10,7 +10,8 @@
 # the PDF's font list clicked. Screenshots and the saved font are kept in
 # $BUILD/glyphwick_xvfb/ (readme.png is the README's picture).
 # Needs xvfb, xdotool, xclip, imagemagick, librsvg2-bin, python3-fonttools,
-# python3-pil, poppler-utils, libharfbuzz-bin and a build in build/ (or BUILD=dir).
+# python3-pil, poppler-utils, libharfbuzz-bin and a build in build/
+# (or BUILD=dir; a sanitizer build checks the program's log for reports too).
 # Usage: tools/check/glyphwick_xvfb.sh
 XVFB_TARGETS="glyphwick glyphpage docprobe" XVFB_OUT=glyphwick_xvfb XVFB_TOOLS="xclip rsvg-convert pdffonts hb-shape"
 source "$(dirname "$0")/xvfb_common.sh"
@@ -21,7 +22,7 @@ DEJAVU=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 OTF=/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf
 LIBERATION=/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 PDF="$PWD/tests/fixtures/pdf/fonts/libreoffice-fonts.pdf"
-rm -rf "$OUT/home" "$OUT"/*.png "$OUT"/saved.ttf
+rm -rf "$OUT/home" "$OUT"/*.png "$OUT"/saved*.ttf
 mkdir -p "$OUT/home"
 $PY -c "from fontTools.ttLib import TTFont; f = TTFont('$LIBERATION'); f.flavor = 'woff'; f.save('$OUT/liberation.woff')"
 
@@ -67,6 +68,8 @@ chooser() {
   sleep 0.5
   xdotool key ctrl+l
   sleep 0.3
+  # A save dialog offers the last name, partly selected: replace all of it.
+  xdotool key ctrl+a
   xdotool type --delay 20 "$2"
   sleep 0.5
   # Return again while the chooser stays (a completion popup may take the first).
@@ -123,8 +126,12 @@ click 700 20
 sleep 0.3
 xdotool type --delay 60 "$SAMPLE"
 xdotool mousemove $((WX + 700)) $((WY + 300))
-shot sample 1
-read -r _ kerned _ unkerned < <($PIX sample "$OUT/sample.png" $((WX + 227 + 50)) $((WY + 399 + 50)) "$DEJAVU" "$SAMPLE")
+# A slow (sanitizer) build may show the run a little later: a few looks.
+for _ in 1 2 3 4 5; do
+  shot sample 1
+  read -r _ kerned _ unkerned < <($PIX sample "$OUT/sample.png" $((WX + 227 + 50)) $((WY + 399 + 50)) "$DEJAVU" "$SAMPLE")
+  [ "$kerned" = 0 ] && break
+done
 check "sample text = hb-shape's run (and not the unkerned one)" "$kerned $([ "$unkerned" -gt 500 ] && echo differs)" "0 differs"
 echo "     pixels apart: kerned $kerned, unkerned $unkerned"
 # A glyph clicked in the table takes the editor back.
@@ -225,19 +232,62 @@ shot woff 2
 check "WOFF: table ink = fontTools outlines" "$(ink woff "$OUT/liberation.woff")" "none"
 
 # --- The fonts of a PDF ------------------------------------------------------------------
-open_font "$PDF"
-until_px $((WX + 20)) $((WY + 40)) "srgb(255,255,255)"
-shot pdf 2
-# One block per embedded font (Type 3 aside): two silver border rows each.
-want=$(pdffonts "$PDF" | tail -n +3 | awk '$(NF-4) == "yes" && $2 != "Type"' | wc -l)
-rows=$(convert "$OUT/pdf.png" -crop 1x844+$((WX + 190))+$((WY + 33)) +repage txt:- | grep -c "#C0C0C0")
-check "one block per embedded font ($want)" "$((rows / 2))" "$want"
-click 100 50
-xdotool mousemove $((WX + 600)) $((WY + 600))
-shot pdf-font 2
-# Right of the label, inside the first block; the second cell's left border.
-check "a clicked font is selected (#eef)" "$(px "$OUT/pdf-font.png" $((WX + 190)) $((WY + 50)))" "srgb(238,238,255)"
-check "its glyph table is filled" "$(px "$OUT/pdf-font.png" $((WX + 227 + 82)) $((WY + 60)))" "srgb(238,238,238)"
+# blocks SHOT: the middle row of each font block in the list (window coordinates):
+# each block is framed by two silver border rows.
+blocks() {
+  convert "$1" -crop 1x844+$((WX + 190))+$((WY + 33)) +repage txt:- | awk -F'[,:]' '/#C0C0C0/ { print $2 }' |
+    awk -v top=33 'NR % 2 == 1 { a = $1 } NR % 2 == 0 { print top + int((a + $1) / 2) }'
+}
+# pdf_fonts PDF: opens the PDF and clicks each font block in turn: one block per
+# embedded font (Type 3 aside), the clicked block alone selected (#eef once the
+# pointer is away), its glyph table with fontTools' glyph count of the program
+# (when the table holds it all: 44 cells).
+pdf_fonts() {
+  local pdf=$1 name i y prev="" want cells got
+  name=$(basename "$pdf" .pdf)
+  open_font "$pdf"
+  until_px $((WX + 20)) $((WY + 40)) "srgb(255,255,255)"
+  shot "$name" 2
+  want=$(pdffonts "$pdf" | tail -n +3 | awk '$(NF-4) == "yes" && !($2 == "Type" && $3 == "3")' | wc -l)
+  mapfile -t ys < <(blocks "$OUT/$name.png")
+  check "$name: one block per embedded font ($want)" "${#ys[@]}" "$want"
+  mapfile -t golden < <(grep "^font " "tests/pdf/golden/fonts/$name.txt")
+  for i in "${!ys[@]}"; do
+    y=${ys[$i]}
+    click 100 "$y"
+    xdotool mousemove $((WX + 600)) $((WY + 600))
+    until_px $((WX + 190)) $((WY + y)) "srgb(238,238,255)" 10
+    shot "$name-$i" 1
+    read -r _ obj _ count <<< "${golden[$i]}"
+    got="$(px "$OUT/$name-$i.png" $((WX + 190)) $((WY + y)))"
+    [ -n "$prev" ] && got="$got, $(px "$OUT/$name-$i.png" $((WX + 190)) $((WY + prev)))"
+    check "$name: font $obj clicked is the one selected" "$got" \
+      "srgb(238,238,255)$([ -n "$prev" ] && echo ", srgb(255,255,255)")"
+    cells=$($PIX count "$OUT/$name-$i.png" $TABLE)
+    if [ "$count" -le 44 ]; then
+      check "$name: font $obj shows fontTools' $count glyphs" "$cells" "$count"
+    else
+      check "$name: font $obj fills the table ($count glyphs)" "$([ "$cells" -ge 33 ] && echo filled || echo "$cells cells")" "filled"
+    fi
+    prev=$y
+  done
+}
+pdf_fonts "$PWD/tests/fixtures/pdf/fonts/groff-urw.pdf"
+pdf_fonts "$PDF"
+# A font of the PDF (the last of the office suite's, selected last) with sample
+# text, saved as TTF: fontTools opens it with the program's glyphs.
+click 700 20
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 60 "Typeset"
+xdotool mousemove $((WX + 700)) $((WY + 300))
+shot pdf-sample 1
+click 146 20
+chooser "Save As" "$OUT/saved-pdf.ttf" || chooser Save "$OUT/saved-pdf.ttf"
+sleep 1
+read -r _ _ _ count <<< "$(grep "^font " tests/pdf/golden/fonts/libreoffice-fonts.txt | tail -1)"
+check "a PDF's font saved as TTF: fontTools reads its $count glyphs" \
+  "$($PY -c "from fontTools.ttLib import TTFont; print(TTFont('$OUT/saved-pdf.ttf')['maxp'].numGlyphs)" 2>&1 | tail -1)" "$count"
 
 # --- The README's picture: DejaVu Sans open with "A" in the editor ---------------------
 open_font "$DEJAVU"
@@ -250,4 +300,6 @@ sleep 1
 import -window "$wid" "$OUT/readme.png"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
+# With BUILD=build-asan the program runs under AddressSanitizer and UBSan.
+check "no sanitizer report in the program's log" "$(grep -cE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$OUT/run.log")" "0"
 finish

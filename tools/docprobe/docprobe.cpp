@@ -20,6 +20,7 @@
 #include "backends/canvasdx.h"
 #include "vcl/graphics.h"
 #include "core/core_init.h"
+#include "gdi/raster.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "rtl/codepages.h"
@@ -145,20 +146,32 @@ int Run(const TProbeCommand& C, const TProbeOptions& O) {
   InitializeDraw();
   InitializeRender();
   InitializeBackends();
-  THtDocument doc;
-  doc.DPI = O.DPI;
-  doc.Media = O.Media;
-  doc.ClientWidth = O.Width;
-  doc.ClientHeight = O.Height;
-  doc.DeviceWidth = O.Width;
-  String path = UTF8ToString(O.Page);
-  if (!path.empty() && path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
-  doc.CurrentFile = path;
-  if (!O.Css.empty()) doc.Styles->Parse(UTF8ToString(ReadBytes(O.Css)));
-  doc.Parse(AnsiToString(ReadBytes(O.Page)));
-  std::string out;
-  const int rc = C.Run(doc, O, out);
-  if (rc == 0) fputs(("{" + out + "}\n").c_str(), stdout);
+  int rc;
+  {
+    THtDocument doc;
+    doc.DPI = O.DPI;
+    doc.Media = O.Media;
+    doc.ClientWidth = O.Width;
+    doc.ClientHeight = O.Height;
+    doc.DeviceWidth = O.Width;
+    String path = UTF8ToString(O.Page);
+    if (!path.empty() && path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
+    doc.CurrentFile = path;
+    if (!O.Css.empty()) doc.Styles->Parse(UTF8ToString(ReadBytes(O.Css)));
+    doc.Parse(AnsiToString(ReadBytes(O.Page)));
+    std::string out;
+    rc = C.Run(doc, O, out);
+    if (rc == 0) fputs(("{" + out + "}\n").c_str(), stdout);
+  }
+  // Out before the shut-down: a leak checker ends the process without flushing.
+  fflush(stdout);
+  FinalizeBackends();
+  FinalizeRender();
+  FinalizeDraw();
+  FinalizeCSS();
+  FinalizeCore();
+  // Measuring text filled fontconfig's and cairo's caches; let go of them last.
+  ReleaseRasterCaches();
   return rc;
 }
 
