@@ -95,11 +95,20 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
   if (Document->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
 }
 
-void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& R) {
+void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Box) {
   TElementStyle* s = GetStyle();
   if (!Font || !s || (!Decorated(s) && BlankRange(S, LB->Start, LB->Count))) return;
   THtCanvas* G = Document->Surface.get();
   TextStyle.RTL = LB->Bidi == bdRTL;
+  // The canvas puts the baseline the font's ascent below the rectangle's top;
+  // layout put it the block's ascent below (whole pixels, half the leading
+  // above), so the rectangle moves by the difference.
+  TRectF R = Box;
+  if (LB->Ascent > 0 && std::isfinite(Font->Ascent)) {
+    const Single shift = LB->Ascent - Font->Ascent;
+    R.Top += shift;
+    R.Bottom += shift;
+  }
   if (s->NoTextShadow()) {
     G->DrawString(S, R, Font, TextStyle, LB->Start, LB->Count);
   } else {

@@ -4,6 +4,7 @@
 // same pixels as the paint word by word.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,44 @@ TEST_F(TextRunPixels, MergedRunsLookLikeWordsPaintedOneByOne) {
   }
   EXPECT_GT(ink, 1000);
   EXPECT_LT(off, ink / 50) << "of " << ink << " ink pixels";
+}
+
+}  // namespace
+
+namespace {
+
+// Glyphs stand on the baseline layout gave their block (whole pixels, half of the
+// leading above), whatever the font's fractional ascent: the last ink row of
+// "H" is the row just above it.
+TEST_F(TextRunPixels, GlyphsStandOnTheBaselineOfTheirBlock) {
+  const struct {
+    const char16_t* Font;
+    const char16_t* LineHeight;
+  } cases[] = {{u"Liberation Sans", u"19.2px"}, {u"Liberation Sans", u"normal"}, {u"Liberation Serif", u"1.5"},
+               {u"DejaVu Sans", u"30px"},       {u"Liberation Mono", u"19.2px"}};
+  for (const auto& c : cases) {
+    THtDocument d(&THtCanvasDX::ClassInfo());
+    d.Styles->Parse(u"body,p{margin:0}");
+    d.Parse(String(u"<p style=\"font:16px '") + c.Font + u"';line-height:" + c.LineHeight + u"\">HHHH</p>");
+    TBitmap b;
+    b.SetPixelFormat(pf32bit);
+    b.SetSize(120, 60);
+    const TRect all{0, 0, 120, 60};
+    d.Draw(&b.Canvas(), all, all, 0, 0, 0);
+    TTextElement* t = nullptr;
+    for (THtNode* n = &d; n && !t; n = n->NextNode())
+      if (auto* e = dynamic_cast<TTextElement*>(n); e && e->LineBlocks->Count() > 0) t = e;
+    ASSERT_NE(t, nullptr);
+    const THtLineBlock* block = t->LineBlocks->GetBlock(0);
+    TElement* p = t->GetParent();
+    const Single baseline = p->GetRealTop() + p->InnerRect().Top + block->Top + block->Ascent;
+    Integer last = -1;
+    for (Integer y = 0; y < 60; ++y)
+      for (Integer x = 0; x < 120; ++x)
+        if (b.ScanLine(y)[4 * x + 1] < 128) last = y;
+    EXPECT_EQ(last, Integer(std::lround(baseline)) - 1)
+        << ToUTF8(c.Font) << " " << ToUTF8(c.LineHeight) << " baseline " << baseline;
+  }
 }
 
 }  // namespace
