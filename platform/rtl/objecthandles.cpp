@@ -35,6 +35,18 @@ THandleTable& Table() {
 
 Int64 MakeHandle(uint32_t slot, uint32_t gen) { return kMarker | (Int64(gen) << 32) | Int64(slot); }
 
+// Forgettings so far, counted under the lock. A handle names the same object until
+// that object is forgotten, so a lookup made while the count had its present value
+// still holds: scripts look the same receiver up again and again.
+std::atomic<uint64_t> gForgotten{0};
+
+struct TLastLookup {
+  Int64 Handle = 0;
+  TObject* Obj = nullptr;
+  uint64_t Forgotten = 0;
+};
+thread_local TLastLookup tLastLookup;
+
 }  // namespace
 
 Int64 ObjectToHandle(TObject* obj) {
@@ -59,12 +71,15 @@ Int64 ObjectToHandle(TObject* obj) {
 
 TObject* HandleToObject(Int64 handle) {
   if ((handle & (Int64(3) << 62)) != kMarker) return nullptr;
+  TLastLookup& last = tLastLookup;
+  if (handle == last.Handle && gForgotten.load(std::memory_order_acquire) == last.Forgotten) return last.Obj;
   const uint32_t slot = static_cast<uint32_t>(handle);
   const uint32_t gen = static_cast<uint32_t>(handle >> 32) & kMaxGeneration;
   THandleTable& t = Table();
   std::lock_guard<std::mutex> g(t.Lock);
   if (slot >= t.Slots.size() || t.Slots[slot].Generation != gen) return nullptr;
-  return t.Slots[slot].Obj;
+  last = {handle, t.Slots[slot].Obj, gForgotten.load(std::memory_order_relaxed)};
+  return last.Obj;
 }
 
 Integer LiveHandleCount() {
@@ -80,6 +95,7 @@ void rtl_detail::ForgetObject(TObject* obj) noexcept {
   if (it == t.ByObject.end()) return;
   const uint32_t slot = it->second;
   t.ByObject.erase(it);
+  gForgotten.fetch_add(1, std::memory_order_release);
   gHandleFilter[HandleFilterIndex(obj)].fetch_sub(1, std::memory_order_relaxed);
   TSlot& s = t.Slots[slot];
   s.Obj = nullptr;

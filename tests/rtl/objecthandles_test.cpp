@@ -52,3 +52,24 @@ TEST(ObjectHandles, ThreadsMakeAndFreeHandlesSafely) {
     });
   for (auto& th : threads) th.join();
 }
+
+TEST(ObjectHandles, RepeatedLookupsSeeAFreeingOnAnotherThread) {
+  auto* o = new TObject;
+  auto* other = new TObject;
+  const Int64 h = ObjectToHandle(o), hOther = ObjectToHandle(other);
+  EXPECT_EQ(HandleToObject(h), o);
+  EXPECT_EQ(HandleToObject(h), o);
+  std::thread([o] { delete o; }).join();
+  EXPECT_EQ(HandleToObject(h), nullptr);
+  EXPECT_EQ(HandleToObject(hOther), other);
+  // An object freed on this thread right after its lookup.
+  delete other;
+  EXPECT_EQ(HandleToObject(hOther), nullptr);
+  // The slot's next object under a new handle; the old one stays dead.
+  auto* next = new TObject;
+  const Int64 hNext = ObjectToHandle(next);
+  EXPECT_EQ(HandleToObject(hNext), next);
+  EXPECT_EQ(HandleToObject(h), nullptr);
+  EXPECT_EQ(HandleToObject(hOther), nullptr);
+  delete next;
+}
