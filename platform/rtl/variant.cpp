@@ -390,6 +390,14 @@ void Variant::AppendText(StringView v) {
   *this = Variant(std::move(joined));
 }
 
+void Variant::SetText(StringView v) {
+  if (FType == varUString && FText->Refs.load(std::memory_order_acquire) == 1) {
+    FText->Text.assign(v);
+    return;
+  }
+  *this = Variant(String(v));
+}
+
 void Variant::Clear() noexcept {
   const TVarType t = FType;
   FType = varEmpty;

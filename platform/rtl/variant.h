@@ -168,6 +168,8 @@ class Variant {
   // Appends to UTF-16 text (kind 0x102) in place when the text is not shared;
   // a shared text is copied once. Other kinds become the joined text.
   void AppendText(StringView v);
+  // Makes the value UTF-16 text (kind 0x102), reusing an unshared text's storage.
+  void SetText(StringView v);
   void SetInteger(Integer v) noexcept;
   void SetInt64(Int64 v) noexcept;
   void SetDouble(double v) noexcept;

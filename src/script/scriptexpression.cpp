@@ -1236,7 +1236,8 @@ void TScriptExpression::Calc(Variant& Result) {
       FastNumToVariant(n, Result);
       return;
     }
-  } else if (FItems.size() == 2 && FItems[1].FuncType != ftFunction && FItems[1].RttiMember && TryMemberRead(Result)) {
+  } else if (FItems.size() == 2 && FItems[1].FuncType != ftFunction && FItems[1].RttiMember &&
+             TryMemberRead(Result) != mrDeclined) {
     return;
   } else if (FItems.size() == 1 && (FItems[0].ItemType == xtVar || FItems[0].ItemType == xtString)) {
     // A lone variable or text needs no stack.
@@ -1259,6 +1260,11 @@ void TScriptExpression::Calc(Variant& Result) {
     Result = v->FValue;
     return;
   }
+  CalcOnStack(Result);
+}
+
+void TScriptExpression::CalcOnStack(Variant& Result) {
+  THtScriptParser* p = fParser;
   if (Integer(RunStack.size()) - RunStackCount < kStackStep) EnsureStack(RunStackCount + kStackStep - 1);
   const Integer base = RunStackCount;
   const Integer outerBase = fBase;

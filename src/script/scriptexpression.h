@@ -207,9 +207,17 @@ class TScriptExpression : public TObject {
   void CallFunctionItem(TExItem& Item);
   void LateBind(TExItem& Item);
   void CallMember(TExItem& Item);
-  // "variable.property" read straight into Result once the member is resolved
-  // for the receiver's class; false leaves the general evaluation to do it.
-  bool TryMemberRead(Variant& Result);
+  // "variable.property" read without the run stack once the member is resolved
+  // for the receiver's class: into Result, or a text into Target's variable
+  // (mrStored); mrDeclined leaves the general evaluation to do it.
+  enum TMemberRead : uint8_t { mrDeclined, mrValue, mrStored };
+  TMemberRead TryMemberRead(Variant& Result, TScriptExpression* Target = nullptr);
+  bool IsPlainTarget() const { return fCompiled && fVarTarget && fAssignOperation == eoNone; }
+  // A store into the plain variable target with the bookkeeping of an evaluation.
+  template <class TStore>
+  void StoreEntered(TStore&& Store);
+  // The general evaluation over the run stack (after Calc's shortcuts).
+  void CalcOnStack(Variant& Result);
   void SetMember(TExItem& Item);
   void CallClassMember(TExItem& Item);
   void ResetMemberCache(TExItem& Item, const TClass* C);
@@ -232,13 +240,24 @@ class TScriptExpression : public TObject {
   bool ApplyFused(size_t Index);
 
  public:
-  enum TFastOutcome : uint8_t { foDeclined, foDone, foHalted };
+  // foStored: the value went straight into the target given.
+  enum TFastOutcome : uint8_t { foDeclined, foDone, foHalted, foStored };
   // The evaluation through the fast steps alone (declined when the expression
   // or its values have none).
   TFastOutcome TryFast(TFastNum& Result);
   // Stores a fast value into the variable this target expression is, when it
   // needs no conversion; false otherwise (nothing was stored).
   bool StoreFast(const TFastNum& N);
+  // Calc of a "variable.property" expression (declined, with nothing done,
+  // for any other shape or before the member was first resolved). A text
+  // value goes straight into Target when Target takes it (StoreText).
+  TFastOutcome TryMember(Variant& Result, TScriptExpression* Target = nullptr);
+  // Stores a value into the variable this target expression is, as Calc with
+  // AssignVar set would; false when the target is not a plain variable.
+  bool StoreValue(Variant&& V);
+  // The same for a text, in the variable's own text storage; false also when
+  // the variable's declared kind needs a conversion.
+  bool StoreText(StringView S);
   bool HasFastSteps() const { return !fFast.empty(); }
   bool IsVarTarget() const { return fVarTarget; }
 

@@ -280,25 +280,42 @@ TScriptExpression::TFastOutcome TScriptExpression::TryFast(TFastNum& Result) {
   return FastCalc(Result) ? foDone : foDeclined;
 }
 
-bool TScriptExpression::StoreFast(const TFastNum& N) {
-  if (!fCompiled || !fVarTarget || fAssignOperation != eoNone) return false;
-  TExVariable* v = FItems[0].Variable;
-  const Integer kind = N.Kind == nkInt ? varInteger : N.Kind == nkDouble ? varDouble : varBoolean;
-  if (v->fDataType != 0 && v->fDataType != kind) return false;
+template <class TStore>
+void TScriptExpression::StoreEntered(TStore&& Store) {
   THtScriptParser* p = Parser();
   // The position stays the value's, as after a store through the general path.
   const Integer pos = p->fDebugLastExecutedPos;
-  if (!Enter(p)) return true;
-  p->fDebugLastExecutedPos = pos;
-  v->ReleaseRecord();
-  FastNumToVariant(N, v->FValue);
-  if (!v->fIsTemp) {
-    try {
-      v->NotifySet();
-    } catch (Exception& e) {
-      OnCalcError(e);
-      throw;
-    }
+  if (!Enter(p)) return;
+  try {
+    Store(FItems[0].Variable);
+  } catch (Exception& e) {
+    OnCalcError(e);
+    throw;
   }
+  p->fDebugLastExecutedPos = pos;
+}
+
+bool TScriptExpression::StoreFast(const TFastNum& N) {
+  if (!IsPlainTarget()) return false;
+  const Integer kind = N.Kind == nkInt ? varInteger : N.Kind == nkDouble ? varDouble : varBoolean;
+  const Integer declared = FItems[0].Variable->fDataType;
+  if (declared != 0 && declared != kind) return false;
+  StoreEntered([&](TExVariable* v) {
+    v->ReleaseRecord();
+    FastNumToVariant(N, v->FValue);
+    if (!v->fIsTemp) v->NotifySet();
+  });
+  return true;
+}
+
+bool TScriptExpression::StoreValue(Variant&& V) {
+  if (!IsPlainTarget()) return false;
+  StoreEntered([&](TExVariable* v) { v->SetValue(std::move(V)); });
+  return true;
+}
+
+bool TScriptExpression::StoreText(StringView S) {
+  if (!IsPlainTarget() || !FItems[0].Variable->TakesText()) return false;
+  StoreEntered([&](TExVariable* v) { v->StoreText(S); });
   return true;
 }

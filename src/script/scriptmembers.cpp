@@ -9,6 +9,8 @@ namespace {
 
 bool IsFree(const String& Name) { return SameText(Name, u"free"); }
 
+bool IsTextKind(TTypeKind K) { return K == tkString || K == tkUString || K == tkLString || K == tkWString; }
+
 bool Visible(const TRttiMember* M) { return M->Visibility == mvPublic || M->Visibility == mvPublished; }
 
 const TRttiProperty* PropertyOf(TRttiInstanceType* T, const String& Name) {
@@ -280,30 +282,48 @@ void TScriptExpression::CallMember(TExItem& Item) {
   }
 }
 
-bool TScriptExpression::TryMemberRead(Variant& Result) {
+TScriptExpression::TMemberRead TScriptExpression::TryMemberRead(Variant& Result, TScriptExpression* Target) {
   const TExItem& recv = FItems[0];
   const TExItem& m = FItems[1];
   if (recv.ItemType != xtVar || m.ItemType != xtFunction || m.ParamCount != 0 || m.ScriptClass ||
       (m.FuncType != ftPropertyInfo && m.FuncType != ftRttiProperty))
-    return false;
+    return mrDeclined;
   // Without a handler class on record the general path asks for one again.
-  if (!m.GenericHandlerClass || m.GenericHandlerClass->fGenericHandler) return false;
+  if (!m.GenericHandlerClass || m.GenericHandlerClass->fGenericHandler) return mrDeclined;
+  auto* pp = static_cast<const TRttiProperty*>(m.RttiMember);
+  if (!pp->PropertyType) return mrDeclined;
+  const TTypeKind kind = pp->PropertyType->TypeKind();
+  if (kind == tkRecord) return mrDeclined;
   TExVariable* v = recv.Variable;
-  THtScriptParser* p = Parser();
-  p->CurrentExpression = this;
+  fParser->CurrentExpression = this;
   try {
     v->Refresh();
-    if (v->FValue.VType() != varObject) return false;
+    if (v->FValue.VType() != varObject) return mrDeclined;
     TObject* o = VariantToObjectOrNil(v->FValue);
-    if (!o || o->ClassType() != m.LastClass) return false;
-    auto* pp = static_cast<const TRttiProperty*>(m.RttiMember);
-    if (!pp->PropertyType || pp->PropertyType->TypeKind() == tkRecord) return false;
+    if (!o || o->ClassType() != m.LastClass) return mrDeclined;
+    const TValue value = pp->GetValue(o);
+    // The getter has returned before the target is touched, so a getter that
+    // changes the target's variable sees it unchanged.
+    if (Target && value.TypeInfo() == pp->PropertyType && IsTextKind(kind) && Target->StoreText(value.RawText()))
+      return mrStored;
     THtRecordWrapper* w = nullptr;
-    Result = RttiToScript(pp->GetValue(o), false, w);
-    return true;
+    Result = RttiToScript(value, false, w);
+    return mrValue;
   } catch (Exception& e) {
     OnCalcError(e);
     throw;
+  }
+}
+
+TScriptExpression::TFastOutcome TScriptExpression::TryMember(Variant& Result, TScriptExpression* Target) {
+  if (!fCompiled || fIsAssign || FItems.size() != 2 || FItems[1].FuncType == ftFunction || !FItems[1].RttiMember)
+    return foDeclined;
+  NoValue = false;
+  if (!Enter(Parser())) return foHalted;
+  switch (TryMemberRead(Result, Target)) {
+    case mrStored: return foStored;
+    case mrValue: return foDone;
+    default: CalcOnStack(Result); return foDone;
   }
 }
 

@@ -145,17 +145,22 @@ TScriptExitResult TAssignStatement::Run() {
     }
     return erNormal;
   }
-  TFastNum n;
-  const TScriptExpression::TFastOutcome fast =
-      Operation == eoNone ? Right->TryFast(n) : TScriptExpression::foDeclined;
-  if (fast == TScriptExpression::foHalted) return erNormal;
-  if (fast == TScriptExpression::foDone) {
-    if (Left->StoreFast(n)) return erNormal;
-    FastNumToVariant(n, v);
-  } else {
-    Right->Calc(v);
-    if (Right->NoValue) return erNormal;  // an inline case without a match
+  using TOutcome = TScriptExpression::TFastOutcome;
+  // A member read, then the numeric steps, then the general evaluation.
+  TOutcome got = Operation == eoNone ? Right->TryMember(v, Left.get()) : TScriptExpression::foDeclined;
+  if (got == TScriptExpression::foDeclined) {
+    TFastNum n;
+    got = Operation == eoNone ? Right->TryFast(n) : TScriptExpression::foDeclined;
+    if (got == TScriptExpression::foDone) {
+      if (Left->StoreFast(n)) return erNormal;
+      FastNumToVariant(n, v);
+    } else if (got == TScriptExpression::foDeclined) {
+      Right->Calc(v);
+      if (Right->NoValue) return erNormal;  // an inline case without a match
+    }
   }
+  if (got == TScriptExpression::foHalted || got == TScriptExpression::foStored) return erNormal;
+  if (Left->StoreValue(std::move(v))) return erNormal;
   Left->AssignVar = std::move(v);
   Left->fIsAssign = true;
   Left->fAssignOperation = Operation;

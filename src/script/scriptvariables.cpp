@@ -107,13 +107,19 @@ void TExVariable::SetValue(const Variant& AValue) {
 void TExVariable::SetValue(Variant&& AValue) {
   // A text into a text or undeclared variable: the value is taken over as it is.
   const TVarType k = AValue.VType();
-  if (k == varUString && (fDataType == 0 || fDataType == varOleStr || fDataType == varUString)) {
+  if (k == varUString && TakesText()) {
     ReleaseRecord();
     FValue = std::move(AValue);
     if (!fIsTemp) NotifySet();
     return;
   }
   SetValue(static_cast<const Variant&>(AValue));
+}
+
+void TExVariable::StoreText(StringView S) {
+  ReleaseRecord();
+  FValue.SetText(S);
+  if (!fIsTemp) NotifySet();
 }
 
 void TExVariable::StoreConverted(Variant&& v) {

@@ -56,6 +56,10 @@ class TExVariable : public TObject {
   void SetValue(const Variant& AValue);
   // The same, taking the value over when it needs no conversion.
   void SetValue(Variant&& AValue);
+  // Whether a text is stored as it is (a text or undeclared variable).
+  bool TakesText() const { return fDataType == 0 || fDataType == varOleStr || fDataType == varUString; }
+  // Such a store of a text, into the variable's own text when that is unshared.
+  void StoreText(StringView S);
   TObject* GetAsObject();
   void SetAsObject(TObject* AObject);
   bool IsTemp() const { return fIsTemp; }

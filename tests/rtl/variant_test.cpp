@@ -24,6 +24,22 @@ TEST(Variant, CopiesShareTextAndNumbersStayInline) {
   Variant moved = std::move(c);
   EXPECT_TRUE(c.IsEmpty());
   EXPECT_EQ(moved.AsString(), a.AsString());
+
+  // Text set in place changes only an unshared text; a shared one is left to
+  // its other owners, and other kinds become text.
+  Variant t(String(u"first"));
+  const Variant shared = t;
+  t.SetText(u"second");
+  EXPECT_EQ(shared.AsString(), u"first");
+  EXPECT_EQ(t.AsString(), u"second");
+  t.SetText(StringView(t.RawText()).substr(1, 3));  // from its own text
+  EXPECT_EQ(t.AsString(), u"eco");
+  n.SetText(u"");
+  EXPECT_EQ(n.VType(), varUString);
+  EXPECT_EQ(n.AsString(), u"");
+  Variant o = Variant::FromOleStr(u"ole");
+  o.SetText(u"x");
+  EXPECT_EQ(o.VType(), varUString);
 }
 
 TEST(Variant, ArraysHaveBoundsElementsAndValueSemantics) {
