@@ -165,19 +165,63 @@ void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Sing
   OY = axis(T.OriginY, OuterRect.Top, OuterRect.Bottom, mfTop, mfBottom);
 }
 
+// ---- Paint through uses -------------------------------------------------------------------
+
+namespace {
+
+// Whether E is Target or lies below it.
+bool WithinTarget(const THtNode* E, const THtNode* Target) { return E == Target || E->HasAsParent(Target); }
+
+}  // namespace
+
+TSVGElementStyle* TSVGBaseElement::PaintStyle(TCSSProperty P) {
+  TSVGBaseElement* e = this;
+  const std::vector<TSVGUseElement::TActive>& uses = TSVGUseElement::ActiveUses();
+  for (size_t i = uses.size(); i-- > 0;) {
+    const TSVGUseElement::TActive& a = uses[i];
+    if (!WithinTarget(e, a.Target)) break;
+    for (THtNode* n = e;; n = n->Parent()) {
+      auto* s = dynamic_cast<TSVGElementStyle*>(static_cast<TElement*>(n)->BaseStyle());
+      if (s && s->Declared(P)) return s;
+      if (n == a.Target) break;
+    }
+    e = a.Use;
+  }
+  TSVGElementStyle* s = e->SVGStyle();
+  return s ? s : SVGStyle();
+}
+
+Single TSVGBaseElement::PaintOpacity() {
+  TSVGBaseElement* e = this;
+  Single within = 1;  // the opacities from the element up to the targets it is painted through
+  const std::vector<TSVGUseElement::TActive>& uses = TSVGUseElement::ActiveUses();
+  for (size_t i = uses.size(); i-- > 0;) {
+    const TSVGUseElement::TActive& a = uses[i];
+    if (!WithinTarget(e, a.Target)) break;
+    for (THtNode* n = e;; n = n->Parent()) {
+      if (const TBaseElementStyle* s = static_cast<TElement*>(n)->BaseStyle()) within *= Factor01(s->Opacity());
+      if (n == a.Target) break;
+    }
+    e = a.Use;
+  }
+  const TBaseElementStyle* s = e->BaseStyle();
+  return within * (s ? s->CalculatedOpacity : 1);
+}
+
 // ---- Paint ----------------------------------------------------------------------------------
 
 Cardinal TSVGBaseElement::GetFillColor(Single Factor) {
-  TSVGElementStyle* s = SVGStyle();
+  TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return 0;
   const Cardinal c = s->Fill;
   if (c == clSVGNone) return 0;
   if (c == 0 && s->Declared(cspFill)) return 0;
-  return ScaleAlpha(c ? c : 0xFF000000u, Factor01(Factor) * s->FillOpacity());
+  TSVGElementStyle* o = PaintStyle(cspFillOpacity);
+  return ScaleAlpha(c ? c : 0xFF000000u, Factor01(Factor) * (o ? o->FillOpacity() : 1));
 }
 
 THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
-  TSVGElementStyle* s = SVGStyle();
+  TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return nullptr;
   if (!s->FillUrl.empty()) return CreatePaintServerBrush(FillRect);
   const Cardinal c = GetFillColor(Factor);
@@ -193,11 +237,12 @@ Single TSVGBaseElement::StrokeWidthPx() {
 
 THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
   TSVGElementStyle* s = SVGStyle();
-  if (!s || !Document || !Document->Surface) return nullptr;
-  const Cardinal stroke = s->Stroke;
+  TSVGElementStyle* paint = PaintStyle(cspStroke);
+  if (!s || !paint || !Document || !Document->Surface) return nullptr;
+  const Cardinal stroke = paint->Stroke;
   if (stroke == clSVGNone || stroke == 0) return nullptr;
   // A stroke opacity of 0 hides the stroke like any other value scales it.
-  const Cardinal color = ScaleAlpha(stroke, Factor01(Factor) * s->StrokeOpacity());
+  const Cardinal color = ScaleAlpha(stroke, Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
   if ((color >> 24) == 0) return nullptr;
   THtPen* pen = Document->Surface->GetPen(color, 1);
   pen->SetLineJoin(s->StrokeLineJoin);
@@ -207,19 +252,20 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
   // A width of 0 (or none declared) leaves the pen one unit wide.
   if (w.FValue != 0 && px > 0) pen->SetWidth(std::min(px, 1e6f));
   // Pens keep the offset, like the dashes, in widths.
-  pen->SetDashOffset(SVGFinite(s->StrokeDashOffset.GetPx() / pen->Width()));
-  if (!s->StrokeDashArray.empty()) {
+  pen->SetDashOffset(SVGFinite(PaintStyle(cspStrokeDashoffset)->StrokeDashOffset.GetPx() / pen->Width()));
+  const TSingleArray& pattern = PaintStyle(cspStrokeDasharray)->StrokeDashArray;
+  if (!pattern.empty()) {
     // A pattern with a negative, non-finite or no positive length draws solid.
     double sum = 0;
     bool usable = true;
-    for (Single d : s->StrokeDashArray) {
+    for (Single d : pattern) {
       if (!std::isfinite(d) || d < 0) usable = false;
       sum += d;
     }
     if (usable && sum > 0) {
-      TSingleArray dashes = s->StrokeDashArray;
+      TSingleArray dashes = pattern;
       // An odd count repeats to an even one, as the pattern alternates.
-      if (dashes.size() % 2) dashes.insert(dashes.end(), s->StrokeDashArray.begin(), s->StrokeDashArray.end());
+      if (dashes.size() % 2) dashes.insert(dashes.end(), pattern.begin(), pattern.end());
       pen->SetDashes(dashes);
     }
   }
@@ -228,10 +274,11 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
 
 bool TSVGBaseElement::HasStroke() {
   TSVGElementStyle* s = SVGStyle();
-  if (!s) return false;
-  const Cardinal stroke = s->Stroke;
+  TSVGElementStyle* paint = PaintStyle(cspStroke);
+  if (!s || !paint) return false;
+  const Cardinal stroke = paint->Stroke;
   if (stroke == clSVGNone || stroke == 0) return false;
-  const Cardinal color = ScaleAlpha(stroke, Factor01(s->Opacity()) * s->StrokeOpacity());
+  const Cardinal color = ScaleAlpha(stroke, Factor01(s->Opacity()) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
   if ((color >> 24) == 0) return false;
   const Single w = SVGFinite(s->StrokeWidth().GetPx());
   return w != 0;
@@ -240,7 +287,7 @@ bool TSVGBaseElement::HasStroke() {
 bool TSVGBaseElement::HasFill() {
   TSVGElementStyle* s = SVGStyle();
   if (!s) return false;
-  if (!s->FillUrl.empty()) return true;
+  if (!PaintStyle(cspFill)->FillUrl.empty()) return true;
   return (GetFillColor(s->Opacity()) >> 24) > 0;
 }
 
@@ -259,7 +306,7 @@ TElement* FindSVGElementById(TElement* Root, const String& Id, const String& Tag
 
 THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
   TSVGElement* root = SVGRoot();
-  TSVGElementStyle* s = SVGStyle();
+  TSVGElementStyle* s = PaintStyle(cspFill);
   if (!root || !s || s->FillUrl.size() < 2) return nullptr;
   TElement* server = FindSVGElementById(root, s->FillUrl.substr(1));
   if (!server) return nullptr;
@@ -343,7 +390,7 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
     if (SameText(c->Tag(), u"stop") && c->Is<TSVGBaseElement>()) stops.push_back(static_cast<TSVGBaseElement*>(c));
   TSingleArray positions(stops.size(), 0);
   TCardinalArray colors(stops.size(), 0);
-  const Single fillOpacity = s->FillOpacity();
+  const Single fillOpacity = PaintStyle(cspFillOpacity)->FillOpacity();
   for (size_t i = 0; i < stops.size(); ++i) {
     TSVGBaseElement* stop = stops[i];
     TSVGElementStyle* ss = stop->SVGStyle();

@@ -18,11 +18,16 @@ VM_IMPLEMENT_CLASS(TSVGUseElement)
 
 namespace {
 
-// The targets being painted through use elements, innermost last: a target
+// The uses painting (or hit-testing) their targets, innermost last: a target
 // met again is a cycle. All painting runs on the main thread.
-std::vector<TElement*>& UseChain() {
-  static std::vector<TElement*> chain;
+std::vector<TSVGUseElement::TActive>& UseChain() {
+  static std::vector<TSVGUseElement::TActive> chain;
   return chain;
+}
+
+bool InChain(const TElement* Target) {
+  const std::vector<TSVGUseElement::TActive>& chain = UseChain();
+  return std::any_of(chain.begin(), chain.end(), [&](const TSVGUseElement::TActive& A) { return A.Target == Target; });
 }
 
 // Targets painted through uses since the outermost svg began to paint:
@@ -99,8 +104,8 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   TBaseElementStyle* s = BaseStyle();
   TSVGBaseElement* target = g && s ? Target() : nullptr;
   if (!target) return;
-  std::vector<TElement*>& chain = UseChain();
-  if (std::find(chain.begin(), chain.end(), target) != chain.end()) return;
+  if (InChain(target)) return;
+  std::vector<TActive>& chain = UseChain();
   if (++gUsesPainted > kUseBudget) return;
   const TMeasure left = s->Left(), top = s->Top();
   const bool shifted = !left.GetAuto() || !top.GetAuto();
@@ -111,7 +116,7 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     if (!MJoint) InheritJointMatrix();
     MJoint->Translate(dx, dy);
   }
-  chain.push_back(target);
+  chain.push_back({this, target});
   TSVGFinally undo{[&] {
     chain.pop_back();
     if (shifted) g->RestoreState();
@@ -124,19 +129,21 @@ bool TSVGUseElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool,
   if (Outside || !s || s->Visibility == cvHidden || !Flags.Contains(efDrawn)) return false;
   TSVGBaseElement* target = Target();
   if (!target) return false;
-  std::vector<TElement*>& chain = UseChain();
-  if (std::find(chain.begin(), chain.end(), target) != chain.end()) return false;
+  if (InChain(target)) return false;
   TPointF p{X, Y};
   InverseTransformPoint(p);
   const TMeasure left = s->Left(), top = s->Top();
   if (!left.GetAuto()) p.X -= SVGPx(left);
   if (!top.GetAuto()) p.Y -= SVGPx(top);
-  chain.push_back(target);
+  std::vector<TActive>& chain = UseChain();
+  chain.push_back({this, target});
   TSVGFinally undo{[&] { chain.pop_back(); }};
   return target->HitTest(p.X, p.Y, false, false);
 }
 
 void TSVGUseElement::ResetBudget() { gUsesPainted = 0; }
+
+const std::vector<TSVGUseElement::TActive>& TSVGUseElement::ActiveUses() { return UseChain(); }
 
 // ---- Start-up ---------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "draw/matrix.h"
 #include "render/svgstyle.h"
@@ -74,6 +75,13 @@ class TSVGBaseElement : public TElement {
   void EndClip();
   // stroke-width in pixels when the element has a stroke, else 0.
   Single StrokeWidthPx();
+  // The style an inherited paint property P comes from: the element's own,
+  // unless neither it nor an ancestor up to the target of a use painting it
+  // declares P; then the use's, as if the target were the use's child.
+  TSVGElementStyle* PaintStyle(TCSSProperty P);
+  // The computed opacity, through the uses painting the element: the target's
+  // own ancestors give way to the use's.
+  Single PaintOpacity();
 
   // Adds the outline in user units to Path (clip regions); nothing here.
   virtual void AddToPath(THtPath* Path) {}
@@ -288,6 +296,12 @@ class TSVGUseElement : public TSVGBaseElement {
   bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
   // Starts the count of targets an outermost svg may paint through uses.
   static void ResetBudget();
+  // The uses painting or hit-testing their targets now, innermost last.
+  struct TActive {
+    TSVGUseElement* Use;
+    TSVGBaseElement* Target;
+  };
+  static const std::vector<TActive>& ActiveUses();
 };
 
 // The first element in the subtree below Root (Root excluded), in depth-first

@@ -70,7 +70,7 @@ void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
       OuterRect = {OuterRect.Left + dx, OuterRect.Top + dy, OuterRect.Right + dx, OuterRect.Bottom + dy};
     }
   }
-  const Single opacity = BaseStyle()->CalculatedOpacity;
+  const Single opacity = PaintOpacity();
   THtBrush* brush = GetFillBrush(opacity, OuterRect);
   if (brush) {
     if (FRx == 0 && FRy == 0)
@@ -168,7 +168,7 @@ void TSVGEllipseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   if (!g || !InLayer(DI)) return;
   UpdateGeometry();
   if (!RectInView(Inflated(OuterRect, StrokeWidthPx() / 2 + 1))) return;
-  const Single opacity = BaseStyle()->CalculatedOpacity;
+  const Single opacity = PaintOpacity();
   const Single x = OuterRect.Left, y = OuterRect.Top, w = 2 * FRadiusX, h = 2 * FRadiusY;
   if (THtBrush* brush = GetFillBrush(opacity, OuterRect)) {
     g->FillEllipse(brush, x, y, w, h);
@@ -248,7 +248,7 @@ void TSVGLineElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TSVGFinally end{[&] {
     if (transformed) EndTransform();
   }};
-  if (THtPen* pen = GetStrokePen(s->CalculatedOpacity)) {
+  if (THtPen* pen = GetStrokePen(PaintOpacity())) {
     Single x1, y1, x2, y2;
     Segment(x1, y1, x2, y2);
     g->DrawLine(pen, x1, y1, x2, y2);
@@ -365,19 +365,23 @@ void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     if (crisp) g->SetSmoothingMode(true);
     if (clipped) EndClip();
   }};
-  if (THtBrush* brush = GetFillBrush(s->CalculatedOpacity, OuterRect)) {
-    if (s->FillRule == frEvenOdd) BasePath->SetFillModeWinding(false);
+  const Single opacity = PaintOpacity();
+  if (THtBrush* brush = GetFillBrush(opacity, OuterRect)) {
+    // The rule may come from a use painting the path.
+    BasePath->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);
     brush->FillRect = OuterRect;
     g->FillPath(brush, BasePath.get());
     ReleaseBrush(brush);
   }
-  if (THtPen* pen = GetStrokePen(s->CalculatedOpacity); pen && (pen->Color() >> 24) > 0)
+  if (THtPen* pen = GetStrokePen(opacity); pen && (pen->Color() >> 24) > 0)
     g->DrawPath(pen, BasePath.get());
 }
 
 bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
   if (Outside || !Shown(this)) return false;
-  if (FLastHitValid && std::round(X) == std::round(FLastHitX) && std::round(Y) == std::round(FLastHitY))
+  // Through a use the paint (and so the answer) may differ: no cache then.
+  const bool cached = TSVGUseElement::ActiveUses().empty();
+  if (cached && FLastHitValid && std::round(X) == std::round(FLastHitX) && std::round(Y) == std::round(FLastHitY))
     return FLastHitResult;
   FLastHitX = X;
   FLastHitY = Y;
@@ -387,6 +391,7 @@ bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (BasePath && g && Contains(Inflated(OuterRect, StrokeWidthPx() / 2), p)) {
     if (HasFill()) {
+      BasePath->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);
       hit = g->PointInPath(p.X, p.Y, BasePath.get());
     } else {
       const Single w = std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f);
@@ -394,7 +399,7 @@ bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
     }
   }
   FLastHitResult = hit;
-  FLastHitValid = true;
+  FLastHitValid = cached;
   return hit;
 }
 

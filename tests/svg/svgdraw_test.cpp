@@ -38,6 +38,26 @@ TEST_F(SvgDraw, ClipPathsAndUses) {
   EXPECT_EQ(Pixel(5, 5), kBlue);     // defs content is not painted in place
 }
 
+// A target paints with what its use gives it where it has nothing of its own,
+// and is hit where it paints: unfilled through a use with fill none.
+TEST_F(SvgDraw, UsesLendTheirPaintToTheirTargets) {
+  Load(u"<svg id=s width=60 height=30><defs><path id=sq d=\"M0 0H20V20H0Z\" />"
+       u"<path id=own d=\"M0 0H4V4H0Z\" fill=blue /></defs>"
+       u"<use id=a xlink:href=#sq x=5 y=5 fill=red /><use id=b xlink:href=#sq x=35 y=5 fill=none stroke=blue />"
+       u"<use xlink:href=#own x=54 y=2 fill=red /></svg>");
+  auto* s = As<TSVGElement>("s");
+  Place(s);
+  PaintSvg(s, 60, 30);
+  EXPECT_EQ(Pixel(15, 15), kRed);
+  EXPECT_EQ(Pixel(45, 15), kWhite);
+  EXPECT_EQ(Pixel(56, 4), kBlue);
+  auto* a = As<TSVGUseElement>("a");
+  auto* b = As<TSVGUseElement>("b");
+  EXPECT_TRUE(a->HitTestLineBlocks(15, 15, 0, 0, false, false));
+  EXPECT_FALSE(b->HitTestLineBlocks(45, 15, 0, 0, false, false));
+  EXPECT_TRUE(b->HitTestLineBlocks(35, 15, 0, 0, false, false));
+}
+
 // Uses that reach each other through groups, and references that multiply,
 // end; so do uses of their own ancestors.
 TEST_F(SvgDraw, UseCyclesEnd) {

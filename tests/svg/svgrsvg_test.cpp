@@ -29,6 +29,7 @@ const Fixture kFixtures[] = {
     {"clip", 5, nullptr},
     {"nested", 5, nullptr},
     {"use", 5, nullptr},
+    {"useprops", 5, nullptr},
     {"transforms", 5, nullptr},
     {"shapes", 5, nullptr},
     {"diff_align", 5, "preserveAspectRatio's align is not read: the drawing is always centred"},
