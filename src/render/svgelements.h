@@ -150,8 +150,13 @@ class TSVGElement : public TElement {
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
   bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
   void ApplyUserSize() override;
+  // The outermost svg's box is hit in its container's coordinates (a nested
+  // one's box is not hit); the children in user units.
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
 
  private:
+  // While set, UntransformPoint maps through the own transform only (the box).
+  bool FBoxPoint = false;
   std::unique_ptr<THtCustomMatrix> FPointMatrix;
   bool FNested = false;
   bool FHasViewBox = false;
@@ -207,8 +212,9 @@ class TSVGLineElement : public TSVGBaseElement {
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
 };
 
-// Whether (PX, PY) lies within Tol of the segment: in its bounding box grown to at
-// least Tol each way, and, when that box is wide and tall, near the line itself.
+// Whether (PX, PY) lies in the band of width Tol along the segment: in its
+// bounding box grown to at least Tol each way, and, when that box is wide and
+// tall, within Tol / 2 of the line itself.
 bool PointNearSegment(Single X1, Single Y1, Single X2, Single Y2, Single PX, Single PY, Single Tol);
 
 class TSVGPathElement : public TSVGBaseElement {

@@ -333,13 +333,15 @@ void TSVGElement::ContentToContainer(Single& X, Single& Y, Single& AX, Single& A
 
 void TSVGElement::UntransformPoint(TPointF& P) {
   InverseTransformPoint(P);
+  if (FBoxPoint) return;
   if (FPointMatrix)
     FPointMatrix->Reset();
   else
     FPointMatrix = std::make_unique<THtCustomMatrix>();
+  // A nested svg stands in its parent's user units, where it paints.
   const TRectF inner = InnerRect();
-  P.X -= GetRealLeft() + inner.Left;
-  P.Y -= GetRealTop() + inner.Top;
+  P.X -= (FNested ? 0 : GetRealLeft()) + inner.Left;
+  P.Y -= (FNested ? 0 : GetRealTop()) + inner.Top;
   Single offX, offY;
   CentringOffsets(offX, offY);
   P.X -= offX;
@@ -354,4 +356,20 @@ void TSVGElement::UntransformPoint(TPointF& P) {
     P.X += ViewBox.Left;
     P.Y += ViewBox.Top;
   }
+}
+
+bool TSVGElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) {
+  bool hit = false;
+  if (!FNested) {
+    FBoxPoint = true;
+    TSVGFinally done{[&] { FBoxPoint = false; }};
+    hit = TElement::HitTestLineBlocks(X, Y, AX, AY, true, Outside);
+  }
+  if (hit || SelfOnly || !HasChildList()) return hit;
+  TPointF p{X, Y};
+  UntransformPoint(p);
+  for (Integer i = GetCount() - 1; i >= 0; --i)
+    if (auto* e = dynamic_cast<TElement*>(GetNode(i)); e && !e->IsText() && e->HitTest(p.X, p.Y, false, Outside))
+      return true;
+  return false;
 }

@@ -275,7 +275,8 @@ bool PointNearSegment(Single X1, Single Y1, Single X2, Single Y2, Single PX, Sin
     const double a = double(Y1) - Y2, c = double(X2) - X1;
     const double len = std::sqrt(a * a + c * c);
     if (len <= 0) return inside;
-    return std::fabs(a * PX + c * PY + double(X1) * Y2 - double(X2) * Y1) / len < Tol;
+    // Tol is the band's whole width, as the widened box has it: half each side.
+    return std::fabs(a * PX + c * PY + double(X1) * Y2 - double(X2) * Y1) / len < Tol / 2;
   }
   return inside;
 }

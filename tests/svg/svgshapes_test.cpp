@@ -62,8 +62,8 @@ TEST_F(SvgHits, Lines) {
        u"stroke-width=10 /></svg>");
   // The box of a flat segment grows across it only.
   Expect("l", {{50, 1, true}, {50, 3, false}, {0, 0, true}, {-1, 0, false}});
-  // The tolerance is the whole stroke width.
-  Expect("d", {{50, 50, true}, {50, 58, true}, {50, 65, false}, {0, 90, false}});
+  // Half the stroke width each side, where the stroke paints.
+  Expect("d", {{50, 50, true}, {50, 56, true}, {50, 58, false}, {50, 65, false}, {0, 90, false}});
 }
 
 TEST(SvgSegment, PointNearSegment) {
@@ -73,6 +73,9 @@ TEST(SvgSegment, PointNearSegment) {
   // A huge tolerance grows the box at once.
   EXPECT_TRUE(PointNearSegment(0, 0, 1, 1, 1e8f, 0, 3e8f));
   EXPECT_FALSE(PointNearSegment(0, 0, 100, 100, 90, 10, 4));
+  // A slanted band is as wide as a flat one: Tol across, half each side.
+  EXPECT_TRUE(PointNearSegment(0, 0, 100, 100, 50, 52.5f, 4));
+  EXPECT_FALSE(PointNearSegment(0, 0, 100, 100, 50, 53.5f, 4));
 }
 
 TEST_F(SvgHits, PathsFillAndStroke) {
