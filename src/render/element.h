@@ -261,7 +261,7 @@ class TElement : public TStyledHTMLNode {
   // Where a document point lies against the content box.
   THitTestArea HitTestEx(Integer X, Integer Y);
   // The border box in surface coordinates after transforms.
-  TRectF GetBoundingClientRect();
+  virtual TRectF GetBoundingClientRect();
   // The flow of the container that holds the element's line blocks (nil when none).
   TFlow* ContainerFlow() const;
   // The scene of the document's painting (nil without a document or surface).

@@ -114,7 +114,10 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     g->SaveState();
     g->TranslateTransform(dx, dy);
     if (!MJoint) InheritJointMatrix();
-    MJoint->Translate(dx, dy);
+    // The shift is in user units: it goes before what maps them to the surface.
+    THtCustomMatrix shift;
+    shift.Translate(dx, dy);
+    MJoint->Multiply(shift);
   }
   chain.push_back({this, target});
   TSVGFinally undo{[&] {

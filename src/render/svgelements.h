@@ -85,6 +85,15 @@ class TSVGBaseElement : public TElement {
 
   // Adds the outline in user units to Path (clip regions); nothing here.
   virtual void AddToPath(THtPath* Path) {}
+  // The geometry's box in the element's user units before its own transform
+  // (strokes left out); a container's is the union of its shown children's.
+  // False when there is none.
+  virtual bool UserBounds(TRectF& R);
+  // R of the element's user units on the surface, as painting placed them.
+  TRectF UserToClient(const TRectF& R);
+  // R of the element's user units in its parent's: through its own transform
+  // (a use's x and y included), as painting last built it.
+  virtual TRectF ToParentUnits(const TRectF& R);
 
   // ---- Overrides ---------------------------------------------------------------------
   THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
@@ -99,6 +108,9 @@ class TSVGBaseElement : public TElement {
   bool CalcLayout() override;
   // The children take the pointer whatever the extent of the element's flow.
   bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  // The user bounds where painting put them; nothing for what is painted only
+  // through references (defs, clip paths).
+  TRectF GetBoundingClientRect() override;
 
  protected:
   // Paints the children that are shown, each with its own Draw.
@@ -153,6 +165,9 @@ class TSVGElement : public TElement {
   // The outermost svg's box is hit in its container's coordinates (a nested
   // one's box is not hit); the children in user units.
   bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  // The outermost svg's border box (its own viewBox mapping is its content's);
+  // a nested svg's is that of its content, as a group's.
+  TRectF GetBoundingClientRect() override;
 
  private:
   // While set, UntransformPoint maps through the own transform only (the box).
@@ -178,6 +193,7 @@ class TSVGRectElement : public TSVGBaseElement {
   bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
   void CalcBoxes(TFlow* AFlow) override {}
   void AddToPath(THtPath* Path) override;
+  bool UserBounds(TRectF& R) override;
 };
 
 class TSVGEllipseElement : public TSVGBaseElement {
@@ -192,6 +208,7 @@ class TSVGEllipseElement : public TSVGBaseElement {
   bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
   void CalcBoxes(TFlow* AFlow) override;
   void AddToPath(THtPath* Path) override;
+  bool UserBounds(TRectF& R) override;
 };
 
 class TSVGCircleElement : public TSVGEllipseElement {
@@ -210,6 +227,7 @@ class TSVGLineElement : public TSVGBaseElement {
   bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
   void CalcBoxes(TFlow* AFlow) override {}
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool UserBounds(TRectF& R) override;
 };
 
 // Whether (PX, PY) lies in the band of width Tol along the segment: in its
@@ -239,6 +257,7 @@ class TSVGPathElement : public TSVGBaseElement {
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   void AddToPath(THtPath* Path) override;
   void StyleChanged(bool ForceRecalc) override;
+  bool UserBounds(TRectF& R) override;
 
  protected:
   // Forgets the last hit-test answer.
@@ -284,12 +303,14 @@ class TSVGDefsElement : public TSVGBaseElement {
   // What defs holds is painted only through the elements that name it; left
   // undrawn here, it takes no hits where it stands.
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override {}
+  bool UserBounds(TRectF& R) override { return false; }
 };
 
 class TSVGClipPathElement : public TSVGBaseElement {
   VM_CLASS(TSVGClipPathElement, TSVGBaseElement, THtNodeMeta)
  public:
   void CalcBoxes(TFlow* AFlow) override {}
+  bool UserBounds(TRectF& R) override { return false; }
 };
 
 class TSVGUseElement : public TSVGBaseElement {
@@ -300,6 +321,10 @@ class TSVGUseElement : public TSVGBaseElement {
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
   // The use is hit where its target paints through it.
   bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  // The target's bounds in the target's parent's units; x and y are the use's
+  // own transform's.
+  bool UserBounds(TRectF& R) override;
+  TRectF ToParentUnits(const TRectF& R) override;
   // Starts the count of targets an outermost svg may paint through uses.
   static void ResetBudget();
   // The uses painting or hit-testing their targets now, innermost last.

@@ -74,6 +74,9 @@ TEST_F(SvgDraw, UseCyclesEnd) {
   Place(s);
   PaintSvg(s, 20, 20);
   EXPECT_EQ(Pixel(2, 2), kRed);
+  // So do their bounds.
+  for (THtNode* n = s; n; n = n->NextNode())
+    if (n->Is<TSVGBaseElement>()) static_cast<TSVGBaseElement*>(n)->GetBoundingClientRect();
 }
 
 }  // namespace

@@ -56,9 +56,11 @@ TEST_F(SvgHitsChromium, GlyphOutlinesHitAsInChromium) {
 // chromium's elementFromPoint (tests/fixtures/svg/hitpage_chromium.txt, made by
 // tools/golden/svg_boxes_chromium.py, which lists where we differ). Ours must
 // agree at least where it agreed when the table was made.
-TEST_F(SvgHitsChromium, PagePointsHitAsInChromium) {
-  std::ifstream page("tests/fixtures/svg/hitpage.html"), table("tests/fixtures/svg/hitpage_chromium.txt");
-  ASSERT_TRUE(page && table) << "fixture missing";
+// The svg page laid out and painted at 360 x 230; the body and every element
+// below it, as the table numbers them.
+std::vector<TElement*> PaintHitPage(THtDocument* Doc) {
+  std::ifstream page("tests/fixtures/svg/hitpage.html");
+  if (!page) return {};
   const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
   Doc->Parse(UTF8ToString(html));
   Doc->DoubleBuffered = false;
@@ -67,13 +69,20 @@ TEST_F(SvgHitsChromium, PagePointsHitAsInChromium) {
   bitmap.SetPixelFormat(pf32bit);
   bitmap.SetSize(360, 230);
   Doc->Draw(&bitmap.Canvas(), TRect{0, 0, 360, 230});
-  // The body and every element below it, as the table numbers them.
   std::vector<TElement*> order;
   TElement* body = Doc->BodyElement;
-  ASSERT_TRUE(body);
+  if (!body) return {};
   for (THtNode* n = body; n && (n == body || n->HasAsParent(body)); n = n->NextNode())
     if (n->Is<TElement>() && !n->Tag().empty() && n->Tag() != u"!" && !static_cast<TElement*>(n)->IsText())
       order.push_back(static_cast<TElement*>(n));
+  return order;
+}
+
+TEST_F(SvgHitsChromium, PagePointsHitAsInChromium) {
+  std::ifstream table("tests/fixtures/svg/hitpage_chromium.txt");
+  ASSERT_TRUE(table) << "fixture missing";
+  const std::vector<TElement*> order = PaintHitPage(Doc.get());
+  ASSERT_FALSE(order.empty());
   const auto topmost = [&](Integer X, Integer Y) -> long {
     IPtr<IHtNodeList> at = Doc->ElementsFromPoint(Single(X), Single(Y));
     for (Integer i = 0; i < at->GetCount(); ++i) {
@@ -113,6 +122,44 @@ TEST_F(SvgHitsChromium, PagePointsHitAsInChromium) {
   ASSERT_GT(row, 0);
   ASSERT_FALSE(want.empty());
   for (const auto& [name, n] : want) EXPECT_GE(agree[name], n) << name;
+}
+
+// Bounding rectangles of the same page (the outermost svg's box; shapes, groups,
+// a use and a nested svg by their geometry through transforms and viewBoxes)
+// against chromium's, within a pixel, but where the table lists ours apart (the
+// body and the div, laid out in chromium's wider window).
+TEST_F(SvgHitsChromium, ClientRectsAsInChromium) {
+  std::ifstream table("tests/fixtures/svg/hitpage_chromium.txt");
+  ASSERT_TRUE(table) << "fixture missing";
+  const std::vector<TElement*> order = PaintHitPage(Doc.get());
+  ASSERT_FALSE(order.empty());
+  std::map<size_t, TRectF> boxes;
+  std::map<size_t, std::string> names;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream in(line);
+    std::string kind;
+    size_t n;
+    double x, y, w, h;
+    if (!(in >> kind) || (kind != "box" && kind != "ours" && kind != "element")) continue;
+    in >> n;
+    if (kind == "element") {
+      in >> names[n];
+    } else if (kind == "ours") {
+      boxes.erase(n);
+    } else if (in >> x >> y >> w >> h) {
+      boxes[n] = {Single(x), Single(y), Single(x + w), Single(y + h)};
+    }
+  }
+  ASSERT_FALSE(boxes.empty());
+  for (const auto& [n, want] : boxes) {
+    ASSERT_LT(n, order.size());
+    const TRectF r = order[n]->GetBoundingClientRect();
+    EXPECT_NEAR(r.Left, want.Left, 1) << names[n];
+    EXPECT_NEAR(r.Top, want.Top, 1) << names[n];
+    EXPECT_NEAR(r.Right, want.Right, 1) << names[n];
+    EXPECT_NEAR(r.Bottom, want.Bottom, 1) << names[n];
+  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ Elements are named by their place among the body and the elements below it in
 document order (body = 0), the same in both. A point whose answer changes within
 1.5 px (up, down, left or right) in chromium lies on an edge and is not compared.
 
-Writes tests/fixtures/svg/hitpage_chromium.txt, read by the test
-SvgHitsChromium.PagePoints:
+Writes tests/fixtures/svg/hitpage_chromium.txt, read by the tests
+SvgHitsChromium.PagePointsHitAsInChromium and ClientRectsAsInChromium:
     element N NAME                 the names (the id, or tag#N for an element without)
     box N X Y W H                  chromium's rectangle of element N
     ours N X Y W H                 ours, where it differs by more than 1 px
