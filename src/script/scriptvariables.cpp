@@ -1,6 +1,5 @@
 #include "script/scriptvariables.h"
 
-#include "core/digests.h"
 #include "script/scriptparser.h"
 #include "script/scripttables.h"
 
@@ -74,10 +73,24 @@ TExVariable::TExVariable(const String& AName) { SetName(AName); }
 
 TExVariable::~TExVariable() { ReleaseRecord(); }
 
+namespace {
+
+// A hash that ignores ASCII case, as SameText does, made without a lowered copy:
+// hosts look variables up by name on every call.
+Cardinal NameHashOf(StringView S) {
+  Cardinal h = 2166136261u;
+  for (Char c : S) {
+    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
+    h = (h ^ Cardinal(c)) * 16777619u;
+  }
+  return h;
+}
+
+}  // namespace
+
 void TExVariable::SetName(const String& AName) {
   Name = AName;
-  const String lower = LowerCase(AName);
-  NameHash = StrCRC32(lower.c_str());
+  NameHash = NameHashOf(AName);
 }
 
 
@@ -186,8 +199,7 @@ TExVariable* TExVariables::Append(const String& Name, bool WithHandlers) {
 }
 
 TExVariable* TExVariables::GetVariable(const String& Name, bool Add) {
-  const String lower = LowerCase(Name);
-  const Cardinal h = StrCRC32(lower.c_str());
+  const Cardinal h = NameHashOf(Name);
   for (TExVariable* v : FList)
     if (v->NameHash == h && SameText(v->Name, Name)) return v;
   return Add ? Append(Name, true) : nullptr;
