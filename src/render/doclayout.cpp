@@ -68,6 +68,7 @@ Integer StyleHeightPx(TElement* E) {
 
 // The passes shared by CalcSize and RecalcLayout once the outer rectangle is set.
 static void LayoutTree(THtDocument& D) {
+  D.ContentWidth = 0;
   D.CalcRects();
   D.BeforeCalcLayout();
   if (THtLineBlock* b = D.FirstRun()) {
@@ -76,6 +77,7 @@ static void LayoutTree(THtDocument& D) {
   }
   D.CalcLayout();
   D.PlaceOutOfFlowElements();
+  UpdateContentExtents(D);
 }
 
 // Grows the outer rectangle to the content and the body's own size.
@@ -152,9 +154,10 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   if (SelfFlow) {
     DocumentWidth = std::max(DocumentWidth, CeilPx(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
     DocumentHeight = std::max(DocumentHeight, CeilPx(SelfFlow->FContentHeight + InnerDeltaY() + OuterDeltaY()));
+    DocumentHeight = std::max(DocumentHeight, CeilPx(ContentHeight + InnerDeltaY() + OuterDeltaY()));
     if (AdaptiveZoom) DocumentHeight = RoundPx(DocumentHeight * scale);
   }
-  DocumentWidth = std::max(DocumentWidth, RoundPx(ContentWidth));
+  DocumentWidth = std::max(DocumentWidth, CeilPx(ContentWidth + InnerDeltaX() + OuterDeltaX()));
   FitOuterRect(*this, 1.0f);
   OuterRect = {0, 0, OuterRect.Right, std::max(OuterRect.Bottom, Single(ClientHeight) / scale)};
   CalcRects();

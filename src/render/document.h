@@ -527,3 +527,8 @@ void ForEachElement(TElement* E, F f) {
       if (THtNode* c = n->GetNode(i); c->Is<TElement>()) stack.push_back(static_cast<TElement*>(c));
   }
 }
+
+// Grows the document's content size, and that of every box that clips, by the
+// boxes they hold that reach beyond the flow (positioned, offset, transformed or
+// overflowing boxes); run once the layout has placed everything.
+void UpdateContentExtents(THtDocument& D);

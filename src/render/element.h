@@ -256,8 +256,6 @@ class TElement : public TStyledHTMLNode {
   bool RectInView(const TRectF& R);
   bool RectInView(const TRect& R);
   bool InView();
-  // Grows the document's content size and the container flow's content rectangle.
-  void UpdateContentExtent();
   // Where a document point lies against the content box.
   THitTestArea HitTestEx(Integer X, Integer Y);
   // The border box in surface coordinates after transforms.

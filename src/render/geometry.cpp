@@ -469,41 +469,6 @@ void TElement::UpdateVAlign() {
   if (Document && Document->Paged && InnerHeight >= Document->PageBottom()) VDelta = 0;
 }
 
-void TElement::UpdateContentExtent() {
-  TElementStyle* s = GetStyle();
-  if (!s || !Document) return;
-  if (s->fPosition == epFixed || s->fPosition == epRunning) return;
-  if (s->fDisplay == dsInline || s->fDisplay == dsInlineBlock || s->fDisplay == dsTableCell) return;
-  TRectF r = BorderRect();
-  bool growX = true, growY = true;
-  for (TStyledHTMLNode* c = Container; c; c = c->Container) {
-    if (c == Document) break;
-    const TBaseElementStyle* cs = c->BaseStyle();
-    if (cs) {
-      if (cs->fPosition == epFixed) return;
-      if (cs->OverflowY() != eoVisible) growY = false;
-      if (cs->OverflowX() != eoVisible) growX = false;
-      if (!growX && !growY) return;
-    }
-    if (c->Container == c) break;
-  }
-  if (SelfFlow && s->fDisplay != dsTable && s->fDisplay != dsInlineTable) {
-    const TRectF& f = SelfFlow->ContentRect;
-    r.Left = std::min(r.Left, f.Left);
-    r.Top = std::min(r.Top, f.Top);
-    if (s->OverflowX() == eoVisible) r.Right = std::max(r.Right, f.Right);
-    if (s->OverflowY() == eoVisible) r.Bottom = std::max(r.Bottom, f.Bottom);
-  }
-  const Single rl = GetRealLeft(), rt = GetRealTop();
-  r = {r.Left + rl, r.Top + rt, r.Right + rl, r.Bottom + rt};
-  CalcTransformMatrix(rl, rt);
-  if (M && !M->IsIdentity()) r = M->TransformRect(r);
-  if (growX) Document->ContentWidth = std::max(Document->ContentWidth, r.Right - Document->LeftDelta());
-  if (growY) Document->ContentHeight = std::max(Document->ContentHeight, r.Bottom - Document->TopDelta());
-  r = {r.Left - rl, r.Top - rt, r.Right - rl, r.Bottom - rt};
-  if (TFlow* f = ContainerFlow()) f->UpdateContentRect(r);
-}
-
 // ---- Bounding rectangle -----------------------------------------------------------------------
 
 TRectF TElement::GetBoundingClientRect() {

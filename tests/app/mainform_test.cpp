@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "app/glyphpages.h"
 #include "app/mainform.h"
@@ -284,6 +285,34 @@ TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {
   EXPECT_EQ(Form->SelectedGlyph, 0);
   EXPECT_EQ(Count(Page(Form->GlyphView), u"kerning"), 0u);
   EXPECT_EQ(Count(Page(Form->GlyphView), u"id=\"copysvg\""), 1u);
+}
+
+// The kerning box is placed absolutely beside the editor and reaches far below
+// the flow: every pair in it lies within the height the view scrolls over.
+TEST_F(MainForm, EveryKerningPairCanBeScrolledTo) {
+  // The fixture's 11 pairs of "A", and the whole font's (a cell for "A" only in
+  // the table, so that the thousands of glyphs are not laid out).
+  const String Full = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  for (const String& File : {String(DejaVu), Full}) {
+    if (!FileExists(File)) continue;
+    SCOPED_TRACE(ToUTF8(File));
+    auto* Font = new TOTFFont();
+    Font->LoadFromFile(File);
+    delete std::exchange(Form->Font, Font);
+    Form->FreeFont = true;
+    const Integer G = Font->Cmap->CharToGlyph(Cardinal('A'));
+    Form->GlyphTable->HTML()->SetText(u"<div id=\"" + IntToStr(G) + u"\">A</div>");
+    ClickGlyph(G);
+    std::vector<TElement*> Pairs;
+    for (THtNode* N = Form->GlyphView->Document(); N; N = N->NextNode())
+      if (N->Is<TElement>() && static_cast<TElement*>(N)->GetAttribute(u"class") == u"kernpair")
+        Pairs.push_back(static_cast<TElement*>(N));
+    ASSERT_FALSE(Pairs.empty());
+    TElement* Last = Pairs.back();
+    const double Bottom = (Last->GetRealTop() + Last->BorderRect().Bottom) * Form->GlyphView->Zoom();
+    EXPECT_GT(Bottom, Form->GlyphView->Height());
+    EXPECT_LE(Bottom, Form->GlyphView->GetDocumentHeight() + 1);
+  }
 }
 
 TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent) {

@@ -156,6 +156,55 @@ TEST_F(LayoutGolden, AbsoluteBoxesAsChromium) {
             0);
 }
 
+// Scroll sizes against chromium's scrollWidth and scrollHeight (tests/fixtures/
+// render/scroll_extent.txt, made by tools/golden/scroll_extent.py, 400 x 300):
+// the document's, which the panel scrolls over, and those of boxes that clip.
+TEST_F(LayoutGolden, ScrollSizesAsChromium) {
+  const struct {
+    const char *Page, *Id;
+    Single OursW;
+    const char* Why;
+  } kDivergences[] = {
+      {"hidden", "h", 200, "overflow-x hidden keeps no horizontal content width, as no bar scrolls it (chromium: 510)"},
+  };
+  std::istringstream golden(ReadFile("tests/fixtures/render/scroll_extent.txt"));
+  std::string line, loaded;
+  int n = 0;
+  while (std::getline(golden, line)) {
+    std::istringstream f(line);
+    std::string page, id;
+    double w, h;
+    if (!(f >> page >> id >> w >> h)) continue;
+    if (page != loaded) {
+      Load(UTF8ToString(ReadFile("tests/fixtures/render/extent/" + page + ".html")));
+      Doc->CalcSize(400, 300);
+      loaded = page;
+    }
+    ++n;
+    SCOPED_TRACE(page + " " + id);
+    if (id == "document") {
+      EXPECT_NEAR(Doc->DocumentWidth, w, 1);
+      EXPECT_NEAR(Doc->DocumentHeight, h, 1);
+      // What the panel scrolls over.
+      EXPECT_NEAR(std::max(Doc->OuterRect.Bottom, Doc->ContentHeight), h, 1);
+      EXPECT_NEAR(Doc->OuterRect.Right, w, 1);
+      continue;
+    }
+    TElement* e = E(id.c_str());
+    ASSERT_NE(e, nullptr);
+    Single ow = std::max(e->InnerWidth, e->ContentWidth) + e->PaddingLeft() + e->PaddingRight();
+    const Single oh = std::max(e->InnerHeight, e->ContentHeight) + e->PaddingTop + e->PaddingBottom;
+    for (const auto& d : kDivergences)
+      if (page == d.Page && id == d.Id) {
+        EXPECT_NEAR(ow, d.OursW, 0.5) << d.Why;
+        ow = Single(w);
+      }
+    EXPECT_NEAR(ow, w, 1);
+    EXPECT_NEAR(oh, h, 1);
+  }
+  EXPECT_GT(n, 10);
+}
+
 // Margins between blocks and inherited line heights against chromium's
 // (tests/fixtures/render/flow_margins.txt, made by tools/golden/flow_margins.py).
 const TPageDivergence kFlowDivergences[] = {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
 
-  docprobe_chromium.py tree|title|style|boxes|size|words|lines [--width N] [--height N] [--select SEL]
+  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines [--width N] [--height N] [--select SEL]
                        [--props LIST] [--xhtml] page.html
 
 An inline script appended to a copy of the page writes the JSON into the page,
@@ -75,6 +75,12 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
     out.height = document.documentElement.scrollHeight;
     out.clientWidth = document.documentElement.clientWidth;
     out.clientHeight = document.documentElement.clientHeight;
+  } else if (mode === 'scroll') {
+    // The document's scroll size and that of every box with an id that clips.
+    out.width = document.documentElement.scrollWidth;
+    out.height = document.documentElement.scrollHeight;
+    out.elements = below.filter(e => e.id && getComputedStyle(e).overflowY !== 'visible')
+      .map(e => ({tag: e.tagName.toLowerCase(), id: e.id, w: e.scrollWidth, h: e.scrollHeight}));
   }
   const pre = document.createElementNS('http://www.w3.org/1999/xhtml', 'pre');
   pre.id = 'dp-out';
@@ -118,7 +124,7 @@ def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "words", "lines"])
+    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines"])
     ap.add_argument("page")
     ap.add_argument("--width", type=int, default=1024)
     ap.add_argument("--height", type=int, default=768)

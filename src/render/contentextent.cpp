@@ -1,0 +1,120 @@
+// How far the document and each box that clips can be scrolled: after layout,
+// every box grows the scroll extent of the box that catches its overflow (the
+// nearest ancestor that clips, or the document) by its border box. Absolute
+// boxes go to the catcher of their containing block, so a static box that clips
+// does not hold them; fixed boxes and what they hold stay with the viewport and
+// grow nothing; what lies left of or above a catcher's origin is not scrollable.
+#include <algorithm>
+#include <vector>
+
+#include "render/document.h"
+
+namespace {
+
+struct TCatcher {
+  TElement* Box = nullptr;  // the document or a box that clips; nil catches nothing
+  size_t Depth = 0;         // transforms below this index of the stack apply
+  bool Grew = false;
+};
+
+struct TExtentWalk {
+  THtDocument& D;
+  // Transforms of the ancestors being walked, outermost first.
+  std::vector<const THtCustomMatrix*> Matrices;
+  std::vector<TElement*> Grown;
+
+  // Grows K's extent by R (document coordinates before the transforms).
+  void Record(TCatcher& K, TRectF R) {
+    if (!K.Box) return;
+    for (size_t i = Matrices.size(); i > K.Depth; --i) R = Matrices[i - 1]->TransformRect(R);
+    if (K.Box == &D) {
+      D.ContentWidth = std::max(D.ContentWidth, R.Right - D.OuterRect.Left - D.LeftDelta());
+      D.ContentHeight = std::max(D.ContentHeight, R.Bottom - D.OuterRect.Top - D.TopDelta());
+      return;
+    }
+    // Against the padding box before scrolling; ContentWidth and ContentHeight
+    // hold the scroll size less the paddings, as the flow gives them.
+    TElement* e = K.Box;
+    const TRectF p = e->PaddingRect();
+    Single x = e->GetRealLeft() + p.Left, y = e->GetRealTop() + p.Top;
+    if (e->FOverflowData) x -= Single(e->FOverflowData->HOffset), y -= Single(e->FOverflowData->VOffset);
+    const TElementStyle* s = e->GetStyle();
+    const Single w = R.Right - x - e->PaddingLeft() - e->PaddingRight();
+    const Single h = R.Bottom - y - e->PaddingTop - e->PaddingBottom;
+    if (s->OverflowX() != eoHidden && w > e->ContentWidth) e->ContentWidth = w, K.Grew = true;
+    if (h > e->ContentHeight) e->ContentHeight = h, K.Grew = true;
+  }
+
+  static bool Clips(TElement* E, const TElementStyle* S) {
+    if (S->OverflowX() == eoVisible && S->OverflowY() == eoVisible) return false;
+    if (S->fDisplay == dsInline) return false;
+    // The root's and the body's overflow belong to the viewport.
+    TElement* p = E->GetParent();
+    return p && !p->Is<THtDocument>() && E != E->Document->BodyElement;
+  }
+
+  // The boxes inside E; Flow catches in-flow and relative boxes, Abs absolute ones.
+  void Children(TElement* E, TCatcher& Flow, TCatcher& Abs) {
+    if (E->SelfFlow) {
+      // The content origin, as hit testing takes it, so that children find their
+      // place without walking up the tree.
+      Single cx = E->GetRealLeft() + E->OuterRect.Left + E->LeftDelta();
+      Single cy = E->GetRealTop() + E->OuterRect.Top + E->TopDelta();
+      if (E->FOverflowData) cx -= Single(E->FOverflowData->HOffset), cy -= Single(E->FOverflowData->VOffset);
+      TContentOrigin::TScope origin(E, cx, cy);
+      Visit(E, Flow, Abs);
+    } else {
+      Visit(E, Flow, Abs);
+    }
+  }
+
+  void Visit(TElement* E, TCatcher& Flow, TCatcher& Abs) {
+    if (TElement* x = E->BeforeBox()) Box(x, Flow, Abs);
+    if (E->HasChildList())
+      for (THtNode* n : E->Children())
+        if (n->Is<TElement>() && !static_cast<TElement*>(n)->IsText()) Box(static_cast<TElement*>(n), Flow, Abs);
+    if (TElement* x = E->AfterBox()) Box(x, Flow, Abs);
+  }
+
+  void Box(TElement* C, TCatcher& Flow, TCatcher& Abs) {
+    TElementStyle* s = C->GetStyle();
+    if (!s || s->fDisplay == dsNone) return;
+    TCatcher none;
+    TCatcher& K = s->fPosition == epFixed || s->fPosition == epRunning ? none
+                  : s->fPosition == epAbsolute                         ? Abs
+                                                                       : Flow;
+    const bool transformed = s->HasTransform();
+    const Single rl = C->GetRealLeft(), rt = C->GetRealTop();
+    if (transformed) C->CalcTransformMatrix(rl, rt);
+    const bool matrix = transformed && C->M && !C->M->IsIdentity();
+    if (matrix) Matrices.push_back(C->M.get());
+    // Plain inline boxes are their lines, which the flow counted; rows and cells
+    // lie inside their table.
+    const bool own = s->fDisplay != dsInline || C->IsReplacedElement();
+    const bool inTable = s->fDisplay == dsTableCell || s->fDisplay == dsTableRow || s->fDisplay == dsTableRowGroup;
+    if (own && !inTable && C->Flags.Contains(efVisible)) {
+      const TRectF b = C->BorderRect();
+      Record(K, {b.Left + rl, b.Top + rt, b.Right + rl, b.Bottom + rt});
+    }
+    if (!C->IsReplacedElement()) {
+      TCatcher inner{C, Matrices.size()};
+      TCatcher& flow = Clips(C, s) ? inner : K;
+      // Positioned and transformed boxes hold the absolute boxes inside them.
+      const bool holds = s->fPosition != epStatic || transformed;
+      Children(C, flow, holds ? flow : Abs);
+      if (inner.Grew) Grown.push_back(C);
+    }
+    if (matrix) Matrices.pop_back();
+  }
+};
+
+}  // namespace
+
+void UpdateContentExtents(THtDocument& D) {
+  TExtentWalk w{D, {}, {}};
+  TCatcher doc{&D, 0};
+  w.Children(&D, doc, doc);
+  // Content reached only through positioned boxes needs the bars' ranges again.
+  for (TElement* e : w.Grown)
+    if (e->FOverflowData) e->CalcScrollBars();
+}
