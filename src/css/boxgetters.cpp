@@ -126,10 +126,24 @@ TLineStyle ShorthandStyle(PCSSValue D) {
 
 // ---- Sizes and offsets -----------------------------------------------------------
 
+const Single* TBaseElementStyle::AreaWidth() {
+  TStyledHTMLNode* c = BoxContainerOf(FElement);
+  if (!c || fPosition != epAbsolute || c == FElement) return WidthOf(c);
+  FAreaWidth = c->InnerWidth + c->InnerDeltaX() - Single(c->VScrollBarWidth());
+  return &FAreaWidth;
+}
+
+const Single* TBaseElementStyle::AreaHeight() {
+  TStyledHTMLNode* c = BoxContainerOf(FElement);
+  if (!c || fPosition != epAbsolute || c == FElement) return HeightOf(c);
+  FAreaHeight = c->InnerHeight + c->InnerDeltaY() - Single(c->HScrollBarHeight());
+  return &FAreaHeight;
+}
+
 TMeasure TBaseElementStyle::Width() {
   TMeasure m;
   const Single* base = nullptr;
-  if (FElement) base = FElement->Parent() ? WidthOf(BoxContainerOf(FElement)) : FElement->GetPageWidth();
+  if (FElement) base = FElement->Parent() ? AreaWidth() : FElement->GetPageWidth();
   GetMeasureProp(cspWidth, m, base, false, true);
   return m;
 }
@@ -146,7 +160,7 @@ TMeasure TBaseElementStyle::Height() {
       if (c && !(c->BaseStyle() && c->BaseStyle()->fDisplay == dsTable)) c = ContainerOf(c);
       base = HeightOf(c);
     } else {
-      base = HeightOf(BoxContainerOf(FElement));
+      base = AreaHeight();
     }
   }
   GetMeasureProp(cspHeight, m, base, false, true);
@@ -155,21 +169,21 @@ TMeasure TBaseElementStyle::Height() {
 
 TMeasure TBaseElementStyle::MinWidth() {
   TMeasure m;
-  TStyledHTMLNode* c = fPosition == epRunning && FElement ? FElement->RootElement() : BoxContainerOf(FElement);
-  GetMeasureProp(cspMinWidth, m, WidthOf(c), false, true);
+  GetMeasureProp(cspMinWidth, m, fPosition == epRunning && FElement ? WidthOf(FElement->RootElement()) : AreaWidth(),
+                 false, true);
   return m;
 }
 
 TMeasure TBaseElementStyle::MaxWidth() {
   TMeasure m;
-  TStyledHTMLNode* c = fPosition == epRunning && FElement ? FElement->RootElement() : BoxContainerOf(FElement);
-  GetMeasureProp(cspMaxWidth, m, WidthOf(c), false, true);
+  GetMeasureProp(cspMaxWidth, m, fPosition == epRunning && FElement ? WidthOf(FElement->RootElement()) : AreaWidth(),
+                 false, true);
   return m;
 }
 
 TMeasure TBaseElementStyle::MinHeight() {
   TMeasure m;
-  GetMeasureProp(cspMinHeight, m, HeightOf(BoxContainerOf(FElement)), false, true);
+  GetMeasureProp(cspMinHeight, m, AreaHeight(), false, true);
   return m;
 }
 
@@ -178,7 +192,7 @@ TMeasure TBaseElementStyle::MaxHeight() {
   // The nearest container whose height is known, or the topmost.
   TStyledHTMLNode* c = BoxContainerOf(FElement);
   while (c && !(c->SizeFlags & (sfHeightFixed | sfHeightKnown)) && c->Container && c->Container != c) c = c->Container;
-  GetMeasureProp(cspMaxHeight, m, HeightOf(c), false, true);
+  GetMeasureProp(cspMaxHeight, m, c == BoxContainerOf(FElement) ? AreaHeight() : HeightOf(c), false, true);
   return m;
 }
 
@@ -188,10 +202,10 @@ TMeasure TBaseElementStyle::MaxHeight() {
     GetMeasureProp(Prop, m, Base, false, true); \
     return m;                                   \
   }
-VM_OWN_MEASURE(Left, cspLeft, WidthOf(BoxContainerOf(FElement)))
-VM_OWN_MEASURE(Right, cspRight, WidthOf(BoxContainerOf(FElement)))
-VM_OWN_MEASURE(Top, cspTop, HeightOf(BoxContainerOf(FElement)))
-VM_OWN_MEASURE(Bottom, cspBottom, HeightOf(BoxContainerOf(FElement)))
+VM_OWN_MEASURE(Left, cspLeft, AreaWidth())
+VM_OWN_MEASURE(Right, cspRight, AreaWidth())
+VM_OWN_MEASURE(Top, cspTop, AreaHeight())
+VM_OWN_MEASURE(Bottom, cspBottom, AreaHeight())
 VM_OWN_MEASURE(FlexBasis, cspFlexBasis, WidthOf(ContainerOf(FElement)))
 VM_OWN_MEASURE(ColumnWidth, cspColumnWidth, WidthOf(FElement))
 VM_OWN_MEASURE(BackgroundPositionX, cspBackgroundPositionX, WidthOf(FElement))
@@ -242,7 +256,7 @@ void ZeroEdge(TMeasure& M, TBaseElementStyle* S, const Single* Base, bool Horizo
 #define VM_MARGIN(Getter, Prop, Horizontal)                                            \
   TMeasure TBaseElementStyle::Getter() {                                               \
     TMeasure m;                                                                        \
-    const Single* base = WidthOf(BoxContainerOf(FElement));                            \
+    const Single* base = AreaWidth();                                                  \
     ZeroEdge(m, this, base, Horizontal);                                               \
     if (!Declared(Prop)) return m;                                                     \
     if (Transitions && GetTransitionMeasure(Prop, m)) return m;                        \

@@ -206,8 +206,7 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
   const PCSSValue d = GetProp(PropID);
   if (!d) return 0;
   const TMeasure& m = d->Measure;
-  TStyledHTMLNode* c = FElement ? FElement->InsetContainer() : nullptr;
-  const Single* base = c ? &c->InnerWidth : nullptr;
+  const Single* base = AreaWidth();
   if (m.Calc) {
     TMeasure c = m;
     c.Style = this;

@@ -278,6 +278,12 @@ class TBaseElementStyle : public TObject {
   std::unique_ptr<TElementBackground> FBackground;
 
   TBaseElementStyle* ParentStyle() const;
+  // The base of percentages of the box's own sizes, insets and margins: the
+  // container's content box, or for an absolute box the padding box it is
+  // placed in (kept here, as measures hold a pointer to their base).
+  const Single* AreaWidth();
+  const Single* AreaHeight();
+  Single FAreaWidth = 0, FAreaHeight = 0;
 };
 
 // The decoders a compiled declaration names (TCSSValue::Decoder).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 
 #include "render_test_util.h"
@@ -38,8 +39,8 @@ struct TPageDivergence {
 
 class LayoutGolden : public RenderTest {
  protected:
-  template <size_t N>
-  int CompareWithChromium(const std::string& Table, const std::string& Dir, const TPageDivergence (&Divergences)[N]);
+  int CompareWithChromium(const std::string& Table, const std::string& Dir,
+                          std::span<const TPageDivergence> Divergences = {});
 };
 
 TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
@@ -96,9 +97,8 @@ const TPageDivergence kRootDivergences[] = {
 // Every row of a golden table (PAGE ID X Y W H, pages under Dir, laid out at
 // 400 x 300) within 1 px; the body's height is left out (here it fills the html
 // element). Returns the number of rows read.
-template <size_t N>
 int LayoutGolden::CompareWithChromium(const std::string& Table, const std::string& Dir,
-                                      const TPageDivergence (&Divergences)[N]) {
+                                      std::span<const TPageDivergence> Divergences) {
   std::istringstream golden(ReadFile(Table));
   std::string line, loaded;
   int n = 0;
@@ -141,19 +141,11 @@ TEST_F(LayoutGolden, MarginsAtTheRootAsChromium) {
 
 // Absolutely positioned boxes against chromium's (tests/fixtures/render/
 // absolute_boxes.txt, made by tools/golden/absolute_boxes.py): without a
-// positioned ancestor the viewport holds them, also for percentages.
-const TPageDivergence kAbsoluteDivergences[] = {
-    {"relative", "r-full", 'h', 100, "percentages of a positioned container's content box (chromium: padding box, 120)"},
-    {"relative", "r-corner", 'x', 153, "likewise, 50 % of 200 (chromium: of 220, 143)"},
-    {"relative", "r-corner", 'w', 100, "likewise (chromium: 110)"},
-    {"relative", "r-pct", 'x', 53, "likewise (chromium: 55)"},
-    {"relative", "r-pct", 'y', 61, "likewise (chromium: 63)"},
-};
+// positioned ancestor the viewport holds them, also for percentages; in a
+// positioned box its padding box is the base of their percentages.
 
 TEST_F(LayoutGolden, AbsoluteBoxesAsChromium) {
-  EXPECT_GT(CompareWithChromium("tests/fixtures/render/absolute_boxes.txt", "tests/fixtures/render/absolute",
-                                kAbsoluteDivergences),
-            0);
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/absolute_boxes.txt", "tests/fixtures/render/absolute"), 0);
 }
 
 // Scroll sizes against chromium's scrollWidth and scrollHeight (tests/fixtures/

@@ -42,6 +42,8 @@ PAGES = {
     + box("r-corner", "right:0;bottom:0;width:50%;height:20px")
     + box("r-pct", "left:10%;top:10%;width:10px;height:10px")
     + box("r-static", "width:30px;height:5px")
+    + box("r-far", "right:10%;bottom:10%;width:10%;height:10%;margin-top:5%")
+    + box("r-between", "left:10%;right:10%;top:0;height:5px")
     + "</div>",
 }
 
