@@ -25,6 +25,7 @@
 #include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "render/document.h"
+#include "tablesheet.h"
 #include "render/svgelements.h"
 #include "vcl/graphics.h"
 
@@ -34,28 +35,12 @@ const char16_t* const DejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 // 49,382 glyphs; the CJK collections (.ttc) are not read as one font.
 const char16_t* const DroidFallback = u"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
-// The glyph table's own sheet.
-const char16_t* const TableSheet =
-    u"body {background: white}\n"
-    u".glyph {display: inline-block;\n  width: 80px; height:80px;\n  padding: 0px 0px;\n  margin: 0px 0px;\n"
-    u"  border: solid #eee 1px;\n  text-align: center;\n  position: relative;\n  }\n"
-    u"  .glyphname {color: gray; font-size: 13px; align: center; background: #eee}\n\n"
-    u"  .glyph svg {margin: 10px 10px}\n\n  .glyph:hover {background-color: #ddf}\n"
-    u"    .glyph:hover .glyphname {background-color: #88a; color: white}\n\n"
-    u"   .sym {position: absolute; right: 2px; bottom: 2px; font-size: 13px; color: navy;}";
-
-void Initialize() {
-  static const bool done = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeSVG(),
-                            InitializeFonts(), true);
-  (void)done;
-}
-
 // The page of a font, made once per font.
 const String& TablePage(const char16_t* File) {
   static std::map<const char16_t*, String> pages;
   auto it = pages.find(File);
   if (it != pages.end()) return it->second;
-  Initialize();
+  InitializeTablePage();
   String html;
   try {
     TOTFFont font;
