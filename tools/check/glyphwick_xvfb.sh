@@ -118,6 +118,13 @@ read -r n b shown bad < <(awk 'NR == 1 { n = $2; b = $4 } NR > 1 { shown++; if (
                               END { print n, b, shown + 0, bad + 0 }' "$OUT/kernpairs.txt")
 check "kerning box of A: a picture per fontTools pair, those in view at advance + kern" \
   "$b pictures, $bad of $shown in view off" "$n pictures, 0 of $shown in view off"
+# The kerning box is placed absolutely and reaches far below the view: the page's
+# scroll height takes in its last picture.
+read -r sh last < <("$BUILD/tests/render/docprobe" scroll --width 903 --height 478 --css "$OUT/editor-page.css" \
+  "$OUT/editor-page.html" | $PY -c 'import json, math, sys; k = json.load(open(sys.argv[1]))["elements"]
+print(json.load(sys.stdin)["height"], math.ceil(max(e["y"] + e["h"] for e in k)))' "$OUT/kernpairs.json")
+check "kerning box of A: the last picture within the page's scroll height" \
+  "$([ "$sh" -ge "$last" ] && echo reachable || echo "$last below $sh")" "reachable"
 scale=$(sed -n "s/^scale //p" "$OUT/points.txt")
 # Sample text typed into the toolbar's field: the editor shows it shaped at 40 px as
 # hb-shape places the glyphs (kerning included), until a glyph is clicked again.
