@@ -79,6 +79,15 @@ TEST_F(TextRuns, BoxesUnderTheTextAndMarksApart) {
     if (calls[i].rfind("DrawString", 0) == 0) text = i;
   }
   EXPECT_LT(fill, text) << ::testing::PrintToString(calls);
+  // Its box is filled once, also when its start edge is passed by a run that
+  // ends before its words (another colour).
+  for (const char16_t* html : {u"<p>ab <span style='background:#ff0'>cd</span> ef</p>",
+                               u"<p>ab <span style='background:#ff0;color:#f00'>cd</span> ef</p>"}) {
+    calls = Paint(html);
+    size_t fills = 0;
+    for (const std::string& c : calls) fills += c.find("FFFFFF00") != std::string::npos;
+    EXPECT_EQ(fills, 1u) << ToUTF8(html) << "\n" << ::testing::PrintToString(calls);
+  }
   // A selected element paints its own blocks; the others still merge.
   calls = Paint(u"<p>ab <span id=s>cd</span> ef gh</p>", u"", [&] {
     auto* t = static_cast<TTextElement*>(E("s")->GetChild(0));
