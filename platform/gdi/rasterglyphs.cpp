@@ -5,7 +5,10 @@
 // its (lightly hinted) outline into an alpha mask, kept with its scaled font.
 #include <cairo-ft.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 #include <mutex>
 #include <unordered_map>
 
@@ -74,6 +77,51 @@ TGlyphMask RenderMask(cairo_scaled_font_t* F, unsigned long Glyph, int Phase) {
   return r;
 }
 
+
+// Masks one glyph's alpha at device pixel (X, Y).
+void MaskAt(cairo_t* C, const cairo_matrix_t& M, cairo_surface_t* Mask, double X, double Y) {
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(Mask);
+  cairo_matrix_t t;
+  cairo_matrix_init_translate(&t, -(X - M.x0), -(Y - M.y0));
+  cairo_pattern_set_matrix(p, &t);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  cairo_mask(C, p);
+  cairo_pattern_destroy(p);
+}
+
+// The placed glyphs through one mask: their alphas added (as cairo adds a
+// run's glyphs) into a scratch the size of their union, then one paint through
+// it instead of one per glyph. A lone glyph, or a union too large for the
+// scratch, is masked glyph by glyph.
+template <class TList>
+void DrawPlaced(cairo_t* C, const cairo_matrix_t& M, const TList& Placed, long X0, long Y0, long X1, long Y1) {
+  if (Placed.empty()) return;
+  const long w = X1 - X0, h = Y1 - Y0;
+  if (Placed.size() == 1 || w <= 0 || h <= 0 || w > 8192 || h > 1024) {
+    for (const auto& g : Placed) MaskAt(C, M, g.Mask->Mask, double(g.X), double(g.Y));
+    return;
+  }
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int(w));
+  thread_local std::vector<unsigned char> scratch;
+  scratch.assign(size_t(stride) * size_t(h), 0);
+  for (const auto& g : Placed) {
+    cairo_surface_t* s = g.Mask->Mask;
+    const unsigned char* src = cairo_image_surface_get_data(s);
+    if (!src) continue;
+    const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+    const int ss = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < sh; ++y) {
+      unsigned char* d = scratch.data() + size_t(g.Y - Y0 + y) * size_t(stride) + size_t(g.X - X0);
+      const unsigned char* r = src + size_t(y) * size_t(ss);
+      for (int x = 0; x < sw; ++x) d[x] = (unsigned char)std::min(255, d[x] + r[x]);
+    }
+  }
+  cairo_surface_t* mask =
+      cairo_image_surface_create_for_data(scratch.data(), CAIRO_FORMAT_A8, int(w), int(h), stride);
+  MaskAt(C, M, mask, double(X0), double(Y0));
+  cairo_surface_destroy(mask);
+}
+
 }  // namespace
 
 // Whether the glyphs may go through the masks: an image target, a matrix that
@@ -107,6 +155,15 @@ void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* G
   std::lock_guard<std::mutex> lock(GMasksLock);
   TGlyphMasks* masks = MasksOf(F);
   if (!masks) return;
+  // Each glyph's mask at its whole device pixel, so it is copied without
+  // resampling.
+  struct TPlaced {
+    const TGlyphMask* Mask;
+    long X, Y;
+  };
+  thread_local std::vector<TPlaced> placed;
+  placed.clear();
+  long x0 = LONG_MAX, y0 = LONG_MAX, x1 = LONG_MIN, y1 = LONG_MIN;
   for (int i = 0; i < N; ++i) {
     const double x = Glyphs[i].x + m.x0, y = Glyphs[i].y + m.y0;
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 || std::fabs(y) > 1e7) continue;
@@ -119,19 +176,23 @@ void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* G
     const uint64_t key = uint64_t(Glyphs[i].index) * kPhases + uint64_t(phase);
     auto it = masks->Items.find(key);
     if (it == masks->Items.end()) {
-      if (masks->Items.size() >= kMaxMasks) masks->Clear();
+      if (masks->Items.size() >= kMaxMasks) {
+        // The masks placed so far go first: clearing drops them.
+        DrawPlaced(C, m, placed, x0, y0, x1, y1);
+        placed.clear();
+        x0 = y0 = LONG_MAX, x1 = y1 = LONG_MIN;
+        masks->Clear();
+      }
       it = masks->Items.emplace(key, RenderMask(F, Glyphs[i].index, phase)).first;
     }
     const TGlyphMask& g = it->second;
     if (!g.Mask) continue;
-    // Whole device pixels, so the mask is copied without resampling.
-    const double px = ix + g.Left - m.x0, py = std::lround(y) + g.Top - m.y0;
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(g.Mask);
-    cairo_matrix_t t;
-    cairo_matrix_init_translate(&t, -px, -py);
-    cairo_pattern_set_matrix(p, &t);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
-    cairo_mask(C, p);
-    cairo_pattern_destroy(p);
+    const long px = long(ix) + g.Left, py = std::lround(y) + g.Top;
+    placed.push_back({&g, px, py});
+    x0 = std::min(x0, px);
+    y0 = std::min(y0, py);
+    x1 = std::max(x1, px + cairo_image_surface_get_width(g.Mask));
+    y1 = std::max(y1, py + cairo_image_surface_get_height(g.Mask));
   }
+  DrawPlaced(C, m, placed, x0, y0, x1, y1);
 }

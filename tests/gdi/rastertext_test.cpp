@@ -3,7 +3,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+#include "gdi/rastercairo.h"
 #include "gdi/rastertext.h"
 #include "rtl/sysutils.h"
 
@@ -82,4 +84,50 @@ TEST(RasterText, PrivateFontsComeFirst) {
   EXPECT_EQ(own, std::vector<String>{u"DejaVu Sans"});
   EXPECT_TRUE(Font(u"DejaVu Sans", 16, 400, false, set.get())->FaceFile().rfind(u"/proc/self/fd/", 0) == 0);
   EXPECT_FALSE(Font(u"Noto Sans", 16, 400, false, set.get())->FaceFile().rfind(u"/proc/self/fd/", 0) == 0);
+}
+
+// A run's glyphs masked through one added mask give the pixels of the same
+// glyphs masked one call each (glyphs apart, so no two masks overlap), at
+// quarter-pixel places and a device offset.
+TEST(RasterText, GlyphRunThroughOneMaskAsGlyphByGlyph) {
+  cairo_font_face_t* face = cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_matrix_t fm, ctm;
+  cairo_matrix_init_scale(&fm, 16, 16);
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* opts = cairo_font_options_create();
+  cairo_scaled_font_t* font = cairo_scaled_font_create(face, &fm, &ctm, opts);
+  ASSERT_EQ(cairo_scaled_font_get_type(font), CAIRO_FONT_TYPE_FT);  // the masks' path
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  ASSERT_EQ(cairo_scaled_font_text_to_glyphs(font, 3.3, 20.6, "Hamburgefonts", -1, &glyphs, &n, nullptr, nullptr,
+                                             nullptr),
+            CAIRO_STATUS_SUCCESS);
+  for (int i = 0; i < n; ++i) glyphs[i].x += 6.25 * i;  // apart
+  const auto paint = [&](bool OneCall) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 40);
+    cairo_surface_set_device_offset(s, 0.0, 2.0);
+    cairo_t* c = cairo_create(s);
+    cairo_set_source_rgb(c, 1, 1, 1);
+    cairo_paint(c);
+    cairo_set_source_rgb(c, 0, 0, 0.5);
+    if (OneCall)
+      ShowGlyphsPhased(c, font, glyphs, n);
+    else
+      for (int i = 0; i < n; ++i) ShowGlyphsPhased(c, font, glyphs + i, 1);
+    cairo_destroy(c);
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    std::vector<unsigned char> px(d, d + size_t(cairo_image_surface_get_stride(s)) * 40);
+    cairo_surface_destroy(s);
+    return px;
+  };
+  const auto one = paint(true), each = paint(false);
+  size_t ink = 0;
+  for (size_t i = 0; i < one.size(); i += 4) ink += one[i + 1] < 128;
+  EXPECT_GT(ink, 200u);
+  EXPECT_TRUE(one == each);
+  cairo_glyph_free(glyphs);
+  cairo_scaled_font_destroy(font);
+  cairo_font_options_destroy(opts);
+  cairo_font_face_destroy(face);
 }
