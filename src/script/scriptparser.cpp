@@ -179,6 +179,8 @@ Variant THtScriptParser::CallWithStack(TScriptFunc* Func, std::vector<Variant>& 
   if (gDebugger) gDebugger->OnRunFunction(this, Func, AsVariantArray(Params));
   std::vector<std::unique_ptr<TExVariable>> owned;
   TScriptStack stack;
+  owned.reserve(Params.size());
+  stack.reserve(Params.size());
   for (size_t i = 0; i < Params.size(); ++i) {
     auto v = std::make_unique<TExVariable>();
     v->FValue = Params[i];
