@@ -430,6 +430,10 @@ class TElement : public TStyledHTMLNode {
   Single GetRealTop() override;
   Single GetSurfaceLeft() override;
   Single GetSurfaceTop() override;
+ private:
+  Single ContainerOriginX();
+  Single ContainerOriginY();
+ public:
   void CalcFontSize() override;
   String EvaluateContent(const String& Value) override;
   String GetDefaultFontName() override;

@@ -69,42 +69,43 @@ TContentOrigin& TContentOrigin::Current() {
   return current;
 }
 
-Single TElement::GetRealLeft() {
-  Single base = 0;
+// The content origin of the container, climbed only by the position kinds that
+// start from it (an absolute box starts from another ancestor).
+Single TElement::ContainerOriginX() {
   TStyledHTMLNode* c = Container;
-  if (c && c != this) {
-    if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) {
-      base = o.X;
-    } else {
-      base = c->GetRealLeft() + c->OuterRect.Left + c->LeftDelta();
-      if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->HOffset);
-    }
-  }
+  if (!c || c == this) return 0;
+  if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) return o.X;
+  Single base = c->GetRealLeft() + c->OuterRect.Left + c->LeftDelta();
+  if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->HOffset);
+  return base;
+}
+
+Single TElement::GetRealLeft() {
   const Single drag = Document && Dragged(this) ? Document->DragX : 0;
   switch (PositionOf(this)) {
     case epRelative:
-      return Flags.Contains(efDrag) ? base + drag : base;
+      return Flags.Contains(efDrag) ? ContainerOriginX() + drag : ContainerOriginX();
     case epAbsolute: {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspLeft, &TBaseElementStyle::Left) && Auto(s, cspRight, &TBaseElementStyle::Right)) {
-        if (TElement* a = StaticAncestor(this)) base = a->GetRealLeft() + a->PaddingRect().Left;
+        if (TElement* a = StaticAncestor(this)) return a->GetRealLeft() + a->PaddingRect().Left + drag;
       } else if (TStyledHTMLNode* a = InsetContainer(); a && a != this) {
-        base = a->GetRealLeft() + a->PaddingRect().Left;
+        return a->GetRealLeft() + a->PaddingRect().Left + drag;
       }
-      return base + drag;
+      return ContainerOriginX() + drag;
     }
     case epFixed:
       return (Document ? -Document->FDocOffsetX : 0) + drag;
     case epRunning:
       return Document ? -Single(Document->PageMarginLeft()) : 0;
     default:
-      return base;
+      return ContainerOriginX();
   }
 }
 
-Single TElement::GetRealTop() {
+// The content origin of the container with its vertical alignment.
+Single TElement::ContainerOriginY() {
   TStyledHTMLNode* c = Container;
-  if (!c || c == this) return 0;
   Single base;
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) {
     base = o.Y;
@@ -118,33 +119,38 @@ Single TElement::GetRealTop() {
     const bool floated = st && (st->Float() == fLeft || st->Float() == fRight);
     if (!floated || DisplayOf(c) == dsTableCell) base += c->VDelta;
   }
+  return base;
+}
+
+Single TElement::GetRealTop() {
+  TStyledHTMLNode* c = Container;
+  if (!c || c == this) return 0;
   const Single drag = Document && Dragged(this) ? Document->DragY : 0;
   switch (PositionOf(this)) {
     case epRelative:
-      return base + drag;
+      return ContainerOriginY() + drag;
     case epAbsolute: {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspTop, &TBaseElementStyle::Top) && Auto(s, cspBottom, &TBaseElementStyle::Bottom)) {
-        if (TElement* a = StaticAncestor(this)) base = a->GetRealTop() + a->PaddingRect().Top + a->VDelta;
-      } else {
-        const TStyledHTMLNode* pp = NearestPositionedParent();
-        TStyledHTMLNode* a = InsetContainer();
-        base = a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->VDelta : 0);
+        if (TElement* a = StaticAncestor(this)) return a->GetRealTop() + a->PaddingRect().Top + a->VDelta + drag;
+        return ContainerOriginY() + drag;
       }
-      return base + drag;
+      const TStyledHTMLNode* pp = NearestPositionedParent();
+      TStyledHTMLNode* a = InsetContainer();
+      return a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->VDelta : 0) + drag;
     }
     case epFixed:
       return (Document ? -Document->FDocOffsetY : 0) + drag;
     case epRunning: {
-      if (!Document) return base;
+      if (!Document) return ContainerOriginY();
       if (RunningHeading(this)) return -Single(Document->PageMarginTop()) - Document->FDocOffsetY;
       if (Document->Paged)
         return Document->PageHeightPixels - Document->PageMarginBottom() - Document->PageMarginTop() -
                Document->FDocOffsetY;
-      return base - Document->FDocOffsetY;
+      return ContainerOriginY() - Document->FDocOffsetY;
     }
     default:
-      return base;
+      return ContainerOriginY();
   }
 }
 
