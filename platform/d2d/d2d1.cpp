@@ -300,8 +300,23 @@ ID2D1Bitmap::ID2D1Bitmap(D2D1_SIZE_U Size, const void* Data, UINT32 Pitch, const
   if (Data) CopyFromMemory(nullptr, Data, Pitch);
 }
 
+IPtr<TRasterSurface> CopyOfImage(TRasterSurface* S) {
+  IPtr<TRasterSurface> own = TRasterSurface::CreateImage(S->Width(), S->Height());
+  S->Flush();
+  own->Flush();
+  for (Integer y = 0; y < S->Height(); ++y) std::memcpy(own->ScanLine(y), S->ScanLine(y), size_t(S->Width()) * 4);
+  own->MarkDirty();
+  return own;
+}
+
+ID2D1Bitmap::ID2D1Bitmap(IPtr<TRasterSurface> Shared) : FSurface(std::move(Shared)), FOpaque(false), FShared(true) {}
+
 HRESULT ID2D1Bitmap::CopyFromMemory(const TRect* DstRect, const void* Data, UINT32 Pitch) {
   if (!Data) return E_INVALIDARG;
+  if (FShared) {
+    FSurface = CopyOfImage(FSurface.get());
+    FShared = false;
+  }
   TRect r = DstRect ? *DstRect : TRect{0, 0, FSurface->Width(), FSurface->Height()};
   r.Left = std::max(r.Left, 0);
   r.Top = std::max(r.Top, 0);

@@ -341,6 +341,9 @@ class ID2D1Bitmap : public ID2D1Resource {
   VM_CLASS(ID2D1Bitmap, ID2D1Resource)
  public:
   ID2D1Bitmap(D2D1_SIZE_U Size, const void* Data, UINT32 Pitch, const D2D1_BITMAP_PROPERTIES& P);
+  // Premultiplied pixels shared with their owner (a decoded frame); the bitmap
+  // takes a copy of its own before its first write.
+  explicit ID2D1Bitmap(IPtr<TRasterSurface> Shared);
   D2D1_SIZE_U GetPixelSize() const { return {UINT32(FSurface->Width()), UINT32(FSurface->Height())}; }
   D2D1_SIZE_F GetSize() const { return {FLOAT(FSurface->Width()), FLOAT(FSurface->Height())}; }
   HRESULT CopyFromMemory(const TRect* DstRect, const void* Data, UINT32 Pitch);
@@ -349,7 +352,11 @@ class ID2D1Bitmap : public ID2D1Resource {
  private:
   IPtr<TRasterSurface> FSurface;
   bool FOpaque;
+  bool FShared = false;
 };
+
+// A new image surface holding a copy of S's pixels.
+IPtr<TRasterSurface> CopyOfImage(TRasterSurface* S);
 
 class ID2D1BitmapBrush : public ID2D1Brush {
   VM_CLASS(ID2D1BitmapBrush, ID2D1Brush)

@@ -141,6 +141,7 @@ class TWICFrame : public IWICBitmapFrameDecode {
   }
   // The decoded frame, shared by bitmaps made from it with a cache.
   TRasterSurface* Pixels() const { return FData->Frames[FIndex].Pixels.get(); }
+  TRasterSurface* DecodedPixels() const override { return Pixels(); }
 
  private:
   IPtr<TWICDecoded> FData;
@@ -248,8 +249,10 @@ IWICBitmap::IWICBitmap(IWICBitmapSource* Source, WICBitmapCreateCacheOption Opti
     return;
   }
   // A decoded frame's pixels are shared: nothing writes into them.
-  if (auto* frame = dynamic_cast<TWICFrame*>(Source)) {
-    FSurface = IPtr<TRasterSurface>(frame->Pixels());
+  if (TRasterSurface* frame = Source->DecodedPixels()) {
+    FSurface = IPtr<TRasterSurface>(frame);
+    FFormat = GUID_WICPixelFormat32bppPBGRA;
+    FFrameShared = true;
     return;
   }
   if (!SurfaceFits(Integer(std::min<UINT32>(FWidth, 1u << 20)), Integer(std::min<UINT32>(FHeight, 1u << 20)))) {
@@ -272,6 +275,14 @@ IWICBitmap::IWICBitmap(IWICBitmapSource* Source, WICBitmapCreateCacheOption Opti
     }
   }
   FSurface->MarkDirty();
+}
+
+TRasterSurface* IWICBitmap::WritableSurface() {
+  if (FFrameShared) {
+    FSurface = CopyOfImage(FSurface.get());
+    FFrameShared = false;
+  }
+  return FSurface.get();
 }
 
 HRESULT IWICBitmap::GetSize(UINT32* Width, UINT32* Height) {
@@ -312,6 +323,12 @@ HRESULT IWICFormatConverter::GetSize(UINT32* Width, UINT32* Height) {
 HRESULT IWICFormatConverter::GetPixelFormat(TWICPixelFormat* Format) {
   *Format = FFormat;
   return FSource ? S_OK : WINCODEC_ERR_WRONGSTATE;
+}
+
+// A decoded frame is premultiplied already: converting to premultiplied hands it
+// out unchanged.
+TRasterSurface* IWICFormatConverter::DecodedPixels() const {
+  return FSource && FFormat == GUID_WICPixelFormat32bppPBGRA ? FSource->DecodedPixels() : nullptr;
 }
 
 HRESULT IWICFormatConverter::CopyPixels(const WICRect* Rc, UINT32 Stride, UINT32 BufferSize, Byte* Buffer) {
@@ -535,6 +552,10 @@ IPtr<IWICImagingFactory> WICFactory() {
 HRESULT CreateBitmapFromWicBitmap(ID2D1RenderTarget* Target, IWICBitmapSource* Source, IPtr<ID2D1Bitmap>& Bitmap) {
   Bitmap = nullptr;
   if (!Target || !Source) return E_INVALIDARG;
+  if (TRasterSurface* frame = Source->DecodedPixels()) {
+    Bitmap = IPtr<ID2D1Bitmap>(new ID2D1Bitmap(IPtr<TRasterSurface>(frame)));
+    return S_OK;
+  }
   UINT32 w, h;
   std::vector<Byte> rows;
   bool straight;
@@ -560,7 +581,7 @@ class TWicBitmapRenderTarget : public ID2D1RenderTarget {
   }
 
  protected:
-  TRasterContext* OpenContext() override { return new TRasterContext(FBitmap->Surface()); }
+  TRasterContext* OpenContext() override { return new TRasterContext(FBitmap->WritableSurface()); }
   bool Lost() const override { return false; }
   void Present() override { FBitmap->Surface()->Flush(); }
 

@@ -49,6 +49,10 @@ class IWICBitmapSource : public TInterfacedObject {
   // The rows of Rc (nil: the whole source), Stride bytes apart, into Buffer.
   // E_INVALIDARG when Rc leaves the source or Buffer cannot hold the rows.
   virtual HRESULT CopyPixels(const WICRect* Rc, UINT32 Stride, UINT32 BufferSize, Byte* Buffer) = 0;
+  // The premultiplied pixels of a decoded frame that this source hands out
+  // unchanged, or nil. Nothing writes into a decoded frame, so a bitmap made from
+  // such a source shares them instead of keeping a copy.
+  virtual TRasterSurface* DecodedPixels() const { return nullptr; }
 
  protected:
   // Checks Rc (or makes the whole of a W x H source) and the buffer's room.
@@ -96,9 +100,13 @@ class IWICBitmap : public IWICBitmapSource {
   HRESULT GetSize(UINT32* Width, UINT32* Height) override;
   HRESULT GetPixelFormat(TWICPixelFormat* Format) override;
   HRESULT CopyPixels(const WICRect* Rc, UINT32 Stride, UINT32 BufferSize, Byte* Buffer) override;
+  TRasterSurface* DecodedPixels() const override { return FFrameShared ? FSurface.get() : nullptr; }
   // The kept rows (nil for a bitmap that reads from its source); writers call
   // MarkDirty afterwards so that a render target over the bitmap sees them.
   TRasterSurface* Surface() const { return FSurface.get(); }
+  // The kept rows to write into: a bitmap sharing a decoded frame takes a copy
+  // of its own first.
+  TRasterSurface* WritableSurface();
   // False when the pixels could not be read from the source.
   bool Valid() const { return FValid; }
 
@@ -108,6 +116,7 @@ class IWICBitmap : public IWICBitmapSource {
   IPtr<TRasterSurface> FSurface;  // premultiplied rows when kept
   IPtr<IWICBitmapSource> FSource;
   bool FValid = true;
+  bool FFrameShared = false;  // FSurface is a decoded frame's
 };
 
 class IWICFormatConverter : public IWICBitmapSource {
@@ -119,6 +128,7 @@ class IWICFormatConverter : public IWICBitmapSource {
   HRESULT GetSize(UINT32* Width, UINT32* Height) override;
   HRESULT GetPixelFormat(TWICPixelFormat* Format) override;
   HRESULT CopyPixels(const WICRect* Rc, UINT32 Stride, UINT32 BufferSize, Byte* Buffer) override;
+  TRasterSurface* DecodedPixels() const override;
 
  private:
   IPtr<IWICBitmapSource> FSource;
@@ -166,7 +176,8 @@ IPtr<IWICImagingFactory> WICFactory();
 // ---- With Direct2D ----------------------------------------------------------------------
 
 // A bitmap of Target holding Source's pixels (premultiplied; a straight source is
-// premultiplied on the way).
+// premultiplied on the way). A source handing out a decoded frame unchanged gives
+// a bitmap sharing the frame's pixels.
 HRESULT CreateBitmapFromWicBitmap(ID2D1RenderTarget* Target, IWICBitmapSource* Source, IPtr<ID2D1Bitmap>& Bitmap);
 
 // A render target drawing into Bitmap's kept pixels; E_INVALIDARG for a bitmap

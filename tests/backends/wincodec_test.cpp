@@ -222,4 +222,70 @@ TEST(WIC, BitmapsMeetDirect2D) {
   EXPECT_EQ(drawn[0], 0);  // outside the picture: cleared
 }
 
+// One decoded copy per picture: a Direct2D bitmap of a decoded frame (straight
+// from the frame, through a cached bitmap, through a premultiplied converter)
+// shares the frame's pixels; writing into any of them leaves the frame as decoded,
+// and whatever is freed first, the rest still draw the picture.
+TEST(WIC, DecodedFramesAreSharedNotCopied) {
+  IPtr<IWICBitmapDecoder> d;
+  ASSERT_EQ(Open(Bytes("rgba8.png"), d), S_OK);
+  IPtr<IWICBitmapFrameDecode> f;
+  d->GetFrame(0, f);
+  UINT32 w, h;
+  const std::vector<Byte> want = Pixels(f.get(), w, h);
+  IPtr<IWICBitmap> canvas;
+  ASSERT_EQ(WICFactory()->CreateBitmap(w, h, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, canvas), S_OK);
+  IPtr<ID2D1RenderTarget> target;
+  ASSERT_EQ(CreateWicBitmapRenderTarget(nullptr, canvas.get(), D2D1_RENDER_TARGET_PROPERTIES(), target), S_OK);
+  IPtr<IWICBitmap> cached;
+  ASSERT_EQ(WICFactory()->CreateBitmapFromSource(f.get(), WICBitmapCacheOnLoad, cached), S_OK);
+  auto converter = [](IWICBitmapSource* S, TWICPixelFormat F) {
+    IPtr<IWICFormatConverter> c;
+    WICFactory()->CreateFormatConverter(c);
+    EXPECT_EQ(c->Initialize(S, F, WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom), S_OK);
+    return c;
+  };
+  auto bitmap = [&](IWICBitmapSource* S) {
+    IPtr<ID2D1Bitmap> b;
+    EXPECT_EQ(CreateBitmapFromWicBitmap(target.get(), S, b), S_OK);
+    return b;
+  };
+  TRasterSurface* frame = cached->Surface();
+  IPtr<ID2D1Bitmap> fromFrame = bitmap(f.get()), fromCached = bitmap(cached.get()),
+                    converted = bitmap(converter(cached.get(), GUID_WICPixelFormat32bppPBGRA).get()),
+                    straight = bitmap(converter(f.get(), GUID_WICPixelFormat32bppBGRA).get()),
+                    written = bitmap(f.get());
+  for (ID2D1Bitmap* b : {fromFrame.get(), fromCached.get(), converted.get(), written.get()})
+    EXPECT_EQ(b->Surface(), frame);
+  EXPECT_NE(straight->Surface(), frame);  // premultiplied on the way: a copy
+
+  // Writers take a copy of their own first.
+  const std::vector<Byte> zeros(size_t(w) * 4, 0);
+  const TRect row{0, 0, Integer(w), 1};
+  ASSERT_EQ(written->CopyFromMemory(&row, zeros.data(), w * 4), S_OK);
+  EXPECT_NE(written->Surface(), frame);
+  IPtr<ID2D1RenderTarget> over;
+  ASSERT_EQ(CreateWicBitmapRenderTarget(nullptr, cached.get(), D2D1_RENDER_TARGET_PROPERTIES(), over), S_OK);
+  over->BeginDraw();
+  const D2D1_COLOR_F clear{0, 0, 0, 0};
+  over->Clear(&clear);
+  EXPECT_EQ(over->EndDraw(), S_OK);
+  EXPECT_EQ(Pixels(cached.get(), w, h), std::vector<Byte>(want.size(), 0));
+  EXPECT_EQ(Pixels(f.get(), w, h), want);
+
+  // The decoder, its frame and the bitmaps made on the way freed before drawing.
+  over = nullptr, cached = nullptr, f = nullptr, d = nullptr;
+  for (ID2D1Bitmap* b : {fromFrame.get(), converted.get(), straight.get()}) {
+    target->BeginDraw();
+    target->Clear(&clear);
+    const D2D1_RECT_F all{0, 0, FLOAT(w), FLOAT(h)};
+    target->DrawBitmap(b, &all, 1, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    EXPECT_EQ(target->EndDraw(), S_OK);
+    EXPECT_EQ(Pixels(canvas.get(), w, h), want);
+  }
+  written->Surface()->Flush();
+  EXPECT_EQ(std::memcmp(written->Surface()->ScanLine(0), zeros.data(), zeros.size()), 0);
+  EXPECT_EQ(std::memcmp(written->Surface()->ScanLine(1), &want[size_t(w) * 4], size_t(w) * 4), 0);
+}
+
 }  // namespace
