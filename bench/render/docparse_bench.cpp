@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/core_init.h"
@@ -98,24 +99,37 @@ BENCHMARK(BM_ParseStyle10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ParseStyleMB(benchmark::State& State) { Parse(State, PageOf(size_t(State.range(0)) << 20)); }
 BENCHMARK(BM_ParseStyleMB)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Heap held by the parsed and styled 10 MB page, per element and per node.
+// Heap held by the parsed and styled 10 MB page, per element and per node. The
+// page is parsed on a thread of its own: the object pools' free lists are per
+// thread, so a document made where earlier ones were freed reuses their objects
+// and would show next to nothing. Blocks of the pools past malloc's mmap
+// threshold count too (hblkhd).
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void BM_DocumentHeapPerElement(benchmark::State& State) {
   InitializeCore();
   InitializeCSS();
   InitializeRender();
+  const std::string& page = TenMBPage();
   for (auto _ : State) {
-    malloc_trim(0);
-    const size_t before = mallinfo2().uordblks;
-    std::unique_ptr<THtDocument> d;
-    ParseDocument(TenMBPage(), d);
-    const Integer n = Elements(*d);
-    const size_t after = mallinfo2().uordblks;
-    double nodes = 0;
-    for (THtNode* x = d->NextNode(); x; x = x->NextNode()) ++nodes;
+    double n = 0, nodes = 0, held = 0;
+    std::thread parser([&] {
+      malloc_trim(0);
+      const size_t before = HeapInUse();
+      std::unique_ptr<THtDocument> d;
+      ParseDocument(page, d);
+      held = double(HeapInUse() - before);
+      n = Elements(*d);
+      for (THtNode* x = d->NextNode(); x; x = x->NextNode()) ++nodes;
+    });
+    parser.join();
     State.counters["elements"] = n;
     State.counters["nodes"] = nodes;
-    State.counters["bytes_per_element"] = double(after - before) / n;
-    State.counters["bytes_per_node"] = double(after - before) / nodes;
+    State.counters["bytes_per_element"] = held / n;
+    State.counters["bytes_per_node"] = held / nodes;
   }
 }
 BENCHMARK(BM_DocumentHeapPerElement)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,6 +8,7 @@
 #include "css/elementstyle.h"
 #include "css/numconv.h"
 #include "css/stylednode.h"
+#include "rtl/objectpool.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TElementBackground)
@@ -57,6 +58,9 @@ Single GradientDirectionAngle(TGradientDirection D) {
   static const Single kAngles[] = {0, -90, 90, 180, -45, 45, -135, 135};
   return D <= gsBottomRight ? kAngles[D] : 180;
 }
+
+void* TElementBackground::operator new(size_t Size) { return PoolAllocate(Size); }
+void TElementBackground::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 TElementBackground::TElementBackground() {
   for (TMeasure* m : {&SizeX, &SizeY, &PositionX, &PositionY, &Gradient.CenterX, &Gradient.CenterY}) m->Init(nullptr);

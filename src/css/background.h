@@ -26,6 +26,9 @@ class TElementBackground : public TObject {
   VM_CLASS(TElementBackground, TObject)
  public:
   TElementBackground();
+  // Made for every element with a background declaration: from the object pools.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   String Image;           // a "data:" URI as written, or a URL (percent-decoded)
   String LoadedImageURL;  // the reference whose image ImageObject holds

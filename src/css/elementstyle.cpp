@@ -7,6 +7,7 @@
 #include "css/numconv.h"
 #include "css/stylednode.h"
 #include "css/stylesheet.h"
+#include "rtl/objectpool.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TBaseElementStyle)
@@ -44,6 +45,9 @@ Byte LowByte(const TCSSValue& V) { return Byte(V.Code() & 0xFF); }
 
 TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle() = default;
+
+void* TBaseElementStyle::operator new(size_t Size) { return PoolAllocate(Size); }
+void TBaseElementStyle::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
   if (!FElement) return nullptr;

@@ -40,6 +40,9 @@ class TBaseElementStyle : public TObject {
  public:
   TBaseElementStyle();
   ~TBaseElementStyle() override;
+  // One per element: from the object pools (rtl/objectpool.h), as elements are.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   TStyledHTMLNode* Element() const { return FElement; }
   void SetElement(TStyledHTMLNode* Value) { FElement = Value; }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/element.h"
+#include "rtl/objectpool.h"
 
 VM_IMPLEMENT_CLASS(THtLineBlock)
 VM_IMPLEMENT_CLASS(THtLineBlocks)
@@ -47,6 +48,9 @@ void THtLineBlock::UpdateFlags() {
     Flags.Include(trfOutofFlow);
   }
 }
+
+void* THtLineBlocks::operator new(size_t Size) { return PoolAllocate(Size); }
+void THtLineBlocks::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
   auto* b = new THtLineBlock;

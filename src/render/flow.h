@@ -137,6 +137,9 @@ class THtLineBlocks : public THtObjectList {
   VM_CLASS(THtLineBlocks, THtObjectList)
  public:
   explicit THtLineBlocks(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
+  // Every element has one: from the object pools.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
   // A new block of E, appended, its flags set by its kind.
   THtLineBlock* CreateBlock(TElement* AElement);
   // The list's index error when out of range.
