@@ -84,9 +84,10 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
         g->FillRectangle(brush, r);
         g->SetSmoothingMode(true);
       } else if (s->BorderOneRadius(RoundToInt(rx), RoundToInt(ry))) {
-        const Single m = std::min(r.Width(), r.Height()) / 2;
+        Single x[4], y[4];
+        FittedCornerRadii(s, r.Width(), r.Height(), x, y);
         g->SetSmoothingMode(true);
-        g->FillRoundRect(brush, r, std::min(Sane(rx), m), std::min(Sane(ry), m));
+        g->FillRoundRect(brush, r, x[0], y[0]);
       } else {
         path.reset(RoundedRectPath(r, false));
         g->SetSmoothingMode(true);

@@ -112,16 +112,11 @@ struct TBorderPainter {
     R1X = R1Y = R2X = R2Y = 0;
     if (AnyRadius) {
       // Sides run clockwise: the start corner is the side's own index.
-      Corner(Side, R1X, R1Y);
-      Corner((Side + 1) % 4, R2X, R2Y);
+      Single x[4], y[4];
+      FittedCornerRadii(S, W(), H(), x, y);
+      R1X = x[Side], R1Y = y[Side];
+      R2X = x[(Side + 1) % 4], R2Y = y[(Side + 1) % 4];
     }
-    const Single limit = std::max(0.0f, std::min(W(), H()) / 2);
-    R1X = std::clamp(R1X, 0.0f, limit);
-    R2X = std::clamp(R2X, 0.0f, limit);
-    if (R1Y < 0) R1Y = R1X;
-    if (R2Y < 0) R2Y = R2X;
-    R1Y = std::min(R1Y, limit);
-    R2Y = std::min(R2Y, limit);
     D1X = 2 * R1X;
     D1Y = 2 * R1Y;
     D2X = 2 * R2X;
@@ -300,6 +295,37 @@ struct TBorderPainter {
 
 }  // namespace
 
+void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single Y[4]) {
+  TMeasure mx, my;
+  for (Integer c = 0; c < 4; ++c) {
+    X[c] = Y[c] = 0;
+    if (!S) continue;
+    switch (c) {
+      case 0: S->BorderTopLeftRadius(mx, my); break;
+      case 1: S->BorderTopRightRadius(mx, my); break;
+      case 2: S->BorderBottomRightRadius(mx, my); break;
+      default: S->BorderBottomLeftRadius(mx, my); break;
+    }
+    X[c] = std::max(0.0f, Sane(mx.GetPx()));
+    Y[c] = std::max(0.0f, Sane(my.GetPx()));
+    if (X[c] == 0 || Y[c] == 0) X[c] = Y[c] = 0;  // a square corner
+  }
+  W = std::max(0.0f, Sane(W));
+  H = std::max(0.0f, Sane(H));
+  Single f = 1;
+  auto fit = [&f](Single Length, Single A, Single B) {
+    if (A + B > Length) f = std::min(f, Length / (A + B));
+  };
+  fit(W, X[0], X[1]);
+  fit(H, Y[1], Y[2]);
+  fit(W, X[3], X[2]);
+  fit(H, Y[0], Y[3]);
+  for (Integer c = 0; c < 4; ++c) {
+    X[c] *= f;
+    Y[c] *= f;
+  }
+}
+
 void TElement::DrawBorder(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   if (!s || !Document || !Document->Surface) return;
@@ -418,34 +444,23 @@ THtPath* TElement::RoundedRectPath(const TRectF& R, bool ForClip) {
     path->AddRectangle(R);
     return path;
   }
-  const Single limit = std::min(w, h) / 2;
+  Single x[4], y[4];
+  FittedCornerRadii(s, w, h, x, y);
   Single rx, ry;
   s->MaxBorderRadiusXY(rx, ry);
   if (s->BorderOneRadius(RoundToInt(rx), RoundToInt(ry))) {
-    path->AddRoundRect(R.Left, R.Top, w, h, std::min(Sane(rx), limit), std::min(Sane(ry), limit));
+    path->AddRoundRect(R.Left, R.Top, w, h, x[0], y[0]);
     return path;
   }
-  Single c[4];
-  TMeasure mx, my;
-  s->BorderTopLeftRadius(mx, my);
-  c[0] = mx.GetPx();
-  s->BorderTopRightRadius(mx, my);
-  c[1] = mx.GetPx();
-  s->BorderBottomRightRadius(mx, my);
-  c[2] = mx.GetPx();
-  s->BorderBottomLeftRadius(mx, my);
-  c[3] = mx.GetPx();
-  for (Single& v : c) v = std::clamp(Sane(v), 0.0f, limit);
-  const Single TL = c[0], TR = c[1], BR = c[2], BL = c[3];
   path->StartFigure();
-  path->AddLine(R.Left + TL, R.Top, R.Right - TR, R.Top);
-  if (TR > 0) path->AddArc(R.Right - 2 * TR, R.Top, 2 * TR, 2 * TR, 270, 90, 1);
-  path->AddLine(R.Right, R.Top + TR, R.Right, R.Bottom - BR);
-  if (BR > 0) path->AddArc(R.Right - 2 * BR, R.Bottom - 2 * BR, 2 * BR, 2 * BR, 0, 90, 1);
-  path->AddLine(R.Right - BR, R.Bottom, R.Left + BL, R.Bottom);
-  if (BL > 0) path->AddArc(R.Left, R.Bottom - 2 * BL, 2 * BL, 2 * BL, 90, 90, 1);
-  path->AddLine(R.Left, R.Bottom - BL, R.Left, R.Top + TL);
-  if (TL > 0) path->AddArc(R.Left, R.Top, 2 * TL, 2 * TL, 180, 90, 1);
+  path->AddLine(R.Left + x[0], R.Top, R.Right - x[1], R.Top);
+  if (x[1] > 0) path->AddArc(R.Right - 2 * x[1], R.Top, 2 * x[1], 2 * y[1], 270, 90, 1);
+  path->AddLine(R.Right, R.Top + y[1], R.Right, R.Bottom - y[2]);
+  if (x[2] > 0) path->AddArc(R.Right - 2 * x[2], R.Bottom - 2 * y[2], 2 * x[2], 2 * y[2], 0, 90, 1);
+  path->AddLine(R.Right - x[2], R.Bottom, R.Left + x[3], R.Bottom);
+  if (x[3] > 0) path->AddArc(R.Left, R.Bottom - 2 * y[3], 2 * x[3], 2 * y[3], 90, 90, 1);
+  path->AddLine(R.Left, R.Bottom - y[3], R.Left, R.Top + y[0]);
+  if (x[0] > 0) path->AddArc(R.Left, R.Top, 2 * x[0], 2 * y[0], 180, 90, 1);
   path->CloseFigure();
   return path;
 }
@@ -461,21 +476,9 @@ THtPath* TElement::RoundedClipPath(const TRectF& R) {
   }
   const Single w = std::max(0.0f, R.Right - R.Left), h = std::max(0.0f, R.Bottom - R.Top);
   Single x[4], y[4];
-  TMeasure mx, my;
-  s->BorderTopLeftRadius(mx, my);
-  x[0] = mx.GetPx(), y[0] = my.GetPx();
-  s->BorderTopRightRadius(mx, my);
-  x[1] = mx.GetPx(), y[1] = my.GetPx();
-  s->BorderBottomRightRadius(mx, my);
-  x[2] = mx.GetPx(), y[2] = my.GetPx();
-  s->BorderBottomLeftRadius(mx, my);
-  x[3] = mx.GetPx(), y[3] = my.GetPx();
-  for (Integer i = 0; i < 4; ++i) {
-    x[i] = std::clamp(Sane(x[i]), 0.0f, w);
-    y[i] = std::clamp(Sane(y[i]), 0.0f, h);
-  }
-  if (s->BorderOneRadius(RoundToInt(x[0]), RoundToInt(y[0]))) {
-    path->AddRoundRect(R, std::min(w / 2, x[0]), std::min(h / 2, y[0]));
+  FittedCornerRadii(s, w, h, x, y);
+  if (x[0] == x[1] && x[0] == x[2] && x[0] == x[3] && y[0] == y[1] && y[0] == y[2] && y[0] == y[3]) {
+    path->AddRoundRect(R, x[0], y[0]);
     return path;
   }
   const Single r1 = R.Right - 1, b1 = R.Bottom - 1;

@@ -49,3 +49,11 @@ inline bool PaintsAsBox(TDisplayStyle D) {
       return false;
   }
 }
+
+class TElementStyle;
+
+// The four corners' radii (top-left, top-right, bottom-right, bottom-left) of a
+// W x H box, shrunk as one wherever two corners along a side would overlap, so
+// an elliptical corner keeps its axes' ratio (a 50 % radius on a wide box is an
+// ellipse, not a capsule). Non-finite or negative radii count as 0.
+void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single Y[4]);

@@ -2,10 +2,14 @@
 // markers and inline boxes land where the layout put them.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -270,6 +274,26 @@ std::string TablesOut(const std::string& Page) {
   return out.append(Page, at, std::string::npos);
 }
 
+// A page file painted as docprobe png paints it: W x H, scrolled down by Scroll.
+TPage PaintFile(const std::string& Page, const std::string& Bytes, Integer W, Integer H, Integer Scroll) {
+  TPage p;
+  p.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+  p.Doc->ClientWidth = W;
+  p.Doc->ClientHeight = H;
+  p.Doc->DeviceWidth = W;
+  String path = UTF8ToString(Page);
+  if (path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
+  p.Doc->CurrentFile = path;
+  p.Doc->Parse(AnsiToString(Bytes));
+  p.Doc->CalcSize(W, H);
+  p.Bmp = std::make_unique<TBitmap>();
+  p.Bmp->SetPixelFormat(pf32bit);
+  p.Bmp->SetSize(W, H);
+  const TRect all{0, 0, W, H};
+  p.Doc->Draw(&p.Bmp->Canvas(), all, all, 0, -Single(Scroll), 0);
+  return p;
+}
+
 // Pages painted as docprobe png paints them, their ink rows beside chromium's
 // (tests/fixtures/render/page_paint.txt, from tools/golden/page_paint.py): the
 // share of chromium's text lines that ours matches within 2 px may not fall
@@ -291,21 +315,7 @@ TEST_F(PagePaint, InkRowsFollowChromium) {
     SCOPED_TRACE(name);
     std::string bytes(std::istreambuf_iterator<char>(f), {});
     if (name.ends_with("-notables")) bytes = TablesOut(bytes);
-    TPage p;
-    p.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-    p.Doc->ClientWidth = w;
-    p.Doc->ClientHeight = h;
-    p.Doc->DeviceWidth = w;
-    String path = UTF8ToString(page);
-    if (path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
-    p.Doc->CurrentFile = path;
-    p.Doc->Parse(AnsiToString(bytes));
-    p.Doc->CalcSize(w, h);
-    p.Bmp = std::make_unique<TBitmap>();
-    p.Bmp->SetPixelFormat(pf32bit);
-    p.Bmp->SetSize(w, h);
-    const TRect all{0, 0, w, h};
-    p.Doc->Draw(&p.Bmp->Canvas(), all, all, 0, -Single(scroll), 0);
+    TPage p = PaintFile(page, bytes, w, h, scroll);
     std::vector<std::pair<Integer, Integer>> ref;
     std::istringstream rs(runs);
     for (std::string r; std::getline(rs, r, ',');) {
@@ -324,6 +334,62 @@ TEST_F(PagePaint, InkRowsFollowChromium) {
     ++checked;
   }
   EXPECT_GE(checked, 3) << "the fixtures at least";
+}
+
+// Box fixtures painted as docprobe png paints them, each box's cell beside the
+// chromium screenshot kept with the fixture (tests/fixtures/render/box_paint.txt
+// and the pictures, from tools/golden/box_paint.py). A pixel is off when a
+// channel differs by more than 8 %. Boxes without a departure in the table stay
+// under 1 % of their cell; none may get worse than when the table was made.
+TEST_F(PagePaint, BoxesFollowChromium) {
+  std::ifstream table("tests/fixtures/render/box_paint.txt");
+  ASSERT_TRUE(table) << "run from the source root";
+  std::map<std::string, std::pair<TPage, cairo_surface_t*>> pages;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream in(line);
+    std::string page, box, why;
+    Integer x, y, w, h;
+    double share;
+    ASSERT_TRUE(in >> page >> box >> x >> y >> w >> h >> share) << line;
+    std::getline(in >> std::ws, why);
+    SCOPED_TRACE(page + " " + box);
+    auto it = pages.find(page);
+    if (it == pages.end()) {
+      const std::string html = "tests/fixtures/render/paint/" + page + ".html";
+      std::ifstream f(html, std::ios::binary);
+      ASSERT_TRUE(f) << html;
+      std::string bytes(std::istreambuf_iterator<char>(f), {});
+      cairo_surface_t* ref =
+          cairo_image_surface_create_from_png(("tests/fixtures/render/paint/" + page + "-chromium.png").c_str());
+      ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS);
+      it = pages.emplace(page, std::make_pair(PaintFile(html, bytes, cairo_image_surface_get_width(ref),
+                                                        cairo_image_surface_get_height(ref), 0),
+                                              ref))
+               .first;
+    }
+    const TPage& p = it->second.first;
+    cairo_surface_t* ref = it->second.second;
+    cairo_surface_flush(ref);
+    const unsigned char* data = cairo_image_surface_get_data(ref);
+    const int stride = cairo_image_surface_get_stride(ref);
+    Integer off = 0;
+    for (Integer yy = y; yy < y + h; ++yy)
+      for (Integer xx = x; xx < x + w; ++xx) {
+        const Cardinal a = p.Rgb(xx, yy);
+        Cardinal b;
+        std::memcpy(&b, data + yy * stride + 4 * xx, 4);
+        for (Integer shift : {0, 8, 16})
+          if (std::abs(Integer((a >> shift) & 255) - Integer((b >> shift) & 255)) > 0.08 * 255) {
+            ++off;
+            break;
+          }
+      }
+    const double got = double(off) / double(w * h);
+    if (why == "-") EXPECT_LT(got, 0.01);
+    EXPECT_LE(got, share + 0.002) << why;
+  }
+  for (auto& [name, page] : pages) cairo_surface_destroy(page.second);
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ TEST_F(Paint, UniformBorders) {
       {"border:1px solid #ff0000", {"Smooth off", "DrawRectangle FFFF0000 w1 10,20,100,50", "Smooth on"}},
       {"border:2px solid blue;border-radius:8px", {"Smooth on", "RoundRect FF0000FF w2 10,20,100,50 r8,8", "Smooth on"}},
       {"border:1px solid blue;border-radius:60px", {"Smooth on", "DrawEllipse FF0000FF w1 10,20,100,50", "Smooth on"}},
+      // Elliptical corners keep both radii; they shrink only where corners meet.
+      {"border:2px solid blue;border-radius:40px/20px", {"Smooth on", "RoundRect FF0000FF w2 10,20,100,50 r40,20", "Smooth on"}},
+      {"border:2px solid blue;border-radius:40px/40px", {"Smooth on", "RoundRect FF0000FF w2 10,20,100,50 r25,25", "Smooth on"}},
       {"border:1px dashed black", {"Smooth off", "DrawRectangle FF000000 w1 style1 10,20,100,50", "Smooth on"}},
       // Nothing for a transparent colour or no width.
       {"border:3px solid transparent", {}},
@@ -126,6 +129,7 @@ TEST_F(Paint, BackgroundsColourRadiiGradients) {
   } cases[] = {
       {"background:#00ff00", {"Smooth off", "FillRectangle FF00FF00 10,20,100,50", "Smooth on", "Smooth on"}},
       {"background:#00ff00;border-radius:10px", {"Smooth on", "FillRoundRect FF00FF00 10,20,100,50 r10,10", "Smooth on"}},
+      {"background:#00ff00;border-radius:40px/20px", {"Smooth on", "FillRoundRect FF00FF00 10,20,100,50 r40,20", "Smooth on"}},
       {"background:#00ff00;border-radius:10px 0 0 0", {"Smooth on", "FillPath FF00FF00 10,20,100,50", "Smooth on"}},
       // A stop at 100% ends exactly at the bottom; px stops measure the height.
       {"background:linear-gradient(to bottom, red, blue 10px, #0f0 100%)",

@@ -92,12 +92,17 @@ def chromium_png(page, width, height, scroll, out):
     Image.open(full).convert("RGB").crop((0, scroll, width, scroll + height)).save(out)
 
 
-def main():
+def picture_dir():
+    """The folder given by --keep (made if missing), else a fresh temporary one."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--keep", help="keep the pictures in this folder")
-    args = ap.parse_args()
-    tmp = args.keep or tempfile.mkdtemp()
+    tmp = ap.parse_args().keep or tempfile.mkdtemp()
     os.makedirs(tmp, exist_ok=True)
+    return tmp
+
+
+def main():
+    tmp = picture_dir()
     lines = []
     for name, page, width, height, scroll in PAGES:
         if not os.path.exists(page):
