@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "../../tests/draw/painter.h"
+#include "cairoreplay.h"
 #include "draw/metacanvas.h"
 #include "draw/svgcanvas.h"
 #include "rtl/streams.h"
@@ -49,71 +50,6 @@ void BM_SVGCanvas(benchmark::State& state) {
   state.counters["chars/page"] = double(chars) / double(state.iterations() * kPages);
 }
 BENCHMARK(BM_SVGCanvas)->Unit(benchmark::kMillisecond);
-
-// The same records on a Cairo SVG surface: paths, clips, matrices, state and text.
-void ReplayOnCairo(cairo_t* cr, THtMetaList* L) {
-  for (Integer i = 0; i < L->Count(); ++i) {
-    THtMetaCanvasRec* r = L->GetRec(i);
-    auto path = [&](THtPath* p) {
-      cairo_new_path(cr);
-      auto* cp = dynamic_cast<THtCustomPath*>(p);
-      if (!cp) return;
-      for (const THtPathRec& e : cp->Recs) {
-        const auto& q = e.Points;
-        if (e.Kind == prMoveTo) cairo_move_to(cr, q[0].X, q[0].Y);
-        else if (e.Kind == prLineTo) cairo_line_to(cr, q[0].X, q[0].Y);
-        else if (e.Kind == prCurveTo) {
-          cairo_line_to(cr, q[0].X, q[0].Y);
-          for (size_t k = 1; k + 2 < q.size(); k += 3)
-            cairo_curve_to(cr, q[k].X, q[k].Y, q[k + 1].X, q[k + 1].Y, q[k + 2].X, q[k + 2].Y);
-        } else if (e.Kind == prCloseFigure) cairo_close_path(cr);
-      }
-    };
-    auto colour = [&](Cardinal c) {
-      cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0,
-                            (c >> 24) / 255.0);
-    };
-    if (auto* s = dynamic_cast<THtMetaStateRec*>(r)) {
-      s->Save ? cairo_save(cr) : cairo_restore(cr);
-    } else if (auto* m = dynamic_cast<THtMetaMatrixRec*>(r)) {
-      const THtMatrixData& d = m->M->Matrix;
-      cairo_matrix_t cm;
-      cairo_matrix_init(&cm, d.m11, d.m12, d.m21, d.m22, d.dx, d.dy);
-      cairo_transform(cr, &cm);
-    } else if (auto* c = dynamic_cast<THtMetaClipRec*>(r)) {
-      cairo_rectangle(cr, c->Clip.Left, c->Clip.Top, c->Clip.Right - c->Clip.Left, c->Clip.Bottom - c->Clip.Top);
-      cairo_clip(cr);
-    } else if (auto* p = dynamic_cast<THtMetaPathRec*>(r)) {
-      path(p->Path.get());
-      if (p->Fill) {
-        colour(p->Brush->Color());
-        cairo_fill(cr);
-      } else {
-        colour(p->Pen->Color());
-        cairo_set_line_width(cr, p->Pen->Width());
-        cairo_stroke(cr);
-      }
-    } else if (auto* rr = dynamic_cast<THtMetaRectRec*>(r)) {
-      cairo_rectangle(cr, rr->X, rr->Y, rr->w, rr->h);
-      if (rr->Brush) {
-        colour(rr->Brush->Color());
-        cairo_fill(cr);
-      } else {
-        colour(rr->Pen->Color());
-        cairo_set_line_width(cr, rr->Pen->Width());
-        cairo_stroke(cr);
-      }
-    } else if (auto* t = dynamic_cast<THtMetaTextRec*>(r)) {
-      if (!t->Font) continue;
-      cairo_select_font_face(cr, ToUTF8(t->Font->RealName).c_str(), CAIRO_FONT_SLANT_NORMAL,
-                             t->FontStyle.Contains(hfsBold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-      cairo_set_font_size(cr, t->Font->Height());
-      colour(t->TextStyle.Color);
-      cairo_move_to(cr, t->R.Left, t->R.Top + t->Font->Height());
-      cairo_show_text(cr, ToUTF8(t->Text).c_str());
-    }
-  }
-}
 
 void BM_CairoSVGSurface(benchmark::State& state) {
   THtMetaCanvas& rec = Recorded();

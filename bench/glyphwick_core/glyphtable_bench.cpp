@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "../draw/cairoreplay.h"
 #include "../render/hitwalk.h"
 #include "app/glyphpages.h"
 #include "backends/canvasdx.h"
@@ -317,5 +318,75 @@ void BM_GlyphTableHeapDejaVu(benchmark::State& state) { HeapPerCell(state, DejaV
 void BM_GlyphTableHeapDroidFallback(benchmark::State& state) { HeapPerCell(state, DroidFallback); }
 BENCHMARK(BM_GlyphTableHeapDejaVu)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GlyphTableHeapDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The laid-out page's paint beside a replay of its calls ---------------------------------
+// The DejaVu Sans table laid out at the window's width, as the window shows it.
+// The whole page painted through the document's Draw on Cairo image surfaces
+// (in strips of 8,000 rows: Cairo's surfaces stop at 32,767, the page is about
+// 47,000 high); the same strips drawn once on the recording canvas and their
+// calls played straight into Cairo (the floor); and a 1000 x 700 window of the
+// page scrolled to its middle.
+constexpr Integer kPageWidth = 1000, kWindowHeight = 700, kStrip = 8000;
+
+std::unique_ptr<THtDocument> LaidOutTable(THtCanvasClass Canvas) {
+  Initialize();
+  auto d = std::make_unique<THtDocument>(Canvas);
+  d->ClientWidth = kPageWidth;
+  d->DeviceWidth = kPageWidth;
+  d->Styles->Parse(TableSheet);
+  d->Parse(TablePage(DejaVu));
+  d->CalcSize(kPageWidth, kWindowHeight);
+  return d;
+}
+
+// The table painted through Draw in views kPageWidth wide and Height high: down
+// the whole page, or the one view at the page's middle.
+void PaintViews(benchmark::State& state, Integer Height, bool WholePage) {
+  auto d = LaidOutTable(&THtCanvasDX::ClassInfo());
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetSize(kPageWidth, Height);
+  const TRect view{0, 0, kPageWidth, Height};
+  const Integer first = WholePage ? 0 : d->DocumentHeight / 2;
+  const Integer end = WholePage ? d->DocumentHeight : first + 1;
+  for (auto _ : state)
+    for (Integer top = first; top < end; top += Height) d->Draw(&bitmap.Canvas(), view, view, 0, -Single(top), 0);
+  state.counters["page_height"] = double(d->DocumentHeight);
+}
+
+void BM_GlyphTableWholePagePaint(benchmark::State& state) { PaintViews(state, kStrip, true); }
+BENCHMARK(BM_GlyphTableWholePagePaint)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphTableWholePageReplay(benchmark::State& state) {
+  auto d = LaidOutTable(&THtMetaCanvas::ClassInfo());
+  auto* canvas = static_cast<THtMetaCanvas*>(d->Surface.get());
+  const TRect strip{0, 0, kPageWidth, kStrip};
+  std::vector<std::unique_ptr<THtMetaList>> strips;
+  Integer records = 0;
+  for (Integer top = 0; top < d->DocumentHeight; top += kStrip) {
+    d->Draw(canvas, strip, strip, 0, -Single(top), 0);
+    strips.emplace_back(canvas->Meta());
+    canvas->SetMeta(nullptr);
+    if (!strips.back()) {
+      state.SkipWithError("nothing recorded");
+      return;
+    }
+    records += strips.back()->Count();
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPageWidth, kStrip);
+  for (auto _ : state)
+    for (const auto& m : strips) {
+      cairo_t* cr = cairo_create(s);
+      ReplayOnCairo(cr, m.get());
+      cairo_destroy(cr);
+      cairo_surface_flush(s);
+    }
+  cairo_surface_destroy(s);
+  state.counters["records"] = double(records);
+}
+BENCHMARK(BM_GlyphTableWholePageReplay)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphTableWindowPaint(benchmark::State& state) { PaintViews(state, kWindowHeight, false); }
+BENCHMARK(BM_GlyphTableWindowPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
