@@ -392,7 +392,7 @@ void TElement::UpdateMinMaxWidths() {
 // ---- Layout ------------------------------------------------------------------------------------
 
 void TElement::BeforeCalcLayout() {
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(this);
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
   if (s->fDisplay != dsTableRow && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
@@ -414,7 +414,7 @@ void TElement::BeforeCalcLayout() {
 }
 
 bool TElement::CalcLayout() {
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(this);
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return false;
   if (s->fDisplay == dsInline && !IsReplacedElement()) return false;

@@ -96,7 +96,7 @@ static void FitOuterRect(THtDocument& D, Single Scale) {
 }
 
 void THtDocument::CalcSize(const TRect& AViewPort) {
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(this);
   if (Calculating) return;
   TLayoutScope scope(*this);
   SetFlag(efNeedRecalc, true, false, true, nullptr);
@@ -174,7 +174,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
 }
 
 void THtDocument::RecalcLayout() {
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(this);
   const Single sdpi = Surface && Surface->DPI() > 0 ? Single(Surface->DPI()) : 96.0f;
   ClientWidth = RoundPx((FViewPort.Right - FViewPort.Left) * 96.0f / sdpi);
   const Integer sw = StyleWidthPx(this);

@@ -308,6 +308,10 @@ class THtDocument : public TElement {
   std::atomic<Integer> FPendingStep{0};  // ms of steps that waited for the cascade
   TRelaxed<bool> FAnimatedImages = false;  // a shown picture is still playing
   TRelaxed<bool> FCacheResetPending = false;
+  // Bumped when a layout, chain edit or restyle in this document drops its flows'
+  // culling indexes, and when its svg outlines move what can be hit
+  // (render/paintcull.cpp, hitcull.cpp); other documents keep theirs.
+  std::atomic<uint64_t> FPaintBoundsStamp{0}, FHitBoundsStamp{0};
 
   // ---- Construction-time and property operations --------------------------------
   // Raises "Cannot change canvas class while loading images" while background

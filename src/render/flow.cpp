@@ -68,7 +68,7 @@ PLineInfo TFlow::GetLine(Integer Index) {
 }
 
 void TFlow::Reset() {
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(Owner);
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FirstBlock = LastBlock = nullptr;

@@ -19,11 +19,16 @@ class TBaseElementStyle;
 struct TFlowPaintIndex;
 struct TFlowHitIndex;
 
-// Drops every flow's paint culling index (render/paintcull.cpp): called on any
-// layout, chain edit or restyle that changes what the index reads.
+class THtDocument;
+
+// Drops the paint culling indexes (render/paintcull.cpp) of E's document, of
+// every document when E has none: called on any layout, chain edit or restyle
+// that changes what the index reads.
+void InvalidatePaintBounds(const TElement* E);
+// Drops every document's indexes.
 void InvalidatePaintBounds();
-// Changes whenever the indexes are dropped.
-uint64_t PaintBoundsStamp();
+// Changes whenever D's indexes are dropped (nil: only when every document's are).
+uint64_t PaintBoundsStamp(const THtDocument* D);
 
 // Held over a restyle of E: drops the culling indexes when the restyle changed
 // what they read of E (box edges, shadow, outline, transform, position, display,

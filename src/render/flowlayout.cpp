@@ -397,7 +397,7 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
 }
 
 bool TFlow::CalcLines() {
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(Owner);
   bool result = false;
   TElement* owner = Owner;
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
@@ -1223,7 +1223,7 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
 }
 
 void TFlow::MoveLine(Integer Index, Single DX, Single DY) {
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(Owner);
   if (Index < 0 || Index >= LineCount()) return;
   for (THtLineBlock* b = FLines[size_t(Index)].FirstBox; b && b->Line == Index; b = b->NextBlock) {
     b->Left += DX;

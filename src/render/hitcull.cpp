@@ -139,11 +139,16 @@ bool Walked(THtLineBlock* B) {
   return B->E && !B->Flags.Contains(trfText) && !B->Flags.Contains(trfHidden) && !B->Flags.Contains(trfInlineEnd);
 }
 
+// Both parts only grow, so their sum changes whenever either does.
+uint64_t HitBoundsStamp(const THtDocument* D) {
+  return gHitBoundsStamp.load(std::memory_order_relaxed) +
+         (D ? D->FHitBoundsStamp.load(std::memory_order_relaxed) : 0);
+}
+
 TFlowHitIndex* CurrentIndex(TFlow* F) {
   TFlowHitIndex* x = F->HitIndex.get();
-  return x && x->Stamp == PaintBoundsStamp() && x->HitStamp == gHitBoundsStamp.load(std::memory_order_relaxed)
-             ? x
-             : nullptr;
+  const THtDocument* d = DocumentOf(F);
+  return x && x->Stamp == PaintBoundsStamp(d) && x->HitStamp == HitBoundsStamp(d) ? x : nullptr;
 }
 
 TSpan FlowReach(TFlow* F) {
@@ -159,7 +164,8 @@ TSpan FlowReach(TFlow* F) {
 TFlowHitIndex* BuildIndex(TFlow* F) {
   if (!F->HitIndex) F->HitIndex = std::make_shared<TFlowHitIndex>();
   TFlowHitIndex& x = *F->HitIndex;
-  const uint64_t paint = PaintBoundsStamp(), hit = gHitBoundsStamp.load(std::memory_order_relaxed);
+  const THtDocument* d = DocumentOf(F);
+  const uint64_t paint = PaintBoundsStamp(d), hit = HitBoundsStamp(d);
   // A run of blocks of one element is walked at its last block: the others reach nothing.
   x.Build(F->FirstBlock, [F](THtLineBlock* B) {
     const bool last = !B->NextBlock || B->NextBlock->E != B->E || B == F->FirstBlock;
@@ -173,7 +179,12 @@ TFlowHitIndex* BuildIndex(TFlow* F) {
 
 }  // namespace
 
-void InvalidateHitBounds() { gHitBoundsStamp.fetch_add(1, std::memory_order_relaxed); }
+void InvalidateHitBounds(const TElement* E) {
+  if (!E || !E->Document)
+    gHitBoundsStamp.fetch_add(1, std::memory_order_relaxed);
+  else if (THtDocument* d = LiveDocumentOf(E))
+    d->FHitBoundsStamp.fetch_add(1, std::memory_order_relaxed);
+}
 
 void EnableHoverIndex(bool On) { gHoverIndex = On; }
 

@@ -8,6 +8,7 @@
 
 #include "rtl/types.h"
 
+class TElement;
 class TFlow;
 class THtLineBlock;
 
@@ -17,10 +18,10 @@ class THtLineBlock;
 // at its last block, as the whole walk does.
 const std::vector<THtLineBlock*>* HoverBlocks(TFlow* F, Single Y, std::vector<std::pair<size_t, size_t>>& Ranges);
 
-// Drops every hover index: for changes that move what can be hit without a
-// layout or restyle that drops the paint index (an svg outline's data or its
-// stroke width).
-void InvalidateHitBounds();
+// Drops the hover indexes of E's document (of every document when E has none):
+// for changes that move what can be hit without a layout or restyle that drops
+// the paint index (an svg outline's data or its stroke width).
+void InvalidateHitBounds(const TElement* E);
 
 // Off, every flow is walked whole (tests compare both walks).
 void EnableHoverIndex(bool On);

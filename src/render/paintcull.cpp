@@ -3,7 +3,8 @@
 // a band walks only the blocks that can reach it. Extents are conservative: a
 // block whose ink cannot be bounded from layout alone (transforms, fixed boxes,
 // scrolled content, tables ...) counts as reaching everywhere, which only makes
-// the walk longer. Any layout, chain edit or restyle drops every index.
+// the walk longer. Any layout, chain edit or restyle drops every index of its
+// document.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -110,9 +111,10 @@ struct TFlowPaintIndex : TFlowSpanIndex {};
 
 namespace {
 
+
 TFlowPaintIndex* CurrentIndex(TFlow* F) {
   TFlowPaintIndex* x = F->PaintIndex.get();
-  return x && x->Stamp == PaintBoundsStamp() ? x : nullptr;
+  return x && x->Stamp == PaintBoundsStamp(DocumentOf(F)) ? x : nullptr;
 }
 
 // The flow's whole extent; flows with an index keep it there.
@@ -131,7 +133,7 @@ TFlowPaintIndex* BuildIndex(TFlow* F) {
   TFlowPaintIndex& x = *F->PaintIndex;
   x.Build(F->FirstBlock, [F](THtLineBlock* B) { return BlockSpan(F, B); });
   // Building may have laid nothing out, but a restyle it caused would show here.
-  x.Stamp = PaintBoundsStamp();
+  x.Stamp = PaintBoundsStamp(DocumentOf(F));
   return &x;
 }
 
@@ -139,7 +141,18 @@ TFlowPaintIndex* BuildIndex(TFlow* F) {
 
 void InvalidatePaintBounds() { gPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed); }
 
-uint64_t PaintBoundsStamp() { return gPaintBoundsStamp.load(std::memory_order_relaxed); }
+void InvalidatePaintBounds(const TElement* E) {
+  if (!E || !E->Document)
+    InvalidatePaintBounds();
+  else if (THtDocument* d = LiveDocumentOf(E))
+    d->FPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Both parts only grow, so their sum changes whenever either does.
+uint64_t PaintBoundsStamp(const THtDocument* D) {
+  return gPaintBoundsStamp.load(std::memory_order_relaxed) +
+         (D ? D->FPaintBoundsStamp.load(std::memory_order_relaxed) : 0);
+}
 
 namespace {
 
@@ -187,7 +200,7 @@ TPaintReachGuard::~TPaintReachGuard() {
   // Animated styles change between restyles; pseudo boxes are restyled apart.
   const bool keep = std::uncaught_exceptions() == FExceptions && s && !s->Transitions && !s->Animation &&
                     !FElement->Before && !FElement->After && ReachKey(FElement) == FBefore;
-  if (!keep) InvalidatePaintBounds();
+  if (!keep) InvalidatePaintBounds(FElement);
 }
 
 const std::vector<THtLineBlock*>* TElement::PaintedBlocks(TFlow* F, Single CY,

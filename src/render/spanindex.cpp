@@ -1,5 +1,6 @@
 #include "render/spanindex.h"
 
+#include "render/document.h"
 #include "render/element.h"
 #include "render/flow.h"
 
@@ -94,4 +95,13 @@ void TFlowSpanIndex::Finish() {
     least = std::min(least, TopFromHere[i]);
     TopFromHere[i] = least;
   }
+}
+
+const THtDocument* DocumentOf(const TFlow* F) { return F->Owner ? F->Owner->Document : nullptr; }
+
+THtDocument* LiveDocumentOf(const TElement* E) {
+  if (!E || !E->Document) return nullptr;
+  // The document's own last pieces go after its fields.
+  if (static_cast<const TElement*>(E->Document) == E && E->Flags.Contains(efDestroying)) return nullptr;
+  return E->Document;
 }

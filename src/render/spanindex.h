@@ -14,6 +14,7 @@
 
 class TElement;
 class TFlow;
+class THtDocument;
 class THtLineBlock;
 
 // A vertical extent; empty when Top > Bottom.
@@ -45,6 +46,12 @@ bool PlacedByLayout(TElement* E);
 // how far the latter lies from the former. False when the origin cannot be
 // told from F alone.
 bool AbsoluteShift(TFlow* F, TElement* E, Single& Shift);
+
+// The document whose stamps F's indexes follow: its owner's, nil when none.
+const THtDocument* DocumentOf(const TFlow* F);
+// E's document; nil while the document itself is being freed (its indexes go
+// with it).
+THtDocument* LiveDocumentOf(const TElement* E);
 
 struct TFlowSpanIndex {
   uint64_t Stamp = 0;

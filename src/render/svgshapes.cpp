@@ -331,7 +331,7 @@ void TSVGPathElement::ParsePath(const String& APath) {
   const TRectF old = OuterRect;
   OuterRect = {SVGFinite(r.Left), SVGFinite(r.Top), SVGFinite(r.Right), SVGFinite(r.Bottom)};
   // The hover index bounds the svg's children by their outlines.
-  if (!(OuterRect == old)) InvalidateHitBounds();
+  if (!(OuterRect == old)) InvalidateHitBounds(this);
   FBuiltFillRule = rule;
 }
 
@@ -339,7 +339,7 @@ bool TSVGPathElement::CalcStyle(TCSSStyleSheet* Styles) {
   const Single stroke = StrokeWidthPx();
   const bool changed = TSVGBaseElement::CalcStyle(Styles);
   if (changed) ForgetHit();
-  if (StrokeWidthPx() != stroke) InvalidateHitBounds();
+  if (StrokeWidthPx() != stroke) InvalidateHitBounds(this);
   if (TSVGElementStyle* s = SVGStyle(); s && BasePath && s->FillRule != FBuiltFillRule) BuildPath();
   return changed;
 }

@@ -7,7 +7,7 @@
 
 THtLineBlock::~THtLineBlock() {
   // Painting's stand-in blocks (merged runs) belong to no chain.
-  if (NextBlock || PreviousBlock) InvalidatePaintBounds();
+  if (NextBlock || PreviousBlock) InvalidatePaintBounds(E);
   // A container going as a whole takes its whole chain with it; a block of a
   // detached owner no longer knows its neighbours are alive.
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
@@ -18,7 +18,7 @@ THtLineBlock::~THtLineBlock() {
 void THtLineBlock::SetNextBlock(THtLineBlock* Value) {
   Assert(Value != this, u"Source\\htmldraw");
   if (NextBlock == Value) return;
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(E);
   if (NextBlock && NextBlock->PreviousBlock == this) NextBlock->PreviousBlock = nullptr;
   NextBlock = Value;
   if (Value && Value->PreviousBlock != this) Value->SetPreviousBlock(this);
@@ -27,7 +27,7 @@ void THtLineBlock::SetNextBlock(THtLineBlock* Value) {
 void THtLineBlock::SetPreviousBlock(THtLineBlock* Value) {
   Assert(Value != this, u"Source\\htmldraw");
   if (PreviousBlock == Value) return;
-  InvalidatePaintBounds();
+  InvalidatePaintBounds(E);
   if (PreviousBlock && PreviousBlock->NextBlock == this) PreviousBlock->NextBlock = nullptr;
   PreviousBlock = Value;
   if (Value && Value->NextBlock != this) Value->SetNextBlock(this);
@@ -37,7 +37,7 @@ void THtLineBlock::RemoveFromFlow() {
   THtLineBlock* p = PreviousBlock;
   THtLineBlock* n = NextBlock;
   // A block in no chain (painting's stand-in for merged runs) changes no index.
-  if (p || n) InvalidatePaintBounds();
+  if (p || n) InvalidatePaintBounds(E);
   PreviousBlock = NextBlock = nullptr;
   if (p && p->NextBlock == this) p->NextBlock = n;
   if (n && n->PreviousBlock == this) n->PreviousBlock = p;

@@ -140,11 +140,11 @@ TEST_F(PaintCull, HoverKeepsTheIndexUnlessTheReachChanges) {
     TElement* cell = Cell(120, top);
     ASSERT_TRUE(cell);
     Paint(top, 40);
-    const uint64_t stamp = PaintBoundsStamp();
+    const uint64_t stamp = PaintBoundsStamp(Doc.get());
     // The frame after the pointer entered: restyle, layout if asked for, paint.
     cell->MouseEnter(0, 0, {});
     Paint(top, 40);
-    EXPECT_EQ(PaintBoundsStamp() == stamp, c.Keeps);
+    EXPECT_EQ(PaintBoundsStamp(Doc.get()) == stamp, c.Keeps);
     auto whole = Paint(0, H);
     for (Integer y = std::max(0, top - 200); y < top + 200; y += 11) {
       auto band = Paint(y, 45);
@@ -154,6 +154,38 @@ TEST_F(PaintCull, HoverKeepsTheIndexUnlessTheReachChanges) {
       EXPECT_EQ(differing, 0) << "band at " << y;
     }
   }
+}
+
+// Layouts and restyles drop only the indexes of their own document: a page
+// elsewhere (another panel, the toolbar) keeps its index while this one is
+// laid out again, restyled or edited, and still paints as before.
+TEST_F(PaintCull, ChangesInAnotherDocumentKeepTheIndex) {
+  Load();
+  auto whole = Paint(0, H);
+  Integer top = 0;
+  ASSERT_TRUE(Cell(120, top));
+  Paint(top, 40);
+  const uint64_t mine = PaintBoundsStamp(Doc.get());
+  THtDocument other(&THtCanvasDX::ClassInfo());
+  other.Styles->Parse(kSheet);
+  other.Parse(GridPage());
+  other.CalcSize(W, 600);
+  TElement* far = nullptr;
+  for (THtNode* n = &other; n && !far; n = n->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && e->HasClass(u"c")) far = e;
+  ASSERT_TRUE(far);
+  const uint64_t theirs = PaintBoundsStamp(&other);
+  far->SetAttribute(u"style", u"box-shadow:0 -40px 0 #00f;height:70px");
+  other.CalcStyle(other.Styles.get());
+  other.CalcSize(W + 30, 600);
+  far->Parent()->DeleteChild(far);
+  EXPECT_NE(PaintBoundsStamp(&other), theirs);
+  EXPECT_EQ(PaintBoundsStamp(Doc.get()), mine) << "this document's index is kept";
+  auto band = Paint(top, 40);
+  for (Integer r = 0; r < 40; ++r) EXPECT_EQ(std::memcmp(band->ScanLine(r), whole->ScanLine(top + r), size_t(4 * W)), 0);
+  // A change here still drops it.
+  Doc->CalcSize(W, 600);
+  EXPECT_NE(PaintBoundsStamp(Doc.get()), mine);
 }
 
 }  // namespace
