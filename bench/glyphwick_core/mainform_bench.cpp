@@ -137,6 +137,41 @@ void BM_LargeFontTableHoverFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontTableHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The same frame as the pointer makes it: the document's OnMouseMove onto one
+// cell in view, then onto the next (leaving the first), each followed by the
+// paint. The move restyles the cells it enters and leaves itself; a hover set
+// by hand as above leaves the restyle to the document's pass over the whole tree.
+void BM_LargeFontTablePointerHoverFrame(benchmark::State& state) {
+  TWindow W;
+  TBitmap B;
+  THtDocument* d = OpenAndPaintLargeTable(W, B, state);
+  if (!d) return;
+  const Integer scroll = 3620;
+  PaintTable(d, B, scroll);
+  TElement* cells[2] = {};
+  for (THtNode* n = d; n && !cells[1]; n = n->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && e->HasClass(u"glyph") && e->GetRealTop() + e->BorderRect().Top > scroll + 40)
+      cells[cells[0] ? 1 : 0] = e;
+  if (!cells[1]) {
+    state.SkipWithError("no cell in view");
+    return;
+  }
+  TPoint at[2];
+  for (int i = 0; i < 2; ++i) {
+    const TRectF r = cells[i]->BorderRect();
+    at[i] = {Integer(cells[i]->GetRealLeft() + r.Left + 5), Integer(cells[i]->GetRealTop() + r.Top + 5) - scroll};
+  }
+  Integer onCell = 0, k = 0;
+  for (auto _ : state) {
+    k ^= 1;
+    d->OnMouseMove(at[k].X, at[k].Y, {});
+    PaintTable(d, B, scroll);
+    for (TElement* e = d->FHoverElement; e; e = e->GetParent()) onCell += e == cells[k];
+  }
+  state.counters["on_cell"] = double(onCell) / double(state.iterations());
+}
+BENCHMARK(BM_LargeFontTablePointerHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // A frame of a point drag in the editor: the pointer moved through the panel's
 // own message, then the panel painted (919 x 478). The glyph is DejaVu Sans "g"
 // or, with the argument 1, a CJK glyph of DroidSansFallbackFull with many points.

@@ -214,9 +214,6 @@ bool TBaseElementStyle::ApplyPseudoClass(TCSSPseudoClass PClass, bool Add) {
     CurrentPC.Include(PClass);
   else
     CurrentPC.Exclude(PClass);
-  if (FElement) {
-    if (TStyledHTMLNode* p = AsStyledNode(FElement->Parent())) p->StyleChanged(false);
-    FElement->StyleChanged(false);
-  }
+  if (FElement) FElement->PseudoClassChanged(PClass);
   return true;
 }

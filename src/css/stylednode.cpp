@@ -1,5 +1,7 @@
 #include "css/stylednode.h"
 
+#include <atomic>
+
 #include "core/attributes.h"
 #include "core/textutils.h"
 #include "css/numconv.h"
@@ -76,6 +78,11 @@ TStyledHTMLNode* TStyledHTMLNode::RootElement() {
 
 void TStyledHTMLNode::StyleChanged(bool ForceRecalc) { Flags.Exclude(efStyleCalculated); }
 
+void TStyledHTMLNode::PseudoClassChanged(TCSSPseudoClass) {
+  if (TStyledHTMLNode* p = AsStyledNode(Parent())) p->StyleChanged(false);
+  StyleChanged(false);
+}
+
 void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
   for (TCSSCounter& c : Counters)
     if (c.Name == Name) {
@@ -86,7 +93,14 @@ void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
   Flags.Include(efHasCounters);
 }
 
+namespace {
+std::atomic<uint64_t> gCounterIncrements{0};
+}  // namespace
+
+uint64_t TStyledHTMLNode::CounterIncrements() { return gCounterIncrements.load(std::memory_order_relaxed); }
+
 void TStyledHTMLNode::IncrementCounter(const String& Name) {
+  gCounterIncrements.fetch_add(1, std::memory_order_relaxed);
   auto bump = [&](THtNode* n) {
     TStyledHTMLNode* s = AsStyledNode(n);
     if (!s || !s->Flags.Contains(efHasCounters)) return false;

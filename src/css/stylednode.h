@@ -78,6 +78,9 @@ class TStyledHTMLNode : public THtmlNode {
   // Adds 1 to the nearest counter Name: on this element, else on the preceding
   // siblings, else up the ancestors (and their preceding siblings).
   void IncrementCounter(const String& Name);
+  // How many increments any node asked for so far (all threads): a style pass
+  // that saw it move had counters in play.
+  static uint64_t CounterIncrements();
 
   // The element's own style sheet (style attribute and presentational text), or
   // nil. Shared between elements of equal style attributes when its RefCounter
@@ -273,6 +276,9 @@ class TStyledHTMLNode : public THtmlNode {
   virtual TStyledHTMLNode* RootElement();
   // The style is stale.
   virtual void StyleChanged(bool ForceRecalc);
+  // PClass was set or cleared: marks stale what selectors can restyle for it.
+  // Here, not knowing the sheets, the node and its parent (so all siblings).
+  virtual void PseudoClassChanged(TCSSPseudoClass PClass);
 
  protected:
   std::unique_ptr<TBaseElementStyle> FStyle;

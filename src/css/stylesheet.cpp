@@ -1,5 +1,9 @@
 #include "css/stylesheet.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "core/faststring.h"
 #include "core/numutils.h"
 #include "core/textutils.h"
@@ -241,7 +245,44 @@ TStringList* TCSSStyleSheet::Imports() {
   return fImports.get();
 }
 
+namespace {
+
+// The pseudo-classes a compound tests, its negations included.
+TCSSPseudo TestedPseudo(const TCSSSelector& C) {
+  TCSSPseudo r = C.Pseudo;
+  for (const auto& n : C.NotList)
+    for (const TCSSSelector* x = n.get(); x; x = x->Left) r += TestedPseudo(*x);
+  return r;
+}
+
+// A compound left of the rightmost one ties the chain to the element it matches;
+// the elements the chain styles are that element's descendants unless sibling
+// combinators come first on the way right: then its following siblings too (and
+// their descendants), as far as those combinators step.
+void AddSiblingReach(const TCSSSelector* S, uint8_t (&Reach)[32]) {
+  std::vector<const TCSSSelector*> c;
+  for (const TCSSSelector* x = S; x; x = x->Left) c.push_back(x);
+  for (size_t k = 1; k < c.size(); ++k) {
+    const TCSSPseudo tested = TestedPseudo(*c[k]);
+    if (tested.Empty()) continue;
+    unsigned steps = 0;
+    for (size_t j = k; j-- > 0;) {
+      const uint8_t comb = c[j]->Combinator;
+      if (comb == ccGeneral) steps = 255;
+      else if (comb == ccAdjacent) steps = std::min(steps + 1, 254u);
+      else break;
+      if (steps == 255) break;
+    }
+    if (steps == 0) continue;
+    for (unsigned pc = 0; pc < 32; ++pc)
+      if (tested.Contains(TCSSPseudoClass(pc))) Reach[pc] = uint8_t(std::max<unsigned>(Reach[pc], steps));
+  }
+}
+
+}  // namespace
+
 void TCSSStyleSheet::AddToMaps(TCSSSelector* S, bool Merge) {
+  AddSiblingReach(S, PseudoSiblingReach);
   ++SelectorCounter;
   if (S->Order == 0 || S->Order >= 10000) S->Order = SelectorCounter;
   std::unique_ptr<TCSSStyleMaps>* group = &Main;
@@ -346,6 +387,7 @@ void TCSSStyleSheet::Parse(const String& s, Integer SetWeight, bool Custom) {
 }
 
 void TCSSStyleSheet::Clear() {
+  std::fill(std::begin(PseudoSiblingReach), std::end(PseudoSiblingReach), uint8_t(0));
   for (auto* g : {&Main, &Before, &After, &Marker})
     if (*g) (*g)->Clear();
   fSections.Clear();

@@ -126,6 +126,10 @@ class TCSSStyleSheet : public TObject {
   Integer SelectorCounter = 10000;
   String URL;
   std::unique_ptr<THtObjectList> MediaSets;  // not owning
+  // By pseudo-class: how many following element siblings of an element whose
+  // pseudo-class changes its chains can restyle through + and ~ (255: all of
+  // them). Only grows until Clear.
+  uint8_t PseudoSiblingReach[32] = {};
 
   Integer SectionCount() const { return fSections.Count(); }
   TCSSSection* Section(Integer Index) const {

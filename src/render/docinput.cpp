@@ -178,6 +178,19 @@ void THtDocument::OnMouseDown(Integer X, Integer Y, bool Down, TShiftState Shift
   }
 }
 
+namespace {
+
+// After the restyle of the element a hover entered or left and of its next
+// sibling: siblings further on that ~ or a run of + restyle, and counters those
+// restyles counted again, are left to the document's pass (whole once counters
+// are in play); nothing else would come to them before the next change.
+void FinishHoverRestyle(THtDocument* D, TElement* E, uint64_t Increments) {
+  if (TStyledHTMLNode::CounterIncrements() != Increments) D->FCountersInPlay = true;
+  if (D->FCountersInPlay || E->PseudoSiblingReach(pcHover) > 1) D->CalcStyle(D->Styles.get());
+}
+
+}  // namespace
+
 void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
   // 1.
   if (!Flags.Contains(efDrawn)) return;
@@ -233,8 +246,10 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
         }
         if (lastLeft && Changed) {
           if (lastLeft->Tag().empty() && lastLeft->GetParent()) lastLeft = lastLeft->GetParent();
+          const uint64_t increments = CounterIncrements();
           lastLeft->RecalcStyle();
           if (TElement* n = lastLeft->NextNonEmptySibling()) n->RecalcStyle();
+          FinishHoverRestyle(this, lastLeft, increments);
           Changed = false;
         }
       }
@@ -255,8 +270,10 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
       }
       if (lastEntered && Changed) {
         if (lastEntered->Tag().empty() && lastEntered->GetParent()) lastEntered = lastEntered->GetParent();
+        const uint64_t increments = CounterIncrements();
         lastEntered->RecalcStyle();
         if (TElement* n = lastEntered->NextNonEmptySibling()) n->RecalcStyle();
+        FinishHoverRestyle(this, lastEntered, increments);
         Changed = false;
       }
       // 9d.

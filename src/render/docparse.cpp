@@ -273,7 +273,19 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   FInLayout = true;
   try {
     if (AStyles) AStyles->TestMediaSets(Media, ClientWidth, DeviceWidth);
+    // Only a pass over the whole tree counts counters right; a pass over what is
+    // stale (a hover) that met an increment is done again whole.
+    const bool whole = FCountersInPlay || !Flags.Contains(efStyleCalculated);
+    const uint64_t increments = CounterIncrements();
     r = TElement::CalcStyle(AStyles);
+    if (CounterIncrements() != increments && !FCountersInPlay) {
+      FCountersInPlay = true;
+      if (!whole) {
+        SetCounter(u"footnote", 0);
+        SetFlag(efStyleCalculated, false, false, true, nullptr);
+        r = TElement::CalcStyle(AStyles) || r;
+      }
+    }
   } catch (...) {
     FInLayout = false;
     FLock->Leave();

@@ -312,6 +312,10 @@ class THtDocument : public TElement {
   // culling indexes, and when its svg outlines move what can be hit
   // (render/paintcull.cpp, hitcull.cpp); other documents keep theirs.
   std::atomic<uint64_t> FPaintBoundsStamp{0}, FHitBoundsStamp{0};
+  // A counter was incremented in a style pass of this document: from then on its
+  // passes are whole (counters are counted afresh in document order). Until
+  // then the document's own footnote counter asks for no whole pass.
+  bool FCountersInPlay = false;
 
   // ---- Construction-time and property operations --------------------------------
   // Raises "Cannot change canvas class while loading images" while background

@@ -447,6 +447,12 @@ class TElement : public TStyledHTMLNode {
   Integer EndLine() override;
   TRectF Rects(Integer Line) override;
   void StyleChanged(bool ForceRecalc) override;
+  // The element and its subtree, and the following siblings the document's
+  // sheets can reach from it for PClass (render/pseudorestyle.cpp).
+  void PseudoClassChanged(TCSSPseudoClass PClass) override;
+  // How many following element siblings those sheets restyle through + and ~
+  // when PClass of an element changes (255: all).
+  Integer PseudoSiblingReach(TCSSPseudoClass PClass) const;
 
   // ---- Box building and block layout (render/boxlayout.cpp) -------------------------
   // The element's own flow rebuilt from its children (made when it has any).

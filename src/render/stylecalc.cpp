@@ -141,8 +141,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   // 2.
   const TCSSPseudo oldPC = S->CurrentPC;
-  // 3.
-  if (Flags.Contains(efHasCounters)) SetFlag(efStyleCalculated, false, false, true, nullptr);
+  // 3. A counter holder counts afresh over its whole subtree; the document's own
+  // footnote counter only once counters are in play (THtDocument::CalcStyle).
+  if (Flags.Contains(efHasCounters) && !(Document == this && !Document->FCountersInPlay))
+    SetFlag(efStyleCalculated, false, false, true, nullptr);
   // 4. A current element is only searched for stale descendants.
   TElement* parent = GetParent();
   if (Flags.Contains(efStyleCalculated)) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "render/htglobal.h"
 #include "render_test_util.h"
 
@@ -237,10 +242,15 @@ TEST_F(StyleCalc, ChangedPropertiesRaiseRepaintOrRecalc) {
   }
 }
 
-TEST_F(StyleCalc, HoverRestylesFromTheParent) {
-  Load(u"<ul id=u><li id=a>1</li><li id=b>2</li></ul>", u"li:hover {color:red} li:hover + li {color:blue}");
+// A pseudo-class change restyles the element with its subtree and the siblings
+// the sheets reach through + and ~; the parent and the rest stay as they are.
+TEST_F(StyleCalc, HoverRestylesTheElementAndTheSiblingsSelectorsReach) {
+  Load(u"<ul id=u><li id=a>1</li><li id=b>2</li><li id=c>3</li></ul>",
+       u"li:hover {color:red} li:hover + li {color:blue}");
   E("a")->SetPseudoClass(pcHover, true, false);
-  EXPECT_FALSE(E("u")->GetStyleCalculated());
+  EXPECT_TRUE(E("u")->GetStyleCalculated());
+  EXPECT_FALSE(E("b")->GetStyleCalculated());
+  EXPECT_TRUE(E("c")->GetStyleCalculated());
   Restyle();
   EXPECT_EQ(Color(E("a")), 0xFFFF0000u);
   EXPECT_EQ(Color(E("b")), 0xFF0000FFu);
@@ -250,6 +260,78 @@ TEST_F(StyleCalc, HoverRestylesFromTheParent) {
   // Recursive: the whole subtree.
   E("u")->SetPseudoClass(pcActive, true, true);
   EXPECT_TRUE(E("b")->Style()->CurrentPC.Contains(pcActive));
+}
+
+// After any sequence of pseudo-class changes (set by hand, or by the pointer's
+// moves with the paint's restyle after them) every element holds exactly the
+// declarations and generated text a fresh restyle of the whole document gives
+// it: under rules that test the state through descendant, child, adjacent and
+// general sibling combinators and negations, and under a counter that only a
+// hovered cell increments.
+TEST_F(StyleCalc, PseudoClassChangesEndAsAWholeRestyleWould) {
+  const String base = u"html,body{margin:0;padding:0;font-family:fixed;font-size:10px}"
+                      u".c{display:block;height:20px;margin:0}";
+  const String sheets[] = {
+      u".c:hover{color:#000001} .c:hover b{color:#000002} .c:hover>i{color:#000003}"
+      u".c:hover+.c{color:#000004} .c:hover+.c+.c b{color:#000005} .k:hover~.c{background-color:#000006}"
+      u".c:not(:hover) i{text-decoration:underline} #g:hover .c:last-child{color:#000007}"
+      u".c i:hover+b{color:#000008} .c:active~.c i{color:#000009} .c:active+.c+.c+.c{color:#00000a}",
+      u"#g{counter-reset:n} .c:hover{counter-increment:n} .c b::before{content:counter(n)}"};
+  String html = u"<body><div id=g>";
+  for (int i = 0; i < 8; ++i) {
+    const String n = IntToStr(i);
+    html += u"<p id=c" + n + (i == 1 || i == 4 ? u" class='c k'>" : u" class=c>") + u"<i id=i" + n + u">i</i>x<b id=b" +
+            n + u">b</b></p> ";
+  }
+  html += u"</div><p id=after class=c>z</p></body>";
+  using TShot = std::vector<std::tuple<std::vector<PCSSValue>, uint64_t, String>>;
+  const auto shot = [&] {
+    TShot r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (TElementStyle* s = e->IsText() ? nullptr : e->Style())
+        r.push_back({s->FProps, s->CurrentPC.AsBits(), e->Before ? e->Before->GetInnerText() : String()});
+    });
+    return r;
+  };
+  const auto expectWhole = [&](const std::string& When) {
+    const TShot now = shot();
+    Doc->RecalcStyles();
+    const TShot whole = shot();
+    ASSERT_EQ(now.size(), whole.size()) << When;
+    for (size_t k = 0; k < now.size(); ++k) EXPECT_TRUE(now[k] == whole[k]) << When << ": element " << k;
+  };
+  const struct {
+    const char* Id;
+    TCSSPseudoClass PC;
+    bool On;
+  } steps[] = {{"c1", pcHover, true},  {"c2", pcHover, true},  {"c1", pcHover, false}, {"g", pcHover, true},
+               {"i3", pcHover, true},  {"c3", pcHover, true},  {"c4", pcHover, true},  {"c2", pcActive, true},
+               {"c3", pcHover, false}, {"i3", pcHover, false}, {"c5", pcActive, true}, {"c2", pcActive, false},
+               {"g", pcHover, false},  {"c4", pcHover, false}, {"c5", pcActive, false}, {"c2", pcHover, false}};
+  const TPoint moves[] = {{3, 25}, {3, 45}, {60, 45}, {3, 85}, {3, 105}, {60, 5}, {3, 165}, {3, 300}, {3, 65}, {3, 25}};
+  for (const String& sheet : sheets) {
+    SCOPED_TRACE(ToUTF8(sheet.substr(0, 30)));
+    Load(html, base + sheet);
+    for (const auto& st : steps) {
+      E(st.Id)->SetPseudoClass(st.PC, st.On, false);
+      Restyle();
+      expectWhole(std::string(st.Id) + (st.On ? " on" : " off"));
+    }
+    // The pointer: cell n is at 20 n (its i at the left); each paint restyles
+    // what a move left stale.
+    Doc->CalcSize(400, 400);
+    TObject target;
+    Doc->DoubleBuffered = false;
+    Doc->Draw(&target, TRect{0, 0, 400, 400});
+    for (const TPoint& m : moves) {
+      Doc->OnMouseMove(m.X, m.Y, {});
+      if (Doc->Changed) Restyle();
+      expectWhole("move to " + std::to_string(m.X) + "," + std::to_string(m.Y));
+    }
+    EXPECT_TRUE(E("c1")->Style()->CurrentPC.Contains(pcHover)) << "the pointer ends over the second cell";
+  }
+  const auto before = [&](const char* Id) { return E(Id)->Before ? E(Id)->Before->GetInnerText() : String(); };
+  EXPECT_NE(before("b0"), before("b5")) << "cells after the hovered one count it";
 }
 
 TEST_F(StyleCalc, KeyframeAnimationsRegisterWithTheDocument) {
