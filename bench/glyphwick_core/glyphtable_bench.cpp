@@ -269,26 +269,30 @@ BENCHMARK(BM_GlyphTableHoverWalkDroidFallback)->Unit(benchmark::kMillisecond)->I
 
 // The same points through the elements' HitTest (down from the root through the
 // last child hit), and the bounding rectangle of every element of the page.
-void BM_GlyphTableHitTestDejaVu(benchmark::State& state) {
+void HitTests(benchmark::State& state, const char16_t* File) {
   TBitmap bitmap;
   std::vector<TPoint> points;
-  std::unique_ptr<THtDocument> d = PointerPage(state, DejaVu, bitmap, points);
+  std::unique_ptr<THtDocument> d = PointerPage(state, File, bitmap, points);
   if (!d) return;
   TimePoints(state, points, [&](const TPoint& p) { return ElementAt(d.get(), Single(p.X), Single(p.Y)); });
 }
+void BM_GlyphTableHitTestDejaVu(benchmark::State& state) { HitTests(state, DejaVu); }
+void BM_GlyphTableHitTestDroidFallback(benchmark::State& state) { HitTests(state, DroidFallback); }
 BENCHMARK(BM_GlyphTableHitTestDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlyphTableHitTestDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_GlyphTableBoundingRectsDejaVu(benchmark::State& state) {
+void BoundingRects(benchmark::State& state, const char16_t* File) {
   TBitmap bitmap;
   std::vector<TPoint> points;
-  std::unique_ptr<THtDocument> d = PointerPage(state, DejaVu, bitmap, points);
+  std::unique_ptr<THtDocument> d = PointerPage(state, File, bitmap, points);
   if (!d) return;
   Single sum = 0;
   Integer elements = 0;
   for (auto _ : state) {
     elements = 0;
+    // Elements as a page's script sees them: text is not one.
     for (THtNode* n = d.get(); n; n = n->NextNode())
-      if (n->Is<TElement>()) {
+      if (n->Is<TElement>() && !static_cast<TElement*>(n)->IsText()) {
         sum += static_cast<TElement*>(n)->GetBoundingClientRect().Left;
         ++elements;
       }
@@ -296,7 +300,10 @@ void BM_GlyphTableBoundingRectsDejaVu(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.counters["elements"] = elements;
 }
+void BM_GlyphTableBoundingRectsDejaVu(benchmark::State& state) { BoundingRects(state, DejaVu); }
+void BM_GlyphTableBoundingRectsDroidFallback(benchmark::State& state) { BoundingRects(state, DroidFallback); }
 BENCHMARK(BM_GlyphTableBoundingRectsDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphTableBoundingRectsDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Heap of the styled and sized table per cell.
 void HeapPerCell(benchmark::State& state, const char16_t* File) {

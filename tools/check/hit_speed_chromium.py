@@ -1,18 +1,29 @@
 #!/usr/bin/python3
-"""What lies under the pointer on the glyph tables (DejaVuSans, 6,253 cells;
-DroidSansFallbackFull, about 49,000), ours (bench_glyphwick_core) beside chromium
-(Debian package chromium-headless-shell) at the same 200 points of a 1146 x 877
-view, in the same run.
+"""The glyph tables (DejaVuSans, 6,253 cells; DroidSansFallbackFull, about 49,000
+cells, a 20 MB page) in ours (bench_glyphwick_core) and in chromium (Debian
+package chromium-headless-shell, driven over DevTools on a pipe by
+bench/render/cdp_pipe.py, so that the page keeps running and paints as in a
+window) at 1146 x 877, in the same run:
 
-Ours, per point (median and 90th percentile): BM_GlyphTableMouseMove* (the
-document's OnMouseMove with its hover restyles), BM_GlyphTableHoverWalk* (the
-hover walk alone), BM_GlyphTableHitTestDejaVu (down through the elements'
-HitTest); BM_GlyphTableBoundingRectsDejaVu (GetBoundingClientRect of every
-element). Chromium: the page the bench writes (VM_GLYPHTABLE_HTML,
-VM_GLYPHTABLE_HTML_LARGE) with the table's style sheet, laid out, then
-document.elementFromPoint at each point timed alone with performance.now()
-(three passes, median and 90th percentile of all), and getBoundingClientRect of
-every element (median of three passes).
+- what lies under the pointer at the same 200 points: chromium's
+  document.elementFromPoint, each call timed alone in the page with
+  performance.now() (three passes after a warm-up call; median and 90th
+  percentile), beside ours: BM_GlyphTableMouseMove* (OnMouseMove with its hover
+  restyles), BM_GlyphTableHoverWalk* (the hover walk alone), BM_GlyphTableHitTest*
+  (down through the elements' HitTest);
+- getBoundingClientRect of every element (median of three passes) beside
+  BM_GlyphTableBoundingRects*;
+- from the start of navigation to the first paint of the table: the page's
+  "first-paint" entry (chromium may paint before the whole page is parsed) and the
+  end of the first frame after the load event (the whole table laid out and
+  painted), median of RUNS loads, each of its own copy of the page, after a
+  warm-up load; beside BM_LargeFontToTheTablesFirstPaint (the 49k font opened
+  through the window's dialog up to the end of the table's first paint: font,
+  page text, parse, style, layout, paint).
+
+The pages are the ones the benchmarks write (VM_GLYPHTABLE_HTML,
+VM_GLYPHTABLE_HTML_LARGE) under the table's own style sheet. The load average is
+printed before and after.
 
 Run from the source root after building: /usr/bin/python3 tools/check/hit_speed_chromium.py [build]
 """
@@ -23,37 +34,49 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
-from chromium_page import pre_text  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "bench", "render"))
+from cdp_pipe import Chromium  # noqa: E402
 from svg_glyphtable_chromium import SHEET  # noqa: E402
 
-PROBE = """<!DOCTYPE html><html><head><style>%s</style></head><body>%s
-<script>
-const points = %s;
-document.body.offsetHeight;
-const times = [];
-let onCells = 0;
-for (let pass = 0; pass < 3; ++pass)
-  for (const [x, y] of points) {
+RUNS = 3
+VIEW = (1146, 877)
+
+PAGE = "<!DOCTYPE html><html><head><style>%s</style></head><body>%s</body></html>"
+
+FIRST_PAINT = """new Promise(done => {
+  const finish = () => requestAnimationFrame(() => setTimeout(() => {
+    const paint = performance.getEntriesByType('paint').find(e => e.name == 'first-paint');
+    done({frame: performance.now(), firstPaint: paint ? paint.startTime : null, url: location.href,
+          cells: document.getElementsByClassName('glyph').length});
+  }, 0));
+  if (document.readyState == 'complete') finish(); else addEventListener('load', finish);
+})"""
+
+QUERIES = """(() => {
+  const points = %s;
+  document.body.offsetHeight;
+  document.elementFromPoint(1, 1);
+  const times = [];
+  let onCells = 0;
+  for (let pass = 0; pass < 3; ++pass)
+    for (const [x, y] of points) {
+      const t0 = performance.now();
+      const e = document.elementFromPoint(x, y);
+      times.push(performance.now() - t0);
+      if (pass == 0 && e && e.closest('.glyph')) ++onCells;
+    }
+  const rects = [];
+  const all = document.getElementsByTagName('*');
+  for (let pass = 0; pass < 3; ++pass) {
     const t0 = performance.now();
-    const e = document.elementFromPoint(x, y);
-    times.push(performance.now() - t0);
-    if (pass == 0 && e && e.closest('.glyph')) ++onCells;
+    let sum = 0;
+    for (const e of all) sum += e.getBoundingClientRect().left;
+    rects.push(performance.now() - t0);
   }
-const rects = [];
-const all = document.body.getElementsByTagName('*');
-for (let pass = 0; pass < 3; ++pass) {
-  const t0 = performance.now();
-  let sum = 0;
-  for (const e of all) sum += e.getBoundingClientRect().left;
-  rects.push(performance.now() - t0);
-}
-const pre = document.createElement('pre');
-pre.id = 'vm-times';
-pre.textContent = JSON.stringify({times, onCells, rects, elements: all.length});
-document.documentElement.appendChild(pre);
-</script></body></html>"""
+  return {times, onCells, rects, elements: all.length};
+})()"""
 
 
 def percentile(values, q):
@@ -61,41 +84,89 @@ def percentile(values, q):
     return values[min(len(values) - 1, int(len(values) * q))]
 
 
+def load():
+    return "%.1f %.1f %.1f" % os.getloadavg()
+
+
+def ours_figures(build, pages, points_file):
+    out = subprocess.run([os.path.join(build, "bench", "bench_glyphwick_core"),
+                          "--benchmark_filter=BM_GlyphTable(MouseMove|HoverWalk|HitTest|BoundingRects)|"
+                          "BM_LargeFontToTheTablesFirstPaint",
+                          "--benchmark_format=json"], capture_output=True, text=True, check=True,
+                         env=dict(os.environ, VM_GLYPHTABLE_HTML=pages["DejaVu"],
+                                  VM_GLYPHTABLE_HTML_LARGE=pages["DroidFallback"],
+                                  VM_HIT_POINTS=points_file)).stdout
+    return {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
+
+
+def chromium_figures(browser, session, tmp, font, html, points):
+    body = PAGE % (SHEET, html)
+    loads = []
+    for run in range(RUNS + 1):
+        path = os.path.join(tmp, "%s-%d.html" % (font, run))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(body)
+        browser.send("Page.navigate", {"url": "file://" + path}, session)
+        got = browser.evaluate(session, FIRST_PAINT)
+        if not got["url"].endswith(os.path.basename(path)):
+            raise SystemExit("timed another page: " + got["url"])
+        os.unlink(path)
+        if run:  # the first load warms the renderer up
+            loads.append(got)
+    queries = browser.evaluate(session, QUERIES % json.dumps(points))
+    return loads, queries
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    print("load average before: " + load())
     with tempfile.TemporaryDirectory() as tmp:
         pages = {"DejaVu": os.path.join(tmp, "dejavu.html"), "DroidFallback": os.path.join(tmp, "droid.html")}
         points_file = os.path.join(tmp, "points.txt")
-        out = subprocess.run([os.path.join(build, "bench", "bench_glyphwick_core"),
-                              "--benchmark_filter=BM_GlyphTable(MouseMove|HoverWalk|HitTest|BoundingRects)",
-                              "--benchmark_format=json"], capture_output=True, text=True, check=True,
-                             env=dict(os.environ, VM_GLYPHTABLE_HTML=pages["DejaVu"],
-                                      VM_GLYPHTABLE_HTML_LARGE=pages["DroidFallback"],
-                                      VM_HIT_POINTS=points_file)).stdout
-        ours = {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
+        ours = ours_figures(build, pages, points_file)
         with open(points_file) as f:
             points = [[int(v) for v in line.split()] for line in f if line.strip()]
-        for font, page in pages.items():
-            if not os.path.exists(page):
-                print("%s: font not installed" % font)
-                continue
-            with open(page, encoding="utf-8") as f:
-                html = f.read()
-            got = json.loads(pre_text(PROBE % (SHEET, html, json.dumps(points)), "vm-times", (1146, 877)))
-            t = got["times"]
-            print("%s: chromium elementFromPoint: median %.4f ms, p90 %.4f ms (%d of %d points on cells)"
-                  % (font, statistics.median(t), percentile(t, 0.9), got["onCells"], len(points)))
-            for what in ("MouseMove", "HoverWalk", "HitTest"):
-                b = ours.get("BM_GlyphTable%s%s" % (what, font))
-                if b and "median_ms" in b:
-                    print("%s: ours %-9s median %.4f ms, p90 %.4f ms (%d points on cells), ratio to chromium %.1f"
-                          % (font, what, b["median_ms"], b["p90_ms"], b["on_cells"],
-                             b["median_ms"] / max(statistics.median(t), 1e-6)))
-            if font == "DejaVu":
-                b = ours.get("BM_GlyphTableBoundingRectsDejaVu")
+        browser = Chromium(["--window-size=%d,%d" % VIEW])
+        try:
+            session = browser.page()
+            browser.send("Page.enable", {}, session)
+            browser.send("Emulation.setDeviceMetricsOverride",
+                         {"width": VIEW[0], "height": VIEW[1], "deviceScaleFactor": 1, "mobile": False}, session)
+            for font, page in pages.items():
+                if not os.path.exists(page):
+                    print("%s: font not installed" % font)
+                    continue
+                with open(page, encoding="utf-8") as f:
+                    html = f.read()
+                loads, q = chromium_figures(browser, session, tmp, font, html, points)
+                t = q["times"]
+                print("%s: %d cells, page %.1f MB" % (font, loads[0]["cells"], len(html.encode()) / 1e6))
+                print("%s: chromium elementFromPoint: median %.4f ms, p90 %.4f ms (%d of %d points on cells)"
+                      % (font, statistics.median(t), percentile(t, 0.9), q["onCells"], len(points)))
+                for what in ("MouseMove", "HoverWalk", "HitTest"):
+                    b = ours.get("BM_GlyphTable%s%s" % (what, font))
+                    if b and "median_ms" in b:
+                        print("%s: ours %-9s median %.4f ms, p90 %.4f ms (%d points on cells), ours/chromium %.2f"
+                              % (font, what, b["median_ms"], b["p90_ms"], b["on_cells"],
+                                 b["median_ms"] / max(statistics.median(t), 1e-6)))
+                b = ours.get("BM_GlyphTableBoundingRects%s" % font)
+                rects = statistics.median(q["rects"])
                 print("%s: getBoundingClientRect of every element: chromium %.2f ms (%d elements)%s"
-                      % (font, statistics.median(got["rects"]), got["elements"],
-                         ", ours %.2f ms (%d elements)" % (b["real_time"], b["elements"]) if b else ""))
+                      % (font, rects, q["elements"],
+                         ", ours %.2f ms (%d elements), ours/chromium %.2f"
+                         % (b["real_time"], b["elements"], b["real_time"] / rects) if b else ""))
+                fp = [l["firstPaint"] for l in loads if l["firstPaint"] is not None]
+                frame = statistics.median(l["frame"] for l in loads)
+                print("%s: chromium navigation to first paint: median %.0f ms; to the frame after load: median "
+                      "%.0f ms (runs %s)" % (font, statistics.median(fp) if fp else float("nan"), frame,
+                                             " ".join("%.0f" % l["frame"] for l in loads)))
+                if font == "DroidFallback" and "BM_LargeFontToTheTablesFirstPaint" in ours:
+                    b = ours["BM_LargeFontToTheTablesFirstPaint"]
+                    print("%s: ours open to first paint %.0f ms (CPU %.0f ms), ours/chromium frame after load %.2f"
+                          % (font, b["real_time"], b["cpu_time"], b["real_time"] / frame))
+        finally:
+            browser.close()
+    print("load average after: " + load())
 
 
 if __name__ == "__main__":
