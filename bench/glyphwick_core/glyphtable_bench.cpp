@@ -336,7 +336,7 @@ BENCHMARK(BM_GlyphTableHeapDroidFallback)->Unit(benchmark::kMillisecond)->Iterat
 constexpr Integer kPageWidth = 1000, kWindowHeight = 700, kStrip = 8000;
 
 std::unique_ptr<THtDocument> LaidOutTable(THtCanvasClass Canvas) {
-  Initialize();
+  InitializeTablePage();
   auto d = std::make_unique<THtDocument>(Canvas);
   d->ClientWidth = kPageWidth;
   d->DeviceWidth = kPageWidth;
