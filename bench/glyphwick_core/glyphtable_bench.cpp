@@ -32,31 +32,6 @@
 
 namespace {
 
-const char16_t* const DejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-// 49,382 glyphs; the CJK collections (.ttc) are not read as one font.
-const char16_t* const DroidFallback = u"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-
-// The page of a font, made once per font.
-const String& TablePage(const char16_t* File) {
-  static std::map<const char16_t*, String> pages;
-  auto it = pages.find(File);
-  if (it != pages.end()) return it->second;
-  InitializeTablePage();
-  String html;
-  try {
-    TOTFFont font;
-    font.LoadFromFile(File);
-    html = GlyphTableHTML(&font);
-  } catch (const Exception&) {
-    // A font that is not installed gives an empty page.
-  }
-  if (const char* out = std::getenv(File == DejaVu ? "VM_GLYPHTABLE_HTML" : "VM_GLYPHTABLE_HTML_LARGE")) {
-    std::ofstream f(out);
-    f << ToUTF8(html);
-  }
-  return pages.emplace(File, std::move(html)).first->second;
-}
-
 std::unique_ptr<THtDocument> Build(const String& Html) {
   auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
   d->ClientWidth = 1000;

@@ -26,8 +26,6 @@
 
 namespace {
 
-const char16_t* const DejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 const char16_t* const BoxSheet =
     u"body {margin: 8px}\n"
     u".sec {margin: 4px 0; padding: 2px; border: 1px solid #ccc}\n"
@@ -47,21 +45,6 @@ String BoxPage() {
          u"<div class=cell></div></div><div class=fl></div><div class=bar></div><div class=rel></div>"
          u"<div class=abs></div></div>";
   return s + u"</body></html>";
-}
-
-const String& GlyphPage() {
-  static const String page = [] {
-    String html;
-    try {
-      TOTFFont font;
-      font.LoadFromFile(DejaVu);
-      html = GlyphTableHTML(&font);
-    } catch (const Exception&) {
-      // Not installed: the benchmark is skipped.
-    }
-    return html;
-  }();
-  return page;
 }
 
 // Writes a page with its sheet, for the chromium script.
@@ -145,12 +128,12 @@ void BM_Layout20kBoxesNewWidth(benchmark::State& State) { Relayout(State, BoxPag
 BENCHMARK(BM_Layout20kBoxesNewWidth)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutGlyphTableFirst(benchmark::State& State) {
-  Keep("glyphs", GlyphPage(), TableSheet);
-  FirstLayout(State, GlyphPage(), TableSheet);
+  Keep("glyphs", TablePage(DejaVu), TableSheet);
+  FirstLayout(State, TablePage(DejaVu), TableSheet);
 }
 BENCHMARK(BM_LayoutGlyphTableFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LayoutGlyphTableNewWidth(benchmark::State& State) { Relayout(State, GlyphPage(), TableSheet); }
+void BM_LayoutGlyphTableNewWidth(benchmark::State& State) { Relayout(State, TablePage(DejaVu), TableSheet); }
 BENCHMARK(BM_LayoutGlyphTableNewWidth)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,17 @@
 // What the glyph table benchmarks share: the table's own style sheet (as the main
-// form sets it) and the units a page of glyph pictures needs.
+// form sets it), the units a page of glyph pictures needs, and the pages.
 #pragma once
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "app/glyphpages.h"
 #include "backends/canvasdx.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "fonts/fonts_init.h"
+#include "fonts/otffont.h"
 #include "render/svgelements.h"
 
 inline const char16_t* const TableSheet =
@@ -21,4 +27,29 @@ inline void InitializeTablePage() {
   static const bool done = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeSVG(),
                             InitializeFonts(), true);
   (void)done;
+}
+
+inline const char16_t* const DejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// 49,382 glyphs; the CJK collections (.ttc) are not read as one font.
+inline const char16_t* const DroidFallback = u"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// The page of a font, made once per font.
+inline const String& TablePage(const char16_t* File) {
+  static std::map<const char16_t*, String> pages;
+  auto it = pages.find(File);
+  if (it != pages.end()) return it->second;
+  InitializeTablePage();
+  String html;
+  try {
+    TOTFFont font;
+    font.LoadFromFile(File);
+    html = GlyphTableHTML(&font);
+  } catch (const Exception&) {
+    // A font that is not installed gives an empty page.
+  }
+  if (const char* out = std::getenv(File == DejaVu ? "VM_GLYPHTABLE_HTML" : "VM_GLYPHTABLE_HTML_LARGE")) {
+    std::ofstream f(out);
+    f << ToUTF8(html);
+  }
+  return pages.emplace(File, std::move(html)).first->second;
 }
