@@ -458,9 +458,57 @@ void TElement::UpdateScrollBars(bool ASkipLines) {
   CalcRects();
 }
 
+namespace {
+
+// A running box goes into the page margin band its name picks: "heading" the top
+// band, any other name the bottom band less the page's footnotes. It is as wide
+// as the page and placed by its insets inside the band.
+void PlaceRunningElement(TElement* E, THtLineBlock* B) {
+  TElementStyle* s = E->GetStyle();
+  THtDocument* D = E->Document;
+  const bool heading = SameText(s->RunningBlock(), u"heading");
+  const Single w = D ? std::max<Single>(0, Finite(D->PageWidthPixels)) : 0;
+  const Single h = !D        ? 0
+                   : heading ? std::max<Single>(0, Single(D->PageMarginTop()))
+                             : std::max<Single>(0, Single(D->PageMarginBottom()) - Finite(D->FFootNotesHeight));
+  if (B) B->Top = 0;
+  const Single cw = E->ResolveWidth(w);
+  if (std::fabs(cw - E->CalcWidth()) > 0.01f) {
+    // Lines laid out at another width run again at the page's.
+    const Single x = E->OuterRect.Left, y = E->OuterRect.Top;
+    E->OuterRect = {x, y, x + cw, y};
+    E->CalcRects();
+    E->BeforeCalcLayout();
+    E->CalcLayout();
+  }
+  const Single bw = Finite(E->CalcWidth()), bh = Finite(E->CalcHeight());
+  TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
+  Single x = B ? B->Left : E->OuterRect.Left, y = E->OuterRect.Top;
+  if (Declared(s, cspLeft, l)) {
+    x = Finite(l.GetPx());
+  } else if (Declared(s, cspRight, r)) {
+    x = w - Finite(r.GetPx()) - bw;
+    // A replaced box of auto width wider than the band keeps its least width in view.
+    if (x < 0 && !Declared(s, cspWidth, s->Width()) && E->IsReplacedElement())
+      x = std::min<Single>(0, w - Finite(r.GetPx()) - Single(E->MinWidth()));
+  }
+  if (Declared(s, cspTop, t))
+    y = Finite(t.GetPx());
+  else if (Declared(s, cspBottom, bt))
+    y = h - std::round(Finite(bt.GetPx())) - bh;
+  E->OffsetRects(x - E->OuterRect.Left, y - E->OuterRect.Top);
+}
+
+}  // namespace
+
 void TElement::UpdatePosition(TFlow* Flow) {
   THtLineBlock* b = LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
   TElementStyle* s = GetStyle();
+  // Placed after layout (a flow leaves running boxes where they are).
+  if (!Flow && s && s->fPosition == epRunning && s->Float() != fFootNote && !IsText() && s->fDisplay != dsNone) {
+    PlaceRunningElement(this, b);
+    return;
+  }
   if (!b || !s) return;
   const Single w = OuterRect.Right - OuterRect.Left, h = OuterRect.Bottom - OuterRect.Top;
   Single x = b->Left, y = b->Top;

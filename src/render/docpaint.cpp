@@ -56,6 +56,9 @@ void LayOutAtOrigin(THtDocument* D, TElement* E) {
   E->OuterRect = {0, 0, w, h};
   E->BeforeCalcLayout();
   E->CalcLayout();
+  // A running box then takes its place in its page margin band.
+  if (const TElementStyle* s = E->GetStyle(); s && s->fPosition == epRunning && s->Float() != fFootNote)
+    E->UpdatePosition(nullptr);
   D->Changed = false;
   D->NeedRecalc = false;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "draw/hyphenation.h"
 #include "render_test_util.h"
@@ -463,4 +464,46 @@ TEST_F(Layout, HyphensBreakWordsAtDictionaryPoints) {
   Lay(u"<p id=p lang=x-test>a hyphenation</p>", u"p{margin:0}", 60);
   EXPECT_EQ(Lines("p").size(), 2u);
   EXPECT_EQ(Lines("p")[1].first, "hyphenation");
+}
+
+// A running box is placed in the page margin band its name picks (the page's
+// size and margins set here as paged layout would): "heading" the top band,
+// other names the bottom band above the page's footnotes; it is as wide as the
+// page, insets place it inside the band, the bottom inset in whole pixels.
+TEST_F(Layout, RunningBoxesGoToTheirPageMarginBand) {
+  struct Case {
+    const char16_t* Css;
+    Single Left, Top, Width, Height;  // margin box in band coordinates
+  } cases[] = {
+      {u"position:running(heading);height:20px;bottom:0", 0, 40, 800, 20},
+      {u"position:running(footer);height:20px;bottom:0", 0, 30, 800, 20},  // 80 less 30 of footnotes
+      {u"position:running(x);height:20px;bottom:0.6px", 0, 29, 800, 20},
+      {u"position:running(heading);width:100px;height:10px;right:10px;top:5px", 690, 5, 100, 10},
+      {u"position:running(heading);height:10px;left:10px;right:30px", 10, 0, 760, 10},
+      {u"position:running(heading);height:20px;margin-top:5px;bottom:0", 0, 35, 800, 25},
+      {u"position:running(heading);display:inline-block;bottom:0", 0, 48, 20, 12},  // one line of "xxxx"
+  };
+  for (const Case& c : cases) {
+    Lay(u"<p>text</p><div id=run>xxxx</div>", String(u"#run{") + c.Css + u"}");
+    Doc->PageWidthPixels = 800;
+    Doc->PageMargins = {60, 20, 80, 30};
+    Doc->FFootNotesHeight = 30;
+    TElement* run = E("run");
+    run->UpdatePosition(nullptr);
+    const TRectF& r = run->OuterRect;
+    EXPECT_NEAR(r.Left, c.Left, 0.01) << ToUTF8(c.Css);
+    EXPECT_NEAR(r.Top, c.Top, 0.01) << ToUTF8(c.Css);
+    EXPECT_NEAR(r.Right - r.Left, c.Width, 0.01) << ToUTF8(c.Css);
+    EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.01) << ToUTF8(c.Css);
+    // Its lines run at its own width: one line.
+    EXPECT_EQ(run->SelfFlow->LineCount(), 1) << ToUTF8(c.Css);
+  }
+  // Hostile page values leave the box finite and never wider than nothing.
+  Lay(u"<div id=run>x</div>", u"#run{position:running(heading);bottom:0}");
+  Doc->PageWidthPixels = std::numeric_limits<Single>::infinity();
+  Doc->PageMargins = {-50, 0, 0, 0};
+  E("run")->UpdatePosition(nullptr);
+  const TRectF& r = E("run")->OuterRect;
+  EXPECT_TRUE(std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom));
+  EXPECT_GE(r.Right - r.Left, 0);
 }

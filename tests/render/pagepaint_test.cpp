@@ -206,6 +206,30 @@ TEST_F(PagePaint, InlineBoxBackgroundAndBorderFrameTheirText) {
 // Where a click puts the caret, on a paragraph laid out for real: the centre of
 // every word finds that word's block; below the last line, the last block at or
 // left of the point; right of a line's end, that line's last word.
+// A paged document paints its running footer in the bottom margin band where
+// its insets place it (the page's size and margins set by hand).
+TEST_F(PagePaint, RunningFooterPaintsWhereItsInsetsPlaceIt) {
+  TPage p = Paint(u"<p style='margin:0'>x</p><div id=f style='position:running(footer);height:20px;width:50px;"
+                  u"right:10px;bottom:0;background:#000'></div>",
+                  320, 200, [](THtDocument& D) {
+                    D.Paged = true;
+                    D.PageWidthPixels = 320;
+                    D.PageHeightPixels = 200;
+                    D.PageMargins = {0, 0, 100, 0};
+                    D.RecalcStyles();  // restyled as a paged document
+                  });
+  // Bottom band from y 100 to the page's end; the footer's bottom edge sits on it
+  // (the page is not cleared: only what was painted is opaque).
+  const auto opaque = [&p](Integer X0, Integer Y0, Integer X1, Integer Y1) {
+    Integer n = 0;
+    for (Integer y = Y0; y < Y1; ++y)
+      for (Integer x = X0; x < X1; ++x) n += p.Bmp->ScanLine(y)[4 * x + 3] == 255 && p.Dark(x, y);
+    return n;
+  };
+  EXPECT_EQ(opaque(260, 180, 310, 200), 50 * 20);
+  EXPECT_EQ(opaque(0, 100, 320, 200), 50 * 20);
+}
+
 TEST_F(PagePaint, NearestLineBlockOnALaidOutParagraph) {
   TPage p = Paint(u"<p id=p style='margin:10px 20px;padding:5px;border:2px solid'>alpha beta gamma delta "
                   u"epsilon zeta</p>",
