@@ -573,9 +573,12 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   if (!MarginsCollapseThrough(owner, false)) return 0;
   if (owner->SizeFlags & (sfHeightFixed | sfHeightKnown)) return 0;
   const Integer mine = Integer(std::lround(Finite(MarginBottom)));
-  if (mine <= 0) return 0;
-  // The margin leaves the owner's content and joins the owner's bottom margin.
-  if (Single(mine) > owner->MarginBottom) owner->MarginBottom = Single(mine);
+  if (mine == 0) return 0;
+  // The margin leaves the owner's content and collapses with the owner's own
+  // bottom margin: the largest positive one plus the most negative one.
+  TElementStyle* os = owner->GetStyle();
+  const Single own = os && Has(os, cgMargin) ? Finite(os->MarginBottomPx()) : 0;
+  owner->MarginBottom = std::max<Single>({0, own, Single(mine)}) + std::min<Single>({0, own, Single(mine)});
   return mine;
 }
 

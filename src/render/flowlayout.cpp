@@ -2,6 +2,7 @@
 // line breaking and the placing of each line.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "render/document.h"
@@ -72,6 +73,36 @@ bool AtFlowTop(const std::vector<TLineInfo>& Lines, Integer N) {
     if (l.IsBlock || l.Height > 0 || l.TopMargin + l.BottomMargin != 0) return false;
   }
   return true;
+}
+
+// Margins that meet collapse into one: the largest positive one plus the most
+// negative one.
+Single Collapsed(std::initializer_list<Single> Margins) {
+  Single pos = 0, neg = 0;
+  for (Single m : Margins) {
+    pos = std::max(pos, m);
+    neg = std::min(neg, m);
+  }
+  return pos + neg;
+}
+
+// How far two adjoining margins overlap once collapsed.
+Single Overlap(Single A, Single B) { return A + B - Collapsed({A, B}); }
+
+// The owner's own top margin as its style gives it (collapsing has not touched it).
+Single OwnMarginTop(TElement* Owner) {
+  TElementStyle* s = Owner->GetStyle();
+  return s && s->GeneralProps.Contains(cgMargin) ? Finite(s->MarginTopPx()) : 0;
+}
+
+// A first child's top margin M leaves the owner's content and collapses with the
+// owner's own top margin.
+void CollapseIntoOwnerTop(TElement* Owner, Single M) {
+  const Single m = Collapsed({OwnMarginTop(Owner), M});
+  if (m == Owner->MarginTop) return;
+  Owner->OuterRect.Bottom += m - Owner->MarginTop;
+  Owner->MarginTop = m;
+  Owner->CalcRects();
 }
 
 // A block with nothing between its top and bottom margins: no content height,
@@ -657,7 +688,9 @@ bool TFlow::CalcLines() {
       prevBottomMargin = e ? e->MarginBottom : 0;
       // An empty block's margins collapse through it with those on both sides.
       if (e && !first && CollapsesThrough(e)) {
-        prevBottomMargin = std::max({before, e->MarginTop, e->MarginBottom});
+        prevBottomMargin = Collapsed({before, e->MarginTop, e->MarginBottom});
+        // A negative result pulls what follows above the empty block.
+        line->Y = std::min(line->Y, y0 + prevBottomMargin);
         line->Height = std::max<Single>(0, y0 + prevBottomMargin - line->Y);
         FCurrentY = line->Y;
         throughLine = Line;
@@ -694,7 +727,9 @@ bool TFlow::CalcLines() {
       if (lastLine == throughLine) e->MarginBottom = throughMargin;
       const Integer c = e->CollapseBottomMargin(this);
       e->MarginBottom = own;
-      if (c > 0) FContentHeight -= Single(c);
+      // A negative margin that leaves gives back the room it took.
+      const TLineInfo& l = FLines[size_t(lastLine)];
+      FContentHeight = c > 0 ? FContentHeight - Single(c) : std::max(FContentHeight, l.Y + l.Height - Single(c));
     }
   }
   // A block that starts a float context holds its floats.
@@ -765,26 +800,30 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   TLineInfo& line = FLines[size_t(Line)];
   TElement* owner = Owner;
   TElement* e = B->E;
-  // Margins between siblings collapse: the larger of the two wins.
+  // Margins between siblings collapse into one.
   Single top = FCurrentY;
   const Single mt = e ? e->MarginTop : 0;
-  if (mt > 0 && PrevBottomMargin > 0) top -= std::min(mt, PrevBottomMargin);
-  // The first child's top margin collapses through its parent's top edge.
-  if (first && mt > 0 && MarginsCollapseThrough(owner, true)) {
-    if (mt > owner->MarginTop) {
-      owner->OuterRect.Bottom += mt - owner->MarginTop;
-      owner->MarginTop = mt;
-      owner->CalcRects();
-    }
-    top -= mt;
-  }
+  top -= Overlap(PrevBottomMargin, mt);
   TBlockFloats* map = owner && owner->HasFloatMap() ? owner->GetFloatMap() : nullptr;
   TElementStyle* es = e ? e->GetStyle() : nullptr;
-  // Clearance: the border box starts below the floats it clears.
+  // The first child's top margin collapses through its parent's top edge...
+  bool through = first && mt != 0 && MarginsCollapseThrough(owner, true);
+  // ... unless clearance puts its border box below the floats it clears, which
+  // then parts its margin from every margin above it.
+  bool cleared = false;
   if (map && es && es->Clear) {
-    Single l, r;
-    const Single t = map->FindTop(0, top, 0, e, l, r, es->Clear & 1, es->Clear & 2);
-    if (t > top + std::max<Single>(0, mt)) top = t - std::max<Single>(0, mt);
+    Single below = -std::numeric_limits<Single>::infinity();
+    if ((es->Clear & 1) && !map->Left->Bands.empty()) below = map->Left->ClearTop();
+    if ((es->Clear & 2) && !map->Right->Bands.empty()) below = std::max(below, map->Right->ClearTop());
+    if (below > (through ? top : top + mt)) {
+      top = below - mt;
+      through = false;
+      cleared = true;
+    }
+  }
+  if (through) {
+    CollapseIntoOwnerTop(owner, mt);
+    top -= mt;
   }
   FCurrentY = top;
   line.Y = top;
@@ -837,34 +876,23 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   B->Left = left;
   B->Top = top;
   if (e->CalcLayout()) result = true;
-  // A top margin that grew by collapsing with the child's own first child
-  // collapses with the sibling above as well.
-  if (e->MarginTop > mt && PrevBottomMargin > 0) {
-    const Single extra =
-        std::min(e->MarginTop, PrevBottomMargin) - std::min(std::max<Single>(mt, 0), PrevBottomMargin);
-    if (extra > 0) {
-      e->OffsetRects(0, -extra);
-      top -= extra;
+  // A top margin that changed by collapsing with the child's own first child
+  // collapses with the sibling above, or through this owner, as well.
+  if (const Single grown = e->MarginTop; grown != mt && !cleared) {
+    Single up;
+    if (first && MarginsCollapseThrough(owner, true)) {
+      CollapseIntoOwnerTop(owner, grown);
+      up = grown - (through ? mt : 0);
+    } else {
+      up = Overlap(PrevBottomMargin, grown) - Overlap(PrevBottomMargin, mt);
+    }
+    if (up != 0) {
+      e->OffsetRects(0, -up);
+      top -= up;
       FCurrentY = top;
       line.Y = top;
       B->Top = top;
     }
-  }
-  // So does a first child's margin that grew that way: it collapses through
-  // this owner as well.
-  const Single before = std::max<Single>(mt, 0);
-  if (first && e->MarginTop > before && MarginsCollapseThrough(owner, true)) {
-    const Single grow = e->MarginTop - before;
-    if (e->MarginTop > owner->MarginTop) {
-      owner->OuterRect.Bottom += e->MarginTop - owner->MarginTop;
-      owner->MarginTop = e->MarginTop;
-      owner->CalcRects();
-    }
-    e->OffsetRects(0, -grow);
-    top -= grow;
-    FCurrentY = top;
-    line.Y = top;
-    B->Top = top;
   }
   line.Height = BoxHeight(e);
   e->UpdatePosition(this);

@@ -83,7 +83,6 @@ TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
 // from the pages in tests/fixtures/render/roots/, 400 px wide). The body's height
 // is left out: here it fills the html element.
 const TPageDivergence kRootDivergences[] = {
-    {"negative", "body", 'y', 8, "a negative first margin moves the child, not the body (chromium: body at -12)"},
     {"empty-first", "body", 'y', 12, "an empty first block's margins do not collapse through it (chromium: 21.44)"},
     {"empty-first", "e", 'y', 12, "likewise (chromium: 21.44)"},
     {"empty-first", "a", 'y', 33.44f, "likewise (chromium: 21.44)"},
@@ -195,6 +194,24 @@ TEST_F(LayoutGolden, ScrollSizesAsChromium) {
     EXPECT_NEAR(oh, h, 1);
   }
   EXPECT_GT(n, 10);
+}
+
+// Margins collapsing with negative values, through empty blocks and beside
+// clearance, and percentage widths resolved late in boxes that shrink to fit,
+// against chromium's (tests/fixtures/render/collapse_boxes.txt, made by
+// tools/golden/collapse_boxes.py).
+const TPageDivergence kCollapseDivergences[] = {
+    {"through-empty", "g", 'y', 100, "the margin collapsed through an empty block goes on as one value, so the "
+                                     "negative part of mixed margins is lost on the far side (chromium: 90)"},
+    {"through-empty", "h", 'y', 110, "likewise (chromium: 100)"},
+    {"through-empty", "e5", 'y', 130, "likewise (chromium: 120)"},
+    {"through-empty", "i", 'y', 141, "likewise (chromium: 131)"},
+};
+
+TEST_F(LayoutGolden, CollapsedMarginsAsChromium) {
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/collapse_boxes.txt", "tests/fixtures/render/collapse",
+                                kCollapseDivergences),
+            0);
 }
 
 // Margins between blocks and inherited line heights against chromium's
