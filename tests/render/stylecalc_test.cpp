@@ -110,6 +110,18 @@ TEST_F(StyleCalc, FootnotesAndRunningElements) {
   EXPECT_EQ(E("fn")->Style()->fPosition, epRunning);
   EXPECT_FALSE(E("fn")->Flags.Contains(efVisible));  // not paged
   EXPECT_TRUE(E("p")->Flags.Contains(efVisible));
+  // Paged: the running heading is listed once however often it is restyled, and
+  // the footnote (running too) is not a heading.
+  Load(u"<p id=p>text<span id=fn style=\"float:footnote\">note</span></p><div id=h>head</div>",
+       u"#h{position:running(heading)}");
+  Doc->Paged = true;
+  Doc->RecalcStyles();
+  for (int i = 0; i < 3; ++i) {
+    E("h")->SetStyleCalculated(false);
+    E("fn")->SetStyleCalculated(false);
+    Doc->CalcStyle(Doc->Styles.get());
+  }
+  EXPECT_EQ(Doc->FRunningElements, std::vector<TElement*>{E("h")});
 }
 
 TEST_F(StyleCalc, PseudoElementBoxes) {
