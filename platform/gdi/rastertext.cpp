@@ -406,7 +406,14 @@ String TRasterFont::FaceFile() const {
 
 // ---- Layouts --------------------------------------------------------------------------------
 
+namespace {
+std::atomic<Int64> GLayoutsMade{0};
+}  // namespace
+
+Int64 TRasterTextLayout::Made() { return GLayoutsMade; }
+
 TRasterTextLayout::TRasterTextLayout(TRasterFont* Font, const Char* Text, Integer Length) : FFont(Font) {
+  ++GLayoutsMade;
   std::string utf8;
   IndexedUTF8(Text, std::max(Length, 0), utf8, FIndex);
   PangoLayout* l = pango_layout_new(static_cast<PangoContext*>(Font->Set()->Context(false)));

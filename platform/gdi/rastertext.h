@@ -134,6 +134,8 @@ class TRasterTextLayout {
 
   Integer Length() const { return Integer(FIndex.size()) - 1; }
   TRasterFont* Font() const { return FFont.get(); }
+  // Layouts made in the process so far (each is shaped when first measured or drawn).
+  static Int64 Made();
   // Right-to-left base direction: lines are aligned to the right end of MaxWidth.
   void SetRTL(bool Value);
   bool RTL() const { return FRTL; }

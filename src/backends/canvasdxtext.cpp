@@ -7,6 +7,7 @@
 #include "backends/d2dhelper.h"
 #include "backends/fontcollectiondx.h"
 #include "backends/fontdx.h"
+#include "backends/shapedruns.h"
 #include "backends/textdx.h"
 #include "backends/textobjectdx.h"
 #include "core/textutils.h"
@@ -61,6 +62,17 @@ bool ItalicTimes(THtFont* Font) {
 
 Single AscentOf(THtFont* Font) { return Font->Ascent; }
 
+// The font's feature settings, each after its length, as a kept layout's key
+// holds them; false for a setting too long to count in one unit.
+bool FeaturesKey(THtFont* Font, String& Key) {
+  for (const String& f : Font->FontFeatureSettings) {
+    if (f.size() > 0xFFFF) return false;
+    Key += Char(f.size());
+    Key += f;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Shared text objects ------------------------------------------------------------------
@@ -98,6 +110,7 @@ void InitializeTextDX() {
 }
 
 void FinalizeTextDX() {
+  ClearShapedRuns();
   GSharedFontCollection.reset();
   GSystemFontCollection = nullptr;
   GDefaultTypography = nullptr;
@@ -207,17 +220,30 @@ void THtCanvasDX::DrawString(const String& s, const TRectF& R, THtFont* Font, co
   IDWriteTextFormat* format = FormatOf(Font, own);
   if (!IsBlank(s)) {
     FTextLayout = nullptr;
-    if (!format || FAILED(DWriteFactory()->CreateTextLayout(s.data() + AFirstChar - 1, UINT32(ALength), format,
-                                                             R.Right - R.Left, R.Bottom - R.Top, FTextLayout))) {
+    const FLOAT boxWidth = R.Right - R.Left, boxHeight = R.Bottom - R.Top;
+    // A string drawn before in this font is drawn from its kept layout; only the
+    // box (where right-to-left lines end) is the call's own.
+    const bool strike = Font->Style().Contains(hfsStrikeOut);
+    String features;
+    TShapedRunKey key;
+    if (auto* dx = dynamic_cast<THtFontDX*>(Font); dx && format == dx->Font.get() && FeaturesKey(Font, features))
+      key = {format, {s.data() + AFirstChar - 1, size_t(ALength)}, TextStyle.RTL, strike, features};
+    if (IDWriteTextLayout* kept = key.Format ? FindShapedRun(key) : nullptr;
+        kept && SUCCEEDED(kept->SetMaxWidth(boxWidth)) && boxHeight >= 0) {
+      FTextLayout = IPtr<IDWriteTextLayout>(kept);
+    } else if (!format || FAILED(DWriteFactory()->CreateTextLayout(s.data() + AFirstChar - 1, UINT32(ALength),
+                                                                    format, boxWidth, boxHeight, FTextLayout))) {
       FDXSolidBrush->SetOpacity(1);
       return;
+    } else {
+      const DWRITE_TEXT_RANGE all{0, UINT32(ALength)};
+      if (strike) FTextLayout->SetStrikethrough(1, all);
+      if (TextStyle.RTL) FTextLayout->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
+      FTextLayout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+      FTextLayout->SetTypography(TypographyFor(Font).get(), all);
+      KeepShapedRun(key, FTextLayout);
     }
-    const DWRITE_TEXT_RANGE all{0, UINT32(ALength)};
     FTextLayout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, 0, AscentOf(Font));
-    if (Font->Style().Contains(hfsStrikeOut)) FTextLayout->SetStrikethrough(1, all);
-    if (TextStyle.RTL) FTextLayout->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
-    FTextLayout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-    FTextLayout->SetTypography(TypographyFor(Font).get(), all);
     FContext->DrawTextLayout(Point2F(R.Left, y - AscentOf(Font)), FTextLayout.get(),
                              FDXSolidBrush.get(),
                              ColorFontsEnabled() ? D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT : D2D1_DRAW_TEXT_OPTIONS_NONE);

@@ -6,6 +6,7 @@
 #include "backends/canvasdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/fontcollectiondx.h"
+#include "backends/shapedruns.h"
 #include "backends/textdx.h"
 #include "rtl/sysutils.h"
 
@@ -27,6 +28,10 @@ const struct {
 THtFontDX::THtFontDX(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle)
     : THtFont(AOwner, AFamily, AHeight, AStyle) {
   MatchFace();
+}
+
+THtFontDX::~THtFontDX() {
+  if (Font) ForgetShapedRuns(Font.get());
 }
 
 void THtFontDX::MatchFace() {

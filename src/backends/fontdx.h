@@ -11,6 +11,8 @@ class THtFontDX : public THtFont {
   // Matches the face and reads its metrics; a zero height gives zero size,
   // height, ascent, descent and space width.
   THtFontDX(THtFontCollection* AOwner, const String& AFamily, Single AHeight, THtFontStyles AStyle);
+  // Drawn strings kept in the font's format go with it.
+  ~THtFontDX() override;
 
   IPtr<IDWriteTextFormat> Font;
   Single Underline = 0;  // from the baseline down to the underline's centre

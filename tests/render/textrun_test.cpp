@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "backends/canvasdx.h"
 #include "cairo_page.h"
+#include "gdi/rastertext.h"
 #include "logcanvas.h"
 #include "render_test_util.h"
 #include "vcl/graphics.h"
@@ -136,6 +139,48 @@ TEST_F(TextRunPixels, MergedRunsLookLikeWordsPaintedOneByOne) {
   }
   EXPECT_GT(ink, 1000);
   EXPECT_LT(off, ink / 50) << "of " << ink << " ink pixels";
+}
+
+// A page painted again draws its runs from their kept shapes; a run whose text
+// or font changed is shaped when it is painted, and kept again.
+TEST_F(TextRunPixels, RunsAreShapedOnceAcrossPaints) {
+  THtDocument d(&THtCanvasDX::ClassInfo());
+  d.Styles->Parse(u"body{margin:8px;font:16px 'DejaVu Sans'}");
+  d.Parse(u"<p>Painted <span id=s>again</span> without shaping.</p>");
+  d.CalcSize(360, 80);
+  TBitmap b;
+  b.SetPixelFormat(pf32bit);
+  b.SetSize(360, 80);
+  auto paint = [&] {
+    const TRect all{0, 0, 360, 80};
+    d.Draw(&b.Canvas(), all, all, 0, 0, 0);
+    std::string px;
+    for (Integer y = 0; y < 80; ++y) px.append(reinterpret_cast<const char*>(b.ScanLine(y)), 360 * 4);
+    return px;
+  };
+  TElement* span = nullptr;
+  for (THtNode* n = &d; n && !span; n = n->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == u"s") span = e;
+  ASSERT_NE(span, nullptr);
+  paint();
+  const std::function<void()> changes[] = {
+      [] {},
+      [&] { static_cast<TTextElement*>(span->GetChild(0))->SetContent(u"once more"); },
+      [&] { span->SetAttribute(u"style", u"font-weight:bold"); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    changes[i]();
+    // Styles and layout again, without the repaint of Refresh.
+    d.RecalcIndexes();
+    d.RecalcStyles();
+    d.Recalc();
+    const Int64 laidOut = TRasterTextLayout::Made();
+    const std::string first = paint();
+    EXPECT_EQ(TRasterTextLayout::Made() > laidOut, i > 0) << "change " << i;
+    const Int64 painted = TRasterTextLayout::Made();
+    EXPECT_EQ(paint(), first) << "change " << i;
+    EXPECT_EQ(TRasterTextLayout::Made(), painted) << "change " << i;
+  }
 }
 
 }  // namespace
