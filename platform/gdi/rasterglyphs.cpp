@@ -4,8 +4,12 @@
 // at subpixel positions. Each glyph is rendered once per quarter-pixel phase from
 // its (lightly hinted) outline into an alpha mask, kept with its scaled font.
 #include <cairo-ft.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -20,17 +24,41 @@ constexpr int kPhases = 4;
 // A font's masks are dropped together once it has this many.
 constexpr size_t kMaxMasks = 8192;
 
+// Masks are made a whole number of kSpan bytes wide (the rest blank), so that
+// their rows are added into a run's mask kSpan bytes at a time.
+constexpr int kSpan = 16;
+
 struct TGlyphMask {
   cairo_surface_t* Mask = nullptr;  // nil: nothing to draw (a blank)
   int Left = 0, Top = 0;            // from the glyph's pixel origin
+  // The mask's pixels, read for every glyph placed; Width is the glyph's, Span
+  // the mask's (a multiple of kSpan).
+  const unsigned char* Data = nullptr;
+  int Width = 0, Height = 0, Span = 0, Stride = 0;
 };
 
 struct TGlyphMasks {
   std::unordered_map<uint64_t, TGlyphMask> Items;
+  // The masks last found, by the low bits of their keys: a run's glyphs are
+  // mostly found here, without a lookup in Items.
+  static constexpr size_t kRecent = 512;
+  std::array<std::pair<uint64_t, const TGlyphMask*>, kRecent> Recent;
+  TGlyphMasks() { Recent.fill({UINT64_MAX, nullptr}); }
+  // The mask of Key, made by Make when there is none.
+  template <class TMake>
+  const TGlyphMask& Find(uint64_t Key, TMake&& Make) {
+    auto& recent = Recent[Key % kRecent];
+    if (recent.first == Key) return *recent.second;
+    auto it = Items.find(Key);
+    if (it == Items.end()) it = Items.emplace(Key, Make()).first;
+    recent = {Key, &it->second};
+    return it->second;
+  }
   void Clear() {
     for (auto& [k, m] : Items)
       if (m.Mask) cairo_surface_destroy(m.Mask);
     Items.clear();
+    Recent.fill({UINT64_MAX, nullptr});
   }
   ~TGlyphMasks() { Clear(); }
 };
@@ -64,7 +92,8 @@ TGlyphMask RenderMask(cairo_scaled_font_t* F, unsigned long Glyph, int Phase) {
   r.Top = int(std::floor(e.y_bearing)) - 1;
   const int w = int(std::ceil(dx + e.x_bearing + e.width)) + 1 - r.Left;
   const int h = int(std::ceil(e.y_bearing + e.height)) + 1 - r.Top;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  const int span = (w + kSpan - 1) / kSpan * kSpan;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, span, h);
   cairo_t* c = cairo_create(s);
   cairo_set_scaled_font(c, F);
   g.x = dx - r.Left;
@@ -74,6 +103,11 @@ TGlyphMask RenderMask(cairo_scaled_font_t* F, unsigned long Glyph, int Phase) {
   cairo_destroy(c);
   cairo_surface_flush(s);
   r.Mask = s;
+  r.Data = cairo_image_surface_get_data(s);
+  r.Width = w;
+  r.Height = h;
+  r.Span = span;
+  r.Stride = cairo_image_surface_get_stride(s);
   return r;
 }
 
@@ -89,6 +123,20 @@ void MaskAt(cairo_t* C, const cairo_matrix_t& M, cairo_surface_t* Mask, double X
   cairo_pattern_destroy(p);
 }
 
+// Dst += Src per byte, held at 255, for N bytes (a multiple of kSpan).
+void AddSaturated(unsigned char* Dst, const unsigned char* Src, int N) {
+#if defined(__SSE2__)
+  static_assert(kSpan % 16 == 0);
+  for (int x = 0; x < N; x += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Dst + x));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + x), _mm_adds_epu8(d, s));
+  }
+#else
+  for (int x = 0; x < N; ++x) Dst[x] = (unsigned char)std::min(255, Dst[x] + Src[x]);
+#endif
+}
+
 // The placed glyphs through one mask: their alphas added (as cairo adds a
 // run's glyphs) into a scratch the size of their union, then one paint through
 // it instead of one per glyph. A lone glyph, or a union too large for the
@@ -101,20 +149,16 @@ void DrawPlaced(cairo_t* C, const cairo_matrix_t& M, const TList& Placed, long X
     for (const auto& g : Placed) MaskAt(C, M, g.Mask->Mask, double(g.X), double(g.Y));
     return;
   }
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int(w));
+  // Room after the union for the blank end of the last mask's span.
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int(w) + kSpan);
   thread_local std::vector<unsigned char> scratch;
   scratch.assign(size_t(stride) * size_t(h), 0);
   for (const auto& g : Placed) {
-    cairo_surface_t* s = g.Mask->Mask;
-    const unsigned char* src = cairo_image_surface_get_data(s);
-    if (!src) continue;
-    const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
-    const int ss = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < sh; ++y) {
-      unsigned char* d = scratch.data() + size_t(g.Y - Y0 + y) * size_t(stride) + size_t(g.X - X0);
-      const unsigned char* r = src + size_t(y) * size_t(ss);
-      for (int x = 0; x < sw; ++x) d[x] = (unsigned char)std::min(255, d[x] + r[x]);
-    }
+    const TGlyphMask& m = *g.Mask;
+    if (!m.Data) continue;
+    for (int y = 0; y < m.Height; ++y)
+      AddSaturated(scratch.data() + size_t(g.Y - Y0 + y) * size_t(stride) + size_t(g.X - X0),
+                   m.Data + size_t(y) * size_t(m.Stride), m.Span);
   }
   cairo_surface_t* mask =
       cairo_image_surface_create_for_data(scratch.data(), CAIRO_FORMAT_A8, int(w), int(h), stride);
@@ -174,8 +218,7 @@ void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* G
       ix += 1;
     }
     const uint64_t key = uint64_t(Glyphs[i].index) * kPhases + uint64_t(phase);
-    auto it = masks->Items.find(key);
-    if (it == masks->Items.end()) {
+    const TGlyphMask& g = masks->Find(key, [&] {
       if (masks->Items.size() >= kMaxMasks) {
         // The masks placed so far go first: clearing drops them.
         DrawPlaced(C, m, placed, x0, y0, x1, y1);
@@ -183,16 +226,15 @@ void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* G
         x0 = y0 = LONG_MAX, x1 = y1 = LONG_MIN;
         masks->Clear();
       }
-      it = masks->Items.emplace(key, RenderMask(F, Glyphs[i].index, phase)).first;
-    }
-    const TGlyphMask& g = it->second;
+      return RenderMask(F, Glyphs[i].index, phase);
+    });
     if (!g.Mask) continue;
     const long px = long(ix) + g.Left, py = std::lround(y) + g.Top;
     placed.push_back({&g, px, py});
     x0 = std::min(x0, px);
     y0 = std::min(y0, py);
-    x1 = std::max(x1, px + cairo_image_surface_get_width(g.Mask));
-    y1 = std::max(y1, py + cairo_image_surface_get_height(g.Mask));
+    x1 = std::max(x1, px + g.Width);
+    y1 = std::max(y1, py + g.Height);
   }
   DrawPlaced(C, m, placed, x0, y0, x1, y1);
 }
