@@ -482,7 +482,9 @@ bool TFlow::CalcLines() {
   Single lastFloatTop = 0;  // a float never rises above an earlier one
   THtLineBlock* lineStart = FirstNonPrintedBlock ? FirstNonPrintedBlock : FirstBlock;
   FirstBlocktoPrint = lineStart;
-  Single prevBottomMargin = 0;  // the bottom margin of a block line just above
+  // The bottom margin of a block line just above, as its positive and negative
+  // parts: margins collapsed through an empty block may hold both.
+  Single prevPos = 0, prevNeg = 0;
   Integer throughLine = -1;     // the last empty block line margins collapsed through
   Single throughMargin = 0;     // and the margin they made
   bool prevBlockLine = false;
@@ -681,26 +683,35 @@ bool TFlow::CalcLines() {
     line->IsBlock = blockLine;
     if (blockLine) {
       line->Ascent = line->Descent = line->Leading = line->Trailing = line->Height = 0;
-      const Single before = prevBlockLine ? prevBottomMargin : 0, y0 = FCurrentY - before;
+      const Single bPos = prevBlockLine ? prevPos : 0, bNeg = prevBlockLine ? prevNeg : 0;
+      const Single before = bPos + bNeg, y0 = FCurrentY - before;
       const bool first = AtFlowTop(FLines, Line);
-      if (PlaceBlockLine(lineStart, before, fullSpace)) result = true;
       TElement* e = lineStart->E;
-      prevBottomMargin = e ? e->MarginBottom : 0;
+      // Margins of both signs from above: the border box goes where all of them
+      // collapsed with the block's own top margin put it.
+      if (e && bPos > 0 && bNeg < 0)
+        FCurrentY = y0 + Collapsed({bPos, bNeg, e->MarginTop}) - e->MarginTop + Overlap(before, e->MarginTop);
+      if (PlaceBlockLine(lineStart, before, fullSpace)) result = true;
+      const Single mb = e ? e->MarginBottom : 0;
+      prevPos = std::max<Single>(0, mb);
+      prevNeg = std::min<Single>(0, mb);
       // An empty block's margins collapse through it with those on both sides.
       if (e && !first && CollapsesThrough(e)) {
-        prevBottomMargin = Collapsed({before, e->MarginTop, e->MarginBottom});
+        prevPos = std::max({bPos, e->MarginTop, mb, Single(0)});
+        prevNeg = std::min({bNeg, e->MarginTop, mb, Single(0)});
+        const Single c = prevPos + prevNeg;
         // A negative result pulls what follows above the empty block.
-        line->Y = std::min(line->Y, y0 + prevBottomMargin);
-        line->Height = std::max<Single>(0, y0 + prevBottomMargin - line->Y);
+        line->Y = std::min(line->Y, y0 + c);
+        line->Height = std::max<Single>(0, y0 + c - line->Y);
         FCurrentY = line->Y;
         throughLine = Line;
-        throughMargin = prevBottomMargin;
+        throughMargin = c;
       }
       prevBlockLine = true;
     } else {
       if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced)) result = true;
       prevBlockLine = false;
-      prevBottomMargin = 0;
+      prevPos = prevNeg = 0;
     }
     line = &FLines[size_t(Line)];
     FContentHeight = std::max(FContentHeight, line->Y + line->Height);

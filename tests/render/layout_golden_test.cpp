@@ -126,7 +126,9 @@ int LayoutGolden::CompareWithChromium(const std::string& Table, const std::strin
           known = true;
           EXPECT_NEAR(ours[i], d.Ours, 0.5) << page << " " << id << " " << d.Field << ": " << d.Why;
         }
-      if (!known) EXPECT_NEAR(ours[i], theirs[i], 1) << page << " " << id << " " << "xywh"[i];
+      if (!known) {
+        EXPECT_NEAR(ours[i], theirs[i], 1) << page << " " << id << " " << "xywh"[i];
+      }
     }
   }
   return n;
@@ -200,18 +202,8 @@ TEST_F(LayoutGolden, ScrollSizesAsChromium) {
 // clearance, and percentage widths resolved late in boxes that shrink to fit,
 // against chromium's (tests/fixtures/render/collapse_boxes.txt, made by
 // tools/golden/collapse_boxes.py).
-const TPageDivergence kCollapseDivergences[] = {
-    {"through-empty", "g", 'y', 100, "the margin collapsed through an empty block goes on as one value, so the "
-                                     "negative part of mixed margins is lost on the far side (chromium: 90)"},
-    {"through-empty", "h", 'y', 110, "likewise (chromium: 100)"},
-    {"through-empty", "e5", 'y', 130, "likewise (chromium: 120)"},
-    {"through-empty", "i", 'y', 141, "likewise (chromium: 131)"},
-};
-
 TEST_F(LayoutGolden, CollapsedMarginsAsChromium) {
-  EXPECT_GT(CompareWithChromium("tests/fixtures/render/collapse_boxes.txt", "tests/fixtures/render/collapse",
-                                kCollapseDivergences),
-            0);
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/collapse_boxes.txt", "tests/fixtures/render/collapse"), 0);
 }
 
 // Margins between blocks and inherited line heights against chromium's

@@ -43,7 +43,9 @@ PAGES = {
     + block("f", "height:10px;margin-bottom:20px") + block("e4", "margin:-10px 0 -30px")
     + block("g", "height:10px;margin-top:10px")
     + block("h", "height:10px;margin-bottom:10px") + block("e5", "padding-top:1px;margin:10px 0")
-    + block("i", "height:10px;margin-top:10px"),
+    + block("i", "height:10px;margin-top:10px")
+    + block("j", "height:10px;margin-bottom:-5px") + block("e6", "margin:20px 0 -15px") + block("e7", "margin:-8px 0 12px")
+    + block("k", "height:10px;margin-top:3px"),
     # Clearance: below the float when the margin would leave the box beside it,
     # the margin alone when it reaches past the float already.
     "clearance": block("fl", "float:left;width:50px;height:40px") + block("c1", "clear:left;margin-top:10px;height:10px")
