@@ -65,11 +65,24 @@ bool Wraps(const THtLineBlock* B) {
   return ws != wsNowrap && ws != wsPre;
 }
 
-// Only empty inline lines (an empty anchor between blocks) come before line N:
-// a block there still touches the owner's top edge.
+// A block with nothing between its top and bottom margins: no content height,
+// border or padding there, no formatting context of its own.
+bool CollapsesThrough(TElement* E) {
+  if (E->IsText() || !MarginsCollapseThrough(E, true) || !MarginsCollapseThrough(E, false)) return false;
+  return E->OuterRect.Bottom - E->OuterRect.Top - E->MarginTop - E->MarginBottom <= 0;
+}
+
+// An empty block whose margins left through the owner's top edge: it takes no room.
+bool EmptyAtTop(const TLineInfo& L) {
+  return L.IsBlock && L.Height == 0 && L.FirstBox && L.FirstBox->E && CollapsesThrough(L.FirstBox->E);
+}
+
+// Only empty inline lines (an empty anchor between blocks) and empty blocks come
+// before line N: a block there still touches the owner's top edge.
 bool AtFlowTop(const std::vector<TLineInfo>& Lines, Integer N) {
   for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i) {
     const TLineInfo& l = Lines[size_t(i)];
+    if (EmptyAtTop(l)) continue;
     if (l.IsBlock || l.Height > 0 || l.TopMargin + l.BottomMargin != 0) return false;
   }
   return true;
@@ -96,20 +109,26 @@ Single OwnMarginTop(TElement* Owner) {
 }
 
 // A first child's top margin M leaves the owner's content and collapses with the
-// owner's own top margin.
-void CollapseIntoOwnerTop(TElement* Owner, Single M) {
-  const Single m = Collapsed({OwnMarginTop(Owner), M});
+// owner's own top margin and those of the empty blocks above the child (lines
+// before N).
+void CollapseIntoOwnerTop(TElement* Owner, const std::vector<TLineInfo>& Lines, Integer N, Single M) {
+  Single pos = 0, neg = 0;
+  const auto add = [&](Single V) {
+    pos = std::max(pos, V);
+    neg = std::min(neg, V);
+  };
+  add(OwnMarginTop(Owner));
+  add(M);
+  for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i)
+    if (const TLineInfo& l = Lines[size_t(i)]; EmptyAtTop(l)) {
+      add(l.FirstBox->E->MarginTop);
+      add(l.FirstBox->E->MarginBottom);
+    }
+  const Single m = pos + neg;
   if (m == Owner->MarginTop) return;
   Owner->OuterRect.Bottom += m - Owner->MarginTop;
   Owner->MarginTop = m;
   Owner->CalcRects();
-}
-
-// A block with nothing between its top and bottom margins: no content height,
-// border or padding there, no formatting context of its own.
-bool CollapsesThrough(TElement* E) {
-  if (E->IsText() || !MarginsCollapseThrough(E, true) || !MarginsCollapseThrough(E, false)) return false;
-  return E->OuterRect.Bottom - E->OuterRect.Top - E->MarginTop - E->MarginBottom <= 0;
 }
 
 }  // namespace
@@ -695,8 +714,17 @@ bool TFlow::CalcLines() {
       const Single mb = e ? e->MarginBottom : 0;
       prevPos = std::max<Single>(0, mb);
       prevNeg = std::min<Single>(0, mb);
-      // An empty block's margins collapse through it with those on both sides.
-      if (e && !first && CollapsesThrough(e)) {
+      // An empty block's margins collapse through it with those on both sides; at
+      // the owner's top they leave with the owner's top margin.
+      if (e && first && CollapsesThrough(e) && MarginsCollapseThrough(owner, true)) {
+        line->Y = y0;
+        line->Height = 0;
+        FCurrentY = y0;
+        CollapseIntoOwnerTop(owner, FLines, Line + 1, 0);
+        prevPos = prevNeg = 0;
+        throughLine = Line;
+        throughMargin = 0;
+      } else if (e && CollapsesThrough(e)) {
         prevPos = std::max({bPos, e->MarginTop, mb, Single(0)});
         prevNeg = std::min({bNeg, e->MarginTop, mb, Single(0)});
         const Single c = prevPos + prevNeg;
@@ -833,7 +861,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
     }
   }
   if (through) {
-    CollapseIntoOwnerTop(owner, mt);
+    CollapseIntoOwnerTop(owner, FLines, Line, mt);
     top -= mt;
   }
   FCurrentY = top;
@@ -892,7 +920,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   if (const Single grown = e->MarginTop; grown != mt && !cleared) {
     Single up;
     if (first && MarginsCollapseThrough(owner, true)) {
-      CollapseIntoOwnerTop(owner, grown);
+      CollapseIntoOwnerTop(owner, FLines, Line, grown);
       up = grown - (through ? mt : 0);
     } else {
       up = Overlap(PrevBottomMargin, grown) - Overlap(PrevBottomMargin, mt);

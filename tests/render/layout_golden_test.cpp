@@ -83,10 +83,6 @@ TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
 // from the pages in tests/fixtures/render/roots/, 400 px wide). The body's height
 // is left out: here it fills the html element.
 const TPageDivergence kRootDivergences[] = {
-    {"empty-first", "body", 'y', 12, "an empty first block's margins do not collapse through it (chromium: 21.44)"},
-    {"empty-first", "e", 'y', 12, "likewise (chromium: 21.44)"},
-    {"empty-first", "a", 'y', 33.44f, "likewise (chromium: 21.44)"},
-    {"empty-first", "b", 'y', 74.88f, "likewise (chromium: 62.88)"},
     {"quirks-h1", "body", 'y', 21.44f, "without a DOCTYPE only a paragraph loses its margin at the body's top; "
                                   "chromium drops every default margin there (8)"},
     {"quirks-h1", "a", 'y', 21.44f, "likewise (chromium: 8)"},
@@ -202,8 +198,17 @@ TEST_F(LayoutGolden, ScrollSizesAsChromium) {
 // clearance, and percentage widths resolved late in boxes that shrink to fit,
 // against chromium's (tests/fixtures/render/collapse_boxes.txt, made by
 // tools/golden/collapse_boxes.py).
+const TPageDivergence kCollapseDivergences[] = {
+    {"empty-first", "p2", 'y', 67, "a top margin a parent takes from mixed-sign margins of its first children "
+                                   "(20, -4, 8) meets the margin above (30) as one value, 16 (chromium: 63)"},
+    {"empty-first", "e2", 'y', 67, "likewise (chromium: 63)"},
+    {"empty-first", "x2", 'y', 67, "likewise (chromium: 63)"},
+};
+
 TEST_F(LayoutGolden, CollapsedMarginsAsChromium) {
-  EXPECT_GT(CompareWithChromium("tests/fixtures/render/collapse_boxes.txt", "tests/fixtures/render/collapse"), 0);
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/collapse_boxes.txt", "tests/fixtures/render/collapse",
+                                kCollapseDivergences),
+            0);
 }
 
 // Margins between blocks and inherited line heights against chromium's

@@ -46,6 +46,13 @@ PAGES = {
     + block("i", "height:10px;margin-top:10px")
     + block("j", "height:10px;margin-bottom:-5px") + block("e6", "margin:20px 0 -15px") + block("e7", "margin:-8px 0 12px")
     + block("k", "height:10px;margin-top:3px"),
+    # An empty first block: its margins collapse with the next block's, and
+    # through the parent's top when nothing keeps them in.
+    "empty-first": "<div id=p1 style='border-top:1px solid'>" + block("e1", "margin:12px 0 16px")
+    + block("x1", "height:10px;margin-top:5px") + "</div>"
+    + block("s", "height:10px;margin-bottom:30px")
+    + "<div id=p2>" + block("e2", "margin-top:20px;margin-bottom:-4px") + block("x2", "height:10px;margin-top:8px")
+    + "</div>",
     # Clearance: below the float when the margin would leave the box beside it,
     # the margin alone when it reaches past the float already.
     "clearance": block("fl", "float:left;width:50px;height:40px") + block("c1", "clear:left;margin-top:10px;height:10px")
