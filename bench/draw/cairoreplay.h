@@ -11,10 +11,15 @@
 #include "draw/metalist.h"
 #include "draw/pen.h"
 
+// A back-end path plays its device-independent copy (arcs are left out); the
+// path's fill rule is set for the fill that follows.
 inline void ReplayPathOnCairo(cairo_t* cr, const THtPath* p) {
   cairo_new_path(cr);
+  if (!p) return;
   auto* cp = dynamic_cast<const THtCustomPath*>(p);
+  if (!cp) cp = p->CustomPath();
   if (!cp) return;
+  cairo_set_fill_rule(cr, p->FillModeWinding() ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   for (const THtPathRec& e : cp->Recs) {
     const auto& q = e.Points;
     if (e.Kind == prMoveTo) cairo_move_to(cr, q[0].X, q[0].Y);
@@ -23,7 +28,21 @@ inline void ReplayPathOnCairo(cairo_t* cr, const THtPath* p) {
       cairo_line_to(cr, q[0].X, q[0].Y);
       for (size_t k = 1; k + 2 < q.size(); k += 3)
         cairo_curve_to(cr, q[k].X, q[k].Y, q[k + 1].X, q[k + 1].Y, q[k + 2].X, q[k + 2].Y);
-    } else if (e.Kind == prCloseFigure) cairo_close_path(cr);
+    } else if (e.Kind == prQCurveto && q.size() >= 2) {
+      double x = 0, y = 0;
+      cairo_get_current_point(cr, &x, &y);
+      cairo_curve_to(cr, (x + 2.0 * q[0].X) / 3, (y + 2.0 * q[0].Y) / 3, (q[1].X + 2.0 * q[0].X) / 3,
+                     (q[1].Y + 2.0 * q[0].Y) / 3, q[1].X, q[1].Y);
+    } else if (e.Kind == prEllipse && q.size() >= 2) {
+      cairo_new_sub_path(cr);
+      cairo_save(cr);
+      cairo_translate(cr, q[0].X + q[1].X / 2, q[0].Y + q[1].Y / 2);
+      cairo_scale(cr, q[1].X / 2, q[1].Y / 2);
+      cairo_arc(cr, 0, 0, 1, 0, 6.283185307179586);
+      cairo_restore(cr);
+      cairo_close_path(cr);
+    } else if (e.Kind == prStartFigure) cairo_new_sub_path(cr);
+    else if (e.Kind == prCloseFigure) cairo_close_path(cr);
   }
 }
 

@@ -331,6 +331,9 @@ void PaintViews(benchmark::State& state, Integer Height, bool WholePage) {
   const TRect view{0, 0, kPageWidth, Height};
   const Integer first = WholePage ? 0 : d->DocumentHeight / 2;
   const Integer end = WholePage ? d->DocumentHeight : first + 1;
+  // The first paint turns the outlines into paths once: timed are repaints, as a
+  // window does them (the replay below times only the playing of recorded calls).
+  for (Integer top = first; top < end; top += Height) d->Draw(&bitmap.Canvas(), view, view, 0, -Single(top), 0);
   for (auto _ : state)
     for (Integer top = first; top < end; top += Height) d->Draw(&bitmap.Canvas(), view, view, 0, -Single(top), 0);
   state.counters["page_height"] = double(d->DocumentHeight);
