@@ -346,10 +346,14 @@ void BM_GlyphTableWholePageReplay(benchmark::State& state) {
   auto d = LaidOutTable(&THtMetaCanvas::ClassInfo());
   auto* canvas = static_cast<THtMetaCanvas*>(d->Surface.get());
   const TRect strip{0, 0, kPageWidth, kStrip};
+  // Records keep page coordinates: the strip's offset is the player's (the root
+  // matrix), as the page paint's canvas applies it.
   std::vector<std::unique_ptr<THtMetaList>> strips;
+  std::vector<Integer> tops;
   Integer records = 0;
   for (Integer top = 0; top < d->DocumentHeight; top += kStrip) {
     d->Draw(canvas, strip, strip, 0, -Single(top), 0);
+    tops.push_back(top);
     strips.emplace_back(canvas->Meta());
     canvas->SetMeta(nullptr);
     if (!strips.back()) {
@@ -360,9 +364,10 @@ void BM_GlyphTableWholePageReplay(benchmark::State& state) {
   }
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPageWidth, kStrip);
   for (auto _ : state)
-    for (const auto& m : strips) {
+    for (size_t i = 0; i < strips.size(); ++i) {
       cairo_t* cr = cairo_create(s);
-      ReplayOnCairo(cr, m.get());
+      cairo_translate(cr, 0, -double(tops[i]));
+      ReplayOnCairo(cr, strips[i].get());
       cairo_destroy(cr);
       cairo_surface_flush(s);
     }
