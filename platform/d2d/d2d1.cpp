@@ -501,46 +501,46 @@ void ID2D1RenderTarget::DrawGeometry(ID2D1Geometry* G, ID2D1Brush* B, FLOAT Stro
 }
 
 void ID2D1RenderTarget::FillRectangle(const D2D1_RECT_F& R, ID2D1Brush* B) {
-  TRasterPath p;
+  TRasterPath& p = Shape();
   p.AddRect(RectOf(R));
   FillPath(p, rfWinding, B);
 }
 
 void ID2D1RenderTarget::DrawRectangle(const D2D1_RECT_F& R, ID2D1Brush* B, FLOAT StrokeWidth,
                                       ID2D1StrokeStyle* Style) {
-  TRasterPath p;
+  TRasterPath& p = Shape();
   p.AddRect(RectOf(R));
   Draw(p, B, StrokeWidth, Style);
 }
 
 void ID2D1RenderTarget::FillRoundedRectangle(const D2D1_ROUNDED_RECT& R, ID2D1Brush* B) {
-  TRasterPath p;
+  TRasterPath& p = Shape();
   AddRoundedRect(p, R);
   FillPath(p, rfWinding, B);
 }
 
 void ID2D1RenderTarget::DrawRoundedRectangle(const D2D1_ROUNDED_RECT& R, ID2D1Brush* B, FLOAT StrokeWidth,
                                              ID2D1StrokeStyle* Style) {
-  TRasterPath p;
+  TRasterPath& p = Shape();
   AddRoundedRect(p, R);
   Draw(p, B, StrokeWidth, Style);
 }
 
 void ID2D1RenderTarget::FillEllipse(const D2D1_ELLIPSE& E, ID2D1Brush* B) {
-  TRasterPath p;
+  TRasterPath& p = Shape();
   AddEllipse(p, E);
   FillPath(p, rfWinding, B);
 }
 
 void ID2D1RenderTarget::DrawEllipse(const D2D1_ELLIPSE& E, ID2D1Brush* B, FLOAT StrokeWidth, ID2D1StrokeStyle* Style) {
-  TRasterPath p;
+  TRasterPath& p = Shape();
   AddEllipse(p, E);
   Draw(p, B, StrokeWidth, Style);
 }
 
 void ID2D1RenderTarget::DrawLine(D2D1_POINT_2F P0, D2D1_POINT_2F P1, ID2D1Brush* B, FLOAT StrokeWidth,
                                  ID2D1StrokeStyle* Style) {
-  TRasterPath p;
+  TRasterPath& p = Shape();
   p.MoveTo(P0.x, P0.y);
   p.LineTo(P1.x, P1.y);
   Draw(p, B, StrokeWidth, Style);

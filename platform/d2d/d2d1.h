@@ -451,6 +451,12 @@ class ID2D1RenderTarget : public ID2D1Resource {
   bool Ready() const { return FContext != nullptr; }
   void Draw(const TRasterPath& P, ID2D1Brush* B, FLOAT Width, ID2D1StrokeStyle* Style);
   void FillPath(const TRasterPath& P, TRasterFillRule Rule, ID2D1Brush* B);
+  // The emptied outline of a rectangle, ellipse or line call: one kept path, so
+  // that shapes drawn by the thousand do not each allocate their own.
+  TRasterPath& Shape() {
+    FShape.Clear();
+    return FShape;
+  }
 
   std::unique_ptr<TRasterContext> FContext;
   bool FDrawing = false;
@@ -461,6 +467,7 @@ class ID2D1RenderTarget : public ID2D1Resource {
   D2D1_TEXT_ANTIALIAS_MODE FTextAntialias = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
   D2D1_PRIMITIVE_BLEND FBlend = D2D1_PRIMITIVE_BLEND_SOURCE_OVER;
   Integer FWidth = 0, FHeight = 0;
+  TRasterPath FShape;
 };
 
 // Draws into a device context's rectangle chosen by BindDC.

@@ -155,6 +155,9 @@ class THtCanvasDX : public THtCanvas {
   bool FHasBindMatrix = false;
   IPtr<IDWriteTextLayout> FTextLayout;  // the last DrawString's
   IPtr<ID2D1StrokeStyle> FPenStyle;
+  // The last stroke style made for a pen of other caps, joins or dashes (not custom
+  // ones): the next pen like it takes it again.
+  mutable IPtr<ID2D1StrokeStyle> FLastPenStyle;
   // Miter joins up to 4 stroke widths long (SVG's default stroke-miterlimit),
   // counted in half widths; longer ones are bevelled.
   static constexpr FLOAT kMiterLimit = 8;

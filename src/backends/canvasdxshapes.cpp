@@ -94,10 +94,16 @@ IPtr<ID2D1StrokeStyle> THtCanvasDX::StrokeStyleFor(THtPen* Pen) const {
                                                       : D2D1_CAP_STYLE_FLAT;
   p.miterLimit = kMiterLimit;
   p.dashOffset = Pen->DashOffset();
-  IPtr<ID2D1StrokeStyle> s;
   const bool custom = p.dashStyle == D2D1_DASH_STYLE_CUSTOM;
+  if (const ID2D1StrokeStyle* l = FLastPenStyle.get();
+      l && !custom && l->GetDashStyle() == p.dashStyle && l->GetDashCap() == p.dashCap &&
+      l->GetLineJoin() == p.lineJoin && l->GetStartCap() == p.startCap && l->GetEndCap() == p.endCap &&
+      l->GetMiterLimit() == p.miterLimit && l->GetDashOffset() == p.dashOffset)
+    return FLastPenStyle;
+  IPtr<ID2D1StrokeStyle> s;
   OleCheck(D2DHelper()->FD2DFactory->CreateStrokeStyle(p, custom ? Pen->Dashes.data() : nullptr,
                                                        custom ? UINT32(Pen->Dashes.size()) : 0, s));
+  if (!custom) FLastPenStyle = s;
   return s;
 }
 

@@ -97,7 +97,7 @@ struct TBorderPainter {
   bool PrepareSide(Integer Side) {
     const Cardinal c = ColorOf(Side);
     if (!Painted(c)) return false;
-    Path->Clear();
+    if (Path) Path->Clear();
     SideColor = ScaleAlpha(c, S->CalculatedOpacity);
     Pen->SetColor(SideColor);
     Pen->SetLineCap(lcSquare);
@@ -124,6 +124,15 @@ struct TBorderPainter {
     return true;
   }
 
+  // The side's path, made when a side first needs one: a one-stroke border never does.
+  THtPath* SidePath() {
+    if (!Path) {
+      Path.reset(G->CanvasClass()->PathClass()->Create(false));
+      Path->SetFillModeWinding(true);
+    }
+    return Path.get();
+  }
+
   void Polygon(std::initializer_list<TPointF> P, THtPath* Into) {
     bool first = true;
     for (const TPointF& p : P) {
@@ -137,7 +146,7 @@ struct TBorderPainter {
   }
 
   void FillQuad(std::initializer_list<TPointF> P) {
-    Polygon(P, Path.get());
+    Polygon(P, SidePath());
     G->SetSmoothingMode(true);
     G->FillPath(G->GetBrush(SideColor), Path.get());
   }
@@ -246,7 +255,7 @@ struct TBorderPainter {
       G->RoundRect(Pen, q, R1X, R1Y);
       return;
     }
-    THtPath* p = Path.get();
+    THtPath* p = SidePath();
     switch (Side) {
       case 0:
         if (R1X > 0)
@@ -351,8 +360,6 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   p.Pen = g->GetPen(0, 1.0f);
   p.Pen->SetAlignInset(true);
   p.Pen->SetLineJoin(ljMiter);
-  p.Path.reset(g->CanvasClass()->PathClass()->Create(false));
-  p.Path->SetFillModeWinding(true);
   TSmoothOn smooth{g};
   if (WrapsInLines(this)) {
     if (!p.AnyRadius) g->SetSmoothingMode(false);
@@ -365,8 +372,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
       // from the line before no left border.
       if (i != last) p.WR = 0;
       if (i != first) p.WL = 0;
-      p.Path.reset(g->CanvasClass()->PathClass()->Create(false));
-      p.Path->SetFillModeWinding(true);
+      p.Path.reset();
       p.PaintSides(i != last, i != first);
     }
     return;
