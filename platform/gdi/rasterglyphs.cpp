@@ -43,6 +43,7 @@ struct TGlyphMasks {
   // mostly found here, without a lookup in Items.
   static constexpr size_t kRecent = 512;
   std::array<std::pair<uint64_t, const TGlyphMask*>, kRecent> Recent;
+  int Colour = -1;  // ColourGlyphs' answer; -1 not known yet
   TGlyphMasks() { Recent.fill({UINT64_MAX, nullptr}); }
   // The mask of Key, made by Make when there is none.
   template <class TMake>
@@ -168,9 +169,10 @@ void DrawPlaced(cairo_t* C, const cairo_matrix_t& M, const TList& Placed, long X
 
 }  // namespace
 
-// Whether the glyphs may go through the masks: an image target, a matrix that
-// only moves, a plain font matrix, and no colour glyphs.
-static bool PhasedGlyphs(cairo_t* C, cairo_scaled_font_t* F) {
+// Whether the glyphs may go through the masks, as far as the target and the
+// font's matrices tell: an image target, a matrix that only moves, a plain
+// font matrix.
+static bool PlainPlacement(cairo_t* C, cairo_scaled_font_t* F) {
   if (cairo_surface_get_type(cairo_get_group_target(C)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   cairo_matrix_t m;
   cairo_get_matrix(C, &m);
@@ -180,25 +182,31 @@ static bool PhasedGlyphs(cairo_t* C, cairo_scaled_font_t* F) {
   cairo_matrix_t fm;
   cairo_scaled_font_get_font_matrix(F, &fm);
   if (fm.xy != 0 || fm.yx != 0 || cairo_scaled_font_status(F) != CAIRO_STATUS_SUCCESS) return false;
-  if (cairo_scaled_font_get_type(F) != CAIRO_FONT_TYPE_FT) return false;
+  return cairo_scaled_font_get_type(F) == CAIRO_FONT_TYPE_FT;
+}
+
+// Whether the face has colour glyphs (drawn by Cairo): 1 or 0, -1 when the face
+// cannot be had. Asked once per font: locking the face may open its file again.
+static int ColourGlyphs(cairo_scaled_font_t* F) {
   FT_Face face = cairo_ft_scaled_font_lock_face(F);
-  const bool colour = !face || FT_HAS_COLOR(face);
+  const int colour = !face ? -1 : FT_HAS_COLOR(face) ? 1 : 0;
   cairo_ft_scaled_font_unlock_face(F);
-  return !colour;
+  return colour;
 }
 
 void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* Glyphs, int N) {
   if (N <= 0 || !F) return;
-  if (!PhasedGlyphs(C, F)) {
+  std::unique_lock<std::mutex> lock(GMasksLock);
+  TGlyphMasks* masks = PlainPlacement(C, F) ? MasksOf(F) : nullptr;
+  if (masks && masks->Colour < 0) masks->Colour = ColourGlyphs(F);
+  if (!masks || masks->Colour != 0) {
+    lock.unlock();
     cairo_set_scaled_font(C, F);
     cairo_show_glyphs(C, Glyphs, N);
     return;
   }
   cairo_matrix_t m;
   cairo_get_matrix(C, &m);
-  std::lock_guard<std::mutex> lock(GMasksLock);
-  TGlyphMasks* masks = MasksOf(F);
-  if (!masks) return;
   // Each glyph's mask at its whole device pixel, so it is copied without
   // resampling.
   struct TPlaced {
