@@ -4,8 +4,7 @@
 // reported per second.
 #include <benchmark/benchmark.h>
 
-// The counting operator new below hands out malloc memory; its delete frees it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "../countingnew.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -17,18 +16,6 @@
 
 #include "draw/canvas.h"
 #include "draw/fontcollection.h"
-
-namespace {
-std::atomic<long> gAllocs{0};
-}
-
-void* operator new(size_t n) {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "../countingnew.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -334,9 +336,14 @@ void PaintViews(benchmark::State& state, Integer Height, bool WholePage) {
   // The first paint turns the outlines into paths once: timed are repaints, as a
   // window does them (the replay below times only the playing of recorded calls).
   for (Integer top = first; top < end; top += Height) d->Draw(&bitmap.Canvas(), view, view, 0, -Single(top), 0);
+  const long news = gAllocs.load();
   for (auto _ : state)
     for (Integer top = first; top < end; top += Height) d->Draw(&bitmap.Canvas(), view, view, 0, -Single(top), 0);
   state.counters["page_height"] = double(d->DocumentHeight);
+  // Allocations of a whole-page paint per glyph cell.
+  if (WholePage)
+    state.counters["allocs_per_cell"] =
+        double(gAllocs.load() - news) / double(state.iterations()) / double(std::max<size_t>(1, Svgs(*d).size()));
 }
 
 void BM_GlyphTableWholePagePaint(benchmark::State& state) { PaintViews(state, kStrip, true); }

@@ -3,26 +3,13 @@
 // copies of text (a copy shares the text).
 #include <benchmark/benchmark.h>
 
-// The counting operator new below hands out malloc memory; its delete frees it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "../countingnew.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "rtl/variant.h"
-
-namespace {
-std::atomic<long> gAllocs{0};
-}
-
-void* operator new(size_t n) {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

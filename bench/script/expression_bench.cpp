@@ -5,8 +5,7 @@
 // first evaluation the temporaries are reused and numbers never allocate.
 #include <benchmark/benchmark.h>
 
-// The counting operator new below hands out malloc memory; its delete frees it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "../countingnew.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -14,18 +13,6 @@
 
 #include "script/script_init.h"
 #include "script/scriptexpression.h"
-
-namespace {
-std::atomic<long> gAllocs{0};
-}
-
-void* operator new(size_t n) {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
