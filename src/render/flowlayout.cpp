@@ -78,8 +78,13 @@ bool EmptyAtTop(const TLineInfo& L) {
 }
 
 // Only empty inline lines (an empty anchor between blocks) and empty blocks come
-// before line N: a block there still touches the owner's top edge.
+// before line N: a block there still touches the owner's top edge. A run of more
+// empty lines than kMaxEmptyAtTop counts as content, so that a flow of thousands
+// of empty blocks is not walked again for each of them.
+constexpr Integer kMaxEmptyAtTop = 256;
+
 bool AtFlowTop(const std::vector<TLineInfo>& Lines, Integer N) {
+  if (N > kMaxEmptyAtTop) return false;
   for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i) {
     const TLineInfo& l = Lines[size_t(i)];
     if (EmptyAtTop(l)) continue;

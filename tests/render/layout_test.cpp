@@ -160,6 +160,13 @@ TEST_F(Layout, HostileInputEnds) {
     EXPECT_EQ(b->Count % 2, 0);
   }
   EXPECT_GT(Doc->DocumentHeight, 1000 * 12);
+  // Thousands of empty blocks at the top: their margins collapse (past the first
+  // 256 the run counts as content, so 1 + 5 rather than 5) and the walk over them
+  // stays short.
+  String empties;
+  for (int i = 0; i < 20000; ++i) empties += u"<div style='margin:1px 0'></div>";
+  Lay(empties + u"<div id=last style='margin-top:5px;height:10px'></div>");
+  EXPECT_NEAR(Box("last").Top, 5, 1);
 }
 
 // The driving: the client size in document units, the size event past a pixel,
