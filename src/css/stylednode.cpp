@@ -76,7 +76,18 @@ TStyledHTMLNode* TStyledHTMLNode::RootElement() {
   return s ? s : this;
 }
 
-void TStyledHTMLNode::StyleChanged(bool ForceRecalc) { Flags.Exclude(efStyleCalculated); }
+void TStyledHTMLNode::StyleChanged(bool ForceRecalc) { MarkStyleStale(); }
+
+void TStyledHTMLNode::MarkStyleStale() {
+  Flags.Exclude(efStyleCalculated);
+  MarkStaleAbove();
+}
+
+void TStyledHTMLNode::MarkStaleAbove() {
+  // An ancestor already marked has its own ancestors marked.
+  for (TStyledHTMLNode* p = AsStyledNode(FParent); p && !p->StaleBelow; p = AsStyledNode(p->FParent))
+    p->StaleBelow = true;
+}
 
 void TStyledHTMLNode::PseudoClassChanged(TCSSPseudoClass) {
   if (TStyledHTMLNode* p = AsStyledNode(Parent())) p->StyleChanged(false);
@@ -259,6 +270,8 @@ void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, b
                               TStyledHTMLNode* StopElement) {
   if (Value)
     Flags.Include(Flag);
+  else if (Flag == efStyleCalculated)
+    MarkStyleStale();
   else
     Flags.Exclude(Flag);
   if (this == StopElement) return;

@@ -95,6 +95,9 @@ class TStyledHTMLNode : public THtmlNode {
   Single VDelta = 0;
   Cardinal SizeFlags = 0;
   Integer StartPage = 0;
+  // A style somewhere below is stale: set on the ancestors of every node whose
+  // efStyleCalculated is cleared, so that a style pass descends only there.
+  bool StaleBelow = false;
   TStyledHTMLNode* Before = nullptr;  // ::before and ::after nodes, owned by the render tree
   TStyledHTMLNode* After = nullptr;
   const String& VirtualSelfStyle() const { return FVirtualSelfStyle; }
@@ -276,6 +279,10 @@ class TStyledHTMLNode : public THtmlNode {
   virtual TStyledHTMLNode* RootElement();
   // The style is stale.
   virtual void StyleChanged(bool ForceRecalc);
+  // Clears efStyleCalculated and marks the ancestors StaleBelow.
+  void MarkStyleStale();
+  // Marks the ancestors StaleBelow, up to the first that already is.
+  void MarkStaleAbove();
   // PClass was set or cleared: marks stale what selectors can restyle for it.
   // Here, not knowing the sheets, the node and its parent (so all siblings).
   virtual void PseudoClassChanged(TCSSPseudoClass PClass);

@@ -258,13 +258,13 @@ TCSSPseudo TestedPseudo(const TCSSSelector& C) {
 // A compound left of the rightmost one ties the chain to the element it matches;
 // the elements the chain styles are that element's descendants unless sibling
 // combinators come first on the way right: then its following siblings too (and
-// their descendants), as far as those combinators step.
-void AddSiblingReach(const TCSSSelector* S, uint8_t (&Reach)[32]) {
+// their descendants), as far as those combinators step. Reach is kept per
+// pseudo-class the compound tests, AnyReach over every compound.
+void AddSiblingReach(const TCSSSelector* S, uint8_t (&Reach)[32], uint8_t& AnyReach) {
   std::vector<const TCSSSelector*> c;
   for (const TCSSSelector* x = S; x; x = x->Left) c.push_back(x);
   for (size_t k = 1; k < c.size(); ++k) {
     const TCSSPseudo tested = TestedPseudo(*c[k]);
-    if (tested.Empty()) continue;
     unsigned steps = 0;
     for (size_t j = k; j-- > 0;) {
       const uint8_t comb = c[j]->Combinator;
@@ -274,15 +274,42 @@ void AddSiblingReach(const TCSSSelector* S, uint8_t (&Reach)[32]) {
       if (steps == 255) break;
     }
     if (steps == 0) continue;
+    AnyReach = uint8_t(std::max<unsigned>(AnyReach, steps));
     for (unsigned pc = 0; pc < 32; ++pc)
       if (tested.Contains(TCSSPseudoClass(pc))) Reach[pc] = uint8_t(std::max<unsigned>(Reach[pc], steps));
   }
 }
 
+// The tag, id and classes of every compound of S that tests a pseudo-class.
+void AddPseudoKeys(const TCSSSelector* S, std::vector<TCSSStyleSheet::TPseudoKey>& Keys) {
+  for (const TCSSSelector* c = S; c; c = c->Left) {
+    const TCSSPseudo tested = TestedPseudo(*c) - PseudoElements;
+    if (tested.Empty()) continue;
+    Keys.push_back({tested, c->Universal || c->Tag == u"*" ? String() : c->Tag, c->Id, c->Classes});
+  }
+}
+
+bool HasClasses(const TStyledHTMLNode* N, const TClassesArray& Classes) {
+  const TClassesArray& have = N->ClassHashes();
+  for (const TCSSClassRec& c : Classes)
+    if (std::none_of(have.begin(), have.end(), [&](const TCSSClassRec& h) { return h.hash == c.hash && h.s == c.s; }))
+      return false;
+  return true;
+}
+
 }  // namespace
 
+bool TCSSStyleSheet::PseudoClassMayMatch(TCSSPseudoClass PClass, const TStyledHTMLNode* N) const {
+  for (const TPseudoKey& k : PseudoKeys)
+    if (k.Tested.Contains(PClass) && (k.Tag.empty() || N->Tag() == k.Tag) &&
+        (k.Id.empty() || (N->Attributes() && N->HasAttributeValue(u"id", k.Id))) && HasClasses(N, k.Classes))
+      return true;
+  return false;
+}
+
 void TCSSStyleSheet::AddToMaps(TCSSSelector* S, bool Merge) {
-  AddSiblingReach(S, PseudoSiblingReach);
+  AddSiblingReach(S, PseudoSiblingReach, SiblingReach);
+  AddPseudoKeys(S, PseudoKeys);
   ++SelectorCounter;
   if (S->Order == 0 || S->Order >= 10000) S->Order = SelectorCounter;
   std::unique_ptr<TCSSStyleMaps>* group = &Main;
@@ -388,6 +415,8 @@ void TCSSStyleSheet::Parse(const String& s, Integer SetWeight, bool Custom) {
 
 void TCSSStyleSheet::Clear() {
   std::fill(std::begin(PseudoSiblingReach), std::end(PseudoSiblingReach), uint8_t(0));
+  PseudoKeys.clear();
+  SiblingReach = 0;
   for (auto* g : {&Main, &Before, &After, &Marker})
     if (*g) (*g)->Clear();
   fSections.Clear();

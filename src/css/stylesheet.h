@@ -130,6 +130,22 @@ class TCSSStyleSheet : public TObject {
   // pseudo-class changes its chains can restyle through + and ~ (255: all of
   // them). Only grows until Clear.
   uint8_t PseudoSiblingReach[32] = {};
+  // The same for any change of an element (its classes, attributes, its coming
+  // or going), over all chains.
+  uint8_t SiblingReach = 0;
+  // What an element must carry (tag, id, classes) for a compound that tests one
+  // of the pseudo-classes Tested, itself or in a negation, to match it.
+  struct TPseudoKey {
+    TCSSPseudo Tested;
+    String Tag;  // empty: any
+    String Id;
+    TClassesArray Classes;
+  };
+  // One per compound that tests a pseudo-class; only grows until Clear.
+  std::vector<TPseudoKey> PseudoKeys;
+  // Some compound testing PClass can match N as far as its tag, id and classes
+  // go: when none can, a change of PClass on N changes no match anywhere.
+  bool PseudoClassMayMatch(TCSSPseudoClass PClass, const TStyledHTMLNode* N) const;
 
   Integer SectionCount() const { return fSections.Count(); }
   TCSSSection* Section(Integer Index) const {

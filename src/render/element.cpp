@@ -81,7 +81,7 @@ void TElement::SetStyleCalculated(bool Value) {
   if (Value)
     Flags.Include(efStyleCalculated);
   else
-    Flags.Exclude(efStyleCalculated);
+    MarkStyleStale();
 }
 
 // ---- Document-order keys and mutation ----------------------------------------------------
@@ -139,9 +139,20 @@ void SetDocumentDeep(TElement* E, THtDocument* D) {
 
 // Takes E out of its parent's list (or its parent's pseudo-element field) without
 // freeing it.
+// The element after E that sibling combinators can now reach from elsewhere
+// restyles when E goes.
+void MarkSiblingAfterRemoval(THtNode* E) {
+  auto* e = E && E->Is<TElement>() ? static_cast<TElement*>(E) : nullptr;
+  if (!e || e->SiblingReach() == 0) return;
+  THtNode* n = E->NextSibling();
+  while (n && n->Tag().empty()) n = n->NextSibling();
+  if (TStyledHTMLNode* s = AsStyledNode(n)) s->MarkStyleStale();
+}
+
 void TakeOut(TElement* E) {
   THtNode* p = E->Parent();
   if (!p) return;
+  MarkSiblingAfterRemoval(E);
   auto* pe = p->Is<TElement>() ? static_cast<TElement*>(p) : nullptr;
   if (pe && (pe->Before == E || pe->After == E)) {
     if (pe->Before == E) pe->Before = nullptr;
@@ -279,10 +290,17 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
   return n;
 }
 
+void TElement::DeleteChild(THtNode* E) {
+  MarkSiblingAfterRemoval(E);
+  TStyledHTMLNode::DeleteChild(E);
+}
+
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   if (!NodeClass) NodeClass = NodeClassOf<TElement>();
   THtNode* n = THtmlNode::CreateChild(NodeClass);
   if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
+    // Linked without SetParent: a new node is stale, so the pass must come here.
+    e->MarkStaleAbove();
     e->Document = Document;
     e->Index = Document ? Document->GenIndex() * 10000 : 0;
     const bool current = Flags.Contains(efStyleCalculated);
@@ -303,11 +321,11 @@ void TElement::SetParent(THtNode* Value) {
 }
 
 void TElement::StyleChanged(bool ForceRecalc) {
-  Flags.Exclude(efStyleCalculated);
+  MarkStyleStale();
   if (!Document || (!Document->Active && !ForceRecalc)) return;
   Document->SetChanged(true);
   if (FParent)
-    if (TStyledHTMLNode* n = AsStyledNode(FNextSibling)) n->Flags.Exclude(efStyleCalculated);
+    if (TStyledHTMLNode* n = AsStyledNode(FNextSibling)) n->MarkStyleStale();
 }
 
 void TElement::UpdateIndexes() {

@@ -401,6 +401,8 @@ class TElement : public TStyledHTMLNode {
   Integer RunCompareFunction(TObject* Func, THtNode* Other) override;
   THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
   THtNode* CreateChild(THtNodeClass NodeClass) override;
+  // Frees the child E; the siblings that + and ~ chains reached from it restyle.
+  void DeleteChild(THtNode* E) override;
   THtNode* AddChild(THtNodeClass NodeClass) override;
   void AfterParse() override;
   // Takes the parsed attributes and applies them: style, script and linked sheets
@@ -453,6 +455,12 @@ class TElement : public TStyledHTMLNode {
   // How many following element siblings those sheets restyle through + and ~
   // when PClass of an element changes (255: all).
   Integer PseudoSiblingReach(TCSSPseudoClass PClass) const;
+  // Some rule of those sheets tests PClass in a compound that can match this
+  // element by its tag, id and classes.
+  bool PseudoClassMayMatter(TCSSPseudoClass PClass) const;
+  // How many following element siblings the sheets' + and ~ chains can restyle
+  // after any change of an element (255: all).
+  Integer SiblingReach() const;
 
   // ---- Box building and block layout (render/boxlayout.cpp) -------------------------
   // The element's own flow rebuilt from its children (made when it has any).
@@ -493,6 +501,9 @@ class TElement : public TStyledHTMLNode {
   // The content property of X's style evaluated for this element (the owner of
   // the ::before, ::after or ::marker box X), stored as X's content text.
   void EvaluateContentOf(TElement* X);
+  // Restyles the children that are stale or have StaleBelow, and theirs; the
+  // rest of a current subtree is left alone.
+  bool CalcStaleChildren(TCSSStyleSheet* Styles);
 
  protected:
   bool FStyleShared = false;

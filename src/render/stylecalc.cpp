@@ -123,6 +123,35 @@ void TElement::UpdateStructuralPseudoClasses() {
   }
 }
 
+bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
+  if (!StaleBelow) return false;
+  // Cleared first: a child restyled here may mark it again for the next pass.
+  StaleBelow = false;
+  bool changed = false;
+  // A stale child (changed, inserted, or after a removed one) restyles the
+  // siblings that + and ~ chains reach from it as well.
+  const Integer reach = SiblingReach();
+  Integer follow = 0;
+  try {
+    for (THtNode* c : Children()) {
+      TElement* e = AsElement(c);
+      if (!e) continue;
+      const bool stale = !e->Flags.Contains(efStyleCalculated), tagged = !e->Tag().empty();
+      if (!stale && follow > 0 && tagged) e->Flags.Exclude(efStyleCalculated);
+      if (stale || e->StaleBelow || !e->Flags.Contains(efStyleCalculated)) changed = e->CalcStyle(Styles) || changed;
+      if (!tagged) continue;  // selectors step over text
+      if (stale)
+        follow = reach;
+      else if (follow > 0 && follow < 255)
+        --follow;
+    }
+  } catch (...) {
+    StaleBelow = true;
+    throw;
+  }
+  return changed;
+}
+
 bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   bool changed = false;
   // 1. Nodes that never render.
@@ -135,9 +164,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (!S || FStyleShared) {
     // A node that uses its parent's style computes nothing of its own.
     Flags.Include(efStyleCalculated);
-    for (THtNode* c : Children())
-      if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
-    return changed;
+    return CalcStaleChildren(Styles);
   }
   // 2.
   const TCSSPseudo oldPC = S->CurrentPC;
@@ -145,16 +172,14 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // footnote counter only once counters are in play (THtDocument::CalcStyle).
   if (Flags.Contains(efHasCounters) && !(Document == this && !Document->FCountersInPlay))
     SetFlag(efStyleCalculated, false, false, true, nullptr);
-  // 4. A current element is only searched for stale descendants.
+  // 4. A current element is only searched for stale descendants, where marked.
   TElement* parent = GetParent();
   if (Flags.Contains(efStyleCalculated)) {
     if (parent && !parent->Flags.Contains(efStyleCalculated)) Flags.Exclude(efStyleCalculated);
-    if (Flags.Contains(efStyleCalculated)) {
-      for (THtNode* c : Children())
-        if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
-      return changed;
-    }
+    if (Flags.Contains(efStyleCalculated)) return CalcStaleChildren(Styles);
   }
+  // Every child restyles below a stale element.
+  StaleBelow = false;
   TPaintReachGuard reach(this);
   THtDocument* D = Document;
   const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();

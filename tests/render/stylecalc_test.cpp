@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -10,7 +11,27 @@
 
 namespace {
 
-using StyleCalc = RenderTest;
+struct StyleCalc : RenderTest {
+  // Every element's held declarations, pseudo-class bits (less Ignored) and
+  // generated text.
+  using TShot = std::vector<std::tuple<std::vector<PCSSValue>, uint64_t, String>>;
+  TShot Shot(TCSSPseudo Ignored) {
+    TShot r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (TElementStyle* s = e->IsText() ? nullptr : e->Style())
+        r.push_back({s->FProps, (s->CurrentPC - Ignored).AsBits(), e->Before ? e->Before->GetInnerText() : String()});
+    });
+    return r;
+  }
+  // What the last pass left equals what a restyle of the whole document gives.
+  void ExpectWhole(const std::string& When, TCSSPseudo Ignored = {}) {
+    const TShot now = Shot(Ignored);
+    Doc->RecalcStyles();
+    const TShot whole = Shot(Ignored);
+    ASSERT_EQ(now.size(), whole.size()) << When;
+    for (size_t k = 0; k < now.size(); ++k) EXPECT_TRUE(now[k] == whole[k]) << When << ": element " << k;
+  }
+};
 
 TEST_F(StyleCalc, NodesThatNeverRenderAndNestedBodies) {
   Load(u"<html><body id=main><!--c--><script>x()</script><div id=d><body id=inner></body></div>"
@@ -296,22 +317,6 @@ TEST_F(StyleCalc, PseudoClassChangesEndAsAWholeRestyleWould) {
             n + u">b</b></p> ";
   }
   html += u"</div><p id=after class=c>z</p></body>";
-  using TShot = std::vector<std::tuple<std::vector<PCSSValue>, uint64_t, String>>;
-  const auto shot = [&] {
-    TShot r;
-    Walk(Doc.get(), [&](TElement* e) {
-      if (TElementStyle* s = e->IsText() ? nullptr : e->Style())
-        r.push_back({s->FProps, s->CurrentPC.AsBits(), e->Before ? e->Before->GetInnerText() : String()});
-    });
-    return r;
-  };
-  const auto expectWhole = [&](const std::string& When) {
-    const TShot now = shot();
-    Doc->RecalcStyles();
-    const TShot whole = shot();
-    ASSERT_EQ(now.size(), whole.size()) << When;
-    for (size_t k = 0; k < now.size(); ++k) EXPECT_TRUE(now[k] == whole[k]) << When << ": element " << k;
-  };
   const struct {
     const char* Id;
     TCSSPseudoClass PC;
@@ -327,7 +332,7 @@ TEST_F(StyleCalc, PseudoClassChangesEndAsAWholeRestyleWould) {
     for (const auto& st : steps) {
       E(st.Id)->SetPseudoClass(st.PC, st.On, false);
       Restyle();
-      expectWhole(std::string(st.Id) + (st.On ? " on" : " off"));
+      ExpectWhole(std::string(st.Id) + (st.On ? " on" : " off"));
     }
     // The pointer: cell n is at 20 n (its i at the left); each paint restyles
     // what a move left stale.
@@ -338,12 +343,111 @@ TEST_F(StyleCalc, PseudoClassChangesEndAsAWholeRestyleWould) {
     for (const TPoint& m : moves) {
       Doc->OnMouseMove(m.X, m.Y, {});
       if (Doc->Changed) Restyle();
-      expectWhole("move to " + std::to_string(m.X) + "," + std::to_string(m.Y));
+      ExpectWhole("move to " + std::to_string(m.X) + "," + std::to_string(m.Y));
     }
     EXPECT_TRUE(E("c1")->Style()->CurrentPC.Contains(pcHover)) << "the pointer ends over the second cell";
   }
   const auto before = [&](const char* Id) { return E(Id)->Before ? E(Id)->Before->GetInnerText() : String(); };
   EXPECT_NE(before("b0"), before("b5")) << "cells after the hovered one count it";
+}
+
+// A pseudo-class that no rule tests on an element like this one (by its tag,
+// id and classes, negations included) restyles nothing when it changes there.
+TEST_F(StyleCalc, PseudoClassChangesNoRuleCanSeeRestyleNothing) {
+  const struct {
+    const char16_t* Css;
+    const char* Id;
+    bool Restyled;
+  } rows[] = {
+      {u".glyph:hover .name{color:red}", "body", false},
+      {u".glyph:hover .name{color:red}", "cell", true},
+      {u".glyph:hover .name{color:red}", "name", false},
+      {u"div.glyph.wide:hover{color:red}", "cell", false},
+      {u"div.glyph.wide:hover{color:red}", "wide", true},
+      {u"#cell:hover{color:red}", "cell", true},
+      {u"#cell:hover{color:red}", "wide", false},
+      {u"span:hover{color:red}", "name", true},
+      {u":hover>span{color:red}", "body", true},
+      {u".glyph:not(:hover) span{color:red}", "cell", true},
+      {u".glyph:active{color:red}", "cell", false},
+      {u"p:first-child{color:red}", "cell", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(ToUTF8(r.Css) + " on " + r.Id);
+    Load(u"<body id=body><div id=cell class=glyph><span id=name class=name>a</span></div>"
+         u"<div id=wide class='glyph wide'>b</div></body>",
+         r.Css);
+    Doc->Changed = false;
+    E(r.Id)->SetPseudoClass(pcHover, true, false);
+    EXPECT_EQ(!E(r.Id)->GetStyleCalculated(), r.Restyled);
+    EXPECT_EQ(Doc->Changed, r.Restyled);
+    Restyle();
+    ExpectWhole("hovered");
+  }
+}
+
+// A pass over what is stale (it goes down only where a style below was marked
+// stale) ends as a whole restyle would after class and attribute changes, hover,
+// inserts, removals, moves between parents, an element freed while stale and
+// new inner markup, under descendant, child, + and ~ chains.
+TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
+  const String css = u"html,body{margin:0;padding:0;font-size:10px} .c{display:block;height:20px;margin:0}"
+                     u".k b{color:#000001} .k>i{color:#000002} .k+.c{color:#000003} .k~.c i{color:#000004}"
+                     u"[data-x] i{color:#000005} [data-x=on]+.c b{color:#000006} .c:hover b{color:#000007}"
+                     u".c:hover~.c{border-top:1px solid red} .box .c{background-color:#000008}"
+                     u".box>.c>i{text-decoration:underline} #h>.c:hover{height:30px}";
+  String html = u"<body>";
+  for (int i = 0; i < 10; ++i) {
+    const String n = IntToStr(i);
+    if (i == 0) html += u"<div id=g class=box>";
+    if (i == 6) html += u"</div><div id=h>";
+    html += u"<p id=c" + n + u" class=c><i id=i" + n + u">i</i>x<b id=b" + n + u">b</b></p> ";
+  }
+  html += u"</div><p id=after class=c>z</p></body>";
+  Load(html, css);
+  const auto cell = [](const String& Classes) {
+    auto* p = new TElement;
+    p->SetTag(u"p");
+    p->SetAttribute(u"class", Classes);
+    for (const char16_t* tag : {u"i", u"b"}) {
+      auto* c = new TElement;
+      c->SetTag(tag);
+      p->AppendChild(c);
+    }
+    return p;
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Do;
+  } steps[] = {
+      {"class added", [&] { E("c1")->AddClass(u"k"); }},
+      {"class added further on", [&] { E("c7")->AddClass(u"k"); }},
+      {"attribute set", [&] { E("c3")->SetAttribute(u"data-x", u"on"); }},
+      {"attribute changed", [&] { E("c3")->SetAttribute(u"data-x", u"off"); }},
+      {"hover", [&] { E("c2")->SetPseudoClass(pcHover, true, false); }},
+      {"class removed", [&] { E("c1")->RemoveClass(u"k"); }},
+      {"inserted", [&] { E("g")->InsertBefore(E("c4"), cell(u"c k")); }},
+      {"removed after a .k", [&] { E("g")->DeleteChild(E("c4")); }},
+      {"moved to another parent", [&] { E("h")->InsertBefore(E("c8"), E("c2")); }},
+      {"nested box moved into a cell", [&] { E("c6")->AppendChild(E("g")); }},
+      {"freed while stale", [&] {
+         E("c7")->SetAttribute(u"data-x", u"on");
+         E("h")->DeleteChild(E("c7"));
+       }},
+      {"inner markup", [&] { E("c0")->SetInnerHTML(u"<i id=n1>n</i><b>m</b>"); }},
+      {"child made in place", [&] { E("c3")->CreateChild(nullptr)->SetTag(u"i"); }},
+      {"appended to the body", [&] { E("after")->GetParent()->AppendChild(cell(u"c k")); }},
+      {"hover left", [&] { E("c2")->SetPseudoClass(pcHover, false, false); }},
+  };
+  // The neighbours' structural pseudo-classes (first child, last of type ...)
+  // follow an insert or removal only in a whole restyle; no rule here tests them.
+  const TCSSPseudo structural{pcFirstChild, pcLastChild, pcOnlyChild, pcNthChild, pcNthOfType,
+                              pcFirstOfType, pcOnlyOfType, pcEmpty};
+  for (const auto& st : steps) {
+    st.Do();
+    Restyle();
+    ExpectWhole(st.What, structural);
+  }
 }
 
 TEST_F(StyleCalc, KeyframeAnimationsRegisterWithTheDocument) {
