@@ -137,40 +137,82 @@ void BM_LargeFontTableHoverFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontTableHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The large table opened in a window and painted 3620 px down, two cells in
+// view and a point 5 px inside each (view coordinates).
+struct TTableAtTwoCells {
+  static constexpr Integer Scroll = 3620;
+  TWindow W;
+  TBitmap B;
+  THtDocument* D = nullptr;
+  TElement* Cells[2] = {};
+  TPoint At[2];
+  // False (the benchmark skipped) when the font or the cells are missing.
+  bool Open(benchmark::State& state) {
+    D = OpenAndPaintLargeTable(W, B, state);
+    if (!D) return false;
+    PaintTable(D, B, Scroll);
+    for (THtNode* n = D; n && !Cells[1]; n = n->NextNode())
+      if (auto* e = dynamic_cast<TElement*>(n);
+          e && e->HasClass(u"glyph") && e->GetRealTop() + e->BorderRect().Top > Scroll + 40)
+        Cells[Cells[0] ? 1 : 0] = e;
+    if (!Cells[1]) {
+      state.SkipWithError("no cell in view");
+      return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+      const TRectF r = Cells[i]->BorderRect();
+      At[i] = {Integer(Cells[i]->GetRealLeft() + r.Left + 5), Integer(Cells[i]->GetRealTop() + r.Top + 5) - Scroll};
+    }
+    return true;
+  }
+  // The pointer moved onto cell I (-1: out of the window), and the paint.
+  void Frame(int I) {
+    if (I < 0)
+      D->OnMouseMove(-1000, -1000, {});
+    else
+      D->OnMouseMove(At[I].X, At[I].Y, {});
+    PaintTable(D, B, Scroll);
+  }
+};
+
 // The same frame as the pointer makes it: the document's OnMouseMove onto one
 // cell in view, then onto the next (leaving the first), each followed by the
 // paint. The move restyles the cells it enters and leaves itself; a hover set
-// by hand as above leaves the restyle to the document's pass over the whole tree.
+// by hand as above leaves the restyle to the document's pass. The pointer is
+// in the page before the frames are timed (its entry is the next benchmark).
 void BM_LargeFontTablePointerHoverFrame(benchmark::State& state) {
-  TWindow W;
-  TBitmap B;
-  THtDocument* d = OpenAndPaintLargeTable(W, B, state);
-  if (!d) return;
-  const Integer scroll = 3620;
-  PaintTable(d, B, scroll);
-  TElement* cells[2] = {};
-  for (THtNode* n = d; n && !cells[1]; n = n->NextNode())
-    if (auto* e = dynamic_cast<TElement*>(n); e && e->HasClass(u"glyph") && e->GetRealTop() + e->BorderRect().Top > scroll + 40)
-      cells[cells[0] ? 1 : 0] = e;
-  if (!cells[1]) {
-    state.SkipWithError("no cell in view");
-    return;
-  }
-  TPoint at[2];
-  for (int i = 0; i < 2; ++i) {
-    const TRectF r = cells[i]->BorderRect();
-    at[i] = {Integer(cells[i]->GetRealLeft() + r.Left + 5), Integer(cells[i]->GetRealTop() + r.Top + 5) - scroll};
-  }
+  TTableAtTwoCells t;
+  if (!t.Open(state)) return;
+  t.Frame(0);
   Integer onCell = 0, k = 0;
   for (auto _ : state) {
     k ^= 1;
-    d->OnMouseMove(at[k].X, at[k].Y, {});
-    PaintTable(d, B, scroll);
-    for (TElement* e = d->FHoverElement; e; e = e->GetParent()) onCell += e == cells[k];
+    t.Frame(k);
+    for (TElement* e = t.D->FHoverElement; e; e = e->GetParent()) onCell += e == t.Cells[k];
   }
   state.counters["on_cell"] = double(onCell) / double(state.iterations());
 }
 BENCHMARK(BM_LargeFontTablePointerHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The pointer coming into the table from outside the window (it hovers the
+// document, html and body as well as a cell) and the paint after it; the
+// pointer leaves the window between the frames, untimed. The first entry after
+// a layout also builds the hover walk's index: done before the timing.
+void BM_LargeFontTablePointerEntryFrame(benchmark::State& state) {
+  TTableAtTwoCells t;
+  if (!t.Open(state)) return;
+  t.Frame(1);
+  t.Frame(-1);
+  Integer k = 0;
+  for (auto _ : state) {
+    k ^= 1;
+    t.Frame(k);
+    state.PauseTiming();
+    t.Frame(-1);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LargeFontTablePointerEntryFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A frame of a point drag in the editor: the pointer moved through the panel's
 // own message, then the panel painted (919 x 478). The glyph is DejaVu Sans "g"
