@@ -244,9 +244,17 @@ void THtCanvasDX::DrawString(const String& s, const TRectF& R, THtFont* Font, co
       KeepShapedRun(key, FTextLayout);
     }
     FTextLayout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, 0, AscentOf(Font));
-    FContext->DrawTextLayout(Point2F(R.Left, y - AscentOf(Font)), FTextLayout.get(),
-                             FDXSolidBrush.get(),
-                             ColorFontsEnabled() ? D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT : D2D1_DRAW_TEXT_OPTIONS_NONE);
+    if (TextStyle.LetterSpacing == 0) {
+      FContext->DrawTextLayout(Point2F(R.Left, y - AscentOf(Font)), FTextLayout.get(), FDXSolidBrush.get(),
+                               ColorFontsEnabled() ? D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT
+                                                   : D2D1_DRAW_TEXT_OPTIONS_NONE);
+    } else {
+      // Spaced letters, as MeasureString gave their width: through the renderer
+      // that grows every advance (as text objects are drawn).
+      FCustomRender->TextStyle = &TextStyle;
+      FTextLayout->Draw(this, FCustomRender.get(), R.Left, y - AscentOf(Font));
+      FCustomRender->TextStyle = nullptr;
+    }
   }
   if (Font->Style().Contains(hfsUnderline)) {
     auto* dx = dynamic_cast<THtFontDX*>(Font);

@@ -225,6 +225,27 @@ TEST(TextDX, DrawStringPlacesTheFirstBaselineAtTheAscent) {
   u.Canvas.EndScene();
 }
 
+// Letter spacing widens a drawn string as it widens its measure: each
+// character's advance grows by the spacing.
+TEST(TextDX, DrawStringSpacesLettersAsMeasured) {
+  THtFontDX* f = GetFont(u"DejaVu Sans", 20);
+  auto ink = [&](Single Spacing) {
+    TScene s(200, 40);
+    THtTextStyle st;
+    st.Color = 0xFF000000;
+    st.LetterSpacing = Spacing;
+    s.Canvas.DrawString(u"HHHH", {10, 5, 190, 35}, f, st, 1, 4);
+    s.Canvas.EndScene();
+    return s.Ink();
+  };
+  const TRect plain = ink(0);
+  for (Single spacing : {4.0f, 7.5f}) {
+    const TRect spaced = ink(spacing);
+    EXPECT_EQ(spaced.Left, plain.Left) << spacing;
+    EXPECT_NEAR(spaced.Right - plain.Right, 3 * spacing, 1.0) << spacing;
+  }
+}
+
 TEST(TextDX, TextObjectsUnderlinesAndLetterSpacing) {
   THtFontDX* f = GetFont(u"DejaVu Sans", 16);
   TScene s(300, 40);
