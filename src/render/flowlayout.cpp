@@ -116,7 +116,8 @@ Single OwnMarginTop(TElement* Owner) {
 // A first child's top margin M leaves the owner's content and collapses with the
 // owner's own top margin and those of the empty blocks above the child (lines
 // before N).
-void CollapseIntoOwnerTop(TElement* Owner, const std::vector<TLineInfo>& Lines, Integer N, Single M) {
+void CollapseIntoOwnerTop(TElement* Owner, const std::vector<TLineInfo>& Lines, Integer N, Single M,
+                          Single M2 = 0) {
   Single pos = 0, neg = 0;
   const auto add = [&](Single V) {
     pos = std::max(pos, V);
@@ -124,6 +125,7 @@ void CollapseIntoOwnerTop(TElement* Owner, const std::vector<TLineInfo>& Lines, 
   };
   add(OwnMarginTop(Owner));
   add(M);
+  add(M2);
   for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i)
     if (const TLineInfo& l = Lines[size_t(i)]; EmptyAtTop(l)) {
       add(l.FirstBox->E->MarginTop);
@@ -134,6 +136,31 @@ void CollapseIntoOwnerTop(TElement* Owner, const std::vector<TLineInfo>& Lines, 
   Owner->OuterRect.Bottom += m - Owner->MarginTop;
   Owner->MarginTop = m;
   Owner->CalcRects();
+}
+
+// The positive and negative parts of the margins that meet at E's top edge once
+// laid out: its own, and through its top those of the empty blocks and of the
+// first block in its flow.
+void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
+  const Single own = OwnMarginTop(E);
+  Pos = std::max(Pos, own);
+  Neg = std::min(Neg, own);
+  TFlow* f = E->SelfFlow.get();
+  if (!f || Depth > 64 || !MarginsCollapseThrough(E, true)) return;
+  for (Integer i = 0; i < std::min(f->LineCount(), kMaxEmptyAtTop); ++i) {
+    const TLineInfo& l = *f->GetLine(i);
+    if (EmptyAtTop(l)) {
+      for (Single m : {l.FirstBox->E->MarginTop, l.FirstBox->E->MarginBottom}) {
+        Pos = std::max(Pos, m);
+        Neg = std::min(Neg, m);
+      }
+    } else if (l.IsBlock) {
+      if (l.FirstBox && l.FirstBox->E) TopMarginParts(l.FirstBox->E, Pos, Neg, Depth + 1);
+      return;
+    } else if (l.Height > 0 || l.TopMargin + l.BottomMargin != 0) {
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -923,12 +950,19 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   // A top margin that changed by collapsing with the child's own first child
   // collapses with the sibling above, or through this owner, as well.
   if (const Single grown = e->MarginTop; grown != mt && !cleared) {
+    // Mixed-sign margins from its own first children go on as their two parts
+    // (when the walk finds the margin the layout made).
+    Single ep = 0, en = 0;
+    TopMarginParts(e, ep, en);
+    if (ep + en != grown) ep = std::max<Single>(0, grown), en = std::min<Single>(0, grown);
     Single up;
     if (first && MarginsCollapseThrough(owner, true)) {
-      CollapseIntoOwnerTop(owner, FLines, Line, grown);
+      CollapseIntoOwnerTop(owner, FLines, Line, ep, en);
       up = grown - (through ? mt : 0);
     } else {
-      up = Overlap(PrevBottomMargin, grown) - Overlap(PrevBottomMargin, mt);
+      const Single p = PrevBottomMargin;
+      up = Overlap(p, grown) - Overlap(p, mt) + Collapsed({p, grown}) -
+           Collapsed({std::max<Single>(0, p), std::min<Single>(0, p), ep, en});
     }
     if (up != 0) {
       e->OffsetRects(0, -up);

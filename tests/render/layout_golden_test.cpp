@@ -198,17 +198,8 @@ TEST_F(LayoutGolden, ScrollSizesAsChromium) {
 // clearance, and percentage widths resolved late in boxes that shrink to fit,
 // against chromium's (tests/fixtures/render/collapse_boxes.txt, made by
 // tools/golden/collapse_boxes.py).
-const TPageDivergence kCollapseDivergences[] = {
-    {"empty-first", "p2", 'y', 67, "a top margin a parent takes from mixed-sign margins of its first children "
-                                   "(20, -4, 8) meets the margin above (30) as one value, 16 (chromium: 63)"},
-    {"empty-first", "e2", 'y', 67, "likewise (chromium: 63)"},
-    {"empty-first", "x2", 'y', 67, "likewise (chromium: 63)"},
-};
-
 TEST_F(LayoutGolden, CollapsedMarginsAsChromium) {
-  EXPECT_GT(CompareWithChromium("tests/fixtures/render/collapse_boxes.txt", "tests/fixtures/render/collapse",
-                                kCollapseDivergences),
-            0);
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/collapse_boxes.txt", "tests/fixtures/render/collapse"), 0);
 }
 
 // Margins between blocks and inherited line heights against chromium's
