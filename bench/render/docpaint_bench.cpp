@@ -92,8 +92,8 @@ void BM_GplScreenCairo(benchmark::State& state) {
     if (!t || !p || !p->SelfFlow) continue;
     const TRectF in = p->InnerRect();
     const double ox = p->GetRealLeft() + in.Left, oy = p->GetRealTop() + in.Top;
-    for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
-      THtLineBlock* b = t->LineBlocks->GetBlock(i);
+    for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
+      THtLineBlock* b = t->LineBlocks().GetBlock(i);
       if (b->Flags.Contains(trfSpace) || b->Count <= 0 || oy + b->Top > H) continue;
       words.push_back({ox + b->Left, oy + b->Top + b->Ascent,
                        ToUTF8(t->Text().substr(size_t(b->Start - 1), size_t(b->Count)))});

@@ -78,7 +78,7 @@ void ForgetRuns(const std::vector<TTextElement*>& T, bool Cold) {
 
 double Blocks(const std::vector<TTextElement*>& T) {
   double n = 0;
-  for (TTextElement* t : T) n += t->LineBlocks ? t->LineBlocks->Count() : 0;
+  for (TTextElement* t : T) n += t->LineBlocks().Count();
   return n;
 }
 

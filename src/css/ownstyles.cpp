@@ -69,8 +69,9 @@ void TStyledHTMLNode::AddVirtualCSS(const String& css) {
       for (const TCSSValue& v : b.Section(0)->Values) a.DeleteProperty(v.NameToken.Name);
     FVirtualSelfStyle = a.AsInlineString();
   }
-  FVirtualSelfStyle += css;
-  if (FVirtualSelfStyle.empty() || FVirtualSelfStyle.back() != ';') FVirtualSelfStyle += u";";
+  String v = FVirtualSelfStyle.Get() + css;
+  if (v.empty() || v.back() != ';') v += u";";
+  FVirtualSelfStyle = v;
   if (SelfStyleSheet) {
     AddCSS(css, false, 0);
   } else {
@@ -81,14 +82,14 @@ void TStyledHTMLNode::AddVirtualCSS(const String& css) {
 
 void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSValue) {
   if (IsBlank(CSSValue)) return;
-  if (FVirtualSelfStyle.find(CSSName) != String::npos) {
+  if (FVirtualSelfStyle.Get().find(CSSName) != String::npos) {
     TCSSStyleSheet t;
     t.Parse(Block(FVirtualSelfStyle), -1);
     t.DeleteProperty(CSSName);
     FVirtualSelfStyle = t.AsInlineString();
   }
   const String decl = CSSName + u":" + CSSValue + u";";
-  FVirtualSelfStyle += decl;
+  FVirtualSelfStyle = FVirtualSelfStyle.Get() + decl;
   if (SelfStyleSheet) {
     AddCSS(decl, false, kInlineWeight);
   } else {

@@ -23,14 +23,14 @@ void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
 }
 
 void TStyledHTMLNode::UpdateClassHashes() {
-  FClassHashes.clear();
+  FClassHashes = TClassesArray();
   if (!Attributes()) return;
   String text = Trim(GetAttribute(u"class"));
   if (text.empty()) return;
   for (Char& c : text)
     if (c >= 'A' && c <= 'Z') c = Char(c + 32);
   auto add = [&](const Char* p, size_t n) {
-    FClassHashes.push_back({String(p, n), n ? RSHash(p, Integer(n)) : 0});
+    FClassHashes.Edit().push_back({String(p, n), n ? RSHash(p, Integer(n)) : 0});
   };
   if (!Flags.Contains(efMultiClass)) {
     add(text.data(), text.size());
@@ -95,12 +95,12 @@ void TStyledHTMLNode::PseudoClassChanged(TCSSPseudoClass) {
 }
 
 void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
-  for (TCSSCounter& c : Counters)
+  for (TCSSCounter& c : Counters.Edit())
     if (c.Name == Name) {
       c.Value = Value;
       return;
     }
-  Counters.push_back({Name, Value});
+  Counters.Edit().push_back({Name, Value});
   Flags.Include(efHasCounters);
 }
 
@@ -115,7 +115,7 @@ void TStyledHTMLNode::IncrementCounter(const String& Name) {
   auto bump = [&](THtNode* n) {
     TStyledHTMLNode* s = AsStyledNode(n);
     if (!s || !s->Flags.Contains(efHasCounters)) return false;
-    for (TCSSCounter& c : s->Counters)
+    for (TCSSCounter& c : s->Counters.Edit())
       if (c.Name == Name) {
         if (c.Value < INT32_MAX) ++c.Value;  // saturates rather than wraps
         return true;

@@ -9,6 +9,7 @@
 
 #include "core/htmlnode.h"
 #include "css/cssenums.h"
+#include "rtl/rare.h"
 
 class TBaseElementStyle;
 class TBlockFloats;
@@ -66,11 +67,16 @@ class TStyledHTMLNode : public THtmlNode {
   TBaseElementStyle* BaseStyle() const { return FStyle.get(); }
   void SetBaseStyle(TBaseElementStyle* Value);
 
+  // A style somewhere below is stale: set on the ancestors of every node whose
+  // efStyleCalculated is cleared, so that a style pass descends only there.
+  // (This and StartPage first, where they fill the markup node's last word.)
+  bool StaleBelow = false;
+  Integer StartPage = 0;
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const { return FClassHashes; }
   // The containing element for sizes and positions; the root is its own.
   TStyledHTMLNode* Container = nullptr;
-  std::vector<TCSSCounter> Counters;
+  TRare<std::vector<TCSSCounter>> Counters;  // few elements have any
   Single InnerWidth = 0, InnerHeight = 0;  // the content-box size
 
   // Sets the counter Name (case-sensitive), or appends it and adds efHasCounters.
@@ -94,10 +100,6 @@ class TStyledHTMLNode : public THtmlNode {
   Single ContentWidth = 0, ContentHeight = 0;
   Single VDelta = 0;
   Cardinal SizeFlags = 0;
-  Integer StartPage = 0;
-  // A style somewhere below is stale: set on the ancestors of every node whose
-  // efStyleCalculated is cleared, so that a style pass descends only there.
-  bool StaleBelow = false;
   TStyledHTMLNode* Before = nullptr;  // ::before and ::after nodes, owned by the render tree
   TStyledHTMLNode* After = nullptr;
   const String& VirtualSelfStyle() const { return FVirtualSelfStyle; }
@@ -290,8 +292,8 @@ class TStyledHTMLNode : public THtmlNode {
  protected:
   std::unique_ptr<TBaseElementStyle> FStyle;
   std::unique_ptr<TBlockFloats> FFloatMap;  // freed before the style
-  String FVirtualSelfStyle;
-  TClassesArray FClassHashes;
+  TRareString FVirtualSelfStyle;  // empty on nearly every element
+  TRare<TClassesArray> FClassHashes;
   Single FPaddingRight = 0, FPaddingLeft = 0;
 
  private:

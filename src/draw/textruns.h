@@ -7,6 +7,7 @@
 #include "core/fontstyles.h"
 #include "core/lists.h"
 #include "css/cssenums.h"
+#include "rtl/rare.h"
 
 enum THtTextRunFlag : uint8_t {
   trfSpace, trfBlank, trfRTL, trfBreakBefore, trfBreakAfter, trfLineBreak, trfProhibitRightBreak,
@@ -43,7 +44,7 @@ class THtTextRuns : public THtObjectList {
 struct THtTextStyle {
   Single WordSpacing = 0;
   Single LetterSpacing = 0;
-  String FontFeatures;
+  TRareString FontFeatures;  // empty unless a back end is handed settings
   TCSSTextOverflow Overflow = toClip;
   bool Shadow = false;
   bool RTL = false;

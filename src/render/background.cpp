@@ -23,7 +23,7 @@ Single Sane(Single V) { return std::isfinite(V) ? std::clamp(V, -1e6f, 1e6f) : 0
 TRectF Offset(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
 
 bool BoxPainted(TElement* E, TDisplayStyle D) {
-  if (!E->LineBlocks || E->LineBlocks->Count() == 0) return true;
+  if (E->LineBlocks().Count() == 0) return true;
   return !E->IsText() && PaintsAsBox(D);
 }
 
@@ -44,10 +44,10 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   const bool present = s->BackgroundPresent();
   if (!(present || selectedCell) || !BoxInView(DI.CX, DI.CY) || s->Opacity() == 0) return;
   TRectF r;
-  if (s->fDisplay != dsInline || !LineBlocks || LineBlocks->Count() == 0) {
+  if (s->fDisplay != dsInline || LineBlocks().Count() == 0) {
     r = BorderRect();
   } else {
-    const THtLineBlock* b = LineBlocks->GetBlock(0);
+    const THtLineBlock* b = LineBlocks().GetBlock(0);
     r = {b->X(), b->Y(), b->X() + b->XSize(), b->Y() + b->YSize()};
   }
   r = Offset(r, DI.CX, DI.CY);

@@ -55,8 +55,8 @@ THtLineBlock* THtLineBlock::Next() const {
   for (TStyledHTMLNode* c = E ? E->Container : nullptr; c && c->Container != c; c = c->Container) {
     if (!c->Is<TElement>()) break;
     auto* ce = static_cast<TElement*>(c);
-    if (!ce->LineBlocks || ce->LineBlocks->Count() == 0) continue;
-    if (THtLineBlock* n = ce->LineBlocks->GetBlock(ce->LineBlocks->Count() - 1)->NextBlock) return n;
+    if (ce->LineBlocks().Count() == 0) continue;
+    if (THtLineBlock* n = ce->LineBlocks().GetBlock(ce->LineBlocks().Count() - 1)->NextBlock) return n;
   }
   return nullptr;
 }

@@ -22,7 +22,7 @@ bool Painted(Cardinal C) { return C != 0x1FFFFFFF && (C >> 24) != 0; }
 Single Sane(Single V) { return std::isfinite(V) ? std::clamp(V, -1e6f, 1e6f) : 0; }
 
 bool WrapsInLines(TElement* E) {
-  if (!E->LineBlocks || E->LineBlocks->Count() == 0) return false;
+  if (E->LineBlocks().Count() == 0) return false;
   if (!E->IsText() && PaintsAsBox(E->GetStyle()->fDisplay)) return false;
   return E->EndLine() != E->StartLine();
 }

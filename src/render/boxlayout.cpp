@@ -71,8 +71,9 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   }
   CalcBlockBoxes();
   if (!AFlow) return;
-  THtLineBlock* b = LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : LineBlocks->CreateBlock(this);
-  while (LineBlocks->Count() > 1) LineBlocks->Delete(LineBlocks->Count() - 1);
+  THtLineBlocks& blocks = WritableLineBlocks();
+  THtLineBlock* b = blocks.Count() > 0 ? blocks.GetBlock(0) : blocks.CreateBlock(this);
+  while (blocks.Count() > 1) blocks.Delete(blocks.Count() - 1);
   b->E = this;
   b->UpdateFlags();
   b->Start = 0;
@@ -127,10 +128,11 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     CalcChildBoxes(nullptr);
     return;
   }
-  while (LineBlocks->Count() < 2) LineBlocks->CreateBlock(this);
-  while (LineBlocks->Count() > 2) LineBlocks->Delete(LineBlocks->Count() - 1);
-  THtLineBlock* start = LineBlocks->GetBlock(0);
-  THtLineBlock* end = LineBlocks->GetBlock(1);
+  THtLineBlocks& blocks = WritableLineBlocks();
+  while (blocks.Count() < 2) blocks.CreateBlock(this);
+  while (blocks.Count() > 2) blocks.Delete(blocks.Count() - 1);
+  THtLineBlock* start = blocks.GetBlock(0);
+  THtLineBlock* end = blocks.GetBlock(1);
   for (THtLineBlock* b : {start, end}) {
     b->E = this;
     b->Flags = {};
@@ -502,7 +504,7 @@ void PlaceRunningElement(TElement* E, THtLineBlock* B) {
 }  // namespace
 
 void TElement::UpdatePosition(TFlow* Flow) {
-  THtLineBlock* b = LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
+  THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : nullptr;
   TElementStyle* s = GetStyle();
   // Placed after layout (a flow leaves running boxes where they are).
   if (!Flow && s && s->fPosition == epRunning && s->Float() != fFootNote && !IsText() && s->fDisplay != dsNone) {

@@ -26,14 +26,14 @@ void TElement::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size
 
 TElement::TElement() : TElement(true) {}
 
-TElement::TElement(bool AMakeStyle) : LineBlocks(std::make_unique<THtLineBlocks>(true)) {
+TElement::TElement(bool AMakeStyle) {
   if (AMakeStyle) CreateStyle();
 }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
   if (Document && Document != this) Document->ElementDestroyed(this);
-  LineBlocks.reset();
+  FLineBlocks.reset();
   SelfFlow.reset();
   FOverflowData.reset();
   FListeners.reset();
@@ -50,6 +50,16 @@ TElement::~TElement() {
   FreeChildren();
   // A shared style belongs to the element that shares it out.
   if (FStyleShared) static_cast<void>(FStyle.release());
+}
+
+const THtLineBlocks& TElement::NoLineBlocks() {
+  static const THtLineBlocks none(true);
+  return none;
+}
+
+THtLineBlocks& TElement::WritableLineBlocks() {
+  if (!FLineBlocks) FLineBlocks = std::make_unique<THtLineBlocks>(true);
+  return *FLineBlocks;
 }
 
 void TElement::FreeChildren() {
@@ -106,11 +116,11 @@ void ForgetContainers(TElement* E) {
   while (!stack.empty()) {
     TStyledHTMLNode* n = stack.back();
     stack.pop_back();
-    if (auto* ne = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr; ne && ne->LineBlocks) {
+    if (auto* ne = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr; ne && ne->LineBlocks().Count() > 0) {
       auto* c = n->Container && n->Container->Is<TElement>() ? static_cast<TElement*>(n->Container) : nullptr;
       TFlow* f = c && c != ne ? c->SelfFlow.get() : nullptr;
-      for (Integer i = 0; i < ne->LineBlocks->Count(); ++i) {
-        THtLineBlock* b = ne->LineBlocks->GetBlock(i);
+      for (Integer i = 0; i < ne->LineBlocks().Count(); ++i) {
+        THtLineBlock* b = ne->LineBlocks().GetBlock(i);
         if (f)
           f->Unlink(b);
         else

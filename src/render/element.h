@@ -127,12 +127,26 @@ class TElement : public TStyledHTMLNode {
   std::unique_ptr<TOverflowData> FOverflowData;
   std::unique_ptr<TStringList> FListeners;  // event name, handler object (not owned)
   TCSSPseudo FPseudoElements;
-  std::vector<Integer> FZIndexList;  // ascending layers of a stacking context
+  TRare<std::vector<Integer>> FZIndexList;  // ascending layers of a stacking context
   THtDocument* Document = nullptr;
   std::unique_ptr<TFlow> SelfFlow;
-  std::unique_ptr<THtLineBlocks> LineBlocks;
+
+ private:
+  // Made by the first write: most nodes of a big document are not laid out yet,
+  // or never hold blocks of their own.
+  std::unique_ptr<THtLineBlocks> FLineBlocks;
+
+ public:
   std::unique_ptr<THtCustomMatrix> M;
   std::unique_ptr<THtCustomMatrix> MJoint;
+
+  // The blocks the element holds in its container's flow (owning); an empty list
+  // while it has none.
+  const THtLineBlocks& LineBlocks() const { return FLineBlocks ? *FLineBlocks : NoLineBlocks(); }
+  // The list to change, made when absent.
+  THtLineBlocks& WritableLineBlocks();
+  // Frees the blocks (and the list).
+  void ClearLineBlocks() { FLineBlocks.reset(); }
 
   // The ::before and ::after boxes (owned; parent is this element, not in the list).
   TElement* BeforeBox() const { return static_cast<TElement*>(Before); }
@@ -381,7 +395,7 @@ class TElement : public TStyledHTMLNode {
   // The document point of a character position; for an element its start or end.
   virtual TPointF CharPoint(Integer CharIndex, bool AfterPrevious);
   virtual THtLineBlock* FirstRun() {
-    return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
+    return LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : nullptr;
   }
   virtual THtLineBlock* LastRun() { return FirstRun(); }
   virtual THtLineBlock* LastVisibleRun() { return FirstRun(); }
@@ -534,6 +548,7 @@ class TElement : public TStyledHTMLNode {
   void UpdateStructuralPseudoClasses();
   void ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet* Styles);
   bool SelectionKeepsTag();
+  static const THtLineBlocks& NoLineBlocks();
 };
 
 // Whether a child's top (or bottom) margin collapses through Owner's edge: an

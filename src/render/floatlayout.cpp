@@ -44,8 +44,8 @@ void PlaceFloat(TElement* E, TFlow* Flow) {
   if (!std::isfinite(l) || !std::isfinite(y)) return;
   if (l != E->OuterRect.Left || y != E->OuterRect.Top) E->OffsetRects(l - E->OuterRect.Left, y - E->OuterRect.Top);
   map->AddFloat(E, E->Document && E->Document->Paged);
-  if (E->LineBlocks && E->LineBlocks->Count() > 0) {
-    THtLineBlock* b = E->LineBlocks->GetBlock(0);
+  if (E->LineBlocks().Count() > 0) {
+    THtLineBlock* b = E->LineBlocks().GetBlock(0);
     b->Left = E->OuterRect.Left;
     b->Top = y;
   }

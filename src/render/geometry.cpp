@@ -248,15 +248,15 @@ Integer TElement::StartLine() {
 }
 
 Integer TElement::EndLine() {
-  if (!LineBlocks || LineBlocks->Count() == 0) return StartLine();
-  Integer i = LineBlocks->Count() - 1;
-  while (i > 0 && LineBlocks->GetBlock(i)->Flags.Contains(trfHidden)) --i;
-  return LineBlocks->GetBlock(i)->Line;
+  if (LineBlocks().Count() == 0) return StartLine();
+  Integer i = LineBlocks().Count() - 1;
+  while (i > 0 && LineBlocks().GetBlock(i)->Flags.Contains(trfHidden)) --i;
+  return LineBlocks().GetBlock(i)->Line;
 }
 
 TRectF TElement::Rects(Integer Line) {
-  if (DisplayOf(this) != dsInline || !LineBlocks || LineBlocks->Count() < 2) return BorderRect();
-  THtLineBlock* first = LineBlocks->GetBlock(0);
+  if (DisplayOf(this) != dsInline || LineBlocks().Count() < 2) return BorderRect();
+  THtLineBlock* first = LineBlocks().GetBlock(0);
   TFlow* f = ContainerFlow();
   const Integer s = first->Line;
   const Integer l = s + Line;
@@ -272,7 +272,7 @@ TRectF TElement::Rects(Integer Line) {
     r.Bottom = r.Top + first->LogicalHeight;  // the border height, as on the first line
   }
   // The horizontal extent: the element's blocks on the line, out-of-flow ones aside.
-  THtLineBlock* last = LineBlocks->GetBlock(LineBlocks->Count() - 1);
+  THtLineBlock* last = LineBlocks().GetBlock(LineBlocks().Count() - 1);
   Single left = 2147483648.0f, right = 0;
   THtLineBlock* lastOnLine = nullptr;
   for (THtLineBlock* b = first; b; b = b->NextBlock) {
@@ -428,12 +428,12 @@ bool TElement::BoxInView(Single X, Single Y) {
     }
     return RectInView(r);
   }
-  const Integer n = LineBlocks ? LineBlocks->Count() : 0;
+  const Integer n = LineBlocks().Count();
   if (n == 0) return false;
   if (IsReplacedElement()) {
     const Single outer = CalcHeight();
     for (Integer i = 0; i < n; ++i) {
-      TRectF r = LineBlocks->GetBlock(i)->R();
+      TRectF r = LineBlocks().GetBlock(i)->R();
       r = {r.Left + X, r.Top + Y - PaddingTop - BorderTop, r.Right + X, 0};
       r.Bottom = r.Top + outer;
       if (RectInView(r)) return true;
@@ -441,10 +441,10 @@ bool TElement::BoxInView(Single X, Single Y) {
     return false;
   }
   // Other inline boxes: the band of their first two blocks (a lone block alone).
-  THtLineBlock* b0 = LineBlocks->GetBlock(0);
+  THtLineBlock* b0 = LineBlocks().GetBlock(0);
   TRectF r = b0->R();
   if (n > 1) {
-    THtLineBlock* b1 = LineBlocks->GetBlock(1);
+    THtLineBlock* b1 = LineBlocks().GetBlock(1);
     const TRectF r1 = b1->R();
     r.Right = std::max(r.Right, r1.Right);
     r.Bottom = std::max(r.Bottom, r1.Bottom);
@@ -459,8 +459,8 @@ bool TElement::BoxInView(Single X, Single Y) {
 
 void TElement::UpdateVAlign() {
   CalcRects();
-  if (LineBlocks && LineBlocks->Count() > 0) {
-    switch (LineBlocks->GetBlock(0)->VAlign) {
+  if (LineBlocks().Count() > 0) {
+    switch (LineBlocks().GetBlock(0)->VAlign) {
       case vaBaseLine:
       case vaMiddle:
         VDelta = (InnerHeight - ContentHeight) / 2;

@@ -102,18 +102,18 @@ TSpan ElementReach(TFlow* F, TElement* E) {
   if (s->fDisplay == dsInline && !replaced) {
     // Its line boxes: each line's band of the inner height around the baseline.
     if (s->fPosition != epStatic && s->fPosition != epAbsolute) return kEverywhere;
-    const Integer n = E->LineBlocks ? E->LineBlocks->Count() : 0;
+    const Integer n = E->LineBlocks().Count();
     if (n > 0) {
       TFlow* f = E->ContainerFlow();
       if (f != F) return kEverywhere;
       const Single edges = E->PaddingTop + E->PaddingBottom + E->BorderTop + E->BorderBottom;
       for (Integer i = 0; i < n; ++i) {
-        const TRectF r = E->LineBlocks->GetBlock(i)->R();
+        const TRectF r = E->LineBlocks().GetBlock(i)->R();
         span.Add(TSpan{std::min(r.Top, r.Bottom), std::max(r.Top, r.Bottom)}.Grown(std::fabs(edges)));
       }
       const Single h = std::fabs(Finite(E->InnerHeight));
-      const Integer first = std::clamp(E->LineBlocks->GetBlock(0)->Line, 0, std::max(0, f->LineCount() - 1));
-      const Integer last = std::clamp(E->LineBlocks->GetBlock(n - 1)->Line, first, std::max(0, f->LineCount() - 1));
+      const Integer first = std::clamp(E->LineBlocks().GetBlock(0)->Line, 0, std::max(0, f->LineCount() - 1));
+      const Integer last = std::clamp(E->LineBlocks().GetBlock(n - 1)->Line, first, std::max(0, f->LineCount() - 1));
       for (Integer l : {first, last})
         if (l < f->LineCount()) {
           const TLineInfo& li = f->FLines[size_t(l)];

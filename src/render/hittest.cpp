@@ -30,15 +30,15 @@ bool TElement::HitTestInlineBox(Single DX, Single DY) {
   const Integer s = StartLine(), e = EndLine();
   if (s == e) return PointFInRectF(r, {DX, DY});
   TFlow* f = ContainerFlow();
-  if (!f || s < 0 || e >= f->LineCount() || !LineBlocks || LineBlocks->Count() == 0) return false;
+  if (!f || s < 0 || e >= f->LineCount() || LineBlocks().Count() == 0) return false;
   const TLineInfo& last = f->FLines[size_t(e)];
   if (DY > last.Y + last.Ascent + InnerHeight) return false;
-  THtLineBlock* lastBlock = LineBlocks->GetBlock(LineBlocks->Count() - 1);
+  THtLineBlock* lastBlock = LineBlocks().GetBlock(LineBlocks().Count() - 1);
   for (Integer i = s; i <= e; ++i) {
     const TLineInfo& li = f->FLines[size_t(i)];
     if (DY < li.Y - InnerHeight) return false;
     if (DY > li.Y + li.Ascent + InnerHeight) continue;
-    THtLineBlock* b = i == s ? LineBlocks->GetBlock(0) : li.FirstBox;
+    THtLineBlock* b = i == s ? LineBlocks().GetBlock(0) : li.FirstBox;
     if (!b || b->Line != i || DX < b->Left) continue;
     TRectF q{b->Left, li.Y + li.Ascent - b->Ascent, b->Left, 0};
     q.Bottom = q.Top + InnerHeight;

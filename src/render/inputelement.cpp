@@ -392,7 +392,7 @@ void TInputElement::CalcBoxes(TFlow* AFlow) {
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
   CreateEditor();
-  THtLineBlock* b = LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
+  THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : nullptr;
   if (!b) return;
   if (InputType == itText) {
     if (THtFont* f = s->GetFont(1.0f))
@@ -448,7 +448,7 @@ bool TInputElement::GetIntrinsicSize(Single& Width, Single& Height) {
 // ---- Placement before each paint -------------------------------------------------------------
 
 void TInputElement::UpdateOverflowBars() {
-  if (!LineBlocks || LineBlocks->Count() == 0 || !FEditor) return;
+  if (LineBlocks().Count() == 0 || !FEditor) return;
   const TRectF c = InnerRect();
   const TPoint p = ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
   const Integer w = Document && Document->Surface ? Document->Surface->Scale(InnerWidth) : RoundToInt(InnerWidth);

@@ -70,9 +70,9 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
     if (!e->Flags.Contains(efHasBackground) && !e->Flags.Contains(efHasBorder) &&
         !(s->Declared(cspOutline) || s->Declared(cspOutlineStyle)))
       return {};
-    const Integer n = e->LineBlocks ? e->LineBlocks->Count() : 0;
+    const Integer n = e->LineBlocks().Count();
     for (Integer i = 0; i < n; ++i) {
-      const TRectF r = e->LineBlocks->GetBlock(i)->R();
+      const TRectF r = e->LineBlocks().GetBlock(i)->R();
       span.Add(r.Top, r.Bottom);
     }
     span = span.Grown(fontSlack + e->PaddingTop + e->PaddingBottom + e->BorderTop + e->BorderBottom +

@@ -166,7 +166,7 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
       };
       // 7.
       if (Flags.Contains(efStackingContext) && !FZIndexList.empty()) {
-        for (auto z = FZIndexList.rbegin(); z != FZIndexList.rend(); ++z) {
+        for (auto z = FZIndexList.Get().rbegin(); z != FZIndexList.Get().rend(); ++z) {
           THtDrawInfo d = di3;
           d.ZIndex = *z;
           layer(d);

@@ -25,7 +25,7 @@ bool Before(TElement* A, TElement* B) {
 
 // The first character of an element's line blocks; 0 without blocks.
 Integer FirstCharOf(TElement* E) {
-  return E->LineBlocks && E->LineBlocks->Count() > 0 ? E->LineBlocks->GetBlock(0)->Start : 0;
+  return E->LineBlocks().Count() > 0 ? E->LineBlocks().GetBlock(0)->Start : 0;
 }
 
 }  // namespace

@@ -69,14 +69,14 @@ void TElement::BuildOwnStyleSheet() {
   if (!FVirtualSelfStyle.empty() || !attr.empty()) {
     const auto build = [&] {
       auto s = std::make_shared<TCSSStyleSheet>();
-      if (!FVirtualSelfStyle.empty()) s->Parse(u"*{" + FVirtualSelfStyle + u"}", kOwnSheetWeight, false);
+      if (!FVirtualSelfStyle.empty()) s->Parse(u"*{" + FVirtualSelfStyle.Get() + u"}", kOwnSheetWeight, false);
       if (!attr.empty()) s->Parse(u"*{" + attr + u"}", kOwnSheetWeight, false);
       return s;
     };
     if (!Document || Document->SharedStyles) {
       // Presentational text is part of the key: thousands of equal attributes
       // (width="50" height="50" of every glyph picture) share one sheet.
-      const String key = FVirtualSelfStyle.empty() ? attr : FVirtualSelfStyle + u'\x01' + attr;
+      const String key = FVirtualSelfStyle.empty() ? attr : FVirtualSelfStyle.Get() + u'\x01' + attr;
       std::shared_ptr<TCSSStyleSheet> s = SelfStyleSheets().FindSS(key);
       if (!s) s = SelfStyleSheets().AddSS(key, build());
       ++s->RefCounter;
@@ -487,7 +487,7 @@ void TElement::AdjustStyle() {
                         S->fPosition == epFixed || Container == this || IsReplacedElement() ||
                         (D && D->BodyElement == this);
   if (stacking) {
-    FZIndexList.assign(1, 0);
+    FZIndexList = std::vector<Integer>{0};
     Flags.Include(efStackingContext);
   } else {
     Flags.Exclude(efStackingContext);
@@ -540,7 +540,7 @@ void TElement::AdjustStyle() {
   if (S->ZIndex != 0)
     for (TStyledHTMLNode* c = Container; c; c = c->Container) {
       if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
-        InsertZIndex(static_cast<TElement*>(c)->FZIndexList, S->ZIndex);
+        InsertZIndex(static_cast<TElement*>(c)->FZIndexList.Edit(), S->ZIndex);
         break;
       }
       if (c->Container == c) break;

@@ -135,7 +135,7 @@ void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
   // Outside an svg root there is nothing to draw, and a block here would sit in a
   // chain other than its container's (the document's), which frees it apart.
   if (!AFlow || !SVGRoot()) return;
-  THtLineBlock* b = LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : LineBlocks->CreateBlock(this);
+  THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
   b->Flags.Exclude(trfProcessed);
   b->Flags.Include(trfOutofFlow);
   b->NextBlock = nullptr;

@@ -311,7 +311,7 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (!HasChildList()) return;
   EnsureSelfFlow();
   static const std::vector<Integer> kOnlyZero{0};
-  const std::vector<Integer>& layers = FZIndexList.empty() ? kOnlyZero : FZIndexList;
+  const std::vector<Integer>& layers = FZIndexList.empty() ? kOnlyZero : FZIndexList.Get();
   for (const Integer z : layers) {
     d.ZIndex = z;
     for (THtNode* c : Children()) {

@@ -125,11 +125,11 @@ void TTextElement::SetAndPrepareContent(const String& s) {
              b->Flags.Contains(trfBlank);
     };
     bool afterBlock = true, beforeBlock = true;
-    if (LineBlocks->Count() > 0) {
-      const THtLineBlock* b = LineBlocks->GetBlock(0)->PreviousBlock;
+    if (LineBlocks().Count() > 0) {
+      const THtLineBlock* b = LineBlocks().GetBlock(0)->PreviousBlock;
       while (b && skippable(b)) b = b->PreviousBlock;
       afterBlock = !b || b->Flags.Contains(trfBlock);
-      b = LineBlocks->GetBlock(LineBlocks->Count() - 1)->NextBlock;
+      b = LineBlocks().GetBlock(LineBlocks().Count() - 1)->NextBlock;
       while (b && skippable(b)) b = b->NextBlock;
       beforeBlock = !b || b->Flags.Contains(trfBlock);
     }
@@ -170,10 +170,10 @@ void TTextElement::SetAndPrepareContent(const String& s) {
 namespace {
 
 String VisibleText(TTextElement* T) {
-  if (!T->TextFlags.Contains(tfTextPrepared) || T->LineBlocks->Count() == 0) return T->Content();
+  if (!T->TextFlags.Contains(tfTextPrepared) || T->LineBlocks().Count() == 0) return T->Content();
   String r;
-  for (Integer i = 0; i < T->LineBlocks->Count(); ++i) {
-    const THtLineBlock* b = T->LineBlocks->GetBlock(i);
+  for (Integer i = 0; i < T->LineBlocks().Count(); ++i) {
+    const THtLineBlock* b = T->LineBlocks().GetBlock(i);
     if (b->Flags.Contains(trfHidden)) continue;
     const String& c = T->Content();
     const Integer start = std::max<Integer>(b->Start, 1) - 1;
@@ -187,7 +187,7 @@ String VisibleText(TTextElement* T) {
 
 String TTextElement::GetInnerText() {
   if (Flags.Contains(efLineBreak)) return u"\r\n";
-  String r = !Template.empty() ? Template : TextFlags.Contains(tfTextPrepared) ? VisibleText(this) : Content();
+  String r = !Template.empty() ? Template.Get() : TextFlags.Contains(tfTextPrepared) ? VisibleText(this) : Content();
   if (GetWhiteSpace() == wsNormal)
     for (Char& c : r)
       if (c == u'\r' || c == u'\n') c = u' ';
@@ -239,13 +239,13 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
     else if (!Template.empty())
-      FS.Add(EncodeHTMLText(Template));
+      FS.Add(EncodeHTMLText(Template.Get()));
     else
       FS.Add(EncodeHTMLText(SelectedHTMLText()));
     return;
   }
   if (!Template.empty())
-    FS.Add(EncodeHTMLText(Template));
+    FS.Add(EncodeHTMLText(Template.Get()));
   else if (Flags.Contains(efLineBreak))
     FS.Add(u"<br/>");
   else
@@ -255,22 +255,22 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
 Integer TTextElement::AbsolutePositionDelta() {
   if (Flags.Contains(efLineBreak)) return 2;
   Integer n = 0;
-  for (Integer i = 0; i < LineBlocks->Count(); ++i) {
-    const THtLineBlock* b = LineBlocks->GetBlock(i);
+  for (Integer i = 0; i < LineBlocks().Count(); ++i) {
+    const THtLineBlock* b = LineBlocks().GetBlock(i);
     if (!b->Flags.Contains(trfHidden)) n += b->Count;
   }
   return n;
 }
 
 THtLineBlock* TTextElement::LastRun() {
-  return LineBlocks->Count() > 0 ? LineBlocks->GetBlock(LineBlocks->Count() - 1) : nullptr;
+  return LineBlocks().Count() > 0 ? LineBlocks().GetBlock(LineBlocks().Count() - 1) : nullptr;
 }
 
 THtLineBlock* TTextElement::LastVisibleRun() {
-  Integer i = LineBlocks->Count() - 1;
+  Integer i = LineBlocks().Count() - 1;
   if (i < 0) return nullptr;
-  while (i > 0 && LineBlocks->GetBlock(i)->Flags.Contains(trfHidden)) --i;
-  return LineBlocks->GetBlock(i);
+  while (i > 0 && LineBlocks().GetBlock(i)->Flags.Contains(trfHidden)) --i;
+  return LineBlocks().GetBlock(i);
 }
 
 Integer TTextElement::LastChar() {

@@ -25,14 +25,16 @@ class TTextElement : public TElement {
   ~TTextElement() override;
 
   // ---- Fields ------------------------------------------------------------------------
-  String Template;       // the parsed text of a node under "xtemplate"
+  // (Ordered so that a document's hundreds of thousands of text nodes carry no
+  // padding: Empty fills the element's last word.)
+  bool Empty = true;
+  TRareString Template;  // the parsed text of a node under "xtemplate"
   String FText;          // display text: content after the template and text-transform
   std::unique_ptr<THtTextRuns> FRuns;
   Integer FFirstRunIndex = 0;
   Integer FLastRunIndex = -1;
   THtFont* Font = nullptr;  // the document's font collection owns it
   THtTextFlags TextFlags;
-  bool Empty = true;
   Integer SelStart = 0, SelEnd = 0;
   THtTextStyle TextStyle;
 

@@ -33,7 +33,7 @@ THtCanvasClass MeasuringClass(const TElement* E) {
 
 void TTextElement::EvaluateTemplate(bool OnlyChanged) {
   if (Template.empty() || !Document || !Document->OnGetParam) return;
-  const String r = Document->OnGetParam(this, Template);
+  const String r = Document->OnGetParam(this, Template.Get());
   if (!OnlyChanged || r != Content()) {
     StoreContent(r);
     TextFlags.Exclude(tfTextPrepared);
@@ -224,7 +224,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     THtTextRun* r = FRuns->GetRun(i);
     if (r->Flags.Contains(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Flags.Contains(trfLineBreak)))
       continue;
-    if (!b) b = used < LineBlocks->Count() ? LineBlocks->GetBlock(used) : LineBlocks->CreateBlock(this);
+    if (!b) b = used < LineBlocks().Count() ? LineBlocks().GetBlock(used) : WritableLineBlocks().CreateBlock(this);
     b->LogicalWidth = r->LogicalWidth;
     b->Start = r->Start;
     b->Bidi = r->Bidi;
@@ -291,14 +291,14 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
       b = nullptr;
     }
   }
-  while (LineBlocks->Count() > used) LineBlocks->Delete(LineBlocks->Count() - 1);
+  while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
 }
 
 void TTextElement::CalcBoxes(TFlow* AFlow) {
   if (!Template.empty()) EvaluateTemplate(true);
   Empty = Content().empty();
   if (Empty || !AFlow) {
-    if (Empty) LineBlocks->Clear();
+    if (Empty) ClearLineBlocks();
     return;
   }
   if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
@@ -307,7 +307,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   if (!FRuns) PrepareText();
   CalcSpaceWidths();
   AddRunsToFlow(AFlow);
-  Empty = Empty || LineBlocks->Count() == 0;
+  Empty = Empty || LineBlocks().Count() == 0;
 }
 
 // ---- Measuring pieces ---------------------------------------------------------------------------
@@ -334,7 +334,7 @@ Integer KeepPairs(const String& S, Integer Start, Integer N) {
 
 // The new block after LB holding LB's characters from N on.
 static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Single FirstWidth) {
-  THtLineBlock* nb = T->LineBlocks->CreateBlock(T);
+  THtLineBlock* nb = T->WritableLineBlocks().CreateBlock(T);
   nb->Start = LB->Start + N;
   nb->Count = LB->Count - N;
   nb->LogicalWidth = std::max<Single>(0, LB->LogicalWidth - FirstWidth);
@@ -346,8 +346,8 @@ static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Si
   LB->Count = N;
   LB->LogicalWidth = FirstWidth;
   // Keep the element's blocks in chain order.
-  const Integer at = T->LineBlocks->IndexOf(LB);
-  T->LineBlocks->Move(T->LineBlocks->Count() - 1, at + 1);
+  const Integer at = T->LineBlocks().IndexOf(LB);
+  T->WritableLineBlocks().Move(T->LineBlocks().Count() - 1, at + 1);
   nb->NextBlock = LB->NextBlock;
   if (nb->NextBlock) nb->NextBlock->PreviousBlock = nb;
   nb->PreviousBlock = LB;

@@ -221,15 +221,15 @@ void TElement::DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI
   state.Save();
   G->IntersectClip(path.get());
   // The line of the selection end this element holds.
-  const Integer n = LineBlocks ? LineBlocks->Count() : 0;
+  const Integer n = LineBlocks().Count();
   if (n == 0) return;
-  THtLineBlock* block = LineBlocks->GetBlock(0);
+  THtLineBlock* block = LineBlocks().GetBlock(0);
   if (TDocSelection* sel = Document->Selection.get()) {
     const bool start = sel->RealStartElement == this;
     if (start || sel->RealEndElement == this) {
       const Integer pos = start ? sel->RealStartPos : sel->RealEndPos;
       for (Integer i = 0; i < n; ++i) {
-        THtLineBlock* b = LineBlocks->GetBlock(i);
+        THtLineBlock* b = LineBlocks().GetBlock(i);
         if (pos >= b->Start && pos <= b->Start + b->Count) {
           block = b;
           break;

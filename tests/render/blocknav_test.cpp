@@ -111,9 +111,9 @@ TEST_F(BlockNav, BlockNearestToAnXAndTheFirstBlockOfALine) {
     const char* block;
   } cases[] = {{50, "aa"}, {100, "aa"}, {110, "aa"}, {116, "bb"}, {124, "bb"}, {400, "dd"}};
   for (const Case& c : cases) EXPECT_EQ(Name(aa->Nearestto(c.x)), c.block) << c.x;
-  EXPECT_EQ(Name(t->LineBlocks->GetLineBlock(0)), "aa");
-  EXPECT_EQ(Name(t->LineBlocks->GetLineBlock(1)), "cc");
-  EXPECT_EQ(t->LineBlocks->GetLineBlock(7), nullptr);
+  EXPECT_EQ(Name(t->LineBlocks().GetLineBlock(0)), "aa");
+  EXPECT_EQ(Name(t->LineBlocks().GetLineBlock(1)), "cc");
+  EXPECT_EQ(t->LineBlocks().GetLineBlock(7), nullptr);
 }
 
 // A moved element's blocks leave the old chain at once: the old container, its

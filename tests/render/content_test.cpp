@@ -132,7 +132,7 @@ TEST_F(Content, SelectionKeepRules) {
   // (the texts laid out: a line element has a line block).
   Walk(Doc.get(), [](TElement* e) {
     if (!e->IsText()) return;
-    e->LineBlocks->CreateBlock(e);
+    e->WritableLineBlocks().CreateBlock(e);
     static_cast<TTextElement*>(e)->Empty = false;
   });
   sel->RealStartElement = p2->GetChild(0);

@@ -28,7 +28,7 @@ void Chain(TElement* E, Single W, Single H) {
     E->EnsureSelfFlow();
     TFlow* f = E->SelfFlow.get();
     f->ContentRect = {0, 0, W, H};
-    THtLineBlock* b = c->LineBlocks->Count() ? c->LineBlocks->GetBlock(0) : c->LineBlocks->CreateBlock(c);
+    THtLineBlock* b = c->LineBlocks().Count() ? c->LineBlocks().GetBlock(0) : c->WritableLineBlocks().CreateBlock(c);
     if (last)
       last->NextBlock = b, b->PreviousBlock = last;
     else
@@ -333,7 +333,7 @@ class TextPaint : public DocPaintLog {
     B2 = Block(3, 2, 1);
   }
   THtLineBlock* Block(Integer Start, Integer Count, Integer Line) {
-    THtLineBlock* b = T->LineBlocks->CreateBlock(T);
+    THtLineBlock* b = T->WritableLineBlocks().CreateBlock(T);
     b->Start = Start;
     b->Count = Count;
     b->Line = Line;

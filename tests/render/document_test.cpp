@@ -405,7 +405,7 @@ TEST_F(Document, NavigationInDocumentAndLineOrder) {
   EXPECT_EQ(E("p2")->Previous(), E("p1"));
   EXPECT_EQ(E("p1")->Next(), E("p2"));
   // Laid out: the boxes of line elements have line blocks.
-  for (const char* id : {"it", "ib"}) E(id)->LineBlocks->CreateBlock(E(id));
+  for (const char* id : {"it", "ib"}) E(id)->WritableLineBlocks().CreateBlock(E(id));
   EXPECT_EQ(E("t")->NextLineElement(), E("it"));
   EXPECT_EQ(E("ib")->PreviousLineElement(), nullptr);  // the inline table is passed over
   EXPECT_EQ(E("t")->NextVisibleElement(), E("it"));

@@ -311,7 +311,7 @@ TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   Load(u"<pre id=pre>text<div id=d>x</div></pre><p id=p style=\"white-space:nowrap\">y</p>");
   auto* t = new TTextElement;
   E("pre")->Add(t);
-  THtLineBlock* b = t->LineBlocks->CreateBlock(t);
+  THtLineBlock* b = t->WritableLineBlocks().CreateBlock(t);
   b->Left = 10;
   b->Top = 20;
   b->LogicalWidth = 30;
@@ -322,7 +322,7 @@ TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   EXPECT_EQ(b->R(), (TRectF{20, 10, 32, 40}));
   b->Flags.Include(trfText);
   EXPECT_EQ(b->WhiteSpace(), wsPre);  // a text block in a pre
-  THtLineBlock* d = E("d")->LineBlocks->CreateBlock(E("d"));
+  THtLineBlock* d = E("d")->WritableLineBlocks().CreateBlock(E("d"));
   EXPECT_TRUE(d->Flags.Contains(trfBlock));
   EXPECT_EQ(d->WhiteSpace(), wsNowrap);  // block-level boxes never break inside
   t->Flags.Include(efLineBreak);
@@ -332,7 +332,7 @@ TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   EXPECT_TRUE(b->CanBreakBefore());
   auto* t2 = new TTextElement;
   E("p")->Add(t2);
-  THtLineBlock* b2 = t2->LineBlocks->CreateBlock(t2);
+  THtLineBlock* b2 = t2->WritableLineBlocks().CreateBlock(t2);
   b2->Flags = {trfText, trfBreakBefore};
   EXPECT_FALSE(b2->CanBreakBefore());
   b2->Flags.Exclude(trfBreakBefore);

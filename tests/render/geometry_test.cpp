@@ -369,7 +369,7 @@ TEST_F(Geometry, NearestLineBlock) {
   std::map<std::string, THtLineBlock*> blocks;
   for (auto [id, line, left, width] : {std::tuple{"a", 0, 0, 50}, {"b", 0, 60, 50}, {"c", 1, 0, 40}, {"d", 1, 50, 40}}) {
     TElement* e = E(id);
-    THtLineBlock* b = e->LineBlocks->CreateBlock(e);
+    THtLineBlock* b = e->WritableLineBlocks().CreateBlock(e);
     b->Line = line;
     b->Left = Single(left);
     b->Top = Single(20 * line);

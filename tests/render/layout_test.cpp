@@ -55,6 +55,58 @@ void ExpectRect(const TRectF& R, Single L, Single T, Single W, Single H) {
   EXPECT_NEAR(R.Bottom - R.Top, H, 0.01);
 }
 
+// Nodes that hold no line blocks (every node before layout, and what a hidden
+// box holds after it) read as holding none: no runs, the start line as the end
+// line, the border box as the line rectangle, nothing hit; text reads whole.
+TEST_F(Layout, NodesWithoutLineBlocksReadAsHoldingNone) {
+  const String body = u"<p id=p>ab <span id=h style='display:none'>cd <i id=i>ef</i></span><b id=b>gh</b></p>";
+  const auto expectNone = [&](const char* Id, const char* When) {
+    TElement* e = E(Id);
+    ASSERT_NE(e, nullptr) << Id;
+    for (TElement* x : {e, e->GetChild(0)}) {
+      SCOPED_TRACE(std::string(Id) + (x == e ? "" : " text") + " " + When);
+      EXPECT_EQ(x->LineBlocks().Count(), 0);
+      EXPECT_EQ(x->FirstRun(), nullptr);
+      EXPECT_EQ(x->LastRun(), nullptr);
+      EXPECT_EQ(x->EndLine(), x->StartLine());
+      EXPECT_EQ(x->Rects(0), x->BorderRect());
+      EXPECT_EQ(x->AbsolutePositionDelta(), 0);
+      x->Flags.Include(efDrawn);  // hit tests pass over what was never painted
+      for (Single px = 1; px < 100; px += 7)
+        EXPECT_FALSE(x->HitTestLineBlocks(px, Box("p").Top + 6, x->GetRealLeft(), x->GetRealTop(), false, false))
+            << px;
+    }
+  };
+  Load(u"<!DOCTYPE html><html><body>" + body + u"</body></html>");
+  for (const char* id : {"p", "h", "i", "b"}) expectNone(id, "before layout");
+  EXPECT_EQ(E("i")->GetChild(0)->GetInnerText(), u"ef");
+  Lay(body);
+  for (const char* id : {"h", "i"}) expectNone(id, "after layout");
+  EXPECT_GT(E("b")->GetChild(0)->LineBlocks().Count(), 0);
+  // "ab " takes 15 pixels, "gh" the next 10.
+  E("b")->Flags.Include(efDrawn);
+  EXPECT_TRUE(E("b")->HitTest(20, Box("p").Top + 6, false, false));
+}
+
+// A text node under "xtemplate" keeps its template beside the value shown, also
+// when it came under the template after its text was set.
+TEST_F(Layout, TemplateTextIsKeptBesideItsValue) {
+  Doc->OnGetParam = [](TElement*, const String& T) { return T == u"{name}" ? String(u"Ann") : T; };
+  Lay(u"<xtemplate id=x>{name}</xtemplate>");
+  auto* late = new TTextElement;
+  late->SetContent(u"{name}");
+  EXPECT_TRUE(late->Template.empty());
+  E("x")->Add(late);
+  EXPECT_EQ(late->Template, u"{name}");
+  Doc->CalcSize(200, 100);
+  auto* first = static_cast<TTextElement*>(E("x")->GetChild(0));
+  for (TTextElement* t : {first, late}) {
+    EXPECT_EQ(t->Text(), u"Ann");
+    EXPECT_EQ(t->Template, u"{name}");
+  }
+  EXPECT_EQ(E("x")->GetInnerHTML(), u"{name}{name}");
+}
+
 // Blocks stack; sibling margins collapse to the larger; a first child's margin
 // collapses through its parent; auto margins centre; widths and box sizings.
 TEST_F(Layout, BlocksStackWithCollapsedMargins) {
@@ -108,7 +160,7 @@ TEST_F(Layout, TextAlignPlacesEachLine) {
   }
   // Justified: the second word ends at the right edge of the first line.
   TElement* t = E("p")->GetChild(0);
-  THtLineBlock* b = t->LineBlocks->GetBlock(2);
+  THtLineBlock* b = t->LineBlocks().GetBlock(2);
   EXPECT_NEAR(b->Left + b->LogicalWidth, 50, 0.01);
 }
 
@@ -153,9 +205,9 @@ TEST_F(Layout, HostileInputEnds) {
       }());
   EXPECT_EQ(E("z")->SelfFlow->LineCount(), 3);
   TElement* t = E("w")->GetChild(0);
-  ASSERT_GT(t->LineBlocks->Count(), 1);
-  for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
-    const THtLineBlock* b = t->LineBlocks->GetBlock(i);
+  ASSERT_GT(t->LineBlocks().Count(), 1);
+  for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
+    const THtLineBlock* b = t->LineBlocks().GetBlock(i);
     EXPECT_EQ((b->Start - 1) % 2, 0);
     EXPECT_EQ(b->Count % 2, 0);
   }
@@ -312,14 +364,14 @@ TEST_F(Layout, LineHeightsAndVerticalAlign) {
   const auto blockTop = [&](const char* Id) {
     TElement* s = E(Id);
     for (THtNode* n : s->Children())
-      if (auto* t = dynamic_cast<TTextElement*>(n); t && t->LineBlocks->Count() > 0) return t->LineBlocks->GetBlock(0)->Top;
+      if (auto* t = dynamic_cast<TTextElement*>(n); t && t->LineBlocks().Count() > 0) return t->LineBlocks().GetBlock(0)->Top;
     return Single(-1);
   };
   TTextElement* x = nullptr;
   for (THtNode* n : E("p")->Children())
     if ((x = dynamic_cast<TTextElement*>(n))) break;
   ASSERT_NE(x, nullptr);
-  const Single base = x->LineBlocks->GetBlock(0)->Top;
+  const Single base = x->LineBlocks().GetBlock(0)->Top;
   EXPECT_GT(blockTop("sub"), base);
   EXPECT_LT(blockTop("sup"), base);
   // The inline block's second line (baseline 12 + 8 below its top) on x's baseline.
@@ -340,7 +392,7 @@ class TBaselineField : public TElement {
   }
   void CalcBoxes(TFlow* AFlow) override {
     TElement::CalcBoxes(AFlow);
-    if (LineBlocks && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Ascent = 15;
+    if (LineBlocks().Count() > 0) LineBlocks().GetBlock(0)->Ascent = 15;
   }
 };
 VM_IMPLEMENT_CLASS(TBaselineField)
@@ -354,7 +406,7 @@ TEST_F(Layout, ReplacedBoxesKeepTheirOwnBaseline) {
   for (THtNode* n : E("p")->Children())
     if ((x = dynamic_cast<TTextElement*>(n))) break;
   ASSERT_NE(x, nullptr);
-  const auto baseline = [&] { return x->LineBlocks->GetBlock(0)->Top + 8; };
+  const auto baseline = [&] { return x->LineBlocks().GetBlock(0)->Top + 8; };
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(Box("f").Top + 15, baseline()) << pass;
     EXPECT_EQ(Box("i").Bottom, baseline()) << pass;

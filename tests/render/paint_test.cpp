@@ -38,7 +38,7 @@ class Paint : public RenderTest {
         f = E->SelfFlow.get();
         f->ContentRect = {-100000, -100000, 100000, 100000};
       }
-      THtLineBlock* b = c->LineBlocks->Count() ? c->LineBlocks->GetBlock(0) : c->LineBlocks->CreateBlock(c);
+      THtLineBlock* b = c->LineBlocks().Count() ? c->LineBlocks().GetBlock(0) : c->WritableLineBlocks().CreateBlock(c);
       if (last)
         last->NextBlock = b, b->PreviousBlock = last;
       else
@@ -308,14 +308,14 @@ TEST_F(Paint, WrappingInlineBorders) {
     f->FLines[size_t(i)].Height = 20;
     f->FLines[size_t(i)].Ascent = 15;
   }
-  s->LineBlocks->Clear();
+  s->ClearLineBlocks();
   THtLineBlock* prev = nullptr;
   const struct {
     Integer Line;
     Single Left, Width;
   } pieces[] = {{0, 100, 200}, {1, 0, 300}, {2, 0, 50}};
   for (const auto& piece : pieces) {
-    THtLineBlock* b = s->LineBlocks->CreateBlock(s);
+    THtLineBlock* b = s->WritableLineBlocks().CreateBlock(s);
     b->Line = piece.Line;
     b->Left = piece.Left;
     b->LogicalWidth = piece.Width;

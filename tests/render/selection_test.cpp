@@ -52,8 +52,8 @@ TEST_F(Selection, NearestSpaceTakesTheNearerCharacterEdge) {
   };
   for (const Case& c : cases) {
     TTextElement* t = Text(c.Id);
-    ASSERT_GT(t->LineBlocks->Count(), 0) << c.Id;
-    EXPECT_EQ(t->NearestSpace(c.X, t->LineBlocks->GetBlock(0)), c.Pos) << c.Id << " at " << c.X;
+    ASSERT_GT(t->LineBlocks().Count(), 0) << c.Id;
+    EXPECT_EQ(t->NearestSpace(c.X, t->LineBlocks().GetBlock(0)), c.Pos) << c.Id << " at " << c.X;
   }
 }
 

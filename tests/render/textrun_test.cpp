@@ -207,9 +207,9 @@ TEST_F(TextRunPixels, GlyphsStandOnTheBaselineOfTheirBlock) {
     d.Draw(&b.Canvas(), all, all, 0, 0, 0);
     TTextElement* t = nullptr;
     for (THtNode* n = &d; n && !t; n = n->NextNode())
-      if (auto* e = dynamic_cast<TTextElement*>(n); e && e->LineBlocks->Count() > 0) t = e;
+      if (auto* e = dynamic_cast<TTextElement*>(n); e && e->LineBlocks().Count() > 0) t = e;
     ASSERT_NE(t, nullptr);
-    const THtLineBlock* block = t->LineBlocks->GetBlock(0);
+    const THtLineBlock* block = t->LineBlocks().GetBlock(0);
     TElement* p = t->GetParent();
     const Single baseline = p->GetRealTop() + p->InnerRect().Top + block->Top + block->Ascent;
     Integer last = -1;

@@ -55,10 +55,10 @@ TEST_F(WordWidths, RunsOfAWordAddUpToTheShapedWord) {
     std::vector<double> ours;
     for (THtNode* n = Doc.get(); n; n = n->NextNode()) {
       auto* t = dynamic_cast<TTextElement*>(n);
-      if (!t || !t->LineBlocks || t->LineBlocks->Count() == 0) continue;
+      if (!t || t->LineBlocks().Count() == 0) continue;
       double sum = 0;
-      for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
-        const THtLineBlock* b = t->LineBlocks->GetBlock(i);
+      for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = t->LineBlocks().GetBlock(i);
         if (b->Flags.Contains(trfText)) sum += b->LogicalWidth;
       }
       ours.push_back(sum);

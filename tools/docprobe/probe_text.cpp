@@ -34,14 +34,14 @@ int Blocks(THtDocument& D, const TProbeOptions& O, std::string& Out) {
     if (!sel.empty() && !ProbePicked(e, sel)) continue;
     for (THtNode* n : e->Children()) {
       auto* t = dynamic_cast<TTextElement*>(n);
-      if (!t || t->LineBlocks->Count() == 0) continue;
+      if (!t || t->LineBlocks().Count() == 0) continue;
       Out += first ? "\n" : ",\n";
       first = false;
       Out += "{\"parent\": ";
       JsonString(Out, LowerCase(e->Tag()));
       Out += ", \"blocks\": [";
-      for (Integer i = 0; i < t->LineBlocks->Count(); ++i) {
-        const THtLineBlock* b = t->LineBlocks->GetBlock(i);
+      for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = t->LineBlocks().GetBlock(i);
         Out += i ? ",\n  " : "\n  ";
         Out += "{\"text\": ";
         JsonString(Out, b->DisplayText());
