@@ -1,27 +1,35 @@
 #!/usr/bin/python3
-"""Parsing debian-reference's ch09 (390 KB) and the 10 MB page made of all its
-pages' bodies (as bench/render/docparse_bench.cpp builds it) with lxml.html and
-html5lib (Debian's python3-lxml, python3-html5lib), beside ours (bench_render
-BM_ParseStyleCh09 and BM_ParseStyle10MB: parse plus the first style pass), in
-the same run; the element counts of each tree too.
+"""Parsing debian-reference's ch09 (390 KB), the 10 MB page made of all its
+pages' bodies (as bench/render/docparse_bench.cpp builds it) and that page cut at
+1, 2, 4 and 8 MB with lxml.html (Debian's python3-lxml), beside ours (bench_render
+BM_ParseStyleCh09, BM_ParseStyle10MB and BM_ParseStyleMB: parse plus the first
+style pass), in the same run; the element counts of each tree too; html5lib
+(python3-html5lib) on ch09 and the 10 MB page with --html5lib.
 
-Run from the source root after building: /usr/bin/python3 tools/check/docparse_lxml.py [build]
+Times are CPU times (ours: the benchmark's cpu_time, median of the repetitions;
+lxml: process time, median of its runs), so that a shared machine's load moves
+them less than wall times; wall times are printed beside them. Pin the whole run
+to one core for steadier figures:
+
+  taskset -c 6 /usr/bin/python3 tools/check/docparse_lxml.py [build] [--html5lib] [--repetitions N]
+
+Run from the source root after building.
 """
+import argparse
 import glob
 import json
 import os
+import re
 import statistics
 import subprocess
-import sys
 import time
 
-import html5lib
 import lxml.html
 
 DIR = "/usr/share/debian-reference/"
 
 
-def ten_mb_page():
+def page_of(size):
     names = sorted(glob.glob(DIR + "*.en.html"))
     bodies = []
     for n in names:
@@ -35,35 +43,62 @@ def ten_mb_page():
         first = f.read()
     r = first[:first.find(b">", first.find(b"<body")) + 1]
     i = 0
-    while len(r) < (10 << 20) and bodies:
+    while len(r) < size and bodies:
         r += bodies[i % len(bodies)]
         i += 1
     return r + b"</body></html>\n"
 
 
 def timed(fn, data, runs):
-    times = []
+    cpu, wall = [], []
+    tree = None
     for _ in range(runs):
-        t0 = time.perf_counter()
+        tree = None  # the previous tree is freed outside the timed part
+        w0, c0 = time.perf_counter(), time.process_time()
         tree = fn(data)
-        times.append((time.perf_counter() - t0) * 1000)
-    return statistics.median(times), tree
+        cpu.append((time.process_time() - c0) * 1000)
+        wall.append((time.perf_counter() - w0) * 1000)
+    return statistics.median(cpu), statistics.median(wall), tree
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default="build")
+    ap.add_argument("--html5lib", action="store_true")
+    ap.add_argument("--repetitions", type=int, default=3)
+    args = ap.parse_args()
     with open(DIR + "ch09.en.html", "rb") as f:
         ch09 = f.read()
-    big = ten_mb_page()
-    out = subprocess.run([os.path.join(build, "bench", "bench_render"), "--benchmark_filter=BM_ParseStyle",
-                          "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
-    ours = {b["name"].split("/")[0]: b["real_time"] for b in json.loads(out)["benchmarks"]}
-    for name, data, bench, runs in (("ch09", ch09, "BM_ParseStyleCh09", 5), ("10 MB", big, "BM_ParseStyle10MB", 3)):
-        lx, tree = timed(lxml.html.document_fromstring, data, runs)
-        h5, _ = timed(lambda d: html5lib.parse(d, treebuilder="lxml"), data, 1)
-        print("%-6s %9d bytes  %d elements (lxml)" % (name, len(data), sum(1 for _ in tree.iter())))
-        print("       lxml.html %8.1f ms   html5lib %8.1f ms   ours (parse + style) %8.1f ms   ours/lxml %.2f"
-              % (lx, h5, ours[bench], ours[bench] / lx))
+    out = subprocess.run([os.path.join(args.build, "bench", "bench_render"), "--benchmark_filter=BM_ParseStyle",
+                          "--benchmark_format=json", "--benchmark_repetitions=%d" % args.repetitions,
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    ours = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            ours[re.sub(r"/(iterations|min_time|repeats):[^/]*", "", b["run_name"])] = (b["cpu_time"], b["real_time"])
+    pages = [("ch09", ch09, "BM_ParseStyleCh09", 5)]
+    pages += [("%d MB" % mb, page_of(mb << 20), "BM_ParseStyleMB/%d" % mb, 3) for mb in (1, 2, 4, 8)]
+    pages += [("10 MB", page_of(10 << 20), "BM_ParseStyle10MB", 3)]
+    print("load average before: %.1f %.1f %.1f" % os.getloadavg())
+    print("%-6s %10s %9s | %20s | %20s | %9s | %7s %7s" % ("page", "bytes", "elements", "lxml cpu (wall) ms",
+                                                        "ours cpu (wall) ms", "ours/lxml", "MB/s", "lxml"))
+    base = {}
+    for name, data, bench, runs in pages:
+        lx, lxw, tree = timed(lxml.html.document_fromstring, data, runs)
+        oc, ow = ours[bench]
+        mb = len(data) / (1 << 20)
+        print("%-6s %10d %9d | %9.1f (%8.1f) | %9.1f (%8.1f) | %9.2f | %7.2f %7.2f"
+              % (name, len(data), sum(1 for _ in tree.iter()), lx, lxw, oc, ow, oc / lx, mb / oc * 1000,
+                 mb / lx * 1000))
+        base[name] = (len(data), oc, lx)
+        if args.html5lib and name in ("ch09", "10 MB"):
+            import html5lib
+            h5, h5w, _ = timed(lambda d: html5lib.parse(d, treebuilder="lxml"), data, 1)
+            print("       html5lib %.1f ms cpu (%.1f wall)" % (h5, h5w))
+    (sb, so, sl), (bb, bo, bl) = base["ch09"], base["10 MB"]
+    print("10 MB / ch09: %.1fx the bytes; ours %.1fx the time, lxml %.1fx" % (bb / sb, bo / so, bl / sl))
+    print("load average after: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":
