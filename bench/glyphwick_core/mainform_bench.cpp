@@ -137,8 +137,23 @@ void BM_LargeFontTableHoverFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontTableHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Two glyph cells whose boxes start more than 40 px below the top of a view
+// scrolled Scroll px down, and a point 5 px inside each (view coordinates).
+bool FindTwoCells(THtDocument* D, Integer Scroll, TElement* (&Cells)[2], TPoint (&At)[2]) {
+  for (THtNode* n = D; n && !Cells[1]; n = n->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(n);
+        e && e->HasClass(u"glyph") && e->GetRealTop() + e->BorderRect().Top > Scroll + 40)
+      Cells[Cells[0] ? 1 : 0] = e;
+  if (!Cells[1]) return false;
+  for (int i = 0; i < 2; ++i) {
+    const TRectF r = Cells[i]->BorderRect();
+    At[i] = {Integer(Cells[i]->GetRealLeft() + r.Left + 5), Integer(Cells[i]->GetRealTop() + r.Top + 5) - Scroll};
+  }
+  return true;
+}
+
 // The large table opened in a window and painted 3620 px down, two cells in
-// view and a point 5 px inside each (view coordinates).
+// view and a point inside each.
 struct TTableAtTwoCells {
   static constexpr Integer Scroll = 3620;
   TWindow W;
@@ -151,19 +166,9 @@ struct TTableAtTwoCells {
     D = OpenAndPaintLargeTable(W, B, state);
     if (!D) return false;
     PaintTable(D, B, Scroll);
-    for (THtNode* n = D; n && !Cells[1]; n = n->NextNode())
-      if (auto* e = dynamic_cast<TElement*>(n);
-          e && e->HasClass(u"glyph") && e->GetRealTop() + e->BorderRect().Top > Scroll + 40)
-        Cells[Cells[0] ? 1 : 0] = e;
-    if (!Cells[1]) {
-      state.SkipWithError("no cell in view");
-      return false;
-    }
-    for (int i = 0; i < 2; ++i) {
-      const TRectF r = Cells[i]->BorderRect();
-      At[i] = {Integer(Cells[i]->GetRealLeft() + r.Left + 5), Integer(Cells[i]->GetRealTop() + r.Top + 5) - Scroll};
-    }
-    return true;
+    if (FindTwoCells(D, Scroll, Cells, At)) return true;
+    state.SkipWithError("no cell in view");
+    return false;
   }
   // The pointer moved onto cell I (-1: out of the window), and the paint.
   void Frame(int I) {
@@ -213,6 +218,35 @@ void BM_LargeFontTablePointerEntryFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LargeFontTablePointerEntryFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The hover frame as the window makes it: the glyph table panel's own pointer
+// message onto a cell in view, then onto the next, each followed by the panel's
+// paint of its 919 x 362 view.
+void BM_LargeFontTablePanelHoverFrame(benchmark::State& state) {
+  TWindow W;
+  W.Form->OpenFontFile(u"");
+  THtPanel* table = W.Form->GlyphTable;
+  TCanvas c(table->Width(), table->Height());
+  table->PaintTo(c);
+  TElement* cells[2] = {};
+  TPoint at[2];
+  if (!table->Document() || !FindTwoCells(table->Document(), 0, cells, at)) {
+    state.SkipWithError("font not installed or no cell in view");
+    return;
+  }
+  table->Perform(WM_MOUSEMOVE, 0, PointToLParam(at[0].X, at[0].Y));
+  table->PaintTo(c);
+  Integer k = 0;
+  for (auto _ : state) {
+    k ^= 1;
+    table->Perform(WM_MOUSEMOVE, 0, PointToLParam(at[k].X, at[k].Y));
+    table->PaintTo(c);
+  }
+  state.counters["hovered"] = cells[k]->GetStyle()->CurrentPC.Contains(pcHover);
+  state.counters["width"] = table->Width();
+  state.counters["height"] = table->Height();
+}
+BENCHMARK(BM_LargeFontTablePanelHoverFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A frame of a point drag in the editor: the pointer moved through the panel's
 // own message, then the panel painted (919 x 478). The glyph is DejaVu Sans "g"
