@@ -565,8 +565,6 @@ void TElement::PlaceOutOfFlowElements() {
   }
 }
 
-Integer TElement::CollapseTopMargin(TFlow* /*Flow*/, Integer Margin) { return std::max<Integer>(0, Margin); }
-
 Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   TElementStyle* s = GetStyle();
   if (!s || !Flow || !Flow->Owner || !Document || this == Document->BodyElement) return 0;

@@ -507,8 +507,6 @@ class TElement : public TStyledHTMLNode {
   // The content width, the bars, and the lines again when the vertical bar came
   // or went.
   void UpdateScrollBars(bool ASkipLines);
-  // The part of a positive top margin that collapses with what lies above it.
-  Integer CollapseTopMargin(TFlow* Flow, Integer Margin);
   // The part of the bottom margin that collapses into the container's.
   Integer CollapseBottomMargin(TFlow* Flow);
 
