@@ -94,6 +94,13 @@ THtDocument::~THtDocument() {
   if (CanvasClass) FreeCollection(FontCollection, CanvasClass);
 }
 
+void THtDocument::AddRunningElement(TElement* Element) {
+  const TElementStyle* s = Element ? Element->GetStyle() : nullptr;
+  if (!s || s->Float() == fFootNote) return;
+  if (std::find(FRunningElements.begin(), FRunningElements.end(), Element) == FRunningElements.end())
+    FRunningElements.push_back(Element);
+}
+
 void THtDocument::FindContainer() {
   Container = this;
   CalcFontSize();

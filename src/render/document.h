@@ -422,7 +422,8 @@ class THtDocument : public TElement {
   // Main thread: what steps left for it (restyle marks, end events, the cache).
   void ApplyAnimationEffects();
   virtual void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift);
-  virtual void AddRunningElement(TElement* Element) { FRunningElements.push_back(Element); }
+  // Listed once; a footnote (running as well) is not a page heading or footer.
+  virtual void AddRunningElement(TElement* Element);
   virtual void AddFootNote(TElement* Element) { FFootNotes.push_back(Element); }
   virtual void AddSelectionRect(const TRectF& R) { FSelectionRects.push_back(R); }
   // The picture a URL names, from the cache or fetched (docimages.cpp); nil when it

@@ -343,10 +343,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
   // 33, 34.
   if (FOverflowData && !Visible()) FOverflowData->Updatepos();
-  // A page heading or footer is listed once; footnotes are not among them.
-  if (D && D->Paged && S->fPosition == epRunning && S->Float() != fFootNote &&
-      std::find(D->FRunningElements.begin(), D->FRunningElements.end(), this) == D->FRunningElements.end())
-    D->AddRunningElement(this);
+  if (D && D->Paged && S->fPosition == epRunning) D->AddRunningElement(this);
   if (D && S->fPosition == epFixed) D->HasFixedAttachment = true;
   // 35.
   if (S->BackgroundPresent())
