@@ -1,7 +1,7 @@
-// Glyphwick's toolbar and glyph table (the panels' HTML and Styles for the fixture
-// font, kept in tests/fixtures/app/glyphwick/) laid out beside chromium's boxes of
-// the same pages (tests/fixtures/app/glyphwick_boxes.txt, made by
-// tools/golden/glyphwick_boxes.py, which also rewrites the pages): every button,
+// Glyphwick's toolbar and glyph table (the panels' HTML and Styles as the main
+// window gives them for the fixture font) laid out beside chromium's boxes of the
+// same pages (tests/fixtures/app/glyphwick_boxes.txt, made by
+// tools/golden/glyphwick_boxes.py from glyphpage's copy of them): every button,
 // cell, glyph name, symbol and outline within 1 px.
 #include <gtest/gtest.h>
 
@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/mainform.h"
 #include "app/startup.h"
 #include "backends/canvasdx.h"
 #include "render/document.h"
 #include "rtl/unicode.h"
+#include "vcl/dialogs.h"
 
 namespace {
 
@@ -26,8 +28,9 @@ std::string ReadFile(const std::string& Path) {
 struct TPanelPage {
   const char* Name;
   Integer Width, Height;  // the panel's size
+  THtPanel* TMainForm::*Panel;
 };
-const TPanelPage kPages[] = {{"toolbar", 1130, 33}, {"table", 903, 362}};
+const TPanelPage kPages[] = {{"toolbar", 1130, 33, &TMainForm::Toolbar}, {"table", 903, 362, &TMainForm::GlyphTable}};
 
 // Figures where the design differs from chromium, not failures.
 const struct {
@@ -63,6 +66,19 @@ class GlyphwickLayout : public ::testing::Test {
 };
 
 TEST_F(GlyphwickLayout, PanelsPlaceTheirBoxesAsChromium) {
+  // The pages come from the window itself, so the table keeps following the
+  // markup the program writes today.
+  String message;
+  SetDialogHook([&](TDialogRequest& R) {
+    if (R.Kind == dkMessage) message = R.Text;
+    R.FileName = u"tests/fixtures/app/dejavu-subset.ttf";
+    return mrOk;
+  });
+  std::unique_ptr<TMainForm> form(new TMainForm(nullptr));
+  form->InitInheritedComponent();
+  form->OpenFontFile(u"");
+  SetDialogHook(nullptr);
+  ASSERT_EQ(message, u"");
   std::istringstream golden(ReadFile("tests/fixtures/app/glyphwick_boxes.txt"));
   std::unique_ptr<THtDocument> doc;
   std::string line, loaded;
@@ -78,10 +94,10 @@ TEST_F(GlyphwickLayout, PanelsPlaceTheirBoxesAsChromium) {
       for (const TPanelPage& c : kPages)
         if (page == c.Name) p = &c;
       ASSERT_NE(p, nullptr) << page;
-      const std::string base = "tests/fixtures/app/glyphwick/" + page;
+      THtPanel* panel = form.get()->*(p->Panel);
       doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-      doc->Styles->Parse(UTF8ToString(ReadFile(base + ".css")));
-      doc->Parse(UTF8ToString(ReadFile(base + ".html")));
+      doc->Styles->Parse(panel->Styles()->Text());
+      doc->Parse(panel->HTML()->Text());
       doc->CalcSize(p->Width, p->Height);
       loaded = page;
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Glyphwick's toolbar and glyph table for the fixture font, as glyphpage writes
-the panels' HTML and Styles, kept under tests/fixtures/app/glyphwick/, and
+the panels' HTML and Styles (the test takes the same pages from the window), and
 chromium's boxes of their buttons, text field, cells, glyph names, symbols and
 outlines in tests/fixtures/app/glyphwick_boxes.txt.
 
@@ -25,28 +25,26 @@ sys.path.insert(0, os.path.dirname(__file__))
 from docprobe_chromium import probe  # noqa: E402
 
 FONT = "tests/fixtures/app/dejavu-subset.ttf"
-DIR = "tests/fixtures/app/glyphwick"
 OUT = "tests/fixtures/app/glyphwick_boxes.txt"
 # Page, panel size, the kinds of boxes compared (a class or a tag).
 PAGES = [("toolbar", 1130, 33, [".button", "input"]), ("table", 903, 362, [".glyph", ".glyphname", ".sym", "svg"])]
 
 
 def chromium_copy(name, doctype, tmp):
-    with open(os.path.join(DIR, name + ".css"), encoding="utf-8") as f:
+    with open(os.path.join(tmp, name + ".css"), encoding="utf-8") as f:
         css = f.read()
-    with open(os.path.join(DIR, name + ".html"), encoding="utf-8") as f:
+    with open(os.path.join(tmp, name + ".html"), encoding="utf-8") as f:
         html = f.read()
-    path = os.path.join(tmp, name + ".html")
+    path = os.path.join(tmp, name + "-chromium.html")
     with open(path, "w", encoding="utf-8") as f:
         f.write(doctype + "<html><head><style>body{margin:0}" + css + "</style></head><body>" + html + "</body></html>")
     return path
 
 
 def main():
-    os.makedirs(DIR, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp, open(OUT, "w") as out:
         for name, w, h, kinds in PAGES:
-            subprocess.run(["build/tests/app/glyphpage", FONT, name, os.path.join(DIR, name)], check=True)
+            subprocess.run(["build/tests/app/glyphpage", FONT, name, os.path.join(tmp, name)], check=True)
             page = chromium_copy(name, "<!DOCTYPE html>", tmp)
             for kind in kinds:
                 for n, e in enumerate(probe("boxes", page, width=w, height=h, select=kind)["elements"]):
