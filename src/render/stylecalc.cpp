@@ -7,6 +7,7 @@
 #include "css/builtinsheets.h"
 #include "css/numconv.h"
 #include "render/document.h"
+#include "render/parenttextstyle.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
   // siblings that + and ~ chains reach from it as well.
   const Integer reach = SiblingReach();
   Integer follow = 0;
+  TTextStyleScope texts(this);
   try {
     for (THtNode* c : Children()) {
       TElement* e = AsElement(c);
@@ -339,8 +341,11 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   else
     Flags.Exclude(efVisible);
   // 32.
-  for (THtNode* c : Children())
-    if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
+  {
+    TTextStyleScope texts(this);
+    for (THtNode* c : Children())
+      if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
+  }
   // 33, 34.
   if (FOverflowData && !Visible()) FOverflowData->Updatepos();
   if (D && D->Paged && S->fPosition == epRunning) D->AddRunningElement(this);

@@ -9,6 +9,7 @@
 #include "core/faststring.h"
 #include "core/serialize.h"
 #include "render/document.h"
+#include "render/parenttextstyle.h"
 
 VM_IMPLEMENT_CLASS(TTextElement)
 
@@ -17,6 +18,39 @@ namespace {
 constexpr Char kNbsp = 0x00A0;
 
 bool IsXTemplate(THtNode* N) { return N && N->Tag() == u"xtemplate"; }
+
+// The nearest container of a text node under Parent that is not a plain inline
+// box; nil when there is none (the text node is its own).
+TStyledHTMLNode* TextContainer(THtNode* Parent) {
+  TStyledHTMLNode* c = AsStyledNode(Parent);
+  while (c) {
+    const TBaseElementStyle* cs = c->BaseStyle();
+    if (!cs || cs->fDisplay != dsInline || cs->Float() != fNone || !AsStyledNode(c->Parent())) break;
+    c = AsStyledNode(c->Parent());
+  }
+  return c;
+}
+
+// The text style read from the parent's style S.
+THtTextStyle TextStyleOf(TElementStyle* S, const THtDocument* D) {
+  THtTextStyle t;
+  TMeasure m = S->WordSpacing();
+  t.WordSpacing = m.GetPx();
+  m = S->LetterSpacing();
+  t.LetterSpacing = m.GetPx();
+  if (!std::isfinite(t.WordSpacing)) t.WordSpacing = 0;
+  if (!std::isfinite(t.LetterSpacing)) t.LetterSpacing = 0;
+  if (D && D->DefaultColorOnly) {
+    t.Color = t.DecorationColor = D->DefaultTextColor;
+  } else {
+    t.Color = S->TextColor();
+    t.DecorationColor = S->TextDecorationColor();
+  }
+  t.Overflow = S->TextOverflow();
+  t.RTL = S->Direction() == cdRTL;
+  t.WritingMode = S->WritingMode();
+  return t;
+}
 
 }  // namespace
 
@@ -62,13 +96,16 @@ TWhiteSpace TTextElement::GetWhiteSpace() const {
 }
 
 bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
-  // 1. The text goes into the nearest container that is not a plain inline box.
-  TStyledHTMLNode* c = AsStyledNode(FParent);
-  while (c) {
-    const TBaseElementStyle* cs = c->BaseStyle();
-    if (!cs || cs->fDisplay != dsInline || cs->Float() != fNone || !AsStyledNode(c->Parent())) break;
-    c = AsStyledNode(c->Parent());
+  TElementStyle* S = GetStyle();
+  TParentTextStyle* share = TTextStyleScope::For(FParent, S);
+  if (share && !share->Known) {
+    share->Container = TextContainer(FParent);
+    if (S) share->Text = TextStyleOf(S, Document);
+    share->Style = S;
+    share->Known = true;
   }
+  // 1. The text goes into the nearest container that is not a plain inline box.
+  TStyledHTMLNode* c = share ? share->Container : TextContainer(FParent);
   Container = c ? c : this;
   // 2. A line break.
   if (!Tag().empty() && !Flags.Contains(efLineBreak)) {
@@ -79,25 +116,12 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   // 3.
   TextFlags.Include(tfFontChanged);
   // 4-6. The text style.
-  TextStyle.Reset();
-  TElementStyle* S = GetStyle();
   Flags.Include(efStyleCalculated);
-  if (!S) return false;
-  TMeasure m = S->WordSpacing();
-  TextStyle.WordSpacing = m.GetPx();
-  m = S->LetterSpacing();
-  TextStyle.LetterSpacing = m.GetPx();
-  if (!std::isfinite(TextStyle.WordSpacing)) TextStyle.WordSpacing = 0;
-  if (!std::isfinite(TextStyle.LetterSpacing)) TextStyle.LetterSpacing = 0;
-  if (Document && Document->DefaultColorOnly) {
-    TextStyle.Color = TextStyle.DecorationColor = Document->DefaultTextColor;
-  } else {
-    TextStyle.Color = S->TextColor();
-    TextStyle.DecorationColor = S->TextDecorationColor();
+  if (!S) {
+    TextStyle.Reset();
+    return false;
   }
-  TextStyle.Overflow = S->TextOverflow();
-  TextStyle.RTL = S->Direction() == cdRTL;
-  TextStyle.WritingMode = S->WritingMode();
+  TextStyle = share ? share->Text : TextStyleOf(S, Document);
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))
     Flags.Include(efVisible);

@@ -469,3 +469,101 @@ TEST_F(StyleCalc, MediaBranchesFollowTheClientWidth) {
 }
 
 }  // namespace
+
+// Text nodes take colours, spacing, overflow, direction and writing mode from
+// their parent's style, worked out once per parent in a pass: every text node
+// must still hold what its parent's style answers itself, through class changes,
+// a text node moved to another parent and a pseudo box's text.
+TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
+  const String css =
+      u"body{color:#000010} .red{color:#000020;text-decoration-color:#000030} .inh{color:inherit}"
+      u".cur{text-decoration-color:currentColor} .rtl{direction:rtl} .vert{writing-mode:vertical-rl}"
+      u".ell{text-overflow:ellipsis;letter-spacing:0.5em;word-spacing:3px;font-size:10px}"
+      u".k .sw{color:#000040} #s::after{content:'z'}";
+  Load(u"<body><div id=a class=red>a1<b id=b>b1<i id=i class=inh>i1</i>b2</b>a2<span id=s class=cur>s1</span>a3"
+       u"</div><div id=r class='rtl vert'>r1<p id=e class=ell>e1<em>m1</em>e2</p>r2</div>"
+       u"<div id=k><span class=sw>w1</span></div></body>",
+       css);
+  const auto text = [&](const char16_t* Content) -> TTextElement* {
+    TTextElement* r = nullptr;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!r && e->IsText() && e->Content() == Content) r = static_cast<TTextElement*>(e);
+    });
+    return r;
+  };
+  // The parent style's own answers.
+  const auto expectAsParent = [&](const std::string& When) {
+    std::vector<TElement*> texts;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->IsText() && e->GetStyle()) texts.push_back(e);
+      if (e->After)
+        for (THtNode* c : e->After->Children()) texts.push_back(static_cast<TElement*>(c));
+    });
+    ASSERT_TRUE(E("s")->After && E("s")->After->GetCount() == 1) << When;  // the pseudo box's text
+    for (TElement* e : texts) {
+      auto* t = static_cast<TTextElement*>(e);
+      TElementStyle* S = t->GetStyle();
+      const std::string what = When + ": " + ToUTF8(t->Content());
+      EXPECT_EQ(t->TextStyle.Color, S->TextColor()) << what;
+      EXPECT_EQ(t->TextStyle.DecorationColor, S->TextDecorationColor()) << what;
+      EXPECT_EQ(t->TextStyle.Overflow, S->TextOverflow()) << what;
+      EXPECT_EQ(t->TextStyle.RTL, S->Direction() == cdRTL) << what;
+      EXPECT_EQ(t->TextStyle.WritingMode, S->WritingMode()) << what;
+      EXPECT_EQ(t->TextStyle.LetterSpacing, S->LetterSpacing().GetPx()) << what;
+      EXPECT_EQ(t->TextStyle.WordSpacing, S->WordSpacing().GetPx()) << what;
+    }
+  };
+  struct Row {
+    const char16_t* Text;
+    Cardinal Color, Decoration;
+    bool RTL;
+    TCSSWritingMode Mode;
+    TCSSTextOverflow Overflow;
+    Single Letter;
+  };
+  const auto expectRows = [&](std::initializer_list<Row> Rows, const std::string& When) {
+    for (const Row& r : Rows) {
+      TTextElement* t = text(r.Text);
+      ASSERT_TRUE(t) << ToUTF8(r.Text);
+      const std::string what = When + ": " + ToUTF8(r.Text);
+      EXPECT_EQ(t->TextStyle.Color, 0xFF000000u | r.Color) << what;
+      EXPECT_EQ(t->TextStyle.DecorationColor, 0xFF000000u | r.Decoration) << what;
+      EXPECT_EQ(t->TextStyle.RTL, r.RTL) << what;
+      EXPECT_EQ(t->TextStyle.WritingMode, r.Mode) << what;
+      EXPECT_EQ(t->TextStyle.Overflow, r.Overflow) << what;
+      EXPECT_EQ(t->TextStyle.LetterSpacing, r.Letter) << what;
+    }
+  };
+  expectAsParent("loaded");
+  // Inherited colour and an inherit keyword reach the text below; decoration
+  // colour and overflow are the parent's own.
+  expectRows({{u"a1", 0x20, 0x30, false, wmHorizontalTB, toClip, 0},
+              {u"b1", 0x20, 0x20, false, wmHorizontalTB, toClip, 0},
+              {u"i1", 0x20, 0x20, false, wmHorizontalTB, toClip, 0},
+              {u"a3", 0x20, 0x30, false, wmHorizontalTB, toClip, 0},
+              {u"r1", 0x10, 0x10, true, wmVerticalRL, toClip, 0},
+              {u"e2", 0x10, 0x10, true, wmVerticalRL, toEllipsis, 5},
+              {u"m1", 0x10, 0x10, true, wmVerticalRL, toClip, 5},
+              {u"w1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0}},
+             "loaded");
+  const struct {
+    const char* What;
+    std::function<void()> Do;
+  } steps[] = {
+      {"class removed", [&] { E("a")->RemoveClass(u"red"); }},
+      {"ancestor's class added", [&] { E("k")->AddClass(u"k"); }},
+      {"text moved to another parent", [&] { E("e")->InsertBefore(text(u"e2"), text(u"a2")); }},
+      {"direction taken away", [&] { E("r")->RemoveClass(u"rtl"); }},
+  };
+  for (const auto& st : steps) {
+    st.Do();
+    Restyle();
+    expectAsParent(st.What);
+  }
+  expectRows({{u"a1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0},
+              {u"i1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0},
+              {u"a2", 0x10, 0x10, false, wmVerticalRL, toEllipsis, 5},
+              {u"r1", 0x10, 0x10, false, wmVerticalRL, toClip, 0},
+              {u"w1", 0x40, 0x40, false, wmHorizontalTB, toClip, 0}},
+             "after the changes");
+}
