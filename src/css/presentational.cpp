@@ -39,7 +39,8 @@ Integer TStyledHTMLNode::FontSizeAttrToPx(const String& Value) {
 
 void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
   const bool body = Tag() == u"body";
-  const String px = Value + u"px";
+  // Only the margin attributes of body use it.
+  const auto px = [&Value] { return Value + u"px"; };
   if (Param == u"align") {
     if (Tag() != u"table" && !Value.empty())
       AddVirtualCSS2(u"text-align", AlignLetterToHAlign(Value) == thCenter ? String(u"xcenter") : Value);
@@ -48,7 +49,7 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"bgcolor") {
     if (!Value.empty()) AddVirtualCSS2(u"background-color", Value);
   } else if (Param == u"bottommargin") {
-    if (body) AddVirtualCSS2(u"margin-bottom", px);
+    if (body) AddVirtualCSS2(u"margin-bottom", px());
   } else if (Param == u"class") {
     if (Value.find(u' ') != String::npos) Flags.Include(efMultiClass);
     UpdateClassHashes();
@@ -66,21 +67,21 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"id") {
     THtNode::SetAttribute(u"id", Value);
   } else if (Param == u"leftmargin") {
-    if (body) AddVirtualCSS2(u"margin-left", px);
+    if (body) AddVirtualCSS2(u"margin-left", px());
   } else if (Param == u"marginheight") {
     if (body) {
-      AddVirtualCSS2(u"margin-top", px);
-      AddVirtualCSS2(u"margin-bottom", px);
+      AddVirtualCSS2(u"margin-top", px());
+      AddVirtualCSS2(u"margin-bottom", px());
     }
   } else if (Param == u"marginwidth") {
     if (body) {
-      AddVirtualCSS2(u"margin-left", px);
-      AddVirtualCSS2(u"margin-right", px);
+      AddVirtualCSS2(u"margin-left", px());
+      AddVirtualCSS2(u"margin-right", px());
     }
   } else if (Param == u"nowrap") {
     AddVirtualCSS2(u"white-space", u"nowrap");
   } else if (Param == u"rightmargin") {
-    if (body) AddVirtualCSS2(u"margin-right", px);
+    if (body) AddVirtualCSS2(u"margin-right", px());
   } else if (Param == u"size") {
     if (Tag() == u"font") {
       const Integer n = FontSizeAttrToPx(Value);
@@ -92,7 +93,7 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"text") {
     if (body) AddVirtualCSS2(u"color", Value);
   } else if (Param == u"topmargin") {
-    if (body) AddVirtualCSS2(u"margin-top", px);
+    if (body) AddVirtualCSS2(u"margin-top", px());
   } else if (Param == u"valign") {
     Integer v;
     if (KeywordToEnum<TVAlign>(u"va", Value, v)) AddVirtualCSS2(u"vertical-align", LowerCase(Value));

@@ -136,11 +136,19 @@ void TElement::ParseAttributes(THtmlParser* HP) {
       }
     }
   }
-  // Copied first: applying one may not disturb the walk.
-  std::vector<std::pair<String, String>> attrs;
-  attrs.reserve(size_t(a->Count));
-  for (Integer i = 0; i < a->Count; ++i) attrs.emplace_back(a->GetName(i), a->GetValue(i));
-  for (const auto& [name, value] : attrs) ParseAttribute(name, value);
+  // Copied first: applying one may not disturb the walk. The usual few stay on
+  // the stack (names are shared, so only long values are copied to the heap).
+  constexpr Integer kOnStack = 8;
+  THtAttribute few[kOnStack];
+  std::vector<THtAttribute> many;
+  const Integer n = a->Count;
+  THtAttribute* attrs = few;
+  if (n > kOnStack) {
+    many.resize(size_t(n));
+    attrs = many.data();
+  }
+  for (Integer i = 0; i < n; ++i) attrs[i] = a->List[size_t(i)];
+  for (Integer i = 0; i < n; ++i) ParseAttribute(attrs[i].Name.Text(), attrs[i].Value);
 }
 
 void TElement::ParseAttributesString(const String& s) {

@@ -567,3 +567,17 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
               {u"w1", 0x40, 0x40, false, wmHorizontalTB, toClip, 0}},
              "after the changes");
 }
+
+// Attributes are applied from a copy (a few on the stack, more on the heap):
+// every one counts, the last of a long list as much as the first.
+TEST_F(StyleCalc, EveryAttributeOfALongListApplies) {
+  for (int n : {1, 8, 9, 20}) {
+    String attrs;
+    for (int i = 0; i < n - 1; ++i) attrs += u" data-a" + IntToStr(i) + u"=v" + IntToStr(i);
+    Load(u"<body><div id=x" + attrs + u" class=k bgcolor=#000003>t</div></body>", u".k{color:#000002}");
+    TElement* x = E("x");
+    ASSERT_TRUE(x) << n;
+    EXPECT_EQ(Color(x), 0xFF000002u) << n;
+    EXPECT_EQ(x->Style()->BackgroundColor(), 0xFF000003u) << n;
+  }
+}
