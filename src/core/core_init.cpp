@@ -2,10 +2,12 @@
 
 #include "core/charrefs.h"
 #include "core/htzip.h"
+#include "rtl/heapreuse.h"
 
 void core_RegisterResources();
 
 void InitializeCore() {
+  KeepFreedMemoryMapped();
   core_RegisterResources();
   if (!THtZIP::Implementation()) THtZIP::RegisterImplementation(IPtr<IHtZipImplementation>(new TDefZipImplementation));
   // The character-reference dictionaries are built on first use; building them
