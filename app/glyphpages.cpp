@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/serialize.h"
 #include "draw/paths.h"
@@ -37,20 +38,34 @@ String GlyphTableHTML(TOTFFont* Font) {
   if (!FontHasGlyphs(Font)) return R;
   const Integer Count = Font->Glyf->GlyphCount();
   const Integer UnitsPerEm = FontUnitsPerEm(Font);
-  R.reserve(size_t(Count) * 400);
+  const StringView Open = u"<div class=\"glyph\" id=\"", NameOpen = u"\"><div class=\"glyphname\">",
+                   Close = u"</div>", SymOpen = u"<div class=\"sym\">&#", SymClose = u";</div>";
+  // The pictures and names are made first and the text sized from them: a large
+  // font's table (tens of megabytes) is written once, never moved to a bigger
+  // buffer.
+  std::vector<String> Names(static_cast<size_t>(Count)), Pictures(static_cast<size_t>(Count));
+  size_t Size = 0;
   for (Integer I = 0; I < Count; ++I) {
-    R += u"<div class=\"glyph\" id=\"";
+    Names[size_t(I)] = EncodeHTMLText(Font->GetGlyphName(I));
+    Pictures[size_t(I)] = Font->Glyf->Glyphs[size_t(I)].AsSVG(*Font->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
+    Size += Open.size() + 11 + NameOpen.size() + Names[size_t(I)].size() + 2 * Close.size() +
+            Pictures[size_t(I)].size() + SymOpen.size() + 5 + SymClose.size();
+  }
+  R.reserve(Size);
+  for (Integer I = 0; I < Count; ++I) {
+    R += Open;
     R += IntToStr(I);
-    R += u"\"><div class=\"glyphname\">";
-    R += EncodeHTMLText(Font->GetGlyphName(I));
-    R += u"</div>";
+    R += NameOpen;
+    R += Names[size_t(I)];
+    R += Close;
     if (const Word Code = CharOfGlyph(Font, I)) {
-      R += u"<div class=\"sym\">&#";
+      R += SymOpen;
       R += IntToStr(Code);
-      R += u";</div>";
+      R += SymClose;
     }
-    R += Font->Glyf->Glyphs[size_t(I)].AsSVG(*Font->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
-    R += u"</div>";
+    R += Pictures[size_t(I)];
+    R += Close;
+    String().swap(Pictures[size_t(I)]);
   }
   return R;
 }

@@ -5,6 +5,9 @@
 // (tools/check/glyphwick_speed.sh times fontTools' save of the same font beside it).
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
+#include "app/glyphpages.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "fonts/otffont.h"
@@ -65,6 +68,65 @@ void BM_LargeFontToTheTablesFirstPaint(benchmark::State& state) {
   if (!W.Form->Font || !W.Form->Font->Glyf) state.SkipWithError("font not installed");
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Where the open's time goes, step by step, each as a counter of CPU ms per
+// open: the font read, the table's text built, the list's split into lines and
+// the join back, parse, style pass, layout, the first paint and freeing the
+// document. The text is the one the window builds, the document made as the
+// panel makes it.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void BM_LargeFontTableOpenSteps(benchmark::State& state) {
+  TWindow W;
+  THtPanel* table = W.Form->GlyphTable;
+  const TRect view{0, 0, table->ClientWidth(), table->GetInnerHeight()};
+  const char* const names[] = {"font", "text", "split", "join", "parse", "style", "layout", "paint", "free"};
+  double ms[std::size(names)] = {};
+  TBitmap B;
+  B.SetSize(919, 362);
+  for (auto _ : state) {
+    size_t k = 0;
+    double t = ThreadCpuMs();
+    auto lap = [&] {
+      const double n = ThreadCpuMs();
+      ms[k++] += n - t;
+      t = n;
+    };
+    TOTFFont font;
+    try {
+      font.LoadFromFile(kDroid);
+    } catch (const Exception&) {
+      state.SkipWithError("font not installed");
+      return;
+    }
+    lap();
+    String text = GlyphTableHTML(&font);
+    lap();
+    TStringList list;
+    list.SetText(text);
+    lap();
+    text = list.Text();
+    lap();
+    auto doc = std::make_unique<THtDocument>();
+    doc->ParseStyles(table->Styles()->Text());
+    doc->Parse(text);
+    lap();
+    doc->RecalcStyles();
+    lap();
+    doc->CalcSize(view);
+    lap();
+    PaintTable(doc.get(), B, 0);
+    lap();
+    doc.reset();
+    lap();
+  }
+  for (size_t i = 0; i < std::size(names); ++i) state.counters[names[i]] = ms[i] / double(state.iterations());
+}
+BENCHMARK(BM_LargeFontTableOpenSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The large font opened and its table painted once at the top (nil, with the
 // benchmark skipped, when the font is not installed).

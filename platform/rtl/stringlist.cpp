@@ -294,6 +294,21 @@ void TStrings::SetText(StringView Value) {
   AddLines(lines);
 }
 
+void TStrings::SetText(String&& Value) {
+  const bool anyBreak = FLineBreak == u"\r\n" || FLineBreak.empty()
+                            ? Value.find_first_of(u"\r\n") != String::npos
+                            : Value.find(FLineBreak) != String::npos;
+  if (anyBreak) {
+    SetText(StringView(Value));
+    return;
+  }
+  TUpdateScope scope(this);
+  Clear();
+  std::vector<String> lines;
+  if (!Value.empty()) lines.push_back(std::move(Value));
+  AddLines(lines);
+}
+
 void TStrings::AddLines(std::vector<String>& Lines) {
   for (const String& s : Lines) Add(s);
 }
@@ -540,6 +555,19 @@ void TStringList::SetUpdateState(bool Updating) {
     Changed();
 }
 
+String TStringList::Text() const {
+  const String& lb = LineBreak();
+  size_t size = 0;
+  for (const TStringItem& it : FList) size += it.FString.size() + lb.size();
+  String r;
+  r.reserve(size);
+  for (const TStringItem& it : FList) {
+    r += it.FString;
+    r += lb;
+  }
+  return r;
+}
+
 void TStringList::Changed() {
   if (UpdateCount() == 0 && OnChange) OnChange(this);
 }
@@ -553,7 +581,15 @@ void TStringList::AddLines(std::vector<String>& Lines) {
   // items over and over; sort them once instead, with the outcome of adding them in
   // order (the first of equal lines kept under dupIgnore, the later ones first
   // under dupAccept).
-  if (!FSorted || !FList.empty() || Lines.size() < 2) {
+  if (!FSorted) {
+    // The lines are the caller's to give away: a large text is not copied again.
+    Changing();
+    FList.reserve(FList.size() + Lines.size());
+    for (String& s : Lines) FList.push_back(TStringItem{std::move(s), nullptr});
+    Changed();
+    return;
+  }
+  if (!FList.empty() || Lines.size() < 2) {
     TStrings::AddLines(Lines);
     return;
   }

@@ -74,6 +74,9 @@ class TStrings : public TObject {
   // or CR LF (at LineBreak when another one is set).
   virtual String Text() const;
   virtual void SetText(StringView Value);
+  // A text without a line break becomes the one item without a copy.
+  void SetText(String&& Value);
+  void SetText(const Char* Value) { SetText(StringView(Value)); }
   const String& LineBreak() const { return FLineBreak; }
   void SetLineBreak(const String& LB) { FLineBreak = LB; }
 
@@ -201,6 +204,7 @@ class TStringList : public TStrings {
   void SetOwnsObjects(bool V) { FOwnsObjects = V; }
   Integer Capacity() const { return Integer(FList.capacity()); }
   void SetCapacity(Integer NewCapacity);
+  String Text() const override;
   // The items themselves.
   const std::vector<TStringItem>& List() const { return FList; }
 

@@ -146,9 +146,12 @@ TEST(TStrings, TextSplitsAtAnyLineBreakAndJoinsWithCrLf) {
       {u"x\r\n\n", {u"x", u""}},
   };
   for (const Case& c : cases) {
-    TStringList list;
+    TStringList list, given;
     list.SetText(c.text);
+    given.SetText(String(c.text));  // a text given away: moved in when it has no break
     EXPECT_EQ(ItemsOf(list), c.lines) << ToUTF8(c.text);
+    EXPECT_EQ(ItemsOf(given), c.lines) << ToUTF8(c.text);
+    EXPECT_EQ(given.Text(), list.Text()) << ToUTF8(c.text);
   }
   TStringList list;
   SetItems(list, {u"a", u"", u"b"});
@@ -157,6 +160,10 @@ TEST(TStrings, TextSplitsAtAnyLineBreakAndJoinsWithCrLf) {
   EXPECT_EQ(list.Text(), u"a||b|");
   list.SetText(u"x|y\r\nz||");
   EXPECT_EQ(ItemsOf(list), (Items{u"x", u"y\r\nz", u""}));
+  list.SetText(String(u"x|y"));
+  EXPECT_EQ(ItemsOf(list), (Items{u"x", u"y"}));
+  list.SetText(String(u"y\r\nz"));  // no "|": one item
+  EXPECT_EQ(ItemsOf(list), (Items{u"y\r\nz"}));
   list.Clear();
   EXPECT_EQ(list.Text(), u"");
 }
@@ -320,6 +327,9 @@ TEST(TStringList, ChangeNoticesAndBatches) {
   log.clear();
   list.SetCommaText(u"p,q");  // one batch
   EXPECT_EQ(log, (std::vector<std::string>{"changing", "change 2"}));
+  log.clear();
+  list.SetText(String(u"one line"));
+  EXPECT_EQ(log, (std::vector<std::string>{"changing", "change 1"}));
 }
 
 int ByLength(TStringList* l, Integer a, Integer b) {
