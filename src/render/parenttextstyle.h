@@ -2,18 +2,29 @@
 // the text style read from the parent's computed style (colours, spacing,
 // overflow, direction, writing mode). Every text child of one element gets the
 // same answers, and each is an ancestor walk, so the style pass works them out
-// once per element for all its text children.
+// once per element for all its text children, and an element's inherited
+// answers from its parent's where it declares none of its own.
 #pragma once
 
+#include "css/elementstyle.h"
 #include "draw/textruns.h"
 
 class THtNode;
-class TElementStyle;
-class TStyledHTMLNode;
 
 struct TParentTextStyle {
   const THtNode* Parent = nullptr;
-  const TElementStyle* Style = nullptr;  // the style the answers were read from
+  TElementStyle* Style = nullptr;  // the style the answers are read from
+  // The share of the enclosing children loop: normally that of Parent's parent.
+  TParentTextStyle* Outer = nullptr;
+  // The inherited answers of Style itself (its own declarations, else its
+  // ancestors'): the colour, direction, writing mode, and the nearest
+  // declarations of letter and word spacing (nil: none).
+  bool InheritedKnown = false;
+  Cardinal Color = 0;
+  TCSSDirection Direction = cdLTR;
+  TCSSWritingMode WritingMode = wmHorizontalTB;
+  PCSSValue LetterSpacing = nullptr, WordSpacing = nullptr;
+  // What text children take.
   bool Known = false;
   TStyledHTMLNode* Container = nullptr;  // nil: the text node is its own container
   THtTextStyle Text;
@@ -24,24 +35,24 @@ struct TParentTextStyle {
 // afterwards (the pass goes down a child's subtree between two text siblings).
 class TTextStyleScope {
  public:
-  explicit TTextStyleScope(const THtNode* Parent) : FPrevious(FCurrent) {
+  TTextStyleScope(const THtNode* Parent, TElementStyle* Style) {
     FShare.Parent = Parent;
+    FShare.Style = Style;
+    FShare.Outer = FCurrent;
     FCurrent = &FShare;
   }
-  ~TTextStyleScope() { FCurrent = FPrevious; }
+  ~TTextStyleScope() { FCurrent = FShare.Outer; }
   TTextStyleScope(const TTextStyleScope&) = delete;
   TTextStyleScope& operator=(const TTextStyleScope&) = delete;
 
   // The share for a text node of Parent styled with S; nil outside a scope of
-  // Parent, or when it was filled from another style.
+  // Parent, or when the scope was made for another style.
   static TParentTextStyle* For(const THtNode* Parent, const TElementStyle* S) {
     TParentTextStyle* s = FCurrent;
-    if (!s || s->Parent != Parent || (s->Known && s->Style != S)) return nullptr;
-    return s;
+    return s && s->Parent == Parent && s->Style == S ? s : nullptr;
   }
 
  private:
   static inline thread_local TParentTextStyle* FCurrent = nullptr;
   TParentTextStyle FShare;
-  TParentTextStyle* FPrevious;
 };

@@ -133,7 +133,7 @@ bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
   // siblings that + and ~ chains reach from it as well.
   const Integer reach = SiblingReach();
   Integer follow = 0;
-  TTextStyleScope texts(this);
+  TTextStyleScope texts(this, GetStyle());
   try {
     for (THtNode* c : Children()) {
       TElement* e = AsElement(c);
@@ -342,7 +342,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Exclude(efVisible);
   // 32.
   {
-    TTextStyleScope texts(this);
+    TTextStyleScope texts(this, S);
     for (THtNode* c : Children())
       if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
   }

@@ -31,25 +31,76 @@ TStyledHTMLNode* TextContainer(THtNode* Parent) {
   return c;
 }
 
-// The text style read from the parent's style S.
-THtTextStyle TextStyleOf(TElementStyle* S, const THtDocument* D) {
-  THtTextStyle t;
-  TMeasure m = S->WordSpacing();
-  t.WordSpacing = m.GetPx();
-  m = S->LetterSpacing();
-  t.LetterSpacing = m.GetPx();
-  if (!std::isfinite(t.WordSpacing)) t.WordSpacing = 0;
-  if (!std::isfinite(t.LetterSpacing)) t.LetterSpacing = 0;
-  if (D && D->DefaultColorOnly) {
-    t.Color = t.DecorationColor = D->DefaultTextColor;
+// The inherited answers of Sh.Style: those it declares not itself (and, for
+// colour and spacing, with no transitions of its own) are the enclosing
+// share's, when that is the share of its element's parent; the rest are asked
+// of the style (an ancestor walk each).
+void KnowInherited(TParentTextStyle& Sh) {
+  if (Sh.InheritedKnown) return;
+  TElementStyle* S = Sh.Style;
+  const TStyledHTMLNode* E = S->Element();
+  TParentTextStyle* O = Sh.Outer;
+  if (O && O->Style && E && E == Sh.Parent && E->Parent() && O->Parent == E->Parent() &&
+      O->Style->Element() == O->Parent) {
+    KnowInherited(*O);
+    const bool moving = S->Transitions != nullptr;
+    Sh.Color = moving || S->Declared(cspColor) ? S->TextColor() : O->Color;
+    Sh.Direction = S->Declared(cspDirection) ? S->Direction() : O->Direction;
+    Sh.WritingMode = S->Declared(cspWritingMode) ? S->WritingMode() : O->WritingMode;
+    Sh.LetterSpacing = S->Declared(cspLetterSpacing) ? S->GetProp(cspLetterSpacing) : O->LetterSpacing;
+    Sh.WordSpacing = S->Declared(cspWordSpacing) ? S->GetProp(cspWordSpacing) : O->WordSpacing;
   } else {
-    t.Color = S->TextColor();
-    t.DecorationColor = S->TextDecorationColor();
+    Sh.Color = S->TextColor();
+    Sh.Direction = S->Direction();
+    Sh.WritingMode = S->WritingMode();
+    Sh.LetterSpacing = S->FindProp(cspLetterSpacing, true);
+    Sh.WordSpacing = S->FindProp(cspWordSpacing, true);
   }
-  t.Overflow = S->TextOverflow();
-  t.RTL = S->Direction() == cdRTL;
-  t.WritingMode = S->WritingMode();
-  return t;
+  Sh.InheritedKnown = true;
+}
+
+// A spacing in pixels: the nearest declaration Decl read against S's font size,
+// as the style's own getter reads it; a running transition through the getter.
+Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
+  TMeasure m;
+  if (S->Transitions) {
+    S->GetMeasureProp(Id, m, &S->IntFontSize, true, true);
+  } else {
+    m.FMUnit = muPX;
+    m.Flags = {mfInitial};
+    m.Style = S;
+    m.Parent = &S->IntFontSize;
+    if (Decl) {
+      m.FValue = Decl->Measure.FValue;
+      m.FMUnit = Decl->Measure.FMUnit;
+      m.Flags = Decl->Measure.Flags;
+      m.Calc = Decl->Measure.Calc;
+    }
+  }
+  const Single px = m.GetPx();
+  return std::isfinite(px) ? px : 0;
+}
+
+// What text children of Parent take from the share's style.
+void KnowText(TParentTextStyle& Sh, THtNode* Parent, const THtDocument* D) {
+  Sh.Container = TextContainer(Parent);
+  Sh.Text = THtTextStyle();
+  if (TElementStyle* S = Sh.Style) {
+    KnowInherited(Sh);
+    THtTextStyle& t = Sh.Text;
+    t.WordSpacing = SpacingPx(S, cspWordSpacing, Sh.WordSpacing);
+    t.LetterSpacing = SpacingPx(S, cspLetterSpacing, Sh.LetterSpacing);
+    if (D && D->DefaultColorOnly) {
+      t.Color = t.DecorationColor = D->DefaultTextColor;
+    } else {
+      t.Color = Sh.Color;
+      t.DecorationColor = S->Declared(cspTextDecorationColor) ? S->TextDecorationColor() : Sh.Color;
+    }
+    t.Overflow = S->TextOverflow();
+    t.RTL = Sh.Direction == cdRTL;
+    t.WritingMode = Sh.WritingMode;
+  }
+  Sh.Known = true;
 }
 
 }  // namespace
@@ -97,16 +148,18 @@ TWhiteSpace TTextElement::GetWhiteSpace() const {
 
 bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   TElementStyle* S = GetStyle();
+  // Text styled outside a pass over its parent's children (a pseudo box's)
+  // works its share out alone.
+  TParentTextStyle alone;
   TParentTextStyle* share = TTextStyleScope::For(FParent, S);
-  if (share && !share->Known) {
-    share->Container = TextContainer(FParent);
-    if (S) share->Text = TextStyleOf(S, Document);
-    share->Style = S;
-    share->Known = true;
+  if (!share) {
+    share = &alone;
+    alone.Parent = FParent;
+    alone.Style = S;
   }
+  if (!share->Known) KnowText(*share, FParent, Document);
   // 1. The text goes into the nearest container that is not a plain inline box.
-  TStyledHTMLNode* c = share ? share->Container : TextContainer(FParent);
-  Container = c ? c : this;
+  Container = share->Container ? share->Container : this;
   // 2. A line break.
   if (!Tag().empty() && !Flags.Contains(efLineBreak)) {
     Flags.Include(efLineBreak);
@@ -117,11 +170,8 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   TextFlags.Include(tfFontChanged);
   // 4-6. The text style.
   Flags.Include(efStyleCalculated);
-  if (!S) {
-    TextStyle.Reset();
-    return false;
-  }
-  TextStyle = share ? share->Text : TextStyleOf(S, Document);
+  TextStyle = share->Text;
+  if (!S) return false;
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))
     Flags.Include(efVisible);

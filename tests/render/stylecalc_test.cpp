@@ -471,9 +471,10 @@ TEST_F(StyleCalc, MediaBranchesFollowTheClientWidth) {
 }  // namespace
 
 // Text nodes take colours, spacing, overflow, direction and writing mode from
-// their parent's style, worked out once per parent in a pass: every text node
-// must still hold what its parent's style answers itself, through class changes,
-// a text node moved to another parent and a pseudo box's text.
+// their parent's style, worked out once per parent in a pass and, for what an
+// element declares not itself, from its parent's answers: every text node must
+// still hold what its parent's style answers itself, through class changes, a
+// text node moved to another parent and a pseudo box's text.
 TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
   const String css =
       u"body{color:#000010} .red{color:#000020;text-decoration-color:#000030} .inh{color:inherit}"
@@ -481,8 +482,9 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
       u".ell{text-overflow:ellipsis;letter-spacing:0.5em;word-spacing:3px;font-size:10px}"
       u".k .sw{color:#000040} #s::after{content:'z'}";
   Load(u"<body><div id=a class=red>a1<b id=b>b1<i id=i class=inh>i1</i>b2</b>a2<span id=s class=cur>s1</span>a3"
-       u"</div><div id=r class='rtl vert'>r1<p id=e class=ell>e1<em>m1</em>e2</p>r2</div>"
-       u"<div id=k><span class=sw>w1</span></div></body>",
+       u"</div><div id=r class='rtl vert'>r1<p id=e class=ell>e1<em>m1</em>e2"
+       u"<span style='letter-spacing:2px;direction:ltr'>l1<u>u1</u></span></p>r2</div>"
+       u"<div id=k><span class=sw>w1</span><div style='transition:color 1s'>t1<i>t2</i></div></div></body>",
        css);
   const auto text = [&](const char16_t* Content) -> TTextElement* {
     TTextElement* r = nullptr;
@@ -544,7 +546,10 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
               {u"r1", 0x10, 0x10, true, wmVerticalRL, toClip, 0},
               {u"e2", 0x10, 0x10, true, wmVerticalRL, toEllipsis, 5},
               {u"m1", 0x10, 0x10, true, wmVerticalRL, toClip, 5},
-              {u"w1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0}},
+              {u"l1", 0x10, 0x10, false, wmVerticalRL, toClip, 2},
+              {u"u1", 0x10, 0x10, false, wmVerticalRL, toClip, 2},
+              {u"w1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0},
+              {u"t2", 0x10, 0x10, false, wmHorizontalTB, toClip, 0}},
              "loaded");
   const struct {
     const char* What;
@@ -564,7 +569,8 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
               {u"i1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0},
               {u"a2", 0x10, 0x10, false, wmVerticalRL, toEllipsis, 5},
               {u"r1", 0x10, 0x10, false, wmVerticalRL, toClip, 0},
-              {u"w1", 0x40, 0x40, false, wmHorizontalTB, toClip, 0}},
+              {u"w1", 0x40, 0x40, false, wmHorizontalTB, toClip, 0},
+              {u"u1", 0x10, 0x10, false, wmVerticalRL, toClip, 2}},
              "after the changes");
 }
 
