@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "rtl/asciirun.h"
+
 VM_IMPLEMENT_CLASS(TEncoding)
 
 static_assert(std::endian::native == std::endian::little, "text buffers are handed to iconv as UTF-16LE");
@@ -60,8 +62,11 @@ struct SingleByteTable {
   char16_t toChar[256];
   uint8_t blockOf[256] = {};  // 1 + index into blocks; 0: no character of the block
   std::vector<std::array<int16_t, 256>> blocks;
+  bool asciiSame = false;  // bytes below 0x80 are the characters of their value
 
   void BuildReverse() {
+    asciiSame = true;
+    for (int b = 0; b < 0x80; ++b) asciiSame = asciiSame && toChar[b] == char16_t(b);
     // Where two bytes give one character, the lower byte wins.
     for (int b = 255; b >= 0; --b) {
       const char16_t c = toChar[b];
@@ -132,7 +137,15 @@ const SingleByteTable* TableFor(const CodePageInfo& info) {
 
 String DecodeTable(const SingleByteTable& t, const uint8_t* p, size_t n) {
   String s(n, u'\0');
-  for (size_t i = 0; i < n; ++i) s[i] = t.toChar[p[i]];
+  char16_t* d = s.data();
+  for (size_t i = 0; i < n;) {
+    if (t.asciiSame) {
+      i += WidenAsciiRun(p + i, n - i, d + i);
+      if (i >= n) break;
+    }
+    d[i] = t.toChar[p[i]];
+    ++i;
+  }
   return s;
 }
 
@@ -140,6 +153,12 @@ RawByteString EncodeTable(const SingleByteTable& t, StringView s) {
   RawByteString r(s.size(), '\0');
   size_t n = 0;
   for (size_t i = 0; i < s.size(); ++i) {
+    if (t.asciiSame) {
+      const size_t run = NarrowAsciiRun(s.data() + i, s.size() - i, r.data() + n);
+      i += run;
+      n += run;
+      if (i >= s.size()) break;
+    }
     const char16_t c = s[i];
     const int b = t.Byte(c);
     if (b >= 0) {

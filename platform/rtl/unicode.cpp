@@ -1,5 +1,7 @@
 #include "rtl/unicode.h"
 
+#include "rtl/asciirun.h"
+
 namespace {
 
 constexpr Char kReplacement = 0xFFFD;
@@ -22,7 +24,9 @@ String UTF8ToString(const uint8_t* p, size_t n) {
   Char* d = out.data();
   size_t i = 0;
   while (i < n) {
-    while (i < n && p[i] < 0x80) *d++ = p[i++];
+    const size_t run = WidenAsciiRun(p + i, n - i, d);
+    d += run;
+    i += run;
     if (i >= n) break;
     const uint8_t b = p[i];
     uint32_t cp;

@@ -5,6 +5,7 @@
 
 #include "core/htmlnode.h"
 #include "core/lists.h"
+#include "rtl/asciirun.h"
 #include "rtl/codepages.h"
 #include "rtl/streams.h"
 
@@ -19,8 +20,8 @@ inline Char Lower(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
 bool AnsiBytesOf(StringView AText, RawByteString& ABytes) {
   ABytes = StringToAnsi(AText);
   if (ABytes.size() != AText.size()) return false;  // surrogate pairs
-  for (size_t i = 0; i < AText.size(); ++i)
-    if (ABytes[i] == '?' && AText[i] != '?') return false;
+  for (size_t i = ABytes.find('?'); i != RawByteString::npos; i = ABytes.find('?', i + 1))
+    if (AText[i] != '?') return false;
   return true;
 }
 
@@ -374,7 +375,7 @@ bool DetectUTF8(const uint8_t* p, size_t n) {
   while (i < n) {
     const uint8_t b = p[i];
     if (b < 0x80) {
-      ++i;
+      i += AsciiPrefix(p + i, n - i);
     } else if (b == 0xC0 || b == 0xC1) {
       return false;
     } else if (b >= 0xC2 && b <= 0xDF) {

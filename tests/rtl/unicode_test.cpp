@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "rtl/codepages.h"
 #include "rtl/unicode.h"
 
 namespace {
@@ -47,6 +48,18 @@ TEST(Unicode, ByteOrderMarks) {
   EXPECT_EQ(UTF16BEToString(be + 2, 2), u"x");
   EXPECT_EQ(DetectBOM(u8, 2, &n), bomNone);
   EXPECT_EQ(n, 0u);
+}
+
+// ASCII is read in runs: every length of run, before and after other bytes,
+// decodes as byte by byte.
+TEST(Unicode, AsciiRunsOfEveryLength) {
+  for (size_t k = 0; k < 20; ++k) {
+    const std::string run(k, 'a');
+    const String wide(k, u'a');
+    EXPECT_EQ(UTF8ToString(run + "\xC3\xA9" + run + "\xFF" + run), wide + u"\u00e9" + wide + u"\uFFFD" + wide) << k;
+    EXPECT_EQ(AnsiToString(run + "\xE9" + run + "\x80" + run), wide + u"\u00e9" + wide + u"\u20ac" + wide) << k;
+    EXPECT_EQ(StringToAnsi(wide + u"\u00e9" + wide + u"\u0410" + wide), run + "\xE9" + run + "?" + run) << k;
+  }
 }
 
 }  // namespace
