@@ -190,12 +190,35 @@ TPaintReachGuard::TKey ReachKey(TElement* E) {
   return k;
 }
 
+// The key of an element no flow holds: what it paints is in no index.
+const char kNotInAFlow = 0;
+
+// Whether a flow holds what E paints: blocks of its own or of its text
+// children, which paint in E's style. Neither before a first layout, nor in a
+// subtree that is not displayed; a restyle makes no blocks.
+bool InAFlow(TElement* E) {
+  if (E->LineBlocks().Count() > 0) return true;
+  for (THtNode* c : E->Children())
+    if (c->Is<TElement>() && static_cast<TElement*>(c)->LineBlocks().Count() > 0) return true;
+  return false;
+}
+
+TPaintReachGuard::TKey NotInAFlow() {
+  TPaintReachGuard::TKey k{};
+  k.Container = &kNotInAFlow;
+  return k;
+}
+
 }  // namespace
 
 TPaintReachGuard::TPaintReachGuard(TElement* E)
-    : FElement(E), FExceptions(std::uncaught_exceptions()), FBefore(ReachKey(E)) {}
+    : FElement(E), FExceptions(std::uncaught_exceptions()), FBefore(InAFlow(E) ? ReachKey(E) : NotInAFlow()) {}
 
 TPaintReachGuard::~TPaintReachGuard() {
+  if (FBefore.Container == &kNotInAFlow) {
+    if (std::uncaught_exceptions() != FExceptions) InvalidatePaintBounds(FElement);
+    return;
+  }
   TElementStyle* s = FElement->GetStyle();
   // Animated styles change between restyles; pseudo boxes are restyled apart.
   const bool keep = std::uncaught_exceptions() == FExceptions && s && !s->Transitions && !s->Animation &&

@@ -188,4 +188,26 @@ TEST_F(PaintCull, ChangesInAnotherDocumentKeepTheIndex) {
   EXPECT_NE(PaintBoundsStamp(Doc.get()), mine);
 }
 
+// A restyle of an element no flow holds (here in a subtree not displayed)
+// keeps the index; the same change on a displayed one drops it.
+TEST_F(PaintCull, RestylesOfWhatNoFlowHoldsKeepTheIndex) {
+  Load(u".tall div{display:none}");
+  Integer top = 0;
+  TElement* tall = Cell(130, top);
+  TElement* shown = Cell(120, top);
+  ASSERT_TRUE(tall && shown);
+  TElement* hidden = nullptr;
+  for (THtNode* c : tall->Children())
+    if (auto* e = dynamic_cast<TElement*>(c); e && e->Tag() == u"div") hidden = e;
+  ASSERT_TRUE(hidden);
+  Paint(top, 40);
+  const uint64_t stamp = PaintBoundsStamp(Doc.get());
+  hidden->SetAttribute(u"style", u"box-shadow:0 -150px 0 #0cc");
+  Doc->CalcStyle(Doc->Styles.get());
+  EXPECT_EQ(PaintBoundsStamp(Doc.get()), stamp);
+  shown->SetAttribute(u"style", u"box-shadow:0 -150px 0 #0cc");
+  Doc->CalcStyle(Doc->Styles.get());
+  EXPECT_NE(PaintBoundsStamp(Doc.get()), stamp);
+}
+
 }  // namespace
