@@ -553,8 +553,12 @@ void TElement::AdjustStyle() {
   TElement* parent = GetParent();
   const TBaseElementStyle* PS = parent ? parent->BaseStyle() : nullptr;
   S->CalculatedOpacity = op * (PS ? PS->CalculatedOpacity : (D ? D->Opacity : 1.0f));
-  // 12.
-  if (S->WritingMode() != wmHorizontalTB)
+  // 12. Undeclared, the writing mode is the parent's, whose flag its own
+  // restyle set before its children's (an ancestor walk saved).
+  const bool vertical = !S->Declared(cspWritingMode) && PS && PS->Element() == parent
+                            ? parent->Flags.Contains(efVertical)
+                            : S->WritingMode() != wmHorizontalTB;
+  if (vertical)
     Flags.Include(efVertical);
   else
     Flags.Exclude(efVertical);

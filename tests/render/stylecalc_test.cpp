@@ -574,6 +574,35 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
              "after the changes");
 }
 
+// An element is vertical when its writing mode is, declared or inherited, also
+// after an ancestor's changes.
+TEST_F(StyleCalc, VerticalFlagFollowsTheWritingMode) {
+  Load(u"<body><div id=a><p id=p><span id=s>x<b id=b>y</b></span><i id=h class=h>z<u id=u>w</u></i></p></div>"
+       u"</body>",
+       u".v{writing-mode:vertical-rl} .h{writing-mode:horizontal-tb} .l{writing-mode:vertical-lr}");
+  const auto expectFlags = [&](const char* When, std::initializer_list<const char*> Vertical) {
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->IsText() || !e->Style()) return;
+      const std::string id = ToUTF8(e->GetAttribute(u"id"));
+      const bool want = std::find_if(Vertical.begin(), Vertical.end(), [&](const char* v) { return id == v; }) !=
+                        Vertical.end();
+      EXPECT_EQ(e->Flags.Contains(efVertical), want) << When << ": " << (id.empty() ? ToUTF8(e->Tag()) : id);
+      EXPECT_EQ(e->Flags.Contains(efVertical), e->Style()->WritingMode() != wmHorizontalTB) << When << ": " << id;
+    });
+  };
+  expectFlags("loaded", {});
+  E("a")->AddClass(u"v");
+  Restyle();
+  expectFlags("vertical above", {"a", "p", "s", "b"});
+  E("s")->AddClass(u"l");
+  E("h")->RemoveClass(u"h");
+  Restyle();
+  expectFlags("changed below", {"a", "p", "s", "b", "h", "u"});
+  E("a")->RemoveClass(u"v");
+  Restyle();
+  expectFlags("vertical taken away", {"s", "b"});
+}
+
 // Attributes are applied from a copy (a few on the stack, more on the heap):
 // every one counts, the last of a long list as much as the first.
 TEST_F(StyleCalc, EveryAttributeOfALongListApplies) {
