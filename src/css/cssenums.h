@@ -69,6 +69,10 @@ VM_ENUM(TCSSPseudoClass, uint8_t, pcNone, pcLink, pcHover, pcActive, pcVisited, 
 using TCSSPseudo = TSet<TCSSPseudoClass, 32>;
 // The pseudo-elements among the members.
 inline constexpr TCSSPseudo PseudoElements{pcBefore, pcAfter, pcMarker};
+// The pseudo-classes that follow from an element's place among its siblings (and
+// :empty, from its children): an insert or a removal changes them on neighbours.
+inline constexpr TCSSPseudo StructuralPseudoClasses{pcFirstChild, pcLastChild, pcOnlyChild, pcNthChild,
+                                                    pcNthOfType, pcFirstOfType, pcOnlyOfType, pcEmpty};
 
 // The state flags of a styled node, shared with the render tree.
 VM_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAnimatedImages, efHSizeTracking,

@@ -84,9 +84,14 @@ void TStyledHTMLNode::MarkStyleStale() {
 }
 
 void TStyledHTMLNode::MarkStaleAbove() {
-  // An ancestor already marked has its own ancestors marked.
-  for (TStyledHTMLNode* p = AsStyledNode(FParent); p && !p->StaleBelow; p = AsStyledNode(p->FParent))
-    p->StaleBelow = true;
+  for (TStyledHTMLNode* n = this;;) {
+    TStyledHTMLNode* p = AsStyledNode(n->FParent);
+    // A node already counted by its parent has its ancestors marked.
+    if (!p || n->StaleReported) return;
+    n->StaleReported = true;
+    if (p->StaleBelow < 255) ++p->StaleBelow;
+    n = p;
+  }
 }
 
 void TStyledHTMLNode::PseudoClassChanged(TCSSPseudoClass) {

@@ -68,9 +68,15 @@ class TStyledHTMLNode : public THtmlNode {
   void SetBaseStyle(TBaseElementStyle* Value);
 
   // A style somewhere below is stale: set on the ancestors of every node whose
-  // efStyleCalculated is cleared, so that a style pass descends only there.
-  // (This and StartPage first, where they fill the markup node's last word.)
-  bool StaleBelow = false;
+  // efStyleCalculated is cleared, so that a style pass descends only there. It
+  // counts (up to 255, which means "any number") the children that reported
+  // themselves stale or marked since the pass last looked: never fewer than
+  // there are, so the pass can stop once it met that many in a long list.
+  uint8_t StaleBelow = 0;
+  // This node is in its parent's StaleBelow count (until its style is computed
+  // or it changes parents).
+  // (These and StartPage first, where they fill the markup node's last word.)
+  bool StaleReported = false;
   Integer StartPage = 0;
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const { return FClassHashes; }
@@ -283,7 +289,8 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void StyleChanged(bool ForceRecalc);
   // Clears efStyleCalculated and marks the ancestors StaleBelow.
   void MarkStyleStale();
-  // Marks the ancestors StaleBelow, up to the first that already is.
+  // Marks the ancestors StaleBelow: the node reports itself to its parent, which
+  // reports itself in turn, up to the first node that already had.
   void MarkStaleAbove();
   // PClass was set or cleared: marks stale what selectors can restyle for it.
   // Here, not knowing the sheets, the node and its parent (so all siblings).

@@ -310,6 +310,7 @@ bool TCSSStyleSheet::PseudoClassMayMatch(TCSSPseudoClass PClass, const TStyledHT
 void TCSSStyleSheet::AddToMaps(TCSSSelector* S, bool Merge) {
   AddSiblingReach(S, PseudoSiblingReach, SiblingReach);
   AddPseudoKeys(S, PseudoKeys);
+  for (const TCSSSelector* c = S; c; c = c->Left) StructuralTested += TestedPseudo(*c) * StructuralPseudoClasses;
   ++SelectorCounter;
   if (S->Order == 0 || S->Order >= 10000) S->Order = SelectorCounter;
   std::unique_ptr<TCSSStyleMaps>* group = &Main;
@@ -356,6 +357,7 @@ void TCSSSelectors::AddMerged(TCSSSelector* S) {
 
 void TCSSStyleSheet::Parse(const String& s, Integer SetWeight, bool Custom) {
   if (IsBlank(s)) return;
+  ++Version;
   TCSSParser p(s, true);
   while (p.ReadSection()) {
     std::unique_ptr<TCSSSection> sec = std::move(p.Section);
@@ -414,8 +416,10 @@ void TCSSStyleSheet::Parse(const String& s, Integer SetWeight, bool Custom) {
 }
 
 void TCSSStyleSheet::Clear() {
+  ++Version;
   std::fill(std::begin(PseudoSiblingReach), std::end(PseudoSiblingReach), uint8_t(0));
   PseudoKeys.clear();
+  StructuralTested = {};
   SiblingReach = 0;
   for (auto* g : {&Main, &Before, &After, &Marker})
     if (*g) (*g)->Clear();
@@ -424,6 +428,7 @@ void TCSSStyleSheet::Clear() {
 }
 
 void TCSSStyleSheet::ClearSection(const String& Selector) {
+  ++Version;
   for (Integer i = 0; i < fSections.Count();) {
     TCSSSection* s = Section(i);
     if (s->Selectors->Count() > 0 && s->Selectors->Selector(0)->AsString() == Selector) {
@@ -440,6 +445,7 @@ void TCSSStyleSheet::ClearSection(const String& Selector) {
 
 void TCSSStyleSheet::Assign(const std::shared_ptr<TCSSStyleSheet>& Source) {
   if (!Source || Source.get() == this) return;
+  ++Version;
   FAssigned.push_back(Source);
   for (Integer i = 0; i < Source->SectionCount(); ++i) {
     TCSSSection* s = Source->Section(i);

@@ -143,6 +143,12 @@ class TCSSStyleSheet : public TObject {
   };
   // One per compound that tests a pseudo-class; only grows until Clear.
   std::vector<TPseudoKey> PseudoKeys;
+  // The structural pseudo-classes some compound tests, itself or in a negation;
+  // only grows until Clear.
+  TCSSPseudo StructuralTested;
+  // Counts the changes of the rules (Parse, Assign, Clear, ClearSection): whoever
+  // kept styles computed against the sheet can tell whether rules came or went.
+  Cardinal Version = 0;
   // Some compound testing PClass can match N as far as its tag, id and classes
   // go: when none can, a change of PClass on N changes no match anywhere.
   bool PseudoClassMayMatch(TCSSPseudoClass PClass, const TStyledHTMLNode* N) const;

@@ -7,6 +7,7 @@
 #include "core/faststring.h"
 #include "draw/matrix.h"
 #include "render/document.h"
+#include "render/structuralmarks.h"
 #include "rtl/objecthandles.h"
 #include "rtl/objectpool.h"
 #include "rtl/stringlist.h"
@@ -163,6 +164,7 @@ void TakeOut(TElement* E) {
   THtNode* p = E->Parent();
   if (!p) return;
   MarkSiblingAfterRemoval(E);
+  MarkStructuralNeighbours(p, E);
   auto* pe = p->Is<TElement>() ? static_cast<TElement*>(p) : nullptr;
   if (pe && (pe->Before == E || pe->After == E)) {
     if (pe->Before == E) pe->Before = nullptr;
@@ -302,6 +304,7 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
 
 void TElement::DeleteChild(THtNode* E) {
   MarkSiblingAfterRemoval(E);
+  if (E && E->Parent() == this) MarkStructuralNeighbours(this, E);
   TStyledHTMLNode::DeleteChild(E);
 }
 
@@ -311,6 +314,7 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
     // Linked without SetParent: a new node is stale, so the pass must come here.
     e->MarkStaleAbove();
+    MarkStructuralNeighbours(this, e, true);
     e->Document = Document;
     e->Index = Document ? Document->GenIndex() * 10000 : 0;
     const bool current = Flags.Contains(efStyleCalculated);
@@ -327,7 +331,10 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
 void TElement::SetParent(THtNode* Value) {
   FParent = Value;
   if (Value && Value->Is<TElement>()) Document = static_cast<TElement*>(Value)->Document;
+  // Counted by the old parent, if at all: the new one must count it.
+  StaleReported = false;
   StyleChanged(true);
+  MarkStructuralNeighbours(Value, this);
 }
 
 void TElement::StyleChanged(bool ForceRecalc) {
@@ -352,10 +359,30 @@ void TElement::UpdateIndexes() {
   }
 }
 
+namespace {
+
+Cardinal RulesVersion(const THtDocument* D) { return D && D->Styles ? D->Styles->Version : 0; }
+
+// New markup marked what it changed: a pass over that is enough, unless it
+// brought rules of its own (a style or link element), which every element may
+// match.
+void RestyleAfterMarkup(THtDocument* D, Cardinal RulesBefore) {
+  if (!D) return;
+  if (RulesVersion(D) != RulesBefore) {
+    D->RecalcStyles();
+    return;
+  }
+  if (D->FIndexesInvalid) D->RecalcIndexes();
+  D->CalcStyle(D->Styles.get());
+}
+
+}  // namespace
+
 THtmlNode* TElement::AddHTML(const String& HTML) {
   CheckDepth(this, 1);
+  const Cardinal rules = RulesVersion(Document);
   THtmlNode* r = THtmlNode::AddHTML(HTML);
-  if (Document) Document->RecalcStyles();
+  RestyleAfterMarkup(Document, rules);
   return r;
 }
 
@@ -369,12 +396,13 @@ THtmlNode* TElement::InsertHTML(const String& HTML) {
     holder = new TElement;
     holder->SetTag(u"div");
   }
+  const Cardinal rules = RulesVersion(Document);
   InsertAfter(nullptr, holder);
   holder->THtmlNode::SetInnerHTML(HTML);
   THtmlNode* first = holder->GetCount() > 0 ? AsHtmlNode(holder->GetNode(0)) : nullptr;
   holder->MoveChildrentoParent(true);
   DeleteChild(holder);
-  if (Document) Document->RecalcStyles();
+  RestyleAfterMarkup(Document, rules);
   return first;
 }
 
@@ -407,8 +435,12 @@ void TElement::SetOuterHTML(const String& s) {
     FStyle->FProps.clear();
     FStyle->PropertySet = {};
   }
+  // The tag may change: the siblings of the old type and of the new one.
+  MarkStructuralNeighbours(FParent, this);
+  MarkStyleStale();
   TStyledHTMLNode::SetOuterHTML(s);
   StyleChanged(true);
+  MarkStructuralNeighbours(FParent, this);
   if (Document) {
     Document->NeedRecalc = true;
     Document->NeedRepaint = true;

@@ -126,29 +126,58 @@ void TElement::UpdateStructuralPseudoClasses() {
 
 bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
   if (!StaleBelow) return false;
+  // No more children than this reported themselves stale or marked (255: any
+  // number); others that are (made stale by hand) may be met on the way.
+  const unsigned marked = StaleBelow;
   // Cleared first: a child restyled here may mark it again for the next pass.
-  StaleBelow = false;
+  StaleBelow = 0;
   bool changed = false;
+  // Children met that were counted. Marks made meanwhile count up StaleBelow
+  // again, so once this reaches both sums no child is left to find.
+  unsigned found = 0;
+  const auto allFound = [&] { return marked < 255 && StaleBelow < 255 && found >= marked + StaleBelow; };
   // A stale child (changed, inserted, or after a removed one) restyles the
   // siblings that + and ~ chains reach from it as well.
   const Integer reach = SiblingReach();
-  Integer follow = 0;
   TTextStyleScope texts(this, GetStyle());
   try {
-    for (THtNode* c : Children()) {
-      TElement* e = AsElement(c);
-      if (!e) continue;
-      const bool stale = !e->Flags.Contains(efStyleCalculated), tagged = !e->Tag().empty();
-      if (!stale && follow > 0 && tagged) e->Flags.Exclude(efStyleCalculated);
-      if (stale || e->StaleBelow || !e->Flags.Contains(efStyleCalculated)) changed = e->CalcStyle(Styles) || changed;
-      if (!tagged) continue;  // selectors step over text
-      if (stale)
-        follow = reach;
-      else if (follow > 0 && follow < 255)
-        --follow;
+    if (reach == 0 && marked < 255) {
+      // Each child stands alone: look from both ends, so that a child appended to
+      // a long list, or put first, is found at once.
+      Integer lo = 0, hi = GetCount() - 1;
+      const auto visit = [&](Integer i) {
+        TElement* e = AsElement(GetNode(i));
+        if (!e || (e->Flags.Contains(efStyleCalculated) && !e->StaleBelow && !e->StaleReported)) return;
+        found += e->StaleReported;
+        e->StaleReported = false;
+        changed = e->CalcStyle(Styles) || changed;
+      };
+      while (lo <= hi && !allFound()) {
+        visit(lo++);
+        if (lo <= hi && !allFound()) visit(hi--);
+      }
+    } else {
+      Integer follow = 0;
+      for (THtNode* c : Children()) {
+        TElement* e = AsElement(c);
+        if (!e) continue;
+        const bool stale = !e->Flags.Contains(efStyleCalculated), tagged = !e->Tag().empty();
+        const bool reported = e->StaleReported;
+        found += reported;
+        e->StaleReported = false;
+        if (!stale && follow > 0 && tagged) e->Flags.Exclude(efStyleCalculated);
+        if (stale || reported || e->StaleBelow || !e->Flags.Contains(efStyleCalculated))
+          changed = e->CalcStyle(Styles) || changed;
+        if (!tagged) continue;  // selectors step over text
+        if (stale)
+          follow = reach;
+        else if (follow > 0 && follow < 255)
+          --follow;
+        if (follow == 0 && allFound()) break;
+      }
     }
   } catch (...) {
-    StaleBelow = true;
+    StaleBelow = 255;
     throw;
   }
   return changed;
@@ -156,6 +185,8 @@ bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
 
 bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   bool changed = false;
+  // Looked at now: a later mark counts again with the parent.
+  StaleReported = false;
   // 1. Nodes that never render.
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
     if (FStyle && !FStyleShared) FStyle->fDisplay = dsNone;
@@ -181,7 +212,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (Flags.Contains(efStyleCalculated)) return CalcStaleChildren(Styles);
   }
   // Every child restyles below a stale element.
-  StaleBelow = false;
+  StaleBelow = 0;
   TPaintReachGuard reach(this);
   THtDocument* D = Document;
   const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();
@@ -344,7 +375,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   {
     TTextStyleScope texts(this, S);
     for (THtNode* c : Children())
-      if (TElement* e = AsElement(c)) changed = e->CalcStyle(Styles) || changed;
+      if (TElement* e = AsElement(c)) {
+        e->StaleReported = false;
+        changed = e->CalcStyle(Styles) || changed;
+      }
   }
   // 33, 34.
   if (FOverflowData && !Visible()) FOverflowData->Updatepos();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "css/builtinsheets.h"
 #include "render/htglobal.h"
 #include "render_test_util.h"
 
@@ -29,7 +30,9 @@ struct StyleCalc : RenderTest {
     Doc->RecalcStyles();
     const TShot whole = Shot(Ignored);
     ASSERT_EQ(now.size(), whole.size()) << When;
-    for (size_t k = 0; k < now.size(); ++k) EXPECT_TRUE(now[k] == whole[k]) << When << ": element " << k;
+    for (size_t k = 0; k < now.size(); ++k)
+      EXPECT_TRUE(now[k] == whole[k]) << When << ": element " << k << ", pseudo-classes " << std::get<1>(now[k])
+                                      << " (whole: " << std::get<1>(whole[k]) << ")";
   }
 };
 
@@ -388,14 +391,23 @@ TEST_F(StyleCalc, PseudoClassChangesNoRuleCanSeeRestyleNothing) {
 
 // A pass over what is stale (it goes down only where a style below was marked
 // stale) ends as a whole restyle would after class and attribute changes, hover,
-// inserts, removals, moves between parents, an element freed while stale and
-// new inner markup, under descendant, child, + and ~ chains.
+// inserts, removals, moves between parents, an element freed while stale, new
+// markup and text, under descendant, child, + and ~ chains, under structural
+// rules (first/last/only child, nth-child and :empty; first and only of type;
+// nth of type), and under all.
 TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
-  const String css = u"html,body{margin:0;padding:0;font-size:10px} .c{display:block;height:20px;margin:0}"
-                     u".k b{color:#000001} .k>i{color:#000002} .k+.c{color:#000003} .k~.c i{color:#000004}"
-                     u"[data-x] i{color:#000005} [data-x=on]+.c b{color:#000006} .c:hover b{color:#000007}"
-                     u".c:hover~.c{border-top:1px solid red} .box .c{background-color:#000008}"
-                     u".box>.c>i{text-decoration:underline} #h>.c:hover{height:30px}";
+  const String base = u"html,body{margin:0;padding:0;font-size:10px} .c{display:block;height:20px;margin:0}";
+  const String chains =
+      u".k b{color:#000001} .k>i{color:#000002} .k+.c{color:#000003} .k~.c i{color:#000004}"
+      u"[data-x] i{color:#000005} [data-x=on]+.c b{color:#000006} .c:hover b{color:#000007}"
+      u".c:hover~.c{border-top:1px solid red} .box .c{background-color:#000008}"
+      u".box>.c>i{text-decoration:underline} #h>.c:hover{height:30px}";
+  const String positions =
+      u".c:first-child i{color:#000011} .c:last-child b{color:#000012} .c:only-child{padding-left:1px}"
+      u".c:nth-child(2){padding-top:1px} .c:nth-child(odd) b{padding-right:1px} div:empty{height:3px}"
+      u"p:not(:first-child) i{font-size:12px}";
+  const String types = u"i:first-of-type{color:#000013} b:only-of-type{color:#000014}";
+  const String nthTypes = u"p:nth-of-type(3){margin-left:1px} i:nth-of-type(2){color:#000015}";
   String html = u"<body>";
   for (int i = 0; i < 10; ++i) {
     const String n = IntToStr(i);
@@ -403,8 +415,7 @@ TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
     if (i == 6) html += u"</div><div id=h>";
     html += u"<p id=c" + n + u" class=c><i id=i" + n + u">i</i>x<b id=b" + n + u">b</b></p> ";
   }
-  html += u"</div><p id=after class=c>z</p></body>";
-  Load(html, css);
+  html += u"</div><div id=e></div><p id=after class=c>z</p></body>";
   const auto cell = [](const String& Classes) {
     auto* p = new TElement;
     p->SetTag(u"p");
@@ -415,6 +426,30 @@ TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
       p->AppendChild(c);
     }
     return p;
+  };
+  const auto tagged = [](const char16_t* Tag) {
+    auto* x = new TElement;
+    x->SetTag(Tag);
+    return x;
+  };
+  const auto text = [&](const String& Content) {
+    auto* t = static_cast<TElement*>(Doc->GetElementClass(String(), nullptr)->Create());
+    t->SetContent(Content);
+    return t;
+  };
+  // The first and last element child of the element with that id, and one between.
+  const auto first = [&](const char* Id) { return static_cast<TElement*>(E(Id)->FirstChildTag()); };
+  const auto last = [&](const char* Id) { return static_cast<TElement*>(E(Id)->LastChildTag()); };
+  const auto firstOf = [&](const char* Id, const char16_t* Tag) {
+    for (THtNode* c : E(Id)->Children())
+      if (c->Tag() == Tag) return static_cast<TElement*>(c);
+    return static_cast<TElement*>(nullptr);
+  };
+  const auto middle = [&](const char* Id) {
+    std::vector<TElement*> l;
+    for (THtNode* c : E(Id)->Children())
+      if (!c->Tag().empty()) l.push_back(static_cast<TElement*>(c));
+    return l[l.size() / 2];
   };
   const struct {
     const char* What;
@@ -438,15 +473,43 @@ TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
       {"child made in place", [&] { E("c3")->CreateChild(nullptr)->SetTag(u"i"); }},
       {"appended to the body", [&] { E("after")->GetParent()->AppendChild(cell(u"c k")); }},
       {"hover left", [&] { E("c2")->SetPseudoClass(pcHover, false, false); }},
+      {"appended", [&] { E("h")->Add(cell(u"c")); }},
+      {"inserted at the front", [&] { E("h")->InsertBefore(first("h"), cell(u"c")); }},
+      {"first child removed", [&] { E("h")->DeleteChild(first("h")); }},
+      {"last child removed", [&] { E("h")->DeleteChild(last("h")); }},
+      {"middle child removed", [&] { E("h")->DeleteChild(middle("h")); }},
+      {"moved to the front of another parent", [&] { E("g")->InsertBefore(first("g"), last("h")); }},
+      {"moved to the end of another parent", [&] { E("h")->Add(first("g")); }},
+      {"moved within its parent", [&] { E("h")->InsertBefore(first("h"), last("h")); }},
+      {"text into an empty element", [&] { E("e")->Add(text(u"t")); }},
+      {"text taken out", [&] { E("e")->DeleteChild(E("e")->GetNode(0)); }},
+      {"untagged child made in place", [&] { E("e")->CreateChild(nullptr); }},
+      {"element into an empty element", [&] { E("e")->Add(tagged(u"p")); }},
+      {"another type put first", [&] { E("c5")->InsertBefore(first("c5"), tagged(u"b")); }},
+      {"the same type put second", [&] { E("c5")->InsertBefore(firstOf("c5", u"i"), tagged(u"i")); }},
+      {"a third of the type put before the others", [&] { E("c5")->InsertBefore(firstOf("c5", u"i"), tagged(u"i")); }},
+      {"first of a type removed", [&] { E("c5")->DeleteChild(firstOf("c5", u"i")); }},
+      {"a lone one of its type removed", [&] { E("c5")->DeleteChild(E("c5")->LastChildTag()); }},
+      {"first child removed, the next of another type", [&] { E("c5")->DeleteChild(first("c5")); }},
+      {"a div put between the cells", [&] { E("h")->InsertBefore(middle("h"), tagged(u"div")); }},
+      {"outer markup with another tag", [&] { middle("h")->SetOuterHTML(u"<div class=c><b>o</b></div>"); }},
+      {"markup appended", [&] { E("h")->AddHTML(u"<p class=c><i>a</i></p><div></div>"); }},
+      {"markup put first", [&] { E("h")->InsertHTML(u"<p class=c><i>f</i></p>"); }},
+      {"markup with rules of its own", [&] { E("h")->AddHTML(u"<style>.c b{color:#000021}</style><p class=c>s</p>"); }},
   };
-  // The neighbours' structural pseudo-classes (first child, last of type ...)
-  // follow an insert or removal only in a whole restyle; no rule here tests them.
-  const TCSSPseudo structural{pcFirstChild, pcLastChild, pcOnlyChild, pcNthChild, pcNthOfType,
-                              pcFirstOfType, pcOnlyOfType, pcEmpty};
-  for (const auto& st : steps) {
-    st.Do();
-    Restyle();
-    ExpectWhole(st.What, structural);
+  // Apart first, since rules for positions also restyle what those for types would.
+  const String sheets[] = {base + chains, base + positions, base + types, base + nthTypes,
+                           base + chains + positions + types + nthTypes};
+  for (int k = 0; k < 5; ++k) {
+    Load(html, sheets[k]);
+    // The bits of pseudo-classes no rule tests are not kept up to date.
+    const TCSSPseudo unseen =
+        StructuralPseudoClasses - DefaultStyleSheet()->StructuralTested - Doc->Styles->StructuralTested;
+    for (const auto& st : steps) {
+      st.Do();
+      Restyle();
+      ExpectWhole("sheet " + std::to_string(k) + ": " + st.What, unseen);
+    }
   }
 }
 
