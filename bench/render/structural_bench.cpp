@@ -1,9 +1,10 @@
-// Children appended one by one to a styled list, each append followed by the
-// document's pass over what is stale: the cost of keeping first/last child,
-// nth-child and of-type states right after inserts. Under plain rules and
-// first/last-child rules the whole run should grow about linearly with the
-// number of children (compare the /5000, /10000 and /20000 rows); an nth-child
-// rule restyles every later sibling of an insert and is shown beside them.
+// Children appended (or put first) one by one to a styled list, each insert
+// followed by the document's pass over what is stale: the cost of keeping
+// first/last child and nth-child states right after inserts. Under plain rules
+// and first/last-child rules the whole run should grow about linearly with the
+// number of children (compare the /5000, /10000 and /20000 rows). Under an
+// nth-child rule matching counts the earlier siblings of each child it tests,
+// so appends grow with the square of the count; shown beside them.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -409,9 +409,12 @@ THtmlNode* TElement::InsertHTML(const String& HTML) {
 void TElement::SetInnerHTML(const String& s) {
   CheckDepth(this, 1);
   Flags.Exclude(efSelfStyleProcessed);
+  const Cardinal rules = RulesVersion(Document);
   THtmlNode::SetInnerHTML(s);
   if (SelfFlow) SelfFlow->Reset();
-  RecalcStyle();
+  // The document's pass, not this element's own: when :empty changed, the
+  // siblings that + and ~ chains reach from it restyle as well.
+  RestyleAfterMarkup(Document, rules);
   if (Document) {
     Document->NeedRecalc = true;
     Document->NeedRepaint = true;

@@ -405,6 +405,7 @@ TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
   const String positions =
       u".c:first-child i{color:#000011} .c:last-child b{color:#000012} .c:only-child{padding-left:1px}"
       u".c:nth-child(2){padding-top:1px} .c:nth-child(odd) b{padding-right:1px} div:empty{height:3px}"
+      u"div:empty+.c{padding-bottom:3px}"
       u"p:not(:first-child) i{font-size:12px}";
   const String types = u"i:first-of-type{color:#000013} b:only-of-type{color:#000014}";
   const String nthTypes = u"p:nth-of-type(3){margin-left:1px} i:nth-of-type(2){color:#000015}";
@@ -485,6 +486,8 @@ TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
       {"text taken out", [&] { E("e")->DeleteChild(E("e")->GetNode(0)); }},
       {"untagged child made in place", [&] { E("e")->CreateChild(nullptr); }},
       {"element into an empty element", [&] { E("e")->Add(tagged(u"p")); }},
+      {"inner markup emptied", [&] { E("e")->SetInnerHTML(String()); }},
+      {"inner markup into an empty element", [&] { E("e")->SetInnerHTML(u"<b>x</b>"); }},
       {"another type put first", [&] { E("c5")->InsertBefore(first("c5"), tagged(u"b")); }},
       {"the same type put second", [&] { E("c5")->InsertBefore(firstOf("c5", u"i"), tagged(u"i")); }},
       {"a third of the type put before the others", [&] { E("c5")->InsertBefore(firstOf("c5", u"i"), tagged(u"i")); }},
