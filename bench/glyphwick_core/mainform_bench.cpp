@@ -5,7 +5,9 @@
 // (tools/check/glyphwick_speed.sh times fontTools' save of the same font beside it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "app/glyphpages.h"
 #include "app/mainform.h"
@@ -16,6 +18,12 @@
 #include "render/flow.h"
 #include "rtl/streams.h"
 #include "vcl/graphics.h"
+
+// Reaches the glyph table panel's first-picture seam: the picture is handed to a
+// probe instead of a window (the benchmark has none).
+struct THtPanelTestAccess {
+  static void Preview(THtPanel* P, std::function<void(THtDocument*)> Probe) { P->FPreviewProbe = std::move(Probe); }
+};
 
 namespace {
 
@@ -127,6 +135,46 @@ void BM_LargeFontTableOpenSteps(benchmark::State& state) {
   for (size_t i = 0; i < std::size(names); ++i) state.counters[names[i]] = ms[i] / double(state.iterations());
 }
 BENCHMARK(BM_LargeFontTableOpenSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same open as the window makes it, with the table's first picture: a prefix
+// of the page parsed, laid out and painted into the 919 x 362 view before the
+// whole page is parsed. The previous table is freed before the timing (the first
+// open of a program has none). Counters, CPU ms from the open (median): to the
+// end of that picture, and to the end of the whole table's first paint.
+void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
+  TWindow W;
+  TBitmap B;
+  B.SetSize(919, 362);
+  std::vector<double> first, whole;
+  double start = 0;
+  THtPanelTestAccess::Preview(W.Form->GlyphTable, [&](THtDocument* D) {
+    PaintTable(D, B, 0);
+    first.push_back(ThreadCpuMs() - start);
+  });
+  for (auto _ : state) {
+    state.PauseTiming();
+    W.Form->GlyphTable->HTML()->Clear();
+    state.ResumeTiming();
+    start = ThreadCpuMs();
+    W.Form->OpenFontFile(u"");
+    THtDocument* d = W.Form->GlyphTable->Document();
+    if (!d || !d->GetCount()) break;
+    PaintTable(d, B, 0);
+    whole.push_back(ThreadCpuMs() - start);
+  }
+  THtPanelTestAccess::Preview(W.Form->GlyphTable, nullptr);
+  if (whole.empty() || first.size() != whole.size()) {
+    state.SkipWithError("font not installed or no first picture");
+    return;
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["first_picture_ms"] = median(first);
+  state.counters["whole_ms"] = median(whole);
+}
+BENCHMARK(BM_LargeFontToTheTablesFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The large font opened and its table painted once at the top (nil, with the
 // benchmark skipped, when the font is not installed).

@@ -615,6 +615,9 @@ void TWinControl::Repaint() {
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
       gdk_window_process_updates(W, TRUE);
       G_GNUC_END_IGNORE_DEPRECATIONS
+      // On screen now, not when the main loop next flushes the connection: a
+      // caller may keep the thread busy for a while after the paint.
+      gdk_display_flush(gdk_window_get_display(W));
     }
   }
 }

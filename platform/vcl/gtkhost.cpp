@@ -523,6 +523,11 @@ bool PeekMessage(TMsg& Msg, HWND Wnd, UINT First, UINT Last, UINT RemoveMsg) {
 
 bool IsWindow(HWND Wnd) { return TWinControl::FindControl(Wnd) != nullptr; }
 
+bool IsWindowVisible(HWND Wnd) {
+  TWinControl* C = TWinControl::FindControl(Wnd);
+  return C && C->Widget() && C->Widget()->Widget && gtk_widget_is_drawable(C->Widget()->Widget);
+}
+
 Integer SetScrollInfo(HWND Wnd, Integer Bar, const TScrollInfo& Info, bool Redraw) {
   TWinControl* C = TWinControl::FindControl(Wnd);
   if (!C || (Bar != SB_HORZ && Bar != SB_VERT)) return 0;
@@ -592,6 +597,7 @@ bool UpdateWindow(HWND Wnd) {
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
       gdk_window_process_updates(W, TRUE);
       G_GNUC_END_IGNORE_DEPRECATIONS
+      gdk_display_flush(gdk_window_get_display(W));  // on screen now, as TWinControl::Repaint
     }
   return true;
 }

@@ -115,6 +115,9 @@ bool PostMessage(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
 // wheel turns waiting in the display's queue count as queued messages.
 bool PeekMessage(TMsg& Msg, HWND Wnd, UINT First, UINT Last, UINT RemoveMsg);
 bool IsWindow(HWND Wnd);
+// Whether the window and its ancestors are shown on the display now (a window
+// that was never realized, or has no display, is not).
+bool IsWindowVisible(HWND Wnd);
 
 // Scroll-info semantics: the page is clamped to the range's size + 1, the
 // position into [Min, Max - max(Page - 1, 0)]. Returns the position.

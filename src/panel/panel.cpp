@@ -135,6 +135,7 @@ void THtPanel::HTMLChanged(TObject*) {
     FHTMLChanged = true;
     return;
   }
+  const bool deferred = FHTMLChanged;
   FHTMLChanged = false;
   fUrlClickList.clear();
   FHintStr = Hint();
@@ -154,6 +155,8 @@ void THtPanel::HTMLChanged(TObject*) {
     enc = heUTF8;
   else if (FHTML.Encoding() == TEncoding::Unicode() || FHTML.Encoding() == TEncoding::BigEndianUnicode())
     enc = heUTF16;
+  // A large text shows a first picture before it is taken and parsed whole.
+  if (PreviewWanted(deferred)) PaintPreview(css, zoom, enc);
   const String text = GetHTMLText();
   if (ClearHTMLAfterLoad) {
     FHTML.OnChange = nullptr;
@@ -234,6 +237,10 @@ void THtPanel::CreateDocument() {
     FScriptAdapter->Clear();
     d->SetScriptAdapter(FScriptAdapter);
   }
+  SetDocumentFont(d);
+}
+
+void THtPanel::SetDocumentFont(THtDocument* d) {
   if (IsTrueTypeFont(Font().Name())) d->DefaultFontName = Font().Name();
   Single size = Font().Size();
   if (Font().PixelsPerInch() != CurrentDPI) size = size * Font().PixelsPerInch() / CurrentDPI;

@@ -205,6 +205,13 @@ class THtPanel : public TCustomPanel {
   friend class THtFloatWindow;
   friend struct THtPanelTestAccess;
   void HookStrings();
+  // A first picture of a large HTML text, painted before its whole parse
+  // (panelpreview.cpp): whether this rebuild may have one, and the picture itself
+  // made from a prefix of the text, painted on the window and freed.
+  bool PreviewWanted(bool Deferred);
+  void PaintPreview(const String& Css, Single Zoom, THtmlEncoding Encoding);
+  // The panel's font and colours as a document's defaults.
+  void SetDocumentFont(THtDocument* D);
   void WMScroll(Integer Bar, TMessage& M);
   void MouseLeft();
   void BuildPopup(TObject* Sender);
@@ -240,6 +247,12 @@ class THtPanel : public TCustomPanel {
   Single fZoomStartDistance = 1;
   Integer fZoomStartScale = 100;
   Integer FLastClientWidth = 0;
+  // The first picture while it is painted; nil otherwise.
+  THtDocument* FPreview = nullptr;
+  // Texts from this many characters get a first picture.
+  static size_t PreviewMinChars;
+  // Stands for the window in tests: given the laid-out picture instead of a paint.
+  std::function<void(THtDocument*)> FPreviewProbe;
 
  public:
   // A pinch: Begin, each step, End (the gesture's finger distance).

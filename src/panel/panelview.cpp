@@ -46,6 +46,11 @@ Integer THtPanel::ScrollWidthForBar() {
 
 void THtPanel::Paint() {
   if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying) || !Visible()) return;
+  if (FPreview) {
+    // The first picture of a text still being parsed: nothing else is wired to it.
+    DocDraw(FPreview, &Canvas(), ClientRect(), Canvas().ClipRect(), 0, 0, Handle());
+    return;
+  }
   if (!FDoc) {
     TCustomPanel::Paint();
     return;

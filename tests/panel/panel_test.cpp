@@ -20,6 +20,7 @@
 #include "render/scriptadapter.h"
 #include "core/filetext.h"
 #include "rtl/fileutils.h"
+#include "rtl/sysutils.h"
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
 #include "vcl/menus.h"
@@ -28,6 +29,12 @@
 struct THtPanelTestAccess {
   static void Key(THtPanel* P, Word K, TShiftState S) { P->KeyDown(K, S); }
   static bool Wheel(THtPanel* P, TShiftState S, Integer D) { return P->DoMouseWheel(S, D, {10, 10}); }
+  // The first picture from texts of MinChars characters, handed to Probe instead
+  // of a window (nil: a window, as without a display there is none).
+  static void Preview(THtPanel* P, size_t MinChars, std::function<void(THtDocument*)> Probe) {
+    THtPanel::PreviewMinChars = MinChars;
+    P->FPreviewProbe = std::move(Probe);
+  }
 };
 
 namespace {
@@ -444,6 +451,161 @@ TEST(PanelFloatHint, StatesFollowShowHideAndTheTimers) {
   EXPECT_EQ(w->Panel()->Height(), w->Form()->ClientHeight());
   w->Hide(true);
   delete p;
+}
+
+// ---- The first picture of a large text -------------------------------------------------------
+
+// What a rebuilt document holds: every element's id, class and box, the text,
+// and the content size.
+std::string Shot(THtDocument* D) {
+  std::string s;
+  if (!D) return s;
+  for (TElement* e = D; e; e = e->NextElement()) {
+    const TRectF r = DocElementBox(e);
+    s += U8(e->GetAttribute(u"id")) + "." + U8(e->GetAttribute(u"class")) + " " + std::to_string(r.Left) + "," +
+         std::to_string(r.Top) + "," + std::to_string(r.Right) + "," + std::to_string(r.Bottom) + "\n";
+  }
+  return s + U8(D->GetInnerText()) + "\n" + std::to_string(D->ContentHeight) + "x" + std::to_string(D->ContentWidth);
+}
+
+// A table of Count cells of 80 x 80 after Head.
+String Cells(Integer Count, const String& Head = u"") {
+  String s = Head;
+  for (Integer i = 0; i < Count; ++i)
+    s += u"<div class=\"c\" id=\"c" + IntToStr(i) + u"\"><span>" + IntToStr(i) + u"</span></div>";
+  return s;
+}
+
+class PanelPreview : public Panel {
+ protected:
+  void SetUp() override {
+    Panel::SetUp();
+    P->SetParent(Form.get());
+    P->Styles()->SetText(u".c {display: inline-block; width: 80px; height: 80px}");
+  }
+  void TearDown() override {
+    THtPanelTestAccess::Preview(P, size_t(1) << 20, nullptr);
+    Panel::TearDown();
+  }
+  // Sets the text with the picture on (any size) and off; the pictures made go
+  // to Pictures, and the two documents must be alike.
+  void ExpectAlike(const String& Text, std::vector<std::string>* Pictures = nullptr) {
+    THtPanelTestAccess::Preview(P, 0, [&](THtDocument* D) {
+      EXPECT_NE(D, P->Document());
+      // The document being built has not parsed anything yet.
+      EXPECT_EQ(P->Document()->GetCount(), 0);
+      if (Pictures) Pictures->push_back(Shot(D));
+    });
+    P->HTML()->SetText(Text);
+    const std::string with = Shot(P->Document());
+    THtPanelTestAccess::Preview(P, size_t(1) << 20, nullptr);
+    P->HTML()->SetText(Text);
+    EXPECT_EQ(with, Shot(P->Document()));
+  }
+};
+
+TEST_F(PanelPreview, ALargeTextShowsAPrefixFirstAndEndsAsWithoutIt) {
+  std::vector<std::string> pictures;
+  const String text = Cells(3000);
+  ExpectAlike(text, &pictures);
+  ASSERT_EQ(pictures.size(), 1u);
+  // A prefix that fills the 300 x 200 view (3 cells a row, 3 rows at least),
+  // not the whole table.
+  const std::string whole = Shot(P->Document());
+  EXPECT_EQ(pictures[0].find("c2999."), std::string::npos);
+  EXPECT_NE(whole.find("c2999."), std::string::npos);
+  // The cells in view stand where the whole table puts them.
+  for (int i = 0; i < 9; ++i) {
+    const std::string id = "\nc" + std::to_string(i) + ".";
+    const size_t at = pictures[0].find(id);
+    ASSERT_NE(at, std::string::npos) << id;
+    const std::string line = pictures[0].substr(at, pictures[0].find('\n', at + 1) - at);
+    EXPECT_NE(whole.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(PanelPreview, ACutInsideATagACommentOrAnEntityIsHarmless) {
+  // Each runs past the first prefix (32 Ki characters), so the cut falls inside
+  // it: after " <i" in a comment, inside an attribute value (inside a tag),
+  // within "&#20013;" (no tag to cut before) and across thousands of lines.
+  String comment = u"<!--", attr = u"<div title=\"", entity = u"<p>", lines = u"<pre>";
+  for (Integer i = 0; i < 10000; ++i) comment += u" <i>";
+  comment += u"-->";
+  for (Integer i = 0; i < 12000; ++i) attr += u"<b>";
+  attr += u"\">x</div>";
+  for (Integer i = 0; i < 6000; ++i) entity += u"&#20013;";
+  entity += u"</p>";
+  for (Integer i = 0; i < 5000; ++i) lines += u"line " + IntToStr(i) + (i % 2 ? u"\n" : u"\r");
+  lines += u"</pre>";
+  const String heads[] = {comment, attr, entity, lines};
+  for (const String& head : heads) {
+    std::vector<std::string> pictures;
+    ExpectAlike(Cells(800, head), &pictures);
+    EXPECT_EQ(pictures.size(), 1u) << U8(head.substr(0, 20));
+  }
+}
+
+TEST_F(PanelPreview, NoPictureWhenItCouldShowSomethingElse) {
+  const String big = Cells(2000);  // some 94,000 characters
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  } cases[] = {
+      {"a small text", [&] { P->HTML()->SetText(Cells(10)); }},
+      {"a script", [&] {
+         P->Script()->SetText(u"x = 1");
+         P->HTML()->SetText(big);
+       }},
+      {"a script tag in the prefix", [&] { P->HTML()->SetText(u"<SCRIPT>var a;</SCRIPT>" + big); }},
+      {"auto height", [&] {
+         P->SetAutoHeight(true);
+         P->HTML()->SetText(big);
+       }},
+      {"position kept", [&] {
+         P->PreservePositionOnHTMLChange = true;
+         P->HTML()->SetText(big);
+       }},
+      {"a rebuild after a click", [&] {
+         P->HTML()->SetText(u"<div id=a><p id=b>text</p></div>");
+         P->OnElementClick = [&](TObject*, TElement*) { P->HTML()->SetText(big); };
+         Click(mbLeft, {E("b")});
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Integer pictures = 0;
+    THtPanelTestAccess::Preview(P, 80000, [&](THtDocument*) { ++pictures; });
+    c.set();
+    EXPECT_EQ(pictures, 0) << c.what;
+    EXPECT_NE(Shot(P->Document()).find("c"), std::string::npos) << c.what;
+    TearDown();
+  }
+}
+
+TEST_F(PanelPreview, NothingOfTheUsersRunsForThePicture) {
+  Integer urls = 0, images = 0;
+  P->OnGetURL = [&](THtDocument*, const String&, TElement*) {
+    ++urls;
+    return String(u".c {border: 1px solid}");
+  };
+  P->OnGetImage = [&](THtDocument*, const String&, TElement*, TBytes&) {
+    ++images;
+    return false;
+  };
+  const String text = Cells(3000, u"<link rel=\"stylesheet\" href=\"a.css\"><img src=\"b.png\">");
+  std::vector<std::string> pictures;
+  THtPanelTestAccess::Preview(P, 0, [&](THtDocument* D) {
+    pictures.push_back(Shot(D));
+    EXPECT_EQ(D->Control, nullptr);
+  });
+  P->HTML()->SetText(text);
+  const Integer withUrls = urls, withImages = images;
+  THtPanelTestAccess::Preview(P, size_t(1) << 20, nullptr);
+  urls = images = 0;
+  P->HTML()->SetText(text);
+  EXPECT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(withUrls, urls);
+  EXPECT_EQ(withImages, images);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 # docprobe boxes of the editor's page); an outline point hovered and dragged, the
 # font saved through the GTK save dialog and read back by fontTools; Copy as SVG
 # read with xclip; sample text typed into the toolbar's field against hb-shape;
-# the PDF's font list clicked. Screenshots and the saved font are kept in
-# $BUILD/glyphwick_xvfb/ (readme.png is the README's picture).
+# the PDF's font list clicked; a large font's table painted first from a prefix
+# of its page, a second or more before the window answers input (the times are
+# printed), equal to the whole table's picture. Screenshots and the saved font
+# are kept in $BUILD/glyphwick_xvfb/ (readme.png is the README's picture).
 # Needs xvfb, xdotool, xclip, imagemagick, librsvg2-bin, python3-fonttools,
 # python3-pil, poppler-utils, libharfbuzz-bin and a build in build/
 # (or BUILD=dir; a sanitizer build checks the program's log for reports too).
@@ -295,6 +297,55 @@ sleep 1
 read -r _ _ _ count <<< "$(grep "^font " tests/pdf/golden/fonts/libreoffice-fonts.txt | tail -1)"
 check "a PDF's font saved as TTF: fontTools reads its $count glyphs" \
   "$($PY -c "from fontTools.ttLib import TTFont; print(TTFont('$OUT/saved-pdf.ttf')['maxp'].numGlyphs)" 2>&1 | tail -1)" "$count"
+
+# --- A large font: the table's first picture while the whole page is built ----------
+# DroidSansFallbackFull (about 49,000 glyphs, a 32 MB page) takes seconds to parse
+# and lay out whole; the panel paints a prefix of the page first. The pointer
+# wiggles over the first cell from the chooser's end on, and the cell's hover
+# colour shows once the window answers input again, that is once the whole table
+# is ready. The table is read about every 0.5 s; the first read equal to the
+# whole table's picture (taken at the end, the pointer away) must come a second
+# or more before the hover colour and show ink in the first row; the whole
+# table's picture equals docprobe png of the page (made without a first picture)
+# at the panel's size, but for the cells' characters that the panel's font lacks
+# (drawn from another fallback there).
+DROID=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+if [ -f "$DROID" ]; then
+  TABLE_CROP=903x362+$((WX + 227))+$((WY + 33))
+  table_shot() { import -window root -crop "$TABLE_CROP" +repage "$OUT/$1.png"; }
+  click 50 20
+  chooser Open "$DROID"
+  t0=$(date +%s%N)
+  rm -f "$OUT"/droid-at-*.png
+  ready="" wiggle=0
+  for _ in $(seq 300); do
+    wiggle=$((1 - wiggle))
+    xdotool mousemove $((WX + 227 + 40 + wiggle)) $((WY + 33 + 40))
+    t=$((($(date +%s%N) - t0) / 1000000))
+    table_shot "droid-at-$t"
+    # The hover colour just inside the first cell's bottom left.
+    [ "$(px "$OUT/droid-at-$t.png" 4 76)" = "srgb(221,221,255)" ] && { ready=$t; break; }
+  done
+  xdotool mousemove $((WX + 100)) $((WY + 500))
+  sleep 1
+  table_shot droid-whole
+  # The first picture: the first read equal to the whole table's picture.
+  first=""
+  for f in $(ls "$OUT"/droid-at-*.png | sort -t- -k3 -n); do
+    [ "$(compare -metric AE "$f" "$OUT/droid-whole.png" null: 2>&1)" = 0 ] && { first=$(basename "$f" .png); first=${first#droid-at-}; cp "$f" "$OUT/droid-first.png"; break; }
+  done
+  echo "     the table's first picture ${first:-never} ms after the chooser closed; the window answers input (hover) after ${ready:-never} ms"
+  check "large font: the table's top painted a second or more before the window answers" \
+    "$([ -n "$first" ] && [ -n "$ready" ] && [ $((first + 1000)) -lt "$ready" ] && echo yes)" "yes"
+  check "large font: the first picture shows ink in the first row" \
+    "$([ -f "$OUT/droid-first.png" ] && convert "$OUT/droid-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
+  "$BUILD/tests/app/glyphpage" "$DROID" table "$OUT/droid-page"
+  "$BUILD/tests/render/docprobe" png --width 903 --height 362 --css "$OUT/droid-page.css" "$OUT/droid-page.html" \
+    "$OUT/droid-docprobe.png" > /dev/null
+  d=$(compare -metric AE "$OUT/droid-whole.png" "$OUT/droid-docprobe.png" null: 2>&1)
+  check "large font: the whole table = docprobe png of its page (at most 300 pixels apart)" \
+    "$([ "${d%.*}" -le 300 ] 2>/dev/null && echo yes || echo "no: $d")" "yes"
+fi
 
 # --- The README's picture: DejaVu Sans open with "A" in the editor ---------------------
 open_font "$DEJAVU"
