@@ -38,68 +38,70 @@ Integer TStyledHTMLNode::FontSizeAttrToPx(const String& Value) {
 }
 
 void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
-  const bool body = Tag() == u"body";
+  // Compared as views: their lengths first.
+  const StringView name = Param;
+  const bool body = StringView(Tag()) == u"body";
   // Only the margin attributes of body use it.
   const auto px = [&Value] { return Value + u"px"; };
-  if (Param == u"align") {
+  if (name == u"align") {
     if (Tag() != u"table" && !Value.empty())
       AddVirtualCSS2(u"text-align", AlignLetterToHAlign(Value) == thCenter ? String(u"xcenter") : Value);
-  } else if (Param == u"background") {
+  } else if (name == u"background") {
     if (!Value.empty()) AddVirtualCSS2(u"background-image", u"url(\"" + Value + u"\")");
-  } else if (Param == u"bgcolor") {
+  } else if (name == u"bgcolor") {
     if (!Value.empty()) AddVirtualCSS2(u"background-color", Value);
-  } else if (Param == u"bottommargin") {
+  } else if (name == u"bottommargin") {
     if (body) AddVirtualCSS2(u"margin-bottom", px());
-  } else if (Param == u"class") {
+  } else if (name == u"class") {
     if (Value.find(u' ') != String::npos) Flags.Include(efMultiClass);
     UpdateClassHashes();
     StyleChanged(true);
-  } else if (Param == u"color") {
+  } else if (name == u"color") {
     if (!Value.empty()) AddVirtualCSS2(u"color", Value);
-  } else if (Param == u"contenteditable") {
+  } else if (name == u"contenteditable") {
     AddVirtualCSS2(u"contenteditable", Value);
-  } else if (Param == u"dir") {
+  } else if (name == u"dir") {
     if (!Value.empty()) AddVirtualCSS2(u"direction", LowerCase(Value));
-  } else if (Param == u"face" || Param == u"family") {
+  } else if (name == u"face" || name == u"family") {
     AddVirtualCSS2(u"font-family", u"'" + Value + u"'");
-  } else if (Param == u"height") {
+  } else if (name == u"height") {
     AddVirtualCSS2(u"height", Value);
-  } else if (Param == u"id") {
+  } else if (name == u"id") {
     THtNode::SetAttribute(u"id", Value);
-  } else if (Param == u"leftmargin") {
+  } else if (name == u"leftmargin") {
     if (body) AddVirtualCSS2(u"margin-left", px());
-  } else if (Param == u"marginheight") {
+  } else if (name == u"marginheight") {
     if (body) {
       AddVirtualCSS2(u"margin-top", px());
       AddVirtualCSS2(u"margin-bottom", px());
     }
-  } else if (Param == u"marginwidth") {
+  } else if (name == u"marginwidth") {
     if (body) {
       AddVirtualCSS2(u"margin-left", px());
       AddVirtualCSS2(u"margin-right", px());
     }
-  } else if (Param == u"nowrap") {
+  } else if (name == u"nowrap") {
     AddVirtualCSS2(u"white-space", u"nowrap");
-  } else if (Param == u"rightmargin") {
+  } else if (name == u"rightmargin") {
     if (body) AddVirtualCSS2(u"margin-right", px());
-  } else if (Param == u"size") {
+  } else if (name == u"size") {
     if (Tag() == u"font") {
       const Integer n = FontSizeAttrToPx(Value);
       if (n > 1) AddVirtualCSS2(u"font-size", IntToStr(n) + u"px");
     }
-  } else if (Param == u"style") {
+  } else if (name == u"style") {
     StyleChanged(true);
     Flags.Exclude(efSelfStyleProcessed);
-  } else if (Param == u"text") {
+  } else if (name == u"text") {
     if (body) AddVirtualCSS2(u"color", Value);
-  } else if (Param == u"topmargin") {
+  } else if (name == u"topmargin") {
     if (body) AddVirtualCSS2(u"margin-top", px());
-  } else if (Param == u"valign") {
+  } else if (name == u"valign") {
     Integer v;
     if (KeywordToEnum<TVAlign>(u"va", Value, v)) AddVirtualCSS2(u"vertical-align", LowerCase(Value));
-  } else if (Param == u"width") {
+  } else if (name == u"width") {
     AddVirtualCSS2(u"width", Value);
-  } else if (Param == u"wrap") {
+  } else if (name == u"wrap") {
     if (Value == u"soft") AddVirtualCSS2(u"white-space", u"pre-wrap");
   }
 }
