@@ -100,37 +100,6 @@ BENCHMARK(BM_ParseStyle10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ParseStyleMB(benchmark::State& State) { Parse(State, PageOf(size_t(State.range(0)) << 20)); }
 BENCHMARK(BM_ParseStyleMB)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The 10 MB page parsed twice on a fresh thread, the first tree freed before the
-// second parse: first_ms is a parse into a heap and object pools nothing has used
-// yet, second_ms one into the memory the first tree left (thread CPU times).
-double ThreadCPUms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-void BM_ParseStyle10MBTwice(benchmark::State& State) {
-  InitializeCore();
-  InitializeCSS();
-  InitializeRender();
-  const std::string& page = TenMBPage();
-  for (auto _ : State) {
-    double ms[2] = {0, 0};
-    std::thread parser([&] {
-      for (double& m : ms) {
-        std::unique_ptr<THtDocument> d;
-        const double t0 = ThreadCPUms();
-        ParseDocument(page, d);
-        m = ThreadCPUms() - t0;
-      }
-    });
-    parser.join();
-    State.counters["first_ms"] = ms[0];
-    State.counters["second_ms"] = ms[1];
-  }
-}
-BENCHMARK(BM_ParseStyle10MBTwice)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 // Heap held by the parsed and styled 10 MB page, per element and per node. The
 // page is parsed on a thread of its own: the object pools' free lists are per
 // thread, so a document made where earlier ones were freed reuses their objects
@@ -165,5 +134,38 @@ void BM_DocumentHeapPerElement(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_DocumentHeapPerElement)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 10 MB page parsed twice on a fresh thread, the first tree freed before the
+// second parse: first_ms is a parse into a heap and object pools nothing has used
+// yet, second_ms one into the memory the first tree left (thread CPU times).
+// After the heap per element: the pools' objects this thread frees go to every
+// later thread.
+double ThreadCPUms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_ParseStyle10MBTwice(benchmark::State& State) {
+  InitializeCore();
+  InitializeCSS();
+  InitializeRender();
+  const std::string& page = TenMBPage();
+  for (auto _ : State) {
+    double ms[2] = {0, 0};
+    std::thread parser([&] {
+      for (double& m : ms) {
+        std::unique_ptr<THtDocument> d;
+        const double t0 = ThreadCPUms();
+        ParseDocument(page, d);
+        m = ThreadCPUms() - t0;
+      }
+    });
+    parser.join();
+    State.counters["first_ms"] = ms[0];
+    State.counters["second_ms"] = ms[1];
+  }
+}
+BENCHMARK(BM_ParseStyle10MBTwice)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
