@@ -108,10 +108,12 @@ void THtPathDX::SinkClose() {
 // Records replayed either through the public operations (both sides) or into
 // the geometry alone (reopening).
 void THtPathDX::Replay(const THtCustomPath& Source, bool Records) {
-  const std::vector<THtPathRec> recs = Source.Recs;  // the source may be this path
   TPointF last;
-  for (const THtPathRec& r : recs) {
-    const TPointFArray& p = r.Points;
+  // By index, each element copied: the source may be this path, growing as it goes.
+  const size_t n = Source.Recs.size();
+  for (size_t i = 0; i < n; ++i) {
+    const THtPathRec r = Source.Recs[i];
+    const TPathPoints& p = r.Points;
     switch (r.Kind) {
       case prMoveTo:
         if (p.empty()) break;

@@ -253,6 +253,14 @@ void THtPath::Parse(const String& s, bool AsWritten) {
     keep.Path = FCustomPath ? FCustomPath : dynamic_cast<THtCustomPath*>(this);
     if (keep.Path) keep.Path->FKeepPoints = true;
   }
+  // One element per command (two for a close) is what path data of one command
+  // per segment makes: room for them up front instead of a list grown by copies.
+  if (THtCustomPath* c = FCustomPath ? FCustomPath : dynamic_cast<THtCustomPath*>(this)) {
+    size_t commands = 0;
+    for (Char ch : s)
+      if (IsAsciiLetter(ch) && ch != u'e' && ch != u'E') commands += (ch == u'z' || ch == u'Z') ? 2 : 1;
+    c->Recs.reserve(c->Recs.size() + commands);
+  }
   TStringParser P(s);
   double cx = 0, cy = 0;    // current point
   double sx = 0, sy = 0;    // start of the figure
@@ -476,6 +484,31 @@ inline bool HasPoints(const THtPathRec& r) { return r.Points.size() >= NeededPoi
 inline size_t CurveSegments(const THtPathRec& r) { return r.Points.empty() ? 0 : (r.Points.size() - 1) / 3; }
 
 }  // namespace
+
+void TPathPoints::Assign(const TPointF* P, size_t N) {
+  if (N > FCapacity) {
+    // P may point into this list: copy before letting go of it.
+    auto* heap = new TPointF[N];
+    std::copy(P, P + N, heap);
+    Release();
+    FHeap = heap;
+    FCapacity = uint32_t(N);
+  } else {
+    std::copy(P, P + N, data());
+  }
+  FCount = uint32_t(N);
+}
+
+void TPathPoints::Grow(size_t N) {
+  if (N <= FCapacity) return;
+  auto* heap = new TPointF[N];
+  std::copy(begin(), end(), heap);
+  const uint32_t count = FCount;
+  Release();
+  FHeap = heap;
+  FCapacity = uint32_t(N);
+  FCount = count;
+}
 
 THtPathRec& THtCustomPath::Add() { return Recs.emplace_back(); }
 

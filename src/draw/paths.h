@@ -8,6 +8,9 @@
 // canvas by walking Recs in order.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "draw/matrix.h"
@@ -26,11 +29,97 @@ enum THtPathRecKind : uint8_t {
   prQCurveto       // 2 points: control, end (the start is the previous element's end)
 };
 
+// The points of one path element, read like a vector. Moves, lines, quadratic
+// segments, arcs, ellipses and single cubic segments (four points) are held in
+// place: a glyph outline of hundreds of elements allocates nothing per element.
+class TPathPoints {
+ public:
+  using value_type = TPointF;
+  using iterator = TPointF*;
+  using const_iterator = const TPointF*;
+
+  TPathPoints() = default;
+  TPathPoints(std::initializer_list<TPointF> L) { Assign(L.begin(), L.size()); }
+  TPathPoints(const TPointFArray& V) { Assign(V.data(), V.size()); }
+  TPathPoints(const TPathPoints& O) { Assign(O.data(), O.size()); }
+  TPathPoints(TPathPoints&& O) noexcept { Take(O); }
+  ~TPathPoints() { Release(); }
+  TPathPoints& operator=(const TPathPoints& O) {
+    if (this != &O) Assign(O.data(), O.size());
+    return *this;
+  }
+  TPathPoints& operator=(TPathPoints&& O) noexcept {
+    if (this != &O) {
+      Release();
+      Take(O);
+    }
+    return *this;
+  }
+  TPathPoints& operator=(std::initializer_list<TPointF> L) {
+    Assign(L.begin(), L.size());
+    return *this;
+  }
+  operator TPointFArray() const { return TPointFArray(begin(), end()); }
+
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  TPointF* data() { return FCapacity > kInPlace ? FHeap : reinterpret_cast<TPointF*>(FInPlace); }
+  const TPointF* data() const { return FCapacity > kInPlace ? FHeap : reinterpret_cast<const TPointF*>(FInPlace); }
+  TPointF* begin() { return data(); }
+  TPointF* end() { return data() + FCount; }
+  const TPointF* begin() const { return data(); }
+  const TPointF* end() const { return data() + FCount; }
+  TPointF& operator[](size_t I) { return data()[I]; }
+  const TPointF& operator[](size_t I) const { return data()[I]; }
+  TPointF& front() { return data()[0]; }
+  const TPointF& front() const { return data()[0]; }
+  TPointF& back() { return data()[FCount - 1]; }
+  const TPointF& back() const { return data()[FCount - 1]; }
+  void clear() { FCount = 0; }
+  void reserve(size_t N) { Grow(N); }
+  void push_back(const TPointF& P) {
+    if (FCount == FCapacity) {
+      const TPointF keep = P;  // P may be one of ours
+      Grow(size_t(FCapacity) * 2);
+      data()[FCount++] = keep;
+      return;
+    }
+    data()[FCount++] = P;
+  }
+
+ private:
+  static constexpr uint32_t kInPlace = 4;
+  void Assign(const TPointF* P, size_t N);
+  void Grow(size_t N);
+  void Release() {
+    if (FCapacity > kInPlace) delete[] FHeap;
+    FCapacity = kInPlace;
+    FCount = 0;
+  }
+  void Take(TPathPoints& O) {
+    FCount = O.FCount;
+    FCapacity = O.FCapacity;
+    if (O.FCapacity > kInPlace)
+      FHeap = O.FHeap;
+    else
+      std::copy(O.FInPlace, O.FInPlace + sizeof(FInPlace), FInPlace);
+    O.FCapacity = kInPlace;
+    O.FCount = 0;
+  }
+
+  uint32_t FCount = 0;
+  uint32_t FCapacity = kInPlace;
+  union {
+    alignas(TPointF) unsigned char FInPlace[kInPlace * sizeof(TPointF)];
+    TPointF* FHeap;
+  };
+};
+
 // Arc angles are polar angles in degrees, from the positive x axis towards
 // positive y (clockwise on a y-down surface); a positive sweep turns the same way.
 struct THtPathRec {
   THtPathRecKind Kind = prMoveTo;
-  TPointFArray Points;
+  TPathPoints Points;
 };
 
 class THtPath;

@@ -472,6 +472,40 @@ TEST(Path, CloneAddPathAndClear) {
   ExpectPoint(p.LastPoint(), 3, 4, "Add");
 }
 
+// An element's points: up to four in place, more on the heap; copies, moves and
+// a point of the list pushed onto itself keep every point whichever way it is held.
+TEST(Path, ElementPointsInPlaceAndOnTheHeap) {
+  for (size_t n : {0u, 1u, 3u, 4u, 5u, 9u, 40u}) {
+    const std::string what = "n=" + std::to_string(n);
+    TPointFArray want;
+    TPathPoints p;
+    for (size_t i = 0; i < n; ++i) {
+      want.push_back({Single(i), Single(2 * i)});
+      p.push_back(want.back());
+    }
+    EXPECT_EQ(TPointFArray(p), want) << what;
+    TPathPoints copy(p), assigned{{7, 7}};
+    assigned = p;
+    TPathPoints moved(std::move(copy)), moveAssigned{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    moveAssigned = std::move(assigned);
+    for (const TPathPoints* q : {&p, &moved, &moveAssigned}) EXPECT_EQ(TPointFArray(*q), want) << what;
+    EXPECT_TRUE(copy.empty() && assigned.empty()) << what;
+    if (n == 0) continue;
+    p.push_back(p[0]);  // may grow the list it reads from
+    want.push_back(want[0]);
+    EXPECT_EQ(TPointFArray(p), want) << what;
+    EXPECT_EQ(p.front(), want.front());
+    EXPECT_EQ(p.back(), want.back());
+  }
+  // Elements that keep their points in place do so through the path's list growing.
+  THtCustomPath path;
+  for (int i = 0; i < 100; ++i) path.LineTo(Single(i), 1);
+  path.AddBeziers({{0, 0}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}});
+  EXPECT_EQ(path.Recs[37].Points[0], (TPointF{37, 1}));
+  EXPECT_EQ(path.Recs.back().Points.size(), 7u);
+  ExpectPoint(path.LastPoint(), 11, 12, "curve");
+}
+
 // Elements with fewer points than their kind needs (as a damaged recorded drawing
 // may hold) are skipped, never read past.
 TEST(Path, ShortElementsAreSkipped) {
