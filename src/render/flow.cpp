@@ -60,6 +60,9 @@ THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
   return b;
 }
 
+void* TFlow::operator new(size_t Size) { return PoolAllocate(Size); }
+void TFlow::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+
 TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
 
 PLineInfo TFlow::GetLine(Integer Index) {

@@ -179,6 +179,9 @@ class TFlow : public TObject {
   VM_CLASS(TFlow, TObject)
  public:
   explicit TFlow(TElement* AContainer);
+  // From the object pools: every block container of a page has one.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   std::vector<TLineInfo> FLines;  // never empty
   Single FLineMinWidth = 0;
