@@ -220,7 +220,19 @@ void THtPath::AddQBeziers(const TPointFArray& Points) {
     out.push_back({S((p2.X + 2.0 * q.X) / 3), S((p2.Y + 2.0 * q.Y) / 3)});
     out.push_back(p2);
   };
-  TPointFArray pts;
+  // One list per thread serves the calls (reading a glyph outline makes one per
+  // segment); a call made again from inside AddBeziers takes a list of its own.
+  thread_local TPointFArray scratch;
+  thread_local bool busy = false;
+  TPointFArray own;
+  TPointFArray& pts = busy ? own : scratch;
+  pts.clear();
+  struct TBusy {
+    bool& Flag;
+    bool Was;
+    ~TBusy() { Flag = Was; }
+  } guard{busy, busy};
+  busy = true;
   if (Points.size() >= 3) {
     const size_t count = 1 + (Points.size() - 3) / 2;
     pts.reserve(1 + 3 * count);
