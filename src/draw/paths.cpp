@@ -105,9 +105,16 @@ TPointF ArcCenter(const THtPathRec& r) {
   return {S(r.Points[0].X + r.Points[1].X / 2.0), S(r.Points[0].Y + r.Points[1].Y / 2.0)};
 }
 
-// The point at a parametric angle (radians) of an arc element's ellipse.
+// The point at a parametric angle (radians) of an arc element's ellipse (the
+// polar angle in whole singles, as GetPositionForAngle takes it). The centre
+// stays a double up to the end: whether an optimiser kept it so or rounded it to
+// a single first used to move an arc's end by a unit in the last place between
+// builds, and written path data keeps that unit.
 TPointF ArcPoint(const THtPathRec& r, double t) {
-  return THtPath::GetPositionForAngle(S(t * kRadToDeg), ArcCenter(r), r.Points[1].X / 2, r.Points[1].Y / 2);
+  const double a = double(S(t * kRadToDeg)) * kDegToRad;
+  const double cx = double(r.Points[0].X) + r.Points[1].X / 2.0, cy = double(r.Points[0].Y) + r.Points[1].Y / 2.0;
+  const Single rx = r.Points[1].X / 2, ry = r.Points[1].Y / 2;
+  return {S(cx + rx * std::cos(a)), S(cy + ry * std::sin(a))};
 }
 
 TPointF ArcEnd(const THtPathRec& r) {
