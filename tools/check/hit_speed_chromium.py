@@ -19,16 +19,22 @@ window) at 1146 x 877, in the same run:
   painted), median of RUNS loads, each of its own copy of the page, after a
   warm-up load; beside BM_LargeFontToTheTablesFirstPaint (the 49k font opened
   through the window's dialog up to the end of the table's first paint: font,
-  page text, parse, style, layout, paint).
+  page text, parse, style, layout, paint) and BM_LargeFontToTheTablesFirstPicture
+  (CPU ms from the open to the end of the panel's first picture, a prefix of the
+  page, and to the end of the whole table's first paint; medians).
+
+With --first-paint only the large page's first-paint figures are taken (ours
+pinned to core 6 with taskset when it is there).
 
 The pages are the ones the benchmarks write (VM_GLYPHTABLE_HTML,
 VM_GLYPHTABLE_HTML_LARGE) under the table's own style sheet. The load average is
 printed before and after.
 
-Run from the source root after building: /usr/bin/python3 tools/check/hit_speed_chromium.py [build]
+Run from the source root after building: /usr/bin/python3 tools/check/hit_speed_chromium.py [--first-paint] [build]
 """
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -88,10 +94,13 @@ def load():
     return "%.1f %.1f %.1f" % os.getloadavg()
 
 
-def ours_figures(build, pages, points_file):
-    out = subprocess.run([os.path.join(build, "bench", "bench_glyphwick_core"),
-                          "--benchmark_filter=BM_GlyphTable(MouseMove|HoverWalk|HitTest|BoundingRects)|"
-                          "BM_LargeFontToTheTablesFirstPaint",
+def ours_figures(build, pages, points_file, first_paint_only):
+    pin = ["taskset", "-c", "6"] if first_paint_only and shutil.which("taskset") else []
+    # The hit test writes the large page for chromium.
+    wanted = "BM_LargeFontToTheTablesFirst|BM_GlyphTableHitTestDroidFallback" if first_paint_only else \
+        "BM_GlyphTable(MouseMove|HoverWalk|HitTest|BoundingRects)|BM_LargeFontToTheTablesFirst"
+    out = subprocess.run(pin + [os.path.join(build, "bench", "bench_glyphwick_core"),
+                          "--benchmark_filter=" + wanted,
                           "--benchmark_format=json"], capture_output=True, text=True, check=True,
                          env=dict(os.environ, VM_GLYPHTABLE_HTML=pages["DejaVu"],
                                   VM_GLYPHTABLE_HTML_LARGE=pages["DroidFallback"],
@@ -99,7 +108,7 @@ def ours_figures(build, pages, points_file):
     return {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
 
 
-def chromium_figures(browser, session, tmp, font, html, points):
+def chromium_figures(browser, session, tmp, font, html, points, queries=True):
     body = PAGE % (SHEET, html)
     loads = []
     for run in range(RUNS + 1):
@@ -113,17 +122,38 @@ def chromium_figures(browser, session, tmp, font, html, points):
         os.unlink(path)
         if run:  # the first load warms the renderer up
             loads.append(got)
-    queries = browser.evaluate(session, QUERIES % json.dumps(points))
-    return loads, queries
+    return loads, browser.evaluate(session, QUERIES % json.dumps(points)) if queries else None
+
+
+def print_queries(font, q, ours, npoints):
+    t = q["times"]
+    print("%s: chromium elementFromPoint: median %.4f ms, p90 %.4f ms (%d of %d points on cells)"
+          % (font, statistics.median(t), percentile(t, 0.9), q["onCells"], npoints))
+    for what in ("MouseMove", "HoverWalk", "HitTest"):
+        b = ours.get("BM_GlyphTable%s%s" % (what, font))
+        if b and "median_ms" in b:
+            print("%s: ours %-9s median %.4f ms, p90 %.4f ms (%d points on cells), ours/chromium %.2f"
+                  % (font, what, b["median_ms"], b["p90_ms"], b["on_cells"],
+                     b["median_ms"] / max(statistics.median(t), 1e-6)))
+    b = ours.get("BM_GlyphTableBoundingRects%s" % font)
+    rects = statistics.median(q["rects"])
+    print("%s: getBoundingClientRect of every element: chromium %.2f ms (%d elements)%s"
+          % (font, rects, q["elements"],
+             ", ours %.2f ms (%d elements), ours/chromium %.2f"
+             % (b["real_time"], b["elements"], b["real_time"] / rects) if b else ""))
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    args = [a for a in sys.argv[1:] if a != "--first-paint"]
+    first_paint_only = len(args) < len(sys.argv) - 1
+    build = args[0] if args else "build"
     print("load average before: " + load())
     with tempfile.TemporaryDirectory() as tmp:
         pages = {"DejaVu": os.path.join(tmp, "dejavu.html"), "DroidFallback": os.path.join(tmp, "droid.html")}
         points_file = os.path.join(tmp, "points.txt")
-        ours = ours_figures(build, pages, points_file)
+        ours = ours_figures(build, pages, points_file, first_paint_only)
+        if first_paint_only:
+            pages = {"DroidFallback": pages["DroidFallback"]}
         with open(points_file) as f:
             points = [[int(v) for v in line.split()] for line in f if line.strip()]
         browser = Chromium(["--window-size=%d,%d" % VIEW])
@@ -138,23 +168,10 @@ def main():
                     continue
                 with open(page, encoding="utf-8") as f:
                     html = f.read()
-                loads, q = chromium_figures(browser, session, tmp, font, html, points)
-                t = q["times"]
+                loads, q = chromium_figures(browser, session, tmp, font, html, points, not first_paint_only)
                 print("%s: %d cells, page %.1f MB" % (font, loads[0]["cells"], len(html.encode()) / 1e6))
-                print("%s: chromium elementFromPoint: median %.4f ms, p90 %.4f ms (%d of %d points on cells)"
-                      % (font, statistics.median(t), percentile(t, 0.9), q["onCells"], len(points)))
-                for what in ("MouseMove", "HoverWalk", "HitTest"):
-                    b = ours.get("BM_GlyphTable%s%s" % (what, font))
-                    if b and "median_ms" in b:
-                        print("%s: ours %-9s median %.4f ms, p90 %.4f ms (%d points on cells), ours/chromium %.2f"
-                              % (font, what, b["median_ms"], b["p90_ms"], b["on_cells"],
-                                 b["median_ms"] / max(statistics.median(t), 1e-6)))
-                b = ours.get("BM_GlyphTableBoundingRects%s" % font)
-                rects = statistics.median(q["rects"])
-                print("%s: getBoundingClientRect of every element: chromium %.2f ms (%d elements)%s"
-                      % (font, rects, q["elements"],
-                         ", ours %.2f ms (%d elements), ours/chromium %.2f"
-                         % (b["real_time"], b["elements"], b["real_time"] / rects) if b else ""))
+                if q:
+                    print_queries(font, q, ours, len(points))
                 fp = [l["firstPaint"] for l in loads if l["firstPaint"] is not None]
                 frame = statistics.median(l["frame"] for l in loads)
                 print("%s: chromium navigation to first paint: median %.0f ms; to the frame after load: median "
@@ -164,6 +181,12 @@ def main():
                     b = ours["BM_LargeFontToTheTablesFirstPaint"]
                     print("%s: ours open to first paint %.0f ms (CPU %.0f ms), ours/chromium frame after load %.2f"
                           % (font, b["real_time"], b["cpu_time"], b["real_time"] / frame))
+                b = ours.get("BM_LargeFontToTheTablesFirstPicture")
+                if font == "DroidFallback" and b and "first_picture_ms" in b and fp:
+                    print("%s: ours open to the first picture %.0f ms CPU (ours/chromium first paint %.2f), to the "
+                          "whole table painted %.0f ms CPU (ours/chromium frame after load %.2f)"
+                          % (font, b["first_picture_ms"], b["first_picture_ms"] / statistics.median(fp),
+                             b["whole_ms"], b["whole_ms"] / frame))
         finally:
             browser.close()
     print("load average after: " + load())
