@@ -38,70 +38,71 @@ Integer TStyledHTMLNode::FontSizeAttrToPx(const String& Value) {
 }
 
 void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
-  // Compared as views: their lengths first.
+  // Compared as views with literal views: lengths known, compared first.
+  using namespace std::string_view_literals;
   const StringView name = Param;
-  const bool body = StringView(Tag()) == u"body";
+  const bool body = StringView(Tag()) == u"body"sv;
   // Only the margin attributes of body use it.
   const auto px = [&Value] { return Value + u"px"; };
-  if (name == u"align") {
+  if (name == u"align"sv) {
     if (Tag() != u"table" && !Value.empty())
       AddVirtualCSS2(u"text-align", AlignLetterToHAlign(Value) == thCenter ? String(u"xcenter") : Value);
-  } else if (name == u"background") {
+  } else if (name == u"background"sv) {
     if (!Value.empty()) AddVirtualCSS2(u"background-image", u"url(\"" + Value + u"\")");
-  } else if (name == u"bgcolor") {
+  } else if (name == u"bgcolor"sv) {
     if (!Value.empty()) AddVirtualCSS2(u"background-color", Value);
-  } else if (name == u"bottommargin") {
+  } else if (name == u"bottommargin"sv) {
     if (body) AddVirtualCSS2(u"margin-bottom", px());
-  } else if (name == u"class") {
+  } else if (name == u"class"sv) {
     if (Value.find(u' ') != String::npos) Flags.Include(efMultiClass);
     UpdateClassHashes();
     StyleChanged(true);
-  } else if (name == u"color") {
+  } else if (name == u"color"sv) {
     if (!Value.empty()) AddVirtualCSS2(u"color", Value);
-  } else if (name == u"contenteditable") {
+  } else if (name == u"contenteditable"sv) {
     AddVirtualCSS2(u"contenteditable", Value);
-  } else if (name == u"dir") {
+  } else if (name == u"dir"sv) {
     if (!Value.empty()) AddVirtualCSS2(u"direction", LowerCase(Value));
-  } else if (name == u"face" || name == u"family") {
+  } else if (name == u"face"sv || name == u"family"sv) {
     AddVirtualCSS2(u"font-family", u"'" + Value + u"'");
-  } else if (name == u"height") {
+  } else if (name == u"height"sv) {
     AddVirtualCSS2(u"height", Value);
-  } else if (name == u"id") {
+  } else if (name == u"id"sv) {
     THtNode::SetAttribute(u"id", Value);
-  } else if (name == u"leftmargin") {
+  } else if (name == u"leftmargin"sv) {
     if (body) AddVirtualCSS2(u"margin-left", px());
-  } else if (name == u"marginheight") {
+  } else if (name == u"marginheight"sv) {
     if (body) {
       AddVirtualCSS2(u"margin-top", px());
       AddVirtualCSS2(u"margin-bottom", px());
     }
-  } else if (name == u"marginwidth") {
+  } else if (name == u"marginwidth"sv) {
     if (body) {
       AddVirtualCSS2(u"margin-left", px());
       AddVirtualCSS2(u"margin-right", px());
     }
-  } else if (name == u"nowrap") {
+  } else if (name == u"nowrap"sv) {
     AddVirtualCSS2(u"white-space", u"nowrap");
-  } else if (name == u"rightmargin") {
+  } else if (name == u"rightmargin"sv) {
     if (body) AddVirtualCSS2(u"margin-right", px());
-  } else if (name == u"size") {
+  } else if (name == u"size"sv) {
     if (Tag() == u"font") {
       const Integer n = FontSizeAttrToPx(Value);
       if (n > 1) AddVirtualCSS2(u"font-size", IntToStr(n) + u"px");
     }
-  } else if (name == u"style") {
+  } else if (name == u"style"sv) {
     StyleChanged(true);
     Flags.Exclude(efSelfStyleProcessed);
-  } else if (name == u"text") {
+  } else if (name == u"text"sv) {
     if (body) AddVirtualCSS2(u"color", Value);
-  } else if (name == u"topmargin") {
+  } else if (name == u"topmargin"sv) {
     if (body) AddVirtualCSS2(u"margin-top", px());
-  } else if (name == u"valign") {
+  } else if (name == u"valign"sv) {
     Integer v;
     if (KeywordToEnum<TVAlign>(u"va", Value, v)) AddVirtualCSS2(u"vertical-align", LowerCase(Value));
-  } else if (name == u"width") {
+  } else if (name == u"width"sv) {
     AddVirtualCSS2(u"width", Value);
-  } else if (name == u"wrap") {
+  } else if (name == u"wrap"sv) {
     if (Value == u"soft") AddVirtualCSS2(u"white-space", u"pre-wrap");
   }
 }
