@@ -40,32 +40,35 @@ String GlyphTableHTML(TOTFFont* Font) {
   const Integer UnitsPerEm = FontUnitsPerEm(Font);
   const StringView Open = u"<div class=\"glyph\" id=\"", NameOpen = u"\"><div class=\"glyphname\">",
                    Close = u"</div>", SymOpen = u"<div class=\"sym\">&#", SymClose = u";</div>";
-  // The pictures and names are made first and the text sized from them: a large
-  // font's table (tens of megabytes) is written once, never moved to a bigger
-  // buffer.
-  std::vector<String> Names(static_cast<size_t>(Count)), Pictures(static_cast<size_t>(Count));
+  // A large font's table is tens of megabytes of text. The cells are written in
+  // runs of a few hundred kilobytes, each in one string, and the runs joined once
+  // into a text sized from them: no text of the whole table's size is grown and
+  // copied, and no string is kept per cell.
+  constexpr Integer Run = 512;
+  std::vector<String> Runs(static_cast<size_t>((Count + Run - 1) / Run));
   size_t Size = 0;
-  for (Integer I = 0; I < Count; ++I) {
-    Names[size_t(I)] = EncodeHTMLText(Font->GetGlyphName(I));
-    Pictures[size_t(I)] = Font->Glyf->Glyphs[size_t(I)].AsSVG(*Font->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
-    Size += Open.size() + 11 + NameOpen.size() + Names[size_t(I)].size() + 2 * Close.size() +
-            Pictures[size_t(I)].size() + SymOpen.size() + 5 + SymClose.size();
+  for (size_t K = 0; K < Runs.size(); ++K) {
+    String& Out = Runs[K];
+    for (Integer I = Integer(K) * Run, End = std::min(Count, I + Run); I < End; ++I) {
+      Out += Open;
+      Out += IntToStr(I);
+      Out += NameOpen;
+      Out += EncodeHTMLText(Font->GetGlyphName(I));
+      Out += Close;
+      if (const Word Code = CharOfGlyph(Font, I)) {
+        Out += SymOpen;
+        Out += IntToStr(Code);
+        Out += SymClose;
+      }
+      Out += Font->Glyf->Glyphs[size_t(I)].AsSVG(*Font->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
+      Out += Close;
+    }
+    Size += Out.size();
   }
   R.reserve(Size);
-  for (Integer I = 0; I < Count; ++I) {
-    R += Open;
-    R += IntToStr(I);
-    R += NameOpen;
-    R += Names[size_t(I)];
-    R += Close;
-    if (const Word Code = CharOfGlyph(Font, I)) {
-      R += SymOpen;
-      R += IntToStr(Code);
-      R += SymClose;
-    }
-    R += Pictures[size_t(I)];
-    R += Close;
-    String().swap(Pictures[size_t(I)]);
+  for (String& P : Runs) {
+    R += P;
+    String().swap(P);
   }
   return R;
 }

@@ -139,28 +139,45 @@ BENCHMARK(BM_LargeFontTableOpenSteps)->Unit(benchmark::kMillisecond)->Iterations
 // The same open as the window makes it, with the table's first picture: a prefix
 // of the page parsed, laid out and painted into the 919 x 362 view before the
 // whole page is parsed. The previous table is freed before the timing (the first
-// open of a program has none). Counters, CPU ms from the open (median): to the
-// end of that picture, and to the end of the whole table's first paint.
+// open of a program has none). Counters, medians from the open: wall-clock ms to
+// the end of that picture and to the end of the whole table's first paint (to set
+// beside a browser's first paint, a wall-clock time), and the process's CPU ms for
+// both.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double WallMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
   TWindow W;
   TBitmap B;
   B.SetSize(919, 362);
-  std::vector<double> first, whole;
-  double start = 0;
+  std::vector<double> first, whole, firstCpu, wholeCpu;
+  double start = 0, startCpu = 0;
   THtPanelTestAccess::Preview(W.Form->GlyphTable, [&](THtDocument* D) {
     PaintTable(D, B, 0);
-    first.push_back(ThreadCpuMs() - start);
+    first.push_back(WallMs() - start);
+    firstCpu.push_back(ProcessCpuMs() - startCpu);
   });
   for (auto _ : state) {
     state.PauseTiming();
     W.Form->GlyphTable->HTML()->Clear();
     state.ResumeTiming();
-    start = ThreadCpuMs();
+    start = WallMs();
+    startCpu = ProcessCpuMs();
     W.Form->OpenFontFile(u"");
     THtDocument* d = W.Form->GlyphTable->Document();
     if (!d || !d->GetCount()) break;
     PaintTable(d, B, 0);
-    whole.push_back(ThreadCpuMs() - start);
+    whole.push_back(WallMs() - start);
+    wholeCpu.push_back(ProcessCpuMs() - startCpu);
   }
   THtPanelTestAccess::Preview(W.Form->GlyphTable, nullptr);
   if (whole.empty() || first.size() != whole.size()) {
@@ -173,6 +190,8 @@ void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
   };
   state.counters["first_picture_ms"] = median(first);
   state.counters["whole_ms"] = median(whole);
+  state.counters["first_picture_cpu_ms"] = median(firstCpu);
+  state.counters["whole_cpu_ms"] = median(wholeCpu);
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,10 +5,12 @@
 #include <sstream>
 
 #include "app/glyphpages.h"
+#include "core/serialize.h"
 #include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
+#include "fonts/otftables_head.h"
 #include "fonts/otftables_post.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
@@ -43,6 +45,16 @@ TEST(GlyphPages, TheTableHasACellPerGlyphWithNameCharacterAndOutline) {
   const String Cell = u"<div class=\"glyph\" id=\"" + IntToStr(A) + u"\"><div class=\"glyphname\">A</div><div class=\"sym\">&#65;</div><svg ";
   EXPECT_NE(T.find(Cell), String::npos);
   EXPECT_EQ(Count(T, u"<div class=\"sym\">"), Count(T, u"<div class=\"sym\">&#"));
+  // The cells are written in runs joined afterwards: the text is each cell as
+  // made alone, in index order.
+  String One;
+  for (Integer I = 0; I < N; ++I) {
+    One += u"<div class=\"glyph\" id=\"" + IntToStr(I) + u"\"><div class=\"glyphname\">" +
+           EncodeHTMLText(F->GetGlyphName(I)) + u"</div>";
+    if (const Word C = F->Cmap->GlyphToChar(Word(I))) One += u"<div class=\"sym\">&#" + IntToStr(C) + u";</div>";
+    One += F->Glyf->Glyphs[size_t(I)].AsSVG(*F->Glyf, u" width=\"50\" height=\"50\" ", F->Head->unitsPerEm) + u"</div>";
+  }
+  EXPECT_TRUE(T == One);
 }
 
 TEST(GlyphPages, GlyphNamesAreTextNotMarkup) {

@@ -20,8 +20,9 @@ window) at 1146 x 877, in the same run:
   warm-up load; beside BM_LargeFontToTheTablesFirstPaint (the 49k font opened
   through the window's dialog up to the end of the table's first paint: font,
   page text, parse, style, layout, paint) and BM_LargeFontToTheTablesFirstPicture
-  (CPU ms from the open to the end of the panel's first picture, a prefix of the
-  page, and to the end of the whole table's first paint; medians).
+  (wall-clock ms from the open to the end of the panel's first picture, a prefix
+  of the page, and to the end of the whole table's first paint, with the CPU ms
+  of all threads beside; medians).
 
 With --first-paint only the large page's first-paint figures are taken (ours
 pinned to core 6 with taskset when it is there).
@@ -97,15 +98,20 @@ def load():
 def ours_figures(build, pages, points_file, first_paint_only):
     pin = ["taskset", "-c", "6"] if first_paint_only and shutil.which("taskset") else []
     # The hit test writes the large page for chromium.
-    wanted = "BM_LargeFontToTheTablesFirst|BM_GlyphTableHitTestDroidFallback" if first_paint_only else \
-        "BM_GlyphTable(MouseMove|HoverWalk|HitTest|BoundingRects)|BM_LargeFontToTheTablesFirst"
-    out = subprocess.run(pin + [os.path.join(build, "bench", "bench_glyphwick_core"),
-                          "--benchmark_filter=" + wanted,
-                          "--benchmark_format=json"], capture_output=True, text=True, check=True,
-                         env=dict(os.environ, VM_GLYPHTABLE_HTML=pages["DejaVu"],
-                                  VM_GLYPHTABLE_HTML_LARGE=pages["DroidFallback"],
-                                  VM_HIT_POINTS=points_file)).stdout
-    return {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
+    wanted = "BM_LargeFontToTheTablesFirstPaint|BM_GlyphTableHitTestDroidFallback" if first_paint_only else \
+        "BM_GlyphTable(MouseMove|HoverWalk|HitTest|BoundingRects)|BM_LargeFontToTheTablesFirstPaint"
+    env = dict(os.environ, VM_GLYPHTABLE_HTML=pages["DejaVu"], VM_GLYPHTABLE_HTML_LARGE=pages["DroidFallback"],
+               VM_HIT_POINTS=points_file)
+    figures = {}
+    # The first picture in a process of its own, as a program opens its first font:
+    # the large documents of the benchmarks before it leave a heap of freed pieces
+    # that slows every allocation after them (about 2x on this open).
+    for f in (wanted, "BM_LargeFontToTheTablesFirstPicture"):
+        out = subprocess.run(pin + [os.path.join(build, "bench", "bench_glyphwick_core"), "--benchmark_filter=" + f,
+                                    "--benchmark_format=json"], capture_output=True, text=True, check=True,
+                             env=env).stdout
+        figures.update({b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]})
+    return figures
 
 
 def chromium_figures(browser, session, tmp, font, html, points, queries=True):
@@ -183,10 +189,12 @@ def main():
                           % (font, b["real_time"], b["cpu_time"], b["real_time"] / frame))
                 b = ours.get("BM_LargeFontToTheTablesFirstPicture")
                 if font == "DroidFallback" and b and "first_picture_ms" in b and fp:
-                    print("%s: ours open to the first picture %.0f ms CPU (ours/chromium first paint %.2f), to the "
-                          "whole table painted %.0f ms CPU (ours/chromium frame after load %.2f)"
-                          % (font, b["first_picture_ms"], b["first_picture_ms"] / statistics.median(fp),
-                             b["whole_ms"], b["whole_ms"] / frame))
+                    print("%s: ours open to the first picture %.0f ms (CPU %.0f ms; ours/chromium "
+                          "first paint %.2f), to the whole table painted %.0f ms (CPU %.0f ms; ours/chromium frame "
+                          "after load %.2f)"
+                          % (font, b["first_picture_ms"], b.get("first_picture_cpu_ms", 0),
+                             b["first_picture_ms"] / statistics.median(fp), b["whole_ms"], b.get("whole_cpu_ms", 0),
+                             b["whole_ms"] / frame))
         finally:
             browser.close()
     print("load average after: " + load())
