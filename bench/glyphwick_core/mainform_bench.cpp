@@ -82,11 +82,13 @@ BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Ite
 // the join back, parse, style pass, layout, the first paint and freeing the
 // document. The text is the one the window builds, the document made as the
 // panel makes it.
-double ThreadCpuMs() {
+double ClockMs(clockid_t Clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(Clock, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
+double ThreadCpuMs() { return ClockMs(CLOCK_THREAD_CPUTIME_ID); }
 
 void BM_LargeFontTableOpenSteps(benchmark::State& state) {
   TWindow W;
@@ -143,17 +145,8 @@ BENCHMARK(BM_LargeFontTableOpenSteps)->Unit(benchmark::kMillisecond)->Iterations
 // the end of that picture and to the end of the whole table's first paint (to set
 // beside a browser's first paint, a wall-clock time), and the process's CPU ms for
 // both.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double WallMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+double ProcessCpuMs() { return ClockMs(CLOCK_PROCESS_CPUTIME_ID); }
+double WallMs() { return ClockMs(CLOCK_MONOTONIC); }
 
 void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
   TWindow W;
