@@ -1,5 +1,6 @@
 #include "core/node.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -44,30 +45,39 @@ THtNode::~THtNode() {
 }
 
 // A tree built by hand may be deeper than the stack allows a recursive free:
-// the descendants are taken out of their lists level by level and freed from the
-// deepest up, each one childless by the time its destructor runs and its
-// ancestors still alive.
+// the descendants are taken out of their lists in document order and freed in
+// the reverse order, each one childless by the time its destructor runs and its
+// ancestors still alive. Freed last to first, they go back to the object pools
+// so that the next tree built in document order is handed this tree's addresses
+// in the same order: its passes then read memory forwards, not all over it.
 void THtNode::FreeDescendants() {
   if (!HasGrandchildren()) return;
-  std::vector<THtNode*> order;
+  std::vector<THtNode*> order, pending;
   auto takeChildren = [&](THtNode* n) {
     if (n->FKind & kText) return;
     TParts& p = n->FSlot.Parts;
     if (!p.Children) return;
     if (n->FKind & kOneChild) {
-      order.push_back(NodeAt(p.Children));
+      pending.push_back(NodeAt(p.Children));
       n->FKind &= uint8_t(~kOneChild);
     } else {
       auto* l = static_cast<THtNodeList*>(p.Children);
       if (!l->OwnsObjects()) return;
-      for (THtNode* c : *l) order.push_back(c);
+      const size_t first = pending.size();
+      for (THtNode* c : *l) pending.push_back(c);
+      std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
       l->SetOwnsObjects(false);
       delete l;
     }
     p.Children = nullptr;
   };
   takeChildren(this);
-  for (size_t i = 0; i < order.size(); ++i) takeChildren(order[i]);
+  while (!pending.empty()) {
+    THtNode* n = pending.back();
+    pending.pop_back();
+    order.push_back(n);
+    takeChildren(n);
+  }
   for (size_t i = order.size(); i-- > 0;) delete order[i];
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/attributes.h"
 #include "core/dictionaries.h"
@@ -303,6 +304,35 @@ TEST(Node, LoneChildOfAParsedElement) {
   ul->Node(0)->MoveChildrentoParent(true);
   EXPECT_EQ(U(ul->GetOuterHTML()), "<ul>a<li></li></ul>");
   EXPECT_EQ(ul->GetNode(0)->NextSibling(), ul->GetNode(1));
+}
+
+// Nodes that note when they are freed.
+std::vector<std::string>* gFreed = nullptr;
+struct TNotedNode : THtNode {
+  explicit TNotedNode(const char* Name) { SetTag(UTF8ToString(Name)); }
+  ~TNotedNode() override {
+    if (gFreed) gFreed->push_back(U(Tag()));
+  }
+};
+
+// A tree is freed in the reverse of document order: every node after all of its
+// descendants (so none is freed under a live child), and the next tree built in
+// document order gets back this one's memory in the same order.
+TEST(Node, TreesAreFreedLastNodeFirst) {
+  std::vector<std::string> freed;
+  gFreed = &freed;
+  {
+    THtNode root;
+    THtNode* a = root.AddNode(new TNotedNode("a"));
+    THtNode* a1 = a->AddNode(new TNotedNode("a1"));
+    a1->AddNode(new TNotedNode("a1x"));
+    a->AddNode(new TNotedNode("a2"));
+    THtNode* b = root.AddNode(new TNotedNode("b"));
+    b->AddNode(new TNotedNode("b1"));
+    root.AddNode(new TNotedNode("c"));
+  }
+  gFreed = nullptr;
+  EXPECT_EQ(freed, (std::vector<std::string>{"c", "b1", "b", "a2", "a1x", "a1", "a"}));
 }
 
 }  // namespace
