@@ -47,22 +47,23 @@ class TBaseElementStyle : public TObject {
   TStyledHTMLNode* Element() const { return FElement; }
   void SetElement(TStyledHTMLNode* Value) { FElement = Value; }
 
+  // (Ordered without padding holes: a document holds one per element.)
   // The element's font size in pixels before zoom; base of em.
   Single IntFontSize = 0;
+  // Every length whose Style is this style multiplies absolute units by it.
+  Single Zoom = 1.0f;
   std::vector<PCSSValue> FProps;  // held declarations, highest precedence first
   TCSSGeneralProperties GeneralProps;
   TCSSGeneralProperties RelativeProps;
+  THtFontStyles CalculatedTextStyle;
+  Integer ZIndex = 0;
+  Single CalculatedOpacity = 0;
   TDisplayStyle fDisplay = dsInline;
   TElementPosition fPosition = epStatic;
-  Integer ZIndex = 0;
   uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
-  THtFontStyles CalculatedTextStyle;
-  // Every length whose Style is this style multiplies absolute units by it.
-  Single Zoom = 1.0f;
   TWhiteSpace WhiteSpace = wsNormal;
   TCSSWordBreak CalculatedWordBreak = wbNormal;
   TCSSDirection CalculatedDirection = cdLTR;
-  Single CalculatedOpacity = 0;
   TCSSVisibility Visibility = cvVisible;
   // The element's active pseudo-classes (hover, focus ...), kept by its owner;
   // selector matching reads them. Survives Reset.

@@ -497,15 +497,16 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
 // ---- Float map access --------------------------------------------------------------------------
 
 TBlockFloats* TStyledHTMLNode::GetFloatMap() {
-  if (!FFloatMap) FFloatMap = std::make_unique<TBlockFloats>(this);
-  return FFloatMap.get();
+  TStyledNodeExtras& x = Extras();
+  if (!x.FloatMap) x.FloatMap = std::make_unique<TBlockFloats>(this);
+  return x.FloatMap.get();
 }
 
-Single TStyledHTMLNode::GetLeft(Single Y1, Single Y2) const { return FFloatMap ? FFloatMap->Left->WidthAt(Y1, Y2) : 0; }
+Single TStyledHTMLNode::GetLeft(Single Y1, Single Y2) const { return HasFloatMap() ? FExtras->FloatMap->Left->WidthAt(Y1, Y2) : 0; }
 Single TStyledHTMLNode::GetRight(Single Y1, Single Y2) const {
-  return FFloatMap ? FFloatMap->Right->WidthAt(Y1, Y2) : 0;
+  return HasFloatMap() ? FExtras->FloatMap->Right->WidthAt(Y1, Y2) : 0;
 }
-Single TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode*) const { return FFloatMap ? FFloatMap->Left->ClearTop() : 0; }
+Single TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode*) const { return HasFloatMap() ? FExtras->FloatMap->Left->ClearTop() : 0; }
 Single TStyledHTMLNode::GetRightClearTop(TStyledHTMLNode*) const {
-  return FFloatMap ? FFloatMap->Right->ClearTop() : 0;
+  return HasFloatMap() ? FExtras->FloatMap->Right->ClearTop() : 0;
 }

@@ -23,33 +23,33 @@ String Block(const String& css) { return u"*{" + css + u"}"; }
 std::shared_ptr<TCSSStyleSheet> TStyledHTMLNode::BuildSelfStyle() {
   auto s = std::make_shared<TCSSStyleSheet>();
   if (const String& st = GetAttribute(u"style"); !st.empty()) s->Parse(Block(st), kInlineWeight);
-  if (!FVirtualSelfStyle.empty()) s->Parse(Block(FVirtualSelfStyle), kInlineWeight);
+  if (!VirtualSelfStyle().empty()) s->Parse(Block(VirtualSelfStyle()), kInlineWeight);
   return s;
 }
 
 void TStyledHTMLNode::UniqueSelfStyle() {
-  if (!SelfStyleSheet || SelfStyleSheet->RefCounter.load() == 0) return;
+  if (!SelfStyleSheet() || SelfStyleSheet()->RefCounter.load() == 0) return;
   std::shared_ptr<TCSSStyleSheet> mine = BuildSelfStyle();
-  --SelfStyleSheet->RefCounter;
-  SelfStyleSheet = std::move(mine);
+  --SelfStyleSheet()->RefCounter;
+  SetSelfStyleSheet(std::move(mine));
 }
 
 void TStyledHTMLNode::ClearSelfStyle() {
-  if (!SelfStyleSheet) return;
+  if (!SelfStyleSheet()) return;
   // A shared sheet stays with its other holders; the last holder frees it.
-  SelfStyleSheet.reset();
+  SetSelfStyleSheet(nullptr);
   Flags.Exclude(efSelfStyleProcessed);
 }
 
 void TStyledHTMLNode::AddCSS(const String& css, bool UpdateStyleAttr, Integer AWeight) {
-  if (SelfStyleSheet) {
+  if (SelfStyleSheet()) {
     UniqueSelfStyle();
   } else {
-    SelfStyleSheet = BuildSelfStyle();
+    SetSelfStyleSheet(BuildSelfStyle());
     Flags.Include(efSelfStyleProcessed);
   }
-  SelfStyleSheet->Parse(Block(css), AWeight == 0 ? kInlineWeight : AWeight);
-  if (UpdateStyleAttr) THtNode::SetAttribute(u"style", SelfStyleSheet->AsInlineString());
+  SelfStyleSheet()->Parse(Block(css), AWeight == 0 ? kInlineWeight : AWeight);
+  if (UpdateStyleAttr) THtNode::SetAttribute(u"style", SelfStyleSheet()->AsInlineString());
   StyleChanged(true);
   // The store may point into the sheet's rebuilt rules: compute from scratch.
   if (FStyle) {
@@ -60,19 +60,19 @@ void TStyledHTMLNode::AddCSS(const String& css, bool UpdateStyleAttr, Integer AW
 
 void TStyledHTMLNode::AddVirtualCSS(const String& css) {
   if (IsBlank(css)) return;
-  if (!FVirtualSelfStyle.empty()) {
+  if (!VirtualSelfStyle().empty()) {
     TCSSStyleSheet a, b;
-    a.Parse(Block(FVirtualSelfStyle), -1);
+    a.Parse(Block(VirtualSelfStyle()), -1);
     b.Parse(Block(css), -1);
     if (b.SectionCount() == 0) return;
     if (a.SectionCount() > 0)
       for (const TCSSValue& v : b.Section(0)->Values) a.DeleteProperty(v.NameToken.Name);
-    FVirtualSelfStyle = a.AsInlineString();
+    Extras().VirtualSelfStyle = a.AsInlineString();
   }
-  String v = FVirtualSelfStyle.Get() + css;
+  String v = VirtualSelfStyle() + css;
   if (v.empty() || v.back() != ';') v += u";";
-  FVirtualSelfStyle = v;
-  if (SelfStyleSheet) {
+  Extras().VirtualSelfStyle = v;
+  if (SelfStyleSheet()) {
     AddCSS(css, false, 0);
   } else {
     Flags.Exclude(efSelfStyleProcessed);
@@ -82,15 +82,15 @@ void TStyledHTMLNode::AddVirtualCSS(const String& css) {
 
 void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSValue) {
   if (IsBlank(CSSValue)) return;
-  if (FVirtualSelfStyle.Get().find(CSSName) != String::npos) {
+  if (VirtualSelfStyle().find(CSSName) != String::npos) {
     TCSSStyleSheet t;
-    t.Parse(Block(FVirtualSelfStyle), -1);
+    t.Parse(Block(VirtualSelfStyle()), -1);
     t.DeleteProperty(CSSName);
-    FVirtualSelfStyle = t.AsInlineString();
+    Extras().VirtualSelfStyle = t.AsInlineString();
   }
   const String decl = CSSName + u":" + CSSValue + u";";
-  FVirtualSelfStyle = FVirtualSelfStyle.Get() + decl;
-  if (SelfStyleSheet) {
+  Extras().VirtualSelfStyle = VirtualSelfStyle() + decl;
+  if (SelfStyleSheet()) {
     AddCSS(decl, false, kInlineWeight);
   } else {
     Flags.Exclude(efSelfStyleProcessed);
@@ -99,10 +99,10 @@ void TStyledHTMLNode::AddVirtualCSS2(const String& CSSName, const String& CSSVal
 }
 
 void TStyledHTMLNode::ClearCSS(const String& PropName, bool UpdateStyleAttr) {
-  if (!SelfStyleSheet || SelfStyleSheet->ValuebyName(PropName).empty()) return;
+  if (!SelfStyleSheet() || SelfStyleSheet()->ValuebyName(PropName).empty()) return;
   UniqueSelfStyle();
-  SelfStyleSheet->DeleteProperty(PropName);
-  if (UpdateStyleAttr) THtNode::SetAttribute(u"style", SelfStyleSheet->AsInlineString());
+  SelfStyleSheet()->DeleteProperty(PropName);
+  if (UpdateStyleAttr) THtNode::SetAttribute(u"style", SelfStyleSheet()->AsInlineString());
   StyleChanged(true);
   if (FStyle) {
     FStyle->FProps.clear();

@@ -13,8 +13,47 @@
 
 VM_IMPLEMENT_CLASS(TStyledHTMLNode)
 
+TStyledNodeExtras::TStyledNodeExtras() = default;
+TStyledNodeExtras::~TStyledNodeExtras() = default;
+
 TStyledHTMLNode::TStyledHTMLNode() = default;
-TStyledHTMLNode::~TStyledHTMLNode() = default;
+
+TStyledHTMLNode::~TStyledHTMLNode() {
+  // The float map refers to the style: it goes first.
+  if (FExtras) FExtras->FloatMap.reset();
+}
+
+TStyledNodeExtras& TStyledHTMLNode::Extras() {
+  if (!FExtras) FExtras = std::make_unique<TStyledNodeExtras>();
+  return *FExtras;
+}
+
+const std::vector<TCSSCounter>& TStyledHTMLNode::NoCounters() {
+  static const std::vector<TCSSCounter> none;
+  return none;
+}
+
+const std::shared_ptr<TCSSStyleSheet>& TStyledHTMLNode::NoSheet() {
+  static const std::shared_ptr<TCSSStyleSheet> none;
+  return none;
+}
+
+const String& TStyledHTMLNode::NoString() {
+  static const String none;
+  return none;
+}
+
+void TStyledHTMLNode::SetSelfStyleSheet(std::shared_ptr<TCSSStyleSheet> Value) {
+  if (Value || FExtras) Extras().SelfStyleSheet = std::move(Value);
+}
+
+void TStyledHTMLNode::SetBefore(TStyledHTMLNode* Value) {
+  if (Value || FExtras) Extras().Before = Value;
+}
+
+void TStyledHTMLNode::SetAfter(TStyledHTMLNode* Value) {
+  if (Value || FExtras) Extras().After = Value;
+}
 
 void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
   if (Value == FStyle.get()) return;
@@ -100,12 +139,12 @@ void TStyledHTMLNode::PseudoClassChanged(TCSSPseudoClass) {
 }
 
 void TStyledHTMLNode::SetCounter(const String& Name, Integer Value) {
-  for (TCSSCounter& c : Counters.Edit())
+  for (TCSSCounter& c : Extras().Counters)
     if (c.Name == Name) {
       c.Value = Value;
       return;
     }
-  Counters.Edit().push_back({Name, Value});
+  Extras().Counters.push_back({Name, Value});
   Flags.Include(efHasCounters);
 }
 
@@ -120,7 +159,7 @@ void TStyledHTMLNode::IncrementCounter(const String& Name) {
   auto bump = [&](THtNode* n) {
     TStyledHTMLNode* s = AsStyledNode(n);
     if (!s || !s->Flags.Contains(efHasCounters)) return false;
-    for (TCSSCounter& c : s->Counters.Edit())
+    for (TCSSCounter& c : s->Extras().Counters)
       if (c.Name == Name) {
         if (c.Value < INT32_MAX) ++c.Value;  // saturates rather than wraps
         return true;
@@ -285,8 +324,8 @@ void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, b
   if (RecursiveDown) {
     for (THtNode* c : Children())
       if (TStyledHTMLNode* s = AsStyledNode(c)) s->SetFlag(Flag, Value, false, true, nullptr);
-    if (Before) Before->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
-    if (After) After->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
+    if (Before()) Before()->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
+    if (After()) After()->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
   }
 }
 

@@ -13,6 +13,7 @@
 
 class TBaseElementStyle;
 class TBlockFloats;
+class TStyledHTMLNode;
 class TCSSStyleSheet;
 class TStrings;
 class THtNodeList;
@@ -56,6 +57,20 @@ struct TCSSClassRec {
 };
 using TClassesArray = std::vector<TCSSClassRec>;
 
+// What few nodes hold, in a block of its own made by the first write: a style
+// attribute's own sheet, counters, scripted style text, ::before and ::after
+// boxes, the floats placed in a block.
+struct TStyledNodeExtras {
+  std::shared_ptr<TCSSStyleSheet> SelfStyleSheet;
+  std::vector<TCSSCounter> Counters;
+  String VirtualSelfStyle;
+  TStyledHTMLNode* Before = nullptr;  // owned by the render tree
+  TStyledHTMLNode* After = nullptr;
+  std::unique_ptr<TBlockFloats> FloatMap;
+  TStyledNodeExtras();
+  ~TStyledNodeExtras();
+};
+
 class TStyledHTMLNode : public THtmlNode {
   VM_CLASS(TStyledHTMLNode, THtmlNode)
  public:
@@ -82,7 +97,7 @@ class TStyledHTMLNode : public THtmlNode {
   const TClassesArray& ClassHashes() const { return FClassHashes; }
   // The containing element for sizes and positions; the root is its own.
   TStyledHTMLNode* Container = nullptr;
-  TRare<std::vector<TCSSCounter>> Counters;  // few elements have any
+  const std::vector<TCSSCounter>& Counters() const { return FExtras ? FExtras->Counters : NoCounters(); }
   Single InnerWidth = 0, InnerHeight = 0;  // the content-box size
 
   // Sets the counter Name (case-sensitive), or appends it and adds efHasCounters.
@@ -97,7 +112,8 @@ class TStyledHTMLNode : public THtmlNode {
   // The element's own style sheet (style attribute and presentational text), or
   // nil. Shared between elements of equal style attributes when its RefCounter
   // is above 0; shared ownership keeps it alive for every holder.
-  std::shared_ptr<TCSSStyleSheet> SelfStyleSheet;
+  const std::shared_ptr<TCSSStyleSheet>& SelfStyleSheet() const { return FExtras ? FExtras->SelfStyleSheet : NoSheet(); }
+  void SetSelfStyleSheet(std::shared_ptr<TCSSStyleSheet> Value);
   Int64 Index = 0;  // document-order key (value times 10000)
   TRectF OuterRect;
   Single MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
@@ -106,9 +122,12 @@ class TStyledHTMLNode : public THtmlNode {
   Single ContentWidth = 0, ContentHeight = 0;
   Single VDelta = 0;
   Cardinal SizeFlags = 0;
-  TStyledHTMLNode* Before = nullptr;  // ::before and ::after nodes, owned by the render tree
-  TStyledHTMLNode* After = nullptr;
-  const String& VirtualSelfStyle() const { return FVirtualSelfStyle; }
+  // ::before and ::after nodes, owned by the render tree.
+  TStyledHTMLNode* Before() const { return FExtras ? FExtras->Before : nullptr; }
+  TStyledHTMLNode* After() const { return FExtras ? FExtras->After : nullptr; }
+  void SetBefore(TStyledHTMLNode* Value);
+  void SetAfter(TStyledHTMLNode* Value);
+  const String& VirtualSelfStyle() const { return FExtras ? FExtras->VirtualSelfStyle : NoString(); }
   // Horizontal paddings as sides: mirrored in right-to-left text.
   Single PaddingLeft() const;
   Single PaddingRight() const;
@@ -272,7 +291,7 @@ class TStyledHTMLNode : public THtmlNode {
   // Made on first use; the queries below never make it.
   TBlockFloats* GetFloatMap();
   TBlockFloats* FloatMap() { return GetFloatMap(); }
-  bool HasFloatMap() const { return FFloatMap != nullptr; }
+  bool HasFloatMap() const { return FExtras && FExtras->FloatMap; }
   Single GetLeft(Single Y1, Single Y2) const;
   Single GetRight(Single Y1, Single Y2) const;
   Single GetLeftClearTop(TStyledHTMLNode* LastElement) const;
@@ -297,15 +316,19 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void PseudoClassChanged(TCSSPseudoClass PClass);
 
  protected:
+  std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
-  std::unique_ptr<TBlockFloats> FFloatMap;  // freed before the style
-  TRareString FVirtualSelfStyle;  // empty on nearly every element
   TRare<TClassesArray> FClassHashes;
   Single FPaddingRight = 0, FPaddingLeft = 0;
 
  private:
   // A fresh own sheet of the style attribute and the presentational text.
   std::shared_ptr<TCSSStyleSheet> BuildSelfStyle();
+  // The extras block, made when absent.
+  TStyledNodeExtras& Extras();
+  static const std::vector<TCSSCounter>& NoCounters();
+  static const std::shared_ptr<TCSSStyleSheet>& NoSheet();
+  static const String& NoString();
 };
 
 // The node as a styled node, nil when it is of another family.

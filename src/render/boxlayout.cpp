@@ -104,7 +104,7 @@ void TElement::CalcChildBoxes(TFlow* AFlow) {
 
 void TElement::CalcBlockBoxes() {
   const bool content = GetCount() > 0;
-  if (!content && !Before && !After && !SelfFlow) return;
+  if (!content && !Before() && !After() && !SelfFlow) return;
   EnsureSelfFlow();
   TFlow* f = SelfFlow.get();
   f->Reset();
@@ -437,7 +437,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
   ContentHeight = Finite(content);
   ResolveHeight(ContentHeight);
   CalcRects();
-  if (FOverflowData || (GetStyle() && (GetStyle()->OverflowX() != eoVisible || GetStyle()->OverflowY() != eoVisible)))
+  if (OverflowData() || (GetStyle() && (GetStyle()->OverflowX() != eoVisible || GetStyle()->OverflowY() != eoVisible)))
     UpdateScrollBars(ASkipLines);
   PlaceOutOfFlowElements();
   return result;
@@ -451,7 +451,7 @@ void TElement::UpdateScrollBars(bool ASkipLines) {
   if (bar == VScrollBarWidth() || !f || ASkipLines) return;
   // The vertical bar came or went: the lines fit the new content width once more,
   // and the horizontal bar is decided again after them.
-  FOverflowData->HVisible = false;
+  OverflowData()->HVisible = false;
   CalcRects();
   RunLines(f);
   ContentHeight = Finite(f->FContentHeight);

@@ -22,7 +22,7 @@ TListStyleType ListStyleOf(StringView Keyword) {
 }
 
 const TCSSCounter* FindCounter(const TStyledHTMLNode* N, StringView Name) {
-  for (const TCSSCounter& c : N->Counters)
+  for (const TCSSCounter& c : N->Counters())
     if (c.Name == Name) return &c;
   return nullptr;
 }
@@ -174,7 +174,7 @@ String TElement::EvaluateContent(const String& Value) {
   const String name = arg.substr(0, comma);
   const String sep = comma == String::npos ? String() : arg.substr(comma + 1);
   for (const TStyledHTMLNode* e = this; e; e = AsStyledNode(e->Parent()))
-    for (const TCSSCounter& c : e->Counters)
+    for (const TCSSCounter& c : e->Counters())
       if (c.Name == name) r = IntToStr(c.Value) + sep + r;
   return r;
 }

@@ -37,7 +37,7 @@ struct TExtentWalk {
     TElement* e = K.Box;
     const TRectF p = e->PaddingRect();
     Single x = e->GetRealLeft() + p.Left, y = e->GetRealTop() + p.Top;
-    if (e->FOverflowData) x -= Single(e->FOverflowData->HOffset), y -= Single(e->FOverflowData->VOffset);
+    if (e->OverflowData()) x -= Single(e->OverflowData()->HOffset), y -= Single(e->OverflowData()->VOffset);
     const TElementStyle* s = e->GetStyle();
     const Single w = R.Right - x - e->PaddingLeft() - e->PaddingRight();
     const Single h = R.Bottom - y - e->PaddingTop - e->PaddingBottom;
@@ -60,7 +60,7 @@ struct TExtentWalk {
       // place without walking up the tree.
       Single cx = E->GetRealLeft() + E->OuterRect.Left + E->LeftDelta();
       Single cy = E->GetRealTop() + E->OuterRect.Top + E->TopDelta();
-      if (E->FOverflowData) cx -= Single(E->FOverflowData->HOffset), cy -= Single(E->FOverflowData->VOffset);
+      if (E->OverflowData()) cx -= Single(E->OverflowData()->HOffset), cy -= Single(E->OverflowData()->VOffset);
       TContentOrigin::TScope origin(E, cx, cy);
       Visit(E, Flow, Abs);
     } else {
@@ -86,8 +86,8 @@ struct TExtentWalk {
     const bool transformed = s->HasTransform();
     const Single rl = C->GetRealLeft(), rt = C->GetRealTop();
     if (transformed) C->CalcTransformMatrix(rl, rt);
-    const bool matrix = transformed && C->M && !C->M->IsIdentity();
-    if (matrix) Matrices.push_back(C->M.get());
+    const bool matrix = transformed && C->M() && !C->M()->IsIdentity();
+    if (matrix) Matrices.push_back(C->M());
     // Plain inline boxes are their lines, which the flow counted; rows and cells
     // lie inside their table.
     const bool own = s->fDisplay != dsInline || C->IsReplacedElement();
@@ -116,5 +116,5 @@ void UpdateContentExtents(THtDocument& D) {
   w.Children(&D, doc, doc);
   // Content reached only through positioned boxes needs the bars' ranges again.
   for (TElement* e : w.Grown)
-    if (e->FOverflowData) e->CalcScrollBars();
+    if (e->OverflowData()) e->CalcScrollBars();
 }

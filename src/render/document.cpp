@@ -226,8 +226,8 @@ void THtDocument::StyleSheetChanged() {
     }
     n->Flags.Exclude(efStyleCalculated);
     n->Flags.Exclude(efSelfStyleProcessed);
-    if (n->Before) stack.push_back(n->Before);
-    if (n->After) stack.push_back(n->After);
+    if (n->Before()) stack.push_back(n->Before());
+    if (n->After()) stack.push_back(n->After());
     for (THtNode* c : n->Children())
       if (TStyledHTMLNode* e = AsStyledNode(c)) stack.push_back(e);
   }

@@ -36,10 +36,7 @@ TElement::~TElement() {
   if (Document && Document != this) Document->ElementDestroyed(this);
   FLineBlocks.reset();
   SelfFlow.reset();
-  FOverflowData.reset();
-  FListeners.reset();
-  MJoint.reset();
-  M.reset();
+  FElementExtras.reset();
   // Only an ancestor is sure to be alive here.
   if (auto* c = static_cast<TElement*>(Container); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
                                                    Document && !Document->Paged && c->SelfFlow &&
@@ -53,6 +50,25 @@ TElement::~TElement() {
   if (FStyleShared) static_cast<void>(FStyle.release());
 }
 
+TElementExtras::TElementExtras() = default;
+TElementExtras::~TElementExtras() = default;
+
+TElementExtras& TElement::ElementExtras() {
+  if (!FElementExtras) FElementExtras = std::make_unique<TElementExtras>();
+  return *FElementExtras;
+}
+
+void TElement::ResetMatrices() {
+  if (!FElementExtras) return;
+  FElementExtras->M.reset();
+  FElementExtras->MJoint.reset();
+}
+
+const std::vector<Integer>& TElement::ZIndexList() const {
+  static const std::vector<Integer> none;
+  return FElementExtras ? FElementExtras->ZIndexList : none;
+}
+
 const THtLineBlocks& TElement::NoLineBlocks() {
   static const THtLineBlocks none(true);
   return none;
@@ -64,10 +80,10 @@ THtLineBlocks& TElement::WritableLineBlocks() {
 }
 
 void TElement::FreeChildren() {
-  delete Before;
-  Before = nullptr;
-  delete After;
-  After = nullptr;
+  delete Before();
+  SetBefore(nullptr);
+  delete After();
+  SetAfter(nullptr);
   // Deep trees are freed without recursion.
   FreeDescendants();
   if (THtNodeList* l = ChildNodeList()) l->Clear();
@@ -129,8 +145,8 @@ void ForgetContainers(TElement* E) {
       }
     }
     n->Container = nullptr;
-    if (n->Before) stack.push_back(n->Before);
-    if (n->After) stack.push_back(n->After);
+    if (n->Before()) stack.push_back(n->Before());
+    if (n->After()) stack.push_back(n->After());
     for (THtNode* c : n->Children())
       if (TStyledHTMLNode* s = AsStyledNode(c)) stack.push_back(s);
   }
@@ -166,9 +182,9 @@ void TakeOut(TElement* E) {
   MarkSiblingAfterRemoval(E);
   MarkStructuralNeighbours(p, E);
   auto* pe = p->Is<TElement>() ? static_cast<TElement*>(p) : nullptr;
-  if (pe && (pe->Before == E || pe->After == E)) {
-    if (pe->Before == E) pe->Before = nullptr;
-    if (pe->After == E) pe->After = nullptr;
+  if (pe && (pe->Before() == E || pe->After() == E)) {
+    if (pe->Before() == E) pe->SetBefore(nullptr);
+    if (pe->After() == E) pe->SetAfter(nullptr);
   } else if (THtNodeList* l = p->ChildNodeList()) {
     l->RemoveItem(E);
   }
@@ -547,17 +563,19 @@ void TElement::RunImmediateEvent(const String& Event) {
     sa->Run(this, Event, attr);
     if (HandleToObject(self) != this) return;
   }
-  if (!FListeners) return;
-  for (Integer i = 0; i < FListeners->Count(); ++i)
-    if (SameText(FListeners->Strings(i), Event)) {
-      sa->RunFunction(this, FListeners->Objects(i), Variant());
+  TStringList* listeners = Listeners();
+  if (!listeners) return;
+  for (Integer i = 0; i < listeners->Count(); ++i)
+    if (SameText(listeners->Strings(i), Event)) {
+      sa->RunFunction(this, listeners->Objects(i), Variant());
       break;
     }
 }
 
 void TElement::AddEventListener(const String& Event, TObject* AHandler) {
-  if (!FListeners) FListeners = std::make_unique<TStringList>();
-  FListeners->AddObject(Event, AHandler);
+  std::unique_ptr<TStringList>& listeners = ElementExtras().Listeners;
+  if (!listeners) listeners = std::make_unique<TStringList>();
+  listeners->AddObject(Event, AHandler);
 }
 
 void TElement::RunScriptFunction(TObject* Func) {
@@ -634,8 +652,8 @@ void TElement::SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, b
   if (!RecursiveDown) return;
   for (THtNode* c : Children())
     if (c->Is<TElement>()) static_cast<TElement*>(c)->SetTextFlag(TextFlag, Value, false, true, nullptr);
-  if (Before) BeforeBox()->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
-  if (After) AfterBox()->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
+  if (Before()) BeforeBox()->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
+  if (After()) AfterBox()->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
 }
 
 bool TElement::IsFixed() {
@@ -659,10 +677,9 @@ void TElement::DeleteAllAnimations() {
 }
 
 void TElement::ClearMatrices() {
-  M.reset();
-  MJoint.reset();
-  if (Before) BeforeBox()->ClearMatrices();
-  if (After) AfterBox()->ClearMatrices();
+  ResetMatrices();
+  if (Before()) BeforeBox()->ClearMatrices();
+  if (After()) AfterBox()->ClearMatrices();
   for (THtNode* c : Children())
     if (c->Is<TElement>()) static_cast<TElement*>(c)->ClearMatrices();
 }

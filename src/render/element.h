@@ -107,6 +107,18 @@ enum THtTextFlag : uint8_t {
 };
 using THtTextFlags = TSet<THtTextFlag, 16>;
 
+// What few elements hold, in a block of its own made by the first write:
+// scroll state, event listeners, the layers of a stacking context, transforms.
+struct TElementExtras {
+  std::unique_ptr<TOverflowData> OverflowData;
+  std::unique_ptr<TStringList> Listeners;
+  std::vector<Integer> ZIndexList;
+  std::unique_ptr<THtCustomMatrix> M;
+  std::unique_ptr<THtCustomMatrix> MJoint;
+  TElementExtras();
+  ~TElementExtras();
+};
+
 class TElement : public TStyledHTMLNode {
   VM_CLASS(TElement, TStyledHTMLNode, THtNodeMeta)
  public:
@@ -124,10 +136,7 @@ class TElement : public TStyledHTMLNode {
  public:
 
   // ---- Fields of the element core (in the designed order) -----------------------
-  std::unique_ptr<TOverflowData> FOverflowData;
-  std::unique_ptr<TStringList> FListeners;  // event name, handler object (not owned)
   TCSSPseudo FPseudoElements;
-  TRare<std::vector<Integer>> FZIndexList;  // ascending layers of a stacking context
   THtDocument* Document = nullptr;
   std::unique_ptr<TFlow> SelfFlow;
 
@@ -135,10 +144,20 @@ class TElement : public TStyledHTMLNode {
   // Made by the first write: most nodes of a big document are not laid out yet,
   // or never hold blocks of their own.
   std::unique_ptr<THtLineBlocks> FLineBlocks;
+  std::unique_ptr<TElementExtras> FElementExtras;
 
  public:
-  std::unique_ptr<THtCustomMatrix> M;
-  std::unique_ptr<THtCustomMatrix> MJoint;
+  // Scroll state of an overflow box (nil when none).
+  TOverflowData* OverflowData() const { return FElementExtras ? FElementExtras->OverflowData.get() : nullptr; }
+  // Event name, handler object (not owned); nil when none.
+  TStringList* Listeners() const { return FElementExtras ? FElementExtras->Listeners.get() : nullptr; }
+  // Ascending layers of a stacking context; empty elsewhere.
+  const std::vector<Integer>& ZIndexList() const;
+  // The own transform and the one joined with the ancestors' (nil without).
+  THtCustomMatrix* M() const { return FElementExtras ? FElementExtras->M.get() : nullptr; }
+  THtCustomMatrix* MJoint() const { return FElementExtras ? FElementExtras->MJoint.get() : nullptr; }
+  // The extras block, made when absent.
+  TElementExtras& ElementExtras();
 
   // The blocks the element holds in its container's flow (owning); an empty list
   // while it has none.
@@ -149,8 +168,8 @@ class TElement : public TStyledHTMLNode {
   void ClearLineBlocks() { FLineBlocks.reset(); }
 
   // The ::before and ::after boxes (owned; parent is this element, not in the list).
-  TElement* BeforeBox() const { return static_cast<TElement*>(Before); }
-  TElement* AfterBox() const { return static_cast<TElement*>(After); }
+  TElement* BeforeBox() const { return static_cast<TElement*>(Before()); }
+  TElement* AfterBox() const { return static_cast<TElement*>(After()); }
 
   // ---- Properties ----------------------------------------------------------------
   TElement* GetParent() const { return static_cast<TElement*>(FParent); }
@@ -314,13 +333,13 @@ class TElement : public TStyledHTMLNode {
   // Hover transitions (render/pointer.cpp); the base ignores the point.
   virtual void MouseEnter(Integer X, Integer Y, TShiftState Shift);
   virtual void MouseLeave(Integer X, Integer Y, TShiftState Shift);
-  virtual Integer GetScrollLeft() { return FOverflowData ? FOverflowData->HOffset : 0; }
-  virtual Integer GetScrollTop() { return FOverflowData ? FOverflowData->VOffset : 0; }
+  virtual Integer GetScrollLeft() { return OverflowData() ? OverflowData()->HOffset : 0; }
+  virtual Integer GetScrollTop() { return OverflowData() ? OverflowData()->VOffset : 0; }
   virtual void SetScrollLeft(Integer Value) {
-    if (FOverflowData) FOverflowData->SetHOffset(Value);
+    if (TOverflowData* d = OverflowData()) d->SetHOffset(Value);
   }
   virtual void SetScrollTop(Integer Value) {
-    if (FOverflowData) FOverflowData->SetVOffset(Value);
+    if (TOverflowData* d = OverflowData()) d->SetVOffset(Value);
   }
   virtual void CalcChildBoxes(TFlow* AFlow);
   // The transform origin in surface coordinates for the box placed at (CX, CY).
@@ -547,6 +566,8 @@ class TElement : public TStyledHTMLNode {
   void ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet* Styles);
   bool SelectionKeepsTag();
   static const THtLineBlocks& NoLineBlocks();
+  // Frees M and MJoint (the extras block stays).
+  void ResetMatrices();
 };
 
 // Whether a child's top (or bottom) margin collapses through Owner's edge: an

@@ -40,9 +40,10 @@ bool Disabled(TElement* E) {
 
 // The first listener registered for the event, or nil.
 TObject* FirstListener(TElement* E, const String& Event) {
-  if (!E->FListeners) return nullptr;
-  for (Integer i = 0; i < E->FListeners->Count(); ++i)
-    if (E->FListeners->Strings(i) == Event) return E->FListeners->Objects(i);
+  TStringList* listeners = E->Listeners();
+  if (!listeners) return nullptr;
+  for (Integer i = 0; i < listeners->Count(); ++i)
+    if (listeners->Strings(i) == Event) return listeners->Objects(i);
   return nullptr;
 }
 

@@ -27,7 +27,7 @@ TDisplayStyle DisplayOf(const TStyledHTMLNode* E) {
 }
 
 // Every container of the render tree is an element.
-bool HasBars(const TStyledHTMLNode* E) { return static_cast<const TElement*>(E)->FOverflowData != nullptr; }
+bool HasBars(const TStyledHTMLNode* E) { return static_cast<const TElement*>(E)->OverflowData() != nullptr; }
 
 // The running box is a page heading (position: running(heading)).
 bool RunningHeading(TElement* E) {
@@ -76,7 +76,7 @@ Single TElement::ContainerOriginX() {
   if (!c || c == this) return 0;
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) return o.X;
   Single base = c->GetRealLeft() + c->OuterRect.Left + c->LeftDelta();
-  if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->HOffset);
+  if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->OverflowData()->HOffset);
   return base;
 }
 
@@ -111,7 +111,7 @@ Single TElement::ContainerOriginY() {
     base = o.Y;
   } else {
     base = c->GetRealTop() + c->OuterRect.Top + c->TopDelta();
-    if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->FOverflowData->VOffset);
+    if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->OverflowData()->VOffset);
   }
   // A float takes no vertical alignment of its container, except inside a cell.
   if (c->VDelta != 0) {
@@ -182,9 +182,9 @@ Single TElement::GetSurfaceTop() {
 void TElement::ContentToContainer(Single& X, Single& Y, Single& /*AX*/, Single& /*AY*/) {
   X += OuterRect.Left + LeftDelta();
   Y += OuterRect.Top + TopDelta() + VDelta;
-  if (FOverflowData) {
-    X -= Single(FOverflowData->HOffset);
-    Y -= Single(FOverflowData->VOffset);
+  if (OverflowData()) {
+    X -= Single(OverflowData()->HOffset);
+    Y -= Single(OverflowData()->VOffset);
   }
 }
 
@@ -364,20 +364,20 @@ Integer TElement::ControlTop() {
 // ---- Scrolling -------------------------------------------------------------------------------
 
 Integer TElement::VScrollBarWidth() {
-  if (!FOverflowData || !FOverflowData->VVisible) return 0;
-  const TControl* bar = FOverflowData->VBar;
+  if (!OverflowData() || !OverflowData()->VVisible) return 0;
+  const TControl* bar = OverflowData()->VBar;
   return bar ? bar->Width() : 0;
 }
 
 Integer TElement::HScrollBarHeight() {
-  if (!FOverflowData || !FOverflowData->HVisible) return 0;
-  const TControl* bar = FOverflowData->HBar;
+  if (!OverflowData() || !OverflowData()->HVisible) return 0;
+  const TControl* bar = OverflowData()->HBar;
   return bar ? bar->Height() : 0;
 }
 
 void TElement::ScrollIntoView(TElement* E) {
   TElementStyle* s = GetStyle();
-  if (!E || !s || !FOverflowData || !FOverflowData->VVisible) return;
+  if (!E || !s || !OverflowData() || !OverflowData()->VVisible) return;
   const TElementOverflow oy = s->OverflowY();
   if (oy != eoScroll && oy != eoAuto) return;
   if (!E->HasAsParent(this)) return;
@@ -387,7 +387,7 @@ void TElement::ScrollIntoView(TElement* E) {
   r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   // The visible part of the content box: the outer height would leave E's bottom
   // hidden under the box's margins, borders, padding and horizontal bar.
-  const double h = double(InnerHeight) - HScrollBarHeight(), v = FOverflowData->VOffset;
+  const double h = double(InnerHeight) - HScrollBarHeight(), v = OverflowData()->VOffset;
   if (r.Bottom > h)
     SetScrollTop(RoundToInt(std::min(r.Top + v, r.Bottom + v - h)));
   else if (r.Top < 0)
@@ -482,8 +482,8 @@ TRectF TElement::GetBoundingClientRect() {
   const Single sl = GetSurfaceLeft(), st = GetSurfaceTop();
   r = {r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st};
   for (TElement* e = this; e; e = e->GetParent())
-    if (e->MJoint) {
-      r = e->MJoint->TransformRect(r);
+    if (const THtCustomMatrix* j = e->MJoint()) {
+      r = j->TransformRect(r);
       break;
     }
   if (Document && Document->Surface) r = Document->Surface->RootMatrix.TransformRect(r);

@@ -36,7 +36,7 @@ Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
 
 void AddRect(TSpan& S, const TRectF& R) { S.Add(std::min(R.Top, R.Bottom), std::max(R.Top, R.Bottom)); }
 
-bool Transformed(TElement* E, const TElementStyle* S) { return S->HasTransform() || (E->M && !E->M->IsIdentity()); }
+bool Transformed(TElement* E, const TElementStyle* S) { return S->HasTransform() || (E->M() && !E->M()->IsIdentity()); }
 
 // The user-unit extent that E's svg children can be hit in (outlines and
 // groups without transforms); false for anything else.

@@ -92,7 +92,7 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
   const bool childOutside = Outside || !inside;
   // The children start from this element's content origin.
   Single cx = GetRealLeft() + OuterRect.Left + LeftDelta(), cy = GetRealTop() + OuterRect.Top + TopDelta();
-  if (FOverflowData) cx -= Single(FOverflowData->HOffset), cy -= Single(FOverflowData->VOffset);
+  if (OverflowData()) cx -= Single(OverflowData()->HOffset), cy -= Single(OverflowData()->VOffset);
   TContentOrigin::TScope origin(this, cx, cy);
   // The child list of an element holds elements only.
   for (THtNode* n : Children())

@@ -105,7 +105,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
       if (b->E->Flags.Contains(efVisible)) b->E->DrawInlineRun(F, b, D);
       continue;
     }
-    const String& s = static_cast<TTextElement*>(b->E)->FText;
+    const String& s = static_cast<TTextElement*>(b->E)->Text();
     const Integer from = std::clamp<Integer>(b->Start - 1, 0, Integer(s.size()));
     text.append(s, size_t(from), size_t(std::clamp<Integer>(b->Count, 0, Integer(s.size()) - from)));
     merged.LogicalHeight = std::max(merged.LogicalHeight, b->LogicalHeight);
@@ -133,9 +133,9 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   const TRectF in = InnerRect();
   f->PaintX = DI.CX + in.Left;
   f->PaintY = DI.CY + in.Top + VDelta;
-  if (FOverflowData) {
-    f->PaintX -= Single(FOverflowData->HOffset);
-    f->PaintY -= Single(FOverflowData->VOffset);
+  if (OverflowData()) {
+    f->PaintX -= Single(OverflowData()->HOffset);
+    f->PaintY -= Single(OverflowData()->VOffset);
   }
   THtDrawInfo d = DI;
   ContentToContainer(d.CX, d.CY, d.ACX, d.ACY);
@@ -163,8 +163,8 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
     if (!incomplete) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
     return;
   }
-  if (Flags.Contains(efStackingContext) && !FZIndexList.empty()) {
-    for (Integer z : FZIndexList) DrawLayer(d, z);
+  if (Flags.Contains(efStackingContext) && !ZIndexList().empty()) {
+    for (Integer z : ZIndexList()) DrawLayer(d, z);
   } else {
     DrawLayer(d, DI.ZIndex);
   }

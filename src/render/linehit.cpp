@@ -162,8 +162,8 @@ IPtr<IHtNodeList> THtDocument::ElementsFromPoint(Single x, Single y) {
   // of a higher layer comes again in every lower pass: it is kept once, where it
   // came first (its topmost place).
   // The body is a stacking context of its own: the page's layers are listed there.
-  std::vector<Integer> layers = FZIndexList;
-  if (BodyElement) layers.insert(layers.end(), BodyElement->FZIndexList.begin(), BodyElement->FZIndexList.end());
+  std::vector<Integer> layers = ZIndexList();
+  if (BodyElement) layers.insert(layers.end(), BodyElement->ZIndexList().begin(), BodyElement->ZIndexList().end());
   layers.push_back(0);
   std::sort(layers.begin(), layers.end());
   layers.erase(std::unique(layers.begin(), layers.end()), layers.end());

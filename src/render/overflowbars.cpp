@@ -160,7 +160,7 @@ bool PlacedUnder(TElement* E, TElement* Root) {
     const TElementStyle* s = e->GetStyle();
     if (!s || s->fDisplay == dsNone) return false;
     const auto* p = AsStyledNode(e->Parent());
-    if (p && (p->Before == e || p->After == e)) return false;
+    if (p && (p->Before() == e || p->After() == e)) return false;
   }
   return true;
 }
@@ -169,7 +169,7 @@ bool PlacedUnder(TElement* E, TElement* Root) {
 
 void TElement::UpdateOverflowBars() {
   if (Is<THtDocument>()) ReleaseDeferredControls();
-  if (FOverflowData) FOverflowData->Updatepos();
+  if (OverflowData()) OverflowData()->Updatepos();
   std::vector<TElement*> placed = PlacedElements();
   std::erase_if(placed, [&](TElement* e) { return e == this || !PlacedUnder(e, this); });
   // Document order, as a walk would place them.
@@ -177,7 +177,7 @@ void TElement::UpdateOverflowBars() {
   for (TElement* e : placed) {
     if (e->Is<TInputElement>())
       e->UpdateOverflowBars();
-    else if (e->FOverflowData)
-      e->FOverflowData->Updatepos();
+    else if (e->OverflowData())
+      e->OverflowData()->Updatepos();
   }
 }

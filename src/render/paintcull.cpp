@@ -184,7 +184,7 @@ TPaintReachGuard::TKey ReachKey(TElement* E) {
   for (bool b : {s->HasTransform(), s->Declared(cspFilter), s->Declared(cspBoxReflect), s->Declared(cspResize),
                  s->NoTextShadow(), s->Declared(cspOutline) || s->Declared(cspOutlineStyle),
                  E->Flags.Contains(efVisible), inlineBox && E->Flags.Contains(efHasBackground),
-                 inlineBox && E->Flags.Contains(efHasBorder), E->FOverflowData != nullptr})
+                 inlineBox && E->Flags.Contains(efHasBorder), E->OverflowData() != nullptr})
     put(b, 1);
   k.Bits = bits;
   return k;
@@ -222,7 +222,7 @@ TPaintReachGuard::~TPaintReachGuard() {
   TElementStyle* s = FElement->GetStyle();
   // Animated styles change between restyles; pseudo boxes are restyled apart.
   const bool keep = std::uncaught_exceptions() == FExceptions && s && !s->Transitions && !s->Animation &&
-                    !FElement->Before && !FElement->After && ReachKey(FElement) == FBefore;
+                    !FElement->Before() && !FElement->After() && ReachKey(FElement) == FBefore;
   if (!keep) InvalidatePaintBounds(FElement);
 }
 

@@ -30,7 +30,7 @@ bool InRange(Single V, Single Lo, Single Hi) { return V >= Lo && V <= Hi; }
 // cell by cell.
 bool ClearOf(TElement* F, Single Y, const THtDrawInfo& DI) {
   const TElementStyle* s = F->GetStyle();
-  if (!s || F->IsText() || s->fPosition != epStatic || s->HasTransform() || (F->M && !F->M->IsIdentity()))
+  if (!s || F->IsText() || s->fPosition != epStatic || s->HasTransform() || (F->M() && !F->M()->IsIdentity()))
     return false;
   switch (s->fDisplay) {
     case dsBlock:
@@ -165,8 +165,8 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
         }
       };
       // 7.
-      if (Flags.Contains(efStackingContext) && !FZIndexList.empty()) {
-        for (auto z = FZIndexList.Get().rbegin(); z != FZIndexList.Get().rend(); ++z) {
+      if (Flags.Contains(efStackingContext) && !ZIndexList().empty()) {
+        for (auto z = ZIndexList().rbegin(); z != ZIndexList().rend(); ++z) {
           THtDrawInfo d = di3;
           d.ZIndex = *z;
           layer(d);
@@ -409,7 +409,7 @@ void TElement::MouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& M
   const Single x = Single(MousePos.X), y = Single(MousePos.Y);
   if (!HitTest(x, y, false, false)) return;
   const TElementStyle* s = GetStyle();
-  if (FOverflowData && s && HitTest(x, y, true, false) &&
+  if (OverflowData() && s && HitTest(x, y, true, false) &&
       (s->OverflowY() == eoScroll || s->OverflowY() == eoAuto))
     SetScrollTop(GetScrollTop() - WheelDelta / 10);
   for (THtNode* c : Children()) {

@@ -41,10 +41,10 @@ void TElement::CalcScrollBars() {
   TElementStyle* s = GetStyle();
   if (!s) return;
   const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
-  if ((Scrolls(ox) || Scrolls(oy)) && !FOverflowData && Document && Document->Control)
-    FOverflowData = std::make_unique<TOverflowData>(this);
-  if (!FOverflowData) return;
-  TOverflowData& d = *FOverflowData;
+  if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData() && Document && Document->Control)
+    ElementExtras().OverflowData = std::make_unique<TOverflowData>(this);
+  if (!OverflowData()) return;
+  TOverflowData& d = *OverflowData();
   d.VVisible = d.HVisible = false;
   TScrollBar* v = Bar(d.VBar);
   TScrollBar* h = Bar(d.HBar);

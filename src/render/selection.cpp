@@ -123,7 +123,7 @@ Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
     // The last character boundary at or before the offset, by bisection over the
     // widths from the block's start; then the nearer of it and the next one.
     const double target = rtl ? left + width - d : d - left;
-    const auto upTo = [&](Integer p) { return p <= start ? 0.0 : double(TextWidth(FText, start, p - start)); };
+    const auto upTo = [&](Integer p) { return p <= start ? 0.0 : double(TextWidth(Text(), start, p - start)); };
     Integer lo = start, hi = end;
     while (hi - lo > 1) {
       const Integer mid = lo + (hi - lo) / 2;
@@ -136,8 +136,8 @@ Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
     pos = target - a < b - target ? lo : hi;
   }
   // Never between the halves of a surrogate pair or before an Arabic mark.
-  if (pos > 1 && pos - 2 < Integer(FText.size())) {
-    const Char c = FText[size_t(pos - 2)];
+  if (pos > 1 && pos - 2 < Integer(Text().size())) {
+    const Char c = Text()[size_t(pos - 2)];
     if ((c >= 0xD800 && c <= 0xDBFF) || (c >= 0x064B && c <= 0x0653)) ++pos;
   }
   return pos;
@@ -282,15 +282,15 @@ void TTextElement::GetSelectionRange() {
     return;
   }
   TextFlags.Include(tfInSelection);
-  SelStart = 1;
-  SelEnd = Integer(FText.size());
+  Integer a = 1, b = Integer(Text().size());
   if (sel->Inverted()) {
-    if (sel->StartElement == this) SelEnd = sel->StartPos - 1;
-    if (sel->EndElement == this) SelStart = sel->EndPos;
+    if (sel->StartElement == this) b = sel->StartPos - 1;
+    if (sel->EndElement == this) a = sel->EndPos;
   } else {
-    if (sel->StartElement == this) SelStart = sel->StartPos;
-    if (sel->EndElement == this) SelEnd = sel->EndPos - 1;
+    if (sel->StartElement == this) a = sel->StartPos;
+    if (sel->EndElement == this) b = sel->EndPos - 1;
   }
+  SetSelRange(a, b);
 }
 
 void TTextElement::UpdateOverflowBars() {

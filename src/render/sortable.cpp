@@ -85,9 +85,9 @@ void TElement::MoveInSortableList(Integer X, Integer Y) {
               (double(list->GetRealLeft()) + list->OuterRect.Left + list->LeftDelta());
   double dy = double(GetRealTop()) + OuterRect.Top + top + doc->DragY -
               (double(list->GetRealTop()) + list->OuterRect.Top + list->TopDelta());
-  if (list->FOverflowData) {
-    dx += list->FOverflowData->HOffset;
-    dy += list->FOverflowData->VOffset;
+  if (list->OverflowData()) {
+    dx += list->OverflowData()->HOffset;
+    dy += list->OverflowData()->VOffset;
   }
   // 5. The nearest line by its top; ties keep the earlier line.
   TElement* before = nullptr;

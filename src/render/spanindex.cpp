@@ -19,7 +19,7 @@ bool ManyBlocks(TFlow* F) {
 
 bool PlacedByLayout(TElement* E) {
   TElementStyle* s = E->GetStyle();
-  if (!s || s->HasTransform() || s->fPosition == epFixed || s->fPosition == epRunning || E->FOverflowData)
+  if (!s || s->HasTransform() || s->fPosition == epFixed || s->fPosition == epRunning || E->OverflowData())
     return false;
   switch (s->fDisplay) {
     case dsTable:
@@ -37,7 +37,7 @@ bool AbsoluteShift(TFlow* F, TElement* E, Single& Shift) {
   TElement* o = F->Owner;
   TElementStyle* s = o ? o->GetStyle() : nullptr;
   // Only a block that holds absolute boxes sets their origin for its children.
-  if (!s || E->Container != o || o->FOverflowData ||
+  if (!s || E->Container != o || o->OverflowData() ||
       !(!o->GetParent() || s->fPosition != epStatic || s->Float() != fNone || s->HasTransform()))
     return false;
   Shift = -(o->PaddingTop + o->VDelta);

@@ -62,28 +62,28 @@ void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) 
 }
 
 void TElement::BuildOwnStyleSheet() {
-  if (SelfStyleSheet) {
-    if (SelfStyleSheet->RefCounter.load() > 0) --SelfStyleSheet->RefCounter;
-    SelfStyleSheet.reset();
+  if (SelfStyleSheet()) {
+    if (SelfStyleSheet()->RefCounter.load() > 0) --SelfStyleSheet()->RefCounter;
+    SetSelfStyleSheet(nullptr);
   }
   const String& attr = GetAttribute(u"style");
-  if (!FVirtualSelfStyle.empty() || !attr.empty()) {
+  if (!VirtualSelfStyle().empty() || !attr.empty()) {
     const auto build = [&] {
       auto s = std::make_shared<TCSSStyleSheet>();
-      if (!FVirtualSelfStyle.empty()) s->Parse(u"*{" + FVirtualSelfStyle.Get() + u"}", kOwnSheetWeight, false);
+      if (!VirtualSelfStyle().empty()) s->Parse(u"*{" + VirtualSelfStyle() + u"}", kOwnSheetWeight, false);
       if (!attr.empty()) s->Parse(u"*{" + attr + u"}", kOwnSheetWeight, false);
       return s;
     };
     if (!Document || Document->SharedStyles) {
       // Presentational text is part of the key: thousands of equal attributes
       // (width="50" height="50" of every glyph picture) share one sheet.
-      const String key = FVirtualSelfStyle.empty() ? attr : FVirtualSelfStyle.Get() + u'\x01' + attr;
+      const String key = VirtualSelfStyle().empty() ? attr : VirtualSelfStyle() + u'\x01' + attr;
       std::shared_ptr<TCSSStyleSheet> s = SelfStyleSheets().FindSS(key);
       if (!s) s = SelfStyleSheets().AddSS(key, build());
       ++s->RefCounter;
-      SelfStyleSheet = std::move(s);
+      SetSelfStyleSheet(std::move(s));
     } else {
-      SelfStyleSheet = build();
+      SetSelfStyleSheet(build());
     }
   }
   Flags.Include(efSelfStyleProcessed);
@@ -262,7 +262,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   if (DS && DS->Main && DS->Main->Tags) DS->GetElementSelectors(this, WL, *DS->Main);
   if (Styles && Styles->Main && Styles->Main->Tags) Styles->GetElementSelectors(this, WL, *Styles->Main);
-  if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(WL);
+  if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);
   const auto pseudoRules = [&](TCSSWeightList* L, TCSSPseudoClass PC) {
     if (!L) return;
     for (TCSSStyleSheet* sheet : {DS.get(), Styles}) {
@@ -303,18 +303,18 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 21.
   TElement* before = BeforeBox();
   ComputePseudoBox(before, BL, Styles);
-  Before = before;
+  SetBefore(before);
   TElement* after = AfterBox();
   ComputePseudoBox(after, AL, Styles);
-  After = after;
+  SetAfter(after);
   // 22. A footnote's call mark sits in the nearest block and shows the note text.
-  if (After && S->fPosition == epRunning && S->Float() == fFootNote) {
+  if (after && S->fPosition == epRunning && S->Float() == fFootNote) {
     for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
       if (p->BaseStyle() && p->BaseStyle()->fDisplay != dsInline) {
-        After->Container = p;
+        after->Container = p;
         break;
       }
-    After->SetAttribute(u"title", GetInnerText());
+    after->SetAttribute(u"title", GetInnerText());
   }
   // 23. List marker text.
   if (S->fDisplay == dsListItem && Styles && Styles->Marker && Styles->Marker->Tags) {
@@ -381,7 +381,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       }
   }
   // 33, 34.
-  if (FOverflowData && !Visible()) FOverflowData->Updatepos();
+  if (OverflowData() && !Visible()) OverflowData()->Updatepos();
   if (D && D->Paged && S->fPosition == epRunning) D->AddRunningElement(this);
   if (D && S->fPosition == epFixed) D->HasFixedAttachment = true;
   // 35.
@@ -404,7 +404,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   const auto markUp = [](TStyledHTMLNode* From) {
     for (TStyledHTMLNode* p = From; p; p = AsStyledNode(p->Parent())) p->Flags.Include(efHasOutOfFlowElements);
   };
-  if (outOfFlow(Before) || outOfFlow(After))
+  if (outOfFlow(Before()) || outOfFlow(After()))
     markUp(this);
   else if ((IsPositioned(S->fPosition) || S->fPosition == epRelative || IsFloated(S)) && parent &&
            Flags.Contains(efVisible))
@@ -523,7 +523,7 @@ void TElement::AdjustStyle() {
                         S->fPosition == epFixed || Container == this || IsReplacedElement() ||
                         (D && D->BodyElement == this);
   if (stacking) {
-    FZIndexList = std::vector<Integer>{0};
+    ElementExtras().ZIndexList = std::vector<Integer>{0};
     Flags.Include(efStackingContext);
   } else {
     Flags.Exclude(efStackingContext);
@@ -576,7 +576,7 @@ void TElement::AdjustStyle() {
   if (S->ZIndex != 0)
     for (TStyledHTMLNode* c = Container; c; c = c->Container) {
       if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
-        InsertZIndex(static_cast<TElement*>(c)->FZIndexList.Edit(), S->ZIndex);
+        InsertZIndex(static_cast<TElement*>(c)->ElementExtras().ZIndexList, S->ZIndex);
         break;
       }
       if (c->Container == c) break;

@@ -80,15 +80,15 @@ bool TSVGBaseElement::UserBounds(TRectF& R) {
 }
 
 TRectF TSVGBaseElement::ToParentUnits(const TRectF& R) {
-  return M && !M->IsIdentity() ? M->TransformRect(R) : R;
+  return M() && !M()->IsIdentity() ? M()->TransformRect(R) : R;
 }
 
 TRectF TSVGBaseElement::UserToClient(const TRectF& R) {
   TRectF r = R;
   // The nearest joint matrix holds every mapping from here to the surface.
   for (TElement* e = this; e; e = e->GetParent())
-    if (e->MJoint) {
-      r = e->MJoint->TransformRect(r);
+    if (const THtCustomMatrix* j = e->MJoint()) {
+      r = j->TransformRect(r);
       break;
     }
   return ThroughRoot(this, r);
@@ -167,10 +167,10 @@ TRectF TSVGElement::GetBoundingClientRect() {
   TRectF r = BorderRect();
   const Single sl = GetSurfaceLeft(), st = GetSurfaceTop();
   r = {r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st};
-  if (M && !M->IsIdentity()) r = M->TransformRect(r);
+  if (M() && !M()->IsIdentity()) r = M()->TransformRect(r);
   for (TElement* e = GetParent(); e; e = e->GetParent())
-    if (e->MJoint) {
-      r = e->MJoint->TransformRect(r);
+    if (const THtCustomMatrix* j = e->MJoint()) {
+      r = j->TransformRect(r);
       break;
     }
   return ThroughRoot(this, r);

@@ -113,11 +113,11 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     const Single dx = left.GetAuto() ? 0 : SVGPx(left), dy = top.GetAuto() ? 0 : SVGPx(top);
     g->SaveState();
     g->TranslateTransform(dx, dy);
-    if (!MJoint) InheritJointMatrix();
+    if (!MJoint()) InheritJointMatrix();
     // The shift is in user units: it goes before what maps them to the surface.
     THtCustomMatrix shift;
     shift.Translate(dx, dy);
-    MJoint->Multiply(shift);
+    MJoint()->Multiply(shift);
   }
   chain.push_back({this, target});
   TSVGFinally undo{[&] {

@@ -292,8 +292,8 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (apply) {
     g->SaveState();
     g->MatrixTransform(&m, true);
-    if (!MJoint) InheritJointMatrix();
-    MJoint->Multiply(m);
+    if (!MJoint()) InheritJointMatrix();
+    MJoint()->Multiply(m);
   }
   TSVGFinally restore{[&] {
     if (apply) g->RestoreState();
@@ -311,7 +311,7 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (!HasChildList()) return;
   EnsureSelfFlow();
   static const std::vector<Integer> kOnlyZero{0};
-  const std::vector<Integer>& layers = FZIndexList.empty() ? kOnlyZero : FZIndexList.Get();
+  const std::vector<Integer>& layers = ZIndexList().empty() ? kOnlyZero : ZIndexList();
   for (const Integer z : layers) {
     d.ZIndex = z;
     for (THtNode* c : Children()) {

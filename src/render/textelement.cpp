@@ -131,13 +131,53 @@ void TTextElement::SetParent(THtNode* Value) {
         stack.push_back(ct);
       }
   }
-  if (Template.empty() && IsXTemplate(Value)) Template = Content();
+  if (Template().empty() && IsXTemplate(Value)) SetTemplate(Content());
 }
 
 void TTextElement::SetContent(const String& Value) {
+  KeepText();
   TElement::SetContent(Value);
   TextFlags.Exclude(tfTextPrepared);
-  if (IsXTemplate(FParent)) Template = Value;
+  if (IsXTemplate(FParent)) SetTemplate(Value);
+}
+
+TTextExtras& TTextElement::TextExtras() {
+  if (!FTextExtras) FTextExtras = std::make_unique<TTextExtras>();
+  return *FTextExtras;
+}
+
+const String& TTextElement::NoText() {
+  static const String none;
+  return none;
+}
+
+void TTextElement::SetText(const String& Value) {
+  if (Value.empty() && !FTextExtras) {
+    FTextIsContent = false;
+    return;
+  }
+  String v = Value;  // Value may be the content or the kept text
+  FTextIsContent = false;
+  TextExtras().Text = std::move(v);
+}
+
+void TTextElement::UseContentAsText() {
+  FTextIsContent = true;
+  if (FTextExtras) String().swap(FTextExtras->Text);
+}
+
+void TTextElement::KeepText() {
+  if (FTextIsContent) SetText(Content());
+}
+
+void TTextElement::SetTemplate(const String& Value) {
+  if (!Value.empty() || FTextExtras) TextExtras().Template = Value;
+}
+
+void TTextElement::SetSelRange(Integer AStart, Integer AEnd) {
+  TTextExtras& x = TextExtras();
+  x.SelStart = AStart;
+  x.SelEnd = AEnd;
 }
 
 TWhiteSpace TTextElement::GetWhiteSpace() const {
@@ -163,11 +203,15 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   // 2. A line break.
   if (!Tag().empty() && !Flags.Contains(efLineBreak)) {
     Flags.Include(efLineBreak);
+    KeepText();
     StoreContent(u"\n");
     Empty = false;
   }
   // 3.
   TextFlags.Include(tfFontChanged);
+  // A restyle that changed the text-transform above shows at the next layout.
+  if (TextFlags.Contains(tfTextPrepared) && TransformInEffect() != FAppliedTransform)
+    TextFlags.Exclude(tfTextPrepared);
   // 4-6. The text style.
   Flags.Include(efStyleCalculated);
   TextStyle = share->Text;
@@ -234,7 +278,7 @@ void TTextElement::SetAndPrepareContent(const String& s) {
     }
     SetContent(t);
   }
-  FText = Content();
+  UseContentAsText();
   if (Container) Container->Flags.Exclude(efSpellChecked);
   ChildChanged(this, 0, 0);
 }
@@ -261,7 +305,7 @@ String VisibleText(TTextElement* T) {
 
 String TTextElement::GetInnerText() {
   if (Flags.Contains(efLineBreak)) return u"\r\n";
-  String r = !Template.empty() ? Template.Get() : TextFlags.Contains(tfTextPrepared) ? VisibleText(this) : Content();
+  String r = !Template().empty() ? Template() : TextFlags.Contains(tfTextPrepared) ? VisibleText(this) : Content();
   if (GetWhiteSpace() == wsNormal)
     for (Char& c : r)
       if (c == u'\r' || c == u'\n') c = u' ';
@@ -280,7 +324,7 @@ String SelectedPart(TTextElement* T, bool& Full) {
   Full = D->Selection->FullSelected(T);
   if (Full) return String();
   const String& t = T->Text();
-  const Integer a = std::max<Integer>(T->SelStart, 1), b = std::min<Integer>(T->SelEnd, Integer(t.size()));
+  const Integer a = std::max<Integer>(T->SelStart(), 1), b = std::min<Integer>(T->SelEnd(), Integer(t.size()));
   return b >= a ? t.substr(size_t(a - 1), size_t(b - a + 1)) : String();
 }
 
@@ -312,14 +356,14 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
     if (!Document->Selection->PartiallyInSelection(this)) return;
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
-    else if (!Template.empty())
-      FS.Add(EncodeHTMLText(Template.Get()));
+    else if (!Template().empty())
+      FS.Add(EncodeHTMLText(Template()));
     else
       FS.Add(EncodeHTMLText(SelectedHTMLText()));
     return;
   }
-  if (!Template.empty())
-    FS.Add(EncodeHTMLText(Template.Get()));
+  if (!Template().empty())
+    FS.Add(EncodeHTMLText(Template()));
   else if (Flags.Contains(efLineBreak))
     FS.Add(u"<br/>");
   else

@@ -18,6 +18,13 @@ class THtFont;
 // of the font itself as the least.
 void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent);
 
+// What few text nodes hold, in a block of its own made by the first write.
+struct TTextExtras {
+  String Template;
+  String Text;  // display text that is not the content
+  Integer SelStart = 0, SelEnd = 0;
+};
+
 class TTextElement : public TElement {
   VM_CLASS(TTextElement, TElement, THtNodeMeta)
  public:
@@ -28,19 +35,37 @@ class TTextElement : public TElement {
   // (Ordered so that a document's hundreds of thousands of text nodes carry no
   // padding: Empty fills the element's last word.)
   bool Empty = true;
-  TRareString Template;  // the parsed text of a node under "xtemplate"
-  String FText;          // display text: content after the template and text-transform
+
+ private:
+  // The display text is the content itself: no copy is kept. Cleared before the
+  // content changes, so that the text keeps what the runs were made from.
+  bool FTextIsContent = false;
+  // The text-transform the display text was made with.
+  TCSSTextTransform FAppliedTransform = cttNone;
+  std::unique_ptr<TTextExtras> FTextExtras;
+
+ public:
   std::unique_ptr<THtTextRuns> FRuns;
   Integer FFirstRunIndex = 0;
   Integer FLastRunIndex = -1;
   THtFont* Font = nullptr;  // the document's font collection owns it
   THtTextFlags TextFlags;
-  Integer SelStart = 0, SelEnd = 0;
   THtTextStyle TextStyle;
 
-  const String& Text() const { return FText; }
-  const String& GetText() const { return FText; }
-  void SetText(const String& Value) { FText = Value; }
+  // Display text: the content after the template and text-transform, as of the
+  // last preparation.
+  const String& Text() const {
+    return FTextIsContent ? Content() : FTextExtras ? FTextExtras->Text : NoText();
+  }
+  const String& GetText() const { return Text(); }
+  void SetText(const String& Value);
+  // The parsed text of a node under "xtemplate" (empty when none).
+  const String& Template() const { return FTextExtras ? FTextExtras->Template : NoText(); }
+  void SetTemplate(const String& Value);
+  // The selected range of the text (1-based, inclusive) while tfInSelection.
+  Integer SelStart() const { return FTextExtras ? FTextExtras->SelStart : 0; }
+  Integer SelEnd() const { return FTextExtras ? FTextExtras->SelEnd : 0; }
+  void SetSelRange(Integer AStart, Integer AEnd);
   // wsPreLine for a line break, else the style's white-space.
   TWhiteSpace GetWhiteSpace() const;
   TWhiteSpace WhiteSpace() const { return GetWhiteSpace(); }
@@ -54,8 +79,10 @@ class TTextElement : public TElement {
   void EvaluateTemplate(bool OnlyChanged);
   // Template, content, text-transform, runs (measured when a font is present).
   void PrepareText();
-  // The nearest text-transform up the parent chain applied to FText.
+  // The nearest text-transform up the parent chain applied to the display text.
   void ApplyTextTransform();
+  // That text-transform (the nearest ancestor that declares one).
+  TCSSTextTransform TransformInEffect() const;
 
   // ---- Font and metrics -----------------------------------------------------------------
   // Makes Font current and, with ApplyColor, its colours; true when a new font
@@ -128,6 +155,12 @@ class TTextElement : public TElement {
   THtLineBlock* LastVisibleRun() override;
 
  private:
+  TTextExtras& TextExtras();
+  static const String& NoText();
+  // The display text becomes the content (no copy).
+  void UseContentAsText();
+  // Keeps a copy of the display text before the content changes under it.
+  void KeepText();
   // The font's opacity, colours and style for painting.
   void ApplyPaintFont(TElementStyle* S);
   // Characters First .. First + Count - 1 of S (LB's range), with the hyphen LB

@@ -32,43 +32,53 @@ THtCanvasClass MeasuringClass(const TElement* E) {
 // ---- Preparing the text --------------------------------------------------------------------
 
 void TTextElement::EvaluateTemplate(bool OnlyChanged) {
-  if (Template.empty() || !Document || !Document->OnGetParam) return;
-  const String r = Document->OnGetParam(this, Template.Get());
+  if (Template().empty() || !Document || !Document->OnGetParam) return;
+  const String r = Document->OnGetParam(this, Template());
   if (!OnlyChanged || r != Content()) {
+    KeepText();
     StoreContent(r);
     TextFlags.Exclude(tfTextPrepared);
   }
 }
 
-void TTextElement::ApplyTextTransform() {
-  for (TElement* p = GetParent(); p; p = p->GetParent()) {
+TCSSTextTransform TTextElement::TransformInEffect() const {
+  for (const TElement* p = GetParent(); p; p = p->GetParent()) {
     const TElementStyle* s = p->GetStyle();
     if (!s) continue;
-    switch (s->TextTransform()) {
-      case cttUpperCase:
-        FText = AnsiUpperCase(FText);
-        return;
-      case cttLowerCase:
-        FText = AnsiLowerCase(FText);
-        return;
-      case cttCapitalize: {
-        bool start = true;
-        for (Char& c : FText) {
-          const bool letter = c > u' ' && c != 0x00A0;
-          if (start && letter) c = AnsiUpperCase(StringView(&c, 1))[0];
-          start = !letter;
-        }
-        return;
+    const TCSSTextTransform t = s->TextTransform();
+    if (t != cttNone || s->PropertySet.Contains(cspTextTransform)) return t;
+  }
+  return cttNone;
+}
+
+void TTextElement::ApplyTextTransform() {
+  FAppliedTransform = TransformInEffect();
+  switch (FAppliedTransform) {
+    case cttUpperCase:
+      SetText(AnsiUpperCase(Text()));
+      break;
+    case cttLowerCase:
+      SetText(AnsiLowerCase(Text()));
+      break;
+    case cttCapitalize: {
+      bool start = true;
+      String t = Text();
+      for (Char& c : t) {
+        const bool letter = c > u' ' && c != 0x00A0;
+        if (start && letter) c = AnsiUpperCase(StringView(&c, 1))[0];
+        start = !letter;
       }
-      default:
-        if (s->PropertySet.Contains(cspTextTransform)) return;
+      SetText(t);
+      break;
     }
+    default:
+      break;
   }
 }
 
 void TTextElement::PrepareText() {
   EvaluateTemplate(true);
-  FText = Content();
+  UseContentAsText();
   ApplyTextTransform();
   SplitRuns();
   if (Font) MeasureRuns();
@@ -135,7 +145,7 @@ void TTextElement::SplitRuns() {
     FRuns->Clear();
   else
     FRuns = std::make_unique<THtTextRuns>(true);
-  MeasuringClass(this)->SplitString(FText, FRuns.get(), &THtTextRun::ClassInfo());
+  MeasuringClass(this)->SplitString(Text(), FRuns.get(), &THtTextRun::ClassInfo());
 }
 
 void TTextElement::MeasureRuns() {
@@ -151,7 +161,7 @@ void TTextElement::MeasureRuns() {
       r->LogicalWidth = 0;
       continue;
     }
-    Single w = cc->MeasureString(FText, Font, TextStyle, scale, r->Start, r->Count);
+    Single w = cc->MeasureString(Text(), Font, TextStyle, scale, r->Start, r->Count);
     // Shapers kern across runs that no line break parts ("library" + "."): the pair's
     // kern joins the left run, so the runs add up to the shaped word whether drawn
     // one by one or merged.
@@ -159,9 +169,9 @@ void TTextElement::MeasureRuns() {
     if (next && !next->Flags.Contains(trfSpace) && !next->Flags.Contains(trfBreakBefore) &&
         !r->Flags.Contains(trfBreakAfter) && r->Bidi != bdRTL && next->Bidi != bdRTL &&
         next->Start == r->Start + r->Count && next->Count > 0) {
-      const Integer c = next->Count > 1 && IsHighSurrogate(FText[size_t(next->Start) - 1]) ? 2 : 1;
-      const Single pair = cc->MeasureString(FText, Font, TextStyle, scale, r->Start, r->Count + c);
-      const Single alone = cc->MeasureString(FText, Font, TextStyle, scale, next->Start, c);
+      const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
+      const Single pair = cc->MeasureString(Text(), Font, TextStyle, scale, r->Start, r->Count + c);
+      const Single alone = cc->MeasureString(Text(), Font, TextStyle, scale, next->Start, c);
       if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
     }
     r->LogicalWidth = Finite(w);
@@ -295,14 +305,14 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
 }
 
 void TTextElement::CalcBoxes(TFlow* AFlow) {
-  if (!Template.empty()) EvaluateTemplate(true);
+  if (!Template().empty()) EvaluateTemplate(true);
   Empty = Content().empty();
   if (Empty || !AFlow) {
     if (Empty) ClearLineBlocks();
     return;
   }
   if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
-  Empty = FText.empty();
+  Empty = Text().empty();
   ApplyFont(1.0f, false);
   if (!FRuns) PrepareText();
   CalcSpaceWidths();
@@ -360,25 +370,25 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* LB, Single Offset) {
   const Single avg = LB->LogicalWidth / Single(LB->Count);
   Integer n = avg > 0 ? Integer(std::lround(Offset / avg)) : 1;
   n = std::clamp<Integer>(n, 1, LB->Count - 1);
-  Single w = TextWidth(FText, LB->Start, n);
+  Single w = TextWidth(Text(), LB->Start, n);
   // The guess is near: a few measurements up or down settle it.
   if (w > Offset) {
     while (n > 0 && w > Offset) {
       --n;
-      w = n > 0 ? TextWidth(FText, LB->Start, n) : 0;
+      w = n > 0 ? TextWidth(Text(), LB->Start, n) : 0;
     }
   } else {
     while (n + 1 < LB->Count - 1) {
-      const Single w2 = TextWidth(FText, LB->Start, n + 1);
+      const Single w2 = TextWidth(Text(), LB->Start, n + 1);
       if (w2 > Offset) break;
       ++n;
       w = w2;
     }
   }
-  const Integer kept = KeepPairs(FText, LB->Start, n);
+  const Integer kept = KeepPairs(Text(), LB->Start, n);
   if (kept != n) {
     n = kept;
-    w = TextWidth(FText, LB->Start, n);
+    w = TextWidth(Text(), LB->Start, n);
   }
   if (n <= 0) return LB;
   return SplitAfter(this, LB, n, w);
@@ -386,7 +396,7 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* LB, Single Offset) {
 
 THtLineBlock* TTextElement::SplitBlockAtChar(THtLineBlock* LB, Integer CharPos) {
   if (!LB || CharPos <= 0 || CharPos >= LB->Count) return LB;
-  const Integer n = KeepPairs(FText, LB->Start, CharPos);
+  const Integer n = KeepPairs(Text(), LB->Start, CharPos);
   if (n <= 0) return LB;
-  return SplitAfter(this, LB, n, TextWidth(FText, LB->Start, n));
+  return SplitAfter(this, LB, n, TextWidth(Text(), LB->Start, n));
 }

@@ -46,7 +46,7 @@ void AnimatedColors(TTextElement* T, TElementStyle* S) {
 Single TTextElement::PartWidth(Integer AFirst, Integer ALength) {
   if (ALength <= 0 || !Font || !Document || !Document->CanvasClass) return 0;
   const Single scale = Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
-  const Single w = Document->CanvasClass->MeasureString(FText, Font, TextStyle, scale, AFirst, ALength);
+  const Single w = Document->CanvasClass->MeasureString(Text(), Font, TextStyle, scale, AFirst, ALength);
   return std::isfinite(w) ? w : 0;
 }
 
@@ -64,7 +64,7 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
   if (!s || !Block || s->CalculatedOpacity == 0) return;
   const TRectF R = Flow ? Offset(Block->R(), Flow->PaintX, Flow->PaintY) : Block->R();
   const TWhiteSpace ws = GetWhiteSpace();
-  const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(FText, 1, Integer(FText.size()));
+  const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(Text(), 1, Integer(Text().size()));
   if (!skipFont && Font) ApplyPaintFont(s);
   DT(Block, Flow, R, DI);
 }
@@ -89,9 +89,9 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
   if (!Document->HighlightText.empty()) DrawHighlight(LB, R, Flow);
   const Integer end = LB->Start + LB->Count;
   if (TextFlags.Contains(tfInSelection) && !Document->HideSelection &&
-      ((LB->Start >= SelStart && LB->Start <= SelEnd) || (SelStart >= LB->Start && SelStart <= end)))
+      ((LB->Start >= SelStart() && LB->Start <= SelEnd()) || (SelStart() >= LB->Start && SelStart() <= end)))
     DrawSelection(LB, Flow, R);
-  DrawChars(FText, LB, R);
+  DrawChars(Text(), LB, R);
   if (Document->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
 }
 
@@ -131,14 +131,14 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
 void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow) {
   const String& h = Document->HighlightText;
   const Integer L = Integer(h.size());
-  const Integer n = Integer(FText.size());
+  const Integer n = Integer(Text().size());
   if (L == 0 || n == 0) return;
   // A window reaching L characters past each edge of the block finds the matches
   // that cross them.
   const Integer from = std::max<Integer>(LB->Start - L, 1);
   const Integer to = std::min<Integer>(LB->Start + LB->Count + L, n);
   if (to < from) return;
-  const String window = AnsiLowerCase(StringView(FText).substr(size_t(from - 1), size_t(to - from + 1)));
+  const String window = AnsiLowerCase(StringView(Text()).substr(size_t(from - 1), size_t(to - from + 1)));
   const Integer blockEnd = LB->Start + LB->Count;  // the position after the block
   THtBrush* brush = nullptr;
   const Single lineHeight = LineHeightOf(Flow, LB, R);
@@ -158,16 +158,16 @@ void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow)
 
 void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R) {
   const Integer blockEnd = LB->Start + LB->Count;
-  if (SelStart >= blockEnd) return;
+  if (SelStart() >= blockEnd) return;
   const Integer last = blockEnd - 1;
   const Single width = R.Right - R.Left;
   Single d, e;
   if (LB->Bidi != bdRTL) {
-    d = SelStart <= LB->Start ? 0 : PartWidth(LB->Start, SelStart - LB->Start);
-    e = SelEnd >= last ? width : PartWidth(LB->Start, SelEnd - LB->Start + 1);
+    d = SelStart() <= LB->Start ? 0 : PartWidth(LB->Start, SelStart() - LB->Start);
+    e = SelEnd() >= last ? width : PartWidth(LB->Start, SelEnd() - LB->Start + 1);
   } else {
-    d = SelEnd >= last ? 0 : PartWidth(SelEnd + 1, last - SelEnd);
-    e = SelStart <= LB->Start ? width : PartWidth(SelStart, last - SelStart + 1);
+    d = SelEnd() >= last ? 0 : PartWidth(SelEnd() + 1, last - SelEnd());
+    e = SelStart() <= LB->Start ? width : PartWidth(SelStart(), last - SelStart() + 1);
   }
   if (e - d <= 1) return;
   THtCanvas* G = Document->Surface.get();

@@ -103,15 +103,15 @@ bool ApplyTransformFunctions(THtMatrixData& m, TTransform& t, Single w, Single h
 bool TElement::CalcTransformMatrix(Single CX, Single CY) {
   TElementStyle* st = GetStyle();
   if (!st || !st->HasTransform()) {
-    M.reset();
-    MJoint.reset();
+    ResetMatrices();
     return true;
   }
-  if (M)
-    M->Reset();
+  std::unique_ptr<THtCustomMatrix>& own = ElementExtras().M;
+  if (own)
+    own->Reset();
   else
-    M = std::make_unique<THtCustomMatrix>();
-  THtMatrixData& m = M->Matrix;
+    own = std::make_unique<THtCustomMatrix>();
+  THtMatrixData& m = own->Matrix;
   TTransform t;
   st->GetTransform(t, true);
   Single ox = 0, oy = 0;
@@ -160,45 +160,47 @@ void TElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, 
 
 bool TElement::BeginTransform(Single CX, Single CY) {
   const bool ok = CalcTransformMatrix(CX, CY);
-  if (M && !M->IsIdentity()) {
+  if (THtCustomMatrix* own = M(); own && !own->IsIdentity()) {
     InheritJointMatrix();
-    MJoint->Multiply(*M);
+    MJoint()->Multiply(*own);
     if (ok && Document && Document->Surface) {
       Document->Surface->SaveState();
-      Document->Surface->MatrixTransform(M.get(), true);
+      Document->Surface->MatrixTransform(own, true);
     }
-  } else {
-    MJoint.reset();
+  } else if (FElementExtras) {
+    FElementExtras->MJoint.reset();
   }
   return ok;
 }
 
 void TElement::EndTransform() {
-  if (M && !M->IsIdentity() && Document && Document->Surface) Document->Surface->RestoreState();
+  if (M() && !M()->IsIdentity() && Document && Document->Surface) Document->Surface->RestoreState();
 }
 
 void TElement::InheritJointMatrix() {
+  std::unique_ptr<THtCustomMatrix>& joint = ElementExtras().MJoint;
   for (TElement* p = GetParent(); p; p = p->GetParent())
-    if (p->MJoint) {
-      if (MJoint)
-        MJoint->Assign(*p->MJoint);
+    if (p->MJoint()) {
+      if (joint)
+        joint->Assign(*p->MJoint());
       else
-        MJoint.reset(p->MJoint->Clone());
+        joint.reset(p->MJoint()->Clone());
       return;
     }
-  if (MJoint)
-    MJoint->Reset();
+  if (joint)
+    joint->Reset();
   else
-    MJoint = std::make_unique<THtCustomMatrix>();
+    joint = std::make_unique<THtCustomMatrix>();
 }
 
 void TElement::UntransformPoint(TPointF& P) { InverseTransformPoint(P); }
 
 void TElement::InverseTransformPoint(TPointF& P) {
-  if (!M || M->IsIdentity()) return;
+  const THtCustomMatrix* own = M();
+  if (!own || own->IsIdentity()) return;
   // The inverse of a copy: a query never changes M, and a singular M (which has
   // no inverse) leaves the point where it is.
-  THtMatrixData inv = M->Matrix;
+  THtMatrixData inv = own->Matrix;
   if (std::fabs(Determinant(inv)) < kSingular) return;
   inv.Inverse();
   const TPointF q = inv.TransformPoint(P);
@@ -207,12 +209,13 @@ void TElement::InverseTransformPoint(TPointF& P) {
 
 TPointF TElement::ApplyParentTransform(const TPointF& P) {
   for (TElement* p = GetParent(); p; p = p->GetParent())
-    if (p->MJoint) return p->MJoint->TransformPoint(P);
+    if (const THtCustomMatrix* j = p->MJoint()) return j->TransformPoint(P);
   return P;
 }
 
 // Whether M collapses the element to a line or a point (scale(0), scaleX(0), a
 // matrix the surfaces cannot carry): nothing of it can be hit.
 bool TElement::TransformCollapsed() const {
-  return M && !M->IsIdentity() && std::fabs(Determinant(M->Matrix)) < kSingular;
+  const THtCustomMatrix* own = M();
+  return own && !own->IsIdentity() && std::fabs(Determinant(own->Matrix)) < kSingular;
 }

@@ -170,7 +170,7 @@ struct TStyledDocument {
       TCSSWeightList wl;
       sheet.GetElementSelectors(e, wl, *sheet.Main);
       e->AddCSS(u"");  // the own sheet of the style attribute and presentational attributes
-      e->SelfStyleSheet->GetAllSelectors(wl);
+      e->SelfStyleSheet()->GetAllSelectors(wl);
       s->SetProps(wl);
       s->IntFontSize = s->Zoom == 0 ? 1 : s->FontSize().GetPx() / s->Zoom;
       s->UpdateGeneralProps();

@@ -191,8 +191,8 @@ TEST_F(ComputedStyle, QuirksTableAndCounters) {
 
   Style(u"<ol id=o><li id=a>1</li><li id=b>2</li></ol>",
         u"ol {counter-reset: item 5} li {counter-increment: item}");
-  ASSERT_EQ(byId["o"]->Counters.size(), 1u);
-  EXPECT_EQ(byId["o"]->Counters[0].Value, 7);
+  ASSERT_EQ(byId["o"]->Counters().size(), 1u);
+  EXPECT_EQ(byId["o"]->Counters()[0].Value, 7);
 }
 
 }  // namespace

@@ -74,31 +74,31 @@ TEST_F(StyledNode, OwnSheetsSharedAndUnique) {
   // The render tree's cache shares one sheet between equal style attributes.
   auto shared = std::make_shared<TCSSStyleSheet>();
   shared->Parse(u"*{color:red}", Integer(0xFF000000));
-  a->SelfStyleSheet = shared;
-  b->SelfStyleSheet = shared;
+  a->SetSelfStyleSheet(shared);
+  b->SetSelfStyleSheet(shared);
   shared->RefCounter = 2;
   a->AddCSS(u"margin: 1px", true);
-  EXPECT_NE(a->SelfStyleSheet, shared);
+  EXPECT_NE(a->SelfStyleSheet(), shared);
   EXPECT_EQ(shared->RefCounter.load(), 1);
   EXPECT_EQ(ToUTF8(shared->AsInlineString()), "color:red;");  // the shared sheet is unchanged
   EXPECT_EQ(ToUTF8(a->GetAttribute(u"style")), "color:red;margin:1px;");
-  EXPECT_TRUE(a->Flags.Contains(efSelfStyleProcessed) || a->SelfStyleSheet);
+  EXPECT_TRUE(a->Flags.Contains(efSelfStyleProcessed) || a->SelfStyleSheet());
   // The other holder keeps the sheet alive after the cache lets go of it.
   shared.reset();
-  EXPECT_EQ(ToUTF8(b->SelfStyleSheet->AsInlineString()), "color:red;");
+  EXPECT_EQ(ToUTF8(b->SelfStyleSheet()->AsInlineString()), "color:red;");
   b->ClearCSS(u"color", true);
   EXPECT_EQ(b->GetAttribute(u"style"), u"");
   b->ClearSelfStyle();
-  EXPECT_EQ(b->SelfStyleSheet, nullptr);
+  EXPECT_EQ(b->SelfStyleSheet(), nullptr);
   // Restyling after a rebuild reads the new rules only.
   a->SetBaseStyle(new TBaseElementStyle);
   TCSSWeightList wl;
-  a->SelfStyleSheet->GetAllSelectors(wl);
+  a->SelfStyleSheet()->GetAllSelectors(wl);
   a->BaseStyle()->SetProps(wl);
   a->AddCSS(u"color: blue");
   EXPECT_TRUE(a->BaseStyle()->FProps.empty());
   TCSSWeightList wl2;
-  a->SelfStyleSheet->GetAllSelectors(wl2);
+  a->SelfStyleSheet()->GetAllSelectors(wl2);
   a->BaseStyle()->SetProps(wl2);
   Cardinal c;
   EXPECT_TRUE(a->BaseStyle()->GetColorProp(cspColor, c, false, false));
@@ -148,7 +148,7 @@ TEST_F(StyledNode, CountersAndText) {
   div->SetCounter(u"n", 1);
   p->IncrementCounter(u"n");
   p->IncrementCounter(u"missing");
-  EXPECT_EQ(div->Counters[0].Value, 2);
+  EXPECT_EQ(div->Counters()[0].Value, 2);
   EXPECT_TRUE(div->Flags.Contains(efHasCounters));
 }
 

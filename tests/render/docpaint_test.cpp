@@ -373,8 +373,7 @@ TEST_F(TextPaint, SelectionBackground) {
   const Cardinal h = (ParseColor(u"highlight") & 0xFFFFFF) | 0x40000000;
   const std::string hc = ToUTF8(IntToHex(h, 8));
   T->TextFlags.Include(tfInSelection);
-  T->SelStart = 2;  // "ab" selected
-  T->SelEnd = 3;
+  T->SetSelRange(2, 3);  // "ab" selected
   auto fills = [&] {
     Paint({B1, B2});
     return Canvas->Only("FillRectangle");
@@ -388,7 +387,7 @@ TEST_F(TextPaint, SelectionBackground) {
   B2->Bidi = bdRTL;
   B1->Start = 1, B1->Count = 0;
   B2->Start = 1, B2->Count = 4, B2->LogicalWidth = 20;
-  T->SelStart = 3, T->SelEnd = 4;
+  T->SetSelRange(3, 4);
   Canvas->Calls.clear();
   T->DrawInlineRun(F, B2, THtDrawInfo{});
   f = Canvas->Only("FillRectangle");

@@ -344,11 +344,11 @@ TEST_F(ElementTree, CommonParentMatricesAndBorders) {
   EXPECT_EQ(E("b")->CommonParentWith(E("d")), E("a"));
   EXPECT_EQ(E("b")->CommonParentWith(E("c")), E("a"));  // never the element itself
   EXPECT_EQ(E("c")->CommonParentWith(nullptr), nullptr);
-  E("a")->M = std::make_unique<THtCustomMatrix>();
-  E("c")->MJoint = std::make_unique<THtCustomMatrix>();
+  E("a")->ElementExtras().M = std::make_unique<THtCustomMatrix>();
+  E("c")->ElementExtras().MJoint = std::make_unique<THtCustomMatrix>();
   E("a")->ClearMatrices();
-  EXPECT_EQ(E("a")->M, nullptr);
-  EXPECT_EQ(E("c")->MJoint, nullptr);
+  EXPECT_EQ(E("a")->M(), nullptr);
+  EXPECT_EQ(E("c")->MJoint(), nullptr);
   for (const auto& [w, px] : std::vector<std::pair<Single, Integer>>{
            {0, 0}, {0.3f, 1}, {0.5f, 1}, {0.7f, 1}, {1.0f, 1}, {1.7f, 1}, {2.9f, 2}, {-1, 0}, {1e30f, 2147483647}})
     EXPECT_EQ(RoundBorderWidth(w), px) << w;

@@ -408,8 +408,8 @@ class OverflowBars : public Forms {};
 TEST_F(OverflowBars, OffsetsClampAndRepaintOnlyOnChange) {
   Page(u"<div id=s style='overflow:auto;height:50px'>x</div>");
   TElement* s = E("s");
-  s->FOverflowData = std::make_unique<TOverflowData>(s);
-  TOverflowData* o = s->FOverflowData.get();
+  s->ElementExtras().OverflowData = std::make_unique<TOverflowData>(s);
+  TOverflowData* o = s->OverflowData();
   ASSERT_NE(o->VBar, nullptr);
   o->VBar->SetMax(200);
   o->VBar->SetPageSize(50);
@@ -431,8 +431,8 @@ TEST_F(OverflowBars, OffsetsClampAndRepaintOnlyOnChange) {
 TEST_F(OverflowBars, DraggingTheBarRunsScrollPerChange) {
   Page(u"<div id=s style='overflow:scroll;height:50px' onscroll=moved>x</div>");
   TElement* s = E("s");
-  s->FOverflowData = std::make_unique<TOverflowData>(s);
-  TOverflowData* o = s->FOverflowData.get();
+  s->ElementExtras().OverflowData = std::make_unique<TOverflowData>(s);
+  TOverflowData* o = s->OverflowData();
   o->VBar->SetMax(100);
   o->VBar->SetPageSize(50);
   for (Integer p : {10, 20, 20, 30}) o->VBar->SetPosition(p);
@@ -446,15 +446,15 @@ TEST_F(OverflowBars, WhichBarsShowAndWhere) {
        u"<div id=s style='overflow:scroll;height:50px;width:200px;border:2px solid'>x</div>");
   for (const char* id : {"a", "s"}) {
     TElement* e = E(id);
-    e->FOverflowData = std::make_unique<TOverflowData>(e);
-    e->FOverflowData->VBar->SetMax(40);
-    e->FOverflowData->VBar->SetPageSize(40);
-    e->FOverflowData->HBar->SetMax(180);
-    e->FOverflowData->HBar->SetPageSize(180);
+    e->ElementExtras().OverflowData = std::make_unique<TOverflowData>(e);
+    e->OverflowData()->VBar->SetMax(40);
+    e->OverflowData()->VBar->SetPageSize(40);
+    e->OverflowData()->HBar->SetMax(180);
+    e->OverflowData()->HBar->SetPageSize(180);
   }
   Doc->UpdateOverflowBars();
-  TOverflowData* a = E("a")->FOverflowData.get();
-  TOverflowData* s = E("s")->FOverflowData.get();
+  TOverflowData* a = E("a")->OverflowData();
+  TOverflowData* s = E("s")->OverflowData();
   EXPECT_FALSE(a->VBar->Visible()) << "auto content that fits shows no bar";
   EXPECT_FALSE(a->HBar->Visible());
   EXPECT_TRUE(s->VBar->Visible()) << "scroll shows its bars even when the content fits";
@@ -485,16 +485,16 @@ TEST_F(OverflowBars, PlacedWhereTheDocumentsWalkReachesThem) {
   Page(u"<div style='padding:20px'><p>a</p><div><div id=s " + box + u"<input id=t></div></div>"
        u"<div style='display:none'><div id=h " + box + u"</div>");
   TElement* h = E("h");
-  h->FOverflowData = std::make_unique<TOverflowData>(h);
+  h->ElementExtras().OverflowData = std::make_unique<TOverflowData>(h);
   TElement* x = nullptr;
   Walk(other.get(), [&](TElement* e) {
     if (e->GetAttribute(u"id") == u"x") x = e;
   });
-  ASSERT_TRUE(x && x->FOverflowData && E("s")->FOverflowData);
+  ASSERT_TRUE(x && x->OverflowData() && E("s")->OverflowData());
   std::vector<TControl*> controls{I("t")->Editor()};
   for (TElement* e : {E("s"), h, x}) {
-    controls.push_back(e->FOverflowData->VBar);
-    controls.push_back(e->FOverflowData->HBar);
+    controls.push_back(e->OverflowData()->VBar);
+    controls.push_back(e->OverflowData()->HBar);
   }
   for (TControl* c : controls) {
     ASSERT_NE(c, nullptr);
@@ -504,17 +504,17 @@ TEST_F(OverflowBars, PlacedWhereTheDocumentsWalkReachesThem) {
   const auto at = [](TControl* c) { return std::pair{c->Left(), c->Top()}; };
   TElement* s = E("s");
   TInputElement* t = I("t");
-  EXPECT_EQ(at(s->FOverflowData->VBar),
-            std::pair(RoundToInt(s->GetRealLeft() + s->BorderRect().Right) - s->FOverflowData->VBar->Width(),
+  EXPECT_EQ(at(s->OverflowData()->VBar),
+            std::pair(RoundToInt(s->GetRealLeft() + s->BorderRect().Right) - s->OverflowData()->VBar->Width(),
                       RoundToInt(s->GetRealTop() + s->BorderRect().Top)));
   EXPECT_EQ(at(t->Editor()), std::pair(RoundToInt(t->GetRealLeft() + t->InnerRect().Left),
                                        RoundToInt(t->GetRealTop() + t->InnerRect().Top)));
-  for (TControl* c : {h->FOverflowData->VBar, h->FOverflowData->HBar, x->FOverflowData->VBar, x->FOverflowData->HBar})
+  for (TControl* c : {h->OverflowData()->VBar, h->OverflowData()->HBar, x->OverflowData()->VBar, x->OverflowData()->HBar})
     EXPECT_EQ(at(c), std::pair(1, 1));
   // Its own paint places the other document's bars.
   other->UpdateOverflowBars();
-  EXPECT_NE(at(x->FOverflowData->VBar), std::pair(1, 1));
-  EXPECT_EQ(at(h->FOverflowData->VBar), std::pair(1, 1));
+  EXPECT_NE(at(x->OverflowData()->VBar), std::pair(1, 1));
+  EXPECT_EQ(at(h->OverflowData()->VBar), std::pair(1, 1));
 }
 
 // ---- Painting --------------------------------------------------------------------------------

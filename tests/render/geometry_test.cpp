@@ -83,8 +83,8 @@ TEST_F(Geometry, TransformFunctionsMapPoints) {
     TElement* x = E("x");
     Box(x, c.Box.Left, c.Box.Top, c.Box.Right, c.Box.Bottom);
     ASSERT_TRUE(x->CalcTransformMatrix(0, 0)) << c.Css;
-    ASSERT_TRUE(x->M) << c.Css;
-    const TPointF to = x->M->TransformPoint(c.From);
+    ASSERT_TRUE(x->M()) << c.Css;
+    const TPointF to = x->M()->TransformPoint(c.From);
     EXPECT_TRUE(Near(to, c.To)) << c.Css << " gives " << to.X << "," << to.Y;
     TPointF back = to;
     x->UntransformPoint(back);
@@ -100,22 +100,22 @@ TEST_F(Geometry, ZeroScalesAndRemovedTransforms) {
   Box(b, 0, 0, 100, 100);
   EXPECT_FALSE(a->CalcTransformMatrix(0, 0));  // not painted
   EXPECT_TRUE(b->CalcTransformMatrix(0, 0));   // painted, degenerate
-  ASSERT_TRUE(b->M);
-  EXPECT_NEAR(b->M->TransformPoint({100, 0}).X, 50, 1e-4);
+  ASSERT_TRUE(b->M());
+  EXPECT_NEAR(b->M()->TransformPoint({100, 0}).X, 50, 1e-4);
 
   // Without a transform there are no matrices; taking it away frees both.
   THtCanvas surface;
   Doc->Surface.reset(&surface);
   b->BeginTransform(0, 0);
   b->EndTransform();
-  EXPECT_TRUE(b->M && b->MJoint);
+  EXPECT_TRUE(b->M() && b->MJoint());
   EXPECT_EQ(surface.StateStackIndex(), -1);
   b->RemoveClass(u"t");
   Doc->RecalcStyles();
   ASSERT_FALSE(b->Style()->HasTransform());
   b->BeginTransform(0, 0);
-  EXPECT_FALSE(b->M);
-  EXPECT_FALSE(b->MJoint);
+  EXPECT_FALSE(b->M());
+  EXPECT_FALSE(b->MJoint());
   static_cast<void>(Doc->Surface.release());
 }
 
@@ -137,15 +137,15 @@ TEST_F(Geometry, BeginTransformAppliesAndJoins) {
   EXPECT_EQ(surface.StateStackIndex(), 0);
   EXPECT_NEAR(surface.CurrentMatrix()->dx, 10, 1e-4);
   ASSERT_TRUE(b->BeginTransform(0, 0));
-  ASSERT_TRUE(b->MJoint);
-  const TPointF p = b->MJoint->TransformPoint({5, 5});
+  ASSERT_TRUE(b->MJoint());
+  const TPointF p = b->MJoint()->TransformPoint({5, 5});
   EXPECT_TRUE(Near(p, {20, 30})) << p.X << "," << p.Y;  // scale, then translate
   EXPECT_TRUE(Near(b->ApplyParentTransform({1, 1}), {11, 21}));
   b->EndTransform();
   a->EndTransform();
   EXPECT_EQ(surface.StateStackIndex(), -1);
   ASSERT_TRUE(c->BeginTransform(0, 0));
-  EXPECT_FALSE(c->MJoint);
+  EXPECT_FALSE(c->MJoint());
   EXPECT_EQ(surface.StateStackIndex(), -1);
   c->EndTransform();
   EXPECT_EQ(surface.StateStackIndex(), -1);
@@ -160,13 +160,13 @@ TEST_F(Geometry, QueriesNeverChangeTheMatrix) {
   Box(E("b"), 0, 0, 100, 100);
   MarkDrawn();
   ASSERT_TRUE(a->CalcTransformMatrix(0, 0));
-  const THtMatrixData before = a->M->Matrix;
+  const THtMatrixData before = a->M()->Matrix;
   TPointF p{10, 10};
   a->UntransformPoint(p);
   a->InverseTransformPoint(p);
   EXPECT_EQ(ElementAt(10, 10), E("body"));  // nothing of a collapsed box is hit
-  EXPECT_EQ(std::memcmp(&before, &a->M->Matrix, sizeof before), 0);
-  EXPECT_FALSE(a->M->IsIdentity());
+  EXPECT_EQ(std::memcmp(&before, &a->M()->Matrix, sizeof before), 0);
+  EXPECT_FALSE(a->M()->IsIdentity());
 }
 
 // Huge, tiny and non-finite values give no NaN and raise nothing.
@@ -248,8 +248,8 @@ TEST_F(Geometry, ScrollIntoViewAlignsTheBottomNeverPastTheTop) {
   Box(E("a"), 0, 0, 200, 150);
   Box(E("b"), 0, 150, 200, 180);
   Box(E("t"), 0, 200, 200, 500);
-  s->FOverflowData = std::make_unique<TOverflowData>(s);
-  s->FOverflowData->VVisible = true;
+  s->ElementExtras().OverflowData = std::make_unique<TOverflowData>(s);
+  s->OverflowData()->VVisible = true;
   s->ScrollIntoView(E("b"));
   EXPECT_EQ(s->ScrollTop(), 80);  // bottom of b (180) at the bottom of the box (100)
   s->ScrollIntoView(E("a"));

@@ -200,7 +200,7 @@ TEST_F(Input, ElementsFromPointListEachElementOnceTopmostFirst) {
   Layout();
   // Layers are kept tripled; the document's own context holds them all.
   ASSERT_EQ(E("z")->Style()->ZIndex, 30);
-  EXPECT_EQ(E("body")->FZIndexList, (std::vector<Integer>{-3, 0, 30}));
+  EXPECT_EQ(E("body")->ZIndexList(), (std::vector<Integer>{-3, 0, 30}));
   IPtr<IHtNodeList> at = Doc->ElementsFromPoint(20, 15);
   EXPECT_EQ(Names(at.get()), "z s p body html n");
   at = Doc->ElementsFromPoint(150, 50);
@@ -414,8 +414,8 @@ TEST_F(Input, WheelScrollsBoxesUnderThePointer) {
        u"#s{width:200px;height:200px} #n{width:100px;height:100px} p{height:500px;margin:0}");
   Layout();
   // Layout makes no scroll bar data yet.
-  E("s")->FOverflowData = std::make_unique<TOverflowData>(E("s"));
-  E("n")->FOverflowData = std::make_unique<TOverflowData>(E("n"));
+  E("s")->ElementExtras().OverflowData = std::make_unique<TOverflowData>(E("s"));
+  E("n")->ElementExtras().OverflowData = std::make_unique<TOverflowData>(E("n"));
   Doc->OnMouseWheel({}, -120, {50, 50});
   EXPECT_EQ(E("s")->ScrollTop(), 12);
   EXPECT_EQ(E("n")->ScrollTop(), 12);

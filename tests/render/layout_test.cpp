@@ -95,16 +95,48 @@ TEST_F(Layout, TemplateTextIsKeptBesideItsValue) {
   Lay(u"<xtemplate id=x>{name}</xtemplate>");
   auto* late = new TTextElement;
   late->SetContent(u"{name}");
-  EXPECT_TRUE(late->Template.empty());
+  EXPECT_TRUE(late->Template().empty());
   E("x")->Add(late);
-  EXPECT_EQ(late->Template, u"{name}");
+  EXPECT_EQ(late->Template(), u"{name}");
   Doc->CalcSize(200, 100);
   auto* first = static_cast<TTextElement*>(E("x")->GetChild(0));
   for (TTextElement* t : {first, late}) {
     EXPECT_EQ(t->Text(), u"Ann");
-    EXPECT_EQ(t->Template, u"{name}");
+    EXPECT_EQ(t->Template(), u"{name}");
   }
   EXPECT_EQ(E("x")->GetInnerHTML(), u"{name}{name}");
+}
+
+// The text shown follows a text-transform that restyles set and take away, and a
+// new content from the next layout on; until then it stays the text the runs
+// were made from.
+TEST_F(Layout, ShownTextFollowsTransformsAndContent) {
+  Lay(u"<p id=p>abc def</p>", u".u{text-transform:uppercase}.c{text-transform:capitalize}");
+  auto* t = static_cast<TTextElement*>(E("p")->GetChild(0));
+  EXPECT_EQ(t->Text(), u"abc def");
+  const struct {
+    const char16_t* Class;
+    const char16_t* Content;  // nil: unchanged
+    const char16_t* Shown;
+  } steps[] = {
+      {u"u", nullptr, u"ABC DEF"}, {u"", nullptr, u"abc def"},   {u"c", nullptr, u"Abc Def"},
+      {u"c", u"xy zw", u"Xy Zw"},  {u"", u"long text", u"long text"}, {u"u", u"q", u"Q"},
+      {u"", nullptr, u"q"},        {u"", u"r", u"r"},
+  };
+  for (const auto& st : steps) {
+    const std::string when = ToUTF8(String(st.Class)) + " " + (st.Content ? ToUTF8(String(st.Content)) : "");
+    E("p")->SetAttribute(u"class", st.Class);
+    if (st.Content) {
+      const String before = t->Text();
+      t->SetContent(st.Content);
+      EXPECT_EQ(t->Text(), before) << when;
+    }
+    Doc->CalcStyle(Doc->Styles.get());
+    Doc->CalcSize(200, 100);
+    EXPECT_EQ(t->Text(), st.Shown) << when;
+    ASSERT_EQ(Lines("p").size(), 1u) << when;
+    EXPECT_EQ(Lines("p")[0].first, ToUTF8(String(st.Shown).substr(0, String(st.Shown).find(u' ')))) << when;
+  }
 }
 
 // Blocks stack; sibling margins collapse to the larger; a first child's margin

@@ -25,31 +25,31 @@ class ScrollBars : public RenderTest {
     if (Hosted) Doc->Control = Host.get();
     Doc->CalcSize(Width, 300);
   }
-  TScrollBar* V(const char* Id) { return dynamic_cast<TScrollBar*>(E(Id)->FOverflowData->VBar); }
-  TScrollBar* H(const char* Id) { return dynamic_cast<TScrollBar*>(E(Id)->FOverflowData->HBar); }
+  TScrollBar* V(const char* Id) { return dynamic_cast<TScrollBar*>(E(Id)->OverflowData()->VBar); }
+  TScrollBar* H(const char* Id) { return dynamic_cast<TScrollBar*>(E(Id)->OverflowData()->HBar); }
   std::unique_ptr<TWinControl> Host;
 };
 
 TEST_F(ScrollBars, RangesFollowTheContent) {
   // Content 10 taller than an auto box: the bar spans the content, a page is the box.
   Lay(u"<div id=x style='overflow:auto;height:100px'><div style='height:110px'></div></div>");
-  ASSERT_TRUE(E("x")->FOverflowData);
-  EXPECT_TRUE(E("x")->FOverflowData->VVisible);
+  ASSERT_TRUE(E("x")->OverflowData());
+  EXPECT_TRUE(E("x")->OverflowData()->VVisible);
   EXPECT_EQ(V("x")->Max(), 110);
   EXPECT_EQ(V("x")->PageSize(), 100);
   EXPECT_EQ(V("x")->LargeChange(), 100);
   EXPECT_EQ(E("x")->VScrollBarWidth(), V("x")->Width());
   // A scroll box without overflow shows an idle bar.
   Lay(u"<div id=x style='overflow-y:scroll;height:100px'></div>");
-  EXPECT_TRUE(E("x")->FOverflowData->VVisible);
+  EXPECT_TRUE(E("x")->OverflowData()->VVisible);
   EXPECT_EQ(V("x")->Max(), V("x")->PageSize());
   // An auto box that fits shows none.
   Lay(u"<div id=x style='overflow:auto;height:100px'><div style='height:50px'></div></div>");
-  EXPECT_FALSE(E("x")->FOverflowData->VVisible);
-  EXPECT_FALSE(E("x")->FOverflowData->HVisible);
+  EXPECT_FALSE(E("x")->OverflowData()->VVisible);
+  EXPECT_FALSE(E("x")->OverflowData()->HVisible);
   // Without a host control there are no bars at all.
   Lay(u"<div id=x style='overflow:scroll;height:100px'></div>", 400, false);
-  EXPECT_FALSE(E("x")->FOverflowData);
+  EXPECT_FALSE(E("x")->OverflowData());
 }
 
 // A pixel of tolerance before the horizontal bar appears.
@@ -58,7 +58,7 @@ TEST_F(ScrollBars, HorizontalBarAfterOnePixel) {
     SCOPED_TRACE(extra);
     Lay(u"<div id=x style='overflow-x:auto;width:200px'><div style='width:" + IntToStr(200 + extra) +
         u"px;height:5px'></div></div>");
-    EXPECT_EQ(E("x")->FOverflowData->HVisible, shown);
+    EXPECT_EQ(E("x")->OverflowData()->HVisible, shown);
     if (shown) {
       EXPECT_EQ(H("x")->Max(), 202);
       EXPECT_EQ(H("x")->PageSize(), 200);
@@ -84,7 +84,7 @@ TEST_F(ScrollBars, PageStepStaysInSixteenBits) {
 TEST_F(ScrollBars, LinesFitBesideANewBarAndRangesShrink) {
   Lay(u"<div id=x style='overflow:auto;width:100px;height:12px'>aaaa bbbb cccc dddd eeee</div>");
   TElement* x = E("x");
-  ASSERT_TRUE(x->FOverflowData->VVisible);
+  ASSERT_TRUE(x->OverflowData()->VVisible);
   const Integer bar = x->VScrollBarWidth();
   EXPECT_GT(bar, 0);
   EXPECT_NEAR(x->InnerWidth, 100 - bar, 0.01);
@@ -93,7 +93,7 @@ TEST_F(ScrollBars, LinesFitBesideANewBarAndRangesShrink) {
   EXPECT_NEAR(x->BorderRect().Right - x->BorderRect().Left, 100, 0.01);
   x->SetInnerHTML(u"a");
   Doc->Refresh();
-  EXPECT_FALSE(x->FOverflowData->VVisible);
+  EXPECT_FALSE(x->OverflowData()->VVisible);
   EXPECT_NEAR(x->InnerWidth, 100, 0.01);
 }
 

@@ -25,7 +25,7 @@ class Selection : public RenderTest {
   std::string Selected(const char* Id) {
     TTextElement* t = Text(Id);
     if (!t->TextFlags.Contains(tfInSelection)) return "";
-    const Integer a = std::max<Integer>(t->SelStart, 1), b = std::min<Integer>(t->SelEnd, Integer(t->Text().size()));
+    const Integer a = std::max<Integer>(t->SelStart(), 1), b = std::min<Integer>(t->SelEnd(), Integer(t->Text().size()));
     return b >= a ? ToUTF8(t->Text().substr(size_t(a - 1), size_t(b - a + 1))) : "";
   }
   void Drag(Integer X0, Integer Y0, Integer X1, Integer Y1, TShiftState Extra = {}) {

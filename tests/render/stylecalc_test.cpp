@@ -20,7 +20,7 @@ struct StyleCalc : RenderTest {
     TShot r;
     Walk(Doc.get(), [&](TElement* e) {
       if (TElementStyle* s = e->IsText() ? nullptr : e->Style())
-        r.push_back({s->FProps, (s->CurrentPC - Ignored).AsBits(), e->Before ? e->Before->GetInnerText() : String()});
+        r.push_back({s->FProps, (s->CurrentPC - Ignored).AsBits(), e->Before() ? e->Before()->GetInnerText() : String()});
     });
     return r;
   }
@@ -123,7 +123,7 @@ TEST_F(StyleCalc, ZIndexLayers) {
   EXPECT_EQ(E("neg")->Style()->ZIndex, -300000000 + 1);
   EXPECT_TRUE(E("ctx")->Flags.Contains(efStackingContext));
   EXPECT_EQ(E("in")->Style()->ZIndex, 6);
-  EXPECT_EQ(E("ctx")->FZIndexList, (std::vector<Integer>{0, 6}));
+  EXPECT_EQ(E("ctx")->ZIndexList(), (std::vector<Integer>{0, 6}));
   EXPECT_FLOAT_EQ(E("in")->Style()->CalculatedOpacity, 0.5f);
   EXPECT_EQ(Doc->Style()->ZIndex, 0);  // the root
 }
@@ -187,15 +187,15 @@ TEST_F(StyleCalc, PseudoElementBoxes) {
 TEST_F(StyleCalc, OwnSheetsSharedByStyleText) {
   Load(u"<div id=a style=\"color:red\"></div><div id=b style=\"color:red\"></div><div id=c style=\"color:blue\">"
        u"</div><div id=bad style=\"color:green; width: ; {{ height:3px\"></div>");
-  EXPECT_EQ(E("a")->SelfStyleSheet, E("b")->SelfStyleSheet);
-  EXPECT_NE(E("a")->SelfStyleSheet, E("c")->SelfStyleSheet);
-  EXPECT_GE(E("a")->SelfStyleSheet->RefCounter.load(), 2);
+  EXPECT_EQ(E("a")->SelfStyleSheet(), E("b")->SelfStyleSheet());
+  EXPECT_NE(E("a")->SelfStyleSheet(), E("c")->SelfStyleSheet());
+  EXPECT_GE(E("a")->SelfStyleSheet()->RefCounter.load(), 2);
   EXPECT_EQ(Color(E("b")), 0xFFFF0000u);
   EXPECT_EQ(Color(E("bad")), 0xFF008000u);  // what parsed is kept
   // A change to one makes it private; the other keeps the shared sheet.
   E("a")->AddCSS(u"color:blue");
   Doc->RecalcStyles();
-  EXPECT_NE(E("a")->SelfStyleSheet, E("b")->SelfStyleSheet);
+  EXPECT_NE(E("a")->SelfStyleSheet(), E("b")->SelfStyleSheet());
   EXPECT_EQ(Color(E("a")), 0xFF0000FFu);
   EXPECT_EQ(Color(E("b")), 0xFFFF0000u);
   // Without shared styles every element builds its own.
@@ -208,7 +208,7 @@ TEST_F(StyleCalc, OwnSheetsSharedByStyleText) {
     if (e->Id() == u"x") x = e;
     if (e->Id() == u"y") y = e;
   });
-  EXPECT_NE(x->SelfStyleSheet, y->SelfStyleSheet);
+  EXPECT_NE(x->SelfStyleSheet(), y->SelfStyleSheet());
 }
 
 TEST_F(StyleCalc, OwnSheetsSharedByPresentationalText) {
@@ -216,15 +216,15 @@ TEST_F(StyleCalc, OwnSheetsSharedByPresentationalText) {
   for (const char16_t* id : {u"p", u"q", u"r"}) E(ToUTF8(id).c_str())->AddVirtualCSS2(u"color", u"green");
   E("s")->AddVirtualCSS2(u"color", u"blue");
   Doc->RecalcStyles();
-  EXPECT_EQ(E("p")->SelfStyleSheet, E("q")->SelfStyleSheet);
-  EXPECT_NE(E("p")->SelfStyleSheet, E("r")->SelfStyleSheet);
-  EXPECT_NE(E("p")->SelfStyleSheet, E("s")->SelfStyleSheet);
+  EXPECT_EQ(E("p")->SelfStyleSheet(), E("q")->SelfStyleSheet());
+  EXPECT_NE(E("p")->SelfStyleSheet(), E("r")->SelfStyleSheet());
+  EXPECT_NE(E("p")->SelfStyleSheet(), E("s")->SelfStyleSheet());
   EXPECT_EQ(Color(E("q")), 0xFF008000u);
   EXPECT_EQ(Color(E("s")), 0xFF0000FFu);
   // A later presentational change makes the sheet private.
   E("q")->AddVirtualCSS2(u"color", u"navy");
   Doc->RecalcStyles();
-  EXPECT_NE(E("p")->SelfStyleSheet, E("q")->SelfStyleSheet);
+  EXPECT_NE(E("p")->SelfStyleSheet(), E("q")->SelfStyleSheet());
   EXPECT_EQ(Color(E("p")), 0xFF008000u);
   EXPECT_EQ(Color(E("q")), 0xFF000080u);
 }
@@ -350,7 +350,7 @@ TEST_F(StyleCalc, PseudoClassChangesEndAsAWholeRestyleWould) {
     }
     EXPECT_TRUE(E("c1")->Style()->CurrentPC.Contains(pcHover)) << "the pointer ends over the second cell";
   }
-  const auto before = [&](const char* Id) { return E(Id)->Before ? E(Id)->Before->GetInnerText() : String(); };
+  const auto before = [&](const char* Id) { return E(Id)->Before() ? E(Id)->Before()->GetInnerText() : String(); };
   EXPECT_NE(before("b0"), before("b5")) << "cells after the hovered one count it";
 }
 
@@ -564,10 +564,10 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
     std::vector<TElement*> texts;
     Walk(Doc.get(), [&](TElement* e) {
       if (e->IsText() && e->GetStyle()) texts.push_back(e);
-      if (e->After)
-        for (THtNode* c : e->After->Children()) texts.push_back(static_cast<TElement*>(c));
+      if (e->After())
+        for (THtNode* c : e->After()->Children()) texts.push_back(static_cast<TElement*>(c));
     });
-    ASSERT_TRUE(E("s")->After && E("s")->After->GetCount() == 1) << When;  // the pseudo box's text
+    ASSERT_TRUE(E("s")->After() && E("s")->After()->GetCount() == 1) << When;  // the pseudo box's text
     for (TElement* e : texts) {
       auto* t = static_cast<TTextElement*>(e);
       TElementStyle* S = t->GetStyle();

@@ -95,7 +95,7 @@ TEST_F(TextRuns, BoxesUnderTheTextAndMarksApart) {
   calls = Paint(u"<p>ab <span id=s>cd</span> ef gh</p>", u"", [&] {
     auto* t = static_cast<TTextElement*>(E("s")->GetChild(0));
     t->TextFlags.Include(tfInSelection);
-    t->SelStart = 1, t->SelEnd = 2;
+    t->SetSelRange(1, 2);
   });
   EXPECT_EQ(Strings(calls), (std::vector<std::string>{"ab ", "cd", " ef gh"}));
   // A search highlight marks single words.

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     if (!d) return;
     std::string places, checks, overflow;
     ForEachElement(d, [&](TElement* e) {
-      if (const TOverflowData* o = e->FOverflowData.get()) {
+      if (const TOverflowData* o = e->OverflowData()) {
         const TScrollBar* b = o->VBar;
         overflow += "overflow " + Id(e) + " v=" + std::to_string(o->VOffset) + " h=" + std::to_string(o->HOffset);
         if (b)
