@@ -2,10 +2,11 @@
 // followed by the document's pass over what is stale: the cost of keeping
 // first/last child and nth-child states right after inserts. Under plain rules
 // and first/last-child rules the whole run should grow about linearly with the
-// number of children (compare the /5000, /10000 and /20000 rows). Under an
-// nth-child rule matching counts the earlier siblings of each child it tests,
-// and under + and ~ rules it looks through them for the left compound, so those
-// appends grow with the square of the count; shown beside them.
+// number of children (compare the /5000, /10000 and /20000 rows), under an
+// nth-child rule too (a child's place is kept by its parent's list). Under a ~
+// rule whose left compound matches nothing, each appended child still looks
+// through all its earlier siblings (one pass sees one child), so those appends
+// grow with the square of the count; shown beside them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -63,6 +64,47 @@ BENCHMARK(BM_AppendWithPassesPlain)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(ben
 BENCHMARK(BM_AppendWithPassesFirstLast)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrependWithPassesFirstLast)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AppendWithPassesSiblingChains)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AppendWithPassesNthChild)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AppendWithPassesNthChild)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A whole style pass (as the first one after parsing) over one parent with n
+// children (an h2, then nine p, and so on; blanks between them), under one
+// sibling-dependent rule each (".k" matches nothing). Matching a child must not
+// look through its earlier or later siblings: the /10000 and /50000 rows should
+// differ by about 5x.
+const char16_t* const kSiblingRules[] = {
+    u"p:nth-child(2n) {color:#070707}",     u"p:nth-last-child(2) {color:#070707}",
+    u"p:nth-of-type(odd) {color:#070707}", u"p + p {color:#070707}",
+    u"h2 ~ p {color:#070707}",             u"p:first-of-type {color:#070707} p:last-of-type {color:#080808}",
+    u".k ~ p {color:#070707}",
+};
+
+void FirstPass(benchmark::State& state) {
+  InitializeCSS();
+  InitializeRender();
+  const Integer n = Integer(state.range(1));
+  String html = u"<html><body><div>";
+  for (Integer i = 0; i < n; ++i) html += i % 10 == 0 ? u"<h2>h</h2>\n" : u"<p>p</p>\n";
+  html += u"</div></body></html>";
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = std::make_unique<THtDocument>(&TFixedCanvas::ClassInfo());
+    d->Styles->Parse(kSiblingRules[state.range(0)]);
+    d->Parse(html);
+    d->Flags.Exclude(efStyleCalculated);  // everything computed again
+    state.ResumeTiming();
+    d->CalcStyle(d->Styles.get());
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(StringToUTF8(kSiblingRules[state.range(0)]));
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_FirstPassSiblingRule(benchmark::State& state) { FirstPass(state); }
+BENCHMARK(BM_FirstPassSiblingRule)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {10000, 50000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -152,6 +152,11 @@ void THtNode::SetContent(const String& Value) { StoreContent(Value); }
 
 void THtNode::SetParent(THtNode* Value) { FParent = Value; }
 
+void THtNode::TagChanging() {
+  if (FParent->FKind & kOneChild) return;
+  if (auto* l = static_cast<THtNodeList*>(FParent->ChildSlot())) l->ForgetNumbers();
+}
+
 THtNodeList* THtNode::GetNodes() {
   TParts& p = Parts();
   if (!p.Children) p.Children = new THtNodeList(true, false);

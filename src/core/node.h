@@ -78,8 +78,15 @@ class THtNode : public TObject {
   const String& Tag() const { return FTag.Text(); }
   // Stores the tag; its hash is the RSHash of the ASCII-lower-cased form (0 when
   // empty).
-  void SetTag(const String& Value) { FTag = THtNameRef(Value); }
-  void SetTag(const THtNameRef& Value) { FTag = Value; }
+  void SetTag(const String& Value) {
+    THtNameRef t(Value);
+    if (FParent && !FTag.SameAs(t)) TagChanging();
+    FTag = std::move(t);
+  }
+  void SetTag(const THtNameRef& Value) {
+    if (FParent && !FTag.SameAs(Value)) TagChanging();
+    FTag = Value;
+  }
   const THtNameRef& TagName() const { return FTag; }
   Integer TagHash() const { return FTag.Hash(); }
   const String& Content() const {
@@ -256,6 +263,8 @@ class THtNode : public TObject {
   enum : uint8_t { kOneChild = 1, kText = 2 };
 
   Pointer ChildSlot() const { return FKind & kText ? nullptr : FSlot.Parts.Children; }
+  // The parent's list numbers its nodes anew (core/childnumbers.h).
+  void TagChanging();
   // The slot as parts, the content moved out of it when it held text.
   TParts& Parts();
   THtNodeList* UnpackChildList() const;

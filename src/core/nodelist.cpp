@@ -3,6 +3,7 @@
 #include <cassert>
 #include <vector>
 
+#include "core/childnumbers.h"
 #include "core/datemask.h"
 #include "core/htmlnode.h"
 #include "core/numutils.h"
@@ -66,6 +67,18 @@ void THtNodeList::RelinkAll() {
   for (Integer i = 0; i < Count(); ++i) Relink(i);
 }
 
+void THtNodeList::ForgetNumbers() { FNumbers.reset(); }
+
+void THtNodeList::Clear() {
+  ForgetNumbers();
+  THtObjectList::Clear();
+}
+
+void THtNodeList::Notify(Pointer Ptr, TListNotification Action) {
+  if (Action != lnAdded) ForgetNumbers();
+  THtObjectList::Notify(Ptr, Action);
+}
+
 Integer THtNodeList::Add(THtNode* Node) {
   const Integer i = TList::Add(Ptr(Node));
   if (OwnsObjects()) {
@@ -76,6 +89,7 @@ Integer THtNodeList::Add(THtNode* Node) {
 }
 
 void THtNodeList::Insert(Integer Index, THtNode* Item) {
+  if (Index < Count()) ForgetNumbers();
   TList::Insert(Index, Ptr(Item));
   if (OwnsObjects()) {
     Relink(Index - 1);
@@ -89,6 +103,7 @@ void THtNodeList::Delete(Integer Index) {
 }
 
 void THtNodeList::Exchange(Integer Index1, Integer Index2) {
+  ForgetNumbers();
   TList::Exchange(Index1, Index2);
   if (OwnsObjects()) {
     Relink(Index1 - 1);
@@ -99,6 +114,7 @@ void THtNodeList::Exchange(Integer Index1, Integer Index2) {
 }
 
 void THtNodeList::Move(Integer CurIndex, Integer NewIndex) {
+  ForgetNumbers();
   TList::Move(CurIndex, NewIndex);
   if (OwnsObjects() && CurIndex != NewIndex) {
     const Integer lo = std::min(CurIndex, NewIndex), hi = std::max(CurIndex, NewIndex);
@@ -175,6 +191,7 @@ THtNodeList* THtNodeList::Last() {
 THtNodeList* THtNodeList::Parent() {
   // Roots have no parent to stand for them: they drop out rather than leave a nil
   // entry that the other operations cannot take.
+  ForgetNumbers();
   Integer j = 0;
   for (Integer i = 0; i < Count(); ++i)
     if (THtNode* p = GetNode(i)->Parent()) List()[j++] = Ptr(p);
@@ -289,6 +306,7 @@ void THtNodeList::Remove() {
 void THtNodeList::SortWith(const THtNodeCompare& Compare,
                            const std::function<void(THtNode*, THtNode*)>& OnSwap) {
   if (Count() < 2) return;
+  ForgetNumbers();
   Pointer* a = List();
   rtl_detail::QuickSortIndexes(
       0, Count() - 1, [&](Integer i, Integer j) { return Compare(NodeAt(a[i]), NodeAt(a[j])); },

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "core/lists.h"
 #include "core/node.h"
@@ -11,6 +12,7 @@
 
 class THtNodeList;
 class IHtNodeList;
+class THtChildNumbers;
 
 // Walks a node list by position (for-each over nodes).
 struct THtNodeListEnumerator {
@@ -149,7 +151,15 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   // Sorts with a compare function (not stable).
   void Sort(const THtNodeCompare& Compare);
 
+  // The numbering of the listed nodes' places (core/childnumbers.h), made when
+  // first asked for and kept while the list only grows at its end.
+  THtChildNumbers& Numbers() const;
+  // Called on every other change of the list or of a listed node's tag.
+  void ForgetNumbers();
+  void Clear() override;
+
  protected:
+  void Notify(Pointer Ptr, TListNotification Action) override;
   // Points the node at Index (when there is one) at its successor.
   void Relink(Integer Index);
   void RelinkAll();
@@ -159,4 +169,5 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
  private:
   std::atomic<Integer> FRefCount{0};
   bool FIsRefCounted;
+  mutable std::unique_ptr<THtChildNumbers> FNumbers;
 };

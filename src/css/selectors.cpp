@@ -1,11 +1,14 @@
 #include "css/selectors.h"
 
 #include "core/attributes.h"
+#include "core/childnumbers.h"
 #include "core/dictionaries.h"
 #include "core/textutils.h"
 #include "css/elementstyle.h"
 #include "css/numconv.h"
 #include "rtl/sysutils.h"
+
+#include <unordered_map>
 
 VM_IMPLEMENT_CLASS(TCSSSelector)
 
@@ -195,11 +198,12 @@ bool TCSSSelector::TestClasses(const TStyledHTMLNode* N) const {
 
 bool TCSSSelector::TestPseudo(const TStyledHTMLNode* N, TCSSPseudo State) const {
   if (Pseudo.Contains(pcNthChild)) {
-    const Integer pos = N->ChildIndex() + 1;
+    const Integer pos = ChildPlace(N).Tagged + 1;
     const bool ok = Nth == -1 ? (pos & 1) == 1 : Nth == -2 ? (pos & 1) == 0 : pos == Nth;
     return ok && Pseudo <= (State + TCSSPseudo{pcNthChild});
   }
-  if (Pseudo.Contains(pcNthOfType)) return N->TagIndex() + 1 == Nth && Pseudo <= (State + TCSSPseudo{pcNthOfType});
+  if (Pseudo.Contains(pcNthOfType))
+    return ChildPlace(N).OfTag + 1 == Nth && Pseudo <= (State + TCSSPseudo{pcNthOfType});
   return Pseudo <= State;
 }
 
@@ -293,18 +297,52 @@ enum TChainResult { crMatched, crNotMatched, crNoEarlierSibling, crNotMatchedGlo
 
 TStyledHTMLNode* ElementParent(const THtNode* N) { return AsStyledNode(N->Parent()); }
 
-bool IsElement(const THtNode* N) { return !N->Tag().empty(); }
+}  // namespace
 
-TStyledHTMLNode* PreviousElementSibling(const THtNode* N) {
-  const THtNode* p = N->Parent();
-  if (!p) return nullptr;
-  THtNode* prev = nullptr;
-  for (THtNode* c : p->Children()) {
-    if (c == N) break;
-    if (IsElement(c)) prev = c;
-  }
-  return AsStyledNode(prev);
+// What a ~ walk found for one child of the scope's parent: the first result
+// among the siblings before position Pos that ends the walk.
+struct TSiblingMemo {
+  uint64_t Serial = 0;  // of the numbering the positions belong to
+  Integer Pos = -1;
+  uint8_t Result = crNoEarlierSibling;
+};
+
+namespace {
+
+struct TSiblingMemoKey {
+  const TCSSSelector* Compound;
+  TCSSPseudo Pseudo;
+  bool operator==(const TSiblingMemoKey& o) const { return Compound == o.Compound && Pseudo == o.Pseudo; }
+};
+
+struct TSiblingMemoHash {
+  size_t operator()(const TSiblingMemoKey& k) const { return std::hash<const void*>()(k.Compound); }
+};
+
+}  // namespace
+
+struct TSiblingMatchScope::TMemos : std::unordered_map<TSiblingMemoKey, TSiblingMemo, TSiblingMemoHash> {};
+
+namespace {
+
+thread_local TSiblingMatchScope* GSiblingScope = nullptr;
+
+}  // namespace
+
+TSiblingMatchScope::TSiblingMatchScope(const THtNode* Parent) : FParent(Parent), FOuter(GSiblingScope) {
+  GSiblingScope = this;
 }
+
+TSiblingMatchScope::~TSiblingMatchScope() { GSiblingScope = FOuter; }
+
+TSiblingMemo* TSiblingMatchScope::MemoFor(const THtNode* Parent, const TCSSSelector* Compound, TCSSPseudo Pseudo) {
+  TSiblingMatchScope* s = GSiblingScope;
+  if (!s || s->FParent != Parent) return nullptr;
+  if (!s->FMemos) s->FMemos = std::make_unique<TMemos>();
+  return &(*s->FMemos)[TSiblingMemoKey{Compound, Pseudo}];
+}
+
+namespace {
 
 // C matched N: does the rest of the chain (C's Left) hold?
 TChainResult MatchRest(const TCSSSelector* C, TStyledHTMLNode* N, TCSSPseudo Pseudo) {
@@ -318,26 +356,35 @@ TChainResult MatchRest(const TCSSSelector* C, TStyledHTMLNode* N, TCSSPseudo Pse
       return r == crNoEarlierSibling ? crNotMatched : r;
     }
     case ccAdjacent: {
-      TStyledHTMLNode* s = PreviousElementSibling(N);
+      const THtNode* parent = N->Parent();
+      TStyledHTMLNode* s = parent ? AsStyledNode(PreviousTagged(parent, ChildPlace(N).End)) : nullptr;
       if (!s || !L->Matches(s, NodePseudoState(s) + Pseudo)) return crNotMatched;
       return MatchRest(L, s, Pseudo);
     }
     case ccGeneral: {
       const THtNode* parent = N->Parent();
       if (!parent) return crNotMatched;
-      std::vector<TStyledHTMLNode*> before;
-      for (THtNode* c : parent->Children()) {
-        if (c == N) break;
-        if (IsElement(c))
-          if (TStyledHTMLNode* s = AsStyledNode(c)) before.push_back(s);
-      }
-      for (size_t i = before.size(); i-- > 0;) {
-        TStyledHTMLNode* s = before[i];
-        if (!L->Matches(s, NodePseudoState(s) + Pseudo)) continue;
+      // The siblings before N, nearest first. Within a pass over the children
+      // in order, the walk stops where the one for an earlier child began and
+      // takes that one's result.
+      const THtChildPlace place = ChildPlace(N);
+      TSiblingMemo* memo =
+          place.Numbers && place.Listed ? TSiblingMatchScope::MemoFor(parent, L, Pseudo) : nullptr;
+      const bool reuse = memo && memo->Serial == place.Serial && memo->Pos >= 0 && memo->Pos < place.End;
+      const Integer stop = reuse ? memo->Pos : 0;
+      TChainResult result = reuse ? TChainResult(memo->Result) : crNoEarlierSibling;
+      Integer pos = place.End;
+      for (THtNode* c = PreviousTagged(parent, pos, &pos, stop); c; c = PreviousTagged(parent, pos, &pos, stop)) {
+        TStyledHTMLNode* s = AsStyledNode(c);
+        if (!s || !L->Matches(s, NodePseudoState(s) + Pseudo)) continue;
         const TChainResult r = MatchRest(L, s, Pseudo);
-        if (r == crMatched || r == crNotMatchedGlobally || r == crNoEarlierSibling) return r;
+        if (r == crMatched || r == crNotMatchedGlobally || r == crNoEarlierSibling) {
+          result = r;
+          break;
+        }
       }
-      return crNoEarlierSibling;
+      if (memo) *memo = {place.Serial, place.End, uint8_t(result)};
+      return result;
     }
     default: {  // descendant
       for (TStyledHTMLNode* a = ElementParent(N); a; a = ElementParent(a)) {

@@ -92,3 +92,28 @@ bool TestElement(TStyledHTMLNode* E, const TCSSSelector* S, TCSSPseudo Pseudo = 
 
 // The active pseudo-classes of a node (its style's CurrentPC), empty without style.
 TCSSPseudo NodePseudoState(const TStyledHTMLNode* N);
+
+struct TSiblingMemo;
+
+// While it lives, ~ chains matched for Parent's children one after another in
+// list order take over what the walk over the siblings before an earlier child
+// found, so a pass over n children tests each sibling once per rule rather than
+// once per later child. Meanwhile the children's tags, classes and states stay
+// as they are (a style pass over Parent's children).
+class TSiblingMatchScope {
+ public:
+  explicit TSiblingMatchScope(const THtNode* Parent);
+  ~TSiblingMatchScope();
+  TSiblingMatchScope(const TSiblingMatchScope&) = delete;
+  TSiblingMatchScope& operator=(const TSiblingMatchScope&) = delete;
+
+  // The record of Compound's walks for Parent's children; nil outside a scope of
+  // Parent.
+  static TSiblingMemo* MemoFor(const THtNode* Parent, const TCSSSelector* Compound, TCSSPseudo Pseudo);
+
+ private:
+  struct TMemos;
+  const THtNode* FParent;
+  TSiblingMatchScope* FOuter;
+  std::unique_ptr<TMemos> FMemos;
+};

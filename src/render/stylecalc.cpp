@@ -6,6 +6,7 @@
 
 #include "css/builtinsheets.h"
 #include "css/numconv.h"
+#include "css/selectors.h"
 #include "render/document.h"
 #include "render/parenttextstyle.h"
 
@@ -140,6 +141,7 @@ bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
   // siblings that + and ~ chains reach from it as well.
   const Integer reach = SiblingReach();
   TTextStyleScope texts(this, GetStyle());
+  TSiblingMatchScope siblings(this);
   try {
     if (reach == 0 && marked < 255) {
       // Each child stands alone: look from both ends, so that a child appended to
@@ -374,6 +376,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 32.
   {
     TTextStyleScope texts(this, S);
+    TSiblingMatchScope siblings(this);
     for (THtNode* c : Children())
       if (TElement* e = AsElement(c)) {
         e->StaleReported = false;
