@@ -54,6 +54,18 @@ const std::string& TenMBPage() {
   return page;
 }
 
+void Initialize() {
+  InitializeCore();
+  InitializeCSS();
+  InitializeRender();
+}
+
+// For the benchmarks that parse the page on threads of their own.
+const std::string& InitializedTenMBPage() {
+  Initialize();
+  return TenMBPage();
+}
+
 // Parses bytes as a document read from a file beside the pages (the linked
 // sheet loads).
 void ParseDocument(const std::string& Bytes, std::unique_ptr<THtDocument>& D) {
@@ -72,9 +84,7 @@ Integer Elements(THtDocument& D) {
 }
 
 void Parse(benchmark::State& State, const std::string& Bytes) {
-  InitializeCore();
-  InitializeCSS();
-  InitializeRender();
+  Initialize();
   Integer n = 0;
   for (auto _ : State) {
     std::unique_ptr<THtDocument> d;
@@ -111,10 +121,7 @@ size_t HeapInUse() {
 }
 
 void BM_DocumentHeapPerElement(benchmark::State& State) {
-  InitializeCore();
-  InitializeCSS();
-  InitializeRender();
-  const std::string& page = TenMBPage();
+  const std::string& page = InitializedTenMBPage();
   for (auto _ : State) {
     double n = 0, nodes = 0, held = 0;
     std::thread parser([&] {
@@ -147,10 +154,7 @@ double ThreadCPUms() {
 }
 
 void BM_ParseStyle10MBTwice(benchmark::State& State) {
-  InitializeCore();
-  InitializeCSS();
-  InitializeRender();
-  const std::string& page = TenMBPage();
+  const std::string& page = InitializedTenMBPage();
   for (auto _ : State) {
     double ms[2] = {0, 0};
     std::thread parser([&] {

@@ -268,13 +268,14 @@ class THtNode : public TObject {
   // The slot as parts, the content moved out of it when it held text.
   TParts& Parts();
   THtNodeList* UnpackChildList() const;
-  static const String& NoContent();
   bool HasGrandchildren() const;
 
  protected:
-  // Frees every descendant without recursion, deepest first (each childless when
-  // its destructor runs, its ancestors alive).
+  // Frees every descendant without recursion, the last in document order first
+  // (each childless when its destructor runs, its ancestors alive).
   void FreeDescendants();
+  // An empty string to answer by reference.
+  static const String& NoContent();
 
  private:
 

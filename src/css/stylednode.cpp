@@ -38,11 +38,6 @@ const std::shared_ptr<TCSSStyleSheet>& TStyledHTMLNode::NoSheet() {
   return none;
 }
 
-const String& TStyledHTMLNode::NoString() {
-  static const String none;
-  return none;
-}
-
 void TStyledHTMLNode::SetSelfStyleSheet(std::shared_ptr<TCSSStyleSheet> Value) {
   if (Value || FExtras) Extras().SelfStyleSheet = std::move(Value);
 }

@@ -127,7 +127,7 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledHTMLNode* After() const { return FExtras ? FExtras->After : nullptr; }
   void SetBefore(TStyledHTMLNode* Value);
   void SetAfter(TStyledHTMLNode* Value);
-  const String& VirtualSelfStyle() const { return FExtras ? FExtras->VirtualSelfStyle : NoString(); }
+  const String& VirtualSelfStyle() const { return FExtras ? FExtras->VirtualSelfStyle : NoContent(); }
   // Horizontal paddings as sides: mirrored in right-to-left text.
   Single PaddingLeft() const;
   Single PaddingRight() const;
@@ -328,7 +328,6 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledNodeExtras& Extras();
   static const std::vector<TCSSCounter>& NoCounters();
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();
-  static const String& NoString();
 };
 
 // The node as a styled node, nil when it is of another family.

@@ -146,11 +146,6 @@ TTextExtras& TTextElement::TextExtras() {
   return *FTextExtras;
 }
 
-const String& TTextElement::NoText() {
-  static const String none;
-  return none;
-}
-
 void TTextElement::SetText(const String& Value) {
   if (Value.empty() && !FTextExtras) {
     FTextIsContent = false;

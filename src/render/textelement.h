@@ -55,12 +55,12 @@ class TTextElement : public TElement {
   // Display text: the content after the template and text-transform, as of the
   // last preparation.
   const String& Text() const {
-    return FTextIsContent ? Content() : FTextExtras ? FTextExtras->Text : NoText();
+    return FTextIsContent ? Content() : FTextExtras ? FTextExtras->Text : NoContent();
   }
   const String& GetText() const { return Text(); }
   void SetText(const String& Value);
   // The parsed text of a node under "xtemplate" (empty when none).
-  const String& Template() const { return FTextExtras ? FTextExtras->Template : NoText(); }
+  const String& Template() const { return FTextExtras ? FTextExtras->Template : NoContent(); }
   void SetTemplate(const String& Value);
   // The selected range of the text (1-based, inclusive) while tfInSelection.
   Integer SelStart() const { return FTextExtras ? FTextExtras->SelStart : 0; }
@@ -156,7 +156,6 @@ class TTextElement : public TElement {
 
  private:
   TTextExtras& TextExtras();
-  static const String& NoText();
   // The display text becomes the content (no copy).
   void UseContentAsText();
   // Keeps a copy of the display text before the content changes under it.
