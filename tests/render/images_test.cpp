@@ -165,7 +165,8 @@ TEST_F(DocImages, BackgroundLoadsFillTheImageAndFlagTheDocument) {
   Doc->NeedRepaint = false;
   THtImage* img = Doc->GetImage(u"bg.png", nullptr, false);
   ASSERT_TRUE(img);
-  ASSERT_TRUE(WaitFor([&] { return Doc->AllImagesLoaded(); }));
+  // The image counts as loaded before its result callback runs on the loader thread.
+  ASSERT_TRUE(WaitFor([&] { return Doc->AllImagesLoaded() && after == 1; }));
   EXPECT_EQ(img->LoadState, 2);
   EXPECT_EQ(img->ImageFormat, ifPNG);
   EXPECT_EQ(after, 1);
@@ -182,7 +183,7 @@ TEST_F(DocImages, BackgroundLoadsWithoutCallbacksEnd) {
   Doc->OnImageLoadedFailed = [&](THtDocument*, const String&, THtImage*) { ++failed; };
   THtImage* found = Doc->GetImage(u"vm_images_bg.png", nullptr, false);
   THtImage* missing = Doc->GetImage(u"vm_images_none.png", nullptr, false);
-  ASSERT_TRUE(WaitFor([&] { return Doc->AllImagesLoaded(); })) << "served, not left loading";
+  ASSERT_TRUE(WaitFor([&] { return Doc->AllImagesLoaded() && failed == 1; })) << "served, not left loading";
   EXPECT_EQ(found->LoadState, 2);
   EXPECT_EQ(found->ImageFormat, ifPNG);
   EXPECT_EQ(missing->LoadState, 3);
