@@ -233,8 +233,8 @@ TEST_F(DocImages, ManyDocumentsFreedMidLoad) {
   for (size_t d = 0; d < docs.size(); d += 2) docs[d].reset();
   ASSERT_TRUE(WaitFor([&] {
     CheckSynchronize(0);
-    for (auto& d : docs)
-      if (d && !d->AllImagesLoaded()) return false;
+    for (size_t d = 0; d < docs.size(); ++d)
+      if (docs[d] && (!docs[d]->AllImagesLoaded() || applied[d] < 6)) return false;
     return true;
   }));
   for (size_t d = 1; d < docs.size(); d += 2) EXPECT_EQ(applied[d], 6) << "every load of a kept document once";
