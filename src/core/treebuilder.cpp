@@ -176,6 +176,8 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
   };
 
   while (HP->NextItem()) {
+    // An end tag "br" is read as a line break, as browsers read it.
+    if (HP->IsCloseTag && HP->Tag == u"br" && !HP->XMLMode) HP->IsCloseTag = false;
     // ---- End tags
     if (HP->IsCloseTag) {
       const String& x = HP->Tag;

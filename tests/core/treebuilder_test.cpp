@@ -80,6 +80,8 @@ const RecoveryCase kRecovery[] = {
     {"head ends at body content", "<head><title>t</title><meta charset=x><div>d</div>",
      "<body><head><title>t</title><meta charset=\"x\"/></head><div>d</div></body>"},
     {"anchor closes anchor", "<a href=1>x<a href=2>y", "<body><a href=\"1\">x</a><a href=\"2\">y</a></body>"},
+    {"br end tag is a line break", "<p>a</br>b</p>", "<body><p>a<br/>b</p></body>"},
+    {"br end tag reopens formatting", "<b>a<i>b</b></br>c</i>", "<body><b>a<i>b</i></b><i><br/>c</i></body>"},
     {"void elements take no content", "<br>a<img src=i>b<hr>", "<body><br/>a<img src=\"i\"/>b<hr/></body>"},
     {"raw text of script and style", "<script>if (a<b) x='</p>'</script><style>p>a{}</style>",
      "<body><script>if (a<b) x='</p>'</script><style>p>a{}</style></body>"},
