@@ -251,7 +251,8 @@ void THtSAXXMLParser::ReadEntity(String& s) {
     }
   }
   FBufStart += end + (end < avail ? 1 : 0);  // with the byte that ended it
-  if (cp > 0x10FFFF) cp = 0xFFFD;
+  // Past the last code point, or half of a surrogate pair: no character of its own.
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp > 0xFFFF) {
     s.push_back(Char(0xD800 + ((cp - 0x10000) >> 10)));
     s.push_back(Char(0xDC00 + ((cp - 0x10000) & 0x3FF)));

@@ -65,6 +65,8 @@ TEST(SAXParser, EventTable) {
       {"<a>&lt;&gt;&amp;&quot;&#65;&#x41;</a>", "<a>1[<>&\"AA]1</a>0"},
       {"<a>&bogus; &amp x &#x1F600; &#x110000; &nbsp</a>",
        "<a>1[&bogus; &x \xF0\x9F\x98\x80 \xEF\xBF\xBD \xC2\xA0]1</a>0"},
+      // A reference to half of a surrogate pair stands for no character.
+      {"<r>c&#xD800;d&#56319;e&#xDFFF;</r>", "<r>1[c\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e\xEF\xBF\xBD]1</r>0"},
       {"<a>&eacute;&eacute x</a>", "<a>1[\xC3\xA9&eacute x]1</a>0"},
       {"<a v=\"&lt;b&gt; x>y\" w=a/b>", "<a v=<b> x>y w=a/b>1"},
       {"<a><b>1</b><b>2</b></a>", "<a>1<b>2[1]2</b>1<b>2[2]2</b>1</a>0"},
