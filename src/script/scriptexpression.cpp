@@ -686,8 +686,10 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
           AddCall(u"[", nullptr, ftMethod);
           newCall = true;
         } else if (!In(prev, {ttTypePref, ttMethod})) {
-          // An array as a call's first argument is an argument of that call.
-          if (newCall && prev == ttBracket && !FuncStack.empty()) Stack[size_t(FuncStack.back())].ParamCount = 1;
+          // An array as the first argument of a call, an index or an enclosing
+          // array is an argument of it.
+          if (newCall && (prev == ttBracket || prev == ttSquare) && !FuncStack.empty())
+            Stack[size_t(FuncStack.back())].ParamCount = 1;
           AddCall(u"_createarray", fParser->FindFunctionGlobal(u"_createarray"), ftFunction);
           newCall = true;
         }

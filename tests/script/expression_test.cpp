@@ -145,6 +145,8 @@ TEST_F(ExpressionTest, CallItems) {
   EXPECT_EQ(items(u"f(g(1), 2)"), "xtInteger xtFunction(g,1) xtInteger xtFunction(f,2) ");
   EXPECT_EQ(items(u"[1, 2..3]"), "xtInteger xtInteger xtInteger xtOperation xtFunction(bound,2) ");
   EXPECT_EQ(items(u"[]"), "xtFunction(bound,0) ");
+  EXPECT_EQ(items(u"[[1], 2]"), "xtInteger xtFunction(bound,1) xtInteger xtFunction(bound,2) ");
+  EXPECT_EQ(items(u"a[[1]]"), "xtVar xtInteger xtFunction(bound,1) xtFunction([,1) ");
   EXPECT_EQ(items(u"a[1] + 1"), "xtVar xtInteger xtFunction([,1) xtInteger xtOperation ");
   EXPECT_EQ(items(u"a.b + 1"), "xtVar xtFunction(b,0) xtInteger xtOperation ");
   EXPECT_EQ(items(u"a.b(1, 2)"), "xtVar xtInteger xtInteger xtFunction(b,2) ");
@@ -281,6 +283,12 @@ TEST_F(ExpressionTest, EvaluationTable) {
       {u"'b' >= 'a'", "Boolean True"},
       {u"[1, 2]", "array of Variant array"},
       {u"[1, 2][1]", "Integer 2"},
+      {u"[[1, 2], 5][0][1]", "Integer 2"},
+      {u"[[1, 2], 5][1]", "Integer 5"},
+      {u"[[[3]]][0][0][0]", "Integer 3"},
+      {u"1 in [[1, 2], [5, 6]]", "Boolean True"},
+      {u"6 in [[1, 2], [5, 6]]", "Boolean True"},
+      {u"3 in [[1, 2], [5, 6]]", "Boolean False"},
       {u"s[2]", "String 2"},
       {u"'abc'[2]", "Error in expression at line 0 \r\n"},  // a literal and an array
       {u"(((1)))", "Integer 1"},
