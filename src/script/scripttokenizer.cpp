@@ -368,7 +368,8 @@ void TScriptTokenizer::ReadCharCodes() {
     TakeCursor();
     if (v > 65535) {
       ErrorFmt(ScriptMessage(smCharIndexOutOfRange), {v});
-      if (FPos < FLen) ++FPos;
+      // A line break stays for the space token, which counts the line.
+      if (FPos < FLen && FText[FPos] != u'\n' && FText[FPos] != u'\r') ++FPos;
     }
     Token.Name.push_back(static_cast<Char>(static_cast<uint64_t>(v) & 0xFFFF));
   }

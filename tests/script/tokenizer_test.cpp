@@ -165,6 +165,25 @@ TEST(ScriptTokenizer, AcceptingHandlerGoesOn) {
   EXPECT_EQ(errors[2], u"Unterminated string at line 1");
 }
 
+TEST(ScriptTokenizer, OutOfRangeCharCodeKeepsTheLineBreak) {
+  InitializeScript();
+  for (const char16_t* text : {u"x := #70000\ny\n!", u"x := #70000\r\ny\r\n!", u"#70000\n\ny !"}) {
+    TScriptTokenizer t(text);
+    std::vector<String> errors;
+    t.SetOnError([&](TScriptTokenizer*, const String& m) {
+      errors.push_back(m);
+      return true;
+    });
+    Integer yLine = -1;
+    while (t.NextNonSpace())
+      if (t.Token.Name == u"y") yLine = t.Token.Line;
+    EXPECT_EQ(yLine, text[0] == u'#' ? 2 : 1) << ToUTF8(text);
+    ASSERT_EQ(errors.size(), 2u) << ToUTF8(text);
+    EXPECT_EQ(errors[0], u"Char index (70000) out of range (#0..#65535) at line 1");
+    EXPECT_EQ(errors[1], u"Unexpected symbol ! at line 3");
+  }
+}
+
 TEST(ScriptTokenizer, ReservedWordTable) {
   InitializeScript();
   ASSERT_EQ(ReservedWordCount, 82);
