@@ -1,7 +1,8 @@
 // The HTTP client against the test server on 127.0.0.1 (run from the source root):
 // 1,000 sequential GETs of a 10 KB page over one kept-alive connection, beside
 // python's http.client doing the same against the same server; and the peak memory
-// of GetBytes of a 50 MB body (run that one alone: the peak is the process's).
+// of GetBytes of a 50 MB body, with its length and in chunks (run each alone: the
+// peak is the process's).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -60,10 +61,11 @@ void BM_PythonHttpClientGet1000(benchmark::State& state) {
 }
 BENCHMARK(BM_PythonHttpClientGet1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Arg 0: the body with its length; 1: in chunks without one.
 void BM_InetClientGetBytes50MB(benchmark::State& state) {
   if (!Server()) return state.SkipWithError("run from the source root");
   THtInetClient c;
-  const String url = PageUrl("/bytes?n=52428800");
+  const String url = PageUrl(state.range(0) ? "/bytes?n=52428800&chunked=1" : "/bytes?n=52428800");
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   size_t size = 0;
@@ -73,6 +75,6 @@ void BM_InetClientGetBytes50MB(benchmark::State& state) {
   state.counters["peak_MB_over_start"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
   state.counters["body_MB"] = double(size) / (1 << 20);
 }
-BENCHMARK(BM_InetClientGetBytes50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InetClientGetBytes50MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

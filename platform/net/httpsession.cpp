@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 VM_IMPLEMENT_CLASS(ENetCertificateRequired)
@@ -112,6 +114,55 @@ struct THttpSession::TImpl {
     return 1;  // aborts the transfer
   }
 
+  // A body of unknown length past its first block goes into blocks of pages of
+  // their own, joined once its total is known: growing one array would hold the
+  // old and the new copy at once (twice the body), while each block is given back
+  // to the system as soon as it has been copied.
+  struct TBlock {
+    uint8_t* Data;
+    size_t Used;
+  };
+  static constexpr size_t kBlockSize = size_t(1) << 20;
+  std::vector<TBlock> Blocks;
+  size_t BlockBytes = 0;
+  bool OutOfMemory = false;
+
+  void DropBlocks() {
+    for (const TBlock& b : Blocks) munmap(b.Data, kBlockSize);
+    Blocks.clear();
+    BlockBytes = 0;
+  }
+
+  bool AppendToBlocks(const uint8_t* p, size_t len) {
+    while (len > 0) {
+      if (Blocks.empty() || Blocks.back().Used == kBlockSize) {
+        void* m = mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return false;
+        Blocks.push_back({static_cast<uint8_t*>(m), 0});
+      }
+      TBlock& b = Blocks.back();
+      const size_t n = std::min(len, kBlockSize - b.Used);
+      std::memcpy(b.Data + b.Used, p, n);
+      b.Used += n;
+      BlockBytes += n;
+      p += n;
+      len -= n;
+    }
+    return true;
+  }
+
+  // The blocks behind the body, in one growth to the exact total.
+  void JoinBlocks(TBytes& body) {
+    if (Blocks.empty()) return;
+    body.reserve(body.size() + BlockBytes);
+    for (const TBlock& b : Blocks) {
+      body.insert(body.end(), b.Data, b.Data + b.Used);
+      munmap(b.Data, kBlockSize);
+    }
+    Blocks.clear();
+    BlockBytes = 0;
+  }
+
   static size_t Write(char* p, size_t size, size_t n, void* ud) {
     auto* t = static_cast<TImpl*>(ud);
     const size_t len = size * n;
@@ -128,11 +179,18 @@ struct THttpSession::TImpl {
         body.reserve(size_t(cl));
       }
     }
-    if (len > t->MaxBody - body.size()) {
+    const size_t have = body.size() + t->BlockBytes;
+    if (len > t->MaxBody - have) {
       t->Response->BodyTooLarge = true;
       return 0;  // aborts the transfer
     }
-    body.insert(body.end(), reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(p) + len);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(p);
+    if (t->Blocks.empty() && (have + len <= body.capacity() || have + len <= kBlockSize)) {
+      body.insert(body.end(), bytes, bytes + len);
+    } else if (!t->AppendToBlocks(bytes, len)) {
+      t->OutOfMemory = true;
+      return 0;
+    }
     return len;
   }
 
@@ -192,6 +250,7 @@ struct THttpSession::TImpl {
 
     out.Body.clear();
     out.BodyTooLarge = false;
+    DropBlocks();
     Response = &out;
     MaxBody = r.MaxBody;
     Sized = false;
@@ -200,10 +259,19 @@ struct THttpSession::TImpl {
     LastDown = LastUp = -1;
     LastProgress = std::chrono::steady_clock::now();
     ErrorBuffer[0] = 0;
+    OutOfMemory = false;
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(list);
     Response = nullptr;
+    if (rc == CURLE_OK)
+      JoinBlocks(out.Body);
+    else
+      DropBlocks();
+    if (rc == CURLE_WRITE_ERROR && OutOfMemory) {
+      snprintf(ErrorBuffer, sizeof ErrorBuffer, "out of memory for the response body");
+      return CURLE_OUT_OF_MEMORY;
+    }
     if (rc == CURLE_ABORTED_BY_CALLBACK && Stalled) {
       snprintf(ErrorBuffer, sizeof ErrorBuffer, "no data moved for %lld ms", (long long)StallLimit.count());
       return CURLE_OPERATION_TIMEDOUT;
@@ -239,6 +307,7 @@ THttpSession::THttpSession() : FImpl(std::make_unique<TImpl>()) {
 }
 
 THttpSession::~THttpSession() {
+  FImpl->DropBlocks();
   if (FImpl->Curl) curl_easy_cleanup(FImpl->Curl);
 }
 

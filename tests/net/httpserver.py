@@ -13,7 +13,7 @@ address is ever used.
   /loop               302 to itself
   /ct?v=VALUE         body "caf\xc3\xa9" with Content-Type VALUE (none when empty)
   /chunked            a chunked body of ten lines
-  /bytes?n=N          N bytes, byte i = i % 251
+  /bytes?n=N          N bytes, byte i = i % 251 (&chunked=1: in chunks, no length)
   /page10k            10,000 bytes of HTML
   /seen               the paths requested so far, one a line
   /bad/<kind>         malformed responses: status, short, long, chunking, headers,
@@ -100,15 +100,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
         elif path == "/bytes":
             total = int(q["n"])
+            chunked = q.get("chunked") == "1"
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(total))
+            if chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Content-Length", str(total))
             self.end_headers()
             sent = 0
             while sent < total:
                 piece = PATTERN[: min(len(PATTERN), total - sent)]
-                self.wfile.write(piece)
+                if chunked:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                else:
+                    self.wfile.write(piece)
                 sent += len(piece)
+            if chunked:
+                self.wfile.write(b"0\r\n\r\n")
         elif path == "/page10k":
             page = b"<html><body>" + b"<p>0123456789 abcdefghij</p>" * 356 + b"</body></html>"
             self.reply(200, page[:10000], "text/html; charset=utf-8")

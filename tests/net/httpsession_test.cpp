@@ -154,6 +154,7 @@ TEST_F(HttpSession, BodiesAreHeldToTheLimit) {
     bool tooLarge;
   } cases[] = {
       {"/bytes?n=5000", 4999, true}, {"/bytes?n=5000", 5000, false}, {"/chunked", 20, true}, {"/chunked", 70, false},
+      {"/bytes?n=3000000&chunked=1", 2999999, true}, {"/bytes?n=3000000&chunked=1", 3000000, false},
   };
   THttpSession s;
   for (const auto& c : cases) {

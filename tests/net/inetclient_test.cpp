@@ -172,12 +172,15 @@ TEST_F(InetClient, BodiesChunkedLargeAndTooLarge) {
   for (int i = 0; i < 10; ++i) want += u"line " + IntToStr(i) + u"\n";
   EXPECT_EQ(c.Get(Url("/chunked")), want);
 
-  const size_t n = 50u << 20;
-  const TBytes got = c.GetBytes(Url("/bytes?n=" + std::to_string(n)));
-  TBytes expect(n);
-  for (size_t i = 0; i < n; ++i) expect[i] = Byte(i % 251);
-  EXPECT_EQ(got.size(), n);
-  EXPECT_TRUE(MD5Digest(got) == MD5Digest(expect));
+  // With a length, and in chunks without one (gathered past the first MB).
+  for (const char* how : {"", "&chunked=1"}) {
+    const size_t n = 50u << 20;
+    const TBytes got = c.GetBytes(Url("/bytes?n=" + std::to_string(n) + how));
+    TBytes expect(n);
+    for (size_t i = 0; i < n; ++i) expect[i] = Byte(i % 251);
+    EXPECT_EQ(got.size(), n) << how;
+    EXPECT_TRUE(MD5Digest(got) == MD5Digest(expect)) << how;
+  }
 
   // Past the limit: nothing from GetBytes, an error from a text request.
   const std::string over = "/bytes?n=" + std::to_string(kHtInetMaxBody + 1);
