@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/charrefs.h"
 #include "core/faststring.h"
@@ -18,6 +21,79 @@ constexpr Integer kBufferSize = 262144;
 inline bool IsBlank(uint8_t b) { return b <= 0x20; }
 // Ends a tag name: white space, a double quote, "/" or ">".
 inline bool EndsName(uint8_t b) { return IsBlank(b) || b == '"' || b == '/' || b == '>'; }
+
+// True when a byte of v is 0.
+inline bool HasZeroByte(uint64_t v) { return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0; }
+
+// Well-formed UTF-8 into UTF-16 units at d (never more units than bytes): the
+// number of units, or -1 at the first malformed sequence.
+Integer DecodeUTF8(const uint8_t* p, Integer n, Char* d) {
+  Char* o = d;
+  Integer i = 0;
+  auto cont = [&](Integer k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
+  while (i < n) {
+#ifdef __SSE2__
+    if (i + 16 <= n) {
+      // Sixteen ASCII bytes widened at once.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(v) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+        o += 16;
+        i += 16;
+        continue;
+      }
+    }
+#endif
+    if (i + 8 <= n) {
+      // Eight bytes at once when they are ASCII or four two-byte characters
+      // (Latin, Greek, Cyrillic, Hebrew, Arabic text).
+      uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      if ((v & 0x8080808080808080ull) == 0) {
+        uint8_t q[8];
+        std::memcpy(q, p + i, 8);
+        for (int k = 0; k < 8; ++k) o[k] = Char(q[k]);
+        o += 8;
+        i += 8;
+        continue;
+      }
+      if ((v & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull && (v & 0x1E) && (v & 0x1E0000) &&
+          (v & 0x1E00000000ull) && (v & 0x1E000000000000ull)) {
+        uint8_t q[8];  // (a copy: writes to o cannot change it)
+        std::memcpy(q, p + i, 8);
+        for (int k = 0; k < 4; ++k) o[k] = Char(((q[2 * k] & 0x1F) << 6) | (q[2 * k + 1] & 0x3F));
+        o += 4;
+        i += 8;
+        continue;
+      }
+    }
+    const uint8_t b = p[i];
+    if (b < 0x80) {
+      *o++ = Char(b);
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xDF && cont(1)) {
+      *o++ = Char(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && cont(1) && cont(2)) {
+      const uint32_t cp = (uint32_t(b & 0x0F) << 12) | (uint32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+      *o++ = Char(cp);
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+      const uint32_t cp = (uint32_t(b & 0x07) << 18) | (uint32_t(p[i + 1] & 0x3F) << 12) |
+                          (uint32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+      if (cp < 0x10000 || cp > 0x10FFFF) return -1;
+      *o++ = Char(0xD800 + ((cp - 0x10000) >> 10));
+      *o++ = Char(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      i += 4;
+    } else {
+      return -1;
+    }
+  }
+  return Integer(o - d);
+}
 
 }  // namespace
 
@@ -163,13 +239,14 @@ void THtSAXXMLParser::AppendDecoded(String& s, Integer Count) {
   const uint8_t* p = FBuf.data() + FBufStart;
   FBufStart += Count;
   if (FEncoding == heUTF8 || FEncoding == heUTF16) {
-    bool ascii = true;
-    for (Integer i = 0; i < Count && ascii; ++i) ascii = p[i] < 0x80;
-    if (ascii) {
-      const size_t at = s.size();
-      s.resize(at + size_t(Count));
-      for (Integer i = 0; i < Count; ++i) s[at + size_t(i)] = Char(p[i]);
+    const size_t at = s.size();
+    s.resize(at + size_t(Count));
+    const Integer units = DecodeUTF8(p, Count, s.data() + at);
+    if (units >= 0) {
+      s.resize(at + size_t(units));
     } else {
+      // Malformed bytes: the general decoder places the replacement characters.
+      s.resize(at);
       s += UTF8ToString(p, size_t(Count));
     }
     return;
@@ -180,21 +257,39 @@ void THtSAXXMLParser::AppendDecoded(String& s, Integer Count) {
 // ---- Runs and references -------------------------------------------------------------------
 
 template <class Stop>
-void THtSAXXMLParser::ReadRun(String& s, Stop stop, bool References) {
+void THtSAXXMLParser::ReadRun(String& s, Stop stop, bool References, uint8_t Delimiter) {
   s.clear();
   Integer k = 0;
   for (;;) {
-    if (FBufStart + k >= FBufEnd && FillBuffer() == 0) break;
-    const uint8_t b = At(k);
-    if (stop(b)) break;
-    if (References && b == '&') {
+    // The bytes in the buffer are scanned in one go; a run that reaches the end of
+    // the buffer takes the next bytes behind it (FillBuffer keeps the unread ones).
+    const uint8_t* base = FBuf.data() + FBufStart;
+    const Integer n = FBufEnd - FBufStart;
+    if (References) {
+      if (Delimiter) {
+        // Eight bytes at a time up to the block that holds the delimiter or "&".
+        const uint64_t d = 0x0101010101010101ull * Delimiter, amp = 0x0101010101010101ull * '&';
+        for (uint64_t v; k + 8 <= n; k += 8) {
+          std::memcpy(&v, base + k, 8);
+          if (HasZeroByte(v ^ d) || HasZeroByte(v ^ amp)) break;
+        }
+      }
+      while (k < n && !stop(base[k]) && base[k] != '&') ++k;
+    } else {
+      while (k < n && !stop(base[k])) ++k;
+    }
+    if (k == n) {
+      if (FillBuffer() == 0) break;
+      continue;
+    }
+    if (References && base[k] == '&' && !stop('&')) {
       AppendDecoded(s, k);
       k = 0;
       ++FBufStart;
       ReadEntity(s);
       continue;
     }
-    ++k;
+    break;
   }
   AppendDecoded(s, k);
 }
@@ -285,13 +380,28 @@ void THtSAXXMLParser::ReadAttributes() {
     SkipBlanks();
     if (Ensure(1) > 0 && At(0) == '"') {
       ++FBufStart;
-      ReadRun(AttrValue, [](uint8_t c) { return c == '"'; }, true);
+      ReadRun(AttrValue, [](uint8_t c) { return c == '"'; }, true, '"');
       if (Ensure(1) > 0) ++FBufStart;
     } else {
       ReadRun(AttrValue, [](uint8_t c) { return IsBlank(c) || c == '"' || c == '>'; }, true);
     }
-    if (!AttrName.empty()) FAttributes->Add(StringView(AttrName), AttrValue);
+    if (!AttrName.empty()) FAttributes->Add(AttributeName(AttrName), AttrValue);
   }
+}
+
+const THtNameRef& THtSAXXMLParser::AttributeName(const String& AText) {
+  TNameSlot& slot = FNames[(AText.size() * 7 + AText[0] + AText.back()) % FNames.size()];
+  if (slot.Text != AText || slot.Name.empty()) {
+    // Stored lower-cased, as the list would store it; template placeholders
+    // ("{Name}") keep their case.
+    String name = AText;
+    if (name.find(u'{') == String::npos)
+      for (Char& c : name)
+        if (c >= 'A' && c <= 'Z') c = Char(c + 32);
+    slot.Name = THtNameRef(name);
+    slot.Text = AText;
+  }
+  return slot.Name;
 }
 
 bool THtSAXXMLParser::SkipComment(const String& AName) {
@@ -363,7 +473,7 @@ bool THtSAXXMLParser::Next() {
     return true;
   }
   if (checkText && FLastEvent == seText) IncorrectXML();
-  ReadRun(FText, [](uint8_t c) { return c == '<'; }, true);
+  ReadRun(FText, [](uint8_t c) { return c == '<'; }, true, '<');
   FLastEvent = seText;
   return true;
 }
@@ -448,7 +558,7 @@ void THtSAXXMLParser::ExtractText(TFastString& FS, const THtTextCallback& AOnTex
       const Char last = FS.LastChar();
       if (FS.TotalLength() == 0 || last <= 0x20) ++FBufStart;
     }
-    ReadRun(run, [](uint8_t c) { return c == '<'; }, true);
+    ReadRun(run, [](uint8_t c) { return c == '<'; }, true, '<');
     FLastEvent = seText;
     bool blank = true;
     for (Char c : run)

@@ -5,6 +5,7 @@
 // a comment is one start event whose content is passed over.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,6 +73,14 @@ class THtSAXXMLParser : public TObject {
   std::vector<uint8_t> FRaw, FRawChunk;
   int FOddByte = -1;     // a byte waiting for its pair
   int FHighUnit = -1;    // a high surrogate waiting for its low one
+  // Attribute names as read, with their shared records in the list's form: a file
+  // repeats a few names, and finding a record takes a hash and a lock. Direct-mapped.
+  struct TNameSlot {
+    String Text;
+    THtNameRef Name;
+  };
+  std::array<TNameSlot, 64> FNames;
+  const THtNameRef& AttributeName(const String& AText);
 
   void Init(THtmlEncoding AEncoding);
   // Moves the unread bytes to the front (growing the buffer when they fill it)
@@ -83,9 +92,10 @@ class THtSAXXMLParser : public TObject {
   uint8_t At(Integer k) const { return FBuf[size_t(FBufStart + k)]; }
   void AppendDecoded(String& s, Integer Count);
   // Reads a run up to a byte of Stop (not consumed) or the end, references decoded
-  // when asked; what was read is in s.
+  // when asked; what was read is in s. With references, a Delimiter says that Stop
+  // is that one byte, so blocks without it or "&" are passed over whole.
   template <class Stop>
-  void ReadRun(String& s, Stop stop, bool References);
+  void ReadRun(String& s, Stop stop, bool References, uint8_t Delimiter = 0);
   void ReadEntity(String& s);
   void SkipBlanks();
   void ReadName(String& s);

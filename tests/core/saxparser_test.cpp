@@ -111,6 +111,27 @@ TEST(SAXParser, Encodings) {
   EXPECT_EQ(Events(&s, heDefault), want);
 }
 
+// Texts and attribute values decode as the general UTF-8 decoder decodes the same
+// bytes, malformed ones included, however the reads split them.
+TEST(SAXParser, TextDecodesAsUTF8ToString) {
+  const char* const pieces[] = {"a",        "word ",  "\xD0\xB6",     "\xD1\x8F",         "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80", "\xC3",  "\xC0\xAF",     "\xED\xA0\x80",     "\xF4\x90\x80\x80",
+                                "\xE2\x82",   "\x80",   "\xFF",         "\xC2\xA0 ",        "0123456789abcdef",
+                                "\xC1\xBF",   "\xD0\xB6\xD1\x8F", "\xCE\xB1\xD7\x90"};
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int round = 0; round < 1000; ++round) {
+    std::string run;
+    for (uint32_t n = 1 + next() % 40; n > 0; --n) run += pieces[next() % std::size(pieces)];
+    const std::string doc = "<r k=\"" + run + "\">" + run + "</r>";
+    const std::string want = U(UTF8ToString(run));
+    const std::string events = "<r k=" + want + ">1[" + want + "]1</r>0";
+    EXPECT_EQ(Events(doc), events) << round;
+    TTrickleStream s(doc, Integer(1 + next() % 9));
+    EXPECT_EQ(Events(&s), events) << round;
+  }
+}
+
 TEST(SAXParser, LongItemsCrossTheBuffer) {
   // A text and an attribute value longer than the buffer are read whole, and a
   // character split by a fill is decoded whole.
