@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace {
 
 std::mutex gCAFileLock;
 std::string gCAFile;  // tests only
+std::atomic<int> gLoopbackPort{0};  // tests only
 
 int gCtxIndex = -1;  // our slot in an SSL_CTX: the transfer that made it
 
@@ -81,6 +83,8 @@ void SetNetTestCAFile(const std::string& APath) {
   std::lock_guard<std::mutex> g(gCAFileLock);
   gCAFile = APath;
 }
+
+void SetNetTestLoopbackPort(int APort) { gLoopbackPort = APort; }
 
 struct THttpSession::TImpl {
   CURL* Curl = nullptr;
@@ -247,6 +251,11 @@ struct THttpSession::TImpl {
       curl_easy_setopt(h, CURLOPT_CAINFO, gCAFile.empty() ? nullptr : gCAFile.c_str());
       if (!gCAFile.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
+    curl_slist* connectTo = nullptr;
+    if (const int port = gLoopbackPort; port > 0)
+      connectTo = curl_slist_append(nullptr, ("::127.0.0.1:" + std::to_string(port)).c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, connectTo ? "*" : nullptr);
 
     out.Body.clear();
     out.BodyTooLarge = false;
@@ -263,6 +272,8 @@ struct THttpSession::TImpl {
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(list);
+    curl_easy_setopt(h, CURLOPT_CONNECT_TO, nullptr);
+    curl_slist_free_all(connectTo);
     Response = nullptr;
     if (rc == CURLE_OK)
       JoinBlocks(out.Body);

@@ -70,3 +70,8 @@ bool IsHttpURL(std::string_view AURL);
 // Tests only: trust the certificates in this PEM file instead of the system's
 // store (empty: the system's store again). Process-wide.
 void SetNetTestCAFile(const std::string& APath);
+
+// Tests and fuzzing only: every connection goes to this port on 127.0.0.1, without
+// a proxy, whatever host and port the URL or a redirect names (the request still
+// names them); 0: connections go where the URL says again. Process-wide.
+void SetNetTestLoopbackPort(int APort);

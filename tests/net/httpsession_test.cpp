@@ -124,6 +124,22 @@ TEST_F(HttpSession, RedirectsAreFollowedWithinLimits) {
   }
 }
 
+// The fuzz targets' switch: every connection goes to the loopback port, a
+// redirect's too, while the requests still name their own hosts.
+TEST_F(HttpSession, LoopbackPortTakesEveryConnection) {
+  SetNetTestLoopbackPort(http_->port());
+  THttpSession s;
+  THttpRequest q;
+  q.URL = "http://elsewhere.invalid:81/redirect?code=302&to=http://other.invalid/echo";
+  THttpResponse r;
+  const TFailure f = Failure(s, q, r);
+  SetNetTestLoopbackPort(0);
+  ASSERT_FALSE(f.raised) << f.message;
+  EXPECT_EQ(r.StatusCode, 200u);
+  EXPECT_EQ(r.URL, "http://other.invalid/echo");
+  EXPECT_NE(Body(r).find("Host: other.invalid\r\n"), std::string::npos) << Body(r);
+}
+
 // A POST that is redirected with 303 (or 301, 302) goes on as a GET without body;
 // 307 and 308 keep the method and the body.
 TEST_F(HttpSession, RedirectedPostKeepsOrDropsItsBody) {
