@@ -129,10 +129,7 @@ void TPDFPage::RenderHTML(TFastString& AOut) {
         .Add(m.AsString(true))
         .Add(u"\">");
   }
-  {
-    TPDFProcessor p(Content(), this, GetResources(), &out);
-    p.Run(&initial);
-  }
+  RunContent(out, initial);
   out.Finish(this);
   if (Rotate != 0) out.HTML.Add(u"\r\n</div>");
   out.HTML.Add(u"\r\n</div>");
@@ -148,9 +145,18 @@ String TPDFPage::GetText(const THtTextCallback& OnText) {
 
 void TPDFPage::RenderText(TFastString& AOut) {
   TPDFoutput out(Document, this, &AOut);
-  TPDFProcessor p(Content(), this, GetResources(), &out);
-  const THtMatrixData identity = IdentityMatrix();
-  p.Run(&identity);
+  RunContent(out, IdentityMatrix());
+}
+
+void TPDFPage::RunContent(TPDFoutput& AOut, const THtMatrixData& AMatrix) {
+  Error.clear();
+  try {
+    TPDFProcessor p(Content(), this, GetResources(), &AOut);
+    p.Run(&AMatrix);
+  } catch (const Exception& E) {
+    // Content that cannot go on costs the rest of this page only.
+    Error = E.Message();
+  }
 }
 
 // ---- The document's output -------------------------------------------------------

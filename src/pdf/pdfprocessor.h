@@ -174,7 +174,9 @@ class TPDFProcessor : public TObject {
   TPDFToken& Tok(Integer AOffset) { return Tokenizer->Token(AOffset); }
   TPDFToken& At(Integer AIndex) { return Tokenizer->Token(AIndex - Tokenizer->Count() + 1); }
   Double Num(Integer AOffset);
-  Double NumAt(Integer AIndex);
+  // The operands before the current operator are as many and of the kinds it
+  // reads.
+  bool OperandsFit();
 
   void RunHTML();
   void RunPlain();
