@@ -64,6 +64,8 @@ Double SafeDiv(Double A, Double B) {
 // A gap between words of text at least this wide, in thousandths of the text
 // size (pdfTeX writes its word gaps as displacements of about 333).
 constexpr Double kWordGapEm = 250;
+constexpr Double kMinWordGapEm = 100;
+constexpr Double kNoSpaceWordGapEm = 150;
 
 // The width of the font's own space character (thousandths), found once: the
 // code that ToUnicode maps to U+0020, else the single-byte code that decodes to
@@ -88,9 +90,13 @@ Double SpaceCharWidth(TPDFDocument* ADocument, TPDFFont* AFont) {
 }
 
 // The smallest displacement (thousandths of the text size) that separates
-// words: a quarter em, or a third of the font's own space when that is wider.
+// words: a third of the font's own space, kept between a tenth and a quarter
+// em; without a space character 0.15 em. (pdfTeX shrinks its word gaps of a
+// third of an em down to about 0.2 em on tight lines; kerning inside words
+// stays under a tenth.)
 Double WordGap(TPDFDocument* ADocument, TPDFFont* AFont) {
-  return AFont ? std::max(kWordGapEm, SpaceCharWidth(ADocument, AFont) / 3) : kWordGapEm;
+  const Double space = AFont ? SpaceCharWidth(ADocument, AFont) : 0;
+  return space > 0 ? std::clamp(space / 3, kMinWordGapEm, kWordGapEm) : kNoSpaceWordGapEm;
 }
 
 // Control characters a font decodes to (a program's codes read without their

@@ -135,16 +135,17 @@ TEST_F(PDFContentFaults, ProgramEncodingDecodesTheText) {
   }
 }
 
-// A displacement of at least a quarter em (and a third of the font's space)
-// is a word gap: a space in the text and a real space in the HTML.
+// A displacement of a third of the font's space (Helvetica: 278 / 3, so at
+// least a tenth of an em) is a word gap: a space in the text and a real space
+// in the HTML.
 TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
   const struct {
     const char* Content;
     const char* Text;
   } cases[] = {
       {"[(Abstract)-333(Syntax)-334(Notation)] TJ", "Abstract Syntax Notation"},
-      {"[(Quarter)-250(em)] TJ", "Quarter em"},
-      {"[(Ke)-50(rning)-249(tight)] TJ", "Kerningtight"},
+      {"[(Tenth)-100(em)] TJ", "Tenth em"},
+      {"[(Ke)-50(rning)-99(tight)] TJ", "Kerningtight"},
       {"[(Space )-400(once)] TJ", "Space once"},
       {"[(a)-300( b)] TJ", "a b"},
   };

@@ -57,8 +57,8 @@ TEST_F(PDFRender, TextOutputCases) {
   } cases[] = {
       {"one run", "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", hello + "Hello</p>\n"},
       {"continued string", "BT /F1 12 Tf 72 700 Td (Hel) Tj (lo) Tj ET", hello + "Hello</p>\n"},
-      {"a gap under a word gap is a margin", "BT /F1 12 Tf 72 700 Td [(Hello) -200 (World)] TJ ET",
-       hello + "<span style=\"margin-right:3.2px;\">Hello</span>World</p>\n"},
+      {"a gap under a word gap is a margin", "BT /F1 12 Tf 72 700 Td [(Hello) -80 (World)] TJ ET",
+       hello + "<span style=\"margin-right:1.28px;\">Hello</span>World</p>\n"},
       {"a word gap is a space", "BT /F1 12 Tf 72 700 Td [(Hello) -250 (World)] TJ ET", hello + "Hello World</p>\n"},
       {"gap under a pixel", "BT /F1 12 Tf 72 700 Td [(A) -50 (B)] TJ ET",
        "<p class=\"f0\" style=\"left:96px;margin-right:.8px;top:106.7px;\">AB</p>\n"},

@@ -208,7 +208,7 @@ def word_gaps():
     content = (b"BT /F1 10 Tf 72 700 Td [(Abstract)-333(Syntax)-334(Notation)] TJ\n"
                b"0 -20 Td [(Ke)-50(rning)-250(kept)] TJ\n"
                b"0 -20 Td (Moved) Tj 35 0 Td (along) Tj\n"
-               b"/F2 10 Tf 0 -20 Td [(Helvetica)-250(gap)-100(tight)] TJ ET\n")
+               b"/F2 10 Tf 0 -20 Td [(Helvetica)-250(gap)-60(tight)] TJ ET\n")
     root = pages(pdf, [content], {"F1": font, "F2": helv})
     return pdf.bytes(root), [content]
 
