@@ -5,6 +5,7 @@
 
 #include "core/faststring.h"
 #include "fonts/otffont.h"
+#include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfoutput.h"
 #include "pdf/pdfprocessor.h"
@@ -151,8 +152,13 @@ void TPDFPage::RenderText(TFastString& AOut) {
 void TPDFPage::RunContent(TPDFoutput& AOut, const THtMatrixData& AMatrix) {
   Error.clear();
   try {
-    TPDFProcessor p(Content(), this, GetResources(), &AOut);
+    // The content is read as it is interpreted, never held whole.
+    TPDFContentReader reader(Document, Contents);
+    TPDFProcessor p(reader, this, GetResources(), &AOut);
     p.Run(&AMatrix);
+    if (reader.Cut)
+      Error = Format(u"PDF content stream is larger than %d bytes; the rest of the page is not read",
+                     {Int64(Document->MaxStreamBytes)});
   } catch (const Exception& E) {
     // Content that cannot go on costs the rest of this page only.
     Error = E.Message();

@@ -8,6 +8,7 @@
 #include "core/dictionaries.h"
 #include "core/numutils.h"
 #include "pdf/pdfcolorspace.h"
+#include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfobjects.h"
 #include "pdf/pdfoutput.h"
@@ -290,7 +291,32 @@ TPDFProcessor::TPDFProcessor(const TBytes& AContent, TPDFPage* APage, TPDFDictio
   State = std::make_unique<TPDFState>(Document);
 }
 
+TPDFProcessor::TPDFProcessor(TPDFContentReader& AReader, TPDFPage* APage, TPDFDictionary* AResources,
+                             TPDFoutput* AOutput)
+    : TPDFProcessor(FWindow, APage, AResources, AOutput) {
+  FReader = &AReader;
+}
+
 TPDFProcessor::~TPDFProcessor() = default;
+
+void TPDFProcessor::Refill() {
+  if (!FReader || FReader->AtEnd()) return;
+  const size_t cur = size_t(std::clamp<NativeInt>(Tokenizer->Cur, 0, NativeInt(FWindow.size())));
+  if (FWindow.size() - cur >= PDFContentAhead) return;
+  FWindow.erase(FWindow.begin(), FWindow.begin() + std::ptrdiff_t(cur));
+  while (FWindow.size() < PDFContentWindow && FReader->Read(FWindow, PDFContentWindow - FWindow.size())) {
+  }
+  Tokenizer->Rebase(FWindow.data(), FWindow.size());
+}
+
+bool TPDFProcessor::NextToken() {
+  for (;;) {
+    Refill();
+    if (Tokenizer->NextToken()) return true;
+    // Only skippable bytes were left in the window: on with the next piece.
+    if (!FReader || FReader->AtEnd() || Tokenizer->Cur < Tokenizer->EndPos()) return false;
+  }
+}
 
 bool TPDFProcessor::OperandsFit() {
   const char* kinds = OperandKinds(Cardinal(Tokenizer->Current().Value));
@@ -312,7 +338,7 @@ void TPDFProcessor::Run(const THtMatrixData* AMatrix) {
     State->CTM = *AMatrix;
     PDFSanitizeMatrix(State->CTM);
   }
-  Tokenizer->NextToken();
+  NextToken();
   if (Document->TextOnly)
     RunPlain();
   else
@@ -325,7 +351,7 @@ void TPDFProcessor::RunHTML() {
     if (t.Kind != ptKeyword) {
       // Operands pile up until their operator; past the bound the oldest go.
       if (Tokenizer->Count() >= PDFMaxOperands) Tokenizer->SetCount(0);
-      Tokenizer->NextToken();
+      NextToken();
       continue;
     }
     TObject* rec = nullptr;
@@ -334,7 +360,7 @@ void TPDFProcessor::RunHTML() {
     if (Operators->TryGetValue(t.Value, rec) && rec && OperandsFit())
       (this->*static_cast<void (TPDFProcessor::*)()>(static_cast<TCommandRec*>(rec)->Handler))();
     Tokenizer->SetCount(0);
-    Tokenizer->NextToken();
+    NextToken();
   }
 }
 
@@ -343,7 +369,7 @@ void TPDFProcessor::RunPlain() {
     TPDFToken& t = Tokenizer->Current();
     if (t.Kind != ptKeyword) {
       if (Tokenizer->Count() >= PDFMaxOperands) Tokenizer->SetCount(0);
-      Tokenizer->NextToken();
+      NextToken();
       continue;
     }
     switch (OperandsFit() ? Cardinal(t.Value) : 0) {
@@ -394,7 +420,7 @@ void TPDFProcessor::RunPlain() {
         break;
     }
     Tokenizer->SetCount(0);
-    Tokenizer->NextToken();
+    NextToken();
   }
 }
 
@@ -474,14 +500,25 @@ void TPDFProcessor::Op_Nothing() {}
 
 // ---- Paths and clipping ----------------------------------------------------------------
 
-void TPDFProcessor::Op_m() { Path->MoveTo(Single(Num(-2)), Single(Num(-1))); }
+void TPDFProcessor::GuardPath() {
+  if (Path->Recs.size() >= PDFMaxPathElements)
+    throw EHtOfficeException(
+        Format(u"PDF path passes its limit of %d elements", {Int64(PDFMaxPathElements)}));
+}
+
+void TPDFProcessor::Op_m() {
+  GuardPath();
+  Path->MoveTo(Single(Num(-2)), Single(Num(-1)));
+}
 
 void TPDFProcessor::Op_l() {
+  GuardPath();
   const Double x = Num(-2), y = Num(-1);
   if (Document->GetImagesEnabled()) Path->LineTo(Single(x), Single(y));
 }
 
 void TPDFProcessor::Op_c() {
+  GuardPath();
   if (!Document->GetImagesEnabled()) return;
   CurvePoints = {Path->LastPoint(), {Single(Num(-6)), Single(Num(-5))}, {Single(Num(-4)), Single(Num(-3))},
                  {Single(Num(-2)), Single(Num(-1))}};
@@ -489,6 +526,7 @@ void TPDFProcessor::Op_c() {
 }
 
 void TPDFProcessor::Op_v() {
+  GuardPath();
   const TPointF p2{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
   if (!Document->GetImagesEnabled()) return;
   const TPointF p0 = Path->LastPoint();
@@ -497,6 +535,7 @@ void TPDFProcessor::Op_v() {
 }
 
 void TPDFProcessor::Op_y() {
+  GuardPath();
   const TPointF p1{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
   if (!Document->GetImagesEnabled()) return;
   CurvePoints = {Path->LastPoint(), p1, p3, p3};
@@ -508,6 +547,7 @@ void TPDFProcessor::Op_h() {
 }
 
 void TPDFProcessor::Op_re() {
+  GuardPath();
   const Double x = Num(-4), y = Num(-3), w = Num(-2), h = Num(-1);
   if (Document->GetImagesEnabled()) Path->AddRectangle(Single(x), Single(y), Single(w), Single(h));
 }

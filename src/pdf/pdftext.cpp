@@ -317,6 +317,7 @@ void TPDFProcessor::ShowPlain(const TPDFLine& ALine) {
     if (TPDFFont* font = State->Font)
       TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + font->Width(s, size) - s.Adjust * l * fs / 1000 +
                                            State->CharSpacing * Double(s.Text.size()) * l));
+    Output->CountOutput(0, s.Text.size() + 1);
     for (Char c : s.Text) Output->HTML.AddChar(c == 0 ? u' ' : c);
     const bool spaceNext = i + 1 < ALine.size() && !ALine[i + 1].Text.empty() && ALine[i + 1].Text[0] == u' ';
     if (-Double(s.Adjust) >= gap && !EndsWithSpace(s.Text) && !spaceNext) Output->HTML.AddChar(u' ');
@@ -379,6 +380,7 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
     if (TPDFPara* P = Output->LastTextPara()) {
       for (const TPDFString& s : ALine) {
         RunText = CleanText(s.Text);
+        Output->CountOutput(1, RunText.size() + 1);
         if (P->Spans.empty() || !P->Spans.back().Style.GetValue(u"margin-right").empty())
           P->AddSpan(RunText);
         else
@@ -458,6 +460,7 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
     if (State->WordSpacing > 0 && i < n - 1 && !ALine[size_t(i) + 1].Text.empty() &&
         ALine[size_t(i) + 1].Text[0] == u' ')
       v -= State->WordSpacing * e;
+    Output->CountOutput(1, RunText.size() + 1);
     TPDFSpan& S = P->AddSpan(RunText);
     S.Width = W + a * k;
     S.WordSpace = a;

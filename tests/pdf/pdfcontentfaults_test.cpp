@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "fonts/otffont.h"
 #include "fonts/otftables_glyf.h"
@@ -236,6 +237,65 @@ TEST_F(PDFContentFaults, FullyEncodedType1KeepsNotdef) {
     EXPECT_EQ(f->Hmtx->Metrics[size_t(g.Glyph)].advanceWidth, g.Advance);
   }
   EXPECT_EQ(ToUTF8(OpenFixture("full-encoding", true)->GetText(nullptr)), "\r`\xef\xbf\xbd" "AB");
+}
+
+// A page whose content inflates to 48 MB from a 147 KB file: the content is
+// read in pieces (the same text at every piece boundary), the output stops at
+// its bound with an error for the page, and a stream past the document's bound
+// on decoded bytes is read up to it.
+TEST_F(PDFContentFaults, ContentBombStaysBounded) {
+  const std::string unit = "BT /F1 12 Tf 72 700 Td (spam spam spam) Tj ET 0 0 m 10 10 l S\n";
+  const std::string line = "\rspam spam spam";
+  // How many times the text is the line over and over, ended by the line end
+  // of the move before the string that was not shown; -1 when it is not.
+  auto repeats = [&](std::string text) -> Int64 {
+    if (text.empty() || text.back() != '\r') return -1;
+    text.pop_back();
+    for (size_t i = 0; i < text.size(); i += line.size())
+      if (text.compare(i, line.size(), line) != 0) {
+        ADD_FAILURE() << "at " << i << " of " << text.size() << ": "
+                      << testing::PrintToString(text.substr(i >= 20 ? i - 20 : 0, 60));
+        return -1;
+      }
+    return Int64(text.size() / line.size());
+  };
+  const std::string limit = "PDF page output passes its limit of 100000 text runs and paths or 8388608 characters";
+  {
+    auto d = OpenFixture("bomb", true);
+    const std::string text = ToUTF8(d->GetText(nullptr));
+    // The characters up to the bound, each shown string counted with its
+    // line end.
+    EXPECT_EQ(repeats(text), Int64((size_t(8) << 20) / line.size()));
+    EXPECT_EQ(ToUTF8(d->Page(0)->Error), limit);
+  }
+  {
+    auto d = OpenFixture("bomb");
+    const std::string html = ToUTF8(d->GetStyledHTML());
+    EXPECT_NE(html.find(">spam spam spam</p>"), std::string::npos);
+    EXPECT_LT(html.size(), size_t(16) << 20);
+    EXPECT_EQ(ToUTF8(d->Page(0)->Error), limit);
+  }
+  {
+    auto d = std::make_unique<TPDFDocument>();
+    d->SetTextOnly(true);
+    d->MaxStreamBytes = 1 << 20;
+    d->LoadFromFile(UTF8ToString(std::string(kFixtures) + "bomb.pdf"));
+    EXPECT_EQ(repeats(ToUTF8(d->GetText(nullptr))), Int64((1 << 20) / unit.size()));
+    EXPECT_EQ(ToUTF8(d->Page(0)->Error), "PDF content stream is larger than 1048576 bytes; the rest of the page is not read");
+  }
+  // An array of streams reads as their bytes, each after a space.
+  std::map<int, std::string> parts = {{20, "<</Length 23>>stream\nBT /F1 12 Tf 72 700 Td\nendstream"},
+                                      {21, "<</Length 17>>stream\n(Split) Tj (A) Tj\nendstream"},
+                                      {22, "<</Length 2>>stream\nET\nendstream"}};
+  auto a = Open(OnePagePDF("", "/MediaBox[0 0 612 792]/Contents[20 0 R 21 0 R 22 0 R]", parts), true);
+  EXPECT_EQ(ToUTF8(a->GetText(nullptr)), "\rSplitA");
+  // A path that is never painted stops at its bound.
+  std::string lines;
+  for (int i = 0; i < 500001; ++i) lines += "0 0 m 1 1 l ";
+  auto p = std::make_unique<TPDFDocument>();
+  p->LoadFromBytes(B(OnePagePDF(lines + "BT /F1 12 Tf (Never) Tj ET")));
+  EXPECT_EQ(ToUTF8(p->Page(0)->GetHTML()).find("Never"), std::string::npos);
+  EXPECT_EQ(ToUTF8(p->Page(0)->Error), "PDF path passes its limit of 1000000 elements");
 }
 
 }  // namespace
