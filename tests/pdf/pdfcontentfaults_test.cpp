@@ -121,7 +121,7 @@ TEST_F(PDFContentFaults, DamagedFileKeepsItsTextAndFonts) {
 // An embedded Type 1 program without Encoding and ToUnicode entries decodes
 // through its own encoding: the period at 58, the bullet at 15, names in the
 // uni and u forms; a name nothing knows leaves a code that shows as U+FFFD, never
-// as a control character.
+// as a control character. The same for a symbolic TrueType program.
 TEST_F(PDFContentFaults, ProgramEncodingDecodesTheText) {
   const std::string text = ToUTF8(OpenFixture("builtin-encoding", true)->GetText(nullptr));
   EXPECT_EQ(text, "\rAB.a\r\xe2\x80\xa2 B\r\xe2\x88\x83\xf0\x9d\x90\x80\xef\xbf\xbd");
@@ -129,6 +129,10 @@ TEST_F(PDFContentFaults, ProgramEncodingDecodesTheText) {
   EXPECT_FALSE(HasControl(html));
   for (const char* line : {">AB.a<", ">\xe2\x80\xa2 B<", ">&exist;&#x01D400;\xef\xbf\xbd<"})
     EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
+  // A symbolic TrueType program: its (3,0) cmap at F000 + code and its post
+  // names; a name nothing knows (glyph5) keeps the Windows-1252 character.
+  EXPECT_EQ(ToUTF8(OpenFixture("symbolic-truetype", true)->GetText(nullptr)), "\r\xe2\x80\xa2\xe2\x88\x83" "A.E");
+  EXPECT_NE(ToUTF8(OpenFixture("symbolic-truetype")->GetStyledHTML()).find(">\xe2\x80\xa2&exist;A.E<"), std::string::npos);
   // Codes a font decodes to control characters reach no output.
   for (const char* content : {"BT /F1 12 Tf 72 700 Td (a\x01\x1f b) Tj ET", "BT /F1 12 Tf 72 700 Td <610f> Tj ET"}) {
     EXPECT_FALSE(HasControl(Body(content))) << content;

@@ -6,7 +6,8 @@ made from them.
 
 writes tests/fixtures/pdf/mend/*.pdf and, for the fuzz targets,
 fuzz/seeds/pdfcontent/mend-* (content streams) and
-fuzz/seeds/pdffontload/mend-* (the font objects of each file).
+fuzz/seeds/pdffontload/mend-* (each file, whose objects the target reads) and
+fuzz/seeds/pdffontprogram/mend-* (the font programs).
 
 - bad-operators.pdf: page 1 holds operators with too few or wrongly typed
   operands between good text; page 2 shows text with an embedded Type 1 font.
@@ -18,6 +19,9 @@ fuzz/seeds/pdffontload/mend-* (the font objects of each file).
   -50 within words, and a move of the text position along the line.
 - full-encoding.pdf: a Type 1 font whose Encoding names a glyph at every one of
   the 256 codes (grave at 0), so no code names .notdef.
+- symbolic-truetype.pdf: an embedded symbolic TrueType font (a (3,0) cmap at
+  F000 + code, post glyph names) without Encoding and ToUnicode; made with
+  fontTools, so run this script with Debian's python3 (python3-fonttools).
 - bomb.pdf: a page whose content stream inflates to far more than the file.
 """
 import os
@@ -27,6 +31,9 @@ import zlib
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "tests", "fixtures", "pdf", "mend")
 SEEDS = os.path.join(ROOT, "fuzz", "seeds")
+# Font programs of the fixtures, for the program target's seeds: name ->
+# (selector byte, program bytes).
+PROGRAMS = {}
 
 
 # ---- Type 1 programs ----------------------------------------------------------
@@ -129,6 +136,7 @@ class PDF:
 def type1_font(pdf, name, encoding, glyphs, first, last, widths_by_code, font_encoding=None):
     """Font dictionary of an embedded Type 1 program; returns its number."""
     clear, rest = type1_program(name, encoding, glyphs)
+    PROGRAMS[name] = (4, clear + rest)  # FontFile, Type 1
     prog = pdf.stream(clear + rest, b" /Length1 %d /Length2 %d /Length3 0" % (len(clear), len(rest)))
     desc = pdf.add(b"<< /Type /FontDescriptor /FontName /%s /Flags 4 /FontBBox [0 -200 1000 800] "
                    b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>"
@@ -225,6 +233,53 @@ def full_encoding():
     return pdf.bytes(root), [content]
 
 
+def symbolic_truetype():
+    import io
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+    names = [".notdef", "bullet", "uni2203", "A", "period", "glyph5"]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    # Codes 0x41-0x45 of the PDF font, at F041-F045 as symbolic fonts have them.
+    fb.setupCharacterMap({0xF041 + i: n for i, n in enumerate(names[1:])})
+    glyphs = {}
+    for n in names:
+        pen = TTGlyphPen(None)
+        pen.moveTo((50, 0))
+        pen.lineTo((50, 500))
+        pen.lineTo((450, 500))
+        pen.lineTo((450, 0))
+        pen.closePath()
+        glyphs[n] = pen.glyph()
+    fb.setupGlyf(glyphs)
+    fb.setupHorizontalMetrics({n: (500, 50) for n in names})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "MendSymbol", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost(keepGlyphNames=True)
+    font = fb.font
+    # Only the (3,0) subtable: a symbolic font.
+    for t in font["cmap"].tables:
+        t.platformID, t.platEncID = 3, 0
+    font["cmap"].tables = font["cmap"].tables[:1]
+    font["head"].created = font["head"].modified = 3600 * 24 * 365 * 100
+    font.recalcTimestamp = False  # the same bytes on every run
+    buf = io.BytesIO()
+    font.save(buf)
+    data = buf.getvalue()
+    PROGRAMS["MendSymbol"] = (0, data)  # FontFile2, TrueType
+    pdf = PDF()
+    prog = pdf.stream(data, b" /Length1 %d" % len(data))
+    desc = pdf.add(b"<< /Type /FontDescriptor /FontName /MendSymbol /Flags 4 /FontBBox [0 -200 1000 800] "
+                   b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>" % prog)
+    font_num = pdf.add(b"<< /Type /Font /Subtype /TrueType /BaseFont /MendSymbol /FirstChar 65 /LastChar 69 "
+                       b"/Widths [500 500 500 500 500] /FontDescriptor %d 0 R >>" % desc)
+    content = b"BT /F1 12 Tf 72 700 Td (ABCDE) Tj ET\n"
+    root = pages(pdf, [content], {"F1": font_num})
+    return pdf.bytes(root), [content]
+
+
 def bomb():
     pdf = PDF()
     helv = helvetica(pdf)
@@ -239,7 +294,7 @@ def main():
     for target in ("pdfcontent", "pdffontload"):
         os.makedirs(os.path.join(SEEDS, target), exist_ok=True)
     for name, make in (("bad-operators", bad_operators), ("builtin-encoding", builtin_encoding),
-                       ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("bomb", bomb)):
+                       ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb)):
         data, contents = make()
         with open(os.path.join(OUT, name + ".pdf"), "wb") as f:
             f.write(data)
@@ -247,10 +302,16 @@ def main():
             with open(os.path.join(SEEDS, "pdfcontent", "mend-%s-%d" % (name, i)), "wb") as f:
                 f.write(c)
         if name != "bomb":
-            # The font objects: everything before the first page's content.
+            # The whole file: the font loader's target reads every object.
             with open(os.path.join(SEEDS, "pdffontload", "mend-" + name), "wb") as f:
                 f.write(data)
         print(name, len(data), "bytes", file=sys.stderr)
+    # The program target reads a selector byte, a length byte and that many
+    # bytes of extra font entries (none here), then the program.
+    os.makedirs(os.path.join(SEEDS, "pdffontprogram"), exist_ok=True)
+    for name, (selector, program) in sorted(PROGRAMS.items()):
+        with open(os.path.join(SEEDS, "pdffontprogram", "mend-" + name), "wb") as f:
+            f.write(bytes([selector, 0]) + program)
 
 
 if __name__ == "__main__":
