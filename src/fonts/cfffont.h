@@ -69,6 +69,9 @@ class TCFFFont : public TObject {
   std::vector<TCFFCharsetEntry> FCharset;
   // Per glyph: the encoding code (CFF) or the Unicode value of its name (Type 1).
   std::vector<Word> FGlyphCodes;
+  // Type 1: the glyph name of each code of the program's Encoding array (empty
+  // names for codes it leaves out); empty for a named encoding.
+  std::vector<String> FEncodingNames;
   // Per glyph advance widths in thousandths of the em (set by the PDF engine).
   std::vector<Word> FWidths;
   Integer FAscent = 0, FDescent = 0, FXHeight = 0, FCapHeight = 0;

@@ -46,7 +46,7 @@ void TOTFFontHeaderTable::WriteData(TOTFWriter& W) {
     yMax = SmallInt(y1);
     indexToLocFormat = glyf->UsesShortOffsets() ? 0 : 1;
   }
-  created = modified = OTFTimeNow();
+  if (!KeepDates) created = modified = OTFTimeNow();
 
   W.U16(majorVersion);
   W.U16(minorVersion);

@@ -41,19 +41,27 @@ void TCFFFont::LoadType1(const TBytes& Program) {
   Integer glyphs = 0;
   if (p.CharStrings && p.Encoding) {
     FCharStrings.clear();
-    for (TPSStackItem* entry : p.Encoding->Items) {
-      if (!entry) continue;
-      const String name = entry->AsString();
+    auto import = [&](const String& name) {
       TObject* o = nullptr;
-      if (name.empty() || !p.CharStrings->TryGetValue(name, o)) continue;
+      if (name.empty() || !p.CharStrings->TryGetValue(name, o)) return;
       auto* glyph = static_cast<TPSDictionaryItem*>(o);
-      if (glyph->Index >= 0) continue;
+      if (glyph->Index >= 0) return;
       glyph->Index = glyphs++;
       FCharStrings.push_back(glyph->Value ? glyph->Value->Bytes : TBytes());
       const Word code = name == u".notdef" || !AdobeGlyphList ? 0 : AdobeGlyphList->GetUnicode(name);
       FGlyphCodes.push_back(code);
       AddCharset(code, name);
-    }
+    };
+    // .notdef is glyph 0 whatever the encoding puts at code 0: a font that
+    // encodes all 256 codes would otherwise lose it, and glyph 0 would be a
+    // real character.
+    import(u".notdef");
+    FEncodingNames.assign(p.Encoding->Items.size(), String());
+    for (size_t code = 0; code < p.Encoding->Items.size(); ++code)
+      if (TPSStackItem* entry = p.Encoding->Items[code]) {
+        FEncodingNames[code] = entry->AsString();
+        import(FEncodingNames[code]);
+      }
   }
   if (p.Subrs) {
     TPSSubroutines& subrs = FLocalSubrs.emplace_back();

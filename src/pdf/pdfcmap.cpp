@@ -1,6 +1,7 @@
 #include "pdf/pdfcmap.h"
 
 #include <cstring>
+#include <memory>
 
 #include "fonts/glyphnames.h"
 #include "pdf/pdfobjects.h"
@@ -65,7 +66,7 @@ bool UnicodeNameValue(StringView N, Integer& U, Integer& U2) {
 
 }  // namespace
 
-void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2) {
+void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2, bool AFirstLetter) {
   U = 0;
   U2 = 0;
   if (AName.empty()) return;
@@ -96,7 +97,7 @@ void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2) {
     if (AfiiCMap && k >= 0 && k <= 0xFFFF) U = AfiiCMap->Decode(Word(k));
     return;
   }
-  if (first != u'a') U = first;
+  if (first != u'a' && AFirstLetter) U = first;
 }
 
 TPDFCMap::TPDFCMap(TPDFDictionary* D) {
@@ -149,6 +150,36 @@ TPDFCMap::TPDFCMap(TPDFDictionary* D) {
       }
     }
   });
+}
+
+TPDFCMap* TPDFCMap::FromGlyphNames(const std::vector<String>& ANames) {
+  auto m = std::make_unique<TPDFCMap>();
+  m->CodePage = 1252;
+  m->Kind = 2;
+  m->Encoding = TEncoding::GetEncoding(1252);
+  m->FMap.assign(256, 0);
+  Byte all[256];
+  for (int i = 0; i < 256; ++i) all[i] = Byte(i);
+  const String base = m->Encoding->GetString(all, 256);
+  for (size_t i = 0; i < 256 && i < base.size(); ++i) m->FMap[i] = base[i];
+  bool mapped = false;
+  for (size_t j = 0; j < ANames.size() && j < 256; ++j) {
+    Integer u = 0, u2 = 0;
+    try {
+      PDFGlyphNameToUnicode(ANames[j], u, u2, false);
+    } catch (const EConvertError&) {
+      continue;  // an "afii" name that is no number
+    }
+    if (u == 0 || u > 0xFFFF) continue;
+    mapped = true;
+    m->AddRec(Word(j), Word(j), u, 0, ANames[j], u2);
+    m->FMap[j] = Cardinal(u);
+    if (u2 != 0) {
+      if (m->HMap.size() <= j) m->HMap.resize(j + 1, 0);
+      m->HMap[j] = Word(u2);
+    }
+  }
+  return mapped ? m.release() : nullptr;
 }
 
 void WalkDifferences(TPDFArray* ADiffs, const std::function<void(Int64 ACode, const String& AName)>& AVisit) {

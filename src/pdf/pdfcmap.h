@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "draw/cmap.h"
 
@@ -32,6 +33,12 @@ class TPDFCMap : public THtCMap {
 
   // Shown string bytes to text by CodeBytes.
   String DecodeText(const TBytes& B) const;
+
+  // The map of a font program's own encoding, the glyph name of each code
+  // (index) given: names the glyph-name list knows, and the "uniXXXX",
+  // "uXXXX[XX]" and "afiiN" forms, give their characters; every other code keeps
+  // its Windows-1252 character. Nil when no name maps.
+  static TPDFCMap* FromGlyphNames(const std::vector<String>& ANames);
 };
 
 // The afii numbers of Cyrillic glyph names; built at the document readers'
@@ -43,7 +50,9 @@ void FreeAfiiCMap();
 // The Unicode value (and a second one, else 0) of a Differences glyph name by
 // the encoding rules: one character, the glyph list, "uniXXXX", "uXXXX[XX]",
 // "afiiN", or the first character. 0 when nothing applies.
-void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2);
+// AFirstLetter false leaves out the last rule (a name that is no known form
+// maps to nothing).
+void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2, bool AFirstLetter = true);
 
 // Each name of a Differences array with the code it lands on (a number sets the
 // code of the name after it; the codes are not checked).

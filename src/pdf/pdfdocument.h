@@ -17,6 +17,7 @@ class TPDFDocument;
 class TOTFFont;
 class TPDFEncryption;
 class TPDFFont;
+class TPDFoutput;
 
 // One page of the document: its size, its content and its rendering as HTML.
 class TPDFPage : public TOfficeObject {
@@ -32,6 +33,10 @@ class TPDFPage : public TOfficeObject {
   Integer Number = 0;  // position in page-tree order
   Integer Rotate = 0;
   THtMatrixData PageMatrix = IdentityMatrix();
+  // Why the last rendering of the page stopped before the end of its content;
+  // empty when it ran to the end. What came before the stop is kept, and the
+  // other pages render as usual.
+  String Error;
 
   bool GetImagesEnabled() override;
   THtOfficeDocument* GetDocument() override;
@@ -52,6 +57,8 @@ class TPDFPage : public TOfficeObject {
  private:
   TBytes FContent;
   bool FContentRead = false;
+  // Runs the content into the builder; an error stops it and goes to Error.
+  void RunContent(TPDFoutput& AOut, const THtMatrixData& AMatrix);
   Single FMediaWidth = 0;  // before a rotation swaps them
   Single FMediaHeight = 0;
 };
@@ -175,6 +182,11 @@ class TPDFDocument : public THtOfficeDocument {
   void LoadFontProgram(TPDFFont& F);
   void LoadType1Program(TPDFFont& F, const TBytes& AData);
   void LoadCFFProgram(TPDFFont& F, const TBytes& AData);
+  // Text-only mode: the built-in encoding of the descriptor's program, for a
+  // font that wants it, without loading the program as a font.
+  void LoadProgramEncoding(TPDFFont& F);
+  // The embedded program's head dates are written as they stand.
+  void KeepProgramDates(TPDFFont& F);
   TOTFFont* NewEmbeddedFont(TPDFFont& F);
   // Frees the font's program and takes it out of EmbeddedFonts.
   void DropEmbeddedFont(TPDFFont& F);

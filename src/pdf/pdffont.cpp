@@ -20,11 +20,17 @@ TPDFFont::~TPDFFont() {
   delete EncodingCMAP;
   EncodingCMAP = nullptr;
   delete ToUnicodeMap;
+  delete BuiltInMap;
   delete CharSetMap;
   delete CFFFont;
 }
 
 THtCMap* TPDFFont::ToUnicode() { return ToUnicodeMap; }
+
+bool TPDFFont::WantsBuiltInEncoding() const {
+  return !IsCID && FontKind != 2 && FontKind != 0 && !ToUnicodeMap && !EncodingCMAP && FontDict &&
+         !FontDict->Has(u"Encoding") && !FontDict->Has(u"ToUnicode");
+}
 
 Double TPDFFont::GetWidths(Integer GID) {
   return GID >= 0 && size_t(GID) < Widths.size() ? Widths[size_t(GID)] : MissingWidth;

@@ -31,7 +31,7 @@ class TPDFFont : public THtBaseFont {
   VM_CLASS(TPDFFont, THtBaseFont)
  public:
   TPDFFont() = default;
-  // Frees EncodingCMAP, ToUnicodeMap, CharSetMap and CFFFont.
+  // Frees EncodingCMAP, ToUnicodeMap, BuiltInMap, CharSetMap and CFFFont.
   ~TPDFFont() override;
 
   std::vector<Integer> Widths;
@@ -55,11 +55,18 @@ class TPDFFont : public THtBaseFont {
   THtMatrixData FontMatrix = IdentityMatrix();
   Integer FontHeight = 1000;
   THtCMap* CharSetMap = nullptr;  // owned
-  // The map that decodes shown strings (EncodingCMAP or ToUnicodeMap); not owned.
+  // The embedded program's own encoding, for a simple font that has neither an
+  // Encoding nor a ToUnicode entry; owned.
+  TPDFCMap* BuiltInMap = nullptr;
+  // The map that decodes shown strings (EncodingCMAP, ToUnicodeMap or
+  // BuiltInMap); not owned.
   THtCMap* DecodeMap = nullptr;
   String BaseFontName;
   // The default width of the W array's CIDs.
   Integer DefaultWidth = 0;
+  // The width (thousandths) of the code the font shows a space with; 0 when no
+  // code decodes to a space, -1 until the text output first asks.
+  Double ShownSpaceWidth = -1;
 
   Integer GetGlyphCount() override { return Integer(Widths.size()); }
   Double GetWidths(Integer GID) override;
@@ -88,6 +95,9 @@ class TPDFFont : public THtBaseFont {
   void AddFallbackToUnicode(Integer ABase);
   // The PDF widths as the advances of a TrueType program's glyphs.
   void ApplyPDFWidths();
+  // The font decodes through its program's own encoding (no Encoding and no
+  // ToUnicode entry, a simple font).
+  bool WantsBuiltInEncoding() const;
   // The glyph name a Type 3 font's Differences give a code (names that stand
   // for no character included); empty when there is none.
   String Type3GlyphName(Word ACode);

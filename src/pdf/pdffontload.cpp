@@ -153,7 +153,10 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
       F.UnderlinePosition = PDFRoundToInteger(D->GetFloat(u"UnderlinePosition", 0));
       F.UnderlineThickness = PDFRoundToInteger(D->GetFloat(u"UnderlineThickness", 50));
       if (D->Has(u"CharSet")) F.LoadCharSet(D->GetObject(u"CharSet"));
-      if (FontLoading) LoadFontProgram(F);
+      if (FontLoading)
+        LoadFontProgram(F);
+      else if (F.WantsBuiltInEncoding())
+        LoadProgramEncoding(F);
       if (D->GetInteger(u"FontWeight", 0) > 400) F.Style.Include(hfsBold);
       F.MissingWidth = D->GetInteger(u"MissingWidth", 600);
     }
@@ -203,4 +206,8 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
   if (F.EncodingName.empty() || ((F.ToUnicodeMap || F.EncodingCMAP) && Contains(F.EncodingName, u"Differences")))
     F.DecodeMap = F.EncodingCMAP ? F.EncodingCMAP : F.ToUnicodeMap;
   if (!F.DecodeMap && F.EncodingKind == 1) F.DecodeMap = F.ToUnicodeMap;
+  // Without an Encoding or ToUnicode entry the codes are those of the embedded
+  // program's own encoding (TeX's math fonts put the period at 58), not
+  // Windows-1252 ones.
+  if (F.BuiltInMap && (!F.DecodeMap || F.DecodeMap == F.ToUnicodeMap)) F.DecodeMap = F.BuiltInMap;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "fonts/cfffont.h"
@@ -31,7 +32,84 @@ bool LooksLikeType1(const TBytes& B) {
   return false;
 }
 
+// A symbolic TrueType program's own encoding: its (3,0) subtable (codes at
+// F000 + code, or the code itself), else its (1,0) one when it has no (3,1),
+// with the post table's glyph names. Nil for other programs, or when no name
+// maps.
+TPDFCMap* SymbolicEncodingMap(TOTFFont& F) {
+  if (!F.Cmap) return nullptr;
+  TCMAPFormatTable *symbol = nullptr, *mac = nullptr;
+  for (Integer i = 0; i < F.Cmap->SubtableCount(); ++i) {
+    TCMAPFormatTable* t = F.Cmap->Subtables(i);
+    if (!t) continue;
+    if (t->PlatformID == 3 && t->EncodingID == 1) return nullptr;
+    if (t->PlatformID == 3 && t->EncodingID == 0 && !symbol) symbol = t;
+    if (t->PlatformID == 1 && t->EncodingID == 0 && !mac) mac = t;
+  }
+  TCMAPFormatTable* source = symbol ? symbol : mac;
+  if (!source) return nullptr;
+  const Integer glyphs = ProgramGlyphCount(F);
+  std::vector<String> names(256);
+  for (Cardinal code = 0; code < 256; ++code) {
+    Word gid = symbol ? source->CharToGlyph(0xF000 + code) : 0;
+    if (gid == 0) gid = source->CharToGlyph(code);
+    if (gid != 0 && gid < glyphs) names[code] = F.GetGlyphName(gid);
+  }
+  return TPDFCMap::FromGlyphNames(names);
+}
+
+// The glyph name of each code of a CFF program's own encoding: glyph g has
+// the code FGlyphCodes[g] and its charset name (glyph 0, .notdef, no code).
+std::vector<String> CFFEncodingNames(const TCFFFont& C) {
+  std::vector<String> names(256);
+  const size_t n = std::min(C.FGlyphCodes.size(), C.FCharset.size());
+  for (size_t g = n; g-- > 1;)
+    if (C.FGlyphCodes[g] < 256) names[C.FGlyphCodes[g]] = C.FCharset[g].Name;
+  return names;
+}
+
+// The descriptor's font program stream and its key; nil when there is none.
+TPDFStreamObject* ProgramStream(TPDFDictionary* D, StringView& AKey) {
+  for (StringView k : {u"FontFile2", u"FontFile3", u"FontFile"})
+    if (D->Has(k)) {
+      TPDFObject* file = D->GetObject(k);
+      AKey = k;
+      return file && file->Is<TPDFStreamObject>() ? static_cast<TPDFStreamObject*>(file) : nullptr;
+    }
+  return nullptr;
+}
+
 }  // namespace
+
+void TPDFDocument::LoadProgramEncoding(TPDFFont& F) {
+  StringView key;
+  TPDFStreamObject* stream = F.Descriptor ? ProgramStream(F.Descriptor, key) : nullptr;
+  if (!stream) return;
+  // Only the encoding is read: a program that fails leaves the text as it
+  // would be without one.
+  try {
+    const TBytes& data = stream->GetData();
+    TPDFCMap* map = nullptr;
+    if (key == u"FontFile2") {
+      if (LooksLikeType1(data)) return;
+      TOTFFont program;
+      program.LoadFromBytes(data);
+      map = SymbolicEncodingMap(program);
+    } else if (key == u"FontFile3") {
+      if (stream->Dict && SameText(stream->Dict->GetString(u"Subtype"), u"OpenType")) return;
+      TCFFFont cff;
+      cff.LoadCFF(data);
+      map = TPDFCMap::FromGlyphNames(CFFEncodingNames(cff));
+    } else {
+      TCFFFont cff;
+      cff.LoadType1(data);
+      map = TPDFCMap::FromGlyphNames(cff.FEncodingNames);
+    }
+    delete F.BuiltInMap;
+    F.BuiltInMap = map;
+  } catch (const std::exception&) {
+  }
+}
 
 void TPDFFont::AddFallbackToUnicode(Integer ABase) {
   if (!ToUnicodeMap) ToUnicodeMap = new TPDFCMap();
@@ -89,17 +167,9 @@ TOTFFont* TPDFDocument::NewEmbeddedFont(TPDFFont& F) {
 }
 
 void TPDFDocument::LoadFontProgram(TPDFFont& F) {
-  TPDFDictionary* D = F.Descriptor;
-  TPDFObject* file = nullptr;
   StringView key;
-  for (StringView k : {u"FontFile2", u"FontFile3", u"FontFile"})
-    if (D->Has(k)) {
-      file = D->GetObject(k);
-      key = k;
-      break;
-    }
-  if (!file || !file->Is<TPDFStreamObject>()) return;
-  auto* stream = static_cast<TPDFStreamObject*>(file);
+  TPDFStreamObject* stream = ProgramStream(F.Descriptor, key);
+  if (!stream) return;
   // A program that fails to load leaves the font without one: never a half
   // built font in the list, and the font stays usable for the text.
   try {
@@ -111,6 +181,10 @@ void TPDFDocument::LoadFontProgram(TPDFFont& F) {
         F.AddFallbackToUnicode(tu && tu->AsString() == u"Identity-H" ? 1 : 32);
       }
       NewEmbeddedFont(F)->LoadFromBytes(data);
+      if (F.WantsBuiltInEncoding()) {
+        delete F.BuiltInMap;
+        F.BuiltInMap = SymbolicEncodingMap(*F.EmbeddedFont);
+      }
       F.EmbeddedFont->RepairPDFFont(F);
       F.ApplyPDFWidths();
     } else if (key == u"FontFile3") {
@@ -120,6 +194,7 @@ void TPDFDocument::LoadFontProgram(TPDFFont& F) {
         F.EmbeddedFont->RepairPDFFont(F);
       } else {
         LoadCFFProgram(F, stream->GetData());
+        KeepProgramDates(F);
         if (F.EmbeddedFont) stream->StreamFont = &F;
         return;
       }
@@ -130,7 +205,15 @@ void TPDFDocument::LoadFontProgram(TPDFFont& F) {
     DropEmbeddedFont(F);
     return;
   }
+  KeepProgramDates(F);
   stream->StreamFont = F.EmbeddedFont;
+}
+
+void TPDFDocument::KeepProgramDates(TPDFFont& F) {
+  // The page HTML embeds the font: the dates of a TrueType or OpenType program
+  // stay as it gives them, a converted program keeps the fixed ones of its
+  // conversion, so that one file gives the same HTML on every run.
+  if (F.EmbeddedFont && F.EmbeddedFont->Head) F.EmbeddedFont->Head->KeepDates = true;
 }
 
 void TPDFDocument::LoadType1Program(TPDFFont& F, const TBytes& AData) {
@@ -146,20 +229,29 @@ void TPDFDocument::LoadType1Program(TPDFFont& F, const TBytes& AData) {
     cff.FFontName = D->GetString(u"FontName");
   }
   if (F.EncodingName.empty()) F.EncodingName = cff.FEncodingName;
+  const bool builtIn = F.WantsBuiltInEncoding();
+  if (builtIn) {
+    delete F.BuiltInMap;
+    F.BuiltInMap = TPDFCMap::FromGlyphNames(cff.FEncodingNames);
+  }
   if (F.FontDict && F.FontDict->Has(u"Widths")) {
-    // Widths were read with the font; the program's glyphs take them by code.
+    // Widths were read with the font; the program's glyphs take them by the
+    // code their encoding gives them (.notdef, which no code names, takes the
+    // missing width).
     const size_t codes = cff.FGlyphCodes.size();
     if (codes > 0) {
+      std::map<String, Integer> codeOf;
+      for (size_t c = cff.FEncodingNames.size(); c-- > 0;)
+        if (!cff.FEncodingNames[c].empty()) codeOf[cff.FEncodingNames[c]] = Integer(c);
+      auto width = [&](Int64 c) {
+        return Word(c < F.FirstChar || c > F.LastChar || size_t(c - F.FirstChar) >= F.Widths.size()
+                        ? F.MissingWidth
+                        : F.Widths[size_t(c - F.FirstChar)]);
+      };
       cff.FWidths.assign(codes, 0);
       for (size_t g = 0; g < codes; ++g) {
-        if (codes == F.Widths.size()) {
-          cff.FWidths[g] = Word(F.Widths[g]);
-          continue;
-        }
-        const Integer c = cff.FGlyphCodes[g];
-        cff.FWidths[g] = Word(c < F.FirstChar || c > F.LastChar || size_t(c - F.FirstChar) >= F.Widths.size()
-                                  ? F.MissingWidth
-                                  : F.Widths[size_t(c - F.FirstChar)]);
+        const auto it = g < cff.FCharset.size() ? codeOf.find(cff.FCharset[g].Name) : codeOf.end();
+        cff.FWidths[g] = it != codeOf.end() ? width(it->second) : width(-1);
       }
     }
   }
@@ -212,6 +304,10 @@ void TPDFDocument::LoadCFFProgram(TPDFFont& F, const TBytes& AData) {
     }
   }
   NewEmbeddedFont(F)->LoadFromCFF(cff);
+  if (F.WantsBuiltInEncoding()) {
+    delete F.BuiltInMap;
+    F.BuiltInMap = TPDFCMap::FromGlyphNames(CFFEncodingNames(cff));
+  }
   if (!F.ToUnicodeMap && F.FontKind == 1 && !cff.FGlyphCodes.empty() && !cff.FCharset.empty()) {
     auto* m = new TPDFCMap();
     const size_t n = std::min(cff.FGlyphCodes.size(), cff.FCharset.size());

@@ -73,9 +73,18 @@ TPDFPara* TPDFoutput::NewPara(Double ALeft, Double ATop, Double ALineKey, const 
   return Paras.back().get();
 }
 
+void TPDFoutput::CountOutput(size_t AEntries, size_t AChars) {
+  FEntries += AEntries;
+  FChars += AChars;
+  if (FEntries > PDFMaxPageEntries || FChars > PDFMaxPageChars)
+    throw EHtOfficeException(Format(u"PDF page output passes its limit of %d text runs and paths or %d characters",
+                                    {Int64(PDFMaxPageEntries), Int64(PDFMaxPageChars)}));
+}
+
 TPDFPara* TPDFoutput::LastTextPara() { return FLastText >= 0 ? Paras[size_t(FLastText)].get() : nullptr; }
 
 TPDFPara* TPDFoutput::AddRawHTML(const String& AText) {
+  CountOutput(1, AText.size());
   auto p = std::make_unique<TPDFPara>();
   p->Kind = pkRawHTML;
   p->RawHTML = AText;
@@ -97,6 +106,7 @@ void TPDFoutput::SettleMergePath() {
 void TPDFoutput::AddPath(const String& APrefix, const THtCustomPath& APath, const THtMatrixData* AMatrix,
                          const String& AStroke) {
   if (!Document->GetImagesEnabled()) return;
+  CountOutput(1, 0);
   if (ClipRect.Right != PendingClipRect.Right || ClipRect.Bottom != PendingClipRect.Bottom) FlushPaths();
   SettleMergePath();
   MergeStroke = AStroke;

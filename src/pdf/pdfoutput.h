@@ -16,6 +16,15 @@
 class TPDFDocument;
 class TPDFPage;
 
+// Bounds of one page's output: its paragraphs, text runs and path records,
+// and the characters of its text (page HTML or plain text). Content that makes
+// more stops there; what came before is written, and the page reports the
+// error (TPDFPage::Error).
+inline constexpr size_t PDFMaxPageEntries = 100000;
+inline constexpr size_t PDFMaxPageChars = size_t(8) << 20;
+// The path under construction holds at most this many elements.
+inline constexpr size_t PDFMaxPathElements = 1000000;
+
 struct TPDFSpan {
   TCSSStyleSet Style;
   String Text;
@@ -86,6 +95,10 @@ class TPDFoutput : public TObject {
   Integer NestedRuns = 0;
   size_t NestedBytes = 0;
 
+  // Counts output of the page; past PDFMaxPageEntries or PDFMaxPageChars raises
+  // EHtOfficeException.
+  void CountOutput(size_t AEntries, size_t AChars);
+
   // The last paragraph when it starts at (ALeft, ALineKey) under the same clip
   // and nothing forces a new one; otherwise a new paragraph, placed at APlace
   // (left, top, line key) when given.
@@ -110,6 +123,8 @@ class TPDFoutput : public TObject {
 
  private:
   Integer FLastText = -1;  // index of the last text paragraph
+  size_t FEntries = 0;
+  size_t FChars = 0;
   // Text paragraphs by top while underlines are matched.
   std::vector<std::pair<Double, size_t>> FByTop;
   Double FMaxFontPx = 0;

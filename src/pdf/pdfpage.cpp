@@ -5,6 +5,7 @@
 
 #include "core/faststring.h"
 #include "fonts/otffont.h"
+#include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfoutput.h"
 #include "pdf/pdfprocessor.h"
@@ -129,10 +130,7 @@ void TPDFPage::RenderHTML(TFastString& AOut) {
         .Add(m.AsString(true))
         .Add(u"\">");
   }
-  {
-    TPDFProcessor p(Content(), this, GetResources(), &out);
-    p.Run(&initial);
-  }
+  RunContent(out, initial);
   out.Finish(this);
   if (Rotate != 0) out.HTML.Add(u"\r\n</div>");
   out.HTML.Add(u"\r\n</div>");
@@ -148,9 +146,23 @@ String TPDFPage::GetText(const THtTextCallback& OnText) {
 
 void TPDFPage::RenderText(TFastString& AOut) {
   TPDFoutput out(Document, this, &AOut);
-  TPDFProcessor p(Content(), this, GetResources(), &out);
-  const THtMatrixData identity = IdentityMatrix();
-  p.Run(&identity);
+  RunContent(out, IdentityMatrix());
+}
+
+void TPDFPage::RunContent(TPDFoutput& AOut, const THtMatrixData& AMatrix) {
+  Error.clear();
+  try {
+    // The content is read as it is interpreted, never held whole.
+    TPDFContentReader reader(Document, Contents);
+    TPDFProcessor p(reader, this, GetResources(), &AOut);
+    p.Run(&AMatrix);
+    if (reader.Cut)
+      Error = Format(u"PDF content stream is larger than %d bytes; the rest of the page is not read",
+                     {Int64(Document->MaxStreamBytes)});
+  } catch (const Exception& E) {
+    // Content that cannot go on costs the rest of this page only.
+    Error = E.Message();
+  }
 }
 
 // ---- The document's output -------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/dictionaries.h"
 #include "core/numutils.h"
 #include "pdf/pdfcolorspace.h"
+#include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfobjects.h"
 #include "pdf/pdfoutput.h"
@@ -53,6 +54,83 @@ Integer CeilToInt(Double v) { return Integer(std::ceil(PDFClampCoord(v))); }
 TRect RoundRect(const TRectF& r) {
   return {PDFRoundToInteger(r.Left), PDFRoundToInteger(r.Top), PDFRoundToInteger(r.Right),
           PDFRoundToInteger(r.Bottom)};
+}
+
+// What an operator reads from the end of its operands, last character last: n a
+// number, N a name, s a literal or hexadecimal string, ] the end of an array, ?
+// anything. Operators not listed read nothing or check their operands
+// themselves.
+const char* OperandKinds(Cardinal AKey) {
+  switch (AKey) {
+    case PDFKey("m"):
+    case PDFKey("l"):
+    case PDFKey("Td"):
+    case PDFKey("TD"):
+    case PDFKey("d0"):
+      return "nn";
+    case PDFKey("v"):
+    case PDFKey("y"):
+    case PDFKey("re"):
+    case PDFKey("K"):
+    case PDFKey("k"):
+      return "nnnn";
+    case PDFKey("c"):
+    case PDFKey("cm"):
+    case PDFKey("Tm"):
+    case PDFKey("d1"):
+      return "nnnnnn";
+    case PDFKey("RG"):
+    case PDFKey("rg"):
+      return "nnn";
+    case PDFKey("Tc"):
+    case PDFKey("TL"):
+    case PDFKey("Tz"):
+    case PDFKey("Tw"):
+    case PDFKey("Tr"):
+    case PDFKey("w"):
+    case PDFKey("G"):
+    case PDFKey("g"):
+      return "n";
+    case PDFKey("Tf"):
+      return "Nn";
+    case PDFKey("CS"):
+    case PDFKey("cs"):
+    case PDFKey("Do"):
+    case PDFKey("gs"):
+    case PDFKey("sh"):
+      return "N";
+    case PDFKey("SC"):
+    case PDFKey("sc"):
+    case PDFKey("SCN"):
+    case PDFKey("scn"):
+      return "?";
+    case PDFKey("Tj"):
+    case PDFKey("'"):
+      return "s";
+    case PDFKey("\""):
+      return "nns";
+    case PDFKey("TJ"):
+      return "]";
+    case PDFKey("d"):
+      return "]n";
+    default:
+      return "";
+  }
+}
+
+bool TokenFits(const TPDFToken& T, char AKind) {
+  switch (AKind) {
+    case 'n':
+      return T.Kind == ptNumber && std::isfinite(T.FloatValue);
+    case 'N':
+      return T.Kind == ptName;
+    case 's':
+      return T.Kind == ptString || T.Kind == ptHexString;
+    case ']':
+      return T.Kind == ptArrayEnd;
+    default:
+      return true;
+  }
 }
 
 void Add(const char* AName, void (TPDFProcessor::*AHandler)()) {
@@ -213,15 +291,44 @@ TPDFProcessor::TPDFProcessor(const TBytes& AContent, TPDFPage* APage, TPDFDictio
   State = std::make_unique<TPDFState>(Document);
 }
 
+TPDFProcessor::TPDFProcessor(TPDFContentReader& AReader, TPDFPage* APage, TPDFDictionary* AResources,
+                             TPDFoutput* AOutput)
+    : TPDFProcessor(FWindow, APage, AResources, AOutput) {
+  FReader = &AReader;
+}
+
 TPDFProcessor::~TPDFProcessor() = default;
+
+void TPDFProcessor::Refill() {
+  if (!FReader || FReader->AtEnd()) return;
+  const size_t cur = size_t(std::clamp<NativeInt>(Tokenizer->Cur, 0, NativeInt(FWindow.size())));
+  if (FWindow.size() - cur >= PDFContentAhead) return;
+  FWindow.erase(FWindow.begin(), FWindow.begin() + std::ptrdiff_t(cur));
+  while (FWindow.size() < PDFContentWindow && FReader->Read(FWindow, PDFContentWindow - FWindow.size())) {
+  }
+  Tokenizer->Rebase(FWindow.data(), FWindow.size());
+}
+
+bool TPDFProcessor::NextToken() {
+  for (;;) {
+    Refill();
+    if (Tokenizer->NextToken()) return true;
+    // Only skippable bytes were left in the window: on with the next piece.
+    if (!FReader || FReader->AtEnd() || Tokenizer->Cur < Tokenizer->EndPos()) return false;
+  }
+}
+
+bool TPDFProcessor::OperandsFit() {
+  const char* kinds = OperandKinds(Cardinal(Tokenizer->Current().Value));
+  const Integer n = Integer(strlen(kinds));
+  if (Tokenizer->Count() - 1 < n) return false;
+  for (Integer i = 0; i < n; ++i)
+    if (!TokenFits(Tok(i - n), kinds[i])) return false;
+  return true;
+}
 
 Double TPDFProcessor::Num(Integer AOffset) {
   TPDFToken& t = Tok(AOffset);
-  return t.Kind == ptNumber ? t.FloatValue : 0;
-}
-
-Double TPDFProcessor::NumAt(Integer AIndex) {
-  TPDFToken& t = At(AIndex);
   return t.Kind == ptNumber ? t.FloatValue : 0;
 }
 
@@ -231,7 +338,7 @@ void TPDFProcessor::Run(const THtMatrixData* AMatrix) {
     State->CTM = *AMatrix;
     PDFSanitizeMatrix(State->CTM);
   }
-  Tokenizer->NextToken();
+  NextToken();
   if (Document->TextOnly)
     RunPlain();
   else
@@ -244,15 +351,16 @@ void TPDFProcessor::RunHTML() {
     if (t.Kind != ptKeyword) {
       // Operands pile up until their operator; past the bound the oldest go.
       if (Tokenizer->Count() >= PDFMaxOperands) Tokenizer->SetCount(0);
-      Tokenizer->NextToken();
+      NextToken();
       continue;
     }
     TObject* rec = nullptr;
-    // An operator the table lacks is skipped with its operands, as inside BX/EX.
-    if (Operators->TryGetValue(t.Value, rec) && rec)
+    // An operator the table lacks is skipped with its operands, as inside BX/EX;
+    // so is one whose operands are missing or of the wrong kind.
+    if (Operators->TryGetValue(t.Value, rec) && rec && OperandsFit())
       (this->*static_cast<void (TPDFProcessor::*)()>(static_cast<TCommandRec*>(rec)->Handler))();
     Tokenizer->SetCount(0);
-    Tokenizer->NextToken();
+    NextToken();
   }
 }
 
@@ -261,10 +369,10 @@ void TPDFProcessor::RunPlain() {
     TPDFToken& t = Tokenizer->Current();
     if (t.Kind != ptKeyword) {
       if (Tokenizer->Count() >= PDFMaxOperands) Tokenizer->SetCount(0);
-      Tokenizer->NextToken();
+      NextToken();
       continue;
     }
-    switch (Cardinal(t.Value)) {
+    switch (OperandsFit() ? Cardinal(t.Value) : 0) {
       case PDFKey("Tj"):
       case PDFKey("TJ"):
         ShowText(0);
@@ -312,7 +420,7 @@ void TPDFProcessor::RunPlain() {
         break;
     }
     Tokenizer->SetCount(0);
-    Tokenizer->NextToken();
+    NextToken();
   }
 }
 
@@ -392,21 +500,33 @@ void TPDFProcessor::Op_Nothing() {}
 
 // ---- Paths and clipping ----------------------------------------------------------------
 
-void TPDFProcessor::Op_m() { Path->MoveTo(Single(Num(-2)), Single(Num(-1))); }
+void TPDFProcessor::GuardPath() {
+  if (Path->Recs.size() >= PDFMaxPathElements)
+    throw EHtOfficeException(
+        Format(u"PDF path passes its limit of %d elements", {Int64(PDFMaxPathElements)}));
+}
+
+void TPDFProcessor::Op_m() {
+  GuardPath();
+  Path->MoveTo(Single(Num(-2)), Single(Num(-1)));
+}
 
 void TPDFProcessor::Op_l() {
+  GuardPath();
   const Double x = Num(-2), y = Num(-1);
   if (Document->GetImagesEnabled()) Path->LineTo(Single(x), Single(y));
 }
 
 void TPDFProcessor::Op_c() {
-  if (!Document->GetImagesEnabled() || Tokenizer->Count() < 7) return;
-  CurvePoints = {Path->LastPoint(), {Single(NumAt(0)), Single(NumAt(1))}, {Single(NumAt(2)), Single(NumAt(3))},
-                 {Single(NumAt(4)), Single(NumAt(5))}};
+  GuardPath();
+  if (!Document->GetImagesEnabled()) return;
+  CurvePoints = {Path->LastPoint(), {Single(Num(-6)), Single(Num(-5))}, {Single(Num(-4)), Single(Num(-3))},
+                 {Single(Num(-2)), Single(Num(-1))}};
   Path->AddBeziers(CurvePoints);
 }
 
 void TPDFProcessor::Op_v() {
+  GuardPath();
   const TPointF p2{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
   if (!Document->GetImagesEnabled()) return;
   const TPointF p0 = Path->LastPoint();
@@ -415,6 +535,7 @@ void TPDFProcessor::Op_v() {
 }
 
 void TPDFProcessor::Op_y() {
+  GuardPath();
   const TPointF p1{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
   if (!Document->GetImagesEnabled()) return;
   CurvePoints = {Path->LastPoint(), p1, p3, p3};
@@ -426,6 +547,7 @@ void TPDFProcessor::Op_h() {
 }
 
 void TPDFProcessor::Op_re() {
+  GuardPath();
   const Double x = Num(-4), y = Num(-3), w = Num(-2), h = Num(-1);
   if (Document->GetImagesEnabled()) Path->AddRectangle(Single(x), Single(y), Single(w), Single(h));
 }
@@ -460,13 +582,20 @@ void TPDFProcessor::Op_W() {
 // ---- Line style -------------------------------------------------------------------
 
 void TPDFProcessor::Op_d() {
-  const Integer n = Tokenizer->Count();
-  if (n < 4) throw ERangeError(u"Range check error");
-  State->DashArray.clear();
-  for (Integer i = 1; i <= n - 4; ++i) State->DashArray.push_back(Single(NumAt(i)));
-  if (n <= 4)
+  // [array] phase: the array's numbers back from its end to its "[" (nothing
+  // else may stand in it), then the phase.
+  std::vector<Single> dashes;
+  Integer i = -3;
+  for (; -i < Tokenizer->Count() && Tok(i).Kind != ptArrayStart; --i) {
+    if (!TokenFits(Tok(i), 'n')) return;
+    dashes.push_back(Single(Tok(i).FloatValue));
+  }
+  if (-i >= Tokenizer->Count()) return;
+  std::reverse(dashes.begin(), dashes.end());
+  State->DashArray = std::move(dashes);
+  if (State->DashArray.empty())
     State->DashKind = 0;
-  else if (n == 5 || State->DashArray[0] == State->DashArray[1])
+  else if (State->DashArray.size() == 1 || State->DashArray[0] == State->DashArray[1])
     State->DashKind = 1;
   else
     State->DashKind = 3;
@@ -569,7 +698,12 @@ Cardinal TPDFProcessor::ColorFromOperands(bool AFill) {
   if (!cs) return AFill ? 0xFFFFFFFF : 0;
   // A space stood for by its alternate (DeviceN of two inks over CMYK) takes fewer
   // operands than the alternate reads: the colour stays, the page goes on.
-  if (n - 1 < cs->InComponentCount()) return AFill ? State->FillColor : State->StrokeColor;
+  // So does a colour whose components are not all numbers (a pattern's name
+  // stands for its colour).
+  bool numbers = n - 1 >= cs->InComponentCount();
+  if (!cs->Is<TPDFPatternColorSpace>())
+    for (Integer i = 1; numbers && i <= cs->InComponentCount(); ++i) numbers = TokenFits(Tok(-i), 'n');
+  if (!numbers) return AFill ? State->FillColor : State->StrokeColor;
   Cardinal packed;
   switch (cs->InComponentCount()) {
     case 1: {

@@ -17,6 +17,7 @@ class TPDFoutput;
 class TPDFObject;
 class TPDFDictionary;
 class TPDFStreamObject;
+class TPDFContentReader;
 
 // One graphics state.
 class TPDFState : public TObject {
@@ -79,6 +80,11 @@ inline constexpr Integer PDFMaxRunDepth = 32;
 // Saved states beyond this many are not kept: q then only counts, and the Q
 // that balances it restores nothing.
 inline constexpr Integer PDFMaxStateDepth = 4096;
+// The window of a page's content: refilled to kContentWindow bytes when fewer
+// than kContentAhead are left before the next token, so an inline image or a
+// string up to that size is always whole in it.
+inline constexpr size_t PDFContentWindow = size_t(8) << 20;
+inline constexpr size_t PDFContentAhead = size_t(4) << 20;
 // Operands kept before one operator; a stream that piles up more loses the
 // oldest ones (no operator reads that far back).
 inline constexpr Integer PDFMaxOperands = 1 << 18;
@@ -88,6 +94,9 @@ class TPDFProcessor : public TObject {
  public:
   // The bytes must outlive the processor.
   TPDFProcessor(const TBytes& AContent, TPDFPage* APage, TPDFDictionary* AResources, TPDFoutput* AOutput);
+  // Content read from the reader piece by piece (a page's own content): only a
+  // window of it is held at a time.
+  TPDFProcessor(TPDFContentReader& AReader, TPDFPage* APage, TPDFDictionary* AResources, TPDFoutput* AOutput);
   ~TPDFProcessor() override;
 
   std::unique_ptr<TPDFStateStack> StateStack;
@@ -174,8 +183,12 @@ class TPDFProcessor : public TObject {
   TPDFToken& Tok(Integer AOffset) { return Tokenizer->Token(AOffset); }
   TPDFToken& At(Integer AIndex) { return Tokenizer->Token(AIndex - Tokenizer->Count() + 1); }
   Double Num(Integer AOffset);
-  Double NumAt(Integer AIndex);
+  // The operands before the current operator are as many and of the kinds it
+  // reads.
+  bool OperandsFit();
 
+  // Raises when the path under construction is full (PDFMaxPathElements).
+  void GuardPath();
   void RunHTML();
   void RunPlain();
   void PlainMove(void (TPDFProcessor::*AOp)());
@@ -209,7 +222,13 @@ class TPDFProcessor : public TObject {
   void RunNested(TPDFStreamObject* AStream, const TBytes& AData, TPDFDictionary* AResources,
                  const THtMatrixData* AMatrix, Single* AType3Width);
 
+  // The window over the reader's content (FContent is the window then).
+  TBytes FWindow;
+  TPDFContentReader* FReader = nullptr;
   const TBytes& FContent;
+  // The next token, the window moved on first when little of it is left.
+  bool NextToken();
+  void Refill();
   Integer FExtraSaves = 0;  // q beyond PDFMaxStateDepth
   // Plain text: the point the text reached (text matrix origin plus the
   // advance), kept across BT, which resets the matrix but not the line, and

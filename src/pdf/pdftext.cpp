@@ -61,6 +61,52 @@ Double SafeDiv(Double A, Double B) {
   return std::isfinite(q) ? q : 0;
 }
 
+// A gap between words of text at least this wide, in thousandths of the text
+// size (pdfTeX writes its word gaps as displacements of about 333).
+constexpr Double kWordGapEm = 250;
+constexpr Double kMinWordGapEm = 100;
+constexpr Double kNoSpaceWordGapEm = 150;
+
+// The width of the font's own space character (thousandths), found once: the
+// code that ToUnicode maps to U+0020, else the single-byte code that decodes to
+// a space (32 tried first).
+Double SpaceCharWidth(TPDFDocument* ADocument, TPDFFont* AFont) {
+  if (AFont->ShownSpaceWidth >= 0) return AFont->ShownSpaceWidth;
+  Double w = 0;
+  const Word g = AFont->UnicodetoGID(32);
+  if (AFont->ToUnicodeMap && AFont->GIDtoUnicode(g) == 32) {
+    w = AFont->GetWidths(g);
+  } else if (!AFont->IsCID && AFont->EncodingKind != 1) {
+    for (Integer code = -1; code < 256; ++code) {
+      const Byte b = Byte(code < 0 ? 32 : code);
+      if (ADocument->DecodeStringText(TBytes{b}, AFont) == u" ") {
+        w = AFont->GetWidths(Integer(b) - AFont->FirstChar);
+        break;
+      }
+    }
+  }
+  AFont->ShownSpaceWidth = std::isfinite(w) && w > 0 ? w : 0;
+  return AFont->ShownSpaceWidth;
+}
+
+// The smallest displacement (thousandths of the text size) that separates
+// words: a third of the font's own space, kept between a tenth and a quarter
+// em; without a space character 0.15 em. (pdfTeX shrinks its word gaps of a
+// third of an em down to about 0.2 em on tight lines; kerning inside words
+// stays under a tenth.)
+Double WordGap(TPDFDocument* ADocument, TPDFFont* AFont) {
+  const Double space = AFont ? SpaceCharWidth(ADocument, AFont) : 0;
+  return space > 0 ? std::clamp(space / 3, kMinWordGapEm, kWordGapEm) : kNoSpaceWordGapEm;
+}
+
+// Control characters a font decodes to (a program's codes read without their
+// names) stand for characters that could not be told: U+FFFD. NUL, TAB, CR and
+// LF have their own meaning in the text output.
+void ReplaceControls(String& S) {
+  for (Char& c : S)
+    if (c < 0x20 && c != 0 && c != u'\t' && c != u'\r' && c != u'\n') c = 0xFFFD;
+}
+
 Integer ClampAdjust(Int64 v) { return Integer(std::clamp<Int64>(v, -2147483647, 2147483647)); }
 
 Integer TruncNumber(Double v) {
@@ -177,9 +223,9 @@ void TPDFProcessor::Op_Tf() {
   State->FontSize = size;
 }
 
-void TPDFProcessor::Op_d0() { Type3Width = Single(NumAt(0)); }
+void TPDFProcessor::Op_d0() { Type3Width = Single(Num(-2)); }
 
-void TPDFProcessor::Op_d1() { Type3Width = Single(std::max(NumAt(0), 0.0) * State->TextMatrix.m11); }
+void TPDFProcessor::Op_d1() { Type3Width = Single(std::max(Num(-6), 0.0) * State->TextMatrix.m11); }
 
 // ---- Showing -----------------------------------------------------------------------
 
@@ -191,14 +237,12 @@ void TPDFProcessor::Op_Quote() {
 }
 
 void TPDFProcessor::Op_DoubleQuote() {
-  const Double aw = NumAt(0), ac = NumAt(1);
+  const Double aw = Num(-3), ac = Num(-2);
   SetNewRunIf(aw != State->WordSpacing || ac != State->CharSpacing);
   State->WordSpacing = aw;
   State->CharSpacing = ac;
-  if (Tokenizer->Count() >= 3) {
-    NextLine();
-    ShowText(2);
-  }
+  NextLine();
+  ShowText(Tokenizer->Count() - 2);
 }
 
 void TPDFProcessor::BuildLine(Integer AFirst, TPDFLine& ALine) {
@@ -211,6 +255,7 @@ void TPDFProcessor::BuildLine(Integer AFirst, TPDFLine& ALine) {
       case ptString: {
         TPDFString s;
         s.Text = Document->DecodeStringText(t.Data, font);
+        ReplaceControls(s.Text);
         const size_t n = t.Data.size();
         if (s.Text.size() < n) {
           for (size_t k = 0; k < n; k += 2)
@@ -230,6 +275,7 @@ void TPDFProcessor::BuildLine(Integer AFirst, TPDFLine& ALine) {
           s.Codes.assign(t.Data.begin(), t.Data.end());
         }
         s.Text = Document->DecodeHexText(t.Data, font);
+        ReplaceControls(s.Text);
         ALine.push_back(std::move(s));
         break;
       }
@@ -265,12 +311,16 @@ void TPDFProcessor::ShowPlain(const TPDFLine& ALine) {
   const Double fs = std::fabs(State->FontSize);
   const Double l = std::fabs(Double(tm.m11) + tm.m12);
   const Double size = fs * l;
-  for (const TPDFString& s : ALine) {
+  const Double gap = WordGap(Document, State->Font);
+  for (size_t i = 0; i < ALine.size(); ++i) {
+    const TPDFString& s = ALine[i];
     if (TPDFFont* font = State->Font)
       TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + font->Width(s, size) - s.Adjust * l * fs / 1000 +
                                            State->CharSpacing * Double(s.Text.size()) * l));
-    Output->HTML.Add(s.Text);
-    if (-Double(s.Adjust) * l * fs / 1000 > size / 3) Output->HTML.AddChar(u' ');
+    Output->CountOutput(0, s.Text.size() + 1);
+    for (Char c : s.Text) Output->HTML.AddChar(c == 0 ? u' ' : c);
+    const bool spaceNext = i + 1 < ALine.size() && !ALine[i + 1].Text.empty() && ALine[i + 1].Text[0] == u' ';
+    if (-Double(s.Adjust) >= gap && !EndsWithSpace(s.Text) && !spaceNext) Output->HTML.AddChar(u' ');
   }
   SetPen();
   FPenSlack = size / 2;
@@ -319,11 +369,18 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
   }
   const Double afs = std::fabs(fs);
 
+  const Double wordGap = WordGap(Document, font);
+  // The width a browser gives a space of the font: its own space, else a
+  // quarter em.
+  const Double spaceChar = SpaceCharWidth(Document, font);
+  const Double shownSpacePx = (spaceChar > 0 ? spaceChar : kWordGapEm) * d / 1000;
+
   // Continuation of the last paragraph.
   if (!NewRun)
     if (TPDFPara* P = Output->LastTextPara()) {
       for (const TPDFString& s : ALine) {
         RunText = CleanText(s.Text);
+        Output->CountOutput(1, RunText.size() + 1);
         if (P->Spans.empty() || !P->Spans.back().Style.GetValue(u"margin-right").empty())
           P->AddSpan(RunText);
         else
@@ -332,8 +389,14 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
                      State->CharSpacing * l * Double(s.Text.size());
         if (State->WordSpacing != 0) adv += State->WordSpacing * l * CountSpaces(s.Text);
         TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + adv));
-        const Double gap = -Double(s.Adjust) * d / 1000;
-        if (gap > 1) P->Spans.back().Style.SetValue(u"margin-right", PDFPx(gap, 2) + u"px");
+        Double gap = -Double(s.Adjust) * d / 1000;
+        // A word gap shows as a space, so that the words do not run together
+        // when the text is copied or searched.
+        if (-Double(s.Adjust) >= wordGap && !EndsWithSpace(RunText)) {
+          P->Spans.back().Text += u' ';
+          gap -= shownSpacePx;
+        }
+        if (gap > 1 || gap < -1) P->Spans.back().Style.SetValue(u"margin-right", PDFPx(gap, 2) + u"px");
       }
       return;
     }
@@ -397,6 +460,7 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
     if (State->WordSpacing > 0 && i < n - 1 && !ALine[size_t(i) + 1].Text.empty() &&
         ALine[size_t(i) + 1].Text[0] == u' ')
       v -= State->WordSpacing * e;
+    Output->CountOutput(1, RunText.size() + 1);
     TPDFSpan& S = P->AddSpan(RunText);
     S.Width = W + a * k;
     S.WordSpace = a;
@@ -414,15 +478,20 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
       if (font->Style.Contains(hfsBold)) S.Style.SetValue(u"font-weight", u"bold");
       if (font->Style.Contains(hfsItalic)) S.Style.SetValue(u"font-style", u"italic");
     }
-    if (v >= 0.5) {
-      S.Style.SetValue(u"margin-right", PDFPx(v, 2) + u"px");
-    } else if (v < -0.5) {
-      if (std::fabs(v) <= a && EndsWithSpace(S.Text)) {
-        S.Text.pop_back();
-        v -= a;
-      }
-      if (v < -0.5) S.Style.SetValue(u"margin-right", PDFPx(v, 2) + u"px");
+    if (v < -0.5 && std::fabs(v) <= a && EndsWithSpace(S.Text)) {
+      S.Text.pop_back();
+      v -= a;
     }
+    // A word gap after the run shows as a space (with the word spacing the
+    // span gives its spaces), the margin keeping the rest of the gap.
+    if (i < n - 1 && -Double(s.Adjust) >= wordGap && !EndsWithSpace(S.Text) &&
+        !(!ALine[size_t(i) + 1].Text.empty() && ALine[size_t(i) + 1].Text[0] == u' ')) {
+      S.Text += u' ';
+      RunText += u' ';
+      v -= shownSpacePx + a;
+      S.Width += shownSpacePx + a;
+    }
+    if (v >= 0.5 || v < -0.5) S.Style.SetValue(u"margin-right", PDFPx(v, 2) + u"px");
     const Double cs = State->CharSpacing * e;
     if (std::fabs(cs) > 0.1) S.Style.SetValue(u"letter-spacing", PDFPx(cs, 2) + u"px");
     S.Width += v + cs * Double(RunText.size());

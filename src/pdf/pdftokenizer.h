@@ -69,6 +69,14 @@ class TPDFTokenizer : public TObject {
   explicit TPDFTokenizer(const TBytes& AData);
   TPDFTokenizer(const Byte* AData, size_t ALength);
 
+  // Moves the lexer to new bytes, reading on from their start; the history stays
+  // (a keyword's text is read from the bytes, so no keyword may be kept).
+  void Rebase(const Byte* AData, size_t ALength) {
+    FData = AData;
+    FEnd = NativeInt(ALength);
+    Cur = 0;
+    Eof = false;
+  }
   const Byte* Data() const { return FData; }
   NativeInt StartPos() const { return 0; }
   NativeInt EndPos() const { return FEnd; }

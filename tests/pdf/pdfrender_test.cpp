@@ -57,8 +57,9 @@ TEST_F(PDFRender, TextOutputCases) {
   } cases[] = {
       {"one run", "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", hello + "Hello</p>\n"},
       {"continued string", "BT /F1 12 Tf 72 700 Td (Hel) Tj (lo) Tj ET", hello + "Hello</p>\n"},
-      {"gap of four pixels", "BT /F1 12 Tf 72 700 Td [(Hello) -250 (World)] TJ ET",
-       hello + "<span style=\"margin-right:4px;\">Hello</span>World</p>\n"},
+      {"a gap under a word gap is a margin", "BT /F1 12 Tf 72 700 Td [(Hello) -80 (World)] TJ ET",
+       hello + "<span style=\"margin-right:1.28px;\">Hello</span>World</p>\n"},
+      {"a word gap is a space", "BT /F1 12 Tf 72 700 Td [(Hello) -250 (World)] TJ ET", hello + "Hello World</p>\n"},
       {"gap under a pixel", "BT /F1 12 Tf 72 700 Td [(A) -50 (B)] TJ ET",
        "<p class=\"f0\" style=\"left:96px;margin-right:.8px;top:106.7px;\">AB</p>\n"},
       {"fractions count as 0", "BT /F1 12 Tf 72 700 Td [(A) 0.9 (B) -0.9 (C)] TJ ET", hello + "ABC</p>\n"},
@@ -175,17 +176,9 @@ TEST_F(PDFRender, DocumentRendersPagesOnce) {
   EXPECT_NE(single->GetCSS().find(u".f0{"), String::npos);
 }
 
-TEST_F(PDFRender, ErrorsOfTheContentReachTheCaller) {
-  auto d = Open(OnePagePDF("BT /F1 12 Tf 72 700 Td (A) Tj 1 l ET"));
-  try {
-    d->GetHTML();
-    FAIL() << "no exception";
-  } catch (const EHtOfficeException& e) {
-    EXPECT_EQ(ToUTF8(e.Message()), "PDF token index is outside token history");
-  }
-  // A dash array needs its brackets and phase.
-  EXPECT_THROW(Open(OnePagePDF("0 d"))->GetHTML(), ERangeError);
-  // An operand stream without an operator is nothing.
+TEST_F(PDFRender, OperandsWithoutOperatorAreNothing) {
+  // An operand stream without an operator is nothing (bad operators:
+  // pdfcontentfaults_test.cpp).
   EXPECT_EQ(Body("1 2 3 (x) /N [ ] << >>"), "");
 }
 
