@@ -214,4 +214,12 @@ TEST_F(LayoutGolden, FlowMarginsAsChromium) {
             0);
 }
 
+// Percentage margins and paddings (of the containing block's width on every
+// side), auto margins of absolutely positioned boxes on both axes, and fixed
+// boxes against the viewport, against chromium's (tests/fixtures/render/
+// margin_boxes.txt, made by tools/golden/margin_boxes.py).
+TEST_F(LayoutGolden, PercentAndAutoMarginsAsChromium) {
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/margin_boxes.txt", "tests/fixtures/render/margins"), 0);
+}
+
 }  // namespace
