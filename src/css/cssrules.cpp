@@ -73,6 +73,8 @@ TCSSWideKeyword WideKeyword(const TCSSValue& V) {
   if (V.IsInherit) return cwInherit;
   if (V.Tokens.size() != 1 || V.Tokens[0].CType != ctIdent) return cwNone;
   const String& n = V.Tokens[0].Name;
+  // Asked for every declaration of every element: most fail at the length.
+  if (n.size() != 7 && n.size() != 5) return cwNone;
   return SameText(n, u"initial") ? cwInitial : SameText(n, u"unset") ? cwUnset : cwNone;
 }
 
@@ -150,8 +152,9 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
       // The colour lands in the first token's own slot (a name caches itself there).
       Cardinal& slot = first.Color;
       bool ok = ts.ReadColor(slot);
-      // A name that is no colour is no value (the declaration before it stays).
-      if (ok && first.CType == ctIdent && !SameText(first.Name, u"currentcolor") &&
+      // A name that is no colour is no value (the declaration before it stays);
+      // none is the background's and the svg paints' own.
+      if (ok && first.CType == ctIdent && !SameText(first.Name, u"currentcolor") && !SameText(first.Name, u"none") &&
           CSSTokenColor(first) == clHtInvalid)
         ok = false;
       if (ok) first.Flags |= ctfColorConverted;
