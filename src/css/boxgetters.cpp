@@ -127,6 +127,8 @@ TLineStyle ShorthandStyle(PCSSValue D) {
 // ---- Sizes and offsets -----------------------------------------------------------
 
 const Single* TBaseElementStyle::AreaWidth() {
+  // A fixed box's percentages are of the viewport (the page when paged).
+  if (fPosition == epFixed && FElement && FElement->Parent()) return FElement->GetPageWidth();
   TStyledHTMLNode* c = BoxContainerOf(FElement);
   if (!c || fPosition != epAbsolute || c == FElement) return WidthOf(c);
   FAreaWidth = c->InnerWidth + c->InnerDeltaX() - Single(c->VScrollBarWidth());
@@ -134,6 +136,7 @@ const Single* TBaseElementStyle::AreaWidth() {
 }
 
 const Single* TBaseElementStyle::AreaHeight() {
+  if (fPosition == epFixed && FElement && FElement->Parent()) return FElement->GetPageHeight();
   TStyledHTMLNode* c = BoxContainerOf(FElement);
   if (!c || fPosition != epAbsolute || c == FElement) return HeightOf(c);
   FAreaHeight = c->InnerHeight + c->InnerDeltaY() - Single(c->HScrollBarHeight());

@@ -232,16 +232,20 @@ void TCSSParser::ReadDeclaration() {
   }
   if (Tokens.empty()) return;
   TCSSValues& vals = Section->Values;
-  for (size_t i = 0; i < vals.size(); ++i)
-    if (vals[i].NameToken.Name == v.NameToken.Name) {
-      vals.erase(vals.begin() + Integer(i));
-      break;
-    }
   v.Tokens = std::move(Tokens);
   Tokens.clear();
   v.Important = important;
   Section->AddValue(v);
-  if (!CompileValue(vals.back(), Section.get())) vals.pop_back();
+  // A value that does not parse leaves the earlier declaration of the name in force.
+  if (!CompileValue(vals.back(), Section.get())) {
+    vals.pop_back();
+    return;
+  }
+  for (size_t i = 0; i + 1 < vals.size(); ++i)
+    if (vals[i].NameToken.Name == vals.back().NameToken.Name) {
+      vals.erase(vals.begin() + Integer(i));
+      break;
+    }
 }
 
 void TCSSParser::HandleAtRule() {

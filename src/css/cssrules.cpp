@@ -69,6 +69,45 @@ Cardinal TCSSValue::Hash() const {
   return h;
 }
 
+TCSSWideKeyword WideKeyword(const TCSSValue& V) {
+  if (V.IsInherit) return cwInherit;
+  if (V.Tokens.size() != 1 || V.Tokens[0].CType != ctIdent) return cwNone;
+  const String& n = V.Tokens[0].Name;
+  // Asked for every declaration of every element: most fail at the length.
+  if (n.size() != 7 && n.size() != 5) return cwNone;
+  return SameText(n, u"initial") ? cwInitial : SameText(n, u"unset") ? cwUnset : cwNone;
+}
+
+namespace {
+
+// A value that no length property takes: a keyword the length decoder does not
+// know, or a negative size or padding.
+bool InvalidLength(const TCSSValue& V) {
+  const TCSSToken& t = V.Tokens[0];
+  const TMeasure& m = V.Measure;
+  if (t.CType == ctIdent)
+    return m.FValue == 0 && m.FMUnit != muPercent && m.Flags == TMeasureFlags{mfNotAuto} && !SameText(t.Name, u"inherit");
+  if (t.CType != ctNumber && t.CType != ctPercentage && t.CType != ctDimension) return false;
+  switch (V.PropRec->Prop) {
+    case cspPaddingTop:
+    case cspPaddingRight:
+    case cspPaddingBottom:
+    case cspPaddingLeft:
+    case cspWidth:
+    case cspHeight:
+    case cspMinWidth:
+    case cspMinHeight:
+    case cspMaxWidth:
+    case cspMaxHeight:
+    case cspFontSize:
+      return m.FValue < 0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // ---- The declaration compiler ---------------------------------------------------
 
 bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
@@ -104,13 +143,20 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
     first.SetCode(ccInheritCode);
     return true;
   }
+  // The cascade resolves these; no type reads them.
+  if (WideKeyword(V) != cwNone) return true;
   switch (V.PropRec->PropType) {
     case cptColor: {
       TCSSTokenSequence ts;
       ts.Init(&V.Tokens);
       // The colour lands in the first token's own slot (a name caches itself there).
       Cardinal& slot = first.Color;
-      const bool ok = ts.ReadColor(slot);
+      bool ok = ts.ReadColor(slot);
+      // A name that is no colour is no value (the declaration before it stays);
+      // none is the background's and the svg paints' own.
+      if (ok && first.CType == ctIdent && !SameText(first.Name, u"currentcolor") && !SameText(first.Name, u"none") &&
+          CSSTokenColor(first) == clHtInvalid)
+        ok = false;
       if (ok) first.Flags |= ctfColorConverted;
       return ok;
     }
@@ -119,7 +165,10 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
         first.SetCode(0);
         return true;
       }
-      const Integer k = V.PropRec->KeywordOrdinal(first.Name);
+      Integer k = V.PropRec->KeywordOrdinal(first.Name);
+      // Clipping without a scroll position is hidden overflow that no script scrolls.
+      if (k < 0 && V.PropRec->EnumType == &EnumNames<TElementOverflow>() && SameText(first.Name, u"clip"))
+        k = eoHidden;
       first.SetCode(k >= 0 ? Cardinal(k) : ccUnknownKeywordCode);
       return k >= 0 || V.PropRec->Prop != cspFontWeight;
     }
@@ -139,7 +188,7 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
         V.Measure.FMUnit = muPX;
         V.Measure.SetValue(18);
       }
-      return true;
+      return !InvalidLength(V);
     }
     default:
       return true;
@@ -197,7 +246,7 @@ TCSSTokens* TCSSSection::AddCalcValue(const TCSSTokens& ATokens) {
 void TCSSSection::AddCompiled(const TCSSValue& V) {
   // A keyword the property does not know is no ordinal (font-weight rejects it
   // when compiled instead).
-  if (V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->EnumType && !V.IsInherit &&
+  if (V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->EnumType && WideKeyword(V) == cwNone &&
       V.Code() == ccUnknownKeywordCode && V.PropRec->Prop != cspFontWeight)
     return;
   CompiledValues.push_back(V);
@@ -221,6 +270,11 @@ void TCSSSection::Compile() {
     const TCSSPropRec& r = *v.PropRec;
     const auto& parts = r.Parts;
     const size_t n = v.Tokens.size();
+    // A shorthand given a keyword of every property gives it to each longhand.
+    if (!parts.empty() && WideKeyword(v) != cwNone) {
+      ExpandWide(v, r);
+      continue;
+    }
     switch (r.PropType) {
       case cptLength:
       case cptColor:
@@ -259,6 +313,16 @@ void TCSSSection::Compile() {
       default:
         AddCompiled(v);
     }
+  }
+}
+
+void TCSSSection::ExpandWide(const TCSSValue& V, const TCSSPropRec& R) {
+  for (const TCSSPropRec* part : R.Parts) {
+    if (!part || part == &R) continue;
+    if (part->Parts.empty())
+      AddPart(V, part->Name, V.Tokens[0]);
+    else
+      ExpandWide(V, *part);
   }
 }
 

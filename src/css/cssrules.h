@@ -46,6 +46,11 @@ struct TCSSValue {
 using TCSSValues = std::vector<TCSSValue>;
 using PCSSValue = TCSSValue*;
 
+// The keywords every property takes: the value of the parent, the property's
+// initial value, and the first for inherited properties, else the second.
+enum TCSSWideKeyword : uint8_t { cwNone, cwInherit, cwInitial, cwUnset };
+TCSSWideKeyword WideKeyword(const TCSSValue& V);
+
 // The selector chains of one rule.
 class TCSSSelectors : public THtObjectList {
   VM_CLASS(TCSSSelectors, THtObjectList)
@@ -118,6 +123,8 @@ class TCSSSection : public TObject {
   void ExpandBackground(TCSSValue& V);
   void ExpandTextDecoration(TCSSValue& V);
   void ExpandParts(const TCSSValue& V);
+  // Gives a keyword of every property (initial, inherit, unset) to each longhand of R.
+  void ExpandWide(const TCSSValue& V, const TCSSPropRec& R);
   // Four-part values with a slash (corner radii); False when there is none.
   bool ExpandSlashed(const TCSSValue& V);
 };

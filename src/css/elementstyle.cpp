@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/textutils.h"
+#include "css/csstokenizer.h"
 #include "css/numconv.h"
 #include "css/stylednode.h"
 #include "css/stylesheet.h"
@@ -41,7 +42,68 @@ bool TimingOf(const TCSSToken& T, TCSSTiming& Timing) {
 
 Byte LowByte(const TCSSValue& V) { return Byte(V.Code() & 0xFF); }
 
+// Whether the property R, or a longhand of it, is P.
+bool Covers(const TCSSPropRec* R, TCSSProperty P, Integer Depth = 0) {
+  if (!R) return false;
+  if (R->Prop == P) return true;
+  if (Depth > 3) return false;
+  for (const TCSSPropRec* part : R->Parts)
+    if (part != R && Covers(part, P, Depth + 1)) return true;
+  return false;
+}
+
+// Initial values of inherited properties whose initial differs from what an
+// element that declares nothing inherits from its parent.
+const TCSSSection& InitialValues() {
+  static const std::unique_ptr<TCSSSection> section = [] {
+    auto r = std::make_unique<TCSSSection>();
+    static const char16_t* const kInitial[][2] = {
+        {u"color", u"black"},          {u"font-size", u"16px"},        {u"font-style", u"normal"},
+        {u"font-weight", u"normal"},   {u"line-height", u"normal"},    {u"white-space", u"normal"},
+        {u"text-align", u"left"},      {u"visibility", u"visible"},    {u"text-indent", u"0"},
+        {u"letter-spacing", u"normal"}, {u"word-spacing", u"0"},       {u"text-transform", u"none"},
+        {u"list-style-type", u"disc"}, {u"direction", u"ltr"},         {u"cursor", u"auto"},
+        {u"border-collapse", u"separate"}};
+    for (const auto& [name, value] : kInitial) {
+      if (!LookupPropRec(name)) continue;
+      TCSSValue v;
+      v.NameToken.CType = ctIdent;
+      v.NameToken.Name = name;
+      TCSSTokenizer t(value, true);
+      if (t.Next() || !t.Eof) v.Tokens.push_back(t.Token);
+      r->AddValue(v);
+      if (!CompileValue(r->Values.back(), r.get())) r->Values.pop_back();
+    }
+    r->Compile();
+    return r;
+  }();
+  return *section;
+}
+
 }  // namespace
+
+// What a declaration of initial, inherit or unset stands for on this element: the
+// parent's declarations of the property (or of a shorthand holding it), the
+// initial value, or nothing (the property is then not declared here: an inherited
+// one takes the parent's value, another its initial value).
+void TBaseElementStyle::ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) const {
+  const TCSSPropRec* r = V->PropRec;
+  TCSSWideKeyword k = WideKeyword(*V);
+  if (k == cwUnset) k = r->Inherited ? cwInherit : cwInitial;
+  if (k == cwInitial) {
+    if (!r->Inherited) return;
+    for (const TCSSValue& d : InitialValues().CompiledValues)
+      if (d.PropRec == r) Out.push_back(const_cast<PCSSValue>(&d));
+    return;
+  }
+  const TBaseElementStyle* p = ParentStyle();
+  if (!p) return;
+  for (PCSSValue d : p->FProps)
+    if (Covers(d->PropRec, r->Prop)) {
+      Out.push_back(d);
+      return;
+    }
+}
 
 TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle() = default;
@@ -67,7 +129,7 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
       return;
     }
   }
-  std::vector<PCSSValue> taken;
+  std::vector<PCSSValue> taken, wide;
   taken.reserve(size_t(n));
   TCSSproperties seen = Append ? TCSSproperties{} : PropertySet;
   for (Integer i = n - 1; i >= 0; --i) {
@@ -77,7 +139,10 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
       if (seen.Contains(v->PropRec->Prop)) continue;
       seen.Include(v->PropRec->Prop);
     }
-    taken.push_back(v);
+    if (WideKeyword(*v) != cwNone)
+      ResolveWide(v, taken);
+    else
+      taken.push_back(v);
   }
   if (Append)
     FProps.insert(FProps.begin(), taken.begin(), taken.end());
@@ -85,15 +150,25 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
     FProps = std::move(taken);
   // Lowest weight first: the winner decides whether the property counts as given,
   // and its decoder writes last.
-  for (Integer i = 0; i < n; ++i) {
-    PCSSValue v = List.Value(i);
-    if (!v || !v->PropRec) continue;
+  auto apply = [this](PCSSValue v) {
     const TCSSProperty id = v->PropRec->Prop;
     if (v->PropRec->PropType == cptLength && v->Measure.GetAuto() && !IsMargin(id))
       PropertySet.Exclude(id);
     else
       PropertySet.Include(id);
     RunDecoder(this, v);
+  };
+  for (Integer i = 0; i < n; ++i) {
+    PCSSValue v = List.Value(i);
+    if (!v || !v->PropRec) continue;
+    if (WideKeyword(*v) == cwNone) {
+      apply(v);
+      continue;
+    }
+    PropertySet.Exclude(v->PropRec->Prop);
+    wide.clear();
+    ResolveWide(v, wide);
+    for (PCSSValue d : wide) apply(d);
   }
   UpdateGeneralProps();
 }

@@ -89,6 +89,8 @@ class TBaseElementStyle : public TObject {
   // Makes the candidate list the held declarations and runs their decoders,
   // lowest weight first. Append puts the list before what is held.
   void SetProps(const TCSSWeightList& List, bool Append = false);
+  // The declarations an initial, inherit or unset declaration V stands for here.
+  void ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) const;
   void DeleteProps(const TCSSproperties& Props);
   PCSSValue GetProp(TCSSProperty PropID) const;
   PCSSValue FindProp(TCSSProperty PropID, bool AInherited) const;

@@ -361,6 +361,16 @@ void TStyledHTMLNode::CalcRelativeEdges() {
   TBaseElementStyle* s = FStyle.get();
   if (!s) return;
   const bool vertical = Flags.Contains(efVertical);
+  // Percentage margins, on every side, are of the containing block's width: only
+  // known once that block is laid out.
+  const TDisplayStyle d = s->fDisplay;
+  if (HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
+    MarginTop = s->MarginTopPx();
+    MarginRight = s->MarginRightPx();
+    MarginBottom = s->MarginBottomPx();
+    MarginLeft = s->MarginLeftPx();
+    if (vertical) Transpose(*this, FPaddingLeft, FPaddingRight, true, false, false);
+  }
   if (HasRelative(s, cgPadding)) {
     PaddingTop = s->PaddingTopPx();
     FPaddingRight = s->PaddingRightPx();

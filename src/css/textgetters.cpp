@@ -141,8 +141,18 @@ TCSSTextDecorationLine TBaseElementStyle::TextDecorationLine() const {
   return OwnKeyword(this, cspTextDecorationLine, tlNone);
 }
 TBoxSizing TBaseElementStyle::BoxSizing() const { return OwnKeyword(this, cspBoxSizing, bsContentbox); }
-TElementOverflow TBaseElementStyle::OverflowX() const { return FirstOfTwo(this, cspOverflowX, cspOverflow, eoVisible); }
-TElementOverflow TBaseElementStyle::OverflowY() const { return FirstOfTwo(this, cspOverflowY, cspOverflow, eoVisible); }
+// Visible on one axis beside another value on the other computes to auto: a box
+// that clips one way clips both.
+TElementOverflow TBaseElementStyle::OverflowX() const {
+  const TElementOverflow x = FirstOfTwo(this, cspOverflowX, cspOverflow, eoVisible);
+  if (x != eoVisible || !Declared(cspOverflowY)) return x;
+  return FirstOfTwo(this, cspOverflowY, cspOverflow, eoVisible) == eoVisible ? eoVisible : eoAuto;
+}
+TElementOverflow TBaseElementStyle::OverflowY() const {
+  const TElementOverflow y = FirstOfTwo(this, cspOverflowY, cspOverflow, eoVisible);
+  if (y != eoVisible || !Declared(cspOverflowX)) return y;
+  return FirstOfTwo(this, cspOverflowX, cspOverflow, eoVisible) == eoVisible ? eoVisible : eoAuto;
+}
 
 // ---- Numbers and colours ------------------------------------------------------------
 

@@ -528,6 +528,18 @@ void TElement::UpdatePosition(TFlow* Flow) {
   OuterRect = {x, y, x + w, y + h};
 }
 
+namespace {
+
+// How far auto margins move a box from its start inset, given the room Free that
+// its margin box leaves between the two insets.
+Single AutoMarginShare(const TMeasure& Start, const TMeasure& End, Single Free) {
+  const bool autoS = Start.GetAuto(), autoE = End.GetAuto();
+  if (autoS && autoE) return std::max<Single>(0, Free / 2);
+  return autoS ? Free : 0;
+}
+
+}  // namespace
+
 void TElement::PlaceOutOfFlowElements() {
   TFlow* f = SelfFlow.get();
   if (!f) return;
@@ -536,30 +548,40 @@ void TElement::PlaceOutOfFlowElements() {
     TElement* e = b->E;
     TElementStyle* s = e->GetStyle();
     if (!s || (s->fPosition != epAbsolute && s->fPosition != epFixed)) continue;
-    // The padding box the insets refer to: this one, or the viewport's.
+    // The padding box the insets refer to: this one, or the viewport's; a fixed
+    // box always the viewport's (it is placed in view coordinates).
     const TStyledHTMLNode* area = e->InsetContainer();
     if (!area) area = this;
-    const Single pw = Finite(area->InnerWidth + area->PaddingLeft() + area->PaddingRight());
-    const Single ph = Finite(area->InnerHeight + area->PaddingTop + area->PaddingBottom);
-    const Single w = e->ResolveWidth(s->fPosition == epFixed && Document ? Single(Document->ClientWidth) : pw);
+    const bool fixed = s->fPosition == epFixed && Document;
+    const Single pw = fixed ? Single(Document->ClientWidth)
+                            : Finite(area->InnerWidth + area->PaddingLeft() + area->PaddingRight());
+    const Single ph = fixed ? Single(Document->ClientHeight)
+                            : Finite(area->InnerHeight + area->PaddingTop + area->PaddingBottom);
+    const Single w = e->ResolveWidth(pw);
     e->OuterRect = {0, 0, w, 0};
     e->CalcRects();
     e->CalcLayout();
     const Single h = Finite(e->OuterRect.Bottom - e->OuterRect.Top);
     TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
+    const bool hasL = Declared(s, cspLeft, l), hasR = Declared(s, cspRight, r);
+    const bool hasT = Declared(s, cspTop, t), hasB = Declared(s, cspBottom, bt);
     Single x, y;
-    if (Declared(s, cspLeft, l))
+    if (hasL)
       x = Finite(l.GetPx());
-    else if (Declared(s, cspRight, r))
+    else if (hasR)
       x = pw - Finite(r.GetPx()) - w;
     else
       x = b->Left + PaddingLeft();
-    if (Declared(s, cspTop, t))
+    if (hasT)
       y = Finite(t.GetPx());
-    else if (Declared(s, cspBottom, bt))
+    else if (hasB)
       y = ph - std::round(Finite(bt.GetPx())) - h;
     else
       y = b->Top + PaddingTop;
+    // Between two insets auto margins take what the box leaves: shared when both
+    // are auto (the start one never below 0), else all to the auto one.
+    if (hasL && hasR) x += AutoMarginShare(s->MarginLeft(), s->MarginRight(), pw - x - Finite(r.GetPx()) - w);
+    if (hasT && hasB) y += AutoMarginShare(s->MarginTop(), s->MarginBottom(), ph - y - Finite(bt.GetPx()) - h);
     e->OuterRect = {x, y, x + w, y + h};
     e->CalcRects();
   }

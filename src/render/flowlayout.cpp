@@ -871,6 +871,8 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   TLineInfo& line = FLines[size_t(Line)];
   TElement* owner = Owner;
   TElement* e = B->E;
+  // Percentage margins resolve against this owner's width, final by now.
+  if (e) e->CalcRelativeEdges();
   // Margins between siblings collapse into one.
   Single top = FCurrentY;
   const Single mt = e ? e->MarginTop : 0;

@@ -477,8 +477,50 @@ void TElement::UpdateVAlign() {
 
 // ---- Bounding rectangle -----------------------------------------------------------------------
 
+namespace {
+
+// The union of an inline box's pieces on its lines, from the flow's content
+// origin: across, every block from its start edge to its end edge; up and down,
+// its own edges and its own text (a taller descendant stands out of it).
+bool InlineUnion(TElement* E, TRectF& R) {
+  const THtLineBlocks& blocks = E->LineBlocks();
+  if (blocks.Count() < 2) return false;
+  THtLineBlock* start = blocks.GetBlock(0);
+  THtLineBlock* end = blocks.GetBlock(1);
+  if (!start->Flags.Contains(trfInlineStart) || !end->Flags.Contains(trfInlineEnd)) return false;
+  bool any = false, tall = false;
+  Single l = 0, t = 0, r = 0, b = 0;
+  for (THtLineBlock* k = start; k; k = k->NextBlock) {
+    const bool inside = !k->Flags.Contains(trfOutofFlow) && !k->Flags.Contains(trfHidden) && k->LogicalWidth >= 0;
+    if (inside) {
+      const TRectF x = k->R();
+      l = any ? std::min(l, x.Left) : x.Left;
+      r = any ? std::max(r, x.Right) : x.Right;
+      any = true;
+      const bool own = k->E == E || (k->E && k->E->IsText() && k->E->GetParent() == E);
+      if (own && x.Bottom > x.Top) {
+        t = tall ? std::min(t, x.Top) : x.Top;
+        b = tall ? std::max(b, x.Bottom) : x.Bottom;
+        tall = true;
+      }
+    }
+    if (k == end) break;
+  }
+  if (!any) return false;
+  if (!tall) t = b = start->Top;
+  R = {l, t, r, b};
+  return true;
+}
+
+}  // namespace
+
 TRectF TElement::GetBoundingClientRect() {
   TRectF r = BorderRect();
+  if (const TElementStyle* s = GetStyle(); s && s->fDisplay == dsInline && !IsReplacedElement() && !IsText()) {
+    // An inline box has no border box of its own: it is the union of its pieces.
+    TRectF u;
+    if (InlineUnion(this, u)) r = u;
+  }
   const Single sl = GetSurfaceLeft(), st = GetSurfaceTop();
   r = {r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st};
   for (TElement* e = this; e; e = e->GetParent())

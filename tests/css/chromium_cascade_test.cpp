@@ -79,9 +79,6 @@ const TKnown kKnown[] = {
     // The cached visibility is not inherited (a property no rule sets keeps what
     // Reset left).
     {"03-inheritance.html", "para", "visibility", "hidden", "visible"},
-    // inherit for box lengths: the getters read the declaration's own measure.
-    {"04-inherit-keyword.html", "c", "margin-top", "12px", "0px"},
-    {"04-inherit-keyword.html", "c", "padding-left", "5px", "0px"},
 };
 
 std::string Px(Single V) {

@@ -46,8 +46,54 @@ TEST_F(ComputedStyle, DeclaredAndAutoLengths) {
   Cardinal c = 0;
   EXPECT_TRUE(S("b").GetColorProp(cspColor, c, false, false));  // inherit passes to the parent
   EXPECT_EQ(c, 0xFFFF0000u);
-  EXPECT_EQ(S("b").FindProp(cspColor, false)->IsInherit, true);
+  EXPECT_EQ(S("b").FindProp(cspColor, false), S("a").FindProp(cspColor, false));  // inherit holds the parent's
   EXPECT_EQ(S("b").FindProp(cspWidth, true), nullptr);
+}
+
+// A value that does not parse leaves the declaration before it in force; initial,
+// inherit and unset work on longhands and shorthands; clip is hidden overflow and
+// visible beside another axis's value is auto.
+TEST_F(ComputedStyle, DroppedValuesAndKeywordsOfEveryProperty) {
+  Style(u"<div id=a><p id=b>x</p><p id=c>y</p><p id=d>z</p></div>",
+        u"div {width:10px; width:bogus; color:red; color:bogus; padding-top:3px; padding-top:-1px;"
+        u" font-size:12px; font-size:bogus; border:2px solid blue; margin:min-content}"
+        u" p {overflow:clip; color:bogus} #c {overflow-x:hidden; overflow-y:visible; font-size:unset; color:initial}"
+        u" #d {border:inherit; width:inherit; width:unset}");
+  const struct {
+    const char* Id;
+    TCSSProperty Prop;
+    Single Value;  // the winning measure's value; -1: none held
+  } lengths[] = {
+      {"a", cspWidth, 10},      {"a", cspPaddingTop, 3}, {"a", cspFontSize, 12}, {"a", cspMarginTop, -1},
+      {"c", cspFontSize, 12},  // unset on an inherited property: the parent's
+      {"d", cspWidth, -1},     // unset on another: the initial auto
+  };
+  for (const auto& c : lengths) {
+    SCOPED_TRACE(std::string(c.Id) + " " + std::to_string(c.Prop));
+    const PCSSValue d = S(c.Id).FindProp(c.Prop, false);
+    if (c.Value < 0) {
+      EXPECT_EQ(d, nullptr);
+    } else {
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->Measure.FValue, c.Value);
+    }
+  }
+  Cardinal color = 0;
+  EXPECT_TRUE(S("a").GetColorProp(cspColor, color, false, false));
+  EXPECT_EQ(color, 0xFFFF0000u);
+  EXPECT_TRUE(S("b").GetColorProp(cspColor, color, true, false));
+  EXPECT_EQ(color, 0xFFFF0000u);  // p's colour did not parse: div's is inherited
+  EXPECT_TRUE(S("c").GetColorProp(cspColor, color, true, false));
+  EXPECT_EQ(color, 0xFF000000u);  // initial is black, not the parent's red
+  EXPECT_EQ(S("b").OverflowX(), eoHidden);
+  EXPECT_EQ(S("b").OverflowY(), eoHidden);
+  EXPECT_EQ(S("c").OverflowX(), eoHidden);
+  EXPECT_EQ(S("c").OverflowY(), eoAuto);
+  // border:inherit: every border longhand of the parent.
+  EXPECT_EQ(S("d").BorderTopWidthPx(), 2);
+  EXPECT_EQ(S("d").BorderLeftWidthPx(), 2);
+  EXPECT_EQ(S("d").BorderTopStyle(), lsSolid);
+  EXPECT_EQ(S("d").BorderBottomColor(), 0xFF0000FFu);
 }
 
 TEST_F(ComputedStyle, DefaultsWalksAndEmptyLists) {
@@ -57,7 +103,7 @@ TEST_F(ComputedStyle, DefaultsWalksAndEmptyLists) {
   EXPECT_TRUE(S("b").GetColorProp(cspColor, c, true, false));
   EXPECT_EQ(c, 0xFF000000u);  // the element's default text colour
   EXPECT_EQ(S("a").FontFamily(), u"Times New Roman");
-  EXPECT_EQ(S("b").FontFamily(), u"Arial");  // inherit gives the default name, not the parent's family
+  EXPECT_EQ(S("b").FontFamily(), u"Times New Roman");  // inherit gives the parent's family
   TCSSWeightList none;
   S("a").SetProps(none);
   EXPECT_TRUE(S("a").FProps.empty());

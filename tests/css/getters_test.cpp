@@ -25,7 +25,7 @@ TEST_F(Getters, KeywordPatterns) {
   EXPECT_EQ(S("c").TextDecorationLine(), tlNone);
   EXPECT_EQ(S("a").OverflowX(), eoHidden);
   EXPECT_EQ(S("b").OverflowY(), eoScroll);
-  EXPECT_EQ(S("b").OverflowX(), eoVisible);
+  EXPECT_EQ(S("b").OverflowX(), eoAuto);  // visible beside another value on the other axis
   EXPECT_EQ(S("c").Cursor(), ecPointer);
   EXPECT_EQ(S("c").PointerEvents(), peNone);
   EXPECT_EQ(S("b").PointerEvents(), peAuto);

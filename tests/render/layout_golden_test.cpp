@@ -214,4 +214,31 @@ TEST_F(LayoutGolden, FlowMarginsAsChromium) {
             0);
 }
 
+// Percentage margins and paddings (of the containing block's width on every
+// side), auto margins of absolutely positioned boxes on both axes, and fixed
+// boxes against the viewport, against chromium's (tests/fixtures/render/
+// margin_boxes.txt, made by tools/golden/margin_boxes.py).
+TEST_F(LayoutGolden, PercentAndAutoMarginsAsChromium) {
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/margin_boxes.txt", "tests/fixtures/render/margins"), 0);
+}
+
+// A fixed box keeps its place in the view while the page scrolls under it: at
+// the bottom of the 300 px view, so on the page as far down as the scroll (the
+// page's own boxes stay where they are).
+TEST_F(LayoutGolden, FixedBoxesStayInViewOnScroll) {
+  Load(UTF8ToString(ReadFile("tests/fixtures/render/margins/fixed.html")));
+  Doc->CalcSize(400, 300);
+  TElement* f = E("f");
+  TElement* a = E("abs");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(a, nullptr);
+  for (const Integer scroll : {0, 200, 690}) {
+    Doc->SetScrollTop(scroll);
+    SCOPED_TRACE(scroll);
+    EXPECT_NEAR(f->GetBoundingClientRect().Top, 270 + scroll, 0.5);
+    EXPECT_NEAR(f->GetRealTop() + f->BorderRect().Top, 270 + scroll, 0.5);
+    EXPECT_NEAR(a->GetBoundingClientRect().Top, 280, 0.5);
+  }
+}
+
 }  // namespace

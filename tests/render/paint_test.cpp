@@ -191,7 +191,7 @@ TEST_F(Paint, OverflowClipsAndCollapsedBoxes) {
   const Lines clips = Canvas->Only("IntersectClip");
   ASSERT_EQ(clips.size(), 2u);
   EXPECT_EQ(clips[0], "IntersectClip 1,1,98,48");
-  EXPECT_EQ(clips[1], "IntersectClip 0,-1e+06,100,2e+06");  // horizontal only
+  EXPECT_EQ(clips[1], "IntersectClip 0,50,100,50");  // overflow-y visible beside hidden is auto: both axes
   EXPECT_EQ(Canvas->Only("DrawRectangle").size(), 1u);
   EXPECT_EQ(Canvas->Only("FillRectangle FF0000FF").size(), 2u);
 }
