@@ -23,6 +23,8 @@ constexpr Single kLayerBounds = 400000;
 constexpr Single kMaxBlur = 100;
 // Shadow bitmaps are made in software: no side beyond this many pixels.
 constexpr Integer kMaxShadowSide = 16384;
+// The planes of a shaped or inset shadow: 16 M pixels (two float planes, 128 MB).
+constexpr Int64 kMaxShapeShadowPixels = Int64(1) << 24;
 
 // The run time's rounding: halves to even.
 inline Integer RoundEven(double V) { return Integer(std::nearbyint(V)); }
@@ -262,25 +264,33 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
 
 namespace {
 
-// One pass of a Gaussian of Sigma along rows (Step 1) or columns (Step W) of a
-// W x H plane; values beyond the edges repeat the edge.
+// A Gaussian of Sigma along rows or columns of a W x H plane, as three box blurs
+// (running sums: the cost does not grow with the radius); values beyond the
+// edges repeat the edge.
 void GaussPass(std::vector<float>& A, Integer W, Integer H, double Sigma, bool Rows) {
-  const Integer r = Integer(std::ceil(Sigma * 3));
-  if (r < 1) return;
-  std::vector<float> k(size_t(2 * r + 1));
-  double sum = 0;
-  for (Integer i = -r; i <= r; ++i) sum += k[size_t(i + r)] = float(std::exp(-double(i) * i / (2 * Sigma * Sigma)));
-  for (float& v : k) v = float(v / sum);
+  // Box widths whose three passes have the Gaussian's variance.
+  const double ideal = std::sqrt(12 * Sigma * Sigma / 3 + 1);
+  Integer lo = Integer(std::floor(ideal));
+  if (lo % 2 == 0) --lo;
+  const Integer hi = lo + 2;
+  const Integer m = Integer(std::lround((12 * Sigma * Sigma - 3.0 * lo * lo - 12.0 * lo - 9) / (-4.0 * lo - 4)));
   const Integer n = Rows ? W : H, lines = Rows ? H : W;
   const size_t step = Rows ? 1 : size_t(W);
   std::vector<float> line(static_cast<size_t>(n));
-  for (Integer l = 0; l < lines; ++l) {
-    float* p = A.data() + (Rows ? size_t(l) * size_t(W) : size_t(l));
-    for (Integer i = 0; i < n; ++i) line[size_t(i)] = p[size_t(i) * step];
-    for (Integer i = 0; i < n; ++i) {
-      float v = 0;
-      for (Integer j = -r; j <= r; ++j) v += k[size_t(j + r)] * line[size_t(std::clamp(i + j, 0, n - 1))];
-      p[size_t(i) * step] = v;
+  for (Integer pass = 0; pass < 3; ++pass) {
+    const Integer r = ((pass < m ? lo : hi) - 1) / 2;
+    if (r < 1) continue;
+    const float scale = 1.0f / float(2 * r + 1);
+    for (Integer l = 0; l < lines; ++l) {
+      float* p = A.data() + (Rows ? size_t(l) * size_t(W) : size_t(l));
+      for (Integer i = 0; i < n; ++i) line[size_t(i)] = p[size_t(i) * step];
+      const auto at = [&](Integer i) { return line[size_t(std::clamp(i, 0, n - 1))]; };
+      double sum = 0;
+      for (Integer j = -r; j <= r; ++j) sum += at(j);
+      for (Integer i = 0; i < n; ++i) {
+        p[size_t(i) * step] = float(sum) * scale;
+        sum += at(i + r + 1) - at(i - r);
+      }
     }
   }
 }
@@ -302,7 +312,8 @@ void THtCanvasDX::ShapeShadow(THtPath* Path, const THtShadowProps& Props, const 
   const Integer y1 = std::min(Integer(std::ceil(area.Bottom)), Visible.Bottom);
   // The plane reaches pad pixels beyond the painted area: the blur reads them.
   const Integer W = x1 - x0 + 2 * pad, H = y1 - y0 + 2 * pad;
-  if (x1 <= x0 || y1 <= y0 || W > kMaxShadowSide || H > kMaxShadowSide) return;
+  if (x1 <= x0 || y1 <= y0 || W > kMaxShadowSide || H > kMaxShadowSide || Int64(W) * H > kMaxShapeShadowPixels)
+    return;
   std::unique_ptr<THtPathDX> tmp;
   THtPathDX* shape = Path ? PathDX(Path, tmp) : nullptr;
   if (shape && !shape->Closed()) shape->EndPath();
