@@ -39,6 +39,11 @@ bool IsLoopIdent(const GifByteType* ext) {
   return ext[0] >= 11 && (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0);
 }
 
+std::string TooLarge(const char* What, Int64 W, Int64 H) {
+  return "GIF " + std::string(What) + " of " + std::to_string(W) + " x " + std::to_string(H) +
+         " pixels is larger than the limit of " + std::to_string(kMaxGifPixels) + " pixels";
+}
+
 }  // namespace
 
 bool IsGIFData(const Byte* P, size_t N) {
@@ -88,6 +93,7 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
   FWidth = FHeight = 0;
   FLoopCount = 1;
   FFrames.clear();
+  FError.clear();
   if (!IsGIFData(P, N)) return false;
   Source src{P, N, 0};
   int err = 0;
@@ -99,6 +105,10 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
   // a picture is; a screen with no area takes the first frame's extent instead.
   if (FWidth < 0 || FHeight < 0 || (FWidth > 0 && FHeight > 0 && !ImageSizeAllowed(FWidth, FHeight)))
     return false;
+  if (Int64(FWidth) * FHeight > kMaxGifPixels) {
+    FError = TooLarge("logical screen", FWidth, FHeight);
+    return false;
+  }
 
   FLoopCount = GifLoopCount(P, N);
   Int64 pixelBudget = kMaxImagePixels;
@@ -132,6 +142,10 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
     const GifImageDesc& d = gif->Image;
     const Int64 w = d.Width, h = d.Height;
+    if (w * h > kMaxGifPixels) {
+      FError = TooLarge("frame", w, h);
+      break;
+    }
     if (!ImageSizeAllowed(w, h) || w * h > pixelBudget || FFrames.size() >= kMaxFrames) break;
     pixelBudget -= w * h;
     indices.resize(size_t(w * h));
@@ -167,6 +181,11 @@ bool THtGifReader::Load(const Byte* P, size_t N) {
     FWidth = std::max(FWidth, FFrames[0].R.Right);
     FHeight = std::max(FHeight, FFrames[0].R.Bottom);
     if (!ImageSizeAllowed(FWidth, FHeight)) return false;
+    if (Int64(FWidth) * FHeight > kMaxGifPixels) {
+      FError = TooLarge("logical screen", FWidth, FHeight);
+      FFrames.clear();
+      return false;
+    }
   }
   return true;
 }

@@ -3,11 +3,17 @@
 // and the number of times the animation plays.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "imaging/imagepixels.h"
 
 bool IsGIFData(const Byte* P, size_t N);
+
+// Largest logical screen, and largest frame, a GIF may declare: 16 777 216 pixels
+// (4096 x 4096, 64 MB at 32 bits). A few kilobytes can declare a screen of
+// 65535 x 65535; such a file is refused before anything is allocated.
+constexpr Int64 kMaxGifPixels = Int64(1) << 24;
 
 // How often an animation plays, read from its blocks without decoding a frame:
 // 1 when no looping block (NETSCAPE2.0 or ANIMEXTS1.0) comes before a frame, else
@@ -26,8 +32,12 @@ struct THtGifFrame {
 class THtGifReader {
  public:
   // Reads every frame; false when not even the first frame can be read. A file cut
-  // off later keeps the frames read before the cut.
+  // off later keeps the frames read before the cut. A screen or frame above
+  // kMaxGifPixels is refused, with the reason in Error.
   bool Load(const Byte* P, size_t N);
+  // Why the last Load refused the file, or stopped before a frame, as too large;
+  // empty otherwise.
+  const std::string& Error() const { return FError; }
 
   Integer Width() const { return FWidth; }
   Integer Height() const { return FHeight; }
@@ -45,4 +55,5 @@ class THtGifReader {
   Integer FHeight = 0;
   Integer FLoopCount = 1;
   std::vector<THtGifFrame> FFrames;
+  std::string FError;
 };

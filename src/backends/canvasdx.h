@@ -136,6 +136,9 @@ class THtCanvasDX : public THtCanvas {
   void DrawControl(const TRectF& R, Integer DPI, bool Radio, bool Checked, bool Active, bool HOver, bool Disabled);
   void LargeShadow(const TRectF& SR, THtPath* Path, const THtShadowProps& Props);
   void SmallShadow(THtPath* Path, const THtShadowProps& Props);
+  // Inset shadows and shadows of shapes other than one rounded rectangle,
+  // painted within Visible (user space).
+  void ShapeShadow(THtPath* Path, const THtShadowProps& Props, const TRect& Visible);
   // Keeps a shadow out of its transparent box: the area around SR grown by E,
   // less the box.
   D2D1_LAYER_PARAMETERS ShadowLayerMask(const TRectF& SR, const THtShadowProps& Props, Single E,

@@ -23,6 +23,8 @@ constexpr Single kLayerBounds = 400000;
 constexpr Single kMaxBlur = 100;
 // Shadow bitmaps are made in software: no side beyond this many pixels.
 constexpr Integer kMaxShadowSide = 16384;
+// The planes of a shaped or inset shadow: 16 M pixels (two float planes, 128 MB).
+constexpr Int64 kMaxShapeShadowPixels = Int64(1) << 24;
 
 // The run time's rounding: halves to even.
 inline Integer RoundEven(double V) { return Integer(std::nearbyint(V)); }
@@ -256,6 +258,117 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
   if (!FBlurCache) FBlurCache = std::make_unique<TDXBlurCache>();
   if (props.OneBorderRadius && !props.Inset)
     LargeShadow(TRectF{Single(sr.Left), Single(sr.Top), Single(sr.Right), Single(sr.Bottom)}, Path, props);
+  else
+    ShapeShadow(Path, props, TRect{RoundEven(vis.Left), RoundEven(vis.Top), RoundEven(vis.Right), RoundEven(vis.Bottom)});
+}
+
+namespace {
+
+// A Gaussian of Sigma along rows or columns of a W x H plane, as three box blurs
+// (running sums: the cost does not grow with the radius); values beyond the
+// edges repeat the edge.
+void GaussPass(std::vector<float>& A, Integer W, Integer H, double Sigma, bool Rows) {
+  // Box widths whose three passes have the Gaussian's variance.
+  const double ideal = std::sqrt(12 * Sigma * Sigma / 3 + 1);
+  Integer lo = Integer(std::floor(ideal));
+  if (lo % 2 == 0) --lo;
+  const Integer hi = lo + 2;
+  const Integer m = Integer(std::lround((12 * Sigma * Sigma - 3.0 * lo * lo - 12.0 * lo - 9) / (-4.0 * lo - 4)));
+  const Integer n = Rows ? W : H, lines = Rows ? H : W;
+  const size_t step = Rows ? 1 : size_t(W);
+  std::vector<float> line(static_cast<size_t>(n));
+  for (Integer pass = 0; pass < 3; ++pass) {
+    const Integer r = ((pass < m ? lo : hi) - 1) / 2;
+    if (r < 1) continue;
+    const float scale = 1.0f / float(2 * r + 1);
+    for (Integer l = 0; l < lines; ++l) {
+      float* p = A.data() + (Rows ? size_t(l) * size_t(W) : size_t(l));
+      for (Integer i = 0; i < n; ++i) line[size_t(i)] = p[size_t(i) * step];
+      const auto at = [&](Integer i) { return line[size_t(std::clamp(i, 0, n - 1))]; };
+      double sum = 0;
+      for (Integer j = -r; j <= r; ++j) sum += at(j);
+      for (Integer i = 0; i < n; ++i) {
+        p[size_t(i) * step] = float(sum) * scale;
+        sum += at(i + r + 1) - at(i - r);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void THtCanvasDX::ShapeShadow(THtPath* Path, const THtShadowProps& Props, const TRect& Visible) {
+  const TRectF& R = Props.R;
+  // The blur length is twice the Gaussian's sigma, as the browsers take it.
+  const double sigma = Props.Blur / 2;
+  const Integer pad = Integer(std::ceil(sigma * 3)) + 1;
+  TRectF area = R;
+  if (!Props.Inset)
+    area = {std::min(R.Left, R.Left + Props.HOffset) - pad, std::min(R.Top, R.Top + Props.VOffset) - pad,
+            std::max(R.Right, R.Right + Props.HOffset) + pad, std::max(R.Bottom, R.Bottom + Props.VOffset) + pad};
+  const Integer x0 = std::max(Integer(std::floor(area.Left)), Visible.Left);
+  const Integer y0 = std::max(Integer(std::floor(area.Top)), Visible.Top);
+  const Integer x1 = std::min(Integer(std::ceil(area.Right)), Visible.Right);
+  const Integer y1 = std::min(Integer(std::ceil(area.Bottom)), Visible.Bottom);
+  // The plane reaches pad pixels beyond the painted area: the blur reads them.
+  const Integer W = x1 - x0 + 2 * pad, H = y1 - y0 + 2 * pad;
+  if (x1 <= x0 || y1 <= y0 || W > kMaxShadowSide || H > kMaxShadowSide || Int64(W) * H > kMaxShapeShadowPixels)
+    return;
+  std::unique_ptr<THtPathDX> tmp;
+  THtPathDX* shape = Path ? PathDX(Path, tmp) : nullptr;
+  if (shape && !shape->Closed()) shape->EndPath();
+  // The shape's coverage (0 to 1) moved by (DX, DY), on the plane.
+  const auto coverage = [&](Single DX, Single DY, std::vector<float>& Out) {
+    Out.assign(size_t(W) * size_t(H), 0);
+    std::unique_ptr<TBitmap> bmp(CreateBitmap32(W, H, 0));
+    IPtr<ID2D1DCRenderTarget> t = BitmapTarget(bmp.get());
+    if (!t) return false;
+    t->BeginDraw();
+    IPtr<ID2D1SolidColorBrush> brush;
+    t->CreateSolidColorBrush(ColorF(0xFFFFFFFF), nullptr, brush);
+    t->SetTransform(TranslationMatrix(Single(pad - x0) + DX, Single(pad - y0) + DY));
+    if (shape && shape->Geometry())
+      t->FillGeometry(shape->Geometry(), brush.get());
+    else if (Props.MaxBorderRadius >= 1)
+      t->FillRoundedRectangle(RoundedRect(RectF(R), Props.MaxBorderRadius, Props.MaxBorderRadius), brush.get());
+    else
+      t->FillRectangle(RectF(R), brush.get());
+    t->EndDraw();
+    for (Integer y = 0; y < H; ++y) {
+      const Byte* row = bmp->ScanLine(y);
+      for (Integer x = 0; x < W; ++x) Out[size_t(y) * size_t(W) + size_t(x)] = row[4 * x + 3] / 255.0f;
+    }
+    return true;
+  };
+  std::vector<float> shadow, own;
+  if (!coverage(Props.HOffset, Props.VOffset, shadow) || !coverage(0, 0, own)) return;
+  // Inset: the shadow falls from everything outside the moved shape.
+  if (Props.Inset)
+    for (float& v : shadow) v = 1 - v;
+  if (sigma > 0.05) {
+    GaussPass(shadow, W, H, sigma, true);
+    GaussPass(shadow, W, H, sigma, false);
+  }
+  // Outer shadows stay outside the shape, inset ones inside it.
+  std::unique_ptr<TBitmap> out(CreateBitmap32(x1 - x0, y1 - y0, 0));
+  const Cardinal c = Props.Color;
+  const double ca = (c >> 24) / 255.0;
+  for (Integer y = 0; y < y1 - y0; ++y) {
+    Byte* row = out->ScanLine(y);
+    for (Integer x = 0; x < x1 - x0; ++x) {
+      const size_t i = size_t(y + pad) * size_t(W) + size_t(x + pad);
+      const double inside = Props.Inset ? own[i] : 1 - own[i];
+      const double a = std::clamp(double(shadow[i]) * inside, 0.0, 1.0) * ca;
+      row[4 * x] = Byte(std::lround((c & 255) * a));
+      row[4 * x + 1] = Byte(std::lround(((c >> 8) & 255) * a));
+      row[4 * x + 2] = Byte(std::lround(((c >> 16) & 255) * a));
+      row[4 * x + 3] = Byte(std::lround(255 * a));
+    }
+  }
+  const IPtr<ID2D1Bitmap> b = BitmapToD2D(out.get());
+  if (!b) return;
+  const D2D1_RECT_F dst = RectF(Single(x0), Single(y0), Single(x1), Single(y1));
+  FContext->DrawBitmap(b.get(), &dst, Props.Opacity / 255.f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
 }
 
 D2D1_LAYER_PARAMETERS THtCanvasDX::ShadowLayerMask(const TRectF& SR, const THtShadowProps& Props, Single E,

@@ -116,7 +116,8 @@ D2D1_BRUSH_PROPERTIES BrushProperties(const THtBrush* Brush) {
   return p;
 }
 
-// The brush's stops, interpolated at gamma 2.2 and mirrored beyond the ends.
+// The brush's stops, interpolated at gamma 2.2, continued beyond the ends as the
+// brush's spread asks.
 IPtr<ID2D1GradientStopCollection> StopCollection(ID2D1RenderTarget* Target, const THtBrush* Brush) {
   const size_t n = Brush->GradientColors.size();
   std::vector<D2D1_GRADIENT_STOP> stops(n);
@@ -126,39 +127,26 @@ IPtr<ID2D1GradientStopCollection> StopCollection(ID2D1RenderTarget* Target, cons
         i < Brush->GradientPositions.size() ? Brush->GradientPositions[i] : (n > 1 ? Single(i) / Single(n - 1) : 0);
     stops[i].color = ColorF(Brush->GradientColors[i]);
   }
+  const D2D1_EXTEND_MODE extend = Brush->Spread == gsRepeat    ? D2D1_EXTEND_MODE_WRAP
+                                  : Brush->Spread == gsReflect ? D2D1_EXTEND_MODE_MIRROR
+                                                               : D2D1_EXTEND_MODE_CLAMP;
   IPtr<ID2D1GradientStopCollection> col;
-  OleCheck(Target->CreateGradientStopCollection(stops.data(), UINT32(n), D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_MIRROR, col));
+  OleCheck(Target->CreateGradientStopCollection(stops.data(), UINT32(n), D2D1_GAMMA_2_2, extend, col));
   return col;
 }
 
-// The start and end points of a linear gradient of Angle degrees over R: the
-// corner the gradient leaves and where the line through it at that angle meets
-// the opposite sides.
+// The start and end points of a linear gradient of Angle degrees (0 up, 90 right)
+// over R: the line through R's centre at that angle, long enough that the lines
+// square to it through the corners meet its ends. For R spanning (x1, y1) to
+// (x2, y2) at the angle of that line, the ends are those two points.
 void LinearEnds(const TRectF& R, double Angle, D2D1_POINT_2F& S, D2D1_POINT_2F& E) {
   const double w = double(R.Right) - R.Left, h = double(R.Bottom) - R.Top;
-  const double a = h != 0 ? w / h : 100;
-  const double l = R.Left, t = R.Top, r = R.Right, b = R.Bottom;
-  double th = std::isfinite(Angle) ? std::fmod(Angle, 360.0) : 0;
-  if (th < 0) th += 360;
-  // fmod leaves 0 for whole turns; a positive whole turn stays 360 as the loop would.
-  if (th == 0 && Angle > 0 && std::isfinite(Angle)) th = 360;
-  const auto rad = [](double d) { return d * kPi / 180; };
-  if (th <= 90) {
-    S = P2F(l, b);
-    E = th > 89 || a <= std::tan(rad(th)) ? P2F(r, b - w * std::cos(rad(th))) : P2F(l + h * std::sin(rad(th)), t);
-  } else if (th <= 180) {
-    S = P2F(l, t);
-    E = th > 179 || a >= std::tan(rad(180 - th)) ? P2F(l + h * std::sin(rad(180 - th)), b)
-                                                  : P2F(r, t + w * std::cos(rad(180 - th)));
-  } else if (th <= 270) {
-    S = P2F(r, t);
-    E = th > 269 || a <= std::tan(rad(th - 180)) ? P2F(l, t + w * std::cos(rad(th - 180)))
-                                                  : P2F(r - h * std::sin(rad(th - 180)), b);
-  } else {
-    S = P2F(r, b);
-    E = th > 359 || std::tan(rad(th - 270)) >= a ? P2F(r - h * std::cos(rad(th - 270)), t)
-                                                  : P2F(l, b - w * std::sin(rad(th - 270)));
-  }
+  const double th = std::isfinite(Angle) ? std::fmod(Angle, 360.0) * kPi / 180 : 0;
+  const double dx = std::sin(th), dy = -std::cos(th);
+  const double half = (std::fabs(w * dx) + std::fabs(h * dy)) / 2;
+  const double cx = R.Left + w / 2, cy = R.Top + h / 2;
+  S = P2F(cx - dx * half, cy - dy * half);
+  E = P2F(cx + dx * half, cy + dy * half);
 }
 
 }  // namespace

@@ -130,20 +130,25 @@ void TElementBackground::Decode(TCSSTokenSequence& TS) {
       case ctURI:
         Image = t.Name.starts_with(u"data:") ? t.Name : URLDecode(t.Name);
         break;
-      case ctFunction:
-        if (SameText(t.Name, u"linear-gradient")) {
+      case ctFunction: {
+        const String fn = LowerCase(t.Name);
+        const bool repeating = fn.starts_with(u"repeating-");
+        if (fn == u"linear-gradient" || fn == u"repeating-linear-gradient") {
+          Gradient.Repeating = repeating;
           if (!DecodeLinearGradient(TS)) return;
-        } else if (SameText(t.Name, u"radial-gradient")) {
+        } else if (fn == u"radial-gradient" || fn == u"repeating-radial-gradient") {
+          Gradient.Repeating = repeating;
           DecodeRadialGradient(TS);
         } else if (SameText(t.Name, u"blur")) {
           // its arguments are met as ordinary tokens
-        } else if (LowerCase(t.Name).starts_with(u"rgb")) {
+        } else if (fn.starts_with(u"rgb") || fn.starts_with(u"hsl")) {
           Cardinal c;
           TS.ReadColor(c);
         } else {
           while (TS.T && TS.T->CType != ctCloseBr) TS.Next(1);
         }
         break;
+      }
       default:
         break;
     }
@@ -236,6 +241,7 @@ bool TElementBackground::DecodeLinearGradient(TCSSTokenSequence& TS) {
 bool TElementBackground::DecodeRadialGradient(TCSSTokenSequence& TS) {
   TGradient& g = Gradient;
   g.Radial = true;
+  g.Circle = false;
   if (!TS.Next(1)) return false;
   if (TS.T->CType == ctOpenPar && !TS.Next(1)) return false;
   SetPercent(g.CenterX, 50, mfCenter);
@@ -246,6 +252,7 @@ bool TElementBackground::DecodeRadialGradient(TCSSTokenSequence& TS) {
     TS.Next(-1);
   } else {
     while (TS.T && TS.T->CType != ctComma && TS.T->CType != ctClosePar) {
+      if (IsIdent(TS, u"circle")) g.Circle = true;
       if (IsIdent(TS, u"at")) {
         if (TS.Next(1) && TS.T->CType != ctComma && TS.T->CType != ctClosePar) {
           g.CenterX.Decode(TS);

@@ -16,6 +16,8 @@ struct TGradientStop {
 
 struct TGradient {
   bool Radial = false;
+  bool Circle = false;     // a radial gradient's shape; an ellipse otherwise
+  bool Repeating = false;  // the stops repeat along the line (repeating-*-gradient)
   TMeasure CenterX, CenterY;  // centre of a radial gradient
   TGradientDirection Direction = gsTop;
   Single Angle = 0;  // degrees: 0 up, 90 right, 180 down

@@ -528,10 +528,11 @@ void TCSSSection::ExpandBackground(TCSSValue& V) {
         // The function with its arguments, nested parentheses included.
         const size_t end = FunctionEnd(V.Tokens, i);
         const TCSSTokens fn(V.Tokens.begin() + Integer(i), V.Tokens.begin() + Integer(end) + 1);
-        if (SameText(t.Name, u"linear-gradient") || SameText(t.Name, u"radial-gradient")) {
+        const String name = LowerAscii(t.Name);
+        if (name.ends_with(u"linear-gradient") || name.ends_with(u"radial-gradient")) {
           AddPart(V, u"background-image", fn);
           image = true;
-        } else if (StrStartsWith(LowerAscii(t.Name), u"rgb")) {
+        } else if (StrStartsWith(name, u"rgb") || StrStartsWith(name, u"hsl")) {
           AddPart(V, u"background-color", fn);
         }
         i = end;
@@ -540,6 +541,24 @@ void TCSSSection::ExpandBackground(TCSSValue& V) {
       case ctPercentage:
         percent = true;
         break;
+      case ctSlash: {
+        // "position / size": one or two sizes follow.
+        TCSSTokens size;
+        while (i + 1 < n && size.size() < 2) {
+          const TCSSToken& s = V.Tokens[i + 1];
+          if (s.CType == ctSpace) {
+            ++i;
+            continue;
+          }
+          if (s.CType != ctNumber && s.CType != ctDimension && s.CType != ctPercentage &&
+              !(s.CType == ctIdent && (s.Name == u"auto" || s.Name == u"cover" || s.Name == u"contain")))
+            break;
+          size.push_back(s);
+          ++i;
+        }
+        if (!size.empty()) AddPart(V, u"background-size", size);
+        break;
+      }
       default:
         break;
     }

@@ -131,6 +131,25 @@ void TCSSTokenizer::ReadString(const Char*& p) {
   }
 }
 
+namespace {
+
+// Degrees in one of the angle units starting at P (turn, rad, grad, in any case,
+// not followed by another letter), or 0.
+double AngleUnitTurn(const Char* P) {
+  static const struct {
+    const char* Name;
+    double Degrees;
+  } kUnits[] = {{"turn", 360}, {"rad", 180 / M_PI}, {"grad", 0.9}};
+  for (const auto& u : kUnits) {
+    size_t i = 0;
+    while (u.Name[i] && P[i] && LowerAscii(P[i]) == Char(u.Name[i])) ++i;
+    if (!u.Name[i] && !IsAsciiLetter(P[i])) return u.Degrees;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TCSSTokenizer::ReadNumber() {
   Token.CType = ctNumber;
   const Char* start = Tail();
@@ -162,6 +181,11 @@ void TCSSTokenizer::ReadNumber() {
     else if (l1 == 'e' && l2 == 'x') unit = muEX;
     else if (l1 == 'r' && l2 == 'e' && c3 == 'm') unit = muREM;
     else if (l1 == 'd' && l2 == 'e' && c3 == 'g') unit = muDeg;
+    else if (const double turn = AngleUnitTurn(p); turn > 0) {
+      // Other angle units are read as degrees: every angle reader takes those.
+      unit = muDeg;
+      Token.AsFloat = Single(double(Token.AsFloat) * turn);
+    }
     else if (l1 == 'm' && l2 == 's') unit = muMS;
     else if (l1 == 's') unit = muS;
     else if (l1 == 'v' && l2 == 'w') unit = muVW;

@@ -264,8 +264,12 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AI
     if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res)) return true;
     if (s->PropertySet.Contains(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
-        if (!d->IsInherit) {
-          Res = d->Tokens[0].Color;
+        const TCSSToken& t = d->Tokens[0];
+        // currentColor is the element's colour; for the colour itself, the parent's.
+        const bool current = t.CType == ctIdent && SameText(t.Name, u"currentcolor");
+        if (current && PropID != cspColor) return s->GetColorProp(cspColor, Res, true, ATransitions);
+        if (!d->IsInherit && !current) {
+          Res = t.Color;
           return true;
         }
         AInherit = true;  // inherit passes to the parent whatever the caller asked
@@ -506,9 +510,6 @@ void TBaseElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
         CalculatedTextStyle.Include(hfsItalic);
       else
         CalculatedTextStyle.Exclude(hfsItalic);
-      break;
-    case cspBackgroundColor:
-      GetBackground()->Gradient.Stops.clear();
       break;
     case cspBackgroundImage:
       // Image references resolve against the sheet that set them.

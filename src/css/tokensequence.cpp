@@ -1,9 +1,11 @@
 #include "css/tokensequence.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/colors.h"
 #include "css/numconv.h"
+#include "rtl/sysutils.h"
 
 void TCSSTokenSequence::Init(PCSSTokens PTokens) {
   Index = 0;
@@ -40,6 +42,34 @@ Cardinal CSSTokenColor(TCSSToken& AToken) {
   return c;
 }
 
+// hsl() and hsla() from the function token to its ")": hue in degrees (a bare
+// number or an angle), saturation and lightness in percent, an optional alpha
+// as a number or a percentage, with commas or blanks (and "/" before the alpha).
+bool TCSSTokenSequence::ReadHSL(Cardinal& Color) {
+  double v[4] = {0, 0, 0, 1};
+  int i = 0;
+  while (Next(1) && T->CType != ctClosePar) {
+    if (T->CType != ctNumber && T->CType != ctPercentage && T->CType != ctDimension) continue;
+    if (i < 4) {
+      const double x = std::isfinite(T->AsFloat) ? T->AsFloat : 0;
+      v[i] = i == 3 && T->CType == ctPercentage ? x / 100 : x;
+    }
+    ++i;
+  }
+  if (i < 3) return false;
+  const double h = std::fmod(std::fmod(v[0], 360) + 360, 360) / 360;
+  const double sat = std::clamp(v[1] / 100, 0.0, 1.0), l = std::clamp(v[2] / 100, 0.0, 1.0);
+  const double q = l <= 0.5 ? l * (1 + sat) : l + sat - l * sat, p = 2 * l - q;
+  const auto channel = [&](double t) {
+    t = t < 0 ? t + 1 : t > 1 ? t - 1 : t;
+    const double c = t < 1.0 / 6 ? p + (q - p) * 6 * t : t < 0.5 ? q : t < 2.0 / 3 ? p + (q - p) * (2.0 / 3 - t) * 6 : p;
+    return Cardinal(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+  };
+  const Cardinal a = Cardinal(std::lround(std::clamp(v[3], 0.0, 1.0) * 255));
+  Color = a << 24 | channel(h + 1.0 / 3) << 16 | channel(h) << 8 | channel(h - 1.0 / 3);
+  return true;
+}
+
 bool TCSSTokenSequence::ReadColor(Cardinal& Color) {
   if (!T) return false;
   switch (T->CType) {
@@ -66,6 +96,7 @@ bool TCSSTokenSequence::ReadColor(Cardinal& Color) {
         Color = T->Color;
         return true;
       }
+      if (T->Name.size() >= 3 && SameText(StringView(T->Name).substr(0, 3), u"hsl")) return ReadHSL(Color);
       Cardinal c = 0;
       int i = 0;
       bool based = false;

@@ -19,6 +19,7 @@ struct TCSSTokenSequence {
   // Reads a colour from the tokens at the cursor into Color (changed only when a
   // colour is found); converts and caches colours in the tokens it reads.
   bool ReadColor(Cardinal& Color);
+  bool ReadHSL(Cardinal& Color);
 };
 
 // The colour of an identifier or hash token, converted once and cached in the

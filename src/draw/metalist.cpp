@@ -31,7 +31,7 @@ namespace {
 
 enum : Word {
   tagNone = 0, tagText = 1, tagPath = 2, tagLine = 3, tagImage = 4, tagMatrix = 5, tagState = 6, tagClip = 7,
-  tagEllipse = 8, tagRect = 9
+  tagEllipse = 8, tagRect = 9, tagLink = 10, tagShadow = 11
 };
 
 // ---- Writing ---------------------------------------------------------------------------
@@ -83,7 +83,8 @@ void PutPathBlock(TStream* ST, const THtPath* P) {
 }
 
 void PutBrushBlock(TStream* ST, const THtBrush* B) {
-  PutByte(ST, Byte(B->Kind));
+  // The spread shares the kind's byte: older streams read as padded gradients.
+  PutByte(ST, Byte(B->Kind | B->Spread << 4));
   Put(ST, B->Color());
   const Single g[7] = {B->OffsetX, B->OffsetY, B->CX, B->CY, B->FX, B->FY, B->Radius};
   ST->WriteBuffer(g, sizeof g);
@@ -167,7 +168,9 @@ THtPath* ReadPathBlock(THtMetaReader& R, THtCanvasClass CC) {
 }
 
 THtBrush* ReadBrushBlock(THtMetaReader& R, THtCanvasClass CC) {
-  const Byte kind = R.UInt8();
+  const Byte kindAndSpread = R.UInt8();
+  const Byte kind = kindAndSpread & 0x0F;
+  const Byte spread = kindAndSpread >> 4;
   const Cardinal color = R.Colour();
   Single g[7];
   for (Single& v : g) v = R.Float();
@@ -180,19 +183,23 @@ THtBrush* ReadBrushBlock(THtMetaReader& R, THtCanvasClass CC) {
   TSingleArray positions(size_t(R.Count(4)));
   for (Single& p : positions) p = R.Float();
   std::unique_ptr<THtBrush> b;
+  const auto matrix = [&]() -> THtCustomMatrix* {
+    if (m.Flags == mfIdentity) return nullptr;
+    auto* mm = new THtCustomMatrix;
+    mm->Matrix = m;
+    return mm;
+  };
   if (kind == hbGradient) {
     b.reset(CC->BrushClass()->CreateGradient(gradRect, color, color, angle, fillRect));
-    b->SetGradientColors(positions, colors);
+    b->Matrix = matrix();
   } else if (kind == hbRadial) {
-    THtCustomMatrix* mm = nullptr;
-    if (m.Flags != mfIdentity) {
-      mm = new THtCustomMatrix;
-      mm->Matrix = m;
-    }
-    b.reset(CC->BrushClass()->CreateRadialGradient(g[0], g[1], g[2], g[3], g[4], g[5], g[6], mm));
-    b->SetGradientColors(positions, colors);
+    b.reset(CC->BrushClass()->CreateRadialGradient(g[0], g[1], g[2], g[3], g[4], g[5], g[6], matrix()));
   } else {
     b.reset(CC->BrushClass()->Create(color));
+  }
+  if (kind == hbGradient || kind == hbRadial) {
+    b->Spread = EnumByte(spread, gsRepeat);
+    b->SetGradientColors(positions, colors);
   }
   return b.release();
 }
@@ -535,6 +542,8 @@ void THtMetaPathRec::Draw(THtCanvas* Canvas, Single AOpacity) {
         break;
       case hbGradient:
         temp.reset(cc->BrushClass()->CreateGradient(Brush->GradientRect, 0, 0, Brush->Angle, Brush->FillRect));
+        if (Brush->Matrix) temp->Matrix = Brush->Matrix->Clone();
+        temp->Spread = Brush->Spread;
         temp->SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
         brush = temp.get();
         break;
@@ -543,6 +552,7 @@ void THtMetaPathRec::Draw(THtCanvas* Canvas, Single AOpacity) {
         temp.reset(cc->BrushClass()->CreateRadialGradient(Brush->OffsetX, Brush->OffsetY, Brush->CX, Brush->CY,
                                                           Brush->FX, Brush->FY, Brush->Radius,
                                                           Brush->Matrix ? Brush->Matrix->Clone() : nullptr));
+        temp->Spread = Brush->Spread;
         temp->SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
         brush = temp.get();
         break;
@@ -871,10 +881,54 @@ void THtMetaRectRec::Draw(THtCanvas* Canvas, Single AOpacity) {
 
 // Link and shadow
 
+THtMetaLinkRec::THtMetaLinkRec(THtMetaReader& Rd, THtCanvasClass, THtFontCollection*) {
+  R = Rd.Rect();
+  Href = Rd.Str();
+  IsAnchor = Rd.Bool();
+}
+
+void THtMetaLinkRec::SavetoStream(TStream* ST) {
+  Put(ST, Word(tagLink));
+  PutRect(ST, R);
+  PutString(ST, Href);
+  PutBool(ST, IsAnchor);
+}
+
 void THtMetaLinkRec::Draw(THtCanvas* Canvas, Single) { Canvas->DrawLink(R, Href, IsAnchor); }
 
 THtMetaShadowRec::THtMetaShadowRec(const THtPath* APath, const THtShadowProps& AProps) : Props(AProps) {
   if (APath && APath->CustomPath()) PathData = APath->CustomPath()->AsString();
+}
+
+THtMetaShadowRec::THtMetaShadowRec(THtMetaReader& Rd, THtCanvasClass, THtFontCollection*) {
+  PathData = Rd.Str();
+  THtShadowProps& p = Props;
+  p.R = Rd.Rect();
+  p.MaxBorderRadius = Rd.Float();
+  p.OneBorderRadius = Rd.Bool();
+  p.HOffset = Rd.Float();
+  p.VOffset = Rd.Float();
+  p.Blur = Rd.Float();
+  p.Color = Rd.Colour();
+  p.Opacity = Rd.UInt8();
+  p.Inset = Rd.Bool();
+  p.HasBackground = Rd.Bool();
+}
+
+void THtMetaShadowRec::SavetoStream(TStream* ST) {
+  Put(ST, Word(tagShadow));
+  PutString(ST, PathData);
+  const THtShadowProps& p = Props;
+  PutRect(ST, p.R);
+  PutSingle(ST, p.MaxBorderRadius);
+  PutBool(ST, p.OneBorderRadius);
+  PutSingle(ST, p.HOffset);
+  PutSingle(ST, p.VOffset);
+  PutSingle(ST, p.Blur);
+  Put(ST, p.Color);
+  PutByte(ST, p.Opacity);
+  PutBool(ST, p.Inset);
+  PutBool(ST, p.HasBackground);
 }
 
 void THtMetaShadowRec::Draw(THtCanvas* Canvas, Single) {
@@ -910,6 +964,10 @@ const THtMetaCanvasRecMeta* MetaRecordClass(Word Tag) {
       return &THtMetaEllipseRec::ClassInfo();
     case tagRect:
       return &THtMetaRectRec::ClassInfo();
+    case tagLink:
+      return &THtMetaLinkRec::ClassInfo();
+    case tagShadow:
+      return &THtMetaShadowRec::ClassInfo();
     default:
       return nullptr;
   }

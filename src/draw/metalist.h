@@ -221,24 +221,26 @@ class THtMetaRectRec : public THtMetaCanvasRec {
   std::unique_ptr<THtBrush> Brush;
 };
 
-// Saved as the tag 0 without payload.
 class THtMetaLinkRec : public THtMetaCanvasRec {
   VM_CLASS(THtMetaLinkRec, THtMetaCanvasRec)
  public:
   THtMetaLinkRec(const TRectF& AR, const String& AHRef, bool AIsAnchor) : R(AR), Href(AHRef), IsAnchor(AIsAnchor) {}
+  THtMetaLinkRec(THtMetaReader& Reader, THtCanvasClass CanvasClass, THtFontCollection* FontCollection);
   void Draw(THtCanvas* Canvas, Single AOpacity) override;
+  void SavetoStream(TStream* ST) override;
 
   TRectF R;
   String Href;
-  bool IsAnchor;
+  bool IsAnchor = false;
 };
 
-// Saved as the tag 0 without payload.
 class THtMetaShadowRec : public THtMetaCanvasRec {
   VM_CLASS(THtMetaShadowRec, THtMetaCanvasRec)
  public:
   THtMetaShadowRec(const THtPath* APath, const THtShadowProps& AProps);
+  THtMetaShadowRec(THtMetaReader& Reader, THtCanvasClass CanvasClass, THtFontCollection* FontCollection);
   void Draw(THtCanvas* Canvas, Single AOpacity) override;
+  void SavetoStream(TStream* ST) override;
 
   String PathData;
   THtShadowProps Props;
@@ -266,5 +268,5 @@ class THtMetaList : public TObject {
   THtObjectList fRecs;
 };
 
-// The class of the records saved under a tag (1 to 9), nil for any other.
+// The class of the records saved under a tag (1 to 11), nil for any other.
 const THtMetaCanvasRecMeta* MetaRecordClass(Word Tag);

@@ -442,6 +442,13 @@ void THtPath::Parse(const String& s, bool AsWritten) {
             const Single arx = std::fabs(S(rx)) * f, ary = std::fabs(S(ry)) * f;
             if (S(phi) == 0) {
               AddArc(CX - arx, CY - ary, 2 * arx, 2 * ary, AStart, ASweep, 1);
+              // Data read back keeps the arc's ends and flags as written: from
+              // the centre they come out a few units off in the last digits.
+              THtCustomPath* c = FCustomPath ? FCustomPath : dynamic_cast<THtCustomPath*>(this);
+              if (AsWritten && c && !c->Recs.empty() && c->Recs.back().Kind == prArc) {
+                TPathPoints& q = c->Recs.back().Points;
+                q = {q[0], q[1], q[2], pt(cx, cy), pt(x, y), TPointF{large ? 1.0f : 0.0f, sweep ? 1.0f : 0.0f}};
+              }
             } else {
               THtPath* tmp = static_cast<THtPathClass>(ClassType())->Create(false);
               try {
@@ -498,6 +505,10 @@ size_t NeededPoints(THtPathRecKind k) {
 }
 
 inline bool HasPoints(const THtPathRec& r) { return r.Points.size() >= NeededPoints(r.Kind); }
+
+// An arc read from path data written here also holds its start, its end and its
+// large-arc and sweep flags (as 0 or 1) as they were written.
+constexpr size_t kWrittenArcPoints = 6;
 
 // Number of whole cubic segments of a curve element.
 inline size_t CurveSegments(const THtPathRec& r) { return r.Points.empty() ? 0 : (r.Points.size() - 1) / 3; }
@@ -710,6 +721,10 @@ void THtCustomPath::Translate(Single dx, Single dy) {
       case prArc:
       case prEllipse:
         e.Points[0] = {e.Points[0].X + dx, e.Points[0].Y + dy};
+        if (e.Kind == prArc && e.Points.size() >= kWrittenArcPoints) {
+          TPathPoints& q = e.Points;
+          q = {q[0], q[1], q[2], {q[3].X + dx, q[3].Y + dy}, {q[4].X + dx, q[4].Y + dy}, q[5]};
+        }
         break;
       default:
         break;
@@ -810,11 +825,16 @@ class TPathWriter {
     FNewFigure = false;
   }
   void Arc(const THtPathRec& e) {
+    const Single rx = e.Points[1].X / 2, ry = e.Points[1].Y / 2;
+    if (e.Points.size() >= kWrittenArcPoints) {
+      StartAt(e.Points[3]);
+      ArcTo(rx, ry, e.Points[5].X != 0, e.Points[5].Y != 0, e.Points[4]);
+      return;
+    }
     double t0, dt;
     ArcParametric(e, t0, dt);
     StartAt(ArcPoint(e, t0));
     if (dt == 0) return;
-    const Single rx = e.Points[1].X / 2, ry = e.Points[1].Y / 2;
     const Single sweep = e.Points[2].Y;
     const bool positive = sweep >= 0;
     // An arc that ends where it starts says nothing in SVG path data: a whole

@@ -105,6 +105,7 @@ THtBrush* THtBrush::Clone() const {
     b->Matrix = Matrix->Clone();
   }
   b->Angle = Angle;
+  b->Spread = Spread;
   b->GradientRect = GradientRect;
   if (!GradientColors.empty()) b->SetGradientColors(GradientPositions, GradientColors);
   return b;

@@ -19,6 +19,8 @@ enum THtLineCap : uint8_t { lcFlat, lcSquare, lcRound };
 enum THtPenStyle : uint8_t { hpsSolid, hpsDash, hpsDot, hpsDashDot, hpsDashDotDot, hpsClear };
 enum THtLineDrawMode : uint8_t { ldmCopy, ldmXOR };
 enum THtBrushKind : uint8_t { hbSolid, hbGradient, hbRadial, hbImage };
+// What a gradient paints beyond its first and last stop.
+enum THtGradientSpread : uint8_t { gsPad, gsReflect, gsRepeat };
 
 class THtPenMeta : public TClass {
  public:
@@ -122,6 +124,7 @@ class THtBrush : public TObject {
   Single OffsetX = 0, OffsetY = 0, CX = 0, CY = 0, FX = 0, FY = 0, Radius = 0;
   THtCustomMatrix* Matrix = nullptr;  // owned
   Single Angle = 0;
+  THtGradientSpread Spread = gsPad;
   TRectF GradientRect;
   TRectF FillRect;
   TCardinalArray GradientColors;

@@ -126,45 +126,107 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
     r.Bottom = r.Top + h;
   }
   if (!(h > 0) || !(w > 0)) return;
-  const TRectF gr = RectFFromBounds(r.Left, r.Top, w, h);
   if (!path) path.reset(RoundedRectPath(r, false));
-  TGradient& gd = bg->Gradient;
-  const size_t n = gd.Stops.size();
+  std::unique_ptr<THtBrush> brush(GradientBrush(g->CanvasClass()->BrushClass(), bg->Gradient, r, opacity));
+  g->FillPath(brush.get(), path.get());
+}
+
+namespace {
+
+// M's pixels with Base as its percentage base.
+Single PxOn(TMeasure& M, Single* Base) {
+  const Single* old = M.Parent;
+  M.Parent = Base;
+  const Single v = Single(M.GetPx());
+  M.Parent = old;
+  return std::isfinite(v) ? v : 0;
+}
+
+}  // namespace
+
+THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile, Single Opacity) {
+  const size_t n = G.Stops.size();
+  Single w = Tile.Width(), h = Tile.Height();
   TSingleArray positions(n, 0);
   TCardinalArray colors(n);
-  for (size_t i = 0; i < n; ++i) colors[i] = ScaleAlpha(gd.Stops[i].Color, opacity);
-  // The stops are lengths along the gradient line: percentages of the tile's side.
-  const auto position = [](TMeasure& M, Single* Base) {
-    const Single* old = M.Parent;
-    M.Parent = Base;
-    const Single v = Single(M.GetPxI());
-    M.Parent = old;
-    return v;
-  };
-  std::unique_ptr<THtBrush> brush;
-  THtBrushClass bc = g->CanvasClass()->BrushClass();
-  if (gd.Radial) {
-    for (size_t i = 0; i < n; ++i)
-      if (std::fabs(w) > 0.5f) positions[i] = position(gd.Stops[i].Position, &w) / w;
-    const Single cx = Sane(position(gd.CenterX, &w)), cy = Sane(position(gd.CenterY, &h));
-    const double dx = std::max(double(gr.Width()) - cx, double(cx)), dy = std::max(double(gr.Height()) - cy, double(cy));
-    brush.reset(bc->CreateRadialGradient(0, 0, gr.Left + cx, gr.Top + cy, gr.Left + cx, gr.Top + cy,
-                                         Single(std::sqrt(dx * dx + dy * dy)), nullptr));
-  } else {
-    for (size_t i = 0; i < n; ++i) {
-      TMeasure& p = gd.Stops[i].Position;
-      if (gd.Direction == gsBottom) {
-        positions[i] = p.FMUnit == muPercent && p.FValue == 100 && !p.Calc ? 1.0f : position(p, &h) / h;
-      } else if (std::fabs(w) > 0.5f) {
-        positions[i] = position(p, &w) / w;
-      }
-    }
-    brush.reset(bc->CreateGradient(gr, 0, 0, gd.Angle, gr));
+  for (size_t i = 0; i < n; ++i) colors[i] = ScaleAlpha(G.Stops[i].Color, Opacity);
+  // The stops are lengths along the gradient line (linear) or the gradient ray
+  // (radial): their percentages are of that length.
+  double len, cx = 0, cy = 0, rx = 0, ry = 0;
+  double angle = std::isfinite(G.Angle) ? G.Angle : 180;
+  // "to top right" and the other corners: the line is square to the diagonal
+  // between the two other corners, so those corners share the middle colour.
+  const double corner = std::atan2(double(h), double(w)) * 180 / M_PI;
+  switch (G.Direction) {
+    case gsTopRight: angle = corner; break;
+    case gsBottomRight: angle = 180 - corner; break;
+    case gsBottomLeft: angle = 180 + corner; break;
+    case gsTopLeft: angle = -corner; break;
+    default: break;
   }
+  const double th = angle * M_PI / 180;
+  if (G.Radial) {
+    cx = Sane(PxOn(G.CenterX, &w));
+    cy = Sane(PxOn(G.CenterY, &h));
+    // The farthest corner; an ellipse keeps the proportions of the farthest sides.
+    const double dx = std::max(double(w) - cx, cx), dy = std::max(double(h) - cy, cy);
+    if (G.Circle || !(dx > 0) || !(dy > 0)) {
+      rx = ry = std::sqrt(dx * dx + dy * dy);
+    } else {
+      rx = dx * M_SQRT2;
+      ry = dy * M_SQRT2;
+    }
+    len = rx;
+  } else {
+    len = std::fabs(w * std::sin(th)) + std::fabs(h * std::cos(th));
+  }
+  Single base = Single(len);
+  for (size_t i = 0; i < n; ++i) {
+    if (len > 0.5) positions[i] = PxOn(G.Stops[i].Position, &base) / base;
+    // A stop before an earlier one moves up to it.
+    if (i > 0) positions[i] = std::max(positions[i], positions[i - 1]);
+  }
+  // The line is stretched or cut to the stops that lie beyond its ends, or, for
+  // a repeating gradient, to its first and last stop, which then repeat.
+  double lo = 0, hi = 1;
+  if (n > 0) {
+    // A radial gradient starts at its centre: a repeat runs from there.
+    lo = G.Radial ? 0 : G.Repeating ? positions[0] : std::min(0.0, double(positions[0]));
+    hi = G.Repeating ? positions[n - 1] : std::max(1.0, double(positions[n - 1]));
+  }
+  const bool remap = hi - lo > 1e-6 && len * (hi - lo) > 0.01 && (lo != 0 || hi != 1);
+  if (remap)
+    for (Single& p : positions) p = Single((p - lo) / (hi - lo));
+  std::unique_ptr<THtBrush> brush;
+  if (G.Radial) {
+    const double scale = remap ? hi : 1;
+    const Single x = Tile.Left + Single(cx), y = Tile.Top + Single(cy);
+    THtCustomMatrix* m = nullptr;
+    if (rx > 0 && std::fabs(ry / rx - 1) > 1e-6) {
+      m = new THtCustomMatrix;
+      m->Matrix.Translate(-x, -y);
+      m->Matrix.Scale(1, Single(ry / rx));
+      m->Matrix.Translate(x, y);
+      m->Matrix.UpdateFlags();
+    }
+    brush.reset(Brushes->CreateRadialGradient(0, 0, x, y, x, y, Single(rx * scale), m));
+  } else {
+    TRectF line = Tile;
+    if (remap) {
+      // The same angle over a box scaled about the point of the line midway
+      // between lo and hi gives the line from lo to hi.
+      const double mid = (lo + hi) / 2 - 0.5, k = hi - lo;
+      const double mx = (Tile.Left + Tile.Right) / 2.0 + std::sin(th) * len * mid;
+      const double my = (Tile.Top + Tile.Bottom) / 2.0 - std::cos(th) * len * mid;
+      line = {Single(mx - w * k / 2), Single(my - h * k / 2), Single(mx + w * k / 2), Single(my + h * k / 2)};
+    }
+    brush.reset(Brushes->CreateGradient(line, 0, 0, Single(angle), Tile));
+  }
+  if (G.Repeating && remap) brush->Spread = gsRepeat;
   for (Single& p : positions)
     if (!std::isfinite(p)) p = 0;
   brush->SetGradientColors(positions, colors);
-  g->FillPath(brush.get(), path.get());
+  return brush.release();
 }
 
 void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool Outgoing, Single AOpacity) {

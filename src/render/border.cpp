@@ -206,7 +206,56 @@ struct TBorderPainter {
     return {X + Sign * W() / 2, Y0 + Dir * W() / (2 * e)};
   }
 
+  // A solid side of a rounded box: the band between the outer curve and the
+  // inner one (radii less the widths), cut from the box by lines from each
+  // outer corner through the inner corner, so every side keeps its own width
+  // around the corners.
+  void Band(Integer Side) {
+    Single x[4], y[4], ix[4], iy[4];
+    FittedCornerRadii(S, W(), H(), x, y);
+    const Single wt = Single(WT), wr = Single(WR), wb = Single(WB), wl = Single(WL);
+    // The side widths at each corner: horizontal, vertical.
+    const Single cw[4][2] = {{wl, wt}, {wr, wt}, {wr, wb}, {wl, wb}};
+    for (Integer c = 0; c < 4; ++c) {
+      ix[c] = std::max(0.0f, x[c] - cw[c][0]);
+      iy[c] = std::max(0.0f, y[c] - cw[c][1]);
+      if (ix[c] == 0 || iy[c] == 0) ix[c] = iy[c] = 0;
+    }
+    std::unique_ptr<THtPath> band(G->CanvasClass()->PathClass()->Create(false));
+    band->SetFillModeWinding(false);
+    AddRoundedBox(band.get(), {L, T, R, B}, x, y);
+    const TRectF inner{L + wl, T + wt, R - wr, B - wb};
+    if (inner.Right > inner.Left && inner.Bottom > inner.Top) AddRoundedBox(band.get(), inner, ix, iy);
+    // Corners: the outer point (a pixel outside, so the box edge keeps its own
+    // smoothing) and where the line into the box meets its middle.
+    const Single ox[4] = {L, R, R, L}, oy[4] = {T, T, B, B}, sx[4] = {1, -1, -1, 1}, sy[4] = {1, 1, -1, -1};
+    TPointF outer[4], mid[4];
+    for (Integer c = 0; c < 4; ++c) {
+      const Single dx = cw[c][0], dy = cw[c][1];
+      Single t = 1e30f;
+      if (dx > 0) t = std::min(t, W() / 2 / dx);
+      if (dy > 0) t = std::min(t, H() / 2 / dy);
+      if (t == 1e30f) t = 0;
+      outer[c] = {ox[c] - sx[c], oy[c] - sy[c]};
+      mid[c] = {ox[c] + sx[c] * dx * t, oy[c] + sy[c] * dy * t};
+    }
+    const Integer a = Side, b = (Side + 1) % 4;  // the side's start and end corners
+    std::unique_ptr<THtPath> clip(G->CanvasClass()->PathClass()->Create(true));
+    clip->SetFillModeWinding(true);
+    Polygon({outer[a], outer[b], mid[b], mid[a]}, clip.get());
+    TStateGuard state(G);
+    state.Save();
+    G->IntersectClip(clip.get());
+    G->SetSmoothingMode(true);
+    G->FillPath(G->GetBrush(SideColor), band.get());
+  }
+
   void Rounded(Integer Side) {
+    const TLineStyle style = StyleOf(Side);
+    if (style != lsDotted && style != lsDashed) {
+      Band(Side);
+      return;
+    }
     const Single P = Pen->Width();
     const Single h = WidthOf(Side) / 2.0f;
     std::unique_ptr<THtPath> clip(G->CanvasClass()->PathClass()->Create(true));
@@ -303,6 +352,19 @@ struct TBorderPainter {
 };
 
 }  // namespace
+
+void AddRoundedBox(THtPath* P, const TRectF& R, const Single X[4], const Single Y[4]) {
+  P->StartFigure();
+  P->AddLine(R.Left + X[0], R.Top, R.Right - X[1], R.Top);
+  if (X[1] > 0) P->AddArc(R.Right - 2 * X[1], R.Top, 2 * X[1], 2 * Y[1], 270, 90, 1);
+  P->AddLine(R.Right, R.Top + Y[1], R.Right, R.Bottom - Y[2]);
+  if (X[2] > 0) P->AddArc(R.Right - 2 * X[2], R.Bottom - 2 * Y[2], 2 * X[2], 2 * Y[2], 0, 90, 1);
+  P->AddLine(R.Right - X[2], R.Bottom, R.Left + X[3], R.Bottom);
+  if (X[3] > 0) P->AddArc(R.Left, R.Bottom - 2 * Y[3], 2 * X[3], 2 * Y[3], 90, 90, 1);
+  P->AddLine(R.Left, R.Bottom - Y[3], R.Left, R.Top + Y[0]);
+  if (X[0] > 0) P->AddArc(R.Left, R.Top, 2 * X[0], 2 * Y[0], 180, 90, 1);
+  P->CloseFigure();
+}
 
 void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single Y[4]) {
   TMeasure mx, my;
@@ -458,16 +520,7 @@ THtPath* TElement::RoundedRectPath(const TRectF& R, bool ForClip) {
     path->AddRoundRect(R.Left, R.Top, w, h, x[0], y[0]);
     return path;
   }
-  path->StartFigure();
-  path->AddLine(R.Left + x[0], R.Top, R.Right - x[1], R.Top);
-  if (x[1] > 0) path->AddArc(R.Right - 2 * x[1], R.Top, 2 * x[1], 2 * y[1], 270, 90, 1);
-  path->AddLine(R.Right, R.Top + y[1], R.Right, R.Bottom - y[2]);
-  if (x[2] > 0) path->AddArc(R.Right - 2 * x[2], R.Bottom - 2 * y[2], 2 * x[2], 2 * y[2], 0, 90, 1);
-  path->AddLine(R.Right - x[2], R.Bottom, R.Left + x[3], R.Bottom);
-  if (x[3] > 0) path->AddArc(R.Left, R.Bottom - 2 * y[3], 2 * x[3], 2 * y[3], 90, 90, 1);
-  path->AddLine(R.Left, R.Bottom - y[3], R.Left, R.Top + y[0]);
-  if (x[0] > 0) path->AddArc(R.Left, R.Top, 2 * x[0], 2 * y[0], 180, 90, 1);
-  path->CloseFigure();
+  AddRoundedBox(path, R, x, y);
   return path;
 }
 

@@ -57,3 +57,14 @@ class TElementStyle;
 // an elliptical corner keeps its axes' ratio (a 50 % radius on a wide box is an
 // ellipse, not a capsule). Non-finite or negative radii count as 0.
 void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single Y[4]);
+// Adds R with elliptical corners of radii (X, Y), top-left first, clockwise, as
+// one closed figure.
+void AddRoundedBox(THtPath* P, const TRectF& R, const Single X[4], const Single Y[4]);
+
+struct TGradient;
+
+// A new brush painting the CSS gradient G over Tile (the gradient box): the
+// line of a linear gradient through the tile's centre at G's angle, reaching the
+// corners; a radial gradient's ray to the farthest corner; stops placed along
+// them, repeated for a repeating gradient. Colours are scaled by Opacity.
+THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile, Single Opacity);

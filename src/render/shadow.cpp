@@ -43,6 +43,13 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
     const Single top = Single(RoundToInt(Document->TopDelta()));
     if (top > r.Top) r.Top = top;
   }
+  // An inset shadow falls inside the padding box, its corners the inner curves.
+  Single inset = 0;
+  if (Shadow.Inset) {
+    r = {r.Left + BorderLeft, r.Top + BorderTop, r.Right - BorderRight, r.Bottom - BorderBottom};
+    inset = std::max({BorderLeft, BorderTop, BorderRight, BorderBottom, 0.0f});
+    if (!(r.Width() > 0) || !(r.Height() > 0)) return;
+  }
   THtShadowProps p;
   p.R = r;
   p.HOffset = Clamp(Shadow.X.GetPx(), -kMaxOffset, kMaxOffset);
@@ -50,7 +57,7 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
   p.Blur = Clamp(Shadow.Blur.GetPx(), 0, kMaxBlur);
   const Integer m = s->MaxBorderRadius();
   p.OneBorderRadius = s->BorderOneRadius(m, m);
-  p.MaxBorderRadius = std::max(0.0f, std::min({Single(m), r.Height() / 2, r.Width() / 2}));
+  p.MaxBorderRadius = std::max(0.0f, std::min({Single(m) - inset, r.Height() / 2, r.Width() / 2}));
   p.Color = Shadow.Color;
   p.Opacity = Byte(std::clamp(RoundToInt(Shadow.Opacity * s->CalculatedOpacity * 255), 0, 255));
   p.Inset = Shadow.Inset;

@@ -31,7 +31,7 @@ bool IsPresentationAttribute(const String& A) {
       u"display",          u"fill",           u"fill-opacity",    u"fill-rule",       u"font-size",
       u"opacity",          u"stroke",         u"stroke-width",    u"stroke-opacity",  u"stop-color",
       u"stop-opacity",     u"stroke-dasharray", u"stroke-linejoin", u"stroke-linecap", u"shape-rendering",
-      u"transform",        u"text-anchor"};
+      u"transform",        u"text-anchor",    u"stroke-dashoffset"};
   for (const char16_t* n : kNames)
     if (A == n) return true;
   return false;
@@ -231,8 +231,7 @@ THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
 
 Single TSVGBaseElement::StrokeWidthPx() {
   if (!HasStroke()) return 0;
-  TSVGElementStyle* s = SVGStyle();
-  return std::fabs(SVGFinite(s->StrokeWidth().GetPx()));
+  return std::fabs(SVGFinite(PaintStyle(cspStrokeWidth)->StrokeWidth().GetPx()));
 }
 
 THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
@@ -245,9 +244,9 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
   const Cardinal color = ScaleAlpha(stroke, Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
   if ((color >> 24) == 0) return nullptr;
   THtPen* pen = Document->Surface->GetPen(color, 1);
-  pen->SetLineJoin(s->StrokeLineJoin);
-  pen->SetLineCap(s->StrokeLineCap);
-  TMeasure w = s->StrokeWidth();
+  pen->SetLineJoin(PaintStyle(cspStrokeLinejoin)->StrokeLineJoin);
+  pen->SetLineCap(PaintStyle(cspStrokeLinecap)->StrokeLineCap);
+  TMeasure w = PaintStyle(cspStrokeWidth)->StrokeWidth();
   const Single px = SVGFinite(w.GetPx());
   // A width of 0 (or none declared) leaves the pen one unit wide.
   if (w.FValue != 0 && px > 0) pen->SetWidth(std::min(px, 1e6f));
@@ -280,7 +279,7 @@ bool TSVGBaseElement::HasStroke() {
   if (stroke == clSVGNone || stroke == 0) return false;
   const Cardinal color = ScaleAlpha(stroke, Factor01(s->Opacity()) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
   if ((color >> 24) == 0) return false;
-  const Single w = SVGFinite(s->StrokeWidth().GetPx());
+  const Single w = SVGFinite(PaintStyle(cspStrokeWidth)->StrokeWidth().GetPx());
   return w != 0;
 }
 
@@ -314,19 +313,47 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
   for (THtNode* c : server->Children())
     if (SameText(c->Tag(), u"image")) return nullptr;
 
+  // The gradients the server names through href, in turn: each supplies the
+  // attributes and stops that the ones before it leave out. A loop ends the chain.
+  std::vector<TElement*> chain{server};
+  while (chain.size() < 32) {
+    const TElement* last = chain.back();
+    const String ref = last->GetAttribute(u"xlink:href") + last->GetAttribute(u"href");
+    if (ref.size() < 2) break;
+    const String id = ref.substr(1);
+    TElement* named = FindSVGElementById(root, id);
+    if (!named && Document) named = FindSVGElementById(Document, id);
+    if (!named || std::find(chain.begin(), chain.end(), named) != chain.end()) break;
+    chain.push_back(named);
+  }
+  const auto attr = [&](const char16_t* Name) -> String {
+    for (const TElement* e : chain)
+      if (String v = e->GetAttribute(Name); !v.empty()) return v;
+    return String();
+  };
+
   const Single W = SVGFinite(OuterRect.Right - OuterRect.Left), H = SVGFinite(OuterRect.Bottom - OuterRect.Top);
   const Single L = SVGFinite(OuterRect.Left), T = SVGFinite(OuterRect.Top);
-  const bool userSpace = server->GetAttribute(u"gradientunits") == u"userSpaceOnUse";
+  const bool userSpace = attr(u"gradientunits") == u"userSpaceOnUse";
+  // Gradient space to user space: the gradient's own transform, then for
+  // bounding-box units the box.
   std::unique_ptr<THtCustomMatrix> matrix;
-  if (const String& gt = server->GetAttribute(u"gradienttransform"); !gt.empty())
-    matrix.reset(ParseTransformMatrix(gt));
+  if (const String gt = attr(u"gradienttransform"); !gt.empty()) matrix.reset(ParseTransformMatrix(gt));
+  if (!userSpace) {
+    if (!matrix) matrix = std::make_unique<THtCustomMatrix>();
+    matrix->Matrix.Scale(W, H);
+    matrix->Matrix.Translate(L, T);
+    matrix->Matrix.UpdateFlags();
+  }
   THtBrushClass brushes = CanvasClassOf(Document)->BrushClass();
 
-  // A length of the server: percentages of Base, else pixels; absent reads 0.
-  auto length = [&](const char16_t* Name, Single Base, bool& Present) {
-    const String& v = server->GetAttribute(Name);
+  // A coordinate of the gradient: in bounding-box units a fraction (percentages
+  // divided by 100), in user space a length whose percentages are of Base.
+  auto coord = [&](const char16_t* Name, Single Base, Single Default, bool& Present) {
+    const String v = attr(Name);
     Present = !v.empty();
-    if (!Present) return 0.0f;
+    if (!Present) return userSpace ? Default * Base : Default;
+    if (!userSpace) return GradientNumber(v);
     TMeasure m;
     m.Init(s);
     m.Parse(v);
@@ -336,75 +363,71 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
 
   std::unique_ptr<THtBrush> brush;
   Single extent = 0;  // what a stop offset given as a length is a part of
+  bool collapsed = false;  // a linear gradient of no length paints its last stop
   if (SameText(server->Tag(), u"radialgradient")) {
     bool has;
-    Single cx = length(u"cx", W, has), cy = length(u"cy", H, has);
-    const Single r = length(u"r", std::max(W, H), has);
-    Single fx = length(u"fx", W, has);
+    const Single diag = Single(std::sqrt((double(W) * W + double(H) * H) / 2));
+    const Single cx = coord(u"cx", W, 0.5f, has), cy = coord(u"cy", H, 0.5f, has);
+    const Single r = coord(u"r", diag, 0.5f, has);
+    Single fx = coord(u"fx", W, 0.5f, has);
     if (!has) fx = cx;
-    Single fy = length(u"fy", H, has);
+    Single fy = coord(u"fy", H, 0.5f, has);
     if (!has) fy = cy;
-    if (!userSpace) {
-      cx += L;
-      fx += L;
-      cy += T;
-      fy += T;
-    }
     brush.reset(brushes->CreateRadialGradient(0, 0, cx, cy, fx, fy, r, matrix.release()));
     extent = brush->Radius;
   } else {
-    // An absent x2 is the whole box (100 %): a gradient without coordinates runs
-    // left to right.
-    const String& ax2 = server->GetAttribute(u"x2");
-    Single x1 = GradientNumber(server->GetAttribute(u"x1")), x2 = ax2.empty() ? 1 : GradientNumber(ax2);
-    Single y1 = GradientNumber(server->GetAttribute(u"y1")), y2 = GradientNumber(server->GetAttribute(u"y2"));
+    bool has;
+    const Single x1 = coord(u"x1", W, 0, has), y1 = coord(u"y1", H, 0, has);
+    const Single x2 = coord(u"x2", W, 1, has), y2 = coord(u"y2", H, 0, has);
     Single angle;
     if (y1 == y2)
       angle = x2 > x1 ? 90 : 270;
     else
       angle = Single(std::atan2(double(x2) - x1, double(y1) - y2) * 180 / M_PI);
-    TRectF line;
-    if (x1 == x2 && y1 == y2) {
-      line = {L, T, L + W, T + H};
-    } else if (userSpace) {
-      line = {x1, y1, x2, y2};
-    } else {
-      line = {L + W * x1, T + H * y1, L + W * x2, T + H * y2};
-    }
+    collapsed = x1 == x2 && y1 == y2;
+    // The back ends run the line of a box at its own angle from corner to
+    // corner: the box from (x1, y1) to (x2, y2) gives exactly that line.
+    const TRectF line = collapsed ? TRectF{0, 0, 1, 0} : TRectF{x1, y1, x2, y2};
     extent = std::max(std::fabs(line.Right - line.Left), std::fabs(line.Bottom - line.Top));
-    brush.reset(brushes->CreateGradient(line, 0, 0, angle, FillRect));
+    brush.reset(brushes->CreateGradient(line, 0, 0, collapsed ? 90 : angle, FillRect));
     brush->Matrix = matrix.release();
   }
+  const String spread = attr(u"spreadmethod");
+  brush->Spread = spread == u"reflect" ? gsReflect : spread == u"repeat" ? gsRepeat : gsPad;
 
-  // The stops: those of the gradient an href names, else the server's own.
-  TElement* stopsOf = server;
-  const String ref = server->GetAttribute(u"xlink:href") + server->GetAttribute(u"href");
-  if (ref.size() > 1) {
-    const String id = ref.substr(1);
-    TElement* named = FindSVGElementById(root, id);
-    if (!named && Document) named = FindSVGElementById(Document, id);
-    if (named) stopsOf = named;
-  }
+  // The stops: those of the first gradient in the chain that has any.
   std::vector<TSVGBaseElement*> stops;
-  for (THtNode* c : stopsOf->Children())
-    if (SameText(c->Tag(), u"stop") && c->Is<TSVGBaseElement>()) stops.push_back(static_cast<TSVGBaseElement*>(c));
+  for (const TElement* e : chain) {
+    for (THtNode* c : e->Children())
+      if (SameText(c->Tag(), u"stop") && c->Is<TSVGBaseElement>())
+        stops.push_back(static_cast<TSVGBaseElement*>(c));
+    if (!stops.empty()) break;
+  }
   TSingleArray positions(stops.size(), 0);
   TCardinalArray colors(stops.size(), 0);
   const Single fillOpacity = PaintStyle(cspFillOpacity)->FillOpacity();
   for (size_t i = 0; i < stops.size(); ++i) {
     TSVGBaseElement* stop = stops[i];
     TSVGElementStyle* ss = stop->SVGStyle();
-    if (!ss || stop->GetAttribute(u"offset").empty()) continue;
-    colors[i] = ScaleAlpha(ss->StopColor, Factor01(ss->StopOpacity) * fillOpacity);
-    TMeasure& off = ss->StopOffset;
-    Single t;
-    if (off.FMUnit == muPercent)
-      t = off.FValue / 100;
-    else if (off.FMUnit == muNone)
-      t = off.FValue;
-    else
-      t = extent > 0 ? std::min(off.GetPx() / extent, 1.0f) : 1.0f;
-    positions[i] = Factor01(t);
+    if (!ss) continue;
+    // A stop without a colour is black.
+    const Cardinal color = ss->Declared(cspStopColor) ? ss->StopColor : 0xFF000000u;
+    colors[i] = ScaleAlpha(color, Factor01(ss->StopOpacity) * fillOpacity);
+    // A stop without an offset sits at 0; a stop never comes before the one ahead.
+    Single t = 0;
+    if (!stop->GetAttribute(u"offset").empty()) {
+      TMeasure& off = ss->StopOffset;
+      if (off.FMUnit == muPercent)
+        t = off.FValue / 100;
+      else if (off.FMUnit == muNone)
+        t = off.FValue;
+      else
+        t = extent > 0 ? std::min(off.GetPx() / extent, 1.0f) : 1.0f;
+    }
+    positions[i] = std::max(Factor01(t), i > 0 ? positions[i - 1] : 0.0f);
+  }
+  if (collapsed && !colors.empty()) {
+    colors.assign(colors.size(), colors.back());
   }
   brush->SetGradientColors(positions, colors);
   return brush.release();

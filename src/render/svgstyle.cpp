@@ -49,7 +49,8 @@ Single TSVGElementStyle::StrokeOpacity() const { return NumberOr1(this, cspStrok
 
 TMeasure TSVGElementStyle::StrokeWidth() {
   TMeasure m;
-  GetMeasureProp(cspStrokeWidth, m, FElement ? &FElement->InnerWidth : nullptr, false, true);
+  // Inherited as the other stroke properties: a group's width reaches its shapes.
+  GetMeasureProp(cspStrokeWidth, m, FElement ? &FElement->InnerWidth : nullptr, true, true);
   return m;
 }
 
@@ -140,6 +141,8 @@ void TSVGElementStyle::Inherit(TBaseElementStyle* ParentStyle) {
     DominantBaseline = p->DominantBaseline;
     InheritLength(StrokeDashOffset, p->StrokeDashOffset);
     StrokeDashArray = p->StrokeDashArray;
+    StrokeLineJoin = p->StrokeLineJoin;
+    StrokeLineCap = p->StrokeLineCap;
     ShapeRendering = p->ShapeRendering;
   }
   // Only the svg root scales; shapes and groups never wrap.

@@ -159,8 +159,11 @@ void TElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, 
 }
 
 bool TElement::BeginTransform(Single CX, Single CY) {
-  const bool ok = CalcTransformMatrix(CX, CY);
+  bool ok = CalcTransformMatrix(CX, CY);
   if (THtCustomMatrix* own = M(); own && !own->IsIdentity()) {
+    // A matrix without an inverse (scaleX(0), matrix(0,0,0,1,0,0)) flattens the
+    // subtree to nothing; a surface given one would lose every later drawing.
+    if (!(std::fabs(Determinant(own->Matrix)) > 1e-12)) ok = false;
     InheritJointMatrix();
     MJoint()->Multiply(*own);
     if (ok && Document && Document->Surface) {

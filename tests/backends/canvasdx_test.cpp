@@ -266,30 +266,45 @@ TEST(CanvasDX, StrokeStylesOfPens) {
   EXPECT_EQ(k->GetDashCap(), D2D1_CAP_STYLE_FLAT);
 }
 
-// The start and end points of linear gradients over (0, 0, 100, 50) by angle.
-TEST(CanvasDX, LinearGradientEndsByQuadrant) {
+// The start and end points of linear gradients over (0, 0, 100, 50) by angle:
+// the line through the centre whose square lines through the corners meet its
+// ends (the CSS gradient line); the brush's spread continues it.
+TEST(CanvasDX, LinearGradientEndsByAngle) {
   TScene s;
   s.Begin();
   const struct {
     Single Angle;
     double SX, SY, EX, EY;
+    THtGradientSpread Spread;
+    TRasterExtend Extend;
   } cases[] = {
-      {0, 0, 50, 0, 0},        {90, 0, 50, 100, 50}, {180, 0, 0, 0, 50},     {270, 100, 0, 0, 0},
-      {-90, 100, 0, 0, 0},     {450, 0, 50, 100, 50}, {360, 100, 50, 100, 0},
-      // 45 degrees on a box twice as wide as high: the line leaves through the top.
-      {45, 0, 50, 35.3553, 0},
-      {135, 0, 0, 35.3553, 50},
+      {0, 50, 50, 50, 0, gsPad, rePad},          {90, 0, 25, 100, 25, gsPad, rePad},
+      {180, 50, 0, 50, 50, gsRepeat, reRepeat},  {270, 100, 25, 0, 25, gsReflect, reReflect},
+      {-90, 100, 25, 0, 25, gsPad, rePad},       {450, 0, 25, 100, 25, gsPad, rePad},
+      {360, 50, 50, 50, 0, gsPad, rePad},
+      // 45 degrees on a box twice as wide as high: past the corners.
+      {45, 12.5, 62.5, 87.5, -12.5, gsPad, rePad},
+      {135, 12.5, -12.5, 87.5, 62.5, gsPad, rePad},
   };
   for (const auto& k : cases) {
     std::unique_ptr<THtBrush> b(THtBrush::ClassInfo().CreateGradient({0, 0, 100, 50}, 0, 0, k.Angle, {0, 0, 100, 50}));
+    b->Spread = k.Spread;
     b->SetGradientColors({0, 1}, {0xFFFF0000, 0xFF0000FF});
     const TRasterPaint p = s.Canvas.BrushFor(b.get())->Paint();
     EXPECT_NEAR(p.Start.X, k.SX, 1e-3) << k.Angle;
     EXPECT_NEAR(p.Start.Y, k.SY, 1e-3) << k.Angle;
     EXPECT_NEAR(p.End.X, k.EX, 1e-3) << k.Angle;
     EXPECT_NEAR(p.End.Y, k.EY, 1e-3) << k.Angle;
-    EXPECT_EQ(p.Extend, reReflect);
+    EXPECT_EQ(p.Extend, k.Extend) << k.Angle;
   }
+  // A box from (x1, y1) to (x2, y2) at the angle of that line gives that line.
+  std::unique_ptr<THtBrush> b(THtBrush::ClassInfo().CreateGradient({10, 10, 40, 50}, 0, 0, 143.1301f, {}));
+  b->SetGradientColors({0, 1}, {0xFFFF0000, 0xFF0000FF});
+  const TRasterPaint p = s.Canvas.BrushFor(b.get())->Paint();
+  EXPECT_NEAR(p.Start.X, 10, 1e-3);
+  EXPECT_NEAR(p.Start.Y, 10, 1e-3);
+  EXPECT_NEAR(p.End.X, 40, 1e-3);
+  EXPECT_NEAR(p.End.Y, 50, 1e-3);
   s.Canvas.EndScene();
 }
 
@@ -315,6 +330,7 @@ TEST(CanvasDX, RadialGradientWithFocusAndMatrix) {
   std::unique_ptr<THtBrush> b(
       THtBrush::ClassInfo().CreateRadialGradient(0, 0, 30, 30, 20, 30, 20, new THtCustomMatrix(1, 0, 0, 1, 0, 0)));
   b->SetGradientColors({0, 1}, {0xFFFFFFFF, 0xFF000000});
+  b->Spread = gsReflect;
   const TRasterPaint p = s.Canvas.BrushFor(b.get())->Paint();
   EXPECT_EQ(p.Kind, rpRadial);
   EXPECT_EQ(p.Origin.X, 20);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -99,12 +100,19 @@ TEST_F(Backgrounds, LinearGradients) {
       {u"linear-gradient(rgba(0,0,0,0.5), blue 10px)", gsBottom, 180, "80000000@0% FF0000FF@10px"},
       {u"linear-gradient(to right, red)", gsRight, 90, "FFFF0000@0%"},  // a lone stop sits at 0 %
       {u"linear-gradient(to right", gsRight, 90, ""},                   // cut short
+      // Other angle units are read as degrees.
+      {u"linear-gradient(0.25turn, red, blue)", gsBottom, 90, "FFFF0000@0% FF0000FF@100%"},
+      {u"linear-gradient(200grad, red, blue)", gsBottom, 180, "FFFF0000@0% FF0000FF@100%"},
+      {u"linear-gradient(0.5rad, red, blue)", gsBottom, Single(0.5 * 180 / M_PI), "FFFF0000@0% FF0000FF@100%"},
+      {u"linear-gradient(-30deg, hsl(0, 100%, 50%), blue)", gsBottom, -30, "FFFF0000@0% FF0000FF@100%"},
+      {u"repeating-linear-gradient(45deg, red 0, blue 10px)", gsBottom, 45, "FFFF0000@0% FF0000FF@10px"},
   };
   for (const auto& c : cases) {
     TElementBackground b;
     Reader r(c.Text);
     b.Decode(r.TS);
     EXPECT_FALSE(b.Gradient.Radial);
+    EXPECT_EQ(b.Gradient.Repeating, String(c.Text).starts_with(u"repeating")) << ToUTF8(c.Text);
     EXPECT_EQ(b.Gradient.Direction, c.Dir) << ToUTF8(c.Text);
     EXPECT_EQ(b.Gradient.Angle, c.Angle) << ToUTF8(c.Text);
     EXPECT_EQ(Stops(b.Gradient), c.Stops) << ToUTF8(c.Text);

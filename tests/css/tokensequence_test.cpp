@@ -66,6 +66,13 @@ TEST(TokenSequence, ReadColor) {
       {u"rgb(1e30, -1e30, 2)", true, 0xFFFF0002},
       {u"rgba(0,0,0,1e30)", true, 0xFF000000},
       {u"12px", false, 0x12345678},
+      {u"hsl(120, 100%, 25%)", true, 0xFF008000},
+      {u"hsla(240, 60%, 50%, 0.5)", true, 0x803333CC},
+      {u"hsl(0.5turn 100% 50% / 25%)", true, 0x4000FFFF},
+      {u"HSL(-120deg, 100%, 50%)", true, 0xFF0000FF},
+      {u"hsl(30, 200%, -5%)", true, 0xFF000000},  // saturation and lightness clamped
+      {u"hsl(360, 50%, 50%)", true, 0xFFBF4040},  // a whole turn is red again
+      {u"hsl(120, 50%)", false, 0x12345678},
   };
   for (const auto& c : cases) {
     TCSSTokens t;

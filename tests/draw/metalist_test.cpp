@@ -118,16 +118,33 @@ TEST(MetaStream, BytesOfThePart) {
   states.Add(new THtMetaStateRec(false));
   EXPECT_EQ(Saved(states), (TBytes{2, 0, 0, 0, 6, 0, 1, 6, 0, 0}));
 
+  // A link: tag 10, its rectangle, href and anchor flag. A shadow: tag 11, its
+  // path data, rectangle, radius, one-radius flag, offsets, blur, colour,
+  // opacity and the inset and background flags.
   THtMetaList linked;
   linked.Add(new THtMetaLinkRec(TRectF{1, 2, 3, 4}, u"x", true));
-  THtShadowProps props;
+  THtShadowProps props = MakeShadowProps({0, 0, 1, 1}, 2, true, -1, 1, 4, 0x80FF0000, 200, true, false);
   linked.Add(new THtMetaShadowRec(nullptr, props));
   linked.Add(new THtMetaStateRec(true));
   const TBytes lb = Saved(linked);
-  EXPECT_EQ(lb, (TBytes{3, 0, 0, 0, 0, 0, 0, 0, 6, 0, 1}));
+  TBytes want{3, 0, 0, 0, 10, 0, 0, 0, 128, 63, 0, 0, 0, 64, 0, 0, 64, 64, 0, 0, 128, 64, 1, 0, 0, 0, 'x', 0, 1,
+              11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 63, 0, 0, 128, 63, 0, 0, 0, 64, 1,
+              0, 0, 128, 191, 0, 0, 128, 63, 0, 0, 128, 64, 0, 0, 255, 128, 200, 1, 0, 6, 0, 1};
+  EXPECT_EQ(lb, want);
   Loaded l(lb);
-  ASSERT_EQ(l.List.Count(), 1);
-  EXPECT_TRUE(l.List.GetRec(0)->IsExactly<THtMetaStateRec>());
+  ASSERT_EQ(l.List.Count(), 3);
+  const auto* link = dynamic_cast<const THtMetaLinkRec*>(l.List.GetRec(0));
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->Href, u"x");
+  EXPECT_TRUE(link->IsAnchor);
+  EXPECT_EQ(link->R.Bottom, 4);
+  const auto* shadow = dynamic_cast<const THtMetaShadowRec*>(l.List.GetRec(1));
+  ASSERT_TRUE(shadow);
+  EXPECT_EQ(shadow->Props.Color, 0x80FF0000u);
+  EXPECT_EQ(shadow->Props.Opacity, 200);
+  EXPECT_TRUE(shadow->Props.Inset);
+  EXPECT_EQ(shadow->Props.HOffset, -1);
+  EXPECT_EQ(Saved(l.List), lb);
 
   // The text abc: its length and UTF-16LE units right after the tag; the font
   // features slot of the text style (bytes 8..15 of the last 48) is zero.
@@ -212,6 +229,29 @@ TEST(MetaStream, EveryKindRoundTripsByteForByte) {
   EXPECT_EQ(static_cast<THtMetaPathRec*>(m.List.GetRec(0))->Brush->Matrix, nullptr);
   EXPECT_EQ(static_cast<THtMetaPathRec*>(m.List.GetRec(1))->Brush->Kind, hbSolid);
   EXPECT_EQ(static_cast<THtMetaPathRec*>(m.List.GetRec(1))->Brush->Color(), 0xFF445566u);
+}
+
+// Arcs come back from path data as centre, radii and angles; saved again they
+// must give the same text, however their ends fall (save, load, save).
+TEST(MetaStream, ArcPathsSaveAgainByteForByte) {
+  THtCustomPath p;
+  p.MoveTo(10.37f, 59.9215f);
+  p.AddArc(3.3f, 7.7f, 91.13f, 41.9f, 17.3f, 163.1f, 1);
+  p.AddArc(20.1f, 30.7f, 33.3f, 33.3f, 200.5f, -299.7f, 1);
+  p.LineTo(5.5f, 5.25f);
+  p.AddArc(40, 40, 25.123f, 10.01f, 90, 180, 1);
+  p.CloseFigure();
+  p.AddEllipse(1.1f, 2.2f, 33.7f, 19.3f);
+  THtMetaList list;
+  THtPen pen(0xFF000000, 1);
+  list.Add(new THtMetaPathRec(&p, nullptr, &pen, false));
+  TBytes bytes = Saved(list);
+  for (int round = 0; round < 3; ++round) {
+    Loaded back(bytes);
+    ASSERT_EQ(back.List.Count(), 1);
+    EXPECT_EQ(Saved(back.List), bytes) << round;
+    bytes = Saved(back.List);
+  }
 }
 
 TEST(MetaStream, DamagedStreamsKeepTheRecordsBeforeTheFault) {

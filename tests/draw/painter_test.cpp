@@ -93,16 +93,13 @@ TEST_F(Painter, RecordedPagesReplayToTheSamePixels) {
     meta->Play(&replay, 1);
     EXPECT_TRUE(SamePixels(direct, replay)) << "page " << p;
 
-    // Save, load, save: the same bytes. Links are saved as a bare tag and not
-    // loaded, so the page is compared without its one link.
+    // Save, load, save: the same bytes, links included.
     const TBytes first = Saved(meta);
-    THtMetaList loaded, stored(false);
+    THtMetaList loaded;
     TBytesStream in(first);
     loaded.LoadfromStream(&in, &TTestCanvas::ClassInfo(), fonts.get());
-    for (Integer i = 0; i < meta->Count(); ++i)
-      if (!meta->GetRec(i)->Is<THtMetaLinkRec>()) stored.Add(meta->GetRec(i));
-    ASSERT_EQ(loaded.Count(), stored.Count());
-    const bool same = Saved(&loaded) == Saved(&stored);
+    ASSERT_EQ(loaded.Count(), meta->Count());
+    const bool same = Saved(&loaded) == first;
     identical += same ? 1 : 0;
     EXPECT_TRUE(same) << "page " << p;
     TTestCanvas again(794, 1123);

@@ -270,6 +270,39 @@ TEST(GifReader, LoopCountRule) {
   EXPECT_EQ(r.LoopCount(), 1);
 }
 
+// A few bytes may declare a screen or a frame of millions of pixels: past
+// kMaxGifPixels the file is refused at once, saying why; a screen just within
+// the limit still takes a small frame.
+TEST(GifReader, OversizedScreensAndFramesAreRefused) {
+  auto patch = [](TBytes b, size_t at, Word w, Word h) {
+    b[at] = Byte(w), b[at + 1] = Byte(w >> 8), b[at + 2] = Byte(h), b[at + 3] = Byte(h >> 8);
+    return b;
+  };
+  const struct {
+    Word W, H;
+    bool Frame;  // the sizes are the frame's (on a screen as large)
+    bool Ok;
+    const char* Error;
+  } cases[] = {
+      {648, 65535, false, false, "GIF logical screen of 648 x 65535 pixels is larger than the limit of 16777216 pixels"},
+      {4096, 4096, false, true, ""},
+      {4097, 4096, false, false, "GIF logical screen of 4097 x 4096 pixels is larger than the limit of 16777216 pixels"},
+      {648, 65535, true, false, "GIF logical screen of 648 x 65535 pixels is larger than the limit of 16777216 pixels"},
+  };
+  for (const auto& c : cases) {
+    TBytes g = patch(Gif({}), 6, c.W, c.H);
+    if (c.Frame) g = patch(g, 6 + 7 + 6 + 5, c.W, c.H);
+    THtGifReader r;
+    EXPECT_EQ(r.Load(g.data(), g.size()), c.Ok) << c.W << " x " << c.H;
+    EXPECT_EQ(r.Error(), c.Error);
+  }
+  // A frame beyond the limit on a screen without an area.
+  THtGifReader r;
+  TBytes g = patch(patch(Gif({}), 6, 0, 0), 6 + 7 + 6 + 5, 5000, 5000);
+  EXPECT_FALSE(r.Load(g.data(), g.size()));
+  EXPECT_EQ(r.Error(), "GIF frame of 5000 x 5000 pixels is larger than the limit of 16777216 pixels");
+}
+
 TEST(GifReader, CutFileKeepsWholeFrames) {
   const TBytes full = ReadFileBytes(kDir + "anim_loop2.gif");
   THtGifReader all;

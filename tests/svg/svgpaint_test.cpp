@@ -93,22 +93,27 @@ String GradientPage(const String& Gradient) {
   return u"<svg><defs>" + Gradient + u"</defs><path id=p d=\"M10 20h100v50h-100z\" fill=url(#g) /></svg>";
 }
 
+// Bounding-box units: the line in the unit square, mapped onto the box (10, 20,
+// 100 x 50) by the brush's matrix; user-space units: the line as written.
 TEST_F(SvgPaint, LinearGradients) {
   struct Row {
     const char16_t* Gradient;
     TRectF Line;
     Single Angle;
+    bool Box;
   };
   const Row rows[] = {
       // No coordinates: left to right across the box.
-      {u"<linearGradient id=g></linearGradient>", {10, 20, 110, 20}, 90},
-      // A vector of no length: the outer box, pointing left.
-      {u"<linearGradient id=g x2=0></linearGradient>", {10, 20, 110, 70}, 270},
-      {u"<linearGradient id=g x1=0% x2=100% y1=0 y2=0></linearGradient>", {10, 20, 110, 20}, 90},
-      {u"<linearGradient id=g x1=0 y1=0 x2=0 y2=1></linearGradient>", {10, 20, 10, 70}, 180},
+      {u"<linearGradient id=g></linearGradient>", {0, 0, 1, 0}, 90, true},
+      // A vector of no length paints the last stop.
+      {u"<linearGradient id=g x2=0></linearGradient>", {0, 0, 1, 0}, 90, true},
+      {u"<linearGradient id=g x1=0% x2=100% y1=0 y2=0></linearGradient>", {0, 0, 1, 0}, 90, true},
+      {u"<linearGradient id=g x1=0 y1=0 x2=0 y2=1></linearGradient>", {0, 0, 0, 1}, 180, true},
+      {u"<linearGradient id=g x1=0 y1=0 x2=1 y2=1></linearGradient>", {0, 0, 1, 1}, 135, true},
       {u"<linearGradient id=g gradientUnits=userSpaceOnUse x1=5 y1=6 x2=50 y2=6></linearGradient>",
        {5, 6, 50, 6},
-       90},
+       90,
+       false},
   };
   for (const Row& r : rows) {
     NewDocument();
@@ -122,45 +127,54 @@ TEST_F(SvgPaint, LinearGradients) {
     EXPECT_EQ(b->GradientRect, r.Line) << ToUTF8(r.Gradient);
     EXPECT_NEAR(b->Angle, r.Angle, 1e-4) << ToUTF8(r.Gradient);
     EXPECT_EQ(b->FillRect, fill);
+    EXPECT_EQ(b->Spread, gsPad);
+    ASSERT_EQ(b->Matrix != nullptr, r.Box) << ToUTF8(r.Gradient);
+    if (r.Box) {
+      const THtMatrixData& m = b->Matrix->Matrix;
+      EXPECT_EQ(std::vector<Single>({m.m11, m.m12, m.m21, m.m22, m.dx, m.dy}),
+                std::vector<Single>({100, 0, 0, 50, 10, 20}));
+    }
   }
 }
 
+// The gradient's own transform comes before the box; spreadMethod and the
+// attributes an href names carry over.
 TEST_F(SvgPaint, RadialGradients) {
-  Load(GradientPage(u"<radialGradient id=g cx=50% cy=50% r=50% fx=10% gradientTransform=\"scale(2,1)\">"
-                    u"<stop offset=0 stop-color=red /><stop offset=1 stop-color=blue /></radialGradient>"));
+  Load(GradientPage(u"<radialGradient id=base cx=50% cy=50% r=50% gradientTransform=\"scale(2,1)\" "
+                    u"spreadMethod=reflect><stop offset=0 stop-color=red /><stop offset=1 stop-color=blue />"
+                    u"</radialGradient><radialGradient id=g href=#base fx=10%></radialGradient>"));
   std::unique_ptr<THtBrush> b(As<TSVGPathElement>("p")->GetFillBrush(1, {}));
   ASSERT_TRUE(b);
   EXPECT_EQ(b->Kind, hbRadial);
-  EXPECT_EQ(b->CX, 60);  // 50 % of 100 plus the left edge
-  EXPECT_EQ(b->CY, 45);
-  EXPECT_EQ(b->FX, 20);
-  EXPECT_EQ(b->FY, 45);  // fy absent: cy
-  EXPECT_EQ(b->Radius, 50);  // 50 % of the larger side
+  EXPECT_EQ(std::vector<Single>({b->CX, b->CY, b->FX, b->FY, b->Radius}),
+            std::vector<Single>({0.5f, 0.5f, 0.1f, 0.5f, 0.5f}));  // fy absent: cy
   ASSERT_TRUE(b->Matrix);
-  EXPECT_EQ(b->Matrix->Matrix.m11, 2);
+  const THtMatrixData& m = b->Matrix->Matrix;
+  EXPECT_EQ(std::vector<Single>({m.m11, m.m22, m.dx, m.dy}), std::vector<Single>({200, 50, 10, 20}));
+  EXPECT_EQ(b->Spread, gsReflect);
   EXPECT_EQ(b->GradientColors, (TCardinalArray{0xFFFF0000, 0xFF0000FF}));
 }
 
 TEST_F(SvgPaint, GradientStops) {
-  // Offsets as percentages, numbers and lengths (10 of a 100 long line); stops
-  // come from the gradient an href names; the fill opacity scales them.
+  // Offsets as percentages, numbers and lengths; a stop never before the one
+  // ahead of it; a stop without offset at 0 (so at the one ahead) and without a
+  // colour black; stops from the gradient an href names when the gradient has
+  // none of its own; the fill opacity scales them.
   Load(u"<svg><defs><linearGradient id=base><stop offset=\"50%\" stop-color=red />"
-       u"<stop offset=0.75 stop-color=lime stop-opacity=.5 /><stop offset=10px stop-color=blue />"
-       u"<stop stop-color=black /></linearGradient>"
-       u"<linearGradient id=g xlink:href=#base x1=0 x2=1><stop offset=0 stop-color=white /></linearGradient>"
-       u"</defs><path id=p d=\"M10 20h100v50h-100z\" fill=url(#g) fill-opacity=.5 /></svg>");
+       u"<stop offset=0.75 stop-color=lime stop-opacity=.5 /><stop offset=0.6 stop-color=blue />"
+       u"<stop /></linearGradient>"
+       u"<linearGradient id=g xlink:href=#base x1=0 x2=1></linearGradient>"
+       u"<linearGradient id=own xlink:href=#base><stop offset=0.2 stop-color=white /></linearGradient>"
+       u"</defs><path id=p d=\"M10 20h100v50h-100z\" fill=url(#g) fill-opacity=.5 />"
+       u"<path id=q d=\"M10 20h100v50h-100z\" fill=url(#own) /></svg>");
   std::unique_ptr<THtBrush> b(As<TSVGPathElement>("p")->GetFillBrush(1, {}));
   ASSERT_TRUE(b);
-  // Four stops of base (the last without offset: position 0, colour 0), then
-  // the closing stop at 1.
-  ASSERT_EQ(b->GradientPositions.size(), 5u);
-  EXPECT_EQ(b->GradientPositions[0], 0.5f);
-  EXPECT_EQ(b->GradientPositions[1], 0.75f);
-  EXPECT_NEAR(b->GradientPositions[2], 0.1f, 1e-6);  // written at its own index
-  EXPECT_EQ(b->GradientPositions[3], 0);
-  EXPECT_EQ(b->GradientColors[0], 0x80FF0000u);
-  EXPECT_EQ(b->GradientColors[1], 0x4000FF00u);
-  EXPECT_EQ(b->GradientColors[3], 0u);
+  // Four stops of base, then the closing stop at 1.
+  EXPECT_EQ(b->GradientPositions, (TSingleArray{0.5f, 0.75f, 0.75f, 0.75f, 1}));
+  EXPECT_EQ(b->GradientColors, (TCardinalArray{0x80FF0000u, 0x4000FF00u, 0x800000FFu, 0x80000000u, 0x80000000u}));
+  std::unique_ptr<THtBrush> own(As<TSVGPathElement>("q")->GetFillBrush(1, {}));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->GradientColors, (TCardinalArray{0xFFFFFFFFu, 0xFFFFFFFFu}));
 }
 
 TEST_F(SvgPaint, MissingOrRootlessServersPaintNoFill) {

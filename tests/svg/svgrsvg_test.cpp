@@ -35,13 +35,10 @@ const Fixture kFixtures[] = {
     {"diff_align", 5, "preserveAspectRatio's align is not read: the drawing is always centred"},
     {"diff_shapeclip", 5, "rect, circle, ellipse and line are not clipped by clip-path"},
     {"diff_clippath", 5, "a clipPath's transform and clipPathUnits are not applied"},
-    {"diff_radial", 5,
-     "radial percentages are of the box's larger side (no bounding-box stretch), and the back end mirrors "
-     "past the radius"},
+    {"diff_radial", 5, nullptr},
     {"diff_use", 5, "use width and height (and a symbol's viewBox) and a bare href are not read"},
     {"diff_rx", 5, "rx alone rounds with ry 0 (square corners), ry does not follow rx"},
-    {"diff_inherit", 5,
-     "stroke-width, joins and caps are not inherited; stroke-width 0 paints one unit"},
+    {"diff_inherit", 5, "stroke-width 0 paints one unit"},
 };
 
 // Each channel within 10 % of the full range.

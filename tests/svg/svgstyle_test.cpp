@@ -78,14 +78,16 @@ TEST_F(SvgStyle, DeclarationsDecodeIntoFields) {
 }
 
 TEST_F(SvgStyle, WhatChildrenInherit) {
-  Load(u"<svg><g id=g fill=red stroke=blue stroke-linejoin=round stop-opacity=0.5 fill-rule=evenodd>"
-       u"<path id=p /><stop id=s /></g>"
+  Load(u"<svg><g id=g fill=red stroke=blue stroke-linejoin=round stroke-linecap=square stroke-width=4 "
+       u"stop-opacity=0.5 fill-rule=evenodd><path id=p /><stop id=s /></g>"
        u"<g id=u style=\"fill: url(#x); stroke-dasharray: 4 2\"><path id=q /></g></svg>");
   TSVGElementStyle* p = S(E("p"));
   EXPECT_EQ(p->Fill, 0xFFFF0000u);
   EXPECT_EQ(p->Stroke, 0xFF0000FFu);
   EXPECT_EQ(p->FillRule, frEvenOdd);
-  EXPECT_EQ(p->StrokeLineJoin, ljMiter);  // joins and caps are not inherited
+  EXPECT_EQ(p->StrokeLineJoin, ljRound);
+  EXPECT_EQ(p->StrokeLineCap, lcSquare);
+  EXPECT_EQ(p->StrokeWidth().GetPx(), 4);
   EXPECT_EQ(S(E("s"))->StopOpacity, 1);
   TSVGElementStyle* q = S(E("q"));
   EXPECT_TRUE(q->FillUrl.empty());  // a gradient fill stays with the group

@@ -50,10 +50,18 @@ PAGES = {
     "boxes2": [
         [("dotted", "dot spacing"), ("double", "double as a plain line"), ("groove", "groove as a plain line"),
          ("inset", "inset as a plain line"), ("outset", "outset as a plain line")],
-        [("corners", "mixed radii: each side's own arcs"), ("elliptic", ""), ("radial", ""),
-         ("spread", "no box-shadow spread"), ("inshadow", "inset box-shadow not painted (outer shadows only)")],
+        [("corners", ""), ("elliptic", ""), ("radial", ""), ("spread", "no box-shadow spread"), ("inshadow", "")],
         [("rotate", S), ("scale", S), ("wrap", "line boxes of the text layout"),
          ("nested", "opacity multiplied down the tree, not per group"), ("roundclip", P)],
+    ],
+    "boxes3": [
+        [("deg45", ""), ("deg135", ""), ("degm30", ""), ("corner", ""), ("turn", "")],
+        [("replin", ""), ("repradial", ""), ("hsl", ""), ("hsla", ""), ("current", "")],
+        [("tile", ""), ("after", ""), ("inset", ""), ("insetblur", ""), ("pctshadow", "")],
+    ],
+    "boxes4": [
+        [("scalex", ""), ("matrix", ""), ("uneven", "each side's band cut by straight lines through the corners"),
+         ("zero", ""), ("mixed", "each side's band cut by straight lines through the corners")],
     ],
 }
 
