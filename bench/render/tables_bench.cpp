@@ -3,7 +3,7 @@
 // (Prepare, UpdateMinMaxWidths, CalcTableColumns); the chromium counterpart, a
 // forced layout of the same table, is bench/render/tables_chromium.py (run both in
 // one session). UpdateGrid alone over 2,000 and 20,000 rows shows it linear in the
-// cells.
+// cells; parsing 20,000 rows without and with a tbody shows what making one costs.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -87,5 +87,17 @@ void BM_UpdateGrid(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
 BENCHMARK(BM_UpdateGrid)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The first style pass of 20,000 rows written straight under the table (the
+// table makes a tbody and moves them under it) and of the same rows in a tbody.
+void BM_ParseRowsWithoutBody(benchmark::State& State) {
+  std::string page = TablePage(20000);
+  if (State.range(0)) {
+    page.insert(page.find("</thead>") + 8, "<tbody>");
+    page.insert(page.rfind("</table>"), "</tbody>");
+  }
+  for (auto _ : State) OpenOnCairo(page, "");
+}
+BENCHMARK(BM_ParseRowsWithoutBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

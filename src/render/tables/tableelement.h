@@ -94,6 +94,9 @@ class TTableElement : public TElement {
 
  private:
   void AppendRow(TElementList& AList, TElement* ARow);
+  // A tbody appended to the table with Rows (children of the table, in order)
+  // moved under it.
+  TElement* MakeRowGroup(const std::vector<TElement*>& Rows);
   void AddColDesc(TElement* ACol);
   void ClearModel();
   void UpdateCellSpacing();

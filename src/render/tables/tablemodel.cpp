@@ -160,11 +160,10 @@ void TTableElement::Prepare() {
   if (!Caption && THead) Caption = firstCaption(THead);
   if (!Caption && TBodies->Count() > 0) Caption = firstCaption(TBodies->GetElement(0));
   if (TBodies->Count() == 0) {
-    TElement* tb = Document ? Document->CreateElement(u"tbody") : new TElement;
-    if (!Document) tb->SetTag(u"tbody");
-    Add(tb);
+    std::vector<TElement*> rows;
+    for (Integer i = 0; i < Body->Count(); ++i) rows.push_back(Body->GetElement(i));
+    TElement* tb = MakeRowGroup(rows);
     TBodies->Add(tb);
-    for (Integer i = 0; i < Body->Count(); ++i) tb->Add(Body->GetElement(i));
     // Moved rows forget their containers: the group and what it holds are
     // styled again, with the rows in their new place for the selectors.
     tb->MarkStyleStale();
@@ -173,6 +172,18 @@ void TTableElement::Prepare() {
       if (Flags.Contains(f)) tb->Flags.Include(f);
   }
   UpdateGrid();
+}
+
+TElement* TTableElement::MakeRowGroup(const std::vector<TElement*>& Rows) {
+  TElement* tb = Document ? Document->CreateElement(u"tbody") : new TElement;
+  if (!Document) tb->SetTag(u"tbody");
+  Add(tb);
+  // Taken from the end of the table's list, where taking out is cheap; put in
+  // at the group's end and turned round there at once.
+  for (auto r = Rows.rbegin(); r != Rows.rend(); ++r) tb->Add(*r);
+  if (THtNodeList* l = tb->ChildNodeList())
+    for (Integer i = 0, j = l->Count() - 1; i < j; ++i, --j) l->Exchange(i, j);
+  return tb;
 }
 
 void TTableElement::SetGridColCount(Integer Value) {
@@ -327,6 +338,17 @@ void TTableCell::ParseAttribute(const String& Param, const String& Value) {
 // ---- Style passes --------------------------------------------------------------------------
 
 bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
+  // Rows written straight under the table go into a row group before they are
+  // first styled, so that they are styled once, in their place.
+  if (!Body && !TBodies) {
+    std::vector<TElement*> rows;
+    bool group = false;
+    for (THtNode* n : Children()) {
+      group = group || n->Tag() == u"tbody";
+      if (n->Is<TTableRow>()) rows.push_back(static_cast<TElement*>(n));
+    }
+    if (!group && !rows.empty()) TBodies = std::make_unique<TElementList>(false), TBodies->Add(MakeRowGroup(rows));
+  }
   const bool changed = TElement::CalcStyle(Styles);
   TElementStyle* s = GetStyle();
   if (!s || FStyleShared) return changed;
