@@ -403,6 +403,32 @@ TEST_F(Tables, FixedLayoutMeasuresTheFirstRowsOnly) {
   EXPECT_EQ(Table()->Columns->Cols[0].Width.MUnit(), muPX);
 }
 
+TEST_F(Tables, ColumnPlacesAndUserWidths) {
+  Lay(u"<table id=t><tr><td>aaaa</td><td>bb</td><td>c</td></tr></table>");
+  TTableElement* t = Table();
+  t->CalcTableColumns();
+  ASSERT_EQ(ColumnWidths(t), (std::vector<double>{22, 12, 7}));
+  TTableColumns& c = *t->Columns;
+  EXPECT_FLOAT_EQ(c.ColumnLeft(0, 1), 2);
+  EXPECT_FLOAT_EQ(c.ColumnLeft(2, 1), 2 + 22 + 2 + 12 + 2);
+  EXPECT_FLOAT_EQ(c.ColSpanWidth(0, 2), 36);
+  EXPECT_FLOAT_EQ(t->ColWidth(1, 5), 21);
+  // A change under a pixel does nothing; below the minimum gives the minimum.
+  c.SetColumnWidth(0, 22.5f);
+  EXPECT_EQ(t->ColDescCount, 0);
+  c.SetColumnWidth(1, 1);
+  EXPECT_EQ(ColumnWidths(t)[1], c.Cols[1].MinWidth);
+  // The widths go into "col" elements.
+  c.PrepareColTags();
+  ASSERT_EQ(t->ColDescCount, 3);
+  EXPECT_EQ(ToUTF8(t->ColDesc[0]->GetAttribute(u"width")), "22");
+  // Right to left: column 0 is placed at the right.
+  Lay(u"<table id=t dir=rtl><tr><td>aaaa</td><td>bb</td><td>c</td></tr></table>");
+  Table()->CalcTableColumns();
+  EXPECT_FLOAT_EQ(Table()->Columns->ColumnLeft(0, 1), 2 + 7 + 2 + 12 + 2);
+  EXPECT_FLOAT_EQ(Table()->Columns->ColumnLeft(2, 1), 2);
+}
+
 // Bad markup never gives a width that is not a finite, non-negative number.
 TEST_F(Tables, HostileMarkupGivesSaneWidths) {
   String deep;

@@ -455,13 +455,16 @@ void TTableColumns::SetColumnWidth(Integer Col, Single NewWidth) {
 
 void TTableColumns::WriteColWidth(TTableColumn& C, Single Total) {
   if (!C.ColDesc) return;
-  String v;
-  if (C.Auto || C.DefaultUnit != muPercent)
-    v = IntToStr(Integer(std::lround(std::clamp<double>(C.Pixels(), 0, 1e9)))) + u"px";
-  else
-    v = FormatPercentValue(ZeroSingle(Total) ? 0 : double(C.Pixels()) * 100 / Total) + u"%";
-  C.ColDesc->THtNode::SetAttribute(u"width", v.substr(0, v.size() - (v.back() == u'x' ? 2 : 0)));
-  C.ColDesc->AddVirtualCSS2(u"width", v);
+  // Pixels as a bare number in the attribute, a percentage with its sign in both.
+  String attr, css;
+  if (C.Auto || C.DefaultUnit != muPercent) {
+    attr = IntToStr(Integer(std::lround(std::clamp<double>(C.Pixels(), 0, 1e9))));
+    css = attr + u"px";
+  } else {
+    attr = css = FormatPercentValue(ZeroSingle(Total) ? 0 : double(C.Pixels()) * 100 / Total) + u"%";
+  }
+  C.ColDesc->THtNode::SetAttribute(u"width", attr);
+  C.ColDesc->AddVirtualCSS2(u"width", css);
 }
 
 void TTableColumns::PrepareColTags() {

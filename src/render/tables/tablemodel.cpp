@@ -347,7 +347,10 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
       group = group || n->Tag() == u"tbody";
       if (n->Is<TTableRow>()) rows.push_back(static_cast<TElement*>(n));
     }
-    if (!group && !rows.empty()) TBodies = std::make_unique<TElementList>(false), TBodies->Add(MakeRowGroup(rows));
+    if (!group && !rows.empty()) {
+      TBodies = std::make_unique<TElementList>(false);
+      TBodies->Add(MakeRowGroup(rows));
+    }
   }
   const bool changed = TElement::CalcStyle(Styles);
   TElementStyle* s = GetStyle();
