@@ -79,8 +79,9 @@ TEST_F(Tables, GridOfSectionsRowsSpansAndColumns) {
       // negative or zero span adds nothing.
       {u"<colgroup span=5><col span=2><col></colgroup><tr><td>a</td></tr>", "3: 0,0"},
       {u"<col span=-4><col span=0><tr><td>a</td><td>b</td></tr>", "2: 0,0 0,1"},
-      // Empty tables and rows.
+      // Empty tables and rows; "col" columns count without rows too.
       {u"", "0:"},
+      {u"<col span=3>", "3:"},
       {u"<tr></tr><tr></tr>", "0:"},
       // Rowspan 0 reads as 1 and a rowspan beyond the table as the rows left.
       {u"<tr><td rowspan=0>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr>", "2: 0,0 0,1 1,0 1,1"},

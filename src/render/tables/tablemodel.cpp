@@ -240,6 +240,8 @@ void TTableElement::UpdateGrid() {
       if (pending[c] > 0) --pending[c];
     while (high >= 0 && pending[high] == 0) --high;
   }
+  // The "col" columns count in a table without rows too.
+  if (cols < ColDescCount) grow(ColDescCount);
   for (Integer index = 0; index < total; ++index) static_cast<TTableRow*>(Row(index))->Row = index;
   for (const auto& [cell, col] : placed) cell->Col = col;
   ColCount = uint16_t(cols);
