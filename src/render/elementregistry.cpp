@@ -9,6 +9,7 @@
 #include "render/document.h"
 #include "render/imageelement.h"
 #include "render/inputelement.h"
+#include "render/tables/tableelement.h"
 #include "render/textelement.h"
 
 namespace {
@@ -30,6 +31,10 @@ void InitElementClasses() {
   r->RegisterElementClass(u"br", NodeClassOf<TTextElement>());
   r->RegisterElementClass(u"*", NodeClassOf<TElement>());
   r->RegisterElementClass(u"img", NodeClassOf<TImageElement>());
+  r->RegisterElementClass(u"table", NodeClassOf<TTableElement>());
+  r->RegisterElementClass(u"tr", NodeClassOf<TTableRow>());
+  r->RegisterElementClass(u"td", NodeClassOf<TTableCell>());
+  r->RegisterElementClass(u"th", NodeClassOf<TTableCell>());
   RegisterFormElementClasses();
 }
 

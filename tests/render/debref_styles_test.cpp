@@ -166,10 +166,14 @@ TEST(DebianReference, ComputedStylesAgainstChromium) {
       const Row& w = want[i];
       const Row& o = ours[j];
       if (w.Tag != o.Tag) {
-        // chromium's tree builder adds table sections our markup tree leaves out;
-        // a br has no style of its own here.
+        // Table sections that one side's tree builder or table model adds are
+        // left out of the comparison; a br has no style of its own here.
         if (w.Tag == "tbody" || w.Tag == "br") {
           ++i;
+          continue;
+        }
+        if (o.Tag == "tbody") {
+          ++j;
           continue;
         }
         ADD_FAILURE() << key.first << " " << key.second << ": trees differ at " << i << " (" << w.Tag << " vs "

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
 
-  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines [--width N] [--height N] [--select SEL]
+  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines|table [--width N] [--height N] [--select SEL]
                        [--props LIST] [--xhtml] page.html
 
 An inline script appended to a copy of the page writes the JSON into the page,
@@ -70,6 +70,31 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
       const h = e.clientHeight - parseFloat(s.paddingTop) - parseFloat(s.paddingBottom);
       return {tag: e.tagName.toLowerCase(), id: e.id, lines: Math.round(h / parseFloat(s.lineHeight))};
     });
+  } else if (mode === 'table') {
+    // Per shown table: HTML's table slots of its cells (row, column, spans) and
+    // each column's width from the cells that span only it.
+    out.tables = below.filter(e => e.tagName.toLowerCase() === 'table' && getComputedStyle(e).display !== 'none')
+      .map(t => {
+        const rows = [...t.rows], taken = [], cells = [], widths = [];
+        let cols = 0;
+        rows.forEach((tr, r) => {
+          taken[r] = taken[r] || [];
+          let c = 0;
+          for (const td of tr.cells) {
+            if (getComputedStyle(td).display === 'none') continue;
+            while (taken[r][c]) c++;
+            const cs = Math.max(1, td.colSpan), rs = Math.max(1, td.rowSpan);
+            for (let y = r; y < Math.min(rows.length, r + rs); y++)
+              for (let x = c; x < c + cs; x++) (taken[y] = taken[y] || [])[x] = true;
+            cells.push([r, c, cs, rs]);
+            if (cs === 1) widths[c] = Math.max(widths[c] || 0, td.getBoundingClientRect().width);
+            c += cs;
+            cols = Math.max(cols, c);
+          }
+        });
+        return {tag: 'table', id: t.id, cols: cols, cells: cells,
+                widths: [...Array(cols).keys()].map(i => widths[i] === undefined ? null : widths[i])};
+      });
   } else if (mode === 'size') {
     out.width = document.documentElement.scrollWidth;
     out.height = document.documentElement.scrollHeight;
@@ -124,7 +149,7 @@ def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines"])
+    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines", "table"])
     ap.add_argument("page")
     ap.add_argument("--width", type=int, default=1024)
     ap.add_argument("--height", type=int, default=768)

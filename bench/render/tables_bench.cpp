@@ -1,0 +1,103 @@
+// Tables through the Cairo back end: a 2,000-row by 12-column table of
+// debian-reference text laid out at 1000 px, then its column passes timed
+// (Prepare, UpdateMinMaxWidths, CalcTableColumns); the chromium counterpart, a
+// forced layout of the same table, is bench/render/tables_chromium.py (run both in
+// one session). UpdateGrid alone over 2,000 and 20,000 rows shows it linear in the
+// cells; parsing 20,000 rows without and with a tbody shows what making one costs.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cairodoc.h"
+#include "render/tables/tableelement.h"
+
+namespace {
+
+// Words of debian-reference's ch02 text, markup left out.
+const std::vector<std::string>& Words() {
+  static const std::vector<std::string> w = [] {
+    std::ifstream f("/usr/share/debian-reference/ch02.en.html", std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(f)), {});
+    std::vector<std::string> r;
+    std::string cur;
+    bool inTag = false;
+    for (char c : s) {
+      if (c == '<') inTag = true;
+      if (!inTag && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) {
+        cur += c;
+      } else if (!cur.empty()) {
+        r.push_back(cur);
+        cur.clear();
+      }
+      if (c == '>') inTag = false;
+    }
+    if (r.empty()) r.push_back("text");
+    return r;
+  }();
+  return w;
+}
+
+// The table's page: Rows rows of 12 cells of 1 to 6 words each.
+std::string TablePage(int Rows) {
+  const auto& w = Words();
+  std::string s = "<!DOCTYPE html><html><body><table id=t border=1><thead><tr>";
+  for (int c = 0; c < 12; ++c) s += "<th>column " + std::to_string(c) + "</th>";
+  s += "</tr></thead>";
+  size_t k = 0;
+  for (int r = 0; r < Rows; ++r) {
+    s += "<tr>";
+    for (int c = 0; c < 12; ++c) {
+      s += "<td>";
+      for (int n = 0; n <= (r + c) % 6; ++n) s += w[k++ % w.size()] + " ";
+      s += "</td>";
+    }
+    s += "</tr>";
+  }
+  return s + "</table></body></html>";
+}
+
+TTableElement* FirstTable(THtDocument& D) {
+  for (THtNode* n = &D; n; n = n->NextNode())
+    if (n->Is<TTableElement>()) return static_cast<TTableElement*>(n);
+  return nullptr;
+}
+
+void BM_TableColumnPasses(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(2000), "");
+  d->CalcSize(1000, 800);
+  TTableElement* t = FirstTable(*d);
+  for (auto _ : State) {
+    t->Prepare();
+    t->UpdateMinMaxWidths();
+    t->CalcTableColumns();
+  }
+  State.counters["inner"] = t->InnerWidth;
+}
+BENCHMARK(BM_TableColumnPasses)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateGrid(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
+  TTableElement* t = FirstTable(*d);
+  for (auto _ : State) t->UpdateGrid();
+  State.counters["cells"] = double(State.range(0)) * 12;
+  State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
+}
+BENCHMARK(BM_UpdateGrid)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The first style pass of 20,000 rows written straight under the table (the
+// table makes a tbody and moves them under it) and of the same rows in a tbody.
+void BM_ParseRowsWithoutBody(benchmark::State& State) {
+  std::string page = TablePage(20000);
+  if (State.range(0)) {
+    page.insert(page.find("</thead>") + 8, "<tbody>");
+    page.insert(page.rfind("</table>"), "</tbody>");
+  }
+  for (auto _ : State) OpenOnCairo(page, "");
+}
+BENCHMARK(BM_ParseRowsWithoutBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""Chromium's side of BM_TableColumnPasses (tables_bench.cpp): the same
+2,000-row by 12-column table of debian-reference's ch02 words, laid out 1000 px
+wide, then timed inside the page with performance.now() around a change of the
+table's width and a forced layout (and back, 20 times); prints the median
+milliseconds of one table layout.
+
+  /usr/bin/python3 bench/render/tables_chromium.py
+"""
+import re
+import shutil
+import subprocess
+import tempfile
+
+SCRIPT = """<script>
+(function () {
+  const t = document.getElementById('t'), times = [];
+  document.body.style.width = '1000px'; t.offsetHeight;
+  for (let i = 0; i < 20; i++) {
+    const t0 = performance.now();
+    t.style.width = i % 2 ? '' : '999px';
+    t.offsetHeight;
+    times.push(performance.now() - t0);
+  }
+  times.sort((a, c) => a - c);
+  const pre = document.createElement('pre');
+  pre.id = 'dp-out';
+  pre.textContent = times[times.length >> 1].toFixed(3);
+  document.documentElement.appendChild(pre);
+})();
+</script>"""
+
+
+def words():
+    with open("/usr/share/debian-reference/ch02.en.html", encoding="utf-8", errors="replace") as f:
+        text = re.sub(r"<[^>]*>", " ", f.read())
+    return re.findall(r"[A-Za-z0-9.\-]+", text) or ["text"]
+
+
+def table_page(rows):
+    w, k = words(), 0
+    s = ["<!DOCTYPE html><html><body><table id=t border=1><thead><tr>"]
+    s += ["<th>column %d</th>" % c for c in range(12)]
+    s.append("</tr></thead>")
+    for r in range(rows):
+        s.append("<tr>")
+        for c in range(12):
+            n = (r + c) % 6 + 1
+            s.append("<td>" + "".join(w[(k + i) % len(w)] + " " for i in range(n)) + "</td>")
+            k += n
+        s.append("</tr>")
+    s.append("</table>" + SCRIPT + "</body></html>")
+    return "".join(s)
+
+
+def main():
+    browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
+    with tempfile.TemporaryDirectory() as tmp:
+        path = tmp + "/page.html"
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(table_page(2000))
+        dom = subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                              "--window-size=1024,768", "--dump-dom", "file://" + path],
+                             capture_output=True, text=True, check=True).stdout
+    m = re.search(r'<pre id="dp-out">([^<]*)</pre>', dom)
+    print("chromium table layout, 2000 x 12 at 1000 px: %s ms" % (m.group(1) if m else "?"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,152 @@
+// Table markup made from the input: rows and sections, cells with random column
+// and row spans and widths, "col" elements, table-layout, border-collapse and
+// spacing; parsed and laid out at three widths, the column passes run after each,
+// and the grid's invariants checked (rows numbered in grid order, every shown
+// cell's first column inside the grid, the "col" columns and the spans of cells
+// followed by another covered, widths finite and not negative). On the
+// fixed-metrics canvas.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "css/css_init.h"
+#include "render/document.h"
+#include "render/tables/tableelement.h"
+#include "tests/render/fixedcanvas.h"
+
+namespace {
+
+struct TReader {
+  const uint8_t* Data;
+  size_t Size, At = 0;
+  bool More() const { return At < Size; }
+  uint8_t Byte() { return At < Size ? Data[At++] : 0; }
+};
+
+// A span value: small numbers mostly, now and then a negative, huge or garbage one.
+std::string Span(TReader& R) {
+  const uint8_t b = R.Byte();
+  switch (b % 8) {
+    case 0: return "0";
+    case 1: return "-" + std::to_string(R.Byte());
+    case 2: return std::to_string(1000 + R.Byte() * 37);
+    case 3: return "x" + std::to_string(R.Byte() % 16);
+    case 4: return "2000000000";
+    case 5: return " 3 words";
+    default: return std::to_string(1 + b % 5);
+  }
+}
+
+std::string Width(TReader& R) {
+  const uint8_t b = R.Byte();
+  switch (b % 5) {
+    case 0: return "";
+    case 1: return " style='width:" + std::to_string(b) + "px'";
+    case 2: return " style='width:" + std::to_string(b % 130) + "%'";
+    case 3: return " width='" + std::to_string(b % 300) + "'";
+    default: return " style='min-width:" + std::to_string(b) + "px;max-width:" + std::to_string(b / 2) + "px'";
+  }
+}
+
+std::string Markup(TReader& R) {
+  std::string s = "<table";
+  const uint8_t a = R.Byte();
+  if (a & 1) s += " cellspacing=" + std::to_string(R.Byte() % 20);
+  if (a & 2) s += " cellpadding=" + std::to_string(int(R.Byte()) - 10);
+  if (a & 4) s += " border=" + std::to_string(R.Byte() % 4);
+  s += " style='";
+  if (a & 8) s += "table-layout:fixed;";
+  if (a & 16) s += "border-collapse:collapse;";
+  if (a & 32) s += "border-spacing:" + std::to_string(R.Byte() % 12) + "px " + std::to_string(R.Byte() % 12) + "px;";
+  if (a & 64) s += "width:" + std::to_string(R.Byte() * 4) + "px;";
+  if (a & 128) s += "width:" + std::to_string(R.Byte() % 120) + "%;";
+  s += "'>";
+  int depth = 0;
+  for (int n = 0; R.More() && n < 400; ++n) {
+    const uint8_t op = R.Byte();
+    switch (op % 14) {
+      case 0: s += "<tr>"; break;
+      case 1: case 2: case 3:
+        s += std::string(op & 16 ? "<th" : "<td") + " colspan='" + Span(R) + "'" + (op & 32 ? " rowspan='" + Span(R) + "'" : "") +
+             Width(R) + ">" + std::string(op % 7, 'w') + " x";
+        break;
+      case 4: s += "<col span='" + Span(R) + "'" + Width(R) + ">"; break;
+      case 5: s += "<colgroup><col><col span=2" + Width(R) + "></colgroup>"; break;
+      case 6: s += op & 16 ? "<thead>" : op & 32 ? "<tfoot>" : "<tbody>"; break;
+      case 7: s += "</tr>"; break;
+      case 8: s += "<td style='display:none'>h</td>"; break;
+      case 9:
+        if (depth < 50) {
+          s += "<td><table><tr><td>";
+          ++depth;
+        }
+        break;
+      case 10:
+        if (depth > 0) {
+          s += "</td></tr></table>";
+          --depth;
+        }
+        break;
+      case 11: s += "<caption>c</caption>"; break;
+      case 12: s += "<tr style='display:none'><td>x</td></tr>"; break;
+      default: s += "<td>" + std::string(1 + op % 40, 'm') + "</td>"; break;
+    }
+  }
+  return s + "</table>";
+}
+
+// The failed invariant is named on stderr before the abort.
+#define Check(Ok)                                               \
+  do {                                                          \
+    if (!(Ok)) {                                                \
+      fprintf(stderr, "grid invariant failed: %s\n", #Ok);     \
+      abort();                                                  \
+    }                                                           \
+  } while (0)
+
+void CheckTable(TTableElement* T) {
+  if (!T->Body || !T->Columns) return;
+  T->CalcTableColumns();
+  Check(T->ColCount < kMaxTableColumns && T->ColCount >= T->ColDescCount);
+  for (Integer r = 0; r < T->HeaderCount() + T->BodyCount(); ++r) {
+    TTableRow* row = T->Row(r);
+    Check(row->Row == r);
+    TTableCell* last = nullptr;
+    for (THtNode* n : row->Children()) {
+      if (!n->Is<TTableCell>()) continue;
+      auto* c = static_cast<TTableCell*>(n);
+      if (!c->GetStyle() || c->GetStyle()->fDisplay == dsNone) continue;
+      Check(c->Col < T->ColCount);
+      if (last) Check(Integer(last->Col) + last->ColSpan <= T->ColCount);
+      last = c;
+    }
+  }
+  Check(std::isfinite(T->InnerWidth));
+  for (const TTableColumn& c : T->Columns->Cols) Check(std::isfinite(c.Pixels()) && c.Pixels() >= 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool init = (InitializeCSS(), InitializeRender(), true);
+  (void)init;
+  if (Size > 4000) return 0;
+  TReader r{Data, Size};
+  const std::string markup = Markup(r);
+  if (getenv("TABLES_FUZZ_PRINT")) fprintf(stderr, "%s\n", markup.c_str());
+  THtDocument doc(&TFixedCanvas::ClassInfo());
+  try {
+    doc.Parse(UTF8ToString("<!DOCTYPE html><html><body>" + markup + "</body></html>"));
+    for (Integer w : {800, 0, 37}) {
+      doc.CalcSize(w, 600);
+      for (THtNode* n = &doc; n; n = n->NextNode())
+        if (n->Is<TTableElement>()) CheckTable(static_cast<TTableElement*>(n));
+    }
+  } catch (const Exception& e) {
+    // The only refusal a table makes.
+    Check(e.Message() == u"Too many table columns");
+  }
+  return 0;
+}

@@ -1,0 +1,94 @@
+// A cell's computed style inside a table: no margins or float, the table's
+// cellpadding and border on the sides its own CSS leaves unset, the row's
+// background when it has none.
+#include <algorithm>
+
+#include "css/stylesheet.h"
+#include "render/tables/tableelement.h"
+
+namespace {
+
+// Edges from attributes beyond this are taken as this.
+constexpr Integer kMaxAttributeEdge = 10000;
+
+const char16_t* const kSides[4] = {u"top", u"right", u"bottom", u"left"};
+const TCSSProperty kPaddingSide[4] = {cspPaddingTop, cspPaddingRight, cspPaddingBottom, cspPaddingLeft};
+const TCSSProperty kBorderSide[4] = {cspBorderTop, cspBorderRight, cspBorderBottom, cspBorderLeft};
+const TCSSProperty kBorderSideStyle[4] = {cspBorderTopStyle, cspBorderRightStyle, cspBorderBottomStyle,
+                                          cspBorderLeftStyle};
+
+// Adds the declarations of section Index of Sheet to L.
+void AddSection(TCSSWeightList& L, const TCSSStyleSheet& Sheet, Integer Index) {
+  if (Index >= Sheet.SectionCount()) return;
+  for (TCSSValue& v : Sheet.Section(Index)->CompiledValues)
+    if (v.PropRec && v.PropRec->Prop != cspUnknown) L.AddWeighted(0, L.Count(), &v);
+}
+
+}  // namespace
+
+const std::shared_ptr<TCSSStyleSheet>& TTableElement::CellEdgeSheet() {
+  const Integer pad = std::clamp(CellPadding, 0, kMaxAttributeEdge);
+  const Integer border = std::clamp(CellBorderWidth, 0, kMaxAttributeEdge);
+  if (FCellEdgeSheet && pad == FEdgeSheetPadding && border == FEdgeSheetBorder) return FCellEdgeSheet;
+  // Sections 0-3 the paddings, 4-7 the borders, in the order top, right, bottom, left.
+  auto s = std::make_shared<TCSSStyleSheet>();
+  // Rules of distinct selectors, so that each stays a section of its own.
+  for (Integer i = 0; i < 4; ++i)
+    s->Parse(u"p" + IntToStr(i) + u"{padding-" + kSides[i] + u":" + IntToStr(pad) + u"px}");
+  for (Integer i = 0; i < 4; ++i)
+    s->Parse(u"b" + IntToStr(i) + u"{border-" + kSides[i] + u":" + IntToStr(border) + u"px inset}");
+  FCellEdgeSheet = std::move(s);
+  FEdgeSheetPadding = pad;
+  FEdgeSheetBorder = border;
+  return FCellEdgeSheet;
+}
+
+void TTableCell::AdjustStyle() {
+  TElement::AdjustStyle();
+  TElementStyle* s = GetStyle();
+  if (!s || FStyleShared) return;
+  s->DeleteProps({cspMarginLeft, cspMarginTop, cspMarginRight, cspMarginBottom, cspMargin});
+  TTableElement* table = Table();
+  TCSSWeightList edges;
+  if (table && table->CellPadding != 0) {
+    FEdgeSheet = table->CellEdgeSheet();
+    for (Integer i = 0; i < 4; ++i)
+      if (!s->Declared(kPaddingSide[i]) && !s->Declared(cspPadding)) AddSection(edges, *FEdgeSheet, i);
+  }
+  if (!table) {
+    if (s->fDisplay != dsNone) s->fDisplay = dsBlock;
+    Flags.Exclude(efTableCell);
+  } else {
+    s->DeleteProps({cspFloat});
+    if (s->fDisplay != dsNone) s->fDisplay = dsTableCell;
+    TElement* row = GetParent();
+    if (s->fDisplay == dsTableCell && !s->BackgroundPresent() && row && row->GetStyle() &&
+        row->GetStyle()->BackgroundPresent())
+      for (PCSSValue v : row->GetStyle()->FProps)
+        if (v->PropRec->Prop >= cspBackground && v->PropRec->Prop <= cspBackgroundSize)
+          edges.AddWeighted(0, edges.Count(), v);
+    if (table->CellBorderWidth != 0) {
+      FEdgeSheet = table->CellEdgeSheet();
+      for (Integer i = 0; i < 4; ++i)
+        if (!s->Declared(kBorderSide[i]) && !s->Declared(kBorderSideStyle[i]) && !s->Declared(cspBorder) &&
+            !s->Declared(cspBorderStyle))
+          AddSection(edges, *FEdgeSheet, 4 + i);
+    }
+  }
+  if (edges.Count() > 0) s->SetProps(edges, true);
+  s->UpdateGeneralProps();
+  // The table lays out no rows of its own yet: until it does, a cell shows as
+  // an inline block, as any other table-cell box does.
+  if (s->fDisplay == dsTableCell && !IsTableCellClass()) {
+    s->fDisplay = dsInlineBlock;
+    Flags.Include(efTableCell);
+  }
+  CalcEdges();
+}
+
+bool TTableCell::RelativeWidth() {
+  TElementStyle* s = GetStyle();
+  TTableElement* table = Table();
+  if (s && s->Declared(cspWidth) && !s->Width().GetAuto() && s->Width().MUnit() != muPercent) return false;
+  return table && table->RelativeWidth();
+}

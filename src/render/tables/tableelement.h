@@ -1,0 +1,155 @@
+// The table elements: the table (its sections, rows and "col" descriptors, the
+// grid of rows and columns its cells make, its column widths), the row and the
+// cell. Section and column elements stay plain elements found by tag.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "render/element.h"
+#include "render/tables/tablecolumns.h"
+
+class TCSSStyleSheet;
+class TTableRow;
+class TTableCell;
+
+enum TTableFlag : uint8_t { tfHasColspans, tfHasRowspans, tfHasAutoColumns, tfNeedPrepare };
+using TTableFlags = TSet<TTableFlag, 8>;
+
+// A table has fewer grid columns than this.
+inline constexpr Integer kMaxTableColumns = 2048;
+// A cell spans at most this many columns.
+inline constexpr Integer kMaxColSpan = 1024;
+
+class TTableElement : public TElement {
+  VM_CLASS(TTableElement, TElement, THtNodeMeta)
+ public:
+  TTableElement();
+  ~TTableElement() override;
+
+  int16_t SortColumn = -1;
+  uint16_t ColCount = 0;
+  bool FSortAscending = false;
+  bool FSorted = false;
+  bool FCollapsed = false;
+  bool FLastRowComplete = false, FHeaderComplete = false;
+  Integer FFirstRow = 0, FLastRow = 0, FPrevLastRow = -1, FFirstHeaderRow = 0, FLastHeaderRow = 0,
+          FPrevLastHeaderRow = -1;
+  Integer RowCount = 0;
+  Single FColumnsWidth = 0;
+  // Non-owning; nil until the first Prepare.
+  std::unique_ptr<TElementList> Header;
+  std::unique_ptr<TElementList> Body;
+  TTableFlags TableFlags;
+  std::unique_ptr<TTableColumns> Columns;
+  std::vector<TElement*> ColDesc;
+  Integer CellBorderWidth = 0;
+  Integer ColDescCount = 0;
+  Integer HCellSpacing = 2, VCellSpacing = 2;
+  Integer CellPadding = 1;
+  Integer BorderHeight = 0, BorderWidth = 0;
+  Integer SelectedColumn = -1;
+  TElement* THead = nullptr;
+  TElement* TFoot = nullptr;
+  std::unique_ptr<TElementList> TBodies;
+  TElement* Caption = nullptr;
+  Integer AddRowMark = -1, AddColMark = -1;
+  bool HeaderFit = false, HeaderRepeat = false;
+
+  // ---- Model and grid ---------------------------------------------------------------
+  // Rebuilds sections, row lists, caption and column descriptors from the
+  // children, then the grid.
+  void Prepare();
+  // Assigns rows, columns and ColCount; raises "Too many table columns" before
+  // anything changes when the grid would need 2048 columns or more.
+  void UpdateGrid();
+  void SetGridColCount(Integer Value);
+  TTableRow* Row(Integer Index) const;
+  // Raises "Table row index out of range" for a row at or beyond RowCount.
+  TTableCell* Cells(Integer Col, Integer ARow) const;
+  TTableCell* LastCell() const;
+  TTableCell* HeaderCell(Integer Col) const;
+  TTableCell* BodyCell(Integer Index) const;
+  Integer HeaderCount() const { return Header ? Header->Count() : 0; }
+  Integer BodyCount() const { return Body ? Body->Count() : 0; }
+
+  // ---- Column widths ------------------------------------------------------------------
+  void PrepareColumns();
+  void MeasureRowCells(TTableRow* ARow);
+  void DistributeColumnWidths(Single Avail);
+  Single ColWidth(Integer Col, Integer Span) const;
+  Single StyleInnerWidth();
+  // The sheet of the edges that cellpadding and border give the cells' unset
+  // sides; kept alive by every cell whose style holds its declarations.
+  const std::shared_ptr<TCSSStyleSheet>& CellEdgeSheet();
+
+  // ---- Overrides ----------------------------------------------------------------------
+  void ParseAttribute(const String& Param, const String& Value) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void SetInnerHTML(const String& s) override;
+  void SetOuterHTML(const String& s) override;
+  void UpdateMinMaxWidths() override;
+  void CalcBoxes(TFlow* AFlow) override;
+  void CalcTableColumns() override;
+
+ private:
+  void AppendRow(TElementList& AList, TElement* ARow);
+  // A tbody appended to the table with Rows (children of the table, in order)
+  // moved under it.
+  TElement* MakeRowGroup(const std::vector<TElement*>& Rows);
+  void AddColDesc(TElement* ACol);
+  void ClearModel();
+  void UpdateCellSpacing();
+  bool FixedLayout() const;
+  bool CSSWidthGiven() const;
+  std::shared_ptr<TCSSStyleSheet> FCellEdgeSheet;
+  Integer FEdgeSheetPadding = -1, FEdgeSheetBorder = -1;
+};
+
+class TTableRow : public TElement {
+  VM_CLASS(TTableRow, TElement, THtNodeMeta)
+ public:
+  TTableRow();
+
+  std::vector<Single> FSpanHeights;
+  bool FFixedHeight = false, FRelativeHeight = false;
+  Integer Row = 0;
+  Single MaxTopBorder = 0, MaxBottomBorder = 0;
+  TTableElement* Table = nullptr;
+
+  // The first cell child whose columns include Index; nil when none.
+  TTableCell* Cells(Integer Index) const;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+};
+
+class TTableCell : public TElement {
+  VM_CLASS(TTableCell, TElement, THtNodeMeta)
+ public:
+  TTableCell();
+
+  uint16_t Col = 0;
+  uint16_t ColSpan = 1;
+
+  TTableElement* Table() const;
+  Integer GetRow() const;
+  // From the "rowspan" attribute on every call, cut to the rows left.
+  Integer RowSpan() const;
+  TTableCell* NextRowCell() const;
+  TTableCell* PreviousRowCell() const;
+  TTableCell* NextCell() const;
+  TTableCell* PreviousCell() const;
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void AdjustStyle() override;
+  bool RelativeWidth() override;
+  Integer AbsolutePositionDelta() override { return 1; }
+
+ private:
+  // Keeps the table's edge declarations alive while this cell's style holds them.
+  std::shared_ptr<TCSSStyleSheet> FEdgeSheet;
+};
+
+// The whole number at the start of an attribute value: leading blanks and a
+// sign, decimal or hexadecimal after "$", "x" or "0x", the rest ignored; 0 when
+// there is none. Saturates at the 32-bit limits.
+Integer LeadingInteger(StringView S);

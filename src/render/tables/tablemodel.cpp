@@ -1,0 +1,462 @@
+// The table model: sections, rows and "col" descriptors found among the table's
+// children, the grid the cells make of them, the accessors that walk that grid,
+// the presentational attributes of tables and cells, and the style passes of the
+// table and the row.
+#include <algorithm>
+#include <climits>
+
+#include "css/stylesheet.h"
+#include "render/document.h"
+#include "render/tables/tableelement.h"
+
+VM_IMPLEMENT_CLASS(TTableElement)
+VM_IMPLEMENT_CLASS(TTableRow)
+VM_IMPLEMENT_CLASS(TTableCell)
+
+namespace {
+
+TElement* AsElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
+TTableCell* AsCell(THtNode* N) { return N && N->Is<TTableCell>() ? static_cast<TTableCell*>(N) : nullptr; }
+
+TDisplayStyle DisplayOf(const TElement* E) { return E->GetStyle() ? E->GetStyle()->fDisplay : dsInline; }
+
+// Shown as a table cell (an inline block stands in for one until rows are laid
+// out by their table).
+bool ShownAsCell(const TTableCell* C) { return DisplayOf(C) == dsTableCell || C->Flags.Contains(efTableCell); }
+
+// A cell takes a grid position unless it is display none.
+bool InGrid(const TTableCell* C) { return DisplayOf(C) != dsNone; }
+
+// The "rowspan" attribute as read, before the cut to the rows left: 1 when
+// absent or not positive.
+Integer AttributeRowSpan(const TTableCell* C) {
+  if (!C->HasAttribute(u"rowspan")) return 1;
+  const Integer n = LeadingInteger(C->GetAttribute(u"rowspan"));
+  return n > 0 ? n : 1;
+}
+
+[[noreturn]] void TooManyColumns() { throw Exception(u"Too many table columns"); }
+
+}  // namespace
+
+Integer LeadingInteger(StringView S) {
+  size_t i = 0;
+  const size_t n = S.size();
+  while (i < n && (S[i] == u' ' || S[i] == u'\t' || S[i] == u'\n' || S[i] == u'\r')) ++i;
+  bool neg = false;
+  if (i < n && (S[i] == u'-' || S[i] == u'+')) neg = S[i++] == u'-';
+  unsigned base = 10;
+  if (i < n && S[i] == u'$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && S[i] == u'0' && (S[i + 1] == u'x' || S[i + 1] == u'X')) {
+    base = 16;
+    i += 2;
+  } else if (i < n && (S[i] == u'x' || S[i] == u'X')) {
+    base = 16;
+    ++i;
+  }
+  Int64 v = 0;
+  for (; i < n; ++i) {
+    const Char c = S[i];
+    unsigned d;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      break;
+    v = std::min<Int64>(v * base + d, Int64(INT32_MAX) + 1);
+  }
+  if (neg) v = -v;
+  return Integer(std::clamp<Int64>(v, INT32_MIN, INT32_MAX));
+}
+
+// ---- Table: construction and model -------------------------------------------------------
+
+TTableElement::TTableElement() {
+  if (TElementStyle* s = GetStyle()) s->fDisplay = dsTable;
+}
+
+TTableElement::~TTableElement() = default;
+
+void TTableElement::ClearModel() {
+  if (Header) Header->Clear(); else Header = std::make_unique<TElementList>(false);
+  if (Body) Body->Clear(); else Body = std::make_unique<TElementList>(false);
+  if (TBodies) TBodies->Clear(); else TBodies = std::make_unique<TElementList>(false);
+  THead = TFoot = nullptr;
+  TableFlags = {};
+  RowCount = 0;
+  ColDescCount = 0;
+  ColDesc.clear();
+}
+
+void TTableElement::AppendRow(TElementList& AList, TElement* ARow) {
+  // Only row elements carry a grid index; other boxes shown as rows stay out of the grid.
+  auto* r = ARow->Is<TTableRow>() ? static_cast<TTableRow*>(ARow) : nullptr;
+  if (!r) return;
+  r->Row = RowCount;
+  r->Table = this;
+  AList.Add(r);
+  ++RowCount;
+}
+
+void TTableElement::AddColDesc(TElement* ACol) {
+  Integer n = 1;
+  if (ACol->HasAttribute(u"span") && !TryStrToInt(ACol->GetAttribute(u"span"), n)) n = 1;
+  // A negative span adds no columns; a span that would make the table too wide
+  // is refused before anything grows.
+  if (n <= 0) return;
+  if (n >= kMaxTableColumns - ColDescCount) TooManyColumns();
+  if (ColDesc.size() < size_t(ColDescCount + n)) ColDesc.resize(size_t(ColDescCount + n));
+  std::fill_n(ColDesc.begin() + ColDescCount, n, ACol);
+  ColDescCount += n;
+}
+
+void TTableElement::Prepare() {
+  Caption = nullptr;
+  for (THtNode* n : Children())
+    if (TElement* e = AsElement(n); e && e->Tag() == u"caption") {
+      Caption = e;
+      break;
+    }
+  ClearModel();
+  const auto rowsOf = [this](TElement* Section, TElementList& L) {
+    for (THtNode* n : Section->Children())
+      if (TElement* e = AsElement(n); e && !e->IsText() && DisplayOf(e) == dsTableRow) AppendRow(L, e);
+  };
+  for (THtNode* n : Children()) {
+    TElement* e = AsElement(n);
+    if (!e || e->IsText()) continue;
+    if (DisplayOf(e) == dsTableRow) {
+      AppendRow(*Body, e);
+    } else if (e->Tag() == u"thead") {
+      THead = e;
+      rowsOf(e, *Header);
+    } else if (e->Tag() == u"tbody") {
+      TBodies->Add(e);
+      rowsOf(e, *Body);
+    } else if (e->Tag() == u"tfoot") {
+      TFoot = e;
+      rowsOf(e, *Body);
+    } else if (e->Tag() == u"col") {
+      AddColDesc(e);
+    } else if (e->Tag() == u"colgroup") {
+      for (THtNode* c : e->Children())
+        if (TElement* col = AsElement(c); col && col->Tag() == u"col") AddColDesc(col);
+    }
+  }
+  // Header rows come first in the grid: renumber once both lists are known.
+  const Integer headers = Header->Count();
+  for (Integer i = 0; i < Body->Count(); ++i) static_cast<TTableRow*>(Body->GetElement(i))->Row = headers + i;
+  for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
+  const auto firstCaption = [](TElement* Section) -> TElement* {
+    for (THtNode* n : Section->Children())
+      if (TElement* e = AsElement(n); e && e->Tag() == u"caption") return e;
+    return nullptr;
+  };
+  if (!Caption && THead) Caption = firstCaption(THead);
+  if (!Caption && TBodies->Count() > 0) Caption = firstCaption(TBodies->GetElement(0));
+  if (TBodies->Count() == 0) {
+    std::vector<TElement*> rows;
+    for (Integer i = 0; i < Body->Count(); ++i) rows.push_back(Body->GetElement(i));
+    TElement* tb = MakeRowGroup(rows);
+    TBodies->Add(tb);
+    // Moved rows forget their containers: the group and what it holds are
+    // styled again, with the rows in their new place for the selectors.
+    tb->MarkStyleStale();
+    if (Document && GetStyle()) tb->CalcStyle(Document->Styles.get());
+    for (TElementFlag f : {efHasOutOfFlowElements, efHasFloatElements})
+      if (Flags.Contains(f)) tb->Flags.Include(f);
+  }
+  UpdateGrid();
+}
+
+TElement* TTableElement::MakeRowGroup(const std::vector<TElement*>& Rows) {
+  TElement* tb = Document ? Document->CreateElement(u"tbody") : new TElement;
+  if (!Document) tb->SetTag(u"tbody");
+  Add(tb);
+  // Taken from the end of the table's list, where taking out is cheap; put in
+  // at the group's end and turned round there at once.
+  for (auto r = Rows.rbegin(); r != Rows.rend(); ++r) tb->Add(*r);
+  if (THtNodeList* l = tb->ChildNodeList())
+    for (Integer i = 0, j = l->Count() - 1; i < j; ++i, --j) l->Exchange(i, j);
+  return tb;
+}
+
+void TTableElement::SetGridColCount(Integer Value) {
+  if (Value >= kMaxTableColumns) TooManyColumns();
+  ColCount = uint16_t(std::max(0, Value));
+}
+
+void TTableElement::UpdateGrid() {
+  if (!Header || !Body) return;
+  // Rows still covered from above, per column. The new positions are worked out
+  // first and taken over only when the grid fits, so a refused table keeps its
+  // old, consistent grid.
+  uint16_t pending[kMaxTableColumns] = {};
+  Integer high = -1;  // no counter beyond this one is running
+  Integer cols = 0;
+  TTableFlags flags = TableFlags;
+  std::vector<std::pair<TTableCell*, uint16_t>> placed;
+  const auto grow = [&cols](Integer Value) {
+    if (Value >= kMaxTableColumns) TooManyColumns();
+    cols = Value;
+  };
+  const Integer total = HeaderCount() + BodyCount();
+  for (Integer index = 0; index < total; ++index) {
+    auto* row = static_cast<TTableRow*>(Row(index));
+    Integer pos = -1;
+    for (THtNode* n : row->Children()) {
+      TTableCell* cell = AsCell(n);
+      if (!cell || !InGrid(cell)) continue;
+      ++pos;
+      while (pos < cols && pending[pos] > 0) {
+        --pending[pos];
+        ++pos;
+      }
+      if (pos == cols) grow(pos + 1);
+      placed.emplace_back(cell, uint16_t(pos));
+      const Integer span = std::max<Integer>(1, cell->ColSpan);
+      const Integer rowSpan = std::clamp(AttributeRowSpan(cell), 1, std::max(1, total - index));
+      const Integer last = std::min(pos + span - 1, kMaxTableColumns - 1);
+      // A single-row cell only clears counters that are running.
+      const Integer upTo = rowSpan > 1 ? last : std::min(last, high);
+      const uint16_t covered = uint16_t(std::min(rowSpan - 1, 0xFFFF));
+      for (Integer c = pos; c <= upTo; ++c) pending[c] = covered;
+      if (rowSpan > 1) high = std::max(high, last);
+      if (pos + 1 >= cols) grow(pos + 1);
+      pos += span - 1;
+      if (pos >= cols && pos < ColDescCount) grow(pos + 1);
+      if (span > 1) flags.Include(tfHasColspans);
+      if (rowSpan > 1) flags.Include(tfHasRowspans);
+    }
+    if (cols < ColDescCount) grow(ColDescCount);
+    // Every counter after the row's last cell counts this row too, not only
+    // those up to the first free column.
+    for (Integer c = std::max(0, pos + 1); c <= high; ++c)
+      if (pending[c] > 0) --pending[c];
+    while (high >= 0 && pending[high] == 0) --high;
+  }
+  // The "col" columns count in a table without rows too.
+  if (cols < ColDescCount) grow(ColDescCount);
+  for (Integer index = 0; index < total; ++index) static_cast<TTableRow*>(Row(index))->Row = index;
+  for (const auto& [cell, col] : placed) cell->Col = col;
+  ColCount = uint16_t(cols);
+  TableFlags = flags;
+}
+
+// ---- Grid access -------------------------------------------------------------------------
+
+TTableRow* TTableElement::Row(Integer Index) const {
+  const Integer h = HeaderCount();
+  TElement* e = Index < h ? Header->GetElement(Index) : Body->GetElement(Index - h);
+  return static_cast<TTableRow*>(e);
+}
+
+TTableCell* TTableElement::Cells(Integer Col, Integer ARow) const {
+  if (ARow < 0 || ARow >= RowCount || ARow >= HeaderCount() + BodyCount())
+    throw ERangeError(u"Table row index out of range");
+  return Row(ARow)->Cells(Col);
+}
+
+TTableCell* TTableElement::LastCell() const {
+  if (RowCount == 0 || ColCount == 0 || HeaderCount() + BodyCount() == 0) return nullptr;
+  return Row(HeaderCount() + BodyCount() - 1)->Cells(ColCount - 1);
+}
+
+TTableCell* TTableElement::HeaderCell(Integer Col) const {
+  const Integer h = HeaderCount();
+  if (h == 0) return nullptr;
+  if (h == 1) return static_cast<TTableRow*>(Header->GetElement(0))->Cells(Col);
+  for (Integer i = h - 1; i >= 0; --i)
+    for (THtNode* n : Header->GetElement(i)->Children())
+      if (TTableCell* c = AsCell(n); c && ShownAsCell(c) && c->Col == Col) return c;
+  return nullptr;
+}
+
+TTableCell* TTableElement::BodyCell(Integer Index) const {
+  const Integer b = BodyCount();
+  if (b == 0) return nullptr;
+  if (b == 1) return static_cast<TTableRow*>(Body->GetElement(0))->Cells(Index);
+  for (Integer i = b - 1; i >= 0; --i)
+    if (TTableCell* c = static_cast<TTableRow*>(Body->GetElement(i))->Cells(Index)) return c;
+  return nullptr;
+}
+
+TTableCell* TTableRow::Cells(Integer Index) const {
+  for (THtNode* n : Children())
+    if (TTableCell* c = AsCell(n); c && Index >= c->Col && Index < Integer(c->Col) + c->ColSpan) return c;
+  return nullptr;
+}
+
+// ---- Markup replaced ---------------------------------------------------------------------
+
+void TTableElement::SetInnerHTML(const String& s) {
+  Header.reset();
+  Body.reset();
+  TBodies.reset();
+  THead = TFoot = nullptr;
+  TableFlags = {};
+  RowCount = 0;
+  ColDescCount = 0;
+  TElement::SetInnerHTML(s);
+  Prepare();
+}
+
+void TTableElement::SetOuterHTML(const String& s) {
+  TElement::SetOuterHTML(s);
+  Prepare();
+}
+
+// ---- Presentational attributes -------------------------------------------------------------
+
+void TTableElement::ParseAttribute(const String& Param, const String& Value) {
+  Integer n;
+  if (Param == u"cellspacing") {
+    AddVirtualCSS2(u"border-spacing", Value + u"px");
+  } else if (Param == u"cellpadding") {
+    if (TryStrToInt(Value, n)) CellPadding = n;
+  } else if (Param == u"border") {
+    // A bare attribute reads as its own name.
+    if (Value.empty() || SameText(Value, u"border"))
+      CellBorderWidth = 1;
+    else if (Value != u"0" && TryStrToInt(Value, n))
+      CellBorderWidth = n;
+  } else if (Param == u"bordercolor") {
+    AddVirtualCSS2(u"border-color", Value);
+  }
+  TElement::ParseAttribute(Param, Value);
+}
+
+void TTableCell::ParseAttribute(const String& Param, const String& Value) {
+  Integer n;
+  if (Param == u"colspan" && TryStrToInt(Value, n)) ColSpan = uint16_t(std::clamp(n, 1, kMaxColSpan));
+  TElement::ParseAttribute(Param, Value);
+}
+
+// ---- Style passes --------------------------------------------------------------------------
+
+bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
+  // Rows written straight under the table go into a row group before they are
+  // first styled, so that they are styled once, in their place.
+  if (!Body && !TBodies) {
+    std::vector<TElement*> rows;
+    bool group = false;
+    for (THtNode* n : Children()) {
+      group = group || n->Tag() == u"tbody";
+      if (n->Is<TTableRow>()) rows.push_back(static_cast<TElement*>(n));
+    }
+    if (!group && !rows.empty()) {
+      TBodies = std::make_unique<TElementList>(false);
+      TBodies->Add(MakeRowGroup(rows));
+    }
+  }
+  const bool changed = TElement::CalcStyle(Styles);
+  TElementStyle* s = GetStyle();
+  if (!s || FStyleShared) return changed;
+  // The model is made at the first style pass, before any box is built of the
+  // children it regroups.
+  if (!Body)
+    Prepare();
+  else if (RowCount > 0)
+    UpdateGrid();
+  if (s->fDisplay != dsTable && s->fDisplay != dsInlineTable) Flags.Include(efHasBackground);
+  if (!FCollapsed && CellBorderWidth > 0) BorderWidth = CellBorderWidth;
+  FFirstRow = 0;
+  FFirstHeaderRow = 0;
+  FPrevLastRow = -1;
+  FPrevLastHeaderRow = -1;
+  const auto rowGroup = [](TElement* E) {
+    if (E && E->GetStyle() && !E->StyleShared()) E->GetStyle()->fDisplay = dsTableRowGroup;
+  };
+  rowGroup(THead);
+  for (Integer i = 0; i < TBodies->Count(); ++i) rowGroup(TBodies->GetElement(i));
+  rowGroup(TFoot);
+  if (TableFlags.Contains(tfNeedPrepare)) {
+    Prepare();
+    TableFlags.Exclude(tfNeedPrepare);
+  }
+  return changed;
+}
+
+TTableRow::TTableRow() {
+  if (TElementStyle* s = GetStyle()) s->fDisplay = dsTableRow;
+}
+
+bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
+  TElementStyle* s = GetStyle();
+  const TDisplayStyle before = s ? s->fDisplay : dsTableRow;
+  const bool changed = TElement::CalcStyle(Styles);
+  s = GetStyle();
+  if (!s || FStyleShared) return changed;
+  if (!Table) {
+    TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
+    if (c && c->Is<TTableElement>())
+      Table = static_cast<TTableElement*>(c);
+    else if (c && c->Container && c->Container != c && c->Container->Is<TTableElement>())
+      Table = static_cast<TTableElement*>(c->Container);
+  }
+  if (!Table)
+    s->fDisplay = s->fDisplay == dsNone ? dsNone : dsBlock;
+  else if (s->fDisplay != dsNone)
+    s->fDisplay = dsTableRow;
+  if (s->fDisplay != before && Table) Table->TableFlags.Include(tfNeedPrepare);
+  return changed;
+}
+
+// ---- Cells ---------------------------------------------------------------------------------
+
+TTableCell::TTableCell() {
+  if (TElementStyle* s = GetStyle()) s->fDisplay = dsBlock;
+}
+
+TTableElement* TTableCell::Table() const {
+  if (TElement* p = GetParent(); p && p->Is<TTableRow>() && DisplayOf(p) == dsTableRow)
+    if (TTableElement* t = static_cast<TTableRow*>(p)->Table) return t;
+  THtNode* t = UpTo(u"table");
+  return t && t->Is<TTableElement>() ? static_cast<TTableElement*>(t) : nullptr;
+}
+
+Integer TTableCell::GetRow() const {
+  TElement* p = GetParent();
+  return p && p->Is<TTableRow>() ? static_cast<TTableRow*>(p)->Row : 0;
+}
+
+Integer TTableCell::RowSpan() const {
+  Integer n = AttributeRowSpan(this);
+  if (TElement* p = GetParent(); p && p->Is<TTableRow>() && DisplayOf(p) == dsTableRow)
+    if (TTableElement* t = static_cast<TTableRow*>(p)->Table)
+      n = std::max(1, std::min(n, t->RowCount - static_cast<TTableRow*>(p)->Row));
+  return n;
+}
+
+TTableCell* TTableCell::NextRowCell() const {
+  for (THtNode* n = NextSibling(); n; n = n->NextSibling())
+    if (TTableCell* c = AsCell(n)) return c;
+  return nullptr;
+}
+
+TTableCell* TTableCell::PreviousRowCell() const {
+  for (THtNode* n = PreviousSibling(); n; n = n->PreviousSibling())
+    if (TTableCell* c = AsCell(n)) return c;
+  return nullptr;
+}
+
+TTableCell* TTableCell::NextCell() const {
+  if (TTableCell* c = NextRowCell()) return c;
+  TTableElement* t = Table();
+  if (!t || !t->Body) return nullptr;
+  const Integer r = GetRow();
+  return r + 1 < t->HeaderCount() + t->BodyCount() ? t->Row(r + 1)->Cells(0) : nullptr;
+}
+
+TTableCell* TTableCell::PreviousCell() const {
+  if (TTableCell* c = PreviousRowCell()) return c;
+  TTableElement* t = Table();
+  if (!t || !t->Body) return nullptr;
+  const Integer r = GetRow();
+  return r > 0 && r - 1 < t->HeaderCount() + t->BodyCount() ? t->Row(r - 1)->Cells(t->ColCount - 1) : nullptr;
+}

@@ -1,0 +1,460 @@
+// The table model: the grid that sections, rows, cells, spans and "col"
+// elements make, its accessors, the table and cell attributes, the cell's style
+// inside a table, the column-width arithmetic and the table's column widths, on
+// the fixed-metrics canvas (a character is 0.5 em wide).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/tables/tableelement.h"
+#include "render_test_util.h"
+
+namespace {
+
+class Tables : public RenderTest {
+ protected:
+  // Parses markup (the body's content) with a 10px fixed font and lays it out.
+  void Lay(const String& Body, const String& Css = String(), Integer Width = 400) {
+    Load(u"<!DOCTYPE html><html><body>" + Body + u"</body></html>",
+         u"html,body{margin:0;padding:0;font-family:fixed;font-size:10px}" + Css);
+    Doc->CalcSize(Width, 100);
+  }
+  TTableElement* Table(const char* Id = "t") {
+    TElement* e = E(Id);
+    return e && e->Is<TTableElement>() ? static_cast<TTableElement*>(e) : nullptr;
+  }
+  TTableCell* Cell(const char* Id) {
+    TElement* e = E(Id);
+    return e && e->Is<TTableCell>() ? static_cast<TTableCell*>(e) : nullptr;
+  }
+  // "ColCount: row,col row,col ..." of the table's cells in document order;
+  // cells out of the grid (display none) read "-".
+  std::string Grid(TTableElement* T) {
+    std::string r = std::to_string(T->ColCount) + ":";
+    Walk(T, [&](TElement* e) {
+      if (!e->Is<TTableCell>()) return;
+      auto* c = static_cast<TTableCell*>(e);
+      if (c->Style()->fDisplay == dsNone)
+        r += " -";
+      else
+        r += " " + std::to_string(c->GetRow()) + "," + std::to_string(c->Col);
+    });
+    return r;
+  }
+  // The columns' pixel widths, rounded to 0.1.
+  std::vector<double> ColumnWidths(TTableElement* T) {
+    std::vector<double> r;
+    for (const TTableColumn& c : T->Columns->Cols) r.push_back(std::round(double(c.Pixels()) * 10) / 10);
+    return r;
+  }
+};
+
+// ---- The grid ------------------------------------------------------------------------------
+
+TEST_F(Tables, GridOfSectionsRowsSpansAndColumns) {
+  struct Case {
+    const char16_t* Markup;
+    const char* Grid;
+  } cases[] = {
+      // A span past the columns adds columns only as far as "col" elements or a
+      // later cell in the row need them.
+      {u"<tr><td colspan=3>a</td></tr>", "1: 0,0"},
+      {u"<col span=3><tr><td colspan=3>a</td></tr>", "3: 0,0"},
+      {u"<tr><td colspan=3>a</td><td>b</td></tr>", "4: 0,0 0,3"},
+      // Rows covered from above push the first cell right.
+      {u"<tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr>", "2: 0,0 0,1 1,1"},
+      // A counter after a free column counts the short row too: g lands in
+      // column 2, not in a new column 3.
+      {u"<tr><td>a</td><td>b</td><td rowspan=2>c</td></tr><tr><td>d</td></tr><tr><td>e</td><td>f</td><td>g</td></tr>",
+       "3: 0,0 0,1 0,2 1,0 2,0 2,1 2,2"},
+      // A row without cells is covered all the same.
+      {u"<tr><td rowspan=2>a</td><td rowspan=3>b</td></tr><tr></tr><tr><td>c</td><td>d</td></tr>",
+       "3: 0,0 0,1 2,0 2,2"},
+      // Footer rows keep their place in document order; header rows go first.
+      {u"<tfoot><tr><td>f</td></tr></tfoot><tbody><tr><td>b</td></tr></tbody><thead><tr><td>h</td></tr></thead>",
+       "1: 1,0 2,0 0,0"},
+      // A hidden cell takes no position: its neighbours close up.
+      {u"<tr><td>a</td><td style='display:none'>x</td><td>b</td></tr>", "2: 0,0 - 0,1"},
+      // "col" in a colgroup counts, the colgroup's own span does not; a
+      // negative or zero span adds nothing.
+      {u"<colgroup span=5><col span=2><col></colgroup><tr><td>a</td></tr>", "3: 0,0"},
+      {u"<col span=-4><col span=0><tr><td>a</td><td>b</td></tr>", "2: 0,0 0,1"},
+      // Empty tables and rows; "col" columns count without rows too.
+      {u"", "0:"},
+      {u"<col span=3>", "3:"},
+      {u"<tr></tr><tr></tr>", "0:"},
+      // Rowspan 0 reads as 1 and a rowspan beyond the table as the rows left.
+      {u"<tr><td rowspan=0>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr>", "2: 0,0 0,1 1,0 1,1"},
+      {u"<tr><td rowspan=9>a</td><td>b</td></tr><tr><td>c</td></tr>", "2: 0,0 0,1 1,1"},
+  };
+  for (const Case& c : cases) {
+    Lay(u"<table id=t>" + String(c.Markup) + u"</table>");
+    ASSERT_NE(Table(), nullptr);
+    EXPECT_EQ(Grid(Table()), c.Grid) << ToUTF8(c.Markup);
+  }
+}
+
+TEST_F(Tables, RowsGoUnderAMadeRowGroup) {
+  Lay(u"<table id=t><caption>c</caption><tr><td>a</td></tr><tr><td>b</td></tr></table>");
+  TTableElement* t = Table();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RowCount, 2);
+  ASSERT_EQ(t->TBodies->Count(), 1);
+  EXPECT_EQ(t->TBodies->GetElement(0)->GetCount(), 2);
+  EXPECT_EQ(t->TBodies->GetElement(0)->Style()->fDisplay, dsTableRowGroup);
+  ASSERT_NE(t->Caption, nullptr);
+  EXPECT_EQ(ToUTF8(t->Caption->GetInnerText()), "c");
+  EXPECT_NE(ToUTF8(t->GetOuterHTML()).find("<tbody><tr>"), std::string::npos);
+  // Replacing the markup builds the model again.
+  t->SetInnerHTML(u"<thead><tr><td>h</td></tr></thead><tr><td>x</td><td>y</td></tr>");
+  EXPECT_EQ(t->HeaderCount(), 1);
+  EXPECT_EQ(t->BodyCount(), 1);
+  EXPECT_EQ(t->RowCount, 2);
+  EXPECT_EQ(t->ColCount, 2);
+}
+
+TEST_F(Tables, SpansAndAttributesAsRead) {
+  struct Case {
+    const char16_t* Attrs;
+    Integer ColSpan, RowSpan;
+  } cases[] = {
+      {u"rowspan='3 rows'", 1, 3}, {u"colspan='3 cols'", 1, 1}, {u"rowspan=0", 1, 1},
+      {u"rowspan=-3", 1, 1},       {u"rowspan=x", 1, 1},        {u"colspan=5000", 1024, 1},
+      {u"colspan=0", 1, 1},        {u"rowspan=$2", 1, 2},       {u"rowspan=0x3", 1, 3},
+      {u"rowspan=' +2'", 1, 2},    {u"colspan=-7", 1, 1},       {u"rowspan=99999999999", 1, 4},
+  };
+  for (const Case& c : cases) {
+    Lay(u"<table id=t><tr><td id=c " + String(c.Attrs) + u">a</td></tr><tr><td>b</td></tr><tr><td>b</td></tr>" +
+        u"<tr><td>b</td></tr></table>");
+    ASSERT_NE(Cell("c"), nullptr);
+    EXPECT_EQ(Cell("c")->ColSpan, c.ColSpan) << ToUTF8(c.Attrs);
+    EXPECT_EQ(Cell("c")->RowSpan(), c.RowSpan) << ToUTF8(c.Attrs);
+  }
+  // rowspan 5 in the next-to-last row reads as the two rows left.
+  Lay(u"<table id=t><tr><td>a</td></tr><tr><td id=c rowspan=5>b</td></tr><tr><td>c</td></tr></table>");
+  EXPECT_EQ(Cell("c")->RowSpan(), 2);
+
+  struct TableCase {
+    const char16_t* Attrs;
+    Integer Border, Padding;
+  } tables[] = {{u"", 0, 1}, {u"border", 1, 1}, {u"border=0", 0, 1}, {u"border=3 cellpadding=4", 3, 4},
+                {u"border=x cellpadding=y", 0, 1}};
+  for (const TableCase& c : tables) {
+    Lay(u"<table id=t " + String(c.Attrs) + u"><tr><td>a</td></tr></table>");
+    EXPECT_EQ(Table()->CellBorderWidth, c.Border) << ToUTF8(c.Attrs);
+    EXPECT_EQ(Table()->CellPadding, c.Padding) << ToUTF8(c.Attrs);
+  }
+}
+
+TEST_F(Tables, GridAccess) {
+  Lay(u"<table id=t><thead><tr><th id=h1 colspan=2>h</th></tr><tr><th id=h2>x</th><th id=h3>y</th></tr></thead>"
+      u"<tr><td id=a>a</td><td id=b>b</td></tr><tr><td id=c colspan=2>c</td></tr></table>");
+  TTableElement* t = Table();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RowCount, 4);
+  EXPECT_EQ(t->Cells(1, 2), Cell("b"));
+  EXPECT_EQ(t->Cells(1, 3), Cell("c"));
+  EXPECT_EQ(t->LastCell(), Cell("c"));
+  // With two header rows only a cell starting in the column counts.
+  EXPECT_EQ(t->HeaderCell(1), Cell("h3"));
+  EXPECT_EQ(t->HeaderCell(0), Cell("h2"));
+  EXPECT_EQ(t->BodyCell(1), Cell("c"));
+  EXPECT_EQ(Cell("a")->Table(), t);
+  EXPECT_EQ(Cell("a")->NextCell(), Cell("b"));
+  EXPECT_EQ(Cell("b")->NextCell(), Cell("c"));
+  EXPECT_EQ(Cell("c")->NextCell(), nullptr);
+  EXPECT_EQ(Cell("a")->PreviousCell(), Cell("h3"));
+  EXPECT_EQ(Cell("b")->PreviousRowCell(), Cell("a"));
+  try {
+    t->Cells(0, 4);
+    ADD_FAILURE() << "no range error";
+  } catch (const ERangeError& e) {
+    EXPECT_EQ(ToUTF8(e.Message()), "Table row index out of range");
+  }
+  // With one header row a spanning cell is found by any of its columns.
+  Lay(u"<table id=t><thead><tr><th id=h colspan=2>h</th></tr></thead><tr><td>a</td><td>b</td></tr></table>");
+  EXPECT_EQ(Table()->HeaderCell(1), Cell("h"));
+}
+
+TEST_F(Tables, TooManyColumnsIsRefusedBeforeAnythingGrows) {
+  for (const char16_t* markup : {u"<col span=2000000000><tr><td>a</td></tr>",
+                                 u"<col span=2047><col><tr><td>a</td></tr>",
+                                 u"<tr><td colspan=1024>a</td><td colspan=1023>b</td><td>c</td></tr>"}) {
+    Load(u"<table id=t><tr><td>a</td><td>b</td></tr></table>");
+    TTableElement* t = Table();
+    ASSERT_NE(t, nullptr);
+    Restyle();
+    ASSERT_EQ(t->ColCount, 2);
+    try {
+      t->SetInnerHTML(markup);
+      ADD_FAILURE() << "accepted " << ToUTF8(markup);
+    } catch (const Exception& e) {
+      EXPECT_EQ(ToUTF8(e.Message()), "Too many table columns");
+    }
+    EXPECT_LT(t->ColCount, kMaxTableColumns);
+    EXPECT_LT(t->ColDesc.size(), size_t(kMaxTableColumns));
+    Walk(t, [&](TElement* e) {
+      if (e->Is<TTableCell>()) EXPECT_LT(static_cast<TTableCell*>(e)->Col, std::max<Integer>(1, t->ColCount));
+    });
+  }
+  // The widest table that fits.
+  Lay(u"<table id=t><col span=2047><tr><td>a</td></tr></table>");
+  EXPECT_EQ(Table()->ColCount, 2047);
+}
+
+// ---- Cell style ------------------------------------------------------------------------------
+
+TEST_F(Tables, CellStyleInsideATable) {
+  Lay(u"<table id=t cellpadding=4 border=1><tr><td id=a style='padding-left:10px;margin:7px;float:left'>a</td>"
+      u"<td id=b style='border-left:3px solid red'>b</td></tr></table><td id=out>x</td>"
+      u"<table id=u><tr><td id=d>d</td></tr></table>");
+  TTableCell* a = Cell("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->PaddingLeft(), 10);
+  EXPECT_EQ(a->PaddingTop, 4);
+  EXPECT_EQ(a->PaddingRight(), 4);
+  EXPECT_EQ(a->PaddingBottom, 4);
+  EXPECT_EQ(a->MarginLeft, 0);
+  EXPECT_EQ(a->MarginTop, 0);
+  EXPECT_EQ(a->Style()->Float(), fNone);
+  EXPECT_EQ(a->BorderTop, 1);
+  EXPECT_EQ(a->BorderLeft, 1);
+  EXPECT_EQ(Cell("b")->BorderLeft, 3);
+  EXPECT_EQ(Cell("b")->BorderRight, 1);
+  EXPECT_TRUE(a->Flags.Contains(efTableCell));
+  EXPECT_EQ(a->AbsolutePositionDelta(), 1);
+  // A table without attributes: one pixel of padding, no border.
+  EXPECT_EQ(Cell("d")->PaddingTop, 1);
+  EXPECT_EQ(Cell("d")->BorderTop, 0);
+  if (TTableCell* out = Cell("out")) EXPECT_EQ(out->Style()->fDisplay, dsBlock);
+}
+
+// ---- The column-width arithmetic ------------------------------------------------------------
+
+class Columns : public ::testing::Test {
+ protected:
+  // Columns with (minimum, width) pairs; widths in pixels.
+  TTableColumns Make(std::initializer_list<std::pair<Single, Single>> Cols) {
+    TTableColumns c(nullptr, Integer(Cols.size()));
+    size_t i = 0;
+    for (auto [mn, w] : Cols) {
+      c.Cols[i].MinWidth = mn;
+      c.Cols[i].MaxContentWidth = w;
+      c.Cols[i].SetWidthPx(w);
+      ++i;
+    }
+    c.UpdateFlags();
+    return c;
+  }
+  static std::vector<double> Widths(const TTableColumns& C) {
+    std::vector<double> r;
+    for (const TTableColumn& c : C.Cols) r.push_back(std::round(double(c.WidthPx()) * 100) / 100);
+    return r;
+  }
+};
+
+TEST_F(Columns, SpanMinimumsAndTotals) {
+  TTableColumns c = Make({{30, 30}, {10, 10}});
+  c.Cols[0].AddSpanMinWidth(1, 30);
+  c.Cols[1].AddSpanMinWidth(1, 10);
+  c.Cols[0].AddSpanMinWidth(2, 80);
+  EXPECT_FLOAT_EQ(c.TotalMinWidth(), 80);
+  c.SetToMinWidths(kAllColumns);
+  // The deficit of the span goes whole to the first column that may take it.
+  EXPECT_EQ(Widths(c), (std::vector<double>{70, 10}));
+  // A span over columns without minimums puts its need on the first one.
+  TTableColumns z = Make({{0, 0}, {0, 0}, {0, 0}});
+  z.Cols[0].AddSpanMinWidth(3, 90);
+  EXPECT_FLOAT_EQ(z.TotalMinWidth(), 90);
+  // A spanning cell's content counts against the whole total up to its last
+  // column, not against its own columns: 100, where the columns give 90 and the
+  // column before the span 50 more.
+  TTableColumns m = Make({{0, 50}, {0, 20}, {0, 20}});
+  for (Integer i = 0; i < 3; ++i) m.Cols[size_t(i)].AddSpanContentWidth(1, m.Cols[size_t(i)].MaxContentWidth);
+  m.Cols[1].AddSpanContentWidth(2, 100);
+  EXPECT_FLOAT_EQ(m.TotalMaxWidth(), 100);
+  EXPECT_FLOAT_EQ(m.TotalMaxContentWidth(), 100);
+}
+
+TEST_F(Columns, ShrinkingAndGrowing) {
+  TTableColumns s = Make({{150, 200}, {0, 100}});
+  s.ShrinkColumns(100, kAllColumns);
+  EXPECT_EQ(Widths(s), (std::vector<double>{150, 50}));
+  // Less room than the maximum widths: whole pixels by content width, the
+  // remainder dropped.
+  TTableColumns g = Make({{0, 10}, {0, 10}, {0, 10}});
+  for (TTableColumn& c : g.Cols) {
+    c.MaxContentWidth = 100;
+    c.AddSpanContentWidth(1, 100);
+  }
+  g.GrowColumns(10, kAllColumns, false);
+  EXPECT_EQ(Widths(g), (std::vector<double>{13, 13, 13}));
+  // More room than that: up to the maxima (20 and 40), then in proportion.
+  TTableColumns h = Make({{0, 10}, {0, 30}});
+  h.Cols[0].AddSpanContentWidth(1, 20);
+  h.Cols[1].AddSpanContentWidth(1, 40);
+  h.GrowColumns(60, kAllColumns, false);
+  EXPECT_EQ(Widths(h), (std::vector<double>{33.33, 66.67}));
+  TTableColumns a = Make({{10, 50}, {0, 50}});
+  a.ShrinkAutoColumns(70);
+  EXPECT_EQ(Widths(a), (std::vector<double>{10, 20}));
+}
+
+TEST_F(Columns, PercentagesAndText) {
+  struct Case {
+    std::vector<Single> Percents;  // negative: an automatic column
+    std::vector<double> After;
+  } cases[] = {
+      {{30, 30, -1}, {30, 30}}, {{60, 60}, {50, 50}}, {{40}, {100}}, {{60, 60, -1}, {50, 50}}, {{10, 20}, {33.33, 66.67}},
+  };
+  for (const Case& c : cases) {
+    TTableColumns t(nullptr, Integer(c.Percents.size()));
+    for (size_t i = 0; i < c.Percents.size(); ++i) {
+      if (c.Percents[i] < 0) continue;
+      t.Cols[i].Auto = false;
+      t.Cols[i].Width.FMUnit = muPercent;
+      t.Cols[i].Width.SetValue(c.Percents[i]);
+      ++t.fPercentCount;
+      t.fPercentSum += c.Percents[i];
+    }
+    t.Set100Percent();
+    std::vector<double> got;
+    for (const TTableColumn& col : t.Cols)
+      if (!col.Auto) got.push_back(std::round(double(col.Width.Value()) * 100) / 100);
+    EXPECT_EQ(got, c.After);
+  }
+  struct Text {
+    double V;
+    const char* Want;
+  } texts[] = {{33.33, "33.3"}, {12.96, "13"}, {50, "50"}, {0.04, "0"}, {99.95, "100"}, {12.25, "12.2"}};
+  for (const Text& t : texts) EXPECT_EQ(ToUTF8(FormatPercentValue(t.V)), t.Want) << t.V;
+}
+
+// ---- The table's column widths ------------------------------------------------------------------
+
+TEST_F(Tables, SpacingFromBorderSpacing) {
+  struct Case {
+    const char16_t* Css;
+    Integer H, V;
+  } cases[] = {{u"", 2, 2},
+               {u"border-spacing:5px", 5, 5},
+               {u"border-spacing:4px 7px", 4, 7},
+               {u"border-spacing:4px 7px;border-collapse:collapse", 0, 0}};
+  for (const Case& c : cases) {
+    Lay(u"<table id=t style='" + String(c.Css) + u"'><tr><td>a</td></tr></table>");
+    EXPECT_EQ(Table()->HCellSpacing, c.H) << ToUTF8(c.Css);
+    EXPECT_EQ(Table()->VCellSpacing, c.V) << ToUTF8(c.Css);
+  }
+  Lay(u"<table id=t cellspacing=6><tr><td>a</td></tr></table>");
+  EXPECT_EQ(Table()->HCellSpacing, 6);
+}
+
+TEST_F(Tables, ColumnWidths) {
+  // Characters are 5px wide; cells carry 1px of padding on each side.
+  struct Case {
+    const char16_t* Markup;
+    Integer Width;
+    std::vector<double> Cols;
+    Single Inner;  // the table's inner width after the columns are fixed
+  } cases[] = {
+      // Shrink to fit: the columns' maximum widths with the spacing.
+      {u"<table id=t><tr><td>aaaa</td><td>bb</td></tr></table>", 400, {22, 12}, 40},
+      // Cells that need more than the room offered: the columns' minimums.
+      {u"<table id=t><tr><td>aaaaaaaaaa</td><td>bbbbbbbbbb</td></tr></table>", 60, {52, 52}, 110},
+      // A definite width: the room is shared in proportion to the widths.
+      {u"<table id=t style='width:206px'><tr><td>aaaa</td><td>aaaa</td></tr></table>", 400, {100, 100}, 206},
+      // Fixed layout without automatic columns: exactly the set widths and the
+      // spacing, unless a width in pixels asks for more.
+      {u"<table id=t style='table-layout:fixed'><col width=50><col width=70><tr><td>a</td><td>b</td></tr></table>",
+       400, {50, 70}, 126},
+      {u"<table id=t style='table-layout:fixed;width:300px'><col width=50><col width=70>"
+       u"<tr><td>a</td><td>b</td></tr></table>",
+       400, {122.5, 171.5}, 300},
+      // Fixed layout with room to spare: automatic columns share it equally.
+      {u"<table id=t style='table-layout:fixed;width:208px'><col width=50><tr><td>a</td><td>b</td><td>c</td></tr>"
+       u"</table>",
+       400, {50, 75, 75}, 200},
+      // Percentages of the columns' width.
+      {u"<table id=t style='width:406px'><tr><td style='width:25%'>a</td><td style='width:75%'>b</td></tr></table>",
+       400, {100, 300}, 406},
+      // Collapsed borders: no spacing.
+      {u"<table id=t style='border-collapse:collapse'><tr><td>aaaa</td><td>bb</td></tr></table>", 400, {22, 12}, 34},
+  };
+  for (const Case& c : cases) {
+    Lay(c.Markup, String(), c.Width);
+    TTableElement* t = Table();
+    ASSERT_NE(t, nullptr);
+    t->CalcTableColumns();
+    EXPECT_EQ(ColumnWidths(t), c.Cols) << ToUTF8(c.Markup);
+    EXPECT_NEAR(t->InnerWidth, c.Inner, 0.01) << ToUTF8(c.Markup);
+  }
+}
+
+TEST_F(Tables, FixedLayoutMeasuresTheFirstRowsOnly) {
+  Lay(u"<table id=t style='table-layout:fixed;width:100px'><thead><tr><td>a</td></tr></thead>"
+      u"<tr><td>bbbbbbbbbbbbbbbbbbbb</td></tr></table>");
+  EXPECT_FLOAT_EQ(Table()->Columns->Cols[0].SpanContentWidth(1), 7);
+  Lay(u"<table id=t style='table-layout:fixed;width:100px'><tr><td style='width:30px'>a</td></tr>"
+      u"<tr><td>bbbbbbbbbbbbbbbbbbbb</td></tr></table>");
+  EXPECT_FLOAT_EQ(Table()->Columns->Cols[0].SpanContentWidth(1), 32);
+  // A percentage "col" keeps percent as the declared unit after its width went to pixels.
+  Lay(u"<table id=t style='width:200px'><col width='50%'><col><tr><td>a</td><td>b</td></tr></table>");
+  Table()->CalcTableColumns();
+  EXPECT_EQ(Table()->Columns->Cols[0].DefaultUnit, muPercent);
+  EXPECT_EQ(Table()->Columns->Cols[0].Width.MUnit(), muPX);
+}
+
+TEST_F(Tables, ColumnPlacesAndUserWidths) {
+  Lay(u"<table id=t><tr><td>aaaa</td><td>bb</td><td>c</td></tr></table>");
+  TTableElement* t = Table();
+  t->CalcTableColumns();
+  ASSERT_EQ(ColumnWidths(t), (std::vector<double>{22, 12, 7}));
+  TTableColumns& c = *t->Columns;
+  EXPECT_FLOAT_EQ(c.ColumnLeft(0, 1), 2);
+  EXPECT_FLOAT_EQ(c.ColumnLeft(2, 1), 2 + 22 + 2 + 12 + 2);
+  EXPECT_FLOAT_EQ(c.ColSpanWidth(0, 2), 36);
+  EXPECT_FLOAT_EQ(t->ColWidth(1, 5), 21);
+  // A change under a pixel does nothing; below the minimum gives the minimum.
+  c.SetColumnWidth(0, 22.5f);
+  EXPECT_EQ(t->ColDescCount, 0);
+  c.SetColumnWidth(1, 1);
+  EXPECT_EQ(ColumnWidths(t)[1], c.Cols[1].MinWidth);
+  // The widths go into "col" elements.
+  c.PrepareColTags();
+  ASSERT_EQ(t->ColDescCount, 3);
+  EXPECT_EQ(ToUTF8(t->ColDesc[0]->GetAttribute(u"width")), "22");
+  // Right to left: column 0 is placed at the right.
+  Lay(u"<table id=t dir=rtl><tr><td>aaaa</td><td>bb</td><td>c</td></tr></table>");
+  Table()->CalcTableColumns();
+  EXPECT_FLOAT_EQ(Table()->Columns->ColumnLeft(0, 1), 2 + 7 + 2 + 12 + 2);
+  EXPECT_FLOAT_EQ(Table()->Columns->ColumnLeft(2, 1), 2);
+}
+
+// Bad markup never gives a width that is not a finite, non-negative number.
+TEST_F(Tables, HostileMarkupGivesSaneWidths) {
+  String deep;
+  for (int i = 0; i < 50; ++i) deep += u"<table><tr><td>x";
+  String wide = u"<table id=t><tr>";
+  for (int i = 0; i < 2000; ++i) wide += u"<td colspan=-5 rowspan=zz style='width:" + IntToStr(i % 7 - 3) + u"%'>c";
+  for (const String& m : {deep, wide, String(u"<table style='width:-50px;border-spacing:-9px'><tr><td colspan=1000>"
+                                              u"a<td style='width:1e30px'>b</table>")}) {
+    try {
+      Lay(m);
+    } catch (const Exception& e) {
+      EXPECT_EQ(ToUTF8(e.Message()), "Too many table columns");
+      continue;
+    }
+    Walk(Doc.get(), [](TElement* e) {
+      if (!e->Is<TTableElement>()) return;
+      auto* t = static_cast<TTableElement*>(e);
+      t->CalcTableColumns();
+      EXPECT_TRUE(std::isfinite(t->InnerWidth));
+      for (const TTableColumn& c : t->Columns->Cols) {
+        EXPECT_TRUE(std::isfinite(c.Pixels()));
+        EXPECT_GE(c.Pixels(), 0);
+      }
+    });
+  }
+}
+
+}  // namespace
