@@ -995,6 +995,12 @@ bool SameReference(const Variant& a, const Variant& b) {
 
 }  // namespace
 
+bool ScriptValuesEqual(const Variant& L, const Variant& R) {
+  if (L.VType() == varObject || R.VType() == varObject) return SameReference(L, R);
+  if (L.IsNull() != R.IsNull()) return false;
+  return L == R;
+}
+
 void TScriptExpression::DoOperation(TExOperation Op) {
   switch (Op) {
     case eoNot: case eoUnarMinus: case eoRef: case eoAddress: {
@@ -1065,10 +1071,7 @@ void TScriptExpression::DoOperation(TExOperation Op) {
       else r = VarOr(L, R);
       break;
     case eoEq: case eoNotEQ: {
-      bool eq;
-      if (L.VType() == varObject || R.VType() == varObject) eq = SameReference(L, R);
-      else if (L.IsNull() != R.IsNull()) eq = false;
-      else eq = L == R;
+      const bool eq = ScriptValuesEqual(L, R);
       r = Variant(Op == eoEq ? eq : !eq);
       break;
     }

@@ -1,6 +1,8 @@
 // The for, repeat, case and raise statements.
 #include "core/lists.h"
 #include "rtl/objecthandles.h"
+#include "script/scriptenumerators.h"
+#include "script/scriptexpression.h"
 #include "script/scriptstatements.h"
 
 VM_IMPLEMENT_CLASS(TForStatement)
@@ -177,7 +179,17 @@ TScriptExitResult TForStatement::RunIn() {
   }
   if (k == varObject) {
     TObject* o = VariantToObject(c);
-    fParser->RuntimeErrorFmt(ScriptMessage(smNoEnumeratorForClass), {o->ClassName()});
+    CHtScriptEnumerator ec = fParser->FindEnumeratorClass(o);
+    if (!ec) fParser->RuntimeErrorFmt(ScriptMessage(smNoEnumeratorForClass), {o->ClassName()});
+    const std::unique_ptr<THtScriptEnumerator> e(ec->Create(o));
+    Variant item;
+    for (Integer n = 0; e->Next(); ++n) {
+      e->GetCurrent(v ? v->FValue : item);
+      if (IndexVar) IndexVar->FValue = Variant(n);
+      r = Loop ? Loop->Run() : erNormal;
+      if (LoopEnds(r, fParser)) break;
+    }
+    return LoopOutcome(r);
   }
   fParser->RuntimeErrorFmt(ScriptMessage(smNoEnumeratorForType), {IntToStr(Integer(k))});
 }
@@ -286,7 +298,7 @@ TScriptExitResult TCaseStatement::Run() {
   for (TCaseEntry& e : Cases)
     for (auto& label : e.Labels) {
       const Variant l = label->Calc();
-      if (CaseValuesEqual(s, l))
+      if (CaseLabelMatches(s, l))
         return e.Statement ? e.Statement->Run() : erNormal;
     }
   return ElseItem ? ElseItem->Run() : erNormal;
@@ -310,8 +322,33 @@ void TCaseStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursiv
   AddChild(L, ElseItem.get(), Recursive);
 }
 
-bool CaseValuesEqual(const Variant& A, const Variant& B) {
-  return A.IsNull() || B.IsNull() ? A.IsNull() && B.IsNull() : bool(A == B);
+namespace {
+
+// The ordinal of a selector a range label can hold: an integer, or the code of a
+// one-character string.
+bool CaseOrdinal(const Variant& V, Int64& N) {
+  if (V.VType() == varUString || V.VType() == varString || V.VType() == varOleStr) {
+    const String s = V.AsString();
+    if (s.size() != 1) return false;
+    N = s[0];
+    return true;
+  }
+  if (!VarIsOrdinal(V)) return false;
+  N = V.AsInt64();
+  return true;
+}
+
+}  // namespace
+
+bool CaseLabelMatches(const Variant& Selector, const Variant& Label) {
+  if (Label.VType() == varRange) {
+    Int64 lo, n;
+    Integer hi;
+    DecodeRange(Label, lo, hi);
+    return CaseOrdinal(Selector, n) && lo <= n && n <= hi;
+  }
+  if (Selector.IsNull() || Label.IsNull()) return Selector.IsNull() && Label.IsNull();
+  return bool(Selector == Label);
 }
 
 // ---- Raise -------------------------------------------------------------------------------
