@@ -872,6 +872,10 @@ Variant ScriptPlus(const Variant& L, const Variant& R) {
   const TVarType lt = L.VType(), rt = R.VType();
   if (lt == varInteger && rt == varInteger) return Variant(WrapAdd(Integer(L.RawInt64()), Integer(R.RawInt64())));
   if (lt == varDouble && rt == varDouble) return Variant(L.RawDouble() + R.RawDouble());
+  // A 64-bit sum in range: what the general rule below gives, without its dispatch.
+  Int64 sum;
+  if (lt == varInt64 && (rt == varInteger || rt == varInt64) && !__builtin_add_overflow(L.RawInt64(), R.RawInt64(), &sum))
+    return NarrowSum(Variant(static_cast<long long>(sum)));
   const bool dateMode = lt == varDate || rt == varDate;
   Variant r;
   switch (lt) {

@@ -296,18 +296,48 @@ void TCaseStatement::Parse() {
 TScriptExitResult TCaseStatement::Run() {
   const Variant s = Selector->Calc();
   for (TCaseEntry& e : Cases)
-    for (auto& label : e.Labels) {
-      const Variant l = label->Calc();
-      if (CaseLabelMatches(s, l))
+    for (size_t i = 0; i < e.Labels.size(); ++i)
+      if (i < e.Fixed.size() && e.Fixed[i] ? CaseLabelMatches(s, e.Values[i]) : CaseLabelMatches(s, e.Labels[i]->Calc()))
         return e.Statement ? e.Statement->Run() : erNormal;
-    }
   return ElseItem ? ElseItem->Run() : erNormal;
 }
+
+namespace {
+
+// Literals, a negative sign and ranges: a label whose value never changes.
+bool LiteralLabel(const TScriptExpression& E) {
+  if (E.Empty()) return false;
+  for (Integer i = 0; i < E.ItemsCount(); ++i) {
+    const TExItem& it = E.Items(i);
+    switch (it.ItemType) {
+      case xtString: case xtInteger: case xtInt64: case xtFloat: case xtBoolean: break;
+      case xtOperation:
+        if (it.Operation != eoRange && it.Operation != eoUnarMinus) return false;
+        break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 void TCaseStatement::Compile() {
   Selector->Compile();
   for (TCaseEntry& e : Cases) {
-    for (auto& label : e.Labels) label->Compile();
+    e.Values.assign(e.Labels.size(), Variant());
+    e.Fixed.assign(e.Labels.size(), false);
+    for (size_t i = 0; i < e.Labels.size(); ++i) {
+      TScriptExpression& label = *e.Labels[i];
+      label.Compile();
+      if (!LiteralLabel(label)) continue;
+      // A label that fails (a range of longer texts) fails when it is reached.
+      try {
+        e.Values[i] = label.Calc();
+        e.Fixed[i] = true;
+      } catch (const Exception&) {
+      }
+    }
     if (e.Statement) e.Statement->Compile();
   }
   if (ElseItem) ElseItem->Compile();
@@ -341,6 +371,7 @@ bool CaseOrdinal(const Variant& V, Int64& N) {
 }  // namespace
 
 bool CaseLabelMatches(const Variant& Selector, const Variant& Label) {
+  if (Selector.VType() == varInteger && Label.VType() == varInteger) return Integer(Selector.RawInt64()) == Integer(Label.RawInt64());
   if (Label.VType() == varRange) {
     Int64 lo, n;
     Integer hi;

@@ -168,6 +168,10 @@ class TCaseStatement : public TScriptStatement {
   struct TCaseEntry {
     std::vector<std::unique_ptr<TScriptExpression>> Labels;
     std::unique_ptr<TScriptStatement> Statement;
+    // Per label, its value when it is made of literals alone (found by Compile),
+    // so it is not evaluated on every run.
+    std::vector<Variant> Values;
+    std::vector<bool> Fixed;
   };
   std::unique_ptr<TScriptExpression> Selector;
   std::vector<TCaseEntry> Cases;

@@ -321,6 +321,12 @@ TEST_F(ForInTest, CaseRangeLabels) {
       {u"case 'ab' of 'a'..'z': print('no') else print('not a character') end;", "not a character\n"},
       {u"case 3.5 of 1..5: print('no') else print('not an ordinal') end;", "not an ordinal\n"},
       {u"x := case 7 of 1..5: 'low' 6..9: 'high' else 'other' end; print(x);", "high\n"},
+      // Labels that are not literals are evaluated on every run; a bad literal
+      // range fails when it is reached, not before.
+      {u"x := 3; for i := 1 to 2 do begin case 3 of x: print('label'); else print('else') end; x := 4 end;",
+       "label\nelse\n"},
+      {u"print('before'); case 'a' of 'ab'..'c': print('no') end;",
+       "before\nerror: Could not convert variant of type (UnicodeString) into type (Integer)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.text), c.expected) << U8(c.text);
 }
