@@ -476,7 +476,8 @@ TEST_F(ProgramTest, NumericShortcutMatchesTheGeneralEvaluation) {
   // compound and appending ones.
   for (const char16_t* kind : {u"integer", u"double", u"boolean", u"byte", u"string", u"int64", u"single"})
     for (const char16_t* stmt : {u"x := i + 1", u"x := d * 2.0", u"x := i < 3", u"x := not b", u"x := i",
-                                 u"x := x + (i and 7)", u"x += i - 5", u"x := x + d"}) {
+                                 u"x := x + (i and 7)", u"x += i - 5", u"x := x + d",
+                                 u"x := x + 9223372036854775806", u"x := x + 9223372036854775807"}) {
       std::string got[2];
       for (Integer withHandler = 0; withHandler < 2; ++withHandler) {
         THtScriptParser q(String(u"var i: integer; d: double; b: boolean; x: ") + kind +
@@ -492,6 +493,18 @@ TEST_F(ProgramTest, NumericShortcutMatchesTheGeneralEvaluation) {
       }
       EXPECT_EQ(got[0], got[1]) << U8(kind) << " " << U8(stmt);
     }
+  // Adding to a declared Int64 in place ends as the general sum does.
+  for (const char16_t* added : {u"i", u"2147483647", u"-2147483647", u"x", u"9223372036854775806", u"d"}) {
+    std::string got[2];
+    for (Integer swapped = 0; swapped < 2; ++swapped) {
+      THtScriptParser q(String(u"var i: integer; d: double; x: int64; begin i := 2; d := 1.5; x := 1; x := ") +
+                        (swapped ? String(added) + u" + x" : u"x + " + String(added)) + u" end;");
+      q.Run();
+      const Variant x = q.GetVar(u"x");
+      got[swapped] = std::to_string(x.VType()) + " " + U8(VarToStr(x));
+    }
+    EXPECT_EQ(got[0], got[1]) << U8(added);
+  }
   // A get handler is asked on every read, also in an expression that would take
   // the shortcut.
   Integer reads = 0;
