@@ -1107,8 +1107,10 @@ void TScriptExpression::DoOperation(TExOperation Op) {
     case eoRange:
       if (IsUString(L) && IsUString(R) && L.RawText().size() == 1 && R.RawText().size() == 1)
         r = MakeRange(L.RawText()[0], R.RawText()[0]);
-      else
-        r = MakeRange(L.AsInt64(), R.AsInteger());
+      else {
+        const Int64 lo = L.AsInt64();  // the lower bound first, so its error is the one seen
+        r = MakeRange(lo, R.AsInteger());
+      }
       break;
     default: r = L; break;
   }

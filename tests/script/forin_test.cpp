@@ -326,7 +326,7 @@ TEST_F(ForInTest, CaseRangeLabels) {
       {u"x := 3; for i := 1 to 2 do begin case 3 of x: print('label'); else print('else') end; x := 4 end;",
        "label\nelse\n"},
       {u"print('before'); case 'a' of 'ab'..'c': print('no') end;",
-       "before\nerror: Could not convert variant of type (UnicodeString) into type (Integer)"},
+       "before\nerror: Could not convert variant of type (UnicodeString) into type (Int64)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.text), c.expected) << U8(c.text);
 }
