@@ -397,6 +397,7 @@ void THtScriptGlobal::RegisterAll() {
     if (auto* e = dynamic_cast<Exception*>(o)) e->SetMessage(A[0].AsString());
     return TValue::From(o);
   }, &Exception::ClassInfo());
+  RegisterConsoleClass(this);
   RegisterAsyncFunctions(this);
   RegisterConst(u"nil", VariantFromObject(nullptr));
   RegisterConst(u"null", NullVariant());

@@ -435,6 +435,49 @@ TEST_F(ProgramTest, ConsoleVariable) {
   EXPECT_EQ(c->TimeEnd(u"a"), -1);
 }
 
+namespace {
+class TRecordingDebugger : public THtScriptDebugger {
+  VM_CLASS(TRecordingDebugger, THtScriptDebugger)
+ public:
+  static inline std::string Log;
+  void OnConsoleLog(THtScriptParser*, THtConsoleMessageType T, const String& s) override {
+    Log += std::to_string(Integer(T)) + " " + U8(s) + "\n";
+  }
+};
+}  // namespace
+VM_IMPLEMENT_CLASS(TRecordingDebugger)
+
+TEST_F(ProgramTest, ConsoleMembersReachTheHook) {
+  struct {
+    const char16_t* text;
+    const char* log;       // what the hook received
+    const char* expected;  // program output, or "error: ..."
+  } cases[] = {
+      {u"console.log('a'); console.info(1, 2); console.warn('w'); console.error('e');", "1 a\n2 2\n3 w\n4 e\n", ""},
+      {u"console.assert(1 = 1, 'fine'); console.assert(true, 'fine'); print('on');", "", "on\n"},
+      {u"console.assert(1 = 2, 'sums differ'); print('never');", "4 sums differ\n",
+       "error: Assertion failed: sums differ at line 0 \r\n"},
+      {u"console.assert(0, 'zero');", "4 zero\n", "error: Assertion failed: zero at line 0 \r\n"},
+      {u"print(console.ClassName);", "", "THtConsole\n"},
+  };
+  SetScriptDebugger(new TRecordingDebugger);
+  for (const auto& c : cases) {
+    TRecordingDebugger::Log.clear();
+    EXPECT_EQ(RunText(c.text), c.expected) << U8(c.text);
+    EXPECT_EQ(TRecordingDebugger::Log, c.log) << U8(c.text);
+  }
+  // A timer reports once, and only when it was started.
+  TRecordingDebugger::Log.clear();
+  RunText(u"console.timeEnd('none'); console.time('t'); console.time('t'); console.TimeEnd('t'); console.timeend('t');");
+  EXPECT_EQ(TRecordingDebugger::Log.rfind("2 t: ", 0), 0u) << TRecordingDebugger::Log;
+  EXPECT_EQ(std::count(TRecordingDebugger::Log.begin(), TRecordingDebugger::Log.end(), '\n'), 1);
+  EXPECT_EQ(TRecordingDebugger::Log.substr(TRecordingDebugger::Log.size() - 3), "ms\n");
+  SetScriptDebugger(nullptr);
+  // Without a hook nothing is logged, and assertions still fail.
+  EXPECT_EQ(RunText(u"console.log('x'); console.assert(false, 'no hook');"),
+            "error: Assertion failed: no hook at line 0 \r\n");
+}
+
 // Expressions of numbers and truth values take a shortcut past the run stack
 // unless a variable has a get handler. Both ways must give the same kind, value
 // and error for every operand kind and edge value.
