@@ -1,12 +1,17 @@
 // Whole programs from arbitrary text: parsed and compiled, then run while a
 // watchdog thread keeps asking the parser to halt, so endless loops end. Every
 // text either runs or raises an exception; recursion and nesting are bounded.
+// The programs see a string list, a list, a document and a node list ("sl",
+// "lst", "doc", "nodes") to enumerate, change and free.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
 
+#include "core/htmlnode.h"
+#include "core/nodelist.h"
+#include "rtl/stringlist.h"
 #include "script/script_init.h"
 #include "script/scriptparser.h"
 
@@ -25,6 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) text += Char(data[i]);
   THtScriptParser p(text);
   p.RegisterMagicFunc(u"print", Print, -1, u"");
+  // The script may free any of these; what it left alive is freed here.
+  auto* sl = new TStringList;
+  for (const char16_t* s : {u"a", u"bc", u""}) sl->Add(s);
+  auto* lst = new TList;
+  lst->Add(sl);
+  lst->Add(nullptr);
+  auto* doc = new THtmlNode;
+  doc->Parse(u"<p>one<b>two</b></p><ul><li>x<li>y</ul>");
+  auto* nodes = new THtNodeList;
+  for (THtNode* n : doc->Children()) nodes->Add(n);
+  TObject* const objects[] = {sl, lst, doc, nodes};
+  const Int64 handles[] = {ObjectToHandle(sl), ObjectToHandle(lst), ObjectToHandle(doc), ObjectToHandle(nodes)};
+  p.RegisterObject(u"sl", sl);
+  p.RegisterObject(u"lst", lst);
+  p.RegisterObject(u"doc", doc);
+  p.RegisterObject(u"nodes", nodes);
   p.OnGetUnit = [](THtScriptParser*, const String& name, String& unitText) {
     // Units name each other in a ring, so cycles are exercised.
     unitText = u"unit " + name + u"; interface uses u" + IntToStr(Integer(name.size() % 3)) +
@@ -46,5 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   done = true;
   watchdog.join();
+  for (size_t i = 0; i < 4; ++i)
+    if (HandleToObject(handles[i]) == objects[i]) delete objects[i];
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "rtl/objecthandles.h"
+#include "rtl/stringlist.h"
 #include "rtti/rttitypes.h"
 
 // ---- Types kept for the process ---------------------------------------------------
@@ -663,4 +664,21 @@ VM_RTTI(TObject, u"System") {
 
 VM_RTTI(Exception, u"System") {
   R.Property(u"Message", &Exception::Message, &Exception::SetMessage, mvPublic);
+}
+
+// String lists and lists as scripts fill, read and enumerate them.
+VM_RTTI(TStrings, u"System.Classes") {
+  R.Method(u"Add", &TStrings::Add, {u"S"});
+  R.Method(u"Insert", &TStrings::Insert, {u"Index", u"S"});
+  R.Method(u"Delete", &TStrings::Delete, {u"Index"});
+  R.Method(u"Clear", &TStrings::Clear);
+  R.Method(u"IndexOf", &TStrings::IndexOf, {u"S"});
+  R.Property(u"Count", &TStrings::Count, nullptr, mvPublic);
+  R.IndexedProperty(u"Strings", &TStrings::Strings, &TStrings::SetStrings, {u"Index"}, true);
+}
+
+VM_RTTI(TList, u"System.Classes") {
+  R.Method(u"Delete", &TList::Delete, {u"Index"});
+  R.Method(u"Clear", &TList::Clear);
+  R.Property(u"Count", &TList::Count, nullptr, mvPublic);
 }

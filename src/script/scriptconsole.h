@@ -2,11 +2,21 @@
 // parser, seen by scripts as the variable "console".
 #pragma once
 
+#include <memory>
 #include <unordered_map>
 
 #include "rtl/sysutils.h"
 
 class THtScriptParser;
+class THtScriptGlobal;
+
+// The start of one running timer.
+class TTimeObject : public TObject {
+  VM_CLASS(TTimeObject, TObject)
+ public:
+  explicit TTimeObject(Int64 ATicks = 0) : Ticks(ATicks) {}
+  Int64 Ticks;
+};
 
 class THtConsole : public TObject {
   VM_CLASS(THtConsole, TObject)
@@ -24,5 +34,9 @@ class THtConsole : public TObject {
 
  private:
   THtScriptParser* FParser;
-  std::unordered_map<String, Int64> FTimes;
+  std::unordered_map<String, std::unique_ptr<TTimeObject>> FTimes;
 };
+
+// Registers THtConsole in the library with the members scripts call on it:
+// assert, time, timeEnd, log, info, warn and error.
+void RegisterConsoleClass(THtScriptGlobal* Global);

@@ -874,6 +874,10 @@ Variant ScriptPlus(const Variant& L, const Variant& R) {
   const TVarType lt = L.VType(), rt = R.VType();
   if (lt == varInteger && rt == varInteger) return Variant(WrapAdd(Integer(L.RawInt64()), Integer(R.RawInt64())));
   if (lt == varDouble && rt == varDouble) return Variant(L.RawDouble() + R.RawDouble());
+  // A 64-bit sum in range: what the general rule below gives, without its dispatch.
+  Int64 sum;
+  if (lt == varInt64 && (rt == varInteger || rt == varInt64) && !__builtin_add_overflow(L.RawInt64(), R.RawInt64(), &sum))
+    return NarrowSum(Variant(static_cast<long long>(sum)));
   const bool dateMode = lt == varDate || rt == varDate;
   Variant r;
   switch (lt) {
@@ -997,6 +1001,12 @@ bool SameReference(const Variant& a, const Variant& b) {
 
 }  // namespace
 
+bool ScriptValuesEqual(const Variant& L, const Variant& R) {
+  if (L.VType() == varObject || R.VType() == varObject) return SameReference(L, R);
+  if (L.IsNull() != R.IsNull()) return false;
+  return L == R;
+}
+
 void TScriptExpression::DoOperation(TExOperation Op) {
   switch (Op) {
     case eoNot: case eoUnarMinus: case eoRef: case eoAddress: {
@@ -1067,10 +1077,7 @@ void TScriptExpression::DoOperation(TExOperation Op) {
       else r = VarOr(L, R);
       break;
     case eoEq: case eoNotEQ: {
-      bool eq;
-      if (L.VType() == varObject || R.VType() == varObject) eq = SameReference(L, R);
-      else if (L.IsNull() != R.IsNull()) eq = false;
-      else eq = L == R;
+      const bool eq = ScriptValuesEqual(L, R);
       r = Variant(Op == eoEq ? eq : !eq);
       break;
     }
@@ -1102,8 +1109,10 @@ void TScriptExpression::DoOperation(TExOperation Op) {
     case eoRange:
       if (IsUString(L) && IsUString(R) && L.RawText().size() == 1 && R.RawText().size() == 1)
         r = MakeRange(L.RawText()[0], R.RawText()[0]);
-      else
-        r = MakeRange(L.AsInt64(), R.AsInteger());
+      else {
+        const Int64 lo = L.AsInt64();  // the lower bound first, so its error is the one seen
+        r = MakeRange(lo, R.AsInteger());
+      }
       break;
     default: r = L; break;
   }

@@ -288,6 +288,8 @@ void FastNumToVariant(const TFastNum& N, Variant& V);
 // The addition handler's rule for two values.
 Variant ScriptPlus(const Variant& L, const Variant& R);
 
+// Script value equality ("="): objects by reference, null equal only to null.
+bool ScriptValuesEqual(const Variant& L, const Variant& R);
 // The membership test of "in" against an array value (ranges as two-element
 // arrays of their bounds).
 bool ValueInArray(const Variant& Value, const Variant& Set);

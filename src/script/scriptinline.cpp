@@ -120,7 +120,7 @@ void TExCaseStatement::Calc(TExVariable* Res) {
   Matched = false;
   const Variant s = Selector->Calc();
   for (TExCaseItem& c : Cases) {
-    if (c.Value->Empty() || !CaseValuesEqual(s, c.Value->Calc())) continue;
+    if (c.Value->Empty() || !CaseLabelMatches(s, c.Value->Calc())) continue;
     if (c.Expression && !c.Expression->Empty()) c.Expression->Calc(Res->FValue);
     Matched = true;
     return;

@@ -1,6 +1,8 @@
 // The for, repeat, case and raise statements.
 #include "core/lists.h"
 #include "rtl/objecthandles.h"
+#include "script/scriptenumerators.h"
+#include "script/scriptexpression.h"
 #include "script/scriptstatements.h"
 
 VM_IMPLEMENT_CLASS(TForStatement)
@@ -177,7 +179,17 @@ TScriptExitResult TForStatement::RunIn() {
   }
   if (k == varObject) {
     TObject* o = VariantToObject(c);
-    fParser->RuntimeErrorFmt(ScriptMessage(smNoEnumeratorForClass), {o->ClassName()});
+    CHtScriptEnumerator ec = fParser->FindEnumeratorClass(o);
+    if (!ec) fParser->RuntimeErrorFmt(ScriptMessage(smNoEnumeratorForClass), {o->ClassName()});
+    const std::unique_ptr<THtScriptEnumerator> e(ec->Create(o));
+    Variant item;
+    for (Integer n = 0; e->Next(); ++n) {
+      e->GetCurrent(v ? v->FValue : item);
+      if (IndexVar) IndexVar->FValue = Variant(n);
+      r = Loop ? Loop->Run() : erNormal;
+      if (LoopEnds(r, fParser)) break;
+    }
+    return LoopOutcome(r);
   }
   fParser->RuntimeErrorFmt(ScriptMessage(smNoEnumeratorForType), {IntToStr(Integer(k))});
 }
@@ -284,18 +296,48 @@ void TCaseStatement::Parse() {
 TScriptExitResult TCaseStatement::Run() {
   const Variant s = Selector->Calc();
   for (TCaseEntry& e : Cases)
-    for (auto& label : e.Labels) {
-      const Variant l = label->Calc();
-      if (CaseValuesEqual(s, l))
+    for (size_t i = 0; i < e.Labels.size(); ++i)
+      if (i < e.Fixed.size() && e.Fixed[i] ? CaseLabelMatches(s, e.Values[i]) : CaseLabelMatches(s, e.Labels[i]->Calc()))
         return e.Statement ? e.Statement->Run() : erNormal;
-    }
   return ElseItem ? ElseItem->Run() : erNormal;
 }
+
+namespace {
+
+// Literals, a negative sign and ranges: a label whose value never changes.
+bool LiteralLabel(const TScriptExpression& E) {
+  if (E.Empty()) return false;
+  for (Integer i = 0; i < E.ItemsCount(); ++i) {
+    const TExItem& it = E.Items(i);
+    switch (it.ItemType) {
+      case xtString: case xtInteger: case xtInt64: case xtFloat: case xtBoolean: break;
+      case xtOperation:
+        if (it.Operation != eoRange && it.Operation != eoUnarMinus) return false;
+        break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 void TCaseStatement::Compile() {
   Selector->Compile();
   for (TCaseEntry& e : Cases) {
-    for (auto& label : e.Labels) label->Compile();
+    e.Values.assign(e.Labels.size(), Variant());
+    e.Fixed.assign(e.Labels.size(), false);
+    for (size_t i = 0; i < e.Labels.size(); ++i) {
+      TScriptExpression& label = *e.Labels[i];
+      label.Compile();
+      if (!LiteralLabel(label)) continue;
+      // A label that fails (a range of longer texts) fails when it is reached.
+      try {
+        e.Values[i] = label.Calc();
+        e.Fixed[i] = true;
+      } catch (const Exception&) {
+      }
+    }
     if (e.Statement) e.Statement->Compile();
   }
   if (ElseItem) ElseItem->Compile();
@@ -310,8 +352,34 @@ void TCaseStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursiv
   AddChild(L, ElseItem.get(), Recursive);
 }
 
-bool CaseValuesEqual(const Variant& A, const Variant& B) {
-  return A.IsNull() || B.IsNull() ? A.IsNull() && B.IsNull() : bool(A == B);
+namespace {
+
+// The ordinal of a selector a range label can hold: an integer, or the code of a
+// one-character string.
+bool CaseOrdinal(const Variant& V, Int64& N) {
+  if (V.VType() == varUString || V.VType() == varString || V.VType() == varOleStr) {
+    const String s = V.AsString();
+    if (s.size() != 1) return false;
+    N = s[0];
+    return true;
+  }
+  if (!VarIsOrdinal(V)) return false;
+  N = V.AsInt64();
+  return true;
+}
+
+}  // namespace
+
+bool CaseLabelMatches(const Variant& Selector, const Variant& Label) {
+  if (Selector.VType() == varInteger && Label.VType() == varInteger) return Integer(Selector.RawInt64()) == Integer(Label.RawInt64());
+  if (Label.VType() == varRange) {
+    Int64 lo, n;
+    Integer hi;
+    DecodeRange(Label, lo, hi);
+    return CaseOrdinal(Selector, n) && lo <= n && n <= hi;
+  }
+  if (Selector.IsNull() || Label.IsNull()) return Selector.IsNull() && Label.IsNull();
+  return bool(Selector == Label);
 }
 
 // ---- Raise -------------------------------------------------------------------------------

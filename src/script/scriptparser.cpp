@@ -114,10 +114,26 @@ void THtScriptParser::MarkCodeLine(Integer Line, Byte Flag) {
   if (Flag && Tokenizer && Tokenizer->ScriptUnit) Tokenizer->ScriptUnit->MarkCodeLine(Line);
 }
 
-bool THtScriptParser::ObjectContainsValue(const Variant&, TObject* AObject) {
-  // Enumerators of native classes come with class registration; until then no
-  // class has one.
-  throw EHtScriptException(ScriptMessage(smNoEnumeratorForClass), {AObject->ClassName()});
+CHtScriptEnumerator THtScriptParser::FindEnumeratorClass(const TObject* AObject) const {
+  // Only the library's classes are asked: a script cannot give a native class
+  // an enumerator.
+  const THtScriptParser* lib = fScriptGlobal ? fScriptGlobal : GetScriptGlobal();
+  for (const TClass* c = AObject->ClassType(); c && c != &TObject::ClassInfo(); c = c->ClassParent())
+    if (TScriptClass* s = lib->Classes()->FindByNativeClass(c))
+      if (s->EnumeratorClass) return s->EnumeratorClass;
+  return nullptr;
+}
+
+bool THtScriptParser::ObjectContainsValue(const Variant& Value, TObject* AObject) {
+  CHtScriptEnumerator ec = FindEnumeratorClass(AObject);
+  if (!ec) RuntimeErrorFmt(ScriptMessage(smNoEnumeratorForClass), {AObject->ClassName()});
+  std::unique_ptr<THtScriptEnumerator> e(ec->Create(AObject));
+  Variant item;
+  while (e->Next()) {
+    e->GetCurrent(item);
+    if (ScriptValuesEqual(item, Value)) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -375,18 +391,22 @@ void THtScriptGlobal::RegisterAll() {
       varArray;
   RegisterMagicFunc(u"_createarray", MakeArrayFunc, -1, String())->ResultType = varArray;
   // The root class with its constructor, and nil.
-  RegisterClass(u"Create()", [](TObject*, const TClass* C, std::vector<TValue>&) {
-    return TValue::From(C ? C->CreateObject() : new TObject);
-  }, &TObject::ClassInfo());
+  RegisterClass(u"Create()", CreateThroughClass, &TObject::ClassInfo());
   RegisterClass(u"Create(Message: string)", [](TObject*, const TClass* C, std::vector<TValue>& A) {
     TObject* o = C ? C->CreateObject() : new Exception;
     if (auto* e = dynamic_cast<Exception*>(o)) e->SetMessage(A[0].AsString());
     return TValue::From(o);
   }, &Exception::ClassInfo());
+  RegisterConsoleClass(this);
   RegisterAsyncFunctions(this);
   RegisterConst(u"nil", VariantFromObject(nullptr));
   RegisterConst(u"null", NullVariant());
+  RegisterEnumerableClasses(this);
   for (TRegistrationGroup g : Groups()) g(this);
+}
+
+TValue CreateThroughClass(TObject*, const TClass* AClass, std::vector<TValue>&) {
+  return TValue::From(AClass ? AClass->CreateObject() : new TObject);
 }
 
 THtScriptGlobal* GetScriptGlobal() {

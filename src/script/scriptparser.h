@@ -114,6 +114,9 @@ class THtScriptParser : public TObject {
   void MarkCodeLine(Integer Line, Byte Flag);
   // The "in" test on an object: whether its enumeration yields the value.
   bool ObjectContainsValue(const Variant& Value, TObject* AObject);
+  // The enumerator class that the library's script class of the object's class,
+  // or of its nearest ancestor below TObject, names; nil when none does.
+  CHtScriptEnumerator FindEnumeratorClass(const TObject* AObject) const;
 
   // The running expression's line (from 0) and position; -1 when none ran.
   Integer CurrentLine() const;
@@ -287,6 +290,10 @@ struct TTokenizerSwap {
   TTokenizerSwap(const TTokenizerSwap&) = delete;
   TTokenizerSwap& operator=(const TTokenizerSwap&) = delete;
 };
+
+// The constructor routine of classes made through their class reference: the
+// class named at the call is the one made.
+TValue CreateThroughClass(TObject* Instance, const TClass* AClass, std::vector<TValue>& Args);
 
 // The shared library, made (and filled) by the first call.
 THtScriptGlobal* GetScriptGlobal();

@@ -135,6 +135,12 @@ TScriptExitResult TAssignStatement::Run() {
       // A counter or a sum: no record to release, no conversion.
       t->FValue.SetInteger(WrapAdd(Integer(t->FValue.RawInt64()), Integer(v.RawInt64())));
       t->NotifySet();
+    } else if (Int64 sum; t->FValue.VType() == varInt64 && t->DataType() == varInt64 &&
+                          (v.VType() == varInteger || v.VType() == varInt64) &&
+                          !__builtin_add_overflow(t->FValue.RawInt64(), v.RawInt64(), &sum)) {
+      // A 64-bit sum in range ends as the same Int64 through the general rule.
+      t->FValue.SetInt64(sum);
+      t->NotifySet();
     } else {
       try {
         t->SetValue(ScriptPlus(t->FValue, v));

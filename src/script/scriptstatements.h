@@ -168,6 +168,10 @@ class TCaseStatement : public TScriptStatement {
   struct TCaseEntry {
     std::vector<std::unique_ptr<TScriptExpression>> Labels;
     std::unique_ptr<TScriptStatement> Statement;
+    // Per label, its value when it is made of literals alone (found by Compile),
+    // so it is not evaluated on every run.
+    std::vector<Variant> Values;
+    std::vector<bool> Fixed;
   };
   std::unique_ptr<TScriptExpression> Selector;
   std::vector<TCaseEntry> Cases;
@@ -227,8 +231,10 @@ class TExCaseStatement : public TScriptStatement {
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
 };
 
-// Script value equality as case labels compare (null equals only null).
-bool CaseValuesEqual(const Variant& A, const Variant& B);
+// Whether a case label takes the selector: a range label ("lo..hi") holds the
+// integers and characters within its bounds; other labels compare equal (null
+// equals only null).
+bool CaseLabelMatches(const Variant& Selector, const Variant& Label);
 // Parses an inline "if" or "case" from its keyword on (the token after it is
 // left current); the caller owns the result.
 TScriptStatement* ParseInlineStatement(THtScriptParser* AParser, bool IsIf, bool StopAtOperand);

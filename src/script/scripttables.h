@@ -11,6 +11,7 @@
 #include "core/dictionaries.h"
 #include "core/lists.h"
 #include "rtti/rtti.h"
+#include "script/scriptenumerators.h"
 #include "script/scriptfunc.h"
 
 class THtScriptParser;
@@ -79,6 +80,8 @@ class TScriptClass : public TObject {
   // A helper or record type: HelperType is its reflected type, ClassPtr nil.
   bool IsOrdinalHelper = false;
   const TRttiType* HelperType = nullptr;
+  // The enumerator of for-in loops over the class's instances, or nil.
+  CHtScriptEnumerator EnumeratorClass = nullptr;
 
   // The overload for these argument kinds; the parent is asked only when this
   // class has no method of that name at all.

@@ -435,6 +435,49 @@ TEST_F(ProgramTest, ConsoleVariable) {
   EXPECT_EQ(c->TimeEnd(u"a"), -1);
 }
 
+namespace {
+class TRecordingDebugger : public THtScriptDebugger {
+  VM_CLASS(TRecordingDebugger, THtScriptDebugger)
+ public:
+  static inline std::string Log;
+  void OnConsoleLog(THtScriptParser*, THtConsoleMessageType T, const String& s) override {
+    Log += std::to_string(Integer(T)) + " " + U8(s) + "\n";
+  }
+};
+}  // namespace
+VM_IMPLEMENT_CLASS(TRecordingDebugger)
+
+TEST_F(ProgramTest, ConsoleMembersReachTheHook) {
+  struct {
+    const char16_t* text;
+    const char* log;       // what the hook received
+    const char* expected;  // program output, or "error: ..."
+  } cases[] = {
+      {u"console.log('a'); console.info(1, 2); console.warn('w'); console.error('e');", "1 a\n2 2\n3 w\n4 e\n", ""},
+      {u"console.assert(1 = 1, 'fine'); console.assert(true, 'fine'); print('on');", "", "on\n"},
+      {u"console.assert(1 = 2, 'sums differ'); print('never');", "4 sums differ\n",
+       "error: Assertion failed: sums differ at line 0 \r\n"},
+      {u"console.assert(0, 'zero');", "4 zero\n", "error: Assertion failed: zero at line 0 \r\n"},
+      {u"print(console.ClassName);", "", "THtConsole\n"},
+  };
+  SetScriptDebugger(new TRecordingDebugger);
+  for (const auto& c : cases) {
+    TRecordingDebugger::Log.clear();
+    EXPECT_EQ(RunText(c.text), c.expected) << U8(c.text);
+    EXPECT_EQ(TRecordingDebugger::Log, c.log) << U8(c.text);
+  }
+  // A timer reports once, and only when it was started.
+  TRecordingDebugger::Log.clear();
+  RunText(u"console.timeEnd('none'); console.time('t'); console.time('t'); console.TimeEnd('t'); console.timeend('t');");
+  EXPECT_EQ(TRecordingDebugger::Log.rfind("2 t: ", 0), 0u) << TRecordingDebugger::Log;
+  EXPECT_EQ(std::count(TRecordingDebugger::Log.begin(), TRecordingDebugger::Log.end(), '\n'), 1);
+  EXPECT_EQ(TRecordingDebugger::Log.substr(TRecordingDebugger::Log.size() - 3), "ms\n");
+  SetScriptDebugger(nullptr);
+  // Without a hook nothing is logged, and assertions still fail.
+  EXPECT_EQ(RunText(u"console.log('x'); console.assert(false, 'no hook');"),
+            "error: Assertion failed: no hook at line 0 \r\n");
+}
+
 // Expressions of numbers and truth values take a shortcut past the run stack
 // unless a variable has a get handler. Both ways must give the same kind, value
 // and error for every operand kind and edge value.
@@ -476,7 +519,8 @@ TEST_F(ProgramTest, NumericShortcutMatchesTheGeneralEvaluation) {
   // compound and appending ones.
   for (const char16_t* kind : {u"integer", u"double", u"boolean", u"byte", u"string", u"int64", u"single"})
     for (const char16_t* stmt : {u"x := i + 1", u"x := d * 2.0", u"x := i < 3", u"x := not b", u"x := i",
-                                 u"x := x + (i and 7)", u"x += i - 5", u"x := x + d"}) {
+                                 u"x := x + (i and 7)", u"x += i - 5", u"x := x + d",
+                                 u"x := x + 9223372036854775806", u"x := x + 9223372036854775807"}) {
       std::string got[2];
       for (Integer withHandler = 0; withHandler < 2; ++withHandler) {
         THtScriptParser q(String(u"var i: integer; d: double; b: boolean; x: ") + kind +
@@ -492,6 +536,18 @@ TEST_F(ProgramTest, NumericShortcutMatchesTheGeneralEvaluation) {
       }
       EXPECT_EQ(got[0], got[1]) << U8(kind) << " " << U8(stmt);
     }
+  // Adding to a declared Int64 in place ends as the general sum does.
+  for (const char16_t* added : {u"i", u"2147483647", u"-2147483647", u"x", u"9223372036854775806", u"d"}) {
+    std::string got[2];
+    for (Integer swapped = 0; swapped < 2; ++swapped) {
+      THtScriptParser q(String(u"var i: integer; d: double; x: int64; begin i := 2; d := 1.5; x := 1; x := ") +
+                        (swapped ? String(added) + u" + x" : u"x + " + String(added)) + u" end;");
+      q.Run();
+      const Variant x = q.GetVar(u"x");
+      got[swapped] = std::to_string(x.VType()) + " " + U8(VarToStr(x));
+    }
+    EXPECT_EQ(got[0], got[1]) << U8(added);
+  }
   // A get handler is asked on every read, also in an expression that would take
   // the shortcut.
   Integer reads = 0;

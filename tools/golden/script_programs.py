@@ -21,7 +21,7 @@ OUT = os.path.join(ROOT, "tests", "script", "golden", "programs")
 
 PRELUDE = """{$mode delphi}{$Q-}{$R-}
 program p;
-uses SysUtils, Variants;
+uses SysUtils, Variants, Classes;
 procedure print(v: Variant);
 begin
   WriteLn(VarToStr(v));
@@ -371,6 +371,54 @@ print(Grade('b')); print(Grade('z'));"""),
     "forinstring": ("", """var c: string; n: integer;""", """n := 0;
 for c in 'hello' do begin print(c); n := n + 1; end;
 print(n);"""),
+    "caseranges": ("", """function Classify(n: integer): string;
+begin
+  case n of
+    0: Result := 'zero';
+    1..9: Result := 'digit';
+    10, 20..29, 30: Result := 'tens';
+    -9..-1: Result := 'negative digit';
+  else
+    Result := 'other';
+  end;
+end;
+function CharKind(s: string): string;
+begin
+  case s[1] of
+    'a'..'z': Result := 'lower';
+    'A'..'Z': Result := 'upper';
+    '0'..'9', '_': Result := 'word';
+  else
+    Result := 'other';
+  end;
+end;
+var i: integer;""", """for i := -11 to 12 do print(Classify(i));
+print(Classify(25)); print(Classify(31));
+print(CharKind('q')); print(CharKind('Q')); print(CharKind('7')); print(CharKind('_')); print(CharKind('#'));"""),
+    "forinstringlist": ("", """function Initials(list: TStringList): string;
+var s: string;
+begin
+  Result := '';
+  for s in list do
+    case s[1] of
+      'a'..'m': Result := Result + s[1];
+      'n'..'z': Result := Result + '-';
+    end;
+end;
+var sl: TStringList; s: string; n: integer;""", """sl := TStringList.Create;
+sl.Add('one'); sl.Add('two'); sl.Add('three'); sl.Add('eleven'); sl.Add('five');
+n := 0;
+for s in sl do begin print(s); n := n + 1; end;
+print(n);
+for s in sl do if s = 'three' then break;
+print(s);
+print(Initials(sl));
+sl.Delete(0); sl.Insert(1, 'inserted');
+for s in sl do print(s);
+sl.Clear;
+for s in sl do print('never');
+print(sl.Count);
+sl.Free;"""),
     "sumsquares": ("", """var i, s: integer;""", """i := 1; s := 0;
 while i <= 10 do begin
   s := s + i * i;

@@ -1,0 +1,96 @@
+// Enumerators of for-in loops over objects.
+#include "script/scriptenumerators.h"
+
+#include "core/nodelist.h"
+#include "rtl/stringlist.h"
+#include "script/scriptparser.h"
+#include "script/scriptvalues.h"
+
+VM_IMPLEMENT_CLASS(THtScriptEnumerator)
+VM_IMPLEMENT_CLASS(THtIndexEnumerator)
+VM_IMPLEMENT_CLASS(TStringListEnumerator)
+VM_IMPLEMENT_CLASS(TListEnumerator)
+VM_IMPLEMENT_CLASS(TNodesEnumerator)
+VM_IMPLEMENT_CLASS(TNodeListEnumerator)
+
+namespace {
+
+template <class T>
+T* CastInstance(TObject* AInstance) {
+  if (!AInstance) return nullptr;
+  T* r = dynamic_cast<T*>(AInstance);
+  if (!r) throw EInvalidCast(u"Invalid class typecast");
+  return r;
+}
+
+}  // namespace
+
+THtScriptEnumerator* THtScriptEnumeratorMeta::Create(TObject*) const {
+  throw EAbstractError();
+}
+
+THtIndexEnumerator::THtIndexEnumerator(TObject* AInstance)
+    : FInstance(AInstance), FHandle(ObjectToHandle(AInstance)) {}
+
+TObject* THtIndexEnumerator::Collection() const {
+  return FHandle && HandleToObject(FHandle) == FInstance ? FInstance : nullptr;
+}
+
+bool THtIndexEnumerator::Next() {
+  if (!Collection()) return false;
+  if (fIndex < Count()) ++fIndex;
+  return fIndex < Count();
+}
+
+void THtIndexEnumerator::GetCurrent(Variant& Value) {
+  if (!Collection()) throw EHtScriptException(ScriptMessage(smObjectIsNul));
+  if (fIndex < 0 || fIndex >= Count()) throw EHtScriptException(ScriptMessage(smItemIndexOutOfRange));
+  Value = Item(fIndex);
+}
+
+TStringListEnumerator::TStringListEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fList(CastInstance<TStrings>(AInstance)) {}
+
+Integer TStringListEnumerator::Count() const { return fList->Count(); }
+
+Variant TStringListEnumerator::Item(Integer Index) const { return Variant(fList->Strings(Index)); }
+
+TListEnumerator::TListEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fList(CastInstance<TList>(AInstance)) {}
+
+Integer TListEnumerator::Count() const { return fList->Count(); }
+
+Variant TListEnumerator::Item(Integer Index) const {
+  return VariantFromObject(static_cast<TObject*>(fList->Items(Index)));
+}
+
+TNodesEnumerator::TNodesEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fNode(CastInstance<THtNode>(AInstance)) {}
+
+Integer TNodesEnumerator::Count() const { return fNode->GetCount(); }
+
+Variant TNodesEnumerator::Item(Integer Index) const { return VariantFromObject(fNode->GetNode(Index)); }
+
+TNodeListEnumerator::TNodeListEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fNode(CastInstance<THtNodeList>(AInstance)) {}
+
+Integer TNodeListEnumerator::Count() const { return fNode->Count(); }
+
+Variant TNodeListEnumerator::Item(Integer Index) const { return VariantFromObject(fNode->GetNode(Index)); }
+
+void RegisterEnumerableClasses(THtScriptGlobal* Global) {
+  struct {
+    const TClass* Native;
+    CHtScriptEnumerator Enumerator;
+  } const classes[] = {
+      {&TStrings::ClassInfo(), &TStringListEnumerator::ClassInfo()},
+      {&TStringList::ClassInfo(), nullptr},
+      {&TList::ClassInfo(), &TListEnumerator::ClassInfo()},
+      {&THtNode::ClassInfo(), &TNodesEnumerator::ClassInfo()},
+      {&THtNodeList::ClassInfo(), &TNodeListEnumerator::ClassInfo()},
+  };
+  for (const auto& c : classes) {
+    TScriptClass* sc = Global->RegisterClass(u"Create()", CreateThroughClass, c.Native);
+    if (c.Enumerator) sc->EnumeratorClass = c.Enumerator;
+  }
+}
