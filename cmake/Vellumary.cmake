@@ -11,9 +11,9 @@ set(VM_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/src ${CMAKE
 # of each library it names (a library names itself; a test program names the
 # libraries it tests and gets GoogleTest too). They go in ahead of every source, so
 # a source must still include what it uses to build with VM_PCH=OFF. Off by
-# default until a whole build and test run has been checked with it: with GCC a
-# precompiled set is 60 to 160 MB, and loading it costs a file of a light library
-# about what it saves.
+# default: with GCC a precompiled set is 60 to 214 MB, and loading it costs about
+# what it saves in all but the heaviest library files (a render test file builds
+# no faster with it).
 option(VM_PCH "Precompile the common headers of each library and test program" OFF)
 set(VM_PCH_STD <algorithm> <functional> <map> <memory> <string> <unordered_map> <vector>)
 set(VM_PCH_rtl rtl/sysutils.h rtl/streams.h rtl/variant.h)
