@@ -666,7 +666,8 @@ def t_woffconvert():
 
 def png_of_icon(size, fmt):
     out = os.path.join(TMP, "img." + fmt)
-    subprocess.run(["/usr/bin/convert", "-background", "none", ICONS[1], "-resize", "%dx%d!" % (size, size),
+    subprocess.run(["/usr/bin/convert", "-background", "none", ICONS[1], "-strip", "-define",
+                    "png:exclude-chunks=date,time", "-resize", "%dx%d!" % (size, size),
                     out], check=True, stderr=subprocess.DEVNULL)
     return read(out)
 
@@ -677,7 +678,8 @@ def t_dataurlimage():
     gif = png_of_icon(5, "gif")
     return {"png-base64": bytes([0]) + png, "svg-percent": bytes([1]) + svg,
             "gif-base64-text": bytes([2]) + base64.b64encode(gif), "svg-plain": bytes([3]) + svg,
-            "png-background": bytes([4]) + png, "svg-background": bytes([7]) + svg}
+            "png-background": bytes([4]) + png, "svg-background": bytes([7]) + svg,
+            "markup-text": bytes([3]) + b'<?xml version="1.0"?><p>hello</p>'}
 
 
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
