@@ -4,6 +4,45 @@ include(GoogleTest)
 
 set(VM_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 
+# Precompiled headers (VM_PCH=ON). Every source of a library or test program
+# parses the same engine headers again (a render test is 126 thousand lines once
+# preprocessed, GoogleTest and the document's headers most of it), so each target
+# can compile them once: the standard headers below and the VM_PCH_<library> list
+# of each library it names (a library names itself; a test program names the
+# libraries it tests and gets GoogleTest too). They go in ahead of every source, so
+# a source must still include what it uses to build with VM_PCH=OFF. Off by
+# default: with GCC a precompiled set is 60 to 214 MB, and loading it costs about
+# what it saves in all but the heaviest library files (a render test file builds
+# no faster with it).
+option(VM_PCH "Precompile the common headers of each library and test program" OFF)
+set(VM_PCH_STD <algorithm> <functional> <map> <memory> <string> <unordered_map> <vector>)
+set(VM_PCH_rtl rtl/sysutils.h rtl/streams.h rtl/variant.h)
+set(VM_PCH_rtti rtti/rttitypes.h)
+set(VM_PCH_core core/htmlnode.h core/htmlparser.h)
+set(VM_PCH_css css/elementstyle.h css/stylesheet.h)
+set(VM_PCH_draw draw/canvas.h)
+set(VM_PCH_fonts fonts/otffont.h fonts/otftables_glyf.h)
+set(VM_PCH_render render/document.h render/element.h)
+set(VM_PCH_backends backends/canvasdx.h backends/d2dhelper.h)
+set(VM_PCH_panel panel/panel.h)
+set(VM_PCH_pdf pdf/pdfdocument.h)
+set(VM_PCH_script script/scriptparser.h script/scriptstatements.h)
+set(VM_PCH_vcl vcl/gtkhost.h)
+
+function(vm_precompile_headers target)
+  if(NOT VM_PCH)
+    return()
+  endif()
+  set(headers ${VM_PCH_STD})
+  foreach(lib ${ARGN})
+    foreach(h ${VM_PCH_${lib}})
+      list(APPEND headers "\"${h}\"")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # vm_add_library(<name> [deps...]): one static library of the *.cpp files of the
 # current folder.
 function(vm_add_library name)
@@ -11,6 +50,7 @@ function(vm_add_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${VM_INCLUDE_DIRS})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  vm_precompile_headers(${name} ${name})
 endfunction()
 
 # vm_add_test(<name> [libs...]): one GoogleTest program of the *.cpp files of the
@@ -21,6 +61,10 @@ function(vm_add_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${VM_INCLUDE_DIRS})
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  vm_precompile_headers(test_${name} ${ARGN})
+  if(VM_PCH)
+    target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h>)
+  endif()
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST

@@ -1,15 +1,13 @@
 // Hostile text through the core library's lenient readers: URL decoding, number
 // reading, token cutting, URL joining, and whole-file text with encoding detection.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "core/filetext.h"
 #include "core/numutils.h"
 #include "core/textutils.h"
 #include "core/urlcoding.h"
+#include "fuzzfile.h"
 #include "rtl/sysutils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,12 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   String rest = text;
   for (int k = 0; k < 4 && !rest.empty(); ++k) (void)ExtractToken(rest, u" ,;", k % 2 == 0);
 
-  static const String file = [] {
-    char name[64];
-    std::snprintf(name, sizeof name, "/tmp/fuzz_coretext_%d.txt", int(getpid()));
-    return UTF8ToString(name);
-  }();
-  WriteFileRaw(file, std::string_view(reinterpret_cast<const char*>(data), size));
+  const String file = FuzzFile(data, size, "coretext");
   (void)ReadFileText(file);
   return 0;
 }

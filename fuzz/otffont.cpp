@@ -2,12 +2,11 @@
 // both savers (whose output is loaded again).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/core_init.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
+#include "fuzzfont.h"
 #include "rtl/streams.h"
 
 namespace {
@@ -28,19 +27,6 @@ void Exercise(TOTFFont& font) {
   font.SaveToWOFFStream(woff);
   TOTFFont again;
   again.LoadFromBytes(sfnt.Bytes());
-}
-
-// A damaged font raises the font error and nothing else; any other exception,
-// a crash, a read outside the data or a hang is a fault.
-template <class F>
-void OnlyFontErrors(F&& Step) {
-  try {
-    Step();
-  } catch (const EHtFontException&) {
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "%s: %s\n", ToUTF8(e.ClassName()).c_str(), e.what());
-    std::abort();
-  }
 }
 }  // namespace
 

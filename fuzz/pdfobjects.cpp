@@ -2,15 +2,26 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "convert/officedocument.h"
 #include "core/core_init.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfwriter.h"
 
 namespace {
 
+// The lexer's own errors ("Incorrect Hex string") are the engine's answer to bad
+// bytes, so every NextToken is guarded like ReadObject.
+bool NextToken(TPDFTokenizer& L) {
+  try {
+    return L.NextToken();
+  } catch (const EHtOfficeException&) {
+    return false;
+  }
+}
+
 void ReadAll(const TBytes& src, TPDFDocument& doc) {
   TPDFTokenizer L(src);
-  L.NextToken();
+  NextToken(L);
   while (!L.Eof) {
     L.SetCount(0);
     NativeInt pos = L.Cur;
@@ -24,7 +35,7 @@ void ReadAll(const TBytes& src, TPDFDocument& doc) {
       doc.RegisterObject(o);
     else if (o)
       doc.Objects.Add(o);
-    if (L.Cur == pos && !L.NextToken()) break;
+    if (L.Cur == pos && !NextToken(L)) break;
   }
 }
 

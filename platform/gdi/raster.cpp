@@ -761,13 +761,19 @@ bool TRasterContext::PaintAliased(bool Stroke, double Opacity, TRasterPaintKind 
     cl = std::min(cl, xc[k]), ct = std::min(ct, yc[k]), cr = std::max(cr, xc[k]), cb = std::max(cb, yc[k]);
   }
   if (!std::isfinite(l + t + r + b + cl + ct + cr + cb)) return false;
-  const Integer ix0 = Integer(std::floor(std::max(l, cl))), iy0 = Integer(std::floor(std::max(t, ct)));
-  const Integer ix1 = Integer(std::ceil(std::min(r, cr))), iy1 = Integer(std::ceil(std::min(b, cb)));
-  if (!(ix1 > ix0 && iy1 > iy0)) {
+  const double dl = std::floor(std::max(l, cl)), dt = std::floor(std::max(t, ct));
+  const double dr = std::ceil(std::min(r, cr)), db = std::ceil(std::min(b, cb));
+  if (!(dr > dl && db > dt)) {
     cairo_new_path(c);
     return true;  // nothing of it shows
   }
-  if (Int64(ix1 - ix0) * (iy1 - iy0) > kMaxPixels / 16) return false;
+  // A shape can lie far outside any surface, and Cairo makes no image wider or
+  // taller than kMaxSide: such bounds are judged as doubles (an integer could
+  // overflow) and a mask too large is left to Cairo's own painting.
+  if (dr - dl > kMaxSide || db - dt > kMaxSide || (dr - dl) * (db - dt) > double(kMaxPixels / 16) ||
+      std::fabs(dl) > kMaxPixels || std::fabs(dt) > kMaxPixels)
+    return false;
+  const Integer ix0 = Integer(dl), iy0 = Integer(dt), ix1 = Integer(dr), iy1 = Integer(db);
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, ix1 - ix0, iy1 - iy0);
   cairo_t* m = cairo_create(mask);
   cairo_matrix_t user;

@@ -429,7 +429,8 @@ Cardinal THtmlParser::CharsettoCodepage(StringView ACharset) {
     Cardinal cp = 0;
     for (size_t i = w + 8; i < ACharset.size() && i < w + 12 && ACharset[i] >= '0' && ACharset[i] <= '9'; ++i)
       cp = cp * 10 + Cardinal(ACharset[i] - '0');
-    return cp;
+    // "windows-125" or "windows-9999" names no code page: decoding with it raises.
+    return IsCodePageSupported(cp) ? cp : 0;
   }
   if (has(u"gb2312")) return 936;
   if (has(u"utf-8")) return 65001;

@@ -18,7 +18,7 @@ inline bool IsIdentChar(Char c) {
 }
 inline Char LowerAscii(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
 
-void AppendCodePoint(String& s, uint32_t cp) {
+void AppendEscapedCodePoint(String& s, uint32_t cp) {
   if (cp > 0xFFFF && cp <= 0x10FFFF) {
     s += Char(0xD7C0 + (cp >> 10));
     s += Char(0xDC00 + (cp & 0x3FF));
@@ -43,7 +43,7 @@ void TCSSTokenizer::ReadEscape(const Char*& p, String& Dest) {
     Dest += *p++;
     return;
   }
-  AppendCodePoint(Dest, uint32_t(HexStrToInt(StringView(p, size_t(h - p)))));
+  AppendEscapedCodePoint(Dest, uint32_t(HexStrToInt(StringView(p, size_t(h - p)))));
   p = h;
   if (*p == ' ') ++p;
 }

@@ -266,6 +266,9 @@ class THtMetaList : public TObject {
   void LoadfromStream(TStream* ST, THtCanvasClass ACanvasClass, THtFontCollection* AFontCollection);
 
   THtObjectList fRecs;
+  // The collection that owns the fonts of the text records, when it would otherwise
+  // go before the list (that of the document a picture was drawn from).
+  std::unique_ptr<THtFontCollection> OwnedFonts;
 };
 
 // The class of the records saved under a tag (1 to 11), nil for any other.

@@ -297,6 +297,12 @@ void RenderMarkupImage(THtImage* Image, const TBytes& Bytes, const String& Text)
     std::unique_ptr<THtMetaList> meta(canvas->Meta());
     canvas->SetMeta(nullptr);
     if (!meta) return;
+    // Text records point at fonts of the document's own collection: the picture
+    // keeps it, or every later paint of the text would use freed fonts.
+    if (doc.FontCollection != THtMetaCanvas::ClassInfo().SharedFontCollection()) {
+      meta->OwnedFonts.reset(doc.FontCollection);
+      doc.FontCollection = nullptr;
+    }
     meta->Unify();
     if (Image->Meta && !Image->MetaBorrowed) delete Image->Meta;
     Image->Meta = meta.release();

@@ -200,7 +200,7 @@ TEST(HtmlParser, CharsetNames) {
                {u"iso-8859-1x", 1252}, {u"iso-8859-2", 28592}, {u"iso-8859-5", 28595},
                {u"iso-8859-9", 1254}, {u"iso-8859-8", 1255}, {u"koi8-r", 20866}, {u"koi8-u", 20866},
                {u"windows-1251", 1251}, {u"text/html; charset=windows-1251", 1251}, {u"windows-874", 874},
-               {u"windows-x", 0}, {u"gb2312", 936}, {u"utf-8", 65001}, {u"big5", 950}, {u"shift_jis", 0},
+               {u"windows-x", 0}, {u"windows-125", 0}, {u"windows-9999", 0}, {u"gb2312", 936}, {u"utf-8", 65001}, {u"big5", 950}, {u"shift_jis", 0},
                {u"", 0}, {u"WINDOWS-1251", 0}};
   for (const auto& c : cases) EXPECT_EQ(THtmlParser::CharsettoCodepage(c.name), c.cp) << ToUTF8(c.name);
 }

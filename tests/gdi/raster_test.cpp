@@ -314,6 +314,17 @@ TEST(RasterContext, ClipsLayersOperatorsAndClear) {
   tri.LineTo(50, 99.5);
   c.Fill(tri, rfWinding, kBlack);
   for (Integer x = 18; x < 24; ++x) EXPECT_TRUE(s->Pixel(x, 81) == 0xFF000000u || s->Pixel(x, 81) == 0xFFFFFFFFu);
+  // Aliased shapes far off the surface (bounds past any integer) draw nothing.
+  c.Clear({1, 1, 1, 1});
+  for (const double y : {1.7e38, -1.7e38}) {
+    TRasterPath far;
+    far.MoveTo(2, y);
+    far.LineTo(60, y);
+    far.LineTo(30, y * 0.99);
+    c.Fill(far, rfWinding, kBlack);
+    c.Stroke(far, TRasterStroke{}, kBlack);
+  }
+  for (const Integer y : {0, 50, 99}) EXPECT_EQ(s->Pixel(30, y), 0xFFFFFFFFu);
   // The matrix comes back with the state.
   c.Save();
   c.SetMatrix(TRasterMatrix::Scaling(2, 2));

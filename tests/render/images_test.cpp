@@ -9,8 +9,11 @@
 #include <fstream>
 #include <thread>
 
+#include "backends/canvasdx.h"
 #include "core/urlcoding.h"
+#include "draw/draw_init.h"
 #include "draw/image.h"
+#include "draw/metalist.h"
 #include "imaging/bmpreader.h"
 #include "logcanvas.h"
 #include "render/imageelement.h"
@@ -121,6 +124,27 @@ TEST_F(DocImages, MarkupPicturesAreRecordedDrawings) {
   EXPECT_TRUE(img->GetLoaded());
   EXPECT_EQ(img->Width, 40);
   EXPECT_EQ(img->Height, 20);
+}
+
+// Text is recorded with fonts of the picture's own document, which is gone once the
+// picture is made: the recording keeps them, so later paints read live fonts (a freed
+// one is a use after free under AddressSanitizer).
+TEST_F(DocImages, MarkupPictureTextKeepsItsFonts) {
+  InitializeSVG();
+  InitializeDraw();
+  InitializeBackends();
+  Doc = std::make_unique<TRecordingDocument>(&THtCanvasDX::ClassInfo());
+  THtImage* text = Doc->GetImage(u"data:image/svg+xml,<?xml version='1.0'?><p>hello</p>", nullptr, false);
+  ASSERT_TRUE(text && text->Meta);
+  const THtMetaTextRec* rec = nullptr;
+  for (Integer i = 0; i < text->Meta->Count() && !rec; ++i)
+    rec = dynamic_cast<const THtMetaTextRec*>(text->Meta->GetRec(i));
+  ASSERT_TRUE(rec && rec->Font);
+  EXPECT_TRUE(text->Meta->OwnedFonts);
+  EXPECT_FALSE(rec->Font->RealName.empty());
+  EXPECT_GT(rec->Font->Height(), 0);
+  Doc.reset();
+  FinalizeBackends();
 }
 
 TEST_F(DocImages, FileHelpers) {

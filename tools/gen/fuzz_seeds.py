@@ -1,0 +1,707 @@
+#!/usr/bin/python3
+"""Writes small seeds (a few KB each) for the fuzz targets under fuzz/seeds/<target>,
+from files that Debian packages install: fonts (fonts-dejavu-core,
+fonts-freefont-otf/ttf, fonts-urw-base35), style sheets and pages of
+documentation packages (python3-doc, libffi-dev), Adwaita's SVG icons, the Pascal
+demos of fp-compiler, a page of shared-mime-info's PDF guide, and the project's
+own fixtures. Needs python3-fonttools, qpdf (encryption and object streams),
+imagemagick (BMP files) and openssl.
+
+    tools/gen/fuzz_seeds.py [target...]      (default: every target below)
+
+Each seed is laid out as its target reads its input (see the comment at the top
+of fuzz/<target>.cpp). Files are rewritten only when their bytes change.
+"""
+import base64
+import glob
+import io
+import os
+import random
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools", "golden"))
+from pdf_variants import lzw_encode  # noqa: E402
+SEEDS = os.path.join(ROOT, "fuzz", "seeds")
+TMP = tempfile.mkdtemp(prefix="fuzzseeds")
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+FREESERIF_TTF = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf"
+FREESANS_OTF = "/usr/share/fonts/opentype/freefont/FreeSans.otf"
+URW_T1 = sorted(glob.glob("/usr/share/fonts/type1/urw-base35/*.t1"))
+MIME_PDF = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"
+CSS_FILES = ["/usr/share/doc/python3/_static/pygments.css", "/usr/share/doc/python3/_static/nature.css",
+             "/usr/share/doc/python3/_static/basic.css"]
+HTML_FILES = sorted(glob.glob("/usr/share/doc/libffi8/html/*.html"))
+ICONS = sorted(glob.glob("/usr/share/icons/Adwaita/scalable/places/*.svg"))
+PASCAL = ["/usr/share/doc/fp-compiler/3.2.2/text/eratos.pp", "/usr/share/doc/fp-compiler/3.2.2/text/qsort.pp",
+          "/usr/share/doc/fp-compiler/3.2.2/text/lines.pp"]
+
+
+def read(path, limit=None):
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[:limit] if limit else data
+
+
+def u16(text):
+    return text.encode("utf-16-le")
+
+
+def run(*cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, **kw).stdout
+
+
+# ---- fonts -------------------------------------------------------------------------
+
+
+def subset(path, text, flavor=None, features=None, keep_layout=True):
+    from fontTools import subset as ftsubset
+    from fontTools.ttLib import TTFont
+    font = TTFont(path)
+    opts = ftsubset.Options()
+    opts.layout_features = features or (["*"] if keep_layout else [])
+    opts.name_IDs = [1, 2]
+    opts.notdef_outline = True
+    opts.hinting = False
+    opts.desubroutinize = False
+    opts.drop_tables += ["FFTM", "GDEF"] if not keep_layout else ["FFTM"]
+    s = ftsubset.Subsetter(opts)
+    s.populate(text=text)
+    s.subset(font)
+    font.flavor = flavor
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
+def font_table(data, tag):
+    from fontTools.ttLib import TTFont
+    font = TTFont(io.BytesIO(data))
+    return font.reader[tag]
+
+
+# ---- PDF ---------------------------------------------------------------------------
+
+
+def small_pdf():
+    """A one-page PDF with text in a standard font, an outline and an info dictionary."""
+    content = b"BT /F1 18 Tf 72 720 Td (Seed page) Tj 0 -24 Td [(K) 80 (erned) ] TJ ET\n" \
+              b"q 0.2 0.4 0.8 rg 72 600 200 50 re f Q\n"
+    objs = [
+        b"<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        b"/Contents 5 0 R >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream",
+        b"<< /Type /Outlines /First 7 0 R /Last 7 0 R /Count 1 >>",
+        b"<< /Title (Start) /Parent 6 0 R /Dest [3 0 R /XYZ 0 792 0] >>",
+        b"<< /Title (Seed) /Producer (fuzz_seeds.py) >>",
+    ]
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for i, o in enumerate(objs, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % i + o + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+    for off in offsets:
+        out += b"%010d 00000 n \n" % off
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 8 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+    return bytes(out)
+
+
+def qpdf(src, *args):
+    inp = os.path.join(TMP, "in.pdf")
+    out = os.path.join(TMP, "out.pdf")
+    with open(inp, "wb") as f:
+        f.write(src)
+    subprocess.run(["qpdf", *args, inp, out], check=False, stderr=subprocess.DEVNULL)
+    return read(out)
+
+
+def mime_page_qdf():
+    """Page 3 of shared-mime-info's guide as QDF (streams uncompressed), its font
+    programs emptied so that the page is a few KB."""
+    out = os.path.join(TMP, "page.pdf")
+    subprocess.run(["qpdf", "--empty", "--pages", MIME_PDF, "3", "--", "--qdf", "--object-streams=disable", out],
+                   check=False, stderr=subprocess.DEVNULL)
+    data = read(out)
+
+    def empty_font(m):
+        return m.group(1) + b"stream\n\nendstream"
+    data = re.sub(rb"(/Length1[^>]*>>\s*)stream\n.*?endstream", empty_font, data, flags=re.S)
+    data = re.sub(rb"(/Subtype /Type1C[^>]*>>\s*)stream\n.*?endstream", empty_font, data, flags=re.S)
+    fixed = os.path.join(TMP, "fixed.pdf")
+    with open(out, "wb") as f:
+        f.write(data)
+    with open(fixed, "wb") as f:
+        subprocess.run(["fix-qdf", out], check=True, stdout=f)
+    return read(fixed)
+
+
+def pdf_streams(data, marker):
+    return [m.group(1) for m in re.finditer(rb"stream\r?\n(.*?)endstream", data, flags=re.S) if marker in m.group(1)]
+
+
+# ---- images ------------------------------------------------------------------------
+
+
+def bmp(kind):
+    out = os.path.join(TMP, "img.bmp")
+    icon = ICONS[0]
+    args = ["/usr/bin/convert", "-background", "white", icon, "-resize", "8x6!"]
+    args += {"bmp1": ["-monochrome", "-type", "bilevel", "BMP3:" + out],
+             "bmp4": ["-colors", "16", "-type", "palette", "-compress", "none", "BMP3:" + out],
+             "bmp8": ["-colors", "200", "-type", "palette", "BMP3:" + out],
+             "bmp8rle": ["-colors", "200", "-type", "palette", "-compress", "RLE", "BMP3:" + out],
+             "bmp24": ["-type", "truecolor", "BMP3:" + out],
+             "bmp32": ["-alpha", "on", "-type", "truecolormatte", "BMP:" + out]}[kind]
+    subprocess.run(args, check=True, stderr=subprocess.DEVNULL)
+    return read(out)
+
+
+# ---- text sources ------------------------------------------------------------------
+
+
+def css_text(limit=2500):
+    texts = {}
+    for p in CSS_FILES:
+        if os.path.exists(p):
+            data = read(p).decode("utf-8", "replace")
+            texts[os.path.basename(p).replace(".css", "")] = data[:data.rfind("}", 0, limit) + 1]
+    return texts
+
+
+def css_declarations():
+    decls = []
+    for text in css_text(20000).values():
+        decls += [m.strip() for m in re.findall(r"\{([^{}]*)\}", text) if len(m.strip()) > 20]
+    return decls
+
+
+def svg_paths():
+    paths = []
+    for icon in ICONS:
+        paths += re.findall(r'\sd="([^"]+)"', read(icon).decode("utf-8", "replace"))
+    return paths
+
+
+def html_text(limit=3000):
+    pages = {}
+    for p in HTML_FILES[:3]:
+        data = read(p).decode("utf-8", "replace")
+        pages[os.path.basename(p).replace(".html", "").lower()] = data[:limit]
+    return pages
+
+
+def pascal_text(limit=3000):
+    return {os.path.basename(p).replace(".pp", ""): read(p, limit).decode("latin-1") for p in PASCAL if os.path.exists(p)}
+
+
+# ---- targets -----------------------------------------------------------------------
+
+def le16s(*v):
+    return struct.pack("<%dh" % len(v), *v)
+
+
+def floats(*v):
+    return struct.pack("<%df" % len(v), *v)
+
+
+def t_bitmaphelpers():
+    r = random.Random(1)
+    seeds = {}
+    for name, w, h in (("small", 16, 12), ("wide", 120, 3), ("tall", 2, 90)):
+        b = le16s(w - 1, h - 1) + bytes([0x80, 0x20, 0x40, 0xFF])
+        b += bytes(r.randrange(256) for _ in range(256))
+        for op in range(8):
+            b += le16s(op) + le16s(*[r.randrange(-40, 200) for _ in range(5)]) + bytes(r.randrange(256) for _ in range(4))
+            b += le16s(*[r.randrange(-5, 30) for _ in range(3)])
+        seeds[name] = b
+    return seeds
+
+
+def t_canvasdx():
+    r = random.Random(2)
+    seeds = {}
+    for name in ("scene-a", "scene-b", "scene-c"):
+        b = bytearray()
+        for _ in range(40):
+            b.append(r.randrange(256))
+            b += floats(*[r.choice([0.0, 1.0, 2.5, 10.0, 64.0, 128.0, 255.0, -3.0, 0.5]) for _ in range(4)])
+            b += bytes([0xFF, r.randrange(256), r.randrange(256), r.randrange(256)])
+        seeds[name] = bytes(b)
+    return seeds
+
+
+def t_cfffont():
+    seeds = {}
+    for name, text in (("freesans-seed", "Seed"), ("freesans-digits", "0123456789.,")):
+        otf = subset(FREESANS_OTF, text, keep_layout=False)
+        seeds[name] = font_table(otf, "CFF ")
+    return seeds
+
+
+def t_type1font():
+    seeds = {}
+    for path in URW_T1[:2]:
+        data = read(path)
+        base = os.path.basename(path)[:-3].lower()
+        # The clear-text part with the start of the encrypted one, cut twice.
+        start = data.find(b"eexec")
+        seeds[base + "-cut"] = data[:start + 1500]
+        seeds[base + "-head"] = data[:min(start, 3500)]
+    return seeds
+
+
+def t_clipboarddata():
+    seeds = {}
+    for kind in ("bmp1", "bmp4", "bmp8", "bmp24", "bmp32"):
+        seeds["dib-" + kind] = bmp(kind)[14:]
+    html = "<html><body><!--StartFragment--><p>Copied <b>text</b></p><!--EndFragment--></body></html>"
+    head = "Version:0.9\r\nStartHTML:%08d\r\nEndHTML:%08d\r\nStartFragment:%08d\r\nEndFragment:%08d\r\n"
+    n = len(head % (0, 0, 0, 0))
+    frag = html.index("<p>")
+    full = head % (n, n + len(html), n + frag, n + html.index("<!--EndFragment")) + html
+    seeds["html-format"] = full.encode("utf-8")
+    seeds["unicode-text"] = u16("Clipboard text\r\nsecond line\0")
+    return seeds
+
+
+def t_dib():
+    return {kind + "-" + m: bytes([mode]) + bmp(kind)[14:]
+            for kind in ("bmp1", "bmp4", "bmp8rle", "bmp24", "bmp32") for m, mode in (("plain", 0), ("mask", 0x2D))}
+
+
+def t_cmap():
+    from fontTools.ttLib import TTFont
+    font = TTFont(io.BytesIO(subset(DEJAVU, "Seed text 0-9 ÄÖÜ αβγ", keep_layout=False)))
+    cmap = sorted(font.getBestCmap())
+    ranges = []
+    for c in cmap:
+        if ranges and ranges[-1][1] + 1 == c:
+            ranges[-1][1] = c
+        else:
+            ranges.append([c, c])
+    def pack(rs, high):
+        b = bytes([len(rs)])
+        for i, (a, z) in enumerate(rs):
+            b += struct.pack(">HHH", a, z, (a * 7) & 0xFFFF)
+            b += bytes([1]) + struct.pack(">H", 0x8000 + i) if high else bytes([0])
+        return b
+    text = "Seed text äöü".encode("cp1252") + "αβγ".encode("utf-16-be")
+    return {"dejavu-ranges": pack(ranges[:20], False) + pack(ranges[20:24], True) + text,
+            "two-byte": pack([[0x8140, 0x817E], [0x20, 0x7E]], True) + pack([[0x41, 0x5A]], False) + "漢字".encode("cp932")}
+
+
+SAMPLES = {
+    1251: "Съешь же ещё этих мягких французских булок",
+    1252: "Façade, naïve café — déjà vu",
+    1253: "Ελληνικά γράμματα",
+    1255: "שלום עולם",
+    932: "日本語のテキスト、カタカナ",
+    936: "中文文本示例",
+    949: "한국어 텍스트",
+    950: "繁體中文範例",
+    20866: "Привет, мир",
+    437: "Box ─┼─ drawing ░▒▓",
+    65001: "UTF-8 ✓ text € ≠",
+    1200: "UTF-16 little end ✓",
+    1201: "UTF-16 big end ✓",
+}
+PAGES = [0, 1250, 1251, 1252, 1253, 1255, 1258, 28591, 28605, 20866, 437, 850, 874, 10000, 932, 936, 949, 950,
+         65001, 1200, 1201]
+CODECS = {1251: "cp1251", 1252: "cp1252", 1253: "cp1253", 1255: "cp1255", 932: "cp932", 936: "gbk", 949: "cp949",
+          950: "cp950", 20866: "koi8-r", 437: "cp437", 65001: "utf-8", 1200: "utf-16-le", 1201: "utf-16-be"}
+
+
+def t_codepages():
+    seeds = {}
+    for cp, text in SAMPLES.items():
+        seeds["cp%d" % cp] = bytes([PAGES.index(cp)]) + text.encode(CODECS[cp])
+    seeds["bom-utf8"] = bytes([0]) + b"\xef\xbb\xbfBOM text"
+    seeds["bom-utf16"] = bytes([0]) + b"\xff\xfe" + u16("BOM text")
+    return seeds
+
+
+def t_colors():
+    found = []
+    for text in css_text(100000).values():
+        found += re.findall(r"#[0-9a-fA-F]{3,8}\b|rgba?\([^)]*\)", text)
+    found = list(dict.fromkeys(found))[:6]
+    found += ["red", "transparent", "clWindow", "hsl(120, 50%, 25%)", "rgba(10%, 20%, 30%, 0.5)", "$00FF8040",
+              "#12345678", "currentColor", "ButtonFace", "rgb(1 2 3 / 40%)"]
+    return {"c%02d" % i: u16(c) for i, c in enumerate(found)}
+
+
+def t_coretext():
+    return {
+        "url": u16("http://example.org/a%20b/c?d=%E2%82%AC&e=%zz#f ../g/h"),
+        "numbers": u16("12.5e3 0x1F $FF -0.25 1e-400"),
+        "tokens": u16("alpha, beta;gamma \"quoted, text\" delta"),
+        "bom-utf8": b"\xef\xbb\xbfUTF-8 text with a BOM\n",
+        "bom-utf16": b"\xff\xfe" + u16("UTF-16 text with a BOM\n"),
+    }
+
+
+def css_seeds():
+    return {name: text.encode("utf-8") for name, text in css_text().items()}
+
+
+def t_cssengine():
+    seeds = css_seeds()
+    seeds["selectors"] = b"div > p.x:first-child, ul li:nth-child(2n+1)::before, [lang|=en] ~ *:not(.z) " \
+                         b"{ margin: 1em 2px; color: rgb(1,2,3); font: italic bold 12px/1.5 serif }"
+    return seeds
+
+
+def t_csssheet():
+    seeds = css_seeds()
+    seeds["at-rules"] = b"@media screen and (min-width: 100px) { p { color: red } }\n@font-face { font-family: X; " \
+                        b"src: url(x.woff) format('woff') }\n@keyframes k { from { opacity: 0 } to { opacity: 1 } }\n" \
+                        b"@import url(other.css);\n.x { width: calc(100% - 2em) !important }"
+    return seeds
+
+
+def t_cssstyleset():
+    decls = css_declarations()
+    seeds = {"decl%02d" % i: d.encode("utf-8") for i, d in enumerate(decls[:8])}
+    seeds["shorthands"] = b"margin: 1px 2px; border: 1px solid red; background: url(a.png) no-repeat; font: 12px serif"
+    return seeds
+
+
+def t_datemask():
+    rows = [("2024-03-05 14:30", "yyyy-mm-dd hh:nn"), ("05.03.2024", "dd.mm.yyyy"), ("3/5/24 2:30 PM", ""),
+            ("Mar  5 14:30:00.123 UTC", ""), ("*Mar 5 2024 14:30:00", "cisco"), ("20240305T143000", "yyyymmdd'T'hhnnss")]
+    return {"d%d" % i: u16(t) + b"\xff\xff" + u16(m) for i, (t, m) in enumerate(rows)}
+
+
+def t_elementstyle():
+    seeds = {}
+    css = list(css_text(1500).values())
+    for i, (name, page) in enumerate(html_text(2500).items()):
+        body = page[page.find("<body"):] if "<body" in page else page
+        seeds[name] = body.encode("utf-8") + b"\x01" + css[i % len(css)].encode("utf-8") + b"\x01" + bytes(range(0, 64, 3))
+    return seeds
+
+
+def t_hyphenation():
+    seeds = {}
+    for lang in ("en", "ru"):
+        path = os.path.join(ROOT, "tests", "fixtures", "draw", "hyphen_%s.txt" % lang)
+        data = read(path)
+        seeds["dict-" + lang] = data[:data.rfind(b"\n", 0, 2500) + 1]
+    return seeds
+
+
+def glyph_records(font, names):
+    glyf = font["glyf"]
+    b = b""
+    for n in names:
+        data = glyf[n].compile(glyf)
+        b += struct.pack(">hH", glyf[n].numberOfContours, len(data)) + data
+    return b
+
+
+def t_otfglyph():
+    from fontTools.ttLib import TTFont
+    font = TTFont(io.BytesIO(subset(DEJAVU, "AOgÄé%", keep_layout=False)))
+    order = font.getGlyphOrder()
+    simple = [n for n in order if font["glyf"][n].numberOfContours > 0]
+    composite = [n for n in order if font["glyf"][n].isComposite()]
+    return {"simple": glyph_records(font, simple[:4]),
+            "composite": glyph_records(font, (composite + simple)[:2] + simple[:2])}
+
+
+def t_otfshaping():
+    return {"dejavu-latin": subset(DEJAVU, "office AV qx ffi\u0301\u0323"),
+            "freeserif-hebrew-arabic": subset(FREESERIF_TTF, "\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u05E9\u05DC\u05D5\u05DD")}
+
+
+def t_pdffontrepair():
+    font = subset(DEJAVU, "Seed", keep_layout=False)
+    ranges = [(0x20, 0x7E, 0x20), (0x80, 0x80, 0x20AC)]
+    head = bytes([len(ranges)]) + b"".join(struct.pack(">HHH", *r) for r in ranges)
+    return {"map-encoding": head + bytes([0x20, 3]) + font, "no-map": bytes([0, 0x41, 0]) + font}
+
+
+def t_pathdata():
+    paths = svg_paths()
+    seeds = {"icon%02d" % i: p.encode() for i, p in enumerate(paths[:8]) if len(p) < 3000}
+    seeds["arcs"] = b"M10 10 a5 5 0 1 0 10 0 A5 5 30 0 1 30 10 q5 5 10 0 t10 0 s5 5 10 0 z m-5 -5 h10 v10 H0 V0z"
+    return seeds
+
+
+def t_pathdx():
+    seeds = {}
+    for i, p in enumerate(svg_paths()[:5]):
+        head = floats(1.5, 4, 0.5) + bytes([i * 3 & 15, 2]) + floats(2, 1) + floats(1, 0, 0, 1, 2, 3) + floats(8, 8, 4)
+        seeds["icon%02d" % i] = head + p.encode()[:2500]
+    return seeds
+
+
+def t_pdfaes():
+    seeds = {}
+    key16 = bytes(range(16))
+    key32 = bytes(range(32))
+    iv = bytes(range(100, 116))
+    plain = read(PASCAL[0], 200) if os.path.exists(PASCAL[0]) else b"plain text " * 10
+    for name, key in (("aes128", key16), ("aes256", key32)):
+        cipher = run("openssl", "enc", "-aes-%d-cbc" % (len(key) * 8), "-K", key.hex(), "-iv", iv.hex(), input=plain)
+        seeds[name + "-decrypt"] = bytes([1 | 4, len(key)]) + key + iv + cipher
+        seeds[name + "-encrypt"] = bytes([2 | 4, len(key)]) + key + plain[:64]
+    seeds["rc4-key5"] = bytes([0, 5]) + b"\x01\x02\x03\x04\x05" + plain[:40]
+    return seeds
+
+
+def t_pdfdocument():
+    pdf = small_pdf()
+    page = mime_page_qdf()
+    return {
+        "small": pdf,
+        "small-objstreams": qpdf(pdf, "--object-streams=generate", "--compress-streams=y"),
+        "small-linearized": qpdf(pdf, "--linearize"),
+        "mime-guide-page": qpdf(page, "--object-streams=generate"),
+    }
+
+
+def t_pdfencrypted():
+    pdf = small_pdf()
+    seeds = {}
+    # The leading byte picks the password handling: 0 none, 1 "secret" given, 2 asked.
+    for name, bits, user, extra in (("rc4-40", "40", "", []), ("rc4-128", "128", "secret", ["--use-aes=n"]),
+                                    ("aes-128", "128", "secret", ["--use-aes=y"]), ("aes-256", "256", "", []),
+                                    ("aes-256-user", "256", "secret", [])):
+        enc = qpdf(pdf, "--allow-weak-crypto", "--encrypt", user, "owner", bits, *extra, "--")
+        seeds[name] = bytes([1 if user else 0]) + enc
+    seeds["aes-256-asked"] = bytes([2]) + seeds["aes-256-user"][1:]
+    return seeds
+
+
+def png_predicted(rows, columns, colors):
+    out = bytearray()
+    prev = bytes(columns * colors)
+    for y, row in enumerate(rows):
+        kind = y % 5
+        out.append(kind)
+        for i, v in enumerate(row):
+            left = row[i - colors] if i >= colors else 0
+            up = prev[i]
+            ul = prev[i - colors] if i >= colors else 0
+            p = left + up - ul
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - ul)
+            paeth = left if pa <= pb and pa <= pc else up if pb <= pc else ul
+            out.append((v - [0, left, up, (left + up) // 2, paeth][kind]) & 0xFF)
+        prev = row
+    return bytes(out)
+
+
+def t_pdffilters():
+    text = read(PASCAL[1], 1200) if os.path.exists(PASCAL[1]) else b"filter text " * 50
+    rows = [bytes((x * 7 + y * 13) & 0xFF for x in range(24)) for y in range(10)]
+    return {
+        "png-predictor": bytes([12, 3, 8, 0, 3]) + png_predicted(rows, 8, 3),
+        "tiff-predictor": bytes([2, 1, 24, 0, 3]) + b"".join(rows),
+        "lzw": bytes([1, 1, 1, 0, 3]) + lzw_encode(text),
+        "ascii85": bytes([1, 1, 1, 0, 3]) + b"<~" + base64.a85encode(text[:400]) + b"~>",
+    }
+
+
+def t_pdfobjects():
+    qdf = qpdf(small_pdf(), "--qdf", "--object-streams=disable")
+    return {"small-qdf": qdf,
+            "escapes": b"/Name#20with#2Fescapes (str\\(ing\\) \\101\\n) <48656C6C6F> [1 2.5 -3 true null] "
+                       b"<< /K [/A /B] /D << /E 1 0 R >> >> 4 0 obj << /Length 3 >> stream\nabc\nendstream endobj"}
+
+
+def t_pdftokenizer():
+    page = mime_page_qdf()
+    return {"mime-guide-page": page[:4000], "small": small_pdf()}
+
+
+def t_pdfcolorspace():
+    return {
+        "spaces": b"[/Indexed /DeviceRGB 2 <ff000000ff000000ff>] [/Separation /Spot /DeviceCMYK "
+                  b"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0.5 0] /N 1 >>] "
+                  b"[/Lab << /WhitePoint [0.95 1 1.09] /Range [-100 100 -100 100] >>] "
+                  b"[/CalRGB << /WhitePoint [0.95 1 1.09] /Gamma [2.2 2.2 2.2] >>] /DeviceCMYK",
+        "devicen": b"[/DeviceN [/Cyan /Spot] /DeviceCMYK << /FunctionType 4 /Domain [0 1 0 1] "
+                   b"/Range [0 1 0 1 0 1 0 1] /Length 30 >> stream\n{ 0 0 3 -1 roll }\nendstream]",
+        "document": small_pdf().replace(b"/Font << /F1 4 0 R >>", b"/Font << /F1 4 0 R >> /ColorSpace << /CS0 "
+                                        b"[/ICCBased 9 0 R] /CS1 [/Indexed /DeviceGray 1 <00ff>] >>"),
+    }
+
+
+def t_pdftounicode():
+    page = mime_page_qdf()
+    maps = pdf_streams(page, b"begincmap")
+    seeds = {"mime-guide-%d" % i: m[:3000] for i, m in enumerate(maps[:2])}
+    seeds["encoding-dict"] = b"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [32 /space 65 /A /B " \
+                             b"/uni20AC 128 /Euro] >>"
+    seeds["bfrange"] = b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <ff> " \
+                       b"endcodespacerange 2 beginbfchar <41> <0041> <42> <D835DC00> endbfchar 1 beginbfrange " \
+                       b"<61> <7a> <0061> endbfrange endcmap end end"
+    return seeds
+
+
+def t_rtltext():
+    return {
+        "format": b"%d items, %s, %5.2f, %c, %x, %-8s| %u %e",
+        "floatformat": b"#,##0.00;(#,##0.00);zero",
+        "datetime": b"yyyy-mm-dd hh:nn:ss.zzz dddd mmmm am/pm",
+        "base64": base64.b64encode(read(CSS_FILES[0], 120)),
+        "guid": b"{6F9619FF-8B86-D011-B42D-00C04FC964FF}",
+        "number": b"-1234567890123.5e-3",
+    }
+
+
+def script_seeds(limit):
+    return {name: text.encode("latin-1") for name, text in pascal_text(limit).items()}
+
+
+def t_scriptexpression():
+    return {"arith": b"(i + 1) * 2 - n div 3 mod 7 shl 2", "strings": b"s + t + IntToStr(Length(s)) = 'x12,5'",
+            "logic": b"(b and not (d > 1e300)) or (u xor 1 <> 0) ? a[0] : z",
+            "calls": b"Copy(t, 1, 2) + Format('%d', [i]) + Pos('x', t)"}
+
+
+def t_scriptmembers():
+    return {"methods": b"form.Open('x'); form.Add(1, 2)", "props": b"form.FText := form.Items[1] + form.FSpan.Name",
+            "events": b"form.OnChange := nil; form.Fire()"}
+
+
+def t_scriptprogram():
+    seeds = script_seeds(3000)
+    seeds["loops"] = b"var i, s: integer; begin s := 0; for i := 1 to 10 do s := s + i; while s > 0 do s := s - 7; " \
+                     b"repeat s := s + 1 until s > 3; print(s) end."
+    return seeds
+
+
+def t_scripttokenizer():
+    return {name: bytes([i & 1]) + text.decode("latin-1").encode("utf-16-le")
+            for i, (name, text) in enumerate(script_seeds(2000).items())}
+
+
+def t_stringlist():
+    return {"lines": b"alpha\nbeta\r\ngamma\rdelta\n\n", "values": b"a=1\r\nb=two\r\nc=\"quoted, value\"\r\n",
+            "bom-utf8": b"\xef\xbb\xbfa=1\nb=2\n", "bom-utf16": b"\xff\xfe" + u16("a=1\r\nb=2\r\n"),
+            "comma": b'"x, y",z,"a""b" , c'}
+
+
+def t_stringparser():
+    texts = ["word1, word2; 123 0x1F -45.5e2 'quoted' x end", "line one\r\nline two\n3.14 xff",
+             "  (param, list) [12] {33} ; a=b"]
+    return {"p%d" % i: bytes([i * 5, i & 1]) + u16(t) for i, t in enumerate(texts)}
+
+
+def t_textruns():
+    return {"mixed": u16("Latin text \u0628\u0633\u0645 \u05E9\u05DC\u05D5\u05DD \u65E5\u672C \U0001F600 end\r"),
+            "surrogates": b"\x00\xd8A\x00\x00\xdc\x00\x00\r\x00",
+            "png-head": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", "svg-head": b"<?xml version='1.0'?><svg xmlns='x'/>",
+            "jpeg-head": b"\xff\xd8\xff\xe0\x00\x10JFIF\x00"}
+
+
+def t_variantops():
+    r = random.Random(3)
+    seeds = {}
+    for name in ("v1", "v2", "v3", "v4"):
+        b = bytearray()
+        for _ in range(12):
+            b.append(r.randrange(20))
+            b += struct.pack(">d", r.choice([0.0, 1.0, -1.0, 2.5, 1e10, 65535.0, 3.0]))
+            b.append(r.randrange(64))
+        seeds[name] = bytes(b)
+    return seeds
+
+
+def t_zdecompress():
+    text = read(CSS_FILES[0], 3000)
+    z = zlib.compress(text, 9)
+    return {"zlib": z, "zlib-cut": z[:len(z) // 2], "stored": zlib.compress(text[:300], 0),
+            "bad-adler": z[:-4] + b"\0\0\0\0"}
+
+
+def t_htmlfile():
+    page = list(html_text(2500).values())[0]
+    body = page[page.find("<body"):] if "<body" in page else page
+    meta = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=%s\"></head><body>"
+    cyr = SAMPLES[1251]
+    return {
+        "utf8": page.encode("utf-8"),
+        "utf8-bom": b"\xef\xbb\xbf" + body.encode("utf-8"),
+        "utf16le-bom": b"\xff\xfe" + body[:1200].encode("utf-16-le"),
+        "utf16le-guess": body[:1200].encode("utf-16-le"),
+        "meta-windows-1251": (meta % "windows-1251" + "<p>" + cyr + "</p>").encode("cp1251"),
+        "meta-koi8": (meta % "koi8-r" + "<p>" + cyr + "</p>").encode("koi8-r"),
+        "meta-charset-late": ("<!doctype html><meta charset=\"iso-8859-15\"><p>Fa\u00e7ade, na\u00efve caf\u00e9 \u20ac</p>")
+        .encode("iso-8859-15"),
+    }
+
+
+def t_xmlfile():
+    xml = read("/usr/share/doc/python3-lxml/examples/simple-ns.xml", 3000).decode("utf-8")
+    latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"caf\u00e9\">na\u00efve</r>"
+    return {
+        "utf8": xml.encode("utf-8"),
+        "utf8-bom": b"\xef\xbb\xbf" + xml.encode("utf-8"),
+        "utf16le-bom": b"\xff\xfe" + xml.encode("utf-16-le"),
+        "utf16be-bom": b"\xfe\xff" + xml.encode("utf-16-be"),
+        "utf16be-guess": xml.encode("utf-16-be"),
+        "declared-latin1": latin.encode("latin-1"),
+    }
+
+
+def t_woffconvert():
+    a = subset(DEJAVU, "Seed text", flavor="woff")
+    b = subset(FREESERIF_TTF, "\u05E9\u05DC\u05D5\u05DD ok", flavor="woff")
+    return {"dejavu.woff": a, "freeserif.woff": b, "freeserif-odd.woff": b + b"\0"}
+
+
+def png_of_icon(size, fmt):
+    out = os.path.join(TMP, "img." + fmt)
+    subprocess.run(["/usr/bin/convert", "-background", "none", ICONS[1], "-strip", "-define",
+                    "png:exclude-chunks=date,time", "-resize", "%dx%d!" % (size, size),
+                    out], check=True, stderr=subprocess.DEVNULL)
+    return read(out)
+
+
+def t_dataurlimage():
+    svg = read(ICONS[0], 3000)
+    png = png_of_icon(6, "png")
+    gif = png_of_icon(5, "gif")
+    return {"png-base64": bytes([0]) + png, "svg-percent": bytes([1]) + svg,
+            "gif-base64-text": bytes([2]) + base64.b64encode(gif), "svg-plain": bytes([3]) + svg,
+            "png-background": bytes([4]) + png, "svg-background": bytes([7]) + svg,
+            "markup-text": bytes([3]) + b'<?xml version="1.0"?><p>hello</p>'}
+
+
+TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
+
+
+def write(target, seeds):
+    folder = os.path.join(SEEDS, target)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        path = os.path.join(folder, name)
+        if os.path.exists(path) and read(path) == data:
+            continue
+        with open(path, "wb") as f:
+            f.write(data)
+        print("%s/%s: %d bytes" % (target, name, len(data)))
+
+
+def main():
+    names = sys.argv[1:] or sorted(TARGETS)
+    for name in names:
+        write(name, TARGETS[name]())
+
+
+if __name__ == "__main__":
+    main()
