@@ -251,6 +251,8 @@ void TOTFFont::BuildCMAPFromCFF(TCFFFont& Program) {
 void TOTFFont::ConvertOTTO() {
   TCFFFont program;
   program.LoadCFF(CFF->Data);
+  if (Maxp && Maxp->numGlyphs > program.FCharStrings.size())
+    OTFTooFewGlyphs(CFF->Tag, Integer(program.FCharStrings.size()), Maxp->numGlyphs);
   std::vector<std::unique_ptr<TOTFTable>> source = DetachTables();
   LoadFromCFF(program);
   // Glyph i stays glyph i, so what the font carries besides its outlines still

@@ -170,6 +170,60 @@ TEST_F(OTFFontTest, OTTOFontBecomesTrueTypeAndKeepsItsTables) {
   EXPECT_EQ(TableBytes(SaveSfnt(plain), "maxp"), TestMaxp(3, 0x5000));  // version 0.5 keeps its 6 bytes
 }
 
+TEST_F(OTFFontTest, CutOrLyingFilesAreRefusedNamingTheTable) {
+  InitializeFonts();
+  const TBytes whole = SmallFont();
+  // SmallFont's tables in file order: head, hhea, maxp, loca, glyf, hmtx, cmap.
+  auto font = [](const char* Tag, TBytes Data) {
+    std::vector<TTestTable> t = {
+        {"head", TestHead()}, {"hhea", TestHhea(2)}, {"maxp", TestMaxp(2)}, {"loca", BE({{2, 0}, {2, 0}, {2, 17}})},
+        {"glyf", TableBytes(SmallFont(), "glyf")}, {"hmtx", BE({{2, 600}, {2, 0}, {2, 520}, {2, 10}})},
+        {"cmap", TableBytes(SmallFont(), "cmap")}};
+    for (TTestTable& e : t)
+      if (std::string(e.Tag) == Tag) e.Data = std::move(Data);
+    return BuildSfnt(0x00010000, t);
+  };
+  TTestCFF spec;
+  spec.CharStrings = {TCS().N(500).Op(14), TCS().N(600).Op(14)};
+  const TBytes otto = BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", TestHead()},
+                                             {"maxp", TestMaxp(50, 0x5000)}, {"hhea", TestHhea(0)}});
+  struct {
+    const char* what;
+    TBytes bytes;
+    const char16_t* message;  // nullptr: loads
+  } cases[] = {
+      {"whole", whole, nullptr},
+      {"last table cut by a byte", TBytes(whole.begin(), whole.end() - 1),
+       u"Table cmap runs past the end of the font file"},
+      {"cut inside the directory", TBytes(whole.begin(), whole.begin() + 40),
+       u"Font file ends inside its table directory"},
+      {"cut inside the header", TBytes(whole.begin(), whole.begin() + 7), u"Font file ends inside its table directory"},
+      {"loca points past glyf", font("loca", BE({{2, 0}, {2, 0}, {2, 40}})), u"Table loca points past the end of glyf"},
+      {"maxp counts more glyphs than loca holds", font("maxp", TestMaxp(100)),
+       u"Table loca holds 2 of the font's 100 glyphs"},
+      {"hmtx without the second glyph", font("hmtx", BE({{2, 600}, {2, 0}})),
+       u"Table hmtx holds 1 of the font's 2 glyphs"},
+      {"CFF program with fewer glyphs than maxp counts", otto, u"Table CFF  holds 2 of the font's 50 glyphs"},
+      // Damaged but readable: the second glyph's outline is cut short (its
+      // coordinates missing); the font loads with what reads.
+      {"glyph outline cut", font("loca", BE({{2, 0}, {2, 0}, {2, 12}})), nullptr},
+  };
+  for (const auto& c : cases) {
+    TOTFFont f;
+    if (!c.message) {
+      EXPECT_NO_THROW(f.LoadFromBytes(c.bytes)) << c.what;
+      EXPECT_EQ(f.Glyf ? f.Glyf->GlyphCount() : 0, 2) << c.what;
+      continue;
+    }
+    try {
+      f.LoadFromBytes(c.bytes);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const EHtFontException& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.what;
+    }
+  }
+}
+
 TEST_F(OTFFontTest, LinksAndDeleteTable) {
   TOTFFont font;
   font.LoadFromBytes(SmallFont({{"kern", TBytes{0, 0, 0, 0}}, {"DSIG", TBytes{0, 0, 0, 1}}}));

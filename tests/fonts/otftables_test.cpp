@@ -169,7 +169,7 @@ TEST(OTFTables, TableSizesByVersion) {
     size_t saved;
   } cases[] = {
       {"OS/2", BE({{2, 1}}), 86},  {"OS/2", BE({{2, 3}}), 96},  {"OS/2", BE({{2, 4}}), 96},
-      {"OS/2", BE({{2, 5}}), 100}, {"maxp", TestMaxp(3, 0x00005000), 6},
+      {"OS/2", BE({{2, 5}}), 100}, {"maxp", TestMaxp(1, 0x00005000), 6},
   };
   for (const auto& c : cases) {
     std::vector<TTestTable> t = {{"head", TestHead()}, {"hhea", TestHhea(1)}, {"loca", BE({{2, 0}, {2, 0}})}};
