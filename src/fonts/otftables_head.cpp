@@ -46,7 +46,9 @@ void TOTFFontHeaderTable::WriteData(TOTFWriter& W) {
     yMax = SmallInt(y1);
     indexToLocFormat = glyf->UsesShortOffsets() ? 0 : 1;
   }
-  created = modified = OTFTimeNow();
+  // The creation date is the font's own (a font built here has its own from
+  // when it was built); a save only marks the modification.
+  modified = OTFTimeNow();
 
   W.U16(majorVersion);
   W.U16(minorVersion);

@@ -128,12 +128,19 @@ TEST_F(OTFFontTest, OTTOFontBecomesTrueTypeAndKeepsItsTables) {
                           {2, 1}, {2, 0}, {2, 0}});
   TBytes hhea = TestHhea(0);
   hhea[4] = 0x03, hhea[5] = 0x20;  // ascender 800
+  // The font's own header and post values (italic angle -15.3, a fixed pitch,
+  // its own underline, lowestRecPPEM 16, a creation date) are kept.
+  const TBytes head = BE({{2, 1}, {2, 0}, {4, 0x00028000}, {4, 0x12345678}, {4, 0x5F0F3CF5}, {2, 0x000B},
+                          {2, 1000}, {8, 3500000000}, {8, 3600000000}, {2, -5}, {2, -6}, {2, 7}, {2, 8}, {2, 1},
+                          {2, 16}, {2, 2}, {2, 0}, {2, 0}});
+  const Cardinal italic = Cardinal(Integer(-15.3 * 65536));
+  const TBytes post = BE({{4, 0x00030000}, {4, italic}, {2, -75}, {2, 30}, {4, 1}, {4, 0}, {4, 0}, {4, 0}, {4, 0}});
   TOTFFont font;
-  font.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", TestHead()},
+  font.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", head},
                                             {"maxp", TestMaxp(2, 0x5000)}, {"hhea", hhea}, {"name", name},
                                             {"OS/2", os2}, {"cmap", cmap}, {"GSUB", TBytes{0, 1, 0, 0}},
                                             {"kern", TBytes{0, 0, 0, 0}}, {"GDEF", TBytes{1, 2, 3}},
-                                            {"DSIG", TBytes{0, 0, 0, 1}}, {"post", TBytes(32, 0)}}));
+                                            {"DSIG", TBytes{0, 0, 0, 1}}, {"post", post}}));
   EXPECT_TRUE(font.IsTrueType());
   std::vector<String> tags;
   for (Integer i = 0; i < font.TableCount(); ++i) tags.push_back(OTFTagToStr(font.Tables(i)->Tag));
@@ -161,6 +168,18 @@ TEST_F(OTFFontTest, OTTOFontBecomesTrueTypeAndKeepsItsTables) {
   ASSERT_NE(back.FindTable(OTFTag("GDEF")), nullptr);
   EXPECT_EQ(static_cast<TOTFUnknownTable*>(back.FindTable(OTFTag("GDEF")))->Data, (TBytes{1, 2, 3}));
   EXPECT_EQ(back.FindTable(OTFTag("DSIG")), nullptr);
+  const TOTFPostScriptTable& p = *back.Post;
+  EXPECT_EQ(std::tuple(p.italicAngle, p.underlinePosition, p.underlineThickness, p.isFixedPitch),
+            std::tuple(italic, SmallInt(-75), SmallInt(30), 1u));
+  // head: all but what the new outlines define (bounds, loca format), the
+  // checksum and the modification time.
+  const TOTFFontHeaderTable& h = *back.Head;
+  EXPECT_EQ(std::tuple(h.fontRevision, h.flags, h.unitsPerEm, h.created, h.macStyle, h.lowestRecPPEM,
+                       h.fontDirectionHint),
+            std::tuple(0x00028000u, Word(0x000B), Word(1000), Int64(3500000000), Word(1), Word(16), SmallInt(2)));
+  EXPECT_EQ(std::tuple(h.xMin, h.yMin, h.xMax, h.yMax), std::tuple(SmallInt(0), SmallInt(0), SmallInt(100),
+                                                                   SmallInt(200)));
+  EXPECT_NE(h.modified, 3600000000);
 
   // An "OTTO" font without a CFF program stays as it is.
   TOTFFont plain;

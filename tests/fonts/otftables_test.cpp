@@ -120,9 +120,10 @@ TEST(OTFTables, SaveRecomputesSummaries) {
   EXPECT_EQ(head.xMax, 600);
   EXPECT_EQ(head.yMax, 720);
   EXPECT_EQ(head.indexToLocFormat, 0);
-  EXPECT_GE(head.created, before);
-  EXPECT_LE(head.created, before + 5);
-  EXPECT_EQ(head.modified, head.created);
+  // A save marks the modification; the creation date stays the font's.
+  EXPECT_GE(head.modified, before);
+  EXPECT_LE(head.modified, before + 5);
+  EXPECT_EQ(head.created, font.Head->created);
   EXPECT_EQ(back.Loca->UseShortOffsets, true);
 
   // hhea over every glyph with contours, each with its own advance and side
