@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "core/serialize.h"
@@ -12,6 +13,7 @@
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_layout.h"
+#include "gdi/rastertext.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -20,7 +22,47 @@ const char16_t* const CopyButton = u"<div class=\"button copysvg\" id=\"copysvg\
 Word CharOfGlyph(TOTFFont* Font, Integer Glyph) {
   return Font->Cmap && Glyph >= 0 && Glyph <= 0xFFFF ? Font->Cmap->GlyphToChar(Word(Glyph)) : Word(0);
 }
+
+// Widths of characters in the name band's face (the panel's Tahoma at 13 px),
+// measured once each: a table of 49,000 names is cut without laying out each.
+// Only the numbers are kept; the face is let go after each name.
+class TNameWidths {
+ public:
+  double Of(Char C) {
+    auto [It, Added] = FWidths.try_emplace(C, 0.0);
+    if (Added) {
+      if (!FFont) FFont = new TRasterFont(TRasterFontSet::System(), {u"Tahoma", 400, 5, false, GlyphNameSize});
+      TRasterTextLayout L(FFont.get(), &C, 1);
+      It->second = L.Width();
+    }
+    return It->second;
+  }
+  double Of(StringView S) {
+    double W = 0;
+    for (Char C : S) W += Of(C);
+    return W;
+  }
+  void Done() { FFont = nullptr; }
+
+ private:
+  IPtr<TRasterFont> FFont;
+  std::unordered_map<Char, double> FWidths;
+};
 }  // namespace
+
+String FitGlyphName(const String& Name) {
+  // Short names fit whatever the face: no measuring for them.
+  if (Name.size() <= 6) return Name;
+  static TNameWidths Widths;
+  struct TDone {
+    ~TDone() { Widths.Done(); }
+  } Done;
+  if (Widths.Of(Name) <= GlyphCellWidth) return Name;
+  const double Room = GlyphCellWidth - Widths.Of(u'\u2026');
+  size_t N = 0;
+  for (double W = 0; N < Name.size() && (W += Widths.Of(Name[N])) <= Room;) ++N;
+  return Name.substr(0, N) + u'\u2026';
+}
 
 bool FontHasGlyphs(const TOTFFont* Font) { return Font && Font->Glyf && Font->Glyf->GlyphCount() > 0; }
 
@@ -53,7 +95,7 @@ String GlyphTableHTML(TOTFFont* Font) {
       Out += Open;
       Out += IntToStr(I);
       Out += NameOpen;
-      Out += EncodeHTMLText(Font->GetGlyphName(I));
+      Out += EncodeHTMLText(FitGlyphName(Font->GetGlyphName(I)));
       Out += Close;
       if (const Word Code = CharOfGlyph(Font, I)) {
         Out += SymOpen;

@@ -16,8 +16,15 @@ TOTFGlyph* FontGlyph(const TOTFFont* Font, Integer Glyph);
 // head's units per em, 1000 when the font has no head table.
 Integer FontUnitsPerEm(const TOTFFont* Font);
 
-// One 80 x 80 cell per glyph: its name (as text: a post table may hold markup),
-// the character mapped to it when there is one, and the outline at 50 x 50.
+// The glyph cell's width and its name band's text size, in pixels.
+constexpr double GlyphCellWidth = 80;
+constexpr double GlyphNameSize = 13;
+// A glyph name as its cell shows it: a name wider than the cell is cut to end
+// in an ellipsis inside it.
+String FitGlyphName(const String& Name);
+// One 80 x 80 cell per glyph: its name (as text: a post table may hold markup;
+// cut to the cell), the character mapped to it when there is one, and the
+// outline at 50 x 50.
 String GlyphTableHTML(TOTFFont* Font);
 // The editable outline of a glyph (of its first component when it is composite:
 // EditGlyph) with the metrics of Glyph, and the "Copy as SVG" button.

@@ -160,6 +160,9 @@ void TMainForm::OpenFontFile(const String&) {
   Font = new TOTFFont();
   FreeFont = true;
   SelectedGlyph = 0;
+  // A large font takes seconds to read and lay out: the emptied panels are on
+  // screen first, not the closed chooser's pixels.
+  Repaint();
   const String Ext = ExtractFileExt(FileName);
   try {
     if (SameText(Ext, u".woff")) {

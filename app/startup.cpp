@@ -13,6 +13,7 @@
 #include "render/svgelements.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
+#include "vcl/displayfonts.h"
 
 void InitializeGlyphwick() {
   InitializeCore();
@@ -41,6 +42,7 @@ void FinalizeGlyphwick() {
   FinalizeCSS();
   FinalizeCore();
   // Text measuring during layout fills fontconfig's and cairo's caches; they
-  // are let go last, once nothing holds a font.
+  // are let go last, once the windows' toolkit holds no font either.
+  ReleaseDisplayFonts();
   ReleaseRasterCaches();
 }

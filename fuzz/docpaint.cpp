@@ -6,6 +6,7 @@
 // Input: markup, byte 0x01, style sheet, byte 0x01, option bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,29 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "fuzzreader.h"
+#include "gdi/raster.h"
 #include "render/document.h"
+#include "render/htglobal.h"
 #include "vcl/graphics.h"
 
+// The start-up before the first input, and its shut-down in reverse order at
+// exit: the font map and the font caches go, so the leak check finds nothing.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitializeCSS();
+  InitializeDraw();
+  InitializeBackends();
+  InitializeRender();
+  std::atexit([] {
+    FinalizeRender();
+    FinalizeBackends();
+    FinalizeDraw();
+    FinalizeCSS();
+    ReleaseRasterCaches();
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool init = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeRender(), true);
-  (void)init;
   if (Size > 12000) return 0;
   std::string parts[2];
   size_t i = 0;

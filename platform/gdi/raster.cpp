@@ -893,7 +893,10 @@ void RasterFontFamilies(std::vector<String>& Families) {
 }
 
 void ReleaseRasterCaches() {
-  ReleaseRasterText();
+  // Resetting the caches while a font map still lives (one that another
+  // library holds, GTK's until ReleaseDisplayFonts) would free fonts under it:
+  // they stay then.
+  if (!ReleaseRasterText()) return;
   cairo_debug_reset_static_data();
   FcFini();
 }

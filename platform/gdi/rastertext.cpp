@@ -189,8 +189,7 @@ void TRasterFontSet::Open(Pointer Config) {
   PangoFontMap* fm = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fm), static_cast<FcConfig*>(Config));
   FFontMap = fm;
-  ++GLiveFontMaps;
-  g_object_weak_ref(G_OBJECT(fm), FontMapGone, nullptr);
+  TrackRasterFontMap(fm);
   for (bool rtl : {false, true}) {
     PangoContext* ctx = pango_font_map_create_context(fm);
     ApplyFontOptions(ctx, rtl);
@@ -819,11 +818,17 @@ void DrawGlyphRun(TRasterContext& C, const TRasterGlyphRun& Run, double X, doubl
   pango_glyph_string_free(gs);
 }
 
-void ReleaseRasterText() {
+void TrackRasterFontMap(Pointer FontMap) {
+  ++GLiveFontMaps;
+  g_object_weak_ref(G_OBJECT(FontMap), FontMapGone, nullptr);
+}
+
+bool ReleaseRasterText() {
   if (GSystem) {
     GSystem->_Release();
     GSystem = nullptr;
   }
   // The font caches may only go once no map refers to them.
   for (Integer i = 0; i < 5000 && GLiveFontMaps > 0; ++i) g_usleep(1000);
+  return GLiveFontMaps == 0;
 }

@@ -187,5 +187,9 @@ class TRasterTextLayout {
 void DrawGlyphRun(TRasterContext& C, const TRasterGlyphRun& Run, double X, double Baseline,
                   const TRasterPaint& Paint);
 
-// Releases the text layer's process-wide objects (before the font caches go).
-void ReleaseRasterText();
+// Counts a font map (a PangoFontMap) until it is finalized; the text layer's
+// own maps and the GUI toolkit's are counted so.
+void TrackRasterFontMap(Pointer FontMap);
+// Releases the text layer's process-wide objects (before the font caches go);
+// true when no counted font map is left.
+bool ReleaseRasterText();

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <pango/pangocairo.h>
+
+#include "gdi/rastertext.h"
 #include "rtl/threads.h"
 #include "rtl/unicode.h"
 #include "vcl/dialogs.h"
+#include "vcl/displayfonts.h"
 #include "vcl/gtkhost.h"
 
 VM_IMPLEMENT_CLASS(TCustomForm)
@@ -358,6 +362,20 @@ TApplication* Application() {
 }
 
 TApplication::~TApplication() = default;
+
+void ReleaseDisplayFonts() {
+  if (!DisplayOpen()) return;
+  HideTooltips();
+  // Windows destroyed a moment ago may still have calls queued.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  // GTK's texts share one font map per thread; dropping it frees their fonts
+  // once the last widget that measured text is gone. The raster layer counts it
+  // until then.
+  PangoFontMap* Map = pango_cairo_font_map_get_default();
+  TrackRasterFontMap(Map);
+  pango_cairo_font_map_set_default(nullptr);
+}
 
 void TApplication::Initialize() {
   if (FInitialized) return;

@@ -26,6 +26,10 @@ String OTFTagToStr(Cardinal Tag) {
   return s;
 }
 
+void OTFTooFewGlyphs(Cardinal Tag, Integer Held, Integer Counted) {
+  throw EHtFontException(u"Table %s holds %d of the font's %d glyphs", {OTFTagToStr(Tag), Held, Counted});
+}
+
 void TOTFReader::Read(void* Dest, size_t Count) {
   const size_t n = Count < Remaining() ? Count : Remaining();
   if (n) std::memcpy(Dest, FData + FPos, n);

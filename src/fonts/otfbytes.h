@@ -25,6 +25,8 @@ constexpr Cardinal OTFTag(const char (&s)[5]) {
 }
 // The four tag characters, first byte first.
 String OTFTagToStr(Cardinal Tag);
+// Raises EHtFontException: the table (a tag) holds fewer glyphs than maxp counts.
+[[noreturn]] void OTFTooFewGlyphs(Cardinal Tag, Integer Held, Integer Counted);
 
 class TOTFReader {
  public:

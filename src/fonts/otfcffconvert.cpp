@@ -103,6 +103,7 @@ void TOTFFont::LoadFromCFF(TCFFFont& Program) {
   head.flags = 11;
   head.lowestRecPPEM = 8;
   head.fontDirectionHint = 2;
+  head.created = head.modified = OTFTimeNow();
 
   TOTFMaxProfileTable& maxp = *Maxp;
   maxp.version = 0x00010000;
@@ -251,6 +252,8 @@ void TOTFFont::BuildCMAPFromCFF(TCFFFont& Program) {
 void TOTFFont::ConvertOTTO() {
   TCFFFont program;
   program.LoadCFF(CFF->Data);
+  if (Maxp && Maxp->numGlyphs > program.FCharStrings.size())
+    OTFTooFewGlyphs(CFF->Tag, Integer(program.FCharStrings.size()), Maxp->numGlyphs);
   std::vector<std::unique_ptr<TOTFTable>> source = DetachTables();
   LoadFromCFF(program);
   // Glyph i stays glyph i, so what the font carries besides its outlines still
@@ -299,10 +302,27 @@ void TOTFFont::ConvertOTTO() {
         }
         break;
       case OTFTag("head"):
+        // The font's own header; the save recomputes what the new glyf and loca
+        // define (bounds, offset format) and the checksum.
         if (t->Is<TOTFFontHeaderTable>()) {
-          const TOTFFontHeaderTable& own = *static_cast<TOTFFontHeaderTable*>(t.get());
-          Head->fontRevision = own.fontRevision;
-          Head->macStyle = own.macStyle;
+          TOTFFontHeaderTable* own = static_cast<TOTFFontHeaderTable*>(t.get());
+          own->indexToLocFormat = Head->indexToLocFormat;
+          replace(Head, t);
+          Head = own;
+        }
+        break;
+      case OTFTag("post"):
+        // The font's own header values, with the program's glyph names.
+        if (t->Is<TOTFPostScriptTable>()) {
+          const TOTFPostScriptTable& own = *static_cast<TOTFPostScriptTable*>(t.get());
+          Post->italicAngle = own.italicAngle;
+          Post->underlinePosition = own.underlinePosition;
+          Post->underlineThickness = own.underlineThickness;
+          Post->isFixedPitch = own.isFixedPitch;
+          Post->minMemType42 = own.minMemType42;
+          Post->maxMemType42 = own.maxMemType42;
+          Post->minMemType1 = own.minMemType1;
+          Post->maxMemType1 = own.maxMemType1;
         }
         break;
       case OTFTag("hmtx"):
@@ -321,7 +341,6 @@ void TOTFFont::ConvertOTTO() {
       case OTFTag("VORG"):
       case OTFTag("DSIG"):
       case OTFTag("maxp"):
-      case OTFTag("post"):
       case OTFTag("loca"):
       case OTFTag("glyf"):
         break;

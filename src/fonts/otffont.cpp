@@ -182,18 +182,26 @@ void TOTFFont::LoadFromStream(TStream& Stream) {
   searchRange = H.U16();
   entrySelector = H.U16();
   rangeShift = H.U16();
-  // A directory cut short by the end of the data holds the records that fit.
+  // A cut or lying file is refused, naming what is missing, rather than read
+  // as a font of blank glyphs.
   const TBytes dir = ReadStreamBytes(Stream, size_t(numTables) * 16);
+  // (An empty file holds no tables at all; the required ones are missing.)
+  if ((!header.empty() && header.size() < 12) || dir.size() < size_t(numTables) * 16)
+    throw EHtFontException(u"Font file ends inside its table directory");
   TOTFReader D(dir);
-  const size_t records = D.Fit(numTables, 16);
+  const size_t records = numTables;
   bool cffFlavoured = false;
-  FLoadBudget = 2 * UInt64(std::max<Int64>(Stream.Size(), 0)) + 65536;
+  const UInt64 fileSize = UInt64(std::max<Int64>(Stream.Size(), 0));
+  FLoadBudget = 2 * fileSize + 65536;
   for (size_t i = 0; i < records; ++i) {
     TOTFTableRecord r;
     r.tag = D.U32();
     r.checkSum = D.U32();
     r.offset = D.U32();
     r.length = D.U32();
+    // (The table the loader drops may be cut: nothing of it is read.)
+    if (r.tag != OTFTag("FFTM") && UInt64(r.offset) + r.length > fileSize)
+      throw EHtFontException(u"Table %s runs past the end of the font file", {OTFTagToStr(r.tag)});
     Directory.push_back(r);
     const TOTFTableClass cls = OTFTableClassForTag(r.tag);
     if (!cls) continue;

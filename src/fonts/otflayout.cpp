@@ -153,9 +153,22 @@ void TOTFFont::SetAdvances(THtLayout& ALayout) const {
   for (THtLayoutGlyph& g : ALayout.Glyphs) g.Advance = SmallInt(GetAdvanceWidth(g.GlyphIndex));
 }
 
+// The script that decides a run's kerning: the first character's that belongs
+// to one (spaces, digits and punctuation go with any).
+Cardinal RunScriptTag(const THtLayout& ALayout) {
+  for (const THtLayoutGlyph& g : ALayout.Glyphs) {
+    const Integer script = g.Char < 65536 ? CharScripts[g.Char] : 0;
+    if (script > 0 && script < ScriptCount) return ScriptTags[script];
+  }
+  return ScriptTags[0];
+}
+
 void TOTFFont::Shape(THtLayout& ALayout) {
   if (GSUB && ALayout.UseGSUB()) GSUB->Apply(ALayout);
   SetAdvances(ALayout);
-  if (Kern && ALayout.UseKern()) Kern->Apply(ALayout);
+  // A font that kerns in GPOS keeps its kern table for older programs: the
+  // pairs are in both, and are applied once.
+  const bool gposKerns = GPOS && ALayout.UseGPOS() && GPOS->HasFeature(RunScriptTag(ALayout), OTFTag("kern"));
+  if (Kern && ALayout.UseKern() && !gposKerns) Kern->Apply(ALayout);
   if (GPOS && ALayout.UseGPOS()) GPOS->Apply(ALayout);
 }

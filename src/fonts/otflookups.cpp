@@ -1,5 +1,7 @@
 #include "fonts/otflookups.h"
 
+#include <algorithm>
+
 #include "fonts/otflayout.h"
 #include "fonts/otftables_layout.h"
 
@@ -101,6 +103,44 @@ bool OTFCharge(size_t Items) {
   }
   tAllowance -= Items;
   return true;
+}
+
+// ---- class definitions ------------------------------------------------------------
+
+void TClassDefTable::LoadFromStream(TOTFReader& R) {
+  const Word format = R.U16();
+  if (format == 1) {
+    const Word start = R.U16();
+    const size_t n = std::min<size_t>(R.Fit(R.U16(), 2), size_t(65536 - start));
+    if (!OTFCharge(n)) return;
+    for (size_t i = 0; i < n; ++i) {
+      const Word g = Word(start + i), c = R.U16();
+      if (!c) continue;
+      if (!FRanges.empty() && FRanges.back().End + 1 == g && FRanges.back().Class == c)
+        FRanges.back().End = g;
+      else
+        FRanges.push_back({g, g, c});
+    }
+  } else if (format == 2) {
+    const size_t n = R.Fit(R.U16(), 6);
+    if (!OTFCharge(n)) return;
+    FRanges.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Word start = R.U16(), end = R.U16(), c = R.U16();
+      // Ranges that do not ascend past the ones before are dropped: the list
+      // stays sorted for the search.
+      if (start > end || (!FRanges.empty() && start <= FRanges.back().End)) continue;
+      FRanges.push_back({start, end, c});
+    }
+  }
+}
+
+Word TClassDefTable::ClassOf(Word Glyph) const {
+  const auto it = std::upper_bound(FRanges.begin(), FRanges.end(), Glyph,
+                                   [](Word G, const TRange& R) { return G < R.Start; });
+  if (it == FRanges.begin()) return 0;
+  const TRange& r = *(it - 1);
+  return Glyph <= r.End ? r.Class : 0;
 }
 
 // ---- coverage ---------------------------------------------------------------------
@@ -238,11 +278,31 @@ void TDoubleAdjustmentTable::LoadFromStream(TOTFReader& R) {
   Header.ValueFormat1 = R.U16();
   Header.ValueFormat2 = R.U16();
   if (Header.Format == 2) {
-    // Class pairs are not applied; only their header is kept.
     Header.ClassDef1Offset = R.U16();
     Header.ClassDef2Offset = R.U16();
     Header.Class1Count = R.U16();
     Header.Class2Count = R.U16();
+    const size_t recordSize = ValueRecordSize(Header.ValueFormat1) + ValueRecordSize(Header.ValueFormat2);
+    const size_t cells = R.Fit(size_t(Header.Class1Count) * Header.Class2Count, std::max<size_t>(recordSize, 1));
+    if (cells == size_t(Header.Class1Count) * Header.Class2Count && OTFCharge(cells * 4)) {
+      Header.ClassValues.resize(cells);
+      for (TKerningPairValueRecord& p : Header.ClassValues) {
+        p.Value1.LoadFromStream(R, Header.ValueFormat1);
+        p.Value2.LoadFromStream(R, Header.ValueFormat2);
+      }
+    } else {
+      // Records cut short: the counts are not to be trusted, no pair applies.
+      Header.Class1Count = Header.Class2Count = 0;
+    }
+    if (Header.ClassDef1Offset && Header.ClassDef1Offset < base.Size()) {
+      TOTFReader C = OTFSubReader(base, Header.ClassDef1Offset);
+      Header.ClassDef1.LoadFromStream(C);
+    }
+    if (Header.ClassDef2Offset && Header.ClassDef2Offset < base.Size()) {
+      TOTFReader C = OTFSubReader(base, Header.ClassDef2Offset);
+      Header.ClassDef2.LoadFromStream(C);
+    }
+    LoadCoverageAt(base, Header.CoverageOffset, Header.Coverage);
     return;
   }
   if (Header.Format != 1) return;
@@ -266,7 +326,20 @@ void TDoubleAdjustmentTable::LoadFromStream(TOTFReader& R) {
 }
 
 bool TDoubleAdjustmentTable::Apply(THtLayout& Layout, Integer Position) {
-  if (Header.Format != 1 || !InRun(Layout, Position) || !InRun(Layout, Position + 1)) return false;
+  if (!InRun(Layout, Position) || !InRun(Layout, Position + 1)) return false;
+  if (Header.Format == 2) {
+    // A covered first glyph matches with any second: the classes pick the values
+    // (class 0 pairs usually hold zeros).
+    const Word first = Layout.Glyph(Position).GlyphIndex, second = Layout.Glyph(Position + 1).GlyphIndex;
+    if (Header.Coverage.IndexOf(first) < 0) return false;
+    const Word c1 = Header.ClassDef1.ClassOf(first), c2 = Header.ClassDef2.ClassOf(second);
+    if (c1 >= Header.Class1Count || c2 >= Header.Class2Count) return false;
+    const TKerningPairValueRecord& p = Header.ClassValues[size_t(c1) * Header.Class2Count + c2];
+    p.Value1.ApplyTo(Layout.Glyph(Position));
+    p.Value2.ApplyTo(Layout.Glyph(Position + 1));
+    return true;
+  }
+  if (Header.Format != 1) return false;
   const Integer idx = Header.Coverage.IndexOf(Layout.Glyph(Position).GlyphIndex);
   if (idx < 0 || size_t(idx) >= Header.PairSets.size()) return false;
   const std::vector<TKerningPairValueRecord>& set = Header.PairSets[idx];

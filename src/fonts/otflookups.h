@@ -153,13 +153,31 @@ struct TKerningPairValueRecord {
   TKerningValueRecord Value1, Value2;
 };
 
+// A glyph class definition: glyphs not listed are class 0.
+class TClassDefTable {
+ public:
+  // Reads format 1 (a start glyph and a class per glyph) or 2 (ranges of one
+  // class); any other format defines no class.
+  void LoadFromStream(TOTFReader& R);
+  Word ClassOf(Word Glyph) const;
+
+ private:
+  struct TRange {
+    Word Start, End, Class;
+  };
+  std::vector<TRange> FRanges;  // ascending, not overlapping
+};
+
 struct TDoublePosLookupHeader {
   Word Format = 0;
   Word CoverageOffset = 0;
   Word ValueFormat1 = 0, ValueFormat2 = 0;
-  // Format 2 (class pairs) keeps only these and never matches.
+  // Format 2: pairs by the classes of their glyphs.
   Word ClassDef1Offset = 0, ClassDef2Offset = 0, Class1Count = 0, Class2Count = 0;
   std::vector<std::vector<TKerningPairValueRecord>> PairSets;
+  TClassDefTable ClassDef1, ClassDef2;
+  // ClassValues[class1 * Class2Count + class2]: value record 1 and 2.
+  std::vector<TKerningPairValueRecord> ClassValues;
   TCoverageTable Coverage;
 };
 

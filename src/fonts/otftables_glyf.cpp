@@ -27,6 +27,8 @@ void TOTFLocaTable::ReadData(TOTFReader& R) {
   }
   UseShortOffsets = Font->Head->indexToLocFormat == 0;
   const size_t n = size_t(Font->Maxp->numGlyphs) + 1;
+  const size_t held = R.Size() / (UseShortOffsets ? 2 : 4);
+  if (held < n) OTFTooFewGlyphs(Tag, held ? Integer(held - 1) : 0, Font->Maxp->numGlyphs);
   if (UseShortOffsets) {
     ShortOffsets.resize(n);
     for (Word& o : ShortOffsets) o = R.U16();
@@ -227,6 +229,8 @@ void TOTFGlyphTable::ReadData(TOTFReader& R) {
     return;
   }
   const Integer n = Font->Maxp->numGlyphs;
+  for (Integer i = 0; i <= n; ++i)
+    if (loca->GlyphOffset(i) > R.Size()) throw EHtFontException(u"Table loca points past the end of glyf");
   Glyphs.resize(size_t(n));
   // Glyph data never overlap in a valid font: with a hostile loca the bytes
   // copied stop at the size of the table.

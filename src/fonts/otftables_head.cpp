@@ -46,7 +46,10 @@ void TOTFFontHeaderTable::WriteData(TOTFWriter& W) {
     yMax = SmallInt(y1);
     indexToLocFormat = glyf->UsesShortOffsets() ? 0 : 1;
   }
-  if (!KeepDates) created = modified = OTFTimeNow();
+  // The creation date is the font's own (a font built here has its own from
+  // when it was built); a save only marks the modification, unless the caller
+  // keeps both so that the same input writes the same bytes.
+  if (!KeepDates) modified = OTFTimeNow();
 
   W.U16(majorVersion);
   W.U16(minorVersion);

@@ -26,15 +26,15 @@ class TOTFFontHeaderTable : public TOTFTable {
   SmallInt fontDirectionHint = 0;
   SmallInt indexToLocFormat = 0;
   SmallInt glyphDataFormat = 0;
-  // created and modified are written as they stand instead of with the time of
-  // the save: fonts whose output must be the same on every run (those a PDF
-  // embeds, written into page HTML).
+  // modified is written as it stands instead of with the time of the save:
+  // fonts whose output must be the same on every run (those a PDF embeds,
+  // written into page HTML).
   bool KeepDates = false;
 
  protected:
   void ReadData(TOTFReader& R) override;
   // Recomputes the bounds and the loca format from the glyph records and, unless
-  // KeepDates is set, stamps created and modified with the time of the save.
+  // KeepDates is set, stamps modified with the time of the save.
   void WriteData(TOTFWriter& W) override;
 };
 

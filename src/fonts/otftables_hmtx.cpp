@@ -14,6 +14,11 @@ void TOTFHMetricsTable::ReadData(TOTFReader& R) {
     return;
   }
   const Integer n = Font->Hhea->numberOfHMetrics;
+  const size_t glyphs = Font->Maxp->numGlyphs;
+  // Metrics beyond the glyph count are not needed; each glyph needs an entry.
+  const size_t metrics = std::min<size_t>(size_t(n), glyphs);
+  const size_t held = R.Size() < 4 * metrics ? R.Size() / 4 : metrics + (R.Size() - 4 * metrics) / 2;
+  if (held < glyphs) OTFTooFewGlyphs(Tag, Integer(held), Integer(glyphs));
   Metrics.resize(size_t(n));
   for (TOTFHMetric& m : Metrics) {
     m.advanceWidth = R.U16();

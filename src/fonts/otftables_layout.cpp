@@ -153,6 +153,15 @@ TOTFScript* TOTFGPOSTable::FindScript(Cardinal Tag) const {
   return Scripts->TryGetValue(Integer(Tag), s) ? static_cast<TOTFScript*>(s) : nullptr;
 }
 
+bool TOTFGPOSTable::HasFeature(Cardinal ScriptTag, Cardinal FeatureTag) const {
+  const TOTFScript* script = FindScript(ScriptTag);
+  if (!script) script = FindScript(OTFTag("DFLT"));
+  if (!script || script->Langs.empty()) return false;
+  for (Word fi : script->Langs.back().FeatureIndexes)
+    if (fi < Features.size() && Features[fi].Tag == FeatureTag) return true;
+  return false;
+}
+
 TLookupSubtableClass TOTFGPOSTable::LookupSubtableClass(Word LookupType) const {
   switch (LookupType) {
     case 1: return &TSingleAdjustmentTable::ClassInfo();
@@ -290,6 +299,7 @@ enum TWalkRule : uint8_t { wrAlways, wrInit, wrFina, wrMedi };
 struct TWalkEntry {
   TLookupSubtable* Subtable;
   TWalkRule Rule;
+  Word Lookup;  // the lookup's index
 };
 
 // Whether a character can join the one after it, and the one before it:
@@ -331,6 +341,7 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
   auto build = [&](Integer ScriptIndex, std::vector<TWalkEntry>& Out) {
     const TOTFScript* script = FindScript(ScriptTags[ScriptIndex]);
     if (!script || script->Langs.empty()) return;
+    std::vector<bool> positioned;
     const TOTFLang& lang = script->Langs.back();
     for (Word fi : lang.FeatureIndexes) {
       if (fi >= Features.size()) continue;
@@ -361,10 +372,17 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
       }
       for (Word li : f.LookupIndexes) {
         if (li >= LookupCount()) continue;
+        // A lookup that two features of the language system share positions
+        // once.
+        if (!Substitution && positioned.size() > li && positioned[li]) continue;
+        if (!Substitution) {
+          if (positioned.size() <= li) positioned.resize(size_t(li) + 1);
+          positioned[li] = true;
+        }
         const TLookupTable* lookup = Lookup(li);
         for (Integer s = 0; s < lookup->SubtableCount(); ++s) {
           if (walkEntries >= kMaxWalkEntries) return;
-          Out.push_back({lookup->Subtable(s), rule});
+          Out.push_back({lookup->Subtable(s), rule, li});
           ++walkEntries;
         }
       }
@@ -392,12 +410,16 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
       }
       entries = &perScript[script];
     }
+    // Positioning: the first subtable of a lookup that applies ends that
+    // lookup's work on the glyph; the lookups after it still apply (a font may
+    // kern a pair in one lookup and place a mark in the next).
+    Integer applied = -1;
     for (const TWalkEntry& e : *entries) {
       if (i >= Layout.GlyphCount()) break;
       if (Substitution) {
         if (e.Rule == wrAlways || JoiningRuleHolds(Layout, i, e.Rule)) e.Subtable->Apply(Layout, Integer(i));
-      } else if (e.Subtable->Apply(Layout, Integer(i))) {
-        break;
+      } else if (Integer(e.Lookup) != applied && e.Subtable->Apply(Layout, Integer(i))) {
+        applied = e.Lookup;
       }
     }
   }

@@ -126,10 +126,13 @@ class TOTFGPOSTable : public TOTFUnknownTable {
   TLookupTable* Lookup(Integer Index) const;
   // The script of a packed tag; nil when the table has none.
   TOTFScript* FindScript(Cardinal Tag) const;
+  // Whether the language system the passes use for the script (DFLT's when the
+  // table lacks the script) lists a feature of the packed tag.
+  bool HasFeature(Cardinal ScriptTag, Cardinal FeatureTag) const;
 
   // The subtable class of a lookup type; nil for types shaping does not apply.
   virtual TLookupSubtableClass LookupSubtableClass(Word LookupType) const;
-  // Positions the run: per glyph, the first subtable that applies.
+  // Positions the run: per glyph, each lookup by the first of its subtables that applies.
   void Apply(THtLayout& Layout);
 
  protected:

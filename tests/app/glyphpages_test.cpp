@@ -12,6 +12,7 @@
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_post.h"
+#include "gdi/rastertext.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 
@@ -50,7 +51,7 @@ TEST(GlyphPages, TheTableHasACellPerGlyphWithNameCharacterAndOutline) {
   String One;
   for (Integer I = 0; I < N; ++I) {
     One += u"<div class=\"glyph\" id=\"" + IntToStr(I) + u"\"><div class=\"glyphname\">" +
-           EncodeHTMLText(F->GetGlyphName(I)) + u"</div>";
+           EncodeHTMLText(FitGlyphName(F->GetGlyphName(I))) + u"</div>";
     if (const Word C = F->Cmap->GlyphToChar(Word(I))) One += u"<div class=\"sym\">&#" + IntToStr(C) + u";</div>";
     One += F->Glyf->Glyphs[size_t(I)].AsSVG(*F->Glyf, u" width=\"50\" height=\"50\" ", F->Head->unitsPerEm) + u"</div>";
   }
@@ -67,7 +68,28 @@ TEST(GlyphPages, GlyphNamesAreTextNotMarkup) {
   F->Post->Names.emplace_back(Evil.begin(), Evil.end());
   const String T = GlyphTableHTML(F.get());
   EXPECT_EQ(T.find(u"<script"), String::npos);
-  EXPECT_NE(T.find(u"&lt;script type=\"vantrel\"&gt;form.SaveTTF()&lt;/script&gt;&amp;</div>"), String::npos);
+  // Written as text (and cut to its cell).
+  EXPECT_NE(T.find(u"<div class=\"glyphname\">&lt;scri"), String::npos);
+  EXPECT_EQ(GlyphTableHTML(F.get()).find(u"</script>"), String::npos);
+}
+
+TEST(GlyphPages, LongGlyphNamesEndInAnEllipsisInsideTheirCell) {
+  IPtr<TRasterFont> Face(new TRasterFont(TRasterFontSet::System(), {u"Tahoma", 400, 5, false, GlyphNameSize}));
+  auto Width = [&](const String& S) { return TRasterTextLayout(Face.get(), S.data(), Integer(S.size())).Width(); };
+  for (const String& Name : {String(u"A"), String(u"uni0041"), String(u"uni1F600"), String(u"Wwwwwwwwwwwwwwwww"),
+                            String(u"uni0041_uni0301.alt.sc.long"), String(u"afii10017.cyrillic.smallcap")}) {
+    const String Shown = FitGlyphName(Name);
+    // Sums of single characters stand for the run: allow a pixel for kerning.
+    EXPECT_LE(Width(Shown), GlyphCellWidth + 1) << ToUTF8(Name);
+    if (Shown == Name) continue;
+    ASSERT_EQ(Shown.back(), u'\u2026') << ToUTF8(Name);
+    const String Kept = Shown.substr(0, Shown.size() - 1);
+    EXPECT_EQ(Name.rfind(Kept, 0), 0u) << ToUTF8(Name);
+    // Not cut shorter than needed: one more character would not fit.
+    EXPECT_GT(Width(Name.substr(0, Kept.size() + 1) + u'\u2026'), GlyphCellWidth - 1) << ToUTF8(Name);
+  }
+  EXPECT_EQ(FitGlyphName(u"uni0041"), u"uni0041");
+  EXPECT_NE(FitGlyphName(u"uni0041_uni0301.alt.sc.long"), u"uni0041_uni0301.alt.sc.long");
 }
 
 TEST(GlyphPages, KerningBoxHasAPictureForEachPairOfTheGlyph) {

@@ -128,12 +128,19 @@ TEST_F(OTFFontTest, OTTOFontBecomesTrueTypeAndKeepsItsTables) {
                           {2, 1}, {2, 0}, {2, 0}});
   TBytes hhea = TestHhea(0);
   hhea[4] = 0x03, hhea[5] = 0x20;  // ascender 800
+  // The font's own header and post values (italic angle -15.3, a fixed pitch,
+  // its own underline, lowestRecPPEM 16, a creation date) are kept.
+  const TBytes head = BE({{2, 1}, {2, 0}, {4, 0x00028000}, {4, 0x12345678}, {4, 0x5F0F3CF5}, {2, 0x000B},
+                          {2, 1000}, {8, 3500000000}, {8, 3600000000}, {2, -5}, {2, -6}, {2, 7}, {2, 8}, {2, 1},
+                          {2, 16}, {2, 2}, {2, 0}, {2, 0}});
+  const Cardinal italic = Cardinal(Integer(-15.3 * 65536));
+  const TBytes post = BE({{4, 0x00030000}, {4, italic}, {2, -75}, {2, 30}, {4, 1}, {4, 0}, {4, 0}, {4, 0}, {4, 0}});
   TOTFFont font;
-  font.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", TestHead()},
+  font.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", head},
                                             {"maxp", TestMaxp(2, 0x5000)}, {"hhea", hhea}, {"name", name},
                                             {"OS/2", os2}, {"cmap", cmap}, {"GSUB", TBytes{0, 1, 0, 0}},
                                             {"kern", TBytes{0, 0, 0, 0}}, {"GDEF", TBytes{1, 2, 3}},
-                                            {"DSIG", TBytes{0, 0, 0, 1}}, {"post", TBytes(32, 0)}}));
+                                            {"DSIG", TBytes{0, 0, 0, 1}}, {"post", post}}));
   EXPECT_TRUE(font.IsTrueType());
   std::vector<String> tags;
   for (Integer i = 0; i < font.TableCount(); ++i) tags.push_back(OTFTagToStr(font.Tables(i)->Tag));
@@ -161,6 +168,18 @@ TEST_F(OTFFontTest, OTTOFontBecomesTrueTypeAndKeepsItsTables) {
   ASSERT_NE(back.FindTable(OTFTag("GDEF")), nullptr);
   EXPECT_EQ(static_cast<TOTFUnknownTable*>(back.FindTable(OTFTag("GDEF")))->Data, (TBytes{1, 2, 3}));
   EXPECT_EQ(back.FindTable(OTFTag("DSIG")), nullptr);
+  const TOTFPostScriptTable& p = *back.Post;
+  EXPECT_EQ(std::tuple(p.italicAngle, p.underlinePosition, p.underlineThickness, p.isFixedPitch),
+            std::tuple(italic, SmallInt(-75), SmallInt(30), 1u));
+  // head: all but what the new outlines define (bounds, loca format), the
+  // checksum and the modification time.
+  const TOTFFontHeaderTable& h = *back.Head;
+  EXPECT_EQ(std::tuple(h.fontRevision, h.flags, h.unitsPerEm, h.created, h.macStyle, h.lowestRecPPEM,
+                       h.fontDirectionHint),
+            std::tuple(0x00028000u, Word(0x000B), Word(1000), Int64(3500000000), Word(1), Word(16), SmallInt(2)));
+  EXPECT_EQ(std::tuple(h.xMin, h.yMin, h.xMax, h.yMax), std::tuple(SmallInt(0), SmallInt(0), SmallInt(100),
+                                                                   SmallInt(200)));
+  EXPECT_NE(h.modified, 3600000000);
 
   // An "OTTO" font without a CFF program stays as it is.
   TOTFFont plain;
@@ -168,6 +187,60 @@ TEST_F(OTFFontTest, OTTOFontBecomesTrueTypeAndKeepsItsTables) {
                                              {"hhea", TestHhea(0)}}));
   EXPECT_FALSE(plain.IsTrueType());
   EXPECT_EQ(TableBytes(SaveSfnt(plain), "maxp"), TestMaxp(3, 0x5000));  // version 0.5 keeps its 6 bytes
+}
+
+TEST_F(OTFFontTest, CutOrLyingFilesAreRefusedNamingTheTable) {
+  InitializeFonts();
+  const TBytes whole = SmallFont();
+  // SmallFont's tables in file order: head, hhea, maxp, loca, glyf, hmtx, cmap.
+  auto font = [](const char* Tag, TBytes Data) {
+    std::vector<TTestTable> t = {
+        {"head", TestHead()}, {"hhea", TestHhea(2)}, {"maxp", TestMaxp(2)}, {"loca", BE({{2, 0}, {2, 0}, {2, 17}})},
+        {"glyf", TableBytes(SmallFont(), "glyf")}, {"hmtx", BE({{2, 600}, {2, 0}, {2, 520}, {2, 10}})},
+        {"cmap", TableBytes(SmallFont(), "cmap")}};
+    for (TTestTable& e : t)
+      if (std::string(e.Tag) == Tag) e.Data = std::move(Data);
+    return BuildSfnt(0x00010000, t);
+  };
+  TTestCFF spec;
+  spec.CharStrings = {TCS().N(500).Op(14), TCS().N(600).Op(14)};
+  const TBytes otto = BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", TestHead()},
+                                             {"maxp", TestMaxp(50, 0x5000)}, {"hhea", TestHhea(0)}});
+  struct {
+    const char* what;
+    TBytes bytes;
+    const char16_t* message;  // nullptr: loads
+  } cases[] = {
+      {"whole", whole, nullptr},
+      {"last table cut by a byte", TBytes(whole.begin(), whole.end() - 1),
+       u"Table cmap runs past the end of the font file"},
+      {"cut inside the directory", TBytes(whole.begin(), whole.begin() + 40),
+       u"Font file ends inside its table directory"},
+      {"cut inside the header", TBytes(whole.begin(), whole.begin() + 7), u"Font file ends inside its table directory"},
+      {"loca points past glyf", font("loca", BE({{2, 0}, {2, 0}, {2, 40}})), u"Table loca points past the end of glyf"},
+      {"maxp counts more glyphs than loca holds", font("maxp", TestMaxp(100)),
+       u"Table loca holds 2 of the font's 100 glyphs"},
+      {"hmtx without the second glyph", font("hmtx", BE({{2, 600}, {2, 0}})),
+       u"Table hmtx holds 1 of the font's 2 glyphs"},
+      {"CFF program with fewer glyphs than maxp counts", otto, u"Table CFF  holds 2 of the font's 50 glyphs"},
+      // Damaged but readable: the second glyph's outline is cut short (its
+      // coordinates missing); the font loads with what reads.
+      {"glyph outline cut", font("loca", BE({{2, 0}, {2, 0}, {2, 12}})), nullptr},
+  };
+  for (const auto& c : cases) {
+    TOTFFont f;
+    if (!c.message) {
+      EXPECT_NO_THROW(f.LoadFromBytes(c.bytes)) << c.what;
+      EXPECT_EQ(f.Glyf ? f.Glyf->GlyphCount() : 0, 2) << c.what;
+      continue;
+    }
+    try {
+      f.LoadFromBytes(c.bytes);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const EHtFontException& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.what;
+    }
+  }
 }
 
 TEST_F(OTFFontTest, LinksAndDeleteTable) {

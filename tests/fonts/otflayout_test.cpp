@@ -122,10 +122,17 @@ TBytes PairPos1(Word First, Word Second, std::array<Integer, 3> Value1, std::arr
   return WithChildren(h, {{2, Coverage1({First})}, {10, set.B}});
 }
 
-TBytes PairPos2(Word First) {
+// Class pairs with x advances: First (class 1, the only glyph covered) before
+// Second (class 1 of the second class definition, format 2) gets Value; every
+// other pair 0.
+TBytes PairPos2(Word First, Word Second, Integer Value) {
   TBlob h;
-  h.U16(2).U16(0).U16(4).U16(0).U16(0).U16(0).U16(1).U16(1);
-  return WithChildren(h, {{2, Coverage1({First})}});
+  h.U16(2).U16(0).U16(4).U16(0).U16(0).U16(0).U16(2).U16(2);
+  for (Integer v : {0, 0, 0, Value}) h.U16(v & 0xFFFF);
+  TBlob def1, def2;
+  def1.U16(1).U16(First).U16(1).U16(1);                   // format 1: one glyph of class 1
+  def2.U16(2).U16(1).U16(Second).U16(Second).U16(1);      // format 2: one range of class 1
+  return WithChildren(h, {{2, Coverage1({First})}, {8, def1.B}, {10, def2.B}});
 }
 
 TBytes Anchor(Integer X, Integer Y) {
@@ -366,7 +373,7 @@ TEST_F(Shaping, PositioningAdjustsOffsetsAndAdvances) {
       LayoutTable({{"latn", {0}}}, {{"kern", {0, 1, 2, 3}}},
                   {{1, {SinglePos1({c}, {0, 0, 50})}},
                    {2, {PairPos1(A, V, {0, 0, -80}, {0, 0, 0})}},
-                   {2, {PairPos2(T)}},
+                   {2, {PairPos2(T, V, -60)}},
                    {2, {PairPos1(a, b, {5, 30, 0}, {0, -40, 7})}}});
   auto font = TestFont({{"GPOS", gpos}});
   const Integer adv = 500;
@@ -377,8 +384,10 @@ TEST_F(Shaping, PositioningAdjustsOffsetsAndAdvances) {
   EXPECT_EQ(av.Glyphs[0].Advance, adv + 10 * A - 80);
   EXPECT_EQ(av.Glyphs[1].Advance, adv + 10 * V);
   EXPECT_EQ(av.Glyphs[0].XOffset, 0);
-  const THtLayout tv = Shaped(*font, u"TV");  // class pairs never match
-  EXPECT_EQ(tv.Glyphs[0].Advance, adv + 10 * T);
+  // Class pairs: T's class before V's, and before a glyph of class 0.
+  const THtLayout tv = Shaped(*font, u"TVTA");
+  EXPECT_EQ(tv.Glyphs[0].Advance, adv + 10 * T - 60);
+  EXPECT_EQ(tv.Glyphs[2].Advance, adv + 10 * T);
   // Placements: x to XOffset; y placements point up, YOffset down.
   const THtLayout ab = Shaped(*font, u"ab");
   EXPECT_EQ(ab.Glyphs[0].XOffset, 5);
@@ -387,6 +396,20 @@ TEST_F(Shaping, PositioningAdjustsOffsetsAndAdvances) {
   EXPECT_EQ(ab.Glyphs[1].XOffset, 0);
   EXPECT_EQ(ab.Glyphs[1].Advance, adv + 10 * b + 7);
   EXPECT_EQ(ab.Glyphs[0].Advance, adv + 10 * a);
+}
+
+TEST_F(Shaping, EachLookupPositionsAGlyphOnce) {
+  // Lookup 0 kerns A V by its first subtable (its second is not tried), lookup 1
+  // adds its own adjustment, and lookup 0, listed by a second feature too,
+  // applies once.
+  const TBytes gpos = LayoutTable(
+      {{"latn", {0, 1}}}, {{"kern", {0, 1}}, {"dist", {0}}},
+      {{2, {PairPos1(A, V, {0, 0, -80}, {0, 0, 0}), PairPos1(A, V, {0, 0, -999}, {0, 0, 0})}},
+       {2, {PairPos1(A, V, {0, 0, -30}, {0, 0, 0})}}});
+  auto font = TestFont({{"GPOS", gpos}});
+  const THtLayout av = Shaped(*font, u"AV");
+  EXPECT_EQ(av.Glyphs[0].Advance, 500 + 10 * A - 80 - 30);
+  EXPECT_EQ(av.Glyphs[1].Advance, 500 + 10 * V);
 }
 
 TEST_F(Shaping, MarksLandOnTheirBaseWithoutMovingTheRest) {
@@ -440,28 +463,51 @@ TEST_F(Shaping, KernAssignsTheFirstSubtablesPair) {
   const TBytes kern = KernTable({KernSubtable({{A, V, -100}, {f, i, -5}}), KernSubtable({{V, A, -70}}, 0x0011),
                                  KernSubtable({{A, V, -999}, {V, A, -60}, {kLig, a, -25}, {i, a, -33}})});
   const TBytes gsub = LayoutTable({{"latn", {0}}}, {{"liga", {0}}}, {{4, {LigatureSub(f, {{kLig, {i}}})}}});
-  const TBytes gpos = LayoutTable({{"latn", {0}}}, {{"kern", {0}}}, {{2, {PairPos1(A, V, {0, 0, -80}, {0, 0, 0})}}});
-  auto font = TestFont({{"kern", kern}, {"GSUB", gsub}, {"GPOS", gpos}});
+  auto font = TestFont({{"kern", kern}, {"GSUB", gsub}});
   const THtLayout ava = Shaped(*font, u"AVA");
   EXPECT_EQ(ava.Glyphs[1].XOffset, -100);
   EXPECT_EQ(ava.Glyphs[2].XOffset, -60);
-  EXPECT_EQ(ava.Glyphs[0].Advance, 500 + 10 * A - 80);  // GPOS as well
   // The ligature is kerned as itself, not as its last component.
   const THtLayout fia = Shaped(*font, u"fia");
   ASSERT_EQ(fia.Glyphs.size(), 2u);
   EXPECT_EQ(fia.Glyphs[1].XOffset, -25);
+}
 
+TEST_F(Shaping, KerningComesFromGPOSWhenItKernsTheRunsScript) {
+  // The pair A V is kerned in both tables: -100 in kern, -80 in GPOS. Where GPOS
+  // has a kern feature for the run's script (or, lacking the script, for DFLT)
+  // the kern table is left out; otherwise both apply.
+  const TBytes kern = KernTable({KernSubtable({{A, V, -100}})});
+  const TBytes pair = PairPos1(A, V, {0, 0, -80}, {0, 0, 0});
   const struct {
+    const char* Name;
+    TBytes GPOS;
     THtLayoutFlagSet Flags;
     Integer XOffset, Advance;
-  } cases[] = {{{lfKern}, -100, 500 + 10 * A}, {{lfGPOS}, 0, 500 + 10 * A - 80}, {{}, 0, 500 + 10 * A}};
+  } cases[] = {
+      {"kern for latn", LayoutTable({{"latn", {0}}}, {{"kern", {0}}}, {{2, {pair}}}), {lfKern, lfGPOS}, 0, -80},
+      {"kern for DFLT only", LayoutTable({{"DFLT", {0}}}, {{"kern", {0}}}, {{2, {pair}}}), {lfKern, lfGPOS}, 0, 0},
+      {"latn without kern, DFLT with it",
+       LayoutTable({{"DFLT", {0}}, {"latn", {1}}}, {{"kern", {0}}, {"dist", {0}}}, {{2, {pair}}}),
+       {lfKern, lfGPOS}, -100, -80},
+      {"kern for cyrl only", LayoutTable({{"cyrl", {0}}, {"latn", {1}}}, {{"kern", {0}}, {"dist", {0}}}, {{2, {pair}}}),
+       {lfKern, lfGPOS}, -100, -80},
+      {"GPOS off", LayoutTable({{"latn", {0}}}, {{"kern", {0}}}, {{2, {pair}}}), {lfKern}, -100, 0},
+      {"kern table off", LayoutTable({{"latn", {0}}}, {{"kern", {0}}}, {{2, {pair}}}), {lfGPOS}, 0, -80},
+      {"both off", LayoutTable({{"latn", {0}}}, {{"kern", {0}}}, {{2, {pair}}}), {}, 0, 0},
+  };
   for (const auto& k : cases) {
-    THtLayout run;
-    font->Layout(u"AV", 1000, run);
-    run.Flags = k.Flags;
-    font->Shape(run);
-    EXPECT_EQ(run.Glyphs[1].XOffset, k.XOffset);
-    EXPECT_EQ(run.Glyphs[0].Advance, k.Advance);
+    auto font = TestFont({{"kern", kern}, {"GPOS", k.GPOS}});
+    // A leading space belongs to every script: the run's script is the A's.
+    for (const String text : {String(u"AV"), String(u" AV")}) {
+      THtLayout run;
+      font->Layout(text, 1000, run);
+      run.Flags = k.Flags;
+      font->Shape(run);
+      const size_t at = text.size() - 2;
+      EXPECT_EQ(run.Glyphs[at + 1].XOffset, k.XOffset) << k.Name;
+      EXPECT_EQ(run.Glyphs[at].Advance, 500 + 10 * A + k.Advance) << k.Name;
+    }
   }
 }
 

@@ -39,6 +39,7 @@ THtLayout ShapeWith(TOTFFont& Font, const String& Text, const std::string& Optio
   std::string o;
   while (std::getline(in, o, ',')) {
     if (o == "-kern") run.Flags.Exclude(lfKern);
+    if (o == "-gpos") run.Flags.Exclude(lfGPOS);
     if (o.size() == 5 && o[0] == '+') run.Features.Include(FeatureNumber(OTFTag({o[1], o[2], o[3], o[4], 0})));
   }
   Font.Shape(run);
@@ -189,6 +190,35 @@ TEST_F(ShapingReference, MarksPlacedOnTheirBase) {
     }
     return s;
   });
+}
+
+TEST_F(ShapingReference, KernedWordsWithinAUnitOfTheReference) {
+  // Fonts with both a kern table and GPOS kerning kern each pair once: every
+  // glyph starts within 1 font unit of where the reference shaper puts it.
+  size_t checked = 0;
+  for (const TGolden& g : ReadGolden("kerned")) {
+    auto font = Load(g.Font);
+    for (const std::string& line : g.Lines) {
+      const TCase c = ParseCase(line);
+      const THtLayout run = ShapeWith(*font, TextOf(c.Text), c.Options);
+      std::stringstream want(c.Expected);
+      std::string item;
+      Integer pen = 0;
+      size_t i = 0;
+      for (; want >> item; ++i) {
+        ASSERT_LT(i, run.Glyphs.size()) << g.Font << ": " << line;
+        const THtLayoutGlyph& glyph = run.Glyphs[i];
+        const Integer x = pen + glyph.XOffset;
+        pen = x + glyph.Advance;
+        const size_t at = item.find('@');
+        EXPECT_EQ(glyph.GlyphIndex, std::stoi(item.substr(0, at))) << g.Font << ": " << line;
+        EXPECT_NEAR(x, std::stoi(item.substr(at + 1)), 1) << g.Font << ": " << line << " glyph " << i;
+      }
+      EXPECT_EQ(i, run.Glyphs.size()) << g.Font << ": " << line;
+      ++checked;
+    }
+  }
+  if (!checked) GTEST_SKIP() << "no font of the golden table is installed";
 }
 
 TEST_F(ShapingReference, WidthOfAKernedPair) {

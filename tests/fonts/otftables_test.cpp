@@ -120,9 +120,10 @@ TEST(OTFTables, SaveRecomputesSummaries) {
   EXPECT_EQ(head.xMax, 600);
   EXPECT_EQ(head.yMax, 720);
   EXPECT_EQ(head.indexToLocFormat, 0);
-  EXPECT_GE(head.created, before);
-  EXPECT_LE(head.created, before + 5);
-  EXPECT_EQ(head.modified, head.created);
+  // A save marks the modification; the creation date stays the font's.
+  EXPECT_GE(head.modified, before);
+  EXPECT_LE(head.modified, before + 5);
+  EXPECT_EQ(head.created, font.Head->created);
   EXPECT_EQ(back.Loca->UseShortOffsets, true);
 
   // hhea over every glyph with contours, each with its own advance and side
@@ -169,7 +170,7 @@ TEST(OTFTables, TableSizesByVersion) {
     size_t saved;
   } cases[] = {
       {"OS/2", BE({{2, 1}}), 86},  {"OS/2", BE({{2, 3}}), 96},  {"OS/2", BE({{2, 4}}), 96},
-      {"OS/2", BE({{2, 5}}), 100}, {"maxp", TestMaxp(3, 0x00005000), 6},
+      {"OS/2", BE({{2, 5}}), 100}, {"maxp", TestMaxp(1, 0x00005000), 6},
   };
   for (const auto& c : cases) {
     std::vector<TTestTable> t = {{"head", TestHead()}, {"hhea", TestHhea(1)}, {"loca", BE({{2, 0}, {2, 0}})}};

@@ -9,13 +9,15 @@
 # read with xclip; sample text typed into the toolbar's field against hb-shape;
 # the PDF's font list clicked; a large font's table painted first from a prefix
 # of its page, a second or more before the window answers input (the times are
-# printed), equal to the whole table's picture. Screenshots and the saved font
+# printed), equal to the whole table's picture; a cut font file refused with a
+# message, the window usable after it; the window closed through the window
+# manager's close, the program ending with status 0. Screenshots and the saved font
 # are kept in $BUILD/glyphwick_xvfb/ (readme.png is the README's picture).
 # Needs xvfb, xdotool, xclip, imagemagick, librsvg2-bin, python3-fonttools,
 # python3-pil, poppler-utils, libharfbuzz-bin and a build in build/
 # (or BUILD=dir; a sanitizer build checks the program's log for reports too).
 # Usage: tools/check/glyphwick_xvfb.sh
-XVFB_TARGETS="glyphwick glyphpage docprobe" XVFB_OUT=glyphwick_xvfb XVFB_TOOLS="xclip rsvg-convert pdffonts hb-shape"
+XVFB_TARGETS="glyphwick glyphpage docprobe wmclose" XVFB_OUT=glyphwick_xvfb XVFB_TOOLS="xclip rsvg-convert pdffonts hb-shape"
 source "$(dirname "$0")/xvfb_common.sh"
 PY=/usr/bin/python3
 [ -n "${XVFB_TRACE:-}" ] && set -x
@@ -347,6 +349,22 @@ if [ -f "$DROID" ]; then
     "$([ "${d%.*}" -le 300 ] 2>/dev/null && echo yes || echo "no: $d")" "yes"
 fi
 
+# --- A cut font file: a message names the missing table; the window goes on --------------
+head -c 5000 /usr/share/fonts/truetype/freefont/FreeSerifBold.ttf > "$OUT/cut.ttf"
+click 50 20
+chooser Open "$OUT/cut.ttf"
+msg=""
+for _ in $(seq 20); do
+  msg=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$wid" | head -1)
+  [ -n "$msg" ] && break
+  sleep 0.5
+done
+shot cut-font 1
+check "a cut font file shows a message" "$([ -n "$msg" ] && echo shown)" "shown"
+[ -n "$msg" ] && { xdotool windowfocus --sync "$msg"; xdotool key Return; }
+sleep 1
+check "after the message the table is empty" "$(px "$OUT/cut-font.png" $((WX + 230)) $((WY + 40)))" "srgb(255,255,255)"
+
 # --- The README's picture: DejaVu Sans open with "A" in the editor ---------------------
 open_font "$DEJAVU"
 until_table
@@ -356,8 +374,12 @@ xdotool mousemove $((WX + 700)) $((WY + 300))
 until_px $((WX + 227 + 451)) $((WY + 399 + 150)) "srgb(255,255,255)"
 sleep 1
 import -window "$wid" "$OUT/readme.png"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+# Closed as a user closes it: the window manager's close (WM_DELETE_WINDOW).
+"$BUILD/tests/app/wmclose" "$wid"
+for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid 2>/dev/null; status="still running"; else wait $pid; status="exit $?"; fi
+check "the window manager's close ends the program with status 0" "$status" "exit 0"
+check "no assertion in the program's log" "$(grep -c "Assertion" "$OUT/run.log")" "0"
 # With BUILD=build-asan the program runs under AddressSanitizer and UBSan.
 check "no sanitizer report in the program's log" "$(grep -cE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$OUT/run.log")" "0"
 finish

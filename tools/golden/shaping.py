@@ -22,8 +22,11 @@ joined by "."):
                                            says): pen plus offset, y negated (points down);
                                            logical order, right to left measured from the
                                            run's left edge
+    kerned <options> <text> = <glyph>@<x> ...   hb-shape, default features, in fonts with
+                                           both a kern table and GPOS kerning: where each
+                                           glyph starts; the engine's x must be within 1 unit
     ... | differs <reason>                 the engine differs by design
-<options> are the engine's (see otfshapetool): -kern clears lfKern, +init adds init,
+<options> are the engine's (see otfshapetool): -kern clears lfKern, -gpos lfGPOS, +init adds init,
 "-" is none.
 """
 import argparse
@@ -65,12 +68,20 @@ ADVANCE_CASES = [
 ]
 # (font, the engine's options, hb-shape's features, texts)
 PLACE_CASES = [
-    ("truetype/dejavu/DejaVuSans.ttf", "-kern", "-kern", MARK_TEXTS + ["q\u0301\u0323", "AVATAR"]),
+    ("truetype/dejavu/DejaVuSans.ttf", "-kern", "-kern", MARK_TEXTS + ["q\u0301\u0323"]),
+    ("truetype/dejavu/DejaVuSans.ttf", "-kern,-gpos", "-kern", ["AVATAR"]),
     ("truetype/dejavu/DejaVuSans.ttf", "-", "", ["AVATAR Tower"]),
     ("truetype/liberation2/LiberationSans-Regular.ttf", "-", "", ["AVATAR"]),
     ("truetype/liberation2/LiberationSans-Regular.ttf", "-kern", "", [" Tower", "WAVE Tower"]),
     ("truetype/noto/NotoSansHebrew-Regular.ttf", "-kern", "-kern", HEBREW_MARKS),
 ]
+# Fonts that kern in both a kern table and GPOS (FreeSans: GPOS kerns Cyrillic
+# only, so Latin takes the kern table), and words with kerned pairs.
+PAIR_FONTS = ["truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold.ttf",
+              "truetype/dejavu/DejaVuSerif.ttf", "truetype/liberation2/LiberationSans-Regular.ttf",
+              "truetype/liberation2/LiberationSerif-Bold.ttf", "truetype/freefont/FreeSerif.ttf",
+              "truetype/freefont/FreeSans.ttf"]
+PAIR_WORDS = ["AVATAR", "WAVE", "Tower", "Voyage", "Type", "LTAV", "Yogurt", "P.A.", "Kyoto"]
 KERN_FONTS = ["truetype/dejavu/DejaVuSans.ttf", "truetype/freefont/FreeSerif.ttf"]
 ADVANCE_GLYPHS = {"truetype/dejavu/DejaVuSans.ttf": ["A", "V"]}
 
@@ -91,8 +102,6 @@ REASONS.update({
         "have their joining forms",
     ("truetype/dejavu/DejaVuSans.ttf", "q\u0301\u0323"):
         "no mark reordering or skipping: the marks keep their order and only the one right after the base is placed",
-    ("truetype/liberation2/LiberationSans-Regular.ttf", "AVATAR"):
-        "kern and GPOS both apply: the pairs are kerned twice",
     ("truetype/noto/NotoSansHebrew-Regular.ttf", "\u05dc\u05b8"): MARK_LAST,
     ("truetype/noto/NotoSansHebrew-Regular.ttf", "\u05d1\u05b8"): MARK_LAST,
     ("truetype/liberation2/LiberationSans-Regular.ttf", " Tower"): SPACE_T,
@@ -206,6 +215,23 @@ def main():
             if direction(text) == "rtl":
                 ref.reverse()  # hb-shape gives visual order
             case("place", rel, options, text, " ".join(ref), " ".join("%d@%d,%d" % (g["gid"], g["x"], g["y"]) for g in m))
+
+    for rel in PAIR_FONTS:
+        font_line(rel)
+        path = "/usr/share/fonts/" + rel
+        mine = ours(tool, path, "-", PAIR_WORDS)
+        for text, m in zip(PAIR_WORDS, mine):
+            pen, ref = 0, []
+            for g in hb(path, text, "", True):
+                ref.append((g["gid"], pen + g["dx"]))
+                pen += g["adv"]
+            got = [(g["gid"], g["x"]) for g in m]
+            near = len(ref) == len(got) and all(a[0] == b[0] and abs(a[1] - b[1]) <= 1 for a, b in zip(ref, got))
+            line = "kerned - %s = %s" % (hexcodes(text), " ".join("%d@%d" % g for g in ref))
+            if not near:
+                unexplained.append("%s: kerned %r\n  hb:   %s\n  ours: %s" % (rel, text, ref, got))
+                line += " | differs UNEXPLAINED"
+            lines.append(line)
 
     with open(OUT, "w") as f:
         f.write("\n".join(lines) + "\n")
