@@ -186,7 +186,7 @@ class TPDFDocument : public THtOfficeDocument {
   // font that wants it, without loading the program as a font.
   void LoadProgramEncoding(TPDFFont& F);
   // The embedded program's head dates are written as they stand.
-  void KeepProgramDates(TPDFFont& F);
+  void KeepProgramDates(TPDFFont& F, bool Converted);
   TOTFFont* NewEmbeddedFont(TPDFFont& F);
   // Frees the font's program and takes it out of EmbeddedFonts.
   void DropEmbeddedFont(TPDFFont& F);

@@ -170,6 +170,7 @@ void TPDFDocument::LoadFontProgram(TPDFFont& F) {
   StringView key;
   TPDFStreamObject* stream = ProgramStream(F.Descriptor, key);
   if (!stream) return;
+  bool converted = false;
   // A program that fails to load leaves the font without one: never a half
   // built font in the list, and the font stays usable for the text.
   try {
@@ -194,26 +195,30 @@ void TPDFDocument::LoadFontProgram(TPDFFont& F) {
         F.EmbeddedFont->RepairPDFFont(F);
       } else {
         LoadCFFProgram(F, stream->GetData());
-        KeepProgramDates(F);
+        KeepProgramDates(F, true);
         if (F.EmbeddedFont) stream->StreamFont = &F;
         return;
       }
     } else {
       LoadType1Program(F, stream->GetData());
+      converted = true;
     }
   } catch (const std::exception&) {
     DropEmbeddedFont(F);
     return;
   }
-  KeepProgramDates(F);
+  KeepProgramDates(F, converted);
   stream->StreamFont = F.EmbeddedFont;
 }
 
-void TPDFDocument::KeepProgramDates(TPDFFont& F) {
+void TPDFDocument::KeepProgramDates(TPDFFont& F, bool Converted) {
   // The page HTML embeds the font: the dates of a TrueType or OpenType program
-  // stay as it gives them, a converted program keeps the fixed ones of its
-  // conversion, so that one file gives the same HTML on every run.
-  if (F.EmbeddedFont && F.EmbeddedFont->Head) F.EmbeddedFont->Head->KeepDates = true;
+  // stay as it gives them, a program converted here (which has none) gets fixed
+  // ones, so that one file gives the same HTML on every run.
+  if (!F.EmbeddedFont || !F.EmbeddedFont->Head) return;
+  TOTFFontHeaderTable& head = *F.EmbeddedFont->Head;
+  head.KeepDates = true;
+  if (Converted) head.created = head.modified = 0;
 }
 
 void TPDFDocument::LoadType1Program(TPDFFont& F, const TBytes& AData) {
