@@ -12,6 +12,7 @@
 #include "backends/canvasdx.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
+#include "fuzzrender.h"
 #include "render/document.h"
 #include "rtl/base64.h"
 #include "vcl/graphics.h"
@@ -44,9 +45,12 @@ String Quoted(const String& s) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartRendering();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool init = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeRender(), true);
-  (void)init;
   if (size < 1 || size > 32 * 1024) return 0;
   const uint8_t mode = data[0];
   ++data;

@@ -14,25 +14,14 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "fuzzreader.h"
+#include "fuzzrender.h"
 #include "gdi/raster.h"
 #include "render/document.h"
 #include "render/htglobal.h"
 #include "vcl/graphics.h"
 
-// The start-up before the first input, and its shut-down in reverse order at
-// exit: the font map and the font caches go, so the leak check finds nothing.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitializeCSS();
-  InitializeDraw();
-  InitializeBackends();
-  InitializeRender();
-  std::atexit([] {
-    FinalizeRender();
-    FinalizeBackends();
-    FinalizeDraw();
-    FinalizeCSS();
-    ReleaseRasterCaches();
-  });
+  StartRendering();
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_post.h"
+#include "gdi/raster.h"
 #include "gdi/rastertext.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
@@ -33,7 +34,14 @@ std::unique_ptr<TOTFFont> Load(const String& File) {
   return F;
 }
 
-TEST(GlyphPages, TheTableHasACellPerGlyphWithNameCharacterAndOutline) {
+// Names are measured with the installed fonts: their caches go after the last
+// test, so the sanitizer builds' leak check sees only leaks of ours.
+class GlyphPages : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { ReleaseRasterCaches(); }
+};
+
+TEST_F(GlyphPages, TheTableHasACellPerGlyphWithNameCharacterAndOutline) {
   auto F = Load(DejaVu);
   const String T = GlyphTableHTML(F.get());
   const Integer N = F->Glyf->GlyphCount();
@@ -58,7 +66,7 @@ TEST(GlyphPages, TheTableHasACellPerGlyphWithNameCharacterAndOutline) {
   EXPECT_TRUE(T == One);
 }
 
-TEST(GlyphPages, GlyphNamesAreTextNotMarkup) {
+TEST_F(GlyphPages, GlyphNamesAreTextNotMarkup) {
   auto F = Load(DejaVu);
   // A post table may name a glyph with anything, a script block included.
   const Integer A = F->Cmap->CharToGlyph(u'A');
@@ -73,7 +81,7 @@ TEST(GlyphPages, GlyphNamesAreTextNotMarkup) {
   EXPECT_EQ(GlyphTableHTML(F.get()).find(u"</script>"), String::npos);
 }
 
-TEST(GlyphPages, LongGlyphNamesEndInAnEllipsisInsideTheirCell) {
+TEST_F(GlyphPages, LongGlyphNamesEndInAnEllipsisInsideTheirCell) {
   IPtr<TRasterFont> Face(new TRasterFont(TRasterFontSet::System(), {u"Tahoma", 400, 5, false, GlyphNameSize}));
   auto Width = [&](const String& S) { return TRasterTextLayout(Face.get(), S.data(), Integer(S.size())).Width(); };
   for (const String& Name : {String(u"A"), String(u"uni0041"), String(u"uni1F600"), String(u"Wwwwwwwwwwwwwwwww"),
@@ -92,7 +100,7 @@ TEST(GlyphPages, LongGlyphNamesEndInAnEllipsisInsideTheirCell) {
   EXPECT_NE(FitGlyphName(u"uni0041_uni0301.alt.sc.long"), u"uni0041_uni0301.alt.sc.long");
 }
 
-TEST(GlyphPages, KerningBoxHasAPictureForEachPairOfTheGlyph) {
+TEST_F(GlyphPages, KerningBoxHasAPictureForEachPairOfTheGlyph) {
   std::ifstream In("tests/app/golden/kerning_A.tsv");
   std::string Line;
   int Fonts = 0;
@@ -115,7 +123,7 @@ TEST(GlyphPages, KerningBoxHasAPictureForEachPairOfTheGlyph) {
   EXPECT_EQ(Fonts, 3);
 }
 
-TEST(GlyphPages, EditorAndSampleText) {
+TEST_F(GlyphPages, EditorAndSampleText) {
   auto F = Load(DejaVu);
   const Integer A = F->Cmap->CharToGlyph(u'a');
   const String E = GlyphEditorHTML(F.get(), A, A);
@@ -129,7 +137,7 @@ TEST(GlyphPages, EditorAndSampleText) {
   EXPECT_EQ(GlyphSVG(F.get(), A), F->Glyf->Glyphs[size_t(A)].AsSVG(*F->Glyf, u" ", 2048));
 }
 
-TEST(GlyphPages, DraggedPointsMoveByTheDistanceInFontUnits) {
+TEST_F(GlyphPages, DraggedPointsMoveByTheDistanceInFontUnits) {
   auto F = Load(DejaVu);
   const Integer A = F->Cmap->CharToGlyph(u'a');
   TOTFGlyph& G = F->Glyf->Glyphs[size_t(A)];
@@ -156,7 +164,7 @@ TEST(GlyphPages, DraggedPointsMoveByTheDistanceInFontUnits) {
   EXPECT_EQ(Point(3), std::make_pair(P3.first + 76, P3.second + 42));
 }
 
-TEST(GlyphPages, CompositeGlyphsAreEditedThroughTheirFirstComponent) {
+TEST_F(GlyphPages, CompositeGlyphsAreEditedThroughTheirFirstComponent) {
   auto F = Load(DejaVu);
   const Integer Aacute = F->Cmap->CharToGlyph(u'\u00e1');
   const Integer First = EditedGlyph(F.get(), Aacute);
@@ -168,7 +176,7 @@ TEST(GlyphPages, CompositeGlyphsAreEditedThroughTheirFirstComponent) {
   EXPECT_NE(GlyphEditorHTML(F.get(), Aacute, First), u"");
 }
 
-TEST(GlyphPages, AFontWithoutTablesGivesEmptyPages) {
+TEST_F(GlyphPages, AFontWithoutTablesGivesEmptyPages) {
   TOTFFont Empty;
   EXPECT_FALSE(FontHasGlyphs(&Empty));
   EXPECT_FALSE(FontHasGlyphs(nullptr));
