@@ -88,16 +88,21 @@ void BM_UpdateGrid(benchmark::State& State) {
 }
 BENCHMARK(BM_UpdateGrid)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The first style pass of 20,000 rows written straight under the table (the
-// table makes a tbody and moves them under it) and of the same rows in a tbody.
+// The first style pass of 10,000 and 20,000 rows written straight under the
+// table (the table makes a tbody and moves them under it: linear, so twice the
+// rows take about twice the time) and of 20,000 rows in a tbody.
 void BM_ParseRowsWithoutBody(benchmark::State& State) {
-  std::string page = TablePage(20000);
+  std::string page = TablePage(int(State.range(1)));
   if (State.range(0)) {
     page.insert(page.find("</thead>") + 8, "<tbody>");
     page.insert(page.rfind("</table>"), "</tbody>");
   }
   for (auto _ : State) OpenOnCairo(page, "");
 }
-BENCHMARK(BM_ParseRowsWithoutBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRowsWithoutBody)
+    ->Args({0, 10000})
+    ->Args({0, 20000})
+    ->Args({1, 20000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/attributes.h"
 #include "core/faststring.h"
 #include "draw/matrix.h"
 #include "render/document.h"
+#include "render/elementmoves.h"
 #include "render/structuralmarks.h"
 #include "rtl/objecthandles.h"
 #include "rtl/objectpool.h"
@@ -176,19 +179,40 @@ void MarkSiblingAfterRemoval(THtNode* E) {
   if (TStyledHTMLNode* s = AsStyledNode(n)) s->MarkStyleStale();
 }
 
-void TakeOut(TElement* E) {
+// Unlist false: E stays in its parent's list, for the caller to take out with
+// others at once; the answer is then that list (nil when E was not listed).
+THtNodeList* TakeOut(TElement* E, bool Unlist = true) {
   THtNode* p = E->Parent();
-  if (!p) return;
+  if (!p) return nullptr;
   MarkSiblingAfterRemoval(E);
   MarkStructuralNeighbours(p, E);
   auto* pe = p->Is<TElement>() ? static_cast<TElement*>(p) : nullptr;
+  THtNodeList* listed = nullptr;
   if (pe && (pe->Before() == E || pe->After() == E)) {
     if (pe->Before() == E) pe->SetBefore(nullptr);
     if (pe->After() == E) pe->SetAfter(nullptr);
   } else if (THtNodeList* l = p->ChildNodeList()) {
-    l->RemoveItem(E);
+    if (Unlist)
+      l->RemoveItem(E);
+    else
+      listed = l;
   }
   ForgetContainers(E);
+  return listed;
+}
+
+// Lists again only the nodes of L that Drop leaves, in order: one pass, where
+// taking them out one by one searches and shifts the list per node.
+void RemoveFromList(THtNodeList* L, const std::unordered_set<const THtNode*>& Drop) {
+  std::vector<THtNode*> kept;
+  kept.reserve(size_t(L->Count()));
+  for (THtNode* n : *L)
+    if (!Drop.count(n)) kept.push_back(n);
+  const bool owns = L->OwnsObjects();
+  L->SetOwnsObjects(false);
+  L->Clear();
+  L->SetOwnsObjects(owns);
+  for (THtNode* n : kept) L->Add(n);
 }
 
 }  // namespace
@@ -286,6 +310,19 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
 }
 
 TElement* TElement::AppendChild(TElement* E) { return InsertAfter(nullptr, E); }
+
+void AddAll(TElement* Parent, const std::vector<TElement*>& Es) {
+  for (TElement* E : Es) CheckInsertable(Parent, E);
+  std::unordered_map<THtNodeList*, std::unordered_set<const THtNode*>> from;
+  for (TElement* E : Es)
+    if (THtNodeList* l = TakeOut(E, false)) {
+      from[l].insert(E);
+      E->SetParentElement(nullptr);
+    }
+  for (const auto& [list, nodes] : from) RemoveFromList(list, nodes);
+  // Out of every list now: Add has nothing left to take out.
+  for (TElement* E : Es) Parent->Add(E);
+}
 
 TElement* TElement::Add(TElement* E) {
   CheckInsertable(this, E);

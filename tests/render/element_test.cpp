@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/matrix.h"
+#include "render/elementmoves.h"
 #include "render_test_util.h"
 
 VM_IMPLEMENT_CLASS(TRecordingAdapter)
@@ -112,6 +113,32 @@ TEST_F(ElementTree, FailedInsertsChangeNothing) {
   EXPECT_THROW(E("s")->InsertBefore(nullptr, a), EElementError);
   EXPECT_EQ(a->GetParent()->GetNodes()->IndexOf(a), 0);
   EXPECT_EQ(b->GetParent(), a);
+}
+
+// Moving many at once keeps both lists in order with their sibling links, leaves
+// the others in place, and refuses before anything moves.
+TEST_F(ElementTree, AddAllMovesInOrderFromSeveralLists) {
+  Load(u"<div id=a>x<p id=p1></p><i id=k></i><p id=p2></p>y<p id=p3></p></div>"
+       u"<div id=b><p id=q1></p><i id=m></i></div><div id=to><i id=t0></i></div>");
+  TElement* to = E("to");
+  std::vector<TElement*> moved{E("p1"), E("q1"), E("p2"), E("p3")};
+  AddAll(to, moved);
+  const auto tags = [](TElement* P) {
+    std::string r;
+    for (THtNode* n = P->GetCount() ? P->GetNode(0) : nullptr; n; n = n->NextSibling())
+      r += n->Tag().empty() ? "#" : ToUTF8(n->GetAttribute(u"id")) + " ";
+    return r;
+  };
+  EXPECT_EQ(tags(E("a")), "#k #");
+  EXPECT_EQ(tags(E("b")), "m ");
+  EXPECT_EQ(tags(to), "t0 p1 q1 p2 p3 ");
+  for (TElement* e : moved) EXPECT_EQ(e->GetParent(), to);
+  EXPECT_EQ(to->GetNodes()->IndexOf(E("p3")), 4);
+  // The receiver inside a moved element: nothing moves.
+  std::vector<TElement*> bad{E("k"), to};
+  EXPECT_THROW(AddAll(E("p1"), bad), EElementError);
+  EXPECT_EQ(E("k")->GetParent(), E("a"));
+  EXPECT_EQ(to->GetParent(), E("b")->GetParent());
 }
 
 TEST_F(ElementTree, TextElementsShareTheReceiversStyle) {

@@ -7,6 +7,7 @@
 
 #include "css/stylesheet.h"
 #include "render/document.h"
+#include "render/elementmoves.h"
 #include "render/tables/tableelement.h"
 
 VM_IMPLEMENT_CLASS(TTableElement)
@@ -178,11 +179,7 @@ TElement* TTableElement::MakeRowGroup(const std::vector<TElement*>& Rows) {
   TElement* tb = Document ? Document->CreateElement(u"tbody") : new TElement;
   if (!Document) tb->SetTag(u"tbody");
   Add(tb);
-  // Taken from the end of the table's list, where taking out is cheap; put in
-  // at the group's end and turned round there at once.
-  for (auto r = Rows.rbegin(); r != Rows.rend(); ++r) tb->Add(*r);
-  if (THtNodeList* l = tb->ChildNodeList())
-    for (Integer i = 0, j = l->Count() - 1; i < j; ++i, --j) l->Exchange(i, j);
+  AddAll(tb, Rows);
   return tb;
 }
 
