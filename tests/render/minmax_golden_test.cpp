@@ -82,7 +82,9 @@ TEST_F(MinMaxGolden, WidthsMatchChromiumWithinAPixel) {
       const double ours = min ? e->MinContentWidth() : e->MaxContentWidth();
       const double chromium = min ? g.Min : g.Max;
       if (std::fabs(ours - chromium) <= Tolerance(chromium)) continue;
-      auto d = std::find_if(known.begin(), known.end(), [&](const TDivergence& k) { return k.Id == id && k.Min == min; });
+      // Clang before 16 cannot capture a structured binding in a lambda.
+      const auto& key = id;
+      auto d = std::find_if(known.begin(), known.end(), [&](const TDivergence& k) { return k.Id == key && k.Min == min; });
       if (d != known.end() && std::fabs(ours - d->Ours) <= 1.0) continue;
       ADD_FAILURE() << id << (min ? " min-content " : " max-content ") << ours << ", chromium " << chromium;
     }
