@@ -8,28 +8,13 @@ performance.now() around a width change to 600 px and a forced layout (and back,
 """
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 
-SCRIPT = """<script>
-(function () {
-  const b = document.body, times = [];
-  b.style.width = '800px'; b.offsetHeight;
-  for (let i = 0; i < 20; i++) {
-    const t0 = performance.now();
-    b.style.width = (i % 2 ? 800 : 600) + 'px';
-    b.offsetHeight;
-    times.push(performance.now() - t0);
-  }
-  times.sort((a, c) => a - c);
-  const pre = document.createElement('pre');
-  pre.id = 'dp-out';
-  pre.textContent = times[times.length >> 1].toFixed(3);
-  document.documentElement.appendChild(pre);
-})();
-</script>"""
+sys.path.insert(0, os.path.dirname(__file__))
+from inpage_timing import median_ms, timing_script  # noqa: E402
+
+SCRIPT = timing_script("document.body.style.width = '800px';",
+                       "document.body.style.width = (i % 2 ? 800 : 600) + 'px'")
 
 
 def tables_out(text):
@@ -45,20 +30,8 @@ def main():
     with open(page, encoding="utf-8", errors="surrogateescape") as f:
         text = tables_out(f.read())
     text = text.replace("</body>", SCRIPT + "</body>")
-    browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.dirname(os.path.abspath(page))
-        for n in os.listdir(src):
-            if n.endswith(".css"):
-                shutil.copy(os.path.join(src, n), tmp)
-        path = os.path.join(tmp, "page.html")
-        with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
-            f.write(text)
-        dom = subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                              "--window-size=1024,768", "--dump-dom", "file://" + path],
-                             capture_output=True, text=True, check=True).stdout
-    m = re.search(r'<pre id="dp-out">([^<]*)</pre>', dom)
-    print("chromium relayout 800<->600 px: %s ms" % (m.group(1) if m else "?"))
+    ms = median_ms(text, os.path.dirname(os.path.abspath(page)))
+    print("chromium relayout 800<->600 px: %s ms" % ms)
 
 
 if __name__ == "__main__":

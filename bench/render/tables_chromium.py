@@ -7,28 +7,15 @@ milliseconds of one table layout.
 
   /usr/bin/python3 bench/render/tables_chromium.py
 """
+import os
 import re
-import shutil
-import subprocess
-import tempfile
+import sys
 
-SCRIPT = """<script>
-(function () {
-  const t = document.getElementById('t'), times = [];
-  document.body.style.width = '1000px'; t.offsetHeight;
-  for (let i = 0; i < 20; i++) {
-    const t0 = performance.now();
-    t.style.width = i % 2 ? '' : '999px';
-    t.offsetHeight;
-    times.push(performance.now() - t0);
-  }
-  times.sort((a, c) => a - c);
-  const pre = document.createElement('pre');
-  pre.id = 'dp-out';
-  pre.textContent = times[times.length >> 1].toFixed(3);
-  document.documentElement.appendChild(pre);
-})();
-</script>"""
+sys.path.insert(0, os.path.dirname(__file__))
+from inpage_timing import median_ms, timing_script  # noqa: E402
+
+SCRIPT = timing_script("const t = document.getElementById('t'); document.body.style.width = '1000px';",
+                       "t.style.width = i % 2 ? '' : '999px'")
 
 
 def words():
@@ -54,16 +41,8 @@ def table_page(rows):
 
 
 def main():
-    browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
-    with tempfile.TemporaryDirectory() as tmp:
-        path = tmp + "/page.html"
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(table_page(2000))
-        dom = subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                              "--window-size=1024,768", "--dump-dom", "file://" + path],
-                             capture_output=True, text=True, check=True).stdout
-    m = re.search(r'<pre id="dp-out">([^<]*)</pre>', dom)
-    print("chromium table layout, 2000 x 12 at 1000 px: %s ms" % (m.group(1) if m else "?"))
+    ms = median_ms(table_page(2000))
+    print("chromium table layout, 2000 x 12 at 1000 px: %s ms" % ms)
 
 
 if __name__ == "__main__":
