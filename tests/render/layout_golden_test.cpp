@@ -9,6 +9,7 @@
 #include <span>
 #include <sstream>
 
+#include "golden_boxes.h"
 #include "render_test_util.h"
 
 namespace {
@@ -46,20 +47,14 @@ class LayoutGolden : public RenderTest {
 TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
   Load(UTF8ToString(ReadFile("tests/fixtures/render/layout_boxes.html")));
   Doc->CalcSize(800, 600);
-  std::istringstream golden(ReadFile("tests/fixtures/render/layout_boxes.txt"));
-  std::string line;
   int n = 0;
-  while (std::getline(golden, line)) {
-    std::istringstream f(line);
-    std::string id;
-    double x, y, w, h;
-    if (!(f >> id >> x >> y >> w >> h)) continue;
+  for (const TGoldenBox& g : ReadGoldenBoxes(ReadFile("tests/fixtures/render/layout_boxes.txt"))) {
+    const std::string& id = g.Id;
+    const auto [x, y, w, h] = g.Box;
     ++n;
     TElement* e = E(id.c_str());
     ASSERT_NE(e, nullptr) << id;
-    const TRectF b = e->BorderRect();
-    const double ox = e->GetRealLeft() + b.Left, oy = e->GetRealTop() + b.Top;
-    const double ow = b.Right - b.Left, oh = b.Bottom - b.Top;
+    const auto [ox, oy, ow, oh] = DocumentBorderBox(e);
     bool known = false;
     for (const auto& d : kDivergences)
       if (id == d.Id) {

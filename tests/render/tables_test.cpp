@@ -221,7 +221,8 @@ TEST_F(Tables, CellStyleInsideATable) {
   EXPECT_EQ(a->BorderLeft, 1);
   EXPECT_EQ(Cell("b")->BorderLeft, 3);
   EXPECT_EQ(Cell("b")->BorderRight, 1);
-  EXPECT_TRUE(a->Flags.Contains(efTableCell));
+  EXPECT_EQ(a->Style()->fDisplay, dsTableCell);
+  EXPECT_FALSE(a->Flags.Contains(efTableCell));
   EXPECT_EQ(a->AbsolutePositionDelta(), 1);
   // A table without attributes: one pixel of padding, no border.
   EXPECT_EQ(Cell("d")->PaddingTop, 1);
@@ -373,7 +374,7 @@ TEST_F(Tables, ColumnWidths) {
       // Fixed layout with room to spare: automatic columns share it equally.
       {u"<table id=t style='table-layout:fixed;width:208px'><col width=50><tr><td>a</td><td>b</td><td>c</td></tr>"
        u"</table>",
-       400, {50, 75, 75}, 200},
+       400, {50, 75, 75}, 208},
       // Percentages of the columns' width.
       {u"<table id=t style='width:406px'><tr><td style='width:25%'>a</td><td style='width:75%'>b</td></tr></table>",
        400, {100, 300}, 406},

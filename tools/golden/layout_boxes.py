@@ -19,13 +19,14 @@ PAGE = "tests/fixtures/render/layout_boxes.html"
 OUT = "tests/fixtures/render/layout_boxes.txt"
 
 
-def main():
-    boxes = probe("boxes", PAGE, width=800, height=600)
-    with open(OUT, "w") as f:
+def write_boxes(page, out):
+    """Writes the border box of every element with an id of page to out."""
+    boxes = probe("boxes", page, width=800, height=600)
+    with open(out, "w") as f:
         for e in boxes["elements"]:
             if e["id"]:
                 f.write("%s\t%g\t%g\t%g\t%g\n" % (e["id"], e["x"], e["y"], e["w"], e["h"]))
 
 
 if __name__ == "__main__":
-    main()
+    write_boxes(PAGE, OUT)

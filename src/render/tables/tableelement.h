@@ -92,7 +92,34 @@ class TTableElement : public TElement {
   void CalcBoxes(TFlow* AFlow) override;
   void CalcTableColumns() override;
 
+  // ---- Row layout ---------------------------------------------------------------------
+  void BeforeCalcLayout() override;
+  bool CalcLayout() override;
+  // The height of grid rows Index .. Index + Count - 1 (cut at the last) with the
+  // vertical spacing between them; -VCellSpacing for no row.
+  Single RowsHeight(Integer Index, Integer Count) const;
+  Single HeaderHeight() const;
+  // Spreads what the cells spanning down from grid row Index need beyond the rows.
+  void DistributeRowSpanHeight(Integer Index);
+  void GrowRows(Integer First, Integer Last, Single Extra);
+  void ShrinkRows(Integer First, Integer Last, Single Excess);
+  bool KeepRowTogether(Integer Index);
+
+  // ---- Painting -----------------------------------------------------------------------
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  void DrawTable(TFlow* Flow, const THtDrawInfo& DI) override;
+  void FillBackground(const THtDrawInfo& DI) override;
+  // Cell backgrounds (and row backgrounds without spacing) of grid rows First ..
+  // Last, from the table's content origin DI, before any cell content.
+  void DrawRowBackgrounds(Integer First, Integer Last, const THtDrawInfo& DI);
+
  private:
+  void DrawRows(const THtDrawInfo& DI, Integer Layer);
+  // Lays a row out at the top of the table's content and answers its result.
+  bool LayoutRow(TTableRow* ARow);
+  // The table's top edge moved down by the caption while F paints the box.
+  template <class F>
+  void BelowCaption(F Paint);
   void AppendRow(TElementList& AList, TElement* ARow);
   // A tbody appended to the table with Rows (children of the table, in order)
   // moved under it.
@@ -120,6 +147,17 @@ class TTableRow : public TElement {
   // The first cell child whose columns include Index; nil when none.
   TTableCell* Cells(Integer Index) const;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+
+  bool CalcLayout() override;
+  // Gives the row its final height and fits its cells to it.
+  void UpdateHeight(Single NewHeight);
+  Integer MaxRowSpan() const { return Integer(FSpanHeights.size()) + 1; }
+  Single MaxSpanHeight() const;
+  Single GetSpanHeight(Integer ARowSpan) const;
+  void SetSpanHeight(Integer ARowSpan, Single Value);
+
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool BoxInView(Single X, Single Y) override;
 };
 
 class TTableCell : public TElement {
@@ -142,6 +180,9 @@ class TTableCell : public TElement {
   void ParseAttribute(const String& Param, const String& Value) override;
   void AdjustStyle() override;
   bool RelativeWidth() override;
+  bool IsTableCellClass() override { return true; }
+  Cardinal GetDefaultBorderColor() override;
+  THAlign GetDefaultTextAlign() override;
   Integer AbsolutePositionDelta() override { return 1; }
 
  private:

@@ -125,8 +125,13 @@ void TTableElement::MeasureRowCells(TTableRow* ARow) {
     const Single e = Finite(cell->InnerDeltaX() + (FCollapsed ? borders / 2 : borders));
     const Integer span = std::min<Integer>(cell->ColSpan, ColCount - cell->Col);
     if (!skipMinimum) col.AddSpanMinWidth(span, CeilPx(CellMinContent(cell) + e));
-    col.AddSpanContentWidth(span, CeilPx(CellMaxContent(cell) + e));
     const bool given = WidthGiven(cs);
+    // A cell's width in pixels stands for its content's widest line, never below
+    // its narrowest.
+    const Single widest = given && !cs->Width().Relative()
+                              ? std::max(CellMinContent(cell), Finite(cs->Width().GetPx()))
+                              : CellMaxContent(cell);
+    col.AddSpanContentWidth(span, CeilPx(widest + e));
     if (cell->ColSpan == 1) {
       if (given && col.Auto) {
         col.Auto = false;
@@ -298,6 +303,9 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
       const double each = (d + cols.AutoPixels()) / cols.AutoCount();
       for (TTableColumn& c : cols.Cols)
         if (c.Auto) c.SetWidthPx(each);
+      // The table holds its columns and the spacing, as on the other paths.
+      InnerWidth = cols.TotalPixels() + spacing;
+      FColumnsWidth = InnerWidth - between;
       return;
     }
     if (cols.AutoCount() > 0) {

@@ -1,0 +1,392 @@
+// Row layout of tables in continuous output: cells placed at their columns, row
+// heights from single-row cells, the surplus of cells spanning rows, a definite
+// table height, and the rows stacked with the vertical spacing.
+#include <algorithm>
+#include <cmath>
+
+#include "render/document.h"
+#include "render/flow.h"
+#include "render/tables/tableelement.h"
+
+namespace {
+
+Single Finite(Single V) { return std::isfinite(V) ? std::clamp(V, -1e7f, 1e7f) : 0.0f; }
+
+Single Height(const TStyledHTMLNode* E) { return Finite(E->OuterRect.Bottom - E->OuterRect.Top); }
+
+bool HasBorder(TElement* E) { return E->Flags.Contains(efHasBorder); }
+
+// Borders of a collapsed table: those of the table's own edges count on the
+// outer cells.
+bool CollapsedEdges(TTableElement* T) { return T->FCollapsed && HasBorder(T); }
+
+// The CSS height in pixels, 0 when auto; whether it is given.
+Single CSSHeight(TElement* E, bool& Given) {
+  TElementStyle* s = E->GetStyle();
+  TMeasure m = s ? s->Height() : TMeasure();
+  Given = s && s->Declared(cspHeight) && !m.GetAuto();
+  return Given ? std::max<Single>(0, Finite(m.GetPx())) : 0;
+}
+
+// The element's line block keeps the place its layout gave it, for hit tests and
+// culling that read blocks.
+void PlaceBlock(TElement* E) {
+  if (E->LineBlocks().Count() == 0) return;
+  THtLineBlock* b = E->LineBlocks().GetBlock(0);
+  b->Left = E->OuterRect.Left;
+  b->Top = E->OuterRect.Top;
+  b->LogicalWidth = E->CalcWidth();
+  b->LogicalHeight = Height(E);
+}
+
+void MoveTo(TElement* E, Single X, Single Y) {
+  E->OffsetRects(X - E->OuterRect.Left, Y - E->OuterRect.Top);
+  PlaceBlock(E);
+}
+
+bool Displayed(TElement* E) { return E->GetStyle() && E->GetStyle()->fDisplay != dsNone; }
+
+}  // namespace
+
+// ---- Rows --------------------------------------------------------------------------------------
+
+Single TTableRow::MaxSpanHeight() const {
+  Single h = ContentHeight;
+  for (Single s : FSpanHeights) h = std::max(h, s);
+  return h;
+}
+
+Single TTableRow::GetSpanHeight(Integer ARowSpan) const {
+  const Integer i = ARowSpan - 2;
+  return i >= 0 && i < Integer(FSpanHeights.size()) ? FSpanHeights[size_t(i)] : 0;
+}
+
+void TTableRow::SetSpanHeight(Integer ARowSpan, Single Value) {
+  if (ARowSpan < 2) return;
+  if (Integer(FSpanHeights.size()) < ARowSpan - 1) FSpanHeights.resize(size_t(ARowSpan - 1), 0);
+  FSpanHeights[size_t(ARowSpan - 2)] = Value;
+}
+
+bool TTableRow::CalcLayout() {
+  FSpanHeights.clear();
+  TElementStyle* s = GetStyle();
+  if (!s || s->fDisplay == dsNone) {
+    InnerHeight = 0;
+    return true;
+  }
+  if (!Table || !Table->Columns) return TElement::CalcLayout();
+  TTableElement* t = Table;
+  bool given = false;
+  const Single css = CSSHeight(this, given);
+  ContentHeight = css;
+  MaxTopBorder = 0;
+  MaxBottomBorder = 0;
+  FRelativeHeight = !given || s->Height().Relative();
+  FFixedHeight = given && !RelativeHeight();
+  const bool collapsed = t->FCollapsed;
+  const Single te = CollapsedEdges(t) ? t->BorderRight : 0;
+  const Single tt = CollapsedEdges(t) && Row == 0 ? t->BorderTop : 0;
+  const Integer lastCol = Integer(t->Columns->Count()) - 1;
+  bool result = true, first = true, anyCell = false;
+  for (THtNode* n : Children()) {
+    if (!n->Is<TTableCell>()) continue;
+    auto* c = static_cast<TTableCell*>(n);
+    if (!Displayed(c)) continue;
+    const bool borders = HasBorder(c);
+    const Single cl = borders ? c->BorderLeft : 0, cr = borders ? c->BorderRight : 0;
+    const Single tl = first && collapsed && CollapsedEdges(t) ? t->BorderLeft : 0;
+    first = false;
+    const Integer span = std::max<Integer>(1, c->ColSpan);
+    Single left = t->Columns->ColumnLeft(c->Col, span);
+    Single right = left + t->Columns->ColSpanWidth(c->Col, span);
+    Single top = 0;
+    const Single bt = borders ? c->BorderTop : 0, bb = borders ? c->BorderBottom : 0;
+    if (collapsed) {
+      left -= (cl + tl) / 2;
+      right += c->Col + span - 1 < lastCol ? cr / 2 : std::min(cr, te);
+      top = -(bt + tt) / 2;
+    }
+    MaxTopBorder = std::max(MaxTopBorder, bt);
+    c->OuterRect = {left, top, std::max(left, right), top};
+    c->SizeFlags |= sfWidthFixed | sfWidthKnown;
+    c->CalcRects();
+    c->InnerHeight = 0;
+    if (!anyCell) result = false;
+    anyCell = true;
+    if (c->CalcLayout()) result = true;
+    const Single half = collapsed ? 0.5f : 1.0f;
+    const Single d = Finite(c->InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
+    const Integer rowSpan = c->RowSpan();
+    if (rowSpan >= 2) {
+      SetSpanHeight(rowSpan, std::max(d, GetSpanHeight(rowSpan)));
+    } else {
+      ContentHeight = std::max(ContentHeight, d);
+      MaxBottomBorder = std::max(MaxBottomBorder, bb);
+      bool cellGiven = false;
+      CSSHeight(c, cellGiven);
+      if (cellGiven) {
+        FFixedHeight = true;
+        FRelativeHeight = c->GetStyle()->Height().Relative();
+      }
+    }
+    // The blanks after the first block of a cell show nothing.
+    if (TFlow* f = c->SelfFlow.get(); f && f->FirstBlock)
+      for (THtLineBlock* b = f->FirstBlock->NextBlock; b && b->Flags.Contains(trfSpace); b = b->NextBlock)
+        b->Flags.Include(trfHidden);
+    PlaceBlock(c);
+  }
+  Single h = given ? std::max(css, ContentHeight) : ContentHeight;
+  h = std::max(Single(MinHeight()), std::min(h, std::max(ContentHeight, Single(MaxHeight()))));
+  if (GetUserHeight() != 0) h = std::max(h, Single(GetUserHeight()));
+  InnerWidth = t->InnerWidth;
+  OuterRect.Right = OuterRect.Left + InnerWidth;
+  OuterRect.Bottom = OuterRect.Top + Finite(h);
+  CalcRects();
+  return result;
+}
+
+void TTableRow::UpdateHeight(Single NewHeight) {
+  OuterRect.Bottom = OuterRect.Top + Finite(NewHeight);
+  CalcRects();
+  PlaceBlock(this);
+  TFlow* f = SelfFlow.get();
+  if (!f || !Table) return;
+  TTableElement* t = Table;
+  const bool edges = CollapsedEdges(t);
+  const Single bt = edges && Row == 0 ? t->BorderTop + MaxTopBorder : 0;
+  const Single bb = edges ? t->BorderBottom : 0;
+  const bool paged = Document && Document->Paged;
+  Single tallest = 0;
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
+    TElement* e = b->E;
+    if (!e || e->Parent() != this || e->IsText() || !Displayed(e)) continue;
+    auto* c = e->Is<TTableCell>() ? static_cast<TTableCell*>(e) : nullptr;
+    Integer d = c ? c->RowSpan() : 1;
+    if (paged) d = std::min(d, t->FLastRow - Row + 1);
+    Single bottom = t->RowsHeight(Row, std::max<Integer>(1, d));
+    Single top = 0;
+    if (t->FCollapsed) {
+      const Single cbt = HasBorder(e) ? e->BorderTop : 0, cbb = HasBorder(e) ? e->BorderBottom : 0;
+      top = -(cbt + bt) / 2;
+      if (Row + d - 1 >= t->RowCount - 1)
+        bottom += (cbb + bb) / 2;
+      else if (paged && Row == t->FLastRow)
+        bottom += std::min(bb, cbb) / 2;
+      else
+        bottom += cbb / 2;
+    }
+    e->OuterRect.Top = top;
+    e->OuterRect.Bottom = std::max(top, bottom);
+    e->UpdateVAlign();
+    PlaceBlock(e);
+    if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
+    if (d > 1) tallest = std::max(tallest, e->OuterRect.Bottom);
+  }
+  const TRectF br = BorderRect();
+  f->ContentRect = {0, 0, br.Width(), std::max(br.Height(), tallest)};
+}
+
+// ---- The table ---------------------------------------------------------------------------------
+
+Single TTableElement::RowsHeight(Integer Index, Integer Count) const {
+  const Integer last = std::min(Index + Count, RowCount) - 1;
+  Single h = -Single(VCellSpacing);
+  for (Integer i = std::max<Integer>(0, Index); i <= last; ++i) h += Height(Row(i)) + Single(VCellSpacing);
+  return h;
+}
+
+Single TTableElement::HeaderHeight() const {
+  if (HeaderCount() == 0) return 0;
+  const Single h =
+      std::round(Row(HeaderCount() - 1)->OuterRect.Bottom - Row(0)->OuterRect.Top);
+  return FCollapsed ? h - 1 : h;
+}
+
+void TTableElement::DistributeRowSpanHeight(Integer Index) {
+  if (Index < 0 || Index >= RowCount) return;
+  TTableRow* r = Row(Index);
+  if (r->MaxRowSpan() < 2 || Height(r) >= r->MaxSpanHeight()) return;
+  const bool paged = Document && Document->Paged;
+  for (size_t k = 0; k < r->FSpanHeights.size(); ++k) {
+    const Single need = r->FSpanHeights[k];
+    if (need == 0) continue;
+    const Integer last = std::min<Integer>(RowCount - 1, Index + Integer(k) + 1);
+    // The cell covers its rows and the spacing between them, not one after the
+    // last row.
+    double extra = need - RowsHeight(Index, last - Index + 1);
+    if (extra <= 0) continue;
+    double share = std::nearbyint(extra / double(last - Index + 1));
+    for (Integer i = Index; i <= last && extra > 0; ++i) {
+      TTableRow* g = Row(i);
+      if (paged && i == FLastRow) share = std::nearbyint(extra);
+      g->OuterRect.Bottom += Single(std::nearbyint(std::min(extra, share)));
+      extra -= share;
+    }
+  }
+}
+
+void TTableElement::GrowRows(Integer First, Integer Last, Single Extra) {
+  First = std::max<Integer>(0, First);
+  Last = std::min(Last, RowCount - 1);
+  const Integer n = Last - First + 1;
+  if (n <= 0 || !(Extra > 0)) return;
+  Integer k = 0;
+  for (Integer i = First; i <= Last; ++i)
+    if (!Row(i)->FFixedHeight) ++k;
+  const double share = double(Extra) / double(k == 0 ? n : k);
+  double rest = Extra;
+  for (Integer i = First; i <= Last && rest >= 0; ++i) {
+    TTableRow* r = Row(i);
+    if (k > 0 && r->FFixedHeight) continue;
+    r->OuterRect.Bottom += Single(std::min(share, rest));
+    rest -= share;
+  }
+}
+
+void TTableElement::ShrinkRows(Integer First, Integer Last, Single Excess) {
+  First = std::max<Integer>(0, First);
+  Last = std::min(Last, RowCount - 1);
+  double sum = 0;
+  bool any = false;
+  for (Integer i = First; i <= Last; ++i)
+    if (TTableRow* r = Row(i); r->FFixedHeight && r->FRelativeHeight) {
+      sum += Height(r);
+      any = true;
+    }
+  if (!any) return;
+  const double factor = (sum - std::min<double>(std::max<Single>(0, Excess), sum)) / (sum < 1 ? 1 : sum);
+  for (Integer i = First; i <= Last; ++i)
+    if (TTableRow* r = Row(i); r->FFixedHeight && r->FRelativeHeight)
+      r->OuterRect.Bottom = r->OuterRect.Top + Single(Height(r) * factor);
+}
+
+bool TTableElement::KeepRowTogether(Integer Index) {
+  if (Index < 0 || Index >= RowCount || !Document) return true;
+  TTableRow* r = Row(Index);
+  const Single h = Height(r);
+  TElementStyle* s = r->GetStyle();
+  if (!(s && s->PageBreakInside() == pbAvoid) && h >= Finite(Document->PageHeightPixels) / 10) return false;
+  return h <= Finite(Single(Document->PageBottom()));
+}
+
+void TTableElement::BeforeCalcLayout() {
+  TElement::BeforeCalcLayout();
+  FFirstRow = 0;
+  FPrevLastRow = -1;
+  FFirstHeaderRow = 0;
+  FPrevLastHeaderRow = -1;
+  FLastHeaderRow = 0;
+  HeaderRepeat = true;
+}
+
+bool TTableElement::LayoutRow(TTableRow* ARow) {
+  ARow->OuterRect = {0, 0, InnerWidth, 0};
+  ARow->CalcRects();
+  return ARow->CalcLayout();
+}
+
+namespace {
+
+// A section's box covers its rows; what it holds is placed by the table, so its
+// own box is empty and its flow covers the rows.
+void FitSectionToRows(TElement* Section) {
+  if (!Section) return;
+  TElement *first = nullptr, *last = nullptr;
+  for (THtNode* n : Section->Children())
+    if (n->Is<TTableRow>()) {
+      if (!first) first = static_cast<TElement*>(n);
+      last = static_cast<TElement*>(n);
+    }
+  if (first) Section->OuterRect = {first->OuterRect.Left, first->OuterRect.Top, first->OuterRect.Right,
+                                   last->OuterRect.Bottom};
+  if (TFlow* f = Section->SelfFlow.get()) {
+    f->ContentRect = Section->OuterRect;
+    Section->OuterRect = {0, 0, 0, 0};
+  }
+}
+
+}  // namespace
+
+bool TTableElement::CalcLayout() {
+  FFirstRow = std::max<Integer>(0, FFirstRow);
+  TElementStyle* s = GetStyle();
+  if (!s || s->fDisplay == dsNone) return true;
+  if (!Body || !Columns) return TElement::CalcLayout();
+  CalcSizeFlags(false);
+  CalcTableColumns();
+  OuterRect.Right = OuterRect.Left + Finite(InnerWidth + InnerDeltaX() + OuterDeltaX());
+  CalcRects();
+  const Single savedW = Document ? Document->ContentWidth : 0, savedH = Document ? Document->ContentHeight : 0;
+  Single captionH = 0;
+  if (Caption && Displayed(Caption)) {
+    Caption->OuterRect = {0, 0, InnerWidth, 0};
+    Caption->CalcRects();
+    Caption->CalcLayout();
+    captionH = Height(Caption);
+    PlaceBlock(Caption);
+  }
+  bool result = true;
+  FLastRow = RowCount - 1;
+  for (Integer i = 0; i < HeaderCount(); ++i) LayoutRow(Row(i));
+  for (Integer i = FFirstRow; i < BodyCount(); ++i) LayoutRow(Row(HeaderCount() + i));
+  for (Integer i = 0; i < RowCount; ++i) DistributeRowSpanHeight(i);
+  if (Document) {
+    Document->ContentWidth = savedW;
+    Document->ContentHeight = savedH;
+  }
+  // A definite height stretches the rows or shrinks those of percentage heights.
+  bool given = false;
+  CSSHeight(this, given);
+  if (given && s->OverflowY() == eoVisible) {
+    Single f = RowsHeight(0, FLastRow + 1);
+    if (!FCollapsed) f += 2 * Single(VCellSpacing);
+    ResolveHeight(f);
+    CalcRects();
+    if (InnerHeight > f)
+      GrowRows(0, FLastRow, InnerHeight - f);
+    else
+      ShrinkRows(0, FLastRow, f - InnerHeight);
+  }
+  // Stacking.
+  Single c = captionH;
+  if (!FCollapsed)
+    c += Single(VCellSpacing);
+  else if (RowCount > 0)
+    c += Row(0)->MaxTopBorder / 2;
+  for (Integer i = 0; i <= FLastRow; ++i) {
+    if (i >= HeaderCount() && i - HeaderCount() < FFirstRow) continue;
+    TTableRow* r = Row(i);
+    MoveTo(r, 0, c);
+    r->CalcRects();
+    r->UpdateHeight(Height(r));
+    c += Height(r) + Single(VCellSpacing);
+  }
+  InnerHeight = Finite(c);
+  ContentWidth = InnerWidth;
+  ContentHeight = InnerHeight;
+  if (given && s->OverflowY() != eoVisible && s->fDisplay == dsBlock) {
+    ResolveHeight(c);
+    CalcRects();
+    InnerHeight = std::min(c, InnerHeight);
+  }
+  OuterRect.Bottom = OuterRect.Top + Finite(InnerHeight + InnerDeltaY() + OuterDeltaY());
+  CalcRects();
+  if (LineBlocks().Count() > 0) {
+    THtLineBlock* b = LineBlocks().GetBlock(0);
+    b->LogicalWidth = CalcWidth();
+    b->LogicalHeight = Height(this);
+    b->Ascent = Height(this);
+  }
+  if (FCollapsed && HasBorder(this)) OuterRect.Right -= BorderRight / 2;
+  FitSectionToRows(THead);
+  for (Integer i = 0; i < TBodies->Count(); ++i) FitSectionToRows(TBodies->GetElement(i));
+  FitSectionToRows(TFoot);
+  if (TFlow* f = SelfFlow.get()) {
+    f->FirstBlocktoPrint = f->FirstBlock;
+    f->LastBlocktoPrint = f->LastBlock ? f->LastBlock->NextBlock : nullptr;
+    const Single w = CalcWidth(), h = Height(this);
+    const bool marks = Document && (Document->Options.Contains(hoAddColMarks) || Document->Options.Contains(hoAddRowMarks));
+    f->ContentRect = marks ? TRectF{-10, -10, w + 10, h + 10} : TRectF{0, 0, w, h};
+  }
+  return result;
+}

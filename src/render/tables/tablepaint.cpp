@@ -1,0 +1,181 @@
+// Table painting in continuous output: the table box below its caption, every
+// cell background before any cell content, the rows, row-group borders drawn
+// round their rows, and the scroll bars of an overflowing table.
+#include <algorithm>
+
+#include "render/document.h"
+#include "render/flow.h"
+#include "render/tables/tableelement.h"
+
+namespace {
+
+bool Clips(TElementOverflow O) { return O == eoHidden || O == eoScroll || O == eoAuto; }
+
+bool TableDisplay(TElement* E) {
+  const TDisplayStyle d = E->GetStyle() ? E->GetStyle()->fDisplay : dsNone;
+  return d == dsTable || d == dsInlineTable;
+}
+
+bool Displayed(TElement* E) { return E->GetStyle() && E->GetStyle()->fDisplay != dsNone; }
+
+TFlow* FlowOf(TElement* E) {
+  TElement* p = E->GetParent();
+  return p ? p->SelfFlow.get() : nullptr;
+}
+
+}  // namespace
+
+void TTableElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  // The sections are painted with their rows, never on their own.
+  if (THead) THead->Flags.Include(efDrawn);
+  if (TBodies)
+    for (Integer i = 0; i < TBodies->Count(); ++i) TBodies->GetElement(i)->Flags.Include(efDrawn);
+  if (TFoot) TFoot->Flags.Include(efDrawn);
+  TElement::Draw(Flow, DI);
+}
+
+template <class F>
+void TTableElement::BelowCaption(F Paint) {
+  const Single h = Caption && Displayed(Caption) ? Caption->CalcHeight() : 0;
+  OuterRect.Top += h;
+  CalcRects();
+  Paint();
+  OuterRect.Top -= h;
+  CalcRects();
+}
+
+void TTableElement::FillBackground(const THtDrawInfo& DI) {
+  TElement::FillBackground(DI);
+  if (TableDisplay(this) || !Body || RowCount == 0) return;
+  THtDrawInfo d = DI;
+  ContentToContainer(d.CX, d.CY, d.ACX, d.ACY);
+  DrawRowBackgrounds(0, RowCount - 1, d);
+}
+
+void TTableElement::DrawRowBackgrounds(Integer First, Integer Last, const THtDrawInfo& DI) {
+  First = std::max<Integer>(0, First);
+  Last = std::min(Last, RowCount - 1);
+  const bool paged = Document && Document->Paged;
+  if (HCellSpacing == 0)
+    for (Integer i = First; i <= Last; ++i)
+      if (TTableRow* r = Row(i); r->Flags.Contains(efHasBackground) && Displayed(r)) {
+        THtDrawInfo d = DI;
+        r->UpdateDrawInfo(d);
+        r->FillBackground(d);
+      }
+  for (Integer i = First; i <= Last; ++i) {
+    TTableRow* r = Row(i);
+    if (!Displayed(r) || r->GetCount() == 0) continue;
+    THtDrawInfo d = DI;
+    r->UpdateDrawInfo(d);
+    if (!paged && !r->BoxInView(d.CX, d.CY)) continue;
+    r->ContentToContainer(d.CX, d.CY, d.ACX, d.ACY);
+    for (THtNode* n : r->Children()) {
+      if (!n->Is<TElement>()) continue;
+      auto* c = static_cast<TElement*>(n);
+      if (c->GetStyle() && c->GetStyle()->fDisplay == dsTableCell && c->Flags.Contains(efHasBackground) &&
+          c->GetStyle()->Visibility != cvHidden)
+        c->FillBackground(d);
+    }
+  }
+}
+
+void TTableElement::DrawRows(const THtDrawInfo& DI, Integer Layer) {
+  THtDrawInfo d = DI;
+  d.ZIndex = Layer;
+  if (Caption && Displayed(Caption)) Caption->Draw(SelfFlow.get(), d);
+  TElementStyle* s = GetStyle();
+  const bool ownLayer = s->ZIndex == DI.ZIndex && TableDisplay(this);
+  const Integer header = HeaderCount();
+  if (header > 0) {
+    if (ownLayer) DrawRowBackgrounds(0, header - 1, DI);
+    for (Integer i = 0; i < header; ++i)
+      if (TTableRow* r = Row(i); Displayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
+  }
+  if (BodyCount() == 0) return;
+  if (ownLayer) DrawRowBackgrounds(header, RowCount - 1, DI);
+  for (Integer i = 0; i < TBodies->Count(); ++i) {
+    TElement* g = TBodies->GetElement(i);
+    TElementStyle* gs = g->GetStyle();
+    if (!gs) continue;
+    gs->CalculatedOpacity = s->CalculatedOpacity;
+    if (gs->ZIndex != Layer || !g->Flags.Contains(efHasBorder) || gs->Visibility == cvHidden) continue;
+    // One rectangle round the group's rows.
+    TElement *first = nullptr, *last = nullptr;
+    for (THtNode* n : g->Children())
+      if (n->Is<TTableRow>() && Displayed(static_cast<TElement*>(n))) {
+        if (!first) first = static_cast<TElement*>(n);
+        last = static_cast<TElement*>(n);
+      }
+    if (!first) continue;
+    const TRectF keep = g->OuterRect;
+    g->OuterRect = {first->OuterRect.Left, first->OuterRect.Top, first->OuterRect.Right, last->OuterRect.Bottom};
+    g->CalcRects();
+    g->DrawBorder(d);
+    g->OuterRect = keep;
+    g->CalcRects();
+  }
+  for (Integer i = header; i < RowCount; ++i)
+    if (TTableRow* r = Row(i); Displayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
+}
+
+void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
+  TElementStyle* s = GetStyle();
+  if (!Body || !s || !Document || !Document->Surface) return;
+  if (Document->Paged) {
+    // Pages of a table are painted row by row once paged layout places them.
+    DrawBlock(Flow, DI);
+    return;
+  }
+  if (!TableDisplay(this) && (Clips(s->OverflowX()) || Clips(s->OverflowY())) && BorderRect().Height() == 0) return;
+  if ((Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) || s->CalculatedOpacity == 0) return;
+  const bool layer = s->ZIndex == DI.ZIndex;
+  THtDrawInfo d2 = DI;
+  ContentToContainer(d2.CX, d2.CY, d2.ACX, d2.ACY);
+  if (layer && BoxInView(DI.CX, DI.CY))
+    BelowCaption([&] {
+      if (s->Declared(cspBoxShadow) && !s->NoShadow()) {
+        TElementShadow shadow = s->BoxShadow();
+        if (!shadow.IsEmpty()) DrawBoxShadow(DI, shadow);
+      }
+      if (Flags.Contains(efHasBackground)) FillBackground(DI);
+    });
+  if (GetCount() > 0) {
+    if (Flags.Contains(efStackingContext) && !ZIndexList().empty()) {
+      for (Integer z : ZIndexList()) DrawRows(d2, z);
+    } else {
+      DrawRows(d2, DI.ZIndex);
+    }
+  }
+  if (!layer) return;
+  if (Flags.Contains(efHasBorder)) BelowCaption([&] { DrawBorder(DI); });
+  if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  if (TOverflowData* o = OverflowData()) o->Updatepos();
+}
+
+// ---- Rows and cells ------------------------------------------------------------------------------
+
+void TTableRow::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
+  if (TFlow* f = SelfFlow.get()) f->FirstBlocktoPrint = f->FirstBlock;
+  TElement::DrawInnerElements(Flow, DI);
+}
+
+bool TTableRow::BoxInView(Single X, Single Y) {
+  TRectF r = BorderRect();
+  if (Table && MaxRowSpan() > 1) {
+    const Integer last = std::min(Row + MaxRowSpan() - 1, Table->RowCount - 1);
+    if (last > Row) r.Bottom = std::max(r.Bottom, Table->Row(last)->OuterRect.Bottom);
+  }
+  return RectInView(TRectF{r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y});
+}
+
+Cardinal TTableCell::GetDefaultBorderColor() {
+  TTableElement* t = Table();
+  TElementStyle* ts = t ? t->GetStyle() : nullptr;
+  if (ts && ts->Declared(cspBorderTopColor)) return ts->BorderTopColor();
+  return TElement::GetDefaultBorderColor();
+}
+
+THAlign TTableCell::GetDefaultTextAlign() {
+  return Tag() == u"th" ? thCenter : TElement::GetDefaultTextAlign();
+}

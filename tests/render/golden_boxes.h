@@ -1,0 +1,34 @@
+// The border boxes the golden scripts write (tools/golden/layout_boxes.py and
+// those that use it: one element a line, id, x, y, width, height), and ours in
+// the same document coordinates.
+#pragma once
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/element.h"
+
+struct TGoldenBox {
+  std::string Id;
+  std::array<double, 4> Box;  // x, y, width, height
+};
+
+inline std::vector<TGoldenBox> ReadGoldenBoxes(const std::string& Text) {
+  std::vector<TGoldenBox> r;
+  std::istringstream in(Text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    TGoldenBox b;
+    if (f >> b.Id >> b.Box[0] >> b.Box[1] >> b.Box[2] >> b.Box[3]) r.push_back(b);
+  }
+  return r;
+}
+
+// E's border box from the document's origin: x, y, width, height.
+inline std::array<double, 4> DocumentBorderBox(TElement* E) {
+  const TRectF b = E->BorderRect();
+  return {E->GetRealLeft() + b.Left, E->GetRealTop() + b.Top, b.Right - b.Left, b.Bottom - b.Top};
+}
