@@ -1,4 +1,4 @@
-// debian-reference pages with their tables taken out, laid out 800 px wide
+// debian-reference pages, tables and all, laid out 800 px wide
 // through the Cairo back end, against chromium (tests/fixtures/render/
 // debref_layout.txt from tools/golden/debref_layout.py): the document height
 // within 10 % of chromium's scrollHeight and the line count of every pre block
@@ -11,7 +11,6 @@
 
 #include "cairo_page.h"
 #include "rtl/codepages.h"
-#include "tables_out.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ TEST_F(DebrefLayout, HeightsAndPreLinesAsChromium) {
   for (const auto& [page, theirs] : height) {
     NewDocument();
     Doc->CurrentFile = UTF8ToString(std::string(kDir) + page + ".html");  // the sheet beside it loads
-    Doc->Parse(AnsiToString(TablesOut(ReadFileBytes(std::string(kDir) + page + ".en.html"))));
+    Doc->Parse(AnsiToString(ReadFileBytes(std::string(kDir) + page + ".en.html")));
     Doc->CalcSize(800, 600);
     EXPECT_NEAR(Doc->DocumentHeight, theirs, theirs * 0.1) << page;
     std::vector<int> ours;

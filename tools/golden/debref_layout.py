@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Writes tests/fixtures/render/debref_layout.txt: for debian-reference's ch01,
-ch02 and ch03 (from /usr/share/debian-reference, tables taken out: each
-"<table" up to the first "</table>" after it) laid out by chromium
+ch02 and ch03 (from /usr/share/debian-reference, tables and all) laid out by chromium
 (chromium-headless-shell, through docprobe_chromium.py) 800 pixels wide:
 
   height PAGE SCROLLHEIGHT
@@ -22,6 +21,8 @@ OUT = "tests/fixtures/render/debref_layout.txt"
 
 
 def tables_out(text):
+    """text without its tables: each "<table" up to the first "</table>" after it
+    (page_paint.py's pages without tables)."""
     out, at = [], 0
     while True:
         i = text.find("<table", at)
@@ -40,7 +41,7 @@ def main():
         shutil.copy(os.path.join(SRC, "debian-reference.css"), tmp)
         for page in ("ch01", "ch02", "ch03"):
             with open(os.path.join(SRC, page + ".en.html"), encoding="utf-8") as f:
-                text = tables_out(f.read())
+                text = f.read()
             path = os.path.join(tmp, page + ".html")
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)

@@ -172,7 +172,9 @@ bool TTableRow::BoxInView(Single X, Single Y) {
 Cardinal TTableCell::GetDefaultBorderColor() {
   TTableElement* t = Table();
   TElementStyle* ts = t ? t->GetStyle() : nullptr;
-  if (ts && ts->Declared(cspBorderTopColor)) return ts->BorderTopColor();
+  if (ts && (ts->Declared(cspBorderTopColor) || ts->Declared(cspBorderTop) || ts->Declared(cspBorderColor) ||
+             ts->Declared(cspBorder)))
+    return ts->BorderTopColor();
   return TElement::GetDefaultBorderColor();
 }
 
