@@ -15,6 +15,7 @@
 #include "render/document.h"
 #include "render/tables/tableelement.h"
 #include "tests/render/fixedcanvas.h"
+#include "vcl/graphics.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ void CheckTable(TTableElement* T) {
   for (Integer r = 0; r < T->HeaderCount() + T->BodyCount(); ++r) {
     TTableRow* row = T->Row(r);
     Check(row->Row == r);
+    // Laid out rows: finite boxes of no negative height.
+    const Single h = row->OuterRect.Bottom - row->OuterRect.Top;
+    Check(std::isfinite(row->OuterRect.Top) && std::isfinite(h) && h >= 0);
     TTableCell* last = nullptr;
     for (THtNode* n : row->Children()) {
       if (!n->Is<TTableCell>()) continue;
@@ -123,7 +127,7 @@ void CheckTable(TTableElement* T) {
       last = c;
     }
   }
-  Check(std::isfinite(T->InnerWidth));
+  Check(std::isfinite(T->InnerWidth) && std::isfinite(T->InnerHeight) && T->InnerHeight >= 0);
   for (const TTableColumn& c : T->Columns->Cols) Check(std::isfinite(c.Pixels()) && c.Pixels() >= 0);
 }
 
@@ -139,10 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   THtDocument doc(&TFixedCanvas::ClassInfo());
   try {
     doc.Parse(UTF8ToString("<!DOCTYPE html><html><body>" + markup + "</body></html>"));
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(64, 48);
+    const TRect vp{0, 0, 64, 48};
     for (Integer w : {800, 0, 37}) {
       doc.CalcSize(w, 600);
       for (THtNode* n = &doc; n; n = n->NextNode())
         if (n->Is<TTableElement>()) CheckTable(static_cast<TTableElement*>(n));
+      // The rows laid out are painted, at the top and further down.
+      for (const Single y : {0.0f, -200.0f}) doc.Draw(&target.Canvas(), vp, vp, 0, y, 0);
     }
   } catch (const Exception& e) {
     // The only refusal a table makes.
