@@ -14,6 +14,7 @@
 
 #include "cairodoc.h"
 #include "render/tables/tableelement.h"
+#include "vcl/graphics.h"
 
 namespace {
 
@@ -78,6 +79,30 @@ void BM_TableColumnPasses(benchmark::State& State) {
   State.counters["inner"] = t->InnerWidth;
 }
 BENCHMARK(BM_TableColumnPasses)->Unit(benchmark::kMillisecond);
+
+// The whole layout of the same table, forced by a change of the view's width by
+// one pixel (chromium's side, the same change in the page: tables_chromium.py).
+void BM_TableLayout(benchmark::State& State) {
+  const Integer w = Integer(State.range(0));
+  auto d = OpenOnCairo(TablePage(2000), "");
+  d->CalcSize(w, 768);
+  Integer k = 0;
+  for (auto _ : State) d->CalcSize(w - (k++ & 1), 768);
+  State.counters["height"] = d->DocumentHeight;
+}
+BENCHMARK(BM_TableLayout)->Arg(1000)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// One 1024 x 768 screen of the laid-out table painted.
+void BM_TableScreenDraw(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(2000), "");
+  d->CalcSize(1024, 768);
+  TBitmap b;
+  b.SetPixelFormat(pf32bit);
+  b.SetSize(1024, 768);
+  const TRect all{0, 0, 1024, 768};
+  for (auto _ : State) d->Draw(&b.Canvas(), all, all, 0, 0, 0);
+}
+BENCHMARK(BM_TableScreenDraw)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateGrid(benchmark::State& State) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");

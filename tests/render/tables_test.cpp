@@ -458,4 +458,48 @@ TEST_F(Tables, HostileMarkupGivesSaneWidths) {
   }
 }
 
+// ---- Row layout ------------------------------------------------------------------------------
+
+TEST_F(Tables, RowHeights) {
+  const auto h = [this](const char* Id) { return E(Id)->CalcHeight(); };
+  // A cell spanning two rows, taller than both: the rows share its need equally.
+  Lay(u"<table id=t cellspacing=0><tr id=r0><td id=s rowspan=2><div style='height:100px'></div></td><td>a</td></tr>"
+      u"<tr id=r1><td>b</td></tr></table>");
+  EXPECT_NEAR(h("r0"), h("r1"), 1);
+  EXPECT_GE(h("r0") + h("r1"), 102);
+  EXPECT_NEAR(h("s"), h("r0") + h("r1"), 0.01);
+  // With spacing the cell covers its rows and the spacing between them.
+  Lay(u"<table id=t cellspacing=6><tr id=r0><td id=s rowspan=2><div style='height:100px'></div></td><td>a</td></tr>"
+      u"<tr id=r1><td>b</td></tr></table>");
+  EXPECT_NEAR(h("r0") + 6 + h("r1"), 102, 1);
+  EXPECT_NEAR(h("s"), 102, 1);
+  // A definite table height: the rows without a height of their own take the rest.
+  Lay(u"<table id=t cellspacing=0 style='height:300px'><tr id=r0 style='height:30px'><td>a</td></tr>"
+      u"<tr id=r1><td>b</td></tr></table>");
+  EXPECT_NEAR(h("r0"), 30, 0.01);
+  EXPECT_NEAR(h("r1"), 270, 1);
+  EXPECT_NEAR(Table()->InnerHeight, 300, 1);
+}
+
+TEST_F(Tables, HostileRowsGiveSaneHeights) {
+  String many = u"<table id=t style='height:1e30px'><tr><td rowspan=70000>x</td><td>y</td></tr>";
+  for (int i = 0; i < 3000; ++i)
+    many += u"<tr style='height:" + String(i % 4 == 0 ? u"-5px" : i % 4 == 1 ? u"1e9px" : i % 4 == 2 ? u"50%" : u"0") +
+            u"'><td style='height:" + IntToStr(i % 3 - 1) + u"e30px'>c</td></tr>";
+  for (const String& m : {many, String(u"<table><tr><td rowspan=3 style='height:-1e30px'>a</table>"),
+                          String(u"<table style='height:-40px'><tbody></tbody><tr></tr><tr><td></td></tr></table>")}) {
+    Lay(m);
+    Walk(Doc.get(), [](TElement* e) {
+      if (!e->Is<TTableElement>()) return;
+      auto* t = static_cast<TTableElement*>(e);
+      EXPECT_TRUE(std::isfinite(t->InnerHeight));
+      EXPECT_GE(t->InnerHeight, 0);
+      for (Integer i = 0; i < t->RowCount; ++i) {
+        const Single rh = t->Row(i)->CalcHeight();
+        EXPECT_TRUE(std::isfinite(rh) && rh >= 0) << i;
+      }
+    });
+  }
+}
+
 }  // namespace
