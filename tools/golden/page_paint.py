@@ -40,6 +40,8 @@ PAGES = [
     ("lists", FIX + "/lists.html", 600, 500, 0),
     ("boxes", FIX + "/boxes.html", 640, 360, 0),
     ("text", FIX + "/text.html", 640, 360, 0),
+    ("tables", "tests/fixtures/render/table_rows.html", 800, 600, 0),
+    ("tables-scrolled", "tests/fixtures/render/table_rows.html", 800, 600, 500),
     ("debref-ch03", DEBREF + "/ch03.en.html", 1024, 768, 0),
     ("debref-ch03-scrolled", DEBREF + "/ch03.en.html", 1024, 768, 2000),
     ("debref-ch08", DEBREF + "/ch08.en.html", 1024, 768, 0),
