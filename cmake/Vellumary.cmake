@@ -29,6 +29,21 @@ set(VM_PCH_pdf pdf/pdfdocument.h)
 set(VM_PCH_script script/scriptparser.h script/scriptstatements.h)
 set(VM_PCH_vcl vcl/gtkhost.h)
 
+# Unity builds (VM_UNITY=ON): a library or test program compiles its sources in
+# batches of VM_UNITY_BATCH files, each batch one translation unit, so the engine's
+# headers are parsed once a batch rather than once a file. File-local names
+# (anonymous namespaces, statics) must therefore differ across the files of one
+# target.
+option(VM_UNITY "Compile the sources of each library and test program in batches" ON)
+set(VM_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of a unity build")
+
+function(vm_unity target)
+  if(VM_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${VM_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(vm_precompile_headers target)
   if(NOT VM_PCH)
     return()
@@ -51,6 +66,15 @@ function(vm_add_library name)
   target_include_directories(${name} PUBLIC ${VM_INCLUDE_DIRS})
   target_link_libraries(${name} PUBLIC ${ARGN})
   vm_precompile_headers(${name} ${name})
+  vm_unity(${name})
+endfunction()
+
+# vm_test_code(<target>): the target's own sources (tests, fuzz drivers) build at
+# -O1. Most of their code is GoogleTest's macros and the templates they expand,
+# where -O2 costs half again the compile time and buys nothing: the time goes in
+# the libraries, which keep the build's level.
+function(vm_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
 # vm_add_test(<name> [libs...]): one GoogleTest program of the *.cpp files of the
@@ -61,6 +85,8 @@ function(vm_add_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${VM_INCLUDE_DIRS})
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  vm_test_code(test_${name})
+  vm_unity(test_${name})
   vm_precompile_headers(test_${name} ${ARGN})
   if(VM_PCH)
     target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h>)

@@ -11,7 +11,7 @@ cairo_t* Cr(HDC DC) { return static_cast<cairo_t*>(CairoFromDC(DC)); }
 
 const cairo_user_data_key_t kWindowKey{};
 
-TWindowWidgetResolver GResolver = nullptr;
+TWindowWidgetResolver GWidgetResolver = nullptr;
 
 bool Usable(HDC DC) { return DC && cairo_status(Cr(DC)) == CAIRO_STATUS_SUCCESS; }
 
@@ -73,6 +73,6 @@ void SetDCWindow(HDC DC, HWND Window) {
   if (DC) cairo_set_user_data(Cr(DC), &kWindowKey, reinterpret_cast<void*>(NativeUInt(Window)), nullptr);
 }
 
-void SetWindowWidgetResolver(TWindowWidgetResolver Resolver) { GResolver = Resolver; }
+void SetWindowWidgetResolver(TWindowWidgetResolver Resolver) { GWidgetResolver = Resolver; }
 
-Pointer WindowWidget(HWND Window) { return GResolver && Window ? GResolver(Window) : nullptr; }
+Pointer WindowWidget(HWND Window) { return GWidgetResolver && Window ? GWidgetResolver(Window) : nullptr; }

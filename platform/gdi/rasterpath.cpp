@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPathPi = 3.14159265358979323846;
 
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
@@ -106,8 +106,8 @@ void TRasterPath::Arc(double CX, double CY, double RX, double RY, double A0, dou
     MoveTo(s.X, s.Y);
   if (Sweep == 0) return;
   // Past one turn an arc only retraces its ellipse.
-  if (std::fabs(Sweep) > 4 * kPi) Sweep = std::copysign(2 * kPi + std::fmod(std::fabs(Sweep), 2 * kPi), Sweep);
-  const int n = std::max(1, int(std::ceil(std::fabs(Sweep) / (kPi / 2) - 1e-9)));
+  if (std::fabs(Sweep) > 4 * kPathPi) Sweep = std::copysign(2 * kPathPi + std::fmod(std::fabs(Sweep), 2 * kPathPi), Sweep);
+  const int n = std::max(1, int(std::ceil(std::fabs(Sweep) / (kPathPi / 2) - 1e-9)));
   const double d = Sweep / n, k = 4.0 / 3.0 * std::tan(d / 4);
   double a = A0;
   for (int i = 0; i < n; ++i) {
@@ -126,7 +126,7 @@ void TRasterPath::ArcTo(double RX, double RY, double Rotation, bool Large, bool 
   RY = std::fabs(RY);
   if ((x0 == X && y0 == Y)) return;
   if (RX == 0 || RY == 0) return LineTo(X, Y);
-  const double phi = Rotation * kPi / 180, c = std::cos(phi), s = std::sin(phi);
+  const double phi = Rotation * kPathPi / 180, c = std::cos(phi), s = std::sin(phi);
   const double hx = (x0 - X) / 2, hy = (y0 - Y) / 2;
   const double x1 = c * hx + s * hy, y1 = -s * hx + c * hy;
   const double l = x1 * x1 / (RX * RX) + y1 * y1 / (RY * RY);
@@ -143,8 +143,8 @@ void TRasterPath::ArcTo(double RX, double RY, double Rotation, bool Large, bool 
   const double cx = c * cxp - s * cyp + (x0 + X) / 2, cy = s * cxp + c * cyp + (y0 + Y) / 2;
   const double a0 = std::atan2((y1 - cyp) / RY, (x1 - cxp) / RX);
   double da = std::atan2((-y1 - cyp) / RY, (-x1 - cxp) / RX) - a0;
-  if (Clockwise && da < 0) da += 2 * kPi;
-  if (!Clockwise && da > 0) da -= 2 * kPi;
+  if (Clockwise && da < 0) da += 2 * kPathPi;
+  if (!Clockwise && da > 0) da -= 2 * kPathPi;
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(da)) return LineTo(X, Y);
   // The arc of the unrotated ellipse, turned about its centre.
   TRasterPath arc;

@@ -30,7 +30,7 @@ constexpr double kMaxBox = 1 << 20;
 
 PangoLayout* PL(Pointer P) { return static_cast<PangoLayout*>(P); }
 PangoFontDescription* PD(Pointer P) { return static_cast<PangoFontDescription*>(P); }
-cairo_t* Cr(Pointer P) { return static_cast<cairo_t*>(P); }
+cairo_t* TextCairo(Pointer P) { return static_cast<cairo_t*>(P); }
 
 double FromPango(int V) { return double(V) / PANGO_SCALE; }
 
@@ -709,7 +709,7 @@ void ShowRun(cairo_t* C, PangoGlyphItem* Run, double X, double Y) {
 
 void TRasterTextLayout::Draw(TRasterContext& C, double X, double Y, const TRasterPaint& Paint) const {
   if (!C.SetSource(Paint)) return;
-  cairo_t* c = Cr(C.FCr);
+  cairo_t* c = TextCairo(C.FCr);
   const cairo_matrix_t m = ToCairo(C.DeviceMatrix());
   cairo_set_matrix(c, &m);
   PangoLayoutIter* it = pango_layout_get_iter(PL(FLayout));
@@ -809,7 +809,7 @@ void DrawGlyphRun(TRasterContext& C, const TRasterGlyphRun& Run, double X, doubl
     gi.attr.is_cluster_start = 1;
     gs->log_clusters[i] = 0;
   }
-  cairo_t* c = Cr(C.FCr);
+  cairo_t* c = TextCairo(C.FCr);
   const cairo_matrix_t m = ToCairo(C.DeviceMatrix());
   cairo_set_matrix(c, &m);
   ShowGlyphString(c, static_cast<PangoFont*>(Run.Font), gs, X, Baseline);

@@ -262,7 +262,7 @@ struct PngWriteGuard {
 };
 
 // The default palette of a new 4-bit picture: the 16 system colours.
-const png_color kSystem16[16] = {
+const png_color kPngSystem16[16] = {
     {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
     {0, 128, 128},   {128, 128, 128}, {192, 192, 192}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
@@ -304,7 +304,7 @@ bool WritePNG(const TImageView& ABitmap, TBytes& Res, Int64 AKey) {
     case 4:
       w.ColorType = PNG_COLOR_TYPE_PALETTE;
       w.BitDepth = 4;
-      w.Palette = kSystem16;
+      w.Palette = kPngSystem16;
       w.PaletteCount = 16;
       break;
     case 8:

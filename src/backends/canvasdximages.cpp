@@ -17,7 +17,7 @@
 namespace {
 
 // Content bounds of a clip layer: far beyond any surface.
-constexpr Single kLayerBounds = 400000;
+constexpr Single kImageLayerBounds = 400000;
 // The kernel takes blurs below 1000, but a blur costs its square in pixels: a
 // stronger one than this is drawn as this, a faint haze already.
 constexpr Single kMaxBlur = 100;
@@ -209,7 +209,7 @@ void THtCanvasDX::IntersectClip(THtImage* ClipImage) {
   IPtr<ID2D1BitmapBrush> brush;
   OleCheck(FContext->CreateBitmapBrush(img->FBitmap.get(), &bp, nullptr, brush));
   D2D1_LAYER_PARAMETERS lp;
-  lp.contentBounds = RectF(-kLayerBounds, -kLayerBounds, kLayerBounds, kLayerBounds);
+  lp.contentBounds = RectF(-kImageLayerBounds, -kImageLayerBounds, kImageLayerBounds, kImageLayerBounds);
   lp.maskAntialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
   lp.opacityBrush = brush.get();
   lp.layerOptions = D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE;

@@ -13,7 +13,7 @@ VM_IMPLEMENT_CLASS(THtmlParser)
 
 namespace {
 
-inline Char Lower(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
+inline Char LowerTagChar(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
 
 // The text as bytes of the ANSI code page; False when it holds a character that
 // code page lacks.
@@ -98,7 +98,7 @@ bool THtmlParser::NextItem() {
           if (!FCaseSensitive)
             for (Char& c : Tag)
               if (c >= 'A' && c <= 'Z') {
-                c = Lower(c);
+                c = LowerTagChar(c);
                 folded = true;
               }
           FTagRec = folded ? nullptr : tk.Interned;
@@ -191,7 +191,7 @@ bool THtmlParser::ReadAttribute() {
   const THTMLToken& tk = tz.Token;
   attrname = tk.Name;
   if (!FCaseSensitive && attrname.find(u'{') == String::npos)
-    for (Char& c : attrname) c = Lower(c);
+    for (Char& c : attrname) c = LowerTagChar(c);
   FAttrRec = nullptr;
   if (attrname.size() < kInternedAttrName) {
     const Integer h = AttrList->HashFunc(attrname.data(), Integer(attrname.size()));

@@ -30,7 +30,7 @@ struct TJSONClasses {
 };
 constexpr TJSONClasses kJSONClass;
 
-inline int HexDigit(Char c) {
+inline int JsonHexDigit(Char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -158,7 +158,7 @@ void THtJSONTokenizer::ReadString() {
         if (FLength - FPos < 4) EscapeError();
         unsigned v = 0;
         for (size_t i = 0; i < 4; ++i) {
-          const int d = HexDigit(FText[FPos + i]);
+          const int d = JsonHexDigit(FText[FPos + i]);
           if (d < 0) EscapeError();
           v = v * 16 + unsigned(d);
         }
@@ -169,7 +169,7 @@ void THtJSONTokenizer::ReadString() {
       case 'x': {
         if (FLength - FPos < 2) Fail(u"Unterminated string");
         // Taken as digits unchecked: whatever is not one counts 0.
-        const int hi = HexDigit(FText[FPos]), lo = HexDigit(FText[FPos + 1]);
+        const int hi = JsonHexDigit(FText[FPos]), lo = JsonHexDigit(FText[FPos + 1]);
         s.push_back(Char((hi < 0 ? 0 : hi) * 16 + (lo < 0 ? 0 : lo)));
         FPos += 2;
         break;

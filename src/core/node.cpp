@@ -23,7 +23,7 @@ inline bool InTags(const String& tag, std::initializer_list<StringView> tags) {
   return false;
 }
 
-inline THtNode* NodeAt(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
+inline THtNode* NodePtr(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ THtNode::~THtNode() {
   FreeDescendants();
   TParts& p = FSlot.Parts;
   if (FKind & kOneChild)
-    delete NodeAt(p.Children);
+    delete NodePtr(p.Children);
   else
     delete static_cast<THtNodeList*>(p.Children);
   delete p.Attributes;
@@ -58,7 +58,7 @@ void THtNode::FreeDescendants() {
     TParts& p = n->FSlot.Parts;
     if (!p.Children) return;
     if (n->FKind & kOneChild) {
-      pending.push_back(NodeAt(p.Children));
+      pending.push_back(NodePtr(p.Children));
       n->FKind &= uint8_t(~kOneChild);
     } else {
       auto* l = static_cast<THtNodeList*>(p.Children);
@@ -165,7 +165,7 @@ THtNodeList* THtNode::GetNodes() {
 
 THtNodeList* THtNode::UnpackChildList() const {
   TParts& p = FSlot.Parts;
-  THtNode* only = NodeAt(p.Children);
+  THtNode* only = NodePtr(p.Children);
   auto* l = new THtNodeList(true, false);
   try {
     l->Add(only);
@@ -197,7 +197,7 @@ void THtNode::PackChildList() {
 void THtNode::AdoptChildList(THtNodeList* AList) {
   TParts& p = Parts();
   if (FKind & kOneChild) {
-    THtNode* only = NodeAt(p.Children);
+    THtNode* only = NodePtr(p.Children);
     p.Children = nullptr;
     FKind &= uint8_t(~kOneChild);
     AList->Add(only);
@@ -224,7 +224,7 @@ Integer THtNode::GetCount() const {
 }
 
 THtNode* THtNode::GetNode(Integer Index) const {
-  if (FKind & kOneChild) return Index == 0 ? NodeAt(FSlot.Parts.Children) : UnpackChildList()->GetNode(Index);
+  if (FKind & kOneChild) return Index == 0 ? NodePtr(FSlot.Parts.Children) : UnpackChildList()->GetNode(Index);
   const Pointer c = ChildSlot();
   return c ? static_cast<THtNodeList*>(c)->GetNode(Index) : nullptr;
 }

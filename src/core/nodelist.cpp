@@ -12,7 +12,7 @@ VM_IMPLEMENT_CLASS(THtNodeList)
 
 namespace {
 
-inline THtNode* NodeAt(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
+inline THtNode* ListNodeAt(Pointer p) { return static_cast<THtNode*>(static_cast<TObject*>(p)); }
 inline Pointer Ptr(THtNode* n) { return static_cast<TObject*>(n); }
 
 }  // namespace
@@ -60,7 +60,7 @@ Integer THtNodeList::_Release() {
 
 void THtNodeList::Relink(Integer Index) {
   if (Index < 0 || Index >= Count()) return;
-  NodeAt(List()[Index])->FNextSibling = Index + 1 < Count() ? NodeAt(List()[Index + 1]) : nullptr;
+  ListNodeAt(List()[Index])->FNextSibling = Index + 1 < Count() ? ListNodeAt(List()[Index + 1]) : nullptr;
 }
 
 void THtNodeList::RelinkAll() {
@@ -135,7 +135,7 @@ Integer THtNodeList::RemoveItem(THtNode* Item) {
 
 THtNode* THtNodeList::Extract(THtNode* Item) { return RemoveItem(Item) >= 0 ? Item : nullptr; }
 
-THtNode* THtNodeList::GetNode(Integer Index) const { return NodeAt(Items(Index)); }
+THtNode* THtNodeList::GetNode(Integer Index) const { return ListNodeAt(Items(Index)); }
 
 // ---- Set operations ---------------------------------------------------------------
 
@@ -309,9 +309,9 @@ void THtNodeList::SortWith(const THtNodeCompare& Compare,
   ForgetNumbers();
   Pointer* a = List();
   rtl_detail::QuickSortIndexes(
-      0, Count() - 1, [&](Integer i, Integer j) { return Compare(NodeAt(a[i]), NodeAt(a[j])); },
+      0, Count() - 1, [&](Integer i, Integer j) { return Compare(ListNodeAt(a[i]), ListNodeAt(a[j])); },
       [&](Integer i, Integer j) {
-        if (OnSwap) OnSwap(NodeAt(a[i]), NodeAt(a[j]));
+        if (OnSwap) OnSwap(ListNodeAt(a[i]), ListNodeAt(a[j]));
         std::swap(a[i], a[j]);
       });
   if (OwnsObjects()) RelinkAll();

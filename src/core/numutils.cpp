@@ -7,7 +7,7 @@
 #include "rtl/formatsettings.h"
 
 namespace {
-inline bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
+inline bool IsDecDigit(Char c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
 Double ParseFloat(StringView S) {
@@ -19,15 +19,15 @@ Double ParseFloat(StringView S) {
   if (S[i] == u'+' || S[i] == u'-') {
     negative = S[i] == u'-';
     ++i;
-  } else if (S[i] != u',' && S[i] != u'.' && !IsDigit(S[i])) {
+  } else if (S[i] != u',' && S[i] != u'.' && !IsDecDigit(S[i])) {
     return 0;
   }
   double value = 0;
-  for (; i < n && IsDigit(S[i]); ++i) value = value * 10 + (S[i] - u'0');
+  for (; i < n && IsDecDigit(S[i]); ++i) value = value * 10 + (S[i] - u'0');
   if (i < n && (S[i] == u'.' || S[i] == u',')) {
     ++i;
     int64_t num = 0, den = 1;
-    for (int k = 0; i < n && IsDigit(S[i]); ++i, ++k)
+    for (int k = 0; i < n && IsDecDigit(S[i]); ++i, ++k)
       if (k < 7) {
         num = num * 10 + (S[i] - u'0');
         den *= 10;
@@ -42,7 +42,7 @@ Double ParseFloat(StringView S) {
       ++i;
     }
     int e = 0;
-    for (int k = 0; i < n && IsDigit(S[i]); ++i, ++k)
+    for (int k = 0; i < n && IsDecDigit(S[i]); ++i, ++k)
       if (k < 7) e = e * 10 + (S[i] - u'0');
     if (e > 16) {
       value = 0;

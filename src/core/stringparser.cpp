@@ -9,8 +9,8 @@ VM_IMPLEMENT_CLASS(TStringParser)
 
 namespace {
 
-inline bool IsBlank(Char c) { return c <= 32; }
-inline bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
+inline bool IsBlankChar(Char c) { return c <= 32; }
+inline bool IsDigitChar(Char c) { return c >= '0' && c <= '9'; }
 
 // U+4E00..U+9FFF, U+F900..U+FAFF and U+3000..U+30FF break lines around them.
 inline bool IsIdeographic(Char c) {
@@ -39,7 +39,7 @@ void TStringParser::Init(const String& A) {
 void TStringParser::IncorrectNumber() { throw EConvertError(u"Incorrect number"); }
 
 void TStringParser::SkipBlanks() {
-  while (FPos < FText.size() && IsBlank(FText[FPos])) ++FPos;
+  while (FPos < FText.size() && IsBlankChar(FText[FPos])) ++FPos;
 }
 
 void TStringParser::CommaRule() {
@@ -148,7 +148,7 @@ void TStringParser::ReadtoChar(Char c, String& s, bool DoSkipBlanks) {
   while (FPos < FText.size() && FText[FPos] != c) ++FPos;
   size_t end = FPos;
   if (DoSkipBlanks) {
-    while (end > start && IsBlank(FText[end - 1])) --end;
+    while (end > start && IsBlankChar(FText[end - 1])) --end;
     if (FPos < FText.size()) ++FPos;
   }
   s.assign(FText, start, end - start);
@@ -254,7 +254,7 @@ Int64 TStringParser::ReadHex() {
   for (; FPos < FText.size(); ++FPos) {
     const Char c = FText[FPos];
     unsigned d;
-    if (IsDigit(c)) d = c - '0';
+    if (IsDigitChar(c)) d = c - '0';
     else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
     else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
     else break;
@@ -310,7 +310,7 @@ double TStringParser::ReadNumEx() {
   }
   const bool neg = ReadSign(false);
   const size_t n = FText.size();
-  if (RaiseException && (!AtDigit() || (FText[FPos] == '0' && FPos + 1 < n && IsDigit(FText[FPos + 1]))))
+  if (RaiseException && (!AtDigit() || (FText[FPos] == '0' && FPos + 1 < n && IsDigitChar(FText[FPos + 1]))))
     IncorrectNumber();
   Int64 v = 0;
   bool big = false;
@@ -325,12 +325,12 @@ double TStringParser::ReadNumEx() {
   if (big)
     for (; AtDigit(); ++FPos) r = r * 10 + (FText[FPos] - '0');
   if (GetCurrent() == '.') {
-    if (RaiseException && !(FPos + 1 < n && IsDigit(FText[FPos + 1]))) IncorrectNumber();
+    if (RaiseException && !(FPos + 1 < n && IsDigitChar(FText[FPos + 1]))) IncorrectNumber();
     r += ReadFraction();
   }
   const Char e = GetCurrent();
   if ((e == 'e' || e == 'E') && FPos + 1 < n &&
-      (FText[FPos + 1] == '+' || FText[FPos + 1] == '-' || IsDigit(FText[FPos + 1]))) {
+      (FText[FPos + 1] == '+' || FText[FPos + 1] == '-' || IsDigitChar(FText[FPos + 1]))) {
     ++FPos;
     const Integer exponent = ReadInt();
     // Without the strict syntax an exponent of 38 or more is ignored.
@@ -349,7 +349,7 @@ bool TStringParser::ReadIntOrFloat(Int64& IntValue, double& ExtValue) {
   }
   const bool neg = ReadSign(false);
   const size_t n = FText.size();
-  if (RaiseException && (!AtDigit() || (FText[FPos] == '0' && FPos + 1 < n && IsDigit(FText[FPos + 1]))))
+  if (RaiseException && (!AtDigit() || (FText[FPos] == '0' && FPos + 1 < n && IsDigitChar(FText[FPos + 1]))))
     IncorrectNumber();
   bool isInt = true;
   // A digit that would take the value past the largest 64-bit integer makes it a float.
@@ -372,13 +372,13 @@ bool TStringParser::ReadIntOrFloat(Int64& IntValue, double& ExtValue) {
   // "1..5" is the range operator after the integer 1.
   if (!(GetCurrent() == '.' && FPos + 1 < n && FText[FPos + 1] == '.')) {
     if (GetCurrent() == '.') {
-      if (RaiseException && !(FPos + 1 < n && IsDigit(FText[FPos + 1]))) IncorrectNumber();
+      if (RaiseException && !(FPos + 1 < n && IsDigitChar(FText[FPos + 1]))) IncorrectNumber();
       toFloat();
       ExtValue += ReadFraction();
     }
     const Char e = GetCurrent();
     if ((e == 'e' || e == 'E') && FPos + 1 < n &&
-        (FText[FPos + 1] == '+' || FText[FPos + 1] == '-' || IsDigit(FText[FPos + 1]))) {
+        (FText[FPos + 1] == '+' || FText[FPos + 1] == '-' || IsDigitChar(FText[FPos + 1]))) {
       ++FPos;
       const Integer exponent = ReadInt();
       toFloat();

@@ -53,13 +53,13 @@ inline bool IsTableStructureEnd(const String& tag) {
   return !tag.empty() && tag[0] == 't' && (tag == u"table" || tag == u"tr" || tag == u"td" || tag == u"th");
 }
 
-inline bool InTags(const String& tag, std::initializer_list<StringView> tags) {
+inline bool TagIn(const String& tag, std::initializer_list<StringView> tags) {
   for (StringView t : tags)
     if (tag == t) return true;
   return false;
 }
 
-inline bool IsTableSection(const String& tag) { return InTags(tag, {u"thead", u"tbody", u"tfoot", u"table"}); }
+inline bool IsTableSection(const String& tag) { return TagIn(tag, {u"thead", u"tbody", u"tfoot", u"table"}); }
 
 
 inline THtNode* NodeOf(TObject* o) { return static_cast<THtNode*>(o); }
@@ -71,7 +71,7 @@ inline THtNode* NodeOf(TObject* o) { return static_cast<THtNode*>(o); }
 THtNode* THtmlNode::FindChildUnder(std::initializer_list<StringView> Tags, THtNode* StopNode) {
   THtNode* prev = nullptr;
   for (THtNode* n = this; n && n != n->Parent() && n != StopNode; n = n->Parent()) {
-    if (InTags(n->Tag(), Tags)) return prev;
+    if (TagIn(n->Tag(), Tags)) return prev;
     prev = n;
   }
   return nullptr;
@@ -81,7 +81,7 @@ THtNode* THtmlNode::FindOpenAncestor(std::initializer_list<StringView> Tags, THt
                                      bool NoTableBoundary) {
   for (THtNode* n = this; n && n != n->Parent() && n != StopNode; n = n->Parent()) {
     if (!NoTableBoundary && IsTableBoundary(n->Tag())) return nullptr;
-    if (InTags(n->Tag(), Tags)) return n;
+    if (TagIn(n->Tag(), Tags)) return n;
   }
   return nullptr;
 }
@@ -291,7 +291,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
           close = FindChildUnder({u"tr"}, HP->Root);
         } else if (tag == u"tr" && myTag == u"tr") {
           close = FindOpenAncestor({u"tr"}, HP->Root, true);
-        } else if (myTag == u"tr" && InTags(tag, {u"p", u"span", u"ul", u"div"})) {
+        } else if (myTag == u"tr" && TagIn(tag, {u"p", u"span", u"ul", u"div"})) {
           THtmlNode* cell = nullptr;
           for (Integer i = GetCount() - 1; i >= 0 && !cell; --i)
             if (THtNode* c = GetNode(i); c->Tag() == u"td" || c->Tag() == u"th") cell = AsHtmlNode(c);

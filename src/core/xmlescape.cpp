@@ -14,8 +14,8 @@ struct TXMLEscapeTable {
 };
 constexpr TXMLEscapeTable kXMLEscape;
 
-inline bool IsHigh(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLow(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool IsHighHalf(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowHalf(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // "&#x" and six digits and ";" stand for a pair (8 more units than its two) or
 // for U+FFFD in place of one unpaired surrogate (9 more).
@@ -37,10 +37,10 @@ Integer XMLEscapeLength(StringView Text) {
     const Char c = Text[i];
     if (c < 256) {
       extra += kXMLEscape.Extra[c];
-    } else if (IsHigh(c) && i + 1 < n && IsLow(Text[i + 1])) {
+    } else if (IsHighHalf(c) && i + 1 < n && IsLowHalf(Text[i + 1])) {
       extra += kPairExtra;
       ++i;
-    } else if (IsHigh(c) || IsLow(c)) {
+    } else if (IsHighHalf(c) || IsLowHalf(c)) {
       extra += kLoneExtra;
     }
   }
@@ -73,10 +73,10 @@ String EncodeXMLText(const String& Text, Integer Extra) {
           default: r += u"&#160;"; break;
         }
       }
-    } else if (IsHigh(c) && i + 1 < n && IsLow(Text[i + 1])) {
+    } else if (IsHighHalf(c) && i + 1 < n && IsLowHalf(Text[i + 1])) {
       PutHexRef(r, 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(Text[i + 1]) - 0xDC00));
       ++i;
-    } else if (IsHigh(c) || IsLow(c)) {
+    } else if (IsHighHalf(c) || IsLowHalf(c)) {
       PutHexRef(r, 0xFFFD);
     } else {
       r.push_back(c);

@@ -21,7 +21,7 @@ enum TXMLStyle : uint8_t {
   xsUTF8Formatted,  // UTF8FormattedCode
 };
 
-bool IsBlankText(StringView s) {
+bool IsBlankXmlText(StringView s) {
   for (Char c : s)
     if (c >= 33) return false;
   return true;
@@ -91,7 +91,7 @@ void WriteTree(Out& out, const THtNode* root, TXMLStyle style) {
         break;
     }
     if (n->Tag().empty()) {
-      if (formatted ? !content.empty() : (!n->HasChildList() || !IsBlankText(content))) Escaped(out, content);
+      if (formatted ? !content.empty() : (!n->HasChildList() || !IsBlankXmlText(content))) Escaped(out, content);
       return false;
     }
     if (style == xsUTF8Formatted || (style == xsFormatted && depth > 0)) out.Indent(depth);
@@ -103,7 +103,7 @@ void WriteTree(Out& out, const THtNode* root, TXMLStyle style) {
       return false;
     }
     out.Char1('>');
-    if (style == xsPlain ? !n->HasChildList() || !IsBlankText(content) : !content.empty()) Escaped(out, content);
+    if (style == xsPlain ? !n->HasChildList() || !IsBlankXmlText(content) : !content.empty()) Escaped(out, content);
     return true;
   };
   auto leave = [&](const THtNode* n, Integer depth) {

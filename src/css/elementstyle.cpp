@@ -17,7 +17,7 @@ VM_IMPLEMENT_CLASS(TCSSTransition)
 
 namespace {
 
-constexpr Integer kMaxDuration = 100000;
+constexpr Integer kMaxStyleDuration = 100000;
 
 bool IsMargin(TCSSProperty p) {
   return p == cspMarginLeft || p == cspMarginTop || p == cspMarginRight || p == cspMarginBottom || p == cspMargin;
@@ -26,7 +26,7 @@ bool IsMargin(TCSSProperty p) {
 // Milliseconds of a duration token: seconds times 1000, at most 100000.
 Integer DurationMs(const TCSSToken& T) {
   const double v = T.MUnit == muS && T.CType == ctDimension ? double(T.AsFloat) * 1000 : double(T.AsFloat);
-  return std::min(RoundToInt(v), kMaxDuration);
+  return std::min(RoundToInt(v), kMaxStyleDuration);
 }
 
 Integer DelayMs(const TCSSToken& T) {

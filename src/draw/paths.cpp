@@ -17,7 +17,7 @@ constexpr double kTwoPi = 2 * kPi;
 constexpr double kDegToRad = kPi / 180;
 constexpr double kRadToDeg = 180 / kPi;
 
-inline Single S(double v) { return static_cast<Single>(v); }
+inline Single ToSingle(double v) { return static_cast<Single>(v); }
 
 inline bool SamePoint(const TPointF& a, const TPointF& b) { return SameSingle(a.X, b.X) && SameSingle(a.Y, b.Y); }
 
@@ -39,7 +39,7 @@ void CalcArcEx(Single X0, Single Y0, Single X, Single Y, Single Rx, Single Ry, S
     return;
   }
   Single rx = std::fabs(Rx), ry = std::fabs(Ry);
-  const Single phi = S(Phi * kDegToRad);
+  const Single phi = ToSingle(Phi * kDegToRad);
   const Single c = std::cos(phi), s = std::sin(phi);
   const Single dx = (X0 - X) / 2, dy = (Y0 - Y) / 2;
   const Single x1 = c * dx + s * dy;
@@ -65,18 +65,18 @@ void CalcArcEx(Single X0, Single Y0, Single X, Single Y, Single Rx, Single Ry, S
   const Single lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
   Single t1 = std::acos(std::clamp(ux / lu, -1.0f, 1.0f));
   if (uy < 0) t1 = -t1;
-  if (t1 < 0) t1 += S(kTwoPi);
+  if (t1 < 0) t1 += ToSingle(kTwoPi);
   Single delta = std::acos(std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0f, 1.0f));
   if (ux * vy - uy * vx < 0) delta = -delta;
   const Single t2 = t1 + delta;
   AStart = THtPath::XEllipse(t1, rx, ry);
   ASweep = THtPath::XEllipse(t2, rx, ry) - AStart;
   if (!SweepFlag && ASweep > 0)
-    ASweep -= S(kTwoPi);
+    ASweep -= ToSingle(kTwoPi);
   else if (SweepFlag && ASweep < 0)
-    ASweep += S(kTwoPi);
-  AStart = S(AStart * kRadToDeg);
-  ASweep = S(ASweep * kRadToDeg);
+    ASweep += ToSingle(kTwoPi);
+  AStart = ToSingle(AStart * kRadToDeg);
+  ASweep = ToSingle(ASweep * kRadToDeg);
 }
 
 // The parametric start and sweep (radians) of an arc element whose angles are
@@ -84,7 +84,7 @@ void CalcArcEx(Single X0, Single Y0, Single X, Single Y, Single Rx, Single Ry, S
 void ArcParametric(const THtPathRec& r, double& t0, double& dt) {
   const double rx = r.Points[1].X / 2.0, ry = r.Points[1].Y / 2.0;
   const double start = r.Points[2].X * kDegToRad, sweep = r.Points[2].Y * kDegToRad;
-  t0 = THtPath::XCircle(S(start), S(rx), S(ry));
+  t0 = THtPath::XCircle(ToSingle(start), ToSingle(rx), ToSingle(ry));
   if (!std::isfinite(sweep)) {
     dt = 0;
     return;
@@ -94,7 +94,7 @@ void ArcParametric(const THtPathRec& r, double& t0, double& dt) {
   if (std::fabs(rem) < 1e-6) rem = 0;
   dt = 0;
   if (rem != 0) {
-    dt = THtPath::XCircle(S(start + rem), S(rx), S(ry)) - t0;
+    dt = THtPath::XCircle(ToSingle(start + rem), ToSingle(rx), ToSingle(ry)) - t0;
     if (rem > 0 && dt < 0) dt += kTwoPi;
     if (rem < 0 && dt > 0) dt -= kTwoPi;
   }
@@ -102,7 +102,7 @@ void ArcParametric(const THtPathRec& r, double& t0, double& dt) {
 }
 
 TPointF ArcCenter(const THtPathRec& r) {
-  return {S(r.Points[0].X + r.Points[1].X / 2.0), S(r.Points[0].Y + r.Points[1].Y / 2.0)};
+  return {ToSingle(r.Points[0].X + r.Points[1].X / 2.0), ToSingle(r.Points[0].Y + r.Points[1].Y / 2.0)};
 }
 
 // The point at a parametric angle (radians) of an arc element's ellipse (the
@@ -111,10 +111,10 @@ TPointF ArcCenter(const THtPathRec& r) {
 // a single first used to move an arc's end by a unit in the last place between
 // builds, and written path data keeps that unit.
 TPointF ArcPoint(const THtPathRec& r, double t) {
-  const double a = double(S(t * kRadToDeg)) * kDegToRad;
+  const double a = double(ToSingle(t * kRadToDeg)) * kDegToRad;
   const double cx = double(r.Points[0].X) + r.Points[1].X / 2.0, cy = double(r.Points[0].Y) + r.Points[1].Y / 2.0;
   const Single rx = r.Points[1].X / 2, ry = r.Points[1].Y / 2;
-  return {S(cx + rx * std::cos(a)), S(cy + ry * std::sin(a))};
+  return {ToSingle(cx + rx * std::cos(a)), ToSingle(cy + ry * std::sin(a))};
 }
 
 TPointF ArcEnd(const THtPathRec& r) {
@@ -150,12 +150,12 @@ void THtPath::CalcArc(Single X0, Single Y0, Single X, Single Y, Single Rx, Singl
 // stays exact where the tangent of the angle is unbounded (a quarter turn).
 Single THtPath::XEllipse(Single Angle, Single Rx, Single Ry) {
   const double a = Angle;
-  return S(Wrap(std::atan2(std::sin(a) * Ry, std::cos(a) * Rx)));
+  return ToSingle(Wrap(std::atan2(std::sin(a) * Ry, std::cos(a) * Rx)));
 }
 
 Single THtPath::XCircle(Single Angle, Single Rx, Single Ry) {
   const double a = Angle;
-  return S(Wrap(std::atan2(std::sin(a) * Rx, std::cos(a) * Ry)));
+  return ToSingle(Wrap(std::atan2(std::sin(a) * Rx, std::cos(a) * Ry)));
 }
 
 void THtPath::ArctoBezier(double CX, double CY, double RX, double RY, double StartAngle, double SweepAngle,
@@ -172,7 +172,7 @@ void THtPath::ArctoBezier(double CX, double CY, double RX, double RY, double Sta
   const double e = sa - b * ca / (sa + 0.0001);
   auto map = [&](double x, double y, double t) {
     const double ct = std::cos(t), st = std::sin(t);
-    return TPointF{S(CX + RX * (x * ct - y * st)), S(CY + RY * (x * st + y * ct))};
+    return TPointF{ToSingle(CX + RX * (x * ct - y * st)), ToSingle(CY + RY * (x * st + y * ct))};
   };
   Pts.clear();
   Pts.reserve(3 * n + 1);
@@ -187,7 +187,7 @@ void THtPath::ArctoBezier(double CX, double CY, double RX, double RY, double Sta
 
 TPointF THtPath::GetPositionForAngle(Single Angle, const TPointF& Center, Single RadiusX, Single RadiusY) {
   const double a = Angle * kDegToRad;
-  return {S(Center.X + RadiusX * std::cos(a)), S(Center.Y + RadiusY * std::sin(a))};
+  return {ToSingle(Center.X + RadiusX * std::cos(a)), ToSingle(Center.Y + RadiusY * std::sin(a))};
 }
 
 // ---- THtPath -----------------------------------------------------------------
@@ -223,8 +223,8 @@ void THtPath::AddRoundRect(Single X, Single Y, Single w, Single h, Single Radius
 
 void THtPath::AddQBeziers(const TPointFArray& Points) {
   auto cubic = [](TPointFArray& out, const TPointF& p0, const TPointF& q, const TPointF& p2) {
-    out.push_back({S((p0.X + 2.0 * q.X) / 3), S((p0.Y + 2.0 * q.Y) / 3)});
-    out.push_back({S((p2.X + 2.0 * q.X) / 3), S((p2.Y + 2.0 * q.Y) / 3)});
+    out.push_back({ToSingle((p0.X + 2.0 * q.X) / 3), ToSingle((p0.Y + 2.0 * q.Y) / 3)});
+    out.push_back({ToSingle((p2.X + 2.0 * q.X) / 3), ToSingle((p2.Y + 2.0 * q.Y) / 3)});
     out.push_back(p2);
   };
   // One list per thread serves the calls (reading a glyph outline makes one per
@@ -288,7 +288,7 @@ void THtPath::Parse(const String& s, bool AsWritten) {
   bool hasContent = false;
   TPointFArray buf;
 
-  auto pt = [](double x, double y) { return TPointF{S(x), S(y)}; };
+  auto pt = [](double x, double y) { return TPointF{ToSingle(x), ToSingle(y)}; };
   auto flush = [&] {
     if (IsCubicCmd(lcmd))
       AddBeziers(buf);
@@ -364,7 +364,7 @@ void THtPath::Parse(const String& s, bool AsWritten) {
       case u'm': {
         double v[2];
         pairs(v, 1, n, rel);
-        MoveTo(S(v[0]), S(v[1]));
+        MoveTo(ToSingle(v[0]), ToSingle(v[1]));
         cx = sx = v[0];
         cy = sy = v[1];
         cmd = rel ? u'l' : u'L';
@@ -374,19 +374,19 @@ void THtPath::Parse(const String& s, bool AsWritten) {
       case u'l': {
         double v[2];
         pairs(v, 1, n, rel);
-        LineTo(S(v[0]), S(v[1]));
+        LineTo(ToSingle(v[0]), ToSingle(v[1]));
         cx = v[0], cy = v[1];
         break;
       }
       case u'h': {
         const double x = rel ? cx + n : n;
-        LineTo(S(x), S(cy));
+        LineTo(ToSingle(x), ToSingle(cy));
         cx = x;
         break;
       }
       case u'v': {
         const double y = rel ? cy + n : n;
-        LineTo(S(cx), S(y));
+        LineTo(ToSingle(cx), ToSingle(y));
         cy = y;
         break;
       }
@@ -431,16 +431,16 @@ void THtPath::Parse(const String& s, bool AsWritten) {
         const bool sweep = P.ReadInt1() == 1;
         double x = num(), y = num();
         if (rel) x += cx, y += cy;
-        if (S(rx) == 0 || S(ry) == 0) {
+        if (ToSingle(rx) == 0 || ToSingle(ry) == 0) {
           // A zero radius makes the arc a straight line to its end.
-          LineTo(S(x), S(y));
+          LineTo(ToSingle(x), ToSingle(y));
         } else {
           Single CX, CY, AStart, ASweep, f;
-          CalcArcEx(S(cx), S(cy), S(x), S(y), S(rx), S(ry), S(phi), large, sweep, CX, CY, AStart, ASweep, f);
+          CalcArcEx(ToSingle(cx), ToSingle(cy), ToSingle(x), ToSingle(y), ToSingle(rx), ToSingle(ry), ToSingle(phi), large, sweep, CX, CY, AStart, ASweep, f);
           if (ASweep != 0 && std::isfinite(CX) && std::isfinite(CY) && std::isfinite(AStart) &&
               std::isfinite(ASweep)) {
-            const Single arx = std::fabs(S(rx)) * f, ary = std::fabs(S(ry)) * f;
-            if (S(phi) == 0) {
+            const Single arx = std::fabs(ToSingle(rx)) * f, ary = std::fabs(ToSingle(ry)) * f;
+            if (ToSingle(phi) == 0) {
               AddArc(CX - arx, CY - ary, 2 * arx, 2 * ary, AStart, ASweep, 1);
               // Data read back keeps the arc's ends and flags as written: from
               // the centre they come out a few units off in the last digits.
@@ -456,7 +456,7 @@ void THtPath::Parse(const String& s, bool AsWritten) {
                 THtMatrixData m;
                 m.Reset();
                 m.Translate(-CX, -CY);
-                m.Rotate(S(phi));
+                m.Rotate(ToSingle(phi));
                 m.Translate(CX, CY);
                 tmp->Transform(m);
                 AddPath(*tmp);
@@ -671,7 +671,7 @@ void THtCustomPath::GetBounds(TRectF& R, const THtMatrixData* M) const {
   if (t >= kNear) t = 0;
   if (r <= -kNear) r = 0;
   if (b <= -kNear) b = 0;
-  R = {S(l), S(t), S(r), S(b)};
+  R = {ToSingle(l), ToSingle(t), ToSingle(r), ToSingle(b)};
   if (M) R = M->TransformRect(R);
 }
 

@@ -19,8 +19,8 @@ constexpr StringView kNoBreakBefore =
 constexpr StringView kNoBreakAfter = u"([{\u2018\u201C";
 
 inline bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
-inline bool IsAsciiLetter(Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-inline bool IsAsciiAlnum(Char c) { return IsDigit(c) || IsAsciiLetter(c); }
+inline bool IsLatinLetter(Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool IsAsciiAlnum(Char c) { return IsDigit(c) || IsLatinLetter(c); }
 inline bool IsCJK(Char c) {
   return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
 }
@@ -58,7 +58,7 @@ inline size_t WordEnd(StringView s, size_t j, THtTextRunBidi Cls) {
   const size_t n = s.size();
   while (j < n) {
     const Char d = s[j];
-    if (Cls == bdLTR && IsAsciiLetter(d)) {  // the common case, without the table
+    if (Cls == bdLTR && IsLatinLetter(d)) {  // the common case, without the table
       ++j;
       continue;
     }
@@ -96,7 +96,7 @@ void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
     run->Bidi = bdNeutral;
     const Char c = s[i];
     size_t j = i + 1;  // end of the run
-    if (IsAsciiLetter(c)) {  // most runs: skip the other tests and the table
+    if (IsLatinLetter(c)) {  // most runs: skip the other tests and the table
       run->Bidi = bdLTR;
       j = WordEnd(s, j, bdLTR);
     } else if (c == 9) {
@@ -130,7 +130,7 @@ void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
       while (j < n) {
         const Char d = s[j];
         if (d == 0) break;
-        if (IsDigit(d) || IsAsciiLetter(d) || GetCharBidi(d) == bdLTR) {
+        if (IsDigit(d) || IsLatinLetter(d) || GetCharBidi(d) == bdLTR) {
           ++j;
         } else if ((d == u'+' || d == u',' || d == u'-' || d == u'.') && IsAsciiAlnum(s[j - 1]) && j + 1 < n &&
                    IsAsciiAlnum(s[j + 1])) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr Integer kNoWidth = 2147483647;
+constexpr Integer kNoCffWidth = 2147483647;
 
 template <class T>
 T* NewTable(TOTFFont* Font, const char (&Tag)[5]) {
@@ -169,7 +169,7 @@ void TOTFFont::LoadFromCFF(TCFFFont& Program) {
     Integer advance;
     if (i < Program.FWidths.size() && Program.FWidths[i] != 0)
       advance = RoundHalfEven(double(Program.FWidths[i]) * unitsPerEm / 1000);
-    else if (g.Advance != kNoWidth)
+    else if (g.Advance != kNoCffWidth)
       advance = std::max<Integer>(0, g.Advance + nominalWidth);
     else if (Program.FIsCFF)
       advance = std::max<Integer>(0, defaultWidth);

@@ -20,7 +20,7 @@ thread_local size_t tAllowance = 0;
 thread_local bool tAllowanceActive = false;
 
 // Chained contexts apply lookups that may lead back to themselves.
-constexpr int kMaxNesting = 16;
+constexpr int kMaxLookupNesting = 16;
 // Lookups that a single chained match may apply through all its levels: bounds
 // the fan-out a hostile font builds from records that name chains again.
 constexpr int kMaxNestedWork = 4096;
@@ -608,7 +608,7 @@ bool TChainedSubTable::Apply(THtLayout& Layout, Integer Position) {
 
 void TChainedSubTable::ApplyRecords(THtLayout& Layout, Integer Position,
                                     const std::vector<TSequenceLookupRecord>& Records) {
-  if (tNesting >= kMaxNesting) return;
+  if (tNesting >= kMaxLookupNesting) return;
   if (tNesting == 0) tNestedWork = 0;
   struct TNest {
     TNest() { ++tNesting; }

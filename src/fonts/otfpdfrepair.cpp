@@ -22,7 +22,7 @@
 namespace {
 
 template <class T>
-T* NewTable(TOTFFont* Font, const char (&Tag)[5]) {
+T* NewRepairTable(TOTFFont* Font, const char (&Tag)[5]) {
   T* t = new T(Font);
   t->Tag = OTFTag(Tag);
   t->Loaded = true;
@@ -55,7 +55,7 @@ void TOTFFont::BuildCMAPFromToUnicode(THtCMap& ToUnicode, Integer FirstChar) {
   if (Cmap)
     Cmap->DeleteFormat(4);
   else
-    Cmap = NewTable<TOTFCMAPTable>(this, "cmap");
+    Cmap = NewRepairTable<TOTFCMAPTable>(this, "cmap");
   TCMAPFormat4Table* sub = NewUnicodeSubtable();
   Cmap->AddSubtable(sub);
   const Integer glyphs = GlyphCount(*this);
@@ -143,18 +143,18 @@ void TOTFFont::RepairPDFFont(THtBaseFont& PDFFont) {
   } else if (toUnicode) {
     BuildCMAPFromToUnicode(*toUnicode, PDFFont.FirstChar);
   } else {
-    Cmap = NewTable<TOTFCMAPTable>(this, "cmap");
+    Cmap = NewRepairTable<TOTFCMAPTable>(this, "cmap");
   }
 
   if (!Post) {
-    Post = NewTable<TOTFPostScriptTable>(this, "post");
+    Post = NewRepairTable<TOTFPostScriptTable>(this, "post");
     Post->version = 0x00030000;
     Post->underlinePosition = SmallInt(PDFFont.UnderlinePosition);
     Post->underlineThickness = SmallInt(PDFFont.UnderlineThickness);
     Post->italicAngle = Cardinal(Integer(PDFFont.ItalicAngle * 65536));
   }
   if (!OS2) {
-    OS2 = NewTable<TOTFOS2Table>(this, "OS/2");
+    OS2 = NewRepairTable<TOTFOS2Table>(this, "OS/2");
     TOTFOS2Table& os2 = *OS2;
     os2.version = 4;
     os2.xAvgCharWidth = SmallInt(Hhea ? Hhea->advanceWidthMax / 2 : 0);
@@ -191,14 +191,14 @@ void TOTFFont::RepairPDFFont(THtBaseFont& PDFFont) {
     }
   }
   if (!Name) {
-    Name = NewTable<TOTFNameTable>(this, "name");
+    Name = NewRepairTable<TOTFNameTable>(this, "name");
     const String names[7] = {u"Copyright(c)", PDFFont.FontName, String(), u"Vellumary",
                              PDFFont.FontName, u"Version 1.0", PDFFont.FontName};
     for (Word id = 0; id < 7; ++id) Name->AddName(1, 0, 0, id, StrToBytes(names[id]));
     for (Word id = 0; id < 7; ++id) Name->AddName(3, 1, 1033, id, StrToUTF16BE(names[id]));
   }
   if (!Maxp) {
-    Maxp = NewTable<TOTFMaxProfileTable>(this, "maxp");
+    Maxp = NewRepairTable<TOTFMaxProfileTable>(this, "maxp");
     Maxp->version = 0x00010000;
   }
 }

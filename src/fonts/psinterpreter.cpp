@@ -22,7 +22,7 @@ namespace {
 
 // Procedures inside procedures, and procedures running procedures (eexec
 // sections included).
-constexpr Integer kMaxNesting = 100;
+constexpr Integer kMaxProcNesting = 100;
 
 bool IsDelimiter(Byte c) {
   switch (c) {
@@ -789,7 +789,7 @@ void TPSProcessor::Step() {
 }
 
 void TPSProcessor::Enter() {
-  if (++FDepth > kMaxNesting) {
+  if (++FDepth > kMaxProcNesting) {
     --FDepth;
     throw EHtFontException(u"PS procedures nested too deeply");
   }
@@ -894,7 +894,7 @@ void TPSProcessor::ExecuteTop() {
 }
 
 void TPSProcessor::CollectBody(TPSTokenizer& T, TPSStackItem* Into, TPSTokenKind Close, Integer Depth) {
-  if (Depth > kMaxNesting) throw EHtFontException(u"PS procedures nested too deeply");
+  if (Depth > kMaxProcNesting) throw EHtFontException(u"PS procedures nested too deeply");
   while (T.ScanToken(true)) {
     Step();
     const TPSToken& tok = T.Token;

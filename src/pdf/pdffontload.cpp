@@ -12,7 +12,7 @@
 
 namespace {
 
-TPDFDictionary* AsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
+TPDFDictionary* FontAsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
 
 bool Contains(StringView s, StringView part) { return s.find(part) != StringView::npos; }
 bool StartsWith(StringView s, StringView part) { return s.substr(0, part.size()) == part; }
@@ -86,7 +86,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
     if (!AFontObject->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
     TPDFDictionary* FD = static_cast<TPDFDictionary*>(AFontObject);
     F.FontDict = FD;
-    F.Descriptor = AsDict(FD->GetObject(u"FontDescriptor"));
+    F.Descriptor = FontAsDict(FD->GetObject(u"FontDescriptor"));
     F.FirstChar = FD->GetInteger(u"FirstChar", 0);
     F.LastChar = FD->GetInteger(u"LastChar", 0);
     String subtype = FD->GetString(u"Subtype");
@@ -94,7 +94,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
     if (!F.Descriptor && FD->Has(u"DescendantFonts")) {
       TPDFDictionary* D = Descendant(FD);
       subtype = D->GetString(u"Subtype");
-      F.Descriptor = AsDict(D->GetObject(u"FontDescriptor"));
+      F.Descriptor = FontAsDict(D->GetObject(u"FontDescriptor"));
       ReadDescendant(F, D, true);
     }
     static const struct {
@@ -121,7 +121,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
     } else if (F.Widths.empty()) {
       if (FD->Has(u"DescendantFonts")) {
         TPDFDictionary* D = Descendant(FD);
-        if (!F.Descriptor) F.Descriptor = AsDict(D->GetObject(u"FontDescriptor"));
+        if (!F.Descriptor) F.Descriptor = FontAsDict(D->GetObject(u"FontDescriptor"));
         ReadDescendant(F, D, false);
       }
       if (F.Widths.empty())
@@ -141,7 +141,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
         F.EncodingKind = 1;
       }
     }
-    if (Contains(F.EncodingName, u"Differences")) F.EncodingCMAP = new TPDFCMap(AsDict(FD->GetObject(u"Encoding")));
+    if (Contains(F.EncodingName, u"Differences")) F.EncodingCMAP = new TPDFCMap(FontAsDict(FD->GetObject(u"Encoding")));
 
     if (TPDFDictionary* D = F.Descriptor) {
       if (F.FontName.empty()) F.FontName = SanitizeFontName(D->GetString(u"FontName"));
@@ -189,7 +189,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
 
   F.FontMatrix = IdentityMatrix();
   if (F.FontKind == 2 && F.FontDict) {
-    F.CharProcs = AsDict(F.FontDict->GetObject(u"CharProcs"));
+    F.CharProcs = FontAsDict(F.FontDict->GetObject(u"CharProcs"));
     if (TPDFObject* m = F.FontDict->GetObject(u"FontMatrix"); m && m->Is<TPDFArray>() && static_cast<TPDFArray*>(m)->Count() > 5) {
       F.FontMatrix = static_cast<TPDFArray*>(m)->AsMatrix();
       PDFSanitizeMatrix(F.FontMatrix);

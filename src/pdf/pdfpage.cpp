@@ -12,7 +12,7 @@
 
 namespace {
 
-TPDFDictionary* AsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
+TPDFDictionary* PageAsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
 
 Double Item(TPDFArray* a, Integer i) {
   TPDFObject* o = i < a->Count() ? a->GetItem(i) : nullptr;
@@ -29,7 +29,7 @@ TPDFPage::TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict) : Documen
   Height = 1122.5f;
   TPDFObject* box = PageDict->GetObject(u"MediaBox");
   if (!box)
-    if (TPDFDictionary* parent = AsDict(PageDict->GetObject(u"Parent"))) box = parent->GetObject(u"MediaBox");
+    if (TPDFDictionary* parent = PageAsDict(PageDict->GetObject(u"Parent"))) box = parent->GetObject(u"MediaBox");
   if (box && box->Is<TPDFArray>()) {
     MediaBox = static_cast<TPDFArray*>(box);
     Width = Single(PDFClampCoord(std::fabs(Item(MediaBox, 2) - Item(MediaBox, 0)) * 96 / 72));
@@ -44,8 +44,8 @@ bool TPDFPage::GetImagesEnabled() { return Document->GetImagesEnabled(); }
 THtOfficeDocument* TPDFPage::GetDocument() { return Document; }
 
 TPDFDictionary* TPDFPage::GetResources() {
-  if (TPDFDictionary* r = AsDict(PageDict->GetObject(u"Resources"))) return r;
-  if (TPDFDictionary* parent = AsDict(PageDict->GetObject(u"Parent"))) return AsDict(parent->GetObject(u"Resources"));
+  if (TPDFDictionary* r = PageAsDict(PageDict->GetObject(u"Resources"))) return r;
+  if (TPDFDictionary* parent = PageAsDict(PageDict->GetObject(u"Parent"))) return PageAsDict(parent->GetObject(u"Resources"));
   return nullptr;
 }
 

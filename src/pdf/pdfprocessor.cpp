@@ -27,7 +27,7 @@ constexpr size_t kMaxNestedBytes = size_t(64) << 20;
 // Coordinates beyond this many pixels lie on no page.
 constexpr Double kMaxCoord = 1e9;
 
-TPDFDictionary* AsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
+TPDFDictionary* ProcAsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
 
 // The dictionary under a key of the resources: nil when missing; any other
 // object raises the platform's invalid-cast error.
@@ -333,7 +333,7 @@ Double TPDFProcessor::Num(Integer AOffset) {
 }
 
 void TPDFProcessor::Run(const THtMatrixData* AMatrix) {
-  FontResources = AsDict(Resources ? Resources->GetObject(u"Font") : nullptr);
+  FontResources = ProcAsDict(Resources ? Resources->GetObject(u"Font") : nullptr);
   if (AMatrix) {
     State->CTM = *AMatrix;
     PDFSanitizeMatrix(State->CTM);
@@ -665,7 +665,7 @@ void TPDFProcessor::SetColorSpace(bool AFill) {
   TPDFToken& t = Tok(-1);
   name = t.Kind == ptName ? t.Text : t.GetText(*Tokenizer);
   space = nullptr;
-  TPDFDictionary* spaces = Resources ? AsDict(Resources->GetObject(u"ColorSpace")) : nullptr;
+  TPDFDictionary* spaces = Resources ? ProcAsDict(Resources->GetObject(u"ColorSpace")) : nullptr;
   if (!spaces) return;
   space = spaces->GetObject(name);
   if (!space) return;
@@ -684,7 +684,7 @@ void TPDFProcessor::Op_cs() { SetColorSpace(true); }
 
 Cardinal TPDFProcessor::ColorFromOperands(bool AFill) {
   if (AFill && State->FillSpaceName == u"Pattern") {
-    TPDFDictionary* patterns = Resources ? AsDict(Resources->GetObject(u"Pattern")) : nullptr;
+    TPDFDictionary* patterns = Resources ? ProcAsDict(Resources->GetObject(u"Pattern")) : nullptr;
     TPDFToken& t = Tok(-1);
     TPDFObject* p = patterns ? patterns->GetObject(t.Kind == ptName ? StringView(t.Text) : StringView()) : nullptr;
     if (!p) return 0xFFFFFFFF;
@@ -794,7 +794,7 @@ void TPDFProcessor::RunForm(TPDFStreamObject* AStream) {
       m.Multiply(fm);
       PDFSanitizeMatrix(m);
     }
-  TPDFDictionary* res = d ? AsDict(d->GetObject(u"Resources")) : nullptr;
+  TPDFDictionary* res = d ? ProcAsDict(d->GetObject(u"Resources")) : nullptr;
   RunNested(AStream, data, res ? res : Resources, &m, nullptr);
 }
 

@@ -19,7 +19,7 @@ namespace {
 bool Painted(Cardinal C) { return C != 0x1FFFFFFF && (C >> 24) != 0; }
 
 // A length that the surfaces can take: finite and below a million pixels.
-Single Sane(Single V) { return std::isfinite(V) ? std::clamp(V, -1e6f, 1e6f) : 0; }
+Single SaneBorder(Single V) { return std::isfinite(V) ? std::clamp(V, -1e6f, 1e6f) : 0; }
 
 bool WrapsInLines(TElement* E) {
   if (E->LineBlocks().Count() == 0) return false;
@@ -90,8 +90,8 @@ struct TBorderPainter {
       case 2: S->BorderBottomRightRadius(mx, my); break;
       default: S->BorderBottomLeftRadius(mx, my); break;
     }
-    X = Sane(mx.GetPx());
-    Y = Sane(my.GetPx());
+    X = SaneBorder(mx.GetPx());
+    Y = SaneBorder(my.GetPx());
   }
 
   bool PrepareSide(Integer Side) {
@@ -101,7 +101,7 @@ struct TBorderPainter {
     SideColor = ScaleAlpha(c, S->CalculatedOpacity);
     Pen->SetColor(SideColor);
     Pen->SetLineCap(lcSquare);
-    Pen->SetWidth(Sane(RawWidth(Side)));
+    Pen->SetWidth(SaneBorder(RawWidth(Side)));
     if (WidthOf((Side + 1) % 4) == 0 && WidthOf((Side + 3) % 4) == 0) Pen->SetLineCap(lcFlat);
     switch (StyleOf(Side)) {
       case lsSolid: Pen->SetStyle(hpsSolid); break;
@@ -377,12 +377,12 @@ void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single
       case 2: S->BorderBottomRightRadius(mx, my); break;
       default: S->BorderBottomLeftRadius(mx, my); break;
     }
-    X[c] = std::max(0.0f, Sane(mx.GetPx()));
-    Y[c] = std::max(0.0f, Sane(my.GetPx()));
+    X[c] = std::max(0.0f, SaneBorder(mx.GetPx()));
+    Y[c] = std::max(0.0f, SaneBorder(my.GetPx()));
     if (X[c] == 0 || Y[c] == 0) X[c] = Y[c] = 0;  // a square corner
   }
-  W = std::max(0.0f, Sane(W));
-  H = std::max(0.0f, Sane(H));
+  W = std::max(0.0f, SaneBorder(W));
+  H = std::max(0.0f, SaneBorder(H));
   Single f = 1;
   auto fit = [&f](Single Length, Single A, Single B) {
     if (A + B > Length) f = std::min(f, Length / (A + B));
@@ -476,7 +476,7 @@ void TElement::DrawColumnRules(const THtDrawInfo& DI) {
   if (!s || !g) return;
   TCSSColumnRule rule = s->ColumnRule();
   if (rule.Style == lsNone) return;
-  THtPen* pen = g->GetPen(ScaleAlpha(rule.Color, s->CalculatedOpacity), Sane(rule.Width.GetPx()));
+  THtPen* pen = g->GetPen(ScaleAlpha(rule.Color, s->CalculatedOpacity), SaneBorder(rule.Width.GetPx()));
   if (rule.Style == lsDotted) pen->SetStyle(hpsDot);
   if (rule.Style == lsDashed) pen->SetStyle(hpsDash);
   TRectF box = Rects(0);
@@ -485,7 +485,7 @@ void TElement::DrawColumnRules(const THtDrawInfo& DI) {
   if (s->Declared(cspColumnGap)) {
     TMeasure m = s->ColumnGap();
     m.Parent = &InnerWidth;
-    gap = Sane(m.GetPx());
+    gap = SaneBorder(m.GetPx());
   } else {
     gap = Single(s->IntFontSize) * s->Zoom;  // 1em
   }

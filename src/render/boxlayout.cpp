@@ -12,7 +12,7 @@ namespace {
 
 constexpr Integer kUnlimitedPx = 1073741824;
 
-Single Finite(Single V, Single Limit = 1e7f) {
+Single BoxFinite(Single V, Single Limit = 1e7f) {
   if (!std::isfinite(V)) return 0;
   return std::clamp(V, -Limit, Limit);
 }
@@ -62,8 +62,8 @@ void TElement::CalcBoxes(TFlow* AFlow) {
     return;
   }
   CalcEdges();
-  MarginTop = Has(s, cgMargin) ? Finite(s->MarginTopPx()) : 0;
-  MarginBottom = Has(s, cgMargin) ? Finite(s->MarginBottomPx()) : 0;
+  MarginTop = Has(s, cgMargin) ? BoxFinite(s->MarginTopPx()) : 0;
+  MarginBottom = Has(s, cgMargin) ? BoxFinite(s->MarginBottomPx()) : 0;
   CalcSizeFlags(true);
   if (s->fDisplay == dsInline && !IsReplacedElement()) {
     CalcInlineBoxes(AFlow);
@@ -111,7 +111,7 @@ void TElement::CalcBlockBoxes() {
   Integer indent = 0;
   if (TElementStyle* s = GetStyle(); s && s->Declared(cspTextIndent)) {
     TMeasure m = s->TextIndent();
-    indent = Integer(std::lround(Finite(m.GetPx())));
+    indent = Integer(std::lround(BoxFinite(m.GetPx())));
   }
   if (TElementStyle* s = GetStyle(); s && s->fDisplay == dsListItem && s->ListStylePosition() == lspInside &&
                                      s->ListStyleType() != lstNone)
@@ -140,8 +140,8 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     b->LogicalHeight = b->Ascent = 0;
   }
   const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
-  const Single l = Finite(MarginLeft + BorderLeft + PaddingLeft());
-  const Single r = Finite(MarginRight + BorderRight + PaddingRight());
+  const Single l = BoxFinite(MarginLeft + BorderLeft + PaddingLeft());
+  const Single r = BoxFinite(MarginRight + BorderRight + PaddingRight());
   start->Flags.Include(trfInlineStart);
   start->LogicalWidth = rtl ? r : l;
   // The edges carry the box's border height (the content area is its font's
@@ -156,10 +156,10 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
       Single h, a;
       FontLineMetrics(font, nullptr, true, h, a);
       InnerHeight = h;
-      start->LogicalHeight = Finite(h + BorderTop + BorderBottom);
+      start->LogicalHeight = BoxFinite(h + BorderTop + BorderBottom);
       TElementStyle* s = GetStyle();
       const bool fixed = s && (SizeFlags & sfHeightFixed) && Declared(s, cspHeight, s->Height());
-      start->Ascent = fixed ? Finite(s->Height().GetPx()) : Finite(a + BorderTop);
+      start->Ascent = fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + BorderTop);
     }
   }
   end->LogicalHeight = start->LogicalHeight;
@@ -175,18 +175,18 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
 
 Single TElement::ResolveWidth(Single Available) {
   TElementStyle* s = GetStyle();
-  Available = std::max<Single>(0, Finite(Available));
+  Available = std::max<Single>(0, BoxFinite(Available));
   if (!s) return Available;
   CalcRelativeEdges();
-  const Single dx = Finite(InnerDeltaX() + OuterDeltaX());
+  const Single dx = BoxFinite(InnerDeltaX() + OuterDeltaX());
   ResolveContentWidth(Available, dx);
   return InnerWidth + dx;
 }
 
 bool TElement::ResolveContentWidth(Single Available, Single dx) {
   TElementStyle* s = GetStyle();
-  const Single paddings = Finite(PaddingLeft() + PaddingRight());
-  const Single borders = Finite(BorderLeft + BorderRight);
+  const Single paddings = BoxFinite(PaddingLeft() + PaddingRight());
+  const Single borders = BoxFinite(BorderLeft + BorderRight);
   const Single vbar = Single(VScrollBarWidth());
   const Single sizing = SizingDelta(s, paddings, borders);
   TMeasure w = s->Width();
@@ -201,7 +201,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   if (Container && Container != this && Container->HasFloatMap() && s->Float() == fNone && !positioned &&
       s->fPosition != epRunning && IsBlockContainer()) {
     const Single top = OuterRect.Top, bottom = std::max(OuterRect.Top + 1, OuterRect.Bottom);
-    avail = std::max<Single>(0, avail - Finite(Container->GetLeft(top, bottom)) - Finite(Container->GetRight(top, bottom)));
+    avail = std::max<Single>(0, avail - BoxFinite(Container->GetLeft(top, bottom)) - BoxFinite(Container->GetRight(top, bottom)));
   }
   const Single room = avail - dx;
   bool result = false;
@@ -215,7 +215,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     g = Single(GetUserWidth());
     result = true;
   } else if (given) {
-    g = Finite(w.GetPx()) - vbar - sizing;
+    g = BoxFinite(w.GetPx()) - vbar - sizing;
     if (s->fDisplay == dsTableCell && containerKnown) g = std::min(g, room);
     result = true;
   } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
@@ -223,28 +223,28 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     ReplacedSize(iw, ih, g, rh);
   } else if (TMeasure l = s->Left(), r = s->Right();
              positioned && containerKnown && Declared(s, cspLeft, l) && Declared(s, cspRight, r)) {
-    g = room - Finite(l.GetPx()) - Finite(r.GetPx());
+    g = room - BoxFinite(l.GetPx()) - BoxFinite(r.GetPx());
     result = true;
   } else if (IsFlexItem()) {
     const TElementStyle* cs = static_cast<TElementStyle*>(Container->BaseStyle());
     const TCSSFlexDirection fd = cs ? cs->FlexDirection() : fdRow;
     if (s->Declared(cspWidth) && !w.GetAuto())
-      g = Finite(w.GetPx()) - sizing;
+      g = BoxFinite(w.GetPx()) - sizing;
     else if (fd == fdColumn || fd == fdColumnReverse)
       g = room;
     else
-      g = SelfFlow && InnerWidth == 0 ? Finite(SelfFlow->MaxContentWidth) : InnerWidth;
+      g = SelfFlow && InnerWidth == 0 ? BoxFinite(SelfFlow->MaxContentWidth) : InnerWidth;
   } else if (ShrinksToFit(this, s)) {
-    const Single minc = Finite(MinContentWidth()), maxc = Finite(MaxContentWidth());
+    const Single minc = BoxFinite(MinContentWidth()), maxc = BoxFinite(MaxContentWidth());
     if (!containerKnown && OutofFlow() && s->Declared(cspWidth) && !w.GetAuto())
-      g = Finite(w.GetPx()) - sizing;
+      g = BoxFinite(w.GetPx()) - sizing;
     else if (containerKnown)
       g = std::max(minc, std::min(maxc, room));
     else
       g = std::min(maxc, std::max(minc, room));
     if (s->fPosition == epRunning && (s->fDisplay == dsBlock || s->fDisplay == dsListItem)) {
       TMeasure l = s->Left(), r = s->Right();
-      g = room - (Declared(s, cspLeft, l) ? Finite(l.GetPx()) : 0) - (Declared(s, cspRight, r) ? Finite(r.GetPx()) : 0);
+      g = room - (Declared(s, cspLeft, l) ? BoxFinite(l.GetPx()) : 0) - (Declared(s, cspRight, r) ? BoxFinite(r.GetPx()) : 0);
     }
   } else {
     g = Container == this ? avail : Flags.Contains(efVertical) ? 0 : room;
@@ -255,16 +255,16 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   const Integer minW = MinWidth();
   if (minW > 0) g = std::max(g, Single(minW) - sizing);
   // The content box never goes below 0: the border box grows instead.
-  InnerWidth = std::max<Single>(0, Finite(g));
+  InnerWidth = std::max<Single>(0, BoxFinite(g));
   return result;
 }
 
 void TElement::ResolveHeight(Single AContentHeight) {
   TElementStyle* s = GetStyle();
-  Single h = std::max<Single>(0, Finite(AContentHeight));
+  Single h = std::max<Single>(0, BoxFinite(AContentHeight));
   if (s && s->fDisplay != dsInline) {
-    const Single paddings = Finite(PaddingTop + PaddingBottom);
-    const Single borders = Finite(BorderTop + BorderBottom);
+    const Single paddings = BoxFinite(PaddingTop + PaddingBottom);
+    const Single borders = BoxFinite(BorderTop + BorderBottom);
     const Single sizing = SizingDelta(s, paddings, borders);
     TMeasure m = s->Height();
     TStyledHTMLNode* area = InsetContainer();
@@ -277,7 +277,7 @@ void TElement::ResolveHeight(Single AContentHeight) {
       h = Single(GetUserHeight());
     } else if (given) {
       // A horizontal bar takes its room from the content box, not from outside.
-      h = Finite(m.GetPx()) - sizing - Single(HScrollBarHeight());
+      h = BoxFinite(m.GetPx()) - sizing - Single(HScrollBarHeight());
     } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
       Single rw = 0;
       ReplacedSize(iw, ih, rw, h);
@@ -285,7 +285,7 @@ void TElement::ResolveHeight(Single AContentHeight) {
                Declared(s, cspTop, t) && Declared(s, cspBottom, b)) {
       // Between the insets of the container's padding box.
       const Single ph = area->InnerHeight + area->InnerDeltaY();
-      h = ph - Finite(t.GetPx()) - std::round(Finite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
+      h = ph - BoxFinite(t.GetPx()) - std::round(BoxFinite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
     } else if (Document && this == Document->BodyElement && GetParent()) {
       // The body fills the html element (the document root holds the viewport;
       // an html element of auto height is as tall as the viewport); content
@@ -295,31 +295,31 @@ void TElement::ResolveHeight(Single AContentHeight) {
       const Single htmlInner = html == Document || (hs && Declared(hs, cspHeight, hs->Height()))
                                    ? html->InnerHeight
                                    : Document->InnerHeight - html->InnerDeltaY() - html->OuterDeltaY();
-      h = std::max(h, Finite(htmlInner) - InnerDeltaY() - OuterDeltaY());
+      h = std::max(h, BoxFinite(htmlInner) - InnerDeltaY() - OuterDeltaY());
     }
     const Integer maxH = MaxHeight();
     if (maxH < kUnlimitedPx) h = std::min(h, Single(maxH) - sizing);
     const Integer minH = MinHeight();
     if (minH > 0) h = std::max(h, Single(minH) - sizing);
-    h = std::max<Single>(0, Finite(h));
+    h = std::max<Single>(0, BoxFinite(h));
   }
   // The margin fields, not the declared ones: collapsing may have moved margins.
   const Single dy = s && s->fDisplay == dsInline ? 0
                                                  : PaddingTop + PaddingBottom + BorderTop + BorderBottom + MarginTop +
                                                        MarginBottom + Single(HScrollBarHeight());
-  OuterRect.Bottom = OuterRect.Top + h + Finite(dy);
+  OuterRect.Bottom = OuterRect.Top + h + BoxFinite(dy);
 }
 
 void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
   TElementStyle* s = GetStyle();
-  IW = std::max<Single>(0, Finite(IW));
-  IH = std::max<Single>(0, Finite(IH));
+  IW = std::max<Single>(0, BoxFinite(IW));
+  IH = std::max<Single>(0, BoxFinite(IH));
   const Single zoom = s && std::isfinite(s->Zoom) && s->Zoom > 0 ? s->Zoom : 1;
   W = IW * zoom;
   H = IH * zoom;
   if (!s) return;
-  const Single wSizing = SizingDelta(s, Finite(PaddingLeft() + PaddingRight()), Finite(BorderLeft + BorderRight));
-  const Single hSizing = SizingDelta(s, Finite(PaddingTop + PaddingBottom), Finite(BorderTop + BorderBottom));
+  const Single wSizing = SizingDelta(s, BoxFinite(PaddingLeft() + PaddingRight()), BoxFinite(BorderLeft + BorderRight));
+  const Single hSizing = SizingDelta(s, BoxFinite(PaddingTop + PaddingBottom), BoxFinite(BorderTop + BorderBottom));
   TMeasure wm = s->Width(), hm = s->Height();
   const bool wGiven = GetUserWidth() != 0 ||
                       (Declared(s, cspWidth, wm) &&
@@ -329,8 +329,8 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
                        (hm.MUnit() != muPercent || (Container && (Container->SizeFlags & sfHeightKnown)) ||
                         s->fPosition == epFixed));
   if (wGiven)
-    W = GetUserWidth() != 0 ? Single(GetUserWidth()) : Finite(wm.GetPx()) - Single(VScrollBarWidth()) - wSizing;
-  if (hGiven) H = GetUserHeight() != 0 ? Single(GetUserHeight()) : Finite(hm.GetPx()) - hSizing;
+    W = GetUserWidth() != 0 ? Single(GetUserWidth()) : BoxFinite(wm.GetPx()) - Single(VScrollBarWidth()) - wSizing;
+  if (hGiven) H = GetUserHeight() != 0 ? Single(GetUserHeight()) : BoxFinite(hm.GetPx()) - hSizing;
   // The ratio carries a given side over to the other one; a zero side has none.
   const bool ratio = HasIntrinsicRatio();
   if (wGiven && !hGiven && IW != 0 && ratio)
@@ -348,8 +348,8 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
   }
   W = std::max(W, Single(MinWidth()) - wSizing);
   H = std::max(H, Single(MinHeight()) - hSizing);
-  W = std::max<Single>(0, Finite(W));
-  H = std::max<Single>(0, Finite(H));
+  W = std::max<Single>(0, BoxFinite(W));
+  H = std::max<Single>(0, BoxFinite(H));
   SizeFlags |= sfWidthKnown | sfHeightKnown;
   if (!wGiven && !(s->Declared(cspWidth) && !wm.GetAuto())) SizeFlags |= sfWidthFixed;
   if (!hGiven && !(s->Declared(cspHeight) && !hm.GetAuto())) SizeFlags |= sfHeightFixed;
@@ -374,16 +374,16 @@ void TElement::UpdateMinMaxWidths() {
   if (!(SizeFlags & sfWidthFixed) || s->fDisplay == dsTableCell || IsFlexItem()) {
     // min-width raises what the box needs at the least.
     if (f) {
-      f->MinWidth = std::max({Finite(MinContentWidth()), Single(MinWidth()), f->MinWidth});
-      f->MaxContentWidth = std::max(Finite(MinContentWidth()), f->MaxContentWidth);
+      f->MinWidth = std::max({BoxFinite(MinContentWidth()), Single(MinWidth()), f->MinWidth});
+      f->MaxContentWidth = std::max(BoxFinite(MinContentWidth()), f->MaxContentWidth);
     }
   } else if (!autoW && !w.Relative()) {
     // A box of fixed width is as wide as its width, whatever its content.
     if (!f) {
       ContentWidth = Single(w.GetPxI());
     } else {
-      f->MaxContentWidth = std::max(Finite(MinContentWidth()), f->MaxContentWidth);
-      f->MinWidth = std::max(Finite(InnerWidth), f->MinWidth);
+      f->MaxContentWidth = std::max(BoxFinite(MinContentWidth()), f->MaxContentWidth);
+      f->MinWidth = std::max(BoxFinite(InnerWidth), f->MinWidth);
     }
   }
   TMeasure mw = s->MaxWidth();
@@ -398,8 +398,8 @@ void TElement::BeforeCalcLayout() {
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
   if (s->fDisplay != dsTableRow && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
-    MarginTop = Finite(s->MarginTopPx());
-    MarginBottom = Finite(s->MarginBottomPx());
+    MarginTop = BoxFinite(s->MarginTopPx());
+    MarginBottom = BoxFinite(s->MarginBottomPx());
   }
   if (TFlow* f = SelfFlow.get()) {
     f->FLines.assign(1, TLineInfo{});
@@ -434,7 +434,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
     result = RunLines(f);
     content = f->FContentHeight;
   }
-  ContentHeight = Finite(content);
+  ContentHeight = BoxFinite(content);
   ResolveHeight(ContentHeight);
   CalcRects();
   if (OverflowData() || (GetStyle() && (GetStyle()->OverflowX() != eoVisible || GetStyle()->OverflowY() != eoVisible)))
@@ -454,7 +454,7 @@ void TElement::UpdateScrollBars(bool ASkipLines) {
   OverflowData()->HVisible = false;
   CalcRects();
   RunLines(f);
-  ContentHeight = Finite(f->FContentHeight);
+  ContentHeight = BoxFinite(f->FContentHeight);
   if (GetStyle()->OverflowX() != eoHidden) ContentWidth = Single(f->ContentWidth);
   CalcScrollBars();
   CalcRects();
@@ -469,10 +469,10 @@ void PlaceRunningElement(TElement* E, THtLineBlock* B) {
   TElementStyle* s = E->GetStyle();
   THtDocument* D = E->Document;
   const bool heading = SameText(s->RunningBlock(), u"heading");
-  const Single w = D ? std::max<Single>(0, Finite(D->PageWidthPixels)) : 0;
+  const Single w = D ? std::max<Single>(0, BoxFinite(D->PageWidthPixels)) : 0;
   const Single h = !D        ? 0
                    : heading ? std::max<Single>(0, Single(D->PageMarginTop()))
-                             : std::max<Single>(0, Single(D->PageMarginBottom()) - Finite(D->FFootNotesHeight));
+                             : std::max<Single>(0, Single(D->PageMarginBottom()) - BoxFinite(D->FFootNotesHeight));
   if (B) B->Top = 0;
   const Single cw = E->ResolveWidth(w);
   if (std::fabs(cw - E->CalcWidth()) > 0.01f) {
@@ -483,21 +483,21 @@ void PlaceRunningElement(TElement* E, THtLineBlock* B) {
     E->BeforeCalcLayout();
     E->CalcLayout();
   }
-  const Single bw = Finite(E->CalcWidth()), bh = Finite(E->CalcHeight());
+  const Single bw = BoxFinite(E->CalcWidth()), bh = BoxFinite(E->CalcHeight());
   TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
   Single x = B ? B->Left : E->OuterRect.Left, y = E->OuterRect.Top;
   if (Declared(s, cspLeft, l)) {
-    x = Finite(l.GetPx());
+    x = BoxFinite(l.GetPx());
   } else if (Declared(s, cspRight, r)) {
-    x = w - Finite(r.GetPx()) - bw;
+    x = w - BoxFinite(r.GetPx()) - bw;
     // A replaced box of auto width wider than the band keeps its least width in view.
     if (x < 0 && !Declared(s, cspWidth, s->Width()) && E->IsReplacedElement())
-      x = std::min<Single>(0, w - Finite(r.GetPx()) - Single(E->MinWidth()));
+      x = std::min<Single>(0, w - BoxFinite(r.GetPx()) - Single(E->MinWidth()));
   }
   if (Declared(s, cspTop, t))
-    y = Finite(t.GetPx());
+    y = BoxFinite(t.GetPx());
   else if (Declared(s, cspBottom, bt))
-    y = h - std::round(Finite(bt.GetPx())) - bh;
+    y = h - std::round(BoxFinite(bt.GetPx())) - bh;
   E->OffsetRects(x - E->OuterRect.Left, y - E->OuterRect.Top);
 }
 
@@ -522,8 +522,8 @@ void TElement::UpdatePosition(TFlow* Flow) {
   }
   if (s->fPosition == epRelative) {
     TMeasure l = s->Left(), t = s->Top();
-    if (Declared(s, cspLeft, l)) x += Finite(l.GetPx());
-    if (Declared(s, cspTop, t)) y += Finite(t.GetPx());
+    if (Declared(s, cspLeft, l)) x += BoxFinite(l.GetPx());
+    if (Declared(s, cspTop, t)) y += BoxFinite(t.GetPx());
   }
   OuterRect = {x, y, x + w, y + h};
 }
@@ -554,34 +554,34 @@ void TElement::PlaceOutOfFlowElements() {
     if (!area) area = this;
     const bool fixed = s->fPosition == epFixed && Document;
     const Single pw = fixed ? Single(Document->ClientWidth)
-                            : Finite(area->InnerWidth + area->PaddingLeft() + area->PaddingRight());
+                            : BoxFinite(area->InnerWidth + area->PaddingLeft() + area->PaddingRight());
     const Single ph = fixed ? Single(Document->ClientHeight)
-                            : Finite(area->InnerHeight + area->PaddingTop + area->PaddingBottom);
+                            : BoxFinite(area->InnerHeight + area->PaddingTop + area->PaddingBottom);
     const Single w = e->ResolveWidth(pw);
     e->OuterRect = {0, 0, w, 0};
     e->CalcRects();
     e->CalcLayout();
-    const Single h = Finite(e->OuterRect.Bottom - e->OuterRect.Top);
+    const Single h = BoxFinite(e->OuterRect.Bottom - e->OuterRect.Top);
     TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
     const bool hasL = Declared(s, cspLeft, l), hasR = Declared(s, cspRight, r);
     const bool hasT = Declared(s, cspTop, t), hasB = Declared(s, cspBottom, bt);
     Single x, y;
     if (hasL)
-      x = Finite(l.GetPx());
+      x = BoxFinite(l.GetPx());
     else if (hasR)
-      x = pw - Finite(r.GetPx()) - w;
+      x = pw - BoxFinite(r.GetPx()) - w;
     else
       x = b->Left + PaddingLeft();
     if (hasT)
-      y = Finite(t.GetPx());
+      y = BoxFinite(t.GetPx());
     else if (hasB)
-      y = ph - std::round(Finite(bt.GetPx())) - h;
+      y = ph - std::round(BoxFinite(bt.GetPx())) - h;
     else
       y = b->Top + PaddingTop;
     // Between two insets auto margins take what the box leaves: shared when both
     // are auto (the start one never below 0), else all to the auto one.
-    if (hasL && hasR) x += AutoMarginShare(s->MarginLeft(), s->MarginRight(), pw - x - Finite(r.GetPx()) - w);
-    if (hasT && hasB) y += AutoMarginShare(s->MarginTop(), s->MarginBottom(), ph - y - Finite(bt.GetPx()) - h);
+    if (hasL && hasR) x += AutoMarginShare(s->MarginLeft(), s->MarginRight(), pw - x - BoxFinite(r.GetPx()) - w);
+    if (hasT && hasB) y += AutoMarginShare(s->MarginTop(), s->MarginBottom(), ph - y - BoxFinite(bt.GetPx()) - h);
     e->OuterRect = {x, y, x + w, y + h};
     e->CalcRects();
   }
@@ -594,12 +594,12 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   TElement* owner = Flow->Owner;
   if (!MarginsCollapseThrough(owner, false)) return 0;
   if (owner->SizeFlags & (sfHeightFixed | sfHeightKnown)) return 0;
-  const Integer mine = Integer(std::lround(Finite(MarginBottom)));
+  const Integer mine = Integer(std::lround(BoxFinite(MarginBottom)));
   if (mine == 0) return 0;
   // The margin leaves the owner's content and collapses with the owner's own
   // bottom margin: the largest positive one plus the most negative one.
   TElementStyle* os = owner->GetStyle();
-  const Single own = os && Has(os, cgMargin) ? Finite(os->MarginBottomPx()) : 0;
+  const Single own = os && Has(os, cgMargin) ? BoxFinite(os->MarginBottomPx()) : 0;
   owner->MarginBottom = std::max<Single>({0, own, Single(mine)}) + std::min<Single>({0, own, Single(mine)});
   return mine;
 }

@@ -32,7 +32,7 @@ bool gHoverIndex = true;
 // a pixel more for the walk's rounding of the point.
 constexpr Single kEdges = 6;
 
-Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
+Single HitFinite(Single V) { return std::isfinite(V) ? V : 0; }
 
 void AddRect(TSpan& S, const TRectF& R) { S.Add(std::min(R.Top, R.Bottom), std::max(R.Top, R.Bottom)); }
 
@@ -51,7 +51,7 @@ bool SvgChildrenReach(TElement* E, TSpan& User) {
       if (path->GetCount() > 0) return false;
       TSpan outline;
       AddRect(outline, path->OuterRect);
-      User.Add(outline.Grown(std::fabs(Finite(path->StrokeWidthPx())) / 2));
+      User.Add(outline.Grown(std::fabs(HitFinite(path->StrokeWidthPx())) / 2));
     } else if (dynamic_cast<TSVGGElement*>(c)) {
       if (!SvgChildrenReach(c, User)) return false;
     } else {
@@ -111,7 +111,7 @@ TSpan ElementReach(TFlow* F, TElement* E) {
         const TRectF r = E->LineBlocks().GetBlock(i)->R();
         span.Add(TSpan{std::min(r.Top, r.Bottom), std::max(r.Top, r.Bottom)}.Grown(std::fabs(edges)));
       }
-      const Single h = std::fabs(Finite(E->InnerHeight));
+      const Single h = std::fabs(HitFinite(E->InnerHeight));
       const Integer first = std::clamp(E->LineBlocks().GetBlock(0)->Line, 0, std::max(0, f->LineCount() - 1));
       const Integer last = std::clamp(E->LineBlocks().GetBlock(n - 1)->Line, first, std::max(0, f->LineCount() - 1));
       for (Integer l : {first, last})

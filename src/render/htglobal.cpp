@@ -139,7 +139,7 @@ TCSSStyleSheet* THtGlobal::StyleSheet() {
 
 namespace {
 
-bool StartsWith(StringView S, StringView Prefix) { return S.size() >= Prefix.size() && S.substr(0, Prefix.size()) == Prefix; }
+bool HasPrefix(StringView S, StringView Prefix) { return S.size() >= Prefix.size() && S.substr(0, Prefix.size()) == Prefix; }
 
 }  // namespace
 
@@ -148,14 +148,14 @@ String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Eleme
   String name = URLDecode(Url);
   // "/" stays the separator: a leading "/" (or a file URL) is already absolute,
   // a ":" marks a scheme (never prefixed), "//" names a host (nothing is fetched).
-  if (StartsWith(name, u"file://")) name.erase(0, 7);
-  const bool relative = name.find(u':') == String::npos && !StartsWith(name, u"\\\\") && !StartsWith(name, u"//") &&
-                        !StartsWith(name, u"/");
+  if (HasPrefix(name, u"file://")) name.erase(0, 7);
+  const bool relative = name.find(u':') == String::npos && !HasPrefix(name, u"\\\\") && !HasPrefix(name, u"//") &&
+                        !HasPrefix(name, u"/");
   if (relative) {
     const String base = Sender && !Sender->CurrentFile.empty() ? Sender->CurrentFile : ProgramFileName();
     name = ExtractFilePath(base) + name;
   }
-  if (StartsWith(name, u"//") || name.empty() || !FileExists(name) || DirectoryExists(name)) return String();
+  if (HasPrefix(name, u"//") || name.empty() || !FileExists(name) || DirectoryExists(name)) return String();
   try {
     return ReadFileText(name);
   } catch (const Exception&) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-TRectF Offset(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+TRectF ShiftedRect(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
 
 bool TextBlock(const THtLineBlock* B) { return B->E && B->E->IsText(); }
 
@@ -41,7 +41,7 @@ bool SameLook(TTextElement* A, TTextElement* B, const THtLineBlock* BFirst) {
          x.FontFeatures == y.FontFeatures && x.WritingMode == y.WritingMode;
 }
 
-bool Edge(const THtLineBlock* B) {
+bool InlineEdge(const THtLineBlock* B) {
   return !B->IsText() && (B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd));
 }
 
@@ -60,7 +60,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
   size_t edges = 0;        // start edges passed since it
   std::vector<THtLineBlock*> run{B};
   for (THtLineBlock* n = B->NextBlock; n && n->Line == B->Line && n->VAlign == B->VAlign; n = n->NextBlock) {
-    if (Edge(n)) {
+    if (InlineEdge(n)) {
       if (n->LogicalWidth != 0) break;
       if (n->Flags.Contains(trfInlineStart) && n->E) run.push_back(n), ++edges;
       continue;
@@ -101,7 +101,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
   merged.Ascent = B->Ascent;
   merged.LogicalWidth = last->Left + last->LogicalWidth - B->Left;
   for (THtLineBlock* b : run) {
-    if (Edge(b)) {
+    if (InlineEdge(b)) {
       if (b->E->Flags.Contains(efVisible)) b->E->DrawInlineRun(F, b, D);
       continue;
     }
@@ -125,7 +125,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   const bool paged = Document->Paged;
   if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
   if (!Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow && s->fDisplay != dsTableRowGroup &&
-      !RectInView(Offset(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
+      !RectInView(ShiftedRect(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
     return;
   }

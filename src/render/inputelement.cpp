@@ -52,7 +52,7 @@ struct TEventScope {
   Integer* FDepth;
 };
 
-Single Finite(Single V) { return std::isfinite(V) ? V : 0.0f; }
+Single InputFinite(Single V) { return std::isfinite(V) ? V : 0.0f; }
 
 Integer FontSizePx(TElementStyle* S) { return S ? RoundToInt(S->IntFontSize) : 16; }
 
@@ -396,7 +396,7 @@ void TInputElement::CalcBoxes(TFlow* AFlow) {
   if (!b) return;
   if (InputType == itText) {
     if (THtFont* f = s->GetFont(1.0f))
-      b->Ascent = Finite(f->Ascent + 4 - BorderTop + PaddingTop);
+      b->Ascent = InputFinite(f->Ascent + 4 - BorderTop + PaddingTop);
   } else if (InputType == itCheck) {
     b->Ascent = 0.9f * b->LogicalHeight;
   }
@@ -409,7 +409,7 @@ bool TInputElement::CalcLayout() {
   TElementStyle* s = GetStyle();
   Single w = 0, h = 0;
   if (s && s->fDisplay != dsNone && InputType != itCheck && InputType != itRadio && GetIntrinsicSize(w, h)) {
-    ContentHeight = Finite(h);
+    ContentHeight = InputFinite(h);
     ResolveHeight(ContentHeight);
     CalcRects();
   }
@@ -505,7 +505,7 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         const String& caption = Content();
         if (f && !caption.empty()) {
           const Integer n = Integer(caption.size());
-          const Single w = Document->CanvasClass ? Finite(Document->CanvasClass->MeasureString(caption, f, ts, f->Scale(), 1, n)) : 0;
+          const Single w = Document->CanvasClass ? InputFinite(Document->CanvasClass->MeasureString(caption, f, ts, f->Scale(), 1, n)) : 0;
           const Single x = r.Left + (r.Right - r.Left - w) / 2;
           const Single y = r.Top + Single(RoundToInt((r.Bottom - r.Top - f->LineHeight) / 2));
           g->DrawString(caption, {x, y, x + w, y + f->LineHeight}, f, ts, 1, n);

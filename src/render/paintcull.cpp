@@ -27,7 +27,7 @@ std::atomic<uint64_t> gPaintBoundsStamp{1};
 // Far enough to reach past any surface, small enough for matrices to keep finite.
 constexpr Single kFar = 1e7f;
 
-Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
+Single PaintFinite(Single V) { return std::isfinite(V) ? V : 0; }
 
 // How far a box's shadow and outline reach beyond its border box.
 Single Decorations(TElement* E, TElementStyle* S) {
@@ -46,7 +46,7 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
   TElement* e = B->E;
   TElementStyle* s = e->GetStyle();
   if (!s) return {};
-  const Single fontSlack = 2 * std::max<Single>(Finite(s->IntFontSize), 16);
+  const Single fontSlack = 2 * std::max<Single>(PaintFinite(s->IntFontSize), 16);
   if (B->IsText()) {
     if (!s->NoTextShadow()) return kEverywhere;
     const TRectF r = B->R();
@@ -112,14 +112,14 @@ struct TFlowPaintIndex : TFlowSpanIndex {};
 namespace {
 
 
-TFlowPaintIndex* CurrentIndex(TFlow* F) {
+TFlowPaintIndex* CurrentPaintIndex(TFlow* F) {
   TFlowPaintIndex* x = F->PaintIndex.get();
   return x && x->Stamp == PaintBoundsStamp(DocumentOf(F)) ? x : nullptr;
 }
 
 // The flow's whole extent; flows with an index keep it there.
 TSpan FlowSpan(TFlow* F) {
-  if (TFlowPaintIndex* x = CurrentIndex(F)) return x->Whole;
+  if (TFlowPaintIndex* x = CurrentPaintIndex(F)) return x->Whole;
   TSpan span;
   for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) {
     span.Add(BlockSpan(F, b));
@@ -128,7 +128,7 @@ TSpan FlowSpan(TFlow* F) {
   return span;
 }
 
-TFlowPaintIndex* BuildIndex(TFlow* F) {
+TFlowPaintIndex* BuildPaintIndex(TFlow* F) {
   if (!F->PaintIndex) F->PaintIndex = std::make_shared<TFlowPaintIndex>();
   TFlowPaintIndex& x = *F->PaintIndex;
   x.Build(F->FirstBlock, [F](THtLineBlock* B) { return BlockSpan(F, B); });
@@ -231,10 +231,10 @@ const std::vector<THtLineBlock*>* TElement::PaintedBlocks(TFlow* F, Single CY,
   Ranges.clear();
   THtDocument* d = Document;
   if (!d || !d->Surface || d->Paged || d->DragElement || d->SubscribedtoAnimation) return nullptr;
-  TFlowPaintIndex* x = CurrentIndex(F);
+  TFlowPaintIndex* x = CurrentPaintIndex(F);
   if (!x) {
     if (!ManyBlocks(F)) return nullptr;
-    x = BuildIndex(F);
+    x = BuildPaintIndex(F);
   }
   const auto clampY = [](Single V) { return std::clamp(V, -kFar, kFar); };
   // The band from Top to Bottom (flow coordinates) against the paint clip.

@@ -10,7 +10,7 @@ bool PlainText(const THtLineBlock* B, bool LettersOnly) {
          !B->Flags.Contains(trfLineBreak) && !B->Flags.Contains(trfHidden) && (!LettersOnly || B->IsLetters());
 }
 
-bool Edge(const THtLineBlock* B) { return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd); }
+bool SpellEdge(const THtLineBlock* B) { return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd); }
 
 }  // namespace
 
@@ -26,9 +26,9 @@ bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
   while (b && !PlainText(b, LettersOnly)) b = b->NextBlock;
   if (!b) return false;
   THtLineBlock* end = b;
-  while (end->NextBlock && (PlainText(end->NextBlock, LettersOnly) || Edge(end->NextBlock))) end = end->NextBlock;
+  while (end->NextBlock && (PlainText(end->NextBlock, LettersOnly) || SpellEdge(end->NextBlock))) end = end->NextBlock;
   // A word never ends on an edge.
-  while (end != b && Edge(end)) end = end->PreviousBlock;
+  while (end != b && SpellEdge(end)) end = end->PreviousBlock;
   W.StartBlock = b;
   W.EndBlock = end;
   return true;
@@ -43,7 +43,7 @@ void TElement::CheckSpelling() {
     if (text.empty() || !w.StartBlock->IsLetters()) continue;
     const bool correct = Document->OnSpellCheck(w.StartBlock->E, text);
     for (THtLineBlock* b = w.StartBlock; b; b = b->NextBlock) {
-      if (correct || Edge(b)) b->Flags.Exclude(trfSpellIncorrect);
+      if (correct || SpellEdge(b)) b->Flags.Exclude(trfSpellIncorrect);
       else b->Flags.Include(trfSpellIncorrect);
       if (b == w.EndBlock) break;
     }

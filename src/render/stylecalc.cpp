@@ -21,14 +21,14 @@ bool IsFloated(const TBaseElementStyle* S) {
 
 bool IsPositioned(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
 
-TElement* AsElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
+TElement* StyledElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
 
 // The computed font size in pixels (a size that is no number keeps the parent's).
 Single FontSizePx(TElement* E) {
   TBaseElementStyle* S = E->BaseStyle();
   const Single px = S->FontSize().GetPx();
   if (std::isfinite(px) && px >= 0) return px;
-  TElement* parent = AsElement(E->Parent());
+  TElement* parent = StyledElement(E->Parent());
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
 }
 
@@ -59,7 +59,7 @@ void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) 
   }
   if (!Recursive) return;
   for (THtNode* c : Children())
-    if (TElement* e = AsElement(c)) e->SetPseudoClass(PClass, Add, true);
+    if (TElement* e = StyledElement(c)) e->SetPseudoClass(PClass, Add, true);
 }
 
 void TElement::BuildOwnStyleSheet() {
@@ -148,7 +148,7 @@ bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
       // a long list, or put first, is found at once.
       Integer lo = 0, hi = GetCount() - 1;
       const auto visit = [&](Integer i) {
-        TElement* e = AsElement(GetNode(i));
+        TElement* e = StyledElement(GetNode(i));
         if (!e || (e->Flags.Contains(efStyleCalculated) && !e->StaleBelow && !e->StaleReported)) return;
         found += e->StaleReported;
         e->StaleReported = false;
@@ -161,7 +161,7 @@ bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
     } else {
       Integer follow = 0;
       for (THtNode* c : Children()) {
-        TElement* e = AsElement(c);
+        TElement* e = StyledElement(c);
         if (!e) continue;
         const bool stale = !e->Flags.Contains(efStyleCalculated), tagged = !e->Tag().empty();
         const bool reported = e->StaleReported;
@@ -378,7 +378,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     TTextStyleScope texts(this, S);
     TSiblingMatchScope siblings(this);
     for (THtNode* c : Children())
-      if (TElement* e = AsElement(c)) {
+      if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;
         changed = e->CalcStyle(Styles) || changed;
       }
@@ -456,10 +456,10 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
       else
         P->Flags.Exclude(efVisible);
       const String text = P->Content();
-      TElement* first = P->GetCount() > 0 ? AsElement(P->GetNode(0)) : nullptr;
+      TElement* first = P->GetCount() > 0 ? StyledElement(P->GetNode(0)) : nullptr;
       if (text.empty()) {
         for (THtNode* c : P->Children())
-          if (TElement* e = AsElement(c)) e->CalcStyle(Styles);
+          if (TElement* e = StyledElement(c)) e->CalcStyle(Styles);
       } else {
         const bool image = text.starts_with(u"data:image");
         THtNodeClass want = image ? P->GetElementClass(u"img", nullptr) : P->GetElementClass(String(), nullptr);
@@ -473,7 +473,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
           // Only the one generated child is kept.
           while (P->GetCount() > 1) P->DeleteChild(P->GetNode(P->GetCount() - 1));
         }
-        if (!first) first = AsElement(P->AddChild(want));
+        if (!first) first = StyledElement(P->AddChild(want));
         if (first) {
           first->FindContainer();
           if (image) {

@@ -22,7 +22,7 @@ VM_IMPLEMENT_CLASS(TSVGPolyLineElement)
 
 namespace {
 
-bool Shown(TElement* E) {
+bool ShapeShown(TElement* E) {
   const TBaseElementStyle* s = E->BaseStyle();
   return s && s->fDisplay != dsNone;
 }
@@ -113,7 +113,7 @@ void TSVGRectElement::AddOutline(THtPath* Path, const TRectF& R) {
 }
 
 bool TSVGRectElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
-  if (Outside || !Shown(this)) return false;
+  if (Outside || !ShapeShown(this)) return false;
   const Single w = StrokeWidthPx() / 2;
   TPointF p{X, Y};
   InverseTransformPoint(p);
@@ -183,7 +183,7 @@ void TSVGEllipseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 bool TSVGEllipseElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
-  if (Outside || !Shown(this)) return false;
+  if (Outside || !ShapeShown(this)) return false;
   const Single w = StrokeWidthPx() / 2;
   TPointF p{X, Y};
   InverseTransformPoint(p);
@@ -282,7 +282,7 @@ bool PointNearSegment(Single X1, Single Y1, Single X2, Single Y2, Single PX, Sin
 }
 
 bool TSVGLineElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
-  if (Outside || !Shown(this)) return false;
+  if (Outside || !ShapeShown(this)) return false;
   const Single tol = std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 4.0f);
   TPointF p{X, Y};
   InverseTransformPoint(p);
@@ -379,7 +379,7 @@ void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
-  if (Outside || !Shown(this)) return false;
+  if (Outside || !ShapeShown(this)) return false;
   // Through a use the paint (and so the answer) may differ: no cache then.
   const bool cached = TSVGUseElement::ActiveUses().empty();
   if (cached && FLastHitValid && std::round(X) == std::round(FLastHitX) && std::round(Y) == std::round(FLastHitY))

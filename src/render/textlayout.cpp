@@ -19,7 +19,7 @@ bool IsCJK(StringView S) {
 }
 
 // A width from measuring: non-finite widths (a broken font) count as 0.
-Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
+Single TextFinite(Single V) { return std::isfinite(V) ? V : 0; }
 
 // The canvas class that measures: the document's, else the default one.
 THtCanvasClass MeasuringClass(const TElement* E) {
@@ -107,9 +107,9 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
   Height = Ascent = 0;
   if (!Font) return;
   // Ascent, descent and line gap each in whole pixels, as browsers round them.
-  const Single asc = std::round(Finite(Font->Ascent));
-  const Single desc = std::round(Finite(Font->Descent));
-  const Single own = asc + desc + std::round(std::max<Single>(0, Finite(Font->LineHeight - Font->Ascent - Font->Descent)));
+  const Single asc = std::round(TextFinite(Font->Ascent));
+  const Single desc = std::round(TextFinite(Font->Descent));
+  const Single own = asc + desc + std::round(std::max<Single>(0, TextFinite(Font->LineHeight - Font->Ascent - Font->Descent)));
   Single h = own, content = own;
   if (S) {
     TMeasure lh = S->LineHeight();
@@ -122,7 +122,7 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
       if (std::isfinite(v) && v >= 0 && (!AtLeastFont || v > own)) h = v, content = asc + desc;
     }
   }
-  Height = Finite(h);
+  Height = TextFinite(h);
   Ascent = asc + std::floor((Height - content) / 2);
 }
 
@@ -174,7 +174,7 @@ void TTextElement::MeasureRuns() {
       const Single alone = cc->MeasureString(Text(), Font, TextStyle, scale, next->Start, c);
       if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
     }
-    r->LogicalWidth = Finite(w);
+    r->LogicalWidth = TextFinite(w);
   }
   FRuns->FontScale = scale;
 }
@@ -187,7 +187,7 @@ void TTextElement::CalcSpaceWidths() {
   }
   FLastRunIndex = FRuns->Count() - 1;
   const bool zero = !Font || !(Font->Size() > 0);
-  const Single w = zero ? 0 : Finite(Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
+  const Single w = zero ? 0 : TextFinite(Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
   const TStyledHTMLNode* c = Container;
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TWhiteSpace ws = GetWhiteSpace();
@@ -327,8 +327,8 @@ Single TTextElement::TextWidth(const String& s, Integer AFirstChar, Integer ALen
   const Integer first = std::max<Integer>(AFirstChar, 1);
   if (first > Integer(s.size())) return 0;
   const Integer len = ALength < 0 ? Integer(s.size()) - first + 1 : std::min<Integer>(ALength, Integer(s.size()) - first + 1);
-  if (Font->Fixed && !IsCJK(s)) return Finite(Font->FixedCharWidth * len);
-  return Finite(MeasuringClass(this)->MeasureString(s, Font, TextStyle, MeasureScale(), first, len));
+  if (Font->Fixed && !IsCJK(s)) return TextFinite(Font->FixedCharWidth * len);
+  return TextFinite(MeasuringClass(this)->MeasureString(s, Font, TextStyle, MeasureScale(), first, len));
 }
 
 namespace {

@@ -12,7 +12,7 @@
 
 namespace {
 
-TRectF Offset(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+TRectF TextOffset(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
 
 // Nothing above a space in the characters First .. First + Count - 1 (1-based).
 bool BlankRange(const String& S, Integer First, Integer Count) {
@@ -62,7 +62,7 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
   Flags.Include(efDrawn);
   TElementStyle* s = GetStyle();
   if (!s || !Block || s->CalculatedOpacity == 0) return;
-  const TRectF R = Flow ? Offset(Block->R(), Flow->PaintX, Flow->PaintY) : Block->R();
+  const TRectF R = Flow ? TextOffset(Block->R(), Flow->PaintX, Flow->PaintY) : Block->R();
   const TWhiteSpace ws = GetWhiteSpace();
   const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(Text(), 1, Integer(Text().size()));
   if (!skipFont && Font) ApplyPaintFont(s);
@@ -73,7 +73,7 @@ void TTextElement::DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& T
   Flags.Include(efDrawn);
   TElementStyle* s = GetStyle();
   if (!s || !Run || !Font || !Document || !Document->Surface || s->CalculatedOpacity == 0) return;
-  TRectF R = Flow ? Offset(Run->R(), Flow->PaintX, Flow->PaintY) : Run->R();
+  TRectF R = Flow ? TextOffset(Run->R(), Flow->PaintX, Flow->PaintY) : Run->R();
   if (!RectInView(R)) return;
   R.Right = std::ceil(R.Right);
   AnimatedColors(this, s);

@@ -16,7 +16,7 @@ constexpr double kSingular = 1e-4;
 double Determinant(const THtMatrixData& M) { return double(M.m11) * M.m22 - double(M.m12) * M.m21; }
 
 // A finite number of pixels, 0 for anything else.
-Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
+Single TransformFinite(Single V) { return std::isfinite(V) ? V : 0; }
 
 }  // namespace
 
@@ -42,23 +42,23 @@ bool ApplyTransformFunctions(THtMatrixData& m, TTransform& t, Single w, Single h
           v[1].Parent = &h;
           ty = v[1].GetPx();
         }
-        m.Translate(Finite(v[0].GetPx()), Finite(ty));
+        m.Translate(TransformFinite(v[0].GetPx()), TransformFinite(ty));
         break;
       }
       case ttTranslateX:
         v[0].Parent = &w;
-        m.Translate(Finite(v[0].GetPx()), 0);
+        m.Translate(TransformFinite(v[0].GetPx()), 0);
         break;
       case ttTranslateY:
         v[0].Parent = &h;
-        m.Translate(0, Finite(v[0].GetPx()));
+        m.Translate(0, TransformFinite(v[0].GetPx()));
         break;
       case ttRotate: {
         // Whole turns add nothing; folding them keeps huge angles exact enough.
-        const Single a = Single(std::fmod(double(Finite(v[0].Value())), 360.0));
+        const Single a = Single(std::fmod(double(TransformFinite(v[0].Value())), 360.0));
         if (SameSingle(a, 0)) break;
         if (v.size() > 2) {
-          const Single cx = Finite(v[1].Value()), cy = Finite(v[2].Value());
+          const Single cx = TransformFinite(v[1].Value()), cy = TransformFinite(v[2].Value());
           m.Translate(-cx, -cy);
           m.Rotate(a);
           m.Translate(cx, cy);
@@ -68,7 +68,7 @@ bool ApplyTransformFunctions(THtMatrixData& m, TTransform& t, Single w, Single h
         break;
       }
       case ttRotateX: {
-        const double a = std::fmod(double(Finite(v[0].Value())), 360.0);
+        const double a = std::fmod(double(TransformFinite(v[0].Value())), 360.0);
         if (!SameSingle(Single(a), 0)) m.Scale(1, Single(std::cos(a * M_PI / 180)));
         break;
       }
@@ -145,7 +145,7 @@ Single OriginOn(TMeasure& O, Single Lo, Single Hi, TMeasureFlag LoKey, TMeasureF
   Single span = Hi - Lo;
   if (O.Flags.Contains(mfCenter)) return Lo + span / 2;
   O.Parent = &span;
-  const Single v = Finite(O.GetPx());
+  const Single v = TransformFinite(O.GetPx());
   O.Parent = nullptr;
   return Lo + v;
 }

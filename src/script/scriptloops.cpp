@@ -13,7 +13,7 @@ VM_IMPLEMENT_CLASS(EHtScriptRaised)
 
 namespace {
 
-bool IsWord(const TScriptTokenizer* t, TReservedType rt) {
+bool IsLoopWord(const TScriptTokenizer* t, TReservedType rt) {
   return !t->Empty && t->Token.TokenType == ttReserved && t->Token.ReservedType == rt;
 }
 
@@ -50,13 +50,13 @@ TExVariable* TForStatement::LocalOrGlobal(const String& Name, bool Create) {
 void TForStatement::Parse() {
   TScriptTokenizer* t = Tok();
   Start();
-  if (IsWord(t, rtParallel)) {
+  if (IsLoopWord(t, rtParallel)) {
     IsParallel = true;
     t->NextNonSpace();
   }
   t->NextNonSpace();  // "for"
   bool inlineVar = false;
-  if (IsWord(t, rtVar)) {
+  if (IsLoopWord(t, rtVar)) {
     inlineVar = true;
     t->NextNonSpace();
   }
@@ -91,8 +91,8 @@ void TForStatement::Parse() {
       ConstFromValue = FromValue->Calc().AsInteger();
       FromValue.reset();
     }
-    if (IsWord(t, rtDownto)) IsDownto = true;
-    else if (!IsWord(t, rtTo)) t->Error(ScriptMessage(smToExpected));
+    if (IsLoopWord(t, rtDownto)) IsDownto = true;
+    else if (!IsLoopWord(t, rtTo)) t->Error(ScriptMessage(smToExpected));
     t->NextNonSpace();
     ToValue = std::make_unique<TScriptExpression>();
     ToValue->ParseFrom(fParser);
@@ -116,7 +116,7 @@ void TForStatement::Parse() {
       t->NextNonSpace();
     }
   }
-  if (!IsWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
+  if (!IsLoopWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
   t->NextNonSpace();
   Loop.reset(fParser->ParseStatement(this));
 }
@@ -214,7 +214,7 @@ void TRepeatStatement::Parse() {
   t->NextNonSpace();
   Loop = std::make_unique<TScriptStatementSequence>(fParser, this);
   Loop->Parse();
-  if (!IsWord(t, rtUntil)) t->Error(ScriptMessage(smUntilExpected));
+  if (!IsLoopWord(t, rtUntil)) t->Error(ScriptMessage(smUntilExpected));
   t->NextNonSpace();
   Condition = std::make_unique<TScriptExpression>();
   Condition->ParseFrom(fParser);
@@ -248,11 +248,11 @@ void TCaseStatement::Parse() {
   t->NextNonSpace();
   Selector = std::make_unique<TScriptExpression>();
   Selector->ParseFrom(fParser);
-  if (!IsWord(t, rtOf)) t->Error(ScriptMessage(smOfExpected));
+  if (!IsLoopWord(t, rtOf)) t->Error(ScriptMessage(smOfExpected));
   t->NextNonSpace();
   while (!t->Empty) {
-    if (IsWord(t, rtEnd)) break;
-    if (IsWord(t, rtElse)) {
+    if (IsLoopWord(t, rtEnd)) break;
+    if (IsLoopWord(t, rtElse)) {
       t->NextNonSpace();
       ElseItem.reset(fParser->ParseStatement(this));
       if (IsDelimiter(t)) t->NextNonSpace();
@@ -289,7 +289,7 @@ void TCaseStatement::Parse() {
     e.Statement.reset(fParser->ParseStatement(this));
     if (IsDelimiter(t)) t->NextNonSpace();
   }
-  if (!IsWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
+  if (!IsLoopWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
   t->NextNonSpace();
 }
 

@@ -8,21 +8,21 @@
 
 namespace {
 
-bool In(TScriptTokenType t, std::initializer_list<TScriptTokenType> set) {
+bool TokenIn(TScriptTokenType t, std::initializer_list<TScriptTokenType> set) {
   for (TScriptTokenType s : set)
     if (s == t) return true;
   return false;
 }
 
-bool IsWord(const TScriptTokenizer* t, TReservedType rt) {
+bool IsParseWord(const TScriptTokenizer* t, TReservedType rt) {
   return !t->Empty && t->Token.TokenType == ttReserved && t->Token.ReservedType == rt;
 }
 
-bool IsIdent(const TScriptTokenizer* t) {
+bool IsIdentToken(const TScriptTokenizer* t) {
   return !t->Empty && (t->Token.TokenType == ttVar || t->Token.TokenType == ttFunc);
 }
 
-String Written(const TScriptToken& k) { return k.OriginalName.empty() ? k.Name : k.OriginalName; }
+String WrittenName(const TScriptToken& k) { return k.OriginalName.empty() ? k.Name : k.OriginalName; }
 
 // Counts nesting while parsing; past the bound the text is refused.
 struct TNesting {
@@ -44,7 +44,7 @@ struct TNesting {
 void THtScriptParser::Expect(std::initializer_list<TScriptTokenType> Types, const String& Msg) {
   TScriptTokenizer* t = Tokenizer.get();
   while (!t->Empty && (t->Token.TokenType == ttSpace || t->Token.TokenType == ttComment)) t->NextToken();
-  if (t->Empty || !In(t->Token.TokenType, Types)) t->Error(Msg);
+  if (t->Empty || !TokenIn(t->Token.TokenType, Types)) t->Error(Msg);
 }
 
 bool THtScriptParser::ExpectNext(std::initializer_list<TScriptTokenType> Types, const String& Msg, bool Required) {
@@ -53,7 +53,7 @@ bool THtScriptParser::ExpectNext(std::initializer_list<TScriptTokenType> Types, 
     if (Required) t->Error(Msg);
     return false;
   }
-  if (!In(t->Token.TokenType, Types)) t->Error(Msg);
+  if (!TokenIn(t->Token.TokenType, Types)) t->Error(Msg);
   return true;
 }
 
@@ -103,14 +103,14 @@ Integer THtScriptParser::ParseTypeName(TScriptClass*& AClass) {
   if (code == varObject) {
     AClass = FindClassByName(t->Token.Name);
     if (!AClass && TolerantMode && t->ScriptUnit)
-      t->ScriptUnit->AddWarning(Format(u"Class %s not found", {Written(t->Token)}), t->Token.Line,
+      t->ScriptUnit->AddWarning(Format(u"Class %s not found", {WrittenName(t->Token)}), t->Token.Line,
                                 t->Token.StartPos, t->Token.EndPos, swtWarning);
   } else if (code == varArray) {
     t->NextNonSpace();
-    if (!IsWord(t, rtOf)) t->Error(ScriptMessage(smOfExpected));
+    if (!IsParseWord(t, rtOf)) t->Error(ScriptMessage(smOfExpected));
     t->NextNonSpace();
     // "array of const": a list of values of any kind.
-    code = (IsWord(t, rtConst) ? 36 : TypeCodeOfName(t->Token.Name) & varTypeMask) | varArray;
+    code = (IsParseWord(t, rtConst) ? 36 : TypeCodeOfName(t->Token.Name) & varTypeMask) | varArray;
   }
   return code;
 }
@@ -119,7 +119,7 @@ void THtScriptParser::ParseConstSection() {
   TScriptTokenizer* t = Tokenizer.get();
   for (bool first = true;; first = false) {
     if (!t->NextNonSpace()) return;
-    if (!IsIdent(t)) {
+    if (!IsIdentToken(t)) {
       if (first) t->Error(ScriptMessage(smConstNameExpected));
       return;
     }
@@ -151,10 +151,10 @@ void THtScriptParser::ParseVarSection(TScriptFunc* Local) {
   std::vector<Integer> indexes;
   for (;;) {
     if (!t->NextNonSpace()) return;
-    if (IsIdent(t)) {
+    if (IsIdentToken(t)) {
       if (Local) {
         indexes.push_back(Local->LocalVars->Count());
-        group.push_back(Local->LocalVars->AddLocalVariable(Written(t->Token), 0));
+        group.push_back(Local->LocalVars->AddLocalVariable(WrittenName(t->Token), 0));
       } else {
         const String name = LowerCase(t->Token.Name);
         if (FVars->GetVariable(name, false)) t->ErrorFmt(ScriptMessage(smVariableAlreadyDeclared), {name});
@@ -251,7 +251,7 @@ void THtScriptParser::ParseParameters(TScriptFunc* F) {
           return;
         }
         TFuncParam& prm = F->Params[F->ParamCount++];
-        prm.Name = Written(t->Token);
+        prm.Name = WrittenName(t->Token);
         prm.VarFlag = byRef;
         ExpectNext({ttDelimiter, ttParamdiv, ttVar, ttCloseBr, ttTypePref}, u"',' expected");
         if (t->Token.TokenType == ttParamdiv) t->NextNonSpace();
@@ -273,7 +273,7 @@ TScriptFunc* THtScriptParser::ParseFunction(bool Register, bool Anonymous) {
     t->NextNonSpace();
   } else {
     ExpectNext({ttVar, ttReserved, ttFunc, ttVarType}, ScriptMessage(smFunctionNameExpected));
-    name = Written(t->Token);
+    name = WrittenName(t->Token);
     t->NextNonSpace();
     if (Register && t->ParseBlock != tpbImplementation &&
         (ProcList->Find(name) || (fScriptGlobal && fScriptGlobal != this && fScriptGlobal->FindFunction(name))))
@@ -296,7 +296,7 @@ TScriptFunc* THtScriptParser::ParseFunction(bool Register, bool Anonymous) {
       ProcList->Add(f);
       entered = true;
     }
-    if (!Anonymous && (t->Empty || !In(t->Token.TokenType, {ttDelimiter, ttBracket, ttTypePref})))
+    if (!Anonymous && (t->Empty || !TokenIn(t->Token.TokenType, {ttDelimiter, ttBracket, ttTypePref})))
       t->ErrorFmt(ScriptMessage(smSemicolonExpectedFound), {t->TokenText()});
     if (!t->Empty && t->Token.TokenType == ttBracket) {
       ParseParameters(f);
@@ -319,9 +319,9 @@ TScriptFunc* THtScriptParser::ParseFunction(bool Register, bool Anonymous) {
     if (!f->Declaration.empty() && f->Declaration.rfind(u"function ", 0) != 0 &&
         f->Declaration.rfind(u"procedure ", 0) != 0)
       f->Declaration = (f->ResultType ? u"function " : u"procedure ") + f->Declaration;
-    if (t->ParseBlock == tpbInterface && !IsWord(t, rtExternal)) return f;
+    if (t->ParseBlock == tpbInterface && !IsParseWord(t, rtExternal)) return f;
     if (t->Token.TokenType != ttReserved) t->Error(u"begin or external expected");
-    if (IsWord(t, rtExternal)) {
+    if (IsParseWord(t, rtExternal)) {
       f->IsExternal = true;
       ExpectNext({ttStr}, u"DLL name expected");
       f->DllName = t->Token.Name;
@@ -346,7 +346,7 @@ TScriptFunc* THtScriptParser::ParseFunction(bool Register, bool Anonymous) {
       v->fDataClass = f->Params[i].ParamClass;
     }
     if (f->ResultType) f->LocalVars->AddLocalVariable(u"result", f->ResultType)->fDataClass = f->ResultClass;
-    if (IsWord(t, rtVar)) ParseVarSection(f);
+    if (IsParseWord(t, rtVar)) ParseVarSection(f);
     f->LocalVarsValues.resize(size_t(f->LocalVars->Count()));
     t->NextNonSpace();
     auto body = std::make_unique<TScriptStatementSequence>(this, nullptr);
@@ -360,7 +360,7 @@ TScriptFunc* THtScriptParser::ParseFunction(bool Register, bool Anonymous) {
     }
     LocalFunc = outer;
     f->SetBody(body.release());
-    if (!IsWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
+    if (!IsParseWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
     if (!Anonymous) {
       ExpectNext({ttDelimiter}, ScriptMessage(smSemicolonExpected));
       t->NextNonSpace();
@@ -391,7 +391,7 @@ TScriptStatement* THtScriptParser::ParseStatement(TScriptStatement* Parent) {
         t->NextNonSpace();
         auto seq = std::make_unique<TScriptStatementSequence>(this, Parent);
         seq->Parse();
-        if (!IsWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
+        if (!IsParseWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
         else t->NextNonSpace();
         return seq.release();
       }
@@ -453,8 +453,8 @@ void THtScriptParser::Parse() {
   TScriptTokenizer* t = Tokenizer.get();
   if (!t->NextNonSpace()) return;
   const bool own = !t->IsTemp;
-  if (IsWord(t, rtProgram) || IsWord(t, rtUnit)) {
-    const bool isProgram = IsWord(t, rtProgram);
+  if (IsParseWord(t, rtProgram) || IsParseWord(t, rtUnit)) {
+    const bool isProgram = IsParseWord(t, rtProgram);
     t->NextNonSpace();
     if (own && !t->Empty) {
       const String name = LowerCase(t->Token.Name);
@@ -468,14 +468,14 @@ void THtScriptParser::Parse() {
     }
     t->NextNonSpace();
     t->NextNonSpace();
-    if (IsWord(t, rtInterface)) {
+    if (IsParseWord(t, rtInterface)) {
       t->NextNonSpace();
       t->ParseBlock = tpbInterface;
     }
-    if (IsWord(t, rtUses)) {
+    if (IsParseWord(t, rtUses)) {
       std::vector<String> names;
       while (t->NextNonSpace() && t->Token.TokenType != ttDelimiter)
-        if (IsIdent(t)) names.push_back(LowerCase(t->Token.Name));
+        if (IsIdentToken(t)) names.push_back(LowerCase(t->Token.Name));
       t->NextNonSpace();
       for (const String& n : names) UseUnit(n);
     }

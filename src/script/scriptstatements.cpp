@@ -14,11 +14,11 @@ VM_IMPLEMENT_CLASS(TTryExceptStatement)
 
 namespace {
 
-bool IsWord(const TScriptTokenizer* t, TReservedType rt) {
+bool IsStatementWord(const TScriptTokenizer* t, TReservedType rt) {
   return !t->Empty && t->Token.TokenType == ttReserved && t->Token.ReservedType == rt;
 }
 
-bool IsDelimiter(const TScriptTokenizer* t) { return !t->Empty && t->Token.TokenType == ttDelimiter; }
+bool IsDelimiterToken(const TScriptTokenizer* t) { return !t->Empty && t->Token.TokenType == ttDelimiter; }
 
 // The written form of the current token for messages.
 String TokenText(const TScriptTokenizer* t) {
@@ -68,13 +68,13 @@ void TScriptStatementSequence::Parse() {
   TScriptTokenizer* t = Tok();
   if (!t->Empty) Start();
   while (!t->Empty) {
-    if (IsWord(t, rtEnd) || IsWord(t, rtExcept) || IsWord(t, rtFinally) || IsWord(t, rtUntil)) break;
+    if (IsStatementWord(t, rtEnd) || IsStatementWord(t, rtExcept) || IsStatementWord(t, rtFinally) || IsStatementWord(t, rtUntil)) break;
     const Integer before = t->Token.StartPos;
     const bool wasEmpty = t->Empty;
     std::unique_ptr<TScriptStatement> s(fParser->ParseStatement(this));
     const bool progressed = s || t->Empty != wasEmpty || t->Token.StartPos != before;
     if (s) List.push_back(std::move(s));
-    if (IsDelimiter(t)) t->NextNonSpace();
+    if (IsDelimiterToken(t)) t->NextNonSpace();
     else if (!progressed) t->NextNonSpace();  // an accepted error: never stall on one token
   }
   EndPos = t->Empty ? Integer(t->Text().size()) : t->Token.StartPos - 1;
@@ -204,17 +204,17 @@ void TIfStatement::Parse() {
   t->NextNonSpace();
   Condition = std::make_unique<TScriptExpression>();
   Condition->ParseFrom(fParser);
-  if (!IsWord(t, rtThen)) t->Error(ScriptMessage(smThenExpected));
+  if (!IsStatementWord(t, rtThen)) t->Error(ScriptMessage(smThenExpected));
   t->NextNonSpace();
   StThen.reset(fParser->ParseStatement(this));
-  if (IsDelimiter(t)) {
+  if (IsDelimiterToken(t)) {
     t->NextNonSpace();
     return;
   }
-  if (IsWord(t, rtElse)) {
+  if (IsStatementWord(t, rtElse)) {
     t->NextNonSpace();
     StElse.reset(fParser->ParseStatement(this));
-    if (IsDelimiter(t)) t->NextNonSpace();
+    if (IsDelimiterToken(t)) t->NextNonSpace();
   }
 }
 
@@ -244,7 +244,7 @@ void TWhileStatement::Parse() {
   t->NextNonSpace();
   Condition = std::make_unique<TScriptExpression>();
   Condition->ParseFrom(fParser);
-  if (!IsWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
+  if (!IsStatementWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
   t->NextNonSpace();
   Loop.reset(fParser->ParseStatement(this));
 }
@@ -274,13 +274,13 @@ void TFlowControlStatement::Parse() {
   TScriptTokenizer* t = Tok();
   Start();
   Byte flag = 0;
-  if (IsWord(t, rtBreak)) {
+  if (IsStatementWord(t, rtBreak)) {
     Kind = erBreak;
     flag = 16;
-  } else if (IsWord(t, rtContinue)) {
+  } else if (IsStatementWord(t, rtContinue)) {
     Kind = erContinue;
     flag = 32;
-  } else if (IsWord(t, rtExit)) {
+  } else if (IsStatementWord(t, rtExit)) {
     Kind = erExit;
     flag = 8;
   } else {
@@ -328,10 +328,10 @@ void TTryExceptStatement::Parse() {
   t->NextNonSpace();
   StTry = std::make_unique<TScriptStatementSequence>(fParser, this);
   StTry->Parse();
-  if (IsWord(t, rtFinally)) IsFinally = true;
-  else if (!IsWord(t, rtExcept)) t->Error(ScriptMessage(smExceptOrFinallyExpected));
+  if (IsStatementWord(t, rtFinally)) IsFinally = true;
+  else if (!IsStatementWord(t, rtExcept)) t->Error(ScriptMessage(smExceptOrFinallyExpected));
   t->NextNonSpace();
-  if (!IsFinally && IsWord(t, rtOn)) {
+  if (!IsFinally && IsStatementWord(t, rtOn)) {
     t->NextNonSpace();
     if (t->Empty || (t->Token.TokenType != ttVar && t->Token.TokenType != ttFunc))
       t->Error(ScriptMessage(smVariableNameExpected));
@@ -344,12 +344,12 @@ void TTryExceptStatement::Parse() {
       ExceptVar->fDataClass = fParser->FindClassByName(TokenText(t));
     }
     t->NextNonSpace();
-    if (!IsWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
+    if (!IsStatementWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
     t->NextNonSpace();
   }
   StExcept = std::make_unique<TScriptStatementSequence>(fParser, this);
   StExcept->Parse();
-  if (!IsWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
+  if (!IsStatementWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
   t->NextNonSpace();
 }
 

@@ -13,7 +13,7 @@ bool InRange(Integer k, std::initializer_list<Integer> ks) {
     if (x == k) return true;
   return false;
 }
-bool IsIntKind(Integer k) { return k == 2 || k == 3 || (k >= 16 && k <= 21); }
+bool IsIntegerKind(Integer k) { return k == 2 || k == 3 || (k >= 16 && k <= 21); }
 
 const String& BucketName(const TObject* o) { return static_cast<const THtProcBucket*>(o)->Name; }
 const String& ClassKey(const TObject* o) { return static_cast<const TScriptClass*>(o)->Key; }
@@ -22,7 +22,7 @@ const String& ClassKey(const TObject* o) { return static_cast<const TScriptClass
 
 bool KindsCompatible(Integer e, Integer g, TScriptClass* ec, TScriptClass* gc) {
   if (e & varArray) return (g & varArray) != 0;
-  if (IsIntKind(e)) return IsIntKind(g) || g == 12 || g == 13;
+  if (IsIntegerKind(e)) return IsIntegerKind(g) || g == 12 || g == 13;
   switch (e) {
     case 4: case 5: case 6: case 10: return InRange(g, {4, 5, 6, 10, 12, 13});
     case 7: return InRange(g, {7, 12, 13});

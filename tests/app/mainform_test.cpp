@@ -29,11 +29,11 @@ namespace {
 // DejaVu Sans cut down to 17 glyphs by tools/golden/glyphwick_fixture.sh, which
 // prints the figures used here (fontTools): "A" 4, "Aacute" 15 made of "A" and
 // "acute", "a" 10, 11 kern pairs with "A" on the left.
-const char16_t* const DejaVu = u"tests/fixtures/app/dejavu-subset.ttf";
+const char16_t* const kDejaVuSubset = u"tests/fixtures/app/dejavu-subset.ttf";
 // Four glyphs with CFF outlines (an accented one built by seac).
 const char16_t* const CFFFont = u"tests/fixtures/fonts/seac.otf";
 
-size_t Count(const String& S, const String& Part) {
+size_t CountOf(const String& S, const String& Part) {
   size_t N = 0;
   for (size_t P = S.find(Part); P != String::npos; P = S.find(Part, P + Part.size())) ++N;
   return N;
@@ -179,11 +179,11 @@ TEST_F(MainForm, ToolbarButtonsRunTheFormsMethods) {
   };
   TElement* OpenButton = Button(u"OpenFontFile");
   ASSERT_NE(OpenButton, nullptr);
-  Answers.push_back(DejaVu);
+  Answers.push_back(kDejaVuSubset);
   OpenButton->RunImmediateEvent(u"click");
   ASSERT_EQ(Requests.size(), 1u);
   EXPECT_EQ(Requests[0].Kind, dkOpen);
-  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
   Answers.push_back(Temp("saved.ttf"));
   Button(u"SaveTTF")->RunImmediateEvent(u"click");
   EXPECT_TRUE(std::filesystem::exists(Dir / "saved.ttf"));
@@ -193,9 +193,9 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
   // A WOFF and an upper-case name of the same font.
   {
     TOTFFont F;
-    F.LoadFromFile(DejaVu);
+    F.LoadFromFile(kDejaVuSubset);
     F.SaveToWOFFFile(Temp("dejavu.woff"));
-    std::filesystem::copy_file(ToUTF8(DejaVu), Dir / "FONT.TTF");
+    std::filesystem::copy_file(ToUTF8(kDejaVuSubset), Dir / "FONT.TTF");
   }
   std::ofstream(Dir / "broken.ttf") << "OTTO but not a font at all";
   std::ofstream(Dir / "broken.pdf") << "%PDF-1.4 nothing";
@@ -206,13 +206,13 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
   } Table[] = {
       {Temp("dejavu.woff"), 17, false}, {Temp("FONT.TTF"), 17, false},    {CFFFont, 4, false},
       {Temp("broken.ttf"), 0, true},      {Temp("missing.ttf"), 0, true},     {Temp("missing.pdf"), 0, true},
-      {Temp("broken.pdf"), 0, true},      {DejaVu, 17, false},
+      {Temp("broken.pdf"), 0, true},      {kDejaVuSubset, 17, false},
   };
   for (const auto& Row : Table) {
     SCOPED_TRACE(ToUTF8(Row.File));
     Messages.clear();
     Open(Row.File);
-    const size_t Cells = Count(Page(Form->GlyphTable), u"<div class=\"glyph\"");
+    const size_t Cells = CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\"");
     EXPECT_EQ(Cells, Row.Cells);
     EXPECT_EQ(Messages.size(), Row.Message ? 1u : 0u);
     ASSERT_NE(Form->Font, nullptr);
@@ -222,7 +222,7 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
   // A cancelled dialog changes nothing.
   Answers.push_back(u"");
   Form->OpenFontFile(u"");
-  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
   // After a failure the window goes on: the sample text and saving do nothing
   // with the empty font, and the next open works.
   Open(Temp("broken.ttf"));
@@ -234,7 +234,7 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
 }
 
 TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
-  std::ifstream In(ToUTF8(DejaVu), std::ios::binary);
+  std::ifstream In(ToUTF8(kDejaVuSubset), std::ios::binary);
   const std::string Good((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   ASSERT_GT(Good.size(), 1000u);
   // Cut at every 61st byte, and bytes inverted at every 53rd position: over a
@@ -264,12 +264,12 @@ TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
   }
   EXPECT_GT(Bad.size(), 100u);
   EXPECT_LT(Loaded, Bad.size());
-  Open(DejaVu);
-  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  Open(kDejaVuSubset);
+  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
 }
 
 TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {
-  Open(DejaVu);
+  Open(kDejaVuSubset);
   // The glyph's name inside the cell: the cell comes next in the same click.
   TElement* Name = FindElement(Form->GlyphTable, [](TElement* E) {
     return E->GetAttribute(u"class") == u"glyphname" && E->GetInnerText() == u"A";
@@ -278,13 +278,13 @@ TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {
   ClickElement(Form->GlyphTable, Name);
   EXPECT_EQ(Form->SelectedGlyph, 4);
   const String Editor = Page(Form->GlyphView);
-  EXPECT_EQ(Count(Editor, u"id=\"copysvg\""), 1u);
-  EXPECT_EQ(Count(Editor, u"<div class=\"kernpair\">"), 11u);
+  EXPECT_EQ(CountOf(Editor, u"id=\"copysvg\""), 1u);
+  EXPECT_EQ(CountOf(Editor, u"<div class=\"kernpair\">"), 11u);
   EXPECT_EQ(Editor.find(GlyphEditorHTML(Form->Font, 4, 4) + u"<div class=\"kerning\">"), 0u);
   ClickGlyph(0);
   EXPECT_EQ(Form->SelectedGlyph, 0);
-  EXPECT_EQ(Count(Page(Form->GlyphView), u"kerning"), 0u);
-  EXPECT_EQ(Count(Page(Form->GlyphView), u"id=\"copysvg\""), 1u);
+  EXPECT_EQ(CountOf(Page(Form->GlyphView), u"kerning"), 0u);
+  EXPECT_EQ(CountOf(Page(Form->GlyphView), u"id=\"copysvg\""), 1u);
 }
 
 // The kerning box is placed absolutely beside the editor and reaches far below
@@ -293,7 +293,7 @@ TEST_F(MainForm, EveryKerningPairCanBeScrolledTo) {
   // The fixture's 11 pairs of "A", and the whole font's (a cell for "A" only in
   // the table, so that the thousands of glyphs are not laid out).
   const String Full = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  for (const String& File : {String(DejaVu), Full}) {
+  for (const String& File : {String(kDejaVuSubset), Full}) {
     if (!FileExists(File)) continue;
     SCOPED_TRACE(ToUTF8(File));
     auto* Font = new TOTFFont();
@@ -316,7 +316,7 @@ TEST_F(MainForm, EveryKerningPairCanBeScrolledTo) {
 }
 
 TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent) {
-  Open(DejaVu);
+  Open(kDejaVuSubset);
   struct {
     Integer Selected, Edited, Point;
   } Table[] = {{10, 10, 5}, {15, 4, 0}};  // "a"; "Aacute" edits its first component "A"
@@ -337,7 +337,7 @@ TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent)
     EXPECT_EQ(After.X - Before.X, 15);
     EXPECT_EQ(After.Y - Before.Y, 9);
     EXPECT_EQ(Page(Form->GlyphView), GlyphEditorHTML(Form->Font, Row.Selected, Row.Edited));
-    EXPECT_EQ(Count(Page(Form->GlyphView), u"kerning"), 0u);
+    EXPECT_EQ(CountOf(Page(Form->GlyphView), u"kerning"), 0u);
   }
   // A marker without a numeric index, or outside any svg, moves nothing.
   ClickGlyph(10);
@@ -349,7 +349,7 @@ TEST_F(MainForm, DroppedPointMovesInFontUnitsAndTheEditorIsRebuiltAfterTheEvent)
 }
 
 TEST_F(MainForm, CopyAsSVGSampleTextAndSave) {
-  Open(DejaVu);
+  Open(kDejaVuSubset);
   ClickGlyph(10);
   ClickElement(Form->GlyphView, ById(Form->GlyphView, u"copysvg"));
   const String SVG = GlyphSVG(Form->Font, 10);
@@ -413,7 +413,7 @@ TEST_F(MainForm, FontsOfPDFFilesAreListedAndShown) {
       const String Id = E->GetAttribute(u"id");
       EXPECT_TRUE(E->GetInnerText().ends_with(Id));  // names end with the object number
       ClickElement(Form->FontList, E);
-      Listed[StrToInt(Id)] = Integer(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""));
+      Listed[StrToInt(Id)] = Integer(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""));
       EXPECT_FALSE(Form->FreeFont);
     }
     EXPECT_EQ(Listed, Golden);
@@ -430,7 +430,7 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
     F->ObjectNumber = Key;
     if (Key != 90009) {
       auto* P = new TOTFFont();
-      P->LoadFromFile(DejaVu);
+      P->LoadFromFile(kDejaVuSubset);
       P->FontName = u"Deja<Vu>" + IntToStr(Key);
       Doc->EmbeddedFonts.Add(P);
       F->EmbeddedFont = P;
@@ -451,7 +451,7 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
     EXPECT_TRUE(Block->HasClass(u"selected"));
     EXPECT_FALSE(Form->FreeFont);
     EXPECT_EQ(Form->Font->FontName, u"Deja<Vu>" + IntToStr(Click));
-    EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+    EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
   }
   // Reading another PDF file straight from a script lets go of the shown font first.
   Form->LoadPDFFonts(u"tests/fixtures/pdf/fonts/libreoffice-fonts.pdf");
@@ -460,11 +460,11 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
   Form->TextChange(u"x");
   Form->UpdateFontTable();
   ClickElement(Form->FontList, ById(Form->FontList, u"12"));
-  EXPECT_EQ(Count(Page(Form->GlyphTable), u"<div class=\"glyph\""), 21u);
+  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 21u);
   // Opening another file lets go of the document's font before the document goes.
   Open(u"tests/fixtures/pdf/groff.pdf");
   EXPECT_TRUE(Form->FreeFont);
-  Open(DejaVu);
+  Open(kDejaVuSubset);
   Form->TextChange(u"x");
   EXPECT_FALSE(Page(Form->GlyphView).empty());
 }

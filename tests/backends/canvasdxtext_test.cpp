@@ -57,10 +57,10 @@ TBytes ReadFile(const char* Name) {
 }
 
 // A white bitmap drawn on by a canvas scene.
-struct TScene {
+struct TTextScene {
   TBitmap Bitmap;
   THtCanvasDX Canvas;
-  TScene(Integer W, Integer H) {
+  TTextScene(Integer W, Integer H) {
     Bitmap.SetSize(W, H);
     Bitmap.Canvas().SetBrushColor(clWhite);
     Bitmap.Canvas().FillRect({0, 0, W, H});
@@ -182,7 +182,7 @@ TEST(TextDX, HostileTextMeasuresAndDrawsWithoutHarm) {
   THtFontDX* f = GetFont(u"DejaVu Sans", 16);
   const String cases[] = {String(u"\xD800x\xDC00y\xDBFF"), String(u"a\0b\1\x1F\x7F", 6), String(100000, u'w'),
                           String(u"\u202E\u0301\u0301\u200D")};
-  TScene s(200, 40);
+  TTextScene s(200, 40);
   for (const String& t : cases) {
     EXPECT_GE(Measure(t, f), 0);
     s.Canvas.DrawString(t, {0, 0, 200, 40}, f, THtTextStyle::Default(), 1, -1);
@@ -203,7 +203,7 @@ TEST(TextDX, HostileTextMeasuresAndDrawsWithoutHarm) {
 
 TEST(TextDX, DrawStringPlacesTheFirstBaselineAtTheAscent) {
   THtFontDX* f = GetFont(u"DejaVu Sans", 20);
-  TScene s(120, 60);
+  TTextScene s(120, 60);
   THtTextStyle st;
   st.Color = 0xFF000000;
   s.Canvas.DrawString(u"HHH", {10, 10, 110, 50}, f, st, 1, 3);
@@ -213,7 +213,7 @@ TEST(TextDX, DrawStringPlacesTheFirstBaselineAtTheAscent) {
   EXPECT_NEAR(ink.Left, 10 + 0.2 * 20 * 0.0, 3.0);
   s.Canvas.EndScene();
   // Blank text draws only the underline; nothing at all for a zero length.
-  TScene u(120, 60);
+  TTextScene u(120, 60);
   THtFont* uf = DX().SharedFontCollection()->GetFont(u"DejaVu Sans", 20, {hfsUnderline});
   uf->SetTextDecorationColor(0xFF000000);
   u.Canvas.DrawString(u"   ", {10, 10, 110, 50}, uf, st, 1, 3);
@@ -230,7 +230,7 @@ TEST(TextDX, DrawStringPlacesTheFirstBaselineAtTheAscent) {
 TEST(TextDX, DrawStringSpacesLettersAsMeasured) {
   THtFontDX* f = GetFont(u"DejaVu Sans", 20);
   auto ink = [&](Single Spacing) {
-    TScene s(200, 40);
+    TTextScene s(200, 40);
     THtTextStyle st;
     st.Color = 0xFF000000;
     st.LetterSpacing = Spacing;
@@ -248,7 +248,7 @@ TEST(TextDX, DrawStringSpacesLettersAsMeasured) {
 
 TEST(TextDX, TextObjectsUnderlinesAndLetterSpacing) {
   THtFontDX* f = GetFont(u"DejaVu Sans", 16);
-  TScene s(300, 40);
+  TTextScene s(300, 40);
   THtTextStyle st;
   st.Color = 0xFF000000;
   std::unique_ptr<THtTextObject> o(s.Canvas.CreateTextObject(u"abcdef", f, st, {0, 0, 300, 40}, 1, 6));
@@ -274,7 +274,7 @@ TEST(TextDX, TextObjectsUnderlinesAndLetterSpacing) {
   s.Canvas.EndScene();
   // Letter spacing widens the drawing by the spacing after every character.
   auto inkWidth = [&](Single Spacing) {
-    TScene t(300, 40);
+    TTextScene t(300, 40);
     THtTextStyle ts = st;
     ts.LetterSpacing = Spacing;
     std::unique_ptr<THtTextObject> p(t.Canvas.CreateTextObject(u"HHHH", f, ts, {0, 0, 300, 40}, 1, 4));
@@ -354,7 +354,7 @@ TEST(FontCollectionDX, DocumentFontsAreFoundOnlyUnderTheirFamily) {
   THtTextStyle st;
   st.Color = 0xFF000000;
   auto draw = [&](THtFont* F) {
-    TScene s(200, 30);
+    TTextScene s(200, 30);
     s.Canvas.DrawString(u"Same pixels 123", {0, 0, 200, 30}, F, st, 1, -1);
     s.Canvas.EndScene();
     std::vector<Byte> px;
@@ -372,7 +372,7 @@ TEST(TextDX, GlyphsLandWhereTheShaperPutsThem) {
   THtTextStyle st;
   st.Color = 0xFF000000;
   auto draw = [&](Single Left, bool AsObject) {
-    TScene s(80, 30);
+    TTextScene s(80, 30);
     const TRectF r{Left, 4, Left + 70, 26};
     if (AsObject) {
       std::unique_ptr<THtTextObject> o(s.Canvas.CreateTextObject(u"Hill", f, st, r, 1, 4));

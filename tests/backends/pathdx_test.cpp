@@ -17,10 +17,10 @@
 namespace {
 
 // Draws a path's geometry on a white bitmap through a DC render target.
-struct TPicture {
+struct TPathPicture {
   TBitmap Bitmap;
   IPtr<ID2D1DCRenderTarget> Target;
-  explicit TPicture(Integer W = 100, Integer H = 100) {
+  explicit TPathPicture(Integer W = 100, Integer H = 100) {
     Bitmap.SetSize(W, H);
     Bitmap.Canvas().SetBrushColor(clWhite);
     Bitmap.Canvas().FillRect({0, 0, W, H});
@@ -61,7 +61,7 @@ TEST(PathDX, SinkRulesOfMovesAndLines) {
   p.LineTo(10, 50);
   EXPECT_FALSE(p.Empty());
   p.LineTo(90, 50);
-  TPicture pic;
+  TPathPicture pic;
   pic.Stroke(p, 4);
   EXPECT_TRUE(pic.Black(50, 50));
   EXPECT_FALSE(pic.Black(5, 50));
@@ -74,7 +74,7 @@ TEST(PathDX, SinkRulesOfMovesAndLines) {
   q.MoveTo(60, 60);
   q.LineTo(90, 60);
   q.LineTo(60, 90);
-  TPicture pic2;
+  TPathPicture pic2;
   pic2.Fill(q);
   EXPECT_TRUE(pic2.Black(15, 15));
   EXPECT_TRUE(pic2.Black(65, 65));
@@ -118,7 +118,7 @@ TEST(PathDX, TwoEllipsesWithAndWithoutCloseFigure) {
     p.AddEllipse(10, 40, 20, 20);
     if (close) p.CloseFigure();
     p.AddEllipse(70, 40, 20, 20);
-    TPicture pic;
+    TPathPicture pic;
     pic.Stroke(p, 2);
     // The join runs from the end of the first (at angle 359.9, right of it) to the
     // start of the second (its right point): across the gap between them.
@@ -137,7 +137,7 @@ TEST(PathDX, EveryFigureReachesTheGeometry) {
   p.LineTo(40, 60);
   p.LineTo(10, 90);
   p.CloseFigure();
-  TPicture pic;
+  TPathPicture pic;
   pic.Fill(p);
   EXPECT_TRUE(pic.Black(10, 10));
   EXPECT_TRUE(pic.Black(65, 15));
@@ -153,7 +153,7 @@ TEST(PathDX, EveryFigureReachesTheGeometry) {
   p.MoveTo(60, 60);
   p.LineTo(90, 60);
   p.LineTo(60, 90);
-  TPicture pic2;
+  TPathPicture pic2;
   pic2.Fill(p);
   EXPECT_TRUE(pic2.Black(65, 65));
   EXPECT_TRUE(pic2.Black(10, 10));
@@ -174,7 +174,7 @@ TEST(PathDX, TransformMovesGeometryAndRecordsAlike) {
   p.CustomPath()->GetBounds(rec, nullptr);
   EXPECT_EQ(rec, r);
   EXPECT_NE(p.AsString().find(u"M30 40"), String::npos);
-  TPicture pic;
+  TPathPicture pic;
   pic.Fill(p);
   EXPECT_TRUE(pic.Black(45, 55));
   EXPECT_FALSE(pic.Black(5, 5));
@@ -202,7 +202,7 @@ TEST(PathDX, AddPathReplaysEveryRecordKind) {
   EXPECT_NEAR(r.Bottom, 80, 0.01);
   // The quadratic passes (80, 20): it is drawn, not dropped (a line from (50, 10)
   // to the arc would leave this point outside).
-  TPicture pic;
+  TPathPicture pic;
   pic.Fill(p);
   EXPECT_TRUE(pic.Black(75, 22));
   // A copy of itself doubles the records.
@@ -241,12 +241,12 @@ TEST(PathDX, ClearCloneEmptyAndFillMode) {
   q.LineTo(70, 70);
   q.LineTo(30, 70);
   q.CloseFigure();
-  TPicture a;
+  TPathPicture a;
   a.Fill(q);
   EXPECT_FALSE(a.Black(50, 50));
   q.SetFillModeWinding(true);
   EXPECT_TRUE(q.FillModeWinding());
-  TPicture b;
+  TPathPicture b;
   b.Fill(q);
   EXPECT_TRUE(b.Black(50, 50));
 }
@@ -261,7 +261,7 @@ TEST(PathDX, HostileNumbersDrawClampedOrNothing) {
   p.AddBeziers({{1, 1}, {nan, 2}, {3, 3}, {4, 4}});
   p.AddRoundRect(0, 0, 1e30f, 1e30f, 5, 5);
   p.Parse(u"M 1e38 1e38 L -1e38 5 Z");
-  TPicture pic;
+  TPathPicture pic;
   pic.Fill(p);
   pic.Stroke(p, 3);
   TRectF r;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const THtCanvasMeta& DX() { return THtCanvasDX::ClassInfo(); }
+const THtCanvasMeta& ShapedDX() { return THtCanvasDX::ClassInfo(); }
 
 struct TDraw {
   String Text;
@@ -50,7 +50,7 @@ std::vector<Cardinal> Pixels(const TDraw& D) {
 }
 
 THtFont* Font(const String& Family, Single Height, THtFontStyles Style = {}) {
-  return DX().SharedFontCollection()->GetFont(Family, Height, Style);
+  return ShapedDX().SharedFontCollection()->GetFont(Family, Height, Style);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ TEST(ShapedRuns, DrawnAgainWithoutShapingAndWithTheSamePixels) {
 
 TEST(ShapedRuns, BoundedAndGoneWithTheirFont) {
   ClearShapedRuns();
-  std::unique_ptr<THtFontCollection> own(DX().CreateFontCollection());
+  std::unique_ptr<THtFontCollection> own(ShapedDX().CreateFontCollection());
   THtFont* f = own->GetFont(u"DejaVu Sans", 15, {});
   for (const char16_t* s : {u"one", u"two", u"three"}) Pixels({s, f});
   Pixels({u"four", Font(u"DejaVu Sans", 16)});

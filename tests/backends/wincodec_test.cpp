@@ -17,10 +17,10 @@
 
 namespace {
 
-const std::string kDir = "tests/fixtures/images/";
+const std::string kCodecDir = "tests/fixtures/images/";
 
-TBytes Bytes(const std::string& Name) {
-  std::ifstream f(kDir + Name, std::ios::binary);
+TBytes CodecBytes(const std::string& Name) {
+  std::ifstream f(kCodecDir + Name, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
@@ -43,7 +43,7 @@ std::string Crc(const std::vector<Byte>& V) {
 }
 
 TEST(WIC, FirstFramesEqualImageMagick) {
-  std::ifstream golden(kDir + "wic.golden");
+  std::ifstream golden(kCodecDir + "wic.golden");
   ASSERT_TRUE(golden);
   std::string line;
   int checked = 0;
@@ -54,7 +54,7 @@ TEST(WIC, FirstFramesEqualImageMagick) {
     UINT32 w, h;
     in >> name >> w >> h >> crc;
     IPtr<IWICBitmapDecoder> d;
-    ASSERT_EQ(Open(Bytes(name), d), S_OK) << name;
+    ASSERT_EQ(Open(CodecBytes(name), d), S_OK) << name;
     IPtr<IWICBitmapFrameDecode> f;
     ASSERT_EQ(d->GetFrame(0, f), S_OK) << name;
     UINT32 fw, fh;
@@ -69,7 +69,7 @@ TEST(WIC, FirstFramesEqualImageMagick) {
 
 TEST(WIC, GifFramesAndMetadata) {
   IPtr<IWICBitmapDecoder> d;
-  ASSERT_EQ(Open(Bytes("anim_loop2.gif"), d), S_OK);
+  ASSERT_EQ(Open(CodecBytes("anim_loop2.gif"), d), S_OK);
   TWICContainerFormat format;
   d->GetContainerFormat(&format);
   EXPECT_EQ(format, GUID_ContainerFormatGif);
@@ -97,7 +97,7 @@ TEST(WIC, GifFramesAndMetadata) {
   IPtr<IWICBitmapFrameDecode> none;
   EXPECT_EQ(d->GetFrame(3, none), WINCODEC_ERR_VALUEOUTOFRANGE);
   // A still picture has one frame and no GIF entries.
-  ASSERT_EQ(Open(Bytes("rgb8.png"), d), S_OK);
+  ASSERT_EQ(Open(CodecBytes("rgb8.png"), d), S_OK);
   d->GetFrameCount(&count);
   EXPECT_EQ(count, 1u);
   IPtr<IWICBitmapFrameDecode> f;
@@ -110,12 +110,12 @@ TEST(WIC, GifFramesAndMetadata) {
 
 TEST(WIC, RefusedBytesAndBadCopies) {
   IPtr<IWICBitmapDecoder> d;
-  const TBytes png = Bytes("rgb8.png");
+  const TBytes png = CodecBytes("rgb8.png");
   for (const TBytes& b : {TBytes{}, TBytes{'h', 'e', 'l', 'l', 'o'}, TBytes(png.begin(), png.begin() + 30),
                           TBytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}})
     EXPECT_EQ(Open(b, d), WINCODEC_ERR_COMPONENTNOTFOUND);
   EXPECT_EQ(d.get(), nullptr);
-  ASSERT_EQ(Open(Bytes("rgba8.png"), d), S_OK);
+  ASSERT_EQ(Open(CodecBytes("rgba8.png"), d), S_OK);
   IPtr<IWICBitmapFrameDecode> f;
   d->GetFrame(0, f);
   std::vector<Byte> buf(7 * 5 * 4);
@@ -191,7 +191,7 @@ TEST(WIC, ConvertAndScale) {
 
 TEST(WIC, BitmapsMeetDirect2D) {
   IPtr<IWICBitmapDecoder> d;
-  ASSERT_EQ(Open(Bytes("rgba8.png"), d), S_OK);
+  ASSERT_EQ(Open(CodecBytes("rgba8.png"), d), S_OK);
   IPtr<IWICBitmapFrameDecode> f;
   d->GetFrame(0, f);
   // A cached bitmap of a frame shares the decoded pixels; the Direct2D bitmap
@@ -228,7 +228,7 @@ TEST(WIC, BitmapsMeetDirect2D) {
 // and whatever is freed first, the rest still draw the picture.
 TEST(WIC, DecodedFramesAreSharedNotCopied) {
   IPtr<IWICBitmapDecoder> d;
-  ASSERT_EQ(Open(Bytes("rgba8.png"), d), S_OK);
+  ASSERT_EQ(Open(CodecBytes("rgba8.png"), d), S_OK);
   IPtr<IWICBitmapFrameDecode> f;
   d->GetFrame(0, f);
   UINT32 w, h;

@@ -39,7 +39,7 @@ std::string Tokens(const String& text, bool xml = false, bool allowString = true
   return out;
 }
 
-String Text(const std::string& utf8) { return UTF8ToString(utf8); }
+String TokText(const std::string& utf8) { return UTF8ToString(utf8); }
 
 TEST(HtmlTokenizer, TokenStreams) {
   const struct {
@@ -91,7 +91,7 @@ TEST(HtmlTokenizer, TokenStreams) {
       {"<a", "< I(a)"},
       {"<a   ", "< I(a) _"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Tokens(Text(c.in)), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(Tokens(TokText(c.in)), c.out) << c.in;
 }
 
 TEST(HtmlTokenizer, StrayQuotesDroppedWithoutStrings) {
@@ -145,7 +145,7 @@ TEST(HtmlTokenizer, CharacterReferences) {
       {"x&#65<b>;", "xA"},
   };
   for (const auto& c : cases) {
-    THTMLTokenizer t(Text(c.in), false);
+    THTMLTokenizer t(TokText(c.in), false);
     ASSERT_TRUE(t.NextToken(true)) << c.in;
     EXPECT_EQ(t.Token.CType, htString) << c.in;
     EXPECT_EQ(ToUTF8(t.Token.Name), c.out) << c.in;
@@ -191,7 +191,7 @@ TEST(HtmlTokenizer, XmlModeRejectsBadTagOpeners) {
   };
   for (const auto& c : cases) {
     try {
-      Tokens(Text(c.in), true);
+      Tokens(TokText(c.in), true);
       ADD_FAILURE() << "no exception for " << c.in;
     } catch (const EHtmlParserException& e) {
       EXPECT_EQ(ToUTF8(e.Message()), c.message);

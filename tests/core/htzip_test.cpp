@@ -12,7 +12,7 @@
 
 namespace {
 
-TBytes ReadAll(const std::string& p) {
+TBytes ReadZipFile(const std::string& p) {
   std::ifstream f(p, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(f), {});
 }
@@ -135,7 +135,7 @@ TEST_F(HtZip, ReadsForeignStreamsAcrossBlocks) {
     std::string name, md5;
     size_t size = 0;
     in >> name >> size >> md5;
-    const TBytes z = ReadAll("tests/fixtures/core/" + name + ".zz");
+    const TBytes z = ReadZipFile("tests/fixtures/core/" + name + ".zz");
     TBytes out;
     THtZIP::ZDecompress(z, out);
     EXPECT_EQ(out.size(), size) << name;

@@ -6,10 +6,9 @@
 #include "core/attributes.h"
 #include "core/json.h"
 #include "core/xmlnode.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 // Tag (or "#"), "[]" for an array, attributes, content, children.
 std::string Dump(const THtNode* n) {

@@ -22,10 +22,10 @@ String ErrorOf(const std::function<void()>& f) {
 }
 
 // Counts live instances so that tests see what the list frees.
-struct TTracked : TObject {
+struct TTrackedItem : TObject {
   static inline int Alive = 0;
-  TTracked() { ++Alive; }
-  ~TTracked() override { --Alive; }
+  TTrackedItem() { ++Alive; }
+  ~TTrackedItem() override { --Alive; }
 };
 
 TEST(IDList, AddKeepsSignedOrderAndDuplicatesAfterEquals) {
@@ -166,38 +166,38 @@ TEST(IDList, GrowthRuleAndCapacity) {
 
 TEST(IDList, FreeObjectsFreesButKeepsReferences) {
   TIDList l;
-  l.AddObject(1, new TTracked);
+  l.AddObject(1, new TTrackedItem);
   l.AddObject(2, nullptr);
-  l.AddObject(3, new TTracked);
-  EXPECT_EQ(TTracked::Alive, 2);
+  l.AddObject(3, new TTrackedItem);
+  EXPECT_EQ(TTrackedItem::Alive, 2);
   l.FreeObjects();
-  EXPECT_EQ(TTracked::Alive, 0);
+  EXPECT_EQ(TTrackedItem::Alive, 0);
   EXPECT_EQ(l.Count(), 3);
 }
 
 TEST(HtObjectList, OwnershipFollowsTheNotices) {
   {
     THtObjectList l(true);
-    for (int k = 0; k < 4; ++k) l.Add(new TTracked);
+    for (int k = 0; k < 4; ++k) l.Add(new TTrackedItem);
     l.Add(nullptr);
-    EXPECT_EQ(TTracked::Alive, 4);
+    EXPECT_EQ(TTrackedItem::Alive, 4);
     l.Delete(0);  // frees
-    EXPECT_EQ(TTracked::Alive, 3);
-    auto* kept = static_cast<TTracked*>(l.Extract(l.Items(0)));  // hands back unfreed
-    EXPECT_EQ(TTracked::Alive, 3);
-    l.SetItems(0, new TTracked);  // the replaced item is freed
-    EXPECT_EQ(TTracked::Alive, 3);
+    EXPECT_EQ(TTrackedItem::Alive, 3);
+    auto* kept = static_cast<TTrackedItem*>(l.Extract(l.Items(0)));  // hands back unfreed
+    EXPECT_EQ(TTrackedItem::Alive, 3);
+    l.SetItems(0, new TTrackedItem);  // the replaced item is freed
+    EXPECT_EQ(TTrackedItem::Alive, 3);
     l.Remove(l.Items(1));
-    EXPECT_EQ(TTracked::Alive, 2);
+    EXPECT_EQ(TTrackedItem::Alive, 2);
     l.Clear();  // the rest, skipping the nil item
-    EXPECT_EQ(TTracked::Alive, 1);
+    EXPECT_EQ(TTrackedItem::Alive, 1);
     EXPECT_EQ(l.Count(), 0);
-    l.Add(new TTracked);
+    l.Add(new TTrackedItem);
     delete kept;
   }
-  EXPECT_EQ(TTracked::Alive, 0);  // destruction frees owned items
+  EXPECT_EQ(TTrackedItem::Alive, 0);  // destruction frees owned items
 
-  TTracked t;
+  TTrackedItem t;
   {
     THtObjectList plain;
     EXPECT_FALSE(plain.OwnsObjects());
@@ -205,7 +205,7 @@ TEST(HtObjectList, OwnershipFollowsTheNotices) {
     plain.Delete(0);
     plain.Add(&t);
   }
-  EXPECT_EQ(TTracked::Alive, 1);
+  EXPECT_EQ(TTrackedItem::Alive, 1);
 }
 
 TEST(HtObjectList, VirtualConstructor) {

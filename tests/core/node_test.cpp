@@ -8,10 +8,9 @@
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
 #include "rtl/datetime.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 // A small tree: root(tagless) > html > [head > title > "T"], [body > "x", !, div#d > [p > "a", "b"], p]
 struct Tree {

@@ -5,10 +5,9 @@
 
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 // Tags of a list's nodes, joined.
 std::string Tags(const IHtNodeList& l) {
@@ -24,19 +23,19 @@ bool LinksFollowOrder(const THtNodeList& l) {
   return true;
 }
 
-THtmlNode* Make(const char16_t* tag) { return new THtmlNode(tag); }
+THtmlNode* MakeNode(const char16_t* tag) { return new THtmlNode(tag); }
 
 TEST(NodeList, OwningListKeepsSiblingLinksThroughEveryChange) {
   THtmlNode parent(u"div");
   THtNodeList* l = parent.Nodes();
-  for (auto t : {u"a", u"b", u"c", u"d"}) parent.AddNode(Make(t));
+  for (auto t : {u"a", u"b", u"c", u"d"}) parent.AddNode(MakeNode(t));
   struct Step {
     const char* what;
     std::function<void()> run;
     const char* tags;
   } steps[] = {
-      {"insert at 0", [&] { l->Insert(0, Make(u"x")); }, "x,a,b,c,d"},
-      {"insert at end", [&] { l->Insert(5, Make(u"y")); }, "x,a,b,c,d,y"},
+      {"insert at 0", [&] { l->Insert(0, MakeNode(u"x")); }, "x,a,b,c,d"},
+      {"insert at end", [&] { l->Insert(5, MakeNode(u"y")); }, "x,a,b,c,d,y"},
       {"delete middle", [&] { l->Delete(2); }, "x,a,c,d,y"},
       {"delete last", [&] { l->Delete(4); }, "x,a,c,d"},
       {"exchange first and last", [&] { l->Exchange(0, 3); }, "d,a,c,x"},

@@ -7,10 +7,9 @@
 #include "core/saxparser.h"
 #include "core/xmlnode.h"
 #include "rtl/streams.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 // A stream that hands out at most Step bytes per read, so that every item
 // crosses buffer fills.

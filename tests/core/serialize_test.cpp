@@ -7,10 +7,9 @@
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
 #include "core/serialize.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 TEST(Serialize, EncodeHtmlText) {
   struct {

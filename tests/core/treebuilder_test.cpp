@@ -8,10 +8,9 @@
 #include "core/htmlparser.h"
 #include "core/nodelist.h"
 #include "rtl/codepages.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 std::string Built(const char* html) {
   THtmlNode n;

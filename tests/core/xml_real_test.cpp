@@ -20,10 +20,9 @@
 #include "core/nodelist.h"
 #include "core/saxparser.h"
 #include "core/xmlnode.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 struct TLines {
   std::string text;

@@ -7,13 +7,12 @@
 #include "core/nodelist.h"
 #include "core/xmlnode.h"
 #include "rtl/stringlist.h"
+#include "utf8out.h"
 
 namespace {
 
-std::string U(const String& s) { return StringToUTF8(s); }
-
 // The tree as text: tag or "#" for untagged, token type, content, children.
-std::string Dump(const THtNode* n) {
+std::string DumpXml(const THtNode* n) {
   std::string s = n->Tag().empty() ? "#" : U(n->Tag());
   s += ":" + std::to_string(int(n->TagType));
   if (!n->Content().empty()) s += "'" + U(n->Content()) + "'";
@@ -23,7 +22,7 @@ std::string Dump(const THtNode* n) {
     for (const THtNode* c : n->Children()) {
       if (!first) s += " ";
       first = false;
-      s += Dump(c);
+      s += DumpXml(c);
     }
     s += ")";
   }
@@ -52,7 +51,7 @@ TEST(XMLNode, ContentRules) {
   };
   for (const auto& c : cases) {
     THtXMLNode n(c.xml);
-    EXPECT_EQ(Dump(&n), c.tree) << U(c.xml);
+    EXPECT_EQ(DumpXml(&n), c.tree) << U(c.xml);
   }
   THtXMLNode a(u"<a>x<b/>y</a>");
   EXPECT_EQ(U(a.Value()), "xy");
@@ -120,13 +119,13 @@ TEST(XMLNode, NamePaths) {
   n.SetTag(u"r");
   n.Add(u"x/y");
   n.Add(u"x/y");
-  EXPECT_EQ(Dump(&n), "r:0(x:1(y:1) x:1(y:1))");
+  EXPECT_EQ(DumpXml(&n), "r:0(x:1(y:1) x:1(y:1))");
   THtXMLNode m;
   m.SetTag(u"r");
   THtXMLNode* y1 = m.GetCreateNode(u"x/y");
   THtXMLNode* y2 = m.GetCreateNode(u"x/y");
   EXPECT_EQ(y1, y2);
-  EXPECT_EQ(Dump(&m), "r:0(x:1(y:1))");
+  EXPECT_EQ(DumpXml(&m), "r:0(x:1(y:1))");
   y1->SetValue(u"v");
   EXPECT_EQ(U(m.SafeNodeValue(u"x/y")), "v");
   EXPECT_EQ(U(m.SafeNodeValue(u"x/z")), "");
@@ -161,7 +160,7 @@ TEST(XMLNode, XPathSet) {
   for (const auto& c : cases) {
     THtXMLNode n(c.start);
     n.XPathSet(c.path, u"1");
-    EXPECT_EQ(Dump(&n), c.tree) << U(c.start) << " " << U(c.path);
+    EXPECT_EQ(DumpXml(&n), c.tree) << U(c.start) << " " << U(c.path);
   }
   THtXMLNode r(u"<r/>");
   r.XPathSet(u"@k", u"1");
@@ -173,24 +172,24 @@ TEST(XMLNode, XPathSet) {
 TEST(XMLNode, ValueWrite) {
   THtXMLNode a(u"<a><b/>t</a>");
   a.SetValue(u"v");  // goes to the first untagged child
-  EXPECT_EQ(Dump(&a), "a:1(b:1 #:3'v')");
+  EXPECT_EQ(DumpXml(&a), "a:1(b:1 #:3'v')");
   THtXMLNode b(u"<a><b/></a>");
   b.SetValue(u"v");
-  EXPECT_EQ(Dump(&b), "a:1'v'(b:1)");
+  EXPECT_EQ(DumpXml(&b), "a:1'v'(b:1)");
 }
 
 TEST(XMLNode, CopiesAndAssign) {
   THtXMLNode src(u"<r a=\"1\" B=\"2\"><!--c-->x<e k=\"v\">t<f/></e><![CDATA[<]]></r>");
   std::unique_ptr<THtXMLNode> c(src.Clone());
   // Every node of a clone is htUnknown: comments and CDATA become text.
-  EXPECT_EQ(Dump(c.get()), "r:0(#:0'c' #:0'x' e:0't'(f:0) #:0'<')");
+  EXPECT_EQ(DumpXml(c.get()), "r:0(#:0'c' #:0'x' e:0't'(f:0) #:0'<')");
   EXPECT_EQ(U(c->GetAttribute(u"B")), "2");
   EXPECT_TRUE(c->Attributes()->CaseSensitive);
 
   THtXMLNode dst(u"<old z=\"9\">keep<g/></old>");
   dst.Assign(&src);
   // The untagged children keep their text and kind.
-  EXPECT_EQ(Dump(&dst), "r:1'keep'(#:10'c' #:3'x' e:1't'(f:1) #:12'<')");
+  EXPECT_EQ(DumpXml(&dst), "r:1'keep'(#:10'c' #:3'x' e:1't'(f:1) #:12'<')");
   EXPECT_EQ(U(dst.GetAttribute(u"z")), "");
   EXPECT_EQ(U(dst.GetAttribute(u"a")), "1");
   EXPECT_EQ(dst.NodebyName(u"e")->Parent(), &dst);
@@ -220,9 +219,9 @@ TEST(XMLNode, ChildOperations) {
   EXPECT_EQ(r.GetNode(0)->NextSibling(), r.GetNode(1));
   EXPECT_EQ(U(r.GetNode(1)->Tag()), "c");
   r.InsertNode(0, own.release());
-  EXPECT_EQ(Dump(&r), "r:1(b:1 a:1 c:1)");
+  EXPECT_EQ(DumpXml(&r), "r:1(b:1 a:1 c:1)");
   r.Delete(1);
-  EXPECT_EQ(Dump(&r), "r:1(b:1 c:1)");
+  EXPECT_EQ(DumpXml(&r), "r:1(b:1 c:1)");
   THtXMLNode leaf;
   EXPECT_THROW(leaf.Delete(0), Exception);
   EXPECT_FALSE(leaf.HasChildList());
@@ -235,7 +234,7 @@ TEST(XMLNode, NamesAndSorting) {
   EXPECT_EQ(U(r.LocalName()), "a");
   EXPECT_EQ(U(r.Prefix()), "x");
   r.RemoveNamespaces();
-  EXPECT_EQ(Dump(&r), "x:a:1(b:1(c:1) d:1)");
+  EXPECT_EQ(DumpXml(&r), "x:a:1(b:1(c:1) d:1)");
   THtXMLNode p(u"<p/>");
   EXPECT_EQ(U(p.LocalName()), "p");
   EXPECT_EQ(U(p.Prefix()), "");

@@ -10,10 +10,9 @@
 #include "core/nodelist.h"
 #include "core/xmlescape.h"
 #include "core/xmlnode.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 TEST(XMLEscape, TextTable) {
   const struct {

@@ -6,10 +6,9 @@
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
 #include "core/xpath.h"
+#include "utf8out.h"
 
 namespace {
-
-std::string U(const String& s) { return StringToUTF8(s); }
 
 // Each node of a result as its text, or its tag when the text is empty.
 std::string Show(const IPtr<IHtNodeList>& l) {
@@ -22,10 +21,10 @@ std::string Show(const IPtr<IHtNodeList>& l) {
   return s;
 }
 
-struct Tree {
+struct TXPathTree {
   THtmlNode root;
   THtNode* r;
-  Tree() {
+  TXPathTree() {
     root.Parse(
         u"<r><x k=\"1\"><y>1</y><y v=\"5\">2</y></x><!--c--><x k=\"3\"><y w=\"a/b]\">3</y>t<y v=\"12\">4</y></x>"
         u"<z>7</z></r>");
@@ -34,7 +33,7 @@ struct Tree {
 };
 
 TEST(XPath, ListFormTable) {
-  Tree t;
+  TXPathTree t;
   ASSERT_NE(t.r, nullptr);
   const struct {
     const char16_t* path;
@@ -75,7 +74,7 @@ TEST(XPath, ListFormTable) {
 }
 
 TEST(XPath, FirstOnlyStopsAtTheFirstBranchThatMatched) {
-  Tree t;
+  TXPathTree t;
   EXPECT_EQ(Show(t.r->XPath(u"x", true)), "12");
   // Nested levels collect everything: the whole first branch comes back.
   EXPECT_EQ(Show(t.r->XPath(u"x/y", true)), "1,2");
@@ -86,7 +85,7 @@ TEST(XPath, FirstOnlyStopsAtTheFirstBranchThatMatched) {
 }
 
 TEST(XPath, ValueFormTable) {
-  Tree t;
+  TXPathTree t;
   const struct {
     const char16_t* path;
     const char* want;
@@ -125,7 +124,7 @@ TEST(XPath, VisitorSeesDescendantsFirstAndStops) {
 }
 
 TEST(XPath, MalformedPathsNeverRaise) {
-  Tree t;
+  TXPathTree t;
   for (const char16_t* p : {u"[", u"a[", u"x[']", u"']'", u"//", u"/", u"x[y[z[q]]]", u"x[@]", u"x[=]", u"x[!]",
                             u"x[ and ]", u"x[or not]", u"x[\"]", u"x[99999999999]", u"x[-1]", u"@", u"..//..",
                             u"x[@k<]", u"x[>>=<]"}) {

@@ -16,9 +16,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(SteadyClock::time_point a, SteadyClock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 double ThreadCPUms() {
   timespec ts;
@@ -40,7 +40,7 @@ class TFakeAnimationThread : public TBaseAnimationThread {
 
   std::mutex Lock;
   std::vector<Integer> Elapsed;
-  std::vector<Clock::time_point> Calls;
+  std::vector<SteadyClock::time_point> Calls;
   std::atomic<double> CPUms{0};
   std::atomic<bool> RepaintOffMain{false};
   std::mt19937 Rng{5};
@@ -51,7 +51,7 @@ class TFakeAnimationThread : public TBaseAnimationThread {
     {
       std::lock_guard<std::mutex> g(Lock);
       Elapsed.push_back(AElapsed);
-      Calls.push_back(Clock::now());
+      Calls.push_back(SteadyClock::now());
     }
     CPUms = ThreadCPUms();
     d->Animated++;
@@ -69,9 +69,9 @@ class TFakeAnimationThread : public TBaseAnimationThread {
 // Waits (running the main thread's queue) until Cond holds or Timeout ms passed.
 template <class F>
 bool WaitUntil(F Cond, int Timeout = 3000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(Timeout);
+  const auto end = SteadyClock::now() + std::chrono::milliseconds(Timeout);
   while (!Cond()) {
-    if (Clock::now() > end) return false;
+    if (SteadyClock::now() > end) return false;
     CheckSynchronize(5);
   }
   return true;
@@ -226,11 +226,11 @@ TEST(AnimationThread, RaisingDocumentDoesNotSpin) {
     TFakeAnimationThread t;
     bad.Raise = true;
     t.RegisterDoc(&bad);
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     t.Start();
     Sleep(400);
     t.Shutdown();
-    const double wall = Ms(start, Clock::now());
+    const double wall = Ms(start, SteadyClock::now());
     std::lock_guard<std::mutex> g(t.Lock);
     ASSERT_GT(t.Calls.size(), 10u);
     int quick = 0;
@@ -281,8 +281,8 @@ TEST(AnimationThread, Stress) {
     }
   });
   std::mt19937 rng(3);
-  const auto end = Clock::now() + std::chrono::milliseconds(total);
-  while (Clock::now() < end) {
+  const auto end = SteadyClock::now() + std::chrono::milliseconds(total);
+  while (SteadyClock::now() < end) {
     TFakeDoc* d = docs[rng() % docs.size()].get();
     switch (rng() % 4) {
       case 0: t.RegisterDoc(d); break;

@@ -91,13 +91,13 @@ class ChromiumShorthands : public ::testing::Test {
 
 // Differences that are known and intended: the declaration, the longhand,
 // chromium's value and the compiled value ("-" where that side declares none).
-struct TKnown {
+struct TKnownShorthand {
   const char* Decl;
   const char* Longhand;
   const char* Chromium;
   const char* Ours;
 };
-const TKnown kKnown[] = {
+const TKnownShorthand kKnownShorthands[] = {
     // The shorthand's width keywords are 1/3/5 px; the longhand keywords of the
     // length table are 1/2/3 px, so chromium's "thick" reads back differently here
     // (the computed widths agree: chromium_getters).
@@ -134,7 +134,7 @@ TEST_F(ChromiumShorthands, LonghandsAgree) {
   std::set<std::string> knownUsed;
   auto known = [&](const std::string& Decl, const std::string& Name, const std::string& Chromium,
                    const std::string& Ours) {
-    for (const TKnown& k : kKnown)
+    for (const TKnownShorthand& k : kKnownShorthands)
       if (Decl == k.Decl && Name == k.Longhand && Chromium == k.Chromium && Ours == k.Ours) {
         knownUsed.insert(Decl + "|" + Name);
         return true;
@@ -194,7 +194,7 @@ TEST_F(ChromiumShorthands, LonghandsAgree) {
     first = last;
   }
   EXPECT_GT(compared, 150);
-  for (const TKnown& k : kKnown)
+  for (const TKnownShorthand& k : kKnownShorthands)
     if (*k.Decl) EXPECT_TRUE(knownUsed.count(std::string(k.Decl) + "|" + k.Longhand)) << "stale: " << k.Decl;
 }
 

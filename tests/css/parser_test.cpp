@@ -8,7 +8,7 @@
 namespace {
 
 // Each rule as "selectors {declarations}" with "!" after important ones.
-std::string Rules(const String& Text, TCSSParser* Keep = nullptr) {
+std::string RulesOf(const String& Text, TCSSParser* Keep = nullptr) {
   TCSSParser own(Text, true);
   TCSSParser& p = Keep ? *Keep : own;
   std::string r;
@@ -57,7 +57,7 @@ TEST_F(Parser, RulesSkipsAndImportance) {
       {u"@charset \"utf-8\"; p{a:b}", "p {a b;}"},
       {u"<!-- p{a:b} -->", "-- p {a b;} | --> {}"},  // markup comment signs are no rule syntax
   };
-  for (const auto& c : cases) EXPECT_EQ(Rules(c.Text), c.Rules) << ToUTF8(c.Text);
+  for (const auto& c : cases) EXPECT_EQ(RulesOf(c.Text), c.Rules) << ToUTF8(c.Text);
 }
 
 TEST_F(Parser, MediaSets) {
@@ -109,7 +109,7 @@ TEST_F(Parser, MediaTest) {
 
 TEST_F(Parser, ImportsKeyframesAndPositions) {
   TCSSParser p(u"@import url(a.css) screen; @import 'b.css';\n@keyframes spin { from {x:0} to {x:1} }", true);
-  std::string r = Rules(u"", nullptr);
+  std::string r = RulesOf(u"", nullptr);
   EXPECT_TRUE(p.ReadSection());
   EXPECT_EQ(p.KeyFramesName, u"spin");
   EXPECT_EQ(ToUTF8(p.Section->Selectors->Selector(0)->AsString()), "from");

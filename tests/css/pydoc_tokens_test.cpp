@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kStatic = "/usr/share/doc/python3-doc/html/_static/";
+const char* const kStaticDir = "/usr/share/doc/python3-doc/html/_static/";
 
 std::string Unescape(const std::string& s) {
   std::string r;
@@ -27,7 +27,7 @@ std::string Unescape(const std::string& s) {
 }
 
 // File name to its golden stream ("Kind\tText" per token).
-std::map<std::string, std::vector<std::string>> Golden() {
+std::map<std::string, std::vector<std::string>> GoldenTokens() {
   std::ifstream f("tests/fixtures/css/pydoc_tokens.txt");
   std::map<std::string, std::vector<std::string>> r;
   std::string line, file;
@@ -79,11 +79,11 @@ void QuotedUrlsAsOneToken(std::vector<std::string>& Theirs) {
 }
 
 TEST(PydocTokens, StreamsEqualTheIndependentTokenizer) {
-  const auto golden = Golden();
+  const auto golden = GoldenTokens();
   ASSERT_GE(golden.size(), 4u);
   for (auto [file, want] : golden) {
     QuotedUrlsAsOneToken(want);
-    std::ifstream in(kStatic + file, std::ios::binary);
+    std::ifstream in(kStaticDir + file, std::ios::binary);
     ASSERT_TRUE(in) << file;
     std::stringstream ss;
     ss << in.rdbuf();

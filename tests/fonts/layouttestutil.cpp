@@ -5,8 +5,6 @@
 
 #include "fonts/otflayout.h"
 
-const std::u16string kTestChars = u"abcdfilxyAVT \u0301\u0628\u05D0\u0627";
-
 Word TG(Char C) {
   const size_t i = kTestChars.find(C);
   return i == std::u16string::npos ? 0 : Word(i + 1);

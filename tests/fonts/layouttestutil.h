@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fonts/otffont.h"
@@ -12,8 +13,9 @@
 // The characters of the test fonts; glyph g + 1 stands for kTestChars[g], glyph 0
 // is .notdef. Every glyph advances 500 + 10 x its index and is a 100-unit square
 // at (0, 0); glyphs from kTestChars.size() + 1 up to kTestGlyphs - 1 are spare
-// (ligatures, alternates) and have no character.
-extern const std::u16string kTestChars;
+// (ligatures, alternates) and have no character. A constant, so that test files'
+// own constants may name glyphs with TG whatever order their initialisers run in.
+inline constexpr std::u16string_view kTestChars = u"abcdfilxyAVT \u0301\u0628\u05D0\u0627";
 constexpr int kTestGlyphs = 40;
 Word TG(Char C);  // the glyph of a test character
 

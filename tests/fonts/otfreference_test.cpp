@@ -27,7 +27,7 @@ struct TFontReference {
   std::vector<TCmapDigest> Cmaps;
 };
 
-std::vector<TFontReference> ReadReference() {
+std::vector<TFontReference> ReadFontReference() {
   std::vector<TFontReference> refs;
   ReadKeyedLines("tests/fixtures/fonts/reference.txt", [&](const std::string& key, std::istringstream& s) {
     if (key == "font") {
@@ -92,7 +92,7 @@ std::string AdvancesCrc(TOTFFont& font, Integer glyphs) {
 
 TEST(OTFReference, InstalledFontsReadLikeTheReference) {
   InitFontTests();
-  const std::vector<TFontReference> refs = ReadReference();
+  const std::vector<TFontReference> refs = ReadFontReference();
   ASSERT_FALSE(refs.empty());
   for (const TFontReference& ref : refs) {
     const String path = FontPath(ref.Path.c_str());

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kDir = "tests/fixtures/images/";
+const std::string kImageDir = "tests/fixtures/images/";
 
 IPtr<THtImageConverter> NewConverter() { return IPtr<THtImageConverter>(new THtImageConverter); }
 
@@ -141,7 +141,7 @@ TEST(ImageConverter, EncodeJPEGUsesQuality75) {
 
 TEST(ImageConverter, DecodeJPEGFailureLeavesArguments) {
   auto conv = NewConverter();
-  for (TBytes data : {TBytes{}, TBytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, ReadFileBytes(kDir + "rgb8.png")}) {
+  for (TBytes data : {TBytes{}, TBytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, ReadFileBytes(kImageDir + "rgb8.png")}) {
     const TBytes before = data;
     Integer format = 77;
     EXPECT_FALSE(conv->DecodeJPEG(data, format));
@@ -151,7 +151,7 @@ TEST(ImageConverter, DecodeJPEGFailureLeavesArguments) {
 }
 
 std::unique_ptr<THtBitmapData> Transparent(const std::string& AFile, Cardinal AColor, String& AExt, TBytes& AData) {
-  AData = ReadFileBytes(kDir + AFile);
+  AData = ReadFileBytes(kImageDir + AFile);
   AExt = u"X";
   NewConverter()->MakeTransparent(nullptr, AData, AExt, AColor);
   return Decode(AData);
@@ -163,7 +163,7 @@ TEST(ImageConverter, MakeTransparent) {
   // Colour 0 changes nothing.
   for (const char* f : {"colour3.jpg", "rgb8.png"}) {
     auto b = Transparent(f, 0, ext, data);
-    EXPECT_EQ(data, ReadFileBytes(kDir + f));
+    EXPECT_EQ(data, ReadFileBytes(kImageDir + f));
     EXPECT_EQ(ext, u"X");
   }
   // A JPEG becomes an RGB PNG keyed on the colour; a solid white one turns clear.
@@ -189,7 +189,7 @@ TEST(ImageConverter, MakeTransparent) {
   EXPECT_EQ(b->GetPixel(5, 0), 0xFFC86405u);
 
   // Palette: every entry of that colour gets alpha 0, the others keep theirs.
-  auto plain = Decode(ReadFileBytes(kDir + "pal8.png"));
+  auto plain = Decode(ReadFileBytes(kImageDir + "pal8.png"));
   ASSERT_TRUE(plain);
   const Cardinal c = plain->GetPixel(2, 1) & 0xFFFFFF;
   b = Transparent("pal8.png", (c & 0xFF) << 16 | (c & 0xFF00) | c >> 16, ext, data);
@@ -201,14 +201,14 @@ TEST(ImageConverter, MakeTransparent) {
     }
 
   // Grey: a grey colour keys its level at the picture's depth.
-  auto grey = Decode(ReadFileBytes(kDir + "grey8.png"));
+  auto grey = Decode(ReadFileBytes(kImageDir + "grey8.png"));
   b = Transparent("grey8.png", (grey->GetPixel(1, 1) & 0xFF) * 0x010101u, ext, data);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->GetPixel(1, 1), grey->GetPixel(1, 1) & 0xFFFFFF);
 
   // An alpha channel already decides: the picture is kept.
   b = Transparent("rgba8.png", 0x123456, ext, data);
-  EXPECT_EQ(data, ReadFileBytes(kDir + "rgba8.png"));
+  EXPECT_EQ(data, ReadFileBytes(kImageDir + "rgba8.png"));
 }
 
 // Minimal GIF: 1x1 screen, 2-colour table, the given blocks before each of AFrames
@@ -304,7 +304,7 @@ TEST(GifReader, OversizedScreensAndFramesAreRefused) {
 }
 
 TEST(GifReader, CutFileKeepsWholeFrames) {
-  const TBytes full = ReadFileBytes(kDir + "anim_loop2.gif");
+  const TBytes full = ReadFileBytes(kImageDir + "anim_loop2.gif");
   THtGifReader all;
   ASSERT_TRUE(all.Load(full.data(), full.size()));
   size_t lastCount = 0;
@@ -326,7 +326,7 @@ TEST(ImageConverter, TruncatedAndDamagedPictures) {
   for (const char* f : {"rgb8interlaced.png", "pal4.png", "rgb16.png", "progressive.jpg", "colour4.jpg", "grey.jpg",
                         "anim_loop2.gif", "interlaced.gif", "bmp8.bmp", "bmp32alpha.bmp", "bmp16_565.bmp"}) {
     SCOPED_TRACE(f);
-    const TBytes full = ReadFileBytes(kDir + f);
+    const TBytes full = ReadFileBytes(kImageDir + f);
     std::mt19937 r(5);
     for (size_t n = 0; n < full.size() + 200; ++n) {
       TBytes data(full.begin(), full.begin() + std::min(n, full.size()));
@@ -353,12 +353,12 @@ TEST(ImageConverter, LyingSizesAreRefused) {
     std::copy(v.begin(), v.end(), b.begin() + at);
     return b;
   };
-  TBytes png = ReadFileBytes(kDir + "rgb8.png");
+  TBytes png = ReadFileBytes(kImageDir + "rgb8.png");
   png = patch(png, 16, {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF});
-  TBytes bmp = patch(ReadFileBytes(kDir + "bmp24.bmp"), 18, {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0});
+  TBytes bmp = patch(ReadFileBytes(kImageDir + "bmp24.bmp"), 18, {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0});
   TBytes gif = patch(Gif({}), 6 + 7 + 6 + 5, {0xFF, 0xFF, 0xFF, 0xFF});  // the frame's width and height
   TBytes screen = patch(Gif({}), 6, {0x00, 0xF0, 0x61, 0x0C});  // a 61440 x 3169 logical screen
-  TBytes jpg = ReadFileBytes(kDir + "colour5.jpg");
+  TBytes jpg = ReadFileBytes(kImageDir + "colour5.jpg");
   for (size_t i = 2; i + 8 < jpg.size(); ++i)
     if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) jpg = patch(jpg, i + 5, {0xFF, 0xF0, 0xFF, 0xF0});
   auto conv = NewConverter();
@@ -368,7 +368,7 @@ TEST(ImageConverter, LyingSizesAreRefused) {
     EXPECT_EQ(res, nullptr);
   }
   // The BMP's row data must be in the file as well.
-  TBytes shortBmp = ReadFileBytes(kDir + "bmp24.bmp");
+  TBytes shortBmp = ReadFileBytes(kImageDir + "bmp24.bmp");
   shortBmp.pop_back();
   EXPECT_FALSE(Decode(shortBmp));
 }

@@ -12,10 +12,9 @@
 #include "pdf/pdffont.h"
 #include "pdf/pdfwriter.h"
 #include "pdf/readers_init.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 class PDFCMapTest : public ::testing::Test {
  protected:

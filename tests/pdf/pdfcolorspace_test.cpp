@@ -11,10 +11,9 @@
 #include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "pdf/pdfdocument.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 class PDFColorSpaceTest : public ::testing::Test {
  protected:

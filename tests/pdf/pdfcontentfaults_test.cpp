@@ -17,10 +17,9 @@
 #include "pdf/pdfobjects.h"
 #include "pdffilemaker.h"
 #include "readerstest.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 const char* const kFixtures = "tests/fixtures/pdf/mend/";
 

@@ -18,12 +18,12 @@
 #include "pdf/pdfencryption.h"
 #include "pdf/readers_init.h"
 #include "pdffilemaker.h"
+#include "pdfbytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 std::string HexOf(const TBytes& b) {
   static const char d[] = "0123456789abcdef";

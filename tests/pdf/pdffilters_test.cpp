@@ -8,10 +8,9 @@
 #include "core/htzip.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfwriter.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 // Packs codes of the given widths, most significant bit first.
 TBytes Codes(std::initializer_list<std::pair<int, int>> codes) {

@@ -8,10 +8,9 @@
 #include "core/htzip.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfwriter.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 // Reads one object from the text; the lexer must outlive nothing the test keeps.
 struct TReader {

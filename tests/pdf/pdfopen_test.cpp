@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Md5(const TBytes& b) {
+std::string Md5Hex(const TBytes& b) {
   static const char d[] = "0123456789abcdef";
   std::string s;
   for (Byte c : MD5Digest(b)) {
@@ -92,7 +92,7 @@ TEST(PDFOpen, FixturesMatchTheReferenceTools) {
         ASSERT_TRUE(v && v->IsExactly<TPDFStreamObject>()) << "object " << n;
         const TBytes& data = static_cast<TPDFStreamObject*>(v)->GetData();
         EXPECT_EQ(data.size(), len) << "object " << n;
-        EXPECT_EQ(Md5(data), md5) << "object " << n;
+        EXPECT_EQ(Md5Hex(data), md5) << "object " << n;
       }
     }
     EXPECT_EQ(toc, doc.TOC.size());

@@ -15,10 +15,9 @@
 #include "pdf/readers_init.h"
 #include "pdffilemaker.h"
 #include "readerstest.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 class PDFRender : public TReadersTest {
  protected:

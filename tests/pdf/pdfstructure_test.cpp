@@ -7,10 +7,9 @@
 #include "fonts/fonts_init.h"
 #include "pdf/pdfdocument.h"
 #include "pdffilemaker.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 std::string Catalog3Pages() {
   return "<</Type/Catalog/Pages 2 0 R>>";

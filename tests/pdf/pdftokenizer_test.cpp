@@ -5,10 +5,9 @@
 #include <cstdio>
 
 #include "convert/officedocument.h"
+#include "pdfbytes.h"
 
 namespace {
-
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 std::string Bytes(const TBytes& b) {
   std::string s;

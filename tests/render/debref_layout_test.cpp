@@ -14,12 +14,12 @@
 
 namespace {
 
-const char* kDir = "/usr/share/debian-reference/";
+const char* kLayoutRefDir = "/usr/share/debian-reference/";
 
 class DebrefLayout : public CairoPageTest {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(kDir) + "ch01.en.html")) GTEST_SKIP() << "debian-reference-en missing";
+    if (!std::filesystem::exists(std::string(kLayoutRefDir) + "ch01.en.html")) GTEST_SKIP() << "debian-reference-en missing";
     CairoPageTest::SetUp();
   }
 };
@@ -40,8 +40,13 @@ TEST_F(DebrefLayout, HeightsAndPreLinesAsChromium) {
   ASSERT_EQ(height.size(), 3u);
   for (const auto& [page, theirs] : height) {
     NewDocument();
+<<<<<<< HEAD
     Doc->CurrentFile = UTF8ToString(std::string(kDir) + page + ".html");  // the sheet beside it loads
     Doc->Parse(AnsiToString(ReadFileBytes(std::string(kDir) + page + ".en.html")));
+=======
+    Doc->CurrentFile = UTF8ToString(std::string(kLayoutRefDir) + page + ".html");  // the sheet beside it loads
+    Doc->Parse(AnsiToString(TablesOut(ReadFileBytes(std::string(kLayoutRefDir) + page + ".en.html"))));
+>>>>>>> i121
     Doc->CalcSize(800, 600);
     EXPECT_NEAR(Doc->DocumentHeight, theirs, theirs * 0.1) << page;
     std::vector<int> ours;

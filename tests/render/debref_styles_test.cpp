@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* kDir = "/usr/share/debian-reference/";
+const char* kStylesRefDir = "/usr/share/debian-reference/";
 
 struct Row {
   std::string Tag, Display, Color;
@@ -142,7 +142,7 @@ TEST(DebianReference, ComputedStylesAgainstChromium) {
   ASSERT_FALSE(golden.empty());
   String css;
   {
-    std::ifstream f(std::string(kDir) + "debian-reference.css");
+    std::ifstream f(std::string(kStylesRefDir) + "debian-reference.css");
     ASSERT_TRUE(f) << "debian-reference-en is not installed";
     std::stringstream ss;
     ss << f.rdbuf();
@@ -151,7 +151,7 @@ TEST(DebianReference, ComputedStylesAgainstChromium) {
   std::map<std::string, int> mismatch;
   int compared = 0;
   for (const auto& [key, want] : golden) {
-    std::ifstream f(std::string(kDir) + key.first);
+    std::ifstream f(std::string(kStylesRefDir) + key.first);
     std::stringstream ss;
     ss << f.rdbuf();
     TRecordingDocument doc;

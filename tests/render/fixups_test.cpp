@@ -15,12 +15,12 @@ const char* const kDisplay[] = {"inline", "block", "inline-block", "none", "tabl
                                 "table-cell", "list-item", "flex", "inline-flex", "inline-table"};
 
 // Where we differ from chromium on purpose: (id, chromium, ours).
-struct TDivergence {
+struct TFixupDivergence {
   const char* Id;
   const char* Chromium;
   const char* Ours;
 };
-const TDivergence kKnown[] = {
+const TFixupDivergence kKnownFixups[] = {
     {"abs-flex", "flex", "block"},              // positioned flex boxes become blocks
     {"fixed-iflex", "flex", "block"},           // so do inline-flex ones
     {"float-itable", "table", "block"},         // a floated inline table becomes a block
@@ -74,7 +74,7 @@ class Fixups : public RenderTest {
       EXPECT_EQ(color, want.second) << Phase << " " << id;
       if (display == want.first) continue;
       bool known = false;
-      for (const TDivergence& d : kKnown)
+      for (const TFixupDivergence& d : kKnownFixups)
         if (id == d.Id && want.first == d.Chromium && display == d.Ours) known = true;
       EXPECT_TRUE(known) << Phase << " " << id << ": chromium " << want.first << ", ours " << display;
     }

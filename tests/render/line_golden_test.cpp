@@ -26,7 +26,7 @@ struct TGolden {
   std::map<std::string, TRectF> Boxes;  // left, top, width, height
 };
 
-std::map<std::string, TGolden> ReadGolden() {
+std::map<std::string, TGolden> ReadLineGolden() {
   std::map<std::string, TGolden> r;
   std::istringstream in(ReadFileBytes("tests/fixtures/render/line_layout.txt"));
   std::string line;
@@ -111,7 +111,7 @@ class LineGolden : public CairoPageTest {
 // are never off by more than one; the first word of each line equals chromium's
 // for at least 95 % of lines, at chromium's x and y within a pixel.
 TEST_F(LineGolden, GplParagraphsBreakAsChromiumDoes) {
-  const auto golden = ReadGolden();
+  const auto golden = ReadLineGolden();
   for (Integer width : {300, 600}) {
     Open("gpl.html", width);
     const TGolden& g = golden.at("gpl.html@" + std::to_string(width));
@@ -152,7 +152,7 @@ TEST_F(LineGolden, GplParagraphsBreakAsChromiumDoes) {
 // two paragraphs beside a left and a right float, at chromium's x and y within
 // a pixel; the floats' boxes too.
 TEST_F(LineGolden, AlignedAndFloatWrappedWordsAsChromiumPlacesThem) {
-  const auto golden = ReadGolden();
+  const auto golden = ReadLineGolden();
   for (const char* page : {"align.html", "floats.html"}) {
     Open(page, 400);
     const TGolden& g = golden.at(std::string(page) + "@400");
@@ -192,7 +192,7 @@ const struct {
 // line-height normal, 1.5, 2 and 24px give chromium's line heights and baselines
 // within a pixel in both fonts; vertical-align as the table above says.
 TEST_F(LineGolden, LineHeightsAndVerticalAlign) {
-  const auto golden = ReadGolden();
+  const auto golden = ReadLineGolden();
   Open("metrics.html", 400);
   const TGolden& g = golden.at("metrics.html@400");
   int n = 0;
@@ -225,7 +225,7 @@ namespace {
 // (through block children), a clipped or empty one on its bottom margin edge:
 // every paragraph, box and baseline marker within a pixel of chromium's.
 TEST_F(LineGolden, InlineBlocksSitOnTheirLastLine) {
-  const auto golden = ReadGolden();
+  const auto golden = ReadLineGolden();
   Open("inlineblocks.html", 400);
   const TGolden& g = golden.at("inlineblocks.html@400");
   ASSERT_EQ(g.Boxes.size(), 30u);
@@ -249,7 +249,7 @@ namespace {
 // and below) and the paragraph's strut: paragraph heights and each line's
 // baseline within a pixel of chromium's.
 TEST_F(LineGolden, MixedFontLinesAsChromium) {
-  const auto golden = ReadGolden();
+  const auto golden = ReadLineGolden();
   Open("mixed.html", 400);
   const TGolden& g = golden.at("mixed.html@400");
   int paragraphs = 0;

@@ -47,15 +47,15 @@ class MinMaxGolden : public CairoPageTest {
 
 // Where ours differs, with our own figures (either figure passes, so mending a
 // cause does not break the test).
-struct TDivergence {
+struct TMinMaxDivergence {
   std::string Id;
   bool Min;
   double Ours;
   const char* Why;
 };
 
-std::vector<TDivergence> Divergences() {
-  std::vector<TDivergence> r;
+std::vector<TMinMaxDivergence> Divergences() {
+  std::vector<TMinMaxDivergence> r;
   // The canvas's runs allow a break before "/", so "<https://fsf.org/>" is no
   // longer one unbreakable piece (chromium keeps a URL whole).
   const std::pair<const char*, double> urls[] = {{"dv0", 120.52}, {"dv2", 175.40}, {"ls0", 95.40}, {"ls2", 140.14}};
@@ -74,7 +74,7 @@ double Tolerance(double Width) { return 1.0 + Width * 0.0015; }
 
 TEST_F(MinMaxGolden, WidthsMatchChromiumWithinAPixel) {
   ASSERT_FALSE(Golden.empty());
-  const std::vector<TDivergence> known = Divergences();
+  const std::vector<TMinMaxDivergence> known = Divergences();
   for (const auto& [id, g] : Golden) {
     TElement* e = E(id);
     ASSERT_TRUE(e) << id;
@@ -84,7 +84,7 @@ TEST_F(MinMaxGolden, WidthsMatchChromiumWithinAPixel) {
       if (std::fabs(ours - chromium) <= Tolerance(chromium)) continue;
       // Clang before 16 cannot capture a structured binding in a lambda.
       const auto& key = id;
-      auto d = std::find_if(known.begin(), known.end(), [&](const TDivergence& k) { return k.Id == key && k.Min == min; });
+      auto d = std::find_if(known.begin(), known.end(), [&](const TMinMaxDivergence& k) { return k.Id == key && k.Min == min; });
       if (d != known.end() && std::fabs(ours - d->Ours) <= 1.0) continue;
       ADD_FAILURE() << id << (min ? " min-content " : " max-content ") << ours << ", chromium " << chromium;
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char16_t* const kSheet =
+const char16_t* const kPaintSheet =
     u"body{margin:8px;font:14px 'DejaVu Sans'}"
     u".c{display:inline-block;width:60px;height:40px;border:1px solid #888;position:relative}"
     u".s{position:absolute;right:2px;bottom:2px;color:navy}"
@@ -29,7 +29,7 @@ const char16_t* const kSheet =
     u".spanbg{background:#ff0}";
 
 // A grid of cells with the unusual ones scattered through it.
-String GridPage() {
+String PaintGridPage() {
   String h = u"<div class=far></div>";
   for (int i = 0; i < 240; ++i) {
     String cls = u"c";
@@ -53,7 +53,7 @@ class PaintCull : public CairoPageTest {
  protected:
   static constexpr Integer W = 400;
   void Load(const String& Css = String()) {
-    H = LayOut(kSheet + Css, GridPage(), W, 600) + 20;
+    H = LayOut(kPaintSheet + Css, PaintGridPage(), W, 600) + 20;
     Doc->BeforeElementDraw = [this](TObject*, TElement*) { ++Visited; };
   }
   // Rows Y to Y + Height of the page, as a view scrolled to Y paints them.
@@ -167,8 +167,8 @@ TEST_F(PaintCull, ChangesInAnotherDocumentKeepTheIndex) {
   Paint(top, 40);
   const uint64_t mine = PaintBoundsStamp(Doc.get());
   THtDocument other(&THtCanvasDX::ClassInfo());
-  other.Styles->Parse(kSheet);
-  other.Parse(GridPage());
+  other.Styles->Parse(kPaintSheet);
+  other.Parse(PaintGridPage());
   other.CalcSize(W, 600);
   TElement* far = nullptr;
   for (THtNode* n = &other; n && !far; n = n->NextNode())

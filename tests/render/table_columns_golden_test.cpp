@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* kDir = "/usr/share/debian-reference/";
+const char* kColumnsRefDir = "/usr/share/debian-reference/";
 
 // Where the design parts from chromium: page, table, column, our width, why.
 struct TDifference {
@@ -46,12 +46,12 @@ const TDifference* Difference(const std::string& Page, int Table, int Column) {
   return nullptr;
 }
 
-bool Near(double Ours, double Theirs) { return std::fabs(Ours - Theirs) <= std::max(2.0, std::fabs(Theirs) * 0.02); }
+bool NearEnough(double Ours, double Theirs) { return std::fabs(Ours - Theirs) <= std::max(2.0, std::fabs(Theirs) * 0.02); }
 
 class TableColumns : public CairoPageTest {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(kDir) + "ch01.en.html")) GTEST_SKIP() << "debian-reference-en missing";
+    if (!std::filesystem::exists(std::string(kColumnsRefDir) + "ch01.en.html")) GTEST_SKIP() << "debian-reference-en missing";
     CairoPageTest::SetUp();
   }
 };
@@ -73,8 +73,8 @@ TEST_F(TableColumns, WidthsAsChromium) {
   for (const auto& [page, tables] : golden) {
     NewDocument();
     const bool fixture = page == "table_widths";
-    const std::string path = fixture ? "tests/fixtures/render/table_widths.html" : std::string(kDir) + page + ".en.html";
-    if (!fixture) Doc->CurrentFile = UTF8ToString(std::string(kDir) + page + ".html");  // the sheet beside it loads
+    const std::string path = fixture ? "tests/fixtures/render/table_widths.html" : std::string(kColumnsRefDir) + page + ".en.html";
+    if (!fixture) Doc->CurrentFile = UTF8ToString(std::string(kColumnsRefDir) + page + ".html");  // the sheet beside it loads
     Doc->Parse(UTF8ToString(ReadFileBytes(path)));
     Doc->CalcSize(800, 600);
     std::vector<TTableElement*> shown;
@@ -99,13 +99,13 @@ TEST_F(TableColumns, WidthsAsChromium) {
         if (const TDifference* d = Difference(page, index, col)) {
           EXPECT_NEAR(mine, d->Ours, 0.1) << page << " table " << index << " column " << col << ": " << d->Why;
         } else if (atMaximum) {
-          EXPECT_TRUE(Near(mine, w)) << page << " table " << index << " column " << col << ": " << mine << " against "
+          EXPECT_TRUE(NearEnough(mine, w)) << page << " table " << index << " column " << col << ": " << mine << " against "
                                      << w;
           ++columns;
         }
       }
       if (!Difference(page, index, 0) && !Difference(page, index, 1)) {
-        EXPECT_TRUE(Near(ours, theirs)) << page << " table " << index << ": " << ours << " against " << theirs;
+        EXPECT_TRUE(NearEnough(ours, theirs)) << page << " table " << index << ": " << ours << " against " << theirs;
         ++sums;
       }
     }

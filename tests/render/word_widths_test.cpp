@@ -17,7 +17,7 @@ struct TWordWidth {
   double Width;
 };
 
-std::map<std::string, std::vector<TWordWidth>> ReadTable() {
+std::map<std::string, std::vector<TWordWidth>> ReadWidthTable() {
   std::map<std::string, std::vector<TWordWidth>> r;
   std::istringstream in(ReadFileBytes("tests/fixtures/render/word_widths.txt"));
   std::string line;
@@ -44,7 +44,7 @@ std::string Escaped(const std::string& S) {
 class WordWidths : public CairoPageTest {};
 
 TEST_F(WordWidths, RunsOfAWordAddUpToTheShapedWord) {
-  const auto table = ReadTable();
+  const auto table = ReadWidthTable();
   ASSERT_EQ(table.size(), 2u);
   for (const auto& [family, words] : table) {
     std::string page = "<!DOCTYPE html><html><head><style>body{margin:0;font:16px '" + family +

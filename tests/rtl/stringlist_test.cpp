@@ -268,22 +268,22 @@ TEST(TStrings, NamesAndValues) {
   EXPECT_EQ(list.Values(u"k"), u"v");
 }
 
-class TCounted : public TObject {
+class TCountedItem : public TObject {
  public:
-  explicit TCounted(int* freed) : freed_(freed) {}
-  ~TCounted() override { ++*freed_; }
+  explicit TCountedItem(int* freed) : freed_(freed) {}
+  ~TCountedItem() override { ++*freed_; }
   int* freed_;
 };
 
 TEST(TStringList, OwnedObjectsAreFreedWithTheirItems) {
   int freed = 0;
-  auto* kept = new TCounted(&freed);
+  auto* kept = new TCountedItem(&freed);
   {
     TStringList list(true);
-    list.AddObject(u"a", new TCounted(&freed));
+    list.AddObject(u"a", new TCountedItem(&freed));
     list.AddObject(u"b", kept);
-    list.AddObject(u"c", new TCounted(&freed));
-    list.AddObject(u"d", new TCounted(&freed));
+    list.AddObject(u"c", new TCountedItem(&freed));
+    list.AddObject(u"d", new TCountedItem(&freed));
     list.AddObject(u"e", nullptr);
     list.Delete(0);
     EXPECT_EQ(freed, 1);
@@ -299,7 +299,7 @@ TEST(TStringList, OwnedObjectsAreFreedWithTheirItems) {
   delete kept;
   TStringList notOwning;
   int other = 0;
-  TCounted o(&other);
+  TCountedItem o(&other);
   notOwning.AddObject(u"x", &o);
   notOwning.Clear();
   EXPECT_EQ(other, 0);

@@ -7,10 +7,11 @@
 #include "rtl/objecthandles.h"
 #include "script/script_init.h"
 #include "script/scriptexpression.h"
+#include "scripttest.h"
 
 namespace {
 
-std::string U8(const String& s) { return StringToUTF8(s); }
+using scripttest::U8;
 
 std::string ErrorOf(const std::function<void()>& f) {
   try {

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f, EHtScriptException* out = nullptr) {
+std::string ParseErrorOf(const std::function<void()>& f, EHtScriptException* out = nullptr) {
   try {
     f();
   } catch (const EHtScriptException& e) {
@@ -60,7 +60,7 @@ TEST(ScriptParser, RequiredDeclarations) {
   THtScriptParser p(u"x");
   p.SetOptions({soRequireVarDeclaration});
   EXPECT_EQ(p.FindVariable(u"x", false), nullptr);
-  EXPECT_EQ(ErrorOf([&] { p.FindVariable(u"x", true); }), "Variable 'x' not declared at line 1");
+  EXPECT_EQ(ParseErrorOf([&] { p.FindVariable(u"x", true); }), "Variable 'x' not declared at line 1");
   EXPECT_NE(p.FindVariable(u"x", true, true), nullptr);  // forced
   THtScriptParser q(u"y");
   q.SetOptions({soRequireVarDeclaration});
@@ -76,8 +76,8 @@ TEST(ScriptParser, HostCallsOfMagicFunctions) {
   TScriptFunc* sum = p.RegisterMagicFunc(u"Sum", Sum, 2, u"function Sum(a, b)");
   EXPECT_EQ(p.FindFunction(u"SUM"), sum);
   EXPECT_EQ(p.RunFunction(u"sum", {Variant(Integer(2)), Variant(Integer(3))}).AsInteger(), 5);
-  EXPECT_EQ(ErrorOf([&] { p.RunFunction(u"nope", {}); }), "Function nope not found at line -1 \r\n");
-  EXPECT_EQ(ErrorOf([&] { p.RunFunctionIfExists(u"sum", {}); }), "Script is not parsed at line -1 \r\n");
+  EXPECT_EQ(ParseErrorOf([&] { p.RunFunction(u"nope", {}); }), "Function nope not found at line -1 \r\n");
+  EXPECT_EQ(ParseErrorOf([&] { p.RunFunctionIfExists(u"sum", {}); }), "Script is not parsed at line -1 \r\n");
   EXPECT_TRUE(p.UnregisterFunc(u"sum"));
   EXPECT_FALSE(p.UnregisterFunc(u"sum"));
   p.Halt();
@@ -89,7 +89,7 @@ TEST(ScriptParser, ErrorOfANestedCallListsBothCalls) {
   p.RegisterMagicFunc(u"Inner", Inner, 0, u"procedure Inner");
   p.RegisterMagicFunc(u"Outer", Outer, 0, u"procedure Outer");
   EHtScriptException e;
-  EXPECT_EQ(ErrorOf([&] { p.RunFunction(u"outer", {}); }, &e), "boom at line -1 \r\nOuter [-1]\r\nInner [-1]\r\n");
+  EXPECT_EQ(ParseErrorOf([&] { p.RunFunction(u"outer", {}); }, &e), "boom at line -1 \r\nOuter [-1]\r\nInner [-1]\r\n");
   EXPECT_EQ(e.ExceptionStack, u"Outer [-1]\r\nInner [-1]\r\n");
   EXPECT_EQ(e.Sender, &p);
   EXPECT_EQ(p.ExceptionStack, e.ExceptionStack);
@@ -114,7 +114,7 @@ TEST(ScriptParser, ClassTypedParametersTakeObjectsOnly) {
   EXPECT_EQ(p.RunFunction(f, {Variant(Integer(0))}).AsInteger(), 0);
   for (const Variant& bad : {Variant(String(u"abc")), Variant(2.5), Variant(Integer(42)),
                              Variant(static_cast<long long>(reinterpret_cast<intptr_t>(&o)))})
-    EXPECT_EQ(ErrorOf([&] { p.RunFunction(f, {bad}); }), "Object instance expected") << bad.VType();
+    EXPECT_EQ(ParseErrorOf([&] { p.RunFunction(f, {bad}); }), "Object instance expected") << bad.VType();
 }
 
 TEST(ScriptParser, VarParametersComeBackAlsoOnError) {
@@ -128,7 +128,7 @@ TEST(ScriptParser, VarParametersComeBackAlsoOnError) {
   EXPECT_EQ(args[1].VType(), varUInt64);  // an object comes back as its handle
   EXPECT_EQ(VariantToObject(args[1]), &p);
   std::vector<Variant> three = {Variant(Integer(1)), Variant(), Variant()};
-  EXPECT_NE(ErrorOf([&] { p.RunVarFunction(f, three); }), "");
+  EXPECT_NE(ParseErrorOf([&] { p.RunVarFunction(f, three); }), "");
   EXPECT_EQ(three[0].AsInteger(), 99);
 }
 
@@ -154,7 +154,7 @@ TEST(ScriptParser, SharedLibrary) {
   EXPECT_NE(p.FindFunctionGlobal(u"libfunc"), nullptr);
   EXPECT_NE(p.FindClassByName(u"tlibonly"), nullptr);
   EXPECT_EQ(p.FindClassbyNativeClass(&THtScriptUnit::ClassInfo()), p.FindClassByName(u"TLibOnly"));
-  EXPECT_EQ(ErrorOf([&] { p.RunFunction(u"libfunc", {}); }), "Function libfunc not found at line -1 \r\n");
+  EXPECT_EQ(ParseErrorOf([&] { p.RunFunction(u"libfunc", {}); }), "Function libfunc not found at line -1 \r\n");
   FinalizeScript();
 }
 
@@ -190,7 +190,7 @@ TEST(ScriptParser, HookSeesEachHostCall) {
     p.RegisterMagicFunc(u"Inner", Inner, 0, u"");
     p.RegisterMagicFunc(u"Outer", Outer, 0, u"");
     p.RunFunction(u"sum", {Variant(Integer(1)), Variant(Integer(2))});
-    ErrorOf([&] { p.RunFunction(u"outer", {}); });
+    ParseErrorOf([&] { p.RunFunction(u"outer", {}); });
     EXPECT_EQ(hook->calls, (std::vector<String>{u"sum/2", u"outer/0", u"inner/0"}));
   }
   SetScriptDebugger(nullptr);

@@ -33,7 +33,7 @@ std::string RunText(const String& text, THtScriptParser** keep = nullptr) {
   return gOut;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string ProgramErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const Exception& e) {
@@ -143,7 +143,7 @@ TEST_F(ProgramTest, ExternalRoutinesOnlyWhenAllowed) {
   EXPECT_EQ(gOut, "5\n");
   THtScriptParser q(u"function nope(x: integer): integer; external 'libvm-missing.so'; begin nope(1) end;");
   q.AllowExternalRoutines = true;
-  EXPECT_EQ(ErrorOf([&] { q.Run(); }).rfind("Can't load library 'libvm-missing.so'", 0), 0u);
+  EXPECT_EQ(ProgramErrorOf([&] { q.Run(); }).rfind("Can't load library 'libvm-missing.so'", 0), 0u);
 }
 
 TEST_F(ProgramTest, Units) {
@@ -173,7 +173,7 @@ TEST_F(ProgramTest, Units) {
 
   THtScriptParser missing(u"program M; uses nothere; begin end;");
   missing.OnGetUnit = supply;
-  EXPECT_EQ(ErrorOf([&] { missing.Parse(); }), "Unit nothere not found at line 1 unit m");
+  EXPECT_EQ(ProgramErrorOf([&] { missing.Parse(); }), "Unit nothere not found at line 1 unit m");
 
   // A chain of units deeper than the bound is refused.
   std::map<String, String> chain;
@@ -186,7 +186,7 @@ TEST_F(ProgramTest, Units) {
     text = it->second;
     return true;
   };
-  EXPECT_NE(ErrorOf([&] { deep.Parse(); }).find("nested too deeply"), std::string::npos);
+  EXPECT_NE(ProgramErrorOf([&] { deep.Parse(); }).find("nested too deeply"), std::string::npos);
 }
 
 TEST_F(ProgramTest, DeepNestingIsAParseError) {
@@ -384,7 +384,7 @@ TEST_F(ProgramTest, AnonymousFunctions) {
   std::unique_ptr<TScriptFunc> whole(p.CreateAnonymousFunction(u"  Function(a) begin end"));
   EXPECT_EQ(whole->ParamCount, 1);
   EXPECT_EQ(whole->Params[0].ParamType, 0);
-  EXPECT_EQ(ErrorOf([&] { delete p.CreateAnonymousFunction(u"x := (1"); }), ") expected at line 1");
+  EXPECT_EQ(ProgramErrorOf([&] { delete p.CreateAnonymousFunction(u"x := (1"); }), ") expected at line 1");
   // The parser's tokenizer is back after a failure.
   EXPECT_EQ(p.Evaluate(u"g + 2").AsInteger(), 7);
   TScriptFunc* owned = p.CreateAnonymousFunction(u"g := 1", true);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string ValueErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EHtScriptException& e) {
@@ -32,10 +32,10 @@ TEST(ScriptValues, ObjectValuesHoldHandles) {
   const Variant address(static_cast<long long>(reinterpret_cast<intptr_t>(o)));
   delete o;
   // A value that outlives its object reads as nil.
-  EXPECT_EQ(ErrorOf([&] { VariantToObject(v); }), "Object is nul");
+  EXPECT_EQ(ValueErrorOf([&] { VariantToObject(v); }), "Object is nul");
   EXPECT_EQ(VariantToObjectOrNil(v), nullptr);
   EXPECT_FALSE(VariantHasObject(v));
-  EXPECT_EQ(ErrorOf([&] { VariantToObject(address); }), "Object instance expected");
+  EXPECT_EQ(ValueErrorOf([&] { VariantToObject(address); }), "Object instance expected");
 }
 
 TEST(ScriptValues, ReadersOfEveryKind) {
@@ -58,9 +58,9 @@ TEST(ScriptValues, ReadersOfEveryKind) {
       {Variant(2.5), "Object instance expected", "Object instance expected", "Variant is not of object type"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { VariantToObject(c.v); }), c.toObject) << c.v.VType();
-    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(VariantToObjectOrNil(c.v), nullptr); }), c.orNil) << c.v.VType();
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(VariantHasObject(c.v)); }), c.has) << c.v.VType();
+    EXPECT_EQ(ValueErrorOf([&] { VariantToObject(c.v); }), c.toObject) << c.v.VType();
+    EXPECT_EQ(ValueErrorOf([&] { EXPECT_EQ(VariantToObjectOrNil(c.v), nullptr); }), c.orNil) << c.v.VType();
+    EXPECT_EQ(ValueErrorOf([&] { EXPECT_FALSE(VariantHasObject(c.v)); }), c.has) << c.v.VType();
   }
 }
 

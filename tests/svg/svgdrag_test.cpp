@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr Cardinal kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr Cardinal kRedArgb = 0xFFFF0000, kBlueArgb = 0xFF0000FF;
 
 class SvgDrag : public SvgTest {
  protected:
@@ -56,7 +56,7 @@ TEST_F(SvgDrag, APointFollowsThePointerAtAnyScale) {
   for (const Case& c : cases) {
     TSVGElement* s = Editor(c.Size, 500);
     Paint(s);
-    const TRect point = Found(kRed), outline = Found(kBlue);
+    const TRect point = Found(kRedArgb), outline = Found(kBlueArgb);
     ASSERT_GT(point.Right, point.Left) << c.Size;
     const Integer px = (point.Left + point.Right) / 2, py = (point.Top + point.Bottom) / 2;
     std::vector<std::string> ends;
@@ -69,19 +69,19 @@ TEST_F(SvgDrag, APointFollowsThePointerAtAnyScale) {
     Doc->OnMouseMove(px + c.DX, py + c.DY, {ssLeft});
     Paint(s);
     // Mid-drag: the marker moved by exactly the offset, the outline not at all.
-    const TRect moved = Found(kRed);
+    const TRect moved = Found(kRedArgb);
     EXPECT_EQ(moved.Left - point.Left, c.DX) << c.Size;
     EXPECT_EQ(moved.Top - point.Top, c.DY) << c.Size;
     EXPECT_EQ(moved.Right - moved.Left, point.Right - point.Left) << c.Size;
-    EXPECT_EQ(Found(kBlue).Left, outline.Left);
-    EXPECT_EQ(Found(kBlue).Top, outline.Top);
+    EXPECT_EQ(Found(kBlueArgb).Left, outline.Left);
+    EXPECT_EQ(Found(kBlueArgb).Top, outline.Top);
     Doc->OnMouseDown(px + c.DX, py + c.DY, false, {ssLeft});
     EXPECT_EQ(ends, std::vector<std::string>{"p " + std::to_string(px + c.DX) + "," + std::to_string(py + c.DY) +
                                              " " + std::to_string(c.DX) + "," + std::to_string(c.DY)});
     EXPECT_DOUBLE_EQ(s->VXRatio, c.Size / 1000.0);
     EXPECT_EQ(Doc->DragX, 0);
     Paint(s);
-    EXPECT_EQ(Found(kRed).Left, point.Left) << "back in place until the host moves the point";
+    EXPECT_EQ(Found(kRedArgb).Left, point.Left) << "back in place until the host moves the point";
   }
 }
 
@@ -89,14 +89,14 @@ TEST_F(SvgDrag, AGroupFollowsThePointerAtAnyScale) {
   for (Integer size : {200, 500, 1000}) {
     TSVGElement* s = Editor(size, 500, String(), u"#g{draggable:true}");
     Paint(s);
-    const TRect point = Found(kRed);
+    const TRect point = Found(kRedArgb);
     const Integer px = (point.Left + point.Right) / 2, py = (point.Top + point.Bottom) / 2;
     Doc->OnMouseDown(px, py, true, {ssLeft});
     ASSERT_EQ(Doc->DragElement, E("g")) << size;
     Doc->OnMouseMove(px + 30, py - 20, {ssLeft});
     Paint(s);
-    EXPECT_EQ(Found(kRed).Left - point.Left, 30) << size;
-    EXPECT_EQ(Found(kRed).Top - point.Top, -20) << size;
+    EXPECT_EQ(Found(kRedArgb).Left - point.Left, 30) << size;
+    EXPECT_EQ(Found(kRedArgb).Top - point.Top, -20) << size;
     Doc->OnMouseDown(px + 30, py - 20, false, {ssLeft});
   }
 }

@@ -16,7 +16,7 @@ VM_IMPLEMENT_CLASS(TTableCell)
 
 namespace {
 
-TElement* AsElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
+TElement* AsTableElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
 TTableCell* AsCell(THtNode* N) { return N && N->Is<TTableCell>() ? static_cast<TTableCell*>(N) : nullptr; }
 
 TDisplayStyle DisplayOf(const TElement* E) { return E->GetStyle() ? E->GetStyle()->fDisplay : dsInline; }
@@ -119,17 +119,17 @@ void TTableElement::AddColDesc(TElement* ACol) {
 void TTableElement::Prepare() {
   Caption = nullptr;
   for (THtNode* n : Children())
-    if (TElement* e = AsElement(n); e && e->Tag() == u"caption") {
+    if (TElement* e = AsTableElement(n); e && e->Tag() == u"caption") {
       Caption = e;
       break;
     }
   ClearModel();
   const auto rowsOf = [this](TElement* Section, TElementList& L) {
     for (THtNode* n : Section->Children())
-      if (TElement* e = AsElement(n); e && !e->IsText() && DisplayOf(e) == dsTableRow) AppendRow(L, e);
+      if (TElement* e = AsTableElement(n); e && !e->IsText() && DisplayOf(e) == dsTableRow) AppendRow(L, e);
   };
   for (THtNode* n : Children()) {
-    TElement* e = AsElement(n);
+    TElement* e = AsTableElement(n);
     if (!e || e->IsText()) continue;
     if (DisplayOf(e) == dsTableRow) {
       AppendRow(*Body, e);
@@ -146,7 +146,7 @@ void TTableElement::Prepare() {
       AddColDesc(e);
     } else if (e->Tag() == u"colgroup") {
       for (THtNode* c : e->Children())
-        if (TElement* col = AsElement(c); col && col->Tag() == u"col") AddColDesc(col);
+        if (TElement* col = AsTableElement(c); col && col->Tag() == u"col") AddColDesc(col);
     }
   }
   // Header rows come first in the grid: renumber once both lists are known.
@@ -155,7 +155,7 @@ void TTableElement::Prepare() {
   for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
   const auto firstCaption = [](TElement* Section) -> TElement* {
     for (THtNode* n : Section->Children())
-      if (TElement* e = AsElement(n); e && e->Tag() == u"caption") return e;
+      if (TElement* e = AsTableElement(n); e && e->Tag() == u"caption") return e;
     return nullptr;
   };
   if (!Caption && THead) Caption = firstCaption(THead);

@@ -10,18 +10,18 @@
 
 namespace {
 
-Single Finite(Single V) { return std::isfinite(V) ? std::clamp(V, -1e7f, 1e7f) : 0.0f; }
+Single TableFinite(Single V) { return std::isfinite(V) ? std::clamp(V, -1e7f, 1e7f) : 0.0f; }
 
-Single CeilPx(Single V) { return std::ceil(Finite(V)); }
+Single TableCeilPx(Single V) { return std::ceil(TableFinite(V)); }
 
 bool WidthGiven(TElementStyle* S) { return S && S->Declared(cspWidth) && !S->Width().GetAuto(); }
 
 // What a cell's content needs at the least and at the most, as a table-cell box
 // measures it (its own flow, without its CSS width).
 Single CellMinContent(TElement* C) {
-  return C->SelfFlow && !C->Flags.Contains(efVertical) ? Finite(C->SelfFlow->MinWidth) : 0;
+  return C->SelfFlow && !C->Flags.Contains(efVertical) ? TableFinite(C->SelfFlow->MinWidth) : 0;
 }
-Single CellMaxContent(TElement* C) { return Finite(C->MaxContentWidth()); }
+Single CellMaxContent(TElement* C) { return TableFinite(C->MaxContentWidth()); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void TTableElement::UpdateCellSpacing() {
   if (!s || !s->Declared(cspBorderSpacing)) return;
   // One length gives both axes.
   TMeasure x = s->BorderSpacingX(), y = s->BorderSpacingY();
-  const auto px = [](TMeasure& M) { return Integer(std::lround(std::clamp<Single>(Finite(M.GetPx()), 0, 1e5f))); };
+  const auto px = [](TMeasure& M) { return Integer(std::lround(std::clamp<Single>(TableFinite(M.GetPx()), 0, 1e5f))); };
   if (!x.GetAuto()) HCellSpacing = px(x);
   VCellSpacing = y.GetAuto() ? HCellSpacing : px(y);
 }
@@ -52,7 +52,7 @@ Single TTableElement::ColWidth(Integer Col, Integer Span) const {
 Single TTableElement::StyleInnerWidth() {
   TElementStyle* s = GetStyle();
   if (!WidthGiven(s)) return 0;
-  Single w = Finite(s->Width().GetPx());
+  Single w = TableFinite(s->Width().GetPx());
   if (s->BoxSizing() == bsBorderbox) w -= BorderLeft + BorderRight + PaddingLeft() + PaddingRight();
   return w;
 }
@@ -100,8 +100,8 @@ void TTableElement::PrepareColumns() {
       c.Width.Parent = &FColumnsWidth;
       if (c.IsPercent()) {
         ++cols.fPercentCount;
-        cols.fPercentSum = Finite(cols.fPercentSum + c.Width.Value());
-      } else if (Single(std::lround(Finite(c.WidthPx()))) < c.MinWidth) {
+        cols.fPercentSum = TableFinite(cols.fPercentSum + c.Width.Value());
+      } else if (Single(std::lround(TableFinite(c.WidthPx()))) < c.MinWidth) {
         c.SetWidthPx(c.MinWidth);
       }
     } else {
@@ -122,9 +122,14 @@ void TTableElement::MeasureRowCells(TTableRow* ARow) {
     if (!cs || cs->fDisplay == dsNone || cell->Col >= ColCount) continue;
     TTableColumn& col = Columns->Cols[cell->Col];
     const Single borders = cell->BorderLeft + cell->BorderRight;
-    const Single e = Finite(cell->InnerDeltaX() + (FCollapsed ? borders / 2 : borders));
+    const Single e = TableFinite(cell->InnerDeltaX() + (FCollapsed ? borders / 2 : borders));
     const Integer span = std::min<Integer>(cell->ColSpan, ColCount - cell->Col);
+<<<<<<< HEAD
     if (!skipMinimum) col.AddSpanMinWidth(span, CeilPx(CellMinContent(cell) + e));
+=======
+    if (!skipMinimum) col.AddSpanMinWidth(span, TableCeilPx(CellMinContent(cell) + e));
+    col.AddSpanContentWidth(span, TableCeilPx(CellMaxContent(cell) + e));
+>>>>>>> i121
     const bool given = WidthGiven(cs);
     // A cell's width in pixels stands for its content's widest line, never below
     // its narrowest.
@@ -139,16 +144,16 @@ void TTableElement::MeasureRowCells(TTableRow* ARow) {
         if (w.Relative())
           col.Width = w;
         else
-          col.SetWidthPx(Finite(w.GetPx()) + e);
+          col.SetWidthPx(TableFinite(w.GetPx()) + e);
       }
     } else if (given && col.SpanWidth(span) == 0) {
-      col.AddSpanWidth(span, Finite(cs->Width().GetPx()) + e);
+      col.AddSpanWidth(span, TableFinite(cs->Width().GetPx()) + e);
     }
     if (cell->RowSpan() < 2) {
       ARow->ContentHeight = std::max(ARow->ContentHeight, Single(cell->MinHeight()));
       if (cell->SizeFlags & sfHeightFixed)
         ARow->ContentHeight =
-            std::max(ARow->ContentHeight, Single(std::lround(Finite(cell->InnerHeight + cell->InnerDeltaY()))));
+            std::max(ARow->ContentHeight, Single(std::lround(TableFinite(cell->InnerHeight + cell->InnerDeltaY()))));
     }
   }
 }
@@ -164,15 +169,15 @@ void TTableElement::UpdateMinMaxWidths() {
   Single m;
   if (!IsFixed() && f) {
     f->MinWidth = Columns->TotalMinWidth();
-    m = std::max(Finite(MinContentWidth()), f->MinWidth);
+    m = std::max(TableFinite(MinContentWidth()), f->MinWidth);
   } else {
-    m = Finite(MinContentWidth());
+    m = TableFinite(MinContentWidth());
   }
   if (!f) return;
   TElementStyle* s = GetStyle();
   const bool given = CSSWidthGiven();
   TMeasure w = s->Width();
-  const Single cssPx = given ? Finite(w.GetPx()) : 0;
+  const Single cssPx = given ? TableFinite(w.GetPx()) : 0;
   if (FixedLayout() && (SizeFlags & sfWidthKnown) && given)
     f->MinWidth = cssPx;
   else
@@ -215,13 +220,13 @@ void TTableElement::CalcTableColumns() {
     avail = InnerWidth;
   else
     avail = (Container ? Container->InnerWidth : 0) - OuterDeltaX() - InnerDeltaX();
-  DistributeColumnWidths(Finite(avail));
+  DistributeColumnWidths(TableFinite(avail));
 }
 
 void TTableElement::DistributeColumnWidths(Single Avail) {
   if (!Columns) return;
   TTableColumns& cols = *Columns;
-  Avail = Finite(Avail);
+  Avail = TableFinite(Avail);
   const Single given = Avail;
   const Single spacing = Single(ColCount + 1) * Single(HCellSpacing);
   const Single between = Single(HCellSpacing) * Single(ColCount);
@@ -246,7 +251,7 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
     const Single room = Avail - spacing;
     InnerWidth = room;
     FColumnsWidth = InnerWidth - between;
-    const Single big = std::max(mn, Finite(p * 100));
+    const Single big = std::max(mn, TableFinite(p * 100));
     if (room <= big) {
       InnerWidth = std::min(std::max(mn, room), big);
       FColumnsWidth = InnerWidth - between;
@@ -262,7 +267,7 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
         cols.GrowColumns(InnerWidth - total, kAutoColumns, false);
       }
     } else {
-      const Single mx = std::max(cols.TotalMaxWidth(), Finite(p * 100));
+      const Single mx = std::max(cols.TotalMaxWidth(), TableFinite(p * 100));
       if (room >= mx) {
         InnerWidth = mx;
         FColumnsWidth = InnerWidth - between;
@@ -289,7 +294,7 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
     for (const TTableColumn& c : cols.Cols)
       if (!c.Auto && !c.fFlag.Contains(cfPercent)) set += c.WidthPx();
     // The set columns with the spacing between and around them.
-    const Single l = Finite(Single(set) + spacing);
+    const Single l = TableFinite(Single(set) + spacing);
     Avail = cols.AutoCount() > 0 || cols.PercentCount() > 0 ? std::max(l, Avail) : l;
   }
   if (SizeFlags & sfWidthFixed) Avail = std::max(given, Avail);
