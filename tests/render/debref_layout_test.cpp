@@ -40,13 +40,8 @@ TEST_F(DebrefLayout, HeightsAndPreLinesAsChromium) {
   ASSERT_EQ(height.size(), 3u);
   for (const auto& [page, theirs] : height) {
     NewDocument();
-<<<<<<< HEAD
-    Doc->CurrentFile = UTF8ToString(std::string(kDir) + page + ".html");  // the sheet beside it loads
-    Doc->Parse(AnsiToString(ReadFileBytes(std::string(kDir) + page + ".en.html")));
-=======
     Doc->CurrentFile = UTF8ToString(std::string(kLayoutRefDir) + page + ".html");  // the sheet beside it loads
-    Doc->Parse(AnsiToString(TablesOut(ReadFileBytes(std::string(kLayoutRefDir) + page + ".en.html"))));
->>>>>>> i121
+    Doc->Parse(AnsiToString(ReadFileBytes(std::string(kLayoutRefDir) + page + ".en.html")));
     Doc->CalcSize(800, 600);
     EXPECT_NEAR(Doc->DocumentHeight, theirs, theirs * 0.1) << page;
     std::vector<int> ours;

@@ -194,3 +194,6 @@ class TTableCell : public TElement {
 // sign, decimal or hexadecimal after "$", "x" or "0x", the rest ignored; 0 when
 // there is none. Saturates at the 32-bit limits.
 Integer LeadingInteger(StringView S);
+
+// Whether a table part takes part in layout and painting at all.
+inline bool TablePartDisplayed(TElement* E) { return E->GetStyle() && E->GetStyle()->fDisplay != dsNone; }

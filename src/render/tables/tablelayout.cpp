@@ -44,7 +44,6 @@ void MoveTo(TElement* E, Single X, Single Y) {
   PlaceBlock(E);
 }
 
-bool Displayed(TElement* E) { return E->GetStyle() && E->GetStyle()->fDisplay != dsNone; }
 
 }  // namespace
 
@@ -91,7 +90,7 @@ bool TTableRow::CalcLayout() {
   for (THtNode* n : Children()) {
     if (!n->Is<TTableCell>()) continue;
     auto* c = static_cast<TTableCell*>(n);
-    if (!Displayed(c)) continue;
+    if (!TablePartDisplayed(c)) continue;
     const bool borders = HasBorder(c);
     const Single cl = borders ? c->BorderLeft : 0, cr = borders ? c->BorderRight : 0;
     const Single tl = first && collapsed && CollapsedEdges(t) ? t->BorderLeft : 0;
@@ -159,7 +158,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
   Single tallest = 0;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     TElement* e = b->E;
-    if (!e || e->Parent() != this || e->IsText() || !Displayed(e)) continue;
+    if (!e || e->Parent() != this || e->IsText() || !TablePartDisplayed(e)) continue;
     auto* c = e->Is<TTableCell>() ? static_cast<TTableCell*>(e) : nullptr;
     Integer d = c ? c->RowSpan() : 1;
     if (paged) d = std::min(d, t->FLastRow - Row + 1);
@@ -318,7 +317,7 @@ bool TTableElement::CalcLayout() {
   CalcRects();
   const Single savedW = Document ? Document->ContentWidth : 0, savedH = Document ? Document->ContentHeight : 0;
   Single captionH = 0;
-  if (Caption && Displayed(Caption)) {
+  if (Caption && TablePartDisplayed(Caption)) {
     Caption->OuterRect = {0, 0, InnerWidth, 0};
     Caption->CalcRects();
     Caption->CalcLayout();

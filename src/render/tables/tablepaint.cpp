@@ -16,7 +16,6 @@ bool TableDisplay(TElement* E) {
   return d == dsTable || d == dsInlineTable;
 }
 
-bool Displayed(TElement* E) { return E->GetStyle() && E->GetStyle()->fDisplay != dsNone; }
 
 TFlow* FlowOf(TElement* E) {
   TElement* p = E->GetParent();
@@ -36,7 +35,7 @@ void TTableElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 
 template <class F>
 void TTableElement::BelowCaption(F Paint) {
-  const Single h = Caption && Displayed(Caption) ? Caption->CalcHeight() : 0;
+  const Single h = Caption && TablePartDisplayed(Caption) ? Caption->CalcHeight() : 0;
   OuterRect.Top += h;
   CalcRects();
   Paint();
@@ -58,14 +57,14 @@ void TTableElement::DrawRowBackgrounds(Integer First, Integer Last, const THtDra
   const bool paged = Document && Document->Paged;
   if (HCellSpacing == 0)
     for (Integer i = First; i <= Last; ++i)
-      if (TTableRow* r = Row(i); r->Flags.Contains(efHasBackground) && Displayed(r)) {
+      if (TTableRow* r = Row(i); r->Flags.Contains(efHasBackground) && TablePartDisplayed(r)) {
         THtDrawInfo d = DI;
         r->UpdateDrawInfo(d);
         r->FillBackground(d);
       }
   for (Integer i = First; i <= Last; ++i) {
     TTableRow* r = Row(i);
-    if (!Displayed(r) || r->GetCount() == 0) continue;
+    if (!TablePartDisplayed(r) || r->GetCount() == 0) continue;
     THtDrawInfo d = DI;
     r->UpdateDrawInfo(d);
     if (!paged && !r->BoxInView(d.CX, d.CY)) continue;
@@ -83,14 +82,14 @@ void TTableElement::DrawRowBackgrounds(Integer First, Integer Last, const THtDra
 void TTableElement::DrawRows(const THtDrawInfo& DI, Integer Layer) {
   THtDrawInfo d = DI;
   d.ZIndex = Layer;
-  if (Caption && Displayed(Caption)) Caption->Draw(SelfFlow.get(), d);
+  if (Caption && TablePartDisplayed(Caption)) Caption->Draw(SelfFlow.get(), d);
   TElementStyle* s = GetStyle();
   const bool ownLayer = s->ZIndex == DI.ZIndex && TableDisplay(this);
   const Integer header = HeaderCount();
   if (header > 0) {
     if (ownLayer) DrawRowBackgrounds(0, header - 1, DI);
     for (Integer i = 0; i < header; ++i)
-      if (TTableRow* r = Row(i); Displayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
+      if (TTableRow* r = Row(i); TablePartDisplayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
   }
   if (BodyCount() == 0) return;
   if (ownLayer) DrawRowBackgrounds(header, RowCount - 1, DI);
@@ -103,7 +102,7 @@ void TTableElement::DrawRows(const THtDrawInfo& DI, Integer Layer) {
     // One rectangle round the group's rows.
     TElement *first = nullptr, *last = nullptr;
     for (THtNode* n : g->Children())
-      if (n->Is<TTableRow>() && Displayed(static_cast<TElement*>(n))) {
+      if (n->Is<TTableRow>() && TablePartDisplayed(static_cast<TElement*>(n))) {
         if (!first) first = static_cast<TElement*>(n);
         last = static_cast<TElement*>(n);
       }
@@ -116,7 +115,7 @@ void TTableElement::DrawRows(const THtDrawInfo& DI, Integer Layer) {
     g->CalcRects();
   }
   for (Integer i = header; i < RowCount; ++i)
-    if (TTableRow* r = Row(i); Displayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
+    if (TTableRow* r = Row(i); TablePartDisplayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
 }
 
 void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {

@@ -124,19 +124,14 @@ void TTableElement::MeasureRowCells(TTableRow* ARow) {
     const Single borders = cell->BorderLeft + cell->BorderRight;
     const Single e = TableFinite(cell->InnerDeltaX() + (FCollapsed ? borders / 2 : borders));
     const Integer span = std::min<Integer>(cell->ColSpan, ColCount - cell->Col);
-<<<<<<< HEAD
-    if (!skipMinimum) col.AddSpanMinWidth(span, CeilPx(CellMinContent(cell) + e));
-=======
     if (!skipMinimum) col.AddSpanMinWidth(span, TableCeilPx(CellMinContent(cell) + e));
-    col.AddSpanContentWidth(span, TableCeilPx(CellMaxContent(cell) + e));
->>>>>>> i121
     const bool given = WidthGiven(cs);
     // A cell's width in pixels stands for its content's widest line, never below
     // its narrowest.
     const Single widest = given && !cs->Width().Relative()
-                              ? std::max(CellMinContent(cell), Finite(cs->Width().GetPx()))
+                              ? std::max(CellMinContent(cell), TableFinite(cs->Width().GetPx()))
                               : CellMaxContent(cell);
-    col.AddSpanContentWidth(span, CeilPx(widest + e));
+    col.AddSpanContentWidth(span, TableCeilPx(widest + e));
     if (cell->ColSpan == 1) {
       if (given && col.Auto) {
         col.Auto = false;
