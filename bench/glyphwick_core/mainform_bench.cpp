@@ -147,7 +147,8 @@ BENCHMARK(BM_LargeFontTableOpenSteps)->Unit(benchmark::kMillisecond)->Iterations
 // ("peak_mb", the kernel's high-water mark reset just before), what stays
 // resident after it ("resident_mb"), and the heap MB that each step of the open
 // holds when it ends (the steps of BM_LargeFontTableOpenSteps, the previous
-// step's objects kept as the window keeps them; the text is freed once parsed).
+// step's objects kept as the window keeps them; the text is freed after the
+// parse's figure is taken).
 double ProcStatusMB(const char* Key) {
   std::ifstream f("/proc/self/status");
   std::string line;
@@ -189,8 +190,9 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
       auto doc = std::make_unique<THtDocument>();
       doc->ParseStyles(table->Styles()->Text());
       doc->Parse(text);
-      String().swap(text);
       step("parse_mb");
+      String().swap(text);
+      before = HeapMB();
       doc->RecalcStyles();
       step("style_mb");
       doc->CalcSize(view);
