@@ -1,5 +1,8 @@
 #include "app/mainform.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/glyphpages.h"
 #include "backends/clipboard.h"
 #include "core/markupescape.h"
@@ -55,6 +58,24 @@ TSplitter* NewSplitter(TMainForm* Form, TWinControl* Parent, const char16_t* Nam
   S->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
   S->SetAlign(Align);
   return S;
+}
+
+// The toolbar's 33 px hold its buttons in Tahoma; a face with a taller line
+// standing in for it makes them taller. The toolbar then grows until every box
+// of its page (borders included) shows whole.
+void FitToolbarToItsButtons(THtPanel* P) {
+  THtDocument* D = P->Document();
+  if (!D) return;
+  Single Bottom = 0;
+  for (THtNode* N = D; N; N = N->NextNode()) {
+    if (!N->Is<TElement>()) continue;
+    auto* E = static_cast<TElement*>(N);
+    // The page's own boxes reach over the buttons' bottom margin.
+    if (E->Tag() == u"html" || E->Tag() == u"body") continue;
+    Bottom = std::max(Bottom, E->GetRealTop() + E->BorderRect().Bottom);
+  }
+  const auto Needed = Integer(std::ceil(Bottom * P->Zoom() - 0.01f));
+  if (Needed > P->Height()) P->SetHeight(Needed);
 }
 
 }  // namespace
@@ -142,6 +163,11 @@ void TMainForm::BuildForm() {
             u".kerning {position: absolute; right: 30px; top: 10px; background: white; border: solid #eee 1px; "
             u"border-radius: 10px}",
             u".kernpair {margin: 10px 10px}"});
+}
+
+void TMainForm::Loaded() {
+  TForm::Loaded();
+  FitToolbarToItsButtons(Toolbar);
 }
 
 void TMainForm::ReleaseFont() {

@@ -48,6 +48,8 @@ class TMainForm : public TForm {
 
  protected:
   void BuildForm() override;
+  // The panels have their pages once loading ends: the toolbar is fitted then.
+  void Loaded() override;
 
  private:
   String KerningHTML();

@@ -5,8 +5,12 @@
 // (tools/check/glyphwick_speed.sh times fontTools' save of the same font beside it).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/glyphpages.h"
@@ -137,6 +141,79 @@ void BM_LargeFontTableOpenSteps(benchmark::State& state) {
   for (size_t i = 0; i < std::size(names); ++i) state.counters[names[i]] = ms[i] / double(state.iterations());
 }
 BENCHMARK(BM_LargeFontTableOpenSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Memory of the large font's open, run alone (--benchmark_filter=Memory): the
+// process's peak resident MB over the window's own open and first paint
+// ("peak_mb", the kernel's high-water mark reset just before), what stays
+// resident after it ("resident_mb"), and the heap MB that each step of the open
+// holds when it ends (the steps of BM_LargeFontTableOpenSteps, the previous
+// step's objects kept as the window keeps them; the text is freed after the
+// parse's figure is taken).
+double ProcStatusMB(const char* Key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(Key, 0) == 0) return std::stod(line.substr(std::string(Key).size())) / 1024;
+  return 0;
+}
+
+double HeapMB() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1 << 20);
+}
+
+void BM_LargeFontTableMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    double before = HeapMB();
+    auto step = [&](const char* name) {
+      const double now = HeapMB();
+      state.counters[name] = now - before;
+      before = now;
+    };
+    {
+      TWindow W;
+      THtPanel* table = W.Form->GlyphTable;
+      const TRect view{0, 0, table->ClientWidth(), table->GetInnerHeight()};
+      TBitmap B;
+      B.SetSize(919, 362);
+      before = HeapMB();
+      auto font = std::make_unique<TOTFFont>();
+      try {
+        font->LoadFromFile(kDroid);
+      } catch (const Exception&) {
+        state.SkipWithError("font not installed");
+        return;
+      }
+      step("font_mb");
+      String text = GlyphTableHTML(font.get());
+      step("text_mb");
+      auto doc = std::make_unique<THtDocument>();
+      doc->ParseStyles(table->Styles()->Text());
+      doc->Parse(text);
+      step("parse_mb");
+      String().swap(text);
+      before = HeapMB();
+      doc->RecalcStyles();
+      step("style_mb");
+      doc->CalcSize(view);
+      step("layout_mb");
+      PaintTable(doc.get(), B, 0);
+      step("paint_mb");
+    }
+    malloc_trim(0);
+    {
+      TWindow W;
+      TBitmap B;
+      B.SetSize(919, 362);
+      std::ofstream("/proc/self/clear_refs") << "5";
+      W.Form->OpenFontFile(u"");
+      if (THtDocument* d = W.Form->GlyphTable->Document()) PaintTable(d, B, 0);
+      state.counters["peak_mb"] = ProcStatusMB("VmHWM:");
+      state.counters["resident_mb"] = ProcStatusMB("VmRSS:");
+    }
+  }
+}
+BENCHMARK(BM_LargeFontTableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same open as the window makes it, with the table's first picture: a prefix
 // of the page parsed, laid out and painted into the 919 x 362 view before the

@@ -122,7 +122,7 @@ bool TSVGLineElement::UserBounds(TRectF& R) {
 }
 
 bool TSVGPathElement::UserBounds(TRectF& R) {
-  if (!BasePath) return false;
+  if (!FHasPath) return false;
   // The outline's box, kept by the parse.
   R = OuterRect;
   return true;

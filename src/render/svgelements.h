@@ -240,8 +240,11 @@ class TSVGPathElement : public TSVGBaseElement {
  public:
   ~TSVGPathElement() override;
 
-  // The parsed outline (nil until built).
+  // The parsed outline (nil until built). The page's parse keeps only the
+  // outline's box: a page of thousands of paths builds those painted or hit.
   std::unique_ptr<THtPath> BasePath;
+  // BasePath, built from the attributes when it is not (nil without data).
+  THtPath* Path();
 
   // Replaces BasePath by the parsed data; data after a bad command is dropped.
   void ParsePath(const String& APath);
@@ -269,6 +272,7 @@ class TSVGPathElement : public TSVGBaseElement {
   bool FLastHitValid = false;
   THtFillRule FBuiltFillRule = frNonZero;
   bool FAttributesParsed = false;
+  bool FHasPath = false;  // the data gave an outline (built or not)
 };
 
 // polyline and polygon: the points as path data.

@@ -299,7 +299,11 @@ void TSVGPathElement::ParseAttributes(THtmlParser* HP) {
   TSVGBaseElement::ParseAttributes(HP);
   if (GetAttribute(u"fill-rule") == u"evenodd")
     if (TSVGElementStyle* s = SVGStyle()) s->FillRule = frEvenOdd;
-  if (!GetAttribute(u"d").empty()) BuildPath();
+  if (!GetAttribute(u"d").empty()) {
+    // The box now; the outline itself when it is first painted or hit.
+    BuildPath();
+    BasePath.reset();
+  }
   FAttributesParsed = true;
 }
 
@@ -311,8 +315,14 @@ void TSVGPathElement::ParseAttribute(const String& Param, const String& Value) {
 
 void TSVGPathElement::BuildPath() { ParsePath(GetAttribute(u"d")); }
 
+THtPath* TSVGPathElement::Path() {
+  if (!BasePath && FHasPath) BuildPath();
+  return BasePath.get();
+}
+
 void TSVGPathElement::ParsePath(const String& APath) {
   BasePath.reset();
+  FHasPath = false;
   ForgetHit();
   THtCanvasClass cls = Document && Document->Surface ? Document->Surface->CanvasClass()
                        : Document && Document->CanvasClass ? static_cast<THtCanvasClass>(Document->CanvasClass)
@@ -330,6 +340,7 @@ void TSVGPathElement::ParsePath(const String& APath) {
   BasePath->GetBounds(r, nullptr);
   const TRectF old = OuterRect;
   OuterRect = {SVGFinite(r.Left), SVGFinite(r.Top), SVGFinite(r.Right), SVGFinite(r.Bottom)};
+  FHasPath = true;
   // The hover index bounds the svg's children by their outlines.
   if (!(OuterRect == old)) InvalidateHitBounds(this);
   FBuiltFillRule = rule;
@@ -357,8 +368,10 @@ void TSVGPathElement::ClearMatrices() {
 void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   TSVGElementStyle* s = SVGStyle();
-  if (!g || !s || !BasePath || !InLayer(DI)) return;
+  if (!g || !s || !FHasPath || !InLayer(DI)) return;
   if (!RectInView(Inflated(OuterRect, StrokeWidthPx() / 2 + 1))) return;
+  THtPath* path = Path();
+  if (!path) return;
   const bool clipped = BeginClip();
   const bool crisp = s->ShapeRendering == srCrispEdges;
   if (crisp) g->SetSmoothingMode(false);
@@ -369,13 +382,13 @@ void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   const Single opacity = PaintOpacity();
   if (THtBrush* brush = GetFillBrush(opacity, OuterRect)) {
     // The rule may come from a use painting the path.
-    BasePath->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);
+    path->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);
     brush->FillRect = OuterRect;
-    g->FillPath(brush, BasePath.get());
+    g->FillPath(brush, path);
     ReleaseBrush(brush);
   }
   if (THtPen* pen = GetStrokePen(opacity); pen && (pen->Color() >> 24) > 0)
-    g->DrawPath(pen, BasePath.get());
+    g->DrawPath(pen, path);
 }
 
 bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
@@ -390,13 +403,14 @@ bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
   InverseTransformPoint(p);
   bool hit = false;
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
-  if (BasePath && g && Contains(Inflated(OuterRect, StrokeWidthPx() / 2), p)) {
+  THtPath* path = FHasPath && g && Contains(Inflated(OuterRect, StrokeWidthPx() / 2), p) ? Path() : nullptr;
+  if (path) {
     if (HasFill()) {
-      BasePath->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);
-      hit = g->PointInPath(p.X, p.Y, BasePath.get());
+      path->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);
+      hit = g->PointInPath(p.X, p.Y, path);
     } else {
       const Single w = std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f);
-      hit = g->PointOnPath(p.X, p.Y, BasePath.get(), w);
+      hit = g->PointOnPath(p.X, p.Y, path, w);
     }
   }
   FLastHitResult = hit;

@@ -3,6 +3,7 @@
 // fonts, with the dialogs answered by the test hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -136,15 +137,34 @@ TEST_F(MainForm, LayoutOfTheWindow) {
   EXPECT_EQ(Form->ClientWidth(), 1146);
   EXPECT_EQ(Form->ClientHeight(), 877);
   EXPECT_EQ(Form->Position(), poScreenCenter);
+  // The toolbar keeps its 33 px unless the face that stands in for Tahoma makes
+  // the buttons taller: then it grows just enough to show every button and the
+  // field whole. The panels below start at its bottom.
+  const Integer T = Form->Toolbar->Height();
+  EXPECT_GE(T, 33);
+  double Lowest = 0;
+  for (THtNode* N = Form->Toolbar->Document(); N; N = N->NextNode()) {
+    if (!N->Is<TElement>()) continue;
+    auto* E = static_cast<TElement*>(N);
+    if (E->GetAttribute(u"class") != u"button" && E->Tag() != u"input") continue;
+    Lowest = std::max(Lowest, double(E->GetRealTop() + E->BorderRect().Bottom) * Form->Toolbar->Zoom());
+  }
+  EXPECT_GT(Lowest, 20);
+  EXPECT_LE(Lowest, T);
+  EXPECT_LE(T, std::max(33.0, Lowest + 1));
+  const Integer H = 877 - T;  // Panel1's height
   struct {
     TControl* C;
     TWinControl* Parent;
     TRect Bounds;
   } Table[] = {
-      {Form->Toolbar, Form, {0, 0, 1146, 33}},        {Form->FontList, Form, {0, 33, 225, 877}},
-      {Form->Splitter1, Form, {225, 33, 227, 877}},   {Form->Panel1, Form, {227, 33, 1146, 877}},
-      {Form->GlyphTable, Form->Panel1, {0, 0, 919, 362}}, {Form->Splitter2, Form->Panel1, {0, 362, 919, 366}},
-      {Form->GlyphView, Form->Panel1, {0, 366, 919, 844}},
+      {Form->Toolbar, Form, {0, 0, 1146, T}},
+      {Form->FontList, Form, {0, T, 225, 877}},
+      {Form->Splitter1, Form, {225, T, 227, 877}},
+      {Form->Panel1, Form, {227, T, 1146, 877}},
+      {Form->GlyphTable, Form->Panel1, {0, 0, 919, H - 482}},
+      {Form->Splitter2, Form->Panel1, {0, H - 482, 919, H - 478}},
+      {Form->GlyphView, Form->Panel1, {0, H - 478, 919, H}},
   };
   for (const auto& Row : Table) {
     SCOPED_TRACE(ToUTF8(Row.C->Name()));
@@ -168,7 +188,7 @@ TEST_F(MainForm, LayoutOfTheWindow) {
   EXPECT_EQ(Form->SaveDialog1->Filter(), u"TrueType|*.ttf|WOFF|*.woff");
   // Dragging a splitter resizes its neighbours.
   Form->GlyphView->SetHeight(400);
-  EXPECT_EQ(Form->GlyphTable->Height(), 440);
+  EXPECT_EQ(Form->GlyphTable->Height(), H - 404);
 }
 
 TEST_F(MainForm, ToolbarButtonsRunTheFormsMethods) {

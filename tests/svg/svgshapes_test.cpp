@@ -122,11 +122,11 @@ TEST_F(SvgShapes, PolylinesAndPolygons) {
 TEST_F(SvgShapes, BadPathDataKeepsWhatCameBefore) {
   Load(u"<svg><path id=p d=\"M0 0L10 0X20 20L5 5\" /><path id=q d=\"M1e39 0L nan 3\" /></svg><p id=after>x</p>");
   auto* p = As<TSVGPathElement>("p");
-  ASSERT_TRUE(p && p->BasePath);
-  EXPECT_EQ(p->BasePath->AsString(), u"M0 0L10 0");
+  ASSERT_TRUE(p && p->Path());
+  EXPECT_EQ(p->Path()->AsString(), u"M0 0L10 0");
   EXPECT_TRUE(E("after"));  // the page goes on
   auto* q = As<TSVGPathElement>("q");
-  ASSERT_TRUE(q && q->BasePath);
+  ASSERT_TRUE(q && q->Path());
   for (Single v : {q->OuterRect.Left, q->OuterRect.Top, q->OuterRect.Right, q->OuterRect.Bottom})
     EXPECT_TRUE(std::isfinite(v));
 }
@@ -134,11 +134,34 @@ TEST_F(SvgShapes, BadPathDataKeepsWhatCameBefore) {
 TEST_F(SvgShapes, FillRuleChangesRebuildThePath) {
   Load(u"<svg><path id=p d=\"M0 0H10V10Z\" class=eo /></svg>", u".eo {fill-rule: evenodd}");
   auto* p = As<TSVGPathElement>("p");
-  ASSERT_TRUE(p && p->BasePath);
-  EXPECT_FALSE(p->BasePath->FillModeWinding());
+  ASSERT_TRUE(p && p->Path());
+  EXPECT_FALSE(p->Path()->FillModeWinding());
   p->RemoveClass(u"eo");
   Doc->RecalcStyles();
-  EXPECT_TRUE(p->BasePath->FillModeWinding());
+  EXPECT_TRUE(p->Path()->FillModeWinding());
+}
+
+// A page keeps the box of each path from its parse and builds the outline only
+// for the paths painted or hit: a glyph table of 49,000 outlines holds the data
+// of those never shown once.
+TEST_F(SvgHits, OutlinesAreBuiltWhenFirstPaintedOrHit) {
+  Load(u"<svg width=300 height=100><path id=a d=\"M0 0H10V10H0Z\" /><path id=b d=\"M20 0H30V10H20Z\" />"
+       u"<path id=far d=\"M0 1000H10V1010H0Z\" /><path id=none d=\"\" /></svg>");
+  auto* a = As<TSVGPathElement>("a");
+  auto* b = As<TSVGPathElement>("b");
+  auto* far = As<TSVGPathElement>("far");
+  ASSERT_TRUE(a && b && far);
+  for (auto* p : {a, b, far}) EXPECT_FALSE(p->BasePath);
+  EXPECT_EQ(far->OuterRect, (TRectF{0, 1000, 10, 1010}));
+  TRectF r;
+  EXPECT_TRUE(far->UserBounds(r));
+  EXPECT_FALSE(As<TSVGPathElement>("none")->UserBounds(r));
+  EXPECT_TRUE(b->HitTestLineBlocks(25, 5, 0, 0, false, false));
+  EXPECT_TRUE(b->BasePath);
+  EXPECT_FALSE(a->BasePath);
+  Paint();
+  EXPECT_TRUE(a->BasePath);
+  EXPECT_FALSE(far->BasePath);  // out of the view
 }
 
 TEST_F(SvgShapes, ClipOutlines) {

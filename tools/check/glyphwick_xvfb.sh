@@ -39,9 +39,19 @@ check "caption" "$(xdotool getwindowname "$wid")" "Vellumary: Typequarry demo"
 geo=$(xdotool getwindowgeometry "$wid" | tr "\n" " " | tr -s " ")
 check "size and centring" "$geo" "Window $wid Position: 227,161 (screen: 0) Geometry: 1146x877 "
 WX=227 WY=161
-# The panels in screen pixels (the vertical bars of 16 px left out).
-TABLE="$((WX + 227)) $((WY + 33)) 903 362"
-LIST="$((WX + 0)) $((WY + 33)) 209 844"
+# The toolbar is as tall as its content (the face that stands in for Tahoma sets
+# it): its bottom is the first row of the empty glyph table's white.
+TB=$(import -window root -crop 1x120+$((WX + 230))+$WY +repage txt:- | awk -F'[,:]' 'NR > 1 && /#FFFFFF/ { print $2; exit }')
+TB=${TB:-33}
+# Both silver edges of the "Open file" button lie inside the toolbar.
+check "the toolbar holds its buttons whole" \
+  "$(import -window root -crop 1x$TB+$((WX + 15))+$WY +repage txt:- | grep -c "#C0C0C0")" "2"
+echo "     toolbar height $TB px"
+# The panels in screen pixels (the vertical bars of 16 px left out); the editor
+# keeps its height at the bottom, the table takes what the toolbar leaves.
+TH=$((877 - TB - 482))
+TABLE="$((WX + 227)) $((WY + TB)) 903 $TH"
+LIST="$((WX + 0)) $((WY + TB)) 209 $((877 - TB))"
 EDITOR="$((WX + 227)) $((WY + 399)) 903 478"
 shot() { sleep "${2:-0.5}"; import -window root "$OUT/$1.png"; }
 # until_px X Y COLOUR [SECONDS]: waits until the screen pixel has the colour (a
@@ -59,9 +69,11 @@ until_px() {
 # The glyph table shows cells: the first cell's name band and its neighbour's
 # left border.
 until_table() {
-  until_px $((WX + 230)) $((WY + 40)) "srgb(238,238,238)" && until_px $((WX + 227 + 82)) $((WY + 100)) "srgb(238,238,238)"
+  until_px $((WX + 230)) $((WY + TB + 7)) "srgb(238,238,238)" && until_px $((WX + 227 + 82)) $((WY + TB + 67)) "srgb(238,238,238)"
 }
 click() { xdotool mousemove $((WX + $1)) $((WY + $2)) click 1; }
+# The toolbar's middle row, where its buttons and field are.
+TBY=$((TB / 2))
 
 # chooser TITLE PATH: types PATH into the GTK chooser titled TITLE.
 chooser() {
@@ -90,7 +102,7 @@ chooser() {
 }
 # open_font PATH: the toolbar's "Open file", then the chooser; waits for a paint.
 open_font() {
-  click 50 20
+  click 50 $TBY
   chooser Open "$1"
 }
 
@@ -133,7 +145,7 @@ scale=$(sed -n "s/^scale //p" "$OUT/points.txt")
 # Sample text typed into the toolbar's field: the editor shows it shaped at 40 px as
 # hb-shape places the glyphs (kerning included), until a glyph is clicked again.
 SAMPLE="AVATAR Type"
-click 700 20
+click 700 $TBY
 sleep 0.3
 xdotool type --delay 60 "$SAMPLE"
 xdotool mousemove $((WX + 700)) $((WY + 300))
@@ -172,7 +184,7 @@ read -r bx by bh < <("$BUILD/tests/render/docprobe" boxes --width 903 --height 4
 ey=$((WY + 399 + by + bh / 2))
 check "the editor's button eases to its hover colour" "$(hover $((WX + 227 + bx + 4)) $ey $((WX + 227 + bx + 40)) $ey)" \
   "255,255,255 238,238,238 steps"
-check "the toolbar's button eases to its hover colour" "$(hover $((WX + 15)) $((WY + 20)) $((WX + 50)) $((WY + 20)))" \
+check "the toolbar's button eases to its hover colour" "$(hover $((WX + 15)) $((WY + TBY)) $((WX + 50)) $((WY + TBY)))" \
   "255,255,255 238,238,238 steps"
 # Copy as SVG: the button at the editor's top left.
 click 305 439
@@ -217,7 +229,7 @@ $PIX editor "$OUT/dragged.png" $EDITOR "$DEJAVU" A > /dev/null
 blue() { px "$OUT/dragged.png" "$1" "$2" | tr -d "srgb()" | awk -F, '{ print ($1 < 80 && $3 > 200) ? "square" : $0 }'; }
 check "point drawn at the drop" "$(blue $((px0 + 37)) $((py0 - 23)))" "square"
 # Save as TTF through the GTK save dialog.
-click 146 20
+click 146 $TBY
 chooser "Save As" "$OUT/saved.ttf" || chooser Save "$OUT/saved.ttf"
 sleep 1
 dx=$($PY -c "print(round(37 / $scale))")
@@ -246,8 +258,8 @@ check "WOFF: table ink = fontTools outlines" "$(ink woff "$OUT/liberation.woff")
 # blocks SHOT: the middle row of each font block in the list (window coordinates):
 # each block is framed by two silver border rows.
 blocks() {
-  convert "$1" -crop 1x844+$((WX + 190))+$((WY + 33)) +repage txt:- | awk -F'[,:]' '/#C0C0C0/ { print $2 }' |
-    awk -v top=33 'NR % 2 == 1 { a = $1 } NR % 2 == 0 { print top + int((a + $1) / 2) }'
+  convert "$1" -crop 1x$((877 - TB))+$((WX + 190))+$((WY + TB)) +repage txt:- | awk -F'[,:]' '/#C0C0C0/ { print $2 }' |
+    awk -v top=$TB 'NR % 2 == 1 { a = $1 } NR % 2 == 0 { print top + int((a + $1) / 2) }'
 }
 # pdf_fonts PDF: opens the PDF and clicks each font block in turn: one block per
 # embedded font (Type 3 aside), the clicked block alone selected (#eef once the
@@ -257,7 +269,7 @@ pdf_fonts() {
   local pdf=$1 name i y prev="" want cells got
   name=$(basename "$pdf" .pdf)
   open_font "$pdf"
-  until_px $((WX + 20)) $((WY + 40)) "srgb(255,255,255)"
+  until_px $((WX + 20)) $((WY + TB + 7)) "srgb(255,255,255)"
   shot "$name" 2
   want=$(pdffonts "$pdf" | tail -n +3 | awk '$(NF-4) == "yes" && !($2 == "Type" && $3 == "3")' | wc -l)
   mapfile -t ys < <(blocks "$OUT/$name.png")
@@ -287,13 +299,13 @@ pdf_fonts "$PWD/tests/fixtures/pdf/fonts/groff-urw.pdf"
 pdf_fonts "$PDF"
 # A font of the PDF (the last of the office suite's, selected last) with sample
 # text, saved as TTF: fontTools opens it with the program's glyphs.
-click 700 20
+click 700 $TBY
 sleep 0.3
 xdotool key ctrl+a
 xdotool type --delay 60 "Typeset"
 xdotool mousemove $((WX + 700)) $((WY + 300))
 shot pdf-sample 1
-click 146 20
+click 146 $TBY
 chooser "Save As" "$OUT/saved-pdf.ttf" || chooser Save "$OUT/saved-pdf.ttf"
 sleep 1
 read -r _ _ _ count <<< "$(grep "^font " tests/pdf/golden/fonts/libreoffice-fonts.txt | tail -1)"
@@ -313,16 +325,16 @@ check "a PDF's font saved as TTF: fontTools reads its $count glyphs" \
 # (drawn from another fallback there).
 DROID=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
 if [ -f "$DROID" ]; then
-  TABLE_CROP=903x362+$((WX + 227))+$((WY + 33))
+  TABLE_CROP=903x$TH+$((WX + 227))+$((WY + TB))
   table_shot() { import -window root -crop "$TABLE_CROP" +repage "$OUT/$1.png"; }
-  click 50 20
+  click 50 $TBY
   chooser Open "$DROID"
   t0=$(date +%s%N)
   rm -f "$OUT"/droid-at-*.png
   ready="" wiggle=0
   for _ in $(seq 300); do
     wiggle=$((1 - wiggle))
-    xdotool mousemove $((WX + 227 + 40 + wiggle)) $((WY + 33 + 40))
+    xdotool mousemove $((WX + 227 + 40 + wiggle)) $((WY + TB + 40))
     t=$((($(date +%s%N) - t0) / 1000000))
     table_shot "droid-at-$t"
     # The hover colour just inside the first cell's bottom left.
@@ -342,7 +354,7 @@ if [ -f "$DROID" ]; then
   check "large font: the first picture shows ink in the first row" \
     "$([ -f "$OUT/droid-first.png" ] && convert "$OUT/droid-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
   "$BUILD/tests/app/glyphpage" "$DROID" table "$OUT/droid-page"
-  "$BUILD/tests/render/docprobe" png --width 903 --height 362 --css "$OUT/droid-page.css" "$OUT/droid-page.html" \
+  "$BUILD/tests/render/docprobe" png --width 903 --height $TH --css "$OUT/droid-page.css" "$OUT/droid-page.html" \
     "$OUT/droid-docprobe.png" > /dev/null
   d=$(compare -metric AE "$OUT/droid-whole.png" "$OUT/droid-docprobe.png" null: 2>&1)
   check "large font: the whole table = docprobe png of its page (at most 300 pixels apart)" \
@@ -351,7 +363,7 @@ fi
 
 # --- A cut font file: a message names the missing table; the window goes on --------------
 head -c 5000 /usr/share/fonts/truetype/freefont/FreeSerifBold.ttf > "$OUT/cut.ttf"
-click 50 20
+click 50 $TBY
 chooser Open "$OUT/cut.ttf"
 msg=""
 for _ in $(seq 20); do
@@ -363,7 +375,7 @@ shot cut-font 1
 check "a cut font file shows a message" "$([ -n "$msg" ] && echo shown)" "shown"
 [ -n "$msg" ] && { xdotool windowfocus --sync "$msg"; xdotool key Return; }
 sleep 1
-check "after the message the table is empty" "$(px "$OUT/cut-font.png" $((WX + 230)) $((WY + 40)))" "srgb(255,255,255)"
+check "after the message the table is empty" "$(px "$OUT/cut-font.png" $((WX + 230)) $((WY + TB + 7)))" "srgb(255,255,255)"
 
 # --- The README's picture: DejaVu Sans open with "A" in the editor ---------------------
 open_font "$DEJAVU"
