@@ -38,10 +38,10 @@ def main():
     if browser:
         rows.append(("chromium, load to layout", [browser, "--no-sandbox", "--single-process", "--headless",
                                                  "--dump-dom", "file://" + page]))
-    print("%s: %.1f MB" % (page, size_mb))
+    print("%s: %.1f MiB" % (page, size_mb))
     for label, cmd in rows:
         mb, cpu, real = timed(cmd)
-        print("%-30s %7.0f MB (%4.1fx the input)  %6.2f s CPU  %6.2f s wall" % (label, mb, mb / size_mb, cpu, real))
+        print("%-30s %7.0f MiB (%4.1fx the input)  %6.2f s CPU  %6.2f s wall" % (label, mb, mb / size_mb, cpu, real))
 
 
 if __name__ == "__main__":
