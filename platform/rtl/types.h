@@ -71,12 +71,19 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-// `set of T` over an enumeration with at most 256 members. Bit n is member n.
+// `set of T` over an enumeration with at most 256 members. Bit n is member n. A set
+// of at most 8, 16 or 32 members takes that many bits: flag sets sit in objects
+// made by the million (text runs, line blocks, measures), where a 64-bit word
+// and its alignment padding cost a tenth of the object.
 template <class E, size_t N = 256>
 class TSet {
   static_assert(std::is_enum_v<E>, "TSet holds members of an enumeration");
-  static constexpr size_t kWords = (N + 63) / 64;
-  uint64_t bits_[kWords] = {};
+  using Word = std::conditional_t<
+      N <= 8, uint8_t, std::conditional_t<N <= 16, uint16_t, std::conditional_t<N <= 32, uint32_t, uint64_t>>>;
+  static constexpr size_t kBits = sizeof(Word) * 8;
+  static constexpr size_t kWords = (N + kBits - 1) / kBits;
+  Word bits_[kWords] = {};
+  static constexpr Word Bit(size_t o) { return Word(Word(1) << (o % kBits)); }
 
   static constexpr size_t Ord(E e) { return static_cast<size_t>(e); }
 
@@ -88,44 +95,44 @@ class TSet {
 
   constexpr bool Contains(E e) const {
     const size_t o = Ord(e);
-    return o < N && (bits_[o / 64] >> (o % 64)) & 1u;
+    return o < N && (bits_[o / kBits] & Bit(o)) != 0;
   }
   constexpr TSet& Include(E e) {
     const size_t o = Ord(e);
-    if (o < N) bits_[o / 64] |= uint64_t(1) << (o % 64);
+    if (o < N) bits_[o / kBits] = Word(bits_[o / kBits] | Bit(o));
     return *this;
   }
   constexpr TSet& Exclude(E e) {
     const size_t o = Ord(e);
-    if (o < N) bits_[o / 64] &= ~(uint64_t(1) << (o % 64));
+    if (o < N) bits_[o / kBits] = Word(bits_[o / kBits] & Word(~Bit(o)));
     return *this;
   }
   constexpr bool Empty() const {
-    for (uint64_t w : bits_)
+    for (Word w : bits_)
       if (w) return false;
     return true;
   }
   // The low 64 members as an integer, for sets stored in a byte, word or dword.
-  constexpr uint64_t AsBits() const { return bits_[0]; }
+  constexpr uint64_t AsBits() const { return uint64_t(bits_[0]); }
   static constexpr TSet FromBits(uint64_t b) {
     TSet s;
-    s.bits_[0] = b;
+    s.bits_[0] = Word(b);
     return s;
   }
 
   constexpr TSet operator+(const TSet& o) const {
     TSet r;
-    for (size_t i = 0; i < kWords; ++i) r.bits_[i] = bits_[i] | o.bits_[i];
+    for (size_t i = 0; i < kWords; ++i) r.bits_[i] = Word(bits_[i] | o.bits_[i]);
     return r;
   }
   constexpr TSet operator-(const TSet& o) const {
     TSet r;
-    for (size_t i = 0; i < kWords; ++i) r.bits_[i] = bits_[i] & ~o.bits_[i];
+    for (size_t i = 0; i < kWords; ++i) r.bits_[i] = Word(bits_[i] & Word(~o.bits_[i]));
     return r;
   }
   constexpr TSet operator*(const TSet& o) const {
     TSet r;
-    for (size_t i = 0; i < kWords; ++i) r.bits_[i] = bits_[i] & o.bits_[i];
+    for (size_t i = 0; i < kWords; ++i) r.bits_[i] = Word(bits_[i] & o.bits_[i]);
     return r;
   }
   constexpr TSet& operator+=(const TSet& o) { return *this = *this + o; }
