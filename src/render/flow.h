@@ -245,6 +245,9 @@ class TFlow : public TObject {
   // Cuts the chain into lines for the owner's content width and places them;
   // true when another pass is asked for.
   bool CalcLines();
+  // Lays the children of a flex container out as flex items (render/flexlayout.cpp);
+  // always true.
+  bool CalcFlexLines();
   // Places the blocks from First to Last (inclusive) as the current line:
   // vertical metrics, alignment in Space pixels, positions, content extent.
   bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine);

@@ -483,6 +483,10 @@ bool TFlow::CalcLines() {
   bool result = false;
   TElement* owner = Owner;
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
+  // A paged document breaks a flex container's content into lines like any
+  // block's, so that it can continue on the next page.
+  if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged))
+    return CalcFlexLines();
   const Single inner = owner ? std::max<Single>(0, Finite(owner->InnerWidth)) : 0;
   const Single fullSpace = RoundEven(inner);
   FCurrentX = Single(TextIndent);
