@@ -493,6 +493,7 @@ bool TFlow::CalcLines() {
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
   FTabStops = nullptr;
+  FTabStopListOf = nullptr;
   FDecimalTab = false;
   FLinesOpen = true;
   const bool tabs = HasTabStops();
