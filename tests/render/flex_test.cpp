@@ -177,6 +177,14 @@ TEST_F(Flex, NestedAndPositioned) {
   EXPECT_FALSE(E("abs")->IsFlexItem());
 }
 
+// Text straight inside a flex container is no item: the container keeps its
+// lines, so the text is placed.
+TEST_F(Flex, BareTextKeepsLines) {
+  Lay(u"<div id=f style='display:flex;width:400px'>some text <b id=b style='width:10px'>x</b></div>");
+  EXPECT_GT(Box("f").Bottom - Box("f").Top, 0);
+  EXPECT_GT(Box("b").Left, 0);
+}
+
 TEST_F(Flex, PagedDocumentBreaksLines) {
   Load(u"<!DOCTYPE html><html><body><div style='display:flex;width:400px'><div id=a style='width:100px;height:10px'>"
        u"</div><div id=b style='width:100px;height:10px'></div></div></body></html>",
