@@ -1,7 +1,8 @@
 // Markup and a style sheet laid out at a width the input picks and painted on the
 // default canvas into a small bitmap: through the double buffer and straight,
 // scrolled, scaled, with a search highlight, a blended selection, a resize hint;
-// then the nearest line block of a few points and a paint after a restyle.
+// then the nearest line block of a few points and a paint after a restyle. Spell
+// checking is on with a handler that rejects every other word.
 //
 // Input: markup, byte 0x01, style sheet, byte 0x01, option bytes.
 #include <cstddef>
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   doc.BlendedSelection = mode & 4;
   if (mode & 8) doc.SetHighlightText(u"a");
   if (mode & 16) doc.Surface->SetScaleFactor(1.5f);
+  size_t offered = 0;
+  doc.SpellChecking = true;
+  doc.OnSpellCheck = [&offered](TElement*, const String&) { return ++offered % 2 == 0; };
   doc.CalcSize(Integer(in.B()) * 4, 48);
   TBitmap target;
   target.SetPixelFormat(pf32bit);

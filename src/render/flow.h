@@ -191,6 +191,19 @@ class TFlow : public TObject {
   Single FCurrentY = 0;
   Single FContentHeight = 0;
   const TCSSValue* FTabStops = nullptr;
+  // The tab-stops list decoded once per pass (render/tabstops.cpp), so that a
+  // tab finds its stop by a search however long the list: per stop its pixels,
+  // the farthest stop up to it, the keyword before it and whether "decimal"
+  // came before it.
+  struct TTabStopEntry {
+    Single Stop, Reach;
+    String Keyword;
+    bool Decimal;
+  };
+  std::vector<TTabStopEntry> FTabStopList;
+  const TCSSValue* FTabStopListOf = nullptr;  // the declaration decoded; nil: none yet
+  String FTabStopLastKeyword;
+  bool FTabStopAnyDecimal = false;
   // AddBlock's last word-break answer and the style it was read from (Reset clears).
   const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
   bool FBreakAnywhere = false;
@@ -245,6 +258,9 @@ class TFlow : public TObject {
   // Cuts the chain into lines for the owner's content width and places them;
   // true when another pass is asked for.
   bool CalcLines();
+  // Lays the children of a flex container out as flex items (render/flexlayout.cpp);
+  // always true.
+  bool CalcFlexLines();
   // Places the blocks from First to Last (inclusive) as the current line:
   // vertical metrics, alignment in Space pixels, positions, content extent.
   bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine);

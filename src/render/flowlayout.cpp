@@ -483,12 +483,24 @@ bool TFlow::CalcLines() {
   bool result = false;
   TElement* owner = Owner;
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
+  // A paged document breaks a flex container's content into lines like any
+  // block's, so that it can continue on the next page. Text straight inside the
+  // container is no flex item: rather than leave it unplaced, such a container
+  // keeps its lines too.
+  if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged)) {
+    bool text = false;
+    for (THtLineBlock* b = FirstBlock; b && !text; b = b->NextBlock)
+      text = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
+             !b->Flags.Contains(trfBlank);
+    if (!text) return CalcFlexLines();
+  }
   const Single inner = owner ? std::max<Single>(0, Finite(owner->InnerWidth)) : 0;
   const Single fullSpace = RoundEven(inner);
   FCurrentX = Single(TextIndent);
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
   FTabStops = nullptr;
+  FTabStopListOf = nullptr;
   FDecimalTab = false;
   FLinesOpen = true;
   const bool tabs = HasTabStops();

@@ -37,11 +37,22 @@ bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
 void TElement::CheckSpelling() {
   Flags.Include(efSpellChecked);
   if (!Document || !Document->OnSpellCheck || !Document->SpellChecking) return;
+  THtDocument* d = Document;
   THtWord w;
   for (bool more = GetFirstWord(w); more; more = GetNextSiblingWord(w, true)) {
     const String text = w.Text();
     if (text.empty() || !w.StartBlock->IsLetters()) continue;
-    const bool correct = Document->OnSpellCheck(w.StartBlock->E, text);
+    // A handler that edits the document may free the blocks of the word: any
+    // change to a chain drops the paint indexes, and then the rest of the
+    // words go unchecked. One that raises leaves the word unmarked.
+    const uint64_t stamp = PaintBoundsStamp(d);
+    bool correct = true;
+    try {
+      correct = d->OnSpellCheck(w.StartBlock->E, text);
+    } catch (...) {
+      correct = true;
+    }
+    if (PaintBoundsStamp(d) != stamp) return;
     for (THtLineBlock* b = w.StartBlock; b; b = b->NextBlock) {
       if (correct || SpellEdge(b)) b->Flags.Exclude(trfSpellIncorrect);
       else b->Flags.Include(trfSpellIncorrect);

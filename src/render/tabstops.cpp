@@ -1,5 +1,7 @@
 // Tab stops of a flow: where the content after a tab starts.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "css/cssrules.h"
 #include "css/measure.h"
@@ -28,23 +30,42 @@ Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   bool found = false;
   String keyword;
   if (FTabStops) {
-    TCSSTokenSequence ts;
-    ts.Init(const_cast<PCSSTokens>(&FTabStops->Tokens));
-    while (!ts.Eof && ts.T) {
-      if (ts.T->CType == ctIdent) {
-        keyword = ts.T->Name;
-        if (keyword == u"decimal") FDecimalTab = true;
-      } else {
-        TMeasure m;
-        m.Init(s);
-        m.Decode(ts);
-        stop = std::isfinite(m.GetPx()) ? m.GetPx() : 0;
-        if (WholePx(stop) > X) {
-          found = true;
-          break;
+    if (FTabStopListOf != FTabStops) {
+      FTabStopList.clear();
+      FTabStopLastKeyword.clear();
+      FTabStopAnyDecimal = false;
+      Single reach = -std::numeric_limits<Single>::infinity();
+      TCSSTokenSequence ts;
+      ts.Init(const_cast<PCSSTokens>(&FTabStops->Tokens));
+      while (!ts.Eof && ts.T) {
+        if (ts.T->CType == ctIdent) {
+          FTabStopLastKeyword = ts.T->Name;
+          if (FTabStopLastKeyword == u"decimal") FTabStopAnyDecimal = true;
+        } else {
+          TMeasure m;
+          m.Init(s);
+          m.Decode(ts);
+          const Single v = std::isfinite(m.GetPx()) ? m.GetPx() : 0;
+          reach = std::max(reach, WholePx(v));
+          FTabStopList.push_back({v, reach, FTabStopLastKeyword, FTabStopAnyDecimal});
         }
+        ts.Next();
       }
-      ts.Next();
+      FTabStopListOf = FTabStops;
+    }
+    // The first stop in list order beyond the pen: the farthest stops so far
+    // only grow, so a search finds it.
+    const auto it = std::partition_point(FTabStopList.begin(), FTabStopList.end(),
+                                         [X](const TTabStopEntry& e) { return e.Reach <= X; });
+    if (it != FTabStopList.end()) {
+      found = true;
+      stop = it->Stop;
+      keyword = it->Keyword;
+      if (it->Decimal) FDecimalTab = true;
+    } else {
+      if (!FTabStopList.empty()) stop = FTabStopList.back().Stop;
+      keyword = FTabStopLastKeyword;
+      if (FTabStopAnyDecimal) FDecimalTab = true;
     }
   }
   if (!found && s->Declared(cspTabInterval)) {

@@ -448,3 +448,27 @@ TEST_F(TextPaint, SpellMarkAndHandles) {
 }
 
 }  // namespace
+
+// A spell handler that raises, or removes the text element it is asked about:
+// the paint finishes and no block of the removed text is touched again.
+TEST_F(DocPaint, SpellHandlersThatRaiseOrRemoveTheirElement) {
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode);
+    auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+    d->Styles->Parse(u"html,body{margin:0;padding:0}");
+    d->Parse(u"<body><p id=p>alpha <b>beta</b> gamma <i>delta</i> epsilon</p></body>");
+    d->SpellChecking = true;
+    int calls = 0;
+    d->OnSpellCheck = [&](TElement* Sender, const String&) -> bool {
+      ++calls;
+      if (mode == 0) throw Exception(u"checker failed");
+      if (TElement* parent = Sender ? Sender->GetParent() : nullptr; parent && parent != d.get())
+        parent->DeleteChild(Sender);
+      return false;
+    };
+    auto t = Target();
+    EXPECT_NO_THROW(d->Draw(&t->Canvas(), TRect{0, 0, 120, 80}));
+    EXPECT_GE(calls, 1);
+    EXPECT_NO_THROW(d->Draw(&t->Canvas(), TRect{0, 0, 120, 80}));
+  }
+}

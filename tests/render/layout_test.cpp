@@ -508,11 +508,27 @@ TEST_F(Layout, TabsGoToTheirStops) {
       {u"tab-stops:decimal 100px", u"\t1,234.56", "1,234.56", 72.5},
       {u"tab-stops:decimal 100px", u"\t1234", "1234", 100},
       {u"tab-interval:1px", u"aa\tG", "G", 10},  // no stops: the tab takes no room
+      {u"tab-interval:0.5px", u"aa\tG", "G", 10},
+      {u"tab-stops:0 -20px 5%;tab-interval:-3px", u"aa\tG", "G", 10},  // no stop beyond the pen
   };
   for (const Case& c : cases) {
     Lay(String(u"<p id=p style='white-space:pre;") + c.Css + u"'>" + c.Text + u"</p>", u"p{margin:0}", 400);
     EXPECT_EQ(WordLeft(E("p"), c.Word), c.Left) << ToUTF8(c.Css) << " " << c.Word;
   }
+  // At x 48 a 48 px interval leaves the pen where it is.
+  Lay(u"<p id=p style='white-space:pre;tab-interval:48px'><span style='display:inline-block;width:48px'></span>\tJ</p>",
+      u"p{margin:0}", 400);
+  EXPECT_EQ(WordLeft(E("p"), "J"), 48);
+  // Thousands of stops, zero, negative and unordered ones among them, and a tab
+  // per stop: each tab goes to the first stop beyond it in list order.
+  String stops, text;
+  for (int i = 0; i < 3000; ++i) {
+    stops += i % 3 == 0 ? u"-7px 0 " : u"";
+    stops += IntToStr(10 * (i + 1)) + u"px ";
+    text += u"\tx";
+  }
+  Lay(u"<p id=p style='white-space:pre;tab-stops:" + stops + u"'>" + text + u"K</p>", u"p{margin:0}", 400);
+  EXPECT_EQ(WordLeft(E("p"), "xK"), 30000);
   // A new declaration after a restyle is the one read.
   Lay(u"<p id=p style='white-space:pre;tab-stops:100px'>\tH</p>", u"p{margin:0}", 400);
   E("p")->SetAttribute(u"style", u"white-space:pre;tab-stops:140px");

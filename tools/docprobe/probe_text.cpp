@@ -4,9 +4,14 @@
 //           start, count, width and flags
 //   minmax  per element (--select picks some; all without it): the min-content
 //           and max-content widths of its content box
+//   spell   the page painted with spell checking on and a test handler: each
+//           word offered and whether it was marked (--reject w1,w2: the words
+//           the handler rejects, compared without case; default: none)
 #include <iterator>
+#include <set>
 
 #include "docprobe.h"
+#include "vcl/graphics.h"
 #include "render/textelement.h"
 
 namespace {
@@ -65,7 +70,44 @@ int MinMax(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   return 0;
 }
 
+int Spell(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  std::set<String> reject;
+  const String list = UTF8ToString(O.Get("reject"));
+  for (size_t a = 0; a <= list.size();) {
+    size_t b = list.find(u',', a);
+    if (b == String::npos) b = list.size();
+    if (b > a) reject.insert(LowerCase(list.substr(a, b - a)));
+    a = b + 1;
+  }
+  D.SpellChecking = true;
+  D.OnSpellCheck = [&](TElement*, const String& Word) { return !reject.count(LowerCase(Word)); };
+  TBitmap bitmap;
+  ProbeLayOutAndPaint(D, O, bitmap);
+  D.OnSpellCheck = nullptr;
+  // The words as painting offered them, element by element in document order,
+  // with the mark their blocks carry after the paint.
+  Out += "\"words\": [";
+  bool first = true;
+  for (TElement* e : BodyAndBelow(D)) {
+    if (!e->SelfFlow || !e->Flags.Contains(efSpellChecked)) continue;
+    THtWord w;
+    for (bool more = e->GetFirstWord(w); more; more = e->GetNextSiblingWord(w, true)) {
+      const String text = w.Text();
+      if (text.empty() || !w.StartBlock->IsLetters()) continue;
+      Out += first ? "\n" : ",\n";
+      first = false;
+      Out += "{\"word\": ";
+      JsonString(Out, text);
+      Out += std::string(", \"marked\": ") + (w.StartBlock->Flags.Contains(trfSpellIncorrect) ? "true" : "false") + "}";
+    }
+  }
+  Out += "]";
+  return 0;
+}
+
 }  // namespace
 
+VM_PROBE_COMMAND("spell", "[--reject w1,w2] page.html: each word offered to spell checking and whether it was marked",
+                 Spell);
 VM_PROBE_COMMAND("blocks", "[--select tag|#id|.class] page.html: the blocks of each text element", Blocks);
 VM_PROBE_COMMAND("minmax", "[--select tag|#id|.class] page.html: min-content and max-content widths", MinMax);

@@ -1,0 +1,375 @@
+// Flex layout: the children of a flex container measured, cut into flex lines,
+// grown or shrunk along the main axis and aligned across each line.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "render/document.h"
+#include "render/element.h"
+
+namespace {
+
+constexpr Integer kUnlimitedPx = 1073741824;
+
+// Style numbers and sizes enter the passes bounded, so no pass meets an infinity
+// or a NaN however hostile the sheet.
+Single Bounded(Single V, Single Limit = 1e7f) { return std::isfinite(V) ? std::clamp(V, -Limit, Limit) : 0; }
+Single Factor(Single V) { return std::isfinite(V) && V > 0 ? std::min(V, 1e6f) : 0; }
+
+struct TFlexItem {
+  TElement* E;
+  THtLineBlock* B;
+  Single Size;      // outer main size
+  Single Grow, Shrink;
+  bool Percent;     // flex-basis in percent
+};
+
+TCSSAlignItems ItemAlign(TElement* E, TCSSAlignItems Items) {
+  TElementStyle* s = E->GetStyle();
+  return s && s->Declared(cspAlignSelf) ? s->AlignSelf() : Items;
+}
+
+// The item keeps the height the flex layout gave it: its block layout would
+// take its content's height again.
+void KeepHeight(TElement* E, Single H) {
+  E->OuterRect.Bottom = E->OuterRect.Top + std::max<Single>(0, Bounded(H));
+  E->CalcRects();
+}
+
+bool HeightDeclared(TElement* E) {
+  TElementStyle* s = E->GetStyle();
+  if (!s) return false;
+  TMeasure m = s->Height();
+  return E->GetUserHeight() != 0 || (s->Declared(cspHeight) && !m.GetAuto() &&
+                                     (m.MUnit() != muPercent || (E->SizeFlags & sfHeightKnown)));
+}
+
+}  // namespace
+
+bool TFlow::CalcFlexLines() {
+  TElement* owner = Owner;
+  InvalidatePaintBounds(owner);
+  TElementStyle* os = owner ? owner->GetStyle() : nullptr;
+  FCurrentX = 0;
+  FCurrentY = Single(StartY);
+  FContentHeight = FCurrentY;
+  ContentWidth = 0;
+  ContentRect = {400000, 400000, -400000, -400000};
+  FLines.assign(1, TLineInfo{});
+  Line = 0;
+  FLines[0].Y = FCurrentY;
+  if (!owner || !os) {
+    ContentRect = {};
+    return true;
+  }
+  FLinesOpen = true;
+  const TCSSFlexDirection fd = os->FlexDirection();
+  const bool vertical = fd == fdColumn || fd == fdColumnReverse;
+  const bool reverse = fd == fdRowReverse || fd == fdColumnReverse;
+  const bool wraps = os->FlexWrap() != fwNowrap;
+  const TCSSJustifyContent jc = os->JustifyContent();
+  const TCSSAlignItems ai = os->AlignItems();
+  const bool definiteH = owner->SizeFlags & sfHeightKnown;
+  const Single innerW = std::max<Single>(0, Bounded(owner->InnerWidth));
+
+  // The available main size.
+  Single A;
+  if (!vertical) {
+    A = innerW;
+    if (owner->IsFlexItem()) A = std::max(A, Bounded(owner->MinContentWidth()));
+  } else if (definiteH) {
+    A = std::max<Single>(0, Bounded(owner->InnerHeight));
+  } else {
+    const Integer mh = owner->MaxHeight();
+    A = mh < kUnlimitedPx ? Single(mh) : 1e7f;
+  }
+
+  // Items in order; positioned children are placed by the block layout after
+  // the lines (their static place is the start of the content).
+  std::vector<TFlexItem> all;
+  for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
+    TElement* e = b->E;
+    if (!e || e->IsText() || b->Flags.Contains(trfInlineStart) || b->Flags.Contains(trfInlineEnd) ||
+        b->Flags.Contains(trfHidden))
+      continue;
+    if (e->IsFlexItem()) {
+      all.push_back({e, b, 0, 0, 0, false});
+    } else if (b->Flags.Contains(trfOutofFlow)) {
+      b->Left = 0;
+      b->Top = FCurrentY;
+    }
+  }
+
+  // Measures an item along the main axis: at content width for a row (its
+  // width resolution takes the max-content width while InnerWidth is 0), laid
+  // out at its width in the container for a column.
+  const auto measure = [&](TFlexItem& it) {
+    TElement* e = it.E;
+    TElementStyle* s = e->GetStyle();
+    e->InnerWidth = 0;
+    const Single w = Bounded(e->ResolveWidth(innerW));
+    e->OuterRect = {0, FCurrentY, w, FCurrentY + Bounded(e->CalcHeight())};
+    e->CalcRects();
+    if (vertical) e->CalcLayout();
+    e->SizeFlags &= ~Cardinal(sfWidthFixed);
+    it.Grow = s ? Factor(s->FlexGrow()) : 0;
+    it.Shrink = s ? Factor(s->FlexShrink()) : 0;
+    Single basis = 0;
+    it.Percent = false;
+    if (s && s->Declared(cspFlexBasis)) {
+      TMeasure m = s->FlexBasis();
+      if (!m.GetAuto()) {
+        basis = std::max<Single>(0, Bounded(m.GetPx()));
+        it.Percent = m.MUnit() == muPercent;
+      }
+    }
+    if (basis != 0)
+      it.Size = std::max(Bounded(e->MinContentWidth()), basis) + Bounded(e->OuterDeltaX());
+    else
+      it.Size = vertical ? Bounded(e->CalcHeight()) : Bounded(e->CalcWidth());
+    if (basis == 0) it.Percent = false;
+  };
+  const auto minimum = [&](TElement* e) {
+    if (!vertical)
+      return std::max(Single(e->MinWidth()), Bounded(e->MinContentWidth())) + Bounded(e->OuterDeltaX()) +
+             Bounded(e->InnerDeltaX());
+    return std::max(Single(e->MinHeight()), Bounded(e->ContentHeight)) + Bounded(e->OuterDeltaY()) +
+           Bounded(e->InnerDeltaY());
+  };
+
+  Single cross = 0;     // where the next column line starts across
+  Integer counted = 0;  // lines that share spare cross space
+  size_t next = 0;
+  std::vector<TFlexItem*> line;
+  while (next < all.size()) {
+    PLineInfo L = &FLines[size_t(Line)];
+    L->Align = thLeft;
+    L->Height = 0;
+    L->Y = FCurrentY;
+    Single S = 0, G = 0, K = 0;
+    line.clear();
+    for (; next < all.size(); ++next) {
+      TFlexItem& it = all[next];
+      measure(it);
+      if (S + it.Size > A + 0.1f && wraps && !line.empty()) break;
+      G += it.Grow;
+      K += it.Shrink;
+      S += it.Size;
+      line.push_back(&it);
+    }
+    if (line.empty()) break;
+    if (vertical && !definiteH) A = std::max(S, Single(owner->MinHeight()));
+    const Single n = Single(line.size());
+    const Single F = A - S;
+    Single start = 0, gap = 0;
+    switch (jc) {
+      case jcFlexEnd:
+        start = F;
+        break;
+      case jcCenter:
+        start = F / 2;
+        break;
+      case jcSpaceBetween:
+        gap = F / std::max<Single>(1, n - 1);
+        break;
+      case jcSpaceAround:
+        gap = start = F / (n + 1);
+        break;
+      default:
+        break;
+    }
+    Single growRatio = 0, shrinkRatio = 0;
+    if (G > 0 && A > S) {
+      growRatio = F / G;
+      start = gap = 0;
+    }
+    if (K > 0 && A < S) {
+      shrinkRatio = (S - A) / K;
+      start = gap = 0;
+    }
+    // Placement order: last to first for the reverse directions.
+    if (reverse) std::reverse(line.begin(), line.end());
+
+    // Flexible lengths: the percent-basis items first, then passes over all items
+    // until the overflow is gone or stops falling; an item stopped at its
+    // minimum leaves the shrinking.
+    if (growRatio != 0 || shrinkRatio != 0) {
+      double R = double(S) - double(A);
+      std::vector<bool> pinned(line.size(), false);
+      const auto pass = [&](bool PercentOnly) {
+        for (size_t i = 0; i < line.size(); ++i) {
+          TFlexItem& it = *line[i];
+          if (PercentOnly && !it.Percent) continue;
+          const Single old = it.Size;
+          if (growRatio != 0 && it.Grow != 0) it.Size = Bounded(it.Size + it.Grow * growRatio);
+          if (shrinkRatio != 0 && it.Shrink != 0 && !pinned[i]) {
+            it.Size = Bounded(it.Size - shrinkRatio * it.Shrink);
+            const Single m = minimum(it.E);
+            if (it.Size < m) {
+              it.Size = m;
+              pinned[i] = true;
+              K -= it.Shrink;
+            }
+          }
+          R -= double(old) - double(it.Size);
+        }
+      };
+      pass(true);
+      // Every pass that goes on pins an item or takes the whole overflow, so
+      // the passes are bounded by the items; the bound also holds rounding.
+      for (size_t guard = 0; std::fabs(R) > 0.01 && guard <= line.size() + 1; ++guard) {
+        const double before = R;
+        pass(false);
+        if (R >= before) break;
+        growRatio = 0;
+        if (K > 0.0001f) shrinkRatio = Single(std::max(0.0, R / K));
+        else break;
+        if (R <= 0.01) break;
+      }
+    }
+
+    // Placement along the main axis.
+    Single sum = 0;
+    for (TFlexItem* it : line) sum += it->Size;
+    Single p = start;
+    if (jc == jcFlexStart && reverse) p = A - sum;
+    L->FirstBox = line.front()->B;
+    Single W = 0;  // the widest item of a column line
+    for (TFlexItem* it : line) {
+      TElement* e = it->E;
+      it->B->Line = Line;
+      if (!vertical) {
+        const Single top = FCurrentY;
+        e->OuterRect = {p, top, p + it->Size, top + Bounded(e->CalcHeight())};
+        e->CalcRects();
+        e->CalcLayout();
+        L->Height = std::max(L->Height, Bounded(e->CalcHeight()));
+      } else {
+        // Laid out at this width when measured: the box only moves (its content
+        // is placed relative to it) and takes its main size.
+        const Single w = Bounded(e->CalcWidth());
+        e->OuterRect = {cross, p, cross + w, p + it->Size};
+        KeepHeight(e, it->Size);
+        W = std::max(W, w);
+      }
+      p += it->Size + gap;
+    }
+    if (vertical) L->Height = W;
+
+    // Across the line.
+    const auto alignAcross = [&](TElement* e, Single Top, Single H, PLineInfo Ln) {
+      const TCSSAlignItems a = ItemAlign(e, ai);
+      if (!vertical) {
+        const Single h = Bounded(e->CalcHeight());
+        switch (a) {
+          case aiFlexStart:
+            e->OffsetRects(0, Top - e->OuterRect.Top);
+            break;
+          case aiFlexEnd:
+            e->OffsetRects(0, Top + H - h - e->OuterRect.Top);
+            break;
+          case aiCenter:
+            e->OffsetRects(0, Top + (H - h) / 2 - e->OuterRect.Top);
+            break;
+          case aiNormal:
+          case aiStretch:
+            // From the line's top; an item of a declared height keeps it.
+            e->OffsetRects(0, Top - e->OuterRect.Top);
+            if (!HeightDeclared(e)) KeepHeight(e, H);
+            Ln->Align = thCenter;
+            break;
+          default:
+            break;
+        }
+      } else {
+        const Single w = Bounded(e->CalcWidth());
+        Single left = e->OuterRect.Left;
+        switch (a) {
+          case aiFlexStart:
+            left = Top;
+            break;
+          case aiFlexEnd:
+            left = Top + H - w;
+            break;
+          case aiCenter:
+            left = Top + (H - w) / 2;
+            break;
+          case aiNormal:
+          case aiStretch:
+            if (!(e->SizeFlags & (sfWidthFixed | sfWidthKnown))) {
+              const Single h = Bounded(e->CalcHeight());
+              e->OuterRect.Right = e->OuterRect.Left + H;
+              e->CalcRects();
+              if (std::fabs(H - w) > 0.01f) e->CalcLayout();
+              KeepHeight(e, h);
+              Ln->Align = thCenter;
+            }
+            break;
+          default:
+            break;
+        }
+        e->OffsetRects(left - e->OuterRect.Left, 0);
+      }
+      e->CalcRects();
+    };
+    for (TFlexItem* it : line) alignAcross(it->E, FCurrentY, L->Height, L);
+    if (!vertical || L->Align == thCenter) ++counted;
+    NextLine();
+    FLines[size_t(Line)].Height = 0;
+    if (vertical) cross = FCurrentY;
+
+    if (next >= all.size()) {
+      // Spare cross space of a definite-height row container goes to the lines.
+      FLines.pop_back();
+      --Line;
+      if (!vertical && definiteH && owner->InnerHeight > FContentHeight && counted > 0) {
+        const Single extra = (owner->InnerHeight - FContentHeight) / Single(counted);
+        Single y = Single(StartY);
+        for (Integer i = 0; i <= Line; ++i) {
+          TLineInfo& li = FLines[size_t(i)];
+          li.Y = y;
+          li.Height += extra;
+          y += li.Height;
+        }
+        for (TFlexItem& it : all) {
+          const Integer i = std::clamp<Integer>(it.B->Line, 0, Line);
+          alignAcross(it.E, FLines[size_t(i)].Y, FLines[size_t(i)].Height, &FLines[size_t(i)]);
+        }
+        FCurrentY = y;
+      }
+      break;
+    }
+  }
+  if (all.empty()) {
+    // Nothing to place: one empty line.
+    FLines.assign(1, TLineInfo{});
+    Line = 0;
+    FLines[0].Y = FCurrentY;
+  }
+
+  // The blocks follow their boxes; relative offsets come last.
+  for (TFlexItem& it : all) {
+    TElement* e = it.E;
+    THtLineBlock* b = it.B;
+    b->Left = e->OuterRect.Left;
+    b->Top = e->OuterRect.Top;
+    b->LogicalWidth = Bounded(e->CalcWidth());
+    b->LogicalHeight = Bounded(e->CalcHeight());
+    e->UpdatePosition(this);
+    UpdateContentRect({b->Left, b->Top, b->Left + b->LogicalWidth, b->Top + b->LogicalHeight});
+  }
+
+  if (ContentRect.Left > ContentRect.Right) ContentRect = {};
+  if (vertical) {
+    // The columns' ends (the relative offsets left out).
+    Single bottom = Single(StartY);
+    for (TFlexItem& it : all) bottom = std::max(bottom, it.B->Top + it.B->LogicalHeight);
+    FContentHeight = bottom;
+    ContentWidth = Integer(std::lround(std::max(innerW, FCurrentY)));
+  } else {
+    ContentWidth = Integer(std::lround(A));
+    FContentHeight = std::max(FContentHeight, FCurrentY);
+  }
+  FLinesOpen = false;
+  return true;
+}
