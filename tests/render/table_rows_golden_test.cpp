@@ -16,7 +16,7 @@ namespace {
 
 // Where the design parts from chromium: id, the field ('x', 'y', 'w', 'h'), our
 // figure, why.
-struct TDifference {
+struct TRowDifference {
   const char* Id;
   char Field;
   double Ours;
@@ -29,7 +29,7 @@ const char* kTall = "a definite table height is shared equally by rows without a
 const char* kCollapsed =
     "collapsed borders: the table keeps its whole border, cells reach half into the table's edges";
 
-const TDifference kDifferences[] = {
+const TRowDifference kRowDifferences[] = {
     {"gap", 'w', 128, kSpan},        {"gap-a", 'w', 55, kSpan},       {"gap-b", 'x', 86, kSpan},
     {"gap-b", 'w', 37, kSpan},       {"gap-c", 'w', 102, kSpan},      {"cap", 'w', 96, kCaption},
     {"cap-c", 'w', 94, kCaption},    {"cap-fa", 'w', 90, kCaption},   {"tall-r0", 'h', 91, kTall},
@@ -40,8 +40,8 @@ const TDifference kDifferences[] = {
     {"col-c", 'h', 38, kCollapsed},  {"col-d", 'w', 51, kCollapsed},  {"col-d", 'h', 38, kCollapsed},
 };
 
-const TDifference* Difference(const std::string& Id, char Field) {
-  for (const TDifference& d : kDifferences)
+const TRowDifference* RowDifference(const std::string& Id, char Field) {
+  for (const TRowDifference& d : kRowDifferences)
     if (Id == d.Id && Field == d.Field) return &d;
   return nullptr;
 }
@@ -71,7 +71,7 @@ TEST_F(TableRows, BoxesAsChromium) {
     const bool row = e->Tag() == u"tr";
     for (int i = row ? 1 : 0; i < 4; i += row ? 2 : 1) {
       const char field = "xywh"[i];
-      if (const TDifference* d = Difference(id, field))
+      if (const TRowDifference* d = RowDifference(id, field))
         EXPECT_NEAR(ours[i], d->Ours, 0.5) << id << " " << field << ": " << d->Why;
       else if (!(std::fabs(ours[i] - theirs[i]) <= 2))
         ADD_FAILURE() << id << " " << field << ": " << ours[i] << ", chromium " << theirs[i];

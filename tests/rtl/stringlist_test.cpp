@@ -25,7 +25,7 @@ void SetItems(TStrings& s, const Items& items) {
   for (const String& x : items) s.Add(x);
 }
 
-std::string Show(const Items& items) {
+std::string ShowItems(const Items& items) {
   std::string r;
   for (const String& x : items) r += "[" + ToUTF8(x) + "]";
   return r;
@@ -186,7 +186,7 @@ TEST(TStrings, DelimitedAndCommaText) {
     SetItems(list, g.items);
     list.SetDelimiter(g.delimiter);
     list.SetStrictDelimiter(g.strict);
-    EXPECT_EQ(list.DelimitedText(), g.text) << Show(g.items);
+    EXPECT_EQ(list.DelimitedText(), g.text) << ShowItems(g.items);
   }
   struct Set {
     StringView text;
@@ -237,9 +237,9 @@ TEST(TStrings, DelimitedTextRoundTripsAnyItems) {
       a.SetDelimiter(u';');
       b.SetDelimiter(u';');
       b.SetDelimitedText(a.DelimitedText());
-      ASSERT_EQ(ItemsOf(b), items) << Show(items) << " as " << ToUTF8(a.DelimitedText());
+      ASSERT_EQ(ItemsOf(b), items) << ShowItems(items) << " as " << ToUTF8(a.DelimitedText());
       b.SetCommaText(a.CommaText());
-      ASSERT_EQ(ItemsOf(b), items) << Show(items);
+      ASSERT_EQ(ItemsOf(b), items) << ShowItems(items);
     }
   }
 }
