@@ -386,6 +386,8 @@ void TTransform::DecodeOrigin(TCSSTokenSequence& TS) {
   if (!TS.T) return;
   OriginX.Decode(TS);
   if (!TS.Next(1)) return;
+  // The default sheet writes the SVG shapes' origin as "0, 0".
+  if (TS.T->CType == ctComma && !TS.Next(1)) return;
   if (OriginX.Flags.Contains(mfTop) || OriginX.Flags.Contains(mfBottom)) {
     OriginY.Assign(OriginX);  // "top left" is "left top"
     OriginX.Decode(TS);
