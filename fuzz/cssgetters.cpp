@@ -27,7 +27,7 @@ void AllGetters(TStyledHTMLNode& E) {
   TBaseElementStyle& s = *E.BaseStyle();
   Use(s.Float(), s.JustifyContent(), s.Appearance(), s.Resize(), s.TableLayout(), s.TextDecorationStyle(),
       s.TextOverflow(), s.FlexDirection(), s.FlexWrap(), s.AlignItems(), s.AlignSelf(), s.Draggable(),
-      s.BackgroundAttachment(), s.BackgroundOrigin(), s.BackgroundRepeat(), s.PageBreakBefore(), s.PageBreakAfter(),
+      s.BackgroundAttachment(), s.BackgroundOrigin(), s.BackgroundClip(), s.BackgroundRepeat(), s.PageBreakBefore(), s.PageBreakAfter(),
       s.BreakAfter(), s.Direction(), s.WordWrap(), s.WordBreak(), s.WritingMode(), s.Hyphens(), s.BorderCollapse(),
       s.Cursor(), s.ListStyleType(), s.ListStylePosition(), s.PointerEvents(), s.TextTransform(), s.PageBreakInside(),
       s.TextDecorationLine(), s.BoxSizing(), s.OverflowX(), s.OverflowY());

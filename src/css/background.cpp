@@ -63,7 +63,9 @@ void* TElementBackground::operator new(size_t Size) { return PoolAllocate(Size);
 void TElementBackground::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 TElementBackground::TElementBackground() {
-  for (TMeasure* m : {&SizeX, &SizeY, &PositionX, &PositionY, &Gradient.CenterX, &Gradient.CenterY}) m->Init(nullptr);
+  for (TMeasure* m : {&SizeX, &SizeY, &PositionX, &PositionY, &Gradient.CenterX, &Gradient.CenterY,
+                      &Gradient.RadiusX, &Gradient.RadiusY})
+    m->Init(nullptr);
 }
 
 void TElementBackground::Assign(const TElementBackground& Source) {
@@ -242,6 +244,7 @@ bool TElementBackground::DecodeRadialGradient(TCSSTokenSequence& TS) {
   TGradient& g = Gradient;
   g.Radial = true;
   g.Circle = false;
+  g.Extent = reFarthestCorner;
   if (!TS.Next(1)) return false;
   if (TS.T->CType == ctOpenPar && !TS.Next(1)) return false;
   SetPercent(g.CenterX, 50, mfCenter);
@@ -251,8 +254,23 @@ bool TElementBackground::DecodeRadialGradient(TCSSTokenSequence& TS) {
   if (StartsColor(*TS.T)) {
     TS.Next(-1);
   } else {
+    static const char16_t* const kExtents[] = {u"farthest-corner", u"closest-side", u"closest-corner",
+                                               u"farthest-side"};
+    Integer radii = 0;
+    bool ellipse = false;
     while (TS.T && TS.T->CType != ctComma && TS.T->CType != ctClosePar) {
       if (IsIdent(TS, u"circle")) g.Circle = true;
+      if (IsIdent(TS, u"ellipse")) ellipse = true;
+      for (Integer k = 0; k < 4; ++k)
+        if (TS.T->CType == ctIdent && SameText(TS.T->Name, kExtents[k])) g.Extent = TRadialExtent(k);
+      const TCSSTokenType t = TS.T->CType;
+      if (radii < 2 && (t == ctDimension || t == ctPercentage || t == ctNumber)) {
+        (radii++ == 0 ? g.RadiusX : g.RadiusY).Decode(TS);
+        g.Extent = reExplicit;
+        // One length is a circle's radius; an ellipse needs two.
+        if (radii == 1) g.RadiusY.Assign(g.RadiusX);
+        g.Circle = !ellipse && radii == 1;
+      }
       if (IsIdent(TS, u"at")) {
         if (TS.Next(1) && TS.T->CType != ctComma && TS.T->CType != ctClosePar) {
           g.CenterX.Decode(TS);
@@ -368,6 +386,8 @@ void TTransform::DecodeOrigin(TCSSTokenSequence& TS) {
   if (!TS.T) return;
   OriginX.Decode(TS);
   if (!TS.Next(1)) return;
+  // The default sheet writes the SVG shapes' origin as "0, 0".
+  if (TS.T->CType == ctComma && !TS.Next(1)) return;
   if (OriginX.Flags.Contains(mfTop) || OriginX.Flags.Contains(mfBottom)) {
     OriginY.Assign(OriginX);  // "top left" is "left top"
     OriginX.Decode(TS);

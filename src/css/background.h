@@ -14,9 +14,15 @@ struct TGradientStop {
   Cardinal Color = 0;
 };
 
+// What a radial gradient's ending shape reaches: a side or a corner of the
+// gradient box, nearest or farthest from the centre, or radii of its own.
+enum TRadialExtent : uint8_t { reFarthestCorner, reClosestSide, reClosestCorner, reFarthestSide, reExplicit };
+
 struct TGradient {
   bool Radial = false;
   bool Circle = false;     // a radial gradient's shape; an ellipse otherwise
+  TRadialExtent Extent = reFarthestCorner;
+  TMeasure RadiusX, RadiusY;  // reExplicit: a circle's radius is RadiusX
   bool Repeating = false;  // the stops repeat along the line (repeating-*-gradient)
   TMeasure CenterX, CenterY;  // centre of a radial gradient
   TGradientDirection Direction = gsTop;

@@ -175,6 +175,7 @@ void BuildCSSPropertyTable() {
     {u"background-repeat", cspBackgroundRepeat, cptEnum, 0, false, false, &EnumNames<TBackgroundRepeat>(), u"br", {}},
     {u"background-attachment", cspBackgroundAttachment, cptEnum, 0, false, false, &EnumNames<TBackgroundAttachment>(), u"ba", {}},
     {u"background-origin", cspBackgroundOrigin, cptEnum, 0, false, false, &EnumNames<TBackgroundOrigin>(), u"bo", {}},
+    {u"background-clip", cspBackgroundClip, cptEnum, 0, false, false, &EnumNames<TBackgroundOrigin>(), u"bo", {}},
     {u"background-size", cspBackgroundSize, cptComplex, 0, false, false, nullptr, u"", {}},
     {u"writing-mode", cspWritingMode, cptEnum, 0, true, false, &EnumNames<TCSSWritingMode>(), u"wm", {}},
     {u"content", cspContent, cptString, 0, false, false, nullptr, u"", {}},

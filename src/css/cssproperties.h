@@ -35,7 +35,8 @@ VM_ENUM(TCSSProperty, uint8_t, cspUnknown, cspDisplay, cspFloat, cspPage, cspPoi
         cspShapeRendering, cspTextAnchor, cspWhiteSpace, cspZoom, cspFilter, cspHyphens, cspTabStops, cspTabInterval,
         cspAnimation, cspAnimationName, cspAnimationDuration, cspAnimationTimingFunction, cspClear, cspCounterReset,
         cspCounterIncrement, cspTransitionDuration, cspWordSpacing, cspListStylePosition, cspMaskImage, cspOutline,
-        cspOutlineColor, cspOutlineStyle, cspOutlineWidth, cspOutlineOffset, cspFontFeatureSettings, cspFontKerning)
+        cspOutlineColor, cspOutlineStyle, cspOutlineWidth, cspOutlineOffset, cspFontFeatureSettings, cspFontKerning,
+        cspBackgroundClip)
 using TCSSproperties = TSet<TCSSProperty, 192>;
 
 // How a value is decoded; the member names less "cpt", lower-cased, are the type

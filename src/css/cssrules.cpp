@@ -481,6 +481,7 @@ void TCSSSection::ExpandBorder(TCSSValue& V) {
 
 void TCSSSection::ExpandBackground(TCSSValue& V) {
   bool image = false, x = false, y = false, percent = false;
+  const TCSSToken* box[2] = {nullptr, nullptr};  // origin and clip
   const size_t n = V.Tokens.size();
   for (size_t i = 0; i < n; ++i) {
     TCSSToken& t = V.Tokens[i];
@@ -493,7 +494,7 @@ void TCSSSection::ExpandBackground(TCSSValue& V) {
         } else if (IsKeywordOf(t, u"br", EnumNames<TBackgroundRepeat>())) {
           AddPart(V, u"background-repeat", t);
         } else if (IsKeywordOf(t, u"bo", EnumNames<TBackgroundOrigin>())) {
-          AddPart(V, u"background-origin", t);
+          (box[0] ? box[1] : box[0]) = &t;
         } else if (IsKeywordOf(t, u"ba", EnumNames<TBackgroundAttachment>())) {
           AddPart(V, u"background-attachment", t);
         } else if (t.Name == u"left" || t.Name == u"right" || (t.Name == u"center" && !x)) {
@@ -569,6 +570,11 @@ void TCSSSection::ExpandBackground(TCSSValue& V) {
     center.CType = ctIdent;
     center.Name = u"center";
     AddPart(V, x ? u"background-position-y" : u"background-position-x", center);
+  }
+  // One box sets both origin and clip; of two, the first is the origin.
+  if (box[0]) {
+    AddPart(V, u"background-origin", *box[0]);
+    AddPart(V, u"background-clip", *(box[1] ? box[1] : box[0]));
   }
   if (!image) {
     TCSSToken none;

@@ -329,7 +329,8 @@ TElementBackground* TBaseElementStyle::GetBackground() {
   if (!FBackground) {
     FBackground = std::make_unique<TElementBackground>();
     TElementBackground& b = *FBackground;
-    for (TMeasure* m : {&b.SizeX, &b.SizeY, &b.PositionX, &b.PositionY, &b.Gradient.CenterX, &b.Gradient.CenterY})
+    for (TMeasure* m : {&b.SizeX, &b.SizeY, &b.PositionX, &b.PositionY, &b.Gradient.CenterX, &b.Gradient.CenterY,
+                        &b.Gradient.RadiusX, &b.Gradient.RadiusY})
       m->Style = this;
     if (FElement) {
       b.SizeX.Parent = b.PositionX.Parent = &FElement->InnerWidth;

@@ -128,6 +128,8 @@ class TBaseElementStyle : public TObject {
   TCSSDraggable Draggable() const;
   TBackgroundAttachment BackgroundAttachment() const;
   TBackgroundOrigin BackgroundOrigin() const;
+  // The box the background is painted in (its colour and its image layers).
+  TBackgroundOrigin BackgroundClip() const;
   TBackgroundRepeat BackgroundRepeat() const;
   TCSSPageBreak PageBreakBefore() const;
   TCSSPageBreak PageBreakAfter() const;

@@ -104,6 +104,9 @@ TBackgroundAttachment TBaseElementStyle::BackgroundAttachment() const {
 TBackgroundOrigin TBaseElementStyle::BackgroundOrigin() const {
   return OwnKeyword(this, cspBackgroundOrigin, boPaddingBox);
 }
+TBackgroundOrigin TBaseElementStyle::BackgroundClip() const {
+  return OwnKeyword(this, cspBackgroundClip, boBorderBox);
+}
 TBackgroundRepeat TBaseElementStyle::BackgroundRepeat() const {
   return OwnKeyword(this, cspBackgroundRepeat, brRepeat);
 }

@@ -29,6 +29,80 @@ bool BoxPainted(TElement* E, TDisplayStyle D) {
 
 }  // namespace
 
+// The box a background-clip or background-origin keyword names.
+static TRectF BackgroundBox(TElement* E, TBackgroundOrigin Box) {
+  switch (Box) {
+    case boBorderBox: return E->BorderRect();
+    case boContentBox: return E->InnerRect();
+    default: return E->PaddingRect();
+  }
+}
+
+// The box Box names as R (E's border box where it is painted) set in by the
+// widths between the border box and it, W (left, top, right, bottom). Whole is
+// false for the canvas of the root area and for an element painted line by
+// line, which have no such boxes: R itself.
+static TRectF SetIn(TElement* E, const TRectF& R, TBackgroundOrigin Box, bool Whole, Single W[4]) {
+  W[0] = W[1] = W[2] = W[3] = 0;
+  if (!Whole || Box == boBorderBox) return R;
+  const TRectF border = E->BorderRect(), b = BackgroundBox(E, Box);
+  W[0] = b.Left - border.Left;
+  W[1] = b.Top - border.Top;
+  W[2] = border.Right - b.Right;
+  W[3] = border.Bottom - b.Bottom;
+  return {R.Left + W[0], R.Top + W[1], R.Right - W[2], R.Bottom - W[3]};
+}
+
+// The outline of the box SetIn gave (Box, from R and W): the border's curves
+// less the widths set in.
+static THtPath* SetInPath(TElement* E, THtCanvas* G, const TRectF& R, const TRectF& Box, const Single W[4]) {
+  if (W[0] == 0 && W[1] == 0 && W[2] == 0 && W[3] == 0) return E->RoundedRectPath(R, false);
+  THtPath* p = G->CanvasClass()->PathClass()->Create(false);
+  p->SetFillModeWinding(true);
+  if (!(Box.Width() > 0) || !(Box.Height() > 0)) return p;
+  Single x[4], y[4], ix[4], iy[4];
+  FittedCornerRadii(E->GetStyle(), R.Width(), R.Height(), x, y);
+  InsetCornerRadii(x, y, W, ix, iy);
+  AddRoundedBox(p, Box, ix, iy);
+  return p;
+}
+
+namespace {
+
+// M's pixels with Base as its percentage base.
+Single PxOn(TMeasure& M, Single* Base) {
+  const Single* old = M.Parent;
+  M.Parent = Base;
+  const Single v = Single(M.GetPx());
+  M.Parent = old;
+  return std::isfinite(v) ? v : 0;
+}
+
+// Where a tile starts from its area's near edge, Free being the room the tile
+// leaves (a percentage of Free puts 100 % against the far edge).
+Single TileOffset(TMeasure& M, TMeasureFlag Near, TMeasureFlag Far, Single Free) {
+  if (M.Flags.Contains(mfCenter)) return Free / 2;
+  if (M.Flags.Contains(Far)) return Free;
+  if (M.GetAuto() || M.Flags.Contains(Near)) return 0;
+  return Sane(PxOn(M, &Free));
+}
+
+// The first tile's start and the number of tiles that cover Lo to Hi, or the
+// one tile at Start without repeat.
+void TileSpan(bool Repeat, Single Start, Single Tile, Single Lo, Single Hi, Single& First, Integer& Count) {
+  First = Start;
+  Count = 1;
+  if (!Repeat) return;
+  First = Start - std::ceil((Start - Lo) / Tile) * Tile;
+  Count = std::max<Integer>(1, Integer(std::ceil((Hi - First) / Tile)));
+}
+
+// Tiles of one gradient layer painted at most: a few pixels' tiles on a large
+// box would otherwise cost a brush each without end.
+constexpr Integer kMaxGradientTiles = 65536;
+
+}  // namespace
+
 // The document, its body and an element that is its own container paint the
 // background of the whole canvas.
 static bool IsRootArea(TElement* E) {
@@ -68,28 +142,32 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
       r = {r.Left, std::max(r.Top, Document->MarginTop + Document->PaddingTop), r.Right,
            std::min(r.Bottom, Document->PageBottom())};
   }
+  const bool boxed = BoxPainted(this, s->fDisplay);
+  Single clipIn[4];
+  const TRectF clip = SetIn(this, r, s->BackgroundClip(), boxed && !root, clipIn);
+  const bool clipped = clipIn[0] != 0 || clipIn[1] != 0 || clipIn[2] != 0 || clipIn[3] != 0;
+  const bool noRadius = s->BorderOneRadius(0, 0);
   const Single opacity = s->CalculatedOpacity;
   const Cardinal c =
       selectedCell ? StyledColorToARGB(nullptr, clHighlight) & 0x30FFFFFF : s->BackgroundColor();
   std::unique_ptr<THtPath> path;
   TSmoothOn smooth{g};
-  const bool noRadius = s->BorderOneRadius(0, 0);
   if (c != 0x1FFFFFFF && (c >> 24) != 0) {
     THtBrush* brush = g->GetBrush(ScaleAlpha(c, opacity));
-    if (BoxPainted(this, s->fDisplay)) {
+    if (boxed) {
       Single rx = 0, ry = 0;
       if (!noRadius) s->MaxBorderRadiusXY(rx, ry);
       if (noRadius) {
         g->SetSmoothingMode(false);
-        g->FillRectangle(brush, r);
+        if (clip.Width() > 0 && clip.Height() > 0) g->FillRectangle(brush, clip);
         g->SetSmoothingMode(true);
-      } else if (s->BorderOneRadius(RoundToInt(rx), RoundToInt(ry))) {
+      } else if (!clipped && s->BorderOneRadius(RoundToInt(rx), RoundToInt(ry))) {
         Single x[4], y[4];
         FittedCornerRadii(s, r.Width(), r.Height(), x, y);
         g->SetSmoothingMode(true);
         g->FillRoundRect(brush, r, x[0], y[0]);
       } else {
-        path.reset(RoundedRectPath(r, false));
+        path.reset(SetInPath(this, g, r, clip, clipIn));
         g->SetSmoothingMode(true);
         g->FillPath(brush, path.get());
       }
@@ -116,33 +194,42 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   if (!bg || !s->Declared(cspBackgroundImage)) return;
   if (!bg->Image.empty()) DrawBackgroundImage(r, s, false, opacity);
   if (bg->Gradient.Stops.empty()) return;
-  Single w = r.Width(), h = r.Height();
-  if (!bg->SizeX.GetAuto()) {
-    w = Sane(Single(bg->SizeX.GetPxI()));
-    r.Right = r.Left + w;
+  // A gradient has no size of its own: it fills the positioning area (the
+  // origin box) unless background-size says otherwise, sits at
+  // background-position in it, and repeats over the clip box.
+  Single originIn[4];
+  const TRectF area = SetIn(this, r, s->BackgroundOrigin(), boxed && !root, originIn);
+  Single aw = std::max(0.0f, area.Width()), ah = std::max(0.0f, area.Height());
+  Single w = aw, h = ah;
+  if (bg->Size != bsCover && bg->Size != bsContain) {
+    if (!bg->SizeX.GetAuto()) w = Sane(PxOn(bg->SizeX, &aw));
+    if (!bg->SizeY.GetAuto()) h = Sane(PxOn(bg->SizeY, &ah));
   }
-  if (!bg->SizeY.GetAuto()) {
-    h = Sane(Single(bg->SizeY.GetPxI()));
-    r.Bottom = r.Top + h;
-  }
-  if (!(h > 0) || !(w > 0)) return;
-  if (!path) path.reset(RoundedRectPath(r, false));
-  std::unique_ptr<THtBrush> brush(GradientBrush(g->CanvasClass()->BrushClass(), bg->Gradient, r, opacity));
-  g->FillPath(brush.get(), path.get());
+  if (!(h > 0) || !(w > 0) || !(clip.Width() > 0) || !(clip.Height() > 0)) return;
+  const TBackgroundRepeat rep = s->BackgroundRepeat();
+  Single x0, y0;
+  Integer nx, ny;
+  TileSpan(rep == brRepeat || rep == brRepeatX, area.Left + TileOffset(bg->PositionX, mfLeft, mfRight, aw - w), w,
+           clip.Left, clip.Right, x0, nx);
+  TileSpan(rep == brRepeat || rep == brRepeatY, area.Top + TileOffset(bg->PositionY, mfTop, mfBottom, ah - h), h,
+           clip.Top, clip.Bottom, y0, ny);
+  nx = std::min(nx, kMaxGradientTiles);
+  ny = std::min(ny, kMaxGradientTiles / nx);
+  if (!path) path.reset(SetInPath(this, g, r, clip, clipIn));
+  TStateGuard state(g);
+  state.Save();
+  g->IntersectClip(path.get());
+  // Tiles meet edge to edge: whole pixels, without smoothing seams between them.
+  if (nx * ny > 1) g->SetSmoothingMode(false);
+  for (Integer j = 0; j < ny; ++j)
+    for (Integer i = 0; i < nx; ++i) {
+      const TRectF tile{x0 + i * w, y0 + j * h, x0 + (i + 1) * w, y0 + (j + 1) * h};
+      if (tile.Right <= clip.Left || tile.Left >= clip.Right || tile.Bottom <= clip.Top || tile.Top >= clip.Bottom)
+        continue;
+      std::unique_ptr<THtBrush> brush(GradientBrush(g->CanvasClass()->BrushClass(), bg->Gradient, tile, opacity));
+      g->FillRectangle(brush.get(), tile);
+    }
 }
-
-namespace {
-
-// M's pixels with Base as its percentage base.
-Single PxOn(TMeasure& M, Single* Base) {
-  const Single* old = M.Parent;
-  M.Parent = Base;
-  const Single v = Single(M.GetPx());
-  M.Parent = old;
-  return std::isfinite(v) ? v : 0;
-}
-
-}  // namespace
 
 THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile, Single Opacity) {
   const size_t n = G.Stops.size();
@@ -168,14 +255,35 @@ THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile,
   if (G.Radial) {
     cx = Sane(PxOn(G.CenterX, &w));
     cy = Sane(PxOn(G.CenterY, &h));
-    // The farthest corner; an ellipse keeps the proportions of the farthest sides.
-    const double dx = std::max(double(w) - cx, cx), dy = std::max(double(h) - cy, cy);
-    if (G.Circle || !(dx > 0) || !(dy > 0)) {
-      rx = ry = std::sqrt(dx * dx + dy * dy);
-    } else {
-      rx = dx * M_SQRT2;
-      ry = dy * M_SQRT2;
+    // The distances to the nearer and the farther side across and down; a
+    // corner's ellipse keeps the proportions of its sides.
+    const double nx = std::min(std::fabs(cx), std::fabs(w - cx)), fx = std::max(std::fabs(cx), std::fabs(w - cx));
+    const double ny = std::min(std::fabs(cy), std::fabs(h - cy)), fy = std::max(std::fabs(cy), std::fabs(h - cy));
+    switch (G.Extent) {
+      case reClosestSide:
+        rx = nx, ry = ny;
+        if (G.Circle) rx = ry = std::min(nx, ny);
+        break;
+      case reFarthestSide:
+        rx = fx, ry = fy;
+        if (G.Circle) rx = ry = std::max(fx, fy);
+        break;
+      case reClosestCorner:
+        rx = nx * M_SQRT2, ry = ny * M_SQRT2;
+        if (G.Circle) rx = ry = std::hypot(nx, ny);
+        break;
+      case reExplicit:
+        rx = Sane(PxOn(G.RadiusX, &w));
+        ry = G.Circle ? rx : Sane(PxOn(G.RadiusY, &h));
+        break;
+      default:
+        rx = fx * M_SQRT2, ry = fy * M_SQRT2;
+        if (G.Circle) rx = ry = std::hypot(fx, fy);
+        break;
     }
+    // A shape without width or height: as a very small one, which leaves the
+    // last colour everywhere.
+    if (!(rx > 0) || !(ry > 0)) rx = ry = 1e-3;
     len = rx;
   } else {
     len = std::fabs(w * std::sin(th)) + std::fabs(h * std::cos(th));
@@ -259,11 +367,7 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
   if (IsRootArea(this)) {
     o = R;
   } else {
-    switch (AStyle->BackgroundOrigin()) {
-      case boBorderBox: o = BorderRect(); break;
-      case boContentBox: o = InnerRect(); break;
-      default: o = PaddingRect(); break;
-    }
+    o = BackgroundBox(this, AStyle->BackgroundOrigin());
     if (AStyle->fDisplay == dsInline) o = Offset(Rects(0), MarginLeft, MarginTop);
   }
   if (this == Document->BodyElement) {
@@ -294,12 +398,24 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
   const Cardinal color = AStyle->BackgroundColor();
   const bool colored = color != 0x1FFFFFFF && (color >> 24) != 0;
   THtBrush* brush = g->GetBrush(ScaleAlpha(color, AOpacity));
+  // A box painted whole clips the image to its background-clip box; the root
+  // area and an inline element's line to the origin box.
+  const bool whole = !IsRootArea(this) && BoxPainted(this, AStyle->fDisplay);
   if (AStyle->BorderOneRadius(0, 0)) {
-    g->IntersectClip(o);
-    if (colored) g->FillRectangle(brush, o);
+    Single in[4];
+    const TRectF clip = whole ? SetIn(this, R, AStyle->BackgroundClip(), true, in) : o;
+    g->IntersectClip(clip);
+    if (colored) g->FillRectangle(brush, clip);
     g->FillImage(o, img, dx, dy, bg, alpha, 0);
   } else {
-    std::unique_ptr<THtPath> path(RoundedRectPath(o, true));
+    std::unique_ptr<THtPath> path;
+    if (whole) {
+      Single in[4];
+      const TRectF clip = SetIn(this, R, AStyle->BackgroundClip(), true, in);
+      path.reset(SetInPath(this, g, R, clip, in));
+    } else {
+      path.reset(RoundedRectPath(o, true));
+    }
     g->IntersectClip(path.get());
     if (colored) g->FillPath(brush, path.get());
     g->FillImage(o, img, dx, dy, bg, alpha, Single(AStyle->MaxBorderRadius()));

@@ -206,26 +206,38 @@ struct TBorderPainter {
     return {X + Sign * W() / 2, Y0 + Dir * W() / (2 * e)};
   }
 
+  // The area between the box's outer curves and the inner ones (radii less the
+  // widths), even-odd filled.
+  std::unique_ptr<THtPath> Between() {
+    Single x[4], y[4], ix[4], iy[4];
+    FittedCornerRadii(S, W(), H(), x, y);
+    const Single widths[4] = {Single(WL), Single(WT), Single(WR), Single(WB)};
+    InsetCornerRadii(x, y, widths, ix, iy);
+    std::unique_ptr<THtPath> p(G->CanvasClass()->PathClass()->Create(false));
+    p->SetFillModeWinding(false);
+    AddRoundedBox(p.get(), {L, T, R, B}, x, y);
+    const TRectF inner{L + WL, T + WT, R - WR, B - WB};
+    if (inner.Right > inner.Left && inner.Bottom > inner.Top) AddRoundedBox(p.get(), inner, ix, iy);
+    return p;
+  }
+
+  // A solid rounded border of one width and colour: the whole ring, where the
+  // padding box's background ends.
+  void Ring() {
+    std::unique_ptr<THtPath> ring = Between();
+    G->SetSmoothingMode(true);
+    G->FillPath(G->GetBrush(SideColor), ring.get());
+  }
+
   // A solid side of a rounded box: the band between the outer curve and the
   // inner one (radii less the widths), cut from the box by lines from each
   // outer corner through the inner corner, so every side keeps its own width
   // around the corners.
   void Band(Integer Side) {
-    Single x[4], y[4], ix[4], iy[4];
-    FittedCornerRadii(S, W(), H(), x, y);
     const Single wt = Single(WT), wr = Single(WR), wb = Single(WB), wl = Single(WL);
     // The side widths at each corner: horizontal, vertical.
     const Single cw[4][2] = {{wl, wt}, {wr, wt}, {wr, wb}, {wl, wb}};
-    for (Integer c = 0; c < 4; ++c) {
-      ix[c] = std::max(0.0f, x[c] - cw[c][0]);
-      iy[c] = std::max(0.0f, y[c] - cw[c][1]);
-      if (ix[c] == 0 || iy[c] == 0) ix[c] = iy[c] = 0;
-    }
-    std::unique_ptr<THtPath> band(G->CanvasClass()->PathClass()->Create(false));
-    band->SetFillModeWinding(false);
-    AddRoundedBox(band.get(), {L, T, R, B}, x, y);
-    const TRectF inner{L + wl, T + wt, R - wr, B - wb};
-    if (inner.Right > inner.Left && inner.Bottom > inner.Top) AddRoundedBox(band.get(), inner, ix, iy);
+    std::unique_ptr<THtPath> band = Between();
     // Corners: the outer point (a pixel outside, so the box edge keeps its own
     // smoothing) and where the line into the box meets its middle.
     const Single ox[4] = {L, R, R, L}, oy[4] = {T, T, B, B}, sx[4] = {1, -1, -1, 1}, sy[4] = {1, 1, -1, -1};
@@ -366,6 +378,16 @@ void AddRoundedBox(THtPath* P, const TRectF& R, const Single X[4], const Single 
   P->CloseFigure();
 }
 
+void InsetCornerRadii(const Single X[4], const Single Y[4], const Single W[4], Single IX[4], Single IY[4]) {
+  // Per corner: the side across its horizontal radius, then the vertical one.
+  static const Integer kAcross[4][2] = {{0, 1}, {2, 1}, {2, 3}, {0, 3}};
+  for (Integer c = 0; c < 4; ++c) {
+    IX[c] = std::max(0.0f, X[c] - W[kAcross[c][0]]);
+    IY[c] = std::max(0.0f, Y[c] - W[kAcross[c][1]]);
+    if (IX[c] == 0 || IY[c] == 0) IX[c] = IY[c] = 0;
+  }
+}
+
 void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single Y[4]) {
   TMeasure mx, my;
   for (Integer c = 0; c < 4; ++c) {
@@ -456,7 +478,9 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
     Single rx = 0, ry = 0;
     if (p.AnyRadius) p.Corner(0, rx, ry);
     if (s->BorderOneRadius(RoundToInt(rx), RoundToInt(ry))) {
-      if (p.R1X != 0 || p.R1Y != 0) {
+      if ((p.R1X != 0 || p.R1Y != 0) && p.StyleOf(0) == lsSolid) {
+        p.Ring();
+      } else if (p.R1X != 0 || p.R1Y != 0) {
         if (RoundToInt(2 * rx) < RoundToInt(std::max(p.W(), p.H())))
           g->RoundRect(p.Pen, box, p.R1X, p.R1Y);
         else

@@ -60,6 +60,10 @@ void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single
 // Adds R with elliptical corners of radii (X, Y), top-left first, clockwise, as
 // one closed figure.
 void AddRoundedBox(THtPath* P, const TRectF& R, const Single X[4], const Single Y[4]);
+// The corner radii of a box set in by the widths W (left, top, right, bottom)
+// from one with radii (X, Y): each radius less the width across it, a corner
+// square once either radius reaches 0.
+void InsetCornerRadii(const Single X[4], const Single Y[4], const Single W[4], Single IX[4], Single IY[4]);
 
 struct TGradient;
 

@@ -183,8 +183,12 @@ class TSVGRectElement : public TSVGBaseElement {
   VM_CLASS(TSVGRectElement, TSVGBaseElement, THtNodeMeta)
  public:
   Single FRx = 0, FRy = 0;
+  bool FRxGiven = false, FRyGiven = false;  // a radius left out takes the other
   // The rectangle of the computed style in user units.
   TRectF GeometryRect();
+  // The corner radii used on R: rx and ry as given, one left out taking the
+  // other, each at most half the side.
+  void CornerRadii(const TRectF& R, Single& RX, Single& RY) const;
   // R with the corner radii as a closed figure of Path.
   void AddOutline(THtPath* Path, const TRectF& R);
 

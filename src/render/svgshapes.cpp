@@ -45,10 +45,20 @@ void ReleaseBrush(THtBrush* B) {
 
 void TSVGRectElement::ParseAttribute(const String& Param, const String& Value) {
   TSVGBaseElement::ParseAttribute(Param, Value);
-  if (Param == u"rx")
+  if (Param == u"rx") {
     FRx = SVGFinite(Single(ParseFloat(Value)));
-  else if (Param == u"ry")
+    FRxGiven = true;
+  } else if (Param == u"ry") {
     FRy = SVGFinite(Single(ParseFloat(Value)));
+    FRyGiven = true;
+  }
+}
+
+void TSVGRectElement::CornerRadii(const TRectF& R, Single& RX, Single& RY) const {
+  RX = std::fabs(FRxGiven || !FRyGiven ? FRx : FRy);
+  RY = std::fabs(FRyGiven || !FRxGiven ? FRy : FRx);
+  RX = std::min(RX, std::fabs(R.Right - R.Left) / 2);
+  RY = std::min(RY, std::fabs(R.Bottom - R.Top) / 2);
 }
 
 TRectF TSVGRectElement::GeometryRect() {
@@ -73,10 +83,12 @@ void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   const Single opacity = PaintOpacity();
   THtBrush* brush = GetFillBrush(opacity, OuterRect);
   if (brush) {
-    if (FRx == 0 && FRy == 0)
+    Single rx, ry;
+    CornerRadii(OuterRect, rx, ry);
+    if (rx <= 0 || ry <= 0)
       g->FillRectangle(brush, OuterRect);
     else
-      g->FillRoundRect(brush, OuterRect, FRx, FRy);
+      g->FillRoundRect(brush, OuterRect, rx, ry);
   }
   ReleaseBrush(brush);
   // The stroke runs along the edges, half of it outside: the canvas's own
@@ -89,8 +101,8 @@ void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TSVGRectElement::AddOutline(THtPath* Path, const TRectF& R) {
-  const Single w = R.Right - R.Left, h = R.Bottom - R.Top;
-  const Single rx = std::min(std::fabs(FRx), std::fabs(w) / 2), ry = std::min(std::fabs(FRy), std::fabs(h) / 2);
+  Single rx, ry;
+  CornerRadii(R, rx, ry);
   if (rx <= 0 || ry <= 0) {
     Path->MoveTo(R.Left, R.Top);
     Path->LineTo(R.Right, R.Top);

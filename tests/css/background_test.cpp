@@ -236,6 +236,12 @@ TEST_F(Backgrounds, TransformOrigins) {
   Reader one(u"right");
   t.DecodeOrigin(one.TS);
   EXPECT_EQ(M(t.OriginX), "100%");
+  // The default sheet's SVG shapes turn about "0, 0": the comma parts the two.
+  TTransform c;
+  Reader comma(u"0, 0");
+  c.DecodeOrigin(comma.TS);
+  EXPECT_EQ(M(c.OriginY), M(c.OriginX));
+  EXPECT_FALSE(c.OriginY.Flags.Contains(mfCenter));
 }
 
 TEST_F(Backgrounds, Shadows) {

@@ -34,6 +34,7 @@ TEST_F(CSSProperties, EntriesAsTabled) {
       {u"zoom", cspZoom, cptNumber, 0, false, true, 1},
       {u"border-left", cspBorderLeft, cptComplex, 0, false, true, 0},
       {u"font-kerning", cspFontKerning, cptEnum, 0, false, false, 0},
+      {u"background-clip", cspBackgroundClip, cptEnum, 0, false, false, 0},
   };
   for (const auto& c : cases) {
     const TCSSPropRec* r = LookupPropRec(c.Name);
@@ -51,7 +52,7 @@ TEST_F(CSSProperties, EntriesAsTabled) {
   EXPECT_EQ(EnumName(cspBorderTopLeftradius), u"cspBorderTopLeftradius");
   Integer n = 0;
   for (Integer pos = 0; PropertyTable()->NextObject(pos);) ++n;
-  EXPECT_EQ(n, 149);
+  EXPECT_EQ(n, 150);
 }
 
 TEST_F(CSSProperties, LookupIsExactAndFallsBackToUnknown) {

@@ -51,6 +51,11 @@ TEST_F(Rules, ShorthandExpansion) {
        "background-color rgba ( 0 , 0 , 0 , .5 ); background-image x.png"},
       {u"background: linear-gradient(to right, rgb(1,2,3), #fff) repeat-x",
        "background-image linear-gradient ( to right , rgb ( 1 , 2 , 3 ) , fff ); background-repeat repeat-x"},
+      // One box is origin and clip; of two, the second is the clip.
+      {u"background: red padding-box", "background-color red; background-origin padding-box; "
+       "background-clip padding-box; background-image none"},
+      {u"background: content-box url(a.png) border-box",
+       "background-image a.png; background-origin content-box; background-clip border-box"},
       // A numeric weight before the size; a variant keyword is no family.
       {u"font: 700 16px/1 monospace",
        "font-weight 700; font-size 16px; line-height 1; font-family monospace; font-style normal"},

@@ -77,15 +77,20 @@ void TLogCanvas::DrawPath(THtPen* Pen, THtPath* Path) {
   Inner([&] { TTestCanvas::DrawPath(Pen, Path); });
 }
 
-void TLogCanvas::FillPath(THtBrush* Brush, THtPath* Path) {
-  TRectF b{};
-  if (Path) Path->GetBounds(b, nullptr);
-  std::string s = "FillPath " + (Brush ? H(Brush->Color()) : std::string("nil"));
+// A brush's colour, then its gradient stops as colour@position.
+static std::string BrushText(THtBrush* Brush) {
+  std::string s = Brush ? H(Brush->Color()) : std::string("nil");
   if (Brush)
     for (size_t i = 0; i < Brush->GradientColors.size(); ++i)
       s += " " + H(Brush->GradientColors[i]) + "@" +
            (i < Brush->GradientPositions.size() ? N(Brush->GradientPositions[i]) : std::string("?"));
-  Add(s + " " + Rect(b));
+  return s;
+}
+
+void TLogCanvas::FillPath(THtBrush* Brush, THtPath* Path) {
+  TRectF b{};
+  if (Path) Path->GetBounds(b, nullptr);
+  Add("FillPath " + BrushText(Brush) + " " + Rect(b));
   Inner([&] { TTestCanvas::FillPath(Brush, Path); });
 }
 
@@ -105,7 +110,7 @@ void TLogCanvas::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h
 }
 
 void TLogCanvas::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
-  Add("FillRectangle " + (Brush ? H(Brush->Color()) : std::string("nil")) + " " + Rect(X, Y, w, h));
+  Add("FillRectangle " + BrushText(Brush) + " " + Rect(X, Y, w, h));
   Inner([&] { TTestCanvas::FillRectangle(Brush, X, Y, w, h); });
 }
 

@@ -89,11 +89,12 @@ TEST_F(Paint, UniformBorders) {
     Lines Log;
   } cases[] = {
       {"border:1px solid #ff0000", {"Smooth off", "DrawRectangle FFFF0000 w1 10,20,100,50", "Smooth on"}},
-      {"border:2px solid blue;border-radius:8px", {"Smooth on", "RoundRect FF0000FF w2 10,20,100,50 r8,8", "Smooth on"}},
-      {"border:1px solid blue;border-radius:60px", {"Smooth on", "DrawEllipse FF0000FF w1 10,20,100,50", "Smooth on"}},
+      // A solid rounded border is the ring between its outer and inner curves.
+      {"border:2px solid blue;border-radius:8px", {"Smooth on", "Smooth on", "FillPath FF0000FF 10,20,100,50", "Smooth on"}},
+      {"border:1px dotted blue;border-radius:60px", {"Smooth on", "DrawEllipse FF0000FF w1 style2 10,20,100,50", "Smooth on"}},
       // Elliptical corners keep both radii; they shrink only where corners meet.
-      {"border:2px solid blue;border-radius:40px/20px", {"Smooth on", "RoundRect FF0000FF w2 10,20,100,50 r40,20", "Smooth on"}},
-      {"border:2px solid blue;border-radius:40px/40px", {"Smooth on", "RoundRect FF0000FF w2 10,20,100,50 r25,25", "Smooth on"}},
+      {"border:2px dashed blue;border-radius:40px/20px", {"Smooth on", "RoundRect FF0000FF w2 style1 10,20,100,50 r40,20", "Smooth on"}},
+      {"border:2px dashed blue;border-radius:40px/40px", {"Smooth on", "RoundRect FF0000FF w2 style1 10,20,100,50 r25,25", "Smooth on"}},
       {"border:1px dashed black", {"Smooth off", "DrawRectangle FF000000 w1 style1 10,20,100,50", "Smooth on"}},
       // Nothing for a transparent colour or no width.
       {"border:3px solid transparent", {}},
@@ -133,11 +134,22 @@ TEST_F(Paint, BackgroundsColourRadiiGradients) {
       {"background:#00ff00;border-radius:10px 0 0 0", {"Smooth on", "FillPath FF00FF00 10,20,100,50", "Smooth on"}},
       // A stop at 100% ends exactly at the bottom; px stops measure the height.
       {"background:linear-gradient(to bottom, red, blue 10px, #0f0 100%)",
-       {"FillPath 00000000 FFFF0000@0 FF0000FF@0.2 FF00FF00@1 10,20,100,50", "Smooth on"}},
-      // background-size limits the tile to 50 x 20 at the top left.
-      {"background:linear-gradient(to right, red, blue);background-size:50px 20px",
-       {"FillPath 00000000 FFFF0000@0 FF0000FF@1 10,20,50,20", "Smooth on"}},
-      {"background:radial-gradient(circle, red, blue)", {"FillPath 00000000 FFFF0000@0 FF0000FF@1 10,20,100,50", "Smooth on"}},
+       {"SaveState", "IntersectClip path", "FillRectangle 00000000 FFFF0000@0 FF0000FF@0.2 FF00FF00@1 10,20,100,50",
+        "RestoreState", "Smooth on"}},
+      // background-size makes a 50 x 20 tile at the top left, repeated unless
+      // background-repeat says no.
+      {"background:linear-gradient(to right, red, blue) no-repeat;background-size:50px 20px",
+       {"SaveState", "IntersectClip path", "FillRectangle 00000000 FFFF0000@0 FF0000FF@1 10,20,50,20", "RestoreState",
+        "Smooth on"}},
+      {"background:linear-gradient(to right, red, blue) repeat-y;background-size:50px 30px",
+       {"SaveState", "IntersectClip path", "Smooth off", "FillRectangle 00000000 FFFF0000@0 FF0000FF@1 10,20,50,30",
+        "FillRectangle 00000000 FFFF0000@0 FF0000FF@1 10,50,50,30", "RestoreState", "Smooth on"}},
+      {"background:radial-gradient(circle, red, blue)",
+       {"SaveState", "IntersectClip path", "FillRectangle 00000000 FFFF0000@0 FF0000FF@1 10,20,100,50", "RestoreState",
+        "Smooth on"}},
+      // background-clip: the colour stays inside the padding box.
+      {"background:#00ff00 padding-box;border:5px solid transparent",
+       {"Smooth off", "FillRectangle FF00FF00 15,25,90,40", "Smooth on", "Smooth on"}},
   };
   for (const Case& c : cases) {
     Page(u"<div id=x></div>", u"#x{" + UTF8ToString(c.Css) + u"}");

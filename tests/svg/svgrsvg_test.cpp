@@ -32,12 +32,13 @@ const Fixture kFixtures[] = {
     {"useprops", 5, nullptr},
     {"transforms", 5, nullptr},
     {"shapes", 5, nullptr},
+    {"flips", 5, nullptr},
     {"diff_align", 5, "preserveAspectRatio's align is not read: the drawing is always centred"},
     {"diff_shapeclip", 5, "rect, circle, ellipse and line are not clipped by clip-path"},
     {"diff_clippath", 5, "a clipPath's transform and clipPathUnits are not applied"},
     {"diff_radial", 5, nullptr},
     {"diff_use", 5, "use width and height (and a symbol's viewBox) and a bare href are not read"},
-    {"diff_rx", 5, "rx alone rounds with ry 0 (square corners), ry does not follow rx"},
+    {"diff_rx", 5, nullptr},
     {"diff_inherit", 5, "stroke-width 0 paints one unit"},
 };
 

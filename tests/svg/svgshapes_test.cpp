@@ -174,7 +174,7 @@ TEST_F(SvgShapes, ClipOutlines) {
   };
   EXPECT_EQ(outline("r"), u"M1 2L4 2L4 6L1 6Z");
   EXPECT_NE(outline("rr"), outline("r"));
-  EXPECT_EQ(outline("rx"), outline("r"));  // rx alone leaves ry 0: square corners
+  EXPECT_EQ(outline("rx"), outline("rr"));  // ry left out takes rx
   TRectF b;
   THtCustomPath circle;
   As<TSVGBaseElement>("c")->AddToPath(&circle);

@@ -36,13 +36,12 @@ FIX = "tests/fixtures/render/paint"
 OUT = "tests/fixtures/render/box_paint.txt"
 PROBE = "build/tests/render/docprobe"
 WIDTH, HEIGHT = 640, 360
-R = "rounded rectangles grow half a pixel each way"
-P = "percentage radii of the content box; rounded rectangles grow half a pixel each way"
+P = "percentage radii of the content box"
 S = "square boxes painted unsmoothed: edges snap to whole pixels when rotated or scaled"
 # Box ids row by row, and what the engine does differently where it does.
 PAGES = {
     "boxes": [
-        [("solid", ""), ("mixed", "mitred sides reach half a pixel past the top and bottom"), ("round", R), ("ellipse", P), ("dashed", "dash lengths")],
+        [("solid", ""), ("mixed", "mitred sides reach half a pixel past the top and bottom"), ("round", ""), ("ellipse", P), ("dashed", "dash lengths")],
         [("lin", ""), ("lin2", ""), ("shadow", ""), ("blur", "blur length taken as the Gaussian's sigma"),
          ("rshadow", "first box-shadow only")],
         [("outline", "outline stroked inside its offset rectangle"), ("half", ""), ("clip", ""), ("z", "")],
@@ -62,6 +61,12 @@ PAGES = {
     "boxes4": [
         [("scalex", ""), ("matrix", ""), ("uneven", "each side's band cut by straight lines through the corners"),
          ("zero", ""), ("mixed", "each side's band cut by straight lines through the corners")],
+        [("circle", ""), ("ellpct", ""), ("efs", ""), ("rep", ""), ("img", "")],
+    ],
+    "boxes5": [
+        [("clippad", ""), ("clipcontent", ""), ("cliprad", ""), ("origin", ""), ("two", "")],
+        [("border", ""), ("sized", ""), ("center", ""), ("repx", ""), ("dots", "")],
+        [("cs", ""), ("ccs", ""), ("cc", ""), ("cfs", ""), ("len", "")],
     ],
 }
 
