@@ -82,6 +82,13 @@ class TDocSelection : public TObject {
   // whether it is the handle of the selection's start.
   bool AtPoint(Single X, Single Y, bool& Left) const;
 
+  // ---- Text and positions (docselection.cpp) ------------------------------------
+  // Replaces the selected characters of one text element by Value; afterwards
+  // the selection covers the inserted text. Nothing in cell mode, on an empty
+  // selection or across elements.
+  void SetText(const String& Value);
+  String GetText();
+
  private:
   void UpdateRealEnds();
 };
@@ -477,6 +484,26 @@ class THtDocument : public TElement {
   // The element and caret position nearest to a document point (selection.cpp);
   // E nil when there is none.
   void GetNearestElement(Integer x, Integer y, TElement*& E, Integer& CharPos);
+  // The AIndex-th tagged element in document order (0: the document); nil past
+  // the last.
+  TElement* ElementbyAbsoluteTagIndex(Integer AIndex);
+  // The head element, made when there is none.
+  TElement* GetHead();
+  TElement* Head() { return GetHead(); }
+  // The element holding an absolute character position (the sum of the
+  // AbsolutePositionDelta of the elements before); SelectRight takes the next
+  // line element for a position at an element's end. Nil for -1.
+  TElement* GetElementbyAbsolutePosition(Integer Value, bool SelectRight);
+  // The text block holding an absolute position; CharPos becomes the character
+  // index in its element.
+  THtLineBlock* GetLineBlockbyAbsoluteCharPosition(Integer& CharPos);
+  // The words of the whole document, across flows; a word crosses inline edges
+  // but never ends on one.
+  bool GetFirstWord(THtWord& W) override;
+  bool GetNextWord(THtWord& W, bool LettersOnly);
+  // Replaces the word's text through the selection; W becomes the word now at
+  // its place (false when there is none).
+  bool ReplaceWord(THtWord& W, const String& NewText);
 
   // ---- The document as an element ------------------------------------------------
   bool CalcStyle(TCSSStyleSheet* AStyles) override;
@@ -503,6 +530,17 @@ class THtDocument : public TElement {
   // empty without a selection (selectionexport.cpp).
   String GetSelectedText();
   String GetSelectedHTML();
+  // The first text element from StartElement on (Down) or back that holds
+  // Text; TextPos is where to start in StartElement (1-based) on entry and the
+  // match's start on exit. Searching up finds the last match ending at or
+  // before TextPos. A match never spans elements; an empty Text never matches
+  // (docsearch.cpp).
+  TElement* FindText(const String& Text, Integer& TextPos, TElement* StartElement, bool Down, bool CaseSensitive);
+  // HTML list of every hit of every word of s, with context; an "h2" before
+  // hits heads them. AllWords has no effect.
+  String CreateSearchResult(const String& s, bool AllWords);
+  // HTML list of the headings h1 to h5.
+  String CreateTableofContents();
   // The tree builder's parse of a whole text: the document's Parse.
   void Parse(const String& HTML, bool /*AIgnoreMetaEncoding*/) override { Parse(HTML, heDefault, 0); }
 

@@ -416,8 +416,9 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* FirstRun() {
     return LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : nullptr;
   }
-  virtual THtLineBlock* LastRun() { return FirstRun(); }
-  virtual THtLineBlock* LastVisibleRun() { return FirstRun(); }
+  // Of the last text element among the descendants; the own FirstRun without one.
+  virtual THtLineBlock* LastRun();
+  virtual THtLineBlock* LastVisibleRun();
   virtual void Focus() {}
   // Words of the own flow (render/spelling.cpp): runs of plain text blocks that
   // inline edges do not split; false without an own flow or a further word.

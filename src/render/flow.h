@@ -102,6 +102,10 @@ class THtLineBlock : public THtTextRun {
   // The word around a text block that is not space, blank, line break or hidden:
   // back over letters, forward over letters and digits, across inline edges.
   bool GetWord(struct THtWord& W);
+  // Makes the word around CharPos the document selection, scanning for
+  // separators to the left and right (a direction not asked for leaves that
+  // end as it is); continues into neighbouring text blocks of the same line.
+  void SelectWordAt(Integer CharPos, bool Left, bool Right);
 
   // ---- Navigation over every flow in document order (render/blocknav.cpp) ----------
   // A text block, or the block of an owner that sits in lines itself.
@@ -135,6 +139,16 @@ struct THtWord {
   // Document-wide character positions of the first and the last character.
   Integer AbsoluteStart() const;
   Integer AbsoluteEnd() const;
+  // The owner of one of its blocks is in the document selection.
+  bool InSelection() const;
+  // A piece of a word: a text block that is not space, blank, line break or
+  // hidden (with LettersOnly, one starting with a letter).
+  static bool Piece(const THtLineBlock* B, bool LettersOnly);
+  // The word starting at B: on along NextBlock over pieces and inline edges, but
+  // never ending on an edge.
+  void ExtendFrom(THtLineBlock* B, bool LettersOnly);
+  // Makes the word the document selection.
+  void Select() const;
 };
 
 // The blocks of one element in line order (owning).

@@ -5,14 +5,23 @@
 
 namespace {
 
-bool PlainText(const THtLineBlock* B, bool LettersOnly) {
+bool SpellEdge(const THtLineBlock* B) { return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd); }
+
+}  // namespace
+
+bool THtWord::Piece(const THtLineBlock* B, bool LettersOnly) {
   return B->Flags.Contains(trfText) && !B->Flags.Contains(trfSpace) && !B->Flags.Contains(trfBlank) &&
          !B->Flags.Contains(trfLineBreak) && !B->Flags.Contains(trfHidden) && (!LettersOnly || B->IsLetters());
 }
 
-bool SpellEdge(const THtLineBlock* B) { return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd); }
-
-}  // namespace
+void THtWord::ExtendFrom(THtLineBlock* B, bool LettersOnly) {
+  THtLineBlock* end = B;
+  while (end->NextBlock && (Piece(end->NextBlock, LettersOnly) || SpellEdge(end->NextBlock))) end = end->NextBlock;
+  // A word never ends on an edge.
+  while (end != B && SpellEdge(end)) end = end->PreviousBlock;
+  StartBlock = B;
+  EndBlock = end;
+}
 
 bool TElement::GetFirstWord(THtWord& W) {
   W.StartBlock = nullptr;
@@ -23,14 +32,9 @@ bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
   TFlow* f = SelfFlow.get();
   if (!f) return false;
   THtLineBlock* b = W.StartBlock && W.EndBlock ? W.EndBlock->NextBlock : W.StartBlock ? nullptr : f->FirstBlock;
-  while (b && !PlainText(b, LettersOnly)) b = b->NextBlock;
+  while (b && !THtWord::Piece(b, LettersOnly)) b = b->NextBlock;
   if (!b) return false;
-  THtLineBlock* end = b;
-  while (end->NextBlock && (PlainText(end->NextBlock, LettersOnly) || SpellEdge(end->NextBlock))) end = end->NextBlock;
-  // A word never ends on an edge.
-  while (end != b && SpellEdge(end)) end = end->PreviousBlock;
-  W.StartBlock = b;
-  W.EndBlock = end;
+  W.ExtendFrom(b, LettersOnly);
   return true;
 }
 

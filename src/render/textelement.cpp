@@ -280,15 +280,14 @@ void TTextElement::SetAndPrepareContent(const String& s) {
 
 // ---- Text answers ---------------------------------------------------------------------------
 
-namespace {
-
-String VisibleText(TTextElement* T) {
-  if (!T->TextFlags.Contains(tfTextPrepared) || T->LineBlocks().Count() == 0) return T->Content();
+// Without blocks yet (not laid out), the content itself.
+String TTextElement::VisibleText() {
+  if (!TextFlags.Contains(tfTextPrepared) || LineBlocks().Count() == 0) return Content();
+  const String& c = Content();
   String r;
-  for (Integer i = 0; i < T->LineBlocks().Count(); ++i) {
-    const THtLineBlock* b = T->LineBlocks().GetBlock(i);
+  for (Integer i = 0; i < LineBlocks().Count(); ++i) {
+    const THtLineBlock* b = LineBlocks().GetBlock(i);
     if (b->Flags.Contains(trfHidden)) continue;
-    const String& c = T->Content();
     const Integer start = std::max<Integer>(b->Start, 1) - 1;
     if (start >= Integer(c.size())) continue;
     r.append(c, size_t(start), size_t(std::min<Integer>(b->Count, Integer(c.size()) - start)));
@@ -296,11 +295,9 @@ String VisibleText(TTextElement* T) {
   return r;
 }
 
-}  // namespace
-
 String TTextElement::GetInnerText() {
   if (Flags.Contains(efLineBreak)) return u"\r\n";
-  String r = !Template().empty() ? Template() : TextFlags.Contains(tfTextPrepared) ? VisibleText(this) : Content();
+  String r = !Template().empty() ? Template() : TextFlags.Contains(tfTextPrepared) ? VisibleText() : Content();
   if (GetWhiteSpace() == wsNormal)
     for (Char& c : r)
       if (c == u'\r' || c == u'\n') c = u' ';
@@ -328,7 +325,7 @@ String SelectedPart(TTextElement* T, bool& Full) {
 String TTextElement::SelectedText() {
   bool full;
   String r = SelectedPart(this, full);
-  if (full) r = VisibleText(this);
+  if (full) r = VisibleText();
   const bool normal = GetWhiteSpace() == wsNormal;
   for (Char& c : r)
     if (c == 0xA0 || (normal && (c == u'\r' || c == u'\n'))) c = u' ';
@@ -343,7 +340,7 @@ String TTextElement::SelectedHTMLText() {
 
 String TTextElement::GetRawInnerText() {
   if (Flags.Contains(efLineBreak)) return u"\r\n";
-  return VisibleText(this);
+  return VisibleText();
 }
 
 void TTextElement::FastInnerHTML(TFastString& FS) {

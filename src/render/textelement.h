@@ -154,6 +154,55 @@ class TTextElement : public TElement {
   THtLineBlock* LastRun() override;
   THtLineBlock* LastVisibleRun() override;
 
+  // ---- Positions (textpositions.cpp) ------------------------------------------------------
+  // Three numberings: character indexes into Text (1-based), caret positions (p
+  // before character p), and visible indexes that skip collapsed white space.
+  // Out-of-range arguments are clamped; nothing reads outside the text.
+  Integer FirstChar();
+  Integer LastVisibleChar();
+  Integer VisibleLength();
+  // The characters the visible blocks cover, in block order.
+  String VisibleText();
+  // The last block starting at or before CharIndex (the first when none does).
+  THtLineBlock* CharBlock(Integer CharIndex);
+  // Its index, moved back over hidden blocks.
+  Integer CharBlockIndex(Integer CharIndex);
+  Integer VisibleCharIndex(Integer ACharIndex);
+  // The character index of a visible index (hidden blocks count nothing).
+  Integer RealCharIndex(Integer AVisibleIndex);
+  // The same over the visible blocks only; past them the length of Text + 1.
+  Integer CharIndex(Integer AVisibleIndex);
+  Integer AbsoluteCharPosition(Integer ACharIndex);
+
+  // ---- Geometry (textpositions.cpp) -------------------------------------------------------
+  // The rectangle of line Line counted from StartLine, in the container's
+  // content coordinates (those of the blocks); empty when there is none.
+  TRectF Rects(Integer Line) override;
+  // The line under (X, Y) (container coordinates) counted from StartLine; -1.
+  Integer LineAt(Single X, Single Y);
+  // The document point of caret position CharIndex; AfterPrevious puts a
+  // position at a wrap at the end of the line before.
+  TPointF CharPoint(Integer CharIndex, bool AfterPrevious) override;
+  // The character index under (X, Y) (container coordinates); 0 off the lines.
+  // Linear in the length of the line.
+  Integer CharAtPoint(Single X, Single Y);
+  bool IsLineStart();
+  bool IsLineEnd();
+  // The next (previous) visible text element in document order.
+  TTextElement* NextTextElement();
+  TTextElement* PreviousTextElement();
+  // Nothing that starts a line or holds text lies between TE and this element.
+  bool IsNext(TElement* TE);
+
+  // ---- Word and paragraph selection (textpositions.cpp) ----------------------------------
+  void SelectWordAt(Integer CharPos);
+  // Selects the text of the nearest enclosing paragraph-like element.
+  void SelectPara();
+  String GetWordAt(Integer CharPos);
+  // Selects the word at CharPos (its start placed there first), replaces it by
+  // NewWord and clears the selection.
+  void ReplaceWordAt(Integer CharPos, const String& NewWord);
+
  private:
   TTextExtras& TextExtras();
   // The display text becomes the content (no copy).

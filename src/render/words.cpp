@@ -78,10 +78,7 @@ uint32_t FirstCodePoint(const THtLineBlock& B) {
   return NextCodePoint(*t, i);
 }
 
-bool IsWordBlock(const THtLineBlock* B) {
-  return B && B->IsText() && !B->Flags.Contains(trfSpace) && !B->Flags.Contains(trfBlank) &&
-         !B->Flags.Contains(trfLineBreak) && !B->Flags.Contains(trfHidden);
-}
+bool IsWordBlock(const THtLineBlock* B) { return B && THtWord::Piece(B, false); }
 
 bool IsEdge(const THtLineBlock* B) { return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd); }
 

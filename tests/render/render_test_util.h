@@ -109,3 +109,20 @@ class RenderTest : public ::testing::Test {
   }
   std::unique_ptr<TRecordingDocument> Doc;
 };
+
+// A 400 x 400 page of 10px fixed-metrics text (a character 5px wide, lines 12px
+// high) with selection on, laid out and painted once.
+class SelectionPageTest : public RenderTest {
+ protected:
+  void Page(const String& Html, const String& Css = String()) {
+    Load(u"<body id=body>" + Html + u"</body>",
+         u"html,body{margin:0;padding:0;border:0;height:400px;font-family:fixed;font-size:10px} p{margin:0}" + Css);
+    Doc->EnableSelection = true;
+    Doc->CalcSize(400, 400);
+    Doc->DoubleBuffered = false;
+    Doc->Draw(&Target, TRect{0, 0, 400, 400});
+  }
+  TObject Target;  // what the scene paints on: repaints after input draw there again
+  // The Child-th child of the element with that id, as text.
+  TTextElement* Text(const char* Id, Integer Child = 0) { return static_cast<TTextElement*>(E(Id)->GetNode(Child)); }
+};

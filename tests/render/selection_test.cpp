@@ -9,18 +9,8 @@
 
 namespace {
 
-class Selection : public RenderTest {
+class Selection : public SelectionPageTest {
  protected:
-  void Page(const String& Html, const String& Css = String()) {
-    Load(u"<body id=body>" + Html + u"</body>",
-         u"html,body{margin:0;padding:0;border:0;height:400px;font-family:fixed;font-size:10px} p{margin:0}" + Css);
-    Doc->EnableSelection = true;
-    Doc->CalcSize(400, 400);
-    Doc->DoubleBuffered = false;
-    Doc->Draw(&Target, TRect{0, 0, 400, 400});
-  }
-  TObject Target;  // what the scene paints on: repaints after input draw there again
-  TTextElement* Text(const char* Id) { return static_cast<TTextElement*>(E(Id)->GetNode(0)); }
   // The selected characters of a text element ("" when none).
   std::string Selected(const char* Id) {
     TTextElement* t = Text(Id);

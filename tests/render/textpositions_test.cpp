@@ -1,0 +1,205 @@
+// Text elements' numberings, points and word or paragraph selection on pages laid
+// out on the fixed-metrics canvas (10px text: a character 5px wide, lines 12px
+// high).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render_test_util.h"
+
+namespace {
+
+class TextPositions : public SelectionPageTest {
+ protected:
+  TDocSelection& Sel() { return *Doc->Selection; }
+  std::string Selected() { return ToUTF8(Doc->GetSelectedText()); }
+};
+
+TEST_F(TextPositions, NumberingsSkipCollapsedWhiteSpace) {
+  Page(u"<p id=n>abc   def</p><pre id=p>abc   def</pre>");
+  TTextElement* n = Text("n");
+  EXPECT_EQ(n->VisibleLength(), 7);
+  EXPECT_EQ(ToUTF8(n->VisibleText()), "abc def");
+  EXPECT_EQ(n->VisibleCharIndex(7), 5);  // the d
+  EXPECT_EQ(n->RealCharIndex(5), 7);
+  EXPECT_EQ(n->CharIndex(5), 7);
+  EXPECT_EQ(n->FirstChar(), 1);
+  EXPECT_EQ(n->LastChar(), 9);
+  EXPECT_EQ(n->LastVisibleChar(), 9);
+  EXPECT_EQ(n->AbsolutePositionDelta(), 7);
+  const Integer base = n->AbsoluteLinePosition();
+  EXPECT_EQ(n->AbsoluteCharPosition(7), base + 4);
+  EXPECT_EQ(n->AbsoluteCharPosition(1), base);
+  EXPECT_EQ(Text("p")->VisibleLength(), 9);
+  // Out of range: clamped, never a read outside the text.
+  EXPECT_EQ(n->VisibleCharIndex(-5), 0);
+  EXPECT_EQ(n->VisibleCharIndex(100), 8);
+  EXPECT_EQ(n->RealCharIndex(100), 10);
+  EXPECT_EQ(n->CharIndex(100), 10);
+  EXPECT_EQ(n->CharBlock(-3), n->LineBlocks().GetBlock(0));
+  EXPECT_EQ(n->AbsoluteCharPosition(500), base + 7);
+  // The element versions: the last text among the descendants.
+  Page(u"<p id=q>one <b>two</b> <i id=i></i></p>");
+  EXPECT_EQ(E("q")->LastRun(), static_cast<TTextElement*>(E("q")->GetNode(2))->LastRun());
+  EXPECT_EQ(E("i")->LastRun(), E("i")->FirstRun());  // its own edge
+  EXPECT_EQ(E("i")->LastChar(), 0);
+}
+
+TEST_F(TextPositions, PointsOfPositions) {
+  Page(u"<p id=a style='margin-left:20px'>abcdef</p><p id=w style='width:40px'>aaaa bbbb</p>"
+       u"<p id=r dir=rtl style='width:100px'>\u05D0\u05D1\u05D2</p>");
+  TTextElement* a = Text("a");
+  EXPECT_EQ(a->CharPoint(1, false).X, 20);
+  EXPECT_EQ(a->CharPoint(3, false).X, 30);
+  EXPECT_EQ(a->CharPoint(7, false).X, 50);   // after the last: the right edge
+  EXPECT_EQ(a->CharPoint(-9, false).X, 20);  // clamped
+  EXPECT_EQ(a->CharPoint(99, false).X, 50);
+  EXPECT_EQ(a->CharPoint(1, false).Y, 0);
+  // The second line starts at "bbbb"; after the previous: the end of line one.
+  TTextElement* w = Text("w");
+  const TPointF second = w->CharPoint(6, false), after = w->CharPoint(6, true);
+  EXPECT_EQ(second.X, 0);
+  EXPECT_EQ(second.Y, 24);
+  EXPECT_GT(after.X, 0);
+  EXPECT_EQ(after.Y, 12);
+  // Right to left: the first position at the right edge.
+  TTextElement* r = Text("r");
+  ASSERT_EQ(r->LineBlocks().GetBlock(0)->Bidi, bdRTL);
+  {
+    EXPECT_GT(r->CharPoint(1, false).X, r->CharPoint(4, false).X);
+    EXPECT_EQ(r->CharPoint(1, false).X - r->CharPoint(2, false).X, 5);
+  }
+}
+
+TEST_F(TextPositions, CharacterUnderAPoint) {
+  Page(u"<p id=a>abcdef</p><p id=w style='width:40px'>aaaa bbbb</p>");
+  TTextElement* a = Text("a");
+  struct Case {
+    Single X;
+    Integer Char;
+  } cases[] = {{0, 1}, {1, 1}, {5, 1}, {6, 2}, {12, 3}, {29, 6}, {30, 0}};  // the right edge is off the line
+  for (const Case& c : cases) EXPECT_EQ(a->CharAtPoint(c.X, 5), c.Char) << c.X;
+  EXPECT_EQ(a->CharAtPoint(5, 50), 0);  // on no line
+  EXPECT_EQ(a->LineAt(5, 5), 0);
+  EXPECT_EQ(a->LineAt(5, 13), -1);
+  TTextElement* w = Text("w");
+  EXPECT_EQ(w->LineAt(3, 13), 1);
+  EXPECT_EQ(w->CharAtPoint(8, 13), 7);  // the second b, on line two
+  EXPECT_EQ(w->Rects(1).Left, 0);
+  EXPECT_EQ(w->Rects(1).Right, 20);
+  EXPECT_EQ(w->Rects(5).Right, 0);
+}
+
+// A 3,000-character line, measured in chunks, gives what measuring each prefix gives.
+TEST_F(TextPositions, CharacterUnderAPointOnALongLine) {
+  String line;
+  for (int i = 0; i < 3000; ++i) line += Char(u'a' + i % 26);
+  Page(u"<pre id=p>" + line + u"</pre>");
+  TTextElement* p = Text("p");
+  const Single width = p->TextWidth(line, 1, -1);
+  const auto prefix = [&](Single X) {
+    Integer n = 1;
+    while (n < 3000 && std::round(p->TextWidth(line, 1, n)) < std::round(X)) ++n;
+    return n;
+  };
+  for (Single x : {0.0f, 2.0f, 2.5f, 320.0f, 321.0f, 7777.0f, width - 3, width - 1})
+    EXPECT_EQ(p->CharAtPoint(x, 5), prefix(x)) << x;
+}
+
+TEST_F(TextPositions, LineStartsAndEnds) {
+  Page(u"<p id=a>one<br>two <span id=s>three</span></p><p id=w style='width:30px'><span>aaaa</span> "
+       u"<span>bbbb</span></p>");
+  EXPECT_TRUE(Text("a")->IsLineStart());
+  EXPECT_TRUE(Text("a", 2)->IsLineStart());  // after a br
+  EXPECT_FALSE(Text("s")->IsLineStart());
+  EXPECT_FALSE(Text("a", 2)->IsLineEnd());
+  EXPECT_TRUE(Text("s")->IsLineEnd());
+  EXPECT_TRUE(Text("s")->IsNext(Text("a", 2)));
+  EXPECT_FALSE(Text("s")->IsNext(Text("a", 0)));
+  EXPECT_EQ(Text("a", 2)->NextTextElement(), Text("s"));
+  EXPECT_EQ(Text("s")->PreviousTextElement(), Text("a", 2));
+  auto* bbbb = static_cast<TTextElement*>(E("w")->GetNode(2)->GetNode(0));
+  EXPECT_TRUE(bbbb->IsLineStart());  // wrapped onto a line of its own
+}
+
+TEST_F(TextPositions, SelectionRangeBothWays) {
+  Page(u"<p id=a>abcdefgh</p>");
+  TTextElement* a = Text("a");
+  Sel().SetStart(a, 3);
+  Sel().SetEnd(a, 9);
+  a->GetSelectionRange();
+  EXPECT_EQ(a->SelStart(), 3);
+  EXPECT_EQ(a->SelEnd(), 8);
+  Sel().SetStart(a, 9);
+  Sel().SetEnd(a, 3);
+  a->GetSelectionRange();
+  EXPECT_EQ(a->SelStart(), 3);
+  EXPECT_EQ(a->SelEnd(), 8);
+  EXPECT_EQ(ToUTF8(a->SelectedText()), "cdefgh");
+}
+
+TEST_F(TextPositions, WordSelection) {
+  struct Case {
+    const char16_t* Html;
+    Integer Pos;
+    const char* Word;
+  } cases[] = {
+      {u"foo bar,baz", 6, "bar"},   {u"foo bar,baz", 5, "bar"}, {u"foo bar,baz", 10, "baz"},
+      {u"foo bar,baz", 1, "foo"},   {u"x(a+b)", 3, "a"},        {u"a\u00A0bcd", 4, "bcd"},
+      {u"foo bar", -4, "foo"},      {u"foo bar", 99, "bar"},
+  };
+  for (const Case& c : cases) {
+    Page(String(u"<p id=a>") + c.Html + u"</p>");
+    Sel().Clear();
+    // The pointer's press places the start before the word scan runs.
+    Sel().SetStart(Text("a"), std::max<Integer>(1, std::min<Integer>(c.Pos, 7)));
+    Text("a")->SelectWordAt(c.Pos);
+    EXPECT_EQ(Selected(), c.Word) << ToUTF8(c.Html) << " at " << c.Pos;
+  }
+  // On a space nothing is selected.
+  Page(u"<p id=a>foo bar</p>");
+  Sel().Clear();
+  Text("a")->SelectWordAt(4);
+  EXPECT_TRUE(Sel().Empty());
+  EXPECT_EQ(ToUTF8(Text("a")->GetWordAt(6)), "bar");
+  EXPECT_EQ(ToUTF8(Text("a")->GetWordAt(4)), "");
+}
+
+TEST_F(TextPositions, ParagraphSelection) {
+  Page(u"<div><p id=p>one <b id=b>two</b> three</p><p>next</p><h6 id=h>six</h6></div>");
+  Text("b")->SelectPara();
+  EXPECT_EQ(Selected(), "one two three");
+  Sel().Clear();
+  Text("h")->SelectPara();  // h6 is not a paragraph here
+  EXPECT_TRUE(Sel().Empty());
+  Page(u"<blockquote><h6 id=h>six</h6></blockquote>");
+  Text("h")->SelectPara();
+  EXPECT_EQ(Selected(), "six");
+}
+
+TEST_F(TextPositions, ReplacingAWordAndTheSelectedText) {
+  Page(u"<p id=a>foo bar baz</p>");
+  Text("a")->ReplaceWordAt(6, u"qu");
+  EXPECT_EQ(ToUTF8(Text("a")->Content()), "foo qu baz");
+  EXPECT_TRUE(Sel().Empty());
+  // A shorter text: the selection covers what was put in, inside the text.
+  Page(u"<p id=a>abcdefgh</p>");
+  TTextElement* a = Text("a");
+  Sel().SetStart(a, 9);
+  Sel().SetEnd(a, 3);  // backwards
+  Sel().SetText(u"X");
+  EXPECT_EQ(ToUTF8(a->Content()), "abX");
+  EXPECT_FALSE(Sel().Inverted());
+  EXPECT_EQ(Sel().RealStartPos, 3);
+  EXPECT_EQ(Sel().RealEndPos, 4);
+  EXPECT_EQ(Selected(), "X");
+  // Across elements and in cell mode nothing changes.
+  Page(u"<p id=a>abc</p><p id=b>def</p>");
+  Sel().SetStart(Text("a"), 2);
+  Sel().SetEnd(Text("b"), 2);
+  Sel().SetText(u"Z");
+  EXPECT_EQ(ToUTF8(Text("a")->Content()), "abc");
+  EXPECT_EQ(ToUTF8(Text("b")->Content()), "def");
+}
+
+}  // namespace
