@@ -1,11 +1,18 @@
 #include "rtl/fileutils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 
 namespace {
@@ -121,6 +128,65 @@ Int64 FileSize(StringView fileName) {
   struct stat st;
   if (fileName.empty() || stat(Native(fileName).c_str(), &st) != 0) return -1;
   return static_cast<Int64>(st.st_size);
+}
+
+namespace {
+
+void RaiseInOut(StringView dir) {
+  const int err = errno;
+  throw EInOutError(u"%s: %s", {String(dir), SysErrorMessage(err)});
+}
+
+std::vector<std::string> CommandLine() {
+  std::vector<std::string> args;
+  if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+    std::string arg;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+      if (c == 0) {
+        args.push_back(std::move(arg));
+        arg.clear();
+      } else {
+        arg += char(c);
+      }
+    std::fclose(f);
+  }
+  return args;
+}
+
+}  // namespace
+
+void MkDir(StringView dir) {
+  if (mkdir(StringToUTF8(dir).c_str(), 0777) != 0) RaiseInOut(dir);
+}
+
+void RmDir(StringView dir) {
+  if (rmdir(StringToUTF8(dir).c_str()) != 0) RaiseInOut(dir);
+}
+
+Int64 DiskFree(Byte drive) {
+  if (drive != 0) return -1;
+  struct statvfs st;
+  if (statvfs(".", &st) != 0) return -1;
+  return Int64(st.f_bavail) * Int64(st.f_frsize);
+}
+
+Integer FileOpen(StringView fileName, Integer mode) {
+  static const int kAccess[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const Integer access = mode & 3;
+  if (access > 2) return -1;
+  return open(StringToUTF8(fileName).c_str(), kAccess[access] | O_CLOEXEC);
+}
+
+void FileClose(Integer handle) {
+  if (handle >= 0) close(handle);
+}
+
+Integer ParamCount() { return std::max<Integer>(Integer(CommandLine().size()) - 1, 0); }
+
+String ParamStr(Integer index) {
+  if (index == 0) return ProgramFileName();
+  const std::vector<std::string> args = CommandLine();
+  return index > 0 && size_t(index) < args.size() ? UTF8ToString(args[size_t(index)]) : String();
 }
 
 String ProgramFileName() {

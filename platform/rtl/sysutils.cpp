@@ -1,8 +1,11 @@
 #include "rtl/sysutils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <random>
 
 #include "rtl/floattext.h"
 
@@ -37,6 +40,7 @@ VM_IMPLEMENT_CLASS(EInvalidCast)
 VM_IMPLEMENT_CLASS(ENotSupportedException)
 VM_IMPLEMENT_CLASS(EEncodingError)
 VM_IMPLEMENT_CLASS(EThread)
+VM_IMPLEMENT_CLASS(EInOutError)
 VM_IMPLEMENT_CLASS(EAbstractError)
 VM_IMPLEMENT_CLASS(EAssertionFailed)
 VM_IMPLEMENT_CLASS(EOSError)
@@ -417,10 +421,48 @@ String Copy(StringView s, Integer index, Integer count) {
   return String(s.substr(start, std::min<size_t>(static_cast<size_t>(count), s.size() - start)));
 }
 
+void Delete(String& s, Integer index, Integer count) {
+  if (index < 1 || count <= 0 || index > static_cast<Integer>(s.size())) return;
+  const size_t start = static_cast<size_t>(index - 1);
+  s.erase(start, std::min<size_t>(static_cast<size_t>(count), s.size() - start));
+}
+
+void Insert(StringView source, String& s, Integer index) {
+  const size_t at = static_cast<size_t>(std::clamp<Integer>(index, 1, static_cast<Integer>(s.size()) + 1) - 1);
+  s.insert(at, source);
+}
+
 Integer Pos(StringView sub, StringView s, Integer offset) {
   if (sub.empty() || offset < 1 || offset > static_cast<Integer>(s.size())) return 0;
   const size_t p = s.find(sub, static_cast<size_t>(offset - 1));
   return p == StringView::npos ? 0 : static_cast<Integer>(p + 1);
+}
+
+namespace {
+std::mutex gRandomLock;
+// A fixed start, as the run time's: a program that never calls Randomize repeats its numbers.
+std::mt19937 gRandom(0);
+}  // namespace
+
+Integer Random(Integer range) {
+  if (range < 1) return 0;
+  std::lock_guard<std::mutex> lock(gRandomLock);
+  return std::uniform_int_distribution<Integer>(0, range - 1)(gRandom);
+}
+
+void Randomize() {
+  std::lock_guard<std::mutex> lock(gRandomLock);
+  gRandom.seed(std::random_device{}());
+}
+
+String QuotedStr(StringView s) {
+  String r(1, u'\'');
+  for (Char c : s) {
+    r += c;
+    if (c == u'\'') r += c;
+  }
+  r += u'\'';
+  return r;
 }
 
 String StringOfChar(Char c, Integer count) { return count > 0 ? String(count, c) : String(); }

@@ -115,6 +115,7 @@ VM_EXCEPTION(EInvalidCast, Exception)
 VM_EXCEPTION(ENotSupportedException, Exception)
 VM_EXCEPTION(EEncodingError, Exception)
 VM_EXCEPTION(EThread, Exception)
+VM_EXCEPTION(EInOutError, Exception)
 
 class EOutOfMemory : public EHeapException {
   VM_CLASS(EOutOfMemory, EHeapException)
@@ -204,9 +205,18 @@ int CompareText(StringView a, StringView b);
 bool SameText(StringView a, StringView b);
 // The design's `Copy(s, index, count)` with 1-based index, clipped to the text.
 String Copy(StringView s, Integer index, Integer count);
+// Removes count characters from the 1-based index; out-of-range positions change nothing.
+void Delete(String& s, Integer index, Integer count);
+// Puts source before the 1-based index, clipped to the text's ends.
+void Insert(StringView source, String& s, Integer index);
 // 1-based position of sub in s, 0 when absent.
 Integer Pos(StringView sub, StringView s, Integer offset = 1);
 String StringOfChar(Char c, Integer count);
+// s in single quotes, its quotes doubled.
+String QuotedStr(StringView s);
+// Process-wide pseudo-random numbers: 0 .. range - 1 (0 for a range below 1).
+Integer Random(Integer range);
+void Randomize();
 
 // Plain UTF-8 text for logs, tests and exception texts.
 inline std::string ToUTF8(StringView s) { return StringToUTF8(s); }

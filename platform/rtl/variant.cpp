@@ -465,6 +465,11 @@ const String& Variant::RawText() const noexcept {
   return IsTextKind(FType) ? FText->Text : empty;
 }
 
+const AnsiString& Variant::RawBytes() const noexcept {
+  static const AnsiString empty;
+  return FType == varString ? FBytes->Text : empty;
+}
+
 void Variant::SetInteger(Integer v) noexcept {
   if (FType != varInteger) {
     Clear();

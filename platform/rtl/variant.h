@@ -152,6 +152,8 @@ class Variant {
   bool RawBoolean() const noexcept { return FBool; }
   // Text of kinds 8 and 0x102 (empty for others); no conversion.
   const String& RawText() const noexcept;
+  // The bytes of a byte text (empty for other kinds).
+  const AnsiString& RawBytes() const noexcept;
 
   // Conversions (the run time's implicit casts of a variant).
   Integer AsInteger() const;

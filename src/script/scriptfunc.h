@@ -135,3 +135,9 @@ TValue VariantToRttiArray(const TRttiType* ElementType, const Variant& V);
 Variant TypedArrayToVariant(Integer ElementKind, const TValue& V);
 // An "array of const" argument: a TVarRec list.
 TValue VariantToConstArray(const Variant& V);
+// The parser whose script called the native routine now running on this
+// thread (nil outside such calls): routines that must ask it (its host's
+// switches, Halt) read it here.
+THtScriptParser* NativeCallParser();
+// The formatting arguments of a script array (none for other values).
+std::vector<TVarRec> VariantToVarRecs(const Variant& V);

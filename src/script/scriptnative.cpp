@@ -203,7 +203,7 @@ Variant TypedArrayToVariant(Integer ElementKind, const TValue& V) {
   return Variant();
 }
 
-TValue VariantToConstArray(const Variant& V) {
+std::vector<TVarRec> VariantToVarRecs(const Variant& V) {
   std::vector<TVarRec> recs;
   if (V.IsArray()) {
     const Integer lo = VarArrayLowBound(V, 1), hi = VarArrayHighBound(V, 1);
@@ -220,7 +220,11 @@ TValue VariantToConstArray(const Variant& V) {
       }
     }
   }
-  return TValue::FromAny(TypeOf<std::vector<TVarRec>>(), std::any(std::move(recs)));
+  return recs;
+}
+
+TValue VariantToConstArray(const Variant& V) {
+  return TValue::FromAny(TypeOf<std::vector<TVarRec>>(), std::any(VariantToVarRecs(V)));
 }
 
 // ---- Registered native routines ----------------------------------------------------------
@@ -361,8 +365,19 @@ void TScriptFunc::SelectFastCaller() {
   else if (ResultType == 3 && ParamCount == 1 && p(0) == 5) NativeCaller = CallDirect<double>;
 }
 
+namespace {
+thread_local THtScriptParser* gNativeCallParser = nullptr;
+}  // namespace
+
+THtScriptParser* NativeCallParser() { return gNativeCallParser; }
+
 void TScriptFunc::RunNative(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, Integer StackTop,
                             Integer AParamCount, Variant& Res) {
+  struct TCallScope {
+    THtScriptParser* Saved = gNativeCallParser;
+    explicit TCallScope(THtScriptParser* P) { gNativeCallParser = P; }
+    ~TCallScope() { gNativeCallParser = Saved; }
+  } scope(Sender);
   if (AParamCount > ParamCount)
     Sender->RuntimeErrorFmt(u"Parameter count mismatch for function %s\r\n%s", {FunName, Declaration});
   TObject* target = AObject ? AObject : ObjectPtr;

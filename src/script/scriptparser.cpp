@@ -4,6 +4,8 @@
 #include "script/scriptasync.h"
 #include "script/scriptconsole.h"
 #include "script/scriptexpression.h"
+#include "script/scriptlibrary.h"
+#include "script/scriptmagic.h"
 
 VM_IMPLEMENT_CLASS(THtScriptDebugger)
 VM_IMPLEMENT_CLASS(THtScriptParser)
@@ -387,10 +389,8 @@ void THtScriptGlobal::AddRegistrationGroup(TRegistrationGroup Group) { Groups().
 
 void THtScriptGlobal::RegisterAll() {
   // Array literals in square brackets compile to calls of "_createarray".
-  RegisterMagicFunc(u"makearray", MakeArrayFunc, -1, u"function MakeArray(item1, ..itemN): array")->ResultType =
-      varArray;
   RegisterMagicFunc(u"_createarray", MakeArrayFunc, -1, String())->ResultType = varArray;
-  // The root class with its constructor, and nil.
+  // The root class and Exception with their constructors.
   RegisterClass(u"Create()", CreateThroughClass, &TObject::ClassInfo());
   RegisterClass(u"Create(Message: string)", [](TObject*, const TClass* C, std::vector<TValue>& A) {
     TObject* o = C ? C->CreateObject() : new Exception;
@@ -398,9 +398,10 @@ void THtScriptGlobal::RegisterAll() {
     return TValue::From(o);
   }, &Exception::ClassInfo());
   RegisterConsoleClass(this);
-  RegisterAsyncFunctions(this);
-  RegisterConst(u"nil", VariantFromObject(nullptr));
-  RegisterConst(u"null", NullVariant());
+  RegisterMagicFunctions(this);
+  RegisterSystem(this);
+  RegisterMath(this);
+  RegisterDateUtils(this);
   RegisterEnumerableClasses(this);
   for (TRegistrationGroup g : Groups()) g(this);
 }

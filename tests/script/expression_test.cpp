@@ -154,7 +154,8 @@ TEST_F(ExpressionTest, CallItems) {
   EXPECT_EQ(items(u"a.b[1]"), "xtVar xtInteger xtFunction(b,1) ");
   EXPECT_EQ(items(u"a^"), "xtVar xtOperation ");
   EXPECT_EQ(items(u"@a"), "xtVar xtOperation ");
-  EXPECT_EQ(items(u"integer(a)"), "xtVar xtFunction(integer,1) ");
+  // The library's functions (here Integer) bind when compiled.
+  EXPECT_EQ(items(u"integer(a)"), "xtVar xtFunction(bound,1) ");
 
   // A class named before a member folds into the member item.
   THtScriptParser p(u"TParser.Create(1)");

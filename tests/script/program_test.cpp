@@ -122,7 +122,7 @@ TEST_F(ProgramTest, ParseEdgeCases) {
   EXPECT_EQ(RunText(many), "error: Too many parameters at line 1");
   THtScriptParser ext(
       u"function MessageBox(h: integer; t, c: string; f: integer): integer; external 'user32.dll' name 'MessageBoxW';"
-      u"function Abs(x: integer): integer; external 'libc.so.6'; var after: integer;");
+      u"function labs(x: integer): integer; external 'libc.so.6'; var after: integer;");
   ext.Parse();
   TScriptFunc* mb = ext.FindFunction(u"messagebox");
   ASSERT_NE(mb, nullptr);
@@ -133,14 +133,15 @@ TEST_F(ProgramTest, ParseEdgeCases) {
 }
 
 TEST_F(ProgramTest, ExternalRoutinesOnlyWhenAllowed) {
-  const String text = u"function abs(x: integer): integer; external 'libc.so.6'; begin print(abs(-5)) end;";
-  EXPECT_EQ(RunText(text), "error: External routine abs of libc.so.6 is not allowed here at line 0 \r\nProgram.abs [0]\r\n");
+  const String text = u"function toupper(x: integer): integer; external 'libc.so.6'; begin print(toupper(97)) end;";
+  EXPECT_EQ(RunText(text),
+            "error: External routine toupper of libc.so.6 is not allowed here at line 0 \r\nProgram.toupper [0]\r\n");
   gOut.clear();
   THtScriptParser p(text);
   p.RegisterMagicFunc(u"print", Print, -1, u"");
   p.AllowExternalRoutines = true;
   p.Run();
-  EXPECT_EQ(gOut, "5\n");
+  EXPECT_EQ(gOut, "65\n");
   THtScriptParser q(u"function nope(x: integer): integer; external 'libvm-missing.so'; begin nope(1) end;");
   q.AllowExternalRoutines = true;
   EXPECT_EQ(ProgramErrorOf([&] { q.Run(); }).rfind("Can't load library 'libvm-missing.so'", 0), 0u);

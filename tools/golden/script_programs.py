@@ -56,7 +56,7 @@ end;""", """print(Fact(10)); print(Fact(12));"""),
 begin
   Result := a + b + c;
 end;""", """print(Add(1)); print(Add(1, 2)); print(Add(1, 2, 3));"""),
-    "varparams": ("", """procedure Swap(var a, b: integer);
+    "varparams": ("", """procedure Exchange(var a, b: integer);
 var t: integer;
 begin
   t := a; a := b; b := t;
@@ -65,7 +65,7 @@ procedure Bump(var x: integer; by: integer);
 begin
   x := x + by; by := 0;
 end;
-var x, y, z: integer;""", """x := 1; y := 2; Swap(x, y); print(x); print(y);
+var x, y, z: integer;""", """x := 1; y := 2; Exchange(x, y); print(x); print(y);
 z := 5; y := 3; Bump(z, y); print(z); print(y);"""),
     "varrecursion": ("", """procedure Count(var x: integer; n: integer);
 begin
@@ -116,7 +116,7 @@ begin
     print('finally');
   end;
 end;""", """print(F(4)); print(F(0));"""),
-    "exitvalue": ("", """function Sign(n: integer): integer;
+    "exitvalue": ("", """function SignOf(n: integer): integer;
 begin
   if n > 0 then exit(1);
   if n < 0 then exit(-1);
@@ -126,7 +126,7 @@ procedure P(n: integer);
 begin
   if n = 0 then exit;
   print(n);
-end;""", """print(Sign(5)); print(Sign(-5)); print(Sign(0)); P(0); P(3);"""),
+end;""", """print(SignOf(5)); print(SignOf(-5)); print(SignOf(0)); P(0); P(3);"""),
     "exceptnested": ("", """var a: integer;""", """a := 0;
 try
   try
@@ -267,10 +267,10 @@ begin
   end;
   Result := i;
 end;""", """print(FirstOver(50)); print(FirstOver(0));"""),
-    "stringcompare": ("", """function Max(a, b: string): string;
+    "stringcompare": ("", """function Larger(a, b: string): string;
 begin
   if a > b then Result := a else Result := b;
-end;""", """print(Max('apple', 'banana')); print(Max('b', 'a')); print('abc' = 'abc'); print('abc' <> 'abd');"""),
+end;""", """print(Larger('apple', 'banana')); print(Larger('b', 'a')); print('abc' = 'abc'); print('abc' <> 'abd');"""),
     "evenodd": ("", """var i, evens, odds: integer;""", """i := 0; evens := 0; odds := 0;
 while i < 25 do begin
   if i mod 2 = 0 then evens := evens + 1 else odds := odds + 1;
@@ -432,35 +432,41 @@ def vantrel_text(decls, main):
     return decls + "\nbegin\n" + main + "\nend;\n"
 
 
-def fpc_text(fwd, decls, main):
-    return PRELUDE + fwd + "\n" + decls + "\nbegin\n" + main + "\nend.\n"
+def fpc_text(fwd, decls, main, prelude=PRELUDE, settings=""):
+    return prelude + fwd + "\n" + decls + "\nbegin\n" + settings + main + "\nend.\n"
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
+def build(programs, out, prelude=PRELUDE, settings=""):
+    """Writes NAME.vt and the oracle's NAME.out for each program into out; with
+    --check on the command line also runs vtrun on each and prints differences."""
+    os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
-        for name, (fwd, decls, body) in sorted(PROGRAMS.items()):
-            with open(os.path.join(OUT, name + ".vt"), "w") as f:
+        for name, (fwd, decls, body) in sorted(programs.items()):
+            with open(os.path.join(out, name + ".vt"), "w") as f:
                 f.write(vantrel_text(decls, body))
             src = os.path.join(tmp, name + ".pas")
             with open(src, "w") as f:
-                f.write(fpc_text(fwd, decls, body))
+                f.write(fpc_text(fwd, decls, body, prelude, settings))
             subprocess.run(["fpc", "-Mdelphi", "-o" + os.path.join(tmp, name), src], check=True,
                            stdout=subprocess.DEVNULL)
             r = subprocess.run([os.path.join(tmp, name)], capture_output=True, text=True, check=True)
-            with open(os.path.join(OUT, name + ".out"), "w") as f:
+            with open(os.path.join(out, name + ".out"), "w") as f:
                 f.write(r.stdout)
-    print("%d programs -> %s" % (len(PROGRAMS), OUT))
+    print("%d programs -> %s" % (len(programs), out))
     if "--check" in sys.argv:
         vtrun = os.path.join(ROOT, "build", "tests", "script", "vtrun")
         diffs = 0
-        for name in sorted(PROGRAMS):
-            r = subprocess.run([vtrun, os.path.join(OUT, name + ".vt")], capture_output=True, text=True)
-            want = open(os.path.join(OUT, name + ".out")).read()
+        for name in sorted(programs):
+            r = subprocess.run([vtrun, os.path.join(out, name + ".vt")], capture_output=True, text=True)
+            want = open(os.path.join(out, name + ".out")).read()
             if r.stdout != want or r.returncode != 0:
                 diffs += 1
                 print("%s: differs\n--- oracle\n%s--- engine (rc %d)\n%s%s" % (name, want, r.returncode, r.stdout, r.stderr))
         print("%d differences" % diffs)
+
+
+def main():
+    build(PROGRAMS, OUT)
 
 
 if __name__ == "__main__":
