@@ -51,6 +51,8 @@ class THtMetaCanvas : public THtCanvas {
   }
 
   void BeginScene(const THtCanvasScene& AScene) override;
+  // BeginScene records the viewport corner and scale into the current matrix.
+  bool RootInCurrentMatrix() const override { return true; }
   void SaveState() override;
   void RestoreState() override;
   void MatrixTransform(const THtCustomMatrix* M, bool Add) override;
