@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "draw/canvas.h"
+#include "draw/matrixstack.h"
+#include "draw/metacanvas.h"
+#include "rtl/streams.h"
 #include "render/document.h"
 #include "rtl/sysutils.h"
 
@@ -377,4 +380,68 @@ Single THtDocument::LastPageHeight() {
     return l.Y + l.Height + Single(PageMarginTop());
   }
   return Single(PageMarginTop());
+}
+
+// ---- Printing and PDF -------------------------------------------------------------------
+
+void THtDocument::Print(TObject* PrintDialog) {
+  if (!Paged) GeneratePagesForPrint(0, 0, false, 0);
+  if (Surface) Surface->Print(PrintDialog, String());
+}
+
+namespace {
+
+// A document on the default canvas's print class, parsed and paged; raises
+// when no back end set the default canvas class.
+std::unique_ptr<THtDocument> PagedDocument(const String& AHTML, const String& AStyles) {
+  if (!HtDefaultCanvasClass)
+    throw Exception(u"The default canvas class is missing: the GDI+ back end has to be part of the program");
+  auto d = std::make_unique<THtDocument>(HtDefaultCanvasClass->PrintCanvasClass(), false);
+  if (!AStyles.empty()) d->Styles->Parse(AStyles);
+  d->Parse(AHTML, heDefault, 0);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  return d;
+}
+
+}  // namespace
+
+TBytes THtDocument::HTMLtoPDF(const String& AHTML, const String& AStyles) {
+  std::unique_ptr<THtDocument> d = PagedDocument(AHTML, AStyles);
+  TBytesStream st;
+  d->Surface->SavetoPDFStream(&st);
+  TBytes r = st.Bytes();
+  r.resize(size_t(st.Size()));
+  return r;
+}
+
+void THtDocument::HTMLtoPDFFile(const String& AHTML, const String& FileName) {
+  std::unique_ptr<THtDocument> d = PagedDocument(AHTML, String());
+  d->Surface->SavetoPDF(FileName);
+}
+
+THtMetaTextRec* THtDocument::GetMetaTextRecAt(Integer APage, Integer X, Integer Y) {
+  auto* mc = dynamic_cast<THtMetaCanvas*>(Surface.get());
+  if (!mc || APage < 0 || APage > mc->PageCount() - 1) return nullptr;
+  auto* p = dynamic_cast<THtPageMeta*>(mc->GetPage(APage));
+  if (!p || !p->Meta) return nullptr;
+  THtCustomMatrixStack m;  // starts at the identity
+  Integer depth = 0;        // a restore without its save is passed over
+  for (Integer i = 0; i < p->Meta->Count(); ++i) {
+    THtMetaCanvasRec* r = p->Meta->GetRec(i);
+    if (auto* t = dynamic_cast<THtMetaTextRec*>(r)) {
+      const TRectF b = m.CurrentMatrix()->TransformRect(t->R);
+      if (X >= b.Left && X <= b.Right && Y >= b.Top && Y <= b.Bottom) return t;
+    } else if (auto* mr = dynamic_cast<THtMetaMatrixRec*>(r)) {
+      if (mr->M) m.Multiply(*mr->M);
+    } else if (auto* sr = dynamic_cast<THtMetaStateRec*>(r)) {
+      if (sr->Save) {
+        m.SaveState();
+        ++depth;
+      } else if (depth > 0) {
+        m.RestoreState();
+        --depth;
+      }
+    }
+  }
+  return nullptr;
 }

@@ -29,6 +29,8 @@ class THtImage;
 class THtImages;
 class THtBitmap;
 class TControl;
+class THtMetaTextRec;
+class TTextElement;
 struct THtWord;
 
 // The selection of a document. The element core reads it while the selection is
@@ -449,6 +451,16 @@ class THtDocument : public TElement {
   // The margins of the next page.
   void CalcPageMargins();
   Single LastPageHeight();
+  // Prints the pages through the surface canvas, paging first when not yet paged.
+  void Print(TObject* PrintDialog);
+  // PDF of an HTML text (and a style text) paged on the default canvas's print
+  // class, through the exporter registered for "PDF".
+  static TBytes HTMLtoPDF(const String& AHTML, const String& AStyles);
+  static void HTMLtoPDFFile(const String& AHTML, const String& FileName);
+  // The recorded text drawing of a page whose rectangle holds the point (page
+  // coordinates); nil when none or the surface does not record.
+  THtMetaTextRec* GetMetaTextRecAt(Integer APage, Integer X, Integer Y);
+  TTextElement* GetPrintedTextAt(Integer /*APage*/, Integer /*X*/, Integer /*Y*/) { return nullptr; }
   // After the document's sheet changed (rules removed or replaced): every computed
   // style forgets the declarations it held, which may be gone, and the whole tree
   // is computed again, pseudo-element rules looked up anew.

@@ -165,3 +165,31 @@ TEST_F(DocPages, ParagraphsSplitAtLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocPages, HtmlToPdfAndTextLookup) {
+  const TBytes pdf = THtDocument::HTMLtoPDF(u"<h1 style='page-break-after: always'>Title</h1><p>Second page</p>",
+                                            u"@page {size: A5}");
+  const std::string s(pdf.begin(), pdf.end());
+  ASSERT_EQ(s.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(s.find("%%EOF"), std::string::npos);
+  // Two A5 pages (419.5 x 595.3 points).
+  size_t n = 0;
+  for (size_t at = s.find("/MediaBox [ 0 0 419.52"); at != std::string::npos; at = s.find("/MediaBox [ 0 0 419.52", at + 1))
+    ++n;
+  EXPECT_EQ(n, 2u);
+
+  auto d = Doc(u"<p>Alpha</p><p>Beta</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(d->GetMetaTextRecAt(0, 0, 0), nullptr);
+  EXPECT_EQ(d->GetMetaTextRecAt(3, 40, 40), nullptr);
+  EXPECT_EQ(d->GetPrintedTextAt(0, 40, 40), nullptr);
+  // The first line sits below the page margin and the paragraph's margins.
+  THtMetaTextRec* hit = nullptr;
+  for (Integer y = 0; y < 80 && !hit; ++y) hit = d->GetMetaTextRecAt(0, 30, y);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(Trim(hit->Text), u"Alpha");
+}
+
+}  // namespace
