@@ -162,6 +162,14 @@ IPtr<TRasterSurface> TRasterSurface::CreatePdf(std::function<void(const Byte*, s
   return s;
 }
 
+IPtr<TRasterSurface> TRasterSurface::CreateRecording(Integer Width, Integer Height) {
+  const cairo_rectangle_t extents{0, 0, double(std::max(1, Width)), double(std::max(1, Height))};
+  IPtr<TRasterSurface> s(new TRasterSurface);
+  s->Adopt(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents), rsRecording,
+           Integer(extents.width), Integer(extents.height));
+  return s;
+}
+
 IPtr<TRasterSurface> TRasterSurface::Wrap(Pointer CairoSurface) {
   IPtr<TRasterSurface> s(new TRasterSurface);
   cairo_surface_t* c = Surf(CairoSurface);
@@ -201,6 +209,14 @@ Cardinal TRasterSurface::Pixel(Integer X, Integer Y) const {
 
 void TRasterSurface::NextPage() {
   if (FKind == rsPdf) cairo_surface_show_page(Surf(FSurface));
+}
+
+void TRasterSurface::SetPageSize(double WidthPt, double HeightPt) {
+  if (FKind != rsPdf) return;
+  const auto side = [](double V) { return std::isfinite(V) ? std::clamp(V, 1.0, 14400.0) : 1.0; };
+  cairo_pdf_surface_set_size(Surf(FSurface), side(WidthPt), side(HeightPt));
+  FWidth = Integer(std::ceil(side(WidthPt)));
+  FHeight = Integer(std::ceil(side(HeightPt)));
 }
 
 void TRasterSurface::Finish() {

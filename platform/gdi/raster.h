@@ -154,7 +154,7 @@ class TRasterPath {
   bool FHasCurrent = false;
 };
 
-enum TRasterSurfaceKind : uint8_t { rsImage, rsPdf, rsWindow };
+enum TRasterSurfaceKind : uint8_t { rsImage, rsPdf, rsWindow, rsRecording };
 
 // A drawing target. Image and window surfaces hold pixels; a PDF surface writes
 // pages. Counted: contexts, device contexts and bitmaps share them.
@@ -168,6 +168,8 @@ class TRasterSurface : public TInterfacedObject {
   static IPtr<TRasterSurface> CreatePdf(const String& FileName, double WidthPt, double HeightPt);
   static IPtr<TRasterSurface> CreatePdf(std::function<void(const Byte*, size_t)> Write, double WidthPt,
                                         double HeightPt);
+  // Records drawing within Width x Height for replaying later (no pixels of its own).
+  static IPtr<TRasterSurface> CreateRecording(Integer Width, Integer Height);
   // Takes over one reference of a Cairo surface made elsewhere (a window's).
   static IPtr<TRasterSurface> Wrap(Pointer CairoSurface);
 
@@ -185,6 +187,9 @@ class TRasterSurface : public TInterfacedObject {
   Cardinal Pixel(Integer X, Integer Y) const;
   // Ends the current PDF page and begins another.
   void NextPage();
+  // The size of the PDF page about to be drawn (before anything is drawn on it);
+  // sides are held to 1 .. 14400 points.
+  void SetPageSize(double WidthPt, double HeightPt);
   // Writes out what is pending (PDF); the surface draws nothing afterwards.
   void Finish();
   // Writes an image surface as PNG; raises ERasterError on failure.

@@ -1,6 +1,8 @@
 // THtCanvasDX: scenes, render targets, the state stack and clipping; the back
 // end's start-up.
 #include "backends/canvasdx.h"
+#include "backends/metacanvasdx.h"
+#include "backends/pdfexportcairo.h"
 
 #include <atomic>
 #include <cmath>
@@ -219,6 +221,8 @@ void THtCanvasDX::SetSmoothingMode(bool Smooth) {
     FContext->SetAntialiasMode(Smooth ? D2D1_ANTIALIAS_MODE_PER_PRIMITIVE : D2D1_ANTIALIAS_MODE_ALIASED);
 }
 
+const THtCanvasMeta* THtCanvasDXMeta::PrintCanvasClass() const { return &THtMetaCanvasDX::ClassInfo(); }
+
 bool THtCanvasDX::Print(TObject*, const String&) {
   throw Exception(u"Use HtDefaultCanvasClass.PrintCanvasClass for creating print documents");
 }
@@ -247,6 +251,7 @@ void InitializeBackends() {
   StartDirect2D(&THtCanvasDX::ClassInfo());
   THtCanvasDX::ClassInfo().AllFonts()->Clear();
   InitializeTextDX();
+  RegisterCairoPDFExporter();
 }
 
 void FinalizeBackends() {

@@ -186,6 +186,8 @@ struct THtCanvasDXMeta : THtCanvasMeta::Impl<THtCanvasDX> {
   THtPathClass PathClass() const override;
   THtBitmapClass BitmapClass() const override;
   THtImageClass ImageClass() const override;
+  // THtMetaCanvasDX: print documents record their pages.
+  const THtCanvasMeta* PrintCanvasClass() const override;
   // A VCL image list's item as picture bytes (PNG); raises the cast error for
   // another object.
   TBytes ImageListItemtoBytes(TObject* ImageList, Integer Index) const override;

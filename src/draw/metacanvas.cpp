@@ -217,6 +217,8 @@ void THtMetaCanvas::ExportTo(THtPagedExporter* AExporter) {
       for (Integer i = 0; i < PageCount(); ++i) {
         auto* page = dynamic_cast<THtPageMeta*>(GetPage(i));
         if (!page) continue;
+        AExporter->SetPageDPI(page->DPI);
+        AExporter->SetPageMM(page->WidthMM, page->HeightMM);
         if (!AExporter->RenderPage(page->Meta, page->WidthPx, page->HeightPx)) break;
       }
     } else {
@@ -224,6 +226,8 @@ void THtMetaCanvas::ExportTo(THtPagedExporter* AExporter) {
       const bool turned = (FMultipageOrientation == coLandscape) != (FPageWidthPixels > FPageHeightPixels);
       const Integer sw = turned ? FPageHeightPixels : FPageWidthPixels;
       const Integer sh = turned ? FPageWidthPixels : FPageHeightPixels;
+      AExporter->SetPageDPI(FDPI);
+      AExporter->SetPageMM(turned ? FPageHeightMM : FPageWidthMM, turned ? FPageWidthMM : FPageHeightMM);
       for (auto& sheet : Multipages)
         if (!AExporter->RenderPage(sheet.get(), sw, sh)) break;
     }

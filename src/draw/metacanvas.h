@@ -51,6 +51,8 @@ class THtMetaCanvas : public THtCanvas {
   }
 
   void BeginScene(const THtCanvasScene& AScene) override;
+  // BeginScene records the viewport corner and scale into the current matrix.
+  bool RootInCurrentMatrix() const override { return true; }
   void SaveState() override;
   void RestoreState() override;
   void MatrixTransform(const THtCustomMatrix* M, bool Add) override;
@@ -133,6 +135,17 @@ class THtPagedExporter : public TObject {
   Integer Page() const { return fPage; }
   Single PageWidthPixels() const { return FPageWidthPixels; }
   Single PageHeightPixels() const { return FPageHeightPixels; }
+  // Pixels per inch of the page about to be rendered (96 unless the canvas paged
+  // at another resolution); set before each RenderPage.
+  Integer PageDPI() const { return FPageDPI; }
+  void SetPageDPI(Integer V) { FPageDPI = V > 0 ? V : 96; }
+  // The physical size of that page in millimetres (0 when it has none).
+  Single PageWidthMM() const { return FPageWidthMM; }
+  Single PageHeightMM() const { return FPageHeightMM; }
+  void SetPageMM(Single W, Single H) {
+    FPageWidthMM = W;
+    FPageHeightMM = H;
+  }
 
   // Replaces the class of a registered format, else adds it.
   static void RegisterExporter(const String& AFormat, THtPagedExporterClass AExporterClass);
@@ -142,6 +155,8 @@ class THtPagedExporter : public TObject {
  protected:
   Integer fPage = -1;
   Single FPageWidthPixels = 0, FPageHeightPixels = 0;
+  Integer FPageDPI = 96;
+  Single FPageWidthMM = 0, FPageHeightMM = 0;
 };
 
 template <class T>

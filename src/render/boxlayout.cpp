@@ -47,7 +47,8 @@ bool RunLines(TFlow* F) {
   if (F->FLinesOpen)
     for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
   F->StartY = 0;
-  F->FirstNonPrintedBlock = nullptr;
+  // Paged, a flow resumes where the previous page stopped.
+  if (!F->Owner || !F->Owner->Document || !F->Owner->Document->Paged) F->FirstNonPrintedBlock = nullptr;
   return F->CalcLines();
 }
 

@@ -29,6 +29,8 @@ class THtImage;
 class THtImages;
 class THtBitmap;
 class TControl;
+class THtMetaTextRec;
+class TTextElement;
 struct THtWord;
 
 // The selection of a document. The element core reads it while the selection is
@@ -136,7 +138,8 @@ using TAfterImageLoadedEvent = std::function<void(THtDocument* Sender, const Str
 using THtGetParamEvent = std::function<String(TElement* Element, const String& Template)>;
 using TAfterControlCreated = std::function<void(THtDocument* Sender, TElement* Element, TControl* Control)>;
 using THtCreateControlEvent = std::function<TControl*(THtDocument* Sender, TElement* Element)>;
-using TNewPageEvent = std::function<void(THtDocument* Sender, Integer Page)>;
+// False refuses the page and ends the paging pass.
+using TNewPageEvent = std::function<bool(THtDocument* Sender, Integer Page)>;
 using TAniNotifyEvent = std::function<void(TObject* Sender, TElement* Element, const String& Name)>;
 
 // The tag registry every element's GetElementClass asks (made on first use).
@@ -431,12 +434,40 @@ class THtDocument : public TElement {
   virtual void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift);
   // Listed once; a footnote (running as well) is not a page heading or footer.
   virtual void AddRunningElement(TElement* Element);
-  virtual void AddFootNote(TElement* Element) { FFootNotes.push_back(Element); }
+  // Listed once; its height is taken off the current page's room the first time.
+  virtual void AddFootNote(TElement* Element);
   virtual void AddSelectionRect(const TRectF& R) { FSelectionRects.push_back(R); }
   // The picture a URL names, from the cache or fetched (docimages.cpp); nil when it
   // cannot be had, which the cache remembers.
   virtual THtImage* GetImage(const String& URL, TElement* Element, bool ByReference);
   virtual Single PageBottom();
+
+  // ---- Paged layout (docpages.cpp) -------------------------------------------------
+  // Starts a paging pass; a page width of 0 leaves the size to the style sheet.
+  void BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AFitInOnePage, Integer ATopOffset);
+  // Lays out and paints the next page; True when another page is needed.
+  bool NextPage(Integer TopOffset);
+  void EndPaging();
+  // One whole pass: BeginPaging, NextPage until done, EndPaging.
+  void GeneratePagesForPrint(Single APageWidthMM, Single APageHeightMM, bool AFitInOnePage, Integer ATopOffset);
+  // Page size, orientation and fit flag from the @page rule or a size text, and
+  // the margins running boxes take.
+  void GetPageBounds(TCSSOrientation CustomOrientation, const String& CustomPageSize, Single DefaultMarginMM);
+  // Page size and orientation from a doc-section's size text (whole millimetres).
+  void SetSectionPageSize(const String& Size);
+  // The margins of the next page.
+  void CalcPageMargins();
+  Single LastPageHeight();
+  // Prints the pages through the surface canvas, paging first when not yet paged.
+  void Print(TObject* PrintDialog);
+  // PDF of an HTML text (and a style text) paged on the default canvas's print
+  // class, through the exporter registered for "PDF".
+  static TBytes HTMLtoPDF(const String& AHTML, const String& AStyles);
+  static void HTMLtoPDFFile(const String& AHTML, const String& FileName);
+  // The recorded text drawing of a page whose rectangle holds the point (page
+  // coordinates); nil when none or the surface does not record.
+  THtMetaTextRec* GetMetaTextRecAt(Integer APage, Integer X, Integer Y);
+  TTextElement* GetPrintedTextAt(Integer /*APage*/, Integer /*X*/, Integer /*Y*/) { return nullptr; }
   // After the document's sheet changed (rules removed or replaced): every computed
   // style forgets the declarations it held, which may be gone, and the whole tree
   // is computed again, pseudo-element rules looked up anew.
@@ -556,6 +587,14 @@ class THtDocument : public TElement {
   void PaintRunningElements();
   void PaintRunningElement(TElement* E);
   void PaintFootNotes();
+  void SetCompletelyDrawnAll(bool On);
+  // Reads a size text into the page size and orientation; true when "fit" is left.
+  bool ReadPageSize(String Rest, bool WholeMM);
+  // Top and bottom margins raised to hold the running heading and footer.
+  void RaiseRunningMargins();
+  // Keeps a content area on the page whatever the margins ask for.
+  void LimitPageMargins();
+  bool FFootNoteRuleAdded = false;
   // Brings the parsed tree into the html/body shape.
   void NormalizeStructure();
   void LoadCustomFonts();

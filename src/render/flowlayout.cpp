@@ -478,6 +478,37 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
   return true;
 }
 
+namespace {
+
+// Content is left for a later page: the element and its ancestors are no longer
+// complete.
+void ClearCompleteness(THtNode* E) {
+  for (THtNode* n = E; n; n = n->Parent())
+    if (TStyledHTMLNode* s = AsStyledNode(n)) s->Flags.Exclude(efCompletelyDrawn);
+}
+
+bool BlockLevel(TElement* E) {
+  const TElementStyle* s = E ? E->GetStyle() : nullptr;
+  if (!s || E->IsText()) return false;
+  switch (s->fDisplay) {
+    case dsBlock: case dsTable: case dsTableRow: case dsTableRowGroup: case dsListItem: case dsFlex:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A block of the flow whose element forces a page break before (After false) or
+// after it, not yet taken on an earlier pass.
+bool ForcedBreak(TElement* E, bool After) {
+  const TElementStyle* s = E && !E->IsText() ? E->GetStyle() : nullptr;
+  if (!s) return false;
+  if ((After ? s->PageBreakAfter() : s->PageBreakBefore()) != pbAlways) return false;
+  return !E->Flags.Contains(After ? efPBAfterProcessed : efPBBeforeProcessed);
+}
+
+}  // namespace
+
 bool TFlow::CalcLines() {
   InvalidatePaintBounds(Owner);
   bool result = false;
@@ -511,6 +542,19 @@ bool TFlow::CalcLines() {
   Line = 0;
   FLines[0].Y = FCurrentY;
   FLines[0].Align = os ? os->TextAlign() : thLeft;
+  // Paged: only what fits above the page bottom is laid out; the rest waits for
+  // the next page (FirstNonPrintedBlock), and the owner and its ancestors learn
+  // through efCompletelyDrawn that content is left.
+  THtDocument* doc = owner ? owner->Document : nullptr;
+  const bool paging = doc && doc->Paged && os && os->fPosition != epAbsolute && os->fPosition != epFixed &&
+                      os->fPosition != epRunning && os->Float() == fNone && !owner->InAbsolute();
+  const bool avoidInside = paging && os->PageBreakInside() == pbAvoid;
+  const bool pageHadContent = paging && doc->FPagingFlag;
+  bool mayBreak = pageHadContent;
+  Single pageLimit = 0;
+  if (paging)
+    pageLimit = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->OuterRect.Top) -
+                       owner->TopDelta());
   // A block inside another block's float context sees that block's floats.
   if (owner && !owner->IsText()) {
     TStyledHTMLNode* c = owner->Container;
@@ -569,6 +613,22 @@ bool TFlow::CalcLines() {
         continue;
       }
       if (InFlowBlock(b)) {
+        if (paging && ForcedBreak(e, false)) {
+          e->Flags.Include(efPBBeforeProcessed);
+          ++doc->FPageCounter;
+          e->ApplyPageOrientation();
+          // Nothing on the page yet: the break is already made.
+          if (doc->FPagingFlag) {
+            ClearCompleteness(owner);
+            if (b == lineStart) {
+              LastBlocktoPrint = b;
+              FLinesOpen = false;
+              return result;
+            }
+            ended = true;
+            break;
+          }
+        }
         if (!hasContent && !last) {
           last = b;
           blockLine = true;
@@ -786,6 +846,24 @@ bool TFlow::CalcLines() {
       prevPos = prevNeg = 0;
     }
     line = &FLines[size_t(Line)];
+    if (paging && line->Y + line->Height > pageLimit) {
+      // A line below the page bottom goes to the next page, unless the page is
+      // still empty: then it is placed anyway so that every page makes progress.
+      // A block that breaks inside itself has already stopped at the bottom.
+      TElement* e = blockLine ? lineStart->E : nullptr;
+      if (!(e && e->SelfFlow) || avoidInside) {
+        ClearCompleteness(owner);
+        if (mayBreak) {
+          for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
+            b->Flags.Exclude(trfProcessed);
+            if (b == last || !b->NextBlock) break;
+          }
+          LastBlocktoPrint = avoidInside ? FirstNonPrintedBlock : lineStart;
+          FLinesOpen = false;
+          return result;
+        }
+      }
+    }
     FContentHeight = std::max(FContentHeight, line->Y + line->Height);
     // The line's blocks are done with for this pass: the next pass finds them
     // unmarked without a walk over the whole chain.
@@ -794,6 +872,30 @@ bool TFlow::CalcLines() {
       if (b == last || !b->NextBlock) break;
     }
     LastBlocktoPrint = last->NextBlock;
+    if (paging) {
+      if (line->Height > 0 && !owner->InFixed()) doc->FPagingFlag = true;
+      if (!avoidInside) mayBreak = true;
+      TElement* le = last->E;
+      if (le && !le->IsText() && ForcedBreak(le, true)) {
+        if (owner->Flags.Contains(efCompletelyDrawn)) {
+          le->Flags.Include(efPBAfterProcessed);
+          ++doc->FPageCounter;
+        }
+        le->ApplyPageOrientation();
+        if (doc->FPagingFlag && last->NextBlock) ClearCompleteness(owner);
+      }
+      if (!owner->Flags.Contains(efCompletelyDrawn)) {
+        // Something on this line did not fit: the page ends after it, or before a
+        // block that printed nothing here.
+        if (avoidInside && mayBreak && pageHadContent) {
+          LastBlocktoPrint = FirstNonPrintedBlock;
+        } else if (blockLine && BlockLevel(le) && le->SelfFlow &&
+                   le->SelfFlow->FirstBlocktoPrint == le->SelfFlow->LastBlocktoPrint) {
+          LastBlocktoPrint = lineStart;
+        }
+        break;
+      }
+    }
     if (!last->NextBlock) break;
     lineStart = last->NextBlock;
     NextLine();

@@ -151,7 +151,9 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
       const TElementStyle* es = e->GetStyle();
       if (es && es->fPosition == epRunning && !TextBlock(b)) continue;
       e->DrawInlineRun(f, b, d);
-      if (incomplete || b->Flags.Contains(trfInlineEnd) || !e->Flags.Contains(efCompletelyDrawn)) {
+      // The next page resumes at the first block with content left; every block
+      // before it is done with.
+      if (!incomplete) {
         if (!e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow && es && es->fPosition != epAbsolute &&
             es->fPosition != epRunning)
           incomplete = true;

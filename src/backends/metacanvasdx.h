@@ -1,0 +1,48 @@
+// The default canvas's part in paging and printing: its print canvas class (a
+// recording canvas that measures with THtCanvasDX and whose pages are THtPageDX),
+// the page image drawn from a kept replay of the page, and its SVG canvas.
+#pragma once
+
+#include "draw/metacanvas.h"
+#include "draw/svgcanvas.h"
+#include "gdi/raster.h"
+
+class THtPageDX : public THtPageMeta {
+  VM_CLASS(THtPageDX, THtPageMeta)
+ public:
+  using THtPageMeta::THtPageMeta;
+  ~THtPageDX() override;
+  // Drops the kept replay of the page.
+  void ClearCache() override;
+  // The page's drawing replayed once into a recording surface (page pixels,
+  // scale 1), kept until ClearCache.
+  TRasterSurface* Commands();
+
+ private:
+  IPtr<TRasterSurface> FList;
+};
+
+struct THtMetaCanvasDXMeta : THtMetaCanvasMeta {
+  using THtMetaCanvasMeta::THtMetaCanvasMeta;
+  THtCanvas* Create() const override;
+  THtPageClass PageClass() const override { return &THtPageDX::ClassInfo(); }
+  THtCanvasClass RefCanvas() const override;
+};
+
+class THtMetaCanvasDX : public THtMetaCanvas {
+  VM_CLASS(THtMetaCanvasDX, THtMetaCanvas, THtReferringCanvasMeta)
+ public:
+  THtMetaCanvasDX() = default;
+};
+
+struct THtSVGCanvasDXMeta : THtSVGCanvasMeta {
+  using THtSVGCanvasMeta::THtSVGCanvasMeta;
+  THtCanvas* Create() const override;
+  THtCanvasClass RefCanvas() const override;
+};
+
+class THtSVGCanvasDX : public THtSVGCanvas {
+  VM_CLASS(THtSVGCanvasDX, THtSVGCanvas, THtReferringCanvasMeta)
+ public:
+  THtSVGCanvasDX() = default;
+};

@@ -1,0 +1,195 @@
+// Paged layout: the page box from @page rules and size texts, the paging pass on
+// the default canvas's recording class, page breaks in a flow, and bad input
+// that must still end with a bounded number of pages.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "backends/canvasdx.h"
+#include "backends/metacanvasdx.h"
+#include "draw/metalist.h"
+#include "render/document.h"
+#include "rtl/sysutils.h"
+#include "cairo_page.h"
+
+namespace {
+
+class DocPages : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeCairoPage(); }
+  static void TearDownTestSuite() { FinalizeBackends(); }
+
+  static std::unique_ptr<THtDocument> Doc(const String& Html, const String& Css = String()) {
+    auto d = std::make_unique<THtDocument>(THtCanvasDX::ClassInfo().PrintCanvasClass());
+    d->Styles->Parse(u"body{margin:8px;font:16px 'DejaVu Sans'} " + Css);
+    d->Parse(Html);
+    return d;
+  }
+  // Text of the recorded strings of a page, joined by blanks.
+  static std::string PageText(THtDocument& D, Integer Page) {
+    auto* p = dynamic_cast<THtPageMeta*>(D.Surface->GetPage(Page));
+    std::string raw, out;
+    for (Integer i = 0; p && i < p->Meta->Count(); ++i)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(i))) raw += ToUTF8(t->Text) + ' ';
+    for (char c : raw)
+      if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+  // Every paragraph of Paragraphs(N) once and in order over all pages.
+  static void ExpectAllInOrder(THtDocument& D, Integer N) {
+    std::string all;
+    for (Integer i = 0; i < D.Surface->PageCount(); ++i) all += PageText(D, i) + " ";
+    size_t at = 0;
+    for (Integer i = 1; i <= N; ++i) {
+      const std::string p = "Paragraph " + std::to_string(i) + " ";
+      const size_t f = all.find(p, at);
+      ASSERT_NE(f, std::string::npos) << p;
+      EXPECT_EQ(all.find(p, f + 1), std::string::npos) << p;
+      at = f + p.size();
+    }
+  }
+  static String Paragraphs(Integer N) {
+    String h;
+    for (Integer i = 1; i <= N; ++i) h += u"<p>Paragraph " + IntToStr(i) + u"</p>";
+    return h;
+  }
+};
+
+TEST_F(DocPages, PageSizesFromAtPageAndSizeTexts) {
+  struct TCase {
+    const char16_t* Css;
+    Single W, H;
+    TCSSOrientation O;
+    bool Fit;
+  } cases[] = {
+      {u"", 210, 297, coPortrait, false},
+      {u"@page {size: A4 landscape}", 297, 210, coLandscape, false},
+      {u"@page {size: landscape}", 297, 210, coLandscape, false},
+      {u"@page {size: A5}", 148, 210, coPortrait, false},
+      {u"@page {size: Letter}", 210, 297, coPortrait, false},
+      {u"@page {size: letter}", 216, 279, coPortrait, false},
+      {u"@page {size: 210mm 297mm portrait fit}", 210, 297, coPortrait, true},
+      {u"@page {size: A4 fit}", 210, 297, coPortrait, false},
+  };
+  for (const TCase& c : cases) {
+    auto d = Doc(u"<p>x</p>", c.Css);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    SCOPED_TRACE(ToUTF8(c.Css));
+    EXPECT_NEAR(d->PageWidthMM, c.W, 0.6);
+    EXPECT_NEAR(d->PageHeightMM, c.H, 0.6);
+    EXPECT_EQ(d->Orientation == coLandscape, c.O == coLandscape);
+    EXPECT_EQ(d->FitInOnePage, c.Fit);
+    EXPECT_EQ(d->Surface->PageCount(), 1);
+  }
+  // The caller's size wins, turned by a landscape sheet.
+  auto d = Doc(u"<p>x</p>", u"@page {size: landscape}");
+  d->GeneratePagesForPrint(100, 200, false, 0);
+  EXPECT_EQ(d->PageWidthMM, 200);
+  EXPECT_EQ(d->PageHeightMM, 100);
+}
+
+TEST_F(DocPages, MarginsFromAtPageAndTheTopOffset) {
+  auto d = Doc(u"<p>x</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(d->PageMargins, (std::array<Integer, 4>{15, 15, 15, 15}));
+  auto m = Doc(u"<p>x</p>", u"@page {margin: 2cm}");
+  m->BeginPaging(0, 0, false, 0);
+  m->NextPage(20);
+  EXPECT_EQ(m->PageMargins, (std::array<Integer, 4>{76, 76, 96, 76}));
+}
+
+TEST_F(DocPages, LongDocumentsFlowOverPagesInOrder) {
+  auto d = Doc(Paragraphs(120));
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  const Integer pages = d->Surface->PageCount();
+  EXPECT_GE(pages, 3);
+  EXPECT_LE(pages, 6);
+  // Every paragraph once, in order, each page going on where the last stopped.
+  ExpectAllInOrder(*d, 120);
+  EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+}
+
+TEST_F(DocPages, ForcedBreaksStartPages) {
+  auto d = Doc(u"<h1 style='page-break-before: always'>One</h1><p>a</p><h1 style='page-break-before: always'>Two</h1>"
+               u"<p style='page-break-after: always'>b</p><p>Three</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  EXPECT_EQ(PageText(*d, 0), "One a");
+  EXPECT_EQ(PageText(*d, 1), "Two b");
+  EXPECT_EQ(PageText(*d, 2), "Three");
+}
+
+TEST_F(DocPages, BadPageRulesEndWithBoundedPages) {
+  const char16_t* rules[] = {u"@page {size: 0mm 0mm}",           u"@page {size: -5cm 10cm}",
+                             u"@page {size: 99999cm 99999cm}",     u"@page {size: bogus words here}",
+                             u"@page {margin: 5000px}",            u"@page {margin: -300px}",
+                             u"@page {size: 20mm 20mm; margin: 2cm}"};
+  for (const char16_t* r : rules) {
+    SCOPED_TRACE(ToUTF8(r));
+    auto d = Doc(Paragraphs(30), r);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_GE(d->PageWidthMM, 50);
+    EXPECT_LE(d->PageWidthMM, 5000);
+    EXPECT_GE(d->Surface->PageCount(), 1);
+    EXPECT_LE(d->Surface->PageCount(), 400);
+    ExpectAllInOrder(*d, 30);
+  }
+}
+
+// A footer taller than the page no longer ends the pass with content left.
+TEST_F(DocPages, ContentIsNeverDroppedByHugeMargins) {
+  auto d = Doc(Paragraphs(60));
+  d->BeginPaging(0, 0, false, 0);
+  Integer pages = 1;
+  while (d->NextPage(2000)) ++pages;
+  d->EndPaging();
+  EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+  EXPECT_GT(pages, 5);
+  ExpectAllInOrder(*d, 60);
+}
+
+// A paragraph longer than a page goes on at the first line that did not fit.
+TEST_F(DocPages, ParagraphsSplitAtLines) {
+  String h = u"<p>";
+  for (Integer i = 1; i <= 900; ++i) h += u"w" + IntToStr(i) + u" ";
+  auto d = Doc(h + u"</p><p>after</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  std::string all = PageText(*d, 0) + " " + PageText(*d, 1);
+  std::string want;
+  for (Integer i = 1; i <= 900; ++i) want += "w" + std::to_string(i) + " ";
+  EXPECT_EQ(all, want + "after");
+  EXPECT_EQ(PageText(*d, 1).rfind("w", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocPages, HtmlToPdfAndTextLookup) {
+  const TBytes pdf = THtDocument::HTMLtoPDF(u"<h1 style='page-break-after: always'>Title</h1><p>Second page</p>",
+                                            u"@page {size: A5}");
+  const std::string s(pdf.begin(), pdf.end());
+  ASSERT_EQ(s.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(s.find("%%EOF"), std::string::npos);
+  // Two A5 pages (419.5 x 595.3 points).
+  size_t n = 0;
+  for (size_t at = s.find("/MediaBox [ 0 0 419.52"); at != std::string::npos; at = s.find("/MediaBox [ 0 0 419.52", at + 1))
+    ++n;
+  EXPECT_EQ(n, 2u);
+
+  auto d = Doc(u"<p>Alpha</p><p>Beta</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(d->GetMetaTextRecAt(0, 0, 0), nullptr);
+  EXPECT_EQ(d->GetMetaTextRecAt(3, 40, 40), nullptr);
+  EXPECT_EQ(d->GetPrintedTextAt(0, 40, 40), nullptr);
+  // The first line sits below the page margin and the paragraph's margins.
+  THtMetaTextRec* hit = nullptr;
+  for (Integer y = 0; y < 80 && !hit; ++y) hit = d->GetMetaTextRecAt(0, 30, y);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(Trim(hit->Text), u"Alpha");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Paged output: the pages of a paging pass (size, orientation, first and last
+// text on each) and the PDF made of them.
+#include <cstdio>
+
+#include "docprobe.h"
+#include "draw/metacanvas.h"
+#include "rtl/streams.h"
+
+namespace {
+
+// Pages the document on the default canvas's print class (A4 unless the sheet
+// or --page-width/--page-height in millimetres say otherwise).
+void PageDocument(THtDocument& D, const TProbeOptions& O) {
+  D.SetCanvasClass(HtDefaultCanvasClass->PrintCanvasClass());
+  D.GeneratePagesForPrint(Single(std::stod(O.Get("page-width", "0"))), Single(std::stod(O.Get("page-height", "0"))),
+                          O.Get("fit", "0") == "1", 0);
+}
+
+std::string PageTexts(THtPage* P, bool Last) {
+  auto* pm = dynamic_cast<THtPageMeta*>(P);
+  if (!pm || !pm->Meta) return {};
+  const Integer n = pm->Meta->Count();
+  for (Integer k = 0; k < n; ++k)
+    if (auto* t = dynamic_cast<THtMetaTextRec*>(pm->Meta->GetRec(Last ? n - 1 - k : k)))
+      if (!Trim(t->Text).empty()) return ToUTF8(Trim(t->Text));
+  return {};
+}
+
+int RunPages(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  PageDocument(D, O);
+  THtCanvas* s = D.Surface.get();
+  Out += "\"count\": " + std::to_string(s->PageCount()) + ", \"pages\": [";
+  for (Integer i = 0; i < s->PageCount(); ++i) {
+    THtPage* p = s->GetPage(i);
+    if (i) Out += ", ";
+    Out += "{\"widthMM\": " + JsonNumber(p->WidthMM) + ", \"heightMM\": " + JsonNumber(p->HeightMM) +
+           ", \"orientation\": ";
+    JsonString(Out, std::string(p->WidthMM > p->HeightMM ? "landscape" : "portrait"));
+    Out += ", \"first\": ";
+    JsonString(Out, PageTexts(p, false));
+    Out += ", \"last\": ";
+    JsonString(Out, PageTexts(p, true));
+    Out += "}";
+  }
+  Out += "]";
+  return 0;
+}
+
+int RunPdf(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  const std::string file = O.Get("out");
+  if (file.empty()) {
+    fputs("pdf: --out FILE is needed\n", stderr);
+    return 2;
+  }
+  PageDocument(D, O);
+  D.Surface->SavetoPDF(UTF8ToString(file));
+  Out += "\"pages\": " + std::to_string(D.Surface->PageCount()) + ", \"file\": ";
+  JsonString(Out, file);
+  return 0;
+}
+
+}  // namespace
+
+VM_PROBE_COMMAND("pages", "[--page-width MM --page-height MM --fit 1]: per printed page its size, orientation and first and last text", RunPages);
+VM_PROBE_COMMAND("pdf", "--out FILE [--page-width MM --page-height MM]: the printed pages as a PDF file", RunPdf);
