@@ -10,11 +10,11 @@
 #include "draw/metacanvas.h"
 #include "rtl/streams.h"
 #include "render/document.h"
+#include "render/pixelround.h"
 #include "rtl/sysutils.h"
 
 namespace {
 
-Integer RoundI(double V) { return std::isfinite(V) ? Integer(std::clamp(std::nearbyint(V), -1e9, 1e9)) : 0; }
 Single Finite(Single V) { return std::isfinite(V) ? V : 0; }
 
 struct TNamedPageSize {

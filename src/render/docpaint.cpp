@@ -11,6 +11,7 @@
 #include "draw/canvas.h"
 #include "draw/page.h"
 #include "render/document.h"
+#include "render/pixelround.h"
 #include "render/textelement.h"
 #include "rtl/floattext.h"
 #include "vcl/controls.h"
@@ -20,11 +21,6 @@ namespace {
 // A document rendered whole into a pixel cache stays within this many device
 // pixels of height; a taller one renders its viewport band.
 constexpr Integer kMaxCacheHeight = 16384;
-
-Integer RoundI(double V) {
-  if (!std::isfinite(V)) return 0;
-  return Integer(std::nearbyint(std::clamp(V, -1e9, 1e9)));
-}
 
 // Restores the surface it was given when it goes out of scope.
 struct TSurfaceSwap {
