@@ -189,8 +189,7 @@ TEST_F(Flex, PagedDocumentBreaksLines) {
   Load(u"<!DOCTYPE html><html><body><div style='display:flex;width:400px'><div id=a style='width:100px;height:10px'>"
        u"</div><div id=b style='width:100px;height:10px'></div></div></body></html>",
        u"html,body{margin:0;padding:0;font-family:fixed;font-size:10px}");
-  Doc->Paged = true;
-  Doc->CalcSize(800, 600);
+  Doc->GeneratePagesForPrint(0, 0, false, 0);
   // As blocks: one under the other.
   EXPECT_NEAR(Box("b").Top - Box("a").Top, 10, 0.01);
 }
