@@ -493,6 +493,11 @@ void TSVGBaseElement::DrawChildren(TFlow* Flow, const THtDrawInfo& DI) {
   }
 }
 
+void TSVGBaseElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
+  const TElementStyle* s = GetStyle();
+  if (s && DI.ZIndex == s->ZIndex) DrawInline(Flow, DI);
+}
+
 void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g) return;

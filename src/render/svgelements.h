@@ -103,6 +103,9 @@ class TSVGBaseElement : public TElement {
   bool IsReplacedElement() override { return true; }
   void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) override;
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  // Inside a picture display only hides (none): a shape styled "display:block"
+  // or any other value paints as an inline one does.
+  void DrawBlock(TFlow* Flow, const THtDrawInfo& DI) override;
   void RecalcStyle() override;
   void CalcBoxes(TFlow* AFlow) override;
   bool CalcLayout() override;

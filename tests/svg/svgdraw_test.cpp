@@ -23,6 +23,20 @@ TEST_F(SvgDraw, ShapesUnderTheViewBox) {
   EXPECT_EQ(Pixel(25, 38), kWhite);
 }
 
+// Inside a picture display only hides: editors write "display:block" and
+// "display:inline" on shapes alike.
+TEST_F(SvgDraw, DisplayOtherThanNonePaints) {
+  Load(u"<svg id=s width=60 height=20><rect x=0 width=20 height=20 fill=red style=display:block />"
+       u"<rect x=20 width=20 height=20 fill=blue style=display:inline-block />"
+       u"<rect x=40 width=20 height=20 fill=red style=display:none /></svg>");
+  auto* s = As<TSVGElement>("s");
+  Place(s);
+  PaintSvg(s, 60, 20);
+  EXPECT_EQ(Pixel(10, 10), kRed);
+  EXPECT_EQ(Pixel(30, 10), kBlue);
+  EXPECT_EQ(Pixel(50, 10), kWhite);
+}
+
 TEST_F(SvgDraw, ClipPathsAndUses) {
   Load(u"<svg id=s width=60 height=60><defs><clipPath id=c><rect width=20 height=60 /></clipPath>"
        u"<path id=dot d=\"M0 0H10V10H0Z\" fill=red /></defs>"
