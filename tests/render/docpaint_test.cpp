@@ -11,6 +11,7 @@
 #include "draw/canvas.h"
 #include "draw/draw_init.h"
 #include "draw/page.h"
+#include "gdi/raster.h"
 #include "cairo_page.h"
 #include "logcanvas.h"
 #include "render_test_util.h"
@@ -56,6 +57,11 @@ Cardinal Pixel(TBitmap& B, Integer X, Integer Y) {
 class DocPaint : public ::testing::Test {
  protected:
   void SetUp() override { InitializeCairoPage(); }
+  // Text painted here fills the font caches: let them go before the leak check.
+  static void TearDownTestSuite() {
+    FinalizeBackends();
+    ReleaseRasterCaches();
+  }
   std::unique_ptr<THtDocument> Page(const String& Css) {
     auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
     d->Styles->Parse(u"html,body{margin:0;padding:0;border:0} #a{background:#c03030;border:3px solid #2040e0}" + Css);
