@@ -69,12 +69,13 @@ function(vm_add_library name)
   vm_unity(${name})
 endfunction()
 
-# vm_test_code(<target>): the target's own sources (tests, fuzz drivers) build at
-# -O1. Most of their code is GoogleTest's macros and the templates they expand,
-# where -O2 costs half again the compile time and buys nothing: the time goes in
-# the libraries, which keep the build's level.
+# vm_test_code(<target>): the target's own sources (tests, fuzz drivers) build
+# unoptimised. Most of their code is GoogleTest's macros and the templates they
+# expand, where -O1 costs a third more compile time (half under the sanitizers)
+# and buys nothing: the run time goes in the libraries, which keep the build's
+# level.
 function(vm_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
 endfunction()
 
 # vm_add_test(<name> [libs...]): one GoogleTest program of the *.cpp files of the
@@ -91,11 +92,18 @@ function(vm_add_test name)
   if(VM_PCH)
     target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h>)
   endif()
-  gtest_discover_tests(test_${name}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name})
+  if(SANITIZE)
+    # An instrumented process costs about a second to start and to leak-check at
+    # exit, more than most single tests take: the program runs whole, once.
+    add_test(NAME test_${name} COMMAND test_${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(test_${name} PROPERTIES LABELS ${name} TIMEOUT 3000)
+  else()
+    gtest_discover_tests(test_${name}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${name})
+  endif()
 endfunction()
 
 # vm_embed_resources(<library> NAME1 path1 [NAME2 path2 ...]): compiles data files

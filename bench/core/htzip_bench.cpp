@@ -36,7 +36,7 @@ const TBytes& Compressed() {
   return z;
 }
 
-void SetBytes(benchmark::State& state) {
+void SetZipBytes(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Input().size()));
 }
 
@@ -47,7 +47,7 @@ void BM_HtZipCompress(benchmark::State& state) {
     THtZIP::Compress(Input(), out);
     benchmark::DoNotOptimize(out.data());
   }
-  SetBytes(state);
+  SetZipBytes(state);
 }
 
 void BM_RawCompress2(benchmark::State& state) {
@@ -59,7 +59,7 @@ void BM_RawCompress2(benchmark::State& state) {
     out.resize(len);
     benchmark::DoNotOptimize(out.data());
   }
-  SetBytes(state);
+  SetZipBytes(state);
 }
 
 void BM_HtZipDecompress(benchmark::State& state) {
@@ -70,7 +70,7 @@ void BM_HtZipDecompress(benchmark::State& state) {
     THtZIP::Decompress(z, out);
     benchmark::DoNotOptimize(out.data());
   }
-  SetBytes(state);
+  SetZipBytes(state);
 }
 
 void BM_HtZipZDecompress(benchmark::State& state) {
@@ -81,7 +81,7 @@ void BM_HtZipZDecompress(benchmark::State& state) {
     THtZIP::ZDecompress(z, out);
     benchmark::DoNotOptimize(out.data());
   }
-  SetBytes(state);
+  SetZipBytes(state);
 }
 
 void BM_RawUncompress(benchmark::State& state) {
@@ -92,7 +92,7 @@ void BM_RawUncompress(benchmark::State& state) {
     uncompress(out.data(), &len, z.data(), z.size());
     benchmark::DoNotOptimize(out.data());
   }
-  SetBytes(state);
+  SetZipBytes(state);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_maxp.h"
 #include "rtl/streams.h"
+#include "benchfonts.h"
 
 namespace {
 
-const char* const kSignWriting = "/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf";
 const char* const kCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
 // Loads the font whose offset table lies at Start (0 for a plain font file, the

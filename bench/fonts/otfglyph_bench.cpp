@@ -11,10 +11,10 @@
 #include "fonts/otffont.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
+#include "benchfonts.h"
 
 namespace {
 
-const char* const kSignWriting = "/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf";
 const char* const kDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 bool Load(benchmark::State& state, TOTFFont& font, const char* path) {

@@ -5,10 +5,10 @@
 #include "core/core_init.h"
 #include "fonts/otffont.h"
 #include "rtl/streams.h"
+#include "benchfonts.h"
 
 namespace {
 
-const char* const kSignWriting = "/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf";
 
 void SaveBoth(TOTFFont& font, benchmark::State& state) {
   for (auto _ : state) {

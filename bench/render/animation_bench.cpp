@@ -13,10 +13,10 @@
 #include "render/document.h"
 #include "render/htglobal.h"
 #include "vcl/graphics.h"
+#include "benchpages.h"
 
 namespace {
 
-constexpr Integer W = 1024, H = 768;
 
 // The same page animation_chromium.py times.
 String Page() {
@@ -39,16 +39,16 @@ struct TAnimatedPage {
     (void)init;
     GetAnimationThread()->Disabled = true;
     Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-    Doc->ClientWidth = W;
-    Doc->DeviceWidth = W;
+    Doc->ClientWidth = kBenchViewW;
+    Doc->DeviceWidth = kBenchViewW;
     Doc->Styles->Parse(Css);
     Doc->Parse(Page());
-    Doc->CalcSize(W, H);
+    Doc->CalcSize(kBenchViewW, kBenchViewH);
     Target = std::make_unique<TBitmap>();
     Target->SetPixelFormat(pf32bit);
-    Target->SetSize(W, H);
+    Target->SetSize(kBenchViewW, kBenchViewH);
     Doc->OnRepaint = [this](TObject*) {
-      const TRect all{0, 0, W, H};
+      const TRect all{0, 0, kBenchViewW, kBenchViewH};
       Doc->Draw(&Target->Canvas(), all, all, 0, 0, 0);
     };
     for (THtNode* n = Doc.get(); n; n = n->NextNode())

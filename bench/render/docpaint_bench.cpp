@@ -18,10 +18,10 @@
 #include "render/textelement.h"
 #include "rtl/codepages.h"
 #include "vcl/graphics.h"
+#include "benchpages.h"
 
 namespace {
 
-constexpr Integer W = 1024, H = 768;
 
 std::string ReadFile(const char* Path) {
   std::ifstream f(Path, std::ios::binary);
@@ -50,19 +50,19 @@ std::unique_ptr<THtDocument> LaidOut(const String& Html, const String& Css, cons
   static const bool init = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeRender(), true);
   (void)init;
   auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-  d->ClientWidth = W;
-  d->DeviceWidth = W;
+  d->ClientWidth = kBenchViewW;
+  d->DeviceWidth = kBenchViewW;
   d->CurrentFile = File;
   if (!Css.empty()) d->Styles->Parse(Css);
   d->Parse(Html);
-  d->CalcSize(W, H);
+  d->CalcSize(kBenchViewW, kBenchViewH);
   return d;
 }
 
 std::unique_ptr<TBitmap> Target() {
   auto b = std::make_unique<TBitmap>();
   b->SetPixelFormat(pf32bit);
-  b->SetSize(W, H);
+  b->SetSize(kBenchViewW, kBenchViewH);
   return b;
 }
 
@@ -71,7 +71,7 @@ const String GplCss = u"body{margin:8px;font:16px 'DejaVu Sans';background:#fff}
 void BM_GplScreenDraw(benchmark::State& state) {
   auto d = LaidOut(GplPage(), GplCss);
   auto b = Target();
-  const TRect all{0, 0, W, H};
+  const TRect all{0, 0, kBenchViewW, kBenchViewH};
   for (auto _ : state) d->Draw(&b->Canvas(), all, all, 0, 0, 0);
   state.counters["document_height"] = d->DocumentHeight;
 }
@@ -94,12 +94,12 @@ void BM_GplScreenCairo(benchmark::State& state) {
     const double ox = p->GetRealLeft() + in.Left, oy = p->GetRealTop() + in.Top;
     for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
       THtLineBlock* b = t->LineBlocks().GetBlock(i);
-      if (b->Flags.Contains(trfSpace) || b->Count <= 0 || oy + b->Top > H) continue;
+      if (b->Flags.Contains(trfSpace) || b->Count <= 0 || oy + b->Top > kBenchViewH) continue;
       words.push_back({ox + b->Left, oy + b->Top + b->Ascent,
                        ToUTF8(t->Text().substr(size_t(b->Start - 1), size_t(b->Count)))});
     }
   }
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kBenchViewW, kBenchViewH);
   for (auto _ : state) {
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -123,7 +123,7 @@ BENCHMARK(BM_GplScreenCairo)->Unit(benchmark::kMillisecond);
 void BM_GplScrollOneLine(benchmark::State& state) {
   auto d = LaidOut(GplPage(), GplCss);
   auto b = Target();
-  const TRect all{0, 0, W, H};
+  const TRect all{0, 0, kBenchViewW, kBenchViewH};
   Integer k = 0;
   for (auto _ : state) d->Draw(&b->Canvas(), all, all, 0, -Single(19 * (k++ & 1)), 0);
 }
@@ -138,7 +138,7 @@ void BM_DebianReferenceScreen(benchmark::State& state) {
   }
   auto d = LaidOut(AnsiToString(bytes), u"", UTF8ToString(path));
   auto b = Target();
-  const TRect all{0, 0, W, H};
+  const TRect all{0, 0, kBenchViewW, kBenchViewH};
   for (auto _ : state) d->Draw(&b->Canvas(), all, all, 0, 0, 0);
 }
 BENCHMARK(BM_DebianReferenceScreen)->Unit(benchmark::kMillisecond);

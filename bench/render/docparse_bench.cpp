@@ -18,31 +18,25 @@
 #include "render/document.h"
 #include "rtl/codepages.h"
 #include "tests/render/fixedcanvas.h"
+#include "benchpages.h"
 
 namespace {
-
-const char* kDir = "/usr/share/debian-reference/";
-
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // The head of ch01 up to its body, then the bodies of every page (sorted by name)
 // again and again until Bytes, then the closing tags.
 std::string PageOf(size_t Bytes) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(kDir))
+  for (const auto& e : std::filesystem::directory_iterator(kDebianReferenceDir))
     if (e.path().string().ends_with(".en.html")) names.push_back(e.path().string());
   std::sort(names.begin(), names.end());
   std::vector<std::string> bodies;
   for (const std::string& n : names) {
-    const std::string s = ReadBytes(n);
+    const std::string s = ReadBenchFile(n);
     const size_t b = s.find('>', s.find("<body"));
     const size_t e = s.rfind("</body>");
     if (b != std::string::npos && e != std::string::npos && e > b) bodies.push_back(s.substr(b + 1, e - b - 1));
   }
-  const std::string first = ReadBytes(std::string(kDir) + "ch01.en.html");
+  const std::string first = ReadBenchFile(std::string(kDebianReferenceDir) + "ch01.en.html");
   std::string r = first.substr(0, first.find('>', first.find("<body")) + 1);
   for (size_t i = 0; r.size() < Bytes && !bodies.empty(); ++i) r += bodies[i % bodies.size()];
   r += "</body></html>\n";
@@ -72,7 +66,7 @@ void ParseDocument(const std::string& Bytes, std::unique_ptr<THtDocument>& D) {
   D = std::make_unique<THtDocument>(&TFixedCanvas::ClassInfo());
   D->ClientWidth = 1280;
   D->DeviceWidth = 1280;
-  D->CurrentFile = UTF8ToString(std::string(kDir) + "bench.html");
+  D->CurrentFile = UTF8ToString(std::string(kDebianReferenceDir) + "bench.html");
   D->Parse(AnsiToString(Bytes));
 }
 
@@ -99,7 +93,7 @@ void Parse(benchmark::State& State, const std::string& Bytes) {
   State.SetBytesProcessed(State.iterations() * int64_t(Bytes.size()));
 }
 
-void BM_ParseStyleCh09(benchmark::State& State) { Parse(State, ReadBytes(std::string(kDir) + "ch09.en.html")); }
+void BM_ParseStyleCh09(benchmark::State& State) { Parse(State, ReadBenchFile(std::string(kDebianReferenceDir) + "ch09.en.html")); }
 BENCHMARK(BM_ParseStyleCh09)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_ParseStyle10MB(benchmark::State& State) { Parse(State, TenMBPage()); }
@@ -113,13 +107,7 @@ BENCHMARK(BM_ParseStyleMB)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMi
 // Heap held by the parsed and styled 10 MB page, per element and per node. The
 // page is parsed on a thread of its own: the object pools' free lists are per
 // thread, so a document made where earlier ones were freed reuses their objects
-// and would show next to nothing. Blocks of the pools past malloc's mmap
-// threshold count too (hblkhd).
-size_t HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
+// and would show next to nothing.
 void BM_DocumentHeapPerElement(benchmark::State& State) {
   const std::string& page = InitializedTenMBPage();
   for (auto _ : State) {

@@ -22,10 +22,10 @@
 #include "render/imageelement.h"
 #include "rtl/codepages.h"
 #include "vcl/graphics.h"
+#include "benchpages.h"
 
 namespace {
 
-constexpr Integer W = 1024, H = 768;
 constexpr size_t kIcons = 500;
 
 std::vector<std::string> IconFiles() {
@@ -59,23 +59,19 @@ struct TPainted {
 TPainted FirstPaint(const String& Html) {
   TPainted p;
   p.Doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
-  p.Doc->ClientWidth = W;
-  p.Doc->ClientHeight = H;
-  p.Doc->DeviceWidth = W;
+  p.Doc->ClientWidth = kBenchViewW;
+  p.Doc->ClientHeight = kBenchViewH;
+  p.Doc->DeviceWidth = kBenchViewW;
   p.Doc->Parse(Html);
-  p.Doc->CalcSize(W, H);
+  p.Doc->CalcSize(kBenchViewW, kBenchViewH);
   p.Target = std::make_unique<TBitmap>();
   p.Target->SetPixelFormat(pf32bit);
-  p.Target->SetSize(W, H);
-  const TRect all{0, 0, W, H};
+  p.Target->SetSize(kBenchViewW, kBenchViewH);
+  const TRect all{0, 0, kBenchViewW, kBenchViewH};
   p.Doc->Draw(&p.Target->Canvas(), all, all, 0, 0, 0);
   return p;
 }
 
-size_t HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
 
 void BM_FirstPaint500Icons(benchmark::State& state) {
   static const bool init = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeRender(), true);

@@ -1,0 +1,26 @@
+// What several render benchmarks share: the window size they lay pages out in,
+// the debian-reference pages they read, and the heap figure they report.
+#pragma once
+
+#include <malloc.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "rtl/types.h"
+
+inline constexpr Integer kBenchViewW = 1024, kBenchViewH = 768;
+
+inline const char* const kDebianReferenceDir = "/usr/share/debian-reference/";
+
+inline std::string ReadBenchFile(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Heap in use, counting blocks past malloc's mmap threshold (hblkhd) too.
+inline size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
