@@ -115,6 +115,8 @@ void TMainForm::BuildForm() {
   GlyphTable = NewPage(this, Panel1, u"GlyphTable", alClient, {0, 0, 919, 362}, 0);
   GlyphTable->SetVerticalScrollBar(hsbAlways);
   GlyphTable->OnElementClick = [this](TObject* S, TElement* E) { GlyphTableElementClick(S, E); };
+  // A large font's page is tens of megabytes: the document holds what it needs.
+  GlyphTable->ClearHTMLAfterLoad = true;
   Splitter2 = NewSplitter(this, Panel1, u"Splitter2", alBottom, {0, 362, 919, 366});
   Splitter2->SetCursor(crVSplit);
   GlyphView = NewPage(this, Panel1, u"GlyphView", alBottom, {0, 366, 919, 844}, 1);
@@ -180,7 +182,7 @@ void TMainForm::OpenFontFile(const String&) {
   if (!OpenDialog1->Execute()) return;
   const String FileName = OpenDialog1->FileName();
   FontList->HTML()->Clear();
-  GlyphTable->HTML()->Clear();
+  ClearFontTable();
   GlyphView->HTML()->Clear();
   ReleaseFont();
   Font = new TOTFFont();
@@ -204,7 +206,7 @@ void TMainForm::OpenFontFile(const String&) {
     // A half-read font shows nothing: the window goes on with an empty one.
     delete Font;
     Font = new TOTFFont();
-    GlyphTable->HTML()->Clear();
+    ClearFontTable();
     Application()->HandleException(this);
   }
 }
@@ -228,7 +230,7 @@ void TMainForm::LoadPDFFonts(const String& AFileName) {
   // Called on its own (scripts reach it), the shown font may be the document's.
   if (Font && !FreeFont) {
     ReleaseFont();
-    GlyphTable->HTML()->Clear();
+    ClearFontTable();
     GlyphView->HTML()->Clear();
   }
   delete PDF;
@@ -259,6 +261,10 @@ void TMainForm::FontListElementClick(TObject*, TElement* Sender) {
   SelectedGlyph = 0;
   UpdateFontTable();
 }
+
+// The table's list is empty once parsed, so emptying it again would change
+// nothing: an empty text is set, which builds an empty document.
+void TMainForm::ClearFontTable() { GlyphTable->HTML()->SetText(String()); }
 
 void TMainForm::UpdateFontTable() { GlyphTable->HTML()->SetText(GlyphTableHTML(Font)); }
 

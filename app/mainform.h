@@ -54,6 +54,7 @@ class TMainForm : public TForm {
  private:
   String KerningHTML();
   void ReleaseFont();
+  void ClearFontTable();
 };
 
 // One block per font of the document with a program, in the font dictionary's

@@ -238,7 +238,7 @@ void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
   });
   for (auto _ : state) {
     state.PauseTiming();
-    W.Form->GlyphTable->HTML()->Clear();
+    W.Form->GlyphTable->HTML()->SetText(String());
     state.ResumeTiming();
     start = WallMs();
     startCpu = ProcessCpuMs();

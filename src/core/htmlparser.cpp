@@ -30,15 +30,16 @@ constexpr size_t kInternedAttrName = 16;
 
 }  // namespace
 
-THtmlParser::THtmlParser(const String& s, bool AXMLMode) : XMLMode(AXMLMode), FCaseSensitive(false) {
-  Tokenizer = std::make_unique<THTMLTokenizer>(s, AXMLMode);
+THtmlParser::THtmlParser(String s, bool AXMLMode) : XMLMode(AXMLMode), FCaseSensitive(false) {
+  const size_t size = s.size();
+  Tokenizer = std::make_unique<THTMLTokenizer>(std::move(s), AXMLMode);
   // A UTF-8 byte order mark read as ANSI text (or as Windows-1251 text).
   const StringView rest = Tokenizer->Rest();
-  if (s.size() > 3 && (rest.starts_with(u"\u00EF\u00BB\u00BF") || rest.starts_with(u"\u043F\u00BB\u0457"))) {
+  if (size > 3 && (rest.starts_with(u"\u00EF\u00BB\u00BF") || rest.starts_with(u"\u043F\u00BB\u0457"))) {
     Tokenizer->Restart(String(rest.substr(3)));
     ChangeEncoding(heUTF8, 0);
   }
-  if (s.size() > 1 && !Tokenizer->Rest().empty() && Tokenizer->Rest()[0] == 0xFEFF)
+  if (size > 1 && !Tokenizer->Rest().empty() && Tokenizer->Rest()[0] == 0xFEFF)
     Tokenizer->Restart(String(Tokenizer->Rest().substr(1)));
   Tokenizer->XMLMode = AXMLMode;
   TagList = std::make_unique<THtObjectDictionary>(256, true, THtStringRec::KeyOffset());

@@ -23,7 +23,8 @@ class THtmlParser : public TObject {
  public:
   // Text is taken as decoded with the system's ANSI code page; a leading byte
   // order mark is skipped (a UTF-8 one switches the rest of the text to UTF-8).
-  THtmlParser(const String& s, bool AXMLMode);
+  // The text is taken over by the tokenizer.
+  THtmlParser(String s, bool AXMLMode);
   ~THtmlParser() override;
 
   String attrname, attrvalue;  // the attribute being read

@@ -151,8 +151,8 @@ Int64 ReadCharRef(const Char*& p, const Char* e) {
   return c;
 }
 
-THTMLTokenizer::THTMLTokenizer(const String& Text, bool ACaseSensitive)
-    : CaseSensitive(ACaseSensitive), FText(Text) {
+THTMLTokenizer::THTMLTokenizer(String Text, bool ACaseSensitive)
+    : CaseSensitive(ACaseSensitive), FText(std::move(Text)) {
   p = FText.data();
   pend = p + FText.size();
   while (p < pend && IsBlank(*p)) ++p;

@@ -56,7 +56,8 @@ class THTMLTokenizer : public TObject {
  public:
   // Skips leading blanks (units up to 32). When ACaseSensitive is False tag names
   // are lower-cased (ASCII) before they are interned.
-  THTMLTokenizer(const String& Text, bool ACaseSensitive);
+  // The text is taken over (a page of tens of megabytes is not copied).
+  THTMLTokenizer(String Text, bool ACaseSensitive);
 
   String LastTag;  // name of the current start tag; cleared by "/"
   bool InTag = false;

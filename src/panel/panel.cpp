@@ -157,13 +157,13 @@ void THtPanel::HTMLChanged(TObject*) {
     enc = heUTF16;
   // A large text shows a first picture before it is taken and parsed whole.
   if (PreviewWanted(deferred)) PaintPreview(css, zoom, enc);
-  const String text = GetHTMLText();
+  String text = GetHTMLText();
   if (ClearHTMLAfterLoad) {
     FHTML.OnChange = nullptr;
     FHTML.Clear();
     FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
   }
-  FDoc->Parse(text, enc, fForcedCodePage);
+  FDoc->Parse(std::move(text), enc, fForcedCodePage);
   try {
     DocLayout(FDoc.get(), TRect{0, 0, ClientWidth(), GetInnerHeight()});
     if (FAutoHeight && FDoc)

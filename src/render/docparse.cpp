@@ -32,7 +32,7 @@ bool TagIn(const THtNode* N, std::initializer_list<StringView> Tags) {
 
 }  // namespace
 
-void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACodePage) {
+void THtDocument::Parse(String HTML, THtmlEncoding AEncoding, Integer ACodePage) {
   // 1.
   if (GetCount() > 0) throw EHtmlParserException(u"THtDOcument.Parse should be called only once");
   // 2, 3.
@@ -45,7 +45,7 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACo
   NeedRecalc = true;
   {
     // 4-6. Nothing paints or restyles while the tree is half built.
-    THtmlParser hp(HTML, false);
+    THtmlParser hp(std::move(HTML), false);
     Painting = true;
     struct TPaintingGuard {
       bool& Flag;

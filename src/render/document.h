@@ -354,8 +354,8 @@ class THtDocument : public TElement {
   Integer PageMarginLeft() const { return PageMargins[3]; }
 
   // ---- Virtual operations the document adds, in slot order -----------------------
-  // Builds the tree from HTML, once per document.
-  virtual void Parse(const String& HTML, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
+  // Builds the tree from HTML, once per document (a text moved in is not copied).
+  virtual void Parse(String HTML, THtmlEncoding AEncoding = heDefault, Integer ACodePage = 0);
   // One animation step of Step ms (animation thread; docanimation.cpp).
   virtual void Animate(Integer Step);
   virtual void Repaint();

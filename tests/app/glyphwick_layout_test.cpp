@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/glyphpages.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "backends/canvasdx.h"
@@ -97,7 +98,8 @@ TEST_F(GlyphwickLayout, PanelsPlaceTheirBoxesAsChromium) {
       THtPanel* panel = form.get()->*(p->Panel);
       doc = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
       doc->Styles->Parse(panel->Styles()->Text());
-      doc->Parse(panel->HTML()->Text());
+      // The table's list is emptied once parsed: its page is written again.
+      doc->Parse(panel == form->GlyphTable ? GlyphTableHTML(form->Font) : panel->HTML()->Text());
       doc->CalcSize(p->Width, p->Height);
       loaded = page;
     }

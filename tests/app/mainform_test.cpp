@@ -49,6 +49,14 @@ TElement* FindElement(THtPanel* P, const std::function<bool(TElement*)>& Match) 
 TElement* ById(THtPanel* P, const String& Id) {
   return FindElement(P, [&](TElement* E) { return E->GetAttribute(u"id") == Id; });
 }
+// The glyph cells the table shows (its list is emptied once parsed).
+size_t TableCells(THtPanel* P) {
+  size_t N = 0;
+  if (P->Document())
+    for (THtNode* Node = P->Document(); Node; Node = Node->NextNode())
+      N += Node->Is<TElement>() && static_cast<TElement*>(Node)->GetAttribute(u"class") == u"glyph";
+  return N;
+}
 
 // A left click on E through the panel's press and release: the document reports
 // E and its ancestors while the release is delivered, and the panel walks them.
@@ -203,7 +211,7 @@ TEST_F(MainForm, ToolbarButtonsRunTheFormsMethods) {
   OpenButton->RunImmediateEvent(u"click");
   ASSERT_EQ(Requests.size(), 1u);
   EXPECT_EQ(Requests[0].Kind, dkOpen);
-  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  EXPECT_EQ(TableCells(Form->GlyphTable), 17u);
   Answers.push_back(Temp("saved.ttf"));
   Button(u"SaveTTF")->RunImmediateEvent(u"click");
   EXPECT_TRUE(std::filesystem::exists(Dir / "saved.ttf"));
@@ -232,8 +240,7 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
     SCOPED_TRACE(ToUTF8(Row.File));
     Messages.clear();
     Open(Row.File);
-    const size_t Cells = CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\"");
-    EXPECT_EQ(Cells, Row.Cells);
+    EXPECT_EQ(TableCells(Form->GlyphTable), Row.Cells);
     EXPECT_EQ(Messages.size(), Row.Message ? 1u : 0u);
     ASSERT_NE(Form->Font, nullptr);
     EXPECT_TRUE(Form->FreeFont);
@@ -242,7 +249,7 @@ TEST_F(MainForm, OpeningFontsByExtensionAndFailures) {
   // A cancelled dialog changes nothing.
   Answers.push_back(u"");
   Form->OpenFontFile(u"");
-  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  EXPECT_EQ(TableCells(Form->GlyphTable), 17u);
   // After a failure the window goes on: the sample text and saving do nothing
   // with the empty font, and the next open works.
   Open(Temp("broken.ttf"));
@@ -279,13 +286,13 @@ TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
       ClickElement(Form->GlyphTable, ById(Form->GlyphTable, u"1"));
       Form->TextChange(u"Ava");
     } else {
-      EXPECT_TRUE(Page(Form->GlyphTable).empty());
+      EXPECT_EQ(TableCells(Form->GlyphTable), 0u);
     }
   }
   EXPECT_GT(Bad.size(), 100u);
   EXPECT_LT(Loaded, Bad.size());
   Open(kDejaVuSubset);
-  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+  EXPECT_EQ(TableCells(Form->GlyphTable), 17u);
 }
 
 TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {
@@ -425,7 +432,7 @@ TEST_F(MainForm, FontsOfPDFFilesAreListedAndShown) {
     ASSERT_FALSE(Golden.empty());
     Open(UTF8ToString(std::string("tests/fixtures/pdf/fonts/") + Name + ".pdf"));
     EXPECT_TRUE(Messages.empty());
-    EXPECT_TRUE(Page(Form->GlyphTable).empty());
+    EXPECT_EQ(TableCells(Form->GlyphTable), 0u);
     std::map<Integer, Integer> Listed;
     for (THtNode* N = Form->FontList->Document(); N; N = N->NextNode()) {
       auto* E = dynamic_cast<TElement*>(N);
@@ -433,7 +440,7 @@ TEST_F(MainForm, FontsOfPDFFilesAreListedAndShown) {
       const String Id = E->GetAttribute(u"id");
       EXPECT_TRUE(E->GetInnerText().ends_with(Id));  // names end with the object number
       ClickElement(Form->FontList, E);
-      Listed[StrToInt(Id)] = Integer(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""));
+      Listed[StrToInt(Id)] = Integer(TableCells(Form->GlyphTable));
       EXPECT_FALSE(Form->FreeFont);
     }
     EXPECT_EQ(Listed, Golden);
@@ -471,16 +478,16 @@ TEST_F(MainForm, OneFontOfTheListIsSelectedAndTheDocumentOwnsIt) {
     EXPECT_TRUE(Block->HasClass(u"selected"));
     EXPECT_FALSE(Form->FreeFont);
     EXPECT_EQ(Form->Font->FontName, u"Deja<Vu>" + IntToStr(Click));
-    EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 17u);
+    EXPECT_EQ(TableCells(Form->GlyphTable), 17u);
   }
   // Reading another PDF file straight from a script lets go of the shown font first.
   Form->LoadPDFFonts(u"tests/fixtures/pdf/fonts/libreoffice-fonts.pdf");
   EXPECT_EQ(Form->Font, nullptr);
-  EXPECT_TRUE(Page(Form->GlyphTable).empty());
+  EXPECT_EQ(TableCells(Form->GlyphTable), 0u);
   Form->TextChange(u"x");
   Form->UpdateFontTable();
   ClickElement(Form->FontList, ById(Form->FontList, u"12"));
-  EXPECT_EQ(CountOf(Page(Form->GlyphTable), u"<div class=\"glyph\""), 21u);
+  EXPECT_EQ(TableCells(Form->GlyphTable), 21u);
   // Opening another file lets go of the document's font before the document goes.
   Open(u"tests/fixtures/pdf/groff.pdf");
   EXPECT_TRUE(Form->FreeFont);

@@ -368,9 +368,9 @@ class TEncodingDocument : public THtDocument {
  public:
   using THtDocument::THtDocument;
   static inline std::vector<THtmlEncoding> Seen;
-  void Parse(const String& HTML, THtmlEncoding AEncoding, Integer ACodePage) override {
+  void Parse(String HTML, THtmlEncoding AEncoding, Integer ACodePage) override {
     Seen.push_back(AEncoding);
-    THtDocument::Parse(HTML, AEncoding, ACodePage);
+    THtDocument::Parse(std::move(HTML), AEncoding, ACodePage);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/glyphpages.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "render/document.h"
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
       rc = Usage();
     }
     const std::string out = argv[argc - 1];
-    Write(out + ".html", panel->HTML()->Text());
+    // The table's list is emptied once parsed; its page is written again.
+    Write(out + ".html", panel == form->GlyphTable ? GlyphTableHTML(form->Font) : panel->HTML()->Text());
     Write(out + ".css", panel->Styles()->Text());
     delete form;
     SetDialogHook(nullptr);
