@@ -11,23 +11,17 @@
 #include <string>
 
 #include "cairodoc.h"
+#include "bigpage.h"
 #include "tests/render/tables_out.h"
 
 namespace {
 
-const char* kDir = "/usr/share/debian-reference/";
-
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 std::unique_ptr<THtDocument> Open(const std::string& Bytes) {
-  return OpenOnCairo(Bytes, std::string(kDir) + "bench.html");
+  return OpenOnCairo(Bytes, std::string(kDebrefDir) + "bench.html");
 }
 
 const std::string& Ch01() {
-  static const std::string s = TablesOut(ReadBytes(std::string(kDir) + "ch01.en.html"));
+  static const std::string s = TablesOut(ReadBenchBytes(std::string(kDebrefDir) + "ch01.en.html"));
   return s;
 }
 
@@ -62,21 +56,7 @@ void BM_RecalcLayoutCh01(benchmark::State& State) {
 BENCHMARK(BM_RecalcLayoutCh01)->Unit(benchmark::kMillisecond);
 
 void BM_Layout10MB(benchmark::State& State) {
-  std::string page;
-  {
-    const std::string first = ReadBytes(std::string(kDir) + "ch01.en.html");
-    page = first.substr(0, first.find('>', first.find("<body")) + 1);
-    const char* names[] = {"ch01", "ch02", "ch03", "ch04", "ch05", "ch06", "ch07", "ch08", "ch09", "ch10", "ch11",
-                           "ch12", "apa", "index", "pr01"};
-    std::string bodies;
-    for (const char* n : names) {
-      const std::string s = ReadBytes(std::string(kDir) + n + ".en.html");
-      const size_t b = s.find('>', s.find("<body")), e = s.rfind("</body>");
-      if (b != std::string::npos && e != std::string::npos && e > b) bodies += s.substr(b + 1, e - b - 1);
-    }
-    while (!bodies.empty() && page.size() < (10u << 20)) page += bodies;
-    page = TablesOut(page) + "</body></html>\n";
-  }
+  const std::string page = DebrefTenMBPage();
   auto d = Open(page);
   for (auto _ : State) d->CalcSize(800, 600);
   State.counters["height"] = d->DocumentHeight;

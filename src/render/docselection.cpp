@@ -47,22 +47,38 @@ Integer TDocSelection::VisibleLength() {
     n = 1;
   } else if (s->IsText()) {
     from = static_cast<TTextElement*>(s)->CharBlock(RealStartPos);
-    if (from) n = std::max<Integer>(from->Start + from->Count - RealStartPos, 0);
+    if (from && !from->Flags.Contains(trfHidden)) n = std::max<Integer>(from->Start + from->Count - RealStartPos, 0);
+  }
+  // A start without blocks (blanks that made none): the walk starts at the next
+  // element that has some, whose first block then counts whole.
+  bool fromCounts = false;
+  for (TElement* x = from ? nullptr : s->NextElement(); x && !from; x = x->NextElement()) {
+    from = x->FirstRun();
+    fromCounts = true;
   }
   THtLineBlock* to = f->FirstRun();
   if (f->IsReplacedElement()) {
     n += 1;
   } else if (f->IsText()) {
     to = static_cast<TTextElement*>(f)->CharBlock(RealEndPos);
-    if (to && to == from)
-      n = std::max<Integer>(RealEndPos - RealStartPos, 0);
-    else if (to)
+    // Collapsed blanks count nothing.
+    const bool shown = to && !to->Flags.Contains(trfHidden);
+    if (to && to == from && !fromCounts)
+      n = shown ? std::max<Integer>(RealEndPos - RealStartPos, 0) : 0;
+    else if (shown)
       n += std::max<Integer>(RealEndPos - to->Start, 0);
   }
   if (!from || from == to) return n;
+  if (Document && Document->FIndexesInvalid) Document->RecalcIndexes();
+  if (fromCounts) {
+    if (from->E == f || Precedes(f, from->E)) return n;
+    n += from->VisibleLength();
+  }
   // The blocks between; the walk also stops on reaching the end element (its
-  // block may be one the walk passes over) or anything after it.
-  for (THtLineBlock* b = from->NextVisible(); b && b != to; b = b->NextVisible()) {
+  // block may be one the walk passes over) or anything after it. Bounded: a
+  // chain that loops through a broken flow ends all the same.
+  Integer guard = 0;
+  for (THtLineBlock* b = from->NextVisible(); b && b != to && ++guard < 100000000; b = b->NextVisible()) {
     if (b->E == f || (b->E && Precedes(f, b->E))) break;
     n += b->VisibleLength();
   }

@@ -35,6 +35,10 @@ TEST_F(DocSelection, VisibleLengthCountsShownCharacters) {
   // From "bar" to the "e" of "end": bar, "x y" (collapsed), "zz", "e".
   Select(a, 5, Text("c"), 2);
   EXPECT_EQ(Sel().VisibleLength(), 3 + 3 + 2 + 1);
+  // From the blanks before a paragraph (collapsed: they show nothing).
+  Page(u"<div id=d>\n  <p id=x>xyz</p></div>");
+  Select(Text("d"), 1, Text("x"), 3);
+  EXPECT_EQ(Sel().VisibleLength(), 2);
   Sel().Clear();
   EXPECT_EQ(Sel().VisibleLength(), 0);
 }
