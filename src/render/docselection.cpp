@@ -37,51 +37,43 @@ void TDocSelection::SetText(const String& Value, bool ARefresh) {
 
 // ---- Counting and the whole document ------------------------------------------------------------
 
+namespace {
+
+// The shown characters of T at or after caret position P (After), or before it.
+Integer ShownPart(TTextElement* T, Integer P, bool After) {
+  Integer n = 0;
+  for (Integer i = 0; i < T->LineBlocks().Count(); ++i) {
+    const THtLineBlock* b = T->LineBlocks().GetBlock(i);
+    if (b->Flags.Contains(trfHidden)) continue;
+    const Integer lo = b->Start, hi = b->Start + std::max<Integer>(b->Count, 0);
+    n += After ? std::max<Integer>(hi - std::max(lo, P), 0) : std::max<Integer>(std::min(hi, P) - lo, 0);
+  }
+  return n;
+}
+
+}  // namespace
+
+// The elements between the ends are counted whole, in document order: the walk
+// along the line blocks (NextVisible) stopped early on real pages, and every
+// element's own count is at hand.
 Integer TDocSelection::VisibleLength() {
   if (Empty()) return 0;
   TElement* s = RealStartElement;
   TElement* f = RealEndElement;
-  Integer n = 0;
-  THtLineBlock* from = s->FirstRun();
-  if (s->IsReplacedElement()) {
-    n = 1;
-  } else if (s->IsText()) {
-    from = static_cast<TTextElement*>(s)->CharBlock(RealStartPos);
-    if (from && !from->Flags.Contains(trfHidden)) n = std::max<Integer>(from->Start + from->Count - RealStartPos, 0);
+  const auto shown = [](TElement* E) -> Integer {
+    if (E->IsText()) return static_cast<TTextElement*>(E)->VisibleLength();
+    return E->IsReplacedElement() && E->FirstRun() ? 1 : 0;
+  };
+  if (s == f) {
+    if (!s->IsText()) return s->IsReplacedElement() && RealStartPos < RealEndPos ? 1 : 0;
+    auto* t = static_cast<TTextElement*>(s);
+    return std::max<Integer>(ShownPart(t, RealStartPos, true) - ShownPart(t, RealEndPos, true), 0);
   }
-  // A start without blocks (blanks that made none): the walk starts at the next
-  // element that has some, whose first block then counts whole.
-  bool fromCounts = false;
-  for (TElement* x = from ? nullptr : s->NextElement(); x && !from; x = x->NextElement()) {
-    from = x->FirstRun();
-    fromCounts = true;
-  }
-  THtLineBlock* to = f->FirstRun();
-  if (f->IsReplacedElement()) {
-    n += 1;
-  } else if (f->IsText()) {
-    to = static_cast<TTextElement*>(f)->CharBlock(RealEndPos);
-    // Collapsed blanks count nothing.
-    const bool shown = to && !to->Flags.Contains(trfHidden);
-    if (to && to == from && !fromCounts)
-      n = shown ? std::max<Integer>(RealEndPos - RealStartPos, 0) : 0;
-    else if (shown)
-      n += std::max<Integer>(RealEndPos - to->Start, 0);
-  }
-  if (!from || from == to) return n;
-  if (Document && Document->FIndexesInvalid) Document->RecalcIndexes();
-  if (fromCounts) {
-    if (from->E == f || Precedes(f, from->E)) return n;
-    n += from->VisibleLength();
-  }
-  // The blocks between; the walk also stops on reaching the end element (its
-  // block may be one the walk passes over) or anything after it. Bounded: a
-  // chain that loops through a broken flow ends all the same.
-  Integer guard = 0;
-  for (THtLineBlock* b = from->NextVisible(); b && b != to && ++guard < 100000000; b = b->NextVisible()) {
-    if (b->E == f || (b->E && Precedes(f, b->E))) break;
-    n += b->VisibleLength();
-  }
+  Integer n = s->IsText() ? ShownPart(static_cast<TTextElement*>(s), RealStartPos, true)
+                          : s->IsReplacedElement() ? 1 : 0;
+  n += f->IsText() ? ShownPart(static_cast<TTextElement*>(f), RealEndPos, false) : f->IsReplacedElement() ? 1 : 0;
+  for (THtNode* x = s->NextNode(); x && x != f; x = x->NextNode())
+    if (x->Is<TElement>()) n += shown(static_cast<TElement*>(x));
   return n;
 }
 
