@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cairodoc.h"
+#include "bigpage.h"
 #include "tests/render/tables_out.h"
 #include "benchpages.h"
 
@@ -56,21 +57,7 @@ void BM_RecalcLayoutCh01(benchmark::State& State) {
 BENCHMARK(BM_RecalcLayoutCh01)->Unit(benchmark::kMillisecond);
 
 void BM_Layout10MB(benchmark::State& State) {
-  std::string page;
-  {
-    const std::string first = ReadBenchFile(std::string(kDebianReferenceDir) + "ch01.en.html");
-    page = first.substr(0, first.find('>', first.find("<body")) + 1);
-    const char* names[] = {"ch01", "ch02", "ch03", "ch04", "ch05", "ch06", "ch07", "ch08", "ch09", "ch10", "ch11",
-                           "ch12", "apa", "index", "pr01"};
-    std::string bodies;
-    for (const char* n : names) {
-      const std::string s = ReadBenchFile(std::string(kDebianReferenceDir) + n + ".en.html");
-      const size_t b = s.find('>', s.find("<body")), e = s.rfind("</body>");
-      if (b != std::string::npos && e != std::string::npos && e > b) bodies += s.substr(b + 1, e - b - 1);
-    }
-    while (!bodies.empty() && page.size() < (10u << 20)) page += bodies;
-    page = TablesOut(page) + "</body></html>\n";
-  }
+  const std::string page = DebrefTenMBPage();
   auto d = Open(page);
   for (auto _ : State) d->CalcSize(800, 600);
   State.counters["height"] = d->DocumentHeight;

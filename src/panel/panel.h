@@ -18,6 +18,8 @@ class THtInetClient;
 class THtFloatWindow;
 class TImageList;
 class TMenuItem;
+class TFindDialog;
+class TReplaceDialog;
 
 VM_ENUM(THtScrollbar, uint8_t, hsbNone, hsbAlways, hsbAuto)
 VM_ENUM(THtFloatWindowAnimation, uint8_t, fwaNone, fwaBlend, fwaSlideUp, fwaSlideDown)
@@ -172,6 +174,12 @@ class THtPanel : public TCustomPanel {
   void ScrollRectIntoView(const TRectF& R);
   void ScrollCanvasRectIntoCenter(const TRect& R);
   void ScrollSelectionIntoView();
+  // Shows a find (replace) dialog wired to the panel; nil: the panel's own.
+  void FindDialog(TFindDialog* ADialog = nullptr);
+  void ReplaceDialog(TReplaceDialog* ADialog = nullptr);
+  // Selects the next match of Text after the selection (down) or before it
+  // (up), from the document's start without one; false when there is none.
+  bool FindNextMatch(const String& Text, bool Down, bool MatchCase, bool WholeWord);
   void ScrollSelectionIntoCenter();
   void UpdateScrollBars();
   void ScalefromPoint(Single ScalePercent, TPoint Center);
@@ -200,6 +208,9 @@ class THtPanel : public TCustomPanel {
   void AdjustClientRect(TRect& Rect) override;
   virtual void AdjustSize();
   virtual void DoRepaint();
+  // The dialogs' find and replace buttons.
+  virtual void DoFind(TObject* Sender);
+  virtual void DoReplace(TObject* Sender);
 
  private:
   friend class THtFloatWindow;
@@ -217,6 +228,11 @@ class THtPanel : public TCustomPanel {
   void BuildPopup(TObject* Sender);
   void MenuItemClick(TObject* Sender);
   void RunDeferredRebuild();
+  // A double click selects the word at the selection's start, a third click
+  // soon after the paragraph.
+  void SelectOnMultipleClick(TShiftState Shift);
+  TFindDialog* fFindDialog = nullptr;  // owned by the panel as component
+  TReplaceDialog* fReplaceDialog = nullptr;
   void ZoomTo(double NZ, double FX, double FY);
   Integer ScrollWidthForBar();
   THtInetClient* InetClient();

@@ -114,7 +114,7 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
       if (!*alive || fUrlClickList.empty()) break;
       fUrlClickList.erase(fUrlClickList.begin());
     }
-    if (*alive && Button == mbLeft && Shift.Contains(ssDouble)) DoubleClickTime = Int64(GetTickCount64());
+    if (*alive && Button == mbLeft) SelectOnMultipleClick(Shift);
   } catch (...) {
     if (*alive) {
       fUrlClickList.clear();

@@ -1,5 +1,7 @@
 // Document lookups by tag count and absolute character position, the head
 // element, and the document's words across all its flows.
+#include <unordered_map>
+
 #include "render/document.h"
 #include "render/flow.h"
 #include "render/textelement.h"
@@ -89,8 +91,22 @@ bool THtDocument::ReplaceWord(THtWord& W, const String& NewText) {
   W.Select();
   Selection->SetText(NewText);
   if (!GetFirstWord(W)) return false;
+  // The line position of every element, summed in one pass: asking each word's
+  // AbsoluteStart would walk the document once per word.
+  std::unordered_map<const TElement*, Integer> position;
+  Integer sum = 0;
+  for (THtNode* n = this; n; n = n->NextNode())
+    if (n->Is<TElement>()) {
+      auto* e = static_cast<TElement*>(n);
+      position.emplace(e, sum);
+      sum += e->AbsolutePositionDelta();
+    }
+  const auto start = [&](const THtWord& X) {
+    const auto i = position.find(X.StartBlock->E);
+    return (i == position.end() ? X.StartBlock->E->AbsoluteLinePosition() : i->second) + X.StartBlock->Start;
+  };
   do {
-    if (W.AbsoluteStart() >= p) return true;
+    if (start(W) >= p) return true;
   } while (GetNextWord(W, false));
   return false;
 }

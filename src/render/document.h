@@ -46,13 +46,13 @@ class TDocSelection : public TObject {
   TElement* RealEndElement = nullptr;
   Integer RealStartPos = 0;
   Integer RealEndPos = 0;
-  TElement* SelectedTable = nullptr;
   // Where the touch handles of the two ends were painted (document coordinates).
   TPointF LeftPoint, RightPoint;
-  // True when the ends are missing or meet at one position of one element.
+  // True when the ends are missing or meet at one position of one element (a
+  // cell selection of one cell is not empty).
   virtual bool Empty() const {
     return !RealStartElement || !RealEndElement ||
-           (RealStartElement == RealEndElement && RealStartPos == RealEndPos);
+           (RealStartElement == RealEndElement && RealStartPos == RealEndPos && !(CellMode && SingleTable));
   }
   // Between the ends in document order (a replaced start selected only when the
   // selection does not begin after it, a text end only when it reaches it).
@@ -80,6 +80,8 @@ class TDocSelection : public TObject {
   bool Inverted() const;
   // Swaps the two ends.
   void Invert();
+  // A lies before B in document order.
+  static bool Precedes(TElement* A, TElement* B);
   // Whether (X, Y) (document coordinates) lies on a touch handle; Left tells
   // whether it is the handle of the selection's start.
   bool AtPoint(Single X, Single Y, bool& Left) const;
@@ -87,12 +89,64 @@ class TDocSelection : public TObject {
   // ---- Text and positions (docselection.cpp) ------------------------------------
   // Replaces the selected characters of one text element by Value; afterwards
   // the selection covers the inserted text. Nothing in cell mode, on an empty
-  // selection or across elements.
-  void SetText(const String& Value);
+  // selection or across elements. Without ARefresh the document is not laid
+  // out again (a caller making many replacements refreshes once at the end).
+  void SetText(const String& Value, bool ARefresh = true);
   String GetText();
+  // The selected characters that are shown (collapsed white space not counted).
+  Integer VisibleLength();
+  // From the first visible element after the body to the body's last descendant.
+  void SelectAll();
+  bool AllSelected();
+  // Ends moved onto elements laid out in lines (text, inline replaced boxes).
+  void ShrinktoText();
+  // The element that holds the whole selection (the document when none does).
+  // Raises an assertion failure without a start.
+  TElement* TopElement();
+  // The real end, or the line element before it when nothing of it is selected.
+  TElement* LastSelected();
+  // The distinct font families of the selected text elements.
+  Integer SelectedFontCount();
+  // The ends as document-wide character positions (0 when empty); the setters
+  // find the element and position of a count.
+  Integer AbsoluteStart();
+  Integer AbsoluteEnd();
+  void SetAbsoluteStart(Integer Value);
+  void SetAbsoluteEnd(Integer Value);
+  // Carry the selection across a rebuild of the tree by absolute positions.
+  void SaveSelection();
+  void RestoreSelection();
+
+  // ---- Cell mode (cellselection.cpp) ----------------------------------------------
+  // Switches into or out of cell mode after an end changed; both ends become
+  // cells of one table when they lie in different cells of it.
+  void UpdateCellMode();
+  // The cell an element lies in: a "td" or "th" itself, else its nearest one up.
+  static TElement* CellOf(TElement* E);
+  // In single-table cell mode: the table, the rectangle's rows and columns;
+  // nil or 0 otherwise.
+  TElement* SelectedTable();
+  Integer SelectedRows();
+  Integer SelectedCols();
+  // The first and last cells met from the real start to the real end.
+  TElement* FirstCell();
+  TElement* LastCell();
+  // The cell that holds both ends, or nil.
+  TElement* TopCell();
+  bool IsTopSelectedCell(TElement* E);
+
+  Integer FSavedStart = -1, FSavedEnd = -1;
+  bool FSavedCellMode = false;
 
  private:
   void UpdateRealEnds();
+  // Single-table cell mode: whether E lies in the rectangle of cells.
+  bool InCellRectangle(TElement* E);
+  // E (a table, or a col of one) is the table of the start or the end cell.
+  bool IsEndTable(TElement* E);
+  // E is the start cell's table, selected from its first cell to its last or
+  // beyond.
+  bool StartTableWhole(TElement* E);
 };
 
 // The event object that scripts see.

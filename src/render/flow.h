@@ -94,6 +94,9 @@ class THtLineBlock : public THtTextRun {
   // A text block whose first character is an ASCII digit.
   bool IsNumbers() const;
   Integer LastChar() const { return Start + Count - 1; }
+  // What the block adds to a count of shown characters: 1 for a replaced
+  // element, nothing when hidden, else its characters.
+  Integer VisibleLength() const;
   // The block's characters of the owner's content.
   String Text() const;
   // The block's characters of the owner's display text (after text-transform);

@@ -66,8 +66,7 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
     if (s && s->fDisplay == dsInline && Container) {
       hit = HitTestInlineBox(dx, dy);
     } else {
-      // Text answers for its parent's box: its own line rectangles are not hit here.
-      TRectF r = IsText() ? BorderRect() : Rects(0);
+      TRectF r = Rects(0);
       // The collapsed right and bottom borders belong to the neighbours.
       if (PointFInRectF(r, {dx, dy}) && s && s->BorderCollapse() == bcCollapse) {
         r.Right -= BorderRight;

@@ -143,8 +143,9 @@ void TElement::CollectElementsAt(Single X, Single Y, Integer ZIndex, bool Outsid
         c->CollectElementsAt(p.X, p.Y, ZIndex, Outside || !inside, List, content);
     }
   }
-  // 4.
-  if (ZIndex <= ZOf(this) && HitTestLineBlocks(X, Y, di.CX, di.CY, true, Outside)) List->AddNode(this);
+  // 4. Text is no element of a point query: its parent answers for it.
+  if (ZIndex <= ZOf(this) && !IsText() && HitTestLineBlocks(X, Y, di.CX, di.CY, true, Outside))
+    List->AddNode(this);
 }
 
 // ---- Document queries by point ---------------------------------------------------------------

@@ -13,15 +13,7 @@
 
 namespace {
 
-// Document order by the elements' index keys; the tree walk when the keys tie
-// (indexes not yet numbered since the tree changed).
-bool Before(TElement* A, TElement* B) {
-  if (A == B) return false;
-  if (A->Index != B->Index) return A->Index < B->Index;
-  for (THtNode* n = A->NextNode(); n; n = n->NextNode())
-    if (n == B) return true;
-  return false;
-}
+bool Before(TElement* A, TElement* B) { return TDocSelection::Precedes(A, B); }
 
 // The first character of an element's line blocks; 0 without blocks.
 Integer FirstCharOf(TElement* E) {
@@ -29,6 +21,14 @@ Integer FirstCharOf(TElement* E) {
 }
 
 }  // namespace
+
+bool TDocSelection::Precedes(TElement* A, TElement* B) {
+  if (A == B) return false;
+  if (A->Index != B->Index) return A->Index < B->Index;
+  for (THtNode* n = A->NextNode(); n; n = n->NextNode())
+    if (n == B) return true;
+  return false;
+}
 
 void TDocSelection::Clear() {
   if (!Empty() && Document) {
@@ -64,12 +64,12 @@ void TDocSelection::UpdateRealEnds() {
 
 void TDocSelection::SetStartElement(TElement* E) {
   StartElement = E;
-  UpdateRealEnds();
+  UpdateCellMode();
 }
 
 void TDocSelection::SetEndElement(TElement* E) {
   EndElement = E;
-  UpdateRealEnds();
+  UpdateCellMode();
 }
 
 void TDocSelection::SetStart(TElement* E, Integer Pos) {
@@ -197,18 +197,25 @@ bool THtDocument::SelectionPointAt(TElement* Target, Integer X, Integer Y, TElem
 
 bool TDocSelection::InSelection(TElement* E) {
   if (Empty() || !E) return false;
+  if (CellMode && SingleTable) return InCellRectangle(E);
   TElement* s = RealStartElement;
   TElement* e = RealEndElement;
-  if (E != s && E != e) return Before(s, E) && Before(E, e);
-  if (E == s && E->IsReplacedElement() && RealStartPos == 1) return false;
-  if (E == e && E->IsText() && RealEndPos < FirstCharOf(E)) return false;
-  return true;
+  bool in = true;
+  if (E != s && E != e)
+    in = Before(s, E) && Before(E, e);
+  else if (E == s && E->IsReplacedElement() && RealStartPos == 1)
+    in = false;
+  else if (E == e && E->IsText() && RealEndPos < FirstCharOf(E))
+    in = false;
+  // In cell mode an end cell holds all it contains.
+  return in || (CellMode && Before(e, E) && E->HasAsParent(e));
 }
 
 bool TDocSelection::PartiallyInSelection(TElement* E) {
   if (Empty() || !E) return false;
   if (InSelection(E)) return true;
   if (E->IsText()) return false;
+  if (CellMode && (E->Tag() == u"table" || E->Tag() == u"col") && IsEndTable(E)) return true;
   const auto holds = [E](TElement* End) {
     for (TElement* p = End; p; p = p->GetParent())
       if (p == E) return true;
@@ -248,6 +255,7 @@ bool TDocSelection::FullSelected(TElement* E) {
   if (E == e && E->Is<TImageElement>()) return true;
   if (CellMode) {
     if (SingleTable) return InSelection(E);
+    if (StartTableWhole(E)) return true;
     if (Before(s, E) && Before(E, e)) return true;
     if (Before(e, E) && E->HasAsParent(e)) return true;
   }

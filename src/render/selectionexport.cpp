@@ -17,7 +17,8 @@ String THtDocument::GetSelectedText() {
       if (Selection->InSelection(e)) r += u"\r\n";
       newLine = false;
     } else if (e->Is<TTextElement>()) {
-      if (newLine) r += u"\r\n";
+      // Between texts only: a selection from a block's start begins with its text.
+      if (newLine && !r.empty()) r += u"\r\n";
       r += static_cast<TTextElement*>(e)->SelectedText();
       newLine = false;
     } else if (Selection->InSelection(e)) {

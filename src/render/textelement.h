@@ -186,6 +186,10 @@ class TTextElement : public TElement {
   // The character index under (X, Y) (container coordinates); 0 off the lines.
   // Linear in the length of the line.
   Integer CharAtPoint(Single X, Single Y);
+  // Hit only on its line blocks (not between its lines).
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  // Not under a hidden parent, nor made of one hidden block (collapsed blanks).
+  bool Visible() override;
   bool IsLineStart();
   bool IsLineEnd();
   // The next (previous) visible text element in document order.

@@ -46,10 +46,14 @@ Integer TTextElement::LastVisibleChar() {
   return b ? b->Start + b->Count - 1 : 0;
 }
 
+Integer THtLineBlock::VisibleLength() const {
+  if (E && E->IsReplacedElement()) return 1;
+  return Hidden(this) ? 0 : std::max<Integer>(Count, 0);
+}
+
 Integer TTextElement::VisibleLength() {
   Integer n = 0;
-  for (Integer i = 0; i < LineBlocks().Count(); ++i)
-    if (const THtLineBlock* b = LineBlocks().GetBlock(i); !Hidden(b)) n += std::max<Integer>(b->Count, 0);
+  for (Integer i = 0; i < LineBlocks().Count(); ++i) n += LineBlocks().GetBlock(i)->VisibleLength();
   return n;
 }
 
@@ -140,6 +144,23 @@ namespace {
 bool Holds(const TRectF& R, Single X, Single Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 
 }  // namespace
+
+bool TTextElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool, bool Outside) {
+  const Integer n = LineBlocks().Count();
+  const TElementStyle* s = GetStyle();
+  if (Outside || (s && s->fDisplay == dsNone) || !Flags.Contains(efDrawn) || n == 0) return false;
+  const Single x = X - AX, y = Y - AY;
+  if (y < LineBlocks().GetBlock(0)->R().Top || y >= LineBlocks().GetBlock(n - 1)->R().Bottom) return false;
+  for (Integer i = 0; i < n; ++i)
+    if (Holds(LineBlocks().GetBlock(i)->R(), x, y)) return true;
+  return false;
+}
+
+bool TTextElement::Visible() {
+  const THtNode* p = Parent();
+  if (p && p->Is<TElement>() && !static_cast<const TElement*>(p)->Flags.Contains(efVisible)) return false;
+  return !(LineBlocks().Count() == 1 && Hidden(LineBlocks().GetBlock(0)));
+}
 
 Integer TTextElement::LineAt(Single X, Single Y) {
   const Integer first = StartLine(), last = EndLine();

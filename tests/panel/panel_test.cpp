@@ -21,6 +21,8 @@
 #include "core/filetext.h"
 #include "rtl/fileutils.h"
 #include "rtl/sysutils.h"
+#include "render/textelement.h"
+#include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
 #include "vcl/menus.h"
@@ -243,6 +245,97 @@ TEST_F(Panel, CopyKeysPutTheSelectionOnTheClipboard) {
               std::string::npos)
         << key;
   }
+}
+
+// Find through the dialog's options: one-character searches move both ways, a
+// whole-word search passes every match inside a word, replace all ends.
+TEST_F(Panel, FindAndReplaceThroughTheDialogs) {
+  P->SetParent(Form.get());
+  P->SetEnableSelection(true);
+  P->HTML()->SetText(u"<body><p id=a>a banana and an apple</p><p id=b>Banana</p></body>");
+  TDocSelection* sel = P->Document()->Selection.get();
+  TElement* a = E("a")->GetChild(0);
+  TElement* b = E("b")->GetChild(0);
+  const auto at = [&] { return std::make_pair(sel->RealStartElement, sel->RealStartPos); };
+  // Every "a" in order, then back up through them one by one.
+  const std::vector<std::pair<TElement*, Integer>> hits = {{a, 1}, {a, 4},  {a, 6}, {a, 8}, {a, 10},
+                                                           {a, 14}, {a, 17}, {b, 2}, {b, 4}, {b, 6}};
+  for (const auto& h : hits) {
+    ASSERT_TRUE(P->FindNextMatch(u"a", true, false, false));
+    EXPECT_EQ(at(), h);
+    EXPECT_EQ(sel->RealEndPos, h.second + 1);
+  }
+  EXPECT_FALSE(P->FindNextMatch(u"a", true, false, false));
+  sel->SetStart(b, 6);
+  sel->SetEnd(b, 7);
+  for (size_t i = hits.size() - 1; i-- > 0;) {
+    ASSERT_TRUE(P->FindNextMatch(u"a", false, false, false));
+    EXPECT_EQ(at(), hits[i]);
+  }
+  // Whole words: "an" inside banana (twice) and in "and" is passed over.
+  sel->Clear();
+  ASSERT_TRUE(P->FindNextMatch(u"an", true, false, true));
+  EXPECT_EQ(at(), std::make_pair(a, Integer(14)));
+  sel->SetStart(b, 1);
+  sel->SetEnd(b, 2);
+  ASSERT_TRUE(P->FindNextMatch(u"an", false, false, true));
+  EXPECT_EQ(at(), std::make_pair(a, Integer(14)));
+  EXPECT_FALSE(P->FindNextMatch(u"", true, false, false));
+  // The dialogs: a find that misses clears the selection; replace all of "a"
+  // by "ba" ends, as many replacements as the texts have matches.
+  std::vector<TDialogRequest> answers;
+  SetDialogHook([&](TDialogRequest& R) {
+    if (answers.empty()) return mrCancel;
+    const TFindOptions o = answers.front().FindOptions;
+    R.FindText = answers.front().FindText;
+    R.ReplaceText = answers.front().ReplaceText;
+    R.FindOptions = o;
+    answers.erase(answers.begin());
+    return mrOk;
+  });
+  TDialogRequest miss;
+  miss.FindText = u"zebra";
+  miss.FindOptions = {frDown, frFindNext};
+  answers = {miss};
+  P->FindDialog();
+  EXPECT_TRUE(sel->Empty());
+  TDialogRequest all;
+  all.FindText = u"a";
+  all.ReplaceText = u"ba";
+  all.FindOptions = {frDown, frReplaceAll};
+  answers = {all};
+  P->ReplaceDialog();
+  SetDialogHook(nullptr);
+  EXPECT_EQ(U8(static_cast<TTextElement*>(E("a")->GetChild(0))->Content()), "ba bbanbanba band ban bapple");
+  EXPECT_EQ(U8(static_cast<TTextElement*>(E("b")->GetChild(0))->Content()), "Bbanbanba");
+}
+
+// A double click selects the word at the press, a third click soon after the
+// paragraph.
+TEST_F(Panel, DoubleAndTripleClicksSelectWordAndParagraph) {
+  P->SetParent(Form.get());
+  P->SetEnableSelection(true);
+  P->HTML()->SetText(u"<body><p id=a>first words here</p><p id=b>other</p></body>");
+  TDocSelection* sel = P->Document()->Selection.get();
+  auto* t = static_cast<TTextElement*>(E("a")->GetChild(0));
+  // Where the press put the caret (set here: no layout without a window).
+  const auto press = [&](UINT Msg) {
+    P->Perform(Msg, MK_LBUTTON, PointToLParam(10, 10));
+    sel->Clear();
+    sel->SetStart(t, 9);
+    P->Perform(WM_LBUTTONUP, 0, PointToLParam(10, 10));
+  };
+  P->DoubleClickTime = 0;
+  press(WM_LBUTTONDOWN);
+  EXPECT_TRUE(sel->Empty());
+  press(WM_LBUTTONDBLCLK);
+  EXPECT_EQ(U8(P->Document()->GetSelectedText()), "words");
+  press(WM_LBUTTONDOWN);
+  EXPECT_EQ(U8(P->Document()->GetSelectedText()), "first words here");
+  // Long after the double click: a plain click again.
+  P->DoubleClickTime = 1;
+  press(WM_LBUTTONDOWN);
+  EXPECT_TRUE(sel->Empty());
 }
 
 // Records the scripts a document hands to its adapter.

@@ -203,3 +203,30 @@ TEST_F(TextPositions, ReplacingAWordAndTheSelectedText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextPositions, HitOnlyOnItsBlocksAndHiddenWhenCollapsed) {
+  // The second line is made tall by a box: its text sits low, below a gap.
+  Page(u"<p id=g style='width:40px'>aaaa bbbb<span style='display:inline-block;height:40px;width:1px'></span></p>"
+       u"<p id=s><b id=b>x</b> <i>y</i></p>");
+  TTextElement* g = Text("g");
+  ASSERT_GE(g->LineBlocks().Count(), 2);
+  const TRectF first = g->LineBlocks().GetBlock(0)->R();
+  const TRectF last = g->LineBlocks().GetBlock(g->LineBlocks().Count() - 1)->R();
+  ASSERT_LT(first.Bottom, last.Top);
+  const Single x = first.Left + 2;
+  EXPECT_TRUE(g->HitTestLineBlocks(x, first.Top + 1, 0, 0, true, false));
+  EXPECT_TRUE(g->HitTestLineBlocks(last.Left + 2, last.Top + 1, 0, 0, true, false));
+  // Between the two lines, inside the element's box: no hit.
+  EXPECT_FALSE(g->HitTestLineBlocks(x, (first.Bottom + last.Top) / 2, 0, 0, true, false));
+  EXPECT_FALSE(g->HitTestLineBlocks(x, first.Top + 1, 0, 0, true, true));  // outside a clip
+  EXPECT_FALSE(g->HitTestLineBlocks(x, last.Bottom + 1, 0, 0, true, false));
+  // The blank between two inline boxes is shown; a hidden parent hides text.
+  TTextElement* blank = static_cast<TTextElement*>(E("s")->GetNode(1));
+  EXPECT_TRUE(blank->Visible());
+  E("s")->Flags.Exclude(efVisible);
+  EXPECT_FALSE(blank->Visible());
+}
+
+}  // namespace

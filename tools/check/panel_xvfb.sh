@@ -3,7 +3,8 @@
 # with xdotool: clicks on a nested element reach OnElementClick innermost first
 # and a right click only OnElementClickEx; wheel turns scroll; Ctrl+wheel and the
 # Ctrl+numpad keys zoom within their bounds; a "floathint" element opens the hint
-# window; text selected by a drag is copied by Ctrl+C; the scroll keys follow the
+# window; text selected by a drag is copied by Ctrl+C, a double click selects a
+# word and a triple click its paragraph; the scroll keys follow the
 # key table; an in-page "#id" link puts its target 10 px below the top; a right
 # click opens a GTK menu with the markup's "popup-menu" items after the menu's own,
 # and choosing one runs its onclick on the element under the pointer. Without a
@@ -53,6 +54,17 @@ xdotool key ctrl+c
 sleep 0.3
 check "ctrl+c copies the selected text" "$(xclip -selection clipboard -o)" "Nested element"
 check "ctrl+c copies the selected html" "$(xclip -selection clipboard -t text/html -o | grep -o "<p id=\"inner\">.*</p>")" "<p id=\"inner\">Nested <b>element</b></p>"
+# A double click selects the word, a third click soon after the paragraph.
+xdotool mousemove --window "$wid" 30 123 click --repeat 2 --delay 60 1
+sleep 0.3
+xdotool key ctrl+c
+sleep 0.3
+check "a double click selects the word" "$(xclip -selection clipboard -o)" "Nested"
+xdotool mousemove --window "$wid" 30 123 click --repeat 3 --delay 60 1
+sleep 0.3
+xdotool key ctrl+c
+sleep 0.3
+check "a triple click selects the paragraph" "$(xclip -selection clipboard -o)" "Nested element"
 n0=$(wc -l < "$OUT/demo.log")
 xdotool mousemove --window "$wid" 400 140 click 1
 sleep 0.4

@@ -7,6 +7,11 @@
 //   spell   the page painted with spell checking on and a test handler: each
 //           word offered and whether it was marked (--reject w1,w2: the words
 //           the handler rejects, compared without case; default: none)
+//   text    select all (its text, HTML, shown length, a save and restore),
+//           every hit of the --find words searched down from the start, the
+//           contents list, and with --points N the point of every Nth caret
+//           position of each text
+#include <cstdlib>
 #include <iterator>
 #include <set>
 
@@ -111,3 +116,81 @@ VM_PROBE_COMMAND("spell", "[--reject w1,w2] page.html: each word offered to spel
                  Spell);
 VM_PROBE_COMMAND("blocks", "[--select tag|#id|.class] page.html: the blocks of each text element", Blocks);
 VM_PROBE_COMMAND("minmax", "[--select tag|#id|.class] page.html: min-content and max-content widths", MinMax);
+
+// ---- Selection, search and contents --------------------------------------------------------------
+
+namespace {
+
+// text: select all (its text and HTML); with --find w1,w2 every hit of each
+// word searched down from the start; the contents list; with --points N the
+// document point of every Nth caret position of each text.
+int TextProbe(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  D.CalcSize(O.Width, O.Height);
+  D.EnableSelection = true;
+  TDocSelection& sel = *D.Selection;
+  sel.SelectAll();
+  Out += "\"all_selected\": ";
+  Out += sel.AllSelected() ? "true" : "false";
+  Out += ", \"visible_length\": " + std::to_string(sel.VisibleLength());
+  Out += ", \"selected_text\": ";
+  JsonString(Out, D.GetSelectedText());
+  Out += ", \"selected_html\": ";
+  JsonString(Out, D.GetSelectedHTML());
+  // Saved, cleared and restored: the same ends again.
+  const Integer as = sel.AbsoluteStart(), ae = sel.AbsoluteEnd();
+  sel.SaveSelection();
+  sel.Clear();
+  sel.RestoreSelection();
+  Out += ", \"restored\": ";
+  Out += sel.AbsoluteStart() == as && sel.AbsoluteEnd() == ae ? "true" : "false";
+  sel.Clear();
+  Out += ", \"hits\": [";
+  const String words = UTF8ToString(O.Get("find"));
+  bool first = true;
+  for (size_t a = 0; a < words.size();) {
+    size_t b = words.find(u',', a);
+    if (b == String::npos) b = words.size();
+    const String w = words.substr(a, b - a);
+    a = b + 1;
+    if (w.empty()) continue;
+    Integer pos = 1;
+    for (TElement* e = D.FindText(w, pos, &D, true, false); e; e = D.FindText(w, ++pos, e, true, false)) {
+      Out += first ? "\n" : ",\n";
+      first = false;
+      Out += "{\"word\": ";
+      JsonString(Out, w);
+      Out += ", \"node\": ";
+      JsonString(Out, static_cast<TTextElement*>(e)->Text());
+      Out += ", \"pos\": " + std::to_string(pos) + "}";
+    }
+  }
+  Out += "], \"contents\": ";
+  JsonString(Out, D.CreateTableofContents());
+  const int every = std::atoi(O.Get("points", "0").c_str());
+  Out += ", \"points\": [";
+  first = true;
+  if (every > 0)
+    for (TElement* e : BodyAndBelow(D))
+      for (THtNode* n : e->Children()) {
+        auto* t = dynamic_cast<TTextElement*>(n);
+        if (!t || t->LineBlocks().Count() == 0 || t->Empty) continue;
+        for (Integer p = t->FirstChar(); p <= t->LastChar() + 1; p += every) {
+          const TPointF pt = t->CharPoint(p, false);
+          Out += first ? "\n" : ",\n";
+          first = false;
+          Out += "{\"node\": ";
+          JsonString(Out, t->Text());
+          Out += ", \"pos\": " + std::to_string(p) + ", \"x\": " + JsonNumber(pt.X) + ", \"y\": " + JsonNumber(pt.Y) +
+                 "}";
+        }
+      }
+  Out += "]";
+  return 0;
+}
+
+}  // namespace
+
+VM_PROBE_COMMAND("text",
+                 "[--find w1,w2] [--points N] page.html: select all (text, HTML), find hits, the contents list and "
+                 "the point of every Nth caret position",
+                 TextProbe);

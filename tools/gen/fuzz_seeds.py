@@ -682,6 +682,31 @@ def t_dataurlimage():
             "markup-text": bytes([3]) + b'<?xml version="1.0"?><p>hello</p>'}
 
 
+def t_selection():
+    # Markup, 0x01, then operation bytes (op, then its element and positions).
+    pages = {
+        "text": "<p id=a>foo bar baz</p><p>second <b>bold</b> line</p><pre>one\ntwo   three</pre>",
+        "cells": "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td><table><tr><td>x</td>"
+                 "<td>y</td></tr></table></td></tr></table><p>after</p>",
+        "mixed": "<h2>Head \"q\"</h2><ul><li>item <i>one</i></li><li class=n>gone</li></ul>"
+                 "<p class=w>wrapping words in a narrow box</p><p class=r>\u05d0\u05d1 abc</p><br><img>",
+    }
+    ops = {
+        "ends": bytes([0, 5, 2, 1, 9, 4, 9, 11, 13, 3]),
+        "word": bytes([2, 4, 3, 9, 3, 5, 8, 11]),
+        "all": bytes([4, 9, 8, 5, 11, 7, 9, 12, 3, 40, 2]),
+        "replace": bytes([0, 4, 1, 1, 4, 3, 6, 2, 9, 10, 3, 1, 0, 13, 4, 1]),
+        "range": bytes([0, 200, 130, 1, 255, 127, 11, 7, 8, 12, 250, 255, 11]),
+    }
+    seeds = {}
+    for pname, page in pages.items():
+        for oname, o in ops.items():
+            seeds[pname + "_" + oname] = page.encode("utf-8") + b"\x01" + o
+    seeds.update({name: data for name, data in
+                  ((k, v.encode("utf-8") + b"\x01" + bytes([4, 7, 8, 9, 11])) for k, v in html_text(2000).items())})
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
 
-  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines|table [--width N] [--height N] [--select SEL]
+  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines|table|selectall [--width N] [--height N] [--select SEL]
                        [--props LIST] [--xhtml] page.html
 
 An inline script appended to a copy of the page writes the JSON into the page,
@@ -95,6 +95,11 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
         return {tag: 'table', id: t.id, cols: cols, cells: cells,
                 widths: [...Array(cols).keys()].map(i => widths[i] === undefined ? null : widths[i])};
       });
+  } else if (mode === 'selectall') {
+    // The text of a selection of the whole body, as copying it gives.
+    getSelection().selectAllChildren(document.body);
+    out.text = getSelection().toString();
+    getSelection().removeAllRanges();
   } else if (mode === 'size') {
     out.width = document.documentElement.scrollWidth;
     out.height = document.documentElement.scrollHeight;
@@ -149,7 +154,7 @@ def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines", "table"])
+    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines", "table", "selectall"])
     ap.add_argument("page")
     ap.add_argument("--width", type=int, default=1024)
     ap.add_argument("--height", type=int, default=768)
