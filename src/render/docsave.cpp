@@ -316,9 +316,13 @@ void THtDocument::EmbedAllImages() {
   for (Integer i = 0; i < images->GetCount(); ++i) {
     auto* img = dynamic_cast<TImageElement*>(images->GetNode(i));
     if (!img || !img->InlinePrefix.empty() || !img->HI || !img->HI->Loaded()) continue;
+    // A picture that kept no bytes keeps its source: an empty data URL would
+    // lose it.
+    const TBytes bytes = img->HI->GetBytes();
+    if (bytes.empty()) continue;
     img->InlinePrefix = String(u"data:") + ImageFormatMimeType(img->HI->ImageFormat) + u";base64,";
     // Straight into the list: parsing the attribute would drop the picture.
-    img->THtNode::SetAttribute(u"src", img->InlinePrefix + BytesToBase64(img->HI->GetBytes()));
+    img->THtNode::SetAttribute(u"src", img->InlinePrefix + BytesToBase64(bytes));
   }
 }
 

@@ -335,24 +335,27 @@ class TBytesImage : public THtImage {
 };
 
 TEST_F(DocSave, EmbedAllImagesOnceWithTheirMediaTypes) {
-  Load(u"<img id=a src=a><img id=b src=b><img id=c src=c><img id=d src=d><img id=e src=e>");
+  Load(u"<img id=a src=a><img id=b src=b><img id=c src=c><img id=d src=d><img id=e src=e><img id=f src=f>");
   const TBytes bytes{1, 2, 3};
-  TBytesImage svg(ifSVG, bytes), bmp(ifBMP, bytes), ico(ifICO, bytes), jpeg(ifJPEG, bytes);
+  TBytesImage svg(ifSVG, bytes), bmp(ifBMP, bytes), ico(ifICO, bytes), jpeg(ifJPEG, bytes), none(ifPNG, {});
   auto img = [&](const char* Id) { return static_cast<TImageElement*>(E(Id)); };
   img("a")->HI = &svg;
   img("b")->HI = &bmp;
   img("c")->HI = &ico;
   img("d")->HI = &jpeg;
+  img("f")->HI = &none;
   Doc->EmbedAllImages();
   EXPECT_EQ(img("a")->GetAttribute(u"src"), u"data:image/svg+xml;base64,AQID");
   EXPECT_EQ(img("b")->InlinePrefix, u"data:image/bmp;base64,");
   EXPECT_EQ(img("c")->InlinePrefix, u"data:image/x-icon;base64,");
   EXPECT_EQ(img("d")->InlinePrefix, u"data:image/jpeg;base64,");
   EXPECT_EQ(img("e")->GetAttribute(u"src"), u"e") << "no picture: untouched";
+  EXPECT_TRUE(img("f")->InlinePrefix.empty()) << "no bytes: untouched";
+  EXPECT_EQ(img("f")->GetAttribute(u"src"), u"f");
   const String once = Doc->GetOuterHTML();
   Doc->EmbedAllImages();
   EXPECT_EQ(Doc->GetOuterHTML(), once);
-  for (const char* id : {"a", "b", "c", "d"}) img(id)->HI = nullptr;
+  for (const char* id : {"a", "b", "c", "d", "f"}) img(id)->HI = nullptr;
 }
 
 }  // namespace
