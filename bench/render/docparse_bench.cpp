@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/core_init.h"
+#include "debref_page.h"
 #include "css/css_init.h"
 #include "render/document.h"
 #include "rtl/codepages.h"
@@ -21,32 +22,6 @@
 #include "benchpages.h"
 
 namespace {
-
-// The head of ch01 up to its body, then the bodies of every page (sorted by name)
-// again and again until Bytes, then the closing tags.
-std::string PageOf(size_t Bytes) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(kDebianReferenceDir))
-    if (e.path().string().ends_with(".en.html")) names.push_back(e.path().string());
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> bodies;
-  for (const std::string& n : names) {
-    const std::string s = ReadBenchFile(n);
-    const size_t b = s.find('>', s.find("<body"));
-    const size_t e = s.rfind("</body>");
-    if (b != std::string::npos && e != std::string::npos && e > b) bodies.push_back(s.substr(b + 1, e - b - 1));
-  }
-  const std::string first = ReadBenchFile(std::string(kDebianReferenceDir) + "ch01.en.html");
-  std::string r = first.substr(0, first.find('>', first.find("<body")) + 1);
-  for (size_t i = 0; r.size() < Bytes && !bodies.empty(); ++i) r += bodies[i % bodies.size()];
-  r += "</body></html>\n";
-  return r;
-}
-
-const std::string& TenMBPage() {
-  static const std::string page = PageOf(10u << 20);
-  return page;
-}
 
 void Initialize() {
   InitializeCore();
@@ -57,7 +32,7 @@ void Initialize() {
 // For the benchmarks that parse the page on threads of their own.
 const std::string& InitializedTenMBPage() {
   Initialize();
-  return TenMBPage();
+  return DebRefTenMBPage();
 }
 
 // Parses bytes as a document read from a file beside the pages (the linked
@@ -93,15 +68,17 @@ void Parse(benchmark::State& State, const std::string& Bytes) {
   State.SetBytesProcessed(State.iterations() * int64_t(Bytes.size()));
 }
 
-void BM_ParseStyleCh09(benchmark::State& State) { Parse(State, ReadBenchFile(std::string(kDebianReferenceDir) + "ch09.en.html")); }
+void BM_ParseStyleCh09(benchmark::State& State) {
+  Parse(State, ReadBenchFile(std::string(kDebianReferenceDir) + "ch09.en.html"));
+}
 BENCHMARK(BM_ParseStyleCh09)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_ParseStyle10MB(benchmark::State& State) { Parse(State, TenMBPage()); }
+void BM_ParseStyle10MB(benchmark::State& State) { Parse(State, DebRefTenMBPage()); }
 BENCHMARK(BM_ParseStyle10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same pages cut at 1, 2, 4 and 8 MB: the time per byte shows whether a step
 // grows faster than the page.
-void BM_ParseStyleMB(benchmark::State& State) { Parse(State, PageOf(size_t(State.range(0)) << 20)); }
+void BM_ParseStyleMB(benchmark::State& State) { Parse(State, DebRefPageOf(size_t(State.range(0)) << 20)); }
 BENCHMARK(BM_ParseStyleMB)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Heap held by the parsed and styled 10 MB page, per element and per node. The

@@ -2,19 +2,17 @@
 
 #include <bit>
 
+#include "rtl/asciirun.h"
 #include "rtl/codepages.h"
 #include "rtl/streams.h"
 #include "rtl/unicode.h"
 
-namespace {
-
-// True when the bytes are well-formed UTF-8 with at least one multi-byte sequence.
 bool IsNonAsciiUTF8(const uint8_t* p, size_t n) {
   bool multi = false;
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];
     if (b < 0x80) {
-      ++i;
+      i += AsciiPrefix(p + i, n - i);
       continue;
     }
     size_t len;
@@ -40,8 +38,6 @@ bool IsNonAsciiUTF8(const uint8_t* p, size_t n) {
   }
   return multi;
 }
-
-}  // namespace
 
 RawByteString ReadFileRaw(const String& FileName) {
   TFileStream f(FileName, fmOpenRead | fmShareDenyNone);

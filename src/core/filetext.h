@@ -4,6 +4,9 @@
 
 #include "rtl/types.h"
 
+// True when the bytes are well-formed UTF-8 holding at least one multi-byte
+// sequence (pure ASCII gives false).
+bool IsNonAsciiUTF8(const uint8_t* p, size_t n);
 RawByteString ReadFileRaw(const String& FileName);
 // FF FE: UTF-16LE; FE FF: UTF-16BE; second byte 00: UTF-16LE from the first byte;
 // EF BB: UTF-8 after three bytes; well-formed UTF-8 with non-ASCII characters:

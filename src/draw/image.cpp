@@ -10,6 +10,28 @@
 VM_IMPLEMENT_CLASS(TBaseHtImage)
 VM_IMPLEMENT_CLASS(THtImage)
 
+const char16_t* ImageFormatMimeType(Byte Format) {
+  switch (Format) {
+    case ifPNG:
+      return u"image/png";
+    case ifJPEG:
+      return u"image/jpeg";
+    case ifGIF:
+      return u"image/gif";
+    case ifBMP:
+      return u"image/bmp";
+    case ifSVG:
+      return u"image/svg+xml";
+    case ifICO:
+      return u"image/x-icon";
+    case ifTIFF:
+      return u"image/tiff";
+    default:
+      return u"application/octet-stream";
+  }
+}
+
+
 THtImage* THtImageMeta::Create() const { throw EAbstractError(); }
 
 THtImage* THtImageMeta::CreateFromBytes(const TBytes& Bytes) const {

@@ -31,6 +31,10 @@ using THtImageClass = const THtImageMeta*;
 // ImageFormat values.
 enum : Byte { ifNone = 0, ifBMP = 2, ifJPEG = 3, ifPNG = 4, ifGIF = 5, ifSVG = 6, ifICO = 7, ifTIFF = 8 };
 
+// The media type of a picture of an ImageFormat, for data URLs
+// ("application/octet-stream" for ifNone).
+const char16_t* ImageFormatMimeType(Byte Format);
+
 class THtImage : public TBaseHtImage {
   VM_CLASS(THtImage, TBaseHtImage, THtImageMeta)
  public:

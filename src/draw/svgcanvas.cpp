@@ -15,27 +15,6 @@ namespace {
 
 constexpr Integer kChunk = 1048576;
 
-const char16_t* MimeType(Byte Format) {
-  switch (Format) {
-    case ifPNG:
-      return u"image/png";
-    case ifJPEG:
-      return u"image/jpeg";
-    case ifGIF:
-      return u"image/gif";
-    case ifBMP:
-      return u"image/bmp";
-    case ifSVG:
-      return u"image/svg+xml";
-    case ifICO:
-      return u"image/x-icon";
-    case ifTIFF:
-      return u"image/tiff";
-    default:
-      return u"application/octet-stream";
-  }
-}
-
 }  // namespace
 
 String EscapeXMLMarkup(StringView S, bool Attr) {
@@ -245,7 +224,7 @@ void THtSVGCanvas::DrawImage(THtImage* Image, const TRectF& R, Single) {
     const TBytes bytes = Image->GetBytes();
     Byte format = Image->ImageFormat;
     if (format == ifNone) format = THtImage::SniffFormat(bytes.data(), bytes.size());
-    w.Add(u"data:").Add(MimeType(format)).Add(u";base64,");
+    w.Add(u"data:").Add(ImageFormatMimeType(format)).Add(u";base64,");
     // A data URL holds no line breaks.
     for (Char c : BytesToBase64(bytes))
       if (c != u'\r' && c != u'\n') w.AddChar(c);

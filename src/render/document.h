@@ -207,6 +207,17 @@ void RegisterElementClass(const String& ATag) {
   RegisterElementClass(ATag, NodeClassOf<T>());
 }
 
+// The document's form values: a name/value list whose replaced lines go to the
+// form fields of that name (added lines do not).
+class TFormValuesList : public TStringList {
+  VM_CLASS(TFormValuesList, TStringList)
+ public:
+  explicit TFormValuesList(THtDocument* ADocument) : FDocument(ADocument) {}
+  THtDocument* FDocument;
+  bool FFilling = false;  // the document refills the list: nothing is written back
+  void Put(Integer Index, const String& S) override;
+};
+
 class THtDocument : public TElement {
   VM_CLASS(THtDocument, TElement, THtNodeMeta)
  public:
@@ -528,6 +539,51 @@ class THtDocument : public TElement {
   void StyleSheetChanged();
   Single ScrollWidth() const { return Single(ClientWidth); }
 
+  // ---- HTML written back, saving and loading (render/docsave.cpp) ---------------
+  // GetOuterHTML indented, without the restyle.
+  String FormattedHTML(Integer Spaces = 2);
+  // The writers leave Encoding and Codepage as they found them, also when they
+  // raise; files are created or overwritten. A page whose tag is not html and
+  // that holds no html element is written inside "<html>" and "</html>".
+  // ACodePage 0: the system's ANSI code page; characters it lacks become "?".
+  void SaveToFileANSI(const String& FileName, Cardinal ACodePage);
+  // ASCII: every other character as a decimal reference.
+  void SaveToFileANSIEncoded(const String& FileName);
+  // As the file, at the stream's position and never wrapped.
+  void SaveToStreamANSIEncoded(TStream* AStream);
+  void SaveToFileUTF8(const String& FileName);
+  void SavetoFileUnicode(const String& FileName);
+  // heANSI: the system's ANSI code page, whatever Codepage holds.
+  void SavetoFile(const String& FileName, THtmlEncoding AEncoding);
+  // With the mark of UTF-8 or UTF-16; heANSI in Codepage (the system's ANSI
+  // code page when 0) without a mark.
+  void SavetoStream(TStream* AStream, THtmlEncoding AEncoding);
+  // The page, its linked sheets and (through OnGetImage) its pictures, these in
+  // the folder FileName + ".files" that links and sources now name.
+  void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
+  // The characters that would name another folder or cut a URL become "_".
+  static String MakeSafeFileName(const String& Name);
+  // A mark selects UTF-8 or UTF-16; without one, well-formed UTF-8 is read as
+  // such and anything else in the system's ANSI code page. Line breaks become
+  // CR LF, the last line's included.
+  void LoadfromFile(const String& FileName);
+  // From the stream's position: a mark overrides AEncoding (heUTF16: UTF-16 LE;
+  // heANSI: ACodePage, else the system's; otherwise UTF-8, or the ANSI code page
+  // for heDefault when the bytes are not UTF-8).
+  void LoadfromStream(TStream* AStream, THtmlEncoding AEncoding, Integer ACodePage);
+  // Every loaded picture of an img element into its source as a data URL.
+  void EmbedAllImages();
+
+  // ---- Form values (render/formvalues.cpp) ---------------------------------------
+  // One "name=value" line per named form field with a value; the same list every
+  // call, refilled. Replacing a line writes the fields of that name.
+  TStringList* GetFormValues();
+  TStringList* FormValues() { return GetFormValues(); }
+  // Sets the fields named in Value's lines; an empty value leaves the field.
+  void SetFormValues(TStringList* Value);
+  // False when a form field is styled :invalid.
+  bool FormValid();
+
   // ---- Element events (render/events.cpp) ------------------------------------------
   // Runs the events queued so far (not those queued meanwhile): inline handler,
   // first listener, OnClick. Appends from another thread wait on FEventsLock.
@@ -609,7 +665,10 @@ class THtDocument : public TElement {
   void SetScrollTop(Integer Value) override;
   void SetInnerHTML(const String& s) override;
   void SetOuterHTML(const String& s) override;
-  String GetOuterHTML() override { return GetInnerHTML(); }
+  // The document's markup: restyled first when changed, wrapped in its own tag
+  // when it holds several children but no html element, with the declarations
+  // before it and the charset of Encoding in a content-type meta (docsave.cpp).
+  String GetOuterHTML() override;
   // The selection as text (line breaks between blocks, a blank between table
   // cells) and as HTML (the body's tag around what the selection covers); both
   // empty without a selection (selectionexport.cpp).

@@ -49,6 +49,19 @@ def page_of(size):
     return r + b"</body></html>\n"
 
 
+def bench_medians(build, pattern, repetitions):
+    """bench_render's benchmarks matching pattern: name -> median (cpu, real) ms."""
+    out = subprocess.run([os.path.join(build, "bench", "bench_render"), "--benchmark_filter=" + pattern,
+                          "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    ours = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            ours[re.sub(r"/(iterations|min_time|repeats):[^/]*", "", b["run_name"])] = (b["cpu_time"], b["real_time"])
+    return ours
+
+
 def timed(fn, data, runs):
     cpu, wall = [], []
     tree = None
@@ -69,14 +82,7 @@ def main():
     args = ap.parse_args()
     with open(DIR + "ch09.en.html", "rb") as f:
         ch09 = f.read()
-    out = subprocess.run([os.path.join(args.build, "bench", "bench_render"), "--benchmark_filter=BM_ParseStyle",
-                          "--benchmark_format=json", "--benchmark_repetitions=%d" % args.repetitions,
-                          "--benchmark_report_aggregates_only=true"],
-                         capture_output=True, text=True, check=True).stdout
-    ours = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            ours[re.sub(r"/(iterations|min_time|repeats):[^/]*", "", b["run_name"])] = (b["cpu_time"], b["real_time"])
+    ours = bench_medians(args.build, "BM_ParseStyle", args.repetitions)
     pages = [("ch09", ch09, "BM_ParseStyleCh09", 5)]
     pages += [("%d MB" % mb, page_of(mb << 20), "BM_ParseStyleMB/%d" % mb, 3) for mb in (1, 2, 4, 8)]
     pages += [("10 MB", page_of(10 << 20), "BM_ParseStyle10MB", 3)]

@@ -7,6 +7,8 @@
 //   --dpi N        the host's resolution (96)
 //   --media M      screen or print
 //   --css FILE     style text parsed into the document's sheet before the page
+//   --load file    the page read by the document's file loader (marks, unmarked
+//                  UTF-8, line breaks as CR LF) rather than as bytes
 // Others ("--name value") go to the subcommand. The page is read as bytes, so its
 // own byte order mark or declared charset decides the encoding; relative links
 // resolve next to it. Text is measured by the default canvas.
@@ -158,7 +160,10 @@ int Run(const TProbeCommand& C, const TProbeOptions& O) {
     if (!path.empty() && path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
     doc.CurrentFile = path;
     if (!O.Css.empty()) doc.Styles->Parse(UTF8ToString(ReadBytes(O.Css)));
-    doc.Parse(AnsiToString(ReadBytes(O.Page)));
+    if (O.Get("load") == "file")
+      doc.LoadfromFile(path);
+    else
+      doc.Parse(AnsiToString(ReadBytes(O.Page)));
     std::string out;
     rc = C.Run(doc, O, out);
     if (rc == 0) fputs(("{" + out + "}\n").c_str(), stdout);

@@ -645,6 +645,26 @@ def t_htmlfile():
     }
 
 
+def t_docload():
+    # First byte: the code page of the ANSI loads (0: none, 1: 1251, 2: 932, 3: 1252).
+    page = list(html_text(1500).values())[0]
+    meta = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=%s\"></head><body>"
+    cyr = SAMPLES[1251]
+    return {
+        "utf8": b"\0" + page.encode("utf-8"),
+        "utf8-bom": b"\0\xef\xbb\xbf" + page.encode("utf-8"),
+        "utf16le-bom": b"\0\xff\xfe" + page[:800].encode("utf-16-le"),
+        "utf16be-bom": b"\0\xfe\xff" + page[:800].encode("utf-16-be"),
+        "cp1251": b"\1" + (meta % "windows-1251" + "<p>" + cyr + "</p>").encode("cp1251"),
+        "sjis": b"\2<p>" + SAMPLES[932].encode("cp932") + b"</p>",
+        "latin1-utf8-meta": b"\3" + (meta % "utf-8" + "<p>" + SAMPLES[1252] + "</p>").encode("cp1252"),
+        "odd": b"\0\xff\xfe<\0p\0>\0\x00\xd8a",
+        "marks": b"\1\xef\xbb\xbf\xff\xfe",
+        "cut-utf8": b"\0<p>\xe2\x82</p><img src=a.png><link rel=stylesheet href=x.css>\xf0\x9f",
+        "form": b"\0<form><input name=a value=\"\xc3\xa9\"><input type=checkbox name=b checked></form>",
+    }
+
+
 def t_xmlfile():
     xml = read("/usr/share/doc/python3-lxml/examples/simple-ns.xml", 3000).decode("utf-8")
     latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"caf\u00e9\">na\u00efve</r>"
