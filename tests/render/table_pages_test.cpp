@@ -139,6 +139,10 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
       {"a header taller than a page", u"<table><thead><tr><th>" + lines + lines + u"</th></tr></thead>" +
                                           RowsOf(u"r", 60) + u"</table>",
        u"", "r", 60},
+      {"a header row of two cells avoiding breaks, taller than a page",
+       u"<table><thead><tr style='page-break-inside:avoid'><th>" + lines + lines + u"</th><th>" + lines + lines +
+           u"</th></tr></thead>" + RowsOf(u"r", 20) + u"</table>",
+       u"", "r", 20},
       {"a header and an avoid row that fit no page together",
        u"<table><thead><tr><th>" + lines.substr(0, 8 * 50) + u"</th></tr></thead><tr style='page-break-inside:avoid'><td>" +
            lines.substr(0, 8 * 40) +
@@ -181,6 +185,39 @@ TEST_F(TablePages, BreakAvoidanceMovesTablesAndGroups) {
   EXPECT_EQ(Rows[0].Last, 37);
   EXPECT_EQ(Rows[1].First, 38);
   EXPECT_EQ(Rows[1].Last, 47);
+}
+
+// Red fills recorded on a page: their top and bottom edges.
+std::vector<std::pair<Single, Single>> RedFills(THtDocument& D, Integer Page) {
+  std::vector<std::pair<Single, Single>> out;
+  if (auto* p = dynamic_cast<THtPageMeta*>(D.Surface->GetPage(Page)))
+    for (Integer k = 0; k < p->Meta->Count(); ++k)
+      if (auto* r = dynamic_cast<THtMetaRectRec*>(p->Meta->GetRec(k)); r && r->Brush && (r->Brush->Color() & 0xFFFFFF) == 0xFF0000)
+        out.emplace_back(r->Y, r->Y + r->h);
+  return out;
+}
+
+// A cell spanning three rows whose last row is split over a page break shows
+// its background on the next page too, down to the end of that row there.
+TEST_F(TablePages, CellsSpanningIntoAPageArePaintedThere) {
+  String lines1, lines2;
+  for (Integer i = 0; i < 40; ++i) lines1 += u"one" + IntToStr(i) + u"<br>", lines2 += u"two" + IntToStr(i) + u"<br>";
+  auto d = Page(u"<table id=s><tr><td rowspan=3 style='background:#ff0000'>span</td><td>a0</td></tr><tr><td>" + lines1 +
+                u"</td></tr><tr><td>" + lines2 + u"</td></tr></table>");
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_TRUE(Rows[0].Split);
+  EXPECT_EQ(Rows[1].First, 2);
+  const auto first = RedFills(*d, 0), second = RedFills(*d, 1);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  // Page one: from the table's top to the page bottom; page two: the rest of
+  // the split row, at the top of the page.
+  EXPECT_GT(first[0].second - first[0].first, 900);
+  EXPECT_LT(second[0].first, 40);
+  EXPECT_GT(second[0].second - second[0].first, 100);
+  // Neither page shows the cell's rows only: no fill reaches past the page.
+  EXPECT_LE(first[0].second, d->PageHeightPixels);
 }
 
 // A cell's words keep their blanks however often the cell is laid out.

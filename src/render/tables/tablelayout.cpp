@@ -97,6 +97,11 @@ bool TTableRow::CalcLayout() {
   const Single tt = CollapsedEdges(t) && Row == 0 ? t->BorderTop : 0;
   const Integer lastCol = Integer(t->Columns->Count()) - 1;
   bool result = true, first = true, anyCell = false;
+  // Cells stand side by side: each finds the page as the row found it, not
+  // holding its left neighbours' lines.
+  THtDocument* doc = Document;
+  const bool pageHadContent = doc && doc->FPagingFlag;
+  bool pageGotContent = pageHadContent;
   for (THtNode* n : Children()) {
     if (!n->Is<TTableCell>()) continue;
     auto* c = static_cast<TTableCell*>(n);
@@ -122,7 +127,9 @@ bool TTableRow::CalcLayout() {
     c->InnerHeight = 0;
     if (!anyCell) result = false;
     anyCell = true;
+    if (doc) doc->FPagingFlag = pageHadContent;
     if (c->CalcLayout()) result = true;
+    if (doc) pageGotContent = pageGotContent || doc->FPagingFlag;
     const Single half = collapsed ? 0.5f : 1.0f;
     const Single d = Finite(c->InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
     const Integer rowSpan = c->RowSpan();
@@ -146,6 +153,7 @@ bool TTableRow::CalcLayout() {
         b->Flags.Include(trfHidden);
     PlaceBlock(c);
   }
+  if (doc) doc->FPagingFlag = pageGotContent;
   Single h = given ? std::max(css, ContentHeight) : ContentHeight;
   h = std::max(Single(MinHeight()), std::min(h, std::max(ContentHeight, Single(MaxHeight()))));
   if (GetUserHeight() != 0) h = std::max(h, Single(GetUserHeight()));
@@ -466,13 +474,14 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       next = i + 1;
       y += h + Single(VCellSpacing);
     }
-  FLastHeaderRow = next - 1;
+  if (HeaderRepeat) FLastHeaderRow = next - 1;
   if (HeaderRepeat)
     for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) DistributeRowSpanHeight(i);
   y = CaptionHeight;
   if (HeaderRepeat)
     for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) y += Height(Row(i));
-  HeaderFit = FLastHeaderRow >= lastHeader && FHeaderComplete;
+  // A header no longer repeated leaves the body the whole page.
+  HeaderFit = !HeaderRepeat || (FLastHeaderRow >= lastHeader && FHeaderComplete);
   const Integer lastBody = BodyCount() - 1;
   const auto placeBody = [&](Single Y) {
     FLastRow = std::max<Integer>(0, FFirstRow);
