@@ -132,6 +132,9 @@ class TTableElement : public TElement {
   void AdvanceBodyPage();
   // Paints the page's share of the table: DI2 at the content origin, DI outside.
   void DrawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI);
+  // The editor's marks where a row (AddRowMark) or column (AddColMark) would go
+  // in; DI2 at the content origin.
+  void DrawInsertionMarks(const THtDrawInfo& DI2);
   // Backgrounds and borders of cells from earlier pages spanning into this one.
   void DrawCarriedCells(const THtDrawInfo& DI2);
   // Borders of the row groups with rows among grid rows First .. Last, each one

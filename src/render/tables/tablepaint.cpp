@@ -238,7 +238,34 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   if (!layer) return;
   if (Flags.Contains(efHasBorder)) BelowCaption([&] { DrawBorder(DI); });
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  DrawInsertionMarks(d2);
   if (TOverflowData* o = OverflowData()) o->Updatepos();
+}
+
+void TTableElement::DrawInsertionMarks(const THtDrawInfo& DI2) {
+  const Cardinal color = Document->DesignerSelectionColor;
+  if ((color >> 24) == 0 || (AddRowMark < 0 && AddColMark < 0)) return;
+  THtCanvas* g = Document->Surface.get();
+  // A filled circle with a white plus sign on the point where a row or column
+  // would go in, and a thin bar along that boundary.
+  const auto mark = [&](Single X, Single Y, const TRectF& Bar) {
+    g->FillEllipse(g->GetBrush(color), X - 8, Y - 8, 16, 16);
+    g->DrawRectangle(g->GetPen(color, 1), Bar);
+    THtPen* white = g->GetPen(0xFFFFFFFF, 3);
+    g->DrawLine(white, X - 5, Y, X + 5, Y);
+    g->DrawLine(white, X, Y - 5, X, Y + 5);
+  };
+  if (AddRowMark >= 0 && RowCount > 0 && AddColMark < 0) {
+    const bool after = AddRowMark >= RowCount;
+    TTableRow* r = Row(after ? RowCount - 1 : AddRowMark);
+    const Single x = DI2.CX + r->OuterRect.Left;
+    const Single y = DI2.CY + (after ? r->OuterRect.Bottom : r->OuterRect.Top);
+    mark(x, y, TRectF{x, y - 1, x + CalcWidth(), y + 2});
+  }
+  if (AddColMark >= 0 && Columns) {
+    const Single x = DI2.CX + Columns->ColumnLeft(AddColMark, 1), y = DI2.CY - 8;
+    mark(x, y, TRectF{x - 1, y + 8, x + 2, y + 8 + CalcHeight()});
+  }
 }
 
 // ---- Rows and cells ------------------------------------------------------------------------------
