@@ -3,8 +3,8 @@
 // spacing; parsed and laid out at three widths, the column passes run after each,
 // and the grid's invariants checked (rows numbered in grid order, every shown
 // cell's first column inside the grid, the "col" columns and the spans of cells
-// followed by another covered, widths finite and not negative). On the
-// fixed-metrics canvas.
+// followed by another covered, widths finite and not negative), painted, and
+// paged on small pages with the page count bounded. On the fixed-metrics canvas.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "css/css_init.h"
+#include "draw/metacanvas.h"
 #include "render/document.h"
 #include "render/tables/tableelement.h"
 #include "tests/render/fixedcanvas.h"
@@ -68,7 +69,12 @@ std::string Markup(TReader& R) {
   for (int n = 0; R.More() && n < 400; ++n) {
     const uint8_t op = R.Byte();
     switch (op % 14) {
-      case 0: s += "<tr>"; break;
+      case 0:
+        // Rows that avoid breaks or are very tall try the paged pass.
+        s += op & 16 ? "<tr style='page-break-inside:avoid'>"
+             : op & 32 ? "<tr style='height:" + std::to_string(R.Byte() * 40) + "px'>"
+                       : "<tr>";
+        break;
       case 1: case 2: case 3:
         s += std::string(op & 16 ? "<th" : "<td") + " colspan='" + Span(R) + "'" + (op & 32 ? " rowspan='" + Span(R) + "'" : "") +
              Width(R) + ">" + std::string(op % 7, 'w') + " x";
@@ -92,7 +98,11 @@ std::string Markup(TReader& R) {
         break;
       case 11: s += "<caption>c</caption>"; break;
       case 12: s += "<tr style='display:none'><td>x</td></tr>"; break;
-      default: s += "<td>" + std::string(1 + op % 40, 'm') + "</td>"; break;
+      default:
+        s += "<td>" + std::string(1 + op % 40, 'm');
+        for (int k = op & 64 ? 5 * (op % 40) : 0; k > 0; --k) s += "<br>l";
+        s += "</td>";
+        break;
     }
   }
   return s + "</table>";
@@ -141,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string markup = Markup(r);
   if (getenv("TABLES_FUZZ_PRINT")) fprintf(stderr, "%s\n", markup.c_str());
   THtDocument doc(&TFixedCanvas::ClassInfo());
+  doc.DoubleBuffered = false;  // the fixed canvas has no bitmaps of its own
   try {
     doc.Parse(UTF8ToString("<!DOCTYPE html><html><body>" + markup + "</body></html>"));
     TBitmap target;
@@ -154,8 +165,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       // The rows laid out are painted, at the top and further down.
       for (const Single y : {0.0f, -200.0f}) doc.Draw(&target.Canvas(), vp, vp, 0, y, 0);
     }
+    // Paged on small pages, recorded with the fixed metrics: every page takes at
+    // least part of a row, so the pass ends with everything placed, long before
+    // its own page cap.
+    struct TFixedReference {
+      TFixedReference() { ReferenceCanvasClass = &TFixedCanvas::ClassInfo(); }
+      ~TFixedReference() { ReferenceCanvasClass = nullptr; }
+    } reference;
+    THtDocument paged(&THtMetaCanvas::ClassInfo());
+    paged.Parse(UTF8ToString("<!DOCTYPE html><html><body>" + markup + "</body></html>"));
+    paged.GeneratePagesForPrint(60, 60, false, 0);
+    Check(paged.Surface->PageCount() < 3000);
+    Check(paged.Flags.Contains(efCompletelyDrawn));
+    for (THtNode* n = &paged; n; n = n->NextNode())
+      if (n->Is<TTableElement>()) CheckTable(static_cast<TTableElement*>(n));
   } catch (const Exception& e) {
     // The only refusal a table makes.
+    if (e.Message() != u"Too many table columns") fprintf(stderr, "%s\n", ToUTF8(e.Message()).c_str());
     Check(e.Message() == u"Too many table columns");
   }
   return 0;

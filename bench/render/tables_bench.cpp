@@ -104,6 +104,8 @@ void BM_TableScreenDraw(benchmark::State& State) {
 }
 BENCHMARK(BM_TableScreenDraw)->Unit(benchmark::kMillisecond);
 
+// UpdateGrid over 200 to 20,000 rows of 12 cells: the cells per second show
+// where the grid outgrows the caches.
 void BM_UpdateGrid(benchmark::State& State) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
   TTableElement* t = FirstTable(*d);
@@ -111,7 +113,7 @@ void BM_UpdateGrid(benchmark::State& State) {
   State.counters["cells"] = double(State.range(0)) * 12;
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
-BENCHMARK(BM_UpdateGrid)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The first style pass of 10,000 and 20,000 rows written straight under the
 // table (the table makes a tbody and moves them under it: linear, so twice the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cairo_page.h"
+#include "render/tables/tableelement.h"
 #include "vcl/graphics.h"
 
 namespace {
@@ -59,6 +60,41 @@ TEST_F(TablePaint, CellBordersTakeTheTablesTopBorderColour) {
                  u"<table><tr><td></td></tr></table>");
   // The cell's left border, below the table's top border.
   EXPECT_EQ(Rgb(*b, 1, 12), 0xff0000u);
+}
+
+// The editor's insertion marks: a blue disc with a white plus sign on the
+// boundary where a row or a column would go in, and a bar along it.
+TEST_F(TablePaint, InsertionMarksOnRowAndColumnBoundaries) {
+  LayOut(u"body{margin:0} td{padding:0;width:40px;height:20px} table{border-spacing:0;margin:20px}",
+         u"<table><tr><td></td><td></td></tr><tr><td></td><td></td></tr></table>", 200, 120);
+  TTableElement* t = nullptr;
+  for (THtNode* n = Doc.get(); n && !t; n = n->NextNode()) t = dynamic_cast<TTableElement*>(n);
+  ASSERT_NE(t, nullptr);
+  Doc->DesignerSelectionColor = 0xFF0000FF;
+  const auto paint = [&] {
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf32bit);
+    b->SetSize(200, 120);
+    Doc->Draw(&b->Canvas(), TRect{0, 0, 200, 120});
+    return b;
+  };
+  // No mark: nothing but white round the boundary.
+  auto none = paint();
+  EXPECT_EQ(Rgb(*none, 24, 36), 0xffffffu);
+  // Row 1 starts at (20, 40): the disc is centred there, the bar runs right.
+  t->AddRowMark = 1;
+  auto row = paint();
+  EXPECT_EQ(Rgb(*row, 20, 40), 0xffffffu) << "the plus sign";
+  EXPECT_EQ(Rgb(*row, 24, 36), 0x0000ffu) << "the disc";
+  EXPECT_EQ(Rgb(*row, 70, 39) & 0xff, 0xffu) << "the bar";
+  EXPECT_LT(Rgb(*row, 70, 39) >> 16, 0x80u) << "the bar";
+  // Column 1 starts at x 60; its mark sits 8 px above the table.
+  t->AddRowMark = -1;
+  t->AddColMark = 1;
+  auto col = paint();
+  EXPECT_EQ(Rgb(*col, 60, 12), 0xffffffu) << "the plus sign";
+  EXPECT_EQ(Rgb(*col, 64, 8), 0x0000ffu) << "the disc";
+  EXPECT_EQ(Rgb(*col, 24, 36), 0xffffffu) << "no row mark";
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Paged output: the pages of a paging pass (size, orientation, first and last
 // text on each) and the PDF made of them.
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 #include "docprobe.h"
 #include "draw/metacanvas.h"
+#include "render/tables/tableelement.h"
 #include "rtl/streams.h"
 
 namespace {
@@ -26,8 +30,36 @@ std::string PageTexts(THtPage* P, bool Last) {
   return {};
 }
 
+// Per page, the rows each table placed there: read when the table is painted,
+// after the page's layout and before the table moves on to the next page.
+using TPageTables = std::map<Integer, std::string>;
+
+void WatchTables(THtDocument& D, TPageTables& Pages) {
+  std::vector<std::pair<Integer, TTableElement*>> seen;
+  D.BeforeElementDraw = [&D, &Pages, seen](TObject*, TElement* E) mutable {
+    auto* t = dynamic_cast<TTableElement*>(E);
+    if (!t || std::find(seen.begin(), seen.end(), std::make_pair(D.Page, t)) != seen.end()) return;
+    seen.emplace_back(D.Page, t);
+    const bool head = t->HeaderOnPage(), body = t->BodyOnPage();
+    std::string& o = Pages[D.Page];
+    if (!o.empty()) o += ", ";
+    o += "{\"id\": ";
+    JsonString(o, t->GetAttribute(u"id"));
+    o += ", \"header\": [";
+    if (head) o += std::to_string(t->FFirstHeaderRow) + ", " + std::to_string(std::min(t->FLastHeaderRow, t->HeaderCount() - 1));
+    o += "], \"body\": [";
+    if (body) o += std::to_string(t->FFirstRow) + ", " + std::to_string(std::min(t->FLastRow, t->BodyCount() - 1));
+    o += "], \"split\": ";
+    o += body && !t->FLastRowComplete ? "true" : "false";
+    o += "}";
+  };
+}
+
 int RunPages(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  TPageTables tables;
+  WatchTables(D, tables);
   PageDocument(D, O);
+  D.BeforeElementDraw = nullptr;
   THtCanvas* s = D.Surface.get();
   Out += "\"count\": " + std::to_string(s->PageCount()) + ", \"pages\": [";
   for (Integer i = 0; i < s->PageCount(); ++i) {
@@ -40,7 +72,7 @@ int RunPages(THtDocument& D, const TProbeOptions& O, std::string& Out) {
     JsonString(Out, PageTexts(p, false));
     Out += ", \"last\": ";
     JsonString(Out, PageTexts(p, true));
-    Out += "}";
+    Out += ", \"tables\": [" + tables[i] + "]}";
   }
   Out += "]";
   return 0;
@@ -61,5 +93,5 @@ int RunPdf(THtDocument& D, const TProbeOptions& O, std::string& Out) {
 
 }  // namespace
 
-VM_PROBE_COMMAND("pages", "[--page-width MM --page-height MM --fit 1]: per printed page its size, orientation and first and last text", RunPages);
+VM_PROBE_COMMAND("pages", "[--page-width MM --page-height MM --fit 1]: per printed page its size, orientation and first and last text, and the header and body rows (first, last) each table placed there, and whether its last row is split", RunPages);
 VM_PROBE_COMMAND("pdf", "--out FILE [--page-width MM --page-height MM]: the printed pages as a PDF file", RunPdf);

@@ -3,6 +3,7 @@
 // cell. Section and column elements stay plain elements found by tag.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,12 @@ class TTableElement : public TElement {
   void ShrinkRows(Integer First, Integer Last, Single Excess);
   bool KeepRowTogether(Integer Index);
 
+  // Paged output, between a page's layout and its painting: whether the page
+  // shows header rows (FFirstHeaderRow .. FLastHeaderRow) and body rows
+  // (FFirstRow .. FLastRow; the last split when FLastRowComplete is false).
+  bool HeaderOnPage() const { return HeaderRepeat && HeaderCount() > 0 && FLastHeaderRow >= FFirstHeaderRow; }
+  bool BodyOnPage() const { return BodyCount() > 0 && FLastRow >= std::max<Integer>(0, FFirstRow); }
+
   // ---- Painting -----------------------------------------------------------------------
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
   void DrawTable(TFlow* Flow, const THtDrawInfo& DI) override;
@@ -115,8 +122,24 @@ class TTableElement : public TElement {
 
  private:
   void DrawRows(const THtDrawInfo& DI, Integer Layer);
-  // Lays a row out at the top of the table's content and answers its result.
-  bool LayoutRow(TTableRow* ARow);
+  // Lays a row out at Y in the table's content and answers its result.
+  bool LayoutRow(TTableRow* ARow, Single Y = 0);
+  // Paged output: the header and body rows of the current page placed, split or
+  // left for the next; false when the whole table moves to the next page.
+  bool LayoutPage(Single CaptionHeight, bool HasContent);
+  // After a page is painted: where its header and body rows resume.
+  void AdvanceHeaderPage();
+  void AdvanceBodyPage();
+  // Paints the page's share of the table: DI2 at the content origin, DI outside.
+  void DrawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI);
+  // The editor's marks where a row (AddRowMark) or column (AddColMark) would go
+  // in; DI2 at the content origin.
+  void DrawInsertionMarks(const THtDrawInfo& DI2);
+  // Backgrounds and borders of cells from earlier pages spanning into this one.
+  void DrawCarriedCells(const THtDrawInfo& DI2);
+  // Borders of the row groups with rows among grid rows First .. Last, each one
+  // rectangle round its rows.
+  void DrawGroupBorders(const THtDrawInfo& DI, Integer Layer, Integer First, Integer Last);
   // The table's top edge moved down by the caption while F paints the box.
   template <class F>
   void BelowCaption(F Paint);
@@ -130,6 +153,7 @@ class TTableElement : public TElement {
   bool FixedLayout() const;
   bool CSSWidthGiven() const;
   std::shared_ptr<TCSSStyleSheet> FCellEdgeSheet;
+  bool FHeaderContinued = false;
   Integer FEdgeSheetPadding = -1, FEdgeSheetBorder = -1;
 };
 

@@ -44,6 +44,16 @@ void MoveTo(TElement* E, Single X, Single Y) {
   PlaceBlock(E);
 }
 
+// Content of E is left for a later page: E and its ancestors (and with Inside
+// every element under E) are no longer complete.
+void ClearCompleteDrawn(TElement* E, bool Inside) {
+  for (THtNode* n = E; n; n = n->Parent())
+    if (TStyledHTMLNode* s = AsStyledNode(n)) s->Flags.Exclude(efCompletelyDrawn);
+  if (Inside) ForEachElement(E, [](TElement* e) { e->Flags.Exclude(efCompletelyDrawn); });
+}
+
+bool AvoidsBreak(TElement* E) { return E && E->GetStyle() && E->GetStyle()->PageBreakInside() == pbAvoid; }
+
 
 }  // namespace
 
@@ -87,6 +97,11 @@ bool TTableRow::CalcLayout() {
   const Single tt = CollapsedEdges(t) && Row == 0 ? t->BorderTop : 0;
   const Integer lastCol = Integer(t->Columns->Count()) - 1;
   bool result = true, first = true, anyCell = false;
+  // Cells stand side by side: each finds the page as the row found it, not
+  // holding its left neighbours' lines.
+  THtDocument* doc = Document;
+  const bool pageHadContent = doc && doc->FPagingFlag;
+  bool pageGotContent = pageHadContent;
   for (THtNode* n : Children()) {
     if (!n->Is<TTableCell>()) continue;
     auto* c = static_cast<TTableCell*>(n);
@@ -112,7 +127,9 @@ bool TTableRow::CalcLayout() {
     c->InnerHeight = 0;
     if (!anyCell) result = false;
     anyCell = true;
+    if (doc) doc->FPagingFlag = pageHadContent;
     if (c->CalcLayout()) result = true;
+    if (doc) pageGotContent = pageGotContent || doc->FPagingFlag;
     const Single half = collapsed ? 0.5f : 1.0f;
     const Single d = Finite(c->InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
     const Integer rowSpan = c->RowSpan();
@@ -128,12 +145,15 @@ bool TTableRow::CalcLayout() {
         FRelativeHeight = c->GetStyle()->Height().Relative();
       }
     }
-    // The blanks after the first block of a cell show nothing.
-    if (TFlow* f = c->SelfFlow.get(); f && f->FirstBlock)
+    // The blanks after a cell's first box show nothing; the blanks between the
+    // words of its first text stay (hiding them would glue the words together
+    // on the next layout).
+    if (TFlow* f = c->SelfFlow.get(); f && f->FirstBlock && f->FirstBlock->E && !f->FirstBlock->E->IsText())
       for (THtLineBlock* b = f->FirstBlock->NextBlock; b && b->Flags.Contains(trfSpace); b = b->NextBlock)
         b->Flags.Include(trfHidden);
     PlaceBlock(c);
   }
+  if (doc) doc->FPagingFlag = pageGotContent;
   Single h = given ? std::max(css, ContentHeight) : ContentHeight;
   h = std::max(Single(MinHeight()), std::min(h, std::max(ContentHeight, Single(MaxHeight()))));
   if (GetUserHeight() != 0) h = std::max(h, Single(GetUserHeight()));
@@ -270,16 +290,19 @@ bool TTableElement::KeepRowTogether(Integer Index) {
 
 void TTableElement::BeforeCalcLayout() {
   TElement::BeforeCalcLayout();
+  // Painting records the first page the table shows on.
+  StartPage = -1;
   FFirstRow = 0;
   FPrevLastRow = -1;
   FFirstHeaderRow = 0;
   FPrevLastHeaderRow = -1;
   FLastHeaderRow = 0;
+  FHeaderComplete = true;
   HeaderRepeat = true;
 }
 
-bool TTableElement::LayoutRow(TTableRow* ARow) {
-  ARow->OuterRect = {0, 0, InnerWidth, 0};
+bool TTableElement::LayoutRow(TTableRow* ARow, Single Y) {
+  ARow->OuterRect = {0, Y, InnerWidth, Y};
   ARow->CalcRects();
   return ARow->CalcLayout();
 }
@@ -308,6 +331,10 @@ void FitSectionToRows(TElement* Section) {
 
 bool TTableElement::CalcLayout() {
   FFirstRow = std::max<Integer>(0, FFirstRow);
+  if (Document && Document->Paged) {
+    FFirstRow = std::max<Integer>(0, FPrevLastRow + 1);
+    FFirstHeaderRow = std::max<Integer>(0, FPrevLastHeaderRow + 1);
+  }
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return true;
   if (!Body || !Columns) return TElement::CalcLayout();
@@ -316,6 +343,7 @@ bool TTableElement::CalcLayout() {
   OuterRect.Right = OuterRect.Left + Finite(InnerWidth + InnerDeltaX() + OuterDeltaX());
   CalcRects();
   const Single savedW = Document ? Document->ContentWidth : 0, savedH = Document ? Document->ContentHeight : 0;
+  const bool hasContent = Document && Document->FPagingFlag;
   Single captionH = 0;
   if (Caption && TablePartDisplayed(Caption)) {
     Caption->OuterRect = {0, 0, InnerWidth, 0};
@@ -324,11 +352,17 @@ bool TTableElement::CalcLayout() {
     captionH = Height(Caption);
     PlaceBlock(Caption);
   }
-  bool result = true;
-  FLastRow = RowCount - 1;
-  for (Integer i = 0; i < HeaderCount(); ++i) LayoutRow(Row(i));
-  for (Integer i = FFirstRow; i < BodyCount(); ++i) LayoutRow(Row(HeaderCount() + i));
-  for (Integer i = 0; i < RowCount; ++i) DistributeRowSpanHeight(i);
+  const bool paged = Document && Document->Paged;
+  if (!paged) {
+    FLastRow = RowCount - 1;
+    for (Integer i = 0; i < HeaderCount(); ++i) LayoutRow(Row(i));
+    for (Integer i = FFirstRow; i < BodyCount(); ++i) LayoutRow(Row(HeaderCount() + i));
+    for (Integer i = 0; i < RowCount; ++i) DistributeRowSpanHeight(i);
+  } else if (!LayoutPage(captionH, hasContent)) {
+    Document->ContentWidth = savedW;
+    Document->ContentHeight = savedH;
+    return false;
+  }
   if (Document) {
     Document->ContentWidth = savedW;
     Document->ContentHeight = savedH;
@@ -354,6 +388,8 @@ bool TTableElement::CalcLayout() {
     c += Row(0)->MaxTopBorder / 2;
   for (Integer i = 0; i <= FLastRow; ++i) {
     if (i >= HeaderCount() && i - HeaderCount() < FFirstRow) continue;
+    // Header rows the page does not show take no room on it.
+    if (paged && i < HeaderCount() && (!HeaderRepeat || i < FFirstHeaderRow || i > FLastHeaderRow)) continue;
     TTableRow* r = Row(i);
     MoveTo(r, 0, c);
     r->CalcRects();
@@ -376,7 +412,9 @@ bool TTableElement::CalcLayout() {
     b->LogicalHeight = Height(this);
     b->Ascent = Height(this);
   }
+  if (paged && FLastRow < RowCount - 1) ClearCompleteDrawn(this, false);
   if (FCollapsed && HasBorder(this)) OuterRect.Right -= BorderRight / 2;
+  if (paged) FLastRow -= HeaderCount();
   FitSectionToRows(THead);
   for (Integer i = 0; i < TBodies->Count(); ++i) FitSectionToRows(TBodies->GetElement(i));
   FitSectionToRows(TFoot);
@@ -387,5 +425,161 @@ bool TTableElement::CalcLayout() {
     const bool marks = Document && (Document->Options.Contains(hoAddColMarks) || Document->Options.Contains(hoAddRowMarks));
     f->ContentRect = marks ? TRectF{-10, -10, w + 10, h + 10} : TRectF{0, 0, w, h};
   }
-  return result;
+  return true;
+}
+
+// ---- Pages -------------------------------------------------------------------------------------
+
+bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
+  THtDocument* doc = Document;
+  HeaderFit = true;
+  const bool fixed = InFixed();
+  // Page coordinates of the table's content top; rows sit at Y below it.
+  const Single t = Finite(GetRealTop() + OuterRect.Top + TopDelta());
+  const Single pageBottom = Finite(doc->PageBottom()), pageH = Finite(doc->PageHeightPixels);
+  const Single tb = HasBorder(this) ? BorderBottom : 0;
+  const auto complete = [this] { return Flags.Contains(efCompletelyDrawn); };
+  const auto lastSixth = [&](Single Y) { return t + Y >= pageBottom - pageH / 6; };
+  Single y = CaptionHeight;
+  FLastRowComplete = true;
+  FLastRow = std::max<Integer>(0, FFirstRow);
+  // A header row split on the last page goes on where it stopped.
+  FHeaderContinued = !FHeaderComplete;
+  FHeaderComplete = true;
+  const Integer header = HeaderCount(), lastHeader = header - 1;
+  // Header rows: Next is the row tried, the one after the last placed.
+  Integer next = FFirstHeaderRow;
+  if (HeaderRepeat)
+    for (Integer i = FFirstHeaderRow; i <= lastHeader; ++i) {
+      TTableRow* r = Row(i);
+      if (FFirstHeaderRow == 0 && !FHeaderContinued) r->BeforeCalcLayout();
+      LayoutRow(r, y);
+      const Single h = Height(r);
+      if (!complete() && !fixed) {
+        // The row overflows the page: it waits for the next page, or it is split.
+        if (!(KeepRowTogether(i) && HasContent && (lastSixth(y) || AvoidsBreak(r)))) {
+          next = i + 1;
+          FHeaderComplete = false;
+        }
+        break;
+      }
+      if (!fixed && t + y + h + tb > pageBottom) {
+        if (!KeepRowTogether(i)) {
+          r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - t - tb);
+          r->CalcRects();
+          next = i + 1;
+        }
+        break;
+      }
+      next = i + 1;
+      y += h + Single(VCellSpacing);
+    }
+  if (HeaderRepeat) FLastHeaderRow = next - 1;
+  if (HeaderRepeat)
+    for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) DistributeRowSpanHeight(i);
+  y = CaptionHeight;
+  if (HeaderRepeat)
+    for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) y += Height(Row(i));
+  // A header no longer repeated leaves the body the whole page.
+  HeaderFit = !HeaderRepeat || (FLastHeaderRow >= lastHeader && FHeaderComplete);
+  const Integer lastBody = BodyCount() - 1;
+  const auto placeBody = [&](Single Y) {
+    FLastRow = std::max<Integer>(0, FFirstRow);
+    while (FLastRow <= lastBody) {
+      TTableRow* r = Row(header + FLastRow);
+      LayoutRow(r, Y);
+      const Single h = Height(r);
+      if (!complete() && !fixed) {
+        if (KeepRowTogether(header + FLastRow) && (HasContent || FFirstRow < FLastRow) &&
+            (lastSixth(Y) || AvoidsBreak(r)))
+          break;  // the row moves whole to the next page
+        ++FLastRow;
+        FLastRowComplete = false;  // split: the rest starts the next page
+        break;
+      }
+      if (!fixed && t + Y + h + tb > pageBottom) {
+        if (!KeepRowTogether(header + FLastRow)) {
+          r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - t - (FCollapsed ? 0 : tb));
+          r->CalcRects();
+          ++FLastRow;
+        }
+        break;
+      }
+      ++FLastRow;
+      Y += h + Single(VCellSpacing);
+    }
+  };
+  if (HeaderFit) placeBody(y);
+  // A page the table starts alone on whose header leaves no room for a first
+  // row that avoids breaks (its cells then print nothing below the header): the
+  // header gives the row its room and is not repeated again, so that the row
+  // is ever placed.
+  const bool firstLeft = FLastRow == FFirstRow || (FLastRow == FFirstRow + 1 && !FLastRowComplete);
+  if (HeaderFit && firstLeft && !HasContent && HeaderRepeat && header > 0 && FFirstRow <= lastBody && !fixed &&
+      AvoidsBreak(Row(header + FFirstRow)) && KeepRowTogether(header + FFirstRow)) {
+    HeaderRepeat = false;
+    doc->FPagingFlag = false;
+    for (THtNode* n = this; n; n = n->Parent())
+      if (TStyledHTMLNode* st = AsStyledNode(n)) st->Flags.Include(efCompletelyDrawn);
+    ForEachElement(this, [](TElement* e) { e->Flags.Include(efCompletelyDrawn); });
+    FLastRowComplete = true;
+    placeBody(CaptionHeight);
+  }
+  --FLastRow;
+  // A table that avoids breaks inside moves whole to the next page, unless the
+  // page holds nothing yet: there it would never be placed.
+  if (AvoidsBreak(this) && FLastRow < lastBody && !fixed && HasContent) {
+    FLastRow = -1;
+    ClearCompleteDrawn(this, true);
+    FFirstRow = 0;
+    if (TFlow* f = SelfFlow.get()) f->FirstBlocktoPrint = f->LastBlocktoPrint = f->FirstBlock;
+    return false;
+  }
+  // A row group that avoids breaks starts the next page when its part here is
+  // not most of a page.
+  if (FFirstRow < FLastRow && FLastRow < lastBody) {
+    TTableRow* lr = Row(header + FLastRow);
+    TElement* g = lr->GetParent();
+    if (g && g != this && AvoidsBreak(g)) {
+      Integer first = FLastRow;
+      while (first > 0 && Row(header + first - 1)->GetParent() == g) --first;
+      if (FFirstRow < first && lr->OuterRect.Bottom - Row(header + first)->OuterRect.Top < 0.8f * pageH) {
+        FLastRow = first - 1;
+        FLastRowComplete = true;
+      }
+    }
+  }
+  // Every page the table starts alone on takes at least part of a row, header
+  // rows or not, so that paging ends.
+  if (FLastRow < FFirstRow && !HasContent && HeaderFit && FFirstRow <= lastBody) {
+    FLastRow = FFirstRow;
+    FLastRowComplete = complete();
+  }
+  if (FLastRow < lastBody) ClearCompleteDrawn(this, false);
+  // A later page that finds no room for a body row below the whole header
+  // shows no header again; a header still being split goes on.
+  if (FLastRow < 0 && !StartsOnCurrentPage() && FHeaderComplete) HeaderRepeat = false;
+  if (FLastRow < 0 && StartsOnCurrentPage() && Caption) Caption->BeforeCalcLayout();
+  for (Integer i = FFirstRow; i <= FLastRow; ++i) DistributeRowSpanHeight(header + i);
+  FLastRow += header;
+  return true;
+}
+
+void TTableElement::AdvanceHeaderPage() {
+  const Integer lastHeader = HeaderCount() - 1;
+  if (!HeaderRepeat || lastHeader < 0) return;
+  const bool lastShown = FLastHeaderRow >= lastHeader;
+  // A header that needed more than a page is not repeated.
+  if (!StartsOnCurrentPage() && (FFirstHeaderRow > 0 || FHeaderContinued) && lastShown && FHeaderComplete)
+    HeaderRepeat = false;
+  if (FHeaderComplete)
+    FFirstHeaderRow = HeaderRepeat && lastShown ? 0 : FLastHeaderRow + 1;
+  else
+    FFirstHeaderRow = FLastHeaderRow;
+  FPrevLastHeaderRow = std::max<Integer>(-1, FFirstHeaderRow - 1);
+}
+
+void TTableElement::AdvanceBodyPage() {
+  FFirstRow = FLastRowComplete ? FLastRow + 1 : FLastRow;
+  FPrevLastRow = std::max<Integer>(-1, FFirstRow - 1);
 }

@@ -2,6 +2,7 @@
 // cell background before any cell content, the rows, row-group borders drawn
 // round their rows, and the scroll bars of an overflowing table.
 #include <algorithm>
+#include <vector>
 
 #include "render/document.h"
 #include "render/flow.h"
@@ -93,44 +94,132 @@ void TTableElement::DrawRows(const THtDrawInfo& DI, Integer Layer) {
   }
   if (BodyCount() == 0) return;
   if (ownLayer) DrawRowBackgrounds(header, RowCount - 1, DI);
+  for (Integer i = 0; i < TBodies->Count(); ++i)
+    if (TElementStyle* gs = TBodies->GetElement(i)->GetStyle()) gs->CalculatedOpacity = s->CalculatedOpacity;
+  DrawGroupBorders(d, Layer, header, RowCount - 1);
+  for (Integer i = header; i < RowCount; ++i)
+    if (TTableRow* r = Row(i); TablePartDisplayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
+}
+
+void TTableElement::DrawGroupBorders(const THtDrawInfo& DI, Integer Layer, Integer First, Integer Last) {
   for (Integer i = 0; i < TBodies->Count(); ++i) {
     TElement* g = TBodies->GetElement(i);
     TElementStyle* gs = g->GetStyle();
-    if (!gs) continue;
-    gs->CalculatedOpacity = s->CalculatedOpacity;
-    if (gs->ZIndex != Layer || !g->Flags.Contains(efHasBorder) || gs->Visibility == cvHidden) continue;
+    if (!gs || gs->ZIndex != Layer || !g->Flags.Contains(efHasBorder) || gs->Visibility == cvHidden) continue;
     // One rectangle round the group's rows.
-    TElement *first = nullptr, *last = nullptr;
+    TTableRow *first = nullptr, *last = nullptr;
     for (THtNode* n : g->Children())
       if (n->Is<TTableRow>() && TablePartDisplayed(static_cast<TElement*>(n))) {
-        if (!first) first = static_cast<TElement*>(n);
-        last = static_cast<TElement*>(n);
+        if (!first) first = static_cast<TTableRow*>(n);
+        last = static_cast<TTableRow*>(n);
       }
-    if (!first) continue;
+    if (!first || first->Row > Last || last->Row < First) continue;
+    // Paged, the rectangle covers the group's rows placed on the page.
+    TTableRow* top = first->Row < First ? Row(First) : first;
+    TTableRow* bottom = last->Row > Last ? Row(Last) : last;
     const TRectF keep = g->OuterRect;
-    g->OuterRect = {first->OuterRect.Left, first->OuterRect.Top, first->OuterRect.Right, last->OuterRect.Bottom};
+    g->OuterRect = {top->OuterRect.Left, top->OuterRect.Top, top->OuterRect.Right, bottom->OuterRect.Bottom};
     g->CalcRects();
-    g->DrawBorder(d);
+    g->DrawBorder(DI);
     g->OuterRect = keep;
     g->CalcRects();
   }
-  for (Integer i = header; i < RowCount; ++i)
-    if (TTableRow* r = Row(i); TablePartDisplayed(r) && r->BoxInView(d.CX, d.CY)) r->Draw(FlowOf(r), d);
+}
+
+void TTableElement::DrawCarriedCells(const THtDrawInfo& DI2) {
+  const Integer header = HeaderCount(), first = header + FFirstRow;
+  if (FFirstRow <= 0 || first >= RowCount || !Columns) return;
+  TTableRow* fr = Row(first);
+  const Integer cols = Integer(Columns->Count());
+  std::vector<bool> own(size_t(std::max<Integer>(0, cols)), false);
+  for (THtNode* n : fr->Children())
+    if (n->Is<TTableCell>() && TablePartDisplayed(static_cast<TElement*>(n))) {
+      auto* c = static_cast<TTableCell*>(n);
+      for (Integer k = c->Col; k < std::min<Integer>(cols, c->Col + std::max<Integer>(1, c->ColSpan)); ++k)
+        own[size_t(k)] = true;
+    }
+  const Integer lastGrid = std::min(FLastRow + header, RowCount - 1);
+  for (Integer col = 0; col < cols; ++col) {
+    if (own[size_t(col)]) continue;
+    for (Integer ri = first - 1; ri >= header; --ri) {
+      TTableRow* r = Row(ri);
+      TTableCell* c = r->Cells(col);
+      if (!c) continue;
+      const Integer span = c->RowSpan();
+      // Only a cell still spanning down into the page's first row shows here.
+      if (span >= 2 && ri + span - 1 >= first && TablePartDisplayed(c) && c->GetStyle()->Visibility != cvHidden) {
+        const TRectF keepRow = r->OuterRect, keepCell = c->OuterRect;
+        r->OffsetRects(0, fr->OuterRect.Top - r->OuterRect.Top);
+        c->OuterRect.Bottom = Row(std::min(ri + span - 1, lastGrid))->OuterRect.Bottom - r->OuterRect.Top;
+        c->CalcRects();
+        THtDrawInfo d = DI2;
+        r->UpdateDrawInfo(d);
+        r->ContentToContainer(d.CX, d.CY, d.ACX, d.ACY);
+        THtDrawInfo dc = d;
+        c->UpdateDrawInfo(dc);
+        if (c->Flags.Contains(efHasBackground)) c->FillBackground(d);
+        if (c->Flags.Contains(efHasBorder)) c->DrawBorder(dc);
+        r->OffsetRects(0, keepRow.Top - r->OuterRect.Top);
+        c->OuterRect = keepCell;
+        c->CalcRects();
+        // Columns the cell covers are done with.
+        col = std::max(col, Integer(c->Col + std::max<Integer>(1, c->ColSpan) - 1));
+      }
+      break;
+    }
+  }
+}
+
+void TTableElement::DrawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI) {
+  TElementStyle* s = GetStyle();
+  const Integer header = HeaderCount();
+  const bool bodyOn = BodyOnPage(), headOn = HeaderOnPage();
+  // A header split over pages still paints its part and moves on.
+  if (!bodyOn && !headOn) return;
+  const bool layer = s->ZIndex == DI.ZIndex;
+  if (layer)
+    BelowCaption([&] {
+      if (s->Declared(cspBoxShadow) && !s->NoShadow()) {
+        TElementShadow shadow = s->BoxShadow();
+        if (!shadow.IsEmpty()) DrawBoxShadow(DI, shadow);
+      }
+      if (Flags.Contains(efHasBackground)) FillBackground(DI);
+      if (Flags.Contains(efHasBorder)) DrawBorder(DI);
+    });
+  if (GetCount() == 0) return;
+  EnsureSelfFlow();
+  FFirstRow = std::max<Integer>(0, FFirstRow);
+  THtDrawInfo d = DI2;
+  if (FFirstRow == 0 && Caption && TablePartDisplayed(Caption)) Caption->Draw(SelfFlow.get(), d);
+  if (headOn) {
+    if (layer) DrawRowBackgrounds(FFirstHeaderRow, header - 1, DI2);
+    for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, header - 1); ++i)
+      if (TTableRow* r = Row(i); TablePartDisplayed(r)) r->Draw(FlowOf(r), d);
+  }
+  AdvanceHeaderPage();
+  if (Body && bodyOn) {
+    const Integer first = header + FFirstRow, last = std::min(header + FLastRow, RowCount - 1);
+    if (layer) DrawCarriedCells(DI2);
+    if (layer) DrawRowBackgrounds(first, last, DI2);
+    for (Integer i = first; i <= last; ++i)
+      if (TTableRow* r = Row(i); TablePartDisplayed(r)) r->Draw(FlowOf(r), d);
+    DrawGroupBorders(d, DI.ZIndex, first, last);
+  }
+  AdvanceBodyPage();
 }
 
 void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   if (!Body || !s || !Document || !Document->Surface) return;
-  if (Document->Paged) {
-    // Pages of a table are painted row by row once paged layout places them.
-    DrawBlock(Flow, DI);
-    return;
-  }
-  if (!TableDisplay(this) && (Clips(s->OverflowX()) || Clips(s->OverflowY())) && BorderRect().Height() == 0) return;
+  if (!Document->Paged && !TableDisplay(this) && (Clips(s->OverflowX()) || Clips(s->OverflowY())) && BorderRect().Height() == 0) return;
   if ((Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) || s->CalculatedOpacity == 0) return;
   const bool layer = s->ZIndex == DI.ZIndex;
   THtDrawInfo d2 = DI;
   ContentToContainer(d2.CX, d2.CY, d2.ACX, d2.ACY);
+  if (Document->Paged) {
+    DrawPage(d2, DI);
+    return;
+  }
   if (layer && BoxInView(DI.CX, DI.CY))
     BelowCaption([&] {
       if (s->Declared(cspBoxShadow) && !s->NoShadow()) {
@@ -149,7 +238,34 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   if (!layer) return;
   if (Flags.Contains(efHasBorder)) BelowCaption([&] { DrawBorder(DI); });
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  DrawInsertionMarks(d2);
   if (TOverflowData* o = OverflowData()) o->Updatepos();
+}
+
+void TTableElement::DrawInsertionMarks(const THtDrawInfo& DI2) {
+  const Cardinal color = Document->DesignerSelectionColor;
+  if ((color >> 24) == 0 || (AddRowMark < 0 && AddColMark < 0)) return;
+  THtCanvas* g = Document->Surface.get();
+  // A filled circle with a white plus sign on the point where a row or column
+  // would go in, and a thin bar along that boundary.
+  const auto mark = [&](Single X, Single Y, const TRectF& Bar) {
+    g->FillEllipse(g->GetBrush(color), X - 8, Y - 8, 16, 16);
+    g->DrawRectangle(g->GetPen(color, 1), Bar);
+    THtPen* white = g->GetPen(0xFFFFFFFF, 3);
+    g->DrawLine(white, X - 5, Y, X + 5, Y);
+    g->DrawLine(white, X, Y - 5, X, Y + 5);
+  };
+  if (AddRowMark >= 0 && RowCount > 0 && AddColMark < 0) {
+    const bool after = AddRowMark >= RowCount;
+    TTableRow* r = Row(after ? RowCount - 1 : AddRowMark);
+    const Single x = DI2.CX + r->OuterRect.Left;
+    const Single y = DI2.CY + (after ? r->OuterRect.Bottom : r->OuterRect.Top);
+    mark(x, y, TRectF{x, y - 1, x + CalcWidth(), y + 2});
+  }
+  if (AddColMark >= 0 && Columns) {
+    const Single x = DI2.CX + Columns->ColumnLeft(AddColMark, 1), y = DI2.CY - 8;
+    mark(x, y, TRectF{x - 1, y + 8, x + 2, y + 8 + CalcHeight()});
+  }
 }
 
 // ---- Rows and cells ------------------------------------------------------------------------------

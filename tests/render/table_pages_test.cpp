@@ -1,0 +1,241 @@
+// Tables across pages, through the paging pass on the Cairo back end's print
+// canvas: the rows each page shows against chromium's PDF of the same page
+// (tests/fixtures/render/table_pages.txt from tools/golden/table_pages.py), a
+// row taller than a page split and continued, the header repeated, break
+// avoidance, and bad tables that must still end with every row printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/canvasdx.h"
+#include "backends/metacanvasdx.h"
+#include "cairo_page.h"
+#include "draw/metalist.h"
+#include "render/document.h"
+#include "render/tables/tableelement.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+// What one page shows of one table: body rows First .. Last (-1 for none),
+// whether the header is there and the last row split.
+struct TTablePageRows {
+  Integer Page;
+  std::string Id;
+  Integer First = -1, Last = -1;
+  bool Header = false, Split = false;
+};
+
+class TablePages : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeCairoPage(); }
+  static void TearDownTestSuite() { FinalizeBackends(); }
+
+  // Html paged on A4 with 15 px margins; the rows of every table per page.
+  std::unique_ptr<THtDocument> Page(const String& Html, const String& Css = String()) {
+    auto d = std::make_unique<THtDocument>(THtCanvasDX::ClassInfo().PrintCanvasClass());
+    d->Styles->Parse(u"body{margin:0;font:14px 'DejaVu Sans'} p{margin:0} " + Css);
+    d->Parse(Html);
+    Rows.clear();
+    THtDocument* doc = d.get();
+    // Read when the table paints, after the page's layout and before the table
+    // moves on.
+    d->BeforeElementDraw = [this, doc](TObject*, TElement* E) {
+      auto* t = dynamic_cast<TTableElement*>(E);
+      if (!t) return;
+      for (const TTablePageRows& r : Rows)
+        if (r.Page == doc->Page && r.Id == ToUTF8(t->GetAttribute(u"id"))) return;
+      TTablePageRows r{doc->Page, ToUTF8(t->GetAttribute(u"id"))};
+      if (t->BodyOnPage()) {
+        r.First = t->FFirstRow;
+        r.Last = std::min(t->FLastRow, t->BodyCount() - 1);
+        r.Split = !t->FLastRowComplete;
+      }
+      r.Header = t->HeaderOnPage();
+      if (r.First >= 0 || r.Header) Rows.push_back(r);
+    };
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    d->BeforeElementDraw = nullptr;
+    return d;
+  }
+  // The recorded strings of every page, joined by blanks.
+  static std::string AllText(THtDocument& D) {
+    std::string out;
+    for (Integer i = 0; i < D.Surface->PageCount(); ++i)
+      if (auto* p = dynamic_cast<THtPageMeta*>(D.Surface->GetPage(i)))
+        for (Integer k = 0; k < p->Meta->Count(); ++k)
+          if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(k))) out += ToUTF8(t->Text) + ' ';
+    return out;
+  }
+  // Each of Words once in Text, in order.
+  static void ExpectEachOnceInOrder(const std::string& Text, const std::vector<std::string>& Words) {
+    size_t at = 0;
+    for (const std::string& w : Words) {
+      const size_t f = Text.find(w + ' ', at);
+      ASSERT_NE(f, std::string::npos) << w;
+      EXPECT_EQ(Text.find(w + ' ', f + 1), std::string::npos) << w;
+      at = f + w.size();
+    }
+  }
+  static String RowsOf(const char16_t* Prefix, Integer N, const char16_t* Extra = u"") {
+    String h;
+    for (Integer i = 0; i < N; ++i) h += u"<tr><td>" + String(Prefix) + IntToStr(i) + String(Extra) + u"</td></tr>";
+    return h;
+  }
+  std::vector<TTablePageRows> Rows;
+};
+
+TEST_F(TablePages, RowsPerPageAsChromium) {
+  auto d = Page(UTF8ToString(ReadFileBytes("tests/fixtures/render/table_pages.html")));
+  std::istringstream in(ReadFileBytes("tests/fixtures/render/table_pages.txt"));
+  std::vector<TTablePageRows> want;
+  for (TTablePageRows r; in >> r.Page >> r.Id >> r.First >> r.Last >> r.Header;) want.push_back(r);
+  ASSERT_GT(want.size(), 10u);
+  EXPECT_EQ(d->Surface->PageCount(), want.back().Page + 1);
+  ASSERT_EQ(Rows.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(want[i].Page) + " " + want[i].Id);
+    EXPECT_EQ(Rows[i].Page, want[i].Page);
+    EXPECT_EQ(Rows[i].Id, want[i].Id);
+    EXPECT_NEAR(Rows[i].First, want[i].First, 1);
+    EXPECT_NEAR(Rows[i].Last, want[i].Last, 1);
+    EXPECT_EQ(Rows[i].Header, want[i].Header);
+  }
+  // The row taller than a page is split on every page but its last.
+  std::vector<bool> split;
+  for (const TTablePageRows& r : Rows)
+    if (r.Id == "t3") split.push_back(r.Split);
+  EXPECT_EQ(split, (std::vector<bool>{true, true, false}));
+  // Every line of it once, in order; every row of the long table once.
+  const std::string all = AllText(*d);
+  std::vector<std::string> lines, ends;
+  for (Integer i = 0; i < 90; ++i) lines.push_back("t3r0 line " + std::to_string(i));
+  ExpectEachOnceInOrder(all, lines);
+  for (Integer i = 0; i < 300; ++i) ends.push_back("t1r" + std::to_string(i) + " end");
+  ExpectEachOnceInOrder(all, ends);
+}
+
+// What a table may ask of the pass: every page takes part of a row, so the pass
+// ends with every row printed once and what follows the table printed too.
+TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
+  String lines;
+  for (Integer i = 0; i < 80; ++i) lines += u"line<br>";
+  struct TCase {
+    const char* What;
+    String Html, Css;
+    const char* Prefix;
+    Integer Rows;
+  } cases[] = {
+      {"an avoid table taller than a page on an empty page",
+       u"<table style='page-break-inside:avoid'>" + RowsOf(u"r", 120) + u"</table>", u"", "r", 120},
+      {"an avoid table taller than a page after content",
+       u"<p>before</p><table style='page-break-inside:avoid'>" + RowsOf(u"r", 120) + u"</table>", u"", "r", 120},
+      {"avoid on every row and group", u"<table><tbody>" + RowsOf(u"r", 150) + u"</tbody></table>",
+       u"tr,tbody{page-break-inside:avoid}", "r", 150},
+      {"a header taller than a page", u"<table><thead><tr><th>" + lines + lines + u"</th></tr></thead>" +
+                                          RowsOf(u"r", 60) + u"</table>",
+       u"", "r", 60},
+      {"a header row of two cells avoiding breaks, taller than a page",
+       u"<table><thead><tr style='page-break-inside:avoid'><th>" + lines + lines + u"</th><th>" + lines + lines +
+           u"</th></tr></thead>" + RowsOf(u"r", 20) + u"</table>",
+       u"", "r", 20},
+      {"a header and an avoid row that fit no page together",
+       u"<table><thead><tr><th>" + lines.substr(0, 8 * 50) + u"</th></tr></thead><tr style='page-break-inside:avoid'><td>" +
+           lines.substr(0, 8 * 40) +
+           u"</td></tr>" + RowsOf(u"s", 3) + u"</table>",
+       u"", "s", 3},
+      {"rows of huge, zero and negative heights",
+       u"<table><tr style='height:5000px'><td>r0</td></tr><tr style='height:0'><td>r1</td></tr>"
+       u"<tr style='height:-40px'><td>r2</td></tr><tr style='height:1e9px'><td>r3</td></tr></table>",
+       u"", "r", 4},
+      {"a row span over the whole table", u"<table><tr><td rowspan=400>span</td><td>r0</td></tr>" +
+                                              RowsOf(u"q", 200) + u"</table>",
+       u"", "q", 200},
+  };
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto d = Page(u"<p>start</p>" + c.Html + u"<p>after</p>", c.Css);
+    EXPECT_LE(d->Surface->PageCount(), 60);
+    EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+    const std::string all = AllText(*d);
+    std::vector<std::string> words;
+    for (Integer i = 0; i < c.Rows; ++i) words.push_back(c.Prefix + std::to_string(i));
+    words.push_back("after");
+    ExpectEachOnceInOrder(all, words);
+  }
+}
+
+TEST_F(TablePages, BreakAvoidanceMovesTablesAndGroups) {
+  // 40 lines of text leave less than the table needs: it starts the next page.
+  String before;
+  for (Integer i = 0; i < 40; ++i) before += u"<p>text</p>";
+  Page(before + u"<table id=a style='page-break-inside:avoid'>" + RowsOf(u"r", 30) + u"</table>");
+  ASSERT_EQ(Rows.size(), 1u);
+  EXPECT_EQ(Rows[0].Page, 1);
+  EXPECT_EQ(Rows[0].First, 0);
+  EXPECT_EQ(Rows[0].Last, 29);
+  // A group that avoids breaks starts the next page when its part here is short.
+  Page(u"<table id=b><tbody>" + RowsOf(u"r", 38) + u"</tbody><tbody style='page-break-inside:avoid'>" +
+       RowsOf(u"g", 10) + u"</tbody></table>");
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_EQ(Rows[0].Last, 37);
+  EXPECT_EQ(Rows[1].First, 38);
+  EXPECT_EQ(Rows[1].Last, 47);
+}
+
+// Red fills recorded on a page: their top and bottom edges.
+std::vector<std::pair<Single, Single>> RedFills(THtDocument& D, Integer Page) {
+  std::vector<std::pair<Single, Single>> out;
+  if (auto* p = dynamic_cast<THtPageMeta*>(D.Surface->GetPage(Page)))
+    for (Integer k = 0; k < p->Meta->Count(); ++k)
+      if (auto* r = dynamic_cast<THtMetaRectRec*>(p->Meta->GetRec(k)); r && r->Brush && (r->Brush->Color() & 0xFFFFFF) == 0xFF0000)
+        out.emplace_back(r->Y, r->Y + r->h);
+  return out;
+}
+
+// A cell spanning three rows whose last row is split over a page break shows
+// its background on the next page too, down to the end of that row there.
+TEST_F(TablePages, CellsSpanningIntoAPageArePaintedThere) {
+  String lines1, lines2;
+  for (Integer i = 0; i < 40; ++i) lines1 += u"one" + IntToStr(i) + u"<br>", lines2 += u"two" + IntToStr(i) + u"<br>";
+  auto d = Page(u"<table id=s><tr><td rowspan=3 style='background:#ff0000'>span</td><td>a0</td></tr><tr><td>" + lines1 +
+                u"</td></tr><tr><td>" + lines2 + u"</td></tr></table>");
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_TRUE(Rows[0].Split);
+  EXPECT_EQ(Rows[1].First, 2);
+  const auto first = RedFills(*d, 0), second = RedFills(*d, 1);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  // Page one: from the table's top to the page bottom; page two: the rest of
+  // the split row, at the top of the page.
+  EXPECT_GT(first[0].second - first[0].first, 900);
+  EXPECT_LT(second[0].first, 40);
+  EXPECT_GT(second[0].second - second[0].first, 100);
+  // Neither page shows the cell's rows only: no fill reaches past the page.
+  EXPECT_LE(first[0].second, d->PageHeightPixels);
+}
+
+// A cell's words keep their blanks however often the cell is laid out.
+TEST_F(TablePages, CellsLaidOutAgainKeepTheirBlanks) {
+  auto d = std::make_unique<THtDocument>(THtCanvasDX::ClassInfo().PrintCanvasClass());
+  d->Styles->Parse(u"body{margin:0;font:14px 'DejaVu Sans'}");
+  d->Parse(u"<table><tr><td>aa bb</td></tr></table>");
+  const auto lastLeft = [&] {
+    for (THtNode* n = d.get(); n; n = n->NextNode())
+      if (auto* c = dynamic_cast<TTableCell*>(n)) return c->SelfFlow->LastBlock->Left;
+    return Single(-1);
+  };
+  d->CalcSize(800, 600);
+  const Single x = lastLeft();
+  EXPECT_GT(x, 20);
+  d->CalcSize(700, 600);
+  d->CalcSize(800, 600);
+  EXPECT_EQ(lastLeft(), x);
+}
+
+}  // namespace
