@@ -129,7 +129,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
     return;
   }
-  if (!Flags.Contains(efSpellChecked)) CheckSpelling();
+  if (!Flags.Contains(efSpellChecked)) Document->QueueSpellCheck(this);
   const TRectF in = InnerRect();
   f->PaintX = DI.CX + in.Left;
   f->PaintY = DI.CY + in.Top + VDelta;
