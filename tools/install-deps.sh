@@ -13,7 +13,8 @@ test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberat
   python3 openssl  # the HTTP tests' local servers and their certificates
   shared-mime-info iso-codes fontconfig-config  # real XML and JSON files
   adwaita-icon-theme  # PNG icons the image decoders are checked on
-  debian-reference-en)  # pages and sheet the element styles are checked on
+  debian-reference-en  # pages and sheet the element styles are checked on
+  libhunspell-dev hunspell-en-us)  # the spell check against a real dictionary
 run_pkgs=(ca-certificates)
 
 want=("${build_pkgs[@]}")

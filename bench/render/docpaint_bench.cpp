@@ -2,6 +2,10 @@
 // screen of GPL-3 text (DejaVu Sans 16 px) through the document's Draw, beside the
 // same words drawn straight with Cairo at the places layout gave them; a repaint
 // after scrolling by one line; and the first screen of a debian-reference chapter.
+// Spell checking: the same screen painted with every word offered to a handler
+// that accepts it, and all of GPL-3 checked through libhunspell (en_US) beside
+// the dictionary alone on the same words (bench/render/spell_hunspell.sh times
+// `hunspell -l` on the same text).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -19,6 +23,9 @@
 #include "rtl/codepages.h"
 #include "vcl/graphics.h"
 #include "benchpages.h"
+#if VM_HAVE_HUNSPELL
+#include <hunspell/hunspell.h>
+#endif
 
 namespace {
 
@@ -142,5 +149,82 @@ void BM_DebianReferenceScreen(benchmark::State& state) {
   for (auto _ : state) d->Draw(&b->Canvas(), all, all, 0, 0, 0);
 }
 BENCHMARK(BM_DebianReferenceScreen)->Unit(benchmark::kMillisecond);
+
+// Forgets that the words were offered, so the next paint offers them again.
+Integer ForgetSpellChecks(THtDocument* D) {
+  Integer n = 0;
+  for (THtNode* x = D; x; x = x->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(x)) {
+      e->Flags.Exclude(efSpellChecked);
+      ++n;
+    }
+  return n;
+}
+
+// BM_GplScreenDraw with every word of the screen offered to a handler that
+// accepts it.
+void BM_GplScreenDrawSpellAcceptAll(benchmark::State& state) {
+  auto d = LaidOut(GplPage(), GplCss);
+  auto b = Target();
+  const TRect all{0, 0, W, H};
+  Integer offered = 0;
+  d->SpellChecking = true;
+  d->OnSpellCheck = [&](TElement*, const String&) { return ++offered > 0; };
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetSpellChecks(d.get());
+    state.ResumeTiming();
+    d->Draw(&b->Canvas(), all, all, 0, 0, 0);
+  }
+  state.counters["words_per_paint"] = double(offered) / double(state.iterations());
+}
+BENCHMARK(BM_GplScreenDrawSpellAcceptAll)->Unit(benchmark::kMillisecond);
+
+#if VM_HAVE_HUNSPELL
+struct THunspell {
+  Hunhandle* H = Hunspell_create("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
+  ~THunspell() { Hunspell_destroy(H); }
+};
+
+// Every element of GPL-3 offers its words to a handler over libhunspell.
+void BM_GplCheckSpellingHunspell(benchmark::State& state) {
+  THunspell dict;
+  auto d = LaidOut(GplPage(), GplCss);
+  Integer offered = 0, rejected = 0;
+  d->SpellChecking = true;
+  d->OnSpellCheck = [&](TElement*, const String& Word) {
+    ++offered;
+    const bool ok = Hunspell_spell(dict.H, ToUTF8(Word).c_str()) != 0;
+    rejected += !ok;
+    return ok;
+  };
+  std::vector<TElement*> flows;
+  for (THtNode* x = d.get(); x; x = x->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(x); e && e->SelfFlow) flows.push_back(e);
+  for (auto _ : state)
+    for (TElement* e : flows) e->CheckSpelling();
+  state.counters["words"] = double(offered) / double(state.iterations());
+  state.counters["rejected"] = double(rejected) / double(state.iterations());
+}
+BENCHMARK(BM_GplCheckSpellingHunspell)->Unit(benchmark::kMillisecond);
+
+// The dictionary alone on the same words: the floor of the check above.
+void BM_GplHunspellWordsAlone(benchmark::State& state) {
+  THunspell dict;
+  auto d = LaidOut(GplPage(), GplCss);
+  std::vector<std::string> words;
+  d->SpellChecking = true;
+  d->OnSpellCheck = [&](TElement*, const String& Word) {
+    words.push_back(ToUTF8(Word));
+    return true;
+  };
+  for (THtNode* x = d.get(); x; x = x->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(x); e && e->SelfFlow) e->CheckSpelling();
+  for (auto _ : state)
+    for (const std::string& w : words) benchmark::DoNotOptimize(Hunspell_spell(dict.H, w.c_str()));
+  state.counters["words"] = double(words.size());
+}
+BENCHMARK(BM_GplHunspellWordsAlone)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -230,6 +230,26 @@ void THtDocument::DoPaint() {
     end.Done = true;
     G->EndScene();
   }
+  // New marks show at once: the view is painted again unless the handler
+  // changed the document or pages are being printed (then they wait for the
+  // next paint).
+  if (RunSpellChecks() && !FSpellRepaint) {
+    if (NeedRecalc || Changed || Paged) {
+      NeedRepaint = true;
+    } else {
+      FSpellRepaint = true;
+      fCacheReady = false;
+      FDocOffsetX = offX;
+      FDocOffsetY = offY;
+      struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+      } reset{FSpellRepaint};
+      G->SetScaleFactor(scale);
+      DoPaint();
+      return;
+    }
+  }
   fCacheReady = true;
   if (buffered) {
     B->DrawOnCanvas(Scene.Canvas, RectToRectF(Scene.ClipRect), 255, Transparent);
@@ -265,6 +285,10 @@ void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {
   ASurface->MatrixTransform(&m, false);
   ASurface->SetClipRect(AScene.ClipRect);
   TElement::Draw(FRootFlow.get(), THtDrawInfo{});
+  if (RunSpellChecks() && !NeedRecalc && !Changed && !Paged) {
+    ClearSurfaceBackground(ASurface);
+    TElement::Draw(FRootFlow.get(), THtDrawInfo{});
+  }
 }
 
 // ---- Selection ---------------------------------------------------------------------------------

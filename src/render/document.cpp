@@ -208,6 +208,8 @@ void THtDocument::ElementDestroyed(TElement* E) {
   std::erase(FRunningElements, E);
   std::erase(FFootNotes, E);
   std::erase(FDragOverElements, E);
+  FSpellQueued.erase(E);
+  if (FSpellElement == E) FSpellElement = nullptr;
   // 5, 6.
   DeleteElementAnimations(E);
   if (OnElementDeleted) OnElementDeleted(this, E);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "core/elementclasses.h"
@@ -484,6 +485,15 @@ class THtDocument : public TElement {
   // The next number of the document-order counter.
   Int64 GenIndex() { return ++FIndexCounter; }
   virtual void ElementDestroyed(TElement* E);
+  // Painting only queues an element's words; they are offered to OnSpellCheck
+  // once the element walk is over, since a handler may change the tree.
+  void QueueSpellCheck(TElement* E);
+  // Offers the queued words; answers whether a mark changed.
+  bool RunSpellChecks();
+  std::vector<TElement*> FSpellQueue;
+  std::unordered_set<const TElement*> FSpellQueued;
+  TElement* FSpellElement = nullptr;  // whose words are being offered; nulled when it is freed
+  bool FSpellRepaint = false;
   // The document owns Item from now on.
   virtual void AddAnimation(TAbstractAnimation* Item);
   // Every animation of E but AExcept goes; its transitions stop running.

@@ -9,7 +9,12 @@ VM_IMPLEMENT_CLASS(THtLineBlock)
 VM_IMPLEMENT_CLASS(THtLineBlocks)
 VM_IMPLEMENT_CLASS(TFlow)
 
-bool THtLineBlock::Vertical() const { return E && E->Flags.Contains(efVertical); }
+// Blocks are read turned in the flow of a vertical box; a vertical box's own
+// block in an upright flow is not.
+bool THtLineBlock::Vertical() const {
+  const TStyledHTMLNode* c = E ? E->Container : nullptr;
+  return c && c != E && c->Flags.Contains(efVertical);
+}
 
 TRectF THtLineBlock::R() const {
   if (Vertical()) return {Top, Left, Top + LogicalHeight, Left + LogicalWidth};

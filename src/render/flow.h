@@ -302,6 +302,11 @@ class TFlow : public TObject {
   // (stops from tab-stops, else every tab-interval); LastBox bounds the content
   // a right or centre stop measures.
   Single CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X);
+  // Turns the lines of a vertical owner, laid out as horizontal lines along its
+  // height: the blocks keep line coordinates (THtLineBlock::R reads them turned),
+  // right-to-left modes mirror the lines' order, atomic boxes move to where their
+  // block is read, and the owner's inline and block sizes are exchanged.
+  void ApplyWritingMode(TCSSWritingMode Mode);
   // Widens the tab block B on the current line so that what follows starts at its
   // stop (render/flowlayout.cpp).
   void TabToStop(THtLineBlock* B, Single& LastTabEnd);

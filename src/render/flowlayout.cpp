@@ -509,6 +509,25 @@ bool ForcedBreak(TElement* E, bool After) {
 
 }  // namespace
 
+namespace {
+
+// The line length of a vertical box: its height when known, else the viewport's.
+Single VerticalLineLength(TElement* E) {
+  if (E->SizeFlags & sfHeightKnown) return E->InnerHeight;
+  THtDocument* d = E->Document;
+  return d && d->InnerHeight > 0 ? d->InnerHeight : E->InnerHeight;
+}
+
+// The writing mode of the nearest element that declares one (vertical-rl when
+// only the flag was inherited from a box without a style).
+TCSSWritingMode DeclaredWritingMode(TElement* E) {
+  for (TElement* x = E; x; x = x->GetParent())
+    if (const TElementStyle* s = x->GetStyle(); s && s->Declared(cspWritingMode)) return s->WritingMode();
+  return wmVerticalRL;
+}
+
+}  // namespace
+
 bool TFlow::CalcLines() {
   InvalidatePaintBounds(Owner);
   bool result = false;
@@ -525,7 +544,10 @@ bool TFlow::CalcLines() {
              !b->Flags.Contains(trfBlank);
     if (!text) return CalcFlexLines();
   }
-  const Single inner = owner ? std::max<Single>(0, Finite(owner->InnerWidth)) : 0;
+  // A vertical owner lays its lines out upright along its height and turns them
+  // after (ApplyWritingMode).
+  const bool vertical = owner && !owner->IsText() && owner->Flags.Contains(efVertical);
+  const Single inner = owner ? std::max<Single>(0, Finite(vertical ? VerticalLineLength(owner) : owner->InnerWidth)) : 0;
   const Single fullSpace = RoundEven(inner);
   FCurrentX = Single(TextIndent);
   FCurrentY = Single(StartY);
@@ -921,6 +943,7 @@ bool TFlow::CalcLines() {
   if (TBlockFloats* m = floatMap(); m && owner->IsBlockContainer())
     FContentHeight = std::max({FContentHeight, Finite(m->Left->ClearTop()), Finite(m->Right->ClearTop())});
   FLinesOpen = false;
+  if (vertical) ApplyWritingMode(DeclaredWritingMode(owner));
   return result;
 }
 
@@ -1063,6 +1086,9 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   B->Left = left;
   B->Top = top;
   if (e->CalcLayout()) result = true;
+  // A vertical box learns its width from its lines.
+  if (e->Flags.Contains(efVertical) && owner && !owner->Flags.Contains(efVertical))
+    w = e->OuterRect.Right - e->OuterRect.Left;
   // A top margin that changed by collapsing with the child's own first child
   // collapses with the sibling above, or through this owner, as well.
   if (const Single grown = e->MarginTop; grown != mt && !cleared) {

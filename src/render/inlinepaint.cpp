@@ -17,13 +17,13 @@ TRectF ShiftedRect(const TRectF& R, Single X, Single Y) { return {R.Left + X, R.
 bool TextBlock(const THtLineBlock* B) { return B->E && B->E->IsText(); }
 
 // Plain text whose words can be drawn as one string: no per-character marks
-// (selection, search highlight, spelling), no shadow, no stretched or spaced
+// (selection, search highlight; a word marked misspelt is drawn alone), no shadow, no stretched or spaced
 // blanks, left to right and horizontal.
 bool MergesWords(TTextElement* T, const THtLineBlock* First) {
   TElementStyle* s = T->GetStyle();
   THtDocument* d = T->Document;
   return s && d && T->Font && s->NoTextShadow() && !T->TextFlags.Contains(tfInSelection) &&
-         d->HighlightText.empty() && !d->SpellChecking && First->Bidi != bdRTL && !First->Vertical() &&
+         d->HighlightText.empty() && !First->Flags.Contains(trfSpellIncorrect) && First->Bidi != bdRTL && !First->Vertical() &&
          !First->Flags.Contains(trfTab) && s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
          !s->Declared(cspLetterSpacing);
 }
@@ -74,6 +74,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
     }
     // A word starts where the last ended and stands on the same baseline.
     if (n->LogicalWidth < 0 || n->Bidi == bdRTL || n->Flags.Contains(trfTab) || n->Flags.Contains(trfLineBreak) ||
+        n->Flags.Contains(trfSpellIncorrect) ||
         (e == last->E && n->Start != last->Start + last->Count) ||
         std::abs(n->Left - (last->Left + last->LogicalWidth)) > 0.01f || n->Top != B->Top || n->Ascent != B->Ascent)
       break;
@@ -129,7 +130,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
     return;
   }
-  if (!Flags.Contains(efSpellChecked)) CheckSpelling();
+  if (!Flags.Contains(efSpellChecked)) Document->QueueSpellCheck(this);
   const TRectF in = InnerRect();
   f->PaintX = DI.CX + in.Left;
   f->PaintY = DI.CY + in.Top + VDelta;

@@ -103,8 +103,10 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
         }
         lastContainer = c;
       }
-      const bool hit = origin.CX + b->Left <= p.X && p.X < origin.CX + b->X() + b->XSize() &&
-                       origin.CY + b->Top <= p.Y && p.Y < origin.CY + b->Y() + b->YSize();
+      // The block's box as painting reads it (turned in a vertical flow).
+      const TRectF r = b->R();
+      const bool hit = origin.CX + r.Left <= p.X && p.X < origin.CX + r.Right && origin.CY + r.Top <= p.Y &&
+                       p.Y < origin.CY + r.Bottom;
       if (!hit || Outside || !inside) continue;
       if (THtLineBlock* m = Climb(b, match)) {
         if (!Res || ZOf(m->E) >= ZOf(Res->E)) Res = m;

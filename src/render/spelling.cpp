@@ -38,29 +38,71 @@ bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
   return true;
 }
 
-void TElement::CheckSpelling() {
-  Flags.Include(efSpellChecked);
-  if (!Document || !Document->OnSpellCheck || !Document->SpellChecking) return;
-  THtDocument* d = Document;
+namespace {
+
+// Offers E's words to the handler; answers whether a block's mark changed. The
+// handler may edit the document: any change to a chain drops the paint indexes
+// and freeing E (or an ancestor) clears the document's FSpellElement; either way
+// the rest of E's words go unchecked and none of its blocks is touched again.
+bool OfferWords(TElement* E) {
+  E->Flags.Include(efSpellChecked);
+  THtDocument* d = E->Document;
+  if (!d || !d->OnSpellCheck || !d->SpellChecking) return false;
+  TElement* const outer = d->FSpellElement;
+  d->FSpellElement = E;
+  bool changed = false;
   THtWord w;
-  for (bool more = GetFirstWord(w); more; more = GetNextSiblingWord(w, true)) {
+  for (bool more = E->GetFirstWord(w); more; more = E->GetNextSiblingWord(w, true)) {
     const String text = w.Text();
     if (text.empty() || !w.StartBlock->IsLetters()) continue;
-    // A handler that edits the document may free the blocks of the word: any
-    // change to a chain drops the paint indexes, and then the rest of the
-    // words go unchecked. One that raises leaves the word unmarked.
     const uint64_t stamp = PaintBoundsStamp(d);
     bool correct = true;
     try {
       correct = d->OnSpellCheck(w.StartBlock->E, text);
     } catch (...) {
-      correct = true;
+      correct = true;  // a failing checker leaves the word unmarked
     }
-    if (PaintBoundsStamp(d) != stamp) return;
+    if (d->FSpellElement != E) return true;  // E is gone; so may be the outer one
+    if (PaintBoundsStamp(d) != stamp) {
+      d->FSpellElement = outer;
+      return true;
+    }
     for (THtLineBlock* b = w.StartBlock; b; b = b->NextBlock) {
-      if (correct || SpellEdge(b)) b->Flags.Exclude(trfSpellIncorrect);
-      else b->Flags.Include(trfSpellIncorrect);
+      const bool mark = !correct && !SpellEdge(b);
+      if (b->Flags.Contains(trfSpellIncorrect) != mark) {
+        changed = true;
+        if (mark) b->Flags.Include(trfSpellIncorrect);
+        else b->Flags.Exclude(trfSpellIncorrect);
+      }
       if (b == w.EndBlock) break;
     }
   }
+  d->FSpellElement = outer;
+  return changed;
+}
+
+}  // namespace
+
+void TElement::CheckSpelling() { OfferWords(this); }
+
+void THtDocument::QueueSpellCheck(TElement* E) {
+  if (!OnSpellCheck || !SpellChecking) {
+    E->CheckSpelling();
+    return;
+  }
+  E->Flags.Include(efSpellChecked);
+  if (FSpellQueued.insert(E).second) FSpellQueue.push_back(E);
+}
+
+bool THtDocument::RunSpellChecks() {
+  bool changed = false;
+  // Handlers may queue more (by painting) or free queued elements.
+  for (size_t i = 0; i < FSpellQueue.size(); ++i) {
+    TElement* e = FSpellQueue[i];
+    if (!FSpellQueued.erase(e)) continue;
+    changed = OfferWords(e) || changed;
+  }
+  FSpellQueue.clear();
+  FSpellQueued.clear();
+  return changed;
 }

@@ -1,7 +1,9 @@
-// Tab stops of a flow: where the content after a tab starts.
+// Tab stops of a flow (where the content after a tab starts) and the turning
+// of a vertical flow's lines.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "css/cssrules.h"
 #include "css/measure.h"
@@ -89,4 +91,55 @@ Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
     return std::max(X, WholePx(stop) - w);
   }
   return std::max(X, WholePx(stop));
+}
+
+void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
+  TElement* owner = Owner;
+  if (Mode == wmHorizontalTB || !owner || FLines.empty()) return;
+  const bool rl = Mode == wmVerticalRL || Mode == wmSidewaysRL;
+  const Single thickness = std::max<Single>(0, FContentHeight);
+  TElementStyle* s = owner->GetStyle();
+  const bool autoWidth = !s || !s->Declared(cspWidth) || s->Width().GetAuto();
+  // A box of given width starts its right-to-left lines at its right edge.
+  const Single extent = autoWidth ? thickness : std::max<Single>(0, owner->InnerWidth);
+  const size_t lines = FLines.size();
+  // A right-to-left mode mirrors the lines across the owner's block size; each
+  // line keeps its own inner layout, so lines of different heights do not overlap.
+  const auto shift = [&](Integer Line) {
+    if (!rl) return Single(0);
+    const TLineInfo& l = FLines[size_t(std::clamp<Integer>(Line, 0, Integer(lines) - 1))];
+    return extent - 2 * l.Y - l.Height;
+  };
+  std::vector<TElement*> moved;
+  for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
+    const Single dx = shift(b->Line);
+    b->Top += dx;
+    TElement* e = b->E;
+    if (!e || e == owner || b->Flags.Contains(trfText) || b->Flags.Contains(trfInlineStart) ||
+        b->Flags.Contains(trfInlineEnd) || e->IsText() || e->Flags.Contains(efVMProcessed))
+      continue;
+    // An atomic box is laid out upright; it moves to where its block is read.
+    TRectF& r = e->OuterRect;
+    const Single w = r.Right - r.Left, h = r.Bottom - r.Top, left = r.Top + dx;
+    r = {left, r.Left, left + w, r.Left + h};
+    e->Flags.Include(efVMProcessed);
+    moved.push_back(e);
+  }
+  // Moved once per pass: the next layout places them anew.
+  for (TElement* e : moved) e->Flags.Exclude(efVMProcessed);
+  const TRectF c = ContentRect;
+  if (c.Left <= c.Right && c.Top <= c.Bottom)
+    ContentRect = rl ? TRectF{extent - c.Bottom, c.Left, extent - c.Top, c.Right}
+                     : TRectF{c.Top, c.Left, c.Bottom, c.Right};
+  // The lines' length is the owner's height, their stack its width.
+  const Single length = Single(ContentWidth);
+  if (!(owner->SizeFlags & sfHeightKnown)) owner->InnerHeight = length;
+  if (autoWidth) {
+    // The box's width follows from its outer rectangle (CalcRects).
+    owner->OuterRect.Right += thickness - owner->InnerWidth;
+    owner->InnerWidth = thickness;
+  }
+  FContentHeight = length;
+  ContentWidth = Integer(std::lround(std::min<Single>(thickness, 1e9f)));
+  MinWidth = MaxContentWidth = Single(ContentWidth);
 }

@@ -66,7 +66,21 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
   const TWhiteSpace ws = GetWhiteSpace();
   const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(Text(), 1, Integer(Text().size()));
   if (!skipFont && Font) ApplyPaintFont(s);
-  DT(Block, Flow, R, DI);
+  THtCanvas* G = Document ? Document->Surface.get() : nullptr;
+  if (!Block->Vertical() || !G) {
+    DT(Block, Flow, R, DI);
+    return;
+  }
+  // A word of a vertical line is drawn upright in a frame of its own, turned a
+  // quarter clockwise about the top right corner of its box.
+  G->SaveState();
+  struct TRestore {
+    THtCanvas* G;
+    ~TRestore() { G->RestoreState(); }
+  } restore{G};
+  const THtCustomMatrix turn(0, 1, -1, 0, R.Right, R.Top);
+  G->MatrixTransform(&turn, true);
+  DT(Block, Flow, TRectF{0, 0, R.Bottom - R.Top, R.Right - R.Left}, DI);
 }
 
 void TTextElement::DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& Text) {

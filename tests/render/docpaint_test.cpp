@@ -4,6 +4,7 @@
 // canvas, with the fixed-width test metrics).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "backends/canvasdx.h"
@@ -455,26 +456,35 @@ TEST_F(TextPaint, SpellMarkAndHandles) {
 
 }  // namespace
 
-// A spell handler that raises, or removes the text element it is asked about:
-// the paint finishes and no block of the removed text is touched again.
-TEST_F(DocPaint, SpellHandlersThatRaiseOrRemoveTheirElement) {
-  for (int mode = 0; mode < 2; ++mode) {
+// A spell handler that raises, or frees the text it is asked about, the element
+// being painted or an ancestor of it: the paint finishes, no freed block is
+// touched, and the words of the elements that stay are still offered.
+TEST_F(DocPaint, SpellHandlersThatRaiseOrFreeWhatIsPainted) {
+  enum { Raise, FreeText, FreePainted, FreeAncestor, ClearBody };
+  for (int mode : {Raise, FreeText, FreePainted, FreeAncestor, ClearBody}) {
     SCOPED_TRACE(mode);
     auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
     d->Styles->Parse(u"html,body{margin:0;padding:0}");
-    d->Parse(u"<body><p id=p>alpha <b>beta</b> gamma <i>delta</i> epsilon</p></body>");
+    d->Parse(u"<body><div><p>alpha <b>beta</b> gamma <i>delta</i> epsilon</p></div><p>zeta eta</p></body>");
     d->SpellChecking = true;
-    int calls = 0;
-    d->OnSpellCheck = [&](TElement* Sender, const String&) -> bool {
-      ++calls;
-      if (mode == 0) throw Exception(u"checker failed");
-      if (TElement* parent = Sender ? Sender->GetParent() : nullptr; parent && parent != d.get())
-        parent->DeleteChild(Sender);
+    std::vector<String> offered;
+    d->OnSpellCheck = [&](TElement* Sender, const String& Word) -> bool {
+      offered.push_back(Word);
+      if (mode == Raise) throw Exception(u"checker failed");
+      if (Word != u"alpha") return false;
+      TElement* painted = Sender->GetParent();
+      TElement* gone = mode == FreeText ? Sender : mode == FreePainted ? painted : painted->GetParent();
+      if (mode == ClearBody) gone->GetParent()->SetInnerHTML(u"<p>theta</p>");
+      else gone->GetParent()->DeleteChild(gone);
       return false;
     };
     auto t = Target();
     EXPECT_NO_THROW(d->Draw(&t->Canvas(), TRect{0, 0, 120, 80}));
-    EXPECT_GE(calls, 1);
     EXPECT_NO_THROW(d->Draw(&t->Canvas(), TRect{0, 0, 120, 80}));
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], u"alpha");
+    const bool zeta = std::find(offered.begin(), offered.end(), u"zeta") != offered.end();
+    EXPECT_EQ(zeta, mode != ClearBody);
+    if (mode == ClearBody) EXPECT_NE(std::find(offered.begin(), offered.end(), u"theta"), offered.end());
   }
 }

@@ -1,0 +1,17 @@
+#!/usr/bin/python3
+"""Writes tests/fixtures/render/vertical_boxes.txt: the border box of every
+element with an id in tests/fixtures/render/vertical_boxes.html (vertical-rl and
+vertical-lr paragraphs in boxes of fixed height, each with its first word in a
+span) as chromium lays it out in a window 800 pixels wide (the table of
+layout_boxes.py).
+
+Run from the source root: /usr/bin/python3 tools/golden/vertical_boxes.py
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from layout_boxes import write_boxes  # noqa: E402
+
+if __name__ == "__main__":
+    write_boxes("tests/fixtures/render/vertical_boxes.html", "tests/fixtures/render/vertical_boxes.txt")
