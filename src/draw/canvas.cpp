@@ -376,6 +376,7 @@ THtPen* THtCanvas::GetPen(Cardinal AColor, Single AWidth) {
     FPen->SetLineCap(lcFlat);
     FPen->SetStyle(hpsSolid);
     FPen->SetDashes({});
+    FPen->SetBrush(nullptr);
   }
   return FPen.get();
 }

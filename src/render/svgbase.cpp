@@ -223,7 +223,10 @@ Cardinal TSVGBaseElement::GetFillColor(Single Factor) {
 THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
   TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return nullptr;
-  if (!s->FillUrl.empty()) return CreatePaintServerBrush(FillRect);
+  if (!s->FillUrl.empty()) {
+    TSVGElementStyle* o = PaintStyle(cspFillOpacity);
+    return CreatePaintServerBrush(s->FillUrl, Factor01(Factor) * (o ? o->FillOpacity() : 1), FillRect);
+  }
   const Cardinal c = GetFillColor(Factor);
   if ((c >> 24) == 0 || !Document || !Document->Surface) return nullptr;
   return Document->Surface->GetBrush(c);
@@ -234,7 +237,7 @@ Single TSVGBaseElement::StrokeWidthPx() {
   return std::fabs(SVGFinite(PaintStyle(cspStrokeWidth)->StrokeWidth().GetPx()));
 }
 
-THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
+THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   TSVGElementStyle* s = SVGStyle();
   TSVGElementStyle* paint = PaintStyle(cspStroke);
   if (!s || !paint || !Document || !Document->Surface) return nullptr;
@@ -244,6 +247,13 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
   const Cardinal color = ScaleAlpha(stroke, Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
   if ((color >> 24) == 0) return nullptr;
   THtPen* pen = Document->Surface->GetPen(color, 1);
+  if (!paint->StrokeUrl.empty()) {
+    THtBrush* brush = CreatePaintServerBrush(
+        paint->StrokeUrl, Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity(), StrokeRect);
+    // A reference to nothing paints no stroke.
+    if (!brush) return nullptr;
+    pen->SetBrush(brush);
+  }
   pen->SetLineJoin(PaintStyle(cspStrokeLinejoin)->StrokeLineJoin);
   pen->SetLineCap(PaintStyle(cspStrokeLinecap)->StrokeLineCap);
   TMeasure w = PaintStyle(cspStrokeWidth)->StrokeWidth();
@@ -303,11 +313,11 @@ TElement* FindSVGElementById(TElement* Root, const String& Id, const String& Tag
   return nullptr;
 }
 
-THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
+THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alpha, const TRectF& FillRect) {
   TSVGElement* root = SVGRoot();
-  TSVGElementStyle* s = PaintStyle(cspFill);
-  if (!root || !s || s->FillUrl.size() < 2) return nullptr;
-  TElement* server = FindSVGElementById(root, s->FillUrl.substr(1));
+  TSVGElementStyle* s = SVGStyle();
+  if (!root || !s || Url.size() < 2) return nullptr;
+  TElement* server = FindSVGElementById(root, Url.substr(1));
   if (!server) return nullptr;
   // Image patterns come with SVG images; until then such a fill paints nothing.
   for (THtNode* c : server->Children())
@@ -405,14 +415,13 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
   }
   TSingleArray positions(stops.size(), 0);
   TCardinalArray colors(stops.size(), 0);
-  const Single fillOpacity = PaintStyle(cspFillOpacity)->FillOpacity();
   for (size_t i = 0; i < stops.size(); ++i) {
     TSVGBaseElement* stop = stops[i];
     TSVGElementStyle* ss = stop->SVGStyle();
     if (!ss) continue;
     // A stop without a colour is black.
     const Cardinal color = ss->Declared(cspStopColor) ? ss->StopColor : 0xFF000000u;
-    colors[i] = ScaleAlpha(color, Factor01(ss->StopOpacity) * fillOpacity);
+    colors[i] = ScaleAlpha(color, Factor01(ss->StopOpacity) * Alpha);
     // A stop without an offset sits at 0; a stop never comes before the one ahead.
     Single t = 0;
     if (!stop->GetAttribute(u"offset").empty()) {
