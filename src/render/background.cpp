@@ -53,20 +53,6 @@ static TRectF SetIn(TElement* E, const TRectF& R, TBackgroundOrigin Box, bool Wh
   return {R.Left + W[0], R.Top + W[1], R.Right - W[2], R.Bottom - W[3]};
 }
 
-// The outline of the box SetIn gave (Box, from R and W): the border's curves
-// less the widths set in.
-static THtPath* SetInPath(TElement* E, THtCanvas* G, const TRectF& R, const TRectF& Box, const Single W[4]) {
-  if (W[0] == 0 && W[1] == 0 && W[2] == 0 && W[3] == 0) return E->RoundedRectPath(R, false);
-  THtPath* p = G->CanvasClass()->PathClass()->Create(false);
-  p->SetFillModeWinding(true);
-  if (!(Box.Width() > 0) || !(Box.Height() > 0)) return p;
-  Single x[4], y[4], ix[4], iy[4];
-  FittedCornerRadii(E->GetStyle(), R.Width(), R.Height(), x, y);
-  InsetCornerRadii(x, y, W, ix, iy);
-  AddRoundedBox(p, Box, ix, iy);
-  return p;
-}
-
 namespace {
 
 // M's pixels with Base as its percentage base.
@@ -167,7 +153,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
         g->SetSmoothingMode(true);
         g->FillRoundRect(brush, r, x[0], y[0]);
       } else {
-        path.reset(SetInPath(this, g, r, clip, clipIn));
+        path.reset(SetInRoundedPath(this, g, r, clip, clipIn));
         g->SetSmoothingMode(true);
         g->FillPath(brush, path.get());
       }
@@ -215,7 +201,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
            clip.Top, clip.Bottom, y0, ny);
   nx = std::min(nx, kMaxGradientTiles);
   ny = std::min(ny, kMaxGradientTiles / nx);
-  if (!path) path.reset(SetInPath(this, g, r, clip, clipIn));
+  if (!path) path.reset(SetInRoundedPath(this, g, r, clip, clipIn));
   TStateGuard state(g);
   state.Save();
   g->IntersectClip(path.get());
@@ -412,7 +398,7 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     if (whole) {
       Single in[4];
       const TRectF clip = SetIn(this, R, AStyle->BackgroundClip(), true, in);
-      path.reset(SetInPath(this, g, R, clip, in));
+      path.reset(SetInRoundedPath(this, g, R, clip, in));
     } else {
       path.reset(RoundedRectPath(o, true));
     }

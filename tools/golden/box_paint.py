@@ -36,7 +36,7 @@ FIX = "tests/fixtures/render/paint"
 OUT = "tests/fixtures/render/box_paint.txt"
 PROBE = "build/tests/render/docprobe"
 WIDTH, HEIGHT = 640, 360
-P = "percentage radii of the content box"
+P = "partial pixels along the elliptic edges"
 S = "square boxes painted unsmoothed: edges snap to whole pixels when rotated or scaled"
 # Box ids row by row, and what the engine does differently where it does.
 PAGES = {
