@@ -258,7 +258,10 @@ void THtCanvasDX::DrawPath(THtPen* Pen, THtPath* Path) {
   THtPathDX* p = PathDX(Path, tmp);
   if (!p->Closed()) p->EndPath();
   const IPtr<ID2D1Brush> b = StrokeBrushFor(Pen);
-  const double s = std::fabs(double(FCurrentMatrix.m11) + FCurrentMatrix.m12);
+  // Device pixels per unit: the root of the area scale, which a rotation or a
+  // skew keeps (the sum of m11 and m12 comes near 0 at such angles).
+  const double s = std::sqrt(std::fabs(double(FCurrentMatrix.m11) * FCurrentMatrix.m22 -
+                                       double(FCurrentMatrix.m12) * FCurrentMatrix.m21));
   const Single minWidth = s < 0.001 ? Pen->Width() : Single(1 / s);
   FContext->DrawGeometry(p->Geometry(), b.get(), std::max(minWidth, Pen->Width()), StrokeStyleFor(Pen).get());
 }

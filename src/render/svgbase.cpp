@@ -243,23 +243,31 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   if (!s || !paint || !Document || !Document->Surface) return nullptr;
   const Cardinal stroke = paint->Stroke;
   if (stroke == clSVGNone || stroke == 0) return nullptr;
+  TMeasure w = PaintStyle(cspStrokeWidth)->StrokeWidth();
+  const Single px = SVGFinite(w.GetPx());
+  // A width of 0 (or none declared) leaves the pen one unit wide.
+  const Single width = w.FValue != 0 && px > 0 ? std::min(px, 1e6f) : 1.0f;
+  // The surface strokes at least one device pixel: a thinner stroke paints that
+  // pixel with only as much paint as the line covers.
+  Single cover = 1;
+  if (const THtMatrixData* m = Document->Surface->CurrentMatrix()) {
+    const double device =
+        std::sqrt(std::fabs(double(m->m11) * m->m22 - double(m->m12) * m->m21)) * double(width);
+    if (device > 0 && device < 1) cover = Single(device);
+  }
   // A stroke opacity of 0 hides the stroke like any other value scales it.
-  const Cardinal color = ScaleAlpha(stroke, Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
+  const Single alpha = Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity() * cover;
+  const Cardinal color = ScaleAlpha(stroke, alpha);
   if ((color >> 24) == 0) return nullptr;
-  THtPen* pen = Document->Surface->GetPen(color, 1);
+  THtPen* pen = Document->Surface->GetPen(color, width);
   if (!paint->StrokeUrl.empty()) {
-    THtBrush* brush = CreatePaintServerBrush(
-        paint->StrokeUrl, Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity(), StrokeRect);
+    THtBrush* brush = CreatePaintServerBrush(paint->StrokeUrl, alpha, StrokeRect);
     // A reference to nothing paints no stroke.
     if (!brush) return nullptr;
     pen->SetBrush(brush);
   }
   pen->SetLineJoin(PaintStyle(cspStrokeLinejoin)->StrokeLineJoin);
   pen->SetLineCap(PaintStyle(cspStrokeLinecap)->StrokeLineCap);
-  TMeasure w = PaintStyle(cspStrokeWidth)->StrokeWidth();
-  const Single px = SVGFinite(w.GetPx());
-  // A width of 0 (or none declared) leaves the pen one unit wide.
-  if (w.FValue != 0 && px > 0) pen->SetWidth(std::min(px, 1e6f));
   // Pens keep the offset, like the dashes, in widths.
   pen->SetDashOffset(SVGFinite(PaintStyle(cspStrokeDashoffset)->StrokeDashOffset.GetPx() / pen->Width()));
   const TSingleArray& pattern = PaintStyle(cspStrokeDasharray)->StrokeDashArray;
