@@ -62,6 +62,7 @@ PAGES = {
         [("scalex", ""), ("matrix", ""), ("uneven", "each side's band cut by straight lines through the corners"),
          ("zero", ""), ("mixed", "each side's band cut by straight lines through the corners")],
         [("circle", ""), ("ellpct", ""), ("efs", ""), ("rep", ""), ("img", "")],
+        [("repoff", ""), ("repoff2", ""), ("imgborder", ""), ("twice", ""), ("imgpad", "")],
     ],
     "boxes5": [
         [("clippad", ""), ("clipcontent", ""), ("cliprad", ""), ("origin", ""), ("two", "")],
