@@ -122,6 +122,8 @@ class THtCanvasDX : public THtCanvas {
   IPtr<ID2D1StrokeStyle> StrokeStyleFor(THtPen* Pen) const;
   // The Direct2D brush of a canvas brush; nil when nothing can be painted.
   IPtr<ID2D1Brush> BrushFor(THtBrush* Brush);
+  // What a stroke of Pen paints with: its gradient, else its colour.
+  IPtr<ID2D1Brush> StrokeBrushFor(THtPen* Pen);
   // A 32-bit VCL bitmap as a bitmap of the current target.
   IPtr<ID2D1Bitmap> BitmapToD2D(TBitmap* Bitmap) const;
 

@@ -193,9 +193,15 @@ IPtr<ID2D1Brush> THtCanvasDX::BrushFor(THtBrush* Brush) {
 
 // ---- Strokes ------------------------------------------------------------------------------
 
+IPtr<ID2D1Brush> THtCanvasDX::StrokeBrushFor(THtPen* Pen) {
+  if (Pen->Brush()) return BrushFor(Pen->Brush());
+  FDXSolidBrush->SetColor(ColorF(Pen->Color()));
+  return FDXSolidBrush;
+}
+
 void THtCanvasDX::DrawLine(THtPen* Pen, Single x1, Single y1, Single x2, Single y2) {
   if (!FContext) return;
-  FDXSolidBrush->SetColor(ColorF(Pen->Color()));
+  const IPtr<ID2D1Brush> b = StrokeBrushFor(Pen);
   const double w = Pen->Width();
   const double d = FCurrentMatrix.m12 == 0 ? RoundAwayD(w * FCurrentMatrix.m11) : RoundAwayD(w);
   if (y1 == y2 && x1 != x2) {
@@ -207,35 +213,35 @@ void THtCanvasDX::DrawLine(THtPen* Pen, Single x1, Single y1, Single x2, Single 
     y2 = SnapLineCoord(y2, d);
     x1 = x2 = SnapLineCoord(x1, d);
   }
-  FContext->DrawLine(Point2F(x1, y1), Point2F(x2, y2), FDXSolidBrush.get(), SnapLineWidth(Pen->Width()),
+  FContext->DrawLine(Point2F(x1, y1), Point2F(x2, y2), b.get(), SnapLineWidth(Pen->Width()),
                      StrokeStyleFor(Pen).get());
 }
 
 void THtCanvasDX::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Single h) {
   if (!FContext) return;
-  FDXSolidBrush->SetColor(ColorF(Pen->Color()));
+  const IPtr<ID2D1Brush> b = StrokeBrushFor(Pen);
   const Single pw = Pen->Width(), half = pw / 2;
   const double d = FCurrentMatrix.Flags == mfRotation ? RoundAwayD(pw) : RoundAwayD(double(pw) * FCurrentMatrix.m11);
   const D2D1_RECT_F r = RectF(SnapLineCoord(X + half, d), SnapLineCoord(Y + half, d), SnapLineCoord(X + w - half, d),
                               SnapLineCoord(Y + h - half, d));
   const IPtr<ID2D1StrokeStyle> style = StrokeStyleFor(Pen);
-  Aliased(this, [&] { FContext->DrawRectangle(r, FDXSolidBrush.get(), SnapLineWidth(pw), style.get()); });
+  Aliased(this, [&] { FContext->DrawRectangle(r, b.get(), SnapLineWidth(pw), style.get()); });
 }
 
 void THtCanvasDX::RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) {
   if (!FContext) return;
-  FDXSolidBrush->SetColor(ColorF(Pen->Color()));
+  const IPtr<ID2D1Brush> b = StrokeBrushFor(Pen);
   const Single w = SnapLineWidth(Pen->Width());
   const D2D1_RECT_F r = RectF(SnapToPixel(R.Left) + w / 2, SnapToPixel(R.Top) + w / 2, SnapToPixel(R.Right) - w / 2,
                               SnapToPixel(R.Bottom) - w / 2);
-  FContext->DrawRoundedRectangle(RoundedRect(r, RadiusX, RadiusY), FDXSolidBrush.get(), w, StrokeStyleFor(Pen).get());
+  FContext->DrawRoundedRectangle(RoundedRect(r, RadiusX, RadiusY), b.get(), w, StrokeStyleFor(Pen).get());
 }
 
 void THtCanvasDX::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h) {
   if (!FContext) return;
-  FDXSolidBrush->SetColor(ColorF(Pen->Color()));
+  const IPtr<ID2D1Brush> b = StrokeBrushFor(Pen);
   FContext->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-  FContext->DrawEllipse(Ellipse(Point2F(X + w / 2, Y + h / 2), w / 2, h / 2), FDXSolidBrush.get(), Pen->Width(),
+  FContext->DrawEllipse(Ellipse(Point2F(X + w / 2, Y + h / 2), w / 2, h / 2), b.get(), Pen->Width(),
                         StrokeStyleFor(Pen).get());
 }
 
@@ -251,11 +257,13 @@ void THtCanvasDX::DrawPath(THtPen* Pen, THtPath* Path) {
   std::unique_ptr<THtPathDX> tmp;
   THtPathDX* p = PathDX(Path, tmp);
   if (!p->Closed()) p->EndPath();
-  FDXSolidBrush->SetColor(ColorF(Pen->Color()));
-  const double s = std::fabs(double(FCurrentMatrix.m11) + FCurrentMatrix.m12);
+  const IPtr<ID2D1Brush> b = StrokeBrushFor(Pen);
+  // Device pixels per unit: the root of the area scale, which a rotation or a
+  // skew keeps (the sum of m11 and m12 comes near 0 at such angles).
+  const double s = std::sqrt(std::fabs(double(FCurrentMatrix.m11) * FCurrentMatrix.m22 -
+                                       double(FCurrentMatrix.m12) * FCurrentMatrix.m21));
   const Single minWidth = s < 0.001 ? Pen->Width() : Single(1 / s);
-  FContext->DrawGeometry(p->Geometry(), FDXSolidBrush.get(), std::max(minWidth, Pen->Width()),
-                         StrokeStyleFor(Pen).get());
+  FContext->DrawGeometry(p->Geometry(), b.get(), std::max(minWidth, Pen->Width()), StrokeStyleFor(Pen).get());
 }
 
 // ---- Fills --------------------------------------------------------------------------------

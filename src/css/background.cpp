@@ -80,6 +80,7 @@ void TElementBackground::Assign(const TElementBackground& Source) {
   Repeat = Source.Repeat;
   Size = Source.Size;
   BaseURL = Source.BaseURL;
+  PaintArea = Source.PaintArea;
 }
 
 void TElementBackground::Clear() {

@@ -50,6 +50,9 @@ class TElementBackground : public TObject {
   TMeasure SizeX, SizeY;          // explicit size; bases: inner width and height
   TMeasure PositionX, PositionY;  // bases: inner width and height
   String BaseURL;                 // base of a relative Image
+  // Where repeated image tiles reach while the layer is painted (the clip box,
+  // surface coordinates); empty: the positioning area alone.
+  TRectF PaintArea;
 
   // Copies the values; the image references and LoadedImageURL stay.
   void Assign(const TElementBackground& Source);

@@ -2,6 +2,7 @@
 // outline, transforms, shadows, background positions and paging.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/colors.h"
 #include "core/textutils.h"
@@ -508,17 +509,36 @@ static void CornerRadius(TBaseElementStyle* S, TCSSProperty K, TCorner Corner, T
   }
 }
 
+// A corner's radii with percentages taken of the border box (horizontal radius
+// of its width, vertical of its height), as pixels: the measure keeps no
+// pointer to a base that lives only here.
+static void BorderBoxCornerRadius(TBaseElementStyle* S, TStyledHTMLNode* E, TCSSProperty K, TCorner Corner,
+                                  TMeasure& RX, TMeasure& RY) {
+  CornerRadius(S, K, Corner, RX, RY, WidthOf(E), HeightOf(E));
+  if (!E) return;
+  const Single w = E->InnerWidth + E->PaddingLeft() + E->PaddingRight() + E->BorderLeft + E->BorderRight;
+  const Single h = E->InnerHeight + E->PaddingTop + E->PaddingBottom + E->BorderTop + E->BorderBottom;
+  for (auto [m, base] : {std::pair{&RX, w}, std::pair{&RY, h}}) {
+    if (m->FMUnit != muPercent && !m->Calc) continue;
+    m->Parent = &base;
+    const Single px = m->GetPx();
+    m->Calc = nullptr;
+    m->Parent = nullptr;
+    m->SetPx(std::isfinite(px) ? px : 0);
+  }
+}
+
 void TBaseElementStyle::BorderTopLeftRadius(TMeasure& RX, TMeasure& RY) {
-  CornerRadius(this, cspBorderTopLeftradius, crTopLeft, RX, RY, WidthOf(FElement), HeightOf(FElement));
+  BorderBoxCornerRadius(this, FElement, cspBorderTopLeftradius, crTopLeft, RX, RY);
 }
 void TBaseElementStyle::BorderTopRightRadius(TMeasure& RX, TMeasure& RY) {
-  CornerRadius(this, cspBorderTopRightRadius, crTopRight, RX, RY, WidthOf(FElement), HeightOf(FElement));
+  BorderBoxCornerRadius(this, FElement, cspBorderTopRightRadius, crTopRight, RX, RY);
 }
 void TBaseElementStyle::BorderBottomLeftRadius(TMeasure& RX, TMeasure& RY) {
-  CornerRadius(this, cspBorderBottomLeftRadius, crBottomLeft, RX, RY, WidthOf(FElement), HeightOf(FElement));
+  BorderBoxCornerRadius(this, FElement, cspBorderBottomLeftRadius, crBottomLeft, RX, RY);
 }
 void TBaseElementStyle::BorderBottomRightRadius(TMeasure& RX, TMeasure& RY) {
-  CornerRadius(this, cspBorderBottomRightRadius, crBottomRight, RX, RY, WidthOf(FElement), HeightOf(FElement));
+  BorderBoxCornerRadius(this, FElement, cspBorderBottomRightRadius, crBottomRight, RX, RY);
 }
 
 void TBaseElementStyle::BorderRadius(TMeasure& RX, TMeasure& RY) {

@@ -361,8 +361,24 @@ void THtCanvas::FillImage(const TRectF& R, THtImage* Image, Single OriginDeltaX,
     DrawImage(Image, TRectF{x0 - OriginDeltaX, y0 - OriginDeltaY, x0 + tw - OriginDeltaX, y0 + th - OriginDeltaY},
               Opacity);
   } else {
-    TileImage(Image, tw, th, TRectF{x0, y0, x1, y1}, TPointF{OriginDeltaX + ox, OriginDeltaY + oy}, repX, repY,
-              Opacity, Radius);
+    // Tiles repeat over the paint area where there is one (under the border of
+    // a border-box clip), on the grid the positioning area sets.
+    TRectF area{x0, y0, x1, y1};
+    TPointF origin{OriginDeltaX + ox, OriginDeltaY + oy};
+    const TRectF& paint = Background->PaintArea;
+    if (paint.Right > paint.Left && paint.Bottom > paint.Top && Finite(paint)) {
+      if (repX) {
+        origin.X += paint.Left - area.Left;
+        area.Left = paint.Left;
+        area.Right = paint.Right;
+      }
+      if (repY) {
+        origin.Y += paint.Top - area.Top;
+        area.Top = paint.Top;
+        area.Bottom = paint.Bottom;
+      }
+    }
+    TileImage(Image, tw, th, area, origin, repX, repY, Opacity, Radius);
   }
 }
 
@@ -376,6 +392,7 @@ THtPen* THtCanvas::GetPen(Cardinal AColor, Single AWidth) {
     FPen->SetLineCap(lcFlat);
     FPen->SetStyle(hpsSolid);
     FPen->SetDashes({});
+    FPen->SetBrush(nullptr);
   }
   return FPen.get();
 }

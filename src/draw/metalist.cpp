@@ -290,9 +290,27 @@ class TBrushOpacity {
   TSingleArray FPositions;
 };
 
+// A gradient brush made again with the brush class of CC, stops and matrix
+// along, so the gradient is the one recorded; nil for other kinds.
+std::unique_ptr<THtBrush> GradientOfClass(THtCanvasClass CC, const THtBrush* B) {
+  std::unique_ptr<THtBrush> b;
+  if (B->Kind == hbGradient) {
+    b.reset(CC->BrushClass()->CreateGradient(B->GradientRect, 0, 0, B->Angle, B->FillRect));
+    if (B->Matrix) b->Matrix = B->Matrix->Clone();
+  } else if (B->Kind == hbRadial) {
+    b.reset(CC->BrushClass()->CreateRadialGradient(B->OffsetX, B->OffsetY, B->CX, B->CY, B->FX, B->FY, B->Radius,
+                                                   B->Matrix ? B->Matrix->Clone() : nullptr));
+  } else {
+    return nullptr;
+  }
+  b->Spread = B->Spread;
+  b->SetGradientColors(B->GradientPositions, B->GradientColors);
+  return b;
+}
+
 class TPenOpacity {
  public:
-  TPenOpacity(THtPen* P, Single AOpacity) : FPen(P) {
+  TPenOpacity(THtPen* P, Single AOpacity) : FPen(P), FBrushScale(P ? P->Brush() : nullptr, AOpacity) {
     if (!P || AOpacity == 1) return;
     FColor = P->Color();
     FSet = true;
@@ -304,6 +322,7 @@ class TPenOpacity {
 
  private:
   THtPen* FPen;
+  TBrushOpacity FBrushScale;  // a gradient stroke's stops
   Cardinal FColor = 0;
   bool FSet = false;
 };
@@ -536,39 +555,26 @@ void THtMetaPathRec::Draw(THtCanvas* Canvas, Single AOpacity) {
   THtPen* pen = nullptr;
   if (Fill) {
     if (!Brush) return;
-    switch (Brush->Kind) {
-      case hbSolid:
-        brush = Canvas->GetBrush(Scaled(Brush->Color(), AOpacity));
-        break;
-      case hbGradient:
-        temp.reset(cc->BrushClass()->CreateGradient(Brush->GradientRect, 0, 0, Brush->Angle, Brush->FillRect));
-        if (Brush->Matrix) temp->Matrix = Brush->Matrix->Clone();
-        temp->Spread = Brush->Spread;
-        temp->SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
-        brush = temp.get();
-        break;
-      case hbRadial:
-        // Stops and matrix go along, so the gradient is the one recorded.
-        temp.reset(cc->BrushClass()->CreateRadialGradient(Brush->OffsetX, Brush->OffsetY, Brush->CX, Brush->CY,
-                                                          Brush->FX, Brush->FY, Brush->Radius,
-                                                          Brush->Matrix ? Brush->Matrix->Clone() : nullptr));
-        temp->Spread = Brush->Spread;
-        temp->SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
-        brush = temp.get();
-        break;
-      default:
-        return;
+    if (Brush->Kind == hbSolid) {
+      brush = Canvas->GetBrush(Scaled(Brush->Color(), AOpacity));
+    } else {
+      temp = GradientOfClass(cc, Brush.get());
+      if (!temp) return;
+      brush = temp.get();
     }
   } else {
     if (!Pen) return;
     pen = Canvas->GetPen(Scaled(Pen->Color(), AOpacity), Pen->Width());
+    if (Pen->Brush()) pen->SetBrush(GradientOfClass(cc, Pen->Brush()).release());
   }
   std::unique_ptr<THtPath> p = Converted(Canvas, Path.get());
   if (!p) return;
-  if (Fill)
+  if (Fill) {
     Canvas->FillPath(brush, p.get());
-  else
+  } else {
+    TBrushOpacity scaled(pen->Brush(), AOpacity);
     Canvas->DrawPath(pen, p.get());
+  }
 }
 
 // Line

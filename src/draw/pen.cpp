@@ -17,6 +17,10 @@ void THtPen::SetDashes(const TSingleArray& ADashes) {
   for (Single d : ADashes) Dashes.push_back(scale ? d / w : d);
 }
 
+THtPen::~THtPen() = default;
+
+void THtPen::SetBrush(THtBrush* Value) { FBrush.reset(Value); }
+
 THtPen* THtPen::Clone() const {
   THtPen* p = static_cast<const THtPenMeta*>(ClassType())->Create(Color(), Width());
   p->SetLineJoin(LineJoin());
@@ -25,6 +29,7 @@ THtPen* THtPen::Clone() const {
   p->SetDashOffset(DashOffset());
   p->FMode = FMode;
   p->Dashes = Dashes;
+  if (FBrush) p->SetBrush(FBrush->Clone());
   return p;
 }
 
@@ -38,6 +43,7 @@ void THtPen::Assign(const THtPen* ASource) {
   SetDashOffset(ASource->DashOffset());
   FMode = ASource->FMode;
   Dashes = ASource->Dashes;
+  SetBrush(ASource->FBrush ? ASource->FBrush->Clone() : nullptr);
 }
 
 // ---- THtBrush --------------------------------------------------------------------

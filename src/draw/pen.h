@@ -3,6 +3,7 @@
 // through the virtual setters.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "draw/matrix.h"
@@ -35,6 +36,7 @@ class THtPen : public TObject {
   VM_CLASS(THtPen, TObject, THtPenMeta)
  public:
   THtPen(Cardinal AColor, Single AWidth) : FColor(AColor), FWidth(AWidth) {}
+  ~THtPen() override;
 
   virtual Cardinal Color() const { return FColor; }
   virtual Single Width() const { return FWidth; }
@@ -58,6 +60,11 @@ class THtPen : public TObject {
 
   THtLineDrawMode Mode() const { return FMode; }
   void SetMode(THtLineDrawMode Value) { FMode = Value; }
+  // A gradient the stroke paints with in place of the colour; nil: the colour.
+  // Canvases that paint no such strokes fall back on the colour.
+  THtBrush* Brush() const { return FBrush.get(); }
+  // The pen owns Value.
+  void SetBrush(THtBrush* Value);
 
   TSingleArray Dashes;
 
@@ -69,6 +76,7 @@ class THtPen : public TObject {
   THtPenStyle FPenStyle = hpsSolid;
   Single FDashOffset = 0;
   THtLineDrawMode FMode = ldmCopy;
+  std::unique_ptr<THtBrush> FBrush;
 };
 
 template <class T>

@@ -53,20 +53,6 @@ static TRectF SetIn(TElement* E, const TRectF& R, TBackgroundOrigin Box, bool Wh
   return {R.Left + W[0], R.Top + W[1], R.Right - W[2], R.Bottom - W[3]};
 }
 
-// The outline of the box SetIn gave (Box, from R and W): the border's curves
-// less the widths set in.
-static THtPath* SetInPath(TElement* E, THtCanvas* G, const TRectF& R, const TRectF& Box, const Single W[4]) {
-  if (W[0] == 0 && W[1] == 0 && W[2] == 0 && W[3] == 0) return E->RoundedRectPath(R, false);
-  THtPath* p = G->CanvasClass()->PathClass()->Create(false);
-  p->SetFillModeWinding(true);
-  if (!(Box.Width() > 0) || !(Box.Height() > 0)) return p;
-  Single x[4], y[4], ix[4], iy[4];
-  FittedCornerRadii(E->GetStyle(), R.Width(), R.Height(), x, y);
-  InsetCornerRadii(x, y, W, ix, iy);
-  AddRoundedBox(p, Box, ix, iy);
-  return p;
-}
-
 namespace {
 
 // M's pixels with Base as its percentage base.
@@ -167,7 +153,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
         g->SetSmoothingMode(true);
         g->FillRoundRect(brush, r, x[0], y[0]);
       } else {
-        path.reset(SetInPath(this, g, r, clip, clipIn));
+        path.reset(SetInRoundedPath(this, g, r, clip, clipIn));
         g->SetSmoothingMode(true);
         g->FillPath(brush, path.get());
       }
@@ -215,7 +201,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
            clip.Top, clip.Bottom, y0, ny);
   nx = std::min(nx, kMaxGradientTiles);
   ny = std::min(ny, kMaxGradientTiles / nx);
-  if (!path) path.reset(SetInPath(this, g, r, clip, clipIn));
+  if (!path) path.reset(SetInRoundedPath(this, g, r, clip, clipIn));
   TStateGuard state(g);
   state.Save();
   g->IntersectClip(path.get());
@@ -230,6 +216,50 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
       g->FillRectangle(brush.get(), tile);
     }
 }
+
+namespace {
+
+// The colour of the stops at U (between the stops, channel by channel); at a
+// hard stop the colour just after U when After, else the one just before.
+Cardinal RepeatColorAt(const TSingleArray& Positions, const TCardinalArray& Colors, double U, bool After) {
+  const size_t n = Positions.size();
+  size_t i = 0;
+  while (i < n && (After ? Positions[i] <= U : Positions[i] < U)) ++i;
+  if (i == 0) return Colors[0];
+  if (i == n) return Colors[n - 1];
+  const double span = double(Positions[i]) - Positions[i - 1];
+  const double t = span > 0 ? (U - Positions[i - 1]) / span : 1;
+  Cardinal c = 0;
+  for (int shift = 0; shift <= 24; shift += 8) {
+    const double a = Colors[i - 1] >> shift & 255, b = Colors[i] >> shift & 255;
+    c |= Cardinal(std::lround(a + (b - a) * t)) << shift;
+  }
+  return c;
+}
+
+// Stops of one period (0 to 1) moved on by Shift periods, wrapping round: a
+// repeating radial gradient starts its pattern at its centre, so a first stop
+// away from the centre is a phase of the repeat, which continues inward.
+void ShiftRepeat(TSingleArray& Positions, TCardinalArray& Colors, double Shift) {
+  const double phase = Shift - std::floor(Shift);
+  if (Positions.empty() || phase < 1e-6 || phase > 1 - 1e-6) return;
+  TSingleArray p{0};
+  TCardinalArray c{RepeatColorAt(Positions, Colors, 1 - phase, true)};
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < Positions.size(); ++i) {
+      // Stops after 1 - phase wrap round to the start (the first pass).
+      const bool wraps = Positions[i] > 1 - phase;
+      if (wraps != (pass == 0)) continue;
+      p.push_back(Single(Positions[i] + phase - (wraps ? 1 : 0)));
+      c.push_back(Colors[i]);
+    }
+  p.push_back(1);
+  c.push_back(RepeatColorAt(Positions, Colors, 1 - phase, false));
+  Positions = std::move(p);
+  Colors = std::move(c);
+}
+
+}  // namespace
 
 THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile, Single Opacity) {
   const size_t n = G.Stops.size();
@@ -298,8 +328,7 @@ THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile,
   // a repeating gradient, to its first and last stop, which then repeat.
   double lo = 0, hi = 1;
   if (n > 0) {
-    // A radial gradient starts at its centre: a repeat runs from there.
-    lo = G.Radial ? 0 : G.Repeating ? positions[0] : std::min(0.0, double(positions[0]));
+    lo = G.Repeating ? positions[0] : G.Radial ? 0 : std::min(0.0, double(positions[0]));
     hi = G.Repeating ? positions[n - 1] : std::max(1.0, double(positions[n - 1]));
   }
   const bool remap = hi - lo > 1e-6 && len * (hi - lo) > 0.01 && (lo != 0 || hi != 1);
@@ -307,7 +336,9 @@ THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile,
     for (Single& p : positions) p = Single((p - lo) / (hi - lo));
   std::unique_ptr<THtBrush> brush;
   if (G.Radial) {
-    const double scale = remap ? hi : 1;
+    // The brush's radius is one period, which runs from the centre.
+    const double scale = remap ? hi - lo : 1;
+    if (remap && lo != 0) ShiftRepeat(positions, colors, lo / (hi - lo));
     const Single x = Tile.Left + Single(cx), y = Tile.Top + Single(cy);
     THtCustomMatrix* m = nullptr;
     if (rx > 0 && std::fabs(ry / rx - 1) > 1e-6) {
@@ -381,6 +412,7 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     TElement* E;
     THtCanvas* G;
     ~TBases() {
+      B->PaintArea = {};
       B->SizeX.Parent = B->PositionX.Parent = &E->InnerWidth;
       B->SizeY.Parent = B->PositionY.Parent = &E->InnerHeight;
       G->RestoreState();
@@ -394,10 +426,8 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
   o = Offset(o, GetSurfaceLeft(), GetSurfaceTop());
   const Single dx = bg->Attachment == baFixed ? Document->FDocOffsetX : 0;
   const Single dy = bg->Attachment == baFixed ? Document->FDocOffsetY : 0;
-  // No colour (1FFFFFFF) and transparent paint nothing.
-  const Cardinal color = AStyle->BackgroundColor();
-  const bool colored = color != 0x1FFFFFFF && (color >> 24) != 0;
-  THtBrush* brush = g->GetBrush(ScaleAlpha(color, AOpacity));
+  // The colour under the image is painted already (FillBackground): a second
+  // coat would darken a translucent one and cover the image a transition fades out.
   // A box painted whole clips the image to its background-clip box; the root
   // area and an inline element's line to the origin box.
   const bool whole = !IsRootArea(this) && BoxPainted(this, AStyle->fDisplay);
@@ -405,19 +435,19 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     Single in[4];
     const TRectF clip = whole ? SetIn(this, R, AStyle->BackgroundClip(), true, in) : o;
     g->IntersectClip(clip);
-    if (colored) g->FillRectangle(brush, clip);
+    if (whole) bg->PaintArea = clip;
     g->FillImage(o, img, dx, dy, bg, alpha, 0);
   } else {
     std::unique_ptr<THtPath> path;
     if (whole) {
       Single in[4];
       const TRectF clip = SetIn(this, R, AStyle->BackgroundClip(), true, in);
-      path.reset(SetInPath(this, g, R, clip, in));
+      path.reset(SetInRoundedPath(this, g, R, clip, in));
+      bg->PaintArea = clip;
     } else {
       path.reset(RoundedRectPath(o, true));
     }
     g->IntersectClip(path.get());
-    if (colored) g->FillPath(brush, path.get());
     g->FillImage(o, img, dx, dy, bg, alpha, Single(AStyle->MaxBorderRadius()));
   }
   if (img->Animated && !Document->Paged) Document->Flags.Include(efHasAnimatedImages);

@@ -388,6 +388,18 @@ void InsetCornerRadii(const Single X[4], const Single Y[4], const Single W[4], S
   }
 }
 
+THtPath* SetInRoundedPath(TElement* E, THtCanvas* G, const TRectF& R, const TRectF& Box, const Single W[4]) {
+  if (W[0] == 0 && W[1] == 0 && W[2] == 0 && W[3] == 0) return E->RoundedRectPath(R, false);
+  THtPath* p = G->CanvasClass()->PathClass()->Create(false);
+  p->SetFillModeWinding(true);
+  if (!(Box.Width() > 0) || !(Box.Height() > 0)) return p;
+  Single x[4], y[4], ix[4], iy[4];
+  FittedCornerRadii(E->GetStyle(), R.Width(), R.Height(), x, y);
+  InsetCornerRadii(x, y, W, ix, iy);
+  AddRoundedBox(p, Box, ix, iy);
+  return p;
+}
+
 void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single Y[4]) {
   TMeasure mx, my;
   for (Integer c = 0; c < 4; ++c) {

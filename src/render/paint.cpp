@@ -115,7 +115,12 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
       state.Save();
       if (Document->Paged && !StartsOnCurrentPage()) r.Top = 0;
       if (ox == eoHidden && oy == eoHidden && s->Declared(cspBorderTopLeftradius)) {
-        std::unique_ptr<THtPath> path(RoundedClipPath(r));
+        // The padding box's corners: the border's curves less the widths.
+        const TRectF pad = PaddingRect(), border = BorderRect();
+        const Single w[4] = {pad.Left - border.Left, pad.Top - border.Top, border.Right - pad.Right,
+                             border.Bottom - pad.Bottom};
+        const TRectF outer{r.Left - w[0], r.Top - w[1], r.Right + w[2], r.Bottom + w[3]};
+        std::unique_ptr<THtPath> path(SetInRoundedPath(this, Document->Surface.get(), outer, r, w));
         Document->Surface->IntersectClip(path.get());
       } else {
         Document->Surface->IntersectClip(r);

@@ -50,6 +50,7 @@ inline bool PaintsAsBox(TDisplayStyle D) {
   }
 }
 
+class TElement;
 class TElementStyle;
 
 // The four corners' radii (top-left, top-right, bottom-right, bottom-left) of a
@@ -64,6 +65,9 @@ void AddRoundedBox(THtPath* P, const TRectF& R, const Single X[4], const Single 
 // from one with radii (X, Y): each radius less the width across it, a corner
 // square once either radius reaches 0.
 void InsetCornerRadii(const Single X[4], const Single Y[4], const Single W[4], Single IX[4], Single IY[4]);
+// The outline of Box, E's border box R set in by the widths W (left, top,
+// right, bottom): the border's curves less the widths. The caller owns it.
+THtPath* SetInRoundedPath(TElement* E, THtCanvas* G, const TRectF& R, const TRectF& Box, const Single W[4]);
 
 struct TGradient;
 

@@ -223,7 +223,10 @@ Cardinal TSVGBaseElement::GetFillColor(Single Factor) {
 THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
   TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return nullptr;
-  if (!s->FillUrl.empty()) return CreatePaintServerBrush(FillRect);
+  if (!s->FillUrl.empty()) {
+    TSVGElementStyle* o = PaintStyle(cspFillOpacity);
+    return CreatePaintServerBrush(s->FillUrl, Factor01(Factor) * (o ? o->FillOpacity() : 1), FillRect);
+  }
   const Cardinal c = GetFillColor(Factor);
   if ((c >> 24) == 0 || !Document || !Document->Surface) return nullptr;
   return Document->Surface->GetBrush(c);
@@ -234,22 +237,37 @@ Single TSVGBaseElement::StrokeWidthPx() {
   return std::fabs(SVGFinite(PaintStyle(cspStrokeWidth)->StrokeWidth().GetPx()));
 }
 
-THtPen* TSVGBaseElement::GetStrokePen(Single Factor) {
+THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   TSVGElementStyle* s = SVGStyle();
   TSVGElementStyle* paint = PaintStyle(cspStroke);
   if (!s || !paint || !Document || !Document->Surface) return nullptr;
   const Cardinal stroke = paint->Stroke;
   if (stroke == clSVGNone || stroke == 0) return nullptr;
-  // A stroke opacity of 0 hides the stroke like any other value scales it.
-  const Cardinal color = ScaleAlpha(stroke, Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
-  if ((color >> 24) == 0) return nullptr;
-  THtPen* pen = Document->Surface->GetPen(color, 1);
-  pen->SetLineJoin(PaintStyle(cspStrokeLinejoin)->StrokeLineJoin);
-  pen->SetLineCap(PaintStyle(cspStrokeLinecap)->StrokeLineCap);
   TMeasure w = PaintStyle(cspStrokeWidth)->StrokeWidth();
   const Single px = SVGFinite(w.GetPx());
   // A width of 0 (or none declared) leaves the pen one unit wide.
-  if (w.FValue != 0 && px > 0) pen->SetWidth(std::min(px, 1e6f));
+  const Single width = w.FValue != 0 && px > 0 ? std::min(px, 1e6f) : 1.0f;
+  // The surface strokes at least one device pixel: a thinner stroke paints that
+  // pixel with only as much paint as the line covers.
+  Single cover = 1;
+  if (const THtMatrixData* m = Document->Surface->CurrentMatrix()) {
+    const double device =
+        std::sqrt(std::fabs(double(m->m11) * m->m22 - double(m->m12) * m->m21)) * double(width);
+    if (device > 0 && device < 1) cover = Single(device);
+  }
+  // A stroke opacity of 0 hides the stroke like any other value scales it.
+  const Single alpha = Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity() * cover;
+  const Cardinal color = ScaleAlpha(stroke, alpha);
+  if ((color >> 24) == 0) return nullptr;
+  THtPen* pen = Document->Surface->GetPen(color, width);
+  if (!paint->StrokeUrl.empty()) {
+    THtBrush* brush = CreatePaintServerBrush(paint->StrokeUrl, alpha, StrokeRect);
+    // A reference to nothing paints no stroke.
+    if (!brush) return nullptr;
+    pen->SetBrush(brush);
+  }
+  pen->SetLineJoin(PaintStyle(cspStrokeLinejoin)->StrokeLineJoin);
+  pen->SetLineCap(PaintStyle(cspStrokeLinecap)->StrokeLineCap);
   // Pens keep the offset, like the dashes, in widths.
   pen->SetDashOffset(SVGFinite(PaintStyle(cspStrokeDashoffset)->StrokeDashOffset.GetPx() / pen->Width()));
   const TSingleArray& pattern = PaintStyle(cspStrokeDasharray)->StrokeDashArray;
@@ -303,11 +321,11 @@ TElement* FindSVGElementById(TElement* Root, const String& Id, const String& Tag
   return nullptr;
 }
 
-THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
+THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alpha, const TRectF& FillRect) {
   TSVGElement* root = SVGRoot();
-  TSVGElementStyle* s = PaintStyle(cspFill);
-  if (!root || !s || s->FillUrl.size() < 2) return nullptr;
-  TElement* server = FindSVGElementById(root, s->FillUrl.substr(1));
+  TSVGElementStyle* s = SVGStyle();
+  if (!root || !s || Url.size() < 2) return nullptr;
+  TElement* server = FindSVGElementById(root, Url.substr(1));
   if (!server) return nullptr;
   // Image patterns come with SVG images; until then such a fill paints nothing.
   for (THtNode* c : server->Children())
@@ -405,14 +423,13 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const TRectF& FillRect) {
   }
   TSingleArray positions(stops.size(), 0);
   TCardinalArray colors(stops.size(), 0);
-  const Single fillOpacity = PaintStyle(cspFillOpacity)->FillOpacity();
   for (size_t i = 0; i < stops.size(); ++i) {
     TSVGBaseElement* stop = stops[i];
     TSVGElementStyle* ss = stop->SVGStyle();
     if (!ss) continue;
     // A stop without a colour is black.
     const Cardinal color = ss->Declared(cspStopColor) ? ss->StopColor : 0xFF000000u;
-    colors[i] = ScaleAlpha(color, Factor01(ss->StopOpacity) * fillOpacity);
+    colors[i] = ScaleAlpha(color, Factor01(ss->StopOpacity) * Alpha);
     // A stop without an offset sits at 0; a stop never comes before the one ahead.
     Single t = 0;
     if (!stop->GetAttribute(u"offset").empty()) {

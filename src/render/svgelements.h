@@ -58,12 +58,14 @@ class TSVGBaseElement : public TElement {
   // The canvas's shared solid brush, a new paint-server brush (free it when its
   // Kind is not hbSolid) or nil.
   THtBrush* GetFillBrush(Single Factor, const TRectF& FillRect);
-  // The canvas's shared pen set up for the stroke, or nil.
-  THtPen* GetStrokePen(Single Factor);
+  // The canvas's shared pen set up for the stroke, or nil. A paint server's
+  // bounding-box units are of StrokeRect.
+  THtPen* GetStrokePen(Single Factor, const TRectF& StrokeRect);
   bool HasStroke();
   bool HasFill();
-  // The brush of the paint server the fill names, or nil; the caller owns it.
-  THtBrush* CreatePaintServerBrush(const TRectF& FillRect);
+  // The brush of the paint server Url names (#id), its stops' alpha scaled by
+  // Alpha, or nil; the caller owns it.
+  THtBrush* CreatePaintServerBrush(const String& Url, Single Alpha, const TRectF& FillRect);
   // An SVG transform list as a new matrix (the caller owns it); nil when the list
   // holds no function or the result is no usable matrix.
   static THtCustomMatrix* ParseTransformMatrix(const String& Text);

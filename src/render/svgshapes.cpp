@@ -93,7 +93,7 @@ void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   ReleaseBrush(brush);
   // The stroke runs along the edges, half of it outside: the canvas's own
   // rectangles keep their strokes inside.
-  if (THtPen* pen = GetStrokePen(opacity)) {
+  if (THtPen* pen = GetStrokePen(opacity, OuterRect)) {
     std::unique_ptr<THtPath> outline(g->CanvasClass()->PathClass()->Create(false));
     AddOutline(outline.get(), OuterRect);
     g->DrawPath(pen, outline.get());
@@ -186,7 +186,7 @@ void TSVGEllipseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     g->FillEllipse(brush, x, y, w, h);
     ReleaseBrush(brush);
   }
-  if (THtPen* pen = GetStrokePen(opacity)) {
+  if (THtPen* pen = GetStrokePen(opacity, OuterRect)) {
     if (pen->Dashes.empty())
       g->DrawEllipse(pen, x, y, w, h);
     else
@@ -260,11 +260,10 @@ void TSVGLineElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TSVGFinally end{[&] {
     if (transformed) EndTransform();
   }};
-  if (THtPen* pen = GetStrokePen(PaintOpacity())) {
-    Single x1, y1, x2, y2;
-    Segment(x1, y1, x2, y2);
-    g->DrawLine(pen, x1, y1, x2, y2);
-  }
+  Single x1, y1, x2, y2;
+  Segment(x1, y1, x2, y2);
+  const TRectF box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  if (THtPen* pen = GetStrokePen(PaintOpacity(), box)) g->DrawLine(pen, x1, y1, x2, y2);
 }
 
 bool PointNearSegment(Single X1, Single Y1, Single X2, Single Y2, Single PX, Single PY, Single Tol) {
@@ -399,7 +398,7 @@ void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     g->FillPath(brush, path);
     ReleaseBrush(brush);
   }
-  if (THtPen* pen = GetStrokePen(opacity); pen && (pen->Color() >> 24) > 0)
+  if (THtPen* pen = GetStrokePen(opacity, OuterRect); pen && (pen->Color() >> 24) > 0)
     g->DrawPath(pen, path);
 }
 

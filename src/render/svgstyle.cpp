@@ -72,16 +72,24 @@ void TSVGElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
       break;
     }
     case cspFill:
-      if (first.CType == ctURI)
+      if (first.CType == ctURI) {
         FillUrl = text;
-      else
+      } else {
+        FillUrl.clear();
         TS.ReadColor(Fill);
+      }
       break;
     case cspFillRule:
       FillRule = text == u"evenodd" ? frEvenOdd : frNonZero;
       break;
     case cspStroke:
-      TS.ReadColor(Stroke);
+      if (first.CType == ctURI) {
+        StrokeUrl = text;
+        Stroke = 0xFF000000u;
+      } else {
+        StrokeUrl.clear();
+        TS.ReadColor(Stroke);
+      }
       break;
     case cspStopColor:
       TS.ReadColor(StopColor);
@@ -127,7 +135,8 @@ bool TSVGElementStyle::SameStyle(TBaseElementStyle* Other, bool Force) {
   if (!same || Force) return same;
   auto* o = dynamic_cast<TSVGElementStyle*>(Other);
   if (!o) return false;
-  return Fill == o->Fill && FillOpacity() == o->FillOpacity() && Stroke == o->Stroke &&
+  return Fill == o->Fill && FillUrl == o->FillUrl && StrokeUrl == o->StrokeUrl && FillOpacity() == o->FillOpacity() &&
+         Stroke == o->Stroke &&
          StrokeWidth().FValue == o->StrokeWidth().FValue && StrokeOpacity() == o->StrokeOpacity();
 }
 
@@ -135,8 +144,10 @@ void TSVGElementStyle::Inherit(TBaseElementStyle* ParentStyle) {
   TElementStyle::Inherit(ParentStyle);
   if (auto* p = dynamic_cast<TSVGElementStyle*>(ParentStyle)) {
     Fill = p->Fill;
+    FillUrl = p->FillUrl;
     FillRule = p->FillRule;
     Stroke = p->Stroke;
+    StrokeUrl = p->StrokeUrl;
     TextAnchor = p->TextAnchor;
     DominantBaseline = p->DominantBaseline;
     InheritLength(StrokeDashOffset, p->StrokeDashOffset);
@@ -161,6 +172,7 @@ void TSVGElementStyle::Reset() {
   // Everything a declaration sets starts over, so a declaration that went away
   // stops applying. StopOffset, DX and DY stay: attributes write them directly.
   FillUrl.clear();
+  StrokeUrl.clear();
   StopColor = 0;
   StrokeLineJoin = ljMiter;
   StrokeLineCap = lcFlat;

@@ -27,8 +27,9 @@ class TSVGElementStyle : public TElementStyle {
   Cardinal StopColor = 0;
   // Attached to this style, so font-relative units resolve against it.
   TMeasure StopOffset, DX, DY, StrokeDashOffset;
-  // The fill's paint-server reference as written inside url(...).
-  String FillUrl;
+  // The paint-server references of fill and stroke as written inside url(...);
+  // empty when the paint is a colour or none.
+  String FillUrl, StrokeUrl;
   Single StopOpacity = 1;
   THtTextAnchor TextAnchor = taStart;
   THtFillRule FillRule = frNonZero;

@@ -177,8 +177,8 @@ TEST_F(Getters, Borders) {
 TEST_F(Getters, RadiiAndOutline) {
   Style(
       u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p><p id=g>g</p>"
-      u"<p id=n>n</p>",
-      u"#a {border-radius: 10px / 20px} #b {border-radius: 10px 20px} #c {border-radius: 1px 2px 3px 4px}"
+      u"<p id=n>n</p><p id=h>h</p>",
+      u"#h {border-radius: 50% / 25%} #a {border-radius: 10px / 20px} #b {border-radius: 10px 20px} #c {border-radius: 1px 2px 3px 4px}"
       u" #d {border-bottom-right-radius: 7px !important; border-radius: 2px}"
       u" #e {border-radius: 4px 6.5px; outline: solid} #f {outline: 2px dotted blue}"
       u" #g {border-radius: 1px 2px / 3px; column-gap: normal; font-size: 12px}");
@@ -199,6 +199,17 @@ TEST_F(Getters, RadiiAndOutline) {
   EXPECT_EQ(corners("d"), "2/2 2/2 7/7 2/2 ");
   EXPECT_EQ(corners("g"), "1/3 2/3 1/3 2/3 ");
   EXPECT_EQ(corners("n"), "0/0 0/0 0/0 0/0 ");
+  // Percentages are of the border box: a content box of 100 x 40, paddings of
+  // 10 and 5 and borders of 5 and 3 make it 130 x 56.
+  TStyledHTMLNode& h = E("h");
+  h.InnerWidth = 100;
+  h.InnerHeight = 40;
+  h.SetPaddingLeft(10);
+  h.SetPaddingRight(10);
+  h.PaddingTop = h.PaddingBottom = 5;
+  h.BorderLeft = h.BorderRight = 5;
+  h.BorderTop = h.BorderBottom = 3;
+  EXPECT_EQ(corners("h"), "65/14 65/14 65/14 65/14 ");
   EXPECT_EQ(S("e").MaxBorderRadius(), 6);  // 6.5 halves to even
   Single rx, ry;
   S("a").MaxBorderRadiusXY(rx, ry);

@@ -296,18 +296,25 @@ TEST(MetaPlay, OpacityScalesColoursForTheCallOnly) {
                                                                          TRectF{0, 0, 10, 10}));
   linear->SetGradientColors({0, 1}, {0xFF000000, 0x80FFFFFF});
   THtPen pen(0xFF00FF00, 1);
+  // A gradient stroke: the pen keeps a copy of its brush.
+  THtPen gradientPen(0xFF000000, 2);
+  gradientPen.SetBrush(linear->Clone());
   THtMetaList l;
   l.Add(new THtMetaPathRec(&p, &solid, nullptr, true));
   l.Add(new THtMetaPathRec(&p, linear.get(), nullptr, true));
   l.Add(new THtMetaPathRec(&p, nullptr, &pen, false));
   l.Add(new THtMetaRectRec(0, 0, 5, 5, &solid, nullptr));
+  l.Add(new THtMetaPathRec(&p, nullptr, &gradientPen, false));
   TTestCanvas c(20, 20);
   l.Play(&c, 0.5f);
-  ASSERT_EQ(c.Log.size(), 4u);
+  ASSERT_EQ(c.Log.size(), 5u);
   EXPECT_EQ(c.Log[0], "FillPath 40FF0000");
   EXPECT_EQ(c.Log[1], "FillPath 00000000 80000000 40FFFFFF");
   EXPECT_EQ(c.Log[2], "DrawPath 8000FF00 w1");
   EXPECT_EQ(c.Log[3], "FillPath 40FF0000");
+  EXPECT_EQ(c.Log[4], "DrawPath 80000000 w2 80000000 40FFFFFF");
+  EXPECT_EQ(static_cast<THtMetaPathRec*>(l.GetRec(4))->Pen->Brush()->GradientColors,
+            (TCardinalArray{0xFF000000, 0x80FFFFFF}));
   EXPECT_EQ(static_cast<THtMetaPathRec*>(l.GetRec(0))->Brush->Color(), 0x80FF0000u);
   EXPECT_EQ(static_cast<THtMetaPathRec*>(l.GetRec(1))->Brush->GradientColors,
             (TCardinalArray{0xFF000000, 0x80FFFFFF}));
@@ -322,17 +329,22 @@ TEST(MetaPlay, OtherPathClassesAreConverted) {
       0, 0, 5, 5, 5, 5, 4, THtCustomMatrix::CreateScaled(2, 2)));
   radial->SetGradientColors({0, 1}, {0xFF0000FF, 0xFFFF0000});
   THtPen pen(0x80000000, 3);
+  THtPen gradientPen(0xFF000000, 1);
+  gradientPen.SetBrush(radial->Clone());
   THtMetaList l;
   l.Add(new THtMetaPathRec(&p, radial.get(), nullptr, true));
   l.Add(new THtMetaPathRec(&p, nullptr, &pen, false));
   l.Add(new THtMetaClipRec(TRectF{}, &p));
+  l.Add(new THtMetaPathRec(&p, nullptr, &gradientPen, false));
   TTestCanvas c(20, 20);
   l.Play(&c, 0.5f);
-  ASSERT_EQ(c.Log.size(), 2u);
-  // The radial gradient keeps its stops (and its matrix) on the other class.
+  ASSERT_EQ(c.Log.size(), 3u);
+  // The radial gradient keeps its stops (and its matrix) on the other class,
+  // also as a stroke's paint.
   EXPECT_EQ(c.Log[0], "FillPath 00000000 FF0000FF FFFF0000");
   EXPECT_EQ(c.Log[1], "DrawPath 40000000 w3");
-  ASSERT_EQ(c.Paths.size(), 2u);
+  EXPECT_EQ(c.Log[2], "DrawPath 80000000 w1 FF0000FF FFFF0000");
+  ASSERT_EQ(c.Paths.size(), 3u);
   EXPECT_TRUE(c.Paths[0]->IsExactly<THtCustomPath>());
   EXPECT_EQ(c.Paths[0]->AsString(), p.AsString());
 }

@@ -202,7 +202,10 @@ void TTestCanvas::ReplayPath(THtPath* Path, TRasterPath& Out) {
 }
 
 void TTestCanvas::DrawPath(THtPen* Pen, THtPath* Path) {
-  Log.push_back("DrawPath" + (Pen ? " " + Hex(Pen->Color()) + " w" + Num(Pen->Width()) : std::string()));
+  std::string what = "DrawPath" + (Pen ? " " + Hex(Pen->Color()) + " w" + Num(Pen->Width()) : std::string());
+  if (Pen && Pen->Brush())
+    for (Cardinal c : Pen->Brush()->GradientColors) what += " " + Hex(c);
+  Log.push_back(what);
   if (Path) Paths.emplace_back(Path->Clone());
   if (!Pen || !Path || Pen->Style() == hpsClear) return;
   SetMatrix();

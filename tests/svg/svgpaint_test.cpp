@@ -58,7 +58,7 @@ TEST_F(SvgPaint, StrokePens) {
     Load(u"<svg><path id=p d=M0,0h10 " + String(r.Attrs) + u" /></svg>");
     auto* p = As<TSVGPathElement>("p");
     ASSERT_TRUE(p);
-    THtPen* pen = p->GetStrokePen(1);
+    THtPen* pen = p->GetStrokePen(1, {});
     EXPECT_EQ(pen != nullptr, r.Pen) << ToUTF8(r.Attrs);
     if (pen && r.Pen) {
       EXPECT_EQ(pen->Color(), r.Color) << ToUTF8(r.Attrs);
@@ -74,7 +74,7 @@ TEST_F(SvgPaint, PenJoinsCapsAndDashes) {
        u"<path id=odd d=M0,0h10 stroke=red stroke-dasharray=3 />"
        u"<path id=zero d=M0,0h10 stroke=red stroke-dasharray=\"0 0\" />"
        u"<path id=neg d=M0,0h10 stroke=red stroke-dasharray=\"5 -1\" /></svg>");
-  THtPen* pen = As<TSVGPathElement>("p")->GetStrokePen(0.5f);
+  THtPen* pen = As<TSVGPathElement>("p")->GetStrokePen(0.5f, {});
   ASSERT_TRUE(pen);
   EXPECT_EQ(pen->Color(), 0x80FF0000u);
   EXPECT_EQ(pen->LineJoin(), ljRound);
@@ -83,9 +83,9 @@ TEST_F(SvgPaint, PenJoinsCapsAndDashes) {
   EXPECT_EQ(pen->Dashes, (TSingleArray{2, 1}));  // stored divided by the width
   // An odd pattern repeats to an even one; one with no length or a negative
   // length strokes solid.
-  EXPECT_EQ(As<TSVGPathElement>("odd")->GetStrokePen(1)->Dashes, (TSingleArray{3, 3}));
-  EXPECT_TRUE(As<TSVGPathElement>("zero")->GetStrokePen(1)->Dashes.empty());
-  EXPECT_TRUE(As<TSVGPathElement>("neg")->GetStrokePen(1)->Dashes.empty());
+  EXPECT_EQ(As<TSVGPathElement>("odd")->GetStrokePen(1, {})->Dashes, (TSingleArray{3, 3}));
+  EXPECT_TRUE(As<TSVGPathElement>("zero")->GetStrokePen(1, {})->Dashes.empty());
+  EXPECT_TRUE(As<TSVGPathElement>("neg")->GetStrokePen(1, {})->Dashes.empty());
 }
 
 // A path whose bounds are (10, 20) - (110, 70) filled by the gradient g.

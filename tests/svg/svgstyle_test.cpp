@@ -90,7 +90,7 @@ TEST_F(SvgStyle, WhatChildrenInherit) {
   EXPECT_EQ(p->StrokeWidth().GetPx(), 4);
   EXPECT_EQ(S(E("s"))->StopOpacity, 1);
   TSVGElementStyle* q = S(E("q"));
-  EXPECT_TRUE(q->FillUrl.empty());  // a gradient fill stays with the group
+  EXPECT_EQ(q->FillUrl, u"#x");  // a gradient fill reaches the shapes as a colour does
   EXPECT_EQ(q->StrokeDashArray, (TSingleArray{4, 2}));
 }
 

@@ -36,7 +36,7 @@ FIX = "tests/fixtures/render/paint"
 OUT = "tests/fixtures/render/box_paint.txt"
 PROBE = "build/tests/render/docprobe"
 WIDTH, HEIGHT = 640, 360
-P = "percentage radii of the content box"
+P = "partial pixels along the elliptic edges"
 S = "square boxes painted unsmoothed: edges snap to whole pixels when rotated or scaled"
 # Box ids row by row, and what the engine does differently where it does.
 PAGES = {
@@ -62,6 +62,7 @@ PAGES = {
         [("scalex", ""), ("matrix", ""), ("uneven", "each side's band cut by straight lines through the corners"),
          ("zero", ""), ("mixed", "each side's band cut by straight lines through the corners")],
         [("circle", ""), ("ellpct", ""), ("efs", ""), ("rep", ""), ("img", "")],
+        [("repoff", ""), ("repoff2", ""), ("imgborder", ""), ("twice", ""), ("imgpad", "")],
     ],
     "boxes5": [
         [("clippad", ""), ("clipcontent", ""), ("cliprad", ""), ("origin", ""), ("two", "")],
