@@ -166,7 +166,7 @@ Integer ForgetSpellChecks(THtDocument* D) {
 void BM_GplScreenDrawSpellAcceptAll(benchmark::State& state) {
   auto d = LaidOut(GplPage(), GplCss);
   auto b = Target();
-  const TRect all{0, 0, W, H};
+  const TRect all{0, 0, kBenchViewW, kBenchViewH};
   Integer offered = 0;
   d->SpellChecking = true;
   d->OnSpellCheck = [&](TElement*, const String&) { return ++offered > 0; };
