@@ -229,6 +229,10 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   FontLineMetrics(Font, GetStyle(), true, height, ascent);
   Integer used = 0;
   THtLineBlock* b = nullptr;
+  // A block per run at most (until lines split some): the list is sized once,
+  // where growing it left a big page's lists a third empty.
+  const Integer runs = FLastRunIndex - FFirstRunIndex + 1;
+  if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
     const THtRunRecord* r = &FRuns[i];
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
@@ -299,6 +303,10 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
       ++used;
       b = nullptr;
     }
+  }
+  if (used == 0) {
+    ClearLineBlocks();  // white space between blocks, collapsed: no list kept
+    return;
   }
   while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
 }
