@@ -70,7 +70,7 @@ std::vector<TTextElement*> Texts(THtDocument& D) {
 // Cold also empties their fonts' width caches, as in a fresh program.
 void ForgetRuns(const std::vector<TTextElement*>& T, bool Cold) {
   for (TTextElement* t : T) {
-    t->FRuns.reset();
+    t->FRuns.Reset();
     t->TextFlags.Exclude(tfTextPrepared);
     if (Cold && t->Font && t->Font->Widths()) t->Font->Widths()->Clear();
   }

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr size_t kGrain = 16;
-constexpr size_t kClasses = 1024 / kGrain;  // sizes 16 .. 1024
+constexpr size_t kGrain = 8;
+constexpr size_t kClasses = 1024 / kGrain;  // sizes 8 .. 1024
 constexpr size_t kBlockBytes = 64 * 1024;
 // A class in heavy use gets blocks twice as large at each refill up to this, which
 // the kernel may back with one huge page: a long text's millions of runs then

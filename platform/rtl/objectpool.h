@@ -1,7 +1,9 @@
 // Free lists for objects that are made and freed by the hundred thousand (text
 // runs, line blocks, the elements of a document): through malloc their making
-// costs several times the work done with them. Sizes are rounded up to 16 bytes;
-// each size up to 1024 bytes has a free list per thread, filled a block at a
+// costs several times the work done with them. Sizes are rounded up to 8 bytes
+// (objects are 8-byte aligned: no pooled class needs more, and a 16-byte grain
+// cost a big page's text nodes and line blocks megabytes of padding); each size
+// up to 1024 bytes has a free list per thread, filled a block at a
 // time. Blocks are never given back: they stay listed process-wide (leak checkers
 // see them), and a finished thread hands its free objects to shared lists that
 // the next refill takes. Larger objects, and every object in sanitizer builds

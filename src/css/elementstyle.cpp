@@ -146,6 +146,8 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   }
   if (Append)
     FProps.insert(FProps.begin(), taken.begin(), taken.end());
+  else if (taken.capacity() > taken.size())
+    FProps = std::vector<PCSSValue>(taken.begin(), taken.end());  // every element keeps one: no spare room
   else
     FProps = std::move(taken);
   // Lowest weight first: the winner decides whether the property counts as given,

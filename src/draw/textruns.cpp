@@ -80,6 +80,21 @@ void* THtTextRun::operator new(size_t Size) { return PoolAllocate(Size); }
 
 void THtTextRun::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
+static_assert(sizeof(THtRunRecord) == 16 && trfTab < 24, "a run record's flags fit beside its bidi class");
+
+void THtRunRecords::Assign(const THtTextRuns& Runs) {
+  const Integer n = Runs.Count();
+  if (n != FCount) FItems.reset(n > 0 ? new THtRunRecord[size_t(n)] : nullptr);
+  for (Integer i = 0; i < n; ++i) FItems[size_t(i)] = THtRunRecord(*Runs.GetRun(i));
+  FCount = n;
+}
+
+void THtRunRecords::Reset() {
+  FItems.reset();
+  FCount = -1;
+  FontScale = 0;
+}
+
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
   const size_t n = s.size();
   // Prose averages a run per three characters or more (word, space, word): room

@@ -3,6 +3,8 @@
 // text out themselves.
 #pragma once
 
+#include <memory>
+
 #include "core/bidi.h"
 #include "core/fontstyles.h"
 #include "core/lists.h"
@@ -38,6 +40,50 @@ class THtTextRuns : public THtObjectList {
  public:
   explicit THtTextRuns(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
   THtTextRun* GetRun(Integer Index) const { return static_cast<THtTextRun*>(Items(Index)); }
+  Single FontScale = 0;
+};
+
+// A run as a text keeps it between layouts: a plain record of 16 bytes (the
+// flags and the bidi class share a word), where a run object with its list
+// slot took 40; a big page's texts hold a million runs.
+struct THtRunRecord {
+  Integer Start = 0;
+  Integer Count = 0;
+  Single LogicalWidth = 0;
+
+  THtTextRunFlags Flags() const { return THtTextRunFlags::FromBits(FFlags); }
+  void SetFlags(THtTextRunFlags Value) { FFlags = uint32_t(Value.AsBits()); }
+  bool Has(THtTextRunFlag F) const { return Flags().Contains(F); }
+  THtTextRunBidi Bidi() const { return THtTextRunBidi(FBidi); }
+
+  THtRunRecord() = default;
+  explicit THtRunRecord(const THtTextRun& R)
+      : Start(R.Start), Count(R.Count), LogicalWidth(R.LogicalWidth), FFlags(uint32_t(R.Flags.AsBits())),
+        FBidi(R.Bidi) {}
+
+ private:
+  uint32_t FFlags : 24 = 0;
+  uint32_t FBidi : 8 = bdLTR;
+};
+
+// The runs of one text as records, in order; "not made" differs from none.
+class THtRunRecords {
+ public:
+  bool Made() const { return FCount >= 0; }
+  Integer Count() const { return FCount < 0 ? 0 : FCount; }
+  THtRunRecord& operator[](Integer Index) { return FItems[size_t(Index)]; }
+  const THtRunRecord& operator[](Integer Index) const { return FItems[size_t(Index)]; }
+  // Takes the runs of a split (made, though maybe none); FontScale stays.
+  void Assign(const THtTextRuns& Runs);
+  // Back to not made, FontScale 0.
+  void Reset();
+
+ private:
+  std::unique_ptr<THtRunRecord[]> FItems;
+  Integer FCount = -1;
+
+ public:
+  // The scale the runs were measured at.
   Single FontScale = 0;
 };
 

@@ -57,13 +57,14 @@ class TPaintReachGuard {
 class THtLineBlock : public THtTextRun {
   VM_CLASS(THtLineBlock, THtTextRun)
  public:
+  // First: it fills the run's last word, and a page holds a million blocks.
+  TVAlign VAlign = vaBaseLine;
   THtLineBlock* NextBlock = nullptr;      // flow order, not owned
   THtLineBlock* PreviousBlock = nullptr;  // not owned
   TElement* E = nullptr;                  // the owner
   Single Left = 0, Top = 0;               // physical, from the flow's content origin
   Single LogicalHeight = 0;
   Single Ascent = 0;
-  TVAlign VAlign = vaBaseLine;
 
   bool Vertical() const;
   // Physical position and size (the logical axes turn in vertical writing).

@@ -108,7 +108,7 @@ void KnowText(TParentTextStyle& Sh, THtNode* Parent, const THtDocument* D) {
 TTextElement::TTextElement() : TElement(false) {}
 
 TTextElement::~TTextElement() {
-  FRuns.reset();
+  FRuns.Reset();
   // The style belongs to the parent.
   static_cast<void>(FStyle.release());
   FStyleShared = false;

@@ -33,7 +33,8 @@ class TTextElement : public TElement {
 
   // ---- Fields ------------------------------------------------------------------------
   // (Ordered so that a document's hundreds of thousands of text nodes carry no
-  // padding: Empty fills the element's last word.)
+  // padding: Empty, the two private fields and TextFlags fill the element's
+  // last word.)
   bool Empty = true;
 
  private:
@@ -42,14 +43,18 @@ class TTextElement : public TElement {
   bool FTextIsContent = false;
   // The text-transform the display text was made with.
   TCSSTextTransform FAppliedTransform = cttNone;
+
+ public:
+  THtTextFlags TextFlags;
+
+ private:
   std::unique_ptr<TTextExtras> FTextExtras;
 
  public:
-  std::unique_ptr<THtTextRuns> FRuns;
+  THtRunRecords FRuns;
   Integer FFirstRunIndex = 0;
   Integer FLastRunIndex = -1;
   THtFont* Font = nullptr;  // the document's font collection owns it
-  THtTextFlags TextFlags;
   THtTextStyle TextStyle;
 
   // Display text: the content after the template and text-transform, as of the

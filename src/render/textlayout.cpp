@@ -99,7 +99,7 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
     f->SetTextDecorationColor(TextStyle.DecorationColor);
   }
   // Runs are measured again only for another font object or another scale.
-  if (FRuns && (changed || FRuns->FontScale != scale)) MeasureRuns();
+  if (FRuns.Made() && (changed || FRuns.FontScale != scale)) MeasureRuns();
   return changed;
 }
 
@@ -141,22 +141,21 @@ Single TTextElement::MeasureScale() const {
 // ---- Runs -------------------------------------------------------------------------------------
 
 void TTextElement::SplitRuns() {
-  if (FRuns)
-    FRuns->Clear();
-  else
-    FRuns = std::make_unique<THtTextRuns>(true);
-  MeasuringClass(this)->SplitString(Text(), FRuns.get(), &THtTextRun::ClassInfo());
+  // The canvas class splits into run objects; the text keeps them as records.
+  THtTextRuns split(true);
+  MeasuringClass(this)->SplitString(Text(), &split, &THtTextRun::ClassInfo());
+  FRuns.Assign(split);
 }
 
 void TTextElement::MeasureRuns() {
-  if (!FRuns || !Font) return;
+  if (!FRuns.Made() || !Font) return;
   THtCanvasClass cc = MeasuringClass(this);
   const Single scale = MeasureScale();
   const bool zero = !(Font->Size() > 0);
-  const Integer n = FRuns->Count();
+  const Integer n = FRuns.Count();
   for (Integer i = 0; i < n; ++i) {
-    THtTextRun* r = FRuns->GetRun(i);
-    if (r->Flags.Contains(trfSpace)) continue;
+    THtRunRecord* r = &FRuns[i];
+    if (r->Has(trfSpace)) continue;
     if (zero) {
       r->LogicalWidth = 0;
       continue;
@@ -165,9 +164,9 @@ void TTextElement::MeasureRuns() {
     // Shapers kern across runs that no line break parts ("library" + "."): the pair's
     // kern joins the left run, so the runs add up to the shaped word whether drawn
     // one by one or merged.
-    const THtTextRun* next = i + 1 < n ? FRuns->GetRun(i + 1) : nullptr;
-    if (next && !next->Flags.Contains(trfSpace) && !next->Flags.Contains(trfBreakBefore) &&
-        !r->Flags.Contains(trfBreakAfter) && r->Bidi != bdRTL && next->Bidi != bdRTL &&
+    const THtRunRecord* next = i + 1 < n ? &FRuns[i + 1] : nullptr;
+    if (next && !next->Has(trfSpace) && !next->Has(trfBreakBefore) && !r->Has(trfBreakAfter) &&
+        r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
         next->Start == r->Start + r->Count && next->Count > 0) {
       const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
       const Single pair = cc->MeasureString(Text(), Font, TextStyle, scale, r->Start, r->Count + c);
@@ -176,43 +175,43 @@ void TTextElement::MeasureRuns() {
     }
     r->LogicalWidth = TextFinite(w);
   }
-  FRuns->FontScale = scale;
+  FRuns.FontScale = scale;
 }
 
 void TTextElement::CalcSpaceWidths() {
   FFirstRunIndex = 0;
-  if (!FRuns) {
+  if (!FRuns.Made()) {
     FLastRunIndex = -1;
     return;
   }
-  FLastRunIndex = FRuns->Count() - 1;
+  FLastRunIndex = FRuns.Count() - 1;
   const bool zero = !Font || !(Font->Size() > 0);
   const Single w = zero ? 0 : TextFinite(Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
   const TStyledHTMLNode* c = Container;
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TWhiteSpace ws = GetWhiteSpace();
   const bool keep = ws == wsPre || ws == wsPreWrap;
-  const Integer n = FRuns->Count();
+  const Integer n = FRuns.Count();
   for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
-    THtTextRun* r = FRuns->GetRun(i);
-    if (!r->Flags.Contains(trfSpace)) continue;
-    if (r->Flags.Contains(trfTab) && tabStops) {
+    THtRunRecord* r = &FRuns[i];
+    if (!r->Has(trfSpace)) continue;
+    if (r->Has(trfTab) && tabStops) {
       r->LogicalWidth = zero ? 0 : 24.0f * r->Count;
-    } else if (!r->Flags.Contains(trfBlank) || keep) {
+    } else if (!r->Has(trfBlank) || keep) {
       r->LogicalWidth = w * r->Count;
     } else {
       // A kept newline breaks the line and takes no room; blanks before it
       // must not swallow it.
-      const bool kept = ws == wsPreLine && r->Flags.Contains(trfLineBreak);
+      const bool kept = ws == wsPreLine && r->Has(trfLineBreak);
       r->LogicalWidth = kept ? 0 : w;
       // The blank runs right after it collapse into it.
       Integer j = i + 1;
       for (; j < n; ++j) {
-        THtTextRun* q = FRuns->GetRun(j);
-        if (!q->Flags.Contains(trfBlank) || (q->Flags.Contains(trfTab) && tabStops)) break;
-        if (ws == wsPreLine && q->Flags.Contains(trfLineBreak)) break;
+        THtRunRecord* q = &FRuns[j];
+        if (!q->Has(trfBlank) || (q->Has(trfTab) && tabStops)) break;
+        if (ws == wsPreLine && q->Has(trfLineBreak)) break;
         q->LogicalWidth = 0;
-        q->Flags.Include(trfHidden);
+        q->SetFlags(q->Flags() + THtTextRunFlags{trfHidden});
       }
       i = j - 1;
     }
@@ -230,20 +229,24 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   FontLineMetrics(Font, GetStyle(), true, height, ascent);
   Integer used = 0;
   THtLineBlock* b = nullptr;
+  // A block per run at most (until lines split some): the list is sized once,
+  // where growing it left a big page's lists a third empty.
+  const Integer runs = FLastRunIndex - FFirstRunIndex + 1;
+  if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
-    THtTextRun* r = FRuns->GetRun(i);
-    if (r->Flags.Contains(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Flags.Contains(trfLineBreak)))
+    const THtRunRecord* r = &FRuns[i];
+    if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;
     if (!b) b = used < LineBlocks().Count() ? LineBlocks().GetBlock(used) : WritableLineBlocks().CreateBlock(this);
     b->LogicalWidth = r->LogicalWidth;
     b->Start = r->Start;
-    b->Bidi = r->Bidi;
+    b->Bidi = r->Bidi();
     b->LogicalHeight = height;
     b->Ascent = ascent;
     b->VAlign = va;
     b->Line = 0;
     b->Left = b->Top = 0;
-    THtTextRunFlags f = r->Flags;
+    THtTextRunFlags f = r->Flags();
     f.Exclude(trfHidden);
     f.Exclude(trfProcessed);
     f.Include(trfText);
@@ -301,6 +304,10 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
       b = nullptr;
     }
   }
+  if (used == 0) {
+    ClearLineBlocks();  // white space between blocks, collapsed: no list kept
+    return;
+  }
   while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
 }
 
@@ -314,7 +321,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
   Empty = Text().empty();
   ApplyFont(1.0f, false);
-  if (!FRuns) PrepareText();
+  if (!FRuns.Made()) PrepareText();
   CalcSpaceWidths();
   AddRunsToFlow(AFlow);
   Empty = Empty || LineBlocks().Count() == 0;

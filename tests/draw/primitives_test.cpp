@@ -331,6 +331,38 @@ TEST(SplitString, CasesOfTheTable) {
   }
 }
 
+// A text keeps its runs as records: every flag (the last one too) and every
+// bidi class survive the packing; a new split keeps the measured scale.
+TEST(SplitString, RunRecordsKeepWhatTheRunsSay) {
+  THtTextRuns runs;
+  THtCanvas::ClassInfo().SplitString(u"Hello, 12 \u05D0\u05D1\t\t\r\nx", &runs, nullptr);
+  runs.GetRun(0)->Flags = THtTextRunFlags{trfTab, trfHidden, trfSpace};
+  THtRunRecords kept;
+  EXPECT_FALSE(kept.Made());
+  kept.FontScale = 2;
+  kept.Assign(runs);
+  ASSERT_TRUE(kept.Made());
+  ASSERT_EQ(kept.Count(), runs.Count());
+  std::set<THtTextRunBidi> classes;
+  for (Integer i = 0; i < runs.Count(); ++i) {
+    const THtTextRun* r = runs.GetRun(i);
+    EXPECT_EQ(kept[i].Start, r->Start) << i;
+    EXPECT_EQ(kept[i].Count, r->Count) << i;
+    EXPECT_EQ(kept[i].Flags(), r->Flags) << i;
+    EXPECT_EQ(kept[i].Bidi(), r->Bidi) << i;
+    classes.insert(kept[i].Bidi());
+  }
+  EXPECT_EQ(classes.size(), 4u);
+  EXPECT_EQ(kept.FontScale, 2);
+  runs.Clear();
+  kept.Assign(runs);
+  EXPECT_TRUE(kept.Made());
+  EXPECT_EQ(kept.Count(), 0);
+  kept.Reset();
+  EXPECT_FALSE(kept.Made());
+  EXPECT_EQ(kept.FontScale, 0);
+}
+
 TEST(SplitString, RunsCoverHostileTextOnce) {
   // Long ones too: their list is sized from a guess, then trimmed (one long word).
   String words, word(20000, u'w');

@@ -230,6 +230,29 @@ TEST_F(Tables, CellStyleInsideATable) {
   if (TTableCell* out = Cell("out")) EXPECT_EQ(out->Style()->fDisplay, dsBlock);
 }
 
+// Tables of equal cellpadding and border share one edge sheet (a page holds
+// hundreds); each keeps its own edges.
+TEST_F(Tables, TablesOfEqualEdgesShareTheirSheet) {
+  Lay(u"<table id=t cellpadding=3><tr><td id=a>a</td></tr></table>"
+      u"<table id=u cellpadding=3><tr><td id=b>b</td></tr></table>"
+      u"<table id=v cellpadding=3 border=1><tr><td id=c>c</td></tr></table>"
+      u"<table id=w cellpadding=6><tr><td id=d>d</td></tr></table>");
+  ASSERT_TRUE(Table("t") && Table("u") && Table("v") && Table("w"));
+  EXPECT_EQ(Table("t")->CellEdgeSheet().get(), Table("u")->CellEdgeSheet().get());
+  EXPECT_NE(Table("t")->CellEdgeSheet().get(), Table("v")->CellEdgeSheet().get());
+  EXPECT_NE(Table("t")->CellEdgeSheet().get(), Table("w")->CellEdgeSheet().get());
+  const struct {
+    const char* Id;
+    Single Padding, Border;
+  } cells[] = {{"a", 3, 0}, {"b", 3, 0}, {"c", 3, 1}, {"d", 6, 0}};
+  for (const auto& c : cells) {
+    ASSERT_NE(Cell(c.Id), nullptr) << c.Id;
+    EXPECT_EQ(Cell(c.Id)->PaddingTop, c.Padding) << c.Id;
+    EXPECT_EQ(Cell(c.Id)->PaddingLeft(), c.Padding) << c.Id;
+    EXPECT_EQ(Cell(c.Id)->BorderBottom, c.Border) << c.Id;
+  }
+}
+
 // ---- The column-width arithmetic ------------------------------------------------------------
 
 class Columns : public ::testing::Test {

@@ -2,6 +2,9 @@
 // cellpadding and border on the sides its own CSS leaves unset, the row's
 // background when it has none.
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "css/stylesheet.h"
 #include "render/tables/tableelement.h"
@@ -24,20 +27,31 @@ void AddSection(TCSSWeightList& L, const TCSSStyleSheet& Sheet, Integer Index) {
     if (v.PropRec && v.PropRec->Prop != cspUnknown) L.AddWeighted(0, L.Count(), &v);
 }
 
+// The edge sheet of a padding and a border width. Tables that agree share one
+// (it is only read): a page holds hundreds of tables, and a sheet with its
+// selector maps takes kilobytes.
+std::shared_ptr<TCSSStyleSheet> EdgeSheetOf(Integer Pad, Integer Border) {
+  thread_local std::map<std::pair<Integer, Integer>, std::weak_ptr<TCSSStyleSheet>> made;
+  std::weak_ptr<TCSSStyleSheet>& known = made[{Pad, Border}];
+  if (std::shared_ptr<TCSSStyleSheet> s = known.lock()) return s;
+  // Sections 0-3 the paddings, 4-7 the borders, in the order top, right, bottom, left.
+  auto s = std::make_shared<TCSSStyleSheet>();
+  // Rules of distinct selectors, so that each stays a section of its own.
+  for (Integer i = 0; i < 4; ++i)
+    s->Parse(u"p" + IntToStr(i) + u"{padding-" + kSides[i] + u":" + IntToStr(Pad) + u"px}");
+  for (Integer i = 0; i < 4; ++i)
+    s->Parse(u"b" + IntToStr(i) + u"{border-" + kSides[i] + u":" + IntToStr(Border) + u"px inset}");
+  known = s;
+  return s;
+}
+
 }  // namespace
 
 const std::shared_ptr<TCSSStyleSheet>& TTableElement::CellEdgeSheet() {
   const Integer pad = std::clamp(CellPadding, 0, kMaxAttributeEdge);
   const Integer border = std::clamp(CellBorderWidth, 0, kMaxAttributeEdge);
   if (FCellEdgeSheet && pad == FEdgeSheetPadding && border == FEdgeSheetBorder) return FCellEdgeSheet;
-  // Sections 0-3 the paddings, 4-7 the borders, in the order top, right, bottom, left.
-  auto s = std::make_shared<TCSSStyleSheet>();
-  // Rules of distinct selectors, so that each stays a section of its own.
-  for (Integer i = 0; i < 4; ++i)
-    s->Parse(u"p" + IntToStr(i) + u"{padding-" + kSides[i] + u":" + IntToStr(pad) + u"px}");
-  for (Integer i = 0; i < 4; ++i)
-    s->Parse(u"b" + IntToStr(i) + u"{border-" + kSides[i] + u":" + IntToStr(border) + u"px inset}");
-  FCellEdgeSheet = std::move(s);
+  FCellEdgeSheet = EdgeSheetOf(pad, border);
   FEdgeSheetPadding = pad;
   FEdgeSheetBorder = border;
   return FCellEdgeSheet;
