@@ -31,6 +31,7 @@ class THtBitmap;
 class TControl;
 class THtMetaTextRec;
 class TTextElement;
+class TPageBreakElement;
 struct THtWord;
 
 // The selection of a document. The element core reads it while the selection is
@@ -222,7 +223,7 @@ class THtDocument : public TElement {
   THtDocumentNotifyEvent BeforeEndScene;
   TElementNotifyEvent OnShowResizeHint;
   Integer PrintDPI = 96;
-  TElement* FSection = nullptr;
+  TPageBreakElement* FSection = nullptr;
   TElementNotifyEvent BeforeElementDraw;
   std::vector<std::unique_ptr<TAbstractAnimation>> FAnimations;  // under FAnimationLock
   std::unique_ptr<TCriticalSection> FLock;
@@ -591,7 +592,7 @@ class THtDocument : public TElement {
   // Reads a size text into the page size and orientation; true when "fit" is left.
   bool ReadPageSize(String Rest, bool WholeMM);
   // Top and bottom margins raised to hold the running heading and footer.
-  void RaiseRunningMargins();
+  void RaiseRunningMargins(bool BeforePass);
   // Keeps a content area on the page whatever the margins ask for.
   void LimitPageMargins();
   bool FFootNoteRuleAdded = false;

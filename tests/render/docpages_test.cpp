@@ -9,6 +9,7 @@
 #include "backends/canvasdx.h"
 #include "backends/metacanvasdx.h"
 #include "draw/metalist.h"
+#include "render/docsection.h"
 #include "render/document.h"
 #include "rtl/sysutils.h"
 #include "cairo_page.h"
@@ -190,6 +191,122 @@ TEST_F(DocPages, HtmlToPdfAndTextLookup) {
   for (Integer y = 0; y < 80 && !hit; ++y) hit = d->GetMetaTextRecAt(0, 30, y);
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(Trim(hit->Text), u"Alpha");
+}
+
+}  // namespace
+
+namespace {
+
+// Running headings named by doc-sections, with the section's first page and
+// odd and even pages told apart. A section governs from the page after the one
+// it lies on, as a converter writes it at the end of the section before.
+TEST_F(DocPages, SectionsSwitchPageBoxAndHeadings) {
+  const String run = u"<div id=hf style='position:running(heading)'>HeadFirst</div>"
+                     u"<div id=ho style='position:running(heading)'>HeadOdd</div>"
+                     u"<div id=he style='position:running(heading)'>HeadEven</div>"
+                     u"<div id=h2 style='position:running(heading)'>HeadTwo</div>";
+  const String one = u"<doc-section size='A4' margins='40px 20px 30px 10px'><header ref=ho style='page:odd'></header>"
+                     u"<header ref=hf style='page:first'></header><header ref=he style='page:even'></header>"
+                     u"</doc-section>";
+  const String two = u"<doc-section size='A4 landscape'><header ref=h2></header></doc-section>";
+  const String brk = u"<p style='page-break-before:always'>";
+  auto d = Doc(run + one + u"<p>P1</p>" + brk + u"P2</p>" + brk + u"P3</p>" + two + brk + u"P4</p>");
+  std::vector<std::array<Integer, 4>> margins;
+  d->BeginPaging(0, 0, false, 0);
+  bool more = true;
+  while (more && margins.size() < 20) {
+    more = d->NextPage(0);
+    margins.push_back(d->PageMargins);
+  }
+  d->EndPaging();
+  ASSERT_EQ(d->Surface->PageCount(), 4);
+  const struct {
+    Single W;
+    const char* Text;
+  } want[] = {{210, "HeadFirst P1"}, {210, "HeadEven P2"}, {210, "HeadOdd P3"}, {297, "HeadTwo P4"}};
+  for (Integer i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(d->Surface->GetPage(i)->WidthMM, want[i].W, 0.6);
+    EXPECT_EQ(PageText(*d, i), want[i].Text);
+  }
+  EXPECT_EQ(d->Surface->GetPage(3)->Orientation, coLandscape);
+  // The first section's margins, raised on top for its heading; the second has none.
+  EXPECT_EQ(margins[1][1], 20);
+  EXPECT_EQ(margins[1][2], 30);
+  EXPECT_EQ(margins[1][3], 10);
+  EXPECT_GE(margins[1][0], 40);
+  EXPECT_EQ(margins[3][1], 15);
+}
+
+TEST_F(DocPages, SectionHeadingSelection) {
+  const String run = u"<div id=ha style='position:running(heading)'>HeadA</div>"
+                     u"<div id=hb style='position:running(heading)'>HeadB</div>";
+  // On the first page a "first" heading wins over an earlier one without selector;
+  // a second section without headings inherits, its own first page counting as
+  // first; a reference to no running element gives no heading at all.
+  struct TCase {
+    const char16_t* Second;
+    const char* Page2;
+  } cases[] = {
+      {u"<doc-section></doc-section>", "HeadB P3"},
+      {u"<doc-section><header ref=nothing></header></doc-section>", "P3"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Second));
+    auto d = Doc(run + u"<doc-section><header ref=ha></header><header ref=hb style='page:first'></header></doc-section>"
+                       u"<p>P1</p><p style='page-break-before:always'>P2</p>" +
+                 c.Second + u"<p style='page-break-before:always'>P3</p>");
+    for (Integer pass = 0; pass < 2; ++pass) {  // a second pass chooses the same
+      d->GeneratePagesForPrint(0, 0, false, 0);
+      ASSERT_EQ(d->Surface->PageCount(), 3);
+      EXPECT_EQ(PageText(*d, 0), "HeadB P1");
+      EXPECT_EQ(PageText(*d, 1), "HeadA P2");
+      EXPECT_EQ(PageText(*d, 2), c.Page2);
+    }
+  }
+}
+
+TElement* ElementWithId(THtDocument& D, const String& Id) {
+  TElement* r = nullptr;
+  ForEachElement(&D, [&](TElement* e) {
+    if (!r && e->GetAttribute(u"id") == Id) r = e;
+  });
+  return r;
+}
+
+// A section that a later one inherits from may be removed between passes.
+TEST_F(DocPages, RemovedPreviousSectionIsForgotten) {
+  auto d = Doc(u"<div id=ha style='position:running(heading)'>HeadA</div>"
+               u"<doc-section id=s1><header ref=ha></header></doc-section><p>P1</p>"
+               u"<p style='page-break-before:always'>P2</p><doc-section id=s2></doc-section>"
+               u"<p style='page-break-before:always'>P3</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  auto* s2 = dynamic_cast<TPageBreakElement*>(ElementWithId(*d, u"s2"));
+  ASSERT_NE(s2, nullptr);
+  ASSERT_NE(s2->PreviousSection(), nullptr);
+  TElement* s1 = ElementWithId(*d, u"s1");
+  s1->GetParent()->DeleteChild(s1);
+  EXPECT_EQ(s2->PreviousSection(), nullptr);
+  EXPECT_EQ(s2->Header(), nullptr);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(PageText(*d, 2), "P3");
+}
+
+// Garbage attributes and thousands of sections still end with bounded pages.
+TEST_F(DocPages, SectionsWithGarbageAttributes) {
+  String h;
+  for (Integer i = 0; i < 300; ++i)
+    h += u"<doc-section size='" + String(i % 3 ? u"0px -4px landscape" : u"99999cm x") +
+         u"' margins='9999px -1px nonsense'><header ref=" + IntToStr(i) + u"></header></doc-section><p>Paragraph " +
+         IntToStr(i + 1) + u"</p>";
+  auto d = Doc(h);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_LE(d->Surface->PageCount(), 400);
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+    EXPECT_GE(d->Surface->GetPage(i)->WidthMM, 49);
+    EXPECT_LE(d->Surface->GetPage(i)->WidthMM, 5001);
+  }
+  ExpectAllInOrder(*d, 300);
 }
 
 }  // namespace
