@@ -461,6 +461,11 @@ class THtDocument : public TElement {
   Single LastPageHeight();
   // Prints the pages through the surface canvas, paging first when not yet paged.
   void Print(TObject* PrintDialog);
+  // Preview HTML of PrintDoc's recorded pages: HPages + VPages of 2, 3, 4 or 5
+  // put one, two, four or six pages on a sheet; ColumnView one scrolling strip.
+  String GeneratePrintPreviewTemplate(THtDocument* PrintDoc, Integer Zoom, Integer HPages, Integer VPages,
+                                      bool ColumnView);
+  static String PrintPreviewPageStrip(THtDocument* PrintDoc);
   // PDF of an HTML text (and a style text) paged on the default canvas's print
   // class, through the exporter registered for "PDF".
   static TBytes HTMLtoPDF(const String& AHTML, const String& AStyles);

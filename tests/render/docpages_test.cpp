@@ -310,3 +310,117 @@ TEST_F(DocPages, SectionsWithGarbageAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages of Count forced breaks, the second page turned by a landscape section
+// when Turned.
+std::unique_ptr<THtDocument> PreviewDoc(Integer Count, bool Turned = false) {
+  const String a4 = u"<doc-section size='A4'></doc-section>";
+  String h = Turned ? a4 + u"<p>Page 1</p>" : String(u"<p>Page 1</p>");
+  for (Integer i = 2; i <= Count; ++i)
+    h += String(!Turned ? u"" : i == 2 ? u"<doc-section size='A4 landscape'></doc-section>" : a4.c_str()) +
+         u"<p style='page-break-before:always'>Page " + IntToStr(i) + u"</p>";
+  auto d = std::make_unique<THtDocument>(THtCanvasDX::ClassInfo().PrintCanvasClass());
+  d->Parse(h);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  return d;
+}
+
+size_t Occurrences(const String& S, StringView Part) {
+  size_t n = 0;
+  for (size_t at = S.find(Part); at != String::npos; at = S.find(Part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DocPages, PreviewSheets) {
+  auto d = PreviewDoc(5);
+  ASSERT_EQ(d->Surface->PageCount(), 5);
+  ASSERT_EQ(d->Surface->GetPage(0)->WidthPx, 794);
+  THtDocument host;
+  // One page a sheet at 100 %: the sheet box of the page, margins of 15; at 20 % of 12.
+  const String one = host.GeneratePrintPreviewTemplate(d.get(), 100, 1, 1, false);
+  EXPECT_EQ(one.substr(0, 63), u"<style> .page {width: 794px; height: 1123px; margin: 15px 15px;");
+  EXPECT_NE(one.find(u".pageimage {width: 100%; display: block;  }"), String::npos);
+  EXPECT_NE(one.find(u"<div class=\"page\" style=\"width:794px;height:1123px\"><img id=\"page5\" class=\"pageimage\" "
+                     u"src=\"4\"><div class=\"pagenum\">5</div></div>"),
+            String::npos);
+  EXPECT_EQ(Occurrences(one, u"class=\"pageimage\""), 5u);
+  const String small = host.GeneratePrintPreviewTemplate(d.get(), 20, 1, 1, false);
+  EXPECT_NE(small.find(u"{width: 159px; height: 225px; margin: 12px 12px;"), String::npos);
+  EXPECT_NE(small.find(u"style=\"width:158.8px;height:224.6px\""), String::npos);
+  // Two a sheet: a landscape sheet box; five pages make three sheets, the last
+  // naming a sixth page that does not exist.
+  const String two = host.GeneratePrintPreviewTemplate(d.get(), 100, 2, 1, false);
+  EXPECT_NE(two.find(u"{width: 1123px; height: 794px;"), String::npos);
+  EXPECT_EQ(Occurrences(two, u"<div id=\"page"), 3u);
+  EXPECT_NE(two.find(u"<div id=\"page3\" class=\"page\"><div class=\"pagenum\">3</div><table width=\"100%\" "
+                     u"height=\"100%\" cellspacing=\"0\"><tr height=\"100%\"><td width=\"50%\" style=\"border-right: "
+                     u"solid #ea5 1px\"><img class=\"pageimage\" src=\"4\"></td><td width=\"50%\"><img "
+                     u"class=\"pageimage\" src=\"5\"></td></tr></table></div>"),
+            String::npos);
+  const String stacked = host.GeneratePrintPreviewTemplate(d.get(), 100, 1, 2, false);
+  EXPECT_NE(stacked.find(u"<tr height=\"50%\"><td width=\"100%\" style=\"border-bottom: solid #ea5 1px\"><img "
+                         u"class=\"pageimage\" src=\"0\"></td></tr><tr height=\"50%\"><td width=\"100%\"><img "
+                         u"class=\"pageimage\" src=\"1\"></td></tr></table></div>"),
+            String::npos);
+  // Four a sheet, exactly.
+  const String four = host.GeneratePrintPreviewTemplate(d.get(), 100, 2, 2, false);
+  EXPECT_EQ(four.substr(four.find(u"<div id=\"page1\"")),
+            u"<div id=\"page1\" class=\"page\"><div class=\"pagenum\">1</div><table cellspacing=\"0\" style=\"height: "
+            u"100%; \"><tr height=\"50%\"><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;border-right: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"0\"></td><td width=\"50%\" style=\"border-bottom: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"1\"></td></tr><tr height=\"50%\"><td width=\"50%\" "
+            u"style=\"border-right: solid #ea5 1px;\"><img class=\"pageimage\" src=\"2\"></td><td "
+            u"width=\"50%\"><img class=\"pageimage\" src=\"3\"></td></tr></table></div>"
+            u"<div id=\"page2\" class=\"page\"><div class=\"pagenum\">2</div><table cellspacing=\"0\" style=\"height: "
+            u"100%; \"><tr height=\"50%\"><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;border-right: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"4\"></td><td width=\"50%\" style=\"border-bottom: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"5\"></td></tr><tr height=\"50%\"><td width=\"50%\" "
+            u"style=\"border-right: solid #ea5 1px;\"><img class=\"pageimage\" src=\"6\"></td><td "
+            u"width=\"50%\"><img class=\"pageimage\" src=\"7\"></td></tr></table></div>");
+  // Anything but the four sums: the head alone.
+  EXPECT_EQ(host.GeneratePrintPreviewTemplate(d.get(), 100, 4, 4, false).find(u"<div id=\"page"), String::npos);
+  EXPECT_EQ(host.GeneratePrintPreviewTemplate(nullptr, 100, 1, 1, false), u"");
+  THtDocument unpaged;
+  EXPECT_EQ(host.GeneratePrintPreviewTemplate(&unpaged, 100, 1, 1, false), u"");
+}
+
+TEST_F(DocPages, PreviewSixAndTurnedPagesAndStrip) {
+  THtDocument host;
+  struct TCase {
+    Integer Pages, H, V;
+    size_t Sheets;
+    const char16_t* Row;
+  } cases[] = {
+      {6, 3, 2, 1, u"<table cellspacing=\"0\" style=\"height: 100%\"><tr height=\"50%\">"},
+      {7, 3, 2, 2, u"<td width=\"33.3%\" style=\"border-right: solid #ea5 1px;\"><img class=\"pageimage\" src=\"10\">"},
+      {7, 2, 3, 2, u"src=\"7\"></td></tr><tr height=\"33.3%\"><td width=\"50%\" style=\"border-bottom"},
+  };
+  for (const TCase& c : cases) {
+    auto d = PreviewDoc(c.Pages);
+    const String t = host.GeneratePrintPreviewTemplate(d.get(), 100, c.H, c.V, false);
+    EXPECT_EQ(Occurrences(t, u"<div id=\"page"), c.Sheets) << c.Pages;
+    EXPECT_NE(t.find(c.Row), String::npos) << c.Pages;
+  }
+  // The landscape page of a portrait document is shown turned.
+  auto d = PreviewDoc(3, true);
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  const String one = host.GeneratePrintPreviewTemplate(d.get(), 50, 1, 1, false);
+  EXPECT_EQ(Occurrences(one, u"<div class=\"page\""), 2u);
+  EXPECT_NE(one.find(u"<div class=\"pagex\" style=\"width:561.5px;height:397px\"><img id=\"page2\""), String::npos);
+  // The strip: the buttons, then every page in a cell.
+  const String strip = host.GeneratePrintPreviewTemplate(d.get(), 100, 1, 1, true);
+  EXPECT_EQ(strip.rfind(u"<style>body {background: white !important;", 0), 0u);
+  EXPECT_NE(strip.find(u".pageimage {width: 794px; height: 1123px; display: block;"), String::npos);
+  EXPECT_NE(strip.find(u"border-radius: 50%; padding"), String::npos);
+  EXPECT_NE(strip.find(u"</style><a id=\"left\" class=\"button\""), String::npos);
+  EXPECT_EQ(THtDocument::PrintPreviewPageStrip(d.get()).substr(249),
+            u"<td><div class=\"scrollpage\"><img id=\"page1\" class=\"pageimage\" src=\"0\"><div "
+            u"class=\"pagenum\">1</div></div></td><td><div class=\"scrollpage\"><img id=\"page2\" "
+            u"class=\"pageimage\" src=\"1\"><div class=\"pagenum\">2</div></div></td><td><div "
+            u"class=\"scrollpage\"><img id=\"page3\" class=\"pageimage\" src=\"2\"><div "
+            u"class=\"pagenum\">3</div></div></td></tr></table></div></div>");
+}
+
+}  // namespace
