@@ -557,11 +557,12 @@ bool TFlow::CalcLines() {
   const bool avoidInside = paging && os->PageBreakInside() == pbAvoid;
   const bool pageHadContent = paging && doc->FPagingFlag;
   bool mayBreak = pageHadContent;
-  Single pageLimit = 0;
-  if (paging)
-    pageLimit = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->OuterRect.Top) -
-                       owner->TopDelta()) *
-                columns;
+  Single pageLimit = 0, pageRoom = 0;  // pageRoom: one column's
+  if (paging) {
+    pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->OuterRect.Top) -
+                         owner->TopDelta());
+    pageLimit = pageRoom * columns;
+  }
   // A block inside another block's float context sees that block's floats.
   if (owner && !owner->IsText()) {
     TStyledHTMLNode* c = owner->Container;
@@ -646,6 +647,7 @@ bool TFlow::CalcLines() {
       if (b->Flags.Contains(trfOutofFlow)) {
         last = b;
         if (e && !b->Flags.Contains(trfProcessed) && !e->IsText() && Floated(e)) {
+          const bool hadContent = paging && doc->FPagingFlag;
           b->Flags.Include(trfProcessed);
           // Laid out where the line stands, then placed beside the earlier floats;
           // one that does not fit beside the line's content goes below the line.
@@ -661,6 +663,22 @@ bool TFlow::CalcLines() {
           Single rel = 0;
           if (TElementStyle* es = e->GetStyle(); es && es->fPosition == epRelative && es->Declared(cspTop))
             rel = Finite(es->Top().GetPx());
+          // A float crossing the page bottom, not taller than half a page, goes
+          // to the next page when this one has content.
+          if (hadContent && b->Top + BoxHeight(e) > pageRoom && BoxHeight(e) < doc->PageHeightPixels / 2 &&
+              !owner->InFixed()) {
+            b->Flags.Exclude(trfProcessed);
+            e->BeforeCalcLayout();
+            ClearCompleteness(owner);
+            if (b == lineStart || !b->PreviousBlock) {
+              LastBlocktoPrint = lineStart;
+              FLinesOpen = false;
+              return false;
+            }
+            last = b->PreviousBlock;
+            ended = true;
+            break;
+          }
           lastFloatTop = std::max(lastFloatTop, b->Top - rel);
           available(*line);
           if (FCurrentX - 0.5f > space && breakBlock && Wraps(breakBlock)) {

@@ -151,6 +151,22 @@ TEST_F(DocPages, ContentIsNeverDroppedByHugeMargins) {
   ExpectAllInOrder(*d, 60);
 }
 
+// A float that would cross the page bottom starts the next page; one taller
+// than half a page stays where it is.
+TEST_F(DocPages, FloatsCrossingThePageBottomMoveOn) {
+  for (Integer h : {300, 700}) {
+    SCOPED_TRACE(h);
+    auto d = Doc(Paragraphs(28) + u"<div style='float:left;width:100px;height:" + IntToStr(h) +
+                 u"px'>Floaty</div><p>After</p>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), h == 300 ? 2 : 1);
+    const std::string first = PageText(*d, 0);
+    EXPECT_EQ(first.find("Floaty") == std::string::npos, h == 300) << first;
+    if (h == 300) EXPECT_EQ(PageText(*d, 1), "Floaty After");
+    ExpectAllInOrder(*d, 28);
+  }
+}
+
 // A paragraph longer than a page goes on at the first line that did not fit.
 TEST_F(DocPages, ParagraphsSplitAtLines) {
   String h = u"<p>";
