@@ -517,14 +517,7 @@ void TElement::DrawColumnRules(const THtDrawInfo& DI) {
   if (rule.Style == lsDashed) pen->SetStyle(hpsDash);
   TRectF box = Rects(0);
   box = {box.Left + DI.CX, box.Top + DI.CY, box.Right + DI.CX, box.Bottom + DI.CY};
-  Single gap;
-  if (s->Declared(cspColumnGap)) {
-    TMeasure m = s->ColumnGap();
-    m.Parent = &InnerWidth;
-    gap = SaneBorder(m.GetPx());
-  } else {
-    gap = Single(s->IntFontSize) * s->Zoom;  // 1em
-  }
+  const Single gap = ColumnGapPx();
   const Integer n = std::min(ColumnCount(), 1000);
   const Integer cw = RoundToInt((box.Width() - gap * (n - 1)) / n);
   for (Integer k = 1; k < n; ++k) {
@@ -532,6 +525,17 @@ void TElement::DrawColumnRules(const THtDrawInfo& DI) {
     g->DrawLine(pen, x, box.Top, x, box.Bottom);
   }
   pen->SetStyle(hpsSolid);
+}
+
+Single TElement::ColumnGapPx() {
+  TElementStyle* s = GetStyle();
+  if (!s) return 0;
+  if (s->Declared(cspColumnGap)) {
+    TMeasure m = s->ColumnGap();
+    m.Parent = &InnerWidth;
+    return SaneBorder(m.GetPx());
+  }
+  return Single(s->IntFontSize) * s->Zoom;  // 1em
 }
 
 THtPath* TElement::RoundedRectPath(const TRectF& R, bool ForClip) {

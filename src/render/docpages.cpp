@@ -9,6 +9,7 @@
 #include "draw/matrixstack.h"
 #include "draw/metacanvas.h"
 #include "rtl/streams.h"
+#include "render/docsection.h"
 #include "render/document.h"
 #include "render/pixelround.h"
 #include "rtl/sysutils.h"
@@ -101,16 +102,20 @@ Integer SurfaceDPI(THtDocument* D) {
   return d > 0 ? d : 96;
 }
 
-// The height a running box or section heading takes when laid out at the page width.
-Single RunningHeight(TElement* E, Single Width) {
+// The height a running box or section heading takes. Before a pass it is laid
+// out afresh at the page width; between pages its container's flow holds the
+// place where the next page resumes and is kept.
+Single RunningHeight(TElement* E, Single Width, bool Afresh) {
   TStyledHTMLNode* c = E->Container ? E->Container : E;
   if (auto* ce = dynamic_cast<TElement*>(c)) {
     ce->EnsureSelfFlow();
-    ce->SelfFlow->Reset();
-    ce->OuterRect.Right = ce->OuterRect.Left + Width;
-    ce->CalcRects();
+    if (Afresh) {
+      ce->SelfFlow->Reset();
+      ce->OuterRect.Right = ce->OuterRect.Left + Width;
+      ce->CalcRects();
+    }
   }
-  E->SizeFlags = 3;
+  if (Afresh) E->SizeFlags = 3;
   E->BeforeCalcLayout();
   E->CalcLayout();
   return std::max(E->ContentHeight + E->OuterDeltaY(), E->CalcHeight());
@@ -169,7 +174,7 @@ void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String&
   }
   if (CustomOrientation != coDefault) Orientation = CustomOrientation;
   if (Orientation == coLandscape && PageHeightMM > PageWidthMM) std::swap(PageWidthMM, PageHeightMM);
-  if (!FRunningElements.empty()) RaiseRunningMargins();
+  if (!FRunningElements.empty()) RaiseRunningMargins(true);
 }
 
 void THtDocument::AddFootNote(TElement* Element) {
@@ -178,7 +183,12 @@ void THtDocument::AddFootNote(TElement* Element) {
   PageMargins[2] += RoundI(Element->CalcHeight());
 }
 
-void THtDocument::SetSectionPageSize(const String& Size) { ReadPageSize(Trim(Size), true); }
+void THtDocument::SetSectionPageSize(const String& Size) {
+  ReadPageSize(Trim(Size), true);
+  // A section's garbage size still gives a page the canvas can start.
+  PageWidthMM = ClampPageMM(PageWidthMM);
+  PageHeightMM = ClampPageMM(PageHeightMM);
+}
 
 void THtDocument::CalcPageMargins() {
   {
@@ -203,16 +213,22 @@ void THtDocument::CalcPageMargins() {
       }
     }
   }
-  if (!FRunningElements.empty()) RaiseRunningMargins();
+  if (!FRunningElements.empty()) RaiseRunningMargins(false);
 }
 
-void THtDocument::RaiseRunningMargins() {
+void THtDocument::RaiseRunningMargins(bool BeforePass) {
+  const bool fromSection = !BeforePass && FSection;
   // Laid out at the page width: the last listed heading and footer for the first
   // page make room for themselves in the top and bottom margins.
   const Single w = Single((PageWidthMM > 0 ? PageWidthMM : 210) * SurfaceDPI(this) / (SceneScale(this) * 25.4));
   PageWidthPixels = w;
   Single headH = 0, footH = 0;
-  bool footer = false, heading = false;
+  if (fromSection) {
+    // The current section names this page's heading and footer.
+    if (TElement* e = FSection->Header()) headH = RunningHeight(e, w, false);
+    if (TElement* e = FSection->Footer()) footH = RunningHeight(e, w, false);
+  }
+  bool footer = fromSection, heading = fromSection;
   for (size_t i = FRunningElements.size(); i-- > 0;) {
     TElement* e = FRunningElements[i];
     const TElementStyle* s = e ? e->GetStyle() : nullptr;
@@ -222,7 +238,7 @@ void THtDocument::RaiseRunningMargins() {
     if (isFooter ? footer : heading) continue;
     (isFooter ? footer : heading) = true;
     Single& h = name == u"heading" ? headH : footH;
-    h = std::max(h, RunningHeight(e, w));
+    h = std::max(h, RunningHeight(e, w, BeforePass));
   }
   PageMargins[0] = std::max(PageMargins[0], RoundI(headH));
   PageMargins[2] = std::max(PageMargins[2], RoundI(footH));
@@ -262,8 +278,10 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   if (Styles) Styles->TestMediaSets(Media, ClientWidth, DeviceWidth);
   FSection = nullptr;
   ForEachElement(this, [this](TElement* e) {
-    if (!FSection && e->Tag() == u"doc-section") FSection = e;
+    if (!FSection && e->Tag() == u"doc-section") FSection = dynamic_cast<TPageBreakElement*>(e);
   });
+  // Each pass counts the first section's pages from the first page again.
+  if (FSection) FSection->FirstPage = 0;
   GetPageBounds(coDefault, FSection ? FSection->GetAttribute(u"size") : String(), 4.0f);
   if (APageWidthMM != 0) {
     PageWidthMM = APageWidthMM;
@@ -317,6 +335,13 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   InnerHeight = PageHeightPixels - OuterDeltaY() - InnerDeltaY() - PageMarginTop() - PageMarginBottom();
   CalcBoxes(FRootFlow.get());
   BeforeCalcLayout();
+  // Breaks taken before the first page (by an earlier pass or the layout above)
+  // are taken again.
+  ForEachElement(this, [](TElement* e) {
+    e->Flags.Exclude(efPBBeforeProcessed);
+    e->Flags.Exclude(efPBAfterProcessed);
+    e->StartPage = -1;
+  });
 }
 
 bool THtDocument::NextPage(Integer TopOffset) {

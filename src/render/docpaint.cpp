@@ -10,6 +10,7 @@
 #include "core/rectutils.h"
 #include "draw/canvas.h"
 #include "draw/page.h"
+#include "render/docsection.h"
 #include "render/document.h"
 #include "render/pixelround.h"
 #include "render/textelement.h"
@@ -448,7 +449,7 @@ void THtDocument::PaintRunningElement(TElement* E) {
 }
 
 void THtDocument::PaintRunningElements() {
-  if (FRunningElements.empty() && !FSection) return;
+  if (FRunningElements.empty()) return;
   const bool paging = FPagingFlag;
   FInLayout = true;
   struct TRestore {
@@ -460,12 +461,8 @@ void THtDocument::PaintRunningElements() {
     }
   } restore{this, paging};
   if (FSection) {
-    for (const char16_t* kind : {u"header", u"footer"})
-      for (THtNode* n : FSection->Children())
-        if (auto* e = dynamic_cast<TElement*>(n); e && e->Tag() == kind) {
-          PaintRunningElement(e);
-          break;
-        }
+    if (TElement* e = FSection->Header()) PaintRunningElement(e);
+    if (TElement* e = FSection->Footer()) PaintRunningElement(e);
     return;
   }
   bool footer = false, heading = false;

@@ -9,6 +9,7 @@
 #include "css/builtinsheets.h"
 #include "draw/refcanvas.h"
 #include "render/docanimation.h"
+#include "render/docsection.h"
 
 VM_IMPLEMENT_CLASS(TDocSelection)
 VM_IMPLEMENT_CLASS(THtDocument)

@@ -32,6 +32,7 @@ class THtBitmap;
 class TControl;
 class THtMetaTextRec;
 class TTextElement;
+class TPageBreakElement;
 struct THtWord;
 
 // The selection of a document. The element core reads it while the selection is
@@ -288,7 +289,7 @@ class THtDocument : public TElement {
   THtDocumentNotifyEvent BeforeEndScene;
   TElementNotifyEvent OnShowResizeHint;
   Integer PrintDPI = 96;
-  TElement* FSection = nullptr;
+  TPageBreakElement* FSection = nullptr;
   TElementNotifyEvent BeforeElementDraw;
   std::vector<std::unique_ptr<TAbstractAnimation>> FAnimations;  // under FAnimationLock
   std::unique_ptr<TCriticalSection> FLock;
@@ -535,6 +536,11 @@ class THtDocument : public TElement {
   Single LastPageHeight();
   // Prints the pages through the surface canvas, paging first when not yet paged.
   void Print(TObject* PrintDialog);
+  // Preview HTML of PrintDoc's recorded pages: HPages + VPages of 2, 3, 4 or 5
+  // put one, two, four or six pages on a sheet; ColumnView one scrolling strip.
+  String GeneratePrintPreviewTemplate(THtDocument* PrintDoc, Integer Zoom, Integer HPages, Integer VPages,
+                                      bool ColumnView);
+  static String PrintPreviewPageStrip(THtDocument* PrintDoc);
   // PDF of an HTML text (and a style text) paged on the default canvas's print
   // class, through the exporter registered for "PDF".
   static TBytes HTMLtoPDF(const String& AHTML, const String& AStyles);
@@ -714,7 +720,7 @@ class THtDocument : public TElement {
   // Reads a size text into the page size and orientation; true when "fit" is left.
   bool ReadPageSize(String Rest, bool WholeMM);
   // Top and bottom margins raised to hold the running heading and footer.
-  void RaiseRunningMargins();
+  void RaiseRunningMargins(bool BeforePass);
   // Keeps a content area on the page whatever the margins ask for.
   void LimitPageMargins();
   bool FFootNoteRuleAdded = false;

@@ -310,6 +310,8 @@ class TElement : public TStyledHTMLNode {
   void DrawListMarker(const THtDrawInfo& DI);
   // The rules between the columns of a multi-column element.
   void DrawColumnRules(const THtDrawInfo& DI);
+  // The gap between columns in pixels (1em when auto).
+  Single ColumnGapPx();
   // Reflections are not painted.
   void DrawBoxReflect(const THtDrawInfo& /*DI*/) {}
   // Named link targets and link regions of paged output.

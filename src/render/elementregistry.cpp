@@ -6,6 +6,7 @@
 #include "core/faststring.h"
 #include "core/xmlnode.h"
 #include "css/cssproperties.h"
+#include "render/docsection.h"
 #include "render/document.h"
 #include "render/imageelement.h"
 #include "render/inputelement.h"
@@ -35,6 +36,7 @@ void InitElementClasses() {
   r->RegisterElementClass(u"tr", NodeClassOf<TTableRow>());
   r->RegisterElementClass(u"td", NodeClassOf<TTableCell>());
   r->RegisterElementClass(u"th", NodeClassOf<TTableCell>());
+  r->RegisterElementClass(u"doc-section", NodeClassOf<TPageBreakElement>());
   RegisterFormElementClasses();
 }
 

@@ -318,6 +318,8 @@ class TFlow : public TObject {
   TElement* GetLineElement(Integer ALine, Single x);
   // Moves every block of a line, and the boxes among them, by an offset.
   void MoveLine(Integer Index, Single DX, Single DY);
+  // Spreads the lines of this pass over Count columns Gap pixels apart.
+  void BalanceColumns(Integer Count, Single Gap);
 };
 
 // Places a laid-out float in its container's float map: the first place at or

@@ -7,6 +7,7 @@
 
 #include "render/document.h"
 #include "render/element.h"
+#include "render/pixelround.h"
 #include "render/textelement.h"
 #include "css/floatmap.h"
 #include "draw/hyphenation.h"
@@ -548,7 +549,12 @@ bool TFlow::CalcLines() {
   // after (ApplyWritingMode).
   const bool vertical = owner && !owner->IsText() && owner->Flags.Contains(efVertical);
   const Single inner = owner ? std::max<Single>(0, Finite(vertical ? VerticalLineLength(owner) : owner->InnerWidth)) : 0;
-  const Single fullSpace = RoundEven(inner);
+  // Columns: lines as wide as one column, spread over the columns at the end.
+  const Integer columns = owner && !owner->IsText() && os ? std::clamp(owner->ColumnCount(), 1, 1000) : 1;
+  const Single columnGap = columns > 1 ? Single(RoundI(owner->ColumnGapPx())) : 0;
+  const Single fullSpace =
+      columns > 1 ? std::max<Single>(0, std::trunc((RoundEven(inner) - (columns - 1) * columnGap) / columns))
+                  : RoundEven(inner);
   FCurrentX = Single(TextIndent);
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
@@ -573,10 +579,12 @@ bool TFlow::CalcLines() {
   const bool avoidInside = paging && os->PageBreakInside() == pbAvoid;
   const bool pageHadContent = paging && doc->FPagingFlag;
   bool mayBreak = pageHadContent;
-  Single pageLimit = 0;
-  if (paging)
-    pageLimit = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->OuterRect.Top) -
-                       owner->TopDelta());
+  Single pageLimit = 0, pageRoom = 0;  // pageRoom: one column's
+  if (paging) {
+    pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->OuterRect.Top) -
+                         owner->TopDelta());
+    pageLimit = pageRoom * columns;
+  }
   // A block inside another block's float context sees that block's floats.
   if (owner && !owner->IsText()) {
     TStyledHTMLNode* c = owner->Container;
@@ -661,6 +669,7 @@ bool TFlow::CalcLines() {
       if (b->Flags.Contains(trfOutofFlow)) {
         last = b;
         if (e && !b->Flags.Contains(trfProcessed) && !e->IsText() && Floated(e)) {
+          const bool hadContent = paging && doc->FPagingFlag;
           b->Flags.Include(trfProcessed);
           // Laid out where the line stands, then placed beside the earlier floats;
           // one that does not fit beside the line's content goes below the line.
@@ -676,6 +685,22 @@ bool TFlow::CalcLines() {
           Single rel = 0;
           if (TElementStyle* es = e->GetStyle(); es && es->fPosition == epRelative && es->Declared(cspTop))
             rel = Finite(es->Top().GetPx());
+          // A float crossing the page bottom, not taller than half a page, goes
+          // to the next page when this one has content.
+          if (hadContent && b->Top + BoxHeight(e) > pageRoom && BoxHeight(e) < doc->PageHeightPixels / 2 &&
+              !owner->InFixed()) {
+            b->Flags.Exclude(trfProcessed);
+            e->BeforeCalcLayout();
+            ClearCompleteness(owner);
+            if (b == lineStart || !b->PreviousBlock) {
+              LastBlocktoPrint = lineStart;
+              FLinesOpen = false;
+              return false;
+            }
+            last = b->PreviousBlock;
+            ended = true;
+            break;
+          }
           lastFloatTop = std::max(lastFloatTop, b->Top - rel);
           available(*line);
           if (FCurrentX - 0.5f > space && breakBlock && Wraps(breakBlock)) {
@@ -881,6 +906,12 @@ bool TFlow::CalcLines() {
             if (b == last || !b->NextBlock) break;
           }
           LastBlocktoPrint = avoidInside ? FirstNonPrintedBlock : lineStart;
+          if (columns > 1 && !avoidInside && Line > 0) {
+            // The lines before this one are the page's.
+            --Line;
+            BalanceColumns(columns, columnGap);
+            ++Line;
+          }
           FLinesOpen = false;
           return result;
         }
@@ -922,6 +953,7 @@ bool TFlow::CalcLines() {
     lineStart = last->NextBlock;
     NextLine();
   }
+  if (columns > 1) BalanceColumns(columns, columnGap);
   if (ContentRect.Left > ContentRect.Right) ContentRect = {};
   // The bottom margin of a last block line collapses through an auto-height owner
   // (empty lines after it, white space or floats, do not count).
@@ -1468,6 +1500,53 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
     }
   }
   return best;
+}
+
+void TFlow::BalanceColumns(Integer Count, Single Gap) {
+  if (!FirstBlocktoPrint || Count < 2 || !Owner || LineCount() == 0) return;
+  const Integer last = std::min(Line, LineCount() - 1);
+  // The target height of a column; paged, the gaps between lines are left out.
+  double t = std::trunc(FContentHeight / Count);
+  if (Owner->Document && Owner->Document->Paged) {
+    double gaps = 0;
+    for (Integer i = 0; i < last; ++i) {
+      const TLineInfo& l = FLines[size_t(i)];
+      gaps += RoundI(FLines[size_t(i + 1)].Y - l.Y - l.Height);
+    }
+    t = std::trunc((FContentHeight - gaps) / Count);
+  }
+  const Integer gap = RoundI(Gap);
+  const Integer w = RoundI(Owner->InnerWidth - (Count - 1) * Gap) / Count;
+  FContentHeight = 0;
+  Integer x = 0, column = 0;
+  double c = 0;
+  const auto nextColumn = [&](Integer Top, Integer Previous) {
+    c = Top;
+    if (column == 0) t = RoundI(FLines[size_t(Previous)].Y + FLines[size_t(Previous)].Height);
+    x += w + gap;
+    ++column;
+  };
+  for (Integer i = 0; i <= last; ++i) {
+    TLineInfo& l = FLines[size_t(i)];
+    if (i > 0 && l.Y - c >= t && column < Count - 1) nextColumn(RoundI(l.Y), i - 1);
+    FContentHeight = std::max(FContentHeight, Single(l.Y + l.Height - c));
+    ContentRect.Bottom = FContentHeight;
+    if (c > 0) {
+      const Integer toNext = i < last ? RoundI(FLines[size_t(i + 1)].Y - l.Y - l.Height) : 0;
+      MoveLine(i, Single(x), Single(-c));
+      l.Y -= Single(c);
+      l.LeftOffset += x;
+      c += toNext;
+    }
+    // break-after: column on a block of the line starts the next column.
+    if (column < Count - 1 && i < last) {
+      bool breaks = false;
+      for (THtLineBlock* b = l.FirstBox; b && b->Line == i && !breaks; b = b->NextBlock)
+        if (b->E && !b->E->IsText())
+          if (const TElementStyle* s = b->E->GetStyle()) breaks = s->BreakAfter() == cbaColumn;
+      if (breaks) nextColumn(RoundI(FLines[size_t(i + 1)].Y), i);
+    }
+  }
 }
 
 void TFlow::MoveLine(Integer Index, Single DX, Single DY) {

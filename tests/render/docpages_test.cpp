@@ -9,6 +9,7 @@
 #include "backends/canvasdx.h"
 #include "backends/metacanvasdx.h"
 #include "draw/metalist.h"
+#include "render/docsection.h"
 #include "render/document.h"
 #include "rtl/sysutils.h"
 #include "cairo_page.h"
@@ -150,6 +151,22 @@ TEST_F(DocPages, ContentIsNeverDroppedByHugeMargins) {
   ExpectAllInOrder(*d, 60);
 }
 
+// A float that would cross the page bottom starts the next page; one taller
+// than half a page stays where it is.
+TEST_F(DocPages, FloatsCrossingThePageBottomMoveOn) {
+  for (Integer h : {300, 700}) {
+    SCOPED_TRACE(h);
+    auto d = Doc(Paragraphs(28) + u"<div style='float:left;width:100px;height:" + IntToStr(h) +
+                 u"px'>Floaty</div><p>After</p>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), h == 300 ? 2 : 1);
+    const std::string first = PageText(*d, 0);
+    EXPECT_EQ(first.find("Floaty") == std::string::npos, h == 300) << first;
+    if (h == 300) EXPECT_EQ(PageText(*d, 1), "Floaty After");
+    ExpectAllInOrder(*d, 28);
+  }
+}
+
 // A paragraph longer than a page goes on at the first line that did not fit.
 TEST_F(DocPages, ParagraphsSplitAtLines) {
   String h = u"<p>";
@@ -190,6 +207,236 @@ TEST_F(DocPages, HtmlToPdfAndTextLookup) {
   for (Integer y = 0; y < 80 && !hit; ++y) hit = d->GetMetaTextRecAt(0, 30, y);
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(Trim(hit->Text), u"Alpha");
+}
+
+}  // namespace
+
+namespace {
+
+// Running headings named by doc-sections, with the section's first page and
+// odd and even pages told apart. A section governs from the page after the one
+// it lies on, as a converter writes it at the end of the section before.
+TEST_F(DocPages, SectionsSwitchPageBoxAndHeadings) {
+  const String run = u"<div id=hf style='position:running(heading)'>HeadFirst</div>"
+                     u"<div id=ho style='position:running(heading)'>HeadOdd</div>"
+                     u"<div id=he style='position:running(heading)'>HeadEven</div>"
+                     u"<div id=h2 style='position:running(heading)'>HeadTwo</div>";
+  const String one = u"<doc-section size='A4' margins='40px 20px 30px 10px'><header ref=ho style='page:odd'></header>"
+                     u"<header ref=hf style='page:first'></header><header ref=he style='page:even'></header>"
+                     u"</doc-section>";
+  const String two = u"<doc-section size='A4 landscape'><header ref=h2></header></doc-section>";
+  const String brk = u"<p style='page-break-before:always'>";
+  auto d = Doc(run + one + u"<p>P1</p>" + brk + u"P2</p>" + brk + u"P3</p>" + two + brk + u"P4</p>");
+  std::vector<std::array<Integer, 4>> margins;
+  d->BeginPaging(0, 0, false, 0);
+  bool more = true;
+  while (more && margins.size() < 20) {
+    more = d->NextPage(0);
+    margins.push_back(d->PageMargins);
+  }
+  d->EndPaging();
+  ASSERT_EQ(d->Surface->PageCount(), 4);
+  const struct {
+    Single W;
+    const char* Text;
+  } want[] = {{210, "HeadFirst P1"}, {210, "HeadEven P2"}, {210, "HeadOdd P3"}, {297, "HeadTwo P4"}};
+  for (Integer i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(d->Surface->GetPage(i)->WidthMM, want[i].W, 0.6);
+    EXPECT_EQ(PageText(*d, i), want[i].Text);
+  }
+  EXPECT_EQ(d->Surface->GetPage(3)->Orientation, coLandscape);
+  // The first section's margins, raised on top for its heading; the second has none.
+  EXPECT_EQ(margins[1][1], 20);
+  EXPECT_EQ(margins[1][2], 30);
+  EXPECT_EQ(margins[1][3], 10);
+  EXPECT_GE(margins[1][0], 40);
+  EXPECT_EQ(margins[3][1], 15);
+}
+
+TEST_F(DocPages, SectionHeadingSelection) {
+  const String run = u"<div id=ha style='position:running(heading)'>HeadA</div>"
+                     u"<div id=hb style='position:running(heading)'>HeadB</div>";
+  // On the first page a "first" heading wins over an earlier one without selector;
+  // a second section without headings inherits, its own first page counting as
+  // first; a reference to no running element gives no heading at all.
+  struct TCase {
+    const char16_t* Second;
+    const char* Page2;
+  } cases[] = {
+      {u"<doc-section></doc-section>", "HeadB P3"},
+      {u"<doc-section><header ref=nothing></header></doc-section>", "P3"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Second));
+    auto d = Doc(run + u"<doc-section><header ref=ha></header><header ref=hb style='page:first'></header></doc-section>"
+                       u"<p>P1</p><p style='page-break-before:always'>P2</p>" +
+                 c.Second + u"<p style='page-break-before:always'>P3</p>");
+    for (Integer pass = 0; pass < 2; ++pass) {  // a second pass chooses the same
+      d->GeneratePagesForPrint(0, 0, false, 0);
+      ASSERT_EQ(d->Surface->PageCount(), 3);
+      EXPECT_EQ(PageText(*d, 0), "HeadB P1");
+      EXPECT_EQ(PageText(*d, 1), "HeadA P2");
+      EXPECT_EQ(PageText(*d, 2), c.Page2);
+    }
+  }
+}
+
+TElement* ElementWithId(THtDocument& D, const String& Id) {
+  TElement* r = nullptr;
+  ForEachElement(&D, [&](TElement* e) {
+    if (!r && e->GetAttribute(u"id") == Id) r = e;
+  });
+  return r;
+}
+
+// A section that a later one inherits from may be removed between passes.
+TEST_F(DocPages, RemovedPreviousSectionIsForgotten) {
+  auto d = Doc(u"<div id=ha style='position:running(heading)'>HeadA</div>"
+               u"<doc-section id=s1><header ref=ha></header></doc-section><p>P1</p>"
+               u"<p style='page-break-before:always'>P2</p><doc-section id=s2></doc-section>"
+               u"<p style='page-break-before:always'>P3</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  auto* s2 = dynamic_cast<TPageBreakElement*>(ElementWithId(*d, u"s2"));
+  ASSERT_NE(s2, nullptr);
+  ASSERT_NE(s2->PreviousSection(), nullptr);
+  TElement* s1 = ElementWithId(*d, u"s1");
+  s1->GetParent()->DeleteChild(s1);
+  EXPECT_EQ(s2->PreviousSection(), nullptr);
+  EXPECT_EQ(s2->Header(), nullptr);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(PageText(*d, 2), "P3");
+}
+
+// Garbage attributes and thousands of sections still end with bounded pages.
+TEST_F(DocPages, SectionsWithGarbageAttributes) {
+  String h;
+  for (Integer i = 0; i < 300; ++i)
+    h += u"<doc-section size='" + String(i % 3 ? u"0px -4px landscape" : u"99999cm x") +
+         u"' margins='9999px -1px nonsense'><header ref=" + IntToStr(i) + u"></header></doc-section><p>Paragraph " +
+         IntToStr(i + 1) + u"</p>";
+  auto d = Doc(h);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_LE(d->Surface->PageCount(), 400);
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+    EXPECT_GE(d->Surface->GetPage(i)->WidthMM, 49);
+    EXPECT_LE(d->Surface->GetPage(i)->WidthMM, 5001);
+  }
+  ExpectAllInOrder(*d, 300);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of Count forced breaks, the second page turned by a landscape section
+// when Turned.
+std::unique_ptr<THtDocument> PreviewDoc(Integer Count, bool Turned = false) {
+  const String a4 = u"<doc-section size='A4'></doc-section>";
+  String h = Turned ? a4 + u"<p>Page 1</p>" : String(u"<p>Page 1</p>");
+  for (Integer i = 2; i <= Count; ++i)
+    h += String(!Turned ? u"" : i == 2 ? u"<doc-section size='A4 landscape'></doc-section>" : a4.c_str()) +
+         u"<p style='page-break-before:always'>Page " + IntToStr(i) + u"</p>";
+  auto d = std::make_unique<THtDocument>(THtCanvasDX::ClassInfo().PrintCanvasClass());
+  d->Parse(h);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  return d;
+}
+
+size_t Occurrences(const String& S, StringView Part) {
+  size_t n = 0;
+  for (size_t at = S.find(Part); at != String::npos; at = S.find(Part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DocPages, PreviewSheets) {
+  auto d = PreviewDoc(5);
+  ASSERT_EQ(d->Surface->PageCount(), 5);
+  ASSERT_EQ(d->Surface->GetPage(0)->WidthPx, 794);
+  THtDocument host;
+  // One page a sheet at 100 %: the sheet box of the page, margins of 15; at 20 % of 12.
+  const String one = host.GeneratePrintPreviewTemplate(d.get(), 100, 1, 1, false);
+  EXPECT_EQ(one.substr(0, 63), u"<style> .page {width: 794px; height: 1123px; margin: 15px 15px;");
+  EXPECT_NE(one.find(u".pageimage {width: 100%; display: block;  }"), String::npos);
+  EXPECT_NE(one.find(u"<div class=\"page\" style=\"width:794px;height:1123px\"><img id=\"page5\" class=\"pageimage\" "
+                     u"src=\"4\"><div class=\"pagenum\">5</div></div>"),
+            String::npos);
+  EXPECT_EQ(Occurrences(one, u"class=\"pageimage\""), 5u);
+  const String small = host.GeneratePrintPreviewTemplate(d.get(), 20, 1, 1, false);
+  EXPECT_NE(small.find(u"{width: 159px; height: 225px; margin: 12px 12px;"), String::npos);
+  EXPECT_NE(small.find(u"style=\"width:158.8px;height:224.6px\""), String::npos);
+  // Two a sheet: a landscape sheet box; five pages make three sheets, the last
+  // naming a sixth page that does not exist.
+  const String two = host.GeneratePrintPreviewTemplate(d.get(), 100, 2, 1, false);
+  EXPECT_NE(two.find(u"{width: 1123px; height: 794px;"), String::npos);
+  EXPECT_EQ(Occurrences(two, u"<div id=\"page"), 3u);
+  EXPECT_NE(two.find(u"<div id=\"page3\" class=\"page\"><div class=\"pagenum\">3</div><table width=\"100%\" "
+                     u"height=\"100%\" cellspacing=\"0\"><tr height=\"100%\"><td width=\"50%\" style=\"border-right: "
+                     u"solid #ea5 1px\"><img class=\"pageimage\" src=\"4\"></td><td width=\"50%\"><img "
+                     u"class=\"pageimage\" src=\"5\"></td></tr></table></div>"),
+            String::npos);
+  const String stacked = host.GeneratePrintPreviewTemplate(d.get(), 100, 1, 2, false);
+  EXPECT_NE(stacked.find(u"<tr height=\"50%\"><td width=\"100%\" style=\"border-bottom: solid #ea5 1px\"><img "
+                         u"class=\"pageimage\" src=\"0\"></td></tr><tr height=\"50%\"><td width=\"100%\"><img "
+                         u"class=\"pageimage\" src=\"1\"></td></tr></table></div>"),
+            String::npos);
+  // Four a sheet, exactly.
+  const String four = host.GeneratePrintPreviewTemplate(d.get(), 100, 2, 2, false);
+  EXPECT_EQ(four.substr(four.find(u"<div id=\"page1\"")),
+            u"<div id=\"page1\" class=\"page\"><div class=\"pagenum\">1</div><table cellspacing=\"0\" style=\"height: "
+            u"100%; \"><tr height=\"50%\"><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;border-right: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"0\"></td><td width=\"50%\" style=\"border-bottom: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"1\"></td></tr><tr height=\"50%\"><td width=\"50%\" "
+            u"style=\"border-right: solid #ea5 1px;\"><img class=\"pageimage\" src=\"2\"></td><td "
+            u"width=\"50%\"><img class=\"pageimage\" src=\"3\"></td></tr></table></div>"
+            u"<div id=\"page2\" class=\"page\"><div class=\"pagenum\">2</div><table cellspacing=\"0\" style=\"height: "
+            u"100%; \"><tr height=\"50%\"><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;border-right: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"4\"></td><td width=\"50%\" style=\"border-bottom: solid "
+            u"#ea5 1px;\"><img class=\"pageimage\" src=\"5\"></td></tr><tr height=\"50%\"><td width=\"50%\" "
+            u"style=\"border-right: solid #ea5 1px;\"><img class=\"pageimage\" src=\"6\"></td><td "
+            u"width=\"50%\"><img class=\"pageimage\" src=\"7\"></td></tr></table></div>");
+  // Anything but the four sums: the head alone.
+  EXPECT_EQ(host.GeneratePrintPreviewTemplate(d.get(), 100, 4, 4, false).find(u"<div id=\"page"), String::npos);
+  EXPECT_EQ(host.GeneratePrintPreviewTemplate(nullptr, 100, 1, 1, false), u"");
+  THtDocument unpaged;
+  EXPECT_EQ(host.GeneratePrintPreviewTemplate(&unpaged, 100, 1, 1, false), u"");
+}
+
+TEST_F(DocPages, PreviewSixAndTurnedPagesAndStrip) {
+  THtDocument host;
+  struct TCase {
+    Integer Pages, H, V;
+    size_t Sheets;
+    const char16_t* Row;
+  } cases[] = {
+      {6, 3, 2, 1, u"<table cellspacing=\"0\" style=\"height: 100%\"><tr height=\"50%\">"},
+      {7, 3, 2, 2, u"<td width=\"33.3%\" style=\"border-right: solid #ea5 1px;\"><img class=\"pageimage\" src=\"10\">"},
+      {7, 2, 3, 2, u"src=\"7\"></td></tr><tr height=\"33.3%\"><td width=\"50%\" style=\"border-bottom"},
+  };
+  for (const TCase& c : cases) {
+    auto d = PreviewDoc(c.Pages);
+    const String t = host.GeneratePrintPreviewTemplate(d.get(), 100, c.H, c.V, false);
+    EXPECT_EQ(Occurrences(t, u"<div id=\"page"), c.Sheets) << c.Pages;
+    EXPECT_NE(t.find(c.Row), String::npos) << c.Pages;
+  }
+  // The landscape page of a portrait document is shown turned.
+  auto d = PreviewDoc(3, true);
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  const String one = host.GeneratePrintPreviewTemplate(d.get(), 50, 1, 1, false);
+  EXPECT_EQ(Occurrences(one, u"<div class=\"page\""), 2u);
+  EXPECT_NE(one.find(u"<div class=\"pagex\" style=\"width:561.5px;height:397px\"><img id=\"page2\""), String::npos);
+  // The strip: the buttons, then every page in a cell.
+  const String strip = host.GeneratePrintPreviewTemplate(d.get(), 100, 1, 1, true);
+  EXPECT_EQ(strip.rfind(u"<style>body {background: white !important;", 0), 0u);
+  EXPECT_NE(strip.find(u".pageimage {width: 794px; height: 1123px; display: block;"), String::npos);
+  EXPECT_NE(strip.find(u"border-radius: 50%; padding"), String::npos);
+  EXPECT_NE(strip.find(u"</style><a id=\"left\" class=\"button\""), String::npos);
+  EXPECT_EQ(THtDocument::PrintPreviewPageStrip(d.get()).substr(249),
+            u"<td><div class=\"scrollpage\"><img id=\"page1\" class=\"pageimage\" src=\"0\"><div "
+            u"class=\"pagenum\">1</div></div></td><td><div class=\"scrollpage\"><img id=\"page2\" "
+            u"class=\"pageimage\" src=\"1\"><div class=\"pagenum\">2</div></div></td><td><div "
+            u"class=\"scrollpage\"><img id=\"page3\" class=\"pageimage\" src=\"2\"><div "
+            u"class=\"pagenum\">3</div></div></td></tr></table></div></div>");
 }
 
 }  // namespace

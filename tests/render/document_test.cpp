@@ -9,6 +9,7 @@
 #include "core/faststring.h"
 #include "core/filetext.h"
 #include "core/xmlnode.h"
+#include "render/docsection.h"
 #include "render_test_util.h"
 #include "rtl/fileutils.h"
 #include "rtl/resources.h"
@@ -412,11 +413,12 @@ TEST_F(Document, NavigationInDocumentAndLineOrder) {
 }
 
 TEST_F(Document, DestroyedElementsLeaveNoReferences) {
-  Load(u"<div id=a><p id=p><b id=b>x</b></p></div>");
+  Load(u"<div id=a><p id=p><b id=b>x</b><doc-section id=s></doc-section></p></div>");
   TElement* b = E("b");
   Doc->FHoverElement = b;
   Doc->FPressedElement = b;
-  Doc->FSection = b;
+  Doc->FSection = dynamic_cast<TPageBreakElement*>(E("s"));
+  ASSERT_NE(Doc->FSection, nullptr);
   Doc->FRunningElements = {b, E("a")};
   Doc->FFootNotes = {b};
   Doc->FTransitionElements = {b};
@@ -431,7 +433,7 @@ TEST_F(Document, DestroyedElementsLeaveNoReferences) {
   EXPECT_EQ(Doc->FRunningElements, std::vector<TElement*>{E("a")});
   EXPECT_TRUE(Doc->FFootNotes.empty() && Doc->FTransitionElements.empty() && Doc->FDragOverElements.empty());
   EXPECT_EQ(Doc->FElementEvents.back().Element, nullptr);
-  EXPECT_EQ(deleted.size(), 3u);  // the text, b and p
+  EXPECT_EQ(deleted.size(), 4u);  // the text, b, the section and p
   EXPECT_TRUE(Doc->NeedRecalc);
 }
 

@@ -614,3 +614,27 @@ TEST_F(Layout, RunningBoxesGoToTheirPageMarginBand) {
   EXPECT_TRUE(std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom));
   EXPECT_GE(r.Right - r.Left, 0);
 }
+
+namespace {
+
+// Multi-column boxes: lines a column wide, spread evenly over the columns, and
+// break-after: column starting the next column early.
+TEST_F(Layout, ColumnsBalanceAndBreak) {
+  for (bool brk : {false, true}) {
+    String h = u"<div id=c style='column-count:2;column-gap:20px;width:420px'>";
+    for (Integer i = 1; i <= 10; ++i)
+      h += u"<div id=l" + IntToStr(i) + u" style='height:12px" + (brk && i == 2 ? u";break-after:column" : u"") +
+           u"'></div>";
+    Lay(h + u"</div>", String(), 600);
+    SCOPED_TRACE(brk);
+    const Integer second = brk ? 3 : 6;  // the first line of the second column
+    for (Integer i = 1; i <= 10; ++i) {
+      const std::string id = "l" + std::to_string(i);
+      const bool right = i >= second;
+      ExpectRect(Box(id.c_str()), right ? 220 : 0, Single(12 * (right ? i - second : i - 1)), 200, 12);
+    }
+    EXPECT_NEAR(Box("c").Bottom - Box("c").Top, brk ? 96 : 60, 0.01);
+  }
+}
+
+}  // namespace

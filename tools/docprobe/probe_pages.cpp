@@ -91,7 +91,18 @@ int RunPdf(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   return 0;
 }
 
+// The print preview markup of the pages.
+int RunPreview(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  PageDocument(D, O);
+  const String html = D.GeneratePrintPreviewTemplate(&D, std::stoi(O.Get("zoom", "100")), std::stoi(O.Get("h", "1")),
+                                                     std::stoi(O.Get("v", "1")), O.Get("columns", "0") == "1");
+  Out += "\"pages\": " + std::to_string(D.Surface->PageCount()) + ", \"html\": ";
+  JsonString(Out, ToUTF8(html));
+  return 0;
+}
+
 }  // namespace
 
 VM_PROBE_COMMAND("pages", "[--page-width MM --page-height MM --fit 1]: per printed page its size, orientation and first and last text, and the header and body rows (first, last) each table placed there, and whether its last row is split", RunPages);
 VM_PROBE_COMMAND("pdf", "--out FILE [--page-width MM --page-height MM]: the printed pages as a PDF file", RunPdf);
+VM_PROBE_COMMAND("preview", "[--zoom PERCENT --h N --v N --columns 1]: the print preview markup of the printed pages", RunPreview);

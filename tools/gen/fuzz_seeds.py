@@ -727,6 +727,23 @@ def t_selection():
     return seeds
 
 
+def t_docpages():
+    run_ = b"<div id=h class=h>Heading</div><div id=f class=f>Footer</div>"
+    sect = (b"<doc-section size='A5 landscape' margins='10px 20px 30px 40px'><header ref=h style='page:first'>"
+            b"</header><footer ref=f></footer></doc-section>")
+    paras = b"".join(b"<p>Paragraph %d of the pages</p>" % i for i in range(40))
+    return {
+        "plain": paras + b"\x01\x01\x00",
+        "breaks": b"<h1 class=a>One</h1><p class=b>Two</p><div class=k>" + paras[:400] + b"</div>\x01\x01\x02",
+        "atpage": paras + b"\x01@page {size: A4 landscape; margin: 2cm}\x01\x08",
+        "sections": run_ + sect + paras + b"<doc-section size='0px -4px'></doc-section>" + paras +
+        b"\x01\x01\x0c\x10\x20",
+        "sized": paras + b"<p class=n>note</p><div class=l>float</div><div class=c>" + paras[:300] + b"</div>" +
+        b"\x01\x01\x01\x05\x03\x40\x40\x40",
+        "fit": paras * 3 + b"\x01@page {size: 210mm 297mm portrait fit}\x01\x02",
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
