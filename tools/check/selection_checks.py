@@ -29,6 +29,7 @@ import html5lib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
 import docprobe_chromium  # noqa: E402
+from html5lib_text import body_text_nodes  # noqa: E402
 
 PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/tests/render/docprobe"
 PAGES = sorted(glob.glob("/usr/share/debian-reference/*.en.html"))
@@ -41,20 +42,7 @@ def words(text):
 def text_nodes(page):
     with open(page, "rb") as f:
         doc = html5lib.parse(f, namespaceHTMLElements=False)
-    body = doc.find("body")
-    nodes = []
-
-    def walk(e):
-        if e.tag in ("script", "style"):
-            return
-        if e.text:
-            nodes.append(e.text)
-        for c in e:
-            walk(c)
-            if c.tail:
-                nodes.append(c.tail)
-
-    walk(body)
+    nodes = body_text_nodes(doc)
     heads = []
     for e in doc.iter():
         if isinstance(e.tag, str) and re.fullmatch(r"h[1-5]", e.tag):

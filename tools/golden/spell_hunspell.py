@@ -9,9 +9,14 @@ Lines: "gpl3" or "ch01", a tab, the word; sorted, each word once per source.
 
 Run from the source root: /usr/bin/python3 tools/golden/spell_hunspell.py
 """
+import os
 import subprocess
+import sys
 
 import html5lib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from html5lib_text import body_text_nodes  # noqa: E402
 
 OUT = "tests/fixtures/render/spell_hunspell.txt"
 GPL3 = "/usr/share/common-licenses/GPL-3"
@@ -21,20 +26,7 @@ CH01 = "/usr/share/debian-reference/ch01.en.html"
 def body_text(path):
     with open(path, "rb") as f:
         root = html5lib.parse(f, namespaceHTMLElements=False)
-    body = root.find("body")
-    nodes = []
-
-    def walk(e):
-        if e.tag in ("script", "style"):
-            return
-        if e.text:
-            nodes.append(e.text)
-        for c in e:
-            walk(c)
-            if c.tail:
-                nodes.append(c.tail)
-
-    walk(body)
+    nodes = body_text_nodes(root)
     return "\n".join(n.replace("\n", " ") for n in nodes)
 
 
