@@ -213,17 +213,24 @@ Single TSVGBaseElement::PaintOpacity() {
 Cardinal TSVGBaseElement::GetFillColor(Single Factor) {
   TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return 0;
-  const Cardinal c = s->Fill;
-  if (c == clSVGNone) return 0;
-  if (c == 0 && s->Declared(cspFill)) return 0;
+  Cardinal c = s->Fill;
+  if (!s->FillUrl.empty()) {
+    // A url that names no paint server paints the colour written after it.
+    if (NamesPaintServer(s->FillUrl) || s->FillFallback == clSVGNone) return 0;
+    c = s->FillFallback;
+  } else {
+    if (c == clSVGNone) return 0;
+    if (c == 0 && s->Declared(cspFill)) return 0;
+    if (c == 0) c = 0xFF000000u;
+  }
   TSVGElementStyle* o = PaintStyle(cspFillOpacity);
-  return ScaleAlpha(c ? c : 0xFF000000u, Factor01(Factor) * (o ? o->FillOpacity() : 1));
+  return ScaleAlpha(c, Factor01(Factor) * (o ? o->FillOpacity() : 1));
 }
 
 THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
   TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return nullptr;
-  if (!s->FillUrl.empty()) {
+  if (!s->FillUrl.empty() && NamesPaintServer(s->FillUrl)) {
     TSVGElementStyle* o = PaintStyle(cspFillOpacity);
     return CreatePaintServerBrush(s->FillUrl, Factor01(Factor) * (o ? o->FillOpacity() : 1), FillRect);
   }
@@ -241,7 +248,8 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   TSVGElementStyle* s = SVGStyle();
   TSVGElementStyle* paint = PaintStyle(cspStroke);
   if (!s || !paint || !Document || !Document->Surface) return nullptr;
-  const Cardinal stroke = paint->Stroke;
+  bool server;
+  const Cardinal stroke = StrokePaint(paint, server);
   if (stroke == clSVGNone || stroke == 0) return nullptr;
   TMeasure w = PaintStyle(cspStrokeWidth)->StrokeWidth();
   const Single px = SVGFinite(w.GetPx());
@@ -260,9 +268,8 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   const Cardinal color = ScaleAlpha(stroke, alpha);
   if ((color >> 24) == 0) return nullptr;
   THtPen* pen = Document->Surface->GetPen(color, width);
-  if (!paint->StrokeUrl.empty()) {
+  if (server) {
     THtBrush* brush = CreatePaintServerBrush(paint->StrokeUrl, alpha, StrokeRect);
-    // A reference to nothing paints no stroke.
     if (!brush) return nullptr;
     pen->SetBrush(brush);
   }
@@ -293,7 +300,8 @@ bool TSVGBaseElement::HasStroke() {
   TSVGElementStyle* s = SVGStyle();
   TSVGElementStyle* paint = PaintStyle(cspStroke);
   if (!s || !paint) return false;
-  const Cardinal stroke = paint->Stroke;
+  bool server;
+  const Cardinal stroke = StrokePaint(paint, server);
   if (stroke == clSVGNone || stroke == 0) return false;
   const Cardinal color = ScaleAlpha(stroke, Factor01(s->Opacity()) * PaintStyle(cspStrokeOpacity)->StrokeOpacity());
   if ((color >> 24) == 0) return false;
@@ -306,6 +314,23 @@ bool TSVGBaseElement::HasFill() {
   if (!s) return false;
   if (!PaintStyle(cspFill)->FillUrl.empty()) return true;
   return (GetFillColor(s->Opacity()) >> 24) > 0;
+}
+
+Cardinal TSVGBaseElement::StrokePaint(const TSVGElementStyle* Paint, bool& Server) {
+  Server = false;
+  if (Paint->StrokeUrl.empty()) return Paint->Stroke;
+  Server = NamesPaintServer(Paint->StrokeUrl);
+  return Server ? Paint->Stroke : Paint->StrokeFallback;
+}
+
+bool TSVGBaseElement::NamesPaintServer(const String& Url) {
+  TSVGElement* root = SVGRoot();
+  if (!root || Url.size() < 2) return false;
+  const TElement* e = FindSVGElementById(root, Url.substr(1));
+  if (!e) return false;
+  for (const char16_t* t : {u"lineargradient", u"radialgradient", u"pattern"})
+    if (SameText(e->Tag(), t)) return true;
+  return false;
 }
 
 TElement* FindSVGElementById(TElement* Root, const String& Id, const String& Tag) {

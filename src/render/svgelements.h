@@ -63,6 +63,12 @@ class TSVGBaseElement : public TElement {
   THtPen* GetStrokePen(Single Factor, const TRectF& StrokeRect);
   bool HasStroke();
   bool HasFill();
+  // The stroke colour of Paint's stroke property: the fallback colour when its
+  // url names no paint server; Server says that the url's server paints.
+  Cardinal StrokePaint(const TSVGElementStyle* Paint, bool& Server);
+  // Whether Url (#id) names a gradient or a pattern in the svg root; a paint
+  // with a url that names nothing else paints its fallback colour.
+  bool NamesPaintServer(const String& Url);
   // The brush of the paint server Url names (#id), its stops' alpha scaled by
   // Alpha, or nil; the caller owns it.
   THtBrush* CreatePaintServerBrush(const String& Url, Single Alpha, const TRectF& FillRect);
@@ -324,6 +330,10 @@ class TSVGClipPathElement : public TSVGBaseElement {
  public:
   void CalcBoxes(TFlow* AFlow) override {}
   bool UserBounds(TRectF& R) override { return false; }
+  // Its shapes only outline the clip of the elements that name it: wherever it
+  // stands, it paints nothing and takes no hits.
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override {}
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override {}
 };
 
 class TSVGUseElement : public TSVGBaseElement {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/colors.h"
 #include "core/textutils.h"
 #include "css/cssproperties.h"
 #include "render/svgelements.h"
@@ -32,6 +33,14 @@ void InheritLength(TMeasure& Own, const TMeasure& From) {
     Own.SetPx(std::isfinite(px) ? px : 0);
   }
   Own.Calc = nullptr;  // calc tokens belong to the parent's rule
+}
+
+// The colour after the url of a paint ("url(#g) red"); clSVGNone for none or
+// when nothing follows.
+Cardinal ReadPaintFallback(TCSSTokenSequence& TS) {
+  Cardinal c = clSVGNone;
+  if (!TS.Next(1) || !TS.ReadColor(c) || c == clHtInvalid) return clSVGNone;
+  return c;
 }
 
 }  // namespace
@@ -74,6 +83,7 @@ void TSVGElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
     case cspFill:
       if (first.CType == ctURI) {
         FillUrl = text;
+        FillFallback = ReadPaintFallback(TS);
       } else {
         FillUrl.clear();
         TS.ReadColor(Fill);
@@ -85,6 +95,7 @@ void TSVGElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
     case cspStroke:
       if (first.CType == ctURI) {
         StrokeUrl = text;
+        StrokeFallback = ReadPaintFallback(TS);
         Stroke = 0xFF000000u;
       } else {
         StrokeUrl.clear();
@@ -135,7 +146,8 @@ bool TSVGElementStyle::SameStyle(TBaseElementStyle* Other, bool Force) {
   if (!same || Force) return same;
   auto* o = dynamic_cast<TSVGElementStyle*>(Other);
   if (!o) return false;
-  return Fill == o->Fill && FillUrl == o->FillUrl && StrokeUrl == o->StrokeUrl && FillOpacity() == o->FillOpacity() &&
+  return Fill == o->Fill && FillUrl == o->FillUrl && StrokeUrl == o->StrokeUrl && FillFallback == o->FillFallback &&
+         StrokeFallback == o->StrokeFallback && FillOpacity() == o->FillOpacity() &&
          Stroke == o->Stroke &&
          StrokeWidth().FValue == o->StrokeWidth().FValue && StrokeOpacity() == o->StrokeOpacity();
 }
@@ -145,9 +157,11 @@ void TSVGElementStyle::Inherit(TBaseElementStyle* ParentStyle) {
   if (auto* p = dynamic_cast<TSVGElementStyle*>(ParentStyle)) {
     Fill = p->Fill;
     FillUrl = p->FillUrl;
+    FillFallback = p->FillFallback;
     FillRule = p->FillRule;
     Stroke = p->Stroke;
     StrokeUrl = p->StrokeUrl;
+    StrokeFallback = p->StrokeFallback;
     TextAnchor = p->TextAnchor;
     DominantBaseline = p->DominantBaseline;
     InheritLength(StrokeDashOffset, p->StrokeDashOffset);
@@ -173,6 +187,7 @@ void TSVGElementStyle::Reset() {
   // stops applying. StopOffset, DX and DY stay: attributes write them directly.
   FillUrl.clear();
   StrokeUrl.clear();
+  FillFallback = StrokeFallback = clSVGNone;
   StopColor = 0;
   StrokeLineJoin = ljMiter;
   StrokeLineCap = lcFlat;

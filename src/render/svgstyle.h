@@ -30,6 +30,9 @@ class TSVGElementStyle : public TElementStyle {
   // The paint-server references of fill and stroke as written inside url(...);
   // empty when the paint is a colour or none.
   String FillUrl, StrokeUrl;
+  // The colour written after a url(...) paint, painted when the url names no
+  // paint server; clSVGNone when there is none (such a paint paints nothing).
+  Cardinal FillFallback = clSVGNone, StrokeFallback = clSVGNone;
   Single StopOpacity = 1;
   THtTextAnchor TextAnchor = taStart;
   THtFillRule FillRule = frNonZero;

@@ -35,6 +35,8 @@ const Fixture kFixtures[] = {
     {"flips", 5, nullptr},
     {"paintservers", 5, nullptr},
     {"thinstrokes", 5, nullptr},
+    {"fallbacks", 5, nullptr},
+    {"unrendered", 5, nullptr},
     {"diff_align", 5, "preserveAspectRatio's align is not read: the drawing is always centred"},
     {"diff_shapeclip", 5, "rect, circle, ellipse and line are not clipped by clip-path"},
     {"diff_clippath", 5, "a clipPath's transform and clipPathUnits are not applied"},
