@@ -112,6 +112,34 @@ TEST_F(DocPages, LongDocumentsFlowOverPagesInOrder) {
   EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
 }
 
+// A footnote's call mark is chained in the footnote's own flow though its
+// container is the block around, and an absolutely placed box in its parent's
+// flow though its container is further out: freeing them must not reach
+// neighbours that their freed block ancestor took with it.
+TEST_F(DocPages, BoxesChainedOutsideTheirContainerAreFreedSafely) {
+  struct TCase {
+    const char16_t* Html;
+    const char16_t* Removed;  // the child of "top" deleted after paging, or none
+  };
+  const TCase cases[] = {
+      {u"<div id=top style='column-count:2'><p class=n>note</p></div>", nullptr},
+      {u"<div id=top><p>a</p><p id=x class=n>note</p><p>b</p></div>", u"x"},
+      {u"<div id=top style='position:relative'><p id=x>a<span style='position:absolute'>abs</span>b</p><p>c</p></div>",
+       u"x"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Html));
+    auto d = Doc(c.Html, u".n{float:footnote}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_GE(d->Surface->PageCount(), 1);
+    if (c.Removed) {
+      d->GetElementbyId(u"top")->DeleteChild(d->GetElementbyId(c.Removed));
+      d->GeneratePagesForPrint(0, 0, false, 0);
+      EXPECT_EQ(d->Surface->PageCount(), 1);
+    }
+  }
+}
+
 TEST_F(DocPages, ForcedBreaksStartPages) {
   auto d = Doc(u"<h1 style='page-break-before: always'>One</h1><p>a</p><h1 style='page-break-before: always'>Two</h1>"
                u"<p style='page-break-after: always'>b</p><p>Three</p>");
