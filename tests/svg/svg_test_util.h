@@ -11,7 +11,7 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
 
 class SvgTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include "css/cssparser.h"
 #include "draw/canvas.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/objecthandles.h"
 #include "rtl/sysutils.h"
 

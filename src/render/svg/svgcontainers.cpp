@@ -7,7 +7,7 @@
 #include "css/cssproperties.h"
 #include "draw/canvas.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TSVGGElement)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draw/matrix.h"
-#include "render/svgstyle.h"
+#include "render/svg/svgstyle.h"
 
 class THtBrush;
 class THtPen;
