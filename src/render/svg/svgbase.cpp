@@ -135,6 +135,12 @@ void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
   // Outside an svg root there is nothing to draw, and a block here would sit in a
   // chain other than its container's (the document's), which frees it apart.
   if (!AFlow || !SVGRoot()) return;
+  AddOutOfFlowBlock(AFlow);
+  for (THtNode* c : Children())
+    if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) e->CalcBoxes(AFlow);
+}
+
+void TSVGBaseElement::AddOutOfFlowBlock(TFlow* AFlow) {
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
   b->Flags.Exclude(trfProcessed);
   b->Flags.Include(trfOutofFlow);
@@ -145,8 +151,6 @@ void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
   else
     AFlow->FirstBlock = b;
   AFlow->LastBlock = b;
-  for (THtNode* c : Children())
-    if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) e->CalcBoxes(AFlow);
 }
 
 void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) {

@@ -163,6 +163,8 @@ void InitializeSVG() {
   reg.RegisterElementClass(u"polyline", NodeClassOf<TSVGPolyLineElement>());
   reg.RegisterElementClass(u"ellipse", NodeClassOf<TSVGEllipseElement>());
   reg.RegisterElementClass(u"circle", NodeClassOf<TSVGCircleElement>());
+  reg.RegisterElementClass(u"text", NodeClassOf<TSVGTextElement>());
+  reg.RegisterElementClass(u"tspan", NodeClassOf<TSVGTextElement>());
   reg.RegisterElementClass(u"radialelement", NodeClassOf<TSVGBaseElement>());
   reg.RegisterElementClass(u"stop", NodeClassOf<TSVGBaseElement>());
   reg.RegisterElementClass(u"use", NodeClassOf<TSVGUseElement>());
