@@ -165,9 +165,11 @@ void InitializeSVG() {
   reg.RegisterElementClass(u"circle", NodeClassOf<TSVGCircleElement>());
   reg.RegisterElementClass(u"text", NodeClassOf<TSVGTextElement>());
   reg.RegisterElementClass(u"tspan", NodeClassOf<TSVGTextElement>());
+  reg.RegisterElementClass(u"image", NodeClassOf<TSVGImageElement>());
   reg.RegisterElementClass(u"radialelement", NodeClassOf<TSVGBaseElement>());
   reg.RegisterElementClass(u"stop", NodeClassOf<TSVGBaseElement>());
   reg.RegisterElementClass(u"use", NodeClassOf<TSVGUseElement>());
+  reg.RegisterElementClass(u"foreignobject", NodeClassOf<TSVGForeignObject>());
   reg.RegisterElementClass(u"radialgradient", NodeClassOf<TSVGDefsElement>());
   reg.RegisterElementClass(u"lineargradient", NodeClassOf<TSVGDefsElement>());
   reg.RegisterElementClass(u"defs", NodeClassOf<TSVGDefsElement>());

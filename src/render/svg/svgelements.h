@@ -392,3 +392,51 @@ class TSVGTextElement : public TSVGBaseElement {
   std::vector<Single> FLaidKey;
   std::vector<Single> LayoutKey();
 };
+
+class THtImage;
+
+// image: a picture of the document's image store at x and y, sized by width and
+// height with the picture's ratio filling in the side left out.
+class TSVGImageElement : public TSVGBaseElement {
+  VM_CLASS(TSVGImageElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  String Url;
+  THtImage* HI = nullptr;  // the document's image store holds it
+
+  // HI from the document for Url; a URL that gives no picture is forgotten.
+  void FetchImage();
+  // ContentWidth and ContentHeight from the picture and the CSS width and height.
+  void UpdateImageSize();
+  // Paints the picture at the top-left corner of R.
+  virtual void DrawImage(const TRectF& R);
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  void ClearMatrices() override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* AFlow) override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool UserBounds(TRectF& R) override;
+
+ private:
+  // OuterRect from x, y and the content size.
+  void UpdateOuterRect();
+};
+
+// foreignObject: HTML content as an absolutely positioned block in the svg
+// root's flow, painted in the root's user space.
+class TSVGForeignObject : public TElement {
+  VM_CLASS(TSVGForeignObject, TElement, THtNodeMeta)
+ public:
+  void FindContainer() override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) override;
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+};
+
+// The transform origin of an SVG element whose outer rectangle is Outer:
+// keywords of that rectangle, lengths in user units, percentages of its size
+// rounded to whole pixels.
+void SVGTransformOrigin(const TRectF& Outer, Single& OX, Single& OY, TTransform& T);
