@@ -11,9 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/canvasdx.h"
-#include "css/css_init.h"
-#include "draw/draw_init.h"
+#include "fuzzrender.h"
 #include "imaging/pngcodec.h"
 #include "render/document.h"
 #include "render/svg/svgelements.h"
@@ -87,7 +85,7 @@ void PaintAndHit(THtDocument& Doc, TBitmap& Bitmap) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool init = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeSVG(), true);
+  static const bool init = (StartRendering(), InitializeSVG(), true);
   (void)init;
   if (Size > 20000) return 0;
   std::string markup(reinterpret_cast<const char*>(Data), Size), css;

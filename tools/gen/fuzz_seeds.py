@@ -744,6 +744,17 @@ def t_docpages():
     }
 
 
+def t_objecttext():
+    # Components from object text: nested controls, each kind of value.
+    return {
+        "panels": b"object Outer: TPanel\n  Left = 8\n  Width = 200\n  Align = alClient\n  Caption = 'A'#13#10'b' + 'c'\n"
+                  b"  object Inner: TPanel\n    Visible = False\n    object Field: TEdit\n      Text = 'x'\n"
+                  b"      Font.Size = 12\n    end\n  end\nend\n",
+        "values": b"object P: TPanel\n  Tag = $7FFFFFFF\n  Hint = #$263A'x'\n  Items = <\n    item\n      A = 1.5e3\n"
+                  b"    end>\n  Data = {0A0B0C}\n  List = (1 2 'three' [a, b])\n  Unknown = ident\nend\n",
+    }
+
+
 def t_svgelements():
     # SVG text, images and foreign content; the pictures p0 to p2 are the
     # target's own (a PNG, the same cut short, one claiming a huge size).
