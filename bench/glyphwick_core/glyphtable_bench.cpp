@@ -29,7 +29,7 @@
 #include "fonts/otffont.h"
 #include "render/document.h"
 #include "tablesheet.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
 
 namespace {

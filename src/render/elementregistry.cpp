@@ -6,12 +6,14 @@
 #include "core/faststring.h"
 #include "core/xmlnode.h"
 #include "css/cssproperties.h"
+#include "render/controlelement.h"
 #include "render/docsection.h"
 #include "render/document.h"
 #include "render/imageelement.h"
 #include "render/inputelement.h"
 #include "render/tables/tableelement.h"
 #include "render/textelement.h"
+#include "vcl/persistent.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ void InitElementClasses() {
   r->RegisterElementClass(u"br", NodeClassOf<TTextElement>());
   r->RegisterElementClass(u"*", NodeClassOf<TElement>());
   r->RegisterElementClass(u"img", NodeClassOf<TImageElement>());
+  r->RegisterElementClass(u"control", NodeClassOf<TControlElement>());
+  RegisterControlClasses();
   r->RegisterElementClass(u"table", NodeClassOf<TTableElement>());
   r->RegisterElementClass(u"tr", NodeClassOf<TTableRow>());
   r->RegisterElementClass(u"td", NodeClassOf<TTableCell>());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -11,8 +12,20 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
+
+// The root mean square of the channel differences within 15 % of the full range
+// (the distance of ImageMagick's compare -fuzz, which the golden scripts count
+// with).
+inline bool NearDistance(Cardinal A, Cardinal B) {
+  double sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double d = (double(A >> shift & 0xFF) - double(B >> shift & 0xFF)) / 255;
+    sum += d * d;
+  }
+  return std::sqrt(sum / 3) <= 0.15;
+}
 
 class SvgTest : public ::testing::Test {
  protected:

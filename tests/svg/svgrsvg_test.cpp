@@ -55,18 +55,6 @@ bool NearPerChannel(Cardinal A, Cardinal B) {
   return true;
 }
 
-// The root mean square of the channel differences within 15 % of the full range
-// (the distance of ImageMagick's compare -fuzz, which the glyph table's golden
-// script counts with).
-bool NearDistance(Cardinal A, Cardinal B) {
-  double sum = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const double d = (double(A >> shift & 0xFF) - double(B >> shift & 0xFF)) / 255;
-    sum += d * d;
-  }
-  return std::sqrt(sum / 3) <= 0.15;
-}
-
 // Every svg of the page sized by its intrinsic size, as layout will.
 void PlaceAll(THtDocument* Doc) {
   for (THtNode* n = Doc; n; n = n->NextNode())

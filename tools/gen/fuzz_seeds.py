@@ -744,6 +744,33 @@ def t_docpages():
     }
 
 
+def t_objecttext():
+    # Components from object text: nested controls, each kind of value.
+    return {
+        "panels": b"object Outer: TPanel\n  Left = 8\n  Width = 200\n  Align = alClient\n  Caption = 'A'#13#10'b' + 'c'\n"
+                  b"  object Inner: TPanel\n    Visible = False\n    object Field: TEdit\n      Text = 'x'\n"
+                  b"      Font.Size = 12\n    end\n  end\nend\n",
+        "values": b"object P: TPanel\n  Tag = $7FFFFFFF\n  Hint = #$263A'x'\n  Items = <\n    item\n      A = 1.5e3\n"
+                  b"    end>\n  Data = {0A0B0C}\n  List = (1 2 'three' [a, b])\n  Unknown = ident\nend\n",
+    }
+
+
+def t_svgelements():
+    # SVG text, images and foreign content; the pictures p0 to p2 are the
+    # target's own (a PNG, the same cut short, one claiming a huge size).
+    return {
+        "text": b"<svg width=60 height=60><text x=5 y=20 text-anchor=middle font-size=12>Ab<tspan x=30 dy=5>cd"
+                b"<tspan dx=2 fill=none>ef</tspan></tspan></text><text y=50 xml:space=preserve>  g </text></svg>"
+                b"\x01text{fill:red;font-family:serif} tspan{font-size:8px}",
+        "image": b"<svg width=60 height=60><image x=2 y=2 width=20 xlink:href=p0 /><image height=9 src=p1 />"
+                 b"<image xlink:href=p2 opacity=.5 /><image xlink:href=%70%30 transform='rotate(9)'/>"
+                 b"<rect width=9 height=9 fill=url(#pt) /><pattern id=pt><image xlink:href=p0 /></pattern></svg>",
+        "foreign": b"<svg width=60 height=60 viewBox='0 0 30 30'><foreignObject x=3 y=4 width=20 height=20 "
+                   b"font-size=6 transform='scale(2)'><p>Words in a box<div style='float:left'>f</div></p>"
+                   b"</foreignObject></svg>",
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

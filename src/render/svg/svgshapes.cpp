@@ -10,7 +10,7 @@
 #include "draw/canvas.h"
 #include "render/document.h"
 #include "render/hitcull.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TSVGRectElement)

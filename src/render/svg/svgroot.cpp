@@ -7,7 +7,7 @@
 #include "core/rectutils.h"
 #include "draw/canvas.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 

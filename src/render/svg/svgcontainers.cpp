@@ -7,7 +7,7 @@
 #include "css/cssproperties.h"
 #include "draw/canvas.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TSVGGElement)
@@ -163,9 +163,13 @@ void InitializeSVG() {
   reg.RegisterElementClass(u"polyline", NodeClassOf<TSVGPolyLineElement>());
   reg.RegisterElementClass(u"ellipse", NodeClassOf<TSVGEllipseElement>());
   reg.RegisterElementClass(u"circle", NodeClassOf<TSVGCircleElement>());
+  reg.RegisterElementClass(u"text", NodeClassOf<TSVGTextElement>());
+  reg.RegisterElementClass(u"tspan", NodeClassOf<TSVGTextElement>());
+  reg.RegisterElementClass(u"image", NodeClassOf<TSVGImageElement>());
   reg.RegisterElementClass(u"radialelement", NodeClassOf<TSVGBaseElement>());
   reg.RegisterElementClass(u"stop", NodeClassOf<TSVGBaseElement>());
   reg.RegisterElementClass(u"use", NodeClassOf<TSVGUseElement>());
+  reg.RegisterElementClass(u"foreignobject", NodeClassOf<TSVGForeignObject>());
   reg.RegisterElementClass(u"radialgradient", NodeClassOf<TSVGDefsElement>());
   reg.RegisterElementClass(u"lineargradient", NodeClassOf<TSVGDefsElement>());
   reg.RegisterElementClass(u"defs", NodeClassOf<TSVGDefsElement>());

@@ -7,7 +7,7 @@
 
 #include "draw/canvas.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 
 namespace {
 

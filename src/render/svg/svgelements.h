@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draw/matrix.h"
-#include "render/svgstyle.h"
+#include "render/svg/svgstyle.h"
 
 class THtBrush;
 class THtPen;
@@ -128,6 +128,8 @@ class TSVGBaseElement : public TElement {
   void DrawChildren(TFlow* Flow, const THtDrawInfo& DI);
   // Whether the record paints the element's layer.
   bool InLayer(const THtDrawInfo& DI) const;
+  // Appends the element's own block to AFlow as an out-of-flow block.
+  void AddOutOfFlowBlock(TFlow* AFlow);
 
  private:
   Int64 FClipPathHandle = 0;  // a weak reference: reads nil once the node is freed
@@ -365,3 +367,86 @@ TElement* FindSVGElementById(TElement* Root, const String& Id, const String& Tag
 // Adds the SVG presentation properties to the CSS property table and the SVG tags
 // to the element class registry. Needs the CSS engine; safe to call again.
 void InitializeSVG();
+
+// ---- Text, images and foreign content --------------------------------------------------
+
+// text and tspan. The text nodes inside make line blocks in the text's own flow
+// (tspans add theirs to it); the text then moves the blocks to their SVG
+// places: the first baseline at y, the anchor, the x, y, dx and dy of tspans.
+class TSVGTextElement : public TSVGBaseElement {
+  VM_CLASS(TSVGTextElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  // The text has been laid out; later box passes keep its positions until its
+  // text or the style of it or of a tspan inside changes.
+  bool FLaid = false;
+
+  // The tag "text" (a tspan answers false).
+  bool IsTextRoot() const;
+  // Clears FLaid here and on every text or tspan above, so the next box pass
+  // lays the enclosing text out again.
+  void ForgetLayout();
+
+  void SetInnerText(const String& Value) override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void StyleChanged(bool ForceRecalc) override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* AFlow) override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool UserBounds(TRectF& R) override;
+
+ private:
+  // Moves the blocks of the own flow to their SVG places and sets OuterRect.
+  void PlaceBlocks();
+  // What of the style the layout depends on, as of the last layout.
+  std::vector<Single> FLaidKey;
+  std::vector<Single> LayoutKey();
+};
+
+class THtImage;
+
+// image: a picture of the document's image store at x and y, sized by width and
+// height with the picture's ratio filling in the side left out.
+class TSVGImageElement : public TSVGBaseElement {
+  VM_CLASS(TSVGImageElement, TSVGBaseElement, THtNodeMeta)
+ public:
+  String Url;
+  THtImage* HI = nullptr;  // the document's image store holds it
+
+  // HI from the document for Url; a URL that gives no picture is forgotten.
+  void FetchImage();
+  // ContentWidth and ContentHeight from the picture and the CSS width and height.
+  void UpdateImageSize();
+  // Paints the picture at the top-left corner of R.
+  virtual void DrawImage(const TRectF& R);
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  void ClearMatrices() override;
+  bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* AFlow) override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool UserBounds(TRectF& R) override;
+
+ private:
+  // OuterRect from x, y and the content size.
+  void UpdateOuterRect();
+};
+
+// foreignObject: HTML content as an absolutely positioned block in the svg
+// root's flow, painted in the root's user space.
+class TSVGForeignObject : public TElement {
+  VM_CLASS(TSVGForeignObject, TElement, THtNodeMeta)
+ public:
+  void FindContainer() override;
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) override;
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+};
+
+// The transform origin of an SVG element whose outer rectangle is Outer:
+// keywords of that rectangle, lengths in user units, percentages of its size
+// rounded to whole pixels.
+void SVGTransformOrigin(const TRectF& Outer, Single& OX, Single& OY, TTransform& T);

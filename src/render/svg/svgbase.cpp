@@ -9,7 +9,7 @@
 #include "css/cssparser.h"
 #include "draw/canvas.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/objecthandles.h"
 #include "rtl/sysutils.h"
 
@@ -135,6 +135,12 @@ void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
   // Outside an svg root there is nothing to draw, and a block here would sit in a
   // chain other than its container's (the document's), which frees it apart.
   if (!AFlow || !SVGRoot()) return;
+  AddOutOfFlowBlock(AFlow);
+  for (THtNode* c : Children())
+    if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) e->CalcBoxes(AFlow);
+}
+
+void TSVGBaseElement::AddOutOfFlowBlock(TFlow* AFlow) {
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
   b->Flags.Exclude(trfProcessed);
   b->Flags.Include(trfOutofFlow);
@@ -145,11 +151,13 @@ void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
   else
     AFlow->FirstBlock = b;
   AFlow->LastBlock = b;
-  for (THtNode* c : Children())
-    if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) e->CalcBoxes(AFlow);
 }
 
-void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Single CY, TTransform& T) {
+void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single, Single, TTransform& T) {
+  SVGTransformOrigin(OuterRect, OX, OY, T);
+}
+
+void SVGTransformOrigin(const TRectF& Outer, Single& OX, Single& OY, TTransform& T) {
   // Keywords are of the outer box; lengths are user-space coordinates.
   auto axis = [](TMeasure& O, Single Lo, Single Hi, TMeasureFlag LoKey, TMeasureFlag HiKey) {
     if (O.Flags.Contains(LoKey)) return Lo;
@@ -161,8 +169,8 @@ void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single CX, Sing
     O.Parent = nullptr;
     return v;
   };
-  OX = axis(T.OriginX, OuterRect.Left, OuterRect.Right, mfLeft, mfRight);
-  OY = axis(T.OriginY, OuterRect.Top, OuterRect.Bottom, mfTop, mfBottom);
+  OX = axis(T.OriginX, Outer.Left, Outer.Right, mfLeft, mfRight);
+  OY = axis(T.OriginY, Outer.Top, Outer.Bottom, mfTop, mfBottom);
 }
 
 // ---- Paint through uses -------------------------------------------------------------------
@@ -352,9 +360,14 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alph
   if (!root || !s || Url.size() < 2) return nullptr;
   TElement* server = FindSVGElementById(root, Url.substr(1));
   if (!server) return nullptr;
-  // Image patterns come with SVG images; until then such a fill paints nothing.
+  // An image pattern: the picture of the server's image (which may not be there yet).
   for (THtNode* c : server->Children())
-    if (SameText(c->Tag(), u"image")) return nullptr;
+    if (SameText(c->Tag(), u"image")) {
+      auto brush = std::unique_ptr<THtBrush>(CanvasClassOf(Document)->BrushClass()->Create(0));
+      brush->Kind = hbImage;
+      if (c->Is<TSVGImageElement>()) brush->Image = static_cast<TSVGImageElement*>(c)->HI;
+      return brush.release();
+    }
 
   // The gradients the server names through href, in turn: each supplies the
   // attributes and stops that the ones before it leave out. A loop ends the chain.

@@ -1,13 +1,13 @@
 // SVG presentation properties in the cascade: their entries in the property
 // table and their decoding into the typed fields of TSVGElementStyle.
-#include "render/svgstyle.h"
+#include "render/svg/svgstyle.h"
 
 #include <cmath>
 
 #include "core/colors.h"
 #include "core/textutils.h"
 #include "css/cssproperties.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 
 VM_IMPLEMENT_CLASS(TSVGElementStyle)
 
