@@ -1,7 +1,9 @@
 // The GIF codec's blocks, LZW coder, pixel buffer, frames, extensions and image.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -310,6 +312,14 @@ TEST(GifLzw, EncoderRoundTripsAndLimits) {
       for (Integer y = 0; y < s.H; ++y)
         std::copy_n(want.begin() + y * s.W, s.W, f->GetScanline(y));
       const TBytes file = SaveGif(g);
+      if (const char* dump = std::getenv("VM_GIF_DUMP")) {  // for tools/check/gif_resave.sh
+        const std::string name = std::string(dump) + "/lzw_" + std::to_string(s.W) + "x" + std::to_string(s.H) + "_" +
+                                 std::to_string(s.Bits) + (interlaced ? "i" : "");
+        std::ofstream(name + ".gif", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::ofstream(name + ".idx", std::ios::binary)
+            .write(reinterpret_cast<const char*>(want.data()), std::streamsize(want.size()));
+      }
       THtGifImage back;
       LoadGif(back, file);
       ASSERT_EQ(back.Frames()->Count(), 1);
