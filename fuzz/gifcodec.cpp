@@ -13,8 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   THtGifImage gif;
   // Small caps: a few bytes may declare the largest screens.
-  gif.SetMaxPixels(1 << 20);
-  gif.SetMaxTotalPixels(1 << 22);
+  gif.SetMaxPixels(1 << 16);
+  gif.SetMaxTotalPixels(1 << 18);
   TGIFBytesStream in(data, size);
   try {
     gif.LoadFromStream(&in);
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBytesStream out;
     gif.SaveToStream(&out);
     THtGifImage back;
-    back.SetMaxPixels(1 << 20);
-    back.SetMaxTotalPixels(1 << 22);
+    back.SetMaxPixels(1 << 16);
+    back.SetMaxTotalPixels(1 << 18);
     out.SetPosition(0);
     back.LoadFromStream(&out);
     if (back.Frames()->Count() > gif.Frames()->Count()) __builtin_trap();

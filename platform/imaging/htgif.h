@@ -47,9 +47,9 @@ inline constexpr StringView sGIFIncompatibleTypes = u"Incompatible types";
 // Default cap on the pixels of one frame and of the composition canvas: a few bytes
 // may declare 65535 x 65535, so nothing is allocated past it (callers may lower or
 // raise it per image).
-constexpr Int64 kGifMaxPixels = Int64(1) << 26;
+constexpr Int64 kGifMaxPixels = Int64(1) << 24;
 // Default cap on the pixels of all frames of one image together.
-constexpr Int64 kGifMaxTotalPixels = Int64(1) << 30;
+constexpr Int64 kGifMaxTotalPixels = Int64(1) << 28;
 
 // ---- Colours ---------------------------------------------------------------------
 
@@ -69,8 +69,12 @@ inline Cardinal GIFColorToColor(const TGIFColor& C) {
 
 // ---- Block model -----------------------------------------------------------------
 
+class THtGIFPartList;
+
 class THtGIFPart : public TPersistent {
   VM_CLASS(THtGIFPart, TPersistent)
+  friend class THtGIFPartList;
+
  public:
   explicit THtGIFPart(THtGifImage* AImage) : FImage(AImage) {}
   THtGifImage* Image() const { return FImage; }
@@ -81,6 +85,10 @@ class THtGIFPart : public TPersistent {
 
  protected:
   THtGifImage* FImage;
+
+ private:
+  // The list the part is in, so that joining and leaving it needs no search.
+  THtGIFPartList* FList = nullptr;
 };
 
 // An ordered list that owns its parts: Delete and Clear free them, Remove unlinks.
@@ -91,9 +99,9 @@ class THtGIFPartList : public TObject {
   ~THtGIFPartList() override;
   Integer Add(THtGIFPart* Item);
   void Insert(Integer Index, THtGIFPart* Item);
-  Integer IndexOf(THtGIFPart* Item) const { return FItems.IndexOf(Item); }
+  Integer IndexOf(THtGIFPart* Item) const;
   THtGIFPart* Items(Integer Index) const { return static_cast<THtGIFPart*>(FItems.Items(Index)); }
-  void SetItems(Integer Index, THtGIFPart* Item) { FItems.SetItems(Index, Item); }
+  void SetItems(Integer Index, THtGIFPart* Item);
   Integer Count() const { return FItems.Count(); }
   void Delete(Integer Index);
   Integer Remove(THtGIFPart* Item);

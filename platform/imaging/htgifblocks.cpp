@@ -25,22 +25,43 @@ bool IsGIFData(const Byte* P, size_t N) {
 
 THtGIFPartList::~THtGIFPartList() { Clear(); }
 
-Integer THtGIFPartList::Add(THtGIFPart* Item) {
-  const Integer i = IndexOf(Item);
-  return i >= 0 ? i : FItems.Add(Item);
+Integer THtGIFPartList::IndexOf(THtGIFPart* Item) const {
+  if (!Item || Item->FList != this) return -1;
+  for (Integer i = Count() - 1; i >= 0; --i)  // parts mostly leave from the end
+    if (FItems.Items(i) == Item) return i;
+  return -1;
 }
 
-void THtGIFPartList::Insert(Integer Index, THtGIFPart* Item) { FItems.Insert(Index, Item); }
+Integer THtGIFPartList::Add(THtGIFPart* Item) {
+  if (Item && Item->FList == this) return IndexOf(Item);
+  if (Item) Item->FList = this;
+  return FItems.Add(Item);
+}
+
+void THtGIFPartList::Insert(Integer Index, THtGIFPart* Item) {
+  FItems.Insert(Index, Item);
+  if (Item) Item->FList = this;
+}
+
+void THtGIFPartList::SetItems(Integer Index, THtGIFPart* Item) {
+  if (THtGIFPart* old = Items(Index); old && old != Item) old->FList = nullptr;  // replaced, not freed
+  FItems.SetItems(Index, Item);
+  if (Item) Item->FList = this;
+}
 
 void THtGIFPartList::Delete(Integer Index) {
   THtGIFPart* p = Items(Index);
   FItems.Delete(Index);  // out first: the part's destructor then finds nothing to unlink
+  if (p) p->FList = nullptr;
   delete p;
 }
 
 Integer THtGIFPartList::Remove(THtGIFPart* Item) {
   const Integer i = IndexOf(Item);
-  if (i >= 0) FItems.Delete(i);
+  if (i >= 0) {
+    FItems.Delete(i);
+    Item->FList = nullptr;
+  }
   return i;
 }
 

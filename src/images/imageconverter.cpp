@@ -47,7 +47,8 @@ bool DecodeGIFFrame(const Byte* P, size_t N, TImagePixels& Res) {
   for (Integer i = 0; i < gif.Frames()->Count(); ++i) {
     THtGIFFrame* f = gif.Frames()->Frames(i);
     if (f->Empty()) continue;
-    if (!ImageSizeAllowed(gif.Width(), gif.Height())) return false;
+    if (!ImageSizeAllowed(gif.Width(), gif.Height()) || Int64(gif.Width()) * gif.Height() > gif.MaxPixels())
+      return false;
     Res.Allocate(gif.Width(), gif.Height(), 32);
     try {
       DrawGifFrameBGRA(f, Res.Data.data(), Res.Width, Res.Height, size_t(Res.Stride), f->Left(), f->Top());

@@ -583,6 +583,12 @@ TEST(GifImage, LoadingLoopingAndComposition) {
   g.SetFrameIndex(1);
   EXPECT_EQ(canvas(), (std::vector<Cardinal>{0x00123456u, 0xFFFF0000u}));
 
+  // Disposal to the previous picture clears the frame's rectangle to transparent black.
+  f0->GraphicControlExtension()->SetDisposal(fdmPreviousFrame);
+  g.SetFrameIndex(0);
+  g.SetFrameIndex(1);
+  EXPECT_EQ(canvas(), (std::vector<Cardinal>{0u, 0xFFFF0000u}));
+
   // Setting the background index to its value keeps the canvas; another drops it.
   g.SetBackgroundColorIndex(0);
   EXPECT_EQ(g.FrameIndex(), 1);
