@@ -1,6 +1,6 @@
 // Hostile GIF files through the codec: load, every frame's bitmap, composition up
-// to the last frame, save and reload of what was read, and the image service's
-// GIF decoding. The input is a GIF file as it stands.
+// to the last frame, merging and cropping of frames, save and reload of what was
+// read, and the image service's GIF decoding. The input is a GIF file as it stands.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     for (Integer i = 0; i < gif.Frames()->Count(); ++i) gif.Frames()->Frames(i)->Bitmap();
     if (!gif.Empty()) gif.SetFrameIndex(gif.Frames()->Count() - 1);
+  } catch (const EHtGIFException&) {
+  }
+  try {
+    // What the optimisation does to an animation's frames.
+    for (Integer i = gif.Frames()->Count() - 1; i > 0; --i)
+      gif.Frames()->Frames(i)->Merge(gif.Frames()->Frames(i - 1));
+    for (Integer i = 0; i < gif.Frames()->Count(); ++i) gif.Frames()->Frames(i)->Crop();
   } catch (const EHtGIFException&) {
   }
   try {

@@ -699,6 +699,11 @@ class THtGIFFrame : public THtGIFPart {
   void SetDelay(Integer V);
   TGIFGraphicControlExtension* GraphicControlExtension() const { return FGCE; }
 
+  // Drops the borders that are transparent all over.
+  void Crop();
+  // Makes the pixels that show the same colour as Previous beneath them transparent.
+  void Merge(THtGIFFrame* Previous);
+
  protected:
   void AssignTo(TPersistent* Dest) override;
 

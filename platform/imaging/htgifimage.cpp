@@ -692,3 +692,111 @@ void DrawGifFrameBGRA(THtGIFFrame* Frame, Byte* Dest, Integer DestWidth, Integer
     for (Integer x = x0; x < x1; ++x, d += 4) std::memcpy(d, &lut[*s++], 4);
   }
 }
+
+// ---- Cropping and merging ------------------------------------------------------------------
+
+void THtGIFFrame::Crop() {
+  if (Empty() || !Transparent()) return;
+  const Byte t = FGCE->TransparentColorIndex();
+  const Integer w = Width(), h = Height();
+  const Byte* p = FData.data();
+  const auto columnClear = [&](Integer X, Integer Y0, Integer Y1) {
+    for (Integer y = Y0; y < Y1; ++y)
+      if (p[size_t(y) * w + X] != t) return false;
+    return true;
+  };
+  const auto rowClear = [&](Integer Y, Integer X0, Integer X1) {
+    for (Integer x = X0; x < X1; ++x)
+      if (p[size_t(Y) * w + x] != t) return false;
+    return true;
+  };
+  Integer x0 = 0, x1 = w, y0 = 0, y1 = h;
+  while (x0 < w && columnClear(x0, 0, h)) ++x0;
+  while (x1 > x0 && columnClear(x1 - 1, 0, h)) --x1;
+  if (x0 < x1) {
+    while (y0 < h && rowClear(y0, x0, x1)) ++y0;
+    while (y1 > y0 && rowClear(y1 - 1, x0, x1)) --y1;
+  }
+  if (x0 >= x1 || y0 >= y1) {
+    // Transparent all over: a single transparent pixel keeps the frame's place in
+    // time; without a delay the frame goes.
+    const Integer frames = FImage->Frames()->Count();
+    if (frames == 1 || (frames > 1 && FGCE->Delay() > 0)) {
+      FImage->FPixelsAllocated -= Int64(FData.size()) - 1;
+      FData.assign(1, t);
+      FImageDescriptor.Left = FImageDescriptor.Top = 0;
+      FImageDescriptor.Width = FImageDescriptor.Height = 1;
+      FBitmap.reset();
+    } else {
+      Clear();
+    }
+    return;
+  }
+  if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) return;
+  const Integer nw = x1 - x0, nh = y1 - y0;
+  TBytes kept(size_t(nw) * size_t(nh));
+  for (Integer y = 0; y < nh; ++y) std::memcpy(kept.data() + size_t(y) * nw, p + size_t(y + y0) * w + x0, size_t(nw));
+  FImage->FPixelsAllocated -= Int64(FData.size()) - Int64(kept.size());
+  FData = std::move(kept);
+  FImageDescriptor.Left = Word(Left() + x0);
+  FImageDescriptor.Top = Word(Top() + y0);
+  FImageDescriptor.Width = Word(nw);
+  FImageDescriptor.Height = Word(nh);
+  FBitmap.reset();
+}
+
+void THtGIFFrame::Merge(THtGIFFrame* Previous) {
+  if (Empty() || !Previous || Previous->Empty()) return;
+  if (const TGIFGraphicControlExtension* g = Previous->GraphicControlExtension())
+    if (g->Disposal() == fdmBackground || g->Disposal() == fdmPreviousFrame) return;
+  const TRect r = BoundsRect(), q = Previous->BoundsRect();
+  const Integer ix0 = std::max(r.Left, q.Left), ix1 = std::min(r.Right, q.Right);
+  const Integer iy0 = std::max(r.Top, q.Top), iy1 = std::min(r.Bottom, q.Bottom);
+  if (ix0 >= ix1 || iy0 >= iy1) return;
+  Integer t = -1;
+  if (Transparent()) {
+    t = FGCE->TransparentColorIndex();
+  } else {
+    const TGIFColorTable* room = FColorTable->Count() > 0 ? static_cast<TGIFColorTable*>(FColorTable.get()) : FImage->GlobalColorTable();
+    if (room->Count() < 1 || room->Count() >= 256) return;
+  }
+  const bool chosenHere = t < 0;
+  const TGIFColorTable* mine = ActiveColorTable();
+  const TGIFColorTable* theirs = Previous->ActiveColorTable();
+  const bool samePalette = mine == theirs;
+  const Integer prevSkip = Previous->Transparent() ? Previous->GraphicControlExtension()->TransparentColorIndex() : -1;
+  const Integer w = Width(), pw = Previous->Width();
+  const auto sameColour = [&](Byte A, Byte B) {
+    if (samePalette && A == B) return true;
+    if (A >= mine->Count() || B >= theirs->Count()) return false;
+    return mine->Data()[A] == theirs->Data()[B];
+  };
+  const auto chooseT = [&] {
+    if (FColorTable->Count() > 0) return FColorTable->Add(0);
+    const TGIFImageList* frames = FImage->Frames();
+    for (Integer i = 0; i < frames->Count(); ++i) {
+      const THtGIFFrame* o = frames->Frames(i);
+      if (o != this && o->Transparent() && o->ColorTable()->Count() == 0)
+        return Integer(o->GraphicControlExtension()->TransparentColorIndex());
+    }
+    return FImage->GlobalColorTable()->Add(0);
+  };
+  for (Integer y = iy0; y < iy1; ++y) {
+    Byte* row = FData.data() + size_t(y - r.Top) * w;
+    const Byte* prow = Previous->FData.data() + size_t(y - q.Top) * pw;
+    for (Integer x = ix0; x < ix1; ++x) {
+      Byte& px = row[x - r.Left];
+      const Byte pp = prow[x - q.Left];
+      if ((t >= 0 && px == t) || pp == prevSkip) continue;
+      if (!sameColour(px, pp)) continue;
+      if (t < 0) t = chooseT();
+      px = Byte(t);
+    }
+  }
+  if (chosenHere && t >= 0) {
+    if (!FGCE) new TGIFGraphicControlExtension(this);
+    FGCE->SetTransparent(true);
+    FGCE->SetTransparentColorIndex(t);
+  }
+  FBitmap.reset();
+}

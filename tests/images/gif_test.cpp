@@ -694,3 +694,73 @@ TEST(GifImage, CutAndDamagedFiles) {
     }
   }
 }
+
+TEST(GifFrames, CropAndMerge) {
+  // A 10 x 10 transparent frame with one opaque pixel at 3, 7 keeps just that pixel.
+  THtGifImage g;
+  for (Cardinal c : {0x000000u, 0xFFFFFFu, 0x0000FFu}) g.GlobalColorTable()->Add(c);
+  auto* f = new THtGIFFrame(&g);
+  f->SetBounds(5, 6, 10, 10);
+  f->MakeTransparent(0);
+  f->SetPixel(3, 7, 2);
+  f->Crop();
+  EXPECT_EQ(f->BoundsRect(), (TRect{8, 13, 9, 14}));
+  EXPECT_EQ(FramePixels(f), (TBytes{2}));
+  // Transparent all over: one frame shrinks to a pixel at 0, 0; among several,
+  // a frame without delay goes.
+  const struct {
+    Integer Frames;
+    Integer Delay;
+    bool Kept;
+  } clear[] = {{1, 0, true}, {3, 0, false}, {3, 5, true}};
+  for (const auto& c : clear) {
+    THtGifImage h;
+    h.GlobalColorTable()->Add(0);
+    h.GlobalColorTable()->Add(0xFFFFFF);
+    THtGIFFrame* last = nullptr;
+    for (Integer i = 0; i < c.Frames; ++i) {
+      last = new THtGIFFrame(&h);
+      last->MakeTransparent(1);
+      last->SetBounds(2, 2, 4, 3);  // filled with the transparent index
+      last->GraphicControlExtension()->SetDelay(Word(c.Delay));
+    }
+    last->Crop();
+    if (c.Kept) {
+      EXPECT_EQ(last->BoundsRect(), (TRect{0, 0, 1, 1}));
+      EXPECT_EQ(FramePixels(last), (TBytes{1}));
+    } else {
+      EXPECT_TRUE(last->Empty());
+      EXPECT_EQ(last->Extensions()->Count(), 0);
+    }
+  }
+
+  // A frame that repeats its predecessor becomes transparent where they agree.
+  THtGifImage m;
+  for (Cardinal c : {0x000000u, 0xFFFFFFu, 0x0000FFu}) m.GlobalColorTable()->Add(c);
+  auto* a = new THtGIFFrame(&m);
+  a->SetBounds(0, 0, 3, 1);
+  a->SetPixel(1, 0, 1);
+  auto* b = new THtGIFFrame(&m);
+  b->SetBounds(1, 0, 3, 1);  // overlaps a at x 1 and 2
+  b->SetPixel(0, 0, 1);
+  b->SetPixel(1, 0, 2);
+  b->Merge(a);
+  ASSERT_TRUE(b->Transparent());
+  const Byte t = b->GraphicControlExtension()->TransparentColorIndex();
+  EXPECT_EQ(t, 3);  // a black entry added to the global table
+  EXPECT_EQ(m.GlobalColorTable()->Count(), 4);
+  EXPECT_EQ(FramePixels(b), (TBytes{t, 2, 0}));  // x 3 lies beyond a
+  // After a frame disposed to the background nothing merges.
+  THtGifImage n;
+  n.GlobalColorTable()->Add(0);
+  n.GlobalColorTable()->Add(0xFFFFFF);
+  auto* c = new THtGIFFrame(&n);
+  c->SetBounds(0, 0, 2, 1);
+  c->SetDelay(3);
+  c->GraphicControlExtension()->SetDisposal(fdmBackground);
+  auto* d = new THtGIFFrame(&n);
+  d->SetBounds(0, 0, 2, 1);
+  d->Merge(c);
+  EXPECT_FALSE(d->Transparent());
+  EXPECT_EQ(FramePixels(d), (TBytes{0, 0}));
+}
