@@ -95,6 +95,7 @@ class TGifLzwDecoder {
       code = FPrev;
     }
     while (code >= FClear) {
+      if (code >= 4096) return false;  // with code size 12, a 13-bit code past the table
       Push(FSuffix[code]);
       if (FPrefix[code] == code) RaiseGIFError(sGIFCircularEntry);
       code = FPrefix[code];

@@ -256,6 +256,9 @@ TEST(GifLzw, DecodingCodeStreams) {
       {"no end code, last code kept", 2, 1, pack({4, 1, 1}), {1, 1}, ""},
       {"cut chain keeps the fill", 4, 1, pack({4, 1, 1}, false), {1, 1, 0, 0}, ""},
       {"code size above 12", 2, 1, {13, 1, 0, 0}, {}, ""},
+      // Code size 12: 13-bit codes. After the clear 4096, 7293 (past the table) is a
+      // pixel of its low byte; 7000 then reaches back to it and ends the data.
+      {"code past the table", 3, 1, {12, 5, 0x00, 0xB0, 0x8F, 0x63, 0x6D, 0}, {0x7D, 0, 0}, ""},
       {"circular entry", 5, 1, pack({4, 0, 7, 1, 7}), {}, "Circular decoder table entry"},
   };
   for (const auto& c : cases) {

@@ -13,5 +13,5 @@ if [ ! -x "$OUT/gifcodec" ] || [ -n "$(find platform/imaging/htgif* fuzz/gifcode
     -DVM_GIF_CODEC_ONLY -Iplatform -Isrc fuzz/gifcodec.cpp platform/imaging/htgif*.cpp platform/rtl/*.cpp \
     -lpthread -o "$OUT/gifcodec"
 fi
-cp -n fuzz/seeds/gifcodec/* "$OUT/corpus/" 2>/dev/null || true
-nice -n 19 "$OUT/gifcodec" -max_total_time="${1:-120}" -rss_limit_mb=2048 -max_len=4096 "$OUT/corpus"
+cp -n fuzz/seeds/gifcodec/* fuzz/corpus/gifcodec/* "$OUT/corpus/" 2>/dev/null || true
+nice -n 19 "$OUT/gifcodec" -max_total_time="${1:-120}" -rss_limit_mb=2048 -max_len=4096 -artifact_prefix="$OUT/" "$OUT/corpus"
