@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "imaging/bmpreader.h"
-#include "imaging/gifreader.h"
+#include "imaging/htgif.h"
 #include "imaging/imagelimits.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/pngcodec.h"
@@ -178,23 +178,37 @@ IPtr<TWICDecoded> Decode(const TBytes& Bytes) {
   const Byte* p = Bytes.data();
   const size_t n = Bytes.size();
   if (IsGIFData(p, n)) {
-    THtGifReader gif;
-    if (!gif.Load(p, n)) return nullptr;
+    THtGifImage gif;
+    TGIFBytesStream st(p, n);
+    try {
+      gif.LoadFromStream(&st);
+    } catch (const EHtGIFException&) {
+      // the frames read before the damage stay
+    }
     d->Format = GUID_ContainerFormatGif;
-    for (const THtGifFrame& f : gif.Frames()) {
-      if (!SurfaceFits(f.R.Width(), f.R.Height())) break;
+    for (Integer i = 0; i < gif.Frames()->Count(); ++i) {
+      THtGIFFrame* f = gif.Frames()->Frames(i);
+      if (f->Empty()) continue;
+      const Integer w = f->Width(), h = f->Height();
+      if (!SurfaceFits(w, h)) break;
+      TBytes px(size_t(w) * size_t(h) * 4, 0);
+      try {
+        DrawGifFrameBGRA(f, px.data(), w, h, size_t(w) * 4, 0, 0);
+      } catch (const EHtGIFException&) {
+        break;  // no colour table at all
+      }
       TWICDecoded::TFrame frame;
-      frame.Pixels = SurfaceOf(f.Pixels.data(), size_t(f.R.Width()) * 4, f.R.Width(), f.R.Height());
+      frame.Pixels = SurfaceOf(px.data(), size_t(w) * 4, w, h);
       frame.Metadata = IPtr<IWICMetadataQueryReader>(new IWICMetadataQueryReader);
       auto& e = frame.Metadata->Entries;
-      e[u"/imgdesc/Left"] = Word(f.R.Left);
-      e[u"/imgdesc/Top"] = Word(f.R.Top);
-      e[u"/imgdesc/Width"] = Word(f.R.Width());
-      e[u"/imgdesc/Height"] = Word(f.R.Height());
-      if (f.HasControl) {
-        e[u"/grctlext/Delay"] = Word(f.Delay);
-        e[u"/grctlext/Disposal"] = Word(f.Disposal);
-        e[u"/grctlext/TransparencyFlag"] = Word(f.TransparentIndex >= 0 ? 1 : 0);
+      e[u"/imgdesc/Left"] = Word(f->Left());
+      e[u"/imgdesc/Top"] = Word(f->Top());
+      e[u"/imgdesc/Width"] = Word(w);
+      e[u"/imgdesc/Height"] = Word(h);
+      if (const TGIFGraphicControlExtension* g = f->GraphicControlExtension()) {
+        e[u"/grctlext/Delay"] = g->Delay();
+        e[u"/grctlext/Disposal"] = Word(g->Disposal());
+        e[u"/grctlext/TransparencyFlag"] = Word(g->Transparent() ? 1 : 0);
       }
       d->Frames.push_back(std::move(frame));
     }

@@ -4,7 +4,7 @@ from files that Debian packages install: fonts (fonts-dejavu-core,
 fonts-freefont-otf/ttf, fonts-urw-base35), style sheets and pages of
 documentation packages (python3-doc, libffi-dev), Adwaita's SVG icons, the Pascal
 demos of fp-compiler, a page of shared-mime-info's PDF guide, and the project's
-own fixtures. Needs python3-fonttools, qpdf (encryption and object streams),
+own fixtures. Needs python3-fonttools, zzuf, qpdf (encryption and object streams),
 imagemagick (BMP files) and openssl.
 
     tools/gen/fuzz_seeds.py [target...]      (default: every target below)
@@ -272,6 +272,20 @@ def t_clipboarddata():
     full = head % (n, n + len(html), n + frag, n + html.index("<!--EndFragment")) + html
     seeds["html-format"] = full.encode("utf-8")
     seeds["unicode-text"] = u16("Clipboard text\r\nsecond line\0")
+    return seeds
+
+
+def t_gifcodec():
+    """The codec's fixtures whole, cut short, and flipped by zzuf."""
+    seeds = {}
+    files = sorted(glob.glob(os.path.join(ROOT, "tests", "fixtures", "images", "gif", "*.gif")))
+    files += [os.path.join(ROOT, "tests", "fixtures", "images", n) for n in ("anim_loop2.gif", "interlaced.gif")]
+    for f in files:
+        name = os.path.basename(os.path.dirname(f)) + "-" + os.path.splitext(os.path.basename(f))[0]
+        data = read(f)
+        seeds[name] = data
+        seeds[name + "-cut"] = data[:len(data) * 2 // 3]
+        seeds[name + "-zzuf"] = run("zzuf", "-s", "7", "-r", "0.02", "cat", f)
     return seeds
 
 
