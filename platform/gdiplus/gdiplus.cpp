@@ -452,7 +452,7 @@ Integer GpFontFamily::CellAscent(Integer Style) const { return Metrics(Style).As
 Integer GpFontFamily::CellDescent(Integer Style) const { return Metrics(Style).Descent; }
 Integer GpFontFamily::LineSpacing(Integer Style) const {
   const TRasterFaceMetrics m = Metrics(Style);
-  return m.Ascent + m.Descent;
+  return m.Ascent + m.Descent + m.LineGap;
 }
 
 GpFont::GpFont(const GpFontFamily& Family, Single EmSize, Integer Style, GpUnit Unit)
@@ -476,7 +476,7 @@ GpFont::GpFont(const GpFontFamily& Family, Single EmSize, Integer Style, GpUnit 
 Single GpFont::Height() const {
   if (!FRaster) return 0;
   const TRasterFaceMetrics m = FRaster->Metrics();
-  return Single(double(m.Ascent + m.Descent) * FPixels / (m.UnitsPerEm ? m.UnitsPerEm : 1000));
+  return Single(double(m.Ascent + m.Descent + m.LineGap) * FPixels / (m.UnitsPerEm ? m.UnitsPerEm : 1000));
 }
 
 GpTextMetrics FontTextMetrics(const String& Family, Single CharHeight, bool Bold, bool Italic) {

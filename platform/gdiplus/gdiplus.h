@@ -326,7 +326,8 @@ class GpFontFamily {
   Integer EmHeight(Integer Style) const;
   Integer CellAscent(Integer Style) const;
   Integer CellDescent(Integer Style) const;
-  // Cell ascent and descent together: the distance between two lines.
+  // The distance between two lines: cell ascent and descent, and the external
+  // leading (what the hhea spacing adds beyond them).
   Integer LineSpacing(Integer Style) const;
 
  private:

@@ -68,6 +68,8 @@ class THtCanvasGP : public THtCanvas {
   void DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Single h) override;
   using THtCanvas::DrawRectangle;
   using THtCanvas::FillRectangle;
+  // The rounded outline inset by half the pen width, as one path.
+  void RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) override;
 
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                   Integer AFirstChar, Integer ALength) override;

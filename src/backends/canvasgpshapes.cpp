@@ -1,4 +1,5 @@
 // THtCanvasGP: lines, outlines, fills and hit tests.
+#include <algorithm>
 #include <cmath>
 
 #include "backends/canvasgp.h"
@@ -54,6 +55,24 @@ void THtCanvasGP::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, S
   THtPenGP* p = PenGP(Pen, tmp);
   const Single c = p->Width() / 2;
   G->DrawArc(p->Pen, X + c, Y + c, w, h, StartAngle, SweepAngle);
+}
+
+// One closed figure inset by half the pen width: the drawing layer's four arcs
+// and lines would each go through DrawArc, whose box moves by half the width
+// again, and the corners would part from the sides.
+void THtCanvasGP::RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) {
+  if (!G || !Pen) return;
+  const Single h2 = Pen->Width() / 2;
+  const Single L = R.Left + h2, T = R.Top + h2, Rt = R.Right - h2, B = R.Bottom - h2;
+  if (2 * RadiusX >= Rt - L && RadiusY >= 0) return DrawEllipse(Pen, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  const Single dx = std::min(2 * RadiusX, Rt - L), dy = std::min(2 * RadiusY, B - T);
+  THtPathGP p;
+  p.AddArc(L, T, dx, dy, 180, 90, 1);
+  p.AddArc(Rt - dx, T, dx, dy, 270, 90, 1);
+  p.AddArc(Rt - dx, B - dy, dx, dy, 0, 90, 1);
+  p.AddArc(L, B - dy, dx, dy, 90, 90, 1);
+  p.CloseFigure();
+  DrawPath(Pen, &p);
 }
 
 void THtCanvasGP::DrawPath(THtPen* Pen, THtPath* Path) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -240,6 +242,30 @@ TEST(CanvasGP, RadialFillsMatchTheDefaultCanvas) {
     for (int sh = 0; sh < 32; sh += 8)
       EXPECT_NEAR(Integer((a >> sh) & 255), Integer((b >> sh) & 255), 6) << p.X << "," << p.Y;
   }
+}
+
+// Rounded outlines are one figure: corners meet their sides as on the default canvas.
+TEST(CanvasGP, RoundedOutlinesMatchTheDefaultCanvas) {
+  TGPScene g(100, 60);
+  TScene d(100, 60);
+  g.Begin();
+  d.Begin();
+  THtPen thick(0xFF800000, 4), thin(kBlackGP, 1);
+  for (THtCanvas* c : {static_cast<THtCanvas*>(&g.Canvas), static_cast<THtCanvas*>(&d.Canvas)}) {
+    c->RoundRect(&thick, {50, 10, 90, 40}, 10, 10);
+    c->RoundRect(&thin, {5, 10, 45, 40}, 6, 6);
+  }
+  g.Canvas.EndScene();
+  d.Canvas.EndScene();
+  Integer differ = 0;
+  for (Integer y = 0; y < 60; ++y)
+    for (Integer x = 0; x < 100; ++x) {
+      const Cardinal a = g.Pixel(x, y), b = d.Pixel(x, y);
+      Integer worst = 0;
+      for (int sh = 0; sh < 24; sh += 8) worst = std::max(worst, std::abs(Integer((a >> sh) & 255) - Integer((b >> sh) & 255)));
+      differ += worst > 64;
+    }
+  EXPECT_LE(differ, 40);
 }
 
 TEST(CanvasGP, TextLandsWhereTheDefaultCanvasDrawsIt) {

@@ -196,7 +196,9 @@ TEST(GdiplusText, FamiliesFontsAndMeasuredRanges) {
   EXPECT_EQ(GpFont(dv, NAN, 0).Status(), GpInvalidParameter);
   GpFont f(dv, 16, 0);
   ASSERT_EQ(f.Status(), GpOk);
-  EXPECT_NEAR(f.Height(), 16.0 * (dv.CellAscent(0) + dv.CellDescent(0)) / 2048, 1e-3);
+  EXPECT_NEAR(f.Height(), 16.0 * dv.LineSpacing(0) / 2048, 1e-3);
+  GpFontFamily serif(u"Liberation Serif");
+  EXPECT_GT(serif.LineSpacing(0), serif.CellAscent(0) + serif.CellDescent(0));
   TGpTarget t;
   GpStringFormat sf;
   sf.Flags |= StringFormatFlagsMeasureTrailingSpaces;

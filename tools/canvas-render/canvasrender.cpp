@@ -17,6 +17,8 @@
 
 #include "backends/canvasdx.h"
 #include "backends/canvasgp.h"
+#include "backends/imagedx.h"
+#include "backends/imagegp.h"
 #include "backends/fontdx.h"
 #include "backends/textobjectdx.h"
 #include "backends/d2dhelper.h"
@@ -49,6 +51,11 @@ const char* kHelp =
     "  clippath nonzero|evenodd PATH | smoothing on|off | canvasclear #AARRGGBB\n"
     "  text X Y W H FONT TEXT             DrawString (or a text object, object=1)\n"
     "  measure FONT TEXT                   prints MeasureString's width\n"
+    "  fontmetrics FONT                    prints the font's ascent, descent, line height,\n"
+    "                                      space width and 1 when it is fixed-pitch\n"
+    "  picture FILE                        loads FILE through the canvas's image class and\n"
+    "                                      prints width, height, frames and each frame's\n"
+    "                                      delay in hundredths of a second\n"
     "  textranges FONT TEXT                prints left and width of each character\n"
     "                                      (UTF-16 unit) as a text object hit-tests it\n"
     "  FONT: family=NAME (_ for spaces) size=PX [style=biuslx (bold, italic, underline,\n"
@@ -509,6 +516,28 @@ class TRenderer {
         o->Ellipsis = t.Ellipsis;
         FCanvas.DrawTextObject(o.get(), r, t.Font);
       }
+    } else if (Op == "fontmetrics") {
+      TTextSpec t = TextSpec(In);
+      std::printf("%.4f %.4f %.4f %.4f %d\n", t.Font->Ascent, t.Font->Descent, t.Font->LineHeight, t.Font->SpaceWidth,
+                  t.Font->Fixed ? 1 : 0);
+    } else if (Op == "picture") {
+      std::string file = Rest(In);
+      if (!file.empty() && file[0] == ' ') file.erase(0, 1);
+      TFileStream fs(UTF8ToString(file), fmOpenRead);
+      TBytes b(size_t(fs.Size()));
+      if (!b.empty()) fs.ReadBuffer(b.data(), Integer(b.size()));
+      std::unique_ptr<THtImage> img(FCanvas.CanvasClass()->ImageClass()->Create());
+      img->LoadFromBytes(b);
+      std::string delays;
+      Integer frames = 1;
+      if (auto* gp = dynamic_cast<THtImageGP*>(img.get())) {
+        frames = gp->FrameCount();
+        for (Cardinal d : gp->Delays()) delays += " " + std::to_string(d);
+      } else if (auto* dx = dynamic_cast<THtImageDX*>(img.get())) {
+        frames = std::max(1, dx->FrameCount());
+        for (Integer i = 0; frames > 1 && i < frames; ++i) delays += " " + std::to_string(dx->GetFrameDelay(i) / 10);
+      }
+      std::printf("%d %d %d%s\n", img->Width, img->Height, frames, delays.c_str());
     } else if (Op == "canvasclear") {
       In >> word;
       FCanvas.Clear(Color(word));
