@@ -15,6 +15,7 @@
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
+#include "vcl/imglist.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ TEST(CanvasGP, ClassAnswersAndStartUp) {
   cls.GetFonts(&names);
   EXPECT_GE(names.IndexOf(u"DejaVu Sans"), 0);
   for (Integer i = 0; i < names.Count(); ++i) EXPECT_NE(names[i][0], u'@');
+  // An image-list item as an icon file holding the image's PNG.
+  TImageList list;
+  list.SetSize(16, 16);
+  TCanvas img(16, 16);
+  ASSERT_EQ(list.Add(img), 0);
+  const TBytes ico = cls.ImageListItemtoBytes(&list, 0);
+  ASSERT_GT(ico.size(), 30u);
+  EXPECT_EQ((std::vector<Byte>(ico.begin(), ico.begin() + 8)), (std::vector<Byte>{0, 0, 1, 0, 1, 0, 16, 16}));
+  EXPECT_EQ(ico[22], 0x89);
+  EXPECT_EQ(ico[23], 'P');
+  EXPECT_TRUE(cls.ImageListItemtoBytes(&list, 1).empty());
   THtCanvasClass saved = HtDefaultCanvasClass;
   HtDefaultCanvasClass = nullptr;
   InitializeCanvasGP();
