@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "backends/canvasgp.h"
@@ -409,6 +410,34 @@ TEST(CanvasGP, PicturesFramesAndBitmaps) {
   Cardinal px;
   std::memcpy(&px, b.Bitmap->ScanLine(1) + 4, 4);
   EXPECT_EQ(px, 0x80800000u);
+}
+
+// Frames and delays as identify reads them (tools/golden/gif_delays.py), a delay
+// of 0 read as 100 div the frame count; 101 frames or more without delays move
+// on every tick.
+TEST(CanvasGP, GifDelaysAgreeWithIdentify) {
+  std::ifstream in("tests/fixtures/images/gif_delays.tsv");
+  ASSERT_TRUE(in);
+  std::string name;
+  Integer frames;
+  Integer files = 0;
+  while (in >> name >> frames) {
+    THtImageGP gif;
+    gif.LoadFromBytes(GPFixture(name.c_str()));
+    ASSERT_EQ(gif.FrameCount(), frames) << name;
+    for (Integer i = 0; i < frames; ++i) {
+      Cardinal d;
+      in >> d;
+      EXPECT_EQ(gif.Delays()[size_t(i)], d ? d : Cardinal(100 / frames)) << name << " " << i;
+    }
+    if (frames > 100) {
+      EXPECT_TRUE(gif.AdvanceFrame(0));
+      EXPECT_TRUE(gif.AdvanceFrame(0));
+      EXPECT_EQ(gif.Frame(), 2);
+    }
+    ++files;
+  }
+  EXPECT_EQ(files, 3);
 }
 
 TEST(CanvasGP, ImagesWithOpacityAndTiles) {
