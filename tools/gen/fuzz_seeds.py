@@ -241,6 +241,14 @@ def t_canvasdx():
     return seeds
 
 
+def t_imagegp():
+    # Two bytes of drawing size, then a picture of the fixtures.
+    seeds = {}
+    for name in ("anim_timing.gif", "anim_loop2.gif", "bmp8.bmp", "bmp32alpha.bmp", "ga8.png", "colour1.jpg"):
+        seeds[name] = bytes([37, 21]) + read(os.path.join(ROOT, "tests", "fixtures", "images", name))
+    return seeds
+
+
 def t_cfffont():
     seeds = {}
     for name, text in (("freesans-seed", "Seed"), ("freesans-digits", "0123456789.,")):
