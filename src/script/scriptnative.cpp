@@ -254,6 +254,8 @@ TValue NativeArgument(const TFuncParam& P, const Variant& Value) {
     case 18:
       if (IsText(v)) return TValue::From(v.AsString().substr(0, 1));
       return TValue::FromOrdinal(TypeOf<Word>(), v.AsInteger() & 0xFFFF);
+    // Cardinal: the low 32 bits, so that $FF112233 and its negative Integer reading agree.
+    case 19: return TValue::FromOrdinal(TypeOf<Cardinal>(), Int64(uint32_t(v.AsInt64())));
     case 20: return TValue::From(v.AsInt64());
     case 22: return TValue::From(VariantToObjectOrNil(v));
     case 256: case 258: case 8: return TValue::From(v.AsString());

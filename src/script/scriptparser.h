@@ -271,8 +271,11 @@ class THtScriptGlobal : public THtScriptParser {
   VM_CLASS(THtScriptGlobal, THtScriptParser)
  public:
   THtScriptGlobal() : THtScriptParser(String()) {}
-  // Runs the registration groups that libraries have added, in order.
+  // The library's groups in order, then the groups that libraries have added.
   void RegisterAll();
+  // The root class's script class and its "free()" destructor.
+  TScriptClass* fTObject = nullptr;
+  TScriptFunc* fFreeMethod = nullptr;
   using TRegistrationGroup = void (*)(THtScriptGlobal* Global);
   // Adds a group that RegisterAll runs (before the library's first use).
   static void AddRegistrationGroup(TRegistrationGroup Group);

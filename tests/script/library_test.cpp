@@ -111,6 +111,9 @@ TEST_F(LibraryTest, SystemMathAndDateRules) {
       {u"print(char(65536));", "error: Character code 65536 out of range"},
       {u"print(char(-1));", "error: Character code -1 out of range"},
       {u"print(UTF8Decode(UTF8Encode('aé€')) = 'aé€');", "True\n"},
+      // UTF8Encode's bytes reach the script as an 8-bit text.
+      {u"var s: ansistring; begin s := UTF8Encode('aé€'); print(Length(s), ' ', High(UTF8Encode('é'))); end;",
+       "6 2\n"},
       {u"print(Round(1e300));", "error: Invalid floating point operation"},
       {u"print(Trunc(0/0));", "error: Invalid floating point operation"},
       {u"var i, r: integer; ok: boolean; begin ok := true; for i := 1 to 200 do begin r := Random(3); "
@@ -131,6 +134,63 @@ TEST_F(LibraryTest, SystemMathAndDateRules) {
   });
 }
 
+TEST_F(LibraryTest, BasicsSysUtilsAndLibraryUtilsRules) {
+  ExpectCases({
+      {u"print(double(Null), '|', TDateTime(Null), '|', double('2.5'), '|', TDateTime(1));", "0|30-12-99|2.5|31-12-99\n"},
+      // free() is TObject's listed destructor: the variable is cleared, host objects refused.
+      {u"var o: TObject; begin o := TObject.Create; o.free; print(Assigned(o)); end;", "False\n"},
+      {u"console.free;", "error: Object of class THtConsole is not owned by the script"},
+      {u"try raise ECustomException.Create('mine') except print(ExceptionMessage) end;", "mine\n"},
+      {u"try raise Exception.Create('plain') except print(ExceptionMessage) end;", "plain\n"},
+      {u"Abort;", "error: Operation aborted"},
+      {u"print(AnsiSameText('ÄB', 'äb'), SameText('ÄB', 'äb'), AnsiSameStr('a', 'A'), SameStr('a', 'a'));",
+       "TrueFalseFalseTrue\n"},
+      {u"print(StringReplace('aAaA', 'a', 'x'), ReplaceStr('abab', 'ab', ''), AnsiQuotedStr('it''s'));",
+       "xAxA'it''s'\n"},
+      {u"print(StrToBool('TRUE'), StrToBool(' false '), StrToBool('0'), StrToBool('2.5'));", "TrueFalseFalseTrue\n"},
+      {u"print(StrToBool('yes'));", "error: 'yes' is not a valid boolean value"},
+      {u"print(StrToInt('99999999999'));", "error: '99999999999' is not a valid integer value"},
+      {u"print(StrToIntDef('x', 7), IntToStr(-5), IntToStr64(8589934592), IntToHex(-1, 4));", "7-58589934592FFFFFFFF\n"},
+      // EncodeTime's fourth part is milliseconds; out-of-range parts do not wrap.
+      {u"print(FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 7, 250)));",
+       "2024-02-29 13:05:07.250\n"},
+      {u"print(EncodeDate(2023, 2, 29));", "error: Invalid argument to date encode"},
+      {u"print(EncodeDate(2024, 65537, 1));", "error: Invalid argument to date encode"},
+      {u"print(EncodeTime(24, 0, 0, 0));", "error: Invalid argument to time encode"},
+      {u"print(FloatToStrF(1.5, 9, 3, 1));", "error: Invalid float format 9"},
+      {u"print(Length(SplitString('a,,b;c', ',;')), SplitString('a,,b;c', ',;')[3], Length(SplitString('', ',')));",
+       "4c0\n"},
+      {u"DeleteFile('/tmp/x');", "error: DeleteFile is not allowed here"},
+      {u"RenameFile('/tmp/x', '/tmp/y');", "error: RenameFile is not allowed here"},
+      {u"FileOpen('/etc/hostname', 0);", "error: FileOpen is not allowed here"},
+      {u"ForceDirectories('/tmp/a/b');", "error: ForceDirectories is not allowed here"},
+      {u"SetCurrentDir('/');", "error: SetCurrentDir is not allowed here"},
+      {u"print(FileExists('/nonexistent/x'), DirectoryExists('/'), ExtractFileName('/a/b.txt'), ExtractFileExt('b.tar.gz'));",
+       "FalseTrueb.txt.gz\n"},
+      // Library utilities.
+      {u"print(StartsWith('abc', ''), EndsWith('abc', ''), StartsWith('abc', 'ab'), AnsiEndsWith('abc', 'C'));",
+       "FalseTrueTrueFalse\n"},
+      {u"print(FindChar('a', 'banana'), FindChar('a', 'banana', 3), FindChar('a', 'banana', 7), FindChar('a', 'b', -4));",
+       "2400\n"},
+      {u"print(BlankString(char(9) + ' ' + char(13)), BlankString(' x'), BlankString(''));", "TrueFalseTrue\n"},
+      {u"print(MonthNameEn(1), MonthNameEn(12), '[', MonthNameEn(13), DayNameEn(0), ']', DayNameEn(1), DayNameEn(7));",
+       "JanuaryDecember[]MonSun\n"},
+      {u"print(HTMLColortoHex($80FF8000), ' ', HTMLColortoStr($FF112233), ' ', HTMLColortoStr($80FF8000), ' ', HTMLColortoHex(-1));",
+       "ff8000 #112233 #ff800080 ffffff\n"},
+      {u"print(HTMLEncode('<a&b>', 0), ' ', HTMLEncodeAttr('\"x\"'));", "&lt;a&amp;b&gt; &quot;x&quot;\n"},
+      {u"var b: variant; begin b := StringtoBytes('A' + char($142)); print(Length(b), b[0], ' ', b[1]); end;",
+       "265 66\n"},
+      {u"var b: variant; begin b := Base64DecodetoBytes('aGk='); print(Length(b), b[0], ' ', b[1]); end;",
+       "2104 105\n"},
+      {u"print(iStrToFloat('1,5') + iStrToFloat('2.25'), ' ', iStrToFloat('x'));", "3.75 0\n"},
+      {u"print(FormatDateTime('yyyy-mm-dd hh:nn', StrToDateFmt('05.03.2021 14:30:00')));", "2021-03-05 14:30\n"},
+      {u"var x: THtXMLNode; begin x := ObjecttoXML(THtXMLNode.Create('<a/>')); print(x.ClassName); end;",
+       "THtXMLNode\n"},
+      {u"var n: THtXMLNode; begin n := THtXMLNode.Create('<r><c/></r>'); print(n.ClassName); n.free; end;",
+       "THtXMLNode\n"},
+  });
+}
+
 TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   const std::string dir = "/tmp/vt-library-test-" + std::to_string(getpid());
   const String d = UTF8ToString(dir);
@@ -147,6 +207,20 @@ TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   q.AllowExternalRoutines = true;
   q.Run();
   EXPECT_FALSE(DirectoryExists(d));
+  // The file routines run when the host allows them.
+  THtScriptParser f(u"ForceDirectories('" + d + u"/a/b'); h := FileOpen('" + d + u"/a/b', 0); FileClose(h); "
+                    u"print(h >= 0, RenameFile('" + d + u"/a/b', '" + d + u"/c'), DirectoryExists('" + d +
+                    u"/c'), SetCurrentDir('" + d + u"'), DirectoryExists('a'), DeleteFile('" + d + u"/nothing'));");
+  f.AllowExternalRoutines = true;
+  f.RegisterMagicFunc(u"print", Print, -1, u"");
+  const String cwd = GetCurrentDir();
+  gOut.clear();
+  f.Run();
+  SetCurrentDir(cwd);
+  EXPECT_EQ(gOut, "TrueTrueTrueTrueTrueFalse\n");
+  RmDir(d + u"/a");
+  RmDir(d + u"/c");
+  RmDir(d);
   // Halt from another thread ends a long Sleep early.
   THtScriptParser s(u"Sleep(60000);");
   std::thread stopper([&s] {
