@@ -26,6 +26,7 @@
 #include "rtl/mathutils.h"
 #include "rtl/unicode.h"
 #include "rtti/rttitypes.h"
+#include "rtti/valuehelpers.h"
 #include "script/scriptconsole.h"
 #include "script/scriptenumerators.h"
 #include "script/scriptmagic.h"
@@ -86,16 +87,6 @@ Word TimePart(const TValue& V) {
   return Word(v);
 }
 
-// "True"/"False" in any letter case, or a number (non-zero is True).
-bool TextToBool(const String& S) {
-  const String t = Trim(S);
-  if (SameText(t, u"true")) return true;
-  if (SameText(t, u"false")) return false;
-  Extended v;
-  if (TryStrToFloat(t, v)) return v != 0;
-  throw EConvertError(u"'%s' is not a valid boolean value", {S});
-}
-
 TValue Bytes(const TBytes& B) {
   Variant r = VarArrayCreate({0, Integer(B.size()) - 1}, varByte);
   for (size_t i = 0; i < B.size(); ++i) r.PutElement({Integer(i)}, Variant::FromInt(B[i], varByte));
@@ -132,6 +123,17 @@ void RegisterBasics(THtScriptGlobal* G) {
   G->fFreeMethod->IsDestructor = true;
   RegisterConsoleClass(G);
   G->RegisterClass(u"Create(Message: string)", CreateExceptionWithMessage, &ECustomException::ClassInfo());
+}
+
+void RegisterTypeHelpers(THtScriptGlobal* G) {
+  G->StringHelper = TRttiContext().GetType(&TStringHelper::ClassInfo());
+  G->SingleHelper = TRttiContext().GetType(&TSingleHelper::ClassInfo());
+  G->DoubleHelper = TRttiContext().GetType(&TDoubleHelper::ClassInfo());
+  G->IntegerHelper = TRttiContext().GetType(&TIntegerHelper::ClassInfo());
+  G->RegisterHelperClass(u"string", G->StringHelper);
+  G->RegisterHelperClass(u"single", G->SingleHelper);
+  G->RegisterHelperClass(u"double", G->DoubleHelper);
+  G->RegisterHelperClass(u"integer", G->IntegerHelper);
 }
 
 void RegisterSystem(THtScriptGlobal* G) {
@@ -357,7 +359,7 @@ void RegisterSysUtils(THtScriptGlobal* G) {
   Fn(G, u"StrToFloat(S: string): Extended;", [](TArgs& A) { return Float(StrToFloat(A[0].AsString())); });
   Fn(G, u"StrToFloatDef(S: string; Default: Extended): Extended;",
      [](TArgs& A) { return Float(StrToFloatDef(A[0].AsString(), A[1].AsDouble())); });
-  Fn(G, u"StrToBool(s: string): boolean", [](TArgs& A) { return Bool(TextToBool(A[0].AsString())); });
+  Fn(G, u"StrToBool(s: string): boolean", [](TArgs& A) { return Bool(TextToBoolean(A[0].AsString())); });
   Fn(G, u"StrToTime(s: string): TDateTime", [](TArgs& A) { return Float(StrToTime(A[0].AsString())); });
   Fn(G, u"StrToDate(s: string): TDateTime", [](TArgs& A) { return Float(StrToDate(A[0].AsString())); });
   Fn(G, u"StrToDateTime(s: string): TDateTime", [](TArgs& A) { return Float(StrToDateTime(A[0].AsString())); });

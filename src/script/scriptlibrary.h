@@ -16,6 +16,8 @@ class ECustomException : public Exception {
 // console and ECustomException.
 void RegisterBasics(THtScriptGlobal* Global);
 
+// The methods of texts, integers and floating-point values.
+void RegisterTypeHelpers(THtScriptGlobal* Global);
 // Constants, arithmetic, text positions, directories, Sleep and the UTF-8 pair.
 void RegisterSystem(THtScriptGlobal* Global);
 // Ceil, Floor, Power, Sign and the rounding to decimal places.

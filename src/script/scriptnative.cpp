@@ -1,6 +1,7 @@
 #include "script/scriptnative.h"
 
 #include "rtl/objecthandles.h"
+#include "rtti/valuehelpers.h"
 
 VM_IMPLEMENT_CLASS(THtRTTIMethod)
 
@@ -207,18 +208,7 @@ std::vector<TVarRec> VariantToVarRecs(const Variant& V) {
   std::vector<TVarRec> recs;
   if (V.IsArray()) {
     const Integer lo = VarArrayLowBound(V, 1), hi = VarArrayHighBound(V, 1);
-    for (Integer i = lo; i <= hi; ++i) {
-      const Variant e = V.GetElement({i});
-      switch (e.VType()) {
-        case varInteger: case varSmallint: case varShortInt: case varByte: case varWord: case varLongWord:
-        case varInt64: case varUInt64:
-          recs.emplace_back(int(e.AsInteger()));
-          break;
-        case varSingle: case varDouble: case varCurrency: recs.emplace_back(e.AsDouble()); break;
-        case varBoolean: recs.emplace_back(e.AsBoolean()); break;
-        default: recs.emplace_back(e.AsString());
-      }
-    }
+    for (Integer i = lo; i <= hi; ++i) recs.push_back(VariantToVarRec(V.GetElement({i})));
   }
   return recs;
 }

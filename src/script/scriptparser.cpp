@@ -392,6 +392,7 @@ void THtScriptGlobal::RegisterAll() {
   if (Procedures()->Count == 0) Procedures()->Clear(1023);
   if (Classes()->Count == 0) Classes()->Clear(63);
   RegisterBasics(this);
+  RegisterTypeHelpers(this);
   RegisterMagicFunctions(this);
   RegisterSystem(this);
   RegisterSysUtils(this);

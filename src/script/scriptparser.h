@@ -276,6 +276,11 @@ class THtScriptGlobal : public THtScriptParser {
   // The root class's script class and its "free()" destructor.
   TScriptClass* fTObject = nullptr;
   TScriptFunc* fFreeMethod = nullptr;
+  // The helper types whose methods plain values have.
+  const TRttiType* StringHelper = nullptr;
+  const TRttiType* IntegerHelper = nullptr;
+  const TRttiType* SingleHelper = nullptr;
+  const TRttiType* DoubleHelper = nullptr;
   using TRegistrationGroup = void (*)(THtScriptGlobal* Global);
   // Adds a group that RegisterAll runs (before the library's first use).
   static void AddRegistrationGroup(TRegistrationGroup Group);

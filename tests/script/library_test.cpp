@@ -191,6 +191,53 @@ TEST_F(LibraryTest, BasicsSysUtilsAndLibraryUtilsRules) {
   });
 }
 
+TEST_F(LibraryTest, ValueHelpers) {
+  ExpectCases({
+      // Texts, with 0-based positions.
+      {u"var s: string; begin s := '  Hello, World  '; print(s.Trim.ToUpper, '|', s.TrimLeft, '|', s.TrimEnd, '|'); end;",
+       "HELLO, WORLD|Hello, World  |  Hello, World|\n"},
+      {u"var s: string; begin s := 'banana'; print(s.IndexOf('an'), s.IndexOf('an', 2), s.IndexOf('x'), "
+       u"s.LastIndexOf('an'), s.LastIndexOf('an', 2), s.IndexOf('na', 0, 3), s.IndexOfAny(['n', 'b'], 1), "
+       u"s.LastIndexOfAny(['b', 'n']), s.CountChar('a'), s.Length); end;",
+       "13-131-12436\n"},
+      {u"var s: string; begin s := 'abcdef'; print(s.Substring(2), ' ', s.Substring(1, 2), ' ', s.Insert(3, '-'), ' ', "
+       u"s.Remove(4), ' ', s.Remove(1, 2), ' ', s.GetChars(5), ' ', s.PadLeft(8, '*'), ' ', s.PadRight(7), '|'); end;",
+       "cdef bc abc-def abcd adef f **abcdef abcdef |\n"},
+      {u"var s: string; begin s := 'Hello'; print(s.StartsWith('He'), s.StartsWith('he'), s.StartsWith('he', true), "
+       u"s.EndsWith('LO', true), s.Contains('ell'), s.Equals('Hello'), s.CompareTo('Help'), s.IsEmpty); end;",
+       "TrueFalseTrueTrueTrueTrue-1False\n"},
+      {u"var s, q: string; a: variant; begin s := 'a,b;;c'; a := s.Split([',', ';']); q := '''it''''s''';"
+       u"print(Length(a), a[3], ' ', s.Join('-', a), ' ', s.Replace(';', '+'), ' ', s.QuotedString, ' ', "
+       u"q.DeQuotedString); end;",
+       "4c a-b--c a,b++c 'a,b;;c' it's\n"},
+      {u"var s: string; begin s := 'x'; print(s.Format('%d-%s', [4, 'y']), ' ', s.IndexOfAnyUnquoted([','], '[', ']')); "
+       u"s := '[a,b],c'; print(s.IndexOfAnyUnquoted([','], '[', ']')); end;",
+       "4-y -1\n5\n"},
+      {u"var s: string; begin s := '12'; print(s.ToInteger + 1, ' ', s.ToDouble / 8, ' ', s.ToBoolean); end;", "13 1.5 True\n"},
+      // Out-of-range positions and wrong counts are script errors.
+      {u"var s: string; begin s := 'abc'; print(s.Substring(100)); end;", "error: Index 100 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.GetChars(-1)); end;", "error: Index -1 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.Remove(1, 99)); end;", "error: Index 99 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.PadLeft(2147483647)); end;", "error: Index 2147483647 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.ToUpper(1)); end;", "error: Method ToUpper not found in class helper"},
+      {u"var s: string; begin s := 'abc'; print(s.ToInteger); end;", "error: 'abc' is not a valid integer value"},
+      // Integers; TryParse writes its var parameter.
+      {u"var n, m: integer; ok: boolean; begin n := 255; ok := n.TryParse('42', m); "
+       u"print(n.ToHexString(4), ' ', n.ToHexString, ' ', n.ToString, ' ', n.Size, ' ', ok, ' ', m); "
+       u"n := -1; print(n.ToHexString, ' ', n.ToBoolean); end;",
+       "00FF 000000FF 255 4 True 42\nFFFFFFFF True\n"},
+      // Floating-point values: the parts, the byte views and changes in place.
+      {u"var d: double; begin d := 1.5; print(d.Exponent, ' ', d.Mantissa, ' ', d.SpecialType, ' ', d.GetBytes(7), ' ', "
+       u"d.GetWords(3), ' ', d.IsNan, ' ', d.Size); d.SetBytes(7, 192); print(d); d.BuildUp(false, 0, 3); print(d); "
+       u"d := Sqrt(-1); print(d.IsNan, d.SpecialType); d := -Power(10, 400); print(d.IsNegativeInfinity, d.IsInfinity); end;",
+       "0 6755399441055744 4 63 16376 False 8\n-98304\n8\nTrue8\nTrueTrue\n"},
+      {u"var f: single; begin f := 1.5; print(f.Size, ' ', f.GetBytes(3), ' ', f.Exponent, ' ', f.ToString); end;",
+       "4 63 0 1.5\n"},
+      {u"var d: double; begin d := 1.5; print(d.GetBytes(8)); end;", "error: Index 8 out of range"},
+      {u"var d: double; begin d := 1.5; d.BuildUp(true, 0, 5000); end;", "error: Index 5000 out of range"},
+  });
+}
+
 TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   const std::string dir = "/tmp/vt-library-test-" + std::to_string(getpid());
   const String d = UTF8ToString(dir);
