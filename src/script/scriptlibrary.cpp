@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/colors.h"
@@ -66,6 +68,10 @@ void RequireFileAccess(const char16_t* Routine) {
   }
 }
 
+// The file handles that scripts opened and have not closed.
+std::mutex gScriptFilesLock;
+std::set<Integer> gScriptFiles;
+
 // Exception classes made with their message.
 TValue CreateExceptionWithMessage(TObject*, const TClass* C, TArgs& A) {
   TObject* o = C ? C->CreateObject() : new Exception;
@@ -108,15 +114,9 @@ void RegisterBasics(THtScriptGlobal* G) {
   Fn(G, u"TDateTime(v: variant): TDateTime", toFloat);
   Fn(G, u"double(v: variant): double", toFloat);
   G->fTObject = G->RegisterClass(u"Create()", CreateThroughClass, &TObject::ClassInfo());
+  // A destructor's call has already taken the object from the script's own ones
+  // (and refused objects the script does not own).
   G->fFreeMethod = G->fTObject->RegisterMethod(u"free()", [](TObject* Self, const TClass*, TArgs&) {
-    if (!Self) return TValue();
-    // Only what the script owns: the host's objects stay the host's.
-    THtScriptParser* p = NativeCallParser();
-    if (!p || !p->ReleaseObject(Self)) {
-      const String m = Format(u"Object of class %s is not owned by the script", {Self->ClassName()});
-      if (p) p->RuntimeError(m);
-      throw EHtScriptException(m);
-    }
     delete Self;
     return TValue();
   });
@@ -315,10 +315,22 @@ void RegisterSysUtils(THtScriptGlobal* G) {
   Fn(G, u"FileExists(FileName: string): boolean", [](TArgs& A) { return Bool(FileExists(A[0].AsString())); });
   Fn(G, u"FileOpen(FileName: string; Mode: integer): integer", [](TArgs& A) {
     RequireFileAccess(u"FileOpen");
-    return Int(FileOpen(A[0].AsString(), A[1].AsInteger()));
+    const Integer h = FileOpen(A[0].AsString(), A[1].AsInteger());
+    if (h >= 0) {
+      std::lock_guard<std::mutex> lock(gScriptFilesLock);
+      gScriptFiles.insert(h);
+    }
+    return Int(h);
   });
+  // Only handles that FileOpen gave scripts: any other number may be one of the
+  // process's own files (or its standard output).
   Fn(G, u"FileClose(Handle: integer)", [](TArgs& A) {
-    FileClose(A[0].AsInteger());
+    const Integer h = A[0].AsInteger();
+    {
+      std::lock_guard<std::mutex> lock(gScriptFilesLock);
+      if (!gScriptFiles.erase(h)) return TValue();
+    }
+    FileClose(h);
     return TValue();
   });
   Fn(G, u"ForceDirectories(Dir: string)", [](TArgs& A) {
@@ -340,8 +352,11 @@ void RegisterSysUtils(THtScriptGlobal* G) {
      [](TArgs& A) { return Float(IncMonth(A[0].AsDouble(), A[1].AsInteger())); });
   Fn(G, u"IntToStr(n: int64): string", [](TArgs& A) { return Text(IntToStr(A[0].AsInt64())); });
   Fn(G, u"IntToStr64(n: int64): string", [](TArgs& A) { return Text(IntToStr(A[0].AsInt64())); });
-  Fn(G, u"IntToHex(Value: Integer; Digits: Integer): string;",
-     [](TArgs& A) { return Text(IntToHex(A[0].AsInteger(), A[1].AsInteger())); });
+  Fn(G, u"IntToHex(Value: Integer; Digits: Integer): string;", [](TArgs& A) {
+    const Integer digits = A[1].AsInteger();
+    if (digits > MaxScriptLength) throw ERangeError(u"IntToHex: %d digits out of range", {digits});
+    return Text(IntToHex(A[0].AsInteger(), digits));
+  });
   Fn(G, u"LowerCase(s: string): string", [](TArgs& A) { return Text(LowerCase(A[0].AsString())); });
   Fn(G, u"Now(): TDateTime", [](TArgs&) { return Float(Now()); });
   Fn(G, u"QuotedStr(s: string): string", [](TArgs& A) { return Text(QuotedStr(A[0].AsString())); });

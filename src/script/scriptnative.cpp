@@ -385,6 +385,9 @@ void TScriptFunc::RunNative(THtScriptParser* Sender, TObject* AObject, TScriptSt
         if (TRttiInstanceType* t = TRttiContext().GetType(o->ClassType(), true))
           if (TRttiProperty* owner = t->GetProperty(u"Owner"))
             if (owner->IsReadable() && owner->GetValue(o).AsObject()) return;
+      // A routine may answer an object the script already owns (ObjecttoXML gives
+      // back the node it was handed): owning it twice would free it twice.
+      if (!IsConstructor && Sender->OwnsObject(o)) return;
       Sender->CreateObject(o);
     }
 }

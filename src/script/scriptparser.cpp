@@ -105,6 +105,8 @@ TObject* THtScriptParser::CreateObject(TObject* AObject) {
   return AObject;
 }
 
+bool THtScriptParser::OwnsObject(TObject* AObject) const { return ScriptObjects->IndexOf(AObject) >= 0; }
+
 bool THtScriptParser::ReleaseObject(TObject* AObject) {
   const Integer i = ScriptObjects->IndexOf(AObject);
   if (i < 0) return false;

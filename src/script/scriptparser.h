@@ -178,6 +178,8 @@ class THtScriptParser : public TObject {
   // Takes an object out of the script-owned ones without freeing it; True when
   // it was there.
   bool ReleaseObject(TObject* AObject);
+  // Whether the script owns the object.
+  bool OwnsObject(TObject* AObject) const;
   TObject* MainTree() const { return Tree.get(); }
   // The parser's own console (the variable "console" of a parser made after the
   // shared library names the library's).

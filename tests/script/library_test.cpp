@@ -2,6 +2,7 @@
 // library's own rules and bad input as tables.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -158,6 +159,10 @@ TEST_F(LibraryTest, BasicsSysUtilsAndLibraryUtilsRules) {
       {u"print(EncodeDate(2024, 65537, 1));", "error: Invalid argument to date encode"},
       {u"print(EncodeTime(24, 0, 0, 0));", "error: Invalid argument to time encode"},
       {u"print(FloatToStrF(1.5, 9, 3, 1));", "error: Invalid float format 9"},
+      // Widths and digit counts that would take gigabytes are refused.
+      {u"print(Format('%*d', [2147483647, 1]));", "error: Format '%*d' invalid or incompatible with argument"},
+      {u"print(Format('%.999999999d', [1]));", "error: Format '%.999999999d' invalid or incompatible with argument"},
+      {u"print(IntToHex(1, 2147483647));", "error: IntToHex: 2147483647 digits out of range"},
       {u"print(Length(SplitString('a,,b;c', ',;')), SplitString('a,,b;c', ',;')[3], Length(SplitString('', ',')));",
        "4c0\n"},
       {u"DeleteFile('/tmp/x');", "error: DeleteFile is not allowed here"},
@@ -188,6 +193,10 @@ TEST_F(LibraryTest, BasicsSysUtilsAndLibraryUtilsRules) {
        "THtXMLNode\n"},
       {u"var n: THtXMLNode; begin n := THtXMLNode.Create('<r><c/></r>'); print(n.ClassName); n.free; end;",
        "THtXMLNode\n"},
+      // A node handed in comes back without a second owner (it is freed once).
+      {u"var n, x: THtXMLNode; begin n := THtXMLNode.Create('<r/>'); x := ObjecttoXML(console, false, n); "
+       u"print(x = n); end;",
+       "True\n"},
   });
 }
 
@@ -265,6 +274,14 @@ TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   f.Run();
   SetCurrentDir(cwd);
   EXPECT_EQ(gOut, "TrueTrueTrueTrueTrueFalse\n");
+  // FileClose closes what FileOpen gave out, and no other handle (here standard error).
+  THtScriptParser c(u"h := FileOpen('" + d + u"/c', 0); print(h); FileClose(h); FileClose(2);");
+  c.AllowExternalRoutines = true;
+  c.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  c.Run();
+  EXPECT_EQ(fcntl(std::stoi(gOut), F_GETFD), -1);
+  EXPECT_NE(fcntl(2, F_GETFD), -1);
   RmDir(d + u"/a");
   RmDir(d + u"/c");
   RmDir(d);
