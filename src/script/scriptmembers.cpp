@@ -171,16 +171,17 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
   const String& name = *Item.MethodName;
   TExVariable* recv = RunStack[size_t(RecvIndex)];
   const Integer kind = recv->GetValue().VType();
-  TRttiInstanceType* ht =
-      Helper->HelperType && Helper->HelperType->MetaclassType()
-          ? TRttiContext().GetType(Helper->HelperType->MetaclassType(), true)
-          : nullptr;
-  if (!ht || !ht->MetaclassType()->InheritsFrom(&TValueHelper::ClassInfo())) p->RuntimeError(u"No type info for helper");
   // The method found for this item stays cached while the receiver keeps its kind.
   const TRttiMethod* m = nullptr;
+  TRttiInstanceType* ht = nullptr;
   if (Item.FuncType == ftHtMethod && Item.ContextType == kind && Item.ContextClass == Helper && Item.RttiMember) {
     m = static_cast<const TRttiMethod*>(Item.RttiMember);
   } else {
+    ht = Helper->HelperType && Helper->HelperType->MetaclassType()
+             ? TRttiContext().GetType(Helper->HelperType->MetaclassType(), true)
+             : nullptr;
+    if (!ht || !ht->MetaclassType()->InheritsFrom(&TValueHelper::ClassInfo()))
+      p->RuntimeError(u"No type info for helper");
     for (TRttiMethod* x : ht->GetDeclaredMethods())
       if (Integer(x->Parameters.size()) == Item.ParamCount && SameText(x->Name, name)) {
         m = x;
@@ -195,13 +196,23 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
       Item.LastClass = &TValueHelper::ClassInfo();
     }
   }
-  std::unique_ptr<TValueHelper> self(static_cast<TValueHelper*>(ht->MetaclassType()->CreateObject()));
+  // One holder per helper class and thread: helper methods call no script code,
+  // so a call never finds its holder in use.
+  const TClass* holderClass = Helper->HelperType->MetaclassType();
+  thread_local std::vector<std::pair<const TClass*, std::unique_ptr<TValueHelper>>> holders;
+  TValueHelper* self = nullptr;
+  for (auto& h : holders)
+    if (h.first == holderClass) self = h.second.get();
+  if (!self) {
+    holders.emplace_back(holderClass, static_cast<TValueHelper*>(holderClass->CreateObject()));
+    self = holders.back().second.get();
+  }
   self->SetValue(recv->GetValue());
   if (!m) {
     const TRttiProperty* prop = ht->GetProperty(name);
     if (!prop || Item.ParamCount != 0) p->RuntimeErrorFmt(ScriptMessage(smMethodNotFound), {name, String(u"helper")});
     RunStackCount -= Item.ParamCount;
-    StoreResult(MakeTemp(RecvIndex), prop->GetValue(self.get()), true);
+    StoreResult(MakeTemp(RecvIndex), prop->GetValue(self), true);
     return;
   }
   std::vector<TValue> args;
@@ -210,7 +221,7 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
     args.push_back(ScriptToRtti(RunStack[size_t(RecvIndex + 1 + i)]->GetValue(), par.ParamType, ctHelperArgument, name));
     if (par.Flags.Contains(pfArray)) args.push_back(TValue::From(Integer(args.back().GetArrayLength() - 1)));
   }
-  const TValue r = m->Invoker(m->IsClassMethod() ? nullptr : self.get(), nullptr, args);
+  const TValue r = m->Invoker(m->IsClassMethod() ? nullptr : self, nullptr, args);
   // Var parameters go back into the variables given for them.
   for (Integer i = 0, a = 0; i < Item.ParamCount; ++i, ++a) {
     const TRttiParameter& par = m->Parameters[size_t(i)];
@@ -258,7 +269,11 @@ void TScriptExpression::CallMember(TExItem& Item) {
     return;
   }
   if (t != varObject) {
-    if (TScriptClass* h = p->FindTypeHelper(t)) return CallHelper(Item, h, recvIndex, stackTop);
+    // The helper this item resolved on, while the receiver keeps its kind.
+    TScriptClass* h = Item.FuncType == ftHtMethod && Item.ContextType == t && Item.ContextClass
+                          ? Item.ContextClass
+                          : p->FindTypeHelper(t);
+    if (h) return CallHelper(Item, h, recvIndex, stackTop);
     p->RuntimeErrorFmt(ScriptMessage(smObjectInstanceExpectedMethod), {name});
   }
   TObject* o = VariantToObjectOrNil(value);
