@@ -86,8 +86,6 @@ void RegisterEnumerableClasses(THtScriptGlobal* Global) {
       {&TStrings::ClassInfo(), &TStringListEnumerator::ClassInfo()},
       {&TStringList::ClassInfo(), nullptr},
       {&TList::ClassInfo(), &TListEnumerator::ClassInfo()},
-      {&THtNode::ClassInfo(), &TNodesEnumerator::ClassInfo()},
-      {&THtNodeList::ClassInfo(), &TNodeListEnumerator::ClassInfo()},
   };
   for (const auto& c : classes) {
     TScriptClass* sc = Global->RegisterClass(u"Create()", CreateThroughClass, c.Native);

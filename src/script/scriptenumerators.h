@@ -130,6 +130,6 @@ class TNodeListEnumerator : public THtIndexEnumerator {
   THtNodeList* fNode;
 };
 
-// Registers in the library the four native classes that have enumerators, each
-// with its constructor, and sets their enumerator classes.
+// Registers in the library the string lists and TList, each with its constructor
+// and enumerator class (the node classes come with the library's utilities).
 void RegisterEnumerableClasses(THtScriptGlobal* Global);

@@ -594,6 +594,20 @@ def t_scriptexpression():
             "calls": b"Copy(t, 1, 2) + Format('%d', [i]) + Pos('x', t)"}
 
 
+def t_scriptlibrary():
+    # Eight calls a seed in records of nine bytes (routine number, argument count,
+    # six arguments), the routines taken in turn, so the seeds call every routine.
+    rnd = random.Random(76)
+    seeds = {}
+    for n in range(48):
+        b = bytearray()
+        for k in range(8):
+            r = n * 8 + k
+            b += bytes([r >> 8, r & 255]) + bytes(rnd.randrange(256) for _ in range(7))
+        seeds["calls%02d" % n] = bytes(b)
+    return seeds
+
+
 def t_scriptmembers():
     return {"methods": b"form.Open('x'); form.Add(1, 2)", "props": b"form.FText := form.Items[1] + form.FSpan.Name",
             "events": b"form.OnChange := nil; form.Fire()"}

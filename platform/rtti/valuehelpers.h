@@ -1,0 +1,55 @@
+// The methods of plain values: texts, integers and floating-point numbers carry
+// their value in a helper object whose reflected methods scripts call by name
+// (s.ToUpper, n.ToHexString(4), x.IsNan). Text positions are 0-based here.
+#pragma once
+
+#include "rtl/sysutils.h"
+#include "rtl/variant.h"
+
+// "True"/"False" in any letter case, or a number (non-zero is True); otherwise
+// EConvertError "'%s' is not a valid boolean value".
+bool TextToBoolean(const String& S);
+// A variant as an argument of Format: whole numbers of up to 32 bits as int, wider
+// ones as Int64, floating-point values, booleans, everything else as text.
+TVarRec VariantToVarRec(const Variant& V);
+
+// The value a helper works on, set before a call and read back after one that
+// changes it.
+class TValueHelper : public TObject {
+  VM_CLASS(TValueHelper, TObject)
+ public:
+  virtual void SetValue(const Variant& V) {}
+  virtual Variant GetValue() const { return Variant(); }
+};
+
+class TStringHelper : public TValueHelper {
+  VM_CLASS(TStringHelper, TValueHelper)
+ public:
+  String Value;
+  void SetValue(const Variant& V) override { Value = V.AsString(); }
+  Variant GetValue() const override { return Variant(Value); }
+};
+
+class TIntegerHelper : public TValueHelper {
+  VM_CLASS(TIntegerHelper, TValueHelper)
+ public:
+  Int64 Value = 0;
+  void SetValue(const Variant& V) override { Value = V.AsInt64(); }
+  Variant GetValue() const override { return Variant(Value); }
+};
+
+class TDoubleHelper : public TValueHelper {
+  VM_CLASS(TDoubleHelper, TValueHelper)
+ public:
+  double Value = 0;
+  void SetValue(const Variant& V) override { Value = V.AsDouble(); }
+  Variant GetValue() const override { return Variant(Value); }
+};
+
+class TSingleHelper : public TValueHelper {
+  VM_CLASS(TSingleHelper, TValueHelper)
+ public:
+  float Value = 0;
+  void SetValue(const Variant& V) override { Value = float(V.AsDouble()); }
+  Variant GetValue() const override { return Variant(Value); }
+};
