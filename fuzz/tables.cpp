@@ -52,6 +52,9 @@ std::string Width(TReader& R) {
   }
 }
 
+// At most one read of the input per expression: the operands of + are evaluated
+// in no fixed order, and compilers differ, so a seed would mean other markup
+// in another build.
 std::string Markup(TReader& R) {
   std::string s = "<table";
   const uint8_t a = R.Byte();
@@ -61,7 +64,10 @@ std::string Markup(TReader& R) {
   s += " style='";
   if (a & 8) s += "table-layout:fixed;";
   if (a & 16) s += "border-collapse:collapse;";
-  if (a & 32) s += "border-spacing:" + std::to_string(R.Byte() % 12) + "px " + std::to_string(R.Byte() % 12) + "px;";
+  if (a & 32) {
+    const int x = R.Byte() % 12, y = R.Byte() % 12;
+    s += "border-spacing:" + std::to_string(x) + "px " + std::to_string(y) + "px;";
+  }
   if (a & 64) s += "width:" + std::to_string(R.Byte() * 4) + "px;";
   if (a & 128) s += "width:" + std::to_string(R.Byte() % 120) + "%;";
   s += "'>";
@@ -75,11 +81,18 @@ std::string Markup(TReader& R) {
              : op & 32 ? "<tr style='height:" + std::to_string(R.Byte() * 40) + "px'>"
                        : "<tr>";
         break;
-      case 1: case 2: case 3:
-        s += std::string(op & 16 ? "<th" : "<td") + " colspan='" + Span(R) + "'" + (op & 32 ? " rowspan='" + Span(R) + "'" : "") +
-             Width(R) + ">" + std::string(op % 7, 'w') + " x";
+      case 1: case 2: case 3: {
+        const std::string colspan = Span(R);
+        const std::string rowspan = op & 32 ? " rowspan='" + Span(R) + "'" : "";
+        s += std::string(op & 16 ? "<th" : "<td") + " colspan='" + colspan + "'" + rowspan + Width(R) + ">" +
+             std::string(op % 7, 'w') + " x";
         break;
-      case 4: s += "<col span='" + Span(R) + "'" + Width(R) + ">"; break;
+      }
+      case 4: {
+        const std::string span = Span(R);
+        s += "<col span='" + span + "'" + Width(R) + ">";
+        break;
+      }
       case 5: s += "<colgroup><col><col span=2" + Width(R) + "></colgroup>"; break;
       case 6: s += op & 16 ? "<thead>" : op & 32 ? "<tfoot>" : "<tbody>"; break;
       case 7: s += "</tr>"; break;

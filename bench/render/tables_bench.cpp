@@ -80,6 +80,30 @@ void BM_TableColumnPasses(benchmark::State& State) {
 }
 BENCHMARK(BM_TableColumnPasses)->Unit(benchmark::kMillisecond);
 
+// Column passes of a table of N columns whose rows hold cells spanning up to
+// 1,024 columns from many starts: the passes visit only the spans that ask for a
+// width, so twice the columns cost about twice the time, not four times.
+void BM_WideSpannedColumnPasses(benchmark::State& State) {
+  const int n = int(State.range(0));
+  std::string s = "<!DOCTYPE html><html><body><table><tr>";
+  for (int c = 0; c < n; ++c) s += "<td>c</td>";
+  s += "</tr>";
+  for (int r = 0; r < 40; ++r) {
+    const int lead = (r * 37) % (n / 2), span = 2 + (r * 97) % 1023;
+    s += "<tr><td colspan=" + std::to_string(lead) + ">a</td><td colspan=" + std::to_string(span) +
+         ">spanning words of a row</td></tr>";
+  }
+  auto d = OpenOnCairo(s + "</table></body></html>", "");
+  d->CalcSize(800, 600);
+  TTableElement* t = FirstTable(*d);
+  for (auto _ : State) {
+    t->UpdateMinMaxWidths();
+    t->CalcTableColumns();
+  }
+  State.counters["columns"] = t->ColCount;
+}
+BENCHMARK(BM_WideSpannedColumnPasses)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // The whole layout of the same table, forced by a change of the view's width by
 // one pixel (chromium's side, the same change in the page: tables_chromium.py).
 void BM_TableLayout(benchmark::State& State) {
