@@ -33,6 +33,8 @@ void BM_ListBoxMeasureAllAndPaint(benchmark::State& State) {
     for (int i = 0; i < kListRows; ++i) benchmark::DoNotOptimize(l->RowHeight(i));
     l->PaintTo(c);
   }
+  // Rows measured by their documents, not left at the list's own height.
+  State.counters["row0_px"] = l->RowHeight(0);
 }
 BENCHMARK(BM_ListBoxMeasureAllAndPaint)->Unit(benchmark::kMillisecond);
 

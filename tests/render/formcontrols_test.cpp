@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/canvasdx.h"
+#include "css/numconv.h"
 #include "draw/draw_init.h"
 #include "logcanvas.h"
 #include "render/forms/formcontrols.h"
@@ -57,6 +58,15 @@ class FormControls : public RenderTest {
       if (THtNode* n = Select->GetChild(i); n->HasAttribute(u"selected")) r.push_back(n->GetAttribute(u"value"));
     return r;
   }
+  // A logging canvas as the document's surface, its scene begun.
+  TLogCanvas* LogSurface() {
+    auto* canvas = new TLogCanvas(800, 600);
+    Doc->Surface.reset(canvas);
+    THtCanvasScene scene;
+    scene.Init(nullptr, TRect{0, 0, 800, 600});
+    canvas->BeginScene(scene);
+    return canvas;
+  }
   std::unique_ptr<TControlsHost> Host;
 };
 
@@ -101,6 +111,24 @@ TEST_F(FormControls, SelectOptionsAndValues) {
   EXPECT_EQ(Sel("s")->Control(), nullptr);
   EXPECT_EQ(Sel("s")->Value(), u"");
   EXPECT_EQ(Sel("s")->DisplayValue(), u"A");
+}
+
+// Before each paint every editor goes onto its field's content box.
+TEST_F(FormControls, EditorsPlacedOnTheirContentBoxes) {
+  Page(u"<p style='margin:40px 0 0 30px'>Choose <select id=d><option>One</option></select> and "
+       u"<select id=l size=2><option>a</option></select> then <textarea id=t rows=2></textarea></p>");
+  Doc->UpdateOverflowBars();
+  for (const char* id : {"d", "l", "t"}) {
+    SCOPED_TRACE(id);
+    auto* f = dynamic_cast<TBaseInputElement*>(E(id));
+    TWinControl* ed = f->Is<TSelectElement>() ? Sel(id)->Control() : dynamic_cast<TTextAreaElement*>(f)->Control();
+    ASSERT_NE(ed, nullptr);
+    const TRectF c = f->InnerRect();
+    const TPoint at = f->ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
+    EXPECT_GT(at.X, 30);
+    EXPECT_LE(std::abs(ed->Left() - at.X), 1);
+    EXPECT_LE(std::abs(ed->Top() - at.Y), 1);
+  }
 }
 
 TEST_F(FormControls, DropDownPickFiresOneChangeAndMarksTheOption) {
@@ -336,11 +364,7 @@ TEST_F(FormControls, LegendGapLeftAndRight) {
   EXPECT_FLOAT_EQ(x2 - x1, E("rg")->CalcWidth() + 6);
   EXPECT_EQ(dynamic_cast<TFieldSetElement*>(E("n"))->Legend(), nullptr);
   // The border is painted inside the clip that leaves the gap out.
-  auto* canvas = new TLogCanvas(800, 600);
-  Doc->Surface.reset(canvas);
-  THtCanvasScene scene;
-  scene.Init(nullptr, TRect{0, 0, 800, 600});
-  canvas->BeginScene(scene);
+  TLogCanvas* canvas = LogSurface();
   l->DrawBorder(THtDrawInfo{});
   EXPECT_EQ(canvas->Only("IntersectClip").size(), 1u);
   EXPECT_EQ(canvas->Depth(), 0);
@@ -491,6 +515,18 @@ TEST_F(InlineFrames, LoadedOncePerAddress) {
   f->ApplySizeLimits();
   EXPECT_EQ(f->ContentWidth, 300);
   EXPECT_EQ(f->ContentHeight, 150);
+  // A loaded frame holds no picture: its size steps and a user resize read none.
+  Frame(u"<iframe id=g src=inner.html></iframe><iframe id=h src=inner.html style='width:40px'></iframe>");
+  auto* g = dynamic_cast<TIFrameElement*>(E("g"));
+  ASSERT_NE(g->FrameDocument(), nullptr);
+  Single w = 0, h = 0;
+  EXPECT_TRUE(g->GetIntrinsicSize(w, h));
+  EXPECT_EQ(w, 16);
+  EXPECT_FALSE(dynamic_cast<TIFrameElement*>(E("h"))->GetIntrinsicSize(w, h));
+  Doc->SizingElement = g;
+  LogSurface();
+  g->DrawImage(TRectF{0, 0, 16, 16}, THtDrawInfo{});
+  Doc->SizingElement = nullptr;
 }
 
 TEST_F(InlineFrames, PagesFramingThemselvesStop) {
@@ -521,11 +557,7 @@ TEST_F(InlineFrames, PlaceholderAndNestedPaint) {
   Frame(u"<iframe id=f src=gone.html style='width:300px;height:150px'></iframe>"
         u"<iframe id=g src=inner.html style='width:200px;height:100px;border:1px solid'></iframe>");
   auto* f = dynamic_cast<TIFrameElement*>(E("f"));
-  auto* canvas = new TLogCanvas(800, 600);
-  Doc->Surface.reset(canvas);
-  THtCanvasScene scene;
-  scene.Init(nullptr, TRect{0, 0, 800, 600});
-  canvas->BeginScene(scene);
+  TLogCanvas* canvas = LogSurface();
   f->DrawImage(TRectF{0, 0, 300, 150}, THtDrawInfo{});
   const auto text = canvas->Only("DrawString");
   ASSERT_EQ(text.size(), 1u) << ::testing::PrintToString(canvas->Calls);

@@ -96,6 +96,19 @@ TIFrameElement::~TIFrameElement() { ForgetFrameDocument(FFrameDocument); }
 
 bool TIFrameElement::Loaded() { return FFrameDocument != nullptr; }
 
+bool TIFrameElement::GetIntrinsicSize(Single& Width, Single& Height) {
+  // The picture's steps without a picture: the frame is loaded as an image would
+  // be, and has no size of its own beyond the small one an auto width gets.
+  TElementStyle* s = GetStyle();
+  if (!s || s->fDisplay == dsNone || !Document) return false;
+  if (!Document->LazyImageLoading || (Document->Paged && s->Width().Relative() && s->Height().Relative()))
+    LoadImage();
+  if (!s->Width().GetAuto()) return false;
+  Width = Height = 16;
+  ContentWidth = ContentHeight = 16;
+  return true;
+}
+
 void TIFrameElement::ApplySizeLimits() {
   TElementStyle* s = GetStyle();
   if (!s) return;
@@ -186,6 +199,5 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   TDocSelection* sel = Document->Selection.get();
   if (sel && !sel->Empty() && sel->InSelection(this))
     g->FillRectangle(g->GetBrush(0x503030FF), RectFFromBounds(R.Left, R.Top, w, h));
-  // 6.
-  if (Document->SizingElement == this) DrawSizingPreview();
+  // The sizing preview of a picture has nothing to show for a frame.
 }

@@ -204,6 +204,7 @@ class TIFrameElement : public TImageElement {
 
   void LoadImage() override;
   void ApplySizeLimits() override;
+  bool GetIntrinsicSize(Single& Width, Single& Height) override;
   void DrawImage(TRectF R, const THtDrawInfo& DI) override;
   bool Loaded() override;
 
