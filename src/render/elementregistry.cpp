@@ -9,6 +9,7 @@
 #include "render/controlelement.h"
 #include "render/docsection.h"
 #include "render/document.h"
+#include "render/forms/formcontrols.h"
 #include "render/imageelement.h"
 #include "render/inputelement.h"
 #include "render/tables/tableelement.h"
@@ -41,6 +42,8 @@ void InitElementClasses() {
   r->RegisterElementClass(u"td", NodeClassOf<TTableCell>());
   r->RegisterElementClass(u"th", NodeClassOf<TTableCell>());
   r->RegisterElementClass(u"doc-section", NodeClassOf<TPageBreakElement>());
+  r->RegisterElementClass(u"details", NodeClassOf<TDetailsElement>());
+  r->RegisterElementClass(u"iframe", NodeClassOf<TIFrameElement>());
   RegisterFormElementClasses();
 }
 

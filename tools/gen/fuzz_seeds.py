@@ -807,6 +807,32 @@ def t_svgelements():
     }
 
 
+def t_formcontrols():
+    # Markup, 0x01, then operations (see fuzz/formcontrols.cpp).
+    form = ("<form><label for=c>check</label><input type=checkbox id=c onchange=remove>"
+            "<label><input type=checkbox> inner</label>"
+            "<select id=s onchange=remove><option value=a>A</option><option value=b selected>B</option></select>"
+            "<select size=3 multiple><option value=x selected><b>X</b></option><option value=y>Y</option>"
+            "<option value=z selected>Z</option></select><select size=junk><option>j</option></select>"
+            "<textarea cols=x rows=3 onchange=remove>text\nlines</textarea></form>")
+    sets = ("<fieldset><legend>Left</legend>one</fieldset>"
+            "<fieldset><legend align=right style='left:auto;right:20px'>Right</legend>two</fieldset>"
+            "<details><summary>More</summary><p>hidden</p>loose</details>"
+            "<frameset cols='100, 20%, *'><frame src=a.html><frame></frameset>")
+    frames = "".join("<iframe src=%s style='width:120px;height:80px;border:1px solid'></iframe>" % u
+                     for u in ("self.html", "a.html", "deep.html", "input.html", "missing.html"))
+    ops = bytes([0, 10, 10, 1, 10, 10, 3, 0, 2, 3, 1, 20, 0x13, 1, 40, 4, 0, 0x14, 1, 6, 0, 0x16, 1, 7,
+                 2, 30, 30, 5, 3, 7, 0, 200, 20, 1, 200, 20, 0x33, 1, 5, 7])
+    return {
+        "form": form.encode() + b"\x01" + ops,
+        "sets": sets.encode() + b"\x01" + ops,
+        "frames": frames.encode() + b"\x01" + ops,
+        "all": (form + sets + frames).encode() + b"\x01" + ops + ops,
+        "options": ("<select size=5>" + "".join("<option value=%d><i>%d</i></option>" % (i, i)
+                                                for i in range(300)) + "</select>").encode() + b"\x01" + ops,
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
