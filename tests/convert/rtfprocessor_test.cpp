@@ -57,6 +57,7 @@ TEST(RTFProcessor, CaseTable) {
       {"a\\~b<", false, "<span >a&nbsp;b&lt;</span>"},
       {"{\\b bold} plain\\par x\\tab y", true, "bold plain|x\ty"},
       {"\\par", true, ""},
+      {"{\\b x};\\u1099?;", true, "x;\u044b;"},
       // A font's code page ends with its group.
       {std::string("{\\rtf1\\ansi\\ansicpg1252") + kRTFFonts + "{\\f1\\'c0}\\'e9}", true, "\u0410\u00e9"},
       {std::string("{\\rtf1\\ansi\\ansicpg1252") + kRTFFonts + "{\\f1\\'c0}\\'e9}", false,
@@ -100,6 +101,17 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   EXPECT_EQ(body.GetItem(1)->BulletFormat, 23);
   EXPECT_EQ(RTFParaLine(r.P->HeaderDestination->Paras), "<span >H</span>");
   EXPECT_EQ(RTFParaLine(r.P->FooterDestination->Paras), "<span >F</span>");
+}
+
+TEST(RTFProcessor, ColourTableAndStyles) {
+  TRTFRun r("{\\colortbl;\\red255\\green0\\blue0;\\blue255;}{\\stylesheet{\\s1\\qc\\b Heading;}"
+            "{\\s2\\ql Second;}{\\s1\\qr Dup;}}\\s1 x\\par\\s9 y\\par");
+  EXPECT_EQ(r.P->Colors, (std::vector<Integer>{0, 0xFF0000, 0xFF00FF}));
+  const TRTFParaList& body = r.P->MainDestination->Paras;
+  ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>");
+  // Paragraph formatting of the first style of a key; its bold is not applied.
+  EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaStyle.AsString()), "text-align:center;");
+  EXPECT_EQ(ToUTF8(body.GetItem(1)->State->ParaStyle.AsString()), "text-align:center;");
 }
 
 TEST(RTFProcessor, FontTable) {

@@ -71,6 +71,9 @@ TEST(RTFTokenizer, TokenTable) {
       {"\x80\\'80", 0, 1, "c:\u0080\u20ac"},
       {"\xc0\\'c0", 1251, 1, "c:\u0410\u0410"},
       {"\\'82\\'a0", 932, 1, "c:\u3042"},
+      // Trail bytes written raw after an escaped lead byte, across a line break.
+      {"\\'8aJ\\'8e\r\nn", 932, 1, "c:\u958b\u59cb"},
+      {"\\'b1q", 950, 1, "c:\u5f9e"},
       {"\\'61\\'b7", 2, 1, "c:\u03b1\u2022"},
       // Digits saturate at the 32-bit ends.
       {"\\fs99999999999999999999 \\fs-99999999999999", 0, 1, "w:fs:2147483647 w:fs:-2147483648"},

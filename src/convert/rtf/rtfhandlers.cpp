@@ -1,6 +1,8 @@
 // Handlers of the keywords that steer decoding, destinations and paragraphs.
 #include "convert/rtf/rtfprocessor.h"
 
+#include "convert/officeutils.h"
+
 namespace {
 
 // A font name as CSS text between apostrophes: characters that would end the
@@ -115,6 +117,94 @@ void TRTFProcessor::ReadFontEntry() {
   }
   // The first entry of a number wins.
   if (Fonts.Add(font->Number, font.get()) >= 0) font.release();
+}
+
+void TRTFProcessor::DoColorTable() {
+  TRTFTokenizer& t = *Tokenizer;
+  NextToken();
+  // Whatever precedes the first colour word (the auto colour's ";") is entry 0.
+  while (!t.AtEnd && t.Token.Kind != rtkGroupClose && t.Token.Kind != rtkWord) {
+    Colors.push_back(0);
+    NextToken();
+  }
+  Integer red = 0, green = 0, blue = 0;
+  while (!t.AtEnd) {
+    const TRTFToken& tok = t.Token;
+    if (tok.Kind == rtkGroupClose) {
+      CloseGroup();
+      return;
+    }
+    if (tok.Kind == rtkSemicolon) {
+      Colors.push_back(PackRGB(red, green, blue));
+    } else if (tok.Kind == rtkWord) {
+      // Components carry over to the next entry.
+      if (tok.Text == u"red")
+        red = tok.Parameter;
+      else if (tok.Text == u"green")
+        green = tok.Parameter;
+      else if (tok.Text == u"blue")
+        blue = tok.Parameter;
+    }
+    NextToken();
+  }
+}
+
+void TRTFProcessor::DoStyleSheet() {
+  TRTFTokenizer& t = *Tokenizer;
+  NextToken();
+  while (!t.AtEnd) {
+    if (t.Token.Kind == rtkGroupOpen) {
+      ReadStyle();
+    } else if (t.Token.Kind == rtkGroupClose) {
+      CloseGroup();
+      Run.Clear();
+      return;
+    } else {
+      NextToken();
+    }
+  }
+}
+
+void TRTFProcessor::ReadStyle() {
+  TRTFTokenizer& t = *Tokenizer;
+  State->ParaStyle.Clear();
+  State->CharStyle.Clear();
+  NextToken();
+  String key;
+  while (!t.AtEnd) {
+    const TRTFToken& tok = t.Token;
+    if (tok.Kind == rtkGroupOpen) {
+      NextToken();
+      SkipGroup();
+      continue;
+    }
+    if (tok.Kind == rtkGroupClose) {
+      NextToken();
+      break;
+    }
+    if (tok.Kind == rtkWord) {
+      if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
+        key = tok.Text + IntToStr(tok.Parameter);
+      } else if (tok.Text != u"snext" && tok.Text != u"sqformat") {
+        // The style's own formatting words build up the state.
+        if (TCommandRec* rec = FindCommand(tok.Text)) (this->*static_cast<THandler>(rec->Handler))();
+      }
+    }
+    NextToken();
+  }
+  if (!key.empty() && !Styles.count(key)) {
+    auto style = std::make_unique<TRTFState>();
+    style->Assign(*State);
+    Styles.emplace(key, std::move(style));
+  }
+  Run.Clear();
+}
+
+void TRTFProcessor::DoStyle() {
+  auto it = Styles.find(u"s" + IntToStr(Token().Parameter));
+  if (it == Styles.end()) return;
+  State->ParaStyle.Assign(it->second->ParaStyle);
+  State->Border = it->second->Border;
 }
 
 void TRTFProcessor::DoFallbackCount() {

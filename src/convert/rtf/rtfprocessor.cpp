@@ -148,6 +148,9 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"f", &TRTFProcessor::DoFont);
   AddCommand(u"fonttbl", &TRTFProcessor::DoFontTable);
   AddCommand(u"deff", &TRTFProcessor::DoDefaultFont);
+  AddCommand(u"colortbl", &TRTFProcessor::DoColorTable);
+  AddCommand(u"stylesheet", &TRTFProcessor::DoStyleSheet);
+  AddCommand(u"s", &TRTFProcessor::DoStyle);
   AddCommand(u"uc", &TRTFProcessor::DoFallbackCount);
   AddCommand(u"ansicpg", &TRTFProcessor::DoAnsiCodePage);
   AddCommand(u"lang", &TRTFProcessor::DoLanguage);
@@ -222,7 +225,12 @@ void TRTFProcessor::ProcessGroup() {
           Destination->AddText(u"\u00A0");
         NextToken();
         break;
-      default: NextToken();
+      case rtkSemicolon:
+        // Outside the tables that read their own entries a semicolon is text (one
+        // after a control word or a group would otherwise be lost).
+        Destination->AddText(u";");
+        NextToken();
+        break;
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/commandrec.h"
@@ -236,6 +237,10 @@ class TRTFProcessor : public TObject {
   String GroupName;
 
   TRTFFontTable Fonts;
+  // RGB entries; 0 for an empty one.
+  std::vector<Integer> Colors;
+  // "s1", "cs10", "ts11" … to the style's state.
+  std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
   Integer DefaultCodePage = 0;
   Integer DefaultFont = 0;
   bool ResetMark = false;
@@ -259,6 +264,7 @@ class TRTFProcessor : public TObject {
   friend class TRTFShapeDestination;
   void WriteTextBox();
   void ReadFontEntry();
+  void ReadStyle();
 
   // Handlers.
   void DoBold();
@@ -270,6 +276,9 @@ class TRTFProcessor : public TObject {
   void DoFont();
   void DoFontTable();
   void DoDefaultFont();
+  void DoColorTable();
+  void DoStyleSheet();
+  void DoStyle();
   void DoFallbackCount();
   void DoAnsiCodePage();
   void DoLanguage();

@@ -168,16 +168,33 @@ void TRTFTokenizer::AppendRaw(size_t AFrom, size_t ATo) {
     Token.Text += CodePageToString(p, n, Cardinal(cp));
 }
 
+// Where raw bytes and \'hh bytes decode alike (a code page other than the Symbol
+// one), the token's bytes gather in one buffer decoded at the end: writers put the
+// trail byte of a double-byte character as a raw byte after its escaped lead byte.
 void TRTFTokenizer::ReadText() {
   Token.Kind = rtkText;
   Token.Text.clear();
   Token.Parameter = -1;
+  const Integer cp = RunCodePage();
+  const bool gather = cp != 0 && cp != 2;
+  FBytes.clear();
+  auto takeRaw = [&](size_t from, size_t to) {
+    if (gather)
+      FBytes.append(reinterpret_cast<const char*>(FData + from), to - from);
+    else
+      AppendRaw(from, to);
+  };
+  auto decodeGathered = [&] {
+    if (FBytes.empty()) return;
+    Token.Text += CodePageToString(FBytes, Cardinal(cp));
+    FBytes.clear();
+  };
   size_t run = FPos;
   while (FPos < FEnd) {
     const uint8_t c = FData[FPos];
     if (c == 0 || c == '{' || c == '}') break;
     if (c == 13 || c == 10) {
-      AppendRaw(run, FPos);
+      takeRaw(run, FPos);
       ++FPos;
       if (c == 13 && FPos < FEnd && FData[FPos] == 10) ++FPos;
       run = FPos;
@@ -185,13 +202,18 @@ void TRTFTokenizer::ReadText() {
     }
     if (c == '\\') {
       if (FEnd - FPos < 2 || !RTFIsTextEscape(FData[FPos + 1])) break;
-      AppendRaw(run, FPos);
+      takeRaw(run, FPos);
       const uint8_t e = FData[FPos + 1];
       FPos += 2;
       if (e == '\'') {
         Token.Kind = rtkChars;
-        DecodeHexRun();
+        ReadHexRun();
+        if (gather)
+          FBytes += FHexBuffer;
+        else
+          DecodeHexBuffer(cp);
       } else {
+        decodeGathered();
         Token.Text.push_back(e == '~' ? Char(0xA0) : Char(e));
       }
       run = FPos;
@@ -199,11 +221,12 @@ void TRTFTokenizer::ReadText() {
     }
     ++FPos;
   }
-  AppendRaw(run, FPos);
+  takeRaw(run, FPos);
+  decodeGathered();
   if (FPos < FEnd && FData[FPos] == 0) ++FPos;
 }
 
-void TRTFTokenizer::DecodeHexRun() {
+void TRTFTokenizer::ReadHexRun() {
   FHexBuffer.clear();
   while (FEnd - FPos >= 2) {
     FHexBuffer.push_back(char(RTFHexValue(FData[FPos]) << 4 | RTFHexValue(FData[FPos + 1])));
@@ -217,11 +240,13 @@ void TRTFTokenizer::DecodeHexRun() {
     else
       break;
   }
+}
+
+void TRTFTokenizer::DecodeHexBuffer(Integer ACodePage) {
   if (FHexBuffer.empty()) return;
-  const Integer cp = RunCodePage();
   const auto* p = reinterpret_cast<const uint8_t*>(FHexBuffer.data());
-  if (cp == 2)
+  if (ACodePage == 2)
     AppendSymbol(Token.Text, p, FHexBuffer.size());
   else
-    Token.Text += CodePageToString(p, FHexBuffer.size(), cp == 0 ? GetACP() : Cardinal(cp));
+    Token.Text += CodePageToString(p, FHexBuffer.size(), ACodePage == 0 ? GetACP() : Cardinal(ACodePage));
 }

@@ -60,7 +60,9 @@ class TRTFTokenizer : public TObject {
   bool ReadToken();
   void ReadControl();
   void ReadText();
-  void DecodeHexRun();
+  // The bytes of \'hh pairs (the first digit under the position) into FHexBuffer.
+  void ReadHexRun();
+  void DecodeHexBuffer(Integer ACodePage);
   Int64 ReadNumber();
   void SkipFallback();
   // Appends the raw bytes [AFrom, ATo) decoded in the run's code page.
@@ -73,4 +75,5 @@ class TRTFTokenizer : public TObject {
   size_t FBinStart = 0;
   size_t FBinLength = 0;
   std::string FHexBuffer;
+  std::string FBytes;
 };
