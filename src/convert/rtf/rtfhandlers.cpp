@@ -157,7 +157,7 @@ void TRTFProcessor::DoStyleSheet() {
       ReadStyle();
     } else if (t.Token.Kind == rtkGroupClose) {
       CloseGroup();
-      Run.Clear();
+      Run.clear();
       return;
     } else {
       NextToken();
@@ -197,7 +197,7 @@ void TRTFProcessor::ReadStyle() {
     style->Assign(*State);
     Styles.emplace(key, std::move(style));
   }
-  Run.Clear();
+  Run.clear();
 }
 
 void TRTFProcessor::DoStyle() {

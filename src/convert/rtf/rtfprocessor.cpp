@@ -62,7 +62,7 @@ TRTFFont* TRTFFontTable::Find(Integer ANumber) const {
 
 // ---- destinations ----------------------------------------------------------------
 
-void TRTFDestination::AddText(const String& AText) { Processor->Run.Add(AText); }
+void TRTFDestination::AddText(const String& AText) { Processor->Run += AText; }
 
 void TRTFDestination::AddHTML(const String& AHTML) {
   Processor->FlushRun();
@@ -253,7 +253,7 @@ void TRTFProcessor::PushState() {
 
 void TRTFProcessor::PopState() {
   if (Stack.Count() == 0) return;
-  if (Run.TotalLength() > 0 && State->CharStyle.AsString() != Stack.Top()->CharStyle.AsString()) FlushRun();
+  if (!Run.empty() && State->CharStyle.AsString() != Stack.Top()->CharStyle.AsString()) FlushRun();
   Destination->EndGroup();
   Stack.Pop(State);
   TRTFDestination* restored = State->Destination ? State->Destination : MainDestination.get();
@@ -297,10 +297,11 @@ void TRTFProcessor::SetCodePage(Integer ACodePage) {
 }
 
 void TRTFProcessor::FlushRun() {
-  if (Run.TotalLength() == 0) return;
-  // Taken out first: making the paragraph must not see the run again.
-  const String text = Run.AsString();
-  Run.Clear();
+  if (Run.empty()) return;
+  // Emptied first: making the paragraph must not see the run again.
+  FRunText.assign(Run);
+  Run.clear();
+  const String& text = FRunText;
   String& html = CurrentPara()->HTML;
   if (RTFTextOnly(this)) {
     html += text;

@@ -217,7 +217,9 @@ class TRTFProcessor : public TObject {
 
   THtOfficeDocument* Document;
   std::unique_ptr<TRTFTokenizer> Tokenizer;
-  TFastString Run{65535};
+  // The pending run of character text; a plain string, since emptying it after
+  // every span must keep its memory.
+  String Run;
   std::unique_ptr<TRTFState> State;
   TRTFStack Stack;
 
@@ -263,6 +265,7 @@ class TRTFProcessor : public TObject {
  private:
   friend class TRTFShapeDestination;
   void WriteTextBox();
+  String FRunText;
   void ReadFontEntry();
   void ReadStyle();
 
