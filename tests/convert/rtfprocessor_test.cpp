@@ -195,6 +195,10 @@ TEST(RTFProcessor, BadInputStaysBounded) {
   for (int i = 0; i < 1000; ++i) nested += "{\\b";
   nested += " x";
   EXPECT_EQ(TRTFRun(nested, true).Body(), "x");
+  // Table words inside a style definition do not nest.
+  std::string styles = "{\\stylesheet";
+  for (int i = 0; i < 200000; ++i) styles += "{\\s1\\stylesheet";
+  EXPECT_EQ(TRTFRun(styles + "}x", true).Body(), "");
   // Lone and unbalanced words at the end of the input.
   for (const char* s : {"{\\fonttbl", "{\\fonttbl{\\f0", "{\\fonttbl\\f0 A", "{\\pntext", "\\", "{\\*", "{\\*\\"})
     EXPECT_NO_THROW(TRTFRun(s, false)) << s;

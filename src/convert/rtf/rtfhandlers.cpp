@@ -186,8 +186,11 @@ void TRTFProcessor::ReadStyle() {
       if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
         key = tok.Text + IntToStr(tok.Parameter);
       } else if (tok.Text != u"snext" && tok.Text != u"sqformat") {
-        // The style's own formatting words build up the state.
-        if (TCommandRec* rec = FindCommand(tok.Text)) (this->*static_cast<THandler>(rec->Handler))();
+        // The style's own formatting words build up the state; words that read
+        // and close a group of their own have no place here (and would nest
+        // without bound).
+        TCommandRec* rec = FindCommand(tok.Text);
+        if (rec && !ReadsOwnGroup(rec)) RunCommand(rec);
       }
     }
     NextToken();
@@ -198,6 +201,12 @@ void TRTFProcessor::ReadStyle() {
     Styles.emplace(key, std::move(style));
   }
   Run.clear();
+}
+
+bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
+  const THandler h = static_cast<THandler>(ARec->Handler);
+  return h == &TRTFProcessor::DoStyleSheet || h == &TRTFProcessor::DoFontTable ||
+         h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup;
 }
 
 void TRTFProcessor::DoStyle() {

@@ -134,6 +134,11 @@ TCommandRec* TRTFProcessor::FindCommand(const String& AKeyword) {
   return RTFCommands && RTFCommands->TryGetValue(AKeyword, o) ? static_cast<TCommandRec*>(o) : nullptr;
 }
 
+void TRTFProcessor::RunCommand(const TCommandRec* ARec) {
+  const THandler handler = static_cast<THandler>(ARec->Handler);
+  (this->*handler)();
+}
+
 void TRTFProcessor::FreeCommandTable() { FreeAndNil(RTFCommands); }
 
 void TRTFProcessor::BuildCommandTable() {
@@ -193,7 +198,7 @@ void TRTFProcessor::ProcessGroup() {
         if (rec) {
           PushState();
           const Int64 before = t.TokenCount;
-          (this->*static_cast<THandler>(rec->Handler))();
+          RunCommand(rec);
           if (t.TokenCount == before) NextToken();
         } else if (starred && tok.Kind == rtkWord) {
           SkipGroup();
@@ -210,7 +215,7 @@ void TRTFProcessor::ProcessGroup() {
         NextToken();
         break;
       case rtkWord:
-        if (TCommandRec* rec = FindCommand(tok.Text)) (this->*static_cast<THandler>(rec->Handler))();
+        if (TCommandRec* rec = FindCommand(tok.Text)) RunCommand(rec);
         NextToken();
         break;
       case rtkText:

@@ -209,6 +209,7 @@ class TRTFProcessor : public TObject {
   static void AddCommand(const String& AKeyword, THandler AHandler);
   static void BuildCommandTable();
   static TCommandRec* FindCommand(const String& AKeyword);
+  void RunCommand(const TCommandRec* ARec);
   // Frees the process-wide keyword table.
   static void FreeCommandTable();
 
@@ -268,6 +269,7 @@ class TRTFProcessor : public TObject {
   String FRunText;
   void ReadFontEntry();
   void ReadStyle();
+  static bool ReadsOwnGroup(const TCommandRec* ARec);
 
   // Handlers.
   void DoBold();
