@@ -26,10 +26,13 @@ constexpr char16_t kCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+#include "rtl/maccodepages.inc"
+
 struct CodePageInfo {
   Cardinal cp;
-  const char* iconvName;
+  const char* iconvName;  // nil: the page's own table
   bool singleByte;
+  const char16_t* table = nullptr;
 };
 
 constexpr CodePageInfo kCodePages[] = {
@@ -43,7 +46,15 @@ constexpr CodePageInfo kCodePages[] = {
     {28605, "ISO-8859-15", true}, {20866, "KOI8-R", true},      {437, "CP437", true},
     {850, "CP850", true},         {874, "CP874", true},         {10000, "MACINTOSH", true},
     {932, "CP932", false},        {936, "CP936", false},        {949, "CP949", false},
-    {950, "CP950", false},
+    {950, "CP950", false},        {1361, "CP1361", false},      {20936, "GB2312", false},
+    {10004, nullptr, true, kMacArabic},  {10005, nullptr, true, kMacHebrew},
+    {10006, nullptr, true, kMacGreek},   {10007, nullptr, true, kMacCyrillic},
+    {10021, nullptr, true, kMacThai},    {10029, nullptr, true, kMacCentralEurope},
+    {10081, nullptr, true, kMacTurkish},
+    // The Japanese, Chinese and Korean Mac pages differ from the Windows ones only
+    // in a few symbols; their text goes through the Windows pages.
+    {10001, "CP932", false},      {10002, "CP950", false},      {10003, "CP949", false},
+    {10008, "CP936", false},
 };
 
 const CodePageInfo* FindCodePage(Cardinal cp) {
@@ -88,7 +99,14 @@ struct SingleByteTable {
 
 // Decodes one byte at a time, flushing after each, so converters that hold back a
 // base letter for a following combining mark still give the letter alone.
-std::unique_ptr<SingleByteTable> BuildTable(const char* name) {
+std::unique_ptr<SingleByteTable> BuildTable(const CodePageInfo& info) {
+  if (info.table) {
+    auto t = std::make_unique<SingleByteTable>();
+    std::copy(info.table, info.table + 256, t->toChar);
+    t->BuildReverse();
+    return t;
+  }
+  const char* name = info.iconvName;
   iconv_t cd = iconv_open("UTF-16LE", name);
   if (cd == iconv_t(-1)) return nullptr;
   auto t = std::make_unique<SingleByteTable>();
@@ -130,7 +148,7 @@ const SingleByteTable* TableFor(const CodePageInfo& info) {
   static std::map<Cardinal, std::unique_ptr<SingleByteTable>> tables;
   std::lock_guard<std::mutex> guard(lock);
   auto& slot = tables[info.cp];
-  if (!slot) slot = BuildTable(info.iconvName);
+  if (!slot) slot = BuildTable(info);
   if (!slot) InvalidCodePage(info.cp);
   return slot.get();
 }

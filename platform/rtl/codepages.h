@@ -3,8 +3,10 @@
 // The system's ANSI code page is Windows-1252, with the five bytes that code page
 // leaves undefined (81, 8D, 8F, 90, 9D) mapped to the control characters of the
 // same number, so bytes -> text -> bytes gives the bytes back. Other code pages are
-// named by their Windows numbers; single-byte ones are table-driven, multi-byte
-// ones (932, 936, 949, 950, 54936) go through the C library's converter.
+// named by their Windows numbers; single-byte ones are table-driven (the Mac pages
+// 10004-10081 from tables of their own), multi-byte ones (932, 936, 949, 950, 1361,
+// 20936, and the Far East Mac pages 10001-10003 and 10008 through the matching
+// Windows page) go through the C library's converter.
 // Decoding turns bytes a code page does not define into U+FFFD; encoding turns
 // characters a code page lacks into "?". An unknown code page raises EEncodingError.
 #pragma once

@@ -1,5 +1,6 @@
 #include "pdf/readers_init.h"
 
+#include "convert/rtf/rtfprocessor.h"
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
@@ -24,6 +25,7 @@ void FinalizeDocumentReaders() {
   if (StartCount == 0 || --StartCount != 0) return;
   FreeAndNil(Lock);
   FreePDFOperators();
+  TRTFProcessor::FreeCommandTable();
   FreeAfiiCMap();
 }
 

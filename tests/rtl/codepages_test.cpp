@@ -48,12 +48,13 @@ TEST(CodePages, MatchTheGoldenTables) {
       for (int b = 0; b < 256; ++b) all += char(b);
       const String got = CodePageToString(all, cp);
       for (int b = 0; b < 256; ++b) EXPECT_EQ(int(got[b]), int(expected[b])) << cp << " byte " << b;
-      // Every defined byte comes back from its character.
+      // Every defined character comes back as its byte (the lowest one where two
+      // bytes share a character, as the Mac Arabic punctuation does).
       const RawByteString back = StringToCodePage(got, cp);
       ASSERT_EQ(back.size(), 256u);
       for (int b = 0; b < 256; ++b) {
         if (expected[b] != 0xFFFD) {
-          EXPECT_EQ(uint8_t(back[b]), b) << cp << " byte " << b;
+          EXPECT_EQ(uint8_t(back[b]), String(expected.data(), b + 1).find(expected[b])) << cp << " byte " << b;
         }
       }
       EXPECT_EQ(TEncoding::GetEncoding(cp)->IsSingleByte(), true) << cp;

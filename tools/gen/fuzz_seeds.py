@@ -833,6 +833,30 @@ def t_formcontrols():
     }
 
 
+def t_rtfprocessor():
+    fonts = (rb"{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman\fcharset204 Times;}"
+             rb"{\f2\fcharset2 Symbol;}{\f3\fcharset128 MS Mincho;}}")
+    head = rb"{\rtf1\ansi\ansicpg1252\deff0" + fonts + rb"{\info{\title T}{\author A}}"
+    body = (rb"\pard\qc Plain {\b Bold} text\par{\f1\'c0\'c1}\'e9\lang1049\'c0\par"
+            rb"\uc1\u8220\'93 x\uc0\u8221 {\f3\'82\'a0}\tab\~\-\_{\*\xyz skipped}{\xyz kept}"
+            rb"{\header H\par}{\footer F\par}{\pn\pnlvlblt{\pntxtb X}}{\pntext Y}item\par")
+    html = rb"{\*\htmltag <p>}\htmlrtf{\b x}\htmlrtf0 {\*\htmltag </p>}"
+    binary = rb"{\*\blipuid x}{\pict\bin4 }{}\}"
+    seeds = {
+        "basic": b"\x00" + head + body + b"}",
+        "textonly": b"\x01" + head + body + html + b"}",
+        "binary": b"\x00" + head + binary + b"after}",
+        "deep": b"\x01" + b"{" * 1100 + b"x" + b"}" * 1100,
+    }
+    try:
+        seeds["pandoc"] = b"\x00" + run("pandoc", "-s", "-f", "markdown", "-t", "rtf",
+                                         input=b"# Title\n\nSome *emph* and **strong** text, a [link](http://x).\n\n"
+                                         b"- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n")
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

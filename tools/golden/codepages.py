@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Writes tests/fixtures/rtl/codepages.txt: the character of every byte of each
 single-byte code page the run-time library knows, and sample texts with their bytes
-for the multi-byte ones, from Python's codecs (which carry the Windows mappings).
+for the multi-byte ones, from Python's codecs (which carry the Windows mappings) and,
+for the Mac pages Python lacks, perl's Encode.
 
 Run from the source root: /usr/bin/python3 tools/golden/codepages.py
 """
+import subprocess
 
 SINGLE = {
     1250: 'cp1250', 1251: 'cp1251', 1252: 'cp1252', 1253: 'cp1253', 1254: 'cp1254',
@@ -19,7 +21,19 @@ SINGLE = {
 # characters of the same number. (Python's mac_roman already has Apple's 0xC6 and 0xF0.)
 PATCH = {1252: {b: b for b in (0x81, 0x8D, 0x8F, 0x90, 0x9D)}}
 
-MULTI = {932: 'cp932', 936: 'gbk', 949: 'cp949', 950: 'cp950'}
+# Encode leaves undefined the ASCII bytes Apple maps with a direction hint; they
+# read as ASCII.
+PERL_SINGLE = {10004: 'MacArabic', 10005: 'MacHebrew', 10006: 'MacGreek', 10007: 'MacCyrillic',
+               10021: 'MacThai', 10029: 'MacCentralEurRoman', 10081: 'MacTurkish'}
+PERL_BYTES = r'''
+use Encode;
+print join(" ", map {
+  my $s = decode($ARGV[0], chr($_), Encode::FB_DEFAULT);
+  length($s) == 1 ? sprintf("%04X", ord($s)) : "FFFD"
+} 0..255), "\n";
+'''
+
+MULTI = {932: 'cp932', 936: 'gbk', 949: 'cp949', 950: 'cp950', 1361: 'johab', 20936: 'gb2312'}
 # Texts each page has, and characters none of them has (which become "?"). Characters
 # the pages map one way only or differently between tables (yen sign, euro sign, kana
 # in Big5) are left out.
@@ -29,6 +43,8 @@ SAMPLES = {
     936: ['\u4e2d\u6587 \u7b80\u4f53\u5b57 \u3042'],
     949: ['\ud55c\uad6d\uc5b4 \u4e2d\u6587'],
     950: ['\u4e2d\u6587 \u7e41\u9ad4\u5b57'],
+    1361: ['\ud55c\uad6d\uc5b4 \ud7a3\uac00 \u3131'],
+    20936: ['\u4e2d\u6587 \u7b80\u4f53\u5b57 \u3042'],
 }
 
 
@@ -44,6 +60,10 @@ def main():
             except UnicodeDecodeError:
                 u = PATCH.get(cp, {}).get(b, 0xFFFD)
             units.append('%04X' % u)
+        lines.append('sb %d %s' % (cp, ' '.join(units)))
+    for cp, name in PERL_SINGLE.items():
+        out = subprocess.run(['perl', '-e', PERL_BYTES, name], check=True, capture_output=True, text=True).stdout
+        units = ['%02X%02X' % (0, b) if u == 'FFFD' and b < 0x80 else u for b, u in enumerate(out.split())]
         lines.append('sb %d %s' % (cp, ' '.join(units)))
     for cp, name in MULTI.items():
         for text in COMMON + SAMPLES[cp]:

@@ -1,0 +1,126 @@
+// The RTF processor over a large file: text-only and HTML runs, beside unrtf's text
+// output of the same file in the same run (when unrtf is installed). The file is
+// $RTF_BENCH_FILE (tools/check/rtf_speed.sh makes a 50 MB LibreOffice export), else
+// the GPL text as formatted paragraphs repeated to 20 MB, written to a temporary
+// file. One copy of the input is held; the processor reads it in place.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "convert/rtf/rtfprocessor.h"
+
+namespace {
+
+class TRTFBenchDocument : public THtOfficeDocument {
+ public:
+  void Parse() override {}
+};
+
+std::string RTFBenchSynthetic() {
+  std::ifstream f("/usr/share/common-licenses/GPL-3");
+  std::string text((std::istreambuf_iterator<char>(f)), {});
+  if (text.empty()) text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n";
+  std::string body;
+  size_t start = 0;
+  int n = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    const bool plain = ++n % 3 != 0;
+    body += (plain ? "\\pard\\plain\\f0\\fs24 " : "\\pard\\plain\\qj{\\b\\f1 ") + line +
+            (plain ? " \\'e9\\u8220\\'93\\par\n" : "}\\par\n");
+  }
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times;}{\\f1\\fswiss\\fcharset0 "
+      "Arial;}}\n{\\colortbl;\\red255\\green0\\blue0;}\n";
+  while (rtf.size() < (20u << 20)) rtf += body;
+  return rtf + "}";
+}
+
+struct TRTFBenchInput {
+  std::string Path;
+  TBytes Bytes;
+  TRTFBenchInput() {
+    if (const char* p = getenv("RTF_BENCH_FILE")) {
+      Path = p;
+      std::ifstream f(Path, std::ios::binary);
+      Bytes.assign(std::istreambuf_iterator<char>(f), {});
+      return;
+    }
+    const std::string rtf = RTFBenchSynthetic();
+    Bytes.assign(rtf.begin(), rtf.end());
+    Path = "/tmp/rtf_bench_synthetic.rtf";
+    std::ofstream(Path, std::ios::binary).write(rtf.data(), std::streamsize(rtf.size()));
+  }
+};
+
+const TRTFBenchInput& RTFBenchFile() {
+  static const TRTFBenchInput input;
+  return input;
+}
+
+void RunRTF(benchmark::State& state, const TBytes& ABytes, bool ATextOnly) {
+  for (auto _ : state) {
+    TRTFBenchDocument doc;
+    doc.TextOnly = ATextOnly;
+    TRTFProcessor p(ABytes, &doc);
+    p.Process();
+    p.EndParagraph();
+    benchmark::DoNotOptimize(p.MainDestination->Paras.Count());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(ABytes.size()));
+}
+
+void BM_RTFTextOnly(benchmark::State& state) { RunRTF(state, RTFBenchFile().Bytes, true); }
+BENCHMARK(BM_RTFTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RTFSpans(benchmark::State& state) { RunRTF(state, RTFBenchFile().Bytes, false); }
+BENCHMARK(BM_RTFSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// unrtf's plain text of the same file, as a child process.
+void BM_UnrtfText(benchmark::State& state) {
+  const std::string cmd = "unrtf --text '" + RTFBenchFile().Path + "' > /dev/null 2>&1";
+  if (system("command -v unrtf > /dev/null 2>&1") != 0) {
+    state.SkipWithError("unrtf is not installed");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(RTFBenchFile().Bytes.size()));
+}
+BENCHMARK(BM_UnrtfText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Inputs that a rescanning tokenizer would turn quadratic.
+TBytes RTFBenchPattern(const std::string& AHead, const std::string& AUnit, size_t ACount, const std::string& ATail) {
+  std::string s = AHead;
+  s.reserve(AHead.size() + AUnit.size() * ACount + ATail.size());
+  for (size_t i = 0; i < ACount; ++i) s += AUnit;
+  s += ATail;
+  return TBytes(s.begin(), s.end());
+}
+
+void BM_RTFHexMegabyte(benchmark::State& state) {
+  static const TBytes b = RTFBenchPattern("{\\rtf1\\ansi\\ansicpg1252 ", "\\'e9", 1 << 18, "}");
+  RunRTF(state, b, true);
+}
+BENCHMARK(BM_RTFHexMegabyte)->Unit(benchmark::kMillisecond);
+
+void BM_RTFOpenBraces(benchmark::State& state) {
+  static const TBytes b = RTFBenchPattern("", "{", 100000, "x");
+  RunRTF(state, b, true);
+}
+BENCHMARK(BM_RTFOpenBraces)->Unit(benchmark::kMillisecond);
+
+void BM_RTFLineBreaks(benchmark::State& state) {
+  static const TBytes b = RTFBenchPattern("{\\rtf1 a", "\r\n", 1 << 19, "b}");
+  RunRTF(state, b, true);
+}
+BENCHMARK(BM_RTFLineBreaks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

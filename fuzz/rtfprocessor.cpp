@@ -1,0 +1,30 @@
+// Runs arbitrary bytes through the RTF processor with its handlers. Input: one flag
+// byte (bit 0: text only), then the RTF bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/rtf/rtfprocessor.h"
+
+namespace {
+
+class TRTFFuzzDocument : public THtOfficeDocument {
+ public:
+  void Parse() override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  TRTFFuzzDocument doc;
+  doc.TextOnly = data[0] & 1;
+  const TBytes bytes(data + 1, data + size);
+  try {
+    TRTFProcessor p(bytes, &doc);
+    p.Process();
+    p.EndParagraph();
+  } catch (const EEncodingError&) {
+    // An unknown code page ends the conversion.
+  }
+  return 0;
+}

@@ -1,0 +1,257 @@
+// Handlers of the keywords that steer decoding, destinations and paragraphs.
+#include "convert/rtf/rtfprocessor.h"
+
+#include "convert/officeutils.h"
+
+namespace {
+
+// A font name as CSS text between apostrophes: characters that would end the
+// string, the declaration or the style block become "_".
+String RTFFontNameToCSS(const String& AName) {
+  String s = AName;
+  for (Char& c : s)
+    switch (c) {
+      case u'\'': case u'"': case u'\\': case u'<': case u'>': case u';': case u'{': case u'}': c = u'_';
+    }
+  return s;
+}
+
+}  // namespace
+
+void TRTFProcessor::DoBold() { SetCharProp(u"font-weight", Token().Parameter == 0 ? String() : String(u"bold")); }
+
+void TRTFProcessor::DoAlign() {
+  const Char c = Token().Text[1];
+  State->ParaStyle.SetValue(u"text-align", c == u'c'   ? u"center"
+                                           : c == u'j' ? u"justify"
+                                           : c == u'l' ? u"left"
+                                                       : u"right");
+}
+
+void TRTFProcessor::DoPar() {
+  if (!Para) NewParagraph();
+  EndParagraph();
+}
+
+void TRTFProcessor::DoTab() {
+  FlushRun();
+  // Plain text keeps the tab itself.
+  CurrentPara()->HTML += Document && Document->TextOnly ? String(u"\t")
+                                                        : String(u"<span style=\"font-family: Arial\">\t</span>");
+}
+
+void TRTFProcessor::DoPard() {
+  State->ParaStyle.Clear();
+  if (!RowDefinition) State->InTable = false;
+  RowDefinition = false;
+  State->ListLevel = 0;
+  State->ListOverride = 0;
+  for (Integer& w : State->Border.Widths) w = 0;
+  SetCodePage(DefaultCodePage);
+  ResetMark = true;
+  BulletFormat = -1;
+}
+
+void TRTFProcessor::DoPlain() {
+  FlushRun();
+  SetCodePage(DefaultCodePage);
+  State->CharStyle.Clear();
+}
+
+void TRTFProcessor::DoFont() {
+  TRTFFont* font = Fonts.Find(Token().Parameter);
+  if (!font || SameText(font->Name, u"Symbol")) return;
+  SetCharProp(u"font-family", u"'" + RTFFontNameToCSS(font->Name) + u"'");
+  Tokenizer->Font = font;
+  State->Font = font;
+}
+
+void TRTFProcessor::DoDefaultFont() { DefaultFont = Token().Parameter; }
+
+void TRTFProcessor::DoFontTable() {
+  TRTFTokenizer& t = *Tokenizer;
+  while (NextToken())
+    if (t.Token.Kind == rtkGroupOpen || t.Token.Kind == rtkGroupClose || t.Token.Kind == rtkWord) break;
+  if (t.AtEnd) return;
+  if (t.Token.Kind == rtkWord) {
+    // One entry without braces; the table's brace is the loop's.
+    ReadFontEntry();
+    return;
+  }
+  while (!t.AtEnd && t.Token.Kind != rtkGroupClose) {
+    if (t.Token.Kind == rtkGroupOpen)
+      ReadFontEntry();
+    else
+      NextToken();
+  }
+  CloseGroup();
+}
+
+void TRTFProcessor::ReadFontEntry() {
+  TRTFTokenizer& t = *Tokenizer;
+  const bool braced = t.Token.Kind == rtkGroupOpen;
+  if (braced) NextToken();
+  auto font = std::make_unique<TRTFFont>();
+  while (!t.AtEnd) {
+    const TRTFToken& tok = t.Token;
+    if (tok.Kind == rtkGroupOpen) {
+      NextToken();
+      SkipGroup();
+      continue;
+    }
+    if (tok.Kind == rtkGroupClose) {
+      if (braced) NextToken();
+      break;
+    }
+    if (tok.Kind == rtkText) {
+      String name = tok.Text;
+      std::erase(name, u';');
+      font->Name = Trim(name);
+    } else if (tok.Kind == rtkWord) {
+      if (tok.Text == u"f")
+        font->Number = tok.Parameter;
+      else if (tok.Text == u"fcharset")
+        font->CodePage = CharsetToCodePage(tok.Parameter);
+    }
+    NextToken();
+  }
+  // The first entry of a number wins.
+  if (Fonts.Add(font->Number, font.get()) >= 0) font.release();
+}
+
+void TRTFProcessor::DoColorTable() {
+  TRTFTokenizer& t = *Tokenizer;
+  NextToken();
+  // Whatever precedes the first colour word (the auto colour's ";") is entry 0.
+  while (!t.AtEnd && t.Token.Kind != rtkGroupClose && t.Token.Kind != rtkWord) {
+    Colors.push_back(0);
+    NextToken();
+  }
+  Integer red = 0, green = 0, blue = 0;
+  while (!t.AtEnd) {
+    const TRTFToken& tok = t.Token;
+    if (tok.Kind == rtkGroupClose) {
+      CloseGroup();
+      return;
+    }
+    if (tok.Kind == rtkSemicolon) {
+      Colors.push_back(PackRGB(red, green, blue));
+    } else if (tok.Kind == rtkWord) {
+      // Components carry over to the next entry.
+      if (tok.Text == u"red")
+        red = tok.Parameter;
+      else if (tok.Text == u"green")
+        green = tok.Parameter;
+      else if (tok.Text == u"blue")
+        blue = tok.Parameter;
+    }
+    NextToken();
+  }
+}
+
+void TRTFProcessor::DoStyleSheet() {
+  TRTFTokenizer& t = *Tokenizer;
+  NextToken();
+  while (!t.AtEnd) {
+    if (t.Token.Kind == rtkGroupOpen) {
+      ReadStyle();
+    } else if (t.Token.Kind == rtkGroupClose) {
+      CloseGroup();
+      Run.clear();
+      return;
+    } else {
+      NextToken();
+    }
+  }
+}
+
+void TRTFProcessor::ReadStyle() {
+  TRTFTokenizer& t = *Tokenizer;
+  State->ParaStyle.Clear();
+  State->CharStyle.Clear();
+  NextToken();
+  String key;
+  while (!t.AtEnd) {
+    const TRTFToken& tok = t.Token;
+    if (tok.Kind == rtkGroupOpen) {
+      NextToken();
+      SkipGroup();
+      continue;
+    }
+    if (tok.Kind == rtkGroupClose) {
+      NextToken();
+      break;
+    }
+    if (tok.Kind == rtkWord) {
+      if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
+        key = tok.Text + IntToStr(tok.Parameter);
+      } else if (tok.Text != u"snext" && tok.Text != u"sqformat") {
+        // The style's own formatting words build up the state; words that read
+        // and close a group of their own have no place here (and would nest
+        // without bound).
+        TCommandRec* rec = FindCommand(tok.Text);
+        if (rec && !ReadsOwnGroup(rec)) RunCommand(rec);
+      }
+    }
+    NextToken();
+  }
+  if (!key.empty() && !Styles.count(key)) {
+    auto style = std::make_unique<TRTFState>();
+    style->Assign(*State);
+    Styles.emplace(key, std::move(style));
+  }
+  Run.clear();
+}
+
+bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
+  const THandler h = static_cast<THandler>(ARec->Handler);
+  return h == &TRTFProcessor::DoStyleSheet || h == &TRTFProcessor::DoFontTable ||
+         h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup;
+}
+
+void TRTFProcessor::DoStyle() {
+  auto it = Styles.find(u"s" + IntToStr(Token().Parameter));
+  if (it == Styles.end()) return;
+  State->ParaStyle.Assign(it->second->ParaStyle);
+  State->Border = it->second->Border;
+}
+
+void TRTFProcessor::DoFallbackCount() {
+  State->FallbackCount = Token().Parameter;
+  Tokenizer->FallbackCount = Token().Parameter;
+}
+
+void TRTFProcessor::DoAnsiCodePage() {
+  Integer cp = Token().Parameter;
+  if (cp < 0) cp &= 0xFFFF;
+  DefaultCodePage = cp;
+  SetCodePage(cp);
+}
+
+void TRTFProcessor::DoLanguage() { SetCodePage(LangToCodePage(Token().Parameter)); }
+
+// The destination words leave the next token to the loop, so that a bare word never
+// swallows the token after it.
+void TRTFProcessor::DoInfo() { Destination = InfoDestination.get(); }
+
+void TRTFProcessor::DoHeader() {
+  EndParagraph();
+  Destination = HeaderDestination.get();
+}
+
+void TRTFProcessor::DoFooter() {
+  EndParagraph();
+  Destination = FooterDestination.get();
+}
+
+void TRTFProcessor::DoHTMLTag() { Destination = HTMLDestination.get(); }
+
+void TRTFProcessor::DoListText() { Destination = ListDestination.get(); }
+
+void TRTFProcessor::DoBulletLevel() { BulletFormat = 23; }
+
+void TRTFProcessor::DoSkipGroup() {
+  SkipGroup();
+  PopState();
+  PopGroupName();
+}

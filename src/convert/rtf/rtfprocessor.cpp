@@ -1,0 +1,370 @@
+#include "convert/rtf/rtfprocessor.h"
+
+#include "core/markupescape.h"
+#include "core/serialize.h"
+
+VM_IMPLEMENT_CLASS(TRTFState)
+VM_IMPLEMENT_CLASS(TRTFPara)
+VM_IMPLEMENT_CLASS(TRTFParaList)
+VM_IMPLEMENT_CLASS(TRTFDestination)
+VM_IMPLEMENT_CLASS(TRTFMainDestination)
+VM_IMPLEMENT_CLASS(TRTFInfoDestination)
+VM_IMPLEMENT_CLASS(TRTFHTMLDestination)
+VM_IMPLEMENT_CLASS(TRTFListDestination)
+VM_IMPLEMENT_CLASS(TRTFShapeDestination)
+VM_IMPLEMENT_CLASS(TRTFPlainDestination)
+VM_IMPLEMENT_CLASS(TRTFNoneDestination)
+VM_IMPLEMENT_CLASS(TRTFFontTable)
+VM_IMPLEMENT_CLASS(TRTFProcessor)
+
+namespace {
+
+// Built by the first processor, read-only afterwards.
+THtObjectDictionary* RTFCommands = nullptr;
+
+bool RTFTextOnly(const TRTFProcessor* P) { return P->Document && P->Document->TextOnly; }
+
+}  // namespace
+
+// ---- states ----------------------------------------------------------------------
+
+void TRTFState::Assign(const TRTFState& Source) {
+  Destination = Source.Destination;
+  ParaStyle.Assign(Source.ParaStyle);
+  CharStyle.Assign(Source.CharStyle);
+  CodePage = Source.CodePage;
+  Font = Source.Font;
+  Deleted = Source.Deleted;
+  InTable = Source.InTable;
+  CellEnd = Source.CellEnd;
+  RowEnd = Source.RowEnd;
+  ListOverride = Source.ListOverride;
+  ListLevel = Source.ListLevel;
+  FallbackCount = Source.FallbackCount;
+}
+
+void TRTFStack::Push(std::unique_ptr<TRTFState>& AState) {
+  auto copy = std::make_unique<TRTFState>();
+  copy->Assign(*AState);
+  FItems.push_back(std::move(AState));
+  AState = std::move(copy);
+}
+
+void TRTFStack::Pop(std::unique_ptr<TRTFState>& AState) {
+  AState = std::move(FItems.back());
+  FItems.pop_back();
+}
+
+TRTFFont* TRTFFontTable::Find(Integer ANumber) const {
+  TObject* o = nullptr;
+  return TryGetValue(ANumber, o) ? static_cast<TRTFFont*>(o) : nullptr;
+}
+
+// ---- destinations ----------------------------------------------------------------
+
+void TRTFDestination::AddText(const String& AText) { Processor->Run += AText; }
+
+void TRTFDestination::AddHTML(const String& AHTML) {
+  Processor->FlushRun();
+  if (!RTFTextOnly(Processor)) Processor->CurrentPara()->HTML += AHTML;
+}
+
+void TRTFDestination::EndGroup() {
+  TRTFProcessor* p = Processor;
+  if (p->HyperlinkOpen && p->GroupName == u"field") {
+    p->FlushRun();
+    p->CurrentPara()->HTML += u"</a>";
+    p->HyperlinkOpen = false;
+  }
+}
+
+void TRTFDestination::AddPara(TRTFPara* APara) { Paras.Add(APara); }
+
+void TRTFInfoDestination::EndGroup() {
+  TRTFDestination::EndGroup();
+  TRTFProcessor* p = Processor;
+  if (p->Document) {
+    if (p->GroupName == u"title")
+      p->Document->Title = Text;
+    else if (p->GroupName == u"author")
+      p->Document->Author = Text;
+    else if (p->GroupName == u"keywords")
+      p->Document->Keywords = Text;
+  }
+  if (p->GroupDepth > 0 && p->GroupNames[p->GroupDepth - 1] == u"info") Text.clear();
+}
+
+void TRTFHTMLDestination::AddText(const String& AText) {
+  Processor->FlushRun();
+  Processor->CurrentPara()->HTML += AText;
+}
+
+void TRTFHTMLDestination::AddPara(TRTFPara* APara) { Processor->MainDestination->AddPara(APara); }
+
+void TRTFShapeDestination::EndGroup() {
+  TRTFDestination::EndGroup();
+  if (Processor->GroupName == u"shpinst") Processor->WriteTextBox();
+}
+
+// ---- the processor ---------------------------------------------------------------
+
+TRTFProcessor::TRTFProcessor(const TBytes& ABytes, THtOfficeDocument* ADocument)
+    : Document(ADocument),
+      Tokenizer(new TRTFTokenizer(ABytes)),
+      State(new TRTFState()),
+      MainDestination(new TRTFMainDestination(this)),
+      HeaderDestination(new TRTFDestination(this)),
+      FooterDestination(new TRTFDestination(this)),
+      InfoDestination(new TRTFInfoDestination(this)),
+      HTMLDestination(new TRTFHTMLDestination(this)),
+      ListDestination(new TRTFListDestination(this)),
+      ShapeDestination(new TRTFShapeDestination(this)),
+      NoneDestination(new TRTFNoneDestination(this)) {
+  BuildCommandTable();
+}
+
+TRTFProcessor::~TRTFProcessor() = default;
+
+void TRTFProcessor::AddCommand(const String& AKeyword, THandler AHandler) {
+  RTFCommands->Add(AKeyword, new TCommandRec(AKeyword, static_cast<TCommandRec::THandler>(AHandler)));
+}
+
+TCommandRec* TRTFProcessor::FindCommand(const String& AKeyword) {
+  TObject* o = nullptr;
+  return RTFCommands && RTFCommands->TryGetValue(AKeyword, o) ? static_cast<TCommandRec*>(o) : nullptr;
+}
+
+void TRTFProcessor::RunCommand(const TCommandRec* ARec) {
+  const THandler handler = static_cast<THandler>(ARec->Handler);
+  (this->*handler)();
+}
+
+void TRTFProcessor::FreeCommandTable() { FreeAndNil(RTFCommands); }
+
+void TRTFProcessor::BuildCommandTable() {
+  if (RTFCommands) return;
+  RTFCommands = new THtObjectDictionary(511, true, HtKeyField<&TCommandRec::Name>);
+  AddCommand(u"b", &TRTFProcessor::DoBold);
+  for (const char16_t* w : {u"qc", u"qj", u"ql", u"qr"}) AddCommand(w, &TRTFProcessor::DoAlign);
+  AddCommand(u"par", &TRTFProcessor::DoPar);
+  AddCommand(u"tab", &TRTFProcessor::DoTab);
+  AddCommand(u"pard", &TRTFProcessor::DoPard);
+  AddCommand(u"plain", &TRTFProcessor::DoPlain);
+  AddCommand(u"f", &TRTFProcessor::DoFont);
+  AddCommand(u"fonttbl", &TRTFProcessor::DoFontTable);
+  AddCommand(u"deff", &TRTFProcessor::DoDefaultFont);
+  AddCommand(u"colortbl", &TRTFProcessor::DoColorTable);
+  AddCommand(u"stylesheet", &TRTFProcessor::DoStyleSheet);
+  AddCommand(u"s", &TRTFProcessor::DoStyle);
+  AddCommand(u"uc", &TRTFProcessor::DoFallbackCount);
+  AddCommand(u"ansicpg", &TRTFProcessor::DoAnsiCodePage);
+  AddCommand(u"lang", &TRTFProcessor::DoLanguage);
+  AddCommand(u"info", &TRTFProcessor::DoInfo);
+  for (const char16_t* w : {u"header", u"headerr", u"headerl", u"headerf"}) AddCommand(w, &TRTFProcessor::DoHeader);
+  for (const char16_t* w : {u"footer", u"footerr", u"footerl", u"footerf"}) AddCommand(w, &TRTFProcessor::DoFooter);
+  AddCommand(u"htmltag", &TRTFProcessor::DoHTMLTag);
+  AddCommand(u"pn", &TRTFProcessor::DoListText);
+  AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
+  AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
+}
+
+void TRTFProcessor::Process() {
+  Destination = MainDestination.get();
+  NextToken();
+  ProcessGroup();
+}
+
+void TRTFProcessor::ProcessGroup() {
+  const Integer d0 = GroupDepth;
+  TRTFTokenizer& t = *Tokenizer;
+  while (!t.AtEnd) {
+    const TRTFToken& tok = t.Token;
+    switch (tok.Kind) {
+      case rtkGroupOpen: {
+        NextToken();
+        if (GroupDepth >= MaxGroupDepth) {
+          // Deeper than the group names reach: the group goes whole, so the state
+          // stack stays bounded.
+          SkipGroup();
+          break;
+        }
+        bool starred = false;
+        if (tok.Kind == rtkSymbol && tok.Text == u"*") {
+          starred = true;
+          NextToken();
+        }
+        PushGroupName();
+        TCommandRec* rec = tok.Kind == rtkWord ? FindCommand(tok.Text) : nullptr;
+        if (rec) {
+          PushState();
+          const Int64 before = t.TokenCount;
+          RunCommand(rec);
+          if (t.TokenCount == before) NextToken();
+        } else if (starred && tok.Kind == rtkWord) {
+          SkipGroup();
+          PopGroupName();
+        } else {
+          PushState();
+        }
+        break;
+      }
+      case rtkGroupClose:
+        if (GroupDepth == d0) return;
+        PopState();
+        PopGroupName();
+        NextToken();
+        break;
+      case rtkWord:
+        if (TCommandRec* rec = FindCommand(tok.Text)) RunCommand(rec);
+        NextToken();
+        break;
+      case rtkText:
+      case rtkChars:
+        Destination->AddText(tok.Text);
+        NextToken();
+        break;
+      case rtkSymbol:
+        if (tok.Text == u"\r" || tok.Text == u"\n")
+          Destination->AddHTML(u"<br/>");
+        else if (tok.Text == u"~")
+          Destination->AddText(u"\u00A0");
+        NextToken();
+        break;
+      case rtkSemicolon:
+        // Outside the tables that read their own entries a semicolon is text (one
+        // after a control word or a group would otherwise be lost).
+        Destination->AddText(u";");
+        NextToken();
+        break;
+    }
+  }
+}
+
+void TRTFProcessor::PushGroupName() {
+  if (GroupDepth >= MaxGroupDepth) return;
+  GroupNames[GroupDepth++] = GroupName;
+  GroupName = Token().Text;
+}
+
+void TRTFProcessor::PopGroupName() {
+  if (GroupDepth <= 0) return;
+  GroupName = std::move(GroupNames[--GroupDepth]);
+}
+
+void TRTFProcessor::PushState() {
+  State->Destination = Destination;
+  Stack.Push(State);
+}
+
+void TRTFProcessor::PopState() {
+  if (Stack.Count() == 0) return;
+  if (!Run.empty() && State->CharStyle.AsString() != Stack.Top()->CharStyle.AsString()) FlushRun();
+  Destination->EndGroup();
+  Stack.Pop(State);
+  TRTFDestination* restored = State->Destination ? State->Destination : MainDestination.get();
+  if (Destination != restored) EndParagraph();
+  Destination = restored;
+  Tokenizer->FallbackCount = State->FallbackCount;
+  // Text after a group decodes as it did before the group.
+  Tokenizer->CodePage = State->CodePage;
+  Tokenizer->Font = State->Font;
+}
+
+void TRTFProcessor::SkipGroup() {
+  TRTFTokenizer& t = *Tokenizer;
+  Integer depth = 1;
+  while (!t.AtEnd) {
+    if (t.Token.Kind == rtkGroupOpen) {
+      ++depth;
+    } else if (t.Token.Kind == rtkGroupClose && --depth == 0) {
+      NextToken();
+      return;
+    }
+    NextToken();
+  }
+}
+
+void TRTFProcessor::CloseGroup() {
+  PopState();
+  PopGroupName();
+  NextToken();
+}
+
+void TRTFProcessor::SetCharProp(const String& AName, const String& AValue) {
+  if (State->CharStyle.HasValue(AName, AValue)) return;
+  FlushRun();
+  State->CharStyle.SetValue(AName, AValue);
+}
+
+void TRTFProcessor::SetCodePage(Integer ACodePage) {
+  State->CodePage = ACodePage;
+  Tokenizer->CodePage = ACodePage;
+}
+
+void TRTFProcessor::FlushRun() {
+  if (Run.empty()) return;
+  // Emptied first: making the paragraph must not see the run again.
+  FRunText.assign(Run);
+  Run.clear();
+  const String& text = FRunText;
+  String& html = CurrentPara()->HTML;
+  if (RTFTextOnly(this)) {
+    html += text;
+    return;
+  }
+  html += u"<span ";
+  html += State->CharStyle.AsStyleAttribute();
+  html += u">";
+  html += EncodeHTMLText(text);
+  html += u"</span>";
+}
+
+TRTFPara* TRTFProcessor::CurrentPara() {
+  if (!Para) NewParagraph();
+  return Para;
+}
+
+void TRTFProcessor::NewParagraph() {
+  if (Para) EndParagraph();
+  ResetMark = false;
+  Para = new TRTFPara();
+  Destination->AddPara(Para);
+}
+
+void TRTFProcessor::EndParagraph() {
+  FlushRun();
+  if (!Para) return;
+  TRTFPara* p = Para;
+  auto next = std::make_unique<TRTFState>();
+  next->Assign(*State);
+  p->State = std::move(State);
+  State = std::move(next);
+  p->ListFormat = -1;
+  p->BulletFormat = BulletFormat;
+  p->State->ResetMark = ResetMark;
+  p->LastRow = p->State->LastRow;
+  // Plain text has no use for the empty paragraph's placeholder.
+  if (p->HTML.empty() && !p->State->InTable && !RTFTextOnly(this)) p->HTML = u"&nbsp;";
+  Para = nullptr;
+  ResetMark = false;
+}
+
+void TRTFProcessor::WriteParagraphs(TRTFParaList& AParas, TFastString& AOut) {
+  for (Integer i = 0; i < AParas.Count(); ++i) AOut.Add(AParas.GetItem(i)->HTML);
+}
+
+void TRTFProcessor::WriteTextBox() {
+  // The shape's last paragraph belongs in the box; left open it would outlive the
+  // list that owns it.
+  if (Para) EndParagraph();
+  TRTFParaList& paras = ShapeDestination->Paras;
+  TFastString out;
+  WriteParagraphs(paras, out);
+  auto* box = new TRTFPara();
+  box->State = std::make_unique<TRTFState>();
+  box->HTML = u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">" +
+              out.AsString() + u"</div>";
+  MainDestination->AddPara(box);
+  ShapeStyle.Clear();
+  paras.Clear();
+}

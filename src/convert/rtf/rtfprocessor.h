@@ -1,0 +1,297 @@
+// The RTF reader's one pass: formatting states per group, the keyword table and its
+// handlers, destinations, and paragraphs that already hold their HTML.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "convert/commandrec.h"
+#include "convert/officedocument.h"
+#include "convert/rtf/rtftokenizer.h"
+#include "core/dictionaries.h"
+#include "core/faststring.h"
+#include "core/lists.h"
+#include "css/stylesets.h"
+
+class TRTFProcessor;
+class TRTFDestination;
+
+struct TRTFBorder {
+  Integer Side = 0;  // 0 top, 1 right, 2 bottom, 3 left
+  Integer Widths[4] = {};
+  Integer Colors[4] = {};  // ARGB, 0 = none
+  String Styles[4];
+};
+
+class TRTFState : public TObject {
+  VM_CLASS(TRTFState, TObject)
+ public:
+  TRTFDestination* Destination = nullptr;
+  TCSSStyleSet ParaStyle;
+  TCSSStyleSet CharStyle;
+  Integer CodePage = 0;
+  // The tokenizer's font when the state was made current; a group's end gives it
+  // back together with the code page.
+  TRTFFont* Font = nullptr;
+  bool Deleted = false;
+  bool ResetMark = false;
+  TRTFBorder Border;
+  bool InTable = false;
+  bool CellEnd = false;
+  bool RowEnd = false;
+  bool LastRow = false;
+  Integer ListOverride = 0;
+  Integer ListLevel = 0;
+  Integer FallbackCount = 1;
+
+  // Copies all but the reset mark, the border and the last-row mark.
+  void Assign(const TRTFState& Source);
+};
+
+class TRTFStack {
+ public:
+  // Saves AState and puts a fresh copy of it in its place.
+  void Push(std::unique_ptr<TRTFState>& AState);
+  // Frees AState and moves the last saved state into it.
+  void Pop(std::unique_ptr<TRTFState>& AState);
+  Integer Count() const { return Integer(FItems.size()); }
+  TRTFState* Top() const { return FItems.back().get(); }
+
+ private:
+  std::vector<std::unique_ptr<TRTFState>> FItems;
+};
+
+class TRTFListOverride;
+
+class TRTFPara : public TObject {
+  VM_CLASS(TRTFPara, TObject)
+ public:
+  std::unique_ptr<TRTFState> State;  // nil while the paragraph is open
+  String HTML;
+  TRTFListOverride* ListOverride = nullptr;
+  Integer ListFormat = -1;
+  Integer BulletFormat = -1;
+  Integer ListsToClose = 0;
+  bool ItemContinues = false;
+  bool RowHolder = false;
+  bool LastRow = false;
+};
+
+class TRTFParaList : public THtObjectList {
+  VM_CLASS(TRTFParaList, THtObjectList)
+ public:
+  TRTFParaList() : THtObjectList(true) {}
+  TRTFPara* GetItem(Integer Index) const { return static_cast<TRTFPara*>(Items(Index)); }
+};
+
+class TRTFDestination : public TObject {
+  VM_CLASS(TRTFDestination, TObject)
+ public:
+  explicit TRTFDestination(TRTFProcessor* AProcessor) : Processor(AProcessor) {}
+  // Character text: into the processor's pending run.
+  virtual void AddText(const String& AText);
+  // Flushes the run and appends the HTML to the current paragraph (not as text only).
+  virtual void AddHTML(const String& AHTML);
+  // A group ends while the destination is current.
+  virtual void EndGroup();
+  virtual void AddPara(TRTFPara* APara);
+
+  TRTFProcessor* Processor;
+  TRTFParaList Paras;
+};
+
+class TRTFMainDestination : public TRTFDestination {
+  VM_CLASS(TRTFMainDestination, TRTFDestination)
+ public:
+  using TRTFDestination::TRTFDestination;
+};
+
+// Document information: the texts of title, author and keywords.
+class TRTFInfoDestination : public TRTFDestination {
+  VM_CLASS(TRTFInfoDestination, TRTFDestination)
+ public:
+  using TRTFDestination::TRTFDestination;
+  void AddText(const String& AText) override { Text += AText; }
+  void EndGroup() override;
+  String Text;
+};
+
+// Encapsulated HTML: text is markup, paragraphs join the body.
+class TRTFHTMLDestination : public TRTFDestination {
+  VM_CLASS(TRTFHTMLDestination, TRTFDestination)
+ public:
+  using TRTFDestination::TRTFDestination;
+  void AddText(const String& AText) override;
+  void AddPara(TRTFPara* APara) override;
+};
+
+// List marker text, which the lists make themselves.
+class TRTFListDestination : public TRTFDestination {
+  VM_CLASS(TRTFListDestination, TRTFDestination)
+ public:
+  using TRTFDestination::TRTFDestination;
+  void AddText(const String& AText) override {}
+};
+
+// A shape's instructions: its text paragraphs become a text box at the group's end.
+class TRTFShapeDestination : public TRTFDestination {
+  VM_CLASS(TRTFShapeDestination, TRTFDestination)
+ public:
+  using TRTFDestination::TRTFDestination;
+  void EndGroup() override;
+};
+
+// A field instruction's text.
+class TRTFPlainDestination : public TRTFDestination {
+  VM_CLASS(TRTFPlainDestination, TRTFDestination)
+ public:
+  using TRTFDestination::TRTFDestination;
+  void AddText(const String& AText) override { Text += AText; }
+  String Text;
+};
+
+class TRTFNoneDestination : public TRTFDestination {
+  VM_CLASS(TRTFNoneDestination, TRTFDestination)
+ public:
+  using TRTFDestination::TRTFDestination;
+  void AddText(const String& AText) override {}
+  void AddHTML(const String& AHTML) override {}
+};
+
+class TRTFFontTable : public THtIdObjectDictionary {
+  VM_CLASS(TRTFFontTable, THtIdObjectDictionary)
+ public:
+  TRTFFontTable() : THtIdObjectDictionary(32, true) {}
+  TRTFFont* Find(Integer ANumber) const;
+};
+
+class TRTFProcessor : public TObject {
+  VM_CLASS(TRTFProcessor, TObject)
+ public:
+  using THandler = void (TRTFProcessor::*)();
+  static constexpr Integer MaxGroupDepth = 1025;
+
+  // The bytes stay the caller's; the document receives text-only mode and the
+  // document information.
+  TRTFProcessor(const TBytes& ABytes, THtOfficeDocument* ADocument);
+  ~TRTFProcessor() override;
+
+  void Process();
+  // Returns at the end of the input or at the closing brace of the group it started
+  // in, which stays the current token.
+  void ProcessGroup();
+
+  void PushState();
+  void PopState();
+  // Steps over the group whose opening brace was read last, up to the token after
+  // its closing brace; states and group names stay.
+  void SkipGroup();
+  void PushGroupName();
+  void PopGroupName();
+  // For a handler that read its group to the closing brace: consumes the brace,
+  // pops what the group's opening pushed and reads the next token.
+  void CloseGroup();
+
+  void FlushRun();
+  void NewParagraph();
+  TRTFPara* CurrentPara();
+  void EndParagraph();
+  void SetCharProp(const String& AName, const String& AValue);
+
+  void SetCodePage(Integer ACodePage);
+  Integer CurrentCodePage() const { return State->CodePage; }
+  // 0 when the table has no row for the charset.
+  static Integer CharsetToCodePage(Integer ACharset);
+  // The current code page when the table has no row for the language.
+  Integer LangToCodePage(Integer ALanguage) const;
+
+  static void AddCommand(const String& AKeyword, THandler AHandler);
+  static void BuildCommandTable();
+  static TCommandRec* FindCommand(const String& AKeyword);
+  void RunCommand(const TCommandRec* ARec);
+  // Frees the process-wide keyword table.
+  static void FreeCommandTable();
+
+  const TRTFToken& Token() const { return Tokenizer->Token; }
+  bool NextToken() { return Tokenizer->NextToken(); }
+
+  THtOfficeDocument* Document;
+  std::unique_ptr<TRTFTokenizer> Tokenizer;
+  // The pending run of character text; a plain string, since emptying it after
+  // every span must keep its memory.
+  String Run;
+  std::unique_ptr<TRTFState> State;
+  TRTFStack Stack;
+
+  std::unique_ptr<TRTFMainDestination> MainDestination;
+  std::unique_ptr<TRTFDestination> HeaderDestination;
+  std::unique_ptr<TRTFDestination> FooterDestination;
+  std::unique_ptr<TRTFInfoDestination> InfoDestination;
+  std::unique_ptr<TRTFHTMLDestination> HTMLDestination;
+  std::unique_ptr<TRTFListDestination> ListDestination;
+  std::unique_ptr<TRTFShapeDestination> ShapeDestination;
+  std::unique_ptr<TRTFNoneDestination> NoneDestination;
+  TRTFDestination* Destination = nullptr;
+  TRTFPara* Para = nullptr;
+
+  String GroupNames[MaxGroupDepth];
+  Integer GroupDepth = 0;
+  String GroupName;
+
+  TRTFFontTable Fonts;
+  // RGB entries; 0 for an empty one.
+  std::vector<Integer> Colors;
+  // "s1", "cs10", "ts11" … to the style's state.
+  std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
+  Integer DefaultCodePage = 0;
+  Integer DefaultFont = 0;
+  bool ResetMark = false;
+  bool RowDefinition = false;
+  TRTFPara* RowPara = nullptr;
+  Integer CellCount = 0;
+  bool HyperlinkOpen = false;
+  bool FieldResultPending = false;
+  Integer BulletFormat = -1;
+  String SavedFontSize;
+  String SavedVerticalAlign;
+  TCSSStyleSet ShapeStyle;
+  Integer BackgroundColor = 0;
+  bool BorderBlockOpen = false;
+
+ protected:
+  // Writes paragraphs of a text box as HTML.
+  virtual void WriteParagraphs(TRTFParaList& AParas, TFastString& AOut);
+
+ private:
+  friend class TRTFShapeDestination;
+  void WriteTextBox();
+  String FRunText;
+  void ReadFontEntry();
+  void ReadStyle();
+  static bool ReadsOwnGroup(const TCommandRec* ARec);
+
+  // Handlers.
+  void DoBold();
+  void DoAlign();
+  void DoPar();
+  void DoTab();
+  void DoPard();
+  void DoPlain();
+  void DoFont();
+  void DoFontTable();
+  void DoDefaultFont();
+  void DoColorTable();
+  void DoStyleSheet();
+  void DoStyle();
+  void DoFallbackCount();
+  void DoAnsiCodePage();
+  void DoLanguage();
+  void DoInfo();
+  void DoHeader();
+  void DoFooter();
+  void DoHTMLTag();
+  void DoListText();
+  void DoSkipGroup();
+  void DoBulletLevel();
+};

@@ -1,0 +1,98 @@
+// rtfprobe: what the RTF processor reads in a file, for checks against other tools.
+//
+//   rtfprobe text FILE     the body's paragraphs in text-only mode, one a line
+//   rtfprobe html FILE     the HTML of each body paragraph, one a line
+//   rtfprobe tokens FILE   the tokenizer's tokens, one a line: "{", "}", ";",
+//                          "w name [n]", "t text", "c chars", "s symbol" (code page
+//                          and font changes are the processor's, so text decodes as
+//                          without them)
+//   rtfprobe time FILE N   N text-only runs over the file; prints the best time in ms
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "convert/rtf/rtfprocessor.h"
+
+namespace {
+
+class TRTFProbeDocument : public THtOfficeDocument {
+ public:
+  void Parse() override {}
+};
+
+TBytes ReadRTFFile(const char* APath) {
+  std::ifstream f(APath, std::ios::binary);
+  if (!f) throw Exception(u"cannot open %s", {std::string(APath)});
+  return TBytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void PrintLine(const String& S) {
+  const std::string s = ToUTF8(S);
+  fwrite(s.data(), 1, s.size(), stdout);
+  fputc('\n', stdout);
+}
+
+int RunParas(const char* APath, bool ATextOnly) {
+  const TBytes bytes = ReadRTFFile(APath);
+  TRTFProbeDocument doc;
+  doc.TextOnly = ATextOnly;
+  TRTFProcessor p(bytes, &doc);
+  p.Process();
+  p.EndParagraph();
+  const TRTFParaList& paras = p.MainDestination->Paras;
+  for (Integer i = 0; i < paras.Count(); ++i) PrintLine(paras.GetItem(i)->HTML);
+  return 0;
+}
+
+int RunTokens(const char* APath) {
+  const TBytes bytes = ReadRTFFile(APath);
+  TRTFTokenizer t(bytes);
+  while (t.NextToken()) {
+    const TRTFToken& k = t.Token;
+    switch (k.Kind) {
+      case rtkGroupOpen: PrintLine(u"{"); break;
+      case rtkGroupClose: PrintLine(u"}"); break;
+      case rtkSemicolon: PrintLine(u";"); break;
+      case rtkWord: PrintLine(u"w " + k.Text + (k.Parameter == -1 ? String() : u" " + IntToStr(k.Parameter))); break;
+      case rtkText: PrintLine(u"t " + k.Text); break;
+      case rtkChars: PrintLine(u"c " + k.Text); break;
+      case rtkSymbol: PrintLine(u"s " + k.Text); break;
+    }
+  }
+  return 0;
+}
+
+int RunTime(const char* APath, int ARuns) {
+  const TBytes bytes = ReadRTFFile(APath);
+  double best = 1e30;
+  for (int i = 0; i < ARuns; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TRTFProbeDocument doc;
+    doc.TextOnly = true;
+    TRTFProcessor p(bytes, &doc);
+    p.Process();
+    p.EndParagraph();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  printf("%.1f\n", best);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "text" && argc == 3) return RunParas(argv[2], true);
+    if (cmd == "html" && argc == 3) return RunParas(argv[2], false);
+    if (cmd == "tokens" && argc == 3) return RunTokens(argv[2]);
+    if (cmd == "time" && argc == 4) return RunTime(argv[2], std::max(1, atoi(argv[3])));
+    fprintf(stderr, "usage: rtfprobe text FILE | html FILE | tokens FILE | time FILE N\n");
+    return 2;
+  } catch (const std::exception& e) {
+    fprintf(stderr, "rtfprobe: %s\n", e.what());
+    return 1;
+  }
+}
