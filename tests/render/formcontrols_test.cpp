@@ -11,47 +11,15 @@
 #include "logcanvas.h"
 #include "render/forms/formcontrols.h"
 #include "render/hostedcontrol.h"
+#include "hostedforms.h"
 #include "render_test_util.h"
 #include "vcl/stdctrls.h"
 
 namespace {
 
-class TControlsHost : public TWinControl {
-  VM_CLASS(TControlsHost, TWinControl)
- public:
-  TControlsHost() : TWinControl(nullptr) {}
-};
-VM_IMPLEMENT_CLASS(TControlsHost)
-
-class FormControls : public RenderTest {
+class FormControls : public HostedFormTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    GetHtGlobal()->SetScriptAdapterClass(&TRecordingAdapter::ClassInfo());
-    TRecordingAdapter::Log.clear();
-    Host = std::make_unique<TControlsHost>();
-    Host->SetBounds(0, 0, 800, 600);
-  }
-  void TearDown() override {
-    Doc.reset();
-    Host.reset();
-    ReleaseDeferredControls();
-    RenderTest::TearDown();
-  }
-  void Page(const String& Html, const String& Css = String(), bool Hosted = true) {
-    Doc = std::make_unique<TRecordingDocument>();
-    if (Hosted) Doc->Control = Host.get();
-    Doc->Styles->Parse(u"body{margin:0;font-size:16px}" + Css);
-    Doc->Parse(Html);
-    Doc->CalcSize(800, 600);
-  }
   TSelectElement* Sel(const char* Id) { return dynamic_cast<TSelectElement*>(E(Id)); }
-  std::vector<std::string> Runs() {
-    std::vector<std::string> r;
-    for (const std::string& s : TRecordingAdapter::Log)
-      if (s.rfind("run ", 0) == 0) r.push_back(s);
-    return r;
-  }
   static std::vector<String> Selected(TElement* Select) {
     std::vector<String> r;
     for (Integer i = 0; i < Select->GetCount(); ++i)
@@ -67,7 +35,6 @@ class FormControls : public RenderTest {
     canvas->BeginScene(scene);
     return canvas;
   }
-  std::unique_ptr<TControlsHost> Host;
 };
 
 // ---- Select ----------------------------------------------------------------------------------

@@ -86,6 +86,20 @@ class SvgTest : public ::testing::Test {
     S->Draw(nullptr, THtDrawInfo{});
     Canvas->EndScene();
   }
+  // Markup laid out as a page W x H wide and painted onto a white bitmap.
+  void Page(const String& Html, Integer W, Integer H) {
+    NewDocument();
+    Doc->Styles->Parse(u"body {margin: 0}");
+    Doc->Parse(Html);
+    Doc->DoubleBuffered = false;
+    Doc->CalcSize(W, H);
+    Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetPixelFormat(pf32bit);
+    Bitmap->SetSize(W, H);
+    Bitmap->Canvas().SetBrushColor(clWhite);
+    Bitmap->Canvas().FillRect({0, 0, W, H});
+    Doc->Draw(&Bitmap->Canvas(), TRect{0, 0, W, H});
+  }
   Cardinal Pixel(Integer X, Integer Y) const {
     Cardinal v;
     std::memcpy(&v, Bitmap->ScanLine(Y) + X * 4, 4);

@@ -31,22 +31,7 @@ String SolidPNGUrl(Integer W, Integer H, Cardinal Color) {
   return u"data:image/png;base64," + BytesToBase64(out);
 }
 
-class SvgImage : public SvgTest {
- protected:
-  void Page(const String& Html, Integer W, Integer H) {
-    NewDocument();
-    Doc->Styles->Parse(u"body {margin: 0}");
-    Doc->Parse(Html);
-    Doc->DoubleBuffered = false;
-    Doc->CalcSize(W, H);
-    Bitmap = std::make_unique<TBitmap>();
-    Bitmap->SetPixelFormat(pf32bit);
-    Bitmap->SetSize(W, H);
-    Bitmap->Canvas().SetBrushColor(clWhite);
-    Bitmap->Canvas().FillRect({0, 0, W, H});
-    Doc->Draw(&Bitmap->Canvas(), TRect{0, 0, W, H});
-  }
-};
+using SvgImage = SvgTest;
 
 // The box of an Adwaita icon (48 x 48) and of a 40 x 20 picture under width
 // only, height only, both and neither.

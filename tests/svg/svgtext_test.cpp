@@ -19,20 +19,6 @@ namespace {
 
 class SvgText : public SvgTest {
  protected:
-  // Markup laid out as a page W x H wide and painted onto a white bitmap.
-  void Page(const String& Html, Integer W, Integer H) {
-    NewDocument();
-    Doc->Styles->Parse(u"body {margin: 0}");
-    Doc->Parse(Html);
-    Doc->DoubleBuffered = false;
-    Doc->CalcSize(W, H);
-    Bitmap = std::make_unique<TBitmap>();
-    Bitmap->SetPixelFormat(pf32bit);
-    Bitmap->SetSize(W, H);
-    Bitmap->Canvas().SetBrushColor(clWhite);
-    Bitmap->Canvas().FillRect({0, 0, W, H});
-    Doc->Draw(&Bitmap->Canvas(), TRect{0, 0, W, H});
-  }
   // The ink box of the painted bitmap: the pixels that are not Paper.
   TRect Ink(Cardinal Paper) const {
     TRect r{1 << 20, 1 << 20, -1, -1};
