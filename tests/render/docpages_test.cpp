@@ -224,6 +224,8 @@ TEST_F(DocPages, BoxesTallerThanThePageArePlacedOnce) {
       {u"<p>a</p><p style='font-size:1500px;margin:0'>Big</p>", {"a", "Big"}},
       {u"<div class=k><p>a</p><div style='height:2000px'></div></div><p>after</p>", {"a", "after"}},
       {u"<p>a</p><div class=k><p>b</p><div style='height:2000px'>c</div></div><p>d</p>", {"a", "b c", "d"}},
+      // Only the last box's bottom margin reaches past the page.
+      {u"<div class=k><p>a</p><p style='height:900px;margin:0 0 200px'>b</p></div><p>d</p>", {"a b", "d"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(ToUTF8(c.Html));
