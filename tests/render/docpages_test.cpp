@@ -3,8 +3,10 @@
 // that must still end with a bounded number of pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/canvasdx.h"
 #include "backends/metacanvasdx.h"
@@ -207,6 +209,33 @@ TEST_F(DocPages, ParagraphsSplitAtLines) {
   for (Integer i = 1; i <= 900; ++i) want += "w" + std::to_string(i) + " ";
   EXPECT_EQ(all, want + "after");
   EXPECT_EQ(PageText(*d, 1).rfind("w", 0), 0u);
+}
+
+// A line or block taller than the page, placed on a page that had nothing yet,
+// is done with there: the pass goes on after it rather than laying it out again
+// on every page up to the page limit.
+TEST_F(DocPages, BoxesTallerThanThePageArePlacedOnce) {
+  struct TCase {
+    const char16_t* Html;
+    std::vector<std::string> Pages;  // the text of each page
+  };
+  const TCase cases[] = {
+      {u"<p style='font-size:1500px'>Big</p><p>after</p>", {"Big", "after"}},
+      {u"<p>a</p><p style='font-size:1500px;margin:0'>Big</p>", {"a", "Big"}},
+      {u"<div class=k><p>a</p><div style='height:2000px'></div></div><p>after</p>", {"a", "after"}},
+      {u"<p>a</p><div class=k><p>b</p><div style='height:2000px'>c</div></div><p>d</p>", {"a", "b c", "d"}},
+      // Only the last box's bottom margin reaches past the page.
+      {u"<div class=k><p>a</p><p style='height:900px;margin:0 0 200px'>b</p></div><p>d</p>", {"a b", "d"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Html));
+    auto d = Doc(c.Html, u".k{page-break-inside:avoid}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> pages;
+    for (Integer i = 0; i < std::min<Integer>(d->Surface->PageCount(), 5); ++i) pages.push_back(PageText(*d, i));
+    EXPECT_EQ(pages, c.Pages);
+    EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+  }
 }
 
 }  // namespace

@@ -777,6 +777,9 @@ def t_docpages():
         "sized": paras + b"<p class=n>note</p><div class=l>float</div><div class=c>" + paras[:300] + b"</div>" +
         b"\x01\x01\x01\x05\x03\x40\x40\x40",
         "fit": paras * 3 + b"\x01@page {size: 210mm 297mm portrait fit}\x01\x02",
+        # A break-avoiding block whose last box ends past the page bottom.
+        "tallavoid": b"<h1 class=a>One</h1><p class=b>Two</p><div class=k><p>a</p>"
+        b"<p style='height:900px;margin:0 0 200px'>b</p></div><p>d</p>\x01\x01\x00",
     }
 
 
