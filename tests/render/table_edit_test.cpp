@@ -241,4 +241,93 @@ TEST_F(TableEdits, ASortedBodyIsSavedInOrderInTheFirstRowGroup) {
   EXPECT_EQ(Csv(t), "\"k\"|\"v\"/\"a\"|\"2\"/\"b\"|\"1\"");
 }
 
+TEST_F(TableEdits, GroupingHidesTheColumnUnderGroupRowsAndUngroupingShowsIt) {
+  const String rows =
+      u"<thead><tr><th field=k>k</th><th field=v>v</th></tr></thead><tbody><tr><td field=k>a</td><td field=v>1</td></tr>"
+      u"<tr><td field=k>a</td><td field=v>2</td></tr><tr><td field=k>b</td><td field=v>3</td></tr>"
+      u"<tr class=total><td field=k>b</td><td field=v>4</td></tr></tbody>";
+  TTableElement* t = Lay(rows);
+  ASSERT_NE(t, nullptr);
+  const std::string original = ToUTF8(t->GetOuterHTML());
+  t->Group(0);
+  EXPECT_EQ(ToUTF8(t->GetOuterHTML()),
+            "<table id=\"t\"><thead><tr><desc field=\"k\">k</desc><th field=\"v\">v</th></tr></thead><tbody>"
+            "<tr class=\"group\"><td colspan=\"2\">a</td></tr>"
+            "<tr><desc field=\"k\">a</desc><td field=\"v\">1</td></tr><tr><desc field=\"k\">a</desc><td field=\"v\">2</td></tr>"
+            "<tr class=\"group\"><td colspan=\"2\">b</td></tr><tr><desc field=\"k\">b</desc><td field=\"v\">3</td></tr>"
+            "<tr class=\"total\"><desc field=\"k\">b</desc><td field=\"v\">4</td></tr></tbody></table>");
+  EXPECT_EQ(t->ColCount, 1);
+  EXPECT_EQ(Csv(t), "\"v\"/\"a\"/\"1\"/\"2\"/\"b\"/\"3\"/\"4\"");
+  // Dropped nowhere, the column comes back where it was.
+  t->Ungroup(u"k", -1);
+  EXPECT_EQ(ToUTF8(t->GetOuterHTML()), original);
+  EXPECT_EQ(Csv(t), "\"k\"|\"v\"/\"a\"|\"1\"/\"a\"|\"2\"/\"b\"|\"3\"/\"b\"|\"4\"");
+  // Dropped on a header cell, it takes that cell's place.
+  t->Group(0);
+  t->Ungroup(u"k", 0);
+  EXPECT_EQ(Csv(t), "\"v\"|\"k\"/\"1\"|\"a\"/\"2\"|\"a\"/\"3\"|\"b\"/\"4\"|\"b\"");
+}
+
+TEST_F(TableEdits, GroupRowsHoldTheKeyAsText) {
+  TTableElement* t =
+      Lay(u"<tr><td>&lt;b&gt;x&amp;</td><td>1</td></tr><tr><td> </td><td>2</td></tr><tr><td>&lt;b&gt;x&amp;</td><td>3</td></tr>");
+  ASSERT_NE(t, nullptr);
+  t->Group(0);
+  const std::string saved = ToUTF8(t->GetOuterHTML());
+  EXPECT_NE(saved.find("<tr class=\"group\"><td colspan=\"2\">-</td></tr>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<tr class=\"group\"><td colspan=\"2\">&lt;b&gt;x&amp;</td></tr>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<b>"), std::string::npos) << saved;
+  EXPECT_EQ(Csv(t), "\"-\"/\"2\"/\"<b>x&\"/\"1\"/\"3\"");
+}
+
+TEST_F(TableEdits, ColumnsMoveWithTheirColElementsAndSortColumn) {
+  struct Case {
+    const char16_t* Rows;
+    int From, To;
+    const char* Csv;
+    const char* Cols;  // the widths of the "col" elements in markup order
+    int Sort;          // the sort column after the move
+  } cases[] = {
+      // The sort column follows its header cell.
+      {u"<col width=1><col width=2><col width=3><thead><tr><th>a</th><th>b</th><th>c</th></tr></thead>"
+       u"<tr><td>1</td><td>2</td><td>3</td></tr>",
+       0, 2, "\"b\"|\"c\"|\"a\"/\"2\"|\"3\"|\"1\"", "2 3 1", 2},
+      {u"<col width=1><col width=2><col width=3><thead><tr><th>a</th><th>b</th><th>c</th></tr></thead>"
+       u"<tr><td>1</td><td>2</td><td>3</td></tr>",
+       2, 0, "\"c\"|\"a\"|\"b\"/\"3\"|\"1\"|\"2\"", "3 1 2", 0},
+      // Group rows stay as they are; without a header the sort column stays.
+      {u"<tr><td>a</td><td>b</td></tr><tr class=group><td>g</td><td>h</td></tr>", 1, 0, "\"b\"|\"a\"/\"g\"|\"h\"", "", 1},
+  };
+  for (const Case& c : cases) {
+    TTableElement* t = Lay(c.Rows);
+    ASSERT_NE(t, nullptr);
+    t->SortColumn = int16_t(c.From);
+    t->MoveColumn(c.From, c.To);
+    EXPECT_EQ(Csv(t), c.Csv) << ToUTF8(c.Rows);
+    EXPECT_EQ(t->SortColumn, c.Sort) << ToUTF8(c.Rows);
+    std::string cols;
+    for (THtNode* n : t->Children())
+      if (n->Tag() == u"col") cols += (cols.empty() ? "" : " ") + ToUTF8(n->GetAttribute(u"width"));
+    EXPECT_EQ(cols, c.Cols) << ToUTF8(c.Rows);
+  }
+}
+
+TEST_F(TableEdits, SharedColumnSpansAreDroppedAndColumnStylesSet) {
+  TTableElement* t = Lay(
+      u"<tr><td colspan=2>a</td><td>b</td></tr><tr><td colspan=2>c</td><td colspan=2>d</td></tr>"
+      u"<tr><td colspan=2>e</td><td>f</td><td>g</td></tr>");
+  ASSERT_NE(t, nullptr);
+  t->RemoveUnecessaryColspans();
+  EXPECT_EQ(Markup(t),
+            "<tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td colspan=\"2\">d</td></tr>"
+            "<tr><td>e</td><td>f</td><td>g</td></tr></tbody>");
+  EXPECT_EQ(t->ColCount, 3);
+  t->SetColumnStyle(1, u"color:red");
+  EXPECT_EQ(Markup(t),
+            "<tbody><tr><td>a</td><td style=\"color:red\">b</td></tr><tr><td>c</td><td colspan=\"2\" style=\"color:red\">d</td></tr>"
+            "<tr><td>e</td><td style=\"color:red\">f</td><td>g</td></tr></tbody>");
+  Doc->CalcSize(400, 100);
+  EXPECT_EQ(Color(static_cast<TTableRow*>(t->Body->GetElement(2))->Cells(1)), 0xFFFF0000u);
+}
+
 }  // namespace

@@ -113,6 +113,8 @@ void TTableElement::AfterEdit(bool Layout) {
   if (!Document) return;
   Document->RecalcIndexes();
   Document->RecalcStyles();
+  // Cells shown or hidden by the style pass take or leave their places.
+  UpdateGrid();
   if (Layout) Document->Recalc();
   Document->SetChanged(true);
   Document->NeedRecalc = true;

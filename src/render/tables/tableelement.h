@@ -105,6 +105,19 @@ class TTableElement : public TElement {
   void SetSortColumn(Integer Value) { Sort(Value); }
   // The grid as tab-separated lines of quoted cell texts.
   String AsCSV();
+  // Sorts by column Col and puts a group row before each run of rows with the
+  // same text there; the column's cells are hidden.
+  void Group(Integer Col);
+  // Shows the cells of data column Field again, drops the group rows and moves
+  // the column back to the header column Index.
+  void Ungroup(const String& Field, Integer Index);
+  void MoveColumn(Integer Index, Integer NewIndex);
+  // Cells of one column span for every row that starts a cell there become
+  // single cells.
+  void RemoveUnecessaryColspans();
+  // AStyle as the "style" of the column's cells in the body rows but group and
+  // totals rows.
+  void SetColumnStyle(Integer ColumnIndex, const String& AStyle);
 
   // ---- Overrides ----------------------------------------------------------------------
   void ParseAttribute(const String& Param, const String& Value) override;
@@ -182,6 +195,8 @@ class TTableElement : public TElement {
   void DeleteColOnly(Integer ColIndex);
   TElement* NewColDesc(const String& AWidth);
   void AfterEdit(bool Layout);
+  // A group row for Key placed before body row Index.
+  void InsertGroupRow(Integer Index, const String& Key);
   void UpdateCellSpacing();
   bool FixedLayout() const;
   bool CSSWidthGiven() const;
@@ -205,6 +220,8 @@ class TTableRow : public TElement {
   TTableCell* Cells(Integer Index) const;
   // A new "td" appended with CellHTML as its content.
   TTableCell* AddCell(const String& CellHTML);
+  // Moves the cell covering column Index to where the cell covering NewIndex is.
+  void MoveCell(Integer Index, Integer NewIndex);
   bool CalcStyle(TCSSStyleSheet* Styles) override;
 
   bool CalcLayout() override;

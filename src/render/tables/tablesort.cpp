@@ -172,6 +172,7 @@ String TTableElement::AsCSV() {
     for (THtNode* n : Row(i)->Children())
       if (n->Is<TTableCell>()) {
         auto* c = static_cast<TTableCell*>(n);
+        if (c->GetStyle() && c->GetStyle()->fDisplay == dsNone) continue;
         for (Integer col = c->Col; col < Integer(c->Col) + c->ColSpan && col < ColCount; ++col)
           if (!cols[size_t(col)]) cols[size_t(col)] = c;
       }
