@@ -330,4 +330,32 @@ TEST_F(TableEdits, SharedColumnSpansAreDroppedAndColumnStylesSet) {
   EXPECT_EQ(Color(static_cast<TTableRow*>(t->Body->GetElement(2))->Cells(1)), 0xFFFF0000u);
 }
 
+TEST_F(TableEdits, InsertingThenDeletingAtEveryIndexGivesTheTableBack) {
+  const char16_t* tables[] = {
+      u"<col><col><col><thead><tr><th>h</th><th colspan=2>i</th></tr></thead>"
+      u"<tr><td rowspan=2>a</td><td>b</td><td>c</td></tr><tr><td colspan=2>d</td></tr><tr><td>e</td><td>f</td><td>g</td></tr>",
+      u"<col><col span=2><tr><td colspan=3 rowspan=3>a</td></tr><tr></tr><tr></tr><tr><td>b</td><td rowspan=2>c</td><td>d</td></tr>"
+      u"<tr><td>e</td><td>f</td></tr>",
+  };
+  for (const char16_t* rows : tables) {
+    TTableElement* t = Lay(rows);
+    ASSERT_NE(t, nullptr);
+    const std::string markup = Markup(t), csv = Csv(t);
+    const Integer rowCount = t->RowCount, colCount = t->ColCount;
+    for (Integer i = 0; i <= rowCount; ++i) {
+      t->InsertRow(i, u"x");
+      t->DeleteRow(i);
+      EXPECT_EQ(Markup(t), markup) << ToUTF8(rows) << " row " << i;
+      EXPECT_EQ(Csv(t), csv) << ToUTF8(rows) << " row " << i;
+    }
+    for (Integer i = 0; i <= colCount; ++i) {
+      t->InsertCol(i, u"x", u"");
+      t->DeleteCol(i);
+      EXPECT_EQ(Markup(t), markup) << ToUTF8(rows) << " column " << i;
+      EXPECT_EQ(Csv(t), csv) << ToUTF8(rows) << " column " << i;
+      EXPECT_EQ(t->ColCount, colCount) << ToUTF8(rows) << " column " << i;
+    }
+  }
+}
+
 }  // namespace
