@@ -7,6 +7,7 @@
 //   insertrow N [TEXT]   deleterow N     insertcol N [TEXT] [WIDTH]   deletecol N
 //   colcount N           rowcount N      sort N                       group N
 //   ungroup FIELD N      move FROM TO    removecolspans               columnstyle N STYLE
+// With --every 1 it prints {"csv": [...]}: the grid of every table, no operations.
 // An operation that raises stops the probe with its message (exit code 1); an
 // unknown one with exit code 2. A table that deleted itself prints null.
 #include <cstdio>
@@ -60,6 +61,19 @@ bool ApplyTableOp(TTableElement*& T, const std::vector<std::string>& W) {
 
 int TableOp(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   D.CalcSize(O.Width, O.Height);
+  if (O.Get("every") == "1") {
+    // No operations: the grid of every table of the page, in document order.
+    Out += "\"csv\": [";
+    bool first = true;
+    for (TElement* e : BodyAndBelow(D))
+      if (e->Is<TTableElement>()) {
+        Out += first ? "" : ", ";
+        first = false;
+        JsonString(Out, static_cast<TTableElement*>(e)->AsCSV());
+      }
+    Out += "]";
+    return 0;
+  }
   const std::string select = O.Get("select");
   TTableElement* t = nullptr;
   for (TElement* e : BodyAndBelow(D))
