@@ -7,7 +7,8 @@
 //   insertrow N [TEXT]   deleterow N     insertcol N [TEXT] [WIDTH]   deletecol N
 //   colcount N           rowcount N      sort N                       group N
 //   ungroup FIELD N      move FROM TO    removecolspans               columnstyle N STYLE
-// With --every 1 it prints {"csv": [...]}: the grid of every table, no operations.
+// With --every 1 it prints {"csv": [...]}: the grid of every table of the page,
+// each after the operations (tables deleting other tables are not supported).
 // An operation that raises stops the probe with its message (exit code 1); an
 // unknown one with exit code 2. A table that deleted itself prints null.
 #include <cstdio>
@@ -59,18 +60,40 @@ bool ApplyTableOp(TTableElement*& T, const std::vector<std::string>& W) {
   return true;
 }
 
+// The operations of --ops applied to T; false after an unknown one.
+bool ApplyTableOps(TTableElement*& T, const std::string& Ops) {
+  std::istringstream ops(Ops);
+  std::string op;
+  while (T && std::getline(ops, op, ';')) {
+    std::istringstream in(op);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (!words.empty() && !ApplyTableOp(T, words)) {
+      fprintf(stderr, "docprobe: unknown table operation %s\n", words[0].c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int TableOp(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   D.CalcSize(O.Width, O.Height);
   if (O.Get("every") == "1") {
-    // No operations: the grid of every table of the page, in document order.
-    Out += "\"csv\": [";
-    bool first = true;
+    // Every table of the page in document order, each after the operations
+    // (null for one that deleted itself).
+    std::vector<TTableElement*> tables;
     for (TElement* e : BodyAndBelow(D))
-      if (e->Is<TTableElement>()) {
-        Out += first ? "" : ", ";
-        first = false;
-        JsonString(Out, static_cast<TTableElement*>(e)->AsCSV());
-      }
+      if (e->Is<TTableElement>()) tables.push_back(static_cast<TTableElement*>(e));
+    Out += "\"csv\": [";
+    for (size_t i = 0; i < tables.size(); ++i) {
+      TTableElement* t = tables[i];
+      if (!ApplyTableOps(t, O.Get("ops"))) return 2;
+      Out += i ? ", " : "";
+      if (t)
+        JsonString(Out, t->AsCSV());
+      else
+        Out += "null";
+    }
     Out += "]";
     return 0;
   }
@@ -85,17 +108,7 @@ int TableOp(THtDocument& D, const TProbeOptions& O, std::string& Out) {
     fprintf(stderr, "docprobe: no table\n");
     return 1;
   }
-  std::istringstream ops(O.Get("ops"));
-  std::string op;
-  while (t && std::getline(ops, op, ';')) {
-    std::istringstream in(op);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    if (!words.empty() && !ApplyTableOp(t, words)) {
-      fprintf(stderr, "docprobe: unknown table operation %s\n", words[0].c_str());
-      return 2;
-    }
-  }
+  if (!ApplyTableOps(t, O.Get("ops"))) return 2;
   if (!t) {
     Out += "\"html\": null, \"csv\": null";
     return 0;
