@@ -860,6 +860,22 @@ def t_rtfprocessor():
     return seeds
 
 
+def t_tables():
+    """Tables edited after layout: a table of 400 markup items (padded with items
+    that write nothing), then one operation per three bytes."""
+    row = (bytes([0x00, 13, 43, 6, 6, 0, 13]), 4)  # <tr>, a cell, a 2 x 2 cell, a cell
+    plain = (bytes([0x00, 13, 13, 13]), 4)
+    def seed(items, ops):
+        count = sum(n for _, n in items)
+        return b"\x00" + b"".join(b for b, _ in items) + bytes([10]) * (400 - count) + bytes(ops)
+    every = [v for k in range(13) for v in (k, 3 * k + 1, k + 2)]
+    grouped = [7, 1, 0, 6, 1, 0, 8, 1, 0, 0, 2, 0, 2, 0, 1, 9, 0, 2, 3, 1, 0, 1, 3, 0, 5, 0, 0]
+    return {
+        "edit_1": seed([row, plain, row, plain], every),
+        "edit_2": seed([(bytes([20]), 1), plain, (bytes([6]), 1), plain, plain, row, plain], grouped + every),
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
