@@ -3,6 +3,7 @@
 
 #include "core/nodelist.h"
 #include "rtl/stringlist.h"
+#include "rtti/bitscollection.h"
 #include "script/scriptparser.h"
 #include "script/scriptvalues.h"
 
@@ -12,6 +13,8 @@ VM_IMPLEMENT_CLASS(TStringListEnumerator)
 VM_IMPLEMENT_CLASS(TListEnumerator)
 VM_IMPLEMENT_CLASS(TNodesEnumerator)
 VM_IMPLEMENT_CLASS(TNodeListEnumerator)
+VM_IMPLEMENT_CLASS(TCollectionEnumerator)
+VM_IMPLEMENT_CLASS(TBitsEnumerator)
 
 namespace {
 
@@ -77,6 +80,20 @@ TNodeListEnumerator::TNodeListEnumerator(TObject* AInstance)
 Integer TNodeListEnumerator::Count() const { return fNode->Count(); }
 
 Variant TNodeListEnumerator::Item(Integer Index) const { return VariantFromObject(fNode->GetNode(Index)); }
+
+TCollectionEnumerator::TCollectionEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fCollection(CastInstance<TCollection>(AInstance)) {}
+
+Integer TCollectionEnumerator::Count() const { return fCollection->Count(); }
+
+Variant TCollectionEnumerator::Item(Integer Index) const { return VariantFromObject(fCollection->Items(Index)); }
+
+TBitsEnumerator::TBitsEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fBits(CastInstance<TBits>(AInstance)) {}
+
+Integer TBitsEnumerator::Count() const { return fBits->Size(); }
+
+Variant TBitsEnumerator::Item(Integer Index) const { return Variant(fBits->Bits(Index)); }
 
 void RegisterEnumerableClasses(THtScriptGlobal* Global) {
   struct {

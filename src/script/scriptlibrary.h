@@ -20,6 +20,9 @@ void RegisterBasics(THtScriptGlobal* Global);
 void RegisterTypeHelpers(THtScriptGlobal* Global);
 // Constants, arithmetic, text positions, directories, Sleep and the UTF-8 pair.
 void RegisterSystem(THtScriptGlobal* Global);
+// TBits, TCollection, the string lists and TList, the shift-state constants and
+// TIniFile.
+void RegisterClasses(THtScriptGlobal* Global);
 // Ceil, Floor, Power, Sign and the rounding to decimal places.
 void RegisterMath(THtScriptGlobal* Global);
 // Parts of dates, the starts and ends of years, months and weeks, day counts.

@@ -398,7 +398,7 @@ void THtScriptGlobal::RegisterAll() {
   RegisterMagicFunctions(this);
   RegisterSystem(this);
   RegisterSysUtils(this);
-  RegisterEnumerableClasses(this);
+  RegisterClasses(this);
   RegisterMath(this);
   RegisterDateUtils(this);
   RegisterLibraryUtils(this);

@@ -247,6 +247,78 @@ TEST_F(LibraryTest, ValueHelpers) {
   });
 }
 
+TEST_F(LibraryTest, ClassesGroup) {
+  ExpectCases({
+      // Flags grow when set past the end; reading past the end is an error.
+      {u"b := TBits.Create; b[3] := true; print(b.Size, b[3], b[0], b.OpenBit); b[0] := true; b.Bits[1] := true; "
+       u"b[2] := true; print(b.OpenBit); b.Size := 2; for x in b do print(x); b.free;",
+       "4TrueFalse0\n4\nTrue\nTrue\n"},
+      {u"b := TBits.Create; print(b[0]);", "error: Bits index out of range"},
+      {u"b := TBits.Create; b.Size := -1;", "error: Bits index out of range"},
+      {u"b := TBits.Create; b[2147483647] := true;", "error: Bits index out of range"},
+      // Items belong to their collection: numbered once, renumbered by position.
+      {u"c := TCollection.Create(nil); i := c.Add; i.DisplayName := 'x'; c.Add; c.Insert(0); "
+       u"print(c.Count, c.Items[1].DisplayName, c.Items[0].ID, c.Items[2].Index, c.Items[0].DisplayName); "
+       u"c.Delete(1); for o in c do print(o.ID, o.Index); print(c.FindItemID(1).Index, c.FindItemID(0) = nil); "
+       u"c.Items[1].Index := 0; print(c.Items[0].ID); c.Clear; print(c.Count); c.free;",
+       "3x22TCollectionItem\n20\n11\n1True\n1\n0\n"},
+      {u"c := TCollection.Create(nil); c.Add; print(c.Items[5]);", "error: List index out of bounds (5)"},
+      {u"c := TCollection.Create(TStringList);", "error: Invalid class typecast"},
+      {u"print(ssShift, ssAlt, ssCommand);", "019\n"},
+  });
+  // The shift states are bytes.
+  Variant v;
+  ASSERT_TRUE(GetScriptGlobal()->Consts()->FindConst(u"sspen", v));
+  EXPECT_EQ(v.VType(), varByte);
+  EXPECT_EQ(v.AsInteger(), 8);
+}
+
+TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
+  const std::string dir = "/tmp/vt-inifile-test-" + std::to_string(getpid());
+  ForceDirectories(UTF8ToString(dir));
+  const String f = UTF8ToString(dir + "/a.ini");
+  // Written by hand in the forms other writers use: spaces round '=', comments,
+  // a key before any section, a repeated key, junk lines and hex numbers.
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(fopen((dir + "/a.ini").c_str(), "wb"), fclose);
+    fputs("stray=1\n; comment\n[Main]\nname = Glyph \u00e9\ncount=0x1F\nflag = 1\nratio = 2.5\n"
+          "# other\nname=second\njunk line\n[Empty]\n\n[Other]\nneg=-7\n",
+          out.get());
+  }
+  const String read = u"i := TIniFile.Create('" + f + u"'); l := TStringList.Create; "
+                      u"print(i.ReadString('main', 'NAME', '?'), '|', i.ReadInteger('Main', 'count', 0), '|', "
+                      u"i.ReadBool('Main', 'flag', false), '|', i.ReadFloat('Main', 'ratio', 0), '|', "
+                      u"i.ReadInteger('Main', 'name', 5), '|', i.ReadString('Main', 'stray', 'none'), '|', "
+                      u"i.ReadInteger('Other', 'neg', 0), '|', i.SectionExists('EMPTY'), i.ValueExists('Main', 'x'));"
+                      u"i.ReadSections(l); print(l.CommaText); i.ReadSection('Main', l); print(l.CommaText); "
+                      u"i.ReadSectionValues('Other', l); print(l.CommaText); l.free; i.free;";
+  EXPECT_EQ(RunScript(read),
+            "Glyph \u00e9|31|True|2.5|5|none|-7|TrueFalse\nMain,Empty,Other\nname,count,flag,ratio\nneg=-7\n");
+  // Without the host's switch a script reads but does not change the file.
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.WriteString('Main', 'name', 'x');"),
+            "error: TIniFile.WriteString is not allowed here");
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.EraseSection('Main');"),
+            "error: TIniFile.EraseSection is not allowed here");
+  // With it, every write reaches the file at once; a new reader sees it.
+  THtScriptParser w(u"i := TIniFile.Create('" + f + u"'); i.WriteInteger('New', 'n', 42); i.WriteBool('Main', 'flag', false); "
+                    u"i.WriteFloat('Main', 'ratio', 0.125); i.DeleteKey('Main', 'count'); i.EraseSection('Other'); "
+                    u"j := TIniFile.Create('" + f + u"'); print(j.ReadInteger('new', 'N', 0), j.ReadBool('Main', 'flag', true), "
+                    u"j.ReadFloat('Main', 'ratio', 0), j.ValueExists('Main', 'count'), j.SectionExists('Other')); "
+                    u"i.WriteString('Main', 'bad', 'a' + #10 + '[x]');");
+  w.AllowExternalRoutines = true;
+  w.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  try {
+    w.Run();
+    ADD_FAILURE() << "a value with a line break must be refused";
+  } catch (const Exception& e) {
+    EXPECT_NE(U8(e.Message()).find("Invalid section or key"), std::string::npos) << U8(e.Message());
+  }
+  EXPECT_EQ(gOut, "42False0.125FalseFalse\n");
+  DeleteFile(f);
+  RmDir(UTF8ToString(dir));
+}
+
 TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   const std::string dir = "/tmp/vt-library-test-" + std::to_string(getpid());
   const String d = UTF8ToString(dir);
