@@ -4,6 +4,7 @@
 #include "core/nodelist.h"
 #include "rtl/stringlist.h"
 #include "rtti/bitscollection.h"
+#include "rtti/objectcontainers.h"
 #include "script/scriptparser.h"
 #include "script/scriptvalues.h"
 
@@ -15,6 +16,7 @@ VM_IMPLEMENT_CLASS(TNodesEnumerator)
 VM_IMPLEMENT_CLASS(TNodeListEnumerator)
 VM_IMPLEMENT_CLASS(TCollectionEnumerator)
 VM_IMPLEMENT_CLASS(TBitsEnumerator)
+VM_IMPLEMENT_CLASS(TObjectContainerEnumerator)
 
 namespace {
 
@@ -94,6 +96,13 @@ TBitsEnumerator::TBitsEnumerator(TObject* AInstance)
 Integer TBitsEnumerator::Count() const { return fBits->Size(); }
 
 Variant TBitsEnumerator::Item(Integer Index) const { return Variant(fBits->Bits(Index)); }
+
+TObjectContainerEnumerator::TObjectContainerEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fContainer(CastInstance<TObjectContainer>(AInstance)) {}
+
+Integer TObjectContainerEnumerator::Count() const { return fContainer->Count(); }
+
+Variant TObjectContainerEnumerator::Item(Integer Index) const { return VariantFromObject(fContainer->Item(Index)); }
 
 void RegisterEnumerableClasses(THtScriptGlobal* Global) {
   struct {

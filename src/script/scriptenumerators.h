@@ -16,6 +16,7 @@ class THtNode;
 class THtNodeList;
 class TCollection;
 class TBits;
+class TObjectContainer;
 
 // Metaclass of the enumerators: the virtual constructor that binds a new
 // enumerator to an object.
@@ -158,6 +159,20 @@ class TBitsEnumerator : public THtIndexEnumerator {
 
  private:
   TBits* fBits;
+};
+
+// The references of an object list, stack (bottom first) or queue (head first).
+class TObjectContainerEnumerator : public THtIndexEnumerator {
+  VM_CLASS(TObjectContainerEnumerator, THtIndexEnumerator)
+ public:
+  explicit TObjectContainerEnumerator(TObject* AInstance);
+
+ protected:
+  Integer Count() const override;
+  Variant Item(Integer Index) const override;
+
+ private:
+  TObjectContainer* fContainer;
 };
 
 // Registers in the library the string lists and TList, each with its constructor

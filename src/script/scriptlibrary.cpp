@@ -29,6 +29,7 @@
 #include "rtl/unicode.h"
 #include "rtti/bitscollection.h"
 #include "rtti/inifiles.h"
+#include "rtti/objectcontainers.h"
 #include "rtti/rttitypes.h"
 #include "rtti/valuehelpers.h"
 #include "script/scriptconsole.h"
@@ -497,4 +498,9 @@ void RegisterClasses(THtScriptGlobal* G) {
     ini->WritesAllowed = p && p->AllowExternalRoutines;
     return TValue::From(static_cast<TObject*>(ini));
   }, &TIniFile::ClassInfo());
+}
+
+void RegisterContainers(THtScriptGlobal* G) {
+  for (const TClass* c : {&TObjectList::ClassInfo(), &TObjectStack::ClassInfo(), &TObjectQueue::ClassInfo()})
+    G->RegisterClass(u"Create()", CreateThroughClass, c)->EnumeratorClass = &TObjectContainerEnumerator::ClassInfo();
 }

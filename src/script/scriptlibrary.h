@@ -23,6 +23,8 @@ void RegisterSystem(THtScriptGlobal* Global);
 // TBits, TCollection, the string lists and TList, the shift-state constants and
 // TIniFile.
 void RegisterClasses(THtScriptGlobal* Global);
+// The object list, stack and queue.
+void RegisterContainers(THtScriptGlobal* Global);
 // Ceil, Floor, Power, Sign and the rounding to decimal places.
 void RegisterMath(THtScriptGlobal* Global);
 // Parts of dates, the starts and ends of years, months and weeks, day counts.

@@ -401,6 +401,7 @@ void THtScriptGlobal::RegisterAll() {
   RegisterClasses(this);
   RegisterMath(this);
   RegisterDateUtils(this);
+  RegisterContainers(this);
   RegisterLibraryUtils(this);
   for (TRegistrationGroup g : Groups()) g(this);
 }

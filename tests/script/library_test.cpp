@@ -273,6 +273,32 @@ TEST_F(LibraryTest, ClassesGroup) {
   EXPECT_EQ(v.AsInteger(), 8);
 }
 
+TEST_F(LibraryTest, ObjectContainersHoldReferences) {
+  ExpectCases({
+      {u"l := TObjectList.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"print(l.Add(a), l.Add(b)); l.Insert(0, b); print(l.Count, l[0].Text = b.Text, l.IndexOf(a), l.Remove(b), "
+       u"l.Count); l.Exchange(0, 1); for o in l do print(o.CommaText); print(l.Extract(a) = a, l.Extract(a) = nil, "
+       u"l.First.CommaText);",
+       "01\n3True102\nb\na\nTrueTrueb\n"},
+      // A freed object reads as nil; the list does not free what it holds.
+      {u"l := TObjectList.Create; a := TStringList.Create; l.Add(a); a.free; print(l[0] = nil, l.IndexOf(nil)); "
+       u"l.Clear; b := TStringList.Create; l.Add(b); l.free; print(b.Count);",
+       "True0\n0\n"},
+      {u"s := TObjectStack.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"s.Push(a); s.Push(b); for o in s do print(o.CommaText); print(s.Peek.CommaText, s.Pop.CommaText, s.Count, "
+       u"s.Pop.CommaText, s.Count);",
+       "a\nb\nbb1a0\n"},
+      {u"q := TObjectQueue.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"q.Enqueue(a); q.Enqueue(b); for o in q do print(o.CommaText); print(q.Peek.CommaText, q.Dequeue.CommaText, "
+       u"q.Count, q.Dequeue.CommaText);",
+       "a\nb\naa1b\n"},
+      {u"s := TObjectStack.Create; s.Pop;", "error: Unbalanced stack or queue operation"},
+      {u"q := TObjectQueue.Create; q.Peek;", "error: Unbalanced stack or queue operation"},
+      {u"l := TObjectList.Create; l.Insert(1, nil);", "error: List index out of bounds (1)"},
+      {u"l := TObjectList.Create; print(l[0]);", "error: List index out of bounds (0)"},
+  });
+}
+
 TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
   const std::string dir = "/tmp/vt-inifile-test-" + std::to_string(getpid());
   ForceDirectories(UTF8ToString(dir));
