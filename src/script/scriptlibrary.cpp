@@ -29,6 +29,7 @@
 #include "rtl/unicode.h"
 #include "rtti/bitscollection.h"
 #include "rtti/inifiles.h"
+#include "rtti/iohelpers.h"
 #include "rtti/objectcontainers.h"
 #include "rtti/rttitypes.h"
 #include "rtti/valuehelpers.h"
@@ -503,4 +504,14 @@ void RegisterClasses(THtScriptGlobal* G) {
 void RegisterContainers(THtScriptGlobal* G) {
   for (const TClass* c : {&TObjectList::ClassInfo(), &TObjectStack::ClassInfo(), &TObjectQueue::ClassInfo()})
     G->RegisterClass(u"Create()", CreateThroughClass, c)->EnumeratorClass = &TObjectContainerEnumerator::ClassInfo();
+}
+
+void RegisterIOHelpers(THtScriptGlobal* G) {
+  // A script's call that would change files needs the host's switch; native
+  // callers outside scripts are not held back.
+  SetFileChangeGate([](const char16_t* Routine) {
+    if (NativeCallParser()) RequireFileAccess(Routine);
+  });
+  for (const TClass* c : {&TDirectory::ClassInfo(), &TPath::ClassInfo(), &TFile::ClassInfo()})
+    G->RegisterClass(String(), nullptr, c);
 }

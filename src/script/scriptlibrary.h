@@ -25,6 +25,8 @@ void RegisterSystem(THtScriptGlobal* Global);
 void RegisterClasses(THtScriptGlobal* Global);
 // The object list, stack and queue.
 void RegisterContainers(THtScriptGlobal* Global);
+// TDirectory, TPath and TFile, their changes only where the host allows files.
+void RegisterIOHelpers(THtScriptGlobal* Global);
 // Ceil, Floor, Power, Sign and the rounding to decimal places.
 void RegisterMath(THtScriptGlobal* Global);
 // Parts of dates, the starts and ends of years, months and weeks, day counts.

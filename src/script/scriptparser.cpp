@@ -402,6 +402,7 @@ void THtScriptGlobal::RegisterAll() {
   RegisterMath(this);
   RegisterDateUtils(this);
   RegisterContainers(this);
+  RegisterIOHelpers(this);
   RegisterLibraryUtils(this);
   for (TRegistrationGroup g : Groups()) g(this);
 }

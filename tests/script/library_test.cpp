@@ -345,6 +345,43 @@ TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
   RmDir(UTF8ToString(dir));
 }
 
+TEST_F(LibraryTest, FilesFoldersAndPathNames) {
+  ExpectCases({
+      {u"print(TPath.Combine('a/b', 'c.txt'), ' ', TPath.Combine('a/', '/abs'), ' ', TPath.Combine('', 'x'), ' ', "
+       u"TPath.GetFileName('/d/e.tar.gz'), ' ', TPath.GetFileNameWithoutExtension('/d/e.tar.gz'), ' ', "
+       u"TPath.GetExtension('/d.x/e'), '|', TPath.GetDirectoryName('/d/e.txt'), ' ', "
+       u"TPath.ChangeExtension('f.txt', 'md'), ' ', TPath.GetTempPath <> '');",
+       "a/b/c.txt /abs x e.tar.gz e.tar |/d f.md True\n"},
+      // Without the host's switch a script reads files but changes none.
+      {u"TFile.WriteAllText('/tmp/vt-never-written', 'x');", "error: TFile.WriteAllText is not allowed here"},
+      {u"TDirectory.Delete('/tmp', true);", "error: TDirectory.Delete is not allowed here"},
+      {u"TFile.Delete('/tmp/vt-never-written');", "error: TFile.Delete is not allowed here"},
+      {u"print(TFile.Exists('/tmp/vt-never-written'), TDirectory.Exists('/tmp'));", "FalseTrue\n"},
+      {u"TFile.ReadAllText('/tmp/vt-never-written');", "error: Cannot open file \"/tmp/vt-never-written\". No such file or directory"},
+  });
+  const std::string dir = "/tmp/vt-iohelpers-test-" + std::to_string(getpid());
+  const String d = UTF8ToString(dir);
+  THtScriptParser w(u"d := '" + d + u"'; TDirectory.CreateDirectory(d + '/sub/deep'); TDirectory.CreateDirectory(d + '/b'); "
+                    u"TFile.WriteAllText(d + '/z.txt', 'h\u00e9'); TFile.AppendAllText(d + '/z.txt', '!'); "
+                    u"TFile.Copy(d + '/z.txt', d + '/a.txt', false); TFile.WriteAllText(d + '/m.log', ''); "
+                    u"TFile.Move(d + '/m.log', d + '/sub/m.log'); print(TFile.ReadAllText(d + '/a.txt'), TFile.GetSize(d + '/z.txt')); "
+                    u"f := TDirectory.GetFiles(d, '*.txt'); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
+                    u"f := TDirectory.GetDirectories(d, ''); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
+                    u"print(Length(TDirectory.GetFiles(d + '/sub', '')), TFile.Exists(d + '/m.log')); "
+                    u"TFile.Delete(d + '/a.txt'); print(TFile.Exists(d + '/a.txt')); "
+                    u"TDirectory.Delete(d, true); print(TDirectory.Exists(d)); TFile.Copy(d, d + '2', false);");
+  w.AllowExternalRoutines = true;
+  w.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  try {
+    w.Run();
+    ADD_FAILURE() << "copying a missing file must fail";
+  } catch (const Exception& e) {
+    EXPECT_NE(U8(e.Message()).find(dir), std::string::npos) << U8(e.Message());
+  }
+  EXPECT_EQ(gOut, "h\u00e9!4\n2a.txtz.txt\n2bsub\n1False\nFalse\nFalse\n");
+}
+
 TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   const std::string dir = "/tmp/vt-library-test-" + std::to_string(getpid());
   const String d = UTF8ToString(dir);
