@@ -3,6 +3,8 @@
 // (s.ToUpper, n.ToHexString(4), x.IsNan). Text positions are 0-based here.
 #pragma once
 
+#include <functional>
+
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
 
@@ -53,3 +55,13 @@ class TSingleHelper : public TValueHelper {
   void SetValue(const Variant& V) override { Value = float(V.AsDouble()); }
   Variant GetValue() const override { return Variant(Value); }
 };
+
+class TRttiMethod;
+class TValueHelper;
+
+// A helper method called directly on argument values already of its declared
+// kinds (texts, 32-bit integers): no argument vector and no reflected values.
+// False when an argument has another kind; the caller then takes the general path.
+using THelperDirectCall = std::function<bool(TValueHelper* Self, const Variant* const* Args, Variant& Result)>;
+// The direct form of a helper method, or nil when its shape has none.
+const THelperDirectCall* HelperDirectCall(const TRttiMethod* Method);
