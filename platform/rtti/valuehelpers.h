@@ -22,14 +22,28 @@ class TValueHelper : public TObject {
  public:
   virtual void SetValue(const Variant& V) {}
   virtual Variant GetValue() const { return Variant(); }
+  // Called after a method that may have changed the value.
+  virtual void ValueChanged() {}
 };
 
 class TStringHelper : public TValueHelper {
   VM_CLASS(TStringHelper, TValueHelper)
  public:
   String Value;
-  void SetValue(const Variant& V) override { Value = V.AsString(); }
+  void SetValue(const Variant& V) override {
+    // The same shared text as the last call's needs no new copy; holding it keeps
+    // its record alive and unchanged (a write to a shared text copies it first).
+    if (V.VType() == varUString && FHeld.VType() == varUString && &V.RawText() == &FHeld.RawText()) return;
+    Value = V.AsString();
+    if (V.VType() == varUString) FHeld = V;
+    else FHeld.Clear();
+  }
   Variant GetValue() const override { return Variant(Value); }
+  // After a method that changed Value, it no longer matches the held text.
+  void ValueChanged() override { FHeld.Clear(); }
+
+ private:
+  Variant FHeld;
 };
 
 class TIntegerHelper : public TValueHelper {

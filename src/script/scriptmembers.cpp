@@ -251,7 +251,10 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
     if (par.Flags.Contains(pfArray)) ++a;
   }
   // A procedure changes the value it was called on.
-  if (!m->ReturnType && !m->IsClassMethod() && !recv->IsTemp()) recv->FValue = self->GetValue();
+  if (!m->ReturnType && !m->IsClassMethod()) {
+    if (!recv->IsTemp()) recv->FValue = self->GetValue();
+    self->ValueChanged();
+  }
   RunStackCount -= Item.ParamCount;
   if (m->ReturnType) StoreResult(MakeTemp(RecvIndex), r, true);
   else MakeTemp(RecvIndex)->FValue.Clear();

@@ -223,6 +223,10 @@ TEST_F(LibraryTest, ValueHelpers) {
        u"s := '[a,b],c'; print(s.IndexOfAnyUnquoted([','], '[', ']')); end;",
        "4-y -1\n5\n"},
       {u"var s: string; begin s := '12'; print(s.ToInteger + 1, ' ', s.ToDouble / 8, ' ', s.ToBoolean); end;", "13 1.5 True\n"},
+      // The same variable changed in place between calls is read afresh each time.
+      {u"var s: string; i: integer; begin s := 'ab'; print(s.ToUpper); s := s + 'c'; print(s.ToUpper); "
+       u"SetLength(s, 1); print(s.ToUpper); for i := 1 to 3 do begin s := s + 'x'; print(s.Length, s.ToUpper); end; end;",
+       "AB\nABC\nA\n2AX\n3AXX\n4AXXX\n"},
       // Out-of-range positions and wrong counts are script errors.
       {u"var s: string; begin s := 'abc'; print(s.Substring(100)); end;", "error: Index 100 out of range"},
       {u"var s: string; begin s := 'abc'; print(s.GetChars(-1)); end;", "error: Index -1 out of range"},
