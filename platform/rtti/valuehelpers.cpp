@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <unordered_map>
 
 #include "rtl/floattext.h"
 #include "rtti/rttitypes.h"
@@ -226,6 +228,60 @@ TVarRec VariantToVarRec(const Variant& V) {
   }
 }
 
+namespace {
+
+// Direct forms by method, filled while the helper types are built.
+std::unordered_map<const TRttiMethod*, THelperDirectCall>& DirectCalls() {
+  static std::unordered_map<const TRttiMethod*, THelperDirectCall> calls;
+  return calls;
+}
+
+template <class A>
+constexpr bool kDirectArg = (std::is_same_v<std::remove_cvref_t<A>, String> &&
+                             (!std::is_lvalue_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>)) ||
+                            std::is_same_v<A, Integer>;
+template <class R>
+constexpr bool kDirectResult = std::is_same_v<R, String> || std::is_same_v<R, Integer> || std::is_same_v<R, bool>;
+
+template <class A>
+bool DirectArg(const Variant& V, std::remove_cvref_t<A>& Out) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<A>, String>) {
+    if (V.VType() != varUString) return false;
+    Out = V.AsString();
+  } else {
+    if (V.VType() != varInteger) return false;
+    Out = V.AsInteger();
+  }
+  return true;
+}
+
+template <class H, class R, class... A, size_t... N>
+bool CallDirect(R (*Fn)(H*, A...), H* Self, const Variant* const* Args, Variant& Res, std::index_sequence<N...>) {
+  std::tuple<std::remove_cvref_t<A>...> a;
+  if (!(DirectArg<A>(*Args[N], std::get<N>(a)) && ...)) return false;
+  Res = Variant(Fn(Self, std::get<N>(a)...));
+  return true;
+}
+
+// An instance method of a helper, with its direct form when its shape has one.
+template <class H, class R, class... A>
+TRttiMethod* HelperMethod(TRttiClassBuilder<H>& B, const char16_t* Name, R (*Fn)(H*, A...)) {
+  TRttiMethod* m = B.InstanceMethod(Name, Fn);
+  if constexpr (kDirectResult<R> && (kDirectArg<A> && ...) && sizeof...(A) <= 2)
+    DirectCalls()[m] = [Fn](TValueHelper* Self, const Variant* const* Args, Variant& Res) {
+      return CallDirect(Fn, static_cast<H*>(Self), Args, Res, std::index_sequence_for<A...>{});
+    };
+  return m;
+}
+
+}  // namespace
+
+const THelperDirectCall* HelperDirectCall(const TRttiMethod* Method) {
+  const auto& calls = DirectCalls();
+  const auto it = calls.find(Method);
+  return it == calls.end() ? nullptr : &it->second;
+}
+
 VM_RTTI(TValueHelper, u"System.SysUtils") {}
 
 VM_RTTI(TStringHelper, u"System.SysUtils") {
@@ -233,10 +289,10 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
   R.Method(u"Compare", +[](const String& A, const String& B) { return Sign(CompareStr(A, B)); });
   R.Method(u"CompareOrdinal", +[](const String& A, const String& B) { return Sign(CompareStr(A, B)); });
   R.Method(u"CompareText", +[](const String& A, const String& B) { return Sign(CompareText(A, B)); });
-  R.InstanceMethod(u"CompareTo", +[](S* I, const String& B) { return Sign(CompareStr(I->Value, B)); });
-  R.InstanceMethod(u"Contains", +[](S* I, const String& V) { return I->Value.find(V) != String::npos; });
+  HelperMethod(R, u"CompareTo", +[](S* I, const String& B) { return Sign(CompareStr(I->Value, B)); });
+  HelperMethod(R, u"Contains", +[](S* I, const String& V) { return I->Value.find(V) != String::npos; });
   R.Method(u"Copy", +[](const String& A) { return A; });
-  R.InstanceMethod(u"CountChar", +[](S* I, const String& C) {
+  HelperMethod(R, u"CountChar", +[](S* I, const String& C) {
     Integer n = 0;
     if (!C.empty())
       for (Char c : I->Value) n += c == C[0];
@@ -246,69 +302,69 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
     if (Count < 0 || Count > kMaxHelperLength) OutOfRange(Count);
     return String(size_t(Count), C.empty() ? Char(0) : C[0]);
   });
-  R.InstanceMethod(u"DeQuotedString", +[](S* I) { return DeQuoted(I->Value, u'\''); });
-  R.InstanceMethod(u"DeQuotedString", +[](S* I, const String& Q) { return DeQuoted(I->Value, Q.empty() ? u'\'' : Q[0]); });
+  HelperMethod(R, u"DeQuotedString", +[](S* I) { return DeQuoted(I->Value, u'\''); });
+  HelperMethod(R, u"DeQuotedString", +[](S* I, const String& Q) { return DeQuoted(I->Value, Q.empty() ? u'\'' : Q[0]); });
   R.Method(u"EndsText", +[](const String& Sub, const String& T) {
     return Sub.size() <= T.size() && SameText(T.substr(T.size() - Sub.size()), Sub);
   });
-  R.InstanceMethod(u"EndsWith", +[](S* I, const String& V) {
+  HelperMethod(R, u"EndsWith", +[](S* I, const String& V) {
     return V.size() <= I->Value.size() && I->Value.compare(I->Value.size() - V.size(), V.size(), V) == 0;
   });
-  R.InstanceMethod(u"EndsWith", +[](S* I, const String& V, bool IgnoreCase) {
+  HelperMethod(R, u"EndsWith", +[](S* I, const String& V, bool IgnoreCase) {
     if (V.size() > I->Value.size()) return false;
     const String tail = I->Value.substr(I->Value.size() - V.size());
     return IgnoreCase ? AnsiLowerCase(tail) == AnsiLowerCase(V) : tail == V;
   });
-  R.InstanceMethod(u"Equals", +[](S* I, const String& V) { return I->Value == V; });
+  HelperMethod(R, u"Equals", +[](S* I, const String& V) { return I->Value == V; });
   R.Method(u"Equals", +[](const String& A, const String& B) { return A == B; });
   R.Method(u"Format", +[](const String& F, const std::vector<Variant>& Args) {
     std::vector<TVarRec> recs;
     for (const Variant& a : Args) recs.push_back(VariantToVarRec(a));
     return Format(F, recs);
   });
-  R.InstanceMethod(u"GetChars", +[](S* I, Integer Index) {
+  HelperMethod(R, u"GetChars", +[](S* I, Integer Index) {
     if (Index < 0 || size_t(Index) >= I->Value.size()) OutOfRange(Index);
     return String(1, I->Value[size_t(Index)]);
   });
-  R.InstanceMethod(u"GetHashCode", +[](S* I) {
+  HelperMethod(R, u"GetHashCode", +[](S* I) {
     uint32_t h = 2166136261u;
     for (Char c : I->Value) h = (h ^ c) * 16777619u;
     return Integer(h);
   });
-  R.InstanceMethod(u"IndexOf", +[](S* I, const String& V) { return Found(I->Value.find(V)); });
-  R.InstanceMethod(u"IndexOf", +[](S* I, const String& V, Integer Start) {
+  HelperMethod(R, u"IndexOf", +[](S* I, const String& V) { return Found(I->Value.find(V)); });
+  HelperMethod(R, u"IndexOf", +[](S* I, const String& V, Integer Start) {
     CheckRange(I->Value.size(), Start, 0);
     return Found(I->Value.find(V, size_t(Start)));
   });
-  R.InstanceMethod(u"IndexOf", +[](S* I, const String& V, Integer Start, Integer Count) {
+  HelperMethod(R, u"IndexOf", +[](S* I, const String& V, Integer Start, Integer Count) {
     CheckRange(I->Value.size(), Start, Count);
     return Found(I->Value.substr(0, size_t(Start + Count)).find(V, size_t(Start)));
   });
-  R.InstanceMethod(u"IndexOfAny", +[](S* I, const TStrs& A) { return FirstOfAny(I->Value, A, 0, Integer(I->Value.size())); });
-  R.InstanceMethod(u"IndexOfAny", +[](S* I, const TStrs& A, Integer Start) {
+  HelperMethod(R, u"IndexOfAny", +[](S* I, const TStrs& A) { return FirstOfAny(I->Value, A, 0, Integer(I->Value.size())); });
+  HelperMethod(R, u"IndexOfAny", +[](S* I, const TStrs& A, Integer Start) {
     CheckRange(I->Value.size(), Start, 0);
     return FirstOfAny(I->Value, A, Start, Integer(I->Value.size()) - Start);
   });
-  R.InstanceMethod(u"IndexOfAny", +[](S* I, const TStrs& A, Integer Start, Integer Count) {
+  HelperMethod(R, u"IndexOfAny", +[](S* I, const TStrs& A, Integer Start, Integer Count) {
     return FirstOfAny(I->Value, A, Start, Count);
   });
-  R.InstanceMethod(u"IndexOfAnyUnquoted", +[](S* I, const TStrs& A, const String& Q1, const String& Q2) {
+  HelperMethod(R, u"IndexOfAnyUnquoted", +[](S* I, const TStrs& A, const String& Q1, const String& Q2) {
     return FirstOfAnyUnquoted(I->Value, A, Q1.empty() ? 0 : Q1[0], Q2.empty() ? 0 : Q2[0], 0, Integer(I->Value.size()));
   });
-  R.InstanceMethod(u"IndexOfAnyUnquoted", +[](S* I, const TStrs& A, const String& Q1, const String& Q2, Integer Start) {
+  HelperMethod(R, u"IndexOfAnyUnquoted", +[](S* I, const TStrs& A, const String& Q1, const String& Q2, Integer Start) {
     CheckRange(I->Value.size(), Start, 0);
     return FirstOfAnyUnquoted(I->Value, A, Q1.empty() ? 0 : Q1[0], Q2.empty() ? 0 : Q2[0], Start,
                               Integer(I->Value.size()) - Start);
   });
-  R.InstanceMethod(u"Insert", +[](S* I, Integer Start, const String& V) {
+  HelperMethod(R, u"Insert", +[](S* I, Integer Start, const String& V) {
     CheckRange(I->Value.size(), Start, 0);
     String r = I->Value;
     return r.insert(size_t(Start), V);
   });
-  R.InstanceMethod(u"IsDelimiter", +[](S* I, const String& Delims, Integer Index) {
+  HelperMethod(R, u"IsDelimiter", +[](S* I, const String& Delims, Integer Index) {
     return Index >= 0 && size_t(Index) < I->Value.size() && Delims.find(I->Value[size_t(Index)]) != String::npos;
   });
-  R.InstanceMethod(u"IsEmpty", +[](S* I) { return I->Value.empty(); });
+  HelperMethod(R, u"IsEmpty", +[](S* I) { return I->Value.empty(); });
   R.Method(u"IsNullOrEmpty", +[](const String& V) { return V.empty(); });
   R.Method(u"IsNullOrWhiteSpace", +[](const String& V) { return Trim(V).empty(); });
   R.Method(u"Join", +[](const String& Sep, const TStrs& Values) {
@@ -320,43 +376,43 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
     }
     return r;
   });
-  R.InstanceMethod(u"LastDelimiter", +[](S* I, const String& Delims) {
+  HelperMethod(R, u"LastDelimiter", +[](S* I, const String& Delims) {
     for (size_t i = I->Value.size(); i-- > 0;)
       if (Delims.find(I->Value[i]) != String::npos) return Integer(i);
     return -1;
   });
-  R.InstanceMethod(u"LastIndexOf", +[](S* I, const String& V) {
+  HelperMethod(R, u"LastIndexOf", +[](S* I, const String& V) {
     return I->Value.empty() ? -1 : LastOf(I->Value, V, Integer(I->Value.size()) - 1, Integer(I->Value.size()));
   });
-  R.InstanceMethod(u"LastIndexOf", +[](S* I, const String& V, Integer Start) { return LastOf(I->Value, V, Start, Start + 1); });
-  R.InstanceMethod(u"LastIndexOf", +[](S* I, const String& V, Integer Start, Integer Count) {
+  HelperMethod(R, u"LastIndexOf", +[](S* I, const String& V, Integer Start) { return LastOf(I->Value, V, Start, Start + 1); });
+  HelperMethod(R, u"LastIndexOf", +[](S* I, const String& V, Integer Start, Integer Count) {
     return LastOf(I->Value, V, Start, Count);
   });
-  R.InstanceMethod(u"LastIndexOfAny", +[](S* I, const TStrs& A) {
+  HelperMethod(R, u"LastIndexOfAny", +[](S* I, const TStrs& A) {
     return I->Value.empty() ? -1 : LastOfAny(I->Value, A, Integer(I->Value.size()) - 1, Integer(I->Value.size()));
   });
-  R.InstanceMethod(u"LastIndexOfAny", +[](S* I, const TStrs& A, Integer Start) { return LastOfAny(I->Value, A, Start, Start + 1); });
-  R.InstanceMethod(u"LastIndexOfAny", +[](S* I, const TStrs& A, Integer Start, Integer Count) {
+  HelperMethod(R, u"LastIndexOfAny", +[](S* I, const TStrs& A, Integer Start) { return LastOfAny(I->Value, A, Start, Start + 1); });
+  HelperMethod(R, u"LastIndexOfAny", +[](S* I, const TStrs& A, Integer Start, Integer Count) {
     return LastOfAny(I->Value, A, Start, Count);
   });
   R.Method(u"LowerCase", +[](const String& V) { return AnsiLowerCase(V); });
-  R.InstanceMethod(u"PadLeft", +[](S* I, Integer W) { return Padded(I->Value, W, u' ', true); });
-  R.InstanceMethod(u"PadLeft", +[](S* I, Integer W, const String& C) { return Padded(I->Value, W, C.empty() ? u' ' : C[0], true); });
-  R.InstanceMethod(u"PadRight", +[](S* I, Integer W) { return Padded(I->Value, W, u' ', false); });
-  R.InstanceMethod(u"PadRight", +[](S* I, Integer W, const String& C) { return Padded(I->Value, W, C.empty() ? u' ' : C[0], false); });
+  HelperMethod(R, u"PadLeft", +[](S* I, Integer W) { return Padded(I->Value, W, u' ', true); });
+  HelperMethod(R, u"PadLeft", +[](S* I, Integer W, const String& C) { return Padded(I->Value, W, C.empty() ? u' ' : C[0], true); });
+  HelperMethod(R, u"PadRight", +[](S* I, Integer W) { return Padded(I->Value, W, u' ', false); });
+  HelperMethod(R, u"PadRight", +[](S* I, Integer W, const String& C) { return Padded(I->Value, W, C.empty() ? u' ' : C[0], false); });
   R.Method(u"Parse", +[](const Variant& V) { return V.AsString(); });
-  R.InstanceMethod(u"QuotedString", +[](S* I) { return Quoted(I->Value, u'\''); });
-  R.InstanceMethod(u"QuotedString", +[](S* I, const String& Q) { return Quoted(I->Value, Q.empty() ? u'\'' : Q[0]); });
-  R.InstanceMethod(u"Remove", +[](S* I, Integer Start) {
+  HelperMethod(R, u"QuotedString", +[](S* I) { return Quoted(I->Value, u'\''); });
+  HelperMethod(R, u"QuotedString", +[](S* I, const String& Q) { return Quoted(I->Value, Q.empty() ? u'\'' : Q[0]); });
+  HelperMethod(R, u"Remove", +[](S* I, Integer Start) {
     CheckRange(I->Value.size(), Start, 0);
     return I->Value.substr(0, size_t(Start));
   });
-  R.InstanceMethod(u"Remove", +[](S* I, Integer Start, Integer Count) {
+  HelperMethod(R, u"Remove", +[](S* I, Integer Start, Integer Count) {
     CheckRange(I->Value.size(), Start, Count);
     String r = I->Value;
     return r.erase(size_t(Start), size_t(Count));
   });
-  R.InstanceMethod(u"Replace", +[](S* I, const String& Old, const String& New) {
+  HelperMethod(R, u"Replace", +[](S* I, const String& Old, const String& New) {
     if (Old.empty()) return I->Value;
     String r;
     size_t from = 0;
@@ -366,45 +422,45 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
     }
     return r.append(I->Value, from);
   });
-  R.InstanceMethod(u"Split", +[](S* I, const TStrs& Separators) { return SplitAt(I->Value, Separators); });
+  HelperMethod(R, u"Split", +[](S* I, const TStrs& Separators) { return SplitAt(I->Value, Separators); });
   R.Method(u"StartsText", +[](const String& Sub, const String& T) {
     return Sub.size() <= T.size() && SameText(T.substr(0, Sub.size()), Sub);
   });
-  R.InstanceMethod(u"StartsWith", +[](S* I, const String& V) { return I->Value.compare(0, V.size(), V) == 0; });
-  R.InstanceMethod(u"StartsWith", +[](S* I, const String& V, bool IgnoreCase) {
+  HelperMethod(R, u"StartsWith", +[](S* I, const String& V) { return I->Value.compare(0, V.size(), V) == 0; });
+  HelperMethod(R, u"StartsWith", +[](S* I, const String& V, bool IgnoreCase) {
     if (V.size() > I->Value.size()) return false;
     const String head = I->Value.substr(0, V.size());
     return IgnoreCase ? AnsiLowerCase(head) == AnsiLowerCase(V) : head == V;
   });
-  R.InstanceMethod(u"Substring", +[](S* I, Integer Start) {
+  HelperMethod(R, u"Substring", +[](S* I, Integer Start) {
     CheckRange(I->Value.size(), Start, 0);
     return I->Value.substr(size_t(Start));
   });
-  R.InstanceMethod(u"Substring", +[](S* I, Integer Start, Integer Length) {
+  HelperMethod(R, u"Substring", +[](S* I, Integer Start, Integer Length) {
     CheckRange(I->Value.size(), Start, 0);
     if (Length < 0) OutOfRange(Length);
     return I->Value.substr(size_t(Start), size_t(Length));
   });
-  R.InstanceMethod(u"ToBoolean", +[](S* I) { return TextToBoolean(I->Value); });
-  R.InstanceMethod(u"ToCharArray", +[](S* I) {
+  HelperMethod(R, u"ToBoolean", +[](S* I) { return TextToBoolean(I->Value); });
+  HelperMethod(R, u"ToCharArray", +[](S* I) {
     TStrs r;
     for (Char c : I->Value) r.emplace_back(1, c);
     return r;
   });
-  R.InstanceMethod(u"ToDouble", +[](S* I) { return double(StrToFloat(I->Value)); });
-  R.InstanceMethod(u"ToExtended", +[](S* I) { return double(StrToFloat(I->Value)); });
-  R.InstanceMethod(u"ToInt64", +[](S* I) { return StrToInt64(I->Value); });
-  R.InstanceMethod(u"ToInteger", +[](S* I) { return StrToInt(I->Value); });
-  R.InstanceMethod(u"ToLower", +[](S* I) { return AnsiLowerCase(I->Value); });
-  R.InstanceMethod(u"ToLowerInvariant", +[](S* I) { return AnsiLowerCase(I->Value); });
-  R.InstanceMethod(u"ToSingle", +[](S* I) { return float(StrToFloat(I->Value)); });
-  R.InstanceMethod(u"ToUpper", +[](S* I) { return AnsiUpperCase(I->Value); });
-  R.InstanceMethod(u"ToUpperInvariant", +[](S* I) { return AnsiUpperCase(I->Value); });
-  R.InstanceMethod(u"Trim", +[](S* I) { return Trim(I->Value); });
-  R.InstanceMethod(u"TrimEnd", +[](S* I) { return TrimRight(I->Value); });
-  R.InstanceMethod(u"TrimLeft", +[](S* I) { return TrimLeft(I->Value); });
-  R.InstanceMethod(u"TrimRight", +[](S* I) { return TrimRight(I->Value); });
-  R.InstanceMethod(u"TrimStart", +[](S* I) { return TrimLeft(I->Value); });
+  HelperMethod(R, u"ToDouble", +[](S* I) { return double(StrToFloat(I->Value)); });
+  HelperMethod(R, u"ToExtended", +[](S* I) { return double(StrToFloat(I->Value)); });
+  HelperMethod(R, u"ToInt64", +[](S* I) { return StrToInt64(I->Value); });
+  HelperMethod(R, u"ToInteger", +[](S* I) { return StrToInt(I->Value); });
+  HelperMethod(R, u"ToLower", +[](S* I) { return AnsiLowerCase(I->Value); });
+  HelperMethod(R, u"ToLowerInvariant", +[](S* I) { return AnsiLowerCase(I->Value); });
+  HelperMethod(R, u"ToSingle", +[](S* I) { return float(StrToFloat(I->Value)); });
+  HelperMethod(R, u"ToUpper", +[](S* I) { return AnsiUpperCase(I->Value); });
+  HelperMethod(R, u"ToUpperInvariant", +[](S* I) { return AnsiUpperCase(I->Value); });
+  HelperMethod(R, u"Trim", +[](S* I) { return Trim(I->Value); });
+  HelperMethod(R, u"TrimEnd", +[](S* I) { return TrimRight(I->Value); });
+  HelperMethod(R, u"TrimLeft", +[](S* I) { return TrimLeft(I->Value); });
+  HelperMethod(R, u"TrimRight", +[](S* I) { return TrimRight(I->Value); });
+  HelperMethod(R, u"TrimStart", +[](S* I) { return TrimLeft(I->Value); });
   R.Method(u"UpperCase", +[](const String& V) { return AnsiUpperCase(V); });
   R.Property<Integer>(u"Length", +[](S* I) { return Integer(I->Value.size()); }, nullptr, mvPublic);
 }
@@ -412,20 +468,20 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
 VM_RTTI(TIntegerHelper, u"System.SysUtils") {
   using I = TIntegerHelper;
   R.Method(u"Parse", +[](const String& S) { return StrToInt(S); });
-  R.InstanceMethod(u"Size", +[](I*) { return Integer(4); });
-  R.InstanceMethod(u"ToBoolean", +[](I* H) { return H->Value != 0; });
-  R.InstanceMethod(u"ToDouble", +[](I* H) { return double(H->Value); });
-  R.InstanceMethod(u"ToExtended", +[](I* H) { return double(H->Value); });
+  HelperMethod(R, u"Size", +[](I*) { return Integer(4); });
+  HelperMethod(R, u"ToBoolean", +[](I* H) { return H->Value != 0; });
+  HelperMethod(R, u"ToDouble", +[](I* H) { return double(H->Value); });
+  HelperMethod(R, u"ToExtended", +[](I* H) { return double(H->Value); });
   // A 32-bit value shows its own 32 bits (-1 is FFFFFFFF).
-  R.InstanceMethod(u"ToHexString", +[](I* H) {
+  HelperMethod(R, u"ToHexString", +[](I* H) {
     return H->Value == Integer(H->Value) ? IntToHex(Integer(H->Value), 8) : IntToHex(H->Value, 16);
   });
-  R.InstanceMethod(u"ToHexString", +[](I* H, Integer Digits) {
+  HelperMethod(R, u"ToHexString", +[](I* H, Integer Digits) {
     if (Digits > 64) OutOfRange(Digits);
     return H->Value == Integer(H->Value) ? IntToHex(Integer(H->Value), Digits) : IntToHex(H->Value, Digits);
   });
-  R.InstanceMethod(u"ToSingle", +[](I* H) { return float(H->Value); });
-  R.InstanceMethod(u"ToString", +[](I* H) { return IntToStr(H->Value); });
+  HelperMethod(R, u"ToSingle", +[](I* H) { return float(H->Value); });
+  HelperMethod(R, u"ToString", +[](I* H) { return IntToStr(H->Value); });
   R.Method(u"ToString", +[](Int64 V) { return IntToStr(V); });
   R.Method(u"TryParse", +[](const String& S, Integer& V) { return TryStrToInt(S, V); });
 }

@@ -27,6 +27,10 @@
 #include "rtl/floattext.h"
 #include "rtl/mathutils.h"
 #include "rtl/unicode.h"
+#include "rtti/bitscollection.h"
+#include "rtti/inifiles.h"
+#include "rtti/iohelpers.h"
+#include "rtti/objectcontainers.h"
 #include "rtti/rttitypes.h"
 #include "rtti/valuehelpers.h"
 #include "script/scriptconsole.h"
@@ -472,4 +476,42 @@ void RegisterLibraryUtils(THtScriptGlobal* G) {
   G->RegisterClass(u"Create(Script: hstring)", [](TObject*, const TClass*, TArgs& A) {
     return TValue::From(static_cast<TObject*>(new THtScriptParser(A[0].AsString())));
   }, &THtScriptParser::ClassInfo());
+}
+
+void RegisterClasses(THtScriptGlobal* G) {
+  G->RegisterClass(u"Create()", CreateThroughClass, &TBits::ClassInfo())->EnumeratorClass = &TBitsEnumerator::ClassInfo();
+  // The item class is a class name (a script class), or nil for TCollectionItem.
+  G->RegisterClass(u"Create(ItemClass: TObject)", [](TObject*, const TClass*, TArgs& A) {
+    TObject* o = A[0].AsObject();
+    auto* cls = dynamic_cast<TScriptClass*>(o);
+    if (o && !cls) throw EInvalidCast(u"Invalid class typecast");
+    return TValue::From(static_cast<TObject*>(new TCollection(cls ? cls->ClassPtr : nullptr)));
+  }, &TCollection::ClassInfo())->EnumeratorClass = &TCollectionEnumerator::ClassInfo();
+  RegisterEnumerableClasses(G);
+  static const char16_t* const kShiftStates[] = {u"ssShift",  u"ssAlt",    u"ssCtrl",  u"ssLeft", u"ssRight",
+                                                 u"ssMiddle", u"ssDouble", u"ssTouch", u"ssPen",  u"ssCommand"};
+  for (uint8_t i = 0; i < std::size(kShiftStates); ++i) G->RegisterConst(kShiftStates[i], Variant(i));
+  // Reading is free; writing follows the host's switch for files, taken from the
+  // script that makes the object.
+  G->RegisterClass(u"Create(const FileName: string)", [](TObject*, const TClass*, TArgs& A) {
+    auto* ini = new TIniFile(A[0].AsString());
+    const THtScriptParser* p = NativeCallParser();
+    ini->WritesAllowed = p && p->AllowExternalRoutines;
+    return TValue::From(static_cast<TObject*>(ini));
+  }, &TIniFile::ClassInfo());
+}
+
+void RegisterContainers(THtScriptGlobal* G) {
+  for (const TClass* c : {&TObjectList::ClassInfo(), &TObjectStack::ClassInfo(), &TObjectQueue::ClassInfo()})
+    G->RegisterClass(u"Create()", CreateThroughClass, c)->EnumeratorClass = &TObjectContainerEnumerator::ClassInfo();
+}
+
+void RegisterIOHelpers(THtScriptGlobal* G) {
+  // A script's call that would change files needs the host's switch; native
+  // callers outside scripts are not held back.
+  SetFileChangeGate([](const char16_t* Routine) {
+    if (NativeCallParser()) RequireFileAccess(Routine);
+  });
+  for (const TClass* c : {&TDirectory::ClassInfo(), &TPath::ClassInfo(), &TFile::ClassInfo()})
+    G->RegisterClass(String(), nullptr, c);
 }

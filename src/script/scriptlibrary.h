@@ -20,6 +20,13 @@ void RegisterBasics(THtScriptGlobal* Global);
 void RegisterTypeHelpers(THtScriptGlobal* Global);
 // Constants, arithmetic, text positions, directories, Sleep and the UTF-8 pair.
 void RegisterSystem(THtScriptGlobal* Global);
+// TBits, TCollection, the string lists and TList, the shift-state constants and
+// TIniFile.
+void RegisterClasses(THtScriptGlobal* Global);
+// The object list, stack and queue.
+void RegisterContainers(THtScriptGlobal* Global);
+// TDirectory, TPath and TFile, their changes only where the host allows files.
+void RegisterIOHelpers(THtScriptGlobal* Global);
 // Ceil, Floor, Power, Sign and the rounding to decimal places.
 void RegisterMath(THtScriptGlobal* Global);
 // Parts of dates, the starts and ends of years, months and weeks, day counts.

@@ -170,7 +170,9 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
   THtScriptParser* p = Parser();
   const String& name = *Item.MethodName;
   TExVariable* recv = RunStack[size_t(RecvIndex)];
-  const Integer kind = recv->GetValue().VType();
+  // Read in place: copying a shared text costs a count change each way.
+  recv->Refresh();
+  const Integer kind = recv->FValue.VType();
   // The method found for this item stays cached while the receiver keeps its kind.
   const TRttiMethod* m = nullptr;
   TRttiInstanceType* ht = nullptr;
@@ -207,7 +209,7 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
     holders.emplace_back(holderClass, static_cast<TValueHelper*>(holderClass->CreateObject()));
     self = holders.back().second.get();
   }
-  self->SetValue(recv->GetValue());
+  self->SetValue(recv->FValue);
   if (!m) {
     const TRttiProperty* prop = ht->GetProperty(name);
     if (!prop || Item.ParamCount != 0) p->RuntimeErrorFmt(ScriptMessage(smMethodNotFound), {name, String(u"helper")});
@@ -215,6 +217,21 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
     StoreResult(MakeTemp(RecvIndex), prop->GetValue(self), true);
     return;
   }
+  if (Item.ParamCount <= 2)
+    if (const THelperDirectCall* direct = HelperDirectCall(m)) {
+      const Variant* a[2];
+      for (Integer i = 0; i < Item.ParamCount; ++i) {
+        TExVariable* v = RunStack[size_t(RecvIndex + 1 + i)];
+        v->Refresh();
+        a[i] = &v->FValue;
+      }
+      Variant res;
+      if ((*direct)(self, a, res)) {
+        RunStackCount -= Item.ParamCount;
+        MakeTemp(RecvIndex)->FValue = std::move(res);
+        return;
+      }
+    }
   std::vector<TValue> args;
   for (Integer i = 0; i < Item.ParamCount; ++i) {
     const TRttiParameter& par = m->Parameters[size_t(i)];
@@ -234,7 +251,10 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
     if (par.Flags.Contains(pfArray)) ++a;
   }
   // A procedure changes the value it was called on.
-  if (!m->ReturnType && !m->IsClassMethod() && !recv->IsTemp()) recv->FValue = self->GetValue();
+  if (!m->ReturnType && !m->IsClassMethod()) {
+    if (!recv->IsTemp()) recv->FValue = self->GetValue();
+    self->ValueChanged();
+  }
   RunStackCount -= Item.ParamCount;
   if (m->ReturnType) StoreResult(MakeTemp(RecvIndex), r, true);
   else MakeTemp(RecvIndex)->FValue.Clear();
@@ -248,6 +268,14 @@ void TScriptExpression::CallMember(TExItem& Item) {
   const Integer recvIndex = RunStackCount - 1 - Item.ParamCount;
   const Integer stackTop = RunStackCount - 1;
   TExVariable* recv = RunStack[size_t(recvIndex)];
+  // A text or number on the helper this item resolved on goes straight there,
+  // without a copy of its value.
+  if (Item.FuncType == ftHtMethod && Item.ContextClass) {
+    recv->Refresh();
+    const TVarType k = recv->FValue.VType();
+    if (Item.ContextType == Integer(k) && k != varObject && !recv->FValue.IsArray())
+      return CallHelper(Item, Item.ContextClass, recvIndex, stackTop);
+  }
   const Variant value = recv->GetValue();
   const TVarType t = value.VType();
   if (value.IsArray()) {

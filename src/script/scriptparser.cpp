@@ -398,9 +398,11 @@ void THtScriptGlobal::RegisterAll() {
   RegisterMagicFunctions(this);
   RegisterSystem(this);
   RegisterSysUtils(this);
-  RegisterEnumerableClasses(this);
+  RegisterClasses(this);
   RegisterMath(this);
   RegisterDateUtils(this);
+  RegisterContainers(this);
+  RegisterIOHelpers(this);
   RegisterLibraryUtils(this);
   for (TRegistrationGroup g : Groups()) g(this);
 }

@@ -223,6 +223,10 @@ TEST_F(LibraryTest, ValueHelpers) {
        u"s := '[a,b],c'; print(s.IndexOfAnyUnquoted([','], '[', ']')); end;",
        "4-y -1\n5\n"},
       {u"var s: string; begin s := '12'; print(s.ToInteger + 1, ' ', s.ToDouble / 8, ' ', s.ToBoolean); end;", "13 1.5 True\n"},
+      // The same variable changed in place between calls is read afresh each time.
+      {u"var s: string; i: integer; begin s := 'ab'; print(s.ToUpper); s := s + 'c'; print(s.ToUpper); "
+       u"SetLength(s, 1); print(s.ToUpper); for i := 1 to 3 do begin s := s + 'x'; print(s.Length, s.ToUpper); end; end;",
+       "AB\nABC\nA\n2AX\n3AXX\n4AXXX\n"},
       // Out-of-range positions and wrong counts are script errors.
       {u"var s: string; begin s := 'abc'; print(s.Substring(100)); end;", "error: Index 100 out of range"},
       {u"var s: string; begin s := 'abc'; print(s.GetChars(-1)); end;", "error: Index -1 out of range"},
@@ -245,6 +249,141 @@ TEST_F(LibraryTest, ValueHelpers) {
       {u"var d: double; begin d := 1.5; print(d.GetBytes(8)); end;", "error: Index 8 out of range"},
       {u"var d: double; begin d := 1.5; d.BuildUp(true, 0, 5000); end;", "error: Index 5000 out of range"},
   });
+}
+
+TEST_F(LibraryTest, ClassesGroup) {
+  ExpectCases({
+      // Flags grow when set past the end; reading past the end is an error.
+      {u"b := TBits.Create; b[3] := true; print(b.Size, b[3], b[0], b.OpenBit); b[0] := true; b.Bits[1] := true; "
+       u"b[2] := true; print(b.OpenBit); b.Size := 2; for x in b do print(x); b.free;",
+       "4TrueFalse0\n4\nTrue\nTrue\n"},
+      {u"b := TBits.Create; print(b[0]);", "error: Bits index out of range"},
+      {u"b := TBits.Create; b.Size := -1;", "error: Bits index out of range"},
+      {u"b := TBits.Create; b[2147483647] := true;", "error: Bits index out of range"},
+      // Items belong to their collection: numbered once, renumbered by position.
+      {u"c := TCollection.Create(nil); i := c.Add; i.DisplayName := 'x'; c.Add; c.Insert(0); "
+       u"print(c.Count, c.Items[1].DisplayName, c.Items[0].ID, c.Items[2].Index, c.Items[0].DisplayName); "
+       u"c.Delete(1); for o in c do print(o.ID, o.Index); print(c.FindItemID(1).Index, c.FindItemID(0) = nil); "
+       u"c.Items[1].Index := 0; print(c.Items[0].ID); c.Clear; print(c.Count); c.free;",
+       "3x22TCollectionItem\n20\n11\n1True\n1\n0\n"},
+      {u"c := TCollection.Create(nil); c.Add; print(c.Items[5]);", "error: List index out of bounds (5)"},
+      {u"c := TCollection.Create(TStringList);", "error: Invalid class typecast"},
+      {u"print(ssShift, ssAlt, ssCommand);", "019\n"},
+  });
+  // The shift states are bytes.
+  Variant v;
+  ASSERT_TRUE(GetScriptGlobal()->Consts()->FindConst(u"sspen", v));
+  EXPECT_EQ(v.VType(), varByte);
+  EXPECT_EQ(v.AsInteger(), 8);
+}
+
+TEST_F(LibraryTest, ObjectContainersHoldReferences) {
+  ExpectCases({
+      {u"l := TObjectList.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"print(l.Add(a), l.Add(b)); l.Insert(0, b); print(l.Count, l[0].Text = b.Text, l.IndexOf(a), l.Remove(b), "
+       u"l.Count); l.Exchange(0, 1); for o in l do print(o.CommaText); print(l.Extract(a) = a, l.Extract(a) = nil, "
+       u"l.First.CommaText);",
+       "01\n3True102\nb\na\nTrueTrueb\n"},
+      // A freed object reads as nil; the list does not free what it holds.
+      {u"l := TObjectList.Create; a := TStringList.Create; l.Add(a); a.free; print(l[0] = nil, l.IndexOf(nil)); "
+       u"l.Clear; b := TStringList.Create; l.Add(b); l.free; print(b.Count);",
+       "True0\n0\n"},
+      {u"s := TObjectStack.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"s.Push(a); s.Push(b); for o in s do print(o.CommaText); print(s.Peek.CommaText, s.Pop.CommaText, s.Count, "
+       u"s.Pop.CommaText, s.Count);",
+       "a\nb\nbb1a0\n"},
+      {u"q := TObjectQueue.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"q.Enqueue(a); q.Enqueue(b); for o in q do print(o.CommaText); print(q.Peek.CommaText, q.Dequeue.CommaText, "
+       u"q.Count, q.Dequeue.CommaText);",
+       "a\nb\naa1b\n"},
+      {u"s := TObjectStack.Create; s.Pop;", "error: Unbalanced stack or queue operation"},
+      {u"q := TObjectQueue.Create; q.Peek;", "error: Unbalanced stack or queue operation"},
+      {u"l := TObjectList.Create; l.Insert(1, nil);", "error: List index out of bounds (1)"},
+      {u"l := TObjectList.Create; print(l[0]);", "error: List index out of bounds (0)"},
+  });
+}
+
+TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
+  const std::string dir = "/tmp/vt-inifile-test-" + std::to_string(getpid());
+  ForceDirectories(UTF8ToString(dir));
+  const String f = UTF8ToString(dir + "/a.ini");
+  // Written by hand in the forms other writers use: spaces round '=', comments,
+  // a key before any section, a repeated key, junk lines and hex numbers.
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(fopen((dir + "/a.ini").c_str(), "wb"), fclose);
+    fputs("stray=1\n; comment\n[Main]\nname = Glyph \u00e9\ncount=0x1F\nflag = 1\nratio = 2.5\n"
+          "# other\nname=second\njunk line\n[Empty]\n\n[Other]\nneg=-7\n",
+          out.get());
+  }
+  const String read = u"i := TIniFile.Create('" + f + u"'); l := TStringList.Create; "
+                      u"print(i.ReadString('main', 'NAME', '?'), '|', i.ReadInteger('Main', 'count', 0), '|', "
+                      u"i.ReadBool('Main', 'flag', false), '|', i.ReadFloat('Main', 'ratio', 0), '|', "
+                      u"i.ReadInteger('Main', 'name', 5), '|', i.ReadString('Main', 'stray', 'none'), '|', "
+                      u"i.ReadInteger('Other', 'neg', 0), '|', i.SectionExists('EMPTY'), i.ValueExists('Main', 'x'));"
+                      u"i.ReadSections(l); print(l.CommaText); i.ReadSection('Main', l); print(l.CommaText); "
+                      u"i.ReadSectionValues('Other', l); print(l.CommaText); l.free; i.free;";
+  EXPECT_EQ(RunScript(read),
+            "Glyph \u00e9|31|True|2.5|5|none|-7|TrueFalse\nMain,Empty,Other\nname,count,flag,ratio\nneg=-7\n");
+  // Without the host's switch a script reads but does not change the file.
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.WriteString('Main', 'name', 'x');"),
+            "error: TIniFile.WriteString is not allowed here");
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.EraseSection('Main');"),
+            "error: TIniFile.EraseSection is not allowed here");
+  // With it, every write reaches the file at once; a new reader sees it.
+  THtScriptParser w(u"i := TIniFile.Create('" + f + u"'); i.WriteInteger('New', 'n', 42); i.WriteBool('Main', 'flag', false); "
+                    u"i.WriteFloat('Main', 'ratio', 0.125); i.DeleteKey('Main', 'count'); i.EraseSection('Other'); "
+                    u"j := TIniFile.Create('" + f + u"'); print(j.ReadInteger('new', 'N', 0), j.ReadBool('Main', 'flag', true), "
+                    u"j.ReadFloat('Main', 'ratio', 0), j.ValueExists('Main', 'count'), j.SectionExists('Other')); "
+                    u"i.WriteString('Main', 'bad', 'a' + #10 + '[x]');");
+  w.AllowExternalRoutines = true;
+  w.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  try {
+    w.Run();
+    ADD_FAILURE() << "a value with a line break must be refused";
+  } catch (const Exception& e) {
+    EXPECT_NE(U8(e.Message()).find("Invalid section or key"), std::string::npos) << U8(e.Message());
+  }
+  EXPECT_EQ(gOut, "42False0.125FalseFalse\n");
+  DeleteFile(f);
+  RmDir(UTF8ToString(dir));
+}
+
+TEST_F(LibraryTest, FilesFoldersAndPathNames) {
+  ExpectCases({
+      {u"print(TPath.Combine('a/b', 'c.txt'), ' ', TPath.Combine('a/', '/abs'), ' ', TPath.Combine('', 'x'), ' ', "
+       u"TPath.GetFileName('/d/e.tar.gz'), ' ', TPath.GetFileNameWithoutExtension('/d/e.tar.gz'), ' ', "
+       u"TPath.GetExtension('/d.x/e'), '|', TPath.GetDirectoryName('/d/e.txt'), ' ', "
+       u"TPath.ChangeExtension('f.txt', 'md'), ' ', TPath.GetTempPath <> '');",
+       "a/b/c.txt /abs x e.tar.gz e.tar |/d f.md True\n"},
+      // Without the host's switch a script reads files but changes none.
+      {u"TFile.WriteAllText('/tmp/vt-never-written', 'x');", "error: TFile.WriteAllText is not allowed here"},
+      {u"TDirectory.Delete('/tmp', true);", "error: TDirectory.Delete is not allowed here"},
+      {u"TFile.Delete('/tmp/vt-never-written');", "error: TFile.Delete is not allowed here"},
+      {u"print(TFile.Exists('/tmp/vt-never-written'), TDirectory.Exists('/tmp'));", "FalseTrue\n"},
+      {u"TFile.ReadAllText('/tmp/vt-never-written');", "error: Cannot open file \"/tmp/vt-never-written\". No such file or directory"},
+  });
+  const std::string dir = "/tmp/vt-iohelpers-test-" + std::to_string(getpid());
+  const String d = UTF8ToString(dir);
+  THtScriptParser w(u"d := '" + d + u"'; TDirectory.CreateDirectory(d + '/sub/deep'); TDirectory.CreateDirectory(d + '/b'); "
+                    u"TFile.WriteAllText(d + '/z.txt', 'h\u00e9'); TFile.AppendAllText(d + '/z.txt', '!'); "
+                    u"TFile.Copy(d + '/z.txt', d + '/a.txt', false); TFile.WriteAllText(d + '/m.log', ''); "
+                    u"TFile.Move(d + '/m.log', d + '/sub/m.log'); print(TFile.ReadAllText(d + '/a.txt'), TFile.GetSize(d + '/z.txt')); "
+                    u"f := TDirectory.GetFiles(d, '*.txt'); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
+                    u"f := TDirectory.GetDirectories(d, ''); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
+                    u"print(Length(TDirectory.GetFiles(d + '/sub', '')), TFile.Exists(d + '/m.log')); "
+                    u"TFile.Delete(d + '/a.txt'); print(TFile.Exists(d + '/a.txt')); "
+                    u"TDirectory.Delete(d, true); print(TDirectory.Exists(d)); TFile.Copy(d, d + '2', false);");
+  w.AllowExternalRoutines = true;
+  w.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  try {
+    w.Run();
+    ADD_FAILURE() << "copying a missing file must fail";
+  } catch (const Exception& e) {
+    EXPECT_NE(U8(e.Message()).find(dir), std::string::npos) << U8(e.Message());
+  }
+  EXPECT_EQ(gOut, "h\u00e9!4\n2a.txtz.txt\n2bsub\n1False\nFalse\nFalse\n");
 }
 
 TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {

@@ -631,6 +631,13 @@ def t_stringlist():
             "comma": b'"x, y",z,"a""b" , c'}
 
 
+def t_inifile():
+    return {"sections": b"; c\n[Main]\nname = Glyph\ncount=0x1F\nflag=1\nratio=2.5\n\n[Other]\nneg=-7\n",
+            "no-section": b"a=1\nb=2\n", "junk": bytes(range(256)) * 2,
+            "bom-utf16": b"\xff\xfe" + u16("[s]\r\nk=v\r\n"), "repeated": b"[A]\nk=1\n[a]\nK=2\nk=3\n[unclosed\nx=\n",
+            "long": b"[L]\nk=" + b"9" * 5000 + b"\n"}
+
+
 def t_stringparser():
     texts = ["word1, word2; 123 0x1F -45.5e2 'quoted' x end", "line one\r\nline two\n3.14 xff",
              "  (param, list) [12] {33} ; a=b"]
