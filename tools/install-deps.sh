@@ -3,7 +3,7 @@
 # ("run") needs. Idempotent: does nothing when every package is present.
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libbenchmark-dev
+build_pkgs=(cmake ninja-build g++ pkg-config ccache lld libgtest-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libpng-dev libfreetype-dev libfontconfig-dev libcairo2-dev
   libgtk-3-dev libpango1.0-dev libharfbuzz-dev libcurl4-openssl-dev libssl-dev libgif-dev)
 # Real-world inputs that tests read from the machine.

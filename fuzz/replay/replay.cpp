@@ -1,6 +1,6 @@
-// A plain main for a fuzz target outside libFuzzer: every file named, and every
-// file of every folder named, is fed to LLVMFuzzerTestOneInput once, in name
-// order. The test run uses it in the sanitizer build so that an input that once
+// A plain main for the fuzz targets outside libFuzzer: `fuzz_replay <target>
+// <file or folder>...` feeds every file named, and every file of every folder
+// named, to the target once, in name order. The test run uses it in the sanitizer build so that an input that once
 // crashed, leaked or hung keeps failing loudly. A folder with no files is an
 // error: a target replaying nothing would pass without checking anything.
 #include <algorithm>
@@ -14,14 +14,13 @@
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "replay/replay.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool Feed(const fs::path& file) {
+bool Feed(const FuzzReplayTarget& target, const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "replay: cannot read %s\n", file.c_str());
@@ -31,24 +30,41 @@ bool Feed(const fs::path& file) {
   std::fprintf(stderr, "replay: %s (%zu bytes)\n", file.c_str(), bytes.size());
   // A copy of exactly the input, so a read past its end is caught.
   std::vector<uint8_t> data(bytes.begin(), bytes.end());
-  LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
+  target.run(data.empty() ? nullptr : data.data(), data.size());
   return true;
+}
+
+const FuzzReplayTarget* FindTarget(const std::string& name) {
+  size_t count = 0;
+  const FuzzReplayTarget* targets = FuzzReplayTargets(count);
+  for (size_t i = 0; i < count; ++i)
+    if (name == targets[i].name) return &targets[i];
+  return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <seed file or folder>...\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <target> <seed file or folder>...\n", argv[0]);
     return 2;
   }
+  const FuzzReplayTarget* target = FindTarget(argv[1]);
+  if (!target) {
+    std::fprintf(stderr, "replay: no fuzz target %s\n", argv[1]);
+    return 2;
+  }
+  // The target sees its seeds as its arguments, as under libFuzzer.
+  argv[1] = argv[0];
+  ++argv;
+  --argc;
+  if (target->initialize) target->initialize(&argc, &argv);
   size_t fed = 0;
   for (int i = 1; i < argc; ++i) {
     const fs::path arg(argv[i]);
     std::error_code ec;
     if (!fs::is_directory(arg, ec)) {
-      if (!Feed(arg)) return 1;
+      if (!Feed(*target, arg)) return 1;
       ++fed;
       continue;
     }
@@ -65,7 +81,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {
-      if (!Feed(f)) return 1;
+      if (!Feed(*target, f)) return 1;
       ++fed;
     }
   }
