@@ -202,15 +202,7 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     FLineMaxWidth = std::max<Single>(FLineMaxWidth, 0);
   }
   // 3. Link.
-  if (ABlock != LastBlock) {
-    ABlock->NextBlock = nullptr;
-    ABlock->PreviousBlock = LastBlock;
-    if (LastBlock)
-      LastBlock->NextBlock = ABlock;
-    else
-      FirstBlock = ABlock;
-    LastBlock = ABlock;
-  }
+  AppendBlock(ABlock);
   // 4. A forced break closes the line; collapsible white space before it is
   // removed at the line's end, so it counts in neither width.
   if (f.Contains(trfLineBreak)) {

@@ -814,6 +814,9 @@ def t_svgelements():
         "foreign": b"<svg width=60 height=60 viewBox='0 0 30 30'><foreignObject x=3 y=4 width=20 height=20 "
                    b"font-size=6 transform='scale(2)'><p>Words in a box<div style='float:left'>f</div></p>"
                    b"</foreignObject></svg>",
+        # foreignObject outside any svg, nested in inline boxes: the inner one's
+        # box sits in the outer one's flow.
+        "foreignloose": b"<b><foreignObject><i><foreignObject>a</foreignObject>b</i></foreignObject></b>",
     }
 
 
