@@ -883,6 +883,9 @@ def t_tables():
     return {
         "edit_1": seed([row, plain, row, plain], every),
         "edit_2": seed([(bytes([20]), 1), plain, (bytes([6]), 1), plain, plain, row, plain], grouped + every),
+        # Found by fuzzing: captions and rows that avoid breaks, with cells of many
+        # lines, on the small pages; paged up to the page limit before.
+        "caption_avoid": b"\x00\x14pEEE\x07\x06pEE\x07b\xc8E#TE\x07pEEEEN10__cxxabiv120__si_class_type_infoE\x07\x00E\x07",
     }
 
 
