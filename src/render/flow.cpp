@@ -84,6 +84,7 @@ void TFlow::Reset() {
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;
+  FForcedBreakPage = -2;
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;
   ContentWidth = 0;

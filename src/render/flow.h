@@ -229,6 +229,11 @@ class TFlow : public TObject {
   // A line pass is under way: blocks it marked processed are cleared as their
   // lines close, so only a pass that did not finish leaves marks behind.
   bool FLinesOpen = false;
+  // Paged: the owner's top edge sits at an unforced page break (set by the
+  // parent's pass while it lays the owner out), and the page on which a forced
+  // break ended this flow's part.
+  bool FTopAtBreak = false;
+  Integer FForcedBreakPage = -2;
   Integer Line = 0;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
@@ -264,6 +269,8 @@ class TFlow : public TObject {
   // Takes B out of the chain, moving the flow's ends and line starts that were on
   // it to its neighbours (render/words.cpp).
   void Unlink(THtLineBlock* B);
+  // Puts B at the chain's end, taking it out of any chain it was in before.
+  void AppendBlock(THtLineBlock* B);
 
   // ---- Box building and line breaking (render/flowlayout.cpp) --------------------
   // Appends a block to the chain, keeping the min-content and max-content widths;
@@ -287,7 +294,9 @@ class TFlow : public TObject {
   bool AddToLine(PLineInfo L, THtLineBlock* B);
   // Lays out the block-level child of B as the current line (margins, clear, a
   // float context of its own beside the floats).
-  bool PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space);
+  // AtBreak: the block starts the page after an unforced break, its top margin
+  // (and those collapsing through its top) truncated.
+  bool PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space, bool AtBreak = false);
   // The line's final ascent, descent and height from the merged metrics and the
   // line-heights on it.
   void LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic);

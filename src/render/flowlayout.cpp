@@ -202,15 +202,7 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     FLineMaxWidth = std::max<Single>(FLineMaxWidth, 0);
   }
   // 3. Link.
-  if (ABlock != LastBlock) {
-    ABlock->NextBlock = nullptr;
-    ABlock->PreviousBlock = LastBlock;
-    if (LastBlock)
-      LastBlock->NextBlock = ABlock;
-    else
-      FirstBlock = ABlock;
-    LastBlock = ABlock;
-  }
+  AppendBlock(ABlock);
   // 4. A forced break closes the line; collapsible white space before it is
   // removed at the line's end, so it counts in neither width.
   if (f.Contains(trfLineBreak)) {
@@ -580,6 +572,15 @@ bool TFlow::CalcLines() {
   const bool pageHadContent = paging && doc->FPagingFlag;
   bool mayBreak = pageHadContent;
   Single pageLimit = 0, pageRoom = 0;  // pageRoom: one column's
+  // Margins that meet an unforced page break are truncated: an owner going on
+  // from an earlier page starts this page at the break (unless a forced break
+  // ended its last part), and so does a block the parent's pass put at the
+  // break, for the first child whose top margin collapses through its top.
+  bool topAtBreak = false;
+  if (paging) {
+    const bool continued = owner == doc ? doc->Page > 0 : !owner->StartsOnCurrentPage();
+    topAtBreak = continued ? FForcedBreakPage != doc->Page - 1 : FTopAtBreak && MarginsCollapseThrough(owner, true);
+  }
   if (paging) {
     pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->OuterRect.Top) -
                          owner->TopDelta());
@@ -650,6 +651,7 @@ bool TFlow::CalcLines() {
           // Nothing on the page yet: the break is already made.
           if (doc->FPagingFlag) {
             ClearCompleteness(owner);
+            FForcedBreakPage = doc->Page;
             if (b == lineStart) {
               LastBlocktoPrint = b;
               FLinesOpen = false;
@@ -861,7 +863,20 @@ bool TFlow::CalcLines() {
       // collapsed with the block's own top margin put it.
       if (e && bPos > 0 && bNeg < 0)
         FCurrentY = y0 + Collapsed({bPos, bNeg, e->MarginTop}) - e->MarginTop + Overlap(before, e->MarginTop);
-      if (PlaceBlockLine(lineStart, before, fullSpace)) result = true;
+      const bool atBreak = topAtBreak && first, pageEmpty = paging && !doc->FPagingFlag;
+      if (PlaceBlockLine(lineStart, before, fullSpace, atBreak)) result = true;
+      // A block whose top margin alone reaches past the bottom of a page that has
+      // nothing yet: the margin fills this page and the block starts the next,
+      // where the margin is truncated (so the page after is never the same).
+      if (pageEmpty && e && !atBreak && !mayBreak && columns == 1 && e->MarginTop > 0 && line->Y < pageLimit &&
+          line->Y + e->MarginTop >= pageLimit) {
+        lineStart->Flags.Exclude(trfProcessed);
+        ClearCompleteness(owner);
+        doc->FPagingFlag = true;
+        LastBlocktoPrint = lineStart;
+        FLinesOpen = false;
+        return result;
+      }
       const Single mb = e ? e->MarginBottom : 0;
       prevPos = std::max<Single>(0, mb);
       prevNeg = std::min<Single>(0, mb);
@@ -938,7 +953,10 @@ bool TFlow::CalcLines() {
           ++doc->FPageCounter;
         }
         le->ApplyPageOrientation();
-        if (doc->FPagingFlag && last->NextBlock) ClearCompleteness(owner);
+        if (doc->FPagingFlag && last->NextBlock) {
+          ClearCompleteness(owner);
+          FForcedBreakPage = doc->Page;
+        }
       }
       if (!owner->Flags.Contains(efCompletelyDrawn)) {
         // Something on this line did not fit: the page ends after it, or before a
@@ -1037,7 +1055,7 @@ THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* B, Single Space) {
   return B;
 }
 
-bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space) {
+bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space, bool AtBreak) {
   bool result = false;
   const bool first = AtFlowTop(FLines, Line);
   TLineInfo& line = FLines[size_t(Line)];
@@ -1045,6 +1063,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   TElement* e = B->E;
   // Percentage margins resolve against this owner's width, final by now.
   if (e) e->CalcRelativeEdges();
+  if (e && AtBreak) e->MarginTop = 0;
   // Margins between siblings collapse into one.
   Single top = FCurrentY;
   const Single mt = e ? e->MarginTop : 0;
@@ -1120,7 +1139,15 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   e->CalcRects();
   B->Left = left;
   B->Top = top;
+  if (AtBreak && e->SelfFlow) e->SelfFlow->FTopAtBreak = true;
   if (e->CalcLayout()) result = true;
+  if (AtBreak && e->SelfFlow) e->SelfFlow->FTopAtBreak = false;
+  // Margins from empty blocks at its top are truncated at the break too.
+  if (AtBreak && e->MarginTop != 0) {
+    e->OuterRect.Bottom -= e->MarginTop;
+    e->MarginTop = 0;
+    e->CalcRects();
+  }
   // A vertical box learns its width from its lines.
   if (e->Flags.Contains(efVertical) && owner && !owner->Flags.Contains(efVertical))
     w = e->OuterRect.Right - e->OuterRect.Left;

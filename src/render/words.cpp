@@ -5,32 +5,11 @@
 #include "rtl/letters.h"
 #include "rtl/unicode.h"
 
-namespace {
-
-// Whether the chain a block of E sits in outlives the block. A block is chained
-// in the flow of E's nearest block ancestor, which is E's container unless the
-// container was moved outwards (an absolutely placed box, a footnote's call
-// mark): when that block ancestor is being freed, its chain goes with it and the
-// neighbours may be gone already. A block of a detached owner no longer knows
-// that its neighbours are alive.
-bool ChainOutlivesBlock(const TElement* E, const TStyledHTMLNode* C) {
-  if (C == E) return true;
-  for (THtNode* p = E->Parent(); p; p = p->Parent()) {
-    if (p == C) return true;
-    const TStyledHTMLNode* s = AsStyledNode(p);
-    if (s && s->Flags.Contains(efDestroying) && s->BaseStyle() && s->BaseStyle()->fDisplay != dsInline) return false;
-  }
-  return false;
-}
-
-}  // namespace
-
 THtLineBlock::~THtLineBlock() {
-  // Painting's stand-in blocks (merged runs) belong to no chain.
-  if (NextBlock || PreviousBlock) InvalidatePaintBounds(E);
-  // A container going as a whole takes its whole chain with it.
-  const TStyledHTMLNode* c = E ? E->Container : nullptr;
-  if (!c || c->Flags.Contains(efDestroying) || !ChainOutlivesBlock(E, c)) return;
+  // Links are kept both ways (a block joining a chain leaves the one it was in
+  // first), so the neighbours are alive whatever goes first: a container, its
+  // children and blocks chained in a flow other than their container's may go
+  // in any order. Painting's stand-in blocks (merged runs) belong to no chain.
   RemoveFromFlow();
 }
 
@@ -73,6 +52,21 @@ void TFlow::Unlink(THtLineBlock* B) {
     FLines[size_t(B->Line)].FirstBox = n && n->Line == B->Line ? n : nullptr;
   }
   B->RemoveFromFlow();
+}
+
+void TFlow::AppendBlock(THtLineBlock* B) {
+  if (B == LastBlock) return;
+  // Out of the chain of an earlier pass (of this flow or another) first: no
+  // block there is left pointing at B.
+  if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
+  if (THtLineBlock* l = LastBlock) {
+    if (l->NextBlock && l->NextBlock->PreviousBlock == l) l->NextBlock->PreviousBlock = nullptr;
+    l->NextBlock = B;
+  } else {
+    FirstBlock = B;
+  }
+  B->PreviousBlock = LastBlock;
+  LastBlock = B;
 }
 
 namespace {

@@ -40,6 +40,21 @@ class DocPages : public ::testing::Test {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
   }
+  // Pages D with everything placed: the text of each of its first five pages.
+  static void ExpectPages(THtDocument& D, const std::vector<std::string>& Pages) {
+    D.GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> got;
+    for (Integer i = 0; i < std::min<Integer>(D.Surface->PageCount(), 5); ++i) got.push_back(PageText(D, i));
+    EXPECT_EQ(got, Pages);
+    EXPECT_TRUE(D.Flags.Contains(efCompletelyDrawn));
+  }
+  // The first recorded string of a page, or nil.
+  static const THtMetaTextRec* FirstText(THtDocument& D, Integer Page) {
+    auto* p = dynamic_cast<THtPageMeta*>(D.Surface->GetPage(Page));
+    for (Integer i = 0; p && i < p->Meta->Count(); ++i)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(i)); t && !Trim(t->Text).empty()) return t;
+    return nullptr;
+  }
   // Every paragraph of Paragraphs(N) once and in order over all pages.
   static void ExpectAllInOrder(THtDocument& D, Integer N) {
     std::string all;
@@ -211,6 +226,56 @@ TEST_F(DocPages, ParagraphsSplitAtLines) {
   EXPECT_EQ(PageText(*d, 1).rfind("w", 0), 0u);
 }
 
+// Margins that meet an unforced page break are truncated (the block starts at
+// the page's top), those after a forced break kept; a top margin taller than the
+// page fills its page and the block starts the next. Each case: the text of each
+// page and how far below the page's first line the first text of the last page
+// sits (pages and places as chromium prints them).
+TEST_F(DocPages, MarginsAtUnforcedBreaksAreTruncated) {
+  struct TCase {
+    const char16_t* Html;
+    std::vector<std::string> Pages;
+    Single Below;
+  };
+  const TCase cases[] = {
+      {u"<p style='margin-top:2000px'>b</p>", {"", "b"}, 0},
+      {u"<p>a</p><p style='margin-top:2000px'>b</p>", {"a", "b"}, 0},
+      {u"<p>a</p><p style='margin-top:2000px'>b</p><p style='margin-top:2000px'>c</p>", {"a", "b", "c"}, 0},
+      {u"<p>a</p><p style='page-break-before:always;margin-top:2000px'>b</p>", {"a", "", "b"}, 0},
+      {u"<p>a</p><p style='page-break-before:always;margin-top:50px'>b</p>", {"a", "b"}, 50},
+      {u"<p style='page-break-after:always'>a</p><p style='margin-top:50px'>b</p>", {"a", "b"}, 50},
+      {u"<p>a</p><div style='margin-top:2000px'><p style='margin-top:50px'>b</p></div>", {"a", "b"}, 0},
+      {u"<p>a</p><div style='margin-top:2000px;border-top:2px solid'><p style='margin-top:50px'>b</p></div>",
+       {"a", "b"}, 52},
+      {u"<div style='height:1000px'></div><p style='margin-top:500px'>b</p>", {"", "b"}, 0},
+  };
+  // Where the first line of a page goes: a page whose first block has no margin.
+  auto ref = Doc(u"<p>r</p>", u"body,p{margin:0}");
+  ref->GeneratePagesForPrint(0, 0, false, 0);
+  const THtMetaTextRec* top = FirstText(*ref, 0);
+  ASSERT_NE(top, nullptr);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Html));
+    auto d = Doc(c.Html, u"body,p{margin:0}");
+    ExpectPages(*d, c.Pages);
+    const THtMetaTextRec* t = FirstText(*d, d->Surface->PageCount() - 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->R.Top - top->R.Top, c.Below, 1);
+  }
+  // A long document of spaced paragraphs: every later page starts at its top.
+  String h;
+  for (Integer i = 1; i <= 80; ++i) h += u"<p style='margin:30px 0'>Paragraph " + IntToStr(i) + u"</p>";
+  auto d = Doc(h, u"body{margin:0}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_GT(d->Surface->PageCount(), 2);
+  ExpectAllInOrder(*d, 80);
+  for (Integer i = 1; i < d->Surface->PageCount(); ++i) {
+    const THtMetaTextRec* t = FirstText(*d, i);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->R.Top, top->R.Top, 1) << "page " << i;
+  }
+}
+
 // A line or block taller than the page, placed on a page that had nothing yet,
 // is done with there: the pass goes on after it rather than laying it out again
 // on every page up to the page limit.
@@ -230,11 +295,7 @@ TEST_F(DocPages, BoxesTallerThanThePageArePlacedOnce) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(ToUTF8(c.Html));
     auto d = Doc(c.Html, u".k{page-break-inside:avoid}");
-    d->GeneratePagesForPrint(0, 0, false, 0);
-    std::vector<std::string> pages;
-    for (Integer i = 0; i < std::min<Integer>(d->Surface->PageCount(), 5); ++i) pages.push_back(PageText(*d, i));
-    EXPECT_EQ(pages, c.Pages);
-    EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+    ExpectPages(*d, c.Pages);
   }
 }
 

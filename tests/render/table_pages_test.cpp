@@ -176,6 +176,23 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
   }
 }
 
+// A caption goes with the table's first page only: a row that avoids breaks and
+// fits a page, but not below the caption, starts the next page (it was laid out
+// below the caption again on every page up to the page limit), and the rows of
+// later pages come without the caption.
+TEST_F(TablePages, CaptionsGoWithTheFirstPageOnly) {
+  String lines;
+  for (Integer i = 0; i < 56; ++i) lines += u"line<br>";
+  auto d = Page(u"<table id=t><caption>cap</caption><tr style='page-break-inside:avoid'><td>" + lines + u"end</td></tr>" +
+                RowsOf(u"s", 3) + u"</table><p>after</p>");
+  EXPECT_LE(d->Surface->PageCount(), 4);
+  EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+  ExpectEachOnceInOrder(AllText(*d), {"cap", "end", "s0", "s1", "s2", "after"});
+  auto l = Page(u"<table id=l><caption>cap</caption>" + RowsOf(u"r", 150) + u"</table>");
+  ASSERT_GT(l->Surface->PageCount(), 2);
+  ExpectEachOnceInOrder(AllText(*l), {"cap", "r0", "r149"});
+}
+
 TEST_F(TablePages, BreakAvoidanceMovesTablesAndGroups) {
   // 40 lines of text leave less than the table needs: it starts the next page.
   String before;

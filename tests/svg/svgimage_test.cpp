@@ -188,4 +188,35 @@ TEST_F(SvgImage, ForeignObjectParagraphLinesAsChromium) {
   EXPECT_EQ(k, ours.size());
 }
 
+
+// A foreignObject outside any svg has the document as its container, but its box
+// sits in the flow of the block around it (here another foreignObject): after
+// layouts at two widths every chain link is answered by the neighbour, and the
+// document frees its boxes in any order (a use after free under the sanitizers
+// before).
+TEST_F(SvgImage, ForeignObjectsOutsideAnSvgKeepTheirChainLinked) {
+  for (const char16_t* html :
+       {u"<foreignObject><i><foreignObject>a</foreignObject>b</i></foreignObject>",
+        u"<b>x<foreignObject id=f><i>y<foreignObject>a<foreignObject>c</foreignObject></foreignObject>b</i>z"
+        u"</foreignObject>w</b>"}) {
+    SCOPED_TRACE(ToUTF8(html));
+    NewDocument();
+    Load(html);
+    for (Integer w : {200, 20}) {
+      Doc->CalcSize(w, 100);
+      Integer blocks = 0;
+      for (THtNode* n = Doc.get(); n; n = n->NextNode()) {
+        auto* e = dynamic_cast<TElement*>(n);
+        for (Integer i = 0; e && i < e->LineBlocks().Count(); ++i, ++blocks) {
+          THtLineBlock* b = e->LineBlocks().GetBlock(i);
+          if (b->NextBlock) EXPECT_EQ(b->NextBlock->PreviousBlock, b);
+          if (b->PreviousBlock) EXPECT_EQ(b->PreviousBlock->NextBlock, b);
+        }
+      }
+      EXPECT_GT(blocks, 4);
+    }
+    Doc.reset();
+  }
+}
+
 }  // namespace

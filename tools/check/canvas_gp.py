@@ -25,6 +25,7 @@ all through canvas-render (--canvas gp) and docprobe (--canvas gp):
 Usage: canvas_gp.py BUILD_DIR [CHECK...]
 Exits 1 when a check is over its allowance.
 """
+import json
 import os
 import subprocess
 import sys
@@ -187,6 +188,12 @@ def pages():
         for page in ("table", "toolbar"):
             base = os.path.join(tmp, page)
             subprocess.run([GLYPHPAGE, font_file("DejaVu Sans"), page, base], check=True, capture_output=True)
+            if page == "table":
+                # A cut glyph name ends in one ellipsis character, read back as such.
+                text = json.loads(subprocess.check_output([DOCPROBE, "text", "--css", base + ".css", base + ".html"]))
+                shown = text["selected_text"]
+                ok = "\u2026" in shown and "\u00e2\u20ac" not in shown
+                print("%-8s cut names read back %s%s" % (page, "whole" if ok else "as bytes", over(not ok)))
             outs = {}
             for c in ("dx", "gp"):
                 outs[c] = base + "_" + c + ".png"

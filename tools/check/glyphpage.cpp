@@ -21,8 +21,11 @@
 
 namespace {
 
-void Write(const std::string& Path, const String& Text) {
-  std::ofstream(Path, std::ios::binary) << StringToUTF8(Text);
+// The page starts with a byte order mark: a reader that takes a page without a
+// charset as single-byte text (docprobe does) would show an ellipsis as three
+// letters.
+void Write(const std::string& Path, const String& Text, bool Marked) {
+  std::ofstream(Path, std::ios::binary) << (Marked ? "\xEF\xBB\xBF" : "") << StringToUTF8(Text);
 }
 
 TElement* ById(THtPanel* P, const String& Id) {
@@ -72,8 +75,8 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[argc - 1];
     // The table's list is emptied once parsed; its page is written again.
-    Write(out + ".html", panel == form->GlyphTable ? GlyphTableHTML(form->Font) : panel->HTML()->Text());
-    Write(out + ".css", panel->Styles()->Text());
+    Write(out + ".html", panel == form->GlyphTable ? GlyphTableHTML(form->Font) : panel->HTML()->Text(), true);
+    Write(out + ".css", panel->Styles()->Text(), false);
     delete form;
     SetDialogHook(nullptr);
   }

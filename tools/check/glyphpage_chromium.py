@@ -39,7 +39,7 @@ def main():
         subprocess.run(["/usr/bin/convert", ours, "-alpha", "off", ours], check=True)
         with open(base + ".css", encoding="utf-8") as f:
             css = re.sub(r":(hover|active)", ":not(*)", f.read())
-        with open(base + ".html", encoding="utf-8") as f:
+        with open(base + ".html", encoding="utf-8-sig") as f:
             html = f.read()
         page = base + "-chromium.html"
         with open(page, "w", encoding="utf-8") as f:

@@ -814,6 +814,9 @@ def t_svgelements():
         "foreign": b"<svg width=60 height=60 viewBox='0 0 30 30'><foreignObject x=3 y=4 width=20 height=20 "
                    b"font-size=6 transform='scale(2)'><p>Words in a box<div style='float:left'>f</div></p>"
                    b"</foreignObject></svg>",
+        # foreignObject outside any svg, nested in inline boxes: the inner one's
+        # box sits in the outer one's flow.
+        "foreignloose": b"<b><foreignObject><i><foreignObject>a</foreignObject>b</i></foreignObject></b>",
     }
 
 
@@ -880,6 +883,9 @@ def t_tables():
     return {
         "edit_1": seed([row, plain, row, plain], every),
         "edit_2": seed([(bytes([20]), 1), plain, (bytes([6]), 1), plain, plain, row, plain], grouped + every),
+        # Found by fuzzing: captions and rows that avoid breaks, with cells of many
+        # lines, on the small pages; paged up to the page limit before.
+        "caption_avoid": b"\x00\x14pEEE\x07\x06pEE\x07b\xc8E#TE\x07pEEEEN10__cxxabiv120__si_class_type_infoE\x07\x00E\x07",
     }
 
 

@@ -33,7 +33,7 @@ PAGES = [("toolbar", 1130, 33, [".button", "input"]), ("table", 903, 362, [".gly
 def chromium_copy(name, doctype, tmp):
     with open(os.path.join(tmp, name + ".css"), encoding="utf-8") as f:
         css = f.read()
-    with open(os.path.join(tmp, name + ".html"), encoding="utf-8") as f:
+    with open(os.path.join(tmp, name + ".html"), encoding="utf-8-sig") as f:
         html = f.read()
     path = os.path.join(tmp, name + "-chromium.html")
     with open(path, "w", encoding="utf-8") as f:

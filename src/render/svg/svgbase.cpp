@@ -132,8 +132,7 @@ bool TSVGBaseElement::CalcLayout() {
 }
 
 void TSVGBaseElement::CalcBoxes(TFlow* AFlow) {
-  // Outside an svg root there is nothing to draw, and a block here would sit in a
-  // chain other than its container's (the document's), which frees it apart.
+  // Outside an svg root there is nothing to draw.
   if (!AFlow || !SVGRoot()) return;
   AddOutOfFlowBlock(AFlow);
   for (THtNode* c : Children())
@@ -144,13 +143,7 @@ void TSVGBaseElement::AddOutOfFlowBlock(TFlow* AFlow) {
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
   b->Flags.Exclude(trfProcessed);
   b->Flags.Include(trfOutofFlow);
-  b->NextBlock = nullptr;
-  b->PreviousBlock = AFlow->LastBlock;
-  if (AFlow->LastBlock)
-    AFlow->LastBlock->NextBlock = b;
-  else
-    AFlow->FirstBlock = b;
-  AFlow->LastBlock = b;
+  AFlow->AppendBlock(b);
 }
 
 void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single, Single, TTransform& T) {

@@ -202,6 +202,11 @@ class TTableElement : public TElement {
   bool CSSWidthGiven() const;
   std::shared_ptr<TCSSStyleSheet> FCellEdgeSheet;
   bool FHeaderContinued = false;
+  // Paged output: the caption was painted on an earlier page; it goes with the
+  // table's first page only.
+  bool FCaptionPrinted = false;
+  // Whether the caption takes room on the current page (or screen).
+  bool CaptionShown() const;
   Integer FEdgeSheetPadding = -1, FEdgeSheetBorder = -1;
 };
 

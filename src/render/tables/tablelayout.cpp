@@ -299,6 +299,11 @@ void TTableElement::BeforeCalcLayout() {
   FLastHeaderRow = 0;
   FHeaderComplete = true;
   HeaderRepeat = true;
+  FCaptionPrinted = false;
+}
+
+bool TTableElement::CaptionShown() const {
+  return Caption && TablePartDisplayed(Caption) && !(FCaptionPrinted && Document && Document->Paged);
 }
 
 bool TTableElement::LayoutRow(TTableRow* ARow, Single Y) {
@@ -345,7 +350,7 @@ bool TTableElement::CalcLayout() {
   const Single savedW = Document ? Document->ContentWidth : 0, savedH = Document ? Document->ContentHeight : 0;
   const bool hasContent = Document && Document->FPagingFlag;
   Single captionH = 0;
-  if (Caption && TablePartDisplayed(Caption)) {
+  if (CaptionShown()) {
     Caption->OuterRect = {0, 0, InnerWidth, 0};
     Caption->CalcRects();
     Caption->CalcLayout();

@@ -36,7 +36,7 @@ void TTableElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 
 template <class F>
 void TTableElement::BelowCaption(F Paint) {
-  const Single h = Caption && TablePartDisplayed(Caption) ? Caption->CalcHeight() : 0;
+  const Single h = CaptionShown() ? Caption->CalcHeight() : 0;
   OuterRect.Top += h;
   CalcRects();
   Paint();
@@ -190,7 +190,12 @@ void TTableElement::DrawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI) {
   EnsureSelfFlow();
   FFirstRow = std::max<Integer>(0, FFirstRow);
   THtDrawInfo d = DI2;
-  if (FFirstRow == 0 && Caption && TablePartDisplayed(Caption)) Caption->Draw(SelfFlow.get(), d);
+  // The caption goes with the first page the table shows on, its first row
+  // split there or not.
+  if (CaptionShown()) {
+    Caption->Draw(SelfFlow.get(), d);
+    FCaptionPrinted = true;
+  }
   if (headOn) {
     if (layer) DrawRowBackgrounds(FFirstHeaderRow, header - 1, DI2);
     for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, header - 1); ++i)
