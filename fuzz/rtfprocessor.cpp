@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRTFProcessor p(bytes, &doc);
     p.Process();
     p.EndParagraph();
+    if (!doc.TextOnly) p.ResolveLists();
   } catch (const EEncodingError&) {
     // An unknown code page ends the conversion.
   }

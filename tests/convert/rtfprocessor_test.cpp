@@ -204,4 +204,185 @@ TEST(RTFProcessor, BadInputStaysBounded) {
     EXPECT_NO_THROW(TRTFRun(s, false)) << s;
 }
 
+// Entry 1 red, entry 2 black (the automatic colour's value).
+const char* const kRTFColors = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;}";
+
+TEST(RTFFormatting, CharacterWords) {
+  const std::string c = kRTFColors;
+  struct Case {
+    std::string input;
+    bool textOnly;
+    std::string body;
+  } cases[] = {
+      {"\\b1 a\\b0 b", false, "<span  style=\"font-weight:bold;\">a</span><span >b</span>"},
+      {"\\i a\\i0 b", false, "<span  style=\"font-style:italic;\">a</span><span >b</span>"},
+      {"\\caps a", false, "<span  style=\"text-transform:uppercase;\">a</span>"},
+      {"\\embo a", false, "<span  style=\"text-shadow:-1px -1px white;\">a</span>"},
+      {"\\strike a\\ul b\\ulnone c\\ul d\\ul0 e", false,
+       "<span  style=\"text-decoration:line-through;\">a</span><span  style=\"text-decoration:underline;\">b</span>"
+       "<span >c</span><span  style=\"text-decoration:underline;\">d</span><span >e</span>"},
+      {"\\rtlch a\\ltrch b", false, "<span  style=\"direction:rtl;\">a</span><span >b</span>"},
+      {"\\fs21 a\\fs24 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:12pt;\">b</span>"},
+      // A black entry, cf0, numbers past the table and negative ones remove the colour.
+      {c + "\\cf1 a\\cf2 b\\cf1 c\\cf0 d\\cf1 e\\cf9 f\\cf1 g\\cf-1 h", false,
+       "<span  style=\"color:#ff0000;\">a</span><span >b</span><span  style=\"color:#ff0000;\">c</span>"
+       "<span >d</span><span  style=\"color:#ff0000;\">e</span><span >f</span>"
+       "<span  style=\"color:#ff0000;\">g</span><span >h</span>"},
+      {"\\cf1 x", false, "<span >x</span>"},
+      {c + "\\highlight2 a\\highlight0 b\\highlight1 c\\highlight5 d", false,
+       "<span  style=\"background-color:#000000;\">a</span><span >b</span>"
+       "<span  style=\"background-color:#ff0000;\">c</span><span >d</span>"},
+      {"\\super x\\nosupersub y", false,
+       "<span  style=\"font-size:.83em;vertical-align:super;\">x</span><span >y</span>"},
+      // A second \\sub changes nothing; the saved size comes back.
+      {"\\fs20\\sub x\\sub y\\nosupersub z", false,
+       "<span  style=\"font-size:.83em;vertical-align:sub;\">xy</span><span  style=\"font-size:10pt;\">z</span>"},
+      {"\\up6 a\\plain\\dn5 b", false,
+       "<span  style=\"position:relative;top:-3pt;;\">a</span><span  style=\"position:relative;top:2.5pt;;\">b</span>"},
+      {"a\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote b", false,
+       "<span >a\u2014\u2013\u2018\u2019\u201c\u201db</span>"},
+      {"{\\b a\\emdash}", false, "<span  style=\"font-weight:bold;\">a\u2014</span>"},
+      {"abc\\bullet def", false, "<span >abc</span>\u2022<span >def</span>"},
+      {"abc\\bullet def", true, "abc\u2022def"},
+      {"a\\line b", false, "<span >a</span><br><span >b</span>"},
+      {"a\\line b", true, "a\r\nb"},
+      {"a\\objattph b", false, "<span >a</span><img src=\"_embedded\"/><span >b</span>"},
+      {"a\\objattph b", true, "ab"},
+      {"\\deleted x", false, "<span >x</span>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input, k.textOnly).Body(), k.body) << k.input;
+}
+
+TEST(RTFFormatting, ParagraphWords) {
+  const std::string c = kRTFColors;
+  struct Case {
+    std::string input;
+    std::string style;
+  } cases[] = {
+      {"\\fi-360\\li720\\sb120\\sa240", "margin-bottom:16px;margin-left:48px;margin-top:8px;text-indent:-18pt;"},
+      {"\\fi-30", "text-indent:-1pt;"},
+      {"\\sl360", "line-height:150%;"},
+      {"\\sl200", "line-height:100%;"},
+      {"\\sl-360", "line-height:150%;"},
+      {"\\sl-240", "line-height:100%;"},
+      {"\\sl0", "line-height:normal;"},
+      {"\\sl1000", "line-height:normal;"},
+      {"\\sl2147483647", "line-height:894784852%;"},
+      {"\\sl-2147483648", "line-height:894784853%;"},
+      // 8px is a stop of its own beside 48px; a repeated stop is not.
+      {"\\tx720\\tx120\\tx720", "tab-stops: 48px 8px;"},
+      {c + "\\cbpat1", "background-color:#ff0000;"},
+      {c + "\\cbpat1\\cbpat9\\cbpat-1", "background-color:#ff0000;"},
+      {c + "\\cbpat1\\cbpat0", ""},
+      {"\\page", "page-break-after:always;"},
+      {"\\qc\\li15\\pard", ""},
+  };
+  for (const Case& k : cases) {
+    TRTFRun r(k.input + " x\\par");
+    ASSERT_EQ(r.P->MainDestination->Paras.Count(), 1) << k.input;
+    EXPECT_EQ(ToUTF8(r.P->MainDestination->Paras.GetItem(0)->State->ParaStyle.AsString()), k.style) << k.input;
+  }
+  // Stops stay bounded however many words come.
+  std::string many;
+  for (int i = 1; i <= 1000; ++i) many += "\\tx" + std::to_string(i * 15);
+  std::string first64;
+  for (int i = 1; i <= 64; ++i) first64 += " " + std::to_string(i) + "px";
+  EXPECT_EQ(ToUTF8(TRTFRun(many).P->State->ParaStyle.GetValue(u"tab-stops")), first64);
+}
+
+TEST(RTFFormatting, BorderWords) {
+  const std::string c = kRTFColors;
+  struct Case {
+    std::string input;
+    Integer side, width;
+    const char* style;
+    Cardinal color;
+  } cases[] = {
+      {"\\brdrb\\brdrw30", 2, 2, "", 0},
+      {"\\brdrb\\brdrw1", 2, 1, "", 0},
+      {c + "\\brdrb\\brdrs\\brdrw45\\brdrcf1", 2, 3, "solid", 0xFFFF0000},
+      {c + "\\brdrt\\brdrdb\\brdrcf2\\brdrcf9\\brdrcf-1", 0, 2, "solid", 0xFF000000},
+      {"\\brdrl\\brdrdashsm", 3, 1, "dashed", 0},
+      {"\\brdrr\\brdrdashdd", 1, 1, "dashed", 0},
+      {"\\brdrr\\brdrdot", 1, 1, "dotted", 0},
+      {"\\brdrl\\brdrth", 3, 2, "solid", 0},
+      {"\\brdrl\\brdrth\\brdrtbl", 3, 0, "solid", 0},
+      {"\\brdrl\\brdrs\\brdrnone", 3, 0, "solid", 0},
+      {"\\brdrl\\brdrs\\brdrnil", 3, 0, "solid", 0},
+      // \\pard keeps side and style words, not the width.
+      {"\\brdrb\\brdrs\\pard", 2, 0, "solid", 0},
+  };
+  for (const Case& k : cases) {
+    TRTFRun r(k.input);
+    const TRTFBorder& b = r.P->State->Border;
+    EXPECT_EQ(b.Side, k.side) << k.input;
+    EXPECT_EQ(b.Widths[k.side], k.width) << k.input;
+    EXPECT_EQ(ToUTF8(b.Styles[k.side]), k.style) << k.input;
+    EXPECT_EQ(Cardinal(b.Colors[k.side]), k.color) << k.input;
+  }
+}
+
+TEST(RTFLists, TablesAndJoining) {
+  TRTFRun r(
+      "{\\*\\listtable{\\list\\listtemplateid5\\listsimple1{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext "
+      "\\'01\\u8226 ?;}}{\\listlevel\\levelnfc0\\leveljc2\\levelfollow1\\levelpicture3}{\\listname L;}\\listid7}"
+      "{\\list\\listid7{\\listlevel\\levelnfc4}}{\\list\\listid8}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}{\\listoverride\\listid99\\ls2}"
+      "{\\listoverride\\listid8\\ls3}{\\listoverride\\listid8\\ls1}}"
+      "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard plain\\par\\pard\\ls1 c\\par\\pard\\ls2 d\\par"
+      "\\pard\\ls3 e\\par\\pard\\ls9 f\\par\\pard\\ls1\\ilvl-3 g\\par\\pard\\ls1\\ilvl1000000 h\\par");
+  // The first list of an id and the first override of a number win.
+  TRTFListStyle* list = r.P->Lists.Find(7);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->TemplateId, 5);
+  EXPECT_TRUE(list->Simple);
+  ASSERT_EQ(list->Levels.size(), 2u);
+  struct LevelCase {
+    Integer n, startAt, format, justification, follow, picture;
+  } levels[] = {{0, 1, 23, 0, 0, 0}, {1, 0, 0, 2, 1, 3}, {5, 0, 0, 2, 1, 3}, {-1, 1, 23, 0, 0, 0}};
+  for (const LevelCase& k : levels) {
+    const TRTFListLevel* l = list->LevelAt(k.n);
+    EXPECT_EQ((std::vector<Integer>{l->StartAt, l->NumberFormat, l->Justification, l->Follow, l->Picture}),
+              (std::vector<Integer>{k.startAt, k.format, k.justification, k.follow, k.picture}))
+        << k.n;
+  }
+  ASSERT_TRUE(r.P->Lists.Find(8));
+  EXPECT_EQ(r.P->Lists.Find(8)->LevelAt(0), nullptr);
+  EXPECT_EQ(r.P->ListOverrides.Find(1)->List, list);
+  EXPECT_EQ(r.P->ListOverrides.Find(2)->List, nullptr);
+  EXPECT_EQ(r.P->ListOverrides.Find(3)->List, r.P->Lists.Find(8));
+
+  r.P->ResolveLists();
+  struct ParaCase {
+    const char* text;
+    Integer override, format;
+    bool continues;
+    Integer close;
+  } paras[] = {
+      // Levels 0, 1, 0: the first item stays open around the nested list.
+      {"a", 1, 23, true, 0},
+      {"b", 1, 0, false, 1},
+      {"plain", 0, -1, false, 0},
+      {"c", 1, -1, false, 1},
+      // Undeclared lists, lists without levels and unknown overrides stay plain.
+      {"d", 0, -1, false, 0},
+      {"e", 0, -1, false, 0},
+      {"f", 0, -1, false, 0},
+      // Levels out of range count as the nearest of 0 to 8.
+      {"g", 1, 23, true, 0},
+      {"h", 1, 0, false, 9},
+  };
+  const TRTFParaList& body = r.P->MainDestination->Paras;
+  ASSERT_EQ(body.Count(), Integer(std::size(paras)));
+  for (Integer i = 0; i < body.Count(); ++i) {
+    const TRTFPara* p = body.GetItem(i);
+    const ParaCase& k = paras[i];
+    EXPECT_EQ(ToUTF8(p->HTML), std::string("<span >") + k.text + "</span>") << k.text;
+    EXPECT_EQ(p->ListOverride ? p->ListOverride->Number : 0, k.override) << k.text;
+    EXPECT_EQ(p->ListFormat, k.format) << k.text;
+    EXPECT_EQ(p->ItemContinues, k.continues) << k.text;
+    EXPECT_EQ(p->ListsToClose, k.close) << k.text;
+  }
+}
+
 }  // namespace

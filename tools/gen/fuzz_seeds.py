@@ -753,7 +753,13 @@ def t_rtfprocessor():
             rb"{\header H\par}{\footer F\par}{\pn\pnlvlblt{\pntxtb X}}{\pntext Y}item\par")
     html = rb"{\*\htmltag <p>}\htmlrtf{\b x}\htmlrtf0 {\*\htmltag </p>}"
     binary = rb"{\*\blipuid x}{\pict\bin4 }{}\}"
+    lists = (rb"{\colortbl;\red255\green0\blue0;}{\*\listtable{\list{\listlevel\levelnfc23{\leveltext \'01 ;}}"
+             rb"{\listlevel\levelnfc0}\listid7}}{\*\listoverridetable{\listoverride\listid7\ls1}}"
+             rb"\pard\ls1 a\par\pard\ls1\ilvl1\fi-360\li720\sl-360\tx720 b\par\pard\ls1 c\par"
+             rb"\brdrb\brdrs\brdrw30\brdrcf1\cbpat1{\i\caps\ul\fs21\cf1\highlight1\super x\nosupersub\up6 y}"
+             rb"\emdash\bullet\line\objattph\page\par")
     seeds = {
+        "lists": b"\x00" + head + lists + b"}",
         "basic": b"\x00" + head + body + b"}",
         "textonly": b"\x01" + head + body + html + b"}",
         "binary": b"\x00" + head + binary + b"after}",

@@ -22,8 +22,6 @@ namespace {
 // Built by the first processor, read-only afterwards.
 THtObjectDictionary* RTFCommands = nullptr;
 
-bool RTFTextOnly(const TRTFProcessor* P) { return P->Document && P->Document->TextOnly; }
-
 }  // namespace
 
 // ---- states ----------------------------------------------------------------------
@@ -66,7 +64,7 @@ void TRTFDestination::AddText(const String& AText) { Processor->Run += AText; }
 
 void TRTFDestination::AddHTML(const String& AHTML) {
   Processor->FlushRun();
-  if (!RTFTextOnly(Processor)) Processor->CurrentPara()->HTML += AHTML;
+  if (!Processor->IsTextOnly()) Processor->CurrentPara()->HTML += AHTML;
 }
 
 void TRTFDestination::EndGroup() {
@@ -144,7 +142,33 @@ void TRTFProcessor::FreeCommandTable() { FreeAndNil(RTFCommands); }
 void TRTFProcessor::BuildCommandTable() {
   if (RTFCommands) return;
   RTFCommands = new THtObjectDictionary(511, true, HtKeyField<&TCommandRec::Name>);
-  AddCommand(u"b", &TRTFProcessor::DoBold);
+  for (const char16_t* w : {u"b", u"i", u"caps", u"embo", u"strike", u"ul", u"ulnone", u"rtlch", u"ltrch"})
+    AddCommand(w, &TRTFProcessor::DoCharWord);
+  AddCommand(u"fs", &TRTFProcessor::DoFontSize);
+  AddCommand(u"cf", &TRTFProcessor::DoColor);
+  AddCommand(u"highlight", &TRTFProcessor::DoHighlight);
+  AddCommand(u"sub", &TRTFProcessor::DoSubSuper);
+  AddCommand(u"super", &TRTFProcessor::DoSubSuper);
+  AddCommand(u"nosupersub", &TRTFProcessor::DoNoSubSuper);
+  AddCommand(u"up", &TRTFProcessor::DoUpDown);
+  AddCommand(u"dn", &TRTFProcessor::DoUpDown);
+  AddCommand(u"fi", &TRTFProcessor::DoFirstIndent);
+  for (const char16_t* w : {u"li", u"sb", u"sa"}) AddCommand(w, &TRTFProcessor::DoSpacing);
+  AddCommand(u"sl", &TRTFProcessor::DoLineSpacing);
+  AddCommand(u"tx", &TRTFProcessor::DoTabStop);
+  AddCommand(u"cbpat", &TRTFProcessor::DoParaBackground);
+  AddCommand(u"page", &TRTFProcessor::DoPageBreak);
+  for (const char16_t* w : {u"brdrt", u"brdrr", u"brdrb", u"brdrl"}) AddCommand(w, &TRTFProcessor::DoBorderSide);
+  for (const char16_t* w : {u"brdrs", u"brdrdot", u"brdrdash", u"brdrdashsm", u"brdrdashd", u"brdrdashdd", u"brdrth",
+                            u"brdrtbl", u"brdrnone", u"brdrnil", u"brdrdb", u"brdrw"})
+    AddCommand(w, &TRTFProcessor::DoBorderStyle);
+  AddCommand(u"brdrcf", &TRTFProcessor::DoBorderColor);
+  for (const char16_t* w : {u"emdash", u"endash", u"lquote", u"rquote", u"ldblquote", u"rdblquote"})
+    AddCommand(w, &TRTFProcessor::DoSpecialChar);
+  AddCommand(u"bullet", &TRTFProcessor::DoBullet);
+  AddCommand(u"line", &TRTFProcessor::DoLine);
+  AddCommand(u"objattph", &TRTFProcessor::DoObjectPlaceholder);
+  AddCommand(u"deleted", &TRTFProcessor::DoDeleted);
   for (const char16_t* w : {u"qc", u"qj", u"ql", u"qr"}) AddCommand(w, &TRTFProcessor::DoAlign);
   AddCommand(u"par", &TRTFProcessor::DoPar);
   AddCommand(u"tab", &TRTFProcessor::DoTab);
@@ -166,6 +190,10 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"pn", &TRTFProcessor::DoListText);
   AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
   AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
+  AddCommand(u"listtable", &TRTFProcessor::DoListTable);
+  AddCommand(u"listoverridetable", &TRTFProcessor::DoListOverrideTable);
+  AddCommand(u"ls", &TRTFProcessor::DoListOverrideNumber);
+  AddCommand(u"ilvl", &TRTFProcessor::DoListLevel);
 }
 
 void TRTFProcessor::Process() {
@@ -308,7 +336,7 @@ void TRTFProcessor::FlushRun() {
   Run.clear();
   const String& text = FRunText;
   String& html = CurrentPara()->HTML;
-  if (RTFTextOnly(this)) {
+  if (IsTextOnly()) {
     html += text;
     return;
   }
@@ -344,7 +372,7 @@ void TRTFProcessor::EndParagraph() {
   p->State->ResetMark = ResetMark;
   p->LastRow = p->State->LastRow;
   // Plain text has no use for the empty paragraph's placeholder.
-  if (p->HTML.empty() && !p->State->InTable && !RTFTextOnly(this)) p->HTML = u"&nbsp;";
+  if (p->HTML.empty() && !p->State->InTable && !IsTextOnly()) p->HTML = u"&nbsp;";
   Para = nullptr;
   ResetMark = false;
 }

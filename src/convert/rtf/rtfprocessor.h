@@ -62,7 +62,46 @@ class TRTFStack {
   std::vector<std::unique_ptr<TRTFState>> FItems;
 };
 
-class TRTFListOverride;
+struct TRTFListLevel {
+  Integer StartAt = 0;
+  Integer NumberFormat = 0;  // Word number-format code
+  Integer Justification = 0;
+  Integer Follow = 0;
+  Integer Picture = 0;
+};
+
+class TRTFListStyle : public TObject {
+  VM_CLASS(TRTFListStyle, TObject)
+ public:
+  Integer ListId = 0;
+  Integer TemplateId = 0;
+  Integer StyleId = 0;
+  bool Simple = false;
+  std::vector<TRTFListLevel> Levels;
+  // Level N, the last one past the end, the first one below 0; nil without levels.
+  const TRTFListLevel* LevelAt(Integer N) const;
+};
+
+class TRTFListOverride : public TObject {
+  VM_CLASS(TRTFListOverride, TObject)
+ public:
+  Integer Number = 0;
+  TRTFListStyle* List = nullptr;  // nil when the list id was not declared
+};
+
+class TRTFListTable : public THtIdObjectDictionary {
+  VM_CLASS(TRTFListTable, THtIdObjectDictionary)
+ public:
+  TRTFListTable() : THtIdObjectDictionary(32, true) {}
+  TRTFListStyle* Find(Integer AId) const;
+};
+
+class TRTFListOverrideTable : public THtIdObjectDictionary {
+  VM_CLASS(TRTFListOverrideTable, THtIdObjectDictionary)
+ public:
+  TRTFListOverrideTable() : THtIdObjectDictionary(16, true) {}
+  TRTFListOverride* Find(Integer ANumber) const;
+};
 
 class TRTFPara : public TObject {
   VM_CLASS(TRTFPara, TObject)
@@ -171,6 +210,8 @@ class TRTFProcessor : public TObject {
  public:
   using THandler = void (TRTFProcessor::*)();
   static constexpr Integer MaxGroupDepth = 1025;
+  static constexpr Integer MaxTabStops = 64;
+  static constexpr Integer MaxListLevel = 8;
 
   // The bytes stay the caller's; the document receives text-only mode and the
   // document information.
@@ -193,6 +234,9 @@ class TRTFProcessor : public TObject {
   // pops what the group's opening pushed and reads the next token.
   void CloseGroup();
 
+  // Joins the body's paragraphs to the lists their states name (for HTML output).
+  void ResolveLists();
+
   void FlushRun();
   void NewParagraph();
   TRTFPara* CurrentPara();
@@ -214,6 +258,7 @@ class TRTFProcessor : public TObject {
   static void FreeCommandTable();
 
   const TRTFToken& Token() const { return Tokenizer->Token; }
+  bool IsTextOnly() const { return Document && Document->TextOnly; }
   bool NextToken() { return Tokenizer->NextToken(); }
 
   THtOfficeDocument* Document;
@@ -240,6 +285,8 @@ class TRTFProcessor : public TObject {
   String GroupName;
 
   TRTFFontTable Fonts;
+  TRTFListTable Lists;
+  TRTFListOverrideTable ListOverrides;
   // RGB entries; 0 for an empty one.
   std::vector<Integer> Colors;
   // "s1", "cs10", "ts11" … to the style's state.
@@ -269,10 +316,62 @@ class TRTFProcessor : public TObject {
   String FRunText;
   void ReadFontEntry();
   void ReadStyle();
+  void ReadListDefinition();
+  void ReadListLevel(TRTFListStyle& AList);
+  void ReadListOverride();
+  // Steps to the first brace or control word after a table's own word.
+  void SkipToTableEntries();
+  // A header table's entries: AReadEntry reads each one from its opening brace; the
+  // table's closing brace closes the group and drops the run its names left.
+  void ReadTableEntries(void (TRTFProcessor::*AReadEntry)());
+  // An entry's tokens up to its closing brace (consumed when AConsumeClose):
+  // AOnToken sees the entry's own tokens; a nested group goes to AOnGroup, called
+  // after its opening brace, or is skipped when AOnGroup answers False.
+  template <class TOnToken, class TOnGroup>
+  void ReadEntryTokens(bool AConsumeClose, TOnToken&& AOnToken, TOnGroup&& AOnGroup) {
+    TRTFTokenizer& t = *Tokenizer;
+    while (!t.AtEnd) {
+      if (t.Token.Kind == rtkGroupOpen) {
+        NextToken();
+        if (!AOnGroup()) SkipGroup();
+        continue;
+      }
+      if (t.Token.Kind == rtkGroupClose) {
+        if (AConsumeClose) NextToken();
+        return;
+      }
+      AOnToken(t.Token);
+      NextToken();
+    }
+  }
+  template <class TOnToken>
+  void ReadEntryTokens(bool AConsumeClose, TOnToken&& AOnToken) {
+    ReadEntryTokens(AConsumeClose, AOnToken, [] { return false; });
+  }
   static bool ReadsOwnGroup(const TCommandRec* ARec);
 
   // Handlers.
-  void DoBold();
+  void DoCharWord();
+  void DoFontSize();
+  void DoColor();
+  void DoHighlight();
+  void DoSubSuper();
+  void DoNoSubSuper();
+  void DoUpDown();
+  void DoFirstIndent();
+  void DoSpacing();
+  void DoLineSpacing();
+  void DoTabStop();
+  void DoParaBackground();
+  void DoPageBreak();
+  void DoBorderSide();
+  void DoBorderStyle();
+  void DoBorderColor();
+  void DoSpecialChar();
+  void DoBullet();
+  void DoLine();
+  void DoObjectPlaceholder();
+  void DoDeleted();
   void DoAlign();
   void DoPar();
   void DoTab();
@@ -292,6 +391,10 @@ class TRTFProcessor : public TObject {
   void DoFooter();
   void DoHTMLTag();
   void DoListText();
+  void DoListTable();
+  void DoListOverrideTable();
+  void DoListOverrideNumber();
+  void DoListLevel();
   void DoSkipGroup();
   void DoBulletLevel();
 };
