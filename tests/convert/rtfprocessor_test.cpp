@@ -385,4 +385,71 @@ TEST(RTFLists, TablesAndJoining) {
   }
 }
 
+TEST(RTFFields, Instructions) {
+  auto field = [](const std::string& AInstruction, const std::string& AResult) {
+    return "{\\field{\\*\\fldinst " + AInstruction + "}{\\fldrslt " + AResult + "}}";
+  };
+  struct Case {
+    std::string input;
+    bool textOnly;
+    std::string body;
+  } cases[] = {
+      // Inside a paragraph that exists the link stays in it.
+      {"{\\b a}" + field("HYPERLINK \"page.htm\"", "link") + " b", false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"page.htm\"><span >link</span></a><span > b</span>"},
+      // Before any paragraph the opening tag (with the text before it) makes one.
+      {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", false,
+       "<span >a </span><a href=\"page.htm\">|<span >link</span></a><span > b</span>"},
+      {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", true, "a |link b"},
+      {"{\\b a}" + field("HYPERLINK \"x.doc\" \\\\l \"part\"", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"x.doc#part\"><span >l</span></a>"},
+      {"{\\b a}" + field("HYPERLINK \\\\l \"part\"", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"\\l part\"><span >l</span></a>"},
+      // Link targets are attribute text.
+      {"{\\b a}" + field("HYPERLINK \"q?a=1&b=<2>\"", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"q?a=1&amp;b=&lt;2&gt;\"><span >l</span></a>"},
+      {field("PAGE", "3") + "x", false, "<span class=\"pagenum\"></span>|<span >x</span>"},
+      {field("PAGEREF _Toc1 \\\\h", "3") + "x", false, "<span class=\"pagenum\"></span>|<span >x</span>"},
+      {field("NUMPAGES", "9") + "x", false, "<span class=\"pagecount\"></span>|<span >x</span>"},
+      {field("NUMPAGES", "9") + "x", true, "|x"},
+      {field("SYMBOL 183 \\\\f \"Symbol\" \\\\s 10", "") , false,
+       "<span style=\"font-family: Symbol\">&#183;</span>"},
+      {field("SYMBOL 183", ""), false, "<span style=\"font-family: Symbol\">&#183;</span>"},
+      {field("SYMBOL 0xB7", ""), false, "<span style=\"font-family: Symbol\">&#xB7;</span>"},
+      {field("SYMBOL 183", ""), true, "\u2022"},
+      // Codes that are no number write nothing.
+      {field("SYMBOL <b>", "r"), false, "|<span >r</span>"},
+      {field("SYMBOL 0x<b>", "r"), false, "|<span >r</span>"},
+      {field("SYMBOL", "r"), false, "|<span >r</span>"},
+      {field("MERGEFIELD name", "shown"), false, "|<span >shown</span>"},
+      // An instruction's paragraphs go with it.
+      {"{\\b a}" + field("X\\par Y\\par", "r"), false,
+       "<span  style=\"font-weight:bold;\">a</span><span >r</span>"},
+      {"{\\*\\fldinst HYPERLINK {\\b x", false, "<a href=\"x\">"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input, k.textOnly).Body(), k.body) << k.input;
+}
+
+TEST(RTFShapes, TextBoxesAndProperties) {
+  struct Case {
+    std::string input;
+    std::string body;
+  } cases[] = {
+      {"{\\shp{\\*\\shpinst\\shpleft1500\\shptop1500\\shpright4500\\shpbottom3000{\\sp{\\sn fLine}{\\sv 1}}"
+       "{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt boxed\\par}}}after",
+       "<div class=\"textbox\" style=\"position:absolute; border:solid black 1px;height:100px;left:100px;top:100px;"
+       "width:200px;\"><span >boxed</span></div>|<span >after</span>"},
+      // The right edge before the left one is the width.
+      {"{\\*\\shpinst\\shpright4500\\shpleft1500 b\\par}",
+       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\"><span >b</span></div>"},
+      {"{\\*\\shpinst{\\sp{\\sn fLine}{\\sv 0}} b\\par}",
+       "<div class=\"textbox\" style=\"position:absolute; \"><span > b</span></div>"},
+      // A property without its parts ends with its group.
+      {"{\\sp}x", "<span >x</span>"},
+      {"{\\sp{\\sn fLine}}x", "<span >x</span>"},
+      {"{\\sp\\sn{\\sv}}x{\\b y}", "<span >x</span><span  style=\"font-weight:bold;\">y</span>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input).Body(), k.body) << k.input;
+}
+
 }  // namespace

@@ -758,8 +758,14 @@ def t_rtfprocessor():
              rb"\pard\ls1 a\par\pard\ls1\ilvl1\fi-360\li720\sl-360\tx720 b\par\pard\ls1 c\par"
              rb"\brdrb\brdrs\brdrw30\brdrcf1\cbpat1{\i\caps\ul\fs21\cf1\highlight1\super x\nosupersub\up6 y}"
              rb"\emdash\bullet\line\objattph\page\par")
+    fields = (rb'{\b a}{\field{\*\fldinst HYPERLINK "x.doc" \\l "part"}{\fldrslt link}} b'
+              rb'{\field{\*\fldinst PAGE}{\fldrslt 3}}{\field{\*\fldinst SYMBOL 183 \\f "Symbol"}{\fldrslt }}\par'
+              rb"{\shp{\*\shpinst\shpleft1500\shptop1500\shpright4500\shpbottom3000{\sp{\sn fLine}{\sv 1}}"
+              rb"{\shptxt boxed\par}}}after\par")
     seeds = {
         "lists": b"\x00" + head + lists + b"}",
+        "fields": b"\x00" + head + fields + b"}",
+        "fieldstext": b"\x01" + head + fields + b"}",
         "basic": b"\x00" + head + body + b"}",
         "textonly": b"\x01" + head + body + html + b"}",
         "binary": b"\x00" + head + binary + b"after}",

@@ -167,7 +167,8 @@ bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
   const THandler h = static_cast<THandler>(ARec->Handler);
   return h == &TRTFProcessor::DoStyleSheet || h == &TRTFProcessor::DoFontTable ||
          h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup || h == &TRTFProcessor::DoListTable ||
-         h == &TRTFProcessor::DoListOverrideTable;
+         h == &TRTFProcessor::DoListOverrideTable || h == &TRTFProcessor::DoFieldInstruction ||
+         h == &TRTFProcessor::DoShapeProperty;
 }
 
 void TRTFProcessor::DoStyle() {

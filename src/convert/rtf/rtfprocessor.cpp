@@ -191,6 +191,12 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
   AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
   AddCommand(u"listtable", &TRTFProcessor::DoListTable);
+  AddCommand(u"fldinst", &TRTFProcessor::DoFieldInstruction);
+  AddCommand(u"fldrslt", &TRTFProcessor::DoFieldResult);
+  AddCommand(u"shpinst", &TRTFProcessor::DoShapeInstruction);
+  for (const char16_t* w : {u"shpleft", u"shptop", u"shpright", u"shpbottom"})
+    AddCommand(w, &TRTFProcessor::DoShapePosition);
+  AddCommand(u"sp", &TRTFProcessor::DoShapeProperty);
   AddCommand(u"listoverridetable", &TRTFProcessor::DoListOverrideTable);
   AddCommand(u"ls", &TRTFProcessor::DoListOverrideNumber);
   AddCommand(u"ilvl", &TRTFProcessor::DoListLevel);

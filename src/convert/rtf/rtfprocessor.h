@@ -392,6 +392,12 @@ class TRTFProcessor : public TObject {
   void DoHTMLTag();
   void DoListText();
   void DoListTable();
+  void DoFieldInstruction();
+  void DoFieldResult();
+  void DoShapeInstruction();
+  void DoShapePosition();
+  void DoShapeProperty();
+  void WriteFieldInstruction(const String& AInstruction);
   void DoListOverrideTable();
   void DoListOverrideNumber();
   void DoListLevel();
