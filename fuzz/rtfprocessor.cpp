@@ -1,5 +1,6 @@
 // Runs arbitrary bytes through the RTF processor with its handlers. Input: one flag
-// byte (bit 0: text only), then the RTF bytes.
+// byte (bit 0: text only, bit 1: pictures off, bit 2: pictures as links), then the
+// RTF bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   TRTFFuzzDocument doc;
   doc.TextOnly = data[0] & 1;
+  doc.ImagesEnabled = !(data[0] & 2);
+  doc.EmbedImages = !(data[0] & 4);
   const TBytes bytes(data + 1, data + size);
   try {
     TRTFProcessor p(bytes, &doc);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "recordingimageconverter.h"
+
 namespace {
 
 class TRTFTestDocument : public THtOfficeDocument {
@@ -450,6 +452,66 @@ TEST(RTFShapes, TextBoxesAndProperties) {
       {"{\\sp\\sn{\\sv}}x{\\b y}", "<span >x</span><span  style=\"font-weight:bold;\">y</span>"},
   };
   for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input).Body(), k.body) << k.input;
+}
+
+TEST(RTFPictures, PictureHTML) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>());
+  const std::string png = "<img src=\"data:image/bitmap;base64,";
+  struct Case {
+    std::string input;
+    bool embed, enabled;
+    std::string body;
+  } cases[] = {
+      {"{\\pict\\pngblip\\picwgoal1440\\pichgoal720 89504e47}", true, true,
+       png + "iVBORw==\"  width=\"96\" height=\"48\"/>"},
+      {"{\\pict\\pngblip 0102}{\\pict\\jpegblip 03}", false, true, "<img src=\"img?&amp;0\"/><img src=\"img?&amp;1\"/>"},
+      {"{\\pict\\picwgoal1500\\pichgoal1500\\picscalex50\\picscaley200 00}", true, true,
+       png + "AA==\"  width=\"50\" height=\"200\"/>"},
+      // Sizes from the file in 64 bits.
+      {"{\\pict\\picwgoal2147483647\\pichgoal15\\picscalex2147483647 00}", true, true,
+       png + "AA==\"  width=\"3074457342754947\" height=\"1\"/>"},
+      // An odd digit is dropped; digits end at the first other character.
+      {"{\\pict 0a1b2}{\\pict 0azz11}", true, true, png + "Chs=\" />" + png + "CgAA\" />"},
+      {"{\\pict\\bin3 abc}", true, true, png + "YWJj\" />"},
+      {"{\\pict\\bin99 ab", true, true, png + "YWI=\" />"},
+      {"{\\pict\\pngblip}x", true, true, "<span >x</span>"},
+      {"a{\\pict 0102}b", true, false, "<span >ab</span>"},
+      {"{\\*\\shppict{\\*\\shpinst\\shpleft1500\\shptop3000{\\sp{\\sn fFilled}{\\sv 0}}}"
+       "{\\pict\\pngblip\\picwgoal3000\\pichgoal1500 00}}",
+       true, true, png + "AA==\"  width=\"200\" height=\"100\" style=\"position: absolute; left: 0px; top: 150px;\"/>"},
+      // The shape's edges give the size.
+      {"{\\*\\shppict{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom3000}{\\pict 00}}", true, true,
+       png + "AA==\"  width=\"100\" height=\"200\" style=\"position: absolute; left: -50px; top: -100px;\"/>"},
+      {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn fBehindDocument}{\\sv 1}}}{\\pict 00}}x", true, true, "<span >x</span>"},
+      {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}", true, true, png + "AA==\" />"},
+      // A bare word is no picture group.
+      {"{\\b a\\pict 00}b", true, true, "<span  style=\"font-weight:bold;\">a00</span><span >b</span>"},
+  };
+  for (const Case& k : cases) {
+    TRTFTestDocument doc;
+    doc.EmbedImages = k.embed;
+    doc.ImagesEnabled = k.enabled;
+    doc.ImageURLPrefix = u"img?&";
+    const TBytes bytes(k.input.begin(), k.input.end());
+    TRTFProcessor p(bytes, &doc);
+    p.Process();
+    p.EndParagraph();
+    EXPECT_EQ(RTFParaLine(p.MainDestination->Paras), k.body) << k.input;
+    if (!k.embed) EXPECT_EQ(p.Pictures, (std::vector<TBytes>{{1, 2}, {3}})) << k.input;
+  }
+
+  // Metafiles through the image converter; one it cannot read is left out.
+  auto* conv = new TRecordingImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(conv));
+  EXPECT_EQ(TRTFRun("{\\pict\\emfblip\\picw3000\\pich1500 0102}").Body(), "<svg bytes=2 w=200 h=100 style=\"\"/>");
+  EXPECT_EQ(TRTFRun("{\\*\\shppict{\\*\\shpinst\\shpleft1500\\shptop1500}{\\pict\\wmetafile8\\picwgoal3000\\pichgoal1500 00}}")
+                .Body(),
+            "<svg bytes=1 w=200 h=100 style=\"position: absolute; left: 0px; top: 50px;\"/>");
+  EXPECT_EQ(TRTFRun("{\\pict\\pngblip 00}").Body(), png + "AA==\" />");
+  conv->EMFRaises = true;
+  EXPECT_EQ(TRTFRun("a{\\pict\\wmetafile8 00}b").Body(), "<span >ab</span>");
+  THtDocumentConverter::RegisterImageConverter(before);
 }
 
 }  // namespace

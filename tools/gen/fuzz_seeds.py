@@ -762,8 +762,14 @@ def t_rtfprocessor():
               rb'{\field{\*\fldinst PAGE}{\fldrslt 3}}{\field{\*\fldinst SYMBOL 183 \\f "Symbol"}{\fldrslt }}\par'
               rb"{\shp{\*\shpinst\shpleft1500\shptop1500\shpright4500\shpbottom3000{\sp{\sn fLine}{\sv 1}}"
               rb"{\shptxt boxed\par}}}after\par")
+    pictures = (rb"a{\pict\pngblip\picwgoal1440\pichgoal720\picscalex50 89504e470d0a1a0a}b"
+                rb"{\*\shppict{\*\shpinst\shpleft1500\shptop3000{\sp{\sn fBehindDocument}{\sv 0}}"
+                rb"{\sp{\sn pib}{\sv {\pict\jpegblip ffd8ffe0}}}}{\pict\emfblip\picw3000 01000000}}"
+                rb"{\pict\wmetafile8\bin4 \}{}}\par")
     seeds = {
         "lists": b"\x00" + head + lists + b"}",
+        "pictures": b"\x00" + head + pictures + b"}",
+        "picturelinks": b"\x04" + head + pictures + b"}",
         "fields": b"\x00" + head + fields + b"}",
         "fieldstext": b"\x01" + head + fields + b"}",
         "basic": b"\x00" + head + body + b"}",

@@ -168,7 +168,7 @@ bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
   return h == &TRTFProcessor::DoStyleSheet || h == &TRTFProcessor::DoFontTable ||
          h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup || h == &TRTFProcessor::DoListTable ||
          h == &TRTFProcessor::DoListOverrideTable || h == &TRTFProcessor::DoFieldInstruction ||
-         h == &TRTFProcessor::DoShapeProperty;
+         h == &TRTFProcessor::DoShapeProperty || h == &TRTFProcessor::DoPicture;
 }
 
 void TRTFProcessor::DoStyle() {

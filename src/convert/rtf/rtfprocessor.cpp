@@ -192,6 +192,8 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
   AddCommand(u"listtable", &TRTFProcessor::DoListTable);
   AddCommand(u"fldinst", &TRTFProcessor::DoFieldInstruction);
+  AddCommand(u"pict", &TRTFProcessor::DoPicture);
+  AddCommand(u"shppict", &TRTFProcessor::DoPicture);
   AddCommand(u"fldrslt", &TRTFProcessor::DoFieldResult);
   AddCommand(u"shpinst", &TRTFProcessor::DoShapeInstruction);
   for (const char16_t* w : {u"shpleft", u"shptop", u"shpright", u"shpbottom"})
@@ -232,7 +234,9 @@ void TRTFProcessor::ProcessGroup() {
         if (rec) {
           PushState();
           const Int64 before = t.TokenCount;
+          HandlerOpenedGroup = true;
           RunCommand(rec);
+          HandlerOpenedGroup = false;
           if (t.TokenCount == before) NextToken();
         } else if (starred && tok.Kind == rtkWord) {
           SkipGroup();
@@ -249,7 +253,10 @@ void TRTFProcessor::ProcessGroup() {
         NextToken();
         break;
       case rtkWord:
-        if (TCommandRec* rec = FindCommand(tok.Text)) RunCommand(rec);
+        if (TCommandRec* rec = FindCommand(tok.Text)) {
+          HandlerOpenedGroup = false;
+          RunCommand(rec);
+        }
         NextToken();
         break;
       case rtkText:

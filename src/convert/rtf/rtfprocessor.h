@@ -205,6 +205,17 @@ class TRTFFontTable : public THtIdObjectDictionary {
   TRTFFont* Find(Integer ANumber) const;
 };
 
+// The picture being read; lengths in twips, scales in percent, shape edges -1
+// until known.
+struct TRTFPicture {
+  TBytes Data;
+  String Extension;
+  Int64 GoalWidth = 0, GoalHeight = 0, Width = 0, Height = 0;
+  Int64 ScaleX = 0, ScaleY = 0;
+  Int64 Left = -1, Top = -1, Right = -1, Bottom = -1;
+  bool BehindDocument = false;
+};
+
 class TRTFProcessor : public TObject {
   VM_CLASS(TRTFProcessor, TObject)
  public:
@@ -285,6 +296,11 @@ class TRTFProcessor : public TObject {
   String GroupName;
 
   TRTFFontTable Fonts;
+  TRTFPicture Picture;
+  // Pictures written as links rather than data; the document answers them by index.
+  std::vector<TBytes> Pictures;
+  // The handler being run was found at a group's opening brace (its state pushed).
+  bool HandlerOpenedGroup = false;
   TRTFListTable Lists;
   TRTFListOverrideTable ListOverrides;
   // RGB entries; 0 for an empty one.
@@ -393,6 +409,11 @@ class TRTFProcessor : public TObject {
   void DoListText();
   void DoListTable();
   void DoFieldInstruction();
+  void DoPicture();
+  void ReadPictureGroup(bool AClosesState);
+  void ReadPictureShape();
+  void ReadPictureShapeProperty();
+  void WritePicture();
   void DoFieldResult();
   void DoShapeInstruction();
   void DoShapePosition();
