@@ -337,21 +337,17 @@ bool TryStrToInt(StringView s, Integer& v) {
 
 bool TryStrToInt64(StringView s, Int64& v) { return ParseInt(s, v, 64); }
 
-namespace {
-
-Integer SysHexDigit(Char C) {
+Integer HexDigitValue(Char C) {
   if (C >= u'0' && C <= u'9') return C - u'0';
   if (C >= u'a' && C <= u'f') return C - u'a' + 10;
   if (C >= u'A' && C <= u'F') return C - u'A' + 10;
   return -1;
 }
 
-}  // namespace
-
 Integer HexToBin(StringView Text, uint8_t* Buffer, Integer Count) {
   Integer n = 0;
   for (; n < Count && size_t(n) * 2 + 1 < Text.size(); ++n) {
-    const Integer hi = SysHexDigit(Text[2 * n]), lo = SysHexDigit(Text[2 * n + 1]);
+    const Integer hi = HexDigitValue(Text[2 * n]), lo = HexDigitValue(Text[2 * n + 1]);
     if (hi < 0 || lo < 0) break;
     Buffer[n] = uint8_t(hi * 16 + lo);
   }
