@@ -514,4 +514,24 @@ TEST(RTFPictures, PictureHTML) {
   THtDocumentConverter::RegisterImageConverter(before);
 }
 
+TEST(RTFPictures, Background) {
+  struct Case {
+    std::string input;
+    const char* background;
+  } cases[] = {
+      {"{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}}}}x", "#ff0000"},
+      // The shape's picture is not shown; what follows it in the shape is passed over.
+      {"{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 16711680}}}{\\pict 00}more}}x", "#0000ff"},
+      {"{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv red}}}}}x", ""},
+      {"{\\*\\background{\\other 1}}x", ""},
+      {"{\\*\\background}x", ""},
+  };
+  for (const Case& k : cases) {
+    TRTFRun r(k.input);
+    EXPECT_EQ(ToUTF8(r.P->Background), k.background) << k.input;
+    EXPECT_EQ(r.Body(), "<span >x</span>") << k.input;
+    EXPECT_EQ(r.P->Stack.Count(), 0) << k.input;
+  }
+}
+
 }  // namespace

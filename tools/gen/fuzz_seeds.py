@@ -765,7 +765,8 @@ def t_rtfprocessor():
     pictures = (rb"a{\pict\pngblip\picwgoal1440\pichgoal720\picscalex50 89504e470d0a1a0a}b"
                 rb"{\*\shppict{\*\shpinst\shpleft1500\shptop3000{\sp{\sn fBehindDocument}{\sv 0}}"
                 rb"{\sp{\sn pib}{\sv {\pict\jpegblip ffd8ffe0}}}}{\pict\emfblip\picw3000 01000000}}"
-                rb"{\pict\wmetafile8\bin4 \}{}}\par")
+                rb"{\pict\wmetafile8\bin4 \}{}}\par"
+                rb"{\*\background{\shp{\*\shpinst{\sp{\sn fillColor}{\sv 16711680}}}{\pict 00}more}}")
     seeds = {
         "lists": b"\x00" + head + lists + b"}",
         "pictures": b"\x00" + head + pictures + b"}",

@@ -168,7 +168,8 @@ bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
   return h == &TRTFProcessor::DoStyleSheet || h == &TRTFProcessor::DoFontTable ||
          h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup || h == &TRTFProcessor::DoListTable ||
          h == &TRTFProcessor::DoListOverrideTable || h == &TRTFProcessor::DoFieldInstruction ||
-         h == &TRTFProcessor::DoShapeProperty || h == &TRTFProcessor::DoPicture;
+         h == &TRTFProcessor::DoShapeProperty || h == &TRTFProcessor::DoPicture ||
+         h == &TRTFProcessor::DoBackground;
 }
 
 void TRTFProcessor::DoStyle() {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/colormath.h"
+#include "core/colors.h"
 #include "core/markupescape.h"
 #include "core/urlcoding.h"
 
@@ -37,6 +39,11 @@ void TRTFProcessor::DoPicture() {
     DoSkipGroup();
     return;
   }
+  ReadPicture();
+  WritePicture();
+}
+
+void TRTFProcessor::ReadPicture() {
   Picture = TRTFPicture();
   ShapeStyle.Clear();
   TRTFTokenizer& t = *Tokenizer;
@@ -62,7 +69,26 @@ void TRTFProcessor::DoPicture() {
       }
     }
   }
-  WritePicture();
+}
+
+void TRTFProcessor::DoBackground() {
+  TRTFTokenizer& t = *Tokenizer;
+  NextToken();
+  if (t.Token.Kind == rtkGroupOpen) {
+    NextToken();
+    if (t.Token.Kind == rtkWord && t.Token.Text == u"shp") {
+      // Only the shape's fill counts; its picture is not shown.
+      ReadPicture();
+      // To past the shape's brace, for which nothing was pushed.
+      SkipGroup();
+      Integer color = 0;
+      if (TryStrToInt(ShapeStyle.GetValue(u"fillColor"), color)) Background = ColorToHTML(ColorToARGB(color));
+      ShapeStyle.Clear();
+    } else {
+      SkipGroup();
+    }
+  }
+  DoSkipGroup();
 }
 
 void TRTFProcessor::ReadPictureGroup(bool AClosesState) {

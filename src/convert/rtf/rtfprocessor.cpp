@@ -194,6 +194,7 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"fldinst", &TRTFProcessor::DoFieldInstruction);
   AddCommand(u"pict", &TRTFProcessor::DoPicture);
   AddCommand(u"shppict", &TRTFProcessor::DoPicture);
+  AddCommand(u"background", &TRTFProcessor::DoBackground);
   AddCommand(u"fldrslt", &TRTFProcessor::DoFieldResult);
   AddCommand(u"shpinst", &TRTFProcessor::DoShapeInstruction);
   for (const char16_t* w : {u"shpleft", u"shptop", u"shpright", u"shpbottom"})

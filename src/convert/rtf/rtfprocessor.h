@@ -319,7 +319,8 @@ class TRTFProcessor : public TObject {
   String SavedFontSize;
   String SavedVerticalAlign;
   TCSSStyleSet ShapeStyle;
-  Integer BackgroundColor = 0;
+  // The page background as "#rrggbb", empty when the file sets none.
+  String Background;
   bool BorderBlockOpen = false;
 
  protected:
@@ -410,6 +411,9 @@ class TRTFProcessor : public TObject {
   void DoListTable();
   void DoFieldInstruction();
   void DoPicture();
+  // Reads the picture or shape group of the current word into the picture record.
+  void ReadPicture();
+  void DoBackground();
   void ReadPictureGroup(bool AClosesState);
   void ReadPictureShape();
   void ReadPictureShapeProperty();
