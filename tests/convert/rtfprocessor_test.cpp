@@ -534,4 +534,63 @@ TEST(RTFPictures, Background) {
   }
 }
 
+TEST(RTFTables, RowDefinitionsAndCellMarks) {
+  TRTFRun r(std::string(kRTFColors) +
+            "\\trowd\\trqc\\clbrdrb\\brdrs\\brdrw30\\clcbpat1\\clwWidth2500\\clftsWidth2\\cellx1500"
+            "\\clvmrg\\clcfpat1\\cellx3000\\pard\\intbl a\\cell b\\par c\\cell\\row\\pard after\\par"
+            "\\trowd\\lastrow\\cellx100\\pard\\intbl x\\cell\\row");
+  const TRTFParaList& body = r.P->MainDestination->Paras;
+  ASSERT_EQ(body.Count(), 7);
+  const TRTFPara* holder = body.GetItem(0);
+  EXPECT_TRUE(holder->RowHolder);
+  EXPECT_TRUE(holder->State->InTable);
+  EXPECT_EQ(ToUTF8(holder->RowAlign), "center");
+  ASSERT_EQ(holder->Cells.size(), 2u);
+  const TRTFCellProp& c0 = holder->Cells[0];
+  EXPECT_EQ(c0.RightEdge, 100);
+  EXPECT_EQ(c0.WidthValue, 2500);
+  EXPECT_EQ(c0.WidthType, 2);
+  EXPECT_FALSE(c0.VerticalMerge);
+  EXPECT_EQ(c0.Border.Widths[2], 2);
+  EXPECT_EQ(ToUTF8(c0.Border.Styles[2]), "solid");
+  EXPECT_EQ(ToUTF8(c0.Style.AsString()), "background-color:#ff0000;");
+  const TRTFCellProp& c1 = holder->Cells[1];
+  EXPECT_EQ(c1.RightEdge, 200);
+  EXPECT_TRUE(c1.VerticalMerge);
+  EXPECT_EQ(ToUTF8(c1.Style.AsString()), "background-color:#ff0000;");
+  struct Case {
+    const char* html;
+    bool inTable, cellEnd, rowEnd, lastRow;
+  } paras[] = {
+      {"<span >a</span>", true, true, false, false},
+      // A cell's second paragraph ends it; its first does not.
+      {"<span >b</span>", true, false, false, false},
+      {"<span >c</span>", true, true, true, false},
+      {"<span >after</span>", false, false, false, false},
+  };
+  for (Integer i = 0; i < Integer(std::size(paras)); ++i) {
+    const TRTFPara* p = body.GetItem(i + 1);
+    const Case& k = paras[i];
+    EXPECT_EQ(ToUTF8(p->HTML), k.html);
+    EXPECT_EQ(p->State->InTable, k.inTable) << k.html;
+    EXPECT_EQ(p->State->CellEnd, k.cellEnd) << k.html;
+    EXPECT_EQ(p->State->RowEnd, k.rowEnd) << k.html;
+    EXPECT_EQ(p->LastRow, k.lastRow) << k.html;
+  }
+  // \lastrow before any paragraph marks the row holder; the row's paragraph takes it too.
+  EXPECT_TRUE(body.GetItem(5)->RowHolder);
+  EXPECT_TRUE(body.GetItem(5)->LastRow);
+  EXPECT_TRUE(body.GetItem(6)->LastRow);
+  EXPECT_EQ(r.P->RowPara, nullptr);
+}
+
+TEST(RTFTables, RowHolderLeavesWithFreedParagraphs) {
+  // A row holder made inside a text box or a field instruction is freed with it.
+  for (const char* input : {"{\\*\\shpinst{\\shptxt \\trowd\\cellx100 x\\par}}\\cellx200\\trqc y",
+                            "{\\field{\\*\\fldinst X\\trowd\\cellx100}{\\fldrslt r}}\\cellx200\\trqc y"}) {
+    TRTFRun r(input);
+    EXPECT_EQ(r.P->RowPara, nullptr) << input;
+  }
+}
+
 }  // namespace

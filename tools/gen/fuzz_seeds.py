@@ -767,7 +767,11 @@ def t_rtfprocessor():
                 rb"{\sp{\sn pib}{\sv {\pict\jpegblip ffd8ffe0}}}}{\pict\emfblip\picw3000 01000000}}"
                 rb"{\pict\wmetafile8\bin4 \}{}}\par"
                 rb"{\*\background{\shp{\*\shpinst{\sp{\sn fillColor}{\sv 16711680}}}{\pict 00}more}}")
+    table = (rb"{\colortbl;\red255\green0\blue0;}\trowd\trqc\clbrdrb\brdrs\brdrw30\clcbpat1\clwWidth2500"
+             rb"\clftsWidth2\cellx1500\clvmrg\clcfpat1\cellx3000\pard\intbl a\cell b\par c\cell\row"
+             rb"\trowd\lastrow\cellx100\pard\intbl x\cell\row\pard after\par")
     seeds = {
+        "table": b"\x00" + head + table + b"}",
         "lists": b"\x00" + head + lists + b"}",
         "pictures": b"\x00" + head + pictures + b"}",
         "picturelinks": b"\x04" + head + pictures + b"}",

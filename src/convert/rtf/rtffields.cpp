@@ -26,6 +26,7 @@ void TRTFProcessor::DoFieldInstruction() {
   NextToken();
   TRTFDestination* outer = Destination;
   TRTFPara* outerPara = Para;
+  TRTFPara* outerRow = RowPara;
   String instruction;
   {
     TRTFPlainDestination plain(this);
@@ -35,6 +36,7 @@ void TRTFProcessor::DoFieldInstruction() {
     instruction = Trim(plain.Text);
     // Paragraphs of the instruction go with it.
     if (Para != outerPara) Para = outerPara;
+    if (RowPara != outerRow && RowPara && plain.Paras.IndexOf(RowPara) >= 0) RowPara = outerRow;
     // States still naming the instruction's destination (an instruction cut off by
     // the end of the input) fall back to the outer one.
     if (State->Destination == &plain) State->Destination = outer;

@@ -144,8 +144,9 @@ void TRTFProcessor::DoPageBreak() { State->ParaStyle.SetValue(u"page-break-after
 
 // ---- borders ---------------------------------------------------------------------
 
+// Paragraph (brdrt...) and cell (clbrdrt...) borders alike: the last letter names the side.
 void TRTFProcessor::DoBorderSide() {
-  switch (Token().Text[4]) {
+  switch (Token().Text.back()) {
     case u't': State->Border.Side = 0; break;
     case u'r': State->Border.Side = 1; break;
     case u'b': State->Border.Side = 2; break;

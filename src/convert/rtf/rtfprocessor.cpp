@@ -191,6 +191,16 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
   AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
   AddCommand(u"listtable", &TRTFProcessor::DoListTable);
+  AddCommand(u"trowd", &TRTFProcessor::DoRowDefinition);
+  AddCommand(u"intbl", &TRTFProcessor::DoInTable);
+  AddCommand(u"cellx", &TRTFProcessor::DoCellEdge);
+  for (const char16_t* w : {u"clwWidth", u"clftsWidth", u"clvmrg"}) AddCommand(w, &TRTFProcessor::DoCellProperty);
+  for (const char16_t* w : {u"clbrdrt", u"clbrdrr", u"clbrdrb", u"clbrdrl"}) AddCommand(w, &TRTFProcessor::DoBorderSide);
+  for (const char16_t* w : {u"clcbpat", u"clcfpat"}) AddCommand(w, &TRTFProcessor::DoCellBackground);
+  for (const char16_t* w : {u"trqc", u"trql", u"trqr"}) AddCommand(w, &TRTFProcessor::DoRowAlign);
+  AddCommand(u"cell", &TRTFProcessor::DoCell);
+  AddCommand(u"row", &TRTFProcessor::DoRow);
+  AddCommand(u"lastrow", &TRTFProcessor::DoLastRow);
   AddCommand(u"fldinst", &TRTFProcessor::DoFieldInstruction);
   AddCommand(u"pict", &TRTFProcessor::DoPicture);
   AddCommand(u"shppict", &TRTFProcessor::DoPicture);
@@ -400,6 +410,8 @@ void TRTFProcessor::WriteTextBox() {
   // list that owns it.
   if (Para) EndParagraph();
   TRTFParaList& paras = ShapeDestination->Paras;
+  // A row holder among the freed paragraphs goes with them.
+  if (RowPara && paras.IndexOf(RowPara) >= 0) RowPara = nullptr;
   TFastString out;
   WriteParagraphs(paras, out);
   auto* box = new TRTFPara();

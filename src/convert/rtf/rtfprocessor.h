@@ -24,6 +24,16 @@ struct TRTFBorder {
   String Styles[4];
 };
 
+// One cell of a row definition.
+struct TRTFCellProp {
+  Integer WidthType = 0;  // 2: fiftieths of a percent, 3: twips
+  Double RightEdge = 0;   // pixels
+  Double WidthValue = 0;
+  bool VerticalMerge = false;
+  TRTFBorder Border;
+  TCSSStyleSet Style;
+};
+
 class TRTFState : public TObject {
   VM_CLASS(TRTFState, TObject)
  public:
@@ -115,6 +125,8 @@ class TRTFPara : public TObject {
   bool ItemContinues = false;
   bool RowHolder = false;
   bool LastRow = false;
+  std::vector<TRTFCellProp> Cells;  // of a row holder
+  String RowAlign;
 };
 
 class TRTFParaList : public THtObjectList {
@@ -409,6 +421,19 @@ class TRTFProcessor : public TObject {
   void DoHTMLTag();
   void DoListText();
   void DoListTable();
+  // The current row holder, made when there is none.
+  TRTFPara* RowHolder();
+  // The row holder's cell at the cell counter.
+  TRTFCellProp& CellAt();
+  void DoRowDefinition();
+  void DoInTable();
+  void DoCellEdge();
+  void DoCellProperty();
+  void DoCellBackground();
+  void DoRowAlign();
+  void DoCell();
+  void DoRow();
+  void DoLastRow();
   void DoFieldInstruction();
   void DoPicture();
   // Reads the picture or shape group of the current word into the picture record.
