@@ -414,6 +414,8 @@ TEST(RTFFields, Instructions) {
       {field("PAGEREF _Toc1 \\\\h", "3") + "x", false, "<span class=\"pagenum\"></span>|<span >x</span>"},
       {field("NUMPAGES", "9") + "x", false, "<span class=\"pagecount\"></span>|<span >x</span>"},
       {field("NUMPAGES", "9") + "x", true, "|x"},
+      // A page field without a result leaves the next field's result alone.
+      {"{\\field{\\*\\fldinst PAGE}}" + field("HYPERLINK \"u\"", "link"), true, "||link"},
       {field("SYMBOL 183 \\\\f \"Symbol\" \\\\s 10", "") , false,
        "<span style=\"font-family: Symbol\">&#183;</span>"},
       {field("SYMBOL 183", ""), false, "<span style=\"font-family: Symbol\">&#183;</span>"},

@@ -69,6 +69,8 @@ void TRTFDestination::AddHTML(const String& AHTML) {
 
 void TRTFDestination::EndGroup() {
   TRTFProcessor* p = Processor;
+  // A page field without a result must not take the next field's result.
+  if (p->GroupName == u"field") p->FieldResultPending = false;
   if (p->HyperlinkOpen && p->GroupName == u"field") {
     p->FlushRun();
     p->CurrentPara()->HTML += u"</a>";
