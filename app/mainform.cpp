@@ -10,7 +10,7 @@
 #include "fonts/otffont.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/fileutils.h"
 #include "rtti/rttitypes.h"
 

@@ -10,7 +10,7 @@
 #include "panel/panel.h"
 #include "pdf/readers_init.h"
 #include "render/htglobal.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
 #include "vcl/displayfonts.h"

@@ -1,7 +1,8 @@
-// Untrusted bytes as a sequence of calls on the default canvas with arbitrary
-// numbers, on a 256 x 256 image: scenes, states, clips, transforms, pens,
-// brushes, shapes, paths, hit tests and form-control glyphs. Nothing may crash,
-// hang or grow without bound, and the canvas must still draw afterwards.
+// Untrusted bytes as a sequence of calls with arbitrary numbers on the default
+// canvas and then on the GDI+-role canvas, each on a 256 x 256 image: scenes,
+// states, clips, transforms, pens, brushes, shapes, paths, hit tests and
+// form-control glyphs. Nothing may crash, hang or grow without bound, and each
+// canvas must still draw afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "fuzzreader.h"
 #include "backends/canvasdx.h"
+#include "backends/canvasgp.h"
 #include "backends/pathdx.h"
 #include "draw/draw_init.h"
 #include "rtl/sysutils.h"
@@ -85,14 +87,12 @@ struct TStartUp {
   }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TStartUp startUp;
+template <class TCanvasKind>
+void RunCalls(const uint8_t* data, size_t size) {
   TReader r{data, size};
   TBitmap bmp;
   bmp.SetSize(256, 256);
-  THtCanvasDX c;
+  TCanvasKind c;
   auto begin = [&] {
     THtCanvasScene s;
     s.Init(&bmp.Canvas(), {0, 0, 256, 256});
@@ -162,5 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&px, bmp.ScanLine(1) + 4, 4);
   if (px != 0xFFFF0000) __builtin_trap();
   SetDCWindow(bmp.Canvas().Handle(), 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TStartUp startUp;
+  RunCalls<THtCanvasDX>(data, size);
+  RunCalls<THtCanvasGP>(data, size);
   return 0;
 }

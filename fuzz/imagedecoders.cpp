@@ -1,10 +1,9 @@
-// Hostile pictures through every decoder of the image service: PNG, JPEG, GIF (all
-// frames) and BMP, and the PNG rewrite of MakeTransparent.
+// Hostile pictures through every decoder of the image service: PNG, JPEG, GIF (the
+// codec's first frame) and BMP, and the PNG rewrite of MakeTransparent.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "imaging/gifreader.h"
 #include "images/imageconverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,10 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBytes jpeg = src;
   Integer format = 0;
   conv->DecodeJPEG(jpeg, format);
-  THtGifReader gif;
-  if (gif.Load(data, size))
-    for (const THtGifFrame& f : gif.Frames())
-      if (f.Pixels.size() != size_t(f.R.Width()) * size_t(f.R.Height()) * 4) __builtin_trap();
   TBytes pic = src;
   String ext;
   conv->MakeTransparent(nullptr, pic, ext, 0x00FF00);

@@ -4,7 +4,8 @@
 // and the grid's invariants checked (rows numbered in grid order, every shown
 // cell's first column inside the grid, the "col" columns and the spans of cells
 // followed by another covered, widths finite and not negative), painted, and
-// paged on small pages with the page count bounded. On the fixed-metrics canvas.
+// paged on small pages with the page count bounded; then edited by what input is
+// left, the invariants checked after every step. On the fixed-metrics canvas.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,9 @@ std::string Width(TReader& R) {
   }
 }
 
+// At most one read of the input per expression: the operands of + are evaluated
+// in no fixed order, and compilers differ, so a seed would mean other markup
+// in another build.
 std::string Markup(TReader& R) {
   std::string s = "<table";
   const uint8_t a = R.Byte();
@@ -61,7 +65,10 @@ std::string Markup(TReader& R) {
   s += " style='";
   if (a & 8) s += "table-layout:fixed;";
   if (a & 16) s += "border-collapse:collapse;";
-  if (a & 32) s += "border-spacing:" + std::to_string(R.Byte() % 12) + "px " + std::to_string(R.Byte() % 12) + "px;";
+  if (a & 32) {
+    const int x = R.Byte() % 12, y = R.Byte() % 12;
+    s += "border-spacing:" + std::to_string(x) + "px " + std::to_string(y) + "px;";
+  }
   if (a & 64) s += "width:" + std::to_string(R.Byte() * 4) + "px;";
   if (a & 128) s += "width:" + std::to_string(R.Byte() % 120) + "%;";
   s += "'>";
@@ -75,11 +82,18 @@ std::string Markup(TReader& R) {
              : op & 32 ? "<tr style='height:" + std::to_string(R.Byte() * 40) + "px'>"
                        : "<tr>";
         break;
-      case 1: case 2: case 3:
-        s += std::string(op & 16 ? "<th" : "<td") + " colspan='" + Span(R) + "'" + (op & 32 ? " rowspan='" + Span(R) + "'" : "") +
-             Width(R) + ">" + std::string(op % 7, 'w') + " x";
+      case 1: case 2: case 3: {
+        const std::string colspan = Span(R);
+        const std::string rowspan = op & 32 ? " rowspan='" + Span(R) + "'" : "";
+        s += std::string(op & 16 ? "<th" : "<td") + " colspan='" + colspan + "'" + rowspan + Width(R) + ">" +
+             std::string(op % 7, 'w') + " x";
         break;
-      case 4: s += "<col span='" + Span(R) + "'" + Width(R) + ">"; break;
+      }
+      case 4: {
+        const std::string span = Span(R);
+        s += "<col span='" + span + "'" + Width(R) + ">";
+        break;
+      }
       case 5: s += "<colgroup><col><col span=2" + Width(R) + "></colgroup>"; break;
       case 6: s += op & 16 ? "<thead>" : op & 32 ? "<tfoot>" : "<tbody>"; break;
       case 7: s += "</tr>"; break;
@@ -141,6 +155,45 @@ void CheckTable(TTableElement* T) {
   for (const TTableColumn& c : T->Columns->Cols) Check(std::isfinite(c.Pixels()) && c.Pixels() >= 0);
 }
 
+// The input left after the markup edits the first table of the laid-out page,
+// one operation per three bytes, each followed by layout, the invariants, the
+// grid as text and the markup.
+void EditTables(THtDocument& Doc, TReader& R) {
+  for (int k = 0; k < 40 && R.More(); ++k) {
+    TTableElement* t = nullptr;
+    for (THtNode* n = &Doc; n && !t; n = n->NextNode())
+      if (n->Is<TTableElement>()) t = static_cast<TTableElement*>(n);
+    if (!t) return;
+    const uint8_t op = R.Byte();
+    const int a = R.Byte();
+    const int b = R.Byte();
+    if (getenv("TABLES_FUZZ_PRINT")) fprintf(stderr, "edit %d %d %d\n", op % 13, a, b);
+    switch (op % 13) {
+      case 0: t->InsertRow(a % 8 - 1, u"x"); break;
+      case 1: t->DeleteRow(a % 8 - 1); break;
+      case 2: t->InsertCol(a % 8 - 1, u"y", b % 2 ? u"20" : u""); break;
+      case 3: t->DeleteCol(a % 8 - 1); break;
+      case 4: t->SetColCount(a % 12); break;
+      case 5: t->SetRowCount(a % 10); break;
+      case 6: t->Sort(a % 6 - 1); break;
+      case 7: t->Group(a % 6); break;
+      case 8: t->Ungroup(u"", a % 6 - 1); break;
+      case 9: t->MoveColumn(a % 6, b % 6); break;
+      case 10: t->RemoveUnecessaryColspans(); break;
+      case 11: t->AddRow()->AddCell(u"z<b>w</b>"); break;
+      default: t->SetColumnStyle(a % 6, u"color:red;width:9px"); break;
+    }
+    Doc.CalcSize(300, 600);
+    for (THtNode* n = &Doc; n; n = n->NextNode())
+      if (n->Is<TTableElement>()) {
+        auto* e = static_cast<TTableElement*>(n);
+        CheckTable(e);
+        (void)e->AsCSV();
+      }
+    (void)Doc.GetOuterHTML();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -179,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Check(paged.Flags.Contains(efCompletelyDrawn));
     for (THtNode* n = &paged; n; n = n->NextNode())
       if (n->Is<TTableElement>()) CheckTable(static_cast<TTableElement*>(n));
+    EditTables(doc, r);
   } catch (const Exception& e) {
     // The only refusal a table makes.
     if (e.Message() != u"Too many table columns") fprintf(stderr, "%s\n", ToUTF8(e.Message()).c_str());

@@ -14,7 +14,8 @@ test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberat
   shared-mime-info iso-codes fontconfig-config  # real XML and JSON files
   adwaita-icon-theme  # PNG icons the image decoders are checked on
   debian-reference-en  # pages and sheet the element styles are checked on
-  libhunspell-dev hunspell-en-us)  # the spell check against a real dictionary
+  libhunspell-dev hunspell-en-us  # the spell check against a real dictionary
+  cmake-data libxslt1-dev)  # installed GIFs the GIF codec is checked on
 run_pkgs=(ca-certificates)
 
 want=("${build_pkgs[@]}")

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "benchwords.h"
 #include "backends/fontdx.h"
 #include "draw/draw_init.h"
 #include "rtl/sysutils.h"
@@ -45,20 +46,7 @@ std::vector<TBox> Boxes() {
 
 // Words of three to nine letters, all different.
 const std::vector<String>& Words() {
-  static std::vector<String> words = [] {
-    std::vector<String> out;
-    UInt64 x = 88172645463325252ull;
-    while (out.size() < size_t(kWords)) {
-      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-      String w;
-      const Integer n = 3 + Integer(x % 7);
-      UInt64 y = x;
-      for (Integer i = 0; i < n; ++i, y /= 26) w += Char(u'a' + y % 26);
-      w += IntToStr(Integer(out.size()));
-      out.push_back(w);
-    }
-    return out;
-  }();
+  static const std::vector<String> words = BenchWords(kWords);
   return words;
 }
 

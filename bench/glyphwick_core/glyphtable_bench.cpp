@@ -23,19 +23,20 @@
 #include "../render/hitwalk.h"
 #include "app/glyphpages.h"
 #include "backends/canvasdx.h"
+#include "backends/canvasgp.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
 #include "render/document.h"
 #include "tablesheet.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
 
 namespace {
 
-std::unique_ptr<THtDocument> Build(const String& Html) {
-  auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+std::unique_ptr<THtDocument> Build(const String& Html, THtCanvasClass Canvas = &THtCanvasDX::ClassInfo()) {
+  auto d = std::make_unique<THtDocument>(Canvas);
   d->ClientWidth = 1000;
   d->DeviceWidth = 1000;
   d->Styles->Parse(TableSheet);
@@ -130,7 +131,8 @@ BENCHMARK(BM_GlyphTableFirstDraw)->Unit(benchmark::kMillisecond);
 
 // The page as the window shows it: parsed and styled, laid out by CalcSize and
 // painted through the document's Draw into a 1000 x 800 view.
-void PageLayoutAndDraw(benchmark::State& state, const char16_t* File) {
+void PageLayoutAndDraw(benchmark::State& state, const char16_t* File,
+                       THtCanvasClass Canvas = &THtCanvasDX::ClassInfo()) {
   const String& html = TablePage(File);
   if (html.empty()) {
     state.SkipWithError("font not readable");
@@ -142,7 +144,7 @@ void PageLayoutAndDraw(benchmark::State& state, const char16_t* File) {
   double layout = 0, draw = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto d = Build(html);
+    auto d = Build(html, Canvas);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     d->CalcSize(1000, 800);
@@ -160,7 +162,13 @@ void PageLayoutAndDraw(benchmark::State& state, const char16_t* File) {
 }
 void BM_GlyphTablePageDejaVu(benchmark::State& state) { PageLayoutAndDraw(state, DejaVu); }
 void BM_GlyphTablePageDroidFallback(benchmark::State& state) { PageLayoutAndDraw(state, DroidFallback); }
+// The same page measured and painted by the GDI+-role canvas, for the ratio to
+// the default canvas in one run.
+void BM_GlyphTablePageDejaVuGP(benchmark::State& state) {
+  PageLayoutAndDraw(state, DejaVu, &THtCanvasGP::ClassInfo());
+}
 BENCHMARK(BM_GlyphTablePageDejaVu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlyphTablePageDejaVuGP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GlyphTablePageDroidFallback)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The page laid out and painted in a 1146 x 877 view (nil, with the benchmark

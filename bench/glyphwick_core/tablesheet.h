@@ -12,7 +12,7 @@
 #include "draw/draw_init.h"
 #include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 
 inline const char16_t* const TableSheet =
     u"body {background: white}\n"

@@ -10,7 +10,7 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
 
 namespace {

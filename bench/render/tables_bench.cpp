@@ -42,16 +42,16 @@ const std::vector<std::string>& Words() {
   return w;
 }
 
-// The table's page: Rows rows of 12 cells of 1 to 6 words each.
-std::string TablePage(int Rows) {
+// The table's page: Rows rows of Cols cells of 1 to 6 words each.
+std::string TablePage(int Rows, int Cols = 12) {
   const auto& w = Words();
   std::string s = "<!DOCTYPE html><html><body><table id=t border=1><thead><tr>";
-  for (int c = 0; c < 12; ++c) s += "<th>column " + std::to_string(c) + "</th>";
+  for (int c = 0; c < Cols; ++c) s += "<th>column " + std::to_string(c) + "</th>";
   s += "</tr></thead>";
   size_t k = 0;
   for (int r = 0; r < Rows; ++r) {
     s += "<tr>";
-    for (int c = 0; c < 12; ++c) {
+    for (int c = 0; c < Cols; ++c) {
       s += "<td>";
       for (int n = 0; n <= (r + c) % 6; ++n) s += w[k++ % w.size()] + " ";
       s += "</td>";
@@ -79,6 +79,30 @@ void BM_TableColumnPasses(benchmark::State& State) {
   State.counters["inner"] = t->InnerWidth;
 }
 BENCHMARK(BM_TableColumnPasses)->Unit(benchmark::kMillisecond);
+
+// Column passes of a table of N columns whose rows hold cells spanning up to
+// 1,024 columns from many starts: the passes visit only the spans that ask for a
+// width, so twice the columns cost about twice the time, not four times.
+void BM_WideSpannedColumnPasses(benchmark::State& State) {
+  const int n = int(State.range(0));
+  std::string s = "<!DOCTYPE html><html><body><table><tr>";
+  for (int c = 0; c < n; ++c) s += "<td>c</td>";
+  s += "</tr>";
+  for (int r = 0; r < 40; ++r) {
+    const int lead = (r * 37) % (n / 2), span = 2 + (r * 97) % 1023;
+    s += "<tr><td colspan=" + std::to_string(lead) + ">a</td><td colspan=" + std::to_string(span) +
+         ">spanning words of a row</td></tr>";
+  }
+  auto d = OpenOnCairo(s + "</table></body></html>", "");
+  d->CalcSize(800, 600);
+  TTableElement* t = FirstTable(*d);
+  for (auto _ : State) {
+    t->UpdateMinMaxWidths();
+    t->CalcTableColumns();
+  }
+  State.counters["columns"] = t->ColCount;
+}
+BENCHMARK(BM_WideSpannedColumnPasses)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The whole layout of the same table, forced by a change of the view's width by
 // one pixel (chromium's side, the same change in the page: tables_chromium.py).
@@ -131,5 +155,30 @@ BENCHMARK(BM_ParseRowsWithoutBody)
     ->Args({0, 20000})
     ->Args({1, 20000})
     ->Unit(benchmark::kMillisecond);
+
+// Sorting 10,000 rows of 8 cells by a column of words and laying the page out
+// again; each run flips the direction, so every sort reorders every row.
+void BM_SortTable(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(10000, 8), "");
+  d->CalcSize(1000, 768);
+  TTableElement* t = FirstTable(*d);
+  for (auto _ : State) {
+    t->Sort(1);
+    d->CalcSize(1000, 768);
+  }
+  State.counters["rows"] = t->BodyCount();
+}
+BENCHMARK(BM_SortTable)->Unit(benchmark::kMillisecond);
+
+// The same table as tab-separated text.
+void BM_TableAsCSV(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(10000, 8), "");
+  d->CalcSize(1000, 768);
+  TTableElement* t = FirstTable(*d);
+  size_t chars = 0;
+  for (auto _ : State) chars = t->AsCSV().size();
+  State.counters["chars"] = double(chars);
+}
+BENCHMARK(BM_TableAsCSV)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "imaging/bmpreader.h"
-#include "imaging/gifreader.h"
+#include "imaging/htgif.h"
 #include "imaging/imagelimits.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/pngcodec.h"
+#include "imaging/stillpicture.h"
 #include "rtl/streams.h"
 
 VM_IMPLEMENT_CLASS(IWICBitmapSource)
@@ -22,28 +23,11 @@ VM_IMPLEMENT_CLASS(IWICImagingFactory)
 
 namespace {
 
-// Straight to premultiplied alpha, rounding as the rasteriser does.
-inline Byte Premultiply(Byte C, Byte A) {
-  const unsigned t = unsigned(C) * A + 128;
-  return Byte((t + (t >> 8)) >> 8);
-}
+inline Byte Premultiply(Byte C, Byte A) { return RasterPremultiply(C, A); }
+inline Byte Unpremultiply(Byte C, Byte A) { return RasterUnpremultiply(C, A); }
 
-inline Byte Unpremultiply(Byte C, Byte A) { return A ? Byte(std::min(255u, (unsigned(C) * 255 + A / 2) / A)) : 0; }
-
-// Straight 32-bit rows into an image surface of premultiplied pixels.
 IPtr<TRasterSurface> SurfaceOf(const Byte* Rows, size_t Stride, Integer W, Integer H) {
-  IPtr<TRasterSurface> s = TRasterSurface::CreateImage(W, H);
-  s->Flush();
-  for (Integer y = 0; y < H; ++y) {
-    const Byte* p = Rows + size_t(y) * Stride;
-    Byte* d = s->ScanLine(y);
-    for (Integer x = 0; x < W; ++x, p += 4, d += 4) {
-      const Byte a = p[3];
-      d[0] = Premultiply(p[0], a), d[1] = Premultiply(p[1], a), d[2] = Premultiply(p[2], a), d[3] = a;
-    }
-  }
-  s->MarkDirty();
-  return s;
+  return TRasterSurface::FromStraightRows(Rows, Stride, W, H);
 }
 
 // Rows of a premultiplied surface, as stored or straight.
@@ -152,49 +136,53 @@ IPtr<TRasterSurface> SurfaceOf(const TImagePixels& P) { return SurfaceOf(P.Data.
 
 // A single picture of the codecs as 32-bit straight rows.
 bool DecodeStill(const Byte* P, size_t N, TWICContainerFormat& Format, TImagePixels& Px) {
-  if (IsPNGData(P, N)) {
-    Format = GUID_ContainerFormatPng;
-    return ReadPNG(P, N, Px, true);
+  switch (ReadStillPicture(P, N, Px)) {
+    case spPNG: Format = GUID_ContainerFormatPng; return true;
+    case spJPEG: Format = GUID_ContainerFormatJpeg; return true;
+    case spBMP: Format = GUID_ContainerFormatBmp; return true;
+    default: return false;
   }
-  if (IsJPEGData(P, N)) {
-    Format = GUID_ContainerFormatJpeg;
-    THtJPEGPixels j;
-    return ReadJPEG(P, N, j) && JPEGToPixels(j, 32, Px);
-  }
-  if (IsBMPData(P, N)) {
-    Format = GUID_ContainerFormatBmp;
-    return ReadBMP(P, N, Px, true);
-  }
-  return false;
 }
 
 // Surfaces are bounded more tightly than pictures; past that nothing is decoded.
-bool SurfaceFits(Integer W, Integer H) {
-  return W > 0 && H > 0 && W <= 32767 && H <= 32767 && Int64(W) * H <= (Int64(1) << 28);
-}
+bool SurfaceFits(Integer W, Integer H) { return TRasterSurface::SizeFits(W, H); }
 
 IPtr<TWICDecoded> Decode(const TBytes& Bytes) {
   IPtr<TWICDecoded> d(new TWICDecoded);
   const Byte* p = Bytes.data();
   const size_t n = Bytes.size();
   if (IsGIFData(p, n)) {
-    THtGifReader gif;
-    if (!gif.Load(p, n)) return nullptr;
+    THtGifImage gif;
+    TGIFBytesStream st(p, n);
+    try {
+      gif.LoadFromStream(&st);
+    } catch (const EHtGIFException&) {
+      // the frames read before the damage stay
+    }
     d->Format = GUID_ContainerFormatGif;
-    for (const THtGifFrame& f : gif.Frames()) {
-      if (!SurfaceFits(f.R.Width(), f.R.Height())) break;
+    for (Integer i = 0; i < gif.Frames()->Count(); ++i) {
+      THtGIFFrame* f = gif.Frames()->Frames(i);
+      if (f->Empty()) continue;
+      const Integer w = f->Width(), h = f->Height();
+      if (!SurfaceFits(w, h)) break;
+      TBytes px(size_t(w) * size_t(h) * 4, 0);
+      try {
+        DrawGifFrameBGRA(f, px.data(), w, h, size_t(w) * 4, 0, 0);
+      } catch (const EHtGIFException&) {
+        break;  // no colour table at all
+      }
       TWICDecoded::TFrame frame;
-      frame.Pixels = SurfaceOf(f.Pixels.data(), size_t(f.R.Width()) * 4, f.R.Width(), f.R.Height());
+      frame.Pixels = SurfaceOf(px.data(), size_t(w) * 4, w, h);
       frame.Metadata = IPtr<IWICMetadataQueryReader>(new IWICMetadataQueryReader);
       auto& e = frame.Metadata->Entries;
-      e[u"/imgdesc/Left"] = Word(f.R.Left);
-      e[u"/imgdesc/Top"] = Word(f.R.Top);
-      e[u"/imgdesc/Width"] = Word(f.R.Width());
-      e[u"/imgdesc/Height"] = Word(f.R.Height());
-      if (f.HasControl) {
-        e[u"/grctlext/Delay"] = Word(f.Delay);
-        e[u"/grctlext/Disposal"] = Word(f.Disposal);
-        e[u"/grctlext/TransparencyFlag"] = Word(f.TransparentIndex >= 0 ? 1 : 0);
+      e[u"/imgdesc/Left"] = Word(f->Left());
+      e[u"/imgdesc/Top"] = Word(f->Top());
+      e[u"/imgdesc/Width"] = Word(w);
+      e[u"/imgdesc/Height"] = Word(h);
+      if (const TGIFGraphicControlExtension* g = f->GraphicControlExtension()) {
+        e[u"/grctlext/Delay"] = g->Delay();
+        e[u"/grctlext/Disposal"] = Word(g->Disposal());
+        e[u"/grctlext/TransparencyFlag"] = Word(g->Transparent() ? 1 : 0);
       }
       d->Frames.push_back(std::move(frame));
     }

@@ -142,6 +142,22 @@ IPtr<TRasterSurface> TRasterSurface::CreateImage(Integer Width, Integer Height) 
   return s;
 }
 
+IPtr<TRasterSurface> TRasterSurface::FromStraightRows(const Byte* Rows, size_t Stride, Integer W, Integer H) {
+  IPtr<TRasterSurface> s = CreateImage(W, H);
+  s->Flush();
+  for (Integer y = 0; y < H; ++y) {
+    const Byte* p = Rows + size_t(y) * Stride;
+    Byte* d = s->ScanLine(y);
+    for (Integer x = 0; x < W; ++x, p += 4, d += 4) {
+      const Byte a = p[3];
+      d[0] = RasterPremultiply(p[0], a), d[1] = RasterPremultiply(p[1], a), d[2] = RasterPremultiply(p[2], a);
+      d[3] = a;
+    }
+  }
+  s->MarkDirty();
+  return s;
+}
+
 IPtr<TRasterSurface> TRasterSurface::CreatePdf(const String& FileName, double WidthPt, double HeightPt) {
   if (!(WidthPt > 0 && HeightPt > 0 && WidthPt <= 14400 && HeightPt <= 14400))
     throw ERasterError(u"PDF page of %s x %s points is not supported", {FloatToStr(WidthPt), FloatToStr(HeightPt)});

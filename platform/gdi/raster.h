@@ -12,6 +12,7 @@
 // hold premultiplied ARGB32 (B, G, R, A in memory).
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -70,6 +71,15 @@ struct TRasterStroke {
 };
 
 class TRasterSurface;
+
+// Straight to premultiplied alpha and back, rounding as the rasteriser does.
+inline Byte RasterPremultiply(Byte C, Byte A) {
+  const unsigned t = unsigned(C) * A + 128;
+  return Byte((t + (t >> 8)) >> 8);
+}
+inline Byte RasterUnpremultiply(Byte C, Byte A) {
+  return A ? Byte(std::min(255u, (unsigned(C) * 255 + A / 2) / A)) : 0;
+}
 
 struct TRasterStop {
   double Position = 0;
@@ -168,6 +178,12 @@ class TRasterSurface : public TInterfacedObject {
   static IPtr<TRasterSurface> CreatePdf(const String& FileName, double WidthPt, double HeightPt);
   static IPtr<TRasterSurface> CreatePdf(std::function<void(const Byte*, size_t)> Write, double WidthPt,
                                         double HeightPt);
+  // Straight 32-bit rows (blue, green, red, alpha) as a new image surface.
+  static IPtr<TRasterSurface> FromStraightRows(const Byte* Rows, size_t Stride, Integer Width, Integer Height);
+  // Whether CreateImage takes the size.
+  static bool SizeFits(Integer Width, Integer Height) {
+    return Width > 0 && Height > 0 && Width <= 32767 && Height <= 32767 && Int64(Width) * Height <= (Int64(1) << 28);
+  }
   // Records drawing within Width x Height for replaying later (no pixels of its own).
   static IPtr<TRasterSurface> CreateRecording(Integer Width, Integer Height);
   // Takes over one reference of a Cairo surface made elsewhere (a window's).

@@ -46,10 +46,6 @@ std::string TooLarge(const char* What, Int64 W, Int64 H) {
 
 }  // namespace
 
-bool IsGIFData(const Byte* P, size_t N) {
-  return N > 6 && std::memcmp(P, "GIF8", 4) == 0 && (P[4] == '7' || P[4] == '9') && P[5] == 'a';
-}
-
 Integer GifLoopCount(const Byte* P, size_t N) {
   if (!IsGIFData(P, N) || N < 13) return 1;
   size_t at = 13;

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/htgif.h"
 #include "imaging/imagepixels.h"
-
-bool IsGIFData(const Byte* P, size_t N);
 
 // Largest logical screen, and largest frame, a GIF may declare: 16 777 216 pixels
 // (4096 x 4096, 64 MB at 32 bits). A few kilobytes can declare a screen of

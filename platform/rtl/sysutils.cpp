@@ -76,6 +76,8 @@ void AssertionFailed(const String& msg, const String& unit, int line) {
 
 namespace {
 
+constexpr int kMaxFormatWidth = 1 << 24;
+
 [[noreturn]] void InvalidFormat(StringView fmt) {
   throw EConvertError(Format(u"Format '%s' invalid or incompatible with argument", {String(fmt)}));
 }
@@ -137,13 +139,17 @@ static String FormatArgs(StringView fmt, const TVarRec* args, int argc) {
         if (next >= argc) ArgumentMissing(fmt);
         const TVarRec& a = args[next++];
         if (a.VType != TVarRec::vtInteger && a.VType != TVarRec::vtInt64) InvalidFormat(fmt);
+        // Widths and precisions pad the text: beyond this bound they would ask for
+        // gigabytes, so they are refused as a bad format.
+        if (a.VInt64 > kMaxFormatWidth || a.VInt64 < -kMaxFormatWidth) InvalidFormat(fmt);
         v = static_cast<int>(a.VInt64);
         return true;
       }
       bool any = false;
       v = 0;
       while (i < n && fmt[i] >= u'0' && fmt[i] <= u'9') {
-        if (v < 100000000) v = v * 10 + (fmt[i] - u'0');
+        v = v * 10 + (fmt[i] - u'0');
+        if (v > kMaxFormatWidth) InvalidFormat(fmt);
         ++i;
         any = true;
       }

@@ -674,6 +674,12 @@ VM_RTTI(TStrings, u"System.Classes") {
   R.Method(u"Clear", &TStrings::Clear);
   R.Method(u"IndexOf", &TStrings::IndexOf, {u"S"});
   R.Property(u"Count", &TStrings::Count, nullptr, mvPublic);
+  R.Property<String>(
+      u"Text", +[](TStrings* I) { return I->Text(); }, +[](TStrings* I, const String& V) { I->SetText(StringView(V)); },
+      mvPublic);
+  R.Property<String>(
+      u"CommaText", +[](TStrings* I) { return I->CommaText(); },
+      +[](TStrings* I, const String& V) { I->SetCommaText(V); }, mvPublic);
   R.IndexedProperty(u"Strings", &TStrings::Strings, &TStrings::SetStrings, {u"Index"}, true);
 }
 

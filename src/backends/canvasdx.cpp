@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "backends/bitmapdx.h"
+#include "backends/canvasgp.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
 #include "backends/textdx.h"
@@ -248,6 +249,7 @@ THtPathDX* THtCanvasDX::PathDX(THtPath* Path, std::unique_ptr<THtPathDX>& Tmp) c
 void InitializeBackends() {
   // The program never runs as a library here, so the back end becomes the
   // default whenever it works.
+  InitializeCanvasGP();
   StartDirect2D(&THtCanvasDX::ClassInfo());
   THtCanvasDX::ClassInfo().AllFonts()->Clear();
   InitializeTextDX();
@@ -255,6 +257,7 @@ void InitializeBackends() {
 }
 
 void FinalizeBackends() {
+  FinalizeCanvasGP();
   FinalizeTextDX();
   GAllFonts.reset();
   FreeD2DHelper();

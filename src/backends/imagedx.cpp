@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "backends/d2dhelper.h"
-#include "imaging/gifreader.h"
+#include "imaging/htgif.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
@@ -55,7 +55,12 @@ void THtImageDX::LoadFromBytes(const TBytes& ABytes, bool AFlag) {
   }
   TWICContainerFormat container;
   CheckImageResult(FDecoder->GetContainerFormat(&container));
-  if (container == GUID_ContainerFormatGif) FLoopsLeft = GifLoopCount(ABytes.data(), ABytes.size());
+  if (container == GUID_ContainerFormatGif) {
+    THtGifImage gif;
+    TGIFBytesStream st(ABytes.data(), ABytes.size());
+    gif.LoadFromStream(&st);
+    FLoopsLeft = gif.LoopCount();
+  }
   CheckImageResult(FDecoder->GetFrameCount(&FFrameCount));
   IPtr<IWICBitmapFrameDecode> frame;
   CheckImageResult(FDecoder->GetFrame(0, frame));

@@ -31,8 +31,11 @@ namespace {
 
 enum : Word {
   tagNone = 0, tagText = 1, tagPath = 2, tagLine = 3, tagImage = 4, tagMatrix = 5, tagState = 6, tagClip = 7,
-  tagEllipse = 8, tagRect = 9, tagLink = 10, tagShadow = 11
+  tagEllipse = 8, tagRect = 9, tagLink = 10, tagShadow = 11, tagFillImage = 12
 };
+
+// The pen's style byte carries this bit when a gradient brush block follows the pen.
+constexpr Byte kPenHasBrush = 0x80;
 
 // ---- Writing ---------------------------------------------------------------------------
 
@@ -103,11 +106,23 @@ void PutPenBlock(TStream* ST, const THtPen* P) {
   PutByte(ST, Byte(P->LineCap()));
   Put(ST, P->Color());
   PutSingle(ST, P->Width());
-  PutByte(ST, Byte(P->Style()));
+  PutByte(ST, Byte(P->Style()) | (P->Brush() ? kPenHasBrush : 0));
   PutSingle(ST, P->DashOffset());
   PutByte(ST, Byte(P->Mode()));
   PutInt(ST, Integer(P->Dashes.size()));
   for (Single d : P->Dashes) PutSingle(ST, d);
+  if (P->Brush()) PutBrushBlock(ST, P->Brush());
+}
+
+// A background length of a fill-image record (auto or pixels) with its keyword flags.
+constexpr TMeasureFlag kSavedMeasureFlags[] = {mfNotAuto, mfLeft, mfRight, mfCenter, mfTop, mfBottom};
+
+void PutMeasure(TStream* ST, const TMeasure& M) {
+  Byte bits = 0;
+  for (size_t i = 0; i < std::size(kSavedMeasureFlags); ++i)
+    if (M.Flags.Contains(kSavedMeasureFlags[i])) bits |= Byte(1u << i);
+  PutByte(ST, bits);
+  PutSingle(ST, M.FValue);
 }
 
 // ---- Reading ---------------------------------------------------------------------------
@@ -209,12 +224,16 @@ THtPen* ReadPenBlock(THtMetaReader& R, THtCanvasClass CC) {
   const Byte cap = R.UInt8();
   const Cardinal color = R.Colour();
   const Single width = R.Float();
-  const Byte style = R.UInt8();
+  const Byte styleAndBrush = R.UInt8();
+  const Byte style = styleAndBrush & Byte(~kPenHasBrush);
   const Single dashOffset = R.Float();
   const Byte mode = R.UInt8();
   TSingleArray dashes(size_t(R.Count(4)));
   for (Single& d : dashes) d = R.Float();
+  std::unique_ptr<THtBrush> brush;
+  if (styleAndBrush & kPenHasBrush) brush.reset(ReadBrushBlock(R, CC));
   std::unique_ptr<THtPen> p(CC->PenClass()->Create(color, width));
+  if (brush && (brush->Kind == hbGradient || brush->Kind == hbRadial)) p->SetBrush(brush.release());
   if (!dashes.empty()) {
     // The stream holds the pattern as the pen keeps it, relative to the width:
     // handing it to SetDashes as it is would divide it by the width once more on
@@ -231,6 +250,15 @@ THtPen* ReadPenBlock(THtMetaReader& R, THtCanvasClass CC) {
   p->SetDashOffset(dashOffset);
   p->SetMode(EnumByte(mode, ldmXOR));
   return p.release();
+}
+
+void ReadMeasure(THtMetaReader& R, TMeasure& M) {
+  const Byte bits = R.UInt8();
+  M.FValue = R.Float();
+  M.FMUnit = muPX;
+  M.Flags = {};
+  for (size_t i = 0; i < std::size(kSavedMeasureFlags); ++i)
+    if (bits & (1u << i)) M.Flags.Include(kSavedMeasureFlags[i]);
 }
 
 // Opacity read from a stream may be no number at all; such a factor changes nothing.
@@ -636,6 +664,10 @@ TBytes THtMetaImageRec::EncodedBytes() const { return Image ? Image->GetBytes() 
 
 void THtMetaImageRec::SavetoStream(TStream* ST) {
   Put(ST, Word(tagImage));
+  SaveImagePayload(ST);
+}
+
+void THtMetaImageRec::SaveImagePayload(TStream* ST) {
   PutRect(ST, RSource);
   PutRect(ST, RDest);
   PutSingle(ST, Opacity);
@@ -712,7 +744,36 @@ THtMetaFillImageRec::THtMetaFillImageRec(const TRectF& AR, THtImage* AImage, Sin
   }
 }
 
+THtMetaFillImageRec::THtMetaFillImageRec(THtMetaReader& Rd, THtCanvasClass CC, THtFontCollection* FC)
+    : THtMetaImageRec(Rd, CC, FC) {
+  OriginDeltaX = Rd.Float();
+  OriginDeltaY = Rd.Float();
+  Radius = Rd.Float();
+  if (!Rd.Bool()) return;
+  auto bg = std::make_unique<TElementBackground>();
+  bg->Size = EnumByte(Rd.UInt8(), bsContain);
+  bg->Repeat = EnumByte(Rd.UInt8(), brNoRepeat);
+  for (TMeasure* m : {&bg->SizeX, &bg->SizeY, &bg->PositionX, &bg->PositionY}) ReadMeasure(Rd, *m);
+  bg->PaintArea = Rd.Rect();
+  Background = bg.release();
+}
+
 THtMetaFillImageRec::~THtMetaFillImageRec() { delete Background; }
+
+void THtMetaFillImageRec::SavetoStream(TStream* ST) {
+  Put(ST, Word(tagFillImage));
+  SaveImagePayload(ST);
+  PutSingle(ST, OriginDeltaX);
+  PutSingle(ST, OriginDeltaY);
+  PutSingle(ST, Radius);
+  PutBool(ST, Background != nullptr);
+  if (!Background) return;
+  PutByte(ST, Byte(Background->Size));
+  PutByte(ST, Byte(Background->Repeat));
+  for (const TMeasure* m : {&Background->SizeX, &Background->SizeY, &Background->PositionX, &Background->PositionY})
+    PutMeasure(ST, *m);
+  PutRect(ST, Background->PaintArea);
+}
 
 void THtMetaFillImageRec::Draw(THtCanvas* Canvas, Single AOpacity) {
   const Single opacity = Opacity * AOpacity;
@@ -974,6 +1035,8 @@ const THtMetaCanvasRecMeta* MetaRecordClass(Word Tag) {
       return &THtMetaLinkRec::ClassInfo();
     case tagShadow:
       return &THtMetaShadowRec::ClassInfo();
+    case tagFillImage:
+      return &THtMetaFillImageRec::ClassInfo();
     default:
       return nullptr;
   }

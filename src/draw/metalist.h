@@ -141,6 +141,8 @@ class THtMetaImageRec : public THtMetaCanvasRec {
  protected:
   // The encoded bytes: those of Image when set, else ImageData.
   TBytes EncodedBytes() const;
+  // The payload of an image record after its tag.
+  void SaveImagePayload(TStream* ST);
 };
 
 class THtMetaFillImageRec : public THtMetaImageRec {
@@ -150,8 +152,12 @@ class THtMetaFillImageRec : public THtMetaImageRec {
   // the record no longer depends on the element.
   THtMetaFillImageRec(const TRectF& AR, THtImage* AImage, Single AOriginDeltaX, Single AOriginDeltaY,
                       TElementBackground* ABackground, Single AOpacity, Single ARadius);
+  THtMetaFillImageRec(THtMetaReader& Reader, THtCanvasClass CanvasClass, THtFontCollection* FontCollection);
   ~THtMetaFillImageRec() override;
   void Draw(THtCanvas* Canvas, Single AOpacity) override;
+  // Tag 12: the image record's payload, then the deltas, the radius and what
+  // of the background places the tiles (size, repeat, position, paint area).
+  void SavetoStream(TStream* ST) override;
 
   Single OriginDeltaX = 0, OriginDeltaY = 0;
   Single Radius = 0;

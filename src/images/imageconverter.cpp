@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "imaging/bmpreader.h"
-#include "imaging/gifreader.h"
+#include "imaging/htgif.h"
+#include "imaging/imagelimits.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/pngcodec.h"
 #include "rtl/sysutils.h"
@@ -32,6 +33,31 @@ std::unique_ptr<THtBitmapData> JPEGtoBitmap(const THtJPEGPixels& J, bool AWithCM
   TImagePixels px;
   if (!JPEGToPixels(J, J.BytesPerPixel == 1 && !AGrey24 ? 32 : 24, px)) return nullptr;
   return ToBitmap(std::move(px));
+}
+
+// The first frame that has pixels, on the logical screen as 32-bit rows; a file
+// damaged after that frame still gives it.
+bool DecodeGIFFrame(const Byte* P, size_t N, TImagePixels& Res) {
+  THtGifImage gif;
+  TGIFBytesStream s(P, N);
+  try {
+    gif.LoadFromStream(&s);
+  } catch (const EHtGIFException&) {
+  }
+  for (Integer i = 0; i < gif.Frames()->Count(); ++i) {
+    THtGIFFrame* f = gif.Frames()->Frames(i);
+    if (f->Empty()) continue;
+    if (!ImageSizeAllowed(gif.Width(), gif.Height()) || Int64(gif.Width()) * gif.Height() > gif.MaxPixels())
+      return false;
+    Res.Allocate(gif.Width(), gif.Height(), 32);
+    try {
+      DrawGifFrameBGRA(f, Res.Data.data(), Res.Width, Res.Height, size_t(Res.Stride), f->Left(), f->Top());
+    } catch (const EHtGIFException&) {
+      return false;  // no colour table at all
+    }
+    return true;
+  }
+  return false;
 }
 
 [[noreturn]] void NotAvailable(const String& AWhat) {
@@ -78,8 +104,7 @@ bool THtImageConverter::DecodePNG(const THtBytes& Data, THtBitmapData*& Res) {
   if (IsPNGData(p, n)) {
     if (ReadPNG(p, n, px)) bmp = ToBitmap(std::move(px));
   } else if (IsGIFData(p, n)) {
-    THtGifReader gif;
-    if (gif.Load(p, n) && gif.FirstFrame(px)) bmp = ToBitmap(std::move(px));
+    if (DecodeGIFFrame(p, n, px)) bmp = ToBitmap(std::move(px));
   } else if (IsJPEGData(p, n)) {
     THtJPEGPixels jpeg;
     if (ReadJPEG(p, n, jpeg)) bmp = JPEGtoBitmap(jpeg, false);

@@ -16,7 +16,7 @@
 #include "render/document.h"
 #include "render/imageelement.h"
 #include "render/imageloader.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/codepages.h"
 #include "rtl/fileutils.h"
 

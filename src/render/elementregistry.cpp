@@ -6,12 +6,15 @@
 #include "core/faststring.h"
 #include "core/xmlnode.h"
 #include "css/cssproperties.h"
+#include "render/controlelement.h"
 #include "render/docsection.h"
 #include "render/document.h"
+#include "render/forms/formcontrols.h"
 #include "render/imageelement.h"
 #include "render/inputelement.h"
 #include "render/tables/tableelement.h"
 #include "render/textelement.h"
+#include "vcl/persistent.h"
 
 namespace {
 
@@ -32,11 +35,15 @@ void InitElementClasses() {
   r->RegisterElementClass(u"br", NodeClassOf<TTextElement>());
   r->RegisterElementClass(u"*", NodeClassOf<TElement>());
   r->RegisterElementClass(u"img", NodeClassOf<TImageElement>());
+  r->RegisterElementClass(u"control", NodeClassOf<TControlElement>());
+  RegisterControlClasses();
   r->RegisterElementClass(u"table", NodeClassOf<TTableElement>());
   r->RegisterElementClass(u"tr", NodeClassOf<TTableRow>());
   r->RegisterElementClass(u"td", NodeClassOf<TTableCell>());
   r->RegisterElementClass(u"th", NodeClassOf<TTableCell>());
   r->RegisterElementClass(u"doc-section", NodeClassOf<TPageBreakElement>());
+  r->RegisterElementClass(u"details", NodeClassOf<TDetailsElement>());
+  r->RegisterElementClass(u"iframe", NodeClassOf<TIFrameElement>());
   RegisterFormElementClasses();
 }
 

@@ -899,7 +899,10 @@ bool TFlow::CalcLines() {
       // A block that breaks inside itself has already stopped at the bottom.
       TElement* e = blockLine ? lineStart->E : nullptr;
       if (!(e && e->SelfFlow) || avoidInside) {
-        ClearCompleteness(owner);
+        // A line placed anyway on an empty page leaves content for the next one
+        // only when more follows it; after the owner's last line the owner is
+        // done, or every later page would lay that line out again.
+        if (mayBreak || last->NextBlock) ClearCompleteness(owner);
         if (mayBreak) {
           for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
             b->Flags.Exclude(trfProcessed);

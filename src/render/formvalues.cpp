@@ -16,6 +16,21 @@ TBaseInputElement* AsFormField(THtNode* N) {
 // The list's name comparison: ASCII letters folded.
 String FoldedFieldName(const String& Name) { return LowerCase(Name); }
 
+// What a field gives the form: its Value, except that a check box or radio
+// button gives its "value" ("on" without one) while checked and nothing
+// otherwise (false: the field is left out, not read as empty).
+bool FormFieldValue(TBaseInputElement* F, String& Value) {
+  if (auto* i = F->Is<TInputElement>() ? static_cast<TInputElement*>(F) : nullptr;
+      i && (i->InputType == itCheck || i->InputType == itRadio)) {
+    if (!i->Checked()) return false;
+    Value = i->GetAttribute(u"value");
+    if (Value.empty()) Value = u"on";
+    return true;
+  }
+  Value = F->Value();
+  return true;
+}
+
 }  // namespace
 
 void TFormValuesList::Put(Integer Index, const String& S) {
@@ -49,7 +64,8 @@ TStringList* THtDocument::GetFormValues() {
     if (!f) continue;
     const String& name = f->GetAttribute(u"name");
     if (name.empty()) continue;
-    const String value = f->Value();
+    String value;
+    if (!FormFieldValue(f, value)) continue;
     const String key = FoldedFieldName(name);
     auto it = byName.find(key);
     if (value.empty()) {

@@ -16,7 +16,7 @@
 #include "render/element.h"
 #include "render/flow.h"
 #include "render/spanindex.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 
 struct TFlowHitIndex : TFlowSpanIndex {
   uint64_t HitStamp = 0;

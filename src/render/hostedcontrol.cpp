@@ -51,6 +51,12 @@ void ReleaseDeferredControls() {
   for (Int64 h : d) delete static_cast<TControl*>(HandleToObject(h));
 }
 
+void ReleaseElementEditor(TElement* E, std::unique_ptr<THostedControlWatch>& Watch, TControl* Editor, bool Deferred) {
+  if (Watch) RemovePlacedElement(E);
+  Watch.reset();
+  FreeHostedControl(Editor, Deferred);
+}
+
 namespace {
 
 struct TPlacedList {

@@ -3,6 +3,7 @@
 // control whose own event may still be running.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "vcl/controls.h"
@@ -32,6 +33,12 @@ class THostedControlWatch : public TComponent {
 // each new event. A control its parent frees meanwhile is simply forgotten.
 void FreeHostedControl(TControl* C, bool Deferred);
 void ReleaseDeferredControls();
+
+// An element's freeing of its editor: it leaves the placed elements (when its
+// watch shows it was listed), the watch goes before the editor so that nothing
+// writes back into the element, then the editor is freed (deferred while one
+// of its own events runs). The caller clears its own reference first.
+void ReleaseElementEditor(TElement* E, std::unique_ptr<THostedControlWatch>& Watch, TControl* Editor, bool Deferred);
 
 // Elements that place controls over their box before each paint (boxes with
 // overflow bars, text fields with an editor), so that a paint places them without

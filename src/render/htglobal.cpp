@@ -1,5 +1,5 @@
 #include "render/htglobal.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 
 #include "core/faststringlist.h"
 #include "core/filetext.h"

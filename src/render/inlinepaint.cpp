@@ -125,9 +125,8 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   if (!s || !f || !f->FirstBlock || !Document || !Document->Surface) return;
   const bool paged = Document->Paged;
   if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
-  if (!Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow && s->fDisplay != dsTableRowGroup &&
+  if (!paged && !Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow && s->fDisplay != dsTableRowGroup &&
       !RectInView(ShiftedRect(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
-    if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
     return;
   }
   if (!Flags.Contains(efSpellChecked)) Document->QueueSpellCheck(this);

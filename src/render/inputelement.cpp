@@ -58,17 +58,36 @@ Integer FontSizePx(TElementStyle* S) { return S ? RoundToInt(S->IntFontSize) : 1
 
 }  // namespace
 
+// ---- The form-field base ------------------------------------------------------------------
+
+void TBaseInputElement::ApplyIntrinsicHeight() {
+  TElementStyle* s = GetStyle();
+  Single w = 0, h = 0;
+  if (s && s->fDisplay != dsNone && s->Height().GetAuto() && GetIntrinsicSize(w, h)) {
+    ContentHeight = InputFinite(h);
+    ResolveHeight(ContentHeight);
+    CalcRects();
+  }
+}
+
+Single TBaseInputElement::EditorScale() const {
+  const Single s = Document && Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+  return s > 0 && std::isfinite(s) ? s : 1.0f;
+}
+
+Integer TBaseInputElement::FieldFontPx(TElementStyle* S) {
+  return S && std::isfinite(S->IntFontSize) ? RoundToInt(S->IntFontSize) : 16;
+}
+
 // ---- Construction ---------------------------------------------------------------------------
 
 TInputElement::TInputElement() = default;
 
 TInputElement::~TInputElement() {
   Flags.Include(efDestroying);
-  if (FWatch) RemovePlacedElement(this);
   TControl* e = FEditor;
-  FWatch.reset();
   FEditor = nullptr;
-  FreeHostedControl(e, FInEvent > 0);
+  ReleaseElementEditor(this, FWatch, e, FInEvent > 0);
 }
 
 // ---- Kind and attributes ---------------------------------------------------------------------
@@ -535,7 +554,7 @@ void TInputElement::FillBackground(const THtDrawInfo& DI) {
     TElement::FillBackground(DI);
 }
 
-// ---- Comments and registration ---------------------------------------------------------------
+// ---- Comments -----------------------------------------------------------------------------
 
 THtCommentElement::THtCommentElement() {
   if (TElementStyle* s = GetStyle()) s->fDisplay = dsNone;
@@ -546,11 +565,4 @@ bool THtCommentElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   Flags.Include(efStyleCalculated);
   Flags.Exclude(efVisible);
   return false;
-}
-
-void RegisterFormElementClasses() {
-  // In the unit's order; frames, labels, fieldsets, selects and text areas keep
-  // the default class until theirs exist.
-  RegisterElementClass<THtCommentElement>(u"!");
-  RegisterElementClass<TInputElement>(u"input");
 }

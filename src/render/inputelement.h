@@ -28,6 +28,14 @@ class TBaseInputElement : public TElement {
 
   bool IsReplacedElement() override { return true; }
 
+ protected:
+  // After layout: a field whose CSS height is auto takes its intrinsic height.
+  void ApplyIntrinsicHeight();
+  // The scale of the document's surface (1 when it has none or a bad one).
+  Single EditorScale() const;
+  // The computed font size in whole pixels (16 without a style).
+  static Integer FieldFontPx(TElementStyle* S);
+
  private:
   // A field's state lives partly in its editor, which the slots read.
   TBaseInputElement* Self() const { return const_cast<TBaseInputElement*>(this); }
@@ -93,9 +101,8 @@ class TInputElement : public TBaseInputElement {
   Integer FInEvent = 0;  // editor events running on this element
 };
 
-// Registers the form-field and comment classes with the element class registry
-// ("!" and "input"; the other form tags keep the default class until theirs
-// exist).
+// Registers the frame, label, comment, fieldset and form-field classes with the
+// element class registry (render/forms).
 void RegisterFormElementClasses();
 
 // The element of a markup comment: never displayed.

@@ -175,7 +175,7 @@ void TElement::UpdateOverflowBars() {
   // Document order, as a walk would place them.
   std::sort(placed.begin(), placed.end(), [](TElement* a, TElement* b) { return a->Index < b->Index; });
   for (TElement* e : placed) {
-    if (e->Is<TInputElement>())
+    if (e->Is<TBaseInputElement>())
       e->UpdateOverflowBars();
     else if (e->OverflowData())
       e->OverflowData()->Updatepos();

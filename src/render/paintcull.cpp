@@ -18,7 +18,7 @@
 #include "render/flow.h"
 #include "render/imageelement.h"
 #include "render/spanindex.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 
 namespace {
 

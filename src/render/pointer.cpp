@@ -11,7 +11,7 @@
 #include "draw/matrix.h"
 #include "render/document.h"
 #include "render/hitcull.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/objecthandles.h"
 
 namespace {

@@ -5,13 +5,32 @@
 #include "rtl/letters.h"
 #include "rtl/unicode.h"
 
+namespace {
+
+// Whether the chain a block of E sits in outlives the block. A block is chained
+// in the flow of E's nearest block ancestor, which is E's container unless the
+// container was moved outwards (an absolutely placed box, a footnote's call
+// mark): when that block ancestor is being freed, its chain goes with it and the
+// neighbours may be gone already. A block of a detached owner no longer knows
+// that its neighbours are alive.
+bool ChainOutlivesBlock(const TElement* E, const TStyledHTMLNode* C) {
+  if (C == E) return true;
+  for (THtNode* p = E->Parent(); p; p = p->Parent()) {
+    if (p == C) return true;
+    const TStyledHTMLNode* s = AsStyledNode(p);
+    if (s && s->Flags.Contains(efDestroying) && s->BaseStyle() && s->BaseStyle()->fDisplay != dsInline) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 THtLineBlock::~THtLineBlock() {
   // Painting's stand-in blocks (merged runs) belong to no chain.
   if (NextBlock || PreviousBlock) InvalidatePaintBounds(E);
-  // A container going as a whole takes its whole chain with it; a block of a
-  // detached owner no longer knows its neighbours are alive.
+  // A container going as a whole takes its whole chain with it.
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
-  if (!c || c->Flags.Contains(efDestroying) || (c != E && !E->HasAsParent(c))) return;
+  if (!c || c->Flags.Contains(efDestroying) || !ChainOutlivesBlock(E, c)) return;
   RemoveFromFlow();
 }
 

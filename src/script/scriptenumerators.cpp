@@ -3,6 +3,8 @@
 
 #include "core/nodelist.h"
 #include "rtl/stringlist.h"
+#include "rtti/bitscollection.h"
+#include "rtti/objectcontainers.h"
 #include "script/scriptparser.h"
 #include "script/scriptvalues.h"
 
@@ -12,6 +14,9 @@ VM_IMPLEMENT_CLASS(TStringListEnumerator)
 VM_IMPLEMENT_CLASS(TListEnumerator)
 VM_IMPLEMENT_CLASS(TNodesEnumerator)
 VM_IMPLEMENT_CLASS(TNodeListEnumerator)
+VM_IMPLEMENT_CLASS(TCollectionEnumerator)
+VM_IMPLEMENT_CLASS(TBitsEnumerator)
+VM_IMPLEMENT_CLASS(TObjectContainerEnumerator)
 
 namespace {
 
@@ -78,6 +83,27 @@ Integer TNodeListEnumerator::Count() const { return fNode->Count(); }
 
 Variant TNodeListEnumerator::Item(Integer Index) const { return VariantFromObject(fNode->GetNode(Index)); }
 
+TCollectionEnumerator::TCollectionEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fCollection(CastInstance<TCollection>(AInstance)) {}
+
+Integer TCollectionEnumerator::Count() const { return fCollection->Count(); }
+
+Variant TCollectionEnumerator::Item(Integer Index) const { return VariantFromObject(fCollection->Items(Index)); }
+
+TBitsEnumerator::TBitsEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fBits(CastInstance<TBits>(AInstance)) {}
+
+Integer TBitsEnumerator::Count() const { return fBits->Size(); }
+
+Variant TBitsEnumerator::Item(Integer Index) const { return Variant(fBits->Bits(Index)); }
+
+TObjectContainerEnumerator::TObjectContainerEnumerator(TObject* AInstance)
+    : THtIndexEnumerator(AInstance), fContainer(CastInstance<TObjectContainer>(AInstance)) {}
+
+Integer TObjectContainerEnumerator::Count() const { return fContainer->Count(); }
+
+Variant TObjectContainerEnumerator::Item(Integer Index) const { return VariantFromObject(fContainer->Item(Index)); }
+
 void RegisterEnumerableClasses(THtScriptGlobal* Global) {
   struct {
     const TClass* Native;
@@ -86,8 +112,6 @@ void RegisterEnumerableClasses(THtScriptGlobal* Global) {
       {&TStrings::ClassInfo(), &TStringListEnumerator::ClassInfo()},
       {&TStringList::ClassInfo(), nullptr},
       {&TList::ClassInfo(), &TListEnumerator::ClassInfo()},
-      {&THtNode::ClassInfo(), &TNodesEnumerator::ClassInfo()},
-      {&THtNodeList::ClassInfo(), &TNodeListEnumerator::ClassInfo()},
   };
   for (const auto& c : classes) {
     TScriptClass* sc = Global->RegisterClass(u"Create()", CreateThroughClass, c.Native);

@@ -14,6 +14,9 @@ class TStrings;
 class TList;
 class THtNode;
 class THtNodeList;
+class TCollection;
+class TBits;
+class TObjectContainer;
 
 // Metaclass of the enumerators: the virtual constructor that binds a new
 // enumerator to an object.
@@ -130,6 +133,48 @@ class TNodeListEnumerator : public THtIndexEnumerator {
   THtNodeList* fNode;
 };
 
-// Registers in the library the four native classes that have enumerators, each
-// with its constructor, and sets their enumerator classes.
+// The items of a collection as object references.
+class TCollectionEnumerator : public THtIndexEnumerator {
+  VM_CLASS(TCollectionEnumerator, THtIndexEnumerator)
+ public:
+  explicit TCollectionEnumerator(TObject* AInstance);
+
+ protected:
+  Integer Count() const override;
+  Variant Item(Integer Index) const override;
+
+ private:
+  TCollection* fCollection;
+};
+
+// The flags of a bit array as booleans.
+class TBitsEnumerator : public THtIndexEnumerator {
+  VM_CLASS(TBitsEnumerator, THtIndexEnumerator)
+ public:
+  explicit TBitsEnumerator(TObject* AInstance);
+
+ protected:
+  Integer Count() const override;
+  Variant Item(Integer Index) const override;
+
+ private:
+  TBits* fBits;
+};
+
+// The references of an object list, stack (bottom first) or queue (head first).
+class TObjectContainerEnumerator : public THtIndexEnumerator {
+  VM_CLASS(TObjectContainerEnumerator, THtIndexEnumerator)
+ public:
+  explicit TObjectContainerEnumerator(TObject* AInstance);
+
+ protected:
+  Integer Count() const override;
+  Variant Item(Integer Index) const override;
+
+ private:
+  TObjectContainer* fContainer;
+};
+
+// Registers in the library the string lists and TList, each with its constructor
+// and enumerator class (the node classes come with the library's utilities).
 void RegisterEnumerableClasses(THtScriptGlobal* Global);

@@ -220,6 +220,8 @@ class TScriptExpression : public TObject {
   void CalcOnStack(Variant& Result);
   void SetMember(TExItem& Item);
   void CallClassMember(TExItem& Item);
+  // A method or property of a plain value's helper type.
+  void CallHelper(TExItem& Item, TScriptClass* Helper, Integer RecvIndex, Integer StackTop);
   void ResetMemberCache(TExItem& Item, const TClass* C);
   bool CallGenericHandler(TExItem& Item, TObject* O, Integer StackTop, bool IsSetter, Variant& Res);
   void ResolveRead(TExItem& Item, TObject* O, Integer StackTop);

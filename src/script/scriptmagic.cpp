@@ -70,6 +70,11 @@ void JQueryFunc(THtScriptParser* P, TScriptStack& S, Integer Top, Integer N, Var
   Res = VariantFromObject(list);
 }
 
+// Units of a text, bytes of an 8-bit text.
+Integer TextLength(const Variant& V) {
+  return Integer(V.VType() == varString ? V.RawBytes().size() : V.RawText().size());
+}
+
 void HighFunc(THtScriptParser*, TScriptStack& S, Integer Top, Integer, Variant& Res) {
   const Variant v = S[size_t(Top)]->GetValue();
   if (v.IsArray()) {
@@ -86,8 +91,8 @@ void HighFunc(THtScriptParser*, TScriptStack& S, Integer Top, Integer, Variant& 
       case varUInt64: Res = Variant(std::numeric_limits<UInt64>::max()); break;
       default: break;
     }
-  } else if (v.VType() == varUString) {
-    Res = Variant(Integer(v.RawText().size()));
+  } else if (v.VType() == varUString || v.VType() == varString) {
+    Res = Variant(TextLength(v));
   } else {
     Res = Variant(Integer(-1));
   }
@@ -96,7 +101,7 @@ void HighFunc(THtScriptParser*, TScriptStack& S, Integer Top, Integer, Variant& 
 void LengthFunc(THtScriptParser*, TScriptStack& S, Integer Top, Integer, Variant& Res) {
   const Variant v = S[size_t(Top)]->GetValue();
   if (v.IsArray()) Res = Variant(VarArrayHighBound(v, 1) + 1);
-  else if (v.VType() == varUString) Res = Variant(Integer(v.RawText().size()));
+  else if (v.VType() == varUString || v.VType() == varString) Res = Variant(TextLength(v));
   else Res = Variant(Integer(-1));
 }
 

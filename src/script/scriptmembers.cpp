@@ -2,6 +2,7 @@
 // objects, records, arrays and texts named in expressions, resolved once per
 // receiver class and cached on the member item.
 #include "rtl/objecthandles.h"
+#include "rtti/valuehelpers.h"
 #include "vcl/controls.h"
 #include "script/scriptnative.h"
 
@@ -165,6 +166,100 @@ void TScriptExpression::ResolveRead(TExItem& Item, TObject* O, Integer StackTop)
   }
 }
 
+void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer RecvIndex, Integer StackTop) {
+  THtScriptParser* p = Parser();
+  const String& name = *Item.MethodName;
+  TExVariable* recv = RunStack[size_t(RecvIndex)];
+  // Read in place: copying a shared text costs a count change each way.
+  recv->Refresh();
+  const Integer kind = recv->FValue.VType();
+  // The method found for this item stays cached while the receiver keeps its kind.
+  const TRttiMethod* m = nullptr;
+  TRttiInstanceType* ht = nullptr;
+  if (Item.FuncType == ftHtMethod && Item.ContextType == kind && Item.ContextClass == Helper && Item.RttiMember) {
+    m = static_cast<const TRttiMethod*>(Item.RttiMember);
+  } else {
+    ht = Helper->HelperType && Helper->HelperType->MetaclassType()
+             ? TRttiContext().GetType(Helper->HelperType->MetaclassType(), true)
+             : nullptr;
+    if (!ht || !ht->MetaclassType()->InheritsFrom(&TValueHelper::ClassInfo()))
+      p->RuntimeError(u"No type info for helper");
+    for (TRttiMethod* x : ht->GetDeclaredMethods())
+      if (Integer(x->Parameters.size()) == Item.ParamCount && SameText(x->Name, name)) {
+        m = x;
+        break;
+      }
+    if (m) {
+      Item.FuncType = ftHtMethod;
+      Item.ContextType = kind;
+      Item.ContextClass = Helper;
+      Item.RttiMember = m;
+      // No object class matches, so an object receiver later resolves afresh.
+      Item.LastClass = &TValueHelper::ClassInfo();
+    }
+  }
+  // One holder per helper class and thread: helper methods call no script code,
+  // so a call never finds its holder in use.
+  const TClass* holderClass = Helper->HelperType->MetaclassType();
+  thread_local std::vector<std::pair<const TClass*, std::unique_ptr<TValueHelper>>> holders;
+  TValueHelper* self = nullptr;
+  for (auto& h : holders)
+    if (h.first == holderClass) self = h.second.get();
+  if (!self) {
+    holders.emplace_back(holderClass, static_cast<TValueHelper*>(holderClass->CreateObject()));
+    self = holders.back().second.get();
+  }
+  self->SetValue(recv->FValue);
+  if (!m) {
+    const TRttiProperty* prop = ht->GetProperty(name);
+    if (!prop || Item.ParamCount != 0) p->RuntimeErrorFmt(ScriptMessage(smMethodNotFound), {name, String(u"helper")});
+    RunStackCount -= Item.ParamCount;
+    StoreResult(MakeTemp(RecvIndex), prop->GetValue(self), true);
+    return;
+  }
+  if (Item.ParamCount <= 2)
+    if (const THelperDirectCall* direct = HelperDirectCall(m)) {
+      const Variant* a[2];
+      for (Integer i = 0; i < Item.ParamCount; ++i) {
+        TExVariable* v = RunStack[size_t(RecvIndex + 1 + i)];
+        v->Refresh();
+        a[i] = &v->FValue;
+      }
+      Variant res;
+      if ((*direct)(self, a, res)) {
+        RunStackCount -= Item.ParamCount;
+        MakeTemp(RecvIndex)->FValue = std::move(res);
+        return;
+      }
+    }
+  std::vector<TValue> args;
+  for (Integer i = 0; i < Item.ParamCount; ++i) {
+    const TRttiParameter& par = m->Parameters[size_t(i)];
+    args.push_back(ScriptToRtti(RunStack[size_t(RecvIndex + 1 + i)]->GetValue(), par.ParamType, ctHelperArgument, name));
+    if (par.Flags.Contains(pfArray)) args.push_back(TValue::From(Integer(args.back().GetArrayLength() - 1)));
+  }
+  const TValue r = m->Invoker(m->IsClassMethod() ? nullptr : self, nullptr, args);
+  // Var parameters go back into the variables given for them.
+  for (Integer i = 0, a = 0; i < Item.ParamCount; ++i, ++a) {
+    const TRttiParameter& par = m->Parameters[size_t(i)];
+    TExVariable* v = RunStack[size_t(RecvIndex + 1 + i)];
+    if (par.Flags.Contains(pfVar) && !v->IsTemp()) {
+      THtRecordWrapper* w = nullptr;
+      v->FValue = RttiToScript(args[size_t(a)], true, w);
+      delete w;
+    }
+    if (par.Flags.Contains(pfArray)) ++a;
+  }
+  // A procedure changes the value it was called on.
+  if (!m->ReturnType && !m->IsClassMethod()) {
+    if (!recv->IsTemp()) recv->FValue = self->GetValue();
+    self->ValueChanged();
+  }
+  RunStackCount -= Item.ParamCount;
+  if (m->ReturnType) StoreResult(MakeTemp(RecvIndex), r, true);
+  else MakeTemp(RecvIndex)->FValue.Clear();
+}
+
 void TScriptExpression::CallMember(TExItem& Item) {
   THtScriptParser* p = Parser();
   const String& name = Item.MethodName ? *Item.MethodName : String();
@@ -173,6 +268,14 @@ void TScriptExpression::CallMember(TExItem& Item) {
   const Integer recvIndex = RunStackCount - 1 - Item.ParamCount;
   const Integer stackTop = RunStackCount - 1;
   TExVariable* recv = RunStack[size_t(recvIndex)];
+  // A text or number on the helper this item resolved on goes straight there,
+  // without a copy of its value.
+  if (Item.FuncType == ftHtMethod && Item.ContextClass) {
+    recv->Refresh();
+    const TVarType k = recv->FValue.VType();
+    if (Item.ContextType == Integer(k) && k != varObject && !recv->FValue.IsArray())
+      return CallHelper(Item, Item.ContextClass, recvIndex, stackTop);
+  }
   const Variant value = recv->GetValue();
   const TVarType t = value.VType();
   if (value.IsArray()) {
@@ -193,7 +296,14 @@ void TScriptExpression::CallMember(TExItem& Item) {
     RunStackCount -= Item.ParamCount;
     return;
   }
-  if (t != varObject) p->RuntimeErrorFmt(ScriptMessage(smObjectInstanceExpectedMethod), {name});
+  if (t != varObject) {
+    // The helper this item resolved on, while the receiver keeps its kind.
+    TScriptClass* h = Item.FuncType == ftHtMethod && Item.ContextType == t && Item.ContextClass
+                          ? Item.ContextClass
+                          : p->FindTypeHelper(t);
+    if (h) return CallHelper(Item, h, recvIndex, stackTop);
+    p->RuntimeErrorFmt(ScriptMessage(smObjectInstanceExpectedMethod), {name});
+  }
   TObject* o = VariantToObjectOrNil(value);
   if (!o) p->RuntimeError(ScriptMessage(smObjectIsNul));
   if (o->IsExactly<THtRecordWrapper>()) {

@@ -1,6 +1,7 @@
 #include "script/scriptnative.h"
 
 #include "rtl/objecthandles.h"
+#include "rtti/valuehelpers.h"
 
 VM_IMPLEMENT_CLASS(THtRTTIMethod)
 
@@ -207,18 +208,7 @@ std::vector<TVarRec> VariantToVarRecs(const Variant& V) {
   std::vector<TVarRec> recs;
   if (V.IsArray()) {
     const Integer lo = VarArrayLowBound(V, 1), hi = VarArrayHighBound(V, 1);
-    for (Integer i = lo; i <= hi; ++i) {
-      const Variant e = V.GetElement({i});
-      switch (e.VType()) {
-        case varInteger: case varSmallint: case varShortInt: case varByte: case varWord: case varLongWord:
-        case varInt64: case varUInt64:
-          recs.emplace_back(int(e.AsInteger()));
-          break;
-        case varSingle: case varDouble: case varCurrency: recs.emplace_back(e.AsDouble()); break;
-        case varBoolean: recs.emplace_back(e.AsBoolean()); break;
-        default: recs.emplace_back(e.AsString());
-      }
-    }
+    for (Integer i = lo; i <= hi; ++i) recs.push_back(VariantToVarRec(V.GetElement({i})));
   }
   return recs;
 }
@@ -254,6 +244,8 @@ TValue NativeArgument(const TFuncParam& P, const Variant& Value) {
     case 18:
       if (IsText(v)) return TValue::From(v.AsString().substr(0, 1));
       return TValue::FromOrdinal(TypeOf<Word>(), v.AsInteger() & 0xFFFF);
+    // Cardinal: the low 32 bits, so that $FF112233 and its negative Integer reading agree.
+    case 19: return TValue::FromOrdinal(TypeOf<Cardinal>(), Int64(uint32_t(v.AsInt64())));
     case 20: return TValue::From(v.AsInt64());
     case 22: return TValue::From(VariantToObjectOrNil(v));
     case 256: case 258: case 8: return TValue::From(v.AsString());
@@ -393,6 +385,9 @@ void TScriptFunc::RunNative(THtScriptParser* Sender, TObject* AObject, TScriptSt
         if (TRttiInstanceType* t = TRttiContext().GetType(o->ClassType(), true))
           if (TRttiProperty* owner = t->GetProperty(u"Owner"))
             if (owner->IsReadable() && owner->GetValue(o).AsObject()) return;
+      // A routine may answer an object the script already owns (ObjecttoXML gives
+      // back the node it was handed): owning it twice would free it twice.
+      if (!IsConstructor && Sender->OwnsObject(o)) return;
       Sender->CreateObject(o);
     }
 }

@@ -105,6 +105,8 @@ TObject* THtScriptParser::CreateObject(TObject* AObject) {
   return AObject;
 }
 
+bool THtScriptParser::OwnsObject(TObject* AObject) const { return ScriptObjects->IndexOf(AObject) >= 0; }
+
 bool THtScriptParser::ReleaseObject(TObject* AObject) {
   const Integer i = ScriptObjects->IndexOf(AObject);
   if (i < 0) return false;
@@ -388,21 +390,20 @@ void THtScriptParser::SetProgramName(const String& Value) {
 void THtScriptGlobal::AddRegistrationGroup(TRegistrationGroup Group) { Groups().push_back(Group); }
 
 void THtScriptGlobal::RegisterAll() {
-  // Array literals in square brackets compile to calls of "_createarray".
-  RegisterMagicFunc(u"_createarray", MakeArrayFunc, -1, String())->ResultType = varArray;
-  // The root class and Exception with their constructors.
-  RegisterClass(u"Create()", CreateThroughClass, &TObject::ClassInfo());
-  RegisterClass(u"Create(Message: string)", [](TObject*, const TClass* C, std::vector<TValue>& A) {
-    TObject* o = C ? C->CreateObject() : new Exception;
-    if (auto* e = dynamic_cast<Exception*>(o)) e->SetMessage(A[0].AsString());
-    return TValue::From(o);
-  }, &Exception::ClassInfo());
-  RegisterConsoleClass(this);
+  // Room for the library's names before they are added.
+  if (Procedures()->Count == 0) Procedures()->Clear(1023);
+  if (Classes()->Count == 0) Classes()->Clear(63);
+  RegisterBasics(this);
+  RegisterTypeHelpers(this);
   RegisterMagicFunctions(this);
   RegisterSystem(this);
+  RegisterSysUtils(this);
+  RegisterClasses(this);
   RegisterMath(this);
   RegisterDateUtils(this);
-  RegisterEnumerableClasses(this);
+  RegisterContainers(this);
+  RegisterIOHelpers(this);
+  RegisterLibraryUtils(this);
   for (TRegistrationGroup g : Groups()) g(this);
 }
 

@@ -178,6 +178,8 @@ class THtScriptParser : public TObject {
   // Takes an object out of the script-owned ones without freeing it; True when
   // it was there.
   bool ReleaseObject(TObject* AObject);
+  // Whether the script owns the object.
+  bool OwnsObject(TObject* AObject) const;
   TObject* MainTree() const { return Tree.get(); }
   // The parser's own console (the variable "console" of a parser made after the
   // shared library names the library's).
@@ -271,8 +273,16 @@ class THtScriptGlobal : public THtScriptParser {
   VM_CLASS(THtScriptGlobal, THtScriptParser)
  public:
   THtScriptGlobal() : THtScriptParser(String()) {}
-  // Runs the registration groups that libraries have added, in order.
+  // The library's groups in order, then the groups that libraries have added.
   void RegisterAll();
+  // The root class's script class and its "free()" destructor.
+  TScriptClass* fTObject = nullptr;
+  TScriptFunc* fFreeMethod = nullptr;
+  // The helper types whose methods plain values have.
+  const TRttiType* StringHelper = nullptr;
+  const TRttiType* IntegerHelper = nullptr;
+  const TRttiType* SingleHelper = nullptr;
+  const TRttiType* DoubleHelper = nullptr;
   using TRegistrationGroup = void (*)(THtScriptGlobal* Global);
   // Adds a group that RegisterAll runs (before the library's first use).
   static void AddRegistrationGroup(TRegistrationGroup Group);

@@ -21,7 +21,7 @@
 #include "fonts/otftables_glyf.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "rtl/fileutils.h"
 #include "rtl/sysutils.h"
 

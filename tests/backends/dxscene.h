@@ -1,5 +1,5 @@
-// A white bitmap and the default canvas drawing on it through a device-context
-// target: the pixels the back end's tests look at.
+// A white bitmap and a canvas (the default one unless named) drawing on it
+// through a device-context target: the pixels the back ends' tests look at.
 #pragma once
 
 #include <cstring>
@@ -7,10 +7,11 @@
 #include "backends/canvasdx.h"
 #include "vcl/graphics.h"
 
-struct TScene {
+template <class TCanvasKind>
+struct TSceneOf {
   TBitmap Bitmap;
-  THtCanvasDX Canvas;
-  explicit TScene(Integer W = 60, Integer H = 60) {
+  TCanvasKind Canvas;
+  explicit TSceneOf(Integer W = 60, Integer H = 60) {
     Bitmap.SetSize(W, H);
     Bitmap.Canvas().SetBrushColor(clWhite);
     Bitmap.Canvas().FillRect({0, 0, W, H});
@@ -28,3 +29,4 @@ struct TScene {
     return v;
   }
 };
+using TScene = TSceneOf<THtCanvasDX>;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgp.h"
 #include "backends/fontdx.h"
 #include "backends/textobjectdx.h"
 #include "rtl/sysutils.h"
@@ -69,6 +70,18 @@ TEST(TextDXGolden, MetricsAgreeWithFontTools) {
     EXPECT_NEAR(f->Underline, std::stod(r[5]), 1e-3) << what;
     EXPECT_EQ(f->UnderlineHeight, std::stoi(r[6])) << what;
     EXPECT_NEAR(f->Strike, std::stod(r[7]), 1e-3) << what;
+  }
+}
+
+// The GDI+-role canvas measures the same lines (default features) to the same sums.
+TEST(TextGPGolden, WidthsAgreeWithHarfBuzz) {
+  THtFont* f = THtCanvasGP::ClassInfo().SharedFontCollection()->GetFont(u"DejaVu Sans", 16, {}, {});
+  for (const auto& r : Rows("text_widths.tsv")) {
+    ASSERT_EQ(r.size(), 4u);
+    if (r[0] != "width" || !r[1].empty()) continue;
+    EXPECT_NEAR(THtCanvasGP::ClassInfo().MeasureString(Unescape(r[2]), f, THtTextStyle(), 1, 1, -1), std::stod(r[3]),
+                0.01)
+        << r[2];
   }
 }
 

@@ -103,6 +103,16 @@ void FillAll(THtMetaList& L, THtFontCollection* Fonts, THtImage* Image) {
   rr->Rounded = true;
   L.Add(rr);
   L.Add(new THtMetaRectRec(1, 2, 3, 4, linear.get(), nullptr));
+  THtPen gradientPen(0xFF000000, 3);
+  gradientPen.SetBrush(radial->Clone());
+  L.Add(new THtMetaPathRec(&path, nullptr, &gradientPen, false));
+  TElementBackground bg;
+  bg.Repeat = brRepeatY;
+  bg.SizeX.SetPx(20);
+  bg.PositionX.SetPx(0);
+  bg.PositionX.Flags.Include(mfCenter);
+  bg.PaintArea = {-2, -3, 60, 30};
+  L.Add(new THtMetaFillImageRec(TRectF{0, 0, 50, 25}, Image, 3, 4, &bg, 0.5f, 2));
 }
 
 TEST(MetaStream, BytesOfThePart) {
@@ -210,6 +220,23 @@ TEST(MetaStream, EveryKindRoundTripsByteForByte) {
   EXPECT_EQ(text->Font->Family(), u"DejaVu Sans");
   EXPECT_TRUE(text->FontStyle.Contains(hfsBold));
   EXPECT_EQ(text->TextStyle.WritingMode, wmVerticalLR);
+  // A gradient stroke keeps its brush; a fill-image record its placing.
+  const THtBrush* stroked = static_cast<THtMetaPathRec*>(back.List.GetRec(16))->Pen->Brush();
+  ASSERT_TRUE(stroked);
+  EXPECT_EQ(stroked->Kind, hbRadial);
+  EXPECT_EQ(stroked->GradientColors, (TCardinalArray{0xFF00FF00, 0xFF0000FF}));
+  ASSERT_TRUE(stroked->Matrix);
+  EXPECT_EQ(stroked->Matrix->Matrix.m22, 3);
+  const auto* filled = dynamic_cast<THtMetaFillImageRec*>(back.List.GetRec(17));
+  ASSERT_TRUE(filled && filled->Background);
+  EXPECT_EQ(filled->OriginDeltaY, 4);
+  EXPECT_EQ(filled->Radius, 2);
+  EXPECT_EQ(filled->Background->Repeat, brRepeatY);
+  EXPECT_EQ(filled->Background->SizeX.Value(), 20);
+  EXPECT_FALSE(filled->Background->SizeX.GetAuto());
+  EXPECT_TRUE(filled->Background->SizeY.GetAuto());
+  EXPECT_TRUE(filled->Background->PositionX.Flags.Contains(mfCenter));
+  EXPECT_EQ(filled->Background->PaintArea.Top, -3);
   auto* image = static_cast<THtMetaImageRec*>(back.List.GetRec(6));
   ASSERT_TRUE(image->Image);
   EXPECT_EQ(image->Image->Width, 48);
@@ -400,15 +427,33 @@ TEST(MetaPlay, FillImageDrawsAfterUnify) {
   EXPECT_EQ(after.Images[0].Left, direct.Images[0].Left);
   EXPECT_EQ(after.Pixel(Integer(direct.Images[0].Left) + 20, 20), direct.Pixel(Integer(direct.Images[0].Left) + 20, 20));
 
-  // Saved, it is a plain image record.
+  // Saved and loaded (tag 12), it places the image where it did: centred, and
+  // in a second record sized tiles repeated across over the paint area.
+  TElementBackground tiles;
+  tiles.Repeat = brRepeatX;
+  tiles.SizeX.SetPx(10);
+  tiles.SizeY.SetPx(8);
+  tiles.PositionY.SetPx(0);
+  tiles.PositionY.Flags.Include(mfBottom);
+  tiles.PaintArea = {-6, 0, 46, 40};
+  l.Add(new THtMetaFillImageRec(TRectF{0, 0, 40, 40}, nullptr, 2, 0, &tiles, 1, 0));
+  static_cast<THtMetaFillImageRec*>(l.GetRec(1))->ImageData = rec->ImageData;
+  TTestCanvas before(40, 40);
+  l.Play(&before, 1);
+  ASSERT_GT(before.Images.size(), 5u);
   const TBytes b = Saved(l);
-  EXPECT_EQ(b[4], 4);
+  EXPECT_EQ(b[4], 12);
   Loaded back(b);
-  ASSERT_EQ(back.List.Count(), 1);
-  EXPECT_TRUE(back.List.GetRec(0)->IsExactly<THtMetaImageRec>());
+  ASSERT_EQ(back.List.Count(), 2);
+  EXPECT_EQ(Saved(back.List), b);
   TTestCanvas loaded(40, 40);
   back.List.Play(&loaded, 1);
-  EXPECT_EQ(loaded.Log.size(), 1u);
+  ASSERT_EQ(loaded.Images.size(), before.Images.size());
+  for (size_t i = 0; i < loaded.Images.size(); ++i) {
+    EXPECT_EQ(loaded.Images[i].Left, before.Images[i].Left) << i;
+    EXPECT_EQ(loaded.Images[i].Top, before.Images[i].Top) << i;
+    EXPECT_EQ(loaded.Images[i].Right, before.Images[i].Right) << i;
+  }
 }
 
 }  // namespace

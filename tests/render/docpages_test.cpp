@@ -3,8 +3,10 @@
 // that must still end with a bounded number of pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/canvasdx.h"
 #include "backends/metacanvasdx.h"
@@ -112,6 +114,34 @@ TEST_F(DocPages, LongDocumentsFlowOverPagesInOrder) {
   EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
 }
 
+// A footnote's call mark is chained in the footnote's own flow though its
+// container is the block around, and an absolutely placed box in its parent's
+// flow though its container is further out: freeing them must not reach
+// neighbours that their freed block ancestor took with it.
+TEST_F(DocPages, BoxesChainedOutsideTheirContainerAreFreedSafely) {
+  struct TCase {
+    const char16_t* Html;
+    const char16_t* Removed;  // the child of "top" deleted after paging, or none
+  };
+  const TCase cases[] = {
+      {u"<div id=top style='column-count:2'><p class=n>note</p></div>", nullptr},
+      {u"<div id=top><p>a</p><p id=x class=n>note</p><p>b</p></div>", u"x"},
+      {u"<div id=top style='position:relative'><p id=x>a<span style='position:absolute'>abs</span>b</p><p>c</p></div>",
+       u"x"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Html));
+    auto d = Doc(c.Html, u".n{float:footnote}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_GE(d->Surface->PageCount(), 1);
+    if (c.Removed) {
+      d->GetElementbyId(u"top")->DeleteChild(d->GetElementbyId(c.Removed));
+      d->GeneratePagesForPrint(0, 0, false, 0);
+      EXPECT_EQ(d->Surface->PageCount(), 1);
+    }
+  }
+}
+
 TEST_F(DocPages, ForcedBreaksStartPages) {
   auto d = Doc(u"<h1 style='page-break-before: always'>One</h1><p>a</p><h1 style='page-break-before: always'>Two</h1>"
                u"<p style='page-break-after: always'>b</p><p>Three</p>");
@@ -179,6 +209,33 @@ TEST_F(DocPages, ParagraphsSplitAtLines) {
   for (Integer i = 1; i <= 900; ++i) want += "w" + std::to_string(i) + " ";
   EXPECT_EQ(all, want + "after");
   EXPECT_EQ(PageText(*d, 1).rfind("w", 0), 0u);
+}
+
+// A line or block taller than the page, placed on a page that had nothing yet,
+// is done with there: the pass goes on after it rather than laying it out again
+// on every page up to the page limit.
+TEST_F(DocPages, BoxesTallerThanThePageArePlacedOnce) {
+  struct TCase {
+    const char16_t* Html;
+    std::vector<std::string> Pages;  // the text of each page
+  };
+  const TCase cases[] = {
+      {u"<p style='font-size:1500px'>Big</p><p>after</p>", {"Big", "after"}},
+      {u"<p>a</p><p style='font-size:1500px;margin:0'>Big</p>", {"a", "Big"}},
+      {u"<div class=k><p>a</p><div style='height:2000px'></div></div><p>after</p>", {"a", "after"}},
+      {u"<p>a</p><div class=k><p>b</p><div style='height:2000px'>c</div></div><p>d</p>", {"a", "b c", "d"}},
+      // Only the last box's bottom margin reaches past the page.
+      {u"<div class=k><p>a</p><p style='height:900px;margin:0 0 200px'>b</p></div><p>d</p>", {"a b", "d"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Html));
+    auto d = Doc(c.Html, u".k{page-break-inside:avoid}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> pages;
+    for (Integer i = 0; i < std::min<Integer>(d->Surface->PageCount(), 5); ++i) pages.push_back(PageText(*d, i));
+    EXPECT_EQ(pages, c.Pages);
+    EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "render_test_util.h"
 
 namespace {

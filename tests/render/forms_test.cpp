@@ -13,22 +13,17 @@
 #include "draw/draw_init.h"
 #include "render/hostedcontrol.h"
 #include "render/inputelement.h"
+#include "hostedforms.h"
 #include "render_test_util.h"
 #include "rtl/datetime.h"
 #include "vcl/comctrls.h"
 #include "vcl/numberbox.h"
 #include "vcl/stdctrls.h"
 
-namespace {
+// The host of the form tests of this program.
+VM_IMPLEMENT_CLASS(TFormHost)
 
-// A host control whose design state a test can set.
-class THost : public TWinControl {
-  VM_CLASS(THost, TWinControl)
- public:
-  THost() : TWinControl(nullptr) {}
-  using TComponent::SetDesigning;
-};
-VM_IMPLEMENT_CLASS(THost)
+namespace {
 
 // Frees the element whose handler is "remove".
 class TRemover : public TRecordingAdapter {
@@ -41,37 +36,9 @@ class TRemover : public TRecordingAdapter {
 };
 VM_IMPLEMENT_CLASS(TRemover)
 
-class Forms : public RenderTest {
+class Forms : public HostedFormTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    GetHtGlobal()->SetScriptAdapterClass(&TRecordingAdapter::ClassInfo());
-    TRecordingAdapter::Log.clear();
-    Host = std::make_unique<THost>();
-    Host->SetBounds(0, 0, 800, 600);
-  }
-  void TearDown() override {
-    Doc.reset();
-    Host.reset();
-    ReleaseDeferredControls();
-    RenderTest::TearDown();
-  }
-  // A page laid out at 800 x 600 in a document hosted by Host.
-  void Page(const String& Html, const String& Css = String()) {
-    Doc = std::make_unique<TRecordingDocument>();
-    Doc->Control = Host.get();
-    Doc->Styles->Parse(u"body{margin:0;font-size:16px}" + Css);
-    Doc->Parse(Html);
-    Doc->CalcSize(800, 600);
-  }
   TInputElement* I(const char* Id) { return dynamic_cast<TInputElement*>(E(Id)); }
-  std::vector<std::string> Runs() {
-    std::vector<std::string> r;
-    for (const std::string& s : TRecordingAdapter::Log)
-      if (s.rfind("run ", 0) == 0) r.push_back(s);
-    return r;
-  }
-  std::unique_ptr<THost> Host;
 };
 
 TEST_F(Forms, KindsFromTypeAndChecked) {
@@ -287,7 +254,7 @@ TEST_F(Forms, IntrinsicSizes) {
     const TRectF b = I(id)->BorderRect();
     EXPECT_EQ(b.Bottom - b.Top, 14) << id;
   }
-  Host = std::make_unique<THost>();
+  Host = std::make_unique<TFormHost>();
 }
 
 // Before each paint the editor goes onto the content box, unless it is there
@@ -378,7 +345,7 @@ TEST_F(Forms, FreedWhileBusy) {
   Host.reset();
   EXPECT_EQ(I("e")->Editor(), nullptr);
   Doc.reset();
-  Host = std::make_unique<THost>();
+  Host = std::make_unique<TFormHost>();
   GetHtGlobal()->SetScriptAdapterClass(&TRecordingAdapter::ClassInfo());
 }
 

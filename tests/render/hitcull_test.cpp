@@ -14,7 +14,7 @@
 #include "render/document.h"
 #include "render/flow.h"
 #include "render/hitcull.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
 
 namespace {

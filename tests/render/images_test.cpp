@@ -18,7 +18,7 @@
 #include "logcanvas.h"
 #include "render/imageelement.h"
 #include "render/imageloader.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "render_test_util.h"
 #include "rtl/fileutils.h"
 

@@ -12,9 +12,11 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "backends/metacanvasdx.h"
 #include "core/core_init.h"
 #include "css/css_init.h"
 #include "draw/hyphenation.h"
@@ -22,6 +24,7 @@
 #include "render/document.h"
 #include "rtl/codepages.h"
 #include "rtl/fileutils.h"
+#include "rtl/streams.h"
 #include "vcl/graphics.h"
 #include "cairo_page.h"
 
@@ -414,6 +417,73 @@ TEST_F(PagePaint, BoxesFollowChromium) {
     EXPECT_LE(got, share + 0.002) << why;
   }
   for (auto& [name, page] : pages) cairo_surface_destroy(page.second);
+}
+
+// Fixture pages recorded on the back end's recording canvas: saved, loaded and
+// saved again they give the same bytes, and the loaded drawing paints what the
+// recorded one paints (backgrounds tiled from images, shadows, gradient strokes
+// of SVG shapes).
+TEST_F(PagePaint, RecordedFixturePagesSaveAndLoadAsTheyPaint) {
+  const char* const files[] = {"tests/fixtures/render/paint/boxes.html",  "tests/fixtures/render/paint/boxes3.html",
+                               "tests/fixtures/render/paint/boxes4.html", "tests/fixtures/render/paint/boxes5.html",
+                               "tests/fixtures/svg/rsvg/paintservers.svg"};
+  const Integer W = 640, H = 360;
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    std::ifstream f(file, std::ios::binary);
+    ASSERT_TRUE(f) << "run from the source root";
+    std::string bytes(std::istreambuf_iterator<char>(f), {});
+    if (std::string(file).ends_with(".svg")) bytes = "<body style='margin:0'>" + bytes;
+    THtDocument doc(&THtMetaCanvasDX::ClassInfo());
+    doc.Parse(UTF8ToString(bytes));
+    doc.DoubleBuffered = false;
+    doc.CalcSize(W, H);
+    auto* canvas = static_cast<THtMetaCanvas*>(doc.Surface.get());
+    doc.Draw(canvas, TRect{0, 0, W, H});
+    std::unique_ptr<THtMetaList> meta(canvas->Meta());
+    canvas->SetMeta(nullptr);
+    ASSERT_TRUE(meta);
+    const auto save = [](THtMetaList& L) {
+      TBytesStream st;
+      L.SavetoStream(&st);
+      TBytes b = st.Bytes();
+      b.resize(size_t(st.Size()));
+      return b;
+    };
+    const TBytes first = save(*meta);
+    THtMetaList loaded;
+    TBytesStream in(first);
+    loaded.LoadfromStream(&in, &THtCanvasDX::ClassInfo(), doc.FontCollection);
+    ASSERT_EQ(loaded.Count(), meta->Count());
+    EXPECT_EQ(save(loaded), first);
+
+    // Both lists played on white bitmaps; a pixel is off past 10 % in a channel.
+    TBitmap a, b;
+    THtCanvasDX ca, cb;
+    for (auto [bmp, c, list] : {std::tuple{&a, &ca, meta.get()}, std::tuple{&b, &cb, &loaded}}) {
+      bmp->SetPixelFormat(pf32bit);
+      bmp->SetSize(W, H);
+      bmp->Canvas().SetBrushColor(clWhite);
+      bmp->Canvas().FillRect({0, 0, W, H});
+      THtCanvasScene scene;
+      scene.Init(&bmp->Canvas(), {0, 0, W, H});
+      c->BeginScene(scene);
+      list->Play(c, 1);
+      c->EndScene();
+    }
+    Integer off = 0;
+    for (Integer y = 0; y < H; ++y)
+      for (Integer x = 0; x < W; ++x) {
+        const Byte* pa = a.ScanLine(y) + 4 * x;
+        const Byte* pb = b.ScanLine(y) + 4 * x;
+        for (int k = 0; k < 3; ++k)
+          if (std::abs(int(pa[k]) - int(pb[k])) > 25) {
+            ++off;
+            break;
+          }
+      }
+    EXPECT_LE(off, W * H / 1000);
+  }
 }
 
 }  // namespace

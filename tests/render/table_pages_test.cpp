@@ -129,6 +129,8 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
     String Html, Css;
     const char* Prefix;
     Integer Rows;
+    // Rows printed inside the page's view (else only what follows is checked).
+    bool InView = true;
   } cases[] = {
       {"an avoid table taller than a page on an empty page",
        u"<table style='page-break-inside:avoid'>" + RowsOf(u"r", 120) + u"</table>", u"", "r", 120},
@@ -155,6 +157,11 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
       {"a row span over the whole table", u"<table><tr><td rowspan=400>span</td><td>r0</td></tr>" +
                                               RowsOf(u"q", 200) + u"</table>",
        u"", "q", 200},
+      // Outside the page's view, the cell's block still moves on page by page.
+      {"a block in a cell past the page's right edge",
+       u"<table style='margin-left:900px'><tr><td><div>" + lines + lines + u"</div></td></tr>" + RowsOf(u"w", 5) +
+           u"</table>",
+       u"", "w", 5, false},
   };
   for (TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -163,7 +170,7 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
     EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
     const std::string all = AllText(*d);
     std::vector<std::string> words;
-    for (Integer i = 0; i < c.Rows; ++i) words.push_back(c.Prefix + std::to_string(i));
+    for (Integer i = 0; i < c.Rows && c.InView; ++i) words.push_back(c.Prefix + std::to_string(i));
     words.push_back("after");
     ExpectEachOnceInOrder(all, words);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/intf.h"
+#include "rtl/persistent.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -109,3 +110,38 @@ TEST(Exceptions, MessagesAndHierarchy) {
 }
 
 }  // namespace
+
+// Assign asks the source to copy itself; a pair that neither side knows, or nil,
+// raises the conversion error naming both classes.
+TEST(Persistent, AssignFallsBackToTheConversionError) {
+  struct TCopyable : TPersistent {
+    int Value = 0;
+    void Assign(TPersistent* Source) override {
+      if (auto* s = dynamic_cast<TCopyable*>(Source))
+        Value = s->Value;
+      else
+        TPersistent::Assign(Source);
+    }
+  };
+  TCopyable a, b;
+  b.Value = 5;
+  a.Assign(&b);
+  EXPECT_EQ(a.Value, 5);
+  TPersistent plain;
+  const struct {
+    TPersistent* Dest;
+    TPersistent* Source;
+    const char* Message;
+  } cases[] = {
+      {&plain, nullptr, "Cannot assign a nil to a TPersistent"},
+      {&a, &plain, "Cannot assign a TPersistent to a TPersistent"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.Dest->Assign(c.Source);
+      ADD_FAILURE() << c.Message;
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
+}

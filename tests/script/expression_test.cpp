@@ -304,7 +304,8 @@ TEST_F(ExpressionTest, EvaluationTable) {
       {u"1 +", "Error in expression at line 0 \r\n"},
       {u"x", "Variable x is not initialized at line 0 \r\n"},
       {u"nofunc(1)", "Function nofunc not found at line 0 \r\n"},
-      {u"i.Foo", "Object instance expected. Method: Foo at line 0 \r\n"},
+      // An integer has the integer helper's methods; Foo is none of them.
+      {u"i.Foo", "Method Foo not found in class helper at line 0 \r\n"},
       {u"[1][5]", "Variant or safe array index out of bounds"},
       {u"s[3]", "Char index (3) out of range (#0..#65535) at line 0 \r\n"},
   };

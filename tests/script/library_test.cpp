@@ -2,6 +2,7 @@
 // library's own rules and bad input as tables.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -111,6 +112,9 @@ TEST_F(LibraryTest, SystemMathAndDateRules) {
       {u"print(char(65536));", "error: Character code 65536 out of range"},
       {u"print(char(-1));", "error: Character code -1 out of range"},
       {u"print(UTF8Decode(UTF8Encode('aé€')) = 'aé€');", "True\n"},
+      // UTF8Encode's bytes reach the script as an 8-bit text.
+      {u"var s: ansistring; begin s := UTF8Encode('aé€'); print(Length(s), ' ', High(UTF8Encode('é'))); end;",
+       "6 2\n"},
       {u"print(Round(1e300));", "error: Invalid floating point operation"},
       {u"print(Trunc(0/0));", "error: Invalid floating point operation"},
       {u"var i, r: integer; ok: boolean; begin ok := true; for i := 1 to 200 do begin r := Random(3); "
@@ -131,6 +135,257 @@ TEST_F(LibraryTest, SystemMathAndDateRules) {
   });
 }
 
+TEST_F(LibraryTest, BasicsSysUtilsAndLibraryUtilsRules) {
+  ExpectCases({
+      {u"print(double(Null), '|', TDateTime(Null), '|', double('2.5'), '|', TDateTime(1));", "0|30-12-99|2.5|31-12-99\n"},
+      // free() is TObject's listed destructor: the variable is cleared, host objects refused.
+      {u"var o: TObject; begin o := TObject.Create; o.free; print(Assigned(o)); end;", "False\n"},
+      {u"console.free;", "error: Object of class THtConsole is not owned by the script"},
+      {u"try raise ECustomException.Create('mine') except print(ExceptionMessage) end;", "mine\n"},
+      {u"try raise Exception.Create('plain') except print(ExceptionMessage) end;", "plain\n"},
+      {u"Abort;", "error: Operation aborted"},
+      {u"print(AnsiSameText('ÄB', 'äb'), SameText('ÄB', 'äb'), AnsiSameStr('a', 'A'), SameStr('a', 'a'));",
+       "TrueFalseFalseTrue\n"},
+      {u"print(StringReplace('aAaA', 'a', 'x'), ReplaceStr('abab', 'ab', ''), AnsiQuotedStr('it''s'));",
+       "xAxA'it''s'\n"},
+      {u"print(StrToBool('TRUE'), StrToBool(' false '), StrToBool('0'), StrToBool('2.5'));", "TrueFalseFalseTrue\n"},
+      {u"print(StrToBool('yes'));", "error: 'yes' is not a valid boolean value"},
+      {u"print(StrToInt('99999999999'));", "error: '99999999999' is not a valid integer value"},
+      {u"print(StrToIntDef('x', 7), IntToStr(-5), IntToStr64(8589934592), IntToHex(-1, 4));", "7-58589934592FFFFFFFF\n"},
+      // EncodeTime's fourth part is milliseconds; out-of-range parts do not wrap.
+      {u"print(FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 7, 250)));",
+       "2024-02-29 13:05:07.250\n"},
+      {u"print(EncodeDate(2023, 2, 29));", "error: Invalid argument to date encode"},
+      {u"print(EncodeDate(2024, 65537, 1));", "error: Invalid argument to date encode"},
+      {u"print(EncodeTime(24, 0, 0, 0));", "error: Invalid argument to time encode"},
+      {u"print(FloatToStrF(1.5, 9, 3, 1));", "error: Invalid float format 9"},
+      // Widths and digit counts that would take gigabytes are refused.
+      {u"print(Format('%*d', [2147483647, 1]));", "error: Format '%*d' invalid or incompatible with argument"},
+      {u"print(Format('%.999999999d', [1]));", "error: Format '%.999999999d' invalid or incompatible with argument"},
+      {u"print(IntToHex(1, 2147483647));", "error: IntToHex: 2147483647 digits out of range"},
+      {u"print(Length(SplitString('a,,b;c', ',;')), SplitString('a,,b;c', ',;')[3], Length(SplitString('', ',')));",
+       "4c0\n"},
+      {u"DeleteFile('/tmp/x');", "error: DeleteFile is not allowed here"},
+      {u"RenameFile('/tmp/x', '/tmp/y');", "error: RenameFile is not allowed here"},
+      {u"FileOpen('/etc/hostname', 0);", "error: FileOpen is not allowed here"},
+      {u"ForceDirectories('/tmp/a/b');", "error: ForceDirectories is not allowed here"},
+      {u"SetCurrentDir('/');", "error: SetCurrentDir is not allowed here"},
+      {u"print(FileExists('/nonexistent/x'), DirectoryExists('/'), ExtractFileName('/a/b.txt'), ExtractFileExt('b.tar.gz'));",
+       "FalseTrueb.txt.gz\n"},
+      // Library utilities.
+      {u"print(StartsWith('abc', ''), EndsWith('abc', ''), StartsWith('abc', 'ab'), AnsiEndsWith('abc', 'C'));",
+       "FalseTrueTrueFalse\n"},
+      {u"print(FindChar('a', 'banana'), FindChar('a', 'banana', 3), FindChar('a', 'banana', 7), FindChar('a', 'b', -4));",
+       "2400\n"},
+      {u"print(BlankString(char(9) + ' ' + char(13)), BlankString(' x'), BlankString(''));", "TrueFalseTrue\n"},
+      {u"print(MonthNameEn(1), MonthNameEn(12), '[', MonthNameEn(13), DayNameEn(0), ']', DayNameEn(1), DayNameEn(7));",
+       "JanuaryDecember[]MonSun\n"},
+      {u"print(HTMLColortoHex($80FF8000), ' ', HTMLColortoStr($FF112233), ' ', HTMLColortoStr($80FF8000), ' ', HTMLColortoHex(-1));",
+       "ff8000 #112233 #ff800080 ffffff\n"},
+      {u"print(HTMLEncode('<a&b>', 0), ' ', HTMLEncodeAttr('\"x\"'));", "&lt;a&amp;b&gt; &quot;x&quot;\n"},
+      {u"var b: variant; begin b := StringtoBytes('A' + char($142)); print(Length(b), b[0], ' ', b[1]); end;",
+       "265 66\n"},
+      {u"var b: variant; begin b := Base64DecodetoBytes('aGk='); print(Length(b), b[0], ' ', b[1]); end;",
+       "2104 105\n"},
+      {u"print(iStrToFloat('1,5') + iStrToFloat('2.25'), ' ', iStrToFloat('x'));", "3.75 0\n"},
+      {u"print(FormatDateTime('yyyy-mm-dd hh:nn', StrToDateFmt('05.03.2021 14:30:00')));", "2021-03-05 14:30\n"},
+      {u"var x: THtXMLNode; begin x := ObjecttoXML(THtXMLNode.Create('<a/>')); print(x.ClassName); end;",
+       "THtXMLNode\n"},
+      {u"var n: THtXMLNode; begin n := THtXMLNode.Create('<r><c/></r>'); print(n.ClassName); n.free; end;",
+       "THtXMLNode\n"},
+      // A node handed in comes back without a second owner (it is freed once).
+      {u"var n, x: THtXMLNode; begin n := THtXMLNode.Create('<r/>'); x := ObjecttoXML(console, false, n); "
+       u"print(x = n); end;",
+       "True\n"},
+  });
+}
+
+TEST_F(LibraryTest, ValueHelpers) {
+  ExpectCases({
+      // Texts, with 0-based positions.
+      {u"var s: string; begin s := '  Hello, World  '; print(s.Trim.ToUpper, '|', s.TrimLeft, '|', s.TrimEnd, '|'); end;",
+       "HELLO, WORLD|Hello, World  |  Hello, World|\n"},
+      {u"var s: string; begin s := 'banana'; print(s.IndexOf('an'), s.IndexOf('an', 2), s.IndexOf('x'), "
+       u"s.LastIndexOf('an'), s.LastIndexOf('an', 2), s.IndexOf('na', 0, 3), s.IndexOfAny(['n', 'b'], 1), "
+       u"s.LastIndexOfAny(['b', 'n']), s.CountChar('a'), s.Length); end;",
+       "13-131-12436\n"},
+      {u"var s: string; begin s := 'abcdef'; print(s.Substring(2), ' ', s.Substring(1, 2), ' ', s.Insert(3, '-'), ' ', "
+       u"s.Remove(4), ' ', s.Remove(1, 2), ' ', s.GetChars(5), ' ', s.PadLeft(8, '*'), ' ', s.PadRight(7), '|'); end;",
+       "cdef bc abc-def abcd adef f **abcdef abcdef |\n"},
+      {u"var s: string; begin s := 'Hello'; print(s.StartsWith('He'), s.StartsWith('he'), s.StartsWith('he', true), "
+       u"s.EndsWith('LO', true), s.Contains('ell'), s.Equals('Hello'), s.CompareTo('Help'), s.IsEmpty); end;",
+       "TrueFalseTrueTrueTrueTrue-1False\n"},
+      {u"var s, q: string; a: variant; begin s := 'a,b;;c'; a := s.Split([',', ';']); q := '''it''''s''';"
+       u"print(Length(a), a[3], ' ', s.Join('-', a), ' ', s.Replace(';', '+'), ' ', s.QuotedString, ' ', "
+       u"q.DeQuotedString); end;",
+       "4c a-b--c a,b++c 'a,b;;c' it's\n"},
+      {u"var s: string; begin s := 'x'; print(s.Format('%d-%s', [4, 'y']), ' ', s.IndexOfAnyUnquoted([','], '[', ']')); "
+       u"s := '[a,b],c'; print(s.IndexOfAnyUnquoted([','], '[', ']')); end;",
+       "4-y -1\n5\n"},
+      {u"var s: string; begin s := '12'; print(s.ToInteger + 1, ' ', s.ToDouble / 8, ' ', s.ToBoolean); end;", "13 1.5 True\n"},
+      // The same variable changed in place between calls is read afresh each time.
+      {u"var s: string; i: integer; begin s := 'ab'; print(s.ToUpper); s := s + 'c'; print(s.ToUpper); "
+       u"SetLength(s, 1); print(s.ToUpper); for i := 1 to 3 do begin s := s + 'x'; print(s.Length, s.ToUpper); end; end;",
+       "AB\nABC\nA\n2AX\n3AXX\n4AXXX\n"},
+      // Out-of-range positions and wrong counts are script errors.
+      {u"var s: string; begin s := 'abc'; print(s.Substring(100)); end;", "error: Index 100 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.GetChars(-1)); end;", "error: Index -1 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.Remove(1, 99)); end;", "error: Index 99 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.PadLeft(2147483647)); end;", "error: Index 2147483647 out of range"},
+      {u"var s: string; begin s := 'abc'; print(s.ToUpper(1)); end;", "error: Method ToUpper not found in class helper"},
+      {u"var s: string; begin s := 'abc'; print(s.ToInteger); end;", "error: 'abc' is not a valid integer value"},
+      // Integers; TryParse writes its var parameter.
+      {u"var n, m: integer; ok: boolean; begin n := 255; ok := n.TryParse('42', m); "
+       u"print(n.ToHexString(4), ' ', n.ToHexString, ' ', n.ToString, ' ', n.Size, ' ', ok, ' ', m); "
+       u"n := -1; print(n.ToHexString, ' ', n.ToBoolean); end;",
+       "00FF 000000FF 255 4 True 42\nFFFFFFFF True\n"},
+      // Floating-point values: the parts, the byte views and changes in place.
+      {u"var d: double; begin d := 1.5; print(d.Exponent, ' ', d.Mantissa, ' ', d.SpecialType, ' ', d.GetBytes(7), ' ', "
+       u"d.GetWords(3), ' ', d.IsNan, ' ', d.Size); d.SetBytes(7, 192); print(d); d.BuildUp(false, 0, 3); print(d); "
+       u"d := Sqrt(-1); print(d.IsNan, d.SpecialType); d := -Power(10, 400); print(d.IsNegativeInfinity, d.IsInfinity); end;",
+       "0 6755399441055744 4 63 16376 False 8\n-98304\n8\nTrue8\nTrueTrue\n"},
+      {u"var f: single; begin f := 1.5; print(f.Size, ' ', f.GetBytes(3), ' ', f.Exponent, ' ', f.ToString); end;",
+       "4 63 0 1.5\n"},
+      {u"var d: double; begin d := 1.5; print(d.GetBytes(8)); end;", "error: Index 8 out of range"},
+      {u"var d: double; begin d := 1.5; d.BuildUp(true, 0, 5000); end;", "error: Index 5000 out of range"},
+  });
+}
+
+TEST_F(LibraryTest, ClassesGroup) {
+  ExpectCases({
+      // Flags grow when set past the end; reading past the end is an error.
+      {u"b := TBits.Create; b[3] := true; print(b.Size, b[3], b[0], b.OpenBit); b[0] := true; b.Bits[1] := true; "
+       u"b[2] := true; print(b.OpenBit); b.Size := 2; for x in b do print(x); b.free;",
+       "4TrueFalse0\n4\nTrue\nTrue\n"},
+      {u"b := TBits.Create; print(b[0]);", "error: Bits index out of range"},
+      {u"b := TBits.Create; b.Size := -1;", "error: Bits index out of range"},
+      {u"b := TBits.Create; b[2147483647] := true;", "error: Bits index out of range"},
+      // Items belong to their collection: numbered once, renumbered by position.
+      {u"c := TCollection.Create(nil); i := c.Add; i.DisplayName := 'x'; c.Add; c.Insert(0); "
+       u"print(c.Count, c.Items[1].DisplayName, c.Items[0].ID, c.Items[2].Index, c.Items[0].DisplayName); "
+       u"c.Delete(1); for o in c do print(o.ID, o.Index); print(c.FindItemID(1).Index, c.FindItemID(0) = nil); "
+       u"c.Items[1].Index := 0; print(c.Items[0].ID); c.Clear; print(c.Count); c.free;",
+       "3x22TCollectionItem\n20\n11\n1True\n1\n0\n"},
+      {u"c := TCollection.Create(nil); c.Add; print(c.Items[5]);", "error: List index out of bounds (5)"},
+      {u"c := TCollection.Create(TStringList);", "error: Invalid class typecast"},
+      {u"print(ssShift, ssAlt, ssCommand);", "019\n"},
+  });
+  // The shift states are bytes.
+  Variant v;
+  ASSERT_TRUE(GetScriptGlobal()->Consts()->FindConst(u"sspen", v));
+  EXPECT_EQ(v.VType(), varByte);
+  EXPECT_EQ(v.AsInteger(), 8);
+}
+
+TEST_F(LibraryTest, ObjectContainersHoldReferences) {
+  ExpectCases({
+      {u"l := TObjectList.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"print(l.Add(a), l.Add(b)); l.Insert(0, b); print(l.Count, l[0].Text = b.Text, l.IndexOf(a), l.Remove(b), "
+       u"l.Count); l.Exchange(0, 1); for o in l do print(o.CommaText); print(l.Extract(a) = a, l.Extract(a) = nil, "
+       u"l.First.CommaText);",
+       "01\n3True102\nb\na\nTrueTrueb\n"},
+      // A freed object reads as nil; the list does not free what it holds.
+      {u"l := TObjectList.Create; a := TStringList.Create; l.Add(a); a.free; print(l[0] = nil, l.IndexOf(nil)); "
+       u"l.Clear; b := TStringList.Create; l.Add(b); l.free; print(b.Count);",
+       "True0\n0\n"},
+      {u"s := TObjectStack.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"s.Push(a); s.Push(b); for o in s do print(o.CommaText); print(s.Peek.CommaText, s.Pop.CommaText, s.Count, "
+       u"s.Pop.CommaText, s.Count);",
+       "a\nb\nbb1a0\n"},
+      {u"q := TObjectQueue.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
+       u"q.Enqueue(a); q.Enqueue(b); for o in q do print(o.CommaText); print(q.Peek.CommaText, q.Dequeue.CommaText, "
+       u"q.Count, q.Dequeue.CommaText);",
+       "a\nb\naa1b\n"},
+      {u"s := TObjectStack.Create; s.Pop;", "error: Unbalanced stack or queue operation"},
+      {u"q := TObjectQueue.Create; q.Peek;", "error: Unbalanced stack or queue operation"},
+      {u"l := TObjectList.Create; l.Insert(1, nil);", "error: List index out of bounds (1)"},
+      {u"l := TObjectList.Create; print(l[0]);", "error: List index out of bounds (0)"},
+  });
+}
+
+TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
+  const std::string dir = "/tmp/vt-inifile-test-" + std::to_string(getpid());
+  ForceDirectories(UTF8ToString(dir));
+  const String f = UTF8ToString(dir + "/a.ini");
+  // Written by hand in the forms other writers use: spaces round '=', comments,
+  // a key before any section, a repeated key, junk lines and hex numbers.
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(fopen((dir + "/a.ini").c_str(), "wb"), fclose);
+    fputs("stray=1\n; comment\n[Main]\nname = Glyph \u00e9\ncount=0x1F\nflag = 1\nratio = 2.5\n"
+          "# other\nname=second\njunk line\n[Empty]\n\n[Other]\nneg=-7\n",
+          out.get());
+  }
+  const String read = u"i := TIniFile.Create('" + f + u"'); l := TStringList.Create; "
+                      u"print(i.ReadString('main', 'NAME', '?'), '|', i.ReadInteger('Main', 'count', 0), '|', "
+                      u"i.ReadBool('Main', 'flag', false), '|', i.ReadFloat('Main', 'ratio', 0), '|', "
+                      u"i.ReadInteger('Main', 'name', 5), '|', i.ReadString('Main', 'stray', 'none'), '|', "
+                      u"i.ReadInteger('Other', 'neg', 0), '|', i.SectionExists('EMPTY'), i.ValueExists('Main', 'x'));"
+                      u"i.ReadSections(l); print(l.CommaText); i.ReadSection('Main', l); print(l.CommaText); "
+                      u"i.ReadSectionValues('Other', l); print(l.CommaText); l.free; i.free;";
+  EXPECT_EQ(RunScript(read),
+            "Glyph \u00e9|31|True|2.5|5|none|-7|TrueFalse\nMain,Empty,Other\nname,count,flag,ratio\nneg=-7\n");
+  // Without the host's switch a script reads but does not change the file.
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.WriteString('Main', 'name', 'x');"),
+            "error: TIniFile.WriteString is not allowed here");
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.EraseSection('Main');"),
+            "error: TIniFile.EraseSection is not allowed here");
+  // With it, every write reaches the file at once; a new reader sees it.
+  THtScriptParser w(u"i := TIniFile.Create('" + f + u"'); i.WriteInteger('New', 'n', 42); i.WriteBool('Main', 'flag', false); "
+                    u"i.WriteFloat('Main', 'ratio', 0.125); i.DeleteKey('Main', 'count'); i.EraseSection('Other'); "
+                    u"j := TIniFile.Create('" + f + u"'); print(j.ReadInteger('new', 'N', 0), j.ReadBool('Main', 'flag', true), "
+                    u"j.ReadFloat('Main', 'ratio', 0), j.ValueExists('Main', 'count'), j.SectionExists('Other')); "
+                    u"i.WriteString('Main', 'bad', 'a' + #10 + '[x]');");
+  w.AllowExternalRoutines = true;
+  w.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  try {
+    w.Run();
+    ADD_FAILURE() << "a value with a line break must be refused";
+  } catch (const Exception& e) {
+    EXPECT_NE(U8(e.Message()).find("Invalid section or key"), std::string::npos) << U8(e.Message());
+  }
+  EXPECT_EQ(gOut, "42False0.125FalseFalse\n");
+  DeleteFile(f);
+  RmDir(UTF8ToString(dir));
+}
+
+TEST_F(LibraryTest, FilesFoldersAndPathNames) {
+  ExpectCases({
+      {u"print(TPath.Combine('a/b', 'c.txt'), ' ', TPath.Combine('a/', '/abs'), ' ', TPath.Combine('', 'x'), ' ', "
+       u"TPath.GetFileName('/d/e.tar.gz'), ' ', TPath.GetFileNameWithoutExtension('/d/e.tar.gz'), ' ', "
+       u"TPath.GetExtension('/d.x/e'), '|', TPath.GetDirectoryName('/d/e.txt'), ' ', "
+       u"TPath.ChangeExtension('f.txt', 'md'), ' ', TPath.GetTempPath <> '');",
+       "a/b/c.txt /abs x e.tar.gz e.tar |/d f.md True\n"},
+      // Without the host's switch a script reads files but changes none.
+      {u"TFile.WriteAllText('/tmp/vt-never-written', 'x');", "error: TFile.WriteAllText is not allowed here"},
+      {u"TDirectory.Delete('/tmp', true);", "error: TDirectory.Delete is not allowed here"},
+      {u"TFile.Delete('/tmp/vt-never-written');", "error: TFile.Delete is not allowed here"},
+      {u"print(TFile.Exists('/tmp/vt-never-written'), TDirectory.Exists('/tmp'));", "FalseTrue\n"},
+      {u"TFile.ReadAllText('/tmp/vt-never-written');", "error: Cannot open file \"/tmp/vt-never-written\". No such file or directory"},
+  });
+  const std::string dir = "/tmp/vt-iohelpers-test-" + std::to_string(getpid());
+  const String d = UTF8ToString(dir);
+  THtScriptParser w(u"d := '" + d + u"'; TDirectory.CreateDirectory(d + '/sub/deep'); TDirectory.CreateDirectory(d + '/b'); "
+                    u"TFile.WriteAllText(d + '/z.txt', 'h\u00e9'); TFile.AppendAllText(d + '/z.txt', '!'); "
+                    u"TFile.Copy(d + '/z.txt', d + '/a.txt', false); TFile.WriteAllText(d + '/m.log', ''); "
+                    u"TFile.Move(d + '/m.log', d + '/sub/m.log'); print(TFile.ReadAllText(d + '/a.txt'), TFile.GetSize(d + '/z.txt')); "
+                    u"f := TDirectory.GetFiles(d, '*.txt'); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
+                    u"f := TDirectory.GetDirectories(d, ''); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
+                    u"print(Length(TDirectory.GetFiles(d + '/sub', '')), TFile.Exists(d + '/m.log')); "
+                    u"TFile.Delete(d + '/a.txt'); print(TFile.Exists(d + '/a.txt')); "
+                    u"TDirectory.Delete(d, true); print(TDirectory.Exists(d)); TFile.Copy(d, d + '2', false);");
+  w.AllowExternalRoutines = true;
+  w.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  try {
+    w.Run();
+    ADD_FAILURE() << "copying a missing file must fail";
+  } catch (const Exception& e) {
+    EXPECT_NE(U8(e.Message()).find(dir), std::string::npos) << U8(e.Message());
+  }
+  EXPECT_EQ(gOut, "h\u00e9!4\n2a.txtz.txt\n2bsub\n1False\nFalse\nFalse\n");
+}
+
 TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   const std::string dir = "/tmp/vt-library-test-" + std::to_string(getpid());
   const String d = UTF8ToString(dir);
@@ -147,6 +402,28 @@ TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   q.AllowExternalRoutines = true;
   q.Run();
   EXPECT_FALSE(DirectoryExists(d));
+  // The file routines run when the host allows them.
+  THtScriptParser f(u"ForceDirectories('" + d + u"/a/b'); h := FileOpen('" + d + u"/a/b', 0); FileClose(h); "
+                    u"print(h >= 0, RenameFile('" + d + u"/a/b', '" + d + u"/c'), DirectoryExists('" + d +
+                    u"/c'), SetCurrentDir('" + d + u"'), DirectoryExists('a'), DeleteFile('" + d + u"/nothing'));");
+  f.AllowExternalRoutines = true;
+  f.RegisterMagicFunc(u"print", Print, -1, u"");
+  const String cwd = GetCurrentDir();
+  gOut.clear();
+  f.Run();
+  SetCurrentDir(cwd);
+  EXPECT_EQ(gOut, "TrueTrueTrueTrueTrueFalse\n");
+  // FileClose closes what FileOpen gave out, and no other handle (here standard error).
+  THtScriptParser c(u"h := FileOpen('" + d + u"/c', 0); print(h); FileClose(h); FileClose(2);");
+  c.AllowExternalRoutines = true;
+  c.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  c.Run();
+  EXPECT_EQ(fcntl(std::stoi(gOut), F_GETFD), -1);
+  EXPECT_NE(fcntl(2, F_GETFD), -1);
+  RmDir(d + u"/a");
+  RmDir(d + u"/c");
+  RmDir(d);
   // Halt from another thread ends a long Sleep early.
   THtScriptParser s(u"Sleep(60000);");
   std::thread stopper([&s] {

@@ -118,7 +118,7 @@ TEST_F(MemberReadTest, StoresMatchTheGeneralEvaluation) {
        "Property Secret is write-only\nProperty Secret is write-only\nProperty Secret is write-only\n"},
       // Not an object any more on the third round.
       {u"var i: integer; begin r := o; for i := 1 to 3 do begin s := r.Caption; if i = 2 then r := 'no' end; end;",
-       "error: Object instance expected. Method: Caption"},
+       "error: Method Caption not found in class helper"},
   };
   for (const auto& k : cases) {
     o.Reads = 0;

@@ -234,7 +234,8 @@ TEST_F(NativeTest, MembersOfEveryKind) {
       {u"print(s.Caption[2]); print(s.Span.Name[1]); print(s.Size[1]);", "e\ns\nerror: Property Size takes no index"},
       {u"s.Nothing := 1;", "error: Property 'Nothing' not found or is read-only"},
       {u"s.Size := 'abc';", "error: Could not convert variant of type (UnicodeString) into type (Integer)"},
-      {u"x := 5; x.Foo;", "error: Object instance expected. Method: Foo"},
+      {u"x := 5; x.Foo;", "error: Method Foo not found in class helper"},
+      {u"x := true; x.Foo;", "error: Object instance expected. Method: Foo"},
       {u"x := nil; x.Free; y := 0; y.Free; print('ok');", "ok\n"},
       {u"s.Free;", "error: Object of class TShape is not owned by the script"},
       {u"print(s.Add(s));", "error: Could not convert variant of type (Object) into type (UnicodeString)"},
@@ -442,7 +443,7 @@ TEST_F(NativeTest, RepeatedPropertyReadsFollowTheReceiver) {
   EXPECT_EQ(Run(u"var i: integer; s: string; begin for i := 1 to 5 do begin if i mod 2 = 0 then x := a "
                 u"else x := b; s := x.Caption; print(s) end; x := 3; s := x.Caption; end;",
                 p),
-            "b\na\nb\na\nb\nerror: Object instance expected. Method: Caption");
+            "b\na\nb\na\nb\nerror: Method Caption not found in class helper");
   // A receiver freed by its owner between two runs of the same program.
   auto* o = new TShape;
   THtScriptParser q(u"var s: string; begin s := o.Caption; end;");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -11,8 +12,20 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "render/document.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
+
+// The root mean square of the channel differences within 15 % of the full range
+// (the distance of ImageMagick's compare -fuzz, which the golden scripts count
+// with).
+inline bool NearDistance(Cardinal A, Cardinal B) {
+  double sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double d = (double(A >> shift & 0xFF) - double(B >> shift & 0xFF)) / 255;
+    sum += d * d;
+  }
+  return std::sqrt(sum / 3) <= 0.15;
+}
 
 class SvgTest : public ::testing::Test {
  protected:
@@ -72,6 +85,20 @@ class SvgTest : public ::testing::Test {
     BeginScene(W, H);
     S->Draw(nullptr, THtDrawInfo{});
     Canvas->EndScene();
+  }
+  // Markup laid out as a page W x H wide and painted onto a white bitmap.
+  void Page(const String& Html, Integer W, Integer H) {
+    NewDocument();
+    Doc->Styles->Parse(u"body {margin: 0}");
+    Doc->Parse(Html);
+    Doc->DoubleBuffered = false;
+    Doc->CalcSize(W, H);
+    Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetPixelFormat(pf32bit);
+    Bitmap->SetSize(W, H);
+    Bitmap->Canvas().SetBrushColor(clWhite);
+    Bitmap->Canvas().FillRect({0, 0, W, H});
+    Doc->Draw(&Bitmap->Canvas(), TRect{0, 0, W, H});
   }
   Cardinal Pixel(Integer X, Integer Y) const {
     Cardinal v;

@@ -24,6 +24,9 @@ TEST_F(SvgPaint, FillColours) {
       {u"fill=red opacity=0", 1, 0xFFFF0000, false},     // an invisible element is not hit
       {u"fill=red fill-opacity=0", 1, 0x00FF0000, false},
       {u"fill=url(#nothing)", 1, 0, true},
+      {u"fill='url(#nothing) red' fill-opacity=.5", 1, 0x80FF0000, true},  // the colour after a url naming nothing
+      {u"fill='url(#p) #00ff00'", 1, 0xFF00FF00, true},                     // a shape is no paint server
+      {u"fill='url(#nothing) none'", 1, 0, true},
   };
   for (const Row& r : rows) {
     NewDocument();

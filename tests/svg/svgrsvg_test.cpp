@@ -35,6 +35,8 @@ const Fixture kFixtures[] = {
     {"flips", 5, nullptr},
     {"paintservers", 5, nullptr},
     {"thinstrokes", 5, nullptr},
+    {"fallbacks", 5, nullptr},
+    {"unrendered", 5, nullptr},
     {"diff_align", 5, "preserveAspectRatio's align is not read: the drawing is always centred"},
     {"diff_shapeclip", 5, "rect, circle, ellipse and line are not clipped by clip-path"},
     {"diff_clippath", 5, "a clipPath's transform and clipPathUnits are not applied"},
@@ -51,18 +53,6 @@ bool NearPerChannel(Cardinal A, Cardinal B) {
     if (std::abs(a - b) > 25) return false;
   }
   return true;
-}
-
-// The root mean square of the channel differences within 15 % of the full range
-// (the distance of ImageMagick's compare -fuzz, which the glyph table's golden
-// script counts with).
-bool NearDistance(Cardinal A, Cardinal B) {
-  double sum = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const double d = (double(A >> shift & 0xFF) - double(B >> shift & 0xFF)) / 255;
-    sum += d * d;
-  }
-  return std::sqrt(sum / 3) <= 0.15;
 }
 
 // Every svg of the page sized by its intrinsic size, as layout will.

@@ -9,6 +9,7 @@
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
 #include "vcl/numberbox.h"
+#include "vcl/stdctrls.h"
 #include "rtl/streams.h"
 
 namespace {
@@ -232,6 +233,109 @@ TEST(VclDateTimePicker, DatesTimesAndWhatTheUserEnters) {
   EXPECT_DOUBLE_EQ(P.DateTime(), EncodeDate(2026, 2, 2) + EncodeTime(8, 5, 0, 0));
   EXPECT_FALSE(P.UserPickedDate(EncodeDate(2026, 2, 3)));  // no calendar for times
   EXPECT_EQ(Changes, 3);
+}
+
+TEST(VclComboBox, PicksRaiseOnChangeAndCodeDoesNot) {
+  TComboBox B(nullptr);
+  int Changes = 0;
+  B.OnChange = [&](TObject*) { ++Changes; };
+  B.Items()->Add(u"one");
+  B.Items()->Add(u"two");
+  B.SetItemIndex(1);
+  EXPECT_EQ(B.Text(), u"two");
+  EXPECT_EQ(Changes, 0);
+  B.Select(0);
+  B.Select(0);  // the same item again: no change
+  B.Select(7);  // outside: cleared
+  EXPECT_EQ(B.ItemIndex(), -1);
+  EXPECT_EQ(B.Text(), u"");
+  EXPECT_EQ(Changes, 2);
+  B.SetItemIndex(1);
+  B.Items()->Delete(1);
+  EXPECT_EQ(B.ItemIndex(), -1) << "an index past the items is dropped";
+}
+
+// Rows of their own heights: clicks select (ctrl toggles, shift extends), the
+// wheel scrolls, a new window measures again.
+class TTallRows : public TListBox {
+ public:
+  using TListBox::TListBox;
+  int Measured = 0;
+
+ protected:
+  void MeasureItem(Integer Index, Integer& Height) override {
+    ++Measured;
+    Height = 10 + 10 * (Index % 3);
+  }
+};
+
+TEST(VclListBox, VariableRowsSelectionAndScrolling) {
+  TTallRows L(nullptr);
+  L.SetStyle(lbOwnerDrawVariable);
+  L.SetBorderStyle(bsNone);
+  L.SetBounds(0, 0, 100, 60);
+  for (int i = 0; i < 10; ++i) L.Items()->Add(IntToStr(i));
+  int Clicks = 0;
+  L.OnClick = [&](TObject*) { ++Clicks; };
+  struct {
+    Integer Index, Top, Bottom;
+  } Rows[] = {{0, 0, 10}, {1, 10, 30}, {2, 30, 60}, {3, 60, 70}};
+  for (const auto& R : Rows) {
+    EXPECT_EQ(L.ItemRect(R.Index).Top, R.Top);
+    EXPECT_EQ(L.ItemRect(R.Index).Bottom, R.Bottom);
+  }
+  EXPECT_EQ(L.ItemAtPos({5, 35}), 2);
+  EXPECT_EQ(L.ItemAtPos({5, 65}), -1) << "below the client area";
+  const int Once = L.Measured;
+  L.ItemRect(3);
+  EXPECT_EQ(L.Measured, Once) << "each row measured once";
+  L.HandleNeeded();
+  L.RecreateWnd();
+  L.ItemRect(3);
+  EXPECT_GT(L.Measured, Once);
+
+  L.Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(5, 15));
+  L.Perform(WM_LBUTTONUP, 0, PointToLParam(5, 15));
+  EXPECT_EQ(L.ItemIndex(), 1);
+  EXPECT_EQ(Clicks, 1) << "one click per press, none for the release";
+  L.SetMultiSelect(true);
+  L.Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, PointToLParam(5, 40));
+  EXPECT_TRUE(L.Selected(1));
+  EXPECT_TRUE(L.Selected(2));
+  L.Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, PointToLParam(5, 15));
+  EXPECT_FALSE(L.Selected(1));
+  L.Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, PointToLParam(5, 5));
+  EXPECT_EQ(L.SelCount(), 2) << "rows 0 to 1 from the anchor";
+  EXPECT_EQ(Clicks, 4);
+  L.SetMultiSelect(false);
+  EXPECT_EQ(L.SelCount(), 1);
+
+  EXPECT_EQ(L.Perform(WM_MOUSEWHEEL, MakeWParam(0, Word(SmallInt(-120))), 0), 1);
+  EXPECT_EQ(L.TopIndex(), 3);
+  EXPECT_EQ(L.ItemRect(3).Top, 0);
+  L.Items()->Clear();
+  EXPECT_EQ(L.ItemIndex(), -1);
+  EXPECT_EQ(L.TopIndex(), 0);
+  EXPECT_EQ(L.ItemsBottom(), 0);
+}
+
+TEST(VclMemo, LinesAndTextAreOneText) {
+  TMemo M(nullptr);
+  int Changes = 0;
+  M.OnChange = [&](TObject*) { ++Changes; };
+  M.SetText(u"one\ntwo");
+  EXPECT_EQ(M.Lines()->Count(), 2);
+  EXPECT_EQ(M.Lines()->Strings(1), u"two");
+  EXPECT_EQ(Changes, 1);
+  M.Lines()->Add(u"three");
+  EXPECT_EQ(M.Text(), u"one\r\ntwo\r\nthree");
+  EXPECT_EQ(Changes, 2);
+  M.TextEdited(u"typed");
+  EXPECT_EQ(M.Lines()->Count(), 1);
+  EXPECT_EQ(M.Text(), u"typed");
+  EXPECT_EQ(Changes, 3);
+  M.TextEdited(u"typed");
+  EXPECT_EQ(Changes, 3) << "the same text is no change";
 }
 
 // A W x H picture: left half red, right half blue, as PNG bytes.

@@ -1,9 +1,10 @@
-// canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y]
+// canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y] [--canvas dx|gp]
 //
 // Draws a scenario, one operation per line, through the default canvas
-// (THtCanvasDX) into a PNG or a PDF page: canvas operations with the drawing
-// layer's pens and brushes, and raw operations on the canvas's render target. It
-// is the probe the pixel checks against other rasterisers go through.
+// (THtCanvasDX) or the GDI+-role canvas (THtCanvasGP) into a PNG or a PDF page:
+// canvas operations with the drawing layer's pens and brushes, and raw operations
+// on the default canvas's render target. It is the probe the pixel checks
+// against other rasterisers and between the canvases go through.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgp.h"
+#include "backends/imagedx.h"
+#include "backends/imagegp.h"
 #include "backends/fontdx.h"
 #include "backends/textobjectdx.h"
 #include "backends/d2dhelper.h"
@@ -28,13 +32,14 @@
 namespace {
 
 const char* kHelp =
-    "usage: canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y]\n"
+    "usage: canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y] [--canvas dx|gp]\n"
     "\n"
     "Draws SCENARIO (one operation a line, '#' starts a comment) on a transparent\n"
     "W x H surface (200 x 200 unless --size) in one scene of the default canvas,\n"
     "everything scaled by S (1). A PDF gets one page of W x H points. With --dc the\n"
     "scene's device-context target is bound at (X, Y): only that part is drawn,\n"
-    "at the same places.\n"
+    "at the same places. --canvas gp draws through the GDI+-role canvas (raw\n"
+    "operations, text objects and textranges need the default canvas, dx).\n"
     "\n"
     "Canvas operations (coordinates in user units, PATH is SVG path data):\n"
     "  rect BRUSH X Y W H | roundrect BRUSH X Y W H RX RY | ellipse BRUSH X Y W H\n"
@@ -46,6 +51,11 @@ const char* kHelp =
     "  clippath nonzero|evenodd PATH | smoothing on|off | canvasclear #AARRGGBB\n"
     "  text X Y W H FONT TEXT             DrawString (or a text object, object=1)\n"
     "  measure FONT TEXT                   prints MeasureString's width\n"
+    "  fontmetrics FONT                    prints the font's ascent, descent, line height,\n"
+    "                                      space width and 1 when it is fixed-pitch\n"
+    "  picture FILE                        loads FILE through the canvas's image class and\n"
+    "                                      prints width, height, frames and each frame's\n"
+    "                                      delay in hundredths of a second\n"
     "  textranges FONT TEXT                prints left and width of each character\n"
     "                                      (UTF-16 unit) as a text object hit-tests it\n"
     "  FONT: family=NAME (_ for spaces) size=PX [style=biuslx (bold, italic, underline,\n"
@@ -176,7 +186,8 @@ TPaintSpec ParsePaint(const std::string& Spec) {
 
 class TRenderer {
  public:
-  explicit TRenderer(THtCanvasDX& Canvas) : FCanvas(Canvas), FRoot(*Canvas.CurrentMatrix()) {}
+  explicit TRenderer(THtCanvas& Canvas)
+      : FCanvas(Canvas), FDX(dynamic_cast<THtCanvasDX*>(&Canvas)), FRoot(*Canvas.CurrentMatrix()) {}
 
   void Line(const std::string& Text) {
     std::istringstream in(Text);
@@ -185,7 +196,8 @@ class TRenderer {
     if (op.empty() || op[0] == '#') return;
     std::string rest;
     if (CanvasOp(op, in)) return;
-    ID2D1RenderTarget* target = FCanvas.Context();
+    if (!FDX) throw Exception(u"Raw operations need the default canvas (--canvas dx)");
+    ID2D1RenderTarget* target = FDX->Context();
     if (op == "clear") {
       in >> rest;
       D2D1_COLOR_F c = ColorF(Color(rest));
@@ -387,9 +399,9 @@ class TRenderer {
         throw Exception(u"Unknown font option " + UTF8ToString(key));
       }
     });
-    THtFontCollection* col = THtCanvasDX::ClassInfo().SharedFontCollection();
+    THtFontCollection* col = FCanvas.CanvasClass()->SharedFontCollection();
     if (!file.empty()) {
-      if (!FDocumentFonts) FDocumentFonts.reset(THtCanvasDX::ClassInfo().CreateFontCollection());
+      if (!FDocumentFonts) FDocumentFonts.reset(FCanvas.CanvasClass()->CreateFontCollection());
       TFileStream fs(file, fmOpenRead);
       FDocumentFonts->AddFontStream(family, &fs);
       col = FDocumentFonts.get();
@@ -480,11 +492,12 @@ class TRenderer {
       const String text = UTF8ToString(rest);
       const Integer first = t.First, length = t.Length;
       if (Op == "measure") {
-        std::printf("%.4f\n", THtCanvasDX::ClassInfo().MeasureString(text, t.Font, t.Style, 1, first, length));
+        std::printf("%.4f\n", FCanvas.CanvasClass()->MeasureString(text, t.Font, t.Style, 1, first, length));
         return true;
       }
       const TRectF r = v.empty() ? TRectF{0, 0, 1e6f, 1e6f}
                                  : TRectF{Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])};
+      if ((Op == "textranges" || t.Object) && !FDX) throw Exception(u"Text objects need the default canvas");
       if (Op == "textranges") {
         std::unique_ptr<THtTextObject> o(FCanvas.CreateTextObject(text, t.Font, t.Style, r, first, length));
         auto* dx = static_cast<THtTextObjectDX*>(o.get());
@@ -503,6 +516,28 @@ class TRenderer {
         o->Ellipsis = t.Ellipsis;
         FCanvas.DrawTextObject(o.get(), r, t.Font);
       }
+    } else if (Op == "fontmetrics") {
+      TTextSpec t = TextSpec(In);
+      std::printf("%.4f %.4f %.4f %.4f %d\n", t.Font->Ascent, t.Font->Descent, t.Font->LineHeight, t.Font->SpaceWidth,
+                  t.Font->Fixed ? 1 : 0);
+    } else if (Op == "picture") {
+      std::string file = Rest(In);
+      if (!file.empty() && file[0] == ' ') file.erase(0, 1);
+      TFileStream fs(UTF8ToString(file), fmOpenRead);
+      TBytes b(size_t(fs.Size()));
+      if (!b.empty()) fs.ReadBuffer(b.data(), Integer(b.size()));
+      std::unique_ptr<THtImage> img(FCanvas.CanvasClass()->ImageClass()->Create());
+      img->LoadFromBytes(b);
+      std::string delays;
+      Integer frames = 1;
+      if (auto* gp = dynamic_cast<THtImageGP*>(img.get())) {
+        frames = gp->FrameCount();
+        for (Cardinal d : gp->Delays()) delays += " " + std::to_string(d);
+      } else if (auto* dx = dynamic_cast<THtImageDX*>(img.get())) {
+        frames = std::max(1, dx->FrameCount());
+        for (Integer i = 0; frames > 1 && i < frames; ++i) delays += " " + std::to_string(dx->GetFrameDelay(i) / 10);
+      }
+      std::printf("%d %d %d%s\n", img->Width, img->Height, frames, delays.c_str());
     } else if (Op == "canvasclear") {
       In >> word;
       FCanvas.Clear(Color(word));
@@ -523,7 +558,7 @@ class TRenderer {
   IPtr<ID2D1Brush> Brush(const std::string& Spec) {
     if (!Spec.empty() && Spec[0] == '#') {
       IPtr<ID2D1SolidColorBrush> b;
-      FCanvas.Context()->CreateSolidColorBrush(ColorF(Color(Spec)), nullptr, b);
+      FDX->Context()->CreateSolidColorBrush(ColorF(Color(Spec)), nullptr, b);
       return IPtr<ID2D1Brush>(b.get());
     }
     const TPaintSpec p = ParsePaint(Spec);
@@ -532,12 +567,12 @@ class TRenderer {
     std::vector<D2D1_GRADIENT_STOP> stops;
     for (const auto& [at, color] : p.Stops) stops.push_back({at, ColorF(color)});
     IPtr<ID2D1GradientStopCollection> col;
-    OleCheck(FCanvas.Context()->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
+    OleCheck(FDX->Context()->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
                                                    Extend(p.Args[fixed]), col));
     auto n = [&](size_t i) { return p.Arg(i); };
     if (p.Kind == "linear") {
       IPtr<ID2D1LinearGradientBrush> b;
-      OleCheck(FCanvas.Context()->CreateLinearGradientBrush({Point2F(n(0), n(1)), Point2F(n(2), n(3))}, nullptr, col.get(), b));
+      OleCheck(FDX->Context()->CreateLinearGradientBrush({Point2F(n(0), n(1)), Point2F(n(2), n(3))}, nullptr, col.get(), b));
       return IPtr<ID2D1Brush>(b.get());
     }
     IPtr<ID2D1RadialGradientBrush> b;
@@ -546,7 +581,7 @@ class TRenderer {
     r.radiusX = n(2);
     r.radiusY = n(3);
     r.gradientOriginOffset = Point2F(n(4) - n(0), n(5) - n(1));
-    OleCheck(FCanvas.Context()->CreateRadialGradientBrush(r, nullptr, col.get(), b));
+    OleCheck(FDX->Context()->CreateRadialGradientBrush(r, nullptr, col.get(), b));
     return IPtr<ID2D1Brush>(b.get());
   }
 
@@ -607,11 +642,11 @@ class TRenderer {
     IPtr<ID2D1Brush> b = Brush(paint);
     if (!b) return;
     b->SetOpacity(opacity);
-    FCanvas.Context()->DrawGeometry(path->Geometry(), b.get(), width, style.get());
+    FDX->Context()->DrawGeometry(path->Geometry(), b.get(), width, style.get());
   }
 
   void PushLayer(Single Opacity, THtPathDX* Mask) {
-    ID2D1RenderTarget* target = FCanvas.Context();
+    ID2D1RenderTarget* target = FDX->Context();
     IPtr<ID2D1Layer> layer;
     OleCheck(target->CreateLayer(nullptr, layer));
     D2D1_LAYER_PARAMETERS lp;
@@ -623,9 +658,9 @@ class TRenderer {
 
   void Pop() {
     if (FPushed.back())
-      FCanvas.Context()->PopLayer();
+      FDX->Context()->PopLayer();
     else
-      FCanvas.Context()->PopAxisAlignedClip();
+      FDX->Context()->PopAxisAlignedClip();
     FPushed.pop_back();
   }
 
@@ -656,7 +691,8 @@ class TRenderer {
     FCanvas.MatrixTransform(&m, true);
   }
 
-  THtCanvasDX& FCanvas;
+  THtCanvas& FCanvas;
+  THtCanvasDX* FDX;  // nil for the GDI+-role canvas
   THtMatrixData FRoot;
   std::unique_ptr<THtFontCollection> FDocumentFonts;
   std::vector<bool> FPushed;
@@ -668,6 +704,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Integer w = 200, h = 200, dcx = 0, dcy = 0;
   double scale = 1;
+  bool gp = false;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
@@ -679,6 +716,10 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--scale" && i + 1 < args.size()) {
       scale = std::atof(args[++i].c_str());
       if (!(scale > 0) || !std::isfinite(scale)) Fail("--scale wants a positive number");
+    } else if (args[i] == "--canvas" && i + 1 < args.size()) {
+      const std::string c = args[++i];
+      if (c != "dx" && c != "gp") Fail("--canvas wants dx or gp");
+      gp = c == "gp";
     } else if (args[i] == "--dc" && i + 1 < args.size()) {
       if (std::sscanf(args[++i].c_str(), "%d,%d", &dcx, &dcy) != 2 || dcx < 0 || dcy < 0) Fail("--dc wants X,Y");
     } else {
@@ -710,7 +751,8 @@ int main(int argc, char** argv) {
       bitmap.SetSize(w, h);
     }
     {
-      THtCanvasDX canvas;
+      std::unique_ptr<THtCanvas> owned(gp ? static_cast<THtCanvas*>(new THtCanvasGP) : new THtCanvasDX);
+      THtCanvas& canvas = *owned;
       THtCanvasScene scene;
       scene.Init(target, {0, 0, w, h});
       scene.ClipRect = {dcx, dcy, w, h};

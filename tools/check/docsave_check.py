@@ -23,7 +23,8 @@ debian-reference-de. Uses docprobe (build/tests/render/docprobe).
          written file equal to its source (sheets after their mark), links and
          sources rewritten, and chromium's screenshot of the saved page equal to
          the original's.
-- forms: a page of named text inputs: `forms` lists what lxml.html's
+- forms: a page of named text inputs, selects (single and multiple), a text
+         area and check boxes: `forms` lists what lxml.html's
          form_values() gives for named fields with values; `--set` then `forms`
          reads back what was set.
 Trees are compared as (tag, attributes, text, tail) in document order; left
@@ -279,7 +280,43 @@ FORM = ("<!DOCTYPE html><html><body><form>"
         "<input name=\"city\" value=\"Paris\"><input type=\"hidden\" name=\"token\" value=\"a=b&amp;c\">"
         "<input name=\"empty\" value=\"\"><input value=\"unnamed\"><input type=\"password\" name=\"pw\" value=\"s3cr3t\">"
         "<input name=\"caf\u00e9\" value=\"cr\u00e8me br\u00fbl\u00e9e\"><input type=\"email\" name=\"mail\" value=\"a@b.c\">"
+        "<select name=\"size\"><option value=\"s\">S</option><option value=\"m\" selected>M</option>"
+        "<option value=\"l\">L</option></select>"
+        "<select name=\"last\"><option value=\"a\" selected>A</option><option value=\"b\" selected>B</option></select>"
+        "<select name=\"text\"><option>no value</option><option selected>chosen text</option></select>"
+        "<select name=\"toppings\" size=\"4\" multiple><option value=\"ham\" selected>Ham</option>"
+        "<option value=\"egg\">Egg</option><option value=\"olive\" selected>Olive</option></select>"
+        "<textarea name=\"note\">first line\nsecond \u00e9 line</textarea>"
+        "<input type=\"checkbox\" name=\"agree\" checked><input type=\"checkbox\" name=\"news\" value=\"weekly\" checked>"
+        "<input type=\"checkbox\" name=\"spam\">"
         "</form></body></html>")
+
+
+def lxml_form_values(form):
+    """lxml's pairs as the engine's list holds them: one line per name, the
+    values of a multiple select joined by ","."""
+    out = []
+    for k, v in form.form_values():
+        if not k or not v:
+            continue
+        for line in out:
+            if line[0] == k:
+                line[1] += "," + v
+                break
+        else:
+            out.append([k, v])
+    return out
+
+
+def engine_form_values(values):
+    """A text area's value is its lines, each ended by CR LF."""
+    out = []
+    for k, v in values:
+        v = v.replace("\r\n", "\n")
+        if v.endswith("\n"):
+            v = v[:-1]
+        out.append([k, v])
+    return out
 
 
 def check_forms(build, tmp):
@@ -288,8 +325,8 @@ def check_forms(build, tmp):
     with open(page, "w", encoding="utf-8") as f:
         f.write(FORM)
     form = lxml.html.fromstring(FORM).forms[0]
-    want = [[k, v] for k, v in form.form_values() if k and v]
-    got = json.loads(probe(build, "forms", "--load", "file", page))["values"]
+    want = lxml_form_values(form)
+    got = engine_form_values(json.loads(probe(build, "forms", "--load", "file", page))["values"])
     if got != want:
         fail("forms: %r != lxml %r" % (got, want))
     after = json.loads(probe(build, "forms", "--load", "file", "--set", "city=Oslo", page))["values"]

@@ -64,6 +64,44 @@ xdotool mousemove --window "$wid" $x $y click 1
 sleep 0.5
 check "radios exclusive" "$(grep "^checks" "$OUT/demo.log" | tail -1 | cut -d" " -f4-6)" "r1=0 r2=1 r3=0"
 check "one change per radio that moved" "$(grep -c "^event r[12] change" "$OUT/demo.log")" 2
+# Selects, text area, label, details.
+checks() { grep "^checks" "$OUT/demo.log" | tail -1; }
+mark() { checks | tr " " "\n" | grep "^$1=" | cut -d= -f2-; }
+read -r x y <<<"$(place dd | awk "{split(\$4,p,\",\"); split(\$5,s,\"x\"); print int(p[1]+s[1]/2), int(p[2]+s[2]/2)}")"
+xdotool mousemove --window "$wid" $x $y click 1
+sleep 0.8
+xdotool key Down Down Return
+sleep 0.6
+check "drop-down: third option picked" "$(lastvalue dd)" v3
+check "drop-down: one change" "$(events dd)" 1
+check "drop-down: selected follows" "$(mark dd)" "v3,"
+for k in 0 2; do
+  read -r x y <<<"$(grep "^row ml $k " "$OUT/demo.log" | tail -1 | awk "{split(\$4,p,\",\"); print p[1], p[2]}")"
+  xdotool mousemove --window "$wid" $x $y keydown ctrl click 1 keyup ctrl
+  sleep 0.4
+done
+check "multiple list: values joined" "$(lastvalue ml)" "m1,m3"
+check "multiple list: both keep selected" "$(mark ml)" "m1,m3,"
+read -r x y <<<"$(place ta | awk "{split(\$4,p,\",\"); split(\$5,s,\"x\"); print int(p[1]+s[1]/2), int(p[2]+s[2]/2)}")"
+xdotool mousemove --window "$wid" $x $y click 1
+sleep 0.3
+xdotool type --delay 60 "ab"; xdotool key Return; xdotool type --delay 60 "cd"
+sleep 0.4
+check "text area: typed lines" "$(lastvalue ta)" "ab||cd||"
+read -r x y <<<"$(centre lb)"
+xdotool mousemove --window "$wid" $x $y click 1
+sleep 0.5
+check "label click toggles its box once" "$(mark c3)" 1
+check "one change for the labelled box" "$(grep -c "^event c3 change" "$OUT/demo.log")" 1
+check "details closed at first" "$(mark dp)" none
+read -r x y <<<"$(centre sm)"
+xdotool mousemove --window "$wid" $x $y click 1
+sleep 0.6
+check "details: a click opens" "$(mark dt)" open
+check "details: the paragraph has its box" "$(mark dp)" boxed
+xdotool mousemove --window "$wid" $x $y click 1
+sleep 0.6
+check "details: a second click closes" "$(mark dt)" closed
 import -window root "$OUT/end.png"
 kill $pid
 exit $fails

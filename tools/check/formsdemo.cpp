@@ -14,6 +14,7 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "panel/panel.h"
+#include "render/forms/formcontrols.h"
 #include "render/inputelement.h"
 #include "render/htglobal.h"
 #include "rtl/unicode.h"
@@ -35,7 +36,11 @@ class TPrintingAdapter : public THtScriptAdapter {
  public:
   void Run(TElement* Element, const String& Event, const String& /*Script*/) override {
     auto* f = dynamic_cast<TBaseInputElement*>(Element);
-    Say("event " + Id(Element) + " " + StringToUTF8(Event) + (f ? " [" + StringToUTF8(f->Value()) + "]" : ""));
+    std::string v = f ? StringToUTF8(f->Value()) : std::string();
+    // One line per event: line breaks of a text area's value are shown as "|".
+    for (char& c : v)
+      if (c == '\r' || c == '\n') c = '|';
+    Say("event " + Id(Element) + " " + StringToUTF8(Event) + (f ? " [" + v + "]" : ""));
   }
 };
 VM_IMPLEMENT_CLASS(TPrintingAdapter)
@@ -50,6 +55,12 @@ const char16_t* kPage =
     u"<p><input id=c1 type=checkbox onchange=x> one <input id=c2 type=checkbox checked onchange=x> two</p>"
     u"<p><input id=r1 type=radio name='g\"1' checked onchange=x> a <input id=r2 type=radio name='g\"1' onchange=x> b"
     u" <input id=r3 type=radio name='g\"1' onchange=x> c <input id=b1 type=submit onclick=x></p>"
+    u"<p><select id=dd onchange=x><option value=v1 selected>First</option><option value=v2>Second</option>"
+    u"<option value=v3>Third</option></select> <select id=ml size=4 multiple onchange=x>"
+    u"<option value=m1>One</option><option value=m2>Two</option><option value=m3>Three</option></select>"
+    u" <textarea id=ta rows=3 cols=20 onchange=x></textarea>"
+    u" <label id=lb for=c3>label of three</label> <input id=c3 type=checkbox onchange=x></p>"
+    u"<details id=dt><summary id=sm>More</summary><p id=dp>Opened paragraph</p></details>"
     u"</body>";
 
 }  // namespace
@@ -85,6 +96,40 @@ int main(int argc, char** argv) {
                       std::to_string(b->Width()) + "x" + std::to_string(b->Height()) +
                       (b->Visible() ? " shown" : " hidden");
         overflow += "\n";
+      }
+      if (auto* sel = dynamic_cast<TSelectElement*>(e)) {
+        std::string marks;
+        for (Integer k = 0; k < sel->GetCount(); ++k)
+          if (THtNode* o = sel->GetChild(k); o->HasAttribute(u"selected")) marks += StringToUTF8(o->GetAttribute(u"value")) + ",";
+        checks += Id(e) + "=" + marks + " ";
+        if (TWinControl* ed = sel->Control()) {
+          places += "place " + Id(e) + " editor " + std::to_string(ed->Left()) + "," + std::to_string(ed->Top()) + " " +
+                    std::to_string(ed->Width()) + "x" + std::to_string(ed->Height()) + "\n";
+          if (TListBox* l = sel->ListBox())
+            for (Integer k = 0; k < l->Items()->Count(); ++k) {
+              const TRect r = l->ItemRect(k);
+              places += "row " + Id(e) + " " + std::to_string(k) + " " + std::to_string(ed->Left() + r.Left + 5) + "," +
+                        std::to_string(ed->Top() + (r.Top + r.Bottom) / 2) + "\n";
+            }
+        }
+      }
+      if (auto* t = dynamic_cast<TTextAreaElement*>(e); t && t->Control()) {
+        TWinControl* ed = t->Control();
+        places += "place " + Id(e) + " editor " + std::to_string(ed->Left()) + "," + std::to_string(ed->Top()) + " " +
+                  std::to_string(ed->Width()) + "x" + std::to_string(ed->Height()) + "\n";
+      }
+      if (auto* dt = dynamic_cast<TDetailsElement*>(e)) checks += Id(e) + "=" + (dt->Open() ? "open" : "closed") + " ";
+      if (e->Tag() == u"label" || e->Tag() == u"summary") {
+        // An inline label has its box on its line.
+        const TRectF b = e->Tag() == u"label" ? e->Rects(0) : e->BorderRect();
+        const TPoint at = e->ClientToDestCanvas({RoundToInt(b.Left), RoundToInt(b.Top)});
+        places += "place " + Id(e) + " box " + std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
+                  std::to_string(RoundToInt(b.Width())) + "x" + std::to_string(RoundToInt(b.Height())) + "\n";
+      }
+      if (e->GetAttribute(u"id") == u"dp") {
+        const TElementStyle* st = e->GetStyle();
+        const bool shown = st && st->fDisplay != dsNone && e->BorderRect().Height() > 0;
+        checks += std::string("dp=") + (shown ? "boxed" : "none") + " ";
       }
       auto* i = dynamic_cast<TInputElement*>(e);
       if (!i) return;

@@ -20,7 +20,7 @@
 
 #include "backends/canvasdx.h"
 #include "docprobe.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
 
 namespace {

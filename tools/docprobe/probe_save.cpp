@@ -8,6 +8,7 @@
 
 #include "core/filetext.h"
 #include "rtl/fileutils.h"
+#include "vcl/controls.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ int Save(THtDocument& D, const TProbeOptions& O, std::string& Out) {
 }
 
 int Forms(THtDocument& D, const TProbeOptions& O, std::string& Out) {
+  // Selects and text areas keep their values in their editors: a host control
+  // (no display needed) gives them one.
+  TWinControl host(nullptr);
+  host.SetBounds(0, 0, O.Width, O.Height);
+  struct TDetachHost {
+    THtDocument& Doc;
+    ~TDetachHost() { Doc.Control = nullptr; }
+  } detach{D};
+  D.Control = &host;
+  D.CalcSize(O.Width, O.Height);
   if (const std::string set = O.Get("set"); !set.empty()) {
     TStringList l;
     l.Add(UTF8ToString(set));

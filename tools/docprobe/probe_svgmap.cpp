@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "docprobe.h"
-#include "render/svgelements.h"
+#include "render/svg/svgelements.h"
 #include "vcl/graphics.h"
 
 namespace {

@@ -4,7 +4,7 @@ from files that Debian packages install: fonts (fonts-dejavu-core,
 fonts-freefont-otf/ttf, fonts-urw-base35), style sheets and pages of
 documentation packages (python3-doc, libffi-dev), Adwaita's SVG icons, the Pascal
 demos of fp-compiler, a page of shared-mime-info's PDF guide, and the project's
-own fixtures. Needs python3-fonttools, qpdf (encryption and object streams),
+own fixtures. Needs python3-fonttools, zzuf, qpdf (encryption and object streams),
 imagemagick (BMP files) and openssl.
 
     tools/gen/fuzz_seeds.py [target...]      (default: every target below)
@@ -241,6 +241,14 @@ def t_canvasdx():
     return seeds
 
 
+def t_imagegp():
+    # Two bytes of drawing size, then a picture of the fixtures.
+    seeds = {}
+    for name in ("anim_timing.gif", "anim_loop2.gif", "bmp8.bmp", "bmp32alpha.bmp", "ga8.png", "colour1.jpg"):
+        seeds[name] = bytes([37, 21]) + read(os.path.join(ROOT, "tests", "fixtures", "images", name))
+    return seeds
+
+
 def t_cfffont():
     seeds = {}
     for name, text in (("freesans-seed", "Seed"), ("freesans-digits", "0123456789.,")):
@@ -272,6 +280,20 @@ def t_clipboarddata():
     full = head % (n, n + len(html), n + frag, n + html.index("<!--EndFragment")) + html
     seeds["html-format"] = full.encode("utf-8")
     seeds["unicode-text"] = u16("Clipboard text\r\nsecond line\0")
+    return seeds
+
+
+def t_gifcodec():
+    """The codec's fixtures whole, cut short, and flipped by zzuf."""
+    seeds = {}
+    files = sorted(glob.glob(os.path.join(ROOT, "tests", "fixtures", "images", "gif", "*.gif")))
+    files += [os.path.join(ROOT, "tests", "fixtures", "images", n) for n in ("anim_loop2.gif", "interlaced.gif")]
+    for f in files:
+        name = os.path.basename(os.path.dirname(f)) + "-" + os.path.splitext(os.path.basename(f))[0]
+        data = read(f)
+        seeds[name] = data
+        seeds[name + "-cut"] = data[:len(data) * 2 // 3]
+        seeds[name + "-zzuf"] = run("zzuf", "-s", "7", "-r", "0.02", "cat", f)
     return seeds
 
 
@@ -572,6 +594,20 @@ def t_scriptexpression():
             "calls": b"Copy(t, 1, 2) + Format('%d', [i]) + Pos('x', t)"}
 
 
+def t_scriptlibrary():
+    # Eight calls a seed in records of nine bytes (routine number, argument count,
+    # six arguments), the routines taken in turn, so the seeds call every routine.
+    rnd = random.Random(76)
+    seeds = {}
+    for n in range(48):
+        b = bytearray()
+        for k in range(8):
+            r = n * 8 + k
+            b += bytes([r >> 8, r & 255]) + bytes(rnd.randrange(256) for _ in range(7))
+        seeds["calls%02d" % n] = bytes(b)
+    return seeds
+
+
 def t_scriptmembers():
     return {"methods": b"form.Open('x'); form.Add(1, 2)", "props": b"form.FText := form.Items[1] + form.FSpan.Name",
             "events": b"form.OnChange := nil; form.Fire()"}
@@ -593,6 +629,13 @@ def t_stringlist():
     return {"lines": b"alpha\nbeta\r\ngamma\rdelta\n\n", "values": b"a=1\r\nb=two\r\nc=\"quoted, value\"\r\n",
             "bom-utf8": b"\xef\xbb\xbfa=1\nb=2\n", "bom-utf16": b"\xff\xfe" + u16("a=1\r\nb=2\r\n"),
             "comma": b'"x, y",z,"a""b" , c'}
+
+
+def t_inifile():
+    return {"sections": b"; c\n[Main]\nname = Glyph\ncount=0x1F\nflag=1\nratio=2.5\n\n[Other]\nneg=-7\n",
+            "no-section": b"a=1\nb=2\n", "junk": bytes(range(256)) * 2,
+            "bom-utf16": b"\xff\xfe" + u16("[s]\r\nk=v\r\n"), "repeated": b"[A]\nk=1\n[a]\nK=2\nk=3\n[unclosed\nx=\n",
+            "long": b"[L]\nk=" + b"9" * 5000 + b"\n"}
 
 
 def t_stringparser():
@@ -741,6 +784,62 @@ def t_docpages():
         "sized": paras + b"<p class=n>note</p><div class=l>float</div><div class=c>" + paras[:300] + b"</div>" +
         b"\x01\x01\x01\x05\x03\x40\x40\x40",
         "fit": paras * 3 + b"\x01@page {size: 210mm 297mm portrait fit}\x01\x02",
+        # A break-avoiding block whose last box ends past the page bottom.
+        "tallavoid": b"<h1 class=a>One</h1><p class=b>Two</p><div class=k><p>a</p>"
+        b"<p style='height:900px;margin:0 0 200px'>b</p></div><p>d</p>\x01\x01\x00",
+    }
+
+
+def t_objecttext():
+    # Components from object text: nested controls, each kind of value.
+    return {
+        "panels": b"object Outer: TPanel\n  Left = 8\n  Width = 200\n  Align = alClient\n  Caption = 'A'#13#10'b' + 'c'\n"
+                  b"  object Inner: TPanel\n    Visible = False\n    object Field: TEdit\n      Text = 'x'\n"
+                  b"      Font.Size = 12\n    end\n  end\nend\n",
+        "values": b"object P: TPanel\n  Tag = $7FFFFFFF\n  Hint = #$263A'x'\n  Items = <\n    item\n      A = 1.5e3\n"
+                  b"    end>\n  Data = {0A0B0C}\n  List = (1 2 'three' [a, b])\n  Unknown = ident\nend\n",
+    }
+
+
+def t_svgelements():
+    # SVG text, images and foreign content; the pictures p0 to p2 are the
+    # target's own (a PNG, the same cut short, one claiming a huge size).
+    return {
+        "text": b"<svg width=60 height=60><text x=5 y=20 text-anchor=middle font-size=12>Ab<tspan x=30 dy=5>cd"
+                b"<tspan dx=2 fill=none>ef</tspan></tspan></text><text y=50 xml:space=preserve>  g </text></svg>"
+                b"\x01text{fill:red;font-family:serif} tspan{font-size:8px}",
+        "image": b"<svg width=60 height=60><image x=2 y=2 width=20 xlink:href=p0 /><image height=9 src=p1 />"
+                 b"<image xlink:href=p2 opacity=.5 /><image xlink:href=%70%30 transform='rotate(9)'/>"
+                 b"<rect width=9 height=9 fill=url(#pt) /><pattern id=pt><image xlink:href=p0 /></pattern></svg>",
+        "foreign": b"<svg width=60 height=60 viewBox='0 0 30 30'><foreignObject x=3 y=4 width=20 height=20 "
+                   b"font-size=6 transform='scale(2)'><p>Words in a box<div style='float:left'>f</div></p>"
+                   b"</foreignObject></svg>",
+    }
+
+
+def t_formcontrols():
+    # Markup, 0x01, then operations (see fuzz/formcontrols.cpp).
+    form = ("<form><label for=c>check</label><input type=checkbox id=c onchange=remove>"
+            "<label><input type=checkbox> inner</label>"
+            "<select id=s onchange=remove><option value=a>A</option><option value=b selected>B</option></select>"
+            "<select size=3 multiple><option value=x selected><b>X</b></option><option value=y>Y</option>"
+            "<option value=z selected>Z</option></select><select size=junk><option>j</option></select>"
+            "<textarea cols=x rows=3 onchange=remove>text\nlines</textarea></form>")
+    sets = ("<fieldset><legend>Left</legend>one</fieldset>"
+            "<fieldset><legend align=right style='left:auto;right:20px'>Right</legend>two</fieldset>"
+            "<details><summary>More</summary><p>hidden</p>loose</details>"
+            "<frameset cols='100, 20%, *'><frame src=a.html><frame></frameset>")
+    frames = "".join("<iframe src=%s style='width:120px;height:80px;border:1px solid'></iframe>" % u
+                     for u in ("self.html", "a.html", "deep.html", "input.html", "missing.html"))
+    ops = bytes([0, 10, 10, 1, 10, 10, 3, 0, 2, 3, 1, 20, 0x13, 1, 40, 4, 0, 0x14, 1, 6, 0, 0x16, 1, 7,
+                 2, 30, 30, 5, 3, 7, 0, 200, 20, 1, 200, 20, 0x33, 1, 5, 7])
+    return {
+        "form": form.encode() + b"\x01" + ops,
+        "sets": sets.encode() + b"\x01" + ops,
+        "frames": frames.encode() + b"\x01" + ops,
+        "all": (form + sets + frames).encode() + b"\x01" + ops + ops,
+        "options": ("<select size=5>" + "".join("<option value=%d><i>%d</i></option>" % (i, i)
+                                                for i in range(300)) + "</select>").encode() + b"\x01" + ops,
     }
 
 
@@ -789,6 +888,22 @@ def t_rtfprocessor():
     except (OSError, subprocess.CalledProcessError):
         pass
     return seeds
+
+
+def t_tables():
+    """Tables edited after layout: a table of 400 markup items (padded with items
+    that write nothing), then one operation per three bytes."""
+    row = (bytes([0x00, 13, 43, 6, 6, 0, 13]), 4)  # <tr>, a cell, a 2 x 2 cell, a cell
+    plain = (bytes([0x00, 13, 13, 13]), 4)
+    def seed(items, ops):
+        count = sum(n for _, n in items)
+        return b"\x00" + b"".join(b for b, _ in items) + bytes([10]) * (400 - count) + bytes(ops)
+    every = [v for k in range(13) for v in (k, 3 * k + 1, k + 2)]
+    grouped = [7, 1, 0, 6, 1, 0, 8, 1, 0, 0, 2, 0, 2, 0, 1, 9, 0, 2, 3, 1, 0, 1, 3, 0, 5, 0, 0]
+    return {
+        "edit_1": seed([row, plain, row, plain], every),
+        "edit_2": seed([(bytes([20]), 1), plain, (bytes([6]), 1), plain, plain, row, plain], grouped + every),
+    }
 
 
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}

@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
 """Builds tests/script/golden/library/*.vt and *.out: programs calling the
 standard library's routines, answered by fpc -Mdelphi with the engine's fixed
-format settings set first. With --check it also runs build/tests/script/vtrun
+format settings set first, and libraryutils, answered by python3 (urllib, zlib,
+base64). With --check it also runs build/tests/script/vtrun
 on each and prints the programs whose output differs.
 
     python3 tools/golden/script_library.py [--check]
 
-Kept out: %e (fpc formats Extended with more digits), High(Word) (the
+Kept out: printing a bare time (fpc's variant text leaves out a zero date,
+the engine's does not; times are printed as numbers), %e (fpc formats Extended with more digits), High(Word) (the
 engine's Word is 16-bit signed). Also kept out (checked by tables in library_test.cpp instead): SetLength on arrays
 (the engine's new length is the high bound), Swap (fpc swaps the words of a
 LongInt), Decode, StrIn, Iif and Assigned (no Pascal counterpart), and the
 routines whose behaviour is the engine's own."""
+import base64
 import os
+import re
+import sys
+import urllib.parse
+import zlib
 
 from script_programs import ROOT, build
 
@@ -79,8 +86,81 @@ print(StartOfTheWeek(t)); print(EndOfTheWeek(t));
 print(DaysInYear(t)); print(DaysInAYear(2100)); print(DaysInAYear(2000)); t := 45332; print(DaysInMonth(t));
 print(DaysInAMonth(2023, 2)); print(DaysInAMonth(2024, 2));
 print(MonthsBetween(43861, 43891)); print(MonthsBetween(43831, 44196)); print(MonthsBetween(44196, 43831));"""),
+    # FloatToStrF takes the format as a number in scripts; fpc gets a wrapper.
+    "textdates": ("""function FloatToStrF(v: Double; f, p, d: integer): string; overload;
+begin
+  Result := SysUtils.FloatToStrF(v, TFloatFormat(f), p, d);
+end;""", """var d, e: double; t: TDateTime; i: integer;""", """d := 1234.5678; e := -0.5; i := -42;
+print(Format('[%5d] [%-5d] [%.3d] [%d] [%x] [%8.4x] [%X] [%u]', [42, 42, 7, i, 255, 255, 3054, i]));
+print(Format('[%s] [%6s] [%-6s] [%.2s]', ['abc', 'de', 'fg', 'hij']));
+print(Format('[%1:s %0:s %s] [%*d] [%-*.*f]', ['a', 'b', 5, 7, 8, 2, d]));
+print(Format('[%f] [%.1f] [%10.2f] [%-10.2f] [%n] [%.0n] [%.0f] [%.2f]', [d, d, d, d, d, d, e, e]));
+print(Format('[%g] [%.3g] [%g] [%5.1f%%]', [d, d, e, e]));
+print(FormatFloat('0.00', d)); print(FormatFloat('#,##0.00', d)); print(FormatFloat('0.###', e));
+print(FormatFloat('000', 7)); print(FormatFloat('#', 0)); print(FormatFloat('0.00E+00', d));
+print(FormatFloat('0.0;(0.0);zero', e)); print(FormatFloat('0.0;(0.0);zero', 0)); print(FormatFloat('#,##0', -d));
+print(FloatToStr(d)); d := 0.1; e := 0.2; print(FloatToStr(d + e)); d := 1e20; print(FloatToStr(d));
+d := 1 / 3; print(FloatToStr(d)); d := -1.5e-10; print(FloatToStr(d)); d := 1234.5678;
+print(FloatToStrF(d, 0, 6, 2)); print(FloatToStrF(d, 1, 6, 2)); print(FloatToStrF(d, 2, 15, 2));
+print(FloatToStrF(d, 3, 15, 1)); print(FloatToStrF(e, 2, 15, 3));
+t := EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 7, 250);
+print(FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', t)); print(FormatDateTime('d/m/yy', t));
+print(FormatDateTime('ddd dddd mmm mmmm', t)); print(FormatDateTime('h:n:s am/pm', t));
+print(FormatDateTime('hh:nn a/p', t)); print(FormatDateTime('"day" d "of" mmmm', t));
+print(FormatDateTime('c', t)); print(FormatDateTime('ddddd', t)); print(FormatDateTime('t', t)); print(FormatDateTime('tt', t));
+print(DayOfWeek(t)); t := EncodeDate(2024, 3, 3); print(DayOfWeek(t));
+t := EncodeDate(2024, 1, 31); print(FormatDateTime('yyyy-mm-dd', IncMonth(t, 1)));
+print(FormatDateTime('yyyy-mm-dd', IncMonth(t, -13))); print(FormatDateTime('yyyy-mm-dd', IncMonth(t, 25)));
+t := EncodeDate(2023, 3, 31); print(FormatDateTime('yyyy-mm-dd', IncMonth(t, -1)));
+print(EncodeDate(2000, 1, 1)); d := EncodeTime(6, 0, 0, 0); print(d); d := EncodeTime(23, 59, 59, 999); print(d);
+print(IntToHex(255, 4)); print(IntToHex(i, 2)); print(IntToHex(0, 0)); print(IntToStr(i));
+print('[' + Trim('  a b  ') + '][' + TrimLeft('  a b  ') + '][' + TrimRight('  a b  ') + ']');
+print(QuotedStr('it''s')); print(QuotedStr(''));
+print(StrToFloat('1.5e3')); print(StrToFloat('-0.25')); print(StrToInt('$FF')); print(StrToIntDef('12x', -1));
+print(ExtractFilePath('/a/b/c.txt')); print(ExtractFileName('/a/b/c.txt')); print(ExtractFileExt('/a.b/c'));
+print(ExtractFileExt('x.tar.gz')); print(ChangeFileExt('x.tar.gz', '.bz2'));
+print(UpperCase('abc')); print(LowerCase('ABC')); print(CompareText('abc', 'ABD') < 0); print(SameText('Ab', 'aB'));"""),
 }
+
+
+# The core library's routines answered by python3: URL encoding by quote_plus
+# (the core keeps ! * \\ ( ) and writes lower-case hexadecimal), the CRC-32 of the
+# low bytes by zlib (the core leaves out the final inversion), Base64 by base64.
+URL_TEXTS = ["a b&c=d", "100% sure?", "~_.-!*()\\", "é€/ü", "tab\there+plus", ""]
+CRC_TEXTS = ["", "a", "The quick brown fox", "é€ ÿ", "0123456789" * 7]
+BASE64_TEXTS = ["aGk=", "AAEC/w==", "SGVsbG8sIHdvcmxkIQ==", ""]
+
+
+def pas(s):
+    return "'" + s.replace("'", "''") + "'"
+
+
+def library_utils():
+    lines, out = [], []
+    for t in URL_TEXTS:
+        lines.append("print(HtEncodeUrl(%s));" % pas(t))
+        q = urllib.parse.quote_plus(t, safe="!*\\()")
+        out.append(re.sub(r"%[0-9A-F]{2}", lambda m: m.group(0).lower(), q))
+    for t in CRC_TEXTS:
+        lines.append("print(CalcStrCrc32(%s));" % pas(t))
+        units = t.encode("utf-16-le")
+        out.append(str(zlib.crc32(bytes(units[0::2])) ^ 0xFFFFFFFF))
+    for t in BASE64_TEXTS:
+        lines.append("b := Base64DecodetoBytes(%s); s := ''; for i := 0 to Length(b) - 1 do s := s + IntToStr(b[i]) + ' '; print(s);"
+                     % pas(t))
+        out.append("".join("%d " % x for x in base64.b64decode(t)))
+    with open(os.path.join(OUT, "libraryutils.vt"), "w") as f:
+        f.write("var b: variant; s: string; i: integer;\nbegin\n" + "\n".join(lines) + "\nend;\n")
+    with open(os.path.join(OUT, "libraryutils.out"), "w") as f:
+        f.write("".join(o + "\n" for o in out))
+    if "--check" in sys.argv:
+        import subprocess
+        r = subprocess.run([os.path.join(ROOT, "build", "tests", "script", "vtrun"),
+                            os.path.join(OUT, "libraryutils.vt")], capture_output=True, text=True)
+        want = "".join(o + "\n" for o in out)
+        print("libraryutils: %s" % ("same" if r.stdout == want else "differs\n" + want + "---\n" + r.stdout + r.stderr))
 
 
 if __name__ == "__main__":
     build(PROGRAMS, OUT, PRELUDE, SETTINGS)
+    library_utils()

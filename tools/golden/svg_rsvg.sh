@@ -4,9 +4,11 @@
 # answers differently from SVG, NAME.expect.svg is that answer written for rsvg,
 # and it is drawn in place of NAME.svg.
 #
-# Run from the source root: tools/golden/svg_rsvg.sh
+# Run from the source root: tools/golden/svg_rsvg.sh [FOLDER] (the text
+# fixtures: tools/golden/svg_rsvg.sh tests/fixtures/svg/text; their fonts
+# are those of fonts-dejavu-core).
 set -euo pipefail
-cd tests/fixtures/svg/rsvg
+cd "${1:-tests/fixtures/svg/rsvg}"
 for f in *.svg; do
   case "$f" in *.expect.svg) continue ;; esac
   name="${f%.svg}"

@@ -12,6 +12,21 @@
 
 VM_IMPLEMENT_CLASS(TTableColumns)
 
+// The cells spanning two or more columns that ask for a width, by the column
+// they end at: the start columns of end column e are Starts[First[e] ..
+// First[e + 1]), in ascending order. The column passes visit only these instead
+// of every start before every end, which is quadratic in the columns (2047 of
+// them, laid out again on every page). Span widths are never negative (Raise
+// keeps the larger of 0 and the width), so a span asking for nothing changes
+// nothing and is left out.
+struct TSpanEnds {
+  std::vector<Integer> First, Starts;
+  template <class F>
+  void ForEach(Integer E, F Fn) const {
+    for (Integer k = First[size_t(E)]; k < First[size_t(E) + 1]; ++k) Fn(Starts[size_t(k)]);
+  }
+};
+
 namespace {
 
 // Zero within 1e-4 relative to the smaller magnitude of the two values
@@ -23,6 +38,48 @@ bool SameSingle(double A, double B) {
 bool ZeroSingle(double A) { return std::fabs(A) <= 1e-4; }
 
 Single Store(double V) { return std::isfinite(V) ? Single(std::clamp(V, -1e9, 1e9)) : 0.0f; }
+
+// Bound(c) is the longest span column c can ask for, Value(c, n) what the cells
+// spanning n columns from c ask for.
+template <class BoundFn, class ValueFn>
+TSpanEnds MakeSpanEnds(const std::vector<TTableColumn>& Cols, BoundFn Bound, ValueFn Value) {
+  const Integer n = Integer(Cols.size());
+  TSpanEnds r;
+  r.First.assign(size_t(n) + 1, 0);
+  const auto each = [&](auto Fn) {
+    for (Integer s = 0; s < n; ++s) {
+      const Integer last = std::min<Integer>(Integer(Bound(Cols[size_t(s)])), n - s);
+      for (Integer span = 2; span <= last; ++span)
+        if (Value(Cols[size_t(s)], span) > 0) Fn(s, s + span - 1);
+    }
+  };
+  each([&](Integer, Integer E) { ++r.First[size_t(E) + 1]; });
+  for (Integer e = 0; e < n; ++e) r.First[size_t(e) + 1] += r.First[size_t(e)];
+  r.Starts.resize(size_t(r.First[size_t(n)]));
+  std::vector<Integer> fill(r.First.begin(), r.First.end() - 1);
+  // Starts ascend within an end column because they are visited in that order.
+  each([&](Integer S, Integer E) { r.Starts[size_t(fill[size_t(E)]++)] = S; });
+  return r;
+}
+
+TSpanEnds MinSpanEnds(const std::vector<TTableColumn>& Cols) {
+  return MakeSpanEnds(
+      Cols, [](const TTableColumn& C) { return C.fSpanMinWidths.size(); },
+      [](const TTableColumn& C, Integer N) { return C.SpanMinWidth(N); });
+}
+
+// Spans up to the longest content entry of any column, as the passes reading
+// content widths have always looked.
+TSpanEnds ContentSpanEnds(const std::vector<TTableColumn>& Cols) {
+  size_t longest = 0;
+  for (const TTableColumn& c : Cols) longest = std::max(longest, c.fSpanContentWidths.size());
+  return MakeSpanEnds(
+      Cols,
+      [longest](const TTableColumn& C) {
+        return std::min(longest, std::max(C.fSpanContentWidths.size(), C.fSpanWidths.size()));
+      },
+      [](const TTableColumn& C, Integer N) { return C.SpanContentWidth(N); });
+}
 
 }  // namespace
 
@@ -128,14 +185,12 @@ namespace {
 // of a span that ends at the column counted last.
 template <class Own>
 double SpanningTotal(const std::vector<TTableColumn>& Cols, Own OwnWidth) {
-  size_t longest = 0;
-  for (const TTableColumn& c : Cols) longest = std::max(longest, c.fSpanContentWidths.size());
+  const TSpanEnds ends = ContentSpanEnds(Cols);
   double t = 0;
   const Integer n = Integer(Cols.size());
   for (Integer i = 0; i < n; ++i) {
     t += OwnWidth(Cols[size_t(i)]);
-    for (Integer c = std::max<Integer>(0, i - Integer(longest) + 1); c < i; ++c)
-      t = std::max<double>(t, Cols[size_t(c)].SpanContentWidth(i - c + 1));
+    ends.ForEach(i, [&](Integer c) { t = std::max<double>(t, Cols[size_t(c)].SpanContentWidth(i - c + 1)); });
   }
   return t;
 }
@@ -198,14 +253,17 @@ void TTableColumns::UpdateFlags() {
 
 void TTableColumns::ApplySpanMinimums(Integer EndCol, TColumnFlags Flags) {
   if (EndCol < 0 || EndCol >= Count()) return;
-  for (Integer s = 0; s < EndCol; ++s) {
+  ApplySpanMinimumsAt(EndCol, MinSpanEnds(Cols), Flags);
+}
+
+void TTableColumns::ApplySpanMinimumsAt(Integer EndCol, const TSpanEnds& Ends, TColumnFlags Flags) {
+  Ends.ForEach(EndCol, [&](Integer s) {
     const double need = Cols[size_t(s)].SpanMinWidth(EndCol - s + 1);
-    if (need <= 0) continue;
     double deficit = need - ColRangeWidth(s, EndCol);
-    if (deficit <= 0) continue;
+    if (deficit <= 0) return;
     deficit = GrowToDeclared(s, EndCol, deficit, Flags);
     GiveRest(s, EndCol, deficit, Flags);
-  }
+  });
 }
 
 double TTableColumns::GrowToDeclared(Integer S, Integer E, double Deficit, TColumnFlags Flags) {
@@ -231,30 +289,30 @@ void TTableColumns::GiveRest(Integer S, Integer E, double Deficit, TColumnFlags 
 }
 
 void TTableColumns::ApplyAllSpanMinimums() {
-  for (Integer i = 0; i < Count(); ++i) ApplySpanMinimums(i, kAllColumns);
+  const TSpanEnds ends = MinSpanEnds(Cols);
+  for (Integer i = 0; i < Count(); ++i) ApplySpanMinimumsAt(i, ends, kAllColumns);
 }
 
 void TTableColumns::SetToMinWidths(TColumnFlags Flags) {
+  const TSpanEnds ends = MinSpanEnds(Cols);
   for (Integer i = 0; i < Count(); ++i) {
     TTableColumn& c = Cols[size_t(i)];
     if (c.Selected(Flags)) c.SetWidthPx(c.MinWidth);
-    ApplySpanMinimums(i, Flags);
+    ApplySpanMinimumsAt(i, ends, Flags);
   }
 }
 
 void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
-  size_t longest = 0;
-  for (const TTableColumn& c : Cols) longest = std::max(longest, c.fSpanContentWidths.size());
+  const TSpanEnds ends = ContentSpanEnds(Cols);
   for (Integer e = 0; e < Count(); ++e) {
     TTableColumn& col = Cols[size_t(e)];
     if (col.Selected(Flags))
       col.SetWidthPx(col.MaxWidth > 0 ? std::max(col.MinWidth, col.MaxWidth)
                                       : std::max(col.MinWidth, col.SpanContentWidth(1)));
-    for (Integer s = std::max<Integer>(0, e - Integer(longest) + 1); s < e; ++s) {
+    ends.ForEach(e, [&](Integer s) {
       const double want = Cols[size_t(s)].SpanContentWidth(e - s + 1);
-      if (want <= 0) continue;
       double deficit = want - ColRangeWidth(s, e);
-      if (deficit <= 0) continue;
+      if (deficit <= 0) return;
       deficit = GrowToDeclared(s, e, deficit, Flags);
       for (Integer c = s; c <= e && deficit > 0; ++c) {
         TTableColumn& x = Cols[size_t(c)];
@@ -264,7 +322,7 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
         deficit -= excess;
       }
       GiveRest(s, e, deficit, Flags);
-    }
+    });
   }
 }
 
@@ -357,6 +415,8 @@ void TTableColumns::GrowColumns(Single Delta, TColumnFlags Flags, bool ToMaxWidt
     const Integer last = std::min(Count() - i, Integer(c.fSpanContentWidths.size()));
     for (Integer n = 2; n <= last; ++n) {
       const double want = c.SpanWidth(n) != 0 ? c.SpanWidth(n) : c.fSpanContentWidths[size_t(n - 1)];
+      // Spans are never narrower than nothing: no need to add up their columns.
+      if (want <= 0) continue;
       const double have = ColSpanWidth(i, n);
       if (want <= have) continue;
       delta -= AddToAutoColumns(i, i + n - 1, Store(std::min(delta, want - have)));

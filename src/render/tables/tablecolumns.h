@@ -54,6 +54,8 @@ struct TTableColumn {
   static void Raise(std::vector<Single>& A, Integer N, Single W);
 };
 
+struct TSpanEnds;
+
 class TTableColumns : public TObject {
   VM_CLASS(TTableColumns, TObject)
  public:
@@ -110,6 +112,8 @@ class TTableColumns : public TObject {
   void UpdateColTags();
 
  private:
+  // ApplySpanMinimums with the spans' index made once for many end columns.
+  void ApplySpanMinimumsAt(Integer EndCol, const TSpanEnds& Ends, TColumnFlags Flags);
   // Grows the selected columns S..E towards their declared widths while Deficit
   // lasts; answers what is left of it.
   double GrowToDeclared(Integer S, Integer E, double Deficit, TColumnFlags Flags);

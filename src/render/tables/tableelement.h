@@ -84,9 +84,46 @@ class TTableElement : public TElement {
   // sides; kept alive by every cell whose style holds its declarations.
   const std::shared_ptr<TCSSStyleSheet>& CellEdgeSheet();
 
+  // ---- Editing (tableedit.cpp) --------------------------------------------------------
+  // Each operation leaves the markup and the grid consistent, reports its change
+  // kind through ChildChanged and lays the document out again. Indexes outside
+  // the grid are taken as its nearest end.
+  void InsertRow(Integer NewRowIndex, const String& CellContent);
+  // The last row deletes the table itself: nothing of it may be used afterwards.
+  void DeleteRow(Integer RowIndex);
+  // The "col" element of the new column; raises "Too many table columns" before
+  // anything changes when the table is full.
+  TElement* InsertCol(Integer NewColIndex, const String& CellContent, const String& AWidth);
+  void DeleteCol(Integer ColIndex);
+  void SetColCount(Integer Value);
+  // Reaching 0 deletes the table.
+  void SetRowCount(Integer Value);
+  TTableRow* AddRow();
+  // Sorts the body rows by column Col (the same column again flips the order);
+  // only the Body list changes until the markup is written.
+  void Sort(Integer Col);
+  void SetSortColumn(Integer Value) { Sort(Value); }
+  // The grid as tab-separated lines of quoted cell texts.
+  String AsCSV();
+  // Sorts by column Col and puts a group row before each run of rows with the
+  // same text there; the column's cells are hidden.
+  void Group(Integer Col);
+  // Shows the cells of data column Field again, drops the group rows and moves
+  // the column back to the header column Index.
+  void Ungroup(const String& Field, Integer Index);
+  void MoveColumn(Integer Index, Integer NewIndex);
+  // Cells of one column span for every row that starts a cell there become
+  // single cells.
+  void RemoveUnecessaryColspans();
+  // AStyle as the "style" of the column's cells in the body rows but group and
+  // totals rows.
+  void SetColumnStyle(Integer ColumnIndex, const String& AStyle);
+
   // ---- Overrides ----------------------------------------------------------------------
   void ParseAttribute(const String& Param, const String& Value) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // A sorted body is written in its sorted order, in the first row group.
+  void FastInnerHTML(TFastString& FS) override;
   void SetInnerHTML(const String& s) override;
   void SetOuterHTML(const String& s) override;
   void UpdateMinMaxWidths() override;
@@ -149,6 +186,17 @@ class TTableElement : public TElement {
   TElement* MakeRowGroup(const std::vector<TElement*>& Rows);
   void AddColDesc(TElement* ACol);
   void ClearModel();
+  // The editing steps without the document's update, which the public
+  // operations make once.
+  void InsertRowOnly(Integer NewRowIndex, const String& CellContent);
+  // True when the table deleted itself.
+  bool DeleteRowOnly(Integer RowIndex);
+  TElement* InsertColOnly(Integer NewColIndex, const String& CellContent, const String& AWidth);
+  void DeleteColOnly(Integer ColIndex);
+  TElement* NewColDesc(const String& AWidth);
+  void AfterEdit(bool Layout);
+  // A group row for Key placed before body row Index.
+  void InsertGroupRow(Integer Index, const String& Key);
   void UpdateCellSpacing();
   bool FixedLayout() const;
   bool CSSWidthGiven() const;
@@ -170,6 +218,10 @@ class TTableRow : public TElement {
 
   // The first cell child whose columns include Index; nil when none.
   TTableCell* Cells(Integer Index) const;
+  // A new "td" appended with CellHTML as its content.
+  TTableCell* AddCell(const String& CellHTML);
+  // Moves the cell covering column Index to where the cell covering NewIndex is.
+  void MoveCell(Integer Index, Integer NewIndex);
   bool CalcStyle(TCSSStyleSheet* Styles) override;
 
   bool CalcLayout() override;
@@ -200,6 +252,12 @@ class TTableCell : public TElement {
   TTableCell* PreviousRowCell() const;
   TTableCell* NextCell() const;
   TTableCell* PreviousCell() const;
+  // Narrows the cell to Value columns (cut to the grid), giving each freed
+  // column of every row it covers a cell of its own; wider values do nothing.
+  void ShrinkColSpan(Integer Value);
+  // Shortens the cell to Value rows (cut to the grid), giving each freed row a
+  // cell of its own; longer values do nothing.
+  void ShrinkRowSpan(Integer Value);
 
   void ParseAttribute(const String& Param, const String& Value) override;
   void AdjustStyle() override;

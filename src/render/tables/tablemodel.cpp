@@ -284,8 +284,9 @@ TTableCell* TTableElement::BodyCell(Integer Index) const {
 }
 
 TTableCell* TTableRow::Cells(Integer Index) const {
+  // A hidden cell has no grid position (its Col is left from before).
   for (THtNode* n : Children())
-    if (TTableCell* c = AsCell(n); c && Index >= c->Col && Index < Integer(c->Col) + c->ColSpan) return c;
+    if (TTableCell* c = AsCell(n); c && InGrid(c) && Index >= c->Col && Index < Integer(c->Col) + c->ColSpan) return c;
   return nullptr;
 }
 

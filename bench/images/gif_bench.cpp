@@ -1,0 +1,220 @@
+// The GIF codec beside giflib in the same program, on a 4000 x 3000 picture and a
+// 300-frame 640 x 480 animation that the codec writes: decoding every frame
+// (DGifSlurp), encoding (EGifSpew), and composing all frames of the animation
+// beside PIL (tools/check/gif_pil_compose.py, run from here: seek and
+// convert("RGBA") of every frame, timed by the script itself). Run from the source
+// root. With VM_BENCH_DUMP set to a folder the two files are written there.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "imaging/htgif.h"
+
+namespace {
+
+TBytes SaveGifBytes(THtGifImage& G) {
+  TBytesStream s;
+  G.SaveToStream(&s);
+  return s.Bytes();
+}
+
+// A 256-colour picture of smooth areas with noise, as a photo reduced to a palette.
+TBytes MakeBig() {
+  THtGifImage g;
+  for (Integer i = 0; i < 256; ++i) g.GlobalColorTable()->Add(Cardinal(i * 0x010307) & 0xFFFFFF);
+  auto* f = new THtGIFFrame(&g);
+  f->SetBounds(0, 0, 4000, 3000);
+  std::mt19937 r(1);
+  for (Integer y = 0; y < 3000; ++y) {
+    Byte* p = f->GetScanline(y);
+    for (Integer x = 0; x < 4000; ++x) {
+      const double s = std::sin(x * 0.004) * std::cos(y * 0.005);
+      p[x] = Byte(int(128 + 100 * s) + int(r() % 6));
+    }
+  }
+  return SaveGifBytes(g);
+}
+
+// 300 frames: a full first frame, then moving transparent sprites over it with
+// each disposal, a looping block, a local table every tenth frame.
+TBytes MakeAnimation() {
+  THtGifImage g;
+  for (Integer i = 0; i < 128; ++i) g.GlobalColorTable()->Add(Cardinal(i * 0x020406) & 0xFFFFFF);
+  std::mt19937 r(2);
+  for (Integer k = 0; k < 300; ++k) {
+    auto* f = new THtGIFFrame(&g);
+    if (k == 0) new TGIFAppExtNSLoop(f);
+    const Integer w = k == 0 ? 640 : 200 + Integer(r() % 300), h = k == 0 ? 480 : 150 + Integer(r() % 250);
+    f->SetBounds(k == 0 ? 0 : Integer(r() % (640 - w)), k == 0 ? 0 : Integer(r() % (480 - h)), w, h);
+    if (k % 10 == 5)
+      for (Integer i = 0; i < 64; ++i) f->ColorTable()->Add(Cardinal(i * 0x030201));
+    f->SetDelay(4);
+    if (k > 0) {
+      f->MakeTransparent(0);
+      f->GraphicControlExtension()->SetDisposal(TFrameDisposalMethod(k % 4));
+    }
+    const Integer colours = f->ActiveColorTable()->Count();
+    for (Integer y = 0; y < h; ++y) {
+      Byte* p = f->GetScanline(y);
+      for (Integer x = 0; x < w; ++x) {
+        const Integer d = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
+        p[x] = d > w * h / 5 ? 0 : Byte(1 + (x / 7 + y / 5 + k) % (colours - 1));
+      }
+    }
+  }
+  return SaveGifBytes(g);
+}
+
+struct TGifBenchFiles {
+  TBytes Big, Anim;
+  TGifBenchFiles() : Big(MakeBig()), Anim(MakeAnimation()) {
+    if (const char* dir = std::getenv("VM_BENCH_DUMP")) {
+      std::ofstream(std::string(dir) + "/bench_big.gif", std::ios::binary)
+          .write(reinterpret_cast<const char*>(Big.data()), std::streamsize(Big.size()));
+      std::ofstream(std::string(dir) + "/bench_anim.gif", std::ios::binary)
+          .write(reinterpret_cast<const char*>(Anim.data()), std::streamsize(Anim.size()));
+    }
+  }
+};
+
+const TGifBenchFiles& GifFiles() {
+  static const TGifBenchFiles f;
+  return f;
+}
+
+void LoadOurs(THtGifImage& G, const TBytes& B) {
+  TGIFBytesStream s(B.data(), B.size());
+  G.LoadFromStream(&s);
+}
+
+// ---- giflib ----------------------------------------------------------------------
+
+struct TGifMem {
+  const TBytes* In = nullptr;
+  size_t Pos = 0;
+  TBytes Out;
+};
+
+int GifMemRead(GifFileType* G, GifByteType* Buf, int Len) {
+  auto* m = static_cast<TGifMem*>(G->UserData);
+  const size_t n = std::min(size_t(Len), m->In->size() - m->Pos);
+  std::memcpy(Buf, m->In->data() + m->Pos, n);
+  m->Pos += n;
+  return int(n);
+}
+
+int GifMemWrite(GifFileType* G, const GifByteType* Buf, int Len) {
+  auto* m = static_cast<TGifMem*>(G->UserData);
+  m->Out.insert(m->Out.end(), Buf, Buf + Len);
+  return Len;
+}
+
+GifFileType* GiflibSlurp(const TBytes& B, TGifMem& M) {
+  M.In = &B;
+  M.Pos = 0;
+  int err = 0;
+  GifFileType* g = DGifOpen(&M, GifMemRead, &err);
+  if (!g || DGifSlurp(g) != GIF_OK) std::abort();
+  return g;
+}
+
+void GiflibClose(GifFileType* G) {
+  int err;
+  DGifCloseFile(G, &err);
+}
+
+// ---- Benchmarks ------------------------------------------------------------------
+
+void BM_GifDecode(benchmark::State& state, bool Anim) {
+  const TBytes& b = Anim ? GifFiles().Anim : GifFiles().Big;
+  for (auto _ : state) {
+    THtGifImage g;
+    LoadOurs(g, b);
+    benchmark::DoNotOptimize(g.Frames()->Count());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(b.size()));
+}
+
+void BM_GiflibDecode(benchmark::State& state, bool Anim) {
+  const TBytes& b = Anim ? GifFiles().Anim : GifFiles().Big;
+  for (auto _ : state) {
+    TGifMem m;
+    GifFileType* g = GiflibSlurp(b, m);
+    benchmark::DoNotOptimize(g->ImageCount);
+    GiflibClose(g);
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(b.size()));
+}
+
+void BM_GifEncode(benchmark::State& state, bool Anim) {
+  THtGifImage g;
+  LoadOurs(g, Anim ? GifFiles().Anim : GifFiles().Big);
+  for (auto _ : state) benchmark::DoNotOptimize(SaveGifBytes(g).size());
+}
+
+void BM_GiflibEncode(benchmark::State& state, bool Anim) {
+  TGifMem in;
+  GifFileType* src = GiflibSlurp(Anim ? GifFiles().Anim : GifFiles().Big, in);
+  for (auto _ : state) {
+    TGifMem m;
+    int err = 0;
+    GifFileType* out = EGifOpen(&m, GifMemWrite, &err);
+    // EGifSpew writes and frees the records it is handed, so it gets copies.
+    out->SWidth = src->SWidth;
+    out->SHeight = src->SHeight;
+    out->SColorResolution = src->SColorResolution;
+    out->SBackGroundColor = src->SBackGroundColor;
+    out->SColorMap = GifMakeMapObject(src->SColorMap->ColorCount, src->SColorMap->Colors);
+    for (int i = 0; i < src->ImageCount; ++i) GifMakeSavedImage(out, &src->SavedImages[i]);
+    if (EGifSpew(out) != GIF_OK) std::abort();
+    benchmark::DoNotOptimize(m.Out.size());
+  }
+  GiflibClose(src);
+}
+
+// Loading and composing every frame, as a player that shows the whole animation.
+void BM_GifComposeAll(benchmark::State& state) {
+  for (auto _ : state) {
+    THtGifImage g;
+    LoadOurs(g, GifFiles().Anim);
+    for (Integer i = 0; i < g.Frames()->Count(); ++i) g.SetFrameIndex(i);
+    benchmark::DoNotOptimize(g.Bitmap()->Data().data());
+  }
+}
+
+// PIL on the same file: the script times its own loop and the time is reported here.
+void BM_PILComposeAll(benchmark::State& state) {
+  const std::string file = "/tmp/vm_gif_bench_anim.gif";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(GifFiles().Anim.data()), std::streamsize(GifFiles().Anim.size()));
+  for (auto _ : state) {
+    FILE* p = popen(("/usr/bin/python3 tools/check/gif_pil_compose.py " + file).c_str(), "r");
+    double seconds = -1;
+    if (!p || std::fscanf(p, "%lf", &seconds) != 1 || pclose(p) != 0 || seconds < 0) {
+      state.SkipWithError("tools/check/gif_pil_compose.py did not run (python3-pil, run from the source root)");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_GifDecode, big_4000x3000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GiflibDecode, big_4000x3000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GifDecode, anim_300x640x480, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GiflibDecode, anim_300x640x480, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GifEncode, big_4000x3000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GiflibEncode, big_4000x3000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GifEncode, anim_300x640x480, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GiflibEncode, anim_300x640x480, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifComposeAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PILComposeAll)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

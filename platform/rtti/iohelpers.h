@@ -1,0 +1,57 @@
+// Files, folders and path names through class methods (TFile.ReadAllText,
+// TDirectory.GetFiles, TPath.Combine), as scripts call them by class name.
+#pragma once
+
+#include <vector>
+
+#include "rtl/sysutils.h"
+
+// Called before every operation that changes the file system, with its name
+// ("TFile.WriteAllText"); it raises to refuse. Nil lets everything through. A host
+// that runs untrusted callers sets it.
+using TFileChangeGate = void (*)(const char16_t* Routine);
+void SetFileChangeGate(TFileChangeGate Gate);
+
+using TStringArray = std::vector<String>;
+
+class TFile : public TObject {
+  VM_CLASS(TFile, TObject)
+ public:
+  static bool Exists(const String& Path);
+  // UTF-8, a byte order mark skipped; EFOpenError when the file cannot be read.
+  static String ReadAllText(const String& Path);
+  // UTF-8 without a byte order mark.
+  static void WriteAllText(const String& Path, const String& Contents);
+  static void AppendAllText(const String& Path, const String& Contents);
+  static void Copy(const String& Source, const String& Dest, bool Overwrite);
+  static void Move(const String& Source, const String& Dest);
+  static void Delete(const String& Path);
+  static Int64 GetSize(const String& Path);
+};
+
+class TDirectory : public TObject {
+  VM_CLASS(TDirectory, TObject)
+ public:
+  static bool Exists(const String& Path);
+  static void CreateDirectory(const String& Path);
+  // An empty folder, or with Recursive the folder and all it holds.
+  static void Delete(const String& Path, bool Recursive);
+  // Full names of the files (folders) directly in Path whose names match the
+  // pattern (* and ?), sorted by name.
+  static TStringArray GetFiles(const String& Path, const String& Pattern);
+  static TStringArray GetDirectories(const String& Path, const String& Pattern);
+};
+
+class TPath : public TObject {
+  VM_CLASS(TPath, TObject)
+ public:
+  // Path2 as it is when absolute, else joined to Path1 with one delimiter.
+  static String Combine(const String& Path1, const String& Path2);
+  static String GetFileName(const String& Path);
+  static String GetFileNameWithoutExtension(const String& Path);
+  // With its "."; empty when the name has none.
+  static String GetExtension(const String& Path);
+  static String GetDirectoryName(const String& Path);
+  static String ChangeExtension(const String& Path, const String& Extension);
+  static String GetTempPath();
+};

@@ -1,0 +1,283 @@
+// SVG text and tspan: the text nodes make line blocks through the HTML text
+// machinery in the text's own flow; the text then moves the blocks to their SVG
+// places and paints them in its fill colour.
+#include <algorithm>
+#include <cmath>
+
+#include "draw/canvas.h"
+#include "draw/font.h"
+#include "render/document.h"
+#include "render/flow.h"
+#include "render/svg/svgelements.h"
+#include "render/textelement.h"
+#include "rtl/sysutils.h"
+
+VM_IMPLEMENT_CLASS(TSVGTextElement)
+
+namespace {
+
+// A length of the text's style in pixels, percentages of Base.
+Single TextLengthPx(TMeasure M, Single Base) {
+  if (M.FMUnit == muNone) return M.GetAuto() ? 0 : SVGFinite(M.FValue);  // a plain number is in user units
+  M.Parent = &Base;
+  return SVGFinite(M.GetPx());
+}
+
+// The svg root's inner size (percentages of x and y are of it).
+void RootInnerSize(TSVGBaseElement* E, Single& W, Single& H) {
+  W = H = 0;
+  if (TSVGElement* r = E->SVGRoot()) {
+    W = SVGFinite(r->InnerWidth);
+    H = SVGFinite(r->InnerHeight);
+  }
+}
+
+// The rectangle a text block paints in: transposed for vertical writing.
+TRectF TextBlockRect(const THtLineBlock* B) {
+  if (B->E && B->E->Flags.Contains(efVertical))
+    return {B->Top, B->Left, B->Left + B->LogicalHeight, B->Top + B->LogicalWidth};
+  return {B->Left, B->Top, B->Left + B->LogicalWidth, B->Top + B->LogicalHeight};
+}
+
+bool PaintsText(const THtLineBlock* B) {
+  return B->E && B->Flags.Contains(trfText) && !B->Flags.Contains(trfHidden);
+}
+
+}  // namespace
+
+bool TSVGTextElement::IsTextRoot() const { return SameText(Tag(), u"text"); }
+
+void TSVGTextElement::ForgetLayout() {
+  for (THtNode* n = this; n && n->Is<TSVGTextElement>(); n = n->Parent()) static_cast<TSVGTextElement*>(n)->FLaid = false;
+}
+
+void TSVGTextElement::SetInnerText(const String& Value) {
+  TSVGBaseElement::SetInnerText(Value);
+  ForgetLayout();
+}
+
+void TSVGTextElement::ParseAttribute(const String& Param, const String& Value) {
+  TSVGBaseElement::ParseAttribute(Param, Value);
+  if (Param == u"xml:space" && Value == u"preserve") AddVirtualCSS2(u"white-space", u"nowrap");
+}
+
+void TSVGTextElement::StyleChanged(bool ForceRecalc) {
+  TSVGBaseElement::StyleChanged(ForceRecalc);
+  ForgetLayout();
+}
+
+std::vector<Single> TSVGTextElement::LayoutKey() {
+  std::vector<Single> k;
+  TSVGElementStyle* s = SVGStyle();
+  if (!s) return k;
+  Single w, h;
+  RootInnerSize(this, w, h);
+  const TMeasure l = s->Left(), t = s->Top();
+  k = {s->IntFontSize,
+       Single(s->TextAnchor),
+       l.GetAuto() ? NAN : TextLengthPx(l, w),
+       t.GetAuto() ? NAN : TextLengthPx(t, h),
+       s->DX.GetAuto() ? NAN : TextLengthPx(s->DX, w),
+       s->DY.GetAuto() ? NAN : TextLengthPx(s->DY, h),
+       Single(s->WhiteSpace),
+       Single(s->CalculatedTextStyle.AsBits())};
+  // The family by its characters, so a change of name changes the key.
+  for (Char c : s->FontFamily()) k.push_back(Single(c));
+  return k;
+}
+
+bool TSVGTextElement::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool result = TSVGBaseElement::CalcStyle(Styles);
+  // Any change of what places the blocks (font, anchor, x, y, dx, dy), however
+  // it came (attribute, rule, inheritance), lays the text out again.
+  std::vector<Single> key = LayoutKey();
+  const auto same = [](const std::vector<Single>& A, const std::vector<Single>& B) {
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(), [](Single X, Single Y) { return X == Y || (X != X && Y != Y); });
+  };
+  if (!same(key, FLaidKey)) {
+    FLaidKey = std::move(key);
+    ForgetLayout();
+  }
+  return result;
+}
+
+void TSVGTextElement::CalcBoxes(TFlow* AFlow) {
+  if (!AFlow || !SVGRoot() || !HasChildList()) return;
+  const bool root = IsTextRoot();
+  // A laid-out text keeps its blocks; a tspan is laid out by its text whenever
+  // that one is.
+  if (!root || !FLaid) {
+    TFlow* target = AFlow;
+    if (root) {
+      EnsureSelfFlow();
+      SelfFlow->Reset();
+      target = SelfFlow.get();
+    }
+    for (THtNode* c : Children())
+      if (auto* e = dynamic_cast<TElement*>(c)) {
+        const TBaseElementStyle* cs = e->IsText() ? nullptr : e->BaseStyle();
+        if (cs && cs->fDisplay == dsNone) continue;
+        e->CalcBoxes(target);
+      }
+    if (root) PlaceBlocks();
+  }
+  AddOutOfFlowBlock(AFlow);
+  if (root) FLaid = true;
+}
+
+void TSVGTextElement::PlaceBlocks() {
+  TFlow* f = SelfFlow.get();
+  TSVGElementStyle* s = SVGStyle();
+  if (!f || !s) return;
+  f->UpdateMinMax();
+  const Single maxW = SVGFinite(f->MaxContentWidth);
+  const Single anchor = s->TextAnchor == taEnd ? -maxW : s->TextAnchor == taMiddle ? -maxW / 2 : 0;
+  Single rootW, rootH;
+  RootInnerSize(this, rootW, rootH);
+  const TMeasure left = s->Left(), top = s->Top();
+  const Single x0 = left.GetAuto() ? 0 : TextLengthPx(left, rootW);
+  const Single y0 = top.GetAuto() ? 0 : TextLengthPx(top, rootH);
+  f->StartY = Integer(std::round(y0));  // half away from zero
+  f->FirstNonPrintedBlock = f->FirstBlock;
+  f->CalcLines();
+  const Single dx0 = s->DX.GetAuto() ? 0 : TextLengthPx(s->DX, rootW);
+  const Single dy0 = s->DY.GetAuto() ? 0 : TextLengthPx(s->DY, rootH);
+  const Single asc = f->LineCount() > 0 ? SVGFinite(f->FLines[0].Ascent) : 0;
+  Single sx = 0, sy = 0;
+  const THtNode* lastOwner = nullptr;
+  bool any = false;
+  TRectF outer{};
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
+    const THtNode* owner = b->E ? b->E->Parent() : nullptr;
+    if (owner && owner != this && owner != lastOwner && owner->Is<TSVGBaseElement>()) {
+      auto* o = static_cast<TSVGBaseElement*>(const_cast<THtNode*>(owner));
+      if (TSVGElementStyle* os = o->SVGStyle()) {
+        const TMeasure ol = os->Left(), ot = os->Top();
+        if (!ol.GetAuto()) sx = TextLengthPx(ol, rootW) - b->Left - x0;
+        if (!ot.GetAuto()) sy = TextLengthPx(ot, rootH) - y0;
+        if (!os->DX.GetAuto()) sx += TextLengthPx(os->DX, rootW);
+        if (!os->DY.GetAuto()) sy += TextLengthPx(os->DY, rootH);
+      }
+    }
+    if (owner) lastOwner = owner;
+    b->Left = SVGFinite(b->Left + x0 + anchor + sx + dx0);
+    b->Top = SVGFinite(b->Top - asc + sy + dy0);
+    // The outer rectangle covers every painted block, wherever a tspan moved it.
+    if (PaintsText(b)) {
+      const TRectF r = TextBlockRect(b);
+      outer = any ? TRectF{std::min(outer.Left, r.Left), std::min(outer.Top, r.Top), std::max(outer.Right, r.Right),
+                           std::max(outer.Bottom, r.Bottom)}
+                  : r;
+      any = true;
+    }
+    if (b == f->LastBlock) break;
+  }
+  if (any) OuterRect = outer;
+  InvalidatePaintBounds(this);
+}
+
+void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  if (!InLayer(DI) || !Document) return;
+  Flags.Include(efDrawn);
+  Flags.Include(efCompletelyDrawn);
+  THtCanvas* g = Document->Surface.get();
+  TSVGElementStyle* s = SVGStyle();
+  if (!g || !s) return;
+  const bool transformed = s->HasTransform();
+  if (transformed) BeginTransform(DI.CX, DI.CY);
+  TSVGFinally end{[&] {
+    if (transformed) EndTransform();
+  }};
+  if (IsTextRoot() && !RectInView(OuterRect)) return;
+  TSVGElementStyle* fs = PaintStyle(cspFill);
+  Cardinal color = fs ? fs->Fill : 0;
+  if (color == clSVGNone || color == 0) color = s->TextColor();
+  TSVGElementStyle* os = PaintStyle(cspFillOpacity);
+  const Single fillOpacity = os ? std::clamp(os->FillOpacity(), 0.0f, 1.0f) : 1.0f;
+  const Single opacity = std::clamp(PaintOpacity(), 0.0f, 1.0f) * (fillOpacity == fillOpacity ? fillOpacity : 1.0f);
+  for (THtNode* c : Children()) {
+    auto* e = dynamic_cast<TElement*>(c);
+    if (!e) continue;
+    if (!e->IsText()) {
+      const TBaseElementStyle* cs = e->BaseStyle();
+      if (!cs || cs->fDisplay != dsNone) e->Draw(Flow, DI);
+      continue;
+    }
+    auto* t = static_cast<TTextElement*>(e);
+    if (t->LineBlocks().Count() == 0 || opacity <= 0) continue;
+    t->TextStyle.Color = color;
+    t->TextStyle.DecorationColor = color;
+    t->ApplyFont(opacity, true);
+    if (!t->Font) continue;
+    t->Font->SetOpacity(opacity);
+    const String& text = t->Text();
+    for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
+      THtLineBlock* b = t->LineBlocks().GetBlock(i);
+      if (!PaintsText(b)) continue;
+      TRectF r = TextBlockRect(b);
+      // The canvas sets the baseline the font's ascent below the top; layout
+      // set it the block's ascent below.
+      if (b->Ascent > 0 && std::isfinite(t->Font->Ascent)) {
+        const Single shift = b->Ascent - t->Font->Ascent;
+        r.Top += shift;
+        r.Bottom += shift;
+      }
+      g->DrawString(text, r, t->Font, t->TextStyle, b->Start, b->Count);
+    }
+  }
+}
+
+bool TSVGTextElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool) {
+  TPointF p{X, Y};
+  InverseTransformPoint(p);
+  const TRectF& o = OuterRect;
+  const Single rx = std::round(p.X), ry = std::round(p.Y);
+  if (IsTextRoot() && rx >= o.Left && rx < o.Right && ry >= o.Top && ry < o.Bottom) return true;
+  bool hit = false;
+  for (THtNode* c : Children()) {
+    auto* e = dynamic_cast<TElement*>(c);
+    if (!e) continue;
+    if (!e->IsText()) {
+      hit = e->HitTest(X, Y, false, false) || hit;
+      continue;
+    }
+    for (Integer i = 0; i < e->LineBlocks().Count() && !hit; ++i) {
+      const THtLineBlock* b = e->LineBlocks().GetBlock(i);
+      const TRectF r = TextBlockRect(b);
+      hit = PaintsText(b) && p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+    }
+    if (hit) return true;
+  }
+  return hit;
+}
+
+bool TSVGTextElement::UserBounds(TRectF& R) {
+  bool any = false;
+  for (THtNode* c : Children()) {
+    auto* e = dynamic_cast<TElement*>(c);
+    if (!e) continue;
+    TRectF r;
+    if (!e->IsText()) {
+      auto* t = dynamic_cast<TSVGTextElement*>(e);
+      if (!t || !t->UserBounds(r)) continue;
+    } else {
+      bool own = false;
+      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
+        if (!PaintsText(b)) continue;
+        const TRectF q = TextBlockRect(b);
+        r = own ? TRectF{std::min(r.Left, q.Left), std::min(r.Top, q.Top), std::max(r.Right, q.Right),
+                         std::max(r.Bottom, q.Bottom)}
+                : q;
+        own = true;
+      }
+      if (!own) continue;
+    }
+    R = any ? TRectF{std::min(R.Left, r.Left), std::min(R.Top, r.Top), std::max(R.Right, r.Right),
+                     std::max(R.Bottom, r.Bottom)}
+            : r;
+    any = true;
+  }
+  return any;
+}
