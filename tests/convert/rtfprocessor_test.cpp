@@ -96,8 +96,9 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>|<span  style=\"font-weight:bold;\">z</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaStyle.AsString()), "text-align:center;");
-  // The mark tells a paragraph that a \\pard came while it was open.
-  EXPECT_FALSE(body.GetItem(0)->State->ResetMark);
+  // The mark tells a paragraph that a \\pard came since the one before it ended.
+  EXPECT_TRUE(body.GetItem(0)->State->ResetMark);
+  EXPECT_FALSE(body.GetItem(1)->State->ResetMark);
   EXPECT_TRUE(body.GetItem(2)->State->ResetMark);
   EXPECT_EQ(body.GetItem(0)->BulletFormat, -1);
   EXPECT_EQ(body.GetItem(1)->BulletFormat, 23);
@@ -183,7 +184,7 @@ TEST(RTFProcessor, ShapeTextBoxTakesItsOpenParagraph) {
   EXPECT_EQ(p.Para, nullptr);
   EXPECT_EQ(RTFParaLine(p.MainDestination->Paras),
             "<div class=\"textbox\" style=\"position:absolute; left:1px&quot;&gt;&lt;script&gt;;\">"
-            "<span >boxed</span></div>");
+            "<p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>");
   EXPECT_EQ(p.ShapeDestination->Paras.Count(), 0);
 }
 
@@ -442,12 +443,12 @@ TEST(RTFShapes, TextBoxesAndProperties) {
       {"{\\shp{\\*\\shpinst\\shpleft1500\\shptop1500\\shpright4500\\shpbottom3000{\\sp{\\sn fLine}{\\sv 1}}"
        "{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt boxed\\par}}}after",
        "<div class=\"textbox\" style=\"position:absolute; border:solid black 1px;height:100px;left:100px;top:100px;"
-       "width:200px;\"><span >boxed</span></div>|<span >after</span>"},
+       "width:200px;\"><p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>|<span >after</span>"},
       // The right edge before the left one is the width.
       {"{\\*\\shpinst\\shpright4500\\shpleft1500 b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\"><span >b</span></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\"><p class=\"MsoNormal\" style=\"\"><span >b</span></p></div>"},
       {"{\\*\\shpinst{\\sp{\\sn fLine}{\\sv 0}} b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; \"><span > b</span></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; \"><p class=\"MsoNormal\" style=\"\"><span > b</span></p></div>"},
       // A property without its parts ends with its group.
       {"{\\sp}x", "<span >x</span>"},
       {"{\\sp{\\sn fLine}}x", "<span >x</span>"},

@@ -3,10 +3,6 @@
 
 #include "convert/officeutils.h"
 
-namespace {
-
-// A font name as CSS text between apostrophes: characters that would end the
-// string, the declaration or the style block become "_".
 String RTFFontNameToCSS(const String& AName) {
   String s = AName;
   for (Char& c : s)
@@ -16,14 +12,17 @@ String RTFFontNameToCSS(const String& AName) {
   return s;
 }
 
-}  // namespace
-
 void TRTFProcessor::DoAlign() {
   const Char c = Token().Text[1];
   State->ParaStyle.SetValue(u"text-align", c == u'c'   ? u"center"
                                            : c == u'j' ? u"justify"
                                            : c == u'l' ? u"left"
                                                        : u"right");
+}
+
+void TRTFProcessor::DoMargin() {
+  const Char side = Token().Text[4];
+  Margins[side == u't' ? 0 : side == u'r' ? 1 : side == u'b' ? 2 : 3] = TwipsToPixels(Token().Parameter);
 }
 
 void TRTFProcessor::DoPar() {

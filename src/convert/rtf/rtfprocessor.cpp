@@ -1,5 +1,7 @@
 #include "convert/rtf/rtfprocessor.h"
 
+#include "convert/rtf/rtfwriter.h"
+
 #include "core/markupescape.h"
 #include "core/serialize.h"
 
@@ -175,6 +177,7 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"par", &TRTFProcessor::DoPar);
   AddCommand(u"tab", &TRTFProcessor::DoTab);
   AddCommand(u"pard", &TRTFProcessor::DoPard);
+  for (const char16_t* w : {u"margt", u"margr", u"margb", u"margl"}) AddCommand(w, &TRTFProcessor::DoMargin);
   AddCommand(u"plain", &TRTFProcessor::DoPlain);
   AddCommand(u"f", &TRTFProcessor::DoFont);
   AddCommand(u"fonttbl", &TRTFProcessor::DoFontTable);
@@ -380,7 +383,9 @@ TRTFPara* TRTFProcessor::CurrentPara() {
 
 void TRTFProcessor::NewParagraph() {
   if (Para) EndParagraph();
-  ResetMark = false;
+  // The mark stays for the paragraph a \pard began: text waits in the run, so the
+  // paragraph is made only after the \pard, and clearing here would leave every
+  // paragraph without its border.
   Para = new TRTFPara();
   Destination->AddPara(Para);
 }
@@ -403,10 +408,6 @@ void TRTFProcessor::EndParagraph() {
   ResetMark = false;
 }
 
-void TRTFProcessor::WriteParagraphs(TRTFParaList& AParas, TFastString& AOut) {
-  for (Integer i = 0; i < AParas.Count(); ++i) AOut.Add(AParas.GetItem(i)->HTML);
-}
-
 void TRTFProcessor::WriteTextBox() {
   // The shape's last paragraph belongs in the box; left open it would outlive the
   // list that owns it.
@@ -415,7 +416,7 @@ void TRTFProcessor::WriteTextBox() {
   // A row holder among the freed paragraphs goes with them.
   if (RowPara && paras.IndexOf(RowPara) >= 0) RowPara = nullptr;
   TFastString out;
-  WriteParagraphs(paras, out);
+  WriteRTFParagraphs(*this, *ShapeDestination, out);
   auto* box = new TRTFPara();
   box->State = std::make_unique<TRTFState>();
   box->HTML = u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">" +

@@ -17,6 +17,10 @@
 class TRTFProcessor;
 class TRTFDestination;
 
+// A font name as CSS text between apostrophes: characters that would end the
+// string, the declaration or the style block become "_".
+String RTFFontNameToCSS(const String& AName);
+
 struct TRTFBorder {
   Integer Side = 0;  // 0 top, 1 right, 2 bottom, 3 left
   Integer Widths[4] = {};
@@ -127,6 +131,8 @@ class TRTFPara : public TObject {
   bool LastRow = false;
   std::vector<TRTFCellProp> Cells;  // of a row holder
   String RowAlign;
+  // The list type of the item's marker; "none" when the format has no type.
+  String ListStyleType() const;
 };
 
 class TRTFParaList : public THtObjectList {
@@ -334,10 +340,12 @@ class TRTFProcessor : public TObject {
   // The page background as "#rrggbb", empty when the file sets none.
   String Background;
   bool BorderBlockOpen = false;
+  // Page margins in pixels: top, right, bottom, left.
+  Integer Margins[4] = {48, 48, 48, 48};
 
- protected:
-  // Writes paragraphs of a text box as HTML.
-  virtual void WriteParagraphs(TRTFParaList& AParas, TFastString& AOut);
+  // The style sheet: page margins, running header and footer, body font, page
+  // number counters, text boxes and the paragraph defaults.
+  String BuildCSS() const;
 
  private:
   friend class TRTFShapeDestination;
@@ -403,6 +411,7 @@ class TRTFProcessor : public TObject {
   void DoDeleted();
   void DoAlign();
   void DoPar();
+  void DoMargin();
   void DoTab();
   void DoPard();
   void DoPlain();
