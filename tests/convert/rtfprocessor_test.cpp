@@ -400,33 +400,37 @@ TEST(RTFFields, Instructions) {
       // Inside a paragraph that exists the link stays in it.
       {"{\\b a}" + field("HYPERLINK \"page.htm\"", "link") + " b", false,
        "<span  style=\"font-weight:bold;\">a</span><a href=\"page.htm\"><span >link</span></a><span > b</span>"},
-      // Before any paragraph the opening tag (with the text before it) makes one.
+      // Before any paragraph the opening tag (with the text before it) makes one,
+      // which the link's text and the text after it continue.
       {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", false,
-       "<span >a </span><a href=\"page.htm\">|<span >link</span></a><span > b</span>"},
-      {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", true, "a |link b"},
+       "<span >a </span><a href=\"page.htm\"><span >link</span></a><span > b</span>"},
+      {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", true, "a link b"},
       {"{\\b a}" + field("HYPERLINK \"x.doc\" \\\\l \"part\"", "l"), false,
        "<span  style=\"font-weight:bold;\">a</span><a href=\"x.doc#part\"><span >l</span></a>"},
       {"{\\b a}" + field("HYPERLINK \\\\l \"part\"", "l"), false,
-       "<span  style=\"font-weight:bold;\">a</span><a href=\"\\l part\"><span >l</span></a>"},
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"#part\"><span >l</span></a>"},
+      // Frame and tip switches are no part of the address.
+      {"{\\b a}" + field("HYPERLINK \"http://x/a b\" \\\\t \"_top\" \\\\o \"tip\" \\\\h", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"http://x/a b\"><span >l</span></a>"},
       // Link targets are attribute text.
       {"{\\b a}" + field("HYPERLINK \"q?a=1&b=<2>\"", "l"), false,
        "<span  style=\"font-weight:bold;\">a</span><a href=\"q?a=1&amp;b=&lt;2&gt;\"><span >l</span></a>"},
-      {field("PAGE", "3") + "x", false, "<span class=\"pagenum\"></span>|<span >x</span>"},
-      {field("PAGEREF _Toc1 \\\\h", "3") + "x", false, "<span class=\"pagenum\"></span>|<span >x</span>"},
-      {field("NUMPAGES", "9") + "x", false, "<span class=\"pagecount\"></span>|<span >x</span>"},
-      {field("NUMPAGES", "9") + "x", true, "|x"},
+      {field("PAGE", "3") + "x", false, "<span class=\"pagenum\"></span><span >x</span>"},
+      {field("PAGEREF _Toc1 \\\\h", "3") + "x", false, "<span class=\"pagenum\"></span><span >x</span>"},
+      {field("NUMPAGES", "9") + "x", false, "<span class=\"pagecount\"></span><span >x</span>"},
+      {field("NUMPAGES", "9") + "x", true, "x"},
       // A page field without a result leaves the next field's result alone.
-      {"{\\field{\\*\\fldinst PAGE}}" + field("HYPERLINK \"u\"", "link"), true, "||link"},
+      {"{\\field{\\*\\fldinst PAGE}}" + field("HYPERLINK \"u\"", "link"), true, "link"},
       {field("SYMBOL 183 \\\\f \"Symbol\" \\\\s 10", "") , false,
        "<span style=\"font-family: Symbol\">&#183;</span>"},
       {field("SYMBOL 183", ""), false, "<span style=\"font-family: Symbol\">&#183;</span>"},
       {field("SYMBOL 0xB7", ""), false, "<span style=\"font-family: Symbol\">&#xB7;</span>"},
       {field("SYMBOL 183", ""), true, "\u2022"},
       // Codes that are no number write nothing.
-      {field("SYMBOL <b>", "r"), false, "|<span >r</span>"},
-      {field("SYMBOL 0x<b>", "r"), false, "|<span >r</span>"},
-      {field("SYMBOL", "r"), false, "|<span >r</span>"},
-      {field("MERGEFIELD name", "shown"), false, "|<span >shown</span>"},
+      {field("SYMBOL <b>", "r"), false, "<span >r</span>"},
+      {field("SYMBOL 0x<b>", "r"), false, "<span >r</span>"},
+      {field("SYMBOL", "r"), false, "<span >r</span>"},
+      {field("MERGEFIELD name", "shown"), false, "<span >shown</span>"},
       // An instruction's paragraphs go with it.
       {"{\\b a}" + field("X\\par Y\\par", "r"), false,
        "<span  style=\"font-weight:bold;\">a</span><span >r</span>"},
@@ -488,6 +492,10 @@ TEST(RTFPictures, PictureHTML) {
        png + "AA==\"  width=\"100\" height=\"200\" style=\"position: absolute; left: -50px; top: -100px;\"/>"},
       {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn fBehindDocument}{\\sv 1}}}{\\pict 00}}x", true, true, "<span >x</span>"},
       {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}", true, true, png + "AA==\" />"},
+      // The copy for readers without shapes only stands in for a shape picture
+      // that was not shown.
+      {"{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 01}}", true, true, png + "AA==\" />"},
+      {"{\\*\\shppict{\\pict\\pngblip}}{\\nonshppict{\\pict\\pngblip 01}}", true, true, png + "AQ==\" />"},
       // A bare word is no picture group.
       {"{\\b a\\pict 00}b", true, true, "<span  style=\"font-weight:bold;\">a00</span><span >b</span>"},
   };
@@ -514,6 +522,7 @@ TEST(RTFPictures, PictureHTML) {
   EXPECT_EQ(TRTFRun("{\\pict\\pngblip 00}").Body(), png + "AA==\" />");
   conv->EMFRaises = true;
   EXPECT_EQ(TRTFRun("a{\\pict\\wmetafile8 00}b").Body(), "<span >ab</span>");
+  EXPECT_EQ(TRTFRun("{\\*\\shppict{\\pict\\emfblip 00}}{\\nonshppict{\\pict\\pngblip 01}}").Body(), png + "AQ==\" />");
   THtDocumentConverter::RegisterImageConverter(before);
 }
 

@@ -2,6 +2,7 @@
 #include "convert/rtf/rtfprocessor.h"
 
 #include <cmath>
+#include <vector>
 
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
@@ -16,6 +17,43 @@ bool RTFAllDigits(StringView S, bool AHex) {
   for (Char c : S)
     if (!(c >= u'0' && c <= u'9') && !(AHex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))) return false;
   return true;
+}
+
+// The target of a link field's arguments: the address and "#" + the \\l bookmark.
+// The other switches (\\t frame, \\o tip, \\m, \\n, \\h) and their arguments are
+// no part of the address.
+String RTFHyperlinkTarget(StringView AArgs) {
+  std::vector<String> words;
+  size_t i = 0;
+  while (i < AArgs.size()) {
+    if (AArgs[i] == u' ') {
+      ++i;
+      continue;
+    }
+    size_t end;
+    if (AArgs[i] == u'"') {
+      end = AArgs.find(u'"', i + 1);
+      if (end == StringView::npos) end = AArgs.size();
+      words.emplace_back(AArgs.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    end = AArgs.find(u' ', i);
+    if (end == StringView::npos) end = AArgs.size();
+    words.emplace_back(AArgs.substr(i, end - i));
+    i = end;
+  }
+  String address, bookmark;
+  for (size_t w = 0; w < words.size(); ++w) {
+    const String& word = words[w];
+    if (word == u"\\l" || word == u"\\t" || word == u"\\o") {
+      if (w + 1 < words.size() && word == u"\\l") bookmark = words[w + 1];
+      ++w;
+    } else if (!word.starts_with(u'\\') && address.empty()) {
+      address = word;
+    }
+  }
+  return bookmark.empty() ? address : address + u"#" + bookmark;
 }
 
 }  // namespace
@@ -42,6 +80,10 @@ void TRTFProcessor::DoFieldInstruction() {
     if (State->Destination == &plain) State->Destination = outer;
   }
   WriteFieldInstruction(instruction);
+  // A field that begins a paragraph (its text before it still in the run) leaves
+  // that paragraph current: the result and the text after it belong to it, and a
+  // link's opening tag must not be cut off from its text and closing tag.
+  if (!outerPara) return;
   TRTFPara* p = CurrentPara();
   if (!p->State) p->State = std::make_unique<TRTFState>();
   Para = outerPara;
@@ -72,9 +114,7 @@ void TRTFProcessor::WriteFieldInstruction(const String& AInstruction) {
     }
     CurrentPara()->HTML += u"<span style=\"font-family: Symbol\">" + ref + u"</span>";
   } else if (s.starts_with(u"HYPERLINK")) {
-    String target = AInstruction.size() > 10 ? AInstruction.substr(10) : String();
-    target = ReplaceAll(target, u" \\l ", u"#");
-    std::erase(target, u'"');
+    const String target = RTFHyperlinkTarget(s.substr(9));
     FlushRun();
     if (IsTextOnly()) return;
     CurrentPara()->HTML += u"<a href=\"" + EncodeHTMLAttr(target) + u"\">";

@@ -168,7 +168,7 @@ bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
          h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup || h == &TRTFProcessor::DoListTable ||
          h == &TRTFProcessor::DoListOverrideTable || h == &TRTFProcessor::DoFieldInstruction ||
          h == &TRTFProcessor::DoShapeProperty || h == &TRTFProcessor::DoPicture ||
-         h == &TRTFProcessor::DoBackground;
+         h == &TRTFProcessor::DoBackground || h == &TRTFProcessor::DoAltPicture;
 }
 
 void TRTFProcessor::DoStyle() {

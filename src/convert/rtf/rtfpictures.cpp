@@ -39,8 +39,19 @@ void TRTFProcessor::DoPicture() {
     DoSkipGroup();
     return;
   }
+  const bool shape = Token().Text == u"shppict";
+  ShapePictureShown = false;
   ReadPicture();
-  WritePicture();
+  const bool shown = WritePicture();
+  if (shape) ShapePictureShown = shown;
+}
+
+// The copy of a shape picture for readers without shapes: shown only when the shape
+// picture was not, so a picture never appears twice.
+void TRTFProcessor::DoAltPicture() {
+  if (!HandlerOpenedGroup) return;
+  if (ShapePictureShown) DoSkipGroup();
+  ShapePictureShown = false;
 }
 
 void TRTFProcessor::ReadPicture() {
@@ -215,9 +226,9 @@ void TRTFProcessor::ReadPictureShapeProperty() {
   ShapeStyle.SetValue(name, value);
 }
 
-void TRTFProcessor::WritePicture() {
+bool TRTFProcessor::WritePicture() {
   TRTFPicture& pic = Picture;
-  if (pic.Data.empty()) return;
+  if (pic.Data.empty()) return false;
   if (pic.Extension.empty()) pic.Extension = u".bmp";
   // In 64 bits: sizes and scales come from the file.
   if (pic.ScaleX != 0) {
@@ -244,7 +255,7 @@ void TRTFProcessor::WritePicture() {
       html = converter->EMFtoSVG(this, pic.Data, pixels(pic.Width), pixels(pic.Height), position, false);
     } catch (const Exception&) {
       // A metafile the converter cannot read is left out, not the document.
-      return;
+      return false;
     }
   } else {
     const bool embed = !Document || Document->EmbedImages;
@@ -259,8 +270,9 @@ void TRTFProcessor::WritePicture() {
     if (placed) html += u" style=\"" + position + u"\"";
     html += u"/>";
   }
-  if (pic.BehindDocument) return;
+  if (pic.BehindDocument) return true;
   FlushRun();
   // Plain text takes no markup.
   if (!IsTextOnly()) CurrentPara()->HTML += html;
+  return true;
 }

@@ -195,6 +195,7 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"pn", &TRTFProcessor::DoListText);
   AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
   AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
+  AddCommand(u"nonshppict", &TRTFProcessor::DoAltPicture);
   AddCommand(u"listtable", &TRTFProcessor::DoListTable);
   AddCommand(u"trowd", &TRTFProcessor::DoRowDefinition);
   AddCommand(u"intbl", &TRTFProcessor::DoInTable);

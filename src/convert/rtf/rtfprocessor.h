@@ -340,6 +340,8 @@ class TRTFProcessor : public TObject {
   // The page background as "#rrggbb", empty when the file sets none.
   String Background;
   bool BorderBlockOpen = false;
+  // The last shape picture was shown, so the plain copy after it is not.
+  bool ShapePictureShown = false;
   // Page margins in pixels: top, right, bottom, left.
   Integer Margins[4] = {48, 48, 48, 48};
 
@@ -451,7 +453,9 @@ class TRTFProcessor : public TObject {
   void ReadPictureGroup(bool AClosesState);
   void ReadPictureShape();
   void ReadPictureShapeProperty();
-  void WritePicture();
+  // False when there was no picture to show or the converter could not read it.
+  bool WritePicture();
+  void DoAltPicture();
   void DoFieldResult();
   void DoShapeInstruction();
   void DoShapePosition();
