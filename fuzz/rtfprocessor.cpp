@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzzoffice.h"
 #include "convert/rtf/rtfprocessor.h"
 
 namespace {
@@ -18,9 +19,7 @@ class TRTFFuzzDocument : public THtOfficeDocument {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   TRTFFuzzDocument doc;
-  doc.TextOnly = data[0] & 1;
-  doc.ImagesEnabled = !(data[0] & 2);
-  doc.EmbedImages = !(data[0] & 4);
+  SetOfficeFuzzFlags(doc, data[0]);
   const TBytes bytes(data + 1, data + size);
   try {
     TRTFProcessor p(bytes, &doc);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
 
 namespace {
@@ -122,5 +123,55 @@ void BM_RTFLineBreaks(benchmark::State& state) {
   RunRTF(state, b, true);
 }
 BENCHMARK(BM_RTFLineBreaks)->Unit(benchmark::kMillisecond);
+
+// The whole document: parse, HTML with tables and lists, style sheet, styled HTML.
+void RunRTFDocument(benchmark::State& state, const TBytes& ABytes) {
+  for (auto _ : state) {
+    TRTFDocument doc;
+    doc.LoadFromBytes(ABytes);
+    benchmark::DoNotOptimize(doc.GetStyledHTML().size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(ABytes.size()));
+}
+
+void BM_RTFStyledHTML(benchmark::State& state) { RunRTFDocument(state, RTFBenchFile().Bytes); }
+BENCHMARK(BM_RTFStyledHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Other converters' HTML of the same file, as child processes.
+void RunTool(benchmark::State& state, const char* ATool, const std::string& ACommand) {
+  if (system(("command -v " + std::string(ATool) + " > /dev/null 2>&1").c_str()) != 0) {
+    state.SkipWithError("the tool is not installed");
+    return;
+  }
+  const std::string cmd = ACommand + " '" + RTFBenchFile().Path + "' > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(RTFBenchFile().Bytes.size()));
+}
+void BM_PandocHTML(benchmark::State& state) { RunTool(state, "pandoc", "pandoc -f rtf -t html"); }
+BENCHMARK(BM_PandocHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_UnrtfHTML(benchmark::State& state) { RunTool(state, "unrtf", "unrtf --html"); }
+BENCHMARK(BM_UnrtfHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Tables a layout with a scan per cell would make quadratic: 10,000 rows merged
+// into the first, and one row of 100,000 cells with distinct edges.
+void BM_RTFMergedRows(benchmark::State& state) {
+  static const TBytes b = RTFBenchPattern("{\\rtf1 \\trowd\\cellx1500\\cellx3000\\intbl a\\cell b\\cell\\row",
+                                          "\\trowd\\clvmrg\\cellx1500\\cellx3000\\intbl \\cell b\\cell\\row", 10000, "}");
+  RunRTFDocument(state, b);
+}
+BENCHMARK(BM_RTFMergedRows)->Unit(benchmark::kMillisecond);
+
+void BM_RTFWideRow(benchmark::State& state) {
+  static const TBytes b = [] {
+    std::string s = "{\\rtf1 \\trowd";
+    for (int i = 1; i <= 100000; ++i) s += "\\cellx" + std::to_string(i * 45);
+    s += "\\intbl ";
+    for (int i = 0; i < 100000; ++i) s += "c\\cell ";
+    s += "\\row}";
+    return TBytes(s.begin(), s.end());
+  }();
+  RunRTFDocument(state, b);
+}
+BENCHMARK(BM_RTFWideRow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -890,6 +890,24 @@ def t_rtfprocessor():
     return seeds
 
 
+def t_rtfdocument():
+    """The processor's seeds (same flag byte) and tables, lists and borders as the
+    document writes them."""
+    seeds = t_rtfprocessor()
+    head = rb"{\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\margl1440\margt720"
+    merges = (rb"\trowd\trqr\cellx1500\clftsWidth3\clwWidth1440\cellx3000\pard\intbl a\cell b\cell\row"
+              rb"\trowd\clvmrg\cellx1515\cellx3015\pard\intbl \cell d\cell e\cell\row"
+              rb"\trowd\clvmrg\cellx3000\cellx0 \cell\row\intbl loose\cell\lastrow\row"
+              rb"{\header \trowd\cellx900\intbl h\cell\row}{\footer f\par}")
+    blocks = (rb"\pard\brdrb\brdrs\brdrw30 boxed\par more\par\pard\brdrt\brdrs\brdrw15 two\par"
+              rb"\pnlvlblt\li720\fi-360 item\par{\shp{\*\shpinst \trowd\cellx1500\intbl s\cell\row}}x")
+    seeds.update({
+        "merges": b"\x00" + head + merges + b"}",
+        "blocks": b"\x00" + head + blocks + b"}",
+        "blockstext": b"\x01" + head + blocks + merges + b"}",
+    })
+    return seeds
+
 def t_tables():
     """Tables edited after layout: a table of 400 markup items (padded with items
     that write nothing), then one operation per three bytes."""
