@@ -43,4 +43,5 @@ soffice --headless --convert-to rtf --outdir "$T" "$T/long.docx" > /dev/null 2>&
 RTF_BENCH_FILE="$T/big.rtf" "$BUILD/bench/bench_convert" --benchmark_filter='RTFStyledHTML|PandocHTML|UnrtfHTML'
 /usr/bin/time -f 'officeprobe: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" "$T/big.rtf" > /dev/null
 /usr/bin/time -f 'pandoc: %e s, peak %M KB' pandoc -f rtf -t html "$T/big.rtf" > /dev/null
-/usr/bin/time -f 'unrtf: %e s, peak %M KB' unrtf --html "$T/big.rtf" > /dev/null 2>&1
+/usr/bin/time -f 'unrtf: %e s, peak %M KB' -o "$T/unrtf.time" unrtf --html "$T/big.rtf" > /dev/null 2>&1
+cat "$T/unrtf.time"
