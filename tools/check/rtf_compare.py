@@ -17,10 +17,11 @@ LibreOffice; pandoc's own RTF of a README. For each file:
 Needs pandoc, unrtf, LibreOffice Writer and python3-docx, python3-html5lib and
 python3-pil for /usr/bin/python3; builds officeprobe first.
 """
+import base64
 import html5lib
-import io
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -198,6 +199,12 @@ def compare(name, path, margins=None, spans=None, links=None, pictures=None):
 def main():
     path, margins, spans = docx_fixture()
     compare("docx", path, margins, spans, ["https://example.org/a?b=1&c=2", "#part2"], 2)
+    # Embedded pictures carry the source's bytes; as links they are numbered.
+    sources = [open(os.path.join(T, "pic." + e), "rb").read() for e in ("png", "jpg")]
+    data = [base64.b64decode(m) for m in re.findall(r'src="data:[^;"]*;base64,([^"]*)"', ours(path))]
+    check("docx: embedded picture bytes", data == sources, "%s / %s" % ([len(d) for d in data], [len(d) for d in sources]))
+    srcs = re.findall(r'<img src="([^"]*)"', ours(path, "--no-embed", "--prefix", "res?"))
+    check("docx: picture links", srcs == ["res?0", "res?1"], str(srcs))
     for src in ("/usr/share/doc/bzip2/manual.html", "/usr/share/doc/bc/bc.html"):
         if os.path.exists(src):
             source = parse(open(src, encoding="utf-8", errors="replace").read())
@@ -211,6 +218,7 @@ def main():
         rtf = os.path.join(T, "readme.rtf")
         run("pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, readme)
         compare("pandoc readme", rtf)
+    shutil.rmtree(T, ignore_errors=True)
     print("%d misses" % len(FAILS))
     sys.exit(1 if FAILS else 0)
 
