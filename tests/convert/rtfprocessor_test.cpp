@@ -74,6 +74,8 @@ TEST(RTFProcessor, CaseTable) {
       {"{\\*\\xyz\\bin2 }{}after", true, "after"},
       {"{\\pn\\pnlvlblt{\\pntxtb X}}item\\par", true, "item"},
       {"{\\pntext X}item", true, "item"},
+      {"{\\listtext\\pard\\plain 1.\\tab}item", false, "<span >item</span>"},
+      {"{\\listtext\\pard\\plain 1.\\tab}item", true, "item"},
       {"{\\*\\htmltag <b>}x", true, "<b>|x"},
       {"{\\*\\htmltag <b>}x", false, "<b>|<span >x</span>"},
       {"{\\header H\\par}body", true, "body"},

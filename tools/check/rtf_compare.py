@@ -167,7 +167,9 @@ def compare(name, path, margins=None, spans=None, links=None, pictures=None):
     # unrtf's own notes ("### ...") and the names it gives pictures are no text.
     unrtf = run("unrtf", "--text", path, cwd=T).decode("utf-8", "replace").split("-----------------\n")[-1]
     unrtf = re.sub(r"\S*://\S*", "", unrtf)  # link addresses it prints
-    unrtf = "\n".join(l for l in unrtf.splitlines() if not l.startswith("###") and not re.match(r"pict\d+\.\w+$", l))
+    # Nor are list markers: the list elements make their own.
+    unrtf = "\n".join(l for l in unrtf.splitlines() if not l.startswith("###") and not re.match(r"pict\d+\.\w+$", l)
+                      and not re.match(r"\s*(\d+\.|[a-zA-Z]\.|[ivxIVX]+\.|\W)?\s*$", l))
     ref_words = re.findall(r"\w+", unrtf)
     found = sum(1 for w in ref_words if w in words)
     share = found / max(1, len(ref_words))

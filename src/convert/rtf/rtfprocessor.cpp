@@ -194,7 +194,10 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"htmltag", &TRTFProcessor::DoHTMLTag);
   AddCommand(u"pn", &TRTFProcessor::DoListText);
   AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
+  // A list item's marker as text, for readers without lists: the item element
+  // writes its own, and plain text stays the text of the HTML.
   AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
+  AddCommand(u"listtext", &TRTFProcessor::DoSkipGroup);
   AddCommand(u"nonshppict", &TRTFProcessor::DoAltPicture);
   AddCommand(u"listtable", &TRTFProcessor::DoListTable);
   AddCommand(u"trowd", &TRTFProcessor::DoRowDefinition);
