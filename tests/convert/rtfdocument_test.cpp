@@ -152,7 +152,11 @@ TEST(RTFDocument, TextResourcesAndConverter) {
   TRTFDocRun links("{\\rtf1 {\\pict\\pngblip 0102}{\\pict\\jpegblip 03}}", false, false);
   EXPECT_EQ(links.Doc.GetResource(u"0"), (TBytes{1, 2}));
   EXPECT_EQ(links.Doc.GetResource(u"1"), (TBytes{3}));
-  for (const char16_t* id : {u"2", u"-1", u"abc", u"", u"0x1", u"99999999999"}) EXPECT_TRUE(links.Doc.GetResource(id).empty());
+  // A second load's pictures follow the first's.
+  links.Doc.LoadFromBytes(TBytes{'{', '\\', 'p', 'i', 'c', 't', ' ', '0', '4', '}'});
+  EXPECT_NE(links.HTML().find("<img src=\"2\"/>"), std::string::npos) << links.HTML();
+  EXPECT_EQ(links.Doc.GetResource(u"2"), (TBytes{4}));
+  for (const char16_t* id : {u"3", u"-1", u"abc", u"", u"0x1", u"99999999999"}) EXPECT_TRUE(links.Doc.GetResource(id).empty());
 
   // A second load appends; the margins start again at 48.
   TRTFDocRun twice("{\\rtf1\\margl150 a}");

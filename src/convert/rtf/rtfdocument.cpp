@@ -36,6 +36,7 @@ void TRTFDocument::Parse() {
     }
   }
   TRTFProcessor p(bytes, this);
+  p.PictureBase = Integer(Pictures.size());
   p.Process();
   p.EndParagraph();
   if (TextOnly) {

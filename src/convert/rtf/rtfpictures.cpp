@@ -262,7 +262,7 @@ bool TRTFProcessor::WritePicture() {
     if (embed) {
       html = u"<img src=\"data:image/bitmap;base64," + BytesToBase64(pic.Data) + u"\" ";
     } else {
-      html = u"<img src=\"" + EncodeHTMLAttr(Document->ImageURLPrefix) + IntToStr(Int64(Pictures.size())) + u"\"";
+      html = u"<img src=\"" + EncodeHTMLAttr(Document->ImageURLPrefix) + IntToStr(Int64(PictureBase) + Int64(Pictures.size())) + u"\"";
       Pictures.push_back(std::move(pic.Data));
     }
     if (pic.GoalWidth != 0 && pic.GoalHeight != 0)

@@ -317,6 +317,8 @@ class TRTFProcessor : public TObject {
   TRTFPicture Picture;
   // Pictures written as links rather than data; the document answers them by index.
   std::vector<TBytes> Pictures;
+  // The number of the first of them: the document's pictures of earlier loads.
+  Integer PictureBase = 0;
   // The handler being run was found at a group's opening brace (its state pushed).
   bool HandlerOpenedGroup = false;
   TRTFListTable Lists;
