@@ -85,17 +85,6 @@ BENCHMARK(BM_RTFTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RTFSpans(benchmark::State& state) { RunRTF(state, RTFBenchFile().Bytes, false); }
 BENCHMARK(BM_RTFSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// unrtf's plain text of the same file, as a child process.
-void BM_UnrtfText(benchmark::State& state) {
-  const std::string cmd = "unrtf --text '" + RTFBenchFile().Path + "' > /dev/null 2>&1";
-  if (system("command -v unrtf > /dev/null 2>&1") != 0) {
-    state.SkipWithError("unrtf is not installed");
-    return;
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
-  state.SetBytesProcessed(Int64(state.iterations()) * Int64(RTFBenchFile().Bytes.size()));
-}
-BENCHMARK(BM_UnrtfText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Inputs that a rescanning tokenizer would turn quadratic.
 TBytes RTFBenchPattern(const std::string& AHead, const std::string& AUnit, size_t ACount, const std::string& ATail) {
@@ -137,13 +126,17 @@ void RunRTFDocument(benchmark::State& state, const TBytes& ABytes) {
 void BM_RTFStyledHTML(benchmark::State& state) { RunRTFDocument(state, RTFBenchFile().Bytes); }
 BENCHMARK(BM_RTFStyledHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Other converters' HTML of the same file, as child processes.
+// Other converters' output of the same file, as child processes.
 void RunTool(benchmark::State& state, const char* ATool, const std::string& ACommand) {
   if (system(("command -v " + std::string(ATool) + " > /dev/null 2>&1").c_str()) != 0) {
     state.SkipWithError("the tool is not installed");
     return;
   }
-  const std::string cmd = ACommand + " '" + RTFBenchFile().Path + "' > /dev/null 2>&1";
+  // In the file's folder: unrtf writes the pictures it finds into the working one.
+  const std::string& path = RTFBenchFile().Path;
+  const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+  const std::string cmd = "cd '" + (dir.empty() ? std::string(".") : dir) + "' && " + ACommand + " '" + path +
+                          "' > /dev/null 2>&1";
   for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
   state.SetBytesProcessed(Int64(state.iterations()) * Int64(RTFBenchFile().Bytes.size()));
 }
@@ -151,6 +144,8 @@ void BM_PandocHTML(benchmark::State& state) { RunTool(state, "pandoc", "pandoc -
 BENCHMARK(BM_PandocHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 void BM_UnrtfHTML(benchmark::State& state) { RunTool(state, "unrtf", "unrtf --html"); }
 BENCHMARK(BM_UnrtfHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_UnrtfText(benchmark::State& state) { RunTool(state, "unrtf", "unrtf --text"); }
+BENCHMARK(BM_UnrtfText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Tables a layout with a scan per cell would make quadratic: 10,000 rows merged
 // into the first, and one row of 100,000 cells with distinct edges.

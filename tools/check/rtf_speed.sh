@@ -2,7 +2,8 @@
 # The RTF processor's speed on a 50 MB LibreOffice export: the GPL text with
 # headings, bold and italic runs goes through pandoc (HTML to ODT) and LibreOffice's
 # RTF export; its body is repeated to 50 MB. bench_convert then runs the text-only
-# processor and unrtf --text over the same file in one run.
+# processor and unrtf --text over the same file in one run (unrtf runs in the
+# file's folder, where it writes the pictures it finds).
 #
 #   tools/check/rtf_speed.sh [build]
 set -e
