@@ -1,8 +1,10 @@
 // Runs arbitrary bytes through the RTF processor with its handlers. Input: one flag
-// byte (bit 0: text only), then the RTF bytes.
+// byte (bit 0: text only, bit 1: pictures off, bit 2: pictures as links), then the
+// RTF bytes.
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzzoffice.h"
 #include "convert/rtf/rtfprocessor.h"
 
 namespace {
@@ -17,12 +19,13 @@ class TRTFFuzzDocument : public THtOfficeDocument {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   TRTFFuzzDocument doc;
-  doc.TextOnly = data[0] & 1;
+  SetOfficeFuzzFlags(doc, data[0]);
   const TBytes bytes(data + 1, data + size);
   try {
     TRTFProcessor p(bytes, &doc);
     p.Process();
     p.EndParagraph();
+    if (!doc.TextOnly) p.ResolveLists();
   } catch (const EEncodingError&) {
     // An unknown code page ends the conversion.
   }

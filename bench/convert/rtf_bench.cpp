@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
 
 namespace {
@@ -84,17 +85,6 @@ BENCHMARK(BM_RTFTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RTFSpans(benchmark::State& state) { RunRTF(state, RTFBenchFile().Bytes, false); }
 BENCHMARK(BM_RTFSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// unrtf's plain text of the same file, as a child process.
-void BM_UnrtfText(benchmark::State& state) {
-  const std::string cmd = "unrtf --text '" + RTFBenchFile().Path + "' > /dev/null 2>&1";
-  if (system("command -v unrtf > /dev/null 2>&1") != 0) {
-    state.SkipWithError("unrtf is not installed");
-    return;
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
-  state.SetBytesProcessed(Int64(state.iterations()) * Int64(RTFBenchFile().Bytes.size()));
-}
-BENCHMARK(BM_UnrtfText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Inputs that a rescanning tokenizer would turn quadratic.
 TBytes RTFBenchPattern(const std::string& AHead, const std::string& AUnit, size_t ACount, const std::string& ATail) {
@@ -122,5 +112,61 @@ void BM_RTFLineBreaks(benchmark::State& state) {
   RunRTF(state, b, true);
 }
 BENCHMARK(BM_RTFLineBreaks)->Unit(benchmark::kMillisecond);
+
+// The whole document: parse, HTML with tables and lists, style sheet, styled HTML.
+void RunRTFDocument(benchmark::State& state, const TBytes& ABytes) {
+  for (auto _ : state) {
+    TRTFDocument doc;
+    doc.LoadFromBytes(ABytes);
+    benchmark::DoNotOptimize(doc.GetStyledHTML().size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(ABytes.size()));
+}
+
+void BM_RTFStyledHTML(benchmark::State& state) { RunRTFDocument(state, RTFBenchFile().Bytes); }
+BENCHMARK(BM_RTFStyledHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Other converters' output of the same file, as child processes.
+void RunTool(benchmark::State& state, const char* ATool, const std::string& ACommand) {
+  if (system(("command -v " + std::string(ATool) + " > /dev/null 2>&1").c_str()) != 0) {
+    state.SkipWithError("the tool is not installed");
+    return;
+  }
+  // In the file's folder: unrtf writes the pictures it finds into the working one.
+  const std::string& path = RTFBenchFile().Path;
+  const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+  const std::string cmd = "cd '" + (dir.empty() ? std::string(".") : dir) + "' && " + ACommand + " '" + path +
+                          "' > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(RTFBenchFile().Bytes.size()));
+}
+void BM_PandocHTML(benchmark::State& state) { RunTool(state, "pandoc", "pandoc -f rtf -t html"); }
+BENCHMARK(BM_PandocHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_UnrtfHTML(benchmark::State& state) { RunTool(state, "unrtf", "unrtf --html"); }
+BENCHMARK(BM_UnrtfHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_UnrtfText(benchmark::State& state) { RunTool(state, "unrtf", "unrtf --text"); }
+BENCHMARK(BM_UnrtfText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Tables a layout with a scan per cell would make quadratic: 10,000 rows merged
+// into the first, and one row of 100,000 cells with distinct edges.
+void BM_RTFMergedRows(benchmark::State& state) {
+  static const TBytes b = RTFBenchPattern("{\\rtf1 \\trowd\\cellx1500\\cellx3000\\intbl a\\cell b\\cell\\row",
+                                          "\\trowd\\clvmrg\\cellx1500\\cellx3000\\intbl \\cell b\\cell\\row", 10000, "}");
+  RunRTFDocument(state, b);
+}
+BENCHMARK(BM_RTFMergedRows)->Unit(benchmark::kMillisecond);
+
+void BM_RTFWideRow(benchmark::State& state) {
+  static const TBytes b = [] {
+    std::string s = "{\\rtf1 \\trowd";
+    for (int i = 1; i <= 100000; ++i) s += "\\cellx" + std::to_string(i * 45);
+    s += "\\intbl ";
+    for (int i = 0; i < 100000; ++i) s += "c\\cell ";
+    s += "\\row}";
+    return TBytes(s.begin(), s.end());
+  }();
+  RunRTFDocument(state, b);
+}
+BENCHMARK(BM_RTFWideRow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -343,6 +343,23 @@ bool TryStrToInt(StringView s, Integer& v) {
 
 bool TryStrToInt64(StringView s, Int64& v) { return ParseInt(s, v, 64); }
 
+Integer HexDigitValue(Char C) {
+  if (C >= u'0' && C <= u'9') return C - u'0';
+  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
+  return -1;
+}
+
+Integer HexToBin(StringView Text, uint8_t* Buffer, Integer Count) {
+  Integer n = 0;
+  for (; n < Count && size_t(n) * 2 + 1 < Text.size(); ++n) {
+    const Integer hi = HexDigitValue(Text[2 * n]), lo = HexDigitValue(Text[2 * n + 1]);
+    if (hi < 0 || lo < 0) break;
+    Buffer[n] = uint8_t(hi * 16 + lo);
+  }
+  return n;
+}
+
 Integer StrToInt(StringView s) {
   Integer v;
   if (!TryStrToInt(s, v)) InvalidInteger(s);

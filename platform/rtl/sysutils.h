@@ -187,6 +187,11 @@ bool TryStrToInt(StringView s, Integer& v);
 bool TryStrToInt64(StringView s, Int64& v);
 Integer StrToIntDef(StringView s, Integer def);
 Int64 StrToInt64Def(StringView s, Int64 def);
+// The value of a hexadecimal digit (either case), -1 for another character.
+Integer HexDigitValue(Char C);
+// Pairs of hexadecimal digits (either case) of Text into Buffer, at most Count bytes;
+// stops at the first pair holding another character. Answers the bytes written.
+Integer HexToBin(StringView Text, uint8_t* Buffer, Integer Count);
 
 // ---- Small text helpers -----------------------------------------------------
 

@@ -1,4 +1,5 @@
-// Character codes of the Symbol font to the Unicode characters with the same glyph.
+// What the word-processing readers share: Symbol-font codes as Unicode characters
+// and Word's number formats as CSS list types.
 #pragma once
 
 #include "rtl/sysutils.h"
@@ -6,3 +7,7 @@
 // A single-byte code (20..FF) or its private-use form (F020..F0FF); every code the
 // font's table does not map comes back unchanged.
 Char SymbolCharToUnicode(Char ACode);
+
+// A Word number-format code as a CSS list-style-type; codes without a list type give
+// "none", never an empty text.
+String WordNumberFormatToCSS(Integer AFormat);

@@ -2,6 +2,7 @@
 
 #include "core/textutils.h"
 #include "rtl/base64.h"
+#include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 
 String CombineURL(StringView Base, StringView Ref) {
@@ -35,12 +36,6 @@ bool KeptInURL(unsigned char c) {
   }
 }
 
-int HexValue(Char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 }  // namespace
 
 String URLEncode(StringView S) {
@@ -73,8 +68,8 @@ String URLDecode(StringView S) {
     } else if (c == u'%' && i + 1 < n && S[i + 1] == u'%') {
       bytes.push_back('%');
       ++i;
-    } else if (c == u'%' && i + 2 < n && HexValue(S[i + 1]) >= 0 && HexValue(S[i + 2]) >= 0) {
-      bytes.push_back(char(HexValue(S[i + 1]) * 16 + HexValue(S[i + 2])));
+    } else if (c == u'%' && i + 2 < n && HexDigitValue(S[i + 1]) >= 0 && HexDigitValue(S[i + 2]) >= 0) {
+      bytes.push_back(char(HexDigitValue(S[i + 1]) * 16 + HexDigitValue(S[i + 2])));
       i += 2;
     } else {
       bytes.push_back(char(c & 0xFF));

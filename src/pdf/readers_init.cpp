@@ -1,5 +1,6 @@
 #include "pdf/readers_init.h"
 
+#include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
@@ -18,6 +19,8 @@ void InitializeDocumentReaders() {
   Lock = new TCriticalSection();
   InitPDFCharClasses();
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"RTF", u"*.rtf", u"Rich Text Format",
+                                          IPtr<IHtDocumentConverter>(new TRTFConverterInt()));
   BuildAfiiCMap();
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "convert/officeutils.h"
+#include "recordingimageconverter.h"
 
 namespace {
 
@@ -147,37 +148,6 @@ TEST(OfficeDocument, ClassLevelConversionsAndConverters) {
 }
 
 // An image converter that notes what the documents hand it.
-class TRecordingImageConverter : public TInterfacedObject, public IHtImageConverter {
- public:
-  String HTML;
-  Integer Page = -1, MaxWidth = 0, MaxHeight = 0;
-  Cardinal Transparent = 0;
-  String EMFtoSVG(TObject*, TBytes&, Integer, Integer, const String&, bool) override { return String(); }
-  void MakeTransparent(TObject*, TBytes& Data, String& Ext, Cardinal TransparentColor) override {
-    Transparent = TransparentColor;
-    Data = TBytes{9};
-    Ext = u"PNG";
-  }
-  bool DecodeJPEG(TBytes&, Integer&) override { return false; }
-  bool DecodeJPEG2000(TBytes&) override { return false; }
-  bool DecodePNG(const TBytes&, THtBitmapData&) override { return false; }
-  bool DecodeGIF(const TBytes&, THtBitmapData&) override { return false; }
-  bool EncodePNG(THtBitmapData&, TBytes&) override { return false; }
-  bool EncodeJPEG(THtBitmapData&, TBytes&) override { return false; }
-  bool HTMLtoPNG(TObject*, const String& AHTML, Integer APage, Integer AMaxWidth, Integer AMaxHeight,
-                 TBytes& Res) override {
-    HTML = AHTML;
-    Page = APage;
-    MaxWidth = AMaxWidth;
-    MaxHeight = AMaxHeight;
-    Res.push_back(0x89);
-    return true;
-  }
-  String WMZtoSVG(TObject*, TBytes&, Integer, Integer, const String&) override { return String(); }
-  TBytes SVGtoEMF(TObject*, const String&, Integer&, Integer&) override { return TBytes(); }
-  String HTMLtoSVG(const String&, const String&, Integer, Integer, bool) override { return String(); }
-};
-
 // A document of two parts, each with its own HTML.
 class TPartsDocument : public TTestDocument {
   VM_CLASS(TPartsDocument, TTestDocument)

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "recordingimageconverter.h"
+
 namespace {
 
 class TRTFTestDocument : public THtOfficeDocument {
@@ -72,6 +74,8 @@ TEST(RTFProcessor, CaseTable) {
       {"{\\*\\xyz\\bin2 }{}after", true, "after"},
       {"{\\pn\\pnlvlblt{\\pntxtb X}}item\\par", true, "item"},
       {"{\\pntext X}item", true, "item"},
+      {"{\\listtext\\pard\\plain 1.\\tab}item", false, "<span >item</span>"},
+      {"{\\listtext\\pard\\plain 1.\\tab}item", true, "item"},
       {"{\\*\\htmltag <b>}x", true, "<b>|x"},
       {"{\\*\\htmltag <b>}x", false, "<b>|<span >x</span>"},
       {"{\\header H\\par}body", true, "body"},
@@ -94,8 +98,9 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>|<span  style=\"font-weight:bold;\">z</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaStyle.AsString()), "text-align:center;");
-  // The mark tells a paragraph that a \\pard came while it was open.
-  EXPECT_FALSE(body.GetItem(0)->State->ResetMark);
+  // The mark tells a paragraph that a \\pard came since the one before it ended.
+  EXPECT_TRUE(body.GetItem(0)->State->ResetMark);
+  EXPECT_FALSE(body.GetItem(1)->State->ResetMark);
   EXPECT_TRUE(body.GetItem(2)->State->ResetMark);
   EXPECT_EQ(body.GetItem(0)->BulletFormat, -1);
   EXPECT_EQ(body.GetItem(1)->BulletFormat, 23);
@@ -181,7 +186,7 @@ TEST(RTFProcessor, ShapeTextBoxTakesItsOpenParagraph) {
   EXPECT_EQ(p.Para, nullptr);
   EXPECT_EQ(RTFParaLine(p.MainDestination->Paras),
             "<div class=\"textbox\" style=\"position:absolute; left:1px&quot;&gt;&lt;script&gt;;\">"
-            "<span >boxed</span></div>");
+            "<p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>");
   EXPECT_EQ(p.ShapeDestination->Paras.Count(), 0);
 }
 
@@ -202,6 +207,404 @@ TEST(RTFProcessor, BadInputStaysBounded) {
   // Lone and unbalanced words at the end of the input.
   for (const char* s : {"{\\fonttbl", "{\\fonttbl{\\f0", "{\\fonttbl\\f0 A", "{\\pntext", "\\", "{\\*", "{\\*\\"})
     EXPECT_NO_THROW(TRTFRun(s, false)) << s;
+}
+
+// Entry 1 red, entry 2 black (the automatic colour's value).
+const char* const kRTFColors = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;}";
+
+TEST(RTFFormatting, CharacterWords) {
+  const std::string c = kRTFColors;
+  struct Case {
+    std::string input;
+    bool textOnly;
+    std::string body;
+  } cases[] = {
+      {"\\b1 a\\b0 b", false, "<span  style=\"font-weight:bold;\">a</span><span >b</span>"},
+      {"\\i a\\i0 b", false, "<span  style=\"font-style:italic;\">a</span><span >b</span>"},
+      {"\\caps a", false, "<span  style=\"text-transform:uppercase;\">a</span>"},
+      {"\\embo a", false, "<span  style=\"text-shadow:-1px -1px white;\">a</span>"},
+      {"\\strike a\\ul b\\ulnone c\\ul d\\ul0 e", false,
+       "<span  style=\"text-decoration:line-through;\">a</span><span  style=\"text-decoration:underline;\">b</span>"
+       "<span >c</span><span  style=\"text-decoration:underline;\">d</span><span >e</span>"},
+      {"\\rtlch a\\ltrch b", false, "<span  style=\"direction:rtl;\">a</span><span >b</span>"},
+      {"\\fs21 a\\fs24 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:12pt;\">b</span>"},
+      // A black entry, cf0, numbers past the table and negative ones remove the colour.
+      {c + "\\cf1 a\\cf2 b\\cf1 c\\cf0 d\\cf1 e\\cf9 f\\cf1 g\\cf-1 h", false,
+       "<span  style=\"color:#ff0000;\">a</span><span >b</span><span  style=\"color:#ff0000;\">c</span>"
+       "<span >d</span><span  style=\"color:#ff0000;\">e</span><span >f</span>"
+       "<span  style=\"color:#ff0000;\">g</span><span >h</span>"},
+      {"\\cf1 x", false, "<span >x</span>"},
+      {c + "\\highlight2 a\\highlight0 b\\highlight1 c\\highlight5 d", false,
+       "<span  style=\"background-color:#000000;\">a</span><span >b</span>"
+       "<span  style=\"background-color:#ff0000;\">c</span><span >d</span>"},
+      {"\\super x\\nosupersub y", false,
+       "<span  style=\"font-size:.83em;vertical-align:super;\">x</span><span >y</span>"},
+      // A second \\sub changes nothing; the saved size comes back.
+      {"\\fs20\\sub x\\sub y\\nosupersub z", false,
+       "<span  style=\"font-size:.83em;vertical-align:sub;\">xy</span><span  style=\"font-size:10pt;\">z</span>"},
+      {"\\up6 a\\plain\\dn5 b", false,
+       "<span  style=\"position:relative;top:-3pt;;\">a</span><span  style=\"position:relative;top:2.5pt;;\">b</span>"},
+      {"a\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote b", false,
+       "<span >a\u2014\u2013\u2018\u2019\u201c\u201db</span>"},
+      {"{\\b a\\emdash}", false, "<span  style=\"font-weight:bold;\">a\u2014</span>"},
+      {"abc\\bullet def", false, "<span >abc</span>\u2022<span >def</span>"},
+      {"abc\\bullet def", true, "abc\u2022def"},
+      {"a\\line b", false, "<span >a</span><br><span >b</span>"},
+      {"a\\line b", true, "a\r\nb"},
+      {"a\\objattph b", false, "<span >a</span><img src=\"_embedded\"/><span >b</span>"},
+      {"a\\objattph b", true, "ab"},
+      {"\\deleted x", false, "<span >x</span>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input, k.textOnly).Body(), k.body) << k.input;
+}
+
+TEST(RTFFormatting, ParagraphWords) {
+  const std::string c = kRTFColors;
+  struct Case {
+    std::string input;
+    std::string style;
+  } cases[] = {
+      {"\\fi-360\\li720\\sb120\\sa240", "margin-bottom:16px;margin-left:48px;margin-top:8px;text-indent:-18pt;"},
+      {"\\fi-30", "text-indent:-1pt;"},
+      {"\\sl360", "line-height:150%;"},
+      {"\\sl200", "line-height:100%;"},
+      {"\\sl-360", "line-height:150%;"},
+      {"\\sl-240", "line-height:100%;"},
+      {"\\sl0", "line-height:normal;"},
+      {"\\sl1000", "line-height:normal;"},
+      {"\\sl2147483647", "line-height:894784852%;"},
+      {"\\sl-2147483648", "line-height:894784853%;"},
+      // 8px is a stop of its own beside 48px; a repeated stop is not.
+      {"\\tx720\\tx120\\tx720", "tab-stops: 48px 8px;"},
+      {c + "\\cbpat1", "background-color:#ff0000;"},
+      {c + "\\cbpat1\\cbpat9\\cbpat-1", "background-color:#ff0000;"},
+      {c + "\\cbpat1\\cbpat0", ""},
+      {"\\page", "page-break-after:always;"},
+      {"\\qc\\li15\\pard", ""},
+  };
+  for (const Case& k : cases) {
+    TRTFRun r(k.input + " x\\par");
+    ASSERT_EQ(r.P->MainDestination->Paras.Count(), 1) << k.input;
+    EXPECT_EQ(ToUTF8(r.P->MainDestination->Paras.GetItem(0)->State->ParaStyle.AsString()), k.style) << k.input;
+  }
+  // Stops stay bounded however many words come.
+  std::string many;
+  for (int i = 1; i <= 1000; ++i) many += "\\tx" + std::to_string(i * 15);
+  std::string first64;
+  for (int i = 1; i <= 64; ++i) first64 += " " + std::to_string(i) + "px";
+  EXPECT_EQ(ToUTF8(TRTFRun(many).P->State->ParaStyle.GetValue(u"tab-stops")), first64);
+}
+
+TEST(RTFFormatting, BorderWords) {
+  const std::string c = kRTFColors;
+  struct Case {
+    std::string input;
+    Integer side, width;
+    const char* style;
+    Cardinal color;
+  } cases[] = {
+      {"\\brdrb\\brdrw30", 2, 2, "", 0},
+      {"\\brdrb\\brdrw1", 2, 1, "", 0},
+      {c + "\\brdrb\\brdrs\\brdrw45\\brdrcf1", 2, 3, "solid", 0xFFFF0000},
+      {c + "\\brdrt\\brdrdb\\brdrcf2\\brdrcf9\\brdrcf-1", 0, 2, "solid", 0xFF000000},
+      {"\\brdrl\\brdrdashsm", 3, 1, "dashed", 0},
+      {"\\brdrr\\brdrdashdd", 1, 1, "dashed", 0},
+      {"\\brdrr\\brdrdot", 1, 1, "dotted", 0},
+      {"\\brdrl\\brdrth", 3, 2, "solid", 0},
+      {"\\brdrl\\brdrth\\brdrtbl", 3, 0, "solid", 0},
+      {"\\brdrl\\brdrs\\brdrnone", 3, 0, "solid", 0},
+      {"\\brdrl\\brdrs\\brdrnil", 3, 0, "solid", 0},
+      // \\pard keeps side and style words, not the width.
+      {"\\brdrb\\brdrs\\pard", 2, 0, "solid", 0},
+  };
+  for (const Case& k : cases) {
+    TRTFRun r(k.input);
+    const TRTFBorder& b = r.P->State->Border;
+    EXPECT_EQ(b.Side, k.side) << k.input;
+    EXPECT_EQ(b.Widths[k.side], k.width) << k.input;
+    EXPECT_EQ(ToUTF8(b.Styles[k.side]), k.style) << k.input;
+    EXPECT_EQ(Cardinal(b.Colors[k.side]), k.color) << k.input;
+  }
+}
+
+TEST(RTFLists, TablesAndJoining) {
+  TRTFRun r(
+      "{\\*\\listtable{\\list\\listtemplateid5\\listsimple1{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext "
+      "\\'01\\u8226 ?;}}{\\listlevel\\levelnfc0\\leveljc2\\levelfollow1\\levelpicture3}{\\listname L;}\\listid7}"
+      "{\\list\\listid7{\\listlevel\\levelnfc4}}{\\list\\listid8}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}{\\listoverride\\listid99\\ls2}"
+      "{\\listoverride\\listid8\\ls3}{\\listoverride\\listid8\\ls1}}"
+      "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard plain\\par\\pard\\ls1 c\\par\\pard\\ls2 d\\par"
+      "\\pard\\ls3 e\\par\\pard\\ls9 f\\par\\pard\\ls1\\ilvl-3 g\\par\\pard\\ls1\\ilvl1000000 h\\par");
+  // The first list of an id and the first override of a number win.
+  TRTFListStyle* list = r.P->Lists.Find(7);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->TemplateId, 5);
+  EXPECT_TRUE(list->Simple);
+  ASSERT_EQ(list->Levels.size(), 2u);
+  struct LevelCase {
+    Integer n, startAt, format, justification, follow, picture;
+  } levels[] = {{0, 1, 23, 0, 0, 0}, {1, 0, 0, 2, 1, 3}, {5, 0, 0, 2, 1, 3}, {-1, 1, 23, 0, 0, 0}};
+  for (const LevelCase& k : levels) {
+    const TRTFListLevel* l = list->LevelAt(k.n);
+    EXPECT_EQ((std::vector<Integer>{l->StartAt, l->NumberFormat, l->Justification, l->Follow, l->Picture}),
+              (std::vector<Integer>{k.startAt, k.format, k.justification, k.follow, k.picture}))
+        << k.n;
+  }
+  ASSERT_TRUE(r.P->Lists.Find(8));
+  EXPECT_EQ(r.P->Lists.Find(8)->LevelAt(0), nullptr);
+  EXPECT_EQ(r.P->ListOverrides.Find(1)->List, list);
+  EXPECT_EQ(r.P->ListOverrides.Find(2)->List, nullptr);
+  EXPECT_EQ(r.P->ListOverrides.Find(3)->List, r.P->Lists.Find(8));
+
+  r.P->ResolveLists();
+  struct ParaCase {
+    const char* text;
+    Integer override, format;
+    bool continues;
+    Integer close;
+  } paras[] = {
+      // Levels 0, 1, 0: the first item stays open around the nested list.
+      {"a", 1, 23, true, 0},
+      {"b", 1, 0, false, 1},
+      {"plain", 0, -1, false, 0},
+      {"c", 1, -1, false, 1},
+      // Undeclared lists, lists without levels and unknown overrides stay plain.
+      {"d", 0, -1, false, 0},
+      {"e", 0, -1, false, 0},
+      {"f", 0, -1, false, 0},
+      // Levels out of range count as the nearest of 0 to 8.
+      {"g", 1, 23, true, 0},
+      {"h", 1, 0, false, 9},
+  };
+  const TRTFParaList& body = r.P->MainDestination->Paras;
+  ASSERT_EQ(body.Count(), Integer(std::size(paras)));
+  for (Integer i = 0; i < body.Count(); ++i) {
+    const TRTFPara* p = body.GetItem(i);
+    const ParaCase& k = paras[i];
+    EXPECT_EQ(ToUTF8(p->HTML), std::string("<span >") + k.text + "</span>") << k.text;
+    EXPECT_EQ(p->ListOverride ? p->ListOverride->Number : 0, k.override) << k.text;
+    EXPECT_EQ(p->ListFormat, k.format) << k.text;
+    EXPECT_EQ(p->ItemContinues, k.continues) << k.text;
+    EXPECT_EQ(p->ListsToClose, k.close) << k.text;
+  }
+}
+
+TEST(RTFFields, Instructions) {
+  auto field = [](const std::string& AInstruction, const std::string& AResult) {
+    return "{\\field{\\*\\fldinst " + AInstruction + "}{\\fldrslt " + AResult + "}}";
+  };
+  struct Case {
+    std::string input;
+    bool textOnly;
+    std::string body;
+  } cases[] = {
+      // Inside a paragraph that exists the link stays in it.
+      {"{\\b a}" + field("HYPERLINK \"page.htm\"", "link") + " b", false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"page.htm\"><span >link</span></a><span > b</span>"},
+      // Before any paragraph the opening tag (with the text before it) makes one,
+      // which the link's text and the text after it continue.
+      {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", false,
+       "<span >a </span><a href=\"page.htm\"><span >link</span></a><span > b</span>"},
+      {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", true, "a link b"},
+      {"{\\b a}" + field("HYPERLINK \"x.doc\" \\\\l \"part\"", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"x.doc#part\"><span >l</span></a>"},
+      {"{\\b a}" + field("HYPERLINK \\\\l \"part\"", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"#part\"><span >l</span></a>"},
+      // Frame and tip switches are no part of the address.
+      {"{\\b a}" + field("HYPERLINK \"http://x/a b\" \\\\t \"_top\" \\\\o \"tip\" \\\\h", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"http://x/a b\"><span >l</span></a>"},
+      // Link targets are attribute text.
+      {"{\\b a}" + field("HYPERLINK \"q?a=1&b=<2>\"", "l"), false,
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"q?a=1&amp;b=&lt;2&gt;\"><span >l</span></a>"},
+      {field("PAGE", "3") + "x", false, "<span class=\"pagenum\"></span><span >x</span>"},
+      {field("PAGEREF _Toc1 \\\\h", "3") + "x", false, "<span class=\"pagenum\"></span><span >x</span>"},
+      {field("NUMPAGES", "9") + "x", false, "<span class=\"pagecount\"></span><span >x</span>"},
+      {field("NUMPAGES", "9") + "x", true, "x"},
+      // A page field without a result leaves the next field's result alone.
+      {"{\\field{\\*\\fldinst PAGE}}" + field("HYPERLINK \"u\"", "link"), true, "link"},
+      {field("SYMBOL 183 \\\\f \"Symbol\" \\\\s 10", "") , false,
+       "<span style=\"font-family: Symbol\">&#183;</span>"},
+      {field("SYMBOL 183", ""), false, "<span style=\"font-family: Symbol\">&#183;</span>"},
+      {field("SYMBOL 0xB7", ""), false, "<span style=\"font-family: Symbol\">&#xB7;</span>"},
+      {field("SYMBOL 183", ""), true, "\u2022"},
+      // Codes that are no number write nothing.
+      {field("SYMBOL <b>", "r"), false, "<span >r</span>"},
+      {field("SYMBOL 0x<b>", "r"), false, "<span >r</span>"},
+      {field("SYMBOL", "r"), false, "<span >r</span>"},
+      {field("MERGEFIELD name", "shown"), false, "<span >shown</span>"},
+      // An instruction's paragraphs go with it.
+      {"{\\b a}" + field("X\\par Y\\par", "r"), false,
+       "<span  style=\"font-weight:bold;\">a</span><span >r</span>"},
+      {"{\\*\\fldinst HYPERLINK {\\b x", false, "<a href=\"x\">"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input, k.textOnly).Body(), k.body) << k.input;
+}
+
+TEST(RTFShapes, TextBoxesAndProperties) {
+  struct Case {
+    std::string input;
+    std::string body;
+  } cases[] = {
+      {"{\\shp{\\*\\shpinst\\shpleft1500\\shptop1500\\shpright4500\\shpbottom3000{\\sp{\\sn fLine}{\\sv 1}}"
+       "{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt boxed\\par}}}after",
+       "<div class=\"textbox\" style=\"position:absolute; border:solid black 1px;height:100px;left:100px;top:100px;"
+       "width:200px;\"><p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>|<span >after</span>"},
+      // The right edge before the left one is the width.
+      {"{\\*\\shpinst\\shpright4500\\shpleft1500 b\\par}",
+       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\"><p class=\"MsoNormal\" style=\"\"><span >b</span></p></div>"},
+      {"{\\*\\shpinst{\\sp{\\sn fLine}{\\sv 0}} b\\par}",
+       "<div class=\"textbox\" style=\"position:absolute; \"><p class=\"MsoNormal\" style=\"\"><span > b</span></p></div>"},
+      // A property without its parts ends with its group.
+      {"{\\sp}x", "<span >x</span>"},
+      {"{\\sp{\\sn fLine}}x", "<span >x</span>"},
+      {"{\\sp\\sn{\\sv}}x{\\b y}", "<span >x</span><span  style=\"font-weight:bold;\">y</span>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input).Body(), k.body) << k.input;
+}
+
+TEST(RTFPictures, PictureHTML) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>());
+  const std::string png = "<img src=\"data:image/bitmap;base64,";
+  struct Case {
+    std::string input;
+    bool embed, enabled;
+    std::string body;
+  } cases[] = {
+      {"{\\pict\\pngblip\\picwgoal1440\\pichgoal720 89504e47}", true, true,
+       png + "iVBORw==\"  width=\"96\" height=\"48\"/>"},
+      {"{\\pict\\pngblip 0102}{\\pict\\jpegblip 03}", false, true, "<img src=\"img?&amp;0\"/><img src=\"img?&amp;1\"/>"},
+      {"{\\pict\\picwgoal1500\\pichgoal1500\\picscalex50\\picscaley200 00}", true, true,
+       png + "AA==\"  width=\"50\" height=\"200\"/>"},
+      // Sizes from the file in 64 bits.
+      {"{\\pict\\picwgoal2147483647\\pichgoal15\\picscalex2147483647 00}", true, true,
+       png + "AA==\"  width=\"3074457342754947\" height=\"1\"/>"},
+      // An odd digit is dropped; digits end at the first other character.
+      {"{\\pict 0a1b2}{\\pict 0azz11}", true, true, png + "Chs=\" />" + png + "CgAA\" />"},
+      {"{\\pict\\bin3 abc}", true, true, png + "YWJj\" />"},
+      {"{\\pict\\bin99 ab", true, true, png + "YWI=\" />"},
+      {"{\\pict\\pngblip}x", true, true, "<span >x</span>"},
+      {"a{\\pict 0102}b", true, false, "<span >ab</span>"},
+      {"{\\*\\shppict{\\*\\shpinst\\shpleft1500\\shptop3000{\\sp{\\sn fFilled}{\\sv 0}}}"
+       "{\\pict\\pngblip\\picwgoal3000\\pichgoal1500 00}}",
+       true, true, png + "AA==\"  width=\"200\" height=\"100\" style=\"position: absolute; left: 0px; top: 150px;\"/>"},
+      // The shape's edges give the size.
+      {"{\\*\\shppict{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom3000}{\\pict 00}}", true, true,
+       png + "AA==\"  width=\"100\" height=\"200\" style=\"position: absolute; left: -50px; top: -100px;\"/>"},
+      {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn fBehindDocument}{\\sv 1}}}{\\pict 00}}x", true, true, "<span >x</span>"},
+      {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}", true, true, png + "AA==\" />"},
+      // The copy for readers without shapes only stands in for a shape picture
+      // that was not shown.
+      {"{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 01}}", true, true, png + "AA==\" />"},
+      {"{\\*\\shppict{\\pict\\pngblip}}{\\nonshppict{\\pict\\pngblip 01}}", true, true, png + "AQ==\" />"},
+      // A bare word is no picture group.
+      {"{\\b a\\pict 00}b", true, true, "<span  style=\"font-weight:bold;\">a00</span><span >b</span>"},
+  };
+  for (const Case& k : cases) {
+    TRTFTestDocument doc;
+    doc.EmbedImages = k.embed;
+    doc.ImagesEnabled = k.enabled;
+    doc.ImageURLPrefix = u"img?&";
+    const TBytes bytes(k.input.begin(), k.input.end());
+    TRTFProcessor p(bytes, &doc);
+    p.Process();
+    p.EndParagraph();
+    EXPECT_EQ(RTFParaLine(p.MainDestination->Paras), k.body) << k.input;
+    if (!k.embed) EXPECT_EQ(p.Pictures, (std::vector<TBytes>{{1, 2}, {3}})) << k.input;
+  }
+
+  // Metafiles through the image converter; one it cannot read is left out.
+  auto* conv = new TRecordingImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(conv));
+  EXPECT_EQ(TRTFRun("{\\pict\\emfblip\\picw3000\\pich1500 0102}").Body(), "<svg bytes=2 w=200 h=100 style=\"\"/>");
+  EXPECT_EQ(TRTFRun("{\\*\\shppict{\\*\\shpinst\\shpleft1500\\shptop1500}{\\pict\\wmetafile8\\picwgoal3000\\pichgoal1500 00}}")
+                .Body(),
+            "<svg bytes=1 w=200 h=100 style=\"position: absolute; left: 0px; top: 50px;\"/>");
+  EXPECT_EQ(TRTFRun("{\\pict\\pngblip 00}").Body(), png + "AA==\" />");
+  conv->EMFRaises = true;
+  EXPECT_EQ(TRTFRun("a{\\pict\\wmetafile8 00}b").Body(), "<span >ab</span>");
+  EXPECT_EQ(TRTFRun("{\\*\\shppict{\\pict\\emfblip 00}}{\\nonshppict{\\pict\\pngblip 01}}").Body(), png + "AQ==\" />");
+  THtDocumentConverter::RegisterImageConverter(before);
+}
+
+TEST(RTFPictures, Background) {
+  struct Case {
+    std::string input;
+    const char* background;
+  } cases[] = {
+      {"{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}}}}x", "#ff0000"},
+      // The shape's picture is not shown; what follows it in the shape is passed over.
+      {"{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 16711680}}}{\\pict 00}more}}x", "#0000ff"},
+      {"{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv red}}}}}x", ""},
+      {"{\\*\\background{\\other 1}}x", ""},
+      {"{\\*\\background}x", ""},
+  };
+  for (const Case& k : cases) {
+    TRTFRun r(k.input);
+    EXPECT_EQ(ToUTF8(r.P->Background), k.background) << k.input;
+    EXPECT_EQ(r.Body(), "<span >x</span>") << k.input;
+    EXPECT_EQ(r.P->Stack.Count(), 0) << k.input;
+  }
+}
+
+TEST(RTFTables, RowDefinitionsAndCellMarks) {
+  TRTFRun r(std::string(kRTFColors) +
+            "\\trowd\\trqc\\clbrdrb\\brdrs\\brdrw30\\clcbpat1\\clwWidth2500\\clftsWidth2\\cellx1500"
+            "\\clvmrg\\clcfpat1\\cellx3000\\pard\\intbl a\\cell b\\par c\\cell\\row\\pard after\\par"
+            "\\trowd\\lastrow\\cellx100\\pard\\intbl x\\cell\\row");
+  const TRTFParaList& body = r.P->MainDestination->Paras;
+  ASSERT_EQ(body.Count(), 7);
+  const TRTFPara* holder = body.GetItem(0);
+  EXPECT_TRUE(holder->RowHolder);
+  EXPECT_TRUE(holder->State->InTable);
+  EXPECT_EQ(ToUTF8(holder->RowAlign), "center");
+  ASSERT_EQ(holder->Cells.size(), 2u);
+  const TRTFCellProp& c0 = holder->Cells[0];
+  EXPECT_EQ(c0.RightEdge, 100);
+  EXPECT_EQ(c0.WidthValue, 2500);
+  EXPECT_EQ(c0.WidthType, 2);
+  EXPECT_FALSE(c0.VerticalMerge);
+  EXPECT_EQ(c0.Border.Widths[2], 2);
+  EXPECT_EQ(ToUTF8(c0.Border.Styles[2]), "solid");
+  EXPECT_EQ(ToUTF8(c0.Style.AsString()), "background-color:#ff0000;");
+  const TRTFCellProp& c1 = holder->Cells[1];
+  EXPECT_EQ(c1.RightEdge, 200);
+  EXPECT_TRUE(c1.VerticalMerge);
+  EXPECT_EQ(ToUTF8(c1.Style.AsString()), "background-color:#ff0000;");
+  struct Case {
+    const char* html;
+    bool inTable, cellEnd, rowEnd, lastRow;
+  } paras[] = {
+      {"<span >a</span>", true, true, false, false},
+      // A cell's second paragraph ends it; its first does not.
+      {"<span >b</span>", true, false, false, false},
+      {"<span >c</span>", true, true, true, false},
+      {"<span >after</span>", false, false, false, false},
+  };
+  for (Integer i = 0; i < Integer(std::size(paras)); ++i) {
+    const TRTFPara* p = body.GetItem(i + 1);
+    const Case& k = paras[i];
+    EXPECT_EQ(ToUTF8(p->HTML), k.html);
+    EXPECT_EQ(p->State->InTable, k.inTable) << k.html;
+    EXPECT_EQ(p->State->CellEnd, k.cellEnd) << k.html;
+    EXPECT_EQ(p->State->RowEnd, k.rowEnd) << k.html;
+    EXPECT_EQ(p->LastRow, k.lastRow) << k.html;
+  }
+  // \lastrow before any paragraph marks the row holder; the row's paragraph takes it too.
+  EXPECT_TRUE(body.GetItem(5)->RowHolder);
+  EXPECT_TRUE(body.GetItem(5)->LastRow);
+  EXPECT_TRUE(body.GetItem(6)->LastRow);
+  EXPECT_EQ(r.P->RowPara, nullptr);
+}
+
+TEST(RTFTables, RowHolderLeavesWithFreedParagraphs) {
+  // A row holder made inside a text box or a field instruction is freed with it.
+  for (const char* input : {"{\\*\\shpinst{\\shptxt \\trowd\\cellx100 x\\par}}\\cellx200\\trqc y",
+                            "{\\field{\\*\\fldinst X\\trowd\\cellx100}{\\fldrslt r}}\\cellx200\\trqc y"}) {
+    TRTFRun r(input);
+    EXPECT_EQ(r.P->RowPara, nullptr) << input;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/rtf/rtfdocument.h"
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
 #include "pdf/pdfcmap.h"
@@ -44,6 +45,20 @@ TEST(DocumentReaders, PDFConverterRegistered) {
   const String text = c->StreamtoText(&f, nullptr, nullptr);
   EXPECT_NE(text.find(u"The last page."), String::npos);
   EXPECT_EQ(text.find(u"<"), String::npos);
+  FinalizeDocumentReaders();
+}
+
+TEST(DocumentReaders, RTFConverterRegistered) {
+  InitializeCore();
+  InitializeDocumentReaders();
+  IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"rtf");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetDocumentClass(), &TRTFDocument::ClassInfo());
+  const std::string rtf = "{\\rtf1 x}";
+  TBytesStream s(TBytes(rtf.begin(), rtf.end()));
+  const String html = THtDocumentConverter::StreamtoHTML(&s, u"RTF");
+  EXPECT_EQ(html.find(u"<style>@page {margin: 48px"), 0u);
+  EXPECT_NE(html.find(u"<span >x</span>"), String::npos);
   FinalizeDocumentReaders();
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 
@@ -52,6 +54,25 @@ TEST(Format, FloatMaskWithOtherSeparators) {
   EXPECT_EQ(FormatFloat(u"0.0#", 2.5, fs), u"2,5");
   EXPECT_EQ(FloatToStrF(-1234.5, ffNumber, 15, 1, fs), u"-1 234,5");
   EXPECT_EQ(FloatToStrF(-1234.5, ffCurrency, 15, 2, fs), u"-1 234,50$");
+}
+
+TEST(Format, HexToBin) {
+  struct Case {
+    const char16_t* text;
+    Integer count;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {u"0aFf", 4, {0x0A, 0xFF}},
+      {u"0a1", 4, {0x0A}},      // an odd digit is no byte
+      {u"0az1ff", 4, {0x0A}},   // stops at the first pair with another character
+      {u"0a1b2c", 2, {0x0A, 0x1B}},
+      {u"", 4, {}},
+  };
+  for (const Case& c : cases) {
+    uint8_t buffer[8] = {};
+    const Integer n = HexToBin(c.text, buffer, c.count);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + n), c.bytes) << ToUTF8(c.text);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The RTF processor's speed on a 50 MB LibreOffice export: the GPL text with
 # headings, bold and italic runs goes through pandoc (HTML to ODT) and LibreOffice's
 # RTF export; its body is repeated to 50 MB. bench_convert then runs the text-only
-# processor and unrtf --text over the same file in one run.
+# processor and unrtf --text over the same file in one run (unrtf runs in the
+# file's folder, where it writes the pictures it finds).
 #
 #   tools/check/rtf_speed.sh [build]
 set -e
@@ -26,26 +27,5 @@ open(t + '/gpl.html', 'w').write('<html><body>' + '\n'.join(out) + '</body></htm
 PY
 pandoc -f html -o "$T/gpl.odt" "$T/gpl.html"
 soffice --headless --convert-to rtf --outdir "$T" "$T/gpl.odt" > /dev/null
-/usr/bin/python3 - "$T" <<'PY'
-import sys
-t = sys.argv[1]
-rtf = open(t + '/gpl.rtf', 'rb').read()
-# The body starts at the first \\pard directly inside the document's group.
-depth, i = 0, 0
-while True:
-    c = rtf[i:i + 1]
-    if c == b'\\':
-        if depth == 1 and rtf.startswith(b'\\pard', i):
-            break
-        i += 2
-        continue
-    depth += {b'{': 1, b'}': -1}.get(c, 0)
-    i += 1
-start = i
-end = rtf.rindex(b'}')
-head, body = rtf[:start], rtf[start:end]
-n = (50 << 20) // len(body) + 1
-open(t + '/big.rtf', 'wb').write(head + body * n + b'}')
-print('big.rtf: %d bytes, the body %d times' % (len(head) + len(body) * n + 1, n))
-PY
+/usr/bin/python3 "$(dirname "$0")/rtf_repeat_body.py" "$T/gpl.rtf" "$T/big.rtf" 50
 RTF_BENCH_FILE="$T/big.rtf" "$BUILD/bench/bench_convert" --benchmark_filter='RTFTextOnly|Unrtf'

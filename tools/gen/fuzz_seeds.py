@@ -855,7 +855,30 @@ def t_rtfprocessor():
             rb"{\header H\par}{\footer F\par}{\pn\pnlvlblt{\pntxtb X}}{\pntext Y}item\par")
     html = rb"{\*\htmltag <p>}\htmlrtf{\b x}\htmlrtf0 {\*\htmltag </p>}"
     binary = rb"{\*\blipuid x}{\pict\bin4 }{}\}"
+    lists = (rb"{\colortbl;\red255\green0\blue0;}{\*\listtable{\list{\listlevel\levelnfc23{\leveltext \'01 ;}}"
+             rb"{\listlevel\levelnfc0}\listid7}}{\*\listoverridetable{\listoverride\listid7\ls1}}"
+             rb"\pard\ls1 a\par\pard\ls1\ilvl1\fi-360\li720\sl-360\tx720 b\par\pard\ls1 c\par"
+             rb"\brdrb\brdrs\brdrw30\brdrcf1\cbpat1{\i\caps\ul\fs21\cf1\highlight1\super x\nosupersub\up6 y}"
+             rb"\emdash\bullet\line\objattph\page\par")
+    fields = (rb'{\b a}{\field{\*\fldinst HYPERLINK "x.doc" \\l "part"}{\fldrslt link}} b'
+              rb'{\field{\*\fldinst PAGE}{\fldrslt 3}}{\field{\*\fldinst SYMBOL 183 \\f "Symbol"}{\fldrslt }}\par'
+              rb"{\shp{\*\shpinst\shpleft1500\shptop1500\shpright4500\shpbottom3000{\sp{\sn fLine}{\sv 1}}"
+              rb"{\shptxt boxed\par}}}after\par")
+    pictures = (rb"a{\pict\pngblip\picwgoal1440\pichgoal720\picscalex50 89504e470d0a1a0a}b"
+                rb"{\*\shppict{\*\shpinst\shpleft1500\shptop3000{\sp{\sn fBehindDocument}{\sv 0}}"
+                rb"{\sp{\sn pib}{\sv {\pict\jpegblip ffd8ffe0}}}}{\pict\emfblip\picw3000 01000000}}"
+                rb"{\pict\wmetafile8\bin4 \}{}}\par"
+                rb"{\*\background{\shp{\*\shpinst{\sp{\sn fillColor}{\sv 16711680}}}{\pict 00}more}}")
+    table = (rb"{\colortbl;\red255\green0\blue0;}\trowd\trqc\clbrdrb\brdrs\brdrw30\clcbpat1\clwWidth2500"
+             rb"\clftsWidth2\cellx1500\clvmrg\clcfpat1\cellx3000\pard\intbl a\cell b\par c\cell\row"
+             rb"\trowd\lastrow\cellx100\pard\intbl x\cell\row\pard after\par")
     seeds = {
+        "table": b"\x00" + head + table + b"}",
+        "lists": b"\x00" + head + lists + b"}",
+        "pictures": b"\x00" + head + pictures + b"}",
+        "picturelinks": b"\x04" + head + pictures + b"}",
+        "fields": b"\x00" + head + fields + b"}",
+        "fieldstext": b"\x01" + head + fields + b"}",
         "basic": b"\x00" + head + body + b"}",
         "textonly": b"\x01" + head + body + html + b"}",
         "binary": b"\x00" + head + binary + b"after}",
@@ -869,6 +892,24 @@ def t_rtfprocessor():
         pass
     return seeds
 
+
+def t_rtfdocument():
+    """The processor's seeds (same flag byte) and tables, lists and borders as the
+    document writes them."""
+    seeds = t_rtfprocessor()
+    head = rb"{\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\margl1440\margt720"
+    merges = (rb"\trowd\trqr\cellx1500\clftsWidth3\clwWidth1440\cellx3000\pard\intbl a\cell b\cell\row"
+              rb"\trowd\clvmrg\cellx1515\cellx3015\pard\intbl \cell d\cell e\cell\row"
+              rb"\trowd\clvmrg\cellx3000\cellx0 \cell\row\intbl loose\cell\lastrow\row"
+              rb"{\header \trowd\cellx900\intbl h\cell\row}{\footer f\par}")
+    blocks = (rb"\pard\brdrb\brdrs\brdrw30 boxed\par more\par\pard\brdrt\brdrs\brdrw15 two\par"
+              rb"\pnlvlblt\li720\fi-360 item\par{\shp{\*\shpinst \trowd\cellx1500\intbl s\cell\row}}x")
+    seeds.update({
+        "merges": b"\x00" + head + merges + b"}",
+        "blocks": b"\x00" + head + blocks + b"}",
+        "blockstext": b"\x01" + head + blocks + merges + b"}",
+    })
+    return seeds
 
 def t_tables():
     """Tables edited after layout: a table of 400 markup items (padded with items

@@ -3,10 +3,6 @@
 
 #include "convert/officeutils.h"
 
-namespace {
-
-// A font name as CSS text between apostrophes: characters that would end the
-// string, the declaration or the style block become "_".
 String RTFFontNameToCSS(const String& AName) {
   String s = AName;
   for (Char& c : s)
@@ -16,16 +12,17 @@ String RTFFontNameToCSS(const String& AName) {
   return s;
 }
 
-}  // namespace
-
-void TRTFProcessor::DoBold() { SetCharProp(u"font-weight", Token().Parameter == 0 ? String() : String(u"bold")); }
-
 void TRTFProcessor::DoAlign() {
   const Char c = Token().Text[1];
   State->ParaStyle.SetValue(u"text-align", c == u'c'   ? u"center"
                                            : c == u'j' ? u"justify"
                                            : c == u'l' ? u"left"
                                                        : u"right");
+}
+
+void TRTFProcessor::DoMargin() {
+  const Char side = Token().Text[4];
+  Margins[side == u't' ? 0 : side == u'r' ? 1 : side == u'b' ? 2 : 3] = TwipsToPixels(Token().Parameter);
 }
 
 void TRTFProcessor::DoPar() {
@@ -36,7 +33,7 @@ void TRTFProcessor::DoPar() {
 void TRTFProcessor::DoTab() {
   FlushRun();
   // Plain text keeps the tab itself.
-  CurrentPara()->HTML += Document && Document->TextOnly ? String(u"\t")
+  CurrentPara()->HTML += IsTextOnly() ? String(u"\t")
                                                         : String(u"<span style=\"font-family: Arial\">\t</span>");
 }
 
@@ -70,8 +67,7 @@ void TRTFProcessor::DoDefaultFont() { DefaultFont = Token().Parameter; }
 
 void TRTFProcessor::DoFontTable() {
   TRTFTokenizer& t = *Tokenizer;
-  while (NextToken())
-    if (t.Token.Kind == rtkGroupOpen || t.Token.Kind == rtkGroupClose || t.Token.Kind == rtkWord) break;
+  SkipToTableEntries();
   if (t.AtEnd) return;
   if (t.Token.Kind == rtkWord) {
     // One entry without braces; the table's brace is the loop's.
@@ -88,21 +84,10 @@ void TRTFProcessor::DoFontTable() {
 }
 
 void TRTFProcessor::ReadFontEntry() {
-  TRTFTokenizer& t = *Tokenizer;
-  const bool braced = t.Token.Kind == rtkGroupOpen;
+  const bool braced = Token().Kind == rtkGroupOpen;
   if (braced) NextToken();
   auto font = std::make_unique<TRTFFont>();
-  while (!t.AtEnd) {
-    const TRTFToken& tok = t.Token;
-    if (tok.Kind == rtkGroupOpen) {
-      NextToken();
-      SkipGroup();
-      continue;
-    }
-    if (tok.Kind == rtkGroupClose) {
-      if (braced) NextToken();
-      break;
-    }
+  ReadEntryTokens(braced, [this, &font](const TRTFToken& tok) {
     if (tok.Kind == rtkText) {
       String name = tok.Text;
       std::erase(name, u';');
@@ -113,8 +98,7 @@ void TRTFProcessor::ReadFontEntry() {
       else if (tok.Text == u"fcharset")
         font->CodePage = CharsetToCodePage(tok.Parameter);
     }
-    NextToken();
-  }
+  });
   // The first entry of a number wins.
   if (Fonts.Add(font->Number, font.get()) >= 0) font.release();
 }
@@ -150,51 +134,26 @@ void TRTFProcessor::DoColorTable() {
 }
 
 void TRTFProcessor::DoStyleSheet() {
-  TRTFTokenizer& t = *Tokenizer;
   NextToken();
-  while (!t.AtEnd) {
-    if (t.Token.Kind == rtkGroupOpen) {
-      ReadStyle();
-    } else if (t.Token.Kind == rtkGroupClose) {
-      CloseGroup();
-      Run.clear();
-      return;
-    } else {
-      NextToken();
-    }
-  }
+  ReadTableEntries(&TRTFProcessor::ReadStyle);
 }
 
 void TRTFProcessor::ReadStyle() {
-  TRTFTokenizer& t = *Tokenizer;
   State->ParaStyle.Clear();
   State->CharStyle.Clear();
   NextToken();
   String key;
-  while (!t.AtEnd) {
-    const TRTFToken& tok = t.Token;
-    if (tok.Kind == rtkGroupOpen) {
-      NextToken();
-      SkipGroup();
-      continue;
+  ReadEntryTokens(true, [this, &key](const TRTFToken& tok) {
+    if (tok.Kind != rtkWord) return;
+    if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
+      key = tok.Text + IntToStr(tok.Parameter);
+    } else if (tok.Text != u"snext" && tok.Text != u"sqformat") {
+      // The style's own formatting words build up the state; words that read and
+      // close a group of their own have no place here (and would nest without bound).
+      TCommandRec* rec = FindCommand(tok.Text);
+      if (rec && !ReadsOwnGroup(rec)) RunCommand(rec);
     }
-    if (tok.Kind == rtkGroupClose) {
-      NextToken();
-      break;
-    }
-    if (tok.Kind == rtkWord) {
-      if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
-        key = tok.Text + IntToStr(tok.Parameter);
-      } else if (tok.Text != u"snext" && tok.Text != u"sqformat") {
-        // The style's own formatting words build up the state; words that read
-        // and close a group of their own have no place here (and would nest
-        // without bound).
-        TCommandRec* rec = FindCommand(tok.Text);
-        if (rec && !ReadsOwnGroup(rec)) RunCommand(rec);
-      }
-    }
-    NextToken();
-  }
+  });
   if (!key.empty() && !Styles.count(key)) {
     auto style = std::make_unique<TRTFState>();
     style->Assign(*State);
@@ -206,7 +165,10 @@ void TRTFProcessor::ReadStyle() {
 bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
   const THandler h = static_cast<THandler>(ARec->Handler);
   return h == &TRTFProcessor::DoStyleSheet || h == &TRTFProcessor::DoFontTable ||
-         h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup;
+         h == &TRTFProcessor::DoColorTable || h == &TRTFProcessor::DoSkipGroup || h == &TRTFProcessor::DoListTable ||
+         h == &TRTFProcessor::DoListOverrideTable || h == &TRTFProcessor::DoFieldInstruction ||
+         h == &TRTFProcessor::DoShapeProperty || h == &TRTFProcessor::DoPicture ||
+         h == &TRTFProcessor::DoBackground || h == &TRTFProcessor::DoAltPicture;
 }
 
 void TRTFProcessor::DoStyle() {

@@ -1,5 +1,7 @@
 #include "convert/rtf/rtfprocessor.h"
 
+#include "convert/rtf/rtfwriter.h"
+
 #include "core/markupescape.h"
 #include "core/serialize.h"
 
@@ -21,8 +23,6 @@ namespace {
 
 // Built by the first processor, read-only afterwards.
 THtObjectDictionary* RTFCommands = nullptr;
-
-bool RTFTextOnly(const TRTFProcessor* P) { return P->Document && P->Document->TextOnly; }
 
 }  // namespace
 
@@ -66,11 +66,13 @@ void TRTFDestination::AddText(const String& AText) { Processor->Run += AText; }
 
 void TRTFDestination::AddHTML(const String& AHTML) {
   Processor->FlushRun();
-  if (!RTFTextOnly(Processor)) Processor->CurrentPara()->HTML += AHTML;
+  if (!Processor->IsTextOnly()) Processor->CurrentPara()->HTML += AHTML;
 }
 
 void TRTFDestination::EndGroup() {
   TRTFProcessor* p = Processor;
+  // A page field without a result must not take the next field's result.
+  if (p->GroupName == u"field") p->FieldResultPending = false;
   if (p->HyperlinkOpen && p->GroupName == u"field") {
     p->FlushRun();
     p->CurrentPara()->HTML += u"</a>";
@@ -144,11 +146,38 @@ void TRTFProcessor::FreeCommandTable() { FreeAndNil(RTFCommands); }
 void TRTFProcessor::BuildCommandTable() {
   if (RTFCommands) return;
   RTFCommands = new THtObjectDictionary(511, true, HtKeyField<&TCommandRec::Name>);
-  AddCommand(u"b", &TRTFProcessor::DoBold);
+  for (const char16_t* w : {u"b", u"i", u"caps", u"embo", u"strike", u"ul", u"ulnone", u"rtlch", u"ltrch"})
+    AddCommand(w, &TRTFProcessor::DoCharWord);
+  AddCommand(u"fs", &TRTFProcessor::DoFontSize);
+  AddCommand(u"cf", &TRTFProcessor::DoColor);
+  AddCommand(u"highlight", &TRTFProcessor::DoHighlight);
+  AddCommand(u"sub", &TRTFProcessor::DoSubSuper);
+  AddCommand(u"super", &TRTFProcessor::DoSubSuper);
+  AddCommand(u"nosupersub", &TRTFProcessor::DoNoSubSuper);
+  AddCommand(u"up", &TRTFProcessor::DoUpDown);
+  AddCommand(u"dn", &TRTFProcessor::DoUpDown);
+  AddCommand(u"fi", &TRTFProcessor::DoFirstIndent);
+  for (const char16_t* w : {u"li", u"sb", u"sa"}) AddCommand(w, &TRTFProcessor::DoSpacing);
+  AddCommand(u"sl", &TRTFProcessor::DoLineSpacing);
+  AddCommand(u"tx", &TRTFProcessor::DoTabStop);
+  AddCommand(u"cbpat", &TRTFProcessor::DoParaBackground);
+  AddCommand(u"page", &TRTFProcessor::DoPageBreak);
+  for (const char16_t* w : {u"brdrt", u"brdrr", u"brdrb", u"brdrl"}) AddCommand(w, &TRTFProcessor::DoBorderSide);
+  for (const char16_t* w : {u"brdrs", u"brdrdot", u"brdrdash", u"brdrdashsm", u"brdrdashd", u"brdrdashdd", u"brdrth",
+                            u"brdrtbl", u"brdrnone", u"brdrnil", u"brdrdb", u"brdrw"})
+    AddCommand(w, &TRTFProcessor::DoBorderStyle);
+  AddCommand(u"brdrcf", &TRTFProcessor::DoBorderColor);
+  for (const char16_t* w : {u"emdash", u"endash", u"lquote", u"rquote", u"ldblquote", u"rdblquote"})
+    AddCommand(w, &TRTFProcessor::DoSpecialChar);
+  AddCommand(u"bullet", &TRTFProcessor::DoBullet);
+  AddCommand(u"line", &TRTFProcessor::DoLine);
+  AddCommand(u"objattph", &TRTFProcessor::DoObjectPlaceholder);
+  AddCommand(u"deleted", &TRTFProcessor::DoDeleted);
   for (const char16_t* w : {u"qc", u"qj", u"ql", u"qr"}) AddCommand(w, &TRTFProcessor::DoAlign);
   AddCommand(u"par", &TRTFProcessor::DoPar);
   AddCommand(u"tab", &TRTFProcessor::DoTab);
   AddCommand(u"pard", &TRTFProcessor::DoPard);
+  for (const char16_t* w : {u"margt", u"margr", u"margb", u"margl"}) AddCommand(w, &TRTFProcessor::DoMargin);
   AddCommand(u"plain", &TRTFProcessor::DoPlain);
   AddCommand(u"f", &TRTFProcessor::DoFont);
   AddCommand(u"fonttbl", &TRTFProcessor::DoFontTable);
@@ -165,7 +194,34 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"htmltag", &TRTFProcessor::DoHTMLTag);
   AddCommand(u"pn", &TRTFProcessor::DoListText);
   AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
+  // A list item's marker as text, for readers without lists: the item element
+  // writes its own, and plain text stays the text of the HTML.
   AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
+  AddCommand(u"listtext", &TRTFProcessor::DoSkipGroup);
+  AddCommand(u"nonshppict", &TRTFProcessor::DoAltPicture);
+  AddCommand(u"listtable", &TRTFProcessor::DoListTable);
+  AddCommand(u"trowd", &TRTFProcessor::DoRowDefinition);
+  AddCommand(u"intbl", &TRTFProcessor::DoInTable);
+  AddCommand(u"cellx", &TRTFProcessor::DoCellEdge);
+  for (const char16_t* w : {u"clwWidth", u"clftsWidth", u"clvmrg"}) AddCommand(w, &TRTFProcessor::DoCellProperty);
+  for (const char16_t* w : {u"clbrdrt", u"clbrdrr", u"clbrdrb", u"clbrdrl"}) AddCommand(w, &TRTFProcessor::DoBorderSide);
+  for (const char16_t* w : {u"clcbpat", u"clcfpat"}) AddCommand(w, &TRTFProcessor::DoCellBackground);
+  for (const char16_t* w : {u"trqc", u"trql", u"trqr"}) AddCommand(w, &TRTFProcessor::DoRowAlign);
+  AddCommand(u"cell", &TRTFProcessor::DoCell);
+  AddCommand(u"row", &TRTFProcessor::DoRow);
+  AddCommand(u"lastrow", &TRTFProcessor::DoLastRow);
+  AddCommand(u"fldinst", &TRTFProcessor::DoFieldInstruction);
+  AddCommand(u"pict", &TRTFProcessor::DoPicture);
+  AddCommand(u"shppict", &TRTFProcessor::DoPicture);
+  AddCommand(u"background", &TRTFProcessor::DoBackground);
+  AddCommand(u"fldrslt", &TRTFProcessor::DoFieldResult);
+  AddCommand(u"shpinst", &TRTFProcessor::DoShapeInstruction);
+  for (const char16_t* w : {u"shpleft", u"shptop", u"shpright", u"shpbottom"})
+    AddCommand(w, &TRTFProcessor::DoShapePosition);
+  AddCommand(u"sp", &TRTFProcessor::DoShapeProperty);
+  AddCommand(u"listoverridetable", &TRTFProcessor::DoListOverrideTable);
+  AddCommand(u"ls", &TRTFProcessor::DoListOverrideNumber);
+  AddCommand(u"ilvl", &TRTFProcessor::DoListLevel);
 }
 
 void TRTFProcessor::Process() {
@@ -198,7 +254,9 @@ void TRTFProcessor::ProcessGroup() {
         if (rec) {
           PushState();
           const Int64 before = t.TokenCount;
+          HandlerOpenedGroup = true;
           RunCommand(rec);
+          HandlerOpenedGroup = false;
           if (t.TokenCount == before) NextToken();
         } else if (starred && tok.Kind == rtkWord) {
           SkipGroup();
@@ -215,7 +273,10 @@ void TRTFProcessor::ProcessGroup() {
         NextToken();
         break;
       case rtkWord:
-        if (TCommandRec* rec = FindCommand(tok.Text)) RunCommand(rec);
+        if (TCommandRec* rec = FindCommand(tok.Text)) {
+          HandlerOpenedGroup = false;
+          RunCommand(rec);
+        }
         NextToken();
         break;
       case rtkText:
@@ -308,7 +369,7 @@ void TRTFProcessor::FlushRun() {
   Run.clear();
   const String& text = FRunText;
   String& html = CurrentPara()->HTML;
-  if (RTFTextOnly(this)) {
+  if (IsTextOnly()) {
     html += text;
     return;
   }
@@ -326,7 +387,9 @@ TRTFPara* TRTFProcessor::CurrentPara() {
 
 void TRTFProcessor::NewParagraph() {
   if (Para) EndParagraph();
-  ResetMark = false;
+  // The mark stays for the paragraph a \pard began: text waits in the run, so the
+  // paragraph is made only after the \pard, and clearing here would leave every
+  // paragraph without its border.
   Para = new TRTFPara();
   Destination->AddPara(Para);
 }
@@ -344,13 +407,9 @@ void TRTFProcessor::EndParagraph() {
   p->State->ResetMark = ResetMark;
   p->LastRow = p->State->LastRow;
   // Plain text has no use for the empty paragraph's placeholder.
-  if (p->HTML.empty() && !p->State->InTable && !RTFTextOnly(this)) p->HTML = u"&nbsp;";
+  if (p->HTML.empty() && !p->State->InTable && !IsTextOnly()) p->HTML = u"&nbsp;";
   Para = nullptr;
   ResetMark = false;
-}
-
-void TRTFProcessor::WriteParagraphs(TRTFParaList& AParas, TFastString& AOut) {
-  for (Integer i = 0; i < AParas.Count(); ++i) AOut.Add(AParas.GetItem(i)->HTML);
 }
 
 void TRTFProcessor::WriteTextBox() {
@@ -358,8 +417,10 @@ void TRTFProcessor::WriteTextBox() {
   // list that owns it.
   if (Para) EndParagraph();
   TRTFParaList& paras = ShapeDestination->Paras;
+  // A row holder among the freed paragraphs goes with them.
+  if (RowPara && paras.IndexOf(RowPara) >= 0) RowPara = nullptr;
   TFastString out;
-  WriteParagraphs(paras, out);
+  WriteRTFParagraphs(*this, *ShapeDestination, out);
   auto* box = new TRTFPara();
   box->State = std::make_unique<TRTFState>();
   box->HTML = u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">" +

@@ -17,11 +17,25 @@
 class TRTFProcessor;
 class TRTFDestination;
 
+// A font name as CSS text between apostrophes: characters that would end the
+// string, the declaration or the style block become "_".
+String RTFFontNameToCSS(const String& AName);
+
 struct TRTFBorder {
   Integer Side = 0;  // 0 top, 1 right, 2 bottom, 3 left
   Integer Widths[4] = {};
   Integer Colors[4] = {};  // ARGB, 0 = none
   String Styles[4];
+};
+
+// One cell of a row definition.
+struct TRTFCellProp {
+  Integer WidthType = 0;  // 2: fiftieths of a percent, 3: twips
+  Double RightEdge = 0;   // pixels
+  Double WidthValue = 0;
+  bool VerticalMerge = false;
+  TRTFBorder Border;
+  TCSSStyleSet Style;
 };
 
 class TRTFState : public TObject {
@@ -62,7 +76,46 @@ class TRTFStack {
   std::vector<std::unique_ptr<TRTFState>> FItems;
 };
 
-class TRTFListOverride;
+struct TRTFListLevel {
+  Integer StartAt = 0;
+  Integer NumberFormat = 0;  // Word number-format code
+  Integer Justification = 0;
+  Integer Follow = 0;
+  Integer Picture = 0;
+};
+
+class TRTFListStyle : public TObject {
+  VM_CLASS(TRTFListStyle, TObject)
+ public:
+  Integer ListId = 0;
+  Integer TemplateId = 0;
+  Integer StyleId = 0;
+  bool Simple = false;
+  std::vector<TRTFListLevel> Levels;
+  // Level N, the last one past the end, the first one below 0; nil without levels.
+  const TRTFListLevel* LevelAt(Integer N) const;
+};
+
+class TRTFListOverride : public TObject {
+  VM_CLASS(TRTFListOverride, TObject)
+ public:
+  Integer Number = 0;
+  TRTFListStyle* List = nullptr;  // nil when the list id was not declared
+};
+
+class TRTFListTable : public THtIdObjectDictionary {
+  VM_CLASS(TRTFListTable, THtIdObjectDictionary)
+ public:
+  TRTFListTable() : THtIdObjectDictionary(32, true) {}
+  TRTFListStyle* Find(Integer AId) const;
+};
+
+class TRTFListOverrideTable : public THtIdObjectDictionary {
+  VM_CLASS(TRTFListOverrideTable, THtIdObjectDictionary)
+ public:
+  TRTFListOverrideTable() : THtIdObjectDictionary(16, true) {}
+  TRTFListOverride* Find(Integer ANumber) const;
+};
 
 class TRTFPara : public TObject {
   VM_CLASS(TRTFPara, TObject)
@@ -76,6 +129,10 @@ class TRTFPara : public TObject {
   bool ItemContinues = false;
   bool RowHolder = false;
   bool LastRow = false;
+  std::vector<TRTFCellProp> Cells;  // of a row holder
+  String RowAlign;
+  // The list type of the item's marker; "none" when the format has no type.
+  String ListStyleType() const;
 };
 
 class TRTFParaList : public THtObjectList {
@@ -166,11 +223,24 @@ class TRTFFontTable : public THtIdObjectDictionary {
   TRTFFont* Find(Integer ANumber) const;
 };
 
+// The picture being read; lengths in twips, scales in percent, shape edges -1
+// until known.
+struct TRTFPicture {
+  TBytes Data;
+  String Extension;
+  Int64 GoalWidth = 0, GoalHeight = 0, Width = 0, Height = 0;
+  Int64 ScaleX = 0, ScaleY = 0;
+  Int64 Left = -1, Top = -1, Right = -1, Bottom = -1;
+  bool BehindDocument = false;
+};
+
 class TRTFProcessor : public TObject {
   VM_CLASS(TRTFProcessor, TObject)
  public:
   using THandler = void (TRTFProcessor::*)();
   static constexpr Integer MaxGroupDepth = 1025;
+  static constexpr Integer MaxTabStops = 64;
+  static constexpr Integer MaxListLevel = 8;
 
   // The bytes stay the caller's; the document receives text-only mode and the
   // document information.
@@ -193,6 +263,9 @@ class TRTFProcessor : public TObject {
   // pops what the group's opening pushed and reads the next token.
   void CloseGroup();
 
+  // Joins the body's paragraphs to the lists their states name (for HTML output).
+  void ResolveLists();
+
   void FlushRun();
   void NewParagraph();
   TRTFPara* CurrentPara();
@@ -214,6 +287,7 @@ class TRTFProcessor : public TObject {
   static void FreeCommandTable();
 
   const TRTFToken& Token() const { return Tokenizer->Token; }
+  bool IsTextOnly() const { return Document && Document->TextOnly; }
   bool NextToken() { return Tokenizer->NextToken(); }
 
   THtOfficeDocument* Document;
@@ -240,6 +314,15 @@ class TRTFProcessor : public TObject {
   String GroupName;
 
   TRTFFontTable Fonts;
+  TRTFPicture Picture;
+  // Pictures written as links rather than data; the document answers them by index.
+  std::vector<TBytes> Pictures;
+  // The number of the first of them: the document's pictures of earlier loads.
+  Integer PictureBase = 0;
+  // The handler being run was found at a group's opening brace (its state pushed).
+  bool HandlerOpenedGroup = false;
+  TRTFListTable Lists;
+  TRTFListOverrideTable ListOverrides;
   // RGB entries; 0 for an empty one.
   std::vector<Integer> Colors;
   // "s1", "cs10", "ts11" … to the style's state.
@@ -256,12 +339,17 @@ class TRTFProcessor : public TObject {
   String SavedFontSize;
   String SavedVerticalAlign;
   TCSSStyleSet ShapeStyle;
-  Integer BackgroundColor = 0;
+  // The page background as "#rrggbb", empty when the file sets none.
+  String Background;
   bool BorderBlockOpen = false;
+  // The last shape picture was shown, so the plain copy after it is not.
+  bool ShapePictureShown = false;
+  // Page margins in pixels: top, right, bottom, left.
+  Integer Margins[4] = {48, 48, 48, 48};
 
- protected:
-  // Writes paragraphs of a text box as HTML.
-  virtual void WriteParagraphs(TRTFParaList& AParas, TFastString& AOut);
+  // The style sheet: page margins, running header and footer, body font, page
+  // number counters, text boxes and the paragraph defaults.
+  String BuildCSS() const;
 
  private:
   friend class TRTFShapeDestination;
@@ -269,12 +357,65 @@ class TRTFProcessor : public TObject {
   String FRunText;
   void ReadFontEntry();
   void ReadStyle();
+  void ReadListDefinition();
+  void ReadListLevel(TRTFListStyle& AList);
+  void ReadListOverride();
+  // Steps to the first brace or control word after a table's own word.
+  void SkipToTableEntries();
+  // A header table's entries: AReadEntry reads each one from its opening brace; the
+  // table's closing brace closes the group and drops the run its names left.
+  void ReadTableEntries(void (TRTFProcessor::*AReadEntry)());
+  // An entry's tokens up to its closing brace (consumed when AConsumeClose):
+  // AOnToken sees the entry's own tokens; a nested group goes to AOnGroup, called
+  // after its opening brace, or is skipped when AOnGroup answers False.
+  template <class TOnToken, class TOnGroup>
+  void ReadEntryTokens(bool AConsumeClose, TOnToken&& AOnToken, TOnGroup&& AOnGroup) {
+    TRTFTokenizer& t = *Tokenizer;
+    while (!t.AtEnd) {
+      if (t.Token.Kind == rtkGroupOpen) {
+        NextToken();
+        if (!AOnGroup()) SkipGroup();
+        continue;
+      }
+      if (t.Token.Kind == rtkGroupClose) {
+        if (AConsumeClose) NextToken();
+        return;
+      }
+      AOnToken(t.Token);
+      NextToken();
+    }
+  }
+  template <class TOnToken>
+  void ReadEntryTokens(bool AConsumeClose, TOnToken&& AOnToken) {
+    ReadEntryTokens(AConsumeClose, AOnToken, [] { return false; });
+  }
   static bool ReadsOwnGroup(const TCommandRec* ARec);
 
   // Handlers.
-  void DoBold();
+  void DoCharWord();
+  void DoFontSize();
+  void DoColor();
+  void DoHighlight();
+  void DoSubSuper();
+  void DoNoSubSuper();
+  void DoUpDown();
+  void DoFirstIndent();
+  void DoSpacing();
+  void DoLineSpacing();
+  void DoTabStop();
+  void DoParaBackground();
+  void DoPageBreak();
+  void DoBorderSide();
+  void DoBorderStyle();
+  void DoBorderColor();
+  void DoSpecialChar();
+  void DoBullet();
+  void DoLine();
+  void DoObjectPlaceholder();
+  void DoDeleted();
   void DoAlign();
   void DoPar();
+  void DoMargin();
   void DoTab();
   void DoPard();
   void DoPlain();
@@ -292,6 +433,39 @@ class TRTFProcessor : public TObject {
   void DoFooter();
   void DoHTMLTag();
   void DoListText();
+  void DoListTable();
+  // The current row holder, made when there is none.
+  TRTFPara* RowHolder();
+  // The row holder's cell at the cell counter.
+  TRTFCellProp& CellAt();
+  void DoRowDefinition();
+  void DoInTable();
+  void DoCellEdge();
+  void DoCellProperty();
+  void DoCellBackground();
+  void DoRowAlign();
+  void DoCell();
+  void DoRow();
+  void DoLastRow();
+  void DoFieldInstruction();
+  void DoPicture();
+  // Reads the picture or shape group of the current word into the picture record.
+  void ReadPicture();
+  void DoBackground();
+  void ReadPictureGroup(bool AClosesState);
+  void ReadPictureShape();
+  void ReadPictureShapeProperty();
+  // False when there was no picture to show or the converter could not read it.
+  bool WritePicture();
+  void DoAltPicture();
+  void DoFieldResult();
+  void DoShapeInstruction();
+  void DoShapePosition();
+  void DoShapeProperty();
+  void WriteFieldInstruction(const String& AInstruction);
+  void DoListOverrideTable();
+  void DoListOverrideNumber();
+  void DoListLevel();
   void DoSkipGroup();
   void DoBulletLevel();
 };

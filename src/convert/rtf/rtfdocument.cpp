@@ -1,0 +1,88 @@
+#include "convert/rtf/rtfdocument.h"
+
+#include "convert/rtf/rtfprocessor.h"
+#include "convert/rtf/rtfwriter.h"
+
+VM_IMPLEMENT_CLASS(TRTFDocument)
+
+String TRTFProcessor::BuildCSS() const {
+  TFastString css;
+  css.Add(u"@page {margin: " + IntToStr(Margins[0]) + u"px " + IntToStr(Margins[1]) + u"px " + IntToStr(Margins[2]) +
+          u"px " + IntToStr(Margins[3]) + u"px;}");
+  css.Add(u".pageheader, .pagefooter {padding-left:" + IntToStr(Margins[3]) + u"px;padding-right:" +
+          IntToStr(Margins[1]) + u"px;box-sizing:border-box}");
+  if (DefaultFont < Fonts.Count)
+    if (const TRTFFont* font = Fonts.Find(DefaultFont)) {
+      css.Add(u".docbody {font-family: '" + RTFFontNameToCSS(font->Name) + u"'");
+      if (!Background.empty()) css.Add(u";background: " + Background);
+      css.Add(u"}");
+    }
+  css.Add(u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}");
+  css.Add(u".textbox {padding: 5px 9px 5px 9px;box-sizing:border-box;}");
+  css.Add(u"p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;\t"
+          u"margin-bottom: 1.0pt; margin-left:0cm;line-height:1.07;\tfont-size:11.0pt; white-space: pre-wrap; "
+          u"tab-interval:48px}");
+  return css.AsString();
+}
+
+void TRTFDocument::Parse() {
+  for (Integer& m : Margins) m = 48;
+  TBytes bytes;
+  if (FSource) {
+    const Int64 size = FSource->Size() - FSource->Position();
+    if (size > 0) {
+      bytes.resize(size_t(size));
+      FSource->ReadBuffer(bytes, size);
+    }
+  }
+  TRTFProcessor p(bytes, this);
+  p.PictureBase = Integer(Pictures.size());
+  p.Process();
+  p.EndParagraph();
+  if (TextOnly) {
+    WriteText(p);
+  } else {
+    p.ResolveLists();
+    WriteHTML(p);
+  }
+  for (Integer i = 0; i < 4; ++i) Margins[i] = p.Margins[i];
+  CSS = p.BuildCSS();
+  for (TBytes& b : p.Pictures) Pictures.push_back(std::move(b));
+}
+
+void TRTFDocument::WriteText(TRTFProcessor& AProcessor) {
+  const TRTFParaList& paras = AProcessor.MainDestination->Paras;
+  for (Integer i = 0; i < paras.Count(); ++i) {
+    FHTML->Add(paras.GetItem(i)->HTML);
+    FHTML->Add(u"\r\n");
+  }
+}
+
+void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor) {
+  if (AProcessor.FooterDestination->Paras.Count() > 0) {
+    FHTML->Add(u"<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">");
+    WriteRTFParagraphs(AProcessor, *AProcessor.FooterDestination, *FHTML);
+    FHTML->Add(u"</div>");
+  }
+  if (AProcessor.HeaderDestination->Paras.Count() > 0) {
+    FHTML->Add(u"<div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">");
+    WriteRTFParagraphs(AProcessor, *AProcessor.HeaderDestination, *FHTML);
+    FHTML->Add(u"</div>");
+  }
+  WriteRTFParagraphs(AProcessor, *AProcessor.MainDestination, *FHTML);
+}
+
+String TRTFDocument::GetText(const THtTextCallback& OnText) {
+  if (TextOnly) return GetHTML();
+  return THtOfficeDocument::GetText(THtTextCallback());
+}
+
+TBytes TRTFDocument::GetResource(const String& AId) const {
+  if (AId.empty() || AId.size() > 9) return TBytes();
+  Integer n = 0;
+  for (Char c : AId) {
+    if (c < u'0' || c > u'9') return TBytes();
+    n = n * 10 + (c - u'0');
+  }
+  return n < Integer(Pictures.size()) ? Pictures[size_t(n)] : TBytes();
+}

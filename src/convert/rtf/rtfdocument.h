@@ -1,0 +1,35 @@
+// RTF files as office documents: the reader's paragraphs written as HTML with a
+// style sheet, or as plain text.
+#pragma once
+
+#include <vector>
+
+#include "convert/officedocument.h"
+
+class TRTFProcessor;
+
+class TRTFDocument : public THtOfficeDocument {
+  VM_CLASS(TRTFDocument, THtOfficeDocument)
+ public:
+  String CSS;
+  // Pixels: top, right, bottom, left.
+  Integer Margins[4] = {48, 48, 48, 48};
+  // Pictures written as links, in the order written; a resource id is the index.
+  std::vector<TBytes> Pictures;
+
+  // Runs the reader over the source from its position. Output is appended, so a
+  // second load adds a second conversion.
+  void Parse() override;
+  String GetText(const THtTextCallback& OnText) override;
+  String GetCSS() override { return CSS; }
+  bool SupportsTextOnly() const override { return true; }
+  // A copy of picture AId (a decimal index); empty for anything else.
+  TBytes GetResource(const String& AId) const;
+
+ private:
+  void WriteHTML(TRTFProcessor& AProcessor);
+  void WriteText(TRTFProcessor& AProcessor);
+};
+
+// The converter of the "RTF" format.
+class TRTFConverterInt : public THtOfficeConverter<TRTFDocument> {};

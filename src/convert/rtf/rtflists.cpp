@@ -1,0 +1,158 @@
+// The list table, the list overrides, the paragraph list words and the joining of
+// paragraphs to lists.
+#include "convert/rtf/rtfprocessor.h"
+
+#include <algorithm>
+
+VM_IMPLEMENT_CLASS(TRTFListStyle)
+VM_IMPLEMENT_CLASS(TRTFListOverride)
+VM_IMPLEMENT_CLASS(TRTFListTable)
+VM_IMPLEMENT_CLASS(TRTFListOverrideTable)
+
+const TRTFListLevel* TRTFListStyle::LevelAt(Integer N) const {
+  if (Levels.empty()) return nullptr;
+  if (N < 0) return &Levels.front();
+  return &Levels[std::min<size_t>(size_t(N), Levels.size() - 1)];
+}
+
+TRTFListStyle* TRTFListTable::Find(Integer AId) const {
+  TObject* o = nullptr;
+  return TryGetValue(AId, o) ? static_cast<TRTFListStyle*>(o) : nullptr;
+}
+
+TRTFListOverride* TRTFListOverrideTable::Find(Integer ANumber) const {
+  TObject* o = nullptr;
+  return TryGetValue(ANumber, o) ? static_cast<TRTFListOverride*>(o) : nullptr;
+}
+
+void TRTFProcessor::SkipToTableEntries() {
+  const TRTFToken& tok = Token();
+  while (NextToken())
+    if (tok.Kind == rtkGroupOpen || tok.Kind == rtkGroupClose || tok.Kind == rtkWord) break;
+}
+
+void TRTFProcessor::ReadTableEntries(void (TRTFProcessor::*AReadEntry)()) {
+  TRTFTokenizer& t = *Tokenizer;
+  while (!t.AtEnd) {
+    if (t.Token.Kind == rtkGroupOpen) {
+      (this->*AReadEntry)();
+    } else if (t.Token.Kind == rtkGroupClose) {
+      CloseGroup();
+      Run.clear();
+      return;
+    } else {
+      NextToken();
+    }
+  }
+}
+
+void TRTFProcessor::DoListTable() {
+  SkipToTableEntries();
+  ReadTableEntries(&TRTFProcessor::ReadListDefinition);
+}
+
+void TRTFProcessor::ReadListDefinition() {
+  const bool braced = Token().Kind == rtkGroupOpen;
+  if (braced) NextToken();
+  auto list = std::make_unique<TRTFListStyle>();
+  ReadEntryTokens(
+      braced,
+      [&list](const TRTFToken& tok) {
+        if (tok.Kind != rtkWord) return;
+        if (tok.Text == u"listid")
+          list->ListId = tok.Parameter;
+        else if (tok.Text == u"listtemplateid")
+          list->TemplateId = tok.Parameter;
+        else if (tok.Text == u"liststyleid")
+          list->StyleId = tok.Parameter;
+        else if (tok.Text == u"listsimple")
+          list->Simple = tok.Parameter == 1;
+      },
+      [this, &list] {
+        if (Token().Kind != rtkWord || Token().Text != u"listlevel") return false;
+        ReadListLevel(*list);
+        return true;
+      });
+  // The first list of an id wins.
+  if (Lists.Add(list->ListId, list.get()) >= 0) list.release();
+}
+
+void TRTFProcessor::ReadListLevel(TRTFListStyle& AList) {
+  TRTFListLevel& level = AList.Levels.emplace_back();
+  NextToken();
+  ReadEntryTokens(true, [&level](const TRTFToken& tok) {
+    if (tok.Kind != rtkWord) return;
+    if (tok.Text == u"levelstartat")
+      level.StartAt = tok.Parameter;
+    else if (tok.Text == u"levelnfc" || tok.Text == u"levelnfcn")
+      level.NumberFormat = tok.Parameter;
+    else if (tok.Text == u"leveljc")
+      level.Justification = tok.Parameter;
+    else if (tok.Text == u"levelfollow")
+      level.Follow = tok.Parameter;
+    else if (tok.Text == u"levelpicture")
+      level.Picture = tok.Parameter;
+  });
+}
+
+void TRTFProcessor::DoListOverrideTable() {
+  SkipToTableEntries();
+  ReadTableEntries(&TRTFProcessor::ReadListOverride);
+}
+
+void TRTFProcessor::ReadListOverride() {
+  NextToken();
+  auto entry = std::make_unique<TRTFListOverride>();
+  ReadEntryTokens(true, [this, &entry](const TRTFToken& tok) {
+    if (tok.Kind != rtkWord) return;
+    if (tok.Text == u"listid")
+      entry->List = Lists.Find(tok.Parameter);
+    else if (tok.Text == u"ls")
+      entry->Number = tok.Parameter;
+  });
+  if (ListOverrides.Add(entry->Number, entry.get()) >= 0) entry.release();
+}
+
+void TRTFProcessor::DoListOverrideNumber() { State->ListOverride = Token().Parameter; }
+
+void TRTFProcessor::DoListLevel() { State->ListLevel = Token().Parameter; }
+
+void TRTFProcessor::ResolveLists() {
+  TRTFParaList& paras = MainDestination->Paras;
+  const Integer count = paras.Count();
+  // Levels outside Word's nine count as the nearest one: each level opens or closes
+  // a list element, and a crafted level must not write millions of them.
+  auto levelOf = [](const TRTFPara* APara) { return std::clamp<Integer>(APara->State->ListLevel, 0, MaxListLevel); };
+  auto formatOf = [](const TRTFListOverride* AOverride, Integer ALevel) {
+    return AOverride->List->LevelAt(ALevel)->NumberFormat;
+  };
+  for (Integer i = 0; i < count; ++i) {
+    TRTFPara* first = paras.GetItem(i);
+    if (!first->State || first->State->ListOverride == 0 || first->ListOverride) continue;
+    const Integer number = first->State->ListOverride;
+    // An override of an undeclared list, or of one without levels, leaves plain
+    // paragraphs.
+    TRTFListOverride* entry = ListOverrides.Find(number);
+    if (!entry || !entry->List || entry->List->Levels.empty()) continue;
+    first->ListOverride = entry;
+    first->ListFormat = formatOf(entry, 0);
+    Integer level = levelOf(first);
+    TRTFPara* previous = first;
+    for (Integer j = i + 1; j < count; ++j) {
+      TRTFPara* p = paras.GetItem(j);
+      if (!p->State || p->State->ListOverride == 0) continue;
+      if (p->State->ListOverride != number) break;
+      p->ListOverride = entry;
+      const Integer c = levelOf(p);
+      if (c > level) {
+        previous->ItemContinues = true;
+        p->ListFormat = formatOf(entry, c);
+      } else if (c < level) {
+        previous->ListsToClose = level - c;
+      }
+      level = c;
+      previous = p;
+    }
+    previous->ListsToClose = level + 1;
+  }
+}

@@ -1,0 +1,301 @@
+// Paragraphs and tables of the RTF reader as HTML.
+#include "convert/rtf/rtfwriter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "convert/officeutils.h"
+#include "convert/symbolchars.h"
+#include "core/colors.h"
+#include "core/markupescape.h"
+#include "core/numutils.h"
+
+// ---- the table --------------------------------------------------------------------
+
+TOfficeTableRow& TOfficeTable::AddRow() {
+  Rows.emplace_back();
+  return Rows.back();
+}
+
+void TOfficeTable::AddColumnEdge(Double X) {
+  // Edges kept are more than 2 apart, so the first one not below X - 2 is the only
+  // one that can be within 2 of X.
+  auto it = FEdgeSet.lower_bound(X - 2);
+  if (it != FEdgeSet.end() && std::abs(*it - X) <= 2) return;
+  FEdgeSet.insert(it, X);
+}
+
+Integer TOfficeTable::SpanColumns(Double X, Double AWidth) const {
+  auto first = std::lower_bound(Edges.begin(), Edges.end(), X - 2);
+  if (first == Edges.end() || std::abs(*first - X) > 2) return 1;
+  const Double right = X + AWidth;
+  auto last = std::upper_bound(first + 1, Edges.end(), right - 2);
+  if (last == Edges.end() || !(std::abs(*last - right) < 2)) return 1;
+  return Integer(last - first);
+}
+
+TOfficeTableCell* TOfficeTable::CellAtColumn(Int64 C, Integer ARow) {
+  if (ARow < 0 || ARow >= Integer(Rows.size())) return nullptr;
+  TOfficeTableRow& row = Rows[size_t(ARow)];
+  auto it = std::lower_bound(row.Starts.begin(), row.Starts.end(), C);
+  if (it == row.Starts.end() || *it != C) return nullptr;
+  return &row.Cells[size_t(it - row.Starts.begin())];
+}
+
+void TOfficeTable::Layout() {
+  FEdgeSet.clear();
+  AddColumnEdge(0);
+  for (TOfficeTableRow& row : Rows) {
+    Double x = 0;
+    for (TOfficeTableCell& cell : row.Cells) {
+      if (cell.WidthType == 3 && cell.WidthValue != 0)
+        cell.Width = TwipsToPixels(Integer(std::llround(cell.WidthValue)));
+      else if (cell.WidthType == 2 && cell.WidthValue != 0)
+        cell.Width = cell.WidthValue;
+      else
+        cell.Width = std::max<Double>(cell.RightEdge - x, 0);
+      AddColumnEdge(x + cell.Width);
+      x += cell.Width;
+    }
+  }
+  Edges.assign(FEdgeSet.begin(), FEdgeSet.end());
+  FEdgeSet.clear();
+  for (TOfficeTableRow& row : Rows) {
+    Double x = 0;
+    Int64 start = 0;
+    row.Starts.resize(row.Cells.size());
+    for (size_t i = 0; i < row.Cells.size(); ++i) {
+      TOfficeTableCell& cell = row.Cells[i];
+      cell.ColSpan = SpanColumns(x, cell.Width);
+      x += cell.Width;
+      row.Starts[i] = start;
+      start += cell.ColSpan;
+    }
+  }
+  // A cell spans the merged cells below it at its column: from the last row up,
+  // each cell adds one to the span of the merged cell under it, so merges through
+  // every row cost one lookup per cell.
+  for (Integer r = Integer(Rows.size()) - 2; r >= 0; --r) {
+    TOfficeTableRow& row = Rows[size_t(r)];
+    for (size_t i = 0; i < row.Cells.size(); ++i) {
+      TOfficeTableCell* below = CellAtColumn(row.Starts[i], r + 1);
+      row.Cells[i].RowSpan = below && below->VerticalMerge ? below->RowSpan + 1 : 1;
+    }
+  }
+}
+
+void RTFBorderToCSS(const TRTFBorder& ABorder, TCSSStyleSet& AStyle) {
+  static const char16_t* const kSides[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
+  for (Integer i = 0; i < 4; ++i) {
+    if (ABorder.Widths[i] <= 0) continue;
+    const Cardinal color = ABorder.Colors[i] == 0 ? 0xFF000000u : Cardinal(ABorder.Colors[i]);
+    AStyle.SetValue(kSides[i], u"solid " + ColorToHTML(color) + u" " + IntToStr(ABorder.Widths[i]) + u"px");
+  }
+}
+
+// ---- writing a table --------------------------------------------------------------
+
+namespace {
+
+bool RTFParaEndsCell(const TRTFPara* APara) {
+  return APara->State && (APara->State->CellEnd || APara->State->RowEnd);
+}
+
+String RTFCellParaHTML(TRTFPara* APara) {
+  return u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(APara->State->ParaStyle.AsString()) + u"\">" +
+         APara->HTML + u"</p>";
+}
+
+// Walks the paragraphs of one table's cells. Paragraphs past the table's own (cells
+// written without the in-table mark) are taken only when they close a cell, so a
+// table whose last cell lacks its mark cannot swallow the rest of the document; a
+// row holder always starts the next row.
+struct TRTFCellReader {
+  TRTFParaList& Paras;
+  Integer TableEnd;
+  Integer K;
+  TRTFPara* Last = nullptr;  // the last paragraph taken for the row
+
+  bool CanTake() const {
+    if (K >= Paras.Count()) return false;
+    TRTFPara* p = Paras.GetItem(K);
+    return !p->RowHolder && (K < TableEnd || RTFParaEndsCell(p));
+  }
+  // The paragraphs of one cell: written into AOut, or passed over without it.
+  void TakeCell(TFastString* AOut) {
+    while (CanTake()) {
+      TRTFPara* p = Paras.GetItem(K++);
+      Last = p;
+      if (AOut && p->State) AOut->Add(RTFCellParaHTML(p));
+      if (RTFParaEndsCell(p)) return;
+    }
+  }
+};
+
+String RTFCellOpenTag(TOfficeTableCell& ACell) {
+  RTFBorderToCSS(ACell.Border, ACell.Style);
+  String tag = u"<td";
+  if (ACell.ColSpan != 1) tag += u" colspan=\"" + IntToStr(ACell.ColSpan) + u"\"";
+  if (ACell.RowSpan != 1) tag += u" rowspan=\"" + IntToStr(ACell.RowSpan) + u"\"";
+  const String style = ACell.Style.AsString();
+  if (!style.empty()) tag += u" style=\"" + EncodeHTMLAttr(style) + u"\"";
+  if (ACell.WidthValue != 0) {
+    if (ACell.WidthType == 2)
+      tag += u" width=\"" + FormatFloatDot(u"0.#", ACell.WidthValue / 50) + u"\"";
+    else if (ACell.WidthType == 3)
+      tag += u" width=\"" + IntToStr(TwipsToPixels(Integer(std::llround(ACell.WidthValue)))) + u"\"";
+  } else if (ACell.RightEdge != 0) {
+    tag += u" width=\"" + FormatFloatDot(u"0", ACell.Width) + u"\"";
+  }
+  return tag + u">";
+}
+
+}  // namespace
+
+void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut, Integer& AIndex) {
+  TRTFParaList& paras = ADestination.Paras;
+  TOfficeTable table;
+  String align;
+  Integer i = AIndex;
+  while (i < paras.Count()) {
+    TRTFPara* p = paras.GetItem(i);
+    if (!p->State || !p->State->InTable) break;
+    ++i;
+    if (p->RowHolder) {
+      if (!p->RowAlign.empty()) align = p->RowAlign;
+      if (!p->Cells.empty() && p->Cells.back().RightEdge == 0) p->Cells.pop_back();
+      TOfficeTableRow& row = table.AddRow();
+      row.Cells.resize(p->Cells.size());
+      // Each paragraph is written once, so the row holder's cells can give up their
+      // styles and borders.
+      for (size_t c = 0; c < p->Cells.size(); ++c) {
+        TRTFCellProp& from = p->Cells[c];
+        TOfficeTableCell& to = row.Cells[c];
+        to.RightEdge = from.RightEdge;
+        to.WidthValue = from.WidthValue;
+        to.WidthType = from.WidthType;
+        to.VerticalMerge = from.VerticalMerge;
+        to.Border = std::move(from.Border);
+        to.Style = std::move(from.Style);
+      }
+    }
+    if (p->LastRow) break;
+  }
+  table.Layout();
+
+  if (align == u"right") AOut.Add(u"<div align=\"right\">");
+  AOut.Add(u"<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ");
+  if (align == u"center") AOut.Add(u" align=\"center\"");
+  AOut.Add(u">");
+  TRTFCellReader reader{paras, i, AIndex};
+  // Paragraphs of a row beyond its defined cells become cells of their own rather
+  // than being lost.
+  auto writeLooseCells = [&] {
+    while (reader.CanTake() && !(reader.Last && reader.Last->State && reader.Last->State->RowEnd)) {
+      AOut.Add(u"<td>");
+      reader.TakeCell(&AOut);
+      AOut.Add(u"</td>");
+    }
+  };
+  for (TOfficeTableRow& row : table.Rows) {
+    AOut.Add(u"<tr>");
+    if (reader.K < paras.Count() && paras.GetItem(reader.K)->RowHolder) ++reader.K;
+    reader.Last = nullptr;
+    for (TOfficeTableCell& cell : row.Cells) {
+      if (cell.VerticalMerge) {
+        reader.TakeCell(nullptr);
+        continue;
+      }
+      AOut.Add(RTFCellOpenTag(cell));
+      reader.TakeCell(&AOut);
+      AOut.Add(u"</td>");
+    }
+    if (reader.K < reader.TableEnd) writeLooseCells();
+    AOut.Add(u"</tr>");
+  }
+  // In-table paragraphs that no row took (their row holder lies in another part of
+  // the document) still get a row.
+  while (reader.K < reader.TableEnd) {
+    if (paras.GetItem(reader.K)->RowHolder) {
+      ++reader.K;
+      continue;
+    }
+    AOut.Add(u"<tr>");
+    reader.Last = nullptr;
+    writeLooseCells();
+    AOut.Add(u"</tr>");
+  }
+  AOut.Add(u"</table>");
+  if (align == u"right") AOut.Add(u"</div>");
+  AIndex = std::max(reader.K, i);
+}
+
+// ---- paragraphs -------------------------------------------------------------------
+
+namespace {
+
+// A list's own indent is the paragraph's margin and first-line indent together.
+void RTFMergeIndentation(TCSSStyleSet& AStyle) {
+  const Double left = Double(AStyle.GetPx(u"margin-left")) + Double(AStyle.GetPx(u"text-indent"));
+  AStyle.SetValue(u"margin-left", FloatToStrDot(left, 2) + u"px");
+  AStyle.SetValue(u"text-indent", String());
+}
+
+}  // namespace
+
+String TRTFPara::ListStyleType() const { return WordNumberFormatToCSS(std::max(ListFormat, BulletFormat)); }
+
+void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut) {
+  TRTFParaList& paras = ADestination.Paras;
+  Integer i = 0;
+  while (i < paras.Count()) {
+    TRTFPara* p = paras.GetItem(i);
+    if (!p->State) {
+      ++i;
+      continue;
+    }
+    TRTFState& state = *p->State;
+    if (AProcessor.BorderBlockOpen && (state.ResetMark || p->RowHolder)) {
+      AOut.Add(u"</div>");
+      AProcessor.BorderBlockOpen = false;
+    }
+    if (state.InTable) {
+      WriteRTFTable(AProcessor, ADestination, AOut, i);
+      continue;
+    }
+    ++i;
+    TCSSStyleSet& style = state.ParaStyle;
+    if (p->ListFormat >= 0) {
+      RTFMergeIndentation(style);
+      AOut.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";");
+      if (style.GetValue(u"margin-left") == u"0px") AOut.Add(u"padding-left:0;");
+      AOut.Add(u"\">");
+    }
+    if (state.ResetMark) {
+      TCSSStyleSet border;
+      RTFBorderToCSS(state.Border, border);
+      const String text = border.AsString();
+      if (!text.empty()) {
+        AOut.Add(u"<div style=\"" + EncodeHTMLAttr(text) + u"\">");
+        AProcessor.BorderBlockOpen = true;
+      }
+    }
+    if (p->ListOverride || p->BulletFormat != -1) {
+      RTFMergeIndentation(style);
+      if (!p->ListOverride) style.SetValue(u"list-style-type", p->ListStyleType());
+      AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
+      AOut.Add(p->HTML);
+      if (!p->ItemContinues) AOut.Add(u"</li>");
+    } else {
+      AOut.Add(u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
+      AOut.Add(p->HTML);
+      AOut.Add(u"</p>");
+    }
+    for (Integer n = 0; n < p->ListsToClose; ++n) AOut.Add(n == 0 ? u"</ul>" : u"</li></ul>");
+  }
+  // Whatever follows the list (a message's attachments) must not land in the block.
+  if (AProcessor.BorderBlockOpen) {
+    AOut.Add(u"</div>");
+    AProcessor.BorderBlockOpen = false;
+  }
+}

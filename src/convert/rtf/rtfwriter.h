@@ -1,0 +1,57 @@
+// The RTF reader's HTML writers: paragraphs with their lists and border blocks, and
+// tables laid out on the column edges of their cells.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "convert/rtf/rtfprocessor.h"
+
+struct TOfficeTableCell {
+  Double RightEdge = 0;
+  Double WidthValue = 0;
+  Double Width = 0;  // computed, pixels
+  Integer WidthType = 0;
+  Integer ColSpan = 1;
+  Integer RowSpan = 1;
+  bool VerticalMerge = false;
+  TRTFBorder Border;
+  TCSSStyleSet Style;
+};
+
+struct TOfficeTableRow {
+  std::vector<TOfficeTableCell> Cells;
+  // The column where each cell starts (the spans before it added up); made by Layout.
+  std::vector<Int64> Starts;
+};
+
+using TOfficeTableCol = Double;
+
+// Column edges, column spans and row spans of a table whose rows only give each
+// cell's right edge or width. Edges closer than 2 pixels are one column.
+class TOfficeTable {
+ public:
+  std::vector<TOfficeTableCol> Edges;  // ascending; filled by Layout
+  std::vector<TOfficeTableRow> Rows;
+
+  TOfficeTableRow& AddRow();
+  // Keeps X unless an edge lies within 2 pixels of it.
+  void AddColumnEdge(Double X);
+  void Layout();
+  // The columns from the edge at X to the edge at X + AWidth; 1 when either is missing.
+  Integer SpanColumns(Double X, Double AWidth) const;
+  // The cell of the row that starts at column C; nil when there is none. Needs Layout.
+  TOfficeTableCell* CellAtColumn(Int64 C, Integer ARow);
+
+ private:
+  // A balanced tree while edges come in: a table of distinct edges must not shift an
+  // array per edge.
+  std::set<Double> FEdgeSet;
+};
+
+// The CSS of a border: solid lines of the sides with a width; nothing without one.
+void RTFBorderToCSS(const TRTFBorder& ABorder, TCSSStyleSet& AStyle);
+// Writes the table whose first paragraph is at AIndex and moves AIndex past it.
+void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut, Integer& AIndex);
+// Writes a destination's paragraphs as HTML: tables, lists, border blocks.
+void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut);

@@ -1,0 +1,104 @@
+// officeprobe: a document through the converter registry, for checks against other
+// tools.
+//
+//   officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] FILE
+//
+// The format comes from the file's content, else from its extension. --html (the
+// default) prints the HTML without its style sheet, --text the text the converters
+// give for plain-text use, --css the style sheet. --no-embed writes pictures as
+// links of prefix + index. --time N loads the file N times and prints the best time
+// in milliseconds, with the styled HTML made each time.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "convert/officedocument.h"
+#include "core/core_init.h"
+#include "draw/docconverter.h"
+#include "fonts/fonts_init.h"
+#include "pdf/readers_init.h"
+#include "rtl/fileutils.h"
+
+namespace {
+
+void PrintText(const String& S) {
+  const std::string s = ToUTF8(S);
+  fwrite(s.data(), 1, s.size(), stdout);
+  if (s.empty() || s.back() != '\n') fputc('\n', stdout);
+}
+
+int Usage() {
+  fprintf(stderr, "usage: officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = "html", file;
+  bool embed = true;
+  String prefix;
+  int runs = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!strcmp(a, "--html") || !strcmp(a, "--text") || !strcmp(a, "--css"))
+      mode = a + 2;
+    else if (!strcmp(a, "--no-embed"))
+      embed = false;
+    else if (!strcmp(a, "--prefix") && i + 1 < argc)
+      prefix = UTF8ToString(argv[++i]);
+    else if (!strcmp(a, "--time") && i + 1 < argc)
+      runs = atoi(argv[++i]);
+    else if (a[0] == '-' || !file.empty())
+      return Usage();
+    else
+      file = a;
+  }
+  if (file.empty()) return Usage();
+  InitializeCore();
+  InitializeFonts();
+  InitializeDocumentReaders();
+  int rc = 0;
+  try {
+    const String name = UTF8ToString(file);
+    String format = THtDocumentConverter::GetFileFormat(name);
+    const String ext = UpperCase(ExtractFileExt(name));
+    if (format.empty() && !ext.empty()) format = ext.substr(1);
+    IPtr<IHtDocumentConverter> converter = THtDocumentConverter::GetConverter(format);
+    if (!converter) throw Exception(u"no converter for the format \"%s\"", {format});
+    auto make = [&] {
+      TObject* o = converter->GetDocumentClass()->CreateObject();
+      if (!o->Is<THtOfficeDocument>()) {
+        delete o;
+        throw Exception(u"the converter of \"%s\" makes no document", {format});
+      }
+      std::unique_ptr<THtOfficeDocument> d(static_cast<THtOfficeDocument*>(o));
+      d->EmbedImages = embed;
+      d->ImageURLPrefix = prefix;
+      if (mode == "text" && d->SupportsTextOnly()) d->SetTextOnly(true);
+      return d;
+    };
+    if (runs > 0) {
+      double best = 1e30;
+      for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::unique_ptr<THtOfficeDocument> d = make();
+        d->LoadFromFile(name);
+        const String html = d->GetStyledHTML();
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      }
+      printf("%.1f\n", best);
+    } else {
+      std::unique_ptr<THtOfficeDocument> d = make();
+      d->LoadFromFile(name);
+      PrintText(mode == "css" ? d->GetCSS() : mode == "text" ? d->GetText(THtTextCallback()) : d->GetHTML());
+    }
+  } catch (const std::exception& e) {
+    fprintf(stderr, "officeprobe: %s\n", e.what());
+    rc = 1;
+  }
+  FinalizeDocumentReaders();
+  return rc;
+}
