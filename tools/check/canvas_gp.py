@@ -76,13 +76,15 @@ exec(compile(src, "canvas_scenarios.py", "exec"), ns)
 sys.argv = argv
 
 # Differing pixels allowed against the default canvas and against rsvg, per
-# scenario. Outlines: this canvas leaves path outlines where they fall (the thin
-# rounded rectangle at 5.3 is anti-aliased across two pixels) and draws rectangle
-# outlines aliased at their own coordinates; dashes follow the GDI+ dash lengths;
-# a rectangle's radial fill has no focus (only paths move the centre point). The
-# gradients' twins are not checked against rsvg: their spread differs for the
-# default canvas as well (canvas_scenarios.py reports them).
-ALLOW = {"borders at 1": (300, 310), "borders at 1.5": (800, 810), "borders at 2": (400, 410),
+# scenario. Outlines: this canvas puts rounded outlines on device pixels as the
+# default canvas does, and draws rectangle outlines aliased at their own
+# coordinates; at a scale of 1.5 its 1 px pens are 1 device pixel wide (as
+# chromium draws a 1px border at that zoom) where the default canvas rounds to 2;
+# dashes follow the GDI+ dash lengths; a rectangle's radial fill has no focus
+# (only paths move the centre point). The gradients' twins are not checked
+# against rsvg: their spread differs for the default canvas as well
+# (canvas_scenarios.py reports them).
+ALLOW = {"borders at 1": (10, 10), "borders at 1.5": (700, 710), "borders at 2": (10, 10),
          "dashed and dotted": (600, 610), "dashed at 1.5": (700, 710), "linear gradients": (10, None),
          "radial with focus": (2600, None), "nested clips": (10, 100)}
 
