@@ -609,7 +609,7 @@ void DashBoxes(const TRasterPath& P, const std::vector<double>& Dashes, double O
     for (size_t k = 0; k + 1 < Pts.size(); ++k) {
       const TRasterPoint a = Pts[k], b = Pts[k + 1];
       const double len = std::fabs(b.X - a.X) + std::fabs(b.Y - a.Y);
-      if (len == 0) continue;
+      if (!(len > 0) || !std::isfinite(len)) continue;
       const TRasterPoint dir{(b.X - a.X) / len, (b.Y - a.Y) / len};
       double t = 0;
       while (true) {
@@ -707,7 +707,12 @@ void TRasterContext::Stroke(const TRasterPath& P, const TRasterStroke& S, const 
     // The least stretch of the matrix: dashes run along every direction of the path.
     const double grow = std::max(std::hypot(dev.m11, dev.m12), std::hypot(dev.m21, dev.m22));
     const double devPeriod = period * std::fabs(dev.Determinant()) / grow;
-    if (!(devPeriod >= kMinDashPeriod) || P.Length(&dev) / devPeriod > kMaxDashes) dashed = false;
+    // Counted in device space and in the path's own: a huge translation can round
+    // a long line's device length down to nothing while its dashes, laid out
+    // along the path, still number in the quadrillions.
+    if (!(devPeriod >= kMinDashPeriod) || !(P.Length(&dev) / devPeriod <= kMaxDashes) ||
+        !(P.Length() / period <= kMaxDashes))
+      dashed = false;
   }
   const double stretch = std::max(std::hypot(dev.m11, dev.m12), std::hypot(dev.m21, dev.m22));
   ApplyStrokeShape(c, S, std::min(S.Width, kMaxPen / stretch), dashed ? S.DashCap : S.StartCap);

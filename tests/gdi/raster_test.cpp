@@ -229,6 +229,23 @@ TEST(RasterContext, FineDashesOverALongPathDoNotStall) {
   EXPECT_FALSE(c.Broken());
 }
 
+TEST(RasterContext, AliasedDashesAreCountedAlongThePath) {
+  // A far translation rounds the long line's device length to 1 pixel, yet its
+  // dashes would number in the hundreds of trillions along the path.
+  IPtr<TRasterSurface> s = White(32, 32);
+  TRasterContext c(s.get());
+  c.SetAntialias(false);
+  c.SetMatrix({1, 0, 0, 1, 1e40, 0});
+  TRasterPath p;
+  p.MoveTo(0, 0);
+  p.LineTo(1e15, 1);
+  TRasterStroke st;
+  st.Width = 1;
+  st.Dashes = {2, 2};
+  c.Stroke(p, st, kBlack);
+  EXPECT_FALSE(c.Broken());
+}
+
 TEST(RasterContext, GradientsPadRepeatAndMirror) {
   struct Case {
     TRasterExtend Extend;
