@@ -5,6 +5,7 @@
 // canvas operations with the drawing layer's pens and brushes, and raw operations
 // on the default canvas's render target. It is the probe the pixel checks
 // against other rasterisers and between the canvases go through.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "backends/imagedx.h"
 #include "backends/imagegp.h"
 #include "backends/fontdx.h"
+#include "backends/fontmanager.h"
 #include "backends/textobjectdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
@@ -56,6 +58,8 @@ const char* kHelp =
     "  picture FILE                        loads FILE through the canvas's image class and\n"
     "                                      prints width, height, frames and each frame's\n"
     "                                      delay in hundredths of a second\n"
+    "  fontfile NAME [bold] [italic] OUT   writes THtFontManager::GetFont's bytes of the\n"
+    "                                      family (_ for spaces) to OUT\n"
     "  textranges FONT TEXT                prints left and width of each character\n"
     "                                      (UTF-16 unit) as a text object hit-tests it\n"
     "  FONT: family=NAME (_ for spaces) size=PX [style=biuslx (bold, italic, underline,\n"
@@ -520,6 +524,20 @@ class TRenderer {
       TTextSpec t = TextSpec(In);
       std::printf("%.4f %.4f %.4f %.4f %d\n", t.Font->Ascent, t.Font->Descent, t.Font->LineHeight, t.Font->SpaceWidth,
                   t.Font->Fixed ? 1 : 0);
+    } else if (Op == "fontfile") {
+      std::vector<std::string> words;
+      while (In >> word) words.push_back(word);
+      if (words.size() < 2) return false;
+      std::string name = words.front();
+      std::replace(name.begin(), name.end(), '_', ' ');
+      THtFontStyles style;
+      for (size_t i = 1; i + 1 < words.size(); ++i) {
+        if (words[i] == "bold") style.Include(hfsBold);
+        if (words[i] == "italic") style.Include(hfsItalic);
+      }
+      const TBytes b = THtFontManager::GetFont(UTF8ToString(name), style);
+      std::ofstream(words.back(), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+      std::printf("%zu\n", b.size());
     } else if (Op == "picture") {
       std::string file = Rest(In);
       if (!file.empty() && file[0] == ' ') file.erase(0, 1);
