@@ -28,6 +28,9 @@ constexpr Int64 kMaxPixels = Int64(1) << 28;
 // stroke cannot be seen apart: the stroke is drawn solid.
 constexpr double kMinDashPeriod = 0.1;
 constexpr double kMaxDashes = 1 << 20;
+// The pixel library keeps pattern matrices in 16.16 fixed point.
+constexpr double kMaxPatternMatrix = 30000;
+constexpr double kMaxPatternOffset = 1e9;
 // A pen wider than this many device pixels covers any surface: wider ones are
 // narrowed to it, since the rasteriser's work grows with the pen's size.
 constexpr double kMaxPen = 65536;
@@ -533,6 +536,15 @@ bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
   cairo_pattern_set_extend(pat, ExtendOf(Paint.Extend));
   const cairo_matrix_t m = ToCairo(inv);
   cairo_pattern_set_matrix(pat, &m);
+  // A pattern in error, or one whose matrix the pixel library cannot hold in
+  // its fixed-point numbers (whole-pixel offsets are taken apart), would put the context itself in error for good
+  // (and a device context's is shared by every later drawing on it).
+  const auto fits = [](double V) { return std::fabs(V) < kMaxPatternMatrix; };
+  if (cairo_pattern_status(pat) != CAIRO_STATUS_SUCCESS || !fits(inv.m11) || !fits(inv.m12) || !fits(inv.m21) ||
+      !fits(inv.m22) || !(std::fabs(inv.dx) < kMaxPatternOffset) || !(std::fabs(inv.dy) < kMaxPatternOffset)) {
+    cairo_pattern_destroy(pat);
+    return false;
+  }
   cairo_set_source(c, pat);
   cairo_pattern_destroy(pat);
   return true;

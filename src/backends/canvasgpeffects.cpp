@@ -70,7 +70,10 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
       !std::isfinite(Props.Blur) || !std::isfinite(Props.MaxBorderRadius))
     return;
   const Single blur = std::clamp(Props.Blur, 0.f, kMaxShadowBlurGP);
-  const Single radius = std::clamp(Props.MaxBorderRadius, 0.f, kMaxShadowRadiusGP);
+  // Corners rounder than half the box are the box's ellipse, as borders take
+  // them; larger radii would draw arcs far outside it.
+  const double half = std::max(0.0, 0.5 * std::min(double(R.Right) - R.Left, double(R.Bottom) - R.Top));
+  const Single radius = Single(std::min<double>(std::clamp(Props.MaxBorderRadius, 0.f, kMaxShadowRadiusGP), half));
   const double b2 = 2.0 * blur;
   double sl = double(R.Left) + Props.HOffset, st = double(R.Top) + Props.VOffset;
   double sr = double(R.Right) + Props.HOffset, sb = double(R.Bottom) + Props.VOffset;

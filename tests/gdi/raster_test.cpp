@@ -246,6 +246,31 @@ TEST(RasterContext, AliasedDashesAreCountedAlongThePath) {
   EXPECT_FALSE(c.Broken());
 }
 
+TEST(RasterContext, APatternTooFineToHoldLeavesTheContextWorking) {
+  // Under a matrix of scale 1e27 the pattern's own matrix cannot be held by the
+  // pixel library: that gradient draws nothing, and later drawings still draw.
+  for (const TRasterMatrix& m : {TRasterMatrix{4.3e18, 0, 3.9e14, 1.9e27, 3.6e31, 1.5e-5},
+                                 TRasterMatrix{1e-6, 0, 0, 1e-6, 0, 0}}) {
+    IPtr<TRasterSurface> s = White(20, 20);
+    TRasterContext c(s.get());
+    c.SetMatrix(m);
+    for (TRasterPaintKind kind : {rpLinear, rpRadial}) {
+      TRasterPaint g;
+      g.Kind = kind;
+      g.Start = {0, 0};
+      g.End = {1e-30, 1e-30};
+      g.Center = g.Origin = {0, 0};
+      g.RadiusX = g.RadiusY = 1e-9;
+      g.Stops = {{0, {0, 0, 0, 1}}, {1, {1, 0, 0, 1}}};
+      c.FillRect({-1e30, -1e30, 1e30, 1e30}, g);
+    }
+    c.SetMatrix({});
+    c.FillRect({0, 0, 20, 20}, kBlack);
+    EXPECT_FALSE(c.Broken());
+    EXPECT_EQ(s->Pixel(10, 10), 0xFF000000u);
+  }
+}
+
 TEST(RasterContext, GradientsPadRepeatAndMirror) {
   struct Case {
     TRasterExtend Extend;
