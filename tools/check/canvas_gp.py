@@ -200,8 +200,10 @@ def gifs():
 # differ (the default canvas blurs its corner pieces apart) by up to 192 pixels;
 # under a scale the default canvas blurs in device pixels, this canvas in user
 # units (451); the rotation 211; the edge cases 1344 (the default canvas draws
-# nothing for radii past half the box, this canvas the box's ellipse; a box
-# reaching 1e30 on every side leaves a faint corner of 116 pixels here).
+# nothing for radii past half the box, this canvas the box's ellipse; the box
+# from -1e30 to 0 shows its shadow's corner at the top left here, 116 pixels, as
+# both canvases do for a box from -1000 to 0, while the default canvas draws
+# nothing for boxes reaching 1e8).
 SHADOWS = [("offsets, no blur", ["shadow 40 30 80 60 6 6 0 0 #000000", "rect #ffffff 40 30 80 60"], 10),
            ("blur 3", ["shadow 40 30 80 60 6 6 3 0 #000000", "rect #ffffff 40 30 80 60"], 250),
            ("blur 10", ["shadow 40 30 80 60 -8 10 10 0 #203080", "rect #ffffff 40 30 80 60"], 60),
