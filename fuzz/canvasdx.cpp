@@ -1,8 +1,8 @@
 // Untrusted bytes as a sequence of calls with arbitrary numbers on the default
 // canvas and then on the GDI+-role canvas, each on a 256 x 256 image: scenes,
-// states, clips, transforms, pens, brushes, shapes, paths, hit tests and
-// form-control glyphs. Nothing may crash, hang or grow without bound, and each
-// canvas must still draw afterwards.
+// states, clips, transforms, pens, brushes, shapes, paths, hit tests,
+// form-control glyphs, box shadows and backdrop blur. Nothing may crash, hang or
+// grow without bound, and each canvas must still draw afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,7 +112,7 @@ void RunCalls(const uint8_t* data, size_t size) {
   begin();
   try {
     for (int ops = 0; r.N && ops < 96; ++ops) {
-      switch (r.B() % 26) {
+      switch (r.B() % 29) {
         case 0: c.SaveState(); break;
         case 1: c.RestoreState(); break;
         case 2: c.IntersectClip(r.R()); break;
@@ -142,6 +142,21 @@ void RunCalls(const uint8_t* data, size_t size) {
         case 22: c.DrawCheck(r.R(), 96, r.B() & 1, r.B() & 1, r.B() & 1, r.B() & 1); break;
         case 23: c.DrawRadio(r.R(), 96, r.B() & 1, r.B() & 1, r.B() & 1, r.B() & 1); break;
         case 24: c.TranslateTransform(r.F(), r.F()); break;
+        case 25: {
+          const TRectF box = r.R();
+          const Single rad = r.F();
+          const uint8_t f = r.B();
+          const THtShadowProps p =
+              MakeShadowProps(box, rad, f & 1, r.F(), r.F(), r.F(), r.C(), r.B(), f & 2, f & 4);
+          c.DrawShadow(f & 8 ? Path(r).get() : nullptr, p);
+          break;
+        }
+        case 26: {
+          const TRectF box = r.R();
+          c.BlurRect(box, Path(r).get(), r.F());
+          break;
+        }
+        case 27: c.DrawButton(r.R(), 96, r.B() & 1, r.B() & 1, r.B() & 1, r.B() & 1); break;
         default:
           c.EndScene();
           begin();

@@ -3,15 +3,19 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "rtl/unicode.h"
 
 namespace {
-// The configuration's best match for a family name; nil when there is none.
-FcPattern* Match(StringView Name) {
+// The configuration's best match for a family name (bold and italic when asked);
+// nil when there is none.
+FcPattern* Match(StringView Name, bool Bold = false, bool Italic = false) {
   FcPattern* P = FcPatternCreate();
   const std::string N = StringToUTF8(Name);
   FcPatternAddString(P, FC_FAMILY, reinterpret_cast<const FcChar8*>(N.c_str()));
+  if (Bold) FcPatternAddInteger(P, FC_WEIGHT, FC_WEIGHT_BOLD);
+  if (Italic) FcPatternAddInteger(P, FC_SLANT, FC_SLANT_ITALIC);
   FcConfigSubstitute(nullptr, P, FcMatchPattern);
   FcDefaultSubstitute(P);
   FcResult R = FcResultNoMatch;
@@ -44,4 +48,24 @@ String ResolveFontFamily(StringView Name) {
     R = UTF8ToString(reinterpret_cast<const char*>(Family));
   FcPatternDestroy(M);
   return R;
+}
+
+TBytes GetFontFileData(StringView Family, Integer Weight, bool Italic) {
+  // No font file is this large; a larger one is not read into memory.
+  constexpr std::streamoff kMaxFontFile = std::streamoff(1) << 30;
+  FcPattern* M = Match(Family, Weight >= 700, Italic);
+  if (!M) return {};
+  FcChar8* File = nullptr;
+  std::string path;
+  if (FcPatternGetString(M, FC_FILE, 0, &File) == FcResultMatch) path = reinterpret_cast<const char*>(File);
+  FcPatternDestroy(M);
+  if (path.empty()) return {};
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) return {};
+  const std::streamoff size = f.tellg();
+  if (size <= 0 || size > kMaxFontFile) return {};
+  TBytes b(static_cast<size_t>(size));
+  f.seekg(0);
+  if (!f.read(reinterpret_cast<char*>(b.data()), size)) return {};
+  return b;
 }

@@ -11,3 +11,9 @@ bool IsTrueTypeFont(StringView Name);
 // The family the font configuration shows for the name (the name itself when it
 // is installed).
 String ResolveFontFamily(StringView Name);
+// The bytes of the font file the configuration matches for the family at a
+// weight (700 or more bold, else the default) and slant, as a font mapper hands
+// out the data of the face it chose: a family that is not installed gives its
+// substitute's file, and a face inside a collection gives the whole collection
+// file. Empty when nothing matches or the file cannot be read.
+TBytes GetFontFileData(StringView Family, Integer Weight, bool Italic);

@@ -28,6 +28,9 @@ constexpr Int64 kMaxPixels = Int64(1) << 28;
 // stroke cannot be seen apart: the stroke is drawn solid.
 constexpr double kMinDashPeriod = 0.1;
 constexpr double kMaxDashes = 1 << 20;
+// The pixel library keeps pattern matrices in 16.16 fixed point.
+constexpr double kMaxPatternMatrix = 30000;
+constexpr double kMaxPatternOffset = 1e9;
 // A pen wider than this many device pixels covers any surface: wider ones are
 // narrowed to it, since the rasteriser's work grows with the pen's size.
 constexpr double kMaxPen = 65536;
@@ -533,6 +536,15 @@ bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
   cairo_pattern_set_extend(pat, ExtendOf(Paint.Extend));
   const cairo_matrix_t m = ToCairo(inv);
   cairo_pattern_set_matrix(pat, &m);
+  // A pattern in error, or one whose matrix the pixel library cannot hold in
+  // its fixed-point numbers (whole-pixel offsets are taken apart), would put the context itself in error for good
+  // (and a device context's is shared by every later drawing on it).
+  const auto fits = [](double V) { return std::fabs(V) < kMaxPatternMatrix; };
+  if (cairo_pattern_status(pat) != CAIRO_STATUS_SUCCESS || !fits(inv.m11) || !fits(inv.m12) || !fits(inv.m21) ||
+      !fits(inv.m22) || !(std::fabs(inv.dx) < kMaxPatternOffset) || !(std::fabs(inv.dy) < kMaxPatternOffset)) {
+    cairo_pattern_destroy(pat);
+    return false;
+  }
   cairo_set_source(c, pat);
   cairo_pattern_destroy(pat);
   return true;
@@ -609,7 +621,7 @@ void DashBoxes(const TRasterPath& P, const std::vector<double>& Dashes, double O
     for (size_t k = 0; k + 1 < Pts.size(); ++k) {
       const TRasterPoint a = Pts[k], b = Pts[k + 1];
       const double len = std::fabs(b.X - a.X) + std::fabs(b.Y - a.Y);
-      if (len == 0) continue;
+      if (!(len > 0) || !std::isfinite(len)) continue;
       const TRasterPoint dir{(b.X - a.X) / len, (b.Y - a.Y) / len};
       double t = 0;
       while (true) {
@@ -707,7 +719,12 @@ void TRasterContext::Stroke(const TRasterPath& P, const TRasterStroke& S, const 
     // The least stretch of the matrix: dashes run along every direction of the path.
     const double grow = std::max(std::hypot(dev.m11, dev.m12), std::hypot(dev.m21, dev.m22));
     const double devPeriod = period * std::fabs(dev.Determinant()) / grow;
-    if (!(devPeriod >= kMinDashPeriod) || P.Length(&dev) / devPeriod > kMaxDashes) dashed = false;
+    // Counted in device space and in the path's own: a huge translation can round
+    // a long line's device length down to nothing while its dashes, laid out
+    // along the path, still number in the quadrillions.
+    if (!(devPeriod >= kMinDashPeriod) || !(P.Length(&dev) / devPeriod <= kMaxDashes) ||
+        !(P.Length() / period <= kMaxDashes))
+      dashed = false;
   }
   const double stretch = std::max(std::hypot(dev.m11, dev.m12), std::hypot(dev.m21, dev.m22));
   ApplyStrokeShape(c, S, std::min(S.Width, kMaxPen / stretch), dashed ? S.DashCap : S.StartCap);

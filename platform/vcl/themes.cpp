@@ -65,21 +65,58 @@ void ClassicRadio(TRasterContext& C, const TRect& R, UINT State) {
   if (State & DFCS_CHECKED) Disc(C, cx, cy, std::max(1.0, d / 6), 0, 2 * kPi, State & DFCS_INACTIVE ? 0x808080 : 0);
 }
 
+// The classic raised button face; pushed, it is sunk by one pixel.
+void ClassicPush(TRasterContext& C, const TRect& R, UINT State) {
+  const double l = R.Left, t = R.Top, r = R.Right, b = R.Bottom;
+  FillBox(C, l, t, r, b, 0xD4D0C8);
+  if (State & DFCS_PUSHED) {
+    FillBox(C, l, t, r, t + 1, 0x404040);
+    FillBox(C, l, t, l + 1, b, 0x404040);
+    FillBox(C, l + 1, t + 1, r - 1, t + 2, 0x808080);
+    FillBox(C, l + 1, t + 1, l + 2, b - 1, 0x808080);
+    FillBox(C, l, b - 1, r, b, 0xFFFFFF);
+    FillBox(C, r - 1, t, r, b, 0xFFFFFF);
+    return;
+  }
+  FillBox(C, l, t, r - 1, t + 1, 0xFFFFFF);
+  FillBox(C, l, t, l + 1, b - 1, 0xFFFFFF);
+  FillBox(C, l, b - 1, r, b, 0x404040);
+  FillBox(C, r - 1, t, r, b, 0x404040);
+  FillBox(C, l + 1, b - 2, r - 1, b - 1, 0x808080);
+  FillBox(C, r - 2, t + 1, r - 1, b - 1, 0x808080);
+}
+
 }  // namespace
+
+TThemedButton ThemedButtonFor(bool Radio, bool Checked, bool Active, bool HOver, bool Disabled) {
+  const Integer st = Disabled ? 3 : Active ? 2 : HOver ? 1 : 0;
+  return TThemedButton((Radio ? tbRadioButtonUncheckedNormal : tbCheckBoxUncheckedNormal) + (Checked ? 4 : 0) + st);
+}
+
+TThemedButton ThemedPushButtonFor(bool Active, bool HOver, bool Disabled) {
+  return TThemedButton(tbPushButtonNormal + (Disabled ? 3 : Active ? 2 : HOver ? 1 : 0));
+}
 
 bool TCustomStyleServices::Enabled() const { return DisplayOpen(); }
 
 void TCustomStyleServices::DrawElement(HDC DC, TThemedButton Element, const TRect& R, Integer) const {
   if (!DC || !Enabled() || R.Width() <= 0 || R.Height() <= 0) return;
-  const bool radio = Element >= tbRadioButtonUncheckedNormal;
-  const Integer k = (radio ? Element - tbRadioButtonUncheckedNormal : Element) % 8;
-  const bool checked = k >= 4;
+  const bool push = Element >= tbPushButtonNormal;
+  const bool radio = !push && Element >= tbRadioButtonUncheckedNormal;
+  const Integer k = push ? Element - tbPushButtonNormal
+                         : (radio ? Element - tbRadioButtonUncheckedNormal : Element) % 8;
+  const bool checked = !push && k >= 4;
   const Integer st = k % 4;  // normal, hot, pressed, disabled
   GtkWidgetPath* path = gtk_widget_path_new();
-  gtk_widget_path_append_type(path, radio ? GTK_TYPE_RADIO_BUTTON : GTK_TYPE_CHECK_BUTTON);
-  gtk_widget_path_iter_set_object_name(path, -1, radio ? "radiobutton" : "checkbutton");
-  gtk_widget_path_append_type(path, radio ? GTK_TYPE_RADIO_BUTTON : GTK_TYPE_CHECK_BUTTON);
-  gtk_widget_path_iter_set_object_name(path, -1, radio ? "radio" : "check");
+  if (push) {
+    gtk_widget_path_append_type(path, GTK_TYPE_BUTTON);
+    gtk_widget_path_iter_set_object_name(path, -1, "button");
+  } else {
+    gtk_widget_path_append_type(path, radio ? GTK_TYPE_RADIO_BUTTON : GTK_TYPE_CHECK_BUTTON);
+    gtk_widget_path_iter_set_object_name(path, -1, radio ? "radiobutton" : "checkbutton");
+    gtk_widget_path_append_type(path, radio ? GTK_TYPE_RADIO_BUTTON : GTK_TYPE_CHECK_BUTTON);
+    gtk_widget_path_iter_set_object_name(path, -1, radio ? "radio" : "check");
+  }
   GtkStyleContext* ctx = gtk_style_context_new();
   gtk_style_context_set_path(ctx, path);
   gtk_widget_path_unref(path);
@@ -95,7 +132,7 @@ void TCustomStyleServices::DrawElement(HDC DC, TThemedButton Element, const TRec
   gtk_render_frame(ctx, cr, x, y, w, h);
   if (radio)
     gtk_render_option(ctx, cr, x, y, w, h);
-  else
+  else if (!push)
     gtk_render_check(ctx, cr, x, y, w, h);
   cairo_restore(cr);
   g_object_unref(ctx);
@@ -111,7 +148,9 @@ bool DrawFrameControl(HDC DC, const TRect& R, UINT Type, UINT State) {
   if (R.Width() <= 0 || R.Height() <= 0) return true;
   std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(DC)));
   c->SetAntialias(false);
-  if (State & DFCS_BUTTONRADIO)
+  if (State & DFCS_BUTTONPUSH)
+    ClassicPush(*c, R, State);
+  else if (State & DFCS_BUTTONRADIO)
     ClassicRadio(*c, R, State);
   else
     ClassicCheck(*c, R, State);

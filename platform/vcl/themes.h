@@ -9,8 +9,14 @@ enum TThemedButton : uint8_t {
   tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed, tbCheckBoxCheckedDisabled,
   tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot, tbRadioButtonUncheckedPressed,
   tbRadioButtonUncheckedDisabled, tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot,
-  tbRadioButtonCheckedPressed, tbRadioButtonCheckedDisabled
+  tbRadioButtonCheckedPressed, tbRadioButtonCheckedDisabled,
+  tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDisabled
 };
+
+// The themed element of a control state: Disabled wins over Active, Active over
+// HOver. Push buttons have no checked variant.
+TThemedButton ThemedButtonFor(bool Radio, bool Checked, bool Active, bool HOver, bool Disabled);
+TThemedButton ThemedPushButtonFor(bool Active, bool HOver, bool Disabled);
 
 class TCustomStyleServices {
  public:
@@ -27,11 +33,13 @@ using UINT = Cardinal;
 inline constexpr UINT DFC_BUTTON = 4;
 inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
 inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
 inline constexpr UINT DFCS_INACTIVE = 0x0100;
 inline constexpr UINT DFCS_PUSHED = 0x0200;
 inline constexpr UINT DFCS_CHECKED = 0x0400;
 inline constexpr UINT DFCS_HOT = 0x1000;
 
-// The classic sunken check box or radio button in R, with opaque pixels (the
-// surroundings are left as they are). Only DFC_BUTTON is known.
+// The classic sunken check box or radio button, or the raised push button, in R,
+// with opaque pixels (the surroundings are left as they are). Only DFC_BUTTON is
+// known.
 bool DrawFrameControl(HDC DC, const TRect& R, UINT Type, UINT State);

@@ -21,6 +21,8 @@ constexpr Single kImageLayerBounds = 400000;
 // The kernel takes blurs below 1000, but a blur costs its square in pixels: a
 // stronger one than this is drawn as this, a faint haze already.
 constexpr Single kMaxBlur = 100;
+// Beyond any surface: shadow geometry is cut to this.
+constexpr Single kFarShadow = 1e8f;
 // Shadow bitmaps are made in software: no side beyond this many pixels.
 constexpr Integer kMaxShadowSide = 16384;
 // The planes of a shaped or inset shadow: 16 M pixels (two float planes, 128 MB).
@@ -244,6 +246,12 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
     return;
   props.Blur = std::clamp(props.Blur, 0.f, kMaxBlur);
   props.MaxBorderRadius = std::clamp(props.MaxBorderRadius, 0.f, 1e6f);
+  // Far coordinates are cut where no surface reaches, so that the sums and the
+  // integer rectangles below stay in range.
+  const auto cut = [](Single V) { return std::clamp(V, -kFarShadow, kFarShadow); };
+  props.R = {cut(props.R.Left), cut(props.R.Top), cut(props.R.Right), cut(props.R.Bottom)};
+  props.HOffset = cut(props.HOffset);
+  props.VOffset = cut(props.VOffset);
   const Integer b = RoundEven(props.Blur * 2);
   const TRect sr{RoundEven(props.R.Left + props.HOffset), RoundEven(props.R.Top + props.VOffset),
                  RoundEven(props.R.Right + props.HOffset), RoundEven(props.R.Bottom + props.VOffset)};
@@ -251,7 +259,9 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
   THtMatrixData inv = FCurrentMatrix;
   if (!inv.Inverse()) return;
   const TRect& c = ClipRect();
-  const TRectF vis = inv.TransformRect(TRectF{Single(c.Left), Single(c.Top), Single(c.Right), Single(c.Bottom)});
+  TRectF vis = inv.TransformRect(TRectF{Single(c.Left), Single(c.Top), Single(c.Right), Single(c.Bottom)});
+  if (std::isnan(vis.Left) || std::isnan(vis.Top) || std::isnan(vis.Right) || std::isnan(vis.Bottom)) return;
+  vis = {cut(vis.Left), cut(vis.Top), cut(vis.Right), cut(vis.Bottom)};
   const TRect v{std::max(sr.Left, RoundEven(vis.Left)) - b, std::max(sr.Top, RoundEven(vis.Top)) - b,
                 std::min(sr.Right, RoundEven(vis.Right)) + b, std::min(sr.Bottom, RoundEven(vis.Bottom)) + b};
   if (v.Width() <= 0 || v.Height() <= 0) return;

@@ -23,12 +23,6 @@ bool ClearSolid(THtBrush* Brush) { return Brush->Kind == hbSolid && Brush->Color
 
 D2D1_POINT_2F P2F(double X, double Y) { return Point2F(Single(X), Single(Y)); }
 
-// The themed element of a control state: Disabled wins over Active, Active over HOver.
-TThemedButton ThemedButtonFor(bool Radio, bool Checked, bool Active, bool HOver, bool Disabled) {
-  const Integer st = Disabled ? 3 : Active ? 2 : HOver ? 1 : 0;
-  return TThemedButton((Radio ? tbRadioButtonUncheckedNormal : tbCheckBoxUncheckedNormal) + (Checked ? 4 : 0) + st);
-}
-
 // Runs F with the target's antialiasing switched off, then on again.
 template <class F>
 void Aliased(THtCanvasDX* C, F&& Fn) {

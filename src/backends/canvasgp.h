@@ -13,6 +13,7 @@
 #include "draw/canvas.h"
 #include "gdiplus/gdiplus.h"
 
+class TBitmap;
 class TCanvas;
 class THtPenGP;
 class THtBrushGP;
@@ -79,6 +80,20 @@ class THtCanvasGP : public THtCanvas {
   void TileImage(THtImage* Image, Single TileWidth, Single TileHeight, const TRectF& R, const TPointF& Origin,
                  bool RepeatX, bool RepeatY, Single Opacity, Single Radius) override;
 
+  // The outer shadow of a box (Path nil) or shape, through a 32-bit bitmap of its
+  // visible part; nothing for non-finite geometry. Raises ERangeError when the
+  // bitmap would hold 2^32 pixels or more.
+  void DrawShadow(THtPath* Path, const THtShadowProps& Props) override;
+  // Blurs the pixels around R (grown by twice the radius) and puts them back
+  // inside BorderPath, which gets the alternate fill mode and the grown
+  // rectangle. Assumes an untransformed VCL canvas target.
+  void BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) override;
+  // Control glyphs through a bitmap: themed while styles are on (check boxes and
+  // radio buttons only when not paged), else the classic frame control.
+  void DrawCheck(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+  void DrawRadio(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+  void DrawButton(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+
   // Device-pixel alignment under the current matrix.
   Single SnapCoord(Single x) const;
   Single SnapHalf(Single x, bool Half) const;
@@ -93,6 +108,12 @@ class THtCanvasGP : public THtCanvas {
   THtPenGP* PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp) const;
   THtBrushGP* BrushGP(THtBrush* Brush, std::unique_ptr<THtBrushGP>& Tmp) const;
   THtPathGP* PathGP(THtPath* Path, std::unique_ptr<THtPathGP>& Tmp) const;
+  // A 32-bit bitmap drawn by G into (X, Y, W, H) from its whole pixel area, with
+  // its alpha scaled by Alpha.
+  void DrawBitmap32(TBitmap* B, Single X, Single Y, Single W, Single H, Single Alpha = 1);
+  enum TControlGlyph { cgCheck, cgRadio, cgButton };
+  void DrawControlGlyph(TControlGlyph Kind, const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver,
+                        bool Disabled);
   // The path-gradient brush of a radial brush over an ellipse path, set as its brush.
   void MakeRadialBrush(THtBrushGP* Brush, GpPath Ellipse, const GpPointF& Focus);
 

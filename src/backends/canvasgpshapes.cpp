@@ -59,20 +59,30 @@ void THtCanvasGP::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, S
 
 // One closed figure inset by half the pen width: the drawing layer's four arcs
 // and lines would each go through DrawArc, whose box moves by half the width
-// again, and the corners would part from the sides.
+// again, and the corners would part from the sides. The box goes on device
+// pixels and the width on whole pixels, so that the straight sides stay sharp
+// as box borders do.
 void THtCanvasGP::RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) {
   if (!G || !Pen) return;
-  const Single h2 = Pen->Width() / 2;
-  const Single L = R.Left + h2, T = R.Top + h2, Rt = R.Right - h2, B = R.Bottom - h2;
-  if (2 * RadiusX >= Rt - L && RadiusY >= 0) return DrawEllipse(Pen, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
-  const Single dx = std::min(2 * RadiusX, Rt - L), dy = std::min(2 * RadiusY, B - T);
+  std::unique_ptr<THtPenGP> tmp;
+  THtPenGP* pen = PenGP(Pen, tmp);
+  const Single width = pen->Width(), w = SnapWidth(width), h2 = w / 2;
+  const Single L = SnapCoord(R.Left) + h2, T = SnapCoord(R.Top) + h2, Rt = SnapCoord(R.Right) - h2,
+               B = SnapCoord(R.Bottom) - h2;
+  pen->SetWidth(w);
   THtPathGP p;
-  p.AddArc(L, T, dx, dy, 180, 90, 1);
-  p.AddArc(Rt - dx, T, dx, dy, 270, 90, 1);
-  p.AddArc(Rt - dx, B - dy, dx, dy, 0, 90, 1);
-  p.AddArc(L, B - dy, dx, dy, 90, 90, 1);
-  p.CloseFigure();
-  DrawPath(Pen, &p);
+  if (2 * RadiusX >= Rt - L && RadiusY >= 0) {
+    p.Path.AddEllipse(L, T, Rt - L, B - T);
+  } else {
+    const Single dx = std::min(2 * RadiusX, Rt - L), dy = std::min(2 * RadiusY, B - T);
+    p.AddArc(L, T, dx, dy, 180, 90, 1);
+    p.AddArc(Rt - dx, T, dx, dy, 270, 90, 1);
+    p.AddArc(Rt - dx, B - dy, dx, dy, 0, 90, 1);
+    p.AddArc(L, B - dy, dx, dy, 90, 90, 1);
+    p.CloseFigure();
+  }
+  G->DrawPath(pen->Pen, p.Path);
+  pen->SetWidth(width);
 }
 
 void THtCanvasGP::DrawPath(THtPen* Pen, THtPath* Path) {

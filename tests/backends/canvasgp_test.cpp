@@ -267,6 +267,8 @@ TEST(CanvasGP, RoundedOutlinesMatchTheDefaultCanvas) {
   for (THtCanvas* c : {static_cast<THtCanvas*>(&g.Canvas), static_cast<THtCanvas*>(&d.Canvas)}) {
     c->RoundRect(&thick, {50, 10, 90, 40}, 10, 10);
     c->RoundRect(&thin, {5, 10, 45, 40}, 6, 6);
+    // Off the pixel grid: the sides still go on whole pixels.
+    c->RoundRect(&thin, {5.3f, 44.3f, 95.3f, 58.3f}, 4, 4);
   }
   g.Canvas.EndScene();
   d.Canvas.EndScene();

@@ -284,6 +284,11 @@ TEST(ImageDX, BoxShadows) {
     p.Canvas.DrawShadow(nullptr, Shadow({500, 500, 600, 600}, 3));
     p.Canvas.DrawShadow(nullptr, Shadow({10, 10, 50, 50}, 1e6f));  // a blur the kernel cannot take is cut
     p.Canvas.DrawShadow(nullptr, Shadow({NAN, 10, 50, 50}, 3));
+    // Finite numbers whose sums overflow, or out of the integers' range.
+    p.Canvas.DrawShadow(nullptr, MakeShadowProps({-3e38f, 10, 3e38f, 50}, 0, true, 3e38f, -3e38f, 3, 0xFF000000, 255,
+                                                 false, true));
+    p.Canvas.DrawShadow(nullptr, MakeShadowProps({5e9f, 5e9f, 6e9f, 6e9f}, 0, false, 0, 0, 3, 0xFF000000, 255, false,
+                                                 true));
     p.Canvas.EndScene();
   }
   {

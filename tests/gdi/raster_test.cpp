@@ -229,6 +229,48 @@ TEST(RasterContext, FineDashesOverALongPathDoNotStall) {
   EXPECT_FALSE(c.Broken());
 }
 
+TEST(RasterContext, AliasedDashesAreCountedAlongThePath) {
+  // A far translation rounds the long line's device length to 1 pixel, yet its
+  // dashes would number in the hundreds of trillions along the path.
+  IPtr<TRasterSurface> s = White(32, 32);
+  TRasterContext c(s.get());
+  c.SetAntialias(false);
+  c.SetMatrix({1, 0, 0, 1, 1e40, 0});
+  TRasterPath p;
+  p.MoveTo(0, 0);
+  p.LineTo(1e15, 1);
+  TRasterStroke st;
+  st.Width = 1;
+  st.Dashes = {2, 2};
+  c.Stroke(p, st, kBlack);
+  EXPECT_FALSE(c.Broken());
+}
+
+TEST(RasterContext, APatternTooFineToHoldLeavesTheContextWorking) {
+  // Under a matrix of scale 1e27 the pattern's own matrix cannot be held by the
+  // pixel library: that gradient draws nothing, and later drawings still draw.
+  for (const TRasterMatrix& m : {TRasterMatrix{4.3e18, 0, 3.9e14, 1.9e27, 3.6e31, 1.5e-5},
+                                 TRasterMatrix{1e-6, 0, 0, 1e-6, 0, 0}}) {
+    IPtr<TRasterSurface> s = White(20, 20);
+    TRasterContext c(s.get());
+    c.SetMatrix(m);
+    for (TRasterPaintKind kind : {rpLinear, rpRadial}) {
+      TRasterPaint g;
+      g.Kind = kind;
+      g.Start = {0, 0};
+      g.End = {1e-30, 1e-30};
+      g.Center = g.Origin = {0, 0};
+      g.RadiusX = g.RadiusY = 1e-9;
+      g.Stops = {{0, {0, 0, 0, 1}}, {1, {1, 0, 0, 1}}};
+      c.FillRect({-1e30, -1e30, 1e30, 1e30}, g);
+    }
+    c.SetMatrix({});
+    c.FillRect({0, 0, 20, 20}, kBlack);
+    EXPECT_FALSE(c.Broken());
+    EXPECT_EQ(s->Pixel(10, 10), 0xFF000000u);
+  }
+}
+
 TEST(RasterContext, GradientsPadRepeatAndMirror) {
   struct Case {
     TRasterExtend Extend;

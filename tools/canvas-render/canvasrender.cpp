@@ -5,6 +5,7 @@
 // canvas operations with the drawing layer's pens and brushes, and raw operations
 // on the default canvas's render target. It is the probe the pixel checks
 // against other rasterisers and between the canvases go through.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "backends/imagedx.h"
 #include "backends/imagegp.h"
 #include "backends/fontdx.h"
+#include "backends/fontmanager.h"
 #include "backends/textobjectdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/pathdx.h"
@@ -46,7 +48,8 @@ const char* kHelp =
     "  path BRUSH nonzero|evenodd PATH\n"
     "  border PEN X Y W H | rrect PEN X Y W H RX RY | oval PEN X Y W H\n"
     "  line PEN X1 Y1 X2 Y2 | arc PEN X Y W H START SWEEP | outline PEN PATH\n"
-    "  check|radio X Y W H [checked] [active] [hover] [disabled]\n"
+    "  check|radio|button X Y W H [checked] [active] [hover] [disabled]\n"
+    "  shadow X Y W H HOFF VOFF BLUR RADIUS COLOR [opacity=N]   a box shadow\n"
     "  save | restore | intersect X Y W H | setclip X Y W H\n"
     "  clippath nonzero|evenodd PATH | smoothing on|off | canvasclear #AARRGGBB\n"
     "  text X Y W H FONT TEXT             DrawString (or a text object, object=1)\n"
@@ -56,6 +59,8 @@ const char* kHelp =
     "  picture FILE                        loads FILE through the canvas's image class and\n"
     "                                      prints width, height, frames and each frame's\n"
     "                                      delay in hundredths of a second\n"
+    "  fontfile NAME [bold] [italic] OUT   writes THtFontManager::GetFont's bytes of the\n"
+    "                                      family (_ for spaces) to OUT\n"
     "  textranges FONT TEXT                prints left and width of each character\n"
     "                                      (UTF-16 unit) as a text object hit-tests it\n"
     "  FONT: family=NAME (_ for spaces) size=PX [style=biuslx (bold, italic, underline,\n"
@@ -88,8 +93,8 @@ const char* kHelp =
     "  layer OPACITY [nonzero|evenodd PATH]  draw into a layer, masked when a path follows\n"
     "  pop                                 undo the last cliprect, clip or layer\n"
     "  transform A B C D E F | translate X Y | scale X Y | rotate DEG [CX CY] | identity\n"
-    "                                      through the canvas: each applies first,\n"
-    "                                      inside what was set before\n"
+    "                                      through the canvas (either one): each\n"
+    "                                      applies first, inside what was set before\n"
     "  hits nonzero|evenodd PATH           print for every pixel centre whether the\n"
     "                                      filled path (under the transform) holds it:\n"
     "                                      one line of 0 and 1 a pixel row\n"
@@ -196,6 +201,9 @@ class TRenderer {
     if (op.empty() || op[0] == '#') return;
     std::string rest;
     if (CanvasOp(op, in)) return;
+    // The canvas's current matrix: for either canvas.
+    if (op == "transform" || op == "translate" || op == "scale" || op == "rotate" || op == "identity")
+      return Transform(op, in);
     if (!FDX) throw Exception(u"Raw operations need the default canvas (--canvas dx)");
     ID2D1RenderTarget* target = FDX->Context();
     if (op == "clear") {
@@ -229,8 +237,6 @@ class TRenderer {
     } else if (op == "pop") {
       if (FPushed.empty()) throw Exception(u"Nothing to pop");
       Pop();
-    } else if (op == "transform" || op == "translate" || op == "scale" || op == "rotate" || op == "identity") {
-      Transform(op, in);
     } else if (op == "hits") {
       std::string rule;
       in >> rule;
@@ -452,7 +458,16 @@ class TRenderer {
       auto pen = CanvasPen(In);
       auto p = Path("nonzero", Rest(In));
       FCanvas.DrawPath(pen.get(), p.get());
-    } else if (Op == "check" || Op == "radio") {
+    } else if (Op == "shadow") {
+      const std::vector<double> v = Numbers(In, 8, "wants X Y W H HOFF VOFF BLUR RADIUS");
+      In >> word;
+      const Cardinal color = Color(word);
+      Integer opacity = 255;
+      if (In >> word && word.rfind("opacity=", 0) == 0) opacity = std::stoi(word.substr(8));
+      const TRectF r{Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])};
+      FCanvas.DrawShadow(nullptr, MakeShadowProps(r, Single(v[7]), true, Single(v[4]), Single(v[5]), Single(v[6]), color,
+                                                  Byte(std::clamp(opacity, 0, 255)), false, true));
+    } else if (Op == "check" || Op == "radio" || Op == "button") {
       const std::vector<double> v = Numbers(In, 4, "wants X Y W H");
       bool st[4] = {};
       const char* names[] = {"checked", "active", "hover", "disabled"};
@@ -465,8 +480,10 @@ class TRenderer {
       const TRectF r{Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])};
       if (Op == "check")
         FCanvas.DrawCheck(r, 96, st[0], st[1], st[2], st[3]);
-      else
+      else if (Op == "radio")
         FCanvas.DrawRadio(r, 96, st[0], st[1], st[2], st[3]);
+      else
+        FCanvas.DrawButton(r, 96, st[0], st[1], st[2], st[3]);
     } else if (Op == "save") {
       FCanvas.SaveState();
     } else if (Op == "restore") {
@@ -520,6 +537,20 @@ class TRenderer {
       TTextSpec t = TextSpec(In);
       std::printf("%.4f %.4f %.4f %.4f %d\n", t.Font->Ascent, t.Font->Descent, t.Font->LineHeight, t.Font->SpaceWidth,
                   t.Font->Fixed ? 1 : 0);
+    } else if (Op == "fontfile") {
+      std::vector<std::string> words;
+      while (In >> word) words.push_back(word);
+      if (words.size() < 2) return false;
+      std::string name = words.front();
+      std::replace(name.begin(), name.end(), '_', ' ');
+      THtFontStyles style;
+      for (size_t i = 1; i + 1 < words.size(); ++i) {
+        if (words[i] == "bold") style.Include(hfsBold);
+        if (words[i] == "italic") style.Include(hfsItalic);
+      }
+      const TBytes b = THtFontManager::GetFont(UTF8ToString(name), style);
+      std::ofstream(words.back(), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+      std::printf("%zu\n", b.size());
     } else if (Op == "picture") {
       std::string file = Rest(In);
       if (!file.empty() && file[0] == ' ') file.erase(0, 1);

@@ -19,6 +19,10 @@ all through canvas-render (--canvas gp) and docprobe (--canvas gp):
   gifs       GIFs made by convert -delay ... -loop 0 (some delays 0): frames and
              delays against identify -format '%T', a delay of 0 read as 100 div
              the frame count.
+  shadows    box shadows (offsets, blur 0 to 20, radii, opacity, a rotation and a
+             scale) drawn by both canvases: compare -metric AE -fuzz 10% within
+             an allowance; and the edge cases (far, huge, not a number) as probes
+             that must draw nothing or only the visible band, without failing.
   pages      the glyph table and toolbar of DejaVu Sans (glyphpage) painted by
              both canvases (docprobe png): the share of differing pixels.
 
@@ -77,29 +81,36 @@ exec(compile(src, "canvas_scenarios.py", "exec"), ns)
 sys.argv = argv
 
 # Differing pixels allowed against the default canvas and against rsvg, per
-# scenario. Outlines: this canvas leaves path outlines where they fall (the thin
-# rounded rectangle at 5.3 is anti-aliased across two pixels) and draws rectangle
-# outlines aliased at their own coordinates; dashes follow the GDI+ dash lengths;
-# a rectangle's radial fill has no focus (only paths move the centre point). The
-# gradients' twins are not checked against rsvg: their spread differs for the
-# default canvas as well (canvas_scenarios.py reports them).
-ALLOW = {"borders at 1": (300, 310), "borders at 1.5": (800, 810), "borders at 2": (400, 410),
+# scenario. Outlines: this canvas puts rounded outlines on device pixels as the
+# default canvas does, and draws rectangle outlines aliased at their own
+# coordinates; at a scale of 1.5 its 1 px pens are 1 device pixel wide (as
+# chromium draws a 1px border at that zoom) where the default canvas rounds to 2;
+# dashes follow the GDI+ dash lengths; a rectangle's radial fill has no focus
+# (only paths move the centre point). The gradients' twins are not checked
+# against rsvg: their spread differs for the default canvas as well
+# (canvas_scenarios.py reports them).
+ALLOW = {"borders at 1": (10, 10), "borders at 1.5": (700, 710), "borders at 2": (10, 10),
          "dashed and dotted": (600, 610), "dashed at 1.5": (700, 710), "linear gradients": (10, None),
          "radial with focus": (2600, None), "nested clips": (10, 100)}
+
+
+def both_canvases(tmp, ops, size, scale=1):
+    """The scene drawn on white by each canvas: {"dx": png, "gp": png}."""
+    scene = os.path.join(tmp, "scene.txt")
+    with open(scene, "w") as f:
+        f.write("canvasclear #ffffffff\n" + "\n".join(ops) + "\n")
+    outs = {}
+    for c in ("dx", "gp"):
+        outs[c] = os.path.join(tmp, c + ".png")
+        subprocess.check_call([TOOL, scene, outs[c], "--size", "%dx%d" % size, "--scale", str(scale), "--canvas", c])
+    return outs
 
 
 def scenarios():
     print("%-22s %8s %8s %12s" % ("scenario", "dx", "rsvg", "allowances"))
     for name, scale, ops, svg, allow in ns["scenarios"]():
         with tempfile.TemporaryDirectory() as tmp:
-            scene = os.path.join(tmp, "scene.txt")
-            with open(scene, "w") as f:
-                f.write("canvasclear #ffffffff\n" + "\n".join(ops) + "\n")
-            outs = {}
-            for c in ("dx", "gp"):
-                outs[c] = os.path.join(tmp, c + ".png")
-                subprocess.check_call([TOOL, scene, outs[c], "--size", "%dx%d" % (ns["W"], ns["H"]), "--scale",
-                                       str(scale), "--canvas", c])
+            outs = both_canvases(tmp, ops, (ns["W"], ns["H"]), scale)
             twin = os.path.join(tmp, "twin.svg")
             with open(twin, "w") as f:
                 f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"><rect width="%d" '
@@ -181,6 +192,40 @@ def gifs():
                                                                  over(frames != len(t) or ours != want)))
 
 
+# ---- Shadows ---------------------------------------------------------------------------------
+
+# Each scene: its operations (each box shadow followed by its element's white
+# background, as a page paints them: what lies under the element is not
+# compared, since the default canvas leaves its last row and column in shadow)
+# and the differing pixels allowed. Measured: plain boxes 0; the blurred corners
+# differ (the default canvas blurs its corner pieces apart) by up to 192 pixels;
+# under a scale the default canvas blurs in device pixels, this canvas in user
+# units (451); the rotation 211; the edge cases 1344 (the default canvas draws
+# nothing for radii past half the box, this canvas the box's ellipse; the box
+# from -1e30 to 0 shows its shadow's corner at the top left here, 116 pixels, as
+# both canvases do for a box from -1000 to 0, while the default canvas draws
+# nothing for boxes reaching 1e8).
+SHADOWS = [("offsets, no blur", ["shadow 40 30 80 60 6 6 0 0 #000000", "rect #ffffff 40 30 80 60"], 10),
+           ("blur 3", ["shadow 40 30 80 60 6 6 3 0 #000000", "rect #ffffff 40 30 80 60"], 250),
+           ("blur 10", ["shadow 40 30 80 60 -8 10 10 0 #203080", "rect #ffffff 40 30 80 60"], 60),
+           ("blur 20", ["shadow 40 30 80 60 0 0 20 0 #000000", "rect #ffffff 40 30 80 60"], 80),
+           ("radius 12, blur 6", ["shadow 40 30 80 60 6 6 6 12 #000000", "roundrect #ffffff 40 30 80 60 12 12"], 200),
+           ("opacity 128", ["shadow 40 30 80 60 6 6 4 0 #000000 opacity=128", "rect #ffffff 40 30 80 60"], 40),
+           ("rotated 30", ["rotate 30 100 60", "shadow 60 40 60 40 6 6 4 0 #000000", "rect #ffffff 60 40 60 40"], 300),
+           ("scaled 1.5", ["scale 1.5 1.5", "shadow 30 20 60 40 4 4 3 0 #000000", "rect #ffffff 30 20 60 40"], 550),
+           ("edge cases", ["shadow -1e30 -1e30 1e30 1e30 5 5 3 0 #000000",
+                           "shadow 1e9 1e9 50 50 5 5 3 0 #000000", "shadow 500 500 50 50 5 5 3 0 #000000",
+                           "shadow 20 20 40 40 5 5 1e9 1e20 #000000"], 1500)]
+
+
+def shadows():
+    for name, ops, allow in SHADOWS:
+        with tempfile.TemporaryDirectory() as tmp:
+            outs = both_canvases(tmp, ops, (200, 140))
+            d = ae(outs["gp"], outs["dx"])
+        print("%-20s %6d differing pixels (allowed %d)%s" % (name, d, allow, over(d > allow)))
+
+
 # ---- Pages ------------------------------------------------------------------------------------
 
 def pages():
@@ -208,7 +253,7 @@ def pages():
                                                                              over(share > limit)))
 
 
-CHECKS = sys.argv[2:] or ["scenarios", "measure", "metrics", "gifs", "pages"]
+CHECKS = sys.argv[2:] or ["scenarios", "measure", "metrics", "gifs", "shadows", "pages"]
 for check in [globals()[c] for c in CHECKS]:
     print("== " + check.__name__)
     check()
