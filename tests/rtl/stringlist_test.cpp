@@ -8,6 +8,7 @@
 
 #include "rtl/codepages.h"
 #include "rtl/streams.h"
+#include "rtl/hashedstringlist.h"
 #include "rtl/stringlist.h"
 
 namespace {
@@ -399,6 +400,46 @@ TEST(TStringList, DerivedComparisonAndFindAreUsed) {
   EXPECT_EQ(ItemsOf(list), (Items{u"c", u"b", u"a"}));  // reversed order
   EXPECT_EQ(list.IndexOf(u"a"), 2);
   EXPECT_EQ(list.finds, 4);
+}
+
+// The hashed list answers as the plain one through every kind of change, with the
+// comparison and the name separator switched on the way and changes batched.
+TEST(THashedStringList, LookupsMatchThePlainListThroughChanges) {
+  THashedStringList hashed;
+  TStringList plain;
+  std::mt19937 rng(7);
+  const Items keys = {u"a", u"A", u"b=1", u"B=2", u"c:3", u"name=x", u"NAME=y", u"", u"=v", u"z"};
+  const Items probes = {u"a", u"b=1", u"B=1", u"c:3", u"name", u"NAME", u"b", u"c", u"", u"missing", u"Z"};
+  auto both = [&](const std::function<void(TStringList&)>& f) {
+    f(hashed);
+    f(plain);
+  };
+  for (int step = 0; step < 400; ++step) {
+    const String k = keys[rng() % keys.size()];
+    switch (rng() % 9) {
+      case 0: case 1: case 2: both([&](TStringList& l) { l.Add(k); }); break;
+      case 3: if (plain.Count() > 0) { const Integer i = Integer(rng() % plain.Count()); both([&](TStringList& l) { l.Delete(i); }); } break;
+      case 4: if (plain.Count() > 0 && !plain.Sorted()) { const Integer i = Integer(rng() % plain.Count()); both([&](TStringList& l) { l.Put(i, k); }); } break;
+      case 5: if (plain.Count() > 1 && !plain.Sorted()) { const Integer a = Integer(rng() % plain.Count()), b = Integer(rng() % plain.Count()); both([&](TStringList& l) { l.Exchange(a, b); }); } break;
+      case 6: { const bool cs = !plain.CaseSensitive(); both([&](TStringList& l) { l.SetCaseSensitive(cs); }); } break;
+      case 7: { const Char sep = plain.NameValueSeparator() == u'=' ? u':' : u'='; both([&](TStringList& l) { l.SetNameValueSeparator(sep); }); } break;
+      case 8:
+        if (step % 3 == 0) {
+          const bool sorted = !plain.Sorted();
+          both([&](TStringList& l) { l.SetDuplicates(dupAccept); l.SetSorted(sorted); });
+        } else {
+          both([&](TStringList& l) { l.BeginUpdate(); l.Add(k); l.Add(u"late=1"); l.EndUpdate(); });
+        }
+        break;
+    }
+    for (const String& p : probes) {
+      ASSERT_EQ(hashed.IndexOf(p), plain.IndexOf(p)) << "step " << step << " " << ToUTF8(p) << " " << ShowItems(ItemsOf(plain));
+      ASSERT_EQ(hashed.IndexOfName(p), plain.IndexOfName(p)) << "step " << step << " " << ToUTF8(p) << " " << ShowItems(ItemsOf(plain));
+    }
+  }
+  both([&](TStringList& l) { l.Clear(); });
+  EXPECT_EQ(hashed.IndexOf(u"a"), -1);
+  EXPECT_EQ(hashed.IndexOfName(u"name"), -1);
 }
 
 TEST(TStrings, LoadAndSaveWithEncodings) {
