@@ -85,7 +85,7 @@ void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"font-family") {
     AddVirtualCSS(u"font-family: '" + Value + u"'");
   } else if (Param == u"offset") {
-    if (auto* s = dynamic_cast<TSVGElementStyle*>(BaseStyle())) s->StopOffset.Parse(Value);
+    if (auto* s = dynamic_cast<TSVGElementStyle*>(BaseStyle())) s->WritableSVGExtras().StopOffset.Parse(Value);
   } else if (Param == u"preserveaspectratio") {
     if (Value == u"none")
       PreserveAspect = paNone;
