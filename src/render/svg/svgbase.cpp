@@ -157,7 +157,7 @@ void TSVGBaseElement::AddOutOfFlowBlock(TFlow* AFlow) {
 }
 
 void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single, Single, TTransform& T) {
-  SVGTransformOrigin(OuterRect, OX, OY, T);
+  SVGTransformOrigin(Box().OuterRect, OX, OY, T);
 }
 
 void SVGTransformOrigin(const TRectF& Outer, Single& OX, Single& OY, TTransform& T) {
@@ -393,8 +393,9 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alph
     return String();
   };
 
-  const Single W = SVGFinite(OuterRect.Right - OuterRect.Left), H = SVGFinite(OuterRect.Bottom - OuterRect.Top);
-  const Single L = SVGFinite(OuterRect.Left), T = SVGFinite(OuterRect.Top);
+  const Single W = SVGFinite(Box().OuterRect.Right - Box().OuterRect.Left),
+               H = SVGFinite(Box().OuterRect.Bottom - Box().OuterRect.Top);
+  const Single L = SVGFinite(Box().OuterRect.Left), T = SVGFinite(Box().OuterRect.Top);
   const bool userSpace = attr(u"gradientunits") == u"userSpaceOnUse";
   // Gradient space to user space: the gradient's own transform, then for
   // bounding-box units the box.

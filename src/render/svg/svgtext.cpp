@@ -27,8 +27,8 @@ Single TextLengthPx(TMeasure M, Single Base) {
 void RootInnerSize(TSVGBaseElement* E, Single& W, Single& H) {
   W = H = 0;
   if (TSVGElement* r = E->SVGRoot()) {
-    W = SVGFinite(r->InnerWidth);
-    H = SVGFinite(r->InnerHeight);
+    W = SVGFinite(r->Box().InnerWidth);
+    H = SVGFinite(r->Box().InnerHeight);
   }
 }
 
@@ -175,7 +175,7 @@ void TSVGTextElement::PlaceBlocks() {
     }
     if (b == f->LastBlock) break;
   }
-  if (any) OuterRect = outer;
+  if (any) WritableBox().OuterRect = outer;
   InvalidatePaintBounds(this);
 }
 
@@ -191,7 +191,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TSVGFinally end{[&] {
     if (transformed) EndTransform();
   }};
-  if (IsTextRoot() && !RectInView(OuterRect)) return;
+  if (IsTextRoot() && !RectInView(Box().OuterRect)) return;
   TSVGElementStyle* fs = PaintStyle(cspFill);
   Cardinal color = fs ? fs->Fill : 0;
   if (color == clSVGNone || color == 0) color = s->TextColor();
@@ -233,7 +233,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 bool TSVGTextElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool) {
   TPointF p{X, Y};
   InverseTransformPoint(p);
-  const TRectF& o = OuterRect;
+  const TRectF& o = Box().OuterRect;
   const Single rx = std::round(p.X), ry = std::round(p.Y);
   if (IsTextRoot() && rx >= o.Left && rx < o.Right && ry >= o.Top && ry < o.Bottom) return true;
   bool hit = false;
