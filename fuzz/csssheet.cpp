@@ -30,7 +30,7 @@ void Style(THtNode* N, TCSSStyleSheet& S) {
       TMeasure m;
       st->GetColorProp(cspColor, c32, true, false);
       st->GetNumberProp(cspOpacity, f, true, false);
-      st->GetMeasureProp(cspWidth, m, &e->InnerWidth, false, false);
+      st->GetMeasureProp(cspWidth, m, &e->Box().InnerWidth, false, false);
       m.GetPxI();
       st->GetMeasurePx(cspMarginLeft);
       st->FontFamily();

@@ -139,8 +139,8 @@ void CheckTable(TTableElement* T) {
     TTableRow* row = T->Row(r);
     Check(row->Row == r);
     // Laid out rows: finite boxes of no negative height.
-    const Single h = row->OuterRect.Bottom - row->OuterRect.Top;
-    Check(std::isfinite(row->OuterRect.Top) && std::isfinite(h) && h >= 0);
+    const Single h = row->Box().OuterRect.Bottom - row->Box().OuterRect.Top;
+    Check(std::isfinite(row->Box().OuterRect.Top) && std::isfinite(h) && h >= 0);
     TTableCell* last = nullptr;
     for (THtNode* n : row->Children()) {
       if (!n->Is<TTableCell>()) continue;
@@ -151,7 +151,7 @@ void CheckTable(TTableElement* T) {
       last = c;
     }
   }
-  Check(std::isfinite(T->InnerWidth) && std::isfinite(T->InnerHeight) && T->InnerHeight >= 0);
+  Check(std::isfinite(T->Box().InnerWidth) && std::isfinite(T->Box().InnerHeight) && T->Box().InnerHeight >= 0);
   for (const TTableColumn& c : T->Columns->Cols) Check(std::isfinite(c.Pixels()) && c.Pixels() >= 0);
 }
 

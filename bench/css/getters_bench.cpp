@@ -104,7 +104,7 @@ BENCHMARK(BM_ReadGettersPydocPage)->Unit(benchmark::kMillisecond);
 
 void BM_FindTop10000Bands(benchmark::State& state) {
   TStyledHTMLNode owner;
-  owner.InnerWidth = 1000;
+  owner.WritableBox().InnerWidth = 1000;
   TBlockFloats map(&owner);
   for (int i = 0; i < 10000; ++i) {
     map.Left->AddBand(Single(i * 20), Single(i * 20 + 15), Single(100 + (i * 37) % 300), nullptr);

@@ -60,7 +60,7 @@ void SizeAndPlace(const std::vector<TSVGElement*>& S) {
     bool keep;
     S[i]->CalcIntrinsicSize(w, h, keep);
     const Single x = Single(i % 12) * 82 + 1 + 15, y = Single(i / 12) * 82 + 1 + 17;
-    S[i]->OuterRect = {x, y, x + Single(w) + 20, y + Single(h) + 20};
+    S[i]->WritableBox().OuterRect = {x, y, x + Single(w) + 20, y + Single(h) + 20};
     S[i]->CalcRects();
     // The cells' own paint (which needs the page laid out) would hand its
     // opacity down to the svg.

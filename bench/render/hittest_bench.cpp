@@ -43,16 +43,17 @@ TGlyphTable MakeTable(Integer N) {
   const Single cell = 86;  // 80 + borders + margins
   t.Lines = (N + 11) / 12;
   const Single h = t.Lines * cell;
-  for (TElement* e = table; e && e != t.Doc.get(); e = e->GetParent()) e->OuterRect = {0, 0, 12 * cell, h};
-  t.Doc->OuterRect = {0, 0, 12 * cell + 16, h + 16};
+  for (TElement* e = table; e && e != t.Doc.get(); e = e->GetParent())
+    e->WritableBox().OuterRect = {0, 0, 12 * cell, h};
+  t.Doc->WritableBox().OuterRect = {0, 0, 12 * cell + 16, h + 16};
   for (Integer i = 0; i < N; ++i) {
     TElement* c = t.Cells[size_t(i)];
     const Single x = (i % 12) * cell, y = (i / 12) * cell;
-    c->OuterRect = {x, y, x + cell, y + cell};
+    c->WritableBox().OuterRect = {x, y, x + cell, y + cell};
     c->EnsureSelfFlow();
     c->SelfFlow->ContentRect = {3, 3, 83, 83};
     for (THtNode* k : c->Children())
-      if (auto* e = dynamic_cast<TElement*>(k)) e->OuterRect = {0, 0, 80, 60};
+      if (auto* e = dynamic_cast<TElement*>(k)) e->WritableBox().OuterRect = {0, 0, 80, 60};
   }
   for (THtNode* n = t.Doc.get(); n; n = n->NextNode())
     if (auto* e = dynamic_cast<TElement*>(n)) e->CalcRects();

@@ -76,7 +76,7 @@ void BM_TableColumnPasses(benchmark::State& State) {
     t->UpdateMinMaxWidths();
     t->CalcTableColumns();
   }
-  State.counters["inner"] = t->InnerWidth;
+  State.counters["inner"] = t->Box().InnerWidth;
 }
 BENCHMARK(BM_TableColumnPasses)->Unit(benchmark::kMillisecond);
 

@@ -401,9 +401,9 @@ void TTransform::RefreshBases() {
   BaseWidth = BaseHeight = 0;
   TStyledHTMLNode* e = Style ? Style->Element() : nullptr;
   if (!e) return;
-  const TRectF& r = e->OuterRect;
-  BaseWidth = (r.Right - r.Left) - e->MarginLeft - e->MarginRight;
-  BaseHeight = (r.Bottom - r.Top) - e->MarginTop - e->MarginBottom;
+  const TRectF& r = e->Box().OuterRect;
+  BaseWidth = (r.Right - r.Left) - e->Box().MarginLeft - e->Box().MarginRight;
+  BaseHeight = (r.Bottom - r.Top) - e->Box().MarginTop - e->Box().MarginBottom;
 }
 
 TMeasure* TTransform::AddItem(TTransformType Kind, Single Value, bool Px) {

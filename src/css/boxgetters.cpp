@@ -16,8 +16,8 @@ namespace {
 TStyledHTMLNode* ContainerOf(const TStyledHTMLNode* N) { return N ? N->Container : nullptr; }
 // The base of a box's own sizes, insets and margins.
 TStyledHTMLNode* BoxContainerOf(TStyledHTMLNode* N) { return N ? N->InsetContainer() : nullptr; }
-const Single* WidthOf(TStyledHTMLNode* N) { return N ? &N->InnerWidth : nullptr; }
-const Single* HeightOf(TStyledHTMLNode* N) { return N ? &N->InnerHeight : nullptr; }
+const Single* WidthOf(TStyledHTMLNode* N) { return N ? &N->Box().InnerWidth : nullptr; }
+const Single* HeightOf(TStyledHTMLNode* N) { return N ? &N->Box().InnerHeight : nullptr; }
 
 // The measure a held length declaration decoded, given to the asking style.
 void TakeMeasure(TMeasure& M, const TMeasure& D) {
@@ -132,7 +132,7 @@ const Single* TBaseElementStyle::AreaWidth() {
   if (fPosition == epFixed && FElement && FElement->Parent()) return FElement->GetPageWidth();
   TStyledHTMLNode* c = BoxContainerOf(FElement);
   if (!c || fPosition != epAbsolute || c == FElement) return WidthOf(c);
-  FAreaWidth = c->InnerWidth + c->InnerDeltaX() - Single(c->VScrollBarWidth());
+  FAreaWidth = c->Box().InnerWidth + c->InnerDeltaX() - Single(c->VScrollBarWidth());
   return &FAreaWidth;
 }
 
@@ -140,7 +140,7 @@ const Single* TBaseElementStyle::AreaHeight() {
   if (fPosition == epFixed && FElement && FElement->Parent()) return FElement->GetPageHeight();
   TStyledHTMLNode* c = BoxContainerOf(FElement);
   if (!c || fPosition != epAbsolute || c == FElement) return HeightOf(c);
-  FAreaHeight = c->InnerHeight + c->InnerDeltaY() - Single(c->HScrollBarHeight());
+  FAreaHeight = c->Box().InnerHeight + c->InnerDeltaY() - Single(c->HScrollBarHeight());
   return &FAreaHeight;
 }
 
@@ -195,7 +195,8 @@ TMeasure TBaseElementStyle::MaxHeight() {
   TMeasure m;
   // The nearest container whose height is known, or the topmost.
   TStyledHTMLNode* c = BoxContainerOf(FElement);
-  while (c && !(c->SizeFlags & (sfHeightFixed | sfHeightKnown)) && c->Container && c->Container != c) c = c->Container;
+  while (c && !(c->Box().SizeFlags & (sfHeightFixed | sfHeightKnown)) && c->Container && c->Container != c)
+    c = c->Container;
   GetMeasureProp(cspMaxHeight, m, c == BoxContainerOf(FElement) ? AreaHeight() : HeightOf(c), false, true);
   return m;
 }
@@ -340,7 +341,8 @@ VM_PADDING_PX(PaddingLeftPx, cspPaddingLeft)
 TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty S, TCSSProperty Y, Integer Side) const {
   if (!Declared(cspBorder) && !Declared(cspBorderStyle) && !Declared(Y) && !Declared(S)) {
     if (fDisplay != dsTableCell || !FElement) return lsNone;
-    const Single w[4] = {FElement->BorderTop, FElement->BorderRight, FElement->BorderBottom, FElement->BorderLeft};
+    const Single w[4] = {FElement->Box().BorderTop, FElement->Box().BorderRight, FElement->Box().BorderBottom,
+                         FElement->Box().BorderLeft};
     return w[Side & 3] != 0 ? lsSolid : lsNone;
   }
   for (const PCSSValue v : FProps) {
@@ -516,8 +518,10 @@ static void BorderBoxCornerRadius(TBaseElementStyle* S, TStyledHTMLNode* E, TCSS
                                   TMeasure& RX, TMeasure& RY) {
   CornerRadius(S, K, Corner, RX, RY, WidthOf(E), HeightOf(E));
   if (!E) return;
-  const Single w = E->InnerWidth + E->PaddingLeft() + E->PaddingRight() + E->BorderLeft + E->BorderRight;
-  const Single h = E->InnerHeight + E->PaddingTop + E->PaddingBottom + E->BorderTop + E->BorderBottom;
+  const Single w =
+      E->Box().InnerWidth + E->PaddingLeft() + E->PaddingRight() + E->Box().BorderLeft + E->Box().BorderRight;
+  const Single h =
+      E->Box().InnerHeight + E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop + E->Box().BorderBottom;
   for (auto [m, base] : {std::pair{&RX, w}, std::pair{&RY, h}}) {
     if (m->FMUnit != muPercent && !m->Calc) continue;
     m->Parent = &base;
@@ -543,7 +547,9 @@ void TBaseElementStyle::BorderBottomRightRadius(TMeasure& RX, TMeasure& RY) {
 
 void TBaseElementStyle::BorderRadius(TMeasure& RX, TMeasure& RY) {
   const Single* base = nullptr;
-  if (FElement) base = FElement->InnerWidth >= FElement->InnerHeight ? &FElement->InnerWidth : &FElement->InnerHeight;
+  if (FElement)
+    base = FElement->Box().InnerWidth >= FElement->Box().InnerHeight ? &FElement->Box().InnerWidth
+                                                                     : &FElement->Box().InnerHeight;
   CornerRadius(this, cspBorderTopLeftradius, crTopLeft, RX, RY, base, base);
 }
 

@@ -203,15 +203,15 @@ const Single* TBaseElementStyle::GetPropParent(const TCSSPropRec& PropRec) const
   if (!FElement) return PropRec.PercentBase == cpbFontSize ? &IntFontSize : nullptr;
   switch (PropRec.PercentBase) {
     case cpbElementWidth:
-      return &FElement->InnerWidth;
+      return &FElement->Box().InnerWidth;
     case cpbElementHeight:
-      return &FElement->InnerHeight;
+      return &FElement->Box().InnerHeight;
     case cpbFontSize:
       return &IntFontSize;
     case cpbContainerWidth:
-      return FElement->Container ? &FElement->Container->InnerWidth : nullptr;
+      return FElement->Container ? &FElement->Container->Box().InnerWidth : nullptr;
     case cpbContainerHeight:
-      return FElement->Container ? &FElement->Container->InnerHeight : nullptr;
+      return FElement->Container ? &FElement->Container->Box().InnerHeight : nullptr;
     default:
       return nullptr;
   }
@@ -335,8 +335,8 @@ TElementBackground* TBaseElementStyle::GetBackground() {
                         &b.Gradient.RadiusX, &b.Gradient.RadiusY})
       m->Style = this;
     if (FElement) {
-      b.SizeX.Parent = b.PositionX.Parent = &FElement->InnerWidth;
-      b.SizeY.Parent = b.PositionY.Parent = &FElement->InnerHeight;
+      b.SizeX.Parent = b.PositionX.Parent = &FElement->Box().InnerWidth;
+      b.SizeY.Parent = b.PositionY.Parent = &FElement->Box().InnerHeight;
     }
   }
   return FBackground.get();

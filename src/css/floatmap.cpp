@@ -126,7 +126,7 @@ TBlockFloats::~TBlockFloats() = default;
 void TBlockFloats::Clear() {
   Left->Clear();
   Right->Clear();
-  Width = Single(RoundToInt(Owner->InnerWidth));
+  Width = Single(RoundToInt(Owner->Box().InnerWidth));
 }
 
 namespace {
@@ -143,15 +143,15 @@ TStyledHTMLNode* PassTarget(TStyledHTMLNode* Owner) {
 
 void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
   if (!Element) return;
-  TRectF r = Element->OuterRect;
+  TRectF r = Element->Box().OuterRect;
   if (r.Bottom - r.Top == 0 || r.Right - r.Left == 0) return;
   TBaseElementStyle* s = Element->BaseStyle();
   if (ApplyRelative && s && s->fPosition == epRelative) {
     TStyledHTMLNode* c = Element->Container;
     TMeasure m;
-    s->GetMeasureProp(cspLeft, m, c ? &c->InnerWidth : nullptr, false, false);
+    s->GetMeasureProp(cspLeft, m, c ? &c->Box().InnerWidth : nullptr, false, false);
     const Single dx = m.GetPx();
-    s->GetMeasureProp(cspTop, m, c ? &c->InnerHeight : nullptr, false, false);
+    s->GetMeasureProp(cspTop, m, c ? &c->Box().InnerHeight : nullptr, false, false);
     const Single dy = m.GetPx();
     r.Left += dx;
     r.Right += dx;
@@ -163,7 +163,7 @@ void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
     Left->AddBand(r.Top, r.Bottom, r.Right, Element);
     PassUp(r.Top, r.Bottom, r.Right, 0, true, false, Element);
   } else if (f == fRight) {
-    const Single w = Owner->InnerWidth - r.Left;
+    const Single w = Owner->Box().InnerWidth - r.Left;
     Right->AddBand(r.Top, r.Bottom, w, Element);
     PassUp(r.Top, r.Bottom, 0, w, false, true, Element);
   }
@@ -186,7 +186,7 @@ void TBlockFloats::PassUp(Single Top, Single Bottom, Single LeftWidth, Single Ri
     Top += ir.Top;
     Bottom += ir.Top;
     LeftWidth = ir.Left + LeftWidth;
-    RightWidth = RightWidth + c->InnerWidth - ir.Right;
+    RightWidth = RightWidth + c->Box().InnerWidth - ir.Right;
     passLeft = passLeft && LeftWidth > 0;
     passRight = passRight && RightWidth > 0;
     if (!passLeft && !passRight) return;
@@ -202,14 +202,15 @@ void TBlockFloats::InheritFloats() {
   TStyledHTMLNode* c = Owner->Container;
   if (!c || c == Owner || !c->HasFloatMap()) return;
   TBlockFloats* cm = c->GetFloatMap();
-  Left->InheritFrom(*cm->Left, Owner->OuterRect.Left + Owner->LeftDelta(), Owner->OuterRect.Top + Owner->TopDelta());
+  Left->InheritFrom(*cm->Left, Owner->Box().OuterRect.Left + Owner->LeftDelta(),
+                    Owner->Box().OuterRect.Top + Owner->TopDelta());
   const TRectF ir = Owner->InnerRect();
-  Right->InheritFrom(*cm->Right, c->InnerWidth - ir.Right, ir.Top);
+  Right->InheritFrom(*cm->Right, c->Box().InnerWidth - ir.Right, ir.Top);
 }
 
 Single TBlockFloats::AvailableWidth(Single Top, Single Height, Single& LeftW, Single& RightW) {
   LeftW = RightW = 0;
-  Width = Owner->InnerWidth;
+  Width = Owner->Box().InnerWidth;
   if ((Left->Bands.empty() && Right->Bands.empty()) || (Top >= Left->ClearTop() && Top >= Right->ClearTop()))
     return Width;
   LeftW = Left->WidthAt(Top, Top + Height);
@@ -220,7 +221,7 @@ Single TBlockFloats::AvailableWidth(Single Top, Single Height, Single& LeftW, Si
 Single TBlockFloats::FindTop(Single BoxWidth, Single Top, Single Height, TStyledHTMLNode* Element, Single& LeftW,
                              Single& RightW, bool ClearLeft, bool ClearRight) {
   LeftW = RightW = 0;
-  Width = Owner->InnerWidth;
+  Width = Owner->Box().InnerWidth;
   if (Left->Bands.empty() && Right->Bands.empty()) return Top;
   Single t = Top;
   const bool wide = BoxWidth > Width;

@@ -32,26 +32,29 @@ bool SameValue(Single A, Single B) {
 // ---- Rectangles and deltas ---------------------------------------------------------
 
 TRectF TStyledHTMLNode::BorderRect() const {
-  return {OuterRect.Left + MarginLeft, OuterRect.Top + MarginTop, OuterRect.Right - MarginRight,
-          OuterRect.Bottom - MarginBottom};
+  return {Box().OuterRect.Left + Box().MarginLeft, Box().OuterRect.Top + Box().MarginTop,
+          Box().OuterRect.Right - Box().MarginRight, Box().OuterRect.Bottom - Box().MarginBottom};
 }
 
 TRectF TStyledHTMLNode::PaddingRect() const {
   const TRectF r = BorderRect();
-  return {r.Left + BorderLeft, r.Top + BorderTop, r.Right - BorderRight, r.Bottom - BorderBottom};
+  return {r.Left + Box().BorderLeft, r.Top + Box().BorderTop, r.Right - Box().BorderRight,
+          r.Bottom - Box().BorderBottom};
 }
 
 TRectF TStyledHTMLNode::InnerRect() {
-  return {OuterRect.Left + MarginLeft + BorderLeft + PaddingLeft(), OuterRect.Top + MarginTop + BorderTop + PaddingTop,
-          OuterRect.Right - Single(VScrollBarWidth()) - MarginRight - PaddingRight() - BorderRight,
-          OuterRect.Bottom - Single(HScrollBarHeight()) - MarginBottom - BorderBottom - PaddingBottom};
+  return {Box().OuterRect.Left + Box().MarginLeft + Box().BorderLeft + PaddingLeft(),
+          Box().OuterRect.Top + Box().MarginTop + Box().BorderTop + Box().PaddingTop,
+          Box().OuterRect.Right - Single(VScrollBarWidth()) - Box().MarginRight - PaddingRight() - Box().BorderRight,
+          Box().OuterRect.Bottom - Single(HScrollBarHeight()) - Box().MarginBottom - Box().BorderBottom -
+              Box().PaddingBottom};
 }
 
 void TStyledHTMLNode::OffsetRects(Single dx, Single dy) {
-  OuterRect.Left += dx;
-  OuterRect.Right += dx;
-  OuterRect.Top += dy;
-  OuterRect.Bottom += dy;
+  WritableBox().OuterRect.Left += dx;
+  WritableBox().OuterRect.Right += dx;
+  WritableBox().OuterRect.Top += dy;
+  WritableBox().OuterRect.Bottom += dy;
 }
 
 Single TStyledHTMLNode::InnerDeltaX() {
@@ -64,32 +67,34 @@ Single TStyledHTMLNode::InnerDeltaX() {
 Single TStyledHTMLNode::InnerDeltaY() {
   if (Flags.Contains(efText)) return 0;
   Single r = Single(HScrollBarHeight());
-  if (Has(FStyle.get(), cgPadding)) r += PaddingTop + PaddingBottom;
+  if (Has(FStyle.get(), cgPadding)) r += Box().PaddingTop + Box().PaddingBottom;
   return r;
 }
 
 Single TStyledHTMLNode::OuterDeltaX() {
   if (Flags.Contains(efText)) return 0;
   Single r = 0;
-  if (Has(FStyle.get(), cgMargin)) r += MarginRight + MarginLeft;
-  if (Has(FStyle.get(), cgBorder)) r += BorderRight + BorderLeft;
+  if (Has(FStyle.get(), cgMargin)) r += Box().MarginRight + Box().MarginLeft;
+  if (Has(FStyle.get(), cgBorder)) r += Box().BorderRight + Box().BorderLeft;
   return r;
 }
 
 Single TStyledHTMLNode::OuterDeltaY() {
   if (Flags.Contains(efText) || (FStyle && FStyle->fDisplay == dsInline)) return 0;
   Single r = 0;
-  if (Has(FStyle.get(), cgMargin)) r += MarginTop + MarginBottom;
-  if (Has(FStyle.get(), cgBorder)) r += BorderTop + BorderBottom;
+  if (Has(FStyle.get(), cgMargin)) r += Box().MarginTop + Box().MarginBottom;
+  if (Has(FStyle.get(), cgBorder)) r += Box().BorderTop + Box().BorderBottom;
   return r;
 }
 
-Single TStyledHTMLNode::LeftDelta() const { return PaddingLeft() + MarginLeft + BorderLeft; }
+Single TStyledHTMLNode::LeftDelta() const { return PaddingLeft() + Box().MarginLeft + Box().BorderLeft; }
 
-Single TStyledHTMLNode::RightDelta() { return PaddingRight() + MarginRight + BorderRight + Single(VScrollBarWidth()); }
+Single TStyledHTMLNode::RightDelta() {
+  return PaddingRight() + Box().MarginRight + Box().BorderRight + Single(VScrollBarWidth());
+}
 
 Single TStyledHTMLNode::BottomDelta() {
-  return PaddingBottom + MarginBottom + BorderBottom + Single(HScrollBarHeight());
+  return Box().PaddingBottom + Box().MarginBottom + Box().BorderBottom + Single(HScrollBarHeight());
 }
 
 void TStyledHTMLNode::RTLInc(Integer& X, Integer Value) const {
@@ -218,9 +223,9 @@ TStyledHTMLNode* TStyledHTMLNode::BlockContainer() {
 bool TStyledHTMLNode::CanCollapseMargin(Integer Side) {
   if (IsText() || !FStyle || !IsBlock() || FStyle->fDisplay == dsTable || FStyle->fDisplay == dsFlex || !InFlow())
     return false;
-  if (Side == 0) return FStyle->BorderTopStyle() == lsNone && !FStyle->MarginTop().GetAuto() && PaddingTop == 0;
+  if (Side == 0) return FStyle->BorderTopStyle() == lsNone && !FStyle->MarginTop().GetAuto() && Box().PaddingTop == 0;
   if (Side == 2)
-    return FStyle->BorderBottomStyle() == lsNone && !FStyle->MarginBottom().GetAuto() && PaddingBottom == 0;
+    return FStyle->BorderBottomStyle() == lsNone && !FStyle->MarginBottom().GetAuto() && Box().PaddingBottom == 0;
   return true;
 }
 
@@ -245,7 +250,7 @@ bool TStyledHTMLNode::HasMargin(Integer Side) {
 Integer TStyledHTMLNode::MinWidth() {
   if (!FStyle) return 0;
   Integer r = FStyle->Declared(cspMinWidth) ? FStyle->MinWidth().GetPxI() : 0;
-  if (FStyle->fDisplay == dsTable && (SizeFlags & sfWidthFixed)) r = std::max(r, FStyle->Width().GetPxI());
+  if (FStyle->fDisplay == dsTable && (Box().SizeFlags & sfWidthFixed)) r = std::max(r, FStyle->Width().GetPxI());
   return r;
 }
 
@@ -253,7 +258,7 @@ Integer TStyledHTMLNode::MaxWidth() {
   if (!FStyle || !FStyle->Declared(cspMaxWidth)) return kUnlimited;
   TMeasure m = FStyle->MaxWidth();
   if (m.GetAuto()) return kUnlimited;
-  if (m.Relative() && !(Container && (Container->SizeFlags & sfWidthKnown))) return kUnlimited;
+  if (m.Relative() && !(Container && (Container->Box().SizeFlags & sfWidthKnown))) return kUnlimited;
   return m.GetPxI();
 }
 
@@ -307,16 +312,16 @@ namespace {
 void Transpose(TStyledHTMLNode& N, Single& PaddingLeftField, Single& PaddingRightField, bool Margins, bool Paddings,
                bool Borders) {
   if (Margins) {
-    std::swap(N.MarginTop, N.MarginLeft);
-    std::swap(N.MarginBottom, N.MarginRight);
+    std::swap(N.WritableBox().MarginTop, N.WritableBox().MarginLeft);
+    std::swap(N.WritableBox().MarginBottom, N.WritableBox().MarginRight);
   }
   if (Paddings) {
-    std::swap(N.PaddingTop, PaddingLeftField);
-    std::swap(N.PaddingBottom, PaddingRightField);
+    std::swap(N.WritableBox().PaddingTop, PaddingLeftField);
+    std::swap(N.WritableBox().PaddingBottom, PaddingRightField);
   }
   if (Borders) {
-    std::swap(N.BorderTop, N.BorderLeft);
-    std::swap(N.BorderBottom, N.BorderRight);
+    std::swap(N.WritableBox().BorderTop, N.WritableBox().BorderLeft);
+    std::swap(N.WritableBox().BorderBottom, N.WritableBox().BorderRight);
   }
 }
 
@@ -335,26 +340,28 @@ void TStyledHTMLNode::CalcEdges() {
   if (!s) return;
   const TDisplayStyle d = s->fDisplay;
   if (Has(s, cgMargin) && !HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
-    MarginRight = s->MarginRightPx();
-    MarginLeft = s->MarginLeftPx();
+    WritableBox().MarginRight = s->MarginRightPx();
+    WritableBox().MarginLeft = s->MarginLeftPx();
   }
   if (Has(s, cgPadding) && !HasRelative(s, cgPadding)) {
-    PaddingTop = s->PaddingTopPx();
-    FPaddingRight = s->PaddingRightPx();
-    PaddingBottom = s->PaddingBottomPx();
-    FPaddingLeft = s->PaddingLeftPx();
+    WritableBox().PaddingTop = s->PaddingTopPx();
+    WritableBox().StoredPaddingRight = s->PaddingRightPx();
+    WritableBox().PaddingBottom = s->PaddingBottomPx();
+    WritableBox().StoredPaddingLeft = s->PaddingLeftPx();
   } else {
-    PaddingTop = FPaddingRight = PaddingBottom = FPaddingLeft = 0;
+    WritableBox().PaddingTop = WritableBox().StoredPaddingRight = WritableBox().PaddingBottom =
+        WritableBox().StoredPaddingLeft = 0;
   }
   if (Has(s, cgBorder) && !HasRelative(s, cgBorder)) {
-    BorderTop = SnapBorder(s->BorderTopWidthPx());
-    BorderRight = SnapBorder(s->BorderRightWidthPx());
-    BorderBottom = SnapBorder(s->BorderBottomWidthPx());
-    BorderLeft = SnapBorder(s->BorderLeftWidthPx());
+    WritableBox().BorderTop = SnapBorder(s->BorderTopWidthPx());
+    WritableBox().BorderRight = SnapBorder(s->BorderRightWidthPx());
+    WritableBox().BorderBottom = SnapBorder(s->BorderBottomWidthPx());
+    WritableBox().BorderLeft = SnapBorder(s->BorderLeftWidthPx());
   } else {
-    BorderTop = BorderRight = BorderBottom = BorderLeft = 0;
+    WritableBox().BorderTop = WritableBox().BorderRight = WritableBox().BorderBottom = WritableBox().BorderLeft = 0;
   }
-  if (Flags.Contains(efVertical)) Transpose(*this, FPaddingLeft, FPaddingRight, true, true, true);
+  if (Flags.Contains(efVertical))
+    Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, true, true, true);
 }
 
 void TStyledHTMLNode::CalcRelativeEdges() {
@@ -365,48 +372,51 @@ void TStyledHTMLNode::CalcRelativeEdges() {
   // known once that block is laid out.
   const TDisplayStyle d = s->fDisplay;
   if (HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
-    MarginTop = s->MarginTopPx();
-    MarginRight = s->MarginRightPx();
-    MarginBottom = s->MarginBottomPx();
-    MarginLeft = s->MarginLeftPx();
-    if (vertical) Transpose(*this, FPaddingLeft, FPaddingRight, true, false, false);
+    WritableBox().MarginTop = s->MarginTopPx();
+    WritableBox().MarginRight = s->MarginRightPx();
+    WritableBox().MarginBottom = s->MarginBottomPx();
+    WritableBox().MarginLeft = s->MarginLeftPx();
+    if (vertical)
+      Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, true, false, false);
   }
   if (HasRelative(s, cgPadding)) {
-    PaddingTop = s->PaddingTopPx();
-    FPaddingRight = s->PaddingRightPx();
-    PaddingBottom = s->PaddingBottomPx();
-    FPaddingLeft = s->PaddingLeftPx();
-    if (vertical) Transpose(*this, FPaddingLeft, FPaddingRight, false, true, false);
+    WritableBox().PaddingTop = s->PaddingTopPx();
+    WritableBox().StoredPaddingRight = s->PaddingRightPx();
+    WritableBox().PaddingBottom = s->PaddingBottomPx();
+    WritableBox().StoredPaddingLeft = s->PaddingLeftPx();
+    if (vertical)
+      Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, false, true, false);
   }
   if (HasRelative(s, cgBorder)) {
-    BorderTop = s->BorderTopWidthPx();
-    BorderRight = s->BorderRightWidthPx();
-    BorderBottom = s->BorderBottomWidthPx();
-    BorderLeft = s->BorderLeftWidthPx();
-    if (vertical) Transpose(*this, FPaddingLeft, FPaddingRight, false, false, true);
+    WritableBox().BorderTop = s->BorderTopWidthPx();
+    WritableBox().BorderRight = s->BorderRightWidthPx();
+    WritableBox().BorderBottom = s->BorderBottomWidthPx();
+    WritableBox().BorderLeft = s->BorderLeftWidthPx();
+    if (vertical)
+      Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, false, false, true);
   }
 }
 
 void TStyledHTMLNode::CalcRects() {
   const TBaseElementStyle* s = FStyle.get();
-  InnerWidth = OuterRect.Right - OuterRect.Left - Single(VScrollBarWidth());
-  InnerHeight = OuterRect.Bottom - OuterRect.Top - Single(HScrollBarHeight());
+  WritableBox().InnerWidth = WritableBox().OuterRect.Right - WritableBox().OuterRect.Left - Single(VScrollBarWidth());
+  WritableBox().InnerHeight = WritableBox().OuterRect.Bottom - WritableBox().OuterRect.Top - Single(HScrollBarHeight());
   if (s && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
-    InnerWidth -= MarginLeft + MarginRight;
-    InnerHeight -= MarginTop + MarginBottom;
+    WritableBox().InnerWidth -= WritableBox().MarginLeft + WritableBox().MarginRight;
+    WritableBox().InnerHeight -= WritableBox().MarginTop + WritableBox().MarginBottom;
   }
   if (Has(s, cgPadding)) {
-    InnerWidth -= FPaddingLeft + FPaddingRight;
-    InnerHeight -= PaddingTop + PaddingBottom;
+    WritableBox().InnerWidth -= WritableBox().StoredPaddingLeft + WritableBox().StoredPaddingRight;
+    WritableBox().InnerHeight -= WritableBox().PaddingTop + WritableBox().PaddingBottom;
   }
   if (Has(s, cgBorder)) {
-    InnerWidth -= BorderLeft + BorderRight;
-    InnerHeight -= BorderTop + BorderBottom;
+    WritableBox().InnerWidth -= WritableBox().BorderLeft + WritableBox().BorderRight;
+    WritableBox().InnerHeight -= WritableBox().BorderTop + WritableBox().BorderBottom;
   }
   // Edges larger than the box (hostile percentages, rounding at huge sizes) leave
   // an empty content box, never a negative one.
-  InnerWidth = std::max<Single>(0, InnerWidth);
-  InnerHeight = std::max<Single>(0, InnerHeight);
+  WritableBox().InnerWidth = std::max<Single>(0, WritableBox().InnerWidth);
+  WritableBox().InnerHeight = std::max<Single>(0, WritableBox().InnerHeight);
 }
 
 // ---- Size classification ------------------------------------------------------------------
@@ -415,18 +425,18 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
   TBaseElementStyle* s = FStyle.get();
   if (!s || s->fDisplay == dsNone) return;
   CalcRelativeEdges();
-  if (Reset) SizeFlags = Container == this ? sfWidthFixed | sfWidthKnown : 0;
-  if (GetUserWidth() != 0) SizeFlags |= sfWidthFixed | sfWidthKnown;
+  if (Reset) WritableBox().SizeFlags = Container == this ? sfWidthFixed | sfWidthKnown : 0;
+  if (GetUserWidth() != 0) WritableBox().SizeFlags |= sfWidthFixed | sfWidthKnown;
   TDisplayStyle d = s->fDisplay;
   if (d == dsInline && IsReplacedElement()) d = dsInlineBlock;
-  const Cardinal cf = Container ? Container->SizeFlags : 0;
+  const Cardinal cf = Container ? Container->Box().SizeFlags : 0;
   const bool cw = cf & sfWidthKnown, ch = cf & sfHeightKnown;
   // Fixed+Known, or Known only when the container's dimension is known.
   auto rule = [&](bool Percent, bool ContainerKnown, Cardinal Fixed, Cardinal Known) {
     if (!Percent)
-      SizeFlags |= Fixed | Known;
+      WritableBox().SizeFlags |= Fixed | Known;
     else if (ContainerKnown)
-      SizeFlags |= Known;
+      WritableBox().SizeFlags |= Known;
   };
   const bool blockLike = d == dsBlock || d == dsInlineBlock || d == dsTable || d == dsTableCell || d == dsListItem ||
                          d == dsFlex || d == dsInlineFlex || d == dsInlineTable;
@@ -436,12 +446,12 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
 
   // Width.
   if (d == dsInline) {
-    SizeFlags |= sfWidthFixed | sfWidthKnown;
+    WritableBox().SizeFlags |= sfWidthFixed | sfWidthKnown;
     const bool rel = (Has(s, cgMargin) && (IsPercent(mr) || IsPercent(ml))) ||
                      (Has(s, cgPadding) && HasRelative(s, cgPadding) && (IsPercent(pr) || IsPercent(pl)));
     rule(rel, cw, sfHEdgesFixed, sfHEdgesKnown);
   } else if (d == dsTableRow || d == dsTableRowGroup) {
-    SizeFlags = cf;
+    WritableBox().SizeFlags = cf;
     heightPart = false;
   } else if (blockLike) {
     const TMeasure w = s->Width(), minw = s->MinWidth(), maxw = s->MaxWidth();
@@ -454,12 +464,12 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     const TElementPosition pos = s->fPosition;
     if (cw && (d == dsBlock || d == dsListItem || d == dsFlex) && !Floated(s) &&
         (pos == epStatic || pos == epRelative)) {
-      SizeFlags |= sfWidthKnown;
-      if (cf & sfWidthFixed) SizeFlags |= sfWidthFixed;
+      WritableBox().SizeFlags |= sfWidthKnown;
+      if (cf & sfWidthFixed) WritableBox().SizeFlags |= sfWidthFixed;
     } else if (cw && (pos == epAbsolute || pos == epFixed) && !s->Left().GetAuto() && !s->Right().GetAuto()) {
-      SizeFlags |= sfWidthKnown;
+      WritableBox().SizeFlags |= sfWidthKnown;
     } else if (pos == epRunning) {
-      SizeFlags = sfWidthFixed | sfWidthKnown;
+      WritableBox().SizeFlags = sfWidthFixed | sfWidthKnown;
     }
     if (hasMin) rule(IsPercent(minw), cw, sfMinWidthFixed, sfMinWidthKnown);
     if (hasMax) rule(IsPercent(maxw), cw, sfMaxWidthFixed, sfMaxWidthKnown);
@@ -469,15 +479,15 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
         (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding)) || !anyEdge ||
         (!mr.GetAuto() && !ml.GetAuto() && !IsPercent(mr) && !IsPercent(ml) && !IsPercent(pr) && !IsPercent(pl));
     if (fixedEdges)
-      SizeFlags |= sfHEdgesFixed | sfHEdgesKnown;
+      WritableBox().SizeFlags |= sfHEdgesFixed | sfHEdgesKnown;
     else if (cw)
-      SizeFlags |= sfHEdgesKnown;
+      WritableBox().SizeFlags |= sfHEdgesKnown;
   }
   if (!heightPart) return;
 
   // Height.
   if (d == dsInline) {
-    SizeFlags |=
+    WritableBox().SizeFlags |=
         sfHeightFixed | sfHeightKnown | sfMinHeightFixed | sfMinHeightKnown | sfMaxHeightFixed | sfMaxHeightKnown;
     const bool rel = (Has(s, cgMargin) && (IsPercent(mt) || IsPercent(mb))) ||
                      (Has(s, cgPadding) && (IsPercent(pt) || IsPercent(pb)));
@@ -489,7 +499,7 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
       rule(IsPercent(minh), ch, sfHeightFixed, sfHeightKnown);
     const TElementPosition pos = s->fPosition;
     if (ch && (pos == epAbsolute || pos == epFixed) && !s->Top().GetAuto() && !s->Bottom().GetAuto())
-      SizeFlags |= sfHeightKnown;
+      WritableBox().SizeFlags |= sfHeightKnown;
     if (!minh.GetAuto()) rule(IsPercent(minh), ch, sfMinHeightFixed, sfMinHeightKnown);
     if (!maxh.GetAuto()) rule(IsPercent(maxh), ch, sfMaxHeightFixed, sfMaxHeightKnown);
     const bool anyEdge = s->Declared(cspMarginTop) || s->Declared(cspMarginBottom) || s->Declared(cspPaddingTop) ||
@@ -498,9 +508,9 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     const bool fixedEdges = !relative || (!mt.GetAuto() && !mb.GetAuto() && !IsPercent(mt) && !IsPercent(mb) &&
                                           !IsPercent(pt) && !IsPercent(pb));
     if (fixedEdges)
-      SizeFlags |= sfVEdgesFixed | sfVEdgesKnown;
+      WritableBox().SizeFlags |= sfVEdgesFixed | sfVEdgesKnown;
     else if (ch)
-      SizeFlags |= sfVEdgesKnown;
+      WritableBox().SizeFlags |= sfVEdgesKnown;
   }
 }
 

@@ -3,12 +3,13 @@
 #include <atomic>
 
 #include "core/attributes.h"
-#include "core/textutils.h"
-#include "css/numconv.h"
-#include "rtl/stringlist.h"
 #include "core/dictionaries.h"
+#include "core/textutils.h"
 #include "css/elementstyle.h"
 #include "css/floatmap.h"
+#include "css/numconv.h"
+#include "rtl/objectpool.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TStyledHTMLNode)
@@ -16,7 +17,25 @@ VM_IMPLEMENT_CLASS(TStyledHTMLNode)
 TStyledNodeExtras::TStyledNodeExtras() = default;
 TStyledNodeExtras::~TStyledNodeExtras() = default;
 
-TStyledHTMLNode::TStyledHTMLNode() = default;
+void* TNodeBox::operator new(size_t Size) { return PoolAllocate(Size); }
+
+void TNodeBox::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+
+TStyledHTMLNode::TStyledHTMLNode() : TStyledHTMLNode(true) {}
+
+TStyledHTMLNode::TStyledHTMLNode(bool AMakeBox) {
+  if (AMakeBox) FBox = std::make_unique<TNodeBox>();
+}
+
+TNodeBox& TStyledHTMLNode::WritableBox() {
+  if (!FBox) FBox = std::make_unique<TNodeBox>();
+  return *FBox;
+}
+
+const TNodeBox& TStyledHTMLNode::NoBox() {
+  static const TNodeBox none;
+  return none;
+}
 
 TStyledHTMLNode::~TStyledHTMLNode() {
   // The float map refers to the style: it goes first.
@@ -180,11 +199,11 @@ void TStyledHTMLNode::IncrementCounter(const String& Name) {
 // ---- Box values and base behaviour of the virtual operations -----------------------
 
 Single TStyledHTMLNode::PaddingLeft() const {
-  return FStyle && FStyle->CalculatedDirection == cdRTL ? FPaddingRight : FPaddingLeft;
+  return FStyle && FStyle->CalculatedDirection == cdRTL ? Box().StoredPaddingRight : Box().StoredPaddingLeft;
 }
 
 Single TStyledHTMLNode::PaddingRight() const {
-  return FStyle && FStyle->CalculatedDirection == cdRTL ? FPaddingLeft : FPaddingRight;
+  return FStyle && FStyle->CalculatedDirection == cdRTL ? Box().StoredPaddingLeft : Box().StoredPaddingRight;
 }
 
 namespace {
@@ -216,7 +235,7 @@ void TStyledHTMLNode::ResetStyle() {
 Integer TStyledHTMLNode::StyleHeight() {
   if (!FStyle) return 0;
   TMeasure m;
-  FStyle->GetMeasureProp(cspHeight, m, Container ? &Container->InnerHeight : nullptr, false, false);
+  FStyle->GetMeasureProp(cspHeight, m, Container ? &Container->Box().InnerHeight : nullptr, false, false);
   return m.GetPxI();
 }
 
@@ -296,13 +315,13 @@ Integer TStyledHTMLNode::ColumnCount() {
   Single n = 0;
   if (FStyle->GetNumberProp(cspColumnCount, n, false, false) && n > 1) return TruncToInt(n);
   TMeasure width, gap;
-  FStyle->GetMeasureProp(cspColumnWidth, width, &InnerWidth, false, false);
+  FStyle->GetMeasureProp(cspColumnWidth, width, &Box().InnerWidth, false, false);
   if (width.GetAuto()) return 1;
-  FStyle->GetMeasureProp(cspColumnGap, gap, &InnerWidth, false, false);
+  FStyle->GetMeasureProp(cspColumnGap, gap, &Box().InnerWidth, false, false);
   const double g = gap.GetPx(), w = width.GetPx();
   // A gap and width that do not add up to a positive span give one column.
   if (!(g + w > 0)) return 1;
-  return std::max(1, TruncToInt((double(InnerWidth) + g) / (g + w)));
+  return std::max(1, TruncToInt((double(Box().InnerWidth) + g) / (g + w)));
 }
 
 void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, bool RecursiveDown,
@@ -327,8 +346,8 @@ void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, b
 void TStyledHTMLNode::GrowtoContainer() {
   // Iterative: a deep tree of auto-width blocks must not exhaust the stack.
   for (TStyledHTMLNode* e = this; e;) {
-    const bool wasFixed = e->SizeFlags & sfWidthFixed;
-    e->SizeFlags |= sfGrowToContainer;
+    const bool wasFixed = e->Box().SizeFlags & sfWidthFixed;
+    e->WritableBox().SizeFlags |= sfGrowToContainer;
     if (e->Container == e || !e->Container || wasFixed) break;
     e = e->Container;
   }
@@ -346,8 +365,8 @@ void TStyledHTMLNode::DebugPrint(const String& Offset, TStrings& L) {
   } catch (const EAbstractError&) {
   }
   line += Format(u"[%d, %d]", {TruncToInt(rl), TruncToInt(rt)});
-  line += Format(u" (%d, %d, %d, %d)", {TruncToInt(OuterRect.Left), TruncToInt(OuterRect.Top),
-                                         TruncToInt(OuterRect.Right), TruncToInt(OuterRect.Bottom)});
+  line += Format(u" (%d, %d, %d, %d)", {TruncToInt(Box().OuterRect.Left), TruncToInt(Box().OuterRect.Top),
+                                        TruncToInt(Box().OuterRect.Right), TruncToInt(Box().OuterRect.Bottom)});
   L.Add(line + u"<br>");
   for (THtNode* c : Children())
     if (TStyledHTMLNode* s = AsStyledNode(c)) s->DebugPrint(Offset + u"  ", L);

@@ -57,6 +57,28 @@ struct TCSSClassRec {
 };
 using TClassesArray = std::vector<TCSSClassRec>;
 
+// The box of a laid-out node: its margin box OuterRect, the edges inside it and
+// the content size. Every element has one from the start (percentage bases point
+// into it); a text node, whose line blocks say where it is, reads zeros until
+// something writes its box.
+struct TNodeBox {
+  // Documents hold elements by the hundred thousand: from the object pools.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
+
+  Single InnerWidth = 0, InnerHeight = 0;  // the content-box size
+  TRectF OuterRect;
+  Single MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
+  Single BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+  Single PaddingTop = 0, PaddingBottom = 0;
+  // The horizontal paddings as computed; the node's PaddingLeft() and
+  // PaddingRight() mirror them in right-to-left text.
+  Single StoredPaddingRight = 0, StoredPaddingLeft = 0;
+  Single ContentWidth = 0, ContentHeight = 0;
+  Single VDelta = 0;
+  Cardinal SizeFlags = 0;
+};
+
 // What few nodes hold, in a block of its own made by the first write: a style
 // attribute's own sheet, counters, scripted style text, ::before and ::after
 // boxes, the floats placed in a block.
@@ -77,6 +99,11 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledHTMLNode();
   ~TStyledHTMLNode() override;
 
+ protected:
+  // AMakeBox false: a node that has no box of its own until one is written (text).
+  explicit TStyledHTMLNode(bool AMakeBox);
+
+ public:
   TStyledHTMLNode* Parent() const { return static_cast<TStyledHTMLNode*>(FParent); }
   // The computed style (owned); nil until made.
   TBaseElementStyle* BaseStyle() const { return FStyle.get(); }
@@ -98,7 +125,6 @@ class TStyledHTMLNode : public THtmlNode {
   // The containing element for sizes and positions; the root is its own.
   TStyledHTMLNode* Container = nullptr;
   const std::vector<TCSSCounter>& Counters() const { return FExtras ? FExtras->Counters : NoCounters(); }
-  Single InnerWidth = 0, InnerHeight = 0;  // the content-box size
 
   // Sets the counter Name (case-sensitive), or appends it and adds efHasCounters.
   void SetCounter(const String& Name, Integer Value);
@@ -115,13 +141,10 @@ class TStyledHTMLNode : public THtmlNode {
   const std::shared_ptr<TCSSStyleSheet>& SelfStyleSheet() const { return FExtras ? FExtras->SelfStyleSheet : NoSheet(); }
   void SetSelfStyleSheet(std::shared_ptr<TCSSStyleSheet> Value);
   Int64 Index = 0;  // document-order key (value times 10000)
-  TRectF OuterRect;
-  Single MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
-  Single BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
-  Single PaddingTop = 0, PaddingBottom = 0;
-  Single ContentWidth = 0, ContentHeight = 0;
-  Single VDelta = 0;
-  Cardinal SizeFlags = 0;
+  // The box to read (zeros for a node without one) and the box to change (made
+  // when absent).
+  const TNodeBox& Box() const { return FBox ? *FBox : NoBox(); }
+  TNodeBox& WritableBox();
   // ::before and ::after nodes, owned by the render tree.
   TStyledHTMLNode* Before() const { return FExtras ? FExtras->Before : nullptr; }
   TStyledHTMLNode* After() const { return FExtras ? FExtras->After : nullptr; }
@@ -131,8 +154,8 @@ class TStyledHTMLNode : public THtmlNode {
   // Horizontal paddings as sides: mirrored in right-to-left text.
   Single PaddingLeft() const;
   Single PaddingRight() const;
-  void SetPaddingLeft(Single V) { FPaddingLeft = V; }
-  void SetPaddingRight(Single V) { FPaddingRight = V; }
+  void SetPaddingLeft(Single V) { WritableBox().StoredPaddingLeft = V; }
+  void SetPaddingRight(Single V) { WritableBox().StoredPaddingRight = V; }
 
   // ---- Virtual operations with their base behaviour -------------------------
   virtual const Single* GetPageWidth();   // abstract
@@ -229,15 +252,15 @@ class TStyledHTMLNode : public THtmlNode {
   TRectF BorderRect() const;
   TRectF PaddingRect() const;
   TRectF InnerRect();  // the content box
-  Single CalcWidth() const { return OuterRect.Right - OuterRect.Left; }
-  Single CalcHeight() const { return OuterRect.Bottom - OuterRect.Top; }
+  Single CalcWidth() const { return Box().OuterRect.Right - Box().OuterRect.Left; }
+  Single CalcHeight() const { return Box().OuterRect.Bottom - Box().OuterRect.Top; }
   void OffsetRects(Single dx, Single dy);
   Single InnerDeltaX();
   Single InnerDeltaY();
   Single OuterDeltaX();
   Single OuterDeltaY();
   Single LeftDelta() const;
-  Single TopDelta() const { return PaddingTop + MarginTop + BorderTop; }
+  Single TopDelta() const { return Box().PaddingTop + Box().MarginTop + Box().BorderTop; }
   Single RightDelta();
   Single BottomDelta();
   // X - Value in right-to-left text, else X + Value.
@@ -319,7 +342,7 @@ class TStyledHTMLNode : public THtmlNode {
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
   TRare<TClassesArray> FClassHashes;
-  Single FPaddingRight = 0, FPaddingLeft = 0;
+  std::unique_ptr<TNodeBox> FBox;
 
  private:
   // A fresh own sheet of the style attribute and the presentational text.
@@ -327,6 +350,7 @@ class TStyledHTMLNode : public THtmlNode {
   // The extras block, made when absent.
   TStyledNodeExtras& Extras();
   static const std::vector<TCSSCounter>& NoCounters();
+  static const TNodeBox& NoBox();
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();
 };
 

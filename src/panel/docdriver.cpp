@@ -16,9 +16,9 @@ void DocDraw(THtDocument* D, TCanvas* Canvas, const TRect& R, const TRect& Clip,
   D->Draw(Canvas, R, clip, OffsetX, OffsetY, NativeUInt(Window));
 }
 
-Single DocContentHeight(THtDocument* D) { return D->ContentHeight; }
-Single DocContentWidth(THtDocument* D) { return D->ContentWidth; }
-Single DocOuterHeight(THtDocument* D) { return D->OuterRect.Bottom - D->OuterRect.Top; }
+Single DocContentHeight(THtDocument* D) { return D->Box().ContentHeight; }
+Single DocContentWidth(THtDocument* D) { return D->Box().ContentWidth; }
+Single DocOuterHeight(THtDocument* D) { return D->Box().OuterRect.Bottom - D->Box().OuterRect.Top; }
 
 void DocMouseDown(THtDocument* D, Integer X, Integer Y, bool Down, TShiftState Shift) {
   D->OnMouseDown(X, Y, Down, Shift);

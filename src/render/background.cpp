@@ -123,9 +123,9 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   if (Document->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       !(s->Declared(cspFloat) && s->Float() != fNone)) {
     if (this == Document->BodyElement || Container == this)
-      r = {MarginLeft, MarginTop, Document->CalcWidth() - MarginRight, Document->PageBottom()};
+      r = {Box().MarginLeft, Box().MarginTop, Document->CalcWidth() - Box().MarginRight, Document->PageBottom()};
     else
-      r = {r.Left, std::max(r.Top, Document->MarginTop + Document->PaddingTop), r.Right,
+      r = {r.Left, std::max(r.Top, Document->Box().MarginTop + Document->Box().PaddingTop), r.Right,
            std::min(r.Bottom, Document->PageBottom())};
   }
   const bool boxed = BoxPainted(this, s->fDisplay);
@@ -163,8 +163,9 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
       const Integer first = StartLine(), last = EndLine();
       for (Integer i = first; i <= last; ++i) {
         TRectF l = Offset(Rects(i - first), DI.CX, DI.CY);
-        if (borders) l = {l.Left + BorderLeft / 2, l.Top + BorderTop / 2, l.Right - BorderRight / 2,
-                          l.Bottom - BorderBottom / 2};
+        if (borders)
+          l = {l.Left + Box().BorderLeft / 2, l.Top + Box().BorderTop / 2, l.Right - Box().BorderRight / 2,
+               l.Bottom - Box().BorderBottom / 2};
         if (noRadius) {
           g->FillRectangle(brush, l);
         } else {
@@ -399,7 +400,7 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     o = R;
   } else {
     o = BackgroundBox(this, AStyle->BackgroundOrigin());
-    if (AStyle->fDisplay == dsInline) o = Offset(Rects(0), MarginLeft, MarginTop);
+    if (AStyle->fDisplay == dsInline) o = Offset(Rects(0), Box().MarginLeft, Box().MarginTop);
   }
   if (this == Document->BodyElement) {
     o.Right = o.Left + Document->CalcWidth();
@@ -413,8 +414,8 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     THtCanvas* G;
     ~TBases() {
       B->PaintArea = {};
-      B->SizeX.Parent = B->PositionX.Parent = &E->InnerWidth;
-      B->SizeY.Parent = B->PositionY.Parent = &E->InnerHeight;
+      B->SizeX.Parent = B->PositionX.Parent = &E->Box().InnerWidth;
+      B->SizeY.Parent = B->PositionY.Parent = &E->Box().InnerHeight;
       G->RestoreState();
     }
   } restore{bg, this, g};

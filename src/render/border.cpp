@@ -56,14 +56,17 @@ struct TBorderPainter {
   Single H() const { return B - T; }
 
   void Widths() {
-    WT = RoundBorderWidth(E->BorderTop);
-    WR = RoundBorderWidth(E->BorderRight);
-    WB = RoundBorderWidth(E->BorderBottom);
-    WL = RoundBorderWidth(E->BorderLeft);
+    WT = RoundBorderWidth(E->Box().BorderTop);
+    WR = RoundBorderWidth(E->Box().BorderRight);
+    WB = RoundBorderWidth(E->Box().BorderBottom);
+    WL = RoundBorderWidth(E->Box().BorderLeft);
   }
   Integer WidthOf(Integer Side) const { return Side == 0 ? WT : Side == 1 ? WR : Side == 2 ? WB : WL; }
   Single RawWidth(Integer Side) const {
-    return Side == 0 ? E->BorderTop : Side == 1 ? E->BorderRight : Side == 2 ? E->BorderBottom : E->BorderLeft;
+    return Side == 0   ? E->Box().BorderTop
+           : Side == 1 ? E->Box().BorderRight
+           : Side == 2 ? E->Box().BorderBottom
+                       : E->Box().BorderLeft;
   }
   Cardinal ColorOf(Integer Side) const {
     switch (Side) {
@@ -440,10 +443,10 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
     THtPen* pen = g->GetPen(0xFF909090, 1);
     pen->SetStyle(hpsDash);
     if (s->PageBreakBefore() == pbAlways) {
-      const Single y = GetSurfaceTop() + OuterRect.Top;
+      const Single y = GetSurfaceTop() + Box().OuterRect.Top;
       g->DrawLine(pen, 0.5f, y - 1, 10000, y);
     } else {
-      const Single y = GetSurfaceTop() + OuterRect.Bottom;
+      const Single y = GetSurfaceTop() + Box().OuterRect.Bottom;
       g->DrawLine(pen, 0.5f, y + 1, 10000, y);
     }
     pen->SetStyle(hpsSolid);
@@ -451,7 +454,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   if (ColumnCount() > 1) DrawColumnRules(DI);
   const bool oneStyle = s->BorderOneStyle();
   if (!s->BorderPresent() || s->Opacity() == 0) return;
-  if (oneStyle && (!Painted(s->BorderTopColor()) || BorderTop == 0)) return;
+  if (oneStyle && (!Painted(s->BorderTopColor()) || Box().BorderTop == 0)) return;
   TBorderPainter p(this, g);
   p.Pen = g->GetPen(0, 1.0f);
   p.Pen->SetAlignInset(true);
@@ -477,7 +480,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   box = {box.Left + DI.CX, box.Top + DI.CY, box.Right + DI.CX, box.Bottom + DI.CY};
   if (Document->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       s->Float() == fNone && !InFixed()) {
-    box.Top = std::max(box.Top, Single(RoundToInt(Document->MarginTop + Document->PaddingTop)));
+    box.Top = std::max(box.Top, Single(RoundToInt(Document->Box().MarginTop + Document->Box().PaddingTop)));
     box.Bottom = std::min(box.Bottom, Document->PageBottom());
   }
   p.SetBox(box);
@@ -532,7 +535,7 @@ Single TElement::ColumnGapPx() {
   if (!s) return 0;
   if (s->Declared(cspColumnGap)) {
     TMeasure m = s->ColumnGap();
-    m.Parent = &InnerWidth;
+    m.Parent = &Box().InnerWidth;
     return SaneBorder(m.GetPx());
   }
   return Single(s->IntFontSize) * s->Zoom;  // 1em

@@ -63,8 +63,8 @@ void TElement::CalcBoxes(TFlow* AFlow) {
     return;
   }
   CalcEdges();
-  MarginTop = Has(s, cgMargin) ? BoxFinite(s->MarginTopPx()) : 0;
-  MarginBottom = Has(s, cgMargin) ? BoxFinite(s->MarginBottomPx()) : 0;
+  WritableBox().MarginTop = Has(s, cgMargin) ? BoxFinite(s->MarginTopPx()) : 0;
+  WritableBox().MarginBottom = Has(s, cgMargin) ? BoxFinite(s->MarginBottomPx()) : 0;
   CalcSizeFlags(true);
   if (s->fDisplay == dsInline && !IsReplacedElement()) {
     CalcInlineBoxes(AFlow);
@@ -141,8 +141,8 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     b->LogicalHeight = b->Ascent = 0;
   }
   const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
-  const Single l = BoxFinite(MarginLeft + BorderLeft + PaddingLeft());
-  const Single r = BoxFinite(MarginRight + BorderRight + PaddingRight());
+  const Single l = BoxFinite(Box().MarginLeft + Box().BorderLeft + PaddingLeft());
+  const Single r = BoxFinite(Box().MarginRight + Box().BorderRight + PaddingRight());
   start->Flags.Include(trfInlineStart);
   start->LogicalWidth = rtl ? r : l;
   // The edges carry the box's border height (the content area is its font's
@@ -156,11 +156,11 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     if (font) {
       Single h, a;
       FontLineMetrics(font, nullptr, true, h, a);
-      InnerHeight = h;
-      start->LogicalHeight = BoxFinite(h + BorderTop + BorderBottom);
+      WritableBox().InnerHeight = h;
+      start->LogicalHeight = BoxFinite(h + Box().BorderTop + Box().BorderBottom);
       TElementStyle* s = GetStyle();
-      const bool fixed = s && (SizeFlags & sfHeightFixed) && Declared(s, cspHeight, s->Height());
-      start->Ascent = fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + BorderTop);
+      const bool fixed = s && (Box().SizeFlags & sfHeightFixed) && Declared(s, cspHeight, s->Height());
+      start->Ascent = fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop);
     }
   }
   end->LogicalHeight = start->LogicalHeight;
@@ -181,19 +181,19 @@ Single TElement::ResolveWidth(Single Available) {
   CalcRelativeEdges();
   const Single dx = BoxFinite(InnerDeltaX() + OuterDeltaX());
   ResolveContentWidth(Available, dx);
-  return InnerWidth + dx;
+  return Box().InnerWidth + dx;
 }
 
 bool TElement::ResolveContentWidth(Single Available, Single dx) {
   TElementStyle* s = GetStyle();
   const Single paddings = BoxFinite(PaddingLeft() + PaddingRight());
-  const Single borders = BoxFinite(BorderLeft + BorderRight);
+  const Single borders = BoxFinite(Box().BorderLeft + Box().BorderRight);
   const Single vbar = Single(VScrollBarWidth());
   const Single sizing = SizingDelta(s, paddings, borders);
   TMeasure w = s->Width();
   TStyledHTMLNode* area = InsetContainer();
   // The viewport's size is always known.
-  const bool containerKnown = area && ((area->SizeFlags & sfWidthKnown) || !area->Parent());
+  const bool containerKnown = area && ((area->Box().SizeFlags & sfWidthKnown) || !area->Parent());
   const bool given = Declared(s, cspWidth, w) && (w.MUnit() != muPercent || containerKnown);
   const bool positioned = s->fPosition == epAbsolute || s->fPosition == epFixed;
   Single avail = Available;
@@ -201,7 +201,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   // floats instead of under them.
   if (Container && Container != this && Container->HasFloatMap() && s->Float() == fNone && !positioned &&
       s->fPosition != epRunning && IsBlockContainer()) {
-    const Single top = OuterRect.Top, bottom = std::max(OuterRect.Top + 1, OuterRect.Bottom);
+    const Single top = Box().OuterRect.Top, bottom = std::max(Box().OuterRect.Top + 1, Box().OuterRect.Bottom);
     avail = std::max<Single>(0, avail - BoxFinite(Container->GetLeft(top, bottom)) - BoxFinite(Container->GetRight(top, bottom)));
   }
   const Single room = avail - dx;
@@ -210,7 +210,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   Single iw = 0, ih = 0;
   if (GetUserWidth() != 0) {
     if (!IsReplacedElement()) {
-      InnerWidth = std::max<Single>(0, Single(GetUserWidth()));
+      WritableBox().InnerWidth = std::max<Single>(0, Single(GetUserWidth()));
       return true;
     }
     g = Single(GetUserWidth());
@@ -234,7 +234,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     else if (fd == fdColumn || fd == fdColumnReverse)
       g = room;
     else
-      g = SelfFlow && InnerWidth == 0 ? BoxFinite(SelfFlow->MaxContentWidth) : InnerWidth;
+      g = SelfFlow && Box().InnerWidth == 0 ? BoxFinite(SelfFlow->MaxContentWidth) : Box().InnerWidth;
   } else if (ShrinksToFit(this, s)) {
     const Single minc = BoxFinite(MinContentWidth()), maxc = BoxFinite(MaxContentWidth());
     if (!containerKnown && OutofFlow() && s->Declared(cspWidth) && !w.GetAuto())
@@ -256,7 +256,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   const Integer minW = MinWidth();
   if (minW > 0) g = std::max(g, Single(minW) - sizing);
   // The content box never goes below 0: the border box grows instead.
-  InnerWidth = std::max<Single>(0, BoxFinite(g));
+  WritableBox().InnerWidth = std::max<Single>(0, BoxFinite(g));
   return result;
 }
 
@@ -264,12 +264,12 @@ void TElement::ResolveHeight(Single AContentHeight) {
   TElementStyle* s = GetStyle();
   Single h = std::max<Single>(0, BoxFinite(AContentHeight));
   if (s && s->fDisplay != dsInline) {
-    const Single paddings = BoxFinite(PaddingTop + PaddingBottom);
-    const Single borders = BoxFinite(BorderTop + BorderBottom);
+    const Single paddings = BoxFinite(Box().PaddingTop + Box().PaddingBottom);
+    const Single borders = BoxFinite(Box().BorderTop + Box().BorderBottom);
     const Single sizing = SizingDelta(s, paddings, borders);
     TMeasure m = s->Height();
     TStyledHTMLNode* area = InsetContainer();
-    const bool containerKnown = area && ((area->SizeFlags & sfHeightKnown) || !area->Parent());
+    const bool containerKnown = area && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
     const bool given =
         Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown || s->fPosition == epFixed);
     TMeasure t = s->Top(), b = s->Bottom();
@@ -285,7 +285,7 @@ void TElement::ResolveHeight(Single AContentHeight) {
     } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && area && area != this &&
                Declared(s, cspTop, t) && Declared(s, cspBottom, b)) {
       // Between the insets of the container's padding box.
-      const Single ph = area->InnerHeight + area->InnerDeltaY();
+      const Single ph = area->Box().InnerHeight + area->InnerDeltaY();
       h = ph - BoxFinite(t.GetPx()) - std::round(BoxFinite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
     } else if (Document && this == Document->BodyElement && GetParent()) {
       // The body fills the html element (the document root holds the viewport;
@@ -294,8 +294,8 @@ void TElement::ResolveHeight(Single AContentHeight) {
       TElement* html = GetParent();
       TElementStyle* hs = html->GetStyle();
       const Single htmlInner = html == Document || (hs && Declared(hs, cspHeight, hs->Height()))
-                                   ? html->InnerHeight
-                                   : Document->InnerHeight - html->InnerDeltaY() - html->OuterDeltaY();
+                                   ? html->Box().InnerHeight
+                                   : Document->Box().InnerHeight - html->InnerDeltaY() - html->OuterDeltaY();
       h = std::max(h, BoxFinite(htmlInner) - InnerDeltaY() - OuterDeltaY());
     }
     const Integer maxH = MaxHeight();
@@ -305,10 +305,11 @@ void TElement::ResolveHeight(Single AContentHeight) {
     h = std::max<Single>(0, BoxFinite(h));
   }
   // The margin fields, not the declared ones: collapsing may have moved margins.
-  const Single dy = s && s->fDisplay == dsInline ? 0
-                                                 : PaddingTop + PaddingBottom + BorderTop + BorderBottom + MarginTop +
-                                                       MarginBottom + Single(HScrollBarHeight());
-  OuterRect.Bottom = OuterRect.Top + h + BoxFinite(dy);
+  const Single dy = s && s->fDisplay == dsInline
+                        ? 0
+                        : Box().PaddingTop + Box().PaddingBottom + Box().BorderTop + Box().BorderBottom +
+                              Box().MarginTop + Box().MarginBottom + Single(HScrollBarHeight());
+  WritableBox().OuterRect.Bottom = WritableBox().OuterRect.Top + h + BoxFinite(dy);
 }
 
 void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
@@ -319,15 +320,17 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
   W = IW * zoom;
   H = IH * zoom;
   if (!s) return;
-  const Single wSizing = SizingDelta(s, BoxFinite(PaddingLeft() + PaddingRight()), BoxFinite(BorderLeft + BorderRight));
-  const Single hSizing = SizingDelta(s, BoxFinite(PaddingTop + PaddingBottom), BoxFinite(BorderTop + BorderBottom));
+  const Single wSizing =
+      SizingDelta(s, BoxFinite(PaddingLeft() + PaddingRight()), BoxFinite(Box().BorderLeft + Box().BorderRight));
+  const Single hSizing = SizingDelta(s, BoxFinite(Box().PaddingTop + Box().PaddingBottom),
+                                     BoxFinite(Box().BorderTop + Box().BorderBottom));
   TMeasure wm = s->Width(), hm = s->Height();
-  const bool wGiven = GetUserWidth() != 0 ||
-                      (Declared(s, cspWidth, wm) &&
-                       (wm.MUnit() != muPercent || (Container && (Container->SizeFlags & sfWidthKnown))));
+  const bool wGiven =
+      GetUserWidth() != 0 || (Declared(s, cspWidth, wm) &&
+                              (wm.MUnit() != muPercent || (Container && (Container->Box().SizeFlags & sfWidthKnown))));
   const bool hGiven = GetUserHeight() != 0 ||
                       (Declared(s, cspHeight, hm) &&
-                       (hm.MUnit() != muPercent || (Container && (Container->SizeFlags & sfHeightKnown)) ||
+                       (hm.MUnit() != muPercent || (Container && (Container->Box().SizeFlags & sfHeightKnown)) ||
                         s->fPosition == epFixed));
   if (wGiven)
     W = GetUserWidth() != 0 ? Single(GetUserWidth()) : BoxFinite(wm.GetPx()) - Single(VScrollBarWidth()) - wSizing;
@@ -351,9 +354,9 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
   H = std::max(H, Single(MinHeight()) - hSizing);
   W = std::max<Single>(0, BoxFinite(W));
   H = std::max<Single>(0, BoxFinite(H));
-  SizeFlags |= sfWidthKnown | sfHeightKnown;
-  if (!wGiven && !(s->Declared(cspWidth) && !wm.GetAuto())) SizeFlags |= sfWidthFixed;
-  if (!hGiven && !(s->Declared(cspHeight) && !hm.GetAuto())) SizeFlags |= sfHeightFixed;
+  WritableBox().SizeFlags |= sfWidthKnown | sfHeightKnown;
+  if (!wGiven && !(s->Declared(cspWidth) && !wm.GetAuto())) WritableBox().SizeFlags |= sfWidthFixed;
+  if (!hGiven && !(s->Declared(cspHeight) && !hm.GetAuto())) WritableBox().SizeFlags |= sfHeightFixed;
 }
 
 bool TElement::IsFlexItem() {
@@ -372,7 +375,7 @@ void TElement::UpdateMinMaxWidths() {
   if (!s) return;
   TMeasure w = s->Width();
   const bool autoW = !s->Declared(cspWidth) || w.GetAuto();
-  if (!(SizeFlags & sfWidthFixed) || s->fDisplay == dsTableCell || IsFlexItem()) {
+  if (!(Box().SizeFlags & sfWidthFixed) || s->fDisplay == dsTableCell || IsFlexItem()) {
     // min-width raises what the box needs at the least.
     if (f) {
       f->MinWidth = std::max({BoxFinite(MinContentWidth()), Single(MinWidth()), f->MinWidth});
@@ -381,10 +384,10 @@ void TElement::UpdateMinMaxWidths() {
   } else if (!autoW && !w.Relative()) {
     // A box of fixed width is as wide as its width, whatever its content.
     if (!f) {
-      ContentWidth = Single(w.GetPxI());
+      WritableBox().ContentWidth = Single(w.GetPxI());
     } else {
       f->MaxContentWidth = std::max(BoxFinite(MinContentWidth()), f->MaxContentWidth);
-      f->MinWidth = std::max(BoxFinite(InnerWidth), f->MinWidth);
+      f->MinWidth = std::max(BoxFinite(Box().InnerWidth), f->MinWidth);
     }
   }
   TMeasure mw = s->MaxWidth();
@@ -399,8 +402,8 @@ void TElement::BeforeCalcLayout() {
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
   if (s->fDisplay != dsTableRow && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
-    MarginTop = BoxFinite(s->MarginTopPx());
-    MarginBottom = BoxFinite(s->MarginBottomPx());
+    WritableBox().MarginTop = BoxFinite(s->MarginTopPx());
+    WritableBox().MarginBottom = BoxFinite(s->MarginBottomPx());
   }
   if (TFlow* f = SelfFlow.get()) {
     f->FLines.assign(1, TLineInfo{});
@@ -427,7 +430,7 @@ bool TElement::CalcLayout() {
 bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
   // A height known before the content is set first: percentages of the children
   // resolve against it.
-  if ((SizeFlags & sfHeightKnown) && Container != this) ResolveHeight(ContentHeight);
+  if ((Box().SizeFlags & sfHeightKnown) && Container != this) ResolveHeight(Box().ContentHeight);
   CalcRects();
   bool result = false;
   Single content = 0;
@@ -435,8 +438,8 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
     result = RunLines(f);
     content = f->FContentHeight;
   }
-  ContentHeight = BoxFinite(content);
-  ResolveHeight(ContentHeight);
+  WritableBox().ContentHeight = BoxFinite(content);
+  ResolveHeight(Box().ContentHeight);
   CalcRects();
   if (OverflowData() || (GetStyle() && (GetStyle()->OverflowX() != eoVisible || GetStyle()->OverflowY() != eoVisible)))
     UpdateScrollBars(ASkipLines);
@@ -446,7 +449,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
 
 void TElement::UpdateScrollBars(bool ASkipLines) {
   TFlow* f = SelfFlow.get();
-  if (f && GetStyle()->OverflowX() != eoHidden) ContentWidth = Single(f->ContentWidth);
+  if (f && GetStyle()->OverflowX() != eoHidden) WritableBox().ContentWidth = Single(f->ContentWidth);
   const Integer bar = VScrollBarWidth();
   CalcScrollBars();
   if (bar == VScrollBarWidth() || !f || ASkipLines) return;
@@ -455,8 +458,8 @@ void TElement::UpdateScrollBars(bool ASkipLines) {
   OverflowData()->HVisible = false;
   CalcRects();
   RunLines(f);
-  ContentHeight = BoxFinite(f->FContentHeight);
-  if (GetStyle()->OverflowX() != eoHidden) ContentWidth = Single(f->ContentWidth);
+  WritableBox().ContentHeight = BoxFinite(f->FContentHeight);
+  if (GetStyle()->OverflowX() != eoHidden) WritableBox().ContentWidth = Single(f->ContentWidth);
   CalcScrollBars();
   CalcRects();
 }
@@ -478,15 +481,15 @@ void PlaceRunningElement(TElement* E, THtLineBlock* B) {
   const Single cw = E->ResolveWidth(w);
   if (std::fabs(cw - E->CalcWidth()) > 0.01f) {
     // Lines laid out at another width run again at the page's.
-    const Single x = E->OuterRect.Left, y = E->OuterRect.Top;
-    E->OuterRect = {x, y, x + cw, y};
+    const Single x = E->Box().OuterRect.Left, y = E->Box().OuterRect.Top;
+    E->WritableBox().OuterRect = {x, y, x + cw, y};
     E->CalcRects();
     E->BeforeCalcLayout();
     E->CalcLayout();
   }
   const Single bw = BoxFinite(E->CalcWidth()), bh = BoxFinite(E->CalcHeight());
   TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
-  Single x = B ? B->Left : E->OuterRect.Left, y = E->OuterRect.Top;
+  Single x = B ? B->Left : E->Box().OuterRect.Left, y = E->Box().OuterRect.Top;
   if (Declared(s, cspLeft, l)) {
     x = BoxFinite(l.GetPx());
   } else if (Declared(s, cspRight, r)) {
@@ -499,7 +502,7 @@ void PlaceRunningElement(TElement* E, THtLineBlock* B) {
     y = BoxFinite(t.GetPx());
   else if (Declared(s, cspBottom, bt))
     y = h - std::round(BoxFinite(bt.GetPx())) - bh;
-  E->OffsetRects(x - E->OuterRect.Left, y - E->OuterRect.Top);
+  E->OffsetRects(x - E->Box().OuterRect.Left, y - E->Box().OuterRect.Top);
 }
 
 }  // namespace
@@ -513,20 +516,20 @@ void TElement::UpdatePosition(TFlow* Flow) {
     return;
   }
   if (!b || !s) return;
-  const Single w = OuterRect.Right - OuterRect.Left, h = OuterRect.Bottom - OuterRect.Top;
+  const Single w = Box().OuterRect.Right - Box().OuterRect.Left, h = Box().OuterRect.Bottom - Box().OuterRect.Top;
   Single x = b->Left, y = b->Top;
   if (Flow && !IsText() && (s->Float() == fLeft || s->Float() == fRight)) {
-    OuterRect = {x, y, x + w, y + h};
+    WritableBox().OuterRect = {x, y, x + w, y + h};
     PlaceFloat(this, Flow);
-    x = OuterRect.Left;
-    y = OuterRect.Top;
+    x = Box().OuterRect.Left;
+    y = Box().OuterRect.Top;
   }
   if (s->fPosition == epRelative) {
     TMeasure l = s->Left(), t = s->Top();
     if (Declared(s, cspLeft, l)) x += BoxFinite(l.GetPx());
     if (Declared(s, cspTop, t)) y += BoxFinite(t.GetPx());
   }
-  OuterRect = {x, y, x + w, y + h};
+  WritableBox().OuterRect = {x, y, x + w, y + h};
 }
 
 namespace {
@@ -555,14 +558,14 @@ void TElement::PlaceOutOfFlowElements() {
     if (!area) area = this;
     const bool fixed = s->fPosition == epFixed && Document;
     const Single pw = fixed ? Single(Document->ClientWidth)
-                            : BoxFinite(area->InnerWidth + area->PaddingLeft() + area->PaddingRight());
+                            : BoxFinite(area->Box().InnerWidth + area->PaddingLeft() + area->PaddingRight());
     const Single ph = fixed ? Single(Document->ClientHeight)
-                            : BoxFinite(area->InnerHeight + area->PaddingTop + area->PaddingBottom);
+                            : BoxFinite(area->Box().InnerHeight + area->Box().PaddingTop + area->Box().PaddingBottom);
     const Single w = e->ResolveWidth(pw);
-    e->OuterRect = {0, 0, w, 0};
+    e->WritableBox().OuterRect = {0, 0, w, 0};
     e->CalcRects();
     e->CalcLayout();
-    const Single h = BoxFinite(e->OuterRect.Bottom - e->OuterRect.Top);
+    const Single h = BoxFinite(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top);
     TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
     const bool hasL = Declared(s, cspLeft, l), hasR = Declared(s, cspRight, r);
     const bool hasT = Declared(s, cspTop, t), hasB = Declared(s, cspBottom, bt);
@@ -578,12 +581,12 @@ void TElement::PlaceOutOfFlowElements() {
     else if (hasB)
       y = ph - std::round(BoxFinite(bt.GetPx())) - h;
     else
-      y = b->Top + PaddingTop;
+      y = b->Top + Box().PaddingTop;
     // Between two insets auto margins take what the box leaves: shared when both
     // are auto (the start one never below 0), else all to the auto one.
     if (hasL && hasR) x += AutoMarginShare(s->MarginLeft(), s->MarginRight(), pw - x - BoxFinite(r.GetPx()) - w);
     if (hasT && hasB) y += AutoMarginShare(s->MarginTop(), s->MarginBottom(), ph - y - BoxFinite(bt.GetPx()) - h);
-    e->OuterRect = {x, y, x + w, y + h};
+    e->WritableBox().OuterRect = {x, y, x + w, y + h};
     e->CalcRects();
   }
 }
@@ -594,14 +597,15 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   if (s->fPosition == epAbsolute || s->fPosition == epFixed || s->Float() != fNone) return 0;
   TElement* owner = Flow->Owner;
   if (!MarginsCollapseThrough(owner, false)) return 0;
-  if (owner->SizeFlags & (sfHeightFixed | sfHeightKnown)) return 0;
-  const Integer mine = Integer(std::lround(BoxFinite(MarginBottom)));
+  if (owner->Box().SizeFlags & (sfHeightFixed | sfHeightKnown)) return 0;
+  const Integer mine = Integer(std::lround(BoxFinite(Box().MarginBottom)));
   if (mine == 0) return 0;
   // The margin leaves the owner's content and collapses with the owner's own
   // bottom margin: the largest positive one plus the most negative one.
   TElementStyle* os = owner->GetStyle();
   const Single own = os && Has(os, cgMargin) ? BoxFinite(os->MarginBottomPx()) : 0;
-  owner->MarginBottom = std::max<Single>({0, own, Single(mine)}) + std::min<Single>({0, own, Single(mine)});
+  owner->WritableBox().MarginBottom =
+      std::max<Single>({0, own, Single(mine)}) + std::min<Single>({0, own, Single(mine)});
   return mine;
 }
 
@@ -613,5 +617,6 @@ bool MarginsCollapseThrough(TElement* Owner, bool Top) {
   if (!s || (s->fDisplay != dsBlock && s->fDisplay != dsListItem)) return false;
   if (s->fPosition == epAbsolute || s->fPosition == epFixed || s->Float() != fNone) return false;
   if (s->OverflowY() != eoVisible) return false;
-  return Top ? Owner->BorderTop == 0 && Owner->PaddingTop == 0 : Owner->BorderBottom == 0 && Owner->PaddingBottom == 0;
+  return Top ? Owner->Box().BorderTop == 0 && Owner->Box().PaddingTop == 0
+             : Owner->Box().BorderBottom == 0 && Owner->Box().PaddingBottom == 0;
 }

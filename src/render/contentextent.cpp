@@ -28,8 +28,10 @@ struct TExtentWalk {
     if (!K.Box) return;
     for (size_t i = Matrices.size(); i > K.Depth; --i) R = Matrices[i - 1]->TransformRect(R);
     if (K.Box == &D) {
-      D.ContentWidth = std::max(D.ContentWidth, R.Right - D.OuterRect.Left - D.LeftDelta());
-      D.ContentHeight = std::max(D.ContentHeight, R.Bottom - D.OuterRect.Top - D.TopDelta());
+      D.WritableBox().ContentWidth =
+          std::max(D.WritableBox().ContentWidth, R.Right - D.WritableBox().OuterRect.Left - D.LeftDelta());
+      D.WritableBox().ContentHeight =
+          std::max(D.WritableBox().ContentHeight, R.Bottom - D.WritableBox().OuterRect.Top - D.TopDelta());
       return;
     }
     // Against the padding box before scrolling; ContentWidth and ContentHeight
@@ -40,9 +42,10 @@ struct TExtentWalk {
     if (e->OverflowData()) x -= Single(e->OverflowData()->HOffset), y -= Single(e->OverflowData()->VOffset);
     const TElementStyle* s = e->GetStyle();
     const Single w = R.Right - x - e->PaddingLeft() - e->PaddingRight();
-    const Single h = R.Bottom - y - e->PaddingTop - e->PaddingBottom;
-    if (s->OverflowX() != eoHidden && w > e->ContentWidth) e->ContentWidth = w, K.Grew = true;
-    if (h > e->ContentHeight) e->ContentHeight = h, K.Grew = true;
+    const Single h = R.Bottom - y - e->Box().PaddingTop - e->Box().PaddingBottom;
+    if (s->OverflowX() != eoHidden && w > e->WritableBox().ContentWidth)
+      e->WritableBox().ContentWidth = w, K.Grew = true;
+    if (h > e->WritableBox().ContentHeight) e->WritableBox().ContentHeight = h, K.Grew = true;
   }
 
   static bool Clips(TElement* E, const TElementStyle* S) {
@@ -58,8 +61,8 @@ struct TExtentWalk {
     if (E->SelfFlow) {
       // The content origin, as hit testing takes it, so that children find their
       // place without walking up the tree.
-      Single cx = E->GetRealLeft() + E->OuterRect.Left + E->LeftDelta();
-      Single cy = E->GetRealTop() + E->OuterRect.Top + E->TopDelta();
+      Single cx = E->GetRealLeft() + E->Box().OuterRect.Left + E->LeftDelta();
+      Single cy = E->GetRealTop() + E->Box().OuterRect.Top + E->TopDelta();
       if (E->OverflowData()) cx -= Single(E->OverflowData()->HOffset), cy -= Single(E->OverflowData()->VOffset);
       TContentOrigin::TScope origin(E, cx, cy);
       Visit(E, Flow, Abs);

@@ -261,7 +261,7 @@ void TControlElement::UpdateOverflowBars() {
   const Integer x = ControlLeft(), y = ControlTop();
   if (TElementStyle* s = GetStyle(); s && !s->Height().GetAuto()) FControlHeight = s->Height().GetPxI();
   THtCanvas* g = Document->Surface.get();
-  const Integer w = g ? g->Scale(InnerWidth) : Integer(std::lround(InnerWidth));
+  const Integer w = g ? g->Scale(Box().InnerWidth) : Integer(std::lround(Box().InnerWidth));
   const Integer h = g ? g->Scale(Single(FControlHeight)) : FControlHeight;
   // Within a pixel of its place the control stays: moving a window costs a frame.
   if (std::abs(Control->Left() - x) > 1 || std::abs(Control->Top() - y) > 1 || std::abs(Control->Width() - w) > 1 ||

@@ -283,7 +283,7 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
         TElement* e = nullptr;
         Integer pos = 0;
         const bool onText = SelectionPointAt(Event->Target, px, py, e, pos) && e->IsText();
-        if (!e && py >= 0.9 * InnerHeight) {
+        if (!e && py >= 0.9 * Box().InnerHeight) {
           // Below the content near the bottom: to the very end.
           e = dynamic_cast<TElement*>(Last());
           pos = e && e->IsText() ? e->LastChar() + 1 : 1;

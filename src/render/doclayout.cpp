@@ -68,7 +68,7 @@ Integer StyleHeightPx(TElement* E) {
 
 // The passes shared by CalcSize and RecalcLayout once the outer rectangle is set.
 static void LayoutTree(THtDocument& D) {
-  D.ContentWidth = 0;
+  D.WritableBox().ContentWidth = 0;
   D.CalcRects();
   D.BeforeCalcLayout();
   if (THtLineBlock* b = D.FirstRun()) {
@@ -83,16 +83,17 @@ static void LayoutTree(THtDocument& D) {
 // Grows the outer rectangle to the content and the body's own size.
 static void FitOuterRect(THtDocument& D, Single Scale) {
   if (D.SelfFlow) {
-    D.OuterRect.Right = std::max<Single>(D.OuterRect.Right, Single(CeilPx(D.SelfFlow->ContentWidth + D.InnerDeltaX() + D.OuterDeltaX())));
-    D.OuterRect.Bottom =
-        std::max<Single>(D.OuterRect.Bottom, Single(CeilPx(D.SelfFlow->FContentHeight + D.InnerDeltaY() + D.OuterDeltaY())));
+    D.WritableBox().OuterRect.Right = std::max<Single>(
+        D.WritableBox().OuterRect.Right, Single(CeilPx(D.SelfFlow->ContentWidth + D.InnerDeltaX() + D.OuterDeltaX())));
+    D.WritableBox().OuterRect.Bottom = std::max<Single>(
+        D.Box().OuterRect.Bottom, Single(CeilPx(D.SelfFlow->FContentHeight + D.InnerDeltaY() + D.OuterDeltaY())));
   }
-  D.OuterRect.Right = std::max<Single>(D.OuterRect.Right, D.ContentWidth);
+  D.WritableBox().OuterRect.Right = std::max<Single>(D.WritableBox().OuterRect.Right, D.WritableBox().ContentWidth);
   const Integer bh = StyleHeightPx(D.BodyElement), bw = StyleWidthPx(D.BodyElement);
-  if (D.OuterRect.Bottom - D.OuterRect.Top < D.ContentHeight / Scale && bh < 0)
-    D.OuterRect.Bottom = std::max(D.OuterRect.Bottom, D.ContentHeight);
-  if (bh >= 0) D.OuterRect.Bottom = Single(bh);
-  if (bw >= 0) D.OuterRect.Right = Single(bw);
+  if (D.Box().OuterRect.Bottom - D.Box().OuterRect.Top < D.Box().ContentHeight / Scale && bh < 0)
+    D.WritableBox().OuterRect.Bottom = std::max(D.WritableBox().OuterRect.Bottom, D.WritableBox().ContentHeight);
+  if (bh >= 0) D.WritableBox().OuterRect.Bottom = Single(bh);
+  if (bw >= 0) D.WritableBox().OuterRect.Right = Single(bw);
 }
 
 void THtDocument::CalcSize(const TRect& AViewPort) {
@@ -100,7 +101,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   if (Calculating) return;
   TLayoutScope scope(*this);
   SetFlag(efNeedRecalc, true, false, true, nullptr);
-  const Single oldHeight = ContentHeight, oldWidth = ContentWidth;
+  const Single oldHeight = Box().ContentHeight, oldWidth = Box().ContentWidth;
   Scene.ViewPort = AViewPort;
   FViewPort = {Single(AViewPort.Left), Single(AViewPort.Top), Single(AViewPort.Right), Single(AViewPort.Bottom)};
   if (!AdaptiveZoom && DPI > 0) {
@@ -109,7 +110,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   }
   ClientWidth = RoundPx(FViewPort.Right - FViewPort.Left);
   ClientHeight = RoundPx(FViewPort.Bottom - FViewPort.Top);
-  InnerHeight = Single(ClientHeight);
+  WritableBox().InnerHeight = Single(ClientHeight);
   ScaledClientWidth = ClientWidth;
   ScaledClientHeight = ClientHeight;
   if (Styles) {
@@ -126,8 +127,8 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     FRootFlow->Reset();
   else
     FRootFlow = std::make_unique<TFlow>(this);
-  ContentWidth = 0;
-  ContentHeight = 0;
+  WritableBox().ContentWidth = 0;
+  WritableBox().ContentHeight = 0;
   scope.Lock();
   if (!Paged) {
     PageWidthPixels = Single(ClientWidth);
@@ -137,35 +138,36 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   const Integer w = sw >= 0 ? sw : ClientWidth;
   const Single scale = Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1.0f;
   CalcEdges();
-  InnerWidth = Single(w) - InnerDeltaX() - OuterDeltaX();
+  WritableBox().InnerWidth = Single(w) - InnerDeltaX() - OuterDeltaX();
   if (AdaptiveZoom)
-    OuterRect = {0, 0, Single(CeilPx(w / scale)), Single(CeilPx(ClientHeight / scale))};
+    WritableBox().OuterRect = {0, 0, Single(CeilPx(w / scale)), Single(CeilPx(ClientHeight / scale))};
   else
-    OuterRect = {0, 0, Single(w), Single(ClientHeight)};
+    WritableBox().OuterRect = {0, 0, Single(w), Single(ClientHeight)};
   CalcRects();
   Container = this;
   CalcBoxes(FRootFlow.get());
-  const TRectF given = OuterRect;
+  const TRectF given = Box().OuterRect;
   LayoutTree(*this);
   // The layout grew the box from its content; the viewport is the least.
-  OuterRect.Right = std::max(OuterRect.Right, given.Right);
-  DocumentWidth = RoundPx(OuterRect.Right - OuterRect.Left);
-  DocumentHeight = RoundPx(OuterRect.Bottom - OuterRect.Top);
+  WritableBox().OuterRect.Right = std::max(WritableBox().OuterRect.Right, given.Right);
+  DocumentWidth = RoundPx(Box().OuterRect.Right - Box().OuterRect.Left);
+  DocumentHeight = RoundPx(Box().OuterRect.Bottom - Box().OuterRect.Top);
   if (SelfFlow) {
     DocumentWidth = std::max(DocumentWidth, CeilPx(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
     DocumentHeight = std::max(DocumentHeight, CeilPx(SelfFlow->FContentHeight + InnerDeltaY() + OuterDeltaY()));
-    DocumentHeight = std::max(DocumentHeight, CeilPx(ContentHeight + InnerDeltaY() + OuterDeltaY()));
+    DocumentHeight = std::max(DocumentHeight, CeilPx(Box().ContentHeight + InnerDeltaY() + OuterDeltaY()));
     if (AdaptiveZoom) DocumentHeight = RoundPx(DocumentHeight * scale);
   }
-  DocumentWidth = std::max(DocumentWidth, CeilPx(ContentWidth + InnerDeltaX() + OuterDeltaX()));
+  DocumentWidth = std::max(DocumentWidth, CeilPx(Box().ContentWidth + InnerDeltaX() + OuterDeltaX()));
   FitOuterRect(*this, 1.0f);
-  OuterRect = {0, 0, OuterRect.Right, std::max(OuterRect.Bottom, Single(ClientHeight) / scale)};
+  WritableBox().OuterRect = {0, 0, WritableBox().OuterRect.Right,
+                             std::max(WritableBox().OuterRect.Bottom, Single(ClientHeight) / scale)};
   CalcRects();
   scope.Unlock();
-  ContentHeight += InnerDeltaY() + OuterDeltaY();
+  WritableBox().ContentHeight += InnerDeltaY() + OuterDeltaY();
   ResetCache();
-  if ((std::fabs(ContentHeight - oldHeight) > 1.0f || std::fabs(ContentWidth - oldWidth) > 1.0f) && !Painting &&
-      OnSizeChanged)
+  if ((std::fabs(Box().ContentHeight - oldHeight) > 1.0f || std::fabs(Box().ContentWidth - oldWidth) > 1.0f) &&
+      !Painting && OnSizeChanged)
     OnSizeChanged(this);
   if (FScriptAdapter && !FLoaded) {
     FLoaded = true;
@@ -181,14 +183,15 @@ void THtDocument::RecalcLayout() {
   const Integer w = sw >= 0 ? sw : ClientWidth;
   const Single scale = Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1.0f;
   if (AdaptiveZoom)
-    OuterRect = {0, 0, Single(CeilPx(w / scale)), Single(CeilPx(ClientHeight / scale))};
+    WritableBox().OuterRect = {0, 0, Single(CeilPx(w / scale)), Single(CeilPx(ClientHeight / scale))};
   else
-    OuterRect = {0, 0, Single(w), Single(ClientHeight)};
-  const TRectF given = OuterRect;
+    WritableBox().OuterRect = {0, 0, Single(w), Single(ClientHeight)};
+  const TRectF given = Box().OuterRect;
   LayoutTree(*this);
-  OuterRect.Right = std::max(OuterRect.Right, given.Right);
+  WritableBox().OuterRect.Right = std::max(WritableBox().OuterRect.Right, given.Right);
   FitOuterRect(*this, scale);
-  OuterRect = {0, 0, OuterRect.Right, std::max(OuterRect.Bottom, Single(ClientHeight))};
+  WritableBox().OuterRect = {0, 0, WritableBox().OuterRect.Right,
+                             std::max(WritableBox().OuterRect.Bottom, Single(ClientHeight))};
   CalcRects();
 }
 

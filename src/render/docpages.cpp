@@ -111,14 +111,14 @@ Single RunningHeight(TElement* E, Single Width, bool Afresh) {
     ce->EnsureSelfFlow();
     if (Afresh) {
       ce->SelfFlow->Reset();
-      ce->OuterRect.Right = ce->OuterRect.Left + Width;
+      ce->WritableBox().OuterRect.Right = ce->WritableBox().OuterRect.Left + Width;
       ce->CalcRects();
     }
   }
-  if (Afresh) E->SizeFlags = 3;
+  if (Afresh) E->WritableBox().SizeFlags = 3;
   E->BeforeCalcLayout();
   E->CalcLayout();
-  return std::max(E->ContentHeight + E->OuterDeltaY(), E->CalcHeight());
+  return std::max(E->Box().ContentHeight + E->OuterDeltaY(), E->CalcHeight());
 }
 
 }  // namespace
@@ -316,7 +316,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   if (FitInOnePage) {
     const TRect r{0, 0, RoundI(dpi * PageWidthMM / (s * 25.4)), RoundI(dpi * PageHeightMM / (s * 25.4))};
     CalcSize(r);
-    while (FFitScale > 0.5f && OuterRect.Bottom * 25.4 / dpi > PageHeightMM) {
+    while (FFitScale > 0.5f && Box().OuterRect.Bottom * 25.4 / dpi > PageHeightMM) {
       FFitScale *= 0.95f;
       RecalcStyles();
       CalcSize(r);
@@ -331,8 +331,8 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
     FRootFlow->Reset();
   else
     FRootFlow = std::make_unique<TFlow>(this);
-  InnerWidth = PageWidthPixels - OuterDeltaX() - InnerDeltaX() - PageMarginRight() - PageMarginLeft();
-  InnerHeight = PageHeightPixels - OuterDeltaY() - InnerDeltaY() - PageMarginTop() - PageMarginBottom();
+  WritableBox().InnerWidth = PageWidthPixels - OuterDeltaX() - InnerDeltaX() - PageMarginRight() - PageMarginLeft();
+  WritableBox().InnerHeight = PageHeightPixels - OuterDeltaY() - InnerDeltaY() - PageMarginTop() - PageMarginBottom();
   CalcBoxes(FRootFlow.get());
   BeforeCalcLayout();
   // Breaks taken before the first page (by an earlier pass or the layout above)
@@ -366,9 +366,9 @@ bool THtDocument::NextPage(Integer TopOffset) {
   SetCompletelyDrawnAll(true);
   FPagingFlag = false;
   const Single mx = Single(PageMarginRight() + PageMarginLeft()), my = Single(PageMarginTop() + PageMarginBottom());
-  InnerWidth = PageWidthPixels - mx - OuterDeltaX() - InnerDeltaX();
-  InnerHeight = PageHeightPixels - my - OuterDeltaY() - InnerDeltaY();
-  OuterRect = {0, 0, PageWidthPixels - mx, PageHeightPixels - my};
+  WritableBox().InnerWidth = PageWidthPixels - mx - OuterDeltaX() - InnerDeltaX();
+  WritableBox().InnerHeight = PageHeightPixels - my - OuterDeltaY() - InnerDeltaY();
+  WritableBox().OuterRect = {0, 0, PageWidthPixels - mx, PageHeightPixels - my};
   CalcRects();
   Container = this;
   CalcLayout();

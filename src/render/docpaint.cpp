@@ -49,8 +49,9 @@ void SetCompletelyDrawn(TElement* E, bool On) {
 // drawn; what it changed needs no recalculation of the document.
 void LayOutAtOrigin(THtDocument* D, TElement* E) {
   SetCompletelyDrawn(E, false);
-  const Single w = E->OuterRect.Right - E->OuterRect.Left, h = E->OuterRect.Bottom - E->OuterRect.Top;
-  E->OuterRect = {0, 0, w, h};
+  const Single w = E->Box().OuterRect.Right - E->Box().OuterRect.Left,
+               h = E->Box().OuterRect.Bottom - E->Box().OuterRect.Top;
+  E->WritableBox().OuterRect = {0, 0, w, h};
   E->BeforeCalcLayout();
   E->CalcLayout();
   // A running box then takes its place in its page margin band.
@@ -179,7 +180,7 @@ void THtDocument::DoPaint() {
   const Single offX = FDocOffsetX, offY = FDocOffsetY;
   if (cached) {
     const double sf = scale;
-    const double height = double(OuterRect.Bottom - OuterRect.Top);
+    const double height = double(Box().OuterRect.Bottom - Box().OuterRect.Top);
     const Integer top = RoundI(-double(FDocOffsetY) * sf);
     if (DocOffsetY() == FCacheOffset.Y || height * sf > kMaxCacheHeight) {
       // This scroll position only; a document too tall for one surface renders
@@ -399,7 +400,7 @@ String THtDocument::ResizeHintText(TElement* E) {
     while (table && table->GetStyle() && table->GetStyle()->fDisplay != dsTable &&
            table->GetStyle()->fDisplay != dsInlineTable)
       table = table->GetParent();
-    const Single tw = table ? table->OuterRect.Right - table->OuterRect.Left : 0;
+    const Single tw = table ? table->Box().OuterRect.Right - table->Box().OuterRect.Left : 0;
     if (s && s->Width().MUnit() == muPercent && tw > 0) return FormatFloat(u"0.#", double(w) * 100 / tw) + u"%";
     return IntToStr(RoundI(w)) + u" px";
   }
@@ -483,14 +484,15 @@ void THtDocument::PaintFootNotes() {
   Integer sum = 0;
   for (TElement* e : FFootNotes) {
     LayOutAtOrigin(this, e);
-    sum += RoundI(e->OuterRect.Bottom - e->OuterRect.Top);
+    sum += RoundI(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top);
   }
   FFootNotesHeight = Single(sum);
   Integer y = 0;
   for (TElement* e : FFootNotes) {
-    const Single w = e->OuterRect.Right - e->OuterRect.Left, h = e->OuterRect.Bottom - e->OuterRect.Top;
+    const Single w = e->Box().OuterRect.Right - e->Box().OuterRect.Left,
+                 h = e->Box().OuterRect.Bottom - e->Box().OuterRect.Top;
     const Single x = Single(PageMarginLeft());
-    e->OuterRect = {x, Single(y), x + w, Single(y) + h};
+    e->WritableBox().OuterRect = {x, Single(y), x + w, Single(y) + h};
     e->Draw(SelfFlow.get(), THtDrawInfo{});
     y += RoundI(h);
   }

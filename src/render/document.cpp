@@ -239,5 +239,5 @@ void THtDocument::StyleSheetChanged() {
 
 Single THtDocument::PageBottom() {
   if (Paged) return PageHeightPixels - FFootNotesHeight - PageMarginTop() - PageMarginBottom();
-  return OuterRect.Bottom;
+  return Box().OuterRect.Bottom;
 }

@@ -30,7 +30,7 @@ void TElement::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size
 
 TElement::TElement() : TElement(true) {}
 
-TElement::TElement(bool AMakeStyle) {
+TElement::TElement(bool AMakeStyle) : TStyledHTMLNode(AMakeStyle) {
   if (AMakeStyle) CreateStyle();
 }
 

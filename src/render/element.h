@@ -130,7 +130,8 @@ class TElement : public TStyledHTMLNode {
   static void operator delete(void* P, size_t Size) noexcept;
 
  protected:
-  // AMakeStyle false: an element that uses another's style (text) makes none.
+  // AMakeStyle false: an element that uses another's style (text) makes none,
+  // and no box until one is written.
   explicit TElement(bool AMakeStyle);
 
  public:
@@ -397,7 +398,7 @@ class TElement : public TStyledHTMLNode {
   virtual Integer LastChar() { return 0; }
   // Whether the document point hits the element or a descendant.
   virtual bool HitTest(Single X, Single Y, bool SelfOnly, bool Outside);
-  virtual Single CalcElementHeight() { return ContentHeight; }
+  virtual Single CalcElementHeight() { return Box().ContentHeight; }
   virtual void UpdateVAlign();
   // Press (Down) or release at a document point (render/pointer.cpp); Ignore
   // passes from an element to those above it.

@@ -186,11 +186,11 @@ Single TElement::MinContentWidth() {
     }
   }
   if (f && !vertical) return f->MinWidth;
-  if (SizeFlags & sfWidthFixed) return IsReplacedElement() ? ContentWidth : InnerWidth;
+  if (Box().SizeFlags & sfWidthFixed) return IsReplacedElement() ? Box().ContentWidth : Box().InnerWidth;
   return 0;
 }
 
 Single TElement::MaxContentWidth() {
   TFlow* f = SelfFlow.get();
-  return f && !Flags.Contains(efVertical) ? f->MaxContentWidth : ContentWidth;
+  return f && !Flags.Contains(efVertical) ? f->MaxContentWidth : Box().ContentWidth;
 }

@@ -32,7 +32,7 @@ TCSSAlignItems ItemAlign(TElement* E, TCSSAlignItems Items) {
 // The item keeps the height the flex layout gave it: its block layout would
 // take its content's height again.
 void KeepHeight(TElement* E, Single H) {
-  E->OuterRect.Bottom = E->OuterRect.Top + std::max<Single>(0, Bounded(H));
+  E->WritableBox().OuterRect.Bottom = E->WritableBox().OuterRect.Top + std::max<Single>(0, Bounded(H));
   E->CalcRects();
 }
 
@@ -40,8 +40,8 @@ bool HeightDeclared(TElement* E) {
   TElementStyle* s = E->GetStyle();
   if (!s) return false;
   TMeasure m = s->Height();
-  return E->GetUserHeight() != 0 || (s->Declared(cspHeight) && !m.GetAuto() &&
-                                     (m.MUnit() != muPercent || (E->SizeFlags & sfHeightKnown)));
+  return E->GetUserHeight() != 0 ||
+         (s->Declared(cspHeight) && !m.GetAuto() && (m.MUnit() != muPercent || (E->Box().SizeFlags & sfHeightKnown)));
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ bool TFlow::CalcFlexLines() {
   const bool wraps = os->FlexWrap() != fwNowrap;
   const TCSSJustifyContent jc = os->JustifyContent();
   const TCSSAlignItems ai = os->AlignItems();
-  const bool definiteH = owner->SizeFlags & sfHeightKnown;
-  const Single innerW = std::max<Single>(0, Bounded(owner->InnerWidth));
+  const bool definiteH = owner->Box().SizeFlags & sfHeightKnown;
+  const Single innerW = std::max<Single>(0, Bounded(owner->Box().InnerWidth));
 
   // The available main size.
   Single A;
@@ -78,7 +78,7 @@ bool TFlow::CalcFlexLines() {
     A = innerW;
     if (owner->IsFlexItem()) A = std::max(A, Bounded(owner->MinContentWidth()));
   } else if (definiteH) {
-    A = std::max<Single>(0, Bounded(owner->InnerHeight));
+    A = std::max<Single>(0, Bounded(owner->Box().InnerHeight));
   } else {
     const Integer mh = owner->MaxHeight();
     A = mh < kUnlimitedPx ? Single(mh) : 1e7f;
@@ -106,12 +106,12 @@ bool TFlow::CalcFlexLines() {
   const auto measure = [&](TFlexItem& it) {
     TElement* e = it.E;
     TElementStyle* s = e->GetStyle();
-    e->InnerWidth = 0;
+    e->WritableBox().InnerWidth = 0;
     const Single w = Bounded(e->ResolveWidth(innerW));
-    e->OuterRect = {0, FCurrentY, w, FCurrentY + Bounded(e->CalcHeight())};
+    e->WritableBox().OuterRect = {0, FCurrentY, w, FCurrentY + Bounded(e->CalcHeight())};
     e->CalcRects();
     if (vertical) e->CalcLayout();
-    e->SizeFlags &= ~Cardinal(sfWidthFixed);
+    e->WritableBox().SizeFlags &= ~Cardinal(sfWidthFixed);
     it.Grow = s ? Factor(s->FlexGrow()) : 0;
     it.Shrink = s ? Factor(s->FlexShrink()) : 0;
     Single basis = 0;
@@ -133,7 +133,7 @@ bool TFlow::CalcFlexLines() {
     if (!vertical)
       return std::max(Single(e->MinWidth()), Bounded(e->MinContentWidth())) + Bounded(e->OuterDeltaX()) +
              Bounded(e->InnerDeltaX());
-    return std::max(Single(e->MinHeight()), Bounded(e->ContentHeight)) + Bounded(e->OuterDeltaY()) +
+    return std::max(Single(e->MinHeight()), Bounded(e->Box().ContentHeight)) + Bounded(e->OuterDeltaY()) +
            Bounded(e->InnerDeltaY());
   };
 
@@ -240,7 +240,7 @@ bool TFlow::CalcFlexLines() {
       it->B->Line = Line;
       if (!vertical) {
         const Single top = FCurrentY;
-        e->OuterRect = {p, top, p + it->Size, top + Bounded(e->CalcHeight())};
+        e->WritableBox().OuterRect = {p, top, p + it->Size, top + Bounded(e->CalcHeight())};
         e->CalcRects();
         e->CalcLayout();
         L->Height = std::max(L->Height, Bounded(e->CalcHeight()));
@@ -248,7 +248,7 @@ bool TFlow::CalcFlexLines() {
         // Laid out at this width when measured: the box only moves (its content
         // is placed relative to it) and takes its main size.
         const Single w = Bounded(e->CalcWidth());
-        e->OuterRect = {cross, p, cross + w, p + it->Size};
+        e->WritableBox().OuterRect = {cross, p, cross + w, p + it->Size};
         KeepHeight(e, it->Size);
         W = std::max(W, w);
       }
@@ -263,18 +263,18 @@ bool TFlow::CalcFlexLines() {
         const Single h = Bounded(e->CalcHeight());
         switch (a) {
           case aiFlexStart:
-            e->OffsetRects(0, Top - e->OuterRect.Top);
+            e->OffsetRects(0, Top - e->Box().OuterRect.Top);
             break;
           case aiFlexEnd:
-            e->OffsetRects(0, Top + H - h - e->OuterRect.Top);
+            e->OffsetRects(0, Top + H - h - e->Box().OuterRect.Top);
             break;
           case aiCenter:
-            e->OffsetRects(0, Top + (H - h) / 2 - e->OuterRect.Top);
+            e->OffsetRects(0, Top + (H - h) / 2 - e->Box().OuterRect.Top);
             break;
           case aiNormal:
           case aiStretch:
             // From the line's top; an item of a declared height keeps it.
-            e->OffsetRects(0, Top - e->OuterRect.Top);
+            e->OffsetRects(0, Top - e->Box().OuterRect.Top);
             if (!HeightDeclared(e)) KeepHeight(e, H);
             Ln->Align = thCenter;
             break;
@@ -283,7 +283,7 @@ bool TFlow::CalcFlexLines() {
         }
       } else {
         const Single w = Bounded(e->CalcWidth());
-        Single left = e->OuterRect.Left;
+        Single left = e->Box().OuterRect.Left;
         switch (a) {
           case aiFlexStart:
             left = Top;
@@ -296,9 +296,9 @@ bool TFlow::CalcFlexLines() {
             break;
           case aiNormal:
           case aiStretch:
-            if (!(e->SizeFlags & (sfWidthFixed | sfWidthKnown))) {
+            if (!(e->Box().SizeFlags & (sfWidthFixed | sfWidthKnown))) {
               const Single h = Bounded(e->CalcHeight());
-              e->OuterRect.Right = e->OuterRect.Left + H;
+              e->WritableBox().OuterRect.Right = e->WritableBox().OuterRect.Left + H;
               e->CalcRects();
               if (std::fabs(H - w) > 0.01f) e->CalcLayout();
               KeepHeight(e, h);
@@ -308,7 +308,7 @@ bool TFlow::CalcFlexLines() {
           default:
             break;
         }
-        e->OffsetRects(left - e->OuterRect.Left, 0);
+        e->OffsetRects(left - e->Box().OuterRect.Left, 0);
       }
       e->CalcRects();
     };
@@ -322,8 +322,8 @@ bool TFlow::CalcFlexLines() {
       // Spare cross space of a definite-height row container goes to the lines.
       FLines.pop_back();
       --Line;
-      if (!vertical && definiteH && owner->InnerHeight > FContentHeight && counted > 0) {
-        const Single extra = (owner->InnerHeight - FContentHeight) / Single(counted);
+      if (!vertical && definiteH && owner->Box().InnerHeight > FContentHeight && counted > 0) {
+        const Single extra = (owner->Box().InnerHeight - FContentHeight) / Single(counted);
         Single y = Single(StartY);
         for (Integer i = 0; i <= Line; ++i) {
           TLineInfo& li = FLines[size_t(i)];
@@ -351,8 +351,8 @@ bool TFlow::CalcFlexLines() {
   for (TFlexItem& it : all) {
     TElement* e = it.E;
     THtLineBlock* b = it.B;
-    b->Left = e->OuterRect.Left;
-    b->Top = e->OuterRect.Top;
+    b->Left = e->Box().OuterRect.Left;
+    b->Top = e->Box().OuterRect.Top;
     b->LogicalWidth = Bounded(e->CalcWidth());
     b->LogicalHeight = Bounded(e->CalcHeight());
     e->UpdatePosition(this);

@@ -13,9 +13,10 @@ void PlaceFloat(TElement* E, TFlow* Flow) {
   const TFloat side = s->Float();
   if (side != fLeft && side != fRight) return;
   TBlockFloats* map = c->GetFloatMap();
-  const Single w = E->OuterRect.Right - E->OuterRect.Left, h = E->OuterRect.Bottom - E->OuterRect.Top;
+  const Single w = E->Box().OuterRect.Right - E->Box().OuterRect.Left,
+               h = E->Box().OuterRect.Bottom - E->Box().OuterRect.Top;
   const bool clearL = s->Clear & 1, clearR = s->Clear & 2;
-  Single top = E->OuterRect.Top, l = 0, r = 0;
+  Single top = E->Box().OuterRect.Top, l = 0, r = 0;
   Single y = map->FindTop(w, top, h, E, l, r, clearL, clearR);
   Single widest = 0, bottom = 0;
   if (side == fLeft) {
@@ -32,21 +33,22 @@ void PlaceFloat(TElement* E, TFlow* Flow) {
       y = map->FindTop(w, top, h, E, l, r, clearL, clearR);
     }
     // Left of the float there must be room for what the line already holds.
-    if (Flow && c->InnerWidth - r - w < Flow->FCurrentX) {
+    if (Flow && c->Box().InnerWidth - r - w < Flow->FCurrentX) {
       const TLineInfo& line = *Flow->GetCurrentLine();
       if (y < line.Y + line.Height) {
         y = line.Y + line.Height;
         y = map->FindTop(w, y, h, E, l, r, clearL, clearR);
       }
     }
-    l = c->InnerWidth - r - w;
+    l = c->Box().InnerWidth - r - w;
   }
   if (!std::isfinite(l) || !std::isfinite(y)) return;
-  if (l != E->OuterRect.Left || y != E->OuterRect.Top) E->OffsetRects(l - E->OuterRect.Left, y - E->OuterRect.Top);
+  if (l != E->Box().OuterRect.Left || y != E->Box().OuterRect.Top)
+    E->OffsetRects(l - E->Box().OuterRect.Left, y - E->Box().OuterRect.Top);
   map->AddFloat(E, E->Document && E->Document->Paged);
   if (E->LineBlocks().Count() > 0) {
     THtLineBlock* b = E->LineBlocks().GetBlock(0);
-    b->Left = E->OuterRect.Left;
+    b->Left = E->Box().OuterRect.Left;
     b->Top = y;
   }
 }

@@ -70,7 +70,7 @@ bool Wraps(const THtLineBlock* B) {
 // border or padding there, no formatting context of its own.
 bool CollapsesThrough(TElement* E) {
   if (E->IsText() || !MarginsCollapseThrough(E, true) || !MarginsCollapseThrough(E, false)) return false;
-  return E->OuterRect.Bottom - E->OuterRect.Top - E->MarginTop - E->MarginBottom <= 0;
+  return E->Box().OuterRect.Bottom - E->Box().OuterRect.Top - E->Box().MarginTop - E->Box().MarginBottom <= 0;
 }
 
 // An empty block whose margins left through the owner's top edge: it takes no room.
@@ -129,13 +129,13 @@ void CollapseIntoOwnerTop(TElement* Owner, const std::vector<TLineInfo>& Lines, 
   add(M2);
   for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i)
     if (const TLineInfo& l = Lines[size_t(i)]; EmptyAtTop(l)) {
-      add(l.FirstBox->E->MarginTop);
-      add(l.FirstBox->E->MarginBottom);
+      add(l.FirstBox->E->Box().MarginTop);
+      add(l.FirstBox->E->Box().MarginBottom);
     }
   const Single m = pos + neg;
-  if (m == Owner->MarginTop) return;
-  Owner->OuterRect.Bottom += m - Owner->MarginTop;
-  Owner->MarginTop = m;
+  if (m == Owner->Box().MarginTop) return;
+  Owner->WritableBox().OuterRect.Bottom += m - Owner->WritableBox().MarginTop;
+  Owner->WritableBox().MarginTop = m;
   Owner->CalcRects();
 }
 
@@ -151,7 +151,7 @@ void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
   for (Integer i = 0; i < std::min(f->LineCount(), kMaxEmptyAtTop); ++i) {
     const TLineInfo& l = *f->GetLine(i);
     if (EmptyAtTop(l)) {
-      for (Single m : {l.FirstBox->E->MarginTop, l.FirstBox->E->MarginBottom}) {
+      for (Single m : {l.FirstBox->E->Box().MarginTop, l.FirstBox->E->Box().MarginBottom}) {
         Pos = std::max(Pos, m);
         Neg = std::min(Neg, m);
       }
@@ -332,13 +332,13 @@ void TFlow::NextLine() {
 namespace {
 
 // The outer width of an element box on a line.
-Single BoxWidth(const TElement* E) { return Finite(E->OuterRect.Right - E->OuterRect.Left); }
-Single BoxHeight(const TElement* E) { return Finite(E->OuterRect.Bottom - E->OuterRect.Top); }
+Single BoxWidth(const TElement* E) { return Finite(E->Box().OuterRect.Right - E->Box().OuterRect.Left); }
+Single BoxHeight(const TElement* E) { return Finite(E->Box().OuterRect.Bottom - E->Box().OuterRect.Top); }
 
 // Lays an atomic inline box or a float out at its shrink-to-fit width.
 bool LayoutAtomic(TElement* E, Single Space) {
   const Single w = E->ResolveWidth(Space);
-  E->OuterRect.Right = E->OuterRect.Left + w;
+  E->WritableBox().OuterRect.Right = E->WritableBox().OuterRect.Left + w;
   E->CalcRects();
   return E->CalcLayout();
 }
@@ -362,7 +362,7 @@ Single BoxBaseline(TElement* E, Integer Depth = 0) {
       TElement* c = L.FirstBox->E;
       if (!c || c->IsText()) continue;
       const Single cb = BoxBaseline(c, Depth + 1);
-      if (cb >= 0) return E->TopDelta() + c->OuterRect.Top + cb;
+      if (cb >= 0) return E->TopDelta() + c->Box().OuterRect.Top + cb;
       continue;
     }
     return E->TopDelta() + L.Y + L.Ascent;
@@ -506,9 +506,9 @@ namespace {
 
 // The line length of a vertical box: its height when known, else the viewport's.
 Single VerticalLineLength(TElement* E) {
-  if (E->SizeFlags & sfHeightKnown) return E->InnerHeight;
+  if (E->Box().SizeFlags & sfHeightKnown) return E->Box().InnerHeight;
   THtDocument* d = E->Document;
-  return d && d->InnerHeight > 0 ? d->InnerHeight : E->InnerHeight;
+  return d && d->Box().InnerHeight > 0 ? d->Box().InnerHeight : E->Box().InnerHeight;
 }
 
 // The writing mode of the nearest element that declares one (vertical-rl when
@@ -540,7 +540,8 @@ bool TFlow::CalcLines() {
   // A vertical owner lays its lines out upright along its height and turns them
   // after (ApplyWritingMode).
   const bool vertical = owner && !owner->IsText() && owner->Flags.Contains(efVertical);
-  const Single inner = owner ? std::max<Single>(0, Finite(vertical ? VerticalLineLength(owner) : owner->InnerWidth)) : 0;
+  const Single inner =
+      owner ? std::max<Single>(0, Finite(vertical ? VerticalLineLength(owner) : owner->Box().InnerWidth)) : 0;
   // Columns: lines as wide as one column, spread over the columns at the end.
   const Integer columns = owner && !owner->IsText() && os ? std::clamp(owner->ColumnCount(), 1, 1000) : 1;
   const Single columnGap = columns > 1 ? Single(RoundI(owner->ColumnGapPx())) : 0;
@@ -582,7 +583,7 @@ bool TFlow::CalcLines() {
     topAtBreak = continued ? FForcedBreakPage != doc->Page - 1 : FTopAtBreak && MarginsCollapseThrough(owner, true);
   }
   if (paging) {
-    pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->OuterRect.Top) -
+    pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->Box().OuterRect.Top) -
                          owner->TopDelta());
     pageLimit = pageRoom * columns;
   }
@@ -676,7 +677,7 @@ bool TFlow::CalcLines() {
           // Laid out where the line stands, then placed beside the earlier floats;
           // one that does not fit beside the line's content goes below the line.
           Single top = std::max(FCurrentY, lastFloatTop);
-          e->OuterRect = {FCurrentX, top, FCurrentX + BoxWidth(e), top + BoxHeight(e)};
+          e->WritableBox().OuterRect = {FCurrentX, top, FCurrentX + BoxWidth(e), top + BoxHeight(e)};
           e->CalcRects();
           if (LayoutAtomic(e, inner)) result = true;
           if (BoxWidth(e) > space - FCurrentX && hasContent)
@@ -731,7 +732,7 @@ bool TFlow::CalcLines() {
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
           const Single builtH = b->LogicalHeight, builtA = b->Ascent;
-          e->OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
+          e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
           if (LayoutAtomic(e, inner)) result = true;
           b->Flags.Include(trfProcessed);
           b->LogicalHeight = BoxHeight(e);
@@ -862,14 +863,15 @@ bool TFlow::CalcLines() {
       // Margins of both signs from above: the border box goes where all of them
       // collapsed with the block's own top margin put it.
       if (e && bPos > 0 && bNeg < 0)
-        FCurrentY = y0 + Collapsed({bPos, bNeg, e->MarginTop}) - e->MarginTop + Overlap(before, e->MarginTop);
+        FCurrentY =
+            y0 + Collapsed({bPos, bNeg, e->Box().MarginTop}) - e->Box().MarginTop + Overlap(before, e->Box().MarginTop);
       const bool atBreak = topAtBreak && first, pageEmpty = paging && !doc->FPagingFlag;
       if (PlaceBlockLine(lineStart, before, fullSpace, atBreak)) result = true;
       // A block whose top margin alone reaches past the bottom of a page that has
       // nothing yet: the margin fills this page and the block starts the next,
       // where the margin is truncated (so the page after is never the same).
-      if (pageEmpty && e && !atBreak && !mayBreak && columns == 1 && e->MarginTop > 0 && line->Y < pageLimit &&
-          line->Y + e->MarginTop >= pageLimit) {
+      if (pageEmpty && e && !atBreak && !mayBreak && columns == 1 && e->Box().MarginTop > 0 && line->Y < pageLimit &&
+          line->Y + e->Box().MarginTop >= pageLimit) {
         lineStart->Flags.Exclude(trfProcessed);
         ClearCompleteness(owner);
         doc->FPagingFlag = true;
@@ -877,7 +879,7 @@ bool TFlow::CalcLines() {
         FLinesOpen = false;
         return result;
       }
-      const Single mb = e ? e->MarginBottom : 0;
+      const Single mb = e ? e->Box().MarginBottom : 0;
       prevPos = std::max<Single>(0, mb);
       prevNeg = std::min<Single>(0, mb);
       // An empty block's margins collapse through it with those on both sides; at
@@ -891,8 +893,8 @@ bool TFlow::CalcLines() {
         throughLine = Line;
         throughMargin = 0;
       } else if (e && CollapsesThrough(e)) {
-        prevPos = std::max({bPos, e->MarginTop, mb, Single(0)});
-        prevNeg = std::min({bNeg, e->MarginTop, mb, Single(0)});
+        prevPos = std::max({bPos, e->Box().MarginTop, mb, Single(0)});
+        prevNeg = std::min({bNeg, e->Box().MarginTop, mb, Single(0)});
         const Single c = prevPos + prevNeg;
         // A negative result pulls what follows above the empty block.
         line->Y = std::min(line->Y, y0 + c);
@@ -983,10 +985,10 @@ bool TFlow::CalcLines() {
   if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox) {
     if (TElement* e = FLines[size_t(lastLine)].FirstBox->E) {
       // Through a last empty block goes the margin collapsed through it.
-      const Single own = e->MarginBottom;
-      if (lastLine == throughLine) e->MarginBottom = throughMargin;
+      const Single own = e->Box().MarginBottom;
+      if (lastLine == throughLine) e->WritableBox().MarginBottom = throughMargin;
       const Integer c = e->CollapseBottomMargin(this);
-      e->MarginBottom = own;
+      e->WritableBox().MarginBottom = own;
       // A negative margin that leaves gives back the room it took.
       const TLineInfo& l = FLines[size_t(lastLine)];
       FContentHeight = c > 0 ? FContentHeight - Single(c) : std::max(FContentHeight, l.Y + l.Height - Single(c));
@@ -1066,7 +1068,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   if (e && AtBreak) e->MarginTop = 0;
   // Margins between siblings collapse into one.
   Single top = FCurrentY;
-  const Single mt = e ? e->MarginTop : 0;
+  const Single mt = e ? e->Box().MarginTop : 0;
   top -= Overlap(PrevBottomMargin, mt);
   TBlockFloats* map = owner && owner->HasFloatMap() ? owner->GetFloatMap() : nullptr;
   TElementStyle* es = e ? e->GetStyle() : nullptr;
@@ -1094,8 +1096,8 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   if (!e) return false;
   // The width beside the floats is read at the box's place on this pass, not the
   // last pass's.
-  e->OuterRect.Bottom += top - e->OuterRect.Top;
-  e->OuterRect.Top = top;
+  e->WritableBox().OuterRect.Bottom += top - e->WritableBox().OuterRect.Top;
+  e->WritableBox().OuterRect.Top = top;
   Single w = e->ResolveWidth(Space);
   // A box with its own float context stands beside the floats, narrowed to the
   // room left when it can be, else below them.
@@ -1135,7 +1137,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   }
   line.LeftOffset = Integer(lo);
   line.RightOffset = Integer(ro);
-  e->OuterRect = {left, top, left + w, top + BoxHeight(e)};
+  e->WritableBox().OuterRect = {left, top, left + w, top + BoxHeight(e)};
   e->CalcRects();
   B->Left = left;
   B->Top = top;
@@ -1150,10 +1152,10 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   }
   // A vertical box learns its width from its lines.
   if (e->Flags.Contains(efVertical) && owner && !owner->Flags.Contains(efVertical))
-    w = e->OuterRect.Right - e->OuterRect.Left;
+    w = e->Box().OuterRect.Right - e->Box().OuterRect.Left;
   // A top margin that changed by collapsing with the child's own first child
   // collapses with the sibling above, or through this owner, as well.
-  if (const Single grown = e->MarginTop; grown != mt && !cleared) {
+  if (const Single grown = e->Box().MarginTop; grown != mt && !cleared) {
     // Mixed-sign margins from its own first children go on as their two parts
     // (when the walk finds the margin the layout made).
     Single ep = 0, en = 0;
@@ -1546,7 +1548,7 @@ void TFlow::BalanceColumns(Integer Count, Single Gap) {
     t = std::trunc((FContentHeight - gaps) / Count);
   }
   const Integer gap = RoundI(Gap);
-  const Integer w = RoundI(Owner->InnerWidth - (Count - 1) * Gap) / Count;
+  const Integer w = RoundI(Owner->Box().InnerWidth - (Count - 1) * Gap) / Count;
   FContentHeight = 0;
   Integer x = 0, column = 0;
   double c = 0;

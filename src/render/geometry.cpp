@@ -75,7 +75,7 @@ Single TElement::ContainerOriginX() {
   TStyledHTMLNode* c = Container;
   if (!c || c == this) return 0;
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) return o.X;
-  Single base = c->GetRealLeft() + c->OuterRect.Left + c->LeftDelta();
+  Single base = c->GetRealLeft() + c->Box().OuterRect.Left + c->LeftDelta();
   if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->OverflowData()->HOffset);
   return base;
 }
@@ -110,14 +110,14 @@ Single TElement::ContainerOriginY() {
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) {
     base = o.Y;
   } else {
-    base = c->GetRealTop() + c->OuterRect.Top + c->TopDelta();
+    base = c->GetRealTop() + c->Box().OuterRect.Top + c->TopDelta();
     if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->OverflowData()->VOffset);
   }
   // A float takes no vertical alignment of its container, except inside a cell.
-  if (c->VDelta != 0) {
+  if (c->Box().VDelta != 0) {
     const TElementStyle* st = GetStyle();
     const bool floated = st && (st->Float() == fLeft || st->Float() == fRight);
-    if (!floated || DisplayOf(c) == dsTableCell) base += c->VDelta;
+    if (!floated || DisplayOf(c) == dsTableCell) base += c->Box().VDelta;
   }
   return base;
 }
@@ -132,12 +132,12 @@ Single TElement::GetRealTop() {
     case epAbsolute: {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspTop, &TBaseElementStyle::Top) && Auto(s, cspBottom, &TBaseElementStyle::Bottom)) {
-        if (TElement* a = StaticAncestor(this)) return a->GetRealTop() + a->PaddingRect().Top + a->VDelta + drag;
+        if (TElement* a = StaticAncestor(this)) return a->GetRealTop() + a->PaddingRect().Top + a->Box().VDelta + drag;
         return ContainerOriginY() + drag;
       }
       const TStyledHTMLNode* pp = NearestPositionedParent();
       TStyledHTMLNode* a = InsetContainer();
-      return a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->VDelta : 0) + drag;
+      return a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->Box().VDelta : 0) + drag;
     }
     case epFixed:
       return (Document ? -Document->FDocOffsetY : 0) + drag;
@@ -180,8 +180,8 @@ Single TElement::GetSurfaceTop() {
 }
 
 void TElement::ContentToContainer(Single& X, Single& Y, Single& /*AX*/, Single& /*AY*/) {
-  X += OuterRect.Left + LeftDelta();
-  Y += OuterRect.Top + TopDelta() + VDelta;
+  X += Box().OuterRect.Left + LeftDelta();
+  Y += Box().OuterRect.Top + TopDelta() + Box().VDelta;
   if (OverflowData()) {
     X -= Single(OverflowData()->HOffset);
     Y -= Single(OverflowData()->VOffset);
@@ -235,8 +235,8 @@ void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
   if (IsText()) return;
   const bool holdsAbsolute = !GetParent() || s->fPosition != epStatic || s->Float() != fNone || s->HasTransform();
   if (holdsAbsolute) {
-    DI.ACX = DI.CX + OuterRect.Left + MarginLeft + BorderLeft;
-    DI.ACY = DI.CY + OuterRect.Top + MarginTop + BorderTop;
+    DI.ACX = DI.CX + Box().OuterRect.Left + Box().MarginLeft + Box().BorderLeft;
+    DI.ACY = DI.CY + Box().OuterRect.Top + Box().MarginTop + Box().BorderTop;
   }
 }
 
@@ -288,10 +288,10 @@ TRectF TElement::Rects(Integer Line) {
     r.Left = left;
     r.Right = right;
   }
-  if (Line == 0) r.Left += MarginLeft;
-  if (l == EndLine()) r.Right -= MarginRight;
-  r.Top -= PaddingTop;
-  r.Bottom += PaddingBottom;
+  if (Line == 0) r.Left += Box().MarginLeft;
+  if (l == EndLine()) r.Right -= Box().MarginRight;
+  r.Top -= Box().PaddingTop;
+  r.Bottom += Box().PaddingBottom;
   return r;
 }
 
@@ -325,8 +325,8 @@ Single TElement::SurfaceScale() {
 }
 
 TPoint TElement::ClienttoDocument(const TPoint& p) {
-  return {RoundToInt(double(p.X) + GetRealLeft() + OuterRect.Left),
-          RoundToInt(double(p.Y) + GetRealTop() + OuterRect.Top)};
+  return {RoundToInt(double(p.X) + GetRealLeft() + Box().OuterRect.Left),
+          RoundToInt(double(p.Y) + GetRealTop() + Box().OuterRect.Top)};
 }
 
 TPoint TElement::ClientToDestCanvas(const TPoint& p) {
@@ -345,7 +345,7 @@ TPoint TElement::AbsolutePosition() {
 
 // The content box's left edge: the first line's left for a plain inline element.
 static Single ContentLeft(TElement* E) {
-  if (DisplayOf(E) == dsInline) return E->Rects(0).Left + E->BorderLeft + E->PaddingLeft();
+  if (DisplayOf(E) == dsInline) return E->Rects(0).Left + E->Box().BorderLeft + E->PaddingLeft();
   return E->InnerRect().Left;
 }
 
@@ -381,13 +381,13 @@ void TElement::ScrollIntoView(TElement* E) {
   const TElementOverflow oy = s->OverflowY();
   if (oy != eoScroll && oy != eoAuto) return;
   if (!E->HasAsParent(this)) return;
-  TRectF r = E->OuterRect;
+  TRectF r = E->Box().OuterRect;
   const Single dx = E->GetRealLeft() - GetRealLeft();
   const Single dy = E->GetRealTop() - GetRealTop() - InnerRect().Top;
   r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   // The visible part of the content box: the outer height would leave E's bottom
   // hidden under the box's margins, borders, padding and horizontal bar.
-  const double h = double(InnerHeight) - HScrollBarHeight(), v = OverflowData()->VOffset;
+  const double h = double(Box().InnerHeight) - HScrollBarHeight(), v = OverflowData()->VOffset;
   if (r.Bottom > h)
     SetScrollTop(RoundToInt(std::min(r.Top + v, r.Bottom + v - h)));
   else if (r.Top < 0)
@@ -434,7 +434,7 @@ bool TElement::BoxInView(Single X, Single Y) {
     const Single outer = CalcHeight();
     for (Integer i = 0; i < n; ++i) {
       TRectF r = LineBlocks().GetBlock(i)->R();
-      r = {r.Left + X, r.Top + Y - PaddingTop - BorderTop, r.Right + X, 0};
+      r = {r.Left + X, r.Top + Y - Box().PaddingTop - Box().BorderTop, r.Right + X, 0};
       r.Bottom = r.Top + outer;
       if (RectInView(r)) return true;
     }
@@ -463,16 +463,16 @@ void TElement::UpdateVAlign() {
     switch (LineBlocks().GetBlock(0)->VAlign) {
       case vaBaseLine:
       case vaMiddle:
-        VDelta = (InnerHeight - ContentHeight) / 2;
+        WritableBox().VDelta = (WritableBox().InnerHeight - WritableBox().ContentHeight) / 2;
         break;
       case vaBottom:
-        VDelta = InnerHeight - ContentHeight;
+        WritableBox().VDelta = WritableBox().InnerHeight - WritableBox().ContentHeight;
         break;
       default:
-        VDelta = 0;
+        WritableBox().VDelta = 0;
     }
   }
-  if (Document && Document->Paged && InnerHeight >= Document->PageBottom()) VDelta = 0;
+  if (Document && Document->Paged && WritableBox().InnerHeight >= Document->PageBottom()) WritableBox().VDelta = 0;
 }
 
 // ---- Bounding rectangle -----------------------------------------------------------------------

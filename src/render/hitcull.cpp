@@ -50,7 +50,7 @@ bool SvgChildrenReach(TElement* E, TSpan& User) {
     if (auto* path = dynamic_cast<TSVGPathElement*>(c)) {
       if (path->GetCount() > 0) return false;
       TSpan outline;
-      AddRect(outline, path->OuterRect);
+      AddRect(outline, path->Box().OuterRect);
       User.Add(outline.Grown(std::fabs(HitFinite(path->StrokeWidthPx())) / 2));
     } else if (dynamic_cast<TSVGGElement*>(c)) {
       if (!SvgChildrenReach(c, User)) return false;
@@ -96,7 +96,7 @@ TSpan ElementReach(TFlow* F, TElement* E) {
   Single absShift = 0;
   if (s->fPosition == epAbsolute && !AbsoluteShift(F, E, absShift)) return kEverywhere;
   TSpan span;
-  AddRect(span, E->OuterRect);
+  AddRect(span, E->Box().OuterRect);
   AddRect(span, E->BorderRect());
   const bool replaced = E->IsReplacedElement();
   if (s->fDisplay == dsInline && !replaced) {
@@ -106,12 +106,12 @@ TSpan ElementReach(TFlow* F, TElement* E) {
     if (n > 0) {
       TFlow* f = E->ContainerFlow();
       if (f != F) return kEverywhere;
-      const Single edges = E->PaddingTop + E->PaddingBottom + E->BorderTop + E->BorderBottom;
+      const Single edges = E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop + E->Box().BorderBottom;
       for (Integer i = 0; i < n; ++i) {
         const TRectF r = E->LineBlocks().GetBlock(i)->R();
         span.Add(TSpan{std::min(r.Top, r.Bottom), std::max(r.Top, r.Bottom)}.Grown(std::fabs(edges)));
       }
-      const Single h = std::fabs(HitFinite(E->InnerHeight));
+      const Single h = std::fabs(HitFinite(E->Box().InnerHeight));
       const Integer first = std::clamp(E->LineBlocks().GetBlock(0)->Line, 0, std::max(0, f->LineCount() - 1));
       const Integer last = std::clamp(E->LineBlocks().GetBlock(n - 1)->Line, first, std::max(0, f->LineCount() - 1));
       for (Integer l : {first, last})
@@ -126,7 +126,7 @@ TSpan ElementReach(TFlow* F, TElement* E) {
     auto* svg = dynamic_cast<TSVGElement*>(E);
     if (!svg || !SvgReach(svg, span)) return kEverywhere;
   } else if (!replaced && E->SelfFlow && E->SelfFlow->FirstBlock) {
-    span.Add(FlowReach(E->SelfFlow.get()).Shifted(E->OuterRect.Top + E->TopDelta() + E->VDelta));
+    span.Add(FlowReach(E->SelfFlow.get()).Shifted(E->Box().OuterRect.Top + E->TopDelta() + E->Box().VDelta));
   }
   if (span.Unbounded() || !std::isfinite(span.Top) || !std::isfinite(span.Bottom)) return kEverywhere;
   span = span.Grown(kEdges);

@@ -32,16 +32,16 @@ bool TElement::HitTestInlineBox(Single DX, Single DY) {
   TFlow* f = ContainerFlow();
   if (!f || s < 0 || e >= f->LineCount() || LineBlocks().Count() == 0) return false;
   const TLineInfo& last = f->FLines[size_t(e)];
-  if (DY > last.Y + last.Ascent + InnerHeight) return false;
+  if (DY > last.Y + last.Ascent + Box().InnerHeight) return false;
   THtLineBlock* lastBlock = LineBlocks().GetBlock(LineBlocks().Count() - 1);
   for (Integer i = s; i <= e; ++i) {
     const TLineInfo& li = f->FLines[size_t(i)];
-    if (DY < li.Y - InnerHeight) return false;
-    if (DY > li.Y + li.Ascent + InnerHeight) continue;
+    if (DY < li.Y - Box().InnerHeight) return false;
+    if (DY > li.Y + li.Ascent + Box().InnerHeight) continue;
     THtLineBlock* b = i == s ? LineBlocks().GetBlock(0) : li.FirstBox;
     if (!b || b->Line != i || DX < b->Left) continue;
     TRectF q{b->Left, li.Y + li.Ascent - b->Ascent, b->Left, 0};
-    q.Bottom = q.Top + InnerHeight;
+    q.Bottom = q.Top + Box().InnerHeight;
     for (THtLineBlock* n = b; n && n->Line == i; n = n->NextBlock) {
       q.Right = std::max(q.Right, n->X() + std::max(0.0f, n->XSize()));
       if (n == lastBlock) break;
@@ -69,8 +69,8 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
       TRectF r = Rects(0);
       // The collapsed right and bottom borders belong to the neighbours.
       if (PointFInRectF(r, {dx, dy}) && s && s->BorderCollapse() == bcCollapse) {
-        r.Right -= BorderRight;
-        r.Bottom -= BorderBottom;
+        r.Right -= Box().BorderRight;
+        r.Bottom -= Box().BorderBottom;
       }
       hit = PointFInRectF(r, {dx, dy});
     }
@@ -85,13 +85,13 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
   // The clip of an overflow box, per axis; a visible axis does not clip.
   bool inside = true;
   if (s) {
-    const Single ox = dx - OuterRect.Left, oy = dy - OuterRect.Top;
+    const Single ox = dx - Box().OuterRect.Left, oy = dy - Box().OuterRect.Top;
     const bool inX = ox >= 0 && ox <= CalcWidth(), inY = oy >= 0 && oy <= CalcHeight();
     if ((!inX && s->OverflowX() != eoVisible) || (!inY && s->OverflowY() != eoVisible)) inside = false;
   }
   const bool childOutside = Outside || !inside;
   // The children start from this element's content origin.
-  Single cx = GetRealLeft() + OuterRect.Left + LeftDelta(), cy = GetRealTop() + OuterRect.Top + TopDelta();
+  Single cx = GetRealLeft() + Box().OuterRect.Left + LeftDelta(), cy = GetRealTop() + Box().OuterRect.Top + TopDelta();
   if (OverflowData()) cx -= Single(OverflowData()->HOffset), cy -= Single(OverflowData()->VOffset);
   TContentOrigin::TScope origin(this, cx, cy);
   // The child list of an element holds elements only.
@@ -101,12 +101,12 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
 }
 
 bool TElement::Reaches(const TPointF& P) const {
-  if (PointFInRectF(OuterRect, P)) return true;
+  if (PointFInRectF(Box().OuterRect, P)) return true;
   const TRectF& c = SelfFlow->ContentRect;
   // An empty content rectangle (no placed block) holds nothing.
   if (!(c.Right > c.Left) || !(c.Bottom > c.Top)) return false;
   // The flow's content rectangle starts at the content box.
-  const Single x = OuterRect.Left + LeftDelta(), y = OuterRect.Top + TopDelta();
+  const Single x = Box().OuterRect.Left + LeftDelta(), y = Box().OuterRect.Top + TopDelta();
   return PointFInRectF({c.Left + x, c.Top + y, c.Right + x, c.Bottom + y}, P);
 }
 
@@ -123,7 +123,7 @@ THitTestArea TElement::HitTestEx(Integer X, Integer Y) {
   }
   const TRectF in = InnerRect();
   if (PointFInRectF(in, p)) return htInside;
-  if (!PointFInRectF(OuterRect, p)) return htOutside;
+  if (!PointFInRectF(Box().OuterRect, p)) return htOutside;
   if (p.Y < in.Top) return htBefore;
   if (p.Y >= in.Bottom) return htAfter;
   return p.X < in.Left ? htBefore : htAfter;

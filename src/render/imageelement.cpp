@@ -101,7 +101,7 @@ bool TImageElement::GetIntrinsicSize(Single& Width, Single& Height) {
   }
   if (s->Width().GetAuto() && (!HI || HI->LoadState == 3)) {
     Width = Height = 16;
-    ContentWidth = ContentHeight = 16;
+    WritableBox().ContentWidth = WritableBox().ContentHeight = 16;
     return true;
   }
   return false;
@@ -116,27 +116,28 @@ void TImageElement::ApplySizeLimits() {
   const bool limited = loaded || (wSet && hSet);
   double ratio = 1.0;
   if (loaded) {
-    ContentWidth = Single(double(HI->Width) * s->Zoom * Document->FFitScale);
-    ContentHeight = Single(double(HI->Height) * s->Zoom * Document->FFitScale);
-    if (ContentHeight > 0.01f) ratio = double(ContentWidth) / double(ContentHeight);
+    WritableBox().ContentWidth = Single(double(HI->Width) * s->Zoom * Document->FFitScale);
+    WritableBox().ContentHeight = Single(double(HI->Height) * s->Zoom * Document->FFitScale);
+    if (Box().ContentHeight > 0.01f) ratio = double(Box().ContentWidth) / double(Box().ContentHeight);
   }
   if (wSet) {
-    ContentWidth = w.GetPx();
-    if (!hSet && loaded) ContentHeight = Single(double(ContentWidth) / ratio);
+    WritableBox().ContentWidth = w.GetPx();
+    if (!hSet && loaded) WritableBox().ContentHeight = Single(double(WritableBox().ContentWidth) / ratio);
   }
   if (hSet) {
-    ContentHeight = Single(h.GetPxI());
-    if (!wSet && loaded) ContentWidth = Single(double(ContentHeight) * ratio);
+    WritableBox().ContentHeight = Single(h.GetPxI());
+    if (!wSet && loaded) WritableBox().ContentWidth = Single(double(WritableBox().ContentHeight) * ratio);
   }
   if (TMeasure mh = s->MaxHeight(); !mh.GetAuto() && limited) {
-    ContentHeight = std::min(ContentHeight, Single(mh.GetPxI()));
-    if (!wSet) ContentWidth = Single(double(ContentHeight) * ratio);
+    WritableBox().ContentHeight = std::min(WritableBox().ContentHeight, Single(mh.GetPxI()));
+    if (!wSet) WritableBox().ContentWidth = Single(double(WritableBox().ContentHeight) * ratio);
   }
   if (TMeasure mw = s->MaxWidth(); !mw.GetAuto() && limited) {
-    ContentWidth = std::min(ContentWidth, Single(mw.GetPxI()));
-    if (ratio != 0 && !hSet) ContentHeight = Single(double(ContentWidth) / ratio);
+    WritableBox().ContentWidth = std::min(WritableBox().ContentWidth, Single(mw.GetPxI()));
+    if (ratio != 0 && !hSet) WritableBox().ContentHeight = Single(double(WritableBox().ContentWidth) / ratio);
   }
-  if (ContentWidth == 0 && (!HI || HI->LoadState == 3)) ContentWidth = ContentHeight = 16;
+  if (WritableBox().ContentWidth == 0 && (!HI || HI->LoadState == 3))
+    WritableBox().ContentWidth = WritableBox().ContentHeight = 16;
 }
 
 // ---- Painting -------------------------------------------------------------------------------------
@@ -153,10 +154,12 @@ void TImageElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     ApplySizeLimits();
     const TRectF b = BorderRect(), c = InnerRect();
     // The content box takes the picture's size; borders and paddings stay around it.
-    OuterRect.Right = OuterRect.Left + (c.Left - OuterRect.Left) + ContentWidth + (OuterRect.Right - b.Right) +
-                      (b.Right - c.Right);
-    OuterRect.Bottom = OuterRect.Top + (c.Top - OuterRect.Top) + ContentHeight + (OuterRect.Bottom - b.Bottom) +
-                       (b.Bottom - c.Bottom);
+    WritableBox().OuterRect.Right = WritableBox().OuterRect.Left + (c.Left - WritableBox().OuterRect.Left) +
+                                    WritableBox().ContentWidth + (WritableBox().OuterRect.Right - b.Right) +
+                                    (b.Right - c.Right);
+    WritableBox().OuterRect.Bottom = WritableBox().OuterRect.Top + (c.Top - WritableBox().OuterRect.Top) +
+                                     WritableBox().ContentHeight + (WritableBox().OuterRect.Bottom - b.Bottom) +
+                                     (b.Bottom - c.Bottom);
     CalcRects();
   }
   FBorderPass = false;
@@ -180,7 +183,7 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   THtCanvas* g = Document->Surface.get();
   // 2.
   ApplySizeLimits();
-  Single w = ContentWidth, h = ContentHeight;
+  Single w = Box().ContentWidth, h = Box().ContentHeight;
   R = {R.Left + DI.CX, R.Top + DI.CY, R.Right + DI.CX, R.Bottom + DI.CY};
   if (!RectInView(RectFFromBounds(R.Left, R.Top, w, h))) return;
   // 3. Layout skips the intrinsic size of a box whose width and height are both
@@ -209,7 +212,7 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
     }
     // 6.
     ApplySizeLimits();
-    w = ContentWidth, h = ContentHeight;
+    w = Box().ContentWidth, h = Box().ContentHeight;
     // 7.
     const bool clip = s->BorderPresent() || HasRadius(s);
     if (clip) {
@@ -270,8 +273,8 @@ void TImageElement::ApplyUserSize() {
     if (Auto && Content != 0) return Integer(std::lround(Content));
     return 0;
   };
-  const Integer w = pick(GetUserWidth(), !s || s->Width().GetAuto(), ContentWidth);
-  const Integer h = pick(GetUserHeight(), !s || s->Height().GetAuto(), ContentHeight);
+  const Integer w = pick(GetUserWidth(), !s || s->Width().GetAuto(), Box().ContentWidth);
+  const Integer h = pick(GetUserHeight(), !s || s->Height().GetAuto(), Box().ContentHeight);
   if (w > 0) {
     AddCSS(u"width:" + IntToStr(w) + u"px;", true, 0);
     SetAttr(u"width", IntToStr(w));

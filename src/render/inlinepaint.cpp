@@ -125,14 +125,15 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   if (!s || !f || !f->FirstBlock || !Document || !Document->Surface) return;
   const bool paged = Document->Paged;
   if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
-  if (!paged && !Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow && s->fDisplay != dsTableRowGroup &&
-      !RectInView(ShiftedRect(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
+  if (!paged && !Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow &&
+      s->fDisplay != dsTableRowGroup &&
+      !RectInView(ShiftedRect(f->ContentRect, DI.CX + Box().OuterRect.Left, DI.CY + Box().OuterRect.Top))) {
     return;
   }
   if (!Flags.Contains(efSpellChecked)) Document->QueueSpellCheck(this);
   const TRectF in = InnerRect();
   f->PaintX = DI.CX + in.Left;
-  f->PaintY = DI.CY + in.Top + VDelta;
+  f->PaintY = DI.CY + in.Top + Box().VDelta;
   if (OverflowData()) {
     f->PaintX -= Single(OverflowData()->HOffset);
     f->PaintY -= Single(OverflowData()->VOffset);

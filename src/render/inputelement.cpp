@@ -64,8 +64,8 @@ void TBaseInputElement::ApplyIntrinsicHeight() {
   TElementStyle* s = GetStyle();
   Single w = 0, h = 0;
   if (s && s->fDisplay != dsNone && s->Height().GetAuto() && GetIntrinsicSize(w, h)) {
-    ContentHeight = InputFinite(h);
-    ResolveHeight(ContentHeight);
+    WritableBox().ContentHeight = InputFinite(h);
+    ResolveHeight(Box().ContentHeight);
     CalcRects();
   }
 }
@@ -346,8 +346,8 @@ void TInputElement::CreateEditor() {
   ed->SetParent(host);
   ApplyEditorStyle();
   const TRectF c = InnerRect();
-  ed->SetBounds(RoundToInt(GetSurfaceLeft() + c.Left), RoundToInt(GetSurfaceTop() + c.Top), RoundToInt(ContentWidth),
-                ed->Height());
+  ed->SetBounds(RoundToInt(GetSurfaceLeft() + c.Left), RoundToInt(GetSurfaceTop() + c.Top),
+                RoundToInt(Box().ContentWidth), ed->Height());
   // 3. The events reach the element through its handle: it may be freed first.
   const Int64 self = ObjectToHandle(this);
   const TNotifyEvent change = [self](TObject*) {
@@ -414,8 +414,7 @@ void TInputElement::CalcBoxes(TFlow* AFlow) {
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : nullptr;
   if (!b) return;
   if (InputType == itText) {
-    if (THtFont* f = s->GetFont(1.0f))
-      b->Ascent = InputFinite(f->Ascent + 4 - BorderTop + PaddingTop);
+    if (THtFont* f = s->GetFont(1.0f)) b->Ascent = InputFinite(f->Ascent + 4 - Box().BorderTop + Box().PaddingTop);
   } else if (InputType == itCheck) {
     b->Ascent = 0.9f * b->LogicalHeight;
   }
@@ -428,8 +427,8 @@ bool TInputElement::CalcLayout() {
   TElementStyle* s = GetStyle();
   Single w = 0, h = 0;
   if (s && s->fDisplay != dsNone && InputType != itCheck && InputType != itRadio && GetIntrinsicSize(w, h)) {
-    ContentHeight = InputFinite(h);
-    ResolveHeight(ContentHeight);
+    WritableBox().ContentHeight = InputFinite(h);
+    ResolveHeight(Box().ContentHeight);
     CalcRects();
   }
   return r;
@@ -470,13 +469,15 @@ void TInputElement::UpdateOverflowBars() {
   if (LineBlocks().Count() == 0 || !FEditor) return;
   const TRectF c = InnerRect();
   const TPoint p = ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
-  const Integer w = Document && Document->Surface ? Document->Surface->Scale(InnerWidth) : RoundToInt(InnerWidth);
+  const Integer w =
+      Document && Document->Surface ? Document->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
   // A field within a pixel of its place stays: moving a window costs a frame.
   if (std::abs(FEditor->Left() - p.X) > 1 || std::abs(FEditor->Top() - p.Y) > 1 || std::abs(FEditor->Width() - w) > 1)
     FEditor->SetBounds(p.X, p.Y, w, FEditor->Height());
   // The line grows with the editor.
   const Single scale = SurfaceScale() > 0 ? SurfaceScale() : 1.0f;
-  OuterRect.Bottom = c.Top + Single(FEditor->Height()) / scale + PaddingBottom + MarginBottom + BorderBottom;
+  WritableBox().OuterRect.Bottom = c.Top + Single(FEditor->Height()) / scale + WritableBox().PaddingBottom +
+                                   WritableBox().MarginBottom + WritableBox().BorderBottom;
   FEditor->SetVisible(Flags.Contains(efVisible));
 }
 

@@ -22,7 +22,7 @@ bool Clips(const TElementStyle* S) { return S && (S->OverflowX() != eoVisible ||
 bool InsideClip(TElement* E, Single X, Single Y, const THtDrawInfo& DI) {
   const TElementStyle* s = E->GetStyle();
   if (!s) return true;
-  const Single ox = X - DI.CX - E->OuterRect.Left, oy = Y - DI.CY - E->OuterRect.Top;
+  const Single ox = X - DI.CX - E->Box().OuterRect.Left, oy = Y - DI.CY - E->Box().OuterRect.Top;
   if (s->OverflowX() != eoVisible && !(ox >= 0 && ox <= E->CalcWidth())) return false;
   if (s->OverflowY() != eoVisible && !(oy >= 0 && oy <= E->CalcHeight())) return false;
   return true;
@@ -72,7 +72,7 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
   bool descend = SelfFlow != nullptr;
   if (descend && !Flags.Contains(efHasOutOfFlowElements) && !(s && s->fDisplay == dsTableRowGroup)) {
     // Block positions and the flow's content rectangle start at the content box.
-    const Single fy = Y - di.CY - OuterRect.Top - TopDelta();
+    const Single fy = Y - di.CY - Box().OuterRect.Top - TopDelta();
     descend = fy >= SelfFlow->ContentRect.Top && fy <= SelfFlow->ContentRect.Bottom;
   }
   if (descend) {
@@ -116,7 +116,8 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
   }
   // 5. The own box.
   if (Res && ZOf(Res->E) >= ZOf(this)) return;
-  const TRectF r{OuterRect.Left + di.CX, OuterRect.Top + di.CY, OuterRect.Right + di.CX, OuterRect.Bottom + di.CY};
+  const TRectF r{Box().OuterRect.Left + di.CX, Box().OuterRect.Top + di.CY, Box().OuterRect.Right + di.CX,
+                 Box().OuterRect.Bottom + di.CY};
   if (!Outside && p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom && match(this, false))
     if (THtLineBlock* b = FirstRun()) Res = b;
 }

@@ -31,7 +31,7 @@ void TElement::DrawListMarker(const THtDrawInfo& DI) {
   THtCanvas* G = Document->Surface.get();
   const bool rtl = s->Direction() == cdRTL;
   const Single indent = s->ListStylePosition() == lspInside ? 0 : 10;
-  const Single pad = rtl ? FPaddingRight : FPaddingLeft;
+  const Single pad = rtl ? Box().StoredPaddingRight : Box().StoredPaddingLeft;
   TRectF m = InnerRect();
   m = {m.Left + DI.CX, m.Top + DI.CY, m.Right + DI.CX, m.Bottom + DI.CY};
   m.Left -= indent + pad;

@@ -25,8 +25,8 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
   THtLineBlock* answer = FirstRun();
   TFlow* f = SelfFlow.get();
   if (!f || !f->FirstBlock || f->LineCount() == 0) return answer;
-  const double x = double(X) - GetRealLeft() - OuterRect.Left - LeftDelta();
-  const double y = double(Y) - GetRealTop() - OuterRect.Top - TopDelta();
+  const double x = double(X) - GetRealLeft() - Box().OuterRect.Left - LeftDelta();
+  const double y = double(Y) - GetRealTop() - Box().OuterRect.Top - TopDelta();
   if (!std::isfinite(x) || !std::isfinite(y)) return answer;
   const bool columns = ColumnCount() >= 2;
   Integer line = 0;

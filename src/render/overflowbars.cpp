@@ -134,8 +134,8 @@ void TOverflowData::Updatepos() {
   }
   // 5.
   if (showV) {
-    const Integer h =
-        RoundToInt(double(Element->InnerHeight + Element->PaddingTop + Element->PaddingBottom) * scale);
+    const Integer h = RoundToInt(
+        double(Element->Box().InnerHeight + Element->Box().PaddingTop + Element->Box().PaddingBottom) * scale);
     const Integer l = br.X - VBar->Width();
     if (VBar->Left() != l || VBar->Top() != tl.Y || VBar->Height() != h) {
       VBar->SetBounds(l, tl.Y, FBarSize, std::max(h, 0));

@@ -211,7 +211,7 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
 
 TRectF TElement::SizingRect() {
   const TElementStyle* s = GetStyle();
-  TRectF r = s && s->fDisplay == dsInline ? Rects(0) : OuterRect;
+  TRectF r = s && s->fDisplay == dsInline ? Rects(0) : Box().OuterRect;
   if (!s || !Document || s->Resize() == erNone || Document->FSizingHandle == 0) return r;
   const Integer h = Document->FSizingHandle;
   const Single uw = Single(GetUserWidth()), uh = Single(GetUserHeight());

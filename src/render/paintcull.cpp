@@ -75,12 +75,12 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
       const TRectF r = e->LineBlocks().GetBlock(i)->R();
       span.Add(r.Top, r.Bottom);
     }
-    span = span.Grown(fontSlack + e->PaddingTop + e->PaddingBottom + e->BorderTop + e->BorderBottom +
-                      Decorations(e, s));
+    span = span.Grown(fontSlack + e->Box().PaddingTop + e->Box().PaddingBottom + e->Box().BorderTop +
+                      e->Box().BorderBottom + Decorations(e, s));
   } else {
     const TRectF b = e->BorderRect();
     span.Add(b.Top, b.Bottom);
-    span.Add(e->OuterRect.Top, e->OuterRect.Bottom);
+    span.Add(e->Box().OuterRect.Top, e->Box().OuterRect.Bottom);
     span = span.Grown(Decorations(e, s));
     if (s->fDisplay == dsListItem) span = span.Grown(fontSlack);
     if (e->IsReplacedElement()) {
@@ -88,7 +88,7 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
       auto* svg = dynamic_cast<TSVGElement*>(e);
       if (!(svg && !svg->Nested()) && !dynamic_cast<TImageElement*>(e)) return kEverywhere;
     } else if (e->SelfFlow && e->SelfFlow->FirstBlock) {
-      span.Add(FlowSpan(e->SelfFlow.get()).Shifted(e->OuterRect.Top + e->TopDelta() + e->VDelta));
+      span.Add(FlowSpan(e->SelfFlow.get()).Shifted(e->Box().OuterRect.Top + e->TopDelta() + e->Box().VDelta));
     }
   }
   if (span.Unbounded()) return kEverywhere;
@@ -165,11 +165,26 @@ TPaintReachGuard::TKey ReachKey(TElement* E) {
   TDisplayStyle display = s->fDisplay;
   // Replaced boxes shown inline are made inline blocks after the cascade.
   if (display == dsInline && E->IsReplacedElement()) display = dsInlineBlock;
-  const TRectF& o = E->OuterRect;
-  const Single v[] = {Single(s->IntFontSize), Decorations(E, s), o.Left, o.Top, o.Right, o.Bottom,
-                      E->MarginTop, E->MarginRight, E->MarginBottom, E->MarginLeft, E->BorderTop,
-                      E->BorderRight, E->BorderBottom, E->BorderLeft, E->PaddingTop, E->PaddingBottom,
-                      E->PaddingLeft(), E->PaddingRight(), E->VDelta};
+  const TRectF& o = E->Box().OuterRect;
+  const Single v[] = {Single(s->IntFontSize),
+                      Decorations(E, s),
+                      o.Left,
+                      o.Top,
+                      o.Right,
+                      o.Bottom,
+                      E->Box().MarginTop,
+                      E->Box().MarginRight,
+                      E->Box().MarginBottom,
+                      E->Box().MarginLeft,
+                      E->Box().BorderTop,
+                      E->Box().BorderRight,
+                      E->Box().BorderBottom,
+                      E->Box().BorderLeft,
+                      E->Box().PaddingTop,
+                      E->Box().PaddingBottom,
+                      E->PaddingLeft(),
+                      E->PaddingRight(),
+                      E->Box().VDelta};
   static_assert(std::size(v) == std::size(k.Values));
   std::copy(std::begin(v), std::end(v), k.Values);
   k.Container = E->Container;

@@ -47,7 +47,7 @@ bool ClearOf(TElement* F, Single Y, const THtDrawInfo& DI) {
       ((F->IsReplacedElement() || F->Tag() == u"g") && F->GetCount() > 0))
     return false;
   // A margin of a pixel on each side keeps rounding on the walk's side.
-  const Single y = Y - DI.CY - F->OuterRect.Top;
+  const Single y = Y - DI.CY - F->Box().OuterRect.Top;
   if (y >= -1 && y <= F->CalcHeight() + 1) return false;
   // The flow's content rectangle starts at the content box.
   const Single fy = y - F->TopDelta();
@@ -106,15 +106,16 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
     const bool byBlocks = !replaced && SelfFlow && !group;
     bool descend = true;
     if (SelfFlow && !Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup)
-      descend = InRange(p.Y - di2.CY - OuterRect.Top - TopDelta(), SelfFlow->ContentRect.Top,
+      descend = InRange(p.Y - di2.CY - Box().OuterRect.Top - TopDelta(), SelfFlow->ContentRect.Top,
                         SelfFlow->ContentRect.Bottom);
     if (descend) {
       // 5.
       bool inside = true;
       if (s->OverflowX() != eoVisible && display != dsTableRowGroup &&
-          !InRange(p.X - di2.CX - OuterRect.Left, MarginLeft, CalcWidth() - MarginRight))
+          !InRange(p.X - di2.CX - Box().OuterRect.Left, Box().MarginLeft, CalcWidth() - Box().MarginRight))
         inside = false;
-      if (s->OverflowY() != eoVisible && !InRange(p.Y - di2.CY - OuterRect.Top, MarginTop, CalcHeight() - MarginBottom))
+      if (s->OverflowY() != eoVisible &&
+          !InRange(p.Y - di2.CY - Box().OuterRect.Top, Box().MarginTop, CalcHeight() - Box().MarginBottom))
         inside = false;
       // 6.
       TPointF c{Single(X), Single(Y)};
@@ -188,12 +189,12 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
   const TElementResize resize = s->Resize();
   if (!Outside && Document->EnableResize && !State.Contains(ssLeft)) {
     const TRectF br = BorderRect();
-    if (ResizesH(resize) && std::fabs(di2.CX + OuterRect.Right - Single(X)) < 4 &&
+    if (ResizesH(resize) && std::fabs(di2.CX + Box().OuterRect.Right - Single(X)) < 4 &&
         InRange(Single(Y) - di2.CY, br.Top, br.Bottom)) {
       Document->Cursor = crHSplit;
       Document->SizingElement = this;
     }
-    if (ResizesV(resize) && std::fabs(di2.CY + OuterRect.Bottom - Single(Y)) < 4 &&
+    if (ResizesV(resize) && std::fabs(di2.CY + Box().OuterRect.Bottom - Single(Y)) < 4 &&
         InRange(Single(X) - di2.CX, br.Left, br.Right)) {
       Document->Cursor = crVSplit;
       Document->SizingElement = this;
@@ -201,7 +202,7 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
   }
   // 12. The handles of a designer-selected element.
   if (resize != erNone && Flags.Contains(efDesignerSelected) && display != dsTableCell) {
-    const Integer h = SizingHandleAt(Shifted(OuterRect, di2.CX, di2.CY), X, Y);
+    const Integer h = SizingHandleAt(Shifted(Box().OuterRect, di2.CX, di2.CY), X, Y);
     if (const TCursor c = SizingHandleCursor(h); c != 0) {
       Document->Cursor = c;
       Document->SizingElement = this;
@@ -245,14 +246,14 @@ void TElement::DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore, TShift
   const TElementResize resize = s->Resize();
   if (doc->SizingElement == this) {
     const Single l = GetRealLeft(), t = GetRealTop();
-    if (ResizesH(resize) && std::fabs(l + OuterRect.Right - Single(X)) < 5 &&
-        InRange(Single(Y) - t, OuterRect.Top, OuterRect.Bottom))
+    if (ResizesH(resize) && std::fabs(l + Box().OuterRect.Right - Single(X)) < 5 &&
+        InRange(Single(Y) - t, Box().OuterRect.Top, Box().OuterRect.Bottom))
       BeginSizing(true, false, Single(X), Single(Y));
-    if (ResizesV(resize) && std::fabs(t + OuterRect.Bottom - Single(Y)) < 5 &&
-        InRange(Single(X) - l, OuterRect.Left, OuterRect.Right))
+    if (ResizesV(resize) && std::fabs(t + Box().OuterRect.Bottom - Single(Y)) < 5 &&
+        InRange(Single(X) - l, Box().OuterRect.Left, Box().OuterRect.Right))
       BeginSizing(Flags.Contains(efHSizeTracking), true, Single(X), Single(Y));
     if (Flags.Contains(efDesignerSelected) && s->fDisplay != dsTableCell && doc->EnableResize) {
-      const Integer h = SizingHandleAt(Shifted(OuterRect, l, t), X, Y);
+      const Integer h = SizingHandleAt(Shifted(Box().OuterRect, l, t), X, Y);
       if (h != 0) {
         doc->FSizingHandle = Byte(h);
         if (WidthHandle(h) && ResizesH(resize)) Flags.Include(efHSizeTracking);

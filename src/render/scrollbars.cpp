@@ -49,27 +49,27 @@ void TElement::CalcScrollBars() {
   TScrollBar* v = Bar(d.VBar);
   TScrollBar* h = Bar(d.HBar);
   if (!v || !h) return;
-  if (InnerHeight < ContentHeight && Scrolls(oy)) {
-    const Integer page = std::max(0, RoundPxSafe(InnerHeight));
-    SetRange(v, page, std::max({0, RoundPxSafe(ContentHeight), page}), page);
+  if (Box().InnerHeight < Box().ContentHeight && Scrolls(oy)) {
+    const Integer page = std::max(0, RoundPxSafe(Box().InnerHeight));
+    SetRange(v, page, std::max({0, RoundPxSafe(Box().ContentHeight), page}), page);
     d.VVisible = true;
   } else if (Scrolls(oy)) {
     const Integer all = std::max(0, RoundPxSafe(CalcHeight()));
-    SetRange(v, RoundPxSafe(InnerHeight), all, all);
+    SetRange(v, RoundPxSafe(Box().InnerHeight), all, all);
     d.VVisible = oy == eoScroll;  // an idle bar is shown
   }
   Single room = CalcWidth() - OuterDeltaX();
   if (d.VVisible && v->PageSize() < v->Max()) room -= Single(v->Width());
-  const bool needed = ox == eoScroll || (ox == eoAuto && ContentWidth - 1 > room);
+  const bool needed = ox == eoScroll || (ox == eoAuto && Box().ContentWidth - 1 > room);
   if (!needed) {
     h->SetMax(h->PageSize());
     return;
   }
-  const Integer cw = std::max(0, RoundPxSafe(ContentWidth));
+  const Integer cw = std::max(0, RoundPxSafe(Box().ContentWidth));
   SetRange(h, cw, cw, std::max(1, std::min(RoundPxSafe(CalcWidth()), cw)));
   d.HVisible = true;
   if (d.VVisible) {
-    const Integer page = std::max(0, RoundPxSafe(InnerHeight - Single(h->Height())));
+    const Integer page = std::max(0, RoundPxSafe(Box().InnerHeight - Single(h->Height())));
     v->SetPageSize(0);
     v->SetLargeChange(LargeStep(page));
     v->SetPageSize(std::min(page, v->Max()));

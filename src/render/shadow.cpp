@@ -46,8 +46,9 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
   // An inset shadow falls inside the padding box, its corners the inner curves.
   Single inset = 0;
   if (Shadow.Inset) {
-    r = {r.Left + BorderLeft, r.Top + BorderTop, r.Right - BorderRight, r.Bottom - BorderBottom};
-    inset = std::max({BorderLeft, BorderTop, BorderRight, BorderBottom, 0.0f});
+    r = {r.Left + Box().BorderLeft, r.Top + Box().BorderTop, r.Right - Box().BorderRight,
+         r.Bottom - Box().BorderBottom};
+    inset = std::max({Box().BorderLeft, Box().BorderTop, Box().BorderRight, Box().BorderBottom, 0.0f});
     if (!(r.Width() > 0) || !(r.Height() > 0)) return;
   }
   THtShadowProps p;

@@ -81,10 +81,10 @@ void TElement::MoveInSortableList(Integer X, Integer Y) {
   // 4. The drop point in the list's flow, whose lines start at its content box.
   TElementStyle* s = GetStyle();
   const double left = s ? s->Left().GetPxI() : 0, top = s ? s->Top().GetPxI() : 0;
-  double dx = double(GetRealLeft()) + OuterRect.Left + left + doc->DragX -
-              (double(list->GetRealLeft()) + list->OuterRect.Left + list->LeftDelta());
-  double dy = double(GetRealTop()) + OuterRect.Top + top + doc->DragY -
-              (double(list->GetRealTop()) + list->OuterRect.Top + list->TopDelta());
+  double dx = double(GetRealLeft()) + Box().OuterRect.Left + left + doc->DragX -
+              (double(list->GetRealLeft()) + list->Box().OuterRect.Left + list->LeftDelta());
+  double dy = double(GetRealTop()) + Box().OuterRect.Top + top + doc->DragY -
+              (double(list->GetRealTop()) + list->Box().OuterRect.Top + list->TopDelta());
   if (list->OverflowData()) {
     dx += list->OverflowData()->HOffset;
     dy += list->OverflowData()->VOffset;
@@ -106,7 +106,7 @@ void TElement::MoveInSortableList(Integer X, Integer Y) {
   } else if (list == old) {
     // Both edges in the list's flow: past the item under the drop point when the
     // dragged item's middle is beyond its right edge.
-    if (before->OuterRect.Right <= dx + CalcWidth() / 2)
+    if (before->Box().OuterRect.Right <= dx + CalcWidth() / 2)
       list->InsertAfter(before, this);
     else
       list->InsertBefore(before, this);

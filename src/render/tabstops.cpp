@@ -101,7 +101,7 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   TElementStyle* s = owner->GetStyle();
   const bool autoWidth = !s || !s->Declared(cspWidth) || s->Width().GetAuto();
   // A box of given width starts its right-to-left lines at its right edge.
-  const Single extent = autoWidth ? thickness : std::max<Single>(0, owner->InnerWidth);
+  const Single extent = autoWidth ? thickness : std::max<Single>(0, owner->Box().InnerWidth);
   const size_t lines = FLines.size();
   // A right-to-left mode mirrors the lines across the owner's block size; each
   // line keeps its own inner layout, so lines of different heights do not overlap.
@@ -119,7 +119,7 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
         b->Flags.Contains(trfInlineEnd) || e->IsText() || e->Flags.Contains(efVMProcessed))
       continue;
     // An atomic box is laid out upright; it moves to where its block is read.
-    TRectF& r = e->OuterRect;
+    TRectF& r = e->WritableBox().OuterRect;
     const Single w = r.Right - r.Left, h = r.Bottom - r.Top, left = r.Top + dx;
     r = {left, r.Left, left + w, r.Left + h};
     e->Flags.Include(efVMProcessed);
@@ -133,11 +133,11 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
                      : TRectF{c.Top, c.Left, c.Bottom, c.Right};
   // The lines' length is the owner's height, their stack its width.
   const Single length = Single(ContentWidth);
-  if (!(owner->SizeFlags & sfHeightKnown)) owner->InnerHeight = length;
+  if (!(owner->WritableBox().SizeFlags & sfHeightKnown)) owner->WritableBox().InnerHeight = length;
   if (autoWidth) {
     // The box's width follows from its outer rectangle (CalcRects).
-    owner->OuterRect.Right += thickness - owner->InnerWidth;
-    owner->InnerWidth = thickness;
+    owner->WritableBox().OuterRect.Right += thickness - owner->WritableBox().InnerWidth;
+    owner->WritableBox().InnerWidth = thickness;
   }
   FContentHeight = length;
   ContentWidth = Integer(std::lround(std::min<Single>(thickness, 1e9f)));

@@ -171,7 +171,7 @@ Integer TTextElement::LineAt(Single X, Single Y) {
 
 TPointF TTextElement::CharPoint(Integer ACharIndex, bool AfterPrevious) {
   const Integer n = LineBlocks().Count();
-  if (Empty || n == 0) return {GetRealLeft() + OuterRect.Left, GetRealTop() + OuterRect.Top};
+  if (Empty || n == 0) return {GetRealLeft() + Box().OuterRect.Left, GetRealTop() + Box().OuterRect.Top};
   const Single ox = GetRealLeft(), oy = GetRealTop();
   // A block's rectangle in document coordinates.
   const auto placed = [ox, oy](const THtLineBlock* B) {

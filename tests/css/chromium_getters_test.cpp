@@ -128,13 +128,13 @@ TEST_F(ChromiumGetters, ComputedValuesAgree) {
     css += u" #" + id + u" {" + UTF8ToString(c.Decl) + u"}";
   }
   Style(html + u"</div></body></html>", css);
-  E("box").InnerWidth = 300;
+  E("box").WritableBox().InnerWidth = 300;
   const double tol = 1.0 / 64;
   for (const TCase& c : cases) {
     const std::string id = "c" + std::to_string(c.Index);
     TStyledHTMLNode& e = E(id.c_str());
     ASSERT_EQ(e.Container, &E("box"));
-    e.OuterRect = {0, 0, 300, 20};
+    e.WritableBox().OuterRect = {0, 0, 300, 20};
     TBaseElementStyle& s = *e.BaseStyle();
     const std::vector<double> want = Numbers(c.Value);
     const std::string what = c.Decl + " / " + c.Prop + " = " + c.Value;

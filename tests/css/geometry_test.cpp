@@ -16,7 +16,7 @@ TEST_F(Geometry, RectanglesAndDeltas) {
   for (const char* id : {"r", "l"}) {
     TStyledHTMLNode& e = E(id);
     e.CalcEdges();
-    e.OuterRect = {100, 50, 300, 150};
+    e.WritableBox().OuterRect = {100, 50, 300, 150};
     e.CalcRects();
   }
   TStyledHTMLNode& r = E("r");
@@ -24,10 +24,10 @@ TEST_F(Geometry, RectanglesAndDeltas) {
   EXPECT_EQ(r.InnerRect().Left, 100 + 3 + 2 + 2);
   EXPECT_EQ(r.InnerRect().Right, 300 - 3 - 10 - 2);
   EXPECT_EQ(E("l").InnerRect().Left, 100 + 3 + 2 + 10);
-  EXPECT_EQ(r.InnerWidth, 200 - 6 - 4 - 12);
-  EXPECT_EQ(r.InnerHeight, 100 - 4);  // top and bottom margins are layout's
-  EXPECT_EQ(r.LeftDelta(), r.InnerRect().Left - r.OuterRect.Left);
-  EXPECT_EQ(r.OuterDeltaX() + r.InnerDeltaX(), 200 - r.InnerWidth);
+  EXPECT_EQ(r.Box().InnerWidth, 200 - 6 - 4 - 12);
+  EXPECT_EQ(r.Box().InnerHeight, 100 - 4);  // top and bottom margins are layout's
+  EXPECT_EQ(r.LeftDelta(), r.InnerRect().Left - r.Box().OuterRect.Left);
+  EXPECT_EQ(r.OuterDeltaX() + r.InnerDeltaX(), 200 - r.Box().InnerWidth);
   EXPECT_EQ(r.BorderRect().Left, 103);
   EXPECT_EQ(r.PaddingRect().Top, 52);
   Integer x = 10;
@@ -42,30 +42,30 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
         u"td {display: table-cell; margin: 7px; padding: 1px} #v {margin-left: 5px; padding-top: 2px}"
         u" #b {border: 0.00005px solid} #q {padding-left: 10%; border: 0.00005px solid}");
   TStyledHTMLNode& c = E("c");
-  c.MarginLeft = 1;
+  c.WritableBox().MarginLeft = 1;
   c.CalcEdges();
-  EXPECT_EQ(c.MarginLeft, 1);  // a cell's side margins are left alone
-  c.OuterRect = {0, 0, 100, 50};
+  EXPECT_EQ(c.Box().MarginLeft, 1);  // a cell's side margins are left alone
+  c.WritableBox().OuterRect = {0, 0, 100, 50};
   c.CalcRects();
-  EXPECT_EQ(c.InnerWidth, 98);  // and never reduce its content
+  EXPECT_EQ(c.Box().InnerWidth, 98);  // and never reduce its content
   TStyledHTMLNode& v = E("v");
   v.Flags.Include(efVertical);
   v.CalcEdges();
-  EXPECT_EQ(v.MarginTop, 5);
-  EXPECT_EQ(v.MarginLeft, 0);
+  EXPECT_EQ(v.Box().MarginTop, 5);
+  EXPECT_EQ(v.Box().MarginLeft, 0);
   EXPECT_EQ(v.PaddingLeft(), 2);
-  EXPECT_EQ(v.PaddingTop, 0);
+  EXPECT_EQ(v.Box().PaddingTop, 0);
   TStyledHTMLNode& b = E("b");
   b.CalcEdges();
-  EXPECT_EQ(b.BorderTop, 0);  // snapped
-  EXPECT_EQ(b.BorderLeft, 0);
+  EXPECT_EQ(b.Box().BorderTop, 0);  // snapped
+  EXPECT_EQ(b.Box().BorderLeft, 0);
   // Relative edges: percentages resolve against the container, without snapping.
   TStyledHTMLNode& q = E("q");
-  q.Container->InnerWidth = 200;
+  q.Container->WritableBox().InnerWidth = 200;
   q.BaseStyle()->RelativeProps.Include(cgBorder);
   q.CalcRelativeEdges();
   EXPECT_EQ(q.PaddingLeft(), 20);
-  EXPECT_GT(q.BorderTop, 0);
+  EXPECT_GT(q.Box().BorderTop, 0);
 }
 
 // Borders take the whole pixels they are painted with: a hairline one, a wider
@@ -80,9 +80,9 @@ TEST_F(Geometry, BorderWidthsSnapToWholePixels) {
   for (const auto& c : cases) {
     TStyledHTMLNode& n = E(c.Id);
     n.CalcEdges();
-    EXPECT_EQ(n.BorderTop, c.Top) << c.Id;
-    EXPECT_EQ(n.BorderBottom, c.Bottom) << c.Id;
-    EXPECT_EQ(n.BorderLeft, c.Left) << c.Id;
+    EXPECT_EQ(n.Box().BorderTop, c.Top) << c.Id;
+    EXPECT_EQ(n.Box().BorderBottom, c.Bottom) << c.Id;
+    EXPECT_EQ(n.Box().BorderLeft, c.Left) << c.Id;
   }
 }
 
@@ -123,11 +123,11 @@ TEST_F(Geometry, SizeLimitsAndRelativeSizes) {
         u" #ib {display: inline-block} #o {width: 400px}");
   TStyledHTMLNode& t = E("t");
   EXPECT_EQ(t.MinWidth(), 200);
-  t.SizeFlags = sfWidthFixed;
+  t.WritableBox().SizeFlags = sfWidthFixed;
   EXPECT_EQ(t.MinWidth(), 300);
   EXPECT_EQ(E("m").MaxWidth(), 1073741824);  // the container's width is not known
-  E("o").InnerWidth = 400;
-  E("o").SizeFlags = sfWidthKnown;
+  E("o").WritableBox().InnerWidth = 400;
+  E("o").WritableBox().SizeFlags = sfWidthKnown;
   EXPECT_EQ(E("m").MaxWidth(), 200);
   EXPECT_EQ(E("m").MinHeight(), 5);
   EXPECT_EQ(E("m").MaxHeight(), 1073741824);
@@ -148,33 +148,33 @@ TEST_F(Geometry, SizeFlags) {
   root.CalcSizeFlags(true);
   TStyledHTMLNode& o = E("o");
   o.CalcSizeFlags(true);
-  EXPECT_EQ(o.SizeFlags & (sfWidthFixed | sfWidthKnown), 0u);  // the document node has no style
-  o.SizeFlags = sfWidthKnown;
+  EXPECT_EQ(o.Box().SizeFlags & (sfWidthFixed | sfWidthKnown), 0u);  // the document node has no style
+  o.WritableBox().SizeFlags = sfWidthKnown;
   TStyledHTMLNode& a = E("a");
   a.CalcSizeFlags(true);
-  EXPECT_EQ(a.SizeFlags & (sfWidthFixed | sfWidthKnown), Cardinal(sfWidthKnown));
-  o.SizeFlags = sfWidthKnown | sfWidthFixed;
+  EXPECT_EQ(a.Box().SizeFlags & (sfWidthFixed | sfWidthKnown), Cardinal(sfWidthKnown));
+  o.WritableBox().SizeFlags = sfWidthKnown | sfWidthFixed;
   a.CalcSizeFlags(true);
-  EXPECT_EQ(a.SizeFlags & (sfWidthFixed | sfWidthKnown), Cardinal(sfWidthFixed | sfWidthKnown));
+  EXPECT_EQ(a.Box().SizeFlags & (sfWidthFixed | sfWidthKnown), Cardinal(sfWidthFixed | sfWidthKnown));
   E("r").CalcSizeFlags(true);
   const Cardinal widths =
       sfWidthFixed | sfWidthKnown | sfMinWidthFixed | sfMinWidthKnown | sfMaxWidthFixed | sfMaxWidthKnown;
-  EXPECT_EQ(E("r").SizeFlags & widths, Cardinal(sfWidthFixed | sfWidthKnown));  // a running element's width
+  EXPECT_EQ(E("r").Box().SizeFlags & widths, Cardinal(sfWidthFixed | sfWidthKnown));  // a running element's width
   E("s").CalcSizeFlags(true);
-  EXPECT_TRUE(E("s").SizeFlags & sfHeightFixed);
-  EXPECT_TRUE(E("s").SizeFlags & sfHEdgesFixed);
+  EXPECT_TRUE(E("s").Box().SizeFlags & sfHeightFixed);
+  EXPECT_TRUE(E("s").Box().SizeFlags & sfHEdgesFixed);
   TStyledHTMLNode& e = E("e");
   e.CalcSizeFlags(true);
-  EXPECT_EQ(e.SizeFlags & (sfHEdgesFixed | sfHEdgesKnown), Cardinal(sfHEdgesKnown));
-  o.SizeFlags = 0;
+  EXPECT_EQ(e.Box().SizeFlags & (sfHEdgesFixed | sfHEdgesKnown), Cardinal(sfHEdgesKnown));
+  o.WritableBox().SizeFlags = 0;
   e.CalcSizeFlags(true);
-  EXPECT_EQ(e.SizeFlags & (sfHEdgesFixed | sfHEdgesKnown), 0u);
+  EXPECT_EQ(e.Box().SizeFlags & (sfHEdgesFixed | sfHEdgesKnown), 0u);
   TStyledHTMLNode& m = E("m");
   m.CalcSizeFlags(true);
-  EXPECT_TRUE(m.SizeFlags & sfWidthFixed);  // equal min and max widths
-  EXPECT_TRUE(m.SizeFlags & sfMaxWidthFixed);
-  EXPECT_TRUE(m.SizeFlags & sfHeightFixed);
-  EXPECT_TRUE(m.SizeFlags & sfVEdgesFixed);
+  EXPECT_TRUE(m.Box().SizeFlags & sfWidthFixed);  // equal min and max widths
+  EXPECT_TRUE(m.Box().SizeFlags & sfMaxWidthFixed);
+  EXPECT_TRUE(m.Box().SizeFlags & sfHeightFixed);
+  EXPECT_TRUE(m.Box().SizeFlags & sfVEdgesFixed);
 }
 
 // ---- Float map ----------------------------------------------------------------------------
@@ -229,13 +229,13 @@ TEST_F(FloatMaps, FloatsPassUpToTheFirstBlockContainer) {
         u" left: 5px; top: 10%}");
   TStyledHTMLNode& outer = E("outer");
   TStyledHTMLNode& mid = E("mid");
-  outer.InnerWidth = 500;
-  outer.InnerHeight = 1000;
-  mid.OuterRect = {10, 20, 490, 300};
-  mid.MarginLeft = 10;
+  outer.WritableBox().InnerWidth = 500;
+  outer.WritableBox().InnerHeight = 1000;
+  mid.WritableBox().OuterRect = {10, 20, 490, 300};
+  mid.WritableBox().MarginLeft = 10;
   mid.CalcRects();
-  E("l").OuterRect = {0, 0, 100, 50};
-  E("r").OuterRect = {380, 0, 460, 40};
+  E("l").WritableBox().OuterRect = {0, 0, 100, 50};
+  E("r").WritableBox().OuterRect = {380, 0, 460, 40};
   TBlockFloats* m = mid.GetFloatMap();
   m->AddFloat(&E("l"), false);
   m->AddFloat(&E("r"), true);
@@ -256,7 +256,7 @@ TEST_F(FloatMaps, FloatsPassUpToTheFirstBlockContainer) {
   inner.BaseStyle()->FProps.clear();
   inner.BaseStyle()->PropertySet = {};
   inner.Container = &mid;
-  inner.OuterRect = {10, 5, 200, 100};
+  inner.WritableBox().OuterRect = {10, 5, 200, 100};
   inner.CalcRects();
   inner.GetFloatMap()->InheritFloats();
   EXPECT_EQ(Bands(*inner.GetFloatMap()->Left), "[0,45)90 ");
@@ -265,7 +265,7 @@ TEST_F(FloatMaps, FloatsPassUpToTheFirstBlockContainer) {
 TEST_F(FloatMaps, FindTopAndAvailableWidth) {
   Style(u"<div id=b>b</div>", u"div {display: block}");
   TStyledHTMLNode& b = E("b");
-  b.InnerWidth = 300;
+  b.WritableBox().InnerWidth = 300;
   TBlockFloats* m = b.GetFloatMap();
   Single lw, rw;
   EXPECT_EQ(m->FindTop(50, 7, 10, nullptr, lw, rw, false, false), 7);  // no floats
@@ -298,7 +298,7 @@ TEST(FloatMap, AgreesWithAPerPixelModel) {
   std::ifstream in("tests/fixtures/css/floatmap.txt");
   ASSERT_TRUE(in) << "tests/fixtures/css/floatmap.txt";
   TStyledHTMLNode owner, a, b, c;
-  owner.InnerWidth = 400;
+  owner.WritableBox().InnerWidth = 400;
   auto elem = [&](const std::string& e) { return e == "a" ? &a : e == "b" ? &b : &c; };
   std::unique_ptr<TBlockFloats> m;
   std::string line;

@@ -56,7 +56,7 @@ TEST_F(Getters, NumbersColoursAndMeasures) {
   EXPECT_EQ(S("a").FlexGrow(), 3);
   EXPECT_EQ(S("b").FlexGrow(), 0);
   EXPECT_EQ(S("b").FlexShrink(), 1);
-  E("b").InnerWidth = 200;
+  E("b").WritableBox().InnerWidth = 200;
   EXPECT_EQ(S("b").TextIndent().GetPx(), 20);     // inherited, on the asking element's width
   EXPECT_EQ(S("b").LetterSpacing().GetPx(), 10);  // half of its font size
   // An opacity transition runs even where nothing declares opacity.
@@ -166,7 +166,7 @@ TEST_F(Getters, Borders) {
   EXPECT_EQ(S("f").BorderLeftWidthPx(), 0);
   EXPECT_FALSE(S("f").BorderOneStyle());
   // A table cell with a border attribute and no border declarations.
-  E("t").BorderTop = 1;
+  E("t").WritableBox().BorderTop = 1;
   EXPECT_EQ(S("t").BorderTopStyle(), lsSolid);
   EXPECT_EQ(S("t").BorderRightStyle(), lsNone);
   EXPECT_EQ(S("t").BorderTopWidth().GetPx(), 3);
@@ -202,13 +202,13 @@ TEST_F(Getters, RadiiAndOutline) {
   // Percentages are of the border box: a content box of 100 x 40, paddings of
   // 10 and 5 and borders of 5 and 3 make it 130 x 56.
   TStyledHTMLNode& h = E("h");
-  h.InnerWidth = 100;
-  h.InnerHeight = 40;
+  h.WritableBox().InnerWidth = 100;
+  h.WritableBox().InnerHeight = 40;
   h.SetPaddingLeft(10);
   h.SetPaddingRight(10);
-  h.PaddingTop = h.PaddingBottom = 5;
-  h.BorderLeft = h.BorderRight = 5;
-  h.BorderTop = h.BorderBottom = 3;
+  h.WritableBox().PaddingTop = h.WritableBox().PaddingBottom = 5;
+  h.WritableBox().BorderLeft = h.WritableBox().BorderRight = 5;
+  h.WritableBox().BorderTop = h.WritableBox().BorderBottom = 3;
   EXPECT_EQ(corners("h"), "65/14 65/14 65/14 65/14 ");
   EXPECT_EQ(S("e").MaxBorderRadius(), 6);  // 6.5 halves to even
   Single rx, ry;
@@ -236,8 +236,8 @@ TEST_F(Getters, MarginsPaddingsAndSizes) {
         u"max-height: 50%}"
         u" #c {margin-left: 5px; width: auto; left: 10%; top: 20%}");
   for (const char* id : {"a", "b", "c"}) E(id).Container = &E("o");
-  E("o").InnerWidth = 300;
-  E("o").InnerHeight = 100;
+  E("o").WritableBox().InnerWidth = 300;
+  E("o").WritableBox().InnerHeight = 100;
   EXPECT_EQ(S("a").PaddingRight().GetPx(), 2);
   EXPECT_EQ(S("a").PaddingLeft().GetPx(), 2);
   EXPECT_EQ(S("a").PaddingBottom().GetPx(), 1);
@@ -255,9 +255,9 @@ TEST_F(Getters, MarginsPaddingsAndSizes) {
   EXPECT_EQ(S("c").Top().GetPx(), 20);
   // max-height looks up to a container whose height is known, else the topmost.
   root.Container = &root;
-  root.InnerHeight = 400;
+  root.WritableBox().InnerHeight = 400;
   EXPECT_EQ(S("b").MaxHeight().GetPx(), 200);
-  E("o").SizeFlags = sfHeightKnown;
+  E("o").WritableBox().SizeFlags = sfHeightKnown;
   EXPECT_EQ(S("b").MaxHeight().GetPx(), 50);
   EXPECT_EQ(S("o").Height().GetPx(), 200);  // half of its container's
 }
@@ -295,7 +295,7 @@ TEST_F(Getters, TransformsShadowsAndPaging) {
   c.GetTransform(t, false);
   EXPECT_EQ(t.TranslateX(false), nullptr);
 
-  E("b").InnerWidth = 50;
+  E("b").WritableBox().InnerWidth = 50;
   TElementShadow s = S("b").TextShadow();  // the div's, on the paragraph's width
   EXPECT_EQ(s.X.GetPx(), 5);
   EXPECT_EQ(s.Color, 0xFFFF0000u);
@@ -334,7 +334,7 @@ TEST_F(Getters, BackgroundDeclarations) {
   TElementBackground* b = S("b").GetBackground();
   EXPECT_EQ(b->Gradient.Direction, gsLeft);
   EXPECT_EQ(b->Gradient.Stops.size(), 2u);
-  E("b").InnerWidth = 80;
+  E("b").WritableBox().InnerWidth = 80;
   EXPECT_EQ(S("b").BackgroundPositionX().GetPx(), 20);
 }
 

@@ -194,10 +194,10 @@ TEST_F(StyledNode, LookupsAndFlags) {
   byId["s"]->Container = byId["p"];
   byId["p"]->Container = byId["d"];
   byId["d"]->Container = byId["d"];
-  byId["p"]->SizeFlags = sfWidthFixed;
+  byId["p"]->WritableBox().SizeFlags = sfWidthFixed;
   byId["s"]->GrowtoContainer();
-  EXPECT_TRUE(byId["p"]->SizeFlags & sfGrowToContainer);
-  EXPECT_FALSE(byId["d"]->SizeFlags & sfGrowToContainer);
+  EXPECT_TRUE(byId["p"]->Box().SizeFlags & sfGrowToContainer);
+  EXPECT_FALSE(byId["d"]->Box().SizeFlags & sfGrowToContainer);
   // ColumnCount: a non-positive gap plus width gives one column.
   TCSSStyleSheet s;
   s.Parse(u"div {column-width: 10px; column-gap: -10px} p {column-width: 100px; column-gap: 0}");
@@ -207,7 +207,7 @@ TEST_F(StyledNode, LookupsAndFlags) {
     s.GetElementSelectors(e, wl, *s.Main);
     e->BaseStyle()->SetProps(wl);
   }
-  byId["p"]->InnerWidth = 350;
+  byId["p"]->WritableBox().InnerWidth = 350;
   EXPECT_EQ(byId["d"]->ColumnCount(), 1);
   EXPECT_EQ(byId["p"]->ColumnCount(), 3);
   EXPECT_THROW(byId["p"]->GetPageWidth(), EAbstractError);

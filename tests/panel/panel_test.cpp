@@ -78,8 +78,8 @@ class Panel : public ::testing::Test {
   void Tall(Integer Height) {
     P->HTML()->SetText(u"<div id=a><p id=b>text</p></div><div id=target>t</div>");
     ASSERT_TRUE(P->Document());
-    P->Document()->ContentHeight = Single(Height);
-    P->Document()->ContentWidth = 300;
+    P->Document()->WritableBox().ContentHeight = Single(Height);
+    P->Document()->WritableBox().ContentWidth = 300;
   }
   TElement* E(const char* Id) {
     for (TElement* e = P->Document(); e; e = e->NextElement())
@@ -174,10 +174,10 @@ TEST_F(Panel, AHandlerThatFreesThePanelEndsTheWalk) {
 TEST_F(Panel, InPageLinksScrollTheTargetTenPixelsBelowTheTop) {
   P->SetParent(Form.get());
   P->HTML()->SetText(u"<a id=l href='#target'>go</a><div id=target>t</div>");
-  P->Document()->ContentHeight = 2000;
+  P->Document()->WritableBox().ContentHeight = 2000;
   TElement* target = E("target");
   ASSERT_TRUE(target);
-  target->OuterRect = {0, 500, 300, 520};
+  target->WritableBox().OuterRect = {0, 500, 300, 520};
   target->Rects(0);
   TElement* link = E("l");
   Click(mbLeft, {link});
@@ -218,7 +218,7 @@ TEST_F(Panel, ScrollingClampsToTheDocumentAndKeysFollowTheTable) {
     EXPECT_EQ(P->OffsetY, c.To) << "key " << c.Key << " from " << c.From;
   }
   // A document shorter than the view scrolls back to the top on any scroll.
-  P->Document()->ContentHeight = 50;
+  P->Document()->WritableBox().ContentHeight = 50;
   P->OffsetY = 40;
   P->ScrollY(5);
   EXPECT_EQ(P->OffsetY, 0);
@@ -420,7 +420,7 @@ TEST_F(Panel, ZoomIsClampedAndFollowsTheDensity) {
   EXPECT_EQ(P->Scale(), 100);
   // Plain wheel turns scroll by the delta.
   P->SetDPI(96);
-  P->Document()->ContentHeight = 1000;
+  P->Document()->WritableBox().ContentHeight = 1000;
   P->OffsetY = 0;
   A::Wheel(P, {}, -120);
   EXPECT_EQ(P->OffsetY, 120);
@@ -558,7 +558,8 @@ std::string Shot(THtDocument* D) {
     s += U8(e->GetAttribute(u"id")) + "." + U8(e->GetAttribute(u"class")) + " " + std::to_string(r.Left) + "," +
          std::to_string(r.Top) + "," + std::to_string(r.Right) + "," + std::to_string(r.Bottom) + "\n";
   }
-  return s + U8(D->GetInnerText()) + "\n" + std::to_string(D->ContentHeight) + "x" + std::to_string(D->ContentWidth);
+  return s + U8(D->GetInnerText()) + "\n" + std::to_string(D->Box().ContentHeight) + "x" +
+         std::to_string(D->Box().ContentWidth);
 }
 
 // A table of Count cells of 80 x 80 after Head.

@@ -110,7 +110,7 @@ TEST_F(ControlElement, ClassByTypeAndAttributeProperties) {
     EXPECT_EQ(p->Align(), c.Align) << c.Attrs;
     EXPECT_EQ(p->Caption(), UTF8ToString(c.Caption)) << c.Attrs;
     EXPECT_EQ(p->Parent(), Host) << c.Attrs;
-    EXPECT_GT(E("after")->OuterRect.Top, 0) << c.Attrs;  // laid out below
+    EXPECT_GT(E("after")->Box().OuterRect.Top, 0) << c.Attrs;  // laid out below
   }
   // CSS sizes size the control.
   Page(u"<control id=c type=TEdit style='width:120px;height:30px'></control>");
@@ -139,7 +139,7 @@ TEST_F(ControlElement, ObjectTextMakesTheControlAndIsNeverShown) {
   for (const char16_t* bad : {u"object P: TNoSuchClass end", u"object P: TPanel Width = 'x' end", u"object P: TPanel"}) {
     Page(u"<control id=c>" + String(bad) + u"</control><p id=after>after</p>");
     EXPECT_EQ(C()->Control, nullptr) << ToUTF8(bad);
-    EXPECT_GE(E("after")->OuterRect.Top, 0);
+    EXPECT_GE(E("after")->Box().OuterRect.Top, 0);
   }
 }
 

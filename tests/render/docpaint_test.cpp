@@ -43,7 +43,7 @@ void Chain(TElement* E, Single W, Single H) {
 // W x H, the element with id "a" sits at (10, 10) with 60 x 40.
 void PlaceBoxes(THtDocument* D, Single W, Single H) {
   ForEachElement(D, [&](TElement* e) {
-    e->OuterRect = e->GetAttribute(u"id") == u"a" ? TRectF{10, 10, 70, 50} : TRectF{0, 0, W, H};
+    e->WritableBox().OuterRect = e->GetAttribute(u"id") == u"a" ? TRectF{10, 10, 70, 50} : TRectF{0, 0, W, H};
     e->CalcRects();
   });
   Chain(D, W, H);
@@ -281,13 +281,13 @@ TEST_F(DocPaintLog, ResizeHint) {
   Doc->Surface.reset(Canvas = new TLogCanvas(300, 200));
   TElement* c = E("c");
   TElement* a = E("a");
-  E("t")->OuterRect = {0, 0, 300, 50};
-  c->OuterRect = {0, 0, 100, 50};
+  E("t")->WritableBox().OuterRect = {0, 0, 300, 50};
+  c->WritableBox().OuterRect = {0, 0, 100, 50};
   c->CalcRects();
   c->Flags.Include(efTableCell);
   c->Flags.Include(efHSizeTracking);
   EXPECT_EQ(THtDocument::ResizeHintText(c), u"33.3%");
-  a->OuterRect = {0, 5, 120.4f, 45};
+  a->WritableBox().OuterRect = {0, 5, 120.4f, 45};
   a->CalcRects();
   a->Flags.Include(efHSizeTracking);
   EXPECT_EQ(THtDocument::ResizeHintText(a), u"120 px");

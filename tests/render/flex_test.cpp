@@ -32,11 +32,11 @@ class Flex : public RenderTest {
   TRectF Box(const char* Id) {
     TElement* e = E(Id);
     EXPECT_NE(e, nullptr) << Id;
-    return e ? e->OuterRect : TRectF{};
+    return e ? e->Box().OuterRect : TRectF{};
   }
   void ExpectBoxes(const char* Name, std::initializer_list<BoxCase> Boxes) {
     for (const BoxCase& b : Boxes) {
-      const TRectF r = E(b.Id) ? E(b.Id)->OuterRect : TRectF{};
+      const TRectF r = E(b.Id) ? E(b.Id)->Box().OuterRect : TRectF{};
       EXPECT_NEAR(r.Left, b.Left, 0.02) << Name << " " << b.Id << " left";
       EXPECT_NEAR(r.Top, b.Top, 0.02) << Name << " " << b.Id << " top";
       EXPECT_NEAR(r.Right - r.Left, b.Width, 0.02) << Name << " " << b.Id << " width";
@@ -46,8 +46,8 @@ class Flex : public RenderTest {
   static bool AllFinite(TElement* Root) {
     bool ok = true;
     Walk(Root, [&](TElement* e) {
-      for (Single v : {e->OuterRect.Left, e->OuterRect.Top, e->OuterRect.Right, e->OuterRect.Bottom, e->InnerWidth,
-                       e->InnerHeight})
+      for (Single v : {e->Box().OuterRect.Left, e->Box().OuterRect.Top, e->Box().OuterRect.Right,
+                       e->Box().OuterRect.Bottom, e->Box().InnerWidth, e->Box().InnerHeight})
         if (!std::isfinite(v)) ok = false;
     });
     return ok;

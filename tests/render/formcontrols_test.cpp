@@ -373,7 +373,7 @@ TEST_F(FormControls, FrameSetSizes) {
   ASSERT_EQ(fs->Rows.size(), 3u);
   EXPECT_EQ(fs->Rows[0].Value(), 100);
   EXPECT_EQ(fs->Rows[1].MUnit(), muPercent);
-  EXPECT_EQ(fs->Rows[1].Parent, &fs->InnerWidth);
+  EXPECT_EQ(fs->Rows[1].Parent, &fs->Box().InnerWidth);
   EXPECT_FLOAT_EQ(fs->Rows[1].GetPx(), 100) << "20 % of 500 px";
   EXPECT_EQ(E("a")->Content(), u"a.html");
   // Nothing fills the sizes from the parsed ones.
@@ -480,8 +480,8 @@ TEST_F(InlineFrames, LoadedOncePerAddress) {
   EXPECT_NE(f->FrameDocument(), nullptr);
   EXPECT_EQ(Fetches[u"other.html"], 1);
   f->ApplySizeLimits();
-  EXPECT_EQ(f->ContentWidth, 300);
-  EXPECT_EQ(f->ContentHeight, 150);
+  EXPECT_EQ(f->Box().ContentWidth, 300);
+  EXPECT_EQ(f->Box().ContentHeight, 150);
   // A loaded frame holds no picture: its size steps and a user resize read none.
   Frame(u"<iframe id=g src=inner.html></iframe><iframe id=h src=inner.html style='width:40px'></iframe>");
   auto* g = dynamic_cast<TIFrameElement*>(E("g"));

@@ -268,9 +268,9 @@ TEST_F(Forms, PlacementOverTheContentBox) {
   const Integer left = RoundToInt(a->GetRealLeft() + c.Left), top = RoundToInt(a->GetRealTop() + c.Top);
   EXPECT_EQ(ed->Left(), left);
   EXPECT_EQ(ed->Top(), top);
-  EXPECT_EQ(ed->Width(), RoundToInt(a->InnerWidth));
+  EXPECT_EQ(ed->Width(), RoundToInt(a->Box().InnerWidth));
   EXPECT_TRUE(ed->Visible());
-  EXPECT_NEAR(a->InnerWidth, 50 * 16 - 6, 1);
+  EXPECT_NEAR(a->Box().InnerWidth, 50 * 16 - 6, 1);
   EXPECT_NEAR(a->BorderRect().Bottom - a->BorderRect().Top, ed->Height() + 6, 1);
   ed->SetBounds(left + 1, top - 1, ed->Width() + 1, ed->Height());
   a->UpdateOverflowBars();

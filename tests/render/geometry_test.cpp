@@ -16,7 +16,7 @@ class Geometry : public RenderTest {
  protected:
   // Sets the margin box relative to the element's origin.
   static void Box(TElement* X, Single L, Single T, Single R, Single B) {
-    X->OuterRect = {L, T, R, B};
+    X->WritableBox().OuterRect = {L, T, R, B};
     X->CalcRects();
   }
   // Every element counts as painted, as after a first paint.
@@ -382,8 +382,8 @@ TEST_F(Geometry, NearestLineBlock) {
     f->LastBlock = last = b;
     blocks[id] = b;
   }
-  const Single ox = p->GetRealLeft() + p->OuterRect.Left + p->LeftDelta();
-  const Single oy = p->GetRealTop() + p->OuterRect.Top + p->TopDelta();
+  const Single ox = p->GetRealLeft() + p->Box().OuterRect.Left + p->LeftDelta();
+  const Single oy = p->GetRealTop() + p->Box().OuterRect.Top + p->TopDelta();
   auto at = [&](Single X, Single Y) -> std::string {
     THtLineBlock* b = p->GetNearestLineBlockAt(X + ox, Y + oy);
     for (auto& [id, bb] : blocks)

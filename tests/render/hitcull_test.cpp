@@ -182,7 +182,8 @@ TEST_F(HitCull, AnOutlineThatChangesShapeIsFoundWhereItIsNow) {
   ASSERT_TRUE(path);
   auto* svg = static_cast<TElement*>(path->GetParent()->GetParent());
   // Below everything else on the page, where only a grown outline reaches.
-  const Integer px = Integer(svg->GetRealLeft() + svg->OuterRect.Left + 20), py = Integer(Doc->DocumentHeight) + 100;
+  const Integer px = Integer(svg->GetRealLeft() + svg->Box().OuterRect.Left + 20),
+                py = Integer(Doc->DocumentHeight) + 100;
   const std::string before = Move(px, py);
   path->SetAttribute(u"d", u"M0,0 L30,0 L30,3000 L0,3000 Z");
   EnableHoverIndex(false);

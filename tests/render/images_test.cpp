@@ -307,16 +307,16 @@ TEST_F(ImageElement, SizesFromPictureAndCss) {
     ASSERT_TRUE(x->GetIntrinsicSize(w, h)) << c.Css;
     EXPECT_EQ(w, 200);
     x->ApplySizeLimits();
-    EXPECT_NEAR(x->ContentWidth, c.W, 1e-3) << c.Css;
-    EXPECT_NEAR(x->ContentHeight, c.H, 1e-3) << c.Css;
+    EXPECT_NEAR(x->Box().ContentWidth, c.W, 1e-3) << c.Css;
+    EXPECT_NEAR(x->Box().ContentHeight, c.H, 1e-3) << c.Css;
   }
   TImageElement* x = Img(u"");
   Doc->FFitScale = 0.95f;
   Single w, h;
   x->GetIntrinsicSize(w, h);
   x->ApplySizeLimits();
-  EXPECT_NEAR(x->ContentWidth, 190, 1e-3);
-  EXPECT_NEAR(x->ContentHeight, 95, 1e-3);
+  EXPECT_NEAR(x->Box().ContentWidth, 190, 1e-3);
+  EXPECT_NEAR(x->Box().ContentHeight, 95, 1e-3);
 }
 
 TEST_F(ImageElement, MissingPictureIsSixteenSquare) {
@@ -331,7 +331,7 @@ TEST_F(ImageElement, MissingPictureIsSixteenSquare) {
   x = Img(u"width:100px;height:50px", u"src=gone.png");
   EXPECT_FALSE(x->GetIntrinsicSize(w, h));
   x->ApplySizeLimits();
-  EXPECT_EQ(x->ContentWidth, 100);
+  EXPECT_EQ(x->Box().ContentWidth, 100);
 }
 
 TEST_F(ImageElement, AttributesAndStyle) {
@@ -410,7 +410,8 @@ class ImagePaint : public ImageElement {
     Single w, h;
     X->GetIntrinsicSize(w, h);
     X->ApplySizeLimits();
-    X->OuterRect = {L, T, L + X->ContentWidth + Extra, T + X->ContentHeight + Extra};
+    X->WritableBox().OuterRect = {L, T, L + X->WritableBox().ContentWidth + Extra,
+                                  T + X->WritableBox().ContentHeight + Extra};
     X->CalcRects();
     X->GetStyle()->CalculatedOpacity = 1;
     Canvas->Calls.clear();

@@ -170,14 +170,15 @@ TEST_F(LayoutGolden, ScrollSizesAsChromium) {
       EXPECT_NEAR(Doc->DocumentWidth, w, 1);
       EXPECT_NEAR(Doc->DocumentHeight, h, 1);
       // What the panel scrolls over.
-      EXPECT_NEAR(std::max(Doc->OuterRect.Bottom, Doc->ContentHeight), h, 1);
-      EXPECT_NEAR(Doc->OuterRect.Right, w, 1);
+      EXPECT_NEAR(std::max(Doc->Box().OuterRect.Bottom, Doc->Box().ContentHeight), h, 1);
+      EXPECT_NEAR(Doc->Box().OuterRect.Right, w, 1);
       continue;
     }
     TElement* e = E(id.c_str());
     ASSERT_NE(e, nullptr);
-    Single ow = std::max(e->InnerWidth, e->ContentWidth) + e->PaddingLeft() + e->PaddingRight();
-    const Single oh = std::max(e->InnerHeight, e->ContentHeight) + e->PaddingTop + e->PaddingBottom;
+    Single ow = std::max(e->Box().InnerWidth, e->Box().ContentWidth) + e->PaddingLeft() + e->PaddingRight();
+    const Single oh =
+        std::max(e->Box().InnerHeight, e->Box().ContentHeight) + e->Box().PaddingTop + e->Box().PaddingBottom;
     for (const auto& d : kDivergences)
       if (page == d.Page && id == d.Id) {
         EXPECT_NEAR(ow, d.OursW, 0.5) << d.Why;

@@ -159,8 +159,8 @@ TEST_F(Layout, BlocksStackWithCollapsedMargins) {
 TEST_F(Layout, BorderBoxNeverGivesANegativeContentBox) {
   Lay(u"<div id=a style='box-sizing:border-box;width:10px;height:10px;padding:20px'>x</div>");
   ExpectRect(Box("a"), 0, 0, 40, 40);
-  EXPECT_EQ(E("a")->InnerWidth, 0);
-  EXPECT_EQ(E("a")->InnerHeight, 0);
+  EXPECT_EQ(E("a")->Box().InnerWidth, 0);
+  EXPECT_EQ(E("a")->Box().InnerHeight, 0);
 }
 
 // Words wrap at spaces; the space ending a line hangs; a word wider than the
@@ -268,7 +268,7 @@ TEST_F(Layout, CalcSizeDrivesTheDocument) {
   EXPECT_EQ(Doc->ClientWidth, 960);
   EXPECT_EQ(Doc->ClientHeight, 400);
   EXPECT_EQ(Doc->DocumentHeight, 300);  // the body's height; the box still fills the client
-  EXPECT_EQ(Doc->OuterRect.Bottom, 400);
+  EXPECT_EQ(Doc->Box().OuterRect.Bottom, 400);
   EXPECT_EQ(sized, 1);
   Doc->CalcSize(1440, 600);
   EXPECT_EQ(sized, 1);
@@ -277,7 +277,7 @@ TEST_F(Layout, CalcSizeDrivesTheDocument) {
   Doc->DPI = 96;
   Doc->CalcSize(300, 200);
   ExpectRect(Box("a"), 0, 0, 300, 50);
-  EXPECT_EQ(Doc->OuterRect.Bottom, 300);
+  EXPECT_EQ(Doc->Box().OuterRect.Bottom, 300);
   Doc->SetScriptAdapter(nullptr);
 }
 
@@ -362,9 +362,9 @@ TEST_F(Layout, HostileFloatsEnd) {
   for (THtNode* n : E("z")->Children()) {
     auto* e = dynamic_cast<TElement*>(n);
     if (!e || e->IsText()) continue;
-    ASSERT_TRUE(std::isfinite(e->OuterRect.Top) && std::isfinite(e->OuterRect.Left));
-    EXPECT_GE(e->OuterRect.Top, lastTop);
-    lastTop = e->OuterRect.Top;
+    ASSERT_TRUE(std::isfinite(e->Box().OuterRect.Top) && std::isfinite(e->Box().OuterRect.Left));
+    EXPECT_GE(e->Box().OuterRect.Top, lastTop);
+    lastTop = e->Box().OuterRect.Top;
   }
 }
 
@@ -597,7 +597,7 @@ TEST_F(Layout, RunningBoxesGoToTheirPageMarginBand) {
     Doc->FFootNotesHeight = 30;
     TElement* run = E("run");
     run->UpdatePosition(nullptr);
-    const TRectF& r = run->OuterRect;
+    const TRectF& r = run->Box().OuterRect;
     EXPECT_NEAR(r.Left, c.Left, 0.01) << ToUTF8(c.Css);
     EXPECT_NEAR(r.Top, c.Top, 0.01) << ToUTF8(c.Css);
     EXPECT_NEAR(r.Right - r.Left, c.Width, 0.01) << ToUTF8(c.Css);
@@ -610,7 +610,7 @@ TEST_F(Layout, RunningBoxesGoToTheirPageMarginBand) {
   Doc->PageWidthPixels = std::numeric_limits<Single>::infinity();
   Doc->PageMargins = {-50, 0, 0, 0};
   E("run")->UpdatePosition(nullptr);
-  const TRectF& r = E("run")->OuterRect;
+  const TRectF& r = E("run")->Box().OuterRect;
   EXPECT_TRUE(std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom));
   EXPECT_GE(r.Right - r.Left, 0);
 }

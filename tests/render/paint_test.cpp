@@ -22,7 +22,7 @@ class Paint : public RenderTest {
     RenderTest::TearDown();
   }
   static void Box(TElement* X, Single L, Single T, Single R, Single B) {
-    X->OuterRect = {L, T, R, B};
+    X->WritableBox().OuterRect = {L, T, R, B};
     X->CalcRects();
   }
   // Each element's children become the blocks of its own flow, in order.
@@ -338,7 +338,7 @@ TEST_F(Paint, WrappingInlineBorders) {
     prev = b;
   }
   // Every line's piece is as tall as the first one's block (its border height).
-  s->InnerHeight = 16;
+  s->WritableBox().InnerHeight = 16;
   const Lines border = Calls(&TElement::DrawBorder, "s");
   EXPECT_EQ(border, (Lines{"Smooth off",
                            // first line: top, bottom and left (mitred)

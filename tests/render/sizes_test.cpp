@@ -76,7 +76,7 @@ TEST_F(Sizes, WidthCases) {
     SCOPED_TRACE(c.name);
     Lay(c.body, c.width);
     ASSERT_NE(E("x"), nullptr);
-    EXPECT_NEAR(E("x")->InnerWidth, c.inner, 0.01);
+    EXPECT_NEAR(E("x")->Box().InnerWidth, c.inner, 0.01);
   }
 }
 
@@ -88,13 +88,13 @@ TEST_F(Sizes, OwnFormattingContextSitsBesideFloats) {
   c->GetFloatMap()->Left->AddBand(0, 50, 100, nullptr);
   c->GetFloatMap()->Right->AddBand(0, 50, 30, nullptr);
   TElement* own = E("own");
-  own->OuterRect = {0, 0, 0, 0};
+  own->WritableBox().OuterRect = {0, 0, 0, 0};
   EXPECT_NEAR(own->ResolveWidth(500), 370, 0.01);
-  EXPECT_NEAR(own->InnerWidth, 360, 0.01);
-  own->OuterRect = {0, 60, 0, 60};  // below the floats
+  EXPECT_NEAR(own->Box().InnerWidth, 360, 0.01);
+  own->WritableBox().OuterRect = {0, 60, 0, 60};  // below the floats
   EXPECT_NEAR(own->ResolveWidth(500), 500, 0.01);
   TElement* plain = E("plain");
-  plain->OuterRect = {0, 0, 0, 0};
+  plain->WritableBox().OuterRect = {0, 0, 0, 0};
   EXPECT_NEAR(plain->ResolveWidth(500), 500, 0.01);
 }
 
@@ -126,7 +126,7 @@ TEST_F(Sizes, Heights) {
 
 // The body fills the viewport and grows with content taller than it.
 TEST_F(Sizes, BodyFillsTheHtmlElement) {
-  auto bodyHeight = [&] { return Doc->BodyElement->OuterRect.Bottom - Doc->BodyElement->OuterRect.Top; };
+  auto bodyHeight = [&] { return Doc->BodyElement->Box().OuterRect.Bottom - Doc->BodyElement->Box().OuterRect.Top; };
   Lay(u"<div style='height:20px'></div>", 500, 300);
   EXPECT_NEAR(bodyHeight(), 300, 0.01) << "viewport";
   // The html element's paddings and the body's margins come off.
@@ -160,8 +160,8 @@ TEST_F(Sizes, ReplacedBoxesKeepTheirRatio) {
     SCOPED_TRACE(c.name);
     Lay(c.body);
     ASSERT_NE(E("x"), nullptr);
-    EXPECT_NEAR(E("x")->InnerWidth, c.w, 0.01);
-    EXPECT_NEAR(E("x")->InnerHeight, c.h, 0.01);
+    EXPECT_NEAR(E("x")->Box().InnerWidth, c.w, 0.01);
+    EXPECT_NEAR(E("x")->Box().InnerHeight, c.h, 0.01);
   }
 }
 
@@ -187,10 +187,11 @@ TEST_F(Sizes, HostileLengthsStayFinite) {
   for (const char* id : {"a", "b", "c", "d", "e"}) {
     TElement* x = E(id);
     ASSERT_NE(x, nullptr) << id;
-    for (Single v : {x->InnerWidth, x->InnerHeight, x->OuterRect.Left, x->OuterRect.Right, x->OuterRect.Bottom})
+    for (Single v : {x->Box().InnerWidth, x->Box().InnerHeight, x->Box().OuterRect.Left, x->Box().OuterRect.Right,
+                     x->Box().OuterRect.Bottom})
       EXPECT_TRUE(std::isfinite(v)) << id;
-    EXPECT_GE(x->InnerWidth, 0) << id;
-    EXPECT_GE(x->InnerHeight, 0) << id;
+    EXPECT_GE(x->Box().InnerWidth, 0) << id;
+    EXPECT_GE(x->Box().InnerHeight, 0) << id;
   }
 }
 

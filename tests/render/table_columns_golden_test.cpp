@@ -89,7 +89,7 @@ TEST_F(TableColumns, WidthsAsChromium) {
       if (image) continue;
       t->CalcTableColumns();
       const bool atMaximum =
-          t->Columns->TotalMaxWidth() + Single(t->ColCount + 1) * Single(t->HCellSpacing) <= t->InnerWidth + 0.5f;
+          t->Columns->TotalMaxWidth() + Single(t->ColCount + 1) * Single(t->HCellSpacing) <= t->Box().InnerWidth + 0.5f;
       double ours = 0, theirs = 0;
       for (const auto& [col, w] : widths) {
         ASSERT_LT(col, t->ColCount) << page << " table " << index;

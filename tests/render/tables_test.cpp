@@ -211,22 +211,22 @@ TEST_F(Tables, CellStyleInsideATable) {
   TTableCell* a = Cell("a");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->PaddingLeft(), 10);
-  EXPECT_EQ(a->PaddingTop, 4);
+  EXPECT_EQ(a->Box().PaddingTop, 4);
   EXPECT_EQ(a->PaddingRight(), 4);
-  EXPECT_EQ(a->PaddingBottom, 4);
-  EXPECT_EQ(a->MarginLeft, 0);
-  EXPECT_EQ(a->MarginTop, 0);
+  EXPECT_EQ(a->Box().PaddingBottom, 4);
+  EXPECT_EQ(a->Box().MarginLeft, 0);
+  EXPECT_EQ(a->Box().MarginTop, 0);
   EXPECT_EQ(a->Style()->Float(), fNone);
-  EXPECT_EQ(a->BorderTop, 1);
-  EXPECT_EQ(a->BorderLeft, 1);
-  EXPECT_EQ(Cell("b")->BorderLeft, 3);
-  EXPECT_EQ(Cell("b")->BorderRight, 1);
+  EXPECT_EQ(a->Box().BorderTop, 1);
+  EXPECT_EQ(a->Box().BorderLeft, 1);
+  EXPECT_EQ(Cell("b")->Box().BorderLeft, 3);
+  EXPECT_EQ(Cell("b")->Box().BorderRight, 1);
   EXPECT_EQ(a->Style()->fDisplay, dsTableCell);
   EXPECT_FALSE(a->Flags.Contains(efTableCell));
   EXPECT_EQ(a->AbsolutePositionDelta(), 1);
   // A table without attributes: one pixel of padding, no border.
-  EXPECT_EQ(Cell("d")->PaddingTop, 1);
-  EXPECT_EQ(Cell("d")->BorderTop, 0);
+  EXPECT_EQ(Cell("d")->Box().PaddingTop, 1);
+  EXPECT_EQ(Cell("d")->Box().BorderTop, 0);
   if (TTableCell* out = Cell("out")) EXPECT_EQ(out->Style()->fDisplay, dsBlock);
 }
 
@@ -247,9 +247,9 @@ TEST_F(Tables, TablesOfEqualEdgesShareTheirSheet) {
   } cells[] = {{"a", 3, 0}, {"b", 3, 0}, {"c", 3, 1}, {"d", 6, 0}};
   for (const auto& c : cells) {
     ASSERT_NE(Cell(c.Id), nullptr) << c.Id;
-    EXPECT_EQ(Cell(c.Id)->PaddingTop, c.Padding) << c.Id;
+    EXPECT_EQ(Cell(c.Id)->Box().PaddingTop, c.Padding) << c.Id;
     EXPECT_EQ(Cell(c.Id)->PaddingLeft(), c.Padding) << c.Id;
-    EXPECT_EQ(Cell(c.Id)->BorderBottom, c.Border) << c.Id;
+    EXPECT_EQ(Cell(c.Id)->Box().BorderBottom, c.Border) << c.Id;
   }
 }
 
@@ -410,7 +410,7 @@ TEST_F(Tables, ColumnWidths) {
     ASSERT_NE(t, nullptr);
     t->CalcTableColumns();
     EXPECT_EQ(ColumnWidths(t), c.Cols) << ToUTF8(c.Markup);
-    EXPECT_NEAR(t->InnerWidth, c.Inner, 0.01) << ToUTF8(c.Markup);
+    EXPECT_NEAR(t->Box().InnerWidth, c.Inner, 0.01) << ToUTF8(c.Markup);
   }
 }
 
@@ -472,7 +472,7 @@ TEST_F(Tables, HostileMarkupGivesSaneWidths) {
       if (!e->Is<TTableElement>()) return;
       auto* t = static_cast<TTableElement*>(e);
       t->CalcTableColumns();
-      EXPECT_TRUE(std::isfinite(t->InnerWidth));
+      EXPECT_TRUE(std::isfinite(t->Box().InnerWidth));
       for (const TTableColumn& c : t->Columns->Cols) {
         EXPECT_TRUE(std::isfinite(c.Pixels()));
         EXPECT_GE(c.Pixels(), 0);
@@ -501,7 +501,7 @@ TEST_F(Tables, RowHeights) {
       u"<tr id=r1><td>b</td></tr></table>");
   EXPECT_NEAR(h("r0"), 30, 0.01);
   EXPECT_NEAR(h("r1"), 270, 1);
-  EXPECT_NEAR(Table()->InnerHeight, 300, 1);
+  EXPECT_NEAR(Table()->Box().InnerHeight, 300, 1);
 }
 
 TEST_F(Tables, HostileRowsGiveSaneHeights) {
@@ -515,8 +515,8 @@ TEST_F(Tables, HostileRowsGiveSaneHeights) {
     Walk(Doc.get(), [](TElement* e) {
       if (!e->Is<TTableElement>()) return;
       auto* t = static_cast<TTableElement*>(e);
-      EXPECT_TRUE(std::isfinite(t->InnerHeight));
-      EXPECT_GE(t->InnerHeight, 0);
+      EXPECT_TRUE(std::isfinite(t->Box().InnerHeight));
+      EXPECT_GE(t->Box().InnerHeight, 0);
       for (Integer i = 0; i < t->RowCount; ++i) {
         const Single rh = t->Row(i)->CalcHeight();
         EXPECT_TRUE(std::isfinite(rh) && rh >= 0) << i;

@@ -30,7 +30,7 @@ class ImgDraw : public SvgTest {
     Single w, h;
     img->GetIntrinsicSize(w, h);
     img->ApplySizeLimits();
-    img->OuterRect = {X, Y, X + img->ContentWidth, Y + img->ContentHeight};
+    img->WritableBox().OuterRect = {X, Y, X + img->WritableBox().ContentWidth, Y + img->WritableBox().ContentHeight};
     img->CalcRects();
     img->GetStyle()->CalculatedOpacity = 1;
     BeginScene(60, 40);
@@ -46,7 +46,7 @@ TEST_F(ImgDraw, DataUrlPictureFillsItsBoxAndIsWrittenBack) {
       PaintImg(u"<img id=i src=\"data:image/png;base64," + b64 + u"\">", u"#i{width:20px}", 10, 5);
   ASSERT_TRUE(img && img->Loaded());
   EXPECT_EQ(img->HI->Width, 4);
-  EXPECT_EQ(img->ContentHeight, 10);
+  EXPECT_EQ(img->Box().ContentHeight, 10);
   EXPECT_EQ(Pixel(11, 6) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(Pixel(28, 14) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(Pixel(31, 6) & 0xFFFFFF, 0xFFFFFFu);
@@ -67,7 +67,7 @@ TEST_F(ImgDraw, SvgPictureDrawsAsItsRecording) {
       u"", 0, 0);
   ASSERT_TRUE(img && img->Loaded());
   EXPECT_TRUE(img->HI->Vector);
-  EXPECT_EQ(img->ContentWidth, 20);
+  EXPECT_EQ(img->Box().ContentWidth, 20);
   EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(Pixel(15, 5) & 0xFFFFFF, 0xFFFFFFu);
 }

@@ -77,7 +77,7 @@ class SvgTest : public ::testing::Test {
     Integer w, h;
     bool keep;
     S->CalcIntrinsicSize(w, h, keep);
-    S->OuterRect = {X, Y, X + Single(w), Y + Single(h)};
+    S->WritableBox().OuterRect = {X, Y, X + Single(w), Y + Single(h)};
     S->CalcRects();
   }
   // Paints the svg onto a fresh W x H bitmap.

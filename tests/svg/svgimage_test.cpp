@@ -57,7 +57,7 @@ TEST_F(SvgImage, BoxFromThePictureAndItsRatio) {
          200, 200);
     auto* img = As<TSVGImageElement>("i");
     ASSERT_TRUE(img && img->HI) << c.Attrs;
-    const TRectF o = img->OuterRect;
+    const TRectF o = img->Box().OuterRect;
     EXPECT_NEAR(o.Left, 5, 0.01) << c.Attrs;
     EXPECT_NEAR(o.Top, 7, 0.01) << c.Attrs;
     EXPECT_NEAR(o.Right - o.Left, c.W, 0.5) << c.Attrs;
@@ -108,7 +108,7 @@ TEST_F(SvgImage, BadPicturesPaintNothingAndStayFinite) {
   };
   for (const String& c : kCases) {
     Page(u"<svg width=50 height=50>" + c + u"</svg>", 50, 50);
-    const TRectF o = As<TSVGImageElement>("i")->OuterRect;
+    const TRectF o = As<TSVGImageElement>("i")->Box().OuterRect;
     EXPECT_TRUE(std::isfinite(o.Left) && std::isfinite(o.Top) && std::isfinite(o.Right) && std::isfinite(o.Bottom))
         << ToUTF8(c);
   }
@@ -182,8 +182,8 @@ TEST_F(SvgImage, ForeignObjectParagraphLinesAsChromium) {
     // The paragraph's content box in the page: the svg's origin, the
     // foreignObject's x and y, the paragraph's place in it.
     const TRectF svg = E("s")->InnerRect(), box = para->InnerRect();
-    EXPECT_NEAR(svg.Left + fo->OuterRect.Left + box.Left + b->Left, x, 2) << word;
-    EXPECT_NEAR(svg.Top + fo->OuterRect.Top + box.Top + b->Top, y, 2) << word;
+    EXPECT_NEAR(svg.Left + fo->Box().OuterRect.Left + box.Left + b->Left, x, 2) << word;
+    EXPECT_NEAR(svg.Top + fo->Box().OuterRect.Top + box.Top + b->Top, y, 2) << word;
   }
   EXPECT_EQ(k, ours.size());
 }

@@ -32,7 +32,7 @@ TEST_F(SvgRoot, IntrinsicSizes) {
     auto* s = As<TSVGElement>("s");
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->Container);
-    s->Container->InnerWidth = 400;
+    s->Container->WritableBox().InnerWidth = 400;
     Integer w = -1, h = -1;
     bool keep = false;
     EXPECT_TRUE(s->CalcIntrinsicSize(w, h, keep));
@@ -67,7 +67,7 @@ TEST_F(SvgRoot, PointsMapIntoUserUnits) {
     Integer w, h;
     bool keep;
     s->CalcIntrinsicSize(w, h, keep);
-    s->OuterRect = {0, 0, Single(w), Single(h)};
+    s->WritableBox().OuterRect = {0, 0, Single(w), Single(h)};
     s->CalcRects();
   }
   auto* s = As<TSVGElement>("s");
@@ -154,8 +154,8 @@ TEST_F(SvgRoot, LaidOutInAPage) {
   for (const auto& r : rows) {
     TElement* e = E(r.Id);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->OuterRect.Right - e->OuterRect.Left, r.W) << r.Id;
-    EXPECT_EQ(e->OuterRect.Bottom - e->OuterRect.Top, r.H) << r.Id;
+    EXPECT_EQ(e->Box().OuterRect.Right - e->Box().OuterRect.Left, r.W) << r.Id;
+    EXPECT_EQ(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top, r.H) << r.Id;
   }
 }
 
@@ -194,8 +194,8 @@ TEST_F(SvgRoot, ZoomScalesBoxesOnce) {
   for (const auto& r : rows) {
     TElement* e = E(r.Id);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->OuterRect.Right - e->OuterRect.Left, r.W) << r.Id;
-    EXPECT_EQ(e->OuterRect.Bottom - e->OuterRect.Top, r.H) << r.Id;
+    EXPECT_EQ(e->Box().OuterRect.Right - e->Box().OuterRect.Left, r.W) << r.Id;
+    EXPECT_EQ(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top, r.H) << r.Id;
   }
 }
 

@@ -62,7 +62,7 @@ void PlaceAll(THtDocument* Doc) {
       Integer w, h;
       bool keep;
       s->CalcIntrinsicSize(w, h, keep);
-      s->OuterRect = {0, 0, Single(w), Single(h)};
+      s->WritableBox().OuterRect = {0, 0, Single(w), Single(h)};
       s->CalcRects();
     }
 }

@@ -38,7 +38,7 @@ TEST_F(SvgHits, Rects) {
        u"<rect id=band x=100 y=100 width=50 height=50 fill=none stroke=red stroke-width=4 />"
        u"<rect id=moved x=0 y=0 width=10 height=10 transform=\"translate(50 0)\" /></svg>");
   Paint();
-  EXPECT_EQ(E("r")->OuterRect, (TRectF{10, 20, 40, 60}));
+  EXPECT_EQ(E("r")->Box().OuterRect, (TRectF{10, 20, 40, 60}));
   Expect("r", {{10, 20, true}, {39.9f, 59.9f, true}, {40, 30, false}, {9.9f, 30, false}});
   // Unfilled: the stroke band, 2 units either side of the edges.
   Expect("band", {{98, 120, true}, {101.9f, 120, true}, {102, 120, false}, {125, 125, false}, {151.9f, 125, true}});
@@ -52,7 +52,7 @@ TEST_F(SvgHits, EllipsesAndCircles) {
   Load(u"<svg><circle id=c cx=50 cy=50 r=10 /><ellipse id=e cx=100 cy=50 rx=20 ry=10 fill=none stroke=red "
        u"stroke-width=2 /><circle id=flat cx=10 cy=10 r=0 /></svg>");
   Paint();
-  EXPECT_EQ(E("c")->OuterRect, (TRectF{40, 40, 60, 60}));
+  EXPECT_EQ(E("c")->Box().OuterRect, (TRectF{40, 40, 60, 60}));
   Expect("c", {{50, 59, true}, {58, 58, false}, {50, 50, true}});
   Expect("e", {{120.5f, 50, true}, {100, 50, false}, {100, 40.5f, true}, {122, 50, false}});
 }
@@ -84,7 +84,7 @@ TEST_F(SvgHits, PathsFillAndStroke) {
   Load(u"<svg><path id=nz d=\"" + squares + u"\" /><path id=eo fill-rule=evenodd d=\"" + squares +
        u"\" /><path id=line d=\"M0 150H100\" fill=none stroke=red stroke-width=6 /></svg>");
   Paint();
-  EXPECT_EQ(E("nz")->OuterRect, (TRectF{0, 0, 100, 100}));
+  EXPECT_EQ(E("nz")->Box().OuterRect, (TRectF{0, 0, 100, 100}));
   Expect("nz", {{50, 50, true}, {10, 10, true}, {101, 50, false}});
   Expect("eo", {{50, 50, false}, {10, 10, true}});
   Expect("line", {{50, 152, true}, {50, 154, false}, {50, 147.5f, true}});
@@ -115,7 +115,7 @@ TEST_F(SvgShapes, PolylinesAndPolygons) {
   ASSERT_TRUE(pg && pl && pg->BasePath && pl->BasePath);
   EXPECT_EQ(pg->BasePath->AsString(), u"M0 0L10 0L10 10Z");
   EXPECT_EQ(pl->BasePath->AsString(), u"M0 0L10 0L10 10");
-  EXPECT_EQ(pg->OuterRect, (TRectF{0, 0, 10, 10}));
+  EXPECT_EQ(pg->Box().OuterRect, (TRectF{0, 0, 10, 10}));
   EXPECT_FALSE(As<TSVGPolyLineElement>("empty")->BasePath);
 }
 
@@ -127,7 +127,8 @@ TEST_F(SvgShapes, BadPathDataKeepsWhatCameBefore) {
   EXPECT_TRUE(E("after"));  // the page goes on
   auto* q = As<TSVGPathElement>("q");
   ASSERT_TRUE(q && q->Path());
-  for (Single v : {q->OuterRect.Left, q->OuterRect.Top, q->OuterRect.Right, q->OuterRect.Bottom})
+  for (Single v :
+       {q->Box().OuterRect.Left, q->Box().OuterRect.Top, q->Box().OuterRect.Right, q->Box().OuterRect.Bottom})
     EXPECT_TRUE(std::isfinite(v));
 }
 
@@ -152,7 +153,7 @@ TEST_F(SvgHits, OutlinesAreBuiltWhenFirstPaintedOrHit) {
   auto* far = As<TSVGPathElement>("far");
   ASSERT_TRUE(a && b && far);
   for (auto* p : {a, b, far}) EXPECT_FALSE(p->BasePath);
-  EXPECT_EQ(far->OuterRect, (TRectF{0, 1000, 10, 1010}));
+  EXPECT_EQ(far->Box().OuterRect, (TRectF{0, 1000, 10, 1010}));
   TRectF r;
   EXPECT_TRUE(far->UserBounds(r));
   EXPECT_FALSE(As<TSVGPathElement>("none")->UserBounds(r));

@@ -34,16 +34,16 @@ TEST_F(SvgStyle, DeclarationsDecodeIntoFields) {
     std::function<bool(TSVGElementStyle*, TSVGBaseElement*)> Check;
   };
   const Row rows[] = {
-      {u"", [](auto* s, auto*) { return s->Fill == 0 && s->Stroke == clSVGNone && s->StopOpacity == 1; }},
+      {u"", [](auto* s, auto*) { return s->Fill == 0 && s->Stroke == clSVGNone && s->SVGExtras().StopOpacity == 1; }},
       {u"fill: red", [](auto* s, auto*) { return s->Fill == 0xFFFF0000; }},
       {u"fill: none", [](auto* s, auto*) { return s->Fill == 0x1FFFFFFF; }},
       {u"fill: transparent", [](auto* s, auto*) { return s->Fill == 0x00FFFFFF; }},
       // Eight hexadecimal digits carry the alpha last, as everywhere in CSS.
       {u"fill: #05FFFF80", [](auto* s, auto*) { return s->Fill == 0x8005FFFF; }},
-      {u"fill: url(#g1)", [](auto* s, auto*) { return s->FillUrl == u"#g1" && s->Fill == 0; }},
+      {u"fill: url(#g1)", [](auto* s, auto*) { return s->SVGExtras().FillUrl == u"#g1" && s->Fill == 0; }},
       {u"stroke: blue", [](auto* s, auto*) { return s->Stroke == 0xFF0000FF; }},
-      {u"stop-color: lime", [](auto* s, auto*) { return s->StopColor == 0xFF00FF00; }},
-      {u"stop-opacity: .25", [](auto* s, auto*) { return s->StopOpacity == 0.25f; }},
+      {u"stop-color: lime", [](auto* s, auto*) { return s->SVGExtras().StopColor == 0xFF00FF00; }},
+      {u"stop-opacity: .25", [](auto* s, auto*) { return s->SVGExtras().StopOpacity == 0.25f; }},
       {u"fill-rule: evenodd", [](auto* s, auto*) { return s->FillRule == frEvenOdd; }},
       {u"fill-rule: EvenOdd", [](auto* s, auto*) { return s->FillRule == frNonZero; }},
       {u"stroke-linejoin: round", [](auto* s, auto*) { return s->StrokeLineJoin == ljRound; }},
@@ -57,8 +57,9 @@ TEST_F(SvgStyle, DeclarationsDecodeIntoFields) {
       {u"dominant-baseline: middle", [](auto* s, auto*) { return s->DominantBaseline == dbMiddle; }},
       {u"text-anchor: middle", [](auto* s, auto*) { return s->TextAnchor == taMiddle; }},
       {u"text-anchor: end", [](auto* s, auto*) { return s->TextAnchor == taEnd; }},
-      {u"stroke-dasharray: 5, 3 1", [](auto* s, auto*) { return s->StrokeDashArray == TSingleArray{5, 3, 1}; }},
-      {u"stroke-dashoffset: 2em", [](auto* s, auto*) { return s->StrokeDashOffset.FMUnit == muEM; }},
+      {u"stroke-dasharray: 5, 3 1",
+       [](auto* s, auto*) { return s->SVGExtras().StrokeDashArray == TSingleArray{5, 3, 1}; }},
+      {u"stroke-dashoffset: 2em", [](auto* s, auto*) { return s->SVGExtras().StrokeDashOffset.FMUnit == muEM; }},
       {u"clip-path: url(#c1)", [](auto*, auto* e) { return e->FClipPathId == u"c1"; }},
       {u"fill-opacity: .5; stroke-opacity: .25",
        [](auto* s, auto*) { return s->FillOpacity() == 0.5f && s->StrokeOpacity() == 0.25f; }},
@@ -88,10 +89,12 @@ TEST_F(SvgStyle, WhatChildrenInherit) {
   EXPECT_EQ(p->StrokeLineJoin, ljRound);
   EXPECT_EQ(p->StrokeLineCap, lcSquare);
   EXPECT_EQ(p->StrokeWidth().GetPx(), 4);
-  EXPECT_EQ(S(E("s"))->StopOpacity, 1);
+  EXPECT_EQ(S(E("s"))->SVGExtras().StopOpacity, 1);
   TSVGElementStyle* q = S(E("q"));
-  EXPECT_EQ(q->FillUrl, u"#x");  // a gradient fill reaches the shapes as a colour does
-  EXPECT_EQ(q->StrokeDashArray, (TSingleArray{4, 2}));
+  EXPECT_EQ(q->SVGExtras().FillUrl, u"#x");  // a gradient fill reaches the shapes as a colour does
+  EXPECT_EQ(q->SVGExtras().StrokeDashArray, (TSingleArray{4, 2}));
+  // Styles that set none of the rare fields keep no block of them.
+  EXPECT_EQ(&p->SVGExtras(), &S(E("s"))->SVGExtras());
 }
 
 // A declaration that goes away stops applying: the fill url, stop colour, join
@@ -100,11 +103,11 @@ TEST_F(SvgStyle, RemovedDeclarationsStopApplying) {
   Load(u"<svg><path id=p class=on /></svg>",
        u".on {fill: url(#g); stop-color: red; stroke-linejoin: round; stroke-linecap: round; text-anchor: end}");
   TElement* p = E("p");
-  EXPECT_EQ(S(p)->FillUrl, u"#g");
+  EXPECT_EQ(S(p)->SVGExtras().FillUrl, u"#g");
   p->RemoveClass(u"on");
   Doc->RecalcStyles();
-  EXPECT_TRUE(S(p)->FillUrl.empty());
-  EXPECT_EQ(S(p)->StopColor, 0u);
+  EXPECT_TRUE(S(p)->SVGExtras().FillUrl.empty());
+  EXPECT_EQ(S(p)->SVGExtras().StopColor, 0u);
   EXPECT_EQ(S(p)->StrokeLineJoin, ljMiter);
   EXPECT_EQ(S(p)->StrokeLineCap, lcFlat);
   EXPECT_EQ(S(p)->TextAnchor, taStart);
@@ -115,10 +118,10 @@ TEST_F(SvgStyle, RemovedDeclarationsStopApplying) {
 TEST_F(SvgStyle, AttributeLengthsSurviveRestyles) {
   Load(u"<svg><stop id=s offset=40% /><path id=t dx=3 dy=2em /></svg>");
   Doc->RecalcStyles();
-  EXPECT_EQ(S(E("s"))->StopOffset.FValue, 40);
-  EXPECT_EQ(S(E("s"))->StopOffset.FMUnit, muPercent);
-  EXPECT_EQ(S(E("t"))->DX.FValue, 3);
-  EXPECT_EQ(S(E("t"))->DY.FMUnit, muEM);
+  EXPECT_EQ(S(E("s"))->SVGExtras().StopOffset.FValue, 40);
+  EXPECT_EQ(S(E("s"))->SVGExtras().StopOffset.FMUnit, muPercent);
+  EXPECT_EQ(S(E("t"))->SVGExtras().DX.FValue, 3);
+  EXPECT_EQ(S(E("t"))->SVGExtras().DY.FMUnit, muEM);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(SvgText, BlocksGoWhereXYDxDyAndTheAnchorPutThem) {
                     "<text id=s x=150 y=20>Anchor</text><text id=m x=150 y=50 text-anchor=middle>Anchor</text>"
                     "<text id=e x=150 y=80 text-anchor=end>Anchor</text></svg>"),
        400, 300);
-  const TRectF s = E("s")->OuterRect, m = E("m")->OuterRect, e = E("e")->OuterRect;
+  const TRectF s = E("s")->Box().OuterRect, m = E("m")->Box().OuterRect, e = E("e")->Box().OuterRect;
   EXPECT_NEAR(s.Left, 150, 0.5);
   EXPECT_NEAR((m.Left + m.Right) / 2, 150, 0.5);
   EXPECT_NEAR(e.Right, 150, 0.5);
@@ -115,7 +115,7 @@ TEST_F(SvgText, BadNumbersAndEmptyTextsLayOutFinite) {
     Page(UTF8ToString(std::string("<svg width=100 height=100>") + c + "</svg>"), 200, 200);
     for (THtNode* n = Doc.get(); n; n = n->NextNode())
       if (auto* e = dynamic_cast<TElement*>(n)) {
-        const TRectF& o = e->OuterRect;
+        const TRectF& o = e->Box().OuterRect;
         EXPECT_TRUE(std::isfinite(o.Left) && std::isfinite(o.Top) && std::isfinite(o.Right) && std::isfinite(o.Bottom))
             << c;
         for (Integer i = 0; i < e->LineBlocks().Count(); ++i)
@@ -131,8 +131,8 @@ TEST_F(SvgText, BadNumbersAndEmptyTextsLayOutFinite) {
   Page(UTF8ToString("<svg width=100 height=100><text id=d y=10>" + deep + "</text><text id=m y=50>" + many +
                     "</text></svg>"),
        200, 200);
-  EXPECT_GT(E("d")->OuterRect.Right - E("d")->OuterRect.Left, 100);
-  EXPECT_GT(E("m")->OuterRect.Right - E("m")->OuterRect.Left, 3000);
+  EXPECT_GT(E("d")->Box().OuterRect.Right - E("d")->Box().OuterRect.Left, 100);
+  EXPECT_GT(E("m")->Box().OuterRect.Right - E("m")->Box().OuterRect.Left, 3000);
 }
 
 // The fill colour paints the glyphs; fill none gives the CSS colour.
@@ -161,7 +161,7 @@ TEST_F(SvgText, HitInsideTheOuterRectangleAndOnTspans) {
        300, 200);
   auto* t = As<TSVGTextElement>("t");
   ASSERT_TRUE(t);
-  const TRectF o = t->OuterRect;
+  const TRectF o = t->Box().OuterRect;
   EXPECT_TRUE(t->HitTestLineBlocks((o.Left + o.Right) / 2, (o.Top + o.Bottom) / 2, 0, 0, false, false));
   EXPECT_TRUE(t->HitTestLineBlocks(205, 145, 0, 0, false, false));  // the moved tspan's block
   EXPECT_FALSE(t->HitTestLineBlocks(150, 190, 0, 0, false, false));
@@ -185,17 +185,17 @@ TEST_F(SvgText, ChangesLayTheTextOutAgain) {
     Page(u"<svg width=300 height=100 style='font: 20px DejaVu Sans'><text id=t x=10 y=40>Abc<tspan id=s>def</tspan>"
          u"</text></svg>",
          300, 100);
-    const TRectF before = E("t")->OuterRect;
+    const TRectF before = E("t")->Box().OuterRect;
     E(c.Id)->SetAttribute(UTF8ToString(c.Attr), UTF8ToString(c.Value));
     Doc->CalcSize(300, 100);
-    const TRectF after = E("t")->OuterRect;
+    const TRectF after = E("t")->Box().OuterRect;
     EXPECT_TRUE(after.Left != before.Left || after.Right != before.Right) << c.Id << " " << c.Attr;
   }
   Page(u"<svg width=300 height=100 style='font: 20px DejaVu Sans'><text id=t x=10 y=40>A</text></svg>", 300, 100);
-  const Single narrow = E("t")->OuterRect.Right;
+  const Single narrow = E("t")->Box().OuterRect.Right;
   E("t")->SetInnerText(u"A much longer text");
   Doc->CalcSize(300, 100);
-  EXPECT_GT(E("t")->OuterRect.Right, narrow + 50);
+  EXPECT_GT(E("t")->Box().OuterRect.Right, narrow + 50);
 }
 
 // ---- Against rsvg-convert ---------------------------------------------------------------

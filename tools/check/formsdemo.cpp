@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         places += "place " + Id(i) + " editor " + std::to_string(ed->Left()) + "," + std::to_string(ed->Top()) + " " +
                   std::to_string(ed->Width()) + "x" + std::to_string(ed->Height()) + " content " +
                   std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
-                  std::to_string(RoundToInt(i->InnerWidth)) + (ed->Visible() ? " shown" : " hidden") + "\n";
+                  std::to_string(RoundToInt(i->Box().InnerWidth)) + (ed->Visible() ? " shown" : " hidden") + "\n";
       } else if (i->InputType == itCheck || i->InputType == itRadio) {
         checks += Id(i) + "=" + (i->Checked() ? "1" : "0") + " ";
         const TRectF b = i->BorderRect();

@@ -16,8 +16,9 @@ int Scroll(THtDocument& D, const TProbeOptions& O, std::string& Out) {
     Out += first ? "" : ", ";
     first = false;
     JsonElementStart(Out, e);
-    const Single w = std::max(e->InnerWidth, e->ContentWidth) + e->PaddingLeft() + e->PaddingRight();
-    const Single h = std::max(e->InnerHeight, e->ContentHeight) + e->PaddingTop + e->PaddingBottom;
+    const Single w = std::max(e->Box().InnerWidth, e->Box().ContentWidth) + e->PaddingLeft() + e->PaddingRight();
+    const Single h =
+        std::max(e->Box().InnerHeight, e->Box().ContentHeight) + e->Box().PaddingTop + e->Box().PaddingBottom;
     Out += ", \"w\": " + JsonNumber(w) + ", \"h\": " + JsonNumber(h) + "}";
   }
   Out += "]";

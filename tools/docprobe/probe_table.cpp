@@ -20,7 +20,7 @@ int Table(THtDocument& D, const TProbeOptions& O, std::string& Out) {
     first = false;
     JsonElementStart(Out, t);
     Out += ", \"cols\": " + std::to_string(t->ColCount) + ", \"rows\": " + std::to_string(t->RowCount) +
-           ", \"inner\": " + JsonNumber(t->InnerWidth) + ", \"cells\": [";
+           ", \"inner\": " + JsonNumber(t->Box().InnerWidth) + ", \"cells\": [";
     bool firstCell = true;
     for (Integer r = 0; r < t->HeaderCount() + t->BodyCount(); ++r)
       for (THtNode* n : t->Row(r)->Children()) {

@@ -105,7 +105,7 @@ bool TIFrameElement::GetIntrinsicSize(Single& Width, Single& Height) {
     LoadImage();
   if (!s->Width().GetAuto()) return false;
   Width = Height = 16;
-  ContentWidth = ContentHeight = 16;
+  WritableBox().ContentWidth = WritableBox().ContentHeight = 16;
   return true;
 }
 
@@ -114,8 +114,8 @@ void TIFrameElement::ApplySizeLimits() {
   if (!s) return;
   TMeasure w = s->Width(), h = s->Height();
   const Single cw = w.GetAuto() ? 0.0f : w.GetPx(), ch = h.GetAuto() ? 0.0f : h.GetPx();
-  ContentWidth = std::isfinite(cw) ? cw : 0.0f;
-  ContentHeight = std::isfinite(ch) ? ch : 0.0f;
+  WritableBox().ContentWidth = std::isfinite(cw) ? cw : 0.0f;
+  WritableBox().ContentHeight = std::isfinite(ch) ? ch : 0.0f;
 }
 
 void TIFrameElement::LoadImage() {
@@ -162,7 +162,7 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   THtCanvas* g = Document->Surface.get();
   // 2.
   ApplySizeLimits();
-  const Single w = ContentWidth, h = ContentHeight;
+  const Single w = Box().ContentWidth, h = Box().ContentHeight;
   R = {R.Left + DI.CX, R.Top + DI.CY, R.Right + DI.CX, R.Bottom + DI.CY};
   if (!RectInView(RectFFromBounds(R.Left, R.Top, w, h))) return;
   if (!FFrameDocument || Document->EditorMode) {

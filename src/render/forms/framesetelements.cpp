@@ -53,7 +53,7 @@ void TFieldSetElement::LegendGap(Single& X1, Single& X2) {
     X2 = X1 + lw;
   } else {
     const Single pad = s->Direction() == cdRTL ? PaddingLeft() : PaddingRight();
-    X2 = InnerWidth + BorderLeft + pad - Single(ls->Right().GetPxI()) + 3;
+    X2 = Box().InnerWidth + Box().BorderLeft + pad - Single(ls->Right().GetPxI()) + 3;
     X1 = X2 - lw - 6;
   }
 }
@@ -181,7 +181,7 @@ void TFrameSetElement::ParseSizes(const String& Text, bool AIsRows) {
     if (item.empty()) continue;
     TMeasure m;
     m.Init(GetStyle());
-    m.Parent = AIsRows ? &InnerHeight : &InnerWidth;
+    m.Parent = AIsRows ? &Box().InnerHeight : &Box().InnerWidth;
     m.Parse(item);
     Rows.push_back(m);
   }

@@ -262,7 +262,7 @@ void TSelectElement::CreateEditor() {
   // 1.
   FDropDown = !HasAttribute(u"size");
   const TMeasure cw = s->Width();
-  ContentWidth = !cw.GetAuto() ? Single(TMeasure(cw).GetPxI()) : Single(FWidestItem);
+  WritableBox().ContentWidth = !cw.GetAuto() ? Single(TMeasure(cw).GetPxI()) : Single(FWidestItem);
   const Integer px = FieldFontPx(s);
   const Single scale = EditorScale();
   // 2.
@@ -304,9 +304,9 @@ void TSelectElement::CreateEditor() {
         const Integer rows = SelectRows(GetAttribute(u"size"));
         // Beyond what a window can be.
         const double h = std::min(double(px) * rows * scale, 32767.0);
-        ed->SetBounds(left, top, RoundToInt(ContentWidth), RoundToInt(h));
+        ed->SetBounds(left, top, RoundToInt(Box().ContentWidth), RoundToInt(h));
       } else {
-        ed->SetBounds(left, RoundToInt(GetSurfaceTop() + c.Top) + px / 4, RoundToInt(ContentWidth), ed->Height());
+        ed->SetBounds(left, RoundToInt(GetSurfaceTop() + c.Top) + px / 4, RoundToInt(Box().ContentWidth), ed->Height());
       }
       if (GetAttribute(u"border") == u"0") {
         if (FComboBox) FComboBox->SetBevelKind(bkNone);
@@ -323,7 +323,7 @@ void TSelectElement::CreateEditor() {
   if (TWinControl* ed = Control()) {
     const Integer pt = SelectFontPoints(Document, ed->Font(), px);
     if (ed->Font().Size() != pt) ed->Font().SetSize(pt);
-    ContentHeight = Single(RoundToInt(ed->Height() / scale));
+    WritableBox().ContentHeight = Single(RoundToInt(ed->Height() / scale));
   }
 }
 
@@ -351,8 +351,7 @@ void TSelectElement::FitWidth() {
   Integer w = Document && Document->Surface ? Document->Surface->Scale(Single(FWidestItem + 24)) : FWidestItem + 24;
   TMeasure mw = s->MaxWidth();
   TElement* p = GetParent();
-  if (!mw.GetAuto() && (!mw.Relative() || (p && (p->SizeFlags & sfWidthFixed))))
-    w = std::min(w, mw.GetPxI());
+  if (!mw.GetAuto() && (!mw.Relative() || (p && (p->Box().SizeFlags & sfWidthFixed)))) w = std::min(w, mw.GetPxI());
   if (w != ed->Width()) {
     ed->SetWidth(w);
     if (FListBox && FListBox->Items()->Count() > 0 && w < FWidestItem) {
@@ -416,7 +415,7 @@ bool TSelectElement::GetIntrinsicSize(Single& Width, Single& Height) {
     Height = Single(RoundToInt(ed->Height() / scale) + 2);
   } else {
     TElement* p = GetParent();
-    Width = Single(p ? RoundToInt(std::isfinite(p->InnerWidth) ? p->InnerWidth : 0.0f) : 0);
+    Width = Single(p ? RoundToInt(std::isfinite(p->Box().InnerWidth) ? p->Box().InnerWidth : 0.0f) : 0);
     Height = Single(20 * (FListBox ? FListBox->Items()->Count() : 0));
     // A printed select shows its display value in one line.
     if (Document && Document->Paged) {
@@ -437,7 +436,8 @@ void TSelectElement::UpdateOverflowBars() {
   if (std::abs(ed->Font().Size()) != std::abs(pt)) ed->Font().SetSize(pt);
   if (FListBox) FListBox->SetItemHeight(std::abs(FListBox->Font().Height()));
   if (std::abs(ed->Left() - p.X) > 1 || std::abs(ed->Top() - p.Y) > 1) {
-    const Integer w = Document && Document->Surface ? Document->Surface->Scale(InnerWidth) : RoundToInt(InnerWidth);
+    const Integer w =
+        Document && Document->Surface ? Document->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
     ed->SetBounds(p.X, p.Y, w, ed->Height());
   }
   ed->SetVisible(Flags.Contains(efVisible));

@@ -72,7 +72,8 @@ void TTextAreaElement::CreateEditor() {
   // 2.
   const TRectF c = InnerRect();
   // Before the first layout there is no content width yet: the memo keeps its own.
-  const Integer w = ContentWidth >= 1 && std::isfinite(ContentWidth) ? RoundToInt(ContentWidth) : FMemo->Width();
+  const Integer w =
+      Box().ContentWidth >= 1 && std::isfinite(Box().ContentWidth) ? RoundToInt(Box().ContentWidth) : FMemo->Width();
   FMemo->SetBounds(RoundToInt(GetSurfaceLeft() + c.Left), RoundToInt(GetSurfaceTop() + c.Top), w, FMemo->Height());
   // 3.
   const String family = s->FontFamily();
@@ -134,7 +135,8 @@ void TTextAreaElement::UpdateOverflowBars() {
   SyncFont();
   const Integer x = ControlLeft(), y = ControlTop();
   if (std::abs(FMemo->Left() - x) > 1 || std::abs(FMemo->Top() - y) > 1) {
-    const Integer w = Document && Document->Surface ? Document->Surface->Scale(InnerWidth) : RoundToInt(InnerWidth);
+    const Integer w =
+        Document && Document->Surface ? Document->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
     FMemo->SetBounds(x, y, w, FMemo->Height());
   }
   TElementStyle* s = GetStyle();

@@ -96,7 +96,10 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
     if (close != String::npos) id.resize(close);
     FClipPathId = id;
   } else if (Param == u"dx" || Param == u"dy" || Param == u"offset") {
-    if (TSVGElementStyle* s = SVGStyle()) (Param == u"dx" ? s->DX : Param == u"dy" ? s->DY : s->StopOffset).Parse(Value);
+    if (TSVGElementStyle* s = SVGStyle()) {
+      TSVGStyleExtras& x = s->WritableSVGExtras();
+      (Param == u"dx" ? x.DX : Param == u"dy" ? x.DY : x.StopOffset).Parse(Value);
+    }
   } else if (Param == u"x") {
     AddVirtualCSS2(u"left", Value);
   } else if (Param == u"y") {
@@ -147,7 +150,7 @@ void TSVGBaseElement::AddOutOfFlowBlock(TFlow* AFlow) {
 }
 
 void TSVGBaseElement::GetTransformOrigin(Single& OX, Single& OY, Single, Single, TTransform& T) {
-  SVGTransformOrigin(OuterRect, OX, OY, T);
+  SVGTransformOrigin(Box().OuterRect, OX, OY, T);
 }
 
 void SVGTransformOrigin(const TRectF& Outer, Single& OX, Single& OY, TTransform& T) {
@@ -215,10 +218,10 @@ Cardinal TSVGBaseElement::GetFillColor(Single Factor) {
   TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return 0;
   Cardinal c = s->Fill;
-  if (!s->FillUrl.empty()) {
+  if (const TSVGStyleExtras& x = s->SVGExtras(); !x.FillUrl.empty()) {
     // A url that names no paint server paints the colour written after it.
-    if (NamesPaintServer(s->FillUrl) || s->FillFallback == clSVGNone) return 0;
-    c = s->FillFallback;
+    if (NamesPaintServer(x.FillUrl) || x.FillFallback == clSVGNone) return 0;
+    c = x.FillFallback;
   } else {
     if (c == clSVGNone) return 0;
     if (c == 0 && s->Declared(cspFill)) return 0;
@@ -231,9 +234,9 @@ Cardinal TSVGBaseElement::GetFillColor(Single Factor) {
 THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
   TSVGElementStyle* s = PaintStyle(cspFill);
   if (!s) return nullptr;
-  if (!s->FillUrl.empty() && NamesPaintServer(s->FillUrl)) {
+  if (const String& url = s->SVGExtras().FillUrl; !url.empty() && NamesPaintServer(url)) {
     TSVGElementStyle* o = PaintStyle(cspFillOpacity);
-    return CreatePaintServerBrush(s->FillUrl, Factor01(Factor) * (o ? o->FillOpacity() : 1), FillRect);
+    return CreatePaintServerBrush(url, Factor01(Factor) * (o ? o->FillOpacity() : 1), FillRect);
   }
   const Cardinal c = GetFillColor(Factor);
   if ((c >> 24) == 0 || !Document || !Document->Surface) return nullptr;
@@ -270,15 +273,16 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   if ((color >> 24) == 0) return nullptr;
   THtPen* pen = Document->Surface->GetPen(color, width);
   if (server) {
-    THtBrush* brush = CreatePaintServerBrush(paint->StrokeUrl, alpha, StrokeRect);
+    THtBrush* brush = CreatePaintServerBrush(paint->SVGExtras().StrokeUrl, alpha, StrokeRect);
     if (!brush) return nullptr;
     pen->SetBrush(brush);
   }
   pen->SetLineJoin(PaintStyle(cspStrokeLinejoin)->StrokeLineJoin);
   pen->SetLineCap(PaintStyle(cspStrokeLinecap)->StrokeLineCap);
   // Pens keep the offset, like the dashes, in widths.
-  pen->SetDashOffset(SVGFinite(PaintStyle(cspStrokeDashoffset)->StrokeDashOffset.GetPx() / pen->Width()));
-  const TSingleArray& pattern = PaintStyle(cspStrokeDasharray)->StrokeDashArray;
+  TMeasure offset = PaintStyle(cspStrokeDashoffset)->SVGExtras().StrokeDashOffset;
+  pen->SetDashOffset(SVGFinite(offset.GetPx() / pen->Width()));
+  const TSingleArray& pattern = PaintStyle(cspStrokeDasharray)->SVGExtras().StrokeDashArray;
   if (!pattern.empty()) {
     // A pattern with a negative, non-finite or no positive length draws solid.
     double sum = 0;
@@ -313,15 +317,16 @@ bool TSVGBaseElement::HasStroke() {
 bool TSVGBaseElement::HasFill() {
   TSVGElementStyle* s = SVGStyle();
   if (!s) return false;
-  if (!PaintStyle(cspFill)->FillUrl.empty()) return true;
+  if (!PaintStyle(cspFill)->SVGExtras().FillUrl.empty()) return true;
   return (GetFillColor(s->Opacity()) >> 24) > 0;
 }
 
 Cardinal TSVGBaseElement::StrokePaint(const TSVGElementStyle* Paint, bool& Server) {
   Server = false;
-  if (Paint->StrokeUrl.empty()) return Paint->Stroke;
-  Server = NamesPaintServer(Paint->StrokeUrl);
-  return Server ? Paint->Stroke : Paint->StrokeFallback;
+  const TSVGStyleExtras& x = Paint->SVGExtras();
+  if (x.StrokeUrl.empty()) return Paint->Stroke;
+  Server = NamesPaintServer(x.StrokeUrl);
+  return Server ? Paint->Stroke : x.StrokeFallback;
 }
 
 bool TSVGBaseElement::NamesPaintServer(const String& Url) {
@@ -381,8 +386,9 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alph
     return String();
   };
 
-  const Single W = SVGFinite(OuterRect.Right - OuterRect.Left), H = SVGFinite(OuterRect.Bottom - OuterRect.Top);
-  const Single L = SVGFinite(OuterRect.Left), T = SVGFinite(OuterRect.Top);
+  const Single W = SVGFinite(Box().OuterRect.Right - Box().OuterRect.Left),
+               H = SVGFinite(Box().OuterRect.Bottom - Box().OuterRect.Top);
+  const Single L = SVGFinite(Box().OuterRect.Left), T = SVGFinite(Box().OuterRect.Top);
   const bool userSpace = attr(u"gradientunits") == u"userSpaceOnUse";
   // Gradient space to user space: the gradient's own transform, then for
   // bounding-box units the box.
@@ -459,12 +465,13 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alph
     TSVGElementStyle* ss = stop->SVGStyle();
     if (!ss) continue;
     // A stop without a colour is black.
-    const Cardinal color = ss->Declared(cspStopColor) ? ss->StopColor : 0xFF000000u;
-    colors[i] = ScaleAlpha(color, Factor01(ss->StopOpacity) * Alpha);
+    const TSVGStyleExtras& sx = ss->SVGExtras();
+    const Cardinal color = ss->Declared(cspStopColor) ? sx.StopColor : 0xFF000000u;
+    colors[i] = ScaleAlpha(color, Factor01(sx.StopOpacity) * Alpha);
     // A stop without an offset sits at 0; a stop never comes before the one ahead.
     Single t = 0;
     if (!stop->GetAttribute(u"offset").empty()) {
-      TMeasure& off = ss->StopOffset;
+      TMeasure off = sx.StopOffset;
       if (off.FMUnit == muPercent)
         t = off.FValue / 100;
       else if (off.FMUnit == muNone)

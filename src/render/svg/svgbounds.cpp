@@ -110,7 +110,7 @@ bool TSVGRectElement::UserBounds(TRectF& R) {
 
 bool TSVGEllipseElement::UserBounds(TRectF& R) {
   UpdateGeometry();
-  R = OuterRect;
+  R = Box().OuterRect;
   return true;
 }
 
@@ -124,7 +124,7 @@ bool TSVGLineElement::UserBounds(TRectF& R) {
 bool TSVGPathElement::UserBounds(TRectF& R) {
   if (!FHasPath) return false;
   // The outline's box, kept by the parse.
-  R = OuterRect;
+  R = Box().OuterRect;
   return true;
 }
 

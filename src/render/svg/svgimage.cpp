@@ -71,17 +71,19 @@ void TSVGImageElement::UpdateImageSize() {
   if (!s) return;
   const bool ready = PictureReady(HI);
   if (ready) {
-    ContentWidth = SVGFinite(std::round(HI->Width * s->Zoom));
-    ContentHeight = SVGFinite(std::round(HI->Height * s->Zoom));
+    WritableBox().ContentWidth = SVGFinite(std::round(HI->Width * s->Zoom));
+    WritableBox().ContentHeight = SVGFinite(std::round(HI->Height * s->Zoom));
   }
   TMeasure w = s->Width(), h = s->Height();
   if (!w.GetAuto()) {
-    ContentWidth = std::max<Single>(0, SVGPx(w));
-    if (h.GetAuto() && ready) ContentHeight = SVGFinite(Single(double(ContentWidth) * HI->Height / HI->Width));
+    WritableBox().ContentWidth = std::max<Single>(0, SVGPx(w));
+    if (h.GetAuto() && ready)
+      WritableBox().ContentHeight = SVGFinite(Single(double(WritableBox().ContentWidth) * HI->Height / HI->Width));
   }
   if (!h.GetAuto()) {
-    ContentHeight = std::max<Single>(0, SVGPx(h));
-    if (w.GetAuto() && ready) ContentWidth = SVGFinite(Single(double(ContentHeight) * HI->Width / HI->Height));
+    WritableBox().ContentHeight = std::max<Single>(0, SVGPx(h));
+    if (w.GetAuto() && ready)
+      WritableBox().ContentWidth = SVGFinite(Single(double(WritableBox().ContentHeight) * HI->Width / HI->Height));
   }
 }
 
@@ -90,7 +92,8 @@ void TSVGImageElement::UpdateOuterRect() {
   if (!s) return;
   const TMeasure l = s->Left(), t = s->Top();
   const Single x = l.GetAuto() ? 0 : SVGPx(l), y = t.GetAuto() ? 0 : SVGPx(t);
-  OuterRect = {x, y, SVGFinite(x + ContentWidth), SVGFinite(y + ContentHeight)};
+  WritableBox().OuterRect = {x, y, SVGFinite(x + WritableBox().ContentWidth),
+                             SVGFinite(y + WritableBox().ContentHeight)};
 }
 
 void TSVGImageElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
@@ -111,14 +114,14 @@ void TSVGImageElement::DrawImage(const TRectF& R) {
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g || !Document->ShowImages) return;
   UpdateImageSize();
-  if (!RectInView(TRectF{R.Left, R.Top, R.Left + ContentWidth, R.Top + ContentHeight})) return;
+  if (!RectInView(TRectF{R.Left, R.Top, R.Left + Box().ContentWidth, R.Top + Box().ContentHeight})) return;
   if (!HI && Document->LazyImageLoading) {
     FetchImage();
     UpdateImageSize();
   }
   if (!HI || (!HI->GetLoaded() && !CanvasDrawsImageRefs(Document))) return;
-  if (ContentWidth > 0 && ContentHeight > 0)
-    g->DrawImage(HI, TRectF{R.Left, R.Top, R.Left + ContentWidth, R.Top + ContentHeight},
+  if (Box().ContentWidth > 0 && Box().ContentHeight > 0)
+    g->DrawImage(HI, TRectF{R.Left, R.Top, R.Left + Box().ContentWidth, R.Top + Box().ContentHeight},
                  std::clamp(PaintOpacity(), 0.0f, 1.0f));
 }
 
@@ -137,13 +140,14 @@ bool TSVGImageElement::HitTestLineBlocks(Single X, Single Y, Single, Single, boo
   if (Outside || !s || s->fDisplay == dsNone) return false;
   TPointF p{X, Y};
   InverseTransformPoint(p);
-  return p.X >= OuterRect.Left && p.X < OuterRect.Right && p.Y >= OuterRect.Top && p.Y < OuterRect.Bottom;
+  return p.X >= Box().OuterRect.Left && p.X < Box().OuterRect.Right && p.Y >= Box().OuterRect.Top &&
+         p.Y < Box().OuterRect.Bottom;
 }
 
 bool TSVGImageElement::UserBounds(TRectF& R) {
   UpdateImageSize();
   UpdateOuterRect();
-  R = OuterRect;
+  R = Box().OuterRect;
   return true;
 }
 
@@ -180,7 +184,7 @@ void TSVGForeignObject::FindContainer() {
 }
 
 void TSVGForeignObject::GetTransformOrigin(Single& OX, Single& OY, Single, Single, TTransform& T) {
-  SVGTransformOrigin(OuterRect, OX, OY, T);
+  SVGTransformOrigin(Box().OuterRect, OX, OY, T);
 }
 
 void TSVGForeignObject::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {

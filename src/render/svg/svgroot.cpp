@@ -85,7 +85,7 @@ void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"font-family") {
     AddVirtualCSS(u"font-family: '" + Value + u"'");
   } else if (Param == u"offset") {
-    if (auto* s = dynamic_cast<TSVGElementStyle*>(BaseStyle())) s->StopOffset.Parse(Value);
+    if (auto* s = dynamic_cast<TSVGElementStyle*>(BaseStyle())) s->WritableSVGExtras().StopOffset.Parse(Value);
   } else if (Param == u"preserveaspectratio") {
     if (Value == u"none")
       PreserveAspect = paNone;
@@ -146,8 +146,9 @@ bool TSVGElement::CalcIntrinsicSize(Integer& W, Integer& H, bool& KeepAspect) {
     } else if (!hasW && !hasH) {
       const TDisplayStyle d = s ? s->fDisplay : dsInline;
       if (d == dsInline || d == dsInlineBlock) {
-        const double avail = (Container ? double(Container->InnerWidth) : 0) - MarginLeft - MarginRight -
-                             BorderLeft - BorderRight - PaddingLeft() - PaddingRight() - VScrollBarWidth();
+        const double avail = (Container ? double(Container->Box().InnerWidth) : 0) - Box().MarginLeft -
+                             Box().MarginRight - Box().BorderLeft - Box().BorderRight - PaddingLeft() - PaddingRight() -
+                             VScrollBarWidth();
         W = Integer(std::clamp(std::round(avail), -1e9, 1e9));
         if (vbW == 0) {
           H = 0;
@@ -212,11 +213,13 @@ bool TSVGElement::CalcLayout() {
   // width's scale, unless the style gives one.
   Single iw = 0, ih = 0;
   GetIntrinsicSize(iw, ih);
-  const Single content = iw > 0 ? SVGFinite(ih * InnerWidth / iw) : SVGFinite(ih);
-  ContentHeight = std::max<Single>(0, content);
-  ResolveHeight(ContentHeight);
+  const Single content = iw > 0 ? SVGFinite(ih * Box().InnerWidth / iw) : SVGFinite(ih);
+  WritableBox().ContentHeight = std::max<Single>(0, content);
+  ResolveHeight(Box().ContentHeight);
   CalcRects();
-  if (SelfFlow) SelfFlow->ContentRect = {0, 0, OuterRect.Right - OuterRect.Left, OuterRect.Bottom - OuterRect.Top};
+  if (SelfFlow)
+    SelfFlow->ContentRect = {0, 0, Box().OuterRect.Right - Box().OuterRect.Left,
+                             Box().OuterRect.Bottom - Box().OuterRect.Top};
   return result;
 }
 
@@ -232,7 +235,8 @@ void TSVGElement::CentringOffsets(Single& OffX, Single& OffY) const {
   OffX = OffY = 0;
   if (!FHasViewBox) return;
   const double vbW = double(ViewBox.Right) - ViewBox.Left, vbH = double(ViewBox.Bottom) - ViewBox.Top;
-  const double ox = (double(InnerWidth) - vbW * VXRatio) / 2, oy = (double(InnerHeight) - vbH * VYRatio) / 2;
+  const double ox = (double(Box().InnerWidth) - vbW * VXRatio) / 2,
+               oy = (double(Box().InnerHeight) - vbH * VYRatio) / 2;
   if (ox > 0 && std::isfinite(ox)) OffX = Single(ox);
   if (oy > 0 && std::isfinite(oy)) OffY = Single(oy);
 }
@@ -240,7 +244,7 @@ void TSVGElement::CentringOffsets(Single& OffX, Single& OffY) const {
 bool TSVGElement::BoxInView(Single X, Single Y) {
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g) return true;
-  TRectF r{OuterRect.Left + X, OuterRect.Top + Y, OuterRect.Right + X, OuterRect.Bottom + Y};
+  TRectF r{Box().OuterRect.Left + X, Box().OuterRect.Top + Y, Box().OuterRect.Right + X, Box().OuterRect.Bottom + Y};
   if (const THtMatrixData* cm = g->CurrentMatrix(); cm && cm->Flags != mfIdentity) r = cm->TransformRect(r);
   if (g->RootMatrix.Flags != mfIdentity && !g->RootInCurrentMatrix()) r = g->RootMatrix.TransformRect(r);
   const TRect& clip = g->ClipRect();
@@ -262,14 +266,14 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (!g || !s) return;
   if (FNested) {
     const TMeasure left = s->Left(), top = s->Top();
-    const Single w = OuterRect.Right - OuterRect.Left, h = OuterRect.Bottom - OuterRect.Top;
+    const Single w = Box().OuterRect.Right - Box().OuterRect.Left, h = Box().OuterRect.Bottom - Box().OuterRect.Top;
     if (Specified(left)) {
-      OuterRect.Left = SVGPx(left);
-      OuterRect.Right = OuterRect.Left + w;
+      WritableBox().OuterRect.Left = SVGPx(left);
+      WritableBox().OuterRect.Right = WritableBox().OuterRect.Left + w;
     }
     if (Specified(top)) {
-      OuterRect.Top = SVGPx(top);
-      OuterRect.Bottom = OuterRect.Top + h;
+      WritableBox().OuterRect.Top = SVGPx(top);
+      WritableBox().OuterRect.Bottom = WritableBox().OuterRect.Top + h;
     }
     CalcRects();
   }

@@ -71,31 +71,32 @@ TRectF TSVGRectElement::GeometryRect() {
 void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g || !InLayer(DI)) return;
-  OuterRect = GeometryRect();
+  WritableBox().OuterRect = GeometryRect();
   if (Flags.Contains(efDragMoved)) {
     // Moves as far as the pointer on screen, whatever the svg's scale.
     const Single scale = g->CurrentScale();
     if (scale != 0 && std::isfinite(scale)) {
       const Single dx = SVGFinite(Document->DragX / scale), dy = SVGFinite(Document->DragY / scale);
-      OuterRect = {OuterRect.Left + dx, OuterRect.Top + dy, OuterRect.Right + dx, OuterRect.Bottom + dy};
+      WritableBox().OuterRect = {WritableBox().OuterRect.Left + dx, WritableBox().OuterRect.Top + dy,
+                                 WritableBox().OuterRect.Right + dx, WritableBox().OuterRect.Bottom + dy};
     }
   }
   const Single opacity = PaintOpacity();
-  THtBrush* brush = GetFillBrush(opacity, OuterRect);
+  THtBrush* brush = GetFillBrush(opacity, Box().OuterRect);
   if (brush) {
     Single rx, ry;
-    CornerRadii(OuterRect, rx, ry);
+    CornerRadii(Box().OuterRect, rx, ry);
     if (rx <= 0 || ry <= 0)
-      g->FillRectangle(brush, OuterRect);
+      g->FillRectangle(brush, Box().OuterRect);
     else
-      g->FillRoundRect(brush, OuterRect, rx, ry);
+      g->FillRoundRect(brush, Box().OuterRect, rx, ry);
   }
   ReleaseBrush(brush);
   // The stroke runs along the edges, half of it outside: the canvas's own
   // rectangles keep their strokes inside.
-  if (THtPen* pen = GetStrokePen(opacity, OuterRect)) {
+  if (THtPen* pen = GetStrokePen(opacity, Box().OuterRect)) {
     std::unique_ptr<THtPath> outline(g->CanvasClass()->PathClass()->Create(false));
-    AddOutline(outline.get(), OuterRect);
+    AddOutline(outline.get(), Box().OuterRect);
     g->DrawPath(pen, outline.get());
   }
 }
@@ -129,10 +130,10 @@ bool TSVGRectElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
   const Single w = StrokeWidthPx() / 2;
   TPointF p{X, Y};
   InverseTransformPoint(p);
-  if (!Contains(Inflated(OuterRect, w), p)) return false;
+  if (!Contains(Inflated(Box().OuterRect, w), p)) return false;
   if (HasFill()) return true;
   // Unfilled: only the stroke band.
-  return !Contains(Inflated(OuterRect, -w), p);
+  return !Contains(Inflated(Box().OuterRect, -w), p);
 }
 
 void TSVGRectElement::AddToPath(THtPath* Path) {
@@ -167,9 +168,9 @@ void TSVGEllipseElement::UpdateGeometry() {
   FRadiusX = SVGPx(s->Width());
   FRadiusY = SVGPx(s->Height());
   const Single cx = SVGPx(s->Left()), cy = SVGPx(s->Top());
-  InnerWidth = std::round(2 * FRadiusX);
-  InnerHeight = std::round(2 * FRadiusY);
-  OuterRect = {cx - FRadiusX, cy - FRadiusY, cx + FRadiusX, cy + FRadiusY};
+  WritableBox().InnerWidth = std::round(2 * FRadiusX);
+  WritableBox().InnerHeight = std::round(2 * FRadiusY);
+  WritableBox().OuterRect = {cx - FRadiusX, cy - FRadiusY, cx + FRadiusX, cy + FRadiusY};
   CalcRects();
 }
 
@@ -179,14 +180,14 @@ void TSVGEllipseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   if (!g || !InLayer(DI)) return;
   UpdateGeometry();
-  if (!RectInView(Inflated(OuterRect, StrokeWidthPx() / 2 + 1))) return;
+  if (!RectInView(Inflated(Box().OuterRect, StrokeWidthPx() / 2 + 1))) return;
   const Single opacity = PaintOpacity();
-  const Single x = OuterRect.Left, y = OuterRect.Top, w = 2 * FRadiusX, h = 2 * FRadiusY;
-  if (THtBrush* brush = GetFillBrush(opacity, OuterRect)) {
+  const Single x = Box().OuterRect.Left, y = Box().OuterRect.Top, w = 2 * FRadiusX, h = 2 * FRadiusY;
+  if (THtBrush* brush = GetFillBrush(opacity, Box().OuterRect)) {
     g->FillEllipse(brush, x, y, w, h);
     ReleaseBrush(brush);
   }
-  if (THtPen* pen = GetStrokePen(opacity, OuterRect)) {
+  if (THtPen* pen = GetStrokePen(opacity, Box().OuterRect)) {
     if (pen->Dashes.empty())
       g->DrawEllipse(pen, x, y, w, h);
     else
@@ -199,9 +200,10 @@ bool TSVGEllipseElement::HitTestLineBlocks(Single X, Single Y, Single, Single, b
   const Single w = StrokeWidthPx() / 2;
   TPointF p{X, Y};
   InverseTransformPoint(p);
-  if (!Contains(Inflated(OuterRect, w), p)) return false;
+  if (!Contains(Inflated(Box().OuterRect, w), p)) return false;
   if (FRadiusX <= 1e-5f || FRadiusY <= 1e-5f) return true;
-  const double cx = (double(OuterRect.Left) + OuterRect.Right) / 2, cy = (double(OuterRect.Top) + OuterRect.Bottom) / 2;
+  const double cx = (double(Box().OuterRect.Left) + Box().OuterRect.Right) / 2,
+               cy = (double(Box().OuterRect.Top) + Box().OuterRect.Bottom) / 2;
   auto inside = [&](double RX, double RY) {
     const double dx = (p.X - cx) / RX, dy = (p.Y - cy) / RY;
     return dx * dx + dy * dy <= 1;
@@ -219,7 +221,7 @@ bool TSVGEllipseElement::HitTestLineBlocks(Single X, Single Y, Single, Single, b
 void TSVGEllipseElement::AddToPath(THtPath* Path) {
   if (!Path) return;
   UpdateGeometry();
-  Path->AddEllipse(OuterRect.Left, OuterRect.Top, 2 * FRadiusX, 2 * FRadiusY);
+  Path->AddEllipse(Box().OuterRect.Left, Box().OuterRect.Top, 2 * FRadiusX, 2 * FRadiusY);
 }
 
 // ---- Line ------------------------------------------------------------------------------------
@@ -349,11 +351,11 @@ void TSVGPathElement::ParsePath(const String& APath) {
   }
   TRectF r{};
   BasePath->GetBounds(r, nullptr);
-  const TRectF old = OuterRect;
-  OuterRect = {SVGFinite(r.Left), SVGFinite(r.Top), SVGFinite(r.Right), SVGFinite(r.Bottom)};
+  const TRectF old = Box().OuterRect;
+  WritableBox().OuterRect = {SVGFinite(r.Left), SVGFinite(r.Top), SVGFinite(r.Right), SVGFinite(r.Bottom)};
   FHasPath = true;
   // The hover index bounds the svg's children by their outlines.
-  if (!(OuterRect == old)) InvalidateHitBounds(this);
+  if (!(Box().OuterRect == old)) InvalidateHitBounds(this);
   FBuiltFillRule = rule;
 }
 
@@ -380,7 +382,7 @@ void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
   TSVGElementStyle* s = SVGStyle();
   if (!g || !s || !FHasPath || !InLayer(DI)) return;
-  if (!RectInView(Inflated(OuterRect, StrokeWidthPx() / 2 + 1))) return;
+  if (!RectInView(Inflated(Box().OuterRect, StrokeWidthPx() / 2 + 1))) return;
   THtPath* path = Path();
   if (!path) return;
   const bool clipped = BeginClip();
@@ -391,15 +393,14 @@ void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     if (clipped) EndClip();
   }};
   const Single opacity = PaintOpacity();
-  if (THtBrush* brush = GetFillBrush(opacity, OuterRect)) {
+  if (THtBrush* brush = GetFillBrush(opacity, Box().OuterRect)) {
     // The rule may come from a use painting the path.
     path->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);
-    brush->FillRect = OuterRect;
+    brush->FillRect = Box().OuterRect;
     g->FillPath(brush, path);
     ReleaseBrush(brush);
   }
-  if (THtPen* pen = GetStrokePen(opacity, OuterRect); pen && (pen->Color() >> 24) > 0)
-    g->DrawPath(pen, path);
+  if (THtPen* pen = GetStrokePen(opacity, Box().OuterRect); pen && (pen->Color() >> 24) > 0) g->DrawPath(pen, path);
 }
 
 bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool Outside) {
@@ -414,7 +415,7 @@ bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
   InverseTransformPoint(p);
   bool hit = false;
   THtCanvas* g = Document ? Document->Surface.get() : nullptr;
-  THtPath* path = FHasPath && g && Contains(Inflated(OuterRect, StrokeWidthPx() / 2), p) ? Path() : nullptr;
+  THtPath* path = FHasPath && g && Contains(Inflated(Box().OuterRect, StrokeWidthPx() / 2), p) ? Path() : nullptr;
   if (path) {
     if (HasFill()) {
       path->SetFillModeWinding(PaintStyle(cspFillRule)->FillRule != frEvenOdd);

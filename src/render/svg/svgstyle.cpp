@@ -35,6 +35,14 @@ void InheritLength(TMeasure& Own, const TMeasure& From) {
   Own.Calc = nullptr;  // calc tokens belong to the parent's rule
 }
 
+// Whether X holds the defaults of every inherited field.
+bool InheritsDefaults(const TSVGStyleExtras& X) {
+  const TMeasure& o = X.StrokeDashOffset;
+  return X.FillUrl.empty() && X.StrokeUrl.empty() && X.FillFallback == clSVGNone && X.StrokeFallback == clSVGNone &&
+         X.StrokeDashArray.empty() && o.FValue == 0 && o.FMUnit == muNone && o.Flags.Empty() && !o.Parent &&
+         !o.Calc;
+}
+
 // The colour after the url of a paint ("url(#g) red"); clSVGNone for none or
 // when nothing follows.
 Cardinal ReadPaintFallback(TCSSTokenSequence& TS) {
@@ -45,11 +53,24 @@ Cardinal ReadPaintFallback(TCSSTokenSequence& TS) {
 
 }  // namespace
 
-TSVGElementStyle::TSVGElementStyle() {
-  StopOffset.Init(this);
-  DX.Init(this);
-  DY.Init(this);
-  StrokeDashOffset.Init(this);
+TSVGElementStyle::TSVGElementStyle() = default;
+
+TSVGElementStyle::~TSVGElementStyle() = default;
+
+const TSVGStyleExtras& TSVGElementStyle::SVGExtras() const {
+  static const TSVGStyleExtras kNone;
+  return FSVGExtras ? *FSVGExtras : kNone;
+}
+
+TSVGStyleExtras& TSVGElementStyle::WritableSVGExtras() {
+  if (!FSVGExtras) {
+    FSVGExtras = std::make_unique<TSVGStyleExtras>();
+    FSVGExtras->StopOffset.Init(this);
+    FSVGExtras->DX.Init(this);
+    FSVGExtras->DY.Init(this);
+    FSVGExtras->StrokeDashOffset.Init(this);
+  }
+  return *FSVGExtras;
 }
 
 Single TSVGElementStyle::FillOpacity() const { return NumberOr1(this, cspFillOpacity); }
@@ -59,7 +80,7 @@ Single TSVGElementStyle::StrokeOpacity() const { return NumberOr1(this, cspStrok
 TMeasure TSVGElementStyle::StrokeWidth() {
   TMeasure m;
   // Inherited as the other stroke properties: a group's width reaches its shapes.
-  GetMeasureProp(cspStrokeWidth, m, FElement ? &FElement->InnerWidth : nullptr, true, true);
+  GetMeasureProp(cspStrokeWidth, m, FElement ? &FElement->Box().InnerWidth : nullptr, true, true);
   return m;
 }
 
@@ -82,10 +103,11 @@ void TSVGElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
     }
     case cspFill:
       if (first.CType == ctURI) {
-        FillUrl = text;
-        FillFallback = ReadPaintFallback(TS);
+        TSVGStyleExtras& x = WritableSVGExtras();
+        x.FillUrl = text;
+        x.FillFallback = ReadPaintFallback(TS);
       } else {
-        FillUrl.clear();
+        if (FSVGExtras) FSVGExtras->FillUrl.clear();
         TS.ReadColor(Fill);
       }
       break;
@@ -94,32 +116,35 @@ void TSVGElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
       break;
     case cspStroke:
       if (first.CType == ctURI) {
-        StrokeUrl = text;
-        StrokeFallback = ReadPaintFallback(TS);
+        TSVGStyleExtras& x = WritableSVGExtras();
+        x.StrokeUrl = text;
+        x.StrokeFallback = ReadPaintFallback(TS);
         Stroke = 0xFF000000u;
       } else {
-        StrokeUrl.clear();
+        if (FSVGExtras) FSVGExtras->StrokeUrl.clear();
         TS.ReadColor(Stroke);
       }
       break;
     case cspStopColor:
-      TS.ReadColor(StopColor);
+      TS.ReadColor(WritableSVGExtras().StopColor);
       break;
     case cspStopOpacity:
       if (first.CType == ctNumber || first.CType == ctPercentage || first.CType == ctDimension)
-        StopOpacity = first.CType == ctPercentage ? first.AsFloat / 100 : first.AsFloat;
+        WritableSVGExtras().StopOpacity = first.CType == ctPercentage ? first.AsFloat / 100 : first.AsFloat;
       break;
-    case cspStrokeDasharray:
-      StrokeDashArray.clear();
+    case cspStrokeDasharray: {
+      TSingleArray& dashes = WritableSVGExtras().StrokeDashArray;
+      dashes.clear();
       // Commas separate entries; they are no entries of their own.
       for (const TCSSToken& t : Decl->Tokens)
         if (t.CType != ctComma)
-          StrokeDashArray.push_back(t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension
+          dashes.push_back(t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension
                                       ? t.AsFloat
                                       : 0.0f);
       break;
+    }
     case cspStrokeDashoffset:
-      StrokeDashOffset.Decode(TS);
+      WritableSVGExtras().StrokeDashOffset.Decode(TS);
       break;
     case cspStrokeLinejoin:
       StrokeLineJoin = text == u"bevel" ? ljBevel : text == u"round" ? ljRound : ljMiter;
@@ -146,9 +171,10 @@ bool TSVGElementStyle::SameStyle(TBaseElementStyle* Other, bool Force) {
   if (!same || Force) return same;
   auto* o = dynamic_cast<TSVGElementStyle*>(Other);
   if (!o) return false;
-  return Fill == o->Fill && FillUrl == o->FillUrl && StrokeUrl == o->StrokeUrl && FillFallback == o->FillFallback &&
-         StrokeFallback == o->StrokeFallback && FillOpacity() == o->FillOpacity() &&
-         Stroke == o->Stroke &&
+  const TSVGStyleExtras &x = SVGExtras(), &ox = o->SVGExtras();
+  return Fill == o->Fill && x.FillUrl == ox.FillUrl && x.StrokeUrl == ox.StrokeUrl &&
+         x.FillFallback == ox.FillFallback && x.StrokeFallback == ox.StrokeFallback &&
+         FillOpacity() == o->FillOpacity() && Stroke == o->Stroke &&
          StrokeWidth().FValue == o->StrokeWidth().FValue && StrokeOpacity() == o->StrokeOpacity();
 }
 
@@ -156,16 +182,22 @@ void TSVGElementStyle::Inherit(TBaseElementStyle* ParentStyle) {
   TElementStyle::Inherit(ParentStyle);
   if (auto* p = dynamic_cast<TSVGElementStyle*>(ParentStyle)) {
     Fill = p->Fill;
-    FillUrl = p->FillUrl;
-    FillFallback = p->FillFallback;
     FillRule = p->FillRule;
     Stroke = p->Stroke;
-    StrokeUrl = p->StrokeUrl;
-    StrokeFallback = p->StrokeFallback;
     TextAnchor = p->TextAnchor;
     DominantBaseline = p->DominantBaseline;
-    InheritLength(StrokeDashOffset, p->StrokeDashOffset);
-    StrokeDashArray = p->StrokeDashArray;
+    // Parents mostly pass on the defaults: a block is made only for something
+    // else, or when one is already there to overwrite.
+    if (FSVGExtras || !InheritsDefaults(p->SVGExtras())) {
+      const TSVGStyleExtras& px = p->SVGExtras();
+      TSVGStyleExtras& x = WritableSVGExtras();
+      x.FillUrl = px.FillUrl;
+      x.FillFallback = px.FillFallback;
+      x.StrokeUrl = px.StrokeUrl;
+      x.StrokeFallback = px.StrokeFallback;
+      InheritLength(x.StrokeDashOffset, px.StrokeDashOffset);
+      x.StrokeDashArray = px.StrokeDashArray;
+    }
     StrokeLineJoin = p->StrokeLineJoin;
     StrokeLineCap = p->StrokeLineCap;
     ShapeRendering = p->ShapeRendering;
@@ -179,23 +211,25 @@ void TSVGElementStyle::Inherit(TBaseElementStyle* ParentStyle) {
 
 void TSVGElementStyle::Reset() {
   TElementStyle::Reset();
-  StopOpacity = 1;
   Stroke = clSVGNone;
   Fill = 0;
-  StrokeDashArray.clear();
   // Everything a declaration sets starts over, so a declaration that went away
   // stops applying. StopOffset, DX and DY stay: attributes write them directly.
-  FillUrl.clear();
-  StrokeUrl.clear();
-  FillFallback = StrokeFallback = clSVGNone;
-  StopColor = 0;
+  if (TSVGStyleExtras* x = FSVGExtras.get()) {
+    x->StopOpacity = 1;
+    x->StrokeDashArray.clear();
+    x->FillUrl.clear();
+    x->StrokeUrl.clear();
+    x->FillFallback = x->StrokeFallback = clSVGNone;
+    x->StopColor = 0;
+    x->StrokeDashOffset.Init(this);
+  }
   StrokeLineJoin = ljMiter;
   StrokeLineCap = lcFlat;
   TextAnchor = taStart;
   FillRule = frNonZero;
   DominantBaseline = dbAuto;
   ShapeRendering = srDefault;
-  StrokeDashOffset.Init(this);
 }
 
 void RegisterSVGProperties() {

@@ -27,8 +27,8 @@ Single TextLengthPx(TMeasure M, Single Base) {
 void RootInnerSize(TSVGBaseElement* E, Single& W, Single& H) {
   W = H = 0;
   if (TSVGElement* r = E->SVGRoot()) {
-    W = SVGFinite(r->InnerWidth);
-    H = SVGFinite(r->InnerHeight);
+    W = SVGFinite(r->Box().InnerWidth);
+    H = SVGFinite(r->Box().InnerHeight);
   }
 }
 
@@ -77,8 +77,8 @@ std::vector<Single> TSVGTextElement::LayoutKey() {
        Single(s->TextAnchor),
        l.GetAuto() ? NAN : TextLengthPx(l, w),
        t.GetAuto() ? NAN : TextLengthPx(t, h),
-       s->DX.GetAuto() ? NAN : TextLengthPx(s->DX, w),
-       s->DY.GetAuto() ? NAN : TextLengthPx(s->DY, h),
+       s->SVGExtras().DX.GetAuto() ? NAN : TextLengthPx(s->SVGExtras().DX, w),
+       s->SVGExtras().DY.GetAuto() ? NAN : TextLengthPx(s->SVGExtras().DY, h),
        Single(s->WhiteSpace),
        Single(s->CalculatedTextStyle.AsBits())};
   // The family by its characters, so a change of name changes the key.
@@ -141,8 +141,9 @@ void TSVGTextElement::PlaceBlocks() {
   f->StartY = Integer(std::round(y0));  // half away from zero
   f->FirstNonPrintedBlock = f->FirstBlock;
   f->CalcLines();
-  const Single dx0 = s->DX.GetAuto() ? 0 : TextLengthPx(s->DX, rootW);
-  const Single dy0 = s->DY.GetAuto() ? 0 : TextLengthPx(s->DY, rootH);
+  const TSVGStyleExtras& own = s->SVGExtras();
+  const Single dx0 = own.DX.GetAuto() ? 0 : TextLengthPx(own.DX, rootW);
+  const Single dy0 = own.DY.GetAuto() ? 0 : TextLengthPx(own.DY, rootH);
   const Single asc = f->LineCount() > 0 ? SVGFinite(f->FLines[0].Ascent) : 0;
   Single sx = 0, sy = 0;
   const THtNode* lastOwner = nullptr;
@@ -156,8 +157,9 @@ void TSVGTextElement::PlaceBlocks() {
         const TMeasure ol = os->Left(), ot = os->Top();
         if (!ol.GetAuto()) sx = TextLengthPx(ol, rootW) - b->Left - x0;
         if (!ot.GetAuto()) sy = TextLengthPx(ot, rootH) - y0;
-        if (!os->DX.GetAuto()) sx += TextLengthPx(os->DX, rootW);
-        if (!os->DY.GetAuto()) sy += TextLengthPx(os->DY, rootH);
+        const TSVGStyleExtras& ox = os->SVGExtras();
+        if (!ox.DX.GetAuto()) sx += TextLengthPx(ox.DX, rootW);
+        if (!ox.DY.GetAuto()) sy += TextLengthPx(ox.DY, rootH);
       }
     }
     if (owner) lastOwner = owner;
@@ -173,7 +175,7 @@ void TSVGTextElement::PlaceBlocks() {
     }
     if (b == f->LastBlock) break;
   }
-  if (any) OuterRect = outer;
+  if (any) WritableBox().OuterRect = outer;
   InvalidatePaintBounds(this);
 }
 
@@ -189,7 +191,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TSVGFinally end{[&] {
     if (transformed) EndTransform();
   }};
-  if (IsTextRoot() && !RectInView(OuterRect)) return;
+  if (IsTextRoot() && !RectInView(Box().OuterRect)) return;
   TSVGElementStyle* fs = PaintStyle(cspFill);
   Cardinal color = fs ? fs->Fill : 0;
   if (color == clSVGNone || color == 0) color = s->TextColor();
@@ -231,7 +233,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 bool TSVGTextElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool, bool) {
   TPointF p{X, Y};
   InverseTransformPoint(p);
-  const TRectF& o = OuterRect;
+  const TRectF& o = Box().OuterRect;
   const Single rx = std::round(p.X), ry = std::round(p.Y);
   if (IsTextRoot() && rx >= o.Left && rx < o.Right && ry >= o.Top && ry < o.Bottom) return true;
   bool hit = false;

@@ -475,7 +475,7 @@ Single TTableColumns::ColumnLeft(Integer Col, Integer Span) const {
   if (s && s->Direction() == cdRTL) {
     const Integer last = std::clamp(Col + std::max(1, Span) - 1, 0, n);
     x = double(n - last) * sp;
-    if (Table->FCollapsed && s->Declared(cspBorder)) x += -0.5 + Table->BorderRight / 2;
+    if (Table->FCollapsed && s->Declared(cspBorder)) x += -0.5 + Table->Box().BorderRight / 2;
     for (Integer i = last + 1; i < n; ++i) x += Cols[size_t(i)].Pixels();
   } else {
     x = double(Col + 1) * sp;
@@ -498,7 +498,7 @@ Single TTableColumns::ColSpanWidth(Integer Col, Integer Span) const {
 void TTableColumns::SetColumnWidth(Integer Col, Single NewWidth) {
   if (Col < 0 || Col >= Count() || !Table || !std::isfinite(NewWidth)) return;
   TTableColumn& col = Cols[size_t(Col)];
-  const Single avail = Store(double(Table->InnerWidth) + std::max(0.0, double(NewWidth) - col.Pixels()));
+  const Single avail = Store(double(Table->Box().InnerWidth) + std::max(0.0, double(NewWidth) - col.Pixels()));
   NewWidth = std::max(NewWidth, col.MinWidth);
   const double change = double(col.WidthPx()) - NewWidth;
   if (std::fabs(change) < 1) return;

@@ -12,7 +12,7 @@ namespace {
 
 Single Finite(Single V) { return std::isfinite(V) ? std::clamp(V, -1e7f, 1e7f) : 0.0f; }
 
-Single Height(const TStyledHTMLNode* E) { return Finite(E->OuterRect.Bottom - E->OuterRect.Top); }
+Single Height(const TStyledHTMLNode* E) { return Finite(E->Box().OuterRect.Bottom - E->Box().OuterRect.Top); }
 
 bool HasBorder(TElement* E) { return E->Flags.Contains(efHasBorder); }
 
@@ -33,14 +33,14 @@ Single CSSHeight(TElement* E, bool& Given) {
 void PlaceBlock(TElement* E) {
   if (E->LineBlocks().Count() == 0) return;
   THtLineBlock* b = E->LineBlocks().GetBlock(0);
-  b->Left = E->OuterRect.Left;
-  b->Top = E->OuterRect.Top;
+  b->Left = E->Box().OuterRect.Left;
+  b->Top = E->Box().OuterRect.Top;
   b->LogicalWidth = E->CalcWidth();
   b->LogicalHeight = Height(E);
 }
 
 void MoveTo(TElement* E, Single X, Single Y) {
-  E->OffsetRects(X - E->OuterRect.Left, Y - E->OuterRect.Top);
+  E->OffsetRects(X - E->Box().OuterRect.Left, Y - E->Box().OuterRect.Top);
   PlaceBlock(E);
 }
 
@@ -60,7 +60,7 @@ bool AvoidsBreak(TElement* E) { return E && E->GetStyle() && E->GetStyle()->Page
 // ---- Rows --------------------------------------------------------------------------------------
 
 Single TTableRow::MaxSpanHeight() const {
-  Single h = ContentHeight;
+  Single h = Box().ContentHeight;
   for (Single s : FSpanHeights) h = std::max(h, s);
   return h;
 }
@@ -80,21 +80,21 @@ bool TTableRow::CalcLayout() {
   FSpanHeights.clear();
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) {
-    InnerHeight = 0;
+    WritableBox().InnerHeight = 0;
     return true;
   }
   if (!Table || !Table->Columns) return TElement::CalcLayout();
   TTableElement* t = Table;
   bool given = false;
   const Single css = CSSHeight(this, given);
-  ContentHeight = css;
+  WritableBox().ContentHeight = css;
   MaxTopBorder = 0;
   MaxBottomBorder = 0;
   FRelativeHeight = !given || s->Height().Relative();
   FFixedHeight = given && !RelativeHeight();
   const bool collapsed = t->FCollapsed;
-  const Single te = CollapsedEdges(t) ? t->BorderRight : 0;
-  const Single tt = CollapsedEdges(t) && Row == 0 ? t->BorderTop : 0;
+  const Single te = CollapsedEdges(t) ? t->Box().BorderRight : 0;
+  const Single tt = CollapsedEdges(t) && Row == 0 ? t->Box().BorderTop : 0;
   const Integer lastCol = Integer(t->Columns->Count()) - 1;
   bool result = true, first = true, anyCell = false;
   // Cells stand side by side: each finds the page as the row found it, not
@@ -107,36 +107,36 @@ bool TTableRow::CalcLayout() {
     auto* c = static_cast<TTableCell*>(n);
     if (!TablePartDisplayed(c)) continue;
     const bool borders = HasBorder(c);
-    const Single cl = borders ? c->BorderLeft : 0, cr = borders ? c->BorderRight : 0;
-    const Single tl = first && collapsed && CollapsedEdges(t) ? t->BorderLeft : 0;
+    const Single cl = borders ? c->Box().BorderLeft : 0, cr = borders ? c->Box().BorderRight : 0;
+    const Single tl = first && collapsed && CollapsedEdges(t) ? t->Box().BorderLeft : 0;
     first = false;
     const Integer span = std::max<Integer>(1, c->ColSpan);
     Single left = t->Columns->ColumnLeft(c->Col, span);
     Single right = left + t->Columns->ColSpanWidth(c->Col, span);
     Single top = 0;
-    const Single bt = borders ? c->BorderTop : 0, bb = borders ? c->BorderBottom : 0;
+    const Single bt = borders ? c->Box().BorderTop : 0, bb = borders ? c->Box().BorderBottom : 0;
     if (collapsed) {
       left -= (cl + tl) / 2;
       right += c->Col + span - 1 < lastCol ? cr / 2 : std::min(cr, te);
       top = -(bt + tt) / 2;
     }
     MaxTopBorder = std::max(MaxTopBorder, bt);
-    c->OuterRect = {left, top, std::max(left, right), top};
-    c->SizeFlags |= sfWidthFixed | sfWidthKnown;
+    c->WritableBox().OuterRect = {left, top, std::max(left, right), top};
+    c->WritableBox().SizeFlags |= sfWidthFixed | sfWidthKnown;
     c->CalcRects();
-    c->InnerHeight = 0;
+    c->WritableBox().InnerHeight = 0;
     if (!anyCell) result = false;
     anyCell = true;
     if (doc) doc->FPagingFlag = pageHadContent;
     if (c->CalcLayout()) result = true;
     if (doc) pageGotContent = pageGotContent || doc->FPagingFlag;
     const Single half = collapsed ? 0.5f : 1.0f;
-    const Single d = Finite(c->InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
+    const Single d = Finite(c->Box().InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
     const Integer rowSpan = c->RowSpan();
     if (rowSpan >= 2) {
       SetSpanHeight(rowSpan, std::max(d, GetSpanHeight(rowSpan)));
     } else {
-      ContentHeight = std::max(ContentHeight, d);
+      WritableBox().ContentHeight = std::max(WritableBox().ContentHeight, d);
       MaxBottomBorder = std::max(MaxBottomBorder, bb);
       bool cellGiven = false;
       CSSHeight(c, cellGiven);
@@ -154,26 +154,26 @@ bool TTableRow::CalcLayout() {
     PlaceBlock(c);
   }
   if (doc) doc->FPagingFlag = pageGotContent;
-  Single h = given ? std::max(css, ContentHeight) : ContentHeight;
-  h = std::max(Single(MinHeight()), std::min(h, std::max(ContentHeight, Single(MaxHeight()))));
+  Single h = given ? std::max(css, Box().ContentHeight) : Box().ContentHeight;
+  h = std::max(Single(MinHeight()), std::min(h, std::max(Box().ContentHeight, Single(MaxHeight()))));
   if (GetUserHeight() != 0) h = std::max(h, Single(GetUserHeight()));
-  InnerWidth = t->InnerWidth;
-  OuterRect.Right = OuterRect.Left + InnerWidth;
-  OuterRect.Bottom = OuterRect.Top + Finite(h);
+  WritableBox().InnerWidth = t->WritableBox().InnerWidth;
+  WritableBox().OuterRect.Right = WritableBox().OuterRect.Left + WritableBox().InnerWidth;
+  WritableBox().OuterRect.Bottom = WritableBox().OuterRect.Top + Finite(h);
   CalcRects();
   return result;
 }
 
 void TTableRow::UpdateHeight(Single NewHeight) {
-  OuterRect.Bottom = OuterRect.Top + Finite(NewHeight);
+  WritableBox().OuterRect.Bottom = WritableBox().OuterRect.Top + Finite(NewHeight);
   CalcRects();
   PlaceBlock(this);
   TFlow* f = SelfFlow.get();
   if (!f || !Table) return;
   TTableElement* t = Table;
   const bool edges = CollapsedEdges(t);
-  const Single bt = edges && Row == 0 ? t->BorderTop + MaxTopBorder : 0;
-  const Single bb = edges ? t->BorderBottom : 0;
+  const Single bt = edges && Row == 0 ? t->Box().BorderTop + MaxTopBorder : 0;
+  const Single bb = edges ? t->Box().BorderBottom : 0;
   const bool paged = Document && Document->Paged;
   Single tallest = 0;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
@@ -185,7 +185,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     Single bottom = t->RowsHeight(Row, std::max<Integer>(1, d));
     Single top = 0;
     if (t->FCollapsed) {
-      const Single cbt = HasBorder(e) ? e->BorderTop : 0, cbb = HasBorder(e) ? e->BorderBottom : 0;
+      const Single cbt = HasBorder(e) ? e->Box().BorderTop : 0, cbb = HasBorder(e) ? e->Box().BorderBottom : 0;
       top = -(cbt + bt) / 2;
       if (Row + d - 1 >= t->RowCount - 1)
         bottom += (cbb + bb) / 2;
@@ -194,12 +194,12 @@ void TTableRow::UpdateHeight(Single NewHeight) {
       else
         bottom += cbb / 2;
     }
-    e->OuterRect.Top = top;
-    e->OuterRect.Bottom = std::max(top, bottom);
+    e->WritableBox().OuterRect.Top = top;
+    e->WritableBox().OuterRect.Bottom = std::max(top, bottom);
     e->UpdateVAlign();
     PlaceBlock(e);
     if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
-    if (d > 1) tallest = std::max(tallest, e->OuterRect.Bottom);
+    if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
   }
   const TRectF br = BorderRect();
   f->ContentRect = {0, 0, br.Width(), std::max(br.Height(), tallest)};
@@ -216,8 +216,7 @@ Single TTableElement::RowsHeight(Integer Index, Integer Count) const {
 
 Single TTableElement::HeaderHeight() const {
   if (HeaderCount() == 0) return 0;
-  const Single h =
-      std::round(Row(HeaderCount() - 1)->OuterRect.Bottom - Row(0)->OuterRect.Top);
+  const Single h = std::round(Row(HeaderCount() - 1)->Box().OuterRect.Bottom - Row(0)->Box().OuterRect.Top);
   return FCollapsed ? h - 1 : h;
 }
 
@@ -238,7 +237,7 @@ void TTableElement::DistributeRowSpanHeight(Integer Index) {
     for (Integer i = Index; i <= last && extra > 0; ++i) {
       TTableRow* g = Row(i);
       if (paged && i == FLastRow) share = std::nearbyint(extra);
-      g->OuterRect.Bottom += Single(std::nearbyint(std::min(extra, share)));
+      g->WritableBox().OuterRect.Bottom += Single(std::nearbyint(std::min(extra, share)));
       extra -= share;
     }
   }
@@ -257,7 +256,7 @@ void TTableElement::GrowRows(Integer First, Integer Last, Single Extra) {
   for (Integer i = First; i <= Last && rest >= 0; ++i) {
     TTableRow* r = Row(i);
     if (k > 0 && r->FFixedHeight) continue;
-    r->OuterRect.Bottom += Single(std::min(share, rest));
+    r->WritableBox().OuterRect.Bottom += Single(std::min(share, rest));
     rest -= share;
   }
 }
@@ -276,7 +275,7 @@ void TTableElement::ShrinkRows(Integer First, Integer Last, Single Excess) {
   const double factor = (sum - std::min<double>(std::max<Single>(0, Excess), sum)) / (sum < 1 ? 1 : sum);
   for (Integer i = First; i <= Last; ++i)
     if (TTableRow* r = Row(i); r->FFixedHeight && r->FRelativeHeight)
-      r->OuterRect.Bottom = r->OuterRect.Top + Single(Height(r) * factor);
+      r->WritableBox().OuterRect.Bottom = r->WritableBox().OuterRect.Top + Single(Height(r) * factor);
 }
 
 bool TTableElement::KeepRowTogether(Integer Index) {
@@ -307,7 +306,7 @@ bool TTableElement::CaptionShown() const {
 }
 
 bool TTableElement::LayoutRow(TTableRow* ARow, Single Y) {
-  ARow->OuterRect = {0, Y, InnerWidth, Y};
+  ARow->WritableBox().OuterRect = {0, Y, WritableBox().InnerWidth, Y};
   ARow->CalcRects();
   return ARow->CalcLayout();
 }
@@ -324,11 +323,12 @@ void FitSectionToRows(TElement* Section) {
       if (!first) first = static_cast<TElement*>(n);
       last = static_cast<TElement*>(n);
     }
-  if (first) Section->OuterRect = {first->OuterRect.Left, first->OuterRect.Top, first->OuterRect.Right,
-                                   last->OuterRect.Bottom};
+  if (first)
+    Section->WritableBox().OuterRect = {first->Box().OuterRect.Left, first->Box().OuterRect.Top,
+                                        first->Box().OuterRect.Right, last->Box().OuterRect.Bottom};
   if (TFlow* f = Section->SelfFlow.get()) {
-    f->ContentRect = Section->OuterRect;
-    Section->OuterRect = {0, 0, 0, 0};
+    f->ContentRect = Section->Box().OuterRect;
+    Section->WritableBox().OuterRect = {0, 0, 0, 0};
   }
 }
 
@@ -345,13 +345,15 @@ bool TTableElement::CalcLayout() {
   if (!Body || !Columns) return TElement::CalcLayout();
   CalcSizeFlags(false);
   CalcTableColumns();
-  OuterRect.Right = OuterRect.Left + Finite(InnerWidth + InnerDeltaX() + OuterDeltaX());
+  WritableBox().OuterRect.Right =
+      WritableBox().OuterRect.Left + Finite(WritableBox().InnerWidth + InnerDeltaX() + OuterDeltaX());
   CalcRects();
-  const Single savedW = Document ? Document->ContentWidth : 0, savedH = Document ? Document->ContentHeight : 0;
+  const Single savedW = Document ? Document->Box().ContentWidth : 0,
+               savedH = Document ? Document->Box().ContentHeight : 0;
   const bool hasContent = Document && Document->FPagingFlag;
   Single captionH = 0;
   if (CaptionShown()) {
-    Caption->OuterRect = {0, 0, InnerWidth, 0};
+    Caption->WritableBox().OuterRect = {0, 0, WritableBox().InnerWidth, 0};
     Caption->CalcRects();
     Caption->CalcLayout();
     captionH = Height(Caption);
@@ -364,13 +366,13 @@ bool TTableElement::CalcLayout() {
     for (Integer i = FFirstRow; i < BodyCount(); ++i) LayoutRow(Row(HeaderCount() + i));
     for (Integer i = 0; i < RowCount; ++i) DistributeRowSpanHeight(i);
   } else if (!LayoutPage(captionH, hasContent)) {
-    Document->ContentWidth = savedW;
-    Document->ContentHeight = savedH;
+    Document->WritableBox().ContentWidth = savedW;
+    Document->WritableBox().ContentHeight = savedH;
     return false;
   }
   if (Document) {
-    Document->ContentWidth = savedW;
-    Document->ContentHeight = savedH;
+    Document->WritableBox().ContentWidth = savedW;
+    Document->WritableBox().ContentHeight = savedH;
   }
   // A definite height stretches the rows or shrinks those of percentage heights.
   bool given = false;
@@ -380,10 +382,10 @@ bool TTableElement::CalcLayout() {
     if (!FCollapsed) f += 2 * Single(VCellSpacing);
     ResolveHeight(f);
     CalcRects();
-    if (InnerHeight > f)
-      GrowRows(0, FLastRow, InnerHeight - f);
+    if (Box().InnerHeight > f)
+      GrowRows(0, FLastRow, Box().InnerHeight - f);
     else
-      ShrinkRows(0, FLastRow, f - InnerHeight);
+      ShrinkRows(0, FLastRow, f - Box().InnerHeight);
   }
   // Stacking.
   Single c = captionH;
@@ -401,15 +403,16 @@ bool TTableElement::CalcLayout() {
     r->UpdateHeight(Height(r));
     c += Height(r) + Single(VCellSpacing);
   }
-  InnerHeight = Finite(c);
-  ContentWidth = InnerWidth;
-  ContentHeight = InnerHeight;
+  WritableBox().InnerHeight = Finite(c);
+  WritableBox().ContentWidth = WritableBox().InnerWidth;
+  WritableBox().ContentHeight = WritableBox().InnerHeight;
   if (given && s->OverflowY() != eoVisible && s->fDisplay == dsBlock) {
     ResolveHeight(c);
     CalcRects();
-    InnerHeight = std::min(c, InnerHeight);
+    WritableBox().InnerHeight = std::min(c, WritableBox().InnerHeight);
   }
-  OuterRect.Bottom = OuterRect.Top + Finite(InnerHeight + InnerDeltaY() + OuterDeltaY());
+  WritableBox().OuterRect.Bottom =
+      WritableBox().OuterRect.Top + Finite(WritableBox().InnerHeight + InnerDeltaY() + OuterDeltaY());
   CalcRects();
   if (LineBlocks().Count() > 0) {
     THtLineBlock* b = LineBlocks().GetBlock(0);
@@ -418,7 +421,7 @@ bool TTableElement::CalcLayout() {
     b->Ascent = Height(this);
   }
   if (paged && FLastRow < RowCount - 1) ClearCompleteDrawn(this, false);
-  if (FCollapsed && HasBorder(this)) OuterRect.Right -= BorderRight / 2;
+  if (FCollapsed && HasBorder(this)) WritableBox().OuterRect.Right -= WritableBox().BorderRight / 2;
   if (paged) FLastRow -= HeaderCount();
   FitSectionToRows(THead);
   for (Integer i = 0; i < TBodies->Count(); ++i) FitSectionToRows(TBodies->GetElement(i));
@@ -440,9 +443,9 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   HeaderFit = true;
   const bool fixed = InFixed();
   // Page coordinates of the table's content top; rows sit at Y below it.
-  const Single t = Finite(GetRealTop() + OuterRect.Top + TopDelta());
+  const Single t = Finite(GetRealTop() + Box().OuterRect.Top + TopDelta());
   const Single pageBottom = Finite(doc->PageBottom()), pageH = Finite(doc->PageHeightPixels);
-  const Single tb = HasBorder(this) ? BorderBottom : 0;
+  const Single tb = HasBorder(this) ? Box().BorderBottom : 0;
   const auto complete = [this] { return Flags.Contains(efCompletelyDrawn); };
   const auto lastSixth = [&](Single Y) { return t + Y >= pageBottom - pageH / 6; };
   Single y = CaptionHeight;
@@ -470,7 +473,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       }
       if (!fixed && t + y + h + tb > pageBottom) {
         if (!KeepRowTogether(i)) {
-          r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - t - tb);
+          r->WritableBox().OuterRect.Bottom = std::min(r->WritableBox().OuterRect.Bottom, pageBottom - t - tb);
           r->CalcRects();
           next = i + 1;
         }
@@ -504,7 +507,8 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       }
       if (!fixed && t + Y + h + tb > pageBottom) {
         if (!KeepRowTogether(header + FLastRow)) {
-          r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - t - (FCollapsed ? 0 : tb));
+          r->WritableBox().OuterRect.Bottom =
+              std::min(r->WritableBox().OuterRect.Bottom, pageBottom - t - (FCollapsed ? 0 : tb));
           r->CalcRects();
           ++FLastRow;
         }
@@ -548,7 +552,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
     if (g && g != this && AvoidsBreak(g)) {
       Integer first = FLastRow;
       while (first > 0 && Row(header + first - 1)->GetParent() == g) --first;
-      if (FFirstRow < first && lr->OuterRect.Bottom - Row(header + first)->OuterRect.Top < 0.8f * pageH) {
+      if (FFirstRow < first && lr->Box().OuterRect.Bottom - Row(header + first)->Box().OuterRect.Top < 0.8f * pageH) {
         FLastRow = first - 1;
         FLastRowComplete = true;
       }

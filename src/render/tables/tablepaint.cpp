@@ -37,10 +37,10 @@ void TTableElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 template <class F>
 void TTableElement::BelowCaption(F Paint) {
   const Single h = CaptionShown() ? Caption->CalcHeight() : 0;
-  OuterRect.Top += h;
+  WritableBox().OuterRect.Top += h;
   CalcRects();
   Paint();
-  OuterRect.Top -= h;
+  WritableBox().OuterRect.Top -= h;
   CalcRects();
 }
 
@@ -117,11 +117,12 @@ void TTableElement::DrawGroupBorders(const THtDrawInfo& DI, Integer Layer, Integ
     // Paged, the rectangle covers the group's rows placed on the page.
     TTableRow* top = first->Row < First ? Row(First) : first;
     TTableRow* bottom = last->Row > Last ? Row(Last) : last;
-    const TRectF keep = g->OuterRect;
-    g->OuterRect = {top->OuterRect.Left, top->OuterRect.Top, top->OuterRect.Right, bottom->OuterRect.Bottom};
+    const TRectF keep = g->Box().OuterRect;
+    g->WritableBox().OuterRect = {top->WritableBox().OuterRect.Left, top->WritableBox().OuterRect.Top,
+                                  top->WritableBox().OuterRect.Right, bottom->WritableBox().OuterRect.Bottom};
     g->CalcRects();
     g->DrawBorder(DI);
-    g->OuterRect = keep;
+    g->WritableBox().OuterRect = keep;
     g->CalcRects();
   }
 }
@@ -148,9 +149,10 @@ void TTableElement::DrawCarriedCells(const THtDrawInfo& DI2) {
       const Integer span = c->RowSpan();
       // Only a cell still spanning down into the page's first row shows here.
       if (span >= 2 && ri + span - 1 >= first && TablePartDisplayed(c) && c->GetStyle()->Visibility != cvHidden) {
-        const TRectF keepRow = r->OuterRect, keepCell = c->OuterRect;
-        r->OffsetRects(0, fr->OuterRect.Top - r->OuterRect.Top);
-        c->OuterRect.Bottom = Row(std::min(ri + span - 1, lastGrid))->OuterRect.Bottom - r->OuterRect.Top;
+        const TRectF keepRow = r->Box().OuterRect, keepCell = c->Box().OuterRect;
+        r->OffsetRects(0, fr->Box().OuterRect.Top - r->Box().OuterRect.Top);
+        c->WritableBox().OuterRect.Bottom =
+            Row(std::min(ri + span - 1, lastGrid))->WritableBox().OuterRect.Bottom - r->WritableBox().OuterRect.Top;
         c->CalcRects();
         THtDrawInfo d = DI2;
         r->UpdateDrawInfo(d);
@@ -159,8 +161,8 @@ void TTableElement::DrawCarriedCells(const THtDrawInfo& DI2) {
         c->UpdateDrawInfo(dc);
         if (c->Flags.Contains(efHasBackground)) c->FillBackground(d);
         if (c->Flags.Contains(efHasBorder)) c->DrawBorder(dc);
-        r->OffsetRects(0, keepRow.Top - r->OuterRect.Top);
-        c->OuterRect = keepCell;
+        r->OffsetRects(0, keepRow.Top - r->Box().OuterRect.Top);
+        c->WritableBox().OuterRect = keepCell;
         c->CalcRects();
         // Columns the cell covers are done with.
         col = std::max(col, Integer(c->Col + std::max<Integer>(1, c->ColSpan) - 1));
@@ -263,8 +265,8 @@ void TTableElement::DrawInsertionMarks(const THtDrawInfo& DI2) {
   if (AddRowMark >= 0 && RowCount > 0 && AddColMark < 0) {
     const bool after = AddRowMark >= RowCount;
     TTableRow* r = Row(after ? RowCount - 1 : AddRowMark);
-    const Single x = DI2.CX + r->OuterRect.Left;
-    const Single y = DI2.CY + (after ? r->OuterRect.Bottom : r->OuterRect.Top);
+    const Single x = DI2.CX + r->Box().OuterRect.Left;
+    const Single y = DI2.CY + (after ? r->Box().OuterRect.Bottom : r->Box().OuterRect.Top);
     mark(x, y, TRectF{x, y - 1, x + CalcWidth(), y + 2});
   }
   if (AddColMark >= 0 && Columns) {
@@ -284,7 +286,7 @@ bool TTableRow::BoxInView(Single X, Single Y) {
   TRectF r = BorderRect();
   if (Table && MaxRowSpan() > 1) {
     const Integer last = std::min(Row + MaxRowSpan() - 1, Table->RowCount - 1);
-    if (last > Row) r.Bottom = std::max(r.Bottom, Table->Row(last)->OuterRect.Bottom);
+    if (last > Row) r.Bottom = std::max(r.Bottom, Table->Row(last)->Box().OuterRect.Bottom);
   }
   return RectInView(TRectF{r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y});
 }

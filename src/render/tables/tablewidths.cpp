@@ -53,7 +53,7 @@ Single TTableElement::StyleInnerWidth() {
   TElementStyle* s = GetStyle();
   if (!WidthGiven(s)) return 0;
   Single w = TableFinite(s->Width().GetPx());
-  if (s->BoxSizing() == bsBorderbox) w -= BorderLeft + BorderRight + PaddingLeft() + PaddingRight();
+  if (s->BoxSizing() == bsBorderbox) w -= Box().BorderLeft + Box().BorderRight + PaddingLeft() + PaddingRight();
   return w;
 }
 
@@ -121,7 +121,7 @@ void TTableElement::MeasureRowCells(TTableRow* ARow) {
     TElementStyle* cs = cell->GetStyle();
     if (!cs || cs->fDisplay == dsNone || cell->Col >= ColCount) continue;
     TTableColumn& col = Columns->Cols[cell->Col];
-    const Single borders = cell->BorderLeft + cell->BorderRight;
+    const Single borders = cell->Box().BorderLeft + cell->Box().BorderRight;
     const Single e = TableFinite(cell->InnerDeltaX() + (FCollapsed ? borders / 2 : borders));
     const Integer span = std::min<Integer>(cell->ColSpan, ColCount - cell->Col);
     if (!skipMinimum) col.AddSpanMinWidth(span, TableCeilPx(CellMinContent(cell) + e));
@@ -145,10 +145,10 @@ void TTableElement::MeasureRowCells(TTableRow* ARow) {
       col.AddSpanWidth(span, TableFinite(cs->Width().GetPx()) + e);
     }
     if (cell->RowSpan() < 2) {
-      ARow->ContentHeight = std::max(ARow->ContentHeight, Single(cell->MinHeight()));
-      if (cell->SizeFlags & sfHeightFixed)
-        ARow->ContentHeight =
-            std::max(ARow->ContentHeight, Single(std::lround(TableFinite(cell->InnerHeight + cell->InnerDeltaY()))));
+      ARow->WritableBox().ContentHeight = std::max(ARow->WritableBox().ContentHeight, Single(cell->MinHeight()));
+      if (cell->Box().SizeFlags & sfHeightFixed)
+        ARow->WritableBox().ContentHeight = std::max(
+            ARow->Box().ContentHeight, Single(std::lround(TableFinite(cell->Box().InnerHeight + cell->InnerDeltaY()))));
     }
   }
 }
@@ -173,30 +173,31 @@ void TTableElement::UpdateMinMaxWidths() {
   const bool given = CSSWidthGiven();
   TMeasure w = s->Width();
   const Single cssPx = given ? TableFinite(w.GetPx()) : 0;
-  if (FixedLayout() && (SizeFlags & sfWidthKnown) && given)
+  if (FixedLayout() && (Box().SizeFlags & sfWidthKnown) && given)
     f->MinWidth = cssPx;
   else
     f->MinWidth = Columns->TotalMinWidth() + spacing;
   // A min-width raises the least width; it never takes away the spacing.
-  if (SizeFlags & sfMinWidthFixed) f->MinWidth = std::max({Single(MinWidth()), m, f->MinWidth});
+  if (Box().SizeFlags & sfMinWidthFixed) f->MinWidth = std::max({Single(MinWidth()), m, f->MinWidth});
   if (!(FixedLayout() && given && !w.Relative())) f->MaxContentWidth = Columns->TotalMaxWidth();
   f->MaxContentWidth += spacing;
-  if ((SizeFlags & sfWidthFixed) && given) {
+  if ((Box().SizeFlags & sfWidthFixed) && given) {
     if (!w.Relative()) {
       f->MinWidth = FixedLayout() ? cssPx : std::max(cssPx, m);
       f->MaxContentWidth = std::max({cssPx, m, f->MaxContentWidth});
     }
-    InnerWidth = m;
+    WritableBox().InnerWidth = m;
   }
-  if (SizeFlags & sfMaxWidthFixed) f->MaxContentWidth = std::min(f->MaxContentWidth, Single(MaxWidth()));
+  if (Box().SizeFlags & sfMaxWidthFixed) f->MaxContentWidth = std::min(f->MaxContentWidth, Single(MaxWidth()));
   const auto eachCell = [this](auto Fn) {
     for (Integer r = 0; r < HeaderCount() + BodyCount(); ++r)
       for (THtNode* n : Row(r)->Children())
         if (n->Is<TTableCell>() && static_cast<TTableCell*>(n)->Visible()) Fn(static_cast<TTableCell*>(n));
   };
-  if (ColCount == 1) eachCell([m](TTableCell* C) { C->InnerWidth = std::max(C->InnerWidth, m); });
+  if (ColCount == 1)
+    eachCell([m](TTableCell* C) { C->WritableBox().InnerWidth = std::max(C->WritableBox().InnerWidth, m); });
   eachCell([this](TTableCell* C) {
-    if (C->Col < ColCount && !Columns->Cols[C->Col].Auto) C->SizeFlags |= sfWidthFixed | sfWidthKnown;
+    if (C->Col < ColCount && !Columns->Cols[C->Col].Auto) C->WritableBox().SizeFlags |= sfWidthFixed | sfWidthKnown;
   });
 }
 
@@ -211,10 +212,10 @@ void TTableElement::CalcBoxes(TFlow* AFlow) {
 
 void TTableElement::CalcTableColumns() {
   Single avail;
-  if ((SizeFlags & sfWidthKnown) || GetUserWidth() != 0)
-    avail = InnerWidth;
+  if ((Box().SizeFlags & sfWidthKnown) || GetUserWidth() != 0)
+    avail = Box().InnerWidth;
   else
-    avail = (Container ? Container->InnerWidth : 0) - OuterDeltaX() - InnerDeltaX();
+    avail = (Container ? Container->Box().InnerWidth : 0) - OuterDeltaX() - InnerDeltaX();
   DistributeColumnWidths(TableFinite(avail));
 }
 
@@ -225,7 +226,8 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
   const Single given = Avail;
   const Single spacing = Single(ColCount + 1) * Single(HCellSpacing);
   const Single between = Single(HCellSpacing) * Single(ColCount);
-  if (RowCount == 1 && (SizeFlags & sfHeightKnown) && HeaderCount() + BodyCount() > 0) Row(0)->SizeFlags |= sfHeightKnown;
+  if (RowCount == 1 && (WritableBox().SizeFlags & sfHeightKnown) && HeaderCount() + BodyCount() > 0)
+    Row(0)->WritableBox().SizeFlags |= sfHeightKnown;
   for (TTableColumn& c : cols.Cols) {
     if (c.Auto) continue;
     c.DefaultPixels = c.WidthPx();
@@ -235,21 +237,22 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
       c.DefaultUnit = c.Width.MUnit();
   }
   cols.SetToMaxWidths(kAutoColumns);
-  if ((SizeFlags & sfGrowToContainer) && !CSSWidthGiven() && Container && (Container->SizeFlags & sfWidthFixed))
-    SizeFlags |= sfWidthKnown;
-  if (!FixedLayout() && !(SizeFlags & sfWidthKnown)) {
+  if ((Box().SizeFlags & sfGrowToContainer) && !CSSWidthGiven() && Container &&
+      (Container->Box().SizeFlags & sfWidthFixed))
+    WritableBox().SizeFlags |= sfWidthKnown;
+  if (!FixedLayout() && !(Box().SizeFlags & sfWidthKnown)) {
     // Shrink to fit.
     const Single mn = cols.TotalMinWidth();
-    if (SizeFlags & sfMaxWidthFixed) Avail = std::min(Avail, Single(MaxWidth()));
+    if (Box().SizeFlags & sfMaxWidthFixed) Avail = std::min(Avail, Single(MaxWidth()));
     const Single p = cols.MaxPixelsInPercent();
     cols.Set100Percent();
     const Single room = Avail - spacing;
-    InnerWidth = room;
-    FColumnsWidth = InnerWidth - between;
+    WritableBox().InnerWidth = room;
+    FColumnsWidth = Box().InnerWidth - between;
     const Single big = std::max(mn, TableFinite(p * 100));
     if (room <= big) {
-      InnerWidth = std::min(std::max(mn, room), big);
-      FColumnsWidth = InnerWidth - between;
+      WritableBox().InnerWidth = std::min(std::max(mn, room), big);
+      FColumnsWidth = Box().InnerWidth - between;
       if (room >= cols.TotalMaxWidth())
         cols.SetToMaxWidths(kAutoColumns);
       else
@@ -259,25 +262,26 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
         cols.ShrinkColumns(total - room, kAutoColumns);
         if (cols.TotalPixels() > room) cols.ShrinkColumns(cols.TotalPixels() - room, kAllColumns);
       } else {
-        cols.GrowColumns(InnerWidth - total, kAutoColumns, false);
+        cols.GrowColumns(Box().InnerWidth - total, kAutoColumns, false);
       }
     } else {
       const Single mx = std::max(cols.TotalMaxWidth(), TableFinite(p * 100));
       if (room >= mx) {
-        InnerWidth = mx;
-        FColumnsWidth = InnerWidth - between;
+        WritableBox().InnerWidth = mx;
+        FColumnsWidth = Box().InnerWidth - between;
         cols.SetToMaxWidths(kAutoColumns);
         cols.GrowColumns(mx - cols.TotalPixels(), kAutoColumns, false);
       } else {
-        InnerWidth = room;
-        FColumnsWidth = InnerWidth - between;
+        WritableBox().InnerWidth = room;
+        FColumnsWidth = Box().InnerWidth - between;
         cols.SetToMaxWidths(kAutoColumns);
         cols.ShrinkAutoColumns(mx - room);
-        if (cols.TotalPixels() > InnerWidth) cols.ShrinkColumns(cols.TotalPixels() - InnerWidth, kAllColumns);
+        if (cols.TotalPixels() > Box().InnerWidth)
+          cols.ShrinkColumns(cols.TotalPixels() - Box().InnerWidth, kAllColumns);
       }
     }
     FColumnsWidth = cols.TotalPixels();
-    InnerWidth = FColumnsWidth + spacing;
+    WritableBox().InnerWidth = FColumnsWidth + spacing;
     return;
   }
   // A definite width, or fixed table-layout.
@@ -292,11 +296,11 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
     const Single l = TableFinite(Single(set) + spacing);
     Avail = cols.AutoCount() > 0 || cols.PercentCount() > 0 ? std::max(l, Avail) : l;
   }
-  if (SizeFlags & sfWidthFixed) Avail = std::max(given, Avail);
-  if (SizeFlags & sfMaxWidthFixed) Avail = std::min(Avail, Single(MaxWidth()));
-  InnerWidth = Avail - spacing;
-  FColumnsWidth = InnerWidth - between;
-  const auto spare = [&] { return double(InnerWidth) - cols.TotalPixels(); };
+  if (Box().SizeFlags & sfWidthFixed) Avail = std::max(given, Avail);
+  if (Box().SizeFlags & sfMaxWidthFixed) Avail = std::min(Avail, Single(MaxWidth()));
+  WritableBox().InnerWidth = Avail - spacing;
+  FColumnsWidth = Box().InnerWidth - between;
+  const auto spare = [&] { return double(Box().InnerWidth) - cols.TotalPixels(); };
   double d = spare();
   if (d > 0.5) {
     if (cols.AutoCount() > 0 && fixed) {
@@ -304,8 +308,8 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
       for (TTableColumn& c : cols.Cols)
         if (c.Auto) c.SetWidthPx(each);
       // The table holds its columns and the spacing, as on the other paths.
-      InnerWidth = cols.TotalPixels() + spacing;
-      FColumnsWidth = InnerWidth - between;
+      WritableBox().InnerWidth = cols.TotalPixels() + spacing;
+      FColumnsWidth = Box().InnerWidth - between;
       return;
     }
     if (cols.AutoCount() > 0) {
@@ -340,6 +344,6 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
   }
   for (TTableColumn& c : cols.Cols)
     if (c.IsPercent()) c.SetWidthPx(c.WidthPx());
-  InnerWidth = cols.TotalPixels() + spacing;
-  FColumnsWidth = InnerWidth - between;
+  WritableBox().InnerWidth = cols.TotalPixels() + spacing;
+  FColumnsWidth = Box().InnerWidth - between;
 }
