@@ -28,8 +28,9 @@ class PDFRender : public TReadersTest {
     return d;
   }
   // The paragraphs of page 0 (the page's frame stripped), CR LF as LF.
-  std::string Body(const std::string& content, const std::string& page = "/MediaBox[0 0 612 792]") {
-    auto d = Open(OnePagePDF(content, page));
+  std::string Body(const std::string& content, const std::string& page = "/MediaBox[0 0 612 792]",
+                   bool images = false, const std::map<int, std::string>& extra = {}) {
+    auto d = Open(OnePagePDF(content, page, extra), images);
     std::string h = ToUTF8(d->Page(0)->GetHTML());
     const size_t a = h.find(">\r\n") + 3, b = h.rfind("\r\n</div>");
     h = h.substr(a, b - a);
@@ -491,6 +492,77 @@ TEST_F(PDFRender, PathGroupsAndUnderlines) {
   o.AddPath(u" <path d=\"", rect, nullptr, String());
   o.Finish(off->Page(0));
   EXPECT_EQ(o.HTML.TotalLength(), 0);
+}
+
+// ---- Painting with pictures on ------------------------------------------------------
+
+// Resources of the painting cases: three shadings, a shading and a tiling
+// pattern, and graphics states for blend modes and soft masks.
+const std::map<int, std::string> kPaintResources = {
+    {14,
+     "<</Font<</F1 5 0 R>>/Shading<</Sh1 15 0 R/Sh2 16 0 R/Sh3 17 0 R>>/Pattern<</P1 18 0 R/T1 19 0 R>>"
+     "/ExtGState<</M<</BM/Multiply>>/SM<</SMask<</S/Alpha>>>>/SN<</SMask/None>>>>>>"},
+    {15,
+     "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]/Bounds[.5]"
+     "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>"
+     "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>]>>>>"},
+    {16,
+     "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]/Bounds[.5]"
+     "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>"
+     "<</FunctionType 2/Domain[0 1]/C0[0 1 0]/C1[0 1 0]/N 1>>]>>>>"},
+    {17, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]"
+         "/C1[0 0 1]/N 1>>>>"},
+    {18, "<</PatternType 2/Shading 15 0 R>>"},
+    {19, "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources 14 0 R/Length 21>>"
+         "stream\n0 0 1 rg 0 0 5 5 re f\nendstream"},
+};
+
+TEST_F(PDFRender, PathPaintingCases) {
+  const std::string page = "/MediaBox[0 0 612 792]/Resources 14 0 R";
+  const struct {
+    const char* Name;
+    std::string Content;
+    std::string Paragraphs;
+  } cases[] = {
+      {"filled rectangle", "0 0 100 50 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#000000\" d=\"M0 1056L133.33 1056L133.33 989.34L0 989.34Z\"/></svg>"},
+      {"red stroke, crisp", "1 0 0 RG 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"same stroke merges", "1 0 0 RG 100 100 m 200 100 l S 100 110 m 200 110 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67M133.33 909.34L266.66 909.34\"/></svg>"},
+      {"half width is one", "0.5 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dashes 3 2", "[3 2] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" stroke-dasharray=\"3,2\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dash 3", "[3] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" stroke-dasharray=\"3\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"no dashes", "[] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"B* even-odd", "1 0 0 rg 0 0 10 10 re B*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\"  stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"b* even-odd", "1 0 0 rg 0 0 10 10 re b*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\" stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"B", "0 0 10 10 re B", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\"  stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"b", "0 0 10 10 re b", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"curve s", "0 0 m 10 10 20 10 30 0 c s", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056C13.333 1042.667,26.666 1042.667,39.999 1056 Z\"/></svg>"},
+      {"outside the clip", "0 0 10 10 re W n 100 100 10 10 re f 0 0 5 5 re f", "<svg width=\"100%\" height=\"100%\"><defs><clipPath id=\"cl0\"><rect x=\"0\" y=\"1042\" width=\"14\" height=\"14\"/></clipPath></defs><g clip-path=\"url(#cl0)\"> <path  fill=\"#000000\" d=\"M0 1056L6.67 1056L6.67 1049.33L0 1049.33Z\"/></g></svg>"},
+      {"white multiply", "/M gs 1 1 1 rg 0 0 10 10 re f", ""},
+      {"soft mask", "/SM gs 0 0 10 10 re f /SN gs 0 0 20 20 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#000000\" d=\"M0 1056L26.67 1056L26.67 1029.33L0 1029.33Z\"/></svg>"},
+      {"sh no clip", "/Sh1 sh", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"\"/></svg>"},
+      {"sh clip", "0 0 10 10 re W n /Sh2 sh", "<svg width=\"100%\" height=\"100%\"><defs><clipPath id=\"cl0\"><rect x=\"0\" y=\"1042\" width=\"14\" height=\"14\"/></clipPath></defs><g clip-path=\"url(#cl0)\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></g></svg>"},
+      {"plain type 2", "/Sh3 sh", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#00000000\"/><stop offset=\"100%\" stop-color=\"#00000000\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"\"/></svg>"},
+      {"shading pattern", "/Pattern cs /P1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"tiling pattern", "/Pattern cs /T1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#0000ff\" d=\"M0 1056L6.67 1056L6.67 1049.33L0 1049.33Z\"/></svg>"},
+      {"rotated 135 strokes", "-0.7071 0.7071 -0.7071 -0.7071 300 300 cm 0 0 m 10 0 l S 0 5 m 10 5 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M399.99 656.01L390.56 646.58M395.28 660.72L385.85 651.3\"/></svg>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Body(c.Content, page, true, kPaintResources), c.Paragraphs);
+  }
+
+  // Pictures off: nothing painted, the text as before.
+  const std::string text = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  EXPECT_EQ(Body("0 0 100 50 re f /Sh1 sh 1 0 0 RG 0 0 m 9 9 l S " + text, page, false, kPaintResources),
+            Body(text, page, false, kPaintResources));
+
+  // Coordinates and matrices far beyond any page stay finite numbers.
+  const std::string big = "3" + std::string(38, '0');
+  const std::string huge = Body("1000000000000 0 0 1000000000000 0 0 cm " + big + " " + big + " m -" + big +
+                                    " 5 l S 0 0 m 1 1 l " + big + " w S 0 0 " + big + " " + big + " re f",
+                                page, true, kPaintResources);
+  EXPECT_NE(huge.find("<path"), std::string::npos);
+  for (const char* bad : {"INF", "NAN", "inf", "nan"}) EXPECT_EQ(huge.find(bad), std::string::npos) << huge;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 //                              and peak memory); prints the streams and their bytes
 //   pdfprobe html FILE         the styled HTML of every page, pictures off
 //   pdfprobe page FILE N       the HTML of page N (from 0), pictures off
+//   pdfprobe pictures FILE     the styled HTML of every page, pictures on
+//   pdfprobe picpage FILE N    the HTML of page N (from 0), pictures on
 //   pdfprobe text FILE         the plain text of the text-only extraction
 //   pdfprobe fonts FILE [DIR]  after the styled HTML (pictures off): each font of the
 //                              font dictionary, its object number, whether it has a
@@ -272,18 +274,18 @@ void PrintUTF8(const String& s) {
   fwrite(u.data(), 1, u.size(), stdout);
 }
 
-int RunHTML(const char* path) {
+int RunHTML(const char* path, bool pictures = false) {
   TPDFDocument doc;
   doc.Password = gPassword;
-  doc.SetImagesEnabled(false);
+  doc.SetImagesEnabled(pictures);
   doc.LoadFromFile(UTF8ToString(path));
   PrintUTF8(doc.GetStyledHTML());
   return 0;
 }
 
-int RunPage(const char* path, const char* number) {
+int RunPage(const char* path, const char* number, bool pictures = false) {
   TPDFDocument doc;
-  doc.SetImagesEnabled(false);
+  doc.SetImagesEnabled(pictures);
   doc.LoadFromFile(UTF8ToString(path));
   const int n = std::atoi(number);
   if (n < 0 || n >= doc.GetPartCount()) {
@@ -351,10 +353,13 @@ int main(int argc, char** argv) {
     if (cmd == "html" && password(3)) return RunHTML(argv[2]);
     if (cmd == "text" && password(3)) return RunText(argv[2]);
     if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
+    if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
+    if (cmd == "picpage" && argc == 4) return RunPage(argv[2], argv[3], true);
     if (cmd == "fonts" && (argc == 3 || argc == 4)) return RunFonts(argv[2], argc == 4 ? argv[3] : nullptr);
     fprintf(stderr,
             "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
-            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | text FILE [PASSWORD] | fonts FILE [DIR]\n");
+            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | pictures FILE [PASSWORD] | "
+            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR]\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());
