@@ -224,6 +224,7 @@ void TPDFoutput::WritePara(TPDFPara& P) {
 
 void TPDFoutput::Finish(TPDFPage* APage) {
   FlushPaths();
+  if (APage && APage->PageDict) AddAnnotations(APage->PageDict->GetObject(u"Annots"), APage->PageMatrix);
   ConvertUnderlines();
   for (size_t i = 0; i < Paras.size(); ++i) {
     TPDFPara& P = *Paras[i];

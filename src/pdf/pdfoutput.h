@@ -15,6 +15,8 @@
 
 class TPDFDocument;
 class TPDFPage;
+class TPDFObject;
+class TPDFDictionary;
 
 // Bounds of one page's output: its paragraphs, text runs and path records,
 // and the characters of its text (page HTML or plain text). Content that makes
@@ -114,6 +116,15 @@ class TPDFoutput : public TObject {
   // The document's running number of gradient and clip identifiers.
   Integer NextId();
 
+  // The page's annotations: links on the paragraphs they cover, FreeText rich
+  // text and form fields as raw entries. Damaged annotations are skipped.
+  void AddAnnotations(TPDFObject* AAnnots, const THtMatrixData& APageMatrix);
+  // The first text paragraph that a link rectangle (page pixels) covers.
+  TPDFPara* FindLinkPara(const TRectF& R);
+  // CSS (font size and colour) of a default-appearance string run with the
+  // page's resources.
+  String StyleFromDA(const TBytes& ADA);
+
   // Thin filled rectangles under text become the text's underline.
   void ConvertUnderlines();
   bool MatchUnderline(Single L, Single T, Single R, Single B);
@@ -128,6 +139,8 @@ class TPDFoutput : public TObject {
   // Text paragraphs by top while underlines are matched.
   std::vector<std::pair<Double, size_t>> FByTop;
   Double FMaxFontPx = 0;
+  // One annotation; AHolder is the object whose numbers decrypt its strings.
+  void AddAnnotation(TPDFDictionary* A, TPDFObject* AHolder, const THtMatrixData& APageMatrix);
   // MergePath's geometry, transformed, becomes the last pending record's data.
   void SettleMergePath();
 };

@@ -496,29 +496,8 @@ TEST_F(PDFRender, PathGroupsAndUnderlines) {
 
 // ---- Painting with pictures on ------------------------------------------------------
 
-// Resources of the painting cases: three shadings, a shading and a tiling
-// pattern, and graphics states for blend modes and soft masks.
-const std::map<int, std::string> kPaintResources = {
-    {14,
-     "<</Font<</F1 5 0 R>>/Shading<</Sh1 15 0 R/Sh2 16 0 R/Sh3 17 0 R>>/Pattern<</P1 18 0 R/T1 19 0 R>>"
-     "/ExtGState<</M<</BM/Multiply>>/SM<</SMask<</S/Alpha>>>>/SN<</SMask/None>>>>>>"},
-    {15,
-     "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]/Bounds[.5]"
-     "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>"
-     "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>]>>>>"},
-    {16,
-     "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]/Bounds[.5]"
-     "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>"
-     "<</FunctionType 2/Domain[0 1]/C0[0 1 0]/C1[0 1 0]/N 1>>]>>>>"},
-    {17, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]"
-         "/C1[0 0 1]/N 1>>>>"},
-    {18, "<</PatternType 2/Shading 15 0 R>>"},
-    {19, "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources 14 0 R/Length 21>>"
-         "stream\n0 0 1 rg 0 0 5 5 re f\nendstream"},
-};
-
 TEST_F(PDFRender, PathPaintingCases) {
-  const std::string page = "/MediaBox[0 0 612 792]/Resources 14 0 R";
+  const std::string page = kPaintPage;
   const struct {
     const char* Name;
     std::string Content;
@@ -548,21 +527,99 @@ TEST_F(PDFRender, PathPaintingCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(Body(c.Content, page, true, kPaintResources), c.Paragraphs);
+    EXPECT_EQ(Body(c.Content, page, true, PaintResources()), c.Paragraphs);
   }
 
   // Pictures off: nothing painted, the text as before.
   const std::string text = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
-  EXPECT_EQ(Body("0 0 100 50 re f /Sh1 sh 1 0 0 RG 0 0 m 9 9 l S " + text, page, false, kPaintResources),
-            Body(text, page, false, kPaintResources));
+  EXPECT_EQ(Body("0 0 100 50 re f /Sh1 sh 1 0 0 RG 0 0 m 9 9 l S " + text, page, false, PaintResources()),
+            Body(text, page, false, PaintResources()));
 
   // Coordinates and matrices far beyond any page stay finite numbers.
   const std::string big = "3" + std::string(38, '0');
   const std::string huge = Body("1000000000000 0 0 1000000000000 0 0 cm " + big + " " + big + " m -" + big +
                                     " 5 l S 0 0 m 1 1 l " + big + " w S 0 0 " + big + " " + big + " re f",
-                                page, true, kPaintResources);
+                                page, true, PaintResources());
   EXPECT_NE(huge.find("<path"), std::string::npos);
   for (const char* bad : {"INF", "NAN", "inf", "nan"}) EXPECT_EQ(huge.find(bad), std::string::npos) << huge;
+}
+
+// ---- Annotations -------------------------------------------------------------------
+
+// Each case: the page's Annots array (objects 14-19 may hold its entries) over
+// one line of text at (72, 700); the expected raw entries or link.
+TEST_F(PDFRender, AnnotationCases) {
+  const std::string text = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  const std::string hello = "<p class=\"f0\" style=\"left:96px;top:106.7px;\">";
+  const std::string box = "style=\"margin:0;position:absolute;left:133.33px;top:389.35px;width:133px;";
+  const struct {
+    const char* Name;
+    std::string Annots;
+    std::string Paragraphs;
+  } cases[] = {
+      {"link to a page", "[<</Subtype/Link/Rect[70 695 110 715]/Dest[3 0 R/XYZ 0 0 0]>>]",
+       hello + "<a href=\"#pdfpage0\">Hello</a></p>\n"},
+      {"URI in UTF-16", "[<</Subtype/Link/Rect[70 695 110 715]/A<</S/URI/URI<FEFF0068007400740070003A002F002F0061>>>>>]",
+       hello + "<a href=\"http://a\">Hello</a></p>\n"},
+      {"URI in an indirect action", "[<</Subtype/Link/Rect[70 695 110 715]/A 14 0 R>>]",
+       hello + "<a href=\"https://example.org/?q=1&amp;r=2\">Hello</a></p>\n"},
+      {"GoTo action", "[<</Subtype/Link/Rect[70 695 110 715]/A<</S/GoTo/D[3 0 R/Fit]>>>>]",
+       hello + "<a href=\"#pdfpage0\">Hello</a></p>\n"},
+      {"named destinations stay unresolved", "[<</Subtype/Link/Rect[70 695 110 715]/Dest(chapter1)>>]",
+       hello + "Hello</p>\n"},
+      {"under half the narrower width links nothing",
+       "[<</Subtype/Link/Rect[90 695 300 715]/A<</URI(http://b)>>>>]", hello + "Hello</p>\n"},
+      {"free text, disarmed",
+       "[<</Subtype/FreeText/Rect[100 500 200 550]/RC(<body class=\"x\" style=\"color:red\"><p onclick=\"evil\(\)\" "
+       "title=\"t\">Hi</p><script>alert\(1\)</script><iframe src=\"x\"></iframe></body>)>>]",
+       hello + "Hello</p>\n<div class=\"x ann xfreetext\" style=\"position:absolute;left:133px;top:303px;color:red\">"
+               "<p title=\"t\">Hi</p></div>\n"},
+      {"text field value", "[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]/T(name)/V(A\"B <c>)>>]",
+       hello + "Hello</p>\n<p class=\"pdfformfield\" name=\"name\" style=\"margin:0;position:absolute;left:133.33px;"
+           "top:762.67px;width:133px;\">A\"B &lt;c&gt;</p>\n"},
+      {"text field without value", "[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]/T(name)>>]", hello + "Hello</p>\n"},
+      {"push button and check box",
+       "[<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/T(ok)/MK<</CA(OK)>>>><</Subtype/Widget/FT/Btn/Rect[100 450 "
+       "200 500]/T(cb)>>]",
+       hello + "Hello</p>\n<button class=\"pdfformfield\" name=\"ok\" " + box + "\">OK</button>\n" +
+           "<button class=\"pdfformfield\" name=\"cb\" " + box + "\"></button>\n"},
+      {"DA styles", "[<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/DA(/F1 12 Tf 1 0 0 rg)>>"
+                    "<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/DA(/F1 0 Tf 0 g)>>"
+                    "<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/DA(/F1 12 Tf 1 0 0 rg q q Q \\( [ << /)>>]",
+       hello + "Hello</p>\n<button class=\"pdfformfield\" name=\"\" " + box +
+           "font-size:16px;color:#ff0000;\"></button>\n<button class=\"pdfformfield\" name=\"\" " + box +
+           "color:#000000;\"></button>\n<button class=\"pdfformfield\" name=\"\" " + box +
+           "font-size:16px;color:#ff0000;\"></button>\n"},
+      {"choice fields write nothing", "[<</Subtype/Widget/FT/Ch/Rect[100 450 200 500]/V(x)/T(c)>>]",
+       hello + "Hello</p>\n"},
+      {"damage is skipped",
+       "[1 /Name null <<>> <</Subtype/Link/Rect[1 2]>> <</Subtype/Link/Rect 5/Dest 7>> <</Subtype/FreeText/RC 3>> "
+       "<</Subtype/FreeText/Rect[0 0 1 1]/RC(<<<</b></i>&&;<p)>> <</Subtype/Widget/FT/Tx/Rect[(a)(b)(c)(d)]/V 4>>]",
+       hello + "Hello</p>\n<p class=\"pdfformfield\" name=\"\" style=\"margin:0;position:absolute;left:0px;"
+               "top:1056px;width:0px;\">4</p>\n"},
+      {"annots that are no array", "5", hello + "Hello</p>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Body(text, "/MediaBox[0 0 612 792]/Annots " + c.Annots, false,
+                   {{14, "<</S/URI/URI(https://example.org/?q=1&r=2)>>"}}),
+              c.Paragraphs);
+  }
+
+  // Editable fields: an input with the value escaped for its attribute; a
+  // host's form-field callback writes its own HTML.
+  auto d = Open(OnePagePDF(text, "/MediaBox[0 0 612 792]/Annots[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]"
+                                 "/T(n)/V(A\"B)>>]"));
+  d->EditableFields = true;
+  EXPECT_NE(ToUTF8(d->Page(0)->GetHTML()).find("<input type=\"text\" class=\"pdfformfield\" name=\"n\" "
+                                               "style=\"margin:0;position:absolute;left:133.33px;top:762.67px;"
+                                               "width:133px;\" value=\"A&quot;B\"/>"),
+            std::string::npos);
+  d->OnFormField = [](TPDFDocument*, TPDFDictionary* A, const TRectF& R, const THtMatrixData&, String& H) {
+    H = u"<x-field left=\"" + IntToStr(Integer(R.Left)) + u"\">" + A->GetString(u"T") + u"</x-field>";
+    return true;
+  };
+  EXPECT_NE(ToUTF8(d->Page(0)->GetHTML()).find("<x-field left=\"133\">n</x-field>"), std::string::npos);
 }
 
 }  // namespace

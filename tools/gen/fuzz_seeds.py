@@ -883,6 +883,18 @@ def t_tables():
     }
 
 
+def t_pdfpaths():
+    # Content streams over the painting page's resources (fuzz/pdfpaths.cpp).
+    return {
+        "fills": b"1 0 0 rg 0 0 100 50 re f 0 0 10 10 re f* 0 0 m 10 10 20 10 30 0 c b* 5 5 m 9 9 v 8 8 y h B",
+        "strokes": b"1 0 0 RG 2 w [3 2] 0 d 100 100 m 200 100 l S 100 110 m 200 110 l S [] 0 d 0 0 m 9 9 l s",
+        "rotated": b"-0.7071 0.7071 -0.7071 -0.7071 300 300 cm 0 0 m 10 0 l S 0 5 m 10 5 l S",
+        "clips": b"q 0 0 10 10 re W n 100 100 10 10 re f /Sh2 sh Q 0 0 50 50 re W* n /Sh1 sh",
+        "patterns": b"/Pattern cs /P1 scn 0 0 10 10 re f /T1 scn 0 0 10 10 re B /Sh3 sh",
+        "states": b"/M gs 1 1 1 rg 0 0 10 10 re f /SM gs 0 0 9 9 re f /SN gs 0 0 8 8 re f",
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
