@@ -729,6 +729,11 @@ void TPDFProcessor::PaintShading(TPDFDictionary* AShading, const THtCustomPath& 
       ShadingColors(list->GetItem(0), cs.get(), c0, c1);
       x2 = 1;
     }
+  } else if (!fn->Has(u"Functions")) {
+    // A single exponential function (the common two-colour gradient) gives
+    // its own two colours.
+    ShadingColors(fn, cs.get(), c0, c1);
+    x2 = 1;
   }
   const Integer n = Output->NextId();
   String attrs;

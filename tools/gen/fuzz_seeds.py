@@ -895,6 +895,22 @@ def t_pdfpaths():
     }
 
 
+def t_pdfannots():
+    # Annots arrays of a one-line page (fuzz/pdfannots.cpp); each also runs as a DA.
+    return {
+        "links": b"[<</Subtype/Link/Rect[70 695 110 715]/Dest[3 0 R/XYZ 0 0 0]>>"
+                 b"<</Subtype/Link/Rect[70 695 110 715]/A 14 0 R>>"
+                 b"<</Subtype/Link/Rect[70 695 110 715]/A<</URI<FEFF0068007400740070003A002F002F0061>>>>>]",
+        "freetext": b"[<</Subtype/FreeText/Rect[100 500 200 550]/RC(<body class=\"x\" style=\"color:red\">"
+                    b"<p onclick=\"e\(\)\">Hi</p><script>a\(1\)</script></body>)>>]",
+        "widgets": b"[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]/T(n)/V(A\"B)/DA(/F1 12 Tf 1 0 0 rg)>>"
+                   b"<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/T(ok)/MK<</CA(OK)>>>>"
+                   b"<</Subtype/Widget/FT/Ch/Rect[1 2 3 4]>>]",
+        "damage": b"[1 /N null <<>> <</Subtype/Link/Rect[1 2]>> <</Subtype/FreeText/Rect[0 0 1 1]/RC(<<</b>&&;<p)>>]",
+        "da": b"/F1 12 Tf 1 0 0 rg",
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
