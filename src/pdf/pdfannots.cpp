@@ -74,6 +74,7 @@ TPDFPara* TPDFoutput::FindLinkPara(const TRectF& R) {
 }
 
 String TPDFoutput::StyleFromDA(const TBytes& ADA) {
+  if (!Page) return String();
   TPDFoutput out(Document, Page);
   TPDFProcessor proc(ADA, Page, Page ? Page->GetResources() : nullptr, &out);
   proc.Run(nullptr);

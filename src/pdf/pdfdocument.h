@@ -146,6 +146,10 @@ class TPDFDocument : public THtOfficeDocument {
   // there is answered, and a number whose loading raised gives nil from then on.
   TPDFFont* LoadFont(Integer ANumber, TPDFObject* AFontObject);
 
+  // The picture of image stream N for "N" or "N.rrggbb" (the colour of a
+  // stencil): prepared on the first request; empty for anything else.
+  TBytes GetResource(const String& AId);
+
   // Structure steps.
   bool ReadXRefChain(TPDFTokenizer& L);
   void ReadXRefTable(TPDFTokenizer& L);

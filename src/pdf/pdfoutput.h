@@ -24,6 +24,8 @@ class TPDFDictionary;
 // error (TPDFPage::Error).
 inline constexpr size_t PDFMaxPageEntries = 100000;
 inline constexpr size_t PDFMaxPageChars = size_t(8) << 20;
+// Characters of the pictures (data URLs) of one page.
+inline constexpr size_t PDFMaxPagePictureChars = size_t(64) << 20;
 // The path under construction holds at most this many elements.
 inline constexpr size_t PDFMaxPathElements = 1000000;
 
@@ -108,6 +110,9 @@ class TPDFoutput : public TObject {
                     const String& AColor, const TRect& AClipRect, const Double (*APlace)[3] = nullptr);
   TPDFPara* LastTextPara();
   TPDFPara* AddRawHTML(const String& AText);
+  // A raw entry holding a picture: its characters count against the pictures'
+  // own bound.
+  TPDFPara* AddPicture(const String& AText);
   // Nothing while the document's pictures are off.
   void AddPath(const String& APrefix, const THtCustomPath& APath, const THtMatrixData* AMatrix,
                const String& AStroke);
@@ -136,6 +141,7 @@ class TPDFoutput : public TObject {
   Integer FLastText = -1;  // index of the last text paragraph
   size_t FEntries = 0;
   size_t FChars = 0;
+  size_t FPictureChars = 0;
   // Text paragraphs by top while underlines are matched.
   std::vector<std::pair<Double, size_t>> FByTop;
   Double FMaxFontPx = 0;

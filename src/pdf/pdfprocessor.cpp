@@ -12,6 +12,7 @@
 #include "pdf/pdfcolorspace.h"
 #include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfimage.h"
 #include "pdf/pdfobjects.h"
 #include "pdf/pdfoutput.h"
 
@@ -280,23 +281,29 @@ std::unique_ptr<TPDFState> TPDFStateStack::Pop() {
 
 TPDFProcessor::TPDFProcessor(const TBytes& AContent, TPDFPage* APage, TPDFDictionary* AResources,
                              TPDFoutput* AOutput)
+    : TPDFProcessor(&AContent, APage, AResources, AOutput) {}
+
+TPDFProcessor::TPDFProcessor(TPDFContentReader& AReader, TPDFPage* APage, TPDFDictionary* AResources,
+                             TPDFoutput* AOutput)
+    : TPDFProcessor(static_cast<const TBytes*>(nullptr), APage, AResources, AOutput) {
+  FReader = &AReader;
+}
+
+// The window is named inside this constructor, not in a delegating call's
+// arguments, where the object does not exist yet.
+TPDFProcessor::TPDFProcessor(const TBytes* AContent, TPDFPage* APage, TPDFDictionary* AResources,
+                             TPDFoutput* AOutput)
     : Document(APage->Document),
       Page(APage),
       Resources(AResources),
       Output(AOutput),
-      FContent(AContent) {
+      FContent(AContent ? *AContent : FWindow) {
   RegisterPDFOperators();
   Tokenizer = std::make_unique<TPDFTokenizer>(FContent);
   StateStack = std::make_unique<TPDFStateStack>(Document);
   Path = std::make_unique<THtCustomPath>();
   ClipPath = std::make_unique<THtCustomPath>();
   State = std::make_unique<TPDFState>(Document);
-}
-
-TPDFProcessor::TPDFProcessor(TPDFContentReader& AReader, TPDFPage* APage, TPDFDictionary* AResources,
-                             TPDFoutput* AOutput)
-    : TPDFProcessor(FWindow, APage, AResources, AOutput) {
-  FReader = &AReader;
 }
 
 TPDFProcessor::~TPDFProcessor() = default;
@@ -971,8 +978,20 @@ void TPDFProcessor::Op_Do() {
   TPDFObject* o = xobjects->GetObject(t.Kind == ptName ? StringView(t.Text) : StringView());
   if (!o || !o->Is<TPDFStreamObject>()) return;
   auto* s = static_cast<TPDFStreamObject*>(o);
-  if (s->Dict && s->Dict->GetString(u"Subtype") == u"Form") RunForm(s);
-  // Image XObjects are drawn with the pictures, which are not built yet.
+  if (s->Dict && s->Dict->GetString(u"Subtype") == u"Form") {
+    RunForm(s);
+    return;
+  }
+  if (!Document->GetImagesEnabled()) return;
+  // One image per stream, decoded once however often it is drawn.
+  auto* image = s->Image && s->Image->Is<TPDFImage>() ? static_cast<TPDFImage*>(s->Image) : nullptr;
+  if (!image) {
+    auto fresh = std::make_unique<TPDFImage>(s, Resources);
+    delete s->Image;
+    s->Image = image = fresh.release();
+    if (Document->EmbedImages || s->ObjNum == 0) image->Prepare(State->FillColor);
+  }
+  image->Draw(Output, this);
 }
 
 void TPDFProcessor::RunForm(TPDFStreamObject* AStream) {
@@ -1025,7 +1044,9 @@ void TPDFProcessor::Op_BI() {
                {u"H", u"Height"},             {u"IM", u"ImageMask"},  {u"I", u"Interpolate"}},
     kValues[] = {{u"CMYK", u"DeviceCMYK"},   {u"I", u"Indexed"},      {u"Ahx", u"ASCIIHexDecode"},
                  {u"A85", u"ASCII85Decode"}, {u"LZW", u"LZWDecode"},  {u"Fl", u"FlateDecode"},
-                 {u"RL", u"RunLengthDecode"}, {u"CCF", u"CCITTFaxDecode"}, {u"DCT", u"DCTDecode"}};
+                 {u"RL", u"RunLengthDecode"}, {u"CCF", u"CCITTFaxDecode"}, {u"DCT", u"DCTDecode"},
+                 // The standard short names the table above leaves out.
+                 {u"G", u"DeviceGray"},       {u"RGB", u"DeviceRGB"},  {u"AHx", u"ASCIIHexDecode"}};
   if (!Tokenizer->NextToken()) return;
   auto stream = std::make_unique<TPDFStreamObject>(Document);
   stream->Dict = new TPDFDictionary(Document);
@@ -1048,7 +1069,12 @@ void TPDFProcessor::Op_BI() {
   NativeInt from = 0, to = 0;
   ReadInlineImageData(from, to);
   stream->Data.assign(Tokenizer->Data() + from, Tokenizer->Data() + std::max(from, to));
-  // Inline images are drawn with the pictures, which are not built yet.
+  if (!Document->GetImagesEnabled()) return;
+  stream->EnsureDecoded();
+  Output->FlushPaths();
+  TPDFImage image(stream.get(), Resources);
+  image.Prepare(State->FillColor);
+  image.Draw(Output, this);
 }
 
 void TPDFProcessor::SkipInlineImage() {

@@ -242,6 +242,8 @@ class TPDFProcessor : public TObject {
   void RunNested(TPDFStreamObject* AStream, const TBytes& AData, TPDFDictionary* AResources,
                  const THtMatrixData* AMatrix, Single* AType3Width);
 
+  // The content given, or (nil) the window of a reader.
+  TPDFProcessor(const TBytes* AContent, TPDFPage* APage, TPDFDictionary* AResources, TPDFoutput* AOutput);
   // The window over the reader's content (FContent is the window then).
   TBytes FWindow;
   TPDFContentReader* FReader = nullptr;

@@ -2,7 +2,7 @@
 """Pages with vector graphics beside the reference rasteriser.
 
 Writes small PDFs with pycairo (strokes, dashes, fills, curves, even-odd rule,
-clips, a linear gradient, rotated strokes), renders each page's HTML with
+clips, a linear gradient, rotated strokes, a translucent picture placed\nplainly and under a circular clip), renders each page's HTML with
 pictures on (pdfprobe pictures) through headless Chromium at 96 dpi and the
 PDF with pdftoppm -r 96, and prints the differing pixel share (compare -metric AE
 -fuzz 10%). Images stay in the output folder to be looked at.
@@ -89,10 +89,38 @@ def rotated(c):
         c.stroke()
 
 
+def picture(c):
+    img = cairo.ImageSurface(cairo.FORMAT_ARGB32, 60, 40)
+    ic = cairo.Context(img)
+    g = cairo.LinearGradient(0, 0, 60, 0)
+    g.add_color_stop_rgba(0, 1, 0, 0, 1)
+    g.add_color_stop_rgba(1, 0, 0, 1, 0.2)
+    ic.set_source(g)
+    ic.paint()
+    ic.set_source_rgb(0, 0.6, 0)
+    ic.rectangle(20, 10, 20, 20)
+    ic.fill()
+    c.save()
+    c.translate(30, 30)
+    c.scale(3, 3)
+    c.set_source_surface(img, 0, 0)
+    c.paint()
+    c.restore()
+    c.save()
+    c.arc(300, 200, 70, 0, 2 * math.pi)
+    c.clip()
+    c.translate(230, 130)
+    c.scale(140 / 60, 140 / 40)
+    c.set_source_surface(img, 0, 0)
+    c.paint()
+    c.restore()
+
+
 def main():
     probe, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    for name, draw in [("strokes", strokes), ("evenodd", evenodd), ("clip", clip), ("rotated", rotated)]:
+    for name, draw in [("strokes", strokes), ("evenodd", evenodd), ("clip", clip), ("rotated", rotated),
+                       ("picture", picture)]:
         pdf = os.path.join(out, name + ".pdf")
         page(pdf, draw)
         html = subprocess.run([probe, "pictures", pdf], capture_output=True, check=True).stdout

@@ -38,6 +38,7 @@
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
 #include "pdf/pdfwriter.h"
+#include "images/images_init.h"
 #include "pdf/readers_init.h"
 #include "rtl/base64.h"
 
@@ -338,6 +339,7 @@ int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
   InitializeDocumentReaders();
+  InitializeImages();
   try {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "json" && argc == 3) return RunJson(argv[2]);
