@@ -7,7 +7,7 @@
 
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
-#include "pdf/pdfdocument.h"
+#include "fuzzpdf.h"
 #include "pdf/pdfoutput.h"
 #include "pdf/readers_init.h"
 #include "tests/pdf/pdffilemaker.h"
@@ -20,21 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = OnePagePDF("BT /F1 12 Tf 72 700 Td (Hello) Tj ET",
                                       "/MediaBox[0 0 612 792]/Annots " + input + "\n",
                                       {{14, "<</S/URI/URI(https://example.org/)>>"}});
-  for (int mode = 0; mode < 2; ++mode) {
-    TPDFDocument doc;
-    doc.MaxStreamBytes = 1 << 20;
-    doc.MaxDocumentBytes = 8 << 20;
-    doc.SetImagesEnabled(mode == 1);
-    doc.EditableFields = mode == 1;
-    try {
-      doc.LoadFromBytes(TBytes(file.begin(), file.end()));
-      (void)doc.GetStyledHTML();
-      if (doc.GetPartCount() > 0) {
-        TPDFoutput out(&doc, doc.Page(0));
-        (void)out.StyleFromDA(TBytes(data, data + size));
-      }
-    } catch (const Exception&) {
-    }
-  }
+  for (int mode = 0; mode < 2; ++mode)
+    FuzzRenderPDF(
+        file,
+        [mode](TPDFDocument& d) {
+          d.SetImagesEnabled(mode == 1);
+          d.EditableFields = mode == 1;
+        },
+        [&](TPDFDocument& d) {
+          if (d.GetPartCount() == 0) return;
+          TPDFoutput out(&d, d.Page(0));
+          (void)out.StyleFromDA(TBytes(data, data + size));
+        });
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
-#include "pdf/pdfdocument.h"
+#include "fuzzpdf.h"
 #include "pdf/readers_init.h"
 #include "tests/pdf/pdffilemaker.h"
 
@@ -17,13 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitializeDocumentReaders();
   const std::string file =
       OnePagePDF(std::string(reinterpret_cast<const char*>(data), size), kPaintPage, PaintResources());
-  TPDFDocument doc;
-  doc.MaxStreamBytes = 1 << 20;
-  doc.MaxDocumentBytes = 8 << 20;
-  try {
-    doc.LoadFromBytes(TBytes(file.begin(), file.end()));
-    (void)doc.GetStyledHTML();
-  } catch (const Exception&) {
-  }
+  FuzzRenderPDF(file);
   return 0;
 }

@@ -86,6 +86,28 @@ TEST_F(PDFImages, DecodedMaskedAndPlaced) {
   EXPECT_EQ(kp[0]->GetPixel(0, 0) >> 24, 0xFFu);
 }
 
+TEST_F(PDFImages, JPEGPassedOnUnlessMasked) {
+  THtBitmapData src(8, 8, 32);
+  src.Clear(0xFF2080C0);
+  THtImageConverter conv;
+  TBytes jpeg;
+  ASSERT_TRUE(conv.EncodeJPEG(&src, jpeg));
+  const std::string j(jpeg.begin(), jpeg.end());
+  const std::string dict = "/Width 8/Height 8/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode";
+  auto d = Open("/I15 Do", {{15, ImageStream(dict, j)}});
+  EXPECT_NE(Html(*d).find("src=\"data:image/bitmap;base64," + ToUTF8(BytesToBase64(jpeg)) + "\""),
+            std::string::npos);
+  // With a soft mask it is decoded and written as a masked PNG.
+  auto m = Open("/I15 Do", {{15, ImageStream(dict + "/SMask 16 0 R", j)},
+                            {16, ImageStream("/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "\x80")}});
+  auto p = Pictures(Html(*m));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_EQ(p[0]->GetPixel(3, 3) >> 24, 0x80u);
+  EXPECT_NEAR(int(p[0]->GetPixel(3, 3) >> 16 & 0xFF), 0x20, 6);
+  EXPECT_NEAR(int(p[0]->GetPixel(3, 3) & 0xFF), 0xC0, 6);
+}
+
 TEST_F(PDFImages, StencilsAndBits) {
   // 3 x 2 stencil, rows of one byte: 0 paints in the fill colour, 1 is clear;
   // Decode [1 0] turns that round.

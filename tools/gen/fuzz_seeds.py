@@ -911,6 +911,33 @@ def t_pdfannots():
     }
 
 
+def t_pdfimage():
+    # Image dictionary entries, a line feed, then the samples (fuzz/pdfimage.cpp).
+    rgb = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 11, 128, 128])
+    return {
+        "rgb": b"/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8\n" + rgb,
+        "colour-key": b"/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask[10 20 0 255 0 255]\n" + rgb,
+        "smask": b"/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask 16 0 R\n" + rgb,
+        "stencil": b"/Width 3/Height 2/ImageMask true/BitsPerComponent 1/Decode[1 0]\n\x40\xa0",
+        "gray-bits": b"/Width 3/Height 4/ColorSpace/DeviceGray/BitsPerComponent 1\n\x00\xe0\x00\xe0",
+        "indexed": b"/Width 4/Height 1/ColorSpace/CS1/BitsPerComponent 8\n\x00\x01\x00\x01",
+        "cmyk": b"/Width 1/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8\n\x00\x80\xff\x10\xff\x00\x00\x00",
+        "flate": b"/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode\n"
+                 + zlib.compress(b"\x10\x20"),
+    }
+
+
+def t_pdfinlineimage():
+    # What follows BI in a content stream (fuzz/pdfinlineimage.cpp).
+    return {
+        "gray": b"/W 2 /H 1 /CS /G /BPC 8 ID \x10\x20\nEI",
+        "rgb-flate": b"/W 1 /H 1 /CS /RGB /BPC 8 /F /Fl ID " + zlib.compress(b"\xff\x00\x00") + b"\nEI",
+        "stencil": b"/IM true /W 3 /H 2 /D [1 0] ID \x40\xa0 EI",
+        "indexed-ahx": b"/W 2 /H 1 /CS [/I /RGB 1 <ff000000ff00>] /BPC 8 /F /AHx ID 0001> EI",
+        "cmyk-array-filter": b"/W 1 /H 1 /CS /CMYK /F [/A85] ID !!!!!~> EI",
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
