@@ -7,6 +7,7 @@
 #include "core/serialize.h"
 #include "core/urlcoding.h"
 #include "draw/docconverter.h"
+#include "pdf/pdfccitt.h"
 #include "pdf/pdfcolorspace.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfobjects.h"
@@ -120,9 +121,19 @@ void TPDFImage::Decode() {
       Data = Stream->GetData();
       Decoded = conv->DecodeJPEG2000(Data);
     }
-  } else if (Contains(Filter, u"CCITTFaxDecode") || Contains(Filter, u"CCF") || Contains(Filter, u"JBIG2Decode")) {
-    // Fax and JBIG2 pictures are not decoded: they stay undecoded, the page
-    // goes on.
+  } else if (Contains(Filter, u"CCITTFaxDecode") || Contains(Filter, u"CCF")) {
+    Data = Stream->GetData();
+    try {
+      TPDFCCITTFaxDecoder fax(Stream->Dict ? Stream->Dict->GetObject(u"DecodeParms") : nullptr);
+      TBytes rows = Data;
+      fax.Decode(rows);
+      Data = std::move(rows);
+      Decoded = true;
+    } catch (const EHtOfficeException&) {
+      // A damaged fax picture stays undecoded; the page goes on.
+    }
+  } else if (Contains(Filter, u"JBIG2Decode")) {
+    // JBIG2 pictures are not decoded: they stay undecoded, the page goes on.
     Data = Stream->GetData();
   } else if (Filter.empty() || Contains(Filter, u"FlateDecode") || Contains(Filter, u"LZWDecode") ||
              Contains(Filter, u"ASCII85Decode") || Filter == u"Fl") {

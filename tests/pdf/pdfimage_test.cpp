@@ -145,6 +145,19 @@ TEST_F(PDFImages, StencilsAndBits) {
   EXPECT_NE(gp[0]->GetPixel(2, 1) & 0xFFFFFF, 0u);
 }
 
+TEST_F(PDFImages, FaxPictures) {
+  // Group 4: a white row (V0) and a row of white 4, black 4 (horizontal mode).
+  auto d = Open("/I15 Do", {{15, ImageStream("/Width 8/Height 2/ColorSpace/DeviceGray/BitsPerComponent 1"
+                                             "/Filter/CCITTFaxDecode/DecodeParms<</K -1/Columns 8/Rows 2>>",
+                                             std::string("\x9b\x60", 2))}});
+  auto p = Pictures(Html(*d));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_NE(p[0]->GetPixel(7, 0) & 0xFFFFFF, 0u);
+  EXPECT_NE(p[0]->GetPixel(0, 1) & 0xFFFFFF, 0u);
+  EXPECT_EQ(p[0]->GetPixel(7, 1) & 0xFFFFFF, 0u);
+}
+
 TEST_F(PDFImages, SharedSoftMaskMasksEveryImage) {
   const std::string smask = ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
                                         std::string("\x00\xff", 2));

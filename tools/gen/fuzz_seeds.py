@@ -938,6 +938,23 @@ def t_pdfinlineimage():
     }
 
 
+def t_ccittfax():
+    # The fixtures of tools/golden/pdf_ccitt.py behind the five parameter bytes
+    # of fuzz/ccittfax.cpp (K, columns - 1, rows, flags).
+    folder = os.path.join(ROOT, "tests/fixtures/pdf/ccitt")
+    seeds = {}
+    for line in read(os.path.join(folder, "cases.txt")).decode().split("\n"):
+        if not line:
+            continue
+        name, k, columns, rows = line.split()
+        fax = read(os.path.join(folder, name + ".fax"))
+        if len(fax) > 3000:
+            continue
+        head = struct.pack(">bHBB", int(k), int(columns) - 1, min(int(rows), 255), 1)
+        seeds[name] = head + fax
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

@@ -15,6 +15,8 @@
 //   pdfprobe pictures FILE     the styled HTML of every page, pictures on
 //   pdfprobe picpage FILE N    the HTML of page N (from 0), pictures on
 //   pdfprobe text FILE         the plain text of the text-only extraction
+//   pdfprobe ccitt K COLUMNS ROWS BLACKIS1 ALIGN   fax-coded bytes from standard
+//                              input decoded to rows on standard output
 //   pdfprobe fonts FILE [DIR]  after the styled HTML (pictures off): each font of the
 //                              font dictionary, its object number, whether it has a
 //                              program, its name and glyph count; with DIR each
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -39,6 +42,7 @@
 #include "pdf/pdffont.h"
 #include "pdf/pdfwriter.h"
 #include "images/images_init.h"
+#include "pdf/pdfccitt.h"
 #include "pdf/readers_init.h"
 #include "rtl/base64.h"
 
@@ -335,6 +339,21 @@ int RunFonts(const char* path, const char* dir) {
   return 0;
 }
 
+int RunCCITT(char** argv) {
+  const TBytes in{std::istreambuf_iterator<char>(std::cin), {}};
+  TPDFDictionary parms(nullptr);
+  parms.SetInteger(u"K", std::atoi(argv[2]));
+  parms.SetInteger(u"Columns", std::atoi(argv[3]));
+  parms.SetInteger(u"Rows", std::atoi(argv[4]));
+  if (std::atoi(argv[5])) parms.SetName(u"BlackIs1", u"true");
+  if (std::atoi(argv[6])) parms.SetName(u"EncodedByteAlign", u"true");
+  TPDFCCITTFaxDecoder decoder(&parms);
+  TBytes data = in;
+  decoder.Decode(data);
+  fwrite(data.data(), 1, data.size(), stdout);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
@@ -355,6 +374,7 @@ int main(int argc, char** argv) {
     if (cmd == "html" && password(3)) return RunHTML(argv[2]);
     if (cmd == "text" && password(3)) return RunText(argv[2]);
     if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
+    if (cmd == "ccitt" && argc == 7) return RunCCITT(argv);
     if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
     if (cmd == "picpage" && argc == 4) return RunPage(argv[2], argv[3], true);
     if (cmd == "fonts" && (argc == 3 || argc == 4)) return RunFonts(argv[2], argc == 4 ? argv[3] : nullptr);
