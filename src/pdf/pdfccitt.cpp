@@ -1,6 +1,7 @@
 #include "pdf/pdfccitt.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convert/officedocument.h"
 #include "pdf/pdfobjects.h"
@@ -188,24 +189,35 @@ void TPDFCCITTFaxDecoder::FillRun(Integer AFrom, Integer ATo, bool AColor) {
   if (AFrom == 0 && ATo == 0) return;
   if (AFrom >= ATo || ATo > Columns || AFrom < 0) Fail();
   Byte* line = FCurLine.data();
-  for (Integer x = AFrom; x < ATo; ++x) {
-    const Byte mask = Byte(0x80 >> (x & 7));
-    if (AColor)
-      line[x >> 3] &= Byte(~mask);
-    else
-      line[x >> 3] |= mask;
+  const Byte fill = AColor ? 0x00 : 0xFF;
+  auto setBits = [&](Integer AByte, Byte AMask) { line[AByte] = Byte((line[AByte] & ~AMask) | (fill & AMask)); };
+  const Integer first = AFrom >> 3, last = (ATo - 1) >> 3;
+  const Byte head = Byte(0xFF >> (AFrom & 7)), tail = Byte(0xFF << (7 - ((ATo - 1) & 7)));
+  if (first == last) {
+    setBits(first, Byte(head & tail));
+    return;
   }
+  setBits(first, head);
+  if (last > first + 1) std::memset(line + first + 1, fill, size_t(last - first - 1));
+  setBits(last, tail);
 }
 
 Integer TPDFCCITTFaxDecoder::FindChange(Integer APos, bool AColor) const {
   if (APos >= Columns) return Columns;
   const Byte* line = FRefLine.data();
-  // White (false) looks for a black pixel (bit 0), black for a white one.
-  for (Integer x = std::max(APos, 0); x < Columns; ++x) {
-    const bool white = (line[x >> 3] >> (7 - (x & 7))) & 1;
-    if (white == AColor) return x;
+  // White (false) looks for a black pixel (bit 0), black for a white one:
+  // with the bits flipped for white, the answer is the first 1 bit.
+  const Byte flip = AColor ? 0x00 : 0xFF;
+  Integer x = std::max(APos, 0);
+  Integer i = x >> 3;
+  Byte b = Byte((line[i] ^ flip) & (0xFF >> (x & 7)));
+  while (!b) {
+    if (++i >= FRowBytes) return Columns;
+    b = Byte(line[i] ^ flip);
   }
-  return Columns;
+  Integer bit = 0;
+  while (!(b & (0x80 >> bit))) ++bit;
+  return std::min(i * 8 + bit, Columns);
 }
 
 void TPDFCCITTFaxDecoder::EmitRow() {
