@@ -111,6 +111,8 @@ class THtOfficeDocument : public TOfficeObject {
   Integer MaxParts = 2147483647;
   String ImageURLPrefix;
   bool TextOnly = false;
+  // Form fields written as editable inputs rather than their values.
+  bool EditableFields = false;
   std::vector<THtTOCRec> TOC;
   Integer LastPageMark = 0;
 

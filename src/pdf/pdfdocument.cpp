@@ -4,9 +4,11 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/colors.h"
 #include "draw/cmap.h"
 #include "fonts/fonttables.h"
 #include "pdf/pdfencryption.h"
+#include "pdf/pdfimage.h"
 #include "pdf/pdfwriter.h"
 
 VM_IMPLEMENT_CLASS(TPDFPage)
@@ -631,4 +633,23 @@ String TPDFDocument::DecodeObjectText(TPDFObject* AObject, Integer AObjNum, Inte
   if (AObject->IsExactly<TPDFStringObject>() || AObject->IsExactly<TPDFHexString>())
     return DecodeTextString(AObject->AsBytes(), AObjNum, AGenNum);
   return AObject->AsString();
+}
+
+TBytes TPDFDocument::GetResource(const String& AId) {
+  const size_t dot = AId.find(u'.');
+  const String number = dot == String::npos ? AId : AId.substr(0, dot);
+  Cardinal color = 0xFF000000;
+  if (dot != String::npos) color = ParseColor(AId.substr(dot + 1));
+  Integer n = 0;
+  if (!TryStrToInt(number, n)) n = 0;
+  TPDFObject* o = GetObject(n, 0);
+  if (!o || !o->IsExactly<TPDFIndirectObject>()) return TBytes();
+  TPDFObject* v = static_cast<TPDFIndirectObject*>(o)->Value;
+  if (!v || !v->IsExactly<TPDFStreamObject>()) return TBytes();
+  auto* s = static_cast<TPDFStreamObject*>(v);
+  s->EnsureDecoded();
+  auto* image = s->Image && s->Image->Is<TPDFImage>() ? static_cast<TPDFImage*>(s->Image) : nullptr;
+  if (!image) return TBytes();
+  if (!image->Prepared) image->Prepare(color);
+  return image->Data;
 }

@@ -3,6 +3,7 @@
 // and the pages, title and outline taken from the loaded objects.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,6 +85,10 @@ class TPDFDocument : public THtOfficeDocument {
   // Shared classes of the page output's repeated inline styles.
   TStyleIndexer StyleIndexer;
   String CSSText;
+  // Called for each widget annotation when set: the document, the widget, its
+  // rectangle in page pixels, the page matrix and the HTML to fill; true when
+  // it filled the HTML, which then stands for the field.
+  std::function<bool(TPDFDocument*, TPDFDictionary*, const TRectF&, const THtMatrixData&, String&)> OnFormField;
   // Running number of element ids of the page output.
   Integer IdCounter = 0;
   // The page matrix of the page rendered last.
@@ -140,6 +145,10 @@ class TPDFDocument : public THtOfficeDocument {
   // Loads the font resource and keeps it under the number; the font already
   // there is answered, and a number whose loading raised gives nil from then on.
   TPDFFont* LoadFont(Integer ANumber, TPDFObject* AFontObject);
+
+  // The picture of image stream N for "N" or "N.rrggbb" (the colour of a
+  // stencil): prepared on the first request; empty for anything else.
+  TBytes GetResource(const String& AId);
 
   // Structure steps.
   bool ReadXRefChain(TPDFTokenizer& L);

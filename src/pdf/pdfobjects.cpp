@@ -644,7 +644,9 @@ void TPDFStreamObject::Decode() {
     Data.clear();
     return;
   }
-  if (Document && Document->Encryption) Document->Encryption->DecryptStream(this);
+  // A stream without an object number was made from a decrypted content
+  // stream (an inline image): its bytes are clear already.
+  if (Document && Document->Encryption && ObjNum != 0) Document->Encryption->DecryptStream(this);
   bool damaged = false;
   if (has(u"FlateDecode")) {
     if (has(u"ASCII85Decode")) {

@@ -92,6 +92,19 @@ TPDFPara* TPDFoutput::AddRawHTML(const String& AText) {
   return Paras.back().get();
 }
 
+TPDFPara* TPDFoutput::AddPicture(const String& AText) {
+  FPictureChars += AText.size();
+  if (FPictureChars > PDFMaxPagePictureChars)
+    throw EHtOfficeException(
+        Format(u"PDF page pictures pass their limit of %d characters", {Int64(PDFMaxPagePictureChars)}));
+  CountOutput(1, 0);
+  auto p = std::make_unique<TPDFPara>();
+  p->Kind = pkRawHTML;
+  p->RawHTML = AText;
+  Paras.push_back(std::move(p));
+  return Paras.back().get();
+}
+
 void TPDFoutput::SettleMergePath() {
   if (MergePath.Empty()) return;
   if (!PendingPaths.empty()) {
@@ -224,6 +237,7 @@ void TPDFoutput::WritePara(TPDFPara& P) {
 
 void TPDFoutput::Finish(TPDFPage* APage) {
   FlushPaths();
+  if (APage && APage->PageDict) AddAnnotations(APage->PageDict->GetObject(u"Annots"), APage->PageMatrix);
   ConvertUnderlines();
   for (size_t i = 0; i < Paras.size(); ++i) {
     TPDFPara& P = *Paras[i];

@@ -15,6 +15,8 @@
 
 class TPDFDocument;
 class TPDFPage;
+class TPDFObject;
+class TPDFDictionary;
 
 // Bounds of one page's output: its paragraphs, text runs and path records,
 // and the characters of its text (page HTML or plain text). Content that makes
@@ -22,6 +24,8 @@ class TPDFPage;
 // error (TPDFPage::Error).
 inline constexpr size_t PDFMaxPageEntries = 100000;
 inline constexpr size_t PDFMaxPageChars = size_t(8) << 20;
+// Characters of the pictures (data URLs) of one page.
+inline constexpr size_t PDFMaxPagePictureChars = size_t(64) << 20;
 // The path under construction holds at most this many elements.
 inline constexpr size_t PDFMaxPathElements = 1000000;
 
@@ -106,6 +110,9 @@ class TPDFoutput : public TObject {
                     const String& AColor, const TRect& AClipRect, const Double (*APlace)[3] = nullptr);
   TPDFPara* LastTextPara();
   TPDFPara* AddRawHTML(const String& AText);
+  // A raw entry holding a picture: its characters count against the pictures'
+  // own bound.
+  TPDFPara* AddPicture(const String& AText);
   // Nothing while the document's pictures are off.
   void AddPath(const String& APrefix, const THtCustomPath& APath, const THtMatrixData* AMatrix,
                const String& AStroke);
@@ -113,6 +120,15 @@ class TPDFoutput : public TObject {
   void SetClipRect(const TRect& ARect) { ClipRect = ARect; }
   // The document's running number of gradient and clip identifiers.
   Integer NextId();
+
+  // The page's annotations: links on the paragraphs they cover, FreeText rich
+  // text and form fields as raw entries. Damaged annotations are skipped.
+  void AddAnnotations(TPDFObject* AAnnots, const THtMatrixData& APageMatrix);
+  // The first text paragraph that a link rectangle (page pixels) covers.
+  TPDFPara* FindLinkPara(const TRectF& R);
+  // CSS (font size and colour) of a default-appearance string run with the
+  // page's resources.
+  String StyleFromDA(const TBytes& ADA);
 
   // Thin filled rectangles under text become the text's underline.
   void ConvertUnderlines();
@@ -125,9 +141,12 @@ class TPDFoutput : public TObject {
   Integer FLastText = -1;  // index of the last text paragraph
   size_t FEntries = 0;
   size_t FChars = 0;
+  size_t FPictureChars = 0;
   // Text paragraphs by top while underlines are matched.
   std::vector<std::pair<Double, size_t>> FByTop;
   Double FMaxFontPx = 0;
+  // One annotation; AHolder is the object whose numbers decrypt its strings.
+  void AddAnnotation(TPDFDictionary* A, TPDFObject* AHolder, const THtMatrixData& APageMatrix);
   // MergePath's geometry, transformed, becomes the last pending record's data.
   void SettleMergePath();
 };

@@ -6,10 +6,13 @@
 
 #include "convert/commandrec.h"
 #include "core/dictionaries.h"
+#include "core/colors.h"
 #include "core/numutils.h"
+#include "draw/svgwriter.h"
 #include "pdf/pdfcolorspace.h"
 #include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfimage.h"
 #include "pdf/pdfobjects.h"
 #include "pdf/pdfoutput.h"
 
@@ -278,23 +281,29 @@ std::unique_ptr<TPDFState> TPDFStateStack::Pop() {
 
 TPDFProcessor::TPDFProcessor(const TBytes& AContent, TPDFPage* APage, TPDFDictionary* AResources,
                              TPDFoutput* AOutput)
+    : TPDFProcessor(&AContent, APage, AResources, AOutput) {}
+
+TPDFProcessor::TPDFProcessor(TPDFContentReader& AReader, TPDFPage* APage, TPDFDictionary* AResources,
+                             TPDFoutput* AOutput)
+    : TPDFProcessor(static_cast<const TBytes*>(nullptr), APage, AResources, AOutput) {
+  FReader = &AReader;
+}
+
+// The window is named inside this constructor, not in a delegating call's
+// arguments, where the object does not exist yet.
+TPDFProcessor::TPDFProcessor(const TBytes* AContent, TPDFPage* APage, TPDFDictionary* AResources,
+                             TPDFoutput* AOutput)
     : Document(APage->Document),
       Page(APage),
       Resources(AResources),
       Output(AOutput),
-      FContent(AContent) {
+      FContent(AContent ? *AContent : FWindow) {
   RegisterPDFOperators();
   Tokenizer = std::make_unique<TPDFTokenizer>(FContent);
   StateStack = std::make_unique<TPDFStateStack>(Document);
   Path = std::make_unique<THtCustomPath>();
   ClipPath = std::make_unique<THtCustomPath>();
   State = std::make_unique<TPDFState>(Document);
-}
-
-TPDFProcessor::TPDFProcessor(TPDFContentReader& AReader, TPDFPage* APage, TPDFDictionary* AResources,
-                             TPDFoutput* AOutput)
-    : TPDFProcessor(FWindow, APage, AResources, AOutput) {
-  FReader = &AReader;
 }
 
 TPDFProcessor::~TPDFProcessor() = default;
@@ -326,6 +335,8 @@ bool TPDFProcessor::OperandsFit() {
     if (!TokenFits(Tok(i - n), kinds[i])) return false;
   return true;
 }
+
+Single TPDFProcessor::Crd(Integer AOffset) { return Single(PDFClampCoord(Num(AOffset))); }
 
 Double TPDFProcessor::Num(Integer AOffset) {
   TPDFToken& t = Tok(AOffset);
@@ -508,26 +519,26 @@ void TPDFProcessor::GuardPath() {
 
 void TPDFProcessor::Op_m() {
   GuardPath();
-  Path->MoveTo(Single(Num(-2)), Single(Num(-1)));
+  Path->MoveTo(Crd(-2), Crd(-1));
 }
 
 void TPDFProcessor::Op_l() {
   GuardPath();
-  const Double x = Num(-2), y = Num(-1);
-  if (Document->GetImagesEnabled()) Path->LineTo(Single(x), Single(y));
+  const Single x = Crd(-2), y = Crd(-1);
+  if (Document->GetImagesEnabled()) Path->LineTo(x, y);
 }
 
 void TPDFProcessor::Op_c() {
   GuardPath();
   if (!Document->GetImagesEnabled()) return;
-  CurvePoints = {Path->LastPoint(), {Single(Num(-6)), Single(Num(-5))}, {Single(Num(-4)), Single(Num(-3))},
-                 {Single(Num(-2)), Single(Num(-1))}};
+  CurvePoints = {Path->LastPoint(), {Crd(-6), Crd(-5)}, {Crd(-4), Crd(-3)},
+                 {Crd(-2), Crd(-1)}};
   Path->AddBeziers(CurvePoints);
 }
 
 void TPDFProcessor::Op_v() {
   GuardPath();
-  const TPointF p2{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
+  const TPointF p2{Crd(-4), Crd(-3)}, p3{Crd(-2), Crd(-1)};
   if (!Document->GetImagesEnabled()) return;
   const TPointF p0 = Path->LastPoint();
   CurvePoints = {p0, p0, p2, p3};
@@ -536,7 +547,7 @@ void TPDFProcessor::Op_v() {
 
 void TPDFProcessor::Op_y() {
   GuardPath();
-  const TPointF p1{Single(Num(-4)), Single(Num(-3))}, p3{Single(Num(-2)), Single(Num(-1))};
+  const TPointF p1{Crd(-4), Crd(-3)}, p3{Crd(-2), Crd(-1)};
   if (!Document->GetImagesEnabled()) return;
   CurvePoints = {Path->LastPoint(), p1, p3, p3};
   Path->AddBeziers(CurvePoints);
@@ -548,19 +559,208 @@ void TPDFProcessor::Op_h() {
 
 void TPDFProcessor::Op_re() {
   GuardPath();
-  const Double x = Num(-4), y = Num(-3), w = Num(-2), h = Num(-1);
-  if (Document->GetImagesEnabled()) Path->AddRectangle(Single(x), Single(y), Single(w), Single(h));
+  const Single x = Crd(-4), y = Crd(-3), w = Crd(-2), h = Crd(-1);
+  if (Document->GetImagesEnabled()) Path->AddRectangle(x, y, w, h);
 }
 
-// Painting to SVG is not built yet: every painting operator ends the path.
-void TPDFProcessor::Op_Paint() { Path->Clear(); }
+void TPDFProcessor::Op_Paint() { PaintPath(Cardinal(Tokenizer->Current().Value)); }
 
-void TPDFProcessor::Op_ClosePaint() { Path->Clear(); }
+void TPDFProcessor::Op_ClosePaint() {
+  if (Document->GetImagesEnabled() && !Path->Empty() && Path->Recs.back().Kind != prCloseFigure) Path->CloseFigure();
+  PaintPath(Cardinal(Tokenizer->Current().Value));
+}
 
 void TPDFProcessor::Op_n() { Path->Clear(); }
 
-// Shadings are painted only with the path painting.
-void TPDFProcessor::Op_sh() {}
+void TPDFProcessor::Op_sh() {
+  if (!Document->GetImagesEnabled() || !Resources) return;
+  TPDFDictionary* shadings = ProcAsDict(Resources->GetObject(u"Shading"));
+  TPDFToken& t = Tok(-1);
+  if (TPDFDictionary* sh = shadings ? ProcAsDict(shadings->GetObject(StringView(t.Text))) : nullptr)
+    PaintShading(sh, *ClipPath, State->ClipMatrix);
+}
+
+bool TPDFProcessor::PathVisible() {
+  if (!State->HasClip()) return true;
+  TRectF b;
+  Path->GetBounds(b, &State->CTM);
+  const TRectF& c = State->ClipBox;
+  return b.Right > c.Left && b.Left < c.Right && b.Bottom > c.Top && b.Top < c.Bottom;
+}
+
+String TPDFProcessor::StrokeAttributes() {
+  const THtMatrixData& m = State->CTM;
+  const Double width =
+      PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth / 1.3333);
+  return THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind),
+                                   State->DashArray);
+}
+
+bool TPDFProcessor::FillShows() const {
+  const Cardinal c = State->FillColor;
+  if (c == 0) return false;
+  if (c == 0xFFFFFFFF && (State->BlendMode == u"Multiply" || State->BlendMode == u"Overlay")) return false;
+  return !(State->Overprint && State->OverprintMode == 1 && State->FillSpaceName == u"DeviceCMYK" &&
+           c == 0xFF000000);
+}
+
+void TPDFProcessor::PaintPath(Cardinal AKey) {
+  // Every painting operator ends the path, painted or not.
+  struct TPathEnd {
+    THtCustomPath& P;
+    ~TPathEnd() { P.Clear(); }
+  } pathEnd{*Path};
+  if (!Document->GetImagesEnabled() || Path->Empty() || !PathVisible()) return;
+  const bool strokes = AKey == PDFKey("S") || AKey == PDFKey("s");
+  const bool evenOdd = AKey == PDFKey("f*") || AKey == PDFKey("B*") || AKey == PDFKey("b*");
+  if (!strokes) {
+    if (State->SoftMask) return;
+    if (State->FillSpaceName == u"Pattern") {
+      FillPattern();
+      return;
+    }
+  }
+  const bool crisp = State->DashKind == 0 && !Path->HasCurves();
+  String blend;
+  if (!State->BlendMode.empty() && State->BlendMode != u"Normal")
+    blend = u" style=\"mix-blend-mode:" + LowerCase(State->BlendMode) + u"\"";
+  const String fillColor = ColorToHTML(State->FillColor);
+  String prefix, stroke;
+  switch (AKey) {
+    case PDFKey("S"): {
+      stroke = StrokeAttributes();
+      // A stroke like the last one, at the same scale, joins its path data.
+      TPDFoutput& out = *Output;
+      if (!out.MergePath.Empty() && out.MergeStroke == stroke && !out.PendingPaths.empty()) {
+        const THtMatrixData& r = out.PendingPaths.back().Matrix;
+        const THtMatrixData& m = State->CTM;
+        const Double sx = Double(r.m11) + r.m12, sy = Double(r.m21) + r.m22;
+        // Under a 135-degree turn the sums vanish: no shift is known then.
+        if (r.m11 == m.m11 && r.m12 == m.m12 && r.m22 == m.m22 && sx != 0 && sy != 0) {
+          const Double dx = (Double(m.dx) - r.dx) / sx, dy = (Double(m.dy) - r.dy) / sy;
+          if (std::isfinite(dx) && std::isfinite(dy)) {
+            THtMatrixData shift;
+            shift.Init(1, 0, 0, 1, Single(PDFClampCoord(dx)), Single(PDFClampCoord(dy)));
+            Path->Transform(shift);
+            out.MergePath.AddPath(*Path);
+            return;
+          }
+        }
+      }
+      prefix = (crisp ? u"<path class=\"ce\" " : u" <path ") + stroke + u" d=\"";
+      break;
+    }
+    case PDFKey("s"):
+      stroke = StrokeAttributes();
+      prefix = String(u" <path ") + (crisp ? u" class=\"ce\" " : u"") + stroke + u" d=\"";
+      break;
+    case PDFKey("f"):
+    case PDFKey("F"):
+    case PDFKey("f*"):
+      if (!FillShows()) return;
+      prefix = String(evenOdd ? u" <path fill-rule=\"evenodd\" " : u" <path ") + blend + u" fill=\"" + fillColor +
+               u"\" d=\"";
+      break;
+    default: {  // B, B*, b, b*
+      const bool open = AKey == PDFKey("B") || AKey == PDFKey("B*");
+      prefix = String(u" <path ") + (crisp ? u" class=\"ce\" " : u"") + blend;
+      if (FillShows()) prefix += u" fill=\"" + fillColor + u"\" ";
+      if (evenOdd) prefix += u"fill-rule=\"evenodd\" ";
+      if (open) prefix += u" ";
+      prefix += StrokeAttributes() + u" d=\"";
+      break;
+    }
+  }
+  Output->AddPath(prefix, *Path, &State->CTM, stroke);
+}
+
+// ---- Shadings and patterns ----------------------------------------------------------
+
+void TPDFProcessor::FillPattern() {
+  TPDFObject* p = State->Pattern;
+  TPDFDictionary* d = ProcAsDict(p);
+  TPDFStreamObject* cell = nullptr;
+  if (p && p->Is<TPDFStreamObject>()) {
+    cell = static_cast<TPDFStreamObject*>(p);
+    d = cell->Dict;
+  }
+  if (!d) return;
+  if (cell && d->GetString(u"PatternType") == u"1") {
+    RunForm(cell);
+    return;
+  }
+  if (TPDFDictionary* sh = ProcAsDict(d->GetObject(u"Shading"))) PaintShading(sh, *Path, State->CTM);
+}
+
+void TPDFProcessor::ShadingColors(TPDFObject* F, TPDFColorSpace* ASpace, Cardinal& C0, Cardinal& C1) {
+  C0 = C1 = 0;
+  if (!F) return;
+  if (F->Is<TPDFStreamObject>()) {
+    const TBytes& b = static_cast<TPDFStreamObject*>(F)->GetData();
+    if (b.size() <= 5) return;
+    const size_t n = b.size();
+    C0 = Cardinal(PackColorBytesA(b[2], b[1], b[0], 0xFF));
+    C1 = Cardinal(PackColorBytesA(b[n - 1], b[n - 2], b[n - 3], 0xFF));
+    if (State->Overprint) {
+      if (C0 == 0xFFFFFFFF) C0 = 0x00FFFFFF;
+      if (C1 == 0xFFFFFFFF) C1 = 0x00FFFFFF;
+    }
+    return;
+  }
+  TPDFDictionary* d = ProcAsDict(F);
+  if (!d || d->GetString(u"FunctionType") != u"2") return;
+  TPDFObject* a0 = d->GetObject(u"C0");
+  TPDFObject* a1 = d->GetObject(u"C1");
+  if (!a0 || !a1 || !a0->Is<TPDFArray>() || !a1->Is<TPDFArray>()) return;
+  C0 = ASpace->ColorFromArray(static_cast<TPDFArray*>(a0)) | 0xFF000000u;
+  C1 = ASpace->ColorFromArray(static_cast<TPDFArray*>(a1)) | 0xFF000000u;
+}
+
+void TPDFProcessor::PaintShading(TPDFDictionary* AShading, const THtCustomPath& P, const THtMatrixData& M) {
+  std::unique_ptr<TPDFColorSpace> cs(ResolveColorSpace(Document, AShading->GetObject(u"ColorSpace"), String()));
+  TPDFDictionary* fn = ProcAsDict(AShading->GetObject(u"Function"));
+  if (!fn) return;
+  Cardinal c0 = 0, c1 = 0;
+  Integer x2 = 0, y2 = 0;
+  if (TPDFObject* f2 = fn->GetObject(u"Functions"); f2 && f2->Is<TPDFArray>()) {
+    auto* list = static_cast<TPDFArray*>(f2);
+    if (list->Count() > 1) {
+      ShadingColors(list->GetItem(0), cs.get(), c0, c1);
+      if (c0 == c1) {
+        ShadingColors(list->GetItem(1), cs.get(), c0, c1);
+        x2 = 1;
+      } else {
+        y2 = 1;
+      }
+    } else if (list->Count() == 1) {
+      ShadingColors(list->GetItem(0), cs.get(), c0, c1);
+      x2 = 1;
+    }
+  } else if (!fn->Has(u"Functions")) {
+    // A single exponential function (the common two-colour gradient) gives
+    // its own two colours.
+    ShadingColors(fn, cs.get(), c0, c1);
+    x2 = 1;
+  }
+  const Integer n = Output->NextId();
+  String attrs;
+  if (!State->BlendMode.empty() && State->BlendMode != u"Normal")
+    attrs = u"style=\"mix-blend-mode:" + LowerCase(State->BlendMode) + u";\"";
+  TFastString defs(1024);
+  defs.Add(u" <defs><linearGradient id=\"grad").AddInt(n).Add(u"\" x1=\"0\" y1=\"0\" x2=\"").AddInt(x2);
+  defs.Add(u"\" y2=\"").AddInt(y2).Add(u"\"> <stop offset=\"0%\" stop-color=\"").Add(ColorToHTML(c0));
+  defs.Add(u"\"/><stop offset=\"100%\" stop-color=\"").Add(ColorToHTML(c1)).Add(u"\"/></linearGradient>");
+  if (&P != ClipPath.get() && !ClipPath->Empty()) {
+    // A transformed copy: the clip path stays in user space for later painting.
+    THtCustomPath clip;
+    clip.AddPath(*ClipPath);
+    clip.Transform(State->ClipMatrix);
+    defs.Add(u"<clipPath id=\"clip").AddInt(n).Add(u"\"><path d=\"").Add(clip.AsString()).Add(u"\"/></clipPath>");
+    attrs += u" clip-path=\"url(#clip" + IntToStr(n) + u")\"";
+  }
+  defs.Add(u"</defs><path ").Add(attrs).Add(u" fill=\"url(#grad").AddInt(n).Add(u")\" d=\"");
+  Output->AddPath(defs.AsString(), P, &M, String());
+}
 
 void TPDFProcessor::Op_W() {
   TRectF b0;
@@ -778,8 +978,20 @@ void TPDFProcessor::Op_Do() {
   TPDFObject* o = xobjects->GetObject(t.Kind == ptName ? StringView(t.Text) : StringView());
   if (!o || !o->Is<TPDFStreamObject>()) return;
   auto* s = static_cast<TPDFStreamObject*>(o);
-  if (s->Dict && s->Dict->GetString(u"Subtype") == u"Form") RunForm(s);
-  // Image XObjects are drawn with the pictures, which are not built yet.
+  if (s->Dict && s->Dict->GetString(u"Subtype") == u"Form") {
+    RunForm(s);
+    return;
+  }
+  if (!Document->GetImagesEnabled()) return;
+  // One image per stream, decoded once however often it is drawn.
+  auto* image = s->Image && s->Image->Is<TPDFImage>() ? static_cast<TPDFImage*>(s->Image) : nullptr;
+  if (!image) {
+    auto fresh = std::make_unique<TPDFImage>(s, Resources);
+    delete s->Image;
+    s->Image = image = fresh.release();
+    if (Document->EmbedImages || s->ObjNum == 0) image->Prepare(State->FillColor);
+  }
+  image->Draw(Output, this);
 }
 
 void TPDFProcessor::RunForm(TPDFStreamObject* AStream) {
@@ -832,7 +1044,9 @@ void TPDFProcessor::Op_BI() {
                {u"H", u"Height"},             {u"IM", u"ImageMask"},  {u"I", u"Interpolate"}},
     kValues[] = {{u"CMYK", u"DeviceCMYK"},   {u"I", u"Indexed"},      {u"Ahx", u"ASCIIHexDecode"},
                  {u"A85", u"ASCII85Decode"}, {u"LZW", u"LZWDecode"},  {u"Fl", u"FlateDecode"},
-                 {u"RL", u"RunLengthDecode"}, {u"CCF", u"CCITTFaxDecode"}, {u"DCT", u"DCTDecode"}};
+                 {u"RL", u"RunLengthDecode"}, {u"CCF", u"CCITTFaxDecode"}, {u"DCT", u"DCTDecode"},
+                 // The standard short names the table above leaves out.
+                 {u"G", u"DeviceGray"},       {u"RGB", u"DeviceRGB"},  {u"AHx", u"ASCIIHexDecode"}};
   if (!Tokenizer->NextToken()) return;
   auto stream = std::make_unique<TPDFStreamObject>(Document);
   stream->Dict = new TPDFDictionary(Document);
@@ -855,7 +1069,12 @@ void TPDFProcessor::Op_BI() {
   NativeInt from = 0, to = 0;
   ReadInlineImageData(from, to);
   stream->Data.assign(Tokenizer->Data() + from, Tokenizer->Data() + std::max(from, to));
-  // Inline images are drawn with the pictures, which are not built yet.
+  if (!Document->GetImagesEnabled()) return;
+  stream->EnsureDecoded();
+  Output->FlushPaths();
+  TPDFImage image(stream.get(), Resources);
+  image.Prepare(State->FillColor);
+  image.Draw(Output, this);
 }
 
 void TPDFProcessor::SkipInlineImage() {

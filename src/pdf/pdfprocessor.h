@@ -18,6 +18,7 @@ class TPDFObject;
 class TPDFDictionary;
 class TPDFStreamObject;
 class TPDFContentReader;
+class TPDFColorSpace;
 
 // One graphics state.
 class TPDFState : public TObject {
@@ -177,18 +178,37 @@ class TPDFProcessor : public TObject {
   // The inline image after BI: its dictionary and data skipped (plain-text mode).
   void SkipInlineImage();
 
+  // Painting (pictures on): the path's bounds under the CTM meet the clip box.
+  bool PathVisible();
+  // stroke, stroke-width and the dashes of the current state.
+  String StrokeAttributes();
+  // A fill with the Pattern colour space: a tiling cell run once, or a shading.
+  void FillPattern();
+  // A two-stop gradient filling P (user space, matrix M), clipped to the clip
+  // path when that is another path.
+  void PaintShading(TPDFDictionary* AShading, const THtCustomPath& P, const THtMatrixData& M);
+  // The first and last colour of a shading function; 0 for both when unknown.
+  void ShadingColors(TPDFObject* F, TPDFColorSpace* ASpace, Cardinal& C0, Cardinal& C1);
+
  private:
   // The operand at an offset from the operator (0) or at an absolute position of
   // the history (0 the first token).
   TPDFToken& Tok(Integer AOffset) { return Tokenizer->Token(AOffset); }
   TPDFToken& At(Integer AIndex) { return Tokenizer->Token(AIndex - Tokenizer->Count() + 1); }
   Double Num(Integer AOffset);
+  // A coordinate operand, kept within the reach of any page.
+  Single Crd(Integer AOffset);
   // The operands before the current operator are as many and of the kinds it
   // reads.
   bool OperandsFit();
 
   // Raises when the path under construction is full (PDFMaxPathElements).
   void GuardPath();
+  // S, s, f, F, f*, B, B*, b, b*: the path handed to the output, then cleared.
+  void PaintPath(Cardinal AKey);
+  // The fill colour shows (not transparent, not white under Multiply or
+  // Overlay, not knocked out by CMYK overprint).
+  bool FillShows() const;
   void RunHTML();
   void RunPlain();
   void PlainMove(void (TPDFProcessor::*AOp)());
@@ -222,6 +242,8 @@ class TPDFProcessor : public TObject {
   void RunNested(TPDFStreamObject* AStream, const TBytes& AData, TPDFDictionary* AResources,
                  const THtMatrixData* AMatrix, Single* AType3Width);
 
+  // The content given, or (nil) the window of a reader.
+  TPDFProcessor(const TBytes* AContent, TPDFPage* APage, TPDFDictionary* AResources, TPDFoutput* AOutput);
   // The window over the reader's content (FContent is the window then).
   TBytes FWindow;
   TPDFContentReader* FReader = nullptr;

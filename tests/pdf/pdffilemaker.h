@@ -70,3 +70,31 @@ inline std::string OnePagePDF(const std::string& AContent, const std::string& AP
   m.Table("<</Size 20/Root 1 0 R>>");
   return m.Text;
 }
+
+inline const std::string kPaintPage = "/MediaBox[0 0 612 792]/Resources 14 0 R";
+// Objects 14-19 for a page that paints (page entries kPaintPage): resources
+// with /F1, three shadings (/Sh1 red to blue across, /Sh2 red to blue down,
+// /Sh3 a plain type 2 function, /Sh4 an odd Functions entry, /Sh5 a stream
+// function), a shading pattern /P1 and a tiling pattern
+// /T1, and graphics states /M (Multiply), /SM (a soft mask), /SN (no mask).
+inline std::map<int, std::string> PaintResources() {
+  return {
+    {14,
+     "<</Font<</F1 5 0 R>>/Shading<</Sh1 15 0 R/Sh2 16 0 R/Sh3 17 0 R"
+     "/Sh4<</ColorSpace/DeviceRGB/Function<</FunctionType 3/Functions 5>>>>/Sh5<</Function 19 0 R>>>>/Pattern<</P1 18 0 R/T1 19 0 R>>"
+     "/ExtGState<</M<</BM/Multiply>>/SM<</SMask<</S/Alpha>>>>/SN<</SMask/None>>>>>>"},
+    {15,
+     "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]/Bounds[.5]"
+     "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>"
+     "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>]>>>>"},
+    {16,
+     "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]/Bounds[.5]"
+     "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>"
+     "<</FunctionType 2/Domain[0 1]/C0[0 1 0]/C1[0 1 0]/N 1>>]>>>>"},
+    {17, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]"
+         "/C1[0 0 1]/N 1>>>>"},
+    {18, "<</PatternType 2/Shading 15 0 R>>"},
+    {19, "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources 14 0 R/Length 21>>"
+         "stream\n0 0 1 rg 0 0 5 5 re f\nendstream"},
+  };
+}

@@ -28,8 +28,9 @@ class PDFRender : public TReadersTest {
     return d;
   }
   // The paragraphs of page 0 (the page's frame stripped), CR LF as LF.
-  std::string Body(const std::string& content, const std::string& page = "/MediaBox[0 0 612 792]") {
-    auto d = Open(OnePagePDF(content, page));
+  std::string Body(const std::string& content, const std::string& page = "/MediaBox[0 0 612 792]",
+                   bool images = false, const std::map<int, std::string>& extra = {}) {
+    auto d = Open(OnePagePDF(content, page, extra), images);
     std::string h = ToUTF8(d->Page(0)->GetHTML());
     const size_t a = h.find(">\r\n") + 3, b = h.rfind("\r\n</div>");
     h = h.substr(a, b - a);
@@ -491,6 +492,136 @@ TEST_F(PDFRender, PathGroupsAndUnderlines) {
   o.AddPath(u" <path d=\"", rect, nullptr, String());
   o.Finish(off->Page(0));
   EXPECT_EQ(o.HTML.TotalLength(), 0);
+}
+
+// ---- Painting with pictures on ------------------------------------------------------
+
+TEST_F(PDFRender, PathPaintingCases) {
+  const std::string page = kPaintPage;
+  const struct {
+    const char* Name;
+    std::string Content;
+    std::string Paragraphs;
+  } cases[] = {
+      {"filled rectangle", "0 0 100 50 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#000000\" d=\"M0 1056L133.33 1056L133.33 989.34L0 989.34Z\"/></svg>"},
+      {"red stroke, crisp", "1 0 0 RG 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"same stroke merges", "1 0 0 RG 100 100 m 200 100 l S 100 110 m 200 110 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67M133.33 909.34L266.66 909.34\"/></svg>"},
+      {"half width is one", "0.5 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dashes 3 2", "[3 2] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" stroke-dasharray=\"3,2\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dash 3", "[3] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" stroke-dasharray=\"3\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"no dashes", "[] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"B* even-odd", "1 0 0 rg 0 0 10 10 re B*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\"  stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"b* even-odd", "1 0 0 rg 0 0 10 10 re b*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\" stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"B", "0 0 10 10 re B", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\"  stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"b", "0 0 10 10 re b", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"curve s", "0 0 m 10 10 20 10 30 0 c s", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056C13.333 1042.667,26.666 1042.667,39.999 1056 Z\"/></svg>"},
+      {"outside the clip", "0 0 10 10 re W n 100 100 10 10 re f 0 0 5 5 re f", "<svg width=\"100%\" height=\"100%\"><defs><clipPath id=\"cl0\"><rect x=\"0\" y=\"1042\" width=\"14\" height=\"14\"/></clipPath></defs><g clip-path=\"url(#cl0)\"> <path  fill=\"#000000\" d=\"M0 1056L6.67 1056L6.67 1049.33L0 1049.33Z\"/></g></svg>"},
+      {"white multiply", "/M gs 1 1 1 rg 0 0 10 10 re f", ""},
+      {"soft mask", "/SM gs 0 0 10 10 re f /SN gs 0 0 20 20 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#000000\" d=\"M0 1056L26.67 1056L26.67 1029.33L0 1029.33Z\"/></svg>"},
+      {"sh no clip", "/Sh1 sh", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"\"/></svg>"},
+      {"sh clip", "0 0 10 10 re W n /Sh2 sh", "<svg width=\"100%\" height=\"100%\"><defs><clipPath id=\"cl0\"><rect x=\"0\" y=\"1042\" width=\"14\" height=\"14\"/></clipPath></defs><g clip-path=\"url(#cl0)\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></g></svg>"},
+      {"plain type 2", "/Sh3 sh", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"\"/></svg>"},
+      {"odd Functions", "/Sh4 sh", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#00000000\"/><stop offset=\"100%\" stop-color=\"#00000000\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"\"/></svg>"},
+      {"function stream draws nothing", "/Sh5 sh", ""},
+      {"shading pattern", "/Pattern cs /P1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"tiling pattern", "/Pattern cs /T1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#0000ff\" d=\"M0 1056L6.67 1056L6.67 1049.33L0 1049.33Z\"/></svg>"},
+      {"rotated 135 strokes", "-0.7071 0.7071 -0.7071 -0.7071 300 300 cm 0 0 m 10 0 l S 0 5 m 10 5 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M399.99 656.01L390.56 646.58M395.28 660.72L385.85 651.3\"/></svg>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Body(c.Content, page, true, PaintResources()), c.Paragraphs);
+  }
+
+  // Pictures off: nothing painted, the text as before.
+  const std::string text = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  EXPECT_EQ(Body("0 0 100 50 re f /Sh1 sh 1 0 0 RG 0 0 m 9 9 l S " + text, page, false, PaintResources()),
+            Body(text, page, false, PaintResources()));
+
+  // Coordinates and matrices far beyond any page stay finite numbers.
+  const std::string big = "3" + std::string(38, '0');
+  const std::string huge = Body("1000000000000 0 0 1000000000000 0 0 cm " + big + " " + big + " m -" + big +
+                                    " 5 l S 0 0 m 1 1 l " + big + " w S 0 0 " + big + " " + big + " re f",
+                                page, true, PaintResources());
+  EXPECT_NE(huge.find("<path"), std::string::npos);
+  for (const char* bad : {"INF", "NAN", "inf", "nan"}) EXPECT_EQ(huge.find(bad), std::string::npos) << huge;
+}
+
+// ---- Annotations -------------------------------------------------------------------
+
+// Each case: the page's Annots array (objects 14-19 may hold its entries) over
+// one line of text at (72, 700); the expected raw entries or link.
+TEST_F(PDFRender, AnnotationCases) {
+  const std::string text = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  const std::string hello = "<p class=\"f0\" style=\"left:96px;top:106.7px;\">";
+  const std::string box = "style=\"margin:0;position:absolute;left:133.33px;top:389.35px;width:133px;";
+  const struct {
+    const char* Name;
+    std::string Annots;
+    std::string Paragraphs;
+  } cases[] = {
+      {"link to a page", "[<</Subtype/Link/Rect[70 695 110 715]/Dest[3 0 R/XYZ 0 0 0]>>]",
+       hello + "<a href=\"#pdfpage0\">Hello</a></p>\n"},
+      {"URI in UTF-16", "[<</Subtype/Link/Rect[70 695 110 715]/A<</S/URI/URI<FEFF0068007400740070003A002F002F0061>>>>>]",
+       hello + "<a href=\"http://a\">Hello</a></p>\n"},
+      {"URI in an indirect action", "[<</Subtype/Link/Rect[70 695 110 715]/A 14 0 R>>]",
+       hello + "<a href=\"https://example.org/?q=1&amp;r=2\">Hello</a></p>\n"},
+      {"GoTo action", "[<</Subtype/Link/Rect[70 695 110 715]/A<</S/GoTo/D[3 0 R/Fit]>>>>]",
+       hello + "<a href=\"#pdfpage0\">Hello</a></p>\n"},
+      {"named destinations stay unresolved", "[<</Subtype/Link/Rect[70 695 110 715]/Dest(chapter1)>>]",
+       hello + "Hello</p>\n"},
+      {"under half the narrower width links nothing",
+       "[<</Subtype/Link/Rect[90 695 300 715]/A<</URI(http://b)>>>>]", hello + "Hello</p>\n"},
+      {"free text, disarmed",
+       "[<</Subtype/FreeText/Rect[100 500 200 550]/RC(<body class=\"x\" style=\"color:red\"><p onclick=\"evil\(\)\" "
+       "title=\"t\">Hi</p><script>alert\(1\)</script><iframe src=\"x\"></iframe></body>)>>]",
+       hello + "Hello</p>\n<div class=\"x ann xfreetext\" style=\"position:absolute;left:133px;top:303px;color:red\">"
+               "<p title=\"t\">Hi</p></div>\n"},
+      {"text field value", "[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]/T(name)/V(A\"B <c>)>>]",
+       hello + "Hello</p>\n<p class=\"pdfformfield\" name=\"name\" style=\"margin:0;position:absolute;left:133.33px;"
+           "top:762.67px;width:133px;\">A\"B &lt;c&gt;</p>\n"},
+      {"text field without value", "[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]/T(name)>>]", hello + "Hello</p>\n"},
+      {"push button and check box",
+       "[<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/T(ok)/MK<</CA(OK)>>>><</Subtype/Widget/FT/Btn/Rect[100 450 "
+       "200 500]/T(cb)>>]",
+       hello + "Hello</p>\n<button class=\"pdfformfield\" name=\"ok\" " + box + "\">OK</button>\n" +
+           "<button class=\"pdfformfield\" name=\"cb\" " + box + "\"></button>\n"},
+      {"DA styles", "[<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/DA(/F1 12 Tf 1 0 0 rg)>>"
+                    "<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/DA(/F1 0 Tf 0 g)>>"
+                    "<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/DA(/F1 12 Tf 1 0 0 rg q q Q \\( [ << /)>>]",
+       hello + "Hello</p>\n<button class=\"pdfformfield\" name=\"\" " + box +
+           "font-size:16px;color:#ff0000;\"></button>\n<button class=\"pdfformfield\" name=\"\" " + box +
+           "color:#000000;\"></button>\n<button class=\"pdfformfield\" name=\"\" " + box +
+           "font-size:16px;color:#ff0000;\"></button>\n"},
+      {"choice fields write nothing", "[<</Subtype/Widget/FT/Ch/Rect[100 450 200 500]/V(x)/T(c)>>]",
+       hello + "Hello</p>\n"},
+      {"damage is skipped",
+       "[1 /Name null <<>> <</Subtype/Link/Rect[1 2]>> <</Subtype/Link/Rect 5/Dest 7>> <</Subtype/FreeText/RC 3>> "
+       "<</Subtype/FreeText/Rect[0 0 1 1]/RC(<<<</b></i>&&;<p)>> <</Subtype/Widget/FT/Tx/Rect[(a)(b)(c)(d)]/V 4>>]",
+       hello + "Hello</p>\n<p class=\"pdfformfield\" name=\"\" style=\"margin:0;position:absolute;left:0px;"
+               "top:1056px;width:0px;\">4</p>\n"},
+      {"annots that are no array", "5", hello + "Hello</p>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Body(text, "/MediaBox[0 0 612 792]/Annots " + c.Annots, false,
+                   {{14, "<</S/URI/URI(https://example.org/?q=1&r=2)>>"}}),
+              c.Paragraphs);
+  }
+
+  // Editable fields: an input with the value escaped for its attribute; a
+  // host's form-field callback writes its own HTML.
+  auto d = Open(OnePagePDF(text, "/MediaBox[0 0 612 792]/Annots[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]"
+                                 "/T(n)/V(A\"B)>>]"));
+  d->EditableFields = true;
+  EXPECT_NE(ToUTF8(d->Page(0)->GetHTML()).find("<input type=\"text\" class=\"pdfformfield\" name=\"n\" "
+                                               "style=\"margin:0;position:absolute;left:133.33px;top:762.67px;"
+                                               "width:133px;\" value=\"A&quot;B\"/>"),
+            std::string::npos);
+  d->OnFormField = [](TPDFDocument*, TPDFDictionary* A, const TRectF& R, const THtMatrixData&, String& H) {
+    H = u"<x-field left=\"" + IntToStr(Integer(R.Left)) + u"\">" + A->GetString(u"T") + u"</x-field>";
+    return true;
+  };
+  EXPECT_NE(ToUTF8(d->Page(0)->GetHTML()).find("<x-field left=\"133\">n</x-field>"), std::string::npos);
 }
 
 }  // namespace

@@ -930,6 +930,78 @@ def t_tables():
     }
 
 
+def t_pdfpaths():
+    # Content streams over the painting page's resources (fuzz/pdfpaths.cpp).
+    return {
+        "fills": b"1 0 0 rg 0 0 100 50 re f 0 0 10 10 re f* 0 0 m 10 10 20 10 30 0 c b* 5 5 m 9 9 v 8 8 y h B",
+        "strokes": b"1 0 0 RG 2 w [3 2] 0 d 100 100 m 200 100 l S 100 110 m 200 110 l S [] 0 d 0 0 m 9 9 l s",
+        "rotated": b"-0.7071 0.7071 -0.7071 -0.7071 300 300 cm 0 0 m 10 0 l S 0 5 m 10 5 l S",
+        "clips": b"q 0 0 10 10 re W n 100 100 10 10 re f /Sh2 sh Q 0 0 50 50 re W* n /Sh1 sh",
+        "patterns": b"/Pattern cs /P1 scn 0 0 10 10 re f /T1 scn 0 0 10 10 re B /Sh3 sh",
+        "states": b"/M gs 1 1 1 rg 0 0 10 10 re f /SM gs 0 0 9 9 re f /SN gs 0 0 8 8 re f",
+    }
+
+
+def t_pdfannots():
+    # Annots arrays of a one-line page (fuzz/pdfannots.cpp); each also runs as a DA.
+    return {
+        "links": b"[<</Subtype/Link/Rect[70 695 110 715]/Dest[3 0 R/XYZ 0 0 0]>>"
+                 b"<</Subtype/Link/Rect[70 695 110 715]/A 14 0 R>>"
+                 b"<</Subtype/Link/Rect[70 695 110 715]/A<</URI<FEFF0068007400740070003A002F002F0061>>>>>]",
+        "freetext": b"[<</Subtype/FreeText/Rect[100 500 200 550]/RC(<body class=\"x\" style=\"color:red\">"
+                    b"<p onclick=\"e\(\)\">Hi</p><script>a\(1\)</script></body>)>>]",
+        "widgets": b"[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]/T(n)/V(A\"B)/DA(/F1 12 Tf 1 0 0 rg)>>"
+                   b"<</Subtype/Widget/FT/Btn/Rect[100 450 200 500]/T(ok)/MK<</CA(OK)>>>>"
+                   b"<</Subtype/Widget/FT/Ch/Rect[1 2 3 4]>>]",
+        "damage": b"[1 /N null <<>> <</Subtype/Link/Rect[1 2]>> <</Subtype/FreeText/Rect[0 0 1 1]/RC(<<</b>&&;<p)>>]",
+        "da": b"/F1 12 Tf 1 0 0 rg",
+    }
+
+
+def t_pdfimage():
+    # Image dictionary entries, a line feed, then the samples (fuzz/pdfimage.cpp).
+    rgb = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 11, 128, 128])
+    return {
+        "rgb": b"/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8\n" + rgb,
+        "colour-key": b"/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask[10 20 0 255 0 255]\n" + rgb,
+        "smask": b"/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask 16 0 R\n" + rgb,
+        "stencil": b"/Width 3/Height 2/ImageMask true/BitsPerComponent 1/Decode[1 0]\n\x40\xa0",
+        "gray-bits": b"/Width 3/Height 4/ColorSpace/DeviceGray/BitsPerComponent 1\n\x00\xe0\x00\xe0",
+        "indexed": b"/Width 4/Height 1/ColorSpace/CS1/BitsPerComponent 8\n\x00\x01\x00\x01",
+        "cmyk": b"/Width 1/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8\n\x00\x80\xff\x10\xff\x00\x00\x00",
+        "flate": b"/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode\n"
+                 + zlib.compress(b"\x10\x20"),
+    }
+
+
+def t_pdfinlineimage():
+    # What follows BI in a content stream (fuzz/pdfinlineimage.cpp).
+    return {
+        "gray": b"/W 2 /H 1 /CS /G /BPC 8 ID \x10\x20\nEI",
+        "rgb-flate": b"/W 1 /H 1 /CS /RGB /BPC 8 /F /Fl ID " + zlib.compress(b"\xff\x00\x00") + b"\nEI",
+        "stencil": b"/IM true /W 3 /H 2 /D [1 0] ID \x40\xa0 EI",
+        "indexed-ahx": b"/W 2 /H 1 /CS [/I /RGB 1 <ff000000ff00>] /BPC 8 /F /AHx ID 0001> EI",
+        "cmyk-array-filter": b"/W 1 /H 1 /CS /CMYK /F [/A85] ID !!!!!~> EI",
+    }
+
+
+def t_ccittfax():
+    # The fixtures of tools/golden/pdf_ccitt.py behind the five parameter bytes
+    # of fuzz/ccittfax.cpp (K, columns - 1, rows, flags).
+    folder = os.path.join(ROOT, "tests/fixtures/pdf/ccitt")
+    seeds = {}
+    for line in read(os.path.join(folder, "cases.txt")).decode().split("\n"):
+        if not line:
+            continue
+        name, k, columns, rows = line.split()
+        fax = read(os.path.join(folder, name + ".fax"))
+        if len(fax) > 3000:
+            continue
+        head = struct.pack(">bHBB", int(k), int(columns) - 1, min(int(rows), 255), 1)
+        seeds[name] = head + fax
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

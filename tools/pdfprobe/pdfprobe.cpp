@@ -12,7 +12,11 @@
 //                              and peak memory); prints the streams and their bytes
 //   pdfprobe html FILE         the styled HTML of every page, pictures off
 //   pdfprobe page FILE N       the HTML of page N (from 0), pictures off
+//   pdfprobe pictures FILE     the styled HTML of every page, pictures on
+//   pdfprobe picpage FILE N    the HTML of page N (from 0), pictures on
 //   pdfprobe text FILE         the plain text of the text-only extraction
+//   pdfprobe ccitt K COLUMNS ROWS BLACKIS1 ALIGN   fax-coded bytes from standard
+//                              input decoded to rows on standard output
 //   pdfprobe fonts FILE [DIR]  after the styled HTML (pictures off): each font of the
 //                              font dictionary, its object number, whether it has a
 //                              program, its name and glyph count; with DIR each
@@ -24,6 +28,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -36,6 +41,8 @@
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
 #include "pdf/pdfwriter.h"
+#include "images/images_init.h"
+#include "pdf/pdfccitt.h"
 #include "pdf/readers_init.h"
 #include "rtl/base64.h"
 
@@ -272,18 +279,18 @@ void PrintUTF8(const String& s) {
   fwrite(u.data(), 1, u.size(), stdout);
 }
 
-int RunHTML(const char* path) {
+int RunHTML(const char* path, bool pictures = false) {
   TPDFDocument doc;
   doc.Password = gPassword;
-  doc.SetImagesEnabled(false);
+  doc.SetImagesEnabled(pictures);
   doc.LoadFromFile(UTF8ToString(path));
   PrintUTF8(doc.GetStyledHTML());
   return 0;
 }
 
-int RunPage(const char* path, const char* number) {
+int RunPage(const char* path, const char* number, bool pictures = false) {
   TPDFDocument doc;
-  doc.SetImagesEnabled(false);
+  doc.SetImagesEnabled(pictures);
   doc.LoadFromFile(UTF8ToString(path));
   const int n = std::atoi(number);
   if (n < 0 || n >= doc.GetPartCount()) {
@@ -332,10 +339,26 @@ int RunFonts(const char* path, const char* dir) {
   return 0;
 }
 
+int RunCCITT(char** argv) {
+  const TBytes in{std::istreambuf_iterator<char>(std::cin), {}};
+  TPDFDictionary parms(nullptr);
+  parms.SetInteger(u"K", std::atoi(argv[2]));
+  parms.SetInteger(u"Columns", std::atoi(argv[3]));
+  parms.SetInteger(u"Rows", std::atoi(argv[4]));
+  if (std::atoi(argv[5])) parms.SetName(u"BlackIs1", u"true");
+  if (std::atoi(argv[6])) parms.SetName(u"EncodedByteAlign", u"true");
+  TPDFCCITTFaxDecoder decoder(&parms);
+  TBytes data = in;
+  decoder.Decode(data);
+  fwrite(data.data(), 1, data.size(), stdout);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
   InitializeDocumentReaders();
+  InitializeImages();
   try {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "json" && argc == 3) return RunJson(argv[2]);
@@ -351,10 +374,14 @@ int main(int argc, char** argv) {
     if (cmd == "html" && password(3)) return RunHTML(argv[2]);
     if (cmd == "text" && password(3)) return RunText(argv[2]);
     if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
+    if (cmd == "ccitt" && argc == 7) return RunCCITT(argv);
+    if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
+    if (cmd == "picpage" && argc == 4) return RunPage(argv[2], argv[3], true);
     if (cmd == "fonts" && (argc == 3 || argc == 4)) return RunFonts(argv[2], argc == 4 ? argv[3] : nullptr);
     fprintf(stderr,
             "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
-            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | text FILE [PASSWORD] | fonts FILE [DIR]\n");
+            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | pictures FILE [PASSWORD] | "
+            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR]\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());

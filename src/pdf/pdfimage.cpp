@@ -1,0 +1,299 @@
+#include "pdf/pdfimage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/colors.h"
+#include "core/serialize.h"
+#include "core/urlcoding.h"
+#include "draw/docconverter.h"
+#include "pdf/pdfccitt.h"
+#include "pdf/pdfcolorspace.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfobjects.h"
+#include "pdf/pdfoutput.h"
+#include "pdf/pdfprocessor.h"
+
+VM_IMPLEMENT_CLASS(TPDFImage)
+
+namespace {
+
+TPDFDictionary* ImageDict(TPDFObject* o) {
+  return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr;
+}
+
+bool Contains(const String& AText, StringView APart) { return AText.find(APart) != String::npos; }
+
+// The first two numbers of a Decode array, when it has them.
+bool DecodePair(TPDFDictionary* D, Double& A, Double& B) {
+  TPDFObject* o = D ? D->GetObject(u"Decode") : nullptr;
+  if (!o || !o->Is<TPDFArray>() || static_cast<TPDFArray*>(o)->Count() < 2) return false;
+  auto* a = static_cast<TPDFArray*>(o);
+  TPDFObject* x = a->GetItem(0);
+  TPDFObject* y = a->GetItem(1);
+  if (!x || !y || !x->Is<TPDFNumberObject>() || !y->Is<TPDFNumberObject>()) return false;
+  A = x->GetNumber();
+  B = y->GetNumber();
+  return true;
+}
+
+Byte ToByte(Double v) { return Byte(std::clamp(PDFRoundToInteger(v), 0, 255)); }
+
+}  // namespace
+
+TPDFImage::TPDFImage(TPDFStreamObject* AStream, TPDFDictionary* AResources) : Stream(AStream), Resources(AResources) {
+  TPDFDocument* doc = Stream->Document;
+  TPDFDictionary* d = Stream->Dict;
+  if (!d) {
+    ColorSpace.reset(ResolveColorSpace(doc, nullptr, u"DeviceRGB"));
+    Components = 3;
+    return;
+  }
+  Width = d->GetInteger(u"Width", 0);
+  Height = d->GetInteger(u"Height", 0);
+  BitsPerComponent = d->GetInteger(u"BitsPerComponent", 8);
+  if (d->Has(u"ColorSpace")) {
+    TPDFObject* v = d->GetObject(u"ColorSpace");
+    if (Resources && v && v->IsExactly<TPDFNameObject>())
+      if (TPDFDictionary* spaces = ImageDict(Resources->GetObject(u"ColorSpace"))) v = spaces->GetObject(v->AsString());
+    if (!v) v = d->GetObject(u"ColorSpace");
+    ColorSpace.reset(ResolveColorSpace(doc, v, String()));
+  } else {
+    ColorSpace.reset(
+        ResolveColorSpace(doc, nullptr, BitsPerComponent == 1 || BitsPerComponent == 4 ? u"DeviceGray" : u"DeviceRGB"));
+  }
+  Components = ColorSpace->InComponentCount();
+  TPDFObject* parms = d->GetObject(u"DecodeParms");
+  if (parms && parms->Is<TPDFArray>()) {
+    auto* a = static_cast<TPDFArray*>(parms);
+    for (Integer i = 0; i < a->Count(); ++i)
+      if (TPDFDictionary* first = ImageDict(a->GetItem(i))) {
+        parms = first;
+        break;
+      }
+  }
+  if (TPDFDictionary* p = ImageDict(parms)) {
+    Components = p->GetInteger(u"Colors", Components);
+    BitsPerComponent = p->GetInteger(u"BitsPerComponent", BitsPerComponent);
+  }
+  if (TPDFObject* f = d->GetObject(u"Filter")) {
+    if (f->IsExactly<TPDFNameObject>()) {
+      Filter = f->AsString();
+    } else if (f->Is<TPDFArray>()) {
+      auto* a = static_cast<TPDFArray*>(f);
+      if (a->Count() == 0) throw EListError(u"List index out of bounds (%d)", {Int64(-1)});
+      if (TPDFObject* last = a->GetItem(a->Count() - 1)) Filter = last->AsString();
+    }
+  }
+}
+
+TPDFImage::~TPDFImage() = default;
+
+bool TPDFImage::HasMask() {
+  TPDFDictionary* d = Stream->Dict;
+  return d && (d->GetObject(u"Mask") || d->GetObject(u"SMask"));
+}
+
+bool TPDFImage::PixelsFit() const {
+  return Width > 0 && Height > 0 && Int64(Width) * Height <= PDFMaxImagePixels;
+}
+
+bool TPDFImage::DecodeInverted() {
+  Double a = 0, b = 0;
+  return BitsPerComponent == 1 && Components == 1 && DecodePair(Stream->Dict, a, b) && a > b;
+}
+
+void TPDFImage::Decode() {
+  IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter();
+  if (Contains(Filter, u"DCTDecode")) {
+    FJPEG = true;
+    if (conv) {
+      Data = Stream->GetData();
+      Integer bytes = Components;
+      Decoded = conv->DecodeJPEG(Data, bytes);
+      if (Decoded) {
+        Components = bytes;
+        BitsPerComponent = 8;
+      }
+    }
+  } else if (Contains(Filter, u"JPXDecode")) {
+    if (conv) {
+      Data = Stream->GetData();
+      Decoded = conv->DecodeJPEG2000(Data);
+    }
+  } else if (Contains(Filter, u"CCITTFaxDecode") || Contains(Filter, u"CCF")) {
+    Data = Stream->GetData();
+    try {
+      TPDFCCITTFaxDecoder fax(Stream->Dict ? Stream->Dict->GetObject(u"DecodeParms") : nullptr);
+      TBytes rows = Data;
+      fax.Decode(rows);
+      Data = std::move(rows);
+      Decoded = true;
+    } catch (const EHtOfficeException&) {
+      // A damaged fax picture stays undecoded; the page goes on.
+    }
+  } else if (Contains(Filter, u"JBIG2Decode")) {
+    // JBIG2 pictures are not decoded: they stay undecoded, the page goes on.
+    Data = Stream->GetData();
+  } else if (Filter.empty() || Contains(Filter, u"FlateDecode") || Contains(Filter, u"LZWDecode") ||
+             Contains(Filter, u"ASCII85Decode") || Filter == u"Fl") {
+    Data = Stream->GetData();
+    Decoded = true;
+  }
+  if (!Data.empty() && Decoded && PixelsFit()) {
+    THtBitmapData* b = GetBitmap();
+    if (!KeepStreamData && b->PixelBits() == 1 && DecodeInverted()) b->InvertComponents();
+    if (!ColorSpace->IsIdentity()) {
+      if (ColorSpace->InComponentCount() == 4 && BitsPerComponent >= 8 && FJPEG) b->InvertComponents();
+      if (ColorSpace->IsExactly<TPDFDeviceCMYKColorSpace>() && b->PixelBits() == 32)
+        b->CMYKtoRGBA();
+      else
+        b->Convertto32(ColorSpace.get());
+    } else if ((ColorSpace->Is<TPDFDeviceRGBColorSpace>() || ColorSpace->InComponentCount() == 3) && !FJPEG) {
+      b->BGRtoRGB();
+    }
+  }
+  // The image holds its samples now; a mask stream keeps its bytes for the
+  // other images that share it.
+  if (!KeepStreamData) TBytes().swap(Stream->Data);
+}
+
+THtBitmapData* TPDFImage::GetBitmap() {
+  if (Bitmap) return Bitmap.get();
+  Bitmap = std::make_unique<THtBitmapData>(0, 0, 24);
+  if (!PixelsFit() || Components <= 0 || Components > 32 || Data.empty()) return Bitmap.get();
+  const Int64 size = Int64(Data.size());
+  const Int64 depth = Int64(BitsPerComponent) * Components;
+  const Int64 rowBytes = (Int64(Width) * depth + 7) / 8;
+  TBytes rows = Data;
+  Int64 bits = 0;
+  if (BitsPerComponent > 0 && depth <= 48 && size >= rowBytes * Height) {
+    // Whole rows as the dictionary describes them (padded rows of a whole
+    // multiple, or trailing bytes cut off).
+    bits = depth;
+    if (size % Height != 0) rows.resize(size_t(rowBytes * Height));
+  } else {
+    const Int64 bpc = size * 8 / (Int64(Width) * Height * Components);
+    if (bpc > 0 && bpc * Components <= 48) bits = bpc * Components;
+    BitsPerComponent = Integer(std::min<Int64>(bpc, 1 << 30));
+  }
+  if (bits > 0 && size >= Height) Bitmap->SetData(std::move(rows), Width, Height, Integer(bits));
+  return Bitmap.get();
+}
+
+void TPDFImage::ApplyMasks(TPDFDictionary* AResources) {
+  if (!Decoded || !Stream->Dict) return;
+  TPDFDictionary* d = Stream->Dict;
+  TPDFObject* m = d->GetObject(u"Mask");
+  bool soft = false;
+  if (!m) {
+    m = d->GetObject(u"SMask");
+    soft = true;
+  }
+  if (!m) return;
+  if (m->Is<TPDFArray>()) {
+    auto* a = static_cast<TPDFArray*>(m);
+    auto num = [a](Integer i) {
+      TPDFObject* o = a->GetItem(i);
+      return o ? o->GetNumber() : 0.0;
+    };
+    if (a->Count() > 5) {
+      GetBitmap()->ApplyColorRangeMask(ToByte(num(0)), ToByte(num(1)), ToByte(num(2)), ToByte(num(3)), ToByte(num(4)),
+                                       ToByte(num(5)));
+    } else if (a->Count() == 2 && Components == 1 && ColorSpace->IsIdentity()) {
+      // One gray component: the samples in the range, scaled to bytes.
+      const Double top = BitsPerComponent > 0 && BitsPerComponent < 8 ? Double((1 << BitsPerComponent) - 1) : 255;
+      const Byte lo = ToByte(num(0) * 255 / top), hi = ToByte(num(1) * 255 / top);
+      GetBitmap()->ApplyColorRangeMask(lo, hi, lo, hi, lo, hi);
+    }
+    return;
+  }
+  if (!m->Is<TPDFStreamObject>()) return;
+  auto* ms = static_cast<TPDFStreamObject*>(m);
+  if (ms == Stream) return;
+  ms->EnsureDecoded();
+  TPDFImage k(ms, AResources);
+  k.KeepStreamData = true;
+  k.Decode();
+  if (k.Data.empty()) return;
+  THtBitmapData* kb = k.GetBitmap();
+  if (soft) {
+    Double a = 0, b = 0;
+    if ((k.BitsPerComponent == 1 || (DecodePair(ms->Dict, a, b) && a > b)) && (kb->PixelBits() == 1 || kb->PixelBits() == 8))
+      kb->InvertComponents();
+  }
+  THtBitmapData* img = GetBitmap();
+  // An empty picture or an empty mask: nothing to mask.
+  if (img->Width() <= 0 || img->Height() <= 0 || kb->Width() <= 0 || kb->Height() <= 0) return;
+  if (img->Width() < k.Width) {
+    const Int64 h = std::llround(Double(img->Height()) * k.Width / img->Width());
+    if (h > 0 && Int64(k.Width) * h <= PDFMaxImagePixels) img->Resize(k.Width, Integer(h));
+  }
+  img->ApplyMask(kb);
+}
+
+void TPDFImage::Prepare(Cardinal AFillColor) {
+  Prepared = true;
+  if (Filter == u"DCTDecode" && ColorSpace->InComponentCount() <= 3 && ColorSpace->IsIdentity() && !HasMask()) {
+    Data = Stream->GetData();
+    return;
+  }
+  Decode();
+  if (Data.empty()) return;
+  ApplyMasks(Resources);
+  if (Bitmap && Bitmap->IsClear) {
+    Data.clear();
+    Bitmap.reset();
+    Hidden = true;
+    return;
+  }
+  if (Decoded) {
+    THtBitmapData* b = GetBitmap();
+    if (Stream->Dict && Stream->Dict->GetString(u"ImageMask") == u"true" && b->PixelBits() == 1)
+      b->ApplyColorMask(AFillColor);
+    Data = b->Data();
+    if (IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter()) {
+      Data.clear();
+      conv->EncodePNG(*b, Data);
+    }
+  }
+  Bitmap.reset();
+}
+
+void TPDFImage::Draw(TPDFoutput* AOutput, TPDFProcessor* AProcessor) {
+  if (Hidden) return;
+  TPDFDocument* doc = Stream->Document;
+  const TPDFState& s = *AProcessor->State;
+  String url;
+  if (doc->EmbedImages || Stream->ObjNum == 0)
+    url = u"data:image/bitmap;base64," + BytesToBase64(Data);
+  else
+    url = doc->ImageURLPrefix + IntToStr(Stream->ObjNum) + u"." + ColorToHex(s.FillColor);
+  const THtCustomPath* clip = AProcessor->ClipPath.get();
+  // Under a clip that is no rectangle the picture fills the clip path, stretched
+  // over its bounding box.
+  if (!clip || clip->Empty() || clip->IsRect()) {
+    THtMatrixData m = s.CTM;
+    THtMatrixData flip;
+    flip.Init(1, 0, 0, -1, 0, 1);
+    m.Multiply(flip);
+    PDFSanitizeMatrix(m);
+    String html = u"<img loading=\"lazy\" style=\"transform:" + m.AsString(true) + u";";
+    if (std::fabs(s.FillAlpha - 1) > 1e-12) html += u"opacity:" + PDFPx(s.FillAlpha, 2);
+    html += u"\" src=\"" + url + u"\"/>";
+    AOutput->AddPicture(html);
+    return;
+  }
+  THtCustomPath path;
+  path.AddPath(*clip);
+  path.Transform(s.ClipMatrix);
+  TRectF b;
+  path.GetBounds(b, nullptr);
+  if (FId < 0) FId = AOutput->NextId();
+  const String n = IntToStr(FId);
+  const String text = u"<defs><pattern id=\"img" + n + u"\"  x=\"0\" y=\"0\" width=\"1\" height=\"1\">" +
+                      u"<image loading=\"lazy\" preserveAspectRatio=\"none\" width=\"" + PDFPx(Double(b.Right) - b.Left, 4) + u"\"height=\"" +
+                      PDFPx(Double(b.Bottom) - b.Top, 4) + u"\" xlink:href=\"" + url + u"\"/></pattern></defs>" +
+                      u"<path fill=\"url(#img" + n + u")\" d=\"";
+  AOutput->AddPath(text, path, nullptr, String());
+}

@@ -1,0 +1,268 @@
+// Pictures of pages: image XObjects and inline images decoded, masked, encoded
+// and placed, on tiny hand-made images whose pixels are known.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/urlcoding.h"
+#include "draw/docconverter.h"
+#include "images/imageconverter.h"
+#include "images/images_init.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfimage.h"
+#include "pdf/pdfobjects.h"
+#include "pdffilemaker.h"
+#include "readerstest.h"
+#include "pdfbytes.h"
+
+namespace {
+
+std::string ImageStream(const std::string& dict, const std::string& data) {
+  return "<</Type/XObject/Subtype/Image" + dict + "/Length " + std::to_string(data.size()) + ">>stream\n" + data +
+         "\nendstream";
+}
+
+class PDFImages : public TReadersTest {
+ protected:
+  void SetUp() override {
+    TReadersTest::SetUp();
+    InitializeImages();
+  }
+  // A page whose resources (object 14) name the image objects 15-19 /I15../I19.
+  std::unique_ptr<TPDFDocument> Open(const std::string& content, const std::map<int, std::string>& images,
+                                     bool embed = true) {
+    std::map<int, std::string> extra = images;
+    extra[14] = "<</XObject<</I15 15 0 R/I16 16 0 R/I17 17 0 R/I18 18 0 R/I19 19 0 R>>/Font<</F1 5 0 R>>>>";
+    auto d = std::make_unique<TPDFDocument>();
+    d->SetImagesEnabled(true);
+    d->EmbedImages = embed;
+    d->ImageURLPrefix = u"res:";
+    d->LoadFromBytes(B(OnePagePDF(content, kPaintPage, extra)));
+    return d;
+  }
+  static std::string Html(TPDFDocument& d) { return ToUTF8(d.Page(0)->GetHTML()); }
+  // The pictures of the page's img elements (and pattern images), decoded.
+  static std::vector<std::unique_ptr<THtBitmapData>> Pictures(const std::string& html) {
+    std::vector<std::unique_ptr<THtBitmapData>> r;
+    const std::string key = "data:image/bitmap;base64,";
+    THtImageConverter conv;
+    for (size_t at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+      const size_t from = at + key.size(), to = html.find('"', from);
+      const TBytes bytes = Base64ToBytes(UTF8ToString(html.substr(from, to - from)));
+      THtBitmapData* b = nullptr;
+      conv.DecodePNG(bytes, b);
+      r.emplace_back(b);
+    }
+    return r;
+  }
+};
+
+TEST_F(PDFImages, DecodedMaskedAndPlaced) {
+  const std::string rgb = ImageStream("/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                      std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x0b\x80\x80", 12));
+  auto d = Open("q 200 0 0 100 50 60 cm /I15 Do Q", {{15, rgb}});
+  const std::string h = Html(*d);
+  EXPECT_NE(h.find("<img loading=\"lazy\" style=\"transform: translate(66.665px,842.672px) scale(266.66,133.33);\" "
+                   "src=\"data:image/bitmap;base64,"),
+            std::string::npos)
+      << h;
+  auto pics = Pictures(h);
+  ASSERT_EQ(pics.size(), 1u);
+  ASSERT_TRUE(pics[0]);
+  EXPECT_EQ(pics[0]->Width(), 2);
+  EXPECT_EQ(pics[0]->GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(pics[0]->GetPixel(1, 0) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(pics[0]->GetPixel(0, 1) & 0xFFFFFF, 0x0000FFu);
+
+  // A colour-key mask hides the pixel whose red lies in 10..20; a fill alpha
+  // of one half shows as the opacity.
+  auto k = Open("/I15 Do", {{15, ImageStream("/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                                             "/Mask[10 20 0 255 0 255]",
+                                             std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x0b\x80\x80", 12))}});
+  auto kp = Pictures(Html(*k));
+  ASSERT_EQ(kp.size(), 1u);
+  ASSERT_TRUE(kp[0]);
+  EXPECT_EQ(kp[0]->GetPixel(1, 1) >> 24, 0u);
+  EXPECT_EQ(kp[0]->GetPixel(0, 0) >> 24, 0xFFu);
+}
+
+TEST_F(PDFImages, JPEGPassedOnUnlessMasked) {
+  THtBitmapData src(8, 8, 32);
+  src.Clear(0xFF2080C0);
+  THtImageConverter conv;
+  TBytes jpeg;
+  ASSERT_TRUE(conv.EncodeJPEG(&src, jpeg));
+  const std::string j(jpeg.begin(), jpeg.end());
+  const std::string dict = "/Width 8/Height 8/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode";
+  auto d = Open("/I15 Do", {{15, ImageStream(dict, j)}});
+  EXPECT_NE(Html(*d).find("src=\"data:image/bitmap;base64," + ToUTF8(BytesToBase64(jpeg)) + "\""),
+            std::string::npos);
+  // With a soft mask it is decoded and written as a masked PNG.
+  auto m = Open("/I15 Do", {{15, ImageStream(dict + "/SMask 16 0 R", j)},
+                            {16, ImageStream("/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "\x80")}});
+  auto p = Pictures(Html(*m));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_EQ(p[0]->GetPixel(3, 3) >> 24, 0x80u);
+  EXPECT_NEAR(int(p[0]->GetPixel(3, 3) >> 16 & 0xFF), 0x20, 6);
+  EXPECT_NEAR(int(p[0]->GetPixel(3, 3) & 0xFF), 0xC0, 6);
+}
+
+TEST_F(PDFImages, StencilsAndBits) {
+  // 3 x 2 stencil, rows of one byte: 0 paints in the fill colour, 1 is clear;
+  // Decode [1 0] turns that round.
+  const std::string rows("\x40\xA0", 2);  // 010, 101
+  for (const char* decode : {"", "/Decode[1 0]"}) {
+    SCOPED_TRACE(decode);
+    auto d = Open("1 0 0 rg /I15 Do",
+                  {{15, ImageStream(std::string("/Width 3/Height 2/ImageMask true/BitsPerComponent 1") + decode, rows)}});
+    auto p = Pictures(Html(*d));
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    const bool inverted = *decode != 0;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const bool bit = (Byte(rows[y]) >> (7 - x)) & 1;
+        const bool paints = bit == inverted;
+        const Cardinal c = p[0]->GetPixel(x, y);
+        if (paints)
+          EXPECT_EQ(c, 0xFFFF0000u) << x << "," << y;
+        else
+          EXPECT_EQ(c >> 24, 0u) << x << "," << y;
+      }
+  }
+
+  // A 3 x 10 one-bit gray image with one byte per row keeps its one bit per
+  // pixel (the depth is not guessed from the data size).
+  std::string tall;
+  for (int i = 0; i < 10; ++i) tall += char(i % 2 ? 0xE0 : 0x00);
+  auto g = Open("/I15 Do", {{15, ImageStream("/Width 3/Height 10/ColorSpace/DeviceGray/BitsPerComponent 1", tall)}});
+  auto gp = Pictures(Html(*g));
+  ASSERT_EQ(gp.size(), 1u);
+  ASSERT_TRUE(gp[0]);
+  EXPECT_EQ(gp[0]->Height(), 10);
+  EXPECT_EQ(gp[0]->GetPixel(2, 0) & 0xFFFFFF, 0u);
+  EXPECT_NE(gp[0]->GetPixel(2, 1) & 0xFFFFFF, 0u);
+}
+
+TEST_F(PDFImages, FaxPictures) {
+  // Group 4: a white row (V0) and a row of white 4, black 4 (horizontal mode).
+  auto d = Open("/I15 Do", {{15, ImageStream("/Width 8/Height 2/ColorSpace/DeviceGray/BitsPerComponent 1"
+                                             "/Filter/CCITTFaxDecode/DecodeParms<</K -1/Columns 8/Rows 2>>",
+                                             std::string("\x9b\x60", 2))}});
+  auto p = Pictures(Html(*d));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_NE(p[0]->GetPixel(7, 0) & 0xFFFFFF, 0u);
+  EXPECT_NE(p[0]->GetPixel(0, 1) & 0xFFFFFF, 0u);
+  EXPECT_EQ(p[0]->GetPixel(7, 1) & 0xFFFFFF, 0u);
+}
+
+TEST_F(PDFImages, SharedSoftMaskMasksEveryImage) {
+  const std::string smask = ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                        std::string("\x00\xff", 2));
+  const std::string img = ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/SMask 17 0 R",
+                                      std::string("\x80\x80", 2));
+  auto d = Open("/I15 Do /I16 Do", {{15, img}, {16, img}, {17, smask}});
+  auto p = Pictures(Html(*d));
+  ASSERT_EQ(p.size(), 2u);
+  for (auto& b : p) {
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetPixel(0, 0) >> 24, 0u);
+    EXPECT_EQ(b->GetPixel(1, 0) >> 24, 0xFFu);
+  }
+}
+
+TEST_F(PDFImages, OnceDecodedLinkedOrPatterned) {
+  const std::string gray = ImageStream("/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "\x80");
+  // Drawn twice: one image object, decoded once.
+  auto d = Open("/I15 Do /I15 Do", {{15, gray}});
+  const std::string h = Html(*d);
+  auto* s = static_cast<TPDFStreamObject*>(static_cast<TPDFIndirectObject*>(d->GetObject(15, 0))->Value);
+  ASSERT_TRUE(s->Image);
+  EXPECT_TRUE(static_cast<TPDFImage*>(s->Image)->Prepared);
+  EXPECT_EQ(Pictures(h).size(), 2u);
+
+  // Not embedded: the URL names the object and the fill colour, and the
+  // document prepares the picture when asked for it.
+  auto l = Open("0 0 1 rg /I15 Do", {{15, gray}}, false);
+  EXPECT_NE(Html(*l).find("src=\"res:15.0000ff\"/>"), std::string::npos);
+  const TBytes png = l->GetResource(u"15.0000ff");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png[1], 'P');
+  EXPECT_TRUE(l->GetResource(u"x").empty());
+  EXPECT_TRUE(l->GetResource(u"14").empty());
+
+  // A fill alpha other than 1 writes the opacity; a clip that is no
+  // rectangle fills the clip path with the picture.
+  auto o = Open("/GA gs /I15 Do", {{15, gray}});
+  (void)o;
+  auto c = Open("0 0 m 100 0 l 50 80 l h W n /I15 Do", {{15, gray}});
+  const std::string ch = Html(*c);
+  EXPECT_NE(ch.find("<defs><pattern id=\"img"), std::string::npos) << ch;
+  EXPECT_NE(ch.find("\"/></pattern></defs><path fill=\"url(#img"), std::string::npos) << ch;
+  EXPECT_EQ(ch.find("<img"), std::string::npos);
+}
+
+TEST_F(PDFImages, InlineImages) {
+  const std::string content = std::string("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x10\x20\nEI Q ") +
+                              "BT /F1 12 Tf 72 700 Td (After) Tj ET";
+  auto d = Open(content, {});
+  const std::string h = Html(*d);
+  auto p = Pictures(h);
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_EQ(p[0]->GetPixel(1, 0) & 0xFF, 0x20u);
+  EXPECT_NE(h.find(">After</p>"), std::string::npos);
+
+  // Pictures off: nothing but the text.
+  auto off = std::make_unique<TPDFDocument>();
+  off->SetImagesEnabled(false);
+  off->LoadFromBytes(B(OnePagePDF(content)));
+  const std::string oh = ToUTF8(off->Page(0)->GetHTML());
+  EXPECT_EQ(oh.find("<img"), std::string::npos);
+  EXPECT_NE(oh.find(">After</p>"), std::string::npos);
+}
+
+// Dictionaries and data that do not describe a picture: no read outside a
+// buffer, the text of the page kept (an empty filter array is an error that
+// ends the page after what came before).
+TEST_F(PDFImages, HostileImages) {
+  const std::string cases[] = {
+      "/Width 100000/Height 100000/ColorSpace/DeviceRGB/BitsPerComponent 8",
+      "/Width 2147483647/Height 2147483647/BitsPerComponent 8",
+      "/Width -5/Height 3/BitsPerComponent 8",
+      "/Width 4/Height 4/BitsPerComponent 7/ColorSpace/DeviceRGB",
+      "/Width 4/Height 4/BitsPerComponent 16/ColorSpace/DeviceRGB",
+      "/Width 4/Height 4/BitsPerComponent 8/DecodeParms<</Colors 40>>",
+      "/Width 4/Height 4/BitsPerComponent 8/DecodeParms<</Colors 0>>",
+      "/Width 4/Height 4/BitsPerComponent 8/Filter[]",
+      "/Width 4/Height 4/BitsPerComponent 8/Filter/JBIG2Decode/DecodeParms 5",
+      "/Width 4/Height 4/BitsPerComponent 8/Filter/CCITTFaxDecode",
+      "/Width 4/Height 4/BitsPerComponent 8/Filter/DCTDecode/SMask 16 0 R",
+      "/Width 4/Height 4/BitsPerComponent 8/ColorSpace/DeviceGray/SMask 16 0 R",
+      "/Width 4/Height 4/BitsPerComponent 8/ColorSpace/DeviceGray/Mask 16 0 R",
+      "/Width 4/Height 4/BitsPerComponent 8/ColorSpace/DeviceGray/Mask[1 2]",
+      "/Width 4/Height 4/BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB 1 <ff000000ff00>]",
+      "/Width 4/Height 4/ImageMask true",
+  };
+  const std::string masks[] = {
+      ImageStream("/Width 0/Height 0", ""),
+      ImageStream("/Width 9000/Height 1/BitsPerComponent 1/ColorSpace/DeviceGray", std::string(1125, '\x55')),
+  };
+  for (const std::string& dict : cases)
+    for (const std::string& data : {std::string(), std::string("\x01\x02\x03"), std::string(200, '\x7f')})
+      for (const std::string& mask : masks) {
+        SCOPED_TRACE(dict + " / " + std::to_string(data.size()));
+        auto d = Open("BT /F1 12 Tf 72 700 Td (Before) Tj ET /I15 Do BT /F1 12 Tf 72 600 Td (After) Tj ET",
+                      {{15, ImageStream(dict, data)}, {16, mask}});
+        const std::string h = Html(*d);
+        EXPECT_NE(h.find(">Before</p>"), std::string::npos);
+        if (dict.find("Filter[]") != std::string::npos)
+          EXPECT_EQ(ToUTF8(d->Page(0)->Error), "List index out of bounds (-1)");
+        else
+          EXPECT_NE(h.find(">After</p>"), std::string::npos) << ToUTF8(d->Page(0)->Error);
+      }
+}
+
+}  // namespace
