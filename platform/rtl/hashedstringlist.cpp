@@ -1,5 +1,7 @@
 #include "rtl/hashedstringlist.h"
 
+VM_IMPLEMENT_CLASS(THashedStringList)
+
 String THashedStringList::HashKey(StringView S) const {
   String key(S);
   // CompareText folds ASCII letters only, so the key folds the same ones.

@@ -1065,7 +1065,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   TElement* e = B->E;
   // Percentage margins resolve against this owner's width, final by now.
   if (e) e->CalcRelativeEdges();
-  if (e && AtBreak) e->MarginTop = 0;
+  if (e && AtBreak) e->WritableBox().MarginTop = 0;
   // Margins between siblings collapse into one.
   Single top = FCurrentY;
   const Single mt = e ? e->Box().MarginTop : 0;
@@ -1145,9 +1145,9 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   if (e->CalcLayout()) result = true;
   if (AtBreak && e->SelfFlow) e->SelfFlow->FTopAtBreak = false;
   // Margins from empty blocks at its top are truncated at the break too.
-  if (AtBreak && e->MarginTop != 0) {
-    e->OuterRect.Bottom -= e->MarginTop;
-    e->MarginTop = 0;
+  if (AtBreak && e->Box().MarginTop != 0) {
+    e->WritableBox().OuterRect.Bottom -= e->Box().MarginTop;
+    e->WritableBox().MarginTop = 0;
     e->CalcRects();
   }
   // A vertical box learns its width from its lines.
