@@ -3,45 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gdi/gdistate.h"
 #include "gdi/rastercairo.h"
 
 namespace {
 
 thread_local Cardinal GLastError = 0;
 
-struct TDCPathState {
-  Integer GraphicsMode = GM_COMPATIBLE;
-  Integer ArcDirection = AD_COUNTERCLOCKWISE;
-  Integer FillMode = ALTERNATE;
-  TRasterMatrix World;
-  TPoint Current;           // logical
-  bool InBracket = false;
-  bool HasPath = false;     // an ended path is kept
-  bool FigureOpen = false;  // the last recorded point continues a figure
-  std::vector<TPoint> Points;  // device
-  std::vector<Byte> Types;
-};
-
-const cairo_user_data_key_t kPathStateKey{};
-
-void FreePathState(void* P) { delete static_cast<TDCPathState*>(P); }
-
-cairo_t* PathCr(HDC DC) { return static_cast<cairo_t*>(CairoFromDC(DC)); }
-
+// The path state of a context, made on first use; nil (error set) for a nil context.
 TDCPathState* PathDCState(HDC DC) {
-  if (!DC) {
-    GLastError = ERROR_INVALID_PARAMETER;
-    return nullptr;
-  }
-  auto* s = static_cast<TDCPathState*>(cairo_get_user_data(PathCr(DC), &kPathStateKey));
-  if (!s) {
-    s = new TDCPathState;
-    if (cairo_set_user_data(PathCr(DC), &kPathStateKey, s, FreePathState) != CAIRO_STATUS_SUCCESS) {
-      delete s;
-      GLastError = ERROR_CAN_NOT_COMPLETE;
-      return nullptr;
-    }
-  }
+  TDCPathState* s = DCStateOf(DC);
+  if (!s) GLastError = DC ? ERROR_CAN_NOT_COMPLETE : ERROR_INVALID_PARAMETER;
   return s;
 }
 

@@ -1,0 +1,28 @@
+// The GDI state a device context carries beside its Cairo context (private to
+// platform/gdi): modes, world transform, position, path bracket, selected font.
+#pragma once
+
+#include <vector>
+
+#include "gdi/gdipaths.h"
+#include "gdi/raster.h"
+
+struct HFONT__;
+
+struct TDCPathState {
+  Integer GraphicsMode = GM_COMPATIBLE;
+  Integer ArcDirection = AD_COUNTERCLOCKWISE;
+  Integer FillMode = ALTERNATE;
+  TRasterMatrix World;
+  TPoint Current;  // logical
+  bool InBracket = false;
+  bool HasPath = false;        // an ended path is kept
+  bool FigureOpen = false;     // the last recorded point continues a figure
+  std::vector<TPoint> Points;  // device
+  std::vector<Byte> Types;
+  HFONT__* Font = nullptr;  // selected, not owned
+};
+
+// The state of a context, made on first use and freed with the context; nil for
+// a nil or broken context.
+TDCPathState* DCStateOf(HDC DC);
