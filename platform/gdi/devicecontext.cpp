@@ -57,6 +57,12 @@ bool BitBlt(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integ
   return Transfer(Dest, X, Y, W, H, Src, XSrc, YSrc, W, H, 1, true, roSource);
 }
 
+bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Integer WSrc,
+                Integer HSrc, Cardinal Rop) {
+  if (Rop != SRCCOPY) return false;
+  return Transfer(Dest, X, Y, W, H, Src, XSrc, YSrc, WSrc, HSrc, 1, true, roSource);
+}
+
 bool AlphaBlend(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Integer WSrc,
                 Integer HSrc, const BLENDFUNCTION& Blend) {
   if (Blend.BlendOp != AC_SRC_OVER) return false;
