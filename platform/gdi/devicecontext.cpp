@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gdi/gdistate.h"
 #include "gdi/rastercairo.h"
 
 namespace {
@@ -41,6 +42,7 @@ HDC CreateSurfaceDC(TRasterSurface* Surface) {
 
 bool DeleteDC(HDC DC) {
   if (!DC) return false;
+  if (PoolMemoryDC(DC)) return true;
   cairo_destroy(Cr(DC));
   return true;
 }

@@ -22,6 +22,12 @@ bool PathFail(Cardinal Code) {
   return false;
 }
 
+TPoint PathToDevice(const TDCPathState& S, Integer X, Integer Y) {
+  if (S.World.IsIdentity()) return {X, Y};
+  const TRasterPoint p = S.World.Apply(X, Y);
+  return {GdiClampRound(p.X), GdiClampRound(p.Y)};
+}
+
 TPoint PathToDevice(const TDCPathState& S, double X, double Y) {
   if (S.World.IsIdentity()) return {GdiClampRound(X), GdiClampRound(Y)};
   const TRasterPoint p = S.World.Apply(X, Y);
@@ -151,11 +157,16 @@ void RaiseLastGdiError() {
 
 Integer GdiClampRound(double V) {
   constexpr double kLimit = 134217728.0;  // 2^27
-  if (std::isnan(V)) return 0;
-  return Integer(std::nearbyint(std::clamp(V, -kLimit, kLimit)));
+  if (!(V > -kLimit)) return std::isnan(V) ? 0 : -134217728;
+  if (V > kLimit) return 134217728;
+  // Halves to even: adding and taking away 1.5 x 2^52 leaves an integer.
+  constexpr double kMagic = 6755399441055744.0;
+  const double r = V + kMagic;
+  return Integer(r - kMagic);
 }
 
 HDC CreateCompatibleDC(HDC) {
+  if (HDC pooled = TakePooledMemoryDC()) return pooled;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(s);
   cairo_surface_destroy(s);
@@ -164,6 +175,7 @@ HDC CreateCompatibleDC(HDC) {
     GLastError = ERROR_CAN_NOT_COMPLETE;
     return nullptr;
   }
+  MarkMemoryDC(DCFromCairo(cr));
   return DCFromCairo(cr);
 }
 
@@ -414,6 +426,28 @@ bool PolyDraw(HDC DC, const TPoint* Points, const Byte* Types, Integer Count) {
     } else if (t != PT_MOVETO && t != PT_LINETO) {
       return PathFail(ERROR_INVALID_PARAMETER);
     }
+  }
+  if (s->InBracket) {
+    // Recorded straight into the bracket, as the calls below would.
+    s->Points.reserve(s->Points.size() + size_t(Count) + 1);
+    s->Types.reserve(s->Types.size() + size_t(Count) + 1);
+    for (Integer i = 0; i < Count; ++i) {
+      const Byte t = Types[i] & ~PT_CLOSEFIGURE;
+      if (t == PT_MOVETO) {
+        s->Current = Points[i];
+        s->FigureOpen = false;
+        EnsurePathFigure(*s);
+      } else {
+        EnsurePathFigure(*s);
+        RecordPathPoint(*s, PathToDevice(*s, Points[i].X, Points[i].Y), t);
+        s->Current = Points[i];
+      }
+      if ((Types[i] & PT_CLOSEFIGURE) && s->FigureOpen && s->Types.back() != PT_MOVETO) {
+        s->Types.back() |= PT_CLOSEFIGURE;
+        s->FigureOpen = false;
+      }
+    }
+    return true;
   }
   for (Integer i = 0; i < Count; ++i) {
     const Byte t = Types[i] & ~PT_CLOSEFIGURE;

@@ -2,10 +2,55 @@
 
 #include "gdi/rastercairo.h"
 
+#include <vector>
+
 namespace {
 const cairo_user_data_key_t kDCStateKey{};
+const cairo_user_data_key_t kMemoryDCKey{};
 void FreeDCState(void* P) { delete static_cast<TDCPathState*>(P); }
+
+struct TMemoryDCPool {
+  std::vector<cairo_t*> Free;
+  ~TMemoryDCPool() {
+    for (cairo_t* c : Free) cairo_destroy(c);
+  }
+};
+thread_local TMemoryDCPool GMemoryDCs;
+constexpr size_t kMemoryDCPoolSize = 16;
 }  // namespace
+
+HDC TakePooledMemoryDC() {
+  if (GMemoryDCs.Free.empty()) return nullptr;
+  cairo_t* c = GMemoryDCs.Free.back();
+  GMemoryDCs.Free.pop_back();
+  return DCFromCairo(c);
+}
+
+void MarkMemoryDC(HDC DC) {
+  if (DC) cairo_set_user_data(static_cast<cairo_t*>(CairoFromDC(DC)), &kMemoryDCKey, DC, nullptr);
+}
+
+bool PoolMemoryDC(HDC DC) {
+  auto* cr = static_cast<cairo_t*>(CairoFromDC(DC));
+  if (!DC || !cairo_get_user_data(cr, &kMemoryDCKey) || GMemoryDCs.Free.size() >= kMemoryDCPoolSize ||
+      cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    return false;
+  if (auto* s = static_cast<TDCPathState*>(cairo_get_user_data(cr, &kDCStateKey))) {
+    // The same vectors serve again: their storage stays.
+    std::vector<TPoint> pts = std::move(s->Points);
+    std::vector<Byte> types = std::move(s->Types);
+    pts.clear();
+    types.clear();
+    *s = TDCPathState{};
+    s->Points = std::move(pts);
+    s->Types = std::move(types);
+  }
+  cairo_identity_matrix(cr);
+  cairo_reset_clip(cr);
+  cairo_new_path(cr);
+  GMemoryDCs.Free.push_back(cr);
+  return true;
+}
 
 TDCPathState* DCStateOf(HDC DC) {
   if (!DC) return nullptr;

@@ -26,3 +26,10 @@ struct TDCPathState {
 // The state of a context, made on first use and freed with the context; nil for
 // a nil or broken context.
 TDCPathState* DCStateOf(HDC DC);
+
+// Memory contexts are kept for reuse: a deleted one goes back to a small pool
+// with its state reset, and CreateCompatibleDC takes from there first.
+HDC TakePooledMemoryDC();
+void MarkMemoryDC(HDC DC);
+// True when DC was a memory context and the pool kept it.
+bool PoolMemoryDC(HDC DC);

@@ -230,19 +230,30 @@ void THtPathGDI::AddRoundRect(Single X, Single Y, Single w, Single h, Single Rad
 
 void THtPathGDI::AddBeziers(const TPointFArray& Pts) {
   if (Pts.empty()) return;
-  std::vector<GpPointF> gp;
-  gp.reserve(Pts.size());
-  for (const TPointF& p : Pts) gp.push_back({p.X, p.Y});
-  GPath.AddBeziers(gp.data(), Integer(gp.size()));
+  // One segment (the usual call) needs no heap.
+  GpPointF few[4];
+  std::vector<GpPointF> many;
+  GpPointF* gp = few;
+  if (Pts.size() > 4) {
+    many.resize(Pts.size());
+    gp = many.data();
+  }
+  for (size_t i = 0; i < Pts.size(); ++i) gp[i] = {Pts[i].X, Pts[i].Y};
+  GPath.AddBeziers(gp, Integer(Pts.size()));
   const Integer x0 = GdiRound(Pts[0].X), y0 = GdiRound(Pts[0].Y);
   if (first)
     MoveToEx(TempDC, x0, y0, nullptr);
   else
     ::LineTo(TempDC, x0, y0);
-  std::vector<TPoint> rest;
-  rest.reserve(Pts.size() - 1);
-  for (size_t i = 1; i < Pts.size(); ++i) rest.push_back({GdiRound(Pts[i].X), GdiRound(Pts[i].Y)});
-  CheckGdi(PolyBezierTo(TempDC, rest.data(), Integer(rest.size())));
+  TPoint fewRest[3];
+  std::vector<TPoint> manyRest;
+  TPoint* rest = fewRest;
+  if (Pts.size() > 4) {
+    manyRest.resize(Pts.size() - 1);
+    rest = manyRest.data();
+  }
+  for (size_t i = 1; i < Pts.size(); ++i) rest[i - 1] = {GdiRound(Pts[i].X), GdiRound(Pts[i].Y)};
+  CheckGdi(PolyBezierTo(TempDC, rest, Integer(Pts.size() - 1)));
   NoShortcut();
   fHasCurves = true;
   first = false;
