@@ -201,6 +201,7 @@ bool SetWorldTransform(HDC DC, const XFORM& X) {
   const TRasterMatrix m = MatrixOfXForm(X);
   if (s->GraphicsMode != GM_ADVANCED || !m.Finite() || m.Determinant() == 0) return PathFail(ERROR_INVALID_PARAMETER);
   s->World = m;
+  ApplyWorldTransform(DC, *s);
   return true;
 }
 
@@ -218,6 +219,7 @@ bool ModifyWorldTransform(HDC DC, const XFORM* X, Cardinal Mode) {
   if (s->GraphicsMode != GM_ADVANCED) return PathFail(ERROR_INVALID_PARAMETER);
   if (Mode == MWT_IDENTITY) {
     s->World = {};
+    ApplyWorldTransform(DC, *s);
     return true;
   }
   if (!X || (Mode != MWT_LEFTMULTIPLY && Mode != MWT_RIGHTMULTIPLY)) return PathFail(ERROR_INVALID_PARAMETER);
@@ -226,6 +228,7 @@ bool ModifyWorldTransform(HDC DC, const XFORM* X, Cardinal Mode) {
       Mode == MWT_LEFTMULTIPLY ? TRasterMatrix::Multiply(m, s->World) : TRasterMatrix::Multiply(s->World, m);
   if (!r.Finite() || r.Determinant() == 0) return PathFail(ERROR_INVALID_PARAMETER);
   s->World = r;
+  ApplyWorldTransform(DC, *s);
   return true;
 }
 
@@ -331,6 +334,7 @@ HRGN PathToRegion(HDC DC) {
   r->Winding = s->FillMode == WINDING;
   std::vector<TRasterPoint> poly;
   auto closePoly = [&] {
+    if (poly.size() >= 3) r->Polys.push_back(poly);
     if (poly.size() >= 2) {
       for (size_t i = 0; i < poly.size(); ++i) {
         const TRasterPoint a = poly[i], b = poly[(i + 1) % poly.size()];

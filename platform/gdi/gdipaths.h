@@ -51,6 +51,7 @@ struct HRGN__ : TGdiObject {
     double X0, Y0, X1, Y1;
   };
   std::vector<TEdge> Edges;
+  std::vector<std::vector<TRasterPoint>> Polys;  // the closed figures the edges come from
   bool Winding = false;
   double Left = 0, Top = 0, Right = 0, Bottom = 0;  // bounds of the edges
   // Whether the point (device pixel coordinates) lies inside.

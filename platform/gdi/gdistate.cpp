@@ -19,6 +19,11 @@ thread_local TMemoryDCPool GMemoryDCs;
 constexpr size_t kMemoryDCPoolSize = 16;
 }  // namespace
 
+void ApplyWorldTransform(HDC DC, const TDCPathState& S) {
+  const cairo_matrix_t m = ToCairo(TRasterMatrix::Multiply(S.World, S.Base));
+  cairo_set_matrix(static_cast<cairo_t*>(CairoFromDC(DC)), &m);
+}
+
 HDC TakePooledMemoryDC() {
   if (GMemoryDCs.Free.empty()) return nullptr;
   cairo_t* c = GMemoryDCs.Free.back();
@@ -36,6 +41,7 @@ bool PoolMemoryDC(HDC DC) {
       cairo_status(cr) != CAIRO_STATUS_SUCCESS)
     return false;
   if (auto* s = static_cast<TDCPathState*>(cairo_get_user_data(cr, &kDCStateKey))) {
+    for (size_t i = 0; i < s->Saved.size(); ++i) cairo_restore(cr);
     // The same vectors serve again: their storage stays.
     std::vector<TPoint> pts = std::move(s->Points);
     std::vector<Byte> types = std::move(s->Types);
@@ -58,6 +64,9 @@ TDCPathState* DCStateOf(HDC DC) {
   auto* s = static_cast<TDCPathState*>(cairo_get_user_data(cr, &kDCStateKey));
   if (!s) {
     s = new TDCPathState;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    s->Base = FromCairo(m);
     if (cairo_set_user_data(cr, &kDCStateKey, s, FreeDCState) != CAIRO_STATUS_SUCCESS) {
       delete s;
       return nullptr;

@@ -21,7 +21,20 @@ struct TDCPathState {
   std::vector<TPoint> Points;  // device
   std::vector<Byte> Types;
   HFONT__* Font = nullptr;  // selected, not owned
+  // The context's own matrix when the state was made: the world transform is
+  // applied before it, and the Cairo matrix is kept at World then Base.
+  TRasterMatrix Base;
+  struct TSaved {
+    Integer GraphicsMode, ArcDirection, FillMode;
+    TRasterMatrix World;
+    TPoint Current;
+    HFONT__* Font;
+  };
+  std::vector<TSaved> Saved;  // SaveDC levels, each with a Cairo save
 };
+
+// Puts World then Base into the Cairo context.
+void ApplyWorldTransform(HDC DC, const TDCPathState& S);
 
 // The state of a context, made on first use and freed with the context; nil for
 // a nil or broken context.
