@@ -397,6 +397,17 @@ bool LineTo(HDC DC, Integer X, Integer Y) {
   if (s->InBracket) {
     EnsurePathFigure(*s);
     RecordPathPoint(*s, PathToDevice(*s, X, Y), PT_LINETO);
+  } else {
+    const TPoint a = PathToDevice(*s, s->Current.X, s->Current.Y), b = PathToDevice(*s, X, Y);
+    // A geometric pen covers the pixels of both ends: the outline is stretched
+    // past the end centres by a hair, as the aliased fill leaves out pixels whose
+    // centres lie on its far edges.
+    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y, len = std::hypot(dx, dy);
+    const double ex = len > 0 ? dx / len / 64 : 0, ey = len > 0 ? dy / len / 64 : 0;
+    TRasterPath p;
+    p.MoveTo(a.X + 0.5 - ex, a.Y + 0.5 - ey);
+    p.LineTo(b.X + 0.5 + ex, b.Y + 0.5 + ey);
+    StrokeDeviceFigure(DC, *s, p);
   }
   s->Current = {X, Y};
   return true;
@@ -410,6 +421,16 @@ bool PolyBezierTo(HDC DC, const TPoint* Points, Integer Count) {
   if (s->InBracket) {
     EnsurePathFigure(*s);
     for (Integer i = 0; i < Count; ++i) RecordPathPoint(*s, PathToDevice(*s, Points[i].X, Points[i].Y), PT_BEZIERTO);
+  } else {
+    const TPoint a = PathToDevice(*s, s->Current.X, s->Current.Y);
+    TRasterPath p;
+    p.MoveTo(a.X + 0.5, a.Y + 0.5);
+    for (Integer i = 0; i + 2 < Count; i += 3) {
+      const TPoint c1 = PathToDevice(*s, Points[i].X, Points[i].Y), c2 = PathToDevice(*s, Points[i + 1].X, Points[i + 1].Y),
+                   e = PathToDevice(*s, Points[i + 2].X, Points[i + 2].Y);
+      p.CurveTo(c1.X + 0.5, c1.Y + 0.5, c2.X + 0.5, c2.Y + 0.5, e.X + 0.5, e.Y + 0.5);
+    }
+    StrokeDeviceFigure(DC, *s, p);
   }
   s->Current = Points[Count - 1];
   return true;

@@ -46,3 +46,7 @@ HDC TakePooledMemoryDC();
 void MarkMemoryDC(HDC DC);
 // True when DC was a memory context and the pool kept it.
 bool PoolMemoryDC(HDC DC);
+
+// Strokes a figure given in device points (pixel centres at .5) with the pen
+// picked into DC; nothing without a pen.
+void StrokeDeviceFigure(HDC DC, const TDCPathState& S, const TRasterPath& P);
