@@ -199,7 +199,7 @@ bool SetWorldTransform(HDC DC, const XFORM& X) {
   TDCPathState* s;
   if (!PathDCUsable(DC, s)) return false;
   const TRasterMatrix m = MatrixOfXForm(X);
-  if (s->GraphicsMode != GM_ADVANCED || !m.Finite() || m.Determinant() == 0) return PathFail(ERROR_INVALID_PARAMETER);
+  if (s->GraphicsMode != GM_ADVANCED || !WorldTransformUsable(*s, m)) return PathFail(ERROR_INVALID_PARAMETER);
   s->World = m;
   ApplyWorldTransform(DC, *s);
   return true;
@@ -226,7 +226,7 @@ bool ModifyWorldTransform(HDC DC, const XFORM* X, Cardinal Mode) {
   const TRasterMatrix m = MatrixOfXForm(*X);
   const TRasterMatrix r =
       Mode == MWT_LEFTMULTIPLY ? TRasterMatrix::Multiply(m, s->World) : TRasterMatrix::Multiply(s->World, m);
-  if (!r.Finite() || r.Determinant() == 0) return PathFail(ERROR_INVALID_PARAMETER);
+  if (!WorldTransformUsable(*s, r)) return PathFail(ERROR_INVALID_PARAMETER);
   s->World = r;
   ApplyWorldTransform(DC, *s);
   return true;

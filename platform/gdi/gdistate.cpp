@@ -2,6 +2,7 @@
 
 #include "gdi/rastercairo.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -18,6 +19,13 @@ struct TMemoryDCPool {
 thread_local TMemoryDCPool GMemoryDCs;
 constexpr size_t kMemoryDCPoolSize = 16;
 }  // namespace
+
+bool WorldTransformUsable(const TDCPathState& S, const TRasterMatrix& W) {
+  if (!W.Finite() || W.Determinant() == 0) return false;
+  cairo_matrix_t m = ToCairo(TRasterMatrix::Multiply(W, S.Base));
+  return std::isfinite(m.xx) && std::isfinite(m.yy) && std::isfinite(m.x0) && std::isfinite(m.y0) &&
+         cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS;
+}
 
 void ApplyWorldTransform(HDC DC, const TDCPathState& S) {
   const cairo_matrix_t m = ToCairo(TRasterMatrix::Multiply(S.World, S.Base));

@@ -33,6 +33,9 @@ struct TDCPathState {
   std::vector<TSaved> Saved;  // SaveDC levels, each with a Cairo save
 };
 
+// Whether W then Base can be the context's matrix (finite and invertible, as
+// Cairo needs it: a matrix it refuses would break the context for good).
+bool WorldTransformUsable(const TDCPathState& S, const TRasterMatrix& W);
 // Puts World then Base into the Cairo context.
 void ApplyWorldTransform(HDC DC, const TDCPathState& S);
 

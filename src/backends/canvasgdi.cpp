@@ -66,6 +66,9 @@ THtCanvasGDI::THtCanvasGDI() = default;
 HDC THtCanvasGDI::DC() const { return Canvas ? Canvas->Handle() : nullptr; }
 
 void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
+  // A scene an exception left open gives back its context first, so that its
+  // clips and transform do not reach the new one.
+  if (FSavedState > 0) EndScene();
   Canvas = dynamic_cast<TCanvas*>(AScene.Canvas);
   HDC dc = DC();
   if (dc) {
