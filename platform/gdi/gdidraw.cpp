@@ -87,7 +87,8 @@ bool StrokeDevicePath(HDC DC, const TDCPathState& S, const TRasterPath& P) {
   st.Width = std::max(1.0, pen->Width * (std::isfinite(scale) ? scale : 1));
   const Cardinal cap = pen->Style & 0xF00, join = pen->Style & 0xF000;
   st.StartCap = st.EndCap = cap == PS_ENDCAP_FLAT ? rcFlat : cap == PS_ENDCAP_SQUARE ? rcSquare : rcRound;
-  st.DashCap = st.StartCap;
+  // Dashes keep flat ends: a square or round cap on each would close the gaps.
+  st.DashCap = rcFlat;
   st.Join = join == PS_JOIN_MITER ? rjMiter : join == PS_JOIN_BEVEL ? rjBevel : rjRound;
   switch (pen->Style & 0xF) {
     case PS_DASH: st.Dashes = {3, 1}; break;

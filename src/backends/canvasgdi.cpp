@@ -246,6 +246,16 @@ void THtCanvasGDI::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, 
     THtPathGDI p;
     p.AddRectangle(X, Y, w, h);
     p.EndPath();
+    if (Brush->Kind == hbRadial) {
+      // GDI has no radial fill: GDI+ draws it where allowed, else the outer colour.
+      if (!FPaged && AllowGDIP) {
+        FillPathGP(Brush, &p);
+      } else if (!Brush->GradientColors.empty()) {
+        THtBrush outer(Brush->GradientColors.back());
+        FillPath(&outer, &p);
+      }
+      return;
+    }
     FillPath(Brush, &p);
     return;
   }
@@ -305,6 +315,90 @@ void THtCanvasGDI::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Sing
     }
   }
   RestorePen();
+}
+
+void THtCanvasGDI::DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, Single StartAngle,
+                           Single SweepAngle) {
+  HDC dc = DC();
+  if (!dc || !Pen) return;
+  SelectPen(Pen);
+  const Integer cx = RoundEvenGDI(X + w / 2.0), cy = RoundEvenGDI(Y + h / 2.0);
+  const double a0 = std::isfinite(StartAngle) ? StartAngle : 0, sw = std::isfinite(SweepAngle) ? SweepAngle : 0;
+  BeginPath(dc);
+  if (GdiSameValue(w, h)) {
+    const Integer r = RoundEvenGDI(w / 2.0);
+    MoveToEx(dc, RoundEvenGDI(cx + r * std::cos(a0 * 0.017453292519943295)),
+             RoundEvenGDI(cy + r * std::sin(a0 * 0.017453292519943295)), nullptr);
+    CheckCanvasGdi(AngleArc(dc, cx, cy, Cardinal(std::max(r, 0)), Single(-a0), Single(-sw)));
+  } else {
+    const double r = RoundEvenGDI(std::max(w, h));
+    const double t1 = a0 * 0.017453292519943295, t2 = (a0 + sw) * 0.017453292519943295;
+    const Integer l = RoundEvenGDI(X), t = RoundEvenGDI(Y), rr = RoundEvenGDI(X + w), b = RoundEvenGDI(Y + h);
+    const Integer x1 = RoundEvenGDI(cx + r * std::cos(t1)), y1 = RoundEvenGDI(cy + r * std::sin(t1));
+    // The arc starts where the ray to the first radial point meets the ellipse.
+    const double ex = (double(l) + rr) / 2, ey = (double(t) + b) / 2, rx = std::abs(double(rr) - l) / 2,
+                 ry = std::abs(double(b) - t) / 2;
+    const double a = std::atan2((y1 - ey) * rx, (x1 - ex) * ry);
+    MoveToEx(dc, RoundEvenGDI(ex + rx * std::cos(a)), RoundEvenGDI(ey + ry * std::sin(a)), nullptr);
+    ArcTo(dc, l, t, rr, b, x1, y1, RoundEvenGDI(cx + r * std::cos(t2)), RoundEvenGDI(cy + r * std::sin(t2)));
+  }
+  EndPath(dc);
+  StrokePath(dc);
+  RestorePen();
+}
+
+void THtCanvasGDI::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h) {
+  HDC dc = DC();
+  if (!dc || !Pen) return;
+  if (AllowGDIP) {
+    GPBracket([&](GpGraphics& g) { g.DrawEllipse(GpPen(Pen->Color(), Pen->Width()), X, Y, w, h); });
+    return;
+  }
+  SelectPen(Pen);
+  const Integer l = RoundEvenGDI(X), t = RoundEvenGDI(Y), W = RoundEvenGDI(w), H = RoundEvenGDI(h);
+  BeginPath(dc);
+  ::RoundRect(dc, l, t, l + W, t + H, W, H);
+  EndPath(dc);
+  StrokePath(dc);
+  RestorePen();
+}
+
+void THtCanvasGDI::FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
+  HDC dc = DC();
+  if (!dc || !Brush) return;
+  if (AllowGDIP) {
+    GPBracket([&](GpGraphics& g) { g.FillEllipse(GpSolidBrush(Brush->Color()), X, Y, w, h); });
+    return;
+  }
+  SelectBrushOf(Brush);
+  const Integer l = RoundEvenGDI(X), t = RoundEvenGDI(Y), W = RoundEvenGDI(w), H = RoundEvenGDI(h);
+  BeginPath(dc);
+  ::RoundRect(dc, l, t, l + W, t + H, W, H);
+  EndPath(dc);
+  ::FillPath(dc);
+  RestoreBrush();
+}
+
+void THtCanvasGDI::RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) {
+  HDC dc = DC();
+  if (!dc || !Pen) return;
+  const double half = Pen->Width() / 2.0;
+  if (FPaged || !AllowGDIP) {
+    SelectPen(Pen);
+    BeginPath(dc);
+    const bool ok = ::RoundRect(dc, RoundEvenGDI(R.Left + half - 0.01), RoundEvenGDI(R.Top + half - 0.01),
+                                RoundEvenGDI(R.Right - half + 0.01), RoundEvenGDI(R.Bottom - half + 0.01),
+                                RoundEvenGDI(2.0 * RadiusX), RoundEvenGDI(2.0 * RadiusY));
+    EndPath(dc);
+    StrokePath(dc);
+    RestorePen();
+    CheckCanvasGdi(ok);
+    return;
+  }
+  THtPathGDI p;
+  p.AddRoundRect(Single(R.Left + half), Single(R.Top + half), Single(R.Right - R.Left - 2 * half),
+                 Single(R.Bottom - R.Top - 2 * half), RadiusX, RadiusY);
+  DrawPath(Pen, &p);
 }
 
 void THtCanvasGDI::DrawPath(THtPen* Pen, THtPath* Path) {

@@ -43,6 +43,13 @@ class THtCanvasGDI : public THtCanvas {
   void DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Single h) override;
   using THtCanvas::DrawRectangle;
   using THtCanvas::FillRectangle;
+  void DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, Single StartAngle, Single SweepAngle) override;
+  void DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h) override;
+  // Only the brush's colour is used.
+  void FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Single h) override;
+  // GDI's rounded rectangle when paged or without GDI+, else a path of the
+  // outline inset by half the pen width.
+  void RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) override;
 
   Integer SnapToDevicePixel(Single v) const;
   Integer SnapToDevicePixelEnd(Single v) const;

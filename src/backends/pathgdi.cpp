@@ -276,12 +276,65 @@ void THtPathGDI::AddPath(const THtPath& APath) {
       NoShortcut();
     }
   } else {
-    if (const THtCustomPath* cp = APath.CustomPath() ? APath.CustomPath() : dynamic_cast<const THtCustomPath*>(&APath))
+    if (const THtCustomPath* cp = APath.CustomPath() ? APath.CustomPath() : dynamic_cast<const THtCustomPath*>(&APath)) {
       GPath.AddPath(GPPathOfRecords(*cp), true);
+      // Another kind of path has no GDI points: its figures are recorded anew.
+      THtPathGDI g(FForClip);
+      ReplayRecords(*cp, g);
+      g.EndPath();
+      CheckGdi(PolyDraw(TempDC, g.Points.data(), g.PointTypes.data(), g.PointCount));
+      fHasCurves = fHasCurves || g.fHasCurves;
+    }
     NoShortcut();
   }
   first = false;
   FCustomPath->AddPath(APath);
+}
+
+void THtPathGDI::ReplayRecords(const THtCustomPath& Source, THtPathGDI& Target) {
+  TPointF last{0, 0};
+  for (const THtPathRec& r : Source.Recs) {
+    const TPathPoints& p = r.Points;
+    switch (r.Kind) {
+      case prMoveTo:
+        if (p.empty()) break;
+        Target.MoveTo(p[0].X, p[0].Y);
+        last = p[0];
+        break;
+      case prLineTo:
+        if (p.empty()) break;
+        Target.LineTo(p[0].X, p[0].Y);
+        last = p[0];
+        break;
+      case prCurveTo: {
+        if (p.empty()) break;
+        TPointFArray pts;
+        for (const TPointF& q : p) pts.push_back(q);
+        Target.AddBeziers(pts);
+        last = p.back();
+        break;
+      }
+      case prQCurveto:
+        if (p.size() < 2) break;
+        Target.AddQBeziers({last, p[0], p[1]});
+        last = p[1];
+        break;
+      case prArc:
+        if (p.size() < 3) break;
+        Target.AddArc(p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y, 1);
+        break;
+      case prStartFigure:
+        Target.StartFigure();
+        break;
+      case prCloseFigure:
+        Target.CloseFigure();
+        break;
+      case prEllipse:
+        if (p.size() < 2) break;
+        Target.AddEllipse(p[0].X, p[0].Y, p[1].X, p[1].Y);
+        break;
+    }
+  }
 }
 
 void THtPathGDI::GetBounds(TRectF& R, const THtMatrixData* M) const {

@@ -67,6 +67,8 @@ class THtPathGDI : public THtPath {
   GpPath GPath;
 
  private:
+  // The figures of a device-independent path added to Target by its operations.
+  static void ReplayRecords(const THtCustomPath& Source, THtPathGDI& Target);
   void EnsureEnded() const;
   void NoShortcut() { fIsRect = fIsRoundRect = false; }
 };

@@ -113,6 +113,21 @@ TEST(PathGDI, FlagsAndBrackets) {
   EXPECT_EQ(c.PointCount, 4);
 }
 
+TEST(PathGDI, OtherPathsAddTheirFigures) {
+  // A device-independent path has no GDI points: its figures are recorded anew.
+  THtCustomPath c;
+  c.AddEllipse(10, 10, 40, 20);
+  c.MoveTo(0, 0);
+  c.LineTo(5, 0);
+  THtPathGDI p(true);
+  p.AddPath(c);
+  p.EndPath();
+  ASSERT_GE(p.PointCount, 6);
+  EXPECT_TRUE(p.fHasCurves);
+  EXPECT_TRUE(PtInRegion(p.GetRegion(), 30, 20));
+  EXPECT_FALSE(PtInRegion(p.GetRegion(), 11, 11));
+}
+
 TEST(PathGDI, ArcsStartWhereTheArcStarts) {
   // Neither a circle nor an ellipse opening a figure draws a line from the origin.
   for (const bool circle : {true, false}) {
