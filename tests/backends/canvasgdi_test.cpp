@@ -141,6 +141,42 @@ TEST(CanvasGDI, ClipsAndPaths) {
   f.Canvas.EndScene();
 }
 
+// Whether any pixel within one of (X, Y) is inked.
+bool InkNear(TGDIScene& S, Integer X, Integer Y) {
+  for (Integer dy = -1; dy <= 1; ++dy)
+    for (Integer dx = -1; dx <= 1; ++dx)
+      if (S.Pixel(X + dx, Y + dy) != kWhiteGDI) return true;
+  return false;
+}
+
+TEST(CanvasGDI, ArcsEllipsesAndRoundedOutlines) {
+  for (const bool gdip : {true, false}) {
+    SCOPED_TRACE(gdip);
+    TGDIScene s(120, 120);
+    s.Canvas.AllowGDIP = gdip;
+    s.Begin();
+    THtPen pen(0xFF000000, 1);
+    s.Canvas.DrawEllipse(&pen, 10, 10, 40, 20);
+    EXPECT_TRUE(InkNear(s, 10, 20));
+    EXPECT_TRUE(InkNear(s, 30, 10));
+    EXPECT_FALSE(InkNear(s, 30, 20));
+    THtBrush red(0xFFFF0000);
+    s.Canvas.FillEllipse(&red, 60, 10, 40, 20);
+    EXPECT_EQ(s.Pixel(80, 20), 0xFFFF0000);
+    EXPECT_EQ(s.Pixel(61, 11), kWhiteGDI);
+    // A quarter of a circle, clockwise from 0 to 90 degrees.
+    s.Canvas.DrawArc(&pen, 10, 60, 40, 40, 0, 90);
+    EXPECT_TRUE(InkNear(s, 44, 94));  // on the arc at 45 degrees
+    EXPECT_FALSE(InkNear(s, 16, 94));  // 135 degrees: not drawn
+    EXPECT_FALSE(InkNear(s, 44, 66));  // 315 degrees: not drawn
+    s.Canvas.RoundRect(&pen, {60, 60, 110, 100}, 10, 10);
+    EXPECT_TRUE(InkNear(s, 85, 60));
+    EXPECT_EQ(s.Pixel(60, 60), kWhiteGDI);  // the corner is cut
+    EXPECT_FALSE(InkNear(s, 85, 80));
+    s.Canvas.EndScene();
+  }
+}
+
 TEST(CanvasGDI, GradientRectanglesFillAsPaths) {
   // Angle 90: bands top to bottom; angle 0: left to right.
   for (const Single angle : {90.0f, 0.0f}) {
