@@ -69,6 +69,9 @@ void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
   // A scene an exception left open gives back its context first, so that its
   // clips and transform do not reach the new one.
   if (FSavedState > 0) EndScene();
+  // Save levels of an earlier scene are gone with its RestoreDC: one kept here
+  // would restore below this scene's own save and leave its clips behind.
+  StateStack.clear();
   Canvas = dynamic_cast<TCanvas*>(AScene.Canvas);
   HDC dc = DC();
   if (dc) {

@@ -40,6 +40,18 @@ TEST(CanvasGDI, StateStackAndSnapping) {
   for (int i = 0; i < 3000; ++i) s.Canvas.SaveState();
   for (int i = 0; i < 3000; ++i) s.Canvas.RestoreState();
   EXPECT_THROW(s.Canvas.RestoreState(), Exception);
+  // A save left open by one scene is not restored by the next one.
+  s.Canvas.SaveState();
+  s.Canvas.EndScene();
+  s.Begin(2);
+  s.Canvas.SaveState();
+  s.Canvas.RestoreState();
+  try {
+    s.Canvas.RestoreState();
+    ADD_FAILURE() << "restored a save of the earlier scene";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Restore from empty GDI state stack");
+  }
   // At scale 2 positions snap to half units before the rounding.
   EXPECT_EQ(s.Canvas.SnapToDevicePixel(10.3f), 10);
   EXPECT_EQ(s.Canvas.SnapToDevicePixelEnd(10.8f), 11);
