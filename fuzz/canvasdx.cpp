@@ -1,16 +1,19 @@
 // Untrusted bytes as a sequence of calls with arbitrary numbers on the default
-// canvas and then on the GDI+-role canvas, each on a 256 x 256 image: scenes,
-// states, clips, transforms, pens, brushes, shapes, paths, hit tests,
-// form-control glyphs, box shadows and backdrop blur. Nothing may crash, hang or
-// grow without bound, and each canvas must still draw afterwards.
+// canvas, then on the GDI+-role canvas and on the GDI-role canvas (GDI+ allowed
+// or not, by the first byte), each on a 256 x 256 image: scenes, states, clips,
+// transforms, pens, brushes, shapes, paths, hit tests, form-control glyphs, box
+// shadows and backdrop blur. Nothing may crash, hang or grow without bound, and
+// each canvas must still draw afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "fuzzreader.h"
 #include "backends/canvasdx.h"
+#include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
 #include "backends/pathdx.h"
 #include "draw/draw_init.h"
@@ -93,6 +96,7 @@ void RunCalls(const uint8_t* data, size_t size) {
   TBitmap bmp;
   bmp.SetSize(256, 256);
   TCanvasKind c;
+  if constexpr (std::is_same_v<TCanvasKind, THtCanvasGDI>) c.AllowGDIP = size && (data[0] & 1);
   auto begin = [&] {
     THtCanvasScene s;
     s.Init(&bmp.Canvas(), {0, 0, 256, 256});
@@ -185,5 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TStartUp startUp;
   RunCalls<THtCanvasDX>(data, size);
   RunCalls<THtCanvasGP>(data, size);
+  RunCalls<THtCanvasGDI>(data, size);
   return 0;
 }

@@ -1,10 +1,25 @@
 // Hostile pictures through every decoder of the image service: PNG, JPEG, GIF (the
-// codec's first frame) and BMP, and the PNG rewrite of MakeTransparent.
+// codec's first frame) and BMP, and the PNG rewrite of MakeTransparent; then the
+// GDI-role picture (by the sniffed kind, icons included) and each of its graphic
+// classes on the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "backends/imagegdi.h"
 #include "images/imageconverter.h"
+
+template <class T>
+static void FuzzGraphic(const uint8_t* data, size_t size) {
+  T g;
+  g.Transparent = true;
+  try {
+    g.LoadFromBytes(data, size);
+  } catch (const Exception&) {
+    return;  // EInvalidGraphic: nothing loaded
+  }
+  if (g.Width() <= 0 || g.Height() <= 0 || !g.Surface()) __builtin_trap();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IPtr<THtImageConverter> conv(new THtImageConverter);
@@ -20,5 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBytes pic = src;
   String ext;
   conv->MakeTransparent(nullptr, pic, ext, 0x00FF00);
+
+  THtImageGDI img;
+  img.LoadFromBytes(src);
+  img.AdvanceFrame(100);
+  FuzzGraphic<TBitmapGraphic>(data, size);
+  FuzzGraphic<TJPEGImage>(data, size);
+  FuzzGraphic<TPngImage>(data, size);
+  FuzzGraphic<TIcon>(data, size);
+  FuzzGraphic<TGIFImage>(data, size);
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "backends/canvasdx.h"
 #include "benchwords.h"
+#include "boxscene.h"
 #include "backends/fontdx.h"
 #include "draw/draw_init.h"
 #include "rtl/sysutils.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr Integer kSide = 1024, kBoxes = 10000, kLines = 10000, kWords = 20000, kTextLines = 2000;
+constexpr Integer kSide = boxscene::kSceneSide, kLines = boxscene::kSceneLines, kWords = 20000, kTextLines = 2000;
 
 struct TStartUp {
   TStartUp() {
@@ -31,17 +32,6 @@ struct TStartUp {
 const TStartUp& StartUp() {
   static TStartUp s;
   return s;
-}
-
-struct TBox {
-  Single X, Y, W, H;
-};
-
-std::vector<TBox> Boxes() {
-  std::vector<TBox> out;
-  for (Integer i = 0; i < kBoxes; ++i)
-    out.push_back({Single(i % 100 * 10 + 2), Single(i / 100 * 10 + 2), 30, 20});
-  return out;
 }
 
 // Words of three to nine letters, all different.
@@ -67,32 +57,8 @@ const std::vector<String>& Lines() {
 
 void BM_CanvasDXBoxesAndLines(benchmark::State& State) {
   StartUp();
-  TBitmap bmp;
-  bmp.SetSize(kSide, kSide);
-  const std::vector<TBox> boxes = Boxes();
   THtCanvasDX c;
-  THtPen pen(0xFF203040, 1);
-  for (auto _ : State) {
-    THtCanvasScene s;
-    s.Init(&bmp.Canvas(), {0, 0, kSide, kSide});
-    c.BeginScene(s);
-    for (const TBox& b : boxes) {
-      std::unique_ptr<THtBrush> g(
-          THtBrush::ClassInfo().CreateGradient({b.X, b.Y, b.X + b.W, b.Y + b.H}, 0, 0, 180, {b.X, b.Y, b.X + b.W, b.Y + b.H}));
-      g->SetGradientColors({0, 1}, {0xFFE3F9FF, 0xFFA5D0E5});
-      const TRectF r{b.X, b.Y, b.X + b.W, b.Y + b.H};
-      c.FillRoundRect(g.get(), r, 4, 4);
-      c.RoundRect(&pen, r, 4, 4);
-    }
-    for (Integer i = 0; i < kLines; ++i) {
-      const Single p = Single(i % kSide);
-      if (i % 2)
-        c.DrawLine(&pen, 0, p, kSide, p);
-      else
-        c.DrawLine(&pen, p, 0, p, kSide);
-    }
-    c.EndScene();
-  }
+  boxscene::Run(c, State);
 }
 BENCHMARK(BM_CanvasDXBoxesAndLines)->Unit(benchmark::kMillisecond);
 
@@ -107,10 +73,10 @@ void CairoRoundRect(cairo_t* Cr, double L, double T, double R, double B, double 
 
 void BM_CairoBoxesAndLines(benchmark::State& State) {
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
-  const std::vector<TBox> boxes = Boxes();
+  const std::vector<boxscene::TBox> boxes = boxscene::Boxes();
   for (auto _ : State) {
     cairo_t* cr = cairo_create(surf);
-    for (const TBox& b : boxes) {
+    for (const boxscene::TBox& b : boxes) {
       cairo_pattern_t* g = cairo_pattern_create_linear(b.X, b.Y, b.X, b.Y + b.H);
       cairo_pattern_add_color_stop_rgba(g, 0, 0xE3 / 255.0, 0xF9 / 255.0, 1, 1);
       cairo_pattern_add_color_stop_rgba(g, 1, 0xA5 / 255.0, 0xD0 / 255.0, 0xE5 / 255.0, 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gdi/gdistate.h"
 #include "gdi/rastercairo.h"
 
 namespace {
@@ -41,6 +42,7 @@ HDC CreateSurfaceDC(TRasterSurface* Surface) {
 
 bool DeleteDC(HDC DC) {
   if (!DC) return false;
+  if (PoolMemoryDC(DC)) return true;
   cairo_destroy(Cr(DC));
   return true;
 }
@@ -55,6 +57,12 @@ TPoint DCOrigin(HDC DC) {
 bool BitBlt(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Cardinal Rop) {
   if (Rop != SRCCOPY) return false;
   return Transfer(Dest, X, Y, W, H, Src, XSrc, YSrc, W, H, 1, true, roSource);
+}
+
+bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Integer WSrc,
+                Integer HSrc, Cardinal Rop) {
+  if (Rop != SRCCOPY) return false;
+  return Transfer(Dest, X, Y, W, H, Src, XSrc, YSrc, WSrc, HSrc, 1, true, roSource);
 }
 
 bool AlphaBlend(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Integer WSrc,

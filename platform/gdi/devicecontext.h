@@ -37,6 +37,9 @@ TPoint DCOrigin(HDC DC);
 // Copies W x H pixels from (XSrc, YSrc) of Src to (X, Y) of Dest, alpha included.
 // Only SRCCOPY is known; false for a nil context or another operation.
 bool BitBlt(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Cardinal Rop);
+// Copies the source rectangle stretched into the destination one (SRCCOPY only).
+bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Integer WSrc,
+                Integer HSrc, Cardinal Rop);
 // Blends the source rectangle over the destination one, stretched: constant
 // alpha, and the source's own (premultiplied) alpha with AC_SRC_ALPHA.
 bool AlphaBlend(HDC Dest, Integer X, Integer Y, Integer W, Integer H, HDC Src, Integer XSrc, Integer YSrc, Integer WSrc,

@@ -1,6 +1,8 @@
 // THtCanvasDX: scenes, render targets, the state stack and clipping; the back
 // end's start-up.
 #include "backends/canvasdx.h"
+
+#include "backends/canvasgdi.h"
 #include "backends/metacanvasdx.h"
 #include "backends/pdfexportcairo.h"
 
@@ -257,6 +259,7 @@ void InitializeBackends() {
 }
 
 void FinalizeBackends() {
+  FinalizeCanvasGDI();
   FinalizeCanvasGP();
   FinalizeTextDX();
   GAllFonts.reset();

@@ -182,7 +182,7 @@ void THtPathGP::AddBeziers(const TPointFArray& Points) {
 
 // The records of a device-independent path as a GDI+ path (quadratic segments
 // as cubic ones).
-static GpPath GPPathOfRecords(const THtCustomPath& Source) {
+GpPath GPPathOfRecords(const THtCustomPath& Source) {
   GpPath out;
   TPointF last{0, 0};
   for (const THtPathRec& r : Source.Recs) {

@@ -91,3 +91,6 @@ class THtPathGP : public THtPath {
 
 GpRectF GPRect(const TRectF& R);
 GpMatrix GPMatrix(const THtMatrixData& M);
+// The records of a device-independent path as a GDI+ path (quadratic segments
+// as cubic ones).
+GpPath GPPathOfRecords(const THtCustomPath& Source);

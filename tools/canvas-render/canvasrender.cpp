@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
 #include "backends/imagedx.h"
 #include "backends/imagegp.h"
@@ -40,7 +41,8 @@ const char* kHelp =
     "W x H surface (200 x 200 unless --size) in one scene of the default canvas,\n"
     "everything scaled by S (1). A PDF gets one page of W x H points. With --dc the\n"
     "scene's device-context target is bound at (X, Y): only that part is drawn,\n"
-    "at the same places. --canvas gp draws through the GDI+-role canvas (raw\n"
+    "at the same places. --canvas gp draws through the GDI+-role canvas, gdi\n"
+    "through the GDI-role canvas and gdi-nogp through it without GDI+ (raw\n"
     "operations, text objects and textranges need the default canvas, dx).\n"
     "\n"
     "Canvas operations (coordinates in user units, PATH is SVG path data):\n"
@@ -735,7 +737,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Integer w = 200, h = 200, dcx = 0, dcy = 0;
   double scale = 1;
-  bool gp = false;
+  bool gp = false, gdi = false, gdiNoGP = false;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
@@ -749,8 +751,10 @@ int main(int argc, char** argv) {
       if (!(scale > 0) || !std::isfinite(scale)) Fail("--scale wants a positive number");
     } else if (args[i] == "--canvas" && i + 1 < args.size()) {
       const std::string c = args[++i];
-      if (c != "dx" && c != "gp") Fail("--canvas wants dx or gp");
+      if (c != "dx" && c != "gp" && c != "gdi" && c != "gdi-nogp") Fail("--canvas wants dx, gp, gdi or gdi-nogp");
       gp = c == "gp";
+      gdi = c.rfind("gdi", 0) == 0;
+      gdiNoGP = c == "gdi-nogp";
     } else if (args[i] == "--dc" && i + 1 < args.size()) {
       if (std::sscanf(args[++i].c_str(), "%d,%d", &dcx, &dcy) != 2 || dcx < 0 || dcy < 0) Fail("--dc wants X,Y");
     } else {
@@ -782,7 +786,16 @@ int main(int argc, char** argv) {
       bitmap.SetSize(w, h);
     }
     {
-      std::unique_ptr<THtCanvas> owned(gp ? static_cast<THtCanvas*>(new THtCanvasGP) : new THtCanvasDX);
+      std::unique_ptr<THtCanvas> owned;
+      if (gdi) {
+        auto* g = new THtCanvasGDI;
+        g->AllowGDIP = !gdiNoGP;
+        owned.reset(g);
+      } else if (gp) {
+        owned.reset(new THtCanvasGP);
+      } else {
+        owned.reset(new THtCanvasDX);
+      }
       THtCanvas& canvas = *owned;
       THtCanvasScene scene;
       scene.Init(target, {0, 0, w, h});

@@ -1,0 +1,172 @@
+#include "gdi/gdifonts.h"
+
+#include <cmath>
+
+#include "gdi/gdistate.h"
+#include "gdi/rastertext.h"
+
+struct HFONT__ : TGdiObject {
+  LOGFONTW Log;
+  IPtr<TRasterFontSet> Set;
+  // The face at the last device size asked for.
+  IPtr<TRasterFont> Face;
+  double FaceSize = 0;
+};
+
+namespace {
+
+// The device scale of a context's world transform.
+double DCFontScale(const TDCPathState& S) {
+  const double d = std::sqrt(std::abs(S.World.Determinant()));
+  return std::isfinite(d) && d > 1e-6 ? d : 1;
+}
+
+TRasterFont* FontAt(HFONT F, double DeviceEm) {
+  DeviceEm = std::clamp(DeviceEm, 1.0 / 64, 16384.0);
+  if (!F->Face || F->FaceSize != DeviceEm) {
+    TRasterFontRequest r;
+    r.Family = F->Log.lfFaceName;
+    r.Weight = std::clamp(F->Log.lfWeight ? F->Log.lfWeight : 400, 1, 1000);
+    r.Italic = F->Log.lfItalic;
+    r.Size = DeviceEm;
+    F->Face = new TRasterFont(F->Set ? F->Set.get() : TRasterFontSet::System(), r);
+    F->FaceSize = DeviceEm;
+  }
+  return F->Face.get();
+}
+
+struct TPickedFont {
+  TDCPathState* State = nullptr;
+  HFONT Font = nullptr;
+  double Scale = 1;
+  double DeviceEm = 0;  // pixels
+  TRasterFaceMetrics Metrics;
+};
+
+// The font picked into DC at its device size; false (error set) without one.
+bool Picked(HDC DC, TPickedFont& P) {
+  P.State = DCStateOf(DC);
+  if (!P.State || !P.State->Font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  P.Font = P.State->Font;
+  P.Scale = DCFontScale(*P.State);
+  const double h = std::abs(double(P.Font->Log.lfHeight));
+  // Height 0 asks for the default size.
+  double em = (h == 0 ? 16 : h) * P.Scale;
+  TRasterFont* f = FontAt(P.Font, em);
+  P.Metrics = f->Metrics();
+  if (P.Font->Log.lfHeight > 0 && P.Metrics.Ascent + P.Metrics.Descent > 0) {
+    em = em * P.Metrics.UnitsPerEm / (P.Metrics.Ascent + P.Metrics.Descent);
+    FontAt(P.Font, em);
+  }
+  P.DeviceEm = std::clamp(em, 1.0 / 64, 16384.0);
+  return true;
+}
+
+Integer DeviceRound(double V) { return GdiClampRound(std::round(V)); }
+
+// Device pixels back to logical units.
+Integer ToLogicalUnits(const TPickedFont& P, Integer Device) { return DeviceRound(Device / P.Scale); }
+
+// The sum of the glyph advances of Text, each rounded to device pixels.
+Integer DeviceExtent(const TPickedFont& P, const Char* Text, Integer Count) {
+  if (Count <= 0) return 0;
+  TRasterTextLayout layout(P.Font->Face.get(), Text, Count);
+  Int64 sum = 0;
+  layout.Runs([&](TRasterGlyphRun& Run) {
+    for (double a : Run.Advances) sum += DeviceRound(a);
+  });
+  return Integer(std::clamp<Int64>(sum, -2147483647, 2147483647));
+}
+
+}  // namespace
+
+HFONT CreateFontIndirectW(const LOGFONTW& Font, TRasterFontSet* Set) {
+  auto* f = new HFONT__;
+  f->Log = Font;
+  f->Set = Set;
+  return f;
+}
+
+HFONT SelectFont(HDC DC, HFONT Font) {
+  TDCPathState* s = DCStateOf(DC);
+  if (!s || !Font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HFONT old = s->Font;
+  s->Font = Font;
+  return old;
+}
+
+const LOGFONTW* FontLogFont(HFONT Font) { return Font ? &Font->Log : nullptr; }
+
+bool DeleteObject(HFONT Font) { return DeleteObject(static_cast<HGDIOBJ>(Font)); }
+
+Integer GetTextFaceW(HDC DC, Integer Count, Char* Face) {
+  TPickedFont p;
+  if (!Picked(DC, p) || Count <= 0 || !Face) return 0;
+  const String& asked = p.Font->Log.lfFaceName;
+  TRasterFontSet* set = p.Font->Set ? p.Font->Set.get() : TRasterFontSet::System();
+  String name = !Trim(asked).empty() && set->HasFamily(asked) ? asked : p.Font->Face->FaceFamily();
+  const Integer n = std::min<Integer>(Integer(name.size()), Count - 1);
+  std::copy(name.data(), name.data() + n, Face);
+  Face[n] = 0;
+  return n + 1;
+}
+
+bool GetTextMetricsW(HDC DC, TEXTMETRICW& M) {
+  TPickedFont p;
+  if (!Picked(DC, p)) return false;
+  const TRasterFaceMetrics& m = p.Metrics;
+  const double k = p.DeviceEm / (m.UnitsPerEm > 0 ? m.UnitsPerEm : 1000);
+  const Integer asc = DeviceRound(m.Ascent * k), desc = DeviceRound(m.Descent * k);
+  const Integer gap = DeviceRound(std::max(0, m.LineGap) * k);
+  M = {};
+  M.tmAscent = ToLogicalUnits(p, asc);
+  M.tmDescent = ToLogicalUnits(p, desc);
+  M.tmHeight = M.tmAscent + M.tmDescent;
+  M.tmInternalLeading = M.tmHeight - ToLogicalUnits(p, DeviceRound(p.DeviceEm));
+  M.tmExternalLeading = ToLogicalUnits(p, gap);
+  M.tmWeight = p.Font->Log.lfWeight ? p.Font->Log.lfWeight : 400;
+  M.tmItalic = p.Font->Log.lfItalic;
+  M.tmUnderlined = p.Font->Log.lfUnderline;
+  M.tmStruckOut = p.Font->Log.lfStrikeOut;
+  // The pitch: a narrow and a wide letter of the same advance.
+  static const Char kNarrow[] = u"i", kWide[] = u"W";
+  const Integer wi = DeviceExtent(p, kNarrow, 1), ww = DeviceExtent(p, kWide, 1);
+  M.tmAveCharWidth = ToLogicalUnits(p, DeviceExtent(p, u"x", 1));
+  M.tmMaxCharWidth = ToLogicalUnits(p, ww);
+  M.tmPitchAndFamily = wi == ww ? 0 : TMPF_FIXED_PITCH;
+  return true;
+}
+
+Cardinal GetOutlineTextMetricsW(HDC DC, Cardinal Size, OUTLINETEXTMETRICW* M) {
+  if (!M || Size < sizeof(OUTLINETEXTMETRICW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  TPickedFont p;
+  if (!Picked(DC, p) || !GetTextMetricsW(DC, M->otmTextMetrics)) return 0;
+  M->otmSize = sizeof(OUTLINETEXTMETRICW);
+  M->otmEMSquare = Cardinal(p.Metrics.UnitsPerEm);
+  M->otmAscent = M->otmTextMetrics.tmAscent;
+  M->otmDescent = -M->otmTextMetrics.tmDescent;
+  return M->otmSize;
+}
+
+bool GetTextExtentPoint32W(HDC DC, const Char* Text, Integer Count, TSize& Size) {
+  TPickedFont p;
+  if (!Picked(DC, p)) return false;
+  if (Count < 0 || (Count && !Text)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  TEXTMETRICW tm;
+  GetTextMetricsW(DC, tm);
+  Size.cx = ToLogicalUnits(p, DeviceExtent(p, Text, Count));
+  Size.cy = tm.tmHeight;
+  return true;
+}

@@ -1,0 +1,96 @@
+// The GDI-role canvas: the drawing layer's canvas over a VCL canvas's device
+// context in advanced mode, where the current matrix is the context's world
+// transform. Pens and brushes become GDI objects at each call; shapes with curves
+// may go through a GDI+ graphics made over the context (AllowGDIP).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "draw/canvas.h"
+#include "gdi/gdidraw.h"
+
+class GpGraphics;
+class TCanvas;
+class THtPathGDI;
+
+class THtCanvasGDI : public THtCanvas {
+  VM_CLASS(THtCanvasGDI, THtCanvas)
+ public:
+  THtCanvasGDI();
+
+  // Raises the OS error when the context refuses advanced mode.
+  void BeginScene(const THtCanvasScene& AScene) override;
+  void EndScene() override;
+  void SaveState() override;
+  // Raises Exception "Restore from empty GDI state stack" with nothing saved.
+  void RestoreState() override;
+  void MatrixTransform(const THtCustomMatrix* M, bool Add) override;
+  void IntersectClip(const TRectF& R) override;
+  // A path not ended yet is ended first.
+  void IntersectClip(THtPath* ClipPath) override;
+  // In device pixels.
+  void SetClip(const TRectF& R) override;
+  void SetSmoothingMode(bool Smooth) override { FSmoothing = Smooth; }
+
+  void DrawPath(THtPen* Pen, THtPath* Path) override;
+  void FillPath(THtBrush* Brush, THtPath* Path) override;
+  bool PointInPath(Single X, Single Y, THtPath* Path) override;
+  void DrawLine(THtPen* Pen, Single x1, Single y1, Single x2, Single y2) override;
+  // Gradient and radial brushes fill through FillPath of the rectangle.
+  void FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h) override;
+  // The pen passed in keeps square caps and miter joins afterwards.
+  void DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Single h) override;
+  using THtCanvas::DrawRectangle;
+  using THtCanvas::FillRectangle;
+  void DrawArc(THtPen* Pen, Single X, Single Y, Single w, Single h, Single StartAngle, Single SweepAngle) override;
+  void DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h) override;
+  // Only the brush's colour is used.
+  void FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Single h) override;
+  // GDI's rounded rectangle when paged or without GDI+, else a path of the
+  // outline inset by half the pen width.
+  void RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) override;
+
+  Integer SnapToDevicePixel(Single v) const;
+  Integer SnapToDevicePixelEnd(Single v) const;
+  HDC DC() const;
+  Integer OpenStates() const { return Integer(StateStack.size()); }
+
+  bool AllowGDIP = true;
+  bool PrintMode = false;
+
+ protected:
+  void SelectPen(THtPen* Pen);
+  void RestorePen();
+  // A solid brush picked into the context (nil and nothing picked otherwise).
+  void SelectBrushOf(THtBrush* Brush);
+  void RestoreBrush();
+  // The GDI path of Path (a copy in Tmp for another kind), ended.
+  THtPathGDI* PathGDI(THtPath* Path, std::unique_ptr<THtPathGDI>& Tmp) const;
+  void FillPathGDI(THtBrush* Brush, THtPathGDI* Path);
+  void FillPathPlain(THtBrush* Brush, THtPathGDI* Path);
+  void FillPathGP(THtBrush* Brush, THtPathGDI* Path);
+  // One GDI+ drawing over the context, its state saved around it, also on failure.
+  void GPBracket(const std::function<void(GpGraphics&)>& Draw);
+
+  TCanvas* Canvas = nullptr;
+  std::vector<Integer> StateStack;
+  bool FSmoothing = true;
+  Integer FSavedState = 0;
+  HPEN FSavePen = nullptr, FMadePen = nullptr;
+  HBRUSH FSaveBrush = nullptr, FMadeBrush = nullptr;
+};
+
+struct THtCanvasGDIMeta : THtCanvasMeta::Impl<THtCanvasGDI> {
+  using Impl::Impl;
+  THtFontClass FontClass() const override;
+  THtImageClass ImageClass() const override;
+  THtPathClass PathClass() const override;
+  THtBitmapClass BitmapClass() const override;
+  THtFontCollection* SharedFontCollection() const override;
+  THtFontCollection* CreateFontCollection() const override;
+  THtCanvasFlags GetFlags() const override { return {hcfNeedBuffer, hcfScaleCanvasDrawing}; }
+};
+
+// Frees the shared font collection.
+void FinalizeCanvasGDI();

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "backends/canvasgdi.h"
+#include "backends/fontgdi.h"
+#include "backends/imagegdi.h"
+#include "backends/pathgdi.h"
+#include "draw/matrix.h"
+#include "dxscene.h"
+
+namespace {
+
+using TGDIScene = TSceneOf<THtCanvasGDI>;
+constexpr Cardinal kWhiteGDI = 0xFFFFFFFF;
+
+Byte Blue(Cardinal Px) { return Byte(Px); }
+
+TEST(CanvasGDI, ClassAnswers) {
+  const auto& c = THtCanvasGDI::ClassInfo();
+  EXPECT_EQ(c.FontClass(), &THtFontGDI::ClassInfo());
+  EXPECT_EQ(c.ImageClass(), &THtImageGDI::ClassInfo());
+  EXPECT_EQ(c.PathClass(), &THtPathGDI::ClassInfo());
+  EXPECT_EQ(c.BitmapClass(), &THtBitmapGDI::ClassInfo());
+  EXPECT_TRUE(c.GetFlags().Contains(hcfNeedBuffer));
+  EXPECT_TRUE(c.GetFlags().Contains(hcfScaleCanvasDrawing));
+  EXPECT_FALSE(c.GetFlags().Contains(hcfCacheTextWidth));
+  EXPECT_NE(HtDefaultCanvasClass, &c);
+  EXPECT_EQ(c.SharedFontCollection(), c.SharedFontCollection());
+  THtCanvasGDI k;
+  EXPECT_TRUE(k.AllowGDIP);
+  EXPECT_FALSE(k.PrintMode);
+  EXPECT_FALSE(k.Print(nullptr, u""));
+}
+
+TEST(CanvasGDI, StateStackAndSnapping) {
+  TGDIScene s;
+  s.Begin(2);
+  EXPECT_THROW(s.Canvas.RestoreState(), Exception);
+  for (int i = 0; i < 3000; ++i) s.Canvas.SaveState();
+  for (int i = 0; i < 3000; ++i) s.Canvas.RestoreState();
+  EXPECT_THROW(s.Canvas.RestoreState(), Exception);
+  // A save left open by one scene is not restored by the next one.
+  s.Canvas.SaveState();
+  s.Canvas.EndScene();
+  s.Begin(2);
+  s.Canvas.SaveState();
+  s.Canvas.RestoreState();
+  try {
+    s.Canvas.RestoreState();
+    ADD_FAILURE() << "restored a save of the earlier scene";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Restore from empty GDI state stack");
+  }
+  // At scale 2 positions snap to half units before the rounding.
+  EXPECT_EQ(s.Canvas.SnapToDevicePixel(10.3f), 10);
+  EXPECT_EQ(s.Canvas.SnapToDevicePixelEnd(10.8f), 11);
+  s.Canvas.EndScene();
+  TGDIScene one;
+  one.Begin(1);
+  EXPECT_EQ(one.Canvas.SnapToDevicePixel(10.3f), 10);
+  EXPECT_EQ(one.Canvas.SnapToDevicePixelEnd(20.7f), 21);
+  one.Canvas.EndScene();
+}
+
+TEST(CanvasGDI, LinesAndRectangles) {
+  TGDIScene s;
+  s.Begin();
+  THtPen pen(0xFF000000, 1);
+  // From 10.3 to 20.7: pixels 10 to 21, both ends included.
+  s.Canvas.DrawLine(&pen, 10.3f, 5.2f, 20.7f, 5.2f);
+  EXPECT_EQ(s.Pixel(9, 5), kWhiteGDI);
+  EXPECT_EQ(s.Pixel(10, 5), 0xFF000000);
+  EXPECT_EQ(s.Pixel(21, 5), 0xFF000000);
+  EXPECT_EQ(s.Pixel(22, 5), kWhiteGDI);
+  EXPECT_EQ(s.Pixel(15, 4), kWhiteGDI);
+  EXPECT_EQ(s.Pixel(15, 6), kWhiteGDI);
+
+  // Fills: nothing for alpha 0 or no width; right and bottom edges left out.
+  THtBrush none(0x00FF0000), red(0xFFFF0000), half(0x800000FF);
+  s.Canvas.FillRectangle(&none, 30, 30, 10, 10);
+  s.Canvas.FillRectangle(&red, 30, 30, 0, 10);
+  EXPECT_EQ(s.Pixel(31, 31), kWhiteGDI);
+  s.Canvas.FillRectangle(&red, 30, 30, 10, 10);
+  EXPECT_EQ(s.Pixel(30, 30), 0xFFFF0000);
+  EXPECT_EQ(s.Pixel(39, 39), 0xFFFF0000);
+  EXPECT_EQ(s.Pixel(40, 39), kWhiteGDI);
+  s.Canvas.FillRectangle(&half, 45, 45, 5, 5);
+  const Cardinal h = s.Pixel(46, 46);
+  EXPECT_NEAR(Blue(h), 255, 1);
+  EXPECT_NEAR(Byte(h >> 16), 127, 2);  // red halved
+
+  // A translucent width-3 outline: four strips, corners blended twice.
+  THtPen thick(0x80000000, 3);
+  s.Canvas.DrawRectangle(&thick, 5, 20, 20, 20);
+  const Byte edge = Blue(s.Pixel(15, 21)), corner = Blue(s.Pixel(6, 21)), inside = Blue(s.Pixel(15, 30));
+  EXPECT_LT(corner, edge);
+  EXPECT_LT(edge, inside);
+  EXPECT_EQ(thick.LineCap(), lcSquare);
+  EXPECT_EQ(thick.LineJoin(), ljMiter);
+  s.Canvas.EndScene();
+}
+
+TEST(CanvasGDI, ClipsAndPaths) {
+  // SetClip is in device pixels: (0, 0, 100, 100) at scale 2 is 50 units.
+  TGDIScene s(120, 120);
+  s.Begin(2);
+  s.Canvas.SaveState();
+  s.Canvas.SetClip({0, 0, 100, 100});
+  THtBrush black(0xFF000000);
+  s.Canvas.FillRectangle(&black, 0, 0, 60, 60);
+  EXPECT_EQ(s.Pixel(99, 99), 0xFF000000);
+  EXPECT_EQ(s.Pixel(100, 99), kWhiteGDI);
+  s.Canvas.RestoreState();
+  s.Canvas.EndScene();
+
+  // A clip path nobody ended still clips.
+  TGDIScene c;
+  c.Begin();
+  THtPathGDI clip(true);
+  clip.AddRectangle(10, 10, 10, 10);
+  c.Canvas.IntersectClip(&clip);
+  c.Canvas.FillRectangle(&black, 0, 0, 60, 60);
+  EXPECT_EQ(c.Pixel(15, 15), 0xFF000000);
+  EXPECT_EQ(c.Pixel(25, 15), kWhiteGDI);
+  c.Canvas.EndScene();
+
+  // Hit tests use the even-odd region.
+  THtPathGDI twice;
+  twice.SetFillModeWinding(true);
+  twice.AddRectangle(0, 0, 20, 20);
+  twice.AddRectangle(10, 10, 20, 20);
+  THtCanvasGDI k;
+  EXPECT_TRUE(k.PointInPath(5, 5, &twice));
+  EXPECT_FALSE(k.PointInPath(15, 15, &twice));
+
+  // A translucent fill of a path of two points draws nothing; a triangle fills.
+  TGDIScene f;
+  f.Begin();
+  THtBrush blue(0x800000FF);
+  THtPathGDI line;
+  line.AddLine(5, 5, 50, 5);
+  f.Canvas.FillPath(&blue, &line);
+  EXPECT_EQ(f.Pixel(20, 5), kWhiteGDI);
+  THtPathGDI tri;
+  tri.MoveTo(10, 10);
+  tri.LineTo(50, 10);
+  tri.LineTo(10, 50);
+  tri.CloseFigure();
+  f.Canvas.FillPath(&black, &tri);
+  EXPECT_EQ(f.Pixel(15, 15), 0xFF000000);
+  EXPECT_EQ(f.Pixel(45, 45), kWhiteGDI);
+  f.Canvas.EndScene();
+}
+
+// Whether any pixel within one of (X, Y) is inked.
+bool InkNear(TGDIScene& S, Integer X, Integer Y) {
+  for (Integer dy = -1; dy <= 1; ++dy)
+    for (Integer dx = -1; dx <= 1; ++dx)
+      if (S.Pixel(X + dx, Y + dy) != kWhiteGDI) return true;
+  return false;
+}
+
+TEST(CanvasGDI, ArcsEllipsesAndRoundedOutlines) {
+  for (const bool gdip : {true, false}) {
+    SCOPED_TRACE(gdip);
+    TGDIScene s(120, 120);
+    s.Canvas.AllowGDIP = gdip;
+    s.Begin();
+    THtPen pen(0xFF000000, 1);
+    s.Canvas.DrawEllipse(&pen, 10, 10, 40, 20);
+    EXPECT_TRUE(InkNear(s, 10, 20));
+    EXPECT_TRUE(InkNear(s, 30, 10));
+    EXPECT_FALSE(InkNear(s, 30, 20));
+    THtBrush red(0xFFFF0000);
+    s.Canvas.FillEllipse(&red, 60, 10, 40, 20);
+    EXPECT_EQ(s.Pixel(80, 20), 0xFFFF0000);
+    EXPECT_EQ(s.Pixel(61, 11), kWhiteGDI);
+    // A quarter of a circle, clockwise from 0 to 90 degrees.
+    s.Canvas.DrawArc(&pen, 10, 60, 40, 40, 0, 90);
+    EXPECT_TRUE(InkNear(s, 44, 94));  // on the arc at 45 degrees
+    EXPECT_FALSE(InkNear(s, 16, 94));  // 135 degrees: not drawn
+    EXPECT_FALSE(InkNear(s, 44, 66));  // 315 degrees: not drawn
+    s.Canvas.RoundRect(&pen, {60, 60, 110, 100}, 10, 10);
+    EXPECT_TRUE(InkNear(s, 85, 60));
+    EXPECT_EQ(s.Pixel(60, 60), kWhiteGDI);  // the corner is cut
+    EXPECT_FALSE(InkNear(s, 85, 80));
+    s.Canvas.EndScene();
+  }
+}
+
+TEST(CanvasGDI, GradientRectanglesFillAsPaths) {
+  // Angle 90: bands top to bottom; angle 0: left to right.
+  for (const Single angle : {90.0f, 0.0f}) {
+    SCOPED_TRACE(angle);
+    TGDIScene s(40, 40);
+    s.Begin();
+    THtBrush g(THtGradientTag{}, {0, 0, 40, 40}, 0xFF000000, 0xFFFFFFFF, angle, {0, 0, 40, 40});
+    g.SetGradientColors({0, 1}, {0xFF000000, 0xFFFFFFFF});
+    s.Canvas.FillRectangle(&g, 0, 0, 40, 40);
+    const bool vertical = angle > 45;
+    const Byte first = Blue(s.Pixel(0, 0)), last = Blue(vertical ? s.Pixel(0, 39) : s.Pixel(39, 0));
+    const Byte across = Blue(vertical ? s.Pixel(39, 0) : s.Pixel(0, 39));
+    EXPECT_LE(first, 8);
+    EXPECT_GE(last, 200);
+    EXPECT_LE(across, 8);  // the other direction keeps the colour
+    s.Canvas.EndScene();
+  }
+}
+
+}  // namespace

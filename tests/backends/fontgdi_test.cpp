@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "backends/fontgdi.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+TEST(FontGDI, MetricsAgreeWithTheFaceTables) {
+  // Made by tools/golden/gdi_font_metrics.py from fontTools.
+  std::ifstream in("tests/fixtures/backends/gdi_metrics.tsv");
+  ASSERT_TRUE(in) << "run from the source root";
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    std::string family, cell;
+    std::getline(f, family, '\t');
+    int v[8];
+    for (int& x : v) {
+      std::getline(f, cell, '\t');
+      x = std::stoi(cell);
+    }
+    SCOPED_TRACE(line);
+    THtFontGDI font(nullptr, UTF8ToString(family), Single(v[0]), {});
+    EXPECT_EQ(font.RealName, UTF8ToString(family));
+    EXPECT_EQ(font.Ascent, v[1]);
+    EXPECT_EQ(font.Descent, v[2]);
+    EXPECT_EQ(font.LineHeight, v[3] + v[4]);
+    EXPECT_EQ(font.MinCharWidth, v[5]);
+    EXPECT_EQ(font.SpaceWidth, v[6]);
+    TSize s;
+    GetTextExtentPoint32W(font.FFontDC, u"Hello", 5, s);
+    EXPECT_EQ(s.cx, v[7]);
+    EXPECT_EQ(font.Fixed, family == "DejaVu Sans Mono");
+    ++rows;
+  }
+  EXPECT_EQ(rows, 20);
+}
+
+TEST(FontGDI, NamesScaleAndStyle) {
+  // An uninstalled family gets the substitute's name; a stood-in one keeps its own.
+  THtFontGDI missing(nullptr, u"No Such Family Qx", 16, {});
+  EXPECT_NE(missing.RealName, u"No Such Family Qx");
+  EXPECT_FALSE(missing.RealName.empty());
+  THtFontGDI arial(nullptr, u"Arial", 16, {});
+  EXPECT_EQ(arial.RealName, u"Arial");
+
+  THtFontGDI f(nullptr, u"DejaVu Sans", 16, THtFontStyles{hfsUnderline, hfsBold});
+  EXPECT_FALSE(f.Font->Style().Contains(fsUnderline));
+  EXPECT_TRUE(f.Font->Style().Contains(fsBold));
+  // The em square of DejaVu Sans is 2048 units, taken as points at 96 per inch.
+  EXPECT_EQ(f.EmSizeFont->Height(), -2731);
+  EXPECT_FLOAT_EQ(f.emSquareScaleFactor, 16.0f / 2731);
+  f.AddWidth(u"abc", 10);
+  f.SetScale(2);
+  EXPECT_EQ(f.Font->PixelsPerInch(), 192);
+  EXPECT_EQ(f.EmSizeFont->PixelsPerInch(), 192);
+  EXPECT_EQ(f.Font->Height(), -16);
+  Single w;
+  EXPECT_FALSE(f.GetWidth(u"abc", 1, 3, w));
+  EXPECT_EQ(f.Ascent, 15);  // logical units whatever the scale
+  EXPECT_THROW(f.SetScale(3e7f), ERangeError);
+
+  f.SetColor(0xFF112233);
+  EXPECT_EQ(f.Font->Color() & 0xFFFFFF, 0x332211);
+}
+
+}  // namespace

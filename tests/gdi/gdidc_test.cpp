@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "gdi/gdiclip.h"
+#include "gdi/raster.h"
+
+namespace {
+
+// A 20 x 20 surface, painted black through the context's clip.
+struct TPaintedDC {
+  IPtr<TRasterSurface> Surface = TRasterSurface::CreateImage(20, 20);
+  HDC DC = CreateSurfaceDC(Surface.get());
+  ~TPaintedDC() { DeleteDC(DC); }
+  void Paint() {
+    std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(DC)));
+    // Logical coordinates: the context's matrix carries the world transform.
+    c->FillRect({-1000, -1000, 1000, 1000}, TRasterPaint::Solid(TRasterColor::FromARGB(0xFF000000)));
+  }
+  bool Inked(Integer X, Integer Y) const { return (Surface->Pixel(X, Y) >> 24) != 0; }
+};
+
+TEST(GdiDC, SaveLevelsRestoreTransformAndClip) {
+  TPaintedDC d;
+  SetGraphicsMode(d.DC, GM_ADVANCED);
+  EXPECT_EQ(SaveDC(d.DC), 1);
+  XFORM x;
+  x.eM11 = x.eM22 = 2;
+  ASSERT_TRUE(SetWorldTransform(d.DC, x));
+  EXPECT_EQ(SaveDC(d.DC), 2);
+  // Logical (2, 2)-(6, 6) is device 4..11 at scale 2; right and bottom left out.
+  EXPECT_EQ(IntersectClipRect(d.DC, 2, 2, 6, 6), SIMPLEREGION);
+  d.Paint();
+  EXPECT_TRUE(d.Inked(4, 4));
+  EXPECT_TRUE(d.Inked(11, 11));
+  EXPECT_FALSE(d.Inked(12, 11));
+  EXPECT_FALSE(d.Inked(3, 4));
+  EXPECT_FALSE(RestoreDC(d.DC, 3));
+  EXPECT_FALSE(RestoreDC(d.DC, 0));
+  ASSERT_TRUE(RestoreDC(d.DC, -1));  // the clip goes, the transform stays
+  XFORM got;
+  GetWorldTransform(d.DC, got);
+  EXPECT_EQ(got.eM11, 2);
+  ASSERT_TRUE(RestoreDC(d.DC, 1));  // and now the transform too
+  GetWorldTransform(d.DC, got);
+  EXPECT_EQ(got.eM11, 1);
+  EXPECT_FALSE(RestoreDC(d.DC, -1));
+}
+
+TEST(GdiDC, RegionClipsAreDevicePixelsPathClipsLogical) {
+  TPaintedDC d;
+  SetGraphicsMode(d.DC, GM_ADVANCED);
+  XFORM x;
+  x.eM11 = x.eM22 = 2;
+  SetWorldTransform(d.DC, x);
+  SaveDC(d.DC);
+  HRGN r = CreateRectRgn(0, 0, 5, 5);
+  SelectClipRgn(d.DC, r);  // the world transform does not apply
+  DeleteObject(r);
+  d.Paint();
+  EXPECT_TRUE(d.Inked(4, 4));
+  EXPECT_FALSE(d.Inked(5, 4));
+  RestoreDC(d.DC, -1);
+
+  TPaintedDC e;
+  SetGraphicsMode(e.DC, GM_ADVANCED);
+  SetWorldTransform(e.DC, x);
+  BeginPath(e.DC);
+  Rectangle(e.DC, 1, 1, 4, 3);  // device 2..8 x 2..6
+  EndPath(e.DC);
+  ASSERT_TRUE(SelectClipPath(e.DC, RGN_AND));
+  EXPECT_EQ(GetPath(e.DC, nullptr, nullptr, 0), -1);  // used up
+  e.Paint();
+  EXPECT_TRUE(e.Inked(2, 2));
+  EXPECT_TRUE(e.Inked(7, 5));
+  EXPECT_FALSE(e.Inked(8, 5));
+  EXPECT_FALSE(e.Inked(7, 6));
+
+  EXPECT_EQ(GetDeviceCaps(d.DC, LOGPIXELSX), 96);
+  EXPECT_EQ(GetDeviceCaps(d.DC, SHADEBLENDCAPS), SB_CONST_ALPHA | SB_PIXEL_ALPHA);
+  EXPECT_EQ(GetDeviceCaps(d.DC, HORZRES), 20);
+}
+
+}  // namespace
