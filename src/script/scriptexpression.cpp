@@ -1217,10 +1217,10 @@ void TScriptExpression::OnCalcError(Exception& E) {
   THtScriptParser* p = fParser;
   if (p->ExceptionLine == 0) p->ExceptionLine = Line;
   THtScriptDebugger* d = ScriptDebugger();
-  if (d && p->fDebuggerMode != sdmDisabled && d->CurrentException != &E) {
+  if (d && p->DebuggerMode() != sdmDisabled && d->CurrentException != &E) {
     d->CurrentException = &E;
     d->OnException(p, &E);
-    p->fDebuggerMode = sdmPaused;
+    p->SetDebuggerMode(sdmPaused);
     p->DebugCheck();
   }
 }
@@ -1259,7 +1259,7 @@ void TScriptExpression::Calc(Variant& Result) {
       return;
     }
     TExVariable* v = it.Variable;
-    p->CurrentExpression = this;
+    p->SetCurrentExpression(this);
     try {
       v->Refresh();
       if (!v->IsTemp() && v->FValue.IsEmpty())
@@ -1294,7 +1294,7 @@ void TScriptExpression::CalcOnStack(Variant& Result) {
   try {
     const size_t n = FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0);
     for (size_t i = 0; i < n; ++i) {
-      p->CurrentExpression = this;
+      p->SetCurrentExpression(this);
       if (FItems[i].FusedNext && i + 2 < n && ApplyFused(i)) {
         i += 2;
         continue;

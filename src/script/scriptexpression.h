@@ -266,10 +266,11 @@ class TScriptExpression : public TObject {
  private:
   // The bookkeeping before an evaluation; false when the parser was halted.
   bool Enter(THtScriptParser* p) {
-    p->CurrentExpression = this;
-    p->DebugCheck();
+    p->SetCurrentExpression(this);
+    // An assignment's target is part of the statement its value was checked for.
+    if (ScriptDebugger() && !fIsAssign) p->DebugCheckHooked();
     if (p->fHalt) return false;
-    p->fDebugLastExecutedPos = ScriptPos;
+    p->fDebugLastExecutedPos.store(ScriptPos, std::memory_order_relaxed);
     return true;
   }
 
