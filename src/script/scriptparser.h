@@ -28,6 +28,7 @@ class THtScriptGlobal;
 class THtAsync;
 class THtConsole;
 class TScriptStatement;
+class TScriptExpression;
 
 // Supplies the text of a used unit; True when it did.
 using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String& UnitName, String& UnitText)>;
@@ -299,6 +300,20 @@ class THtScriptParser : public TObject {
   // Records the call stack and the failing line once per error.
   void FillExceptionInfo();
 
+  // Editor support: what lies at a 1-based position of a unit's text, from the
+  // parsed tree and the compiled expressions; nothing runs.
+  bool GetExpressionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
+  bool GetFunctionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptFunc*& Res);
+  // Completion lines: "var name: type", declarations, "class ..." (Filter: a
+  // name prefix in any letter case; empty for all).
+  void GetCompletionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, std::vector<String>& L,
+                       const String& Filter);
+  void GetVariableCompletionAt(THtScriptUnit* AUnit, Integer ScriptPos, std::vector<String>& L,
+                               const String& Filter);
+  // The declaration of the function called around the position; empty when none.
+  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos);
+  TScriptToken GetTokenAt(THtScriptUnit* AUnit, Integer AScriptPos) { return TScriptToken(); }
+
   // Units by lower-cased name.
   THtScriptUnit* UnitbyName(const String& Name) const;
   THtScriptUnit* GetOrCreateUnit(const String& Name);
@@ -379,6 +394,10 @@ struct TTokenizerSwap {
 // The constructor routine of classes made through their class reference: the
 // class named at the call is the one made.
 TValue CreateThroughClass(TObject* Instance, const TClass* AClass, std::vector<TValue>& Args);
+
+// Declaration texts of reflected methods and parameters, for completion lists.
+String RttiMethodText(const TRttiMethod* M);
+String RttiParameterText(const TRttiParameter& P);
 
 // The shared library, made (and filled) by the first call.
 THtScriptGlobal* GetScriptGlobal();
