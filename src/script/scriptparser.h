@@ -83,6 +83,13 @@ class THtScriptDebugger : public TObject {
   virtual String Evaluate(const String& AExpresstion);
   virtual void GetStack(TStrings* L);
 
+  // The visualizer registry (lower-case type names); a replaced visualizer is
+  // freed. A variable's is found by its object's class chain, its record type
+  // or its kind.
+  static void RegisterVisualizer(const String& TypeName, THtScriptDebuggerVisualizer* Value);
+  static THtScriptDebuggerVisualizer* GetTypeVisualizer(const String& TypeName);
+  static THtScriptDebuggerVisualizer* GetVariableVisualizer(TExVariable* EV);
+
   std::shared_ptr<IHtDebuggerWindow> FWindow;
   // The error last handed to OnException, so an error passing through nested
   // evaluations is reported once.
