@@ -266,6 +266,7 @@ TExItem CloneItem(const TExItem& a) {
   b.FloatValue = a.FloatValue;
   b.BoolValue = a.BoolValue;
   b.FuncType = a.FuncType;
+  b.CompiledFuncType = a.CompiledFuncType;
   b.ParamCount = a.ParamCount;
   b.TextValue = a.TextValue;
   return b;
@@ -358,6 +359,7 @@ void TScriptExpression::AddCall(const String& Name, TScriptFunc* Bound, TFuncTyp
   TExItem it;
   it.ItemType = xtFunction;
   it.FuncType = FT;
+  it.CompiledFuncType = FT;
   it.Func = Bound;
   if (!Bound || FT != ftFunction) it.MethodName = std::make_unique<String>(Name);
   it.ScriptPos = {Tokenizer->Token.StartPos, Tokenizer->Token.EndPos};

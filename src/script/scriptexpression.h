@@ -75,6 +75,8 @@ struct TExItem {
   bool BoolValue = false;
   TFuncType FuncType = ftFunction;
   Integer ParamCount = 0;
+  // The call kind the compiler gave (member resolution may rewrite FuncType).
+  TFuncType CompiledFuncType = ftFunction;
   Integer ContextType = 0;
   TScriptClass* ContextClass = nullptr;
   // A string literal as a ready value, so pushing it shares the text.
@@ -122,6 +124,11 @@ class TScriptExpression : public TObject {
   void SetOnGetVar(THtGetSetVarEvent e) { Parser()->fOnGetVar = std::move(e); }
   THtGetSetVarEvent GetOnSetVar() const { return Parser()->fOnSetVar; }
   void SetOnSetVar(THtGetSetVarEvent e) { Parser()->fOnSetVar = std::move(e); }
+
+  // The expression as JavaScript. Offset: the indentation handed to inline
+  // statements; AssignExp: a value assigned through the last call item (added
+  // as its last argument).
+  String AsJScript(const String& Offset = String(), const String& AssignExp = String()) const;
 
   // The item list as text, for debugging and tests.
   String AsString() const;

@@ -321,6 +321,9 @@ class THtScriptParser : public TObject {
   String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos);
   TScriptToken GetTokenAt(THtScriptUnit* AUnit, Integer AScriptPos) { return TScriptToken(); }
 
+  // The program as JavaScript: the script functions, then the main sequence.
+  String AsJScript();
+
   // Units by lower-cased name.
   THtScriptUnit* UnitbyName(const String& Name) const;
   THtScriptUnit* GetOrCreateUnit(const String& Name);
