@@ -768,13 +768,14 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
   ScriptEnd = Tokenizer->Empty ? Integer(Tokenizer->Text().size()) : Tokenizer->Token.StartPos - 1;
 }
 
-void TScriptExpression::Compile(void*) {
+void TScriptExpression::Compile(void* ResultType) {
   for (TExItem& it : FItems) {
     if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func && it.MethodName)
       it.Func = Parser()->FindFunctionGlobal(*it.MethodName);
     if (it.IsAnonymous && it.SF) it.SF->Compile();
     if (it.ItemType == xtStatement) static_cast<TScriptStatement*>(it.Statement)->Compile();
   }
+  if (fParser && fParser->TolerantMode) CheckTypes(static_cast<THtTypeStackItem*>(ResultType));
   CompileFast();
   if (fFast.empty()) MarkFused();
   fCompiled = true;

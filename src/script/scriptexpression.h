@@ -22,6 +22,21 @@ VM_ENUM(TFuncType, uint8_t, ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, 
 extern const Integer OperationPriority[27];
 
 class TScriptExpression;
+
+// One entry of the type analysis: the kind (with 0x2000 for arrays and 0x4000
+// for a class named in the text), the class, the value when known while
+// compiling (Null otherwise) and, for an array constructor, its elements.
+struct THtTypeStackItem {
+  Integer VarType = 0;
+  TScriptClass* ClassType = nullptr;
+  Variant ConstValue = NullVariant();
+  std::vector<THtTypeStackItem> ArrayTypes;
+};
+using PHtTypeStackItem = THtTypeStackItem*;
+
+bool IsNumericKind(Integer Kind);
+bool IsStringKind(Integer Kind);
+
 using TOpProc = void (TScriptExpression::*)(TExOperation);
 
 // One step of an expression of numbers and truth values only (variables,
@@ -108,7 +123,13 @@ class TScriptExpression : public TObject {
   // Reads the expression from the parser's current token on; the token that
   // ended it stays current.
   void ParseFrom(THtScriptParser* AParser);
+  // Binds the calls; in a tolerant parser also runs the type analysis, whose
+  // result entry ResultType (a THtTypeStackItem*, may be nil) receives.
   void Compile(void* ResultType = nullptr);
+  // The type analysis: warnings on the unit, ContextType and ContextClass of
+  // variable and member items; ERangeError "Expression stack overflow" past 65
+  // pending operands.
+  void CheckTypes(THtTypeStackItem* ResultType);
   bool Empty() const { return FItems.empty(); }
   bool IsConstant() const;
   // Raises ERangeError "Item index out of range" outside the list.

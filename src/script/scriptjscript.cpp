@@ -233,6 +233,7 @@ String TScriptStatementSequence::AsJScript(const String& Offset, const String& R
 }
 
 String TAssignStatement::AsJScript(const String& Offset, const String&) {
+  if (!Left) return String();
   if (!Right) return Left->AsJScript(Offset) + u";";
   const String value = Right->AsJScript(Offset);
   const Integer n = Left->ItemsCount();

@@ -29,6 +29,11 @@ class THtAsync;
 class THtConsole;
 class TScriptStatement;
 class TScriptExpression;
+struct THtTypeStackItem;
+// Told of each variable and member item the type analysis passes, with the
+// entry the item left (which the handler may change).
+using THtExpressionCompileEvent =
+    std::function<void(THtScriptParser* Sender, TScriptExpression* Ex, Integer ItemIndex, THtTypeStackItem* ResultType)>;
 
 // Supplies the text of a used unit; True when it did.
 using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String& UnitName, String& UnitText)>;
@@ -139,6 +144,7 @@ class THtScriptParser : public TObject {
   THtScriptUnit* MainUnit = nullptr;
   String ScriptID;
   bool TolerantMode = false;
+  THtExpressionCompileEvent FOnExpressionCompile;
   // Written by a debugger (possibly on another thread) while the running
   // thread reads it.
   std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
