@@ -91,18 +91,21 @@ class TTypeWalk {
     return k;
   }
 
-  // A member of an instance of Class; the receiver is on top.
-  void OnInstance(TExItem& It, TScriptClass* Class, const std::vector<THtTypeStackItem>& Args) {
-    It.ContextType = varObject;
+  // A member of a value of Kind through Class (the instance's class, or the
+  // helper type of a plain value); the receiver is on top.
+  void OnMember(TExItem& It, Integer Kind, TScriptClass* Class, const std::vector<THtTypeStackItem>& Args) {
+    It.ContextType = Kind;
     It.ContextClass = Class;
+    const bool instance = Kind == varObject;
     const String& name = *It.MethodName;
-    const THtClassProperty* prop =
-        name == u"[" ? Class->FindDefaultProperty(Args.empty() ? 0 : Args[0].VarType) : Class->FindProperty(name);
+    const THtClassProperty* prop = instance && name == u"["
+                                       ? Class->FindDefaultProperty(Args.empty() ? 0 : Args[0].VarType)
+                                       : Class->FindProperty(name);
     const TScriptFunc* m = nullptr;
     if (prop) {
       IndexCheck(prop, Args);
     } else {
-      m = Class->FindMethod(name, false, true);
+      m = instance ? Class->FindMethod(name, false, true) : Class->FindMethod(name, Kinds(Args), false);
       if (!m) Warn(Format(u"Method %s not found in class %s", {name, Class->Name()}));
       else ParamCheck(m, Args);
     }
@@ -121,25 +124,6 @@ class TTypeWalk {
     if (!m || !m->ResultType) PushTyped(kUnknownKind);
     else if (m->IsConstructor) PushTyped(m->ResultType, Class);
     else PushTyped(m->ResultType, m->ResultClass);
-  }
-
-  void OnHelper(TExItem& It, Integer Kind, TScriptClass* Helper, const std::vector<THtTypeStackItem>& Args) {
-    It.ContextType = Kind;
-    It.ContextClass = Helper;
-    const String& name = *It.MethodName;
-    const THtClassProperty* prop = Helper->FindProperty(name);
-    const TScriptFunc* m = nullptr;
-    if (prop) {
-      IndexCheck(prop, Args);
-    } else {
-      m = Helper->FindMethod(name, Kinds(Args), false);
-      if (!m) Warn(Format(u"Method %s not found in class %s", {name, Helper->Name()}));
-      else ParamCheck(m, Args);
-    }
-    Pop();
-    if (prop) PushTyped(prop->ResultType, prop->ResultClass);
-    else if (m && m->ResultType) PushTyped(m->ResultType, m->ResultClass);
-    else PushTyped(kUnknownKind);
   }
 
   void OnCall(TExItem& It, Integer Index) {
@@ -163,12 +147,12 @@ class TTypeWalk {
     if (Stack.empty()) throw ERangeError(u"Expression stack overflow");
     const THtTypeStackItem& recv = Stack.back();
     if (recv.VarType == varObject) {
-      if (recv.ClassType) OnInstance(It, recv.ClassType, args);
+      if (recv.ClassType) OnMember(It, varObject, recv.ClassType, args);
       Notify(Index);
       return;
     }
     if (recv.VarType & kArrayFlag) return;
-    if (TScriptClass* h = Parser->FindTypeHelper(recv.VarType)) OnHelper(It, recv.VarType, h, args);
+    if (TScriptClass* h = Parser->FindTypeHelper(recv.VarType)) OnMember(It, recv.VarType, h, args);
     else Warn(Format(u"No ordinal helper for type %s", {ScriptTypeName(recv.VarType)}));
   }
 
