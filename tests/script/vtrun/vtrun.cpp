@@ -8,6 +8,8 @@
 //                         host variables (tests/script/hostvalues.h) come from its get handler;
 //                         prints the result's kind name, value and, for reals,
 //                         the bits
+//   vtrun --warnings FILE parses the program in tolerant mode and writes each
+//                         warning of its units: line (from 0), type, message
 //   vtrun --js FILE       writes the program as JavaScript (not run)
 //   vtrun --js-lines FILE writes the JavaScript of the expression that starts
 //                         each line (up to a tab), one a line; "error: " and
@@ -144,6 +146,21 @@ int Javascript(const char* path) {
   return 0;
 }
 
+int Warnings(const char* path) {
+  THtScriptParser p(ReadFileText(path));
+  p.RegisterMagicFunc(u"print", Print, -1, u"procedure print(...)");
+  p.TolerantMode = true;
+  p.Parse();
+  for (Integer u = 0; u < p.UnitCount(); ++u)
+    if (THtScriptWarnings* w = p.Units(u)->Warnings())
+      for (Integer i = 0; i < w->Count(); ++i) {
+        const THtScriptWarning* x = w->GetItem(i);
+        std::printf("%d\t%s\t%s\n", x->SourceLine, StringToUTF8(EnumName(x->WarningType)).c_str(),
+                    StringToUTF8(x->Message).c_str());
+      }
+  return 0;
+}
+
 int JavascriptLines(const char* path) {
   const String text = ReadFileText(path);
   size_t at = 0;
@@ -175,6 +192,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--scan") == 0) return Scan(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "-e") == 0) return Evaluate(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--js") == 0) return Javascript(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--warnings") == 0) return Warnings(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--js-lines") == 0) return JavascriptLines(argv[2]);
     if (argc == 2 && argv[1][0] != '-') return RunProgram(argv[1]);
     std::fprintf(stderr, "usage: vtrun FILE | --tokens FILE | --scan FILE... | -e EXPR\n");
