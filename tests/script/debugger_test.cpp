@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "rtl/timing.h"
@@ -16,31 +17,37 @@ using namespace scripttest;
 
 // A debugger that logs what it hears and, at each pause, notes the line (and
 // the variable Watch) and gives the next command of its list; Continue when
-// the list is done.
+// the list is done. Events from worker threads arrive on those threads, so the
+// log takes a lock.
 class TStepDebugger : public THtScriptDebugger {
   VM_CLASS(TStepDebugger, THtScriptDebugger)
  public:
+  std::mutex Lock;
+  void Log(const std::string& S) {
+    std::lock_guard<std::mutex> g(Lock);
+    Events += S;
+  }
   std::vector<std::function<void(THtScriptParser*)>> Commands;
   size_t Next = 0;
   std::string Stops;
   std::string Events;
   String Watch;
   bool LogMessages = false;
-  void OnCreate(THtScriptParser*) override { Events += "create "; }
-  void OnDestroy(THtScriptParser*) override { Events += "destroy "; }
-  void OnRun(THtScriptParser*) override { Events += "run "; }
+  void OnCreate(THtScriptParser*) override { Log("create "); }
+  void OnDestroy(THtScriptParser*) override { Log("destroy "); }
+  void OnRun(THtScriptParser*) override { Log("run "); }
   void OnRunFunction(THtScriptParser*, TScriptFunc* F, const Variant&) override {
-    Events += "function:" + U8(F->Name()) + " ";
+    Log("function:" + U8(F->Name()) + " ");
   }
-  void OnStop(THtScriptParser*) override { Events += "stop "; }
-  void OnPause(THtScriptParser*) override { Events += "pause "; }
-  void OnResume(THtScriptParser*) override { Events += "resume "; }
-  void OnException(THtScriptParser*, Exception*) override { Events += "exception "; }
+  void OnStop(THtScriptParser*) override { Log("stop "); }
+  void OnPause(THtScriptParser*) override { Log("pause "); }
+  void OnResume(THtScriptParser*) override { Log("resume "); }
+  void OnException(THtScriptParser*, Exception*) override { Log("exception "); }
   void OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String& s) override {
-    Events += "console:" + U8(s) + " ";
+    Log("console:" + U8(s) + " ");
   }
   void ProcessMessages(THtScriptParser* P) override {
-    if (LogMessages) Events += "messages ";
+    if (LogMessages) Log("messages ");
     if (!Stops.empty()) Stops += ' ';
     Stops += std::to_string(P->CurrentLine());
     if (!Watch.empty())
