@@ -2,7 +2,10 @@
 // watchdog thread keeps asking the parser to halt, so endless loops end. Every
 // text either runs or raises an exception; recursion and nesting are bounded.
 // The programs see a string list, a list, a document and a node list ("sl",
-// "lst", "doc", "nodes") to enumerate, change and free.
+// "lst", "doc", "nodes") to enumerate, change and free. Whatever parsed is also
+// written as JavaScript after the run, and the text is parsed once more in
+// tolerant mode (errors become warnings) and written as JavaScript: either
+// text or an exception, never a crash.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -67,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   done = true;
   watchdog.join();
+  try {
+    (void)p.AsJScript();
+  } catch (const Exception&) {
+  }
+  {
+    THtScriptParser t(text);
+    t.TolerantMode = true;
+    t.RegisterMagicFunc(u"print", Print, -1, u"");
+    try {
+      t.Parse();
+      (void)t.AsJScript();
+    } catch (const Exception&) {
+    }
+  }
   for (size_t i = 0; i < 4; ++i)
     if (HandleToObject(handles[i]) == objects[i]) delete objects[i];
   return 0;

@@ -18,7 +18,7 @@ void RunProgram(benchmark::State& state, const char16_t* text, const char16_t* c
   InitializeScript();
   THtScriptParser p(text);
   if (prepare) prepare(p);
-  p.Parse();
+  if (!p.MainTree()) p.Parse();
   for (auto _ : state) p.Run();
   if (check && p.GetVar(check).AsInt64() != expected) state.SkipWithError("wrong result");
 }
@@ -30,6 +30,27 @@ void BM_ProgramLoop(benchmark::State& state) {
              u"s", 35000000);
 }
 BENCHMARK(BM_ProgramLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same loop with a debugger hook installed and 100 breakpoints on lines of
+// a routine that never runs: the cost of the step check on every expression.
+class TBenchDebugger : public THtScriptDebugger {
+ public:
+  void ProcessMessages(THtScriptParser* Sender) override { Sender->Continue(); }
+};
+
+void BM_ProgramLoopHooked(benchmark::State& state) {
+  String text = u"var i, s: integer;\nprocedure unused;\nbegin\n";
+  for (int l = 0; l < 100; ++l) text += u"  s := " + IntToStr(l) + u";\n";
+  text += u"end;\nbegin i := 0; s := 0; while i < 10000000 do begin s := s + (i and 7); i := i + 1 end end;";
+  SetScriptDebugger(new TBenchDebugger);
+  RunProgram(state, text.c_str(), u"s", 35000000, [](THtScriptParser& p) {
+    p.Parse();
+    for (Integer l = 3; l < 103; ++l)
+      if (!p.AddBreakPoint(u"program", l, 0, String())) std::abort();
+  });
+  SetScriptDebugger(nullptr);
+}
+BENCHMARK(BM_ProgramLoopHooked)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ProgramCalls(benchmark::State& state) {
   RunProgram(state,

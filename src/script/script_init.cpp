@@ -2,11 +2,16 @@
 
 #include "script/scriptparser.h"
 #include "script/scripttokenizer.h"
+#include "script/scriptvisualizers.h"
 
-void InitializeScript() { BuildReservedWordTable(); }
+void InitializeScript() {
+  BuildReservedWordTable();
+  RegisterStandardVisualizers();
+}
 
-// The debugger hook goes first, then the shared library.
+// The debugger hook goes first, then the shared library and the visualizers.
 void FinalizeScript() {
   SetScriptDebugger(nullptr);
   FreeScriptGlobal();
+  FreeVisualizers();
 }

@@ -266,6 +266,7 @@ TExItem CloneItem(const TExItem& a) {
   b.FloatValue = a.FloatValue;
   b.BoolValue = a.BoolValue;
   b.FuncType = a.FuncType;
+  b.CompiledFuncType = a.CompiledFuncType;
   b.ParamCount = a.ParamCount;
   b.TextValue = a.TextValue;
   return b;
@@ -358,6 +359,7 @@ void TScriptExpression::AddCall(const String& Name, TScriptFunc* Bound, TFuncTyp
   TExItem it;
   it.ItemType = xtFunction;
   it.FuncType = FT;
+  it.CompiledFuncType = FT;
   it.Func = Bound;
   if (!Bound || FT != ftFunction) it.MethodName = std::make_unique<String>(Name);
   it.ScriptPos = {Tokenizer->Token.StartPos, Tokenizer->Token.EndPos};
@@ -766,13 +768,14 @@ void TScriptExpression::ParseFrom(THtScriptParser* AParser) {
   ScriptEnd = Tokenizer->Empty ? Integer(Tokenizer->Text().size()) : Tokenizer->Token.StartPos - 1;
 }
 
-void TScriptExpression::Compile(void*) {
+void TScriptExpression::Compile(void* ResultType) {
   for (TExItem& it : FItems) {
     if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func && it.MethodName)
       it.Func = Parser()->FindFunctionGlobal(*it.MethodName);
     if (it.IsAnonymous && it.SF) it.SF->Compile();
     if (it.ItemType == xtStatement) static_cast<TScriptStatement*>(it.Statement)->Compile();
   }
+  if (fParser && fParser->TolerantMode) CheckTypes(static_cast<THtTypeStackItem*>(ResultType));
   CompileFast();
   if (fFast.empty()) MarkFused();
   fCompiled = true;
@@ -1217,10 +1220,10 @@ void TScriptExpression::OnCalcError(Exception& E) {
   THtScriptParser* p = fParser;
   if (p->ExceptionLine == 0) p->ExceptionLine = Line;
   THtScriptDebugger* d = ScriptDebugger();
-  if (d && p->fDebuggerMode != sdmDisabled && d->CurrentException != &E) {
+  if (d && p->DebuggerMode() != sdmDisabled && d->CurrentException != &E) {
     d->CurrentException = &E;
     d->OnException(p, &E);
-    p->fDebuggerMode = sdmPaused;
+    p->SetDebuggerMode(sdmPaused);
     p->DebugCheck();
   }
 }
@@ -1259,7 +1262,7 @@ void TScriptExpression::Calc(Variant& Result) {
       return;
     }
     TExVariable* v = it.Variable;
-    p->CurrentExpression = this;
+    p->SetCurrentExpression(this);
     try {
       v->Refresh();
       if (!v->IsTemp() && v->FValue.IsEmpty())
@@ -1294,7 +1297,7 @@ void TScriptExpression::CalcOnStack(Variant& Result) {
   try {
     const size_t n = FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0);
     for (size_t i = 0; i < n; ++i) {
-      p->CurrentExpression = this;
+      p->SetCurrentExpression(this);
       if (FItems[i].FusedNext && i + 2 < n && ApplyFused(i)) {
         i += 2;
         continue;

@@ -22,6 +22,21 @@ VM_ENUM(TFuncType, uint8_t, ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, 
 extern const Integer OperationPriority[27];
 
 class TScriptExpression;
+
+// One entry of the type analysis: the kind (with 0x2000 for arrays and 0x4000
+// for a class named in the text), the class, the value when known while
+// compiling (Null otherwise) and, for an array constructor, its elements.
+struct THtTypeStackItem {
+  Integer VarType = 0;
+  TScriptClass* ClassType = nullptr;
+  Variant ConstValue = NullVariant();
+  std::vector<THtTypeStackItem> ArrayTypes;
+};
+using PHtTypeStackItem = THtTypeStackItem*;
+
+bool IsNumericKind(Integer Kind);
+bool IsStringKind(Integer Kind);
+
 using TOpProc = void (TScriptExpression::*)(TExOperation);
 
 // One step of an expression of numbers and truth values only (variables,
@@ -75,6 +90,8 @@ struct TExItem {
   bool BoolValue = false;
   TFuncType FuncType = ftFunction;
   Integer ParamCount = 0;
+  // The call kind the compiler gave (member resolution may rewrite FuncType).
+  TFuncType CompiledFuncType = ftFunction;
   Integer ContextType = 0;
   TScriptClass* ContextClass = nullptr;
   // A string literal as a ready value, so pushing it shares the text.
@@ -106,7 +123,13 @@ class TScriptExpression : public TObject {
   // Reads the expression from the parser's current token on; the token that
   // ended it stays current.
   void ParseFrom(THtScriptParser* AParser);
+  // Binds the calls; in a tolerant parser also runs the type analysis, whose
+  // result entry ResultType (a THtTypeStackItem*, may be nil) receives.
   void Compile(void* ResultType = nullptr);
+  // The type analysis: warnings on the unit, ContextType and ContextClass of
+  // variable and member items; ERangeError "Expression stack overflow" past 65
+  // pending operands.
+  void CheckTypes(THtTypeStackItem* ResultType);
   bool Empty() const { return FItems.empty(); }
   bool IsConstant() const;
   // Raises ERangeError "Item index out of range" outside the list.
@@ -122,6 +145,11 @@ class TScriptExpression : public TObject {
   void SetOnGetVar(THtGetSetVarEvent e) { Parser()->fOnGetVar = std::move(e); }
   THtGetSetVarEvent GetOnSetVar() const { return Parser()->fOnSetVar; }
   void SetOnSetVar(THtGetSetVarEvent e) { Parser()->fOnSetVar = std::move(e); }
+
+  // The expression as JavaScript. Offset: the indentation handed to inline
+  // statements; AssignExp: a value assigned through the last call item (added
+  // as its last argument).
+  String AsJScript(const String& Offset = String(), const String& AssignExp = String()) const;
 
   // The item list as text, for debugging and tests.
   String AsString() const;
@@ -266,10 +294,11 @@ class TScriptExpression : public TObject {
  private:
   // The bookkeeping before an evaluation; false when the parser was halted.
   bool Enter(THtScriptParser* p) {
-    p->CurrentExpression = this;
-    p->DebugCheck();
+    p->SetCurrentExpression(this);
+    // An assignment's target is part of the statement its value was checked for.
+    if (ScriptDebugger() && !fIsAssign) p->DebugCheckHooked();
     if (p->fHalt) return false;
-    p->fDebugLastExecutedPos = ScriptPos;
+    p->fDebugLastExecutedPos.store(ScriptPos, std::memory_order_relaxed);
     return true;
   }
 

@@ -292,7 +292,7 @@ void TScriptExpression::StoreEntered(TStore&& Store) {
     OnCalcError(e);
     throw;
   }
-  p->fDebugLastExecutedPos = pos;
+  p->fDebugLastExecutedPos.store(pos, std::memory_order_relaxed);
 }
 
 bool TScriptExpression::StoreFast(const TFastNum& N) {

@@ -35,10 +35,12 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
     TFrame(THtScriptParser* p, TScriptFunc* f) : P(p) {
       P->DebugStack.push_back(f);
       P->DebugLineStack.push_back(P->CurrentLine());
+      P->fCallDepth.store(Integer(P->DebugStack.size()), std::memory_order_relaxed);
     }
     ~TFrame() {
       P->DebugStack.pop_back();
       P->DebugLineStack.pop_back();
+      P->fCallDepth.store(Integer(P->DebugStack.size()), std::memory_order_relaxed);
     }
   } frame(Sender, this);
   // Script calls nest on the machine stack: past the bound the call fails as a

@@ -82,6 +82,11 @@ class TScriptFunc : public TObject {
   Integer RecursionDepth = 0;
 
   TScriptStatement* Body() const { return fBody.get(); }
+  // The compiled expression and item at a position of the body; false without
+  // a body or with an empty one.
+  bool FindExpression(Integer ScriptPos, class TScriptExpression*& Ex, Integer& ItemIndex);
+  // The function as JavaScript; BodyOnly leaves out the head and the braces.
+  String AsJScript(bool BodyOnly = false) const;
   void SetBody(TScriptStatement* ABody);
   void Compile();
 

@@ -405,7 +405,7 @@ TScriptExpression::TMemberRead TScriptExpression::TryMemberRead(Variant& Result,
   const TTypeKind kind = pp->PropertyType->TypeKind();
   if (kind == tkRecord) return mrDeclined;
   TExVariable* v = recv.Variable;
-  fParser->CurrentExpression = this;
+  fParser->SetCurrentExpression(this);
   try {
     v->Refresh();
     if (v->FValue.VType() != varObject) return mrDeclined;

@@ -525,10 +525,14 @@ void THtScriptParser::Run() {
   fHalt = false;
   fDebugLastExecutedLine = -1;
   fDebugLastExecutedPos = -1;
+  fDebugBreakLine = -1;
   ExceptionLine = 0;
   ExceptionStack.clear();
   ExceptionLineText.clear();
-  if (THtScriptDebugger* d = ScriptDebugger()) d->OnRun(this);
+  if (THtScriptDebugger* d = ScriptDebugger()) {
+    d->CurrentException = nullptr;  // a finished run's errors are gone
+    d->OnRun(this);
+  }
   if (auto* tree = static_cast<TScriptStatement*>(Tree.get())) tree->Run();
   fHalt = false;
   if (THtScriptDebugger* d = ScriptDebugger()) d->OnStop(this);
@@ -559,17 +563,20 @@ Variant THtScriptParser::Evaluate(const String& Expression) {
   MainLocalFunc = LocalFunc;
   const THtScriptDebuggerMode mode = fDebuggerMode;
   TObject* current = CurrentExpression;
+  const Integer lastPos = fDebugLastExecutedPos;
   struct TRestore {
     THtScriptParser* P;
     TScriptFunc* Main;
     THtScriptDebuggerMode Mode;
     TObject* Current;
+    Integer LastPos;
     ~TRestore() {
       P->MainLocalFunc = Main;
       P->fDebuggerMode = Mode;
       P->CurrentExpression = Current;
+      P->fDebugLastExecutedPos = LastPos;
     }
-  } restore{this, savedMain, mode, current};
+  } restore{this, savedMain, mode, current, lastPos};
   auto e = std::make_unique<TScriptExpression>();
   {
     auto et = std::make_unique<TScriptTokenizer>(Expression);

@@ -13,7 +13,6 @@ VM_IMPLEMENT_CLASS(THtScriptGlobal)
 
 namespace {
 
-THtScriptDebugger* gDebugger = nullptr;
 THtScriptGlobal* gScriptGlobal = nullptr;
 bool gBuildingLibrary = false;
 
@@ -32,14 +31,6 @@ Variant AsVariantArray(const std::vector<Variant>& Params) {
 }
 
 }  // namespace
-
-THtScriptDebugger* ScriptDebugger() { return gDebugger; }
-
-void SetScriptDebugger(THtScriptDebugger* ADebugger) {
-  THtScriptDebugger* old = gDebugger;
-  gDebugger = ADebugger;
-  if (old != ADebugger) delete old;
-}
 
 // ---- Lifetime -------------------------------------------------------------------
 
@@ -78,7 +69,7 @@ THtScriptParser::THtScriptParser(const String& AScript) : Script(AScript) {
 }
 
 THtScriptParser::~THtScriptParser() {
-  if (gDebugger) gDebugger->OnDestroy(this);
+  if (THtScriptDebugger* d = ScriptDebugger()) d->OnDestroy(this);
   ReleaseThreads();
   Tree.reset();
   Tokenizer.reset();
@@ -96,7 +87,7 @@ THtScriptParser::~THtScriptParser() {
 
 void THtScriptParser::Free(THtScriptParser* AParser) {
   if (!AParser) return;
-  if (AParser->fDebuggerMode == sdmPaused) throw EHtScriptException(u"Script is paused and cannot be destroyed");
+  if (AParser->Paused()) throw EHtScriptException(u"Script is paused and cannot be destroyed");
   delete AParser;
 }
 
@@ -196,7 +187,7 @@ Variant THtScriptParser::CallWithStack(TScriptFunc* Func, std::vector<Variant>& 
   ExceptionLine = 0;
   ExceptionStack.clear();
   ExceptionLineText.clear();
-  if (gDebugger) gDebugger->OnRunFunction(this, Func, AsVariantArray(Params));
+  if (THtScriptDebugger* d = ScriptDebugger()) d->OnRunFunction(this, Func, AsVariantArray(Params));
   std::vector<std::unique_ptr<TExVariable>> owned;
   TScriptStack stack;
   owned.reserve(Params.size());

@@ -28,6 +28,12 @@ class THtScriptGlobal;
 class THtAsync;
 class THtConsole;
 class TScriptStatement;
+class TScriptExpression;
+struct THtTypeStackItem;
+// Told of each variable and member item the type analysis passes, with the
+// entry the item left (which the handler may change).
+using THtExpressionCompileEvent =
+    std::function<void(THtScriptParser* Sender, TScriptExpression* Ex, Integer ItemIndex, THtTypeStackItem* ResultType)>;
 
 // Supplies the text of a used unit; True when it did.
 using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String& UnitName, String& UnitText)>;
@@ -36,11 +42,24 @@ using THtGetUnitEvent = std::function<bool(THtScriptParser* Sender, const String
 constexpr Integer MaxParseNesting = 200;   // nested statements and used units while parsing
 constexpr Integer MaxScriptCallDepth = 200;  // active script function calls
 
+// The host's debugger window, as the hook holds it; the engine calls nothing on it.
+class IHtDebuggerWindow {
+ public:
+  virtual ~IHtDebuggerWindow() = default;
+};
+
+class THtScriptDebuggerVisualizer;
+class TExVariable;
+class THtXMLNode;
+class TStrings;
+
 // The process-wide debugger hook. The events do nothing here; a host's debugger
-// derives from it. None is installed unless a host installs one.
+// derives from it and provides the operations that raise EAbstractError here.
+// None is installed unless a host installs one.
 class THtScriptDebugger : public TObject {
   VM_CLASS(THtScriptDebugger, TObject)
  public:
+  explicit THtScriptDebugger(std::shared_ptr<IHtDebuggerWindow> AWindow = nullptr) : FWindow(std::move(AWindow)) {}
   virtual void OnCreate(THtScriptParser* Sender) {}
   virtual void OnDestroy(THtScriptParser* Sender) {}
   virtual void OnRun(THtScriptParser* Sender) {}
@@ -52,12 +71,42 @@ class THtScriptDebugger : public TObject {
   virtual void OnException(THtScriptParser* Sender, Exception* E) {}
   virtual void ProcessMessages(THtScriptParser* Sender) {}
   virtual void OnConsoleLog(THtScriptParser* Sender, THtConsoleMessageType MessageType, const String& s) {}
+  virtual bool Paused();
+  virtual std::vector<Byte> GetLinesAttributes(const String& ScriptUnitName);
+  virtual void ToggleBreakpoint(const String& ScriptUnitName, Integer Line);
+  virtual THtXMLNode* GetBreakpoints();
+  virtual void SetBreakpoint(const String& ScriptUnitName, Integer Line, Integer PassCount, const String& Condition,
+                             const String& ScriptID);
+  virtual String GetDebugVariable(const String& s);
+  // ObjectAddr: the object's live handle (never an address).
+  virtual String GetDebugObject(Int64 ObjectAddr, Integer Level);
+  virtual void ContinueExecution();
+  virtual void RuntoCursor(const String& ScriptUnitName, Integer Line);
+  virtual void RunUntilReturn();
+  virtual void StepOver();
+  virtual void TraceInto();
+  virtual String Evaluate(const String& AExpresstion);
+  virtual void GetStack(TStrings* L);
+
+  // The visualizer registry (lower-case type names); a replaced visualizer is
+  // freed. A variable's is found by its object's class chain, its record type
+  // or its kind.
+  static void RegisterVisualizer(const String& TypeName, THtScriptDebuggerVisualizer* Value);
+  static THtScriptDebuggerVisualizer* GetTypeVisualizer(const String& TypeName);
+  static THtScriptDebuggerVisualizer* GetVariableVisualizer(TExVariable* EV);
+
+  std::shared_ptr<IHtDebuggerWindow> FWindow;
   // The error last handed to OnException, so an error passing through nested
   // evaluations is reported once.
   Exception* CurrentException = nullptr;
 };
 
-THtScriptDebugger* ScriptDebugger();
+namespace scriptdebug_detail {
+inline std::atomic<THtScriptDebugger*> gHook{nullptr};
+}
+inline THtScriptDebugger* ScriptDebugger() {
+  return scriptdebug_detail::gHook.load(std::memory_order_acquire);
+}
 // Installs a hook (owned from then on; the previous one is freed), or nil.
 void SetScriptDebugger(THtScriptDebugger* ADebugger);
 
@@ -88,12 +137,26 @@ class THtScriptParser : public TObject {
   // The active script calls, innermost last, with the lines they were called from.
   std::vector<TScriptFunc*> DebugStack;
   std::vector<Integer> DebugLineStack;
-  TObject* CurrentExpression = nullptr;
+  // Written by the running thread before each expression, read by a debugger
+  // that may sit on another thread.
+  std::atomic<TObject*> CurrentExpression{nullptr};
+  void SetCurrentExpression(TObject* E) { CurrentExpression.store(E, std::memory_order_relaxed); }
   THtScriptUnit* MainUnit = nullptr;
   String ScriptID;
   bool TolerantMode = false;
-  THtScriptDebuggerMode fDebuggerMode = sdmNone;
-  Integer fDebugLastExecutedLine = -1, fDebugLastExecutedPos = -1;
+  THtExpressionCompileEvent FOnExpressionCompile;
+  // Written by a debugger (possibly on another thread) while the running
+  // thread reads it.
+  std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
+  // Where a step started (the position also follows each expression run).
+  std::atomic<Integer> fDebugLastExecutedLine{-1}, fDebugLastExecutedPos{-1};
+  std::atomic<THtScriptUnit*> fDebugLastExecutedUnit{nullptr};
+  std::atomic<Integer> fDebugRuntoLine{-1};
+  std::atomic<THtScriptUnit*> fDebugRuntoUnit{nullptr};
+  std::atomic<Integer> fDebugLastStackCount{-1};
+  // The active script calls' count, kept beside DebugStack for readers on
+  // other threads.
+  std::atomic<Integer> fCallDepth{0};
 
   THtProcList* Procedures() const { return ProcList.get(); }
   THtClassList* Classes() const { return FClassList.get(); }
@@ -104,12 +167,34 @@ class THtScriptParser : public TObject {
   void SetName(const String& v) { fName = v; }
   THtScriptOptions Options() const { return fOptions; }
   void SetOptions(THtScriptOptions v) { fOptions = v; }
-  THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode; }
-  // The debugger's step check before an expression runs. Without the step
-  // machinery a pause cannot wait, so it ends here at once.
+  THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode.load(std::memory_order_acquire); }
+  // Stores the mode; the hook hears OnPause on entering the pause, OnResume on
+  // leaving it.
+  void SetDebuggerMode(THtScriptDebuggerMode Value);
+  bool Paused() const { return DebuggerMode() == sdmPaused; }
+  // The debugger's step check before an expression runs. Without a hook nothing
+  // could end a pause, so nothing stops.
   void DebugCheck() {
-    if (fDebuggerMode == sdmPaused) fDebuggerMode = sdmNone;
+    if (ScriptDebugger()) DebugCheckHooked();
   }
+  // The check's work once a hook is installed.
+  void DebugCheckHooked();
+  // Stepping commands of a debugger.
+  void Continue() { SetDebuggerMode(sdmNone); }
+  void StepOver();
+  void TraceInto();
+  void RuntoCursor(const String& AUnitName, Integer ALine);
+  void RuntoFirstLine();
+  void RunUntilReturn();
+  THtBreakpoint* AddBreakPoint(const String& AUnitName, Integer ALine, Integer APassCount,
+                               const String& ACondition);
+  void ToggleBreakpoint(const String& AUnitName, Integer ALine);
+  bool HasCodeAt(const String& AUnitName, Integer ALine);
+  void RemoveBreakpoint(const String& AUnitName, Integer ALine);
+  // Counts the pass; whether the breakpoint stops now.
+  bool BreakpointHit(THtBreakpoint* B);
+  // The innermost call's local of that name, else the global; nil when none.
+  TExVariable* GetDebugVariable(const String& Name);
   // Marks a line of the tokenizer's unit as holding code (breakpoints need it).
   void MarkCodeLine(Integer Line, Byte Flag);
   // The "in" test on an object: whether its enumeration yields the value.
@@ -228,6 +313,23 @@ class THtScriptParser : public TObject {
   // Records the call stack and the failing line once per error.
   void FillExceptionInfo();
 
+  // Editor support: what lies at a 1-based position of a unit's text, from the
+  // parsed tree and the compiled expressions; nothing runs.
+  bool GetExpressionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
+  bool GetFunctionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, TScriptFunc*& Res);
+  // Completion lines: "var name: type", declarations, "class ..." (Filter: a
+  // name prefix in any letter case; empty for all).
+  void GetCompletionAt(THtScriptUnit* AScriptUnit, Integer ScriptPos, std::vector<String>& L,
+                       const String& Filter);
+  void GetVariableCompletionAt(THtScriptUnit* AUnit, Integer ScriptPos, std::vector<String>& L,
+                               const String& Filter);
+  // The declaration of the function called around the position; empty when none.
+  String GetFunctionHintAt(THtScriptUnit* AUnit, Integer ScriptPos);
+  TScriptToken GetTokenAt(THtScriptUnit* AUnit, Integer AScriptPos) { return TScriptToken(); }
+
+  // The program as JavaScript: the script functions, then the main sequence.
+  String AsJScript();
+
   // Units by lower-cased name.
   THtScriptUnit* UnitbyName(const String& Name) const;
   THtScriptUnit* GetOrCreateUnit(const String& Name);
@@ -256,6 +358,10 @@ class THtScriptParser : public TObject {
   // Cuts the pending calls loose from this parser and ends their delays.
   void ReleaseThreads();
   String FProgramName;
+  // The expression the step check saw last: a breakpoint counts one pass each
+  // time its line is entered, not once per expression of the line.
+  Integer fDebugBreakLine = -1, fDebugBreakPos = -1;
+  THtScriptUnit* fDebugBreakUnit = nullptr;
   void ParseConstSection();
   void ParseVarSection(TScriptFunc* Local);
   void ParseParameters(TScriptFunc* F);
@@ -304,6 +410,10 @@ struct TTokenizerSwap {
 // The constructor routine of classes made through their class reference: the
 // class named at the call is the one made.
 TValue CreateThroughClass(TObject* Instance, const TClass* AClass, std::vector<TValue>& Args);
+
+// Declaration texts of reflected methods and parameters, for completion lists.
+String RttiMethodText(const TRttiMethod* M);
+String RttiParameterText(const TRttiParameter& P);
 
 // The shared library, made (and filled) by the first call.
 THtScriptGlobal* GetScriptGlobal();

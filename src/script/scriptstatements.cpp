@@ -173,7 +173,7 @@ TScriptExitResult TAssignStatement::Run() {
   const Integer pos = fParser->fDebugLastExecutedPos;
   Left->Calc(v);
   Left->AssignVar.Clear();
-  fParser->fDebugLastExecutedPos = pos;
+  fParser->fDebugLastExecutedPos.store(pos, std::memory_order_relaxed);
   return erNormal;
 }
 
@@ -374,6 +374,10 @@ TScriptExitResult TTryExceptStatement::Run() {
   } catch (Exception& e) {
     if (p->ExceptionLine == 0) p->ExceptionLine = p->CurrentLine();
     p->FillExceptionInfo();
+    // Handled here, the error ends with this handler: a later one made at the
+    // same address must still reach the hook.
+    if (THtScriptDebugger* d = ScriptDebugger())
+      if (d->CurrentException == &e) d->CurrentException = nullptr;
     // The handler sees the caught exception (for a script-raised one, the object
     // the script raised); it is freed when the handler ends, so a value still
     // naming it then reads as nil.

@@ -37,6 +37,9 @@ class TScriptStatement : public TObject {
   // Appends the direct child expressions and statements (each child's own
   // children right after it with Recursive).
   virtual void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) {}
+  // The statement as JavaScript: Offset is the indentation of its lines,
+  // ReturnVar the variable an exit returns (empty outside functions).
+  virtual String AsJScript(const String& Offset, const String& ReturnVar) { return String(); }
   bool FindExpression(Integer ScriptPos, TScriptExpression*& Ex, Integer& ItemIndex);
 
  protected:
@@ -55,6 +58,7 @@ class TScriptStatementSequence : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 class TAssignStatement : public TScriptStatement {
@@ -71,6 +75,7 @@ class TAssignStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 class TIfStatement : public TScriptStatement {
@@ -83,6 +88,7 @@ class TIfStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 class TWhileStatement : public TScriptStatement {
@@ -96,6 +102,7 @@ class TWhileStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 class TFlowControlStatement : public TScriptStatement {
@@ -109,6 +116,7 @@ class TFlowControlStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 class TTryExceptStatement : public TScriptStatement {
@@ -123,6 +131,7 @@ class TTryExceptStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 // "for v := a to b", "for v := a downto b" and "for v in collection [index i]".
@@ -142,6 +151,7 @@ class TForStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 
  private:
   TExVariable* LocalOrGlobal(const String& Name, bool Create);
@@ -159,6 +169,7 @@ class TRepeatStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 class TCaseStatement : public TScriptStatement {
@@ -180,6 +191,7 @@ class TCaseStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 class TRaiseStatement : public TScriptStatement {
@@ -192,6 +204,7 @@ class TRaiseStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 // "if c then a else b" inside an expression: one operand whose value is the
@@ -208,6 +221,7 @@ class TTernaryStatement : public TScriptStatement {
   void Calc(TExVariable* Res) override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 // "case s of v1: e1 v2: e2 else e end" inside an expression. Entries follow each
@@ -229,6 +243,7 @@ class TExCaseStatement : public TScriptStatement {
   void Calc(TExVariable* Res) override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) override;
 };
 
 // Whether a case label takes the selector: a range label ("lo..hi") holds the

@@ -509,6 +509,7 @@ TEST_F(ExpressionTest, FailureRecordsTheLineAndTellsTheHookOnce) {
   struct THook : THtScriptDebugger {
     Integer Exceptions = 0;
     void OnException(THtScriptParser*, Exception*) override { ++Exceptions; }
+    void ProcessMessages(THtScriptParser* Sender) override { Sender->Continue(); }
   };
   auto* hook = new THook;
   SetScriptDebugger(hook);
@@ -530,7 +531,7 @@ TEST_F(ExpressionTest, FailureRecordsTheLineAndTellsTheHookOnce) {
   EXPECT_EQ(p.ExceptionLineText, u"  outer(fail(1))");
   EXPECT_EQ(hook->Exceptions, 1);
   EXPECT_EQ(e.RunStackCount, 0);
-  EXPECT_NE(p.fDebuggerMode, sdmPaused);
+  EXPECT_NE(p.DebuggerMode(), sdmPaused);
   SetScriptDebugger(nullptr);
 }
 

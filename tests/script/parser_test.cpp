@@ -181,6 +181,7 @@ TEST(ScriptParser, HookSeesEachHostCall) {
     void OnRunFunction(THtScriptParser*, TScriptFunc* f, const Variant& params) override {
       calls.push_back(f->FunName + u"/" + IntToStr(params.IsArray() ? VarArrayHighBound(params, 1) + 1 : 0));
     }
+    void ProcessMessages(THtScriptParser* Sender) override { Sender->Continue(); }
   };
   auto* hook = new THook;
   SetScriptDebugger(hook);

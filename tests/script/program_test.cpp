@@ -444,6 +444,8 @@ class TRecordingDebugger : public THtScriptDebugger {
   void OnConsoleLog(THtScriptParser*, THtConsoleMessageType T, const String& s) override {
     Log += std::to_string(Integer(T)) + " " + U8(s) + "\n";
   }
+  // A failing script pauses in the hook; this one resumes at once.
+  void ProcessMessages(THtScriptParser* Sender) override { Sender->Continue(); }
 };
 }  // namespace
 VM_IMPLEMENT_CLASS(TRecordingDebugger)

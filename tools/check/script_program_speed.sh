@@ -4,6 +4,8 @@
 # appends to a string, a for loop summing 10,000,000 integers, a 20-label case (python:
 # an if/elif chain, lua: if/elseif) over 1,000,000 values, and a loop over a list of
 # 1,000,000 strings summing their lengths (the engine: for-in over a TStringList).
+# The loop also runs with a debugger hook and 100 breakpoints (BM_ProgramLoopHooked),
+# beside python3 running it under a sys.settrace line hook ("traced").
 #   tools/check/script_program_speed.sh [build]
 set -e
 B=${1:-build}
@@ -54,7 +56,21 @@ def forin():
     n = 0
     for s in items:
         n = n + len(s)
-for name, f in (("loop", loop), ("calls", lambda: fib(30)), ("strings", strings), ("forto", forto),
+import sys
+def traced_loop():
+    # A debugger's line hook: every line looked up in a set of 100 breakpoints
+    # on other lines.
+    breaks = set(range(100000, 100100))
+    def tracer(frame, event, arg):
+        if event == 'line' and frame.f_lineno in breaks:
+            pass
+        return tracer
+    sys.settrace(tracer)
+    try:
+        loop()
+    finally:
+        sys.settrace(None)
+for name, f in (("loop", loop), ("traced", traced_loop), ("calls", lambda: fib(30)), ("strings", strings), ("forto", forto),
                 ("case", case), ("forin", forin)):
     t = time.process_time(); f(); t = time.process_time() - t
     print("python3 %-8s %6.0f ms" % (name, t * 1000))

@@ -620,6 +620,18 @@ def t_scriptprogram():
     return seeds
 
 
+def t_scripteditor():
+    # Flag byte, text, zero, condition, zero, positions (two bytes each).
+    rnd = random.Random(83)
+    conditions = [b"i > 2", b"true", b"", b"x +* 1", b"f(1) = 2", b"'a' + 1"]
+    seeds = {}
+    for n, (name, text) in enumerate(sorted(script_seeds(1500).items())):
+        positions = bytes(rnd.randrange(256) for _ in range(32))
+        seeds[name] = bytes([n & 1]) + text.replace(b"\0", b" ") + b"\0" + conditions[n % len(conditions)] + \
+            b"\0" + positions
+    return seeds
+
+
 def t_scripttokenizer():
     return {name: bytes([i & 1]) + text.decode("latin-1").encode("utf-16-le")
             for i, (name, text) in enumerate(script_seeds(2000).items())}

@@ -8,6 +8,12 @@
 //                         host variables (tests/script/hostvalues.h) come from its get handler;
 //                         prints the result's kind name, value and, for reals,
 //                         the bits
+//   vtrun --warnings FILE parses the program in tolerant mode and writes each
+//                         warning of its units: line (from 0), type, message
+//   vtrun --js FILE       writes the program as JavaScript (not run)
+//   vtrun --js-lines FILE writes the JavaScript of the expression that starts
+//                         each line (up to a tab), one a line; "error: " and
+//                         the message where it cannot be written
 // Errors go to standard error as their message; the exit code is then 1.
 #include <cstdio>
 #include <cstring>
@@ -131,6 +137,52 @@ int RunProgram(const char* path) {
   return 0;
 }
 
+int Javascript(const char* path) {
+  THtScriptParser p(ReadFileText(path));
+  p.RegisterMagicFunc(u"print", Print, -1, u"procedure print(...)");
+  p.Parse();
+  const std::string out = StringToUTF8(p.AsJScript());
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int Warnings(const char* path) {
+  THtScriptParser p(ReadFileText(path));
+  p.RegisterMagicFunc(u"print", Print, -1, u"procedure print(...)");
+  p.TolerantMode = true;
+  p.Parse();
+  for (Integer u = 0; u < p.UnitCount(); ++u)
+    if (THtScriptWarnings* w = p.Units(u)->Warnings())
+      for (Integer i = 0; i < w->Count(); ++i) {
+        const THtScriptWarning* x = w->GetItem(i);
+        std::printf("%d\t%s\t%s\n", x->SourceLine, StringToUTF8(EnumName(x->WarningType)).c_str(),
+                    StringToUTF8(x->Message).c_str());
+      }
+  return 0;
+}
+
+int JavascriptLines(const char* path) {
+  const String text = ReadFileText(path);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(u'\n', at);
+    if (end == String::npos) end = text.size();
+    const String line = text.substr(at, end - at);
+    at = end + 1;
+    const String expr = line.substr(0, line.find(u'\t'));
+    std::string out;
+    try {
+      TScriptExpression e;
+      e.Parse(expr);
+      out = StringToUTF8(e.AsJScript());
+    } catch (const Exception& e) {
+      out = "error: " + StringToUTF8(e.Message());
+    }
+    std::printf("%s\n", out.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +191,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--tokens") == 0) return Tokens(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "--scan") == 0) return Scan(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "-e") == 0) return Evaluate(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--js") == 0) return Javascript(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--warnings") == 0) return Warnings(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--js-lines") == 0) return JavascriptLines(argv[2]);
     if (argc == 2 && argv[1][0] != '-') return RunProgram(argv[1]);
     std::fprintf(stderr, "usage: vtrun FILE | --tokens FILE | --scan FILE... | -e EXPR\n");
     return 2;

@@ -1,0 +1,377 @@
+// JavaScript text of expressions, statements, functions and programs. The
+// translation is textual: infix text is rebuilt from the postfix items with the
+// parser's precedence table, and each construct is written in its JavaScript
+// form without checking what the result means there.
+#include <variant>
+
+#include "core/textutils.h"
+#include "core/xmlescape.h"
+#include "rtl/floattext.h"
+#include "script/scriptexpression.h"
+#include "script/scriptstatements.h"
+
+namespace {
+
+const String kCRLF = u"\r\n";
+
+// The infix texts are kept as a tree of pieces and joined once at the end, so
+// long or deeply bracketed expressions cost time in proportion to their size.
+struct TJsNode {
+  std::vector<std::variant<String, size_t>> Parts;
+};
+
+struct TInfixItem {
+  TExOperation Op;
+  size_t Node;
+};
+
+class TJsWriter {
+ public:
+  std::vector<TJsNode> Nodes;
+  std::vector<TInfixItem> Stack;
+
+  size_t Text(String S) {
+    Nodes.push_back({});
+    Nodes.back().Parts.emplace_back(std::move(S));
+    return Nodes.size() - 1;
+  }
+  size_t Join(std::initializer_list<std::variant<String, size_t>> Parts) {
+    Nodes.push_back({});
+    Nodes.back().Parts.assign(Parts.begin(), Parts.end());
+    return Nodes.size() - 1;
+  }
+  void Push(TExOperation Op, size_t Node) { Stack.push_back({Op, Node}); }
+  TInfixItem Pop() {
+    if (Stack.empty()) throw Exception(u"Infix stack is empty");
+    TInfixItem r = Stack.back();
+    Stack.pop_back();
+    return r;
+  }
+  // The operand, bracketed when it binds looser than the operation (or, on the
+  // right, as loosely: a - (b - c) keeps its brackets).
+  size_t Operand(const TInfixItem& I, TExOperation Op, bool Right) {
+    const Integer mine = OperationPriority[I.Op], theirs = OperationPriority[Op];
+    if (mine < theirs || (Right && mine == theirs && I.Op != eoNot)) return Join({String(u"("), I.Node, String(u")")});
+    return I.Node;
+  }
+  String Flatten(size_t Root) const {
+    String r;
+    std::vector<std::pair<size_t, size_t>> work{{Root, 0}};
+    while (!work.empty()) {
+      auto& [node, part] = work.back();
+      const auto& parts = Nodes[node].Parts;
+      if (part >= parts.size()) {
+        work.pop_back();
+        continue;
+      }
+      const auto& p = parts[part++];
+      if (const String* s = std::get_if<String>(&p)) r += *s;
+      else work.emplace_back(std::get<size_t>(p), 0);
+    }
+    return r;
+  }
+};
+
+const char16_t* BinaryText(TExOperation Op) {
+  switch (Op) {
+    case eoPlus: return u" + ";
+    case eoMinus: return u" - ";
+    case eoMul: return u" * ";
+    case eoDiv: return u" / ";
+    case eoMod: return u"%";
+    case eoAnd: return u" && ";
+    case eoOr: return u" || ";
+    case eoXor: return u" ^ ";
+    case eoShl: return u" << ";
+    case eoShr: return u" >> ";
+    case eoEq: return u" == ";
+    case eoNotEQ: return u" !== ";
+    case eoAbove: return u" > ";
+    case eoAboveEq: return u" >= ";
+    case eoLess: return u" < ";
+    case eoLessEq: return u" <= ";
+    case eoIn: return u" in ";
+    case eoNotIn: return u" ! in  ";
+    default: return nullptr;
+  }
+}
+
+// A text literal: quotes, backslashes and tabs escaped, and line breaks too, so
+// the literal cannot end at a line break.
+String JsString(const String& S) {
+  String e = EscapeBackslash(S);
+  if (e.find_first_of(u"\r\n") != String::npos) {
+    e = ReplaceAll(e, u"\r", u"\\r");
+    e = ReplaceAll(e, u"\n", u"\\n");
+  }
+  return u"'" + e + u"'";
+}
+
+String JsFloat(double V) { return ReplaceAll(FormatFloat(u"0.########", V), u",", u"."); }
+
+String Signed(const String& Number) { return !Number.empty() && Number[0] == u'-' ? u"(" + Number + u")" : Number; }
+
+String JsName(const String& Name) {
+  const String n = LowerCase(Name);
+  return n == u"new" ? String(u"xnew") : n;
+}
+
+String Indented(const TScriptStatement* S, const String& Offset, const String& ReturnVar) {
+  return S ? const_cast<TScriptStatement*>(S)->AsJScript(Offset, ReturnVar) : String();
+}
+
+String Expr(const std::unique_ptr<TScriptExpression>& E, const String& Offset) {
+  return E ? E->AsJScript(Offset) : String();
+}
+
+}  // namespace
+
+String TScriptExpression::AsJScript(const String& Offset, const String& AssignExp) const {
+  TJsWriter w;
+  const Integer count = Integer(FItems.size());
+  for (Integer i = 0; i < count; ++i) {
+    const TExItem& it = FItems[size_t(i)];
+    switch (it.ItemType) {
+      case xtOperation: {
+        const TExOperation op = it.Operation;
+        switch (op) {
+          case eoRef: throw Exception(u"Pointer reference is not supported in JS");
+          case eoAddress: throw Exception(u"Object is not supported in JS");
+          case eoIndex: w.Push(op, w.Join({String(u"["), w.Pop().Node, String(u"]")})); break;
+          case eoNot: w.Push(op, w.Join({String(u"!"), w.Operand(w.Pop(), op, false)})); break;
+          case eoUnarMinus: w.Push(op, w.Join({String(u" -"), w.Operand(w.Pop(), op, false)})); break;
+          default: {
+            const TInfixItem right = w.Pop(), left = w.Pop();
+            if (op == eoIs) {
+              w.Push(op, w.Join({left.Node, String(u" instanceof "), right.Node}));
+              break;
+            }
+            const size_t l = w.Operand(left, op, false), r = w.Operand(right, op, true);
+            if (op == eoDivInt) w.Push(op, w.Join({String(u"("), l, String(u" / "), r, String(u"|0)")}));
+            else if (op == eoRange) w.Push(op, w.Join({String(u"["), l, String(u"-"), r, String(u"]")}));
+            else if (const char16_t* t = BinaryText(op)) w.Push(op, w.Join({l, String(t), r}));
+            else throw Exception(u"Unknown Operation " + IntToStr(Integer(op)));
+          }
+        }
+        break;
+      }
+      case xtString: w.Push(eoNot, w.Text(it.StringValue ? JsString(*it.StringValue) : String(u"''"))); break;
+      // A negative literal is bracketed, so no operator before it can fuse
+      // with its sign ("0 - -1" must not become a decrement).
+      case xtInteger: w.Push(eoNot, w.Text(Signed(IntToStr(it.IntValue)))); break;
+      case xtInt64: w.Push(eoNot, w.Text(Signed(IntToStr(it.Int64Value)))); break;
+      case xtFloat: w.Push(eoNot, w.Text(Signed(JsFloat(it.FloatValue)))); break;
+      case xtBoolean: w.Push(eoNot, w.Text(it.BoolValue ? u"true" : u"false")); break;
+      case xtVar: w.Push(eoNot, w.Text(it.Variable ? JsName(it.Variable->Name) : String())); break;
+      case xtClass: w.Push(eoNot, w.Text(it.ScriptClass ? it.ScriptClass->Name() : String())); break;
+      case xtFunction: {
+        const Integer n = std::max(it.ParamCount, 0);
+        if (Integer(w.Stack.size()) < n) throw Exception(u"Infix stack is empty");
+        std::vector<std::variant<String, size_t>> args;
+        for (size_t k = w.Stack.size() - size_t(n); k < w.Stack.size(); ++k) {
+          if (!args.empty()) args.emplace_back(String(u", "));
+          args.emplace_back(w.Stack[k].Node);
+        }
+        w.Stack.resize(w.Stack.size() - size_t(n));
+        const bool last = i == count - 1 && !AssignExp.empty();
+        // Items rewritten by member resolution are written as the compiler
+        // made them: by the name as written and the argument count.
+        const bool member = it.CompiledFuncType != ftFunction;
+        const String name = it.MethodName ? *it.MethodName : String();
+        TJsNode call;
+        if (member && name == u"[") {
+          // An index: receiver[arguments], assigned in place.
+          const TInfixItem recv = w.Pop();
+          call.Parts.emplace_back(recv.Node);
+          call.Parts.emplace_back(String(u"["));
+          call.Parts.insert(call.Parts.end(), args.begin(), args.end());
+          call.Parts.emplace_back(String(u"]"));
+          if (last) call.Parts.emplace_back(u" = " + AssignExp);
+        } else {
+          if (last) {
+            if (!args.empty()) args.emplace_back(String(u", "));
+            args.emplace_back(AssignExp);
+          }
+          const bool array = !member && it.Func && it.Func->FunName == u"_createarray";
+          // A class-level call names its class instead of taking a receiver.
+          size_t recv = 0;
+          if (member) recv = it.ScriptClass ? w.Text(it.ScriptClass->Name()) : w.Pop().Node;
+          if (member) {
+            call.Parts.emplace_back(recv);
+            call.Parts.emplace_back(u"." + name + u"(");
+          } else if (array) {
+            call.Parts.emplace_back(String(u"["));
+          } else {
+            call.Parts.emplace_back((it.Func ? it.Func->Name() : name) + u"(");
+          }
+          call.Parts.insert(call.Parts.end(), args.begin(), args.end());
+          call.Parts.emplace_back(String(array ? u"]" : u")"));
+        }
+        w.Nodes.push_back(std::move(call));
+        w.Push(eoNot, w.Nodes.size() - 1);
+        break;
+      }
+      case xtProcRef: w.Push(eoNot, w.Text(it.SF ? it.SF->AsJScript(false) : String())); break;
+      case xtStatement:
+        w.Push(eoNot, w.Text(static_cast<TScriptStatement*>(it.Statement)->AsJScript(Offset, String())));
+        break;
+      default: break;
+    }
+  }
+  return w.Flatten(w.Pop().Node);
+}
+
+// ---- Statements -----------------------------------------------------------------------
+
+String TScriptStatementSequence::AsJScript(const String& Offset, const String& ReturnVar) {
+  String r;
+  for (size_t i = 0; i < List.size(); ++i) {
+    r += List[i]->AsJScript(Offset, ReturnVar);
+    r += i + 1 < List.size() ? kCRLF + Offset : kCRLF;
+  }
+  return r;
+}
+
+String TAssignStatement::AsJScript(const String& Offset, const String&) {
+  if (!Left) return String();
+  if (!Right) return Left->AsJScript(Offset) + u";";
+  const String value = Right->AsJScript(Offset);
+  const Integer n = Left->ItemsCount();
+  const TExItem* last = n ? &Left->Items(n - 1) : nullptr;
+  // A compound assignment keeps its operation.
+  const String assign = Operation == eoPlus    ? u" += "
+                        : Operation == eoMinus ? u" -= "
+                        : Operation == eoMul   ? u" *= "
+                        : Operation == eoDiv   ? u" /= "
+                                               : u" = ";
+  if (last && last->ItemType == xtFunction && last->ParamCount > 0 && Operation == eoNone)
+    return Left->AsJScript(Offset, value) + u";";
+  String target = Left->AsJScript(Offset);
+  if (last && last->ItemType == xtFunction && last->ParamCount <= 0) {
+    target = TrimRight(target);
+    target = target.substr(0, target.size() >= 2 ? target.size() - 2 : 0);
+  }
+  return target + assign + value + u";";
+}
+
+String TIfStatement::AsJScript(const String& Offset, const String& ReturnVar) {
+  const String in = Offset + u"  ";
+  String r = u"if (" + Expr(Condition, Offset) + u") { " + kCRLF + in + Indented(StThen.get(), in, ReturnVar) +
+             kCRLF + Offset + u"}";
+  if (StElse) r += u" else {" + kCRLF + in + Indented(StElse.get(), in, ReturnVar) + kCRLF + Offset + u"}";
+  return r + u";";
+}
+
+String TWhileStatement::AsJScript(const String& Offset, const String& ReturnVar) {
+  const String in = Offset + u"  ";
+  return u"while(" + Expr(Condition, Offset) + u"){" + kCRLF + in + Indented(Loop.get(), in, ReturnVar) + kCRLF +
+         Offset + u"};";
+}
+
+String TFlowControlStatement::AsJScript(const String& Offset, const String& ReturnVar) {
+  switch (Kind) {
+    case erBreak: return u"break;";
+    case erContinue: return u"continue;";
+    default: return u"return " + (ExitExp && !ExitExp->Empty() ? ExitExp->AsJScript(Offset) : ReturnVar) + u";";
+  }
+}
+
+String TTryExceptStatement::AsJScript(const String& Offset, const String& ReturnVar) {
+  const String in = Offset + u"  ";
+  String r = u"try {" + kCRLF + in + Indented(StTry.get(), in, ReturnVar) + Offset + u"}";
+  if (IsFinally) return r + u"finally {" + kCRLF + in + Indented(StExcept.get(), in, ReturnVar) + Offset + u"}";
+  return r + u"catch(" + (ExceptVar ? JsName(ExceptVar->Name) : String(u"_e")) + u"){ " + kCRLF + in +
+         Indented(StExcept.get(), in, ReturnVar) + Offset + u"}";
+}
+
+String TForStatement::AsJScript(const String& Offset, const String& ReturnVar) {
+  const String in = Offset + u"  ";
+  const String v = LoopVar ? JsName(LoopVar->Name) : String(u"_i");
+  String r = u"for ";
+  if (IsIn) {
+    r += u"(var " + v + u" in " + Expr(FromValue, Offset) + u") ";
+  } else {
+    const String from = FromValue ? FromValue->AsJScript(Offset) : IntToStr(ConstFromValue);
+    // A downward loop counts down.
+    r += u"(var " + v + u"=" + from + u"; " + v + (IsDownto ? u" >= " : u" <= ") + Expr(ToValue, Offset) + u";" +
+         v + (IsDownto ? u"--)" : u"++)");
+  }
+  return r + u"{" + kCRLF + in + Indented(Loop.get(), in, ReturnVar) + kCRLF + Offset + u"};";
+}
+
+String TRepeatStatement::AsJScript(const String& Offset, const String& ReturnVar) {
+  const String in = Offset + u"  ";
+  // The loop goes on while the until condition is false.
+  return u"do {" + kCRLF + in + Indented(Loop.get(), in, ReturnVar) + kCRLF + Offset + u"} while(!(" +
+         Expr(Condition, Offset) + u"));";
+}
+
+String TCaseStatement::AsJScript(const String& Offset, const String& ReturnVar) {
+  const String in = Offset + u"    ";
+  String r = u"switch (" + Expr(Selector, Offset) + u"){" + kCRLF;
+  for (const TCaseEntry& e : Cases) {
+    for (const auto& l : e.Labels) r += Offset + u"  case " + l->AsJScript(Offset) + u":" + kCRLF;
+    if (e.Statement) r += in + Indented(e.Statement.get(), in, ReturnVar) + kCRLF;
+    r += in + u"break;" + kCRLF;
+  }
+  if (ElseItem) r += Offset + u"  default: " + Indented(ElseItem.get(), in, ReturnVar) + kCRLF;
+  return r + Offset + u"};";
+}
+
+String TRaiseStatement::AsJScript(const String& Offset, const String&) {
+  if (Ex && !Ex->Empty()) return u"throw " + Ex->AsJScript(Offset) + u";";
+  // A bare raise throws again what the enclosing handler caught.
+  for (TScriptStatement* s = fParent; s; s = s->fParent)
+    if (auto* t = dynamic_cast<TTryExceptStatement*>(s); t && !t->IsFinally)
+      return u"throw " + (t->ExceptVar ? JsName(t->ExceptVar->Name) : String(u"_e")) + u";";
+  return u"throw _e;";
+}
+
+String TTernaryStatement::AsJScript(const String& Offset, const String&) {
+  return u"( " + Expr(Condition, Offset) + u" ? " + Expr(StThen, Offset) + u" : " + Expr(StElse, Offset) + u")";
+}
+
+String TExCaseStatement::AsJScript(const String&, const String&) {
+  throw Exception(u"Inline case statement cannot be translated into JavaScript");
+}
+
+// ---- Functions and programs -----------------------------------------------------------
+
+String TScriptFunc::AsJScript(bool BodyOnly) const {
+  String r;
+  const String in = u"  ";
+  if (!BodyOnly) {
+    r = u"function " + fName + u"(";
+    // Parameters are named as the body's variables are: lower-cased.
+    for (Integer i = 0; i < ParamCount && i < MaxFuncParams; ++i) r += (i ? u", " : u"") + JsName(Params[i].Name);
+    r += u"){" + kCRLF + in;
+  }
+  const Integer nvars = LocalVars ? LocalVars->Count() : 0;
+  for (Integer i = std::max(ParamCount, 0) + (ResultType ? 1 : 0); i < nvars; ++i) {
+    TExVariable* v = LocalVars->At(i);
+    r += u"var " + JsName(v->Name);
+    const Variant init = size_t(i) < LocalVarsValues.size() ? LocalVarsValues[size_t(i)] : Variant();
+    if (!init.IsEmpty() && !init.IsNull()) {
+      const Integer t = v->DataType();
+      if (t == 2 || t == 3 || (t >= 16 && t <= 20)) r += u" = " + IntToStr(init.AsInt64());
+      else if (t >= 4 && t <= 6) r += u" = " + ReplaceAll(FormatFloat(u"0.######", init.AsDouble()), u",", u".");
+      else if (t == 258) r += u" = " + JsString(VarToStr(init));
+    }
+    r += u";" + kCRLF + in;
+  }
+  if (ResultType) r += u"var result;" + kCRLF + in;
+  r += Indented(fBody.get(), in, ResultType ? String(u"result") : String());
+  if (ResultType) r += u"  return result;" + kCRLF;
+  if (!BodyOnly) r += u"}";
+  return r;
+}
+
+String THtScriptParser::AsJScript() {
+  String r;
+  std::vector<TScriptFunc*> funcs;
+  ProcList->ListFunctions(funcs);
+  for (TScriptFunc* f : funcs)
+    if (!f->IsExternal) r += f->AsJScript(false) + kCRLF + kCRLF;
+  if (Tree) r += static_cast<TScriptStatement*>(Tree.get())->AsJScript(String(), String());
+  return r;
+}

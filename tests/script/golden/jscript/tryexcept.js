@@ -1,0 +1,10 @@
+a = 1;
+b = 0;
+try {
+  a = (a / b|0);
+  print('not reached');
+}catch(_e){ 
+  print('caught');
+}
+print(a);
+
