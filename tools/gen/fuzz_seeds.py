@@ -883,6 +883,30 @@ def t_tables():
     }
 
 
+def t_zipfile():
+    import zipfile
+    from zip_fixtures import Unseekable
+
+    def archive(entries, method, comment=b""):
+        buf = io.BytesIO()
+        with zipfile.ZipFile(buf, "w", method) as z:
+            for name, data in entries:
+                z.writestr(name, data)
+            z.comment = comment
+        return buf.getvalue()
+
+    text = b"glyph outline kerning " * 40
+    seeds = {"deflated": archive([("word/document.xml", b"<w:document/>"), ("media/a.bin", text),
+                                  ("caf\u00e9.txt", b"utf-8 name")], zipfile.ZIP_DEFLATED, b"comment"),
+             "stored": archive([("a.txt", text), ("dir/", b"")], zipfile.ZIP_STORED)}
+    u = Unseekable()
+    with zipfile.ZipFile(u, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("descriptor.txt", text)
+    seeds["descriptors"] = bytes(u.out)
+    seeds["trailing"] = seeds["deflated"] + b"\0" * 11
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
