@@ -13,6 +13,7 @@
 #include "rtl/fileutils.h"
 #include "rtl/unicode.h"
 #include "rtti/iohelpers.h"
+#include "rtti/rttitypes.h"
 
 VM_IMPLEMENT_CLASS(EZipException)
 VM_IMPLEMENT_CLASS(TZipFile)
@@ -578,4 +579,38 @@ void TZipFile::ExtractAll(const String& Path) {
     }
     Extract(i, Path, true);
   }
+}
+
+// Scripts reach the archive through these members; the shorter overloads stand
+// for the default arguments.
+VM_RTTI(TZipFile, u"System.Zip") {
+  R.Method<void(const String&, TZipMode)>(u"Open", &TZipFile::Open, {u"ZipFileName", u"OpenMode"});
+  R.Method(u"Close", &TZipFile::Close);
+  R.InstanceMethod(u"Add", +[](TZipFile* Z, const String& FileName) { Z->Add(FileName); }, {u"FileName"});
+  R.InstanceMethod(
+      u"Add", +[](TZipFile* Z, const String& FileName, const String& ArchiveFileName) { Z->Add(FileName, ArchiveFileName); },
+      {u"FileName", u"ArchiveFileName"});
+  R.Method<void(const String&, const String&, TZipCompression)>(u"Add", &TZipFile::Add,
+                                                                {u"FileName", u"ArchiveFileName", u"Compression"});
+  R.InstanceMethod(
+      u"Add", +[](TZipFile* Z, const TBytes& Data, const String& ArchiveFileName) { Z->Add(Data, ArchiveFileName); },
+      {u"Data", u"ArchiveFileName"});
+  R.Method<void(const TBytes&, const String&, TZipCompression)>(u"Add", &TZipFile::Add,
+                                                                {u"Data", u"ArchiveFileName", u"Compression"});
+  R.InstanceMethod(u"Extract", +[](TZipFile* Z, const String& FileName) { Z->Extract(FileName); }, {u"FileName"});
+  R.InstanceMethod(
+      u"Extract", +[](TZipFile* Z, const String& FileName, const String& Path) { Z->Extract(FileName, Path); },
+      {u"FileName", u"Path"});
+  R.Method<void(const String&, const String&, bool)>(u"Extract", &TZipFile::Extract,
+                                                     {u"FileName", u"Path", u"CreateSubdirs"});
+  R.InstanceMethod(u"ExtractAll", +[](TZipFile* Z) { Z->ExtractAll(); });
+  R.Method(u"ExtractAll", &TZipFile::ExtractAll, {u"Path"});
+  R.Method<void(const String&, TBytes&)>(u"Read", &TZipFile::Read, {u"FileName", u"Bytes"});
+  R.Method(u"IndexOf", &TZipFile::IndexOf, {u"FileName"});
+  R.Method(u"IsValid", static_cast<bool (*)(const String&)>(&TZipFile::IsValid), {u"ZipFileName"});
+  R.Property(u"FileCount", &TZipFile::FileCount);
+  R.Property(u"FileNames", &TZipFile::FileNames);
+  R.Property(u"Comment", &TZipFile::Comment, &TZipFile::SetComment);
+  R.Property(u"Mode", &TZipFile::Mode);
+  R.IndexedProperty(u"FileName", &TZipFile::FileName, nullptr, {u"Index"});
 }

@@ -8,14 +8,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rtl/enumnames.h"
 #include "rtl/streams.h"
 
 VM_EXCEPTION(EZipException, Exception)
 
-enum TZipMode : uint8_t { zmClosed, zmRead, zmReadWrite, zmWrite };
+VM_ENUM(TZipMode, uint8_t, zmClosed, zmRead, zmReadWrite, zmWrite)
 
-// The values are the format's method numbers.
-enum TZipCompression : uint8_t { zcStored = 0, zcDeflate = 8 };
+// The format's method numbers; only zcStored and zcDeflate are read and written.
+VM_ENUM(TZipCompression, uint8_t, zcStored, zcShrunk, zcReduce1, zcReduce2, zcReduce3, zcReduce4, zcImplode,
+        zcTokenize, zcDeflate)
 
 // One central directory record, as stored.
 struct TZipHeader {
