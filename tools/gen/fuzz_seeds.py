@@ -907,6 +907,42 @@ def t_zipfile():
     return seeds
 
 
+def t_zippackage():
+    import zipfile
+    theme = (b'<a:theme xmlns:a="a"><a:themeElements><a:clrScheme name="t">'
+             b'<a:dk1><a:sysClr val="windowText" lastClr="000000"/></a:dk1><a:lt1><a:srgbClr val="FFFFFF"/></a:lt1>'
+             b'<a:accent1><a:srgbClr val="4F81BD"/></a:accent1></a:clrScheme>'
+             b'<a:fontScheme><a:majorFont><a:latin typeface="Cambria"/></a:majorFont>'
+             b'<a:minorFont><a:latin typeface="Calibri"/></a:minorFont></a:fontScheme>'
+             b'<a:fmtScheme><a:fillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill><a:gradFill/>'
+             b'</a:fillStyleLst><a:lnStyleLst><a:ln><a:solidFill><a:schemeClr val="phClr"><a:shade val="50000"/>'
+             b'</a:schemeClr></a:solidFill></a:ln></a:lnStyleLst><a:bgFillStyleLst><a:gradFill/></a:bgFillStyleLst>'
+             b'</a:fmtScheme></a:themeElements></a:theme>')
+    fills = (b'<f><a:fillRef idx="1"><a:schemeClr val="accent1"><a:lumMod val="75000"/><a:lumOff val="10000"/>'
+             b'</a:schemeClr></a:fillRef><a:lnRef idx="1"><a:schemeClr val="accent1"/></a:lnRef>'
+             b'<a:solidFill><a:srgbClr val="FF0000"><a:alpha val="50000"/><a:tint val="40000"/>'
+             b'<a:satMod val="120000"/></a:srgbClr></a:solidFill><a:fillRef idx="1001"/></f>')
+    parts = {"[Content_Types].xml": b'<Types><Override PartName="/word/document.xml" ContentType="x"/></Types>',
+             "_rels/.rels": b'<Relationships><Relationship Id="rId1" Type="t" Target="word/document.xml"/>'
+                            b'</Relationships>',
+             "word/_rels/document.xml.rels": b'<Relationships><Relationship Id="rId1" Type="t" '
+                                             b'Target="theme/theme1.xml"/><Relationship Id="rId2" Type="t" '
+                                             b'Target="../../../x.xml"/></Relationships>',
+             "word/document.xml": b"<w:document><w:body/></w:document>",
+             "word/theme/theme1.xml": theme, "word/fills.xml": fills}
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    seeds = {"package": buf.getvalue()}
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("word/theme/theme1.xml", theme)
+        z.writestr("word/fills.xml", fills)
+    seeds["theme-stored"] = buf.getvalue()
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

@@ -1,0 +1,197 @@
+#include "convert/oodocument.h"
+
+#include <gtest/gtest.h>
+
+#include "core/colors.h"
+#include "rtti/rtti.h"
+#include "zip/zipfile.h"
+
+namespace {
+
+// A package reader that keeps a theme part, as the format readers do.
+class TThemeTestDocument : public TOODocument {
+  VM_CLASS(TThemeTestDocument, TOODocument)
+ public:
+  void Parse() override {
+    TOODocument::Parse();
+    FThemePart = LoadXMLPart(u"ppt/theme/theme1.xml");
+  }
+  using TOODocument::ResolveColor;
+};
+VM_IMPLEMENT_CLASS(TThemeTestDocument)
+
+TBytes OOBytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
+
+TBytes OOPackage(const std::vector<std::pair<String, std::string>>& Parts) {
+  TBytesStream s;
+  TZipFile z;
+  z.Open(&s, zmWrite);
+  for (const auto& [name, text] : Parts) z.Add(OOBytes(text), name);
+  z.Close();
+  return s.Bytes();
+}
+
+const char* const kOOTheme =
+    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+    "<a:clrScheme name=\"t\">"
+    "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"\"/></a:dk1>"
+    "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
+    "<a:dk2><a:srgbClr val=\"1F497D\"/></a:dk2>"
+    "<a:lt2><a:srgbClr val=\"EEECE1\"/></a:lt2>"
+    "<a:accent1><a:srgbClr val=\"4F81BD\"/></a:accent1>"
+    "<a:accent2><a:srgbClr val=\"red\"/></a:accent2>"
+    "<a:accent3/>"
+    "</a:clrScheme>"
+    "<a:fontScheme><a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont>"
+    "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/></a:minorFont></a:fontScheme>"
+    "<a:fmtScheme><a:fillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+    "<a:gradFill/></a:fillStyleLst>"
+    "<a:lnStyleLst><a:ln><a:solidFill><a:schemeClr val=\"phClr\"><a:shade val=\"50000\"/></a:schemeClr>"
+    "</a:solidFill></a:ln></a:lnStyleLst>"
+    "<a:bgFillStyleLst><a:gradFill/></a:bgFillStyleLst></a:fmtScheme>"
+    "</a:themeElements></a:theme>";
+
+}  // namespace
+
+TEST(OODocument, RelationshipPathsAndIds) {
+  TOORelations r;
+  r.LoadXML(u"<Relationships><Relationship Id=\"rId1\" Type=\"t\" Target=\"../media/image1.png\"/>"
+            u"<Relationship Id=\"rId3\" Type=\"t\" Target=\"/word/x.xml\"/>"
+            u"<Relationship Id=\"rId4\" Type=\"t\" Target=\"\"/></Relationships>");
+  r.BaseFolder = u"ppt/slides/";
+  EXPECT_EQ(r.GetFileName(u"rId1"), u"ppt/media/image1.png");
+  EXPECT_EQ(r.GetFileName(u"rId3"), u"word/x.xml");
+  EXPECT_EQ(r.GetFileName(u"rId4"), u"ppt/slides/");
+  EXPECT_EQ(r.GetFileName(u"rId9"), u"");
+  EXPECT_EQ(r.GenRelID(), u"rId2");
+  r.AddRelation(u"t", u"a.xml", r.GenRelID());
+  EXPECT_EQ(r.GenRelID(), u"rId5");
+  EXPECT_EQ(r.GetFileName(u"rId2"), u"ppt/slides/a.xml");
+
+  struct Case {
+    const char16_t* Folder;
+    const char16_t* Relative;
+    const char16_t* Absolute;
+  };
+  // Each pair converts both ways.
+  const Case cases[] = {
+      {u"word/", u"media/image1.png", u"word/media/image1.png"},
+      {u"ppt/slides/", u"../media/image1.png", u"ppt/media/image1.png"},
+      {u"ppt/slides", u"../media/x.png", u"ppt/media/x.png"},
+      {u"", u"word/media/a.png", u"word/media/a.png"},
+      {u"a/b/c/", u"../../../x.xml", u"x.xml"},
+  };
+  for (const Case& c : cases) {
+    r.BaseFolder = c.Folder;
+    EXPECT_EQ(r.RelativetoAbsolute(c.Relative), c.Absolute) << StringToUTF8(c.Relative);
+    EXPECT_EQ(r.AbsolutetoRelative(c.Absolute), c.Relative) << StringToUTF8(c.Absolute);
+  }
+  r.BaseFolder = u"a/";
+  EXPECT_EQ(r.RelativetoAbsolute(u"../../x.xml"), u"x.xml");
+  EXPECT_EQ(r.RelativetoAbsolute(u"../../../../../../../../x.xml"), u"x.xml");
+  EXPECT_EQ(r.RelativetoAbsolute(u"/root.xml"), u"root.xml");
+
+  // The five operations are published with their parameter names.
+  TRttiInstanceType* t = TRttiContext().GetType(&TOORelations::ClassInfo(), true);
+  ASSERT_TRUE(t);
+  for (const char16_t* name : {u"AddRelation", u"GenRelID", u"RelativetoAbsolute", u"AbsolutetoRelative", u"GetFileName"}) {
+    TRttiMethod* m = t->GetMethod(name);
+    ASSERT_TRUE(m) << StringToUTF8(name);
+    EXPECT_EQ(m->Visibility, mvPublished);
+  }
+  EXPECT_EQ(t->GetMethod(u"AddRelation")->Parameters[1].Name, u"ATarget");
+}
+
+TEST(OODocument, OpensPackagesAndLoadsParts) {
+  TThemeTestDocument d;
+  d.LoadFromBytes(OOPackage({{u"word/document.xml", "<w:document><w:body>x</w:body></w:document>"},
+                             {u"ppt/theme/theme1.xml", kOOTheme}}));
+  auto part = d.LoadXMLPart(u"WORD/DOCUMENT.XML");
+  EXPECT_EQ(part->Tag(), u"w:document");
+  auto missing = d.LoadXMLPart(u"word/none.xml", &TOORelations::ClassInfo());
+  EXPECT_EQ(missing->Tag(), u"dummy");
+  EXPECT_EQ(missing->Count(), 0);
+  EXPECT_TRUE(missing->Is<TOORelations>());
+
+  // Not a zip and not a compound file; the source is back at its start before
+  // the decryption path reads it.
+  TThemeTestDocument bad;
+  try {
+    bad.LoadFromBytes(OOBytes("this is not a package at all, not even close"));
+    FAIL();
+  } catch (const EHtOfficeException& e) {
+    EXPECT_EQ(e.Message(), u"Office container file is corrupted");
+  }
+  TBytes compound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  compound.resize(1024);
+  EXPECT_THROW(bad.LoadFromBytes(compound), EHtOfficeFileEncrypted);
+}
+
+TEST(OODocument, ThemeColoursFontsAndModifiers) {
+  TThemeTestDocument d;
+  d.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", kOOTheme}}));
+  // Theme indexes swap the first two pairs; outside the scheme is black.
+  const std::pair<Integer, const char16_t*> indexes[] = {
+      {0, u"#FFFFFF"}, {1, u"black"}, {2, u"#EEECE1"}, {3, u"#1F497D"}, {4, u"#4F81BD"},
+      {5, u"red"},   {6, u"#000000"}, {7, u"#000000"}, {-1, u"#000000"}, {1000, u"#000000"}};
+  for (const auto& [i, c] : indexes) EXPECT_EQ(d.GetThemeColor(i), c) << i;
+  EXPECT_EQ(d.GetSchemeColor(u"accent1"), u"#4F81BD");
+  EXPECT_EQ(d.GetSchemeColor(u"tx1"), u"#000000");
+  EXPECT_EQ(d.GetSchemeColor(u"bg1"), u"#FFFFFF");
+  EXPECT_EQ(d.GetSchemeColor(u"tx2"), u"#1F497D");
+  EXPECT_EQ(d.GetThemeFont(u"+mn-lt"), u"Calibri");
+  EXPECT_EQ(d.GetThemeFont(u"majorHAnsi"), u"Cambria");
+  EXPECT_EQ(d.GetThemeFont(u"Arial"), u"Arial");
+
+  struct Case {
+    const char16_t* XML;
+    const char16_t* Placeholder;
+    const char16_t* Expected;
+  };
+  const Case cases[] = {
+      {u"<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", u"", u"#FF0000"},
+      {u"<a:solidFill><a:srgbClr val=\"FF0000\"><a:alpha val=\"50000\"/></a:srgbClr></a:solidFill>", u"",
+       u"#ff000080"},
+      {u"<a:solidFill><a:srgbClr val=\"808080\"><a:lumMod val=\"75000\"/></a:srgbClr></a:solidFill>", u"",
+       u"#606060"},
+      {u"<a:solidFill><a:srgbClr val=\"000000\"><a:lumMod val=\"20000\"/><a:lumOff val=\"80000\"/>"
+       u"</a:srgbClr></a:solidFill>", u"", u"#cccccc"},
+      {u"<a:solidFill><a:srgbClr val=\"FFFFFF\"><a:lumOff val=\"-50000\"/></a:srgbClr></a:solidFill>", u"",
+       u"#FFFFFF"},
+      {u"<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill>", u"", u"#4F81BD"},
+      {u"<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>", u"#123456", u"#123456"},
+      {u"<a:solidFill><a:prstClr val=\"black\"/></a:solidFill>", u"", u"black"},
+      {u"<a:solidFill><a:sysClr val=\"windowText\" lastClr=\"010203\"/></a:solidFill>", u"", u"#010203"},
+      {u"<a:ln><a:noFill/></a:ln>", u"", u""},
+      {u"<a:fillRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u""},
+      {u"<a:fillRef idx=\"1000\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u""},
+      {u"<a:fillRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u"#4F81BD"},
+      {u"<a:fillRef idx=\"2\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u"#4F81BD"},
+      {u"<a:fillRef idx=\"1001\"><a:schemeClr val=\"phClr\"/></a:fillRef>", u"#ffffff", u""},
+      {u"<a:fillRef idx=\"-5\"><a:srgbClr val=\"00FF00\"/></a:fillRef>", u"", u"#00FF00"},
+      // The line style's phClr stands for the reference's own colour, shaded.
+      {u"<a:lnRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:lnRef>", u"", u"#25416180"},
+      {u"<a:lnRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:lnRef>", u"", u""},
+  };
+  for (const Case& c : cases) {
+    THtXMLNode n(c.XML);
+    EXPECT_EQ(d.ResolveColor(&n, c.Placeholder, false), c.Expected) << StringToUTF8(c.XML);
+  }
+  THtXMLNode bad(u"<a:solidFill><a:srgbClr val=\"FF0000\"><a:tint val=\"x\"/></a:srgbClr></a:solidFill>");
+  EXPECT_THROW(d.ResolveColor(&bad, u"", false), EConvertError);
+}
+
+TEST(OODocument, HLSConversionsAndModifiers) {
+  EXPECT_EQ(HLSToColor(0, 0, 1), 0xFFFFFF);
+  Double h, s, l;
+  ColorToHLS(0xFF0000, h, s, l);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(s, 240);
+  EXPECT_EQ(l, 120);
+  ColorToHLS(0x0000FF, h, s, l);
+  EXPECT_EQ(h, 159);  // 2/3 of 239 = 159.33
+  EXPECT_EQ(ApplyColorTint(u"#ffffff", 0.5), u"#ffffff");
+  EXPECT_EQ(ApplyColorShade(u"#ff0000", 0.5), u"#80000080");
+  EXPECT_EQ(ApplyColorSatMod(u"#808080", 2), u"#808080");  // grey has no saturation to raise
+  EXPECT_EQ(ApplyColorTint(u"#ff0000", -3), u"#000000");  // clamped, not wrapped
+}
