@@ -1,5 +1,6 @@
 #include "pdf/readers_init.h"
 
+#include "convert/epubdocument.h"
 #include "convert/rtf/rtfprocessor.h"
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
@@ -17,6 +18,9 @@ void InitializeDocumentReaders() {
   if (StartCount++ != 0) return;
   Lock = new TCriticalSection();
   InitPDFCharClasses();
+  // The converters in the registry's order; readers that are not built yet join
+  // in their places.
+  THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", IPtr<IHtDocumentConverter>(new TEPUBConverterInt()));
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
   BuildAfiiCMap();
 }

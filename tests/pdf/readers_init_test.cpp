@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/epubdocument.h"
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
 #include "pdf/pdfcmap.h"
@@ -36,6 +37,9 @@ TEST(DocumentReaders, PDFConverterRegistered) {
   IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"pdf");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->GetDocumentClass(), &TPDFDocument::ClassInfo());
+  IPtr<IHtDocumentConverter> epub = THtDocumentConverter::GetConverter(u"ePub");
+  ASSERT_TRUE(epub);
+  EXPECT_EQ(epub->GetDocumentClass(), &TEPUBDocument::ClassInfo());
   // No format qualifier here: the extension names the format.
   const String html = THtDocumentConverter::FiletoHTML(u"tests/fixtures/pdf/groff.pdf");
   EXPECT_EQ(html.find(u"<style>@page {size:A4 portrait; margin:0}"), 0u);

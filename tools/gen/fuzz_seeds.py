@@ -943,6 +943,38 @@ def t_zippackage():
     return seeds
 
 
+def t_epub():
+    import zipfile
+    font = read(os.path.join(ROOT, "tests", "fixtures", "app", "dejavu-subset.ttf"))
+    opf = (b'<?xml version="1.0"?><package><opf:metadata xmlns:opf="o"><dc:title>T</dc:title>'
+           b'<dc:creator>A</dc:creator></opf:metadata><manifest>'
+           b'<item id="css" href="Styles/b.css" media-type="text/css"/>'
+           b'<item id="c1" href="Text/ch1.xhtml" media-type="application/xhtml+xml"/>'
+           b'<item id="p" href="Images/a.png" media-type="image/png"/></manifest>'
+           b'<spine><itemref idref="c1"/><itemref idref="p"/></spine></package>')
+    chapter = (b'<html><head><title>x</title></head><body><h1>One</h1><p>Text <img src="../Images/a.png"/>'
+               b'<img src="./b.png"/><img src="data:x"/></p><svg><image xlink:href="../Images/a.png"/></svg>'
+               b'</body></html>')
+    parts = {"mimetype": b"application/epub+zip",
+             "META-INF/container.xml": b'<container><rootfiles><rootfile full-path="OEBPS/content.opf"/>'
+                                       b'</rootfiles></container>',
+             "OEBPS/content.opf": opf,
+             "OEBPS/Styles/b.css": b"@font-face {font-family: F; src: url(../Fonts/f.ttf)} p {color: red}",
+             "OEBPS/Fonts/f.ttf": font, "OEBPS/Images/a.png": b"\x89PNG\r\n\x1a\n",
+             "OEBPS/Text/ch1.xhtml": chapter}
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    book = buf.getvalue()
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    return {"book": b"\x00" + book, "text-only": b"\x01" + book, "lazy": b"\x04" + book,
+            "no-pictures": b"\x02" + book, "stored": b"\x00" + buf.getvalue()}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
