@@ -1,0 +1,60 @@
+// convprobe: what the package readers make of a file, for checks against other tools.
+//
+//   convprobe epub-html FILE    the book's HTML (style block and chapters)
+//   convprobe epub-text FILE    the book's text in text-only mode
+//   convprobe epub-time FILE N  N HTML conversions of the book; prints the best time in ms
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "convert/epubdocument.h"
+#include "css/css_init.h"
+#include "fonts/fonts_init.h"
+
+namespace {
+
+void PrintText(const String& S) {
+  const std::string s = ToUTF8(S);
+  fwrite(s.data(), 1, s.size(), stdout);
+  fputc('\n', stdout);
+}
+
+String EPUBOf(const char* APath, bool ATextOnly) {
+  TEPUBDocument d;
+  if (ATextOnly) d.SetTextOnly(true);
+  d.LoadFromFile(UTF8ToString(APath));
+  return ATextOnly ? d.GetText(nullptr) : d.GetHTML();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: convprobe epub-html|epub-text FILE | epub-time FILE N\n");
+    return 2;
+  }
+  InitializeCSS();
+  InitializeFonts();
+  try {
+    if (!strcmp(argv[1], "epub-html") || !strcmp(argv[1], "epub-text")) {
+      PrintText(EPUBOf(argv[2], !strcmp(argv[1], "epub-text")));
+      return 0;
+    }
+    if (!strcmp(argv[1], "epub-time") && argc > 3) {
+      double best = 1e30;
+      for (int i = 0; i < atoi(argv[3]); ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        EPUBOf(argv[2], false);
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+      }
+      printf("%.1f\n", best);
+      return 0;
+    }
+  } catch (const Exception& e) {
+    fprintf(stderr, "error: %s\n", e.what());
+    return 1;
+  }
+  fprintf(stderr, "unknown command %s\n", argv[1]);
+  return 2;
+}
