@@ -1,6 +1,7 @@
 #include "pdf/readers_init.h"
 
 #include "convert/epubdocument.h"
+#include "convert/fb2document.h"
 #include "convert/rtf/rtfprocessor.h"
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
@@ -22,6 +23,7 @@ void InitializeDocumentReaders() {
   // in their places.
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", IPtr<IHtDocumentConverter>(new TEPUBConverterInt()));
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", IPtr<IHtDocumentConverter>(new TFB2ConverterInt()));
   BuildAfiiCMap();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/epubdocument.h"
+#include "convert/fb2document.h"
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
 #include "pdf/pdfcmap.h"
@@ -40,6 +41,9 @@ TEST(DocumentReaders, PDFConverterRegistered) {
   IPtr<IHtDocumentConverter> epub = THtDocumentConverter::GetConverter(u"ePub");
   ASSERT_TRUE(epub);
   EXPECT_EQ(epub->GetDocumentClass(), &TEPUBDocument::ClassInfo());
+  IPtr<IHtDocumentConverter> fb2 = THtDocumentConverter::GetConverter(u"fb2");
+  ASSERT_TRUE(fb2);
+  EXPECT_EQ(fb2->GetDocumentClass(), &TFB2Document::ClassInfo());
   // No format qualifier here: the extension names the format.
   const String html = THtDocumentConverter::FiletoHTML(u"tests/fixtures/pdf/groff.pdf");
   EXPECT_EQ(html.find(u"<style>@page {size:A4 portrait; margin:0}"), 0u);

@@ -3,12 +3,15 @@
 //   convprobe epub-html FILE    the book's HTML (style block and chapters)
 //   convprobe epub-text FILE    the book's text in text-only mode
 //   convprobe epub-time FILE N  N HTML conversions of the book; prints the best time in ms
+//   convprobe fb2-text FILE     a FictionBook's text in text-only mode
+//   convprobe fb2-resource FILE ID   the bytes of the book's binary ID, as hexadecimal
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "convert/epubdocument.h"
+#include "convert/fb2document.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 
@@ -39,6 +42,20 @@ int main(int argc, char** argv) {
   try {
     if (!strcmp(argv[1], "epub-html") || !strcmp(argv[1], "epub-text")) {
       PrintText(EPUBOf(argv[2], !strcmp(argv[1], "epub-text")));
+      return 0;
+    }
+    if (!strcmp(argv[1], "fb2-text")) {
+      TFB2Document d;
+      d.SetTextOnly(true);
+      d.LoadFromFile(UTF8ToString(argv[2]));
+      PrintText(d.GetText(nullptr));
+      return 0;
+    }
+    if (!strcmp(argv[1], "fb2-resource") && argc > 3) {
+      TFB2Document d;
+      d.LoadFromFile(UTF8ToString(argv[2]));
+      for (uint8_t b : d.GetResource(UTF8ToString(argv[3]))) printf("%02x", b);
+      printf("\n");
       return 0;
     }
     if (!strcmp(argv[1], "epub-time") && argc > 3) {

@@ -975,6 +975,20 @@ def t_epub():
             "no-pictures": b"\x02" + book, "stored": b"\x00" + buf.getvalue()}
 
 
+def t_fictionbook():
+    book = ('<?xml version="1.0" encoding="utf-8"?><FictionBook xmlns:l="http://www.w3.org/1999/xlink">'
+            '<description><title-info><book-title>B</book-title></title-info></description><body>'
+            '<stylesheet>p {margin:0}</stylesheet><title><p>Part</p></title><section><p>Text &amp; '
+            '<emphasis>more</emphasis> <strong>x</strong></p><empty-line/><p/><image l:href="#pic"/>'
+            '<cite><p>Said</p><text-author>Who</text-author></cite><poem><stanza><v>Line</v></stanza></poem>'
+            '<epigraph><p>E</p></epigraph></section></body><body name="notes"><section><p>N</p></section></body>'
+            '<binary id="pic" content-type="image/png">iVBORw0KGgo=</binary></FictionBook>').encode()
+    cyr = ('<?xml version="1.0" encoding="windows-1251"?><FictionBook><body><p>'.encode() +
+           "\u041a\u043d\u0438\u0433\u0430".encode("cp1251") + b"</p></body></FictionBook>")
+    return {"book": b"\x00" + book, "text-only": b"\x01" + book, "references": b"\x04" + book,
+            "cp1251": b"\x00" + cyr}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
