@@ -8,8 +8,6 @@ URL a WOFF file that fontTools opens with the font's glyph count.
     tools/check/epub_pandoc.py [build folder]
 """
 import base64
-import collections
-import glob
 import io
 import os
 import re
@@ -22,16 +20,12 @@ from html import unescape as html_unescape
 
 from fontTools.ttLib import TTFont
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pandoc_books import PICTURES, READMES, word_share, write_readme  # noqa: E402
+
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 PROBE = os.path.join(BUILD, "src", "convert", "convprobe")
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-READMES = ["/usr/share/doc/git/README.md", "/usr/share/doc/ccache/README.md",
-           "/usr/share/doc/fonts-dejavu-core/README.md", "/usr/share/doc/libglib2.0-0/README.md"]
-PICTURES = sorted(p for p in glob.glob("/usr/share/icons/**/*.png", recursive=True) if os.path.getsize(p) > 2000)[:3]
-
-
-def words(text):
-    return collections.Counter(re.findall(r"\w+", text.lower()))
 
 
 def main():
@@ -40,15 +34,7 @@ def main():
     for readme in [r for r in READMES if os.path.exists(r)]:
         tmp = tempfile.mkdtemp(prefix="epubcheck")
         try:
-            os.makedirs(os.path.join(tmp, "img"))
-            md = open(readme, encoding="utf-8", errors="replace").read()
-            # pandoc would fetch remote pictures (badges); there is no network here.
-            md = re.sub(r"!\[[^\]]*\]\(https?:[^)]*\)|<img[^>]*>", "", md)
-            for i, pic in enumerate(PICTURES):
-                shutil.copy(pic, os.path.join(tmp, "img", "p%d.png" % i))
-                md += "\n\nPicture %d\n\n![picture %d](img/p%d.png)\n" % (i, i, i)
-            with open(os.path.join(tmp, "README.md"), "w", encoding="utf-8") as f:
-                f.write(md)
+            write_readme(readme, tmp, "img")
             with open(os.path.join(tmp, "font.css"), "w") as f:
                 f.write("@font-face { font-family: DejaVu; src: url(../fonts/%s); }\nbody { font-family: DejaVu; }\n"
                         % os.path.basename(FONT))
@@ -58,8 +44,7 @@ def main():
             plain = subprocess.run(["pandoc", book, "-t", "plain"], capture_output=True, text=True, check=True).stdout
             text = subprocess.run([PROBE, "epub-text", book], capture_output=True, text=True, check=True).stdout
             html = subprocess.run([PROBE, "epub-html", book], capture_output=True, text=True, check=True).stdout
-            want, got = words(plain), words(text)
-            share = sum(min(n, got[w]) for w, n in want.items()) / max(1, sum(want.values()))
+            share = word_share(plain, text)
             with zipfile.ZipFile(book) as z:
                 entries = {z.read(i) for i in z.infolist() if i.filename.lower().endswith(".png")}
             urls = re.findall(r'src="data:image/bitmap;base64,([^"]*)"', html)
