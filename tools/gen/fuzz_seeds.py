@@ -989,6 +989,17 @@ def t_fictionbook():
             "cp1251": b"\x00" + cyr}
 
 
+def t_cdfcontainer():
+    from cdf_fixtures import payload, write_cdf
+    seeds = {}
+    for shift in (9, 12):
+        path = os.path.join(TMP, "s%d.cfb" % shift)
+        write_cdf(path, shift, [("Workbook", payload(600, 1)), ("small", payload(10, 2))],
+                  [("Book", payload(70, 3))])
+        seeds["writer-%d" % (1 << shift)] = read(path)
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
