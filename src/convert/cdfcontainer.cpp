@@ -153,16 +153,21 @@ void TCDFContainer::ReadMiniStream() {
   if (size == 0) return;
   const size_t limit = std::min<size_t>(size, FFAT.size() * FSectorSize);
   FMiniStream.assign(std::max(limit, FSectorSize), 0);
+  ReadChain(root.StartSector, FMiniStream);
+}
+
+size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out) {
   TBytes buf(FSectorSize);
-  Integer s = root.StartSector;
+  Integer s = Start;
   size_t at = 0;
-  for (size_t steps = 0; s >= 0 && at < FMiniStream.size() && steps <= FFAT.size(); ++steps) {
+  for (size_t steps = 0; s >= 0 && at < Out.size() && steps <= FFAT.size(); ++steps) {
     if (!ReadSector(s, buf.data())) break;
-    const size_t n = std::min(FSectorSize, FMiniStream.size() - at);
-    std::memcpy(FMiniStream.data() + at, buf.data(), n);
+    const size_t n = std::min(FSectorSize, Out.size() - at);
+    std::memcpy(Out.data() + at, buf.data(), n);
     at += n;
     s = NextSector(s);
   }
+  return at;
 }
 
 Integer TCDFContainer::IndexOf(const String& Name) const {
@@ -184,17 +189,7 @@ std::unique_ptr<TBytesStream> TCDFContainer::GetStreamByIndex(Integer Index) {
   TBytes out;
   if (size >= HeaderWord(56)) {
     out.resize(std::min<size_t>(size, FFAT.size() * FSectorSize));
-    TBytes buf(FSectorSize);
-    Integer s = e.StartSector;
-    size_t at = 0;
-    for (size_t steps = 0; s >= 0 && at < out.size() && steps <= FFAT.size(); ++steps) {
-      if (!ReadSector(s, buf.data())) break;
-      const size_t n = std::min(FSectorSize, out.size() - at);
-      std::memcpy(out.data() + at, buf.data(), n);
-      at += n;
-      s = NextSector(s);
-    }
-    out.resize(at);  // a broken chain gives a cut stream
+    out.resize(ReadChain(e.StartSector, out));  // a broken chain gives a cut stream
   } else {
     out.resize(std::min(size, FMiniStream.size()));
     Integer s = e.StartSector;
