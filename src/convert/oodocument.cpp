@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "convert/officeutils.h"
 #include "core/colormath.h"
+#include "convert/cdfcontainer.h"
 #include "core/colors.h"
+#include "core/digests.h"
+#include "core/urlcoding.h"
+#include "crypto/crypto.h"
 #include "rtti/rttitypes.h"
 #include "zip/zipfile.h"
 
@@ -48,6 +53,81 @@ THtXMLNode* OOThemeNode(THtXMLNode* Theme, const char16_t* Path) {
 THtXMLNode* OOChildAt(THtXMLNode* Node, Integer Index) {
   return Node && Index >= 0 && Index < Node->Count() ? Node->Nodes(Index) : nullptr;
 }
+
+
+// ---- Package decryption helpers ----
+
+enum TOOHashKind : uint8_t { ohMD5, ohSHA1, ohSHA256, ohSHA384, ohSHA512, ohMD4 };
+
+// The standard's maximum; more rounds would only hang a load.
+constexpr Integer kOOMaxSpinCount = 10000000;
+constexpr uint8_t kOOVerifierInputKey[8] = {0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79};
+constexpr uint8_t kOOVerifierHashKey[8] = {0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E};
+constexpr uint8_t kOOKeyValueKey[8] = {0x14, 0x6E, 0x0B, 0xE7, 0xAB, 0xAC, 0xD0, 0xD6};
+
+// "SHA1" is how the standard writes it; "SHA-1" is accepted as well.
+TOOHashKind OOHashByName(const String& Name) {
+  if (Name == u"SHA-1" || Name == u"SHA1") return ohSHA1;
+  if (Name == u"SHA256") return ohSHA256;
+  if (Name == u"SHA384") return ohSHA384;
+  if (Name == u"SHA512") return ohSHA512;
+  if (Name == u"MD4") return ohMD4;
+  return ohMD5;
+}
+
+template <class D>
+TBytes OODigestBytes(const D& Digest) {
+  return TBytes(Digest.begin(), Digest.end());
+}
+
+TBytes OOHash(TOOHashKind Kind, const TBytes& Data) {
+  switch (Kind) {
+    case ohSHA1: return OODigestBytes(SHA1Digest(Data.data(), Data.size()));
+    case ohSHA256: return OODigestBytes(SHA256Digest(Data.data(), Data.size()));
+    case ohSHA384: return OODigestBytes(SHA384Digest(Data.data(), Data.size()));
+    case ohSHA512: return OODigestBytes(SHA512Digest(Data.data(), Data.size()));
+    case ohMD4: throw EHtOfficeException(u"Unsupported hash: MD4");
+    default: return OODigestBytes(MD5Digest(Data));
+  }
+}
+
+// AES-CBC decryption of whole blocks without removing padding; the vector is the
+// first 16 bytes of its source, zero-filled.
+TBytes OOAESDecrypt(const TBytes& Key, const TBytes& IVSource, TBytes Data) {
+  uint8_t iv[AESBlockSize] = {};
+  std::memcpy(iv, IVSource.data(), std::min(IVSource.size(), AESBlockSize));
+  Data.resize(Data.size() / AESBlockSize * AESBlockSize);
+  AESCBCCrypt(Key.data(), Key.size(), iv, Data.data(), Data.size(), false);
+  return Data;
+}
+
+struct TOOAgile {
+  TOOHashKind Hash = ohMD5;
+  TBytes KeySalt;
+  Integer SpinCount = 0;
+  Integer KeyBits = 0;
+  String Password;
+
+  TBytes DeriveKey(const uint8_t* BlockKey) const {
+    TBytes buf = KeySalt;
+    for (Char c : Password) {
+      buf.push_back(uint8_t(c & 0xFF));
+      buf.push_back(uint8_t(c >> 8));
+    }
+    TBytes h = OOHash(Hash, buf);
+    TBytes round(4 + h.size());
+    for (Integer i = 0; i < SpinCount; ++i) {
+      round.resize(4 + h.size());
+      for (int k = 0; k < 4; ++k) round[size_t(k)] = uint8_t(uint32_t(i) >> (8 * k));
+      std::copy(h.begin(), h.end(), round.begin() + 4);
+      h = OOHash(Hash, round);
+    }
+    h.insert(h.end(), BlockKey, BlockKey + 8);
+    h = OOHash(Hash, h);
+    h.resize(size_t(std::max(KeyBits, 0) / 8), 0x36);
+    return h;
+  }
+};
 
 }  // namespace
 
@@ -142,12 +222,64 @@ void TOODocument::Parse() {
 }
 
 void TOODocument::DecryptPackage() {
-  // Encrypted packages are compound files; their decryption is not built yet.
-  static const uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  uint8_t head[8] = {};
-  const bool compound = FSource->Read(head, 8) == 8 && std::equal(head, head + 8, kCompoundSignature);
-  if (!compound) throw EHtOfficeException(u"Office container file is corrupted");
-  throw EHtOfficeFileEncrypted(u"File is encrypted");
+  // The container and every stream it hands out are freed on every path.
+  TCDFContainer container(FSource);
+  if (Password.empty() && (!OnPassword || !OnPassword(this, Password)))
+    throw EHtOfficeFileEncrypted(u"File is encrypted");
+
+  TBytes info = container.GetStream(u"EncryptionInfo")->Bytes();
+  const String xml = info.size() > 8 ? CodePageBytesToString(info, 65001, 8) : String();
+  THtXMLNode descriptor(xml);
+  THtXMLNode* key = descriptor.NodebyName(u"keyEncryptors/keyEncryptor/p:encryptedKey");
+  THtXMLNode* keyData = descriptor.NodebyName(u"keyData");
+  const auto attr = [](THtXMLNode* N, const char16_t* Name) { return N ? N->Attr(Name) : String(); };
+  TOOAgile a;
+  a.Hash = OOHashByName(attr(keyData, u"hashAlgorithm"));
+  a.KeySalt = Base64ToBytes(attr(key, u"saltValue"));
+  a.SpinCount = StrToIntDef(attr(key, u"spinCount"), 0);
+  a.KeyBits = StrToIntDef(attr(key, u"keyBits"), 0);
+  a.Password = Password;
+  if (a.SpinCount > kOOMaxSpinCount) throw EHtOfficeException(u"Unsupported spin count %d", {a.SpinCount});
+  const TBytes dataSalt = Base64ToBytes(attr(keyData, u"saltValue"));
+
+  // The password is right when the verifier's hash matches, digest-long: a short
+  // stored hash must not let any password through.
+  const TBytes verifier = OOAESDecrypt(a.DeriveKey(kOOVerifierInputKey), a.KeySalt,
+                                       Base64ToBytes(attr(key, u"encryptedVerifierHashInput")));
+  const TBytes expected = OOHash(a.Hash, verifier);
+  const TBytes stored = OOAESDecrypt(a.DeriveKey(kOOVerifierHashKey), a.KeySalt,
+                                     Base64ToBytes(attr(key, u"encryptedVerifierHashValue")));
+  if (stored.size() < expected.size() || !std::equal(expected.begin(), expected.end(), stored.begin()))
+    throw EHtOfficeException(u"Incorrect password");
+  const TBytes secret = OOAESDecrypt(a.DeriveKey(kOOKeyValueKey), a.KeySalt,
+                                     Base64ToBytes(attr(key, u"encryptedKeyValue")));
+
+  const TBytes package = container.GetStream(u"EncryptedPackage")->Bytes();
+  Integer remaining = 0;
+  if (package.size() >= 4) std::memcpy(&remaining, package.data(), 4);
+  const Integer plainSize = remaining;
+  TBytes plain;
+  size_t at = std::min<size_t>(8, package.size());
+  for (uint32_t block = 0; remaining > 0 && at < package.size(); ++block) {
+    const size_t n = std::min<size_t>(4096, package.size() - at);
+    TBytes segment(package.begin() + Int64(at), package.begin() + Int64(at + n));
+    at += n;
+    remaining -= Integer(n);
+    TBytes ivSource = dataSalt;
+    for (int k = 0; k < 4; ++k) ivSource.push_back(uint8_t(block >> (8 * k)));
+    const TBytes out = OOAESDecrypt(secret, OOHash(a.Hash, ivSource), std::move(segment));
+    plain.insert(plain.end(), out.begin(), out.end());
+  }
+  // Segments are whole cipher blocks; the package itself ends at its plain size.
+  if (plainSize >= 0 && size_t(plainSize) < plain.size()) plain.resize(size_t(plainSize));
+  FDecryptedPackage = std::make_unique<TBytesStream>(std::move(plain));
+  FZip = std::make_unique<TZipFile>();
+  try {
+    FZip->Open(FDecryptedPackage.get(), zmRead);
+  } catch (...) {
+    FZip.reset();
+    throw;
+  }
 }
 
 std::unique_ptr<THtXMLNode> TOODocument::ReadPart(Integer Index, THtNodeClass NodeClass, TObject* TagObject) {

@@ -17,8 +17,31 @@ class TThemeTestDocument : public TOODocument {
     FThemePart = LoadXMLPart(u"ppt/theme/theme1.xml");
   }
   using TOODocument::ResolveColor;
+  TBytes Package() const { return FDecryptedPackage ? FDecryptedPackage->Bytes() : TBytes(); }
 };
 VM_IMPLEMENT_CLASS(TThemeTestDocument)
+
+TBytes OOFixture(const char* Name) {
+  TMemoryStream m;
+  m.LoadFromFile(UTF8ToString(std::string("tests/fixtures/agile/") + Name));
+  const auto* p = static_cast<const uint8_t*>(m.Memory());
+  return TBytes(p, p + m.Size());
+}
+
+const char16_t* const kOOPassword = u"p\u00e4ssword";
+
+// The message a load of an encrypted package ends with, "ok" when it opens.
+String OODecryptResult(const char* Name, const String& Password, const THtPasswordEvent& Event = nullptr) {
+  TThemeTestDocument d;
+  d.Password = Password;
+  d.OnPassword = Event;
+  try {
+    d.LoadFromBytes(OOFixture(Name));
+    return d.Package() == OOFixture("package.zip") ? u"ok" : u"wrong bytes";
+  } catch (const EHtOfficeException& e) {
+    return String(e.Is<EHtOfficeFileEncrypted>() ? u"encrypted: " : u"") + e.Message();
+  }
+}
 
 TBytes OOBytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
 
@@ -113,8 +136,8 @@ TEST(OODocument, OpensPackagesAndLoadsParts) {
   EXPECT_EQ(missing->Count(), 0);
   EXPECT_TRUE(missing->Is<TOORelations>());
 
-  // Not a zip and not a compound file; the source is back at its start before
-  // the decryption path reads it.
+  // Not a zip and not a compound file. (That the source is back at its start
+  // before the decryption path reads it shows in DecryptsAgilePackages.)
   TThemeTestDocument bad;
   try {
     bad.LoadFromBytes(OOBytes("this is not a package at all, not even close"));
@@ -122,9 +145,6 @@ TEST(OODocument, OpensPackagesAndLoadsParts) {
   } catch (const EHtOfficeException& e) {
     EXPECT_EQ(e.Message(), u"Office container file is corrupted");
   }
-  TBytes compound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  compound.resize(1024);
-  EXPECT_THROW(bad.LoadFromBytes(compound), EHtOfficeFileEncrypted);
 }
 
 TEST(OODocument, ThemeColoursFontsAndModifiers) {
@@ -194,4 +214,27 @@ TEST(OODocument, HLSConversionsAndModifiers) {
   EXPECT_EQ(ApplyColorShade(u"#ff0000", 0.5), u"#80000080");
   EXPECT_EQ(ApplyColorSatMod(u"#808080", 2), u"#808080");  // grey has no saturation to raise
   EXPECT_EQ(ApplyColorTint(u"#ff0000", -3), u"#000000");  // clamped, not wrapped
+}
+
+// Packages from a test-side encryptor that msoffcrypto-tool decrypts back
+// (tools/golden/agile_fixtures.py): SHA-1 (written "SHA1" and "SHA-1"), SHA-256 and
+// SHA-512, 128- and 256-bit keys, a plain size that is no multiple of 16.
+TEST(OODocument, DecryptsAgilePackages) {
+  for (const char* name : {"sha512-256.cfb", "sha1-128.cfb", "sha-1-256.cfb", "sha256-128.cfb"}) {
+    EXPECT_EQ(OODecryptResult(name, kOOPassword), u"ok") << name;
+    EXPECT_EQ(OODecryptResult(name, u"wrong"), u"Incorrect password") << name;
+  }
+  EXPECT_EQ(OODecryptResult("sha1-128.cfb", u""), u"encrypted: File is encrypted");
+  EXPECT_EQ(OODecryptResult("sha1-128.cfb", u"", [](TObject*, String&) { return false; }),
+            u"encrypted: File is encrypted");
+  EXPECT_EQ(OODecryptResult("sha1-128.cfb", u"", [](TObject*, String& P) { P = kOOPassword; return true; }), u"ok");
+  // A stored verifier hash shorter than the digest proves nothing.
+  EXPECT_EQ(OODecryptResult("short-verifier.cfb", kOOPassword), u"Incorrect password");
+  EXPECT_EQ(OODecryptResult("huge-spin.cfb", kOOPassword), u"Unsupported spin count 2147483647");
+  EXPECT_EQ(OODecryptResult("md4.cfb", kOOPassword), u"Unsupported hash: MD4");
+
+  TThemeTestDocument d;
+  d.Password = kOOPassword;
+  d.LoadFromBytes(OOFixture("sha512-256.cfb"));
+  EXPECT_EQ(d.LoadXMLPart(u"word/document.xml")->Tag(), u"w:document");
 }

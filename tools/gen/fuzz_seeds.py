@@ -1000,6 +1000,11 @@ def t_cdfcontainer():
     return seeds
 
 
+def t_packagedecrypt():
+    folder = os.path.join(ROOT, "tests", "fixtures", "agile")
+    return {name[:-4]: read(os.path.join(folder, name)) for name in ("sha1-128.cfb", "sha512-256.cfb", "md4.cfb")}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
