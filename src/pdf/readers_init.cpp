@@ -2,6 +2,7 @@
 
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
+#include "convert/formatqualifier.h"
 #include "convert/rtf/rtfprocessor.h"
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
@@ -24,6 +25,7 @@ void InitializeDocumentReaders() {
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", IPtr<IHtDocumentConverter>(new TEPUBConverterInt()));
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
   THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", IPtr<IHtDocumentConverter>(new TFB2ConverterInt()));
+  THtDocumentConverter::RegisterFormatQualifier(IPtr<IHtDocumentFormatQualifier>(new THtFormatQualifier()));
   BuildAfiiCMap();
 }
 

@@ -44,7 +44,8 @@ TEST(DocumentReaders, PDFConverterRegistered) {
   IPtr<IHtDocumentConverter> fb2 = THtDocumentConverter::GetConverter(u"fb2");
   ASSERT_TRUE(fb2);
   EXPECT_EQ(fb2->GetDocumentClass(), &TFB2Document::ClassInfo());
-  // No format qualifier here: the extension names the format.
+  TFileStream probe(u"tests/fixtures/pdf/groff.pdf", fmOpenRead);
+  EXPECT_EQ(THtDocumentConverter::GetStreamFormat(&probe), u"PDF");  // through the registered qualifier
   const String html = THtDocumentConverter::FiletoHTML(u"tests/fixtures/pdf/groff.pdf");
   EXPECT_EQ(html.find(u"<style>@page {size:A4 portrait; margin:0}"), 0u);
   EXPECT_NE(html.find(u"Plain text with (parentheses)"), String::npos);

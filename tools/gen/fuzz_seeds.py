@@ -1005,6 +1005,15 @@ def t_packagedecrypt():
     return {name[:-4]: read(os.path.join(folder, name)) for name in ("sha1-128.cfb", "sha512-256.cfb", "md4.cfb")}
 
 
+def t_formatqualifier():
+    seeds = {"doc": b"x" + read(os.path.join(ROOT, "tests", "fixtures", "cdf", "page.doc")),
+             "rtf": b"x" + b"{\\rtf1 " + b"a" * 600 + b"}", "pdf": b"x%PDF-1.4" + b" " * 600,
+             "utf16": b"x\xff\xfe" + "<html>".encode("utf-16-le") + b"\0" * 600,
+             "html": b"x  <HTML>" + b" " * 600, "eml": b"xFrom: a@b" + b" " * 600}
+    seeds["zip"] = b"x" + t_zippackage()["package"]
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
