@@ -3,6 +3,7 @@
 //   convprobe epub-html FILE    the book's HTML (style block and chapters)
 //   convprobe epub-text FILE    the book's text in text-only mode
 //   convprobe epub-time FILE N  N HTML conversions of the book; prints the best time in ms
+//   convprobe format FILE...    each file's detected format key (empty: "-"), one a line
 //   convprobe fb2-text FILE     a FictionBook's text in text-only mode
 //   convprobe fb2-resource FILE ID   the bytes of the book's binary ID, as hexadecimal
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
+#include "convert/formatqualifier.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 
@@ -42,6 +44,15 @@ int main(int argc, char** argv) {
   try {
     if (!strcmp(argv[1], "epub-html") || !strcmp(argv[1], "epub-text")) {
       PrintText(EPUBOf(argv[2], !strcmp(argv[1], "epub-text")));
+      return 0;
+    }
+    if (!strcmp(argv[1], "format")) {
+      THtFormatQualifier q;
+      for (int i = 2; i < argc; ++i) {
+        TFileStream f(UTF8ToString(argv[i]), fmOpenRead);
+        const String key = q.GetStreamFormat(&f);
+        PrintText(key.empty() ? String(u"-") : key);
+      }
       return 0;
     }
     if (!strcmp(argv[1], "fb2-text")) {
