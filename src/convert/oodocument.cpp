@@ -9,6 +9,9 @@
 #include "core/colormath.h"
 #include "convert/cdfcontainer.h"
 #include "core/colors.h"
+#include "core/markupescape.h"
+#include "core/nodelist.h"
+#include "core/serialize.h"
 #include "core/digests.h"
 #include "core/urlcoding.h"
 #include "crypto/crypto.h"
@@ -394,6 +397,88 @@ String TOODocument::GetThemeFont(const String& Name) {
   else if (Name == u"+mj-lt" || Name == u"majorHAnsi") path = u"a:fontScheme/a:majorFont";
   THtXMLNode* first = path ? OOChildAt(OOThemeNode(FThemePart.get(), path), 0) : nullptr;
   return first ? first->Attr(u"typeface") : Name;
+}
+
+// ---- Chart source XML -----------------------------------------------------------
+
+String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height) {
+  struct TChartKind {
+    const char16_t* Tag;
+    const char16_t* Type;
+    Integer Percent3D;
+  };
+  static const TChartKind kKinds[] = {
+      {u"c:areaChart", u"area", 0}, {u"c:area3DChart", u"area", 20}, {u"c:barChart", u"vbar", 0},
+      {u"c:bar3DChart", u"vbar", 20}, {u"c:bubbleChart", u"bubble", 0}, {u"c:lineChart", u"line", 0},
+      {u"c:line3DChart", u"line", 20}, {u"c:pieChart", u"pie", 0}, {u"c:ofPieChart", u"pie", 0},
+      {u"c:pie3DChart", u"pie", 20}};
+  // Series names and colours are escaped too: a quote in a name would end its
+  // attribute and leave the chart unreadable.
+  String x = u"<chart width=\"" + IntToStr(Width) + u"\" height=\"" + IntToStr(Height) + u"\"";
+  const String background = ResolveColor(ChartSpace->NodebyName(u"c:spPr/a:solidFill"), String(), false);
+  if (!background.empty()) x += u" style=\"background:" + EncodeHTMLAttr(background) + u"\"";
+  x += u"><COLORS>";
+  for (int i = 1; i <= 6; ++i) x += u"<COLOR>" + EncodeHTMLText(GetSchemeColor(u"accent" + IntToStr(i))) + u"</COLOR>";
+  x += u"</COLORS><SERIES>";
+  String rows;
+  if (THtXMLNode* plot = ChartSpace->NodebyName(u"c:chart/c:plotArea"))
+    for (Integer g = 0; g < plot->Count(); ++g) {
+      THtXMLNode* group = plot->Nodes(g);
+      const TChartKind* kind = nullptr;
+      for (const TChartKind& k : kKinds)
+        if (group->Tag() == k.Tag) kind = &k;
+      if (!kind) continue;
+      THtXMLNode* grouping = group->NodebyName(u"c:grouping");
+      const bool stacked = grouping && grouping->Attr(u"val") == u"stacked";
+      x += u"<S type=\"" + String(kind->Type) + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
+           (stacked ? u" stack=\"s\"" : u"") + u"/>";
+      for (Integer si = 0; si < group->Count(); ++si) {
+        THtXMLNode* ser = group->Nodes(si);
+        if (ser->Tag() != u"c:ser") continue;
+        THtXMLNode* nameNode = ser->NodebyName(u"c:tx/c:strRef/c:strCache/c:pt/c:v");
+        const String name = nameNode ? nameNode->TextContent() : String();
+        THtXMLNode* cats = ser->NodebyName(u"c:cat/c:strRef/c:strCache");
+        if (!cats) cats = ser->NodebyName(u"c:cat/c:numRef/c:numCache");
+        std::vector<std::pair<String, String>> categories;
+        if (cats)
+          for (Integer k = 0; k < cats->Count(); ++k)
+            if (THtXMLNode* pt = cats->Nodes(k); pt->Tag() == u"c:pt")
+              categories.emplace_back(pt->Attr(u"idx"), pt->Count() ? pt->Nodes(0)->TextContent() : String());
+        THtXMLNode* vals = ser->NodebyName(u"c:val/c:numRef/c:numCache");
+        if (!vals) continue;
+        for (Integer k = 0; k < vals->Count(); ++k) {
+          THtXMLNode* pt = vals->Nodes(k);
+          if (pt->Tag() != u"c:pt") continue;
+          String category;
+          for (const auto& [idx, text] : categories)
+            if (idx == pt->Attr(u"idx")) {
+              category = text;
+              break;
+            }
+          // A point without a value raises the child list's index error.
+          rows += u"<R x=\"" + EncodeHTMLAttr(category) + u"\" y=\"" + EncodeHTMLAttr(pt->GetNodes()->GetNode(0)->TextContent()) + u"\"";
+          if (stacked) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
+          rows += u"/>";
+        }
+      }
+    }
+  x += u"</SERIES><LEGEND";
+  if (THtXMLNode* pos = ChartSpace->NodebyName(u"c:chart/c:legend/c:legendPos")) {
+    const String& v = pos->Attr(u"val");
+    const char16_t* p = v == u"r" ? u"right" : v == u"l" ? u"left" : v == u"t" || v == u"tr" ? u"top"
+                      : v == u"b" ? u"bottom" : nullptr;
+    if (p) x += u" position=\"" + String(p) + u"\"";
+  }
+  for (const auto& [axis, prefix] : {std::pair{u"c:chart/c:plotArea/c:catAx/c:title/c:tx", u"y"},
+                                     std::pair{u"c:chart/c:plotArea/c:valAx/c:title/c:tx", u"x"}}) {
+    THtXMLNode* title = ChartSpace->NodebyName(axis);
+    if (!title) continue;
+    x += u" " + String(prefix) + u"-name=\"" + EncodeHTMLAttr(title->TextContent()) + u"\"";
+    if (THtXMLNode* fill = title->NodebyName(u"c:rich/a:p/a:pPr/a:defRPr/a:solidFill"))
+      x += u" " + String(prefix) + u"-color=\"" + EncodeHTMLAttr(ResolveColor(fill, String(), false)) + u"\"";
+  }
+  x += u"/><ROWDATA>" + rows + u"</ROWDATA></chart>";
+  return x;
 }
 
 // ---- HLS ------------------------------------------------------------------------

@@ -57,6 +57,10 @@ class TOODocument : public THtOfficeDocument {
   // otherwise.
   String GetThemeFont(const String& Name);
 
+  // The report engine's chart source XML of a DrawingML chart part (its root
+  // element), Width x Height pixels: colours, series groups, legend and rows.
+  String ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height);
+
  protected:
   // Leaves FZip open over FDecryptedPackage, or raises.
   virtual void DecryptPackage();

@@ -238,3 +238,36 @@ TEST(OODocument, DecryptsAgilePackages) {
   d.LoadFromBytes(OOFixture("sha512-256.cfb"));
   EXPECT_EQ(d.LoadXMLPart(u"word/document.xml")->Tag(), u"w:document");
 }
+
+TEST(OODocument, ChartSourceXML) {
+  TThemeTestDocument d;
+  d.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", kOOTheme}}));
+  const String ser = u"<c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>Say \"hi\"</c:v></c:pt></c:strCache>"
+                     u"</c:strRef></c:tx><c:cat><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>A&amp;B</c:v></c:pt>"
+                     u"<c:pt idx=\"1\"><c:v>1.50</c:v></c:pt></c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache>"
+                     u"<c:pt idx=\"0\"><c:v>3</c:v></c:pt><c:pt idx=\"1\"><c:v>4.5</c:v></c:pt><c:pt idx=\"7\"><c:v>5</c:v></c:pt>"
+                     u"</c:numCache></c:numRef></c:val></c:ser>";
+  THtXMLNode chart(u"<c:chartSpace><c:spPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></c:spPr><c:chart>"
+                   u"<c:plotArea><c:layout/><c:barChart><c:grouping val=\"stacked\"/>" + ser + u"</c:barChart>"
+                   u"<c:lineChart><c:grouping val=\"percentStacked\"/>" + ser + u"</c:lineChart><c:valAx/>"
+                   u"<c:catAx><c:title><c:tx><c:rich><a:p><a:pPr><a:defRPr><a:solidFill><a:schemeClr val=\"accent1\"/>"
+                   u"</a:solidFill></a:defRPr></a:pPr><a:r><a:t>Months</a:t></a:r></a:p></c:rich></c:tx></c:title></c:catAx>"
+                   u"</c:plotArea><c:legend><c:legendPos val=\"tr\"/></c:legend></c:chart></c:chartSpace>");
+  EXPECT_EQ(d.ChartSourceXML(&chart, 400, 300),
+            u"<chart width=\"400\" height=\"300\" style=\"background:#FFFFFF\"><COLORS><COLOR>#4F81BD</COLOR>"
+            u"<COLOR>#red</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR>"
+            u"</COLORS><SERIES><S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"
+            u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\"/></SERIES>"
+            u"<LEGEND position=\"top\" y-name=\"Months\" y-color=\"#4F81BD\"/><ROWDATA>"
+            u"<R x=\"A&amp;B\" y=\"3\" s=\"Say &quot;hi&quot;\"/><R x=\"1.50\" y=\"4.5\" s=\"Say &quot;hi&quot;\"/>"
+            u"<R x=\"\" y=\"5\" s=\"Say &quot;hi&quot;\"/><R x=\"A&amp;B\" y=\"3\"/><R x=\"1.50\" y=\"4.5\"/><R x=\"\" y=\"5\"/>"
+            u"</ROWDATA></chart>");
+  // The result reads back as XML with the series name intact.
+  THtXMLNode back(d.ChartSourceXML(&chart, 400, 300));
+  EXPECT_EQ(back.NodebyName(u"ROWDATA")->Nodes(0)->Attr(u"s"), u"Say \"hi\"");
+  THtXMLNode empty(u"<c:chartSpace/>");
+  EXPECT_NE(d.ChartSourceXML(&empty, 1, 1).find(u"<SERIES></SERIES><LEGEND/><ROWDATA></ROWDATA>"), String::npos);
+  THtXMLNode noValue(u"<c:chartSpace><c:chart><c:plotArea><c:pieChart><c:ser><c:val><c:numRef><c:numCache>"
+                     u"<c:pt idx=\"0\"/></c:numCache></c:numRef></c:val></c:ser></c:pieChart></c:plotArea></c:chart></c:chartSpace>");
+  EXPECT_THROW(d.ChartSourceXML(&noValue, 1, 1), Exception);
+}
