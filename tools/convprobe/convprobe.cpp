@@ -4,6 +4,8 @@
 //   convprobe epub-text FILE    the book's text in text-only mode
 //   convprobe epub-time FILE N  N HTML conversions of the book; prints the best time in ms
 //   convprobe format FILE...    each file's detected format key (empty: "-"), one a line
+//   convprobe chart-xml FILE    the chart source XML of each xl/charts/chartN.xml of a package
+//                               (N = 1, 2, ... while present), one a line
 //   convprobe fb2-text FILE     a FictionBook's text in text-only mode
 //   convprobe fb2-resource FILE ID   the bytes of the book's binary ID, as hexadecimal
 #include <chrono>
@@ -14,10 +16,22 @@
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
 #include "convert/formatqualifier.h"
+#include "zip/zipfile.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 
 namespace {
+
+// A package whose theme is the spreadsheet's.
+class TProbePackage : public TOODocument {
+  VM_CLASS(TProbePackage, TOODocument)
+ public:
+  void Parse() override {
+    TOODocument::Parse();
+    FThemePart = LoadXMLPart(u"xl/theme/theme1.xml");
+  }
+};
+VM_IMPLEMENT_CLASS(TProbePackage)
 
 void PrintText(const String& S) {
   const std::string s = ToUTF8(S);
@@ -52,6 +66,15 @@ int main(int argc, char** argv) {
         TFileStream f(UTF8ToString(argv[i]), fmOpenRead);
         const String key = q.GetStreamFormat(&f);
         PrintText(key.empty() ? String(u"-") : key);
+      }
+      return 0;
+    }
+    if (!strcmp(argv[1], "chart-xml")) {
+      TProbePackage d;
+      d.LoadFromFile(UTF8ToString(argv[2]));
+      for (int n = 1; d.Zip()->IndexOf(u"xl/charts/chart" + IntToStr(n) + u".xml") >= 0; ++n) {
+        auto part = d.LoadXMLPart(u"xl/charts/chart" + IntToStr(n) + u".xml");
+        PrintText(d.ChartSourceXML(part.get(), 400, 300));
       }
       return 0;
     }
