@@ -18,6 +18,12 @@ namespace {
 
 }  // namespace
 
+TSHA1Digest SHA1Digest(const Byte* AData, size_t ALength) {
+  TSHA1Digest r;
+  SHA1(AData, ALength, r.data());
+  return r;
+}
+
 TSHA256Digest SHA256Digest(const Byte* AData, size_t ALength) {
   TSHA256Digest r;
   SHA256(AData, ALength, r.data());

@@ -1,4 +1,4 @@
-// The cryptographic provider's stand-in over libcrypto: one-shot SHA-2 digests and
+// The cryptographic provider's stand-in over libcrypto: one-shot SHA-1 and SHA-2 digests and
 // AES in CBC mode without padding (callers that need PKCS#7 handle it themselves).
 #pragma once
 
@@ -8,10 +8,12 @@
 #include "rtl/sysutils.h"
 #include "rtl/types.h"
 
+using TSHA1Digest = std::array<Byte, 20>;
 using TSHA256Digest = std::array<Byte, 32>;
 using TSHA384Digest = std::array<Byte, 48>;
 using TSHA512Digest = std::array<Byte, 64>;
 
+TSHA1Digest SHA1Digest(const Byte* AData, size_t ALength);
 TSHA256Digest SHA256Digest(const Byte* AData, size_t ALength);
 TSHA384Digest SHA384Digest(const Byte* AData, size_t ALength);
 TSHA512Digest SHA512Digest(const Byte* AData, size_t ALength);

@@ -66,6 +66,8 @@ TStringArray Entries(const String& Path, const String& Pattern, bool Folders) {
 
 void SetFileChangeGate(TFileChangeGate Gate) { gFileChangeGate = Gate; }
 
+void CheckFileChange(const char16_t* Routine) { Changing(Routine); }
+
 bool TFile::Exists(const String& Path) { return FileExists(Path); }
 
 String TFile::ReadAllText(const String& Path) {

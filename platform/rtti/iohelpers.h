@@ -11,6 +11,8 @@
 // that runs untrusted callers sets it.
 using TFileChangeGate = void (*)(const char16_t* Routine);
 void SetFileChangeGate(TFileChangeGate Gate);
+// Asks the gate about a change that another class makes ("TZipFile.Extract").
+void CheckFileChange(const char16_t* Routine);
 
 using TStringArray = std::vector<String>;
 

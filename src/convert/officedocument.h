@@ -130,6 +130,8 @@ class THtOfficeDocument : public TOfficeObject {
   // Raises EHtOfficeException "%s do not support parts".
   virtual TOfficeObject* GetPart(Integer Index);
   virtual bool SupportsTextOnly() const { return false; }
+  // Bytes a document hands out by name (pictures referenced lazily); none here.
+  virtual TBytes GetResource(const String& Id) { return TBytes(); }
 
   // Each loads the source and calls Parse once. A caller's stream is never freed.
   virtual void LoadFromFile(const String& AFileName);

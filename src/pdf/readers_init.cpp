@@ -1,5 +1,8 @@
 #include "pdf/readers_init.h"
 
+#include "convert/epubdocument.h"
+#include "convert/fb2document.h"
+#include "convert/formatqualifier.h"
 #include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
 #include "draw/docconverter.h"
@@ -18,9 +21,14 @@ void InitializeDocumentReaders() {
   if (StartCount++ != 0) return;
   Lock = new TCriticalSection();
   InitPDFCharClasses();
+  // The converters in the registry's order; readers that are not built yet join
+  // in their places.
+  THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", IPtr<IHtDocumentConverter>(new TEPUBConverterInt()));
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
   THtDocumentConverter::RegisterConverter(u"RTF", u"*.rtf", u"Rich Text Format",
                                           IPtr<IHtDocumentConverter>(new TRTFConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", IPtr<IHtDocumentConverter>(new TFB2ConverterInt()));
+  THtDocumentConverter::RegisterFormatQualifier(IPtr<IHtDocumentFormatQualifier>(new THtFormatQualifier()));
   BuildAfiiCMap();
 }
 

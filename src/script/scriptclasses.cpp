@@ -404,7 +404,7 @@ TScriptClass* THtScriptParser::FindGenericHandlerClass(const TClass* ANativeClas
 }
 
 TScriptFunc* THtScriptParser::FindDefaultAccessor(const TClass* ANativeClass, const String& Name,
-                                                  Integer IndexKind) const {
+                                                  Integer IndexKind, const std::vector<Integer>* ArgKinds) const {
   const THtScriptParser* lib = fScriptGlobal ? fScriptGlobal : this;
   for (const TClass* c = ANativeClass; c && c != &TObject::ClassInfo(); c = c->ClassParent()) {
     TScriptClass* s = lib->Classes()->FindByNativeClass(c);
@@ -416,7 +416,12 @@ TScriptFunc* THtScriptParser::FindDefaultAccessor(const TClass* ANativeClass, co
       }
       continue;
     }
-    if (TScriptFunc* f = s->Methods->Find(Name)) return f;
+    if (TScriptFunc* f = s->Methods->Find(Name)) {
+      if (ArgKinds)
+        if (TScriptFunc* o = s->Methods->FindOverload(Name, ArgKinds->data(), Integer(ArgKinds->size()) - 1, false))
+          return o;
+      return f;
+    }
   }
   return nullptr;
 }

@@ -32,6 +32,7 @@
 #include "rtti/iohelpers.h"
 #include "rtti/objectcontainers.h"
 #include "rtti/rttitypes.h"
+#include "zip/zipfile.h"
 #include "rtti/valuehelpers.h"
 #include "script/scriptconsole.h"
 #include "script/scriptenumerators.h"
@@ -504,6 +505,7 @@ void RegisterClasses(THtScriptGlobal* G) {
 void RegisterContainers(THtScriptGlobal* G) {
   for (const TClass* c : {&TObjectList::ClassInfo(), &TObjectStack::ClassInfo(), &TObjectQueue::ClassInfo()})
     G->RegisterClass(u"Create()", CreateThroughClass, c)->EnumeratorClass = &TObjectContainerEnumerator::ClassInfo();
+  G->RegisterClass(u"Create()", CreateThroughClass, &TZipFile::ClassInfo());
 }
 
 void RegisterIOHelpers(THtScriptGlobal* G) {

@@ -122,7 +122,10 @@ void TScriptExpression::ResolveRead(TExItem& Item, TObject* O, Integer StackTop)
   THtScriptParser* p = Parser();
   const String& name = *Item.MethodName;
   const Integer firstKind = Item.ParamCount > 0 ? RunStack[size_t(StackTop - Item.ParamCount + 1)]->FValue.VType() : 0;
-  if (TScriptFunc* f = p->FindDefaultAccessor(O->ClassType(), name, firstKind)) {
+  std::vector<Integer> kinds;
+  for (Integer i = 0; i < Item.ParamCount; ++i)
+    kinds.push_back(RunStack[size_t(StackTop - Item.ParamCount + 1 + i)]->FValue.VType());
+  if (TScriptFunc* f = p->FindDefaultAccessor(O->ClassType(), name, firstKind, &kinds)) {
     Item.Func = f;
     Item.FuncType = ftMethod;
     return;

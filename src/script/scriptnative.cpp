@@ -535,7 +535,8 @@ const TRttiMethod* FindRttiMethod(TObject* Receiver, const String& Name, TScript
       switch (pt ? pt->TypeKind() : tkUnknown) {
         case tkInteger: case tkInt64: fits = k != 4 && k != 5 && k != 8 && k != 22 && k != 256 && k != 258; break;
         case tkChar: fits = k == 8 || k == 17 || k == 18 || k == 256 || k == 258; break;
-        case tkString: case tkUString: fits = k != 4 && k != 5 && k != 7 && k != 22; break;
+        case tkString: case tkUString: fits = k != 4 && k != 5 && k != 7 && k != 22 && !(k & 0x2000); break;
+        case tkDynArray: fits = (k & 0x2000) != 0; break;
         case tkClass: fits = k == 22; break;
         default: break;
       }

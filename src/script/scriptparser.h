@@ -293,7 +293,10 @@ class THtScriptParser : public TObject {
   TScriptClass* FindGenericHandlerClass(const TClass* ANativeClass) const;
   // A registered method of the class or an ancestor in the library's table;
   // "[" and "[__set" name the default property's getter and setter.
-  TScriptFunc* FindDefaultAccessor(const TClass* ANativeClass, const String& Name, Integer IndexKind) const;
+  // With ArgKinds, the first overload of a method that takes those argument kinds
+  // (else the first of the name).
+  TScriptFunc* FindDefaultAccessor(const TClass* ANativeClass, const String& Name, Integer IndexKind,
+                                   const std::vector<Integer>* ArgKinds = nullptr) const;
   TScriptClass* FindTypeHelper(Integer Kind) const;
   TRttiMethod* FindPublishedMethod(TObject* AObject, const String& Name) const;
 

@@ -25,6 +25,8 @@ TEST(Crypto, SHA2OfKnownTexts) {
                                             "8086072ba1e7cc2358baeca134c825a7"));
   EXPECT_EQ(ToBytes(SHA512Digest(p, 3)), Hex("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
                                             "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"));
+  EXPECT_EQ(ToBytes(SHA1Digest(p, 3)), Hex("a9993e364706816aba3e25717850c26c9cd0d89d"));
+  EXPECT_EQ(ToBytes(SHA1Digest(nullptr, 0)), Hex("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
   EXPECT_EQ(ToBytes(SHA256Digest(nullptr, 0)), Hex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/epubdocument.h"
+#include "convert/fb2document.h"
 #include "convert/rtf/rtfdocument.h"
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
@@ -37,7 +39,14 @@ TEST(DocumentReaders, PDFConverterRegistered) {
   IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"pdf");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->GetDocumentClass(), &TPDFDocument::ClassInfo());
-  // No format qualifier here: the extension names the format.
+  IPtr<IHtDocumentConverter> epub = THtDocumentConverter::GetConverter(u"ePub");
+  ASSERT_TRUE(epub);
+  EXPECT_EQ(epub->GetDocumentClass(), &TEPUBDocument::ClassInfo());
+  IPtr<IHtDocumentConverter> fb2 = THtDocumentConverter::GetConverter(u"fb2");
+  ASSERT_TRUE(fb2);
+  EXPECT_EQ(fb2->GetDocumentClass(), &TFB2Document::ClassInfo());
+  TFileStream probe(u"tests/fixtures/pdf/groff.pdf", fmOpenRead);
+  EXPECT_EQ(THtDocumentConverter::GetStreamFormat(&probe), u"PDF");  // through the registered qualifier
   const String html = THtDocumentConverter::FiletoHTML(u"tests/fixtures/pdf/groff.pdf");
   EXPECT_EQ(html.find(u"<style>@page {size:A4 portrait; margin:0}"), 0u);
   EXPECT_NE(html.find(u"Plain text with (parentheses)"), String::npos);

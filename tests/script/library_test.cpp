@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "rtl/fileutils.h"
+#include "rtl/streams.h"
 #include "script/script_init.h"
 #include "scripttest.h"
 
@@ -384,6 +386,38 @@ TEST_F(LibraryTest, FilesFoldersAndPathNames) {
     EXPECT_NE(U8(e.Message()).find(dir), std::string::npos) << U8(e.Message());
   }
   EXPECT_EQ(gOut, "h\u00e9!4\n2a.txtz.txt\n2bsub\n1False\nFalse\nFalse\n");
+}
+
+TEST_F(LibraryTest, ZipArchivesFromScripts) {
+  const std::string dir = "/tmp/vt-zipfile-test-" + std::to_string(getpid());
+  const String d = UTF8ToString(dir);
+  ForceDirectories(d);
+  {
+    TFileStream f(d + u"/in.txt", fmCreate);
+    f.WriteBuffer("zipped text", 11);
+  }
+  THtScriptParser w(u"d := '" + d + u"'; z := TZipFile.Create; z.Open(d + '/s.zip', 3); z.Add(d + '/in.txt'); "
+                    u"z.Add(d + '/in.txt', 'stored/in.txt', 0); z.Add([104, 105], 'hi.bin'); z.Close; "
+                    u"print(TZipFile.IsValid(d + '/s.zip'), TZipFile.IsValid(d + '/in.txt')); "
+                    u"z.Open(d + '/s.zip', 1); print(z.FileCount, ' ', z.FileName[1], ' ', z.IndexOf('STORED/IN.TXT')); "
+                    u"z.Read('hi.bin', b); print(Length(b), ' ', b[1]); z.ExtractAll(d + '/out'); "
+                    u"z.Extract('in.txt', d + '/flat', false); z.Free; "
+                    u"print(TFile.ReadAllText(d + '/out/stored/in.txt'), TFile.Exists(d + '/flat/in.txt'));");
+  w.AllowExternalRoutines = true;
+  w.RegisterMagicFunc(u"print", Print, -1, u"");
+  gOut.clear();
+  w.Run();
+  EXPECT_EQ(gOut, "TrueFalse\n3 stored/in.txt 1\n2 105\nzipped textTrue\n");
+  // Without the host's switch a script reads archives but writes no file.
+  const String z = u"z := TZipFile.Create; z.Open('" + d + u"/s.zip', ";
+  const std::pair<String, std::string> cases[] = {
+      {z + u"1); z.Read('in.txt', b); print(Length(b)); z.Free;", "11\n"},
+      {z + u"3);", "error: TZipFile.Open is not allowed here"},
+      {z + u"1); z.ExtractAll('" + d + u"/again');", "error: TZipFile.Extract is not allowed here"},
+      {z + u"1); z.Read('none', b);", "error: File \"none\" not found in the zip archive"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(RunScript(text), expected) << U8(text);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {

@@ -1014,6 +1014,137 @@ def t_ccittfax():
     return seeds
 
 
+def t_zipfile():
+    import zipfile
+    from zip_fixtures import Unseekable
+
+    def archive(entries, method, comment=b""):
+        buf = io.BytesIO()
+        with zipfile.ZipFile(buf, "w", method) as z:
+            for name, data in entries:
+                z.writestr(name, data)
+            z.comment = comment
+        return buf.getvalue()
+
+    text = b"glyph outline kerning " * 40
+    seeds = {"deflated": archive([("word/document.xml", b"<w:document/>"), ("media/a.bin", text),
+                                  ("caf\u00e9.txt", b"utf-8 name")], zipfile.ZIP_DEFLATED, b"comment"),
+             "stored": archive([("a.txt", text), ("dir/", b"")], zipfile.ZIP_STORED)}
+    u = Unseekable()
+    with zipfile.ZipFile(u, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("descriptor.txt", text)
+    seeds["descriptors"] = bytes(u.out)
+    seeds["trailing"] = seeds["deflated"] + b"\0" * 11
+    return seeds
+
+
+def t_zippackage():
+    import zipfile
+    theme = (b'<a:theme xmlns:a="a"><a:themeElements><a:clrScheme name="t">'
+             b'<a:dk1><a:sysClr val="windowText" lastClr="000000"/></a:dk1><a:lt1><a:srgbClr val="FFFFFF"/></a:lt1>'
+             b'<a:accent1><a:srgbClr val="4F81BD"/></a:accent1></a:clrScheme>'
+             b'<a:fontScheme><a:majorFont><a:latin typeface="Cambria"/></a:majorFont>'
+             b'<a:minorFont><a:latin typeface="Calibri"/></a:minorFont></a:fontScheme>'
+             b'<a:fmtScheme><a:fillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill><a:gradFill/>'
+             b'</a:fillStyleLst><a:lnStyleLst><a:ln><a:solidFill><a:schemeClr val="phClr"><a:shade val="50000"/>'
+             b'</a:schemeClr></a:solidFill></a:ln></a:lnStyleLst><a:bgFillStyleLst><a:gradFill/></a:bgFillStyleLst>'
+             b'</a:fmtScheme></a:themeElements></a:theme>')
+    fills = (b'<f><a:fillRef idx="1"><a:schemeClr val="accent1"><a:lumMod val="75000"/><a:lumOff val="10000"/>'
+             b'</a:schemeClr></a:fillRef><a:lnRef idx="1"><a:schemeClr val="accent1"/></a:lnRef>'
+             b'<a:solidFill><a:srgbClr val="FF0000"><a:alpha val="50000"/><a:tint val="40000"/>'
+             b'<a:satMod val="120000"/></a:srgbClr></a:solidFill><a:fillRef idx="1001"/></f>')
+    parts = {"[Content_Types].xml": b'<Types><Override PartName="/word/document.xml" ContentType="x"/></Types>',
+             "_rels/.rels": b'<Relationships><Relationship Id="rId1" Type="t" Target="word/document.xml"/>'
+                            b'</Relationships>',
+             "word/_rels/document.xml.rels": b'<Relationships><Relationship Id="rId1" Type="t" '
+                                             b'Target="theme/theme1.xml"/><Relationship Id="rId2" Type="t" '
+                                             b'Target="../../../x.xml"/></Relationships>',
+             "word/document.xml": b"<w:document><w:body/></w:document>",
+             "word/theme/theme1.xml": theme, "word/fills.xml": fills}
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    seeds = {"package": buf.getvalue()}
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("word/theme/theme1.xml", theme)
+        z.writestr("word/fills.xml", fills)
+    seeds["theme-stored"] = buf.getvalue()
+    return seeds
+
+
+def t_epub():
+    import zipfile
+    font = read(os.path.join(ROOT, "tests", "fixtures", "app", "dejavu-subset.ttf"))
+    opf = (b'<?xml version="1.0"?><package><opf:metadata xmlns:opf="o"><dc:title>T</dc:title>'
+           b'<dc:creator>A</dc:creator></opf:metadata><manifest>'
+           b'<item id="css" href="Styles/b.css" media-type="text/css"/>'
+           b'<item id="c1" href="Text/ch1.xhtml" media-type="application/xhtml+xml"/>'
+           b'<item id="p" href="Images/a.png" media-type="image/png"/></manifest>'
+           b'<spine><itemref idref="c1"/><itemref idref="p"/></spine></package>')
+    chapter = (b'<html><head><title>x</title></head><body><h1>One</h1><p>Text <img src="../Images/a.png"/>'
+               b'<img src="./b.png"/><img src="data:x"/></p><svg><image xlink:href="../Images/a.png"/></svg>'
+               b'</body></html>')
+    parts = {"mimetype": b"application/epub+zip",
+             "META-INF/container.xml": b'<container><rootfiles><rootfile full-path="OEBPS/content.opf"/>'
+                                       b'</rootfiles></container>',
+             "OEBPS/content.opf": opf,
+             "OEBPS/Styles/b.css": b"@font-face {font-family: F; src: url(../Fonts/f.ttf)} p {color: red}",
+             "OEBPS/Fonts/f.ttf": font, "OEBPS/Images/a.png": b"\x89PNG\r\n\x1a\n",
+             "OEBPS/Text/ch1.xhtml": chapter}
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    book = buf.getvalue()
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    return {"book": b"\x00" + book, "text-only": b"\x01" + book, "lazy": b"\x04" + book,
+            "no-pictures": b"\x02" + book, "stored": b"\x00" + buf.getvalue()}
+
+
+def t_fictionbook():
+    book = ('<?xml version="1.0" encoding="utf-8"?><FictionBook xmlns:l="http://www.w3.org/1999/xlink">'
+            '<description><title-info><book-title>B</book-title></title-info></description><body>'
+            '<stylesheet>p {margin:0}</stylesheet><title><p>Part</p></title><section><p>Text &amp; '
+            '<emphasis>more</emphasis> <strong>x</strong></p><empty-line/><p/><image l:href="#pic"/>'
+            '<cite><p>Said</p><text-author>Who</text-author></cite><poem><stanza><v>Line</v></stanza></poem>'
+            '<epigraph><p>E</p></epigraph></section></body><body name="notes"><section><p>N</p></section></body>'
+            '<binary id="pic" content-type="image/png">iVBORw0KGgo=</binary></FictionBook>').encode()
+    cyr = ('<?xml version="1.0" encoding="windows-1251"?><FictionBook><body><p>'.encode() +
+           "\u041a\u043d\u0438\u0433\u0430".encode("cp1251") + b"</p></body></FictionBook>")
+    return {"book": b"\x00" + book, "text-only": b"\x01" + book, "references": b"\x04" + book,
+            "cp1251": b"\x00" + cyr}
+
+
+def t_cdfcontainer():
+    from cdf_fixtures import payload, write_cdf
+    seeds = {}
+    for shift in (9, 12):
+        path = os.path.join(TMP, "s%d.cfb" % shift)
+        write_cdf(path, shift, [("Workbook", payload(600, 1)), ("small", payload(10, 2))],
+                  [("Book", payload(70, 3))])
+        seeds["writer-%d" % (1 << shift)] = read(path)
+    return seeds
+
+
+def t_packagedecrypt():
+    folder = os.path.join(ROOT, "tests", "fixtures", "agile")
+    return {name[:-4]: read(os.path.join(folder, name)) for name in ("sha1-128.cfb", "sha512-256.cfb", "md4.cfb")}
+
+
+def t_formatqualifier():
+    seeds = {"doc": b"x" + read(os.path.join(ROOT, "tests", "fixtures", "cdf", "page.doc")),
+             "rtf": b"x" + b"{\\rtf1 " + b"a" * 600 + b"}", "pdf": b"x%PDF-1.4" + b" " * 600,
+             "utf16": b"x\xff\xfe" + "<html>".encode("utf-16-le") + b"\0" * 600,
+             "html": b"x  <HTML>" + b" " * 600, "eml": b"xFrom: a@b" + b" " * 600}
+    seeds["zip"] = b"x" + t_zippackage()["package"]
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

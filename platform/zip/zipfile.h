@@ -1,0 +1,125 @@
+// The zip archive reader and writer: central directory, local headers, stored and
+// deflated entries (raw deflate over zlib). Archives that need the 64-bit
+// extension are refused, and so is any offset, size or count that does not fit
+// the archive it was read from.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "rtl/enumnames.h"
+#include "rtl/streams.h"
+
+VM_EXCEPTION(EZipException, Exception)
+
+VM_ENUM(TZipMode, uint8_t, zmClosed, zmRead, zmReadWrite, zmWrite)
+
+// The format's method numbers; only zcStored and zcDeflate are read and written.
+VM_ENUM(TZipCompression, uint8_t, zcStored, zcShrunk, zcReduce1, zcReduce2, zcReduce3, zcReduce4, zcImplode,
+        zcTokenize, zcDeflate)
+
+// One central directory record, as stored.
+struct TZipHeader {
+  Word MadeByVersion = 0;
+  Word RequiredVersion = 0;
+  Word Flag = 0;
+  Word CompressionMethod = 0;
+  Cardinal ModifiedDateTime = 0;  // DOS time in the low word, DOS date in the high one
+  Cardinal CRC32 = 0;
+  Cardinal CompressedSize = 0;
+  Cardinal UncompressedSize = 0;
+  Word FileNameLength = 0;
+  Word ExtraFieldLength = 0;
+  Word FileCommentLength = 0;
+  Word DiskNumberStart = 0;
+  Word InternalAttributes = 0;
+  Cardinal ExternalAttributes = 0;
+  Cardinal LocalHeaderOffset = 0;
+  RawByteString FileName;
+  RawByteString ExtraField;
+  RawByteString FileComment;
+};
+
+using TZipNameArray = std::vector<String>;
+
+class TZipFile : public TObject {
+  VM_CLASS(TZipFile, TObject)
+ public:
+  TZipFile() = default;
+  ~TZipFile() override;
+
+  // Whether the file or stream holds a readable central directory (the stream's
+  // position is restored). Never raises.
+  static bool IsValid(const String& ZipFileName);
+  static bool IsValid(TStream* Stream);
+
+  // Opens an archive. Over a stream, the stream stays the caller's and the
+  // archive starts at its beginning (zmWrite empties it). zmReadWrite appends
+  // entries to an existing archive.
+  void Open(const String& ZipFileName, TZipMode OpenMode);
+  void Open(TStream* ZipFileStream, TZipMode OpenMode);
+  // Writes the central directory when writing; a closed archive may be opened again.
+  void Close();
+
+  void Add(const String& FileName, const String& ArchiveFileName = String(),
+           TZipCompression Compression = zcDeflate);
+  void Add(const TBytes& Data, const String& ArchiveFileName, TZipCompression Compression = zcDeflate);
+  // The rest of Data from its position.
+  void Add(TStream* Data, const String& ArchiveFileName, TZipCompression Compression = zcDeflate);
+
+  // Writes an entry below Path (the current folder when empty), in its folders
+  // when CreateSubdirs, else by its bare name. Names that would leave Path
+  // ("..", absolute names) and links raise.
+  void Extract(const String& FileName, const String& Path = String(), bool CreateSubdirs = true);
+  void Extract(Integer Index, const String& Path = String(), bool CreateSubdirs = true);
+  // Every entry in its folders below Path; unsafe names and links are skipped.
+  void ExtractAll(const String& Path = String());
+
+  // An entry's uncompressed bytes, checked against its size and CRC. A missing
+  // name raises.
+  void Read(const String& FileName, TBytes& Bytes);
+  void Read(Integer Index, TBytes& Bytes);
+  // Appends the bytes to Dest at its position.
+  void Read(Integer Index, TStream* Dest);
+  void Read(const String& FileName, TStream* Dest);
+
+  // The first entry of that name, letters compared without ASCII case; -1 when none.
+  Integer IndexOf(const String& FileName) const;
+  Integer FileCount() const { return Integer(FFiles.size()); }
+  TZipNameArray FileNames() const;
+  String FileName(Integer Index) const;
+  String FileComment(Integer Index) const;
+  const TZipHeader& FileInfo(Integer Index) const;
+  String Comment() const { return FComment; }
+  void SetComment(const String& Value) { FComment = Value; }
+  TZipMode Mode() const { return FMode; }
+
+  // Bytes that all reads of one opened archive may inflate to together; a read
+  // that would pass it raises (an archive of repeated bomb entries).
+  Int64 MaxOutput() const { return FMaxOutput; }
+  void SetMaxOutput(Int64 Value) { FMaxOutput = Value; }
+
+ private:
+  void ReadCentralDirectory();
+  void CheckIndex(Integer Index) const;
+  void RequireReading() const;
+  void RequireWriting() const;
+  void AddEntry(const uint8_t* Data, size_t Size, const String& ArchiveFileName, TZipCompression Compression,
+                Cardinal DosTime, Cardinal Mode);
+  String SafeTarget(Integer Index, const String& Path, bool CreateSubdirs) const;
+  void WriteCentralDirectory();
+
+  TStream* FStream = nullptr;
+  std::unique_ptr<TStream> FOwnedStream;
+  TZipMode FMode = zmClosed;
+  std::vector<TZipHeader> FFiles;
+  std::vector<String> FNames;
+  // ASCII lower-cased name -> first index.
+  std::unordered_map<String, Integer> FNameIndex;
+  String FComment;
+  Int64 FStartOffset = 0;      // bytes before the archive's first record
+  Int64 FDirectoryStart = 0;   // where the central directory begins (the end of entry data)
+  Int64 FOutput = 0;
+  Int64 FMaxOutput = Int64(4) << 30;
+};

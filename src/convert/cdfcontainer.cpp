@@ -1,0 +1,208 @@
+// Compound files. Every table, chain and size taken from the file is checked
+// against the file: chains are followed at most as many steps as there are
+// sectors, and no buffer is larger than the file could fill.
+#include "convert/cdfcontainer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/officedocument.h"
+
+VM_IMPLEMENT_CLASS(TCDFContainer)
+
+namespace {
+
+constexpr Integer kCDFMaxVisits = 4097;
+constexpr size_t kCDFMaxDIFATSectors = 1000001;
+
+[[noreturn]] void CDFCorrupted() { throw EHtOfficeException(u"Office container file is corrupted"); }
+
+Integer CDFWord(const uint8_t* P) {
+  uint32_t v;
+  std::memcpy(&v, P, 4);
+  return Integer(v);
+}
+
+}  // namespace
+
+Integer TCDFDirEntry::Parent() const {
+  Integer v;
+  std::memcpy(&v, ClassId, 4);
+  return v;
+}
+
+void TCDFDirEntry::SetParent(Integer Value) { std::memcpy(ClassId, &Value, 4); }
+
+String TCDFDirEntry::EntryName() const {
+  size_t n = 0;
+  while (n < 32 && Name[n] != 0) ++n;
+  return String(Name, n);
+}
+
+TCDFContainer::TCDFContainer(TStream* AStream) : FStream(AStream) {
+  const Int64 pos = FStream->Position();
+  FFileSize = FStream->Size();
+  if (FStream->Read(FHeader, 512) != 512 || FHeader[0] != 0xD0) CDFCorrupted();
+  const Word shift = Word(FHeader[30] | (FHeader[31] << 8));
+  const Word miniShift = Word(FHeader[32] | (FHeader[33] << 8));
+  if (shift < 7 || shift > 13) CDFCorrupted();
+  FSectorSize = size_t(1) << shift;
+  // A mini sector larger than a sector cannot be read from the mini stream's sectors.
+  if (miniShift > shift) CDFCorrupted();
+  FMiniSectorSize = size_t(1) << miniShift;
+  (void)pos;
+  ReadFAT();
+  ReadMiniFAT();
+  ReadDirectory();
+  ReadMiniStream();
+}
+
+TCDFContainer::~TCDFContainer() = default;
+
+uint32_t TCDFContainer::HeaderWord(size_t Offset) const { return uint32_t(CDFWord(FHeader + Offset)); }
+
+bool TCDFContainer::ReadSector(Integer N, uint8_t* Buffer) {
+  if (N < 0) return false;
+  const Int64 at = (Int64(N) + 1) * Int64(FSectorSize);
+  if (at >= FFileSize) return false;
+  FStream->SetPosition(at);
+  const size_t want = size_t(std::min<Int64>(Int64(FSectorSize), FFileSize - at));
+  FStream->ReadBuffer(Buffer, Int64(want));
+  std::memset(Buffer + want, 0, FSectorSize - want);
+  return true;
+}
+
+Integer TCDFContainer::NextSector(Integer N) const {
+  return N >= 0 && size_t(N) < FFAT.size() ? FFAT[size_t(N)] : -1;
+}
+
+Integer TCDFContainer::NextMiniSector(Integer N) const {
+  return N >= 0 && size_t(N) < FMiniFAT.size() ? FMiniFAT[size_t(N)] : -1;
+}
+
+void TCDFContainer::ReadFAT() {
+  const size_t perSector = FSectorSize / 4;
+  const size_t fileSectors = size_t(std::max<Int64>(FFileSize / Int64(FSectorSize), 0));
+  for (size_t i = 0; i < 109; ++i) FDIFAT.push_back(CDFWord(FHeader + 76 + 4 * i));
+  TBytes buf(FSectorSize);
+  Integer next = Integer(HeaderWord(68));
+  // Each DIFAT sector is a sector of the file: no more of them than the file has.
+  for (size_t count = 0; next >= 0 && count < std::min(kCDFMaxDIFATSectors, fileSectors + 1); ++count) {
+    if (!ReadSector(next, buf.data())) break;
+    for (size_t i = 0; i + 1 < perSector; ++i) FDIFAT.push_back(CDFWord(buf.data() + 4 * i));
+    next = CDFWord(buf.data() + FSectorSize - 4);
+  }
+  for (Integer s : FDIFAT) {
+    if (s < 0) break;
+    if (FFAT.size() >= (fileSectors + 1) * perSector || !ReadSector(s, buf.data())) break;
+    for (size_t i = 0; i < perSector; ++i) FFAT.push_back(CDFWord(buf.data() + 4 * i));
+  }
+}
+
+void TCDFContainer::ReadMiniFAT() {
+  const uint32_t count = HeaderWord(64);
+  TBytes buf(FSectorSize);
+  Integer s = Integer(HeaderWord(60));
+  for (uint32_t i = 0; i < count && i <= FFAT.size(); ++i) {
+    if (!ReadSector(s, buf.data())) break;
+    for (size_t k = 0; k < FSectorSize / 4; ++k) FMiniFAT.push_back(CDFWord(buf.data() + 4 * k));
+    s = NextSector(s);
+  }
+}
+
+void TCDFContainer::ReadDirectory() {
+  TBytes buf(FSectorSize);
+  Integer s = Integer(HeaderWord(48));
+  for (size_t steps = 0; s >= 0 && steps <= FFAT.size(); ++steps) {
+    if (!ReadSector(s, buf.data())) break;
+    for (size_t k = 0; k + 128 <= FSectorSize; k += 128) {
+      TCDFDirEntry e;
+      std::memcpy(&e, buf.data() + k, 128);
+      FEntries.push_back(e);
+    }
+    s = NextSector(s);
+  }
+  // Free entries may stand anywhere: every entry is kept, free ones are never
+  // walked nor found.
+  for (TCDFDirEntry& e : FEntries) e.SetParent(-1);
+  if (FEntries.empty()) return;
+  const Integer n = Integer(FEntries.size());
+  std::vector<bool> seen(FEntries.size(), false);
+  std::vector<std::pair<Integer, Integer>> stack;  // entry, parent
+  if (FEntries[0].Child >= 0 && FEntries[0].Child < n) stack.emplace_back(FEntries[0].Child, 0);
+  Integer visits = 0;
+  while (!stack.empty() && visits < kCDFMaxVisits) {
+    const auto [i, parent] = stack.back();
+    stack.pop_back();
+    TCDFDirEntry& e = FEntries[size_t(i)];
+    if (seen[size_t(i)] || e.ObjectType == 0) continue;
+    seen[size_t(i)] = true;
+    ++visits;
+    e.SetParent(parent);
+    // Left, then right, then the child: pushed in reverse.
+    if (e.Child >= 0 && e.Child < n) stack.emplace_back(e.Child, i);
+    if (e.RightSibling >= 0 && e.RightSibling < n) stack.emplace_back(e.RightSibling, parent);
+    if (e.LeftSibling >= 0 && e.LeftSibling < n) stack.emplace_back(e.LeftSibling, parent);
+  }
+}
+
+void TCDFContainer::ReadMiniStream() {
+  if (FEntries.empty()) return;
+  const TCDFDirEntry& root = FEntries[0];
+  const uint32_t size = uint32_t(root.StreamSize);
+  if (size == 0) return;
+  const size_t limit = std::min<size_t>(size, FFAT.size() * FSectorSize);
+  FMiniStream.assign(std::max(limit, FSectorSize), 0);
+  ReadChain(root.StartSector, FMiniStream);
+}
+
+size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out) {
+  TBytes buf(FSectorSize);
+  Integer s = Start;
+  size_t at = 0;
+  for (size_t steps = 0; s >= 0 && at < Out.size() && steps <= FFAT.size(); ++steps) {
+    if (!ReadSector(s, buf.data())) break;
+    const size_t n = std::min(FSectorSize, Out.size() - at);
+    std::memcpy(Out.data() + at, buf.data(), n);
+    at += n;
+    s = NextSector(s);
+  }
+  return at;
+}
+
+Integer TCDFContainer::IndexOf(const String& Name) const {
+  for (size_t i = 0; i < FEntries.size(); ++i)
+    if (FEntries[i].Parent() == 0 && FEntries[i].ObjectType != 0 && FEntries[i].EntryName() == Name) return Integer(i);
+  return -1;
+}
+
+std::unique_ptr<TBytesStream> TCDFContainer::GetStream(const String& Name) {
+  const Integer i = IndexOf(Name);
+  if (i < 0) throw EHtOfficeException(u"DirEntry %s not found", {Name});
+  return GetStreamByIndex(i);
+}
+
+std::unique_ptr<TBytesStream> TCDFContainer::GetStreamByIndex(Integer Index) {
+  if (Index < 0 || size_t(Index) >= FEntries.size()) throw EHtOfficeException(u"DirEntry %d not found", {Index});
+  const TCDFDirEntry& e = FEntries[size_t(Index)];
+  const size_t size = uint32_t(e.StreamSize);
+  TBytes out;
+  if (size >= HeaderWord(56)) {
+    out.resize(std::min<size_t>(size, FFAT.size() * FSectorSize));
+    out.resize(ReadChain(e.StartSector, out));  // a broken chain gives a cut stream
+  } else {
+    out.resize(std::min(size, FMiniStream.size()));
+    Integer s = e.StartSector;
+    size_t at = 0;
+    for (size_t steps = 0; s >= 0 && at < out.size() && steps <= FMiniFAT.size(); ++steps) {
+      const size_t from = size_t(s) * FMiniSectorSize;
+      if (from + FMiniSectorSize > FMiniStream.size()) break;
+      const size_t n = std::min(FMiniSectorSize, out.size() - at);
+      std::memcpy(out.data() + at, FMiniStream.data() + from, n);
+      at += n;
+      s = NextMiniSector(s);
+    }
+    out.resize(at);
+  }
+  return std::make_unique<TBytesStream>(std::move(out));
+}

@@ -1,0 +1,52 @@
+// EPUB books: the chapters of the spine joined into one HTML document with the
+// book's style sheets (fonts made WOFF data URLs) and its pictures, or their text.
+#pragma once
+
+#include <memory>
+
+#include "convert/oodocument.h"
+
+class THtObjectDictionary;
+
+// One entry of a name index: a zip entry's or a manifest item's position.
+class TZipFileRec : public TObject {
+  VM_CLASS(TZipFileRec, TObject)
+ public:
+  TZipFileRec(const String& AName, Integer AIndex) : Name(AName), Index(AIndex) {}
+  String Name;
+  Integer Index = 0;
+};
+
+class TEPUBDocument : public TOODocument {
+  VM_CLASS(TEPUBDocument, TOODocument)
+ public:
+  TEPUBDocument();
+  ~TEPUBDocument() override;
+
+  void Parse() override;
+  String GetText(const THtTextCallback& OnText) override;
+  bool SupportsTextOnly() const override { return true; }
+  // The entry FPackageFolder + Id (letter case ignored); empty when missing.
+  TBytes GetResource(const String& Id) override;
+  const String& PackageFolder() const { return FPackageFolder; }
+
+ private:
+  void BuildEntryIndex();
+  String ReadEntryText(const String& Name);
+  void ExtractChapterText(const String& Name);
+  void EmbedFonts(String& CSS);
+  // The entry index of a name compared lower-cased; -1 when missing.
+  Integer EntryOf(const String& Name) const;
+  // The manifest item of a spine item when it is a chapter; its href in Href.
+  bool ChapterOf(THtXMLNode* SpineItem, String& Href) const;
+  void EmbedChapter(const String& Html, const String& Href);
+
+  std::unique_ptr<THtObjectDictionary> FEntryIndex;
+  std::unique_ptr<THtObjectDictionary> FManifestIds;
+  THtXMLNode* FSpine = nullptr;
+  THtXMLNode* FManifest = nullptr;
+  String FPackageFolder;
+};
+
+// The registry's converter of EPUB books.
+class TEPUBConverterInt : public THtOfficeConverter<TEPUBDocument> {};

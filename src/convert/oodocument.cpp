@@ -1,0 +1,557 @@
+// Zip packages of XML parts, their relationships and the theme lookups.
+#include "convert/oodocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "convert/officeutils.h"
+#include "core/colormath.h"
+#include "convert/cdfcontainer.h"
+#include "core/colors.h"
+#include "core/markupescape.h"
+#include "core/nodelist.h"
+#include "core/serialize.h"
+#include "core/digests.h"
+#include "core/urlcoding.h"
+#include "crypto/crypto.h"
+#include "rtti/rttitypes.h"
+#include "zip/zipfile.h"
+
+VM_IMPLEMENT_CLASS(TOORelations)
+VM_IMPLEMENT_CLASS(TOODocument)
+
+namespace {
+
+String OOFolderWithoutSlash(const String& Folder) {
+  return !Folder.empty() && Folder.back() == u'/' ? Folder.substr(0, Folder.size() - 1) : Folder;
+}
+
+// The folder without its last folder name, or empty.
+String OOParentFolder(const String& Folder) {
+  const size_t slash = Folder.rfind(u'/');
+  return slash == String::npos ? String() : Folder.substr(0, slash);
+}
+
+std::unique_ptr<THtXMLNode> OOMakeNode(THtNodeClass NodeClass, const String& XML, TObject* TagObject) {
+  if (!NodeClass) NodeClass = &THtXMLNode::ClassInfo();
+  std::unique_ptr<THtNode> n(NodeClass->Create());
+  auto* x = dynamic_cast<THtXMLNode*>(n.get());
+  if (!x) throw EHtOfficeException(u"%s is not an XML node class", {NodeClass->ClassName()});
+  n.release();
+  std::unique_ptr<THtXMLNode> r(x);
+  r->TagObject = TagObject;
+  r->LoadXML(XML);
+  return r;
+}
+
+Integer OORound(Double V) { return Integer(std::nearbyint(V)); }
+
+// The theme's element at a path below "a:themeElements"; nil when missing.
+THtXMLNode* OOThemeNode(THtXMLNode* Theme, const char16_t* Path) {
+  return Theme ? Theme->NodebyName(String(u"a:themeElements/") + Path) : nullptr;
+}
+
+// Child Index of a node when there is one.
+THtXMLNode* OOChildAt(THtXMLNode* Node, Integer Index) {
+  return Node && Index >= 0 && Index < Node->Count() ? Node->Nodes(Index) : nullptr;
+}
+
+
+// ---- Package decryption helpers ----
+
+enum TOOHashKind : uint8_t { ohMD5, ohSHA1, ohSHA256, ohSHA384, ohSHA512, ohMD4 };
+
+// The standard's maximum; more rounds would only hang a load.
+constexpr Integer kOOMaxSpinCount = 10000000;
+constexpr uint8_t kOOVerifierInputKey[8] = {0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79};
+constexpr uint8_t kOOVerifierHashKey[8] = {0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E};
+constexpr uint8_t kOOKeyValueKey[8] = {0x14, 0x6E, 0x0B, 0xE7, 0xAB, 0xAC, 0xD0, 0xD6};
+
+// "SHA1" is how the standard writes it; "SHA-1" is accepted as well.
+TOOHashKind OOHashByName(const String& Name) {
+  if (Name == u"SHA-1" || Name == u"SHA1") return ohSHA1;
+  if (Name == u"SHA256") return ohSHA256;
+  if (Name == u"SHA384") return ohSHA384;
+  if (Name == u"SHA512") return ohSHA512;
+  if (Name == u"MD4") return ohMD4;
+  return ohMD5;
+}
+
+template <class D>
+TBytes OODigestBytes(const D& Digest) {
+  return TBytes(Digest.begin(), Digest.end());
+}
+
+TBytes OOHash(TOOHashKind Kind, const TBytes& Data) {
+  switch (Kind) {
+    case ohSHA1: return OODigestBytes(SHA1Digest(Data.data(), Data.size()));
+    case ohSHA256: return OODigestBytes(SHA256Digest(Data.data(), Data.size()));
+    case ohSHA384: return OODigestBytes(SHA384Digest(Data.data(), Data.size()));
+    case ohSHA512: return OODigestBytes(SHA512Digest(Data.data(), Data.size()));
+    case ohMD4: throw EHtOfficeException(u"Unsupported hash: MD4");
+    default: return OODigestBytes(MD5Digest(Data));
+  }
+}
+
+// AES-CBC decryption of whole blocks without removing padding; the vector is the
+// first 16 bytes of its source, zero-filled.
+TBytes OOAESDecrypt(const TBytes& Key, const TBytes& IVSource, TBytes Data) {
+  uint8_t iv[AESBlockSize] = {};
+  std::memcpy(iv, IVSource.data(), std::min(IVSource.size(), AESBlockSize));
+  Data.resize(Data.size() / AESBlockSize * AESBlockSize);
+  AESCBCCrypt(Key.data(), Key.size(), iv, Data.data(), Data.size(), false);
+  return Data;
+}
+
+struct TOOAgile {
+  TOOHashKind Hash = ohMD5;
+  TBytes KeySalt;
+  Integer SpinCount = 0;
+  Integer KeyBits = 0;
+  String Password;
+
+  TBytes DeriveKey(const uint8_t* BlockKey) const {
+    TBytes buf = KeySalt;
+    for (Char c : Password) {
+      buf.push_back(uint8_t(c & 0xFF));
+      buf.push_back(uint8_t(c >> 8));
+    }
+    TBytes h = OOHash(Hash, buf);
+    TBytes round(4 + h.size());
+    for (Integer i = 0; i < SpinCount; ++i) {
+      round.resize(4 + h.size());
+      for (int k = 0; k < 4; ++k) round[size_t(k)] = uint8_t(uint32_t(i) >> (8 * k));
+      std::copy(h.begin(), h.end(), round.begin() + 4);
+      h = OOHash(Hash, round);
+    }
+    h.insert(h.end(), BlockKey, BlockKey + 8);
+    h = OOHash(Hash, h);
+    h.resize(size_t(std::max(KeyBits, 0) / 8), 0x36);
+    return h;
+  }
+};
+
+}  // namespace
+
+// ---- Relationships --------------------------------------------------------------
+
+THtXMLNode* TOORelations::AddRelation(const String& AType, const String& ATarget, const String& AId) {
+  THtXMLNode* r = Add(u"Relationship");
+  r->SetAttr(u"Type", AType);
+  r->SetAttr(u"Target", ATarget);
+  r->SetAttr(u"Id", AId);
+  return r;
+}
+
+String TOORelations::GenRelID() {
+  for (Integer n = 1;; ++n) {
+    const String id = u"rId" + IntToStr(n);
+    bool used = false;
+    for (Integer i = 0; i < Count() && !used; ++i) used = Nodes(i)->Attr(u"Id") == id;
+    if (!used) return id;
+  }
+}
+
+String TOORelations::RelativetoAbsolute(const String& RelativePath) {
+  if (!RelativePath.empty() && RelativePath[0] == u'/') return RelativePath.substr(1);
+  String folder = OOFolderWithoutSlash(BaseFolder);
+  size_t at = 0;
+  // A target may climb any number of folders; above the root it stays at the root.
+  while (RelativePath.compare(at, 3, u"../") == 0) {
+    at += 3;
+    folder = OOParentFolder(folder);
+  }
+  const String path = RelativePath.substr(at);
+  return folder.empty() ? path : folder + u"/" + path;
+}
+
+String TOORelations::AbsolutetoRelative(const String& AbsolutePath) {
+  String folder = OOFolderWithoutSlash(BaseFolder);
+  String result;
+  while (!folder.empty() && AbsolutePath.compare(0, folder.size() + 1, folder + u"/") != 0) {
+    folder = OOParentFolder(folder);
+    result = u"../" + result;
+  }
+  return result + (folder.empty() ? AbsolutePath : AbsolutePath.substr(folder.size() + 1));
+}
+
+String TOORelations::GetFileName(const String& RelID) {
+  for (Integer i = 0; i < Count(); ++i) {
+    THtXMLNode* r = Nodes(i);
+    if (r->Attr(u"Id") != RelID) continue;
+    const String& target = r->Attr(u"Target");
+    if (target.empty()) return OOFolderWithoutSlash(BaseFolder) + u"/";
+    return RelativetoAbsolute(target);
+  }
+  return String();
+}
+
+VM_RTTI(TOORelations, u"Office.OODocument") {
+  R.Method(u"AddRelation", &TOORelations::AddRelation, {u"AType", u"ATarget", u"AId"}, mvPublished);
+  R.Method(u"GenRelID", &TOORelations::GenRelID, {}, mvPublished);
+  R.Method(u"RelativetoAbsolute", &TOORelations::RelativetoAbsolute, {u"RelativePath"}, mvPublished);
+  R.Method(u"AbsolutetoRelative", &TOORelations::AbsolutetoRelative, {u"AbsolutePath"}, mvPublished);
+  R.Method(u"GetFileName", &TOORelations::GetFileName, {u"RelID"}, mvPublished);
+}
+
+// ---- The package ----------------------------------------------------------------
+
+TOODocument::TOODocument() = default;
+
+TOODocument::~TOODocument() {
+  FZip.reset();
+  FMainPart.reset();
+  FSecondPart.reset();
+  FThirdPart.reset();
+  FMainRels.reset();
+  FThemePart.reset();
+  FThemeRels.reset();
+  FFourthPart.reset();
+  FThirdRels.reset();
+  FDecryptedPackage.reset();
+}
+
+void TOODocument::Parse() {
+  const Int64 pos = FSource->Position();
+  FZip = std::make_unique<TZipFile>();
+  try {
+    FZip->Open(FSource, zmRead);
+  } catch (const Exception&) {
+    FZip.reset();
+    FSource->SetPosition(pos);
+  }
+  if (!FZip) DecryptPackage();
+}
+
+void TOODocument::DecryptPackage() {
+  // The container and every stream it hands out are freed on every path.
+  TCDFContainer container(FSource);
+  if (Password.empty() && (!OnPassword || !OnPassword(this, Password)))
+    throw EHtOfficeFileEncrypted(u"File is encrypted");
+
+  TBytes info = container.GetStream(u"EncryptionInfo")->Bytes();
+  const String xml = info.size() > 8 ? CodePageBytesToString(info, 65001, 8) : String();
+  THtXMLNode descriptor(xml);
+  THtXMLNode* key = descriptor.NodebyName(u"keyEncryptors/keyEncryptor/p:encryptedKey");
+  THtXMLNode* keyData = descriptor.NodebyName(u"keyData");
+  const auto attr = [](THtXMLNode* N, const char16_t* Name) { return N ? N->Attr(Name) : String(); };
+  TOOAgile a;
+  a.Hash = OOHashByName(attr(keyData, u"hashAlgorithm"));
+  a.KeySalt = Base64ToBytes(attr(key, u"saltValue"));
+  a.SpinCount = StrToIntDef(attr(key, u"spinCount"), 0);
+  a.KeyBits = StrToIntDef(attr(key, u"keyBits"), 0);
+  a.Password = Password;
+  if (a.SpinCount > kOOMaxSpinCount) throw EHtOfficeException(u"Unsupported spin count %d", {a.SpinCount});
+  const TBytes dataSalt = Base64ToBytes(attr(keyData, u"saltValue"));
+
+  // The password is right when the verifier's hash matches, digest-long: a short
+  // stored hash must not let any password through.
+  const TBytes verifier = OOAESDecrypt(a.DeriveKey(kOOVerifierInputKey), a.KeySalt,
+                                       Base64ToBytes(attr(key, u"encryptedVerifierHashInput")));
+  const TBytes expected = OOHash(a.Hash, verifier);
+  const TBytes stored = OOAESDecrypt(a.DeriveKey(kOOVerifierHashKey), a.KeySalt,
+                                     Base64ToBytes(attr(key, u"encryptedVerifierHashValue")));
+  if (stored.size() < expected.size() || !std::equal(expected.begin(), expected.end(), stored.begin()))
+    throw EHtOfficeException(u"Incorrect password");
+  const TBytes secret = OOAESDecrypt(a.DeriveKey(kOOKeyValueKey), a.KeySalt,
+                                     Base64ToBytes(attr(key, u"encryptedKeyValue")));
+
+  const TBytes package = container.GetStream(u"EncryptedPackage")->Bytes();
+  Integer remaining = 0;
+  if (package.size() >= 4) std::memcpy(&remaining, package.data(), 4);
+  const Integer plainSize = remaining;
+  TBytes plain;
+  size_t at = std::min<size_t>(8, package.size());
+  for (uint32_t block = 0; remaining > 0 && at < package.size(); ++block) {
+    const size_t n = std::min<size_t>(4096, package.size() - at);
+    TBytes segment(package.begin() + Int64(at), package.begin() + Int64(at + n));
+    at += n;
+    remaining -= Integer(n);
+    TBytes ivSource = dataSalt;
+    for (int k = 0; k < 4; ++k) ivSource.push_back(uint8_t(block >> (8 * k)));
+    const TBytes out = OOAESDecrypt(secret, OOHash(a.Hash, ivSource), std::move(segment));
+    plain.insert(plain.end(), out.begin(), out.end());
+  }
+  // Segments are whole cipher blocks; the package itself ends at its plain size.
+  if (plainSize >= 0 && size_t(plainSize) < plain.size()) plain.resize(size_t(plainSize));
+  FDecryptedPackage = std::make_unique<TBytesStream>(std::move(plain));
+  FZip = std::make_unique<TZipFile>();
+  try {
+    FZip->Open(FDecryptedPackage.get(), zmRead);
+  } catch (...) {
+    FZip.reset();
+    throw;
+  }
+}
+
+std::unique_ptr<THtXMLNode> TOODocument::ReadPart(Integer Index, THtNodeClass NodeClass, TObject* TagObject) {
+  TBytes b;
+  FZip->Read(Index, b);
+  return OOMakeNode(NodeClass, CodePageBytesToString(b, 65001, 0), TagObject);
+}
+
+std::unique_ptr<THtXMLNode> TOODocument::LoadXMLPart(const String& Name, THtNodeClass NodeClass, TObject* TagObject) {
+  const Integer i = FZip ? FZip->IndexOf(Name) : -1;
+  if (i < 0) return OOMakeNode(NodeClass, u"<dummy/>", TagObject);
+  return ReadPart(i, NodeClass, TagObject);
+}
+
+// ---- Theme lookups --------------------------------------------------------------
+
+String TOODocument::GetThemeColor(Integer Index) {
+  if (Index >= 0 && Index <= 3) Index ^= 1;  // lt1, dk1, lt2, dk2 against dk1, lt1, dk2, lt2
+  THtXMLNode* slot = OOChildAt(OOThemeNode(FThemePart.get(), u"a:clrScheme"), Index);
+  THtXMLNode* value = OOChildAt(slot, 0);
+  if (!value) return u"#000000";
+  String v = value->Attr(u"lastClr");
+  if (v.empty()) v = value->Attr(u"val");
+  if (SameText(v, u"windowText")) return u"black";
+  if (SameText(v, u"window")) return u"white";
+  return FindNamedColor(v) ? v : u"#" + v;
+}
+
+String TOODocument::GetSchemeColor(const String& Name) {
+  THtXMLNode* scheme = OOThemeNode(FThemePart.get(), u"a:clrScheme");
+  if (!scheme) return u"#000000";
+  THtXMLNode* slot = scheme->NodebyName(u"a:" + Name);
+  if (!slot && Name == u"tx2") slot = scheme->NodebyName(u"a:dk2");
+  if (!slot && Name == u"bg1") slot = scheme->NodebyName(u"a:lt1");
+  THtXMLNode* value = OOChildAt(slot, 0);
+  if (!value) return u"#000000";
+  const String& last = value->Attr(u"lastClr");
+  return u"#" + (last.empty() ? value->Attr(u"val") : last);
+}
+
+String TOODocument::ResolveColor(THtXMLNode* Node, const String& PlaceholderColor, bool SkipStyleRefs) {
+  if (!Node) return String();
+  String placeholder = PlaceholderColor;
+  THtXMLNode* node = Node;
+  if (!SkipStyleRefs && node->Tag() == u"a:fillRef" && !node->Attr(u"idx").empty()) {
+    const Integer idx = node->GetAttrI(u"idx");
+    if (idx == 0 || idx == 1000) return String();
+    THtXMLNode* entry = idx > 1000 ? OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:bgFillStyleLst"), idx - 1001)
+                                   : OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:fillStyleLst"), idx - 1);
+    if (entry && entry->Tag() == u"a:gradFill") return ResolveColor(node, String(), true);
+  } else if (!SkipStyleRefs && node->Tag() == u"a:lnRef" && !node->Attr(u"idx").empty()) {
+    const Integer idx = node->GetAttrI(u"idx");
+    if (idx == 0) return String();
+    THtXMLNode* entry = OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:lnStyleLst"), idx - 1);
+    if (THtXMLNode* fill = entry ? entry->NodebyName(u"a:solidFill") : nullptr) {
+      if (node->NodebyName(u"a:schemeClr")) placeholder = ResolveColor(node, String(), true);
+      node = fill;
+    }
+  }
+
+  THtXMLNode* colour = nullptr;
+  String result;
+  for (Integer i = 0; i < node->Count() && !colour; ++i) {
+    THtXMLNode* c = node->Nodes(i);
+    const String& tag = c->Tag();
+    if (tag == u"a:srgbClr") {
+      result = u"#" + c->Attr(u"val");
+    } else if (tag == u"a:schemeClr") {
+      result = c->Attr(u"val") == u"phClr" ? placeholder : GetSchemeColor(c->Attr(u"val"));
+    } else if (tag == u"a:prstClr") {
+      result = c->Attr(u"val");
+    } else if (tag == u"a:sysClr") {
+      result = c->Attr(u"lastClr").empty() ? c->Attr(u"val") : u"#" + c->Attr(u"lastClr");
+    } else {
+      continue;
+    }
+    colour = c;
+  }
+  if (!colour) return String();
+
+  for (Integer i = 0; i < colour->Count(); ++i) {
+    THtXMLNode* m = colour->Nodes(i);
+    const String& tag = m->Tag();
+    if (tag == u"a:lumMod") {
+      const Double mod = m->GetAttrI(u"val") / 100000.0;
+      THtXMLNode* offNode = colour->NodebyName(u"a:lumOff");
+      const Double off = offNode ? offNode->GetAttrI(u"val") / 100000.0 : 0;
+      const Cardinal c = ParseColor(result);
+      THSVColor hsv = RGBToHSV(c);
+      if (off == 0) hsv.V *= mod;
+      else if (off < 0) hsv.V *= 1 + off;
+      else hsv.V = hsv.V * (1 - off) + 100 - (1 - off) * 100;
+      result = ColorToHTML(HSVToRGB(hsv) | (c & 0xFF000000u));
+    } else if (tag == u"a:tint") {
+      result = ApplyColorTint(result, m->GetAttrI(u"val") / 100000.0);
+    } else if (tag == u"a:satMod") {
+      result = ApplyColorSatMod(result, m->GetAttrI(u"val") / 100000.0);
+    } else if (tag == u"a:shade") {
+      result = ApplyColorShade(result, m->GetAttrI(u"val") / 100000.0);
+    } else if (tag == u"a:alpha") {
+      const Cardinal c = ParseColor(result);
+      const Cardinal a = Cardinal(OORound(m->GetAttrI(u"val") / 100000.0 * 255)) & 0xFF;
+      result = ColorToHTML((c & 0xFFFFFFu) | (a << 24));
+    }
+  }
+  return result;
+}
+
+String TOODocument::GetThemeFont(const String& Name) {
+  const char16_t* path = nullptr;
+  if (Name == u"+mn-lt" || Name == u"minorHAnsi") path = u"a:fontScheme/a:minorFont";
+  else if (Name == u"+mj-lt" || Name == u"majorHAnsi") path = u"a:fontScheme/a:majorFont";
+  THtXMLNode* first = path ? OOChildAt(OOThemeNode(FThemePart.get(), path), 0) : nullptr;
+  return first ? first->Attr(u"typeface") : Name;
+}
+
+// ---- Chart source XML -----------------------------------------------------------
+
+String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height) {
+  struct TChartKind {
+    const char16_t* Tag;
+    const char16_t* Type;
+    Integer Percent3D;
+  };
+  static const TChartKind kKinds[] = {
+      {u"c:areaChart", u"area", 0}, {u"c:area3DChart", u"area", 20}, {u"c:barChart", u"vbar", 0},
+      {u"c:bar3DChart", u"vbar", 20}, {u"c:bubbleChart", u"bubble", 0}, {u"c:lineChart", u"line", 0},
+      {u"c:line3DChart", u"line", 20}, {u"c:pieChart", u"pie", 0}, {u"c:ofPieChart", u"pie", 0},
+      {u"c:pie3DChart", u"pie", 20}};
+  // Series names and colours are escaped too: a quote in a name would end its
+  // attribute and leave the chart unreadable.
+  String x = u"<chart width=\"" + IntToStr(Width) + u"\" height=\"" + IntToStr(Height) + u"\"";
+  const String background = ResolveColor(ChartSpace->NodebyName(u"c:spPr/a:solidFill"), String(), false);
+  if (!background.empty()) x += u" style=\"background:" + EncodeHTMLAttr(background) + u"\"";
+  x += u"><COLORS>";
+  for (int i = 1; i <= 6; ++i) x += u"<COLOR>" + EncodeHTMLText(GetSchemeColor(u"accent" + IntToStr(i))) + u"</COLOR>";
+  x += u"</COLORS><SERIES>";
+  String rows;
+  if (THtXMLNode* plot = ChartSpace->NodebyName(u"c:chart/c:plotArea"))
+    for (Integer g = 0; g < plot->Count(); ++g) {
+      THtXMLNode* group = plot->Nodes(g);
+      const TChartKind* kind = nullptr;
+      for (const TChartKind& k : kKinds)
+        if (group->Tag() == k.Tag) kind = &k;
+      if (!kind) continue;
+      THtXMLNode* grouping = group->NodebyName(u"c:grouping");
+      const bool stacked = grouping && grouping->Attr(u"val") == u"stacked";
+      x += u"<S type=\"" + String(kind->Type) + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
+           (stacked ? u" stack=\"s\"" : u"") + u"/>";
+      for (Integer si = 0; si < group->Count(); ++si) {
+        THtXMLNode* ser = group->Nodes(si);
+        if (ser->Tag() != u"c:ser") continue;
+        THtXMLNode* nameNode = ser->NodebyName(u"c:tx/c:strRef/c:strCache/c:pt/c:v");
+        const String name = nameNode ? nameNode->TextContent() : String();
+        THtXMLNode* cats = ser->NodebyName(u"c:cat/c:strRef/c:strCache");
+        if (!cats) cats = ser->NodebyName(u"c:cat/c:numRef/c:numCache");
+        std::vector<std::pair<String, String>> categories;
+        if (cats)
+          for (Integer k = 0; k < cats->Count(); ++k)
+            if (THtXMLNode* pt = cats->Nodes(k); pt->Tag() == u"c:pt")
+              categories.emplace_back(pt->Attr(u"idx"), pt->Count() ? pt->Nodes(0)->TextContent() : String());
+        THtXMLNode* vals = ser->NodebyName(u"c:val/c:numRef/c:numCache");
+        if (!vals) continue;
+        for (Integer k = 0; k < vals->Count(); ++k) {
+          THtXMLNode* pt = vals->Nodes(k);
+          if (pt->Tag() != u"c:pt") continue;
+          String category;
+          for (const auto& [idx, text] : categories)
+            if (idx == pt->Attr(u"idx")) {
+              category = text;
+              break;
+            }
+          // A point without a value raises the child list's index error.
+          rows += u"<R x=\"" + EncodeHTMLAttr(category) + u"\" y=\"" + EncodeHTMLAttr(pt->GetNodes()->GetNode(0)->TextContent()) + u"\"";
+          if (stacked) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
+          rows += u"/>";
+        }
+      }
+    }
+  x += u"</SERIES><LEGEND";
+  if (THtXMLNode* pos = ChartSpace->NodebyName(u"c:chart/c:legend/c:legendPos")) {
+    const String& v = pos->Attr(u"val");
+    const char16_t* p = v == u"r" ? u"right" : v == u"l" ? u"left" : v == u"t" || v == u"tr" ? u"top"
+                      : v == u"b" ? u"bottom" : nullptr;
+    if (p) x += u" position=\"" + String(p) + u"\"";
+  }
+  for (const auto& [axis, prefix] : {std::pair{u"c:chart/c:plotArea/c:catAx/c:title/c:tx", u"y"},
+                                     std::pair{u"c:chart/c:plotArea/c:valAx/c:title/c:tx", u"x"}}) {
+    THtXMLNode* title = ChartSpace->NodebyName(axis);
+    if (!title) continue;
+    x += u" " + String(prefix) + u"-name=\"" + EncodeHTMLAttr(title->TextContent()) + u"\"";
+    if (THtXMLNode* fill = title->NodebyName(u"c:rich/a:p/a:pPr/a:defRPr/a:solidFill"))
+      x += u" " + String(prefix) + u"-color=\"" + EncodeHTMLAttr(ResolveColor(fill, String(), false)) + u"\"";
+  }
+  x += u"/><ROWDATA>" + rows + u"</ROWDATA></chart>";
+  return x;
+}
+
+// ---- HLS ------------------------------------------------------------------------
+
+void ColorToHLS(Integer Color, Double& H, Double& S, Double& L) {
+  const Double r = ((Color >> 16) & 0xFF) / 255.0, g = ((Color >> 8) & 0xFF) / 255.0, b = (Color & 0xFF) / 255.0;
+  const Double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  Double h = 0, s = 0;
+  const Double l = (mx + mn) / 2;
+  if (mx != mn) {
+    const Double d = mx - mn;
+    s = l < 0.5 ? d / (mx + mn) : d / (2 - mx - mn);
+    if (r == mx) h = (g - b) / d;
+    else if (g == mx) h = (b - r) / d + 2;
+    else h = (r - g) / d + 4;
+    h /= 6;
+    if (h < 0) h += 1;
+  }
+  H = OORound(h * kHLSMaxHue);
+  S = OORound(s * kHLSMaxSat);
+  L = OORound(l * kHLSMaxLum);
+}
+
+Integer HueToRGBComponent(Double H, Double M1, Double M2) {
+  if (H < 0) H += 1;
+  else if (H > 1) H -= 1;
+  Double v;
+  if (6 * H < 1) v = M1 + (M2 - M1) * H * 6;
+  else if (2 * H < 1) v = M2;
+  else if (3 * H < 2) v = M1 + (M2 - M1) * (2.0 / 3 - H) * 6;
+  else v = M1;
+  // Out-of-range inputs (a tint below -1) keep the component a byte.
+  return std::clamp(OORound(v * 255), 0, 255);
+}
+
+Integer HLSToColor(Double H, Double S, Double L) {
+  Integer r, g, b;
+  if (S == 0) {
+    r = g = b = std::clamp(OORound(L * 255), 0, 255);
+  } else {
+    const Double m2 = L <= 0.5 ? L * (1 + S) : L + S - L * S;
+    const Double m1 = 2 * L - m2;
+    r = HueToRGBComponent(H + 1.0 / 3, m1, m2);
+    g = HueToRGBComponent(H, m1, m2);
+    b = HueToRGBComponent(H - 1.0 / 3, m1, m2);
+  }
+  return r * 65536 + g * 256 + b;
+}
+
+String ApplyColorTint(const String& ColorText, Double Amount) {
+  const Cardinal c = ParseColor(ColorText);
+  Double h, s, l;
+  ColorToHLS(Integer(c), h, s, l);
+  l = Amount < 0 ? l * (1 + Amount) : l * Amount + (255 - Amount * 255);
+  const Double f = std::min(l / kHLSMaxLum, 1.0);
+  return ColorToHTML(Cardinal(HLSToColor(h / kHLSMaxHue, s / kHLSMaxSat, f)) | (c & 0xFF000000u));
+}
+
+String ApplyColorShade(const String& ColorText, Double Amount) {
+  const Cardinal c = ParseColor(ColorText);
+  Double h, s, l;
+  ColorToHLS(Integer(c), h, s, l);
+  l *= Amount;
+  const Cardinal alpha = Cardinal(OORound((c >> 24) * Amount)) & 0xFF;
+  const Double f = std::min(l / kHLSMaxLum, 1.0);
+  return ColorToHTML(Cardinal(HLSToColor(h / kHLSMaxHue, s / kHLSMaxSat, f)) | (alpha << 24));
+}
+
+String ApplyColorSatMod(const String& ColorText, Double Amount) {
+  const Cardinal c = ParseColor(ColorText);
+  Double h, s, l;
+  ColorToHLS(Integer(c), h, s, l);
+  s *= Amount;
+  const Double f = std::min(s / kHLSMaxSat, 1.0);
+  return ColorToHTML(Cardinal(HLSToColor(h / kHLSMaxHue, f, l / kHLSMaxLum)) | (c & 0xFF000000u));
+}

@@ -1,0 +1,94 @@
+// The base of the readers whose documents are zip packages of XML parts, the
+// relationships part's node class, and the DrawingML theme lookups (colour slots,
+// colour modifiers, theme fonts) with their HLS conversions.
+#pragma once
+
+#include <memory>
+
+#include "convert/officedocument.h"
+#include "core/xmlnode.h"
+
+class TZipFile;
+
+// The root element of a relationships part (".rels"): "Relationship" children
+// with "Id", "Type" and "Target".
+class TOORelations : public THtXMLNode {
+  VM_CLASS(TOORelations, THtXMLNode)
+ public:
+  // Folder of the part the relationships belong to ("word/"; the trailing "/" may
+  // be missing).
+  String BaseFolder;
+
+  THtXMLNode* AddRelation(const String& AType, const String& ATarget, const String& AId);
+  // "rId" and the first number from 1 up that no child uses.
+  String GenRelID();
+  // A target as written in the part to a name from the package root.
+  String RelativetoAbsolute(const String& RelativePath);
+  String AbsolutetoRelative(const String& AbsolutePath);
+  // The part name of a relationship id; empty when there is none.
+  String GetFileName(const String& RelID);
+};
+
+class TOODocument : public THtOfficeDocument {
+  VM_CLASS(TOODocument, THtOfficeDocument)
+ public:
+  TOODocument();
+  ~TOODocument() override;
+
+  // Opens FSource as a zip package, or else as an encrypted package.
+  void Parse() override;
+  // A new tree of the part Name (letter case ignored), of NodeClass (THtXMLNode
+  // when nil) with the tag object; "<dummy/>" when the package lacks the part.
+  virtual std::unique_ptr<THtXMLNode> LoadXMLPart(const String& Name, THtNodeClass NodeClass = nullptr,
+                                                  TObject* TagObject = nullptr);
+  // The same for the entry at Index of the package.
+  std::unique_ptr<THtXMLNode> ReadPart(Integer Index, THtNodeClass NodeClass = nullptr, TObject* TagObject = nullptr);
+  TZipFile* Zip() const { return FZip.get(); }
+
+  // ---- Theme lookups on FThemePart ----
+  // A colour slot by the spreadsheet's theme index ("#000000" when there is none).
+  String GetThemeColor(Integer Index);
+  // The slot "a:" + Name ("#000000" when there is none).
+  String GetSchemeColor(const String& Name);
+  // The colour of a DrawingML colour-bearing element with its modifiers; empty
+  // when it holds none. PlaceholderColor stands for "phClr".
+  String ResolveColor(THtXMLNode* Node, const String& PlaceholderColor, bool SkipStyleRefs);
+  // The typeface of "+mn-lt", "minorHAnsi", "+mj-lt" or "majorHAnsi"; Name itself
+  // otherwise.
+  String GetThemeFont(const String& Name);
+
+  // The report engine's chart source XML of a DrawingML chart part (its root
+  // element), Width x Height pixels: colours, series groups, legend and rows.
+  String ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height);
+
+ protected:
+  // Leaves FZip open over FDecryptedPackage, or raises.
+  virtual void DecryptPackage();
+  THtXMLNode* ThemePart() const { return FThemePart.get(); }
+
+  std::unique_ptr<THtXMLNode> FMainPart;
+  std::unique_ptr<THtXMLNode> FSecondPart;
+  std::unique_ptr<THtXMLNode> FThemePart;
+  std::unique_ptr<THtXMLNode> FThirdPart;
+  std::unique_ptr<THtXMLNode> FFourthPart;
+  std::unique_ptr<TOORelations> FMainRels;
+  std::unique_ptr<TOORelations> FThemeRels;
+  std::unique_ptr<TOORelations> FThirdRels;
+  std::unique_ptr<TZipFile> FZip;
+  std::unique_ptr<TBytesStream> FDecryptedPackage;
+
+};
+
+// HLS in the scales 0-239 (hue), 0-240 (saturation, lightness), whole numbers.
+inline constexpr Double kHLSMaxHue = 239;
+inline constexpr Double kHLSMaxSat = 240;
+inline constexpr Double kHLSMaxLum = 240;
+void ColorToHLS(Integer Color, Double& H, Double& S, Double& L);
+// From fractions (0..1); the top byte of the result is 0.
+Integer HLSToColor(Double H, Double S, Double L);
+// One 0-255 component of HLSToColor.
+Integer HueToRGBComponent(Double H, Double M1, Double M2);
+// DrawingML modifiers on a colour text; Amount is the stored value / 100000.
+String ApplyColorTint(const String& ColorText, Double Amount);
+String ApplyColorShade(const String& ColorText, Double Amount);
+String ApplyColorSatMod(const String& ColorText, Double Amount);

@@ -1,0 +1,273 @@
+#include "convert/oodocument.h"
+
+#include <gtest/gtest.h>
+
+#include "core/colors.h"
+#include "rtti/rtti.h"
+#include "zip/zipfile.h"
+
+namespace {
+
+// A package reader that keeps a theme part, as the format readers do.
+class TThemeTestDocument : public TOODocument {
+  VM_CLASS(TThemeTestDocument, TOODocument)
+ public:
+  void Parse() override {
+    TOODocument::Parse();
+    FThemePart = LoadXMLPart(u"ppt/theme/theme1.xml");
+  }
+  using TOODocument::ResolveColor;
+  TBytes Package() const { return FDecryptedPackage ? FDecryptedPackage->Bytes() : TBytes(); }
+};
+VM_IMPLEMENT_CLASS(TThemeTestDocument)
+
+TBytes OOFixture(const char* Name) {
+  TMemoryStream m;
+  m.LoadFromFile(UTF8ToString(std::string("tests/fixtures/agile/") + Name));
+  const auto* p = static_cast<const uint8_t*>(m.Memory());
+  return TBytes(p, p + m.Size());
+}
+
+const char16_t* const kOOPassword = u"p\u00e4ssword";
+
+// The message a load of an encrypted package ends with, "ok" when it opens.
+String OODecryptResult(const char* Name, const String& Password, const THtPasswordEvent& Event = nullptr) {
+  TThemeTestDocument d;
+  d.Password = Password;
+  d.OnPassword = Event;
+  try {
+    d.LoadFromBytes(OOFixture(Name));
+    return d.Package() == OOFixture("package.zip") ? u"ok" : u"wrong bytes";
+  } catch (const EHtOfficeException& e) {
+    return String(e.Is<EHtOfficeFileEncrypted>() ? u"encrypted: " : u"") + e.Message();
+  }
+}
+
+TBytes OOBytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
+
+TBytes OOPackage(const std::vector<std::pair<String, std::string>>& Parts) {
+  TBytesStream s;
+  TZipFile z;
+  z.Open(&s, zmWrite);
+  for (const auto& [name, text] : Parts) z.Add(OOBytes(text), name);
+  z.Close();
+  return s.Bytes();
+}
+
+const char* const kOOTheme =
+    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+    "<a:clrScheme name=\"t\">"
+    "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"\"/></a:dk1>"
+    "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
+    "<a:dk2><a:srgbClr val=\"1F497D\"/></a:dk2>"
+    "<a:lt2><a:srgbClr val=\"EEECE1\"/></a:lt2>"
+    "<a:accent1><a:srgbClr val=\"4F81BD\"/></a:accent1>"
+    "<a:accent2><a:srgbClr val=\"red\"/></a:accent2>"
+    "<a:accent3/>"
+    "</a:clrScheme>"
+    "<a:fontScheme><a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont>"
+    "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/></a:minorFont></a:fontScheme>"
+    "<a:fmtScheme><a:fillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+    "<a:gradFill/></a:fillStyleLst>"
+    "<a:lnStyleLst><a:ln><a:solidFill><a:schemeClr val=\"phClr\"><a:shade val=\"50000\"/></a:schemeClr>"
+    "</a:solidFill></a:ln></a:lnStyleLst>"
+    "<a:bgFillStyleLst><a:gradFill/></a:bgFillStyleLst></a:fmtScheme>"
+    "</a:themeElements></a:theme>";
+
+}  // namespace
+
+TEST(OODocument, RelationshipPathsAndIds) {
+  TOORelations r;
+  r.LoadXML(u"<Relationships><Relationship Id=\"rId1\" Type=\"t\" Target=\"../media/image1.png\"/>"
+            u"<Relationship Id=\"rId3\" Type=\"t\" Target=\"/word/x.xml\"/>"
+            u"<Relationship Id=\"rId4\" Type=\"t\" Target=\"\"/></Relationships>");
+  r.BaseFolder = u"ppt/slides/";
+  EXPECT_EQ(r.GetFileName(u"rId1"), u"ppt/media/image1.png");
+  EXPECT_EQ(r.GetFileName(u"rId3"), u"word/x.xml");
+  EXPECT_EQ(r.GetFileName(u"rId4"), u"ppt/slides/");
+  EXPECT_EQ(r.GetFileName(u"rId9"), u"");
+  EXPECT_EQ(r.GenRelID(), u"rId2");
+  r.AddRelation(u"t", u"a.xml", r.GenRelID());
+  EXPECT_EQ(r.GenRelID(), u"rId5");
+  EXPECT_EQ(r.GetFileName(u"rId2"), u"ppt/slides/a.xml");
+
+  struct Case {
+    const char16_t* Folder;
+    const char16_t* Relative;
+    const char16_t* Absolute;
+  };
+  // Each pair converts both ways.
+  const Case cases[] = {
+      {u"word/", u"media/image1.png", u"word/media/image1.png"},
+      {u"ppt/slides/", u"../media/image1.png", u"ppt/media/image1.png"},
+      {u"ppt/slides", u"../media/x.png", u"ppt/media/x.png"},
+      {u"", u"word/media/a.png", u"word/media/a.png"},
+      {u"a/b/c/", u"../../../x.xml", u"x.xml"},
+  };
+  for (const Case& c : cases) {
+    r.BaseFolder = c.Folder;
+    EXPECT_EQ(r.RelativetoAbsolute(c.Relative), c.Absolute) << StringToUTF8(c.Relative);
+    EXPECT_EQ(r.AbsolutetoRelative(c.Absolute), c.Relative) << StringToUTF8(c.Absolute);
+  }
+  r.BaseFolder = u"a/";
+  EXPECT_EQ(r.RelativetoAbsolute(u"../../x.xml"), u"x.xml");
+  EXPECT_EQ(r.RelativetoAbsolute(u"../../../../../../../../x.xml"), u"x.xml");
+  EXPECT_EQ(r.RelativetoAbsolute(u"/root.xml"), u"root.xml");
+
+  // The five operations are published with their parameter names.
+  TRttiInstanceType* t = TRttiContext().GetType(&TOORelations::ClassInfo(), true);
+  ASSERT_TRUE(t);
+  for (const char16_t* name : {u"AddRelation", u"GenRelID", u"RelativetoAbsolute", u"AbsolutetoRelative", u"GetFileName"}) {
+    TRttiMethod* m = t->GetMethod(name);
+    ASSERT_TRUE(m) << StringToUTF8(name);
+    EXPECT_EQ(m->Visibility, mvPublished);
+  }
+  EXPECT_EQ(t->GetMethod(u"AddRelation")->Parameters[1].Name, u"ATarget");
+}
+
+TEST(OODocument, OpensPackagesAndLoadsParts) {
+  TThemeTestDocument d;
+  d.LoadFromBytes(OOPackage({{u"word/document.xml", "<w:document><w:body>x</w:body></w:document>"},
+                             {u"ppt/theme/theme1.xml", kOOTheme}}));
+  auto part = d.LoadXMLPart(u"WORD/DOCUMENT.XML");
+  EXPECT_EQ(part->Tag(), u"w:document");
+  auto missing = d.LoadXMLPart(u"word/none.xml", &TOORelations::ClassInfo());
+  EXPECT_EQ(missing->Tag(), u"dummy");
+  EXPECT_EQ(missing->Count(), 0);
+  EXPECT_TRUE(missing->Is<TOORelations>());
+
+  // Not a zip and not a compound file. (That the source is back at its start
+  // before the decryption path reads it shows in DecryptsAgilePackages.)
+  TThemeTestDocument bad;
+  try {
+    bad.LoadFromBytes(OOBytes("this is not a package at all, not even close"));
+    FAIL();
+  } catch (const EHtOfficeException& e) {
+    EXPECT_EQ(e.Message(), u"Office container file is corrupted");
+  }
+}
+
+TEST(OODocument, ThemeColoursFontsAndModifiers) {
+  TThemeTestDocument d;
+  d.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", kOOTheme}}));
+  // Theme indexes swap the first two pairs; outside the scheme is black.
+  const std::pair<Integer, const char16_t*> indexes[] = {
+      {0, u"#FFFFFF"}, {1, u"black"}, {2, u"#EEECE1"}, {3, u"#1F497D"}, {4, u"#4F81BD"},
+      {5, u"red"},   {6, u"#000000"}, {7, u"#000000"}, {-1, u"#000000"}, {1000, u"#000000"}};
+  for (const auto& [i, c] : indexes) EXPECT_EQ(d.GetThemeColor(i), c) << i;
+  EXPECT_EQ(d.GetSchemeColor(u"accent1"), u"#4F81BD");
+  EXPECT_EQ(d.GetSchemeColor(u"tx1"), u"#000000");
+  EXPECT_EQ(d.GetSchemeColor(u"bg1"), u"#FFFFFF");
+  EXPECT_EQ(d.GetSchemeColor(u"tx2"), u"#1F497D");
+  EXPECT_EQ(d.GetThemeFont(u"+mn-lt"), u"Calibri");
+  EXPECT_EQ(d.GetThemeFont(u"majorHAnsi"), u"Cambria");
+  EXPECT_EQ(d.GetThemeFont(u"Arial"), u"Arial");
+
+  struct Case {
+    const char16_t* XML;
+    const char16_t* Placeholder;
+    const char16_t* Expected;
+  };
+  const Case cases[] = {
+      {u"<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", u"", u"#FF0000"},
+      {u"<a:solidFill><a:srgbClr val=\"FF0000\"><a:alpha val=\"50000\"/></a:srgbClr></a:solidFill>", u"",
+       u"#ff000080"},
+      {u"<a:solidFill><a:srgbClr val=\"808080\"><a:lumMod val=\"75000\"/></a:srgbClr></a:solidFill>", u"",
+       u"#606060"},
+      {u"<a:solidFill><a:srgbClr val=\"000000\"><a:lumMod val=\"20000\"/><a:lumOff val=\"80000\"/>"
+       u"</a:srgbClr></a:solidFill>", u"", u"#cccccc"},
+      {u"<a:solidFill><a:srgbClr val=\"FFFFFF\"><a:lumOff val=\"-50000\"/></a:srgbClr></a:solidFill>", u"",
+       u"#FFFFFF"},
+      {u"<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill>", u"", u"#4F81BD"},
+      {u"<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>", u"#123456", u"#123456"},
+      {u"<a:solidFill><a:prstClr val=\"black\"/></a:solidFill>", u"", u"black"},
+      {u"<a:solidFill><a:sysClr val=\"windowText\" lastClr=\"010203\"/></a:solidFill>", u"", u"#010203"},
+      {u"<a:ln><a:noFill/></a:ln>", u"", u""},
+      {u"<a:fillRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u""},
+      {u"<a:fillRef idx=\"1000\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u""},
+      {u"<a:fillRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u"#4F81BD"},
+      {u"<a:fillRef idx=\"2\"><a:schemeClr val=\"accent1\"/></a:fillRef>", u"", u"#4F81BD"},
+      {u"<a:fillRef idx=\"1001\"><a:schemeClr val=\"phClr\"/></a:fillRef>", u"#ffffff", u""},
+      {u"<a:fillRef idx=\"-5\"><a:srgbClr val=\"00FF00\"/></a:fillRef>", u"", u"#00FF00"},
+      // The line style's phClr stands for the reference's own colour, shaded.
+      {u"<a:lnRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:lnRef>", u"", u"#25416180"},
+      {u"<a:lnRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:lnRef>", u"", u""},
+  };
+  for (const Case& c : cases) {
+    THtXMLNode n(c.XML);
+    EXPECT_EQ(d.ResolveColor(&n, c.Placeholder, false), c.Expected) << StringToUTF8(c.XML);
+  }
+  THtXMLNode bad(u"<a:solidFill><a:srgbClr val=\"FF0000\"><a:tint val=\"x\"/></a:srgbClr></a:solidFill>");
+  EXPECT_THROW(d.ResolveColor(&bad, u"", false), EConvertError);
+}
+
+TEST(OODocument, HLSConversionsAndModifiers) {
+  EXPECT_EQ(HLSToColor(0, 0, 1), 0xFFFFFF);
+  Double h, s, l;
+  ColorToHLS(0xFF0000, h, s, l);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(s, 240);
+  EXPECT_EQ(l, 120);
+  ColorToHLS(0x0000FF, h, s, l);
+  EXPECT_EQ(h, 159);  // 2/3 of 239 = 159.33
+  EXPECT_EQ(ApplyColorTint(u"#ffffff", 0.5), u"#ffffff");
+  EXPECT_EQ(ApplyColorShade(u"#ff0000", 0.5), u"#80000080");
+  EXPECT_EQ(ApplyColorSatMod(u"#808080", 2), u"#808080");  // grey has no saturation to raise
+  EXPECT_EQ(ApplyColorTint(u"#ff0000", -3), u"#000000");  // clamped, not wrapped
+}
+
+// Packages from a test-side encryptor that msoffcrypto-tool decrypts back
+// (tools/golden/agile_fixtures.py): SHA-1 (written "SHA1" and "SHA-1"), SHA-256 and
+// SHA-512, 128- and 256-bit keys, a plain size that is no multiple of 16.
+TEST(OODocument, DecryptsAgilePackages) {
+  for (const char* name : {"sha512-256.cfb", "sha1-128.cfb", "sha-1-256.cfb", "sha256-128.cfb"}) {
+    EXPECT_EQ(OODecryptResult(name, kOOPassword), u"ok") << name;
+    EXPECT_EQ(OODecryptResult(name, u"wrong"), u"Incorrect password") << name;
+  }
+  EXPECT_EQ(OODecryptResult("sha1-128.cfb", u""), u"encrypted: File is encrypted");
+  EXPECT_EQ(OODecryptResult("sha1-128.cfb", u"", [](TObject*, String&) { return false; }),
+            u"encrypted: File is encrypted");
+  EXPECT_EQ(OODecryptResult("sha1-128.cfb", u"", [](TObject*, String& P) { P = kOOPassword; return true; }), u"ok");
+  // A stored verifier hash shorter than the digest proves nothing.
+  EXPECT_EQ(OODecryptResult("short-verifier.cfb", kOOPassword), u"Incorrect password");
+  EXPECT_EQ(OODecryptResult("huge-spin.cfb", kOOPassword), u"Unsupported spin count 2147483647");
+  EXPECT_EQ(OODecryptResult("md4.cfb", kOOPassword), u"Unsupported hash: MD4");
+
+  TThemeTestDocument d;
+  d.Password = kOOPassword;
+  d.LoadFromBytes(OOFixture("sha512-256.cfb"));
+  EXPECT_EQ(d.LoadXMLPart(u"word/document.xml")->Tag(), u"w:document");
+}
+
+TEST(OODocument, ChartSourceXML) {
+  TThemeTestDocument d;
+  d.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", kOOTheme}}));
+  const String ser = u"<c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>Say \"hi\"</c:v></c:pt></c:strCache>"
+                     u"</c:strRef></c:tx><c:cat><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>A&amp;B</c:v></c:pt>"
+                     u"<c:pt idx=\"1\"><c:v>1.50</c:v></c:pt></c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache>"
+                     u"<c:pt idx=\"0\"><c:v>3</c:v></c:pt><c:pt idx=\"1\"><c:v>4.5</c:v></c:pt><c:pt idx=\"7\"><c:v>5</c:v></c:pt>"
+                     u"</c:numCache></c:numRef></c:val></c:ser>";
+  THtXMLNode chart(u"<c:chartSpace><c:spPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></c:spPr><c:chart>"
+                   u"<c:plotArea><c:layout/><c:barChart><c:grouping val=\"stacked\"/>" + ser + u"</c:barChart>"
+                   u"<c:lineChart><c:grouping val=\"percentStacked\"/>" + ser + u"</c:lineChart><c:valAx/>"
+                   u"<c:catAx><c:title><c:tx><c:rich><a:p><a:pPr><a:defRPr><a:solidFill><a:schemeClr val=\"accent1\"/>"
+                   u"</a:solidFill></a:defRPr></a:pPr><a:r><a:t>Months</a:t></a:r></a:p></c:rich></c:tx></c:title></c:catAx>"
+                   u"</c:plotArea><c:legend><c:legendPos val=\"tr\"/></c:legend></c:chart></c:chartSpace>");
+  EXPECT_EQ(d.ChartSourceXML(&chart, 400, 300),
+            u"<chart width=\"400\" height=\"300\" style=\"background:#FFFFFF\"><COLORS><COLOR>#4F81BD</COLOR>"
+            u"<COLOR>#red</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR>"
+            u"</COLORS><SERIES><S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"
+            u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\"/></SERIES>"
+            u"<LEGEND position=\"top\" y-name=\"Months\" y-color=\"#4F81BD\"/><ROWDATA>"
+            u"<R x=\"A&amp;B\" y=\"3\" s=\"Say &quot;hi&quot;\"/><R x=\"1.50\" y=\"4.5\" s=\"Say &quot;hi&quot;\"/>"
+            u"<R x=\"\" y=\"5\" s=\"Say &quot;hi&quot;\"/><R x=\"A&amp;B\" y=\"3\"/><R x=\"1.50\" y=\"4.5\"/><R x=\"\" y=\"5\"/>"
+            u"</ROWDATA></chart>");
+  // The result reads back as XML with the series name intact.
+  THtXMLNode back(d.ChartSourceXML(&chart, 400, 300));
+  EXPECT_EQ(back.NodebyName(u"ROWDATA")->Nodes(0)->Attr(u"s"), u"Say \"hi\"");
+  THtXMLNode empty(u"<c:chartSpace/>");
+  EXPECT_NE(d.ChartSourceXML(&empty, 1, 1).find(u"<SERIES></SERIES><LEGEND/><ROWDATA></ROWDATA>"), String::npos);
+  THtXMLNode noValue(u"<c:chartSpace><c:chart><c:plotArea><c:pieChart><c:ser><c:val><c:numRef><c:numCache>"
+                     u"<c:pt idx=\"0\"/></c:numCache></c:numRef></c:val></c:ser></c:pieChart></c:plotArea></c:chart></c:chartSpace>");
+  EXPECT_THROW(d.ChartSourceXML(&noValue, 1, 1), Exception);
+}

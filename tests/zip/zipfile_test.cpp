@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "rtl/fileutils.h"
+#include "rtl/unicode.h"
+#include "zip/zipfile.h"
+
+namespace {
+
+TBytes BytesOf(std::string_view s) { return TBytes(s.begin(), s.end()); }
+
+TBytes Repeated(size_t n) {
+  TBytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t("glyph outline kerning "[i % 22]);
+  return b;
+}
+
+// An archive written by our writer, as bytes.
+TBytes MakeArchive(const std::vector<std::pair<String, TBytes>>& Entries, TZipCompression C = zcDeflate) {
+  TBytesStream s;
+  TZipFile z;
+  z.Open(&s, zmWrite);
+  for (const auto& [name, data] : Entries) z.Add(data, name, C);
+  z.Close();
+  return s.Bytes();
+}
+
+String ZipMessage(const TBytes& Archive, const String& Entry) {
+  TBytesStream s(Archive);
+  try {
+    TZipFile z;
+    z.Open(&s, zmRead);
+    TBytes out;
+    if (Entry.empty()) {
+      for (Integer i = 0; i < z.FileCount(); ++i) z.Read(i, out);
+    } else {
+      z.Read(Entry, out);
+    }
+    return u"ok";
+  } catch (const EZipException& e) {
+    return e.Message();
+  }
+}
+
+uint32_t Get32(const TBytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void Put32(TBytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+size_t CentralAt(const TBytes& b) { return Get32(b, b.size() - 22 + 16); }
+
+struct ZipTempDir {
+  std::filesystem::path Path;
+  ZipTempDir() {
+    char t[] = "/tmp/vmzipXXXXXX";
+    Path = mkdtemp(t);
+  }
+  ~ZipTempDir() { std::filesystem::remove_all(Path); }
+  String Str() const { return UTF8ToString(Path.string()); }
+};
+
+}  // namespace
+
+TEST(ZipFile, WritesAndReadsStoredAndDeflatedEntries) {
+  const TBytes big = Repeated(300000);
+  const TBytes archive =
+      MakeArchive({{u"word/document.xml", BytesOf("<w:document/>")}, {u"media/big.bin", big},
+                   {u"empty.txt", {}}, {u"dossier/caf\u00e9 \u65e5.txt", BytesOf("utf-8 name")}});
+  EXPECT_LT(archive.size(), big.size() / 20);  // deflated
+
+  TBytesStream s(archive);
+  TZipFile z;
+  z.Open(&s, zmRead);
+  ASSERT_EQ(z.FileCount(), 4);
+  EXPECT_EQ(z.FileNames()[3], u"dossier/caf\u00e9 \u65e5.txt");
+  EXPECT_TRUE(z.FileInfo(3).Flag & 0x0800);
+  EXPECT_EQ(z.IndexOf(u"WORD/Document.XML"), 0);  // ASCII case ignored
+  EXPECT_EQ(z.IndexOf(u"DOSSIER/CAF\u00c9 \u65e5.txt"), -1);  // only ASCII letters fold
+  EXPECT_EQ(z.IndexOf(u"missing"), -1);
+  TBytes out;
+  z.Read(u"media/BIG.bin", out);
+  EXPECT_EQ(out, big);
+  z.Read(2, out);
+  EXPECT_TRUE(out.empty());
+  TBytesStream dest;
+  z.Read(u"dossier/caf\u00e9 \u65e5.txt", &dest);
+  EXPECT_EQ(dest.Bytes(), BytesOf("utf-8 name"));
+  try {
+    z.Read(u"nope.xml", out);
+    FAIL();
+  } catch (const EZipException& e) {
+    EXPECT_EQ(e.Message(), u"File \"nope.xml\" not found in the zip archive");
+  }
+  EXPECT_THROW(z.Add(out, u"x"), EZipException);  // read-only
+
+  // Stored entries, an archive comment, and appending to the archive.
+  TBytesStream s2;
+  {
+    TZipFile w;
+    w.Open(&s2, zmWrite);
+    w.Add(big, u"a.bin", zcStored);
+    w.SetComment(u"made here");
+    w.Close();
+  }
+  EXPECT_GT(s2.Size(), Int64(big.size()));
+  {
+    TZipFile a;
+    a.Open(&s2, zmReadWrite);
+    EXPECT_EQ(a.Comment(), u"made here");
+    a.Add(BytesOf("second"), u"b.txt");
+  }
+  TZipFile r;
+  r.Open(&s2, zmRead);
+  ASSERT_EQ(r.FileCount(), 2);
+  EXPECT_EQ(r.FileInfo(0).CompressionMethod, zcStored);
+  r.Read(0, out);
+  EXPECT_EQ(out, big);
+  r.Read(u"b.txt", out);
+  EXPECT_EQ(out, BytesOf("second"));
+  EXPECT_TRUE(TZipFile::IsValid(&s2));
+  TBytesStream junk(BytesOf("PK\x03\x04 not really"));
+  EXPECT_FALSE(TZipFile::IsValid(&junk));
+  EXPECT_EQ(junk.Position(), 0);
+}
+
+TEST(ZipFile, HostileArchivesGiveClearErrors) {
+  const TBytes good = MakeArchive({{u"a.txt", Repeated(5000)}, {u"b.txt", BytesOf("tail")}});
+  const size_t cd = CentralAt(good);
+  struct Case {
+    const char* What;
+    std::function<void(TBytes&)> Change;
+    String Entry;
+    String Message;
+  };
+  const std::vector<Case> cases = {
+      {"not a zip", [](TBytes& b) { b = BytesOf("just some text that is long enough to look at"); }, u"",
+       u"Not a zip archive"},
+      {"empty", [](TBytes& b) { b.clear(); }, u"", u"Not a zip archive"},
+      {"bad crc", [cd](TBytes& b) { Put32(b, cd + 16, Get32(b, cd + 16) ^ 1); }, u"a.txt",
+       u"Zip entry \"a.txt\" is damaged"},
+      {"size larger than data gives", [cd](TBytes& b) { Put32(b, cd + 24, 5001); }, u"a.txt",
+       u"Zip entry \"a.txt\" is damaged"},
+      {"size smaller than data gives", [cd](TBytes& b) { Put32(b, cd + 24, 4000); }, u"a.txt",
+       u"Zip entry \"a.txt\" is damaged"},
+      {"bomb size", [cd](TBytes& b) { Put32(b, cd + 24, 0xF0000000); }, u"a.txt",
+       u"Zip entry \"a.txt\" is damaged"},
+      {"compressed size past directory", [cd](TBytes& b) { Put32(b, cd + 20, 0x7FFFFFFF); }, u"a.txt",
+       u"Zip entry \"a.txt\" is damaged"},
+      {"local offset past directory", [cd](TBytes& b) { Put32(b, cd + 42, 0x7FFFFF00); }, u"a.txt",
+       u"Zip entry \"a.txt\" is damaged"},
+      {"local signature", [](TBytes& b) { b[0] = 'X'; }, u"a.txt", u"Zip entry \"a.txt\" is damaged"},
+      {"directory offset lies", [](TBytes& b) { Put32(b, b.size() - 6, 0x7FFFFFFF); }, u"",
+       u"Zip archive is damaged"},
+      {"entry count lies", [](TBytes& b) { b[b.size() - 12] = 9, b[b.size() - 14] = 9; }, u"",
+       u"Zip archive is damaged"},
+      {"directory cut", [cd](TBytes& b) { b.erase(b.begin() + cd + 10, b.begin() + cd + 20); }, u"",
+       u"Zip archive is damaged"},
+      {"zip64 size", [cd](TBytes& b) { Put32(b, cd + 24, 0xFFFFFFFF); }, u"",
+       u"ZIP64 archives are not supported"},
+      {"multi-volume", [](TBytes& b) { b[b.size() - 18] = 1; }, u"", u"Multi-volume zip archives are not supported"},
+      {"encrypted", [cd](TBytes& b) { b[cd + 8] |= 1; }, u"a.txt", u"Zip entry \"a.txt\" is encrypted"},
+      {"method", [cd](TBytes& b) { b[cd + 10] = 12; }, u"a.txt",
+       u"Zip entry \"a.txt\" uses the unsupported compression method 12"},
+      {"trailing bytes", [](TBytes& b) { b.insert(b.end(), 13, 0); }, u"", u"ok"},
+      {"leading bytes", [](TBytes& b) { b.insert(b.begin(), 100, 'x'); }, u"", u"ok"},
+  };
+  for (const Case& c : cases) {
+    TBytes b = good;
+    c.Change(b);
+    EXPECT_EQ(ZipMessage(b, c.Entry), c.Message) << c.What;
+  }
+  // Every cut of the archive fails cleanly or reads.
+  for (size_t n = 0; n < good.size(); n += 7) {
+    const String m = ZipMessage(TBytes(good.begin(), good.begin() + n), u"");
+    EXPECT_NE(m, u"ok") << n;
+  }
+  // Many honest-looking entries together pass the per-archive limit.
+  TBytesStream s(MakeArchive({{u"a", Repeated(100000)}, {u"b", Repeated(100000)}}));
+  TZipFile z;
+  z.Open(&s, zmRead);
+  z.SetMaxOutput(150000);
+  TBytes out;
+  z.Read(0, out);
+  EXPECT_THROW(z.Read(1, out), EZipException);
+}
+
+TEST(ZipFile, ExtractionStaysInsideItsFolder) {
+  TBytes archive = MakeArchive({{u"ok/inner/file.txt", BytesOf("fine")},
+                                {u"../escape.txt", BytesOf("bad")},
+                                {u"/abs.txt", BytesOf("bad")},
+                                {u"ok/../../up.txt", BytesOf("bad")},
+                                {u"link", BytesOf("/etc/passwd")},
+                                {u"folder/", {}}});
+  // Mark "link" as a symbolic link.
+  const size_t cd = CentralAt(archive);
+  size_t at = cd;
+  for (int i = 0; i < 4; ++i) at += 46 + archive[at + 28] + archive[at + 30] + archive[at + 32];
+  Put32(archive, at + 38, 0120777u << 16);
+
+  ZipTempDir dir;
+  const String root = dir.Str() + u"/out";
+  TBytesStream s(archive);
+  TZipFile z;
+  z.Open(&s, zmRead);
+  z.ExtractAll(root);
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path))
+    found.push_back(std::filesystem::relative(e.path(), dir.Path).string());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"out", "out/folder", "out/ok", "out/ok/inner", "out/ok/inner/file.txt"}));
+  for (const char16_t* bad : {u"../escape.txt", u"/abs.txt", u"ok/../../up.txt", u"link"})
+    EXPECT_THROW(z.Extract(bad, root), EZipException) << StringToUTF8(bad);
+  z.Extract(u"ok/inner/file.txt", root + u"/flat", false);
+  EXPECT_TRUE(FileExists(root + u"/flat/file.txt"));
+}
+
+// Archives made by python's zipfile and by zip (tools/golden/zip_fixtures.py):
+// every entry's bytes have the size and CRC that python computed from the data.
+TEST(ZipFile, ReadsArchivesOfOtherWriters) {
+  std::ifstream list("tests/fixtures/zip/entries.tsv");
+  ASSERT_TRUE(list.good());
+  std::string line, current;
+  TZipFile z;
+  TBytesStream s;
+  int checked = 0;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    std::string archive, name;
+    uint32_t size = 0, crc = 0;
+    std::getline(f, archive, '\t');
+    std::getline(f, name, '\t');
+    f >> size >> crc;
+    if (archive != current) {
+      current = archive;
+      s.LoadFromFile(UTF8ToString("tests/fixtures/zip/" + archive));
+      z.Open(&s, zmRead);
+    }
+    TBytes out;
+    z.Read(UTF8ToString(name), out);
+    EXPECT_EQ(out.size(), size) << archive << " " << name;
+    EXPECT_EQ(uint32_t(crc32(0, out.data(), uInt(out.size()))), crc) << archive << " " << name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// The kept check (tools/check/zip_writer_check.sh) sets VM_ZIP_CHECK_OUT and tests
+// the archive written here with python's zipfile and unzip -t.
+TEST(ZipFile, WritesFilesThatOtherReadersAccept) {
+  ZipTempDir dir;
+  const char* keep = getenv("VM_ZIP_CHECK_OUT");
+  const String target = keep ? UTF8ToString(keep) : dir.Str() + u"/made.zip";
+  const String src = dir.Str() + u"/source.txt";
+  {
+    TFileStream f(src, fmCreate);
+    f.WriteBuffer(Repeated(70000));
+  }
+  {
+    TZipFile z;
+    z.Open(target, zmWrite);
+    z.Add(src);
+    z.Add(src, u"stored/source.txt", zcStored);
+    z.Add(BytesOf("bytes \xc3\xa9"), u"caf\u00e9/bytes.txt");
+    z.Add(TBytes(), u"empty/");
+  }
+  TZipFile r;
+  r.Open(target, zmRead);
+  EXPECT_EQ(r.FileNames(), (TZipNameArray{u"source.txt", u"stored/source.txt", u"caf\u00e9/bytes.txt", u"empty/"}));
+  TBytes a, b;
+  r.Read(0, a);
+  r.Read(1, b);
+  EXPECT_EQ(a, Repeated(70000));
+  EXPECT_EQ(a, b);
+}
