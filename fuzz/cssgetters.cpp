@@ -92,7 +92,7 @@ void AllGetters(TStyledHTMLNode& E) {
   Use(b->PositionX.GetPx(), b->PositionY.GetPx(), b->Gradient.CenterX.GetPx());
   for (TGradientStop g : b->Gradient.Stops) Use(g.Position.GetPx());
   E.CalcEdges();
-  E.Box().OuterRect = {1, 2, 300, 400};
+  E.WritableBox().OuterRect = {1, 2, 300, 400};
   E.CalcRects();
   E.CalcSizeFlags(true);
   Use(E.InnerRect(), E.MinWidth(), E.MaxWidth(), E.MinHeight(), E.MaxHeight(), E.RelativeWidth(), E.RelativeHeight(),
@@ -121,7 +121,7 @@ void StyleTree(THtNode* N, TCSSStyleSheet& S) {
 // Float-map operations from the bytes: 4 bytes an operation.
 void FloatOps(TStyledHTMLNode& Owner, TStyledHTMLNode& Inner, const uint8_t* p, size_t n) {
   TBlockFloats* m = Owner.GetFloatMap();
-  Owner.Box().InnerWidth = 400;
+  Owner.WritableBox().InnerWidth = 400;
   auto v = [](uint8_t b) { return Single(int(b) * 4 - 100); };
   for (; n >= 4; p += 4, n -= 4) {
     Single lw, rw;
@@ -139,7 +139,7 @@ void FloatOps(TStyledHTMLNode& Owner, TStyledHTMLNode& Inner, const uint8_t* p, 
         m->AvailableWidth(v(p[1]), v(p[2]), lw, rw);
         break;
       case 4:
-        Inner.Box().OuterRect = {v(p[1]), v(p[2]), v(p[1]) + v(p[3]), v(p[2]) + v(p[3])};
+        Inner.WritableBox().OuterRect = {v(p[1]), v(p[2]), v(p[1]) + v(p[3]), v(p[2]) + v(p[3])};
         m->AddFloat(&Inner, p[0] & 8);
         break;
       case 5:

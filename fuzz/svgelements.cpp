@@ -62,7 +62,7 @@ void PaintAndHit(THtDocument& Doc, TBitmap& Bitmap) {
     s->CalcIntrinsicSize(w, h, keep);
     // Only the outermost svgs are placed: nested ones place themselves.
     if (s->Nested()) continue;
-    s->Box().OuterRect = {0, y, Single(w), y + Single(h)};
+    s->WritableBox().OuterRect = {0, y, Single(w), y + Single(h)};
     s->CalcRects();
     y += 8;
     THtCanvasScene scene;

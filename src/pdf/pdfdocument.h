@@ -148,7 +148,7 @@ class TPDFDocument : public THtOfficeDocument {
 
   // The picture of image stream N for "N" or "N.rrggbb" (the colour of a
   // stencil): prepared on the first request; empty for anything else.
-  TBytes GetResource(const String& AId);
+  TBytes GetResource(const String& AId) override;
 
   // Structure steps.
   bool ReadXRefChain(TPDFTokenizer& L);

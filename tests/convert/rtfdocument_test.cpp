@@ -152,6 +152,9 @@ TEST(RTFDocument, TextResourcesAndConverter) {
   TRTFDocRun links("{\\rtf1 {\\pict\\pngblip 0102}{\\pict\\jpegblip 03}}", false, false);
   EXPECT_EQ(links.Doc.GetResource(u"0"), (TBytes{1, 2}));
   EXPECT_EQ(links.Doc.GetResource(u"1"), (TBytes{3}));
+  // Callers that hold any office document reach the pictures too.
+  THtOfficeDocument& office = links.Doc;
+  EXPECT_EQ(office.GetResource(u"1"), (TBytes{3}));
   // A second load's pictures follow the first's.
   links.Doc.LoadFromBytes(TBytes{'{', '\\', 'p', 'i', 'c', 't', ' ', '0', '4', '}'});
   EXPECT_NE(links.HTML().find("<img src=\"2\"/>"), std::string::npos) << links.HTML();

@@ -77,7 +77,7 @@ String TRTFDocument::GetText(const THtTextCallback& OnText) {
   return THtOfficeDocument::GetText(THtTextCallback());
 }
 
-TBytes TRTFDocument::GetResource(const String& AId) const {
+TBytes TRTFDocument::GetResource(const String& AId) {
   if (AId.empty() || AId.size() > 9) return TBytes();
   Integer n = 0;
   for (Char c : AId) {

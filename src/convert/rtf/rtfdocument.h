@@ -24,7 +24,7 @@ class TRTFDocument : public THtOfficeDocument {
   String GetCSS() override { return CSS; }
   bool SupportsTextOnly() const override { return true; }
   // A copy of picture AId (a decimal index); empty for anything else.
-  TBytes GetResource(const String& AId) const;
+  TBytes GetResource(const String& AId) override;
 
  private:
   void WriteHTML(TRTFProcessor& AProcessor);
