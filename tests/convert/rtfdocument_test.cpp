@@ -183,6 +183,15 @@ TEST(RTFDocument, TextResourcesAndConverter) {
   for (const Case& k : formats) EXPECT_EQ(ToUTF8(WordNumberFormatToCSS(k.code)), k.css) << k.code;
 }
 
+// A text box that ends inside a field instruction frees the paragraph the field
+// was entered from; the field must not write into it afterwards (found by fuzzing).
+TEST(RTFDocument, TextBoxEndingInsideAFieldInstruction) {
+  for (bool textOnly : {false, true}) {
+    TRTFDocRun run("{s{\\shpinst{\\b\\fldinst\\fonttbl}a}", textOnly);
+    EXPECT_NE(run.HTML().find('a'), std::string::npos) << run.HTML();
+  }
+}
+
 TEST(RTFDocument, TableLayoutStaysLinear) {
   // Every row merged into the first, and distinct edges in every row: both would
   // be quadratic with a scan per cell.

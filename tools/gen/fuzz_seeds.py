@@ -920,6 +920,8 @@ def t_rtfdocument():
         "merges": b"\x00" + head + merges + b"}",
         "blocks": b"\x00" + head + blocks + b"}",
         "blockstext": b"\x01" + head + blocks + merges + b"}",
+        # A text box ending inside a field instruction freed the field's paragraph.
+        "boxinfield": b"\x00" + rb"{s{\shpinst{\b\fldinst\fonttbl}a}",
     })
     return seeds
 

@@ -69,6 +69,13 @@ void TRTFProcessor::DoFieldInstruction() {
   {
     TRTFPlainDestination plain(this);
     Destination = &plain;
+    // A shape's text box may end inside the instruction and free these.
+    HeldParas.push_back(&outerPara);
+    HeldParas.push_back(&outerRow);
+    struct TRelease {
+      std::vector<TRTFPara**>& Held;
+      ~TRelease() { Held.resize(Held.size() - 2); }
+    } release{HeldParas};
     ProcessGroup();
     Destination = outer;
     instruction = Trim(plain.Text);

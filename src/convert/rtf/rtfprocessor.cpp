@@ -417,8 +417,11 @@ void TRTFProcessor::WriteTextBox() {
   // list that owns it.
   if (Para) EndParagraph();
   TRTFParaList& paras = ShapeDestination->Paras;
-  // A row holder among the freed paragraphs goes with them.
+  // A row holder among the freed paragraphs goes with them, and so do pointers
+  // saved by groups still open around this one.
   if (RowPara && paras.IndexOf(RowPara) >= 0) RowPara = nullptr;
+  for (TRTFPara** held : HeldParas)
+    if (*held && paras.IndexOf(*held) >= 0) *held = nullptr;
   TFastString out;
   WriteRTFParagraphs(*this, *ShapeDestination, out);
   auto* box = new TRTFPara();

@@ -332,6 +332,10 @@ class TRTFProcessor : public TObject {
   bool ResetMark = false;
   bool RowDefinition = false;
   TRTFPara* RowPara = nullptr;
+  // Paragraph pointers saved across a nested group (a field instruction): a text
+  // box ended inside that group frees its paragraphs and clears these when they
+  // are among them.
+  std::vector<TRTFPara**> HeldParas;
   Integer CellCount = 0;
   bool HyperlinkOpen = false;
   bool FieldResultPending = false;
