@@ -1125,6 +1125,11 @@ void TScriptExpression::DoOperation(TExOperation Op) {
 void TScriptExpression::CallScriptFunc(TScriptFunc* F, Integer AParamCount) {
   // The check's texts are made only when it fails (this is every script call).
   if (!F) Assert(false, u"Source\\htScriptParse");
+  // A function named without its arguments (Max in "Max = 1"), or read from a
+  // variable, reaches here with a count the compiler could not check: the function
+  // would read arguments that were never pushed.
+  if (AParamCount < F->MinParamCount || (F->ParamCount >= 0 && AParamCount > F->ParamCount))
+    Parser()->RuntimeErrorFmt(ScriptMessage(smParamCountMismatch), {F->Name()});
   NeedOperands(AParamCount);
   Variant res;
   F->Run(Parser(), nullptr, RunStack, RunStackCount - 1, AParamCount, res);

@@ -199,6 +199,20 @@ TEST_F(ProgramTest, DeepNestingIsAParseError) {
   EXPECT_NE(RunText(ifs + u"x := 1;").find("nested too deeply"), std::string::npos);
 }
 
+// A function named without the arguments it needs ("Max = 1" calls Max with none)
+// fails as a script error instead of reading arguments that were never pushed
+// (found by fuzzing).
+TEST_F(ProgramTest, CallsWithTooFewArgumentsFail) {
+  for (const char16_t* text : {u"begin print(Max = 1) end;", u"var m: integer; begin m := Min; print(m) end;",
+                               u"function F(a: integer): integer; begin Result := a end; begin print(F = 1) end;"}) {
+    const std::string r = RunText(text);
+    EXPECT_EQ(r.rfind("error: ", 0), 0u) << r;
+    EXPECT_NE(r.find("arameter"), std::string::npos) << r;
+  }
+  EXPECT_EQ(RunText(u"function G(a: integer = 4): integer; begin Result := a end; begin print(Max(1, 2), G, G(5)) end;"),
+            "245\n");
+}
+
 TEST_F(ProgramTest, RecursionIsBounded) {
   const std::string r = RunText(u"function F(n: integer): integer; begin Result := F(n + 1) end; begin F(0) end;");
   EXPECT_EQ(r.rfind("error: Too many nested calls (more than 200) in F at line 0", 0), 0u) << r;

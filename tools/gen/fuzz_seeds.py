@@ -617,6 +617,8 @@ def t_scriptprogram():
     seeds = script_seeds(3000)
     seeds["loops"] = b"var i, s: integer; begin s := 0; for i := 1 to 10 do s := s + i; while s > 0 do s := s - 7; " \
                      b"repeat s := s + 1 until s > 3; print(s) end."
+    # Functions named without their arguments read arguments never pushed.
+    seeds["argless"] = b"function F(a: integer): integer; begin Result := a end; begin print(Max = 1, F = 2) end."
     return seeds
 
 
