@@ -24,6 +24,10 @@ namespace {
 struct TReader {
   const uint8_t* Data;
   size_t Size, At = 0;
+  // Line breaks the markup may still get: one byte makes up to 195 lines, so a
+  // few hundred bytes of them made tables that took minutes to page under the
+  // fuzzing instrumentation without finding more than the seeds' sizes do.
+  int LinesLeft = 2500;
   bool More() const { return At < Size; }
   uint8_t Byte() { return At < Size ? Data[At++] : 0; }
 };
@@ -114,7 +118,7 @@ std::string Markup(TReader& R) {
       case 12: s += "<tr style='display:none'><td>x</td></tr>"; break;
       default:
         s += "<td>" + std::string(1 + op % 40, 'm');
-        for (int k = op & 64 ? 5 * (op % 40) : 0; k > 0; --k) s += "<br>l";
+        for (int k = op & 64 ? 5 * (op % 40) : 0; k > 0 && R.LinesLeft > 0; --k, --R.LinesLeft) s += "<br>l";
         s += "</td>";
         break;
     }
