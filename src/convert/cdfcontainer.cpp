@@ -50,6 +50,8 @@ TCDFContainer::TCDFContainer(TStream* AStream) : FStream(AStream) {
   // A mini sector larger than a sector cannot be read from the mini stream's sectors.
   if (miniShift > shift) CDFCorrupted();
   FMiniSectorSize = size_t(1) << miniShift;
+  // Sectors ReadSector can read: the last one may be cut.
+  FSectorCount = FFileSize > Int64(FSectorSize) ? size_t((FFileSize - 1) / Int64(FSectorSize)) : 0;
   (void)pos;
   ReadFAT();
   ReadMiniFAT();
@@ -103,7 +105,7 @@ void TCDFContainer::ReadMiniFAT() {
   const uint32_t count = HeaderWord(64);
   TBytes buf(FSectorSize);
   Integer s = Integer(HeaderWord(60));
-  for (uint32_t i = 0; i < count && i <= FFAT.size(); ++i) {
+  for (uint32_t i = 0; i < count && i < FSectorCount; ++i) {
     if (!ReadSector(s, buf.data())) break;
     for (size_t k = 0; k < FSectorSize / 4; ++k) FMiniFAT.push_back(CDFWord(buf.data() + 4 * k));
     s = NextSector(s);
@@ -113,7 +115,7 @@ void TCDFContainer::ReadMiniFAT() {
 void TCDFContainer::ReadDirectory() {
   TBytes buf(FSectorSize);
   Integer s = Integer(HeaderWord(48));
-  for (size_t steps = 0; s >= 0 && steps <= FFAT.size(); ++steps) {
+  for (size_t steps = 0; s >= 0 && steps < FSectorCount; ++steps) {
     if (!ReadSector(s, buf.data())) break;
     for (size_t k = 0; k + 128 <= FSectorSize; k += 128) {
       TCDFDirEntry e;
@@ -151,7 +153,7 @@ void TCDFContainer::ReadMiniStream() {
   const TCDFDirEntry& root = FEntries[0];
   const uint32_t size = uint32_t(root.StreamSize);
   if (size == 0) return;
-  const size_t limit = std::min<size_t>(size, FFAT.size() * FSectorSize);
+  const size_t limit = std::min<size_t>(size, FSectorCount * FSectorSize);
   FMiniStream.assign(std::max(limit, FSectorSize), 0);
   ReadChain(root.StartSector, FMiniStream);
 }
@@ -160,7 +162,7 @@ size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out) {
   TBytes buf(FSectorSize);
   Integer s = Start;
   size_t at = 0;
-  for (size_t steps = 0; s >= 0 && at < Out.size() && steps <= FFAT.size(); ++steps) {
+  for (size_t steps = 0; s >= 0 && at < Out.size() && steps < FSectorCount; ++steps) {
     if (!ReadSector(s, buf.data())) break;
     const size_t n = std::min(FSectorSize, Out.size() - at);
     std::memcpy(Out.data() + at, buf.data(), n);
@@ -188,7 +190,7 @@ std::unique_ptr<TBytesStream> TCDFContainer::GetStreamByIndex(Integer Index) {
   const size_t size = uint32_t(e.StreamSize);
   TBytes out;
   if (size >= HeaderWord(56)) {
-    out.resize(std::min<size_t>(size, FFAT.size() * FSectorSize));
+    out.resize(std::min<size_t>(size, FSectorCount * FSectorSize));
     out.resize(ReadChain(e.StartSector, out));  // a broken chain gives a cut stream
   } else {
     out.resize(std::min(size, FMiniStream.size()));

@@ -70,6 +70,9 @@ class TCDFContainer : public TObject {
   Int64 FFileSize = 0;
   size_t FSectorSize = 512;
   size_t FMiniSectorSize = 64;
+  // A chain that visits every sector once has this many steps, so no chain, table
+  // or stream read from the file is longer: a looping chain ends there.
+  size_t FSectorCount = 0;
   std::vector<Integer> FDIFAT;
   std::vector<Integer> FFAT;
   std::vector<Integer> FMiniFAT;

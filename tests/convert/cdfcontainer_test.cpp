@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -134,4 +135,17 @@ TEST(CDFContainer, NamesSectorsAndHostileTables) {
   TBytesStream ls(loop);
   TCDFContainer l(&ls);
   for (Integer i = 0; i < Integer(l.FEntries.size()); ++i) EXPECT_LE(l.GetStreamByIndex(i)->Size(), 9000);
+}
+
+// Every FAT entry 0: the directory's chain and every stream's chain loop on one
+// sector. Each is followed no further than the file has sectors, so no table or
+// stream is longer than the file (a 48 KB file gave 32,800 directory entries before).
+TEST(CDFContainer, LoopingChainsStayWithinTheFile) {
+  TBytes b = CDFFile("writer-4096.cfb");
+  const uint32_t fatSector = uint32_t(b[76] | b[77] << 8 | b[78] << 16 | b[79] << 24);
+  std::fill(b.begin() + (fatSector + 1) * 4096, b.begin() + (fatSector + 2) * 4096, 0);
+  TBytesStream s(b);
+  TCDFContainer c(&s);
+  EXPECT_LE(c.FEntries.size() * 128, b.size());
+  for (Integer i = 0; i < Integer(c.FEntries.size()); ++i) EXPECT_LE(c.GetStreamByIndex(i)->Size(), Int64(b.size()));
 }

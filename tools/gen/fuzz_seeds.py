@@ -1132,6 +1132,11 @@ def t_cdfcontainer():
         write_cdf(path, shift, [("Workbook", payload(600, 1)), ("small", payload(10, 2))],
                   [("Book", payload(70, 3))])
         seeds["writer-%d" % (1 << shift)] = read(path)
+    # Every FAT entry 0: all chains loop on sector 0.
+    loop = bytearray(seeds["writer-4096"])
+    fat = int.from_bytes(loop[76:80], "little")
+    loop[(fat + 1) * 4096:(fat + 2) * 4096] = bytes(4096)
+    seeds["fat-loops"] = bytes(loop)
     return seeds
 
 
