@@ -2,6 +2,7 @@
 
 #include "backends/canvasdx.h"
 #include "backends/pdfexportcairo.h"
+#include "backends/printpages.h"
 
 VM_IMPLEMENT_CLASS(THtPageDX)
 VM_IMPLEMENT_CLASS_WITH(THtMetaCanvasDX, THtMetaCanvasDXMeta)
@@ -26,4 +27,10 @@ TRasterSurface* THtPageDX::Commands() {
     FList = rec;
   }
   return FList.get();
+}
+
+bool THtMetaCanvasDX::Print(TObject* PrintDialog, const String& Title) {
+  return PrintCanvasPages(this, PrintDialog, Title, [](THtPage* Page, TPrinter* APrinter) {
+    if (auto* meta = dynamic_cast<THtPageMeta*>(Page)) PlayOnPrinter(meta->Meta, APrinter);
+  });
 }

@@ -11,21 +11,12 @@
 #include "backends/canvasdx.h"
 #include "backends/metacanvasdx.h"
 #include "dxscene.h"
+#include "pdfboxes.h"
 #include "gdi/devicecontext.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace {
-
-// The page boxes of a PDF as "w x h" in whole points, in page order.
-std::vector<std::string> MediaBoxes(const std::string& Pdf) {
-  std::vector<std::string> out;
-  static const std::regex box(R"(/MediaBox \[ *0 0 ([0-9.]+) ([0-9.]+) *\])");
-  for (auto it = std::sregex_iterator(Pdf.begin(), Pdf.end(), box); it != std::sregex_iterator(); ++it)
-    out.push_back(std::to_string(std::lround(std::stod((*it)[1]))) + "x" +
-                  std::to_string(std::lround(std::stod((*it)[2]))));
-  return out;
-}
 
 std::string SavePDF(THtMetaCanvas& C) {
   TBytesStream st;
