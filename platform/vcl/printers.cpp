@@ -291,6 +291,15 @@ bool TPrintDialog::Execute() {
   } else {
     gtk_print_settings_set_print_pages(s, GTK_PRINT_PAGES_ALL);
   }
+  // Printing to a file: the file printer and that file are offered first.
+  if (!Printer()->FileName().empty())
+    if (GtkPrinter* fp = FilePrinter()) {
+      gtk_print_settings_set_printer(s, gtk_printer_get_name(fp));
+      if (gchar* uri = g_filename_to_uri(StringToUTF8(Printer()->FileName()).c_str(), nullptr, nullptr)) {
+        gtk_print_settings_set(s, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+      }
+    }
   gtk_print_unix_dialog_set_settings(pd, s);
   g_object_unref(s);
   const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
