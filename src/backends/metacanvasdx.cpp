@@ -5,6 +5,7 @@
 #include "backends/printpages.h"
 
 VM_IMPLEMENT_CLASS(THtPageDX)
+VM_IMPLEMENT_CLASS(THtImageCommands)
 VM_IMPLEMENT_CLASS_WITH(THtMetaCanvasDX, THtMetaCanvasDXMeta)
 VM_IMPLEMENT_CLASS_WITH(THtSVGCanvasDX, THtSVGCanvasDXMeta)
 
@@ -14,6 +15,14 @@ THtCanvas* THtSVGCanvasDXMeta::Create() const { return new THtSVGCanvasDX(); }
 THtCanvasClass THtSVGCanvasDXMeta::RefCanvas() const { return &THtCanvasDX::ClassInfo(); }
 
 THtPageDX::~THtPageDX() = default;
+
+THtImageCommands::THtImageCommands(THtPageDX* APage) : FPage(APage) {
+  if (APage) {
+    Width = APage->WidthPx;
+    Height = APage->HeightPx;
+  }
+  SetLoaded(APage != nullptr);
+}
 
 void THtPageDX::ClearCache() {
   THtPageMeta::ClearCache();
