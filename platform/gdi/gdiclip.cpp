@@ -120,8 +120,32 @@ Integer SelectClipRgn(HDC DC, HRGN Rgn) {
   return Rgn->Polys.size() > 1 ? COMPLEXREGION : SIMPLEREGION;
 }
 
+namespace {
+const cairo_user_data_key_t kDeviceCapsKey{};
+}  // namespace
+
+void SetDeviceCaps(HDC DC, const TDeviceCapsInfo& Caps) {
+  if (!DC) return;
+  cairo_set_user_data(ClipCr(DC), &kDeviceCapsKey, new TDeviceCapsInfo(Caps),
+                      [](void* P) { delete static_cast<TDeviceCapsInfo*>(P); });
+}
+
 Integer GetDeviceCaps(HDC DC, Integer Index) {
   if (!DC) return 0;
+  if (auto* c = static_cast<const TDeviceCapsInfo*>(cairo_get_user_data(ClipCr(DC), &kDeviceCapsKey))) {
+    switch (Index) {
+      case LOGPIXELSX: return c->LogPixelsX;
+      case LOGPIXELSY: return c->LogPixelsY;
+      case HORZRES: return c->HorzRes;
+      case VERTRES: return c->VertRes;
+      case HORZSIZE: return c->HorzSize;
+      case VERTSIZE: return c->VertSize;
+      case PHYSICALWIDTH: return c->PhysicalWidth;
+      case PHYSICALHEIGHT: return c->PhysicalHeight;
+      case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
+      default: return 0;
+    }
+  }
   cairo_surface_t* target = cairo_get_target(ClipCr(DC));
   const bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
   const Integer w = image ? cairo_image_surface_get_width(target) : 0;

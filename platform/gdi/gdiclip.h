@@ -40,5 +40,18 @@ Integer SelectClipRgn(HDC DC, HRGN Rgn);
 HRGN CreateRectRgn(Integer Left, Integer Top, Integer Right, Integer Bottom);
 
 // Device answers: 96 pixels per inch, blending of constant and pixel alpha; the
-// size of the surface in pixels and in millimetres at 96 per inch.
+// size of the surface in pixels and in millimetres at 96 per inch. A context given
+// its own answers (a printer's) gives those instead.
 Integer GetDeviceCaps(HDC DC, Integer Index);
+
+// What a device context that is not a window or bitmap answers, e.g. a printer's
+// page: resolution, printable area in device pixels and millimetres, paper width
+// and height in device pixels.
+struct TDeviceCapsInfo {
+  Integer LogPixelsX = 96, LogPixelsY = 96;
+  Integer HorzRes = 0, VertRes = 0;
+  Integer HorzSize = 0, VertSize = 0;
+  Integer PhysicalWidth = 0, PhysicalHeight = 0;
+};
+// Kept with the context until it is destroyed.
+void SetDeviceCaps(HDC DC, const TDeviceCapsInfo& Caps);

@@ -48,6 +48,7 @@ GtkWindow* ParentWindow() {
 }  // namespace
 
 void SetDialogHook(TDialogHook H) { Hook() = std::move(H); }
+const TDialogHook& DialogHook() { return Hook(); }
 
 bool MatchesMask(StringView FileName, StringView Mask) {
   // "*.*" matches names without a dot as well, as the platform's dialogs do.

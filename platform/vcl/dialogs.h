@@ -11,7 +11,7 @@ inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, m
                               mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13,
                               mrYesToAll = 14;
 
-enum TDialogKind : uint8_t { dkMessage, dkOpen, dkSave, dkFind, dkReplace };
+enum TDialogKind : uint8_t { dkMessage, dkOpen, dkSave, dkFind, dkReplace, dkPrint };
 
 enum TFindOption : uint8_t {
   frDown, frFindNext, frHideMatchCase, frHideWholeWord, frHideUpDown, frMatchCase, frDisableMatchCase,
@@ -37,6 +37,11 @@ struct TDialogRequest {
   String FindText;
   String ReplaceText;
   TFindOptions FindOptions;
+  // Print dialogs: the pages that may be chosen and the answer (PageNums: a
+  // range FromPage .. ToPage chosen, else all pages). A FileName answered prints
+  // to that file.
+  Integer MinPage = 0, MaxPage = 0, FromPage = 0, ToPage = 0, Copies = 1;
+  bool Collate = false, PageNums = false;
 };
 // Answers a dialog without showing it: mrOk accepts a file dialog with the
 // request's FileName and FilterIndex as answered, anything else cancels. A find
@@ -45,6 +50,8 @@ struct TDialogRequest {
 using TDialogHook = std::function<TModalResult(TDialogRequest& Request)>;
 // One hook for the whole process (tests); an empty function removes it.
 void SetDialogHook(TDialogHook Hook);
+// The hook set (empty when none), for the dialogs of other units.
+const TDialogHook& DialogHook();
 
 // Shows a message box and returns the button chosen. Without a hook and
 // without a display the text goes to standard error and the answer is mrCancel

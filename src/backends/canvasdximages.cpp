@@ -7,6 +7,7 @@
 #include "backends/canvasdx.h"
 #include "backends/d2dhelper.h"
 #include "backends/imagedx.h"
+#include "backends/metacanvasdx.h"
 #include "backends/pathdx.h"
 #include "backends/textobjectdx.h"
 #include "core/colormath.h"
@@ -116,6 +117,15 @@ void THtCanvasDX::MakeImageBitmap(THtImageDX* Image, Integer W, Integer H) {
 
 void THtCanvasDX::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
   if (!Image) return;
+  if (auto* page = dynamic_cast<THtImageCommands*>(Image)) {
+    // The page's kept replay, drawn as a picture.
+    TRasterSurface* list = FContext ? page->CommandList() : nullptr;
+    if (!list) return;
+    IPtr<ID2D1Bitmap> bitmap(new ID2D1Bitmap(IPtr<TRasterSurface>(list)));
+    D2D1_RECT_F dst = RectF(R);
+    FContext->DrawBitmap(bitmap.get(), &dst, Opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    return;
+  }
   if (Image->Vector) {
     THtCanvas::DrawImage(Image, R, Opacity);
     return;

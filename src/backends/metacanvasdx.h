@@ -3,6 +3,7 @@
 // the page image drawn from a kept replay of the page, and its SVG canvas.
 #pragma once
 
+#include "draw/image.h"
 #include "draw/metacanvas.h"
 #include "draw/svgcanvas.h"
 #include "gdi/raster.h"
@@ -22,6 +23,21 @@ class THtPageDX : public THtPageMeta {
   IPtr<TRasterSurface> FList;
 };
 
+// A picture standing for a recorded page: the canvas draws the page's kept
+// replay (THtPageDX::Commands) into the picture's box. Sized in page pixels.
+class THtImageCommands : public THtImage {
+  VM_CLASS(THtImageCommands, THtImage)
+ public:
+  // The page is not owned and must outlive the picture.
+  explicit THtImageCommands(THtPageDX* APage = nullptr);
+  THtPageDX* Page() const { return FPage; }
+  // The page's replay, made on first use and kept until the page's ClearCache.
+  TRasterSurface* CommandList() { return FPage ? FPage->Commands() : nullptr; }
+
+ private:
+  THtPageDX* FPage;
+};
+
 struct THtMetaCanvasDXMeta : THtMetaCanvasMeta {
   using THtMetaCanvasMeta::THtMetaCanvasMeta;
   THtCanvas* Create() const override;
@@ -33,6 +49,9 @@ class THtMetaCanvasDX : public THtMetaCanvas {
   VM_CLASS(THtMetaCanvasDX, THtMetaCanvas, THtReferringCanvasMeta)
  public:
   THtMetaCanvasDX() = default;
+  // Each recorded page played by the default canvas onto the printer's page
+  // (PrintCanvasPages: dialog range, copies, a job per orientation).
+  bool Print(TObject* PrintDialog, const String& Title) override;
 };
 
 struct THtSVGCanvasDXMeta : THtSVGCanvasMeta {

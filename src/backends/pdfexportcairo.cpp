@@ -19,18 +19,10 @@ struct TCairoPDFExporterMeta : THtPagedExporterMeta::Impl<THtCairoPDFExporter> {
 
 VM_IMPLEMENT_CLASS_WITH(THtCairoPDFExporter, TCairoPDFExporterMeta)
 
-void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale) {
-  HDC dc = CreateSurfaceDC(ASurface);
-  struct TFree {
-    HDC DC;
-    ~TFree() { DeleteDC(DC); }
-  } free{dc};
-  const TRect r{0, 0, ASurface->Width(), ASurface->Height()};
-  TCanvas target;
-  target.BeginPaint(CairoFromDC(dc), r);
+void PlayOnCanvas(THtMetaList* AMeta, TCanvas* Target, const TRect& R, Single AScale) {
   THtCanvasDX canvas;
   THtCanvasScene scene;
-  scene.Init(&target, r);
+  scene.Init(Target, R);
   scene.Scale = AScale;
   canvas.BeginScene(scene);
   try {
@@ -41,11 +33,24 @@ void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale) 
     } catch (...) {
       // The replay's error is the one reported.
     }
-    target.EndPaint();
     throw;
   }
   canvas.EndScene();
-  target.EndPaint();
+}
+
+void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale) {
+  HDC dc = CreateSurfaceDC(ASurface);
+  struct TFree {
+    HDC DC;
+    TCanvas Target;
+    ~TFree() {
+      Target.EndPaint();
+      DeleteDC(DC);
+    }
+  } free{dc, {}};
+  const TRect r{0, 0, ASurface->Width(), ASurface->Height()};
+  free.Target.BeginPaint(CairoFromDC(dc), r);
+  PlayOnCanvas(AMeta, &free.Target, r, AScale);
 }
 
 THtCairoPDFExporter::~THtCairoPDFExporter() = default;

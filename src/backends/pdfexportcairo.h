@@ -29,8 +29,12 @@ class THtCairoPDFExporter : public THtPagedExporter {
   IPtr<TRasterSurface> FSurface;
 };
 
-// Replays a recorded drawing with the default canvas onto a surface (a PDF page,
-// a recording), its units scaled by AScale.
+class TCanvas;
+
+// Replays a recorded drawing with the default canvas onto the clip rectangle R
+// of a bound VCL canvas (a printer's page), its units scaled by AScale.
+void PlayOnCanvas(THtMetaList* AMeta, TCanvas* Target, const TRect& R, Single AScale);
+// The same onto a surface (a PDF page, a recording).
 void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale);
 
 // Registers THtCairoPDFExporter under "PDF" unless an exporter is registered there.

@@ -134,17 +134,7 @@ bool THtImageConverter::EncodeJPEG(const THtBitmapData* ABitmap, THtBytes& Res) 
   return ABitmap && WriteJPEG(View(*ABitmap), Res);
 }
 
-bool THtImageConverter::HTMLtoPNG(TObject*, const String&, Integer APage, Integer, Integer, THtBytes& Res) {
-  Res.clear();
-  if (APage < 0) return false;
-  NotAvailable(u"HTML to PNG rendering");
-}
-
 THtBytes THtImageConverter::SVGtoEMF(TObject*, const String&, Integer&, Integer&) {
   NotAvailable(u"SVG to metafile rendering");
 }
 
-String THtImageConverter::HTMLtoSVG(const String&, const String&, Integer, Integer, bool Paged) {
-  if (!Paged) return String();
-  NotAvailable(u"HTML to SVG rendering");
-}

@@ -1,12 +1,16 @@
 // The image service: encoded pictures to pixel buffers and back, a transparent
 // colour for JPEG and PNG pictures, and the renderings of HTML and metafiles into
-// pictures (these wait for the document engine and the metafile converter and
-// raise ENotSupportedException until then).
+// pictures (the metafile ones wait for the metafile converter and raise
+// ENotSupportedException until then).
 #pragma once
 
 #include "draw/bitmapdata.h"
 #include "draw/docconverter.h"
 #include "rtl/intf.h"
+
+#include <mutex>
+
+class THtOfficeDocument;
 
 class THtImageConverter : public TInterfacedObject, public IHtImageConverter {
   VM_CLASS(THtImageConverter, TInterfacedObject)
@@ -36,12 +40,23 @@ class THtImageConverter : public TInterfacedObject, public IHtImageConverter {
   bool EncodeJPEG(const THtBitmapData* ABitmap, THtBytes& Res);
   bool EncodePNG(THtBitmapData& ABitmap, THtBytes& Res) override { return EncodePNG(&ABitmap, Res); }
   bool EncodeJPEG(THtBitmapData& ABitmap, THtBytes& Res) override { return EncodeJPEG(&ABitmap, Res); }
+  // A PNG picture of printed page APage (0-based) of HTML on white, fitted into
+  // MaxWidth x MaxHeight where those are positive. A converted office document as
+  // Sender gives the pictures its HTML names. False, Res empty, for a page the
+  // HTML does not make. One call at a time.
   bool HTMLtoPNG(TObject* Sender, const String& HTML, Integer APage, Integer MaxWidth, Integer MaxHeight,
                  THtBytes& Res) override;
   String WMZtoSVG(TObject* Sender, THtBytes& PictData, Integer Width, Integer Height, const String& AStyle) override {
     return String();
   }
   THtBytes SVGtoEMF(TObject* Sender, const String& SVG, Integer& Width, Integer& Height) override;
+  // Paged: "<style>", Style, a line break and the SVG canvas's rules, "</style><body>",
+  // then each printed page's SVG in a "part" div. Not paged: empty.
   String HTMLtoSVG(const String& HTML, const String& Style, Integer Width, Integer Height, bool Paged) override;
   void EMFtoBitmap() {}
+
+ private:
+  Integer FMaxPage = 0;                    // the page the HTMLtoPNG call in progress asks for
+  THtOfficeDocument* FOfficeDoc = nullptr;  // and the converted document it renders, not owned
+  std::mutex FSection;
 };

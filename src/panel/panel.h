@@ -174,6 +174,10 @@ class THtPanel : public TCustomPanel {
   void ScrollRectIntoView(const TRectF& R);
   void ScrollCanvasRectIntoCenter(const TRect& R);
   void ScrollSelectionIntoView();
+  // Prints the document as it stands through a copy of it on the print canvas
+  // class, paged at PrintScale; the shown document is not changed. PrintDialog
+  // is nil or a TPrintDialog.
+  void Print(TObject* PrintDialog, Single PrintScale = 1);
   // Shows a find (replace) dialog wired to the panel; nil: the panel's own.
   void FindDialog(TFindDialog* ADialog = nullptr);
   void ReplaceDialog(TReplaceDialog* ADialog = nullptr);

@@ -1,4 +1,4 @@
-// The panel's view: painting, scrolling, scroll bars, zoom and layout on resize.
+// The panel's view: painting, scrolling, scroll bars, zoom, layout on resize and printing.
 #include <algorithm>
 #include <cmath>
 
@@ -434,4 +434,28 @@ void THtPanel::AdjustSize() {
   FInAdjust = false;
   FLastAdjustWidth = ClientWidth();
   FLastAdjustHeight = ClientHeight();
+}
+
+void THtPanel::Print(TObject* PrintDialog, Single PrintScale) {
+  THtDocument* shown = FDoc.get();
+  if (!shown || !shown->Surface) return;
+  auto d = std::make_unique<THtDocument>(shown->Surface->CanvasClass()->PrintCanvasClass(), false);
+  d->OnGetUrl = shown->OnGetUrl;
+  d->OnGetImage = shown->OnGetImage;
+  d->CurrentFile = shown->CurrentFile;
+  d->TagObject = shown->TagObject;
+  const String css = FStyles.Text();
+  if (!css.empty()) d->ParseStyles(css);
+  // The markup is taken as text of the program's own encoding.
+  const THtmlEncoding enc = shown->Encoding;
+  shown->Encoding = heDefault;
+  struct TRestore {
+    THtDocument* Doc;
+    THtmlEncoding Enc;
+    ~TRestore() { Doc->Encoding = Enc; }
+  } restore{shown, enc};
+  d->Parse(shown->GetOuterHTML(), heDefault, 0);
+  d->Surface->SetScaleFactor(PrintScale);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  d->Surface->Print(PrintDialog, String());
 }

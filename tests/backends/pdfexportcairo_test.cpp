@@ -11,21 +11,12 @@
 #include "backends/canvasdx.h"
 #include "backends/metacanvasdx.h"
 #include "dxscene.h"
+#include "pdfboxes.h"
 #include "gdi/devicecontext.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace {
-
-// The page boxes of a PDF as "w x h" in whole points, in page order.
-std::vector<std::string> MediaBoxes(const std::string& Pdf) {
-  std::vector<std::string> out;
-  static const std::regex box(R"(/MediaBox \[ *0 0 ([0-9.]+) ([0-9.]+) *\])");
-  for (auto it = std::sregex_iterator(Pdf.begin(), Pdf.end(), box); it != std::sregex_iterator(); ++it)
-    out.push_back(std::to_string(std::lround(std::stod((*it)[1]))) + "x" +
-                  std::to_string(std::lround(std::stod((*it)[2]))));
-  return out;
-}
 
 std::string SavePDF(THtMetaCanvas& C) {
   TBytesStream st;
@@ -87,8 +78,10 @@ TEST(CairoPDFExport, PageDpiSetsThePointSize) {
   EXPECT_EQ(MediaBoxes(SavePDF(mc)), (std::vector<std::string>{"283x142"}));
 }
 
-// The kept replay of a page draws what playing the page straight draws (shapes:
+// The kept replay of a page, drawn by the default canvas as the page's picture
+// (THtImageCommands), gives the pixels of playing the page straight (shapes:
 // text replayed from a recording goes through Cairo's own glyph rendering).
+// Drawn at half size it matches the page played at scale 0.5 closely.
 TEST(CairoPDFExport, PageCommandsMatchThePlayedPage) {
   std::unique_ptr<THtCanvas> c(THtMetaCanvasDX::ClassInfo().Create());
   auto& mc = static_cast<THtMetaCanvas&>(*c);
@@ -98,19 +91,33 @@ TEST(CairoPDFExport, PageCommandsMatchThePlayedPage) {
   mc.DrawLine(mc.GetPen(0xFF000000, 1), 2, 70, 70, 72);
   mc.EndPaging();
   auto* page = static_cast<THtPageDX*>(mc.GetPage(0));
-  TScene straight(page->WidthPx, page->HeightPx), kept(page->WidthPx, page->HeightPx);
-  straight.Begin();
-  page->Meta->Play(&straight.Canvas, 1);
-  straight.Canvas.EndScene();
-  EXPECT_EQ(page->Commands(), page->Commands());
-  cairo_t* cr = static_cast<cairo_t*>(CairoFromDC(kept.Bitmap.Canvas().Handle()));
-  cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(page->Commands()->CairoSurface()), 0, 0);
-  cairo_paint(cr);
-  Integer differ = 0;
-  for (Integer y = 0; y < page->HeightPx; ++y)
-    for (Integer x = 0; x < page->WidthPx; ++x) differ += straight.Pixel(x, y) != kept.Pixel(x, y);
-  EXPECT_EQ(differ, 0);
+  THtImageCommands picture(page);
+  EXPECT_EQ(picture.Width, page->WidthPx);
+  EXPECT_EQ(picture.CommandList(), picture.CommandList());
+  for (const Single scale : {1.0f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    TScene straight(page->WidthPx, page->HeightPx), drawn(page->WidthPx, page->HeightPx);
+    straight.Begin(scale);
+    page->Meta->Play(&straight.Canvas, 1);
+    straight.Canvas.EndScene();
+    drawn.Begin();
+    drawn.Canvas.DrawImage(&picture, TRectF{0, 0, page->WidthPx * scale, page->HeightPx * scale}, 1);
+    drawn.Canvas.EndScene();
+    Integer differ = 0, sum = 0;
+    for (Integer y = 0; y < page->HeightPx; ++y)
+      for (Integer x = 0; x < page->WidthPx; ++x) {
+        const Cardinal a = straight.Pixel(x, y), b = drawn.Pixel(x, y);
+        differ += a != b;
+        for (Integer k = 0; k < 32; k += 8) sum += std::abs(Integer((a >> k) & 255) - Integer((b >> k) & 255));
+      }
+    if (scale == 1)
+      EXPECT_EQ(differ, 0);
+    else
+      EXPECT_LE(sum / (page->WidthPx * page->HeightPx * 4), 2);  // the replay is filtered, edges differ
+  }
+  // Dropped with the page's cache, made again when next drawn.
   page->ClearCache();
+  EXPECT_NE(picture.CommandList(), nullptr);
 }
 
 TEST(CairoPDFExport, NoExporterKeepsTheMessage) {

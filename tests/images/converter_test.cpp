@@ -378,9 +378,7 @@ TEST(ImageConverter, RenderingsWaitForTheirSubsystems) {
   TBytes res{1};
   EXPECT_FALSE(conv->HTMLtoPNG(nullptr, u"<p>x", -1, 0, 0, res));
   EXPECT_TRUE(res.empty());
-  EXPECT_THROW(conv->HTMLtoPNG(nullptr, u"<p>x", 0, 0, 0, res), ENotSupportedException);
   EXPECT_EQ(conv->HTMLtoSVG(u"<p>x", u"", 0, 0, false), u"");
-  EXPECT_THROW(conv->HTMLtoSVG(u"<p>x", u"", 0, 0, true), ENotSupportedException);
   Integer w = 10, h = 0;
   EXPECT_THROW(conv->SVGtoEMF(nullptr, u"<svg/>", w, h), ENotSupportedException);
   TBytes pict{1, 2};

@@ -2,6 +2,10 @@
 // zoom, keys, URL and image resolution, and the virtual image sources.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
 #include "vcl/menus.h"
+#include "vcl/printers.h"
 
 // Reaches the panel's input handlers as the window layer calls them.
 struct THtPanelTestAccess {
@@ -703,3 +708,54 @@ TEST_F(PanelPreview, NothingOfTheUsersRunsForThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pages of a printed PDF file (each page object names its box).
+Integer PanelPrintedPages(const String& File) {
+  std::ifstream in(U8(File), std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Integer n = 0;
+  for (size_t at = pdf.find("/MediaBox"); at != std::string::npos; at = pdf.find("/MediaBox", at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Printing goes through a copy of the document paged for print: the dialog's
+// range 2-3 and two copies give two jobs of two pages; a portrait then a
+// landscape page give two jobs and no blank page. The shown document stays.
+TEST_F(Panel, PrintPagesACopyThroughTheDialog) {
+  const String dir = GetTempDirectory() + u"panel_print_" + IntToStr(Integer(getpid())) + u"/";
+  ForceDirectories(dir);
+  Printer()->SetPaperSize(210, 297);
+  SetDialogHook([&](TDialogRequest& Q) {
+    EXPECT_EQ(Q.Kind, dkPrint);
+    Q.FromPage = 2;
+    Q.ToPage = 3;
+    Q.PageNums = Q.MaxPage >= 3;
+    Q.Copies = Q.MaxPage >= 3 ? 2 : 1;
+    Q.FileName = dir + u"job%d.pdf";
+    return mrOk;
+  });
+  P->SetParent(Form.get());
+  const String brk = u"<p style='page-break-before:always'>";
+  P->HTML()->SetText(u"<p>One</p>" + brk + u"Two</p>" + brk + u"Three</p>" + brk + u"Four</p>");
+  THtDocument* shown = P->Document();
+  TPrintDialog dialog;
+  P->Print(&dialog);
+  EXPECT_EQ(P->Document(), shown);
+  EXPECT_FALSE(shown->Paged);
+  ASSERT_EQ(Printer()->Files().size(), 2u);
+  for (const String& f : Printer()->Files()) EXPECT_EQ(PanelPrintedPages(f), 2);
+
+  P->HTML()->SetText(u"<doc-section size='A4'></doc-section><p>Portrait</p><doc-section size='A4 landscape'></doc-section>" +
+                     brk + u"Landscape</p>");
+  P->Print(&dialog);
+  ASSERT_EQ(Printer()->Files().size(), 2u);
+  EXPECT_EQ(PanelPrintedPages(Printer()->Files()[0]), 1);
+  EXPECT_EQ(PanelPrintedPages(Printer()->Files()[1]), 1);
+  SetDialogHook(nullptr);
+  Printer()->SetFileName(u"");
+  Printer()->SetPaperSize(0, 0);
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "backends/canvasdx.h"
+#include "core/core_init.h"
+#include "css/css_init.h"
+#include "draw/draw_init.h"
+#include "gdi/raster.h"
+#include "images/imageconverter.h"
+#include "render/htglobal.h"
+
+namespace {
+
+class HtmlRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeCore();
+    InitializeCSS();
+    InitializeDraw();
+    InitializeBackends();
+    InitializeRender();
+  }
+  static void TearDownTestSuite() { ReleaseRasterCaches(); }
+  IPtr<THtImageConverter> Conv{new THtImageConverter};
+
+  // The PNG of a page as pixels, or an empty buffer.
+  THtBitmapData Png(const String& Html, Integer Page, Integer MaxW, Integer MaxH, bool* Made = nullptr) {
+    THtBytes png{1};
+    const bool made = Conv->HTMLtoPNG(nullptr, Html, Page, MaxW, MaxH, png);
+    if (Made) *Made = made;
+    THtBitmapData px;
+    if (made) EXPECT_TRUE(Conv->DecodePNG(png, px));
+    if (!made) EXPECT_TRUE(png.empty());
+    return px;
+  }
+};
+
+const String kTwoPages =
+    u"<div style='background:#ff0000;height:200px'></div><p style='page-break-before:always'>two</p>";
+
+}  // namespace
+
+// A printed page (A4, 794 x 1123 px) as a picture: its own size, fitted to a
+// width or a height, the page replayed scaled on white; pages the HTML does not
+// make give none.
+TEST_F(HtmlRender, PngOfAPrintedPage) {
+  struct Case {
+    Integer Page, MaxW, MaxH;
+    bool Made;
+    Integer W, H;
+  } const cases[] = {
+      {0, 0, 0, true, 794, 1123},  {0, 100, 0, true, 100, 141}, {0, 0, 100, true, 71, 100},
+      {1, 397, 2000, true, 397, 562}, {2, 0, 0, false, 0, 0},      {-1, 0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Page * 10000 + c.MaxW);
+    bool made = false;
+    THtBitmapData px = Png(kTwoPages, c.Page, c.MaxW, c.MaxH, &made);
+    ASSERT_EQ(made, c.Made);
+    if (!made) continue;
+    EXPECT_EQ(px.Width(), c.W);
+    EXPECT_EQ(px.Height(), c.H);
+  }
+  // Half size: the red block inside the 15 px margins, white around it.
+  THtBitmapData half = Png(kTwoPages, 0, 397, 0);
+  EXPECT_EQ(half.PixelBits(), 24);  // opaque: no alpha written
+  EXPECT_EQ(half.GetPixel(50, 50), 0xFF0000u);
+  EXPECT_EQ(half.GetPixel(3, 3), 0xFFFFFFu);
+  EXPECT_EQ(half.GetPixel(50, 120), 0xFFFFFFu);
+  bool made = true;
+  Png(u"<p>one page</p>", 1, 0, 0, &made);
+  EXPECT_FALSE(made);
+}
+
+// Every printed page as an SVG document after the style text; the marks of the
+// table of contents reach the text they stand on.
+TEST_F(HtmlRender, SvgOfEveryPrintedPage) {
+  EXPECT_EQ(Conv->HTMLtoSVG(kTwoPages, u"", 0, 0, false), u"");
+  const String svg = Conv->HTMLtoSVG(u"<p _toc_id='t7'>Heading</p>" + kTwoPages, u"p {}", 0, 0, true);
+  EXPECT_EQ(svg.rfind(u"<style>p {}\r\n", 0), 0u);
+  const size_t body = svg.find(u"</style><body>");
+  ASSERT_NE(body, String::npos);
+  size_t parts = 0;
+  for (size_t at = svg.find(u"<div class=\"part\"><svg"); at != String::npos;
+       at = svg.find(u"<div class=\"part\"><svg", at + 1))
+    ++parts;
+  EXPECT_EQ(parts, 2u);
+  EXPECT_NE(svg.find(u"_toc_id=\"t7\""), String::npos);
+  EXPECT_EQ(svg.substr(svg.size() - 12), u"</svg></div>");
+  EXPECT_EQ(Conv->HTMLtoSVG(u"", u"", 0, 0, true).rfind(u"<style>\r\n", 0), 0u);
+}
