@@ -95,6 +95,25 @@ bool PDFKeepsTable(Cardinal ATag) {
   return std::find(std::begin(keep), std::end(keep), ATag) != std::end(keep);
 }
 
+// The subset as written: the glyphs are addressed by number (Identity), so its
+// character map and glyph names are left out of a copy; the font keeps them
+// for pages drawn later.
+TBytes PDFFontProgram(TOTFFont& T) {
+  TBytesStream whole;
+  T.SaveToStream(whole);
+  TOTFFont copy;
+  copy.LoadFromBytes(whole.Bytes());
+  copy.DeleteTable(OTFTag("cmap"));
+  if (copy.Post) {
+    copy.Post->glyphNameIndex.clear();
+    copy.Post->Names.clear();
+    copy.Post->version = 0x00030000;
+  }
+  TBytesStream lean;
+  copy.SaveToStream(lean);
+  return lean.Bytes();
+}
+
 String PDFBaseFontName(THtFont* F) {
   String family = F->Family();
   const String lower = AnsiLowerCase(family);
@@ -374,9 +393,7 @@ void TPDFDocument::WritePDF(TStream* AStream) {
     AddObject(g);
     P->Descriptor->SetReference(u"FontFile2", g);
     T->ClearUnusedGlyphs();
-    TBytesStream fs;
-    T->SaveToStream(fs);
-    g->Data = fs.Bytes();
+    g->Data = PDFFontProgram(*T);
     type0s.push_back(P->FontDict);
     written.push_back(std::move(P));
   }

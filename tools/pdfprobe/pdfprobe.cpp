@@ -26,6 +26,8 @@
 //                              CJK text, shapes and pictures, then more text) saved
 //                              as OUT through the engine's PDF exporter, or through
 //                              the Cairo one; prints the text lines drawn
+//   pdfprobe svgpages DIR PAGES   the same pages played on the SVG canvas, one
+//                              DIR/page-NNN.svg each (for other tools' PDF writers)
 //   open, stream, decodeall, html and text take the user password of an
 //   encrypted file as a last argument
 #include <cmath>
@@ -41,6 +43,7 @@
 #include "backends/pdfexportcairo.h"
 #include "core/core_init.h"
 #include "draw/draw_init.h"
+#include "draw/svgcanvas.h"
 #include "pdf/pdfexport.h"
 #include "pdfpainter.h"
 #include "fonts/fonts_init.h"
@@ -377,6 +380,31 @@ int RunPaint(const char* AOut, const char* APages, bool ACairo) {
   return 0;
 }
 
+int RunSVGPages(const std::string& ADir, const char* APages) {
+  InitializeDraw();
+  InitializeBackends();
+  TPDFTestPainting P = PaintPDFTestPages(std::atoi(APages));
+  THtMetaCanvas& mc = P.Meta();
+  for (Integer i = 0; i < mc.PageCount(); ++i) {
+    auto* page = static_cast<THtPageMeta*>(mc.GetPage(i));
+    THtSVGCanvas svg;
+    svg.BeginPaging(210, 297, 96);
+    THtCanvasScene scene;
+    scene.Init(nullptr, TRect{0, 0, 794, 1123});
+    svg.BeginScene(scene);
+    page->Meta->Play(&svg, 1);
+    svg.EndScene();
+    std::string doc = ToUTF8(static_cast<THtPageSVG*>(svg.GetPage(0))->SVG);
+    // The text classes' rules go inside the document.
+    const size_t at = doc.find('>');
+    if (at != std::string::npos) doc.insert(at + 1, "<style>" + ToUTF8(svg.Style()) + "</style>");
+    char name[32];
+    snprintf(name, sizeof name, "/page-%03d.svg", i + 1);
+    std::ofstream(ADir + name, std::ios::binary) << doc;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
@@ -398,6 +426,7 @@ int main(int argc, char** argv) {
     if (cmd == "text" && password(3)) return RunText(argv[2]);
     if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
     if (cmd == "ccitt" && argc == 7) return RunCCITT(argv);
+    if (cmd == "svgpages" && argc == 4) return RunSVGPages(argv[2], argv[3]);
     if (cmd == "paint" && (argc == 4 || argc == 5)) return RunPaint(argv[2], argv[3], argc == 5);
     if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
     if (cmd == "picpage" && argc == 4) return RunPage(argv[2], argv[3], true);
