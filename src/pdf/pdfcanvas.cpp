@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "backends/fontmanager.h"
-#include "draw/docconverter.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
@@ -131,25 +130,8 @@ TBytes ExtractCollectionFace(const TBytes& AData, const String& AFamily) {
 
 void THtImagePDF::LoadFromBytes(const TBytes& Bytes, bool AFlag) {
   THtImage::LoadFromBytes(Bytes, AFlag);
-  FStream.reset();
-  FLoaded = false;
-  if (ImageFormat != ifGIF) {
-    FStream = std::make_unique<TBytesStream>(Bytes);
-    FLoaded = true;
-    return;
-  }
-  IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter();
-  if (!conv) {
-    FLoaded = true;
-    return;
-  }
-  THtBitmapData bmp;
-  TBytes jpeg;
-  if (!conv->DecodeGIF(Bytes, bmp) || !conv->EncodeJPEG(bmp, jpeg)) return;
-  Width = bmp.Width();
-  Height = bmp.Height();
-  FStream = std::make_unique<TBytesStream>(std::move(jpeg));
-  ImageFormat = ifJPEG;
+  // The bytes as given, GIFs too: the writer decodes what is no JPEG.
+  FStream = std::make_unique<TBytesStream>(Bytes);
   FLoaded = true;
 }
 

@@ -43,8 +43,8 @@ class THtImagePDF : public THtImage {
   VM_CLASS(THtImagePDF, THtImage)
  public:
   THtImagePDF() = default;
-  // A GIF becomes JPEG bytes (nothing when the image service cannot convert
-  // it); any other format keeps the bytes as given.
+  // Keeps the bytes as given (the writer embeds JPEG as it is and decodes the
+  // rest).
   void LoadFromBytes(const TBytes& Bytes, bool AFlag = false) override;
   TStream* GetStream() const override { return FStream.get(); }
 

@@ -114,6 +114,23 @@ TBytes PDFFontProgram(TOTFFont& T) {
   return lean.Bytes();
 }
 
+// Red, green and blue bytes of a 24- or 32-bit buffer (blue first in memory).
+TBytes PDFRGBSamples(THtBitmapData& B) {
+  const size_t w = size_t(B.Width()), h = size_t(B.Height()), px = size_t(B.PixelBytes());
+  TBytes out(w * h * 3);
+  if (px < 3) return out;
+  for (size_t y = 0; y < h; ++y) {
+    const Byte* row = B.ScanLine(Integer(y));
+    for (size_t x = 0; x < w; ++x) {
+      Byte* o = &out[(y * w + x) * 3];
+      o[0] = row[px * x + 2];
+      o[1] = row[px * x + 1];
+      o[2] = row[px * x];
+    }
+  }
+  return out;
+}
+
 String PDFBaseFontName(THtFont* F) {
   String family = F->Family();
   const String lower = AnsiLowerCase(family);
@@ -315,11 +332,17 @@ void TPDFDocument::AddImage(THtImagePDF* AImage, const String& AName) {
   } else if (IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter()) {
     THtBitmapData bmp;
     TBytes encoded;
+    const bool gif = THtImage::IsGIF(bytes);
     if (!bytes.empty() && conv->DecodePNG(bytes, bmp) && bmp.Width() > 0 && bmp.Height() > 0 &&
-        conv->EncodeJPEG(bmp, encoded)) {
+        (gif || conv->EncodeJPEG(bmp, encoded))) {
       s = NewPDFImageStream(this, bmp.Width(), bmp.Height(), u"DeviceRGB");
-      s->Dict->SetName(u"Filter", u"DCTDecode");
-      s->Data = std::move(encoded);
+      if (gif) {
+        // Palette pictures keep their sharp edges: samples, compressed on writing.
+        s->Data = PDFRGBSamples(bmp);
+      } else {
+        s->Dict->SetName(u"Filter", u"DCTDecode");
+        s->Data = std::move(encoded);
+      }
       if (bmp.PixelBits() == 32) {
         // The alpha bytes, one per pixel in rows of the picture's width.
         const size_t w = size_t(bmp.Width()), h = size_t(bmp.Height());
