@@ -15,7 +15,8 @@ test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberat
   adwaita-icon-theme  # PNG icons the image decoders are checked on
   debian-reference-en  # pages and sheet the element styles are checked on
   libhunspell-dev hunspell-en-us  # the spell check against a real dictionary
-  cmake-data libxslt1-dev)  # installed GIFs the GIF codec is checked on
+  cmake-data libxslt1-dev  # installed GIFs the GIF codec is checked on
+  fonts-noto-cjk)  # a font collection file the PDF writer embeds a face of
 run_pkgs=(ca-certificates)
 
 want=("${build_pkgs[@]}")

@@ -19,6 +19,10 @@ class TOTFFont;
 class TPDFEncryption;
 class TPDFFont;
 class TPDFoutput;
+class THtImagePDF;
+class THtPDFCanvas;
+class THtPDFFontCollection;
+class TPDFImageList;
 
 // One page of the document: its size, its content and its rendering as HTML.
 class TPDFPage : public TOfficeObject {
@@ -27,6 +31,7 @@ class TPDFPage : public TOfficeObject {
   // Width and Height from the MediaBox (the parent's when the page has none),
   // A4 without one.
   TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict);
+  ~TPDFPage() override;
   TPDFDocument* Document;
   TPDFDictionary* PageDict;  // not owned
   TPDFArray* MediaBox = nullptr;
@@ -54,6 +59,8 @@ class TPDFPage : public TOfficeObject {
   TPDFDictionary* GetResources();
   // The content streams' decoded bytes; each stream of an array follows a space.
   const TBytes& Content();
+  // A written page's canvas (AddPage); owned.
+  std::unique_ptr<THtPDFCanvas> Canvas;
 
  private:
   TBytes FContent;
@@ -123,6 +130,25 @@ class TPDFDocument : public THtOfficeDocument {
   // owns when it is not indirect itself) and appends it to Objects.
   TPDFObject* AddObject(TPDFObject* AObject);
   bool IsEncrypted() const { return Encryption != nullptr; }
+
+  // ---- Writing ----
+  // An empty document to add pages to: Catalog (1) and Pages (2) registered.
+  static std::unique_ptr<TPDFDocument> CreateNew();
+  // A page of the size in millimetres (MediaBox rounded to points) with its canvas.
+  TPDFPage* AddPage(Single AWidthMM, Single AHeightMM);
+  // The picture as an image XObject named AName: JPEG as it is, what the image
+  // service decodes (PNG, BMP) as JPEG with its alpha as a soft mask, anything
+  // else as one transparent pixel.
+  void AddImage(THtImagePDF* AImage, const String& AName);
+  // Completes the objects (pictures, fonts, page resources and contents) and
+  // writes the file; the stream stays the caller's.
+  void WritePDF(TStream* AStream);
+  // The fonts and pictures of the written pages' canvases.
+  THtPDFFontCollection* WriterFonts() const { return FWriterFonts.get(); }
+  TPDFImageList* Images() const { return FImages.get(); }
+  TPDFDictionary* XObjects = nullptr;
+  // Families (CR LF between them) that the standard font names stand for.
+  String StandardFonts;
 
   void Parse() override;
   Integer GetPartCount() override { return Pages.Count(); }
@@ -204,6 +230,8 @@ class TPDFDocument : public THtOfficeDocument {
   // Reads the object at an offset of the file (once per offset).
   TPDFObject* ReadAtOffset(Int64 AOffset);
 
+  std::unique_ptr<THtPDFFontCollection> FWriterFonts;
+  std::unique_ptr<TPDFImageList> FImages;
   std::vector<TPDFIndirectObject*> FWrappers;  // made by AddObject; values in Objects
   TBytes FFileData;
   size_t FDecodedBytes = 0;

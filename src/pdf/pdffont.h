@@ -4,6 +4,7 @@
 // strings through Width and CharWidthPx.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "draw/basefont.h"
@@ -16,6 +17,7 @@ class THtCMap;
 class TPDFDictionary;
 class TPDFObject;
 class TPDFState;
+class TPDFDocument;
 
 // One shown string: its text, its codes and the sum of the integer parts of the
 // TJ numbers after it.
@@ -67,6 +69,21 @@ class TPDFFont : public THtBaseFont {
   // The width (thousandths) of the code the font shows a space with; 0 when no
   // code decodes to a space, -1 until the text output first asks.
   Double ShownSpaceWidth = -1;
+
+  // ---- Writing: the objects of one embedded TrueType font ----
+  // Type0 font, its CIDFontType2 descendant and the descriptor, registered in
+  // that order; metrics scaled to thousandths of the em. ACIDSystemInfo is the
+  // number of the written CIDSystemInfo object. The caller owns the result.
+  static TPDFFont* CreateForWriting(TPDFDocument* ADocument, TOTFFont* AFont, const String& AName,
+                                    Integer ACIDSystemInfo);
+  // W of the glyphs AFirst..ALast that the drawing used.
+  void AddWidths(Integer AFirst, Integer ALast, TOTFFont* AFont);
+  // The ToUnicode map: each used glyph to the code it was drawn for (ADrawn,
+  // glyph to code, when the font's character map agrees), else to the first
+  // code of AFirst..ALast that the map sends to it.
+  void BuildToUnicode(Integer AFirst, Integer ALast, TOTFFont* AFont,
+                      const std::unordered_map<Word, Word>* ADrawn = nullptr);
+  TPDFDictionary* DescendantFont = nullptr;  // not owned (writer)
 
   Integer GetGlyphCount() override { return Integer(Widths.size()); }
   Double GetWidths(Integer GID) override;

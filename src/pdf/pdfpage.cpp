@@ -5,6 +5,7 @@
 
 #include "core/faststring.h"
 #include "fonts/otffont.h"
+#include "pdf/pdfcanvas.h"
 #include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfoutput.h"
@@ -38,6 +39,8 @@ TPDFPage::TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict) : Documen
   FMediaWidth = Width;
   FMediaHeight = Height;
 }
+
+TPDFPage::~TPDFPage() = default;
 
 bool TPDFPage::GetImagesEnabled() { return Document->GetImagesEnabled(); }
 

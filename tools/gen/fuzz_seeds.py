@@ -1001,6 +1001,42 @@ def t_pdfinlineimage():
     }
 
 
+def t_pdfimagewriter():
+    # Pictures handed to the PDF writer (fuzz/pdfimagewriter.cpp).
+    from PIL import Image
+
+    def save(img, fmt):
+        buf = io.BytesIO()
+        img.save(buf, fmt)
+        return buf.getvalue()
+
+    rgba = Image.new("RGBA", (5, 3), (200, 40, 40, 128))
+    rgba.putpixel((1, 1), (0, 0, 255, 0))
+    pal = Image.new("P", (6, 4))
+    pal.putpalette([255, 0, 0, 0, 0, 255] + [0] * 762)
+    pal.putpixel((2, 2), 1)
+    return {"png-alpha": save(rgba, "PNG"), "png-grey": save(Image.new("L", (4, 4), 90), "PNG"),
+            "gif": save(pal, "GIF"), "jpeg": save(Image.new("RGB", (8, 8), (10, 200, 30)), "JPEG"),
+            "jpeg-grey": save(Image.new("L", (8, 8), 100), "JPEG"),
+            "jpeg-cmyk": save(Image.new("CMYK", (8, 8), (0, 50, 100, 0)), "JPEG"),
+            "bmp": save(Image.new("RGB", (3, 2), (1, 2, 3)), "BMP")}
+
+
+def t_pdffontsubset():
+    # Font programs the PDF writer subsets (fuzz/pdffontsubset.cpp): TrueType,
+    # CFF-flavoured OpenType and a collection of two faces.
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.ttCollection import TTCollection
+    text = "Agfi \u00e9\u20ac tail"
+    ttf = subset(DEJAVU, text, keep_layout=False)
+    otf = subset(FREESANS_OTF, text, keep_layout=False)
+    coll = TTCollection()
+    coll.fonts = [TTFont(io.BytesIO(ttf)), TTFont(io.BytesIO(subset(FREESERIF_TTF, text, keep_layout=False)))]
+    buf = io.BytesIO()
+    coll.save(buf)
+    return {"dejavu": ttf, "freesans-cff": otf, "collection": buf.getvalue()}
+
+
 def t_ccittfax():
     # The fixtures of tools/golden/pdf_ccitt.py behind the five parameter bytes
     # of fuzz/ccittfax.cpp (K, columns - 1, rows, flags).

@@ -22,6 +22,12 @@
 //                              program, its name and glyph count; with DIR each
 //                              program saved as DIR/<number>.ttf (and a TrueType
 //                              program through the font service as <number>.woff)
+//   pdfprobe paint OUT PAGES [cairo]   the writer checks' recorded pages (text,
+//                              CJK text, shapes and pictures, then more text) saved
+//                              as OUT through the engine's PDF exporter, or through
+//                              the Cairo one; prints the text lines drawn
+//   pdfprobe svgpages DIR PAGES   the same pages played on the SVG canvas, one
+//                              DIR/page-NNN.svg each (for other tools' PDF writers)
 //   open, stream, decodeall, html and text take the user password of an
 //   encrypted file as a last argument
 #include <cmath>
@@ -33,7 +39,13 @@
 #include <memory>
 #include <string>
 
+#include "backends/canvasdx.h"
+#include "backends/pdfexportcairo.h"
 #include "core/core_init.h"
+#include "draw/draw_init.h"
+#include "draw/svgcanvas.h"
+#include "pdf/pdfexport.h"
+#include "pdfpainter.h"
 #include "fonts/fonts_init.h"
 #include "draw/canvas.h"
 #include "fonts/otffont.h"
@@ -354,6 +366,45 @@ int RunCCITT(char** argv) {
   return 0;
 }
 
+int RunPaint(const char* AOut, const char* APages, bool ACairo) {
+  InitializeDraw();
+  InitializeBackends();
+  TPDFTestPainting P = PaintPDFTestPages(std::atoi(APages));
+  std::unique_ptr<THtPagedExporter> ex(ACairo ? static_cast<THtPagedExporter*>(new THtCairoPDFExporter())
+                                              : new THtPDFExport());
+  P.Meta().ExportTo(ex.get());
+  TBytesStream st;
+  ex->SavetoStream(&st);
+  std::ofstream(AOut, std::ios::binary).write(reinterpret_cast<const char*>(st.Bytes().data()), st.Size());
+  for (const std::string& l : P.Lines) printf("%s\n", l.c_str());
+  return 0;
+}
+
+int RunSVGPages(const std::string& ADir, const char* APages) {
+  InitializeDraw();
+  InitializeBackends();
+  TPDFTestPainting P = PaintPDFTestPages(std::atoi(APages));
+  THtMetaCanvas& mc = P.Meta();
+  for (Integer i = 0; i < mc.PageCount(); ++i) {
+    auto* page = static_cast<THtPageMeta*>(mc.GetPage(i));
+    THtSVGCanvas svg;
+    svg.BeginPaging(210, 297, 96);
+    THtCanvasScene scene;
+    scene.Init(nullptr, TRect{0, 0, 794, 1123});
+    svg.BeginScene(scene);
+    page->Meta->Play(&svg, 1);
+    svg.EndScene();
+    std::string doc = ToUTF8(static_cast<THtPageSVG*>(svg.GetPage(0))->SVG);
+    // The text classes' rules go inside the document.
+    const size_t at = doc.find('>');
+    if (at != std::string::npos) doc.insert(at + 1, "<style>" + ToUTF8(svg.Style()) + "</style>");
+    char name[32];
+    snprintf(name, sizeof name, "/page-%03d.svg", i + 1);
+    std::ofstream(ADir + name, std::ios::binary) << doc;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
@@ -375,13 +426,15 @@ int main(int argc, char** argv) {
     if (cmd == "text" && password(3)) return RunText(argv[2]);
     if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
     if (cmd == "ccitt" && argc == 7) return RunCCITT(argv);
+    if (cmd == "svgpages" && argc == 4) return RunSVGPages(argv[2], argv[3]);
+    if (cmd == "paint" && (argc == 4 || argc == 5)) return RunPaint(argv[2], argv[3], argc == 5);
     if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
     if (cmd == "picpage" && argc == 4) return RunPage(argv[2], argv[3], true);
     if (cmd == "fonts" && (argc == 3 || argc == 4)) return RunFonts(argv[2], argc == 4 ? argv[3] : nullptr);
     fprintf(stderr,
             "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
             "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | pictures FILE [PASSWORD] | "
-            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR]\n");
+            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR] | paint OUT PAGES [cairo]\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());

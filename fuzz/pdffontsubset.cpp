@@ -1,0 +1,46 @@
+// Any bytes as the font program of a family the PDF writer is asked for: a
+// page of text drawn in it and the file (subset, widths, ToUnicode map)
+// written and read back by the engine's reader. A program that does not load
+// raises the font engine's error and writes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/core_init.h"
+#include "draw/draw_init.h"
+#include "fonts/fonts_init.h"
+#include "pdf/pdfcanvas.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/readers_init.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitializeCore();
+  InitializeFonts();
+  InitializeDraw();
+  InitializeDocumentReaders();
+  std::unique_ptr<TPDFDocument> doc = TPDFDocument::CreateNew();
+  TBytesStream program(TBytes(data, data + size));
+  doc->WriterFonts()->AddFontStream(u"Fuzz Face", &program);
+  THtPDFCanvas& canvas = *doc->AddPage(210, 297)->Canvas;
+  THtTextStyle ink;
+  ink.Color = 0xFF000000;
+  try {
+    THtFont* font = doc->WriterFonts()->GetFont(u"Fuzz Face", 16, {});
+    const String lines[] = {u"Agfi \u00E9\u20AC", u"\u4EBA\u2F08 \uF041\uFFFF", String(1, Char(0xD83D)) + u"x"};
+    Single y = 20;
+    for (const String& s : lines) {
+      canvas.DrawString(s, TRectF{20, y, 500, y + 20}, font, ink, 1, -1);
+      y += 24;
+    }
+    canvas.DrawString(u"tail", TRectF{60, 20, 500, 40}, font, ink, 1, 2);
+  } catch (const Exception&) {
+    return 0;
+  }
+  TBytesStream out;
+  doc->WritePDF(&out);
+  TPDFDocument back;
+  back.LoadFromBytes(out.Bytes());
+  if (back.GetPartCount() != 1) __builtin_trap();
+  (void)back.GetText(nullptr);
+  return 0;
+}

@@ -1,0 +1,376 @@
+// The PDF writer: page canvas content streams, the font collection, ToUnicode
+// maps, pictures, and whole documents read back by the engine's own reader.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backends/canvasdx.h"
+#include "backends/fontmanager.h"
+#include "backends/pdfexportcairo.h"
+#include "draw/draw_init.h"
+#include "fonts/otftables_cmap.h"
+#include "fonts/otftables_glyf.h"
+#include "fonts/otftables_head.h"
+#include "gdi/raster.h"
+#include "images/images_init.h"
+#include "pdf/pdfcanvas.h"
+#include "pdf/pdfcmap.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfexport.h"
+#include "pdf/pdffont.h"
+#include "pdf/pdfwriter.h"
+#include "rtl/floattext.h"
+#include "readerstest.h"
+#include "rtl/sysutils.h"
+#include "tools/pdfprobe/pdfpainter.h"
+
+namespace {
+
+std::string PDFWriteText(const TBytes& B) { return std::string(B.begin(), B.end()); }
+
+class PDFWriting : public TReadersTest {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeDraw();
+    InitializeBackends();
+  }
+  static void TearDownTestSuite() {
+    FinalizeBackends();
+    FinalizeDraw();
+    ReleaseRasterCaches();
+  }
+  void SetUp() override {
+    TReadersTest::SetUp();
+    InitializeImages();
+    Doc = TPDFDocument::CreateNew();
+  }
+  THtPDFCanvas& NewCanvas() { return *Doc->AddPage(210, 297)->Canvas; }
+  THtFont* Font(const String& Family, Single Size = 16, THtFontStyles Style = {}) {
+    return Doc->WriterFonts()->GetFont(Family, Size, Style);
+  }
+  static TBytes Write(TPDFDocument& D) {
+    TBytesStream st;
+    D.WritePDF(&st);
+    return st.Bytes();
+  }
+  static std::unique_ptr<TPDFDocument> Read(const TBytes& B) {
+    auto d = std::make_unique<TPDFDocument>();
+    d->LoadFromBytes(B);
+    return d;
+  }
+  std::unique_ptr<TPDFDocument> Doc;
+};
+
+THtTextStyle PDFInk(Cardinal Color) {
+  THtTextStyle ts;
+  ts.Color = Color;
+  return ts;
+}
+
+}  // namespace
+
+// The operators each drawing call writes, as one table.
+TEST_F(PDFWriting, PageCanvasWritesTheOperatorsOfEachCall) {
+  THtPen pen(0xFF0000FF, 2);
+  THtBrush red(0xFFFF0000);
+  auto curvePath = [](bool winding) {
+    auto p = std::make_unique<THtCustomPath>();
+    p->Recs.push_back({prMoveTo, {{0, 0}}});
+    // Start, one whole segment and a cut-off pair.
+    p->Recs.push_back({prCurveTo, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}});
+    p->Recs.push_back({prCloseFigure, {}});
+    p->SetFillModeWinding(winding);
+    return p;
+  };
+  const TBytes jpeg = [] {
+    TBytes j;
+    THtBitmapData b = pdfpainter::Gradient(8, 4, 24);
+    THtDocumentConverter::ImageConverter()->EncodeJPEG(b, j);
+    return j;
+  }();
+  struct Case {
+    const char* Name;
+    std::function<void(THtPDFCanvas&)> Draw;
+    std::string Expected;
+  } const cases[] = {
+      {"scene", [](THtPDFCanvas& c) { THtCanvasScene s; s.Init(nullptr, TRect{0, 0, 794, 1123}); c.BeginScene(s); },
+       "0.75 0 0 -0.75 0 842 cm "},
+      {"fill rectangle", [&](THtPDFCanvas& c) { c.FillRectangle(&red, 1, 2, 3.5f, 4); }, "1 2 3.5 4 re 1 0 0 rg f "},
+      {"stroke rectangle", [&](THtPDFCanvas& c) { c.DrawRectangle(&pen, 0, 0, 10, 5); }, "0 0 10 5 re 2 w 0 0 1 RG S "},
+      {"line", [&](THtPDFCanvas& c) { c.DrawLine(&pen, 0, 0, 10, 10); }, "0 0 1 RG 2  w 0 0 m 10 10 l S "},
+      {"fill ellipse", [&](THtPDFCanvas& c) { c.FillEllipse(&red, 0, 0, 20, 10); },
+       "1 0 0 rg 0 5 m 0 2.23857 4.47715 0 10 0 c 15.52284 0 20 2.23857 20 5 c 20 7.76142 15.52284 10 10 10 c "
+       "4.47715 10 0 7.76142 0 5 c h f "},
+      {"transparent paint draws nothing",
+       [&](THtPDFCanvas& c) {
+         THtBrush clear(0x00FF0000);
+         c.FillRectangle(&clear, 1, 2, 3, 4);
+       },
+       ""},
+      {"curve element, even-odd", [&](THtPDFCanvas& c) { c.FillPath(&red, curvePath(false).get()); },
+       "0 0 m 1 1 2 2 3 3 c h 1 0 0 rg f* "},
+      {"curve element, nonzero", [&](THtPDFCanvas& c) { c.FillPath(&red, curvePath(true).get()); },
+       "0 0 m 1 1 2 2 3 3 c h 1 0 0 rg f "},
+      {"arc joins its start with a line",
+       [&](THtPDFCanvas& c) {
+         THtCustomPath p;
+         p.MoveTo(0, 0);
+         p.AddArc(0, 0, 20, 20, 0, 90, 1);
+         c.DrawPath(&pen, &p);
+       },
+       "0 0 m 20 10 l 20.00024 12.65157 18.94618 15.19629 17.07106 17.07106 c 15.19629 18.94618 12.65157 20.00024 10 20 c "
+       "0 0 1 RG 2 w S "},
+      {"states balanced", [](THtPDFCanvas& c) { c.RestoreState(); c.SaveState(); c.SaveState(); c.RestoreState(); c.EndScene(); },
+       "q q Q Q "},
+      {"matrix", [](THtPDFCanvas& c) { THtCustomMatrix m; m.Matrix.Init(2, 0, 0, 2, 5, 6.25f); c.MatrixTransform(&m, true); },
+       "2 0 0 2 5 6.25 cm "},
+      {"pictures once per content",
+       [&](THtPDFCanvas& c) {
+         std::unique_ptr<THtImage> a(THtImagePDF::ClassInfo().CreateFromBytes(jpeg)), b(THtImagePDF::ClassInfo().CreateFromBytes(jpeg)),
+             other(THtImagePDF::ClassInfo().CreateFromBytes(pdfpainter::SmallGIF()));
+         c.DrawImage(a.get(), TRectF{40, 540, 200, 640}, 1);
+         c.DrawImage(b.get(), TRectF{0, 0, 8, 4}, 1);
+         c.DrawImage(other.get(), TRectF{0, 0, 8, 4}, 1);
+       },
+       "q 160 0 0 -100 40 640 cm /Im0  Do Q\rq 8 0 0 -4 0 4 cm /Im0  Do Q\rq 8 0 0 -4 0 4 cm /Im1  Do Q\r"},
+      {"text kept open for one font, size and line",
+       [&](THtPDFCanvas& c) {
+         c.DrawString(u"AB", TRectF{40, 40, 100, 60}, Font(u"DejaVu Sans"), PDFInk(0xFF000000), 1, -1);
+         c.DrawString(u"xAx", TRectF{70, 40, 100, 60}, Font(u"DejaVu Sans"), PDFInk(0xFFFF0000), 2, 1);
+         c.DrawString(u"B", TRectF{90, 40, 100, 60}, Font(u"DejaVu Sans"), PDFInk(0xFFFF0000), 1, 1);
+         c.FillRectangle(&red, 0, 0, 1, 1);
+         c.DrawString(u"A", TRectF{40, 40, 100, 60}, Font(u"DejaVu Sans", 12), PDFInk(0xFF000000), 1, 1);
+         c.DrawString(u"A", TRectF{40, 40, 100, 60}, Font(u"DejaVu Sans", 12, {hfsBold}), PDFInk(0xFF000000), 1, 1);
+         c.EndScene();
+       },
+       "q 1 0 0 -1 0 40 cm 0 0 0 rg BT /F0 16 Tf 40 -14.85156 Td <00240025>Tj 1 0 0 rg 30 0 Td <0024>Tj "
+       "20 0 Td <0025>Tj ET Q\r0 0 1 1 re 1 0 0 rg f q 1 0 0 -1 0 40 cm 0 0 0 rg BT /F0 12 Tf 40 -11.13867 Td "
+       "<0024>Tj ET Q\rq 1 0 0 -1 0 40 cm 0 0 0 rg BT /F1 12 Tf 40 -11.13867 Td <0024>Tj ET Q\r"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Doc = TPDFDocument::CreateNew();
+    THtPDFCanvas& c = NewCanvas();
+    k.Draw(c);
+    EXPECT_EQ(PDFWriteText(c.Data()), k.Expected);
+  }
+}
+
+// Fonts of one family and style share their program and resource name, at
+// every size; a program that does not load raises and leaves nothing behind.
+TEST_F(PDFWriting, FontCollectionSharesProgramsByFamilyAndStyle) {
+  auto* a12 = static_cast<THtFontPDF*>(Font(u"Arial", 12));
+  auto* a16 = static_cast<THtFontPDF*>(Font(u"arial", 16, {hfsUnderline}));
+  auto* bold = static_cast<THtFontPDF*>(Font(u"Arial", 12, {hfsBold}));
+  EXPECT_NE(a12, a16);
+  EXPECT_EQ(a12->FontData, a16->FontData);
+  EXPECT_EQ(a12->RealName, u"F0");
+  EXPECT_EQ(a16->RealName, u"F0");
+  EXPECT_TRUE(a16->Style().Contains(hfsUnderline));
+  EXPECT_EQ(bold->RealName, u"F1");
+  EXPECT_NE(bold->FontData, a12->FontData);
+  EXPECT_EQ(Doc->WriterFonts()->FontPrograms.Count(), 2);
+  EXPECT_THROW(THtPDFCanvas::ClassInfo().AllFonts(), Exception);
+  EXPECT_EQ(THtPDFCanvas::ClassInfo().MeasureString(u"abc", a12, PDFInk(0), 1, 1, 3), 0);
+
+  TBytesStream junk(TBytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+  Doc->WriterFonts()->AddFontStream(u"Junk Face", &junk);
+  EXPECT_THROW(Font(u"Junk Face"), Exception);
+  EXPECT_EQ(Doc->WriterFonts()->FamilyStyles.Count(), 2);
+
+  // A collection file gives the face of the family asked for.
+  const TBytes ttc = THtFontManager::GetFont(u"Noto Sans CJK JP", {});
+  ASSERT_GE(ttc.size(), 12u);
+  ASSERT_EQ(PDFWriteText(TBytes(ttc.begin(), ttc.begin() + 4)), "ttcf");
+  for (const char16_t* family : {u"Noto Sans CJK KR", u"No Such Face"}) {
+    SCOPED_TRACE(ToUTF8(family));
+    TOTFFont face;
+    face.LoadFromBytes(ExtractCollectionFace(ttc, family));
+    EXPECT_GT(face.Glyf ? face.Glyf->GlyphCount() : 0, 60000);
+  }
+}
+
+// The ToUnicode map sends each used glyph to its code, modulo 65536 in both
+// kinds of segment, so symbol codes and wrapping glyph numbers extract.
+TEST_F(PDFWriting, ToUnicodeFollowsTheCharacterMap) {
+  TOTFFont T;
+  T.LoadFromBytes(THtFontManager::GetFont(u"DejaVu Sans", {}));
+  TCMAPFormat4Table* f4 = T.Cmap->Format4;
+  ASSERT_TRUE(f4);
+  const Word A = f4->CharToGlyph('A'), Z = f4->CharToGlyph('Z');
+  f4->AddSegment(0xF041, 0xF05A, A);        // symbol codes: the delta wraps
+  f4->AddSegment(0xE000, 0xE00F, 65530);    // glyph numbers wrap past 65535
+  f4->SortSegments();
+  ASSERT_EQ(f4->CharToGlyph(0xF041), A);
+  ASSERT_EQ(f4->CharToGlyph(0xE009), 3);
+  for (Word g : {A, Z, Word(3), Word(4)}) T.Glyf->Glyphs[g].Used = true;
+  const std::unordered_map<Word, Word> drawnSymbol{{A, 0xF041}};
+  // Glyphs 3 and 4 are the space and "!" and also codes E009 and E00A (glyph
+  // numbers 65530 + 9 and + 10 wrapped).
+  struct Case {
+    const char* Name;
+    Integer First, Last;
+    const std::unordered_map<Word, Word>* Drawn;
+    Integer WantA, WantZ, Want3, Want4;
+  } const cases[] = {
+      {"whole range, first code wins", 0, 0xFFFF, nullptr, 'A', 'Z', ' ', '!'},
+      {"symbol codes only", 0xF000, 0xF0FF, nullptr, 0xF041, 0xF05A, 0, 0},
+      {"wrapped glyph numbers", 0xE000, 0xE0FF, nullptr, 0, 0, 0xE009, 0xE00A},
+      {"drawn code preferred", 0, 0xFFFF, &drawnSymbol, 0xF041, 'Z', ' ', '!'},
+      {"nothing in range", 0x3000, 0x3001, nullptr, 0, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TPDFFont f;
+    f.BuildToUnicode(k.First, k.Last, &T, k.Drawn);
+    EXPECT_EQ(f.ToUnicodeMap->Decode(A), k.WantA);
+    EXPECT_EQ(f.ToUnicodeMap->Decode(Z), k.WantZ);
+    EXPECT_EQ(f.ToUnicodeMap->Decode(3), k.Want3);
+    EXPECT_EQ(f.ToUnicodeMap->Decode(4), k.Want4);
+    // The written map reads back the same.
+    TBytesStream ms;
+    THtPDFWriter w(&ms);
+    WriteToUnicodeCMap(f.ToUnicodeMap, w);
+    std::unique_ptr<TPDFCMap> back(ReadToUnicodeMapData(ms.Bytes()));
+    for (Word g : {A, Z, Word(3)}) EXPECT_EQ(back->Decode(g), f.ToUnicodeMap->Decode(g));
+  }
+}
+
+// Pictures nothing can read become one transparent pixel; JPEGs keep their
+// own size and colour space; an alpha PNG gets a soft mask of its alpha.
+TEST_F(PDFWriting, PicturesBecomeImageObjects) {
+  IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter();
+  TBytes png32, png24, grey, bmpLike;
+  THtBitmapData a = pdfpainter::Gradient(5, 3, 32), b = pdfpainter::Gradient(5, 3, 24), g(6, 2, 8);
+  conv->EncodePNG(a, png32);
+  conv->EncodePNG(b, png24);
+  conv->EncodeJPEG(g, grey);
+  TBytes cut = png32;
+  cut.resize(30);
+  struct Case {
+    const char* Name;
+    TBytes Data;
+    Integer Width, Height;
+    const char* Space;
+    bool Mask;
+  } const cases[] = {
+      {"alpha PNG", png32, 5, 3, "DeviceRGB", true},
+      {"opaque PNG", png24, 5, 3, "DeviceRGB", false},
+      {"grey JPEG", grey, 6, 2, "DeviceGray", false},
+      {"GIF", pdfpainter::SmallGIF(), 12, 8, "DeviceRGB", false},
+      {"damaged PNG", cut, 1, 1, "DeviceRGB", true},
+      {"damaged GIF", TBytes(pdfpainter::SmallGIF().begin(), pdfpainter::SmallGIF().begin() + 20), 1, 1, "DeviceRGB", true},
+      {"no picture", TBytes{1, 2, 3, 4, 5, 6, 7}, 1, 1, "DeviceRGB", true},
+      {"empty", TBytes{}, 1, 1, "DeviceRGB", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Doc = TPDFDocument::CreateNew();
+    THtPDFCanvas& c = NewCanvas();
+    std::unique_ptr<THtImage> img(THtImagePDF::ClassInfo().Create());
+    img->LoadFromBytes(k.Data);
+    c.DrawImage(img.get(), TRectF{0, 0, 10, 10}, 1);
+    auto back = Read(Write(*Doc));
+    ASSERT_EQ(back->GetPartCount(), 1);
+    auto* xo = dynamic_cast<TPDFDictionary*>(back->Page(0)->GetResources()->GetObject(u"XObject"));
+    ASSERT_TRUE(xo);
+    auto* s = dynamic_cast<TPDFStreamObject*>(xo->GetObject(u"Im0"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Dict->GetInteger(u"Width", 0), k.Width);
+    EXPECT_EQ(s->Dict->GetInteger(u"Height", 0), k.Height);
+    EXPECT_EQ(s->Dict->GetString(u"ColorSpace"), UTF8ToString(k.Space));
+    EXPECT_FALSE(s->GetData().empty());
+    auto* m = dynamic_cast<TPDFStreamObject*>(s->Dict->GetObject(u"SMask"));
+    ASSERT_EQ(m != nullptr, k.Mask);
+    if (m) EXPECT_EQ(m->GetData().size(), size_t(k.Width * k.Height));
+  }
+}
+
+// A recorded document through the exporter: pages of A4, every font embedded as
+// a subset with widths and a ToUnicode map, the text read back in order.
+TEST_F(PDFWriting, ExportedDocumentReadsBack) {
+  EXPECT_EQ(THtPDFExport::ClassInfo().FileFormat(), u"PDF");
+  TPDFTestPainting P = PaintPDFTestPages(3);
+  THtPDFExport ex;
+  P.Meta().ExportTo(&ex);
+  TBytesStream st;
+  ex.SavetoStream(&st);
+  const TBytes file = st.Bytes();
+  auto back = Read(file);
+  ASSERT_EQ(back->GetPartCount(), 3);
+  for (Integer i = 0; i < 3; ++i) {
+    TPDFArray* box = back->Page(i)->MediaBox;
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->AsString(), u"[0,0,595,842]");
+  }
+  // The text, whitespace aside, holds every line in order.
+  back->SetTextOnly(true);
+  std::string text;
+  for (char c : ToUTF8(back->GetText(nullptr)))
+    if (c != ' ' && c != '\n' && c != '\r') text += c;
+  size_t at = 0;
+  for (const std::string& line : P.Lines) {
+    std::string want;
+    for (char c : line)
+      if (c != ' ') want += c;
+    const size_t found = text.find(want, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    if (found != std::string::npos) at = found + want.size();
+  }
+  // Fonts: Type0 over CIDFontType2, every one with its program and map.
+  THtPDFFontCollection& fonts = *ex.Document()->WriterFonts();
+  ASSERT_EQ(fonts.FamilyStyles.Count(), 5);
+  Integer checked = 0;
+  for (Integer n = 0; n < back->Objects.Count(); ++n) {
+    auto* io = dynamic_cast<TPDFIndirectObject*>(static_cast<TObject*>(back->Objects.Items(n)));
+    auto* d = io ? dynamic_cast<TPDFDictionary*>(io->Value) : nullptr;
+    if (!d || d->GetString(u"Subtype") != u"Type0") continue;
+    ++checked;
+    EXPECT_TRUE(d->GetObject(u"ToUnicode"));
+    auto* kids = dynamic_cast<TPDFArray*>(d->GetObject(u"DescendantFonts"));
+    ASSERT_TRUE(kids);
+    auto* cid = dynamic_cast<TPDFDictionary*>(kids->GetItem(0));
+    ASSERT_TRUE(cid);
+    EXPECT_EQ(cid->GetString(u"Subtype"), u"CIDFontType2");
+    auto* fd = dynamic_cast<TPDFDictionary*>(cid->GetObject(u"FontDescriptor"));
+    ASSERT_TRUE(fd);
+    auto* program = dynamic_cast<TPDFStreamObject*>(fd->GetObject(u"FontFile2"));
+    ASSERT_TRUE(program);
+    TOTFFont sub;
+    sub.LoadFromBytes(program->GetData());
+    ASSERT_TRUE(sub.Glyf && sub.Head);
+    // Widths of the glyphs drawn: hmtx x 1000 / unitsPerEm.
+    auto* W = dynamic_cast<TPDFArray*>(cid->GetObject(u"W"));
+    ASSERT_TRUE(W);
+    Integer widths = 0;
+    for (Integer i = 0; i + 1 < W->Count(); i += 2) {
+      const Integer first = Integer(W->GetItem(i)->GetNumber());
+      auto* run = static_cast<TPDFArray*>(W->GetItem(i + 1));
+      for (Integer k = 0; k < run->Count(); ++k, ++widths)
+        EXPECT_EQ(Integer(run->GetItem(k)->GetNumber()), MulDiv(sub.GetAdvanceWidth(first + k), 1000, sub.Head->unitsPerEm));
+    }
+    EXPECT_GT(widths, 0);
+    // Outlines only for the glyphs drawn, their components and .notdef (when
+    // the font gives it one).
+    Integer outlines = 0;
+    for (const TOTFGlyph& g : sub.Glyf->Glyphs) outlines += !g.Empty;
+    EXPECT_GT(outlines, 10);
+    EXPECT_LT(outlines, 200);
+  }
+  EXPECT_EQ(checked, 5);
+
+  // The exporter registered as "PDF" serves the recording canvas; both
+  // exporters give the same pages.
+  THtPagedExporter::RegisterExporter(u"PDF", &THtPDFExport::ClassInfo());
+  TBytesStream viaCanvas;
+  P.Meta().SavetoPDFStream(&viaCanvas);
+  THtPagedExporter::RegisterExporter(u"PDF", &THtCairoPDFExporter::ClassInfo());
+  EXPECT_EQ(Read(viaCanvas.Bytes())->GetPartCount(), 3);
+  THtCairoPDFExporter cairo;
+  P.Meta().ExportTo(&cairo);
+  TBytesStream viaCairo;
+  cairo.SavetoStream(&viaCairo);
+  EXPECT_EQ(Read(viaCairo.Bytes())->GetPartCount(), 3);
+}
