@@ -1149,6 +1149,15 @@ def t_formatqualifier():
     return seeds
 
 
+def t_texttemplate():
+    return {"sections": b"{{#rows}}{{-index}}:{{ID}} {{{NAME}}} {{&NAME}}{{#-first}}F{{/-first}}{{/rows}}",
+            "paths": b"{{#rows}}{{#./sub}}{{..p}}{{/./sub}}{{/rows}}{{sub.deep.y}}{{p(0.00)}}{{d(yyyy)}}{{@n}}",
+            "logic": b"{{#f}}x{{/f}}{{^f}}y{{/f}}{{#t}}z{{/t}}{{#?C}}c{{/?C}}{{%lit}}{{!c}}{{#./sub/deep}}{{y}}{{/./sub/deep}}",
+            "functions": b"{{#upper}}a{{/upper}}{{#padleft}}6 ab{{/padleft}}{{#eq}}1=1:y{{/eq}}"
+                         b"{{#formatdate}}2024-01-02|dd.mm{{/formatdate}}{{#charstorects}}ab{{/charstorects}}",
+            "blocks": b"<script>{{p}}</script><template-x>{{p}}</template-x><SCRIPT>{{p}}"}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 
