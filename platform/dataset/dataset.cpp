@@ -12,6 +12,7 @@ TField::TField(TDataSet* ADataSet, Integer AIndex, const String& AFieldName, TFi
     : FDataSet(ADataSet), FIndex(AIndex), FFieldName(AFieldName), FDataType(ADataType) {}
 
 bool TField::IsBlob() const {
+  using enum TFieldType;
   switch (FDataType) {
     case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
     case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
@@ -31,6 +32,7 @@ bool TField::IsNull() const {
 String TField::AsString() const {
   Variant v = Value();
   if (v.IsNull() || v.IsEmpty()) return String();
+  using enum TFieldType;
   switch (FDataType) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
     case ftShortint: case ftByte:

@@ -9,8 +9,10 @@
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
 
-// The field types, in the run time's order.
-enum TFieldType : uint8_t {
+// The field types, in the run time's order. Scoped, since the reflection layer's
+// float kinds already use two of the names; code that switches over the kinds
+// says `using enum TFieldType;`.
+enum class TFieldType : uint8_t {
   ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
   ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
   ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet,

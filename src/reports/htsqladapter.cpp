@@ -13,6 +13,7 @@ VM_IMPLEMENT_CLASS(THtSQLAdapterClasses)
 namespace {
 
 const char16_t* FieldTypeWord(TFieldType t) {
+  using enum TFieldType;
   switch (t) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
     case ftShortint: case ftByte:
@@ -36,6 +37,7 @@ const char16_t* FieldTypeWord(TFieldType t) {
 
 String FieldValueText(THtSQLAdapter& A, TField* F) {
   if (F->IsNull()) return String();
+  using enum TFieldType;
   switch (F->DataType()) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
     case ftShortint: case ftByte:

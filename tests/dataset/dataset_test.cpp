@@ -7,11 +7,11 @@ namespace {
 
 TEST(DatasetTest, WalksRecordsAndConvertsFieldTexts) {
   TMemDataSet d;
-  d.AddField(u"n", ftInteger);
-  d.AddField(u"f", ftFloat, u"Amount");
-  d.AddField(u"b", ftBoolean);
-  d.AddField(u"d", ftDate);
-  d.AddField(u"s", ftString);
+  d.AddField(u"n", TFieldType::ftInteger);
+  d.AddField(u"f", TFieldType::ftFloat, u"Amount");
+  d.AddField(u"b", TFieldType::ftBoolean);
+  d.AddField(u"d", TFieldType::ftDate);
+  d.AddField(u"s", TFieldType::ftString);
   d.AppendRecord({42, 2.5, true, EncodeDate(2020, 2, 29), Variant(u"x")});
   d.AppendRecord({});
   EXPECT_TRUE(d.Fields(0)->IsNull());  // closed: no current record
@@ -35,7 +35,7 @@ TEST(DatasetTest, WalksRecordsAndConvertsFieldTexts) {
   EXPECT_TRUE(d.Eof());
   d.Next();
   EXPECT_TRUE(d.Eof());
-  EXPECT_THROW(d.AddField(u"late", ftString), EDatabaseError);
+  EXPECT_THROW(d.AddField(u"late", TFieldType::ftString), EDatabaseError);
   d.Close();
   d.Open();
   EXPECT_EQ(d.RecNo(), 0);

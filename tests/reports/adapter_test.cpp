@@ -29,7 +29,7 @@ VM_IMPLEMENT_CLASS(TMemAdapter)
 
 TMemDataSet* IntRows(Integer fields, Integer rows) {
   auto* d = new TMemDataSet;
-  for (Integer f = 0; f < fields; ++f) d->AddField(u"f" + IntToStr(f), ftInteger);
+  for (Integer f = 0; f < fields; ++f) d->AddField(u"f" + IntToStr(f), TFieldType::ftInteger);
   for (Integer r = 0; r < rows; ++r) {
     std::vector<Variant> v;
     for (Integer f = 0; f < fields; ++f) v.emplace_back(r * 100 + f);
@@ -44,14 +44,14 @@ TEST(AdapterTest, WritesFieldsAndValueTextsByType) {
   TMemAdapter a;
   a.Maker = [] {
     auto* d = new TMemDataSet;
-    d->AddField(u"Id", ftInteger);
-    d->AddField(u"price", ftCurrency, u"Price");
-    d->AddField(u"day", ftDate);
-    d->AddField(u"stamp", ftDateTime);
-    d->AddField(u"ok", ftBoolean);
-    d->AddField(u"name", ftString);
-    d->AddField(u"data", ftBlob);
-    d->AddField(u"straße", ftWideString);
+    d->AddField(u"Id", TFieldType::ftInteger);
+    d->AddField(u"price", TFieldType::ftCurrency, u"Price");
+    d->AddField(u"day", TFieldType::ftDate);
+    d->AddField(u"stamp", TFieldType::ftDateTime);
+    d->AddField(u"ok", TFieldType::ftBoolean);
+    d->AddField(u"name", TFieldType::ftString);
+    d->AddField(u"data", TFieldType::ftBlob);
+    d->AddField(u"straße", TFieldType::ftWideString);
     AnsiString bytes(3, 'x');
     d->AppendRecord({7, 12.5, EncodeDate(2024, 5, 17), EncodeDate(2024, 5, 17) + EncodeTime(13, 4, 5, 0), true,
                      Variant(u"a<b"), Variant::FromAnsi(bytes), Variant(u"s")});
@@ -80,8 +80,8 @@ TEST(AdapterTest, BlobsEmptyValuesLimitsAndEmptyDatasets) {
   TMemAdapter a;
   a.Maker = [] {
     auto* d = new TMemDataSet;
-    d->AddField(u"b", ftBlob);
-    d->AddField(u"s", ftString);
+    d->AddField(u"b", TFieldType::ftBlob);
+    d->AddField(u"s", TFieldType::ftString);
     d->AppendRecord({Variant::FromAnsi(AnsiString(100, 'x')), NullVariant()});
     return d;
   };
