@@ -1,12 +1,20 @@
 // Files, folders and path names with their reflection.
 #include "rtti/iohelpers.h"
 
+#include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "rtl/datetime.h"
 #include "rtl/fileutils.h"
 #include "rtl/streams.h"
 #include "rtl/unicode.h"
@@ -63,6 +71,78 @@ TStringArray Entries(const String& Path, const String& Pattern, bool Folders) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TFindState {
+  DIR* Dir = nullptr;
+  std::string Folder;
+  std::string Pattern;
+  Integer Attr = 0;
+};
+
+TDateTime LocalFileTime(time_t t) {
+  struct tm lt{};
+  localtime_r(&t, &lt);
+  TDateTime d = 0, tm = 0;
+  TryEncodeDate(Word(lt.tm_year + 1900), Word(lt.tm_mon + 1), Word(lt.tm_mday), d);
+  TryEncodeTime(Word(lt.tm_hour), Word(lt.tm_min), Word(std::min(lt.tm_sec, 59)), 0, tm);
+  return d + tm;
+}
+
+constexpr Integer kNoMoreFiles = 18;
+
+Integer FindMatching(TSearchRec& F) {
+  auto* s = static_cast<TFindState*>(F.FindHandle);
+  if (!s || !s->Dir) return kNoMoreFiles;
+  while (dirent* e = readdir(s->Dir)) {
+    if (fnmatch(s->Pattern.c_str(), e->d_name, 0) != 0) continue;
+    std::string full = s->Folder + e->d_name;
+    struct stat st{};
+    if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
+    Integer attr = 0;
+    if (S_ISDIR(st.st_mode)) attr |= faDirectory;
+    if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      attr |= faHidden;
+    if (access(full.c_str(), W_OK) != 0) attr |= faReadOnly;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) attr |= faSysFile;
+    if ((attr & ~(faReadOnly | faArchive)) & ~s->Attr) continue;
+    F.Name = UTF8ToString(e->d_name);
+    F.Attr = attr;
+    F.Size = S_ISDIR(st.st_mode) ? 0 : Int64(st.st_size);
+    F.TimeStamp = LocalFileTime(st.st_mtime);
+    return 0;
+  }
+  return kNoMoreFiles;
+}
+
+}  // namespace
+
+Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F) {
+  auto* s = new TFindState;
+  String folder = ExtractFilePath(Path);
+  const UTF8String f = StringToUTF8(folder.empty() ? String(u"./") : folder);
+  const UTF8String p = StringToUTF8(ExtractFileName(Path));
+  s->Folder.assign(f.begin(), f.end());
+  s->Pattern.assign(p.begin(), p.end());
+  s->Attr = Attr;
+  F.FindHandle = s;
+  F.ExcludeAttr = ~Attr & faAnyFile;
+  if (s->Pattern.empty()) return kNoMoreFiles;
+  s->Dir = opendir(s->Folder.c_str());
+  if (!s->Dir) return errno ? errno : kNoMoreFiles;
+  return FindMatching(F);
+}
+
+Integer FindNext(TSearchRec& F) { return FindMatching(F); }
+
+void FindClose(TSearchRec& F) {
+  auto* s = static_cast<TFindState*>(F.FindHandle);
+  if (!s) return;
+  if (s->Dir) closedir(s->Dir);
+  delete s;
+  F.FindHandle = nullptr;
+}
 
 void SetFileChangeGate(TFileChangeGate Gate) { gFileChangeGate = Gate; }
 
@@ -136,6 +216,8 @@ TStringArray TDirectory::GetDirectories(const String& Path, const String& Patter
 }
 
 String TPath::Combine(const String& Path1, const String& Path2) {
+  if (Path1.find(u'\0') != String::npos || Path2.find(u'\0') != String::npos)
+    throw EArgumentException(u"Illegal characters in path.");
   if (Path1.empty() || (!Path2.empty() && Path2[0] == u'/')) return Path2;
   if (Path2.empty()) return Path1;
   return IncludeTrailingPathDelimiter(Path1) + Path2;

@@ -44,10 +44,37 @@ class TDirectory : public TObject {
   static TStringArray GetDirectories(const String& Path, const String& Pattern);
 };
 
+// Directory search over a folder and a wildcard name ("dir/*.txt"): FindFirst
+// answers 0 and fills F with the first entry whose attributes Attr admits (plain
+// files always, folders with faDirectory, names beginning with "." with
+// faHidden), else an error code; FindNext the same for the next entry; FindClose
+// ends the search. Entries come in the folder's own order.
+constexpr Integer faReadOnly = 0x01;
+constexpr Integer faHidden = 0x02;
+constexpr Integer faSysFile = 0x04;
+constexpr Integer faDirectory = 0x10;
+constexpr Integer faArchive = 0x20;
+constexpr Integer faSymLink = 0x400;
+constexpr Integer faAnyFile = 0x1FF;
+
+struct TSearchRec {
+  String Name;
+  Integer Attr = 0;
+  Int64 Size = 0;
+  TDateTime TimeStamp = 0;  // local time of the last change
+  void* FindHandle = nullptr;
+  Integer ExcludeAttr = 0;
+};
+
+Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F);
+Integer FindNext(TSearchRec& F);
+void FindClose(TSearchRec& F);
+
 class TPath : public TObject {
   VM_CLASS(TPath, TObject)
  public:
-  // Path2 as it is when absolute, else joined to Path1 with one delimiter.
+  // Path2 as it is when absolute, else joined to Path1 with one delimiter. A NUL
+  // character, the one a Linux path cannot hold, raises EArgumentException.
   static String Combine(const String& Path1, const String& Path2);
   static String GetFileName(const String& Path);
   static String GetFileNameWithoutExtension(const String& Path);

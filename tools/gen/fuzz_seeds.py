@@ -1190,6 +1190,36 @@ def t_formatqualifier():
     return seeds
 
 
+def t_texttemplate():
+    return {"sections": b"{{#rows}}{{-index}}:{{ID}} {{{NAME}}} {{&NAME}}{{#-first}}F{{/-first}}{{/rows}}",
+            "paths": b"{{#rows}}{{#./sub}}{{..p}}{{/./sub}}{{/rows}}{{sub.deep.y}}{{p(0.00)}}{{d(yyyy)}}{{@n}}",
+            "logic": b"{{#f}}x{{/f}}{{^f}}y{{/f}}{{#t}}z{{/t}}{{#?C}}c{{/?C}}{{%lit}}{{!c}}{{#./sub/deep}}{{y}}{{/./sub/deep}}",
+            "functions": b"{{#upper}}a{{/upper}}{{#padleft}}6 ab{{/padleft}}{{#eq}}1=1:y{{/eq}}"
+                         b"{{#formatdate}}2024-01-02|dd.mm{{/formatdate}}{{#charstorects}}ab{{/charstorects}}",
+            "blocks": b"<script>{{p}}</script><template-x>{{p}}</template-x><SCRIPT>{{p}}"}
+
+
+def t_reportrender():
+    return {"params": b"<report-params><param name=\"id\" template=\"'{{value}}'\"/></report-params><p>{{id}}|{{id_value}}</p>",
+            "objects": b"<!DOCTYPE html><report-objects silent=\"true\"><object name=\"r\" type=\"stub\" sql=\"q :id\"></object>"
+                       b"<object name=\"v\" value=\"1+2\"></object><object name=\"n\" requires=\"{{none}}\"></object>"
+                       b"</report-objects><table>{{#r}}<tr><td>{{ID}}</td><td>{{NAME}}</td></tr>{{/r}}</table>{{v}}",
+            "detail": b"<report-objects><object name=\"m\" type=\"stub\" sql=\"m\"></object>"
+                      b"<object name=\"d\" type=\"stub\" sql=\"d :id\"></object></report-objects>"
+                      b"{{#m}}{{NAME}}{{#d(x)}}{{ID}}{{/d(x)}}{{/m}}",
+            "xml": b"<report-objects><object name=\"c\" type=\"xml\" sql=\"context\"></object>"
+                   b"<object name=\"s\" type=\"xml\" sql=\"current/@id\"></object></report-objects>{{#c}}{{id}}{{/c}}"}
+
+
+def t_datapacket():
+    return {"rows": b"<DATAPACKET><METADATA><FIELDS><FIELD name=\"ID\" type=\"integer\"/><FIELD name=\"NAME\" "
+                    b"type=\"string\"/></FIELDS></METADATA><ROWDATA><R ROW=\"0\" ID=\"1\" NAME=\"a\"/>"
+                    b"<R ROW=\"1\" ID=\"2\"/></ROWDATA></DATAPACKET>",
+            "nested": b"<?xml version=\"1.0\"?><DATAPACKET><ROWDATA><R><CHILD x=\"1\"><R/></CHILD></R></ROWDATA>"
+                      b"<METADATA/></DATAPACKET>",
+            "utf16": "<DATAPACKET><ROWDATA><R NAME=\"\u00fc\u20ac\"/></ROWDATA></DATAPACKET>".encode("utf-16")}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

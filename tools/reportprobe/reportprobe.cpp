@@ -1,0 +1,113 @@
+// reportprobe: the report engine from the command line, for checks against other tools.
+//
+//   reportprobe render FILE [name=value...]   the report template FILE rendered to
+//                                             HTML with the given parameters
+//   reportprobe template FILE DATA            the text template FILE rendered over the
+//                                             XML file DATA (its root is the context)
+//   reportprobe rows FILE                     the rows of a datapacket file through the
+//                                             XML adapter, one JSON object a line
+//   reportprobe dir PATH                      the directory adapter's rows for PATH,
+//                                             one JSON object a line
+// Errors go to stderr with exit status 1.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/filetext.h"
+#include "core/xmlnode.h"
+#include "reports/htadapters.h"
+#include "reports/htreport.h"
+
+namespace {
+
+void Print(const String& S) {
+  const std::string s = StringToUTF8(S);
+  fwrite(s.data(), 1, s.size(), stdout);
+}
+
+String JsonText(const String& s) {
+  String r = u"\"";
+  for (Char c : s) {
+    if (c == u'"' || c == u'\\') {
+      r += u'\\';
+      r += c;
+    } else if (c < 0x20) {
+      static const char hex[] = "0123456789abcdef";
+      r += u"\\u00";
+      r += Char(hex[c >> 4]);
+      r += Char(hex[c & 15]);
+    } else {
+      r += c;
+    }
+  }
+  return r + u"\"";
+}
+
+void PrintRows(THtXMLNode* packet) {
+  THtNode* rows = packet ? packet->FindNode(u"ROWDATA") : nullptr;
+  if (!rows) return;
+  for (THtNode* r : rows->Children()) {
+    String line = u"{";
+    THtAttributes* a = r->Attributes();
+    for (Integer i = 0; a && i < a->Count; ++i)
+      line += (i ? u", " : u"") + JsonText(a->GetName(i)) + u": " + JsonText(a->GetValue(i));
+    Print(line + u"}\n");
+  }
+}
+
+std::unique_ptr<THtXMLNode> ReadXML(const char* path) {
+  return THtXMLNode::CreateFromFile(UTF8ToString(path), heDefault);
+}
+
+int Run(int argc, char** argv) {
+  InitializeReports();
+  const std::string cmd = argv[1];
+  if (cmd == "render") {
+    auto doc = THtReportDocument::CreatefromFile(UTF8ToString(argv[2]));
+    TStringList params;
+    for (int i = 3; i < argc; ++i) params.Add(UTF8ToString(argv[i]));
+    doc->ApplyParameters(&params);
+    Print(doc->Render());
+    return 0;
+  }
+  if (cmd == "template" && argc >= 4) {
+    auto data = ReadXML(argv[3]);
+    THtTemplate t(ReadFileText(UTF8ToString(argv[2])));
+    t.SetVariable(u".", data.get());
+    Print(t.Render());
+    return 0;
+  }
+  if (cmd == "rows") {
+    THtReportDocument doc;
+    doc.RegisterVariable(u"packet", ReadXML(argv[2]).release(), true);
+    THtXMLAdapter a;
+    a.Report = &doc;
+    std::unique_ptr<THtXMLNode> x(a.GetXML(u"packet/ROWDATA/R", {}));
+    PrintRows(x.get());
+    return 0;
+  }
+  if (cmd == "dir") {
+    THtDirectoryAdapter a;
+    std::unique_ptr<THtXMLNode> x(a.GetXML(UTF8ToString(argv[2]), {}));
+    PrintRows(x.get());
+    return 0;
+  }
+  fprintf(stderr, "unknown command %s\n", argv[1]);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: reportprobe render|template|rows|dir FILE [...]\n");
+    return 1;
+  }
+  try {
+    return Run(argc, argv);
+  } catch (const Exception& e) {
+    fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
