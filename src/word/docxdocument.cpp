@@ -55,22 +55,6 @@ Integer DOCXIntOrZero(const String& Text) {
 
 }  // namespace
 
-String CSSStringText(const String& Text) {
-  String s;
-  s.reserve(Text.size());
-  for (Char c : Text) {
-    if (c == u'\'' || c == u'"' || c == u'\\' || c == u'<' || c < 0x20 || c == 0x7F) {
-      // A hexadecimal escape ends at the blank after it.
-      s += u'\\';
-      s += IntToHex(Integer(c), 1);
-      s += u' ';
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
-
 // ---- Life ---------------------------------------------------------------------
 
 TDOCXDocument::TDOCXDocument()

@@ -14,6 +14,40 @@
 #include "word/docxnode.h"
 
 class TDOCXFieldNode;
+class TDOCXDocument;
+
+// One numbering instance (w:num) with its abstract definition's levels.
+class TDOCXNumbering : public TObject {
+  VM_CLASS(TDOCXNumbering, TObject)
+ public:
+  static constexpr Integer kLevels = 21;
+  // Reads the levels; continues the counters of the first earlier instance of the
+  // same abstract definition.
+  TDOCXNumbering(THtXMLNode* ANum, TDOCXDocument* ADocument);
+
+  THtXMLNode* Num = nullptr;
+  THtXMLNode* Abstract = nullptr;
+  Integer Starts[kLevels] = {};
+  Integer Counters[kLevels] = {};
+  uint8_t Formats[kLevels] = {};
+  THtXMLNode* ParaProps[kLevels] = {};
+  String LevelTexts[kLevels];
+  bool Interrupted = false;
+  // -1 without an abstract definition (such instances share no counts).
+  Integer AbstractId = -1;
+
+  void NextNumber(Integer Level);
+  // The label of the level's current item as HTML, with a trailing space.
+  String MarkerText(Integer Level);
+
+ private:
+  TDOCXDocument* FDocument;
+};
+
+struct TDOCXListStackItem {
+  TDOCXNumbering* Numbering = nullptr;
+  Integer Level = 0;
+};
 
 // A part of the package that the reader loaded or an editing operation added.
 class THtFileCatalogItem : public TObject {
@@ -74,6 +108,26 @@ class TDOCXDocument : public TOODocument {
   static String DOCXMeasureText(const String& Value, Integer Divisor, bool Negatives);
   static String SpacesToUnderscores(const String& Text);
 
+  // ---- Numbering and lists ----
+  // The numbering of a numId, made on first use (one per id, defined or not).
+  TDOCXNumbering* GetNumbering(const String& NumId);
+  // The instances of one abstract definition, in the order they were made.
+  const std::vector<TDOCXNumbering*>& AbstractInstances(Integer AbstractId);
+  THtXMLNode* AbstractNumById(const String& Id);
+  void PushList(TDOCXNumbering* Numbering, Integer Level) { FListStack.push_back({Numbering, Level}); }
+  TDOCXListStackItem PopList();
+  bool ListStackEmpty() const { return FListStack.empty(); }
+  const TDOCXListStackItem& ListTop() const { return FListStack.back(); }
+
+  // ---- Style sheet ----
+  void BuildDefaultParagraphCSS();
+  void AddStyleCSS(THtXMLNode* Style, bool IsPara);
+  String PropertiesToCSS(THtXMLNode* Properties);
+  static String BordersToCSS(THtXMLNode* Borders);
+  static String CellMarginsToCSS(THtXMLNode* Margins);
+  // The style sheet's own border side text (fewer line styles than the nodes').
+  static String SheetBorderToCSS(THtXMLNode* Side);
+
   // ---- Parts ----
   THtXMLNode* MainPart() const { return FMainPart.get(); }
   THtXMLNode* StylesPart() const { return FSecondPart.get(); }
@@ -97,9 +151,8 @@ class TDOCXDocument : public TOODocument {
   Single PageMargins[6] = {};
 
  protected:
-  // The style sheet of the styles and the first section; the rules come with the
-  // style writers.
-  virtual void BuildDocumentCSS() {}
+  // The style sheet of the styles and the first section.
+  virtual void BuildDocumentCSS();
 
  private:
   Integer PageSizeValue(StringView Attr);
@@ -121,12 +174,12 @@ class TDOCXDocument : public TOODocument {
   std::unique_ptr<THtObjectDictionary> FCatalog;
   std::unique_ptr<TStyleIndexer> FIndexer;
   IPtr<IHtNodeList> FSections;
+  std::unordered_map<String, std::unique_ptr<TDOCXNumbering>> FNumberings;
+  std::unordered_map<Integer, std::vector<TDOCXNumbering*>> FAbstractInstances;
+  // First w:num by numId and w:abstractNum by id, made on first use.
+  std::unique_ptr<std::unordered_map<String, THtXMLNode*>> FNumIndex, FAbstractIndex;
+  std::vector<TDOCXListStackItem> FListStack;
 };
-
-// Text for a CSS string in quotes: quotes, backslashes, "<" and control
-// characters become escapes, so the text cannot end its string, rule or style
-// block.
-String CSSStringText(const String& Text);
 
 // The converter of the "DOCX" format.
 using TDOCXConverterInt = THtOfficeConverter<TDOCXDocument>;

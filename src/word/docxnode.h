@@ -6,6 +6,9 @@
 
 #include "core/faststring.h"
 #include "core/xmlnode.h"
+#include "css/stylesets.h"
+
+#include <vector>
 
 class TDOCXDocument;
 
@@ -30,6 +33,15 @@ class TDOCXNode : public THtXMLNode {
   virtual void Delete();
 
   THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
+
+  // CSS declarations of the children of a property element (w:pPr, w:rPr, w:tcPr
+  // and the like) into Style; Document gives theme fonts (may be nil). IsPara
+  // leaves out highlights and nested run properties (a paragraph's own w:pPr).
+  static void ParseStyle(THtXMLNode* Container, TCSSStyleSet& Style, TDOCXDocument* Document, bool IsPara);
+  // The sides of a border element; four equal sides become "border".
+  static void ParseBorders(THtXMLNode* Borders, TCSSStyleSet& Style);
+  // The border shorthand of one side element.
+  static String BorderToCSS(THtXMLNode* Side);
 
   // The w:style element of GetStyleId in the document's styles part; a miss is
   // looked up again on the next call.
@@ -61,8 +73,13 @@ class TDOCXRootNode : public TDOCXNode {
   Integer FPartLimit = 2147483647;
 };
 
+// w:t, w:tab, w:sym and the check boxes.
 class TDOCXTNode : public TDOCXNode {
   VM_CLASS(TDOCXTNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  // The text as it stands.
+  void AsText(TFastString& Out) override;
 };
 
 // w:sectPr: counts the sections read so far.
@@ -82,6 +99,8 @@ class TDOCXFieldNode : public TDOCXNode {
  public:
   String InstructionText;
   void Parse(THtmlParser* P) override;
+  // A begin character opens a link of a HYPERLINK field, its end closes it.
+  void AsHTML(TFastString& Out) override;
 };
 
 // w:instrText: its text joins the content of the current field.
@@ -89,12 +108,21 @@ class TDOCXInstrNode : public TDOCXTNode {
   VM_CLASS(TDOCXInstrNode, TDOCXTNode)
  public:
   void Parse(THtmlParser* P) override;
+  // Page number and page count placeholders, today's date.
+  void AsHTML(TFastString& Out) override;
 };
 
 // w:r.
 class TDOCXRNode : public TDOCXNode {
   VM_CLASS(TDOCXRNode, TDOCXNode)
  public:
+  TCSSStyleSet RunStyle;
+  // The run's font is Symbol: its text is written through the Symbol map.
+  bool SymbolFont = false;
+
+  void AsHTML(TFastString& Out) override;
+  // The w:pict, else the w:drawing child; nil without either.
+  THtXMLNode* HasGraphic() const;
   // w:rPr/w:rStyle/@w:val.
   String GetStyleId() override;
   void SetStyleId(const String& Value) override;
@@ -105,14 +133,62 @@ class TDOCXRNode : public TDOCXNode {
 };
 
 // w:p.
+struct TDOCXTabStop {
+  String Kind;
+  Integer Position = 0;  // twips
+  bool Cleared = false;
+};
+
+class TDOCXNumbering;
+
 class TDOCXPNode : public TDOCXNode {
   VM_CLASS(TDOCXPNode, TDOCXNode)
  public:
+  TCSSStyleSet ParaStyle;
+  TCSSStyleSet MarkStyle;
+  std::vector<TDOCXTabStop> TabStops;
+
+  void AsHTML(TFastString& Out) override;
+  // The children's text, then CR LF.
+  void AsText(TFastString& Out) override;
+  String HTMLTag();
+  // True unless the first run below the paragraph has children.
+  bool IsEmpty() const;
+  // A w:numPr of the paragraph, else of its style, with a level the lists hold.
+  bool IsNumbered();
+  Integer NumId();
+  Integer ListLevel();
+  TDOCXNumbering* Numbering();
+  THtXMLNode* ListProps();
+  // The w:pPr child, made first when missing.
+  THtXMLNode* Props();
+  bool HasBorder();
+  String BorderCSS();
+  static bool SameBorders(TDOCXPNode* A, TDOCXPNode* B);
+  THtXMLNode* FrameProps();
+  bool ContextualSpacing();
+  // Rebuilds the tab stops from the paragraph and its styles; sets tab-stops.
+  void CalcTabStops(TCSSStyleSet& Style);
+  void AddTabStop(const String& Kind, Integer Position, bool Clearing);
   // w:pPr/w:pStyle/@w:val.
   String GetStyleId() override;
   void SetStyleId(const String& Value) override;
   // The plain text of every run below the paragraph, joined.
   String PlainText() const;
+};
+
+// w:sdt: its content in a div.
+class TDOCXSDTNode : public TDOCXNode {
+  VM_CLASS(TDOCXSDTNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+};
+
+// w:br and w:cr.
+class TDOCXBrNode : public TDOCXNode {
+  VM_CLASS(TDOCXBrNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
 };
 
 // The classes of the tag table that write their children until their own writers
@@ -121,8 +197,6 @@ class TDOCXPNode : public TDOCXNode {
   class Name : public Base {           \
     VM_CLASS(Name, Base)               \
   };
-VM_DOCX_PLAIN_NODE(TDOCXSDTNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXBrNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXTableNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXTableRowNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXTableCellNode, TDOCXNode)
@@ -173,6 +247,19 @@ void ForEachDOCXDescendant(const THtNode* Node, StringView ATag, F&& Fn) {
     if (n->Tag() == ATag && !Fn(const_cast<THtNode*>(n))) return;
   }
 }
+
+// Text for a CSS string in quotes: quotes, backslashes, "<" and control
+// characters become escapes, so the text cannot end its string, rule or style
+// block.
+String CSSStringText(const String& Text);
+// The class of a style: "s_" and the id with every character other than ASCII
+// letters, digits, "-", "_" and non-ASCII letters turned into "_" (so "My Style"
+// is "s_My_Style"); the same name in the sheet and in class attributes.
+String DOCXStyleClass(const String& StyleId);
+// Each character through the Symbol font's map.
+String SymbolText(const String& Text);
+// True for a w:val that switches a property off ("0", "none", "false", "off").
+bool DOCXValueIsOff(const String& Value);
 
 // Builds the process-wide tag table; a second call does nothing.
 void RegisterDOCXNodeClasses();

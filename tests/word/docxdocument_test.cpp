@@ -157,11 +157,12 @@ TEST_F(DOCXDocument, EmbeddedFontsAreDeobfuscated) {
   // One rule: the damaged key, the missing part and the font without embedding
   // are skipped. The family name cannot end its string or the style block.
   const String head = u"@font-face {font-family: 'Deja Q\\27 \\22 \\3C /style>\\5C '; src:url('data:font/woff;base64,";
-  ASSERT_EQ(css.find(head), 0u) << ToUTF8(css.substr(0, 120));
-  EXPECT_EQ(css.find(u"@font-face", 1), String::npos);
-  const size_t end = css.find(u"')", head.size());
+  const size_t at = css.find(head);
+  ASSERT_NE(at, String::npos) << ToUTF8(css.substr(0, 120));
+  EXPECT_EQ(css.find(u"@font-face", at + 1), String::npos);
+  const size_t end = css.find(u"')", at + head.size());
   ASSERT_NE(end, String::npos);
-  TBytesStream woff(Base64ToBytes(css.substr(head.size(), end - head.size())));
+  TBytesStream woff(Base64ToBytes(css.substr(at + head.size(), end - at - head.size())));
   TOTFFont f;
   f.LoadFromWOFFStream(woff);
   ASSERT_TRUE(f.Maxp && f.Cmap);
@@ -273,10 +274,7 @@ TEST_F(DOCXDocument, ServicesOfTheNodes) {
   EXPECT_EQ(d->FindStyle(u"b"), nullptr);
   EXPECT_EQ(d->FindStyle(u""), nullptr);
 
-  auto* toc2 = static_cast<TDOCXNode*>(d->Body()->Nodes(0));
-  auto* toc1 = static_cast<TDOCXNode*>(d->Body()->Nodes(1));
-  d->AddTOCEntry(toc2);
-  d->AddTOCEntry(toc1);
+  // The body's TOC paragraphs made their entries while written.
   ASSERT_EQ(d->TOC.size(), 2u);
   // Only the link's own runs, the hidden page number left out.
   EXPECT_EQ(d->TOC[0].Text, u"1.2 Scope");
