@@ -14,6 +14,7 @@
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
 #include "vcl/displayfonts.h"
+#include "word/word_init.h"
 
 void InitializeGlyphwick() {
   InitializeCore();
@@ -27,11 +28,13 @@ void InitializeGlyphwick() {
   InitializeBackends();
   InitializePanel();
   InitializeDocumentReaders();
+  InitializeWordReaders();
   InitializeImages();
 }
 
 void FinalizeGlyphwick() {
   FinalizeImages();
+  FinalizeWordReaders();
   FinalizeDocumentReaders();
   FinalizePanel();
   FinalizeBackends();

@@ -114,10 +114,12 @@ void THtXMLNode::Parse(THtmlParser* P) {
     if (P->TagType == htDirective && P->Value.starts_with(u"xml ") &&
         LowerCase(P->Value).find(u"utf-8") != String::npos)
       P->ChangeEncoding(heUTF8, 0);
-    if (!P->Tag.empty())
-      child->Parse(P);
-    else
+    if (P->Tag.empty()) {
       child->SetContent(P->Value);
+      continue;
+    }
+    child->Parse(P);
+    if (StopAfterChild(child)) break;
   }
   PackChildList();
 }

@@ -158,6 +158,9 @@ class THtXMLNode : public THtNode {
  protected:
   // The child made for a parsed item or a path name.
   THtXMLNode* NewChild(const String& ATag);
+  // Asked by Parse after each child element: true ends this element's reading
+  // there, its end tag left unread (readers that stop at a limit).
+  virtual bool StopAfterChild(THtXMLNode* Child) { return false; }
 
  private:
   std::unique_ptr<TStringList> FProcessingInstructins;

@@ -1,13 +1,16 @@
 // officeprobe: a document through the converter registry, for checks against other
 // tools.
 //
-//   officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] FILE
+//   officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]
+//               [--row-limit N] [--part-limit N] [--time N] FILE
 //
 // The format comes from the file's content, else from its extension. --html (the
 // default) prints the HTML without its style sheet, --text the text the converters
-// give for plain-text use, --css the style sheet. --no-embed writes pictures as
-// links of prefix + index. --time N loads the file N times and prints the best time
-// in milliseconds, with the styled HTML made each time.
+// give for plain-text use, --css the style sheet, --parts the number of parts,
+// --part I the HTML of part I (from 0). --no-embed writes pictures as links of
+// prefix + index. --row-limit and --part-limit set the document's row and part
+// limits. --time N loads the file N times and prints the best time in
+// milliseconds, with the styled HTML made each time.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "fonts/fonts_init.h"
 #include "pdf/readers_init.h"
 #include "rtl/fileutils.h"
+#include "word/word_init.h"
 
 namespace {
 
@@ -30,7 +34,9 @@ void PrintText(const String& S) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] FILE\n");
+  fprintf(stderr,
+          "usage: officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]\n"
+          "                   [--row-limit N] [--part-limit N] [--time N] FILE\n");
   return 2;
 }
 
@@ -40,11 +46,18 @@ int main(int argc, char** argv) {
   std::string mode = "html", file;
   bool embed = true;
   String prefix;
-  int runs = 0;
+  int runs = 0, part = -1;
+  Integer rowLimit = 2147483647, partLimit = 2147483647;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (!strcmp(a, "--html") || !strcmp(a, "--text") || !strcmp(a, "--css"))
+    if (!strcmp(a, "--html") || !strcmp(a, "--text") || !strcmp(a, "--css") || !strcmp(a, "--parts"))
       mode = a + 2;
+    else if (!strcmp(a, "--part") && i + 1 < argc)
+      mode = "part", part = atoi(argv[++i]);
+    else if (!strcmp(a, "--row-limit") && i + 1 < argc)
+      rowLimit = atoi(argv[++i]);
+    else if (!strcmp(a, "--part-limit") && i + 1 < argc)
+      partLimit = atoi(argv[++i]);
     else if (!strcmp(a, "--no-embed"))
       embed = false;
     else if (!strcmp(a, "--prefix") && i + 1 < argc)
@@ -60,6 +73,7 @@ int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
   InitializeDocumentReaders();
+  InitializeWordReaders();
   int rc = 0;
   try {
     const String name = UTF8ToString(file);
@@ -77,6 +91,8 @@ int main(int argc, char** argv) {
       std::unique_ptr<THtOfficeDocument> d(static_cast<THtOfficeDocument*>(o));
       d->EmbedImages = embed;
       d->ImageURLPrefix = prefix;
+      d->MaxRows = rowLimit;
+      d->MaxParts = partLimit;
       if (mode == "text" && d->SupportsTextOnly()) d->SetTextOnly(true);
       return d;
     };
@@ -93,12 +109,18 @@ int main(int argc, char** argv) {
     } else {
       std::unique_ptr<THtOfficeDocument> d = make();
       d->LoadFromFile(name);
-      PrintText(mode == "css" ? d->GetCSS() : mode == "text" ? d->GetText(THtTextCallback()) : d->GetHTML());
+      if (mode == "parts")
+        printf("%d\n", int(d->GetPartCount()));
+      else if (mode == "part")
+        PrintText(d->GetPart(part)->GetHTML());
+      else
+        PrintText(mode == "css" ? d->GetCSS() : mode == "text" ? d->GetText(THtTextCallback()) : d->GetHTML());
     }
   } catch (const std::exception& e) {
     fprintf(stderr, "officeprobe: %s\n", e.what());
     rc = 1;
   }
+  FinalizeWordReaders();
   FinalizeDocumentReaders();
   return rc;
 }

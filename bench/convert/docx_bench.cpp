@@ -1,0 +1,121 @@
+// The DOCX reader over a long document: text-only reading and the styled HTML,
+// beside pandoc's plain and HTML output of the same file in the same run. The
+// file is $DOCX_BENCH_FILE (tools/check/docx_speed.sh makes a 300-page python-docx
+// document), else a synthetic package of the GPL text's paragraphs. The synthetic
+// sizes show the reading stays linear in the number of paragraphs.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "css/css_init.h"
+#include "fonts/fonts_init.h"
+#include "rtl/streams.h"
+#include "word/docxdocument.h"
+#include "word/word_init.h"
+#include "zip/zipfile.h"
+
+namespace {
+
+// Paragraphs of formatted runs, a table every 50 paragraphs.
+TBytes DOCXBenchSynthetic(int AParagraphs) {
+  std::ifstream f("/usr/share/common-licenses/GPL-3");
+  std::string text((std::istreambuf_iterator<char>(f)), {});
+  if (text.empty()) text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+  size_t at = 0;
+  for (int i = 0; i < AParagraphs; ++i) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos || end == at) end = std::min(text.size(), at + 60);
+    std::string line = text.substr(at, end - at);
+    at = end + 1 >= text.size() ? 0 : end + 1;
+    for (size_t k; (k = line.find('&')) != std::string::npos;) line.replace(k, 1, "and");
+    for (size_t k; (k = line.find('<')) != std::string::npos;) line.replace(k, 1, "(");
+    xml += "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + line +
+           " </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold words</w:t></w:r></w:p>";
+    if (i % 50 == 49)
+      xml += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r>"
+             "</w:p></w:tc></w:tr></w:tbl>";
+  }
+  xml += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>";
+  TBytesStream s;
+  TZipFile z;
+  z.Open(&s, zmWrite);
+  z.Add(TBytes(xml.begin(), xml.end()), u"word/document.xml");
+  z.Close();
+  return s.Bytes();
+}
+
+struct TDOCXBenchInput {
+  std::string Path;
+  TBytes Bytes;
+  TDOCXBenchInput() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeWordReaders();
+    if (const char* p = getenv("DOCX_BENCH_FILE")) {
+      Path = p;
+      std::ifstream f(Path, std::ios::binary);
+      Bytes.assign(std::istreambuf_iterator<char>(f), {});
+      return;
+    }
+    Bytes = DOCXBenchSynthetic(12000);
+    Path = "/tmp/docx_bench_synthetic.docx";
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+  }
+};
+
+const TDOCXBenchInput& DOCXBenchFile() {
+  static const TDOCXBenchInput input;
+  return input;
+}
+
+void RunDOCX(benchmark::State& state, const TBytes& ABytes, bool ATextOnly) {
+  for (auto _ : state) {
+    TDOCXDocument doc;
+    doc.SetTextOnly(ATextOnly);
+    doc.LoadFromBytes(ABytes);
+    benchmark::DoNotOptimize(ATextOnly ? doc.GetText(THtTextCallback()).size() : doc.GetStyledHTML().size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(ABytes.size()));
+}
+
+void BM_DOCXText(benchmark::State& state) { RunDOCX(state, DOCXBenchFile().Bytes, true); }
+BENCHMARK(BM_DOCXText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DOCXStyledHTML(benchmark::State& state) { RunDOCX(state, DOCXBenchFile().Bytes, false); }
+BENCHMARK(BM_DOCXStyledHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two sizes four times apart: the times should be too.
+void BM_DOCXSyntheticText(benchmark::State& state) {
+  DOCXBenchFile();
+  RunDOCX(state, DOCXBenchSynthetic(int(state.range(0))), true);
+}
+BENCHMARK(BM_DOCXSyntheticText)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_DOCXSyntheticHTML(benchmark::State& state) {
+  DOCXBenchFile();
+  RunDOCX(state, DOCXBenchSynthetic(int(state.range(0))), false);
+}
+BENCHMARK(BM_DOCXSyntheticHTML)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// pandoc's output of the same file, as a child process.
+void RunDOCXPandoc(benchmark::State& state, const std::string& AFormat) {
+  if (system("command -v pandoc > /dev/null 2>&1") != 0) {
+    state.SkipWithError("pandoc is not installed");
+    return;
+  }
+  const std::string cmd = "pandoc -f docx -t " + AFormat + " '" + DOCXBenchFile().Path + "' > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(DOCXBenchFile().Bytes.size()));
+}
+void BM_DOCXPandocPlain(benchmark::State& state) { RunDOCXPandoc(state, "plain"); }
+BENCHMARK(BM_DOCXPandocPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_DOCXPandocHTML(benchmark::State& state) { RunDOCXPandoc(state, "html"); }
+BENCHMARK(BM_DOCXPandocHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace

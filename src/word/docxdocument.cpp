@@ -1,0 +1,402 @@
+#include "word/docxdocument.h"
+
+#include "convert/officeutils.h"
+#include "core/colors.h"
+#include "core/datemask.h"
+#include "core/numutils.h"
+#include "core/saxparser.h"
+#include "core/textutils.h"
+#include "fonts/otffont.h"
+#include "rtl/fileutils.h"
+#include "rtl/streams.h"
+#include "rtl/sysutils.h"
+#include "zip/zipfile.h"
+
+VM_IMPLEMENT_CLASS(THtFileCatalogItem)
+VM_IMPLEMENT_CLASS(TDOCXDocument)
+
+namespace {
+
+constexpr const char16_t* kDOCXMainPart = u"word/document.xml";
+constexpr const char16_t* kDOCXCommentsPart = u"word/comments.xml";
+
+Integer DOCXHexDigit(Char c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The 16 bytes of a braced GUID text in the order their digits are written;
+// false for any other text.
+bool DOCXFontKeyBytes(const String& Text, uint8_t (&Key)[16]) {
+  // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
+  if (Text.size() != 38 || Text[0] != u'{' || Text[37] != u'}') return false;
+  Integer k = 0;
+  for (size_t i = 1; i < 37;) {
+    if (i == 9 || i == 14 || i == 19 || i == 24) {
+      if (Text[i] != u'-') return false;
+      ++i;
+      continue;
+    }
+    const Integer hi = DOCXHexDigit(Text[i]), lo = DOCXHexDigit(Text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    Key[k++] = uint8_t(hi * 16 + lo);
+    i += 2;
+  }
+  return k == 16;
+}
+
+// The decimal integer of a text; 0 when the text is not one.
+Integer DOCXIntOrZero(const String& Text) {
+  Integer v = 0;
+  return TryStrToInt(Text, v) ? v : 0;
+}
+
+}  // namespace
+
+// ---- Life ---------------------------------------------------------------------
+
+TDOCXDocument::TDOCXDocument()
+    : FCatalog(std::make_unique<THtObjectDictionary>(16, true, HtKeyField<&THtFileCatalogItem::Name>)),
+      FIndexer(std::make_unique<TStyleIndexer>()) {}
+
+TDOCXDocument::~TDOCXDocument() {
+  CurrentField = nullptr;
+  CurrentSection = nullptr;
+  FSections = nullptr;
+  FNumberingPart.reset();
+  FCatalog.reset();
+  FContentTypes.reset();
+  FCoreProperties.reset();
+  FIndexer.reset();
+  FCommentsPart.reset();
+  FTouchedParts.clear();
+}
+
+// ---- Loading --------------------------------------------------------------------
+
+std::unique_ptr<THtXMLNode> TDOCXDocument::LoadXMLPart(const String& Name, THtNodeClass NodeClass,
+                                                       TObject* TagObject) {
+  std::unique_ptr<THtXMLNode> n = TOODocument::LoadXMLPart(Name, NodeClass, TagObject);
+  AddCatalogItem(Name, nullptr, false);
+  return n;
+}
+
+std::unique_ptr<THtXMLNode> TDOCXDocument::LoadKeptPart(const String& Name, THtNodeClass NodeClass,
+                                                        TObject* TagObject) {
+  std::unique_ptr<THtXMLNode> n = LoadXMLPart(Name, NodeClass, TagObject);
+  if (THtFileCatalogItem* item = CatalogItem(Name)) item->Node = n.get();
+  return n;
+}
+
+std::unique_ptr<TOORelations> TDOCXDocument::LoadRelations(const String& Name, const String& Folder) {
+  std::unique_ptr<THtXMLNode> n = LoadKeptPart(Name, &TOORelations::ClassInfo());
+  std::unique_ptr<TOORelations> r(static_cast<TOORelations*>(n.release()));
+  r->BaseFolder = Folder;
+  return r;
+}
+
+void TDOCXDocument::Parse() {
+  TOODocument::Parse();
+  if (TextOnly) {
+    ExtractPartText(kDOCXMainPart);
+    if (FZip->IndexOf(kDOCXCommentsPart) >= 0) ExtractPartText(kDOCXCommentsPart);
+    return;
+  }
+  try {
+    FMainPart = LoadKeptPart(kDOCXMainPart, NodeClassOf<TDOCXRootNode>(), this);
+  } catch (...) {
+    // The field the reading stopped in went with the tree.
+    CurrentField = nullptr;
+    throw;
+  }
+  CurrentField = nullptr;
+  FCommentsPart = LoadKeptPart(kDOCXCommentsPart);
+  SectionNumber = 1;
+  FSecondPart = LoadKeptPart(u"word/styles.xml");
+  FMainRels = LoadRelations(u"word/_rels/document.xml.rels", u"word/");
+  FThemePart = LoadKeptPart(u"word/theme/theme1.xml");
+  FThemeRels = LoadRelations(u"word/theme/_rels/theme1.xml.rels", u"word/theme/");
+  FNumberingPart = LoadKeptPart(u"word/numbering.xml");
+  FCoreProperties = LoadKeptPart(u"docProps/core.xml");
+  FThirdPart = LoadKeptPart(u"word/fontTable.xml");
+  FThirdRels = LoadRelations(u"word/_rels/fontTable.xml.rels", u"word/");
+  FContentTypes = LoadKeptPart(u"[Content_Types].xml");
+
+  ReadMetadata();
+  FSections = FMainPart->XPath(u"//w:sectPr");
+  BuildDocumentCSS();
+  FHTML->Add(u"<div class=\"docbody part\">\r\n");
+  if (FSections && FSections->GetCount() > 0)
+    if (auto* s = dynamic_cast<TDOCXSectionNode*>(FSections->GetNode(0))) {
+      s->SelfFlag = true;
+      try {
+        s->AsHTML(*FHTML);
+      } catch (...) {
+        s->SelfFlag = false;
+        throw;
+      }
+      s->SelfFlag = false;
+    }
+  const Int64 limit = Int64(MaxRows) + 1;
+  Int64 written = 0;
+  for (THtNode* c : FMainPart->Children()) {
+    if (written++ >= limit) break;
+    if (auto* d = dynamic_cast<TDOCXNode*>(c)) d->AsHTML(*FHTML);
+  }
+  FHTML->Add(u"</div>");
+  if (FontCSS) AddCSS(GetEmbeddedFontsCSS());
+  AddCSS(FIndexer->AsString());
+}
+
+void TDOCXDocument::ReadMetadata() {
+  THtXMLNode* core = FCoreProperties.get();
+  Author = core->SafeNodeValue(u"dc:creator");
+  Title = core->SafeNodeValue(u"dc:title");
+  Keywords = core->SafeNodeValue(u"cp:keywords");
+  LastModifiedBy = core->SafeNodeValue(u"cp:lastModifiedBy");
+  try {
+    const String created = core->SafeNodeValue(u"dcterms:created");
+    if (!created.empty()) Created = StrToDateTimeMask(created, u"yyyy-mm-ddThh:nn:ssZ");
+    const String modified = core->SafeNodeValue(u"dcterms:modified");
+    if (!modified.empty()) Modified = StrToDateTimeMask(modified, u"yyyy-mm-ddThh:nn:ssZ");
+  } catch (const Exception&) {
+    // A date the mask cannot read is left unset.
+  }
+}
+
+void TDOCXDocument::ExtractPartText(const String& PartName) {
+  const Integer i = FZip->IndexOf(PartName);
+  if (i < 0) return;
+  TBytesStream s;
+  FZip->Read(i, &s);
+  s.SetPosition(0);
+  THtSAXXMLParser p(&s, heUTF8);
+  bool inText = false;
+  // The main part keeps the row and part limits here as well: reading ends after
+  // the body child that reaches them.
+  const bool limited = PartName == kDOCXMainPart;
+  Integer bodyLevel = -1, bodyChildren = 0;
+  bool sectionSeen = false;
+  while (p.Next()) {
+    switch (p.EventType()) {
+      case seTagStart:
+        inText = p.Tag() == u"w:t";
+        if (limited && bodyLevel < 0 && p.Tag() == u"w:body") bodyLevel = p.Level;
+        if (p.Tag() == u"w:sectPr") sectionSeen = true;
+        break;
+      case seTagEnd:
+        inText = false;
+        if (p.Tag() == u"w:p" || p.Tag() == u"w:tc") FHTML->Add2Char(u'\r', u'\n');
+        if (bodyLevel >= 0 && p.Level == bodyLevel &&
+            (++bodyChildren >= MaxRows || (MaxParts < 2 && sectionSeen)))
+          return;
+        break;
+      case seText:
+        if (inText) FHTML->Add(p.Text());
+        break;
+    }
+  }
+}
+
+String TDOCXDocument::GetText(const THtTextCallback& OnText) {
+  // Text-only reading keeps the text as it is: read as HTML, "a<b" or "&amp;"
+  // would change.
+  if (TextOnly) return GetHTML();
+  return TOODocument::GetText(OnText);
+}
+
+String TDOCXDocument::GetEmbeddedFontsCSS() {
+  String result;
+  THtXMLNode* table = FThirdPart.get();
+  if (!table || !FThirdRels || !FZip) return result;
+  for (THtNode* c : table->Children()) {
+    if (c->Tag() != u"w:font") continue;
+    auto* font = static_cast<THtXMLNode*>(c);
+    try {
+      THtXMLNode* embed = font->NodebyName(u"w:embedRegular");
+      if (!embed) embed = font->NodebyName(u"w:embedBold");
+      if (!embed) continue;
+      const String name = FThirdRels->GetFileName(embed->Attr(u"r:id"));
+      const Integer entry = name.empty() ? -1 : FZip->IndexOf(name);
+      if (entry < 0) continue;
+      TBytes data;
+      FZip->Read(entry, data);
+      const String& keyText = embed->Attr(u"w:fontKey");
+      if (!keyText.empty()) {
+        uint8_t key[16];
+        if (!DOCXFontKeyBytes(keyText, key)) continue;
+        const size_t n = std::min<size_t>(32, data.size());
+        for (size_t i = 0; i < n; ++i) data[i] ^= key[15 - i % 16];
+      }
+      TOTFFont f;
+      f.LoadFromBytes(data);
+      result += f.AsCSSFontFace(CSSStringText(font->Attr(u"w:name")));
+      result += u"\r\n";
+    } catch (const Exception&) {
+      // A font that does not read is left out; the others are still written.
+    }
+  }
+  return result;
+}
+
+TBytes TDOCXDocument::GetResource(const String& EntryName) {
+  TBytes b;
+  const Integer i = FZip ? FZip->IndexOf(EntryName) : -1;
+  if (i >= 0) FZip->Read(i, b);
+  return b;
+}
+
+// ---- Catalogue --------------------------------------------------------------------
+
+THtFileCatalogItem* TDOCXDocument::AddCatalogItem(const String& Name, THtXMLNode* Node, bool NewPart) {
+  auto* item = new THtFileCatalogItem();
+  item->Name = Name;
+  item->Node = Node;
+  item->NewPart = NewPart;
+  FCatalog->AddObject(item);
+  return item;
+}
+
+THtFileCatalogItem* TDOCXDocument::CatalogItem(const String& Name) const {
+  TObject* o = nullptr;
+  return FCatalog->TryGetValue(Name, o) ? static_cast<THtFileCatalogItem*>(o) : nullptr;
+}
+
+THtFileCatalogItem* TDOCXDocument::TouchCatalogItem(const String& PartName) {
+  THtFileCatalogItem* item = CatalogItem(PartName);
+  if (!item) {
+    FTouchedParts.push_back(LoadKeptPart(PartName, NodeClassOf<TDOCXNode>()));
+    item = CatalogItem(PartName);
+  }
+  item->Changed = true;
+  return item;
+}
+
+void TDOCXDocument::AddContentType(const String& FileName) {
+  static const struct {
+    const char16_t* Extension;
+    const char16_t* ContentType;
+  } types[] = {
+      {u"bin", u"application/vnd.openxmlformats-officedocument.oleObject"},
+      {u"emf", u"image/x-emf"},
+      {u"jpeg", u"image/jpeg"},
+      {u"jpg", u"image/jpeg"},
+      {u"png", u"image/png"},
+      {u"rels", u"application/vnd.openxmlformats-package.relationships+xml"},
+      {u"tiff", u"image/tiff"},
+      {u"wmf", u"image/x-wmf"},
+      {u"xml", u"application/xml"},
+      {u"gif", u"image/gif"},
+  };
+  THtXMLNode* root = FContentTypes.get();
+  if (!root) return;
+  for (const auto& t : types) {
+    const String ext = String(u".") + t.Extension;
+    if (!FileName.ends_with(ext)) continue;
+    bool present = false;
+    for (THtNode* c : root->Children())
+      if (!c->Tag().empty() && c->Attr(u"Extension") == t.Extension) present = true;
+    if (present) continue;
+    THtXMLNode* d = root->Add(u"Default");
+    d->SetAttr(u"ContentType", t.ContentType);
+    d->SetAttr(u"Extension", t.Extension);
+  }
+}
+
+// ---- Services ---------------------------------------------------------------------
+
+void TDOCXDocument::AddCSS(const String& Text) {
+  FCSS.Add(Text);
+  FCSS.Add2Char(u'\r', u'\n');
+}
+
+THtXMLNode* TDOCXDocument::FindStyle(const String& StyleId) {
+  THtXMLNode* styles = FSecondPart.get();
+  if (!styles) return nullptr;
+  if (auto it = FStyleIds.find(StyleId); it != FStyleIds.end() && it->second < styles->Count())
+    return styles->Nodes(it->second);
+  Integer i = 0;
+  for (THtNode* c : styles->Children()) {
+    if (!c->Tag().empty() && c->HasAttribute(u"w:styleId") && c->Attr(u"w:styleId") == StyleId) {
+      FStyleIds[StyleId] = i;
+      return static_cast<THtXMLNode*>(c);
+    }
+    ++i;
+  }
+  return nullptr;
+}
+
+String TDOCXDocument::RelationshipTarget(const String& RelId) {
+  // The Relationship child is found by its Id as a value: an id is document data
+  // and must not become part of a query.
+  TOORelations* rels = FMainRels.get();
+  if (!rels) return String();
+  for (THtNode* c : rels->Children()) {
+    if (c->Tag().empty() || !c->HasAttribute(u"Id") || c->Attr(u"Id") != RelId) continue;
+    const String& target = c->Attr(u"Target");
+    if (target.starts_with(u"../")) return target.substr(3);
+    if (target.starts_with(u"/media/")) return target.substr(1);
+    return u"word/" + target;
+  }
+  return String();
+}
+
+TBytes TDOCXDocument::ReadRelationshipPart(const String& RelId, String& Path) {
+  TBytes b;
+  Path = RelationshipTarget(RelId);
+  const String ext = LowerCase(ExtractFileExt(ReplaceAll(Path, u"/", u"\\")));
+  const Integer i = FZip && !Path.empty() ? FZip->IndexOf(Path) : -1;
+  if (i >= 0 && (EmbedImages || ext == u".wmf" || ext == u".emf")) FZip->Read(i, b);
+  return b;
+}
+
+void TDOCXDocument::AddTOCEntry(TDOCXNode* Paragraph) {
+  TOC.push_back(THtTOCRec());
+  const size_t at = TOC.size() - 1;
+  const String id = Paragraph->GetStyleId();
+  if (id.size() >= 4 && id[3] >= u'0' && id[3] <= u'9') TOC[at].Level = id[3] - u'0';
+  THtNode* link = nullptr;
+  ForEachDOCXDescendant(Paragraph, u"w:hyperlink", [&](THtNode* n) {
+    link = n;
+    return false;
+  });
+  if (link) {
+    TOC[at].Id = link->Attr(u"w:anchor");
+    // The runs below the link only.
+    ForEachDOCXDescendant(link, u"w:r", [&](THtNode* n) {
+      auto* run = dynamic_cast<TDOCXRNode*>(n);
+      if (run && !run->WebHidden()) TOC[at].Text = Trim(TOC[at].Text + u" " + run->PlainText());
+      return true;
+    });
+  } else if (auto* p = dynamic_cast<TDOCXPNode*>(Paragraph)) {
+    TOC[at].Text = p->PlainText();
+  }
+}
+
+THtXMLNode* TDOCXDocument::Body() const { return FMainPart ? FMainPart->NodebyName(u"w:body") : nullptr; }
+
+Integer TDOCXDocument::PageSizeValue(StringView Attr) {
+  THtXMLNode* s = CurrentSection;
+  if (!s) {
+    THtXMLNode* body = Body();
+    s = body ? body->NodebyName(u"w:sectPr") : nullptr;
+  }
+  THtXMLNode* size = s ? s->NodebyName(u"w:pgSz") : nullptr;
+  return size ? DOCXIntOrZero(size->Attr(Attr)) / 15 : 0;
+}
+
+String TDOCXDocument::DOCXColorToCSS(THtXMLNode* Element) {
+  const String& v = Element->Attr(u"w:val");
+  if (v == u"auto") return u"black";
+  return ColorToHTML(ParseColor(v));
+}
+
+String TDOCXDocument::DOCXMeasureText(const String& Value, Integer Divisor, bool Negatives) {
+  Integer v = DOCXIntOrZero(Value);
+  if (v < 0 && !Negatives) v = 0;
+  return FloatToStrDot(Double(v) / Divisor, 1);
+}
+
+String TDOCXDocument::SpacesToUnderscores(const String& Text) { return ReplaceAll(Text, u" ", u"_"); }

@@ -1,0 +1,185 @@
+// The reader of WordprocessingML packages (DOCX): the package's parts as node
+// trees, the document services the nodes call while they write themselves, the
+// text-only reading, and the fonts embedded in the package.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "convert/oodocument.h"
+#include "core/dictionaries.h"
+#include "core/nodelist.h"
+#include "css/stylesets.h"
+#include "word/docxnode.h"
+
+class TDOCXFieldNode;
+class TDOCXDocument;
+
+// One numbering instance (w:num) with its abstract definition's levels.
+class TDOCXNumbering : public TObject {
+  VM_CLASS(TDOCXNumbering, TObject)
+ public:
+  static constexpr Integer kLevels = 21;
+  // Reads the levels; continues the counters of the first earlier instance of the
+  // same abstract definition.
+  TDOCXNumbering(THtXMLNode* ANum, TDOCXDocument* ADocument);
+
+  THtXMLNode* Num = nullptr;
+  THtXMLNode* Abstract = nullptr;
+  Integer Starts[kLevels] = {};
+  Integer Counters[kLevels] = {};
+  uint8_t Formats[kLevels] = {};
+  THtXMLNode* ParaProps[kLevels] = {};
+  String LevelTexts[kLevels];
+  bool Interrupted = false;
+  // -1 without an abstract definition (such instances share no counts).
+  Integer AbstractId = -1;
+
+  void NextNumber(Integer Level);
+  // The label of the level's current item as HTML, with a trailing space.
+  String MarkerText(Integer Level);
+
+ private:
+  TDOCXDocument* FDocument;
+};
+
+struct TDOCXListStackItem {
+  TDOCXNumbering* Numbering = nullptr;
+  Integer Level = 0;
+};
+
+// A part of the package that the reader loaded or an editing operation added.
+class THtFileCatalogItem : public TObject {
+  VM_CLASS(THtFileCatalogItem, TObject)
+ public:
+  String Name;
+  // The part's tree while the document keeps it; nil for a part without one.
+  THtXMLNode* Node = nullptr;
+  TBytes Bytes;
+  bool NewPart = false;
+  bool Changed = false;
+};
+
+class TDOCXDocument : public TOODocument {
+  VM_CLASS(TDOCXDocument, TOODocument)
+ public:
+  TDOCXDocument();
+  ~TDOCXDocument() override;
+
+  void Parse() override;
+  String GetCSS() override { return FCSS.AsString(); }
+  // In text-only mode the text as read, else the text of the HTML.
+  String GetText(const THtTextCallback& OnText) override;
+  // The package entry of that name (ASCII case ignored); empty when none.
+  TBytes GetResource(const String& EntryName) override;
+  bool SupportsTextOnly() const override { return true; }
+  TOfficeObject* GetPart(Integer Index) override { return this; }
+
+  // Catalogues the part without its tree: the caller owns the tree and may free
+  // it. Trees the document keeps are catalogued with their node by Parse.
+  std::unique_ptr<THtXMLNode> LoadXMLPart(const String& Name, THtNodeClass NodeClass = nullptr,
+                                          TObject* TagObject = nullptr) override;
+  THtFileCatalogItem* AddCatalogItem(const String& Name, THtXMLNode* Node, bool NewPart);
+  // The item of the part, loading (and keeping) the part when it has none, marked
+  // changed.
+  THtFileCatalogItem* TouchCatalogItem(const String& PartName);
+  THtFileCatalogItem* CatalogItem(const String& Name) const;
+  // A Default entry in the content types for the file's extension when it has
+  // none yet.
+  void AddContentType(const String& FileName);
+
+  void ExtractPartText(const String& PartName);
+  String GetEmbeddedFontsCSS();
+
+  // ---- Services of the nodes ----
+  void AddCSS(const String& Text);
+  THtXMLNode* FindStyle(const String& StyleId);
+  Integer NextTableNumber() { return ++FTableCounter; }
+  String RelationshipTarget(const String& RelId);
+  TBytes ReadRelationshipPart(const String& RelId, String& Path);
+  void AddTOCEntry(TDOCXNode* Paragraph);
+  // The current section's page size in pixels (the body's own section before one
+  // is current); 0 without one.
+  Integer PageWidth() { return PageSizeValue(u"w:w"); }
+  Integer PageHeight() { return PageSizeValue(u"w:h"); }
+  THtXMLNode* Body() const;
+  static String DOCXColorToCSS(THtXMLNode* Element);
+  static String DOCXMeasureText(const String& Value, Integer Divisor, bool Negatives);
+  static String SpacesToUnderscores(const String& Text);
+
+  // ---- Numbering and lists ----
+  // The numbering of a numId, made on first use (one per id, defined or not).
+  TDOCXNumbering* GetNumbering(const String& NumId);
+  // The instances of one abstract definition, in the order they were made.
+  const std::vector<TDOCXNumbering*>& AbstractInstances(Integer AbstractId);
+  THtXMLNode* AbstractNumById(const String& Id);
+  void PushList(TDOCXNumbering* Numbering, Integer Level) { FListStack.push_back({Numbering, Level}); }
+  TDOCXListStackItem PopList();
+  bool ListStackEmpty() const { return FListStack.empty(); }
+  const TDOCXListStackItem& ListTop() const { return FListStack.back(); }
+
+  // ---- Style sheet ----
+  void BuildDefaultParagraphCSS();
+  void AddStyleCSS(THtXMLNode* Style, bool IsPara);
+  String PropertiesToCSS(THtXMLNode* Properties);
+  static String BordersToCSS(THtXMLNode* Borders);
+  static String CellMarginsToCSS(THtXMLNode* Margins);
+  // The style sheet's own border side text (fewer line styles than the nodes').
+  static String SheetBorderToCSS(THtXMLNode* Side);
+
+  // ---- Parts ----
+  THtXMLNode* MainPart() const { return FMainPart.get(); }
+  THtXMLNode* StylesPart() const { return FSecondPart.get(); }
+  THtXMLNode* CommentsPart() const { return FCommentsPart.get(); }
+  THtXMLNode* NumberingPart() const { return FNumberingPart.get(); }
+  THtXMLNode* FontTablePart() const { return FThirdPart.get(); }
+  THtXMLNode* ContentTypesPart() const { return FContentTypes.get(); }
+  TOORelations* MainRels() const { return FMainRels.get(); }
+  TStyleIndexer* Indexer() const { return FIndexer.get(); }
+  IHtNodeList* Sections() const { return FSections.get(); }
+
+  // ---- State of the walk ----
+  THtXMLNode* DefaultTableStyle = nullptr;
+  Integer SectionNumber = 0;
+  Integer SectionCount = 0;
+  THtXMLNode* CurrentSection = nullptr;
+  TDOCXFieldNode* CurrentField = nullptr;
+  String CurrentCommentText;
+  TCSSStyleSet DocParaStyle;
+  // Left, top, right, bottom, header and footer distances in pixels.
+  Single PageMargins[6] = {};
+
+ protected:
+  // The style sheet of the styles and the first section.
+  virtual void BuildDocumentCSS();
+
+ private:
+  Integer PageSizeValue(StringView Attr);
+  std::unique_ptr<TOORelations> LoadRelations(const String& Name, const String& Folder);
+  // A part whose tree the document keeps: catalogued with its node.
+  std::unique_ptr<THtXMLNode> LoadKeptPart(const String& Name, THtNodeClass NodeClass = nullptr,
+                                           TObject* TagObject = nullptr);
+  void ReadMetadata();
+
+  std::unique_ptr<THtXMLNode> FCommentsPart;
+  std::unique_ptr<THtXMLNode> FNumberingPart;
+  std::unique_ptr<THtXMLNode> FCoreProperties;
+  std::unique_ptr<THtXMLNode> FContentTypes;
+  // Parts loaded by TouchCatalogItem.
+  std::vector<std::unique_ptr<THtXMLNode>> FTouchedParts;
+  Integer FTableCounter = 0;
+  std::unordered_map<String, Integer> FStyleIds;
+  TFastString FCSS;
+  std::unique_ptr<THtObjectDictionary> FCatalog;
+  std::unique_ptr<TStyleIndexer> FIndexer;
+  IPtr<IHtNodeList> FSections;
+  std::unordered_map<String, std::unique_ptr<TDOCXNumbering>> FNumberings;
+  std::unordered_map<Integer, std::vector<TDOCXNumbering*>> FAbstractInstances;
+  // First w:num by numId and w:abstractNum by id, made on first use.
+  std::unique_ptr<std::unordered_map<String, THtXMLNode*>> FNumIndex, FAbstractIndex;
+  std::vector<TDOCXListStackItem> FListStack;
+};
+
+// The converter of the "DOCX" format.
+using TDOCXConverterInt = THtOfficeConverter<TDOCXDocument>;

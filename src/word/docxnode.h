@@ -1,0 +1,270 @@
+// The node tree of a WordprocessingML part: every element is made with the node
+// class that the tag table names for its tag, and each class writes its element as
+// HTML and as plain text. Converting a document is one depth-first walk from the
+// root's AsHTML.
+#pragma once
+
+#include "core/faststring.h"
+#include "core/xmlnode.h"
+#include "css/stylesets.h"
+
+#include <vector>
+
+class TDOCXDocument;
+
+// The walk of a node tree deeper than this raises EHtXML; parsed trees stay below
+// it (the XML reader's own nesting limit is lower).
+inline constexpr Integer kMaxDOCXWalkDepth = kMaxXMLNesting + 64;
+
+class TDOCXNode : public THtXMLNode {
+  VM_CLASS(TDOCXNode, THtXMLNode)
+ public:
+  using THtXMLNode::Delete;
+
+  virtual String GetStyleId() { return String(); }
+  virtual void SetStyleId(const String& Value) {}
+  // The TagObject of the topmost ancestor; nil when that is not a document.
+  virtual TDOCXDocument* GetDocument();
+  // The children's HTML in order.
+  virtual void AsHTML(TFastString& Out);
+  // The children's text in order.
+  virtual void AsText(TFastString& Out);
+  // Takes the node out of its parent and frees it.
+  virtual void Delete();
+
+  THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
+
+  // CSS declarations of the children of a property element (w:pPr, w:rPr, w:tcPr
+  // and the like) into Style; Document gives theme fonts (may be nil). IsPara
+  // leaves out highlights and nested run properties (a paragraph's own w:pPr).
+  static void ParseStyle(THtXMLNode* Container, TCSSStyleSet& Style, TDOCXDocument* Document, bool IsPara);
+  // The sides of a border element; four equal sides become "border".
+  static void ParseBorders(THtXMLNode* Borders, TCSSStyleSet& Style);
+  // The border shorthand of one side element.
+  static String BorderToCSS(THtXMLNode* Side);
+
+  // The w:style element of GetStyleId in the document's styles part; a miss is
+  // looked up again on the next call.
+  THtXMLNode* StyleNode();
+  bool InHeader() const { return HasAncestorTag(u"w:hdr"); }
+  bool InFooter() const { return HasAncestorTag(u"w:ftr"); }
+
+ protected:
+  void ChildrenAsHTML(TFastString& Out);
+  void ChildrenAsText(TFastString& Out);
+
+ private:
+  bool HasAncestorTag(StringView ATag) const;
+  THtXMLNode* FStyleNode = nullptr;
+};
+
+// w:document and w:body of the main part: reading stops at the document's row and
+// part limits.
+class TDOCXRootNode : public TDOCXNode {
+  VM_CLASS(TDOCXRootNode, TDOCXNode)
+ public:
+  void Parse(THtmlParser* P) override;
+
+ protected:
+  bool StopAfterChild(THtXMLNode* Child) override;
+
+ private:
+  Integer FRowLimit = 2147483647;
+  Integer FPartLimit = 2147483647;
+};
+
+// w:t, w:tab, w:sym and the check boxes.
+class TDOCXTNode : public TDOCXNode {
+  VM_CLASS(TDOCXTNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  // The text as it stands.
+  void AsText(TFastString& Out) override;
+};
+
+// w:sectPr: counts the sections read so far.
+class TDOCXSectionNode : public TDOCXNode {
+  VM_CLASS(TDOCXSectionNode, TDOCXNode)
+ public:
+  // Describes this section itself rather than the next one (set only around the
+  // first section's writing at the start of the body).
+  bool SelfFlag = false;
+  void Parse(THtmlParser* P) override;
+};
+
+// w:fldChar: a begin character becomes the document's current field while the
+// part is read, so that the instruction text reaches it.
+class TDOCXFieldNode : public TDOCXNode {
+  VM_CLASS(TDOCXFieldNode, TDOCXNode)
+ public:
+  String InstructionText;
+  void Parse(THtmlParser* P) override;
+  // A begin character opens a link of a HYPERLINK field, its end closes it.
+  void AsHTML(TFastString& Out) override;
+};
+
+// w:instrText: its text joins the content of the current field.
+class TDOCXInstrNode : public TDOCXTNode {
+  VM_CLASS(TDOCXInstrNode, TDOCXTNode)
+ public:
+  void Parse(THtmlParser* P) override;
+  // Page number and page count placeholders, today's date.
+  void AsHTML(TFastString& Out) override;
+};
+
+// w:r.
+class TDOCXRNode : public TDOCXNode {
+  VM_CLASS(TDOCXRNode, TDOCXNode)
+ public:
+  TCSSStyleSet RunStyle;
+  // The run's font is Symbol: its text is written through the Symbol map.
+  bool SymbolFont = false;
+
+  void AsHTML(TFastString& Out) override;
+  // The w:pict, else the w:drawing child; nil without either.
+  THtXMLNode* HasGraphic() const;
+  // w:rPr/w:rStyle/@w:val.
+  String GetStyleId() override;
+  void SetStyleId(const String& Value) override;
+  // The run is hidden in the web view (w:rPr/w:webHidden).
+  bool WebHidden() const { return NodebyName(u"w:rPr/w:webHidden") != nullptr; }
+  // CR LF for a break inside w:t, else the text of w:t.
+  String PlainText() const;
+};
+
+// w:p.
+struct TDOCXTabStop {
+  String Kind;
+  Integer Position = 0;  // twips
+  bool Cleared = false;
+};
+
+class TDOCXNumbering;
+
+class TDOCXPNode : public TDOCXNode {
+  VM_CLASS(TDOCXPNode, TDOCXNode)
+ public:
+  TCSSStyleSet ParaStyle;
+  TCSSStyleSet MarkStyle;
+  std::vector<TDOCXTabStop> TabStops;
+
+  void AsHTML(TFastString& Out) override;
+  // The children's text, then CR LF.
+  void AsText(TFastString& Out) override;
+  String HTMLTag();
+  // True unless the first run below the paragraph has children.
+  bool IsEmpty() const;
+  // A w:numPr of the paragraph, else of its style, with a level the lists hold.
+  bool IsNumbered();
+  Integer NumId();
+  Integer ListLevel();
+  TDOCXNumbering* Numbering();
+  THtXMLNode* ListProps();
+  // The w:pPr child, made first when missing.
+  THtXMLNode* Props();
+  bool HasBorder();
+  String BorderCSS();
+  static bool SameBorders(TDOCXPNode* A, TDOCXPNode* B);
+  THtXMLNode* FrameProps();
+  bool ContextualSpacing();
+  // Rebuilds the tab stops from the paragraph and its styles; sets tab-stops.
+  void CalcTabStops(TCSSStyleSet& Style);
+  void AddTabStop(const String& Kind, Integer Position, bool Clearing);
+  // w:pPr/w:pStyle/@w:val.
+  String GetStyleId() override;
+  void SetStyleId(const String& Value) override;
+  // The plain text of every run below the paragraph, joined.
+  String PlainText() const;
+};
+
+// w:sdt: its content in a div.
+class TDOCXSDTNode : public TDOCXNode {
+  VM_CLASS(TDOCXSDTNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+};
+
+// w:br and w:cr.
+class TDOCXBrNode : public TDOCXNode {
+  VM_CLASS(TDOCXBrNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+};
+
+// The classes of the tag table that write their children until their own writers
+// come.
+#define VM_DOCX_PLAIN_NODE(Name, Base) \
+  class Name : public Base {           \
+    VM_CLASS(Name, Base)               \
+  };
+VM_DOCX_PLAIN_NODE(TDOCXTableNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXTableRowNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXTableCellNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXShapeNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXHeaderFooterNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXHyperlinkNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXTextInputNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXCommentNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMathNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMSsubNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMSubNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMENode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMRowNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMTNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMRNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMFNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXMSsupNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXChartNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXDrawingNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXAlternateNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXWordShapeNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXPicNode, TDOCXWordShapeNode)
+VM_DOCX_PLAIN_NODE(TDOCXBookmarkNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXVMLNode, TDOCXNode)
+VM_DOCX_PLAIN_NODE(TDOCXVGroupNode, TDOCXVMLNode)
+VM_DOCX_PLAIN_NODE(TDOCXRectNode, TDOCXVMLNode)
+VM_DOCX_PLAIN_NODE(TDOCXRoundRectNode, TDOCXRectNode)
+VM_DOCX_PLAIN_NODE(TDOCXLineNode, TDOCXVMLNode)
+VM_DOCX_PLAIN_NODE(TDOCXVShapeNode, TDOCXVMLNode)
+VM_DOCX_PLAIN_NODE(TDOCXVTextPath, TDOCXVMLNode)
+VM_DOCX_PLAIN_NODE(TDOCXPictNode, TDOCXVMLNode)
+VM_DOCX_PLAIN_NODE(TDOCXVImageNode, TDOCXNode)
+#undef VM_DOCX_PLAIN_NODE
+
+// Calls Fn for every descendant of Node with the tag, in depth-first order; Fn
+// returns false to stop.
+template <class F>
+void ForEachDOCXDescendant(const THtNode* Node, StringView ATag, F&& Fn) {
+  const THtNode* n = Node;
+  for (;;) {
+    if (n->GetCount() > 0) {
+      n = n->GetNode(0);
+    } else {
+      while (n != Node && !n->NextSibling()) n = n->Parent();
+      if (n == Node) return;
+      n = n->NextSibling();
+    }
+    if (n->Tag() == ATag && !Fn(const_cast<THtNode*>(n))) return;
+  }
+}
+
+// Text for a CSS string in quotes: quotes, backslashes, "<" and control
+// characters become escapes, so the text cannot end its string, rule or style
+// block.
+String CSSStringText(const String& Text);
+// The class of a style: "s_" and the id with every character other than ASCII
+// letters, digits, "-", "_" and non-ASCII letters turned into "_" (so "My Style"
+// is "s_My_Style"); the same name in the sheet and in class attributes.
+String DOCXStyleClass(const String& StyleId);
+// Each character through the Symbol font's map.
+String SymbolText(const String& Text);
+// True for a w:val that switches a property off ("0", "none", "false", "off").
+bool DOCXValueIsOff(const String& Value);
+
+// Builds the process-wide tag table; a second call does nothing.
+void RegisterDOCXNodeClasses();
+// Frees the table (start-up's counterpart).
+void FreeDOCXNodeClasses();
+// The class of a tag: ASCII letters lower-cased, then an exact lookup; TDOCXNode
+// for tags the table does not know, for text, and before the table is built.
+THtNodeClass DOCXNodeClass(const String& ATag);

@@ -1,0 +1,364 @@
+// Paragraphs: their tag and classes, the lists of numbered paragraphs, border and
+// frame groups, section ends, and the tab stops.
+#include "convert/officeutils.h"
+#include "core/colormath.h"
+#include "core/colors.h"
+#include "core/markupescape.h"
+#include "core/numutils.h"
+#include "rtl/sysutils.h"
+#include "word/docxdocument.h"
+
+namespace {
+
+Integer DOCXParaInt(const String& Text) {
+  Integer v = 0;
+  return TryStrToInt(Text, v) ? v : 0;
+}
+
+// The paragraph's own element at Path, else its style's.
+THtXMLNode* DOCXOwnOrStyle(TDOCXPNode* P, StringView OwnPath, StringView StylePath) {
+  if (THtXMLNode* n = P->NodebyName(OwnPath)) return n;
+  THtXMLNode* style = P->StyleNode();
+  return style ? style->NodebyName(StylePath) : nullptr;
+}
+
+THtXMLNode* DOCXNumPr(TDOCXPNode* P) { return DOCXOwnOrStyle(P, u"w:pPr/w:numPr", u"w:pPr/w:numPr"); }
+
+void DOCXCloseList(TFastString& Out, const TDOCXListStackItem& Item) {
+  const Integer l = Item.Level;
+  const bool ordered = l >= 0 && l < TDOCXNumbering::kLevels && Item.Numbering->Formats[l] > 3;
+  Out.Add(ordered ? u"</ol>" : u"</ul>");
+}
+
+// Pops and closes every open list, the top one's numbering marked interrupted.
+void DOCXInterruptLists(TDOCXDocument* D, TFastString& Out) {
+  if (D->ListStackEmpty()) return;
+  D->ListTop().Numbering->Interrupted = true;
+  while (!D->ListStackEmpty()) DOCXCloseList(Out, D->PopList());
+}
+
+String DOCXFrameToCSS(THtXMLNode* F, TDOCXDocument* D) {
+  String s;
+  if (F->HasAttribute(u"w:y")) s += u"position:absolute;";
+  if (F->HasAttribute(u"w:x")) s += u"left:" + TDOCXDocument::DOCXMeasureText(F->Attr(u"w:x"), 20, true) + u"pt;";
+  const bool page = F->Attr(u"w:vAnchor") == u"page";
+  if (F->HasAttribute(u"w:y") && page) {
+    const Double header = D ? D->PageMargins[4] : 0;
+    s += u"top:" + FloatToStrDot(DOCXParaInt(F->Attr(u"w:y")) / 20.0 - header * 72 / 96, 2) + u"pt;";
+  }
+  if (F->HasAttribute(u"w:w")) s += u"width:" + TDOCXDocument::DOCXMeasureText(F->Attr(u"w:w"), 20, true) + u"pt;";
+  if (F->HasAttribute(u"w:h") && page)
+    s += u"height:" + TDOCXDocument::DOCXMeasureText(F->Attr(u"w:h"), 20, true) + u"pt;";
+  return s;
+}
+
+bool DOCXFrameContinues(TDOCXPNode* P, THtNode* Sibling, THtXMLNode* Frame) {
+  auto* other = dynamic_cast<TDOCXPNode*>(Sibling);
+  THtXMLNode* f = other ? other->FrameProps() : nullptr;
+  return f && f->Code() == Frame->Code();
+}
+
+}  // namespace
+
+// ---- Lookups --------------------------------------------------------------------------
+
+bool TDOCXPNode::IsEmpty() const {
+  bool empty = true;
+  ForEachDOCXDescendant(this, u"w:r", [&](THtNode* r) {
+    empty = r->GetCount() == 0;
+    return false;
+  });
+  return empty;
+}
+
+bool TDOCXPNode::IsNumbered() {
+  if (!DOCXNumPr(this)) return false;
+  // Levels the lists hold are 0 to 20: a paragraph at another level is no list
+  // item.
+  const Integer l = ListLevel();
+  return l >= 0 && l < TDOCXNumbering::kLevels;
+}
+
+Integer TDOCXPNode::NumId() {
+  THtXMLNode* pr = DOCXNumPr(this);
+  THtXMLNode* id = pr ? pr->NodebyName(u"w:numId") : nullptr;
+  return id ? DOCXParaInt(id->Attr(u"w:val")) : 0;
+}
+
+Integer TDOCXPNode::ListLevel() {
+  THtXMLNode* pr = DOCXNumPr(this);
+  THtXMLNode* l = pr ? pr->NodebyName(u"w:ilvl") : nullptr;
+  return l ? DOCXParaInt(l->Attr(u"w:val")) : 0;
+}
+
+TDOCXNumbering* TDOCXPNode::Numbering() {
+  TDOCXDocument* d = GetDocument();
+  return d ? d->GetNumbering(IntToStr(NumId())) : nullptr;
+}
+
+THtXMLNode* TDOCXPNode::ListProps() {
+  TDOCXNumbering* n = Numbering();
+  const Integer l = ListLevel();
+  return n && l >= 0 && l < TDOCXNumbering::kLevels ? n->ParaProps[l] : nullptr;
+}
+
+THtXMLNode* TDOCXPNode::Props() {
+  if (THtXMLNode* p = NodebyName(u"w:pPr")) return p;
+  auto* p = static_cast<THtXMLNode*>(GetElementClass(u"w:pPr", nullptr)->Create());
+  p->SetTag(u"w:pPr");
+  return InsertNode(0, p);
+}
+
+bool TDOCXPNode::HasBorder() {
+  THtXMLNode* style = StyleNode();
+  THtXMLNode* b = style ? style->NodebyName(u"w:pPr/w:pBdr") : nullptr;
+  return b && b->GetCount() > 0;
+}
+
+String TDOCXPNode::BorderCSS() {
+  THtXMLNode* b = DOCXOwnOrStyle(this, u"w:pPr/w:pBdr", u"w:pPr/w:pBdr");
+  if (!b) return String();
+  TCSSStyleSet s;
+  ParseBorders(b, s);
+  return s.AsString();
+}
+
+bool TDOCXPNode::SameBorders(TDOCXPNode* A, TDOCXPNode* B) {
+  THtXMLNode* a = DOCXOwnOrStyle(A, u"w:pPr/w:pBdr", u"w:pPr/w:pBdr");
+  THtXMLNode* b = DOCXOwnOrStyle(B, u"w:pPr/w:pBdr", u"w:pPr/w:pBdr");
+  if (!a || !b) return false;
+  TCSSStyleSet sa, sb;
+  ParseBorders(a, sa);
+  ParseBorders(b, sb);
+  for (const char16_t* name : {u"border-top", u"border-bottom", u"border"})
+    if (sa.GetValue(name) != sb.GetValue(name)) return false;
+  return true;
+}
+
+THtXMLNode* TDOCXPNode::FrameProps() { return DOCXOwnOrStyle(this, u"w:pPr/w:framePr", u"w:pPr/w:framePr"); }
+
+bool TDOCXPNode::ContextualSpacing() {
+  THtXMLNode* c = DOCXOwnOrStyle(this, u"w:pPr/w:contextualSpacing", u"w:pPr/w:contextualSpacing");
+  return c && !DOCXValueIsOff(c->Attr(u"w:val"));
+}
+
+String TDOCXPNode::HTMLTag() {
+  String tag = u"div";
+  const String styleId = GetStyleId();
+  const String id = ReplaceAll(LowerCase(styleId), u" ", u"");
+  THtXMLNode* style = StyleNode();
+  THtXMLNode* nameNode = style ? style->NodebyName(u"w:name") : nullptr;
+  const String name = nameNode ? ReplaceAll(LowerCase(nameNode->Attr(u"w:val")), u" ", u"") : String();
+  bool heading = false;
+  for (Char level = u'1'; level <= u'6' && !heading; ++level) {
+    const String h = String(u"heading") + level;
+    if (id == h || name == h) {
+      tag = String(u"h") + level;
+      heading = true;
+    }
+  }
+  if (!heading && IsNumbered()) {
+    TDOCXNumbering* n = Numbering();
+    if (n && !n->Interrupted) tag = u"li";
+  }
+  if (styleId.size() == 4 && UpperCase(styleId).starts_with(u"TOC"))
+    if (TDOCXDocument* d = GetDocument()) d->AddTOCEntry(this);
+  return tag;
+}
+
+// ---- Writing ----------------------------------------------------------------------------
+
+void TDOCXPNode::AsText(TFastString& Out) {
+  ChildrenAsText(Out);
+  Out.Add2Char(u'\r', u'\n');
+}
+
+void TDOCXPNode::AsHTML(TFastString& Out) {
+  TDOCXDocument* d = GetDocument();
+  THtXMLNode* own = NodebyName(u"w:pPr");
+  if (own) {
+    ParseStyle(own, ParaStyle, d, !IsEmpty());
+    if (THtXMLNode* mark = own->NodebyName(u"w:rPr")) ParseStyle(mark, MarkStyle, d, false);
+    if (THtXMLNode* cols = own->NodebyName(u"w:sectPr/w:cols")) {
+      if (!cols->Attr(u"w:num").empty()) ParaStyle.SetValue(u"column-count", cols->Attr(u"w:num"));
+      if (!cols->Attr(u"w:space").empty())
+        ParaStyle.SetValue(u"column-gap", TDOCXDocument::DOCXMeasureText(cols->Attr(u"w:space"), 20, true) + u"pt");
+    }
+  }
+  THtNode* prev = PreviousSibling();
+  THtNode* next = NextSibling();
+  // Frame group.
+  THtXMLNode* frame = FrameProps();
+  const bool framePrev = !frame || DOCXFrameContinues(this, prev, frame);
+  const bool frameNext = !frame || DOCXFrameContinues(this, next, frame);
+  if (!framePrev) Out.Add(u"<div style=\"" + EncodeHTMLAttr(DOCXFrameToCSS(frame, d)) + u"\">");
+  // Border group.
+  const bool hasBorder = HasBorder();
+  auto* prevP = dynamic_cast<TDOCXPNode*>(prev);
+  auto* nextP = dynamic_cast<TDOCXPNode*>(next);
+  const bool samePrev = prevP && SameBorders(this, prevP);
+  bool sameNext = nextP && SameBorders(this, nextP);
+  if (hasBorder && (samePrev || sameNext)) {
+    if (!samePrev) Out.Add(u"<div style=\"" + EncodeHTMLAttr(BorderCSS()) + u"\">");
+    ParaStyle.SetValue(u"border", u"none");
+    ParaStyle.SetValue(u"border-top", u"");
+    ParaStyle.SetValue(u"border-bottom", u"");
+  } else {
+    sameNext = true;
+  }
+  // Contextual spacing against siblings of the same style.
+  if (ContextualSpacing()) {
+    const String id = GetStyleId();
+    auto styleOf = [](THtNode* N) {
+      THtNode* s = N->NodebyName(u"w:pPr/w:pStyle");
+      return s ? s->Attr(u"w:val") : String();
+    };
+    if (prev && styleOf(prev) == id) ParaStyle.SetValue(u"margin-top", u"0");
+    if (next && styleOf(next) == id) ParaStyle.SetValue(u"margin-bottom", u"0");
+  }
+  // Readable text on dark shading.
+  if (ParaStyle.GetValue(u"color").empty() && !ParaStyle.GetValue(u"background-color").empty()) {
+    const THSVColor hsv = RGBToHSV(ParseColor(ParaStyle.GetValue(u"background-color")) | 0xFF000000u);
+    if (hsv.V < 30) ParaStyle.SetValue(u"color", u"white");
+  }
+  // Section end.
+  if (auto* section = dynamic_cast<TDOCXSectionNode*>(NodebyName(u"w:pPr/w:sectPr"))) {
+    section->AsHTML(Out);
+    if (d && d->Sections()) {
+      IHtNodeList* list = d->Sections();
+      for (Integer i = 0; i + 1 < list->GetCount(); ++i)
+        if (list->GetNode(i) == section) {
+          THtNode* type = list->GetNode(i + 1)->NodebyName(u"w:type");
+          if (!type || type->Attr(u"w:val") != u"continuous") ParaStyle.SetValue(u"page-break-after", u"always");
+          break;
+        }
+    }
+  }
+  // Lists.
+  TDOCXNumbering* numbering = nullptr;
+  const Integer level = ListLevel();
+  const bool numbered = IsNumbered() && NumId() != 0;
+  if (numbered && d) {
+    numbering = Numbering();
+    numbering->NextNumber(level);
+    if (THtXMLNode* lp = ListProps()) {
+      TCSSStyleSet fromList;
+      ParseStyle(lp, fromList, d, false);
+      ParaStyle.AddMissing(fromList);
+    }
+    if (!numbering->Interrupted) {
+      if (!d->ListStackEmpty() && d->ListTop().Numbering != numbering) DOCXInterruptLists(d, Out);
+      while (!d->ListStackEmpty() && d->ListTop().Level > level) DOCXCloseList(Out, d->PopList());
+      if (d->ListStackEmpty() || d->ListTop().Level < level) {
+        d->PushList(numbering, level);
+        const uint8_t format = numbering->Formats[level];
+        static const char16_t* types[] = {u"decimal",     u"lower-alpha", u"upper-alpha", u"lower-latin",
+                                          u"upper-latin", u"lower-roman", u"upper-roman"};
+        switch (format) {
+          case 0:
+            Out.Add(u"<ul>");
+            break;
+          case 1:
+            Out.Add(u"<ul style=\"list-style-type:none\">");
+            break;
+          case 2:
+            Out.Add(u"<ul style=\"list-style-type: disk\">");
+            break;
+          case 3:
+            Out.Add(u"<ul style=\"list-style-type:square\">");
+            break;
+          default: {
+            // The class names the paragraph's own numId: an instance the numbering
+            // part does not define has no num element to read it from.
+            const Integer start = std::max(numbering->Starts[level], numbering->Counters[level]);
+            Out.Add(u"<ol start=\"" + IntToStr(start) + u"\" class=\"lfm" + IntToStr(NumId()) + u"_" +
+                    IntToStr(level) +
+                    u"\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:" + types[format - 4] +
+                    u";\">");
+          }
+        }
+      }
+    }
+  } else if (d) {
+    DOCXInterruptLists(d, Out);
+  }
+  // Start tag.
+  const String tag = HTMLTag();
+  Out.AddChar(u'<');
+  Out.Add(tag);
+  Out.Add(u" class=\"");
+  if (tag == u"p" || tag == u"div") Out.Add(u"docpara ");
+  const String styleId = GetStyleId();
+  if (!styleId.empty() && d) Out.Add(EncodeHTMLAttr(d->Indexer()->ResolveClass(DOCXStyleClass(styleId))));
+  Out.AddChar(u'"');
+  if (UpTo(u"w:tc")) {
+    ParaStyle.SetValue(u"margin-top", u"0");
+    ParaStyle.SetValue(u"margin-bottom", u"0");
+  }
+  Integer first = 0;
+  while (first < Count() && GetNode(first)->Tag() == u"w:pPr") ++first;
+  if (first < Count())
+    if (auto* run = dynamic_cast<TDOCXRNode*>(GetNode(first)); run && run->HasGraphic())
+      ParaStyle.SetValue(u"text-indent", u"0");
+  CalcTabStops(ParaStyle);
+  const String css = ParaStyle.AsString();
+  if (!css.empty()) Out.Add(u" style=\"" + EncodeHTMLAttr(css) + u"\"");
+  Out.AddChar(u'>');
+  if (numbered && numbering && numbering->Interrupted) Out.Add(numbering->MarkerText(level));
+  {
+    for (Integer i = first; i < Count(); ++i)
+      if (auto* c = dynamic_cast<TDOCXNode*>(GetNode(i))) c->AsHTML(Out);
+  }
+  if (IsEmpty() && !NodebyName(u"w:sectPr")) Out.Add(u"&nbsp;");
+  Out.Add(u"</");
+  Out.Add(tag);
+  Out.AddChar(u'>');
+  if (hasBorder && !sameNext) Out.Add(u"</div>");
+  if (frame && !frameNext) Out.Add(u"</div>");
+  // A paragraph without properties is no section end: no w:pPr is made for it.
+  if (d && NodebyName(u"w:pPr/w:sectPr")) ++d->SectionNumber;
+}
+
+// ---- Tab stops ------------------------------------------------------------------------
+
+void TDOCXPNode::AddTabStop(const String& Kind, Integer Position, bool Clearing) {
+  auto it = std::lower_bound(TabStops.begin(), TabStops.end(), Position,
+                             [](const TDOCXTabStop& T, Integer P) { return T.Position < P; });
+  if (it != TabStops.end()) {
+    if (Clearing) {
+      if (it->Position == Position) it->Cleared = true;
+      return;
+    }
+    TabStops.insert(it, {Kind, Position, false});
+    return;
+  }
+  if (!Clearing) TabStops.push_back({Kind, Position, false});
+}
+
+void TDOCXPNode::CalcTabStops(TCSSStyleSet& Style) {
+  TabStops.clear();
+  auto addTabs = [&](THtXMLNode* Tabs) {
+    if (!Tabs) return;
+    for (THtNode* t : Tabs->Children()) {
+      if (t->Tag().empty()) continue;
+      const String& kind = t->Attr(u"w:val");
+      AddTabStop(kind, DOCXParaInt(t->Attr(u"w:pos")), kind == u"clear");
+    }
+  };
+  THtXMLNode* ind = NodebyName(u"w:pPr/w:ind");
+  if (ind) AddTabStop(u"left", DOCXParaInt(ind->Attr(u"w:left")), false);
+  if (THtXMLNode* style = StyleNode()) {
+    if (!ind)
+      if (THtXMLNode* sind = style->NodebyName(u"w:pPr/w:ind")) AddTabStop(u"left", DOCXParaInt(sind->Attr(u"w:left")), false);
+    TDOCXDocument* d = GetDocument();
+    THtXMLNode* based = style->NodebyName(u"w:basedOn");
+    if (THtXMLNode* base = based && d ? d->FindStyle(based->Attr(u"w:val")) : nullptr)
+      addTabs(base->NodebyName(u"w:pPr/w:tabs"));
+    addTabs(style->NodebyName(u"w:pPr/w:tabs"));
+  }
+  addTabs(NodebyName(u"w:pPr/w:tabs"));
+  String s;
+  for (const TDOCXTabStop& t : TabStops)
+    if (!t.Cleared) s += t.Kind + u" " + FloatToStrDot(TwipsToPixels(t.Position), 2) + u"px ";
+  if (!s.empty()) Style.SetValue(u"tab-stops", s);
+}

@@ -1,0 +1,21 @@
+#include "word/word_init.h"
+
+#include "word/docxdocument.h"
+#include "word/docxnode.h"
+
+namespace {
+Integer WordStartCount = 0;
+}  // namespace
+
+void InitializeWordReaders() {
+  if (WordStartCount++ != 0) return;
+  // The table is complete before a converter can make a document.
+  RegisterDOCXNodeClasses();
+  THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", IPtr<IHtDocumentConverter>(new TDOCXConverterInt()));
+}
+
+void FinalizeWordReaders() {
+  if (WordStartCount == 0 || --WordStartCount != 0) return;
+  THtDocumentConverter::UnRegisterConverter(&TDOCXDocument::ClassInfo());
+  FreeDOCXNodeClasses();
+}

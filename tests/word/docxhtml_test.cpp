@@ -1,0 +1,218 @@
+#include "core/textutils.h"
+#include "docxtest.h"
+
+namespace {
+
+using DOCXHTML = DOCXTest;
+
+std::string NS(const std::string& Tag) { return "<" + Tag + " " + std::string(kDOCXTestNS) + ">"; }
+
+// The body HTML of a document with these body, styles and numbering parts.
+String BodyHTML(const std::string& Body, const std::string& Styles = "", const std::string& Numbering = "",
+                TDOCXDocument** Keep = nullptr) {
+  std::map<std::string, std::string> parts{{"word/document.xml", DOCXTestMain(Body)}};
+  if (!Styles.empty()) parts["word/styles.xml"] = NS("w:styles") + Styles + "</w:styles>";
+  if (!Numbering.empty()) parts["word/numbering.xml"] = NS("w:numbering") + Numbering + "</w:numbering>";
+  auto d = std::make_unique<TDOCXDocument>();
+  d->LoadFromBytes(DOCXTestPackage(parts));
+  String html = d->GetHTML();
+  const String head = u"<div class=\"docbody part\">\r\n";
+  if (html.starts_with(head)) html = html.substr(head.size(), html.size() - head.size() - 6);
+  if (Keep) *Keep = d.release();
+  return html;
+}
+
+TEST_F(DOCXHTML, PropertiesBecomeDeclarations) {
+  const struct {
+    const char* Container;
+    bool IsPara;
+    const char16_t* Css;
+  } cases[] = {
+      {"<w:rPr><w:b/><w:i w:val=\"0\"/><w:u w:val=\"wave\"/></w:rPr>", false,
+       u"font-style:normal;font-weight:bold;text-decoration:underline;"},
+      {"<w:rPr><w:b w:val=\"off\"/><w:u w:val=\"none\"/></w:rPr>", false, u"font-weight:normal;text-decoration:none;"},
+      // An "off" toggle empties what an earlier one set.
+      {"<w:rPr><w:strike/><w:strike w:val=\"0\"/></w:rPr>", false, u""},
+      {"<w:rPr><w:sz w:val=\"21\"/></w:rPr>", false, u"font-size:10.5pt;"},
+      {"<w:rPr><w:sz w:val=\"x\"/></w:rPr>", false, u"font-size:0pt;"},
+      {"<w:pPr><w:ind w:left=\"-200\" w:hanging=\"360\"/></w:pPr>", true, u"margin-left:0pt;text-indent:-18pt;"},
+      {"<w:pPr><w:ind w:start=\"-200\" w:firstLine=\"240\" w:right=\"20\"/></w:pPr>", true,
+       u"margin-left:-10pt;padding-right:1pt;text-indent:12pt;"},
+      {"<w:pPr><w:spacing w:line=\"276\" w:lineRule=\"auto\" w:before=\"120\"/></w:pPr>", true,
+       u"line-height:1.35;margin-top:6pt;"},
+      {"<w:pPr><w:spacing w:line=\"200\"/></w:pPr>", true, u"line-height:1.2;"},
+      {"<w:pPr><w:spacing w:line=\"240\" w:lineRule=\"exactly\"/></w:pPr>", true, u"line-height:1.2;"},
+      {"<w:pPr><w:spacing w:line=\"360\" w:lineRule=\"exactly\"/></w:pPr>", true, u"line-height:18pt;"},
+      {"<w:rPr><w:spacing w:line=\"360\" w:lineRule=\"exactly\"/></w:rPr>", false, u""},
+      {"<w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/><w:left w:val=\"single\" w:sz=\"4\" "
+       "w:color=\"FF0000\"/><w:bottom w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/><w:right w:val=\"single\" "
+       "w:sz=\"4\" w:color=\"FF0000\"/></w:pBdr></w:pPr>",
+       true, u"border:solid #ff0000 .5pt;"},
+      {"<w:pPr><w:pBdr><w:top w:val=\"double\" w:color=\"auto\"/><w:bottom w:val=\"double\" w:color=\"auto\"/>"
+       "</w:pBdr></w:pPr>",
+       true, u"border-bottom:double black 0pt;border-top:double black 0pt;"},
+      {"<w:rPr><w:shd w:fill=\"FFFFFF\"/></w:rPr>", false, u""},
+      {"<w:rPr><w:highlight w:val=\"yellow\"/><w:shd w:fill=\"FFFFFF\"/></w:rPr>", false,
+       u"background-color:#ffffff;"},
+      {"<w:rPr><w:highlight w:val=\"yellow\"/></w:rPr>", false, u"background-color:#ffff00;"},
+      {"<w:pPr><w:highlight w:val=\"yellow\"/><w:rPr><w:b/></w:rPr></w:pPr>", true, u""},
+      {"<w:pPr><w:rPr><w:b/></w:rPr></w:pPr>", false, u"font-weight:bold;"},
+      {"<w:rPr><w:rFonts w:ascii=\"A'b&quot;&lt;/style&gt;\"/></w:rPr>", false,
+       u"font-family:'A\\27 b\\22 \\3C /style>';"},
+      {"<w:rPr><w:color w:val=\"auto\"/><w:vertAlign w:val=\"superscript\"/></w:rPr>", false,
+       u"color:black;vertical-align:super;"},
+      {"<w:tcPr><w:tcW w:w=\"2500\" w:type=\"pct\"/><w:vAlign w:val=\"center\"/></w:tcPr>", false,
+       u"vertical-align:middle;width:50%;"},
+      {"<w:tcPr><w:textDirection w:val=\"btLr\"/><w:noWrap/></w:tcPr>", false, u"writing-mode:sideways-lr;"},
+      {"<w:pPr><w:jc w:val=\"both\"/><w:keepLines/></w:pPr>", true, u"page-break-inside:avoid;text-align:justify;"},
+  };
+  for (const auto& c : cases) {
+    auto node = THtXMLNode::CreateWithTag<TDOCXNode>(UTF8ToString(c.Container), nullptr);
+    TCSSStyleSet set;
+    TDOCXNode::ParseStyle(node.get(), set, nullptr, c.IsPara);
+    EXPECT_EQ(set.AsString(), c.Css) << c.Container;
+  }
+}
+
+TEST_F(DOCXHTML, StyleSheetFromStylesAndFirstSection) {
+  TDOCXDocument* raw = nullptr;
+  BodyHTML("<w:p/><w:sectPr><w:pgSz w:w=\"15840\" w:h=\"12240\"/><w:pgMar w:top=\"1440\" w:left=\"1800\"/>"
+           "</w:sectPr>",
+           "<w:style w:type=\"paragraph\" w:styleId=\"My Style\"><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b/>"
+           "<w:sz w:val=\"28\"/></w:rPr></w:style>"
+           "<w:style w:styleId=\"Loop\"><w:basedOn w:val=\"Loop2\"/><w:rPr><w:i/></w:rPr></w:style>"
+           "<w:style w:styleId=\"Loop2\"><w:basedOn w:val=\"Loop\"/><w:rPr><w:b/></w:rPr></w:style>"
+           "<w:style w:styleId=\"Heading3\"><w:rPr><w:b/></w:rPr></w:style>"
+           "<w:style w:styleId=\"hyperlink\"><w:rPr><w:color w:val=\"0000FF\"/><w:u/><w:b/></w:rPr></w:style>"
+           "<w:style w:styleId=\"a{b}&lt;c\"><w:rPr><w:i/></w:rPr></w:style>"
+           "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"Grid\"><w:tblPr><w:tblCellMar><w:left w:w=\"108\" "
+           "w:type=\"dxa\"/><w:end w:w=\"-5\"/></w:tblCellMar></w:tblPr><w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/>"
+           "</w:rPr></w:tblStylePr></w:style>",
+           "", &raw);
+  std::unique_ptr<TDOCXDocument> d(raw);
+  const String css = d->GetCSS();
+  for (const char16_t* rule :
+       {u" @page{size:letter landscape;margin-left:90pt;margin-top:72pt;}\r\n",
+        u".s_My_Style{font-size:14pt;font-weight:bold;text-align:center;}", u".s_Loop{font-style:italic;font-weight:bold;}",
+        u".s_Heading3{font-size:inherit;font-weight:bold;margin-bottom:0;margin-top:0;}",
+        u".s_hyperlink{font-weight:bold;}", u".s_a_b__c{font-style:italic;}",
+        u".s_Grid  tr:first-child > td {font-weight: bold;} \r\n",
+        u".docbody td, .docbody th, .part td, .part th {padding-left:5.4pt;padding-right:0pt;}"})
+    EXPECT_NE(css.find(rule), String::npos) << ToUTF8(rule) << "\n" << ToUTF8(css);
+  // The cycle ends at the first style met again; Loop2 has Loop's declarations, so
+  // it shares Loop's class.
+  EXPECT_EQ(d->Indexer()->ResolveClass(u"s_Loop2"), u"s_Loop");
+  EXPECT_EQ(d->PageMargins[0], 120);
+  EXPECT_EQ(d->PageMargins[2], 96);
+  // Without a section: A4 and the default margins.
+  TDOCXDocument* bare = nullptr;
+  BodyHTML("<w:p/>", "", "", &bare);
+  std::unique_ptr<TDOCXDocument> b(bare);
+  EXPECT_NE(b->GetCSS().find(u"\r\n@page{size:A4 portrait;margin:10mm 3mm;}\r\n"), String::npos);
+  EXPECT_EQ(b->Width, 793);
+}
+
+const std::string kDOCXTwoLevels =
+    "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+    "<w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/>"
+    "<w:lvlText w:val=\"(%2)\"/></w:lvl><w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"lowerRoman\"/><w:lvlText "
+    "w:val=\"%1.%3&lt;\"/></w:lvl><w:lvl w:ilvl=\"25\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\"/>"
+    "</w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num><w:num w:numId=\"4\"><w:abstractNumId w:val=\"2\"/>"
+    "</w:num><w:num w:numId=\"5\"><w:abstractNumId w:val=\"1\"/></w:num>";
+
+std::string Item(const std::string& Text, int NumId, int Level) {
+  return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(Level) + "\"/><w:numId w:val=\"" +
+         std::to_string(NumId) + "\"/></w:numPr></w:pPr><w:r><w:t>" + Text + "</w:t></w:r></w:p>";
+}
+
+TEST_F(DOCXHTML, ListsOpenCloseAndContinue) {
+  TDOCXDocument* raw = nullptr;
+  const String html = BodyHTML(Item("a", 3, 0) + Item("b", 3, 1) + Item("c", 3, 0) + Item("d", 4, 0) +
+                                   "<w:p><w:r><w:t>plain</w:t></w:r></w:p>" + Item("e", 3, 0) + Item("f", 5, 0) +
+                                   Item("g", 9, 0) + Item("h", 3, 25),
+                               "", kDOCXTwoLevels, &raw);
+  std::unique_ptr<TDOCXDocument> d(raw);
+  const String ol0 =
+      u"class=\"lfm3_0\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">";
+  EXPECT_EQ(html,
+            u"<ol start=\"1\" " + ol0 + u"<li class=\"\">a</li>"
+            u"<ol start=\"1\" class=\"lfm3_1\" style=\"list-style-position:inside;marker-offset:1em;"
+            u"list-style-type:lower-alpha;\"><li class=\"\">b</li></ol>"
+            u"<li class=\"\">c</li>"
+            // Another numbering closes the open lists; the first becomes text labels.
+            u"</ol><ul><li class=\"\">d</li>"
+            u"</ul><div class=\"docpara \">plain</div>"
+            u"<div class=\"docpara \">3. e</div>"
+            // Another instance of the same definition continues its count.
+            u"<ol start=\"4\" class=\"lfm5_0\" style=\"list-style-position:inside;marker-offset:1em;"
+            u"list-style-type:decimal;\"><li class=\"\">f</li>"
+            // An undefined numId is a bullet list.
+            u"</ol><ul><li class=\"\">g</li>"
+            // A level the lists do not hold is no list item.
+            u"</ul><div class=\"docpara \">h</div>");
+  const String css = d->GetCSS();
+  EXPECT_NE(css.find(u".lfm3_0 li::marker {content:counter(list-item, decimal) \".  \"}"), String::npos);
+  EXPECT_NE(css.find(u".lfm3_1 li::marker {content:\"(\" counter(list-item, lower-alpha) \")  \"}"), String::npos);
+  EXPECT_NE(css.find(u".lfm3_2 li::marker {content:\"%1.\" counter(list-item, lower-roman) \"\\3C   \"}"),
+            String::npos);
+  EXPECT_EQ(css.find(u"lfm3_25"), String::npos);
+
+  // Labels past "z" and roman numerals as the list styles write them.
+  TDOCXNumbering* n = d->GetNumbering(u"3");
+  n->Counters[0] = 4;
+  n->Counters[1] = 27;
+  EXPECT_EQ(n->MarkerText(1), u"(aa) ");
+  n->Counters[2] = 14;
+  EXPECT_EQ(n->MarkerText(2), u"4.xiv&lt; ");
+  EXPECT_EQ(d->GetNumbering(u"4")->MarkerText(0), u"&#9679; ");
+  EXPECT_THROW(d->PopList(), EListError);
+}
+
+TEST_F(DOCXHTML, ParagraphsRunsAndText) {
+  const std::string styles =
+      "<w:style w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/></w:style>"
+      "<w:style w:styleId=\"Quote\"><w:pPr><w:contextualSpacing/><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/>"
+      "<w:tab w:val=\"left\" w:pos=\"1440\"/></w:tabs></w:pPr></w:style>"
+      "<w:style w:styleId=\"Strong\"><w:rPr><w:b/></w:rPr></w:style>";
+  const struct {
+    const char* Body;
+    const char16_t* HTML;
+  } cases[] = {
+      {"<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>",
+       u"<h2 class=\"s_Heading2\">Title</h2>"},
+      {"<w:p/><w:p><w:r/></w:p>", u"<div class=\"docpara \">&nbsp;</div><div class=\"docpara \">&nbsp;</div>"},
+      {"<w:p><w:r><w:rPr/><w:t>x&lt;</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r>"
+       "<w:r><w:rPr><w:rStyle w:val=\"Strong\"/></w:rPr><w:t>s</w:t></w:r></w:p>",
+       u"<div class=\"docpara \">x&lt;<span style=\"font-weight:bold;\">b</span><span class=\"s_Strong\">s</span></div>"},
+      {"<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Arial\"/><w:sz w:val=\"20\"/></w:rPr><w:t>f</w:t></w:r></w:p>",
+       u"<div class=\"docpara \"><span class=\" f3\">f</span></div>"},
+      {"<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:t>ab</w:t></w:r><w:r><w:sym w:font=\"Wingdings\" "
+       "w:char=\"F0FC\"/><w:sym w:font=\"Symbol\" w:char=\"F061\"/><w:sym w:font=\"x'&quot;\" w:char=\"0\"/></w:r></w:p>",
+       u"<div class=\"docpara \"><span class=\" f3\">\u03b1\u03b2</span><span style=\"font-family: 'Wingdings'\">&#252;"
+       u"</span><span style=\"font-family: Cambria\">&#945;</span><span style=\"font-family: 'x\\27 \\22 '\">&#65533;"
+       u"</span></div>"},
+      {"<w:p><w:r><w:t>a</w:t><w:br w:type=\"page\"/><w:cr/><w:tab/></w:r></w:p>",
+       u"<div class=\"docpara \">a<div style=\"page-break-before: always;\"></div><br/>&#9;</div>"},
+      {"<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r><w:r>"
+       "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/>"
+       "</w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"x.htm\" \\o \"T\"</w:instrText>"
+       "</w:r><w:r><w:t>link</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+       u"<div class=\"docpara \"><span class=\"pagenum\"/><a href=\"x.htm\" title=\" &quot;T&quot;\">link</a></div>"},
+      {"<w:sdt><w:sdtPr><w:id w:val=\"1&quot;x\"/><w:tag w:val=\"t&lt;\"/></w:sdtPr><w:sdtContent><w:p><w:r><w:t>s</w:t>"
+       "</w:r></w:p></w:sdtContent></w:sdt>",
+       u"<div class=\"sdt\" sd-id=\"1&quot;x\" sd-tag=\"t&lt;\"><div class=\"docpara \">s</div></div>"},
+      {"<w:p><w:pPr><w:pStyle w:val=\"Quote\"/><w:tabs><w:tab w:val=\"clear\" w:pos=\"720\"/></w:tabs></w:pPr>"
+       "<w:r><w:t>q1</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"Quote\"/><w:ind w:left=\"360\"/></w:pPr><w:r>"
+       "<w:t>q2</w:t></w:r></w:p>",
+       u"<div class=\"docpara s_Quote\" style=\"margin-bottom:0;tab-stops:left 96px ;\">q1</div>"
+       u"<div class=\"docpara s_Quote\" style=\"margin-left:18pt;margin-top:0;tab-stops:left 24px left 48px left 96px ;\">q2"
+       u"</div>"},
+      {"<w:p><w:pPr><w:shd w:fill=\"102030\"/></w:pPr><w:r><w:t>dark</w:t></w:r></w:p>",
+       u"<div class=\"docpara \" style=\"background-color:#102030;color:white;\">dark</div>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BodyHTML(c.Body, styles), c.HTML) << c.Body;
+}
+
+}  // namespace
