@@ -1,4 +1,5 @@
 #include "gdiplus/gdiplus.h"
+#include "gdiplus/gpmetafile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -698,6 +699,7 @@ std::unique_ptr<GpGraphics> GpGraphics::FromHDC(HDC DC) {
   if (!DC) return nullptr;
   std::unique_ptr<GpGraphics> g(new GpGraphics);
   g->FContext.reset(TRasterContext::OnCairo(CairoFromDC(DC)));
+  g->FRecorder = GpMetafileRecorder::OfDC(DC);
   return g;
 }
 
@@ -761,7 +763,18 @@ void GpGraphics::Begin() {
 
 void GpGraphics::End() { FContext->Restore(); }
 
+GpRecordState GpGraphics::RecordState() const {
+  GpRecordState s;
+  if (!FState.Clip.IsInfinite())
+    for (const GpRegion::TPart& p : FState.Clip.Parts()) s.Clip.emplace_back(&p.Path, p.Rule);
+  s.World = FState.World.M;
+  s.Antialias = FState.Smoothing == SmoothingModeAntiAlias || FState.Smoothing == SmoothingModeHighQuality;
+  s.Operator = FState.Compositing == CompositingModeSourceCopy ? roSource : roOver;
+  return s;
+}
+
 void GpGraphics::Clear(Cardinal Color) {
+  if (FRecorder) return FRecorder->Clear(RecordState(), TRasterColor::FromARGB(Color));
   Begin();
   FContext->Clear(TRasterColor::FromARGB(Color));
   End();
@@ -770,6 +783,8 @@ void GpGraphics::Clear(Cardinal Color) {
 void GpGraphics::StrokePath(const GpPen& Pen, const TRasterPath& P) {
   TRasterStroke s;
   if (!FState.World.M.Finite() || !Pen.Stroke(s)) return;
+  if (FRecorder)
+    return FRecorder->Stroke(RecordState(), P, s, TRasterPaint::Solid(TRasterColor::FromARGB(Pen.Color())));
   Begin();
   FContext->Stroke(P, s, TRasterPaint::Solid(TRasterColor::FromARGB(Pen.Color())));
   End();
@@ -812,6 +827,7 @@ void GpGraphics::DrawPath(const GpPen& Pen, const GpPath& Path) { StrokePath(Pen
 void GpGraphics::FillPath(const GpBrush& Brush, const GpPath& Path) {
   TRasterPaint paint;
   if (!FState.World.M.Finite() || !Brush.Paint(paint)) return;
+  if (FRecorder) return FRecorder->Fill(RecordState(), Path.Raster(), Path.Rule(), paint);
   Begin();
   FContext->Fill(Path.Raster(), Path.Rule(), paint);
   End();
@@ -842,6 +858,10 @@ void GpGraphics::DrawImage(const GpImage& Image, const GpRectF& Dst, Single SX, 
     return;
   IPtr<TRasterSurface> src(s);
   if (Attributes && Attributes->HasMatrix()) src = Attributes->Apply(s);
+  if (FRecorder)
+    return FRecorder->Image(RecordState(), src.get(), {SX, SY, double(SX) + SW, double(SY) + SH},
+                            {Dst.X, Dst.Y, double(Dst.X) + Dst.Width, double(Dst.Y) + Dst.Height},
+                            FState.Interpolation != InterpolationModeNearestNeighbor);
   Begin();
   FContext->DrawSurface(src.get(), {SX, SY, double(SX) + SW, double(SY) + SH},
                         {Dst.X, Dst.Y, double(Dst.X) + Dst.Width, double(Dst.Y) + Dst.Height}, 1, true,
@@ -855,25 +875,43 @@ void GpGraphics::DrawString(const Char* Text, Integer Length, const GpFont& Font
   if (!Text || Length <= 0 || !Font.Raster() || !Brush.Paint(paint) || !GpFinite(Layout.X, Layout.Y) ||
       !FState.World.M.Finite())
     return;
-  TRasterTextLayout l(Font.Raster(), Text, Length);
-  const TRasterFaceMetrics m = Font.Raster()->Metrics();
-  const double em = Font.PixelSize(), pad = em / 6;
-  l.SetFirstBaseline(double(m.Ascent) * em / (m.UnitsPerEm ? m.UnitsPerEm : 1000));
   const bool rtl = Format.RTL();
-  double w = Layout.Width;
-  if (!(w > 0) || !std::isfinite(w)) w = 0;
-  l.SetRTL(rtl);
-  if (Format.Trimming == StringTrimmingEllipsisCharacter && w > 0) {
-    l.SetMaxWidth(std::max(0.0, w - pad));
-    l.SetEllipsis(true);
-  } else if (rtl && w > 0) {
-    l.SetMaxWidth(std::max(0.0, w - pad));
+  const bool ellipsis = Format.Trimming == StringTrimmingEllipsisCharacter;
+  const bool noClip = Format.Flags & StringFormatFlagsNoClip;
+  if (FRecorder) {
+    GpRecordText t;
+    t.Text = Text;
+    t.Length = Length;
+    t.Font = Font.Raster()->Request();
+    t.EmSize = Font.PixelSize();
+    t.X = Layout.X, t.Y = Layout.Y, t.Width = Layout.Width, t.Height = Layout.Height;
+    t.RTL = rtl, t.Ellipsis = ellipsis, t.NoClip = noClip;
+    return FRecorder->Text(RecordState(), t, paint);
   }
   Begin();
-  if (!(Format.Flags & StringFormatFlagsNoClip) && w > 0 && Layout.Height > 0)
-    FContext->ClipRect({Layout.X, Layout.Y, Layout.X + w, double(Layout.Y) + Layout.Height});
-  l.Draw(*FContext, rtl ? Layout.X : Layout.X + pad, Layout.Y, paint);
+  GpDrawTextLine(*FContext, Font.Raster(), Text, Length, Font.PixelSize(), Layout.X, Layout.Y, Layout.Width,
+                 Layout.Height, rtl, ellipsis, noClip, paint);
   End();
+}
+
+void GpDrawTextLine(TRasterContext& C, TRasterFont* Font, const Char* Text, Integer Length, double EmSize, double X,
+                    double Y, double Width, double Height, bool RTL, bool Ellipsis, bool NoClip,
+                    const TRasterPaint& Paint) {
+  TRasterTextLayout l(Font, Text, Length);
+  const TRasterFaceMetrics m = Font->Metrics();
+  const double em = EmSize, pad = em / 6;
+  l.SetFirstBaseline(double(m.Ascent) * em / (m.UnitsPerEm ? m.UnitsPerEm : 1000));
+  double w = Width;
+  if (!(w > 0) || !std::isfinite(w)) w = 0;
+  l.SetRTL(RTL);
+  if (Ellipsis && w > 0) {
+    l.SetMaxWidth(std::max(0.0, w - pad));
+    l.SetEllipsis(true);
+  } else if (RTL && w > 0) {
+    l.SetMaxWidth(std::max(0.0, w - pad));
+  }
+  if (!NoClip && w > 0 && Height > 0) C.ClipRect({X, Y, X + w, Y + Height});
+  l.Draw(C, RTL ? X : X + pad, Y, Paint);
 }
 
 GpStatus GpGraphics::MeasureCharacterRanges(const Char* Text, Integer Length, const GpFont& Font,

@@ -436,9 +436,18 @@ class GpImageAttributes {
 
 // ---- Graphics -------------------------------------------------------------------------
 
+class GpMetafileRecorder;
+
+// Lays out one line of text in a layout box and draws it in C's current state,
+// as GpGraphics::DrawString does (the metafile player shares it).
+void GpDrawTextLine(TRasterContext& C, TRasterFont* Font, const Char* Text, Integer Length, double EmSize, double X,
+                    double Y, double Width, double Height, bool RTL, bool Ellipsis, bool NoClip,
+                    const TRasterPaint& Paint);
+
 class GpGraphics {
  public:
-  // Draws through a device context (its origin and clip stay the base).
+  // Draws through a device context (its origin and clip stay the base); over a
+  // metafile's recording context every call is recorded instead.
   static std::unique_ptr<GpGraphics> FromHDC(HDC DC);
   // Draws on the image's pixels (the active frame).
   static std::unique_ptr<GpGraphics> FromImage(GpImage* Image);
@@ -499,6 +508,8 @@ class GpGraphics {
                                   const GpStringFormat& Format, std::vector<GpRegion>& Regions) const;
 
   TRasterContext& Context() { return *FContext; }
+  // Over a metafile's recording context: the calls are recorded, not drawn.
+  bool Recording() const { return FRecorder != nullptr; }
 
  private:
   GpGraphics() = default;
@@ -514,7 +525,9 @@ class GpGraphics {
   void Begin();
   void End();
   void StrokePath(const GpPen& Pen, const TRasterPath& P);
+  struct GpRecordState RecordState() const;
   std::unique_ptr<TRasterContext> FContext;
+  GpMetafileRecorder* FRecorder = nullptr;
   TState FState;
   std::vector<std::pair<GpGraphicsState, TState>> FSaved;
   GpGraphicsState FNextState = 1;

@@ -6,6 +6,7 @@
 
 #include "gdi/devicecontext.h"
 #include "gdiplus/gdiplus.h"
+#include "gdiplus/gpmetafile.h"
 #include "imaging/bmpreader.h"
 #include "imaging/htgif.h"
 #include "imaging/jpegcodec.h"
@@ -204,4 +205,71 @@ void TGIFImage::Tick() {
     if (OnChange) OnChange(this);
   }
   Rearm(now);
+}
+
+// ---- Metafiles --------------------------------------------------------------------------
+
+VM_IMPLEMENT_CLASS(TMetafile)
+VM_IMPLEMENT_CLASS(TMetafileCanvas)
+
+TMetafile::TMetafile() = default;
+TMetafile::~TMetafile() = default;
+
+void TMetafile::LoadFromBytes(const Byte* P, size_t N) {
+  GpMetafileHeader h;
+  if (!P || !GpReadMetafileHeader(P, N, h)) BadGraphic();
+  SetBytes(TBytes(P, P + N));
+}
+
+void TMetafile::SetBytes(TBytes ABytes) {
+  FBytes = std::move(ABytes);
+  FPixels.reset();
+  GpMetafileHeader h;
+  if (GpReadMetafileHeader(FBytes.data(), FBytes.size(), h)) {
+    FWidth = h.Width;
+    FHeight = h.Height;
+    FDPI = h.DPI;
+  }
+}
+
+void TMetafile::SetSize(Integer AWidth, Integer AHeight, Integer ADPI) {
+  FWidth = std::max<Integer>(0, AWidth);
+  FHeight = std::max<Integer>(0, AHeight);
+  FDPI = ADPI > 0 ? ADPI : 96;
+}
+
+void TMetafile::SaveToStream(TStream& S) const {
+  if (!FBytes.empty()) S.WriteBuffer(FBytes.data(), Integer(FBytes.size()));
+}
+
+void TMetafile::Play(TRasterContext& C, const TRasterMatrix& M) const {
+  if (!FBytes.empty()) GpPlayMetafile(FBytes.data(), FBytes.size(), C, M);
+}
+
+void TMetafile::Draw(TCanvas& C, const TRect& R) const {
+  if (Empty() || !C.Handle() || FWidth <= 0 || FHeight <= 0 || R.Width() == 0 || R.Height() == 0) return;
+  std::unique_ptr<TRasterContext> ctx(TRasterContext::OnCairo(CairoFromDC(C.Handle())));
+  Play(*ctx, TRasterMatrix::Scaling(double(R.Width()) / FWidth, double(R.Height()) / FHeight, R.Left, R.Top));
+}
+
+TRasterSurface* TMetafile::Surface() const {
+  if (!FPixels && !Empty() && TRasterSurface::SizeFits(FWidth, FHeight)) {
+    FPixels = GpImage::Create(FWidth, FHeight);
+    if (FPixels && FPixels->Surface()) {
+      TRasterContext c(FPixels->Surface());
+      Play(c, {});
+    }
+  }
+  return FPixels ? FPixels->Surface() : nullptr;
+}
+
+TMetafileCanvas::TMetafileCanvas(TMetafile& AMetafile)
+    : FMetafile(AMetafile),
+      FRecorder(std::make_unique<GpMetafileRecorder>(AMetafile.Width(), AMetafile.Height(), AMetafile.DPI())) {
+  BeginPaint(CairoFromDC(FRecorder->DC()), TRect(0, 0, AMetafile.Width(), AMetafile.Height()));
+}
+
+TMetafileCanvas::~TMetafileCanvas() {
+  EndPaint();
+  FMetafile.SetBytes(FRecorder->Finish());
 }

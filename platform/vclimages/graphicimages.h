@@ -10,6 +10,10 @@
 #include "vcl/extctrls.h"
 #include "vcl/graphics.h"
 
+class GpMetafileRecorder;
+class TRasterContext;
+struct TRasterMatrix;
+
 class GpImage;
 class TRasterSurface;
 class TStream;
@@ -19,9 +23,9 @@ class TGraphic : public TObject {
  public:
   TGraphic();
   ~TGraphic() override;
-  Integer Width() const;
-  Integer Height() const;
-  bool Empty() const { return !FImage; }
+  virtual Integer Width() const;
+  virtual Integer Height() const;
+  virtual bool Empty() const { return !FImage; }
   // Pixels kept as they are when set; an icon sets it before loading to take
   // its mask.
   bool Transparent = false;
@@ -32,7 +36,7 @@ class TGraphic : public TObject {
   // Stretched into R of the canvas, blended by the pixels' alpha.
   virtual void Draw(TCanvas& C, const TRect& R) const;
   // The pixels of the shown frame (nil when empty).
-  TRasterSurface* Surface() const;
+  virtual TRasterSurface* Surface() const;
 
  protected:
   // Decodes with the shared codecs; the image must be of one of Kinds.
@@ -97,4 +101,49 @@ class TGIFImage : public TGraphic {
   bool FAnimate = false;
   Int64 FFrameStart = 0;
   std::unique_ptr<TTimer> FTimer;
+};
+
+// An enhanced metafile: its file bytes, played as vectors onto a canvas; the
+// pixels are drawn only when asked for (Surface), at the metafile's own size.
+class TMetafile : public TGraphic {
+  VM_CLASS(TMetafile, TGraphic)
+ public:
+  TMetafile();
+  ~TMetafile() override;
+  // Raises EInvalidGraphic for bytes without a metafile header; the records
+  // themselves are read when played (what cannot be read is left out).
+  void LoadFromBytes(const Byte* P, size_t N) override;
+  void SaveToStream(TStream& S) const;
+  Integer Width() const override { return FWidth; }
+  Integer Height() const override { return FHeight; }
+  bool Empty() const override { return FBytes.empty(); }
+  void Draw(TCanvas& C, const TRect& R) const override;
+  TRasterSurface* Surface() const override;
+  // The size a recording gets (logical pixels at DPI); no effect on loaded bytes.
+  void SetSize(Integer AWidth, Integer AHeight, Integer ADPI = 96);
+  Integer DPI() const { return FDPI; }
+  const TBytes& Bytes() const { return FBytes; }
+  // New file bytes (a finished recording or patched records); the size is read
+  // from their header.
+  void SetBytes(TBytes ABytes);
+  // Plays the records onto C, M mapping the metafile's pixels to C's user space.
+  void Play(TRasterContext& C, const TRasterMatrix& M) const;
+
+ private:
+  TBytes FBytes;
+  Integer FWidth = 0, FHeight = 0, FDPI = 96;
+  mutable std::unique_ptr<GpImage> FPixels;
+};
+
+// Records what is drawn through its device context into a metafile, which gets
+// the finished bytes when the canvas is freed.
+class TMetafileCanvas : public TCanvas {
+  VM_CLASS(TMetafileCanvas, TCanvas)
+ public:
+  explicit TMetafileCanvas(TMetafile& AMetafile);
+  ~TMetafileCanvas() override;
+
+ private:
+  TMetafile& FMetafile;
+  std::unique_ptr<GpMetafileRecorder> FRecorder;
 };

@@ -8,6 +8,7 @@
 #include "backends/fontgdi.h"
 #include "backends/imagegdi.h"
 #include "backends/pathgdi.h"
+#include "backends/pathgp.h"
 #include "core/colormath.h"
 #include "draw/bitmaphelpers.h"
 #include "draw/fontcollection.h"
@@ -466,19 +467,14 @@ void THtCanvasGDI::FillPathGP(THtBrush* Brush, THtPathGDI* Path) {
         b = std::make_unique<GpSolidBrush>(Brush->Color());
         break;
       case hbGradient: {
-        const TRectF& r = Brush->GradientRect;
-        const GpRectF gr{Single(RoundEvenGDI(r.Left)), Single(RoundEvenGDI(r.Top)),
-                         Single(std::max(1, RoundEvenGDI(r.Right) - RoundEvenGDI(r.Left))),
-                         Single(std::max(1, RoundEvenGDI(r.Bottom) - RoundEvenGDI(r.Top)))};
-        // The mode by the exact angle: forward diagonal, backward diagonal,
-        // vertical, else horizontal.
-        const Single mode = Brush->Angle == 45 ? 45 : Brush->Angle == 225 ? 135 : Brush->Angle == 180 ? 90 : 0;
+        // The brush's own direction, as the GDI+-role canvas draws it (at Angle - 90
+        // degrees over its gradient rectangle).
         const Cardinal c0 = Brush->GradientColors.empty() ? Brush->Color() : Brush->GradientColors.front();
         const Cardinal c1 = Brush->GradientColors.empty() ? Brush->Color() : Brush->GradientColors.back();
-        auto lin = std::make_unique<GpLinearGradientBrush>(gr, c0, c1, mode, true);
-        if (Brush->GradientColors.size() >= 2 && Brush->GradientPositions.size() >= Brush->GradientColors.size())
-          lin->SetInterpolationColors(Brush->GradientColors.data(), Brush->GradientPositions.data(),
-                                      Integer(Brush->GradientColors.size()));
+        THtBrushGP same(THtGradientTag{}, Brush->GradientRect, c0, c1, Brush->Angle, Brush->FillRect);
+        if (Brush->GradientColors.size() >= 2)
+          same.SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
+        auto lin = std::move(same.Brush);
         b = std::move(lin);
         break;
       }
@@ -547,11 +543,17 @@ void THtCanvasGDI::FillPathPlain(THtBrush* Brush, THtPathGDI* Path) {
     try {
       Path->ReplayPath(dc, true);
       CheckCanvasGdi(SelectClipPath(dc, RGN_AND));
+      // Bands along the axis nearer to the gradient's direction (0 degrees up, 90
+      // right, 180 down), the stops turned round when it points up or left.
+      const double th = double(Brush->Angle) * 0.017453292519943295, dx = std::sin(th), dy = -std::cos(th);
+      const bool vertical = std::fabs(dy) > std::fabs(dx);
+      const bool back = vertical ? dy < 0 : dx < 0;
       const size_t n = std::min(Brush->GradientColors.size(), Brush->GradientPositions.size());
       for (size_t i = 0; i + 1 < n; ++i) {
         TRIVERTEX v[2];
-        const Single p0 = Brush->GradientPositions[i], p1 = Brush->GradientPositions[i + 1];
-        if (Brush->Angle > 45) {
+        const Single q0 = Brush->GradientPositions[i], q1 = Brush->GradientPositions[i + 1];
+        const Single p0 = back ? 1 - q1 : q0, p1 = back ? 1 - q0 : q1;
+        if (vertical) {
           v[0].x = B.Left, v[0].y = B.Top + RoundEvenGDI(p0 * (B.Bottom - B.Top));
           v[1].x = B.Right, v[1].y = B.Top + RoundEvenGDI(p1 * (B.Bottom - B.Top));
         } else {
@@ -559,14 +561,14 @@ void THtCanvasGDI::FillPathPlain(THtBrush* Brush, THtPathGDI* Path) {
           v[1].x = B.Left + RoundEvenGDI(p1 * (B.Right - B.Left)), v[1].y = B.Bottom;
         }
         for (int k = 0; k < 2; ++k) {
-          const Cardinal col = Brush->GradientColors[i + k];
+          const Cardinal col = Brush->GradientColors[i + (back ? 1 - k : k)];
           v[k].Red = uint16_t(((col >> 16) & 0xFF) * 256);
           v[k].Green = uint16_t(((col >> 8) & 0xFF) * 256);
           v[k].Blue = uint16_t((col & 0xFF) * 256);
         }
         const GRADIENT_RECT gr{0, 1};
         CheckCanvasGdi(
-            GradientFill(dc, v, 2, &gr, 1, Brush->Angle > 45 ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H));
+            GradientFill(dc, v, 2, &gr, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H));
       }
     } catch (...) {
       RestoreDC(dc, -1);

@@ -14,7 +14,7 @@
 #include "vcl/graphics.h"
 #include "vcl/imglist.h"
 
-VM_IMPLEMENT_CLASS_WITH(THtCanvasGP, THtCanvasGPMeta)
+VM_IMPLEMENT_CLASS_WITH(THtCanvasGP, THtCanvasGPMetaclass)
 VM_IMPLEMENT_CLASS(THtGPGraphicsTarget)
 
 namespace {
@@ -29,28 +29,28 @@ double RoundAwayGP(double V) { return V < 0 ? std::trunc(V - 0.5) : std::trunc(V
 
 // ---- Class-level answers ----------------------------------------------------------------
 
-THtStringList* THtCanvasGPMeta::AllFonts() const {
+THtStringList* THtCanvasGPMetaclass::AllFonts() const {
   if (!GGPAllFonts) GGPAllFonts = std::make_unique<THtStringList>(31);
   return GGPAllFonts.get();
 }
 
-THtBrushClass THtCanvasGPMeta::BrushClass() const { return &THtBrushGP::ClassInfo(); }
-THtPenClass THtCanvasGPMeta::PenClass() const { return &THtPenGP::ClassInfo(); }
-THtFontClass THtCanvasGPMeta::FontClass() const { return &THtFontGP::ClassInfo(); }
-THtImageClass THtCanvasGPMeta::ImageClass() const { return &THtImageGP::ClassInfo(); }
-THtPathClass THtCanvasGPMeta::PathClass() const { return &THtPathGP::ClassInfo(); }
-THtBitmapClass THtCanvasGPMeta::BitmapClass() const { return &THtBitmapGP::ClassInfo(); }
+THtBrushClass THtCanvasGPMetaclass::BrushClass() const { return &THtBrushGP::ClassInfo(); }
+THtPenClass THtCanvasGPMetaclass::PenClass() const { return &THtPenGP::ClassInfo(); }
+THtFontClass THtCanvasGPMetaclass::FontClass() const { return &THtFontGP::ClassInfo(); }
+THtImageClass THtCanvasGPMetaclass::ImageClass() const { return &THtImageGP::ClassInfo(); }
+THtPathClass THtCanvasGPMetaclass::PathClass() const { return &THtPathGP::ClassInfo(); }
+THtBitmapClass THtCanvasGPMetaclass::BitmapClass() const { return &THtBitmapGP::ClassInfo(); }
 
-THtFontCollection* THtCanvasGPMeta::SharedFontCollection() const {
+THtFontCollection* THtCanvasGPMetaclass::SharedFontCollection() const {
   if (!GGPSharedFonts) GGPSharedFonts = std::make_unique<THtGPFontCollection>(this, nullptr, true);
   return GGPSharedFonts.get();
 }
 
-THtFontCollection* THtCanvasGPMeta::CreateFontCollection() const {
+THtFontCollection* THtCanvasGPMetaclass::CreateFontCollection() const {
   return new THtGPFontCollection(this, nullptr, false);
 }
 
-void THtCanvasGPMeta::GetFonts(TStrings* List) const {
+void THtCanvasGPMetaclass::GetFonts(TStrings* List) const {
   std::vector<String> names;
   RasterFontFamilies(names);
   std::sort(names.begin(), names.end());
@@ -59,7 +59,7 @@ void THtCanvasGPMeta::GetFonts(TStrings* List) const {
     if (!n.empty() && n[0] != u'@' && IsTrueTypeFont(n)) List->Add(n);
 }
 
-TBytes THtCanvasGPMeta::ImageListItemtoBytes(TObject* ImageList, Integer Index) const {
+TBytes THtCanvasGPMetaclass::ImageListItemtoBytes(TObject* ImageList, Integer Index) const {
   auto* list = dynamic_cast<TImageList*>(ImageList);
   if (!list) throw EInvalidCast(u"Invalid class typecast");
   if (Index < 0 || Index >= list->Count()) return {};

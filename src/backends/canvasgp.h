@@ -53,6 +53,9 @@ class THtCanvasGP : public THtCanvas {
   Single CurrentScale() override { return FCurrentMatrix.m11; }
   void SetImageColorMatrix(const THtColorMatrix& CM) override;
   void Clear(Cardinal AColor) override;
+  // Completes every page's metafile and writes the page count where the
+  // placeholder stands in its text.
+  void EndPaging() override;
 
   void DrawPath(THtPen* Pen, THtPath* Path) override;
   void FillPath(THtBrush* Brush, THtPath* Path) override;
@@ -128,7 +131,7 @@ class THtCanvasGP : public THtCanvas {
   GpGraphicsState FSavedState = 0;
 };
 
-struct THtCanvasGPMeta : THtCanvasMeta::Impl<THtCanvasGP> {
+struct THtCanvasGPMetaclass : THtCanvasMeta::Impl<THtCanvasGP> {
   using Impl::Impl;
   THtStringList* AllFonts() const override;
   THtBrushClass BrushClass() const override;
@@ -137,6 +140,8 @@ struct THtCanvasGPMeta : THtCanvasMeta::Impl<THtCanvasGP> {
   THtImageClass ImageClass() const override;
   THtPathClass PathClass() const override;
   THtBitmapClass BitmapClass() const override;
+  THtPageClass PageClass() const override;
+  const THtCanvasMeta* PrintCanvasClass() const override;
   THtFontCollection* SharedFontCollection() const override;
   THtFontCollection* CreateFontCollection() const override;
   THtCanvasFlags GetFlags() const override { return {hcfNeedBuffer, hcfScaleCanvasDrawing}; }

@@ -159,7 +159,9 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
     }
     C.EndScene();
   }
-  if (identity && Canvas && Canvas->Handle()) {
+  // A recording takes the bitmap through the graphics object: a blend straight
+  // onto its device context would not be recorded.
+  if (identity && Canvas && Canvas->Handle() && !(G && G->Recording())) {
     BLENDFUNCTION bf;
     bf.SourceConstantAlpha = Props.Opacity;
     bf.AlphaFormat = AC_SRC_ALPHA;

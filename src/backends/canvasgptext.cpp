@@ -25,7 +25,7 @@ double RoundEvenText(double V) { return std::nearbyint(V); }
 
 }  // namespace
 
-Single THtCanvasGPMeta::MeasureString(const String& s, THtFont* Font, const THtTextStyle&, Single Scale,
+Single THtCanvasGPMetaclass::MeasureString(const String& s, THtFont* Font, const THtTextStyle&, Single Scale,
                                       Integer AFirstChar, Integer ALength) const {
   auto* font = dynamic_cast<THtFontGP*>(Font);
   if (!font || !font->Font) return 0;

@@ -7,6 +7,7 @@
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
+#include "vclimages/graphicimages.h"
 
 VM_IMPLEMENT_CLASS(THtImageGP)
 VM_IMPLEMENT_CLASS(THtBitmapGP)
@@ -34,6 +35,29 @@ bool THtImageGP::LoadBitmapBytes(const TBytes& ABytes) {
   Width = FGPImage->Width();
   Height = FGPImage->Height();
   return true;
+}
+
+void THtImageGP::LoadFromMetafile(TMetafile* Meta) {
+  const Integer w = Meta ? Meta->Width() : 0, h = Meta ? Meta->Height() : 0;
+  if (Int64(w) * h >= (Int64(1) << 32)) throw ERangeError(u"Range check error");
+  FGPImage.reset();
+  FDelays.clear();
+  FFrameCount = 1;
+  FActiveFrame = 0;
+  FFrame = 0;
+  Animated = false;
+  Width = Height = 0;
+  if (Meta && !Meta->Empty()) {
+    FStream = std::make_unique<TBytesStream>(Meta->Bytes());
+    if (TRasterSurface::SizeFits(w, h)) {
+      FGPImage = GpImage::Create(w, h);
+      TRasterContext c(FGPImage->Surface());
+      Meta->Play(c, {});
+      Width = w;
+      Height = h;
+    }
+  }
+  FLoaded = true;
 }
 
 void THtImageGP::LoadFromBytes(const TBytes& ABytes, bool AFlag) {

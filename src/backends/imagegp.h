@@ -12,6 +12,7 @@
 #include "gdiplus/gdiplus.h"
 
 class TBytesStream;
+class TMetafile;
 
 class THtImageGP : public THtImage {
   VM_CLASS(THtImageGP, THtImage)
@@ -26,6 +27,9 @@ class THtImageGP : public THtImage {
   // True when the shown frame changed.
   bool AdvanceFrame(Integer ElapsedMS) override;
   void SelectFrame() override;
+  // The metafile drawn at its own pixel size (an empty image when that is beyond
+  // the raster's limits). Raises ERangeError for 2^32 pixels or more.
+  void LoadFromMetafile(TMetafile* Meta);
 
   GpImage* GPImage() const { return FGPImage.get(); }
   Integer FrameCount() const { return FFrameCount; }

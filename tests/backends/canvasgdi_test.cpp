@@ -190,22 +190,40 @@ TEST(CanvasGDI, ArcsEllipsesAndRoundedOutlines) {
 }
 
 TEST(CanvasGDI, GradientRectanglesFillAsPaths) {
-  // Angle 90: bands top to bottom; angle 0: left to right.
-  for (const Single angle : {90.0f, 0.0f}) {
-    SCOPED_TRACE(angle);
-    TGDIScene s(40, 40);
-    s.Begin();
-    THtBrush g(THtGradientTag{}, {0, 0, 40, 40}, 0xFF000000, 0xFFFFFFFF, angle, {0, 0, 40, 40});
-    g.SetGradientColors({0, 1}, {0xFF000000, 0xFFFFFFFF});
-    s.Canvas.FillRectangle(&g, 0, 0, 40, 40);
-    const bool vertical = angle > 45;
-    const Byte first = Blue(s.Pixel(0, 0)), last = Blue(vertical ? s.Pixel(0, 39) : s.Pixel(39, 0));
-    const Byte across = Blue(vertical ? s.Pixel(39, 0) : s.Pixel(0, 39));
-    EXPECT_LE(first, 8);
-    EXPECT_GE(last, 200);
-    EXPECT_LE(across, 8);  // the other direction keeps the colour
-    s.Canvas.EndScene();
-  }
+  // Every direction as the default canvas draws it: GDI bands for a rectangle,
+  // the GDI+ bracket for a rounded box (its corners left out of the comparison).
+  for (const Single angle : {0.0f, 90.0f, 180.0f, 270.0f, 200.0f, 100.0f})
+    for (const bool rounded : {false, true}) {
+      SCOPED_TRACE(testing::Message() << angle << (rounded ? " rounded" : " box"));
+      TGDIScene g(40, 40);
+      TScene d(40, 40);
+      g.Begin();
+      d.Begin();
+      for (THtCanvas* c : {static_cast<THtCanvas*>(&g.Canvas), static_cast<THtCanvas*>(&d.Canvas)}) {
+        std::unique_ptr<THtBrush> b(c->CanvasClass()->BrushClass()->CreateGradient({0, 0, 40, 40}, 0xFF0000FF,
+                                                                                  0xFFFF0000, angle, {0, 0, 40, 40}));
+        b->SetGradientColors({0, 0.5f, 1}, {0xFF0000FF, 0xFFFFFF00, 0xFFFF0000});
+        if (rounded)
+          c->FillRoundRect(b.get(), {0, 0, 40, 40}, 6, 6);
+        else
+          c->FillRectangle(b.get(), 0, 0, 40, 40);
+      }
+      // Off the axes the bands follow the nearer one: only the centre line is compared.
+      const bool axis = std::fmod(angle, 90.0f) == 0;
+      Integer worst = 0;
+      const Integer m = rounded ? 6 : 1;
+      for (Integer y = m; y < 40 - m; ++y)
+        for (Integer x = m; x < 40 - m; ++x) {
+          if (!axis && x != 20 && y != 20) continue;
+          for (int k = 0; k < 24; k += 8)
+            worst = std::max(worst, std::abs(Integer((g.Pixel(x, y) >> k) & 0xFF) - Integer((d.Pixel(x, y) >> k) & 0xFF)));
+        }
+      // The bands span the path's bounds grown by 2 pixels; a turned or reversed
+      // gradient differs by more than 200.
+      EXPECT_LE(worst, axis ? 24 : 80);
+      g.Canvas.EndScene();
+      d.Canvas.EndScene();
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "backends/canvasdx.h"
 #include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
+#include "backends/canvasgpmeta.h"
 #include "backends/imagedx.h"
 #include "backends/imagegp.h"
 #include "backends/fontdx.h"
@@ -44,6 +45,10 @@ const char* kHelp =
     "at the same places. --canvas gp draws through the GDI+-role canvas, gdi\n"
     "through the GDI-role canvas and gdi-nogp through it without GDI+ (raw\n"
     "operations, text objects and textranges need the default canvas, dx).\n"
+    "--canvas gpmeta records pages on the GDI+-role print canvas (A4 at 96 DPI;\n"
+    "a line 'newpage [portrait|landscape]' starts the next page), ends paging and\n"
+    "writes OUT.pdf, OUT-N.png (each page's AsImage) and OUT-N.emf (AsMetaFileBytes)\n"
+    "for the prefix OUT.\n"
     "\n"
     "Canvas operations (coordinates in user units, PATH is SVG path data):\n"
     "  rect BRUSH X Y W H | roundrect BRUSH X Y W H RX RY | ellipse BRUSH X Y W H\n"
@@ -61,6 +66,7 @@ const char* kHelp =
     "  picture FILE                        loads FILE through the canvas's image class and\n"
     "                                      prints width, height, frames and each frame's\n"
     "                                      delay in hundredths of a second\n"
+    "  image X Y W H FILE                  draws the picture FILE stretched into the box\n"
     "  fontfile NAME [bold] [italic] OUT   writes THtFontManager::GetFont's bytes of the\n"
     "                                      family (_ for spaces) to OUT\n"
     "  textranges FONT TEXT                prints left and width of each character\n"
@@ -553,6 +559,16 @@ class TRenderer {
       const TBytes b = THtFontManager::GetFont(UTF8ToString(name), style);
       std::ofstream(words.back(), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
       std::printf("%zu\n", b.size());
+    } else if (Op == "image") {
+      const std::vector<double> v = Numbers(In, 4, "image wants X Y W H FILE");
+      std::string file = Rest(In);
+      if (!file.empty() && file[0] == ' ') file.erase(0, 1);
+      TFileStream fs(UTF8ToString(file), fmOpenRead);
+      TBytes b(size_t(fs.Size()));
+      if (!b.empty()) fs.ReadBuffer(b.data(), Integer(b.size()));
+      std::unique_ptr<THtImage> img(FCanvas.CanvasClass()->ImageClass()->Create());
+      img->LoadFromBytes(b);
+      FCanvas.DrawImage(img.get(), {Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])}, 1);
     } else if (Op == "picture") {
       std::string file = Rest(In);
       if (!file.empty() && file[0] == ' ') file.erase(0, 1);
@@ -733,11 +749,57 @@ class TRenderer {
 
 }  // namespace
 
+// The scenario's pages recorded on the GDI+-role print canvas, then written out.
+static void RecordPages(std::istream& In, const std::string& Prefix) {
+  THtCanvasGPMeta canvas;
+  canvas.BeginPaging(210, 297, 96);
+  std::string line;
+  Integer n = 0;
+  bool first = true;
+  while (In) {
+    if (!first) {
+      std::istringstream ls(line);
+      std::string op, o;
+      ls >> op >> o;
+      canvas.NewPage(o == "landscape" ? coLandscape : o == "portrait" ? coPortrait : coDefault);
+    }
+    first = false;
+    THtCanvasScene scene;
+    scene.Init(nullptr, {0, 0, canvas.PageWidthPixels(), canvas.PageHeightPixels()});
+    canvas.BeginScene(scene);
+    {
+      TRenderer renderer(canvas);
+      while (std::getline(In, line)) {
+        ++n;
+        if (line.rfind("newpage", 0) == 0) break;
+        try {
+          renderer.Line(line);
+        } catch (const Exception& e) {
+          Fail(ToUTF8(e.Message()), n);
+        }
+        line.clear();
+      }
+      renderer.Finish();
+    }
+    canvas.EndScene();
+  }
+  canvas.EndPaging();
+  canvas.SavetoPDF(UTF8ToString(Prefix + ".pdf"));
+  for (Integer i = 0; i < canvas.PageCount(); ++i) {
+    std::unique_ptr<THtImage> img(canvas.GetPage(i)->AsImage(0, 0));
+    if (auto* gp = dynamic_cast<THtImageGP*>(img.get()); gp && gp->GPImage() && gp->GPImage()->Surface())
+      gp->GPImage()->Surface()->SaveToPNG(UTF8ToString(Prefix + "-" + std::to_string(i + 1) + ".png"));
+    const TBytes emf = canvas.GetPage(i)->AsMetaFileBytes();
+    TFileStream f(UTF8ToString(Prefix + "-" + std::to_string(i + 1) + ".emf"), fmCreate);
+    if (!emf.empty()) f.WriteBuffer(emf.data(), Int64(emf.size()));
+  }
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Integer w = 200, h = 200, dcx = 0, dcy = 0;
   double scale = 1;
-  bool gp = false, gdi = false, gdiNoGP = false;
+  bool gp = false, gdi = false, gdiNoGP = false, gpMeta = false;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
@@ -751,7 +813,9 @@ int main(int argc, char** argv) {
       if (!(scale > 0) || !std::isfinite(scale)) Fail("--scale wants a positive number");
     } else if (args[i] == "--canvas" && i + 1 < args.size()) {
       const std::string c = args[++i];
-      if (c != "dx" && c != "gp" && c != "gdi" && c != "gdi-nogp") Fail("--canvas wants dx, gp, gdi or gdi-nogp");
+      if (c != "dx" && c != "gp" && c != "gdi" && c != "gdi-nogp" && c != "gpmeta")
+        Fail("--canvas wants dx, gp, gdi, gdi-nogp or gpmeta");
+      gpMeta = c == "gpmeta";
       gp = c == "gp";
       gdi = c.rfind("gdi", 0) == 0;
       gdiNoGP = c == "gdi-nogp";
@@ -771,6 +835,16 @@ int main(int argc, char** argv) {
   const bool pdf = out.size() > 4 && out.compare(out.size() - 4, 4, ".pdf") == 0;
   InitializeDraw();
   InitializeBackends();
+  if (gpMeta) {
+    try {
+      RecordPages(in, out);
+    } catch (const Exception& e) {
+      Fail(ToUTF8(e.Message()));
+    }
+    FinalizeBackends();
+    FinalizeDraw();
+    return 0;
+  }
   try {
     IPtr<TRasterSurface> surface;
     TBitmap bitmap;

@@ -28,12 +28,11 @@ exec(compile(src, "canvas_scenarios.py", "exec"), ns)
 sys.argv = argv
 
 # Differing pixels allowed against the default canvas, with GDI+ and without.
-# Gradients: a rectangle's linear gradient is filled by GDI in bands left to right
-# or top to bottom only (the angle decides which, not its exact value), so the
-# diagonal ones differ widely. Radial: GDI+ draws it (no focus), without GDI+ the
+# Gradients: a rectangle's linear gradient is filled by GDI in bands along the axis
+# nearer to its direction only, so the diagonal ones differ widely. Radial: GDI+ draws it (no focus), without GDI+ the
 # outer colour.
 ALLOW = {"borders at 1": (600, 600), "borders at 1.5": (1300, 1300), "borders at 2": (1600, 1200),
-         "dashed and dotted": (700, 700), "dashed at 1.5": (1000, 1000), "linear gradients": (13000, 13000),
+         "dashed and dotted": (700, 700), "dashed at 1.5": (1000, 1000), "linear gradients": (5000, 5000),
          "radial with focus": (2600, 4500), "nested clips": (300, 300)}
 
 

@@ -249,6 +249,46 @@ def t_imagegp():
     return seeds
 
 
+def t_canvasgpmeta():
+    # Page width and height (halves of millimetres), a DPI step, then calls.
+    r = random.Random(79)
+    seeds = {}
+    for name, head in (("a4", [105, 148, 3]), ("landscape", [148, 105, 1]), ("tiny", [0, 3, 0])):
+        b = bytearray(head)
+        for _ in range(30):
+            b.append(r.randrange(256))
+            b += floats(*[r.choice([0.0, 1.0, 2.5, 10.0, 64.0, 128.0, 300.0, -3.0, 0.5]) for _ in range(6)])
+            b += bytes(r.randrange(256) for _ in range(3))
+        seeds[name] = bytes(b)
+    return seeds
+
+
+def emf_records(data):
+    pos = struct.unpack_from("<I", data, 4)[0]
+    yield 1, data[:pos]
+    while pos + 8 <= len(data):
+        kind, size = struct.unpack_from("<II", data, pos)
+        yield kind, data[pos:pos + size]
+        pos += size
+
+
+def t_metafilegp():
+    # A scale byte, then a recorded page; the page without its private records (as
+    # another program writes them); one with an 8-bit text record.
+    page = read(os.path.join(ROOT, "tests", "fixtures", "backends", "gpmeta", "page.emf"))
+    # The count back to the placeholder (same length), for the patching to find.
+    page = page.replace("of 1    ".encode("utf-16-le"), "of $$|$#".encode("utf-16-le"))
+    plain = b"".join(rec for kind, rec in emf_records(page) if kind != 70)
+    plain = plain[:48] + struct.pack("<I", len(plain)) + plain[52:]
+    text = "of $$|$# pages".encode("latin-1")
+    body = struct.pack("<4i", 0, 0, 100, 20) + struct.pack("<Iff", 1, 1.0, 1.0) + struct.pack("<ii", 10, 30)
+    body += struct.pack("<II", len(text), 76) + struct.pack("<I4iI", 0, 0, 0, 0, 0, 0)
+    rec = struct.pack("<II", 83, 8 + len(body) + 16) + body + text + b"\0\0"
+    narrow = plain[:-20] + rec + plain[-20:]
+    narrow = narrow[:48] + struct.pack("<I", len(narrow)) + narrow[52:]
+    return {"page": b"\x10" + page, "plain": b"\x08" + plain, "narrow": b"\x90" + narrow}
+
+
 def t_cfffont():
     seeds = {}
     for name, text in (("freesans-seed", "Seed"), ("freesans-digits", "0123456789.,")):
