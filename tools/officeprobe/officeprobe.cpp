@@ -1,9 +1,10 @@
 // officeprobe: a document through the converter registry, for checks against other
 // tools.
 //
-//   officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] FILE
+//   officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] [--format KEY] FILE
 //
-// The format comes from the file's content, else from its extension. --html (the
+// The format is KEY when given, else it comes from the file's content, else from
+// its extension. --html (the
 // default) prints the HTML without its style sheet, --text the text the converters
 // give for plain-text use, --css the style sheet. --no-embed writes pictures as
 // links of prefix + index. --time N loads the file N times and prints the best time
@@ -30,7 +31,7 @@ void PrintText(const String& S) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] FILE\n");
+  fprintf(stderr, "usage: officeprobe [--html | --text | --css] [--no-embed] [--prefix P] [--time N] [--format KEY] FILE\n");
   return 2;
 }
 
@@ -39,7 +40,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string mode = "html", file;
   bool embed = true;
-  String prefix;
+  String prefix, format;
   int runs = 0;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
       prefix = UTF8ToString(argv[++i]);
     else if (!strcmp(a, "--time") && i + 1 < argc)
       runs = atoi(argv[++i]);
+    else if (!strcmp(a, "--format") && i + 1 < argc)
+      format = UTF8ToString(argv[++i]);
     else if (a[0] == '-' || !file.empty())
       return Usage();
     else
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     const String name = UTF8ToString(file);
-    String format = THtDocumentConverter::GetFileFormat(name);
+    if (format.empty()) format = THtDocumentConverter::GetFileFormat(name);
     const String ext = UpperCase(ExtractFileExt(name));
     if (format.empty() && !ext.empty()) format = ext.substr(1);
     IPtr<IHtDocumentConverter> converter = THtDocumentConverter::GetConverter(format);
