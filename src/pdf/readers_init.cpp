@@ -5,6 +5,7 @@
 #include "convert/formatqualifier.h"
 #include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
+#include "convert/textdocuments.h"
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
@@ -27,6 +28,14 @@ void InitializeDocumentReaders() {
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
   THtDocumentConverter::RegisterConverter(u"RTF", u"*.rtf", u"Rich Text Format",
                                           IPtr<IHtDocumentConverter>(new TRTFConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", IPtr<IHtDocumentConverter>(new THTMLConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", IPtr<IHtDocumentConverter>(new THTMLConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", IPtr<IHtDocumentConverter>(new TTextConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated",
+                                          IPtr<IHtDocumentConverter>(new TCSVConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", IPtr<IHtDocumentConverter>(new TTextConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown",
+                                          IPtr<IHtDocumentConverter>(new TMarkDownConverterInt()));
   THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", IPtr<IHtDocumentConverter>(new TFB2ConverterInt()));
   THtDocumentConverter::RegisterFormatQualifier(IPtr<IHtDocumentFormatQualifier>(new THtFormatQualifier()));
   BuildAfiiCMap();

@@ -5,6 +5,7 @@
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
 #include "convert/rtf/rtfdocument.h"
+#include "convert/textdocuments.h"
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
 #include "pdf/pdfcmap.h"
@@ -68,6 +69,27 @@ TEST(DocumentReaders, RTFConverterRegistered) {
   const String html = THtDocumentConverter::StreamtoHTML(&s, u"RTF");
   EXPECT_EQ(html.find(u"<style>@page {margin: 48px"), 0u);
   EXPECT_NE(html.find(u"<span >x</span>"), String::npos);
+  FinalizeDocumentReaders();
+}
+
+TEST(DocumentReaders, TextConvertersRegistered) {
+  InitializeCore();
+  InitializeDocumentReaders();
+  const struct {
+    const char16_t* Key;
+    const TClass* Class;
+  } keys[] = {{u"html", &THTMLContainer::ClassInfo()}, {u"HTM", &THTMLContainer::ClassInfo()},
+              {u"txt", &TTextDocument::ClassInfo()},   {u"Csv", &TCSVDocument::ClassInfo()},
+              {u"cfg", &TTextDocument::ClassInfo()},   {u"md", &TMarkDownDocument::ClassInfo()}};
+  for (const auto& k : keys) {
+    IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(k.Key);
+    ASSERT_TRUE(c) << ToUTF8(k.Key);
+    EXPECT_EQ(c->GetDocumentClass(), k.Class) << ToUTF8(k.Key);
+  }
+  const std::string md = "*a*";
+  TBytesStream s(TBytes(md.begin(), md.end()));
+  const String html = THtDocumentConverter::StreamtoHTML(&s, u"MD");
+  EXPECT_NE(html.find(u"</style><div class=\"part docbody\">\r\n<p><em>a</em>"), String::npos);
   FinalizeDocumentReaders();
 }
 

@@ -2,11 +2,11 @@
 // tools.
 //
 //   officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]
-//               [--row-limit N] [--part-limit N] [--time N] FILE
+//               [--row-limit N] [--part-limit N] [--time N] [--format KEY] FILE
 //
-// The format comes from the file's content, else from its extension. --html (the
-// default) prints the HTML without its style sheet, --text the text the converters
-// give for plain-text use, --css the style sheet, --parts the number of parts,
+// The format is KEY when given, else it comes from the file's content, else from
+// its extension. --html (the default) prints the HTML without its style sheet,
+// --text the text the converters give for plain-text use, --css the style sheet, --parts the number of parts,
 // --part I the HTML of part I (from 0). --no-embed writes pictures as links of
 // prefix + index. --row-limit and --part-limit set the document's row and part
 // limits. --time N loads the file N times and prints the best time in
@@ -36,7 +36,7 @@ void PrintText(const String& S) {
 int Usage() {
   fprintf(stderr,
           "usage: officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]\n"
-          "                   [--row-limit N] [--part-limit N] [--time N] FILE\n");
+          "                   [--row-limit N] [--part-limit N] [--time N] [--format KEY] FILE\n");
   return 2;
 }
 
@@ -45,7 +45,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string mode = "html", file;
   bool embed = true;
-  String prefix;
+  String prefix, format;
   int runs = 0, part = -1;
   Integer rowLimit = 2147483647, partLimit = 2147483647;
   for (int i = 1; i < argc; ++i) {
@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
       prefix = UTF8ToString(argv[++i]);
     else if (!strcmp(a, "--time") && i + 1 < argc)
       runs = atoi(argv[++i]);
+    else if (!strcmp(a, "--format") && i + 1 < argc)
+      format = UTF8ToString(argv[++i]);
     else if (a[0] == '-' || !file.empty())
       return Usage();
     else
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     const String name = UTF8ToString(file);
-    String format = THtDocumentConverter::GetFileFormat(name);
+    if (format.empty()) format = THtDocumentConverter::GetFileFormat(name);
     const String ext = UpperCase(ExtractFileExt(name));
     if (format.empty() && !ext.empty()) format = ext.substr(1);
     IPtr<IHtDocumentConverter> converter = THtDocumentConverter::GetConverter(format);
