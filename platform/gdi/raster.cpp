@@ -492,6 +492,21 @@ void TRasterContext::Clear(const TRasterColor& C) {
 }
 
 // Sets the paint as the source in device space; false when it paints nothing.
+namespace {
+
+// A pattern in error, or one whose matrix the pixel library cannot hold in its
+// fixed-point numbers (whole-pixel offsets are taken apart), would put the
+// context itself in error for good (and a device context's is shared by every
+// later drawing on it).
+bool PatternFits(cairo_pattern_t* Pattern, const TRasterMatrix& Inverse) {
+  const auto fits = [](double V) { return std::fabs(V) < kMaxPatternMatrix; };
+  return cairo_pattern_status(Pattern) == CAIRO_STATUS_SUCCESS && fits(Inverse.m11) && fits(Inverse.m12) &&
+         fits(Inverse.m21) && fits(Inverse.m22) && std::fabs(Inverse.dx) < kMaxPatternOffset &&
+         std::fabs(Inverse.dy) < kMaxPatternOffset;
+}
+
+}  // namespace
+
 bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
   cairo_t* c = Cr(FCr);
   const double op = std::isfinite(Paint.Opacity) ? std::clamp(Paint.Opacity, 0.0, 1.0) : 1;
@@ -536,12 +551,7 @@ bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
   cairo_pattern_set_extend(pat, ExtendOf(Paint.Extend));
   const cairo_matrix_t m = ToCairo(inv);
   cairo_pattern_set_matrix(pat, &m);
-  // A pattern in error, or one whose matrix the pixel library cannot hold in
-  // its fixed-point numbers (whole-pixel offsets are taken apart), would put the context itself in error for good
-  // (and a device context's is shared by every later drawing on it).
-  const auto fits = [](double V) { return std::fabs(V) < kMaxPatternMatrix; };
-  if (cairo_pattern_status(pat) != CAIRO_STATUS_SUCCESS || !fits(inv.m11) || !fits(inv.m12) || !fits(inv.m21) ||
-      !fits(inv.m22) || !(std::fabs(inv.dx) < kMaxPatternOffset) || !(std::fabs(inv.dy) < kMaxPatternOffset)) {
+  if (!PatternFits(pat, inv)) {
     cairo_pattern_destroy(pat);
     return false;
   }
@@ -910,6 +920,12 @@ void TRasterContext::DrawSurface(TRasterSurface* Source, const TRasterRect& Src,
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
     const cairo_matrix_t m = ToCairo(inv);
     cairo_pattern_set_matrix(pat, &m);
+    if (!PatternFits(pat, inv)) {
+      cairo_pattern_destroy(pat);
+      cairo_new_path(c);
+      if (view) cairo_surface_destroy(view);
+      return;
+    }
     cairo_set_source(c, pat);
     cairo_pattern_destroy(pat);
     const double a = std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1;

@@ -249,8 +249,12 @@ TEST(RasterContext, AliasedDashesAreCountedAlongThePath) {
 TEST(RasterContext, APatternTooFineToHoldLeavesTheContextWorking) {
   // Under a matrix of scale 1e27 the pattern's own matrix cannot be held by the
   // pixel library: that gradient draws nothing, and later drawings still draw.
+  // The same for a one-pixel surface stretched over 2^27 pixels under a nearly
+  // flat matrix (a translucent fill of the GDI-role canvas, found by fuzzing).
+  IPtr<TRasterSurface> onePixel = White(1, 1);
   for (const TRasterMatrix& m : {TRasterMatrix{4.3e18, 0, 3.9e14, 1.9e27, 3.6e31, 1.5e-5},
-                                 TRasterMatrix{1e-6, 0, 0, 1e-6, 0, 0}}) {
+                                 TRasterMatrix{1e-6, 0, 0, 1e-6, 0, 0},
+                                 TRasterMatrix{4.78192e9, 7.18192e8, -1.12202e-16, 7.47072e-16, 0, 0}}) {
     IPtr<TRasterSurface> s = White(20, 20);
     TRasterContext c(s.get());
     c.SetMatrix(m);
@@ -264,6 +268,8 @@ TEST(RasterContext, APatternTooFineToHoldLeavesTheContextWorking) {
       g.Stops = {{0, {0, 0, 0, 1}}, {1, {1, 0, 0, 1}}};
       c.FillRect({-1e30, -1e30, 1e30, 1e30}, g);
     }
+    for (const double opacity : {1.0, 0.46})
+      c.DrawSurface(onePixel.get(), {0, 0, 1, 1}, {-134217728, -1, 2, 134217728}, opacity, true, true);
     c.SetMatrix({});
     c.FillRect({0, 0, 20, 20}, kBlack);
     EXPECT_FALSE(c.Broken());
