@@ -129,6 +129,34 @@ TEST_F(DocPages, LongDocumentsFlowOverPagesInOrder) {
   EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
 }
 
+// Fitting into one page shrinks the content only as far as it must: a page
+// that fits keeps its size, a page and a bit comes onto one page, a long
+// document stops at the floor of 0.5; the next pass starts at full size again.
+TEST_F(DocPages, FitInOnePageShrinksOnlyAsNeeded) {
+  struct Case {
+    Integer Paragraphs;
+    Single ScaleAbove, ScaleAtMost;
+    Integer Pages;  // 0: fewer than without fitting
+  } const cases[] = {{10, 0.999f, 1, 1}, {40, 0.5f, 0.99f, 1}, {120, 0.4f, 0.5f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Paragraphs);
+    auto d = Doc(Paragraphs(c.Paragraphs));
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    const Integer unfitted = d->Surface->PageCount();
+    d->GeneratePagesForPrint(0, 0, true, 0);
+    EXPECT_GT(d->FFitScale, c.ScaleAbove);
+    EXPECT_LE(d->FFitScale, c.ScaleAtMost);
+    if (c.Pages)
+      EXPECT_EQ(d->Surface->PageCount(), c.Pages);
+    else
+      EXPECT_LT(d->Surface->PageCount(), unfitted);
+    ExpectAllInOrder(*d, c.Paragraphs);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(d->FFitScale, 1.0f);
+    EXPECT_EQ(d->Surface->PageCount(), unfitted);
+  }
+}
+
 // A footnote's call mark is chained in the footnote's own flow though its
 // container is the block around, and an absolutely placed box in its parent's
 // flow though its container is further out: freeing them must not reach
