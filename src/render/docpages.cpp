@@ -308,6 +308,11 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   ClientWidth = RoundI(PageWidthPixels - PageMarginRight() - PageMarginLeft());
   ClientHeight = RoundI(PageHeightPixels - PageMarginTop() - PageMarginBottom());
   RecalcStyles();
+  struct TSettingUp {
+    bool& Flag;
+    explicit TSettingUp(bool& F) : Flag(F) { Flag = true; }
+    ~TSettingUp() { Flag = false; }
+  } settingUp(FSettingUpPages);
   CalcSize(TRect{0, 0, RoundI(double(DPI) * ClientWidth / 96), RoundI(double(DPI) * ClientHeight / 96)});
   if (Surface) {
     Surface->BeginPaging(PageWidthMM, PageHeightMM, DPI);

@@ -129,6 +129,22 @@ TEST_F(DocPages, LongDocumentsFlowOverPagesInOrder) {
   EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
 }
 
+// A print document laid out again reads its page box from the sheet; a pass
+// keeps the size its caller gave over the sheet's, in the first pass and later.
+TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
+  auto d = Doc(Paragraphs(3), u"@page {size: A5}");
+  for (Integer pass = 0; pass < 2; ++pass) {
+    d->GeneratePagesForPrint(210, 297, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 1);
+    EXPECT_NEAR(d->Surface->GetPage(0)->WidthMM, 210, 0.6) << pass;
+  }
+  d->PageWidthMM = 0;
+  d->CalcSize(TRect{0, 0, 500, 500});
+  EXPECT_NEAR(d->PageWidthMM, 148, 0.6);
+  EXPECT_TRUE(d->Paged);
+  EXPECT_EQ(d->Media, cmPrint);
+}
+
 // Fitting into one page shrinks the content only as far as it must: a page
 // that fits keeps its size, a page and a bit comes onto one page, a long
 // document stops at the floor of 0.5; the next pass starts at full size again.
