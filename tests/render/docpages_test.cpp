@@ -129,6 +129,24 @@ TEST_F(DocPages, LongDocumentsFlowOverPagesInOrder) {
   EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
 }
 
+// Paged columns: a line that would straddle a column's bottom starts the next
+// column, so nothing runs past the page; what does not fit goes to the next page.
+TEST_F(DocPages, ColumnLinesNeverStraddleAColumnBottom) {
+  String h = u"<div style='column-count:2;column-gap:0'>";
+  for (Integer i = 1; i <= 15; ++i) h += u"<div style='height:30px'>B" + IntToStr(i) + u"</div>";
+  auto d = Doc(h + u"</div>", u"@page {size: 400px 200px; margin: 0} body {margin: 0}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  // B13's text still fits the second column (its box's foot does not).
+  EXPECT_EQ(PageText(*d, 0), "B1 B2 B3 B4 B5 B6 B7 B8 B9 B10 B11 B12 B13");
+  EXPECT_EQ(PageText(*d, 1), "B14 B15");
+  // B7 would have crossed the first column's bottom (180 + 30 > 200).
+  auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(0));
+  for (Integer i = 0; i < p->Meta->Count(); ++i)
+    if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(i)))
+      if (t->Text == u"B6" || t->Text == u"B7") EXPECT_EQ(t->R.Left >= 199, t->Text == u"B7") << ToUTF8(t->Text);
+}
+
 // A print document laid out again reads its page box from the sheet; a pass
 // keeps the size its caller gave over the sheet's, in the first pass and later.
 TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
