@@ -123,6 +123,8 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   NeedRecalc = false;
   FFullRecalc = false;
   NeedRepaint = true;
+  // A print document laid out again keeps its page box and running margins.
+  if (Surface && Surface->Paged() && !FSettingUpPages) GetPageBounds(coDefault, String(), 4.0f);
   if (FRootFlow)
     FRootFlow->Reset();
   else

@@ -266,6 +266,8 @@ void THtDocument::LimitPageMargins() {
 void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AFitInOnePage, Integer /*ATopOffset*/) {
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;
+  // A pass starts at full size; an earlier fit pass does not shrink this one.
+  FFitScale = 1.0f;
   Page = -1;
   ForcedPage = 0;
   FPageCounter = 0;
@@ -306,6 +308,11 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   ClientWidth = RoundI(PageWidthPixels - PageMarginRight() - PageMarginLeft());
   ClientHeight = RoundI(PageHeightPixels - PageMarginTop() - PageMarginBottom());
   RecalcStyles();
+  struct TSettingUp {
+    bool& Flag;
+    explicit TSettingUp(bool& F) : Flag(F) { Flag = true; }
+    ~TSettingUp() { Flag = false; }
+  } settingUp(FSettingUpPages);
   CalcSize(TRect{0, 0, RoundI(double(DPI) * ClientWidth / 96), RoundI(double(DPI) * ClientHeight / 96)});
   if (Surface) {
     Surface->BeginPaging(PageWidthMM, PageHeightMM, DPI);
@@ -314,12 +321,26 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   }
   dpi = SurfaceDPI(this);
   if (FitInOnePage) {
-    const TRect r{0, 0, RoundI(dpi * PageWidthMM / (s * 25.4)), RoundI(dpi * PageHeightMM / (s * 25.4))};
-    CalcSize(r);
-    while (FFitScale > 0.5f && Box().OuterRect.Bottom * 25.4 / dpi > PageHeightMM) {
+    // The whole document is measured unpaged (a paged layout stops at the first
+    // page bottom) at the width its pages lay out at, against the height its pages
+    // give to content; so a document that fits is not shrunk, and one that does
+    // not shrinks until it fits.
+    const TRect r{0, 0, RoundI(double(DPI) * ClientWidth / 96), RoundI(double(DPI) * ClientHeight / 96)};
+    const Single room = PageHeightPixels - PageMarginTop() - PageMarginBottom();
+    const Single pageW = PageWidthPixels, pageH = PageHeightPixels;
+    const auto contentHeight = [&] {
+      Paged = false;
+      CalcSize(r);
+      Paged = true;
+      PageWidthPixels = pageW;
+      PageHeightPixels = pageH;
+      return Box().ContentHeight + InnerDeltaY() + OuterDeltaY();
+    };
+    Single h = contentHeight();
+    while (FFitScale > 0.5f && h > room) {
       FFitScale *= 0.95f;
       RecalcStyles();
-      CalcSize(r);
+      h = contentHeight();
     }
   }
   FPageOrientation = coDefault;

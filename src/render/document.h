@@ -724,6 +724,9 @@ class THtDocument : public TElement {
   // Keeps a content area on the page whatever the margins ask for.
   void LimitPageMargins();
   bool FFootNoteRuleAdded = false;
+  // Set while BeginPaging lays the document out: the page box it settled (the
+  // caller's size over the style sheet's) is not read again from the sheet.
+  bool FSettingUpPages = false;
   // Brings the parsed tree into the html/body shape.
   void NormalizeStructure();
   void LoadCustomFonts();

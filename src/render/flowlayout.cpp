@@ -573,6 +573,7 @@ bool TFlow::CalcLines() {
   const bool pageHadContent = paging && doc->FPagingFlag;
   bool mayBreak = pageHadContent;
   Single pageLimit = 0, pageRoom = 0;  // pageRoom: one column's
+  Integer pageColumn = 0;               // the column of the tall one the lines reach
   // Margins that meet an unforced page break are truncated: an owner going on
   // from an earlier page starts this page at the break (unless a forced break
   // ended its last part), and so does a block the parent's pass put at the
@@ -585,6 +586,16 @@ bool TFlow::CalcLines() {
   if (paging) {
     pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->Box().OuterRect.Top) -
                          owner->TopDelta());
+    // Inside a box of several columns the lines run on in one tall column until
+    // the box spreads them: the room reaches down the box's other columns too.
+    for (TElement* a = owner == doc ? nullptr : owner->Parent(); a && a != doc; a = a->Parent()) {
+      const Integer n = a->IsText() || !a->GetStyle() ? 1 : std::clamp(a->ColumnCount(), 1, 1000);
+      if (n < 2) continue;
+      const Single column =
+          RoundEven(doc->PageBottom() - (a->GetRealTop() + a->Box().OuterRect.Top) - a->TopDelta());
+      if (column > 0) pageRoom += column * Single(n - 1);
+      break;
+    }
     pageLimit = pageRoom * columns;
   }
   // A block inside another block's float context sees that block's floats.
@@ -910,6 +921,23 @@ bool TFlow::CalcLines() {
       prevPos = prevNeg = 0;
     }
     line = &FLines[size_t(Line)];
+    // A line that would cross a column's bottom starts the next column (the last
+    // column ends at the page limit, below), so no line runs past the page.
+    while (paging && columns > 1 && pageColumn < columns - 1 && pageRoom > 0) {
+      const Single bottom = pageRoom * Single(pageColumn + 1);
+      if (line->Y >= bottom) {
+        ++pageColumn;
+        continue;
+      }
+      if (line->Y + line->Height > bottom && line->Y > pageRoom * Single(pageColumn)) {
+        const Single dy = bottom - line->Y;
+        MoveLine(Line, 0, dy);
+        line->Y += dy;
+        FCurrentY += dy;
+        ++pageColumn;
+      }
+      break;
+    }
     if (paging && line->Y + line->Height > pageLimit) {
       // A line below the page bottom goes to the next page, unless the page is
       // still empty: then it is placed anyway so that every page makes progress.
@@ -1536,16 +1564,20 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
 
 void TFlow::BalanceColumns(Integer Count, Single Gap) {
   if (!FirstBlocktoPrint || Count < 2 || !Owner || LineCount() == 0) return;
-  const Integer last = std::min(Line, LineCount() - 1);
+  Integer last = std::min(Line, LineCount() - 1);
   // The target height of a column; paged, the gaps between lines are left out.
   double t = std::trunc(FContentHeight / Count);
   if (Owner->Document && Owner->Document->Paged) {
-    double gaps = 0;
-    for (Integer i = 0; i < last; ++i) {
+    // A last line whose block printed nothing here starts the next page: it is
+    // not this page's to spread.
+    if (last > 0 && LastBlocktoPrint && FLines[size_t(last)].FirstBox == LastBlocktoPrint) --last;
+    double gaps = 0, content = 0;
+    for (Integer i = 0; i <= last; ++i) {
       const TLineInfo& l = FLines[size_t(i)];
-      gaps += RoundI(FLines[size_t(i + 1)].Y - l.Y - l.Height);
+      content = std::max<double>(content, l.Y + l.Height);
+      if (i < last) gaps += RoundI(FLines[size_t(i + 1)].Y - l.Y - l.Height);
     }
-    t = std::trunc((FContentHeight - gaps) / Count);
+    t = std::trunc((content - gaps) / Count);
   }
   const Integer gap = RoundI(Gap);
   const Integer w = RoundI(Owner->Box().InnerWidth - (Count - 1) * Gap) / Count;

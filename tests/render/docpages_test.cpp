@@ -129,6 +129,68 @@ TEST_F(DocPages, LongDocumentsFlowOverPagesInOrder) {
   EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
 }
 
+// Paged columns: a line that would straddle a column's bottom starts the next
+// column, so nothing runs past the page; what does not fit goes to the next page.
+TEST_F(DocPages, ColumnLinesNeverStraddleAColumnBottom) {
+  String h = u"<div style='column-count:2;column-gap:0'>";
+  for (Integer i = 1; i <= 15; ++i) h += u"<div style='height:30px'>B" + IntToStr(i) + u"</div>";
+  auto d = Doc(h + u"</div>", u"@page {size: 400px 200px; margin: 0} body {margin: 0}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  // B13's text still fits the second column (its box's foot does not).
+  EXPECT_EQ(PageText(*d, 0), "B1 B2 B3 B4 B5 B6 B7 B8 B9 B10 B11 B12 B13");
+  EXPECT_EQ(PageText(*d, 1), "B14 B15");
+  // B7 would have crossed the first column's bottom (180 + 30 > 200).
+  auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(0));
+  for (Integer i = 0; i < p->Meta->Count(); ++i)
+    if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(i)))
+      if (t->Text == u"B6" || t->Text == u"B7") EXPECT_EQ(t->R.Left >= 199, t->Text == u"B7") << ToUTF8(t->Text);
+}
+
+// A print document laid out again reads its page box from the sheet; a pass
+// keeps the size its caller gave over the sheet's, in the first pass and later.
+TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
+  auto d = Doc(Paragraphs(3), u"@page {size: A5}");
+  for (Integer pass = 0; pass < 2; ++pass) {
+    d->GeneratePagesForPrint(210, 297, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 1);
+    EXPECT_NEAR(d->Surface->GetPage(0)->WidthMM, 210, 0.6) << pass;
+  }
+  d->PageWidthMM = 0;
+  d->CalcSize(TRect{0, 0, 500, 500});
+  EXPECT_NEAR(d->PageWidthMM, 148, 0.6);
+  EXPECT_TRUE(d->Paged);
+  EXPECT_EQ(d->Media, cmPrint);
+}
+
+// Fitting into one page shrinks the content only as far as it must: a page
+// that fits keeps its size, a page and a bit comes onto one page, a long
+// document stops at the floor of 0.5; the next pass starts at full size again.
+TEST_F(DocPages, FitInOnePageShrinksOnlyAsNeeded) {
+  struct Case {
+    Integer Paragraphs;
+    Single ScaleAbove, ScaleAtMost;
+    Integer Pages;  // 0: fewer than without fitting
+  } const cases[] = {{10, 0.999f, 1, 1}, {40, 0.5f, 0.99f, 1}, {120, 0.4f, 0.5f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Paragraphs);
+    auto d = Doc(Paragraphs(c.Paragraphs));
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    const Integer unfitted = d->Surface->PageCount();
+    d->GeneratePagesForPrint(0, 0, true, 0);
+    EXPECT_GT(d->FFitScale, c.ScaleAbove);
+    EXPECT_LE(d->FFitScale, c.ScaleAtMost);
+    if (c.Pages)
+      EXPECT_EQ(d->Surface->PageCount(), c.Pages);
+    else
+      EXPECT_LT(d->Surface->PageCount(), unfitted);
+    ExpectAllInOrder(*d, c.Paragraphs);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(d->FFitScale, 1.0f);
+    EXPECT_EQ(d->Surface->PageCount(), unfitted);
+  }
+}
+
 // A footnote's call mark is chained in the footnote's own flow though its
 // container is the block around, and an absolutely placed box in its parent's
 // flow though its container is further out: freeing them must not reach
