@@ -374,3 +374,65 @@ TEST_F(PDFWriting, ExportedDocumentReadsBack) {
   cairo.SavetoStream(&viaCairo);
   EXPECT_EQ(Read(viaCairo.Bytes())->GetPartCount(), 3);
 }
+
+// The objects a written file holds, as the file spells them.
+TEST_F(PDFWriting, WrittenObjectsAsTheFileSpellsThem) {
+  struct Case {
+    const char* Name;
+    std::function<void(TPDFDocument&)> Draw;
+    std::vector<std::string> Expected;
+  } const cases[] = {
+      {"one empty page", [](TPDFDocument& d) { d.AddPage(210, 297); },
+       {"%PDF-1.6\r%\xE2\xE3\xCF\xD3\r\n", "1 0 obj <</Type /Catalog /Pages 2 0 R >>",
+        "2 0 obj <</Type /Pages /Kids [3 0 R ]/Count 1 >>",
+        "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 595 842 ]/Resources <</Font 5 0 R /ProcSet [/PDF /Text /ImageC ]>>\r\n/Contents 6 0 R >>",
+        "4 0 obj <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> endobj\n", "5 0 obj <<>>",
+        "6 0 obj <</Length 0 >>\r\nstream\r\n\rendstream", "trailer\r<</Size 7 \r/Root 1 0 R\r>>"}},
+      {"Arial bold: the standard name, embedded anyway",
+       [](TPDFDocument& d) {
+         THtPDFCanvas& c = *d.AddPage(210, 297)->Canvas;
+         c.DrawString(u"Ab", TRectF{0, 0, 50, 20}, d.WriterFonts()->GetFont(u"Arial", 16, {hfsBold}), PDFInk(0xFF000000), 1, -1);
+       },
+       {"/BaseFont /Helvetica,Bold", "/Subtype /CIDFontType2", "/Encoding /Identity-H", "/CIDToGIDMap /Identity",
+        "/CIDSystemInfo 4 0 R", "/FontFile2 ", "/ToUnicode ", "/Flags 32", "/StemV 100"}},
+      {"italic angle and bold italic name",
+       [](TPDFDocument& d) {
+         THtPDFCanvas& c = *d.AddPage(100, 100)->Canvas;
+         c.DrawString(u"x", TRectF{0, 0, 50, 20}, d.WriterFonts()->GetFont(u"DejaVu Serif", 16, {hfsBold, hfsItalic}),
+                      PDFInk(0xFF000000), 1, -1);
+       },
+       {"/BaseFont /DejaVuSerif,BoldItalic", "/ItalicAngle -11 ", "/MediaBox [0 0 283 283 ]"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Doc = TPDFDocument::CreateNew();
+    k.Draw(*Doc);
+    const std::string file = PDFWriteText(Write(*Doc));
+    for (const std::string& want : k.Expected) EXPECT_NE(file.find(want), std::string::npos) << want;
+  }
+}
+
+// The exporter's pages: A4 at 96 dpi is 595 x 842 points, the scene's turn of
+// the y axis first.
+TEST_F(PDFWriting, ExporterPagesAreTheirPixelSizeInPoints) {
+  TPDFTestPainting P;
+  P.Canvas.reset(THtMetaCanvasDX::ClassInfo().Create());
+  P.Meta().BeginPaging(210, 297, 96);
+  P.Meta().FillRectangle(P.Meta().GetBrush(0xFF00FF00), 10, 10, 20, 20);
+  P.Meta().NewPage(coPortrait);
+  P.Meta().EndPaging();
+  THtPDFExport ex;
+  P.Meta().ExportTo(&ex);
+  ASSERT_EQ(ex.Document()->GetPartCount(), 2);
+  const std::string content = PDFWriteText(ex.Document()->Page(0)->Canvas->Data());
+  EXPECT_EQ(content.rfind("0.75 0 0 -0.75 0 842 cm ", 0), 0u) << content;
+  EXPECT_NE(content.find("10 10 20 20 re 0 1 0 rg f "), std::string::npos) << content;
+  TBytesStream st;
+  ex.SavetoStream(&st);
+  const std::string file = PDFWriteText(st.Bytes());
+  size_t boxes = 0;
+  for (size_t at = file.find("/MediaBox [0 0 595 842 ]"); at != std::string::npos;
+       at = file.find("/MediaBox [0 0 595 842 ]", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 2u);
+}
