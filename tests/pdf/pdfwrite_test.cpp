@@ -436,3 +436,25 @@ TEST_F(PDFWriting, ExporterPagesAreTheirPixelSizeInPoints) {
     ++boxes;
   EXPECT_EQ(boxes, 2u);
 }
+
+// A program without post, OS/2 and character map still writes a valid file:
+// the descriptor leaves their fields out, the text is glyph 0 and the
+// ToUnicode map is empty.
+TEST_F(PDFWriting, ProgramWithoutOptionalTablesStillWrites) {
+  TOTFFont T;
+  T.LoadFromBytes(THtFontManager::GetFont(u"DejaVu Sans", {}));
+  for (Cardinal tag : {OTFTag("post"), OTFTag("OS/2"), OTFTag("cmap")}) T.DeleteTable(tag);
+  TBytesStream program;
+  T.SaveToStream(program);
+  program.SetPosition(0);
+  Doc->WriterFonts()->AddFontStream(u"Bare Face", &program);
+  THtPDFCanvas& c = NewCanvas();
+  c.DrawString(u"Ab", TRectF{10, 10, 100, 30}, Font(u"Bare Face"), PDFInk(0xFF000000), 1, -1);
+  EXPECT_NE(PDFWriteText(c.Data()).find("<00000000>Tj"), std::string::npos);
+  const std::string file = PDFWriteText(Write(*Doc));
+  for (const char* absent : {"/ItalicAngle", "/CapHeight", "/AvgWidth", "/MissingWidth"})
+    EXPECT_EQ(file.find(absent), std::string::npos) << absent;
+  EXPECT_NE(file.find("/Ascent "), std::string::npos);
+  auto back = Read(TBytes(file.begin(), file.end()));
+  EXPECT_EQ(back->GetPartCount(), 1);
+}
