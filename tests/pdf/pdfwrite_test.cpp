@@ -184,12 +184,17 @@ TEST_F(PDFWriting, FontCollectionSharesProgramsByFamilyAndStyle) {
   const TBytes ttc = THtFontManager::GetFont(u"Noto Sans CJK JP", {});
   ASSERT_GE(ttc.size(), 12u);
   ASSERT_EQ(PDFWriteText(TBytes(ttc.begin(), ttc.begin() + 4)), "ttcf");
-  for (const char16_t* family : {u"Noto Sans CJK KR", u"No Such Face"}) {
-    SCOPED_TRACE(ToUTF8(family));
-    TOTFFont face;
-    face.LoadFromBytes(ExtractCollectionFace(ttc, family));
-    EXPECT_GT(face.Glyf ? face.Glyf->GlyphCount() : 0, 60000);
-  }
+  const TBytes kr = ExtractCollectionFace(ttc, u"noto sans cjk kr");
+  TOTFFont face;
+  face.LoadFromBytes(kr);
+  EXPECT_GT(face.Glyf ? face.Glyf->GlyphCount() : 0, 60000);
+  // A family no face has gives the first face (JP), and no other face is it.
+  const TBytes first = ExtractCollectionFace(ttc, u"No Such Face");
+  EXPECT_EQ(first, ExtractCollectionFace(ttc, u"Noto Sans CJK JP"));
+  EXPECT_NE(first, kr);
+  // Plain font files are answered as they are.
+  const TBytes plain = THtFontManager::GetFont(u"DejaVu Sans", {});
+  EXPECT_EQ(ExtractCollectionFace(plain, u"DejaVu Sans"), plain);
 }
 
 // The ToUnicode map sends each used glyph to its code, modulo 65536 in both
@@ -361,18 +366,13 @@ TEST_F(PDFWriting, ExportedDocumentReadsBack) {
   }
   EXPECT_EQ(checked, 5);
 
-  // The exporter registered as "PDF" serves the recording canvas; both
-  // exporters give the same pages.
+  // The exporter registered as "PDF" serves the recording canvas (the Cairo
+  // exporter beside it: tools/check/pdf_write_check.py, docprobe pdf --writer).
   THtPagedExporter::RegisterExporter(u"PDF", &THtPDFExport::ClassInfo());
   TBytesStream viaCanvas;
   P.Meta().SavetoPDFStream(&viaCanvas);
   THtPagedExporter::RegisterExporter(u"PDF", &THtCairoPDFExporter::ClassInfo());
   EXPECT_EQ(Read(viaCanvas.Bytes())->GetPartCount(), 3);
-  THtCairoPDFExporter cairo;
-  P.Meta().ExportTo(&cairo);
-  TBytesStream viaCairo;
-  cairo.SavetoStream(&viaCairo);
-  EXPECT_EQ(Read(viaCairo.Bytes())->GetPartCount(), 3);
 }
 
 // The objects a written file holds, as the file spells them.
