@@ -102,7 +102,11 @@ TBytes PDFFontProgram(TOTFFont& T) {
   TBytesStream whole;
   T.SaveToStream(whole);
   TOTFFont copy;
-  copy.LoadFromBytes(whole.Bytes());
+  try {
+    copy.LoadFromBytes(whole.Bytes());
+  } catch (const Exception&) {
+    return whole.Bytes();  // a damaged program goes as it saved
+  }
   copy.DeleteTable(OTFTag("cmap"));
   if (copy.Post) {
     copy.Post->glyphNameIndex.clear();
@@ -416,7 +420,13 @@ void TPDFDocument::WritePDF(TStream* AStream) {
     AddObject(g);
     P->Descriptor->SetReference(u"FontFile2", g);
     T->ClearUnusedGlyphs();
-    g->Data = PDFFontProgram(*T);
+    try {
+      g->Data = PDFFontProgram(*T);
+    } catch (const Exception&) {
+      // A program that loaded but does not save: the font goes without one
+      // rather than with an empty one.
+      P->Descriptor->Remove(u"FontFile2");
+    }
     type0s.push_back(P->FontDict);
     written.push_back(std::move(P));
   }

@@ -184,12 +184,17 @@ TEST_F(PDFWriting, FontCollectionSharesProgramsByFamilyAndStyle) {
   const TBytes ttc = THtFontManager::GetFont(u"Noto Sans CJK JP", {});
   ASSERT_GE(ttc.size(), 12u);
   ASSERT_EQ(PDFWriteText(TBytes(ttc.begin(), ttc.begin() + 4)), "ttcf");
-  for (const char16_t* family : {u"Noto Sans CJK KR", u"No Such Face"}) {
-    SCOPED_TRACE(ToUTF8(family));
-    TOTFFont face;
-    face.LoadFromBytes(ExtractCollectionFace(ttc, family));
-    EXPECT_GT(face.Glyf ? face.Glyf->GlyphCount() : 0, 60000);
-  }
+  const TBytes kr = ExtractCollectionFace(ttc, u"noto sans cjk kr");
+  TOTFFont face;
+  face.LoadFromBytes(kr);
+  EXPECT_GT(face.Glyf ? face.Glyf->GlyphCount() : 0, 60000);
+  // A family no face has gives the first face (JP), and no other face is it.
+  const TBytes first = ExtractCollectionFace(ttc, u"No Such Face");
+  EXPECT_EQ(first, ExtractCollectionFace(ttc, u"Noto Sans CJK JP"));
+  EXPECT_NE(first, kr);
+  // Plain font files are answered as they are.
+  const TBytes plain = THtFontManager::GetFont(u"DejaVu Sans", {});
+  EXPECT_EQ(ExtractCollectionFace(plain, u"DejaVu Sans"), plain);
 }
 
 // The ToUnicode map sends each used glyph to its code, modulo 65536 in both
@@ -361,16 +366,95 @@ TEST_F(PDFWriting, ExportedDocumentReadsBack) {
   }
   EXPECT_EQ(checked, 5);
 
-  // The exporter registered as "PDF" serves the recording canvas; both
-  // exporters give the same pages.
+  // The exporter registered as "PDF" serves the recording canvas (the Cairo
+  // exporter beside it: tools/check/pdf_write_check.py, docprobe pdf --writer).
   THtPagedExporter::RegisterExporter(u"PDF", &THtPDFExport::ClassInfo());
   TBytesStream viaCanvas;
   P.Meta().SavetoPDFStream(&viaCanvas);
   THtPagedExporter::RegisterExporter(u"PDF", &THtCairoPDFExporter::ClassInfo());
   EXPECT_EQ(Read(viaCanvas.Bytes())->GetPartCount(), 3);
-  THtCairoPDFExporter cairo;
-  P.Meta().ExportTo(&cairo);
-  TBytesStream viaCairo;
-  cairo.SavetoStream(&viaCairo);
-  EXPECT_EQ(Read(viaCairo.Bytes())->GetPartCount(), 3);
+}
+
+// The objects a written file holds, as the file spells them.
+TEST_F(PDFWriting, WrittenObjectsAsTheFileSpellsThem) {
+  struct Case {
+    const char* Name;
+    std::function<void(TPDFDocument&)> Draw;
+    std::vector<std::string> Expected;
+  } const cases[] = {
+      {"one empty page", [](TPDFDocument& d) { d.AddPage(210, 297); },
+       {"%PDF-1.6\r%\xE2\xE3\xCF\xD3\r\n", "1 0 obj <</Type /Catalog /Pages 2 0 R >>",
+        "2 0 obj <</Type /Pages /Kids [3 0 R ]/Count 1 >>",
+        "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 595 842 ]/Resources <</Font 5 0 R /ProcSet [/PDF /Text /ImageC ]>>\r\n/Contents 6 0 R >>",
+        "4 0 obj <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> endobj\n", "5 0 obj <<>>",
+        "6 0 obj <</Length 0 >>\r\nstream\r\n\rendstream", "trailer\r<</Size 7 \r/Root 1 0 R\r>>"}},
+      {"Arial bold: the standard name, embedded anyway",
+       [](TPDFDocument& d) {
+         THtPDFCanvas& c = *d.AddPage(210, 297)->Canvas;
+         c.DrawString(u"Ab", TRectF{0, 0, 50, 20}, d.WriterFonts()->GetFont(u"Arial", 16, {hfsBold}), PDFInk(0xFF000000), 1, -1);
+       },
+       {"/BaseFont /Helvetica,Bold", "/Subtype /CIDFontType2", "/Encoding /Identity-H", "/CIDToGIDMap /Identity",
+        "/CIDSystemInfo 4 0 R", "/FontFile2 ", "/ToUnicode ", "/Flags 32", "/StemV 100"}},
+      {"italic angle and bold italic name",
+       [](TPDFDocument& d) {
+         THtPDFCanvas& c = *d.AddPage(100, 100)->Canvas;
+         c.DrawString(u"x", TRectF{0, 0, 50, 20}, d.WriterFonts()->GetFont(u"DejaVu Serif", 16, {hfsBold, hfsItalic}),
+                      PDFInk(0xFF000000), 1, -1);
+       },
+       {"/BaseFont /DejaVuSerif,BoldItalic", "/ItalicAngle -11 ", "/MediaBox [0 0 283 283 ]"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Doc = TPDFDocument::CreateNew();
+    k.Draw(*Doc);
+    const std::string file = PDFWriteText(Write(*Doc));
+    for (const std::string& want : k.Expected) EXPECT_NE(file.find(want), std::string::npos) << want;
+  }
+}
+
+// The exporter's pages: A4 at 96 dpi is 595 x 842 points, the scene's turn of
+// the y axis first.
+TEST_F(PDFWriting, ExporterPagesAreTheirPixelSizeInPoints) {
+  TPDFTestPainting P;
+  P.Canvas.reset(THtMetaCanvasDX::ClassInfo().Create());
+  P.Meta().BeginPaging(210, 297, 96);
+  P.Meta().FillRectangle(P.Meta().GetBrush(0xFF00FF00), 10, 10, 20, 20);
+  P.Meta().NewPage(coPortrait);
+  P.Meta().EndPaging();
+  THtPDFExport ex;
+  P.Meta().ExportTo(&ex);
+  ASSERT_EQ(ex.Document()->GetPartCount(), 2);
+  const std::string content = PDFWriteText(ex.Document()->Page(0)->Canvas->Data());
+  EXPECT_EQ(content.rfind("0.75 0 0 -0.75 0 842 cm ", 0), 0u) << content;
+  EXPECT_NE(content.find("10 10 20 20 re 0 1 0 rg f "), std::string::npos) << content;
+  TBytesStream st;
+  ex.SavetoStream(&st);
+  const std::string file = PDFWriteText(st.Bytes());
+  size_t boxes = 0;
+  for (size_t at = file.find("/MediaBox [0 0 595 842 ]"); at != std::string::npos;
+       at = file.find("/MediaBox [0 0 595 842 ]", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 2u);
+}
+
+// A program without post, OS/2 and character map still writes a valid file:
+// the descriptor leaves their fields out, the text is glyph 0 and the
+// ToUnicode map is empty.
+TEST_F(PDFWriting, ProgramWithoutOptionalTablesStillWrites) {
+  TOTFFont T;
+  T.LoadFromBytes(THtFontManager::GetFont(u"DejaVu Sans", {}));
+  for (Cardinal tag : {OTFTag("post"), OTFTag("OS/2"), OTFTag("cmap")}) T.DeleteTable(tag);
+  TBytesStream program;
+  T.SaveToStream(program);
+  program.SetPosition(0);
+  Doc->WriterFonts()->AddFontStream(u"Bare Face", &program);
+  THtPDFCanvas& c = NewCanvas();
+  c.DrawString(u"Ab", TRectF{10, 10, 100, 30}, Font(u"Bare Face"), PDFInk(0xFF000000), 1, -1);
+  EXPECT_NE(PDFWriteText(c.Data()).find("<00000000>Tj"), std::string::npos);
+  const std::string file = PDFWriteText(Write(*Doc));
+  for (const char* absent : {"/ItalicAngle", "/CapHeight", "/AvgWidth", "/MissingWidth"})
+    EXPECT_EQ(file.find(absent), std::string::npos) << absent;
+  EXPECT_NE(file.find("/Ascent "), std::string::npos);
+  auto back = Read(TBytes(file.begin(), file.end()));
+  EXPECT_EQ(back->GetPartCount(), 1);
 }

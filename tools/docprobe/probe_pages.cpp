@@ -7,6 +7,8 @@
 
 #include "docprobe.h"
 #include "draw/metacanvas.h"
+#include "images/images_init.h"
+#include "pdf/pdfexport.h"
 #include "render/tables/tableelement.h"
 #include "rtl/streams.h"
 
@@ -85,7 +87,21 @@ int RunPdf(THtDocument& D, const TProbeOptions& O, std::string& Out) {
     return 2;
   }
   PageDocument(D, O);
-  D.Surface->SavetoPDF(UTF8ToString(file));
+  // The PDF engine's writer in place of the Cairo exporter for this call.
+  const bool engine = O.Get("writer") == "engine";
+  THtPagedExporterClass before = THtPagedExporter::FindExporter(u"PDF");
+  if (engine) {
+    // Pictures other than JPEG go through the image service.
+    InitializeImages();
+    THtPagedExporter::RegisterExporter(u"PDF", &THtPDFExport::ClassInfo());
+  }
+  try {
+    D.Surface->SavetoPDF(UTF8ToString(file));
+  } catch (...) {
+    if (engine) THtPagedExporter::RegisterExporter(u"PDF", before);
+    throw;
+  }
+  if (engine) THtPagedExporter::RegisterExporter(u"PDF", before);
   Out += "\"pages\": " + std::to_string(D.Surface->PageCount()) + ", \"file\": ";
   JsonString(Out, file);
   return 0;
@@ -104,5 +120,5 @@ int RunPreview(THtDocument& D, const TProbeOptions& O, std::string& Out) {
 }  // namespace
 
 VM_PROBE_COMMAND("pages", "[--page-width MM --page-height MM --fit 1]: per printed page its size, orientation and first and last text, and the header and body rows (first, last) each table placed there, and whether its last row is split", RunPages);
-VM_PROBE_COMMAND("pdf", "--out FILE [--page-width MM --page-height MM]: the printed pages as a PDF file", RunPdf);
+VM_PROBE_COMMAND("pdf", "--out FILE [--page-width MM --page-height MM --writer engine]: the printed pages as a PDF file (through the PDF engine's writer with --writer engine)", RunPdf);
 VM_PROBE_COMMAND("preview", "[--zoom PERCENT --h N --v N --columns 1]: the print preview markup of the printed pages", RunPreview);
