@@ -63,6 +63,7 @@ TEST_F(ReportTest, RendersTheTreeWithDeclarationsAndWithoutReportObjects) {
       {u"<p>plain <b>text</b></p>", u"<p>plain <b>text</b></p>"},
       {u"<!-- c --><!DOCTYPE html>\n <html><body>x</body></html>",
        u"<!DOCTYPE html>\r\n<html><body>x</body></html>"},
+      {u"<!-- c -->\n<!-- d -->\n<!DOCTYPE html>\n<p>x</p>", u"<!DOCTYPE html>\r\n<p>x</p>"},
       {u"<div><report-objects><object name=\"a\" value=\"1+2\"></object></report-objects>{{a}}</div>"
        u"<report-objects><object name=\"b\" value=\"5\"></object></report-objects>[{{b}}]",
        u"<div>3</div><report-objects><object name=\"b\" value=\"5\"></object></report-objects>[]"},
