@@ -67,6 +67,10 @@ THtReportDocument::THtReportDocument() {
 }
 
 THtReportDocument::~THtReportDocument() {
+  // Loads still running stop before any adapter is freed.
+  for (Integer i = 0; i < ReportObjects.Count(); ++i)
+    if (auto* o = static_cast<TObject*>(ReportObjects.Items(i)); o && o->Is<THtSQLAdapter>())
+      static_cast<THtSQLAdapter*>(o)->CancelLoad();
   Vars.Clear();
   ReportContext.reset();
   ReportScriptObjects.Clear();

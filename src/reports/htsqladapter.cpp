@@ -86,12 +86,15 @@ THtSQLAdapter::THtSQLAdapter() {
 }
 
 THtSQLAdapter::~THtSQLAdapter() {
-  if (fThread) {
-    fThread->Cancelled = true;
-    // The load's last call, on this (main) thread, clears fThread.
-    while (fThread) CheckSynchronize(10);
-  }
+  CancelLoad();
   if (fDataset) DestroyDataset(fDataset);
+}
+
+void THtSQLAdapter::CancelLoad() {
+  if (!fThread) return;
+  fThread->Cancelled = true;
+  // The load's last call, on this (main) thread, clears fThread.
+  while (fThread) CheckSynchronize(10);
 }
 
 String THtSQLAdapter::EncodeBlob(TField* Field) { return EncodeBase64(Field->AsBytes()); }
@@ -222,7 +225,7 @@ void THtSQLAdapter::GetXMLAsync(const String& SQL, const std::vector<Variant>& P
 void TAdapterLoadThread::Execute() {
   Adapter->fLoading = true;
   try {
-    XN = Adapter->GetXML(SQL, Params);
+    if (!Cancelled) XN = Adapter->GetXML(SQL, Params);
   } catch (const Exception& E) {
     XN = nullptr;
     LoadError = E.Message();
