@@ -201,6 +201,11 @@ String LowerCase(StringView s);  // ASCII letters only
 String AnsiLowerCase(StringView s);
 // Every letter upper-cased where its upper case is one code point (ß stays).
 String AnsiUpperCase(StringView s);
+// The "locale" of these three is Unicode's one-to-one case mapping, the same for
+// every user: AnsiCompareText orders the AnsiLowerCase forms by code point
+// (negative, 0 or positive), so names equal without case compare 0 and accented
+// letters sort after the plain ones, with no language's collation.
+int AnsiCompareText(StringView a, StringView b);
 String Trim(StringView s);       // drops characters <= ' ' at both ends
 String TrimLeft(StringView s);
 String TrimRight(StringView s);

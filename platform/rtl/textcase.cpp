@@ -79,3 +79,8 @@ bool IsLetterCodePoint(uint32_t c) {
 
 String AnsiLowerCase(StringView s) { return MapText<LowerCodePoint>(s); }
 String AnsiUpperCase(StringView s) { return MapText<UpperCodePoint>(s); }
+
+int AnsiCompareText(StringView a, StringView b) {
+  const String la = AnsiLowerCase(a), lb = AnsiLowerCase(b);
+  return la.compare(lb) < 0 ? -1 : la == lb ? 0 : 1;
+}

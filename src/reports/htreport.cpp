@@ -67,6 +67,10 @@ THtReportDocument::THtReportDocument() {
 }
 
 THtReportDocument::~THtReportDocument() {
+  // Loads still running stop before any adapter is freed.
+  for (Integer i = 0; i < ReportObjects.Count(); ++i)
+    if (auto* o = static_cast<TObject*>(ReportObjects.Items(i)); o && o->Is<THtSQLAdapter>())
+      static_cast<THtSQLAdapter*>(o)->CancelLoad();
   Vars.Clear();
   ReportContext.reset();
   ReportScriptObjects.Clear();
@@ -105,12 +109,15 @@ String THtReportDocument::Render() {
   hp.Encoding = heUTF16;
   hp.IgnoreMetaEncoding = true;
   String prefix;
+  // Leading comments go, and so do the blanks between them and a declaration
+  // (a template rarely has its comment and its doctype on one line).
+  auto blankText = [&] { return hp.TagType == htString && hp.Tag.empty() && Trim(hp.Value).empty(); };
   bool more = hp.NextItem();
-  while (more && hp.TagType == htComment) more = hp.NextItem();
+  while (more && (hp.TagType == htComment || blankText())) more = hp.NextItem();
   while (more && hp.TagType == htCustom) {
     prefix += u"<!" + hp.Value + u">\r\n";
     more = hp.NextItem();
-    if (more && hp.TagType == htString && hp.Tag.empty() && Trim(hp.Value).empty()) more = hp.NextItem();
+    if (more && blankText()) more = hp.NextItem();
   }
   if (more) {
     hp.RepeatCurrent = true;

@@ -1,5 +1,8 @@
 #include "reports/htsqladapter.h"
 
+#include <algorithm>
+
+#include "core/attributes.h"
 #include "rtl/base64.h"
 #include "rtl/datetime.h"
 #include "rtl/stringlist.h"
@@ -36,12 +39,15 @@ const char16_t* FieldTypeWord(TFieldType t) {
 }
 
 String FieldValueText(THtSQLAdapter& A, TField* F) {
-  if (F->IsNull()) return String();
   using enum TFieldType;
-  switch (F->DataType()) {
+  const TFieldType t = F->DataType();
+  if (t == ftBlob || t == ftGraphic || t == ftOraBlob) return F->IsNull() || !A.BlobEncoder ? String() : A.BlobEncoder(F);
+  const Variant v = F->Value();
+  if (v.IsNull() || v.IsEmpty()) return String();
+  switch (t) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
     case ftShortint: case ftByte:
-      return IntToStr(F->AsLargeInt());
+      return IntToStr(v.AsInt64());
     case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle: {
       String s = F->AsString();
       for (Char& c : s)
@@ -49,16 +55,16 @@ String FieldValueText(THtSQLAdapter& A, TField* F) {
       return s;
     }
     case ftDate: {
-      TDateTime d = F->AsDateTime();
+      TDateTime d = v.AsDate();
       return d == 0 ? String() : FormatDateTime(u"yyyy-mm-dd", d);
     }
     case ftDateTime: case ftTimeStamp: {
-      TDateTime d = F->AsDateTime();
+      TDateTime d = v.AsDate();
       if (d >= 10000) return FormatDateTime(u"yyyy-mm-dd hh:nn:ss", d);
       return d == 0 ? String() : TimeToStr(d);
     }
-    case ftBlob: case ftGraphic: case ftOraBlob:
-      return A.BlobEncoder ? A.BlobEncoder(F) : String();
+    case ftString: case ftMemo: case ftWideString: case ftWideMemo: case ftFixedChar: case ftFixedWideChar:
+      return v.AsString();
     default:
       return F->AsString();
   }
@@ -80,12 +86,15 @@ THtSQLAdapter::THtSQLAdapter() {
 }
 
 THtSQLAdapter::~THtSQLAdapter() {
-  if (fThread) {
-    fThread->Cancelled = true;
-    // The load's last call, on this (main) thread, clears fThread.
-    while (fThread) CheckSynchronize(10);
-  }
+  CancelLoad();
   if (fDataset) DestroyDataset(fDataset);
+}
+
+void THtSQLAdapter::CancelLoad() {
+  if (!fThread) return;
+  fThread->Cancelled = true;
+  // The load's last call, on this (main) thread, clears fThread.
+  while (fThread) CheckSynchronize(10);
 }
 
 String THtSQLAdapter::EncodeBlob(TField* Field) { return EncodeBase64(Field->AsBytes()); }
@@ -142,6 +151,25 @@ THtXMLNode* THtSQLAdapter::DatasetToXML(TDataSet* D, Integer MaxRows) {
   }
   if (!D->Bof()) D->First();
   const THtNameRef rowName(u"ROW");
+  const String rowTag(u"R");
+  // A row's attributes are written straight into its list in name order (the
+  // list keeps names sorted), ROW among them; of fields whose upper-cased names
+  // coincide the last one counts, as it would when set one after the other.
+  const Integer kRowSlot = -1;
+  std::vector<Integer> order;
+  {
+    THtAttributes probe(true);
+    for (Integer i = kRowSlot; i < fieldCount; ++i) order.push_back(i);
+    auto nameOf = [&](Integer i) -> const String& { return i == kRowSlot ? rowName.Text() : names[size_t(i)].Text(); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](Integer a, Integer b) { return probe.CompareNames(nameOf(a), nameOf(b)) < 0; });
+    std::vector<Integer> unique;
+    for (size_t k = 0; k < order.size(); ++k) {
+      if (k + 1 < order.size() && probe.CompareNames(nameOf(order[k]), nameOf(order[k + 1])) == 0) continue;
+      unique.push_back(order[k]);
+    }
+    order.swap(unique);
+  }
   TAdapterLoadThread* loader = TThread::CurrentThread() == fThread ? fThread : nullptr;
   Integer written = 0;
   while (!D->Eof() && (MaxRows < 1 || written < MaxRows)) {
@@ -160,15 +188,18 @@ THtXMLNode* THtSQLAdapter::DatasetToXML(TDataSet* D, Integer MaxRows) {
       }
       if (fInternalOnProgress) fInternalOnProgress(fRows);
     }
-    auto* r = new THtXMLNode(u"R", String(), nullptr);
+    auto* r = new THtXMLNode(rowTag, String(), nullptr);
     fRows->AddNode(r);
     r->CreateAttributes();
     THtAttributes* attrs = r->Attributes();
-    attrs->SetAttribute(rowName, IntToStr(D->RecNo()));
-    for (Integer i = 0; i < fieldCount; ++i) {
-      String v = FieldValueText(*this, D->Fields(i));
-      if (!v.empty() || AddEmptyValues) attrs->SetAttribute(names[size_t(i)], v);
+    attrs->List.clear();
+    attrs->List.reserve(order.size());
+    for (Integer i : order) {
+      String v = i == kRowSlot ? IntToStr(D->RecNo()) : FieldValueText(*this, D->Fields(i));
+      if (v.empty() && !AddEmptyValues && i != kRowSlot) continue;
+      attrs->List.push_back({i == kRowSlot ? rowName : names[size_t(i)], std::move(v)});
     }
+    attrs->Count = Integer(attrs->List.size());
     ++written;
     D->Next();
   }
@@ -194,7 +225,7 @@ void THtSQLAdapter::GetXMLAsync(const String& SQL, const std::vector<Variant>& P
 void TAdapterLoadThread::Execute() {
   Adapter->fLoading = true;
   try {
-    XN = Adapter->GetXML(SQL, Params);
+    if (!Cancelled) XN = Adapter->GetXML(SQL, Params);
   } catch (const Exception& E) {
     XN = nullptr;
     LoadError = E.Message();

@@ -35,9 +35,16 @@ class THtSQLAdapter : public TObject {
   VM_CLASS(THtSQLAdapter, TObject)
  public:
   THtSQLAdapter();
-  // A load still running is cancelled and waited for, so that no callback of it
-  // reaches a freed adapter.
+  // A load still running is cancelled and waited for (CancelLoad).
   ~THtSQLAdapter() override;
+
+  // Stops a background load at its next row and waits for it (running the main
+  // thread's queued calls meanwhile); none of its callbacks runs afterwards. The
+  // base destructor calls it, but by then a subclass's own members are gone while
+  // the load may still run its GetXML: owners call it before freeing an adapter
+  // (the report document does for its adapters), and subclasses whose queries
+  // read members of their own call it first in their destructors.
+  void CancelLoad();
 
   // The default blob encoder: the bytes in Base64 with CR LF after every 76 characters.
   virtual String EncodeBlob(TField* Field);

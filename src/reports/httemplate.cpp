@@ -313,6 +313,8 @@ void THtTemplateItem::Parse(THtTemplateTokenizer& T, Integer Depth) {
     Nested = true;
     Name.erase(0, 1);
   }
+  Simple = Kind == tiVariable && !Name.empty() && Name[0] != u'%' && Name != u"-index" &&
+           Name.find_first_of(u".()") == String::npos;
 }
 
 void THtTemplateItem::RenderChildItems(THtTemplate& T, TFastString& Out) const {
@@ -327,6 +329,7 @@ void THtTemplateItem::Render(THtTemplate& T, TFastString& Out) const {
     case tiComment:
       break;
     case tiVariable: {
+      if (Simple && !Nested && T.AppendPlainValue(Name, Escape, Out)) break;
       String v = T.GetVariableValue(Name);
       if (Nested) v = T.GetVariableValue(v);
       if (Escape) v = EncodeHTMLAttr(v);
@@ -355,7 +358,7 @@ void THtTemplateItem::RenderSection(THtTemplate& T, TFastString& Out) const {
   } else if (Name == u"-last") {
     if ((T.Context->IndexVar == T.Context->IndexCount - 1) == Inverted) return;
   } else {
-    String v = T.GetVariableValue(Name);
+    String v = T.GetSectionValue(Name);
     if (IsFalseText(v) && !Inverted && logical) return;
     if (!Name.empty() && Name[0] == u'?' && logical) {
       THtXMLNode* cur = T.Context->Context;
@@ -514,6 +517,28 @@ String ApplyTemplateFormat(const String& value, const String& format) {
 }
 
 }  // namespace
+
+bool THtTemplate::AppendPlainValue(const String& Name, bool Escape, TFastString& Out) {
+  if (OnGetVariable || Variable(Name)) return false;
+  THtNode* cur = Context->Context;
+  if (!cur) return true;
+  if (cur->Count() > 0 && cur->NodebyName(Name)) return false;
+  const String& v = cur->GetAttribute(Name);
+  if (!Escape || AttrEscapeExtraLength(v) == 0)
+    Out.Add(v);
+  else
+    Out.Add(EncodeHTMLAttr(v));
+  return true;
+}
+
+String THtTemplate::GetSectionValue(const String& Name) {
+  // A section only tests its value for "true" and "false": an element variable's
+  // markup is never either, and writing a whole packet out for each section (once
+  // per row when nested) would cost its size every time.
+  if (!OnGetVariable && !Name.empty() && Name[0] != u'%' && Name != u"-index" && Name.find(u'.') == String::npos)
+    if (THtXMLNode* v = Variable(Name); v && !v->Tag().empty()) return u"<";
+  return GetVariableValue(Name);
+}
 
 String THtTemplate::GetVariableValue(const String& Name) {
   String res;

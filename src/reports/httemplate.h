@@ -90,6 +90,9 @@ struct THtTemplateItem {
   bool Escape = false;
   bool Inverted = false;
   bool Nested = false;
+  // A variable named by one plain word: the context's attribute unless a
+  // variable or child element of that name exists.
+  bool Simple = false;
   String Name;
   THtTemplateFunction func = nullptr;
   std::vector<THtTemplateItem> Items;
@@ -137,6 +140,12 @@ class THtTemplate : public TObject {
 
   // The text of a placeholder name.
   String GetVariableValue(const String& Name);
+  // Writes the value of a plain attribute name straight to Out; false when the
+  // name needs the general lookup.
+  bool AppendPlainValue(const String& Name, bool Escape, TFastString& Out);
+  // The value a section tests: GetVariableValue's, without writing out an element
+  // variable (its markup is never "true" or "false").
+  String GetSectionValue(const String& Name);
   THtSectionNodes GetSectionNodes(const String& Name);
 
  private:

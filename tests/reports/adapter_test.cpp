@@ -15,6 +15,7 @@ using TDatasetMaker = std::function<TMemDataSet*()>;
 class TMemAdapter : public THtSQLAdapter {
   VM_CLASS(TMemAdapter, THtSQLAdapter)
  public:
+  ~TMemAdapter() override { CancelLoad(); }
   TDatasetMaker Maker;
   String LastSQL;
   TDataSet* CreateDataset(const String& SQL, const std::vector<Variant>&, TDataSet* D) override {
@@ -188,6 +189,50 @@ TEST(AdapterTest, BackgroundLoadReportsProgressAndReady) {
       nullptr, nullptr);
   while (!ready) CheckSynchronize(10);
   EXPECT_EQ(error, u"Too many fields in dataset");
+}
+
+TEST(AdapterTest, ManyLoadsAtOnceSomeAdaptersFreedMidway) {
+  constexpr int kAdapters = 24;
+  std::vector<std::unique_ptr<TMemAdapter>> adapters;
+  std::vector<int> ready(kAdapters, 0), progress(kAdapters, 0);
+  std::vector<Integer> rows(kAdapters, -1);
+  for (int i = 0; i < kAdapters; ++i) {
+    adapters.push_back(std::make_unique<TMemAdapter>());
+    adapters[i]->Maker = [i] { return IntRows(3, 200 + 50 * i); };
+    adapters[i]->ProgressDelta = 64;
+    adapters[i]->GetXMLAsync(
+        u"q", {},
+        [&, i](THtSQLAdapter*, THtXMLNode* x, TObject*, const String&) {
+          ++ready[i];
+          rows[i] = x ? x->NodebyName(u"ROWDATA")->Count() : -1;
+          delete x;
+        },
+        [&, i](THtSQLAdapter*, THtXMLNode*, Integer, Integer, TObject*) { ++progress[i]; }, nullptr);
+  }
+  // Progress reported before a free is fine; nothing may arrive after it.
+  std::vector<int> progressAtFree(kAdapters, 0), readyAtFree(kAdapters, 0);
+  for (int i = 0; i < kAdapters; i += 3) {
+    adapters[i].reset();
+    progressAtFree[i] = progress[i];
+    readyAtFree[i] = ready[i];
+  }
+  for (int i = 1; i < kAdapters; ++i)
+    while (adapters[i] && adapters[i]->Loading()) CheckSynchronize(5);
+  bool pending = true;
+  while (pending) {
+    CheckSynchronize(5);
+    pending = false;
+    for (int i = 0; i < kAdapters; ++i) pending |= adapters[i] && ready[i] == 0;
+  }
+  for (int i = 0; i < kAdapters; ++i) {
+    if (i % 3 == 0) {
+      EXPECT_EQ(ready[i], readyAtFree[i]) << i;
+      EXPECT_EQ(progress[i], progressAtFree[i]) << i;
+    } else {
+      EXPECT_EQ(ready[i], 1) << i;
+      EXPECT_EQ(rows[i], 200 + 50 * i) << i;
+    }
+  }
 }
 
 TEST(AdapterTest, AdapterFreedDuringALoadGetsNoCallback) {

@@ -8,6 +8,7 @@
 #include "reports/htreport.h"
 #include "rtl/fileutils.h"
 #include "rtl/objecthandles.h"
+#include "rtl/threads.h"
 #include "rtti/iohelpers.h"
 
 namespace {
@@ -63,6 +64,7 @@ TEST_F(ReportTest, RendersTheTreeWithDeclarationsAndWithoutReportObjects) {
       {u"<p>plain <b>text</b></p>", u"<p>plain <b>text</b></p>"},
       {u"<!-- c --><!DOCTYPE html>\n <html><body>x</body></html>",
        u"<!DOCTYPE html>\r\n<html><body>x</body></html>"},
+      {u"<!-- c -->\n<!-- d -->\n<!DOCTYPE html>\n<p>x</p>", u"<!DOCTYPE html>\r\n<p>x</p>"},
       {u"<div><report-objects><object name=\"a\" value=\"1+2\"></object></report-objects>{{a}}</div>"
        u"<report-objects><object name=\"b\" value=\"5\"></object></report-objects>[{{b}}]",
        u"<div>3</div><report-objects><object name=\"b\" value=\"5\"></object></report-objects>[]"},
@@ -206,6 +208,30 @@ TEST_F(ReportTest, SectionsRequeryDetailObjectsDuringRender) {
       u"<object name=\"detail\" type=\"test\" sql=\"detail :id\"></object></report-objects>"
       u"<p>{{#m}}{{V}}:{{#detail(id)}}{{ID}},{{/detail(id)}};{{/m}}</p>");
   EXPECT_EQ(out, u"<p>a:10,11,;b:20,21,;</p>");
+}
+
+TEST_F(ReportTest, DocumentFreedDuringABackgroundLoadStopsIt) {
+  TReportTestAdapter::Rows = [](const String&, const std::vector<Variant>&) {
+    auto* d = new TMemDataSet;
+    d->AddField(u"v", TFieldType::ftInteger);
+    for (Integer i = 0; i < 20000; ++i) d->AppendRecord({i});
+    return d;
+  };
+  for (int round = 0; round < 5; ++round) {
+    bool called = false;
+    auto doc = std::make_unique<THtReportDocument>();
+    THtSQLAdapter* a = doc->GetAdapter(u"test");
+    ASSERT_TRUE(a);
+    a->GetXMLAsync(
+        u"q", {}, [&](THtSQLAdapter*, THtXMLNode* x, TObject*, const String&) {
+          called = true;
+          delete x;
+        },
+        nullptr, nullptr);
+    doc.reset();
+    CheckSynchronize(0);
+    EXPECT_FALSE(called);
+  }
 }
 
 TEST_F(ReportTest, XMLAdapterSelectsVariablesContextAndCurrent) {

@@ -3,6 +3,8 @@
 #include "core/datemask.h"
 #include "rtl/datetime.h"
 
+#include <algorithm>
+
 VM_IMPLEMENT_CLASS(TSQLiteDataSet)
 VM_IMPLEMENT_CLASS(TSQLiteAdapter)
 
@@ -37,54 +39,66 @@ void SQLiteExec(sqlite3* Db, const std::string& SQL) {
   }
 }
 
-TSQLiteDataSet::TSQLiteDataSet(sqlite3* Db, const String& SQL, const std::vector<Variant>& Params) {
+TSQLiteDataSet::TSQLiteDataSet(sqlite3* Db, const String& SQL, const std::vector<Variant>& Params) : FDb(Db) {
   const UTF8String sql = StringToUTF8(SQL);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(Db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(Db, sql.c_str(), int(sql.size()), &FStmt, nullptr) != SQLITE_OK)
     throw EDatabaseError(UTF8ToString(sqlite3_errmsg(Db)));
   for (size_t i = 0; i < Params.size(); ++i) {
     const UTF8String v = StringToUTF8(Params[i].AsString());
-    sqlite3_bind_text(st, int(i + 1), v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(FStmt, int(i + 1), v.c_str(), int(v.size()), SQLITE_TRANSIENT);
   }
-  const int n = sqlite3_column_count(st);
-  std::vector<TFieldType> kinds;
+  const int n = sqlite3_column_count(FStmt);
   for (int c = 0; c < n; ++c) {
-    kinds.push_back(SQLiteColumnKind(sqlite3_column_decltype(st, c)));
-    AddField(UTF8ToString(sqlite3_column_name(st, c)), kinds.back());
+    FKinds.push_back(SQLiteColumnKind(sqlite3_column_decltype(FStmt, c)));
+    AddField(UTF8ToString(sqlite3_column_name(FStmt, c)), FKinds.back());
   }
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    std::vector<Variant> row;
-    row.reserve(size_t(n));
-    for (int c = 0; c < n; ++c) {
-      switch (sqlite3_column_type(st, c)) {
-        case SQLITE_NULL:
-          row.push_back(NullVariant());
-          break;
-        case SQLITE_INTEGER:
-          row.emplace_back(Int64(sqlite3_column_int64(st, c)));
-          break;
-        case SQLITE_FLOAT:
-          row.emplace_back(sqlite3_column_double(st, c));
-          break;
-        case SQLITE_BLOB: {
-          const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-          row.push_back(Variant::FromAnsi(AnsiString(p, p + sqlite3_column_bytes(st, c))));
-          break;
-        }
-        default: {
-          String t = UTF8ToString(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-          TFieldType k = kinds[size_t(c)];
-          bool dated = k == TFieldType::ftDate || k == TFieldType::ftTime || k == TFieldType::ftDateTime;
-          row.push_back(dated ? SQLiteDateValue(t, k) : Variant(t));
-        }
-      }
-    }
-    AppendRecord(std::move(row));
-  }
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) throw EDatabaseError(UTF8ToString(sqlite3_errmsg(Db)));
   Open();
+}
+
+TSQLiteDataSet::~TSQLiteDataSet() { sqlite3_finalize(FStmt); }
+
+void TSQLiteDataSet::Step() {
+  int rc = sqlite3_step(FStmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw EDatabaseError(UTF8ToString(sqlite3_errmsg(FDb)));
+  FEof = rc == SQLITE_DONE;
+  if (!FEof) FSeen = std::max(FSeen, FRecNo + 1);
+}
+
+void TSQLiteDataSet::First() {
+  sqlite3_reset(FStmt);
+  FRecNo = 0;
+  FBof = true;
+  FEof = true;
+  if (FActive) Step();
+}
+
+void TSQLiteDataSet::Next() {
+  if (FEof) return;
+  ++FRecNo;
+  FBof = false;
+  Step();
+}
+
+Variant TSQLiteDataSet::GetFieldValue(Integer Field) const {
+  if (FEof || Field < 0 || Field >= FieldCount()) return NullVariant();
+  switch (sqlite3_column_type(FStmt, Field)) {
+    case SQLITE_NULL:
+      return NullVariant();
+    case SQLITE_INTEGER:
+      return Variant(Int64(sqlite3_column_int64(FStmt, Field)));
+    case SQLITE_FLOAT:
+      return Variant(sqlite3_column_double(FStmt, Field));
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, Field));
+      return Variant::FromAnsi(AnsiString(p, p + sqlite3_column_bytes(FStmt, Field)));
+    }
+    default: {
+      String t = UTF8ToString(reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Field)));
+      TFieldType k = FKinds[size_t(Field)];
+      bool dated = k == TFieldType::ftDate || k == TFieldType::ftTime || k == TFieldType::ftDateTime;
+      return dated ? SQLiteDateValue(t, k) : Variant(t);
+    }
+  }
 }
 
 TDataSet* TSQLiteAdapter::CreateDataset(const String& SQL, const std::vector<Variant>& Params, TDataSet* D) {

@@ -9,6 +9,23 @@
 
 namespace {
 
+TEST(TextCase, AnsiCompareTextFoldsCaseByCodePoint) {
+  const struct {
+    const char16_t* a;
+    const char16_t* b;
+    int sign;
+  } cases[] = {
+      {u"Report", u"rEPORT", 0},      {u"\u00C9mile", u"\u00E9MILE", 0}, {u"a", u"B", -1},
+      {u"Zeta", u"alpha", 1},         {u"e", u"\u00E9", -1},              {u"ab", u"abc", -1},
+      {u"\u0130", u"i", 0},           {u"", u"", 0},                       {u"\u00DF", u"SS", 1},
+  };
+  for (const auto& c : cases) {
+    const int r = AnsiCompareText(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << StringToUTF8(c.a) << " / " << StringToUTF8(c.b);
+    EXPECT_EQ(AnsiCompareText(c.b, c.a), -r);
+  }
+}
+
 TEST(TextCase, AnsiLowerCaseCoversUnicode) {
   const struct {
     const char16_t* in;
