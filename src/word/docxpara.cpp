@@ -1,5 +1,7 @@
 // Paragraphs: their tag and classes, the lists of numbered paragraphs, border and
 // frame groups, section ends, and the tab stops.
+#include <cmath>
+
 #include "convert/officeutils.h"
 #include "core/colormath.h"
 #include "core/colors.h"
@@ -361,4 +363,39 @@ void TDOCXPNode::CalcTabStops(TCSSStyleSet& Style) {
   for (const TDOCXTabStop& t : TabStops)
     if (!t.Cleared) s += t.Kind + u" " + FloatToStrDot(TwipsToPixels(t.Position), 2) + u"px ";
   if (!s.empty()) Style.SetValue(u"tab-stops", s);
+}
+
+Integer TDOCXPNode::TabOffset(Integer Index) {
+  Integer result = 0;
+  if (THtXMLNode* tabs = NodebyName(u"w:pPr/w:tabs"))
+    for (THtNode* t : tabs->Children()) {
+      if (Index < 0) break;
+      if (t->Tag() != u"w:tab" || t->Attr(u"w:val") == u"clear") continue;
+      const Integer pos = DOCXParaInt(t->Attr(u"w:pos"));
+      if (pos < 0) continue;
+      if (t->Attr(u"w:val") != u"right") result = TwipsToPixels(pos);
+      --Index;
+    }
+  result -= Integer(std::nearbyint(GetMargins().Left));
+  if (Index >= 0) result += Index * 48 + 48;
+  return result;
+}
+
+TDOCXPNode::TMargins TDOCXPNode::GetMargins() {
+  TMargins m;
+  THtXMLNode* props = Props();
+  auto px = [](THtXMLNode* E, StringView Attr, Single& Out) {
+    if (E->HasAttribute(Attr)) Out = Single(E->GetAttrI(Attr)) * 96 / 1440;
+  };
+  if (THtXMLNode* ind = props->NodebyName(u"w:ind")) {
+    px(ind, u"w:start", m.Left);
+    px(ind, u"w:left", m.Left);
+    px(ind, u"w:end", m.Right);
+    px(ind, u"w:right", m.Right);
+  }
+  if (THtXMLNode* sp = props->NodebyName(u"w:spacing")) {
+    px(sp, u"w:before", m.Top);
+    px(sp, u"w:after", m.Bottom);
+  }
+  return m;
 }
