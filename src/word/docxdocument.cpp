@@ -78,7 +78,13 @@ TDOCXDocument::~TDOCXDocument() {
 
 std::unique_ptr<THtXMLNode> TDOCXDocument::LoadXMLPart(const String& Name, THtNodeClass NodeClass,
                                                        TObject* TagObject) {
-  std::unique_ptr<THtXMLNode> n = TOODocument::LoadXMLPart(Name, NodeClass, TagObject);
+  std::unique_ptr<THtXMLNode> n;
+  try {
+    n = TOODocument::LoadXMLPart(Name, NodeClass, TagObject);
+  } catch (const EHtmlParserException& e) {
+    // The tokenizer's own errors (a bad tag name) are malformed XML like the others.
+    throw EHtXML(u"%s", {e.Message()});
+  }
   AddCatalogItem(Name, nullptr, false);
   return n;
 }

@@ -129,6 +129,9 @@ TEST_F(DOCXDocument, DamagedPackagesRaiseClearErrors) {
     EXPECT_NE(e.Message().find(u"Tag order error"), String::npos) << ToUTF8(e.Message());
   }
   EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain("</w:p>")}})), EHtXML);
+  EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain("<w:p>< /w:p>")}})), EHtXML);
+  EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain("<w:p/>")}, {"word/styles.xml", "<a><"}})),
+               EHtXML);
   std::string deep;
   for (int i = 0; i < 3000; ++i) deep += "<w:ins>";
   EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain(deep)}})), EHtXML);
