@@ -381,6 +381,15 @@ void TDOCXDocument::AddTOCEntry(TDOCXNode* Paragraph) {
   }
 }
 
+THtNode* TDOCXDocument::NextSection(const THtNode* Section) {
+  if (!FSections) return nullptr;
+  if (FSectionIndex.empty())
+    for (Integer i = 0; i < FSections->GetCount(); ++i) FSectionIndex.emplace(FSections->GetNode(i), i);
+  auto it = FSectionIndex.find(Section);
+  if (it == FSectionIndex.end() || it->second + 1 >= FSections->GetCount()) return nullptr;
+  return FSections->GetNode(it->second + 1);
+}
+
 THtXMLNode* TDOCXDocument::Body() const { return FMainPart ? FMainPart->NodebyName(u"w:body") : nullptr; }
 
 Integer TDOCXDocument::PageSizeValue(StringView Attr) {

@@ -288,6 +288,10 @@ void ForEachDOCXDescendant(const THtNode* Node, StringView ATag, F&& Fn) {
   }
 }
 
+// The sibling written just before Node when the child walk writes Node, else
+// Node's previous sibling (a search of the parent's list).
+THtNode* DOCXPreviousSibling(const THtNode* Node);
+
 // Text for a CSS string in quotes: quotes, backslashes, "<" and control
 // characters become escapes, so the text cannot end its string, rule or style
 // block.

@@ -187,7 +187,7 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
         ParaStyle.SetValue(u"column-gap", TDOCXDocument::DOCXMeasureText(cols->Attr(u"w:space"), 20, true) + u"pt");
     }
   }
-  THtNode* prev = PreviousSibling();
+  THtNode* prev = DOCXPreviousSibling(this);
   THtNode* next = NextSibling();
   // Frame group.
   THtXMLNode* frame = FrameProps();
@@ -226,14 +226,9 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
   // Section end.
   if (auto* section = dynamic_cast<TDOCXSectionNode*>(NodebyName(u"w:pPr/w:sectPr"))) {
     section->AsHTML(Out);
-    if (d && d->Sections()) {
-      IHtNodeList* list = d->Sections();
-      for (Integer i = 0; i + 1 < list->GetCount(); ++i)
-        if (list->GetNode(i) == section) {
-          THtNode* type = list->GetNode(i + 1)->NodebyName(u"w:type");
-          if (!type || type->Attr(u"w:val") != u"continuous") ParaStyle.SetValue(u"page-break-after", u"always");
-          break;
-        }
+    if (THtNode* following = d ? d->NextSection(section) : nullptr) {
+      THtNode* type = following->NodebyName(u"w:type");
+      if (!type || type->Attr(u"w:val") != u"continuous") ParaStyle.SetValue(u"page-break-after", u"always");
     }
   }
   // Lists.
