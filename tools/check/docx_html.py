@@ -7,7 +7,9 @@ goldens (tools/golden/docx_fixtures.py) and LibreOffice:
 - plain.docx and styled.docx: the text of the HTML (python3-html5lib, whitespace
   normalised, list labels of LibreOffice removed) equals `soffice --cat`;
 - with --look FOLDER: PNG screenshots of our HTML and of LibreOffice's HTML
-  export of each fixture by chromium, for looking at side by side.
+  export of each fixture by chromium, our HTML painted by the engine (docprobe png,
+  when built) and LibreOffice's first page (its PDF through pdftoppm), for looking at side
+  by side.
 
     tools/check/docx_html.py [--look FOLDER] [build-folder]
 """
@@ -119,6 +121,16 @@ def main():
                                  (os.path.join(tmp, name.replace(".docx", ".html")), base + "-lo.png")):
                     subprocess.run(["chromium-headless-shell", "--no-sandbox", "--screenshot=" + png,
                                     "--window-size=1100,900", "file://" + src], capture_output=True)
+                docprobe = os.path.join(build, "tests", "render", "docprobe")
+                if os.path.exists(docprobe):
+                    subprocess.run([docprobe, "png", "--width", "1100", "--height", "900", base + "-ours.html",
+                                    "--out", base + "-engine.png"], capture_output=True)
+                # LibreOffice's own page: its PDF's first page through poppler (the PNG
+                # export filter is not in the headless install).
+                subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{tmp}/lo", "--convert-to",
+                                "pdf", "--outdir", tmp, path], check=True, capture_output=True)
+                subprocess.run(["pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile",
+                                os.path.join(tmp, name.replace(".docx", ".pdf")), base + "-soffice"], check=True)
     sys.exit(1 if failed else 0)
 
 
