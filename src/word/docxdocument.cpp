@@ -78,7 +78,13 @@ TDOCXDocument::~TDOCXDocument() {
 
 std::unique_ptr<THtXMLNode> TDOCXDocument::LoadXMLPart(const String& Name, THtNodeClass NodeClass,
                                                        TObject* TagObject) {
-  std::unique_ptr<THtXMLNode> n = TOODocument::LoadXMLPart(Name, NodeClass, TagObject);
+  std::unique_ptr<THtXMLNode> n;
+  try {
+    n = TOODocument::LoadXMLPart(Name, NodeClass, TagObject);
+  } catch (const EHtmlParserException& e) {
+    // The tokenizer's own errors (a bad tag name) are malformed XML like the others.
+    throw EHtXML(u"%s", {e.Message()});
+  }
   AddCatalogItem(Name, nullptr, false);
   return n;
 }
@@ -373,6 +379,15 @@ void TDOCXDocument::AddTOCEntry(TDOCXNode* Paragraph) {
   } else if (auto* p = dynamic_cast<TDOCXPNode*>(Paragraph)) {
     TOC[at].Text = p->PlainText();
   }
+}
+
+THtNode* TDOCXDocument::NextSection(const THtNode* Section) {
+  if (!FSections) return nullptr;
+  if (FSectionIndex.empty())
+    for (Integer i = 0; i < FSections->GetCount(); ++i) FSectionIndex.emplace(FSections->GetNode(i), i);
+  auto it = FSectionIndex.find(Section);
+  if (it == FSectionIndex.end() || it->second + 1 >= FSections->GetCount()) return nullptr;
+  return FSections->GetNode(it->second + 1);
 }
 
 THtXMLNode* TDOCXDocument::Body() const { return FMainPart ? FMainPart->NodebyName(u"w:body") : nullptr; }

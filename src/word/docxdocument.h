@@ -138,6 +138,9 @@ class TDOCXDocument : public TOODocument {
   TOORelations* MainRels() const { return FMainRels.get(); }
   TStyleIndexer* Indexer() const { return FIndexer.get(); }
   IHtNodeList* Sections() const { return FSections.get(); }
+  // The section after Section in the section list; nil for the last or one not in
+  // the list.
+  THtNode* NextSection(const THtNode* Section);
 
   // ---- State of the walk ----
   THtXMLNode* DefaultTableStyle = nullptr;
@@ -174,6 +177,7 @@ class TDOCXDocument : public TOODocument {
   std::unique_ptr<THtObjectDictionary> FCatalog;
   std::unique_ptr<TStyleIndexer> FIndexer;
   IPtr<IHtNodeList> FSections;
+  std::unordered_map<const THtNode*, Integer> FSectionIndex;
   std::unordered_map<String, std::unique_ptr<TDOCXNumbering>> FNumberings;
   std::unordered_map<Integer, std::vector<TDOCXNumbering*>> FAbstractInstances;
   // First w:num by numId and w:abstractNum by id, made on first use.

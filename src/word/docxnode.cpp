@@ -54,6 +54,11 @@ TElementClasses* DOCXTagTable = nullptr;
 // deeper than a parsed one.
 thread_local Integer DOCXWalkDepth = 0;
 
+// The node the child walk is about to write and the sibling written before it:
+// finding a previous sibling in a parent's list costs a search of the list.
+thread_local const THtNode* DOCXWalkNode = nullptr;
+thread_local THtNode* DOCXWalkPrevious = nullptr;
+
 struct TDOCXWalkGuard {
   TDOCXWalkGuard() {
     if (++DOCXWalkDepth > kMaxDOCXWalkDepth) {
@@ -153,8 +158,19 @@ TDOCXDocument* TDOCXNode::GetDocument() {
 
 void TDOCXNode::ChildrenAsHTML(TFastString& Out) {
   TDOCXWalkGuard guard;
-  for (THtNode* c : Children())
-    if (auto* d = dynamic_cast<TDOCXNode*>(c)) d->AsHTML(Out);
+  THtNode* previous = nullptr;
+  for (THtNode* c : Children()) {
+    if (auto* d = dynamic_cast<TDOCXNode*>(c)) {
+      DOCXWalkNode = c;
+      DOCXWalkPrevious = previous;
+      d->AsHTML(Out);
+    }
+    previous = c;
+  }
+}
+
+THtNode* DOCXPreviousSibling(const THtNode* Node) {
+  return DOCXWalkNode == Node ? DOCXWalkPrevious : Node->PreviousSibling();
 }
 
 void TDOCXNode::ChildrenAsText(TFastString& Out) {

@@ -6,6 +6,8 @@
 
 #include "core/faststring.h"
 #include "core/xmlnode.h"
+#include "core/fontstyles.h"
+#include "css/cssenums.h"
 #include "css/stylesets.h"
 
 #include <vector>
@@ -112,6 +114,8 @@ class TDOCXInstrNode : public TDOCXTNode {
   void AsHTML(TFastString& Out) override;
 };
 
+class TDOCXPNode;
+
 // w:r.
 class TDOCXRNode : public TDOCXNode {
   VM_CLASS(TDOCXRNode, TDOCXNode)
@@ -123,6 +127,29 @@ class TDOCXRNode : public TDOCXNode {
   void AsHTML(TFastString& Out) override;
   // The w:pict, else the w:drawing child; nil without either.
   THtXMLNode* HasGraphic() const;
+
+  // ---- Reading and editing the run's properties ----
+  // The w:rPr child, made first when missing.
+  THtXMLNode* Props();
+  // The paragraph around the run; EHtOfficeException without one.
+  TDOCXPNode* Para() const;
+  THtXMLNode* AddLineBreak();
+  // The style's, then the own properties into RunStyle.
+  void CalcRunStyle();
+  String GetFontFamily();
+  Cardinal GetTextColor();
+  Cardinal GetBackgroundColor();
+  // Points: the run's, its style's, else its paragraph's mark size.
+  Single GetFontSize();
+  THtFontStyles GetFontStyles();
+  void SetTextColor(Cardinal Color);
+  void SetBackgroundColor(Cardinal Color);
+  void SetFontFamily(const String& Name);
+  void SetFontSize(Single Points);
+  void SetFontStyles(THtFontStyles Styles);
+  void SetVerticalAlign(TVAlign Align);
+  // Writes what differs of the computed style of an HTML span into the run.
+  void ApplyHTMLSpanStyle(class TBaseElementStyle* Source);
   // w:rPr/w:rStyle/@w:val.
   String GetStyleId() override;
   void SetStyleId(const String& Value) override;
@@ -170,6 +197,19 @@ class TDOCXPNode : public TDOCXNode {
   // Rebuilds the tab stops from the paragraph and its styles; sets tab-stops.
   void CalcTabStops(TCSSStyleSet& Style);
   void AddTabStop(const String& Kind, Integer Position, bool Clearing);
+  // Pixels from the left indent to the Index-th own tab stop (48 px steps past
+  // the last one).
+  Integer TabOffset(Integer Index);
+  struct TMargins {
+    Single Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  // Indents and spacing in pixels; strict integer reads.
+  TMargins GetMargins();
+  // The paragraph mark's size in points (10 without one).
+  Single GetFontSize();
+  // A new run with empty properties at the end.
+  TDOCXRNode* AddSpan();
+  THtXMLNode* AddLineBreak(bool ColumnBreak);
   // w:pPr/w:pStyle/@w:val.
   String GetStyleId() override;
   void SetStyleId(const String& Value) override;
@@ -247,6 +287,10 @@ void ForEachDOCXDescendant(const THtNode* Node, StringView ATag, F&& Fn) {
     if (n->Tag() == ATag && !Fn(const_cast<THtNode*>(n))) return;
   }
 }
+
+// The sibling written just before Node when the child walk writes Node, else
+// Node's previous sibling (a search of the parent's list).
+THtNode* DOCXPreviousSibling(const THtNode* Node);
 
 // Text for a CSS string in quotes: quotes, backslashes, "<" and control
 // characters become escapes, so the text cannot end its string, rule or style

@@ -1,5 +1,7 @@
 // Paragraphs: their tag and classes, the lists of numbered paragraphs, border and
 // frame groups, section ends, and the tab stops.
+#include <cmath>
+
 #include "convert/officeutils.h"
 #include "core/colormath.h"
 #include "core/colors.h"
@@ -185,7 +187,7 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
         ParaStyle.SetValue(u"column-gap", TDOCXDocument::DOCXMeasureText(cols->Attr(u"w:space"), 20, true) + u"pt");
     }
   }
-  THtNode* prev = PreviousSibling();
+  THtNode* prev = DOCXPreviousSibling(this);
   THtNode* next = NextSibling();
   // Frame group.
   THtXMLNode* frame = FrameProps();
@@ -224,14 +226,9 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
   // Section end.
   if (auto* section = dynamic_cast<TDOCXSectionNode*>(NodebyName(u"w:pPr/w:sectPr"))) {
     section->AsHTML(Out);
-    if (d && d->Sections()) {
-      IHtNodeList* list = d->Sections();
-      for (Integer i = 0; i + 1 < list->GetCount(); ++i)
-        if (list->GetNode(i) == section) {
-          THtNode* type = list->GetNode(i + 1)->NodebyName(u"w:type");
-          if (!type || type->Attr(u"w:val") != u"continuous") ParaStyle.SetValue(u"page-break-after", u"always");
-          break;
-        }
+    if (THtNode* following = d ? d->NextSection(section) : nullptr) {
+      THtNode* type = following->NodebyName(u"w:type");
+      if (!type || type->Attr(u"w:val") != u"continuous") ParaStyle.SetValue(u"page-break-after", u"always");
     }
   }
   // Lists.
@@ -361,4 +358,39 @@ void TDOCXPNode::CalcTabStops(TCSSStyleSet& Style) {
   for (const TDOCXTabStop& t : TabStops)
     if (!t.Cleared) s += t.Kind + u" " + FloatToStrDot(TwipsToPixels(t.Position), 2) + u"px ";
   if (!s.empty()) Style.SetValue(u"tab-stops", s);
+}
+
+Integer TDOCXPNode::TabOffset(Integer Index) {
+  Integer result = 0;
+  if (THtXMLNode* tabs = NodebyName(u"w:pPr/w:tabs"))
+    for (THtNode* t : tabs->Children()) {
+      if (Index < 0) break;
+      if (t->Tag() != u"w:tab" || t->Attr(u"w:val") == u"clear") continue;
+      const Integer pos = DOCXParaInt(t->Attr(u"w:pos"));
+      if (pos < 0) continue;
+      if (t->Attr(u"w:val") != u"right") result = TwipsToPixels(pos);
+      --Index;
+    }
+  result -= Integer(std::nearbyint(GetMargins().Left));
+  if (Index >= 0) result += Index * 48 + 48;
+  return result;
+}
+
+TDOCXPNode::TMargins TDOCXPNode::GetMargins() {
+  TMargins m;
+  THtXMLNode* props = Props();
+  auto px = [](THtXMLNode* E, StringView Attr, Single& Out) {
+    if (E->HasAttribute(Attr)) Out = Single(E->GetAttrI(Attr)) * 96 / 1440;
+  };
+  if (THtXMLNode* ind = props->NodebyName(u"w:ind")) {
+    px(ind, u"w:start", m.Left);
+    px(ind, u"w:left", m.Left);
+    px(ind, u"w:end", m.Right);
+    px(ind, u"w:right", m.Right);
+  }
+  if (THtXMLNode* sp = props->NodebyName(u"w:spacing")) {
+    px(sp, u"w:before", m.Top);
+    px(sp, u"w:after", m.Bottom);
+  }
+  return m;
 }

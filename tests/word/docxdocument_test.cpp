@@ -129,6 +129,9 @@ TEST_F(DOCXDocument, DamagedPackagesRaiseClearErrors) {
     EXPECT_NE(e.Message().find(u"Tag order error"), String::npos) << ToUTF8(e.Message());
   }
   EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain("</w:p>")}})), EHtXML);
+  EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain("<w:p>< /w:p>")}})), EHtXML);
+  EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain("<w:p/>")}, {"word/styles.xml", "<a><"}})),
+               EHtXML);
   std::string deep;
   for (int i = 0; i < 3000; ++i) deep += "<w:ins>";
   EXPECT_THROW(load(DOCXTestPackage({{"word/document.xml", DOCXTestMain(deep)}})), EHtXML);
@@ -176,6 +179,59 @@ TEST_F(DOCXDocument, EmbeddedFontsAreDeobfuscated) {
   off->FontCSS = false;
   off->LoadFromFile(kFixtures + u"font.docx");
   EXPECT_EQ(off->GetCSS().find(u"@font-face"), String::npos);
+}
+
+// The text between the first Open and the Close after it, from At on.
+String DOCXBetween(const String& S, const String& Open, const String& Close, size_t& At) {
+  const size_t a = S.find(Open, At);
+  if (a == String::npos) return At = String::npos, String();
+  const size_t b = S.find(Close, a + Open.size());
+  At = b;
+  return b == String::npos ? String() : S.substr(a + Open.size(), b - a - Open.size());
+}
+
+TEST_F(DOCXDocument, StyledHTMLAgreesWithTheOracle) {
+  auto d = LoadFixture(u"styled.docx");
+  const String html = d->GetHTML(), css = d->GetCSS();
+  for (int n = 1; n <= 3; ++n) {
+    size_t at = 0;
+    const String h = u"h" + IntToStr(n);
+    EXPECT_EQ(DOCXBetween(html, u"<" + h + u" class=\"s_Heading" + IntToStr(n) + u"\">", u"</" + h + u">", at),
+              DOCXGolden("styled.docx", ToUTF8(h)));
+  }
+  // bold=True size=14.0 align=CENTER, Letter landscape with 1 in margins.
+  EXPECT_EQ(DOCXGolden("styled.docx", "my-style"), u"bold=True size=14.0 align=CENTER (1)");
+  EXPECT_NE(css.find(u".s_MyStyle{font-size:14pt;font-weight:bold;text-align:center;}"), String::npos);
+  EXPECT_EQ(DOCXGolden("styled.docx", "page"), u"LANDSCAPE (1) 72 72 72 72");
+  EXPECT_NE(css.find(u"@page{size:letter landscape;margin-left:72pt;margin-right:72pt;margin-top:72pt;"
+                     u"margin-bottom:72pt;}"),
+            String::npos);
+  // Each list item sits in as many lists as its level says (items written as
+  // text after an interruption have no list).
+  String levels;
+  Integer depth = 0;
+  for (size_t at = 0; at < html.size();) {
+    const size_t next = html.find(u'<', at);
+    if (next == String::npos) break;
+    if (html.compare(next, 3, u"<ol") == 0 || html.compare(next, 3, u"<ul") == 0) ++depth;
+    if (html.compare(next, 4, u"</ol") == 0 || html.compare(next, 4, u"</ul") == 0) --depth;
+    if (html.compare(next, 3, u"<li") == 0) {
+      size_t end = next;
+      const String text = DOCXBetween(html, u">", u"</li>", end);
+      levels += (levels.empty() ? u"" : u" ") + text + u":" + IntToStr(depth - 1);
+    }
+    at = next + 1;
+  }
+  String golden;
+  for (const String& item : {u"one:0", u"two:0", u"dot:0"}) golden += (golden.empty() ? u"" : u" ") + item;
+  EXPECT_TRUE(DOCXGolden("styled.docx", "list-levels").starts_with(golden));
+  EXPECT_EQ(levels, golden);
+  EXPECT_NE(html.find(u"3. three"), String::npos);  // the interrupted list goes on counting
+  // Symbol-font text as Greek letters, Wingdings F0FC as 252; tab stops at the
+  // positions python3-docx reads (pixels).
+  EXPECT_NE(html.find(u"\u03b1\u03b2\u03b3</span><span style=\"font-family: 'Wingdings'\">&#252;</span>"), String::npos);
+  EXPECT_EQ(DOCXGolden("styled.docx", "tabs"), u"96.0 240.0");
+  EXPECT_NE(html.find(u"tab-stops:left 96px left 240px ;"), String::npos);
 }
 
 TEST_F(DOCXDocument, CatalogueAndContentTypes) {

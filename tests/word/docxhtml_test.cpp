@@ -1,3 +1,4 @@
+#include "core/colors.h"
 #include "core/textutils.h"
 #include "docxtest.h"
 
@@ -213,6 +214,57 @@ TEST_F(DOCXHTML, ParagraphsRunsAndText) {
        u"<div class=\"docpara \" style=\"background-color:#102030;color:white;\">dark</div>"},
   };
   for (const auto& c : cases) EXPECT_EQ(BodyHTML(c.Body, styles), c.HTML) << c.Body;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DOCXHTML, RunAndParagraphEditing) {
+  TDOCXDocument* raw = nullptr;
+  BodyHTML("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs><w:rPr><w:sz w:val=\"30\"/></w:rPr>"
+           "</w:pPr><w:r><w:rPr><w:rStyle w:val=\"Em\"/><w:highlight w:val=\"yellow\"/></w:rPr><w:t>a</w:t></w:r></w:p>"
+           "<w:p><w:pPr><w:ind w:left=\"1440\" w:right=\"x\"/><w:tabs><w:tab w:val=\"clear\" w:pos=\"100\"/><w:tab "
+           "w:val=\"left\" w:pos=\"-5\"/><w:tab w:val=\"right\" w:pos=\"2880\"/><w:tab w:val=\"left\" w:pos=\"4320\"/>"
+           "</w:tabs></w:pPr></w:p>",
+           "<w:style w:styleId=\"Em\"><w:rPr><w:i/><w:color w:val=\"auto\"/><w:rFonts w:ascii=\"Serif\"/></w:rPr></w:style>",
+           "", &raw);
+  std::unique_ptr<TDOCXDocument> d(raw);
+  auto* p = static_cast<TDOCXPNode*>(d->Body()->Nodes(0));
+  auto* run = static_cast<TDOCXRNode*>(p->Nodes(1));
+  EXPECT_EQ(run->GetFontFamily(), u"'Serif'");
+  EXPECT_EQ(run->GetTextColor(), 0xFF000000u);
+  EXPECT_EQ(run->GetBackgroundColor(), ParseColor(u"yellow"));
+  EXPECT_EQ(run->GetFontSize(), 15);  // the paragraph mark's
+  EXPECT_EQ(run->GetFontStyles(), THtFontStyles{hfsItalic});
+  run->SetFontStyles(THtFontStyles{hfsBold, hfsUnderline});
+  run->SetBackgroundColor(0xFF102030);
+  run->SetFontSize(10.5f);
+  run->SetTextColor(0xFFAABBCC);
+  run->SetVerticalAlign(vaSuper);
+  run->SetVerticalAlign(vaBaseLine);
+  EXPECT_EQ(run->NodebyName(u"w:rPr")->Code(),
+            u"<w:rPr><w:rStyle w:val=\"Em\"/><w:b w:val=\"1\"/><w:i w:val=\"0\"/><w:u w:val=\"single\"/>"
+            u"<w:shd w:fill=\"102030\"/><w:sz w:val=\"21\"/><w:color w:val=\"aabbcc\"/>"
+            u"<w:vertAlign w:val=\"superscript\"/></w:rPr>");
+  EXPECT_EQ(run->Para(), p);
+  TDOCXRNode* added = p->AddSpan();
+  EXPECT_EQ(added->Code(), u"<w:r><w:rPr/></w:r>");
+  added->SetStyleId(u"Em");
+  EXPECT_EQ(added->GetStyleId(), u"Em");
+  EXPECT_EQ(p->AddLineBreak(true)->Code(), u"<w:br w:type=\"column\"/>");
+  // One left stop at 720 twips, no indent: 48, then 48-pixel steps.
+  EXPECT_EQ(p->TabOffset(0), 48);
+  EXPECT_EQ(p->TabOffset(2), 144);
+  // Cleared and negative stops do not count; a right stop keeps the offset; the
+  // left indent is taken off; a bad indent is an error.
+  auto* q = static_cast<TDOCXPNode*>(d->Body()->Nodes(1));
+  EXPECT_THROW(q->TabOffset(1), EConvertError);
+  q->NodebyName(u"w:pPr/w:ind")->SetAttr(u"w:right", u"0");
+  EXPECT_EQ(q->TabOffset(1), 288 - 96);
+  EXPECT_EQ(q->GetMargins().Left, 96);
+  TDOCXRNode lone;
+  EXPECT_THROW(lone.Para(), EHtOfficeException);
 }
 
 }  // namespace

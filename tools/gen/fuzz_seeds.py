@@ -1260,6 +1260,65 @@ def t_datapacket():
             "utf16": "<DATAPACKET><ROWDATA><R NAME=\"\u00fc\u20ac\"/></ROWDATA></DATAPACKET>".encode("utf-16")}
 
 
+def docx_fixture_part(name, part):
+    import zipfile
+    with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "docx", name)) as z:
+        return z.read(part) if part in z.namelist() else b""
+
+
+def t_docxdocument():
+    # Flag byte, then document, styles, relationships and numbering cut at NULs.
+    plain = [docx_fixture_part("plain.docx", p) for p in
+             ("word/document.xml", "word/styles.xml", "word/_rels/document.xml.rels", "word/numbering.xml")]
+    sections = [docx_fixture_part("sections.docx", p) for p in
+                ("word/document.xml", "word/styles.xml", "word/_rels/document.xml.rels")]
+    marks = docx_fixture_part("marks.docx", "word/document.xml")
+    ns = (b'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+          b'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+
+    def item(text, num, level, style=b""):
+        return (b'<w:p><w:pPr>' + style + b'<w:numPr><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr>'
+                b'<w:tabs><w:tab w:val="left" w:pos="720"/><w:tab w:val="clear" w:pos="1440"/></w:tabs></w:pPr>'
+                b'<w:r><w:rPr><w:b/><w:sz w:val="21"/></w:rPr><w:t>' % (level, num) + text + b'</w:t></w:r></w:p>')
+    lists_doc = (b'<w:document ' + ns + b'><w:body>' + item(b"one", 3, 0) + item(b"two", 3, 1) +
+                 item(b"three", 4, 0, b'<w:pStyle w:val="Loop"/>') + item(b"four", 3, 25) +
+                 b'<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:pBdr><w:top w:val="single" w:sz="4"/></w:pBdr>'
+                 b'<w:framePr w:x="100" w:y="200" w:vAnchor="page"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii="Symbol"/>'
+                 b'</w:rPr><w:t>abc</w:t><w:sym w:font="Wingdings" w:char="F0FC"/><w:tab/><w:br w:type="page"/>'
+                 b'</w:r></w:p><w:sdt><w:sdtPr><w:id w:val="1"/></w:sdtPr><w:sdtContent>' + item(b"five", 5, 2) +
+                 b'</w:sdtContent></w:sdt><w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" '
+                 b'w:left="1800" w:header="720"/></w:sectPr></w:body></w:document>')
+    lists_styles = (b'<w:styles ' + ns + b'><w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="22"/></w:rPr>'
+                    b'</w:rPrDefault></w:docDefaults><w:style w:styleId="Loop"><w:basedOn w:val="Loop2"/><w:pPr>'
+                    b'<w:numPr><w:numId w:val="3"/></w:numPr><w:contextualSpacing/></w:pPr></w:style>'
+                    b'<w:style w:styleId="Loop2"><w:basedOn w:val="Loop"/><w:link w:val="Heading1"/></w:style>'
+                    b'<w:style w:styleId="Heading1"><w:name w:val="heading 1"/><w:pPr><w:pBdr><w:top w:val="single"/>'
+                    b'</w:pBdr><w:tabs><w:tab w:val="decimal" w:pos="4800"/></w:tabs></w:pPr></w:style>'
+                    b'<w:style w:type="table" w:default="1" w:styleId="T"><w:tblPr><w:tblCellMar><w:left w:w="108"/>'
+                    b'</w:tblCellMar></w:tblPr><w:tblStylePr w:type="firstRow"><w:rPr><w:b/></w:rPr></w:tblStylePr>'
+                    b'</w:style></w:styles>')
+    lists_numbering = (b'<w:numbering ' + ns + b'><w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start '
+                       b'w:val="3"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/><w:pPr><w:ind w:left="720" '
+                       b'w:hanging="360"/></w:pPr></w:lvl><w:lvl w:ilvl="1"><w:numFmt w:val="lowerLetter"/><w:lvlText '
+                       b'w:val="(%2)"/></w:lvl><w:lvl w:ilvl="2"><w:numFmt w:val="upperRoman"/><w:lvlText '
+                       b'w:val="%1.%3"/></w:lvl></w:abstractNum><w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0">'
+                       b'<w:numFmt w:val="bullet"/></w:lvl></w:abstractNum><w:num w:numId="3"><w:abstractNumId '
+                       b'w:val="1"/></w:num><w:num w:numId="4"><w:abstractNumId w:val="2"/></w:num><w:num w:numId="5">'
+                       b'<w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="2"><w:lvl w:ilvl="2"><w:numFmt '
+                       b'w:val="decimal"/></w:lvl></w:lvlOverride></w:num></w:numbering>')
+    return {"plain": b"\0" + b"\0".join(plain), "plain-text": b"\x01" + b"\0".join(plain),
+            "sections-limit": b"\x08" + b"\0".join(sections), "marks-rows": b"\x10" + marks,
+            "marks-links": b"\x06" + marks,
+            "lists": b"\0" + lists_doc + b"\0" + lists_styles + b"\0\0" + lists_numbering}
+
+
+def t_docxtext():
+    marks = [docx_fixture_part("marks.docx", p) for p in ("word/document.xml", "word/comments.xml")]
+    sections = docx_fixture_part("sections.docx", "word/document.xml")
+    return {"marks": b"\0" + b"\0".join(marks), "sections-limit": b"\x01" + sections,
+            "marks-rows": b"\x02" + marks[0]}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

@@ -12,11 +12,12 @@ values (golden.tsv: file, key, value; "\\n" stands for a line break).
 Golden values come from python3-docx (core properties, paragraphs, sections) and
 xmlstarlet (core.xml), and from fontTools for the embedded font.
 
-    tools/golden/docx_fixtures.py
+    tools/golden/docx_fixtures.py [styled]     (styled: only the python3-docx fixture)
 """
 import io
 import os
 import shutil
+import sys
 import subprocess
 import tempfile
 import uuid
@@ -217,8 +218,111 @@ def section_goldens(name, golden):
     golden.append((name, "first-section", "\\n".join(first)))
 
 
+def styled_fixture(golden):
+    """A python3-docx document: a paragraph style, headings, bold and italic runs
+    (some through a character style), a numbered list mixed with bullets at two
+    levels, Symbol-font text and a Wingdings symbol, tab stops; Letter landscape
+    with 1 in margins. The goldens come from python3-docx reading it back."""
+    from docx.enum.section import WD_ORIENT
+    from docx.enum.style import WD_STYLE_TYPE
+    from docx.enum.text import WD_ALIGN_PARAGRAPH
+    from docx.oxml import OxmlElement
+    from docx.oxml.ns import qn
+    from docx.shared import Inches, Pt
+    d = docx.Document()
+    sec = d.sections[0]
+    sec.orientation = WD_ORIENT.LANDSCAPE
+    sec.page_width, sec.page_height = Inches(11), Inches(8.5)
+    for side in ("left_margin", "right_margin", "top_margin", "bottom_margin"):
+        setattr(sec, side, Inches(1))
+    my = d.styles.add_style("My Style", WD_STYLE_TYPE.PARAGRAPH)
+    my.font.bold = True
+    my.font.size = Pt(14)
+    my.paragraph_format.alignment = WD_ALIGN_PARAGRAPH.CENTER
+    emph = d.styles.add_style("Emph Char", WD_STYLE_TYPE.CHARACTER)
+    emph.font.italic = True
+    d.add_heading("First heading", 1)
+    p = d.add_paragraph("Styled paragraph text", style="My Style")
+    p = d.add_paragraph("Plain start ")
+    p.add_run("boldword").bold = True
+    p.add_run(" middle ")
+    p.add_run("italicword").italic = True
+    p.add_run(" and ")
+    p.add_run("styledword", style="Emph Char")
+    d.add_heading("Second heading", 2)
+    number_id = d.styles["List Number"].element.find(qn("w:pPr") + "/" + qn("w:numPr") + "/" + qn("w:numId"))
+    for text, style in (("one", "List Number"), ("two", "List Number"), ("dot", "List Bullet"),
+                        ("inner", "List Number"), ("three", "List Number")):
+        q = d.add_paragraph(text, style=style)
+        if text == "inner":
+            # A second level of the numbered list, on the paragraph itself.
+            num = OxmlElement("w:numPr")
+            for tag, val in (("w:ilvl", "1"), ("w:numId", number_id.get(qn("w:val")))):
+                e = OxmlElement(tag)
+                e.set(qn("w:val"), val)
+                num.append(e)
+            q._p.get_or_add_pPr().append(num)
+    d.add_heading("Third heading", 3)
+    p = d.add_paragraph()
+    r = p.add_run("abg")
+    r.font.name = "Symbol"
+    sym = OxmlElement("w:sym")
+    sym.set(qn("w:font"), "Wingdings")
+    sym.set(qn("w:char"), "F0FC")
+    p.add_run()._r.append(sym)
+    p = d.add_paragraph("before\tafter")
+    p.paragraph_format.tab_stops.add_tab_stop(Inches(1))
+    p.paragraph_format.tab_stops.add_tab_stop(Inches(2.5))
+    path = os.path.join(OUT, "styled.docx")
+    d.save(path)
+
+    back = docx.Document(path)
+    for n in (1, 2, 3):
+        texts = [q.text for q in back.paragraphs if q.style.name == "Heading %d" % n]
+        golden.append(("styled.docx", "h%d" % n, "|".join(texts)))
+
+    def flag(run, name):
+        value = getattr(run, name)
+        if value is None and run.style is not None:
+            value = getattr(run.style.font, name)
+        return bool(value)
+    for name in ("bold", "italic"):
+        words = sorted({w for q in back.paragraphs if q.style.name == "Normal" for r in q.runs if flag(r, name)
+                        for w in r.text.split()})
+        golden.append(("styled.docx", name, " ".join(words)))
+    style = back.styles["My Style"]
+    golden.append(("styled.docx", "my-style", "bold=%s size=%s align=%s" % (
+        style.font.bold, style.font.size.pt, style.paragraph_format.alignment)))
+    s0 = back.sections[0]
+    golden.append(("styled.docx", "page", "%s %.0f %.0f %.0f %.0f" % (
+        s0.orientation, s0.left_margin.pt, s0.right_margin.pt, s0.top_margin.pt, s0.bottom_margin.pt)))
+    levels = []
+    for q in back.paragraphs:
+        num = q._p.find(qn("w:pPr") + "/" + qn("w:numPr"))
+        if num is None:
+            num = q.style.element.find(qn("w:pPr") + "/" + qn("w:numPr"))
+        if num is not None:
+            ilvl = num.find(qn("w:ilvl"))
+            levels.append("%s:%s" % (q.text, ilvl.get(qn("w:val")) if ilvl is not None else "0"))
+    golden.append(("styled.docx", "list-levels", " ".join(levels)))
+    tabs = [str(round(t.position.twips / 15, 2)) for t in back.paragraphs[-1].paragraph_format.tab_stops]
+    golden.append(("styled.docx", "tabs", " ".join(tabs)))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    only = sys.argv[1:]
+    if only == ["styled"]:
+        # Only the python3-docx fixture, its goldens replacing the old ones.
+        golden = []
+        styled_fixture(golden)
+        path = os.path.join(OUT, "golden.tsv")
+        kept = [line for line in open(path, encoding="utf-8") if not line.startswith("styled.docx\t")]
+        with open(path, "w", encoding="utf-8") as f:
+            f.writelines(kept)
+            for row in golden:
+                f.write("\t".join(row) + "\n")
+        return
     write("plain.fodt", PLAIN_FODT)
     write("sections.fodt", SECTIONS_FODT)
     with tempfile.TemporaryDirectory() as tmp:
@@ -235,6 +339,7 @@ def main():
     for name in ("plain.docx", "marks.docx"):
         metadata_goldens(name, golden)
     section_goldens("sections.docx", golden)
+    styled_fixture(golden)
     font_fixture(golden)
     with open(os.path.join(OUT, "golden.tsv"), "w", encoding="utf-8") as f:
         for row in golden:
