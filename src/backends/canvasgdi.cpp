@@ -70,10 +70,16 @@ void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
   // A scene an exception left open gives back its context first, so that its
   // clips and transform do not reach the new one.
   if (FSavedState > 0) EndScene();
+  UnlockCanvas();
   // Save levels of an earlier scene are gone with its RestoreDC: one kept here
   // would restore below this scene's own save and leave its clips behind.
   StateStack.clear();
   Canvas = dynamic_cast<TCanvas*>(AScene.Canvas);
+  // The wrapper keeps its device context for the scene.
+  if (Canvas) {
+    Canvas->Lock();
+    FLocked = Canvas;
+  }
   HDC dc = DC();
   if (dc) {
     FSavedState = SaveDC(dc);
@@ -96,8 +102,16 @@ void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
 void THtCanvasGDI::EndScene() {
   if (HDC dc = DC(); dc && FSavedState > 0) RestoreDC(dc, FSavedState);
   FSavedState = 0;
+  UnlockCanvas();
   THtCanvas::EndScene();
 }
+
+void THtCanvasGDI::UnlockCanvas() {
+  if (FLocked) FLocked->Unlock();
+  FLocked = nullptr;
+}
+
+THtCanvasGDI::~THtCanvasGDI() { UnlockCanvas(); }
 
 void THtCanvasGDI::SaveState() {
   THtCanvas::SaveState();

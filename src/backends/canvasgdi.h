@@ -18,6 +18,8 @@ class THtCanvasGDI : public THtCanvas {
   VM_CLASS(THtCanvasGDI, THtCanvas)
  public:
   THtCanvasGDI();
+  // Gives back the wrapper lock of a scene left open.
+  ~THtCanvasGDI() override;
 
   // Raises the OS error when the context refuses advanced mode.
   void BeginScene(const THtCanvasScene& AScene) override;
@@ -77,6 +79,9 @@ class THtCanvasGDI : public THtCanvas {
   std::vector<Integer> StateStack;
   bool FSmoothing = true;
   Integer FSavedState = 0;
+  // The wrapper locked by the open scene.
+  TCanvas* FLocked = nullptr;
+  void UnlockCanvas();
   HPEN FSavePen = nullptr, FMadePen = nullptr;
   HBRUSH FSaveBrush = nullptr, FMadeBrush = nullptr;
 };

@@ -189,6 +189,25 @@ TEST(CanvasGDI, ArcsEllipsesAndRoundedOutlines) {
   }
 }
 
+TEST(CanvasGDI, TheWrapperIsLockedForTheScene) {
+  TBitmap b;
+  b.SetSize(10, 10);
+  {
+    THtCanvasGDI c;
+    THtCanvasScene s;
+    s.Init(&b.Canvas(), {0, 0, 10, 10});
+    c.BeginScene(s);
+    EXPECT_EQ(b.Canvas().LockCount(), 1);
+    c.EndScene();
+    EXPECT_EQ(b.Canvas().LockCount(), 0);
+    // A scene left open is given back by the next one, and by the canvas's end.
+    c.BeginScene(s);
+    c.BeginScene(s);
+    EXPECT_EQ(b.Canvas().LockCount(), 1);
+  }
+  EXPECT_EQ(b.Canvas().LockCount(), 0);
+}
+
 TEST(CanvasGDI, GradientRectanglesFillAsPaths) {
   // Every direction as the default canvas draws it: GDI bands for a rectangle,
   // the GDI+ bracket for a rounded box (its corners left out of the comparison).
