@@ -58,3 +58,24 @@ bool GetTextMetricsW(HDC DC, TEXTMETRICW& Metrics);
 // 0 when Size is too small for the structure or no font is picked.
 Cardinal GetOutlineTextMetricsW(HDC DC, Cardinal Size, OUTLINETEXTMETRICW* Metrics);
 bool GetTextExtentPoint32W(HDC DC, const Char* Text, Integer Count, TSize& Size);
+
+// ---- Text output -----------------------------------------------------------------------
+
+inline constexpr Cardinal ETO_RTLREADING = 0x80;
+inline constexpr Cardinal DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_NOPREFIX = 0x800;
+inline constexpr Cardinal DT_END_ELLIPSIS = 0x8000, DT_RTLREADING = 0x20000;
+inline constexpr Cardinal CLR_INVALID = 0xFFFFFFFF;
+
+// The colour text is drawn in (0x00BBGGRR); answers the previous one, CLR_INVALID
+// for a context without state.
+Cardinal SetTextColor(HDC DC, Cardinal Color);
+// One line of text in the picked font with its top left at (X, Y) (logical), in
+// the text colour on a clear background; each glyph's advance is rounded to whole
+// device pixels as in GetTextExtentPoint32W. ETO_RTLREADING lays it out right to
+// left. Rect, clipping and Dx are not supported (nil).
+bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT* Rect, const Char* Text, Cardinal Count,
+                 const Integer* Dx);
+// One line (DT_SINGLELINE, DT_NOPREFIX and DT_NOCLIP are taken as set) at Rect's
+// top left; DT_END_ELLIPSIS ends a line wider than Rect in "…", DT_RTLREADING lays
+// it out right to left. Answers the line height, 0 on failure.
+Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format, Pointer Params);

@@ -39,6 +39,11 @@ class THtCanvasGDI : public THtCanvas {
   void FillPath(THtBrush* Brush, THtPath* Path) override;
   bool PointInPath(Single X, Single Y, THtPath* Path) override;
   void DrawLine(THtPen* Pen, Single x1, Single y1, Single x2, Single y2) override;
+  // One run at R's top left in the text style's colour: nothing for a colour or
+  // font opacity of 0; right to left and the end ellipsis as the style asks;
+  // no-break spaces drawn as spaces; the underline of the font's style.
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  Integer AFirstChar, Integer ALength) override;
   // Gradient and radial brushes fill through FillPath of the rectangle.
   void FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h) override;
   // The pen passed in keeps square caps and miter joins afterwards.
@@ -95,7 +100,15 @@ struct THtCanvasGDIMeta : THtCanvasMeta::Impl<THtCanvasGDI> {
   THtFontCollection* SharedFontCollection() const override;
   THtFontCollection* CreateFontCollection() const override;
   THtCanvasFlags GetFlags() const override { return {hcfNeedBuffer, hcfScaleCanvasDrawing}; }
+  // The width of the range (1-based start, -1 for the rest) through the font's
+  // width cache, measured on the font's own context by whole device pixels per
+  // glyph; SpaceWidth per character when that fails. Spacing is not applied.
+  Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
+                       Integer AFirstChar, Integer ALength) const override;
 };
+
+// Measuring with each font's em-size font (off at start-up).
+extern bool UseEmSizeMeasuring;
 
 // Frees the shared font collection.
 void FinalizeCanvasGDI();
