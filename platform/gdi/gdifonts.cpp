@@ -1,9 +1,11 @@
 #include "gdi/gdifonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "gdi/fontinfo.h"
 #include "gdi/gdistate.h"
 #include "gdi/rastertext.h"
 
@@ -246,4 +248,20 @@ Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardina
   TEXTMETRICW tm;
   GetTextMetricsW(DC, tm);
   return std::max(1, tm.tmHeight);
+}
+
+Integer EnumFontsW(HDC, const Char* Face, const FONTENUMPROCW& Proc) {
+  std::vector<String> names;
+  RasterFontFamilies(names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  Integer last = 1;
+  for (const String& n : names) {
+    if (n.empty() || (Face && *Face && n != Face)) continue;
+    LOGFONTW lf;
+    lf.lfFaceName = n;
+    last = Proc(lf, TEXTMETRICW{}, IsTrueTypeFont(n) ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE) ? 1 : 0;
+    if (!last) break;
+  }
+  return last;
 }

@@ -10,6 +10,8 @@
 // a hinted GDI font lays text out.
 #pragma once
 
+#include <functional>
+
 #include "gdi/gdipaths.h"
 #include "rtl/floattext.h"  // MulDiv
 
@@ -79,3 +81,13 @@ bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT* Rec
 // top left; DT_END_ELLIPSIS ends a line wider than Rect in "…", DT_RTLREADING lays
 // it out right to left. Answers the line height, 0 on failure.
 Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format, Pointer Params);
+
+// ---- Font enumeration --------------------------------------------------------------------
+
+inline constexpr Cardinal RASTER_FONTTYPE = 0x1, TRUETYPE_FONTTYPE = 0x4;
+// Called once a family with its logical font, metrics (zero here) and type; false stops.
+using FONTENUMPROCW = std::function<bool(const LOGFONTW& Font, const TEXTMETRICW& Metrics, Cardinal FontType)>;
+// The installed families (fontconfig's), each once, in name order; Face limits it
+// to that family. Families without scalable outlines come as raster fonts. The
+// last answer of Proc (1 when it was not called).
+Integer EnumFontsW(HDC DC, const Char* Face, const FONTENUMPROCW& Proc);

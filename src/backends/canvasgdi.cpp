@@ -10,6 +10,7 @@
 #include "backends/pathgdi.h"
 #include "backends/pathgp.h"
 #include "core/colormath.h"
+#include "core/dictionaries.h"
 #include "draw/bitmaphelpers.h"
 #include "draw/fontcollection.h"
 #include "draw/matrix.h"
@@ -22,6 +23,7 @@ VM_IMPLEMENT_CLASS_WITH(THtCanvasGDI, THtCanvasGDIMeta)
 namespace {
 
 std::unique_ptr<THtFontCollection> GGDISharedFonts;
+std::unique_ptr<THtStringList> GGDIAllFonts;
 
 void CheckCanvasGdi(bool Ok) {
   if (!Ok) RaiseLastGdiError();
@@ -58,7 +60,15 @@ THtFontCollection* THtCanvasGDIMeta::CreateFontCollection() const {
   return new THtFontCollection(this, nullptr, false);
 }
 
-void FinalizeCanvasGDI() { GGDISharedFonts.reset(); }
+THtStringList* THtCanvasGDIMeta::AllFonts() const {
+  if (!GGDIAllFonts) GGDIAllFonts = std::make_unique<THtStringList>(31);
+  return GGDIAllFonts.get();
+}
+
+void FinalizeCanvasGDI() {
+  GGDISharedFonts.reset();
+  GGDIAllFonts.reset();
+}
 
 // ---- Scenes, state, transforms and clips ----------------------------------------------
 

@@ -105,10 +105,18 @@ struct THtCanvasGDIMeta : THtCanvasMeta::Impl<THtCanvasGDI> {
   // glyph; SpaceWidth per character when that fails. Spacing is not applied.
   Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                        Integer AFirstChar, Integer ALength) const override;
+  // Lower-case installed family names (filled by HasFont), freed at shut-down.
+  THtStringList* AllFonts() const override;
+  // Installed families with outlines, vertical ("@") names left out.
+  void GetFonts(TStrings* List) const override;
+  // The icon font's free set names its solid face; other families as the base maps them.
+  void DecodeFontFamily(String& Family) const override;
+  // ICO bytes of the image list's picture; empty past the list's end.
+  TBytes ImageListItemtoBytes(TObject* ImageList, Integer Index) const override;
 };
 
 // Measuring with each font's em-size font (off at start-up).
 extern bool UseEmSizeMeasuring;
 
-// Frees the shared font collection.
+// Frees the shared font collection and the installed-font names.
 void FinalizeCanvasGDI();

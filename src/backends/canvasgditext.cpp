@@ -1,8 +1,10 @@
 // THtCanvasGDI: measuring and drawing text through the GDI fonts' device contexts.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "backends/canvasgdi.h"
+#include "backends/canvasgp.h"
 #include "backends/fontgdi.h"
 #include "core/colormath.h"
 #include "gdi/gdidraw.h"
@@ -10,6 +12,24 @@
 #include "vcl/graphics.h"
 
 bool UseEmSizeMeasuring = false;
+void THtCanvasGDIMeta::GetFonts(TStrings* List) const {
+  EnumFontsW(nullptr, nullptr, [List](const LOGFONTW& F, const TEXTMETRICW&, Cardinal Type) {
+    if (!F.lfFaceName.empty() && F.lfFaceName[0] != u'@' && Type != RASTER_FONTTYPE) List->Add(F.lfFaceName);
+    return true;
+  });
+}
+
+void THtCanvasGDIMeta::DecodeFontFamily(String& Family) const {
+  if (SameText(Family, u"Font Awesome 5 Free"))
+    Family = u"Font Awesome 5 Free Solid";
+  else
+    THtCanvasMeta::DecodeFontFamily(Family);
+}
+
+TBytes THtCanvasGDIMeta::ImageListItemtoBytes(TObject* ImageList, Integer Index) const {
+  // The same icon file as the GDI+-role canvas makes.
+  return THtCanvasGP::ClassInfo().ImageListItemtoBytes(ImageList, Index);
+}
 
 namespace {
 // The 1-based start and the length of a run inside s; false when nothing is left.

@@ -5,12 +5,15 @@
 #include <memory>
 
 #include "backends/canvasgdi.h"
+#include "backends/canvasgp.h"
 #include "backends/fontgdi.h"
 #include "backends/imagegdi.h"
 #include "backends/pathgdi.h"
 #include "draw/matrix.h"
 #include "dxscene.h"
 #include "gdi/gdifonts.h"
+#include "rtl/stringlist.h"
+#include "vcl/imglist.h"
 
 namespace {
 
@@ -302,6 +305,28 @@ TEST(CanvasGDI, TextMeasuresAndLandsAsTheDefaultCanvasDraws) {
   const TRect line = GdiInk(u.Bitmap, row, row + 1);
   EXPECT_EQ(line.Left, 10);
   EXPECT_GE(line.Right, 88);
+}
+
+TEST(CanvasGDI, FontListsAndImageListBytes) {
+  const THtCanvasMeta& cls = THtCanvasGDI::ClassInfo();
+  TStringList names;
+  cls.GetFonts(&names);
+  EXPECT_GE(names.IndexOf(u"DejaVu Sans"), 0);
+  for (Integer i = 0; i < names.Count(); ++i) EXPECT_NE(names[i][0], u'@');
+  EXPECT_EQ(cls.AllFonts(), cls.AllFonts());
+  String fa = u"font awesome 5 FREE", serif = u"serif", base = u"serif";
+  cls.DecodeFontFamily(fa);
+  EXPECT_EQ(fa, u"Font Awesome 5 Free Solid");
+  cls.DecodeFontFamily(serif);
+  THtCanvasDX::ClassInfo().DecodeFontFamily(base);
+  EXPECT_EQ(serif, base);
+  TImageList list;
+  list.SetSize(16, 16);
+  TCanvas img(16, 16);
+  ASSERT_EQ(list.Add(img), 0);
+  EXPECT_EQ(cls.ImageListItemtoBytes(&list, 0), THtCanvasGP::ClassInfo().ImageListItemtoBytes(&list, 0));
+  EXPECT_TRUE(cls.ImageListItemtoBytes(&list, 1).empty());
+  EXPECT_THROW(cls.ImageListItemtoBytes(&img, 0), EInvalidCast);
 }
 
 TEST(CanvasGDI, GradientRectanglesFillAsPaths) {
