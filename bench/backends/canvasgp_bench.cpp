@@ -1,6 +1,8 @@
 // The GDI+-role canvas's measuring beside the default canvas's and plain Pango's
 // logical extents, in one run: 20,000 distinct words, uncached and cached. (The
-// glyph-table page on both canvases is in bench/glyphwick_core.)
+// glyph-table page on both canvases is in bench/glyphwick_core.) Then its paged
+// output: the PDF of 100 recorded glyph-table pages beside the same pages painted
+// straight onto a Cairo PDF surface, and EndPaging of 250 and 1,000 pages.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -10,9 +12,13 @@
 
 #include "backends/canvasdx.h"
 #include "backends/canvasgp.h"
+#include "backends/canvasgpmeta.h"
 #include "benchwords.h"
 #include "draw/draw_init.h"
+#include "gdi/devicecontext.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
+#include "vcl/graphics.h"
 
 namespace {
 
@@ -88,5 +94,105 @@ void BM_GPPangoLayoutExtentsBeside(benchmark::State& State) {
   g_object_unref(map);
 }
 BENCHMARK(BM_GPPangoLayoutExtentsBeside)->Unit(benchmark::kMillisecond);
+
+// ---- Paged output --------------------------------------------------------------------------
+
+// A glyph-table page: 16 x 16 cells with a border, the glyph and its code, and
+// a footer with the page count.
+void GlyphTablePage(THtCanvas& C, Integer Page) {
+  const THtCanvasMeta* cls = C.CanvasClass();
+  THtFont* big = cls->SharedFontCollection()->GetFont(u"DejaVu Sans", 20, {}, {});
+  THtFont* small = cls->SharedFontCollection()->GetFont(u"DejaVu Sans Mono", 8, {}, {});
+  std::unique_ptr<THtPen> pen(cls->PenClass()->Create(0xFF808080, 1));
+  THtTextStyle st;
+  st.Color = 0xFF000000;
+  for (Integer i = 0; i < 256; ++i) {
+    const Single x = 40 + Single(i % 16) * 44, y = 60 + Single(i / 16) * 60;
+    C.DrawRectangle(pen.get(), x, y, 44, 60);
+    const Char ch = Char(0x20 + Page * 256 + i);
+    C.DrawString(String(1, ch), {x + 10, y + 8, x + 44, y + 40}, big, st, 1, -1);
+    C.DrawString(IntToHex(Integer(ch), 4), {x + 4, y + 44, x + 44, y + 58}, small, st, 1, -1);
+  }
+  C.DrawString(u"Page " + IntToStr(Page + 1) + u" of $$|$#", {40, 1040, 400, 1070}, big, st, 1, -1);
+}
+
+std::unique_ptr<THtCanvasGPMeta> RecordGlyphPages(Integer Pages) {
+  auto c = std::make_unique<THtCanvasGPMeta>();
+  c->BeginPaging(210, 297, 96);
+  for (Integer p = 0; p < Pages; ++p) {
+    if (p > 0) c->NewPage(coDefault);
+    THtCanvasScene s;
+    s.Init(nullptr, {0, 0, c->PageWidthPixels(), c->PageHeightPixels()});
+    c->BeginScene(s);
+    GlyphTablePage(*c, p % 40);
+    c->EndScene();
+  }
+  return c;
+}
+
+// 100 recorded pages: the PDF document from their metafiles.
+void BM_GPSavetoPDFStream100Pages(benchmark::State& State) {
+  GPStartUp();
+  auto c = RecordGlyphPages(100);
+  c->EndPaging();
+  Int64 bytes = 0;
+  for (auto _ : State) {
+    TBytesStream st;
+    c->SavetoPDFStream(&st);
+    bytes = st.Size();
+  }
+  State.counters["pdf_bytes"] = double(bytes);
+}
+
+// Beside it: the same pages painted by the GDI+-role canvas straight onto a
+// Cairo PDF surface, a page at a time.
+void BM_GPStraightToCairoPDF100PagesBeside(benchmark::State& State) {
+  GPStartUp();
+  size_t bytes = 0;
+  for (auto _ : State) {
+    TBytes out;
+    IPtr<TRasterSurface> pdf = TRasterSurface::CreatePdf(
+        [&out](const Byte* D, size_t N) { out.insert(out.end(), D, D + N); }, 595, 842);
+    for (Integer p = 0; p < 100; ++p) {
+      HDC dc = CreateSurfaceDC(pdf.get());
+      cairo_scale(static_cast<cairo_t*>(CairoFromDC(dc)), 0.75, 0.75);
+      TCanvas target;
+      target.BeginPaint(CairoFromDC(dc), {0, 0, 794, 1123});
+      {
+        THtCanvasGP c;
+        THtCanvasScene s;
+        s.Init(&target, {0, 0, 794, 1123});
+        c.BeginScene(s);
+        GlyphTablePage(c, p % 40);
+        c.EndScene();
+      }
+      target.EndPaint();
+      DeleteDC(dc);
+      pdf->NextPage();
+    }
+    pdf->Finish();
+    bytes = out.size();
+  }
+  State.counters["pdf_bytes"] = double(bytes);
+}
+
+// EndPaging over N recorded pages (the count patched into each footer).
+void BM_GPEndPaging(benchmark::State& State) {
+  GPStartUp();
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto c = RecordGlyphPages(Integer(State.range(0)));
+    State.ResumeTiming();
+    c->EndPaging();
+    State.PauseTiming();
+    c.reset();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+BENCHMARK(BM_GPSavetoPDFStream100Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPStraightToCairoPDF100PagesBeside)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPEndPaging)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

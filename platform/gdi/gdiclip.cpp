@@ -43,7 +43,7 @@ void ClipToPolygons(cairo_t* Cr, const std::vector<std::vector<TRasterPoint>>& P
 Integer SaveDC(HDC DC) {
   TDCPathState* s = ClipDCState(DC);
   if (!s) return 0;
-  s->Saved.push_back({s->GraphicsMode, s->ArcDirection, s->FillMode, s->World, s->Current, s->Font});
+  s->Saved.push_back({s->GraphicsMode, s->ArcDirection, s->FillMode, s->World, s->Current, s->Font, s->TextColor});
   cairo_save(ClipCr(DC));
   return Integer(s->Saved.size());
 }
@@ -67,6 +67,7 @@ bool RestoreDC(HDC DC, Integer SavedDC) {
     s->World = v.World;
     s->Current = v.Current;
     s->Font = v.Font;
+    s->TextColor = v.TextColor;
   }
   ApplyWorldTransform(DC, *s);
   return true;

@@ -1,7 +1,11 @@
 #include "gdi/gdifonts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
+#include "gdi/fontinfo.h"
 #include "gdi/gdistate.h"
 #include "gdi/rastertext.h"
 
@@ -169,4 +173,95 @@ bool GetTextExtentPoint32W(HDC DC, const Char* Text, Integer Count, TSize& Size)
   Size.cx = ToLogicalUnits(p, DeviceExtent(p, Text, Count));
   Size.cy = tm.tmHeight;
   return true;
+}
+
+// ---- Text output ------------------------------------------------------------------------
+
+Cardinal SetTextColor(HDC DC, Cardinal Color) {
+  TDCPathState* s = DCStateOf(DC);
+  if (!s) return CLR_INVALID;
+  const Cardinal old = s->TextColor;
+  s->TextColor = Color & 0xFFFFFF;
+  return old;
+}
+
+namespace {
+
+// Draws Text in device units (the context's matrix scaled back by the world's
+// scale), its top left at the logical point (X, Y); Fit > 0 ends it in an
+// ellipsis at that logical width.
+bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* Text, Integer Count, bool RTL,
+                  double Fit) {
+  if (Count <= 0) return true;
+  const double s = P.Scale;
+  std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(DC)));
+  c->SetMatrix(TRasterMatrix::Scaling(1 / s, 1 / s));
+  const Cardinal col = P.State->TextColor;
+  const TRasterPaint paint = TRasterPaint::Solid({(col & 0xFF) / 255.0, ((col >> 8) & 0xFF) / 255.0,
+                                                  ((col >> 16) & 0xFF) / 255.0, 1});
+  const double k = P.DeviceEm / (P.Metrics.UnitsPerEm > 0 ? P.Metrics.UnitsPerEm : 1000);
+  const double top = double(GdiClampRound(std::round(Y * s))), left = double(GdiClampRound(std::round(X * s)));
+  TRasterTextLayout l(P.Font->Face.get(), Text, Count);
+  l.SetRTL(RTL);
+  if (Fit > 0) {
+    l.SetMaxWidth(Fit * s);
+    l.SetEllipsis(true);
+    if (!RTL) {
+      l.Draw(*c, left, top, paint);
+      return true;
+    }
+  }
+  const double baseline = top + DeviceRound(P.Metrics.Ascent * k);
+  double pen = left;
+  l.Runs([&](TRasterGlyphRun& Run) {
+    double w = 0;
+    for (double& a : Run.Advances) w += (a = DeviceRound(a));
+    DrawGlyphRun(*c, Run, pen, baseline, paint);
+    pen += w;
+  });
+  return true;
+}
+
+}  // namespace
+
+bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT*, const Char* Text, Cardinal Count,
+                 const Integer*) {
+  TPickedFont p;
+  if (!Picked(DC, p)) return false;
+  if (Count && !Text) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return DrawTextLine(DC, p, X, Y, Text, Integer(std::min<Cardinal>(Count, 1u << 26)), Options & ETO_RTLREADING, 0);
+}
+
+Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format, Pointer) {
+  TPickedFont p;
+  if (!Picked(DC, p)) return 0;
+  if (Count < 0 && Text) Count = Integer(std::char_traits<Char>::length(Text));
+  if (Count > 0 && !Text) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const double fit = Format & DT_END_ELLIPSIS ? std::max(1.0, double(Rect.Right) - Rect.Left) : 0;
+  if (!DrawTextLine(DC, p, Rect.Left, Rect.Top, Text, std::min(Count, 1 << 26), Format & DT_RTLREADING, fit)) return 0;
+  TEXTMETRICW tm;
+  GetTextMetricsW(DC, tm);
+  return std::max(1, tm.tmHeight);
+}
+
+Integer EnumFontsW(HDC, const Char* Face, const FONTENUMPROCW& Proc) {
+  std::vector<String> names;
+  RasterFontFamilies(names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  Integer last = 1;
+  for (const String& n : names) {
+    if (n.empty() || (Face && *Face && n != Face)) continue;
+    LOGFONTW lf;
+    lf.lfFaceName = n;
+    last = Proc(lf, TEXTMETRICW{}, IsTrueTypeFont(n) ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE) ? 1 : 0;
+    if (!last) break;
+  }
+  return last;
 }

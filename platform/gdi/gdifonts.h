@@ -10,6 +10,8 @@
 // a hinted GDI font lays text out.
 #pragma once
 
+#include <functional>
+
 #include "gdi/gdipaths.h"
 #include "rtl/floattext.h"  // MulDiv
 
@@ -58,3 +60,34 @@ bool GetTextMetricsW(HDC DC, TEXTMETRICW& Metrics);
 // 0 when Size is too small for the structure or no font is picked.
 Cardinal GetOutlineTextMetricsW(HDC DC, Cardinal Size, OUTLINETEXTMETRICW* Metrics);
 bool GetTextExtentPoint32W(HDC DC, const Char* Text, Integer Count, TSize& Size);
+
+// ---- Text output -----------------------------------------------------------------------
+
+inline constexpr Cardinal ETO_RTLREADING = 0x80;
+inline constexpr Cardinal DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_NOPREFIX = 0x800;
+inline constexpr Cardinal DT_END_ELLIPSIS = 0x8000, DT_RTLREADING = 0x20000;
+inline constexpr Cardinal CLR_INVALID = 0xFFFFFFFF;
+
+// The colour text is drawn in (0x00BBGGRR); answers the previous one, CLR_INVALID
+// for a context without state.
+Cardinal SetTextColor(HDC DC, Cardinal Color);
+// One line of text in the picked font with its top left at (X, Y) (logical), in
+// the text colour on a clear background; each glyph's advance is rounded to whole
+// device pixels as in GetTextExtentPoint32W. ETO_RTLREADING lays it out right to
+// left. Rect, clipping and Dx are not supported (nil).
+bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT* Rect, const Char* Text, Cardinal Count,
+                 const Integer* Dx);
+// One line (DT_SINGLELINE, DT_NOPREFIX and DT_NOCLIP are taken as set) at Rect's
+// top left; DT_END_ELLIPSIS ends a line wider than Rect in "…", DT_RTLREADING lays
+// it out right to left. Answers the line height, 0 on failure.
+Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format, Pointer Params);
+
+// ---- Font enumeration --------------------------------------------------------------------
+
+inline constexpr Cardinal RASTER_FONTTYPE = 0x1, TRUETYPE_FONTTYPE = 0x4;
+// Called once a family with its logical font, metrics (zero here) and type; false stops.
+using FONTENUMPROCW = std::function<bool(const LOGFONTW& Font, const TEXTMETRICW& Metrics, Cardinal FontType)>;
+// The installed families (fontconfig's), each once, in name order; Face limits it
+// to that family. Families without scalable outlines come as raster fonts. The
+// last answer of Proc (1 when it was not called).
+Integer EnumFontsW(HDC DC, const Char* Face, const FONTENUMPROCW& Proc);

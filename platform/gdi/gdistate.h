@@ -21,6 +21,7 @@ struct TDCPathState {
   std::vector<TPoint> Points;  // device
   std::vector<Byte> Types;
   HFONT__* Font = nullptr;  // selected, not owned
+  Cardinal TextColor = 0;   // 0x00BBGGRR
   // The context's own matrix when the state was made: the world transform is
   // applied before it, and the Cairo matrix is kept at World then Base.
   TRasterMatrix Base;
@@ -29,6 +30,7 @@ struct TDCPathState {
     TRasterMatrix World;
     TPoint Current;
     HFONT__* Font;
+    Cardinal TextColor;
   };
   std::vector<TSaved> Saved;  // SaveDC levels, each with a Cairo save
 };

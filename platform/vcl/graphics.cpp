@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "rtl/streams.h"
 #include "rtl/unicode.h"
@@ -119,6 +120,10 @@ VM_IMPLEMENT_CLASS(EInvalidGraphic)
 struct TCanvasState {
   cairo_surface_t* Image = nullptr;  // owned, image canvases only
   cairo_t* Cr = nullptr;
+  std::recursive_mutex LockMutex;
+  Integer Locks = 0;
+  cairo_t* Held = nullptr;  // a reference to Cr kept while locked
+  bool EndPending = false;  // EndPaint came while locked
 };
 
 TCanvas::TCanvas() : FState(std::make_unique<TCanvasState>()) {}
@@ -130,6 +135,7 @@ TCanvas::TCanvas(Integer Width, Integer Height) : TCanvas() {
 }
 
 TCanvas::~TCanvas() {
+  if (FState->Held) cairo_destroy(FState->Held);
   if (FState->Image) {
     cairo_destroy(FState->Cr);
     cairo_surface_destroy(FState->Image);
@@ -191,8 +197,36 @@ void TCanvas::BeginPaint(Pointer CairoContext, const TRect& ClipRect) {
 }
 
 void TCanvas::EndPaint() {
-  if (!FState->Image) FState->Cr = nullptr;
+  if (FState->Image) return;
+  if (FState->Locks > 0)
+    FState->EndPending = true;
+  else
+    FState->Cr = nullptr;
 }
+
+void TCanvas::Lock() {
+  FState->LockMutex.lock();
+  if (FState->Locks++ == 0 && FState->Cr) FState->Held = cairo_reference(FState->Cr);
+}
+
+bool TCanvas::TryLock() {
+  if (!FState->LockMutex.try_lock()) return false;
+  if (FState->Locks++ == 0 && FState->Cr) FState->Held = cairo_reference(FState->Cr);
+  return true;
+}
+
+void TCanvas::Unlock() {
+  if (FState->Locks <= 0) return;
+  if (--FState->Locks == 0) {
+    if (FState->EndPending) FState->Cr = nullptr;
+    FState->EndPending = false;
+    if (FState->Held) cairo_destroy(FState->Held);
+    FState->Held = nullptr;
+  }
+  FState->LockMutex.unlock();
+}
+
+Integer TCanvas::LockCount() const { return FState->Locks; }
 
 void TCanvas::SetSourceColor(TColor C) const {
   const Integer V = ColorToRGB(C);

@@ -121,7 +121,14 @@ class TCanvas : public TObject {
   bool HandleAllocated() const { return Handle() != nullptr; }
   // Binds the canvas to a Cairo context for one paint (the window layer does this).
   void BeginPaint(Pointer CairoContext, const TRect& ClipRect);
+  // Unbinds it; while the canvas is locked the context stays until the last Unlock.
   void EndPaint();
+  // Holds the canvas for the calling thread (counted: every Lock needs its
+  // Unlock); its device context stays valid while it is locked.
+  void Lock();
+  void Unlock();
+  bool TryLock();
+  Integer LockCount() const;
   // The part of the surface to repaint.
   TRect ClipRect() const { return FClipRect; }
 

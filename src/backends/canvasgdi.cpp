@@ -10,6 +10,7 @@
 #include "backends/pathgdi.h"
 #include "backends/pathgp.h"
 #include "core/colormath.h"
+#include "core/dictionaries.h"
 #include "draw/bitmaphelpers.h"
 #include "draw/fontcollection.h"
 #include "draw/matrix.h"
@@ -22,6 +23,7 @@ VM_IMPLEMENT_CLASS_WITH(THtCanvasGDI, THtCanvasGDIMeta)
 namespace {
 
 std::unique_ptr<THtFontCollection> GGDISharedFonts;
+std::unique_ptr<THtStringList> GGDIAllFonts;
 
 void CheckCanvasGdi(bool Ok) {
   if (!Ok) RaiseLastGdiError();
@@ -58,7 +60,15 @@ THtFontCollection* THtCanvasGDIMeta::CreateFontCollection() const {
   return new THtFontCollection(this, nullptr, false);
 }
 
-void FinalizeCanvasGDI() { GGDISharedFonts.reset(); }
+THtStringList* THtCanvasGDIMeta::AllFonts() const {
+  if (!GGDIAllFonts) GGDIAllFonts = std::make_unique<THtStringList>(31);
+  return GGDIAllFonts.get();
+}
+
+void FinalizeCanvasGDI() {
+  GGDISharedFonts.reset();
+  GGDIAllFonts.reset();
+}
 
 // ---- Scenes, state, transforms and clips ----------------------------------------------
 
@@ -70,10 +80,16 @@ void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
   // A scene an exception left open gives back its context first, so that its
   // clips and transform do not reach the new one.
   if (FSavedState > 0) EndScene();
+  UnlockCanvas();
   // Save levels of an earlier scene are gone with its RestoreDC: one kept here
   // would restore below this scene's own save and leave its clips behind.
   StateStack.clear();
   Canvas = dynamic_cast<TCanvas*>(AScene.Canvas);
+  // The wrapper keeps its device context for the scene.
+  if (Canvas) {
+    Canvas->Lock();
+    FLocked = Canvas;
+  }
   HDC dc = DC();
   if (dc) {
     FSavedState = SaveDC(dc);
@@ -96,8 +112,16 @@ void THtCanvasGDI::BeginScene(const THtCanvasScene& AScene) {
 void THtCanvasGDI::EndScene() {
   if (HDC dc = DC(); dc && FSavedState > 0) RestoreDC(dc, FSavedState);
   FSavedState = 0;
+  UnlockCanvas();
   THtCanvas::EndScene();
 }
+
+void THtCanvasGDI::UnlockCanvas() {
+  if (FLocked) FLocked->Unlock();
+  FLocked = nullptr;
+}
+
+THtCanvasGDI::~THtCanvasGDI() { UnlockCanvas(); }
 
 void THtCanvasGDI::SaveState() {
   THtCanvas::SaveState();

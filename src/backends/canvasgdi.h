@@ -18,6 +18,8 @@ class THtCanvasGDI : public THtCanvas {
   VM_CLASS(THtCanvasGDI, THtCanvas)
  public:
   THtCanvasGDI();
+  // Gives back the wrapper lock of a scene left open.
+  ~THtCanvasGDI() override;
 
   // Raises the OS error when the context refuses advanced mode.
   void BeginScene(const THtCanvasScene& AScene) override;
@@ -37,6 +39,11 @@ class THtCanvasGDI : public THtCanvas {
   void FillPath(THtBrush* Brush, THtPath* Path) override;
   bool PointInPath(Single X, Single Y, THtPath* Path) override;
   void DrawLine(THtPen* Pen, Single x1, Single y1, Single x2, Single y2) override;
+  // One run at R's top left in the text style's colour: nothing for a colour or
+  // font opacity of 0; right to left and the end ellipsis as the style asks;
+  // no-break spaces drawn as spaces; the underline of the font's style.
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  Integer AFirstChar, Integer ALength) override;
   // Gradient and radial brushes fill through FillPath of the rectangle.
   void FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h) override;
   // The pen passed in keeps square caps and miter joins afterwards.
@@ -77,6 +84,9 @@ class THtCanvasGDI : public THtCanvas {
   std::vector<Integer> StateStack;
   bool FSmoothing = true;
   Integer FSavedState = 0;
+  // The wrapper locked by the open scene.
+  TCanvas* FLocked = nullptr;
+  void UnlockCanvas();
   HPEN FSavePen = nullptr, FMadePen = nullptr;
   HBRUSH FSaveBrush = nullptr, FMadeBrush = nullptr;
 };
@@ -90,7 +100,23 @@ struct THtCanvasGDIMeta : THtCanvasMeta::Impl<THtCanvasGDI> {
   THtFontCollection* SharedFontCollection() const override;
   THtFontCollection* CreateFontCollection() const override;
   THtCanvasFlags GetFlags() const override { return {hcfNeedBuffer, hcfScaleCanvasDrawing}; }
+  // The width of the range (1-based start, -1 for the rest) through the font's
+  // width cache, measured on the font's own context by whole device pixels per
+  // glyph; SpaceWidth per character when that fails. Spacing is not applied.
+  Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
+                       Integer AFirstChar, Integer ALength) const override;
+  // Lower-case installed family names (filled by HasFont), freed at shut-down.
+  THtStringList* AllFonts() const override;
+  // Installed families with outlines, vertical ("@") names left out.
+  void GetFonts(TStrings* List) const override;
+  // The icon font's free set names its solid face; other families as the base maps them.
+  void DecodeFontFamily(String& Family) const override;
+  // ICO bytes of the image list's picture; empty past the list's end.
+  TBytes ImageListItemtoBytes(TObject* ImageList, Integer Index) const override;
 };
 
-// Frees the shared font collection.
+// Measuring with each font's em-size font (off at start-up).
+extern bool UseEmSizeMeasuring;
+
+// Frees the shared font collection and the installed-font names.
 void FinalizeCanvasGDI();

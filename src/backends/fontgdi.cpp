@@ -50,13 +50,14 @@ THtFontGDI::~THtFontGDI() {
   if (FHandle) DeleteObject(FHandle);
 }
 
-void THtFontGDI::SelectInto() {
+void THtFontGDI::SelectInto(const TFont* F) {
+  if (!F) F = Font.get();
   LOGFONTW lf;
-  lf.lfHeight = Font->Height();
-  lf.lfWeight = Font->Style().Contains(fsBold) ? 700 : 400;
-  lf.lfItalic = Font->Style().Contains(fsItalic);
-  lf.lfStrikeOut = Font->Style().Contains(fsStrikeOut);
-  lf.lfFaceName = Font->Name();
+  lf.lfHeight = F->Height();
+  lf.lfWeight = F->Style().Contains(fsBold) ? 700 : 400;
+  lf.lfItalic = F->Style().Contains(fsItalic);
+  lf.lfStrikeOut = F->Style().Contains(fsStrikeOut);
+  lf.lfFaceName = F->Name();
   HFONT h = CreateFontIndirectW(lf, FontSet());
   SelectFont(FFontDC, h);
   if (FHandle) DeleteObject(FHandle);

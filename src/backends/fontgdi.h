@@ -22,7 +22,13 @@ class THtFontGDI : public THtFont {
   // Bold, italic and strike-out; the canvas draws the underline.
   static TFontStyles ToFontStyles(THtFontStyles Style);
   // Picks Font into FFontDC (made again after every change of Font).
-  void SelectInto();
+  // Picks a logical font of F (Font when nil) into FFontDC; it becomes Handle.
+  void SelectInto(const TFont* F = nullptr);
+  // The logical font last picked into FFontDC.
+  HFONT Handle() {
+    if (!FHandle) SelectInto();
+    return FHandle;
+  }
 
   std::unique_ptr<TFont> Font;
   std::unique_ptr<TFont> EmSizeFont;

@@ -27,6 +27,9 @@ void THtImageGDI::LoadFromBytes(const TBytes& ABytes, bool AFlag) {
     FStream = std::make_unique<TBytesStream>(ABytes);
     std::unique_ptr<TGraphic> g;
     switch (ImageFormat) {
+      case ifMetafile:
+        g = std::make_unique<TMetafile>();
+        break;
       case ifBMP:
         g = std::make_unique<TBitmapGraphic>();
         break;

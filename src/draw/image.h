@@ -28,8 +28,9 @@ class THtImageMeta : public TClass {
 };
 using THtImageClass = const THtImageMeta*;
 
-// ImageFormat values.
-enum : Byte { ifNone = 0, ifBMP = 2, ifJPEG = 3, ifPNG = 4, ifGIF = 5, ifSVG = 6, ifICO = 7, ifTIFF = 8 };
+// ImageFormat values. The leading bytes tell 2 to 8; a metafile (1) is marked by
+// the caller before loading.
+enum : Byte { ifNone = 0, ifMetafile = 1, ifBMP = 2, ifJPEG = 3, ifPNG = 4, ifGIF = 5, ifSVG = 6, ifICO = 7, ifTIFF = 8 };
 
 // The media type of a picture of an ImageFormat, for data URLs
 // ("application/octet-stream" for ifNone).

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "backends/canvasgdi.h"
+#include "backends/canvasgp.h"
 #include "backends/fontgdi.h"
 #include "backends/imagegdi.h"
 #include "backends/pathgdi.h"
 #include "draw/matrix.h"
 #include "dxscene.h"
+#include "gdi/gdifonts.h"
+#include "rtl/stringlist.h"
+#include "vcl/imglist.h"
 
 namespace {
 
@@ -187,6 +193,140 @@ TEST(CanvasGDI, ArcsEllipsesAndRoundedOutlines) {
     EXPECT_FALSE(InkNear(s, 85, 80));
     s.Canvas.EndScene();
   }
+}
+
+TEST(CanvasGDI, TheWrapperIsLockedForTheScene) {
+  TBitmap b;
+  b.SetSize(10, 10);
+  {
+    THtCanvasGDI c;
+    THtCanvasScene s;
+    s.Init(&b.Canvas(), {0, 0, 10, 10});
+    c.BeginScene(s);
+    EXPECT_EQ(b.Canvas().LockCount(), 1);
+    c.EndScene();
+    EXPECT_EQ(b.Canvas().LockCount(), 0);
+    // A scene left open is given back by the next one, and by the canvas's end.
+    c.BeginScene(s);
+    c.BeginScene(s);
+    EXPECT_EQ(b.Canvas().LockCount(), 1);
+  }
+  EXPECT_EQ(b.Canvas().LockCount(), 0);
+}
+
+// The ink box of the pixels of a bitmap that are not white (Right < Left when none).
+TRect GdiInk(TBitmap& B, Integer Top = 0, Integer Bottom = -1) {
+  if (Bottom < 0) Bottom = B.Height();
+  TRect r{B.Width(), B.Height(), -1, -1};
+  for (Integer y = Top; y < Bottom; ++y)
+    for (Integer x = 0; x < B.Width(); ++x) {
+      Cardinal v;
+      std::memcpy(&v, B.ScanLine(y) + x * 4, 4);
+      if (v != 0xFFFFFFFF) r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
+    }
+  return r;
+}
+
+TEST(CanvasGDI, TextMeasuresAndLandsAsTheDefaultCanvasDraws) {
+  const THtCanvasMeta& cls = THtCanvasGDI::ClassInfo();
+  for (const Single size : {11.0f, 16.0f, 24.0f}) {
+    SCOPED_TRACE(size);
+    auto* f = dynamic_cast<THtFontGDI*>(cls.SharedFontCollection()->GetFont(u"DejaVu Sans", size, {}, {}));
+    ASSERT_TRUE(f);
+    THtTextStyle st;
+    st.Color = 0xFF000000;
+    // The width of whole device pixels per glyph, from the cache the second time.
+    TSize ext;
+    f->SelectInto();
+    ASSERT_TRUE(GetTextExtentPoint32W(f->FFontDC, u"Hxgly 123", 9, ext));
+    EXPECT_EQ(cls.MeasureString(u"Hxgly 123", f, st, 1, 1, -1), Single(ext.cx));
+    EXPECT_EQ(cls.MeasureString(u"Hxgly 123", f, st, 1, 1, -1), Single(ext.cx));
+    EXPECT_EQ(cls.MeasureString(u"Hxgly 123", f, st, 1, 5, 0), 0);
+    EXPECT_EQ(cls.MeasureString(u"", f, st, 1, 1, -1), 0);
+
+    TGDIScene g(200, 60);
+    TScene d(200, 60);
+    g.Begin();
+    d.Begin();
+    g.Canvas.DrawString(u"Hxgly 123", {10, 10, 190, 50}, f, st, 1, -1);
+    d.Canvas.DrawString(u"Hxgly 123", {10, 10, 190, 50},
+                        THtCanvasDX::ClassInfo().SharedFontCollection()->GetFont(u"DejaVu Sans", size, {}, {}), st,
+                        1, -1);
+    g.Canvas.EndScene();
+    d.Canvas.EndScene();
+    const TRect a = GdiInk(g.Bitmap), b = GdiInk(d.Bitmap);
+    ASSERT_LE(a.Left, a.Right);
+    EXPECT_NEAR(a.Left, b.Left, 1);
+    EXPECT_NEAR(a.Top, b.Top, 1);
+    EXPECT_NEAR(a.Right, b.Right, 2);  // advances rounded per glyph
+    EXPECT_NEAR(a.Bottom, b.Bottom, 1);
+  }
+  auto* f = dynamic_cast<THtFontGDI*>(cls.SharedFontCollection()->GetFont(u"DejaVu Sans", 16, {}, {}));
+  struct TCase {
+    const char16_t* Text;
+    Cardinal Color;
+    TCSSTextOverflow Overflow;
+    bool RTL;
+  };
+  const TCase cases[] = {
+      {u"transparent", 0x00000000, toClip, false},    // draws nothing
+      {u"a\u00A0b", 0xFF000000, toClip, false},      // as "a b"
+      {u"a b", 0xFF000000, toClip, false},
+      {u"an ellipsis cuts this long line", 0xFF000000, toEllipsis, false},
+      {u"\u05E9\u05DC\u05D5\u05DD abc", 0xFF000000, toClip, true},
+  };
+  TRect boxes[5];
+  for (int i = 0; i < 5; ++i) {
+    TGDIScene g(200, 40);
+    g.Begin();
+    THtTextStyle st;
+    st.Color = cases[i].Color;
+    st.Overflow = cases[i].Overflow;
+    st.RTL = cases[i].RTL;
+    g.Canvas.DrawString(cases[i].Text, {10, 5, 90, 35}, f, st, 1, -1);
+    g.Canvas.EndScene();
+    boxes[i] = GdiInk(g.Bitmap);
+  }
+  EXPECT_GT(boxes[0].Left, boxes[0].Right);
+  EXPECT_EQ(boxes[1], boxes[2]);
+  EXPECT_GE(boxes[3].Left, 10);
+  EXPECT_LE(boxes[3].Right, 91);
+  EXPECT_LE(boxes[4].Left, boxes[4].Right);
+
+  // The underline: a row across R at round(top + ascent + descent) - 1.
+  TGDIScene u(200, 40);
+  u.Begin();
+  THtTextStyle st;
+  st.Color = 0xFF000000;
+  auto* uf = cls.SharedFontCollection()->GetFont(u"DejaVu Sans", 16, {hfsUnderline}, {});
+  u.Canvas.DrawString(u"x", {10, 5, 90, 35}, uf, st, 1, -1);
+  u.Canvas.EndScene();
+  const Integer row = Integer(std::lround(5 + uf->Ascent + uf->Descent)) - 1;
+  const TRect line = GdiInk(u.Bitmap, row, row + 1);
+  EXPECT_EQ(line.Left, 10);
+  EXPECT_GE(line.Right, 88);
+}
+
+TEST(CanvasGDI, FontListsAndImageListBytes) {
+  const THtCanvasMeta& cls = THtCanvasGDI::ClassInfo();
+  TStringList names;
+  cls.GetFonts(&names);
+  EXPECT_GE(names.IndexOf(u"DejaVu Sans"), 0);
+  for (Integer i = 0; i < names.Count(); ++i) EXPECT_NE(names[i][0], u'@');
+  EXPECT_EQ(cls.AllFonts(), cls.AllFonts());
+  String fa = u"font awesome 5 FREE", serif = u"serif", base = u"serif";
+  cls.DecodeFontFamily(fa);
+  EXPECT_EQ(fa, u"Font Awesome 5 Free Solid");
+  cls.DecodeFontFamily(serif);
+  THtCanvasDX::ClassInfo().DecodeFontFamily(base);
+  EXPECT_EQ(serif, base);
+  TImageList list;
+  list.SetSize(16, 16);
+  TCanvas img(16, 16);
+  ASSERT_EQ(list.Add(img), 0);
+  EXPECT_EQ(cls.ImageListItemtoBytes(&list, 0), THtCanvasGP::ClassInfo().ImageListItemtoBytes(&list, 0));
+  EXPECT_TRUE(cls.ImageListItemtoBytes(&list, 1).empty());
+  EXPECT_THROW(cls.ImageListItemtoBytes(&img, 0), EInvalidCast);
 }
 
 TEST(CanvasGDI, GradientRectanglesFillAsPaths) {

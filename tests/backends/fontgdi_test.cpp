@@ -5,6 +5,8 @@
 #include <string>
 
 #include "backends/fontgdi.h"
+#include "gdi/rastertext.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -71,3 +73,50 @@ TEST(FontGDI, NamesScaleAndStyle) {
 }
 
 }  // namespace
+
+namespace {
+// A GDI-role font matched in a set of its own.
+struct TOwnSetFontGDI : THtFontGDI {
+  TOwnSetFontGDI(TRasterFontSet* Set, const String& Family, Single Height)
+      : THtFontGDI(nullptr, Family, Height, {}), FSet(Set) {
+    UpdateMetrics();
+  }
+  TRasterFontSet* FontSet() const override { return FSet; }
+  TRasterFontSet* FSet;
+};
+
+void PutBE16(TBytes& B, size_t At, int V) {
+  B[At] = Byte(V >> 8);
+  B[At + 1] = Byte(V);
+}
+}  // namespace
+
+TEST(FontGDI, ImplausibleMetricsAreRescaled) {
+  // DejaVu Sans with ascent and descent of 3 and 2 ems (OS/2 and hhea).
+  TFileStream f(u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fmOpenRead);
+  TBytes b(size_t(f.Size()));
+  f.ReadBuffer(b.data(), Integer(b.size()));
+  const int tables = b[4] << 8 | b[5];
+  for (int i = 0; i < tables; ++i) {
+    const size_t rec = 12 + 16 * size_t(i);
+    const std::string tag(b.begin() + rec, b.begin() + rec + 4);
+    const size_t at = size_t(b[rec + 8]) << 24 | size_t(b[rec + 9]) << 16 | size_t(b[rec + 10]) << 8 | b[rec + 11];
+    if (tag == "OS/2") {
+      PutBE16(b, at + 68, 3 * 2048);   // typographic ascender
+      PutBE16(b, at + 70, -2 * 2048);  // and descender
+      PutBE16(b, at + 74, 3 * 2048);   // Windows ascent
+      PutBE16(b, at + 76, 2 * 2048);   // and descent
+    } else if (tag == "hhea") {
+      PutBE16(b, at + 4, 3 * 2048);
+      PutBE16(b, at + 6, -2 * 2048);
+    }
+  }
+  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate({&b});
+  TOwnSetFontGDI odd(set.get(), u"DejaVu Sans", 20);
+  // 60 + 40 pixels for a height of 20: shared out as 3 to 2 of the height.
+  EXPECT_FLOAT_EQ(odd.Ascent, 12);
+  EXPECT_FLOAT_EQ(odd.Descent, 8);
+  EXPECT_FLOAT_EQ(odd.LineHeight, 20);
+  THtFontGDI plain(nullptr, u"DejaVu Sans", 20, {});
+  EXPECT_LT(plain.Ascent + plain.Descent, 40);
+}

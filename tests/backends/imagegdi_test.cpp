@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "backends/imagegdi.h"
+#include "vclimages/graphicimages.h"
 #include "gdi/raster.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
@@ -133,3 +134,44 @@ TEST(ImageGDI, BitmapFillsWholeAndCopiesOrStretches) {
 }
 
 }  // namespace
+
+TEST(ImageGDI, MetafilesAndLongAnimations) {
+  // A metafile marked as one by the caller (the leading bytes do not tell it).
+  const TBytes emf = GdiFixture("tests/fixtures/backends/gpmeta/page.emf");
+  THtImageGDI meta;
+  meta.ImageFormat = ifMetafile;
+  meta.LoadFromBytes(emf);
+  ASSERT_TRUE(meta.Loaded());
+  EXPECT_EQ(meta.Width, 794);
+  EXPECT_EQ(meta.Height, 1123);
+  auto* m = dynamic_cast<TMetafile*>(meta.FGraphic.get());
+  ASSERT_TRUE(m);
+  TRasterSurface* px = m->Surface();
+  ASSERT_TRUE(px);
+  px->Flush();
+  EXPECT_EQ(px->Pixel(12, 25) >> 24, 0xFFu);  // the gradient's first colour
+  EXPECT_LT(px->Pixel(12, 25) & 0xFF00, 0x8000u);
+  THtImageGDI unmarked;
+  unmarked.LoadFromBytes(emf);
+  EXPECT_FALSE(unmarked.Loaded());
+  THtImageGDI cut;
+  cut.ImageFormat = ifMetafile;
+  cut.LoadFromBytes(TBytes(emf.begin(), emf.begin() + 60));
+  EXPECT_FALSE(cut.Loaded());
+
+  // 10,000 frames of one pixel: loaded frame by frame, the animation keeps the count.
+  TBytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  for (int i = 0; i < 10000; ++i)
+    gif.insert(gif.end(), {0x21, 0xF9, 4, 0, 1, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0});
+  gif.push_back(0x3B);
+  TGIFImage::Clock = GdiTestClock;
+  {
+    THtImageGDI many;
+    many.LoadFromBytes(gif);
+    ASSERT_TRUE(many.Loaded());
+    EXPECT_TRUE(many.Animated);
+    EXPECT_EQ(many.FFrameCount, 10000);
+    EXPECT_EQ(many.Width, 1);
+  }
+  TGIFImage::Clock = nullptr;
+}

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "rtl/threads.h"
 #include "rtl/timing.h"
 #include "vcl/dialogs.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
+#include "vcl/graphics.h"
 #include "vcl/menus.h"
 #include "vcl/shellicons.h"
 #include "vcl/stdctrls.h"
@@ -526,3 +528,29 @@ TEST(VclEdit, TextChangesRaiseOnChange) {
 }
 
 }  // namespace
+
+TEST(VclPaint, ALockedCanvasKeepsItsContext) {
+  IPtr<TRasterSurface> s = TRasterSurface::CreateImage(8, 8);
+  HDC dc = CreateSurfaceDC(s.get());
+  TCanvas c;
+  c.BeginPaint(CairoFromDC(dc), {0, 0, 8, 8});
+  c.Lock();
+  c.Lock();
+  EXPECT_EQ(c.LockCount(), 2);
+  // Another thread cannot take it meanwhile.
+  std::atomic<bool> got{true};
+  std::thread other([&] { got = c.TryLock(); });
+  other.join();
+  EXPECT_FALSE(got);
+  // The paint ends while the canvas is held: the context stays until the last Unlock.
+  c.EndPaint();
+  c.Unlock();
+  EXPECT_EQ(c.Handle(), dc);
+  DeleteDC(dc);
+  c.FillRect({0, 0, 8, 8});  // still drawable: the canvas holds its own reference
+  c.Unlock();
+  EXPECT_EQ(c.Handle(), nullptr);
+  EXPECT_EQ(c.LockCount(), 0);
+  c.Unlock();  // unmatched: nothing
+  EXPECT_EQ(c.LockCount(), 0);
+}
