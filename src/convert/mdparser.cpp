@@ -390,6 +390,9 @@ void TMDParser::Render() {
         continue;
       }
     }
+    // Lists close before a quote opens or closes around them, so the two nest.
+    if (L.Ident == 0 && L.LType != mlBlankLine && L.LType != mlOrderedList && L.LType != mlList)
+      CloseLists(stack, depth);
     if (L.QuoteLevel > qlevel) {
       CloseParagraph();
       for (Integer k = qlevel; k < L.QuoteLevel; ++k) OutStream->Add(u"<blockquote>\r\n");
@@ -398,8 +401,6 @@ void TMDParser::Render() {
       OpenParagraph();
     }
     qlevel = L.QuoteLevel;
-    if (L.Ident == 0 && L.LType != mlBlankLine && L.LType != mlOrderedList && L.LType != mlList)
-      CloseLists(stack, depth);
     if ((L.LType == mlOrderedList || L.LType == mlList) && depth < L.Ident) L.LType = mlNone;
     if (L.LType == mlNone && L.QuoteLevel == 0 && !FParaOpened && stack.empty()) OpenParagraph();
     if (depth < L.Ident && !inCode && L.LType == mlNone) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "convert/mdparser.h"
+#include "convert/textdocuments.h"
 
 namespace {
 
@@ -56,10 +60,57 @@ const TMarkdownCase kMarkdownCases[] = {
     {u"\n<div>\n*x*\n</div>\n\n*y*",
      u"\r\n<div>\r\n*x*\r\n</div>\r\n\r\n<p><em>y</em>\r\n</p>\r\n"},
     {u"\n<http://a.b>", u"\r\n<p><a href=\"http://a.b\">http://a.b</a>\r\n</p>\r\n"},
+    // Lists close before a quote opens or closes, so the elements nest.
+    {u"* a\n\n> q", u"<ul>\r\n<li> a\r\n</li>\r\n</ul>\r\n<blockquote>\r\nq\r\n</blockquote>\r\n"},
+    {u"> * a\n\nb",
+     u"<blockquote>\r\n<ul>\r\n<li> a\r\n</li>\r\n</ul>\r\n</blockquote>\r\n\r\n<p>b\r\n</p>\r\n"},
 };
 
 TEST(Markdown, DocumentsRenderToTheirHTML) {
   for (const TMarkdownCase& c : kMarkdownCases) EXPECT_EQ(RenderMarkdown(c.Source), c.Html) << ToUTF8(c.Source);
+}
+
+std::string UnescapeGoldenField(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char c = s[++i];
+      r += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
+}
+
+// The text of samples as pandoc reads them (tools/golden/markdown_pandoc.py), white
+// space aside, except where the dialect differs on purpose.
+TEST(Markdown, TextAsPandocReadsIt) {
+  std::ifstream golden("tests/fixtures/convert/markdown-pandoc.tsv");
+  ASSERT_TRUE(golden);
+  std::string line;
+  Integer rows = 0;
+  while (std::getline(golden, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    for (size_t start = 0;;) {
+      const size_t tab = line.find('\t', start);
+      f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    ASSERT_EQ(f.size(), 4u) << line;
+    ++rows;
+    if (!f[3].empty()) continue;
+    const std::string src = UnescapeGoldenField(f[1]);
+    TMarkDownDocument d;
+    d.LoadFromBytes(TBytes(src.begin(), src.end()));
+    String text;
+    for (Char c : d.GetText(nullptr))
+      if (c > ' ' && c != 0xA0) text += c;
+    EXPECT_EQ(ToUTF8(text), UnescapeGoldenField(f[2])) << f[0];
+  }
+  EXPECT_GT(rows, 0);
 }
 
 TEST(Markdown, ClassifiesLinesAsTheyAreRead) {

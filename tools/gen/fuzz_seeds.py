@@ -1200,6 +1200,25 @@ def t_fictionbook():
             "cp1251": b"\x00" + cyr}
 
 
+def t_markdown():
+    """Flag byte (1: highlighter, 2: inline markup over the whole text), then text."""
+    doc = ("Title\n=====\n\n# Head #\n####### deep\n\n> quote *em\n> > deeper\nlazy**strong**\n\n"
+           "* item `code`\n    * inner [link](http://a \"T\")\n1. num ![img](i.png)\n\n"
+           "    indented <code>\n\ttabbed\n\n```pas\n# kept\n[k]: v\n```\n\n"
+           "|a|b|\n|:---:|---:|\n|1|2|\n\n<div>\nraw\n</div>\n\n[r]: <http://r> \"t\"\n"
+           "[x][r] [r][] [r] [^1] [none] <www.a.b> &amp; & ~~s~~ H~2~O 2^10^ a_b_c \\* end\\\n---\n")
+    return {"document": b"\x00" + doc.encode(), "highlight": b"\x03" + doc.encode(),
+            "unclosed": b"\x02" + b"[a](b `c <d **e ~~f ```\n> > >\n|x|\n|---",
+            "utf8bom": b"\x00\xef\xbb\xbf# caf\xc3\xa9\n"}
+
+
+def t_csvtext():
+    return {"commas": b'a,b,"c,d"\r\n1,,"say ""hi""",\n\n2',
+            "semicolons": b'x;y;z\n"open;quote\n\x01;\t;',
+            "utf16": b"\xff\xfea\x00,\x00b\x00",
+            "html": b"<html><body>\xe9</body></html>"}
+
+
 def t_cdfcontainer():
     from cdf_fixtures import payload, write_cdf
     seeds = {}
