@@ -3,6 +3,12 @@
 // repeated.
 #pragma once
 
+#include <malloc.h>
+
+#include <cstddef>
 #include <string>
 
 const std::string& BenchHtml();
+
+// Bytes the allocator has handed out, small blocks and mapped ones.
+inline size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }

@@ -17,8 +17,6 @@ const String& Text() {
   return text;
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
-
 void BM_ParseAndWriteHtml(benchmark::State& state) {
   const String& text = Text();
   double heap = 0;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_html.h"
 #include "core/filetext.h"
 #include "core/saxparser.h"
 #include "core/xmlnode.h"
@@ -30,8 +31,6 @@ namespace {
 const char* const kMime = "/usr/share/mime/packages/freedesktop.org.xml";
 const char* const kIso = "/usr/share/iso-codes/json/iso_639-3.json";
 const char* const kLicences = "/usr/share/common-licenses";
-
-size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 
 // Seconds a python snippet reports for its own loop.
 double PythonSeconds(const std::string& body) {

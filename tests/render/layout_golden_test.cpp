@@ -24,7 +24,7 @@ const struct {
   const char* Id;
   TRectF Ours;  // left, top, width, height
   const char* Why;
-} kDivergences[] = {
+} kLayoutDivergences[] = {
     {"r2", {0, 234, 30, 5}, "relative right and bottom offsets are not applied (chromium: x -10, y 230)"},
 };
 
@@ -56,7 +56,7 @@ TEST_F(LayoutGolden, TextFreeBoxesMatchChromium) {
     ASSERT_NE(e, nullptr) << id;
     const auto [ox, oy, ow, oh] = DocumentBorderBox(e);
     bool known = false;
-    for (const auto& d : kDivergences)
+    for (const auto& d : kLayoutDivergences)
       if (id == d.Id) {
         known = true;
         EXPECT_NEAR(ox, d.Ours.Left, 0.5) << id << ": " << d.Why;
