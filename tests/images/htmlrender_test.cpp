@@ -19,7 +19,10 @@ class HtmlRender : public ::testing::Test {
     InitializeBackends();
     InitializeRender();
   }
-  static void TearDownTestSuite() { ReleaseRasterCaches(); }
+  static void TearDownTestSuite() {
+    FinalizeBackends();
+    ReleaseRasterCaches();
+  }
   IPtr<THtImageConverter> Conv{new THtImageConverter};
 
   // The PNG of a page as pixels, or an empty buffer.
