@@ -4,11 +4,13 @@
 // raises the font engine's error and writes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "core/core_init.h"
 #include "draw/draw_init.h"
 #include "fonts/fonts_init.h"
+#include "gdi/raster.h"
 #include "pdf/pdfcanvas.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/readers_init.h"
@@ -18,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitializeFonts();
   InitializeDraw();
   InitializeDocumentReaders();
+  // An empty program falls back to Arial's, found through the font
+  // configuration: its caches go at exit, so the leak check finds nothing.
+  static const bool releasing = [] {
+    std::atexit([] { ReleaseRasterCaches(); });
+    return true;
+  }();
+  (void)releasing;
   std::unique_ptr<TPDFDocument> doc = TPDFDocument::CreateNew();
   TBytesStream program(TBytes(data, data + size));
   doc->WriterFonts()->AddFontStream(u"Fuzz Face", &program);
