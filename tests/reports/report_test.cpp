@@ -9,6 +9,7 @@
 #include "rtl/fileutils.h"
 #include "rtl/objecthandles.h"
 #include "rtl/threads.h"
+#include "script/scriptexpression.h"
 #include "rtti/iohelpers.h"
 
 namespace {
@@ -109,6 +110,11 @@ TEST_F(ReportTest, AdaptersVariablesAndElementClasses) {
   RegisterReportElement(u"Marked", NodeClassOf<THtXMLNode>());
   EXPECT_EQ(d.GetElementClass(u"MARKED", nullptr), NodeClassOf<THtXMLNode>());
   EXPECT_EQ(d.GetElementClass(u"span", nullptr), NodeClassOf<THtmlNode>());
+}
+
+TEST_F(ReportTest, ScriptsCallRunhtreport) {
+  RegisterReportScriptFunctions();
+  EXPECT_EQ(VarToStr(TScriptExpression::Evaluate(u"runhtreport('<b>{{a}}</b>', '<p a=\"x\"/>')")), u"<b>x</b>");
 }
 
 TEST_F(ReportTest, ScriptFunctionRendersWithParams) {
