@@ -315,6 +315,7 @@ GpMetafileRecorder::GpMetafileRecorder(Integer Width, Integer Height, Integer DP
   F->Width = std::max<Integer>(0, Width);
   F->Height = std::max<Integer>(0, Height);
   F->DPI = DPI > 0 ? DPI : 96;
+  F->Out.B.resize(HeaderSize);  // the header, written by Finish
   F->Dummy = TRasterSurface::CreateImage(1, 1);
   FDC = CreateSurfaceDC(F->Dummy.get());
   std::lock_guard<std::mutex> lock(GRecordersLock);
@@ -569,13 +570,15 @@ TBytes GpMetafileRecorder::Finish() {
     o.End(eof);
     F->Finished = true;
   }
-  TBytes result(h.B);
-  result.insert(result.end(), o.B.begin(), o.B.end());
-  const Cardinal total = Cardinal(result.size()), records = o.Count + 1;
+  if (o.B.size() < size_t(HeaderSize)) return {};  // finished before
+  std::memcpy(o.B.data(), h.B.data(), HeaderSize);
+  const Cardinal total = Cardinal(o.B.size()), records = o.Count + 1;
   for (int i = 0; i < 4; ++i) {
-    result[48 + i] = Byte(total >> (8 * i));
-    result[52 + i] = Byte(records >> (8 * i));
+    o.B[48 + i] = Byte(total >> (8 * i));
+    o.B[52 + i] = Byte(records >> (8 * i));
   }
+  TBytes result(std::move(o.B));
+  o.B.clear();
   return result;
 }
 
@@ -1379,7 +1382,22 @@ Integer GpPatchMetafileText(TBytes& Bytes, const String& Find, const String& Rep
   TEmfIn head(p, n);
   head.Pos = 4;
   size_t pos = head.U32();
-  std::vector<Byte> out(p, p + pos);
+  // Most records hold no placeholder: find the first that does before copying.
+  {
+    size_t scan = pos;
+    bool any = false;
+    TRecordView r;
+    while (!any && NextRecord(p, n, scan, r)) {
+      String t;
+      Integer x, y;
+      any = (r.Type == EMR_EXTTEXTOUTW || r.Type == EMR_EXTTEXTOUTA) && TextOfRecord(r, t, x, y) &&
+            t.find(Find) != String::npos;
+    }
+    if (!any) return 0;
+  }
+  std::vector<Byte> out;
+  out.reserve(n + n / 16);
+  out.assign(p, p + pos);
   Integer patched = 0;
   TRecordView r;
   size_t done = pos;

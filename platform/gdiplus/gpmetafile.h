@@ -62,8 +62,8 @@ class GpMetafileRecorder {
              bool Smooth);
   void Text(const GpRecordState& S, const GpRecordText& T, const TRasterPaint& Paint);
 
-  // The finished metafile file bytes (header, records, end record); the recorder
-  // records nothing afterwards.
+  // The finished metafile file bytes (header, records, end record), once; the
+  // recorder records nothing afterwards (and a second call answers nothing).
   TBytes Finish();
 
  private:

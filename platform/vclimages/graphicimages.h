@@ -126,6 +126,11 @@ class TMetafile : public TGraphic {
   // New file bytes (a finished recording or patched records); the size is read
   // from their header.
   void SetBytes(TBytes ABytes);
+  // The bytes handed out (the metafile is empty until SetBytes).
+  TBytes TakeBytes() {
+    FPixels.reset();
+    return std::move(FBytes);
+  }
   // Plays the records onto C, M mapping the metafile's pixels to C's user space.
   void Play(TRasterContext& C, const TRasterMatrix& M) const;
 

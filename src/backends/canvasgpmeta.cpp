@@ -71,8 +71,9 @@ void THtCanvasGP::EndPaging() {
     auto* page = dynamic_cast<THtPageGP*>(GetPage(i));
     if (!page || !page->MetaCanvas) continue;
     page->CloseRecording();
-    TBytes b = page->Meta->Bytes();
-    if (GpPatchMetafileText(b, find, count) > 0) page->Meta->SetBytes(std::move(b));
+    TBytes b = page->Meta->TakeBytes();
+    GpPatchMetafileText(b, find, count);
+    page->Meta->SetBytes(std::move(b));
   }
 }
 
