@@ -50,6 +50,7 @@ std::string MakeMarkdownBench() {
   docs += "\n\n";
   std::string s;
   while (s.size() < (10u << 20)) s += docs;
+  s.resize(s.rfind('\n', 10u << 20) + 1);
   return s;
 }
 

@@ -1,6 +1,7 @@
 #include "convert/mdparser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/serialize.h"
@@ -156,10 +157,13 @@ void TMDParser::ClassifyLine() {
   L.IsTableHeader = false;
   L.QuoteLevel = ClampToWord(size_t(LastQuoteLevel));
   bool marker = false;
-  if (!s.empty() && s[0] == '>') {
+  // Inside a fence only the fence's own quote markers are taken off; a ">" after
+  // them is code.
+  const size_t maxMarkers = InFence ? FenceQuoteLevel : SIZE_MAX;
+  if (!s.empty() && s[0] == '>' && maxMarkers > 0) {
     marker = true;
     size_t p = 0, level = 0;
-    while (p < s.size() && s[p] == '>') {
+    while (p < s.size() && s[p] == '>' && level < maxMarkers) {
       ++level;
       ++p;
       for (Integer k = 0; k < 3 && p < s.size() && s[p] == ' '; ++k) ++p;
@@ -198,6 +202,7 @@ void TMDParser::ClassifyLine() {
       L.LType = mlCodeblock;
       L.Lang = Trim(StringView(t).substr(3));
       InFence = true;
+      FenceQuoteLevel = L.QuoteLevel;
     } else if (L.Ident == 0 && IsRuleOf(s, '-')) {
       if (PreviousLineType() == mlBlankLine) {
         L.LType = mlHRuler;

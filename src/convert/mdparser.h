@@ -82,6 +82,7 @@ class TMDParser : public TObject {
   bool InHTMLBlock = false;
   // Inside a code fence: lines keep their text up to the closing fence.
   bool InFence = false;
+  Word FenceQuoteLevel = 0;
   bool fEM = false, fBold = false, fStrikeout = false;
   // Reference definitions in the order met ("key=value", keys lower-cased), and the
   // first entry of each key.

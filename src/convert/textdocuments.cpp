@@ -85,6 +85,20 @@ Char ChooseCSVSeparator(const String& Text) {
   return semicolons > commas ? u';' : u',';
 }
 
+// Appends a field escaped as EncodeHTMLText would; runs of plain characters are
+// copied without a temporary.
+void AddCSVField(TFastString& Out, const Char* P, size_t N) {
+  for (size_t i = 0; i < N; ++i) {
+    const Char c = P[i];
+    const bool plain = (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>') || (c > 0xA0 && c < 0x100);
+    if (!plain) {
+      Out.Add(EncodeHTMLText(String(P, N)));
+      return;
+    }
+  }
+  Out.Add(P, Integer(N));
+}
+
 }  // namespace
 
 String TCSVDocument::GetHTML() {
@@ -117,21 +131,23 @@ String TCSVDocument::GetHTML() {
             }
             ++pos;
           }
-          String content(p + start, pos - start);
           if (pairs) {
-            size_t w = 0;
-            for (size_t r = 0; r < content.size(); ++r, ++w) {
-              content[w] = content[r];
-              if (content[r] == '"' && r + 1 < content.size() && content[r + 1] == '"') ++r;
+            // Each doubled quote stands for one.
+            String content;
+            content.reserve(pos - start);
+            for (size_t r = start; r < pos; ++r) {
+              content += p[r];
+              if (p[r] == '"' && r + 1 < pos && p[r + 1] == '"') ++r;
             }
-            content.resize(w);
+            AddCSVField(*FHTML, content.data(), content.size());
+          } else {
+            AddCSVField(*FHTML, p + start, pos - start);
           }
-          FHTML->Add(EncodeHTMLText(content));
           if (pos < n && p[pos] == '"') ++pos;
         } else {
           const size_t start = pos;
           while (pos < n && p[pos] != sep && p[pos] >= 32) ++pos;
-          FHTML->Add(EncodeHTMLText(String(p + start, pos - start)));
+          AddCSVField(*FHTML, p + start, pos - start);
         }
         if (pos < n && p[pos] == sep) ++pos;
         FHTML->Add(u"</td>");

@@ -110,7 +110,7 @@ def main():
             print('%s: words %.3f%s%s' % (path, share, '' if code_ok else ' code differs',
                   ''.join(' %s %d/%d/%d' % (t, oc[t], mc[t], gc[t]) for t in diff)))
     n = totals['files']
-    print('files %d; words >= 98%% in %d (mean %.4f); all our code blocks equal in %d (%d of %d pre texts); '
+    print('files %d; words >= 98%% in %d (mean %.4f); fenced code equal in %d (%d of %d fenced texts); '
           'tag counts equal to one tool in %d' % (n, totals['words_ok'], totals['share_sum'] / max(1, n),
                                                   totals['code_ok'], totals['pre_equal'], totals['pre_ours'],
                                                   totals['counts_ok']))
