@@ -100,6 +100,7 @@ struct THtTextStyle {
   Single ShadowX = 0, ShadowY = 0, ShadowBlur = 0;
   TCSSWritingMode WritingMode = wmHorizontalTB;
 
+  bool operator==(const THtTextStyle&) const = default;
   void Reset() { *this = THtTextStyle(); }
   static THtTextStyle Default() { return THtTextStyle(); }
 };

@@ -35,7 +35,7 @@ bool SameLook(TTextElement* A, TTextElement* B, const THtLineBlock* BFirst) {
   if (A->Font != B->Font || A->Document->SubscribedtoAnimation || !MergesWords(B, BFirst)) return false;
   const TElementStyle *a = A->GetStyle(), *b = B->GetStyle();
   if (a == b) return true;
-  const THtTextStyle &x = A->TextStyle, &y = B->TextStyle;
+  const THtTextStyle &x = A->TextStyle(), &y = B->TextStyle();
   return a->CalculatedOpacity == b->CalculatedOpacity && a->CalculatedTextStyle == b->CalculatedTextStyle &&
          a->ZIndex == b->ZIndex && x.Color == y.Color && x.DecorationColor == y.DecorationColor &&
          x.FontFeatures == y.FontFeatures && x.WritingMode == y.WritingMode;

@@ -6,6 +6,8 @@
 // answers from its parent's where it declares none of its own.
 #pragma once
 
+#include <memory>
+
 #include "css/elementstyle.h"
 #include "draw/textruns.h"
 
@@ -28,7 +30,11 @@ struct TParentTextStyle {
   bool Known = false;
   TStyledHTMLNode* Container = nullptr;  // nil: the text node is its own container
   THtTextStyle Text;
+  std::shared_ptr<const THtTextStyle> SharedText;  // Text, as the texts hold it
 };
+
+// The one style object of the thread's texts equal to Value.
+std::shared_ptr<const THtTextStyle> SharedTextStyle(const THtTextStyle& Value);
 
 // While it lives, text children of Parent that are styled share one
 // TParentTextStyle; the one of the enclosing element's children comes back

@@ -3,7 +3,9 @@
 #include "render/textelement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "core/faststring.h"
@@ -100,10 +102,58 @@ void KnowText(TParentTextStyle& Sh, THtNode* Parent, const THtDocument* D) {
     t.RTL = Sh.Direction == cdRTL;
     t.WritingMode = Sh.WritingMode;
   }
+  Sh.SharedText = SharedTextStyle(Sh.Text);
   Sh.Known = true;
 }
 
+struct TTextStyleHash {
+  size_t operator()(const THtTextStyle& T) const {
+    const auto bits = [](Single v) { return std::bit_cast<uint32_t>(v); };
+    size_t h = std::hash<String>()(T.FontFeatures.Get());
+    for (uint64_t v : {uint64_t(bits(T.WordSpacing)), uint64_t(bits(T.LetterSpacing)), uint64_t(T.Overflow),
+                       uint64_t(T.Shadow) | uint64_t(T.RTL) << 1 | uint64_t(T.WritingMode) << 2, uint64_t(T.Color),
+                       uint64_t(T.ShadowColor), uint64_t(T.DecorationColor), uint64_t(bits(T.ShadowX)),
+                       uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur))})
+      h = (h ^ v) * 0x100000001b3ull;
+    return h;
+  }
+};
+
 }  // namespace
+
+std::shared_ptr<const THtTextStyle> SharedTextStyle(const THtTextStyle& Value) {
+  // Held weakly: a style goes with its last text. Entries of gone styles are
+  // swept whenever the table has doubled since the last sweep, so animated
+  // colours do not pile up.
+  struct TTable {
+    std::unordered_map<THtTextStyle, std::weak_ptr<const THtTextStyle>, TTextStyleHash> Styles;
+    size_t SweepAt = 64;
+  };
+  thread_local TTable table;
+  std::weak_ptr<const THtTextStyle>& known = table.Styles[Value];
+  if (std::shared_ptr<const THtTextStyle> s = known.lock()) return s;
+  auto s = std::make_shared<const THtTextStyle>(Value);
+  known = s;
+  if (table.Styles.size() >= table.SweepAt) {
+    std::erase_if(table.Styles, [](const auto& E) { return E.second.expired(); });
+    table.SweepAt = std::max<size_t>(64, table.Styles.size() * 2);
+  }
+  return s;
+}
+
+const THtTextStyle& TTextElement::TextStyle() const {
+  static const THtTextStyle none;
+  return FTextStyle ? *FTextStyle : none;
+}
+
+void TTextElement::SetTextColors(Cardinal Color, Cardinal DecorationColor) {
+  const THtTextStyle& t = TextStyle();
+  if (t.Color == Color && t.DecorationColor == DecorationColor) return;
+  THtTextStyle c = t;
+  c.Color = Color;
+  c.DecorationColor = DecorationColor;
+  FTextStyle = SharedTextStyle(c);
+}
 
 TTextElement::TTextElement() : TElement(false) {}
 
@@ -209,7 +259,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
     TextFlags.Exclude(tfTextPrepared);
   // 4-6. The text style.
   Flags.Include(efStyleCalculated);
-  TextStyle = share->Text;
+  FTextStyle = share->SharedText;
   if (!S) return false;
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))

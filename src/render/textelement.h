@@ -55,7 +55,18 @@ class TTextElement : public TElement {
   Integer FFirstRunIndex = 0;
   Integer FLastRunIndex = -1;
   THtFont* Font = nullptr;  // the document's font collection owns it
-  THtTextStyle TextStyle;
+
+ private:
+  // Texts that look alike share one: a big page holds few distinct ones among
+  // hundreds of thousands of texts. Never changed in place.
+  std::shared_ptr<const THtTextStyle> FTextStyle;
+
+ public:
+  // The text style read from the parent's computed style (defaults before the
+  // text is styled).
+  const THtTextStyle& TextStyle() const;
+  // The colours of the text and its decorations, the rest of the style kept.
+  void SetTextColors(Cardinal Color, Cardinal DecorationColor);
 
   // Display text: the content after the template and text-transform, as of the
   // last preparation.

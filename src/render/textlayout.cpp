@@ -95,8 +95,8 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   const bool changed = f != Font;
   Font = f;
   if (f && ApplyColor) {
-    f->SetColor(TextStyle.Color);
-    f->SetTextDecorationColor(TextStyle.DecorationColor);
+    f->SetColor(TextStyle().Color);
+    f->SetTextDecorationColor(TextStyle().DecorationColor);
   }
   // Runs are measured again only for another font object or another scale.
   if (FRuns.Made() && (changed || FRuns.FontScale != scale)) MeasureRuns();
@@ -160,7 +160,7 @@ void TTextElement::MeasureRuns() {
       r->LogicalWidth = 0;
       continue;
     }
-    Single w = cc->MeasureString(Text(), Font, TextStyle, scale, r->Start, r->Count);
+    Single w = cc->MeasureString(Text(), Font, TextStyle(), scale, r->Start, r->Count);
     // Shapers kern across runs that no line break parts ("library" + "."): the pair's
     // kern joins the left run, so the runs add up to the shaped word whether drawn
     // one by one or merged.
@@ -169,8 +169,8 @@ void TTextElement::MeasureRuns() {
         r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
         next->Start == r->Start + r->Count && next->Count > 0) {
       const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
-      const Single pair = cc->MeasureString(Text(), Font, TextStyle, scale, r->Start, r->Count + c);
-      const Single alone = cc->MeasureString(Text(), Font, TextStyle, scale, next->Start, c);
+      const Single pair = cc->MeasureString(Text(), Font, TextStyle(), scale, r->Start, r->Count + c);
+      const Single alone = cc->MeasureString(Text(), Font, TextStyle(), scale, next->Start, c);
       if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
     }
     r->LogicalWidth = TextFinite(w);
@@ -186,7 +186,7 @@ void TTextElement::CalcSpaceWidths() {
   }
   FLastRunIndex = FRuns.Count() - 1;
   const bool zero = !Font || !(Font->Size() > 0);
-  const Single w = zero ? 0 : TextFinite(Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
+  const Single w = zero ? 0 : TextFinite(Font->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
   const TStyledHTMLNode* c = Container;
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TWhiteSpace ws = GetWhiteSpace();
@@ -335,7 +335,7 @@ Single TTextElement::TextWidth(const String& s, Integer AFirstChar, Integer ALen
   if (first > Integer(s.size())) return 0;
   const Integer len = ALength < 0 ? Integer(s.size()) - first + 1 : std::min<Integer>(ALength, Integer(s.size()) - first + 1);
   if (Font->Fixed && !IsCJK(s)) return TextFinite(Font->FixedCharWidth * len);
-  return TextFinite(MeasuringClass(this)->MeasureString(s, Font, TextStyle, MeasureScale(), first, len));
+  return TextFinite(MeasuringClass(this)->MeasureString(s, Font, TextStyle(), MeasureScale(), first, len));
 }
 
 namespace {

@@ -37,8 +37,7 @@ Single LineHeightOf(TFlow* Flow, const THtLineBlock* LB, const TRectF& R) {
 // Colours an animation may be changing are read from the style at each paint.
 void AnimatedColors(TTextElement* T, TElementStyle* S) {
   if (!T->Document->SubscribedtoAnimation) return;
-  T->TextStyle.Color = S->TextColor();
-  T->TextStyle.DecorationColor = S->TextDecorationColor();
+  T->SetTextColors(S->TextColor(), S->TextDecorationColor());
 }
 
 }  // namespace
@@ -46,15 +45,15 @@ void AnimatedColors(TTextElement* T, TElementStyle* S) {
 Single TTextElement::PartWidth(Integer AFirst, Integer ALength) {
   if (ALength <= 0 || !Font || !Document || !Document->CanvasClass) return 0;
   const Single scale = Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
-  const Single w = Document->CanvasClass->MeasureString(Text(), Font, TextStyle, scale, AFirst, ALength);
+  const Single w = Document->CanvasClass->MeasureString(Text(), Font, TextStyle(), scale, AFirst, ALength);
   return std::isfinite(w) ? w : 0;
 }
 
 void TTextElement::ApplyPaintFont(TElementStyle* S) {
   Font->SetOpacity(S->CalculatedOpacity);
   const bool def = Document && Document->DefaultColorOnly;
-  Font->SetColor(def ? Document->DefaultTextColor : TextStyle.Color);
-  Font->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle.DecorationColor);
+  Font->SetColor(def ? Document->DefaultTextColor : TextStyle().Color);
+  Font->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle().DecorationColor);
   Font->SetStyle(S->CalculatedTextStyle);
 }
 
@@ -113,7 +112,14 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
   TElementStyle* s = GetStyle();
   if (!Font || !s || (!Decorated(s) && BlankRange(S, LB->Start, LB->Count))) return;
   THtCanvas* G = Document->Surface.get();
-  TextStyle.RTL = LB->Bidi == bdRTL;
+  // The block's own direction, in a copy: the shared style stays as it is.
+  const THtTextStyle* ts = &TextStyle();
+  THtTextStyle turned;
+  if (ts->RTL != (LB->Bidi == bdRTL)) {
+    turned = *ts;
+    turned.RTL = !ts->RTL;
+    ts = &turned;
+  }
   // The canvas puts the baseline the font's ascent below the rectangle's top;
   // layout put it the block's ascent below (whole pixels, half the leading
   // above), so the rectangle moves by the difference.
@@ -124,21 +130,21 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
     R.Bottom += shift;
   }
   if (s->NoTextShadow()) {
-    G->DrawString(S, R, Font, TextStyle, LB->Start, LB->Count);
+    G->DrawString(S, R, Font, *ts, LB->Start, LB->Count);
   } else {
     TElementShadow sh = s->TextShadow();
     const Integer from = std::clamp<Integer>(LB->Start - 1, 0, Integer(S.size()));
     const String part = S.substr(size_t(from), size_t(std::clamp<Integer>(LB->Count, 0, Integer(S.size()) - from)));
-    G->DrawTextShadow(part, R, TextStyle, Font, sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
+    G->DrawTextShadow(part, R, *ts, Font, sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
   }
   // A word the line breaker hyphenated ends its line with the hyphen it made room for.
   if (LB->Flags.Contains(trfHyphen)) {
     static const String kHyphen(u"-");
     const Single w = TextWidth(kHyphen, 1, 1), text = TextWidth(S, LB->Start, LB->Count);
     TRectF h = R;
-    h.Left = TextStyle.RTL ? R.Left - w : R.Left + text;
+    h.Left = ts->RTL ? R.Left - w : R.Left + text;
     h.Right = h.Left + w;
-    G->DrawString(kHyphen, h, Font, TextStyle, 1, 1);
+    G->DrawString(kHyphen, h, Font, *ts, 1, 1);
   }
 }
 

@@ -572,14 +572,21 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
       auto* t = static_cast<TTextElement*>(e);
       TElementStyle* S = t->GetStyle();
       const std::string what = When + ": " + ToUTF8(t->Content());
-      EXPECT_EQ(t->TextStyle.Color, S->TextColor()) << what;
-      EXPECT_EQ(t->TextStyle.DecorationColor, S->TextDecorationColor()) << what;
-      EXPECT_EQ(t->TextStyle.Overflow, S->TextOverflow()) << what;
-      EXPECT_EQ(t->TextStyle.RTL, S->Direction() == cdRTL) << what;
-      EXPECT_EQ(t->TextStyle.WritingMode, S->WritingMode()) << what;
-      EXPECT_EQ(t->TextStyle.LetterSpacing, S->LetterSpacing().GetPx()) << what;
-      EXPECT_EQ(t->TextStyle.WordSpacing, S->WordSpacing().GetPx()) << what;
+      EXPECT_EQ(t->TextStyle().Color, S->TextColor()) << what;
+      EXPECT_EQ(t->TextStyle().DecorationColor, S->TextDecorationColor()) << what;
+      EXPECT_EQ(t->TextStyle().Overflow, S->TextOverflow()) << what;
+      EXPECT_EQ(t->TextStyle().RTL, S->Direction() == cdRTL) << what;
+      EXPECT_EQ(t->TextStyle().WritingMode, S->WritingMode()) << what;
+      EXPECT_EQ(t->TextStyle().LetterSpacing, S->LetterSpacing().GetPx()) << what;
+      EXPECT_EQ(t->TextStyle().WordSpacing, S->WordSpacing().GetPx()) << what;
     }
+    // Texts that look alike, of one parent or of several, hold one style object.
+    for (TElement* a : texts)
+      for (TElement* b : texts) {
+        const THtTextStyle &x = static_cast<TTextElement*>(a)->TextStyle(),
+                           &y = static_cast<TTextElement*>(b)->TextStyle();
+        EXPECT_EQ(x == y, &x == &y) << When << ": " << ToUTF8(a->Content()) << ", " << ToUTF8(b->Content());
+      }
   };
   struct Row {
     const char16_t* Text;
@@ -594,12 +601,12 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
       TTextElement* t = text(r.Text);
       ASSERT_TRUE(t) << ToUTF8(r.Text);
       const std::string what = When + ": " + ToUTF8(r.Text);
-      EXPECT_EQ(t->TextStyle.Color, 0xFF000000u | r.Color) << what;
-      EXPECT_EQ(t->TextStyle.DecorationColor, 0xFF000000u | r.Decoration) << what;
-      EXPECT_EQ(t->TextStyle.RTL, r.RTL) << what;
-      EXPECT_EQ(t->TextStyle.WritingMode, r.Mode) << what;
-      EXPECT_EQ(t->TextStyle.Overflow, r.Overflow) << what;
-      EXPECT_EQ(t->TextStyle.LetterSpacing, r.Letter) << what;
+      EXPECT_EQ(t->TextStyle().Color, 0xFF000000u | r.Color) << what;
+      EXPECT_EQ(t->TextStyle().DecorationColor, 0xFF000000u | r.Decoration) << what;
+      EXPECT_EQ(t->TextStyle().RTL, r.RTL) << what;
+      EXPECT_EQ(t->TextStyle().WritingMode, r.Mode) << what;
+      EXPECT_EQ(t->TextStyle().Overflow, r.Overflow) << what;
+      EXPECT_EQ(t->TextStyle().LetterSpacing, r.Letter) << what;
     }
   };
   expectAsParent("loaded");

@@ -208,8 +208,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     }
     auto* t = static_cast<TTextElement*>(e);
     if (t->LineBlocks().Count() == 0 || opacity <= 0) continue;
-    t->TextStyle.Color = color;
-    t->TextStyle.DecorationColor = color;
+    t->SetTextColors(color, color);
     t->ApplyFont(opacity, true);
     if (!t->Font) continue;
     t->Font->SetOpacity(opacity);
@@ -225,7 +224,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
         r.Top += shift;
         r.Bottom += shift;
       }
-      g->DrawString(text, r, t->Font, t->TextStyle, b->Start, b->Count);
+      g->DrawString(text, r, t->Font, t->TextStyle(), b->Start, b->Count);
     }
   }
 }
