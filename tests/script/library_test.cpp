@@ -185,6 +185,8 @@ TEST_F(LibraryTest, BasicsSysUtilsAndLibraryUtilsRules) {
       {u"print(HTMLColortoHex($80FF8000), ' ', HTMLColortoStr($FF112233), ' ', HTMLColortoStr($80FF8000), ' ', HTMLColortoHex(-1));",
        "ff8000 #112233 #ff800080 ffffff\n"},
       {u"print(HTMLEncode('<a&b>', 0), ' ', HTMLEncodeAttr('\"x\"'));", "&lt;a&amp;b&gt; &quot;x&quot;\n"},
+      {u"print(HTMLEncode('<a', 2147483647), ' ', HTMLEncodeAttr('\"x\"', 1), ' ', HTMLEncodeAttr('ab', 40));",
+       "&lt;a &quot;x&quot; ab\n"},
       {u"var b: variant; begin b := StringtoBytes('A' + char($142)); print(Length(b), b[0], ' ', b[1]); end;",
        "265 66\n"},
       {u"var b: variant; begin b := Base64DecodetoBytes('aGk='); print(Length(b), b[0], ' ', b[1]); end;",
