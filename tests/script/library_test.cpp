@@ -494,3 +494,25 @@ TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
+
+TEST_F(LibraryTest, ScriptsRunParsersOfTheirOwn) {
+  ExpectCases({
+      {u"p := THtScriptParser.Create('x := 6 * 7; s := ''a'' + ''b'';'); p.Run; "
+       u"print(p.Evaluate('x + 1'), ' ', p.Evaluate('s'), ' ', p.Evaluate('Length(s) * 2')); p.free;",
+       "43 ab 4\n"},
+      {u"p := THtScriptParser.Create('x := 1;'); try p.Evaluate('x +'); finally p.free; end;",
+       "error: Error in expression"},
+      {u"p := THtScriptParser.Create('raise Exception.Create(''inner'');'); try p.Run; finally p.free; end;",
+       "error: inner"},
+  });
+  // A script that runs a copy of itself stops at a fixed depth with an error,
+  // not by overflowing the stack; afterwards nested runs work again.
+  const String quine =
+      u"S := 'S := #; p := THtScriptParser.Create(StringReplace(S, char(35), QuotedStr(S))); try p.Run; finally p.free; end;'; "
+      u"p := THtScriptParser.Create(StringReplace(S, char(35), QuotedStr(S))); try p.Run; finally p.free; end;";
+  const std::string out = RunScript(quine);
+  EXPECT_NE(out.find("Scripts are nested too deeply"), std::string::npos) << out;
+  EXPECT_EQ(RunScript(u"p := THtScriptParser.Create('q := THtScriptParser.Create(''y := 5;''); q.Run; z := q.Evaluate(''y''); q.free;'); "
+                      u"p.Run; print(p.Evaluate('z')); p.free;"),
+            "5\n");
+}
