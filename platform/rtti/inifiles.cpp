@@ -2,6 +2,7 @@
 #include "rtti/inifiles.h"
 
 #include "rtl/codepages.h"
+#include "rtl/datetime.h"
 #include "rtl/fileutils.h"
 #include "rtl/floattext.h"
 #include "rtti/rttitypes.h"
@@ -100,6 +101,31 @@ double TIniFile::ReadFloat(const String& Section, const String& Ident, double De
   return v.empty() ? Default : double(StrToFloatDef(v, Default));
 }
 
+namespace {
+
+using TIniDateReader = bool (*)(StringView, TDateTime&, const TFormatSettings&);
+
+TDateTime ReadIniDate(const TIniFile& F, const String& Section, const String& Ident, TDateTime Default,
+                      TIniDateReader Reader) {
+  const String v = F.ReadString(Section, Ident, String());
+  TDateTime r;
+  return !v.empty() && Reader(v, r, FormatSettings()) ? r : Default;
+}
+
+}  // namespace
+
+TDateTime TIniFile::ReadDate(const String& Section, const String& Ident, TDateTime Default) const {
+  return ReadIniDate(*this, Section, Ident, Default, TryStrToDate);
+}
+
+TDateTime TIniFile::ReadDateTime(const String& Section, const String& Ident, TDateTime Default) const {
+  return ReadIniDate(*this, Section, Ident, Default, TryStrToDateTime);
+}
+
+TDateTime TIniFile::ReadTime(const String& Section, const String& Ident, TDateTime Default) const {
+  return ReadIniDate(*this, Section, Ident, Default, TryStrToTime);
+}
+
 void TIniFile::Modified() {
   TStringList lines;
   for (const TSection& s : FSections) {
@@ -131,6 +157,18 @@ void TIniFile::WriteBool(const String& Section, const String& Ident, bool Value)
 
 void TIniFile::WriteFloat(const String& Section, const String& Ident, double Value) {
   WriteString(Section, Ident, FloatToStr(Value));
+}
+
+void TIniFile::WriteDate(const String& Section, const String& Ident, TDateTime Value) {
+  WriteString(Section, Ident, DateToStr(Value));
+}
+
+void TIniFile::WriteDateTime(const String& Section, const String& Ident, TDateTime Value) {
+  WriteString(Section, Ident, DateTimeToStr(Value));
+}
+
+void TIniFile::WriteTime(const String& Section, const String& Ident, TDateTime Value) {
+  WriteString(Section, Ident, TimeToStr(Value));
 }
 
 void TIniFile::ReadSection(const String& Section, TStrings* Strings) const {
@@ -185,10 +223,25 @@ VM_RTTI(TIniFile, u"System.IniFiles") {
   R.Method(u"ReadInteger", &I::ReadInteger, {u"Section", u"Ident", u"Default"});
   R.Method(u"ReadBool", &I::ReadBool, {u"Section", u"Ident", u"Default"});
   R.Method(u"ReadFloat", &I::ReadFloat, {u"Section", u"Ident", u"Default"});
+  // The date members carry their date kinds, so scripts see dates, not numbers.
+  const auto dated = [](TRttiMethod* M, const TRttiType* T, bool Reads) {
+    M->Parameters[2].ParamType = T;
+    if (!Reads) return;
+    M->ReturnType = T;
+    M->Invoker = [T, Inner = std::move(M->Invoker)](TObject* I, const TClass* C, std::vector<TValue>& A) {
+      return TValue::FromFloat(T, Inner(I, C, A).AsExtended());
+    };
+  };
+  dated(R.Method(u"ReadDate", &I::ReadDate, {u"Section", u"Ident", u"Default"}), DateType(), true);
+  dated(R.Method(u"ReadDateTime", &I::ReadDateTime, {u"Section", u"Ident", u"Default"}), DateTimeType(), true);
+  dated(R.Method(u"ReadTime", &I::ReadTime, {u"Section", u"Ident", u"Default"}), TimeType(), true);
   R.Method(u"WriteString", &I::WriteString, {u"Section", u"Ident", u"Value"});
   R.Method(u"WriteInteger", &I::WriteInteger, {u"Section", u"Ident", u"Value"});
   R.Method(u"WriteBool", &I::WriteBool, {u"Section", u"Ident", u"Value"});
   R.Method(u"WriteFloat", &I::WriteFloat, {u"Section", u"Ident", u"Value"});
+  dated(R.Method(u"WriteDate", &I::WriteDate, {u"Section", u"Ident", u"Value"}), DateType(), false);
+  dated(R.Method(u"WriteDateTime", &I::WriteDateTime, {u"Section", u"Ident", u"Value"}), DateTimeType(), false);
+  dated(R.Method(u"WriteTime", &I::WriteTime, {u"Section", u"Ident", u"Value"}), TimeType(), false);
   R.Method(u"ReadSection", &I::ReadSection, {u"Section", u"Strings"});
   R.Method(u"ReadSections", &I::ReadSections, {u"Strings"});
   R.Method(u"ReadSectionValues", &I::ReadSectionValues, {u"Section", u"Strings"});

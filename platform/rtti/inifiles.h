@@ -27,10 +27,18 @@ class TIniFile : public TObject {
   Integer ReadInteger(const String& Section, const String& Ident, Integer Default) const;
   bool ReadBool(const String& Section, const String& Ident, bool Default) const;
   double ReadFloat(const String& Section, const String& Ident, double Default) const;
+  // The short date, long time or both (the time only when not midnight) of the
+  // run-time's format settings; a value that does not read gives Default.
+  TDateTime ReadDate(const String& Section, const String& Ident, TDateTime Default) const;
+  TDateTime ReadDateTime(const String& Section, const String& Ident, TDateTime Default) const;
+  TDateTime ReadTime(const String& Section, const String& Ident, TDateTime Default) const;
   void WriteString(const String& Section, const String& Ident, const String& Value);
   void WriteInteger(const String& Section, const String& Ident, Integer Value);
   void WriteBool(const String& Section, const String& Ident, bool Value);
   void WriteFloat(const String& Section, const String& Ident, double Value);
+  void WriteDate(const String& Section, const String& Ident, TDateTime Value);
+  void WriteDateTime(const String& Section, const String& Ident, TDateTime Value);
+  void WriteTime(const String& Section, const String& Ident, TDateTime Value);
   // Key names, section names, and key=value lines, into Strings (cleared first).
   void ReadSection(const String& Section, TStrings* Strings) const;
   void ReadSections(TStrings* Strings) const;

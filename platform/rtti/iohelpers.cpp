@@ -45,11 +45,23 @@ String PathText(const fs::path& P) { return UTF8ToString(P.string()); }
   throw EInOutError(u"%s: %s", {Path, UTF8ToString(E.message())});
 }
 
-void WriteText(const String& Path, const String& Contents, bool Append) {
-  const UTF8String u = StringToUTF8(Contents);
+void WriteFileBytes(const String& Path, const void* Data, size_t Size, bool Append) {
   TFileStream f(Path, Append && FileExists(Path) ? fmOpenReadWrite : fmCreate);
   f.Seek(0, soEnd);
-  f.WriteBuffer(u.data(), Int64(u.size()));
+  f.WriteBuffer(Data, Int64(Size));
+}
+
+void WriteText(const String& Path, const String& Contents, bool Append) {
+  const UTF8String u = StringToUTF8(Contents);
+  WriteFileBytes(Path, u.data(), u.size(), Append);
+}
+
+template <class TBuffer>
+TBuffer ReadFileBytes(const String& Path) {
+  TFileStream f(Path, fmOpenRead | fmShareDenyNone);
+  TBuffer bytes(size_t(f.Size()), 0);
+  f.ReadBuffer(bytes.data(), Int64(bytes.size()));
+  return bytes;
 }
 
 TStringArray Entries(const String& Path, const String& Pattern, bool Folders) {
@@ -151,9 +163,7 @@ void CheckFileChange(const char16_t* Routine) { Changing(Routine); }
 bool TFile::Exists(const String& Path) { return FileExists(Path); }
 
 String TFile::ReadAllText(const String& Path) {
-  TFileStream f(Path, fmOpenRead | fmShareDenyNone);
-  std::string bytes(size_t(f.Size()), '\0');
-  f.ReadBuffer(bytes.data(), Int64(bytes.size()));
+  const std::string bytes = ReadFileBytes<std::string>(Path);
   std::string_view v(bytes);
   if (v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
   return UTF8ToString(v);
@@ -162,6 +172,13 @@ String TFile::ReadAllText(const String& Path) {
 void TFile::WriteAllText(const String& Path, const String& Contents) {
   Changing(u"TFile.WriteAllText");
   WriteText(Path, Contents, false);
+}
+
+TBytes TFile::ReadAllBytes(const String& Path) { return ReadFileBytes<TBytes>(Path); }
+
+void TFile::WriteAllBytes(const String& Path, const TBytes& Bytes) {
+  Changing(u"TFile.WriteAllBytes");
+  WriteFileBytes(Path, Bytes.data(), Bytes.size(), false);
 }
 
 void TFile::AppendAllText(const String& Path, const String& Contents) {
@@ -245,6 +262,8 @@ VM_RTTI(TFile, u"System.IOUtils") {
   R.Method(u"ReadAllText", &TFile::ReadAllText, {u"Path"});
   R.Method(u"WriteAllText", &TFile::WriteAllText, {u"Path", u"Contents"});
   R.Method(u"AppendAllText", &TFile::AppendAllText, {u"Path", u"Contents"});
+  R.Method(u"ReadAllBytes", &TFile::ReadAllBytes, {u"Path"});
+  R.Method(u"WriteAllBytes", &TFile::WriteAllBytes, {u"Path", u"Bytes"});
   R.Method(u"Copy", &TFile::Copy, {u"Source", u"Dest", u"Overwrite"});
   R.Method(u"Move", &TFile::Move, {u"Source", u"Dest"});
   R.Method(u"Delete", &TFile::Delete, {u"Path"});

@@ -25,6 +25,9 @@ class TFile : public TObject {
   // UTF-8 without a byte order mark.
   static void WriteAllText(const String& Path, const String& Contents);
   static void AppendAllText(const String& Path, const String& Contents);
+  // The file's bytes as they are; EFOpenError when it cannot be read.
+  static TBytes ReadAllBytes(const String& Path);
+  static void WriteAllBytes(const String& Path, const TBytes& Bytes);
   static void Copy(const String& Source, const String& Dest, bool Overwrite);
   static void Move(const String& Source, const String& Dest);
   static void Delete(const String& Path);

@@ -1,5 +1,7 @@
 #include "core/markupescape.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TEscapeLengths {
@@ -18,10 +20,13 @@ constexpr TEscapeLengths kAttrEscape;
 
 String EncodeAttr(const String& S, Integer ExtraLength, bool xml) {
   if (S.empty()) return S;
-  if (ExtraLength < 0) ExtraLength = AttrEscapeExtraLength(S);
-  if (ExtraLength == 0) return S;
+  const bool counted = ExtraLength < 0;
+  if (counted) ExtraLength = AttrEscapeExtraLength(S);
+  if (counted && ExtraLength == 0) return S;
+  // A given length only sizes the buffer: a wrong one (from a script) must neither
+  // cut nor pad the escaped text, nor make a huge allocation.
   String r;
-  r.reserve(S.size() + size_t(ExtraLength));
+  r.reserve(S.size() + std::min(size_t(ExtraLength), S.size() * 5));
   for (const Char c : S) {
     if (c > 255 || kAttrEscape.n[c] == 0) {
       r.push_back(c);
@@ -40,8 +45,6 @@ String EncodeAttr(const String& S, Integer ExtraLength, bool xml) {
         r.push_back(';');
     }
   }
-  // The result has exactly the length the caller announced.
-  r.resize(S.size() + size_t(ExtraLength), u' ');
   return r;
 }
 

@@ -2,6 +2,8 @@
 // the text escaper.
 #include "core/serialize.h"
 
+#include <algorithm>
+
 #include "core/attributes.h"
 #include "core/charrefs.h"
 #include "core/faststring.h"
@@ -87,7 +89,8 @@ String EncodeHTMLText(const String& Text, Integer Extra) {
   const THtEntityReverseDictionary& names = HtEntityReverseDictionary();
   const size_t n = Text.size();
   const Char* s = Text.data();
-  if (Extra < 0) {
+  const bool counted = Extra < 0;
+  if (counted) {
     Integer extra = 0;
     for (size_t i = 0; i < n; ++i) {
       const Char c = s[i];
@@ -106,9 +109,11 @@ String EncodeHTMLText(const String& Text, Integer Extra) {
     }
     Extra = extra;
   }
-  if (Extra == 0) return Text;
+  if (counted && Extra == 0) return Text;
+  // A given count only sizes the buffer: a wrong one (from a script) must not leave
+  // the text unescaped nor make a huge allocation; the buffer grows when short.
   String r;
-  r.reserve(n + size_t(Extra));
+  r.reserve(n + std::min(size_t(Extra), n * 10));
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < n; ++i) {
     const Char c = s[i];

@@ -426,12 +426,12 @@ void RegisterLibraryUtils(THtScriptGlobal* G) {
   });
   Fn(G, u"BlankString(s: hstring): boolean", [](TArgs& A) { return Bool(IsBlank(A[0].AsString())); });
   Fn(G, u"HtEncodeUrl(s: hstring): hstring", [](TArgs& A) { return Text(URLEncode(A[0].AsString())); });
-  // The length hint only saves a counting pass; a wrong hint from a script would
-  // leave text unescaped, so the escaping always counts for itself.
+  // The escapers take the added length as a buffer size only, so any hint a
+  // script gives is safe.
   Fn(G, u"HTMLEncode(s: hstring; NewLength : integer = -1): string",
-     [](TArgs& A) { return Text(EncodeHTMLText(A[0].AsString(), -1)); });
+     [](TArgs& A) { return Text(EncodeHTMLText(A[0].AsString(), A[1].AsInteger())); });
   Fn(G, u"HTMLEncodeAttr(s: hstring; NewLength : integer = -1): string",
-     [](TArgs& A) { return Text(EncodeHTMLAttr(A[0].AsString(), -1)); });
+     [](TArgs& A) { return Text(EncodeHTMLAttr(A[0].AsString(), A[1].AsInteger())); });
   Fn(G, u"HTMLColortoHex(Color: cardinal): string", [](TArgs& A) { return Text(ColorToHex(Cardinal(A[0].AsInt64()))); });
   Fn(G, u"HTMLColortoStr(Color: cardinal): string", [](TArgs& A) { return Text(ColorToHTML(Cardinal(A[0].AsInt64()))); });
   Fn(G, u"CalcStrCrc32(s: string): cardinal", [](TArgs& A) {

@@ -1,6 +1,7 @@
 #include "script/scriptparser.h"
 
 #include "rtl/objecthandles.h"
+#include "rtti/rttitypes.h"
 #include "script/scriptasync.h"
 #include "script/scriptconsole.h"
 #include "script/scriptexpression.h"
@@ -424,4 +425,38 @@ void FreeScriptGlobal() {
   THtScriptGlobal* g = gScriptGlobal;
   gScriptGlobal = nullptr;
   delete g;
+}
+
+// Scripts may make parsers of their own and run them. Each nested run takes
+// native stack, so a script that makes parsers that make parsers is stopped
+// at a fixed depth instead of overflowing the stack.
+namespace {
+
+constexpr Integer kMaxNestedScriptRuns = 16;
+thread_local Integer gNestedScriptRuns = 0;
+
+template <class F>
+decltype(auto) NestedScriptRun(F&& Body) {
+  if (gNestedScriptRuns >= kMaxNestedScriptRuns) throw EHtScriptException(u"Scripts are nested too deeply");
+  ++gNestedScriptRuns;
+  struct TLeave {
+    ~TLeave() { --gNestedScriptRuns; }
+  } leave;
+  return Body();
+}
+
+void RunFromScript(THtScriptParser* P) {
+  NestedScriptRun([P] { P->Run(); });
+}
+
+Variant EvaluateFromScript(THtScriptParser* P, const String& Expression) {
+  return NestedScriptRun([&] { return P->Evaluate(Expression); });
+}
+
+}  // namespace
+
+VM_RTTI(THtScriptParser, u"htscriptparser") {
+  R.InstanceMethod(u"Run", &RunFromScript);
+  R.InstanceMethod(u"Evaluate", &EvaluateFromScript, {u"Expression"});
+  R.Method(u"Halt", &THtScriptParser::Halt);
 }

@@ -250,7 +250,12 @@ TEST(AttributeEscaping, BothForms) {
     EXPECT_EQ(EncodeHTMLAttr(c.in), c.html);
     EXPECT_EQ(EncodeXMLAttr(c.in), c.xml);
     EXPECT_EQ(Integer(StringView(c.html).size() - StringView(c.in).size()), AttrEscapeExtraLength(c.in));
-    EXPECT_EQ(EncodeHTMLAttr(c.in, AttrEscapeExtraLength(c.in)), c.html);
+    // A wrong added length neither cuts nor pads the result.
+    const Integer extra = AttrEscapeExtraLength(c.in);
+    for (const Integer given : {extra, Integer(0), Integer(2), extra + 9, Integer(2147483647)}) {
+      EXPECT_EQ(EncodeHTMLAttr(c.in, given), c.html) << given;
+      EXPECT_EQ(EncodeXMLAttr(c.in, given), c.xml) << given;
+    }
   }
 }
 

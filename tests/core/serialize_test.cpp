@@ -29,9 +29,11 @@ TEST(Serialize, EncodeHtmlText) {
   };
   for (auto& c : cases) {
     EXPECT_TRUE(EncodeHTMLText(c.in) == c.out) << U(c.out);
-    // A caller that knows the added length gets the same text.
+    // A caller that knows the added length gets the same text, and so does one
+    // whose count is wrong.
     const Integer extra = Integer(c.out.size() - c.in.size());
-    EXPECT_TRUE(EncodeHTMLText(c.in, extra) == c.out) << U(c.out);
+    for (const Integer given : {extra, Integer(0), Integer(1), extra + 7, Integer(2147483647)})
+      EXPECT_TRUE(EncodeHTMLText(c.in, given) == c.out) << U(c.out) << " given " << given;
   }
   const String plain = u"nothing to do";
   EXPECT_EQ(EncodeHTMLText(plain), plain);

@@ -185,6 +185,8 @@ TEST_F(LibraryTest, BasicsSysUtilsAndLibraryUtilsRules) {
       {u"print(HTMLColortoHex($80FF8000), ' ', HTMLColortoStr($FF112233), ' ', HTMLColortoStr($80FF8000), ' ', HTMLColortoHex(-1));",
        "ff8000 #112233 #ff800080 ffffff\n"},
       {u"print(HTMLEncode('<a&b>', 0), ' ', HTMLEncodeAttr('\"x\"'));", "&lt;a&amp;b&gt; &quot;x&quot;\n"},
+      {u"print(HTMLEncode('<a', 2147483647), ' ', HTMLEncodeAttr('\"x\"', 1), ' ', HTMLEncodeAttr('ab', 40));",
+       "&lt;a &quot;x&quot; ab\n"},
       {u"var b: variant; begin b := StringtoBytes('A' + char($142)); print(Length(b), b[0], ' ', b[1]); end;",
        "265 66\n"},
       {u"var b: variant; begin b := Base64DecodetoBytes('aGk='); print(Length(b), b[0], ' ', b[1]); end;",
@@ -314,7 +316,8 @@ TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
   {
     std::unique_ptr<FILE, int (*)(FILE*)> out(fopen((dir + "/a.ini").c_str(), "wb"), fclose);
     fputs("stray=1\n; comment\n[Main]\nname = Glyph \u00e9\ncount=0x1F\nflag = 1\nratio = 2.5\n"
-          "# other\nname=second\njunk line\n[Empty]\n\n[Other]\nneg=-7\n",
+          "# other\nname=second\njunk line\n[Empty]\n\n[Other]\nneg=-7\n"
+          "[Dates]\nday=5-3-24\nat=5-3-24 13:45:10\nt=13:45\nbad=31-2-24\nnone=\n",
           out.get());
   }
   const String read = u"i := TIniFile.Create('" + f + u"'); l := TStringList.Create; "
@@ -325,7 +328,17 @@ TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
                       u"i.ReadSections(l); print(l.CommaText); i.ReadSection('Main', l); print(l.CommaText); "
                       u"i.ReadSectionValues('Other', l); print(l.CommaText); l.free; i.free;";
   EXPECT_EQ(RunScript(read),
-            "Glyph \u00e9|31|True|2.5|5|none|-7|TrueFalse\nMain,Empty,Other\nname,count,flag,ratio\nneg=-7\n");
+            "Glyph \u00e9|31|True|2.5|5|none|-7|TrueFalse\nMain,Empty,Other,Dates\nname,count,flag,ratio\nneg=-7\n");
+  // Dates in the short date and long time forms; what does not read gives the default.
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); dflt := EncodeDate(2000, 1, 2); fmt := 'yyyy-mm-dd hh:nn:ss'; "
+                      u"print(FormatDateTime(fmt, i.ReadDate('Dates', 'day', dflt)), '|', "
+                      u"FormatDateTime(fmt, i.ReadDateTime('Dates', 'at', dflt)), '|', "
+                      u"FormatDateTime(fmt, i.ReadTime('Dates', 't', dflt)), '|', "
+                      u"FormatDateTime(fmt, i.ReadDate('Dates', 'bad', dflt)), '|', "
+                      u"FormatDateTime(fmt, i.ReadDate('Dates', 'none', dflt)), '|', "
+                      u"FormatDateTime(fmt, i.ReadTime('Dates', 'day', dflt)), '|', i.ReadDate('Dates', 'day', 0));"),
+            "2024-03-05 00:00:00|2024-03-05 13:45:10|1899-12-30 13:45:00|2000-01-02 00:00:00|2000-01-02 00:00:00|"
+            "2000-01-02 00:00:00|5-3-24\n");
   // Without the host's switch a script reads but does not change the file.
   EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.WriteString('Main', 'name', 'x');"),
             "error: TIniFile.WriteString is not allowed here");
@@ -334,8 +347,12 @@ TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
   // With it, every write reaches the file at once; a new reader sees it.
   THtScriptParser w(u"i := TIniFile.Create('" + f + u"'); i.WriteInteger('New', 'n', 42); i.WriteBool('Main', 'flag', false); "
                     u"i.WriteFloat('Main', 'ratio', 0.125); i.DeleteKey('Main', 'count'); i.EraseSection('Other'); "
+                    u"i.WriteDate('D', 'd', EncodeDate(2031, 12, 1) + 0.5); i.WriteDateTime('D', 'dt', EncodeDate(1999, 2, 3) + EncodeTime(4, 5, 6, 0)); "
+                    u"i.WriteTime('D', 't', EncodeTime(23, 59, 1, 0)); "
                     u"j := TIniFile.Create('" + f + u"'); print(j.ReadInteger('new', 'N', 0), j.ReadBool('Main', 'flag', true), "
                     u"j.ReadFloat('Main', 'ratio', 0), j.ValueExists('Main', 'count'), j.SectionExists('Other')); "
+                    u"print(j.ReadString('D', 'd', ''), ' ', j.ReadString('D', 'dt', ''), ' ', j.ReadString('D', 't', ''), ' ', "
+                    u"FormatDateTime('yyyy-mm-dd hh:nn:ss', j.ReadDateTime('D', 'dt', 0))); "
                     u"i.WriteString('Main', 'bad', 'a' + #10 + '[x]');");
   w.AllowExternalRoutines = true;
   w.RegisterMagicFunc(u"print", Print, -1, u"");
@@ -346,7 +363,7 @@ TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
   } catch (const Exception& e) {
     EXPECT_NE(U8(e.Message()).find("Invalid section or key"), std::string::npos) << U8(e.Message());
   }
-  EXPECT_EQ(gOut, "42False0.125FalseFalse\n");
+  EXPECT_EQ(gOut, "42False0.125FalseFalse\n1-12-31 3-2-99 04:05:06 23:59:01 1999-02-03 04:05:06\n");
   DeleteFile(f);
   RmDir(UTF8ToString(dir));
 }
@@ -362,6 +379,8 @@ TEST_F(LibraryTest, FilesFoldersAndPathNames) {
       {u"TFile.WriteAllText('/tmp/vt-never-written', 'x');", "error: TFile.WriteAllText is not allowed here"},
       {u"TDirectory.Delete('/tmp', true);", "error: TDirectory.Delete is not allowed here"},
       {u"TFile.Delete('/tmp/vt-never-written');", "error: TFile.Delete is not allowed here"},
+      {u"TFile.WriteAllBytes('/tmp/vt-never-written', StringtoBytes('x'));", "error: TFile.WriteAllBytes is not allowed here"},
+      {u"TFile.ReadAllBytes('/tmp/vt-never-written');", "error: Cannot open file \"/tmp/vt-never-written\". No such file or directory"},
       {u"print(TFile.Exists('/tmp/vt-never-written'), TDirectory.Exists('/tmp'));", "FalseTrue\n"},
       {u"TFile.ReadAllText('/tmp/vt-never-written');", "error: Cannot open file \"/tmp/vt-never-written\". No such file or directory"},
   });
@@ -374,6 +393,9 @@ TEST_F(LibraryTest, FilesFoldersAndPathNames) {
                     u"f := TDirectory.GetFiles(d, '*.txt'); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
                     u"f := TDirectory.GetDirectories(d, ''); print(Length(f), TPath.GetFileName(f[0]), TPath.GetFileName(f[1])); "
                     u"print(Length(TDirectory.GetFiles(d + '/sub', '')), TFile.Exists(d + '/m.log')); "
+                    u"TFile.WriteAllBytes(d + '/b.bin', StringtoBytes('A' + char(0) + char(255))); b := TFile.ReadAllBytes(d + '/b.bin'); "
+                    u"print(Length(b), ' ', b[0], ' ', b[1], ' ', b[2], ' ', TFile.ReadAllText(d + '/b.bin') = 'A' + char(0) + char($FFFD)); "
+                    u"TFile.WriteAllBytes(d + '/b.bin', StringtoBytes('')); print(Length(TFile.ReadAllBytes(d + '/b.bin'))); "
                     u"TFile.Delete(d + '/a.txt'); print(TFile.Exists(d + '/a.txt')); "
                     u"TDirectory.Delete(d, true); print(TDirectory.Exists(d)); TFile.Copy(d, d + '2', false);");
   w.AllowExternalRoutines = true;
@@ -385,7 +407,7 @@ TEST_F(LibraryTest, FilesFoldersAndPathNames) {
   } catch (const Exception& e) {
     EXPECT_NE(U8(e.Message()).find(dir), std::string::npos) << U8(e.Message());
   }
-  EXPECT_EQ(gOut, "h\u00e9!4\n2a.txtz.txt\n2bsub\n1False\nFalse\nFalse\n");
+  EXPECT_EQ(gOut, "h\u00e9!4\n2a.txtz.txt\n2bsub\n1False\n3 65 0 255 True\n0\nFalse\nFalse\n");
 }
 
 TEST_F(LibraryTest, ZipArchivesFromScripts) {
@@ -471,4 +493,26 @@ TEST_F(LibraryTest, DirectoriesAndSleepFollowTheHost) {
   }
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST_F(LibraryTest, ScriptsRunParsersOfTheirOwn) {
+  ExpectCases({
+      {u"p := THtScriptParser.Create('x := 6 * 7; s := ''a'' + ''b'';'); p.Run; "
+       u"print(p.Evaluate('x + 1'), ' ', p.Evaluate('s'), ' ', p.Evaluate('Length(s) * 2')); p.free;",
+       "43 ab 4\n"},
+      {u"p := THtScriptParser.Create('x := 1;'); try p.Evaluate('x +'); finally p.free; end;",
+       "error: Error in expression"},
+      {u"p := THtScriptParser.Create('raise Exception.Create(''inner'');'); try p.Run; finally p.free; end;",
+       "error: inner"},
+  });
+  // A script that runs a copy of itself stops at a fixed depth with an error,
+  // not by overflowing the stack; afterwards nested runs work again.
+  const String quine =
+      u"S := 'S := #; p := THtScriptParser.Create(StringReplace(S, char(35), QuotedStr(S))); try p.Run; finally p.free; end;'; "
+      u"p := THtScriptParser.Create(StringReplace(S, char(35), QuotedStr(S))); try p.Run; finally p.free; end;";
+  const std::string out = RunScript(quine);
+  EXPECT_NE(out.find("Scripts are nested too deeply"), std::string::npos) << out;
+  EXPECT_EQ(RunScript(u"p := THtScriptParser.Create('q := THtScriptParser.Create(''y := 5;''); q.Run; z := q.Evaluate(''y''); q.free;'); "
+                      u"p.Run; print(p.Evaluate('z')); p.free;"),
+            "5\n");
 }
