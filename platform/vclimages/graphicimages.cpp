@@ -232,6 +232,11 @@ void TMetafile::SetBytes(TBytes ABytes) {
   }
 }
 
+TBytes TMetafile::TakeBytes() {
+  FPixels.reset();
+  return std::move(FBytes);
+}
+
 void TMetafile::SetSize(Integer AWidth, Integer AHeight, Integer ADPI) {
   FWidth = std::max<Integer>(0, AWidth);
   FHeight = std::max<Integer>(0, AHeight);

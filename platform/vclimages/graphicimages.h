@@ -127,10 +127,7 @@ class TMetafile : public TGraphic {
   // from their header.
   void SetBytes(TBytes ABytes);
   // The bytes handed out (the metafile is empty until SetBytes).
-  TBytes TakeBytes() {
-    FPixels.reset();
-    return std::move(FBytes);
-  }
+  TBytes TakeBytes();
   // Plays the records onto C, M mapping the metafile's pixels to C's user space.
   void Play(TRasterContext& C, const TRasterMatrix& M) const;
 
