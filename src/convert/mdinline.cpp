@@ -24,7 +24,8 @@ bool TMDParser::ResolveReference(const String& alt, const String& key, bool IsIm
   const auto found = FLinkIndex.find(AnsiLowerCase(key));
   if (found == FLinkIndex.end()) return false;
   const String& entry = fLinks[found->second];
-  const String value = entry.substr(entry.find(u'=') + 1);
+  // The key may hold "=" itself.
+  const String value = entry.substr(found->first.size() + 1);
   if (value.empty()) return false;
   String address = value, title;
   bool hasTitle = false;

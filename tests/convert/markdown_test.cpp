@@ -140,7 +140,7 @@ TEST(Markdown, ClassifiesLinesAsTheyAreRead) {
 }
 
 TEST(Markdown, InlineMarkup) {
-  TMDParser p(u"[r]: http://x \"Title\"\n[u]: <http://u>\n[R]: http://later");
+  TMDParser p(u"[r]: http://x \"Title\"\n[u]: <http://u>\n[R]: http://later\n[a=b]: http://eq");
   const TMarkdownCase cases[] = {
       {u"plain text", u"plain text"},
       {u"&nbsp; & x &amp", u"&nbsp; &amp; x &amp;amp"},
@@ -164,6 +164,7 @@ TEST(Markdown, InlineMarkup) {
       {u"[R][]", u"<a href=\"http://x\" title=\"Title\">R</a>"},
       {u"![pic][r]", u"<img src=\"http://x\" title=\"Title\" alt=\"pic\"/>"},
       {u"[u] now", u"<a href=\"http://u\">u</a> now"},
+      {u"[A=B]", u"<a href=\"http://eq\">A=B</a>"},
       {u"[![r]](http://a)", u"<a href=\"http://a\"><img src=\"http://x\" title=\"Title\"/></a>"},
       {u"note[^n] here", u"note<a href=\"#\" title=\"n\">[n]</a> here"},
       {u"[a\\]b](x)", u"<a href=\"x\">a\\]b</a>"},
