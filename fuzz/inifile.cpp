@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ini.ReadInteger(sec, key, -1);
         ini.ReadBool(sec, key, true);
         ini.ReadFloat(sec, key, 0.5);
+        ini.ReadDate(sec, key, 1.0);
+        ini.ReadDateTime(sec, key, 1.0);
+        ini.ReadTime(sec, key, 0.25);
         ini.ValueExists(sec, key);
       }
     }

@@ -127,6 +127,8 @@ int RunProgram(const char* path) {
     return true;
   };
   p.RegisterMagicFunc(u"print", Print, -1, u"procedure print(...)");
+  // The runner's programs are the user's own, so they may change files.
+  p.AllowExternalRoutines = true;
   try {
     p.Run();
   } catch (const Exception& e) {
