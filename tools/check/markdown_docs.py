@@ -15,6 +15,7 @@ Per file, with every HTML read by html5lib:
   `pandoc -f gfm`, unless the file is listed in KNOWN with the reason.
 Prints one line per file that misses, then the totals."""
 import collections
+import concurrent.futures
 import glob
 import gzip
 import hashlib
@@ -76,19 +77,28 @@ def main():
                    glob.glob('/usr/share/doc/**/*.md.gz', recursive=True))
     seen = set()
     tmp = tempfile.mkdtemp()
-    totals = collections.Counter()
-    reasons = collections.Counter()
+    docs = []
     for path in files:
         raw = gzip.open(path).read() if path.endswith('.gz') else open(path, 'rb').read()
         digest = hashlib.sha1(raw).hexdigest()
         if digest in seen or not raw.strip():
             continue
         seen.add(digest)
-        src = os.path.join(tmp, 'doc.md')
+        src = os.path.join(tmp, '%d.md' % len(docs))
         open(src, 'wb').write(raw)
-        ours = run([probe, '--format', 'MD', src])
-        mdpy = run(['markdown_py', '-x', 'tables', '-x', 'fenced_code', '-e', 'utf-8', src])
-        gfm = run(['pandoc', '-f', 'gfm', '-t', 'html', src])
+        docs.append((path, src))
+
+    def convert(doc):
+        src = doc[1]
+        return (run([probe, '--format', 'MD', src]),
+                run(['markdown_py', '-x', 'tables', '-x', 'fenced_code', '-e', 'utf-8', src]),
+                run(['pandoc', '-f', 'gfm', '-t', 'html', src]))
+
+    totals = collections.Counter()
+    reasons = collections.Counter()
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        outputs = list(pool.map(convert, docs))
+    for (path, _), (ours, mdpy, gfm) in zip(docs, outputs):
         ow, op, oc = texts(ours)
         mw, mp, mc = texts(mdpy)
         gw, _, gc = texts(gfm)
