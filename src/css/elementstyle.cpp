@@ -8,6 +8,7 @@
 #include "css/numconv.h"
 #include "css/stylednode.h"
 #include "css/stylesheet.h"
+#include "rtl/interned.h"
 #include "rtl/objectpool.h"
 #include "rtl/sysutils.h"
 
@@ -105,6 +106,33 @@ void TBaseElementStyle::ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) co
     }
 }
 
+namespace {
+
+struct THeldListHash {
+  size_t operator()(const THeldDeclarations::TList& L) const {
+    size_t h = L.size();
+    for (PCSSValue v : L) h = (h ^ reinterpret_cast<uintptr_t>(v)) * 0x100000001b3ull;
+    return h;
+  }
+};
+
+}  // namespace
+
+const THeldDeclarations::TList& THeldDeclarations::None() {
+  static const TList none;
+  return none;
+}
+
+THeldDeclarations& THeldDeclarations::operator=(TList Value) {
+  if (Value.empty()) {
+    FList.reset();
+    return *this;
+  }
+  if (FList && *FList == Value) return *this;
+  FList = Interned<TList, THeldListHash>(Value);
+  return *this;
+}
+
 TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle() = default;
 
@@ -144,12 +172,8 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
     else
       taken.push_back(v);
   }
-  if (Append)
-    FProps.insert(FProps.begin(), taken.begin(), taken.end());
-  else if (taken.capacity() > taken.size())
-    FProps = std::vector<PCSSValue>(taken.begin(), taken.end());  // every element keeps one: no spare room
-  else
-    FProps = std::move(taken);
+  if (Append) taken.insert(taken.end(), FProps.begin(), FProps.end());
+  FProps = std::move(taken);
   // Lowest weight first: the winner decides whether the property counts as given,
   // and its decoder writes last.
   auto apply = [this](PCSSValue v) {
@@ -176,8 +200,10 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
 }
 
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
-  for (Integer i = Integer(FProps.size()) - 1; i >= 0; --i)
-    if (Props.Contains(FProps[size_t(i)]->PropRec->Prop)) FProps.erase(FProps.begin() + i);
+  std::vector<PCSSValue> kept;
+  for (PCSSValue v : FProps)
+    if (!Props.Contains(v->PropRec->Prop)) kept.push_back(v);
+  if (kept.size() != FProps.size()) FProps = std::move(kept);
   PropertySet -= Props;
 }
 

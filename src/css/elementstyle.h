@@ -29,6 +29,30 @@ struct TCSSPropValueRec {
   Single DataAsFloat() const { return std::bit_cast<Single>(Data); }
 };
 
+// The held declarations of a style, highest precedence first. Elements that
+// match the same rules hold equal lists (a big page has a few thousand distinct
+// ones among its hundreds of thousands of styles), so an equal list is one
+// array shared by the thread's styles; it never changes in place, a change
+// makes or finds another.
+class THeldDeclarations {
+ public:
+  using TList = std::vector<PCSSValue>;
+  THeldDeclarations() = default;
+  THeldDeclarations& operator=(TList Value);
+  const TList& Get() const { return FList ? *FList : None(); }
+  operator const TList&() const { return Get(); }
+  TList::const_iterator begin() const { return Get().begin(); }
+  TList::const_iterator end() const { return Get().end(); }
+  size_t size() const { return FList ? FList->size() : 0; }
+  bool empty() const { return !FList; }
+  PCSSValue operator[](size_t Index) const { return (*FList)[Index]; }
+  void clear() { FList.reset(); }
+
+ private:
+  static const TList& None();
+  std::shared_ptr<const TList> FList;  // nil when empty
+};
+
 struct TCSSColumnRule {
   TMeasure Width;
   Cardinal Color = 0;
@@ -52,7 +76,7 @@ class TBaseElementStyle : public TObject {
   Single IntFontSize = 0;
   // Every length whose Style is this style multiplies absolute units by it.
   Single Zoom = 1.0f;
-  std::vector<PCSSValue> FProps;  // held declarations, highest precedence first
+  THeldDeclarations FProps;
   TCSSGeneralProperties GeneralProps;
   TCSSGeneralProperties RelativeProps;
   THtFontStyles CalculatedTextStyle;

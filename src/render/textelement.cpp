@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "core/faststring.h"
 #include "core/serialize.h"
 #include "render/document.h"
 #include "render/parenttextstyle.h"
+#include "rtl/interned.h"
 
 VM_IMPLEMENT_CLASS(TTextElement)
 
@@ -122,23 +122,7 @@ struct TTextStyleHash {
 }  // namespace
 
 std::shared_ptr<const THtTextStyle> SharedTextStyle(const THtTextStyle& Value) {
-  // Held weakly: a style goes with its last text. Entries of gone styles are
-  // swept whenever the table has doubled since the last sweep, so animated
-  // colours do not pile up.
-  struct TTable {
-    std::unordered_map<THtTextStyle, std::weak_ptr<const THtTextStyle>, TTextStyleHash> Styles;
-    size_t SweepAt = 64;
-  };
-  thread_local TTable table;
-  std::weak_ptr<const THtTextStyle>& known = table.Styles[Value];
-  if (std::shared_ptr<const THtTextStyle> s = known.lock()) return s;
-  auto s = std::make_shared<const THtTextStyle>(Value);
-  known = s;
-  if (table.Styles.size() >= table.SweepAt) {
-    std::erase_if(table.Styles, [](const auto& E) { return E.second.expired(); });
-    table.SweepAt = std::max<size_t>(64, table.Styles.size() * 2);
-  }
-  return s;
+  return Interned<THtTextStyle, TTextStyleHash>(Value);
 }
 
 const THtTextStyle& TTextElement::TextStyle() const {

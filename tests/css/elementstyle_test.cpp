@@ -123,6 +123,37 @@ TEST_F(ComputedStyle, AppendedDeclarationsComeFirst) {
   EXPECT_EQ(S("a").FProps.size(), 2u);
 }
 
+// Styles that hold equal declarations share one list; a change to one style's
+// list (appended or deleted declarations) leaves the others' as they were.
+TEST_F(ComputedStyle, EqualHeldListsAreSharedAndChangedApart) {
+  Style(u"<div id=a><p id=b>x</p><p id=c>y</p><p id=d class=k>z</p></div><div id=e><p id=f>w</p></div>",
+        u"p {color:red; float:left} .k {width:5px}");
+  const auto list = [&](const char* Id) { return &S(Id).FProps.Get(); };
+  EXPECT_EQ(list("b"), list("c"));
+  EXPECT_EQ(list("b"), list("f"));  // of another parent too
+  EXPECT_NE(list("b"), list("d"));
+  EXPECT_EQ(S("a").FProps.size(), 0u);
+  S("c").DeleteProps({cspFloat});
+  EXPECT_EQ(S("c").FProps.size(), 1u);
+  EXPECT_EQ(S("b").FProps.size(), 2u);
+  EXPECT_NE(S("b").FindProp(cspFloat, false), nullptr);
+  TCSSStyleSheet frame;
+  frame.Parse(u"*{color:blue}", Integer(0xFF000000));
+  TCSSWeightList wl;
+  frame.GetAllSelectors(wl);
+  S("f").SetProps(wl, true);
+  EXPECT_EQ(S("f").FProps.size(), 3u);
+  EXPECT_EQ(S("b").FProps.size(), 2u);
+  Cardinal c = 0;
+  EXPECT_TRUE(S("b").GetColorProp(cspColor, c, false, false));
+  EXPECT_EQ(c, 0xFFFF0000u);
+  // Back to what b holds: c takes b's list again.
+  TCSSWeightList again;
+  sheet.GetElementSelectors(byId["c"], again, *sheet.Main);
+  S("c").SetProps(again);
+  EXPECT_EQ(list("c"), list("b"));
+}
+
 TEST_F(ComputedStyle, CachedFieldsFromDecoders) {
   Style(u"<div id=a><p id=b>x</p><p id=c>y</p><table id=t><tr><td>z</td></tr></table></div>",
         u"div {display:block; position:absolute; z-index:2.5; white-space:pre; direction:rtl; zoom:150%;"
