@@ -12,7 +12,10 @@ the engine's does not; times are printed as numbers), %e (fpc formats Extended w
 engine's Word is 16-bit signed). Also kept out (checked by tables in library_test.cpp instead): SetLength on arrays
 (the engine's new length is the high bound), Swap (fpc swaps the words of a
 LongInt), Decode, StrIn, Iif and Assigned (no Pascal counterpart), and the
-routines whose behaviour is the engine's own."""
+routines whose behaviour is the engine's own. The helpers program calls Insert
+on a copy: fpc's string helper Insert also changes the string it is called on,
+the engine's only returns the new text; TrimStart/TrimEnd without arguments do
+not compile in fpc."""
 import base64
 import os
 import re
@@ -120,6 +123,21 @@ print(StrToFloat('1.5e3')); print(StrToFloat('-0.25')); print(StrToInt('$FF')); 
 print(ExtractFilePath('/a/b/c.txt')); print(ExtractFileName('/a/b/c.txt')); print(ExtractFileExt('/a.b/c'));
 print(ExtractFileExt('x.tar.gz')); print(ChangeFileExt('x.tar.gz', '.bz2'));
 print(UpperCase('abc')); print(LowerCase('ABC')); print(CompareText('abc', 'ABD') < 0); print(SameText('Ab', 'aB'));"""),
+    # Methods on plain values through the type helpers (0-based string indexes).
+    "helpers": ("", """var s, t: string; n: integer; x: double;""", """s := '  Hello, World  '; print('[' + s.Trim + '][' + s.TrimLeft + '][' + s.TrimRight + ']');
+s := 'Hello'; print(s.ToUpper); print(s.ToLower); print(s.UpperCase(s)); print(s.IndexOf('l')); print(s.LastIndexOf('l'));
+print(s.IndexOf('z')); print(s.IndexOf('l', 3)); print(s.Contains('ell')); print(s.Contains('xyz'));
+print(s.StartsWith('He')); print(s.StartsWith('he')); print(s.EndsWith('lo'));
+print(s.Substring(1)); print(s.Substring(1, 3)); print(s.Substring(4, 10)); print(s.Replace('l', 'L'));
+t := s; print(t.Insert(2, 'XY')); print(s.Remove(1, 2)); print(s.Remove(3)); print('[' + s.PadLeft(8) + ']'); print('[' + s.PadRight(8, '.') + ']');
+print(s.IsEmpty); t := ''; print(t.IsEmpty); print(s.QuotedString); print(s.QuotedString('"')); print(s.CountChar('l'));
+print(s.CompareTo('Help') < 0); print(s.Equals('Hello')); print(s.LastDelimiter('el')); print(s.IndexOfAny(['o', 'l']));
+t := 'a,b,,c'; print(Length(t.Split([',']))); t := '42'; print(t.ToInteger + 1); t := '2.5'; print(t.ToDouble * 2);
+t := 'True'; print(t.ToBoolean);
+n := 255; print(n.ToString); print(n.ToHexString); print(n.ToHexString(4)); print(n.ToBoolean); n := 0; print(n.ToBoolean);
+n := -7; print(n.ToString); print(n.ToDouble / 2);
+x := 2.5; print(x.ToString); print(x.IsNan); print(x.IsInfinity); print(x.IsNegativeInfinity); print(x.IsPositiveInfinity);
+x := -0.125; print(x.ToString);"""),
 }
 
 
