@@ -10,5 +10,5 @@
 
 const std::string& BenchHtml();
 
-// Bytes the allocator has handed out, small blocks and mapped ones.
+// Heap in use, counting blocks past malloc's mmap threshold (hblkhd) too.
 inline size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }

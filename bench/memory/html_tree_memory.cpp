@@ -87,11 +87,6 @@ int posix_memalign(void** out, size_t a, size_t n) {
 
 namespace {
 
-size_t HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
 double MB(size_t n) { return double(n) / (1 << 20); }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "../core/bench_html.h"
 #include "rtl/types.h"
 
 inline constexpr Integer kBenchViewW = 1024, kBenchViewH = 768;
@@ -19,8 +20,3 @@ inline std::string ReadBenchFile(const std::string& Path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Heap in use, counting blocks past malloc's mmap threshold (hblkhd) too.
-inline size_t HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
