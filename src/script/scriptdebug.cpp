@@ -155,7 +155,7 @@ void THtScriptParser::DebugCheckHooked() {
         fDebuggerMode = sdmNone;
         break;
       }
-      if (fHalt) {
+      if (Halted()) {
         SetDebuggerMode(sdmNone);
         break;
       }

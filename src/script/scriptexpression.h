@@ -297,7 +297,7 @@ class TScriptExpression : public TObject {
     p->SetCurrentExpression(this);
     // An assignment's target is part of the statement its value was checked for.
     if (ScriptDebugger() && !fIsAssign) p->DebugCheckHooked();
-    if (p->fHalt) return false;
+    if (p->Halted()) return false;
     p->fDebugLastExecutedPos.store(ScriptPos, std::memory_order_relaxed);
     return true;
   }

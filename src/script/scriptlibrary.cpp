@@ -222,7 +222,7 @@ void RegisterSystem(THtScriptGlobal* G) {
     // In short steps, so that a Halt ends the wait.
     THtScriptParser* p = NativeCallParser();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(A[0].AsInteger(), 0));
-    while (!(p && p->fHalt) && std::chrono::steady_clock::now() < end)
+    while (!(p && p->Halted()) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
           std::chrono::milliseconds(10), end - std::chrono::steady_clock::now()));
     return TValue();

@@ -26,7 +26,7 @@ bool IsDelimiter(const TScriptTokenizer* t) { return !t->Empty && t->Token.Token
 String Written(const TScriptToken& k) { return k.OriginalName.empty() ? k.Name : k.OriginalName; }
 
 // A loop goes on only after a normal or continued body.
-bool LoopEnds(TScriptExitResult r, const THtScriptParser* p) { return (r != erNormal && r != erContinue) || p->fHalt; }
+bool LoopEnds(TScriptExitResult r, const THtScriptParser* p) { return (r != erNormal && r != erContinue) || p->Halted(); }
 
 TScriptExitResult LoopOutcome(TScriptExitResult r) { return r == erBreak || r == erContinue ? erNormal : r; }
 

@@ -533,7 +533,10 @@ void THtScriptParser::Run() {
     d->CurrentException = nullptr;  // a finished run's errors are gone
     d->OnRun(this);
   }
-  if (auto* tree = static_cast<TScriptStatement*>(Tree.get())) tree->Run();
+  if (auto* tree = static_cast<TScriptStatement*>(Tree.get())) {
+    TRunningScope running(this);
+    tree->Run();
+  }
   fHalt = false;
   if (THtScriptDebugger* d = ScriptDebugger()) d->OnStop(this);
 }
@@ -577,6 +580,7 @@ Variant THtScriptParser::Evaluate(const String& Expression) {
       P->fDebugLastExecutedPos = LastPos;
     }
   } restore{this, savedMain, mode, current, lastPos};
+  TRunningScope running(this);
   auto e = std::make_unique<TScriptExpression>();
   {
     auto et = std::make_unique<TScriptTokenizer>(Expression);

@@ -185,6 +185,7 @@ void THtScriptParser::RuntimeErrorFmt(const String& Fmt, TVarRecs Args) { Runtim
 // ---- Running --------------------------------------------------------------------
 
 Variant THtScriptParser::CallWithStack(TScriptFunc* Func, std::vector<Variant>& Params, bool CopyBack) {
+  TRunningScope running(this);
   ExceptionLine = 0;
   ExceptionStack.clear();
   ExceptionLineText.clear();
@@ -435,25 +436,53 @@ namespace {
 constexpr Integer kMaxNestedScriptRuns = 16;
 thread_local Integer gNestedScriptRuns = 0;
 
+// The nested run is linked to the parser running the script that started it,
+// so that halting the outer script also ends the inner one.
 template <class F>
-decltype(auto) NestedScriptRun(F&& Body) {
+decltype(auto) NestedScriptRun(THtScriptParser* P, F&& Body) {
   if (gNestedScriptRuns >= kMaxNestedScriptRuns) throw EHtScriptException(u"Scripts are nested too deeply");
   ++gNestedScriptRuns;
+  THtScriptParser* outer = THtScriptParser::RunningParser();
   struct TLeave {
-    ~TLeave() { --gNestedScriptRuns; }
-  } leave;
+    THtScriptParser* P;
+    THtScriptParser* SavedOuter;
+    ~TLeave() {
+      P->fOuterRun = SavedOuter;
+      --gNestedScriptRuns;
+    }
+  } leave{P, P->fOuterRun};
+  if (outer != P) P->fOuterRun = outer;
   return Body();
 }
 
 void RunFromScript(THtScriptParser* P) {
-  NestedScriptRun([P] { P->Run(); });
+  NestedScriptRun(P, [P] { P->Run(); });
 }
 
 Variant EvaluateFromScript(THtScriptParser* P, const String& Expression) {
-  return NestedScriptRun([&] { return P->Evaluate(Expression); });
+  return NestedScriptRun(P, [&] { return P->Evaluate(Expression); });
 }
 
+thread_local THtScriptParser* gRunningScriptParser = nullptr;
+
 }  // namespace
+
+THtScriptParser* THtScriptParser::RunningParser() { return gRunningScriptParser; }
+
+THtScriptParser::TRunningScope::TRunningScope(THtScriptParser* P) : Saved(gRunningScriptParser) {
+  gRunningScriptParser = P;
+}
+
+THtScriptParser::TRunningScope::~TRunningScope() { gRunningScriptParser = Saved; }
+
+bool THtScriptParser::OuterHalted() const {
+  // A script may run the parser that runs it, so the chain can loop: it is
+  // never longer than the nesting bound.
+  const THtScriptParser* p = fOuterRun;
+  for (Integer i = 0; p && i <= kMaxNestedScriptRuns; ++i, p = p->fOuterRun)
+    if (p->fHalt) return true;
+  return false;
+}
 
 VM_RTTI(THtScriptParser, u"htscriptparser") {
   R.InstanceMethod(u"Run", &RunFromScript);

@@ -130,6 +130,20 @@ class THtScriptParser : public TObject {
   TObject* CurrentException = nullptr;
   // Set by Halt, possibly from another thread (a watchdog).
   std::atomic<bool> fHalt{false};
+  // The parser whose script is running this one (a parser a script made and
+  // runs): halting that one halts this run too. Read on the running thread only.
+  THtScriptParser* fOuterRun = nullptr;
+  // True when this run or a run it is nested in was halted.
+  bool Halted() const { return fHalt || (fOuterRun && OuterHalted()); }
+  bool OuterHalted() const;
+  // The parser running a script, a function or an expression on this thread.
+  static THtScriptParser* RunningParser();
+  // Makes P the running parser for the scope's life.
+  struct TRunningScope {
+    THtScriptParser* Saved;
+    explicit TRunningScope(THtScriptParser* P);
+    ~TRunningScope();
+  };
   String Script;
   Integer ExceptionLine = 0;
   String ExceptionLineText;

@@ -84,7 +84,7 @@ TScriptExitResult TScriptStatementSequence::Run() {
   for (auto& s : List) {
     const TScriptExitResult r = s->Run();
     if (r != erNormal) return r;
-    if (fParser->fHalt) break;
+    if (fParser->Halted()) break;
   }
   return erNormal;
 }
@@ -219,7 +219,7 @@ void TIfStatement::Parse() {
 }
 
 TScriptExitResult TIfStatement::Run() {
-  if (fParser->fHalt) return erNormal;
+  if (fParser->Halted()) return erNormal;
   if (Condition->CalcBoolean()) return StThen ? StThen->Run() : erNormal;
   return StElse ? StElse->Run() : erNormal;
 }
@@ -250,7 +250,7 @@ void TWhileStatement::Parse() {
 }
 
 TScriptExitResult TWhileStatement::Run() {
-  while (!fParser->fHalt && Condition->CalcBoolean()) {
+  while (!fParser->Halted() && Condition->CalcBoolean()) {
     const TScriptExitResult r = Loop ? Loop->Run() : erNormal;
     if (r == erExit || r == erRaise) return r;
     if (r == erBreak) break;

@@ -515,4 +515,16 @@ TEST_F(LibraryTest, ScriptsRunParsersOfTheirOwn) {
   EXPECT_EQ(RunScript(u"p := THtScriptParser.Create('q := THtScriptParser.Create(''y := 5;''); q.Run; z := q.Evaluate(''y''); q.free;'); "
                       u"p.Run; print(p.Evaluate('z')); p.free;"),
             "5\n");
+  // Halting the outer script from another thread ends an endless loop in a
+  // parser that script made and is running, two levels down.
+  THtScriptParser outer(
+      u"p := THtScriptParser.Create('q := THtScriptParser.Create(''i := 0; while true do i := i + 1;''); try q.Run; finally q.free; end;'); "
+      u"try p.Run; finally p.free; end; x := 1;");
+  std::thread stopper([&outer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    outer.Halt();
+  });
+  outer.Run();
+  stopper.join();
+  EXPECT_NE(VarToStr(outer.GetVar(u"x")), u"1");  // the halt reached the outer script too
 }
