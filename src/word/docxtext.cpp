@@ -331,10 +331,13 @@ void TDOCXRNode::ApplyHTMLSpanStyle(TBaseElementStyle* Source) {
   if (family != GetFontFamily()) SetFontFamily(family);
   const Single size = Source->FontSize().GetPx() * 72 / 96;
   if (size != GetFontSize()) SetFontSize(size);
+  // A colour with no alpha (transparent, and the default background) is no
+  // colour: written out it would turn into white text or a white shading.
+  const auto isColor = [](Cardinal c) { return (c >> 24) != 0; };
   const Cardinal color = Source->TextColor();
-  if (color != 0 && color != GetTextColor()) SetTextColor(color);
+  if (isColor(color) && color != GetTextColor()) SetTextColor(color);
   const Cardinal background = Source->BackgroundColor();
-  if (background != 0 && background != GetBackgroundColor()) SetBackgroundColor(background);
+  if (isColor(background) && background != GetBackgroundColor()) SetBackgroundColor(background);
   if (Source->TextStyle() != GetFontStyles()) SetFontStyles(Source->TextStyle());
   if (Source->VerticalAlign() != vaBaseLine) SetVerticalAlign(Source->VerticalAlign());
 }

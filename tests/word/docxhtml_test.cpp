@@ -1,6 +1,9 @@
 #include "core/colors.h"
 #include "core/textutils.h"
 #include "docxtest.h"
+#include "../css/styled_fixture.h"
+
+VM_IMPLEMENT_CLASS(TGetterNode)
 
 namespace {
 
@@ -265,6 +268,40 @@ TEST_F(DOCXHTML, RunAndParagraphEditing) {
   EXPECT_EQ(q->GetMargins().Left, 96);
   TDOCXRNode lone;
   EXPECT_THROW(lone.Para(), EHtOfficeException);
+}
+
+// A span's computed look goes onto a run; the base line leaves the run's own
+// vertical alignment alone.
+class DOCXSpanStyle : public StyledFixture {};
+
+TEST_F(DOCXSpanStyle, ASpansLookGoesOntoARun) {
+  InitializeWordReaders();
+  Style(u"<span id=a></span><span id=b></span>",
+        u"#a{font-family:Serif;font-size:16px;color:#102030;background-color:#aabbcc;font-weight:bold;"
+        u"font-style:italic;vertical-align:sub} #b{font-size:20px;color:transparent}");
+  TDOCXDocument* raw = nullptr;
+  BodyHTML("<w:p><w:r><w:rPr><w:color w:val=\"00ff00\"/><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+           "<w:t>x</w:t></w:r><w:r><w:rPr><w:color w:val=\"00ff00\"/><w:vertAlign w:val=\"superscript\"/>"
+           "</w:rPr><w:t>y</w:t></w:r></w:p>",
+           "", "", &raw);
+  std::unique_ptr<TDOCXDocument> d(raw);
+  auto* p = static_cast<TDOCXPNode*>(d->Body()->Nodes(0));
+  auto* first = static_cast<TDOCXRNode*>(p->Nodes(0));
+  auto* second = static_cast<TDOCXRNode*>(p->Nodes(1));
+  first->ApplyHTMLSpanStyle(&S("a"));
+  EXPECT_EQ(first->GetFontFamily(), u"'Serif'");
+  EXPECT_EQ(first->GetFontSize(), 12);  // 16 px in points
+  EXPECT_EQ(first->GetTextColor(), 0xFF102030u);
+  EXPECT_EQ(first->GetBackgroundColor(), 0xFFAABBCCu);
+  EXPECT_EQ(first->GetFontStyles(), (THtFontStyles{hfsBold, hfsItalic}));
+  EXPECT_NE(first->NodebyName(u"w:rPr")->Code().find(u"subscript"), String::npos);
+  second->ApplyHTMLSpanStyle(&S("b"));
+  EXPECT_EQ(second->GetFontSize(), 15);
+  // Transparent text and no background are no colour: the run keeps its own
+  // and gets no white shading.
+  EXPECT_EQ(second->GetTextColor(), 0xFF00FF00u);
+  EXPECT_EQ(second->NodebyName(u"w:rPr/w:shd"), nullptr);
+  EXPECT_NE(second->NodebyName(u"w:rPr")->Code().find(u"superscript"), String::npos);
 }
 
 }  // namespace
