@@ -76,7 +76,7 @@ String THtEMFImage::EMFtoSVG(const Byte* AData, size_t ASize, const TRect& ATarg
 
 THtEMFImage::THtEMFImage(const Byte* AData, size_t ASize) : FData(AData), FSize(Int64(ASize)) {
   const Int64 p = 0;
-  std::memcpy(FEMFHeader, FData, size_t(std::min<Int64>(FSize, sizeof FEMFHeader)));
+  if (FSize > 0) std::memcpy(FEMFHeader, FData, size_t(std::min<Int64>(FSize, sizeof FEMFHeader)));
   if (FSize > 0 && FData[0] == kPlaceableKey) {
     // Bounding box in logical units and the units per inch; a missing unit count
     // is taken as twips.

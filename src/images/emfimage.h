@@ -159,7 +159,7 @@ class THtEMFImage : public TObject {
   void EMFComment(Int64 ARecordEnd);
   // An object number of a create record as its table entry, -1 when out of range.
   Integer EMFObjectIndex(Cardinal N) const;
-  void AddArc(const TPoint& S, const TPoint& E, Int64 W, Int64 H);
+  void AddArc(const TRect& ABox, const TPoint& S, const TPoint& E, bool AOpen);
   void LineToSlanted(const TPoint& From, const TPoint& To);
   String ShapeStroke() const;
 

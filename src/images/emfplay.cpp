@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/colormath.h"
-#include "draw/paths.h"
 #include "gdi/emfrecords.h"
 #include "images/emfimage.h"
 #include "rtl/sysutils.h"
@@ -463,44 +462,61 @@ void THtEMFImage::EMFEllipse() {
   b.Add(ShapeStroke()).Add(u" fill=\"").Add(BrushColorText()).Add(u"\"/>");
 }
 
-void THtEMFImage::AddArc(const TPoint& S, const TPoint& E, Int64 W, Int64 H) {
-  const bool clockwise = FState.ArcDirection == 2;
-  Single cx, cy, start, sweep;
-  THtPath::CalcArc(Single(S.X), Single(S.Y), Single(E.X), Single(E.Y), Single(W), Single(H), 0, false, clockwise,
-                   cx, cy, start, sweep);
-  FPath->Arc(Single(W / 2.0), Single(H / 2.0), (start + sweep) / 2, sweep >= 180 ? 1 : 0, clockwise ? 1 : 0,
-             Single(E.X), Single(E.Y));
+// The arc of the box's ellipse from the ray through S to the ray through E (all
+// logical), in the drawing direction, after a move (AOpen) or a line to its
+// start. A zero sweep is the whole ellipse, drawn as two halves.
+void THtEMFImage::AddArc(const TRect& ABox, const TPoint& S, const TPoint& E, bool AOpen) {
+  const TPoint p1 = TransformPoint(ABox.Left, ABox.Top), p2 = TransformPoint(ABox.Right, ABox.Bottom);
+  const double cx = (double(p1.X) + p2.X) / 2, cy = (double(p1.Y) + p2.Y) / 2;
+  const double rx = std::fabs(double(p2.X) - p1.X) / 2, ry = std::fabs(double(p2.Y) - p1.Y) / 2;
+  // The direction is the page's: a mapping that flips one axis turns it round.
+  bool clockwise = FState.ArcDirection == 2;
+  if ((double(p2.X) - p1.X) * (double(p2.Y) - p1.Y) < 0) clockwise = !clockwise;
+  const auto angle = [&](const TPoint& P) { return std::atan2((P.Y - cy) * rx, (P.X - cx) * ry); };
+  const double a0 = angle(TransformPoint(S.X, S.Y)), a1 = angle(TransformPoint(E.X, E.Y));
+  const auto at = [&](double A) { return TPointF{Single(cx + rx * std::cos(A)), Single(cy + ry * std::sin(A))}; };
+  const TPointF from = at(a0), to = at(a1);
+  THtSVGWriter& w = *FPath;
+  if (AOpen)
+    w.Move(from.X, from.Y);
+  else
+    w.LineTo(from.X, from.Y);
+  if (rx == 0 || ry == 0) {
+    w.LineTo(to.X, to.Y);
+    return;
+  }
+  constexpr double twoPi = 6.283185307179586;
+  double sweep = std::fmod(clockwise ? a1 - a0 : a0 - a1, twoPi);
+  if (sweep < 0) sweep += twoPi;
+  const Integer flag = clockwise ? 1 : 0;
+  if (sweep == 0) {
+    const TPointF half = at(a0 + (clockwise ? 1 : -1) * twoPi / 2);
+    w.Arc(Single(rx), Single(ry), 0, 0, flag, half.X, half.Y);
+  }
+  w.Arc(Single(rx), Single(ry), 0, sweep > twoPi / 2 ? 1 : 0, flag, to.X, to.Y);
 }
 
 void THtEMFImage::EMFArc(Cardinal AType) {
   const TRect box = ReadBox();
   const TPoint start = ReadPoint();
   const TPoint end = ReadPoint();
-  const TPoint s = TransformPoint(start.X, start.Y);
-  const TPoint e = TransformPoint(end.X, end.Y);
-  const Int64 w = Int64(box.Right) - box.Left, h = Int64(box.Bottom) - box.Top;
   if (AType == EMR_ARC || AType == EMR_ARCTO) {
-    THtSVGWriter& p = EnsurePath();
     // Path data must open with a move: an arc that starts it moves to its start.
-    if (p.Empty())
-      p.Move(Single(s.X), Single(s.Y));
-    else
-      p.LineTo(Single(s.X), Single(s.Y));
-    AddArc(s, e, w, h);
+    AddArc(box, start, end, EnsurePath().Empty());
     return;
   }
   FlushPath(true, true);
   THtSVGWriter& p = EnsurePath();
   if (AType == EMR_PIE) {
-    // The apex is the middle of the chord.
+    // The apex is the middle of the chord between the two points as given.
+    const TPoint s = TransformPoint(start.X, start.Y), e = TransformPoint(end.X, end.Y);
     const Single mx = Single((double(s.X) + e.X) / 2), my = Single((double(s.Y) + e.Y) / 2);
-    p.Move(mx, my).LineTo(Single(s.X), Single(s.Y));
-    AddArc(s, e, w, h);
+    p.Move(mx, my);
+    AddArc(box, start, end, false);
     p.LineTo(mx, my).Z();
   } else {
-    p.Move(Single(s.X), Single(s.Y));
-    AddArc(s, e, w, h);
-    p.LineTo(Single(s.X), Single(s.Y)).Z();
+    AddArc(box, start, end, true);
+    p.Z();
   }
   FlushPath(true, true);
 }

@@ -100,6 +100,10 @@ TEST(EMFtoSVG, RecordsWriteTheirExactText) {
       .Rec(EMR_POLYPOLYGON16, NoBounds() + L({2, 5, 3, 2}) + S({0, 0, 4, 0, 4, 4, 8, 8, 9, 8}));
   TEmfBuilder pie;
   pie.Rec(EMR_SETARCDIRECTION, L({2})).Rec(EMR_PIE, L({0, 0, 20, 20, 20, 10, 10, 0}));
+  TEmfBuilder chord;
+  chord.Rec(EMR_SETWINDOWEXTEX, L({1, 1}))
+      .Rec(EMR_SETVIEWPORTEXTEX, L({1, -1}))
+      .Rec(EMR_CHORD, L({0, 0, 20, 20, 20, 10, 20, 10}));
   TEmfBuilder world;
   world.Rec(EMR_SETWORLDTRANSFORM, F({2, 0, 0, 3, 10, 20}))
       .Rec(EMR_MODIFYWORLDTRANSFORM, F({1, 0, 0, 1, 5, 0}) + L({2}))
@@ -130,7 +134,10 @@ TEST(EMFtoSVG, RecordsWriteTheirExactText) {
        std::string(kCrisp) +
            " fill=\"#00ff00\"  fill-rule=\"nonzero\"  stroke=\"none\"  d=\"M0 0L4 0L4 4zM8 8L9 8z\"/>"},
       {"pie apex at the chord's middle", pie.Bytes(),
-       std::string(kCrisp) + " fill=\"none\"  fill-rule=\"evenodd\"  stroke=\"none\"  d=\"M15 5L20 10A10 10 77.8524 0 1 10 0 L15 5z\"/>"},
+       std::string(kCrisp) + " fill=\"none\"  fill-rule=\"evenodd\"  stroke=\"none\"  d=\"M15 5L20 10A10 10 0 1 1 10 0 L15 5z\"/>"},
+      {"closed chord under a flipped axis: a whole ellipse, clockwise on the page", chord.Bytes(),
+       std::string(kCrisp) +
+           " fill=\"none\"  fill-rule=\"evenodd\"  stroke=\"none\"  d=\"M20 -10A10 10 0 0 1 0 -10 A10 10 0 0 1 20 -10 z\"/>"},
       {"world transforms: set, left and right multiply, identity", world.Bytes(),
        std::string(kCrisp) + "fill=\"none\"  stroke=\"none\"  d=\"M22 23\"/>" + kCrisp +
            "fill=\"none\"  stroke=\"none\"  d=\"M27 23\"/>" + kCrisp + "fill=\"none\"  stroke=\"none\"  d=\"M1 1\"/>"},
