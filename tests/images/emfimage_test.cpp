@@ -5,6 +5,8 @@
 #include <random>
 
 #include "convert/officedocument.h"
+#include "convert/rtf/rtfdocument.h"
+#include "draw/docconverter.h"
 #include "emfbuilder.h"
 #include "images/emfimage.h"
 #include "images/imageconverter.h"
@@ -405,6 +407,30 @@ TEST(EMFtoSVG, ImageServiceForwards) {
             u"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\" viewbox=\"0 0 100 100\" "
             u"style=\"top: 0\">");
   EXPECT_EQ(pict, before);
+}
+
+// A reader's metafile picture through the registered image service.
+TEST(EMFtoSVG, RTFPictureOfAMetafile) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
+  TEmfBuilder b;
+  SolidBrush(b, 1, 0xFF0000).Rec(EMR_RECTANGLE, L({0, 0, 50, 20}));
+  std::string hex;
+  for (Byte c : b.Bytes()) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  const std::string rtf = "{\\rtf1{\\pict\\emfblip\\picw3000\\pich1500 " + hex + "}}";
+  TRTFDocument doc;
+  doc.LoadFromBytes(TBytes(rtf.begin(), rtf.end()));
+  const std::string html = StringToUTF8(doc.GetHTML());
+  THtDocumentConverter::RegisterImageConverter(before);
+  EXPECT_NE(html.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" viewbox=\"0 0 100 100\" "
+                      "style=\"\"><rect  x=\"0\" y=\"0\" width=\"50\" height=\"20\" stroke=\"#00000000\" "
+                      "stroke-width=\"0\" fill=\"#0000ff\"/></svg>"),
+            std::string::npos)
+      << html;
 }
 
 }  // namespace
