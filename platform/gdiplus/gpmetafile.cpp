@@ -9,51 +9,9 @@
 
 namespace {
 
-// Record types written or read here.
-enum : Cardinal {
-  EmrPolyBezier = 2,
-  EmrPolygon = 3,
-  EmrPolyline = 4,
-  EmrPolyBezierTo = 5,
-  EmrPolyLineTo = 6,
-  EmrSetPolyFillMode = 19,
-  EmrSetBkMode = 18,
-  EmrSetTextAlign = 22,
-  EmrSetTextColor = 24,
-  EmrMoveToEx = 27,
-  EmrSaveDC = 33,
-  EmrRestoreDC = 34,
-  EmrSetWorldTransform = 35,
-  EmrModifyWorldTransform = 36,
-  EmrSelectObject = 37,
-  EmrCreatePen = 38,
-  EmrCreateBrushIndirect = 39,
-  EmrDeleteObject = 40,
-  EmrEllipse = 42,
-  EmrRectangle = 43,
-  EmrLineTo = 54,
-  EmrBeginPath = 59,
-  EmrEndPath = 60,
-  EmrCloseFigure = 61,
-  EmrFillPath = 62,
-  EmrStrokeAndFillPath = 63,
-  EmrStrokePath = 64,
-  EmrSelectClipPath = 67,
-  EmrComment = 70,
-  EmrStretchDIBits = 81,
-  EmrExtCreateFontIndirectW = 82,
-  EmrPolyBezier16 = 85,
-  EmrPolygon16 = 86,
-  EmrPolyline16 = 87,
-  EmrPolyBezierTo16 = 88,
-  EmrPolylineTo16 = 89,
-  EmrExtCreatePen = 95,
-};
-
 constexpr Cardinal EmfSignature = 0x464D4520;  // " EMF"
 constexpr Cardinal RecordTag = 0x43524D56;     // "VMRC": a call as the raster core draws it
 constexpr Cardinal StockNullBrush = 0x80000005, StockNullPen = 0x80000008, StockSystemFont = 0x8000000D;
-constexpr Integer HeaderSize = 108;
 constexpr Integer MaxSavedStates = 4096;
 
 enum TRecordOp : Byte { ropClear = 1, ropFill, ropStroke, ropImage, ropText };
@@ -121,7 +79,7 @@ class GpEmfWriter {
   void Xform(Cardinal Type, const TRasterMatrix& M, Cardinal Mode = 0) {
     const size_t at = Begin(Type);
     for (double v : {M.m11, M.m12, M.m21, M.m22, M.dx, M.dy}) F32(float(std::isfinite(v) ? v : 0));
-    if (Type == EmrModifyWorldTransform) U32(Mode);
+    if (Type == EMR_MODIFYWORLDTRANSFORM) U32(Mode);
     End(at);
   }
   void Bounds(const TRasterRect& R) {
@@ -132,14 +90,14 @@ class GpEmfWriter {
   }
   // A path as MoveToEx, LineTo, PolyBezierTo and CloseFigure records in a bracket.
   void Path(const TRasterPath& P) {
-    Simple(EmrBeginPath);
+    Simple(EMR_BEGINPATH);
     const auto& pts = P.Points();
     size_t k = 0;
     for (TRasterPath::TOp op : P.Ops()) {
       switch (op) {
         case TRasterPath::opMove:
         case TRasterPath::opLine: {
-          const size_t at = Begin(op == TRasterPath::opMove ? EmrMoveToEx : EmrLineTo);
+          const size_t at = Begin(op == TRasterPath::opMove ? EMR_MOVETOEX : EMR_LINETO);
           I32(ClampToInt32(pts[k].X));
           I32(ClampToInt32(pts[k].Y));
           End(at);
@@ -147,7 +105,7 @@ class GpEmfWriter {
           break;
         }
         case TRasterPath::opCurve: {
-          const size_t at = Begin(EmrPolyBezierTo);
+          const size_t at = Begin(EMR_POLYBEZIERTO);
           TRasterRect r{pts[k].X, pts[k].Y, pts[k].X, pts[k].Y};
           for (int i = 1; i < 3; ++i) {
             r.Left = std::min(r.Left, pts[k + i].X), r.Right = std::max(r.Right, pts[k + i].X);
@@ -164,11 +122,11 @@ class GpEmfWriter {
           break;
         }
         case TRasterPath::opClose:
-          Simple(EmrCloseFigure);
+          Simple(EMR_CLOSEFIGURE);
           break;
       }
     }
-    Simple(EmrEndPath);
+    Simple(EMR_ENDPATH);
   }
 
   // The private form of a call.
@@ -249,7 +207,7 @@ struct GpMetafileRecorder::TImpl {
 
   // The comment that carries the call; its count of plain records is filled in by Close.
   size_t OpenCall(Byte Op, const GpRecordState& S, size_t& CountAt) {
-    const size_t at = Out.Begin(EmrComment);
+    const size_t at = Out.Begin(EMR_COMMENT);
     Out.U32(0);  // cbData, set by CloseCall
     Out.U32(RecordTag);
     CountAt = Out.B.size();
@@ -273,18 +231,18 @@ struct GpMetafileRecorder::TImpl {
   }
   // The plain records' shared frame: saved state, clip in device pixels, world transform.
   void OpenPlain(const GpRecordState& S) {
-    Out.Simple(EmrSaveDC);
+    Out.Simple(EMR_SAVEDC);
     bool first = true;
     for (const auto& c : S.Clip) {
-      if (first) Out.Xform(EmrSetWorldTransform, {});
+      if (first) Out.Xform(EMR_SETWORLDTRANSFORM, {});
       Out.Path(*c.first);
-      Out.Simple(EmrSelectClipPath, first ? 5 : 1);  // RGN_COPY, then RGN_AND
+      Out.Simple(EMR_SELECTCLIPPATH, first ? 5 : 1);  // RGN_COPY, then RGN_AND
       first = false;
     }
-    Out.Xform(EmrSetWorldTransform, S.World);
+    Out.Xform(EMR_SETWORLDTRANSFORM, S.World);
   }
   void ClosePlain(size_t CountAt) {
-    const size_t at = Out.Begin(EmrRestoreDC);
+    const size_t at = Out.Begin(EMR_RESTOREDC);
     Out.I32(-1);
     Out.End(at);
     Out.Put32(CountAt, Out.Count - FirstRecord);
@@ -292,22 +250,22 @@ struct GpMetafileRecorder::TImpl {
   Cardinal FirstRecord = 0;
 
   void FillPlain(const TRasterPath& P, TRasterFillRule Rule, Cardinal Color) {
-    size_t at = Out.Begin(EmrCreateBrushIndirect);
+    size_t at = Out.Begin(EMR_CREATEBRUSHINDIRECT);
     Out.U32(1);
     Out.U32(0);  // BS_SOLID
     Out.U32(Color);
     Out.U32(0);
     Out.End(at);
-    Out.Simple(EmrSelectObject, 1);
-    Out.Simple(EmrSetPolyFillMode, Rule == rfEvenOdd ? 1 : 2);
+    Out.Simple(EMR_SELECTOBJECT, 1);
+    Out.Simple(EMR_SETPOLYFILLMODE, Rule == rfEvenOdd ? 1 : 2);
     Out.Path(P);
     TRasterRect r;
     P.Bounds(r);
-    at = Out.Begin(EmrFillPath);
+    at = Out.Begin(EMR_FILLPATH);
     Out.Bounds(r);
     Out.End(at);
-    Out.Simple(EmrSelectObject, StockNullBrush);
-    Out.Simple(EmrDeleteObject, 1);
+    Out.Simple(EMR_SELECTOBJECT, StockNullBrush);
+    Out.Simple(EMR_DELETEOBJECT, 1);
   }
 };
 
@@ -315,7 +273,7 @@ GpMetafileRecorder::GpMetafileRecorder(Integer Width, Integer Height, Integer DP
   F->Width = std::max<Integer>(0, Width);
   F->Height = std::max<Integer>(0, Height);
   F->DPI = DPI > 0 ? DPI : 96;
-  F->Out.B.resize(HeaderSize);  // the header, written by Finish
+  F->Out.B.resize(EMR_HEADER_SIZE);  // the header, written by Finish
   F->Dummy = TRasterSurface::CreateImage(1, 1);
   FDC = CreateSurfaceDC(F->Dummy.get());
   std::lock_guard<std::mutex> lock(GRecordersLock);
@@ -345,7 +303,7 @@ void GpMetafileRecorder::Clear(const GpRecordState& S, const TRasterColor& C) {
   F->OpenPlain(S);
   TRasterPath p;
   p.AddRect({0, 0, double(F->Width), double(F->Height)});
-  F->Out.Xform(EmrSetWorldTransform, {});
+  F->Out.Xform(EMR_SETWORLDTRANSFORM, {});
   F->FillPlain(p, rfWinding, ColorRef(C));
   F->ClosePlain(countAt);
 }
@@ -386,7 +344,7 @@ void GpMetafileRecorder::Stroke(const GpRecordState& S, const TRasterPath& P, co
   F->OpenPlain(S);
   // A geometric pen of the stroke's width, cap and join.
   const Cardinal caps[] = {0x200, 0x100, 0x000}, joins[] = {0x2000, 0x1000, 0x0000};
-  const size_t pen = o.Begin(EmrExtCreatePen);
+  const size_t pen = o.Begin(EMR_EXTCREATEPEN);
   o.U32(1);
   o.U32(52);  // no brush bitmap: offsets point past the record's fixed part
   o.U32(0);
@@ -399,15 +357,15 @@ void GpMetafileRecorder::Stroke(const GpRecordState& S, const TRasterPath& P, co
   o.U32(0);
   o.U32(0);
   o.End(pen);
-  o.Simple(EmrSelectObject, 1);
+  o.Simple(EMR_SELECTOBJECT, 1);
   o.Path(P);
   TRasterRect r;
   P.Bounds(r);
-  const size_t sp = o.Begin(EmrStrokePath);
+  const size_t sp = o.Begin(EMR_STROKEPATH);
   o.Bounds(r);
   o.End(sp);
-  o.Simple(EmrSelectObject, StockNullPen);
-  o.Simple(EmrDeleteObject, 1);
+  o.Simple(EMR_SELECTOBJECT, StockNullPen);
+  o.Simple(EMR_DELETEOBJECT, 1);
   F->ClosePlain(countAt);
 }
 
@@ -424,7 +382,7 @@ void GpMetafileRecorder::Image(const GpRecordState& S, TRasterSurface* Source, c
   F->OpenPlain(S);
   // The pixels go only into the picture record: premultiplied 32-bit rows from the bottom.
   const Integer w = Source->Width(), h = Source->Height();
-  const size_t r = o.Begin(EmrStretchDIBits);
+  const size_t r = o.Begin(EMR_STRETCHDIBITS);
   o.Bounds(Dst);
   o.I32(ClampToInt32(Dst.Left));
   o.I32(ClampToInt32(Dst.Top));
@@ -476,7 +434,7 @@ void GpMetafileRecorder::Text(const GpRecordState& S, const GpRecordText& T, con
   F->EndComment(at);
   F->OpenPlain(S);
   // The font, as a LOGFONTW of the em height.
-  size_t r = o.Begin(EmrExtCreateFontIndirectW);
+  size_t r = o.Begin(EMR_EXTCREATEFONTINDIRECTW);
   o.U32(1);
   o.I32(-std::max(1, ClampToInt32(T.EmSize)));
   o.I32(0);
@@ -493,10 +451,10 @@ void GpMetafileRecorder::Text(const GpRecordState& S, const GpRecordText& T, con
   o.U8(0);
   for (size_t i = 0; i < 32; ++i) o.U16(i < 31 && i < T.Font.Family.size() ? Word(T.Font.Family[i]) : 0);
   o.End(r);
-  o.Simple(EmrSelectObject, 1);
-  o.Simple(EmrSetTextColor, ColorRef(Paint.Color));
-  o.Simple(EmrSetBkMode, 1);      // TRANSPARENT
-  o.Simple(EmrSetTextAlign, 24);  // TA_BASELINE
+  o.Simple(EMR_SELECTOBJECT, 1);
+  o.Simple(EMR_SETTEXTCOLOR, ColorRef(Paint.Color));
+  o.Simple(EMR_SETBKMODE, 1);      // TRANSPARENT
+  o.Simple(EMR_SETTEXTALIGN, 24);  // TA_BASELINE
   IPtr<TRasterFont> font(new TRasterFont(TRasterFontSet::System(), T.Font));
   const TRasterFaceMetrics m = font->Metrics();
   const double baseline = T.Y + double(m.Ascent) * T.EmSize / (m.UnitsPerEm ? m.UnitsPerEm : 1000);
@@ -528,8 +486,8 @@ void GpMetafileRecorder::Text(const GpRecordState& S, const GpRecordText& T, con
     o.I32(a);
   }
   o.End(r);
-  o.Simple(EmrSelectObject, StockSystemFont);
-  o.Simple(EmrDeleteObject, 1);
+  o.Simple(EMR_SELECTOBJECT, StockSystemFont);
+  o.Simple(EMR_DELETEOBJECT, 1);
   F->ClosePlain(countAt);
 }
 
@@ -570,8 +528,8 @@ TBytes GpMetafileRecorder::Finish() {
     o.End(eof);
     F->Finished = true;
   }
-  if (o.B.size() < size_t(HeaderSize)) return {};  // finished before
-  std::memcpy(o.B.data(), h.B.data(), HeaderSize);
+  if (o.B.size() < size_t(EMR_HEADER_SIZE)) return {};  // finished before
+  std::memcpy(o.B.data(), h.B.data(), EMR_HEADER_SIZE);
   const Cardinal total = Cardinal(o.B.size()), records = o.Count + 1;
   for (int i = 0; i < 4; ++i) {
     o.B[48 + i] = Byte(total >> (8 * i));
@@ -925,18 +883,18 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
   in.Pos = 8;
   std::vector<TRasterPoint> pts;
   switch (R.Type) {
-    case EmrSaveDC:
+    case EMR_SAVEDC:
       SaveDC();
       break;
-    case EmrRestoreDC:
+    case EMR_RESTOREDC:
       RestoreDC(in.I32());
       break;
-    case EmrSetWorldTransform:
-    case EmrModifyWorldTransform: {
+    case EMR_SETWORLDTRANSFORM:
+    case EMR_MODIFYWORLDTRANSFORM: {
       TRasterMatrix m;
       m.m11 = in.F32(), m.m12 = in.F32(), m.m21 = in.F32(), m.m22 = in.F32(), m.dx = in.F32(), m.dy = in.F32();
       if (in.Bad || !m.Finite()) break;
-      if (R.Type == EmrSetWorldTransform) {
+      if (R.Type == EMR_SETWORLDTRANSFORM) {
         FS.World = m;
       } else {
         const Cardinal mode = in.U32();
@@ -951,29 +909,29 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
       }
       break;
     }
-    case EmrSetPolyFillMode:
+    case EMR_SETPOLYFILLMODE:
       FS.Rule = in.U32() == 2 ? rfWinding : rfEvenOdd;
       break;
-    case EmrSetTextColor:
+    case EMR_SETTEXTCOLOR:
       FS.TextColor = FromColorRef(in.U32());
       break;
-    case EmrSetTextAlign:
+    case EMR_SETTEXTALIGN:
       FS.TextAlign = in.U32();
       break;
-    case EmrCreateBrushIndirect:
-    case EmrCreatePen:
-    case EmrExtCreatePen:
-    case EmrExtCreateFontIndirectW: {
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_EXTCREATEFONTINDIRECTW: {
       const Cardinal slot = in.U32();
       if (slot == 0 || slot > 65535) break;
       if (FObjects.size() <= slot) FObjects.resize(slot + 1);
       TPlayObject o;
-      if (R.Type == EmrCreateBrushIndirect) {
+      if (R.Type == EMR_CREATEBRUSHINDIRECT) {
         o.Kind = TPlayObject::okBrush;
         const Cardinal style = in.U32();
         o.Color = FromColorRef(in.U32());
         o.Null = style == 1;  // BS_NULL
-      } else if (R.Type == EmrExtCreatePen) {
+      } else if (R.Type == EMR_EXTCREATEPEN) {
         in.Pos = 28;
         o.Kind = TPlayObject::okPen;
         const Cardinal style = in.U32();
@@ -985,7 +943,7 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
           o.Cap = cap == 0x200 ? rcFlat : cap == 0x100 ? rcSquare : rcRound;
           o.Join = join == 0x2000 ? rjMiter : join == 0x1000 ? rjBevel : rjRound;
         }
-      } else if (R.Type == EmrCreatePen) {
+      } else if (R.Type == EMR_CREATEPEN) {
         o.Kind = TPlayObject::okPen;
         const Cardinal style = in.U32();
         o.Width = std::abs(double(in.I32()));
@@ -1014,7 +972,7 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
       if (!in.Bad) FObjects[slot] = o;
       break;
     }
-    case EmrSelectObject: {
+    case EMR_SELECTOBJECT: {
       const Cardinal h = in.U32();
       if (h & 0x80000000) {
         const Cardinal stock = h & 0x7FFFFFFF;
@@ -1028,28 +986,28 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
       }
       break;
     }
-    case EmrDeleteObject: {
+    case EMR_DELETEOBJECT: {
       const Integer h = in.I32();
       if (TPlayObject* o = Object(h)) *o = TPlayObject();
       break;
     }
-    case EmrBeginPath:
+    case EMR_BEGINPATH:
       FInPath = true;
       FBuilding.Clear();
       break;
-    case EmrEndPath:
+    case EMR_ENDPATH:
       FInPath = false;
       FPath = FBuilding;
       FBuilding.Clear();
       break;
-    case EmrCloseFigure:
+    case EMR_CLOSEFIGURE:
       Target().Close();
       break;
-    case EmrMoveToEx:
-    case EmrLineTo: {
+    case EMR_MOVETOEX:
+    case EMR_LINETO: {
       const double x = in.I32(), y = in.I32();
       if (in.Bad) break;
-      if (R.Type == EmrMoveToEx) {
+      if (R.Type == EMR_MOVETOEX) {
         if (FInPath) FBuilding.MoveTo(x, y);
       } else if (FInPath) {
         if (!FBuilding.HasCurrentPoint()) FBuilding.MoveTo(FCurrent.X, FCurrent.Y);
@@ -1063,23 +1021,23 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
       FCurrent = {x, y};
       break;
     }
-    case EmrPolyBezier:
-    case EmrPolygon:
-    case EmrPolyline:
-    case EmrPolyBezierTo:
-    case EmrPolyLineTo:
-    case EmrPolyBezier16:
-    case EmrPolygon16:
-    case EmrPolyline16:
-    case EmrPolyBezierTo16:
-    case EmrPolylineTo16: {
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16: {
       in.Pos = 24;
-      const bool small = R.Type >= EmrPolyBezier16;
-      const Cardinal kind = small ? R.Type - EmrPolyBezier16 + EmrPolyBezier : R.Type;
+      const bool small = R.Type >= EMR_POLYBEZIER16;
+      const Cardinal kind = small ? R.Type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : R.Type;
       Points(in, in.U32(), small, pts);
       if (in.Bad || pts.empty()) break;
       TRasterPath p;
-      const bool to = kind == EmrPolyBezierTo || kind == EmrPolyLineTo;
+      const bool to = kind == EMR_POLYBEZIERTO || kind == EMR_POLYLINETO;
       size_t i = 0;
       if (to) {
         if (FInPath && FBuilding.HasCurrentPoint())
@@ -1090,13 +1048,13 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
         p.MoveTo(pts[0].X, pts[0].Y);
         i = 1;
       }
-      if (kind == EmrPolyBezier || kind == EmrPolyBezierTo) {
+      if (kind == EMR_POLYBEZIER || kind == EMR_POLYBEZIERTO) {
         for (; i + 2 < pts.size(); i += 3)
           p.CurveTo(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, pts[i + 2].X, pts[i + 2].Y);
       } else {
         for (; i < pts.size(); ++i) p.LineTo(pts[i].X, pts[i].Y);
       }
-      if (kind == EmrPolygon) p.Close();
+      if (kind == EMR_POLYGON) p.Close();
       FCurrent = pts.back();
       if (to && FInPath && FBuilding.HasCurrentPoint()) {
         // Continue the open figure rather than start another.
@@ -1113,16 +1071,16 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
           }
         }
       } else {
-        Figure(p, kind == EmrPolygon, true);
+        Figure(p, kind == EMR_POLYGON, true);
       }
       break;
     }
-    case EmrRectangle:
-    case EmrEllipse: {
+    case EMR_RECTANGLE:
+    case EMR_ELLIPSE: {
       const double l = in.I32(), t = in.I32(), r = in.I32(), b = in.I32();
       if (in.Bad) break;
       TRasterPath p;
-      if (R.Type == EmrRectangle) {
+      if (R.Type == EMR_RECTANGLE) {
         p.AddRect({l, t, r, b});
       } else {
         p.Arc((l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2, 0, 2 * M_PI);
@@ -1131,20 +1089,20 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
       Figure(p, true, true);
       break;
     }
-    case EmrFillPath:
+    case EMR_FILLPATH:
       FillPlain(FPath);
       FPath.Clear();
       break;
-    case EmrStrokePath:
+    case EMR_STROKEPATH:
       StrokePlain(FPath);
       FPath.Clear();
       break;
-    case EmrStrokeAndFillPath:
+    case EMR_STROKEANDFILLPATH:
       FillPlain(FPath);
       StrokePlain(FPath);
       FPath.Clear();
       break;
-    case EmrSelectClipPath:
+    case EMR_SELECTCLIPPATH:
       UseWorld();
       FC.ClipPath(FPath, FS.Rule);
       FPath.Clear();
@@ -1173,7 +1131,7 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
       l.Draw(FC, left, top, TRasterPaint::Solid(FS.TextColor));
       break;
     }
-    case EmrStretchDIBits: {
+    case EMR_STRETCHDIBITS: {
       in.Pos = 24;
       const double xd = in.I32(), yd = in.I32(), xs = in.I32(), ys = in.I32(), ws = in.I32(), hs = in.I32();
       in.Pos = 72;
@@ -1212,7 +1170,7 @@ void TEmfPlayer::PlayCall(TEmfIn& In, const Byte* P, size_t N, size_t& Pos, Card
   for (Cardinal i = 0; i < Count; ++i) {
     TRecordView r;
     if (!NextRecord(P, N, Pos, r)) break;
-    if (r.Type == EMR_EXTTEXTOUTW || r.Type == EMR_EXTTEXTOUTA || r.Type == EmrStretchDIBits) plain.push_back(r);
+    if (r.Type == EMR_EXTTEXTOUTW || r.Type == EMR_EXTTEXTOUTA || r.Type == EMR_STRETCHDIBITS) plain.push_back(r);
   }
   FC.Save();
   FC.SetMatrix(FM);
@@ -1263,7 +1221,7 @@ void TEmfPlayer::PlayCall(TEmfIn& In, const Byte* P, size_t N, size_t& Pos, Card
       const bool smooth = In.U8() != 0;
       if (In.Bad) break;
       for (const TRecordView& r : plain)
-        if (r.Type == EmrStretchDIBits) {
+        if (r.Type == EMR_STRETCHDIBITS) {
           if (IPtr<TRasterSurface> s = DIBOfRecord(r, true)) FC.DrawSurface(s.get(), src, dst, 1, true, smooth);
           break;
         }
@@ -1317,7 +1275,7 @@ bool TEmfPlayer::Play(const Byte* P, size_t N) {
   TRecordView r;
   while (NextRecord(P, N, pos, r)) {
     if (r.Type == EMR_EOF) break;
-    if (r.Type == EmrComment && r.Size >= 20) {
+    if (r.Type == EMR_COMMENT && r.Size >= 20) {
       TEmfIn in(r.P, r.Size);
       in.Pos = 12;
       if (in.U32() == RecordTag) {

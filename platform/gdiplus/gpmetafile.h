@@ -16,13 +16,10 @@
 #include <vector>
 
 #include "gdi/devicecontext.h"
+#include "gdi/emfrecords.h"
 #include "gdi/raster.h"
 #include "gdi/rastertext.h"
 
-inline constexpr Cardinal EMR_HEADER = 1;
-inline constexpr Cardinal EMR_EOF = 14;
-inline constexpr Cardinal EMR_EXTTEXTOUTA = 83;
-inline constexpr Cardinal EMR_EXTTEXTOUTW = 84;
 
 // The state a graphics object draws one call in: its clip (device pixels),
 // world transform and modes.

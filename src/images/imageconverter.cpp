@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "images/emfimage.h"
 #include "imaging/bmpreader.h"
 #include "imaging/htgif.h"
 #include "imaging/imagelimits.h"
@@ -66,8 +67,9 @@ bool DecodeGIFFrame(const Byte* P, size_t N, TImagePixels& Res) {
 
 }  // namespace
 
-String THtImageConverter::EMFtoSVG(TObject*, THtBytes&, Integer, Integer, const String&, bool) {
-  NotAvailable(u"Metafile to SVG conversion");
+String THtImageConverter::EMFtoSVG(TObject*, THtBytes& PictData, Integer Width, Integer Height, const String& AStyle,
+                                   bool ATextOnly) {
+  return THtEMFImage::EMFtoSVG(PictData, TRect{0, 0, Width, Height}, AStyle, ATextOnly);
 }
 
 void THtImageConverter::MakeTransparent(TObject*, THtBytes& Data, String& Ext, Cardinal TransparentColor) {

@@ -1,7 +1,7 @@
 // The image service: encoded pictures to pixel buffers and back, a transparent
 // colour for JPEG and PNG pictures, and the renderings of HTML and metafiles into
-// pictures (the metafile ones wait for the metafile converter and raise
-// ENotSupportedException until then).
+// pictures, and metafiles into SVG (SVG into a metafile raises
+// ENotSupportedException until its renderer lands).
 #pragma once
 
 #include "draw/bitmapdata.h"
@@ -15,6 +15,7 @@ class THtOfficeDocument;
 class THtImageConverter : public TInterfacedObject, public IHtImageConverter {
   VM_CLASS(THtImageConverter, TInterfacedObject)
  public:
+  // THtEMFImage::EMFtoSVG for the target 0, 0, Width, Height.
   String EMFtoSVG(TObject* Sender, THtBytes& PictData, Integer Width, Integer Height, const String& AStyle,
                   bool ATextOnly) override;
   // Replaces a JPEG picture by a PNG one (Ext becomes "PNG") or rewrites a PNG one so

@@ -382,7 +382,6 @@ TEST(ImageConverter, RenderingsWaitForTheirSubsystems) {
   Integer w = 10, h = 0;
   EXPECT_THROW(conv->SVGtoEMF(nullptr, u"<svg/>", w, h), ENotSupportedException);
   TBytes pict{1, 2};
-  EXPECT_THROW(conv->EMFtoSVG(nullptr, pict, 10, 10, u"", false), ENotSupportedException);
   EXPECT_EQ(conv->WMZtoSVG(nullptr, pict, 10, 10, u""), u"");
   EXPECT_FALSE(conv->DecodeJPEG2000(pict));
   EXPECT_EQ(pict, (TBytes{1, 2}));

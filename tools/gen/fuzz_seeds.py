@@ -289,6 +289,23 @@ def t_metafilegp():
     return {"page": b"\x10" + page, "plain": b"\x08" + plain, "narrow": b"\x90" + narrow}
 
 
+def t_emftosvg():
+    """The sample metafiles of every record family, whole, cut short and flipped
+    by zzuf, behind the flags byte (bit 0 text only, bit 1 a target size)."""
+    import emf_samples
+    seeds = {}
+    for i, (name, make) in enumerate(sorted(emf_samples.SAMPLES.items())):
+        data = make()
+        stem = name.replace(".", "-")
+        seeds[stem] = bytes([i % 4]) + data
+        seeds[stem + "-cut"] = b"\0" + data[:len(data) * 2 // 3]
+        path = os.path.join(TMP, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        seeds[stem + "-zzuf"] = b"\0" + run("zzuf", "-s", "96", "-r", "0.02", "cat", path)
+    return seeds
+
+
 def t_cfffont():
     seeds = {}
     for name, text in (("freesans-seed", "Seed"), ("freesans-digits", "0123456789.,")):

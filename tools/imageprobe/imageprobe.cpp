@@ -3,9 +3,11 @@
 //   imageprobe png FILE.html PAGE MAXWIDTH MAXHEIGHT OUT.png   one printed page
 //   imageprobe svg FILE.html OUTPREFIX                          OUTPREFIX-N.svg per page,
 //       each a standalone SVG document carrying the style rules it uses
+//   imageprobe emf FILE.emf|FILE.wmf OUT.svg [WIDTH HEIGHT]      a metafile as SVG
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "backends/canvasdx.h"
@@ -22,7 +24,8 @@ namespace {
 int ProbeUsage() {
   std::fprintf(stderr,
                "usage: imageprobe png FILE.html PAGE MAXWIDTH MAXHEIGHT OUT.png\n"
-               "       imageprobe svg FILE.html OUTPREFIX\n");
+               "       imageprobe svg FILE.html OUTPREFIX\n"
+               "       imageprobe emf FILE OUT.svg [WIDTH HEIGHT]\n");
   return 2;
 }
 
@@ -43,6 +46,17 @@ int main(int argc, char** argv) {
   InitializeBackends();
   InitializeRender();
   IPtr<THtImageConverter> conv(new THtImageConverter);
+  if (mode == "emf") {
+    std::ifstream in(argv[2], std::ios::binary);
+    THtBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Integer w = argc > 5 ? std::atoi(argv[4]) : 0, h = argc > 5 ? std::atoi(argv[5]) : 0;
+    try {
+      return WriteOut(argv[3], StringToUTF8(conv->EMFtoSVG(nullptr, data, w, h, u"", false))) ? 0 : 1;
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
   const String html = ReadFileText(UTF8ToString(argv[2]));
   if (mode == "png" && argc == 7) {
     THtBytes png;

@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include "convert/officedocument.h"
+#include "convert/rtf/rtfdocument.h"
+#include "draw/docconverter.h"
+#include "emfbuilder.h"
+#include "images/emfimage.h"
+#include "images/imageconverter.h"
+#include "rtl/sysutils.h"
+
+using namespace emftest;
+
+namespace {
+
+std::string Svg(const TBytes& AData, TRect ATarget = {}, const String& AStyle = u"", bool ATextOnly = false) {
+  return StringToUTF8(THtEMFImage::EMFtoSVG(AData, ATarget, AStyle, ATextOnly));
+}
+
+// What the records drew: the document between the root's start tag and its end.
+std::string Body(const TBytes& AData) {
+  const std::string s = Svg(AData);
+  const size_t open = s.find('>');
+  const size_t close = s.rfind("</svg>");
+  if (open == std::string::npos || close == std::string::npos) return "(no document) " + s;
+  return s.substr(open + 1, close - open - 1);
+}
+
+constexpr Int64 kStockWhiteBrush = 0x80000000, kStockNullBrush = 0x80000005, kStockBlackPen = 0x80000007,
+                kStockNullPen = 0x80000008;
+constexpr char kCrisp[] = "<path style=\"shape-rendering: crispEdges\" ";
+
+// Records and a part of the body they must write.
+struct BodyCase {
+  const char* Name;
+  std::function<void(TEmfBuilder&)> Records;
+  std::string Expected;
+};
+
+template <size_t N>
+void ExpectInBodies(const BodyCase (&ACases)[N]) {
+  for (const BodyCase& c : ACases) {
+    TEmfBuilder b;
+    c.Records(b);
+    const std::string body = Body(b.Bytes());
+    EXPECT_NE(body.find(c.Expected), std::string::npos) << c.Name << "\n" << body;
+  }
+}
+
+TEmfBuilder& SolidBrush(TEmfBuilder& B, Int64 AHandle, Int64 AColorRef) {
+  return B.Rec(EMR_CREATEBRUSHINDIRECT, L({AHandle, 0, AColorRef, 0})).Rec(EMR_SELECTOBJECT, L({AHandle}));
+}
+
+TEST(EMFtoSVG, RecordsWriteTheirExactText) {
+  struct Case {
+    const char* Name;
+    TBytes Data;
+    std::string Body;
+  };
+  const std::string redPolygon = std::string(kCrisp) +
+                                 " fill=\"#ff0000\"  fill-rule=\"evenodd\"  stroke=\"none\"  d=\"M0 0L10 0L10 10z\"/>";
+  TEmfBuilder poly;
+  SolidBrush(poly, 1, 0x0000FF).Rec(EMR_POLYGON16, NoBounds() + L({3}) + S({0, 0, 10, 0, 10, 10}));
+  TEmfBuilder moveLine;
+  moveLine.Rec(EMR_MOVETOEX, L({10, 10}))
+      .Rec(EMR_LINETO, L({100, 10}))
+      .Rec(EMR_LINETO, L({100, 100}))
+      .Rec(EMR_SELECTOBJECT, L({kStockBlackPen}));
+  TEmfBuilder round;
+  round.Rec(EMR_SETWINDOWEXTEX, L({100, 100}))
+      .Rec(EMR_SETVIEWPORTEXTEX, L({200, 200}))
+      .Rec(EMR_SELECTOBJECT, L({kStockBlackPen}))
+      .Rec(EMR_SELECTOBJECT, L({kStockWhiteBrush}))
+      .Rec(EMR_ROUNDRECT, L({10, 10, 60, 40, 20, 10}));
+  TEmfBuilder ellipse;
+  ellipse.Rec(EMR_SELECTOBJECT, L({kStockBlackPen})).Rec(EMR_ELLIPSE, L({10, 20, 51, 40}));
+  TEmfBuilder mapping;
+  mapping.Rec(EMR_SETWINDOWORGEX, L({100, 100}))
+      .Rec(EMR_SETWINDOWEXTEX, L({1000, 1000}))
+      .Rec(EMR_SETVIEWPORTORGEX, L({0, 0}))
+      .Rec(EMR_SETVIEWPORTEXTEX, L({500, -500}))
+      .Rec(EMR_MOVETOEX, L({600, 300}));
+  TEmfBuilder bezier;
+  bezier.Rec(EMR_SELECTOBJECT, L({kStockBlackPen}))
+      .Rec(EMR_POLYBEZIER, NoBounds() + L({5, 0, 0, 10, 0, 20, 10, 30, 30, 99, 99}));
+  TEmfBuilder lineTo;
+  lineTo.Rec(EMR_MOVETOEX, L({5, 5})).Rec(EMR_POLYLINETO16, NoBounds() + L({2}) + S({5, 20, 30, 40}));
+  TEmfBuilder bracket;
+  bracket.Rec(EMR_SELECTOBJECT, L({kStockBlackPen}))
+      .Rec(EMR_BEGINPATH)
+      .Rec(EMR_POLYLINE, NoBounds() + L({2, 0, 0, 10, 0}))
+      .Rec(EMR_POLYLINE, NoBounds() + L({2, 0, 5, 10, 5}))
+      .Rec(EMR_ENDPATH)
+      .Rec(EMR_STROKEPATH);
+  TEmfBuilder polyPoly;
+  SolidBrush(polyPoly, 1, 0x00FF00)
+      .Rec(EMR_SETPOLYFILLMODE, L({2}))
+      .Rec(EMR_BEGINPATH)
+      .Rec(EMR_POLYPOLYGON16, NoBounds() + L({2, 5, 3, 2}) + S({0, 0, 4, 0, 4, 4, 8, 8, 9, 8}));
+  TEmfBuilder pie;
+  pie.Rec(EMR_SETARCDIRECTION, L({2})).Rec(EMR_PIE, L({0, 0, 20, 20, 20, 10, 10, 0}));
+  TEmfBuilder chord;
+  chord.Rec(EMR_SETWINDOWEXTEX, L({1, 1}))
+      .Rec(EMR_SETVIEWPORTEXTEX, L({1, -1}))
+      .Rec(EMR_CHORD, L({0, 0, 20, 20, 20, 10, 20, 10}));
+  TEmfBuilder world;
+  world.Rec(EMR_SETWORLDTRANSFORM, F({2, 0, 0, 3, 10, 20}))
+      .Rec(EMR_MODIFYWORLDTRANSFORM, F({1, 0, 0, 1, 5, 0}) + L({2}))
+      .Rec(EMR_MOVETOEX, L({1, 1}))
+      .Rec(EMR_MODIFYWORLDTRANSFORM, F({1, 0, 0, 1, 5, 0}) + L({3}))
+      .Rec(EMR_MOVETOEX, L({1, 1}))
+      .Rec(EMR_MODIFYWORLDTRANSFORM, F({0, 0, 0, 0, 0, 0}) + L({1}))
+      .Rec(EMR_MOVETOEX, L({1, 1}));
+  const Case cases[] = {
+      {"polygon", poly.Bytes(), redPolygon},
+      {"move, lines, select", moveLine.Bytes(),
+       std::string(kCrisp) + "fill=\"none\"  stroke=\"none\"  d=\"M10 10L100 10L100 100\"/>"},
+      {"round rectangle: corner as read", round.Bytes(),
+       "<rect rx=\"20\" ry=\"10\"  x=\"20\" y=\"20\" width=\"100\" height=\"60\" stroke=\"#000000\" "
+       "stroke-width=\"1\" fill=\"#ffffff\"/>"},
+      {"ellipse", ellipse.Bytes(),
+       "<ellipse cx=\"30.50\" cy=\"30.00\" rx=\"20.50\" ry=\"10.00\"  stroke=\"#000000\" stroke-width=\"1\" "
+       "fill=\"none\"/>"},
+      {"page mapping", mapping.Bytes(),
+       std::string(kCrisp) + "fill=\"none\"  stroke=\"none\"  d=\"M250 -100\"/>"},
+      {"Beziers from p1, a short group dropped", bezier.Bytes(),
+       "<path fill=\"none\"  stroke=\"#000000\"  stroke-width=\"1\" d=\"M0 0C10 0 ,20 10 ,30 30 \"/>"},
+      {"polyline continues the path", lineTo.Bytes(),
+       "<path fill=\"none\"  stroke=\"none\"  d=\"M5 5L5 20L30 40\"/>"},
+      {"path bracket holds both polylines", bracket.Bytes(),
+       std::string(kCrisp) + "fill=\"none\"  stroke=\"#000000\"  stroke-width=\"1\" d=\"M0 0L10 0M0 5L10 5\"/>"},
+      {"poly-polygon in a bracket writes at once", polyPoly.Bytes(),
+       std::string(kCrisp) +
+           " fill=\"#00ff00\"  fill-rule=\"nonzero\"  stroke=\"none\"  d=\"M0 0L4 0L4 4zM8 8L9 8z\"/>"},
+      {"pie apex at the chord's middle", pie.Bytes(),
+       std::string(kCrisp) + " fill=\"none\"  fill-rule=\"evenodd\"  stroke=\"none\"  d=\"M15 5L20 10A10 10 0 1 1 10 0 L15 5z\"/>"},
+      {"closed chord under a flipped axis: a whole ellipse, clockwise on the page", chord.Bytes(),
+       std::string(kCrisp) +
+           " fill=\"none\"  fill-rule=\"evenodd\"  stroke=\"none\"  d=\"M20 -10A10 10 0 0 1 0 -10 A10 10 0 0 1 20 -10 z\"/>"},
+      {"world transforms: set, left and right multiply, identity", world.Bytes(),
+       std::string(kCrisp) + "fill=\"none\"  stroke=\"none\"  d=\"M22 23\"/>" + kCrisp +
+           "fill=\"none\"  stroke=\"none\"  d=\"M27 23\"/>" + kCrisp + "fill=\"none\"  stroke=\"none\"  d=\"M1 1\"/>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Body(c.Data), c.Body) << c.Name;
+}
+
+TEST(EMFtoSVG, RootElementFollowsFrameTargetAndStyle) {
+  const TBytes placeable = TWmfBuilder(true, {0, 0, 2880, 1440}, 1440).Bytes();
+  const TBytes noInch = TWmfBuilder(true, {0, 0, 2880, 1440}, 0).Bytes();
+  const TBytes emf = TEmfBuilder({0, 0, 100, 50}).Bytes();
+  const std::string root = "<svg xmlns=\"http://www.w3.org/2000/svg\"";
+  struct Case {
+    const char* Name;
+    TBytes Data;
+    TRect Target;
+    String Style;
+    std::string Svg;
+  };
+  const Case cases[] = {
+      {"placeable frame", placeable, {}, u"", root + " width=\"192\" height=\"96\" viewbox=\"0 0 192 96\" style=\"\"></svg>"},
+      {"target size", placeable, {0, 0, 300, 150}, u"", root + " width=\"300\" height=\"150\" viewbox=\"0 0 192 96\" style=\"\"></svg>"},
+      {"inch 0 read as twips", noInch, {}, u"", root + " width=\"192\" height=\"96\" viewbox=\"0 0 192 96\" style=\"\"></svg>"},
+      {"style with a width", emf, {}, u"width:100%", root + " viewbox=\"0 0 100 50\" style=\"width:100%\"></svg>"},
+      {"EMF bounds", emf, {}, u"a", root + " width=\"100\" height=\"50\" viewbox=\"0 0 100 50\" style=\"a\"></svg>"},
+      {"window extent when no bounds", TEmfBuilder({0, 0, 0, 0}).Rec(EMR_SETWINDOWEXTEX, L({40, 30})).Bytes(), {}, u"",
+       root + " width=\"40\" height=\"30\" viewbox=\"0 0 40 30\" style=\"\"></svg>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Svg(c.Data, c.Target, c.Style), c.Svg) << c.Name;
+}
+
+TEST(EMFtoSVG, DrawingStateRules) {
+  const TBytes triangle = NoBounds() + L({3}) + S({0, 0, 10, 0, 0, 10});
+  const BodyCase cases[] = {
+      {"hatched brush, transparent background",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_CREATEBRUSHINDIRECT, L({1, 2, 0x0000FF, 3})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_POLYGON16, triangle);
+       },
+       "fill=\"#ff000080\""},
+      {"hatched brush, opaque white background",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_SETBKMODE, L({2})).Rec(EMR_SETBKCOLOR, L({0xFFFFFF}));
+         b.Rec(EMR_CREATEBRUSHINDIRECT, L({1, 2, 0x0000FF, 3})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_POLYGON16, triangle);
+       },
+       "fill=\"#ff8080\""},
+      {"hatched null brush", [&](TEmfBuilder& b) {
+         b.Rec(EMR_CREATEBRUSHINDIRECT, L({1, 2, 0, 3})).Rec(EMR_SELECTOBJECT, L({1})).Rec(EMR_POLYGON16, triangle);
+       },
+       "fill=\"#00000080\""},
+      {"pen scaled by the transform when selected",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_SETWORLDTRANSFORM, F({2, 0, 0, 1, 0, 0}));
+         b.Rec(EMR_CREATEPEN, L({1, 0, 2, 0, 0})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_SETWORLDTRANSFORM, F({1, 0, 0, 1, 0, 0}));
+         b.Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
+       },
+       "stroke-width=\"4\""},
+      {"geometric pen width in millimetre tenths",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_SETMAPMODE, L({2}));
+         b.Rec(EMR_EXTCREATEPEN, L({1, 0, 0, 0, 0, 0x10000, 100, 0, 0xFF0000, 0})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
+       },
+       "stroke=\"#0000ff\"  stroke-width=\"37.8\""},
+      {"cosmetic solid pen is one pixel",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_EXTCREATEPEN, L({1, 0, 0, 0, 0, 0, 7, 0, 0xFF, 0})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
+       },
+       "stroke=\"#ff0000\"  stroke-width=\"1\""},
+      {"negative width is a null pen",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_CREATEPEN, L({1, 0, -1, 0, 0xFF})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
+       },
+       "stroke=\"none\""},
+      {"zero-width pen strokes 1",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_SETWORLDTRANSFORM, F({0, 0, 0, 1, 0, 0}));
+         b.Rec(EMR_CREATEPEN, L({2, 2, 0, 0, 0xFF})).Rec(EMR_SELECTOBJECT, L({2}));
+         b.Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
+       },
+       "stroke=\"#ff0000\"  stroke-width=\"1\" stroke-dasharray=\"1\""},
+      {"stock pen keeps the dashes",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_CREATEPEN, L({1, 3, 1, 0, 0xFF})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_SELECTOBJECT, L({kStockBlackPen})).Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
+       },
+       "stroke=\"#000000\"  stroke-width=\"1\" stroke-dasharray=\"8,1,1,1\""},
+      {"one slanted segment drops crisp edges",
+       [&](TEmfBuilder& b) { b.Rec(EMR_POLYLINE16, NoBounds() + L({3}) + S({0, 0, 5, 0, 9, 9})); },
+       "<path fill=\"none\"  stroke=\"none\"  d=\"M0 0L5 0L9 9\"/>"},
+      {"restore brings back the brush and transform",
+       [&](TEmfBuilder& b) {
+         SolidBrush(b, 1, 0x0000FF).Rec(EMR_SAVEDC);
+         b.Rec(EMR_SETWORLDTRANSFORM, F({3, 0, 0, 3, 0, 0})).Rec(EMR_SELECTOBJECT, L({kStockNullBrush}));
+         b.Rec(EMR_RESTOREDC, L({-1})).Rec(EMR_RECTANGLE, L({1, 1, 5, 5}));
+       },
+       "<rect  x=\"1\" y=\"1\" width=\"4\" height=\"4\" stroke=\"#00000000\" stroke-width=\"0\" fill=\"#ff0000\"/>"},
+      {"comment GDIC changes nothing",
+       [&](TEmfBuilder& b) { b.Rec(EMR_COMMENT, L({8, 0x43494447, 0})).Rec(EMR_MOVETOEX, L({1, 2})); },
+       "d=\"M1 2\""},
+  };
+  ExpectInBodies(cases);
+}
+
+TEST(EMFtoSVG, StateOperations) {
+  const TBytes bytes = TEmfBuilder().Rec(EMR_SETTEXTALIGN, L({24})).Bytes();
+  THtEMFImage img(bytes.data(), bytes.size());
+  img.ConvertToSVG({}, u"");
+  EXPECT_EQ(img.State().TextVAlign, etvBaseline);
+  EXPECT_EQ(img.State().TextHAlign, ethLeft);
+  EXPECT_EQ(THtEMFImage::BlendColors(0xFFFFFFFF, 0xFFFF0000, 0.5f), 0xFFFF8080u);
+  img.State().WindowExt = {0, 0};
+  img.State().WorldTransform.Init(0.5f, 0, 0, 0.5f, 0, 0);
+  // Halves go to the even neighbour.
+  EXPECT_EQ(img.TransformPoint(5, 3), (TPoint{2, 2}));
+  EXPECT_EQ(img.TransformPoint(7, -5), (TPoint{4, -2}));
+}
+
+TEST(EMFtoSVG, DamagedFilesGiveTheirErrors) {
+  TBytes claimsMore = TEmfBuilder().Rec(EMR_MOVETOEX, L({1, 1})).Bytes();
+  PutU32(claimsMore, EMR_HEADER_BYTES, Cardinal(claimsMore.size() + 1));
+  EXPECT_EQ(Svg(claimsMore), "");
+
+  const TBytes zeroRecord = TEmfBuilder().Bytes() + L({EMR_MOVETOEX, 4});
+  TBytes fixedUp = zeroRecord;
+  PutU32(fixedUp, EMR_HEADER_BYTES, Cardinal(fixedUp.size()));
+  // The end record is no stop: the loop runs to the header's byte count.
+  try {
+    Svg(fixedUp);
+    FAIL() << "no exception";
+  } catch (const EHtOfficeException& e) {
+    EXPECT_EQ(StringToUTF8(e.Message()), "Incorrect EMF: zero length record");
+  }
+  TBytes wmf = TWmfBuilder().Rec(0x0214, S({5, 5})).Bytes(false) + L({2}) + S({0x0214});
+  PutU32(wmf, 6, Cardinal(wmf.size() / 2));
+  EXPECT_THROW(Svg(wmf), EHtOfficeException);
+  // META_EOF ends the records even when bytes follow.
+  TBytes eof = TWmfBuilder().Bytes() + L({2}) + S({0x0214});
+  PutU32(eof, 6, Cardinal(eof.size() / 2));
+  EXPECT_NE(Svg(eof).find("</svg>"), std::string::npos);
+
+  TBytes plus = TEmfBuilder().Rec(EMR_COMMENT, L({12, EMR_COMMENT_EMFPLUS, 0x4001, 4})).Bytes();
+  try {
+    Svg(plus);
+    FAIL() << "no exception";
+  } catch (const EHtOfficeException& e) {
+    EXPECT_EQ(StringToUTF8(e.Message()), "Incorrect EMFPlus: zero length record");
+  }
+}
+
+// Records whose numbers would read outside their tables or overflow.
+TEST(EMFtoSVG, HostileValuesStayInRange) {
+  const BodyCase cases[] = {
+      {"restore with nothing saved",
+       [](TEmfBuilder& b) { SolidBrush(b, 1, 0xFF).Rec(EMR_RESTOREDC, L({-1})).Rec(EMR_RECTANGLE, L({0, 0, 2, 2})); },
+       "fill=\"#ff0000\"/>"},
+      {"object number 0 and beyond the handle count",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_CREATEBRUSHINDIRECT, L({0, 0, 0xFF, 0})).Rec(EMR_SELECTOBJECT, L({0}));
+         b.Rec(EMR_CREATEBRUSHINDIRECT, L({0x7FFFFFFF, 0, 0xFF, 0})).Rec(EMR_SELECTOBJECT, L({0x7FFFFFFF}));
+         b.Rec(EMR_CREATEBRUSHINDIRECT, L({9, 0, 0xFF, 0})).Rec(EMR_SELECTOBJECT, L({9}));
+         b.Rec(EMR_RECTANGLE, L({0, 0, 2, 2}));
+       },
+       "fill=\"none\"/>"},
+      {"page mapping beyond 32 bits is clamped",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_SETWINDOWEXTEX, L({1, 1})).Rec(EMR_SETVIEWPORTEXTEX, L({0x7FFFFFFF, -0x7FFFFFFF}));
+         b.Rec(EMR_MOVETOEX, L({0x7FFFFFFF, 0x7FFFFFFF}));
+       },
+       "d=\"M2147483648 -2147483648\""},
+      {"non-finite transform",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_SETWORLDTRANSFORM, F({1e38f, 0, 0, NAN, INFINITY, 0}));
+         b.Rec(EMR_CREATEPEN, L({1, 0, 5, 0, 0})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({3, 3, 5, 5}));
+       },
+       "stroke-width=\"10000000\" d=\"M2147483648 0L2147483648 0\""},
+      {"counts held to the record",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_POLYLINE, NoBounds() + L({1000000, 1, 1, 2, 1}));
+         b.Rec(EMR_POLYPOLYLINE16, NoBounds() + L({0x40000000, 9, 3}) + S({7, 7, 8, 7}));
+         b.Rec(EMR_POLYBEZIER16, NoBounds() + L({0xFFFFFFFF}) + S({0, 0, 1, 1}));
+       },
+       "d=\"M1 1L2 1\"/>"},
+      {"flipped axes give a box with positive sizes",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_SETWINDOWEXTEX, L({10, 10})).Rec(EMR_SETVIEWPORTEXTEX, L({-10, -10}));
+         b.Rec(EMR_RECTANGLE, L({1, 2, 5, 8})).Rec(EMR_ELLIPSE, L({1, 2, 5, 8}));
+       },
+       "<rect  x=\"-5\" y=\"-8\" width=\"4\" height=\"6\" stroke=\"#00000000\" stroke-width=\"0\" fill=\"none\"/>"
+       "<ellipse cx=\"-3.00\" cy=\"-5.00\" rx=\"2.00\" ry=\"3.00\"  "},
+      {"an arc opens a path with a move",
+       [](TEmfBuilder& b) { b.Rec(EMR_ARC, L({0, 0, 20, 20, 20, 10, 10, 0})); },
+       "d=\"M20 10A10 10 "},
+  };
+  ExpectInBodies(cases);
+}
+
+// Every cut of a file that uses each record family, and random byte damage:
+// a document, the empty string or the converter's exception, never more.
+TEST(EMFtoSVG, CutAndDamagedFiles) {
+  TEmfBuilder b;
+  SolidBrush(b, 1, 0x336699)
+      .Rec(EMR_CREATEPEN, L({2, 1, 3, 0, 0xFF}))
+      .Rec(EMR_SELECTOBJECT, L({2}))
+      .Rec(EMR_SAVEDC)
+      .Rec(EMR_SETWORLDTRANSFORM, F({1, 0.5f, 0, 1, 3, 4}))
+      .Rec(EMR_POLYGON, NoBounds() + L({3, 0, 0, 10, 0, 10, 10}))
+      .Rec(EMR_POLYPOLYGON16, NoBounds() + L({2, 6, 3, 3}) + S({0, 0, 4, 0, 4, 4, 8, 8, 9, 9, 8, 9}))
+      .Rec(EMR_BEGINPATH)
+      .Rec(EMR_MOVETOEX, L({1, 1}))
+      .Rec(EMR_POLYBEZIERTO16, NoBounds() + L({3}) + S({1, 5, 5, 5, 5, 1}))
+      .Rec(EMR_ARCTO, L({0, 0, 10, 10, 10, 5, 5, 0}))
+      .Rec(EMR_ENDPATH)
+      .Rec(EMR_STROKEANDFILLPATH, NoBounds())
+      .Rec(EMR_RESTOREDC, L({-1}))
+      .Rec(EMR_ROUNDRECT, L({0, 0, 30, 20, 4, 4}))
+      .Rec(EMR_CHORD, L({0, 0, 20, 20, 20, 10, 10, 0}))
+      .Rec(EMR_EXTCREATEFONTINDIRECTW, L({3, 12, 0, 0, 900, 700}) + L({0x01010101, 0}) + S({'A', 'b', 0}))
+      .Rec(EMR_COMMENT, L({20, EMR_COMMENT_EMFPLUS, 0x4001, 12, 0, 0x4002}));
+  const TBytes good = b.Bytes();
+  ASSERT_NE(Svg(good).find("<rect rx"), std::string::npos);
+  const auto convert = [](const TBytes& d) {
+    try {
+      const std::string s = Svg(d);
+      if (!s.empty()) {
+        EXPECT_EQ(s.rfind("<svg", 0), 0u);
+        EXPECT_EQ(s.substr(s.size() - 6), "</svg>");
+      }
+    } catch (const EHtOfficeException&) {
+    }
+  };
+  for (size_t n = 0; n <= good.size(); ++n) convert(TBytes(good.begin(), good.begin() + Int64(n)));
+  std::mt19937 rnd(96);
+  for (Integer round = 0; round < 3000; ++round) {
+    TBytes d = good;
+    const Integer hits = 1 + Integer(rnd() % 8);
+    for (Integer i = 0; i < hits; ++i) d[rnd() % d.size()] = Byte(rnd());
+    convert(d);
+  }
+}
+
+TEST(EMFtoSVG, TextOnlyKeepsMovesAndObjects) {
+  TEmfBuilder b;
+  SolidBrush(b, 1, 0xFF)
+      .Rec(EMR_RECTANGLE, L({0, 0, 5, 5}))
+      .Rec(EMR_MOVETOEX, L({3, 4}))
+      .Rec(EMR_LINETO, L({9, 4}))
+      .Rec(EMR_POLYGON16, NoBounds() + L({3}) + S({0, 0, 10, 0, 10, 10}));
+  EXPECT_EQ(Svg(b.Bytes(), {}, u"", true),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewbox=\"0 0 100 100\" "
+            "style=\"\">" + std::string(kCrisp) + "fill=\"none\"  stroke=\"none\"  d=\"M3 4\"/></svg>");
+}
+
+TEST(EMFtoSVG, ImageServiceForwards) {
+  IPtr<THtImageConverter> conv(new THtImageConverter);
+  TBytes pict = TEmfBuilder().Rec(EMR_MOVETOEX, L({1, 2})).Bytes();
+  const TBytes before = pict;
+  const String svg = conv->EMFtoSVG(nullptr, pict, 40, 20, u"top: 0", false);
+  EXPECT_EQ(svg.substr(0, svg.find(u'>') + 1),
+            u"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\" viewbox=\"0 0 100 100\" "
+            u"style=\"top: 0\">");
+  EXPECT_EQ(pict, before);
+}
+
+// A reader's metafile picture through the registered image service.
+TEST(EMFtoSVG, RTFPictureOfAMetafile) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
+  TEmfBuilder b;
+  SolidBrush(b, 1, 0xFF0000).Rec(EMR_RECTANGLE, L({0, 0, 50, 20}));
+  std::string hex;
+  for (Byte c : b.Bytes()) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  const std::string rtf = "{\\rtf1{\\pict\\emfblip\\picw3000\\pich1500 " + hex + "}}";
+  TRTFDocument doc;
+  doc.LoadFromBytes(TBytes(rtf.begin(), rtf.end()));
+  const std::string html = StringToUTF8(doc.GetHTML());
+  THtDocumentConverter::RegisterImageConverter(before);
+  EXPECT_NE(html.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" viewbox=\"0 0 100 100\" "
+                      "style=\"\"><rect  x=\"0\" y=\"0\" width=\"50\" height=\"20\" stroke=\"#00000000\" "
+                      "stroke-width=\"0\" fill=\"#0000ff\"/></svg>"),
+            std::string::npos)
+      << html;
+}
+
+}  // namespace
