@@ -1,4 +1,5 @@
 #include "reports/htadapters.h"
+#include "reports/datapackettable.h"
 
 #include "core/nodelist.h"
 #include "reports/htreport.h"
@@ -83,4 +84,5 @@ void InitializeReports() {
   RegisterAdapterClass(u"directory", &THtDirectoryAdapter::ClassInfo());
   RegisterAdapterClass(u"xml", &THtXMLAdapter::ClassInfo());
   RegisterAdapterClass(u"json", &THtXMLAdapter::ClassInfo());
+  InitializeDatapacketTables();
 }

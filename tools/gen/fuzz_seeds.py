@@ -1296,6 +1296,30 @@ def t_datapacket():
             "utf16": "<DATAPACKET><ROWDATA><R NAME=\"\u00fc\u20ac\"/></ROWDATA></DATAPACKET>".encode("utf-16")}
 
 
+def t_datapackettable():
+    return {"groups": b"<datapacket name=\"t\" class=\"grid\"><metadata group=\"g\" alltotals=\"true\" autosort=\"true\">"
+                      b"<fields><field name=\"g\" caption=\"A|G\" group_template=\"[#]\"/>"
+                      b"<field name=\"v\" caption=\"A|V\" total=\"sum\" total2=\"count(distinct)\" precision=\"2\" "
+                      b"correctsum=\"1\" format=\"#,0.00\" empty=\"-\" rowspan=\"*\"/><field name=\"t\" total=\"sum\" "
+                      b"format=\"hhh:nn:ss\"/></fields><sql order=\"^v\" maxcount=\"4\" filter=\"v &lt;&gt; 3\"/></metadata>"
+                      b"<rowdata><R g=\"a\" v=\"1.004\" t=\"00:30\" ROW=\"1\"/><R g=\"a\" v=\"2\" t=\"01:15\"/>"
+                      b"<R g=\"b\" v=\"0\" _colspan=\"*\"/><R g=\"b\" v=\"x\"/><R g=\"c\" v=\"3\"/><R g=\"c\" v=\"9\"/>"
+                      b"</rowdata></datapacket>",
+            "crosstab": b"<DATAPACKET><METADATA transform=\"1-3\"><FIELDS><FIELD name=\"k\"/><FIELD name=\"*\" "
+                        b"total=\"sum\"/></FIELDS></METADATA><ROWDATA><R k=\"a\" FIELD=\"1\" VALUE=\"5\"/>"
+                        b"<R k=\"a\" FIELD=\"3\" VALUE=\"7\"/><R k=\"b\" FIELD=\"2\" VALUE_=\"1\"/></ROWDATA></DATAPACKET>"
+                        b"<datapacket><metadata transform=\"region,year\"><fields><field name=\"k\"/><field name=\"*\" "
+                        b"total=\"sum\" totalcolumn=\"max\" template=\"&lt;b&gt;#&lt;/b&gt;\"/></fields></metadata>"
+                        b"<rowdata><R k=\"a\" region=\"n\" year=\"1\" VALUE=\"2\"/><R k=\"a\" region=\"S\" year=\"2\" "
+                        b"VALUE=\"4\"/></rowdata></datapacket>",
+            "detail": b"<datapacket><metadata header=\"true\"><fields><field name=\"id\" class=\"=iif(rownum &gt; 0, "
+                      b"'x', 'y')\"/></fields></metadata><rowdata><R id=\"1\"/><R id=\"2\" class=\"total\"/></rowdata>"
+                      b"<detail><metadata><fields><field name=\"n\" value=\"id + 1\"><template-cell>"
+                      b"<![CDATA[<td>{{value}}</td>]]></template-cell></field></fields></metadata><rowdata><R n=\"1\"/>"
+                      b"</rowdata><template-row custom=\"true\"><tr>{{{_text}}}</tr></template-row></detail></datapacket>",
+            "nometa": b"<datapacket><rowdata><R a=\"1\"/></rowdata></datapacket>"}
+
+
 def docx_fixture_part(name, part):
     import zipfile
     with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "docx", name)) as z:

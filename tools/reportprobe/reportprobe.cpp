@@ -8,6 +8,10 @@
 //                                             XML adapter, one JSON object a line
 //   reportprobe dir PATH                      the directory adapter's rows for PATH,
 //                                             one JSON object a line
+//   reportprobe table FILE [rows]             the datapacket file FILE (the element's
+//                                             XML, names keeping their case) as an HTML
+//                                             table; with "rows", its prepared rows
+//                                             (totals inserted), one JSON object a line
 // Errors go to stderr with exit status 1.
 #include <cstdio>
 #include <cstring>
@@ -16,6 +20,7 @@
 
 #include "core/filetext.h"
 #include "core/xmlnode.h"
+#include "reports/datapackettable.h"
 #include "reports/htadapters.h"
 #include "reports/htreport.h"
 
@@ -93,6 +98,22 @@ int Run(int argc, char** argv) {
     PrintRows(x.get());
     return 0;
   }
+  if (cmd == "table") {
+    THtReportDocument doc;
+    auto* el = static_cast<THtmlNode*>(doc.AddChild(NodeClassOf<THtmlNode>()));
+    TDatapacketProcessor p;
+    p.Parse(el, ReadFileText(UTF8ToString(argv[2])));
+    if (argc > 3 && std::string(argv[3]) == "rows") {
+      THtXMLNode packet(u"DATAPACKET", String(), nullptr);
+      THtXMLNode* rows = packet.Add(u"ROWDATA");
+      if (p.Rows)
+        for (THtNode* r : p.Rows->Children()) rows->AddNode(static_cast<THtXMLNode*>(r)->Clone());
+      PrintRows(&packet);
+    } else {
+      Print(p.GenerateHTML());
+    }
+    return 0;
+  }
   fprintf(stderr, "unknown command %s\n", argv[1]);
   return 1;
 }
@@ -101,7 +122,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: reportprobe render|template|rows|dir FILE [...]\n");
+    fprintf(stderr, "usage: reportprobe render|template|rows|dir|table FILE [...]\n");
     return 1;
   }
   try {

@@ -1,0 +1,54 @@
+// A report holding one datapacket element of arbitrary text (UTF-8) with embedded
+// rows, rendered twice: packet reading, preparation (filter, computed values,
+// cross-tabs, order, row limit, totals), cells, header, groups and detail tables.
+// Report, template, script and conversion errors raise Exception; nothing else may
+// escape or crash. Texts naming scripts or sleeps are left to the script engine's
+// own targets (a script may loop for ever), and more than four detail packets are
+// skipped (every master row prepares its details afresh, so the work multiplies).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "reports/datapackettable.h"
+#include "reports/htadapters.h"
+#include "script/script_init.h"
+
+namespace {
+
+bool DatapacketFuzzSkips(const String& text) {
+  const String lower = LowerCase(text);
+  if (lower.find(u"script") != String::npos || lower.find(u"sleep") != String::npos) return true;
+  Integer details = 0;
+  for (size_t p = lower.find(u"detail"); p != String::npos; p = lower.find(u"detail", p + 1)) ++details;
+  return details > 8;  // a start and an end tag each
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 8 * 1024) return 0;
+  static bool ready = [] {
+    InitializeScript();
+    InitializeReports();
+    return true;
+  }();
+  (void)ready;
+  const String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (DatapacketFuzzSkips(text)) return 0;
+  try {
+    auto doc = THtReportDocument::CreatefromString(u"<div>" + text + u"</div>");
+    doc->Render();
+    doc->GetOuterHTML();
+  } catch (const Exception&) {
+  }
+  // The same text read as the packet itself, so that names keep their case.
+  try {
+    THtReportDocument doc;
+    auto* el = static_cast<THtmlNode*>(doc.AddChild(NodeClassOf<THtmlNode>()));
+    TDatapacketProcessor p;
+    p.Parse(el, text);
+    p.GenerateHTML();
+  } catch (const Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,206 @@
+// Datapacket tables: the "datapacket" report element reads a packet description
+// (fields, options, embedded rows or a query, templates), prepares its rows
+// (filter, script, computed values, cross-tab, order, row limit, totals) and writes
+// an HTML table with group header rows, total rows and master/detail tables.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "core/htmlnode.h"
+#include "core/xmlnode.h"
+#include "reports/htreport.h"
+
+class THtSQLAdapter;
+class THtScriptParser;
+class TDatapacketProcessor;
+class TExVariable;
+
+// Detail packets nested deeper than this raise EHtReportException while the packet
+// is read, so that neither reading nor writing can run the stack out.
+inline constexpr Integer kMaxDetailNesting = 64;
+
+struct TDatapacketFieldDesc {
+  String Name;
+  String Path;
+  bool HasPrecision = false;
+  Integer Precision = 0;
+};
+
+// The aggregates of one field in one record list.
+class TTotalRec : public TObject {
+  VM_CLASS(TTotalRec, TObject)
+ public:
+  bool Incorrect = false;
+  Integer ColType = 0;  // 1: the values were times of day
+  Double vMax = 0, vMin = 0, vSum = 0, vAvg = 0, vRoundSum = 0;
+  // Distinct non-empty trimmed values, lower-cased (compared without case). A
+  // hash set: a list rebuilding its index after every addition would make a
+  // column of distinct values quadratic.
+  std::unordered_set<String> List;
+};
+
+class TTotalRecs : public TObject {
+  VM_CLASS(TTotalRecs, TObject)
+ public:
+  // Appends ALength new records.
+  void SetLength(Integer ALength);
+  TTotalRec* GetRec(Integer Index) const { return FItems[size_t(Index)].get(); }
+  Integer Count() const { return Integer(FItems.size()); }
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TTotalRec>> FItems;
+};
+
+// Group and whole-table aggregates of a packet's fields; inserts the total rows.
+class TTotalList : public TObject {
+  VM_CLASS(TTotalList, TObject)
+ public:
+  explicit TTotalList(TDatapacketProcessor* ADP);
+  ~TTotalList() override;
+
+  void Calculate(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* AMeta, THtXMLNode* ATotalNode,
+                 const std::vector<String>* AGroupCols, bool HeaderTotals);
+  Extended TotalValue(Integer FieldIndex, const String& TotalType) const;
+  String TotalStringValue(Integer FieldIndex, const String& TotalType) const;
+  // The script function totals(field, kind): the field named FieldName upper-cased.
+  Extended Totals(const String& FieldName, const String& TotalType) const;
+
+  void Setup(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* AMeta, const std::vector<String>* AGroupCols);
+  // The group columns' values of row i joined with "|"; -1 counts as 0, past the
+  // last row the empty text.
+  String GroupKey(Integer i) const;
+  void ResetGroup();
+
+  std::unique_ptr<TTotalRecs> GRecs, AllRecs;
+  TTotalRecs* XRecs = nullptr;
+  THtXMLNode* Fields = nullptr;
+  THtXMLNode* Rows = nullptr;
+  THtXMLNode* TotalNode = nullptr;
+  THtXMLNode* Meta = nullptr;
+  Integer Count = 0;
+  Integer AllCount = 0;
+  std::unique_ptr<std::vector<String>> LGroupCols;
+  bool HasTotals = false;
+  bool FirstRow = true;
+  TDatapacketProcessor* DP;
+
+ private:
+  void AddRow(THtXMLNode* Row);
+  // Inserts the total rows at At of Out (the rows as they stand); AtEnd tells that
+  // At is the end of the whole row list. Returns the number inserted.
+  Integer InsertTotalRows(std::vector<THtXMLNode*>& Out, Integer At, bool AtEnd, const String& KindAttr,
+                          const String& RowType);
+  String FieldAttr(Integer f, const String& Name) const;
+};
+
+class TDatapacketProcessor : public TObject {
+  VM_CLASS(TDatapacketProcessor, TObject)
+ public:
+  TDatapacketProcessor();
+  ~TDatapacketProcessor() override;
+
+  void Parse(THtmlNode* APacket, const String& html);
+  String FieldValue(THtNode* R, Integer FieldIndex);
+  String EvaluateValue(const String& text, THtNode* row);
+  void GetScriptVar(TExVariable* V);
+
+  // Preparation of the rows.
+  void PrepareData();
+  void BuildFieldDescs();
+  void CalcFieldValues();
+  void FoldRows(Integer MaxCount);
+  void ProcessTotals();
+  void ApplyTransform();
+
+  // Rows, cells and the column header.
+  String ProcessRow(THtXMLNode* Row, String& rowattr, const String& detail);
+  String RenderCell(THtXMLNode* FieldNode, const String& Template, const String& Value, const String& FieldName,
+                    THtXMLNode* Row, const String& Detail, const String& Attrs);
+  String ApplyValueTemplate(THtXMLNode* FieldNode, const String& Template, const String& Value,
+                            const String& FieldName, THtNode* Row);
+  String BuildHeader();
+
+  // Assembly.
+  String GenerateHTML();
+  String ParseRowTemplate(const String& Row, THtXMLNode* RN, const String& tableattr, const String& rowattr,
+                          const String& detail, bool IsGroup, bool IsTotals);
+  String ParseTableTemplate(const String& table, const String& attrs, const String& header,
+                            const String& footer);
+  // The caller owns the result.
+  THtTemplate* NodetoTemplate(THtXMLNode* XN, const String& Default, const String& CStart, const String& CEnd);
+  String GroupValue(THtNode* row) const;
+  String GroupRowHTML(THtXMLNode* row);
+
+  THtReportDocument* Report() const;
+  Integer FieldCount() const { return Fields ? Fields->Count() : 0; }
+  THtXMLNode* FieldNode(Integer i) const { return Fields->GetNode(i); }
+  Integer RowCount() const { return Rows ? Rows->Count() : 0; }
+
+  std::unique_ptr<std::vector<String>> LGroupCols;
+  String LastGroupValue;
+  THtXMLNode* SQLPacket = nullptr;
+  std::unique_ptr<THtXMLNode> GroupData;
+  THtXMLNode* fScriptVarsNode = nullptr;
+  // Per field, the following rows still covered by a merged cell; as long as the
+  // field list (fields come from markup, adapters and cross-tabs without a limit).
+  std::vector<Integer> RowSpans;
+  THtSQLAdapter* Adapter = nullptr;
+  std::vector<TDatapacketFieldDesc> FieldDesc;
+  bool Minimize = false;
+  bool FPacketRegistered = false;
+  THtXMLNode* Packet = nullptr;
+  THtXMLNode* Rows = nullptr;
+  THtXMLNode* Meta = nullptr;
+  THtXMLNode* Fields = nullptr;
+  TDatapacketProcessor* Master = nullptr;
+  std::unique_ptr<std::vector<std::unique_ptr<TDatapacketProcessor>>> DetailPackets;
+  THtXMLNode* CurrentRow = nullptr;
+  THtXMLNode* CurrentField = nullptr;
+  THtNode* Document = nullptr;
+  bool NoHeader = false;
+  Integer RowNum = 0;
+  std::unique_ptr<THtTemplate> TableTemplate, RowTemplate, GroupRowTemplate, GroupTotalsTemplate;
+  std::unique_ptr<TTotalList> Totals;
+
+ private:
+  bool RowsOwned() const { return Rows && Rows->Parent() != Packet; }
+  void FreeOwnedRows();
+  // A parser for an expression with the variables of GetScriptVar and the totals.
+  std::unique_ptr<THtScriptParser> NewExpressionParser(const String& Text);
+  void SetPacketObjects(THtScriptParser* P);
+  void CrossTabRange(Integer First, Integer Last);
+  void CrossTabColumns(const String& Names);
+  // The rows of a run of equal row keys merge into its first row.
+  void CollapseCrossRows(THtXMLNode* Star, const String& tpl, const std::vector<String>& Keys,
+                         const std::function<String(THtXMLNode* Row)>& ColumnOf);
+  String TableAttributes() const;
+  Integer fNesting = 0;
+};
+
+// The node class of the report element "datapacket".
+class TDatapacketElement : public THtmlNode {
+  VM_CLASS(TDatapacketElement, THtmlNode)
+ public:
+  bool Processed = false;
+  void Process();
+  virtual void CreateTable();
+  void FastInnerHTML(TFastString& FS) override;
+};
+
+// The header and cell helpers.
+String FormatDuration(Double Days);
+Double ParseDuration(const String& Text);
+Integer TrimZerosToInt(const String& Text);
+Integer CountCharIn(const String& Text, Char C);
+bool SameCaptionPrefix(const String& A, const String& B, Integer Level);
+
+// Parent's children become Keep, in that order (nodes new to Parent are adopted);
+// every former child not in Keep is freed. Linear in the number of children.
+void ReplaceChildNodes(THtXMLNode* Parent, const std::vector<THtXMLNode*>& Keep);
+
+// Registers the report element "datapacket".
+void InitializeDatapacketTables();

@@ -1,0 +1,279 @@
+// Group and whole-table totals of a datapacket table.
+#include <cmath>
+
+#include "core/numutils.h"
+#include "reports/datapackettable.h"
+#include "rtl/datetime.h"
+#include "rtl/floattext.h"
+
+VM_IMPLEMENT_CLASS(TTotalRec)
+VM_IMPLEMENT_CLASS(TTotalRecs)
+VM_IMPLEMENT_CLASS(TTotalList)
+
+namespace {
+
+String PrecisionFormat(Integer p) { return u"0." + String(size_t(std::max(p, 0)), u'#'); }
+
+Double RoundedTo(Double v, const String& fmt) { return ParseFloat(FormatFloat(fmt, v)); }
+
+String LevelAttr(Integer level) { return level == 1 ? String(u"total") : u"total" + IntToStr(level); }
+
+}  // namespace
+
+void TTotalRecs::SetLength(Integer ALength) {
+  for (Integer i = 0; i < ALength; ++i) FItems.push_back(std::make_unique<TTotalRec>());
+}
+
+TTotalList::TTotalList(TDatapacketProcessor* ADP)
+    : GRecs(std::make_unique<TTotalRecs>()), AllRecs(std::make_unique<TTotalRecs>()), DP(ADP) {}
+
+TTotalList::~TTotalList() = default;
+
+String TTotalList::FieldAttr(Integer f, const String& Name) const {
+  return Fields && f < Fields->Count() ? Fields->GetNode(f)->GetAttribute(Name) : String();
+}
+
+void TTotalList::Setup(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* AMeta,
+                       const std::vector<String>* AGroupCols) {
+  HasTotals = false;
+  if (AFields)
+    for (THtNode* f : AFields->Children())
+      if (!f->GetAttribute(u"total").empty() || f->GetAttribute(u"action").starts_with(u"%")) {
+        HasTotals = true;
+        break;
+      }
+  if (AGroupCols) LGroupCols = std::make_unique<std::vector<String>>(*AGroupCols);
+  Fields = AFields;
+  Rows = ARows;
+  Meta = AMeta;
+  FirstRow = true;
+  const Integer n = Fields ? Fields->Count() : 0;
+  GRecs->SetLength(n);
+  AllRecs->SetLength(n);
+  XRecs = GRecs.get();
+}
+
+String TTotalList::GroupKey(Integer i) const {
+  if (i < 0) i = 0;
+  if (!Rows || i >= Rows->Count()) return String();
+  THtNode* row = Rows->GetNode(i);
+  String s;
+  if (LGroupCols)
+    for (size_t k = 0; k < LGroupCols->size(); ++k) {
+      if (k) s += u'|';
+      s += row->GetAttribute((*LGroupCols)[k]);
+    }
+  return s;
+}
+
+void TTotalList::ResetGroup() {
+  GRecs->Clear();
+  GRecs->SetLength(Fields ? Fields->Count() : 0);
+  if (XRecs != AllRecs.get()) XRecs = GRecs.get();
+  FirstRow = true;
+  Count = 0;
+}
+
+void TTotalList::AddRow(THtXMLNode* Row) {
+  const Integer nf = std::min(GRecs->Count(), Integer(DP->FieldDesc.size()));
+  for (Integer f = 0; f < nf; ++f) {
+    const String v = Trim(DP->FieldValue(Row, f));
+    TTotalRec* all = AllRecs->GetRec(f);
+    TTotalRec* g = GRecs->GetRec(f);
+    if (!v.empty()) all->List.insert(AnsiLowerCase(v));
+    if (g->Incorrect || v.empty()) continue;
+    Double value = 0, rounded = 0;
+    if (v.find(u':') != String::npos) {
+      TDateTime t;
+      if (v.size() > 8 || v[0] < u'0' || v[0] > u'9' || !TryStrToTime(v, t)) {
+        g->Incorrect = true;
+        continue;
+      }
+      value = rounded = t;
+      g->ColType = 1;
+    } else {
+      if (!(v[0] == u'-' || v[0] == u'.' || (v[0] >= u'0' && v[0] <= u'9'))) {
+        g->Incorrect = true;
+        continue;
+      }
+      value = ParseFloat(v);
+      const TDatapacketFieldDesc& d = DP->FieldDesc[size_t(f)];
+      rounded = d.HasPrecision ? RoundedTo(value, PrecisionFormat(d.Precision)) : value;
+    }
+    if (value > g->vMax || FirstRow) g->vMax = value;
+    if (g->vMin > value || FirstRow) g->vMin = value;
+    g->vRoundSum += rounded;
+    g->vSum += value;
+    if (value > all->vMax || AllCount == 0) all->vMax = value;
+    if (all->vMin > value || AllCount == 0) all->vMin = value;
+    all->vRoundSum += rounded;
+    all->vSum += value;
+  }
+  ++Count;
+  ++AllCount;
+  FirstRow = false;
+}
+
+Integer TTotalList::InsertTotalRows(std::vector<THtXMLNode*>& Out, Integer At, bool AtEnd, const String& KindAttr,
+                                    const String& RowType) {
+  const Integer nf = std::min(XRecs->Count(), Integer(DP->FieldDesc.size()));
+  if (AtEnd)
+    for (Integer f = 0; f < nf; ++f) {
+      const TDatapacketFieldDesc& d = DP->FieldDesc[size_t(f)];
+      if (FieldAttr(f, u"visible") == u"false" || !d.HasPrecision) continue;
+      const String fmt = PrecisionFormat(d.Precision);
+      TTotalRec* x = XRecs->GetRec(f);
+      if (FieldAttr(f, u"correctsum") == u"1") {
+        const Double s1 = std::nearbyint(10000 * RoundedTo(x->vSum, fmt));
+        const Double s2 = std::nearbyint(10000 * RoundedTo(x->vRoundSum, fmt));
+        if (s1 == s2) continue;
+        for (Integer r = Integer(Out.size()) - 1; r >= 0; --r) {
+          const Double n = ParseFloat(Trim(DP->FieldValue(Out[size_t(r)], f)));
+          if (n == 0) continue;
+          Out[size_t(r)]->SetAttr(d.Name, FormatFloat(fmt, (10000 * n + s1 - s2) / 10000));
+          break;
+        }
+      } else {
+        x->vSum = x->vRoundSum;
+      }
+    }
+  Integer inserted = 0;
+  for (Integer level = 1;; ++level) {
+    const String la = LevelAttr(level);
+    bool any = false;
+    for (Integer f = 0; f < nf && !any; ++f) any = !FieldAttr(f, la).empty();
+    if (!any) break;
+    auto* row = new THtXMLNode(u"R", String(), nullptr);
+    row->SetAttr(u"class", level == 1 ? String(u"total") : u"total" + IntToStr(level));
+    row->SetAttr(u"type", RowType);
+    for (Integer f = 0; f < nf; ++f) {
+      String kind = KindAttr.empty() ? String() : FieldAttr(f, KindAttr);
+      if (kind.empty()) kind = FieldAttr(f, la);
+      if (kind.empty()) continue;
+      TTotalRec* x = XRecs->GetRec(f);
+      Double v = 0;
+      bool number = true;
+      if (kind == u"sum")
+        v = x->vSum;
+      else if (kind == u"max")
+        v = x->vMax;
+      else if (kind == u"min")
+        v = x->vMin;
+      else if (kind == u"avg")
+        v = Count > 0 ? x->vSum / Count : 0;
+      else if (kind == u"count(*)")
+        v = Count;
+      else if (kind == u"count(distinct)")
+        v = Double(AllRecs->GetRec(f)->List.size());
+      else if (kind[0] == u'=')
+        v = 0;
+      else
+        number = false;
+      const String text = !number ? kind : x->ColType == 1 ? TimeToStr(v) : FormatFloat(u"0.####", v);
+      row->SetAttr(DP->FieldDesc[size_t(f)].Name, text);
+      if (TotalNode) TotalNode->SetAttr(DP->FieldDesc[size_t(f)].Name, text);
+    }
+    Out.insert(Out.begin() + At, row);
+    ++At;
+    ++inserted;
+  }
+  return inserted;
+}
+
+void TTotalList::Calculate(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* AMeta, THtXMLNode* ATotalNode,
+                           const std::vector<String>* AGroupCols, bool HeaderTotals) {
+  if (!ARows) return;
+  Setup(AFields, ARows, AMeta, AGroupCols);
+  if (!HasTotals) return;
+  TotalNode = ATotalNode;
+  const String types = Meta ? Meta->GetAttribute(u"totaltypes") : String();
+  // The rows are walked once and the total rows collected beside them, so that
+  // inserting them never shifts the rest of a long table.
+  const Integer count = Rows->Count();
+  std::vector<THtXMLNode*> in;
+  in.reserve(size_t(count));
+  for (THtNode* r : Rows->Children()) in.push_back(static_cast<THtXMLNode*>(r));
+  std::vector<THtXMLNode*> out;
+  out.reserve(in.size() + 16);
+  const bool grouped = LGroupCols != nullptr;
+  Integer groupStart = 0;
+  String lastKey;
+  auto keyOf = [&](THtXMLNode* row) {
+    String s;
+    for (size_t k = 0; k < LGroupCols->size(); ++k) {
+      if (k) s += u'|';
+      s += row->GetAttribute((*LGroupCols)[k]);
+    }
+    return s;
+  };
+  for (Integer i = 0; i < count; ++i) {
+    THtXMLNode* row = in[size_t(i)];
+    if (grouped) {
+      String key = keyOf(row);
+      if (key != lastKey) {
+        lastKey = std::move(key);
+        if (!out.empty()) {
+          InsertTotalRows(out, HeaderTotals ? groupStart : Integer(out.size()), false, String(), u"group_totals");
+          ResetGroup();
+          groupStart = Integer(out.size());
+        }
+      }
+    }
+    out.push_back(row);
+    const String& type = row->GetAttribute(u"TYPE");
+    if (!types.empty() && type != types) continue;
+    if (type == u"group") continue;
+    AddRow(row);
+  }
+  if (!Meta || Meta->GetAttribute(u"totals") != u"false") {
+    if (grouped) {
+      const Integer at = HeaderTotals ? groupStart : Integer(out.size());
+      InsertTotalRows(out, at, at == Integer(out.size()), String(), u"group_totals");
+      ResetGroup();
+    } else {
+      InsertTotalRows(out, Integer(out.size()), true, String(), String());
+    }
+  }
+  if (Meta && Meta->GetAttribute(u"alltotals") == u"true") {
+    XRecs = AllRecs.get();
+    Count = AllCount;
+    InsertTotalRows(out, Integer(out.size()), true, u"total_all", String());
+    if (!out.empty()) out.back()->SetAttr(u"class", u"total_all");
+  }
+  if (out.size() != in.size()) ReplaceChildNodes(Rows, out);
+}
+
+Extended TTotalList::TotalValue(Integer FieldIndex, const String& TotalType) const {
+  if (FieldIndex < 0 || FieldIndex >= XRecs->Count()) return 0;
+  const TTotalRec* x = XRecs->GetRec(FieldIndex);
+  if (TotalType == u"sum") return x->vSum;
+  if (TotalType == u"max") return x->vMax;
+  if (TotalType == u"min") return x->vMin;
+  if (TotalType == u"avg") return Count > 0 ? x->vSum / Count : 0;
+  if (TotalType == u"count(*)") return Count;
+  if (TotalType == u"count(distinct)")
+    return FieldIndex < AllRecs->Count() ? Double(AllRecs->GetRec(FieldIndex)->List.size()) : 0;
+  return 0;
+}
+
+String TTotalList::TotalStringValue(Integer FieldIndex, const String& TotalType) const {
+  static const char16_t* const kinds[] = {u"sum", u"max", u"min", u"avg", u"count(*)", u"count(distinct)"};
+  for (const char16_t* k : kinds)
+    if (TotalType == k) {
+      const Extended v = TotalValue(FieldIndex, TotalType);
+      const bool time = FieldIndex >= 0 && FieldIndex < XRecs->Count() && XRecs->GetRec(FieldIndex)->ColType == 1;
+      return time ? TimeToStr(v) : FloatToStr(v);
+    }
+  return TotalType;
+}
+
+Extended TTotalList::Totals(const String& FieldName, const String& TotalType) const {
+  if (!Fields) return 0;
+  const String name = AnsiUpperCase(FieldName);
+  Integer i = 0;
+  for (THtNode* f : Fields->Children()) {
+    if (f->GetAttribute(u"name") == name) return TotalValue(i, TotalType);
+    ++i;
+  }
+  return 0;
+}

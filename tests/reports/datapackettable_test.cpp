@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include "reports/datapackettable.h"
+#include "reports/htadapters.h"
+
+namespace {
+
+class DatapacketTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeReports();
+    Doc = std::make_unique<THtReportDocument>();
+    El = static_cast<THtmlNode*>(Doc->AddChild(NodeClassOf<THtmlNode>()));
+  }
+  // The table of a packet read from XML text (names keep their case).
+  String Table(const String& XML) {
+    TDatapacketProcessor p;
+    p.Parse(El, XML);
+    return p.GenerateHTML();
+  }
+  // The rows after preparation, one line per row: name=value pairs in attribute order.
+  String PreparedRows(const String& XML) {
+    TDatapacketProcessor p;
+    p.Parse(El, XML);
+    String s;
+    for (THtNode* r : p.Rows->Children()) {
+      const THtAttributes* a = r->Attributes();
+      for (Integer i = 0; a && i < a->Count; ++i) s += (i ? u" " : u"") + a->GetName(i) + u"=" + a->GetValue(i);
+      s += u"\n";
+    }
+    return s;
+  }
+  std::unique_ptr<THtReportDocument> Doc;
+  THtmlNode* El = nullptr;
+};
+
+String Packet(const String& meta, const String& fields, const String& rows, const String& extra = String()) {
+  return u"<datapacket" + extra + u"><metadata" + meta + u"><fields>" + fields + u"</fields></metadata><rowdata>" +
+         rows + u"</rowdata></datapacket>";
+}
+
+TEST_F(DatapacketTableTest, PreparedRowsTotalsFoldsAndCrossTabs) {
+  struct {
+    const char* Name;
+    String XML;
+    const char16_t* Rows;
+  } cases[] = {
+      {"group totals of every kind, distinct over the whole table",
+       Packet(u" group=\"g\"",
+              u"<field name=\"g\"/><field name=\"a\" total=\"sum\" total2=\"count(*)\"/>"
+              u"<field name=\"b\" total=\"avg\" total2=\"count(distinct)\"/><field name=\"c\" total=\"Total:\"/>"
+              u"<field name=\"d\" total=\"max\" total2=\"min\"/>",
+              u"<R g=\"x\" a=\"1\" b=\"A\" d=\"5\"/><R g=\"x\" a=\"2\" b=\"a\" d=\"-1\"/><R g=\"y\" a=\"4\" b=\"2\" d=\"3\"/>"),
+       u"a=1 b=A d=5 g=x\na=2 b=a d=-1 g=x\n"
+       u"a=3 b=0 c=Total: class=total d=5 type=group_totals\n"
+       u"a=2 b=1 class=total2 d=-1 type=group_totals\n"
+       u"a=4 b=2 d=3 g=y\n"
+       u"a=4 b=2 c=Total: class=total d=3 type=group_totals\n"
+       u"a=1 b=2 class=total2 d=3 type=group_totals\n"},
+      {"precision without correctsum sums the rounded values",
+       Packet(u"", u"<field name=\"v\" total=\"sum\" precision=\"2\"/>", u"<R v=\"1.004\"/><R v=\"1.004\"/>"),
+       u"v=1.004\nv=1.004\nclass=total type= v=2\n"},
+      {"correctsum keeps the true sum and mends the last row",
+       Packet(u"", u"<field name=\"v\" total=\"sum\" precision=\"2\" correctsum=\"1\"/>",
+              u"<R v=\"1.004\"/><R v=\"1.004\"/><R v=\"0\"/>"),
+       u"v=1.004\nv=1.01\nv=0\nclass=total type= v=2.008\n"},
+      {"times sum to a time; a long time marks the field incorrect",
+       Packet(u"", u"<field name=\"t\" total=\"sum\"/><field name=\"u\" total=\"sum\"/>",
+              u"<R t=\"00:30\" u=\"1\"/><R t=\"01:15\" u=\"12:30:00 PM\"/><R u=\"5\"/>"),
+       u"t=00:30 u=1\nt=01:15 u=12:30:00 PM\nu=5\nclass=total t=01:45:00 type= u=1\n"},
+      {"TYPE group is skipped, totaltypes selects",
+       Packet(u" totaltypes=\"a\"", u"<field name=\"v\" total=\"sum\"/>",
+              u"<R v=\"1\" TYPE=\"a\"/><R v=\"2\" TYPE=\"b\"/><R v=\"4\" TYPE=\"a\"/>"),
+       u"TYPE=a v=1\nTYPE=b v=2\nTYPE=a v=4\nclass=total type= v=5\n"},
+      {"alltotals adds the whole-table row; totals=false drops the final one",
+       Packet(u" group=\"g\" totals=\"false\" alltotals=\"true\"", u"<field name=\"g\"/><field name=\"v\" total=\"sum\"/>",
+              u"<R g=\"x\" v=\"1\"/><R g=\"y\" v=\"2\"/>"),
+       u"g=x v=1\nclass=total type=group_totals v=1\ng=y v=2\nclass=total_all type= v=3\n"},
+      {"a range cross-tab collapses runs of equal keys",
+       Packet(u" transform=\"1-3\"", u"<field name=\"k\"/><field name=\"*\" total=\"sum\"/>",
+              u"<R k=\"a\" FIELD=\"1\" VALUE=\"5\"/><R k=\"a\" FIELD=\"3\" VALUE=\"7\"/><R k=\"b\" FIELD=\"2\" VALUE_=\"1\"/>"),
+       u"F1=5 F3=7 FIELD=1 FTOTAL=12 ROW=0 VALUE=5 k=a\nF2=1 FIELD=2 FTOTAL=1 ROW=1 VALUE_=1 k=b\n"
+       u"F1=5 F2=1 F3=7 FTOTAL=13 class=total type=\n"},
+      {"a named cross-tab sorts, folds case and takes max",
+       Packet(u" transform=\"region, year\"",
+              u"<field name=\"k\"/><field name=\"*\" total=\"sum\" totalcolumn=\"max\"/>",
+              u"<R k=\"b\" region=\"North\" year=\"2023\" VALUE=\"4\"/><R k=\"a\" region=\"south\" year=\"2024\" VALUE=\"2\"/>"
+              u"<R k=\"a\" region=\"north\" year=\"2023\" VALUE=\"-3\"/>"),
+       u"F0=-3 F3=2 FTOTAL=2 ROW=0 VALUE=-3 k=a region=north year=2023\n"
+       u"F0=4 FTOTAL=4 ROW=1 VALUE=4 k=b region=North year=2023\n"
+       u"F0=1 F1=0 F2=0 F3=2 FTOTAL=6 class=total type=\n"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(PreparedRows(c.XML), String(c.Rows)) << c.Name;
+  }
+}
+
+TEST_F(DatapacketTableTest, MaxcountFoldsIntoASummaryRow) {
+  String xml =
+      u"<datapacket><metadata><sql maxcount=\"3\"/><fields><field name=\"n\"/><field name=\"v\" total=\"sum\"/>"
+      u"</fields></metadata><rowdata><R n=\"a\" v=\"1\"/><R n=\"b\" v=\"2\"/><R n=\"c\" v=\"3\"/><R n=\"d\" v=\"4\"/>"
+      u"<R n=\"e\" v=\"5\"/><R n=\"t\" v=\"9\" type=\"total\"/></rowdata></datapacket>";
+  EXPECT_EQ(PreparedRows(xml),
+            u"n=a v=1\nn=b v=2\nn=t type=total v=9\nn=...(2) v=12\nclass=total type= v=24\n");
+  xml.replace(xml.find(u"\"3\""), 3, u"\"x\"");
+  EXPECT_THROW(PreparedRows(xml), EConvertError);
+}
+
+TEST_F(DatapacketTableTest, FilterScriptValuesAndOrder) {
+  const String xml =
+      u"<datapacket><metadata><sql filter=\"Qty &gt; 1\" order=\"^amount\"/><fields><field name=\"amount\" "
+      u"type=\"float\"/><field name=\"QTY\"/><field name=\"double\" value=\"amount * 2\"/>"
+      u"<field name=\"bad\" value=\"amount div 0\"/></fields></metadata><rowdata><R amount=\"9\" QTY=\"2\"/>"
+      u"<R amount=\"10\" QTY=\"3\"/><R amount=\"1.5\" QTY=\"5\"/><R amount=\"100\" QTY=\"1\"/></rowdata></datapacket>";
+  const String rows = PreparedRows(xml);
+  EXPECT_NE(rows.find(u"QTY=3 amount=10 bad="), String::npos) << StringToUTF8(rows);
+  // Filtered: the 100 row is gone; descending numeric order 10, 9, 1.5.
+  EXPECT_EQ(rows.find(u"amount=100"), String::npos);
+  EXPECT_LT(rows.find(u"amount=10 "), rows.find(u"amount=9 "));
+  EXPECT_LT(rows.find(u"amount=9 "), rows.find(u"amount=1.5 "));
+  EXPECT_NE(rows.find(u"double=3\n"), String::npos);
+}
+
+TEST_F(DatapacketTableTest, RowsCellsAndFormats) {
+  struct {
+    const char* Name;
+    String XML;
+    const char16_t* Expected;
+  } cases[] = {
+      {"odd and even rows, short values in the row attributes",
+       Packet(u" header=\"false\"", u"<field name=\"a\"/>",
+              u"<R a=\"x&amp;y\" ROW=\"7\" class=\"c\"/><R ROW=\"8\"/><R ROW=\"z\" a=\"" + String(50, u'w') + u"\"/>"),
+       u"<tr row=\"7\" a=\"x&amp;y\" class=\"c odd\"><td  field=\"a\">x&amp;y</td></tr>\r"
+       u"<tr row=\"8\" class=\" even\"><td  field=\"a\"></td></tr>\r"
+       u"<tr ><td  field=\"a\">wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww</td></tr>\r"},
+      {"empty values, formats, durations",
+       Packet(u" header=\"false\"",
+              u"<field name=\"a\" empty=\"-\" format=\"0.00\"/><field name=\"m\" format=\"mmm\"/>"
+              u"<field name=\"h\" format=\"hhh:nn:ss\"/><field name=\"d\" type=\"date\" format=\"yyyy/mm/dd\"/>",
+              u"<R a=\"0\" m=\"1:30\" h=\"1.5\" d=\"2024-03-05\"/><R a=\"2\" h=\"30:00:00\"/>"),
+       u"<tr  a=\"0\" m=\"1:30\" h=\"1.5\" d=\"2024-03-05\"><td  field=\"a\">-</td><td  field=\"m\">90</td>"
+       u"<td  field=\"h\">36:00:00</td><td  field=\"d\" class=\"date\">2024-03-05</td></tr>\r"
+       u"<tr  a=\"2\" h=\"30:00:00\"><td  field=\"a\">2.00</td><td  field=\"m\">0</td><td  field=\"h\">30:00:00</td>"
+       u"<td  field=\"d\" class=\"date\"></td></tr>\r"},
+      {"rowspan merges equal values, _colspan makes one cell",
+       Packet(u" header=\"false\"", u"<field name=\"a\" rowspan=\"*\"/><field name=\"b\" visible=\"false\"/><field name=\"c\"/>",
+              u"<R a=\"1\" c=\"x\"/><R a=\"1\" c=\"y\"/><R a=\"1\" c=\"z\"/><R a=\"2\" c=\"w\" _colspan=\"*\"/>"),
+       u"<tr  a=\"1\" c=\"x\"><td  field=\"a\" rowspan=\"3\">1</td><td  field=\"c\">x</td></tr>\r"
+       u"<tr  a=\"1\" c=\"y\"><td  field=\"c\">y</td></tr>\r<tr  a=\"1\" c=\"z\"><td  field=\"c\">z</td></tr>\r"
+       u"<tr  a=\"2\" c=\"w\"><td  field=\"a\" colspan=\"3\">2</td></tr>\r"},
+      {"value templates, expressions and the row's class attribute",
+       Packet(u" header=\"false\"",
+              u"<field name=\"a\" template=\"[#|@b@|@FIELD@]\" class=\"=iif(a &gt; 1, 'big', 'small')\"/>"
+              u"<field name=\"b\" align=\"right\" background=\"=b\"/>",
+              u"<R a=\"1\" b=\"red\" a_CLASS=\"k\"/><R a=\"2\"/>"),
+       u"<tr  a=\"1\" b=\"red\"><td  field=\"a\" class=\"small k\">[1|red|a]</td>"
+       u"<td  field=\"b\" align=\"right\" bgcolor=\"red\">red</td></tr>\r"
+       u"<tr  a=\"2\"><td  field=\"a\" class=\"big\">[2|@b@|a]</td><td  field=\"b\" align=\"right\"></td></tr>\r"},
+  };
+  for (auto& c : cases) {
+    String t = Table(c.XML);
+    const size_t b = t.find(u"<tbody>") + 7, e = t.find(u"</tbody>");
+    EXPECT_EQ(t.substr(b, e - b), String(c.Expected)) << c.Name;
+  }
+}
+
+TEST_F(DatapacketTableTest, HeaderLevelsSpansAndSortLinks) {
+  struct {
+    const char* Name;
+    const char16_t* Meta;
+    const char16_t* Fields;
+    const char16_t* Expected;
+  } cases[] = {
+      {"two levels", u"",
+       u"<field name=\"a\" caption=\"Q1|Jan\"/><field name=\"b\" caption=\"Q1|Feb\"/><field name=\"c\" caption=\"Q2|Mar\"/>"
+       u"<field name=\"s\" caption=\"Sum\"/>",
+       u"<tr><th colspan=\"2\" field=\"a\">Q1</th><th field=\"c\">Q2</th><th field=\"s\" rowspan=\"2\">Sum</th></tr>\r\n"
+       u"<tr><th field=\"a\">Jan</th><th field=\"b\">Feb</th><th field=\"c\">Mar</th></tr>\r\n"},
+      {"a bar in the last caption alone", u"",
+       u"<field name=\"a\"/><field name=\"b\" caption=\"X|Y\"/>",
+       u"<tr><th field=\"a\">a</th><th field=\"b\">X</th></tr>\r\n"},
+      {"sort links", u" autosort=\"true\"", u"<field name=\"a\" width=\"10\"/>",
+       u"<tr><th field=\"a\" width=\"10\"><a onclick=\"this.upto('table').SortColumn:=this.parent.Col;\">a</a></th>"
+       u"</tr>\r\n"},
+  };
+  for (auto& c : cases) {
+    String t = Table(Packet(c.Meta, c.Fields, u"<R a=\"1\"/>"));
+    const size_t b = t.find(u"<thead>") + 7, e = t.find(u"</thead>");
+    EXPECT_EQ(t.substr(b, e - b), String(c.Expected)) << c.Name;
+  }
+}
+
+TEST_F(DatapacketTableTest, GroupsDetailsAndRegistration) {
+  // A group header spans to the next group column; totals go to the body.
+  String t = Table(Packet(u" group=\"Country\"",
+                          u"<field name=\"Country\"/><field name=\"City\"/><field name=\"Sales\" total=\"sum\"/>",
+                          u"<R Country=\"de\" City=\"b\" Sales=\"1\"/><R Country=\"fr\" City=\"p\" Sales=\"2\"/>"));
+  EXPECT_NE(t.find(u"<tr  class=\"group\"><td  colspan=\"3\">de</td></tr>"), String::npos) << StringToUTF8(t);
+  EXPECT_NE(t.find(u"<td  colspan=\"3\">fr</td>"), String::npos);
+  EXPECT_EQ(t.find(u"<tfoot></tfoot>") != String::npos, true);
+
+  // Master/detail: one table per master row, each followed by its detail table.
+  String md = Table(
+      u"<datapacket><metadata><fields><field name=\"id\"/></fields></metadata><rowdata><R id=\"1\"/><R id=\"2\"/>"
+      u"</rowdata><detail><metadata><sql filter=\"n &lt;&gt; 3\"/><fields><field name=\"n\"/>"
+      u"</fields></metadata><rowdata><R n=\"1\"/><R n=\"3\"/></rowdata></detail></datapacket>");
+  EXPECT_EQ(md,
+            u"<table ><tr  id=\"1\"><td  field=\"id\">1</td></tr></table><table ><thead><tr><th field=\"n\">n</th></tr>\r\n"
+            u"</thead>\r\n<tbody><tr  n=\"1\"><td  field=\"n\">1</td></tr>\r</tbody>\r\n<tfoot></tfoot></table>\r"
+            u"<table ><tr  id=\"2\"><td  field=\"id\">2</td></tr></table><table ><thead><tr><th field=\"n\">n</th></tr>\r\n"
+            u"</thead>\r\n<tbody><tr  n=\"1\"><td  field=\"n\">1</td></tr>\r"
+            u"</tbody>\r\n<tfoot></tfoot></table>\r");
+
+  // Registration: the packet, its single row and its total row; then no packet.
+  TDatapacketProcessor p;
+  p.Parse(El, Packet(u"", u"<field name=\"v\" total=\"sum\"/>", u"<R v=\"3\"/>", u" name=\"orders\" visible=\"false\""));
+  EXPECT_EQ(p.GenerateHTML(), u"");
+  ASSERT_NE(Doc->Variable(u"orders"), nullptr);
+  EXPECT_EQ(Doc->Variable(u"orders-total")->GetAttribute(u"v"), u"3");
+  EXPECT_EQ(Doc->Variable(u"orders-data"), nullptr);  // two rows with the total
+  EXPECT_THROW(p.GenerateHTML(), EHtReportException);
+}
+
+TEST_F(DatapacketTableTest, BadInput) {
+  EXPECT_THROW(Table(u"<datapacket><fields/></datapacket>"), EHtReportException);
+  // A packet without fields writes rows without cells; hideempty hides an empty one.
+  EXPECT_NE(Table(u"<datapacket><metadata/><rowdata><R/></rowdata></datapacket>").find(u"<tr ></tr>"), String::npos);
+  EXPECT_EQ(Table(u"<datapacket hideempty=\"true\"><metadata/><rowdata/></datapacket>"), u"");
+  // Text and comments among the fields are dropped.
+  EXPECT_NE(Table(u"<datapacket><metadata><fields>x<!--c--><field name=\"a\"/><foo/></fields></metadata>"
+                  u"<rowdata><R a=\"1\"/></rowdata></datapacket>")
+                .find(u"<tbody><tr  a=\"1\"><td  field=\"a\">1</td></tr>"),
+            String::npos);
+  // A wide packet: a rowspan counter for every one of 1200 fields.
+  String fields, row;
+  for (int i = 0; i < 1200; ++i) {
+    fields += u"<field name=\"f" + IntToStr(i) + u"\" rowspan=\"*\"/>";
+    row += u" f" + IntToStr(i) + u"=\"1\"";
+  }
+  String wide = Table(Packet(u"", fields, u"<R" + row + u"/><R" + row + u"/>"));
+  EXPECT_NE(wide.find(u"<td  field=\"f1199\" rowspan=\"2\">1</td>"), String::npos);
+  // Deep detail nesting raises instead of running the stack out.
+  String deep = u"<datapacket><metadata/><rowdata><R/></rowdata>";
+  for (int i = 0; i < 100; ++i) deep += u"<detail><metadata/><rowdata><R/></rowdata>";
+  for (int i = 0; i < 100; ++i) deep += u"</detail>";
+  EXPECT_THROW(Table(deep + u"</datapacket>"), EHtReportException);
+  // Designer mode: no totals; totals() in a cell expression reads 0.
+  Doc->DesignerMode = true;
+  String d = Table(Packet(u" header=\"false\"", u"<field name=\"v\" total=\"sum\" class=\"=totals('v','sum')\"/>",
+                          u"<R v=\"3\"/>"));
+  EXPECT_EQ(d, u"<table ><thead></thead>\r\n<tbody><tr  v=\"3\"><td field=\"v\" class=\"0\"><xtemplate>{{3}}</xtemplate>"
+               u"</td></tr>\r</tbody>\r\n<tfoot></tfoot></table>");
+}
+
+TEST_F(DatapacketTableTest, TotalsFunctionAndScriptVariables) {
+  String t = Table(Packet(u" header=\"false\"",
+                          u"<field name=\"V\" total=\"sum\"/><field name=\"s\" class=\"=Qty + '/' + IntToStr(rownum)\"/>"
+                          u"<field name=\"t\" class=\"=FloatToStr(totals('v', 'sum')) + field\"/>",
+                          u"<R V=\"3\" qty=\"a\"/><R V=\"4\" QTY=\"b\"/>"));
+  EXPECT_NE(t.find(u"<td  field=\"s\" class=\"a/0\">"), String::npos) << StringToUTF8(t);
+  EXPECT_NE(t.find(u"<td  field=\"s\" class=\"b/1\">"), String::npos);
+  EXPECT_NE(t.find(u"<td  field=\"t\" class=\"7t\">"), String::npos);
+}
+
+TEST_F(DatapacketTableTest, ReportElementWritesTheTableOnceThenItsContainer) {
+  auto d = THtReportDocument::CreatefromString(
+      u"<div><datapacket class=\"g\"><metadata header=\"false\"><fields><field name=\"a\"/></fields></metadata>"
+      u"<rowdata><r a=\"1\"/></rowdata></datapacket></div>");
+  const String table = u"<table class=\"g\"><thead></thead>\r\n<tbody><tr a=\"1\"><td field=\"a\">1</td></tr>\r</tbody>"
+                       u"\r\n<tfoot></tfoot></table>";
+  EXPECT_EQ(d->Render(), u"<div>" + table + u"</div>");
+  EXPECT_EQ(d->GetOuterHTML(), u"<div><container>" + table + u"</container></div>");
+}
+
+}  // namespace
