@@ -180,17 +180,16 @@ void THtChartLegend::CalcLegendRect(THtXMLNode* Chart, TRectF& R, Integer ACount
   Count = ACount;
   ItemWidth = AItemWidth;
   ItemHeight = AItemHeight;
+  // A named side is mirrored right to left; the default side already is.
   if (THtNode* l = Chart ? Chart->NodebyName(u"legend") : nullptr)
     if (const String& p = l->GetAttribute(u"position"); !p.empty()) {
       Integer v;
       Position = KeywordToEnum<TLegendPosition>(u"lp", p, v) ? TLegendPosition(v) : lpNone;
+      if (Direction == cdRTL && Position == lpLeft)
+        Position = lpRight;
+      else if (Direction == cdRTL && Position == lpRight)
+        Position = lpLeft;
     }
-  if (Direction == cdRTL) {
-    if (Position == lpLeft)
-      Position = lpRight;
-    else if (Position == lpRight)
-      Position = lpLeft;
-  }
   const Int64 w = std::max(1, ItemWidth), h = std::max(1, ItemHeight);
   const Double height = R.Height();
   if (Position == lpTop || Position == lpBottom) {
