@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "core/colormath.h"
+#include "core/numutils.h"
+#include "rtl/codepages.h"
 #include "core/textutils.h"
 #include "core/xmlnode.h"
 #include "reports/charts/htchart.h"
@@ -109,6 +111,27 @@ TEST(ChartLegend, ItemWidthsGrowWithLabelsAndSums) {
   EXPECT_EQ(c->CalcLegendItemWidth(&s, &longNames), 50);
   THtXMLNode sums(Q(u"<s showlegendsum='true' sumx='1234567'/>"));
   EXPECT_GT(c->CalcLegendItemWidth(&sums, &shortNames), 75);
+}
+
+// Widths of labels shaped by HarfBuzz in the same font (tools/golden/chart_legend_widths.py).
+TEST(ChartLegend, ItemWidthsMatchShapedAdvances) {
+  TStringList lines;
+  lines.LoadFromFile(u"tests/charts/golden/legend_widths.tsv", TEncoding::UTF8());
+  Integer checked = 0;
+  for (const String& line : lines) {
+    if (line.empty() || line[0] == u'#') continue;
+    const size_t t1 = line.find(u'\t'), t2 = line.find(u'\t', t1 + 1);
+    const String size = line.substr(0, t1), label = line.substr(t2 + 1);
+    const Double expected = ParseFloat(line.substr(t1 + 1, t2 - t1 - 1));
+    TParsedChart c = ParseChart(u"<chart fontsize=\"" + size + u"\"/>");
+    TStringList names;
+    names.Add(label);
+    const Integer w = c->CalcLegendItemWidth(nullptr, &names) - 25;
+    if (expected < 50) continue;  // the item width never goes below 50
+    EXPECT_NEAR(w, expected, 1.0) << StringToUTF8(size) << " " << StringToUTF8(label);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST(ChartLegend, InteractiveMarkup) {

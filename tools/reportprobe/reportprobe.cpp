@@ -25,8 +25,10 @@
 
 #include "core/filetext.h"
 #include "backends/canvasdx.h"
+#include "core/htmlparser.h"
 #include "core/numutils.h"
 #include "core/xmlnode.h"
+#include "rtl/floattext.h"
 #include "reports/charts/htchart.h"
 #include "reports/htadapters.h"
 #include "reports/htreport.h"
@@ -73,7 +75,7 @@ std::unique_ptr<THtXMLNode> ReadXML(const char* path) {
   return THtXMLNode::CreateFromFile(UTF8ToString(path), heDefault);
 }
 
-String JsonNumber(Double v) { return std::isfinite(v) ? FloatToStrDot(v, 6) : u"null"; }
+String JsonNumber(Double v) { return std::isfinite(v) && std::fabs(v) < 1.7e308 ? FloatToStr(v) : u"null"; }
 
 String JsonAttributes(THtNode* r) {
   String line = u"{";
@@ -83,12 +85,12 @@ String JsonAttributes(THtNode* r) {
   return line + u"}";
 }
 
-// A chart source file parsed and drawn; its root is the chart element.
+// A chart source file (UTF-8) parsed and drawn; its root is the chart element.
 std::unique_ptr<THtChartProcessor> DrawChart(const char* path, String& svg) {
   InitializeBackends();
   RegisterFrameChartKinds();
   static std::unique_ptr<THtXMLNode> element;
-  element = ReadXML(path);
+  element = THtXMLNode::CreateFromFile(UTF8ToString(path), heUTF8);
   auto chart = std::make_unique<THtChartProcessor>();
   chart->Element = element.get();
   chart->Parse(element.get(), element->XML());

@@ -367,40 +367,47 @@ TStringList* THtChartProcessor::CalcXList(THtXMLNode* SeriesNode, bool PerValueR
       xv->Sum += y;
     }
   };
-  const Integer n = RowCount();
-  for (Integer i = 0; i < n; ++i) {
-    THtNode* row = Row(i);
-    if (!allSeries) {
-      const String& s = row->GetAttribute(stackfield);
-      Integer at;
-      if (!StackList->Find(s, at)) StackList->Add(s);
+  // The list owns nothing: when a row expression or an order fails, the values
+  // made so far go with it.
+  try {
+    const Integer n = RowCount();
+    for (Integer i = 0; i < n; ++i) {
+      THtNode* row = Row(i);
+      if (!allSeries) {
+        const String& s = row->GetAttribute(stackfield);
+        Integer at;
+        if (!StackList->Find(s, at)) StackList->Add(s);
+      }
+      const String x = xexp ? VarToStr(CalcForRow(xexp.get(), row)) : row->GetAttribute(xfield);
+      TXListValue*& xv = seen[x];
+      if (!xv) {
+        xv = new TXListValue;
+        xv->Name = x;
+        result->AddObject(x, xv);
+      }
+      if (!allSeries) {
+        addValue(xv, RowValue(yexp.get(), row, yfield));
+      } else {
+        for (Integer k = 0; k < StackList->Count(); ++k) addValue(xv, ParseFloat(row->GetAttribute(StackList->Strings(k))));
+      }
     }
-    const String x = xexp ? VarToStr(CalcForRow(xexp.get(), row)) : row->GetAttribute(xfield);
-    TXListValue*& xv = seen[x];
-    if (!xv) {
-      xv = new TXListValue;
-      xv->Name = x;
-      result->AddObject(x, xv);
+    if (const String& order = SeriesNode->GetAttribute(u"stackorder"); !order.empty()) {
+      StackList->SetSorted(false);
+      std::unique_ptr<TScriptExpression> E(TScriptExpression::CreateAndParse(order));
+      SortListByExpression(StackList.get(), E.get());
     }
-    if (!allSeries) {
-      addValue(xv, RowValue(yexp.get(), row, yfield));
-    } else {
-      for (Integer k = 0; k < StackList->Count(); ++k) addValue(xv, ParseFloat(row->GetAttribute(StackList->Strings(k))));
+    for (Integer i = 0; i < result->Count(); ++i) {
+      const Double sum = static_cast<TXListValue*>(result->Objects(i))->Sum;
+      miny = std::min(miny, sum);
+      maxy = std::max(maxy, sum);
     }
-  }
-  if (const String& order = SeriesNode->GetAttribute(u"stackorder"); !order.empty()) {
-    StackList->SetSorted(false);
-    std::unique_ptr<TScriptExpression> E(TScriptExpression::CreateAndParse(order));
-    SortListByExpression(StackList.get(), E.get());
-  }
-  for (Integer i = 0; i < result->Count(); ++i) {
-    const Double sum = static_cast<TXListValue*>(result->Objects(i))->Sum;
-    miny = std::min(miny, sum);
-    maxy = std::max(maxy, sum);
-  }
-  if (const String& order = SeriesNode->GetAttribute(u"x-order"); !order.empty()) {
-    std::unique_ptr<TScriptExpression> E(TScriptExpression::CreateAndParse(order));
-    SortListByExpression(result.get(), E.get());
+    if (const String& order = SeriesNode->GetAttribute(u"x-order"); !order.empty()) {
+      std::unique_ptr<TScriptExpression> E(TScriptExpression::CreateAndParse(order));
+      SortListByExpression(result.get(), E.get());
+    }
+  } catch (...) {
+    for (Integer i = 0; i < result->Count(); ++i) delete result->Objects(i);
+    throw;
   }
   return result.release();
 }
