@@ -1320,6 +1320,26 @@ def t_datapackettable():
             "nometa": b"<datapacket><rowdata><R a=\"1\"/></rowdata></datapacket>"}
 
 
+def t_chartsource():
+    def fixture(name):
+        with open(os.path.join(ROOT, "tests", "fixtures", "charts", name), "rb") as f:
+            return f.read()
+    return {"two-series": fixture("frame-two-series.xml"),
+            "stacked-rtl": fixture("frame-stacked-rtl.xml"),
+            "rows-legend": fixture("frame-rows-legend.xml"),
+            "folds": b"<chart width=\"auto\" chartwidth=\"300\" height=\"auto\" stretch=\"true\" stackfilter=\"a~#~b\">"
+                     b"<colors hue_step=\"40\"><c>#123</c><c>red</c></colors><colors2 start=\"#00f\"/>"
+                     b"<series><s name=\"a\" type=\"frame\" x=\"=x*2\" y=\"v\" order=\"-v\" maxcount=\"2\" color=\"#0f0\"/>"
+                     b"<s name=\"b\" type=\"frame\" x=\"x\" y=\"v\" stack=\"*\" x-order=\"value\" error=\"e\"/></series>"
+                     b"<rowdata><r x=\"1\" v=\"3\" e=\"1\"/><r x=\"2\" v=\"-1e308\"/><r x=\"3\" v=\"NaN\"/>"
+                     b"<r class=\"total\" v=\"9\"/></rowdata></chart>",
+            "numeric-axes": b"<chart width=\"400\" height=\"300\" active=\"true\" xaxis-align=\"middle\">"
+                            b"<legend position=\"top\" x-name=\"x\" y-name=\"y\" x-color=\"red\"/>"
+                            b"<series><s name=\"n\" type=\"framelegend\" x=\"x\" y=\"v\" x-type=\"numeric\" percent3d=\"30\""
+                            b" boxplot=\"true\" q1=\"v\" q3=\"x\" qmin=\"v\" qmax=\"x\" showlegendsum=\"true\"/></series>"
+                            b"<rowdata><r x=\"0.5\" v=\"2\"/><r x=\"1e6\" v=\"-7\"/></rowdata></chart>"}
+
+
 def docx_fixture_part(name, part):
     import zipfile
     with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "docx", name)) as z:

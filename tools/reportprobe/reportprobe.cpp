@@ -12,17 +12,32 @@
 //                                             XML, names keeping their case) as an HTML
 //                                             table; with "rows", its prepared rows
 //                                             (totals inserted), one JSON object a line
+//   reportprobe chart FILE                    the SVG of the chart source FILE, drawn
+//                                             with the checks' frame kind
+//   reportprobe chartinfo FILE                the same chart's measures as one JSON
+//                                             object: ranges, stack sums, series
+//                                             totals, the rows after ordering and
+//                                             folding, the last series' categories
+//   reportprobe legendwidth SIZE TEXT...      the legend item width of each text at
+//                                             that font size, one a line
 // Errors go to stderr with exit status 1.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/filetext.h"
+#include "backends/canvasdx.h"
+#include "core/htmlparser.h"
+#include "core/numutils.h"
 #include "core/xmlnode.h"
 #include "reports/datapackettable.h"
+#include "rtl/floattext.h"
+#include "reports/charts/htchart.h"
 #include "reports/htadapters.h"
 #include "reports/htreport.h"
+#include "tests/charts/chartframekind.h"
 
 namespace {
 
@@ -63,6 +78,78 @@ void PrintRows(THtXMLNode* packet) {
 
 std::unique_ptr<THtXMLNode> ReadXML(const char* path) {
   return THtXMLNode::CreateFromFile(UTF8ToString(path), heDefault);
+}
+
+String JsonNumber(Double v) { return std::isfinite(v) && std::fabs(v) < 1.7e308 ? FloatToStr(v) : u"null"; }
+
+String JsonAttributes(THtNode* r) {
+  String line = u"{";
+  THtAttributes* a = r->Attributes();
+  for (Integer i = 0; a && i < a->Count; ++i)
+    line += (i ? u", " : u"") + JsonText(a->GetName(i)) + u": " + JsonText(a->GetValue(i));
+  return line + u"}";
+}
+
+// A chart source file (UTF-8) parsed and drawn; its root is the chart element.
+std::unique_ptr<THtChartProcessor> DrawChart(const char* path, String& svg) {
+  InitializeBackends();
+  RegisterFrameChartKinds();
+  static std::unique_ptr<THtXMLNode> element;
+  element = THtXMLNode::CreateFromFile(UTF8ToString(path), heUTF8);
+  auto chart = std::make_unique<THtChartProcessor>();
+  chart->Element = element.get();
+  chart->Parse(element.get(), element->XML());
+  svg = chart->GenerateHTML();
+  return chart;
+}
+
+int RunChart(const std::string& cmd, int argc, char** argv) {
+  if (cmd == "legendwidth") {
+    InitializeBackends();
+    THtXMLNode element(u"<chart fontsize=\"" + UTF8ToString(argv[2]) + u"\"/>");
+    for (int i = 3; i < argc; ++i) {
+      THtChartProcessor chart;
+      chart.Element = &element;
+      chart.Parse(&element, element.XML());
+      TStringList names;
+      names.Add(UTF8ToString(argv[i]));
+      Print(IntToStr(chart.CalcLegendItemWidth(nullptr, &names)) + u"\n");
+    }
+    return 0;
+  }
+  String svg;
+  auto chart = DrawChart(argv[2], svg);
+  if (cmd == "chart") {
+    Print(svg + u"\n");
+    return 0;
+  }
+  String out = u"{\"miny\": " + JsonNumber(chart->miny) + u", \"maxy\": " + JsonNumber(chart->maxy) +
+               u", \"minx\": " + JsonNumber(chart->minx) + u", \"maxx\": " + JsonNumber(chart->maxx) +
+               u", \"width\": " + IntToStr(chart->Width) + u", \"height\": " + IntToStr(chart->Height) +
+               u", \"xlabelmaxwidth\": " + IntToStr(chart->XLabelMaxWidth) + u", \"stacksums\": [";
+  for (size_t i = 0; i < chart->StackSums.size(); ++i)
+    out += (i ? u", [" : u"[") + JsonText(chart->StackSums[i].stack) + u", " + JsonNumber(chart->StackSums[i].sumx) + u"]";
+  out += u"], \"stackvalues\": [";
+  for (size_t i = 0; i < chart->StackValues.size(); ++i) {
+    const TStackValues& v = chart->StackValues[i];
+    out += (i ? u", [" : u"[") + JsonText(v.xvalue) + u", " + JsonNumber(v.sumpy) + u", " + JsonNumber(v.summy) + u"]";
+  }
+  out += u"], \"series\": [";
+  std::vector<THtXMLNode*> series = ChartSeriesElements(chart->Series);
+  for (size_t i = 0; i < series.size(); ++i) out += (i ? u", " : u"") + JsonAttributes(series[i]);
+  out += u"], \"rows\": [";
+  for (Integer i = 0; i < chart->RowCount(); ++i) out += (i ? u", " : u"") + JsonAttributes(chart->Row(i));
+  out += u"], \"xlist\": [";
+  if (!series.empty() && chart->RowCount() > 0) {
+    std::unique_ptr<TStringList> xl(chart->CalcXList(series.back(), false));
+    for (Integer i = 0; i < xl->Count(); ++i) {
+      auto* v = static_cast<TXListValue*>(xl->Objects(i));
+      out += (i ? u", [" : u"[") + JsonText(v->Name) + u", " + JsonNumber(v->Sum) + u"]";
+      delete v;
+    }
+  }
+  Print(out + u"]}\n");
+  return 0;
 }
 
 int Run(int argc, char** argv) {
@@ -114,6 +201,7 @@ int Run(int argc, char** argv) {
     }
     return 0;
   }
+  if (cmd == "chart" || cmd == "chartinfo" || cmd == "legendwidth") return RunChart(cmd, argc, argv);
   fprintf(stderr, "unknown command %s\n", argv[1]);
   return 1;
 }
@@ -122,7 +210,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: reportprobe render|template|rows|dir|table FILE [...]\n");
+    fprintf(stderr, "usage: reportprobe render|template|rows|dir|table|chart|chartinfo|legendwidth FILE [...]\n");
     return 1;
   }
   try {

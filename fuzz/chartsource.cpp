@@ -1,0 +1,33 @@
+// Arbitrary bytes read as a chart source with inline rows (UTF-8 text), parsed by
+// the chart processor and drawn with the checks' frame kinds: ranges, stacks,
+// orders and folds, palettes, legends, scales and axes. Errors the source may
+// cause (conversions, expressions) raise; nothing may crash, hang or overflow.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/xmlnode.h"
+#include "fuzzrender.h"
+#include "reports/charts/htchart.h"
+#include "rtl/sysutils.h"
+#include "tests/charts/chartframekind.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartRendering();
+  RegisterFrameChartKinds();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  const String text = UTF8ToString(std::string(reinterpret_cast<const char*>(data), size));
+  try {
+    THtXMLNode element(text);
+    THtChartProcessor chart;
+    chart.Element = &element;
+    chart.Parse(&element, text);
+    chart.GenerateHTML();
+  } catch (const Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,23 @@
+// A chart source parsed the way the chart element does: the source's own element
+// stands for the chart element and its markup is the source text.
+#pragma once
+
+#include <memory>
+
+#include "core/xmlnode.h"
+#include "reports/charts/htchart.h"
+
+struct TParsedChart {
+  std::unique_ptr<THtXMLNode> Element;
+  std::unique_ptr<THtChartProcessor> Chart;
+  THtChartProcessor* operator->() const { return Chart.get(); }
+};
+
+inline TParsedChart ParseChart(const String& Source) {
+  TParsedChart r;
+  r.Element = std::make_unique<THtXMLNode>(Source);
+  r.Chart = std::make_unique<THtChartProcessor>();
+  r.Chart->Element = r.Element.get();
+  r.Chart->Parse(r.Element.get(), Source);
+  return r;
+}
