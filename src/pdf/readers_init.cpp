@@ -1,5 +1,7 @@
 #include "pdf/readers_init.h"
 
+#include <vector>
+
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
 #include "convert/formatqualifier.h"
@@ -16,6 +18,7 @@
 namespace {
 Integer StartCount = 0;
 TCriticalSection* Lock = nullptr;
+std::vector<void (*)()> ShutdownProcs;
 }  // namespace
 
 void InitializeDocumentReaders() {
@@ -43,6 +46,11 @@ void InitializeDocumentReaders() {
 
 void FinalizeDocumentReaders() {
   if (StartCount == 0 || --StartCount != 0) return;
+  while (!ShutdownProcs.empty()) {
+    void (*proc)() = ShutdownProcs.back();
+    ShutdownProcs.pop_back();
+    proc();
+  }
   FreeAndNil(Lock);
   FreePDFOperators();
   TRTFProcessor::FreeCommandTable();
@@ -50,3 +58,5 @@ void FinalizeDocumentReaders() {
 }
 
 TCriticalSection* DocumentReadersLock() { return Lock; }
+
+void AddDocumentReadersShutdown(void (*Proc)()) { ShutdownProcs.push_back(Proc); }

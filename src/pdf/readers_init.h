@@ -10,3 +10,6 @@ void InitializeDocumentReaders();
 void FinalizeDocumentReaders();
 // The component's lock; nil outside start-up and shut-down.
 TCriticalSection* DocumentReadersLock();
+// A procedure the next shut-down runs first, before anything else is freed (the
+// process-wide objects of readers in higher layers); last added runs first.
+void AddDocumentReadersShutdown(void (*Proc)());

@@ -1399,6 +1399,35 @@ def t_docxtext():
             "marks-rows": b"\x02" + marks[0]}
 
 
+def preset_definition(name):
+    text = read(os.path.join(ROOT, "data", "shapes", "presetShapeDefinitions.xml")).decode("ascii")
+    start = text.index("<%s>" % name)
+    end = text.index("</%s>" % name) + len(name) + 3
+    return re.sub(r"\s+", " ", re.sub(r' xmlns="[^"]*"', "", text[start:end]))
+
+
+def as_custom_geometry(definition):
+    # A preset in a document's form: a:custGeom with prefixed element names.
+    body = re.sub(r"<(/?)([A-Za-z]+)", r"<\1a:\2", definition)
+    body = re.sub(r"^<a:[A-Za-z0-9]+>", "<a:custGeom>", body)
+    return re.sub(r"</a:[A-Za-z0-9]+>$", "</a:custGeom>", body)
+
+
+def t_shapegeometry():
+    # Flag byte (bit 0: preset form, 1-3: dash, 4: picture, 5: gradient, 6: zero height), then the XML.
+    seeds = {}
+    for i, name in enumerate(("roundRect", "cloud", "smileyFace", "leftRightRibbon", "can", "curvedConnector3")):
+        definition = preset_definition(name)
+        seeds[name] = bytes([1 | (i << 1) & 14]) + definition.encode()
+        seeds[name + "-custom"] = bytes([(i << 4) & 112]) + as_custom_geometry(definition).encode()
+    seeds["self-reference"] = (b"\0<a:custGeom><a:gdLst><a:gd name=\"x\" fmla=\"+- y 1 0\"/><a:gd name=\"y\" "
+                               b"fmla=\"*/ x 2 x\"/></a:gdLst><a:rect l=\"x\" t=\"y\" r=\"r\" b=\"b\"/><a:pathLst>"
+                               b"<a:path w=\"100\" h=\"0\" fill=\"darken\"><a:moveTo><a:pt x=\"x\" y=\"y\"/></a:moveTo>"
+                               b"<a:arcTo wR=\"x\" hR=\"50\" stAng=\"0\" swAng=\"21600000\"/><a:close/></a:path>"
+                               b"</a:pathLst></a:custGeom>")
+    return seeds
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

@@ -1,0 +1,128 @@
+// shapeprobe: a preset or custom geometry drawn as SVG, for checks against other
+// tools.
+//
+//   shapeprobe [--fill C] [--stroke C] [--stroke-width W] [--dash N] [--adj NAME=V]...
+//              [--standalone] [--text-rect] [--time N] (NAME | --custom FILE) WIDTH HEIGHT
+//   shapeprobe --list
+//
+// NAME is a preset; FILE holds an a:custGeom element. --adj sets an adjust value
+// before drawing. --standalone makes the SVG a file of its own (namespaces, no
+// HTML entities) for xmllint and rsvg-convert. --text-rect prints the text
+// rectangle (left top right bottom) after the SVG. --time N draws N times and
+// prints the best time in microseconds instead. --list prints the preset names.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/core_init.h"
+#include "core/numutils.h"
+#include "pdf/readers_init.h"
+#include "core/filetext.h"
+#include "shapes/ooshape.h"
+#include "shapes/ooshapelibrary.h"
+
+namespace {
+
+int Usage() {
+  fprintf(stderr,
+          "usage: shapeprobe [--fill C] [--stroke C] [--stroke-width W] [--dash N] [--adj NAME=V]...\n"
+          "                  [--standalone] [--text-rect] [--time N] (NAME | --custom FILE) WIDTH HEIGHT\n"
+          "       shapeprobe --list\n");
+  return 2;
+}
+
+void Print(const String& S) {
+  const std::string s = ToUTF8(S);
+  fwrite(s.data(), 1, s.size(), stdout);
+  fputc('\n', stdout);
+}
+
+String Standalone(String S) {
+  S.replace(0, 4, u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+  for (size_t p; (p = S.find(u"&nbsp;")) != String::npos;) S.replace(p, 6, u"&#160;");
+  return S;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  String fill = u"#4472c4", stroke = u"#000000", strokeWidth = u"1px", name, custom;
+  std::vector<std::pair<String, Double>> adjust;
+  int dash = 0, runs = 0;
+  bool standalone = false, textRect = false, list = false;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    const bool more = i + 1 < argc;
+    if (!strcmp(a, "--fill") && more) fill = UTF8ToString(argv[++i]);
+    else if (!strcmp(a, "--stroke") && more) stroke = UTF8ToString(argv[++i]);
+    else if (!strcmp(a, "--stroke-width") && more) strokeWidth = UTF8ToString(argv[++i]);
+    else if (!strcmp(a, "--dash") && more) dash = atoi(argv[++i]);
+    else if (!strcmp(a, "--time") && more) runs = atoi(argv[++i]);
+    else if (!strcmp(a, "--custom") && more) custom = UTF8ToString(argv[++i]);
+    else if (!strcmp(a, "--adj") && more) {
+      const std::string v = argv[++i];
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) return Usage();
+      adjust.emplace_back(UTF8ToString(v.substr(0, eq)), atof(v.c_str() + eq + 1));
+    } else if (!strcmp(a, "--standalone")) standalone = true;
+    else if (!strcmp(a, "--text-rect")) textRect = true;
+    else if (!strcmp(a, "--list")) list = true;
+    else if (a[0] == '-' && a[1] == '-') return Usage();
+    else rest.emplace_back(a);
+  }
+  if (!list && rest.size() != (custom.empty() ? 3u : 2u)) return Usage();
+
+  InitializeCore();
+  InitializeDocumentReaders();
+  int rc = 0;
+  try {
+    TOOShapeLibrary* library = GetOOShapeLibrary();
+    if (list) {
+      for (THtNode* n : library->Root()->Children())
+        if (!n->Tag().empty()) Print(n->Tag());
+    } else {
+      String xml, prefix;
+      if (custom.empty()) {
+        name = UTF8ToString(rest[0]);
+        THtXMLNode* def = library->GetShape(name);
+        if (!def) throw Exception(u"no preset " + name);
+        xml = def->Code();
+      } else {
+        xml = ReadFileText(custom);
+        prefix = u"a:";
+      }
+      const size_t k = custom.empty() ? 1 : 0;
+      const TRectF box{0, 0, Single(atof(rest[k].c_str())), Single(atof(rest[k + 1].c_str()))};
+      auto draw = [&](TRectF& text) {
+        TOOShape shape(xml, prefix);
+        for (const auto& [n, v] : adjust) shape.SetGuide(n, v, String());
+        String svg = shape.AsSVG(box, fill, stroke, strokeWidth, String(), String(), Byte(dash));
+        text = shape.TextRect;
+        return svg;
+      };
+      TRectF text;
+      if (runs > 0) {
+        double best = 1e30;
+        for (int r = 0; r < runs; ++r) {
+          const auto t0 = std::chrono::steady_clock::now();
+          (void)draw(text);
+          best = std::min(best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        printf("%.1f\n", best);
+      } else {
+        const String svg = draw(text);
+        Print(standalone ? Standalone(svg) : svg);
+        if (textRect)
+          Print(FloatToStrDot(text.Left, 2) + u" " + FloatToStrDot(text.Top, 2) + u" " + FloatToStrDot(text.Right, 2) +
+                u" " + FloatToStrDot(text.Bottom, 2));
+      }
+    }
+  } catch (const Exception& e) {
+    fprintf(stderr, "shapeprobe: %s\n", e.what());
+    rc = 1;
+  }
+  FinalizeDocumentReaders();
+  return rc;
+}
