@@ -158,6 +158,8 @@ static String FormatArgs(StringView fmt, const TVarRec* args, int argc) {
     int num = 0;
     bool have = readNum(num);
     if (i < n && fmt[i] == u':') {
+      // An index from "*" can be negative: it would read before the arguments.
+      if (have && num < 0) InvalidFormat(fmt);
       next = have ? num : 0;
       ++i;
       have = false;

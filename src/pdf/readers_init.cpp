@@ -11,6 +11,7 @@
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfexport.h"
 #include "pdf/pdfprocessor.h"
 #include "pdf/pdftokenizer.h"
 #include "rtl/threads.h"
@@ -42,6 +43,9 @@ void InitializeDocumentReaders() {
   THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", IPtr<IHtDocumentConverter>(new TFB2ConverterInt()));
   THtDocumentConverter::RegisterFormatQualifier(IPtr<IHtDocumentFormatQualifier>(new THtFormatQualifier()));
   BuildAfiiCMap();
+  // The engine's own PDF writer takes over from the one the drawing back end
+  // registered as a fallback.
+  THtPagedExporter::RegisterExporter(u"PDF", &THtPDFExport::ClassInfo());
 }
 
 void FinalizeDocumentReaders() {

@@ -10,6 +10,7 @@
 #include "fonts/fonts_init.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfexport.h"
 #include "pdf/pdftokenizer.h"
 
 namespace {
@@ -24,6 +25,7 @@ TEST(DocumentReaders, CountedStartUpAndShutDown) {
   EXPECT_EQ(PDFCharClasses[Byte(' ')], 12);
   ASSERT_NE(AfiiCMap, nullptr);
   EXPECT_EQ(AfiiCMap->Decode(10017), 0x410);
+  EXPECT_EQ(THtPagedExporter::FindExporter(u"PDF"), &THtPDFExport::ClassInfo());
   InitializeDocumentReaders();  // a second call changes nothing
   EXPECT_EQ(DocumentReadersLock(), lock);
   FinalizeDocumentReaders();

@@ -21,6 +21,8 @@ TEST(Format, ErrorTexts) {
       {u"%d %d", {TVarRec(1)}, u"No argument for format '%d %d'"},
       {u"%2:d", {TVarRec(1), TVarRec(2)}, u"No argument for format '%2:d'"},
       {u"%*d", {TVarRec(3)}, u"No argument for format '%*d'"},
+      // An index taken from a negative argument would read before the list.
+      {u"%*:d", {TVarRec(-2), TVarRec(1)}, u"Format '%*:d' invalid or incompatible with argument"},
   };
   for (const Case& c : cases) {
     try {
