@@ -1094,6 +1094,26 @@ def t_ccittfax():
     return seeds
 
 
+def t_jbig2():
+    # The streams of tools/golden/pdf_jbig2.py behind the two-byte length of
+    # their globals (fuzz/jbig2.cpp), and the hostile ones.
+    folder = os.path.join(ROOT, "tests/fixtures/pdf/jbig2")
+    seeds = {}
+    for sub in ("", "hostile"):
+        base = os.path.join(folder, sub)
+        for name in sorted(os.listdir(base)):
+            stem, ext = os.path.splitext(name)
+            if ext != ".jb2":
+                continue
+            glob = os.path.join(base, stem + ".glob")
+            globals_ = read(glob) if os.path.exists(glob) else b""
+            if len(globals_) > 3000:
+                continue
+            seeds[(sub + "-" if sub else "") + stem] = struct.pack(">H", len(globals_)) + globals_ + read(
+                os.path.join(base, name))
+    return seeds
+
+
 def t_zipfile():
     import zipfile
     from zip_fixtures import Unseekable
