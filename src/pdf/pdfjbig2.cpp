@@ -51,6 +51,8 @@ bool JBIG2FitsInteger(Int64 v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // Decoded bits are charged to the page's work in batches.
 constexpr Integer kJBIG2WorkBatch = 1 << 10;
+// Bits decoded after the data has run out.
+constexpr Int64 kJBIG2MaxDecodedPastEnd = Int64(1) << 22;
 // A placed bitmap costs about as much as this many decoded bits besides its bytes.
 constexpr Integer kJBIG2PlacementCost = 64;
 
@@ -105,6 +107,10 @@ void TJBig2State::ByteIn() {
 void TJBig2State::Refill() {
   FPage->Charge(kJBIG2WorkBatch);
   FBudget = kJBIG2WorkBatch;
+  // Once the data has run out, what is left to decode was coded in the last few
+  // bytes: even at the most skewed probabilities those carry well under a
+  // million bits.
+  if (FPastEnd > 0 && (FDecodedPastEnd += kJBIG2WorkBatch) > kJBIG2MaxDecodedPastEnd) JBIG2Fail();
 }
 
 [[gnu::always_inline]] inline Integer TJBig2State::Decode(Byte* AContexts, Integer AIndex) {
@@ -195,6 +201,8 @@ Integer TJBIG2Decoder::DecodeID() {
 }
 
 // ---------------------------------------------------------------- page
+
+TJBIG2Image::TJBIG2Image(Integer AWidth, Integer AHeight, Integer ABits) : THtBitmapData(AWidth, AHeight, 1) {}
 
 TJBIG2Image::~TJBIG2Image() = default;
 

@@ -33,7 +33,8 @@ TBytes JBIG2Decode(const TBytes& AData, const TBytes* AGlobals = nullptr);
 class TJBIG2Image : public THtBitmapData {
   VM_CLASS(TJBIG2Image, THtBitmapData)
  public:
-  TJBIG2Image(Integer AWidth, Integer AHeight, Integer ABits = 1) : THtBitmapData(AWidth, AHeight, 1) {}
+  // Always one bit per pixel, whatever ABits asks.
+  TJBIG2Image(Integer AWidth, Integer AHeight, Integer ABits = 1);
   ~TJBIG2Image() override;
 
   // Segment number to segment, of the globals and the page stream (not owned:
@@ -96,6 +97,7 @@ class TJBig2State : public TObject {
   Integer FCT = 0;
   Integer FPastEnd = 0;
   Integer FBudget = 0;
+  Int64 FDecodedPastEnd = 0;
   TJBIG2Image* FPage;
   void Refill();
   Byte At(size_t APos) const { return APos < FSize ? FData[APos] : Byte(0xFF); }

@@ -182,6 +182,11 @@ def cases():
     yield "generic-t2-tp", page(tw, th, J.generic_region(1, text, template=2, tpgdon=True)), None, tw, th
     yield "generic-t3", page(tw, th, J.generic_region(1, text, template=3)), None, tw, th
     yield "generic-t3-at", page(nw, nh, J.generic_region(1, nz, template=3, at=[1, -1])), None, nw, nh
+    # Almost all white without typical prediction: the data runs out long
+    # before the pixels, which the last bytes still carry.
+    sparse = J.blank(600, 600)
+    sparse[599][599] = sparse[300][7] = 1
+    yield "generic-sparse", page(600, 600, J.generic_region(1, sparse)), None, 600, 600
     # Several regions combined by OR, AND, XOR, XNOR and REPLACE (the page
     # information says that regions override its operator).
     pw, ph = 120, 60
