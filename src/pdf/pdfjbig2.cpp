@@ -433,13 +433,18 @@ void TJBIG2GenericRegion::Decode() {
   Compose(bitmap.get(), Info);
 }
 
-void TJBIG2GenericRegion::DecodeBitmap(TJBIG2Image* ATarget) {
+bool TJBIG2GenericRegion::SelectProcedure() const {
   Check(!(RegionFlags & 1));  // MMR
   const bool tpgdon = RegionFlags & 8;
   if (!tpgdon) {
     Check(Template != 1);
     if (Template == 0) Check(std::equal(AT, AT + 8, kJBIG2NominalAT));
   }
+  return tpgdon;
+}
+
+void TJBIG2GenericRegion::DecodeBitmap(TJBIG2Image* ATarget) {
+  const bool tpgdon = SelectProcedure();
   const TJBIG2TemplateShape& t = kJBIG2Templates[Template];
   const Integer w = ATarget->Width(), h = ATarget->Height(), stride = ATarget->Stride();
   Byte* gb = Decoder->GB->Contexts.data();

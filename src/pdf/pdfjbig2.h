@@ -187,6 +187,10 @@ class TJBIG2GenericRegion : public TJBIG2Region {
   // A symbol of a dictionary: no typical prediction, the dictionary's decoder.
   TJBIG2GenericRegion(TJBIG2Decoder* ADecoder, TJBIG2Image* APage, Integer ATemplate, const Integer* AAT);
   void Decode() override;
+  // Refuses MMR, and without typical prediction template 1 and moved template-0
+  // pixels; true with typical prediction. One general procedure decodes every
+  // template, with the adaptive pixels it is given.
+  bool SelectProcedure() const;
   // Decodes ATarget with the template, adaptive pixels and prediction set.
   void DecodeBitmap(TJBIG2Image* ATarget);
 

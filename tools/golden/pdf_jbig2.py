@@ -248,6 +248,10 @@ def cases():
         yield "text-refine-t%d" % rt, page(bw, bh, J.text_region(2, [1], len(flat), flat, inst, bw, bh, refine=True,
                                                                  rtemplate=rt, rat=(-1, -1, -1, -1) if rt == 0
                                                                  else (0, 0, 0, 0))), glob, bw, bh
+        if rt == 0:
+            # Moved adaptive pixels of the refinement template.
+            yield "text-refine-t0-at", page(bw, bh, J.text_region(2, [1], len(flat), flat, inst, bw, bh, refine=True,
+                                                                  rat=(-2, -1, 1, 2))), glob, bw, bh
     # A dictionary with refinement and aggregation: plain symbols, refined ones
     # and aggregates of two and three earlier symbols; exports skip the first.
     small = [s.bm for _, syms in classes for s in syms][:6]
