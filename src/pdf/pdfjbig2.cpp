@@ -113,39 +113,57 @@ void TJBig2State::Refill() {
   if (FPastEnd > 0 && (FDecodedPastEnd += kJBIG2WorkBatch) > kJBIG2MaxDecodedPastEnd) JBIG2Fail();
 }
 
+// Registers are worked on in locals and the context byte is written last: a
+// byte store may alias anything, and would make every register a memory load.
 [[gnu::always_inline]] inline Integer TJBig2State::Decode(Byte* AContexts, Integer AIndex) {
   if (--FBudget < 0) Refill();
-  Byte& cx = AContexts[AIndex];
+  Byte& slot = AContexts[AIndex];
+  const Byte cx = slot;
   const TJBIG2QeRow& q = kJBIG2Qe[cx >> 1];
   const Integer mps = cx & 1;
+  const Cardinal qe = q.Qe;
+  Cardinal a = FA - qe, c = FC;
   Integer d;
-  FA -= q.Qe;
-  if ((FC >> 16) < FA) {
-    if (FA & 0x8000) return mps;
-    if (FA < q.Qe) {
+  Byte next;
+  if ((c >> 16) < a) {
+    if (a & 0x8000) {
+      FA = a;
+      return mps;
+    }
+    if (a < qe) {
       d = 1 - mps;
-      cx = Byte(q.NLPS << 1 | (q.Switch ? 1 - mps : mps));
+      next = Byte(q.NLPS << 1 | (q.Switch ? 1 - mps : mps));
     } else {
       d = mps;
-      cx = Byte(q.NMPS << 1 | mps);
+      next = Byte(q.NMPS << 1 | mps);
     }
   } else {
-    FC -= FA << 16;
-    if (FA < q.Qe) {
+    c -= a << 16;
+    if (a < qe) {
       d = mps;
-      cx = Byte(q.NMPS << 1 | mps);
+      next = Byte(q.NMPS << 1 | mps);
     } else {
       d = 1 - mps;
-      cx = Byte(q.NLPS << 1 | (q.Switch ? 1 - mps : mps));
+      next = Byte(q.NLPS << 1 | (q.Switch ? 1 - mps : mps));
     }
-    FA = q.Qe;
+    a = qe;
   }
+  Integer ct = FCT;
   do {
-    if (FCT == 0) ByteIn();
-    FA <<= 1;
-    FC <<= 1;
-    --FCT;
-  } while (!(FA & 0x8000));
+    if (ct == 0) {
+      FC = c;
+      ByteIn();
+      c = FC;
+      ct = FCT;
+    }
+    a <<= 1;
+    c <<= 1;
+    --ct;
+  } while (!(a & 0x8000));
+  FA = a;
+  FC = c;
+  FCT = ct;
+  slot = next;
   return d;
 }
 
@@ -445,7 +463,8 @@ bool TJBIG2GenericRegion::SelectProcedure() const {
 
 void TJBIG2GenericRegion::DecodeBitmap(TJBIG2Image* ATarget) {
   const bool tpgdon = SelectProcedure();
-  const TJBIG2TemplateShape& t = kJBIG2Templates[Template];
+  // Local copies: the row stores below could alias a table read through a reference.
+  const TJBIG2TemplateShape t = kJBIG2Templates[Template];
   const Integer w = ATarget->Width(), h = ATarget->Height(), stride = ATarget->Stride();
   Byte* gb = Decoder->GB->Contexts.data();
   TJBig2State* st = Decoder->State.get();
@@ -468,6 +487,7 @@ void TJBIG2GenericRegion::DecodeBitmap(TJBIG2Image* ATarget) {
     else
       std::memset(dst, 0, size_t(stride));
   };
+  const bool nominal0 = Template == 0 && std::equal(AT, AT + 8, kJBIG2NominalAT);
   Integer ltp = 0;
   for (Integer y = 0; y < h; ++y) {
     Byte* row = ATarget->Row(y);
@@ -495,6 +515,25 @@ void TJBIG2GenericRegion::DecodeBitmap(TJBIG2Image* ATarget) {
         fill(own, y + dy);
         atLine[k] = own;
       }
+    }
+    if (nominal0) {
+      // Template 0 with its usual adaptive pixels, which lie on the two rows
+      // above: seven pixels of the row above and five of the one before as
+      // windows, rightmost in bit 0.
+      Cardinal w1 = 0, w2 = 0, r0 = 0;
+      for (Integer dx = -3; dx <= 2; ++dx) w1 = w1 << 1 | bitAt(up1, dx);
+      for (Integer dx = -2; dx <= 1; ++dx) w2 = w2 << 1 | bitAt(up2, dx);
+      for (Integer x = 0; x < w; ++x) {
+        w1 = (w1 << 1 | bitAt(up1, x + 3)) & 0x7F;
+        w2 = (w2 << 1 | bitAt(up2, x + 2)) & 0x1F;
+        const Cardinal cx = (r0 & 0xF) | (w1 & 1) << 4 | (w1 >> 1 & 0x1F) << 5 | (w1 >> 6) << 10 | (w2 & 1) << 11 |
+                            (w2 >> 1 & 7) << 12 | (w2 >> 4) << 15;
+        const Integer bit = st->Decode(gb, Integer(cx));
+        if (bit) cur[x >> 3] |= Byte(0x80 >> (x & 7));
+        r0 = r0 << 1 | Cardinal(bit);
+      }
+      std::memcpy(row, cur, size_t(stride));
+      continue;
     }
     // The runs above for x = -1, shifted as x moves right.
     Cardinal r1 = 0, r2 = 0, r0 = 0;
