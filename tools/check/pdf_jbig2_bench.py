@@ -122,7 +122,10 @@ def main():
         t, cpu, peak = poppler_time(s, g)
         print("pdfimages (poppler, whole program), %s: %.0f ms, CPU %.0f ms, peak %d KB" % (name, t * 1000,
                                                                                           cpu * 1000, peak))
-    subprocess.run([os.path.join(build, "bench/bench_pdf"), "--benchmark_filter=JBIG2"], check=True)
+    # Through /usr/bin/time: a child started from this large process would
+    # report this process's peak memory as its own.
+    subprocess.run(["/usr/bin/time", "-f", "bench_pdf peak %M KB", os.path.join(build, "bench/bench_pdf"),
+                    "--benchmark_filter=JBIG2"], check=True)
 
 
 if __name__ == "__main__":
