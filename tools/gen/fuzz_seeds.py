@@ -1027,6 +1027,9 @@ def t_pdfimage():
         "cmyk": b"/Width 1/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8\n\x00\x80\xff\x10\xff\x00\x00\x00",
         "flate": b"/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode\n"
                  + zlib.compress(b"\x10\x20"),
+        # A generic region of tools/golden/pdf_jbig2.py (197 x 21).
+        "jbig2": b"/Width 197/Height 21/ColorSpace/DeviceGray/BitsPerComponent 1/Filter/JBIG2Decode\n"
+                 + read(os.path.join(ROOT, "tests/fixtures/pdf/jbig2/generic-t0.jb2")),
     }
 
 
