@@ -85,7 +85,13 @@ TBytes Segment(Cardinal number, int type, const TBytes& data, const std::vector<
   };
   put(number, 4);
   put(type, 1);
-  put(referred.size() << 5, 1);
+  if (referred.size() <= 4) {
+    put(referred.size() << 5, 1);
+  } else {
+    // The long form: the count in 29 bits, then a bit of retention per segment and one more.
+    put(0xE0000000u | referred.size(), 4);
+    s.resize(s.size() + (referred.size() + 8) / 8, 0);
+  }
   const int size = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
   for (Cardinal r : referred) put(r, size);
   put(1, 1);
@@ -199,6 +205,10 @@ TEST(PDFJBIG2, EdgeCases) {
        white(textPage.W, textPage.H), textPage.W},
       {"missing and non-dictionary references ignored",
        {Cat({TBytes(text.Data.begin(), text.Data.begin() + 30), Segment(2, 6, textData, {0, 1, 99})}), text.Globals},
+       false, textPage, textPage.W},
+      {"long form of the referred-to count",
+       {Cat({TBytes(text.Data.begin(), text.Data.begin() + 30), Segment(2, 6, textData, {99, 98, 0, 97, 1, 96, 95, 94, 93})}),
+        text.Globals},
        false, textPage, textPage.W},
       {"Huffman text region", patched(text, [](TBytes& b) { b[42 + 17 + 1] |= 1; }), true, {}, 0},
       {"referred count beyond the data", {TBytes{0, 0, 0, 1, 62, 0x80}, {}}, true, {}, 0},
