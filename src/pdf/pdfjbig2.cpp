@@ -312,8 +312,8 @@ TJBIG2Segment::TJBIG2Segment(TJBig2Stream* AStream, TJBIG2Image* APage) {
       if (h == 0xFFFFFFFF) {
         // Striped, of a height the end-of-stripe segments give.
         if (w <= 0 || w > JBIG2MaxPixels) JBIG2Fail();
-        APage->SetWidth(Integer(w));
         APage->SetHeight(0);
+        APage->SetWidth(Integer(w));
         APage->GrowsDown = true;
       } else {
         TJBIG2Image::CheckSize(w, h);
