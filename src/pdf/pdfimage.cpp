@@ -10,6 +10,7 @@
 #include "pdf/pdfccitt.h"
 #include "pdf/pdfcolorspace.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfjbig2.h"
 #include "pdf/pdfobjects.h"
 #include "pdf/pdfoutput.h"
 #include "pdf/pdfprocessor.h"
@@ -133,8 +134,18 @@ void TPDFImage::Decode() {
       // A damaged fax picture stays undecoded; the page goes on.
     }
   } else if (Contains(Filter, u"JBIG2Decode")) {
-    // JBIG2 pictures are not decoded: they stay undecoded, the page goes on.
     Data = Stream->GetData();
+    TPDFObject* parms = Stream->Dict ? Stream->Dict->GetObject(u"DecodeParms") : nullptr;
+    TPDFObject* g = parms && parms->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(parms)->GetObject(u"JBIG2Globals")
+                                                         : nullptr;
+    const TBytes* globals = g && g->Is<TPDFStreamObject>() ? &static_cast<TPDFStreamObject*>(g)->GetData() : nullptr;
+    try {
+      Data = JBIG2Decode(Data, globals);
+      Decoded = true;
+    } catch (const EHtOfficeException&) {
+      // A damaged JBIG2 picture stays undecoded, as a damaged fax picture does:
+      // one picture must not end the page and the document.
+    }
   } else if (Filter.empty() || Contains(Filter, u"FlateDecode") || Contains(Filter, u"LZWDecode") ||
              Contains(Filter, u"ASCII85Decode") || Filter == u"Fl") {
     Data = Stream->GetData();

@@ -2,6 +2,10 @@
 // and placed, on tiny hand-made images whose pixels are known.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include <map>
 
 #include "core/urlcoding.h"
@@ -156,6 +160,46 @@ TEST_F(PDFImages, FaxPictures) {
   EXPECT_NE(p[0]->GetPixel(7, 0) & 0xFFFFFF, 0u);
   EXPECT_NE(p[0]->GetPixel(0, 1) & 0xFFFFFF, 0u);
   EXPECT_EQ(p[0]->GetPixel(7, 1) & 0xFFFFFF, 0u);
+}
+
+// A JBIG2 picture whose symbols are in its JBIG2Globals stream shows the page
+// the reference decoders give (tools/golden/pdf_jbig2.py).
+TEST_F(PDFImages, JBIG2Pictures) {
+  auto file = [](const std::string& name) {
+    std::ifstream f("tests/fixtures/pdf/jbig2/" + name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(f), {}};
+  };
+  const std::string pbm = file("text-c1-s1.pbm");
+  std::istringstream head(pbm);
+  std::string magic;
+  int w = 0, h = 0;
+  head >> magic >> w >> h;
+  const size_t start = size_t(head.tellg()) + 1;
+  ASSERT_GT(w, 0);
+  const std::string dict = "/Width " + std::to_string(w) + "/Height " + std::to_string(h) +
+                           "/ColorSpace/DeviceGray/BitsPerComponent 1/Filter/JBIG2Decode";
+  for (bool withGlobals : {true, false}) {
+    SCOPED_TRACE(withGlobals);
+    const std::string glob = "<</Length " + std::to_string(file("text-c1-s1.glob").size()) + ">>stream\n" +
+                             file("text-c1-s1.glob") + "\nendstream";
+    auto d = Open("/I15 Do",
+                  {{15, ImageStream(dict + (withGlobals ? "/DecodeParms<</JBIG2Globals 16 0 R>>" : ""), file("text-c1-s1.jb2"))},
+                   {16, glob}});
+    auto p = Pictures(Html(*d));
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    int black = 0, wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool ink = (Byte(pbm[start + y * ((w + 7) / 8) + x / 8]) >> (7 - x % 8)) & 1;
+        // Without its globals the text region has no symbols: a white page.
+        const bool want = withGlobals && ink;
+        black += want;
+        wrong += want != ((p[0]->GetPixel(x, y) & 0xFFFFFF) == 0);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(black > 0, withGlobals);
+  }
 }
 
 TEST_F(PDFImages, SharedSoftMaskMasksEveryImage) {

@@ -1044,6 +1044,9 @@ def t_pdfimage():
         "cmyk": b"/Width 1/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8\n\x00\x80\xff\x10\xff\x00\x00\x00",
         "flate": b"/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode\n"
                  + zlib.compress(b"\x10\x20"),
+        # A generic region of tools/golden/pdf_jbig2.py (197 x 21).
+        "jbig2": b"/Width 197/Height 21/ColorSpace/DeviceGray/BitsPerComponent 1/Filter/JBIG2Decode\n"
+                 + read(os.path.join(ROOT, "tests/fixtures/pdf/jbig2/generic-t0.jb2")),
     }
 
 
@@ -1108,6 +1111,26 @@ def t_ccittfax():
             continue
         head = struct.pack(">bHBB", int(k), int(columns) - 1, min(int(rows), 255), 1)
         seeds[name] = head + fax
+    return seeds
+
+
+def t_jbig2():
+    # The streams of tools/golden/pdf_jbig2.py behind the two-byte length of
+    # their globals (fuzz/jbig2.cpp), and the hostile ones.
+    folder = os.path.join(ROOT, "tests/fixtures/pdf/jbig2")
+    seeds = {}
+    for sub in ("", "hostile"):
+        base = os.path.join(folder, sub)
+        for name in sorted(os.listdir(base)):
+            stem, ext = os.path.splitext(name)
+            if ext != ".jb2":
+                continue
+            glob = os.path.join(base, stem + ".glob")
+            globals_ = read(glob) if os.path.exists(glob) else b""
+            if len(globals_) > 3000:
+                continue
+            seeds[(sub + "-" if sub else "") + stem] = struct.pack(">H", len(globals_)) + globals_ + read(
+                os.path.join(base, name))
     return seeds
 
 
