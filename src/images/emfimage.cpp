@@ -57,6 +57,16 @@ Cardinal EmfResolveHatched(Integer Hatch, Cardinal Color, const TEMFState& S) {
   }
 }
 
+// The text of one builder appended to another without a joined copy.
+void EmfAppendText(TFastString& Dest, const TFastString& Src) {
+  const Integer n = Src.TotalLength();
+  if (n == 0) return;
+  TFastString::TChunk* t = Dest.Tail();
+  Char* d = t->Capacity - t->Used >= n ? t->Buffer + t->Used : Dest.NewChunk(n);
+  Src.SavetoBuffer(d);
+  Dest.Tail()->Used += n;
+}
+
 // A pen width that a transform made non-finite or absurd stays writable.
 Single EmfSaneWidth(double V) {
   if (std::isnan(V)) return 0;
@@ -157,11 +167,15 @@ String THtEMFImage::ConvertToSVG(const TRect& ATarget, const String& AStyle) {
   out.Add(IntToStr(span(H.Left, H.Right))).AddChar(u' ').Add(IntToStr(span(H.Top, H.Bottom)));
   out.Add(u"\" style=\"").Add(AStyle).Add(u"\">");
   if (!FDefs.empty()) out.Add(u"<defs>").Add(FDefs).Add(u"</defs>");
-  String body;
-  FBody->ToString(body);
+  // One copy of the body, straight into the result.
+  const size_t head = size_t(out.TotalLength()), body = size_t(FBody->TotalLength());
+  String result;
+  result.resize(head + body + 6);
+  out.SavetoBuffer(result.data());
+  FBody->SavetoBuffer(result.data() + head);
   FBody.reset();
-  out.Add(body).Add(u"</svg>");
-  return out.AsString();
+  std::char_traits<Char>::copy(result.data() + head + body, u"</svg>", 6);
+  return result;
 }
 
 void THtEMFImage::PlayEMFRecords(Int64 AEnd) {
@@ -455,9 +469,8 @@ void THtEMFImage::FlushPath(bool AStroke, bool AFill) {
       b.Add(u"fill=\"none\" ");
     if (AStroke) b.Add(StrokeAttributes());
     b.Add(u" d=\"");
-    String data;
-    FPath->ToString(data);
-    b.Add(data).Add(u"\"/>");
+    EmfAppendText(b, *FPath);
+    b.Add(u"\"/>");
     FPath.reset();
     FTextOffset = {};
   }

@@ -4,7 +4,8 @@
 # converted by us (every SVG passes xmllint and is drawn by rsvg-convert) and
 # drawn by LibreOffice Draw (soffice --convert-to png). Both pictures are put on
 # white, trimmed to what is drawn, brought to one size and compared (RMSE); a
-# side-by-side picture of each pair is left in $OUT for a look. The placeable
+# side-by-side picture of each pair is left in $OUT for a look. Adwaita icons
+# made into EMF by LibreOffice go the same way. The placeable
 # WMF's frame sets the root's width, height and view box.
 #
 # Deliberate differences that the floors allow for: rounded-rectangle corners
@@ -54,6 +55,27 @@ paths 0.12
 transforms 0.12
 pens-brushes 0.25
 LIST
+# Real metafiles: Adwaita icons written as EMF by LibreOffice, converted by us and
+# drawn back by LibreOffice. Its pictures of 16-pixel icons are soft, so the
+# floor is loose; the side-by-side picture icons-side.png is the check to look at.
+mkdir -p "$OUT/icons/lo"
+for f in places/folder-symbolic devices/computer-symbolic emblems/emblem-favorite-symbolic \
+         places/user-home-symbolic status/weather-clear-symbolic actions/address-book-new-symbolic; do
+  cp "/usr/share/icons/Adwaita/scalable/$f.svg" "$OUT/icons/" 2>/dev/null
+done
+(cd "$OUT/icons" && soffice --headless "-env:UserInstallation=file://$OUT/lo-profile" --convert-to emf *.svg \
+   >/dev/null 2>&1 && soffice --headless "-env:UserInstallation=file://$OUT/lo-profile" --convert-to png \
+   --outdir lo *.emf >/dev/null 2>&1)
+for emf in "$OUT"/icons/*.emf; do
+  n=${emf%.emf}
+  "$PROBE" emf "$emf" "$n.out.svg" && xmllint --noout "$n.out.svg" || { echo "FAIL $n"; fails=$((fails+1)); continue; }
+  sed 's/ viewbox=/ viewBox=/' "$n.out.svg" > "$n.v.svg"
+  rsvg-convert -z 8 "$n.v.svg" -o "$n.big.png"
+  $IM/convert "$n.big.png" -background white -flatten -trim +repage -resize '64x64!' "$n.ours.png"
+  $IM/convert "$OUT/icons/lo/$(basename "$n").png" -trim +repage -resize '64x64!' "$n.lo.png"
+  close "$(basename "$n") icon drawn like LibreOffice draws it" "$n.ours.png" "$n.lo.png" 0.4
+done
+$IM/convert \( "$OUT"/icons/*.ours.png +append \) \( "$OUT"/icons/*.lo.png +append \) -append "$OUT/icons-side.png"
 "$PROBE" emf "$OUT/placeable.wmf" "$OUT/placeable.svg"
 check "placeable WMF frame" "$(grep -o '<svg[^>]*>' "$OUT/placeable.svg")" \
   '<svg xmlns="http://www.w3.org/2000/svg" width="192" height="96" viewbox="0 0 192 96" style="">'
