@@ -82,5 +82,17 @@ check "placeable WMF frame" "$(grep -o '<svg[^>]*>' "$OUT/placeable.svg")" \
 "$PROBE" emf "$OUT/placeable.wmf" "$OUT/placeable-300.svg" 300 150
 check "placeable WMF at a target size" "$(grep -o '<svg[^>]*>' "$OUT/placeable-300.svg")" \
   '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="150" viewbox="0 0 192 96" style="">'
+# A placeable WMF written by LibreOffice: its frame (bounding box x 96 / units per
+# inch, halves to even) gives the width and height.
+(cd "$OUT/icons" && soffice --headless "-env:UserInstallation=file://$OUT/lo-profile" --convert-to wmf \
+   folder-symbolic.svg >/dev/null 2>&1)
+"$PROBE" emf "$OUT/icons/folder-symbolic.wmf" "$OUT/icons/folder-wmf.svg"
+want=$(/usr/bin/python3 -c "
+import struct, sys
+d = open(sys.argv[1], 'rb').read(22)
+l, t, r, b, inch = struct.unpack_from('<4hH', d, 6)
+w, h = abs(round(r * 96 / inch) - round(l * 96 / inch)), abs(round(b * 96 / inch) - round(t * 96 / inch))
+print('width=\"%d\" height=\"%d\"' % (w, h))" "$OUT/icons/folder-symbolic.wmf")
+check "LibreOffice's placeable WMF frame" "$(grep -o 'width="[0-9]*" height="[0-9]*"' "$OUT/icons/folder-wmf.svg")" "$want"
 echo "$fails failures; pictures in $OUT"
 [ $fails -eq 0 ]
