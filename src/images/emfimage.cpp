@@ -200,7 +200,7 @@ void THtEMFImage::PlayWMFRecords(Int64 AEnd) {
     if (function == 0) break;
     if (size < 3) throw EHtOfficeException(u"Incorrect WMF: zero length record");
     const Int64 next = start + Int64(size) * 2;
-    // The WMF record handlers are not played yet: every record is skipped.
+    PlayWMFRecord(function, std::min(next, FSize));
     if (next <= start || next > FSize) break;
     FPos = next;
   }
@@ -291,6 +291,9 @@ Integer THtEMFImage::NextFreeObject() {
       FObjects[i].InUse = true;
       return Integer(i);
     }
+  // A WMF names objects by 16-bit numbers: past that many the last entry is
+  // taken again, so that endless create records cannot grow the table.
+  if (FObjects.size() >= 65536) return Integer(FObjects.size() - 1);
   FObjects.emplace_back().InUse = true;
   return Integer(FObjects.size() - 1);
 }

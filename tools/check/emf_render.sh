@@ -14,6 +14,8 @@
 # fill with one colour (half transparent, or blended with an opaque background)
 # where LibreOffice draws them solid; dashes are 8 units long. LibreOffice also
 # fills a poly-polygon even-odd under the WINDING fill mode (paths.emf, left).
+# It draws neither EMR_SMALLTEXTOUT nor EMR_GRADIENTFILL, so text.emf is only
+# put side by side ("look").
 # Needs libreoffice-draw-nogui, librsvg2-bin, libxml2-utils and imagemagick, and
 # a build in build/ (or BUILD=dir).
 set -uo pipefail
@@ -35,11 +37,12 @@ close() {
   if awk "BEGIN{exit !($r < $4)}"; then echo "ok   $1 (RMSE $r)"; else echo "FAIL $1: RMSE $r, floor $4"; fails=$((fails+1)); fi
 }
 soffice --headless "-env:UserInstallation=file://$OUT/lo-profile" --convert-to png --outdir "$OUT/lo" \
-  "$OUT"/*.emf >/dev/null 2>&1
+  "$OUT"/*.emf "$OUT/figures.wmf" >/dev/null 2>&1
 # name floor: the floors are what the pictures reached when the check was written,
 # with a margin for antialiasing and the differences above.
-while read -r name floor; do
-  "$PROBE" emf "$OUT/$name.emf" "$OUT/$name.svg" || { echo "FAIL $name: no SVG"; fails=$((fails+1)); continue; }
+while read -r file floor; do
+  name=${file%.*}
+  "$PROBE" emf "$OUT/$file" "$OUT/$name.svg" || { echo "FAIL $name: no SVG"; fails=$((fails+1)); continue; }
   xmllint --noout "$OUT/$name.svg" && echo "ok   $name.svg passes xmllint" || fails=$((fails+1))
   # SVG readers want the attribute as "viewBox".
   sed 's/ viewbox=/ viewBox=/' "$OUT/$name.svg" > "$OUT/$name-v.svg"
@@ -48,12 +51,15 @@ while read -r name floor; do
     "$OUT/$name-ours.png"
   $IM/convert "$OUT/lo/$name.png" -trim +repage -resize '200x150!' "$OUT/$name-lo.png"
   $IM/convert "$OUT/$name-ours.png" "$OUT/$name-lo.png" +append "$OUT/$name-side.png"
+  [ "$floor" = look ] && { echo "look $OUT/$name-side.png"; continue; }
   close "$name drawn like LibreOffice draws it" "$OUT/$name-ours.png" "$OUT/$name-lo.png" "$floor"
 done <<'LIST'
-shapes 0.12
-paths 0.12
-transforms 0.12
-pens-brushes 0.25
+shapes.emf 0.12
+paths.emf 0.12
+transforms.emf 0.12
+pens-brushes.emf 0.25
+text.emf look
+figures.wmf 0.12
 LIST
 # Real metafiles: Adwaita icons written as EMF by LibreOffice, converted by us and
 # drawn back by LibreOffice. Its pictures of 16-pixel icons are soft, so the
