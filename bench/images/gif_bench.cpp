@@ -17,6 +17,7 @@
 #include <string>
 
 #include "imaging/htgif.h"
+#include "scripttime.h"
 
 namespace {
 
@@ -195,15 +196,8 @@ void BM_PILComposeAll(benchmark::State& state) {
   const std::string file = "/tmp/vm_gif_bench_anim.gif";
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(GifFiles().Anim.data()), std::streamsize(GifFiles().Anim.size()));
-  for (auto _ : state) {
-    FILE* p = popen(("/usr/bin/python3 tools/check/gif_pil_compose.py " + file).c_str(), "r");
-    double seconds = -1;
-    if (!p || std::fscanf(p, "%lf", &seconds) != 1 || pclose(p) != 0 || seconds < 0) {
-      state.SkipWithError("tools/check/gif_pil_compose.py did not run (python3-pil, run from the source root)");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  TimeByScript(state, "/usr/bin/python3 tools/check/gif_pil_compose.py " + file,
+               "tools/check/gif_pil_compose.py did not run (python3-pil, run from the source root)");
 }
 
 }  // namespace

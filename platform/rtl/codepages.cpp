@@ -44,7 +44,7 @@ constexpr CodePageInfo kCodePages[] = {
     {28598, "ISO-8859-8", true},  {28599, "ISO-8859-9", true},  {28600, "ISO-8859-10", true},
     {28601, "ISO-8859-11", true}, {28603, "ISO-8859-13", true}, {28604, "ISO-8859-14", true},
     {28605, "ISO-8859-15", true}, {20866, "KOI8-R", true},      {437, "CP437", true},
-    {850, "CP850", true},         {874, "CP874", true},         {10000, "MACINTOSH", true},
+    {850, "CP850", true},         {866, "CP866", true},         {874, "CP874", true},         {10000, "MACINTOSH", true},
     {932, "CP932", false},        {936, "CP936", false},        {949, "CP949", false},
     {950, "CP950", false},        {1361, "CP1361", false},      {20936, "GB2312", false},
     {10004, nullptr, true, kMacArabic},  {10005, nullptr, true, kMacHebrew},

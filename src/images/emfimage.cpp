@@ -57,6 +57,16 @@ Cardinal EmfResolveHatched(Integer Hatch, Cardinal Color, const TEMFState& S) {
   }
 }
 
+// The text of one builder appended to another without a joined copy.
+void EmfAppendText(TFastString& Dest, const TFastString& Src) {
+  const Integer n = Src.TotalLength();
+  if (n == 0) return;
+  TFastString::TChunk* t = Dest.Tail();
+  Char* d = t->Capacity - t->Used >= n ? t->Buffer + t->Used : Dest.NewChunk(n);
+  Src.SavetoBuffer(d);
+  Dest.Tail()->Used += n;
+}
+
 // A pen width that a transform made non-finite or absurd stays writable.
 Single EmfSaneWidth(double V) {
   if (std::isnan(V)) return 0;
@@ -157,11 +167,15 @@ String THtEMFImage::ConvertToSVG(const TRect& ATarget, const String& AStyle) {
   out.Add(IntToStr(span(H.Left, H.Right))).AddChar(u' ').Add(IntToStr(span(H.Top, H.Bottom)));
   out.Add(u"\" style=\"").Add(AStyle).Add(u"\">");
   if (!FDefs.empty()) out.Add(u"<defs>").Add(FDefs).Add(u"</defs>");
-  String body;
-  FBody->ToString(body);
+  // One copy of the body, straight into the result.
+  const size_t head = size_t(out.TotalLength()), body = size_t(FBody->TotalLength());
+  String result;
+  result.resize(head + body + 6);
+  out.SavetoBuffer(result.data());
+  FBody->SavetoBuffer(result.data() + head);
   FBody.reset();
-  out.Add(body).Add(u"</svg>");
-  return out.AsString();
+  std::char_traits<Char>::copy(result.data() + head + body, u"</svg>", 6);
+  return result;
 }
 
 void THtEMFImage::PlayEMFRecords(Int64 AEnd) {
@@ -186,7 +200,7 @@ void THtEMFImage::PlayWMFRecords(Int64 AEnd) {
     if (function == 0) break;
     if (size < 3) throw EHtOfficeException(u"Incorrect WMF: zero length record");
     const Int64 next = start + Int64(size) * 2;
-    // The WMF record handlers are not played yet: every record is skipped.
+    PlayWMFRecord(function, std::min(next, FSize));
     if (next <= start || next > FSize) break;
     FPos = next;
   }
@@ -277,6 +291,9 @@ Integer THtEMFImage::NextFreeObject() {
       FObjects[i].InUse = true;
       return Integer(i);
     }
+  // A WMF names objects by 16-bit numbers: past that many the last entry is
+  // taken again, so that endless create records cannot grow the table.
+  if (FObjects.size() >= 65536) return Integer(FObjects.size() - 1);
   FObjects.emplace_back().InUse = true;
   return Integer(FObjects.size() - 1);
 }
@@ -455,9 +472,8 @@ void THtEMFImage::FlushPath(bool AStroke, bool AFill) {
       b.Add(u"fill=\"none\" ");
     if (AStroke) b.Add(StrokeAttributes());
     b.Add(u" d=\"");
-    String data;
-    FPath->ToString(data);
-    b.Add(data).Add(u"\"/>");
+    EmfAppendText(b, *FPath);
+    b.Add(u"\"/>");
     FPath.reset();
     FTextOffset = {};
   }

@@ -64,6 +64,10 @@ struct TEMFObject {
   bool InUse = false;  // WMF only: its object numbers are the lowest free entries
 };
 
+// The code page in which the text of a font with the character set is decoded
+// (0: the system ANSI page).
+Integer CharsetToCodePage(Integer ACharset);
+
 class THtEMFImage : public TObject {
   VM_CLASS(THtEMFImage, TObject)
  public:
@@ -157,10 +161,38 @@ class THtEMFImage : public TObject {
   void EMFEllipse();
   void EMFArc(Cardinal AType);
   void EMFComment(Int64 ARecordEnd);
+  void EMFExtTextOut(bool AWide, Int64 ARecordStart, Int64 ARecordEnd);
+  void EMFSmallTextOut(Int64 ARecordEnd);
+  void EMFGradientFill(Int64 ARecordEnd);
+  // The text element of the EMF text records; ASmall writes the dy values of
+  // EMR_SMALLTEXTOUT (whole pixels).
+  void WriteEMFText(const TPoint& P, const String& AText, bool ASmall);
+  // "font-family:'name'" with the name escaped as a CSS string.
+  String FontFamilyCSS(StringView APrefix) const;
+  Integer NextGradientId() { return ++FGradientCount; }
+
+  void PlayWMFRecord(Word AFunction, Int64 ARecordEnd);
+  void WMFCreatePen();
+  void WMFCreateBrush();
+  void WMFCreateFont();
+  void WMFPolyline(bool APolygon, Int64 ARecordEnd);
+  void WMFPolyPolygon(Int64 ARecordEnd);
+  void WMFText(bool AExt, Int64 ARecordEnd);
+  TPoint ReadWMFPointYX() {
+    const Integer y = ReadI16();
+    return {ReadI16(), y};
+  }
+  // A box of rectangle or ellipse records: the rect element after APrefix, or the
+  // ellipse element, written from the smaller corner.
+  void WriteBox(const TRect& ABox, bool AEllipse, StringView APrefix);
+  // Count bytes at At, held to the data (missing ones are left out).
+  TBytes ReadBytesAt(Int64 At, Int64 Count) const;
   // An object number of a create record as its table entry, -1 when out of range.
   Integer EMFObjectIndex(Cardinal N) const;
   void AddArc(const TRect& ABox, const TPoint& S, const TPoint& E, bool AOpen);
   void LineToSlanted(const TPoint& From, const TPoint& To);
+  // ACount points read as one figure of the pending path: a move, then lines.
+  void AddFigure(Int64 ACount, bool ASmall);
   String ShapeStroke() const;
 
   const Byte* FData = nullptr;

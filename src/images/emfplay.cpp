@@ -190,6 +190,16 @@ void THtEMFImage::PlayEMFRecord(Cardinal AType, Int64 ARecordEnd) {
     case EMR_EXTCREATEPEN:
       EMFExtCreatePen();
       break;
+    case EMR_EXTTEXTOUTA:
+    case EMR_EXTTEXTOUTW:
+      EMFExtTextOut(AType == EMR_EXTTEXTOUTW, FPos - 8, ARecordEnd);
+      break;
+    case EMR_SMALLTEXTOUT:
+      EMFSmallTextOut(ARecordEnd);
+      break;
+    case EMR_GRADIENTFILL:
+      EMFGradientFill(ARecordEnd);
+      break;
     default:
       // Brush origin, clipping, layout and the records of text and pictures
       // change nothing drawn here.
@@ -342,6 +352,16 @@ void THtEMFImage::LineToSlanted(const TPoint& From, const TPoint& To) {
   FPath->LineTo(Single(To.X), Single(To.Y));
 }
 
+void THtEMFImage::AddFigure(Int64 ACount, bool ASmall) {
+  TPoint prev = ReadMappedPoint(ASmall);
+  EnsurePath().Move(Single(prev.X), Single(prev.Y));
+  for (Int64 i = 1; i < ACount; ++i) {
+    const TPoint p = ReadMappedPoint(ASmall);
+    LineToSlanted(prev, p);
+    prev = p;
+  }
+}
+
 void THtEMFImage::EMFPolyline(Cardinal AType, Int64 ARecordEnd) {
   const bool small = EmfPoints16(AType);
   FPos += 16;  // bounds
@@ -379,13 +399,7 @@ void THtEMFImage::EMFPolyPolyline(Cardinal AType, Int64 ARecordEnd) {
     const Int64 n = std::min<Int64>(c, left);
     left -= n;
     if (n == 0) continue;
-    TPoint prev = ReadMappedPoint(small);
-    EnsurePath().Move(Single(prev.X), Single(prev.Y));
-    for (Int64 i = 1; i < n; ++i) {
-      const TPoint p = ReadMappedPoint(small);
-      LineToSlanted(prev, p);
-      prev = p;
-    }
+    AddFigure(n, small);
     if (polygon) FPath->Z();
   }
   FlushPath(true, polygon);
@@ -425,40 +439,43 @@ void THtEMFImage::EMFPolyBezier(Cardinal AType, Int64 ARecordEnd) {
 void THtEMFImage::EMFRectangle(bool ARound) {
   FlushPath(true, true);
   const TRect box = ReadBox();
-  String corner;
+  String prefix = u"<rect ";
   if (ARound) {
     const Integer cw = ReadI32();
     const Integer ch = ReadI32();
-    corner = u"rx=\"" + IntToStr(cw) + u"\" ry=\"" + IntToStr(ch) + u"\" ";
+    prefix += u"rx=\"" + IntToStr(cw) + u"\" ry=\"" + IntToStr(ch) + u"\" ";
   }
-  const TPoint p1 = TransformPoint(box.Left, box.Top);
-  const TPoint p2 = TransformPoint(box.Right, box.Bottom);
-  // A mapping that flips an axis gives the corners in reverse: the box is written
-  // from its smaller corner, as a negative size draws nothing.
-  Int64 x = p1.X, y = p1.Y, w = Int64(p2.X) - p1.X, h = Int64(p2.Y) - p1.Y;
-  if (w < 0) {
-    x = p2.X;
-    w = -w;
-  }
-  if (h < 0) {
-    y = p2.Y;
-    h = -h;
-  }
-  TFastString& b = *FBody;
-  b.Add(u"<rect ").Add(corner).Add(u" x=\"").Add(IntToStr(x)).Add(u"\" y=\"").Add(IntToStr(y));
-  b.Add(u"\" width=\"").Add(IntToStr(w)).Add(u"\" height=\"").Add(IntToStr(h)).Add(u"\" ");
-  b.Add(ShapeStroke()).Add(u" fill=\"").Add(BrushColorText()).Add(u"\"/>");
+  WriteBox(box, false, prefix + u" ");
 }
 
 void THtEMFImage::EMFEllipse() {
   FlushPath(true, true);
-  const TRect box = ReadBox();
-  const TPoint p1 = TransformPoint(box.Left, box.Top);
-  const TPoint p2 = TransformPoint(box.Right, box.Bottom);
-  const double dx = double(p2.X) - p1.X, dy = double(p2.Y) - p1.Y;
+  WriteBox(ReadBox(), true, {});
+}
+
+void THtEMFImage::WriteBox(const TRect& ABox, bool AEllipse, StringView APrefix) {
+  const TPoint p1 = TransformPoint(ABox.Left, ABox.Top);
+  const TPoint p2 = TransformPoint(ABox.Right, ABox.Bottom);
   TFastString& b = *FBody;
-  b.Add(Format(u"<ellipse cx=\"%f\" cy=\"%f\" rx=\"%f\" ry=\"%f\"  ",
-               {p1.X + dx / 2, p1.Y + dy / 2, std::fabs(dx) / 2, std::fabs(dy) / 2}));
+  if (AEllipse) {
+    const double dx = double(p2.X) - p1.X, dy = double(p2.Y) - p1.Y;
+    b.Add(Format(u"<ellipse cx=\"%f\" cy=\"%f\" rx=\"%f\" ry=\"%f\"  ",
+                 {p1.X + dx / 2, p1.Y + dy / 2, std::fabs(dx) / 2, std::fabs(dy) / 2}));
+  } else {
+    // A mapping that flips an axis gives the corners in reverse: the box is
+    // written from its smaller corner, as a negative size draws nothing.
+    Int64 x = p1.X, y = p1.Y, w = Int64(p2.X) - p1.X, h = Int64(p2.Y) - p1.Y;
+    if (w < 0) {
+      x = p2.X;
+      w = -w;
+    }
+    if (h < 0) {
+      y = p2.Y;
+      h = -h;
+    }
+    b.Add(APrefix).Add(u"x=\"").Add(IntToStr(x)).Add(u"\" y=\"").Add(IntToStr(y));
+    b.Add(u"\" width=\"").Add(IntToStr(w)).Add(u"\" height=\"").Add(IntToStr(h)).Add(u"\" ");
+  }
   b.Add(ShapeStroke()).Add(u" fill=\"").Add(BrushColorText()).Add(u"\"/>");
 }
 

@@ -342,6 +342,26 @@ TEST(EMFtoSVG, HostileValuesStayInRange) {
   ExpectInBodies(cases);
 }
 
+TBytes Raw(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
+// A LOGFONT of the WMF: 16-bit metrics, flag bytes, the face in 32 bytes.
+TBytes WmfFont(Int64 AHeight, Int64 AOrientation, Byte ACharset, const std::string& AFace) {
+  TBytes face = Raw(AFace);
+  face.resize(32);
+  return S({AHeight, 0, 0, AOrientation, 400}) + TBytes{0, 0, 0, ACharset, 0, 0, 0, 0} + face;
+}
+// A LOGFONTW of the EMF after the object number.
+TBytes EmfFont(Int64 AHandle, Int64 AHeight, Int64 AOrientation, const std::u16string& AFace) {
+  TBytes b = L({AHandle, AHeight, 0, 0, AOrientation, 400}) + TBytes{0, 0, 0, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i < 32; ++i) b = b + S({i < AFace.size() ? Int64(AFace[i]) : 0});
+  return b;
+}
+// EMR_EXTTEXTOUTW of a text at a point.
+TBytes EmfTextW(Int64 AX, Int64 AY, const std::u16string& AText) {
+  TBytes b = NoBounds() + L({1}) + F({1, 1}) + L({AX, AY, Int64(AText.size()), 76, 0, 0, 0, 0, 0, 0});
+  for (Char c : AText) b = b + S({Int64(c)});
+  return b;
+}
+
 // Every cut of a file that uses each record family, and random byte damage:
 // a document, the empty string or the converter's exception, never more.
 TEST(EMFtoSVG, CutAndDamagedFiles) {
@@ -364,8 +384,28 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
       .Rec(EMR_CHORD, L({0, 0, 20, 20, 20, 10, 10, 0}))
       .Rec(EMR_EXTCREATEFONTINDIRECTW, L({3, 12, 0, 0, 900, 700}) + L({0x01010101, 0}) + S({'A', 'b', 0}))
       .Rec(EMR_COMMENT, L({20, EMR_COMMENT_EMFPLUS, 0x4001, 12, 0, 0x4002}));
-  const TBytes good = b.Bytes();
-  ASSERT_NE(Svg(good).find("<rect rx"), std::string::npos);
+  b.Rec(EMR_SELECTOBJECT, L({3}))
+      .Rec(EMR_EXTTEXTOUTW, EmfTextW(4, 5, u"Text"))
+      .Rec(EMR_SMALLTEXTOUT, L({10, 20, 3, 0x200, 1}) + F({1, 1}) + L({0, 0, 1, 1}) + Raw("abc") + TBytes{0})
+      .Rec(EMR_GRADIENTFILL, NoBounds() + L({2, 1, 1}) + L({0, 0}) + S({0xFF00, 0, 0, 0}) + L({10, 10}) +
+                                 S({0, 0, 0xFFFF, 0}) + L({0, 1}));
+  const TBytes emf = b.Bytes();
+  ASSERT_NE(Svg(emf).find("<rect rx"), std::string::npos);
+  const TBytes wmf = TWmfBuilder(true, {0, 0, 100, 100}, 96)
+                         .Rec(0x02FB, WmfFont(-12, 450, 204, "Arial"))
+                         .Rec(0x012D, S({0}))
+                         .Rec(0x02FC, S({0}) + L({0x0000FF}) + S({0}))
+                         .Rec(0x012D, S({1}))
+                         .Rec(0x020C, S({100, 100}))
+                         .Rec(0x0214, S({3, 2}))
+                         .Rec(0x0213, S({30, 20}))
+                         .Rec(0x0538, S({2, 3, 3, 0, 0, 9, 0, 9, 9, 1, 1, 5, 1, 5, 5}))
+                         .Rec(0x0A32, S({5, 5, 3, 4, 0, 0, 1, 1}) + Raw("abc") + TBytes{0} + S({4, 4, 4}))
+                         .Rec(0x0521, S({2}) + TBytes{0xC0, 0xC1} + S({7, 7}))
+                         .Rec(0x01F0, S({1}))
+                         .Rec(0x0418, S({40, 40, 10, 10}))
+                         .Bytes();
+  ASSERT_NE(Svg(wmf).find("<ellipse"), std::string::npos);
   const auto convert = [](const TBytes& d) {
     try {
       const std::string s = Svg(d);
@@ -376,13 +416,15 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
     } catch (const EHtOfficeException&) {
     }
   };
-  for (size_t n = 0; n <= good.size(); ++n) convert(TBytes(good.begin(), good.begin() + Int64(n)));
   std::mt19937 rnd(96);
-  for (Integer round = 0; round < 3000; ++round) {
-    TBytes d = good;
-    const Integer hits = 1 + Integer(rnd() % 8);
-    for (Integer i = 0; i < hits; ++i) d[rnd() % d.size()] = Byte(rnd());
-    convert(d);
+  for (const TBytes& good : {emf, wmf}) {
+    for (size_t n = 0; n <= good.size(); ++n) convert(TBytes(good.begin(), good.begin() + Int64(n)));
+    for (Integer round = 0; round < 3000; ++round) {
+      TBytes d = good;
+      const Integer hits = 1 + Integer(rnd() % 8);
+      for (Integer i = 0; i < hits; ++i) d[rnd() % d.size()] = Byte(rnd());
+      convert(d);
+    }
   }
 }
 
@@ -431,6 +473,130 @@ TEST(EMFtoSVG, RTFPictureOfAMetafile) {
                       "stroke-width=\"0\" fill=\"#0000ff\"/></svg>"),
             std::string::npos)
       << html;
+}
+
+}  // namespace
+
+namespace {
+
+std::string WmfBody(const TBytes& AData) {
+  const std::string s = Svg(AData);
+  const size_t open = s.find('>');
+  return open == std::string::npos ? s : s.substr(open + 1, s.size() - open - 7);
+}
+
+TEST(EMFtoSVG, WMFRecordsWriteTheirExactText) {
+  struct Case {
+    const char* Name;
+    TBytes Data;
+    std::string Body;
+  };
+  const std::string arial12 = "style=\"font-size: 12px; font-family: 'Arial';fill:#000000\">";
+  const Case cases[] = {
+      {"text out, top alignment",
+       TWmfBuilder().Rec(0x02FB, WmfFont(-12, 0, 0, "Arial")).Rec(0x012D, S({0}))
+           .Rec(0x0521, S({2}) + Raw("Hi") + S({20, 10})).Bytes(),
+       "<text x=\"10\" y=\"20\"  dy=\"10\" " + arial12 + "Hi</text>"},
+      {"spacing array: one element per character",
+       TWmfBuilder().Rec(0x02FB, WmfFont(-12, 0, 0, "Arial")).Rec(0x012D, S({0}))
+           .Rec(0x0A32, S({20, 10, 2, 0}) + Raw("AB") + S({5, 6})).Bytes(),
+       "<text x=\"10\" y=\"20\"  dy=\"10\" style=\"font-size: 12px;font-family: 'Arial';fill:#000000\">A</text>"
+       "<text x=\"15\" y=\"20\"  dy=\"10\" style=\"font-size: 12px;font-family: 'Arial';fill:#000000\">B</text>"},
+      {"Symbol charset and face",
+       TWmfBuilder().Rec(0x02FB, WmfFont(12, 0, 2, "Symbol")).Rec(0x012D, S({0}))
+           .Rec(0x0521, S({1}) + TBytes{0x61, 0} + S({0, 0})).Bytes(),
+       "<text x=\"0\" y=\"0\"  dy=\"10\" style=\"font-size: 12px; font-family: 'Times New Roman';fill:#000000\">"
+       "\xCE\xB1</text>"},
+      {"Cyrillic charset, moved text, rotation, bottom alignment",
+       TWmfBuilder().Rec(0x02FB, WmfFont(12, 900, 204, "Arial")).Rec(0x012D, S({0})).Rec(0x012E, S({8}))
+           .Rec(0x0214, S({3, 2})).Rec(0x0A32, S({5, 5, 1, 0}) + TBytes{0xC0, 0}).Bytes(),
+       "<text x=\"7\" y=\"8\" transform=\"rotate(270, 7, 8)\" dy=\"-0\" style=\"font-size: 12px; font-family: "
+       "'Arial';fill:#000000\">\xD0\x90</text>"},
+      {"face names stay inside their attribute",
+       TWmfBuilder().Rec(0x02FB, WmfFont(12, 0, 0, "A'\"<b")).Rec(0x012D, S({0}))
+           .Rec(0x0521, S({1}) + TBytes{'x', 0} + S({0, 0})).Bytes(),
+       "<text x=\"0\" y=\"0\"  dy=\"10\" style=\"font-size: 12px; font-family: 'A\\27 &quot;&lt;b';fill:#000000\">"
+       "x</text>"},
+      {"deleted object's entry is taken again; zero-width pen strokes 1",
+       TWmfBuilder().Rec(0x02FC, S({0}) + L({0x0000FF}) + S({0})).Rec(0x02FC, S({0}) + L({0x00FF00}) + S({0}))
+           .Rec(0x01F0, S({0})).Rec(0x02FC, S({0}) + L({0xFF0000}) + S({0})).Rec(0x012D, S({0}))
+           .Rec(0x02FA, S({0, 0, 0}) + L({0})).Rec(0x012D, S({2}))
+           .Rec(0x0324, S({3, 0, 0, 4, 0, 4, 4})).Bytes(),
+       std::string(kCrisp) + " fill=\"#0000ff\"  fill-rule=\"evenodd\"  stroke=\"#000000\"  stroke-width=\"1\" "
+                             "d=\"M0 0L4 0L4 4z\"/>"},
+      {"line from the origin opens with a move; rectangle written as is",
+       TWmfBuilder().Rec(0x0213, S({0, 9})).Rec(0x041B, S({8, 6, 2, 1})).Bytes(),
+       std::string(kCrisp) + "fill=\"none\"  stroke=\"none\"  d=\"M0 0L9 0\"/>"
+                             "<rect x=\"1\" y=\"2\" width=\"5\" height=\"6\" stroke=\"#00000000\" stroke-width=\"0\" "
+                             "fill=\"none\"/>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WmfBody(c.Data), c.Body) << c.Name;
+  // The window extent sets the view box (y before x in the record).
+  EXPECT_EQ(Svg(TWmfBuilder().Rec(0x020C, S({500, 1000})).Bytes()),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"500\" viewbox=\"0 0 1000 500\" "
+            "style=\"\"></svg>");
+}
+
+TEST(EMFtoSVG, EMFTextAndGradients) {
+  struct Case {
+    const char* Name;
+    std::function<void(TEmfBuilder&)> Records;
+    std::string Body;
+  };
+  const auto arial = [](TEmfBuilder& b, Int64 AOrientation = 0) {
+    b.Rec(EMR_EXTCREATEFONTINDIRECTW, EmfFont(1, -16, AOrientation, u"Arial")).Rec(EMR_SELECTOBJECT, L({1}));
+  };
+  const std::string style = "style=\"fill:#000000;font-size: 16px;font-family:'Arial'\">";
+  const Case cases[] = {
+      {"top alignment", [&](TEmfBuilder& b) { arial(b); b.Rec(EMR_EXTTEXTOUTW, EmfTextW(10, 20, u"AB")); },
+       "<text x=\"10\" y=\"20\"  dy=\"12.8\" " + style + "AB</text>"},
+      {"bottom alignment",
+       [&](TEmfBuilder& b) {
+         arial(b);
+         b.Rec(EMR_SETTEXTALIGN, L({8})).Rec(EMR_EXTTEXTOUTW, EmfTextW(10, 20, u"AB"));
+       },
+       "<text x=\"10\" y=\"20\"  dy=\"-3.2\" " + style + "AB</text>"},
+      {"small text out, bottom, centred, escaped",
+       [&](TEmfBuilder& b) {
+         arial(b);
+         b.Rec(EMR_SETTEXTALIGN, L({8 | 6}))
+             .Rec(EMR_SMALLTEXTOUT, L({10, 20, 3, 0x300, 1}) + F({1, 1}) + Raw("a<b") + TBytes{0});
+       },
+       "<text x=\"10\" y=\"20\" text-anchor=\"middle\" dy=\"-3\" " + style + "a&lt;b</text>"},
+      {"orientation 900", [&](TEmfBuilder& b) { arial(b, 900); b.Rec(EMR_EXTTEXTOUTW, EmfTextW(10, 20, u"A")); },
+       "<text x=\"10\" y=\"20\" transform=\"rotate(270, 10, 20)\"  dy=\"12.8\" " + style + "A</text>"},
+      {"string count held to the record",
+       [&](TEmfBuilder& b) {
+         arial(b);
+         TBytes r = EmfTextW(1, 2, u"xyz");
+         PutU32(r, 36, 1000);
+         b.Rec(EMR_EXTTEXTOUTW, r);
+       },
+       "<text x=\"1\" y=\"2\"  dy=\"12.8\" " + style + "xyz</text>"},
+      {"two gradients, a bad index skipped",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_GRADIENTFILL, NoBounds() + L({2, 3, 0}) + L({0, 0}) + S({0xFF00, 0, 0, 0xFF00}) + L({40, 10}) +
+                                     S({0, 0, 0xFFFF, 0xFF00}) + L({0, 1, 1, 7, 1, 0}));
+       },
+       "<defs><linearGradient id=\"grad1\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" "
+       "stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient><linearGradient "
+       "id=\"grad2\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#0000ff\"/><stop "
+       "offset=\"100%\" stop-color=\"#ff0000\"/></linearGradient></defs>"
+       "<rect x=\"0\" y=\"0\" width=\"40\" height=\"10\" fill=\"url(#grad1)\" stroke=\"none\"/>"
+       "<rect x=\"0\" y=\"0\" width=\"40\" height=\"10\" fill=\"url(#grad2)\" stroke=\"none\"/>"},
+  };
+  for (const Case& c : cases) {
+    TEmfBuilder b;
+    c.Records(b);
+    EXPECT_EQ(Body(b.Bytes()), c.Body) << c.Name;
+  }
+  TEmfBuilder g;
+  g.Rec(EMR_GRADIENTFILL,
+        NoBounds() + L({2, 1, 1}) + L({0, 0}) + S({0xFF00, 0, 0, 0}) + L({10, 10}) + S({0, 0, 0xFFFF, 0}) + L({0, 1}));
+  EXPECT_NE(Svg(g.Bytes()).find("style=\"\"><defs><linearGradient id=\"grad1\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"> "
+                                "<stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" "
+                                "stop-color=\"#0000ff\"/></linearGradient></defs><rect"),
+            std::string::npos);
 }
 
 }  // namespace

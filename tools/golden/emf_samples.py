@@ -172,6 +172,47 @@ def pens_brushes():
     return e
 
 
+def text_emf():
+    e = Emf(200, 150)
+    face = "Arial".encode("utf-16-le").ljust(64, b"\0")
+    e.rec(82, struct.pack("<Iiiiii8B", 1, -16, 0, 0, 0, 700, 1, 0, 0, 0, 0, 0, 0, 0) + face)
+    e.select(1)
+    e.ints(SETTEXTCOLOR, rgb(0, 0, 128))
+    e.ints(22, 24)  # SETTEXTALIGN: baseline
+    text = "Metafile \u00e9\u03b1\u0416".encode("utf-16-le")
+    e.rec(84, struct.pack("<4iIff2iIII4iI", 0, 0, 0, 0, 1, 1, 1, 20, 40, len(text) // 2, 76, 0, 0, 0, 0, 0, 0) + text)
+    e.rec(108, struct.pack("<2iIIIff", 20, 80, 5, 0x300, 1, 1, 1) + b"small\0\0\0")
+    e.rec(118, struct.pack("<4iIII", 0, 0, 0, 0, 2, 1, 0) + struct.pack("<2i4H", 20, 100, 0xFF00, 0, 0, 0) +
+          struct.pack("<2i4H", 180, 140, 0, 0, 0xFF00, 0) + struct.pack("<2I", 0, 1))
+    return e
+
+
+def wmf(records, box=(0, 0, 200, 150), inch=96):
+    """A placeable WMF of (function, payload) records."""
+    body = b"".join(struct.pack("<IH", 3 + len(p) // 2, f) + p for f, p in records) + struct.pack("<IH", 3, 0)
+    header = bytearray(struct.pack("<HHHIHIH", 1, 9, 0x0300, 0, len(records), 16, 0))
+    struct.pack_into("<I", header, 6, (len(header) + len(body)) // 2)
+    key = struct.pack("<IH4hHIH", 0x9AC6CDD7, 0, *box, inch, 0, 0)
+    return key + bytes(header) + body
+
+
+def shapes_wmf():
+    face = b"Arial".ljust(32, b"\0")
+    return wmf([(0x020C, struct.pack("<hh", 150, 200)),
+                (0x02FA, struct.pack("<HhhI", 0, 2, 0, rgb(0, 0, 160))), (0x012D, struct.pack("<h", 0)),
+                (0x02FC, struct.pack("<HIH", 0, rgb(250, 200, 40), 0)), (0x012D, struct.pack("<h", 1)),
+                (0x041B, struct.pack("<4h", 50, 70, 10, 10)), (0x0418, struct.pack("<4h", 50, 140, 10, 80)),
+                (0x0324, struct.pack("<h6h", 3, 150, 10, 190, 50, 150, 50)),
+                (0x0325, struct.pack("<h8h", 4, 10, 60, 50, 100, 90, 60, 130, 100)),
+                (0x0538, struct.pack("<hhh", 2, 4, 4) + struct.pack("<16h", 10, 110, 60, 110, 60, 140, 10, 140,
+                                                                    20, 120, 50, 120, 50, 130, 20, 130)),
+                (0x0214, struct.pack("<hh", 100, 100)), (0x0213, struct.pack("<hh", 140, 190)),
+                (0x02FB, struct.pack("<5h8B", -14, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0) + face),
+                (0x012D, struct.pack("<h", 2)),
+                (0x0521, struct.pack("<H", 4) + "Тест".encode("cp1251") + struct.pack("<hh", 120, 110)),
+                (0x0A32, struct.pack("<hhHH", 140, 110, 3, 0) + b"abc\0" + struct.pack("<3h", 8, 8, 8))])
+
+
 def placeable_wmf():
     """A placeable WMF with no drawing records: only its frame counts."""
     header = struct.pack("<HHHIHIH", 1, 9, 0x0300, 0, 0, 3, 0)
@@ -184,7 +225,7 @@ def placeable_wmf():
 
 SAMPLES = {"shapes.emf": lambda: shapes().bytes(), "paths.emf": lambda: paths().bytes(),
            "transforms.emf": lambda: transforms().bytes(), "pens-brushes.emf": lambda: pens_brushes().bytes(),
-           "placeable.wmf": placeable_wmf}
+           "text.emf": lambda: text_emf().bytes(), "figures.wmf": shapes_wmf, "placeable.wmf": placeable_wmf}
 
 
 def main():
