@@ -62,11 +62,11 @@ void TPictImage::LoadFromFile(const String& AFileName) {
   Parse();
 }
 
-void TPictImage::OpenPath(bool AFill, bool AStroke) {
+void TPictImage::OpenPath(Cardinal AFill, bool AStroke) {
   if (FPathOpen) return;
   FBody->Add(u"\r\n<path ");
-  if (AFill)
-    FBody->Add(u"fill=\"").Color(FForeColor).Add(u"\" ");
+  if (AFill != 0)
+    FBody->Add(u"fill=\"").Color(AFill).Add(u"\" ");
   else
     FBody->Add(u"fill=\"none\" ");
   if (AStroke)
@@ -98,11 +98,16 @@ void TPictImage::AddClipPath(const String& APathData) {
   FClipOpen = true;
 }
 
+Cardinal TPictImage::PictVerbFill(Integer AVerb) const {
+  // Paint draws in the foreground colour, erase and fill in the background one.
+  return AVerb == 1 ? FForeColor : AVerb == 2 || AVerb == 4 ? FBackColor : 0;
+}
+
 void TPictImage::DrawShape(Word Op, Integer AKind) {
   ClosePath();
   const Integer verb = Op & 7;
   if (verb == 3) return;
-  const Cardinal fill = verb == 1 || verb == 2 ? FForeColor : verb == 4 ? FBackColor : 0;
+  const Cardinal fill = PictVerbFill(verb);
   const Cardinal stroke = verb == 0 ? FForeColor : 0;
   const Single width = verb == 0 ? Single(FPenV) : 0;
   const TRect& r = FLastRect;
@@ -132,7 +137,8 @@ void TPictImage::DrawPolygon(Integer AVerb, const std::vector<TPoint>& APoly) {
   }
   ClosePath();
   if (AVerb == 3) return;
-  OpenPath(AVerb != 0, AVerb == 0);
+  // Polygons are filled in the foreground colour, erased in the background one.
+  OpenPath(AVerb == 0 ? 0 : AVerb == 2 ? FBackColor : FForeColor, AVerb == 0);
   for (size_t i = 2; i < APoly.size(); ++i)
     i == 2 ? FBody->Move(APoly[i].X, APoly[i].Y) : FBody->LineTo(APoly[i].X, APoly[i].Y);
   if (AVerb != 0) FBody->Z();
@@ -188,7 +194,8 @@ void TPictImage::DrawText(TReader& R) {
   ClosePath();
   // The family comes from the file: quoted as a CSS string, and the whole style
   // escaped for the attribute.
-  const String style = u"font-family: '" + CSSStringText(FFontFamily) + u"';font-size:" + IntToStr(FTextSize) +
+  const String style = u"font-family: '" + CSSStringText(FFontFamily) + u"';font-size:" +
+                       IntToStr(FTextSize != 0 ? FTextSize : 12) +
                        u"px;fill:" + ColorToHTML(FForeColor) + u";";
   FBody->Text(FTextPoint.X, FTextPoint.Y, u"start", text, EncodeHTMLAttr(style), {}, {});
 }
@@ -321,7 +328,7 @@ bool TPictImage::DoOpcode(TReader& R, Word Op) {
       const Double sweep = arc >= 360 ? 360 : std::fmod(PictPolarAngle(start + arc, w, h) - polar + 720, 360.0);
       path.AddArc(b.Left, b.Top, w, h, Single(polar), Single(sweep), FPenV);
       if (verb != 0) path.CloseFigure();
-      const Cardinal fill = verb == 1 || verb == 2 ? FForeColor : verb == 4 ? FBackColor : 0;
+      const Cardinal fill = PictVerbFill(verb);
       FBody->BeginPath(fill, verb == 0 ? FForeColor : 0, verb == 0 ? Single(FPenV) : 0, {}, false, {});
       FBody->Add(path.AsString()).EndPath();
       return true;
@@ -436,14 +443,14 @@ bool TPictImage::DoOpcode(TReader& R, Word Op) {
     case 0x0020: {
       if (!R.Has(8)) return false;
       const TPoint a = readPoint(), b = R.Point();
-      OpenPath(false, true);
+      OpenPath(0, true);
       FBody->Move(a.X, a.Y).LineTo(b.X, b.Y);
       return true;
     }
     case 0x0021: {
       if (!R.Has(4)) return false;
       const TPoint a = readPoint();
-      OpenPath(false, true);
+      OpenPath(0, true);
       FBody->LineTo(a.X, a.Y);
       return true;
     }
@@ -451,14 +458,14 @@ bool TPictImage::DoOpcode(TReader& R, Word Op) {
       if (!R.Has(6)) return false;
       const TPoint a = readPoint();
       const Integer dh = int8_t(R.U8()), dv = int8_t(R.U8());
-      OpenPath(false, true);
+      OpenPath(0, true);
       FBody->Move(a.X, a.Y).LineRel(dh, dv);
       return true;
     }
     case 0x0023: {
       if (!R.Has(2)) return false;
       const Integer dh = int8_t(R.U8()), dv = int8_t(R.U8());
-      OpenPath(false, true);
+      OpenPath(0, true);
       FBody->LineRel(dh, dv);
       return true;
     }

@@ -39,22 +39,27 @@ class TPictImage : public THtOfficeDocument {
   // False ends the picture (data cut short or a size that cannot be).
   bool DoOpcode(TReader& R, Word Op);
   bool ReadPixMap(TReader& R, const TPixMapFlags& Flags);
-  void OpenPath(bool AFill, bool AStroke);
+  // A fill of 0 is none.
+  void OpenPath(Cardinal AFill, bool AStroke);
   void ClosePath();
   void EndClip();
   void AddClipPath(const String& APathData);
   // Verb 0 frame, 1 paint, 2 erase, 3 invert, 4 fill.
+  // The fill of a shape verb; 0 for frame and invert.
+  Cardinal PictVerbFill(Integer AVerb) const;
   void DrawShape(Word Op, Integer AKind);
   void DrawPolygon(Integer AVerb, const std::vector<TPoint>& APoly);
   void DrawText(TReader& R);
   void Finish(const TRect& AFrame);
 
+  // QuickDraw's initial port: a one-pixel pen, black on white, text size 0
+  // meaning the default size.
   Word FFontNumber = 0;
   Word FTextSize = 0;
-  SmallInt FPenV = 0, FPenH = 0;
+  SmallInt FPenV = 1, FPenH = 1;
   SmallInt FOvalV = 0, FOvalH = 0;
-  Cardinal FForeColor = 0;
-  Cardinal FBackColor = 0;
+  Cardinal FForeColor = 0xFF000000;
+  Cardinal FBackColor = 0xFFFFFFFF;
   String FFontFamily;
   std::unique_ptr<THtSVGWriter> FBody;
   bool FPathOpen = false;

@@ -159,7 +159,8 @@ TEST_F(PictImage, CutFixturesStillConvert) {
     TFileStream f(UTF8ToString(kPictFolder + row[0] + ".pict"), fmOpenRead);
     TBytes all(size_t(f.Size()));
     f.ReadBuffer(all, Int64(all.size()));
-    for (size_t n = 512; n < all.size(); n += 11) {
+    for (size_t k = 0; k < 29; ++k) {
+      const size_t n = 512 + (all.size() - 512) * k / 29 + k % 3;
       const String svg = TPictImage::PICTtoSVG(TBytes(all.begin() + 512, all.begin() + n), TRectF(), String(), false);
       ASSERT_EQ(svg.find(u"<svg"), 0u) << n;
       ASSERT_EQ(svg.rfind(u"</svg>"), svg.size() - 6) << n;

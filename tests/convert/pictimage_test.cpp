@@ -81,17 +81,17 @@ TEST_F(PictImage, WritesTheDrawingOpcodesAsSVG) {
       {"nothing drawn", [](TPictBytes&) {}, u""},
       {"two lines share a path",
        [](TPictBytes& p) { p.RGBFore(255, 0, 0).Op(0x0020).Rect(1, 2, 3, 4).Op(0x0020).Rect(5, 6, 7, 8); },
-       u"\r\n<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0\" d=\"M2 1L4 3M6 5L8 7\"/>"},
+       u"\r\n<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M2 1L4 3M6 5L8 7\"/>"},
       {"a colour between lines ends the path",
        [](TPictBytes& p) {
          p.Op(0x0007).W(3).W(3).Op(0x0020).Rect(1, 2, 3, 4).RGBFore(0, 0, 255).Op(0x0021).W(9).W(10);
        },
-       u"\r\n<path fill=\"none\" stroke=\"#00000000\" stroke-width=\"3\" d=\"M2 1L4 3\"/>"
+       u"\r\n<path fill=\"none\" stroke=\"#000000\" stroke-width=\"3\" d=\"M2 1L4 3\"/>"
        u"\r\n<path fill=\"none\" stroke=\"#0000ff\" stroke-width=\"3\" d=\"L10 9\"/>"},
       {"short lines move by signed bytes, horizontal first",
        [](TPictBytes& p) { p.RGBFore(0, 0, 0).Op(0x0022).W(10).W(20).Bytes({5, 0xFE}).Op(0x0023).Bytes({0xFF, 3}); },
-       u"\r\n<path fill=\"none\" stroke=\"#000000\" stroke-width=\"0\" d=\"M20 10l5 -2 l-1 3 \"/>"},
-      {"frame, paint, erase, fill and invert a rectangle after a line",
+       u"\r\n<path fill=\"none\" stroke=\"#000000\" stroke-width=\"1\" d=\"M20 10l5 -2 l-1 3 \"/>"},
+      {"frame, paint, erase, fill and invert a rectangle after a line; erase and fill in the background colour",
        [](TPictBytes& p) {
          p.RGBFore(255, 0, 0).Op(0x001B).W(0).W(0xFFFF).W(0).Op(0x0007).W(2).W(2).Op(0x0020).Rect(0, 0, 1, 1);
          p.Op(0x0030).Rect(10, 20, 30, 60).Op(0x0039).Op(0x003A).Op(0x003C).Op(0x0033).Rect(0, 0, 5, 5);
@@ -99,22 +99,22 @@ TEST_F(PictImage, WritesTheDrawingOpcodesAsSVG) {
        u"\r\n<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"2\" d=\"M0 0L1 1\"/>"
        u"<rect x=\"20\" y=\"10\" width=\"40\" height=\"20\" stroke=\"#ff0000\" stroke-width=\"2\"/>"
        u"<rect x=\"20\" y=\"10\" width=\"40\" height=\"20\" fill=\"#ff0000\"/>"
-       u"<rect x=\"20\" y=\"10\" width=\"40\" height=\"20\" fill=\"#ff0000\"/>"
+       u"<rect x=\"20\" y=\"10\" width=\"40\" height=\"20\" fill=\"#00ff00\"/>"
        u"<rect x=\"20\" y=\"10\" width=\"40\" height=\"20\" fill=\"#00ff00\"/>"},
       {"rounded rectangles take half the oval size as radii",
        [](TPictBytes& p) { p.RGBFore(0, 0, 0).Op(0x000B).W(10).W(16).Op(0x0041).Rect(0, 0, 50, 80).Op(0x0048); },
        u"<rect x=\"0\" y=\"0\" width=\"80\" height=\"50\" rx=\"8\" ry=\"5\" fill=\"#000000\"/>"
-       u"<rect x=\"0\" y=\"0\" width=\"80\" height=\"50\" rx=\"8\" ry=\"5\" stroke=\"#000000\"/>"},
+       u"<rect x=\"0\" y=\"0\" width=\"80\" height=\"50\" rx=\"8\" ry=\"5\" stroke=\"#000000\" stroke-width=\"1\"/>"},
       {"ovals from the rectangle and the same rectangle",
        [](TPictBytes& p) { p.RGBFore(0, 0, 255).Op(0x0051).Rect(10, 20, 30, 60).Op(0x0058); },
        u"<ellipse rx=\"20\" ry=\"10\" cx=\"40\" cy=\"20\" fill=\"#0000ff\"/>"
-       u"<ellipse rx=\"20\" ry=\"10\" cx=\"40\" cy=\"20\" stroke=\"#0000ff\"/>"},
+       u"<ellipse rx=\"20\" ry=\"10\" cx=\"40\" cy=\"20\" stroke=\"#0000ff\" stroke-width=\"1\"/>"},
       {"arcs start at twelve o'clock; a negative arc is turned round; painted arcs are wedges",
        [](TPictBytes& p) {
          p.RGBFore(0, 0, 0).Op(0x0060).Rect(0, 0, 100, 100).W(0).W(90).Op(0x0068).W(90).W(-90).Op(0x0069).W(0).W(90);
        },
-       u"<path  fill=\"none\" stroke=\"#000000\"  d=\"M50 0A50 50 0 0 1 100 50 \"/>"
-       u"<path  fill=\"none\" stroke=\"#000000\"  d=\"M50 0A50 50 0 0 1 100 50 \"/>"
+       u"<path  fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"  d=\"M50 0A50 50 0 0 1 100 50 \"/>"
+       u"<path  fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"  d=\"M50 0A50 50 0 0 1 100 50 \"/>"
        u"<path  fill=\"#000000\"  d=\"M50 50L50 0A50 50 0 0 1 100 50 Z\"/>"},
       {"text at the first point, moved by DHText, DVText and DHDVText",
        [](TPictBytes& p) {
@@ -135,12 +135,13 @@ TEST_F(PictImage, WritesTheDrawingOpcodesAsSVG) {
          p.Op(0x0028).W(1).W(1).Bytes({1, 'a'});
        },
        u"<text x=\"1 \" y=\"1 \" text-anchor=\"start\" style=\"font-family: 'A\\22 &gt;\\3C b\\27 ;x}';"
-       u"font-size:0px;fill:#00000000;\">a</text>"},
+       u"font-size:12px;fill:#000000;\">a</text>"},
       {"clips end each other and are defined at the end",
        [](TPictBytes& p) {
          p.Op(0x0001).W(10).Rect(1, 2, 3, 4).Op(0x0030).Rect(0, 0, 1, 1).Op(0x0001).W(12).Rect(5, 6, 7, 8).W(0);
        },
-       u"<g clip-path=\"url(#cl1)\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/></g><g clip-path=\"url(#cl2)\">"
+       u"<g clip-path=\"url(#cl1)\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" stroke=\"#000000\" stroke-width=\"1\"/></g>"
+       u"<g clip-path=\"url(#cl2)\">"
        u"</g><defs><clipPath id=\"cl1\"><path d=\"M2 1L4 1L4 3L2 3z\"/></clipPath>"
        u"<clipPath id=\"cl2\"><path d=\"M6 5L8 5L8 7L6 7z\"/></clipPath></defs>"},
       {"polygons: framed, painted black as a clip, the same polygon filled",
@@ -148,7 +149,7 @@ TEST_F(PictImage, WritesTheDrawingOpcodesAsSVG) {
          p.RGBFore(255, 0, 0).Op(0x0070).W(2 + 5 * 4).Rect(0, 0, 10, 10).W(0).W(0).W(0).W(10).W(10).W(5);
          p.RGBFore(0, 0, 0).Op(0x0071).W(2 + 5 * 4).Rect(0, 0, 10, 10).W(0).W(0).W(0).W(10).W(10).W(5).Op(0x007C);
        },
-       u"\r\n<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0\" d=\"M0 0L10 0L5 10\"/>"
+       u"\r\n<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M0 0L10 0L5 10\"/>"
        u"<g clip-path=\"url(#cl1)\">\r\n<path fill=\"#000000\" stroke=\"none\" d=\"M0 0L10 0L5 10z\"/></g>"
        u"<defs><clipPath id=\"cl1\"><path d=\"M0 0L10 0L5 10z\"/></clipPath></defs>"},
       {"read-over opcodes of every length kind",
@@ -161,7 +162,7 @@ TEST_F(PictImage, WritesTheDrawingOpcodesAsSVG) {
          for (Integer i = 0; i < 127; ++i) p.W(0);
          p.Op(0x8000 + 0xFF).Op(0xFFFF).L(1).Byte1(0).Op(0x0030).Rect(0, 0, 1, 1);
        },
-       u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" stroke=\"#ff0000\"/>"},
+       u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" stroke=\"#ff0000\" stroke-width=\"1\"/>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -330,11 +331,11 @@ TEST_F(PictImage, DecodesPixelMaps) {
       EXPECT_EQ(img[1].Pixels, img[0].Pixels);
     }
     // The opcode after the pixel data is read where it should be.
-    EXPECT_EQ(svg.find(u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>") != String::npos, c.Tail);
+    EXPECT_EQ(svg.find(u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"") != String::npos, c.Tail);
     // With pictures off the record is read over and nothing is embedded.
     const String off = Svg(p, true);
     EXPECT_EQ(off.find(u"<image"), String::npos);
-    EXPECT_EQ(off.find(u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>") != String::npos, c.Tail);
+    EXPECT_EQ(off.find(u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"") != String::npos, c.Tail);
   }
 }
 

@@ -257,7 +257,7 @@ def draw_pictures():
             p.op(base + verb).rect(t, l, t + 30, l + 80)
             if verb == 3:
                 continue
-            paint = {0: "stroke #008000 2", 1: "fill #008000", 2: "fill #008000", 4: "fill #ffc800"}[verb]
+            paint = {0: "stroke #008000 2", 1: "fill #008000", 2: "fill #ffc800", 4: "fill #ffc800"}[verb]
             if kind == "oval":
                 exp.append(("ellipse", paint, "%d %d 40 15" % (l + 40, t + 15), ""))
             else:
@@ -279,7 +279,7 @@ def draw_pictures():
     p.op(0x0029).raw([40, 5]).raw(b"World").op(0x002C).w(3 + 5).w(0).raw([5]).raw(b"Serif")
     p.op(0x002B).raw([10, 6, 1]).raw(b"!")
     res.append(("draw_misc", p, [
-        ("path", "stroke #0000ff 0", "M10 10L60 10L35 60", ""),
+        ("path", "stroke #0000ff 1", "M10 10L60 10L35 60", ""),
         ("clip", "cl1", "M5 5L195 5L195 95L5 95z", ""),
         ("clip", "cl2", "M100 0L150 0L125 50z", ""),
         ("text", "fill #000000", "20 80", "Times New Roman;14;Hello"),
