@@ -335,7 +335,10 @@ bool TPictImage::DoOpcode(TReader& R, Word Op) {
     }
     // Polygons.
     if (same) {
-      DrawPolygon(verb, FLastPolygon);
+      // Repeats draw from two bytes each; they stop once the picture has drawn as
+      // many vertices as it has bytes, so the output stays in proportion.
+      FRepeatedVertices += Int64(FLastPolygon.size());
+      if (FRepeatedVertices <= Int64(R.Size)) DrawPolygon(verb, FLastPolygon);
       return true;
     }
     Integer size = 0;

@@ -71,6 +71,7 @@ class TPictImage : public THtOfficeDocument {
   TRect FLastRect;
   // Bounding box (two points) and vertices of the last polygon, x = horizontal.
   std::vector<TPoint> FLastPolygon;
+  Int64 FRepeatedVertices = 0;
   bool FHasHeaderRect = false;
   TRect FHeaderRect;
 

@@ -99,8 +99,10 @@ bool TPictImage::ReadPixMap(TReader& R, const TPixMapFlags& Flags) {
   const Int64 rowOut = planar ? width * planes : rowLen;
   const Integer lenBytes = r > 250 ? 2 : 1;
   // What the bytes left must hold at least: every row stored, or every packed row's
-  // length and the two bytes a run needs for each 256 bytes it gives.
-  const Int64 least = unpacked ? height * rowLen : height * (lenBytes + 2 * ((rowOut + 255) / 256));
+  // length and the runs that give its bytes (a run gives at most 128 items from
+  // two or three bytes).
+  const Int64 runs = item == 1 ? 2 * ((rowOut + 127) / 128) : 3 * ((rowOut + 255) / 256);
+  const Int64 least = unpacked ? height * rowLen : height * (lenBytes + runs);
   if (Int64(R.Left()) < least) return false;
   const bool known = pixelBits == 1 || pixelBits == 2 || pixelBits == 4 || pixelBits == 8 || pixelBits == 16 ||
                      pixelBits == 24 || pixelBits == 32;

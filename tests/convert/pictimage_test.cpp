@@ -163,6 +163,13 @@ TEST_F(PictImage, WritesTheDrawingOpcodesAsSVG) {
          p.Op(0x8000 + 0xFF).Op(0xFFFF).L(1).Byte1(0).Op(0x0030).Rect(0, 0, 1, 1);
        },
        u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" stroke=\"#ff0000\" stroke-width=\"1\"/>"},
+      {"a pixel pattern is read over with its pixel map (no base address)",
+       [](TPictBytes& p) {
+         p.Op(0x0013).W(1).L(0).L(0).PixMap(8, 8, 8, 0, 8, 1).ColorTable({0xFF0000, 0x00FF00});
+         for (Integer i = 0; i < 8; ++i) p.Bytes({2, 0xF9, 1});
+         p.Op(0x0030).Rect(0, 0, 1, 1);
+       },
+       u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" stroke=\"#000000\" stroke-width=\"1\"/>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -384,6 +391,19 @@ TEST_F(PictImage, SurvivesHostileSizes) {
     EXPECT_EQ(svg.find(u"<image"), String::npos);
     EXPECT_EQ(svg.find(u"<rect") != String::npos, c.DrawsAfter);
   }
+}
+
+// Repeating the last polygon costs two bytes a time: the repeats stop drawing
+// once they have written as many vertices as the picture has bytes.
+TEST_F(PictImage, RepeatedPolygonsStayInProportion) {
+  TPictBytes p;
+  p.Header().Op(0x0070).W(2 + 4 * 1002).Rect(0, 0, 1000, 1000);
+  for (Integer i = 0; i < 1000; ++i) p.W(i).W(i % 7);
+  for (Integer i = 0; i < 5000; ++i) p.Op(0x0078);
+  p.End();
+  const String svg = Svg(p);
+  EXPECT_LT(svg.size(), 64 * p.B.size());
+  EXPECT_NE(svg.find(u"L1 1"), String::npos);
 }
 
 // Every prefix of a picture with each kind of record converts without reading past
