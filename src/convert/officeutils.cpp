@@ -36,3 +36,20 @@ String ExtractPartName(StringView APath) {
   size_t p = APath.rfind(u'/');
   return String(p == StringView::npos ? APath : APath.substr(p + 1));
 }
+
+String CSSStringText(const String& Text) {
+  String s;
+  s.reserve(Text.size());
+  for (Char c : Text) {
+    if (c == u'\'' || c == u'"' || c == u'\\' || c == u'<' || c < 0x20 || c == 0x7F) {
+      // A hexadecimal escape ends at the blank after it.
+      s += u'\\';
+      s += IntToHex(Integer(c), 1);
+      s += u' ';
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+

@@ -18,3 +18,7 @@ Single EMUToPixelsF(Single AValue);
 inline Integer PackRGB(Integer R, Integer G, Integer B) { return ((R & 0xFF) << 16) | ((G & 0xFF) << 8) | (B & 0xFF); }
 // The text after the last "/".
 String ExtractPartName(StringView APath);
+// Text for a CSS string in quotes: quotes, backslashes, "<" and control
+// characters become escapes, so the text cannot end its string, rule or style
+// block.
+String CSSStringText(const String& Text);

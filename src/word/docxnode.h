@@ -4,6 +4,7 @@
 // root's AsHTML.
 #pragma once
 
+#include "convert/officeutils.h"
 #include "core/faststring.h"
 #include "core/xmlnode.h"
 #include "core/fontstyles.h"
@@ -292,10 +293,6 @@ void ForEachDOCXDescendant(const THtNode* Node, StringView ATag, F&& Fn) {
 // Node's previous sibling (a search of the parent's list).
 THtNode* DOCXPreviousSibling(const THtNode* Node);
 
-// Text for a CSS string in quotes: quotes, backslashes, "<" and control
-// characters become escapes, so the text cannot end its string, rule or style
-// block.
-String CSSStringText(const String& Text);
 // The class of a style: "s_" and the id with every character other than ASCII
 // letters, digits, "-", "_" and non-ASCII letters turned into "_" (so "My Style"
 // is "s_My_Style"); the same name in the sheet and in class attributes.

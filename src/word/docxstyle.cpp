@@ -7,22 +7,6 @@
 #include "word/docxdocument.h"
 #include "word/docxnode.h"
 
-String CSSStringText(const String& Text) {
-  String s;
-  s.reserve(Text.size());
-  for (Char c : Text) {
-    if (c == u'\'' || c == u'"' || c == u'\\' || c == u'<' || c < 0x20 || c == 0x7F) {
-      // A hexadecimal escape ends at the blank after it.
-      s += u'\\';
-      s += IntToHex(Integer(c), 1);
-      s += u' ';
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
-
 
 bool DOCXValueIsOff(const String& Value) {
   return Value == u"0" || Value == u"none" || Value == u"false" || Value == u"off";

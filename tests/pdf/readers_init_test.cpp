@@ -4,6 +4,7 @@
 
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
+#include "convert/pictimage.h"
 #include "convert/rtf/rtfdocument.h"
 #include "convert/textdocuments.h"
 #include "core/core_init.h"
@@ -57,6 +58,20 @@ TEST(DocumentReaders, PDFConverterRegistered) {
   const String text = c->StreamtoText(&f, nullptr, nullptr);
   EXPECT_NE(text.find(u"The last page."), String::npos);
   EXPECT_EQ(text.find(u"<"), String::npos);
+  FinalizeDocumentReaders();
+}
+
+TEST(DocumentReaders, PICTConverterRegistered) {
+  InitializeCore();
+  InitializeDocumentReaders();
+  for (const char16_t* key : {u"PICT", u"pct"}) {
+    IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(key);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->GetDocumentClass(), &TPictImage::ClassInfo());
+  }
+  const String svg = THtDocumentConverter::FiletoHTML(u"tests/fixtures/pict/draw_lines.pict");
+  EXPECT_EQ(svg.find(u"<svg fill=\"none\" stroke=\"none\" viewbox=\"0 0 200 100\">"), 0u);
+  EXPECT_NE(svg.find(u"d=\"M20 50L180 50\"/>"), String::npos);
   FinalizeDocumentReaders();
 }
 

@@ -1226,6 +1226,25 @@ def t_epub():
             "no-pictures": b"\x02" + book, "stored": b"\x00" + buf.getvalue()}
 
 
+def t_picttosvg():
+    """PICT fixtures without their file header: whole, cut short and flipped by
+    zzuf, pictures on and off."""
+    seeds = {}
+    folder = os.path.join(ROOT, "tests", "fixtures", "pict")
+    for n, name in enumerate(("draw_lines", "draw_shapes", "draw_misc", "pixmap_pack8_300x4", "pixmap_bits1_21x9",
+                              "pixmap_direct16_pack3_30x7", "pixmap_direct32_pack4_40x6", "ppmtopict_edit-copy",
+                              "magick_truecolor_edit-copy")):
+        path = os.path.join(TMP, name + ".pict")
+        data = read(os.path.join(folder, name + ".pict"))[512:]
+        with open(path, "wb") as f:
+            f.write(data)
+        flag = bytes([n % 4])
+        seeds[name] = flag + data
+        seeds[name + "-cut"] = flag + data[:len(data) * 2 // 3]
+        seeds[name + "-zzuf"] = flag + run("zzuf", "-s", "11", "-r", "0.02", "cat", path)
+    return seeds
+
+
 def t_fictionbook():
     book = ('<?xml version="1.0" encoding="utf-8"?><FictionBook xmlns:l="http://www.w3.org/1999/xlink">'
             '<description><title-info><book-title>B</book-title></title-info></description><body>'
