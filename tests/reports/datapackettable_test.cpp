@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/textutils.h"
 #include "reports/datapackettable.h"
 #include "reports/htadapters.h"
 
@@ -219,6 +220,26 @@ TEST_F(DatapacketTableTest, GroupsDetailsAndRegistration) {
   EXPECT_EQ(Doc->Variable(u"orders-total")->GetAttribute(u"v"), u"3");
   EXPECT_EQ(Doc->Variable(u"orders-data"), nullptr);  // two rows with the total
   EXPECT_THROW(p.GenerateHTML(), EHtReportException);
+}
+
+// A packet that is handed to the report renders its templates in full; one that is
+// not is written directly. Both must give the same text.
+TEST_F(DatapacketTableTest, RegisteredAndPlainPacketsWriteTheSameTable) {
+  const String details =
+      u"<detail><metadata><fields><field name=\"n\"/></fields></metadata><rowdata><R n=\"1\"/></rowdata></detail>";
+  const String packets[] = {
+      Packet(u" group=\"g\"", u"<field name=\"g\"/><field name=\"v\" total=\"sum\"/>",
+             u"<R g=\"a\" v=\"1\"/><R g=\"b\" v=\"2\" ROW=\"3\"/>", u" name=\"p\" class=\"c\""),
+      Packet(u" group=\"g\" header=\"true\"", u"<field name=\"g\"/><field name=\"v\" total=\"sum\"/>",
+             u"<R g=\"a\" v=\"1\"/><R g=\"b\" v=\"2\"/>", u" name=\"p\"")
+          .insert(String(u"<datapacket name=\"p\">").size(), details),
+  };
+  for (const String& named : packets) {
+    String plain = named;
+    plain.replace(plain.find(u" name=\"p\""), 9, u" nome=\"p\"");
+    EXPECT_EQ(ReplaceAll(Table(named), u"name=\"p\"", u"nome=\"p\""), Table(plain)) << StringToUTF8(named);
+    ASSERT_NE(Doc->Variable(u"p"), nullptr);
+  }
 }
 
 TEST_F(DatapacketTableTest, BadInput) {
