@@ -149,6 +149,10 @@ TEST_F(DatapacketTableTest, RowsCellsAndFormats) {
        u"<tr  a=\"1\" c=\"x\"><td  field=\"a\" rowspan=\"3\">1</td><td  field=\"c\">x</td></tr>\r"
        u"<tr  a=\"1\" c=\"y\"><td  field=\"c\">y</td></tr>\r<tr  a=\"1\" c=\"z\"><td  field=\"c\">z</td></tr>\r"
        u"<tr  a=\"2\" c=\"w\"><td  field=\"a\" colspan=\"3\">2</td></tr>\r"},
+      {"a cell holding a detail element becomes a report of its own",
+       Packet(u" header=\"false\"", u"<field name=\"a\" html=\"true\"/>",
+              u"<R a=\"&lt;b&gt;{{n}}&lt;/b&gt;&lt;detail x='1'/&gt;\"/>"),
+       u"<tr  a=\"&lt;b&gt;{{n}}&lt;/b&gt;&lt;detail x='1'/&gt;\"><td field=\"a\"><b></b><detail x=\"1\"></detail></td></tr>\r"},
       {"value templates, expressions and the row's class attribute",
        Packet(u" header=\"false\"",
               u"<field name=\"a\" template=\"[#|@b@|@FIELD@]\" class=\"=iif(a &gt; 1, 'big', 'small')\"/>"
