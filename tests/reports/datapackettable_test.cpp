@@ -246,8 +246,60 @@ TEST_F(DatapacketTableTest, RegisteredAndPlainPacketsWriteTheSameTable) {
   }
 }
 
+TEST_F(DatapacketTableTest, TemplatesAndGroupHeaders) {
+  const String fields = u"<field name=\"g\"/><field name=\"v\"/>";
+  const String rows = u"<R g=\"a\" v=\"1\"/><R g=\"a\" v=\"2\"/><R g=\"b\" v=\"3\"/>";
+  struct {
+    const char* Name;
+    String XML;
+    const char16_t* Expected;
+  } cases[] = {
+      {"a custom CDATA row template is the whole row, untrimmed",
+       Packet(u" header=\"false\"", fields, rows) +
+           u"<template-row custom=\"true\"><![CDATA[ <li>{{v}}|{{{_text}}}</li>]]></template-row>",
+       nullptr},
+      {"a row template without custom fills the middle of the default row",
+       Packet(u" header=\"false\"", fields, rows) + u"<template-row> <td>{{v}}</td> </template-row>", nullptr},
+      {"a custom table template and the group row template with the group variable",
+       Packet(u" header=\"false\" group=\"g\"", fields, rows) +
+           u"<template-table custom=\"true\"><x>{{{body}}}</x></template-table>"
+           u"<template-group-row>[{{#group}}{{g}}{{/group}}]</template-group-row>",
+       nullptr},
+      {"group_header repeats the header after every group row and empties thead",
+       Packet(u" group=\"g\" group_header=\"true\"", fields, rows), nullptr},
+  };
+  // The template elements go inside the packet root.
+  for (auto& c : cases) {
+    const size_t end = c.XML.find(u"</datapacket>");
+    if (end + 13 < c.XML.size()) {
+      String tpl = c.XML.substr(end + 13);
+      c.XML = c.XML.substr(0, end) + tpl + u"</datapacket>";
+    }
+  }
+  cases[0].Expected =
+      u"<table ><thead></thead>\r\n<tbody> <li>1|<td  field=\"g\">a</td><td  field=\"v\">1</td></li>\r"
+      u" <li>2|<td  field=\"g\">a</td><td  field=\"v\">2</td></li>\r"
+      u" <li>3|<td  field=\"g\">b</td><td  field=\"v\">3</td></li>\r</tbody>\r\n<tfoot></tfoot></table>";
+  cases[1].Expected =
+      u"<table ><thead></thead>\r\n<tbody><tr  g=\"a\" v=\"1\"><td>1</td></tr>\r<tr  g=\"a\" v=\"2\"><td>2</td></tr>\r"
+      u"<tr  g=\"b\" v=\"3\"><td>3</td></tr>\r</tbody>\r\n<tfoot></tfoot></table>";
+  cases[2].Expected =
+      u"<x><tr  class=\"group\">[a]</tr><tr  g=\"a\" v=\"1\"><td  field=\"g\">a</td><td  field=\"v\">1</td></tr>\r"
+      u"<tr  g=\"a\" v=\"2\"><td  field=\"g\">a</td><td  field=\"v\">2</td></tr>\r<tr  class=\"group\">[b]</tr>"
+      u"<tr  g=\"b\" v=\"3\"><td  field=\"g\">b</td><td  field=\"v\">3</td></tr>\r</x>";
+  cases[3].Expected =
+      u"<table ><thead></thead>\r\n<tbody><tr  class=\"group\"><td  colspan=\"2\">a</td></tr>"
+      u"<tr><th field=\"g\">g</th><th field=\"v\">v</th></tr>\r\n<tr  g=\"a\" v=\"1\"><td  field=\"g\">a</td>"
+      u"<td  field=\"v\">1</td></tr>\r<tr  g=\"a\" v=\"2\"><td  field=\"g\">a</td><td  field=\"v\">2</td></tr>\r"
+      u"<tr  class=\"group\"><td  colspan=\"2\">b</td></tr><tr><th field=\"g\">g</th><th field=\"v\">v</th></tr>\r\n"
+      u"<tr  g=\"b\" v=\"3\"><td  field=\"g\">b</td><td  field=\"v\">3</td></tr>\r</tbody>\r\n<tfoot></tfoot></table>";
+  for (auto& c : cases) EXPECT_EQ(Table(c.XML), String(c.Expected)) << c.Name;
+}
+
 TEST_F(DatapacketTableTest, BadInput) {
   EXPECT_THROW(Table(u"<datapacket><fields/></datapacket>"), EHtReportException);
+  // Neither rows nor an adapter.
+  EXPECT_THROW(Table(u"<datapacket><metadata/></datapacket>"), EHtReportException);
   // A packet without fields writes rows without cells; hideempty hides an empty one.
   EXPECT_NE(Table(u"<datapacket><metadata/><rowdata><R/></rowdata></datapacket>").find(u"<tr ></tr>"), String::npos);
   EXPECT_EQ(Table(u"<datapacket hideempty=\"true\"><metadata/><rowdata/></datapacket>"), u"");
