@@ -200,8 +200,8 @@ void TDatapacketProcessor::GetScriptVar(TExVariable* V) {
   const String n = LowerCase(V->Name);
   if (n == u"rownum")
     V->SetValue(Variant(RowNum));
-  else if (n == u"context" && Report())
-    V->SetAsObject(Report()->ReportContext.get());
+  else if (n == u"context")
+    V->SetAsObject(Report() ? Report()->ReportContext.get() : nullptr);
   else if (n == u"masterdata") {
     if (Master) V->SetAsObject(Master->CurrentRow);
   } else if (n == u"currentrow")
@@ -223,6 +223,8 @@ void TDatapacketProcessor::SetPacketObjects(THtScriptParser* P) {
 // ---- Preparation ----------------------------------------------------------------------
 
 void TDatapacketProcessor::PrepareData() {
+  // A named detail packet went to the report with its first master row.
+  if (!Packet) throw EHtReportException(u"No packet node in datapacket");
   FreeOwnedRows();
   Rows = Packet->NodebyName(u"rowdata");
   if (!Rows && !Adapter) throw EHtReportException(u"No SQL adapter available");

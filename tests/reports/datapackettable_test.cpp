@@ -368,6 +368,11 @@ TEST_F(DatapacketTableTest, QueryParametersRowLimitAndAdapterFields) {
 
 TEST_F(DatapacketTableTest, BadInput) {
   EXPECT_THROW(Table(u"<datapacket><fields/></datapacket>"), EHtReportException);
+  // A named detail packet is handed to the report with the first master row; the
+  // second finds no packet.
+  EXPECT_THROW(Table(u"<datapacket><metadata/><rowdata><R/><R/></rowdata><detail name=\"d\"><metadata/>"
+                     u"<rowdata><R/></rowdata></detail></datapacket>"),
+               EHtReportException);
   // Neither rows nor an adapter.
   EXPECT_THROW(Table(u"<datapacket><metadata/></datapacket>"), EHtReportException);
   // A packet without fields writes rows without cells; hideempty hides an empty one.
