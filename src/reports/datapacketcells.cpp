@@ -119,6 +119,14 @@ String TDatapacketProcessor::RenderCell(THtXMLNode* FieldNode, const String& Tem
     text = T->Render();
   }
   if (text.find(u"<detail") != String::npos) {
+    // A cell report may hold a packet whose cells hold reports again: bounded
+    // like detail packets, so that row data cannot run the stack out.
+    static thread_local Integer cellReports = 0;
+    if (cellReports >= kMaxDetailNesting) throw EHtReportException(u"Detail packets nested too deeply");
+    ++cellReports;
+    struct TLeave {
+      ~TLeave() { --cellReports; }
+    } leave;
     auto doc = THtReportDocument::CreatefromString(text);
     doc->SQLAdapter = Adapter;
     text = doc->Render();

@@ -143,6 +143,7 @@ void TDatapacketProcessor::Parse(THtmlNode* APacket, const String& html) {
     }
   }
   const bool details = DetailPackets != nullptr;
+  fDefaultTable = !Packet->NodebyName(u"template-table");
   TableTemplate.reset(NodetoTemplate(Packet->NodebyName(u"template-table"), details ? kDetailTableDefault : kTableDefault,
                                      details ? String() : kTableStart, details ? String() : kTableEnd));
 }
@@ -199,8 +200,8 @@ void TDatapacketProcessor::GetScriptVar(TExVariable* V) {
   const String n = LowerCase(V->Name);
   if (n == u"rownum")
     V->SetValue(Variant(RowNum));
-  else if (n == u"context" && Report())
-    V->SetAsObject(Report()->ReportContext.get());
+  else if (n == u"context")
+    V->SetAsObject(Report() ? Report()->ReportContext.get() : nullptr);
   else if (n == u"masterdata") {
     if (Master) V->SetAsObject(Master->CurrentRow);
   } else if (n == u"currentrow")
@@ -222,6 +223,8 @@ void TDatapacketProcessor::SetPacketObjects(THtScriptParser* P) {
 // ---- Preparation ----------------------------------------------------------------------
 
 void TDatapacketProcessor::PrepareData() {
+  // A named detail packet went to the report with its first master row.
+  if (!Packet) throw EHtReportException(u"No packet node in datapacket");
   FreeOwnedRows();
   Rows = Packet->NodebyName(u"rowdata");
   if (!Rows && !Adapter) throw EHtReportException(u"No SQL adapter available");
@@ -509,14 +512,31 @@ String TDatapacketProcessor::ParseRowTemplate(const String& Row, THtXMLNode* RN,
     slot = &RowTemplate;
     tag = u"template-row";
   }
+  bool& isDefault = IsGroup ? fDefaultGroupRow : IsTotals ? fDefaultGroupTotals : fDefaultRow;
   if (!*slot) {
     THtXMLNode* xn = Packet ? Packet->NodebyName(tag) : nullptr;
+    isDefault = xn == nullptr;
     if (IsGroup || IsTotals)
       slot->reset(NodetoTemplate(xn, kRowDefault, details ? kDetailGroupRowStart : kRowStart,
                                  details ? kDetailGroupRowEnd : kRowEnd));
     else
       slot->reset(NodetoTemplate(xn, kRowDefault, details ? kDetailRowStart : kRowStart,
                                  details ? kDetailRowEnd : kRowEnd));
+  }
+  // The built-in row templates are written directly: the same text, without the
+  // attribute copies and a render per row (a table of 100,000 rows spent most of
+  // its time there).
+  if (isDefault && !WillRegister() && !RN->HasAttribute(u"header") &&
+      PlainForDefaults(RN, {u"_text", u"tableattributes", u"attributes", u"detail", u"header"})) {
+    String text;
+    const String header = details && !NoHeader ? BuildHeader() : String();
+    text.reserve(Row.size() + rowattr.size() + 16 + (details ? tableattr.size() + header.size() + detail.size() + 32 : 0));
+    if (details) text.append(u"<table ").append(tableattr).append(u">");
+    if (details && !IsGroup && !IsTotals) text.append(header);
+    text.append(u"<tr ").append(rowattr).append(u">").append(Row).append(u"</tr>");
+    if (details) text.append(u"</table>");
+    if (details && !IsGroup && !IsTotals) text.append(detail);
+    return text;
   }
   THtTemplate* T = slot->get();
   RN->SetAttr(u"_text", Row);
@@ -535,6 +555,17 @@ String TDatapacketProcessor::ParseRowTemplate(const String& Row, THtXMLNode* RN,
 String TDatapacketProcessor::ParseTableTemplate(const String& table, const String& attrs, const String& header,
                                                 const String& footer) {
   if (!Rows) return String();
+  if (fDefaultTable && !WillRegister() && PlainForDefaults(Rows, {u"body", u"header", u"footer", u"attributes"})) {
+    String text;
+    if (DetailPackets) {
+      text.reserve(table.size() + footer.size());
+      return text.append(table).append(footer);
+    }
+    text.reserve(table.size() + header.size() + footer.size() + attrs.size() + 96);
+    text.append(u"<table ").append(attrs).append(u"><thead>").append(header).append(u"</thead>\r\n<tbody>");
+    text.append(table).append(u"</tbody>\r\n<tfoot>").append(footer).append(u"</tfoot></table>");
+    return text;
+  }
   Rows->SetAttr(u"body", table);
   Rows->SetAttr(u"header", header);
   Rows->SetAttr(u"footer", footer);
@@ -552,6 +583,22 @@ String TDatapacketProcessor::ParseTableTemplate(const String& table, const Strin
   return T->Render();
 }
 
+bool TDatapacketProcessor::WillRegister() const {
+  return Packet && Report() && !Packet->GetAttribute(u"name").empty();
+}
+
+bool TDatapacketProcessor::PlainForDefaults(THtNode* N, std::initializer_list<const char16_t*> Names) {
+  auto named = [&](const String& tag) {
+    for (const char16_t* n : Names)
+      if (tag == n) return true;
+    return false;
+  };
+  if (named(N->Tag())) return false;
+  for (THtNode* c : N->Children())
+    if (named(c->Tag())) return false;
+  return true;
+}
+
 String TDatapacketProcessor::GenerateHTML() {
   if (!Packet) throw EHtReportException(u"No packet node in datapacket");
   const bool groupHeader = Meta->GetAttribute(u"group_header") == u"true";
@@ -564,6 +611,13 @@ String TDatapacketProcessor::GenerateHTML() {
   } else {
     NoHeader = true;
   }
+  // With the built-in table template the table's start goes into the builder
+  // before the rows, so that the body is never copied into a template.
+  const bool direct = Rows && !DetailPackets && fDefaultTable && !WillRegister() &&
+                      Packet->GetAttribute(u"visible") != u"false" &&
+                      PlainForDefaults(Rows, {u"body", u"header", u"footer", u"attributes"});
+  if (direct)
+    body.Add(u"<table ").Add(tableAttrs).Add(u"><thead>").Add(groupHeader ? String() : header).Add(u"</thead>\r\n<tbody>");
   LastGroupValue.clear();
   String detail;
   const Integer count = RowCount();
@@ -600,9 +654,12 @@ String TDatapacketProcessor::GenerateHTML() {
     else
       body.Add(text).AddChar(u'\r');
   }
+  if (direct) body.Add(u"</tbody>\r\n<tfoot>").Add(footer).Add(u"</tfoot></table>");
   String result = body.AsString();
   if (groupHeader) header.clear();
-  if (Packet->GetAttribute(u"visible") == u"false")
+  if (direct) {
+    // written above
+  } else if (Packet->GetAttribute(u"visible") == u"false")
     result.clear();
   else
     result = ParseTableTemplate(result, tableAttrs, header, footer);

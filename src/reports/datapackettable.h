@@ -178,7 +178,15 @@ class TDatapacketProcessor : public TObject {
   void CollapseCrossRows(THtXMLNode* Star, const String& tpl, const std::vector<String>& Keys,
                          const std::function<String(THtXMLNode* Row)>& ColumnOf);
   String TableAttributes() const;
+  // The packet will be handed to the report: the intermediate texts that the
+  // templates read are then kept on its rows as well.
+  bool WillRegister() const;
+  // Whether a node can be written by a built-in template without rendering it:
+  // none of the template's names is its tag or a child's tag.
+  static bool PlainForDefaults(THtNode* N, std::initializer_list<const char16_t*> Names);
   Integer fNesting = 0;
+  // The templates that are the built-in ones (no template element in the packet).
+  bool fDefaultTable = false, fDefaultRow = false, fDefaultGroupRow = false, fDefaultGroupTotals = false;
 };
 
 // The node class of the report element "datapacket".

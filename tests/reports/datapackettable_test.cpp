@@ -1,9 +1,33 @@
 #include <gtest/gtest.h>
 
+#include "core/textutils.h"
 #include "reports/datapackettable.h"
 #include "reports/htadapters.h"
+#include "reports/htsqladapter.h"
 
 namespace {
+
+// Records every query with its parameters and the row limit it ran under; one row
+// (ID, V) per query, or an error when the query says so.
+class TDatapacketParamAdapter : public THtSQLAdapter {
+  VM_CLASS(TDatapacketParamAdapter, THtSQLAdapter)
+ public:
+  static inline std::vector<String> Calls;
+  TDataSet* CreateDataset(const String& SQL, const std::vector<Variant>& Params, TDataSet* D) override {
+    delete D;
+    String call = SQL + u" limit " + IntToStr(RowLimit);
+    for (const Variant& p : Params) call += u"|" + p.AsString();
+    Calls.push_back(call);
+    if (SQL.find(u"fail") != String::npos) throw EHtReportException(u"query failed");
+    auto* d = new TMemDataSet;
+    d->AddField(u"id", TFieldType::ftInteger);
+    d->AddField(u"v", TFieldType::ftFloat);
+    d->AppendRecord({Integer(Calls.size()), 2.5});
+    d->Open();
+    return d;
+  }
+};
+VM_IMPLEMENT_CLASS(TDatapacketParamAdapter)
 
 class DatapacketTableTest : public ::testing::Test {
  protected:
@@ -148,6 +172,14 @@ TEST_F(DatapacketTableTest, RowsCellsAndFormats) {
        u"<tr  a=\"1\" c=\"x\"><td  field=\"a\" rowspan=\"3\">1</td><td  field=\"c\">x</td></tr>\r"
        u"<tr  a=\"1\" c=\"y\"><td  field=\"c\">y</td></tr>\r<tr  a=\"1\" c=\"z\"><td  field=\"c\">z</td></tr>\r"
        u"<tr  a=\"2\" c=\"w\"><td  field=\"a\" colspan=\"3\">2</td></tr>\r"},
+      {"a field path reads below the row; a name falls back to lower case",
+       Packet(u" header=\"false\"", u"<field name=\"p\" path=\"c/@v\"/><field name=\"Price\"/>",
+              u"<R price=\"3\"><c v=\"7\"/></R>"),
+       u"<tr  p=\"7\" Price=\"3\"><td  field=\"p\">7</td><td  field=\"Price\">3</td></tr>\r"},
+      {"a cell holding a detail element becomes a report of its own",
+       Packet(u" header=\"false\"", u"<field name=\"a\" html=\"true\"/>",
+              u"<R a=\"&lt;b&gt;{{n}}&lt;/b&gt;&lt;detail x='1'/&gt;\"/>"),
+       u"<tr  a=\"&lt;b&gt;{{n}}&lt;/b&gt;&lt;detail x='1'/&gt;\"><td field=\"a\"><b></b><detail x=\"1\"></detail></td></tr>\r"},
       {"value templates, expressions and the row's class attribute",
        Packet(u" header=\"false\"",
               u"<field name=\"a\" template=\"[#|@b@|@FIELD@]\" class=\"=iif(a &gt; 1, 'big', 'small')\"/>"
@@ -221,8 +253,128 @@ TEST_F(DatapacketTableTest, GroupsDetailsAndRegistration) {
   EXPECT_THROW(p.GenerateHTML(), EHtReportException);
 }
 
+// A packet that is handed to the report renders its templates in full; one that is
+// not is written directly. Both must give the same text.
+TEST_F(DatapacketTableTest, RegisteredAndPlainPacketsWriteTheSameTable) {
+  const String details =
+      u"<detail><metadata><fields><field name=\"n\"/></fields></metadata><rowdata><R n=\"1\"/></rowdata></detail>";
+  const String packets[] = {
+      Packet(u" group=\"g\"", u"<field name=\"g\"/><field name=\"v\" total=\"sum\"/>",
+             u"<R g=\"a\" v=\"1\"/><R g=\"b\" v=\"2\" ROW=\"3\"/>", u" name=\"p\" class=\"c\""),
+      Packet(u" group=\"g\" header=\"true\"", u"<field name=\"g\"/><field name=\"v\" total=\"sum\"/>",
+             u"<R g=\"a\" v=\"1\"/><R g=\"b\" v=\"2\"/>", u" name=\"p\"")
+          .insert(String(u"<datapacket name=\"p\">").size(), details),
+  };
+  for (const String& named : packets) {
+    String plain = named;
+    plain.replace(plain.find(u" name=\"p\""), 9, u" nome=\"p\"");
+    EXPECT_EQ(ReplaceAll(Table(named), u"name=\"p\"", u"nome=\"p\""), Table(plain)) << StringToUTF8(named);
+    ASSERT_NE(Doc->Variable(u"p"), nullptr);
+  }
+}
+
+TEST_F(DatapacketTableTest, TemplatesAndGroupHeaders) {
+  const String fields = u"<field name=\"g\"/><field name=\"v\"/>";
+  const String rows = u"<R g=\"a\" v=\"1\"/><R g=\"a\" v=\"2\"/><R g=\"b\" v=\"3\"/>";
+  struct {
+    const char* Name;
+    String XML;
+    const char16_t* Expected;
+  } cases[] = {
+      {"a custom CDATA row template is the whole row, untrimmed",
+       Packet(u" header=\"false\"", fields, rows) +
+           u"<template-row custom=\"true\"><![CDATA[ <li>{{v}}|{{{_text}}}</li>]]></template-row>",
+       nullptr},
+      {"a row template without custom fills the middle of the default row",
+       Packet(u" header=\"false\"", fields, rows) + u"<template-row> <td>{{v}}</td> </template-row>", nullptr},
+      {"a custom table template and the group row template with the group variable",
+       Packet(u" header=\"false\" group=\"g\"", fields, rows) +
+           u"<template-table custom=\"true\"><x>{{{body}}}</x></template-table>"
+           u"<template-group-row>[{{#group}}{{g}}{{/group}}]</template-group-row>",
+       nullptr},
+      {"group_header repeats the header after every group row and empties thead",
+       Packet(u" group=\"g\" group_header=\"true\"", fields, rows), nullptr},
+  };
+  // The template elements go inside the packet root.
+  for (auto& c : cases) {
+    const size_t end = c.XML.find(u"</datapacket>");
+    if (end + 13 < c.XML.size()) {
+      String tpl = c.XML.substr(end + 13);
+      c.XML = c.XML.substr(0, end) + tpl + u"</datapacket>";
+    }
+  }
+  cases[0].Expected =
+      u"<table ><thead></thead>\r\n<tbody> <li>1|<td  field=\"g\">a</td><td  field=\"v\">1</td></li>\r"
+      u" <li>2|<td  field=\"g\">a</td><td  field=\"v\">2</td></li>\r"
+      u" <li>3|<td  field=\"g\">b</td><td  field=\"v\">3</td></li>\r</tbody>\r\n<tfoot></tfoot></table>";
+  cases[1].Expected =
+      u"<table ><thead></thead>\r\n<tbody><tr  g=\"a\" v=\"1\"><td>1</td></tr>\r<tr  g=\"a\" v=\"2\"><td>2</td></tr>\r"
+      u"<tr  g=\"b\" v=\"3\"><td>3</td></tr>\r</tbody>\r\n<tfoot></tfoot></table>";
+  cases[2].Expected =
+      u"<x><tr  class=\"group\">[a]</tr><tr  g=\"a\" v=\"1\"><td  field=\"g\">a</td><td  field=\"v\">1</td></tr>\r"
+      u"<tr  g=\"a\" v=\"2\"><td  field=\"g\">a</td><td  field=\"v\">2</td></tr>\r<tr  class=\"group\">[b]</tr>"
+      u"<tr  g=\"b\" v=\"3\"><td  field=\"g\">b</td><td  field=\"v\">3</td></tr>\r</x>";
+  cases[3].Expected =
+      u"<table ><thead></thead>\r\n<tbody><tr  class=\"group\"><td  colspan=\"2\">a</td></tr>"
+      u"<tr><th field=\"g\">g</th><th field=\"v\">v</th></tr>\r\n<tr  g=\"a\" v=\"1\"><td  field=\"g\">a</td>"
+      u"<td  field=\"v\">1</td></tr>\r<tr  g=\"a\" v=\"2\"><td  field=\"g\">a</td><td  field=\"v\">2</td></tr>\r"
+      u"<tr  class=\"group\"><td  colspan=\"2\">b</td></tr><tr><th field=\"g\">g</th><th field=\"v\">v</th></tr>\r\n"
+      u"<tr  g=\"b\" v=\"3\"><td  field=\"g\">b</td><td  field=\"v\">3</td></tr>\r</tbody>\r\n<tfoot></tfoot></table>";
+  for (auto& c : cases) EXPECT_EQ(Table(c.XML), String(c.Expected)) << c.Name;
+}
+
+TEST_F(DatapacketTableTest, QueryParametersRowLimitAndAdapterFields) {
+  RegisterAdapterClass(u"params", &TDatapacketParamAdapter::ClassInfo());
+  TDatapacketParamAdapter::Calls.clear();
+  Doc->ReportContext->SetAttr(u"who", u"ctx");
+  Doc->ReportContext->SetAttr(u"TOP", u"up");
+  Doc->RowLimit = 5;
+  // Without a master: the context by name, else upper-cased; fields merged from the
+  // adapter where the packet leaves them empty; undeclared ones stay out.
+  String t = Table(
+      u"<datapacket><metadata header=\"false\"><sql type=\"params\">q :who :top :none</sql><fields>"
+      u"<field name=\"V\"/></fields></metadata></datapacket>");
+  EXPECT_EQ(TDatapacketParamAdapter::Calls.back(), u"q :who :top :none limit 5|ctx|up|");
+  EXPECT_NE(t.find(u"<td  field=\"V\" class=\"float\" align=\"right\">2.5</td>"), String::npos) << StringToUTF8(t);
+  EXPECT_EQ(t.find(u"field=\"ID\""), String::npos);
+  // The report's parameter event answers instead.
+  Doc->OnGetParam = [](TDatapacketProcessor*, const String& n) { return u"<" + n + u">"; };
+  Table(u"<datapacket><metadata><sql type=\"params\">q :Who</sql></metadata></datapacket>");
+  EXPECT_EQ(TDatapacketParamAdapter::Calls.back(), u"q :Who limit 5|<who>");
+  // Detail queries take the master row's upper-cased attribute, else the context.
+  Table(
+      u"<datapacket><metadata/><rowdata><R ID=\"7\"/></rowdata><detail><metadata><sql type=\"params\">"
+      u"d :Id :id :who</sql></metadata></detail></datapacket>");
+  EXPECT_EQ(TDatapacketParamAdapter::Calls.back(), u"d :Id :id :who limit 5|7|7|ctx");
+  // The row limit goes back to 0 after a failing query as well.
+  THtSQLAdapter* failing = nullptr;
+  try {
+    TDatapacketProcessor p;
+    p.Parse(El, u"<datapacket><metadata><sql type=\"params\">fail</sql></metadata></datapacket>");
+  } catch (const EHtReportException&) {
+  }
+  for (Integer i = 0; i < Doc->ReportObjects.Count(); ++i)
+    if (auto* o = static_cast<TObject*>(Doc->ReportObjects.Items(i)); o && o->Is<TDatapacketParamAdapter>())
+      failing = static_cast<THtSQLAdapter*>(o);
+  ASSERT_NE(failing, nullptr);
+  EXPECT_EQ(TDatapacketParamAdapter::Calls.back(), u"fail limit 5");
+  EXPECT_EQ(failing->RowLimit, 0);
+  // The xml adapter gets the master row itself (as a handle): "current" copies it.
+  EXPECT_NE(Table(u"<datapacket><metadata/><rowdata><R k=\"m1\"/></rowdata><detail><metadata><sql type=\"xml\">"
+                  u"current</sql><fields><field name=\"k\"/></fields></metadata></detail></datapacket>")
+                .find(u"<td  field=\"k\">m1</td>"),
+            String::npos);
+}
+
 TEST_F(DatapacketTableTest, BadInput) {
   EXPECT_THROW(Table(u"<datapacket><fields/></datapacket>"), EHtReportException);
+  // A named detail packet is handed to the report with the first master row; the
+  // second finds no packet.
+  EXPECT_THROW(Table(u"<datapacket><metadata/><rowdata><R/><R/></rowdata><detail name=\"d\"><metadata/>"
+                     u"<rowdata><R/></rowdata></detail></datapacket>"),
+               EHtReportException);
+  // Neither rows nor an adapter.
+  EXPECT_THROW(Table(u"<datapacket><metadata/></datapacket>"), EHtReportException);
   // A packet without fields writes rows without cells; hideempty hides an empty one.
   EXPECT_NE(Table(u"<datapacket><metadata/><rowdata><R/></rowdata></datapacket>").find(u"<tr ></tr>"), String::npos);
   EXPECT_EQ(Table(u"<datapacket hideempty=\"true\"><metadata/><rowdata/></datapacket>"), u"");
