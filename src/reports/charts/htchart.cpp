@@ -46,6 +46,18 @@ std::vector<THtXMLNode*> ChartSeriesElements(THtXMLNode* ASeries) {
   return r;
 }
 
+THtXMLNode* ChartChild(const THtNode* AParent, StringView AName) {
+  if (!AParent) return nullptr;
+  THtNode* r = AParent->NodebyName(AName);
+  if (!r)
+    for (THtNode* c : AParent->Children())
+      if (SameText(c->Tag(), AName)) {
+        r = c;
+        break;
+      }
+  return static_cast<THtXMLNode*>(r);
+}
+
 THtChartProcessor::THtChartProcessor() = default;
 THtChartProcessor::~THtChartProcessor() = default;
 
@@ -54,15 +66,15 @@ THtChartProcessor::~THtChartProcessor() = default;
 void THtChartProcessor::Parse(THtNode* APacket, const String& html) {
   Document = APacket ? APacket->Root() : nullptr;
   String adapterType;
-  if (THtNode* sql = APacket ? APacket->NodebyName(u"sql") : nullptr) adapterType = sql->GetAttribute(u"type");
+  if (THtNode* sql = ChartChild(APacket, u"sql")) adapterType = sql->GetAttribute(u"type");
   auto* report = dynamic_cast<THtReportDocument*>(Document);
   Adapter = report ? report->GetAdapter(adapterType) : DefaultSQLAdapter();
   if (auto* xa = dynamic_cast<THtXMLAdapter*>(Adapter); xa && report) xa->Report = report;
   IsActive = APacket && APacket->GetAttribute(u"active") == u"true";
 
   Packet = std::make_unique<THtXMLNode>(html);
-  Series = static_cast<THtXMLNode*>(Packet->NodebyName(u"series"));
-  Legend.Node = static_cast<THtXMLNode*>(Packet->NodebyName(u"legend"));
+  Series = ChartChild(Packet.get(), u"series");
+  Legend.Node = ChartChild(Packet.get(), u"legend");
 
   const String& grid = Packet->GetAttribute(u"gridcolor");
   GridColor = grid.empty() ? 0xFFE0E0EA : ParseColor(grid);
@@ -105,13 +117,13 @@ void THtChartProcessor::KeepRows(const std::function<bool(THtNode*)>& Keep) {
 }
 
 void THtChartProcessor::LoadRows() {
-  Rows = static_cast<THtXMLNode*>(Packet->NodebyName(u"rowdata"));
+  Rows = ChartChild(Packet.get(), u"rowdata");
   if (Rows) {
     RowsPresent = true;
     KeepRows([](THtNode* R) { return IsChartRowElement(R) && !R->GetAttribute(u"class").starts_with(u"total"); });
     return;
   }
-  THtNode* sql = Packet->NodebyName(u"sql");
+  THtNode* sql = ChartChild(Packet.get(), u"sql");
   if (!sql) return;
   auto* report = dynamic_cast<THtReportDocument*>(Document);
   if (!report) {
@@ -133,7 +145,7 @@ void THtChartProcessor::LoadRows() {
   if (!Rows) return;
   KeepRows(IsChartRowElement);
 
-  const String filter = Packet->XPathValue(u"sql/@filter");
+  const String filter = sql->GetAttribute(u"filter");
   if (filter.empty()) return;
   std::unique_ptr<TScriptExpression> E(TScriptExpression::CreateAndParse(filter));
   E->SetOnGetVar([this, report](TExVariable* V) {
