@@ -98,16 +98,19 @@ void THtChartProcessor::KeepRows(const std::function<bool(THtNode*)>& Keep) {
   if (!Rows || Rows->Count() == 0) return;
   // One sort puts the kept rows first in their order, so the others go from the
   // end of the list without moving the rest (deleting in place is quadratic).
+  std::vector<bool> keep;
+  keep.reserve(size_t(Rows->Count()));
+  for (THtNode* c : Rows->Children()) keep.push_back(Keep(c));
+  if (std::find(keep.begin(), keep.end(), false) == keep.end()) return;
   std::unordered_map<THtNode*, Int64> rank;
   Int64 i = 0, kept = 0;
   const Int64 n = Rows->Count();
   for (THtNode* c : Rows->Children()) {
-    const bool k = Keep(c);
+    const bool k = keep[size_t(i)];
     rank[c] = k ? i : n + i;
     kept += k;
     ++i;
   }
-  if (kept == n) return;
   Rows->Nodes()->Sort([&](THtNode* A, THtNode* B) {
     const Int64 a = rank[A], b = rank[B];
     return a < b ? -1 : a > b ? 1 : 0;
@@ -275,14 +278,15 @@ void THtChartProcessor::CalcSeriesRange(THtXMLNode* SeriesNode) {
     THtNode* row = Row(i);
     fScriptVarsNode = row;
     const Double y = RowValue(yexp.get(), row, yfield);
-    String label;
+    size_t labelLength;
     if (xexp) {
       const Variant v = CalcForRow(xexp.get(), row);
-      label = VarIsNumeric(v) || v.VType() == varDate ? FormatFloat(ValueMarkFormat(), v.AsDouble()) : VarToStr(v);
+      labelLength = (VarIsNumeric(v) || v.VType() == varDate ? FormatFloat(ValueMarkFormat(), v.AsDouble()) : VarToStr(v))
+                        .size();
     } else {
-      label = row->GetAttribute(xfield);
+      labelLength = row->GetAttribute(xfield).size();
     }
-    XLabelMaxWidth = std::max<Integer>(XLabelMaxWidth, ChartClampInt(7 * Int64(label.size())));
+    XLabelMaxWidth = std::max<Integer>(XLabelMaxWidth, ChartClampInt(7 * Int64(labelLength)));
     if (visible) {
       const Double e = efield.empty() ? 0 : RowValue(eexp.get(), row, efield);
       if (boxplot) {
