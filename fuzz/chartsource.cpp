@@ -1,7 +1,8 @@
 // Arbitrary bytes read as a chart source with inline rows (UTF-8 text), parsed by
-// the chart processor and drawn with the checks' frame kinds: ranges, stacks,
-// orders and folds, palettes, legends, scales and axes. Errors the source may
-// cause (conversions, expressions) raise; nothing may crash, hang or overflow.
+// the chart processor and drawn with the registered kinds and the checks' frame
+// kinds: ranges, stacks, orders and folds, palettes, legends, scales and axes.
+// Errors the source may cause (conversions, expressions) raise; nothing may
+// crash, hang or overflow.
 // Texts naming sleeps or scripts are left to the script engine's own targets.
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "core/xmlnode.h"
 #include "fuzzrender.h"
 #include "reports/charts/htchart.h"
+#include "reports/charts/htchartkinds.h"
 #include "rtl/sysutils.h"
 #include "tests/charts/chartframekind.h"
 
@@ -25,6 +27,7 @@ bool ChartFuzzSkips(const String& Text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartRendering();
+  RegisterChartKinds();
   RegisterFrameChartKinds();
   return 0;
 }

@@ -1286,6 +1286,10 @@ def t_chartsource():
     return {"two-series": fixture("frame-two-series.xml"),
             "stacked-rtl": fixture("frame-stacked-rtl.xml"),
             "rows-legend": fixture("frame-rows-legend.xml"),
+            "pie-donut": fixture("pie-donut.xml"),
+            "pie-ccw": b"<chart width=\"300\" height=\"200\"><series><s type=\"pie\" x=\"x\" y=\"v\" direction=\"ccw\""
+                       b" startangle=\"-45\" percent3d=\"0\" marks=\"true\"/></series><rowdata><r x=\"a\" v=\"1\"/>"
+                       b"<r x=\"b\" v=\"0.001\"/><r x=\"c\" v=\"-2\"/><r v=\"5\"/></rowdata></chart>",
             "folds": b"<chart width=\"auto\" chartwidth=\"300\" height=\"auto\" stretch=\"true\" stackfilter=\"a~#~b\">"
                      b"<colors hue_step=\"40\"><c>#123</c><c>red</c></colors><colors2 start=\"#00f\"/>"
                      b"<series><s name=\"a\" type=\"frame\" x=\"=x*2\" y=\"v\" order=\"-v\" maxcount=\"2\" color=\"#0f0\"/>"
