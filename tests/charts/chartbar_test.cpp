@@ -11,13 +11,7 @@
 
 namespace {
 
-String BarQ(const Char* S) { return ReplaceAll(S, u"'", u"\""); }
 
-Integer BarCount(const String& S, const String& Part) {
-  Integer n = 0;
-  for (size_t p = S.find(Part); p != String::npos; p = S.find(Part, p + 1)) ++n;
-  return n;
-}
 
 struct TBarChart {
   TParsedChart Parsed;
@@ -26,7 +20,7 @@ struct TBarChart {
 
 TBarChart DrawBars(const Char* Root, const Char* Series, const Char* Rows) {
   RegisterChartKinds();
-  TBarChart r{ParseChart(BarQ(Root) + u"<series>" + BarQ(Series) + u"</series><rowdata>" + BarQ(Rows) +
+  TBarChart r{ParseChart(ChartQuotes(Root) + u"<series>" + ChartQuotes(Series) + u"</series><rowdata>" + ChartQuotes(Rows) +
                          u"</rowdata></chart>"),
               String()};
   r.Svg = r.Parsed->GenerateHTML();
@@ -39,17 +33,17 @@ TEST(ChartBar, ColoursBySeriesOrByRow) {
   const String c0 = u"fill=\"" + ColorToHTML(one.Parsed->GetColor(0)) + u"\"";
   const String c1 = u"fill=\"" + ColorToHTML(one.Parsed->GetColor(1)) + u"\"";
   const String c2 = u"fill=\"" + ColorToHTML(one.Parsed->GetColor(2)) + u"\"";
-  EXPECT_EQ(BarCount(one.Svg, c0), 1);
-  EXPECT_EQ(BarCount(one.Svg, c1), 1);
-  EXPECT_EQ(BarCount(one.Svg, c2), 1);
+  EXPECT_EQ(ChartCount(one.Svg, c0), 1);
+  EXPECT_EQ(ChartCount(one.Svg, c1), 1);
+  EXPECT_EQ(ChartCount(one.Svg, c2), 1);
   TBarChart two = DrawBars(u"<chart width='600' height='300'>",
                            u"<s name='p' type='vbar' x='x' y='v' percent3d='0'/><s name='q' type='vbar' x='x' y='w' "
                            u"percent3d='0'/>",
                            rows);
   const String d0 = u"class=\"bar-face\" d";
-  EXPECT_EQ(BarCount(two.Svg, d0), 6);
-  EXPECT_EQ(BarCount(two.Svg, u" fill=\"" + ColorToHTML(two.Parsed->GetColor(0)) + u"\" stroke"), 3);
-  EXPECT_EQ(BarCount(two.Svg, u" fill=\"" + ColorToHTML(two.Parsed->GetColor(1)) + u"\" stroke"), 3);
+  EXPECT_EQ(ChartCount(two.Svg, d0), 6);
+  EXPECT_EQ(ChartCount(two.Svg, u" fill=\"" + ColorToHTML(two.Parsed->GetColor(0)) + u"\" stroke"), 3);
+  EXPECT_EQ(ChartCount(two.Svg, u" fill=\"" + ColorToHTML(two.Parsed->GetColor(1)) + u"\" stroke"), 3);
 }
 
 TEST(ChartBar, PlotRectangleAndLabelSteps) {
@@ -93,8 +87,8 @@ TEST(ChartBar, StacksTotalsAndFaces) {
                          u"<r x='a' s='p' v='3'/><r x='a' s='q' v='-2'/><r x='a' s='r' v='5'/>");
   EXPECT_NE(s.Svg.find(u">8</text>"), String::npos);
   EXPECT_NE(s.Svg.find(u">-2</text>"), String::npos);
-  EXPECT_EQ(BarCount(s.Svg, u"class=\"bar-face\""), 3);
-  EXPECT_EQ(BarCount(s.Svg, u"class=\"chart-legend-item\""), 3);
+  EXPECT_EQ(ChartCount(s.Svg, u"class=\"bar-face\""), 3);
+  EXPECT_EQ(ChartCount(s.Svg, u"class=\"chart-legend-item\""), 3);
   EXPECT_NE(s.Svg.find(u"title=\"q: -2\""), String::npos);
 
   struct TCase {
@@ -104,7 +98,7 @@ TEST(ChartBar, StacksTotalsAndFaces) {
   for (const TCase& t : cases) {
     TBarChart f = DrawBars(u"<chart width='600' height='300'>",
                            (u"<s type='bar' x='x' y='v' " + String(t.Attrs) + u"/>").c_str(), u"<r x='a' v='4'/>");
-    EXPECT_EQ(BarCount(f.Svg, u"class=\"bar-end\"") + BarCount(f.Svg, u"class=\"bar-side\""), t.Faces)
+    EXPECT_EQ(ChartCount(f.Svg, u"class=\"bar-end\"") + ChartCount(f.Svg, u"class=\"bar-side\""), t.Faces)
         << StringToUTF8(t.Attrs);
   }
 
@@ -113,7 +107,7 @@ TEST(ChartBar, StacksTotalsAndFaces) {
                          u"<s type='vbar' x='x' y='v' stack='s'/>",
                          u"<r x='a' s='North' v='1234.5'/><r x='b' s='South' v='-5'/>");
   EXPECT_NE(g.Svg.find(u"title=\"North: 1,234.5\""), String::npos);
-  EXPECT_EQ(BarCount(g.Svg, u"<linearGradient id=\"lb"), 2);
+  EXPECT_EQ(ChartCount(g.Svg, u"<linearGradient id=\"lb"), 2);
   EXPECT_NE(g.Svg.find(u"<stop stop-color=\"" + ColorToHTML(g.Parsed->GetColor(0)) + u"\" offset=\"0\"/>"), String::npos);
   EXPECT_NE(g.Svg.find(u"<stop stop-color=\"" + ColorToHTML(g.Parsed->GetColor2(1)) + u"\" offset=\"0\"/>"), String::npos);
   EXPECT_NE(g.Svg.find(u"fill=\"url(#lb1)\""), String::npos);
@@ -125,13 +119,13 @@ TEST(ChartBar, StacksTotalsAndFaces) {
 TEST(ChartBar, ErrorBarsAndBoxPlots) {
   TBarChart e = DrawBars(u"<chart width='600' height='300'>", u"<s type='vbar' x='x' y='v' error='e'/>",
                          u"<r x='a' v='5' e='0'/><r x='b' v='5' e='2'/>");
-  EXPECT_EQ(BarCount(e.Svg, u"stroke=\"#aaaaaa\""), 1);
+  EXPECT_EQ(ChartCount(e.Svg, u"stroke=\"#aaaaaa\""), 1);
   TBarChart b = DrawBars(u"<chart width='600' height='300'>",
                          u"<s type='vbar' x='x' y='m' boxplot='true' q1='a' q2='m' q3='a' qmin='lo' qmax='hi'/>",
                          u"<r x='a' lo='1' a='4' m='4' hi='9'/>");
   EXPECT_NE(b.Svg.find(u"height=\"0\""), String::npos) << StringToUTF8(b.Svg);
-  EXPECT_EQ(BarCount(b.Svg, u"<rect"), 1);
-  EXPECT_EQ(BarCount(b.Svg, u"stroke=\"#aaaaaa\""), 4);
+  EXPECT_EQ(ChartCount(b.Svg, u"<rect"), 1);
+  EXPECT_EQ(ChartCount(b.Svg, u"stroke=\"#aaaaaa\""), 4);
   // The range covers the whiskers.
   EXPECT_EQ(b.Parsed->miny, 0);
   EXPECT_EQ(b.Parsed->maxy, 9);

@@ -23,11 +23,6 @@ String DrawPie(const String& SeriesAttrs, const String& Rows, TRectF R = {0, 0, 
   return w.AsString();
 }
 
-Integer PieCount(const String& S, const String& Part) {
-  Integer n = 0;
-  for (size_t p = S.find(Part); p != String::npos; p = S.find(Part, p + 1)) ++n;
-  return n;
-}
 
 TEST(ChartPie, GeometryTable) {
   struct TCase {
@@ -64,22 +59,22 @@ TEST(ChartPie, GeometryTable) {
 TEST(ChartPie, SingleSectorAndSmallShares) {
   // One row: a full ellipse, no side walls, the label above the pie.
   const String one = DrawPie(u"legend=\"false\"", u"<r x=\"All\" v=\"7\"/>");
-  EXPECT_EQ(PieCount(one, u"sector-side"), 0);
-  EXPECT_EQ(PieCount(one, u"sector-top"), 1);
+  EXPECT_EQ(ChartCount(one, u"sector-side"), 0);
+  EXPECT_EQ(ChartCount(one, u"sector-top"), 1);
   EXPECT_NE(one.find(u"M398 135A98 75 0 1 1 398 134 z"), String::npos) << StringToUTF8(one);
   // (cx, cy - ry - h/2 - 5) and the text 5 lower
   EXPECT_NE(one.find(u"<text x=\"300 \" y=\"52.5 \" text-anchor=\"middle\">All - 100%</text>"), String::npos)
       << StringToUTF8(one);
 
   const String small = DrawPie(u"legend=\"false\"", u"<r x=\"a\" v=\"1\"/><r x=\"b\" v=\"1\"/><r x=\"c\" v=\"0.001\"/>");
-  EXPECT_EQ(PieCount(small, u"sector-top"), 2);
-  EXPECT_EQ(PieCount(small, u"sector-side"), 2);
+  EXPECT_EQ(ChartCount(small, u"sector-top"), 2);
+  EXPECT_EQ(ChartCount(small, u"sector-side"), 2);
   EXPECT_EQ(small.find(u"c - "), String::npos);
 
   EXPECT_EQ(DrawPie(u"", u"<r x=\"a\" v=\"0\"/><r x=\"b\" v=\"0\"/>"), u"");
   EXPECT_EQ(DrawPie(u"", u""), u"");
   // Negative rows take their share but are never drawn.
-  EXPECT_EQ(PieCount(DrawPie(u"legend=\"false\"", u"<r x=\"a\" v=\"5\"/><r x=\"b\" v=\"-1\"/><r x=\"c\" v=\"4\"/>"),
+  EXPECT_EQ(ChartCount(DrawPie(u"legend=\"false\"", u"<r x=\"a\" v=\"5\"/><r x=\"b\" v=\"-1\"/><r x=\"c\" v=\"4\"/>"),
                      u"sector-top"),
             2);
 }
