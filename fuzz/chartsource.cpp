@@ -1,7 +1,10 @@
 // Arbitrary bytes read as a chart source with inline rows (UTF-8 text), parsed by
-// the chart processor and drawn with the checks' frame kinds: ranges, stacks,
-// orders and folds, palettes, legends, scales and axes. Errors the source may
-// cause (conversions, expressions) raise; nothing may crash, hang or overflow.
+// the chart processor and drawn with the registered kinds and the checks' frame
+// kinds: ranges, stacks, orders and folds, palettes, legends, scales and axes.
+// Errors the source may cause (conversions, expressions) raise; nothing may
+// crash, hang or overflow.
+// Texts naming sleeps or scripts are left to the script engine's own targets.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,11 +12,22 @@
 #include "core/xmlnode.h"
 #include "fuzzrender.h"
 #include "reports/charts/htchart.h"
+#include "reports/charts/htchartkinds.h"
 #include "rtl/sysutils.h"
 #include "tests/charts/chartframekind.h"
 
+namespace {
+
+bool ChartFuzzSkips(const String& Text) {
+  const String lower = LowerCase(Text);
+  return lower.find(u"sleep") != String::npos || lower.find(u"script") != String::npos;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartRendering();
+  RegisterChartKinds();
   RegisterFrameChartKinds();
   return 0;
 }
@@ -21,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   const String text = UTF8ToString(std::string(reinterpret_cast<const char*>(data), size));
+  if (ChartFuzzSkips(text)) return 0;
   try {
     THtXMLNode element(text);
     THtChartProcessor chart;

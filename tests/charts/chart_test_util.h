@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/textutils.h"
 #include "core/xmlnode.h"
 #include "reports/charts/htchart.h"
 
@@ -21,3 +22,13 @@ inline TParsedChart ParseChart(const String& Source) {
   r.Chart->Parse(r.Element.get(), Source);
   return r;
 }
+
+// How often Part occurs in S (overlapping occurrences count).
+inline int ChartCount(const String& S, const String& Part) {
+  int n = 0;
+  for (size_t p = S.find(Part); p != String::npos; p = S.find(Part, p + 1)) ++n;
+  return n;
+}
+
+// Sources in tests are written with single quotes for readability.
+inline String ChartQuotes(const Char* S) { return ReplaceAll(S, u"'", u"\""); }

@@ -7,6 +7,7 @@
 
 #include "reports/charts/htchart.h"
 #include "core/textutils.h"
+#include "rtl/codepages.h"
 #include "rtl/sysutils.h"
 #include "tests/charts/chart_test_util.h"
 
@@ -54,6 +55,25 @@ TEST(ChartSource, RowsOutsideAReportComeFromTheSqlRowsAttribute) {
   ASSERT_EQ(c->RowCount(), 1);
   EXPECT_EQ(c->GetFieldValue(0, u"v"), 7);
   EXPECT_FALSE(c->RowsPresent);
+}
+
+// The office chart conversion writes its elements in capitals.
+TEST(ChartSource, OfficeChartSourcesAreRead) {
+  TStringList text;
+  text.LoadFromFile(u"tests/fixtures/charts/office-stacked-bar.xml", TEncoding::UTF8());
+  TParsedChart c = ParseChart(text.Text());
+  c->GenerateHTML();
+  EXPECT_EQ(c->RowCount(), 8);
+  EXPECT_EQ(c->SeriesCount, 1);
+  ASSERT_EQ(c->StackSums.size(), 2u);
+  EXPECT_EQ(c->StackSums[0].stack, u"Sales \"A\"");
+  EXPECT_EQ(c->StackSums[0].sumx, 58);
+  EXPECT_EQ(c->StackSums[1].sumx, 36);
+  EXPECT_EQ(c->maxy, 29.5);  // F"eb and Apr stacked: 13 + 8.5, 19 + 10.5
+  EXPECT_EQ(c->Legend.Node->GetAttribute(u"position"), u"right");
+  // An exact name goes first.
+  TParsedChart both = ParseChart(u"<chart><ROWDATA><r/></ROWDATA><rowdata><r/><r/></rowdata></chart>");
+  EXPECT_EQ(both->RowCount(), 2);
 }
 
 TEST(ChartSource, FieldValuesAndExpressions) {

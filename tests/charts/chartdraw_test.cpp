@@ -17,13 +17,7 @@
 
 namespace {
 
-String Q(const Char* S) { return ReplaceAll(S, u"'", u"\""); }
 
-Integer Occurrences(const String& S, const String& Part) {
-  Integer n = 0;
-  for (size_t p = S.find(Part); p != String::npos; p = S.find(Part, p + 1)) ++n;
-  return n;
-}
 
 String Generate(const String& Source) { return ParseChart(Source)->GenerateHTML(); }
 
@@ -40,7 +34,7 @@ TEST(ChartPalette, GeneratedAndExplicitColours) {
   EXPECT_EQ(d->GetColor(13), 0xFF000000 | HSVToRGB(s.H + 390 - 310, s.S + 15, s.V));
   EXPECT_NE(d->GetColor(13), d->GetColor(1));
 
-  TParsedChart e = ParseChart(Q(u"<chart><colors hue_step='30'><c>#ff0000</c><c>#00ff00</c><c>#0000ff</c></colors></chart>"));
+  TParsedChart e = ParseChart(ChartQuotes(u"<chart><colors hue_step='30'><c>#ff0000</c><c>#00ff00</c><c>#0000ff</c></colors></chart>"));
   e->CalcPalette(10);
   for (Integer i = 3; i < 9; ++i) {
     THSVColor c = RGBToHSV(e->GetColor(i % 3));
@@ -56,7 +50,7 @@ TEST(ChartPalette, GeneratedAndExplicitColours) {
   EXPECT_EQ(m->GetColor(58), 0xFFE80000u);
   EXPECT_EQ(m->GetColor(59), m->GetColor(0));
 
-  TParsedChart two = ParseChart(Q(u"<chart><colors2 start='#102030' hue_step='40'><c>red</c></colors2></chart>"));
+  TParsedChart two = ParseChart(ChartQuotes(u"<chart><colors2 start='#102030' hue_step='40'><c>red</c></colors2></chart>"));
   two->CalcPalette(30);
   EXPECT_EQ(two->GetColor(0), 0xFFE07070u);
   EXPECT_EQ(two->GetColor2(0), 0xFFFF0000u);
@@ -107,9 +101,9 @@ TEST(ChartLegend, ItemWidthsGrowWithLabelsAndSums) {
   EXPECT_GT(w, 200);
   c.Element->SetAttr(u"fontsize", u"26");
   EXPECT_GT(c->CalcLegendItemWidth(nullptr, &longNames), 2 * w - 60);
-  THtXMLNode s(Q(u"<s legend='false'/>"));
+  THtXMLNode s(ChartQuotes(u"<s legend='false'/>"));
   EXPECT_EQ(c->CalcLegendItemWidth(&s, &longNames), 50);
-  THtXMLNode sums(Q(u"<s showlegendsum='true' sumx='1234567'/>"));
+  THtXMLNode sums(ChartQuotes(u"<s showlegendsum='true' sumx='1234567'/>"));
   EXPECT_GT(c->CalcLegendItemWidth(&sums, &shortNames), 75);
 }
 
@@ -135,7 +129,7 @@ TEST(ChartLegend, ItemWidthsMatchShapedAdvances) {
 }
 
 TEST(ChartLegend, InteractiveMarkup) {
-  TParsedChart c = ParseChart(Q(u"<chart active='true' stackfilter='b'><series><s name=\"it's\"/><s name='b'/></series></chart>"));
+  TParsedChart c = ParseChart(ChartQuotes(u"<chart active='true' stackfilter='b'><series><s name=\"it's\"/><s name='b'/></series></chart>"));
   c->CalcPalette(30);
   TStringList names;
   names.Add(u"it's");
@@ -154,7 +148,7 @@ TEST(ChartLegend, InteractiveMarkup) {
       << StringToUTF8(svg);
   THtXMLNode parsed(svg);
   EXPECT_EQ(parsed.Tag(), u"g");
-  EXPECT_EQ(Occurrences(svg, u"<circle"), 2);
+  EXPECT_EQ(ChartCount(svg, u"<circle"), 2);
 }
 
 TEST(ChartAxes, FrameTable) {
@@ -191,7 +185,7 @@ TEST(ChartAxes, FrameTable) {
     if (t.Absent) {
       EXPECT_EQ(svg.find(t.Absent), String::npos) << StringToUTF8(svg);
     }
-    EXPECT_EQ(Occurrences(svg, u"ToggleMarks"), t.Active ? 6 : 0);
+    EXPECT_EQ(ChartCount(svg, u"ToggleMarks"), t.Active ? 6 : 0);
     THtXMLNode parsed(u"<svg>" + svg + u"</svg>");
     EXPECT_NE(parsed.NodebyName(u"g"), nullptr);
   }
@@ -225,7 +219,7 @@ TEST(ChartAxes, CategoryLabelTurnsAndSteps) {
   THtSVGWriter w;
   for (Integer i = 0; i < 8; ++i) c.DrawXLabel(&w, true, i, 1, 50, 0, Single(i * 50), 3, IntToStr(i), String());
   const String svg = w.AsString();
-  EXPECT_EQ(Occurrences(svg, u"<text"), 3);
+  EXPECT_EQ(ChartCount(svg, u"<text"), 3);
   for (const Char* l : {u">0<", u">3<", u">6<"}) EXPECT_NE(svg.find(l), String::npos);
 
   THtSVGWriter h;
@@ -267,7 +261,7 @@ TEST(ChartTypes, Registry) {
 TEST(ChartDocument, SizesAndStartTag) {
   String twelve;
   for (Integer i = 0; i < 12; ++i) twelve += u"<r x=\"" + IntToStr(i) + u"\" v=\"" + IntToStr(i) + u"\"/>";
-  const String series = Q(u"<series><s name='a' type='frame' x='x' y='v'/><s name='b' type='frame' x='x' y='v'/></series>");
+  const String series = ChartQuotes(u"<series><s name='a' type='frame' x='x' y='v'/><s name='b' type='frame' x='x' y='v'/></series>");
   struct TCase {
     const Char* Root;
     const Char* Rows;
@@ -288,7 +282,7 @@ TEST(ChartDocument, SizesAndStartTag) {
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(StringToUTF8(t.Root));
-    TParsedChart c = ParseChart(u"<chart " + Q(t.Root) + u">" + series + u"<rowdata>" + (t.Rows ? Q(t.Rows) : twelve) +
+    TParsedChart c = ParseChart(u"<chart " + ChartQuotes(t.Root) + u">" + series + u"<rowdata>" + (t.Rows ? ChartQuotes(t.Rows) : twelve) +
                                 u"</rowdata></chart>");
     const String svg = c->GenerateHTML();
     EXPECT_TRUE(svg.starts_with(t.StartTag)) << StringToUTF8(svg.substr(0, 200));
@@ -307,30 +301,30 @@ TEST(ChartDocument, SizesAndStartTag) {
 TEST(ChartDocument, SeriesPassAndLegends) {
   const String rows = u"<rowdata><r x=\"a\" v=\"1\" s=\"p\"/><r x=\"b\" v=\"2\" s=\"q\"/></rowdata>";
   auto svgOf = [&](const Char* Series, const Char* Root = u"") {
-    return Generate(u"<chart width=\"400\" height=\"300\" " + Q(Root) + u"><series>" + Q(Series) + u"</series>" + rows +
+    return Generate(u"<chart width=\"400\" height=\"300\" " + ChartQuotes(Root) + u"><series>" + ChartQuotes(Series) + u"</series>" + rows +
                     u"</chart>");
   };
   // The second kind is not registered: one frame drawn, both names in the legend.
   String s = svgOf(u"<s name='one' type='frame' x='x' y='v'/><s name='two' type='nothing' x='x' y='v'/>");
-  EXPECT_EQ(Occurrences(s, u"id=\"ymarks\""), 1);
-  EXPECT_EQ(Occurrences(s, u"class=\"chart-legend-item\""), 2);
+  EXPECT_EQ(ChartCount(s, u"id=\"ymarks\""), 1);
+  EXPECT_EQ(ChartCount(s, u"class=\"chart-legend-item\""), 2);
   EXPECT_NE(s.find(u"value=\"two\""), String::npos);
   // Single series: the kind decides, "legend" forces it.
   EXPECT_EQ(svgOf(u"<s name='one' type='frame' x='x' y='v'/>").find(u"chart-legend"), String::npos);
-  EXPECT_EQ(Occurrences(svgOf(u"<s name='one' type='frame' x='x' y='v' legend='true'/>"), u"chart-legend-item"), 2);
-  EXPECT_EQ(Occurrences(svgOf(u"<s name='one' type='framelegend' x='x' y='v'/>"), u"chart-legend-item"), 2);
+  EXPECT_EQ(ChartCount(svgOf(u"<s name='one' type='frame' x='x' y='v' legend='true'/>"), u"chart-legend-item"), 2);
+  EXPECT_EQ(ChartCount(svgOf(u"<s name='one' type='framelegend' x='x' y='v'/>"), u"chart-legend-item"), 2);
   // A stacked single series: one item per stack value.
   String st = svgOf(u"<s name='one' type='frame' x='x' y='v' stack='s'/>");
   EXPECT_NE(st.find(u"value=\"p\""), String::npos);
   EXPECT_NE(st.find(u"value=\"q\""), String::npos);
   // Hidden by the stack filter but stacked: still drawn.
-  EXPECT_EQ(Occurrences(svgOf(u"<s name='one' type='frame' x='x' y='v' stack='s'/>", u"stackfilter='zz'"), u"ymarks"), 1);
-  EXPECT_EQ(Occurrences(svgOf(u"<s name='one' type='frame' x='x' y='v'/>", u"stackfilter='zz'"), u"ymarks"), 0);
+  EXPECT_EQ(ChartCount(svgOf(u"<s name='one' type='frame' x='x' y='v' stack='s'/>", u"stackfilter='zz'"), u"ymarks"), 1);
+  EXPECT_EQ(ChartCount(svgOf(u"<s name='one' type='frame' x='x' y='v'/>", u"stackfilter='zz'"), u"ymarks"), 0);
   // "*" stacks: only the first series is processed.
-  EXPECT_EQ(Occurrences(svgOf(u"<s name='one' type='frame' x='x' y='v' stack='*'/><s name='two' type='frame' x='x' y='v'/>"),
+  EXPECT_EQ(ChartCount(svgOf(u"<s name='one' type='frame' x='x' y='v' stack='*'/><s name='two' type='frame' x='x' y='v'/>"),
                         u"class=\"valuemark\""),
             2);
-  EXPECT_EQ(Occurrences(svgOf(u"<s name='one' type='frame' x='x' y='v'/><s name='two' type='frame' x='x' y='v'/>"),
+  EXPECT_EQ(ChartCount(svgOf(u"<s name='one' type='frame' x='x' y='v'/><s name='two' type='frame' x='x' y='v'/>"),
                         u"class=\"valuemark\""),
             4);
 }
@@ -369,13 +363,13 @@ TEST(ChartDocument, OutputParsesBack) {
                            u"/><s name='q&quot;' type='frame' x='x' y='w' stack='s'/></series>"
                            u"<rowdata><r x='1' v='3' w='-2' s='k&lt;'/><r x='2' v='9' w='4' s='z'/></rowdata></chart>";
         SCOPED_TRACE(StringToUTF8(src));
-        const String svg = Generate(Q(src.c_str()));
+        const String svg = Generate(ChartQuotes(src.c_str()));
         THtXMLNode parsed(svg);
         EXPECT_EQ(parsed.Tag(), u"svg");
         EXPECT_NE(parsed.FindNode(u"circle"), nullptr);
-        EXPECT_EQ(Occurrences(svg, u"<text"), Occurrences(svg, u"</text>"));
-        EXPECT_EQ(Occurrences(svg, u"<g"), Occurrences(svg, u"</g>"));
-        EXPECT_EQ(Occurrences(svg, u"<a "), Occurrences(svg, u"</a>"));
+        EXPECT_EQ(ChartCount(svg, u"<text"), ChartCount(svg, u"</text>"));
+        EXPECT_EQ(ChartCount(svg, u"<g"), ChartCount(svg, u"</g>"));
+        EXPECT_EQ(ChartCount(svg, u"<a "), ChartCount(svg, u"</a>"));
       }
 }
 

@@ -1369,6 +1369,18 @@ def t_chartsource():
     return {"two-series": fixture("frame-two-series.xml"),
             "stacked-rtl": fixture("frame-stacked-rtl.xml"),
             "rows-legend": fixture("frame-rows-legend.xml"),
+            "pie-donut": fixture("pie-donut.xml"),
+            "vbar-stacked": fixture("vbar-stacked.xml"),
+            "bar-two-series": fixture("bar-two-series.xml"),
+            "bar-columns": b"<chart width=\"300\" height=\"200\" direction=\"rtl\"><series><s type=\"bar\" x=\"m\" y=\"a\""
+                           b" stack=\"*\" marks=\"true\" error=\"e\" zindex=\"1\" id=\"=m\"/><s y=\"b\"/></series>"
+                           b"<rowdata><r m=\"a\" a=\"3\" b=\"-1\" e=\"1\"/><r m=\"b\" a=\"0\" b=\"2\"/></rowdata></chart>",
+            "boxplot": b"<chart width=\"300\" height=\"200\"><series><s type=\"vbar\" x=\"m\" y=\"q\" boxplot=\"true\""
+                       b" q1=\"a\" q2=\"q\" q3=\"b\" qmin=\"lo\" qmax=\"hi\"/><s type=\"vbar\" x=\"m\" y=\"q\"/></series>"
+                       b"<rowdata><r m=\"a\" a=\"2\" q=\"3\" b=\"5\" lo=\"0\" hi=\"9\"/></rowdata></chart>",
+            "pie-ccw": b"<chart width=\"300\" height=\"200\"><series><s type=\"pie\" x=\"x\" y=\"v\" direction=\"ccw\""
+                       b" startangle=\"-45\" percent3d=\"0\" marks=\"true\"/></series><rowdata><r x=\"a\" v=\"1\"/>"
+                       b"<r x=\"b\" v=\"0.001\"/><r x=\"c\" v=\"-2\"/><r v=\"5\"/></rowdata></chart>",
             "folds": b"<chart width=\"auto\" chartwidth=\"300\" height=\"auto\" stretch=\"true\" stackfilter=\"a~#~b\">"
                      b"<colors hue_step=\"40\"><c>#123</c><c>red</c></colors><colors2 start=\"#00f\"/>"
                      b"<series><s name=\"a\" type=\"frame\" x=\"=x*2\" y=\"v\" order=\"-v\" maxcount=\"2\" color=\"#0f0\"/>"

@@ -13,7 +13,8 @@
 //                                             table; with "rows", its prepared rows
 //                                             (totals inserted), one JSON object a line
 //   reportprobe chart FILE                    the SVG of the chart source FILE, drawn
-//                                             with the checks' frame kind
+//                                             with the registered kinds and the
+//                                             checks' frame kinds
 //   reportprobe chartinfo FILE                the same chart's measures as one JSON
 //                                             object: ranges, stack sums, series
 //                                             totals, the rows after ordering and
@@ -35,6 +36,7 @@
 #include "reports/datapackettable.h"
 #include "rtl/floattext.h"
 #include "reports/charts/htchart.h"
+#include "reports/charts/htchartkinds.h"
 #include "reports/htadapters.h"
 #include "reports/htreport.h"
 #include "tests/charts/chartframekind.h"
@@ -93,6 +95,7 @@ String JsonAttributes(THtNode* r) {
 // A chart source file (UTF-8) parsed and drawn; its root is the chart element.
 std::unique_ptr<THtChartProcessor> DrawChart(const char* path, String& svg) {
   InitializeBackends();
+  RegisterChartKinds();
   RegisterFrameChartKinds();
   static std::unique_ptr<THtXMLNode> element;
   element = THtXMLNode::CreateFromFile(UTF8ToString(path), heUTF8);

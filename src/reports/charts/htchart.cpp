@@ -46,6 +46,18 @@ std::vector<THtXMLNode*> ChartSeriesElements(THtXMLNode* ASeries) {
   return r;
 }
 
+THtXMLNode* ChartChild(const THtNode* AParent, StringView AName) {
+  if (!AParent) return nullptr;
+  THtNode* r = AParent->NodebyName(AName);
+  if (!r)
+    for (THtNode* c : AParent->Children())
+      if (SameText(c->Tag(), AName)) {
+        r = c;
+        break;
+      }
+  return static_cast<THtXMLNode*>(r);
+}
+
 THtChartProcessor::THtChartProcessor() = default;
 THtChartProcessor::~THtChartProcessor() = default;
 
@@ -54,15 +66,15 @@ THtChartProcessor::~THtChartProcessor() = default;
 void THtChartProcessor::Parse(THtNode* APacket, const String& html) {
   Document = APacket ? APacket->Root() : nullptr;
   String adapterType;
-  if (THtNode* sql = APacket ? APacket->NodebyName(u"sql") : nullptr) adapterType = sql->GetAttribute(u"type");
+  if (THtNode* sql = ChartChild(APacket, u"sql")) adapterType = sql->GetAttribute(u"type");
   auto* report = dynamic_cast<THtReportDocument*>(Document);
   Adapter = report ? report->GetAdapter(adapterType) : DefaultSQLAdapter();
   if (auto* xa = dynamic_cast<THtXMLAdapter*>(Adapter); xa && report) xa->Report = report;
   IsActive = APacket && APacket->GetAttribute(u"active") == u"true";
 
   Packet = std::make_unique<THtXMLNode>(html);
-  Series = static_cast<THtXMLNode*>(Packet->NodebyName(u"series"));
-  Legend.Node = static_cast<THtXMLNode*>(Packet->NodebyName(u"legend"));
+  Series = ChartChild(Packet.get(), u"series");
+  Legend.Node = ChartChild(Packet.get(), u"legend");
 
   const String& grid = Packet->GetAttribute(u"gridcolor");
   GridColor = grid.empty() ? 0xFFE0E0EA : ParseColor(grid);
@@ -86,16 +98,19 @@ void THtChartProcessor::KeepRows(const std::function<bool(THtNode*)>& Keep) {
   if (!Rows || Rows->Count() == 0) return;
   // One sort puts the kept rows first in their order, so the others go from the
   // end of the list without moving the rest (deleting in place is quadratic).
+  std::vector<bool> keep;
+  keep.reserve(size_t(Rows->Count()));
+  for (THtNode* c : Rows->Children()) keep.push_back(Keep(c));
+  if (std::find(keep.begin(), keep.end(), false) == keep.end()) return;
   std::unordered_map<THtNode*, Int64> rank;
   Int64 i = 0, kept = 0;
   const Int64 n = Rows->Count();
   for (THtNode* c : Rows->Children()) {
-    const bool k = Keep(c);
+    const bool k = keep[size_t(i)];
     rank[c] = k ? i : n + i;
     kept += k;
     ++i;
   }
-  if (kept == n) return;
   Rows->Nodes()->Sort([&](THtNode* A, THtNode* B) {
     const Int64 a = rank[A], b = rank[B];
     return a < b ? -1 : a > b ? 1 : 0;
@@ -105,13 +120,13 @@ void THtChartProcessor::KeepRows(const std::function<bool(THtNode*)>& Keep) {
 }
 
 void THtChartProcessor::LoadRows() {
-  Rows = static_cast<THtXMLNode*>(Packet->NodebyName(u"rowdata"));
+  Rows = ChartChild(Packet.get(), u"rowdata");
   if (Rows) {
     RowsPresent = true;
     KeepRows([](THtNode* R) { return IsChartRowElement(R) && !R->GetAttribute(u"class").starts_with(u"total"); });
     return;
   }
-  THtNode* sql = Packet->NodebyName(u"sql");
+  THtNode* sql = ChartChild(Packet.get(), u"sql");
   if (!sql) return;
   auto* report = dynamic_cast<THtReportDocument*>(Document);
   if (!report) {
@@ -133,7 +148,7 @@ void THtChartProcessor::LoadRows() {
   if (!Rows) return;
   KeepRows(IsChartRowElement);
 
-  const String filter = Packet->XPathValue(u"sql/@filter");
+  const String filter = sql->GetAttribute(u"filter");
   if (filter.empty()) return;
   std::unique_ptr<TScriptExpression> E(TScriptExpression::CreateAndParse(filter));
   E->SetOnGetVar([this, report](TExVariable* V) {
@@ -263,14 +278,15 @@ void THtChartProcessor::CalcSeriesRange(THtXMLNode* SeriesNode) {
     THtNode* row = Row(i);
     fScriptVarsNode = row;
     const Double y = RowValue(yexp.get(), row, yfield);
-    String label;
+    size_t labelLength;
     if (xexp) {
       const Variant v = CalcForRow(xexp.get(), row);
-      label = VarIsNumeric(v) || v.VType() == varDate ? FormatFloat(ValueMarkFormat(), v.AsDouble()) : VarToStr(v);
+      labelLength = (VarIsNumeric(v) || v.VType() == varDate ? FormatFloat(ValueMarkFormat(), v.AsDouble()) : VarToStr(v))
+                        .size();
     } else {
-      label = row->GetAttribute(xfield);
+      labelLength = row->GetAttribute(xfield).size();
     }
-    XLabelMaxWidth = std::max<Integer>(XLabelMaxWidth, ChartClampInt(7 * Int64(label.size())));
+    XLabelMaxWidth = std::max<Integer>(XLabelMaxWidth, ChartClampInt(7 * Int64(labelLength)));
     if (visible) {
       const Double e = efield.empty() ? 0 : RowValue(eexp.get(), row, efield);
       if (boxplot) {

@@ -223,3 +223,7 @@ class THtChartProcessor : public TObject {
 
 // The series elements of a "series" element: its children tagged "s" (any case).
 std::vector<THtXMLNode*> ChartSeriesElements(THtXMLNode* ASeries);
+// The child element of a chart source with that name; a source that spells its
+// elements in capitals (as the office chart conversion writes "SERIES",
+// "ROWDATA", "LEGEND", "COLORS") is read too, an exact match going first.
+THtXMLNode* ChartChild(const THtNode* AParent, StringView AName);

@@ -106,7 +106,7 @@ void THtChartProcessor::DrawAxes(bool Vertical, Single XStep, Single XScale, Sin
   SVG->EndPath();
 
   const String onclick = IsActive ? u"onclick=\"THtChartTransformer.ToggleMarks(this)\"" : String();
-  AxisMarksGroup(SVG, u"ymarks", Packet->XPathValue(u"legend/@y-color"));
+  AxisMarksGroup(SVG, u"ymarks", Legend.Node ? Legend.Node->GetAttribute(u"y-color") : String());
   for (Double v : ymarks) {
     SVG->Add(u"\r\n");
     const String text = FormatFloat(YMarkFormat(), v);
@@ -146,7 +146,7 @@ void THtChartProcessor::DrawAxes(bool Vertical, Single XStep, Single XScale, Sin
 
   if (XNumeric) {
     SVG->Add(u"\r\n");
-    AxisMarksGroup(SVG, u"xmarks", Packet->XPathValue(u"legend/@x-color"));
+    AxisMarksGroup(SVG, u"xmarks", Legend.Node ? Legend.Node->GetAttribute(u"x-color") : String());
     for (Double v : xmarks) {
       SVG->Add(u"\r\n");
       const String text = FormatFloat(XMarkFormat(), v);
@@ -161,7 +161,7 @@ void THtChartProcessor::DrawAxes(bool Vertical, Single XStep, Single XScale, Sin
     SVG->Add(u"\r\n</g>");
   }
 
-  THtNode* legend = Packet->NodebyName(u"legend");
+  THtNode* legend = Legend.Node;
   if (!legend) return;
   const Single M = T + (B - T) / 2;
   auto titleStyle = [&](StringView ColorAttr) {

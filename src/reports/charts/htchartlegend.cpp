@@ -52,7 +52,7 @@ String LegendLabelPrefix(const String& S) { return S.substr(0, 50); }
 void THtChartProcessor::CalcPalette(Integer DefaultHueStep) {
   ccolors.assign(50, 0);
   ccolors2.assign(50, 0);
-  THtNode* colors = Packet->NodebyName(u"colors");
+  THtNode* colors = ChartChild(Packet.get(), u"colors");
   Cardinal start = kChartStartColor;
   Integer hueStep = DefaultHueStep, saturationStep = 15;
   std::vector<THtNode*> explicitColors;
@@ -83,7 +83,7 @@ void THtChartProcessor::CalcPalette(Integer DefaultHueStep) {
     ccolors[i] = ccolors2[i] = alpha | HSVToRGB(c);
   }
 
-  if (THtNode* colors2 = Packet->NodebyName(u"colors2")) {
+  if (THtNode* colors2 = ChartChild(Packet.get(), u"colors2")) {
     Cardinal start2 = kChartStartColor;
     if (const String& s = colors2->GetAttribute(u"start"); !s.empty()) start2 = ParseColor(s);
     const Integer hueStep2 = PaletteInt(colors2, u"hue_step", hueStep);
@@ -181,7 +181,7 @@ void THtChartLegend::CalcLegendRect(THtXMLNode* Chart, TRectF& R, Integer ACount
   ItemWidth = AItemWidth;
   ItemHeight = AItemHeight;
   // A named side is mirrored right to left; the default side already is.
-  if (THtNode* l = Chart ? Chart->NodebyName(u"legend") : nullptr)
+  if (THtNode* l = ChartChild(Chart, u"legend"))
     if (const String& p = l->GetAttribute(u"position"); !p.empty()) {
       Integer v;
       Position = KeywordToEnum<TLegendPosition>(u"lp", p, v) ? TLegendPosition(v) : lpNone;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 
 #include "core/colors.h"
 #include "core/markupescape.h"
@@ -48,6 +49,7 @@ String THtChartProcessor::GenerateHTML() {
   TStringList names, captions;
 
   const std::vector<THtXMLNode*> series = ChartSeriesElements(Series);
+  std::unordered_set<String> rangedX;
   const Integer rowCount = RowCount();
   for (THtXMLNode* s : series) {
     ++SeriesCount;
@@ -56,15 +58,21 @@ String THtChartProcessor::GenerateHTML() {
     captions.Add(caption.empty() ? s->GetAttribute(u"name") : caption);
     ReadSeriesFields(s);
     if (rowCount > 0) {
-      for (Integer i = 0; i < rowCount; ++i) {
-        const Int64 len = std::min<Int64>(GetFieldText(i, xfield).size(), 50);
-        XLabelMaxWidth = std::max<Integer>(XLabelMaxWidth, Integer(7 * len));
-      }
+      // The range pass measures every plain label again, without the limit of
+      // 50 characters, when it visits the rows: then this estimate adds nothing.
+      const bool visited = FilterRecord(s->GetAttribute(u"name")) || s->HasAttribute(u"stack") ||
+                           s->GetAttribute(u"showlegendsum") == u"true";
+      if (!visited || xfield.starts_with(u'='))
+        for (Integer i = 0; i < rowCount; ++i) {
+          const Int64 len = std::min<Int64>(GetFieldText(i, xfield).size(), 50);
+          XLabelMaxWidth = std::max<Integer>(XLabelMaxWidth, Integer(7 * len));
+        }
       CalcSeriesRange(s);
     }
     if (s->HasAttribute(u"miny")) miny = std::min(miny, ParseFloat(s->GetAttribute(u"miny")));
     if (s->HasAttribute(u"maxy")) maxy = std::max(maxy, ParseFloat(s->GetAttribute(u"maxy")));
-    if (rowCount > 0) CalcXRange(xfield, minx, maxx);
+    // Over the same rows a plain field gives the same range again.
+    if (rowCount > 0 && (xfield.starts_with(u'=') || rangedX.insert(xfield).second)) CalcXRange(xfield, minx, maxx);
     if (s->HasAttribute(u"minx")) minx = std::min(minx, ParseFloat(s->GetAttribute(u"minx")));
     if (s->HasAttribute(u"maxx")) maxx = std::max(maxx, ParseFloat(s->GetAttribute(u"maxx")));
     const String& type = s->GetAttribute(u"type");
