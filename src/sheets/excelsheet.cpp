@@ -10,6 +10,18 @@
 
 VM_IMPLEMENT_CLASS(TExcelSheet)
 
+namespace {
+
+// Text that the escaper returns unchanged (ASCII without markup characters): most
+// cells are numbers or plain words, and skip a copy.
+bool IsPlainSheetText(const String& S) {
+  for (Char c : S)
+    if (c < 9 || c > 126 || c == u'&' || c == u'<' || c == u'>') return false;
+  return true;
+}
+
+}  // namespace
+
 void TExcelSheet::Spend(Int64 Count) {
   FCellsUsed += Count;
   if (FCellsUsed > FMaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {FMaxCells});
@@ -133,13 +145,18 @@ Integer TExcelSheet::LastTextRow() const {
 }
 
 String TExcelSheet::GetHTML() {
+  TFastString s(128000);
+  WriteHTML(s);
+  return s.AsString();
+}
+
+void TExcelSheet::WriteHTML(TFastString& s) {
   const Integer lastCol = LastColumn();
   const Integer lastRow = LastHTMLRow();
   // Output stays within the budget too: a few far cells would otherwise make an
   // enormous table of empty ones.
   if ((Int64(lastRow) + 1) * (Int64(lastCol) + 2) > FMaxCells)
     throw EHtOfficeException(u"Sheet holds more than %d cells", {FMaxCells});
-  TFastString s(128000);
   if (FDefRowHeight != 0)
     s.Add(u"<style> #sheet").AddInt(FIndex).Add(u" tr {height:").AddInt(FDefRowHeight).Add(u"px}</style>");
   if (!FPageSize.empty()) s.Add(u"<doc-section size=\"").Add(FPageSize).Add(u"\"/>");
@@ -213,14 +230,17 @@ String TExcelSheet::GetHTML() {
             .Add(o.FOverlay)
             .Add(u"</div>");
       }
-      s.Add(c.FIsHTML ? c.FText : EncodeHTMLText(c.FText)).Add(u"</td>");
+      if (c.FIsHTML || IsPlainSheetText(c.FText))
+        s.Add(c.FText);
+      else
+        s.Add(EncodeHTMLText(c.FText));
+      s.Add(u"</td>");
     }
     for (Integer j = std::max(count, 0); j <= lastCol; ++j)
       if (!FCols[size_t(j)].FHidden) s.Add(u"<td class=\"x").AddInt(FCols[size_t(j)].FXF).Add(u"\"></td>");
     s.Add(u"</tr>\r\n");
   }
   s.Add(u"</table>");
-  return s.AsString();
 }
 
 String TExcelSheet::GetText(const THtTextCallback& OnText) {

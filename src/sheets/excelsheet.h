@@ -7,6 +7,8 @@
 
 #include "convert/officedocument.h"
 
+class TFastString;
+
 enum TExcelCellKind : uint8_t { ekText, ekNumber, ekBoolean, ekError, ekDate, ekTime, ekDateTime, ekGeneral };
 
 struct TExcelCell {
@@ -100,6 +102,8 @@ class TExcelSheet : public TOfficeObject {
   static String HTMLToText(const String& Html);
 
   String GetHTML() override;
+  // GetHTML into a builder.
+  void WriteHTML(TFastString& S);
   // OnText is called after each row; False stops the text there.
   String GetText(const THtTextCallback& OnText) override;
   THtOfficeDocument* GetDocument() override { return FDocument; }

@@ -4,59 +4,17 @@
 #include <cmath>
 
 #include "core/faststring.h"
-#include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/saxparser.h"
 #include "core/serialize.h"
 #include "core/textutils.h"
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
+#include "sheets/excelcolors.h"
 #include "sheets/excelformats.h"
 #include "zip/zipfile.h"
 
 VM_IMPLEMENT_CLASS(TXLSXDocument)
-
-namespace {
-
-const Char* const kXLSXFixedCSS =
-    u".sheet {font-size:11px;min-width:210mm;padding:16px;margin:16px;vertical-align:top;background:white} "
-    u".sheettable td{white-space:pre-wrap;position:relative;overflow:hidden;vertical-align: bottom;"
-    u"word-break:break-word}.sheettable .xp{white-space:pre;overflow:visible}.sheettable .xr{text-align:right}"
-    u".sheettable .xhp{overflow:hidden;white-space:pre}.sheettable .xhr{text-align:right}"
-    u".sheettable .xhpr{white-space:pre;text-align:right}"
-    u".sheettable .xpr{white-space:pre;overflow:visible;text-align:right}";
-
-// A CSS value from the file goes into a style attribute only when it is a plain
-// number or colour: anything else could close the attribute.
-bool IsPlainCSSNumber(StringView S) {
-  if (S.empty()) return false;
-  for (Char c : S)
-    if (!((c >= u'0' && c <= u'9') || c == u'.')) return false;
-  return true;
-}
-
-bool IsPlainCSSColor(StringView S) {
-  if (S.empty()) return false;
-  for (size_t i = 0; i < S.size(); ++i) {
-    const Char c = S[i];
-    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c == u'#' && i == 0)))
-      return false;
-  }
-  return true;
-}
-
-// A font name as a quoted CSS string inside a double-quoted attribute.
-String CSSFontString(StringView Name) {
-  String s;
-  for (Char c : Name) {
-    if (c == u'\\' || c == u'\'') s.push_back(u'\\');
-    if (c < 32) continue;
-    s.push_back(c);
-  }
-  return EncodeHTMLAttr(s);
-}
-
-}  // namespace
 
 TXLSXDocument::TXLSXDocument() : CellSettings(ExcelDefaultFormatSettings()) {}
 
@@ -95,6 +53,8 @@ void TXLSXDocument::Parse() {
   FNumFmts = FSecondPart->NodebyName(u"numFmts");
   FSheetsNode = FMainPart->NodebyName(u"sheets");
   if (!FSheetsNode) throw EHtOfficeException(u"Sheets node not not found in XLSX");
+  FIndexedColors.clear();
+  if (THtXMLNode* indexed = FSecondPart->NodebyName(u"colors/indexedColors")) ReadIndexedColors(indexed);
   FCellXfs = FSecondPart->NodebyName(u"cellXfs");
   FCellStyleXfs = FSecondPart->NodebyName(u"cellStyleXfs");
   FFills = FSecondPart->NodebyName(u"fills");
@@ -121,8 +81,9 @@ void TXLSXDocument::Parse() {
 void TXLSXDocument::ReadSharedStrings() {
   const Integer entry = FZip->IndexOf(u"xl/sharedStrings.xml");
   if (entry < 0) return;
-  TBytesStream s;
-  FZip->Read(entry, &s);
+  TBytes bytes;
+  FZip->Read(entry, bytes);
+  TBytesStream s(std::move(bytes));
   const Int64 size = s.Size();
   s.SetPosition(0);
   THtSAXXMLParser p(&s, heUTF8);
@@ -185,9 +146,9 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
           // Properties count only inside the run's attribute.
         } else if (tag == u"sz") {
           const String v = P.GetAttr(u"val");
-          if (IsPlainCSSNumber(v)) Text += u"font-size:" + v + u"pt;";
+          if (IsPlainCSSWord(v)) Text += u"font-size:" + v + u"pt;";
         } else if (tag == u"rFont") {
-          Text += u"font-family:'" + CSSFontString(P.GetAttr(u"val")) + u"';";
+          Text += u"font-family:" + ExcelCSSString(P.GetAttr(u"val")) + u";";
         } else if (tag == u"b") {
           Text += u"font-weight:bold;";
           bold = true;
@@ -199,10 +160,10 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
           const String theme = P.GetAttr(u"theme");
           String color;
           if (!rgb.empty())
-            color = u"#" + rgb.substr(rgb.size() > 6 ? rgb.size() - 6 : 0);
+            color = ExcelRGBText(rgb);
           else if (!theme.empty())
             color = GetThemeColor(StrToInt(theme));
-          if (IsPlainCSSColor(color)) Text += u"color:" + color + u";";
+          if (IsPlainCSSWord(color)) Text += u"color:" + color + u";";
         }
         break;
       case seTagEnd:
@@ -246,8 +207,11 @@ String TXLSXDocument::GetHTML() {
   }
   if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
   TFastString s(131072);
-  for (Integer i = 0; i < SheetCount(); ++i)
-    s.Add(u"<div class=\"part sheet\">").Add(GetSheet(i)->GetHTML()).Add(u"</div>");
+  for (Integer i = 0; i < SheetCount(); ++i) {
+    s.Add(u"<div class=\"part sheet\">");
+    GetSheet(i)->WriteHTML(s);
+    s.Add(u"</div>");
+  }
   return s.AsString();
 }
 
@@ -257,16 +221,11 @@ String TXLSXDocument::GetText(const THtTextCallback& OnText) {
   return s.AsString();
 }
 
-String TXLSXDocument::GetCSS() { return kXLSXFixedCSS; }
-
 Integer TXLSXDocument::XFNumFmtId(Integer Index) {
   if (!FCellXfs || !FCellStyleXfs) return 0;
   THtXMLNode* xf = FCellXfs->GetNode(Index);
   const String id = xf->Attr(u"numFmtId");
-  // Writers that leave the flag out mean the format to apply: only an explicit
-  // false turns it off.
-  if (id.empty() || id == u"0" || (xf->HasAttribute(u"applyNumberFormat") && !xf->GetAttrB(u"applyNumberFormat")))
-    return 0;
+  if (id.empty() || id == u"0" || !XFApplies(xf, u"applyNumberFormat")) return 0;
   return StrToInt(id);
 }
 

@@ -12,6 +12,7 @@
 #include "sheets/excelsheet.h"
 
 class THtSAXXMLParser;
+struct TCSSStyleSet;
 
 struct TXLSXSharedString {
   String FText;  // HTML when FRich
@@ -54,6 +55,20 @@ class TXLSXDocument : public TOODocument {
 
   // The number-format id a cellXfs entry applies, or 0.
   Integer XFNumFmtId(Integer Index);
+  // ---- The style sheet ----
+  // The declarations of cellXfs entry Index (with its parent cell style).
+  void XFToCSS(Integer Index, TCSSStyleSet& Set);
+  void BorderToCSS(const String& Id, TCSSStyleSet& Set);
+  void FontToCSS(const String& Id, TCSSStyleSet& Set);
+  void FillToCSS(const String& Id, TCSSStyleSet& Set);
+  void AlignmentToCSS(THtXMLNode* Node, TCSSStyleSet& Set);
+  // A workbook-defined number format that renders dates.
+  bool IsCustomDateFormat(Integer FormatId);
+  void ReadIndexedColors(THtXMLNode* Node);
+  // The workbook's palette entry, else the default palette's; empty for none.
+  String IndexedColor(Integer Index);
+  // Whether a cellXfs entry applies its part named by Flag ("applyFont").
+  static bool XFApplies(THtXMLNode* XF, StringView Flag);
   // A cached value text through a number format.
   String FormatCellValue(const String& Text, Integer FormatId);
 
@@ -73,6 +88,7 @@ class TXLSXDocument : public TOODocument {
   THtXMLNode* FFills = nullptr;
   THtXMLNode* FFonts = nullptr;
   std::vector<TXLSXSharedString> FSST;
+  std::vector<Cardinal> FIndexedColors;
   Int64 FCellsLeft = 0;
 
   std::unique_ptr<TOORelations> LoadRelations(const String& Name, const String& Folder);

@@ -19,6 +19,24 @@ void SkipSheetElement(THtSAXXMLParser& P) {
   if (P.EventType() == seTagStart) P.SkipLevel();
 }
 
+// Text that "0.#####" would write back unchanged: an optional "-", an integer
+// without leading zeros, and one to five decimals of which the last is not 0, at
+// most 15 digits in all. Most cached values look so; they skip the conversion.
+bool IsCanonicalDecimal(StringView T) {
+  size_t i = 0;
+  if (i < T.size() && T[i] == u'-') ++i;
+  const size_t intStart = i;
+  while (i < T.size() && T[i] >= u'0' && T[i] <= u'9') ++i;
+  const size_t intDigits = i - intStart;
+  if (intDigits == 0 || (intDigits > 1 && T[intStart] == u'0')) return false;
+  if (i == T.size()) return intDigits <= 15 && !(intStart == 1 && T == u"-0");
+  if (T[i] != u'.') return false;
+  const size_t fracStart = ++i;
+  while (i < T.size() && T[i] >= u'0' && T[i] <= u'9') ++i;
+  const size_t fracDigits = i - fracStart;
+  return i == T.size() && fracDigits >= 1 && fracDigits <= 5 && T.back() != u'0' && intDigits + fracDigits <= 15;
+}
+
 }  // namespace
 
 Integer TXLSXDocument::ColumnFromRef(StringView Ref) {
@@ -50,8 +68,9 @@ TExcelCell& TXLSXDocument::CellAt(Integer Row, Integer Col) {
 }
 
 void TXLSXDocument::ReadSheet(const String& PartName) {
-  TBytesStream stream;
-  FZip->Read(PartName, &stream);
+  TBytes bytes;
+  FZip->Read(PartName, bytes);
+  TBytesStream stream(std::move(bytes));
   stream.SetPosition(0);
   THtSAXXMLParser p(&stream, heUTF8);
   // The drawing relationships; drawings themselves are not read yet.
@@ -129,6 +148,13 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
           const Double twips = ParseFloat(P.GetAttr(u"ht")) * 1440 / 72;
           sheet->FRows[size_t(row)].FHeight = Word(Round(std::clamp(twips, 0.0, 65535.0)));
         }
+        // Rows are mostly as wide as the one before: one allocation instead of
+        // one per doubling.
+        TExcelRow& rec = sheet->FRows[size_t(row)];
+        if (rec.FCells.empty() && row > 0) {
+          const size_t width = sheet->FRows[size_t(row) - 1].FCells.size();
+          if (width > rec.FCells.capacity()) rec.FCells.reserve(width);
+        }
         const Integer rowLevel = P.Level;
         if (P.EventType() == seTagStart)
           while (P.Next() && P.Level >= rowLevel)
@@ -154,14 +180,14 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
   TExcelCell& cell = CellAt(Row, col);
   Integer fmtId = 0;
   if (!TextOnly) {
-    const String s = P.GetAttr(u"s");
+    const String& s = P.GetAttr(u"s");
     if (!s.empty())
       cell.FXF = Word(StrToIntDef(s, 0));
     else
       cell.FXF = Word(FCurrentSheet->FCols[size_t(col)].FXF);
     if (cell.FXF != 0xFFFF) fmtId = XFNumFmtId(cell.FXF);
   }
-  const String t = P.GetAttr(u"t");
+  const String& t = P.GetAttr(u"t");
   cell.FKind = ekGeneral;
   if (!t.empty()) {
     if (t[0] == u'b')
@@ -204,6 +230,8 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
     cell.FKind = fmtId <= 70 ? BuiltinFormatKind(fmtId) : ekText;
   } else if (IsDigits(text)) {
     cell.FKind = ekNumber;
+  } else if (CellSettings.DecimalSeparator == u'.' && IsCanonicalDecimal(text)) {
+    cell.FKind = ekNumber;
   } else {
     String copy = text;
     if (CellSettings.DecimalSeparator != u'.') std::replace(copy.begin(), copy.end(), u'.', CellSettings.DecimalSeparator);
@@ -216,9 +244,12 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
   if (Row > 0) {
     TExcelCell& above = CellAt(Row - 1, col);
     // CellAt may have grown the row above, never this row: the reference holds.
-    FCurrentSheet->FRows[size_t(Row)].FCells[size_t(col)].FText = above.FText == text ? above.FText : text;
+    if (above.FText == text)
+      cell.FText = above.FText;
+    else
+      cell.FText = std::move(text);
   } else {
-    cell.FText = text;
+    cell.FText = std::move(text);
   }
 }
 

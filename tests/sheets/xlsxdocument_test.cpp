@@ -98,7 +98,7 @@ TEST_F(XLSXTest, SharedStringsMatchOpenpyxl) {
   EXPECT_EQ(sst[4].FText, u"\u6F22\u5B57");
   // A font name cannot close the style attribute.
   EXPECT_EQ(sst[5].FText,
-            u"<span style=\"font-family:'x&quot;&gt;&lt;b&gt;';font-size:9pt;font-weight:normal;"
+            u"<span style=\"font-family:'x\\22 \\3e \\3c b\\3e ';font-size:9pt;font-weight:normal;"
             u"font-style:normal;\">odd font</span>");
 }
 
