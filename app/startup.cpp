@@ -13,6 +13,7 @@
 #include "render/svg/svgelements.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
+#include "sheets/sheets_init.h"
 #include "vcl/displayfonts.h"
 #include "word/word_init.h"
 
@@ -28,6 +29,7 @@ void InitializeGlyphwick() {
   InitializeBackends();
   InitializePanel();
   InitializeDocumentReaders();
+  InitializeSheetReaders();
   InitializeWordReaders();
   InitializeImages();
 }
@@ -35,6 +37,7 @@ void InitializeGlyphwick() {
 void FinalizeGlyphwick() {
   FinalizeImages();
   FinalizeWordReaders();
+  FinalizeSheetReaders();
   FinalizeDocumentReaders();
   FinalizePanel();
   FinalizeBackends();

@@ -474,6 +474,8 @@ String ApplySection(const TMaskSection& m, double v, const TFormatSettings& fs) 
 }  // namespace
 
 String FormatFloat(StringView mask, Extended v, const TFormatSettings& fs) {
+  // The run-time formats into a fixed buffer and refuses masks it cannot hold.
+  if (mask.size() > 224) throw EConvertError(u"Format string too long");
   if (!std::isfinite(v)) return SpecialText(v);
   StringView sections[3];
   const int n = SplitSections(mask, sections);
@@ -505,13 +507,70 @@ double StrToDoubleC(const char* s, char** end) {
 
 }  // namespace
 
-bool TryStrToFloat(StringView s, Extended& v) {
-  // [blanks][sign](digits[.digits]|.digits)[(E|e)[sign]digits][blanks], or INF / NAN.
+namespace {
+
+// [blanks][sign](digits[sep digits]|sep digits)[(E|e)[sign]digits][blanks] as C text
+// with "." for sep; false when s has another form.
+bool FloatSyntax(StringView s, Char sep, std::string& a) {
   size_t i = 0, n = s.size();
   while (i < n && s[i] <= u' ') ++i;
   while (n > i && s[n - 1] <= u' ') --n;
+  a.clear();
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) a.push_back(static_cast<char>(s[i++]));
+  size_t digits = 0;
+  auto take = [&](size_t& count) {
+    while (i < n && s[i] >= u'0' && s[i] <= u'9') {
+      a.push_back(static_cast<char>(s[i++]));
+      ++count;
+    }
+  };
+  take(digits);
+  if (i < n && s[i] == sep) {
+    a.push_back('.');
+    ++i;
+    take(digits);
+  }
+  if (digits == 0) return false;
+  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+    a.push_back('e');
+    ++i;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) a.push_back(static_cast<char>(s[i++]));
+    size_t ed = 0;
+    take(ed);
+    if (ed == 0) return false;
+  }
+  return i == n;
+}
+
+bool TryStrToFloatSep(StringView s, Char sep, Extended& v) {
   std::string a;
-  a.reserve(n - i);
+  if (!FloatSyntax(s, sep, a)) return false;
+  char* end = nullptr;
+  const double r = StrToDoubleC(a.c_str(), &end);
+  // Too large for a double is an error, not infinity.
+  if (std::isinf(r)) return false;
+  v = r;
+  return true;
+}
+
+}  // namespace
+
+bool TryStrToFloat(StringView s, Extended& v, const TFormatSettings& fs) {
+  return TryStrToFloatSep(s, fs.DecimalSeparator, v);
+}
+
+Extended StrToFloat(StringView s, const TFormatSettings& fs) {
+  Extended v;
+  if (!TryStrToFloat(s, v, fs))
+    throw EConvertError(Format(u"'%s' is not a valid floating point value", {String(s)}));
+  return v;
+}
+
+bool TryStrToFloat(StringView s, Extended& v) {
+  // The settings' form with ".", or INF / NAN.
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] <= u' ') ++i;
+  while (n > i && s[n - 1] <= u' ') --n;
   bool neg = false;
   if (i < n && (s[i] == u'+' || s[i] == u'-')) {
     neg = s[i] == u'-';
@@ -529,36 +588,7 @@ bool TryStrToFloat(StringView s, Extended& v) {
       return true;
     }
   }
-  if (neg) a.push_back('-');
-  size_t digits = 0;
-  auto take = [&](size_t& count) {
-    while (i < n && s[i] >= u'0' && s[i] <= u'9') {
-      a.push_back(static_cast<char>(s[i++]));
-      ++count;
-    }
-  };
-  take(digits);
-  if (i < n && s[i] == u'.') {
-    a.push_back('.');
-    ++i;
-    take(digits);
-  }
-  if (digits == 0) return false;
-  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-    a.push_back('e');
-    ++i;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) a.push_back(static_cast<char>(s[i++]));
-    size_t ed = 0;
-    take(ed);
-    if (ed == 0) return false;
-  }
-  if (i != n) return false;
-  char* end = nullptr;
-  const double r = StrToDoubleC(a.c_str(), &end);
-  // Too large for a double is an error, not infinity.
-  if (std::isinf(r)) return false;
-  v = r;
-  return true;
+  return TryStrToFloatSep(s, u'.', v);
 }
 
 Extended StrToFloat(StringView s) {

@@ -23,7 +23,8 @@ String FloatToStrF(Extended v, TFloatFormat format, int precision, int digits,
 // Format masks: "0" digit, "#" optional digit, "." decimal point, "," thousands
 // grouping, "E+" "E-" "e+" "e-" scientific, '...' and "..." literal text, up to
 // three ";"-separated sections (positive; negative; zero). An empty mask or
-// section gives the general format.
+// section gives the general format. A mask longer than 224 characters raises
+// EConvertError "Format string too long".
 String FormatFloat(StringView mask, Extended v);
 String FormatFloat(StringView mask, Extended v, const TFormatSettings& fs);
 // Reads a number written with "." (blanks around it allowed; "INF" and "NAN" in
@@ -32,6 +33,11 @@ String FormatFloat(StringView mask, Extended v, const TFormatSettings& fs);
 Extended StrToFloat(StringView s);
 bool TryStrToFloat(StringView s, Extended& v);
 Extended StrToFloatDef(StringView s, Extended def);
+// A number written with the settings' decimal separator (no other): digits, an
+// optional sign and exponent, blanks around it. "INF", "NAN" and hexadecimal
+// forms are refused, as is "." when the separator is another character.
+bool TryStrToFloat(StringView s, Extended& v, const TFormatSettings& fs);
+Extended StrToFloat(StringView s, const TFormatSettings& fs);
 
 // The float argument of Format: type is one of e f g n m, prec -1 for the default.
 String FormatFloatArg(Char type, Extended v, int prec);

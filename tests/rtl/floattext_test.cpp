@@ -63,6 +63,39 @@ TEST(FloatText, StrToFloatReadsDotWhateverTheLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(FloatText, StrToFloatWithSettingsTakesOnlyTheirSeparator) {
+  TFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  struct Case {
+    const char16_t* text;
+    bool dot, comma;  // read with "." settings, with "," settings
+    double value;
+  } cases[] = {
+      {u" 1.5 ", true, false, 1.5},  {u"1,5", false, true, 1.5},  {u"-2e3", true, true, -2000},
+      {u"inf", false, false, 0},      {u"NAN", false, false, 0},   {u"0x1p3", false, false, 0},
+      {u"1,234.5", false, false, 0}, {u"", false, false, 0},      {u"1e999", false, false, 0},
+  };
+  TFormatSettings dot;
+  dot.DecimalSeparator = u'.';
+  for (const Case& c : cases) {
+    Extended v = 0;
+    EXPECT_EQ(TryStrToFloat(c.text, v, dot), c.dot) << ToUTF8(c.text);
+    if (c.dot) EXPECT_EQ(v, c.value);
+    EXPECT_EQ(TryStrToFloat(c.text, v, comma), c.comma) << ToUTF8(c.text);
+    if (c.comma) EXPECT_EQ(v, c.value);
+  }
+  EXPECT_THROW(StrToFloat(u"1.5", comma), EConvertError);
+  // The settings-free reader still takes the run-time's special values.
+  Extended v;
+  EXPECT_TRUE(TryStrToFloat(u"-INF", v));
+  EXPECT_TRUE(std::isinf(v) && v < 0);
+}
+
+TEST(FloatText, FormatFloatRefusesOverlongMasks) {
+  EXPECT_EQ(FormatFloat(String(223, u'#') + u"0", 5).size(), 1u);
+  EXPECT_THROW(FormatFloat(String(225, u'0'), 5), EConvertError);
+}
+
 TEST(FloatText, SameValue) {
   EXPECT_TRUE(SameValue(0.1 + 0.2, 0.3));
   EXPECT_FALSE(SameValue(1.0, 1.0001));

@@ -1482,6 +1482,38 @@ def t_shapegeometry():
     return seeds
 
 
+def sheets_fixture_part(name, part):
+    import zipfile
+    with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "sheets", name)) as z:
+        return z.read(part) if part in z.namelist() else b""
+
+
+def t_xlsxsheet():
+    # Flag byte, then worksheet, shared strings and styles cut at NULs.
+    formats = [sheets_fixture_part("formats.xlsx", p) for p in
+               ("xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml")]
+    strings = [sheets_fixture_part("strings.xlsx", p) for p in ("xl/worksheets/sheet1.xml", "xl/sharedStrings.xml")]
+    merged = [sheets_fixture_part("workbook.xlsx", p) for p in
+              ("xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml")]
+    far = (b'<worksheet><dimension ref="A1:XFD1048576"/><sheetData><row r="1048576"><c r="XFD1048576" t="s">'
+           b'<v>0</v></c></row></sheetData><mergeCells><mergeCell ref="A1:XFD1048576"/></mergeCells></worksheet>')
+    return {"formats": b"\0" + b"\0".join(formats), "formats-comma": b"\x10" + b"\0".join(formats),
+            "strings": b"\0" + b"\0".join(strings), "strings-text": b"\x01" + b"\0".join(strings),
+            "merged-rows": b"\x08" + b"\0".join(merged),
+            "far": b"\0" + far + b"\0<sst uniqueCount=\"99999999\"><si><t>x</t></si></sst>"}
+
+
+def t_excelformats():
+    def seed(value, flags, fid, code):
+        return struct.pack("<dBB", value, flags, fid) + code.encode("utf-8")
+    return {"accounting": seed(-1234.5, 0, 44, '_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)'),
+            "date": seed(44562.75, 1, 22, "dddd, mmmm d, yyyy h:mm:ss.000 AM/PM"),
+            "elapsed": seed(-2.5, 0, 46, "[h]:mm:ss;[Red][mm]:ss"),
+            "currency": seed(0.5, 2, 14, "[$\u20ac-407] #,##0.00;[Color10]-0.00;\"zero\""),
+            "scientific": seed(6.02e23, 0, 11, "##0.0E+00"),
+            "era": seed(1.0, 1, 27, "[$-404]ggg e/m/d aaaa")}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

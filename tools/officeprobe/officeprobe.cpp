@@ -2,7 +2,8 @@
 // tools.
 //
 //   officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]
-//               [--row-limit N] [--part-limit N] [--time N] [--format KEY] FILE
+//               [--row-limit N] [--part-limit N] [--time N] [--format KEY]
+//               [--locale NAME] FILE
 //
 // The format is KEY when given, else it comes from the file's content, else from
 // its extension. --html (the default) prints the HTML without its style sheet,
@@ -10,7 +11,8 @@
 // --part I the HTML of part I (from 0). --no-embed writes pictures as links of
 // prefix + index. --row-limit and --part-limit set the document's row and part
 // limits. --time N loads the file N times and prints the best time in
-// milliseconds, with the styled HTML made each time.
+// milliseconds, with the styled HTML made each time. --locale sets the locale of
+// spreadsheet cell texts (en-US, en-GB, de-DE, fr-FR; en-US by default).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,9 @@
 #include "fonts/fonts_init.h"
 #include "pdf/readers_init.h"
 #include "rtl/fileutils.h"
+#include "sheets/excelformats.h"
+#include "sheets/sheets_init.h"
+#include "sheets/xlsxdocument.h"
 #include "word/word_init.h"
 
 namespace {
@@ -36,7 +41,8 @@ void PrintText(const String& S) {
 int Usage() {
   fprintf(stderr,
           "usage: officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]\n"
-          "                   [--row-limit N] [--part-limit N] [--time N] [--format KEY] FILE\n");
+          "                   [--row-limit N] [--part-limit N] [--time N] [--format KEY]\n"
+          "                   [--locale NAME] FILE\n");
   return 2;
 }
 
@@ -45,7 +51,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string mode = "html", file;
   bool embed = true;
-  String prefix, format;
+  String prefix, format, locale;
   int runs = 0, part = -1;
   Integer rowLimit = 2147483647, partLimit = 2147483647;
   for (int i = 1; i < argc; ++i) {
@@ -64,6 +70,8 @@ int main(int argc, char** argv) {
       prefix = UTF8ToString(argv[++i]);
     else if (!strcmp(a, "--time") && i + 1 < argc)
       runs = atoi(argv[++i]);
+    else if (!strcmp(a, "--locale") && i + 1 < argc)
+      locale = UTF8ToString(argv[++i]);
     else if (!strcmp(a, "--format") && i + 1 < argc)
       format = UTF8ToString(argv[++i]);
     else if (a[0] == '-' || !file.empty())
@@ -75,6 +83,7 @@ int main(int argc, char** argv) {
   InitializeCore();
   InitializeFonts();
   InitializeDocumentReaders();
+  InitializeSheetReaders();
   InitializeWordReaders();
   int rc = 0;
   try {
@@ -95,6 +104,8 @@ int main(int argc, char** argv) {
       d->ImageURLPrefix = prefix;
       d->MaxRows = rowLimit;
       d->MaxParts = partLimit;
+      if (auto* x = dynamic_cast<TXLSXDocument*>(d.get()); x && !locale.empty())
+        if (!ExcelLocaleSettings(locale, x->CellSettings)) throw Exception(u"unknown locale \"%s\"", {locale});
       if (mode == "text" && d->SupportsTextOnly()) d->SetTextOnly(true);
       return d;
     };
@@ -123,6 +134,7 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   FinalizeWordReaders();
+  FinalizeSheetReaders();
   FinalizeDocumentReaders();
   return rc;
 }

@@ -1,0 +1,131 @@
+// The XLSX reader over a 100,000 x 10 sheet: the HTML that officeprobe --html
+// writes, and text-only reading, beside openpyxl reading every value of the same
+// file (read-only mode) in the same run. The file is $XLSX_BENCH_FILE
+// (tools/check/sheets_speed.sh writes one with openpyxl), else a synthetic
+// package of numbers and shared strings; two synthetic sizes four times apart show
+// the reading stays linear. Peak resident memory is reported beside the times.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "css/css_init.h"
+#include "fonts/fonts_init.h"
+#include "rtl/streams.h"
+#include "sheets/sheets_init.h"
+#include "sheets/xlsxdocument.h"
+#include "zip/zipfile.h"
+
+namespace {
+
+TBytes XLSXBenchSynthetic(int ARows) {
+  std::string sheet =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  sheet.reserve(size_t(ARows) * 400);
+  for (int r = 1; r <= ARows; ++r) {
+    const std::string rs = std::to_string(r);
+    sheet += "<row r=\"" + rs + "\">";
+    for (int c = 0; c < 10; ++c) {
+      const std::string ref = std::string(1, char('A' + c)) + rs;
+      if (c % 3 == 2)
+        sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string((r + c) % 500) + "</v></c>";
+      else
+        sheet += "<c r=\"" + ref + "\"><v>" + std::to_string(r * 10 + c) + "." + std::to_string(c * 7) + "</v></c>";
+    }
+    sheet += "</row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  std::string sst = "<sst uniqueCount=\"500\">";
+  for (int i = 0; i < 500; ++i) sst += "<si><t>text " + std::to_string(i) + "</t></si>";
+  sst += "</sst>";
+  const std::string workbook =
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"Data\" r:id=\"rId1\"/></sheets></workbook>";
+  const std::string rels =
+      "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+  TBytesStream s;
+  TZipFile z;
+  z.Open(&s, zmWrite);
+  z.Add(TBytes(workbook.begin(), workbook.end()), u"xl/workbook.xml");
+  z.Add(TBytes(rels.begin(), rels.end()), u"xl/_rels/workbook.xml.rels");
+  z.Add(TBytes(sst.begin(), sst.end()), u"xl/sharedStrings.xml");
+  z.Add(TBytes(sheet.begin(), sheet.end()), u"xl/worksheets/sheet1.xml");
+  z.Close();
+  return s.Bytes();
+}
+
+struct TXLSXBenchInput {
+  std::string Path;
+  TBytes Bytes;
+  TXLSXBenchInput() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeSheetReaders();
+    if (const char* p = getenv("XLSX_BENCH_FILE")) {
+      Path = p;
+      std::ifstream f(Path, std::ios::binary);
+      Bytes.assign(std::istreambuf_iterator<char>(f), {});
+      return;
+    }
+    Bytes = XLSXBenchSynthetic(100000);
+    Path = "/tmp/xlsx_bench_synthetic.xlsx";
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+  }
+};
+
+const TXLSXBenchInput& XLSXBenchFile() {
+  static const TXLSXBenchInput input;
+  return input;
+}
+
+double PeakMB(int Who) {
+  rusage u{};
+  getrusage(Who, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+void RunXLSX(benchmark::State& state, const TBytes& ABytes, bool ATextOnly) {
+  for (auto _ : state) {
+    TXLSXDocument doc;
+    doc.SetTextOnly(ATextOnly);
+    doc.LoadFromBytes(ABytes);
+    benchmark::DoNotOptimize(ATextOnly ? doc.GetText(THtTextCallback()).size() : doc.GetHTML().size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(ABytes.size()));
+  state.counters["peak_MB"] = PeakMB(RUSAGE_SELF);
+}
+
+// openpyxl first, so that its child's peak is not mixed with ours.
+void BM_XLSXOpenpyxlReadOnly(benchmark::State& state) {
+  if (system("/usr/bin/python3 -c 'import openpyxl' > /dev/null 2>&1") != 0) {
+    state.SkipWithError("python3-openpyxl is not installed");
+    return;
+  }
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import openpyxl,sys\n"
+      "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+      "n = sum(1 for ws in wb.worksheets for row in ws.iter_rows(values_only=True) for v in row)\n\" '" +
+      XLSXBenchFile().Path + "' > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(XLSXBenchFile().Bytes.size()));
+  state.counters["peak_MB"] = PeakMB(RUSAGE_CHILDREN);
+}
+BENCHMARK(BM_XLSXOpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_XLSXHTML(benchmark::State& state) { RunXLSX(state, XLSXBenchFile().Bytes, false); }
+BENCHMARK(BM_XLSXHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_XLSXText(benchmark::State& state) { RunXLSX(state, XLSXBenchFile().Bytes, true); }
+BENCHMARK(BM_XLSXText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_XLSXSyntheticHTML(benchmark::State& state) {
+  XLSXBenchFile();
+  RunXLSX(state, XLSXBenchSynthetic(int(state.range(0))), false);
+}
+BENCHMARK(BM_XLSXSyntheticHTML)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Excel number formats: the built-in format table, the number and date renderers
+// that turn a cell value and a format code into the text a sheet shows, and the
+// locale settings those renderings use (each conversion carries its own).
+#pragma once
+
+#include "rtl/formatsettings.h"
+#include "sheets/excelsheet.h"
+
+struct TExcelFormatRec {
+  Integer FId;
+  const Char* FCode;
+  TExcelCellKind FKind;
+};
+
+// United States English: "." and ",", "/" and ":", M/d/yyyy, AM/PM, English names.
+const TFormatSettings& ExcelDefaultFormatSettings();
+// Settings by a locale name ("en-US", "en-GB", "de-DE", "fr-FR"); false when the
+// name is not one of them.
+bool ExcelLocaleSettings(StringView Name, TFormatSettings& Settings);
+
+// The built-in code of a format id (id 14 is the locale's short date); empty for
+// ids without one and above 70.
+String BuiltinFormat(Integer Id, const TFormatSettings& Settings);
+// The table's kind for ids 0 to 70, ekText above.
+TExcelCellKind BuiltinFormatKind(Integer Id);
+// Whether a code renders as a date: it holds "y", "d" or "m" anywhere.
+bool IsExcelDateCode(StringView Code);
+
+// The number renderer: sections, digit placeholders, grouping, scientific
+// notation, quoted text. Colour and locale tags in brackets are not written; a
+// currency tag writes its symbol. Codes over 224 characters raise EConvertError.
+String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& Settings);
+// The date renderer for a date-time serial (days since 1899-12-30). "m" right
+// after an hour or right before seconds is minutes; [h], [m] and [s] are elapsed
+// hours, minutes and seconds; digits after "ss." are fractions of a second.
+String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Settings);
+
+// The text of a binary cell value through its format id: with HasXF false the
+// value keeps the "0.##" rendering. LowerCode lower-cases the code first.
+void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
+                          TExcelCellKind Kind, const TFormatSettings& Settings);

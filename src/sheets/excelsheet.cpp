@@ -1,0 +1,266 @@
+#include "sheets/excelsheet.h"
+
+#include <algorithm>
+
+#include "convert/officeutils.h"
+#include "core/faststring.h"
+#include "core/htmlnode.h"
+#include "core/serialize.h"
+#include "core/textutils.h"
+
+VM_IMPLEMENT_CLASS(TExcelSheet)
+
+namespace {
+
+// Text that the escaper returns unchanged (ASCII without markup characters): most
+// cells are numbers or plain words, and skip a copy.
+bool IsPlainSheetText(const String& S) {
+  for (Char c : S)
+    if (c < 9 || c > 126 || c == u'&' || c == u'<' || c == u'>') return false;
+  return true;
+}
+
+}  // namespace
+
+void TExcelSheet::Spend(Int64 Count) {
+  FCellsUsed += Count;
+  if (FCellsUsed > FMaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {FMaxCells});
+}
+
+void TExcelSheet::GrowRows(Integer Count) {
+  if (Count <= Integer(FRows.size())) return;
+  Spend(Count - Integer(FRows.size()));
+  FRows.resize(size_t(Count));
+}
+
+void TExcelSheet::GrowCells(TExcelRow& Row, Integer Count) {
+  if (Count <= Integer(Row.FCells.size())) return;
+  Spend(Count - Integer(Row.FCells.size()));
+  Row.FCells.resize(size_t(Count));
+}
+
+void TExcelSheet::GrowCols(Integer Count, Single Width) {
+  if (Count <= Integer(FCols.size())) return;
+  Spend(Count - Integer(FCols.size()));
+  TExcelCol c;
+  c.FWidth = Width;
+  FCols.resize(size_t(Count), c);
+}
+
+TExcelCell& TExcelSheet::GetCell(Integer ARow, Integer ACol) {
+  GrowRows(ARow + 1);
+  GrowCells(FRows[size_t(ARow)], ACol + 1);
+  GrowCols(ACol + 1, Single(FDefColWidth));
+  return FRows[size_t(ARow)].FCells[size_t(ACol)];
+}
+
+Single TExcelSheet::ColumnsWidth(Integer First, Integer Last) const {
+  Single w = 0;
+  const Integer last = std::min(Last, Integer(FCols.size()) - 1);
+  for (Integer i = std::max(First, 0); i <= last; ++i) w += FCols[size_t(i)].FWidth;
+  return w;
+}
+
+void TExcelSheet::ApplyColRanges() {
+  for (const TExcelColRange& r : FColRanges) {
+    const Integer last = std::min(r.FLast, Integer(FCols.size()) - 1);
+    for (Integer i = std::max(r.FFirst, 0); i <= last; ++i) {
+      TExcelCol& c = FCols[size_t(i)];
+      c.FWidth = r.FWidth;
+      c.FHidden = r.FHidden;
+      c.FXF = r.FXF;
+    }
+  }
+}
+
+bool TExcelSheet::IsColHidden(Integer Col) const {
+  return Col >= 0 && Col < Integer(FCols.size()) && FCols[size_t(Col)].FHidden;
+}
+
+bool TExcelSheet::IsColEmpty(Integer Col) const {
+  for (const TExcelRow& r : FRows) {
+    const Integer n = Integer(r.FCells.size());
+    if (Col < n) {
+      const TExcelCell& c = r.FCells[size_t(Col)];
+      if (!c.FText.empty() || c.FCovered || !c.FOverlay.empty()) return false;
+    }
+    for (Integer d = 0; d < std::min(Col, n); ++d) {
+      const TExcelCell& c = r.FCells[size_t(d)];
+      if (!c.FOverlay.empty() && d + c.FOverlayCols >= Col) return false;
+    }
+  }
+  return true;
+}
+
+bool TExcelSheet::IsRowEmpty(Integer Row) const {
+  for (size_t j = 0; j < FRows[size_t(Row)].FCells.size(); ++j) {
+    const TExcelCell& c = FRows[size_t(Row)].FCells[j];
+    if (IsColHidden(Integer(j))) continue;
+    if (!IsBlank(c.FText) || !c.FOverlay.empty()) return false;
+  }
+  return true;
+}
+
+Integer TExcelSheet::RowHeightPx(const TExcelRow& Row) { return TwipsToPixels(Row.FHeight); }
+
+void TExcelSheet::SetRowHeightPx(TExcelRow& Row, Integer Pixels) { Row.FHeight = Word(Pixels * 15); }
+
+String TExcelSheet::HTMLToText(const String& Html) {
+  THtmlNode node;
+  node.Parse(Html);
+  return node.GetInnerText();
+}
+
+Integer TExcelSheet::LastColumn() const {
+  Integer last = -1;
+  for (const TExcelRow& r : FRows) last = std::max(last, Integer(r.FCells.size()) - 1);
+  last = std::min(last, Integer(FCols.size()) - 1);
+  if (last <= 0) return last;
+  // The columns that IsColEmpty calls non-empty, found in one pass: stepping
+  // back column by column with it would be quadratic on wide sheets.
+  std::vector<bool> used(size_t(last) + 1, false);
+  for (const TExcelRow& r : FRows) {
+    const Integer n = std::min(Integer(r.FCells.size()), last + 1);
+    for (Integer j = 0; j < Integer(r.FCells.size()); ++j) {
+      const TExcelCell& c = r.FCells[size_t(j)];
+      if (j < n && (!c.FText.empty() || c.FCovered || !c.FOverlay.empty())) used[size_t(j)] = true;
+      if (!c.FOverlay.empty())
+        for (Integer k = j + 1; k <= std::min(j + Integer(c.FOverlayCols), last); ++k) used[size_t(k)] = true;
+    }
+  }
+  while (last > 0 && !used[size_t(last)]) --last;
+  return last;
+}
+
+Integer TExcelSheet::LastHTMLRow() const {
+  Integer last = Integer(FRows.size()) - 1;
+  while (last > 1000 && IsRowEmpty(last)) --last;
+  return std::min(Integer(FRows.size()) - 1, last + 1);
+}
+
+Integer TExcelSheet::LastTextRow() const {
+  Integer last = Integer(FRows.size()) - 1;
+  while (last > 0 && IsRowEmpty(last)) --last;
+  return last;
+}
+
+String TExcelSheet::GetHTML() {
+  TFastString s(128000);
+  WriteHTML(s);
+  return s.AsString();
+}
+
+void TExcelSheet::WriteHTML(TFastString& s) {
+  const Integer lastCol = LastColumn();
+  const Integer lastRow = LastHTMLRow();
+  // Output stays within the budget too: a few far cells would otherwise make an
+  // enormous table of empty ones.
+  if ((Int64(lastRow) + 1) * (Int64(lastCol) + 2) > FMaxCells)
+    throw EHtOfficeException(u"Sheet holds more than %d cells", {FMaxCells});
+  if (FDefRowHeight != 0)
+    s.Add(u"<style> #sheet").AddInt(FIndex).Add(u" tr {height:").AddInt(FDefRowHeight).Add(u"px}</style>");
+  if (!FPageSize.empty()) s.Add(u"<doc-section size=\"").Add(FPageSize).Add(u"\"/>");
+  // The name comes from the file: escaped, it can carry no markup.
+  if (!FName.empty()) s.Add(u"<h2 class=\"sheetname\">").Add(EncodeHTMLText(FName)).Add(u"</h2>");
+  s.Add(u"<table class=\"sheettable\" id=\"sheet")
+      .AddInt(FIndex)
+      .Add(u"\" style=\"font-size: 11px;border-collapse: collapse; table-layout: fixed;");
+  Single total = 0;
+  for (Integer j = 0; j <= lastCol; ++j) total += FCols[size_t(j)].FWidth;
+  if (total > 1.0f) s.Add(u"width:").AddDecimal(total, 2).Add(u"px;");
+  s.AddChar(u'"');
+  if (FShowHeaders) s.Add(u" border=\"1\" bordercolor=\"#eee\"");
+  s.Add(u"><colgroup>");
+  if (FShowHeaders) s.Add(u"<col width=\"50\"/>");
+  for (Integer j = 0; j <= lastCol; ++j) {
+    const TExcelCol& c = FCols[size_t(j)];
+    if (c.FHidden) continue;
+    if (c.FWidth != 0)
+      s.Add(u"<col width=\"").AddInt(Integer(Round(c.FWidth))).Add(u"\"/>");
+    else
+      s.Add(u"<col/>");
+  }
+  s.Add(u"</colgroup>");
+  for (Integer i = 0; i <= lastRow; ++i) {
+    const TExcelRow& row = FRows[size_t(i)];
+    s.Add(u"<tr ");
+    const Integer h = RowHeightPx(row);
+    if (h != 0) {
+      if (FDefRowHeight > h)
+        s.Add(u"style=\"min-height:0px;height:").AddInt(h).Add(u"px\"");
+      else if (h != FDefRowHeight)
+        s.Add(u"style=\"height:").AddInt(h).Add(u"px\"");
+    }
+    s.Add(u">\r\n");
+    if (FShowHeaders) s.Add(u"<td style=\"font-size: 10px; color: gray\">").AddInt(i + 1).Add(u"</td>");
+    const Integer count = Integer(row.FCells.size());
+    const Integer upto = std::min(lastCol, count - 1);
+    for (Integer j = 0; j <= upto; ++j) {
+      const TExcelCell& c = row.FCells[size_t(j)];
+      if (IsColHidden(j) || c.FCovered) continue;
+      s.Add(u"<td class=\"x").AddInt(c.FXF == 0xFFFF ? RowXF(row) : Integer(c.FXF));
+      if (c.FColSpan > 1 && j + Integer(c.FColSpan) - 1 < count)
+        s.Add(u" x").AddInt(Integer(row.FCells[size_t(j + c.FColSpan - 1)].FXF));
+      if (j == count - 1 || row.FCells[size_t(j + 1)].FText.empty() || !c.FOverlay.empty()) {
+        s.Add(u" xp");
+        if (c.FKind == ekNumber) s.AddChar(u'r');
+      } else if (c.FKind == ekNumber) {
+        s.Add(u" xr");
+      }
+      s.AddChar(u'"');
+      if (c.FRowSpan > 1) s.Add(u" rowspan=\"").AddInt(c.FRowSpan).AddChar(u'"');
+      if (c.FColSpan > 1) s.Add(u" colspan=\"").AddInt(c.FColSpan).AddChar(u'"');
+      s.AddChar(u'>');
+      for (Integer k = j; k <= upto; ++k) {
+        const TExcelCell& o = row.FCells[size_t(k)];
+        if (k > j && !o.FCovered && !IsColHidden(k)) break;
+        if (o.FOverlay.empty()) continue;
+        const Integer width = Integer(Round(ColumnsWidth(k, k + Integer(o.FOverlayCols) - 1)));
+        Integer height = 0;
+        const Integer rows = std::min(Integer(o.FOverlayRows) - 1, Integer(FRows.size()) - i - 1);
+        for (Integer r = i; r <= i + rows; ++r) height += std::max(16, RowHeightPx(FRows[size_t(r)]));
+        const Integer left = k == j ? 0 : Integer(Round(ColumnsWidth(j, k - 1)));
+        s.Add(u"<div style=\"position:absolute;width:")
+            .AddInt(width)
+            .Add(u"px;height:")
+            .AddInt(height)
+            .Add(u"px;left:")
+            .AddInt(left)
+            .Add(u"px;top:0px;\">")
+            .Add(o.FOverlay)
+            .Add(u"</div>");
+      }
+      if (c.FIsHTML || IsPlainSheetText(c.FText))
+        s.Add(c.FText);
+      else
+        s.Add(EncodeHTMLText(c.FText));
+      s.Add(u"</td>");
+    }
+    for (Integer j = std::max(count, 0); j <= lastCol; ++j)
+      if (!FCols[size_t(j)].FHidden) s.Add(u"<td class=\"x").AddInt(FCols[size_t(j)].FXF).Add(u"\"></td>");
+    s.Add(u"</tr>\r\n");
+  }
+  s.Add(u"</table>");
+}
+
+String TExcelSheet::GetText(const THtTextCallback& OnText) {
+  const Integer lastCol = LastColumn();
+  const Integer lastRow = LastTextRow();
+  TFastString s(131072);
+  for (Integer i = 0; i <= lastRow; ++i) {
+    const TExcelRow& row = FRows[size_t(i)];
+    const Integer upto = std::min(lastCol, Integer(row.FCells.size()) - 1);
+    for (Integer j = 0; j <= upto; ++j) {
+      const TExcelCell& c = row.FCells[size_t(j)];
+      if (IsColHidden(j) || c.FCovered) continue;
+      for (Integer k = j; k <= upto; ++k) {
+        const TExcelCell& o = row.FCells[size_t(k)];
+        if (k > j && !o.FCovered && !IsColHidden(k)) break;
+        if (!o.FOverlay.empty()) s.Add(HTMLToText(o.FOverlay)).AddChar(u' ');
+      }
+      s.Add(c.FIsHTML ? HTMLToText(c.FText) : c.FText).AddChar(u' ');
+    }
+    if (OnText && !OnText(this, s)) break;
+  }
+  return s.AsString();
+}

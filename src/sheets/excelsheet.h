@@ -1,0 +1,118 @@
+// The worksheet model that the spreadsheet readers fill: rows of cells with their
+// displayed texts, columns, merged ranges and anchored drawings, written as one
+// HTML table (GetHTML) or as plain text (GetText).
+#pragma once
+
+#include <vector>
+
+#include "convert/officedocument.h"
+
+class TFastString;
+
+enum TExcelCellKind : uint8_t { ekText, ekNumber, ekBoolean, ekError, ekDate, ekTime, ekDateTime, ekGeneral };
+
+struct TExcelCell {
+  String FText;    // displayed text; HTML when FIsHTML
+  String FFormat;  // the number-format code that made FText
+  String FOverlay; // HTML of a drawing anchored here
+  TExcelCellKind FKind = ekText;
+  bool FIsHTML = false;
+  Word FOverlayCols = 0;
+  Word FOverlayRows = 0;
+  Double FValue = 0;
+  bool FCovered = false;  // inside a merged range, not its top-left cell
+  Word FXF = 0xFFFF;      // 0xFFFF: the row's XF applies
+  Word FColSpan = 0;
+  Integer FRowSpan = 0;
+};
+
+// The first fields mirror the 16-byte BIFF ROW record.
+struct TExcelRow {
+  Word FRow = 0;
+  Word FFirstCol = 0;
+  Word FLastCol = 0;
+  Word FHeight = 0;  // twips; 0 = not given
+  Word FReserved1 = 0;
+  Word FReserved2 = 0;
+  Word FOptions = 0;
+  Word FXF = 0;  // low 12 bits: the row's default XF
+  std::vector<TExcelCell> FCells;
+};
+
+struct TExcelCol {
+  Single FWidth = 0;  // CSS pixels
+  bool FHidden = false;
+  Integer FXF = 0;
+};
+
+struct TExcelColRange {
+  Integer FFirst = 0;
+  Integer FLast = 0;
+  Integer FXF = 0;
+  Single FWidth = 0;
+  bool FHidden = false;
+};
+
+using TExcelCols = std::vector<TExcelCol>;
+using TExcelRows = std::vector<TExcelRow>;
+
+// The largest sheet SpreadsheetML describes; positions beyond it are clamped.
+inline constexpr Integer kExcelMaxRows = 1048576;
+inline constexpr Integer kExcelMaxCols = 16384;
+// Cells (and rows) a document may hold or write unless its caller says otherwise.
+inline constexpr Int64 kExcelDefaultCellBudget = 20000000;
+
+class TExcelSheet : public TOfficeObject {
+  VM_CLASS(TExcelSheet, TOfficeObject)
+ public:
+  explicit TExcelSheet(THtOfficeDocument* ADocument) : FDocument(ADocument) {}
+
+  THtOfficeDocument* FDocument;
+  std::vector<TExcelColRange> FColRanges;
+  Integer FIndex = 0;
+  Integer FDefColWidth = 0;
+  Integer FDefRowHeight = 0;
+  TExcelCols FCols;
+  TExcelRows FRows;
+  bool FShowHeaders = false;
+  String FName;
+  String FPageSize;
+  // Cells and rows the sheet may allocate, and cells its writer may write; past
+  // either the conversion fails rather than exhausting memory.
+  Int64 FMaxCells = kExcelDefaultCellBudget;
+  Int64 FCellsUsed = 0;
+
+  // The cell, growing rows, the row's cells and the columns as needed. The
+  // reference holds until the same row or the rows array grows again.
+  TExcelCell& GetCell(Integer ARow, Integer ACol);
+  // Grows the rows array to at least Count rows (against the budget).
+  void GrowRows(Integer Count);
+  // Grows the row's cells to at least Count (new cells have no XF of their own).
+  void GrowCells(TExcelRow& Row, Integer Count);
+  // Grows the columns to at least Count, new ones Width wide.
+  void GrowCols(Integer Count, Single Width);
+  Single ColumnsWidth(Integer First, Integer Last) const;
+  void ApplyColRanges();
+  bool IsColHidden(Integer Col) const;
+  bool IsColEmpty(Integer Col) const;
+  bool IsRowEmpty(Integer Row) const;
+  static Integer RowHeightPx(const TExcelRow& Row);
+  static void SetRowHeightPx(TExcelRow& Row, Integer Pixels);
+  static Integer RowXF(const TExcelRow& Row) { return Row.FXF & 0xFFF; }
+  static String HTMLToText(const String& Html);
+
+  String GetHTML() override;
+  // GetHTML into a builder.
+  void WriteHTML(TFastString& S);
+  // OnText is called after each row; False stops the text there.
+  String GetText(const THtTextCallback& OnText) override;
+  THtOfficeDocument* GetDocument() override { return FDocument; }
+
+  // The last column and rows that GetHTML and GetText write (-1 when none).
+  Integer LastColumn() const;
+  Integer LastHTMLRow() const;
+  Integer LastTextRow() const;
+
+ private:
+  void Spend(Int64 Count);
+};

@@ -1,0 +1,7 @@
+// Start-up of the spreadsheet readers: the "XLSX" converter. Counted like the
+// other readers' start-up: only the first call works and only the matching last
+// shut-down unregisters.
+#pragma once
+
+void InitializeSheetReaders();
+void FinalizeSheetReaders();

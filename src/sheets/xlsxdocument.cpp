@@ -1,0 +1,284 @@
+#include "sheets/xlsxdocument.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/faststring.h"
+#include "core/numutils.h"
+#include "core/saxparser.h"
+#include "core/serialize.h"
+#include "core/textutils.h"
+#include "rtl/floattext.h"
+#include "rtl/sysutils.h"
+#include "sheets/excelcolors.h"
+#include "sheets/excelformats.h"
+#include "zip/zipfile.h"
+
+VM_IMPLEMENT_CLASS(TXLSXDocument)
+
+TXLSXDocument::TXLSXDocument() : CellSettings(ExcelDefaultFormatSettings()) {}
+
+TXLSXDocument::~TXLSXDocument() = default;
+
+std::unique_ptr<TOORelations> TXLSXDocument::LoadRelations(const String& Name, const String& Folder) {
+  std::unique_ptr<THtXMLNode> n = LoadXMLPart(Name, &TOORelations::ClassInfo());
+  std::unique_ptr<TOORelations> r(static_cast<TOORelations*>(n.release()));
+  r->BaseFolder = Folder;
+  return r;
+}
+
+TExcelSheet* TXLSXDocument::AddSheet() {
+  auto* sheet = new TExcelSheet(this);
+  FSheets.Add(sheet);
+  FCurrentSheet = sheet;
+  sheet->FMaxCells = FCellsLeft;
+  return sheet;
+}
+
+void TXLSXDocument::Parse() {
+  FSheets.Clear();
+  FSST.clear();
+  FCellsLeft = MaxCells;
+  TOODocument::Parse();
+  if (!TextOnly) {
+    FThemePart = LoadXMLPart(u"xl/theme/theme1.xml");
+    FThemeRels = LoadRelations(u"xl/theme/_rels/theme1.xml.rels", u"xl/theme/");
+  }
+  FIsXLSB = FZip->IndexOf(u"xl/workbook.bin") >= 0;
+  if (FIsXLSB) throw EHtOfficeException(u"XLSB workbooks are not supported");
+  FMainPart = LoadXMLPart(u"xl/workbook.xml");
+  FSecondPart = LoadXMLPart(u"xl/styles.xml");
+  FMainRels = LoadRelations(u"xl/_rels/workbook.xml.rels", u"xl/");
+  ReadSharedStrings();
+  FNumFmts = FSecondPart->NodebyName(u"numFmts");
+  FSheetsNode = FMainPart->NodebyName(u"sheets");
+  if (!FSheetsNode) throw EHtOfficeException(u"Sheets node not not found in XLSX");
+  FIndexedColors.clear();
+  if (THtXMLNode* indexed = FSecondPart->NodebyName(u"colors/indexedColors")) ReadIndexedColors(indexed);
+  FCellXfs = FSecondPart->NodebyName(u"cellXfs");
+  FCellStyleXfs = FSecondPart->NodebyName(u"cellStyleXfs");
+  FFills = FSecondPart->NodebyName(u"fills");
+  FFonts = FSecondPart->NodebyName(u"fonts");
+  for (Integer i = 0; i < FSheetsNode->Count(); ++i) {
+    THtXMLNode* node = FSheetsNode->Nodes(i);
+    const String id = node->Attr(u"r:id");
+    const String target = FMainRels->GetFileName(id);
+    if (target.empty()) throw EHtOfficeException(u"Relation for sheet %s not found", {id});
+    TExcelSheet* sheet = AddSheet();
+    sheet->FName = node->Attr(u"name");
+    ReadSheet(target);
+    sheet->ApplyColRanges();
+    for (TExcelCol& c : sheet->FCols)
+      if (c.FWidth == 0) c.FWidth = 64;
+    FCellsLeft -= sheet->FCellsUsed;
+    // The writer's bound is the whole budget; GetHTML checks the sum.
+    sheet->FMaxCells = MaxCells;
+  }
+  for (Integer i = 0; i < SheetCount(); ++i) GetSheet(i)->FIndex = i;
+  FCurrentSheet = nullptr;
+}
+
+void TXLSXDocument::ReadSharedStrings() {
+  const Integer entry = FZip->IndexOf(u"xl/sharedStrings.xml");
+  if (entry < 0) return;
+  TBytes bytes;
+  FZip->Read(entry, bytes);
+  TBytesStream s(std::move(bytes));
+  const Int64 size = s.Size();
+  s.SetPosition(0);
+  THtSAXXMLParser p(&s, heUTF8);
+  bool found = false;
+  while (p.Next())
+    if (p.EventType() == seTagStart && p.Tag() == u"sst") {
+      found = true;
+      break;
+    }
+  if (!found) return;
+  const Integer sstLevel = p.Level;
+  // The smallest item ("<a/>") takes four bytes: a larger count than the part
+  // can hold would only reserve memory.
+  Int64 count = 1024;
+  const String unique = p.GetAttr(u"uniquecount");
+  if (!unique.empty()) count = StrToInt(unique);
+  count = std::clamp<Int64>(count, 0, size / 4 + 1);
+  FSST.assign(size_t(count), TXLSXSharedString());
+  size_t read = 0;
+  while (p.Next()) {
+    if (p.Level < sstLevel) break;
+    if (p.EventType() != seTagStart || p.Level != sstLevel + 1) continue;
+    if (read >= FSST.size()) FSST.resize(read + 16);
+    TXLSXSharedString& e = FSST[read];
+    ReadRichText(p, e.FText, e.FRich);
+    ++read;
+  }
+}
+
+void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
+  Text.clear();
+  Rich = false;
+  const Integer level = P.Level;
+  // A self-closing item has ended already.
+  if (P.EventType() != seTagStart) return;
+  bool bold = false, italic = false, inRun = false, runTextOpen = false;
+  Integer textLevel = -1;  // the level of the open "t", -1 outside one
+  while (P.Next() && P.Level >= level) {
+    const String& tag = P.Tag();
+    switch (P.EventType()) {
+      case seTagStart:
+        if (tag == u"rPh") {
+          // Phonetic guides repeat the text in another script.
+          P.SkipLevel();
+          continue;
+        }
+        if (tag == u"t") {
+          textLevel = P.Level;
+          continue;
+        }
+        if (TextOnly) continue;
+        if (tag == u"r") {
+          if (!Rich) Text = EncodeHTMLText(Text);
+          Rich = true;
+          inRun = true;
+          runTextOpen = false;
+          Text += u"<span style=\"";
+          bold = italic = false;
+        } else if (!inRun || runTextOpen) {
+          // Properties count only inside the run's attribute.
+        } else if (tag == u"sz") {
+          const String v = P.GetAttr(u"val");
+          if (IsPlainCSSWord(v)) Text += u"font-size:" + v + u"pt;";
+        } else if (tag == u"rFont") {
+          Text += u"font-family:" + ExcelCSSString(P.GetAttr(u"val")) + u";";
+        } else if (tag == u"b") {
+          Text += u"font-weight:bold;";
+          bold = true;
+        } else if (tag == u"i") {
+          Text += u"font-style:italic;";
+          italic = true;
+        } else if (tag == u"color") {
+          const String rgb = P.GetAttr(u"rgb");
+          const String theme = P.GetAttr(u"theme");
+          String color;
+          if (!rgb.empty())
+            color = ExcelRGBText(rgb);
+          else if (!theme.empty())
+            color = GetThemeColor(StrToInt(theme));
+          if (IsPlainCSSWord(color)) Text += u"color:" + color + u";";
+        }
+        break;
+      case seTagEnd:
+        if (P.Level < textLevel) textLevel = -1;
+        if (TextOnly) continue;
+        if (tag == u"r" && inRun) {
+          if (!runTextOpen) Text += u"\">";
+          Text += u"</span>";
+          inRun = false;
+        } else if (tag == u"rPr" && inRun && !runTextOpen) {
+          if (!bold) Text += u"font-weight:normal;";
+          if (!italic) Text += u"font-style:normal;";
+        }
+        break;
+      case seText:
+        if (textLevel < 0 || P.Level != textLevel) continue;
+        if (!Rich) {
+          Text += P.Text();
+        } else {
+          if (inRun && !runTextOpen) {
+            Text += u"\">";
+            runTextOpen = true;
+          }
+          Text += EncodeHTMLText(P.Text());
+        }
+        break;
+    }
+  }
+  // An item cut off inside a run still closes its span.
+  if (inRun) {
+    if (!runTextOpen) Text += u"\">";
+    Text += u"</span>";
+  }
+}
+
+String TXLSXDocument::GetHTML() {
+  Int64 cost = 0;
+  for (Integer i = 0; i < SheetCount(); ++i) {
+    TExcelSheet* s = GetSheet(i);
+    cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
+  }
+  if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
+  TFastString s(131072);
+  for (Integer i = 0; i < SheetCount(); ++i) {
+    s.Add(u"<div class=\"part sheet\">");
+    GetSheet(i)->WriteHTML(s);
+    s.Add(u"</div>");
+  }
+  return s.AsString();
+}
+
+String TXLSXDocument::GetText(const THtTextCallback& OnText) {
+  TFastString s(131072);
+  for (Integer i = 0; i < SheetCount(); ++i) s.Add(GetSheet(i)->GetText(THtTextCallback())).Add(u"\r\n");
+  return s.AsString();
+}
+
+Integer TXLSXDocument::XFNumFmtId(Integer Index) {
+  if (!FCellXfs || !FCellStyleXfs) return 0;
+  THtXMLNode* xf = FCellXfs->GetNode(Index);
+  const String id = xf->Attr(u"numFmtId");
+  if (id.empty() || id == u"0" || !XFApplies(xf, u"applyNumberFormat")) return 0;
+  return StrToInt(id);
+}
+
+String TXLSXDocument::NumFmtCode(Integer FormatId) {
+  if (!FNumFmts) return String();
+  const String id = IntToStr(FormatId);
+  for (Integer i = 0; i < FNumFmts->Count(); ++i) {
+    THtXMLNode* n = FNumFmts->Nodes(i);
+    if (n->Attr(u"numFmtId") == id) return n->Attr(u"formatCode");
+  }
+  return String();
+}
+
+String TXLSXDocument::FormatCellValue(const String& Text, Integer FormatId) {
+  String code = BuiltinFormat(FormatId, CellSettings);
+  if (code.empty()) code = NumFmtCode(FormatId);
+  code.erase(std::remove(code.begin(), code.end(), u'\\'), code.end());
+  if (code.empty()) return Text;
+  // Cached values carry up to 17 digits: read them exactly, keeping the lenient
+  // reading for anything else.
+  Extended exact;
+  Double x = TryStrToFloat(Text, exact) && std::isfinite(exact) ? exact : ParseFloat(Text);
+  if (x == 0 && !IsBlank(Text) && Text[0] != u'0') return Text;
+  if (code.find(u'%') != String::npos) x *= 100;
+  if (code.find(u';') != String::npos) {
+    std::vector<String> sections;
+    size_t start = 0;
+    for (size_t i = 0; i <= code.size(); ++i)
+      if (i == code.size() || code[i] == u';') {
+        if (i < code.size() || i > start) sections.push_back(code.substr(start, i - start));
+        start = i + 1;
+      }
+    size_t pick = 0;
+    if (sections.size() >= 3)
+      pick = x > 0 ? 0 : x < 0 ? 1 : 2;
+    else
+      pick = x >= 0 ? 0 : 1;
+    if (pick < sections.size()) {
+      code = sections[pick];
+      // The negative section writes the sign its own way, "(1,234)" say: the
+      // renderer must not add a minus to it.
+      if (pick == 1) x = -x;
+    } else {
+      // A single section before a trailing ";" has no negative form: the value
+      // keeps its sign in the first.
+      code = sections[0];
+    }
+  }
+  std::replace(code.begin(), code.end(), u'?', u'#');
+  code = AnsiLowerCase(code);
+  for (size_t p; (p = code.find(u"[$$-409]")) != String::npos;) code.replace(p, 8, u"$ ");
+  for (Char mark : {u'*', u'_'})
+    for (size_t p; (p = code.find(mark)) != String::npos;) code.erase(p, std::min<size_t>(2, code.size() - p));
+  if (IsExcelDateCode(code)) return ExcelFormatDate(x, code, CellSettings);
+  return ExcelFormatNumber(x, code, CellSettings);
+}

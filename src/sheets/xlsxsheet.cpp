@@ -1,0 +1,295 @@
+// The worksheet part of a SpreadsheetML package, streamed into the current sheet.
+#include <algorithm>
+
+#include "convert/officeutils.h"
+#include "core/numutils.h"
+#include "core/saxparser.h"
+#include "rtl/floattext.h"
+#include "rtl/sysutils.h"
+#include "sheets/excelformats.h"
+#include "sheets/xlsxdocument.h"
+#include "zip/zipfile.h"
+
+namespace {
+
+bool IsTrueFlag(const String& V) { return V == u"1" || V == u"true"; }
+
+// Reads on to the end of the element whose start tag was the last event.
+void SkipSheetElement(THtSAXXMLParser& P) {
+  if (P.EventType() == seTagStart) P.SkipLevel();
+}
+
+// Text that "0.#####" would write back unchanged: an optional "-", an integer
+// without leading zeros, and one to five decimals of which the last is not 0, at
+// most 15 digits in all. Most cached values look so; they skip the conversion.
+bool IsCanonicalDecimal(StringView T) {
+  size_t i = 0;
+  if (i < T.size() && T[i] == u'-') ++i;
+  const size_t intStart = i;
+  while (i < T.size() && T[i] >= u'0' && T[i] <= u'9') ++i;
+  const size_t intDigits = i - intStart;
+  if (intDigits == 0 || (intDigits > 1 && T[intStart] == u'0')) return false;
+  if (i == T.size()) return intDigits <= 15 && !(intStart == 1 && T == u"-0");
+  if (T[i] != u'.') return false;
+  const size_t fracStart = ++i;
+  while (i < T.size() && T[i] >= u'0' && T[i] <= u'9') ++i;
+  const size_t fracDigits = i - fracStart;
+  return i == T.size() && fracDigits >= 1 && fracDigits <= 5 && T.back() != u'0' && intDigits + fracDigits <= 15;
+}
+
+}  // namespace
+
+Integer TXLSXDocument::ColumnFromRef(StringView Ref) {
+  Integer col = 0;
+  size_t i = 0;
+  for (; i < Ref.size() && Ref[i] >= u'A' && Ref[i] <= u'Z'; ++i)
+    col = std::min(col * 26 + (Ref[i] - u'A' + 1), kExcelMaxCols);
+  return i == 0 ? -1 : col - 1;
+}
+
+Integer TXLSXDocument::RowFromRef(StringView Ref) {
+  size_t i = 0;
+  while (i < Ref.size() && Ref[i] >= u'A' && Ref[i] <= u'Z') ++i;
+  return std::min(StrToInt(Ref.substr(i)), kExcelMaxRows) - 1;
+}
+
+bool TXLSXDocument::IsDigits(StringView Text) {
+  for (Char c : Text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+TExcelCell& TXLSXDocument::CellAt(Integer Row, Integer Col) {
+  TExcelSheet* s = FCurrentSheet;
+  s->GrowRows(Row + 1);
+  s->GrowCells(s->FRows[size_t(Row)], Col + 1);
+  s->GrowCols(Col + 1, 64);
+  return s->FRows[size_t(Row)].FCells[size_t(Col)];
+}
+
+void TXLSXDocument::ReadSheet(const String& PartName) {
+  TBytes bytes;
+  FZip->Read(PartName, bytes);
+  TBytesStream stream(std::move(bytes));
+  stream.SetPosition(0);
+  THtSAXXMLParser p(&stream, heUTF8);
+  // The drawing relationships; drawings themselves are not read yet.
+  std::unique_ptr<TOORelations> rels =
+      LoadRelations(u"xl/worksheets/_rels/" + ExtractPartName(PartName) + u".rels", u"xl/worksheets/");
+  TExcelSheet* sheet = FCurrentSheet;
+  while (p.Next()) {
+    if (p.EventType() != seTagStart) continue;
+    const String& tag = p.Tag();
+    if (tag == u"sheetView") {
+      SkipSheetElement(p);
+    } else if (tag == u"sheetFormatPr") {
+      const Double h = ParseFloat(p.GetAttr(u"defaultrowheight")) * 96 / 72;
+      sheet->FDefRowHeight = Integer(Round(std::clamp(h, 0.0, 32767.0)));
+    } else if (tag == u"cols") {
+      ReadCols(p);
+    } else if (tag == u"sheetData") {
+      ReadSheetData(p);
+    } else if (tag == u"mergeCells") {
+      if (TextOnly)
+        SkipSheetElement(p);
+      else
+        ReadMergeCells(p);
+    } else if (tag == u"dimension") {
+      String ref = p.GetAttr(u"ref");
+      const size_t colon = ref.find(u':');
+      if (colon != String::npos) ref.erase(0, colon + 1);
+      if (!ref.empty()) {
+        const Integer col = ColumnFromRef(ref);
+        // The row is read for its validity only: rows added for it would be cut
+        // again when the data ends.
+        RowFromRef(ref);
+        if (col >= 0) sheet->GrowCols(col + 1, 0);
+      }
+    }
+  }
+}
+
+void TXLSXDocument::ReadCols(THtSAXXMLParser& P) {
+  if (P.EventType() != seTagStart) return;
+  const Integer level = P.Level;
+  while (P.Next() && P.Level >= level) {
+    if (P.EventType() != seTagStart) continue;
+    TExcelColRange r;
+    r.FFirst = std::min(StrToIntDef(P.GetAttr(u"min"), 0), kExcelMaxCols) - 1;
+    r.FLast = std::min(StrToIntDef(P.GetAttr(u"max"), 0), kExcelMaxCols) - 1;
+    r.FWidth = Single(ParseFloat(P.GetAttr(u"width")) * 7);
+    r.FHidden = IsTrueFlag(P.GetAttr(u"hidden"));
+    r.FXF = StrToIntDef(P.GetAttr(u"style"), 0);
+    FCurrentSheet->FColRanges.push_back(r);
+  }
+}
+
+void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
+  TExcelSheet* sheet = FCurrentSheet;
+  Integer maxRow = 0;
+  if (P.EventType() == seTagStart) {
+    const Integer level = P.Level;
+    while (P.Next() && P.Level > level - 1) {
+      if (P.EventType() != seTagStart) continue;
+      if (P.Tag() == u"row") {
+        if (IsTrueFlag(P.GetAttr(u"hidden"))) {
+          SkipSheetElement(P);
+          continue;
+        }
+        const Integer row = std::min(StrToInt(P.GetAttr(u"r")), kExcelMaxRows) - 1;
+        if (row < 0) {
+          // A row before the first one has no place in the sheet.
+          SkipSheetElement(P);
+          continue;
+        }
+        maxRow = std::max(maxRow, row);
+        if (row >= Integer(sheet->FRows.size())) sheet->GrowRows(std::min(row + 64, kExcelMaxRows));
+        if (IsTrueFlag(P.GetAttr(u"customheight"))) {
+          const Double twips = ParseFloat(P.GetAttr(u"ht")) * 1440 / 72;
+          sheet->FRows[size_t(row)].FHeight = Word(Round(std::clamp(twips, 0.0, 65535.0)));
+        }
+        // Rows are mostly as wide as the one before: one allocation instead of
+        // one per doubling.
+        TExcelRow& rec = sheet->FRows[size_t(row)];
+        if (rec.FCells.empty() && row > 0) {
+          const size_t width = sheet->FRows[size_t(row) - 1].FCells.size();
+          if (width > rec.FCells.capacity()) rec.FCells.reserve(width);
+        }
+        const Integer rowLevel = P.Level;
+        if (P.EventType() == seTagStart)
+          while (P.Next() && P.Level >= rowLevel)
+            if (P.EventType() == seTagStart && P.Tag() == u"c") ReadCell(P, row);
+      }
+      if (maxRow > MaxRows) {
+        while (P.Level >= level && P.Next()) {
+        }
+        break;
+      }
+    }
+  }
+  sheet->FRows.resize(size_t(maxRow) + 1);
+}
+
+void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
+  const Integer col = ColumnFromRef(P.GetAttr(u"r"));
+  if (col < 0) {
+    // A cell without a column has no place in the row.
+    SkipSheetElement(P);
+    return;
+  }
+  TExcelCell& cell = CellAt(Row, col);
+  Integer fmtId = 0;
+  if (!TextOnly) {
+    const String& s = P.GetAttr(u"s");
+    if (!s.empty())
+      cell.FXF = Word(StrToIntDef(s, 0));
+    else
+      cell.FXF = Word(FCurrentSheet->FCols[size_t(col)].FXF);
+    if (cell.FXF != 0xFFFF) fmtId = XFNumFmtId(cell.FXF);
+  }
+  const String& t = P.GetAttr(u"t");
+  cell.FKind = ekGeneral;
+  if (!t.empty()) {
+    if (t[0] == u'b')
+      cell.FKind = ekBoolean;
+    else if (t[0] == u'e')
+      cell.FKind = ekError;
+    else if (t[0] == u'n')
+      cell.FKind = ekNumber;
+    else if (t == u"s")
+      cell.FKind = ekText;
+  }
+  String text;
+  if (P.EventType() == seTagStart) {
+    const Integer level = P.Level;
+    while (P.Next() && P.Level >= level) {
+      if (P.EventType() != seTagStart) continue;
+      if (P.Tag() == u"v") {
+        if (!P.Next()) break;
+        if (P.EventType() != seText) continue;
+        if (cell.FKind != ekText) {
+          text = P.Text();
+        } else {
+          const Integer index = StrToInt(P.Text());
+          if (index >= 0 && index < Integer(FSST.size())) {
+            // Kept for the next cell that uses it, in text-only mode too.
+            text = FSST[size_t(index)].FText;
+            cell.FIsHTML = FSST[size_t(index)].FRich;
+          }
+        }
+      } else if (P.Tag() == u"is") {
+        bool rich = false;
+        ReadRichText(P, text, rich);
+        cell.FIsHTML = rich;
+      }
+    }
+  }
+  if (text.empty()) return;
+  if (fmtId != 0 && !cell.FIsHTML) {
+    text = FormatCellValue(text, fmtId);
+    cell.FKind = fmtId <= 70 ? BuiltinFormatKind(fmtId) : ekText;
+  } else if (IsDigits(text)) {
+    cell.FKind = ekNumber;
+  } else if (CellSettings.DecimalSeparator == u'.' && IsCanonicalDecimal(text)) {
+    cell.FKind = ekNumber;
+  } else {
+    String copy = text;
+    if (CellSettings.DecimalSeparator != u'.') std::replace(copy.begin(), copy.end(), u'.', CellSettings.DecimalSeparator);
+    Extended v;
+    if (TryStrToFloat(copy, v, CellSettings)) {
+      text = FormatFloat(u"0.#####", v, CellSettings);
+      cell.FKind = ekNumber;
+    }
+  }
+  if (Row > 0) {
+    TExcelCell& above = CellAt(Row - 1, col);
+    // CellAt may have grown the row above, never this row: the reference holds.
+    if (above.FText == text)
+      cell.FText = above.FText;
+    else
+      cell.FText = std::move(text);
+  } else {
+    cell.FText = std::move(text);
+  }
+}
+
+void TXLSXDocument::ReadMergeCells(THtSAXXMLParser& P) {
+  TExcelSheet* sheet = FCurrentSheet;
+  for (TExcelRow& r : sheet->FRows)
+    for (TExcelCell& c : r.FCells) {
+      c.FCovered = false;
+      c.FColSpan = 0;
+      c.FRowSpan = 0;
+    }
+  if (P.EventType() != seTagStart) return;
+  const Integer level = P.Level;
+  while (P.Next() && P.Level >= level) {
+    if (P.EventType() != seTagStart || P.Tag() != u"mergeCell") continue;
+    const String ref = P.GetAttr(u"ref");
+    const size_t colon = ref.find(u':');
+    const StringView first = StringView(ref).substr(0, colon);
+    const StringView second = colon == String::npos ? StringView() : StringView(ref).substr(colon + 1);
+    const Integer c1 = ColumnFromRef(first), r1 = RowFromRef(first);
+    const Integer c2 = ColumnFromRef(second);
+    Integer r2 = RowFromRef(second);
+    // Ranges that start before the sheet or run backwards cover nothing.
+    if (c1 < 0 || r1 < 0 || c2 < c1) continue;
+    if (r1 >= Integer(sheet->FRows.size()) || c1 >= Integer(sheet->FRows[size_t(r1)].FCells.size())) continue;
+    r2 = std::min(r2, Integer(sheet->FRows.size()) - 1);
+    if (r2 < r1) continue;
+    TExcelCell& topLeft = sheet->FRows[size_t(r1)].FCells[size_t(c1)];
+    topLeft.FColSpan = Word(c2 - c1 + 1);
+    topLeft.FRowSpan = r2 - r1 + 1;
+    for (Integer r = r1; r <= r2; ++r) {
+      TExcelRow& row = sheet->FRows[size_t(r)];
+      if (c2 >= Integer(row.FCells.size())) {
+        const size_t old = row.FCells.size();
+        sheet->GrowCells(row, c2 + 1);
+        // Cells made for the range carry XF 0, not "none".
+        for (size_t k = old; k < row.FCells.size(); ++k) row.FCells[k].FXF = 0;
+      }
+      for (Integer c = c1; c <= c2; ++c)
+        if (r != r1 || c != c1) row.FCells[size_t(c)].FCovered = true;
+    }
+  }
+}

@@ -1,0 +1,317 @@
+// The XLSX reader: workbooks checked against LibreOffice's texts and openpyxl's
+// model of the same files (tests/fixtures/sheets, made by
+// tools/gen/sheets_fixtures.py), worksheet edge cases as tables of small
+// packages, bad input and the document's outputs.
+#include <functional>
+
+#include "draw/docconverter.h"
+#include "rtl/sysutils.h"
+#include "sheetstest.h"
+
+namespace {
+
+class XLSXTest : public SheetsTest {};
+
+String SheetCellText(const TExcelCell& C) { return C.FIsHTML ? TExcelSheet::HTMLToText(C.FText) : C.FText; }
+
+std::string CellName(Integer Row, Integer Col) {
+  std::string letters;
+  for (Integer c = Col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+  return letters + std::to_string(Row + 1);
+}
+
+TEST_F(XLSXTest, WorkbookMatchesLibreOfficeAndOpenpyxl) {
+  auto doc = LoadFile("tests/fixtures/sheets/workbook.xlsx");
+  ASSERT_EQ(doc->GetPartCount(), 3);
+  // The sheets' hidden rows (1-based), merges and custom widths as openpyxl has them.
+  const std::vector<std::vector<Integer>> hidden = {{3}, {}, {}};
+  const std::vector<std::vector<std::string>> merges = {{"A5:B6"}, {"A1:C1"}, {}};
+  const std::vector<std::map<Integer, Single>> widths = {{{0, 12}, {2, 20.5f}}, {{1, 5}}, {}};
+  const char* const names[] = {"First", "Second & more", "Hundred"};
+  for (Integer s = 0; s < 3; ++s) {
+    TExcelSheet* sheet = doc->GetSheet(s);
+    EXPECT_EQ(ToUTF8(sheet->FName), names[s]);
+    const auto lo = ReadSheetCSV("tests/fixtures/sheets/workbook-" + std::to_string(s + 1) + ".csv");
+    ASSERT_EQ(sheet->FRows.size(), lo.size()) << s;
+    std::vector<std::string> spans;
+    for (size_t r = 0; r < lo.size(); ++r) {
+      const bool isHidden = std::find(hidden[s].begin(), hidden[s].end(), Integer(r + 1)) != hidden[s].end();
+      const auto& cells = sheet->FRows[r].FCells;
+      for (size_t c = 0; c < lo[r].size(); ++c) {
+        const std::string ours = c < cells.size() ? ToUTF8(SheetCellText(cells[c])) : "";
+        EXPECT_EQ(ours, isHidden ? "" : lo[r][c]) << names[s] << " " << CellName(Integer(r), Integer(c));
+      }
+      for (size_t c = 0; c < cells.size(); ++c)
+        if (cells[c].FColSpan > 1 || cells[c].FRowSpan > 1)
+          spans.push_back(CellName(Integer(r), Integer(c)) + ":" +
+                          CellName(Integer(r) + cells[c].FRowSpan - 1, Integer(c) + cells[c].FColSpan - 1));
+    }
+    EXPECT_EQ(spans, merges[s]) << names[s];
+    for (size_t c = 0; c < sheet->FCols.size(); ++c) {
+      const auto w = widths[s].find(Integer(c));
+      EXPECT_EQ(sheet->FCols[c].FWidth, w == widths[s].end() ? 64.0f : w->second * 7) << names[s] << " " << c;
+    }
+  }
+  // The hidden row leaves an empty table row; its text is not in the HTML.
+  const std::string html = ToUTF8(doc->GetPart(0)->GetHTML());
+  EXPECT_EQ(html.find("r3c1"), std::string::npos);
+  EXPECT_NE(html.find("rowspan=\"2\" colspan=\"2\""), std::string::npos);
+  EXPECT_NE(ToUTF8(doc->GetPart(1)->GetHTML()).find("<h2 class=\"sheetname\">Second &amp; more</h2>"),
+            std::string::npos);
+}
+
+TEST_F(XLSXTest, RowLimitKeepsTheRowThatCrossesIt) {
+  auto doc = std::make_unique<TXLSXDocument>();
+  doc->MaxRows = 10;
+  doc->LoadFromFile(u"tests/fixtures/sheets/workbook.xlsx");
+  TExcelSheet* hundred = doc->GetSheet(2);
+  ASSERT_EQ(hundred->FRows.size(), 12u);
+  EXPECT_EQ(hundred->FRows[11].FCells[1].FText, u"row 12");
+}
+
+TEST_F(XLSXTest, SharedStringsMatchOpenpyxl) {
+  // openpyxl's values (strings.json) in cell order.
+  const std::map<std::string, String> values = {
+      {"A1", u"a<b"},         {"B1", u"Fish & chips"}, {"C1", u"Bold and plain <tag>"},
+      {"A2", u"lead red"},    {"B2", u"\u6F22\u5B57"},  {"C2", u"odd font"},
+      {"A3", u"a<b"},         {"B3", u"in & line"},
+  };
+  for (bool textOnly : {false, true}) {
+    auto doc = LoadFile("tests/fixtures/sheets/strings.xlsx", textOnly);
+    TExcelSheet* s = doc->GetSheet(0);
+    for (const auto& [ref, value] : values) {
+      const Integer row = TXLSXDocument::RowFromRef(UTF8ToString(ref));
+      const Integer col = TXLSXDocument::ColumnFromRef(UTF8ToString(ref));
+      EXPECT_EQ(SheetCellText(s->FRows[size_t(row)].FCells[size_t(col)]), value) << ref << " " << textOnly;
+    }
+  }
+  auto doc = LoadFile("tests/fixtures/sheets/strings.xlsx");
+  const auto& sst = doc->SharedStrings();
+  ASSERT_GE(sst.size(), 6u);
+  EXPECT_EQ(sst[0].FText, u"a<b");
+  EXPECT_FALSE(sst[0].FRich);
+  EXPECT_EQ(sst[2].FText,
+            u"<span style=\"font-weight:bold;font-size:11pt;font-family:'Arial';font-style:normal;\">Bold</span>"
+            u"<span style=\"\"> and plain &lt;tag&gt;</span>");
+  EXPECT_TRUE(sst[2].FRich);
+  EXPECT_EQ(sst[3].FText, u"lead <span style=\"font-style:italic;color:#FF0000;font-weight:normal;\">red</span>");
+  EXPECT_EQ(sst[4].FText, u"\u6F22\u5B57");
+  // A font name cannot close the style attribute.
+  EXPECT_EQ(sst[5].FText,
+            u"<span style=\"font-family:'x\\22 \\3e \\3c b\\3e ';font-size:9pt;font-weight:normal;"
+            u"font-style:normal;\">odd font</span>");
+}
+
+struct TRichCase {
+  const char* Item;
+  const char16_t* Text;
+  bool Rich;
+};
+
+TEST_F(XLSXTest, RichTextItems) {
+  const TRichCase cases[] = {
+      {"<si><t>a</t>\n  </si>", u"a", false},
+      {"<si><r><rPr><sz val=\"11&quot; onmouseover\"/><color rgb=\"FF&quot;&gt;x\"/></rPr><t>t</t></r></si>",
+       u"<span style=\"font-weight:normal;font-style:normal;\">t</span>", true},
+      {"<si><r><t>no properties</t></r></si>", u"<span style=\"\">no properties</span>", true},
+      {"<si><r><rPr><b/></rPr></r></si>", u"<span style=\"font-weight:bold;font-style:normal;\"></span>", true},
+      {"<si><t>x</t><rPh><t>y</t></rPh><phoneticPr fontId=\"1\"/></si>", u"x", false},
+  };
+  for (const TRichCase& c : cases) {
+    auto doc = Load(SheetTestParts("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>",
+                                   {{"xl/sharedStrings.xml", std::string("<sst uniqueCount=\"1\">") + c.Item + "</sst>"}}));
+    ASSERT_FALSE(doc->SharedStrings().empty()) << c.Item;
+    EXPECT_EQ(doc->SharedStrings()[0].FText, c.Text) << c.Item;
+    EXPECT_EQ(doc->SharedStrings()[0].FRich, c.Rich) << c.Item;
+  }
+}
+
+TEST_F(XLSXTest, SharedStringTableSize) {
+  std::string items;
+  for (int i = 0; i < 1030; ++i) items += "<si><t>s" + std::to_string(i) + "</t></si>";
+  auto grown = Load(SheetTestParts("<sheetData/>", {{"xl/sharedStrings.xml", "<sst>" + items + "</sst>"}}));
+  EXPECT_EQ(grown->SharedStrings().size(), 1040u);
+  EXPECT_EQ(grown->SharedStrings()[1029].FText, u"s1029");
+  // A count the part cannot hold reserves no more than its bytes allow.
+  auto claimed = Load(SheetTestParts("<sheetData/>", {{"xl/sharedStrings.xml", "<sst uniqueCount=\"2000000000\"><si><t>a</t></si></sst>"}}));
+  EXPECT_LT(claimed->SharedStrings().size(), 100u);
+  EXPECT_THROW(Load(SheetTestParts("<sheetData/>", {{"xl/sharedStrings.xml", "<sst uniqueCount=\"many\"/>"}})),
+               EConvertError);
+}
+
+struct TWorksheetCase {
+  const char* Name;
+  std::string Body;
+  std::function<void(TExcelSheet&)> Check;
+};
+
+TEST_F(XLSXTest, WorksheetEdgeCases) {
+  const TWorksheetCase cases[] = {
+      {"rows 1 and 5 give five rows", "<sheetData><row r=\"1\"/><row r=\"5\"><c r=\"A5\"><v>1</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FRows.size(), 5u);
+         EXPECT_TRUE(s.FRows[2].FCells.empty());
+       }},
+      {"hidden row", "<sheetData><row r=\"1\" hidden=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         ASSERT_EQ(s.FRows.size(), 2u);
+         // The cell below made an empty one above it.
+         EXPECT_EQ(s.FRows[0].FCells[0].FText, u"");
+         EXPECT_EQ(s.FRows[1].FCells[0].FText, u"2");
+       }},
+      {"C3 holds 42", "<sheetData><row r=\"3\"><c r=\"C3\"><v>42</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FRows[2].FCells[2].FText, u"42");
+         EXPECT_EQ(s.FRows[2].FCells[2].FKind, ekNumber);
+       }},
+      {"boolean digits end as a number", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"e\"><v>#N/A</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FRows[0].FCells[0].FKind, ekNumber);
+         EXPECT_EQ(s.FRows[0].FCells[1].FKind, ekError);
+         EXPECT_EQ(s.FRows[0].FCells[1].FText, u"#N/A");
+       }},
+      {"five decimals at most", "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1234567</v></c><c r=\"B1\" t=\"str\"><v>1e400</v></c><c r=\"C1\" t=\"str\"><v>0x10</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FRows[0].FCells[0].FText, u"0.12346");
+         EXPECT_EQ(s.FRows[0].FCells[1].FText, u"1e400");
+         EXPECT_EQ(s.FRows[0].FCells[2].FKind, ekGeneral);
+       }},
+      {"style index that is not a number", "<sheetData><row r=\"1\"><c r=\"A1\" s=\"abc\"><v>x</v></c></row></sheetData>",
+       [](TExcelSheet& s) { EXPECT_EQ(s.FRows[0].FCells[0].FXF, 0); }},
+      {"merge A1:C2", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"/></sheetData><mergeCells><mergeCell ref=\"A1:C2\"/><mergeCell ref=\"C1:A1\"/><mergeCell ref=\"A9:B9\"/></mergeCells>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FRows[0].FCells[0].FColSpan, 3);
+         EXPECT_EQ(s.FRows[0].FCells[0].FRowSpan, 2);
+         for (int r = 0; r < 2; ++r)
+           for (int c = 0; c < 3; ++c) EXPECT_EQ(s.FRows[r].FCells[c].FCovered, r || c) << r << c;
+       }},
+      {"dimension widens the columns, not the rows", "<dimension ref=\"A1:D10\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FCols.size(), 4u);
+         EXPECT_EQ(s.FCols[3].FWidth, 64);
+         EXPECT_EQ(s.FRows.size(), 1u);
+       }},
+      {"default row height, custom height, column range",
+       "<sheetFormatPr defaultRowHeight=\"15\"/><cols><col min=\"2\" max=\"3\" width=\"10\" style=\"4\" hidden=\"true\"/></cols>"
+       "<sheetData><row r=\"1\" customHeight=\"1\" ht=\"30\"><c r=\"D1\"><v>1</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FDefRowHeight, 20);
+         ASSERT_EQ(s.FColRanges.size(), 1u);
+         EXPECT_EQ(s.FColRanges[0].FFirst, 1);
+         EXPECT_EQ(s.FColRanges[0].FLast, 2);
+         EXPECT_EQ(s.FColRanges[0].FWidth, 70);
+         EXPECT_TRUE(s.FCols[1].FHidden);
+         EXPECT_EQ(s.FCols[2].FXF, 4);
+         EXPECT_EQ(s.FRows[0].FHeight, 600);
+       }},
+      {"equal texts in a column", "<sheetData><row r=\"1\"><c r=\"B1\" t=\"str\"><v>same</v></c></row><row r=\"2\"><c r=\"B2\" t=\"str\"><v>same</v></c></row></sheetData>",
+       [](TExcelSheet& s) { EXPECT_EQ(s.FRows[1].FCells[1].FText, u"same"); }},
+      {"positions before the sheet are skipped",
+       "<sheetData><row r=\"0\"><c r=\"A0\"><v>1</v></c></row><row r=\"1\"><c r=\"1\"><v>2</v></c><c><v>3</v></c><c r=\"B1\"><v>4</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         ASSERT_EQ(s.FRows.size(), 1u);
+         ASSERT_EQ(s.FRows[0].FCells.size(), 2u);
+         EXPECT_EQ(s.FRows[0].FCells[1].FText, u"4");
+       }},
+      {"far positions are clamped to the sheet size",
+       "<dimension ref=\"A1:ZZZZ99999999\"/><sheetData><row r=\"99999999\"><c r=\"ZZZZZZ1\" t=\"str\"><v>far</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         EXPECT_EQ(s.FRows.size(), size_t(kExcelMaxRows));
+         EXPECT_EQ(s.FRows.back().FCells.size(), size_t(kExcelMaxCols));
+         EXPECT_EQ(s.FRows.back().FCells.back().FText, u"far");
+         EXPECT_THROW(s.GetHTML(), EHtOfficeException);
+       }},
+  };
+  for (const TWorksheetCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Load(SheetTestParts(c.Body));
+    ASSERT_EQ(doc->SheetCount(), 1);
+    c.Check(*doc->GetSheet(0));
+  }
+}
+
+TEST_F(XLSXTest, BadWorkbooksFailWithTheirMessages) {
+  struct TCase {
+    std::map<std::string, std::string> Parts;
+    const char* Message;  // empty: any EConvertError
+  } cases[] = {
+      {SheetTestParts("", {{"xl/workbook.xml", "<workbook/>"}}), "Sheets node not not found in XLSX"},
+      {SheetTestParts("", {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"a\" r:id=\"rId9\"/></sheets></workbook>"}}),
+       "Relation for sheet rId9 not found"},
+      {SheetTestParts("<sheetData><row r=\"x\"/></sheetData>"), ""},
+      {SheetTestParts("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>first</v></c></row></sheetData>"), ""},
+      {SheetTestParts("<mergeCells><mergeCell ref=\"A1\"/></mergeCells>"), ""},
+  };
+  for (const TCase& c : cases) {
+    try {
+      Load(c.Parts);
+      ADD_FAILURE() << "no failure for " << c.Message;
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(c.Message, "") << e.what();
+    } catch (const EHtOfficeException& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
+  auto missing = SheetTestParts("");
+  missing.erase("xl/worksheets/sheet1.xml");
+  EXPECT_ANY_THROW(Load(missing));
+  auto d = std::make_unique<TXLSXDocument>();
+  EXPECT_ANY_THROW(d->LoadFromBytes(TBytes{'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'}));
+}
+
+TEST_F(XLSXTest, CellBudgetCoversTheWholeWorkbook) {
+  const std::string wide = "<sheetData><row r=\"1\"><c r=\"CV1\"><v>1</v></c></row></sheetData>";
+  auto parts = SheetTestParts(wide);
+  parts["xl/workbook.xml"] = "<workbook " + std::string(kSheetTestNS) +
+                             "><sheets><sheet name=\"a\" r:id=\"rId1\"/><sheet name=\"b\" r:id=\"rId1\"/></sheets></workbook>";
+  // Each sheet takes about 300 cells, rows and columns.
+  EXPECT_NO_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxCells = 700; }));
+  EXPECT_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxCells = 400; }), EHtOfficeException);
+}
+
+TEST_F(XLSXTest, DocumentOutputs) {
+  auto parts = SheetTestParts("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>v</v></c></row></sheetData>");
+  parts["xl/workbook.xml"] = "<workbook " + std::string(kSheetTestNS) +
+                             "><sheets><sheet name=\"a\" r:id=\"rId1\" state=\"hidden\"/><sheet name=\"b\" r:id=\"rId1\"/></sheets></workbook>";
+  auto doc = Load(parts);
+  ASSERT_EQ(doc->GetPartCount(), 2);
+  const std::string one = ToUTF8(doc->GetSheet(1)->GetHTML());
+  EXPECT_EQ(doc->GetHTML(), UTF8ToString("<div class=\"part sheet\">" +
+                                         ToUTF8(doc->GetSheet(0)->GetHTML()) + "</div><div class=\"part sheet\">" + one +
+                                         "</div>"));
+  EXPECT_NE(one.find("id=\"sheet1\""), std::string::npos);
+  EXPECT_EQ(doc->GetText(THtTextCallback()), u"v \r\nv \r\n");
+  EXPECT_EQ(ToUTF8(doc->GetCSS()).rfind(".sheet {font-size:11px;", 0), 0u);
+  EXPECT_TRUE(doc->SupportsTextOnly());
+  auto empty = Load(SheetTestParts("", {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}));
+  EXPECT_EQ(empty->GetPartCount(), 0);
+  EXPECT_EQ(empty->GetHTML(), u"");
+  EXPECT_EQ(empty->GetText(THtTextCallback()), u"");
+  // Registered for the file type and found by content.
+  IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"XLSX");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetDocumentClass(), &TXLSXDocument::ClassInfo());
+  TBytesStream s;
+  const TBytes bytes = SheetTestPackage(parts);
+  s.WriteBuffer(bytes.data(), Integer(bytes.size()));
+  s.SetPosition(0);
+  EXPECT_NE(ToUTF8(c->StreamtoText(&s, THtPasswordEvent(), THtTextCallback())).find("v \r\nv"), std::string::npos);
+}
+
+TEST_F(XLSXTest, ReferencesAndDigits) {
+  struct TRef {
+    const char16_t* Ref;
+    Integer Col, Row;
+  } refs[] = {{u"A1", 0, 0}, {u"Z26", 25, 25}, {u"AA3", 26, 2}, {u"XFD1048576", 16383, 1048575},
+              {u"ZZZZ99999999", 16383, 1048575}, {u"12", -1, 11}};
+  for (const TRef& r : refs) {
+    EXPECT_EQ(TXLSXDocument::ColumnFromRef(r.Ref), r.Col) << ToUTF8(r.Ref);
+    EXPECT_EQ(TXLSXDocument::RowFromRef(r.Ref), r.Row) << ToUTF8(r.Ref);
+  }
+  EXPECT_THROW(TXLSXDocument::RowFromRef(u"B"), EConvertError);
+  EXPECT_TRUE(TXLSXDocument::IsDigits(u""));
+  EXPECT_TRUE(TXLSXDocument::IsDigits(u"0123"));
+  EXPECT_FALSE(TXLSXDocument::IsDigits(u"-1"));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The XLSX style sheet: rules of cell formats from small styles parts, as a
+// table of (styles part, cellXfs index, rule text).
+#include "sheets/excelcolors.h"
+#include "sheetstest.h"
+
+namespace {
+
+class XLSXStylesTest : public SheetsTest {};
+
+struct TStyleCase {
+  const char* Name;
+  std::string Styles;  // inside styleSheet
+  Integer Index;
+  const char* Rule;  // the declarations of ".sheettable .x{Index}"
+};
+
+std::string StyleRule(TXLSXDocument& D, Integer Index) {
+  const std::string css = ToUTF8(D.GetCSS());
+  const std::string head = ".sheettable .x" + std::to_string(Index) + "{";
+  const size_t at = css.find(head);
+  if (at == std::string::npos) return "(none)";
+  const size_t end = css.find("}\r\n", at);
+  return css.substr(at + head.size(), end - at - head.size());
+}
+
+const std::string kStyleBase = "<cellStyleXfs count=\"1\"><xf/></cellStyleXfs>";
+
+TEST_F(XLSXStylesTest, CellFormatRules) {
+  const TStyleCase cases[] = {
+      {"number format aligns right", kStyleBase + "<cellXfs><xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs>", 0,
+       "text-align:right;"},
+      {"built-in date does not", kStyleBase + "<cellXfs><xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs>", 0, ""},
+      {"workbook date format does not",
+       "<numFmts><numFmt numFmtId=\"170\" formatCode=\"yyyy-mm-dd\"/><numFmt numFmtId=\"171\" formatCode=\"0.0&quot;d&quot;\"/></numFmts>" +
+           kStyleBase + "<cellXfs><xf numFmtId=\"170\"/><xf numFmtId=\"171\"/></cellXfs>",
+       0, ""},
+      {"quoted letters make no date format",
+       "<numFmts><numFmt numFmtId=\"171\" formatCode=\"0.0&quot;d&quot;\"/></numFmts>" + kStyleBase +
+           "<cellXfs><xf numFmtId=\"171\"/></cellXfs>",
+       0, "text-align:right;"},
+      {"alignment switched off", kStyleBase + "<cellXfs><xf applyAlignment=\"0\"><alignment horizontal=\"center\"/></xf></cellXfs>", 0,
+       "vertical-align:bottom;white-space:pre;"},
+      {"no alignment element", kStyleBase + "<cellXfs><xf/></cellXfs>", 0, ""},
+      {"alignment", kStyleBase + "<cellXfs><xf><alignment vertical=\"center\" wrapText=\"1\" indent=\"2\" horizontal=\"left\"/></xf></cellXfs>", 0,
+       "padding-left:20px;text-align:left;vertical-align:middle;white-space:pre-wrap;"},
+      {"font", "<fonts><font><b/><i val=\"0\"/><sz val=\"11\"/><color rgb=\"FF1F497D\"/><name val=\"Calibri\"/></font></fonts>" +
+                   kStyleBase + "<cellXfs><xf fontId=\"0\" applyFont=\"1\"/></cellXfs>",
+       0, "color:#1F497D;font-family:'Calibri';font-size:11pt;font-style:normal;font-weight:bold;"},
+      {"theme colour with a tint", "<fonts><font><color theme=\"1\" tint=\"0.5\"/></font></fonts>" + kStyleBase +
+                                       "<cellXfs><xf fontId=\"0\"/></cellXfs>",
+       0, "color:#878787;"},
+      {"strike then underline", "<fonts><font><strike/><u/></font><font><u/><strike val=\"0\"/></font></fonts>" +
+                                    kStyleBase + "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>",
+       0, "text-decoration:underline;"},
+      {"strike switched off last", "<fonts><font><strike/><u/></font><font><u/><strike val=\"0\"/></font></fonts>" +
+                                       kStyleBase + "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>",
+       1, "text-decoration:none;"},
+      {"border sides without the diagonal",
+       "<borders><border><left style=\"thin\"><color indexed=\"64\"/></left><top style=\"hair\"><color rgb=\"FF00FF00\"/></top>"
+       "<diagonal style=\"thin\"/></border></borders>" + kStyleBase + "<cellXfs><xf borderId=\"0\" applyBorder=\"1\"/></cellXfs>",
+       0, "border-left:solid black thin;border-top:solid #00FF00 1px;"},
+      {"fill colours", "<fills><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>" +
+                           kStyleBase + "<cellXfs><xf fillId=\"0\" applyFill=\"1\"/></cellXfs>",
+       0, "background-color:#FFFF00;"},
+      {"indexed colour from the workbook palette",
+       "<colors><indexedColors><rgbColor rgb=\"FF010203\"/><rgbColor rgb=\"FF0A0B0C\"/></indexedColors></colors>"
+       "<fills><fill><patternFill><fgColor indexed=\"1\"/></patternFill></fill><fill><patternFill><fgColor indexed=\"10\"/></patternFill></fill></fills>" +
+           kStyleBase + "<cellXfs><xf fillId=\"0\"/><xf fillId=\"1\"/></cellXfs>",
+       0, "background-color:#0a0b0c;"},
+      {"indexed colour from the default palette",
+       "<colors><indexedColors><rgbColor rgb=\"FF010203\"/></indexedColors></colors>"
+       "<fills><fill><patternFill><fgColor indexed=\"1\"/></patternFill></fill><fill><patternFill><fgColor indexed=\"10\"/></patternFill></fill></fills>" +
+           kStyleBase + "<cellXfs><xf fillId=\"0\"/><xf fillId=\"1\"/></cellXfs>",
+       1, "background-color:#ff0000;"},
+      {"a fill without colours clears the parent's",
+       "<fills><fill><patternFill><fgColor rgb=\"FF123456\"/></patternFill></fill><fill><patternFill/></fill></fills>"
+       "<cellStyleXfs><xf/><xf fillId=\"0\"/></cellStyleXfs><cellXfs><xf xfId=\"1\" fillId=\"1\"/><xf xfId=\"1\" fillId=\"1\" applyFill=\"0\"/></cellXfs>",
+       0, ""},
+      {"the parent style's fill stays without the cell's",
+       "<fills><fill><patternFill><fgColor rgb=\"FF123456\"/></patternFill></fill><fill><patternFill/></fill></fills>"
+       "<cellStyleXfs><xf/><xf fillId=\"0\"/></cellStyleXfs><cellXfs><xf xfId=\"1\" fillId=\"1\"/><xf xfId=\"1\" fillId=\"1\" applyFill=\"0\"/></cellXfs>",
+       1, "background-color:#123456;"},
+      {"file text cannot end the rule or the style element",
+       "<fonts><font><name val=\"x'}&lt;/style&gt;&lt;script&gt;\"/><sz val=\"9;color:red\"/></font></fonts>"
+       "<borders><border><left style=\"thin;x:y\"/></border></borders>" + kStyleBase +
+           "<cellXfs><xf fontId=\"0\" borderId=\"0\"><alignment horizontal=\"left}x{\"/></xf></cellXfs>",
+       0, "font-family:'x\\'}\\3c /style\\3e \\3c script\\3e ';white-space:pre;"},
+  };
+  for (const TStyleCase& c : cases) {
+    auto doc = Load(SheetTestParts("<sheetData/>", {{"xl/styles.xml", "<styleSheet>" + c.Styles + "</styleSheet>"}}));
+    EXPECT_EQ(StyleRule(*doc, c.Index), c.Rule) << c.Name;
+  }
+}
+
+TEST_F(XLSXStylesTest, OneRuleperCellFormatAfterTheFixedText) {
+  auto doc = Load(SheetTestParts("<sheetData/>", {{"xl/styles.xml", "<styleSheet>" + kStyleBase +
+                                                                         "<cellXfs><xf/><xf/><xf/></cellXfs></styleSheet>"}}));
+  const std::string css = ToUTF8(doc->GetCSS());
+  const std::string rules = ".sheettable .x0{}\r\n.sheettable .x1{}\r\n.sheettable .x2{}\r\n";
+  ASSERT_GE(css.size(), rules.size());
+  EXPECT_EQ(css.substr(css.size() - rules.size()), rules);
+  EXPECT_EQ(css.rfind(".sheet {font-size:11px;", 0), 0u);
+  // A style index beyond the list fails the conversion.
+  auto bad = Load(SheetTestParts("<sheetData/>", {{"xl/styles.xml", "<styleSheet>" + kStyleBase +
+                                                                         "<cellXfs><xf xfId=\"7\"/></cellXfs></styleSheet>"}}));
+  EXPECT_THROW(bad->GetCSS(), EHtXML);
+}
+
+TEST_F(XLSXStylesTest, PaletteAndTint) {
+  struct TPalette {
+    Integer Index;
+    const char16_t* Text;
+  } palette[] = {{0, u"#000000"}, {2, u"#ff0000"}, {8, u"#000000"}, {13, u"#ffff00"}, {63, u"#333333"}, {64, u""}, {-1, u""}};
+  for (const TPalette& p : palette) EXPECT_EQ(DefaultPaletteColorText(p.Index), p.Text) << p.Index;
+  // Lightening works on 255 where the lightness scale ends at 240.
+  EXPECT_EQ(ExcelTint(u"#000000", 0.5), u"#878787");
+  EXPECT_EQ(ExcelTint(u"#ff0000", -0.5), u"#800000");
+  EXPECT_EQ(ExcelRGBText(u"FF12ab34"), u"#12ab34");
+  EXPECT_EQ(ExcelRGBText(u"FF12\"b34"), u"");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#!/bin/sh
+# The XLSX reader's speed beside openpyxl: writes a 100,000 x 10 workbook with
+# openpyxl (numbers, texts repeating every 500 rows) and runs the sheet benchmarks
+# on it; openpyxl's read-only reading of every value runs in the same program.
+#   tools/check/sheets_speed.sh [build folder]     (default: build)
+set -e
+BUILD=${1:-build}
+FILE=/tmp/sheets_speed_100k.xlsx
+[ -f "$FILE" ] || /usr/bin/python3 - "$FILE" <<'PY'
+import sys
+import openpyxl
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("Data")
+for r in range(100000):
+    ws.append([r * 10 + c + c / 8 if c % 3 != 2 else "text %d" % ((r + c) % 500) for c in range(10)])
+wb.save(sys.argv[1])
+PY
+XLSX_BENCH_FILE="$FILE" "$BUILD/bench/bench_convert" --benchmark_filter='BM_XLSX(OpenpyxlReadOnly|HTML|Text)/'
