@@ -2,8 +2,6 @@
 // (bit 0: pictures as links, not embedded), then the drawing part's XML. The
 // package holds the drawing's relationships (rId1 a picture, rId2 a chart, rId3 a
 // missing part), the picture, the chart and a theme.
-#include <map>
-
 #include "convert/oodocument.h"
 #include "core/core_init.h"
 #include "pdf/readers_init.h"
@@ -11,28 +9,6 @@
 #include "zip/zipfile.h"
 
 namespace {
-
-class TFuzzDrawingDocument : public TOODocument {
- public:
-  void Parse() override {
-    TOODocument::Parse();
-    FThemePart = LoadXMLPart(u"xl/theme/theme1.xml");
-  }
-};
-
-class TFuzzDrawingSheet : public IXLSXDrawingSheet {
- public:
-  struct TCell {
-    String Overlay;
-    uint16_t Cols = 0, Rows = 0;
-  };
-  std::map<std::pair<Integer, Integer>, TCell> Cells;
-  TXLSXCellOverlay CellAt(Integer Row, Integer Col) override {
-    TCell& c = Cells[{Row, Col}];
-    return {&c.Overlay, &c.Cols, &c.Rows};
-  }
-  String ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) override { return ChartSpace->Tag(); }
-};
 
 TBytes FuzzDrawingPackage() {
   const std::pair<const char16_t*, std::string> parts[] = {
@@ -62,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return FuzzDrawingPackage();
   }();
   if (size == 0) return 0;
-  TFuzzDrawingDocument doc;
+  TXLSXDrawingPackage doc;
   doc.LoadFromBytes(package);
   doc.EmbedImages = (data[0] & 1) == 0;
-  TFuzzDrawingSheet sheet;
+  TXLSXOverlayMap sheet;
   try {
     THtXMLNode tree(UTF8ToString(std::string(reinterpret_cast<const char*>(data + 1), size - 1)));
     ReadXLSXDrawing(&doc, sheet, &tree, u"drawing1.xml");

@@ -8,6 +8,7 @@
 #include "zip/zipfile.h"
 
 VM_IMPLEMENT_CLASS(TXLSXShape)
+VM_IMPLEMENT_CLASS(TXLSXDrawingPackage)
 
 namespace {
 
@@ -60,6 +61,21 @@ void GroupShapes(TOODocument* Document, IXLSXDrawingSheet& Sheet, THtXMLNode* Gr
 }
 
 }  // namespace
+
+void TXLSXDrawingPackage::Parse() {
+  TOODocument::Parse();
+  FThemePart = LoadXMLPart(u"xl/theme/theme1.xml");
+}
+
+TXLSXCellOverlay TXLSXOverlayMap::CellAt(Integer Row, Integer Col) {
+  TCell& c = At(Row, Col);
+  return {&c.Overlay, &c.Cols, &c.Rows};
+}
+
+String TXLSXOverlayMap::ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) {
+  return u"<chart root=\"" + EncodeHTMLAttr(ChartSpace->Tag()) + u"\" width=\"" + IntToStr(Width) + u"\" height=\"" +
+         IntToStr(Height) + u"\"/>";
+}
 
 TXLSXShape::TXLSXShape(TOODocument* Document) { Owner = Document; }
 

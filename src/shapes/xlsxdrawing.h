@@ -3,9 +3,10 @@
 // two-cell anchors start.
 #pragma once
 
-#include "shapes/msoshape.h"
+#include <map>
 
-class TOODocument;
+#include "convert/oodocument.h"
+#include "shapes/msoshape.h"
 
 // A shape of a spreadsheet drawing ("xdr:sp" or "xdr:cxnSp"); lives while its
 // HTML is written.
@@ -39,6 +40,27 @@ class IXLSXDrawingSheet {
   virtual TXLSXCellOverlay CellAt(Integer Row, Integer Col) = 0;
   // The HTML of a chart part's tree at Width x Height pixels.
   virtual String ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) = 0;
+};
+
+// A workbook package read for its drawings alone: the package and its theme.
+class TXLSXDrawingPackage : public TOODocument {
+  VM_CLASS(TXLSXDrawingPackage, TOODocument)
+ public:
+  void Parse() override;
+};
+
+// Overlays kept by (row, column), with charts written as an empty chart element
+// naming the part's root and the size: the sheet of the probe, tests and fuzzing.
+class TXLSXOverlayMap : public IXLSXDrawingSheet {
+ public:
+  struct TCell {
+    String Overlay;
+    uint16_t Cols = 0, Rows = 0;
+  };
+  std::map<std::pair<Integer, Integer>, TCell> Cells;
+  TCell& At(Integer Row, Integer Col) { return Cells[{Row, Col}]; }
+  TXLSXCellOverlay CellAt(Integer Row, Integer Col) override;
+  String ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) override;
 };
 
 // Every two-cell anchor of the drawing Tree into the sheet's overlays. PartName is

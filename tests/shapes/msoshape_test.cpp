@@ -3,8 +3,6 @@
 #include "shapes/msoshape.h"
 #include "shapetest.h"
 
-VM_IMPLEMENT_CLASS(TShapeTestDocument)
-
 namespace {
 
 String SpPr(const String& Inner) { return u"<xdr:sp><xdr:spPr>" + Inner + u"</xdr:spPr></xdr:sp>"; }

@@ -8,15 +8,6 @@
 #include "shapes/xlsxdrawing.h"
 #include "zip/zipfile.h"
 
-class TShapeTestDocument : public TOODocument {
-  VM_CLASS(TShapeTestDocument, TOODocument)
- public:
-  void Parse() override {
-    TOODocument::Parse();
-    FThemePart = LoadXMLPart(u"xl/theme/theme1.xml");
-  }
-};
-
 inline const char* const kShapeTestTheme =
     "<a:theme><a:themeElements><a:clrScheme name=\"t\">"
     "<a:dk1><a:srgbClr val=\"000000\"/></a:dk1><a:lt1><a:srgbClr val=\"FFFFFF\"/></a:lt1>"
@@ -41,8 +32,8 @@ inline TBytes ShapeTestPackage(std::vector<std::pair<String, std::string>> Parts
 }
 
 // A document holding the test theme and the given parts.
-inline std::unique_ptr<TShapeTestDocument> ShapeTestDocument(std::vector<std::pair<String, std::string>> Parts = {}) {
-  auto d = std::make_unique<TShapeTestDocument>();
+inline std::unique_ptr<TXLSXDrawingPackage> ShapeTestDocument(std::vector<std::pair<String, std::string>> Parts = {}) {
+  auto d = std::make_unique<TXLSXDrawingPackage>();
   d->LoadFromBytes(ShapeTestPackage(std::move(Parts)));
   return d;
 }

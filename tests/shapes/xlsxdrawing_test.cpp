@@ -1,5 +1,3 @@
-#include <map>
-
 #include <gtest/gtest.h>
 
 #include "core/urlcoding.h"
@@ -7,25 +5,6 @@
 #include "shapetest.h"
 
 namespace {
-
-// A sheet of overlays by (row, column) whose charts are a marker text.
-class TDrawingTestSheet : public IXLSXDrawingSheet {
- public:
-  struct TCell {
-    String Overlay;
-    uint16_t Cols = 0, Rows = 0;
-  };
-  std::map<std::pair<Integer, Integer>, TCell> Cells;
-  TCell& At(Integer Row, Integer Col) { return Cells[{Row, Col}]; }
-
-  TXLSXCellOverlay CellAt(Integer Row, Integer Col) override {
-    TCell& c = Cells[{Row, Col}];
-    return {&c.Overlay, &c.Cols, &c.Rows};
-  }
-  String ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) override {
-    return u"chart " + ChartSpace->Tag() + u" " + IntToStr(Width) + u"x" + IntToStr(Height);
-  }
-};
 
 String Anchor(const String& From, const String& To, const String& Content) {
   return u"<xdr:twoCellAnchor><xdr:from>" + From + u"</xdr:from><xdr:to>" + To + u"</xdr:to>" + Content +
@@ -48,7 +27,7 @@ const char* const kDrawingRels =
     "<Relationships><Relationship Id=\"rId1\" Target=\"../media/image1.png\"/>"
     "<Relationship Id=\"rId2\" Target=\"../charts/chart1.xml\"/></Relationships>";
 
-void ReadDrawing(TOODocument* Doc, TDrawingTestSheet& Sheet, const String& Anchors) {
+void ReadDrawing(TOODocument* Doc, TXLSXOverlayMap& Sheet, const String& Anchors) {
   THtXMLNode tree(u"<xdr:wsDr>" + Anchors + u"</xdr:wsDr>");
   ReadXLSXDrawing(Doc, Sheet, &tree, u"drawing1.xml");
 }
@@ -57,7 +36,7 @@ void ReadDrawing(TOODocument* Doc, TDrawingTestSheet& Sheet, const String& Ancho
 
 TEST(XLSXDrawing, ShapesAnchoredToCells) {
   auto doc = ShapeTestDocument();
-  TDrawingTestSheet sheet;
+  TXLSXOverlayMap sheet;
   ReadDrawing(doc.get(), sheet,
               Anchor(Corner(1, 95250, 2, 190500), Corner(3, 0, 5, 0), RectShape(u"a", 5000000, 5000000)) +
                   Anchor(Corner(1, 0, 2, 0), Corner(1, 0, 2, 0), RectShape(u"b", 0, 0)) +
@@ -74,7 +53,7 @@ TEST(XLSXDrawing, ShapesAnchoredToCells) {
   ASSERT_NE(cell.Overlay.find(first), String::npos) << ToUTF8(cell.Overlay);
   EXPECT_GT(cell.Overlay.find(second), cell.Overlay.find(first));
 
-  TDrawingTestSheet one;
+  TXLSXOverlayMap one;
   ReadDrawing(doc.get(), one, Anchor(Corner(1, 95250, 2, 190500), Corner(3, 0, 5, 0), RectShape(u"a", 0, 0)));
   EXPECT_EQ(one.At(2, 1).Cols, 3);
   EXPECT_EQ(one.At(2, 1).Rows, 4);
@@ -83,7 +62,7 @@ TEST(XLSXDrawing, ShapesAnchoredToCells) {
 // Group members move by the anchor's offsets less the group's child offset.
 TEST(XLSXDrawing, GroupsShiftTheirMembers) {
   auto doc = ShapeTestDocument();
-  TDrawingTestSheet sheet;
+  TXLSXOverlayMap sheet;
   ReadDrawing(doc.get(), sheet,
               Anchor(Corner(0, 0, 0, 0), Corner(4, 0, 4, 0),
                      u"<xdr:grpSp><xdr:grpSpPr><a:xfrm><a:chOff x=\"914400\" y=\"0\"/></a:xfrm></xdr:grpSpPr>" +
@@ -92,7 +71,7 @@ TEST(XLSXDrawing, GroupsShiftTheirMembers) {
   const String& overlay = sheet.At(0, 0).Overlay;
   EXPECT_NE(overlay.find(u"left:-1px;top:-1px;"), String::npos) << ToUTF8(overlay);
   EXPECT_NE(overlay.find(u"left:95px;top:9px;"), String::npos) << ToUTF8(overlay);
-  TDrawingTestSheet bad;
+  TXLSXOverlayMap bad;
   EXPECT_THROW(ReadDrawing(doc.get(), bad,
                            Anchor(Corner(0, 0, 0, 0), Corner(0, 0, 0, 0),
                                   u"<xdr:grpSp><xdr:grpSpPr><a:xfrm><a:chOff y=\"0\"/></a:xfrm></xdr:grpSpPr></xdr:grpSp>")),
@@ -106,7 +85,7 @@ TEST(XLSXDrawing, PicturesAndCharts) {
   const String picture = u"<xdr:pic><xdr:blipFill><a:blip r:embed=\"rId1\"/></xdr:blipFill></xdr:pic>";
   const String chart = u"<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rId2\"/></a:graphicData></a:graphic>"
                        u"</xdr:graphicFrame>";
-  TDrawingTestSheet sheet;
+  TXLSXOverlayMap sheet;
   ReadDrawing(doc.get(), sheet,
               Anchor(Corner(1, 0, 1, 0), Corner(2, 0, 2, 0), RectShape(u"a", 0, 0)) +
                   Anchor(Corner(1, 0, 1, 0), Corner(2, 0, 3, 0), picture) +
@@ -118,19 +97,19 @@ TEST(XLSXDrawing, PicturesAndCharts) {
   EXPECT_EQ(sheet.At(1, 1).Overlay,
             u"<img style=\"width:100%; max-height:100%\" src=\"data:image/png;base64," + BytesToBase64(bytes) + u"\">");
   EXPECT_EQ(sheet.At(1, 1).Rows, 3);
-  EXPECT_EQ(sheet.At(4, 4).Overlay, u"chart c:chartSpace 400x300");
+  EXPECT_EQ(sheet.At(4, 4).Overlay, u"<chart root=\"c:chartSpace\" width=\"400\" height=\"300\"/>");
   // An id without a relationship leaves the overlay, with its spans set.
   EXPECT_EQ(sheet.At(6, 6).Overlay, u"");
   EXPECT_EQ(sheet.At(6, 6).Cols, 1);
 
   doc->EmbedImages = false;
   doc->ImageURLPrefix = u"pics?n=\"";
-  TDrawingTestSheet lazy;
+  TXLSXOverlayMap lazy;
   ReadDrawing(doc.get(), lazy, Anchor(Corner(0, 0, 0, 0), Corner(0, 0, 0, 0), picture));
   EXPECT_EQ(lazy.At(0, 0).Overlay,
             u"<img style=\"width:100%; max-height:100%\" loading=\"lazy\" src=\"pics?n=&quot;xl/media/image1.png\">");
 
   auto missing = ShapeTestDocument({{u"xl/drawings/_rels/drawing1.xml.rels", kDrawingRels}});
-  TDrawingTestSheet none;
+  TXLSXOverlayMap none;
   EXPECT_ANY_THROW(ReadDrawing(missing.get(), none, Anchor(Corner(0, 0, 0, 0), Corner(0, 0, 0, 0), picture)));
 }
