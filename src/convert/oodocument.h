@@ -56,6 +56,9 @@ class TOODocument : public THtOfficeDocument {
   // The typeface of "+mn-lt", "minorHAnsi", "+mj-lt" or "majorHAnsi"; Name itself
   // otherwise.
   String GetThemeFont(const String& Name);
+  // The theme part's root and the main part's root (nil before they are read).
+  THtXMLNode* ThemePart() const { return FThemePart.get(); }
+  THtXMLNode* MainPart() const { return FMainPart.get(); }
 
   // The report engine's chart source XML of a DrawingML chart part (its root
   // element), Width x Height pixels: colours, series groups, legend and rows.
@@ -64,7 +67,6 @@ class TOODocument : public THtOfficeDocument {
  protected:
   // Leaves FZip open over FDecryptedPackage, or raises.
   virtual void DecryptPackage();
-  THtXMLNode* ThemePart() const { return FThemePart.get(); }
 
   std::unique_ptr<THtXMLNode> FMainPart;
   std::unique_ptr<THtXMLNode> FSecondPart;

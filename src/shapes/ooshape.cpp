@@ -185,24 +185,31 @@ TPointF TOOShape::PointOf(THtXMLNode* Pt) {
 }
 
 bool TOOShape::WriteArc(THtSVGWriter& W, THtXMLNode* Arc, TPointF& Current) {
-  const Double rx = 2 * ToPixelsX(GuideValue(Arc->Attr(u"wR")));
-  const Double ry = 2 * ToPixelsY(GuideValue(Arc->Attr(u"hR")));
+  const Double wR = GuideValue(Arc->Attr(u"wR")), hR = GuideValue(Arc->Attr(u"hR"));
+  const Double rx = 2 * ToPixelsX(wR), ry = 2 * ToPixelsY(hR);
   // Also skips NaN.
   if (!(rx >= 1 && ry >= 1)) return false;
   const Double st = GuideValue(Arc->Attr(u"stAng")) / 60000;
   const Double sw = GuideValue(Arc->Attr(u"swAng")) / 60000;
   constexpr Double kToRad = M_PI / 180, kToDeg = 180 / M_PI;
   const Single hx = Single(rx / 2), hy = Single(ry / 2);
+  // The angles are visual angles of the ellipse in the path's own units; scaling
+  // a path to its box keeps parametric angles, so they are found before scaling
+  // (with the scaled radii a path drawn out of proportion, such as the cloud's,
+  // would bend its arcs).
   auto parametric = [&](Double deg) {
-    return Single(THtPath::XCircle(Single(deg * kToRad), Single(rx), Single(ry)) * kToDeg);
+    return Single(THtPath::XCircle(Single(deg * kToRad), Single(wR), Single(hR)) * kToDeg);
   };
   const Single a1 = parametric(st), a2 = parametric(st + sw);
   const TPointF centre = THtPath::GetPositionForAngle(a1 + 180, Current, hx, hy);
   const TPointF end = THtPath::GetPositionForAngle(a2, centre, hx, hy);
-  if (sw >= 359) {
+  // A full turn either way is two half arcs: one SVG arc back to its own start
+  // point draws nothing (a funnel's opening would not be cut out).
+  if (std::fabs(sw) >= 359) {
+    const Integer sweep = sw > 0 ? 1 : 0;
     const TPointF mid = THtPath::GetPositionForAngle(parametric(st + sw / 2), centre, hx, hy);
-    W.Arc(hx, hy, 0, 1, 1, mid.X, mid.Y);
-    W.Arc(hx, hy, 0, 1, 1, end.X, end.Y);
+    W.Arc(hx, hy, 0, 1, sweep, mid.X, mid.Y);
+    W.Arc(hx, hy, 0, 1, sweep, end.X, end.Y);
   } else {
     W.Arc(hx, hy, 0, std::fabs(sw) > 180 ? 1 : 0, sw >= 0 ? 1 : 0, end.X, end.Y);
   }

@@ -327,6 +327,10 @@ TEST(OOShapeSVG, ArcsAndClose) {
        "M0 0Q 1 0 2 .5 C 0 .0002 ,1 0 ,0 10 z"},
       {u"<a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:arcTo wR=\"95250\" hR=\"95250\" stAng=\"0\" swAng=\"-16200000\"/>",
        "M0 0A10 10 0 1 0 -10 10 "},
+      // A full turn backwards: two half arcs counter-clockwise.
+      {u"<a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:arcTo wR=\"95250\" hR=\"47625\" stAng=\"10800000\" "
+       u"swAng=\"-21600000\"/>",
+       "M0 0A10 5 0 1 0 20 0 A10 5 0 1 0 0 0 "},
   };
   for (const auto& c : cases) {
     TOOShape shape(CustomGeometry(String(), u"<a:path>" + String(c.Commands) + u"</a:path>"), u"a:");

@@ -1514,6 +1514,59 @@ def t_excelformats():
             "era": seed(1.0, 1, 27, "[$-404]ggg e/m/d aaaa")}
 
 
+def t_xlsxdrawing():
+    # Flag byte (bit 0: pictures as links), then a drawing part.
+    def corner(col, col_off, row, row_off):
+        return ("<xdr:col>%d</xdr:col><xdr:colOff>%d</xdr:colOff><xdr:row>%d</xdr:row><xdr:rowOff>%d</xdr:rowOff>"
+                % (col, col_off, row, row_off))
+
+    def anchor(content, frm=(1, 95250, 2, 190500), to=(3, 0, 5, 0)):
+        return ("<xdr:twoCellAnchor><xdr:from>%s</xdr:from><xdr:to>%s</xdr:to>%s</xdr:twoCellAnchor>"
+                % (corner(*frm), corner(*to), content))
+
+    def shape(geom, extra=""):
+        return ('<xdr:sp><xdr:nvSpPr><xdr:cNvPr id="2" name="s"/></xdr:nvSpPr><xdr:spPr><a:xfrm rot="5400000" '
+                'flipH="1"><a:off x="914400" y="95250"/><a:ext cx="1905000" cy="952500"/></a:xfrm>%s'
+                '<a:ln w="12700"><a:prstDash val="dash"/><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></a:ln>'
+                '<a:effectLst><a:outerShdw dist="38100" dir="br" blurRad="40000"><a:srgbClr val="000000"/>'
+                '</a:outerShdw></a:effectLst></xdr:spPr><xdr:style><a:lnRef idx="1"><a:schemeClr val="accent1"/>'
+                '</a:lnRef><a:fillRef idx="2"><a:schemeClr val="accent1"/></a:fillRef><a:fontRef idx="minor">'
+                '<a:schemeClr val="lt1"/></a:fontRef></xdr:style><xdr:txBody><a:bodyPr lIns="91440" anchor="ctr" '
+                'wrap="none"><a:normAutofit fontScale="90000" lnSpcReduction="10000"/></a:bodyPr><a:lstStyle/>'
+                '<a:p><a:pPr algn="ctr"><a:buChar char="&amp;"/><a:lnSpc><a:spcPct val="90000"/></a:lnSpc></a:pPr>'
+                '<a:r><a:rPr sz="1800" b="1" baseline="30000"><a:latin typeface="+mn-lt"/></a:rPr><a:t>Hi</a:t>'
+                '</a:r><a:br/><a:fld type="slidenum"><a:t>1</a:t></a:fld></a:p><a:p><a:pPr><a:buAutoNum '
+                'type="arabicPeriod"/><a:tabLst><a:tab pos="914400"/></a:tabLst></a:pPr><a:r><a:t>x</a:t></a:r>'
+                '</a:p></xdr:txBody>%s</xdr:sp>' % (geom, extra))
+
+    grad = ('<a:gradFill><a:gsLst><a:gs pos="0"><a:srgbClr val="FF0000"/></a:gs><a:gs pos="100000"><a:schemeClr '
+            'val="accent1"><a:lumMod val="75000"/></a:schemeClr></a:gs></a:gsLst><a:lin ang="5400000"/></a:gradFill>')
+    custom = ('<a:custGeom><a:avLst/><a:gdLst><a:gd name="x" fmla="*/ w 1 2"/></a:gdLst><a:rect l="0" t="0" r="x" '
+              'b="h"/><a:pathLst><a:path w="100" h="100"><a:moveTo><a:pt x="0" y="0"/></a:moveTo><a:arcTo wR="50" '
+              'hR="50" stAng="0" swAng="10800000"/><a:close/></a:path></a:pathLst></a:custGeom>')
+    pic = '<xdr:pic><xdr:blipFill><a:blip r:embed="%s"/></xdr:blipFill></xdr:pic>'
+    chart = ('<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id="rId2"/></a:graphicData></a:graphic>'
+             '</xdr:graphicFrame>')
+    group = ('<xdr:grpSp><xdr:grpSpPr><a:xfrm><a:chOff x="914400" y="0"/></a:xfrm></xdr:grpSpPr>%s<xdr:grpSp>%s'
+             '</xdr:grpSp></xdr:grpSp>' % (shape('<a:prstGeom prst="ellipse"/>' + grad),
+                                           shape('<a:prstGeom prst="line"/>')))
+    wrap = '<xdr:wsDr>%s</xdr:wsDr>'
+    return {
+        "shapes": b"\0" + (wrap % (anchor(shape('<a:prstGeom prst="star5"><a:avLst><a:gd name="adj" fmla="val '
+                                                  '30000"/></a:avLst></a:prstGeom>' + grad))
+                                   + anchor(shape(custom + grad)) + anchor(shape('<a:prstGeom prst="rect"/>'))
+                                   + anchor(shape('<a:prstGeom prst="roundRect"/>', '<xdr:blipFill><a:blip '
+                                                  'r:embed="rId1"/></xdr:blipFill>')))).encode(),
+        "group-chart": b"\0" + (wrap % (anchor(group) + anchor(chart, (4, 0, 4, 0), (9, 0, 9, 0)))).encode(),
+        "pictures": b"\0" + (wrap % (anchor(pic % "rId1") + anchor(pic % "rId9", (6, 0, 6, 0), (6, 0, 6, 0))
+                                      + '<xdr:oneCellAnchor><xdr:from>%s</xdr:from>%s</xdr:oneCellAnchor>'
+                                      % (corner(7, 0, 7, 0), pic % "rId1"))).encode(),
+        "pictures-lazy": b"\1" + (wrap % (anchor(pic % "rId1") + anchor(pic % "rId3"))).encode(),
+        "deep-groups": b"\0" + (wrap % anchor("<xdr:grpSp>" * 90 + shape('<a:prstGeom prst="rect"/>')
+                                               + "</xdr:grpSp>" * 90)).encode(),
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

@@ -33,6 +33,7 @@ CASES = [
     ("curvedConnector3", 150, 60, {}),
     ("leftRightRibbon", 200, 100, {}),
     ("donut", 100, 60, {}),
+    ("funnel", 120, 80, {}),
 ]
 
 
@@ -115,23 +116,25 @@ class Shape:
                     d.append(("M" if tag == "moveTo" else "L") + fmt(cur[0], 2) + " " + fmt(cur[1], 2))
                     segs += tag == "lnTo"
                 elif tag == "arcTo":
-                    rx, ry = px(self.value(c.get("wR"))), py(self.value(c.get("hR")))
+                    wr, hr = self.value(c.get("wR")), self.value(c.get("hR"))
+                    rx, ry = px(wr), py(hr)
                     st = self.value(c.get("stAng")) / 60000
                     sw = self.value(c.get("swAng")) / 60000
 
-                    # The parametric angle of the point at visual angle a (degrees).
+                    # The parametric angle of the point at visual angle a (degrees), on the
+                    # ellipse in the path's own units (scaling keeps parametric angles).
                     def param(a):
                         r = math.radians(a)
-                        return math.degrees(math.atan2(rx * math.sin(r), ry * math.cos(r))) % 360
+                        return math.degrees(math.atan2(wr * math.sin(r), hr * math.cos(r))) % 360
 
                     t1 = param(st)
                     cx = cur[0] - rx * math.cos(math.radians(t1))
                     cy = cur[1] - ry * math.sin(math.radians(t1))
                     at = lambda t: (cx + rx * math.cos(math.radians(t)), cy + ry * math.sin(math.radians(t)))  # noqa
                     end = at(param(st + sw))
-                    arcs = [at(param(st + sw / 2)), end] if sw >= 359 else [end]
+                    arcs = [at(param(st + sw / 2)), end] if abs(sw) >= 359 else [end]
                     for p in arcs:
-                        large = 1 if sw >= 359 or abs(sw) > 180 else 0
+                        large = 1 if abs(sw) > 180 else 0
                         sweep = 1 if sw >= 0 else 0
                         d.append("A" + " ".join(fmt(v, 4) for v in (rx, ry, 0, large, sweep, p[0], p[1])) + " ")
                     cur = end

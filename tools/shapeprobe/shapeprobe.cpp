@@ -4,12 +4,16 @@
 //   shapeprobe [--fill C] [--stroke C] [--stroke-width W] [--dash N] [--adj NAME=V]...
 //              [--standalone] [--text-rect] [--time N] (NAME | --custom FILE) WIDTH HEIGHT
 //   shapeprobe --list
+//   shapeprobe [--no-embed] --xlsx FILE [DRAWING]
 //
 // NAME is a preset; FILE holds an a:custGeom element. --adj sets an adjust value
 // before drawing. --standalone makes the SVG a file of its own (namespaces, no
 // HTML entities) for xmllint and rsvg-convert. --text-rect prints the text
 // rectangle (left top right bottom) after the SVG. --time N draws N times and
 // prints the best time in microseconds instead. --list prints the preset names.
+// --xlsx reads a workbook's drawing part (default xl/drawings/drawing1.xml) into
+// cell overlays and prints, per cell, "row col cols rows" and the overlay on the
+// next lines; charts are written as an empty chart element.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +25,7 @@
 #include "core/filetext.h"
 #include "shapes/ooshape.h"
 #include "shapes/ooshapelibrary.h"
+#include "shapes/xlsxdrawing.h"
 
 namespace {
 
@@ -28,7 +33,8 @@ int Usage() {
   fprintf(stderr,
           "usage: shapeprobe [--fill C] [--stroke C] [--stroke-width W] [--dash N] [--adj NAME=V]...\n"
           "                  [--standalone] [--text-rect] [--time N] (NAME | --custom FILE) WIDTH HEIGHT\n"
-          "       shapeprobe --list\n");
+          "       shapeprobe --list\n"
+          "       shapeprobe [--no-embed] --xlsx FILE [DRAWING]\n");
   return 2;
 }
 
@@ -36,6 +42,19 @@ void Print(const String& S) {
   const std::string s = ToUTF8(S);
   fwrite(s.data(), 1, s.size(), stdout);
   fputc('\n', stdout);
+}
+
+void PrintDrawing(const String& File, const String& Drawing, bool Embed) {
+  TXLSXDrawingPackage book;
+  book.EmbedImages = Embed;
+  book.LoadFromFile(File);
+  auto tree = book.LoadXMLPart(Drawing);
+  TXLSXOverlayMap sheet;
+  ReadXLSXDrawing(&book, sheet, tree.get(), Drawing.substr(Drawing.rfind(u'/') + 1));
+  for (const auto& [at, cell] : sheet.Cells) {
+    Print(IntToStr(at.first) + u" " + IntToStr(at.second) + u" " + IntToStr(cell.Cols) + u" " + IntToStr(cell.Rows));
+    Print(cell.Overlay);
+  }
 }
 
 String Standalone(String S) {
@@ -50,7 +69,8 @@ int main(int argc, char** argv) {
   String fill = u"#4472c4", stroke = u"#000000", strokeWidth = u"1px", name, custom;
   std::vector<std::pair<String, Double>> adjust;
   int dash = 0, runs = 0;
-  bool standalone = false, textRect = false, list = false;
+  bool standalone = false, textRect = false, list = false, embed = true;
+  String xlsx;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -61,6 +81,8 @@ int main(int argc, char** argv) {
     else if (!strcmp(a, "--dash") && more) dash = atoi(argv[++i]);
     else if (!strcmp(a, "--time") && more) runs = atoi(argv[++i]);
     else if (!strcmp(a, "--custom") && more) custom = UTF8ToString(argv[++i]);
+    else if (!strcmp(a, "--xlsx") && more) xlsx = UTF8ToString(argv[++i]);
+    else if (!strcmp(a, "--no-embed")) embed = false;
     else if (!strcmp(a, "--adj") && more) {
       const std::string v = argv[++i];
       const size_t eq = v.find('=');
@@ -72,14 +94,16 @@ int main(int argc, char** argv) {
     else if (a[0] == '-' && a[1] == '-') return Usage();
     else rest.emplace_back(a);
   }
-  if (!list && rest.size() != (custom.empty() ? 3u : 2u)) return Usage();
+  if (!xlsx.empty() ? rest.size() > 1 : !list && rest.size() != (custom.empty() ? 3u : 2u)) return Usage();
 
   InitializeCore();
   InitializeDocumentReaders();
   int rc = 0;
   try {
     TOOShapeLibrary* library = GetOOShapeLibrary();
-    if (list) {
+    if (!xlsx.empty()) {
+      PrintDrawing(xlsx, rest.empty() ? String(u"xl/drawings/drawing1.xml") : UTF8ToString(rest[0]), embed);
+    } else if (list) {
       for (THtNode* n : library->Root()->Children())
         if (!n->Tag().empty()) Print(n->Tag());
     } else {
