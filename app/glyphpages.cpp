@@ -107,7 +107,9 @@ String GlyphTableHTML(TOTFFont* Font) {
     }
     Size += Out.size();
   }
-  R.reserve(Size);
+  // Room for the line break the panel's list ends its text with, so that the
+  // panel takes the text over without another copy.
+  R.reserve(Size + 2);
   for (String& P : Runs) {
     R += P;
     String().swap(P);

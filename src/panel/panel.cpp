@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <typeinfo>
 
 #include "core/filetext.h"
 #include "core/inetclient.h"
@@ -125,6 +126,14 @@ void THtPanel::HookStrings() {
 
 String THtPanel::GetHTMLText() { return FHTML.Text(); }
 
+String THtPanelLines::TakeText() {
+  if (FList.size() != 1) return Text();
+  String r = std::move(FList[0].FString);
+  FList[0].FString = String();
+  r += LineBreak();
+  return r;
+}
+
 void THtPanel::RunDeferredRebuild() {
   if (FHTMLChanged && !FInDocEvent) HTMLChanged(this);
 }
@@ -157,11 +166,15 @@ void THtPanel::HTMLChanged(TObject*) {
     enc = heUTF16;
   // A large text shows a first picture before it is taken and parsed whole.
   if (PreviewWanted(deferred)) PaintPreview(css, zoom, enc);
-  String text = GetHTMLText();
+  String text;
   if (ClearHTMLAfterLoad) {
     FHTML.OnChange = nullptr;
+    // A derived panel may give another text than its list's.
+    text = typeid(*this) == typeid(THtPanel) ? FHTML.TakeText() : GetHTMLText();
     FHTML.Clear();
     FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
+  } else {
+    text = GetHTMLText();
   }
   FDoc->Parse(std::move(text), enc, fForcedCodePage);
   try {

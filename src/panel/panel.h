@@ -33,6 +33,15 @@ using TVScrollBarPaintEvent = std::function<void(TObject* Sender, Pointer DC)>;
 // Tag of the popup-menu items the panel adds from markup.
 inline constexpr NativeInt kMarkupMenuTag = 9928837;
 
+// A panel's page as lines. A large page is one line (the window's tables are),
+// taken out whole when the list is emptied after the load.
+class THtPanelLines : public TStringList {
+ public:
+  // Text(), with a single line moved out instead of copied (the list keeps an
+  // empty line then).
+  String TakeText();
+};
+
 class THtPanel : public TCustomPanel {
   VM_CLASS(THtPanel, TCustomPanel)
  public:
@@ -245,7 +254,8 @@ class THtPanel : public TCustomPanel {
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   std::unique_ptr<THtDocument> FDoc;
-  TStringList FHTML, FStyles, FScript;
+  THtPanelLines FHTML;
+  TStringList FStyles, FScript;
   std::vector<TElement*> fUrlClickList;
   std::unique_ptr<THtInetClient> fInetClient;
   THtCanvasClass FCanvasClass = nullptr;

@@ -37,7 +37,7 @@ TElement::TElement(bool AMakeStyle) : TStyledHTMLNode(AMakeStyle) {
 TElement::~TElement() {
   Flags.Include(efDestroying);
   if (Document && Document != this) Document->ElementDestroyed(this);
-  FLineBlocks.reset();
+  FLineBlocks.Clear();
   SelfFlow.reset();
   FElementExtras.reset();
   // Only an ancestor is sure to be alive here.
@@ -70,16 +70,6 @@ void TElement::ResetMatrices() {
 const std::vector<Integer>& TElement::ZIndexList() const {
   static const std::vector<Integer> none;
   return FElementExtras ? FElementExtras->ZIndexList : none;
-}
-
-const THtLineBlocks& TElement::NoLineBlocks() {
-  static const THtLineBlocks none(true);
-  return none;
-}
-
-THtLineBlocks& TElement::WritableLineBlocks() {
-  if (!FLineBlocks) FLineBlocks = std::make_unique<THtLineBlocks>(true);
-  return *FLineBlocks;
 }
 
 void TElement::FreeChildren() {

@@ -142,9 +142,7 @@ class TElement : public TStyledHTMLNode {
   std::unique_ptr<TFlow> SelfFlow;
 
  private:
-  // Made by the first write: most nodes of a big document are not laid out yet,
-  // or never hold blocks of their own.
-  std::unique_ptr<THtLineBlocks> FLineBlocks;
+  THtLineBlocks FLineBlocks;
   std::unique_ptr<TElementExtras> FElementExtras;
 
  public:
@@ -162,11 +160,11 @@ class TElement : public TStyledHTMLNode {
 
   // The blocks the element holds in its container's flow (owning); an empty list
   // while it has none.
-  const THtLineBlocks& LineBlocks() const { return FLineBlocks ? *FLineBlocks : NoLineBlocks(); }
-  // The list to change, made when absent.
-  THtLineBlocks& WritableLineBlocks();
-  // Frees the blocks (and the list).
-  void ClearLineBlocks() { FLineBlocks.reset(); }
+  const THtLineBlocks& LineBlocks() const { return FLineBlocks; }
+  // The list to change.
+  THtLineBlocks& WritableLineBlocks() { return FLineBlocks; }
+  // Frees the blocks.
+  void ClearLineBlocks() { FLineBlocks.Clear(); }
 
   // The ::before and ::after boxes (owned; parent is this element, not in the list).
   TElement* BeforeBox() const { return static_cast<TElement*>(Before()); }
@@ -569,7 +567,6 @@ class TElement : public TStyledHTMLNode {
   void UpdateStructuralPseudoClasses();
   void ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet* Styles);
   bool SelectionKeepsTag();
-  static const THtLineBlocks& NoLineBlocks();
   // Frees M and MJoint (the extras block stays).
   void ResetMatrices();
 };

@@ -1,12 +1,13 @@
 #include "render/flow.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "render/element.h"
 #include "rtl/objectpool.h"
 
 VM_IMPLEMENT_CLASS(THtLineBlock)
-VM_IMPLEMENT_CLASS(THtLineBlocks)
 VM_IMPLEMENT_CLASS(TFlow)
 
 // Blocks are read turned in the flow of a vertical box; a vertical box's own
@@ -54,15 +55,100 @@ void THtLineBlock::UpdateFlags() {
   }
 }
 
-void* THtLineBlocks::operator new(size_t Size) { return PoolAllocate(Size); }
-void THtLineBlocks::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+void THtLineBlocks::SetCapacity(Integer NewCapacity) {
+  if (NewCapacity < Count() || NewCapacity > (1 << 28))
+    throw EListError(SListCapacityError, {static_cast<Int64>(NewCapacity)});
+  if (NewCapacity <= 1) {
+    // Back to the block held in place.
+    if (!IsArray()) return;
+    TArray* a = Array();
+    FBits = a->Count ? reinterpret_cast<uintptr_t>(a->Items()[0]) : 0;
+    std::free(a);
+    return;
+  }
+  if (IsArray() && Array()->Capacity == NewCapacity) return;
+  const size_t bytes = sizeof(TArray) + sizeof(THtLineBlock*) * size_t(NewCapacity);
+  TArray* old = IsArray() ? Array() : nullptr;
+  auto* a = static_cast<TArray*>(std::realloc(old, bytes));
+  if (!a) throw EOutOfMemory();
+  if (!old) {
+    a->Count = FBits ? 1 : 0;
+    if (FBits) a->Items()[0] = reinterpret_cast<THtLineBlock*>(FBits);
+  }
+  a->Capacity = NewCapacity;
+  FBits = reinterpret_cast<uintptr_t>(a) | 1;
+}
+
+THtLineBlock* THtLineBlocks::GetBlock(Integer Index) const {
+  if (Index < 0 || Index >= Count()) throw EListError(SListIndexError, {static_cast<Int64>(Index)});
+  return IsArray() ? Array()->Items()[Index] : reinterpret_cast<THtLineBlock*>(FBits);
+}
+
+void THtLineBlocks::Append(THtLineBlock* Block) {
+  const Integer n = Count();
+  if (n == 0 && !IsArray()) {
+    FBits = reinterpret_cast<uintptr_t>(Block);
+    return;
+  }
+  if (n >= Capacity()) SetCapacity(n < 2 ? 2 : n + ListGrowDelta(n));
+  TArray* a = Array();
+  a->Items()[a->Count++] = Block;
+}
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
   auto* b = new THtLineBlock;
   b->E = AElement;
-  Add(b);
+  Append(b);
   b->UpdateFlags();
   return b;
+}
+
+void THtLineBlocks::Delete(Integer Index) {
+  THtLineBlock* b = GetBlock(Index);
+  if (IsArray()) {
+    TArray* a = Array();
+    --a->Count;
+    THtLineBlock** items = a->Items();
+    std::memmove(items + Index, items + Index + 1, sizeof(THtLineBlock*) * size_t(a->Count - Index));
+  } else {
+    FBits = 0;
+  }
+  delete b;
+}
+
+void THtLineBlocks::Move(Integer CurIndex, Integer NewIndex) {
+  if (CurIndex == NewIndex) return;
+  const Integer n = Count();
+  if (CurIndex < 0 || CurIndex >= n) throw EListError(SListIndexError, {static_cast<Int64>(CurIndex)});
+  if (NewIndex < 0 || NewIndex >= n) throw EListError(SListIndexError, {static_cast<Int64>(NewIndex)});
+  THtLineBlock** items = Array()->Items();  // two or more: an array
+  THtLineBlock* item = items[CurIndex];
+  if (CurIndex < NewIndex)
+    std::memmove(items + CurIndex, items + CurIndex + 1, sizeof(THtLineBlock*) * size_t(NewIndex - CurIndex));
+  else
+    std::memmove(items + NewIndex + 1, items + NewIndex, sizeof(THtLineBlock*) * size_t(CurIndex - NewIndex));
+  items[NewIndex] = item;
+}
+
+Integer THtLineBlocks::IndexOf(const THtLineBlock* Block) const {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i)
+    if (GetBlock(i) == Block) return i;
+  return -1;
+}
+
+void THtLineBlocks::Clear() {
+  if (!FBits) return;
+  // Detached first: a block going never finds itself or a freed one here.
+  const uintptr_t bits = FBits;
+  FBits = 0;
+  if (!(bits & 1)) {
+    delete reinterpret_cast<THtLineBlock*>(bits);
+    return;
+  }
+  auto* a = reinterpret_cast<TArray*>(bits & ~uintptr_t(1));
+  for (int32_t i = 0; i < a->Count; ++i) delete a->Items()[i];
+  std::free(a);
 }
 
 void* TFlow::operator new(size_t Size) { return PoolAllocate(Size); }

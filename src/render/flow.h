@@ -155,21 +155,45 @@ struct THtWord {
   void Select() const;
 };
 
-// The blocks of one element in line order (owning).
-class THtLineBlocks : public THtObjectList {
-  VM_CLASS(THtLineBlocks, THtObjectList)
+// The blocks of one element in line order (owning). A word in the element: no
+// blocks, the one block itself (most elements hold one or none, and a page has
+// hundreds of thousands of them), or a tagged pointer to an array of more.
+class THtLineBlocks {
  public:
-  explicit THtLineBlocks(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
-  // Every element has one: from the object pools.
-  static void* operator new(size_t Size);
-  static void operator delete(void* P, size_t Size) noexcept;
+  THtLineBlocks() = default;
+  ~THtLineBlocks() { Clear(); }
+  THtLineBlocks(const THtLineBlocks&) = delete;
+  THtLineBlocks& operator=(const THtLineBlocks&) = delete;
+
+  Integer Count() const { return IsArray() ? Array()->Count : (FBits ? 1 : 0); }
+  // Room without growing: at least the one block held in place.
+  Integer Capacity() const { return IsArray() ? Array()->Capacity : 1; }
+  // EListError below the count.
+  void SetCapacity(Integer NewCapacity);
+  // EListError when out of range.
+  THtLineBlock* GetBlock(Integer Index) const;
   // A new block of E, appended, its flags set by its kind.
   THtLineBlock* CreateBlock(TElement* AElement);
-  // The list's index error when out of range.
-  THtLineBlock* GetBlock(Integer Index) const { return static_cast<THtLineBlock*>(Items(Index)); }
-  Integer FCount() const { return Count(); }
+  // Frees the block at Index; the later ones move up.
+  void Delete(Integer Index);
+  void Move(Integer CurIndex, Integer NewIndex);
+  Integer IndexOf(const THtLineBlock* Block) const;
+  // Frees every block; while they go the list is already empty.
+  void Clear();
   // The first block on Line, or nil.
   THtLineBlock* GetLineBlock(Integer ALine) const;
+
+ private:
+  struct TArray {
+    int32_t Count;
+    int32_t Capacity;
+    THtLineBlock** Items() { return reinterpret_cast<THtLineBlock**>(this + 1); }
+  };
+  bool IsArray() const { return (FBits & 1) != 0; }
+  TArray* Array() const { return reinterpret_cast<TArray*>(FBits & ~uintptr_t(1)); }
+  void Append(THtLineBlock* Block);
+
+  uintptr_t FBits = 0;
 };
 
 struct TLineInfo {

@@ -128,11 +128,36 @@ TEST_F(Panel, DocumentExistsOnlyWithAParentAndEveryTextChangeRebuildsIt) {
   P->HTML()->SetText(u"<p>three</p>");
   EXPECT_EQ(P->HTML()->Count(), 0);
   EXPECT_NE(U8(P->Document()->GetInnerText()).find("three"), std::string::npos);
+  P->HTML()->SetText(u"<p>four</p>\n<p>five</p>");
+  EXPECT_EQ(P->HTML()->Count(), 0);
+  EXPECT_NE(U8(P->Document()->GetInnerText()).find("five"), std::string::npos);
   // Removing the parent keeps the document; the next change builds none.
   P->SetParent(nullptr);
   EXPECT_TRUE(P->Document());
   P->Styles()->SetText(u"p{}");
   EXPECT_FALSE(P->Document());
+}
+
+// The list emptied after a load hands its text over: what Text() gives, and a
+// page of one line (a large generated page) without a copy of its characters.
+TEST(PanelLines, TakenTextIsTheListsTextAndOneLineIsNotCopied) {
+  const std::vector<std::vector<String>> lists = {
+      {}, {u""}, {u"<p>a</p>"}, {u"<p>a</p>", u"<p>b</p>"}, {u"", u"x"}};
+  for (const std::vector<String>& lines : lists) {
+    THtPanelLines l;
+    for (const String& s : lines) l.Add(s);
+    const String want = l.Text();
+    EXPECT_EQ(U8(l.TakeText()), U8(want));
+  }
+  String big(100000, u'x');
+  big.reserve(big.size() + 2);
+  const Char* chars = big.data();
+  THtPanelLines l;
+  l.SetText(std::move(big));
+  const String taken = l.TakeText();
+  EXPECT_EQ(taken.data(), chars);
+  EXPECT_EQ(taken.size(), 100002u);
+  EXPECT_EQ(U8(taken.substr(99999)), "x\r\n");
 }
 
 TEST_F(Panel, ClickListRunsInnermostFirstAndRebuildsOnceAfterTheWalk) {

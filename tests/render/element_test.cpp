@@ -366,6 +366,70 @@ TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   EXPECT_FALSE(b2->CanBreakBefore());
 }
 
+// The list holds none, one block in place or an array of more; every form must
+// keep order, indexes and ownership as the others do.
+TEST_F(ElementTree, LineBlockListsInEveryForm) {
+  Load(u"<p id=p>x</p>");
+  // "+" appends a block (named by the order made, from 1), "dN" deletes index N,
+  // "mAB" moves index A to B, "cN" sets the capacity, "x" clears.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},           {"+", "1"},           {"++", "1 2"},          {"+++d0", "2 3"},
+      {"++d1", "1"},      {"+d0", ""},          {"+d0+", "2"},          {"+++m02", "2 3 1"},
+      {"+++m20", "3 1 2"}, {"c5+++", "1 2 3"},  {"++d1c1", "1"},        {"++d0d0+", "3"},
+      {"+++x+", "4"},     {"+x", ""},           {"c3c0+", "1"},         {"+c4++++++", "1 2 3 4 5 6 7"},
+      {"+++++++++d8d0", "2 3 4 5 6 7 8"},      {"++c1", "error"},      {"+m01", "error"},
+      {"+d1", "error"}};
+  for (const auto& [steps, want] : cases) {
+    SCOPED_TRACE(steps);
+    auto* t = new TTextElement;
+    E("p")->Add(t);
+    THtLineBlocks& l = t->WritableLineBlocks();
+    Integer made = 0;
+    std::string got;
+    try {
+      for (size_t i = 0; i < steps.size(); ++i) {
+        const char op = steps[i];
+        if (op == '+') l.CreateBlock(t)->Line = ++made;
+        if (op == 'd') l.Delete(steps[++i] - '0');
+        if (op == 'c') l.SetCapacity(steps[++i] - '0');
+        if (op == 'x') l.Clear();
+        if (op == 'm') {
+          l.Move(steps[i + 1] - '0', steps[i + 2] - '0');
+          i += 2;
+        }
+      }
+      for (Integer i = 0; i < l.Count(); ++i) {
+        got += (got.empty() ? "" : " ") + std::to_string(l.GetBlock(i)->Line);
+        EXPECT_EQ(l.IndexOf(l.GetBlock(i)), i);
+        EXPECT_EQ(l.GetLineBlock(l.GetBlock(i)->Line), l.GetBlock(i));
+        EXPECT_EQ(l.GetBlock(i)->E, t);
+      }
+      EXPECT_GE(l.Capacity(), l.Count());
+      EXPECT_THROW(l.GetBlock(l.Count()), EListError);
+      EXPECT_THROW(l.GetBlock(-1), EListError);
+    } catch (const EListError&) {
+      got = "error";
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(t->LineBlocks().IndexOf(nullptr), -1);
+  }
+  // Blocks leaving the list leave the chain: their neighbours are linked.
+  auto* t = new TTextElement;
+  E("p")->Add(t);
+  THtLineBlocks& l = t->WritableLineBlocks();
+  THtLineBlock* a = E("p")->WritableLineBlocks().CreateBlock(E("p"));
+  THtLineBlock* b1 = l.CreateBlock(t);
+  THtLineBlock* b2 = l.CreateBlock(t);
+  a->SetNextBlock(b1);
+  b1->SetNextBlock(b2);
+  l.Delete(0);
+  EXPECT_EQ(a->NextBlock, b2);
+  EXPECT_EQ(b2->PreviousBlock, a);
+  t->ClearLineBlocks();
+  EXPECT_EQ(a->NextBlock, nullptr);
+  EXPECT_EQ(t->LineBlocks().Count(), 0);
+}
+
 TEST_F(ElementTree, CommonParentMatricesAndBorders) {
   Load(u"<div id=a><p id=b><i id=c></i></p><p id=d></p></div>");
   EXPECT_EQ(E("b")->CommonParentWith(E("d")), E("a"));
