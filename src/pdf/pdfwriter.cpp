@@ -254,13 +254,14 @@ void THtPDFWriter::WriteTrailer(Integer CatalogID) {
   bool first = true;
   while (first || it != FXRef.end()) {
     auto run = it;
-    Integer start = first ? 0 : it->ID;
-    Integer next = first ? 1 : it->ID;
+    // 64-bit: the run after object 2^31-1 must not wrap.
+    const Int64 start = first ? 0 : it->ID;
+    Int64 next = first ? 1 : it->ID;
     while (run != FXRef.end() && run->ID == next) {
       ++run;
       ++next;
     }
-    Int(start).Int(Int64(next) - start).Raw("\r\n");
+    Int(start).Int(next - start).Raw("\r\n");
     if (first) Raw("0000000000 65535 f\r\n");
     for (; it != run; ++it) {
       PaddedInt(it->Offset, 10).PaddedInt(it->Gen, 5).Raw("n\r\n");

@@ -84,6 +84,12 @@ TEST(PDFWriter, CrossReferenceTable) {
     w.WriteTrailer(5);
   });
   EXPECT_EQ(t.substr(0, 57), "xref\r0 1 \r\n0000000000 65535 f\r\n5 1 \r\n0000000009 00000 n\r\n");
+  // The highest object number a file can name ends its run without wrapping.
+  std::string u = Written([](THtPDFWriter& w) {
+    w.AddXRef(2147483647, 0, 9);
+    w.WriteTrailer(1);
+  });
+  EXPECT_NE(u.find("2147483647 1 \r\n0000000009 00000 n\r\ntrailer\r<</Size 2147483648 "), std::string::npos) << u;
 }
 
 }  // namespace
