@@ -171,6 +171,27 @@ class THtEMFImage : public TObject {
   String FontFamilyCSS(StringView APrefix) const;
   Integer NextGradientId() { return ++FGradientCount; }
 
+  // ---- Pictures ----
+  // A STRETCHDIBITS record: where its bitmap header and bits lie, its flip and size.
+  struct TDIBits {
+    Int64 Start = 0, End = 0;  // the record; a start of 0 or below is none
+    Int64 Header = 0, Bits = 0, BitsSize = 0;
+    Integer X = 0, Y = 0, Width = 0, Height = 0;
+    bool Flip = false;
+  };
+  void EMFBitBlt(bool AStretch, Int64 ARecordStart, Int64 ARecordEnd);
+  void EMFStretchDIBits(Int64 ARecordStart, Int64 ARecordEnd);
+  // Draws a STRETCHDIBITS picture, with AMask's bitmap as its alpha when given.
+  void DrawDIBits(const TDIBits& APicture, const TDIBits* AMask);
+  // The bitmap at AHeader as PNG (GIF when no image service is registered),
+  // written for the logical box; ABits empty takes the bits after the header.
+  void WriteDIBImage(Integer X, Integer Y, Integer W, Integer H, const TBytes& ABits, Int64 AHeader,
+                     Int64 ARecordEnd);
+  // A JPEG or PNG bitmap written whole, without position.
+  bool WriteEmbeddedPicture(Int64 AHeader, const TBytes& ABits);
+  void WriteImageElement(const TPoint& P1, const TPoint& P2, StringView AFormat, const TBytes& ABytes);
+  void WMFPicture(Word AFunction, Int64 ARecordEnd);
+
   void PlayWMFRecord(Word AFunction, Int64 ARecordEnd);
   void WMFCreatePen();
   void WMFCreateBrush();
@@ -213,6 +234,8 @@ class THtEMFImage : public TObject {
   Int64 FEnd = 0;
   String FDefs;
   Integer FGradientCount = 0;
+  TDIBits FHeldBlt;  // the SRCPAINT half of a masked picture
+  bool FUsesXLink = false;  // a picture was written: the root declares the xlink prefix
   Byte FEMFHeader[108] = {};
   Byte FWMFHeader[18] = {};
   bool FIsWMF = false;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
 #include "convert/officedocument.h"
 #include "convert/rtf/rtfdocument.h"
+#include "core/urlcoding.h"
 #include "draw/docconverter.h"
 #include "emfbuilder.h"
 #include "images/emfimage.h"
@@ -362,6 +364,18 @@ TBytes EmfTextW(Int64 AX, Int64 AY, const std::u16string& AText) {
   return b;
 }
 
+// A 2 x 1 bottom-up 24-bit bitmap: its header and its row (red, then green).
+TBytes DIBHeader(Cardinal ACompression = 0) { return L({40, 2, 1}) + S({1, 24}) + L({ACompression, 8, 0, 0, 0, 0}); }
+TBytes DIBRow(Byte AFirst = 0) { return TBytes{AFirst, 0, 255, 0, 255, 0, 0, 0}; }
+
+// EMR_STRETCHDIBITS of the bitmap at (x, y) drawn w x h with a raster operation.
+TBytes StretchDIBits(Int64 AX, Int64 AY, Int64 AW, Int64 AH, Cardinal ARop, Cardinal ACompression = 0,
+                     Byte AFirst = 0) {
+  // 8 header + 16 bounds + 56 of fields: the bitmap header at 80, the bits at 120.
+  return NoBounds() + L({AX, AY, 0, 0, 2, 1, 80, 40, 120, 8, 0, ARop, AW, AH}) + DIBHeader(ACompression) +
+         DIBRow(AFirst);
+}
+
 // Every cut of a file that uses each record family, and random byte damage:
 // a document, the empty string or the converter's exception, never more.
 TEST(EMFtoSVG, CutAndDamagedFiles) {
@@ -389,7 +403,13 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
       .Rec(EMR_SMALLTEXTOUT, L({10, 20, 3, 0x200, 1}) + F({1, 1}) + L({0, 0, 1, 1}) + Raw("abc") + TBytes{0})
       .Rec(EMR_GRADIENTFILL, NoBounds() + L({2, 1, 1}) + L({0, 0}) + S({0xFF00, 0, 0, 0}) + L({10, 10}) +
                                  S({0, 0, 0xFFFF, 0}) + L({0, 1}));
+  b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086))
+      .Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6))
+      .Rec(EMR_BITBLT, NoBounds() + L({3, 4, 5, 6, 0x00CC0020, 0, 0}) + F({1, 0, 0, 1, 0, 0}) +
+                           L({0, 0, 100, 40, 140, 8}) + DIBHeader() + DIBRow());
   const TBytes emf = b.Bytes();
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
   ASSERT_NE(Svg(emf).find("<rect rx"), std::string::npos);
   const TBytes wmf = TWmfBuilder(true, {0, 0, 100, 100}, 96)
                          .Rec(0x02FB, WmfFont(-12, 450, 204, "Arial"))
@@ -404,6 +424,7 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
                          .Rec(0x0521, S({2}) + TBytes{0xC0, 0xC1} + S({7, 7}))
                          .Rec(0x01F0, S({1}))
                          .Rec(0x0418, S({40, 40, 10, 10}))
+                         .Rec(0x0940, L({0x00CC0020}) + S({0, 0, 1, 2, 20, 10}) + DIBHeader() + DIBRow())
                          .Bytes();
   ASSERT_NE(Svg(wmf).find("<ellipse"), std::string::npos);
   const auto convert = [](const TBytes& d) {
@@ -426,6 +447,7 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
       convert(d);
     }
   }
+  THtDocumentConverter::RegisterImageConverter(before);
 }
 
 TEST(EMFtoSVG, TextOnlyKeepsMovesAndObjects) {
@@ -597,6 +619,111 @@ TEST(EMFtoSVG, EMFTextAndGradients) {
                                 "<stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" "
                                 "stop-color=\"#0000ff\"/></linearGradient></defs><rect"),
             std::string::npos);
+}
+
+// The pictures of the image elements, decoded.
+std::vector<std::unique_ptr<THtBitmapData>> Pictures(const std::string& ASvg) {
+  std::vector<std::unique_ptr<THtBitmapData>> res;
+  IPtr<THtImageConverter> conv(new THtImageConverter);
+  for (size_t at = ASvg.find("base64,"); at != std::string::npos; at = ASvg.find("base64,", at + 1)) {
+    const size_t end = ASvg.find('"', at);
+    std::string b64 = ASvg.substr(at + 7, end - at - 7);
+    for (const char* ref : {"&#13;", "&#10;", "&#xD;", "&#xA;"})
+      for (size_t k; (k = b64.find(ref)) != std::string::npos;) b64.erase(k, std::strlen(ref));
+    THtBitmapData* b = nullptr;
+    conv->DecodePNG(Base64ToBytes(UTF8ToString(b64)), b);
+    res.emplace_back(b);
+  }
+  return res;
+}
+
+TEST(EMFtoSVG, Pictures) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
+  const std::string image = "<image x=\"10\" y=\"20\" width=\"40\" height=\"20\" xlink:href=\"data:image/PNG;base64,";
+  struct Case {
+    const char* Name;
+    std::function<void(TEmfBuilder&)> Records;
+    Integer Images;      // image elements
+    std::string Start;   // the body starts so
+  };
+  const Case cases[] = {
+      {"pattern block without a bitmap: the brush at the untransformed box",
+       [](TEmfBuilder& b) {
+         SolidBrush(b, 1, 0xFF0000).Rec(EMR_SETWINDOWEXTEX, L({1, 1})).Rec(EMR_SETVIEWPORTEXTEX, L({2, 2}));
+         b.Rec(EMR_BITBLT, NoBounds() + L({3, 4, 5, 6, 0x00F00021, 0, 0}) + F({1, 0, 0, 1, 0, 0}) +
+                               L({0, 0, 0, 0, 0, 0}));
+       },
+       0, "<rect x=\"3\" y=\"4\" width=\"5\" height=\"6\"  fill=\"#0000ff\"/>"},
+      {"JPEG bitmap without position",
+       [](TEmfBuilder& b) { b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00CC0020, 4)); }, 1,
+       "<image xlink:href=\"data:image/JPEG;base64,AAD/AP8AAAA=\"/>"},
+      {"plain picture",
+       [](TEmfBuilder& b) { b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00CC0020)); }, 1, image},
+      {"SRCPAINT and SRCAND make one picture with alpha",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086));
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6));
+       },
+       1, image},
+      {"SRCPAINT then SRCCOPY: two pictures",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086));
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(50, 20, 40, 20, 0x00CC0020));
+       },
+       2, image},
+      {"SRCPAINT replaced, and one held at the end, are drawn",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086));
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(60, 20, 40, 20, 0x00EE0086));
+       },
+       2, image},
+      {"bottom-up picture drawn upside down gets a positive height",
+       [](TEmfBuilder& b) { b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 40, 40, -20, 0x00CC0020)); }, 1, image},
+  };
+  for (const Case& c : cases) {
+    TEmfBuilder b;
+    c.Records(b);
+    const std::string body = Body(b.Bytes());
+    EXPECT_EQ(body.rfind(c.Start, 0), 0u) << c.Name << "\n" << body;
+    const auto pics = Pictures(body);
+    EXPECT_EQ(Integer(pics.size()), c.Images) << c.Name;
+    if (c.Start == image)
+      for (const auto& p : pics) {
+        ASSERT_TRUE(p) << c.Name;
+        EXPECT_EQ(p->Width(), 2);
+        EXPECT_EQ(p->Height(), 1);
+      }
+  }
+  // The mask's black pixels are the opaque ones.
+  TEmfBuilder masked;
+  masked.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086, 0, 0));
+  masked.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6));
+  const auto pics = Pictures(Body(masked.Bytes()));
+  ASSERT_EQ(pics.size(), 1u);
+  ASSERT_TRUE(pics[0]);
+  EXPECT_EQ(pics[0]->PixelBits(), 32);
+  // Its colours are the picture's own, as drawn without a mask.
+  TEmfBuilder plain;
+  plain.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00CC0020));
+  const auto plainPics = Pictures(Body(plain.Bytes()));
+  ASSERT_EQ(plainPics.size(), 1u);
+  ASSERT_TRUE(plainPics[0]);
+  const auto rgb = [](const THtBitmapData& B, Integer X) {
+    const Byte* p = B.Data().data() + X * (B.PixelBits() / 8);
+    return (Cardinal(p[2]) << 16) | (Cardinal(p[1]) << 8) | p[0];
+  };
+  EXPECT_EQ(rgb(*pics[0], 0), rgb(*plainPics[0], 0));
+  EXPECT_EQ(rgb(*pics[0], 1), rgb(*plainPics[0], 1));
+  // A WMF bitmap block.
+  const TBytes wmf = TWmfBuilder().Rec(0x0940, L({0x00CC0020}) + S({0, 0, 1, 2, 20, 10}) + DIBHeader() + DIBRow()).Bytes();
+  EXPECT_NE(Svg(wmf).find("<image x=\"10\" y=\"20\" width=\"2\" height=\"1\" xlink:href=\"data:image/PNG;base64,"),
+            std::string::npos);
+  // A document with pictures declares the prefix of their references.
+  EXPECT_EQ(Svg(wmf).rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=", 0),
+            0u);
+  THtDocumentConverter::RegisterImageConverter(before);
 }
 
 }  // namespace

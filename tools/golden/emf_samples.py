@@ -184,6 +184,12 @@ def text_emf():
     e.rec(108, struct.pack("<2iIIIff", 20, 80, 5, 0x300, 1, 1, 1) + b"small\0\0\0")
     e.rec(118, struct.pack("<4iIII", 0, 0, 0, 0, 2, 1, 0) + struct.pack("<2i4H", 20, 100, 0xFF00, 0, 0, 0) +
           struct.pack("<2i4H", 180, 140, 0, 0, 0xFF00, 0) + struct.pack("<2I", 0, 1))
+    # A masked 2 x 2 picture: the SRCPAINT half, then the SRCAND half.
+    dib = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0)
+    rows = bytes([0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0])
+    for rop in (0x00EE0086, 0x008800C6):
+        e.rec(81, struct.pack("<4i6i4I2I2i", 0, 0, 0, 0, 150, 10, 0, 0, 2, 2, 80, 40, 120, 16, 0, rop, 40, 40) +
+              dib + rows)
     return e
 
 
