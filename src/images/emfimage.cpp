@@ -219,11 +219,12 @@ void THtEMFImage::PlayEMFPlusRecords(Int64 ALength) {
   const Int64 end = FPos + ALength;
   while (FPos < end) {
     const Int64 start = FPos;
-    ReadU32();  // type in the low 16 bits, flags in the high ones
+    const Cardinal typeFlags = ReadU32();  // type in the low 16 bits, flags in the high ones
     const Cardinal size = ReadU32();
     if (size < 8) throw EHtOfficeException(u"Incorrect EMFPlus: zero length record");
     const Int64 next = start + Int64(size);
-    // The EMF+ record handlers are not played yet: every record is skipped.
+    FPos = start + 8;  // handlers start at the data size
+    PlayEMFPlusRecord(Word(typeFlags & 0xFFFF), Word(typeFlags >> 16), std::min({next, end, FSize}));
     if (next <= start || next > FSize) break;
     FPos = next;
   }

@@ -68,6 +68,16 @@ struct TEMFObject {
 // (0: the system ANSI page).
 Integer CharsetToCodePage(Integer ACharset);
 
+// One entry of the EMF+ object table.
+struct TEmfPlusObject {
+  TBytes Data;  // as stored (a bitmap: the bytes after its header)
+  String Text;  // an image holding a metafile: its SVG document
+  Cardinal BrushColor() const;
+  String FontFamily() const;
+  Single FontSize() const;
+  Byte FontStyle() const;
+};
+
 class THtEMFImage : public TObject {
   VM_CLASS(THtEMFImage, TObject)
  public:
@@ -192,6 +202,25 @@ class THtEMFImage : public TObject {
   void WriteImageElement(const TPoint& P1, const TPoint& P2, StringView AFormat, const TBytes& ABytes);
   void WMFPicture(Word AFunction, Int64 ARecordEnd);
 
+  // ---- EMF+ ----
+  void PlayEMFPlusRecord(Word AType, Word AFlags, Int64 ARecordEnd);
+  void PlusObject(Word AFlags, Int64 ARecordEnd);
+  void PlusStoreObject(Integer AId, Integer AType, const TBytes& AData);
+  const TEmfPlusObject& PlusEntry(Integer AId) const;
+  Cardinal PlusFillColor(Word AFlags, Cardinal ABrush) const;
+  TPointF PlusReadPoint(bool AShort);
+  TPointF PlusPoint(const TPointF& P) const { return FPlusTransform.TransformPoint(P); }
+  void PlusRects(bool AFill, Word AFlags, Int64 ARecordEnd);
+  void PlusFillPolygon(Word AFlags, Int64 ARecordEnd);
+  void PlusFillPath(Word AFlags);
+  void PlusFillEllipse(Word AFlags);
+  void PlusDrawImage(Word AFlags, bool APoints);
+  void PlusDrawString(Word AFlags, Int64 ARecordEnd);
+  void PlusTransform(Word AType, Word AFlags);
+  // Output that pictures repeat (a nested metafile drawn many times) is held to
+  // a budget proportional to the input; false once it is spent.
+  bool TakeOutputBudget(Int64 AChars);
+
   void PlayWMFRecord(Word AFunction, Int64 ARecordEnd);
   void WMFCreatePen();
   void WMFCreateBrush();
@@ -235,7 +264,14 @@ class THtEMFImage : public TObject {
   String FDefs;
   Integer FGradientCount = 0;
   TDIBits FHeldBlt;  // the SRCPAINT half of a masked picture
-  bool FUsesXLink = false;  // a picture was written: the root declares the xlink prefix
+  bool FUsesXLink = false;
+  std::vector<TEmfPlusObject> FPlusObjects;
+  // A continued EMF+ object gathered over several records.
+  Integer FPlusPartId = -1, FPlusPartType = 0;
+  Int64 FPlusPartTotal = 0;
+  TBytes FPlusPart;
+  Integer FDepth = 0;            // nesting of metafiles inside EMF+ images
+  Int64 FOutputBudget = -1;      // characters repeated pictures may still write; -1 before the first  // a picture was written: the root declares the xlink prefix
   Byte FEMFHeader[108] = {};
   Byte FWMFHeader[18] = {};
   bool FIsWMF = false;

@@ -376,6 +376,12 @@ TBytes StretchDIBits(Int64 AX, Int64 AY, Int64 AW, Int64 AH, Cardinal ARop, Card
          DIBRow(AFirst);
 }
 
+// An EMF+ record, and a comment holding EMF+ records.
+TBytes PlusRec(Int64 AType, Int64 AFlags, const TBytes& AData) {
+  return S({AType, AFlags}) + L({Int64(12 + AData.size()), Int64(AData.size())}) + AData;
+}
+TBytes PlusComment(const TBytes& ARecords) { return L({Int64(4 + ARecords.size()), EMR_COMMENT_EMFPLUS}) + ARecords; }
+
 // Every cut of a file that uses each record family, and random byte damage:
 // a document, the empty string or the converter's exception, never more.
 TEST(EMFtoSVG, CutAndDamagedFiles) {
@@ -407,10 +413,27 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
       .Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6))
       .Rec(EMR_BITBLT, NoBounds() + L({3, 4, 5, 6, 0x00CC0020, 0, 0}) + F({1, 0, 0, 1, 0, 0}) +
                            L({0, 0, 100, 40, 140, 8}) + DIBHeader() + DIBRow());
+  TEmfBuilder inner({0, 0, 100, 50});
+  SolidBrush(inner, 1, 0xFF).Rec(EMR_RECTANGLE, L({0, 0, 10, 10}));
+  const TBytes innerBytes = inner.Bytes();
+  TBytes plus = PlusRec(0x4008, 0x0100, L({0xDBC01002, 1, 12, 0xFFFFFFFF, 0xFF000000})) +
+                PlusRec(0x402A, 0, F({1, 0.5f, 0, 1, 10, 0})) + PlusRec(0x402C, 0x2000, F({2, 0, 0, 2, 0, 0})) +
+                PlusRec(0x400A, 0, L({0, 1}) + F({0, 0, 1, 1})) +
+                PlusRec(0x400C, 0xC000, L({0xFF0000FF, 3}) + S({0, 0, 5, 0, 5, 5})) +
+                PlusRec(0x4008, 0x0302, L({0xDBC01002, 3, 0x20000}) + L({1, 1, 4, 0, 0, 4}) + TBytes{0, 1, 0x81, 0}) +
+                PlusRec(0x4014, 0x8002, L({0xFF00FF00})) +
+                PlusRec(0x4008, 0x0503, L({0xDBC01002, 2, 3, Int64(innerBytes.size())}) + innerBytes) +
+                PlusRec(0x401B, 0x0003, L({0, 2}) + F({0, 0, 100, 50}) + L({3}) + F({0, 0, 200, 0, 0, 100})) +
+                PlusRec(0x4008, 0x0504, L({0xDBC01002, 1, 0, 0, 0, 0, 0}) + TBytes{0x89, 'P', 'N', 'G'}) +
+                PlusRec(0x401A, 0x4004, L({0, 2}) + F({0, 0, 1, 1}) + S({1, 2, 3, 4})) +
+                PlusRec(0x401C, 0x8000, L({0xFF000000, 0, 2}) + F({3, 4, 50, 20}) + S({'H', 'i'}));
+  b.Rec(EMR_COMMENT, PlusComment(plus));
   const TBytes emf = b.Bytes();
   IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
   THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
-  ASSERT_NE(Svg(emf).find("<rect rx"), std::string::npos);
+  const std::string whole = Svg(emf);
+  for (const char* part : {"<rect rx", "<g xmlns=\"\"", "<text x=\"16\"", "<image x=\"1\"", "fill=\"#00ff00\" d=\"M"})
+    ASSERT_NE(whole.find(part), std::string::npos) << part << "\n" << whole;
   const TBytes wmf = TWmfBuilder(true, {0, 0, 100, 100}, 96)
                          .Rec(0x02FB, WmfFont(-12, 450, 204, "Arial"))
                          .Rec(0x012D, S({0}))
@@ -724,6 +747,73 @@ TEST(EMFtoSVG, Pictures) {
                            "width=", 0),
             0u);
   THtDocumentConverter::RegisterImageConverter(before);
+}
+
+TEST(EMFtoSVG, EMFPlusRecords) {
+  const TBytes unitRect = PlusRec(0x400A, 0x8000, L({0xFF00FF00, 1}) + F({1, 1, 0, 0}));
+  const TBytes translate = PlusRec(0x402A, 0, F({1, 0, 0, 1, 10, 0}));
+  const TBytes hatch = L({0xDBC01002, 1, 12, 0xFFFFFFFF, 0xFF000000});
+  // An EMF of its own, for the picture object: one red rectangle in 100 x 50.
+  TEmfBuilder inner({0, 0, 100, 50});
+  SolidBrush(inner, 1, 0xFF).Rec(EMR_RECTANGLE, L({0, 0, 10, 10}));
+  const TBytes innerBytes = inner.Bytes();
+  const TBytes picture = L({0xDBC01002, 2, 3, Int64(innerBytes.size())}) + innerBytes;
+  TBytes font = L({0xDBC01002}) + F({12}) + L({3, 0, 0, 5});
+  for (char c : std::string("Ar'al")) font = font + S({c});
+  struct Case {
+    const char* Name;
+    TBytes Records;
+    std::string Body;
+  };
+  const Case cases[] = {
+      {"filled rectangle of a colour",
+       PlusComment(PlusRec(0x400A, 0x8000, L({0xFF00FF00, 1}) + F({10, 20, 30, 40}))),
+       "<rect x=\"10\" y=\"20\" width=\"30\" height=\"40\"  fill=\"#00ff00\"/>"},
+      {"hatch brush blend", PlusComment(PlusRec(0x4008, 0x0100, hatch) + PlusRec(0x400A, 0, L({0, 1}) + F({0, 0, 1, 1}))),
+       "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"  fill=\"#808080\"/>"},
+      {"continued object joined",
+       PlusComment(PlusRec(0x4008, 0x8100, L({20}) + TBytes(hatch.begin(), hatch.begin() + 8)) +
+                   PlusRec(0x4008, 0x8100, L({20}) + TBytes(hatch.begin() + 8, hatch.end())) +
+                   PlusRec(0x400A, 0, L({0, 1}) + F({0, 0, 1, 1}))),
+       "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"  fill=\"#808080\"/>"},
+      {"brush id past the table", PlusComment(PlusRec(0x400A, 0, L({5, 1}) + F({0, 0, 1, 1}))),
+       "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"  fill=\"#00000000\"/>"},
+      {"scale after the present transform",
+       PlusComment(translate + PlusRec(0x402E, 0, F({2, 2})) + unitRect),
+       "<rect x=\"22\" y=\"2\" width=\"0\" height=\"0\"  fill=\"#00ff00\"/>"},
+      {"scale before the present transform",
+       PlusComment(translate + PlusRec(0x402E, 0x2000, F({2, 2})) + unitRect),
+       "<rect x=\"12\" y=\"2\" width=\"0\" height=\"0\"  fill=\"#00ff00\"/>"},
+      {"outlined rectangle, polygon and ellipse",
+       PlusComment(PlusRec(0x400B, 0x4000, L({1}) + S({1, 2, 3, 4})) +
+                   PlusRec(0x400C, 0xC000, L({0xFF0000FF, 3}) + S({0, 0, 5, 0, 5, 5})) +
+                   PlusRec(0x400E, 0x8000, L({0xFFFF0000}) + F({0, 0, 10, 20}))),
+       "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"  stroke=\"#000000\" fill=\"none\"/>"
+       "<path style=\"shape-rendering: crispEdges\" fill=\"#0000ff\" d=\"M0 0L5 0L5 5z\"/>"
+       "<ellipse cx=\"5\" cy=\"10\" rx=\"5\" ry=\"10\" fill=\"#ff0000\"/>"},
+      {"string in points, face escaped",
+       PlusComment(PlusRec(0x4008, 0x0600, font) + PlusRec(0x401C, 0x8000, L({0xFF000000, 0, 2}) + F({3, 4, 50, 20}) +
+                                                                             S({'H', 'i'}))),
+       "<text x=\"3\" y=\"4\"  style=\"fill:#000000;font-size: 16px;font-family:'Ar\\27 al'\">Hi</text>"},
+      {"metafile picture as a scaled group",
+       PlusComment(PlusRec(0x4008, 0x0501, picture) +
+                   PlusRec(0x401B, 0x0001, L({0, 2}) + F({0, 0, 100, 50}) + L({3}) + F({0, 0, 200, 0, 0, 100}))),
+       "<g xmlns=\"\" width=\"100\" height=\"50\" viewbox=\"0 0 100 50\" style=\"\" transform=\"translate(0, 0) "
+       "scale(2, 2)\"><rect  x=\"0\" y=\"0\" width=\"10\" height=\"10\" stroke=\"#00000000\" stroke-width=\"0\" "
+       "fill=\"#ff0000\"/></g>"},
+  };
+  for (const Case& c : cases) {
+    TEmfBuilder b;
+    b.Rec(EMR_COMMENT, c.Records);
+    EXPECT_EQ(Body(b.Bytes()), c.Body) << c.Name;
+  }
+  // A dual file draws twice: its EMF+ records, then the EMF records after them.
+  TEmfBuilder dual;
+  dual.Rec(EMR_COMMENT, PlusComment(PlusRec(0x400A, 0x8000, L({0xFF00FF00, 1}) + F({1, 2, 3, 4}))))
+      .Rec(EMR_RECTANGLE, L({1, 2, 4, 6}));
+  EXPECT_EQ(Body(dual.Bytes()),
+            "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"  fill=\"#00ff00\"/><rect  x=\"1\" y=\"2\" width=\"3\" "
+            "height=\"4\" stroke=\"#00000000\" stroke-width=\"0\" fill=\"none\"/>");
 }
 
 }  // namespace
