@@ -6,9 +6,17 @@
 #include <cstdint>
 
 #include "convert/officedocument.h"
+#include "draw/docconverter.h"
 #include "images/emfimage.h"
+#include "images/imageconverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Bitmaps go through the image service, as in the program.
+  static const bool registered = [] {
+    THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
+    return true;
+  }();
+  (void)registered;
   if (size < 1) return 0;
   const bool textOnly = data[0] & 1;
   const TRect target = data[0] & 2 ? TRect{0, 0, 120, 80} : TRect{};

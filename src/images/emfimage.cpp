@@ -142,6 +142,12 @@ String THtEMFImage::ConvertToSVG(const TRect& ATarget, const String& AStyle) {
     PlayWMFRecords(FEnd);
   else
     PlayEMFRecords(FEnd);
+  // A masked picture's half still held at the end is drawn as it is.
+  if (FHeldBlt.Start > 0) {
+    const TDIBits held = FHeldBlt;
+    FHeldBlt = TDIBits();
+    DrawDIBits(held, nullptr);
+  }
   FlushPath(true, true);
 
   // The view box H and the frame F.
@@ -159,6 +165,9 @@ String THtEMFImage::ConvertToSVG(const TRect& ATarget, const String& AStyle) {
 
   TFastString out(4096);
   out.Add(u"<svg xmlns=\"http://www.w3.org/2000/svg\"");
+  // Pictures refer to their data through xlink:href; the prefix must be declared
+  // for the document to be well-formed XML.
+  if (FUsesXLink) out.Add(u" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
   if (AStyle.find(u"width:") == String::npos) {
     out.Add(u" width=\"").Add(IntToStr(span(F.Left, F.Right))).Add(u"\" height=\"");
     out.Add(IntToStr(span(F.Top, F.Bottom))).AddChar(u'"');
@@ -210,11 +219,12 @@ void THtEMFImage::PlayEMFPlusRecords(Int64 ALength) {
   const Int64 end = FPos + ALength;
   while (FPos < end) {
     const Int64 start = FPos;
-    ReadU32();  // type in the low 16 bits, flags in the high ones
+    const Cardinal typeFlags = ReadU32();  // type in the low 16 bits, flags in the high ones
     const Cardinal size = ReadU32();
     if (size < 8) throw EHtOfficeException(u"Incorrect EMFPlus: zero length record");
     const Int64 next = start + Int64(size);
-    // The EMF+ record handlers are not played yet: every record is skipped.
+    FPos = start + 8;  // handlers start at the data size
+    PlayEMFPlusRecord(Word(typeFlags & 0xFFFF), Word(typeFlags >> 16), std::min({next, end, FSize}));
     if (next <= start || next > FSize) break;
     FPos = next;
   }

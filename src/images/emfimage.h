@@ -68,6 +68,16 @@ struct TEMFObject {
 // (0: the system ANSI page).
 Integer CharsetToCodePage(Integer ACharset);
 
+// One entry of the EMF+ object table.
+struct TEmfPlusObject {
+  TBytes Data;  // as stored (a bitmap: the bytes after its header)
+  String Text;  // an image holding a metafile: its SVG document
+  Cardinal BrushColor() const;
+  String FontFamily() const;
+  Single FontSize() const;
+  Byte FontStyle() const;
+};
+
 class THtEMFImage : public TObject {
   VM_CLASS(THtEMFImage, TObject)
  public:
@@ -171,6 +181,46 @@ class THtEMFImage : public TObject {
   String FontFamilyCSS(StringView APrefix) const;
   Integer NextGradientId() { return ++FGradientCount; }
 
+  // ---- Pictures ----
+  // A STRETCHDIBITS record: where its bitmap header and bits lie, its flip and size.
+  struct TDIBits {
+    Int64 Start = 0, End = 0;  // the record; a start of 0 or below is none
+    Int64 Header = 0, Bits = 0, BitsSize = 0;
+    Integer X = 0, Y = 0, Width = 0, Height = 0;
+    bool Flip = false;
+  };
+  void EMFBitBlt(bool AStretch, Int64 ARecordStart, Int64 ARecordEnd);
+  void EMFStretchDIBits(Int64 ARecordStart, Int64 ARecordEnd);
+  // Draws a STRETCHDIBITS picture, with AMask's bitmap as its alpha when given.
+  void DrawDIBits(const TDIBits& APicture, const TDIBits* AMask);
+  // The bitmap at AHeader as PNG (GIF when no image service is registered),
+  // written for the logical box; ABits empty takes the bits after the header.
+  void WriteDIBImage(Integer X, Integer Y, Integer W, Integer H, const TBytes& ABits, Int64 AHeader,
+                     Int64 ARecordEnd);
+  // A JPEG or PNG bitmap written whole, without position.
+  bool WriteEmbeddedPicture(Int64 AHeader, const TBytes& ABits);
+  void WriteImageElement(const TPoint& P1, const TPoint& P2, StringView AFormat, const TBytes& ABytes);
+  void WMFPicture(Word AFunction, Int64 ARecordEnd);
+
+  // ---- EMF+ ----
+  void PlayEMFPlusRecord(Word AType, Word AFlags, Int64 ARecordEnd);
+  void PlusObject(Word AFlags, Int64 ARecordEnd);
+  void PlusStoreObject(Integer AId, Integer AType, const TBytes& AData);
+  const TEmfPlusObject& PlusEntry(Integer AId) const;
+  Cardinal PlusFillColor(Word AFlags, Cardinal ABrush) const;
+  TPointF PlusReadPoint(bool AShort);
+  TPointF PlusPoint(const TPointF& P) const { return FPlusTransform.TransformPoint(P); }
+  void PlusRects(bool AFill, Word AFlags, Int64 ARecordEnd);
+  void PlusFillPolygon(Word AFlags, Int64 ARecordEnd);
+  void PlusFillPath(Word AFlags);
+  void PlusFillEllipse(Word AFlags);
+  void PlusDrawImage(Word AFlags, bool APoints);
+  void PlusDrawString(Word AFlags, Int64 ARecordEnd);
+  void PlusTransform(Word AType, Word AFlags);
+  // Output that pictures repeat (a nested metafile drawn many times) is held to
+  // a budget proportional to the input; false once it is spent.
+  bool TakeOutputBudget(Int64 AChars);
+
   void PlayWMFRecord(Word AFunction, Int64 ARecordEnd);
   void WMFCreatePen();
   void WMFCreateBrush();
@@ -213,6 +263,15 @@ class THtEMFImage : public TObject {
   Int64 FEnd = 0;
   String FDefs;
   Integer FGradientCount = 0;
+  TDIBits FHeldBlt;  // the SRCPAINT half of a masked picture
+  bool FUsesXLink = false;
+  std::vector<TEmfPlusObject> FPlusObjects;
+  // A continued EMF+ object gathered over several records.
+  Integer FPlusPartId = -1, FPlusPartType = 0;
+  Int64 FPlusPartTotal = 0;
+  TBytes FPlusPart;
+  Integer FDepth = 0;            // nesting of metafiles inside EMF+ images
+  Int64 FOutputBudget = -1;      // characters repeated pictures may still write; -1 before the first  // a picture was written: the root declares the xlink prefix
   Byte FEMFHeader[108] = {};
   Byte FWMFHeader[18] = {};
   bool FIsWMF = false;

@@ -200,6 +200,13 @@ void THtEMFImage::PlayEMFRecord(Cardinal AType, Int64 ARecordEnd) {
     case EMR_GRADIENTFILL:
       EMFGradientFill(ARecordEnd);
       break;
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT:
+      EMFBitBlt(AType == EMR_STRETCHBLT, FPos - 8, ARecordEnd);
+      break;
+    case EMR_STRETCHDIBITS:
+      EMFStretchDIBits(FPos - 8, ARecordEnd);
+      break;
     default:
       // Brush origin, clipping, layout and the records of text and pictures
       // change nothing drawn here.

@@ -41,6 +41,9 @@ enum : Word {
   META_TEXTOUT = 0x0521,
   META_POLYPOLYGON = 0x0538,
   META_EXTTEXTOUT = 0x0A32,
+  META_DIBBITBLT = 0x0940,
+  META_DIBSTRETCHBLT = 0x0B41,
+  META_STRETCHDIB = 0x0F43,
 };
 
 Cardinal WmfColor(Cardinal AColorRef) { return SwapRedBlue(AColorRef) | 0xFF000000u; }
@@ -90,7 +93,8 @@ Integer CharsetToCodePage(Integer ACharset) {
 }
 
 void THtEMFImage::PlayWMFRecord(Word AFunction, Int64 ARecordEnd) {
-  if (FTextOnly && (AFunction == META_POLYGON || AFunction == META_POLYLINE || AFunction == META_POLYPOLYGON))
+  if (FTextOnly && (AFunction == META_POLYGON || AFunction == META_POLYLINE || AFunction == META_POLYPOLYGON ||
+                    AFunction == META_DIBSTRETCHBLT || AFunction == META_STRETCHDIB))
     return;
   switch (AFunction) {
     case META_SAVEDC:
@@ -188,9 +192,14 @@ void THtEMFImage::PlayWMFRecord(Word AFunction, Int64 ARecordEnd) {
     case META_EXTTEXTOUT:
       WMFText(AFunction == META_EXTTEXTOUT, ARecordEnd);
       break;
+    case META_DIBBITBLT:
+    case META_DIBSTRETCHBLT:
+    case META_STRETCHDIB:
+      WMFPicture(AFunction, ARecordEnd);
+      break;
     default:
-      // Mapping modes, background colour, arcs, clipping, palettes, regions and
-      // the picture records change nothing drawn here.
+      // Mapping modes, background colour, arcs, clipping, palettes and regions
+      // change nothing drawn here.
       break;
   }
 }

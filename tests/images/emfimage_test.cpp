@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
 #include "convert/officedocument.h"
 #include "convert/rtf/rtfdocument.h"
+#include "core/urlcoding.h"
 #include "draw/docconverter.h"
 #include "emfbuilder.h"
 #include "images/emfimage.h"
@@ -362,6 +364,24 @@ TBytes EmfTextW(Int64 AX, Int64 AY, const std::u16string& AText) {
   return b;
 }
 
+// A 2 x 1 bottom-up 24-bit bitmap: its header and its row (red, then green).
+TBytes DIBHeader(Cardinal ACompression = 0) { return L({40, 2, 1}) + S({1, 24}) + L({ACompression, 8, 0, 0, 0, 0}); }
+TBytes DIBRow(Byte AFirst = 0) { return TBytes{AFirst, 0, 255, 0, 255, 0, 0, 0}; }
+
+// EMR_STRETCHDIBITS of the bitmap at (x, y) drawn w x h with a raster operation.
+TBytes StretchDIBits(Int64 AX, Int64 AY, Int64 AW, Int64 AH, Cardinal ARop, Cardinal ACompression = 0,
+                     Byte AFirst = 0) {
+  // 8 header + 16 bounds + 56 of fields: the bitmap header at 80, the bits at 120.
+  return NoBounds() + L({AX, AY, 0, 0, 2, 1, 80, 40, 120, 8, 0, ARop, AW, AH}) + DIBHeader(ACompression) +
+         DIBRow(AFirst);
+}
+
+// An EMF+ record, and a comment holding EMF+ records.
+TBytes PlusRec(Int64 AType, Int64 AFlags, const TBytes& AData) {
+  return S({AType, AFlags}) + L({Int64(12 + AData.size()), Int64(AData.size())}) + AData;
+}
+TBytes PlusComment(const TBytes& ARecords) { return L({Int64(4 + ARecords.size()), EMR_COMMENT_EMFPLUS}) + ARecords; }
+
 // Every cut of a file that uses each record family, and random byte damage:
 // a document, the empty string or the converter's exception, never more.
 TEST(EMFtoSVG, CutAndDamagedFiles) {
@@ -389,8 +409,31 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
       .Rec(EMR_SMALLTEXTOUT, L({10, 20, 3, 0x200, 1}) + F({1, 1}) + L({0, 0, 1, 1}) + Raw("abc") + TBytes{0})
       .Rec(EMR_GRADIENTFILL, NoBounds() + L({2, 1, 1}) + L({0, 0}) + S({0xFF00, 0, 0, 0}) + L({10, 10}) +
                                  S({0, 0, 0xFFFF, 0}) + L({0, 1}));
+  b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086))
+      .Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6))
+      .Rec(EMR_BITBLT, NoBounds() + L({3, 4, 5, 6, 0x00CC0020, 0, 0}) + F({1, 0, 0, 1, 0, 0}) +
+                           L({0, 0, 100, 40, 140, 8}) + DIBHeader() + DIBRow());
+  TEmfBuilder inner({0, 0, 100, 50});
+  SolidBrush(inner, 1, 0xFF).Rec(EMR_RECTANGLE, L({0, 0, 10, 10}));
+  const TBytes innerBytes = inner.Bytes();
+  TBytes plus = PlusRec(0x4008, 0x0100, L({0xDBC01002, 1, 12, 0xFFFFFFFF, 0xFF000000})) +
+                PlusRec(0x402A, 0, F({1, 0.5f, 0, 1, 10, 0})) + PlusRec(0x402C, 0x2000, F({2, 0, 0, 2, 0, 0})) +
+                PlusRec(0x400A, 0, L({0, 1}) + F({0, 0, 1, 1})) +
+                PlusRec(0x400C, 0xC000, L({0xFF0000FF, 3}) + S({0, 0, 5, 0, 5, 5})) +
+                PlusRec(0x4008, 0x0302, L({0xDBC01002, 3, 0x20000}) + L({1, 1, 4, 0, 0, 4}) + TBytes{0, 1, 0x81, 0}) +
+                PlusRec(0x4014, 0x8002, L({0xFF00FF00})) +
+                PlusRec(0x4008, 0x0503, L({0xDBC01002, 2, 3, Int64(innerBytes.size())}) + innerBytes) +
+                PlusRec(0x401B, 0x0003, L({0, 2}) + F({0, 0, 100, 50}) + L({3}) + F({0, 0, 200, 0, 0, 100})) +
+                PlusRec(0x4008, 0x0504, L({0xDBC01002, 1, 0, 0, 0, 0, 0}) + TBytes{0x89, 'P', 'N', 'G'}) +
+                PlusRec(0x401A, 0x4004, L({0, 2}) + F({0, 0, 1, 1}) + S({1, 2, 3, 4})) +
+                PlusRec(0x401C, 0x8000, L({0xFF000000, 0, 2}) + F({3, 4, 50, 20}) + S({'H', 'i'}));
+  b.Rec(EMR_COMMENT, PlusComment(plus));
   const TBytes emf = b.Bytes();
-  ASSERT_NE(Svg(emf).find("<rect rx"), std::string::npos);
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
+  const std::string whole = Svg(emf);
+  for (const char* part : {"<rect rx", "<g xmlns=\"\"", "<text x=\"16\"", "<image x=\"1\"", "fill=\"#00ff00\" d=\"M"})
+    ASSERT_NE(whole.find(part), std::string::npos) << part << "\n" << whole;
   const TBytes wmf = TWmfBuilder(true, {0, 0, 100, 100}, 96)
                          .Rec(0x02FB, WmfFont(-12, 450, 204, "Arial"))
                          .Rec(0x012D, S({0}))
@@ -404,6 +447,7 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
                          .Rec(0x0521, S({2}) + TBytes{0xC0, 0xC1} + S({7, 7}))
                          .Rec(0x01F0, S({1}))
                          .Rec(0x0418, S({40, 40, 10, 10}))
+                         .Rec(0x0940, L({0x00CC0020}) + S({0, 0, 1, 2, 20, 10}) + DIBHeader() + DIBRow())
                          .Bytes();
   ASSERT_NE(Svg(wmf).find("<ellipse"), std::string::npos);
   const auto convert = [](const TBytes& d) {
@@ -426,6 +470,7 @@ TEST(EMFtoSVG, CutAndDamagedFiles) {
       convert(d);
     }
   }
+  THtDocumentConverter::RegisterImageConverter(before);
 }
 
 TEST(EMFtoSVG, TextOnlyKeepsMovesAndObjects) {
@@ -597,6 +642,178 @@ TEST(EMFtoSVG, EMFTextAndGradients) {
                                 "<stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" "
                                 "stop-color=\"#0000ff\"/></linearGradient></defs><rect"),
             std::string::npos);
+}
+
+// The pictures of the image elements, decoded.
+std::vector<std::unique_ptr<THtBitmapData>> Pictures(const std::string& ASvg) {
+  std::vector<std::unique_ptr<THtBitmapData>> res;
+  IPtr<THtImageConverter> conv(new THtImageConverter);
+  for (size_t at = ASvg.find("base64,"); at != std::string::npos; at = ASvg.find("base64,", at + 1)) {
+    const size_t end = ASvg.find('"', at);
+    std::string b64 = ASvg.substr(at + 7, end - at - 7);
+    for (const char* ref : {"&#13;", "&#10;", "&#xD;", "&#xA;"})
+      for (size_t k; (k = b64.find(ref)) != std::string::npos;) b64.erase(k, std::strlen(ref));
+    THtBitmapData* b = nullptr;
+    conv->DecodePNG(Base64ToBytes(UTF8ToString(b64)), b);
+    res.emplace_back(b);
+  }
+  return res;
+}
+
+TEST(EMFtoSVG, Pictures) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(new THtImageConverter));
+  const std::string image = "<image x=\"10\" y=\"20\" width=\"40\" height=\"20\" xlink:href=\"data:image/PNG;base64,";
+  struct Case {
+    const char* Name;
+    std::function<void(TEmfBuilder&)> Records;
+    Integer Images;      // image elements
+    std::string Start;   // the body starts so
+  };
+  const Case cases[] = {
+      {"pattern block without a bitmap: the brush at the untransformed box",
+       [](TEmfBuilder& b) {
+         SolidBrush(b, 1, 0xFF0000).Rec(EMR_SETWINDOWEXTEX, L({1, 1})).Rec(EMR_SETVIEWPORTEXTEX, L({2, 2}));
+         b.Rec(EMR_BITBLT, NoBounds() + L({3, 4, 5, 6, 0x00F00021, 0, 0}) + F({1, 0, 0, 1, 0, 0}) +
+                               L({0, 0, 0, 0, 0, 0}));
+       },
+       0, "<rect x=\"3\" y=\"4\" width=\"5\" height=\"6\"  fill=\"#0000ff\"/>"},
+      {"JPEG bitmap without position",
+       [](TEmfBuilder& b) { b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00CC0020, 4)); }, 1,
+       "<image xlink:href=\"data:image/JPEG;base64,AAD/AP8AAAA=\"/>"},
+      {"plain picture",
+       [](TEmfBuilder& b) { b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00CC0020)); }, 1, image},
+      {"SRCPAINT and SRCAND make one picture with alpha",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086));
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6));
+       },
+       1, image},
+      {"SRCPAINT then SRCCOPY: two pictures",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086));
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(50, 20, 40, 20, 0x00CC0020));
+       },
+       2, image},
+      {"SRCPAINT replaced, and one held at the end, are drawn",
+       [](TEmfBuilder& b) {
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086));
+         b.Rec(EMR_STRETCHDIBITS, StretchDIBits(60, 20, 40, 20, 0x00EE0086));
+       },
+       2, image},
+      {"bottom-up picture drawn upside down gets a positive height",
+       [](TEmfBuilder& b) { b.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 40, 40, -20, 0x00CC0020)); }, 1, image},
+  };
+  for (const Case& c : cases) {
+    TEmfBuilder b;
+    c.Records(b);
+    const std::string body = Body(b.Bytes());
+    EXPECT_EQ(body.rfind(c.Start, 0), 0u) << c.Name << "\n" << body;
+    const auto pics = Pictures(body);
+    EXPECT_EQ(Integer(pics.size()), c.Images) << c.Name;
+    if (c.Start == image)
+      for (const auto& p : pics) {
+        ASSERT_TRUE(p) << c.Name;
+        EXPECT_EQ(p->Width(), 2);
+        EXPECT_EQ(p->Height(), 1);
+      }
+  }
+  // The mask's black pixels are the opaque ones.
+  TEmfBuilder masked;
+  masked.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086, 0, 0));
+  masked.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6));
+  const auto pics = Pictures(Body(masked.Bytes()));
+  ASSERT_EQ(pics.size(), 1u);
+  ASSERT_TRUE(pics[0]);
+  EXPECT_EQ(pics[0]->PixelBits(), 32);
+  // Its colours are the picture's own, as drawn without a mask.
+  TEmfBuilder plain;
+  plain.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00CC0020));
+  const auto plainPics = Pictures(Body(plain.Bytes()));
+  ASSERT_EQ(plainPics.size(), 1u);
+  ASSERT_TRUE(plainPics[0]);
+  const auto rgb = [](const THtBitmapData& B, Integer X) {
+    const Byte* p = B.Data().data() + X * (B.PixelBits() / 8);
+    return (Cardinal(p[2]) << 16) | (Cardinal(p[1]) << 8) | p[0];
+  };
+  EXPECT_EQ(rgb(*pics[0], 0), rgb(*plainPics[0], 0));
+  EXPECT_EQ(rgb(*pics[0], 1), rgb(*plainPics[0], 1));
+  // A WMF bitmap block.
+  const TBytes wmf = TWmfBuilder().Rec(0x0940, L({0x00CC0020}) + S({0, 0, 1, 2, 20, 10}) + DIBHeader() + DIBRow()).Bytes();
+  EXPECT_NE(Svg(wmf).find("<image x=\"10\" y=\"20\" width=\"2\" height=\"1\" xlink:href=\"data:image/PNG;base64,"),
+            std::string::npos);
+  // A document with pictures declares the prefix of their references.
+  EXPECT_EQ(Svg(wmf).rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=", 0),
+            0u);
+  THtDocumentConverter::RegisterImageConverter(before);
+}
+
+TEST(EMFtoSVG, EMFPlusRecords) {
+  const TBytes unitRect = PlusRec(0x400A, 0x8000, L({0xFF00FF00, 1}) + F({1, 1, 0, 0}));
+  const TBytes translate = PlusRec(0x402A, 0, F({1, 0, 0, 1, 10, 0}));
+  const TBytes hatch = L({0xDBC01002, 1, 12, 0xFFFFFFFF, 0xFF000000});
+  // An EMF of its own, for the picture object: one red rectangle in 100 x 50.
+  TEmfBuilder inner({0, 0, 100, 50});
+  SolidBrush(inner, 1, 0xFF).Rec(EMR_RECTANGLE, L({0, 0, 10, 10}));
+  const TBytes innerBytes = inner.Bytes();
+  const TBytes picture = L({0xDBC01002, 2, 3, Int64(innerBytes.size())}) + innerBytes;
+  TBytes font = L({0xDBC01002}) + F({12}) + L({3, 0, 0, 5});
+  for (char c : std::string("Ar'al")) font = font + S({c});
+  struct Case {
+    const char* Name;
+    TBytes Records;
+    std::string Body;
+  };
+  const Case cases[] = {
+      {"filled rectangle of a colour",
+       PlusComment(PlusRec(0x400A, 0x8000, L({0xFF00FF00, 1}) + F({10, 20, 30, 40}))),
+       "<rect x=\"10\" y=\"20\" width=\"30\" height=\"40\"  fill=\"#00ff00\"/>"},
+      {"hatch brush blend", PlusComment(PlusRec(0x4008, 0x0100, hatch) + PlusRec(0x400A, 0, L({0, 1}) + F({0, 0, 1, 1}))),
+       "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"  fill=\"#808080\"/>"},
+      {"continued object joined",
+       PlusComment(PlusRec(0x4008, 0x8100, L({20}) + TBytes(hatch.begin(), hatch.begin() + 8)) +
+                   PlusRec(0x4008, 0x8100, L({20}) + TBytes(hatch.begin() + 8, hatch.end())) +
+                   PlusRec(0x400A, 0, L({0, 1}) + F({0, 0, 1, 1}))),
+       "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"  fill=\"#808080\"/>"},
+      {"brush id past the table", PlusComment(PlusRec(0x400A, 0, L({5, 1}) + F({0, 0, 1, 1}))),
+       "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"  fill=\"#00000000\"/>"},
+      {"scale after the present transform",
+       PlusComment(translate + PlusRec(0x402E, 0, F({2, 2})) + unitRect),
+       "<rect x=\"22\" y=\"2\" width=\"0\" height=\"0\"  fill=\"#00ff00\"/>"},
+      {"scale before the present transform",
+       PlusComment(translate + PlusRec(0x402E, 0x2000, F({2, 2})) + unitRect),
+       "<rect x=\"12\" y=\"2\" width=\"0\" height=\"0\"  fill=\"#00ff00\"/>"},
+      {"outlined rectangle, polygon and ellipse",
+       PlusComment(PlusRec(0x400B, 0x4000, L({1}) + S({1, 2, 3, 4})) +
+                   PlusRec(0x400C, 0xC000, L({0xFF0000FF, 3}) + S({0, 0, 5, 0, 5, 5})) +
+                   PlusRec(0x400E, 0x8000, L({0xFFFF0000}) + F({0, 0, 10, 20}))),
+       "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"  stroke=\"#000000\" fill=\"none\"/>"
+       "<path style=\"shape-rendering: crispEdges\" fill=\"#0000ff\" d=\"M0 0L5 0L5 5z\"/>"
+       "<ellipse cx=\"5\" cy=\"10\" rx=\"5\" ry=\"10\" fill=\"#ff0000\"/>"},
+      {"string in points, face escaped",
+       PlusComment(PlusRec(0x4008, 0x0600, font) + PlusRec(0x401C, 0x8000, L({0xFF000000, 0, 2}) + F({3, 4, 50, 20}) +
+                                                                             S({'H', 'i'}))),
+       "<text x=\"3\" y=\"4\"  style=\"fill:#000000;font-size: 16px;font-family:'Ar\\27 al'\">Hi</text>"},
+      {"metafile picture as a scaled group",
+       PlusComment(PlusRec(0x4008, 0x0501, picture) +
+                   PlusRec(0x401B, 0x0001, L({0, 2}) + F({0, 0, 100, 50}) + L({3}) + F({0, 0, 200, 0, 0, 100}))),
+       "<g xmlns=\"\" width=\"100\" height=\"50\" viewbox=\"0 0 100 50\" style=\"\" transform=\"translate(0, 0) "
+       "scale(2, 2)\"><rect  x=\"0\" y=\"0\" width=\"10\" height=\"10\" stroke=\"#00000000\" stroke-width=\"0\" "
+       "fill=\"#ff0000\"/></g>"},
+  };
+  for (const Case& c : cases) {
+    TEmfBuilder b;
+    b.Rec(EMR_COMMENT, c.Records);
+    EXPECT_EQ(Body(b.Bytes()), c.Body) << c.Name;
+  }
+  // A dual file draws twice: its EMF+ records, then the EMF records after them.
+  TEmfBuilder dual;
+  dual.Rec(EMR_COMMENT, PlusComment(PlusRec(0x400A, 0x8000, L({0xFF00FF00, 1}) + F({1, 2, 3, 4}))))
+      .Rec(EMR_RECTANGLE, L({1, 2, 4, 6}));
+  EXPECT_EQ(Body(dual.Bytes()),
+            "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"  fill=\"#00ff00\"/><rect  x=\"1\" y=\"2\" width=\"3\" "
+            "height=\"4\" stroke=\"#00000000\" stroke-width=\"0\" fill=\"none\"/>");
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 # where LibreOffice draws them solid; dashes are 8 units long. LibreOffice also
 # fills a poly-polygon even-odd under the WINDING fill mode (paths.emf, left).
 # It draws neither EMR_SMALLTEXTOUT nor EMR_GRADIENTFILL, so text.emf is only
-# put side by side ("look").
+# put side by side ("look"). LibreOffice draws a blank page for dual.emf (EMF+
+# records, then EMF ones); why is not known yet, so it is only looked at too.
 # Needs libreoffice-draw-nogui, librsvg2-bin, libxml2-utils and imagemagick, and
 # a build in build/ (or BUILD=dir).
 set -uo pipefail
@@ -59,6 +60,7 @@ paths.emf 0.12
 transforms.emf 0.12
 pens-brushes.emf 0.25
 text.emf look
+dual.emf look
 figures.wmf 0.12
 LIST
 # Real metafiles: Adwaita icons written as EMF by LibreOffice, converted by us and

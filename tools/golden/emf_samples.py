@@ -184,6 +184,46 @@ def text_emf():
     e.rec(108, struct.pack("<2iIIIff", 20, 80, 5, 0x300, 1, 1, 1) + b"small\0\0\0")
     e.rec(118, struct.pack("<4iIII", 0, 0, 0, 0, 2, 1, 0) + struct.pack("<2i4H", 20, 100, 0xFF00, 0, 0, 0) +
           struct.pack("<2i4H", 180, 140, 0, 0, 0xFF00, 0) + struct.pack("<2I", 0, 1))
+    # A masked 2 x 2 picture: the SRCPAINT half, then the SRCAND half.
+    dib = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0)
+    rows = bytes([0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0])
+    for rop in (0x00EE0086, 0x008800C6):
+        e.rec(81, struct.pack("<4i6i4I2I2i", 0, 0, 0, 0, 150, 10, 0, 0, 2, 2, 80, 40, 120, 16, 0, rop, 40, 40) +
+              dib + rows)
+    return e
+
+
+def plus_rec(rtype, flags, data):
+    return struct.pack("<HHII", rtype, flags, 12 + len(data), len(data)) + data
+
+
+def dual_emf():
+    """EMF+ records in a comment (brushes, transform, rectangles, polygon, path,
+    ellipse, a string and a nested metafile picture), then the same picture's EMF
+    records."""
+    e = Emf(200, 150)
+    inner = shapes().bytes()
+    font = struct.pack("<IfIIII", 0xDBC01002, 12, 3, 0, 0, 5) + "Arial".encode("utf-16-le")
+    recs = (plus_rec(0x4001, 1, struct.pack("<IIII", 0xDBC01002, 1, 96, 96)) +
+            plus_rec(0x4008, 0x0100, struct.pack("<IIIII", 0xDBC01002, 1, 12, 0xFFFFFFFF, 0xFF000000)) +
+            plus_rec(0x400A, 0, struct.pack("<II4f", 0, 1, 10, 10, 50, 30)) +
+            plus_rec(0x402A, 0, struct.pack("<6f", 1, 0, 0, 1, 0, 40)) +
+            plus_rec(0x402E, 0x2000, struct.pack("<2f", 1.5, 1.5)) +
+            plus_rec(0x400C, 0xC000, struct.pack("<II6h", 0xFF3366CC, 3, 10, 10, 40, 10, 25, 40)) +
+            plus_rec(0x402B, 0, b"") +
+            plus_rec(0x4008, 0x0302, struct.pack("<III", 0xDBC01002, 4, 0x4000) +
+                     struct.pack("<8h", 100, 10, 140, 10, 140, 50, 100, 50) + bytes([0, 1, 1, 0x81])) +
+            plus_rec(0x4014, 0x8002, struct.pack("<I", 0xFFCC3333)) +
+            plus_rec(0x400E, 0x8000, struct.pack("<I4f", 0xFF33CC33, 150, 10, 40, 30)) +
+            plus_rec(0x4008, 0x0603, font) +
+            plus_rec(0x401C, 0x8003, struct.pack("<III4f", 0xFF000000, 0, 4, 10, 100, 100, 20) +
+                     "EMF+".encode("utf-16-le")) +
+            plus_rec(0x4008, 0x0504, struct.pack("<IIII", 0xDBC01002, 2, 3, len(inner)) + inner) +
+            plus_rec(0x401B, 0x0004, struct.pack("<II4fI6f", 0, 2, 0, 0, 199, 149, 3, 100, 100, 150, 100, 100, 140)) +
+            plus_rec(0x4004, 0, b""))
+    e.rec(70, struct.pack("<II", 4 + len(recs), 0x2B464D45) + recs)
+    e.pen(1, 0, 1, rgb(0, 0, 0)).select(1)
+    e.ints(RECTANGLE, 5, 5, 195, 145)
     return e
 
 
@@ -225,7 +265,7 @@ def placeable_wmf():
 
 SAMPLES = {"shapes.emf": lambda: shapes().bytes(), "paths.emf": lambda: paths().bytes(),
            "transforms.emf": lambda: transforms().bytes(), "pens-brushes.emf": lambda: pens_brushes().bytes(),
-           "text.emf": lambda: text_emf().bytes(), "figures.wmf": shapes_wmf, "placeable.wmf": placeable_wmf}
+           "text.emf": lambda: text_emf().bytes(), "dual.emf": lambda: dual_emf().bytes(), "figures.wmf": shapes_wmf, "placeable.wmf": placeable_wmf}
 
 
 def main():

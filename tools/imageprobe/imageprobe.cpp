@@ -14,6 +14,7 @@
 #include "core/core_init.h"
 #include "core/filetext.h"
 #include "css/css_init.h"
+#include "draw/docconverter.h"
 #include "draw/draw_init.h"
 #include "images/imageconverter.h"
 #include "render/htglobal.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   InitializeRender();
   IPtr<THtImageConverter> conv(new THtImageConverter);
   if (mode == "emf") {
+    THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(conv));
     std::ifstream in(argv[2], std::ios::binary);
     THtBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Integer w = argc > 5 ? std::atoi(argv[4]) : 0, h = argc > 5 ? std::atoi(argv[5]) : 0;
