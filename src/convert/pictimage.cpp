@@ -1,5 +1,6 @@
 #include "convert/pictimage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "convert/officeutils.h"
@@ -148,7 +149,7 @@ void TPictImage::DrawPolygon(Integer AVerb, const std::vector<TPoint>& APoly) {
 void TPictImage::Parse() {
   FBody.reset(new THtSVGWriter(65535));
   const Int64 pos = FSource->Position();
-  const Int64 left = FSourceSize > pos ? FSourceSize - pos : 0;
+  const Int64 left = std::min<Int64>(FSourceSize > pos ? FSourceSize - pos : 0, 0x7FFFFFFF);
   TBytes data(size_t(left), 0);
   if (left > 0) data.resize(size_t(FSource->Read(data.data(), Integer(left))));
   TReader r(data);

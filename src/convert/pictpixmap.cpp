@@ -20,19 +20,19 @@ Cardinal PictColor555(Word V) {
 
 // One PackBits row of APacked bytes into ARow (its size is the row's), items of
 // AItem bytes; runs are cut at the row's end.
-void PictUnpackRow(const Byte* APacked, size_t APacked_n, Integer AItem, TBytes& ARow) {
+void PictUnpackRow(const Byte* APacked, size_t APackedCount, Integer AItem, TBytes& ARow) {
   size_t i = 0, o = 0;
   const size_t n = ARow.size();
-  while (i < APacked_n && o < n) {
+  while (i < APackedCount && o < n) {
     const Byte c = APacked[i++];
     if (c < 128) {
-      const size_t bytes = std::min<size_t>(size_t(c + 1) * size_t(AItem), APacked_n - i);
+      const size_t bytes = std::min<size_t>(size_t(c + 1) * size_t(AItem), APackedCount - i);
       const size_t put = std::min(bytes, n - o);
       memcpy(ARow.data() + o, APacked + i, put);
       i += bytes;
       o += put;
     } else if (c > 128) {
-      if (APacked_n - i < size_t(AItem)) break;
+      if (APackedCount - i < size_t(AItem)) break;
       const Byte* item = APacked + i;
       i += size_t(AItem);
       for (Integer k = 257 - c; k > 0 && o < n; --k)

@@ -59,12 +59,12 @@ struct TPictBytes {
   TPictBytes& End() { return Op(0x00FF); }
 };
 
-String Svg(const TPictBytes& P, bool NoPictures = false) {
+String PictSvg(const TPictBytes& P, bool NoPictures = false) {
   return TPictImage::PICTtoSVG(P.B, TRectF(), String(), NoPictures);
 }
 
 // The body between the start tag and "</svg>".
-String Body(const String& S) {
+String PictBody(const String& S) {
   const size_t a = S.find(u'>') + 1, b = S.rfind(u"</svg>");
   return a <= b && b != String::npos ? S.substr(a, b - a) : S;
 }
@@ -177,14 +177,14 @@ TEST_F(PictImage, WritesTheDrawingOpcodesAsSVG) {
     p.Header();
     c.Build(p);
     p.End();
-    EXPECT_EQ(Body(Svg(p)), c.Body);
+    EXPECT_EQ(PictBody(PictSvg(p)), c.Body);
   }
 }
 
 TEST_F(PictImage, StartTagViewBoxAndLoading) {
   TPictBytes p;
   p.Header().End();
-  EXPECT_EQ(Svg(p), u"<svg fill=\"none\" stroke=\"none\" viewbox=\"0 0 200 100\"></svg>");
+  EXPECT_EQ(PictSvg(p), u"<svg fill=\"none\" stroke=\"none\" viewbox=\"0 0 200 100\"></svg>");
   EXPECT_EQ(TPictImage::PICTtoSVG(p.B, TRectF{0, 0, 320, 240}, u"width:100%", false),
             u"<svg fill=\"none\" stroke=\"none\" viewbox=\"0 0 200 100\" width=\"320\" height=\"240\" "
             u"style=\"width:100%\"></svg>");
@@ -193,7 +193,7 @@ TEST_F(PictImage, StartTagViewBoxAndLoading) {
   TPictBytes frameOnly;
   frameOnly.B = {0, 0, 0, 5, 0, 10, 0, 45, 0, 90};
   frameOnly.Op(0x0011).W(0x02FF).End();
-  EXPECT_EQ(Svg(frameOnly), u"<svg fill=\"none\" stroke=\"none\" viewbox=\"10 5 80 40\"></svg>");
+  EXPECT_EQ(PictSvg(frameOnly), u"<svg fill=\"none\" stroke=\"none\" viewbox=\"10 5 80 40\"></svg>");
 
   // A version-1 picture reads its version opcode as 0x1101.
   const TBytes v1 = {0, 0, 0, 0, 0, 0, 0, 10, 0, 10, 0x11, 0x01, 0xFF};
@@ -217,7 +217,7 @@ TEST_F(PictImage, StartTagViewBoxAndLoading) {
   }
   TPictImage d;
   d.LoadFromFile(file);
-  EXPECT_EQ(d.GetHTML(), Svg(drawn));
+  EXPECT_EQ(d.GetHTML(), PictSvg(drawn));
   EXPECT_NE(d.GetHTML().find(u"fill=\"#010203\""), String::npos);
   remove(ToUTF8(file).c_str());
 }
@@ -310,7 +310,7 @@ TEST_F(PictImage, DecodesPixelMaps) {
     if (c.Tail) p.Op(0x0030).Rect(0, 0, 1, 1).End();
     String svg;
     try {
-      svg = Svg(p);
+      svg = PictSvg(p);
     } catch (const Exception& e) {
       ADD_FAILURE() << ToUTF8(e.Message());
       continue;
@@ -340,7 +340,7 @@ TEST_F(PictImage, DecodesPixelMaps) {
     // The opcode after the pixel data is read where it should be.
     EXPECT_EQ(svg.find(u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"") != String::npos, c.Tail);
     // With pictures off the record is read over and nothing is embedded.
-    const String off = Svg(p, true);
+    const String off = PictSvg(p, true);
     EXPECT_EQ(off.find(u"<image"), String::npos);
     EXPECT_EQ(off.find(u"<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"") != String::npos, c.Tail);
   }
@@ -386,7 +386,7 @@ TEST_F(PictImage, SurvivesHostileSizes) {
     p.Header();
     c.Build(p);
     p.Op(0x0030).Rect(0, 0, 1, 1).End();
-    const String svg = Svg(p);
+    const String svg = PictSvg(p);
     EXPECT_EQ(svg.find(u"<svg"), 0u);
     EXPECT_EQ(svg.find(u"<image"), String::npos);
     EXPECT_EQ(svg.find(u"<rect") != String::npos, c.DrawsAfter);
@@ -401,7 +401,7 @@ TEST_F(PictImage, RepeatedPolygonsStayInProportion) {
   for (Integer i = 0; i < 1000; ++i) p.W(i).W(i % 7);
   for (Integer i = 0; i < 5000; ++i) p.Op(0x0078);
   p.End();
-  const String svg = Svg(p);
+  const String svg = PictSvg(p);
   EXPECT_LT(svg.size(), 64 * p.B.size());
   EXPECT_NE(svg.find(u"L1 1"), String::npos);
 }
