@@ -27,15 +27,6 @@ std::vector<String> RowKeyNames(THtXMLNode* Fields) {
   return keys;
 }
 
-String RowKeyOf(THtNode* Row, const std::vector<String>& Keys) {
-  String s;
-  for (size_t k = 0; k < Keys.size(); ++k) {
-    if (k) s += u'|';
-    s += Row->GetAttribute(Keys[k]);
-  }
-  return s;
-}
-
 // The row's "F<n>" values with n read as an integer in [First, Last], in the
 // order of n.
 std::vector<std::pair<Int64, Double>> CrossValues(THtNode* Row, Int64 First, Int64 Last) {
@@ -78,17 +69,16 @@ void TDatapacketProcessor::ApplyTransform() {
 
 void TDatapacketProcessor::CollapseCrossRows(THtXMLNode* Star, const String& tpl, const std::vector<String>& Keys,
                                              const std::function<String(THtXMLNode* Row)>& ColumnOf) {
-  (void)Star;
   const Integer count = RowCount();
   std::vector<THtXMLNode*> keep;
   if (count == 0) return;
   THtXMLNode* first = Rows->GetNode(0);
-  String key = RowKeyOf(first, Keys);
+  String key = RowGroupKey(first, Keys);
   keep.push_back(first);
   for (THtNode* n : Rows->Children()) {
     auto* row = static_cast<THtXMLNode*>(n);
     if (row != first) {
-      String k = RowKeyOf(row, Keys);
+      String k = RowGroupKey(row, Keys);
       if (k != key) {
         first = row;
         key = std::move(k);

@@ -206,6 +206,10 @@ Integer TrimZerosToInt(const String& Text);
 Integer CountCharIn(const String& Text, Char C);
 bool SameCaptionPrefix(const String& A, const String& B, Integer Level);
 
+// The values of the named attributes of a row joined with "|" (empty ones
+// included): the key of a run of rows that group together.
+String RowGroupKey(THtNode* Row, const std::vector<String>& Cols);
+
 // Parent's children become Keep, in that order (nodes new to Parent are adopted);
 // every former child not in Keep is freed. Linear in the number of children.
 void ReplaceChildNodes(THtXMLNode* Parent, const std::vector<THtXMLNode*>& Keep);

@@ -53,17 +53,19 @@ void TTotalList::Setup(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* AMeta
   XRecs = GRecs.get();
 }
 
+String RowGroupKey(THtNode* Row, const std::vector<String>& Cols) {
+  String s;
+  for (size_t k = 0; k < Cols.size(); ++k) {
+    if (k) s += u'|';
+    s += Row->GetAttribute(Cols[k]);
+  }
+  return s;
+}
+
 String TTotalList::GroupKey(Integer i) const {
   if (i < 0) i = 0;
-  if (!Rows || i >= Rows->Count()) return String();
-  THtNode* row = Rows->GetNode(i);
-  String s;
-  if (LGroupCols)
-    for (size_t k = 0; k < LGroupCols->size(); ++k) {
-      if (k) s += u'|';
-      s += row->GetAttribute((*LGroupCols)[k]);
-    }
-  return s;
+  if (!Rows || i >= Rows->Count() || !LGroupCols) return String();
+  return RowGroupKey(Rows->GetNode(i), *LGroupCols);
 }
 
 void TTotalList::ResetGroup() {
@@ -198,18 +200,10 @@ void TTotalList::Calculate(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* A
   const bool grouped = LGroupCols != nullptr;
   Integer groupStart = 0;
   String lastKey;
-  auto keyOf = [&](THtXMLNode* row) {
-    String s;
-    for (size_t k = 0; k < LGroupCols->size(); ++k) {
-      if (k) s += u'|';
-      s += row->GetAttribute((*LGroupCols)[k]);
-    }
-    return s;
-  };
   for (Integer i = 0; i < count; ++i) {
     THtXMLNode* row = in[size_t(i)];
     if (grouped) {
-      String key = keyOf(row);
+      String key = RowGroupKey(row, *LGroupCols);
       if (key != lastKey) {
         lastKey = std::move(key);
         if (!out.empty()) {
