@@ -1288,6 +1288,12 @@ def t_chartsource():
             "rows-legend": fixture("frame-rows-legend.xml"),
             "pie-donut": fixture("pie-donut.xml"),
             "vbar-stacked": fixture("vbar-stacked.xml"),
+            "line-area": fixture("line-area.xml"),
+            "bubble-numeric": fixture("bubble-numeric.xml"),
+            "line-log-stacked": b"<chart width=\"300\" height=\"200\" direction=\"rtl\"><series><s type=\"area\" x=\"m\""
+                                b" y=\"v\" stack=\"k\" y-log=\"true\" x-reverse=\"true\" hint=\"m\"/></series><rowdata>"
+                                b"<r m=\"a\" k=\"x\" v=\"10\"/><r m=\"a\" k=\"y\" v=\"300\"/><r m=\"b\" k=\"x\" v=\"0\"/>"
+                                b"</rowdata></chart>",
             "bar-two-series": fixture("bar-two-series.xml"),
             "bar-columns": b"<chart width=\"300\" height=\"200\" direction=\"rtl\"><series><s type=\"bar\" x=\"m\" y=\"a\""
                            b" stack=\"*\" marks=\"true\" error=\"e\" zindex=\"1\" id=\"=m\"/><s y=\"b\"/></series>"

@@ -11,10 +11,11 @@
 //   reportprobe chart FILE                    the SVG of the chart source FILE, drawn
 //                                             with the registered kinds and the
 //                                             checks' frame kinds
-//   reportprobe chartinfo FILE                the same chart's measures as one JSON
-//                                             object: ranges, stack sums, series
-//                                             totals, the rows after ordering and
-//                                             folding, the last series' categories
+//   reportprobe chartinfo FILE                the chart's measures as one JSON object
+//                                             (drawn with the frame kinds only):
+//                                             ranges, stack sums, series totals, the
+//                                             rows after ordering and folding, the
+//                                             last series' categories
 //   reportprobe legendwidth SIZE TEXT...      the legend item width of each text at
 //                                             that font size, one a line
 // Errors go to stderr with exit status 1.
@@ -88,9 +89,11 @@ String JsonAttributes(THtNode* r) {
 }
 
 // A chart source file (UTF-8) parsed and drawn; its root is the chart element.
-std::unique_ptr<THtChartProcessor> DrawChart(const char* path, String& svg) {
+// Without the chart kinds only the checks' frame kinds draw, so the measures are
+// the processor's own.
+std::unique_ptr<THtChartProcessor> DrawChart(const char* path, String& svg, bool WithKinds) {
   InitializeBackends();
-  RegisterChartKinds();
+  if (WithKinds) RegisterChartKinds();
   RegisterFrameChartKinds();
   static std::unique_ptr<THtXMLNode> element;
   element = THtXMLNode::CreateFromFile(UTF8ToString(path), heUTF8);
@@ -116,7 +119,7 @@ int RunChart(const std::string& cmd, int argc, char** argv) {
     return 0;
   }
   String svg;
-  auto chart = DrawChart(argv[2], svg);
+  auto chart = DrawChart(argv[2], svg, cmd == "chart");
   if (cmd == "chart") {
     Print(svg + u"\n");
     return 0;
