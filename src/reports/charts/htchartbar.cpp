@@ -82,10 +82,7 @@ void THtChartTypeBar::Process(THtChartProcessor* AChart, THtXMLNode* Series, THt
 
   Single L, T, Rt, B;
   if (Chart->SeriesIndex != 0) {
-    L = Chart->AxesRect.Left;
-    T = Chart->AxesRect.Top;
-    Rt = Chart->AxesRect.Right;
-    B = Chart->AxesRect.Bottom;
+    ChartPlotEdges(Chart->AxesRect, L, T, Rt, B);
   } else {
     Integer A = std::max(ChartClampInt(Int64(Chart->XLabelMaxWidth) + 20), 80);
     if (Vertical) {

@@ -28,6 +28,14 @@ struct TChartCategoryList {
   }
 };
 
+// The edges of a plot rectangle (the first series' AxesRect for later series).
+inline void ChartPlotEdges(const TRectF& R, Single& L, Single& T, Single& Rt, Single& B) {
+  L = R.Left;
+  T = R.Top;
+  Rt = R.Right;
+  B = R.Bottom;
+}
+
 // A vertical gradient from First (top) to Second (bottom) with the id "lb" + Id,
 // as bars and areas collect it in their defs, followed by a line break.
 String ChartVerticalGradient(const String& Id, Cardinal First, Cardinal Second);

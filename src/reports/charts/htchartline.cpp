@@ -76,10 +76,7 @@ void THtChartTypeLine::Process(THtChartProcessor* Chart, THtXMLNode* Series, THt
     n = xlist.List->Count();
   }
   if (Chart->SeriesIndex != 0) {
-    L = Chart->AxesRect.Left;
-    T = Chart->AxesRect.Top;
-    Rt = Chart->AxesRect.Right;
-    B = Chart->AxesRect.Bottom;
+    ChartPlotEdges(Chart->AxesRect, L, T, Rt, B);
   } else {
     Chart->AxesRect = TRectF{L, T, Rt, B};
   }
