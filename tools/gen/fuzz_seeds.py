@@ -1288,6 +1288,7 @@ def t_chartsource():
             "rows-legend": fixture("frame-rows-legend.xml"),
             "pie-donut": fixture("pie-donut.xml"),
             "vbar-stacked": fixture("vbar-stacked.xml"),
+            "map-regions": fixture("map-regions.xml"),
             "line-area": fixture("line-area.xml"),
             "bubble-numeric": fixture("bubble-numeric.xml"),
             "line-log-stacked": b"<chart width=\"300\" height=\"200\" direction=\"rtl\"><series><s type=\"area\" x=\"m\""

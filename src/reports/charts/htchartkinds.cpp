@@ -13,6 +13,7 @@ void RegisterChartKinds() {
   THtChartType::RegisterChartType(u"scatter", &THtChartTypeLine::ClassInfo(), u"Scatter");
   THtChartType::RegisterChartType(u"linescatter", &THtChartTypeLine::ClassInfo(), u"Line scatter");
   THtChartType::RegisterChartType(u"bubble", &THtChartTypeLine::ClassInfo(), u"Bubble");
+  THtChartType::RegisterChartType(u"map", &THtChartTypeMap::ClassInfo(), u"Map");
 }
 
 String ChartVerticalGradient(const String& Id, Cardinal First, Cardinal Second) {

@@ -16,6 +16,18 @@ class THtChartTypePie : public THtChartType {
                const String& yfield, const String& stackfield, THtSVGWriter* SVG, TRectF R) override;
 };
 
+// "map": the series' child "map" holds SVG shapes; rows colour them by value
+// (matched by id or by an attribute named like the category field) and the
+// legend lists value intervals.
+class THtChartTypeMap : public THtChartType {
+  VM_CLASS(THtChartTypeMap, THtChartType)
+ public:
+  static bool ClassShowLegend(THtChartProcessor*) { return true; }
+  static void ClassCalcLegend(THtChartProcessor* Chart, THtXMLNode* Series);
+  void Process(THtChartProcessor* Chart, THtXMLNode* Series, THtXMLNode* Data, const String& xfield,
+               const String& yfield, const String& stackfield, THtSVGWriter* SVG, TRectF R) override;
+};
+
 // Registers the kinds built so far under their names and titles.
 void RegisterChartKinds();
 
