@@ -1318,6 +1318,20 @@ def t_chartsource():
                             b"<rowdata><r x=\"0.5\" v=\"2\"/><r x=\"1e6\" v=\"-7\"/></rowdata></chart>"}
 
 
+def t_chartkinds():
+    seeds = t_chartsource()
+    seeds["active"] = (b"<chart active=\"true\" width=\"300\" height=\"200\"><series><s name=\"a\" x=\"x\" y=\"v\" stack=\"s\""
+                       b" z=\"v\"><map><path id=\"p\" x=\"a\"/></map></s><s name=\"b\" x=\"x\" y=\"w\"/></series><rowdata>"
+                       b"<r x=\"a\" v=\"3\" w=\"-1\" s=\"--&gt;\"/><r x=\"b\" v=\"0\" w=\"2\" s=\"k\"/></rowdata></chart>")
+    return seeds
+
+
+def t_chartsourcekeep():
+    return {"plain": b"<xchart width=\"300\"><rowdata><r x=\"a--b\" v=\"1\"/></rowdata></xchart>",
+            "dashes": b"--> <!-- - \\m \\\\ -",
+            "utf8": "\u00fc\u2013\u2014-\\".encode("utf-8")}
+
+
 def docx_fixture_part(name, part):
     import zipfile
     with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "docx", name)) as z:

@@ -1,7 +1,8 @@
 // reportprobe: the report engine from the command line, for checks against other tools.
 //
 //   reportprobe render FILE [name=value...]   the report template FILE rendered to
-//                                             HTML with the given parameters
+//                                             HTML with the given parameters (chart
+//                                             elements drawn)
 //   reportprobe template FILE DATA            the text template FILE rendered over the
 //                                             XML file DATA (its root is the context)
 //   reportprobe rows FILE                     the rows of a datapacket file through the
@@ -32,6 +33,7 @@
 #include "core/xmlnode.h"
 #include "rtl/floattext.h"
 #include "reports/charts/htchart.h"
+#include "reports/charts/htchartelement.h"
 #include "reports/charts/htchartkinds.h"
 #include "reports/htadapters.h"
 #include "reports/htreport.h"
@@ -157,6 +159,10 @@ int Run(int argc, char** argv) {
   InitializeReports();
   const std::string cmd = argv[1];
   if (cmd == "render") {
+    // Charts in reports measure their legends with the Cairo back end.
+    InitializeBackends();
+    RegisterChartKinds();
+    RegisterChartElement();
     auto doc = THtReportDocument::CreatefromFile(UTF8ToString(argv[2]));
     TStringList params;
     for (int i = 3; i < argc; ++i) params.Add(UTF8ToString(argv[i]));
