@@ -2,33 +2,18 @@
 // the chart processor and drawn with the registered kinds and the checks' frame
 // kinds: ranges, stacks, orders and folds, palettes, legends, scales and axes.
 // Errors the source may cause (conversions, expressions) raise; nothing may
-// crash, hang or overflow.
-// Texts naming sleeps or scripts are left to the script engine's own targets.
-#include <algorithm>
+// crash, hang or overflow. Texts naming sleeps or scripts are left to the
+// script engine's own targets.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <string>
 
 #include "core/xmlnode.h"
-#include "fuzzrender.h"
+#include "fuzzchart.h"
 #include "reports/charts/htchart.h"
-#include "reports/charts/htchartkinds.h"
-#include "rtl/sysutils.h"
-#include "tests/charts/chartframekind.h"
-
-namespace {
-
-bool ChartFuzzSkips(const String& Text) {
-  const String lower = LowerCase(Text);
-  return lower.find(u"sleep") != String::npos || lower.find(u"script") != String::npos;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartRendering();
-  RegisterChartKinds();
-  RegisterFrameChartKinds();
+  StartCharts();
   return 0;
 }
 

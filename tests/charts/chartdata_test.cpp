@@ -106,21 +106,21 @@ TEST(ChartRanges, SeriesRangesTable) {
     Double MinY, MaxY;
   } cases[] = {
       // stacked on top of each other: sums; side by side: single values
-      {u"type='line' x='x' y='v' stack='s'", u"<r x='a' s='1' v='3'/><r x='a' s='2' v='-2'/><r x='a' s='3' v='5'/>", -2, 8},
-      {u"type='line' x='x' y='v' stack='s' sidebyside='true'",
+      {u"type='measure' x='x' y='v' stack='s'", u"<r x='a' s='1' v='3'/><r x='a' s='2' v='-2'/><r x='a' s='3' v='5'/>", -2, 8},
+      {u"type='measure' x='x' y='v' stack='s' sidebyside='true'",
        u"<r x='a' s='1' v='3'/><r x='a' s='2' v='-2'/><r x='a' s='3' v='5'/>", -2, 5},
       // errors 3 and 4 at one x: the stack reaches sumpy + 2.5
-      {u"type='line' x='x' y='v' stack='s' error='e'", u"<r x='a' s='1' v='1' e='3'/><r x='a' s='2' v='1' e='4'/>", -0.5, 4.5},
-      {u"type='line' x='x' y='v' error='e'", u"<r x='a' v='10' e='4'/><r x='b' v='20' e='4'/>", 8, 22},
-      {u"type='line' x='x' y='v'", u"<r x='a' v='5'/><r x='b' v='9'/>", 5, 9},
+      {u"type='measure' x='x' y='v' stack='s' error='e'", u"<r x='a' s='1' v='1' e='3'/><r x='a' s='2' v='1' e='4'/>", -0.5, 4.5},
+      {u"type='measure' x='x' y='v' error='e'", u"<r x='a' v='10' e='4'/><r x='b' v='20' e='4'/>", 8, 22},
+      {u"type='measure' x='x' y='v'", u"<r x='a' v='5'/><r x='b' v='9'/>", 5, 9},
       {u"type='bar' x='x' y='v'", u"<r x='a' v='5'/><r x='b' v='9'/>", 0, 9},
-      {u"type='line' x='x' y='v' maxy='100'", u"<r x='a' v='5'/><r x='b' v='49'/>", 5, 100},
-      {u"type='line' x='x' y='v' maxy='10' miny='6'", u"<r x='a' v='5'/><r x='b' v='49'/>", 5, 49},
-      {u"type='line' x='x' y='=v*2'", u"<r x='a' v='5'/><r x='b' v='-1'/>", -2, 10},
-      {u"type='line' x='x' y='v' boxplot='true' q1='a' q3='b' qmin='c' qmax='d'",
+      {u"type='measure' x='x' y='v' maxy='100'", u"<r x='a' v='5'/><r x='b' v='49'/>", 5, 100},
+      {u"type='measure' x='x' y='v' maxy='10' miny='6'", u"<r x='a' v='5'/><r x='b' v='49'/>", 5, 49},
+      {u"type='measure' x='x' y='=v*2'", u"<r x='a' v='5'/><r x='b' v='-1'/>", -2, 10},
+      {u"type='measure' x='x' y='v' boxplot='true' q1='a' q3='b' qmin='c' qmax='d'",
        u"<r x='a' v='0' a='4' b='6' c='1' d='9'/>", 1, 9},
-      {u"type='line' x='x' y='v' name='hidden'", u"<r x='a' v='5'/>", 0, 0},  // filtered out: no rows measured
-      {u"type='line' x='x' y='v'", u"<r x='a' v='-7.5'/><r x='b' v='-1'/>", -7.5, -1},
+      {u"type='measure' x='x' y='v' name='hidden'", u"<r x='a' v='5'/>", 0, 0},  // filtered out: no rows measured
+      {u"type='measure' x='x' y='v'", u"<r x='a' v='-7.5'/><r x='b' v='-1'/>", -7.5, -1},
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(StringToUTF8(t.Series));
@@ -137,7 +137,7 @@ TEST(ChartRanges, SeriesRangesTable) {
 }
 
 TEST(ChartRanges, StackEntriesAndTotals) {
-  TParsedChart c = Measured(u"type=\"line\" x=\"x\" y=\"v\" stack=\"s\" showlegendsum=\"true\"",
+  TParsedChart c = Measured(u"type=\"measure\" x=\"x\" y=\"v\" stack=\"s\" showlegendsum=\"true\"",
                             u"<r x=\"p\" s=\"A\" v=\"3\"/><r x=\"p\" s=\"a\" v=\"-2\"/><r x=\"q\" s=\"A\" v=\"5\"/>");
   ASSERT_EQ(c->StackValues.size(), 2u);
   EXPECT_EQ(c->StackValues[0].xvalue, u"p");
@@ -156,7 +156,7 @@ TEST(ChartRanges, StackEntriesAndTotals) {
   EXPECT_EQ(static_cast<TXListValue*>(xl->Objects(1))->Sum, 5);
   for (Integer i = 0; i < xl->Count(); ++i) delete xl->Objects(i);
 
-  TParsedChart t = Measured(u"type=\"line\" x=\"x\" y=\"v\" showlegendsum=\"true\"", u"<r x=\"a\" v=\"1.5\"/><r x=\"b\" v=\"2\"/>");
+  TParsedChart t = Measured(u"type=\"measure\" x=\"x\" y=\"v\" showlegendsum=\"true\"", u"<r x=\"a\" v=\"1.5\"/><r x=\"b\" v=\"2\"/>");
   EXPECT_EQ(ChartSeriesElements(t->Series)[0]->GetAttribute(u"sumx"), u"3.5");
 }
 

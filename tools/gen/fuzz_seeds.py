@@ -1371,6 +1371,13 @@ def t_chartsource():
             "rows-legend": fixture("frame-rows-legend.xml"),
             "pie-donut": fixture("pie-donut.xml"),
             "vbar-stacked": fixture("vbar-stacked.xml"),
+            "map-regions": fixture("map-regions.xml"),
+            "line-area": fixture("line-area.xml"),
+            "bubble-numeric": fixture("bubble-numeric.xml"),
+            "line-log-stacked": b"<chart width=\"300\" height=\"200\" direction=\"rtl\"><series><s type=\"area\" x=\"m\""
+                                b" y=\"v\" stack=\"k\" y-log=\"true\" x-reverse=\"true\" hint=\"m\"/></series><rowdata>"
+                                b"<r m=\"a\" k=\"x\" v=\"10\"/><r m=\"a\" k=\"y\" v=\"300\"/><r m=\"b\" k=\"x\" v=\"0\"/>"
+                                b"</rowdata></chart>",
             "bar-two-series": fixture("bar-two-series.xml"),
             "bar-columns": b"<chart width=\"300\" height=\"200\" direction=\"rtl\"><series><s type=\"bar\" x=\"m\" y=\"a\""
                            b" stack=\"*\" marks=\"true\" error=\"e\" zindex=\"1\" id=\"=m\"/><s y=\"b\"/></series>"
@@ -1392,6 +1399,20 @@ def t_chartsource():
                             b"<series><s name=\"n\" type=\"framelegend\" x=\"x\" y=\"v\" x-type=\"numeric\" percent3d=\"30\""
                             b" boxplot=\"true\" q1=\"v\" q3=\"x\" qmin=\"v\" qmax=\"x\" showlegendsum=\"true\"/></series>"
                             b"<rowdata><r x=\"0.5\" v=\"2\"/><r x=\"1e6\" v=\"-7\"/></rowdata></chart>"}
+
+
+def t_chartkinds():
+    seeds = t_chartsource()
+    seeds["active"] = (b"<chart active=\"true\" width=\"300\" height=\"200\"><series><s name=\"a\" x=\"x\" y=\"v\" stack=\"s\""
+                       b" z=\"v\"><map><path id=\"p\" x=\"a\"/></map></s><s name=\"b\" x=\"x\" y=\"w\"/></series><rowdata>"
+                       b"<r x=\"a\" v=\"3\" w=\"-1\" s=\"--&gt;\"/><r x=\"b\" v=\"0\" w=\"2\" s=\"k\"/></rowdata></chart>")
+    return seeds
+
+
+def t_chartsourcekeep():
+    return {"plain": b"<xchart width=\"300\"><rowdata><r x=\"a--b\" v=\"1\"/></rowdata></xchart>",
+            "dashes": b"--> <!-- - \\m \\\\ -",
+            "utf8": "\u00fc\u2013\u2014-\\".encode("utf-8")}
 
 
 def docx_fixture_part(name, part):

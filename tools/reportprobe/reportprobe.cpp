@@ -1,7 +1,8 @@
 // reportprobe: the report engine from the command line, for checks against other tools.
 //
 //   reportprobe render FILE [name=value...]   the report template FILE rendered to
-//                                             HTML with the given parameters
+//                                             HTML with the given parameters (chart
+//                                             elements drawn)
 //   reportprobe template FILE DATA            the text template FILE rendered over the
 //                                             XML file DATA (its root is the context)
 //   reportprobe rows FILE                     the rows of a datapacket file through the
@@ -15,10 +16,11 @@
 //   reportprobe chart FILE                    the SVG of the chart source FILE, drawn
 //                                             with the registered kinds and the
 //                                             checks' frame kinds
-//   reportprobe chartinfo FILE                the same chart's measures as one JSON
-//                                             object: ranges, stack sums, series
-//                                             totals, the rows after ordering and
-//                                             folding, the last series' categories
+//   reportprobe chartinfo FILE                the chart's measures as one JSON object
+//                                             (drawn with the frame kinds only):
+//                                             ranges, stack sums, series totals, the
+//                                             rows after ordering and folding, the
+//                                             last series' categories
 //   reportprobe legendwidth SIZE TEXT...      the legend item width of each text at
 //                                             that font size, one a line
 // Errors go to stderr with exit status 1.
@@ -36,6 +38,7 @@
 #include "reports/datapackettable.h"
 #include "rtl/floattext.h"
 #include "reports/charts/htchart.h"
+#include "reports/charts/htchartelement.h"
 #include "reports/charts/htchartkinds.h"
 #include "reports/htadapters.h"
 #include "reports/htreport.h"
@@ -93,9 +96,11 @@ String JsonAttributes(THtNode* r) {
 }
 
 // A chart source file (UTF-8) parsed and drawn; its root is the chart element.
-std::unique_ptr<THtChartProcessor> DrawChart(const char* path, String& svg) {
+// Without the chart kinds only the checks' frame kinds draw, so the measures are
+// the processor's own.
+std::unique_ptr<THtChartProcessor> DrawChart(const char* path, String& svg, bool WithKinds) {
   InitializeBackends();
-  RegisterChartKinds();
+  if (WithKinds) RegisterChartKinds();
   RegisterFrameChartKinds();
   static std::unique_ptr<THtXMLNode> element;
   element = THtXMLNode::CreateFromFile(UTF8ToString(path), heUTF8);
@@ -121,7 +126,7 @@ int RunChart(const std::string& cmd, int argc, char** argv) {
     return 0;
   }
   String svg;
-  auto chart = DrawChart(argv[2], svg);
+  auto chart = DrawChart(argv[2], svg, cmd == "chart");
   if (cmd == "chart") {
     Print(svg + u"\n");
     return 0;
@@ -159,6 +164,10 @@ int Run(int argc, char** argv) {
   InitializeReports();
   const std::string cmd = argv[1];
   if (cmd == "render") {
+    // Charts in reports measure their legends with the Cairo back end.
+    InitializeBackends();
+    RegisterChartKinds();
+    RegisterChartElement();
     auto doc = THtReportDocument::CreatefromFile(UTF8ToString(argv[2]));
     TStringList params;
     for (int i = 3; i < argc; ++i) params.Add(UTF8ToString(argv[i]));

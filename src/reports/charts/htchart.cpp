@@ -29,7 +29,6 @@ constexpr Char kDefaultChartValueFormat[] = u"#,0.##;-#,0.##";
 
 bool IsChartExpression(const String& AField) { return !AField.empty() && AField[0] == u'='; }
 
-bool IsChartRowElement(const THtNode* N) { return N->TagType == htIdent && !N->Tag().empty(); }
 
 }  // namespace
 
@@ -46,7 +45,12 @@ std::vector<THtXMLNode*> ChartSeriesElements(THtXMLNode* ASeries) {
   return r;
 }
 
-THtXMLNode* ChartChild(const THtNode* AParent, StringView AName) {
+bool ChartIsElement(const THtNode* N) {
+  const String& t = N->Tag();
+  return !t.empty() && t[0] != u'!' && t[0] != u'?';
+}
+
+THtNode* ChartChildNode(const THtNode* AParent, StringView AName) {
   if (!AParent) return nullptr;
   THtNode* r = AParent->NodebyName(AName);
   if (!r)
@@ -55,7 +59,7 @@ THtXMLNode* ChartChild(const THtNode* AParent, StringView AName) {
         r = c;
         break;
       }
-  return static_cast<THtXMLNode*>(r);
+  return r;
 }
 
 THtChartProcessor::THtChartProcessor() = default;
@@ -66,7 +70,7 @@ THtChartProcessor::~THtChartProcessor() = default;
 void THtChartProcessor::Parse(THtNode* APacket, const String& html) {
   Document = APacket ? APacket->Root() : nullptr;
   String adapterType;
-  if (THtNode* sql = ChartChild(APacket, u"sql")) adapterType = sql->GetAttribute(u"type");
+  if (THtNode* sql = ChartChildNode(APacket, u"sql")) adapterType = sql->GetAttribute(u"type");
   auto* report = dynamic_cast<THtReportDocument*>(Document);
   Adapter = report ? report->GetAdapter(adapterType) : DefaultSQLAdapter();
   if (auto* xa = dynamic_cast<THtXMLAdapter*>(Adapter); xa && report) xa->Report = report;
@@ -123,7 +127,7 @@ void THtChartProcessor::LoadRows() {
   Rows = ChartChild(Packet.get(), u"rowdata");
   if (Rows) {
     RowsPresent = true;
-    KeepRows([](THtNode* R) { return IsChartRowElement(R) && !R->GetAttribute(u"class").starts_with(u"total"); });
+    KeepRows([](THtNode* R) { return ChartIsElement(R) && !R->GetAttribute(u"class").starts_with(u"total"); });
     return;
   }
   THtNode* sql = ChartChild(Packet.get(), u"sql");
@@ -133,7 +137,7 @@ void THtChartProcessor::LoadRows() {
     auto* r = new THtXMLNode(sql->GetAttribute(u"rows"));
     Packet->AddNode(r);
     Rows = r;
-    KeepRows(IsChartRowElement);
+    KeepRows(ChartIsElement);
     return;
   }
   if (!Adapter) throw EHtReportException(u"No SQL adapter available");
@@ -146,7 +150,7 @@ void THtChartProcessor::LoadRows() {
   if (!SQLPacket) return;
   Rows = static_cast<THtXMLNode*>(SQLPacket->NodebyName(u"ROWDATA"));
   if (!Rows) return;
-  KeepRows(IsChartRowElement);
+  KeepRows(ChartIsElement);
 
   const String filter = sql->GetAttribute(u"filter");
   if (filter.empty()) return;

@@ -226,4 +226,10 @@ std::vector<THtXMLNode*> ChartSeriesElements(THtXMLNode* ASeries);
 // The child element of a chart source with that name; a source that spells its
 // elements in capitals (as the office chart conversion writes "SERIES",
 // "ROWDATA", "LEGEND", "COLORS") is read too, an exact match going first.
-THtXMLNode* ChartChild(const THtNode* AParent, StringView AName);
+THtNode* ChartChildNode(const THtNode* AParent, StringView AName);
+// True for an element (not text, a comment or a directive): a row, a colour.
+bool ChartIsElement(const THtNode* N);
+// The same in a tree of XML nodes (the parsed chart source).
+inline THtXMLNode* ChartChild(const THtXMLNode* AParent, StringView AName) {
+  return static_cast<THtXMLNode*>(ChartChildNode(AParent, AName));
+}

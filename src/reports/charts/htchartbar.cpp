@@ -57,14 +57,7 @@ void THtChartTypeBar::Process(THtChartProcessor* AChart, THtXMLNode* Series, THt
   const bool stacked = !stackfield.empty();
   const bool byColumns = stackfield == u"*";
 
-  // Categories, with the objects the list carries freed at the end.
-  struct TXListOwner {
-    std::unique_ptr<TStringList> List;
-    ~TXListOwner() {
-      if (List)
-        for (Integer i = 0; i < List->Count(); ++i) delete List->Objects(i);
-    }
-  } xlist;
+  TChartCategoryList xlist;
   const Integer rows = Chart->RowCount();
   if (stacked) {
     xlist.List.reset(Chart->CalcXList(Series, SidebySide));
@@ -89,10 +82,7 @@ void THtChartTypeBar::Process(THtChartProcessor* AChart, THtXMLNode* Series, THt
 
   Single L, T, Rt, B;
   if (Chart->SeriesIndex != 0) {
-    L = Chart->AxesRect.Left;
-    T = Chart->AxesRect.Top;
-    Rt = Chart->AxesRect.Right;
-    B = Chart->AxesRect.Bottom;
+    ChartPlotEdges(Chart->AxesRect, L, T, Rt, B);
   } else {
     Integer A = std::max(ChartClampInt(Int64(Chart->XLabelMaxWidth) + 20), 80);
     if (Vertical) {
@@ -290,9 +280,7 @@ void THtChartTypeBar::DrawBar(Single X, Single Y, Single Base, Single Value, Car
   if (Vertical && Color != Color2) {
     const String k = IntToStr(Chart->GetNextDefId());
     const Cardinal first = lo < 0 ? Color2 : Color, second = lo < 0 ? Color : Color2;
-    Defs += u"<linearGradient id=\"lb" + k + u"\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop stop-color=\"" +
-            ColorToHTML(first) + u"\" offset=\"0\"/><stop stop-color=\"" + ColorToHTML(second) +
-            u"\" offset=\"1\"/></linearGradient>\r\n";
+    Defs += ChartVerticalGradient(k, first, second);
     faceAttr += u" fill=\"url(#lb" + k + u")\"";
     faceFill = 0;
   }

@@ -2,6 +2,8 @@
 // chart menu (RegisterChartKinds).
 #pragma once
 
+#include <memory>
+
 #include "reports/charts/htchart.h"
 
 // "pie" and "donut": one series as an elliptical 3-D pie; a donut's hole comes
@@ -14,8 +16,41 @@ class THtChartTypePie : public THtChartType {
                const String& yfield, const String& stackfield, THtSVGWriter* SVG, TRectF R) override;
 };
 
+// "map": the series' child "map" holds SVG shapes; rows colour them by value
+// (matched by id or by an attribute named like the category field) and the
+// legend lists value intervals.
+class THtChartTypeMap : public THtChartType {
+  VM_CLASS(THtChartTypeMap, THtChartType)
+ public:
+  static bool ClassShowLegend(THtChartProcessor*) { return true; }
+  static void ClassCalcLegend(THtChartProcessor* Chart, THtXMLNode* Series);
+  void Process(THtChartProcessor* Chart, THtXMLNode* Series, THtXMLNode* Data, const String& xfield,
+               const String& yfield, const String& stackfield, THtSVGWriter* SVG, TRectF R) override;
+};
+
 // Registers the kinds built so far under their names and titles.
 void RegisterChartKinds();
+
+// A category list of CalcXList, freed with the values it carries.
+struct TChartCategoryList {
+  std::unique_ptr<TStringList> List;
+  ~TChartCategoryList() {
+    if (List)
+      for (Integer i = 0; i < List->Count(); ++i) delete List->Objects(i);
+  }
+};
+
+// The edges of a plot rectangle (the first series' AxesRect for later series).
+inline void ChartPlotEdges(const TRectF& R, Single& L, Single& T, Single& Rt, Single& B) {
+  L = R.Left;
+  T = R.Top;
+  Rt = R.Right;
+  B = R.Bottom;
+}
+
+// A vertical gradient from First (top) to Second (bottom) with the id "lb" + Id,
+// as bars and areas collect it in their defs, followed by a line break.
+String ChartVerticalGradient(const String& Id, Cardinal First, Cardinal Second);
 
 // "bar" (categories down the left, values to the right) and "vbar" (categories
 // along the bottom, values upwards): one bar or box plot per category, stacks by
@@ -45,4 +80,16 @@ class THtChartTypeBar : public THtChartType {
   Single ValueLength(Double V) const { return Single(V * yscale); }
   // The width of one bar (also of its error bar).
   Single BarWidth() const;
+};
+
+// "line", "area", "scatter", "linescatter" and "bubble": the points of one
+// series over category or numeric x, linear or logarithmic, normal or reversed
+// axes; a stacked series draws one line per stack value.
+class THtChartTypeLine : public THtChartType {
+  VM_CLASS(THtChartTypeLine, THtChartType)
+ public:
+  void Process(THtChartProcessor* Chart, THtXMLNode* Series, THtXMLNode* Data, const String& xfield,
+               const String& yfield, const String& stackfield, THtSVGWriter* SVG, TRectF R) override;
+
+  String zfield;
 };

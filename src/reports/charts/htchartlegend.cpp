@@ -24,7 +24,7 @@ constexpr Integer kLegendPitch = 20;
 std::vector<THtNode*> LegendElementChildren(THtNode* N) {
   std::vector<THtNode*> r;
   for (THtNode* c : N->Children())
-    if (c->TagType == htIdent && !c->Tag().empty()) r.push_back(c);
+    if (ChartIsElement(c)) r.push_back(c);
   return r;
 }
 
