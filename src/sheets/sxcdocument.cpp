@@ -107,11 +107,11 @@ void TSXCConverter::Parse() {
   while (i < n - 1 && table->Nodes(i)->Tag() == u"table:table-column") {
     THtXMLNode* col = table->Nodes(i);
     const Integer first = Integer(FCols.size());
-    Integer last = first;
+    Int64 last = first;
     if (col->HasAttribute(u"table:number-columns-repeated"))
-      last = first + col->GetAttrI(u"table:number-columns-repeated") - 1;
+      last = first + Int64(col->GetAttrI(u"table:number-columns-repeated")) - 1;
     // Columns beyond the largest sheet are not made.
-    last = std::min(last, kExcelMaxCols - 1);
+    last = std::min<Int64>(last, kExcelMaxCols - 1);
     Integer width = 120;
     if (col->HasAttribute(u"table:style-name"))
       if (THtXMLNode* p = StyleProperties(col->Attr(u"table:style-name")))
@@ -119,7 +119,7 @@ void TSXCConverter::Parse() {
     if (last >= first) {
       Spend(last + 1 - first);
       FCols.resize(size_t(last) + 1);
-      for (Integer k = first; k <= last; ++k) FCols[size_t(k)].FWidth = Single(width);
+      for (Int64 k = first; k <= last; ++k) FCols[size_t(k)].FWidth = Single(width);
     }
     ++i;
   }
@@ -140,10 +140,10 @@ void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
     THtXMLNode* cell = Row->Nodes(k);
     const Integer first = column + 1;
     if (first >= kExcelMaxCols) break;
-    column = first;
+    Int64 repeatedTo = first;
     if (cell->HasAttribute(u"table:number-columns-repeated"))
-      column = first + cell->GetAttrI(u"table:number-columns-repeated") - 1;
-    column = std::clamp(column, first, kExcelMaxCols - 1);
+      repeatedTo = first + Int64(cell->GetAttrI(u"table:number-columns-repeated")) - 1;
+    column = Integer(std::clamp<Int64>(repeatedTo, first, kExcelMaxCols - 1));
     const String text = cell->XPathValue(u"text:p");
     Integer colSpan = 1;
     if (cell->HasAttribute(u"table:number-columns-spanned")) {
