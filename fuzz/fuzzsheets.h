@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/officedocument.h"
+#include "core/htmlparser.h"
 #include "core/xmlnode.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
@@ -26,6 +27,7 @@ inline void RunSheetsFuzzDocument(THtOfficeDocument& Doc, const TBytes& Package)
     (void)Doc.GetText(THtTextCallback());
   } catch (const EHtOfficeException&) {
   } catch (const EHtXML&) {
+  } catch (const EHtmlParserException&) {
   } catch (const EConvertError&) {
   }
 }

@@ -1363,7 +1363,7 @@ def t_sxc():
     # Flag byte, then content.xml.
     return {"tables": b"\0" + sheets_fixture_part("tables.sxc", "content.xml"),
             "tables-budget": b"\x01" + sheets_fixture_part("tables.sxc", "content.xml"),
-            "ods": b"\0" + sheets_fixture_part("workbook.ods", "content.xml")}
+            "ods-budget": b"\x01" + sheets_fixture_part("workbook.ods", "content.xml")}
 
 
 def t_excelformats():
