@@ -5,20 +5,12 @@
 // separated by NUL bytes. The workbook and its relationships are fixed.
 #include "fuzzdocx.h"
 #include "fuzzoffice.h"
-#include "css/css_init.h"
-#include "fonts/fonts_init.h"
+#include "fuzzsheets.h"
 #include "sheets/excelformats.h"
-#include "sheets/sheets_init.h"
 #include "sheets/xlsxdocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    InitializeCSS();
-    InitializeFonts();
-    InitializeSheetReaders();
-    return true;
-  }();
-  (void)ready;
+  StartSheetsFuzz();
   if (size == 0) return 0;
   const TBytes package = DOCXFuzzPackage(
       data + 1, size - 1, {u"xl/worksheets/sheet1.xml", u"xl/sharedStrings.xml", u"xl/styles.xml"},
@@ -32,13 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 16) ExcelLocaleSettings(u"de-DE", doc.CellSettings);
   // Enough for every seed; a far cell must fail cleanly, not exhaust memory.
   doc.MaxCells = 200000;
-  try {
-    doc.LoadFromBytes(package);
-    (void)doc.GetStyledHTML();
-    (void)doc.GetText(THtTextCallback());
-  } catch (const EHtOfficeException&) {
-  } catch (const EHtXML&) {
-  } catch (const EConvertError&) {
-  }
+  RunSheetsFuzzDocument(doc, package);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/htmlnode.h"
 #include "core/serialize.h"
 #include "core/textutils.h"
+#include "rtl/floattext.h"
 
 VM_IMPLEMENT_CLASS(TExcelSheet)
 

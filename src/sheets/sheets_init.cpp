@@ -1,5 +1,6 @@
 #include "sheets/sheets_init.h"
 
+#include "sheets/sxcdocument.h"
 #include "sheets/xlsxdocument.h"
 
 namespace {
@@ -9,9 +10,11 @@ Integer SheetsStartCount = 0;
 void InitializeSheetReaders() {
   if (SheetsStartCount++ != 0) return;
   THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", IPtr<IHtDocumentConverter>(new TXLSXConverter()));
+  THtDocumentConverter::RegisterConverter(u"SXC", u"*.sxc", u"", IPtr<IHtDocumentConverter>(new TSXCConverterInt()));
 }
 
 void FinalizeSheetReaders() {
   if (SheetsStartCount == 0 || --SheetsStartCount != 0) return;
+  THtDocumentConverter::UnRegisterConverter(&TSXCConverter::ClassInfo());
   THtDocumentConverter::UnRegisterConverter(&TXLSXDocument::ClassInfo());
 }

@@ -50,7 +50,7 @@ Integer TXLSXDocument::ColumnFromRef(StringView Ref) {
 Integer TXLSXDocument::RowFromRef(StringView Ref) {
   size_t i = 0;
   while (i < Ref.size() && Ref[i] >= u'A' && Ref[i] <= u'Z') ++i;
-  return std::min(StrToInt(Ref.substr(i)), kExcelMaxRows) - 1;
+  return std::clamp(StrToInt(Ref.substr(i)), 0, kExcelMaxRows) - 1;
 }
 
 bool TXLSXDocument::IsDigits(StringView Text) {
@@ -115,8 +115,8 @@ void TXLSXDocument::ReadCols(THtSAXXMLParser& P) {
   while (P.Next() && P.Level >= level) {
     if (P.EventType() != seTagStart) continue;
     TExcelColRange r;
-    r.FFirst = std::min(StrToIntDef(P.GetAttr(u"min"), 0), kExcelMaxCols) - 1;
-    r.FLast = std::min(StrToIntDef(P.GetAttr(u"max"), 0), kExcelMaxCols) - 1;
+    r.FFirst = std::clamp(StrToIntDef(P.GetAttr(u"min"), 0), 0, kExcelMaxCols) - 1;
+    r.FLast = std::clamp(StrToIntDef(P.GetAttr(u"max"), 0), 0, kExcelMaxCols) - 1;
     r.FWidth = Single(ParseFloat(P.GetAttr(u"width")) * 7);
     r.FHidden = IsTrueFlag(P.GetAttr(u"hidden"));
     r.FXF = StrToIntDef(P.GetAttr(u"style"), 0);
@@ -136,7 +136,7 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
           SkipSheetElement(P);
           continue;
         }
-        const Integer row = std::min(StrToInt(P.GetAttr(u"r")), kExcelMaxRows) - 1;
+        const Integer row = std::clamp(StrToInt(P.GetAttr(u"r")), 0, kExcelMaxRows) - 1;
         if (row < 0) {
           // A row before the first one has no place in the sheet.
           SkipSheetElement(P);

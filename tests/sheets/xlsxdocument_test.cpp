@@ -303,7 +303,7 @@ TEST_F(XLSXTest, ReferencesAndDigits) {
     const char16_t* Ref;
     Integer Col, Row;
   } refs[] = {{u"A1", 0, 0}, {u"Z26", 25, 25}, {u"AA3", 26, 2}, {u"XFD1048576", 16383, 1048575},
-              {u"ZZZZ99999999", 16383, 1048575}, {u"12", -1, 11}};
+              {u"ZZZZ99999999", 16383, 1048575}, {u"12", -1, 11}, {u"A-2147483648", 0, -1}, {u"B0", 1, -1}};
   for (const TRef& r : refs) {
     EXPECT_EQ(TXLSXDocument::ColumnFromRef(r.Ref), r.Col) << ToUTF8(r.Ref);
     EXPECT_EQ(TXLSXDocument::RowFromRef(r.Ref), r.Row) << ToUTF8(r.Ref);

@@ -1524,6 +1524,13 @@ def t_xlsxsheet():
             "far": b"\0" + far + b"\0<sst uniqueCount=\"99999999\"><si><t>x</t></si></sst>"}
 
 
+def t_sxc():
+    # Flag byte, then content.xml.
+    return {"tables": b"\0" + sheets_fixture_part("tables.sxc", "content.xml"),
+            "tables-budget": b"\x01" + sheets_fixture_part("tables.sxc", "content.xml"),
+            "ods-budget": b"\x01" + sheets_fixture_part("workbook.ods", "content.xml")}
+
+
 def t_excelformats():
     def seed(value, flags, fid, code):
         return struct.pack("<dBB", value, flags, fid) + code.encode("utf-8")

@@ -9,6 +9,8 @@ Writes under tests/fixtures/sheets/:
   workbook.json     openpyxl's merges and column widths of each sheet
   strings.xlsx      shared strings with "<", "&" and rich runs (zipfile + XML)
   strings.json      openpyxl's value of every cell of strings.xlsx
+  workbook.ods      workbook.xlsx saved by LibreOffice as OpenDocument
+  tables.sxc        a StarOffice 1.0 spreadsheet (zipfile + XML): repeats, spans, inch lengths
 
 Run from the repository root with Debian's python3 (python3-openpyxl) and
 libreoffice installed:  /usr/bin/python3 tools/gen/sheets_fixtures.py
@@ -19,6 +21,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import zipfile
 
@@ -166,8 +169,49 @@ def make_strings():
         json.dump(cells, f, indent=1, sort_keys=True, ensure_ascii=False)
 
 
+# LibreOffice 7.4 no longer writes the StarOffice 1.0 layout: the content part is
+# written here, with the tables, repeats, spans and inch lengths it uses.
+SXC_CONTENT = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document-content xmlns:office="http://openoffice.org/2000/office" xmlns:style="http://openoffice.org/2000/style"
+ xmlns:text="http://openoffice.org/2000/text" xmlns:table="http://openoffice.org/2000/table" office:class="spreadsheet" office:version="1.0">
+<office:automatic-styles>
+<style:style style:name="co1" style:family="table-column"><style:properties style:column-width="0.8925inch"/></style:style>
+<style:style style:name="co2" style:family="table-column"><style:properties style:column-width="2.5cm"/></style:style>
+<style:style style:name="ro1" style:family="table-row"><style:properties style:row-height="0.25inch" style:use-optimal-row-height="false"/></style:style>
+<style:style style:name="ro2" style:family="table-row"><style:properties style:row-height="0.5inch" style:use-optimal-row-height="true"/></style:style>
+</office:automatic-styles>
+<office:body>
+<table:table table:name="One">
+<table:table-column table:style-name="co1" table:number-columns-repeated="3"/>
+<table:table-column table:style-name="co2"/>
+<table:table-column/>
+<table:table-row table:style-name="ro1"><table:table-cell table:number-columns-repeated="4"><text:p>x</text:p></table:table-cell></table:table-row>
+<table:table-row table:style-name="ro2"><table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2"><text:p>m &amp; n</text:p></table:table-cell><table:covered-table-cell/><table:table-cell><text:p>c</text:p></table:table-cell></table:table-row>
+<table:table-row><table:covered-table-cell table:number-columns-repeated="2"/><table:table-cell><text:p>d</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell/></table:table-row>
+<table:table-row><table:table-cell table:number-columns-repeated="1000"/></table:table-row>
+<table:table-row><table:table-cell/></table:table-row>
+</table:table>
+<table:table table:name="Two"><table:table-row><table:table-cell><text:p>second</text:p></table:table-cell></table:table-row></table:table>
+</office:body>
+</office:document-content>"""
+
+
+def make_ods_sxc():
+    src = os.path.join(OUT, "workbook.xlsx")
+    with tempfile.TemporaryDirectory() as tmp:
+        profile = "file://" + os.path.join(tmp, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "ods",
+                        "--outdir", tmp, src], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.copy(os.path.join(tmp, "workbook.ods"), os.path.join(OUT, "workbook.ods"))
+    with zipfile.ZipFile(os.path.join(OUT, "tables.sxc"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("mimetype", (2020, 1, 1, 0, 0, 0)), "application/vnd.sun.xml.calc")
+        z.writestr(zipfile.ZipInfo("content.xml", (2020, 1, 1, 0, 0, 0)), SXC_CONTENT)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
-    make_formats()
-    make_workbook()
-    make_strings()
+    steps = {"formats": make_formats, "workbook": make_workbook, "strings": make_strings, "odf": make_ods_sxc}
+    # Each step may be run alone: "sheets_fixtures.py odf".
+    for name in sys.argv[1:] or list(steps):
+        steps[name]()
