@@ -4,6 +4,7 @@
 // fill; bit 6: a zero-height box), then the geometry's XML text.
 #include "convert/officedocument.h"
 #include "core/core_init.h"
+#include "core/htmltokenizer.h"
 #include "shapes/ooshape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EHtOfficeException&) {
   } catch (const EConvertError&) {
   } catch (const EHtXML&) {
+  } catch (const EHtmlParserException&) {
   }
   return 0;
 }

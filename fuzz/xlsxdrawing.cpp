@@ -4,6 +4,7 @@
 // missing part), the picture, the chart and a theme.
 #include "convert/oodocument.h"
 #include "core/core_init.h"
+#include "core/htmltokenizer.h"
 #include "pdf/readers_init.h"
 #include "shapes/xlsxdrawing.h"
 #include "zip/zipfile.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EHtOfficeException&) {
   } catch (const EConvertError&) {
   } catch (const EHtXML&) {
+  } catch (const EHtmlParserException&) {
   } catch (const EZipException&) {
   }
   return 0;

@@ -5,6 +5,7 @@
 
 #include "convert/oodocument.h"
 #include "convert/officeutils.h"
+#include "core/htmltokenizer.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
 #include "shapes/ooshape.h"
@@ -241,6 +242,7 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
             THtXMLNode element(picture);
             if (!element.Attr(u"src").empty()) fill = element.Attr(u"src");
           } catch (const EHtXML&) {
+          } catch (const EHtmlParserException&) {
           }
         }
         html += geometry.AsSVG(box, fill, strokeColor, strokeWidthText, String(), String(), dash);

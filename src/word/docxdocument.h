@@ -129,7 +129,6 @@ class TDOCXDocument : public TOODocument {
   static String SheetBorderToCSS(THtXMLNode* Side);
 
   // ---- Parts ----
-  THtXMLNode* MainPart() const { return FMainPart.get(); }
   THtXMLNode* StylesPart() const { return FSecondPart.get(); }
   THtXMLNode* CommentsPart() const { return FCommentsPart.get(); }
   THtXMLNode* NumberingPart() const { return FNumberingPart.get(); }
