@@ -166,7 +166,7 @@ void TFlow::Reset() {
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FirstBlock = LastBlock = nullptr;
-  FTabStopListOf = nullptr;
+  if (FTabStopTable) FTabStopTable->Of = nullptr;
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;

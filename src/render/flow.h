@@ -236,16 +236,20 @@ class TFlow : public TObject {
   // The tab-stops list decoded once per pass (render/tabstops.cpp), so that a
   // tab finds its stop by a search however long the list: per stop its pixels,
   // the farthest stop up to it, the keyword before it and whether "decimal"
-  // came before it.
+  // came before it. Made by the first tab against declared stops: most flows
+  // never meet one, and a page has tens of thousands of flows.
   struct TTabStopEntry {
     Single Stop, Reach;
     String Keyword;
     bool Decimal;
   };
-  std::vector<TTabStopEntry> FTabStopList;
-  const TCSSValue* FTabStopListOf = nullptr;  // the declaration decoded; nil: none yet
-  String FTabStopLastKeyword;
-  bool FTabStopAnyDecimal = false;
+  struct TTabStopTable {
+    std::vector<TTabStopEntry> List;
+    const TCSSValue* Of = nullptr;  // the declaration decoded; nil: none yet
+    String LastKeyword;
+    bool AnyDecimal = false;
+  };
+  std::unique_ptr<TTabStopTable> FTabStopTable;
   // AddBlock's last word-break answer and the style it was read from (Reset clears).
   const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
   bool FBreakAnywhere = false;

@@ -552,7 +552,7 @@ bool TFlow::CalcLines() {
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
   FTabStops = nullptr;
-  FTabStopListOf = nullptr;
+  if (FTabStopTable) FTabStopTable->Of = nullptr;
   FDecimalTab = false;
   FLinesOpen = true;
   const bool tabs = HasTabStops();

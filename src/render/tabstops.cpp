@@ -32,42 +32,44 @@ Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   bool found = false;
   String keyword;
   if (FTabStops) {
-    if (FTabStopListOf != FTabStops) {
-      FTabStopList.clear();
-      FTabStopLastKeyword.clear();
-      FTabStopAnyDecimal = false;
+    if (!FTabStopTable) FTabStopTable = std::make_unique<TTabStopTable>();
+    TTabStopTable& t = *FTabStopTable;
+    if (t.Of != FTabStops) {
+      t.List.clear();
+      t.LastKeyword.clear();
+      t.AnyDecimal = false;
       Single reach = -std::numeric_limits<Single>::infinity();
       TCSSTokenSequence ts;
       ts.Init(const_cast<PCSSTokens>(&FTabStops->Tokens));
       while (!ts.Eof && ts.T) {
         if (ts.T->CType == ctIdent) {
-          FTabStopLastKeyword = ts.T->Name;
-          if (FTabStopLastKeyword == u"decimal") FTabStopAnyDecimal = true;
+          t.LastKeyword = ts.T->Name;
+          if (t.LastKeyword == u"decimal") t.AnyDecimal = true;
         } else {
           TMeasure m;
           m.Init(s);
           m.Decode(ts);
           const Single v = std::isfinite(m.GetPx()) ? m.GetPx() : 0;
           reach = std::max(reach, WholePx(v));
-          FTabStopList.push_back({v, reach, FTabStopLastKeyword, FTabStopAnyDecimal});
+          t.List.push_back({v, reach, t.LastKeyword, t.AnyDecimal});
         }
         ts.Next();
       }
-      FTabStopListOf = FTabStops;
+      t.Of = FTabStops;
     }
     // The first stop in list order beyond the pen: the farthest stops so far
     // only grow, so a search finds it.
-    const auto it = std::partition_point(FTabStopList.begin(), FTabStopList.end(),
-                                         [X](const TTabStopEntry& e) { return e.Reach <= X; });
-    if (it != FTabStopList.end()) {
+    const auto it =
+        std::partition_point(t.List.begin(), t.List.end(), [X](const TTabStopEntry& e) { return e.Reach <= X; });
+    if (it != t.List.end()) {
       found = true;
       stop = it->Stop;
       keyword = it->Keyword;
       if (it->Decimal) FDecimalTab = true;
     } else {
-      if (!FTabStopList.empty()) stop = FTabStopList.back().Stop;
-      keyword = FTabStopLastKeyword;
-      if (FTabStopAnyDecimal) FDecimalTab = true;
+      if (!t.List.empty()) stop = t.List.back().Stop;
+      keyword = t.LastKeyword;
+      if (t.AnyDecimal) FDecimalTab = true;
     }
   }
   if (!found && s->Declared(cspTabInterval)) {
