@@ -306,6 +306,44 @@ def t_emftosvg():
     return seeds
 
 
+def metafile_variants(name, data, seeds):
+    """A seed whole, cut short and flipped by zzuf."""
+    seeds[name] = data
+    seeds[name + "-cut"] = data[:len(data) * 2 // 3]
+    path = os.path.join(TMP, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    seeds[name + "-zzuf"] = data[:1] + run("zzuf", "-s", "97", "-r", "0.02", "cat", path)[1:]
+
+
+def t_wmftosvg():
+    """The records of the sample WMF behind the flags byte (bit 2: a placeable
+    header from the 10 bytes that follow)."""
+    import emf_samples
+    wmf = emf_samples.SAMPLES["figures.wmf"]()
+    box, records = wmf[6:16], wmf[22 + 18:]
+    seeds = {}
+    metafile_variants("figures-placeable", b"\x04" + box + records, seeds)
+    metafile_variants("figures-text-only", b"\x01" + records, seeds)
+    return seeds
+
+
+def t_emfplustosvg():
+    """The EMF+ records of the sample dual file behind the flags byte."""
+    import emf_samples
+    import struct as st
+    emf = emf_samples.SAMPLES["dual.emf"]()
+    at = st.unpack_from("<I", emf, 4)[0]
+    while st.unpack_from("<I", emf, at)[0] != 70:
+        at += st.unpack_from("<I", emf, at + 4)[0]
+    size = st.unpack_from("<I", emf, at + 8)[0]
+    records = emf[at + 16:at + 12 + size]
+    seeds = {}
+    metafile_variants("dual", b"\x00" + records, seeds)
+    metafile_variants("dual-target", b"\x02" + records, seeds)
+    return seeds
+
+
 def t_cfffont():
     seeds = {}
     for name, text in (("freesans-seed", "Seed"), ("freesans-digits", "0123456789.,")):
