@@ -29,6 +29,17 @@ def variants():
                              '<s name="North" type="frame" y="a" %s/>'
                              '<s name="South &quot;q&quot;" type="frame" x="m" y="b" stack="s"/>'
                              '</series>%s</chart>' % (root, pos, kind, ROWS))
+    kinds = ("bar", "vbar", "line", "area", "scatter", "linescatter", "bubble", "pie", "donut")
+    options = (("plain", "", ""), ("stacked", ' stack="s"', ""), ("sidebyside", ' stack="s" sidebyside="true"', ""),
+               ("flat", ' percent3d="0"', ""), ("rtl", "", ' direction="rtl"'), ("marks", ' marks="true" error="b"', ""),
+               ("ylog", ' y-log="true" y-reverse="true"', ""), ("xnum", ' x="a" x-type="number" x-reverse="true"', ""),
+               ("active", ' stack="s"', ' active="true"'))
+    for kind in kinds:
+        for label, series, root in options:
+            attrs = series if 'x="a"' in series else ' x="m"' + series
+            yield "kind-%s-%s" % (kind, label), (
+                '<chart width="480" height="300"%s><series><s name="A" type="%s" y="a" z="b" donut="40"%s/>'
+                '<s name="B" type="%s" x="m" y="b"/></series>%s</chart>' % (root, kind, attrs, kind, ROWS))
     yield "single-rows-legend", ('<chart width="500" height="300"><series><s name="one" type="framelegend" '
                                  'x="m" y="a"/></series>%s</chart>' % ROWS)
     yield "single-stacked", ('<chart width="500" height="300" active="true"><series><s name="one" type="frame" '
@@ -63,6 +74,11 @@ def main():
             failed += 1
             print("%s: %s" % (name, "; ".join(str(b).strip() for b in bad)))
     print("%d charts, %d failed; pictures in %s" % (len(sources), failed, out))
+    # A contact sheet of the kinds to look at.
+    sheet = sorted(glob.glob(os.path.join(out, "kind-*.png")))
+    if sheet:
+        subprocess.run(["montage", "-label", "%t", "-pointsize", "9", "-geometry", "240x150+4+4", "-tile", "9x"] + sheet
+                       + [os.path.join(out, "kinds-sheet.png")], capture_output=True)
     return 1 if failed else 0
 
 
