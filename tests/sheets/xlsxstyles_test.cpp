@@ -106,6 +106,51 @@ TEST_F(XLSXStylesTest, OneRuleperCellFormatAfterTheFixedText) {
   EXPECT_THROW(bad->GetCSS(), EHtXML);
 }
 
+// openpyxl's styles of tests/fixtures/sheets/styles.xlsx (styles.json): style
+// index, bold, italic, font colour, solid fill, left border, horizontal alignment.
+struct TOpenpyxlStyle {
+  Integer Row, Style;
+  bool Bold, Italic;
+  const char* Color;  // ARGB or empty
+  const char* Fill;
+  const char* Left;
+  const char* Horizontal;
+};
+
+TEST_F(XLSXStylesTest, RulesAgreeWithOpenpyxl) {
+  const TOpenpyxlStyle styles[] = {
+      {0, 1, true, false, "", "", "", ""},
+      {1, 2, false, true, "FF00AA00", "", "", ""},
+      {2, 3, true, true, "", "", "", ""},
+      {3, 4, false, false, "", "FFFFFF00", "", ""},
+      {4, 5, false, false, "", "", "thin", ""},
+      {5, 6, false, false, "", "", "medium", ""},
+      {6, 7, false, false, "", "", "", "center"},
+      {7, 8, false, false, "", "", "", "right"},
+      {8, 9, false, false, "FF0000FF", "FFDDEEFF", "", ""},
+  };
+  auto doc = LoadFile("tests/fixtures/sheets/styles.xlsx");
+  for (const TOpenpyxlStyle& st : styles) {
+    SCOPED_TRACE(st.Row);
+    const TExcelCell& cell = doc->GetSheet(0)->FRows[size_t(st.Row)].FCells[0];
+    ASSERT_EQ(cell.FXF, st.Style);
+    const std::string rule = StyleRule(*doc, st.Style);
+    // Declarations are matched whole: ";" before each name.
+    auto has = [&](const std::string& d) { return (";" + rule).find(";" + d) != std::string::npos; };
+    EXPECT_EQ(has("font-weight:bold;"), st.Bold) << rule;
+    EXPECT_EQ(has("font-style:italic;"), st.Italic) << rule;
+    const std::string color = *st.Color ? std::string(st.Color).substr(2) : "";
+    EXPECT_TRUE(color.empty() ? !has("color:") || has("color:#000000;") : has("color:#" + color + ";")) << rule;
+    const std::string fill = *st.Fill ? std::string(st.Fill).substr(2) : "";
+    EXPECT_EQ(has("background-color:#"), !fill.empty()) << rule;
+    if (!fill.empty()) EXPECT_TRUE(has("background-color:#" + fill + ";")) << rule;
+    EXPECT_EQ(has("border-left:"), *st.Left != 0) << rule;
+    if (*st.Left) EXPECT_NE(rule.find(std::string(" ") + st.Left + ";"), std::string::npos) << rule;
+    EXPECT_EQ(has("text-align:"), *st.Horizontal != 0) << rule;
+    if (*st.Horizontal) EXPECT_TRUE(has(std::string("text-align:") + st.Horizontal + ";")) << rule;
+  }
+}
+
 TEST_F(XLSXStylesTest, PaletteAndTint) {
   struct TPalette {
     Integer Index;

@@ -11,6 +11,9 @@ Writes under tests/fixtures/sheets/:
   strings.json      openpyxl's value of every cell of strings.xlsx
   workbook.ods      workbook.xlsx saved by LibreOffice as OpenDocument
   tables.sxc        a StarOffice 1.0 spreadsheet (zipfile + XML): repeats, spans, inch lengths
+  styles.xlsx       styled cells (openpyxl)
+  styles.json       openpyxl's style of each cell: style index, bold, italic, colours,
+                    left border, horizontal alignment
 
 Run from the repository root with Debian's python3 (python3-openpyxl) and
 libreoffice installed:  /usr/bin/python3 tools/gen/sheets_fixtures.py
@@ -197,6 +200,41 @@ SXC_CONTENT = """<?xml version="1.0" encoding="UTF-8"?>
 </office:document-content>"""
 
 
+def make_styles():
+    from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Styles"
+    looks = [
+        dict(font=Font(bold=True)),
+        dict(font=Font(italic=True, color="FF00AA00")),
+        dict(font=Font(bold=True, italic=True, name="Arial", size=14)),
+        dict(fill=PatternFill("solid", fgColor="FFFFFF00")),
+        dict(border=Border(left=Side(style="thin"))),
+        dict(border=Border(left=Side(style="medium", color="FFFF0000"))),
+        dict(alignment=Alignment(horizontal="center")),
+        dict(alignment=Alignment(horizontal="right", vertical="top", wrap_text=True)),
+        dict(font=Font(underline="single", color="FF0000FF"), fill=PatternFill("solid", fgColor="FFDDEEFF")),
+    ]
+    for r, look in enumerate(looks, start=1):
+        cell = ws.cell(row=r, column=1, value="look %d" % r)
+        for k, v in look.items():
+            setattr(cell, k, v)
+    path = os.path.join(OUT, "styles.xlsx")
+    wb.save(path)
+    wb = openpyxl.load_workbook(path)
+    cells = []
+    for row in wb.active.iter_rows():
+        c = row[0]
+        cells.append({"ref": c.coordinate, "style": c._style.xfId if False else wb._cell_styles.index(c._style),
+                      "bold": bool(c.font.b), "italic": bool(c.font.i),
+                      "color": c.font.color.rgb if c.font.color is not None and c.font.color.type == "rgb" else None,
+                      "fill": c.fill.fgColor.rgb if c.fill.fill_type == "solid" else None,
+                      "left": c.border.left.style, "horizontal": c.alignment.horizontal})
+    with open(os.path.join(OUT, "styles.json"), "w") as f:
+        json.dump(cells, f, indent=1, sort_keys=True)
+
+
 def make_ods_sxc():
     src = os.path.join(OUT, "workbook.xlsx")
     with tempfile.TemporaryDirectory() as tmp:
@@ -211,7 +249,8 @@ def make_ods_sxc():
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
-    steps = {"formats": make_formats, "workbook": make_workbook, "strings": make_strings, "odf": make_ods_sxc}
+    steps = {"formats": make_formats, "workbook": make_workbook, "strings": make_strings, "styles": make_styles,
+             "odf": make_ods_sxc}
     # Each step may be run alone: "sheets_fixtures.py odf".
     for name in sys.argv[1:] or list(steps):
         steps[name]()
