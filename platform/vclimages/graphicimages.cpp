@@ -271,7 +271,7 @@ TRasterSurface* TMetafile::Surface() const {
 TMetafileCanvas::TMetafileCanvas(TMetafile& AMetafile)
     : FMetafile(AMetafile),
       FRecorder(std::make_unique<GpMetafileRecorder>(AMetafile.Width(), AMetafile.Height(), AMetafile.DPI())) {
-  BeginPaint(CairoFromDC(FRecorder->DC()), TRect(0, 0, AMetafile.Width(), AMetafile.Height()));
+  BeginPaint(CairoFromDC(FRecorder->DC()), TRect{0, 0, AMetafile.Width(), AMetafile.Height()});
 }
 
 TMetafileCanvas::~TMetafileCanvas() {
