@@ -37,7 +37,7 @@ TEST(ChartElement, PlainAndUntouchedCharts) {
   const String bare = RenderReport(u"<chart width=\"300\"><series/></chart>");
   EXPECT_NE(bare.find(u"<chart width=\"300\"><series></series></chart>"), String::npos) << StringToUTF8(bare);
   // Inside a datapacket element the chart is left to that element.
-  const String nested = RenderReport(u"<datapacket><chart width=\"300\" height=\"200\"><rowdata/></chart></datapacket>");
+  const String nested = RenderReport(u"<datapacket><metadata><fields/></metadata><rowdata/><chart width=\"300\" height=\"200\"><rowdata/></chart></datapacket>");
   EXPECT_EQ(nested.find(u"<svg"), String::npos) << StringToUTF8(nested);
 }
 

@@ -233,7 +233,7 @@ TEST(PDFJBIG2, EdgeCases) {
 }
 
 // Runs AWork in a child under an address-space limit (not with the sanitizers,
-// whose shadow memory needs more) and a time limit; true when it ended by
+// whose shadow memory needs more) and a processor-time limit; true when it ended by
 // itself without a signal.
 bool EndsWithinLimits(const std::function<void()>& AWork, int ASeconds) {
   const pid_t pid = fork();
@@ -242,7 +242,11 @@ bool EndsWithinLimits(const std::function<void()>& AWork, int ASeconds) {
     struct rlimit lim = {rlim_t(1) << 30, rlim_t(1) << 30};
     setrlimit(RLIMIT_AS, &lim);
 #endif
-    alarm(unsigned(ASeconds));
+    // Processor time, so that a busy machine does not fail the case; the
+    // alarm only catches a child that waits without working.
+    struct rlimit cpu = {rlim_t(ASeconds), rlim_t(ASeconds) + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+    alarm(unsigned(ASeconds) * 30);
     try {
       AWork();
     } catch (const EHtOfficeException&) {
