@@ -45,22 +45,26 @@ const String& ChartBenchSource() {
   return text;
 }
 
-void BM_ChartGenerate100kx5(benchmark::State& state) {
+// The measuring back end and the kinds, once; then Source parsed and drawn per
+// iteration.
+void RunChartBench(benchmark::State& state, const String& Source) {
   static const bool ready = [] {
     InitializeBackends();
+    RegisterChartKinds();
     THtChartType::RegisterChartType(u"benchframe", &TBenchFrameKind::ClassInfo());
     return true;
   }();
   (void)ready;
-  const String& source = ChartBenchSource();
   THtXMLNode element(u"<chart/>");
   for (auto _ : state) {
     THtChartProcessor chart;
     chart.Element = &element;
-    chart.Parse(&element, source);
+    chart.Parse(&element, Source);
     benchmark::DoNotOptimize(chart.GenerateHTML());
   }
 }
+
+void BM_ChartGenerate100kx5(benchmark::State& state) { RunChartBench(state, ChartBenchSource()); }
 BENCHMARK(BM_ChartGenerate100kx5)->Unit(benchmark::kMillisecond);
 
 // The kinds' sources of tools/check/chart_bench.py (the same data for matplotlib).
@@ -84,22 +88,7 @@ String KindBenchSource(int Kind) {
   return s + u"</series><rowdata>" + rows + u"</rowdata></chart>";
 }
 
-void BM_ChartKinds(benchmark::State& state) {
-  static const bool ready = [] {
-    InitializeBackends();
-    RegisterChartKinds();
-    return true;
-  }();
-  (void)ready;
-  const String source = KindBenchSource(int(state.range(0)));
-  THtXMLNode element(u"<chart/>");
-  for (auto _ : state) {
-    THtChartProcessor chart;
-    chart.Element = &element;
-    chart.Parse(&element, source);
-    benchmark::DoNotOptimize(chart.GenerateHTML());
-  }
-}
+void BM_ChartKinds(benchmark::State& state) { RunChartBench(state, KindBenchSource(int(state.range(0)))); }
 // 0: line of 10,000 points, 1: stacked vbar of 1,000 categories, 2: pie of 200 sectors.
 BENCHMARK(BM_ChartKinds)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
