@@ -4,6 +4,7 @@
 #include "core/numutils.h"
 #include "core/textutils.h"
 #include "core/xmlnode.h"
+#include "rtl/codepages.h"
 #include "reports/charts/htchartkinds.h"
 #include "rtl/sysutils.h"
 #include "tests/charts/chart_test_util.h"
@@ -128,6 +129,19 @@ TEST(ChartPie, WholeChartsThroughTheRegistry) {
     const String out = b->GenerateHTML();
     EXPECT_EQ(THtXMLNode(out).Tag(), u"svg") << StringToUTF8(v);
   }
+}
+
+// The office chart conversion's pie (a spreadsheet pie saved by an office
+// suite, turned into a chart source): one sector per row, labels escaped.
+TEST(ChartPie, OfficePieSource) {
+  RegisterChartKinds();
+  TStringList text;
+  text.LoadFromFile(u"tests/fixtures/charts/office-pie.xml", TEncoding::UTF8());
+  TParsedChart c = ParseChart(text.Text());
+  const String svg = c->GenerateHTML();
+  EXPECT_EQ(ChartCount(svg, u"class=\"sector-top\""), 4);
+  EXPECT_NE(svg.find(u">South &amp; East - 25%<"), String::npos) << StringToUTF8(svg);
+  EXPECT_EQ(THtXMLNode(svg).Tag(), u"svg");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
-"""Runs BM_ChartGenerate100kx5 of bench_reports (parsing, the range passes and the
-svg document of a 100,000-row, 5-series chart source) and, in the same run,
-lxml parsing the same source and summing each series per category in Python;
-prints both times and the ratio.
+"""Runs the chart benchmarks of bench_reports and, in the same run, the
+independent tools on the same data; prints both times and the ratio:
+- BM_ChartGenerate100kx5 (parsing, the range passes and the svg document of a
+  100,000-row, 5-series source) beside lxml parsing the same source and summing
+  each series per category in Python;
+- BM_ChartKinds (a 10,000-point line, a stacked vbar of 1,000 categories, a
+  200-sector pie) beside matplotlib writing the same charts as SVG.
 
     /usr/bin/python3 tools/check/chart_bench.py [path of bench_reports]
-(from the source root; needs python3-lxml)."""
+(from the source root; needs python3-lxml and python3-matplotlib)."""
+import io
 import json
 import subprocess
 import sys
@@ -42,18 +46,50 @@ def python_measure(text):
     return sums
 
 
-def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
-    out = subprocess.run([bench, "--benchmark_filter=BM_ChartGenerate100kx5", "--benchmark_format=json"],
-                         check=True, stdout=subprocess.PIPE, text=True).stdout
-    ours = json.loads(out)["benchmarks"][0]["real_time"]
-    text = source()
+def matplotlib_svg(kind):
+    import matplotlib
+    matplotlib.use("svg")
+    import matplotlib.pyplot as plt
+    fig, ax = plt.subplots(figsize=(10, 6))
+    if kind == 0:
+        ax.plot(range(10000), [i * 7919 % 1000 for i in range(10000)])
+    elif kind == 1:
+        bottom = [0] * 1000
+        for k in range(3):
+            v = [1 + (i * 31 + k * 17) % 100 for i in range(1000)]
+            ax.bar(["c%d" % i for i in range(1000)], v, bottom=bottom)
+            bottom = [a + b for a, b in zip(bottom, v)]
+    else:
+        ax.pie([1 + i % 37 for i in range(200)], labels=["p%d" % i for i in range(200)])
+    buf = io.StringIO()
+    fig.savefig(buf, format="svg")
+    plt.close(fig)
+    return buf.getvalue()
+
+
+def best_of(n, fn):
     best = None
-    for _ in range(3):
+    for _ in range(n):
         t = time.perf_counter()
-        python_measure(text)
+        fn()
         ms = (time.perf_counter() - t) * 1000
         best = ms if best is None else min(best, ms)
+    return best
+
+
+def main():
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
+    out = subprocess.run([bench, "--benchmark_filter=BM_Chart", "--benchmark_format=json"],
+                         check=True, stdout=subprocess.PIPE, text=True).stdout
+    results = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    for kind, name in enumerate(("10,000-point line", "stacked vbar of 1,000 categories", "200-sector pie")):
+        ours_kind = results["BM_ChartKinds/%d" % kind]
+        theirs = best_of(3, lambda: matplotlib_svg(kind))
+        print("%s: engine %.1f ms, matplotlib SVG %.0f ms (best of 3), ratio %.3f"
+              % (name, ours_kind, theirs, ours_kind / theirs))
+    ours = results["BM_ChartGenerate100kx5"]
+    text = source()
+    best = best_of(3, lambda: python_measure(text))
     print("chart 100,000 rows x 5 series: engine %.0f ms, lxml + Python sums %.0f ms (best of 3), ratio %.2f"
           % (ours, best, ours / best))
 

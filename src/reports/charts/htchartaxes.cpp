@@ -197,6 +197,11 @@ void THtChartProcessor::DrawXLabel(THtSVGWriter* SVG, bool Vertical, Integer Ind
   if (link) SVG->Add(u"<a onclick=\"THtChartTransformer.ToggleStack(this)\">");
   const Single B = AxesRect.Bottom;
   if (Vertical) {
+    if (Every > 1 && Index % Every != 0) {
+      // Only every Every-th label is written; the others leave just the link.
+      if (link) SVG->Add(u"</a>");
+      return;
+    }
     const Single c = Step * Scale;
     const Single m = Offset + Step / 2;
     StringView anchor = u"middle";
@@ -211,7 +216,7 @@ void THtChartProcessor::DrawXLabel(THtSVGWriter* SVG, bool Vertical, Integer Ind
       transform = u"rotate(-45, " + AxisNumber(m + 8) + u" ," + AxisNumber(B + 15 + Depth) + u" )";
       shift = 12;
     }
-    if (Every <= 1 || Index % Every == 0) SVG->Text(m + shift, B + 14 + Depth, anchor, ALabel, {}, transform, {});
+    SVG->Text(m + shift, B + 14 + Depth, anchor, ALabel, {}, transform, {});
   } else {
     // The label comes from the data: escaped like every other text.
     SVG->Add(u"<text ").Add(AAttr).Add(u" y=\"");

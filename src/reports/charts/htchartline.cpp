@@ -127,7 +127,10 @@ void THtChartTypeLine::Process(THtChartProcessor* Chart, THtXMLNode* Series, THt
   auto drawPoint = [&](Single x, Double v, Cardinal c, Integer row) {
     const Single d = Single(ya.Map(v) - ya.Map(base));
     const Single X = xoffset + x, Y = yb - d;
-    const String hint = Chart->hintfield.empty() ? FormatFloat(Chart->ValueMarkFormat(), v) : Chart->GetFieldText(row, Chart->hintfield);
+    // Plain lines write no markers: the hint is made only for markers.
+    auto hint = [&]() {
+      return Chart->hintfield.empty() ? FormatFloat(Chart->ValueMarkFormat(), v) : Chart->GetFieldText(row, Chart->hintfield);
+    };
     if (plain) {
       if (hasPrevious) {
         if (ChartRound(X) != prevX || ChartRound(Y) != prevY) pathText += u" " + LineNum(X) + u"  " + LineNum(Y) + u" ";
@@ -138,7 +141,7 @@ void THtChartTypeLine::Process(THtChartProcessor* Chart, THtXMLNode* Series, THt
         pathText = u"M" + LineNum(X) + u" " + LineNum(Y) + u" ";
       }
     } else if (bubble) {
-      w.Add(u"<g title=\"").Add(EncodeHTMLAttr(hint)).Add(u"\">");
+      w.Add(u"<g title=\"").Add(EncodeHTMLAttr(hint())).Add(u"\">");
       Double z = Chart->GetFieldValue(row, zfield);
       const Single r = Single(std::sqrt(std::max(z, 0.0)) * bubbleScale);
       if (percent3d != 0) {
@@ -153,7 +156,7 @@ void THtChartTypeLine::Process(THtChartProcessor* Chart, THtXMLNode* Series, THt
       }
       w.Add(u"</g>");
     } else {
-      w.Add(u"<g title=\"").Add(EncodeHTMLAttr(hint)).Add(u"\">");
+      w.Add(u"<g title=\"").Add(EncodeHTMLAttr(hint())).Add(u"\">");
       if (!scatter && hasPrevious) w.Line(Single(prevX), Single(prevY), X, Y, c, 0);
       w.Circle(X, Y, 3, LightenColor(c, 30), c, 0);
       w.Add(u"</g>");
