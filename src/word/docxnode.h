@@ -10,6 +10,7 @@
 #include "css/cssenums.h"
 #include "css/stylesets.h"
 
+#include <unordered_map>
 #include <vector>
 
 class TDOCXDocument;
@@ -231,15 +232,113 @@ class TDOCXBrNode : public TDOCXNode {
   void AsHTML(TFastString& Out) override;
 };
 
+class TDOCXTableCellNode;
+
+// w:tbl: an HTML table with the column widths after the rows.
+class TDOCXTableNode : public TDOCXNode {
+  VM_CLASS(TDOCXTableNode, TDOCXNode)
+ public:
+  // Declarations every cell starts with (small tables), or their shared class
+  // (tables of 20 or more child elements).
+  String CellCSS;
+  String CellClass;
+
+  void AsHTML(TFastString& Out) override;
+  // w:tblPr/w:tblStyle/@w:val.
+  String GetStyleId() override;
+  void SetStyleId(const String& Value) override;
+  // The table's own element at Path, else its style's, else that style's base's.
+  THtXMLNode* FindProperty(StringView Path);
+  // "50%;", "36pt;" or empty.
+  String TableWidth();
+  Single Indent();
+  Single CellMarginTop() { return CellMargin(u"w:tblPr/w:tblCellMar/w:top"); }
+  Single CellMarginLeft() { return CellMargin(u"w:tblPr/w:tblCellMar/w:left"); }
+  Single CellMarginRight() { return CellMargin(u"w:tblPr/w:tblCellMar/w:right"); }
+  Single CellMarginBottom() { return CellMargin(u"w:tblPr/w:tblCellMar/w:bottom"); }
+  Integer GridColumnCount() const;
+  THtXMLNode* GridColumn(Integer Index) const;
+  bool UseHBand() const { return !LookFlagSet(u"w:noHBand"); }
+  bool UseVBand() const { return !LookFlagSet(u"w:noVBand"); }
+  void AddColumn(Single Width);
+  class TDOCXTableRowNode* AddRow();
+  // The rows a cell starting a vertical merge spans (1 for any other cell). All
+  // spans of the table come from one pass over its rows, made on first use.
+  Integer RowSpanOf(const TDOCXTableCellNode* Cell);
+
+  // What every row and cell asks of the table, looked up once while the table
+  // writes its rows (a lookup among the table's children per cell would make long
+  // tables quadratic); nil otherwise.
+  struct TWalkInfo {
+    Integer GridColumns = 0;
+    THtXMLNode* Style = nullptr;
+    bool HBand = true, VBand = true;
+  };
+  const TWalkInfo* Walk = nullptr;
+
+ private:
+  Single CellMargin(StringView Path);
+  bool LookFlagSet(StringView Attr) const;
+  void BuildRowSpans();
+  std::unordered_map<const TDOCXTableCellNode*, Integer> FRowSpans;
+  bool FRowSpansBuilt = false;
+};
+
+// w:tr.
+class TDOCXTableRowNode : public TDOCXNode {
+  VM_CLASS(TDOCXTableRowNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  // "20px" from w:trHeight, or empty.
+  String Height();
+  // The row's index among the table's rows.
+  Integer Row() const;
+  Integer SkippedColumns() const;
+  // The cell at the grid column; nil before the row's first cell or without cells.
+  TDOCXTableCellNode* CellAt(Integer Column) const;
+  TDOCXTableCellNode* AddCell();
+  // Set by the table while it writes its rows, so Row costs no search.
+  Integer WalkRow = -1;
+};
+
+// w:tc.
+class TDOCXTableCellNode : public TDOCXNode {
+  VM_CLASS(TDOCXTableCellNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  // The w:tcPr child, made first when missing.
+  THtXMLNode* Props();
+  // EConvertError for a w:gridSpan without a number.
+  Integer GridSpan() const;
+  // The grid column of the cell in its row, without the row's w:gridBefore.
+  Integer Column() const;
+  bool VMerged() const;
+  bool VMergeRestart() const;
+  void SetShading(Cardinal Color);
+  struct TCellMargins {
+    Single Start = 0, Top = 0, End = 0, Bottom = 0;
+  };
+  void SetMargins(const TCellMargins& Margins);
+  void SetVerticalAlign(TVAlign Align);
+  // Writes the borders, shading, alignment and margins of an HTML cell's computed
+  // style into the cell's properties.
+  void ApplyHTMLCellStyle(class TBaseElementStyle* Source);
+  // Set by the row while it writes its cells, so Column costs no search.
+  Integer WalkColumn = -1;
+};
+
+// The border value of a line style.
+String LineStyleToDOCXBorder(TLineStyle Style);
+
+// A new child of the tag's node class, appended (At < 0) or inserted at At.
+THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At);
+
 // The classes of the tag table that write their children until their own writers
 // come.
 #define VM_DOCX_PLAIN_NODE(Name, Base) \
   class Name : public Base {           \
     VM_CLASS(Name, Base)               \
   };
-VM_DOCX_PLAIN_NODE(TDOCXTableNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXTableRowNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXTableCellNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXShapeNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXHeaderFooterNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXHyperlinkNode, TDOCXNode)

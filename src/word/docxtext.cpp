@@ -202,13 +202,13 @@ THtXMLNode* DOCXRunPropMade(TDOCXRNode* R, const String& Tag) {
   return n ? n : props->Add(Tag);
 }
 
+}  // namespace
+
 THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At) {
   auto* n = static_cast<THtXMLNode*>(DOCXNodeClass(Tag)->Create());
   n->SetTag(Tag);
   return At < 0 ? Parent->AddNode(n) : Parent->InsertNode(At, n);
 }
-
-}  // namespace
 
 THtXMLNode* TDOCXRNode::Props() {
   if (THtXMLNode* p = NodebyName(u"w:rPr")) return p;
