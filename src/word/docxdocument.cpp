@@ -247,6 +247,8 @@ String TDOCXDocument::GetEmbeddedFontsCSS() {
   return result;
 }
 
+bool TDOCXDocument::HasEntry(const String& Name) const { return FZip && FZip->IndexOf(Name) >= 0; }
+
 TBytes TDOCXDocument::GetResource(const String& EntryName) {
   TBytes b;
   const Integer i = FZip ? FZip->IndexOf(EntryName) : -1;

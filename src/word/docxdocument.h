@@ -142,7 +142,16 @@ class TDOCXDocument : public TOODocument {
   // the list.
   THtNode* NextSection(const THtNode* Section);
 
+  // True when the package has the entry (ASCII case ignored).
+  bool HasEntry(const String& Name) const;
+  // The relationships r:id values resolve against; a header or footer puts its own
+  // here while its content is written.
+  std::unique_ptr<TOORelations>& MainRelsSlot() { return FMainRels; }
+
   // ---- State of the walk ----
+  // Header and footer parts being written (a part whose section names it again
+  // is not entered twice).
+  std::vector<String> PartsBeingWritten;
   THtXMLNode* DefaultTableStyle = nullptr;
   Integer SectionNumber = 0;
   Integer SectionCount = 0;

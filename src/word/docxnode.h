@@ -10,6 +10,7 @@
 #include "css/cssenums.h"
 #include "css/stylesets.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -93,6 +94,55 @@ class TDOCXSectionNode : public TDOCXNode {
   // first section's writing at the start of the body).
   bool SelfFlag = false;
   void Parse(THtmlParser* P) override;
+  // The w:sectPr after this one in the document's section list; nil for the last.
+  THtNode* NextSection();
+  // The running headers and footers, then the doc-section element of the section
+  // that starts here (this one with the self flag, else the next one).
+  void AsHTML(TFastString& Out) override;
+};
+
+class TOORelations;
+
+// w:headerReference and w:footerReference: the part they name as a running
+// header or footer div.
+class TDOCXHeaderFooterNode : public TDOCXNode {
+  VM_CLASS(TDOCXHeaderFooterNode, TDOCXNode)
+ public:
+  TDOCXHeaderFooterNode();
+  ~TDOCXHeaderFooterNode() override;
+  Integer SectionNumber = 0;
+
+  void AsHTML(TFastString& Out) override;
+  bool IsHeader() const { return Tag() == u"w:headerReference"; }
+  uint8_t PageType() const;  // THtHeaderFooterPageType
+  String FileName();
+  String RelsFileName();
+  // The part's tree, loaded on first use.
+  TDOCXNode* Content();
+  // The part's relationships, loaded (or made empty and catalogued) on first use.
+  TOORelations* Relations();
+  // Marks the part and its relationships changed, drops the relationship, and
+  // frees the node.
+  void Delete() override;
+
+ private:
+  THtXMLNode* Relationship();
+  std::unique_ptr<THtXMLNode> FContent;
+  std::unique_ptr<TOORelations> FRelations;
+};
+
+// w:hyperlink: a link to a bookmark of the document.
+class TDOCXHyperlinkNode : public TDOCXNode {
+  VM_CLASS(TDOCXHyperlinkNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+};
+
+// w:textInput: the field's default text.
+class TDOCXTextInputNode : public TDOCXNode {
+  VM_CLASS(TDOCXTextInputNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
 };
 
 // w:fldChar: a begin character becomes the document's current field while the
@@ -340,9 +390,6 @@ THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At);
     VM_CLASS(Name, Base)               \
   };
 VM_DOCX_PLAIN_NODE(TDOCXShapeNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXHeaderFooterNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXHyperlinkNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXTextInputNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXCommentNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXMathNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXMSsubNode, TDOCXNode)
