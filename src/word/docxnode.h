@@ -383,6 +383,42 @@ String LineStyleToDOCXBorder(TLineStyle Style);
 // A new child of the tag's node class, appended (At < 0) or inserted at At.
 THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At);
 
+// w:commentRangeStart and w:commentRangeEnd: the comment text that the runs in the
+// range carry.
+class TDOCXCommentNode : public TDOCXNode {
+  VM_CLASS(TDOCXCommentNode, TDOCXNode)
+ public:
+  String GetCommentId() const { return Attr(u"w:id"); }
+  // The text of the comment of that id in the comments part; empty when none.
+  String Text();
+  void AsHTML(TFastString& Out) override;
+};
+
+// Office Math elements as their MathML counterparts.
+#define VM_DOCX_MATH_NODE(Name)             \
+  class Name : public TDOCXNode {           \
+    VM_CLASS(Name, TDOCXNode)               \
+   public:                                  \
+    void AsHTML(TFastString& Out) override; \
+  };
+VM_DOCX_MATH_NODE(TDOCXMathNode)
+VM_DOCX_MATH_NODE(TDOCXMSsubNode)
+VM_DOCX_MATH_NODE(TDOCXMSsupNode)
+VM_DOCX_MATH_NODE(TDOCXMFNode)
+VM_DOCX_MATH_NODE(TDOCXMSubNode)
+VM_DOCX_MATH_NODE(TDOCXMENode)
+VM_DOCX_MATH_NODE(TDOCXMRowNode)
+VM_DOCX_MATH_NODE(TDOCXMRNode)
+VM_DOCX_MATH_NODE(TDOCXMTNode)
+#undef VM_DOCX_MATH_NODE
+
+// c:chart: the chart part it names, at a fixed 640 x 480.
+class TDOCXChartNode : public TDOCXNode {
+  VM_CLASS(TDOCXChartNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+};
+
 // The classes of the tag table that write their children until their own writers
 // come.
 #define VM_DOCX_PLAIN_NODE(Name, Base) \
@@ -390,17 +426,6 @@ THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At);
     VM_CLASS(Name, Base)               \
   };
 VM_DOCX_PLAIN_NODE(TDOCXShapeNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXCommentNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMathNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMSsubNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMSubNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMENode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMRowNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMTNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMRNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMFNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMSsupNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXChartNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXDrawingNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXAlternateNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXWordShapeNode, TDOCXNode)
