@@ -11,6 +11,7 @@
 #include "core/dictionaries.h"
 #include "core/nodelist.h"
 #include "css/stylesets.h"
+#include "rtl/datetime.h"
 #include "word/docxnode.h"
 
 class TDOCXFieldNode;
@@ -147,6 +148,9 @@ class TDOCXDocument : public TOODocument {
   // The relationships r:id values resolve against; a header or footer puts its own
   // here while its content is written.
   std::unique_ptr<TOORelations>& MainRelsSlot() { return FMainRels; }
+
+  // Today's date for DATE fields; tests set a fixed one.
+  TDateTime (*Today)() = &Date;
 
   // ---- State of the walk ----
   // Header and footer parts being written (a part whose section names it again

@@ -180,8 +180,10 @@ void TDOCXInstrNode::AsHTML(TFastString& Out) {
     Out.Add(u"<span class=\"pagenum\"/>");
   else if (instr.starts_with(u"NUMPAGES"))
     Out.Add(u"<span class=\"pagecount\"/>");
-  else if (instr.starts_with(u"DATE"))
-    Out.Add(EncodeHTMLText(DateToStr(Date())));
+  else if (instr.starts_with(u"DATE")) {
+    TDOCXDocument* d = GetDocument();
+    Out.Add(EncodeHTMLText(DateToStr(d && d->Today ? d->Today() : Date())));
+  }
 }
 
 // ---- Run properties: reading and editing -------------------------------------------------

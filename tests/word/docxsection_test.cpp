@@ -190,4 +190,27 @@ TEST_F(DOCXSections, HeaderRelationshipsStandInAndComeBack) {
   EXPECT_EQ(d->RelationshipTarget(u"rId1"), u"");
 }
 
+TEST_F(DOCXSections, FieldPlaceholdersAndTheDate) {
+  auto field = [](const std::string& Instr) {
+    return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>" + Instr +
+           "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  };
+  const struct {
+    const char* Instr;
+    String Want;
+  } cases[] = {
+      {" PAGE ", u"<span class=\"pagenum\"/>"},
+      {"PAGEREF _Toc1 \\h", u"<span class=\"pagenum\"/>"},
+      {"NUMPAGES", u"<span class=\"pagecount\"/>"},
+      {"DATE \\@ \"d.M.yyyy\"", DateToStr(EncodeDate(2024, 3, 5))},
+      {"AUTHOR", u""},
+  };
+  for (const auto& c : cases) {
+    auto d = Load({{"word/document.xml", DOCXTestMain("<w:p>" + field(c.Instr) + "</w:p>")}},
+                  [](TDOCXDocument& D) { D.Today = [] { return EncodeDate(2024, 3, 5); }; });
+    EXPECT_NE(d->GetHTML().find(u"<div class=\"docpara \">" + c.Want + u"</div>"), String::npos)
+        << c.Instr << ": " << StringToUTF8(d->GetHTML());
+  }
+}
+
 }  // namespace
