@@ -325,6 +325,13 @@ THtXMLNode* TDOCXDocument::FindStyle(const String& StyleId) {
   if (!styles) return nullptr;
   if (auto it = FStyleIds.find(StyleId); it != FStyleIds.end() && it->second < styles->Count())
     return styles->Nodes(it->second);
+  // Misses are remembered until the styles part changes size: paragraphs without a
+  // style ask for one each, and a scan per paragraph made long documents slow.
+  if (FStyleMissesAt != styles->Count()) {
+    FStyleMisses.clear();
+    FStyleMissesAt = styles->Count();
+  }
+  if (FStyleMisses.count(StyleId)) return nullptr;
   Integer i = 0;
   for (THtNode* c : styles->Children()) {
     if (!c->Tag().empty() && c->HasAttribute(u"w:styleId") && c->Attr(u"w:styleId") == StyleId) {
@@ -333,6 +340,7 @@ THtXMLNode* TDOCXDocument::FindStyle(const String& StyleId) {
     }
     ++i;
   }
+  FStyleMisses.insert(StyleId);
   return nullptr;
 }
 

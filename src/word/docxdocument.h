@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "convert/oodocument.h"
@@ -186,6 +187,8 @@ class TDOCXDocument : public TOODocument {
   std::vector<std::unique_ptr<THtXMLNode>> FTouchedParts;
   Integer FTableCounter = 0;
   std::unordered_map<String, Integer> FStyleIds;
+  std::unordered_set<String> FStyleMisses;
+  Integer FStyleMissesAt = -1;
   TFastString FCSS;
   std::unique_ptr<THtObjectDictionary> FCatalog;
   std::unique_ptr<TStyleIndexer> FIndexer;
