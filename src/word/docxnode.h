@@ -131,6 +131,14 @@ class TDOCXHeaderFooterNode : public TDOCXNode {
   std::unique_ptr<TOORelations> FRelations;
 };
 
+// w:object: an embedded object, drawn by the document's VML picture converter; its
+// children are not written (nothing until that converter exists).
+class TDOCXShapeNode : public TDOCXNode {
+  VM_CLASS(TDOCXShapeNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override {}
+};
+
 // w:hyperlink: a link to a bookmark of the document.
 class TDOCXHyperlinkNode : public TDOCXNode {
   VM_CLASS(TDOCXHyperlinkNode, TDOCXNode)
@@ -425,7 +433,6 @@ class TDOCXChartNode : public TDOCXNode {
   class Name : public Base {           \
     VM_CLASS(Name, Base)               \
   };
-VM_DOCX_PLAIN_NODE(TDOCXShapeNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXDrawingNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXAlternateNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXWordShapeNode, TDOCXNode)

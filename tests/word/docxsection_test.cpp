@@ -125,6 +125,7 @@ TEST_F(DOCXSections, DocumentTextIsEscapedAndLinksPointAtBookmarks) {
                   DOCXTestMain("<w:p><w:bookmarkStart w:id=\"1\" w:name=\"a&quot;b\"/><w:hyperlink "
                                "w:anchor=\"a&quot;b\"><w:r><w:t>go</w:t></w:r></w:hyperlink><w:hyperlink "
                                "r:id=\"rId9\"><w:r><w:t>out</w:t></w:r></w:hyperlink></w:p>"
+                               "<w:p><w:r><w:object><w:t>inside object</w:t></w:object></w:r></w:p>"
                                "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:textInput><w:default "
                                "w:val=\"a&lt;b\"/></w:textInput></w:ffData></w:fldChar></w:r></w:p>"
                                "<w:sectPr><w:headerReference w:type=\"x&quot;y\" r:id=\"r&quot;1\"/></w:sectPr>")},
@@ -135,6 +136,7 @@ TEST_F(DOCXSections, DocumentTextIsEscapedAndLinksPointAtBookmarks) {
                            "<div class=\"pageheader\" id=\"r&quot;1\"", "a&lt;b"})
     EXPECT_NE(html.find(want), std::string::npos) << want << " in " << html;
   EXPECT_EQ(Count(html, "<a href"), 1u) << "a link by r:id alone is not made: " << html;
+  EXPECT_EQ(html.find("inside object"), std::string::npos) << "an embedded object writes nothing yet";
 }
 
 TEST_F(DOCXSections, HeaderRelationshipsStandInAndComeBack) {
