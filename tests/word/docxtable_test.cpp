@@ -178,7 +178,7 @@ TEST_F(DOCXTables, StylesBandsAndSharedCellClass) {
 
 TEST_F(DOCXTables, BadNumbersEndTheConversionOrCountAsZero) {
   // A gridSpan or column width without a number ends the conversion.
-  for (const std::string body : {"<w:tbl><w:tr>" + Cell("<w:gridSpan w:val=\"two\"/>") + "</w:tr></w:tbl>",
+  for (const std::string& body : {"<w:tbl><w:tr>" + Cell("<w:gridSpan w:val=\"two\"/>") + "</w:tr></w:tbl>",
                                  "<w:tbl><w:tblGrid><w:gridCol w:w=\"1.5\"/></w:tblGrid><w:tr>" + Cell("") +
                                      "</w:tr></w:tbl>"})
     EXPECT_THROW(BodyHTML(body), EConvertError) << body;
