@@ -3,7 +3,8 @@
 // 0-2 as the other office targets; bit 3: part limit 1; bit 4: row limit 3), then
 // word/document.xml, word/styles.xml, word/_rels/document.xml.rels and
 // word/numbering.xml separated by NUL bytes. Content types, core properties,
-// comments and a font table with a damaged embedded font are fixed.
+// comments, a font table with a damaged embedded font, a header, a footer and a
+// chart are fixed.
 #include "fuzzdocx.h"
 #include "fuzzoffice.h"
 #include "css/css_init.h"
@@ -33,7 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                "w:fontKey=\"{00112233-4455-6677-8899-AABBCCDDEEFF}\"/></w:font></w:fonts>"},
        {u"word/_rels/fontTable.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"fonts/f.odttf\"/>"
                                           "</Relationships>"},
-       {u"word/fonts/f.odttf", "not a font program, far too short"}});
+       {u"word/fonts/f.odttf", "not a font program, far too short"},
+       // Running parts and a chart the fuzzed relationships can name: a header
+       // whose own section names it again, a footer without relationships.
+       {u"word/header1.xml",
+        "<w:hdr><w:tbl><w:tr><w:tc><w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE"
+        "</w:instrText></w:r></w:p></w:tc></w:tr></w:tbl><w:sectPr><w:headerReference w:type=\"default\" "
+        "r:id=\"rId1\"/></w:sectPr></w:hdr>"},
+       {u"word/_rels/header1.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"header1.xml\"/>"
+                                        "</Relationships>"},
+       {u"word/footer1.xml", "<w:ftr><w:p><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:p></w:ftr>"},
+       {u"word/charts/chart1.xml",
+        "<c:chartSpace><c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\">"
+        "<c:v>1</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart>"
+        "</c:chartSpace>"}});
   TDOCXDocument doc;
   SetOfficeFuzzFlags(doc, data[0]);
   if (data[0] & 8) doc.MaxParts = 1;

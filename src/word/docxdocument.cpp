@@ -247,6 +247,8 @@ String TDOCXDocument::GetEmbeddedFontsCSS() {
   return result;
 }
 
+bool TDOCXDocument::HasEntry(const String& Name) const { return FZip && FZip->IndexOf(Name) >= 0; }
+
 TBytes TDOCXDocument::GetResource(const String& EntryName) {
   TBytes b;
   const Integer i = FZip ? FZip->IndexOf(EntryName) : -1;
@@ -323,6 +325,13 @@ THtXMLNode* TDOCXDocument::FindStyle(const String& StyleId) {
   if (!styles) return nullptr;
   if (auto it = FStyleIds.find(StyleId); it != FStyleIds.end() && it->second < styles->Count())
     return styles->Nodes(it->second);
+  // Misses are remembered until the styles part changes size: paragraphs without a
+  // style ask for one each, and a scan per paragraph made long documents slow.
+  if (FStyleMissesAt != styles->Count()) {
+    FStyleMisses.clear();
+    FStyleMissesAt = styles->Count();
+  }
+  if (FStyleMisses.count(StyleId)) return nullptr;
   Integer i = 0;
   for (THtNode* c : styles->Children()) {
     if (!c->Tag().empty() && c->HasAttribute(u"w:styleId") && c->Attr(u"w:styleId") == StyleId) {
@@ -331,6 +340,7 @@ THtXMLNode* TDOCXDocument::FindStyle(const String& StyleId) {
     }
     ++i;
   }
+  FStyleMisses.insert(StyleId);
   return nullptr;
 }
 

@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "convert/oodocument.h"
 #include "core/dictionaries.h"
 #include "core/nodelist.h"
 #include "css/stylesets.h"
+#include "rtl/datetime.h"
 #include "word/docxnode.h"
 
 class TDOCXFieldNode;
@@ -141,7 +143,19 @@ class TDOCXDocument : public TOODocument {
   // the list.
   THtNode* NextSection(const THtNode* Section);
 
+  // True when the package has the entry (ASCII case ignored).
+  bool HasEntry(const String& Name) const;
+  // The relationships r:id values resolve against; a header or footer puts its own
+  // here while its content is written.
+  std::unique_ptr<TOORelations>& MainRelsSlot() { return FMainRels; }
+
+  // Today's date for DATE fields; tests set a fixed one.
+  TDateTime (*Today)() = &Date;
+
   // ---- State of the walk ----
+  // Header and footer parts being written (a part whose section names it again
+  // is not entered twice).
+  std::vector<String> PartsBeingWritten;
   THtXMLNode* DefaultTableStyle = nullptr;
   Integer SectionNumber = 0;
   Integer SectionCount = 0;
@@ -172,6 +186,8 @@ class TDOCXDocument : public TOODocument {
   std::vector<std::unique_ptr<THtXMLNode>> FTouchedParts;
   Integer FTableCounter = 0;
   std::unordered_map<String, Integer> FStyleIds;
+  std::unordered_set<String> FStyleMisses;
+  Integer FStyleMissesAt = -1;
   TFastString FCSS;
   std::unique_ptr<THtObjectDictionary> FCatalog;
   std::unique_ptr<TStyleIndexer> FIndexer;

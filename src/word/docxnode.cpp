@@ -193,6 +193,10 @@ THtXMLNode* TDOCXNode::StyleNode() {
   THtXMLNode* styles = d ? d->StylesPart() : nullptr;
   if (!styles) return nullptr;
   const String id = GetStyleId();
+  // The document's index first; its answer stands when it is a w:style.
+  THtXMLNode* found = d->FindStyle(id);
+  if (!found) return nullptr;
+  if (found->Tag() == u"w:style") return FStyleNode = found;
   for (THtNode* c : styles->Children()) {
     if (c->Tag() != u"w:style" || !c->HasAttribute(u"w:styleId") || c->Attr(u"w:styleId") != id) continue;
     FStyleNode = static_cast<THtXMLNode*>(c);

@@ -11,6 +11,8 @@
 #include "css/cssenums.h"
 #include "css/stylesets.h"
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDOCXDocument;
@@ -93,6 +95,63 @@ class TDOCXSectionNode : public TDOCXNode {
   // first section's writing at the start of the body).
   bool SelfFlag = false;
   void Parse(THtmlParser* P) override;
+  // The w:sectPr after this one in the document's section list; nil for the last.
+  THtNode* NextSection();
+  // The running headers and footers, then the doc-section element of the section
+  // that starts here (this one with the self flag, else the next one).
+  void AsHTML(TFastString& Out) override;
+};
+
+class TOORelations;
+
+// w:headerReference and w:footerReference: the part they name as a running
+// header or footer div.
+class TDOCXHeaderFooterNode : public TDOCXNode {
+  VM_CLASS(TDOCXHeaderFooterNode, TDOCXNode)
+ public:
+  TDOCXHeaderFooterNode();
+  ~TDOCXHeaderFooterNode() override;
+  Integer SectionNumber = 0;
+
+  void AsHTML(TFastString& Out) override;
+  bool IsHeader() const { return Tag() == u"w:headerReference"; }
+  uint8_t PageType() const;  // THtHeaderFooterPageType
+  String FileName();
+  String RelsFileName();
+  // The part's tree, loaded on first use.
+  TDOCXNode* Content();
+  // The part's relationships, loaded (or made empty and catalogued) on first use.
+  TOORelations* Relations();
+  // Marks the part and its relationships changed, drops the relationship, and
+  // frees the node.
+  void Delete() override;
+
+ private:
+  THtXMLNode* Relationship();
+  std::unique_ptr<THtXMLNode> FContent;
+  std::unique_ptr<TOORelations> FRelations;
+};
+
+// w:object: an embedded object, drawn by the document's VML picture converter; its
+// children are not written (nothing until that converter exists).
+class TDOCXShapeNode : public TDOCXNode {
+  VM_CLASS(TDOCXShapeNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override {}
+};
+
+// w:hyperlink: a link to a bookmark of the document.
+class TDOCXHyperlinkNode : public TDOCXNode {
+  VM_CLASS(TDOCXHyperlinkNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+};
+
+// w:textInput: the field's default text.
+class TDOCXTextInputNode : public TDOCXNode {
+  VM_CLASS(TDOCXTextInputNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
 };
 
 // w:fldChar: a begin character becomes the document's current field while the
@@ -232,30 +291,149 @@ class TDOCXBrNode : public TDOCXNode {
   void AsHTML(TFastString& Out) override;
 };
 
+class TDOCXTableCellNode;
+
+// w:tbl: an HTML table with the column widths after the rows.
+class TDOCXTableNode : public TDOCXNode {
+  VM_CLASS(TDOCXTableNode, TDOCXNode)
+ public:
+  // Declarations every cell starts with (small tables), or their shared class
+  // (tables of 20 or more child elements).
+  String CellCSS;
+  String CellClass;
+
+  void AsHTML(TFastString& Out) override;
+  // w:tblPr/w:tblStyle/@w:val.
+  String GetStyleId() override;
+  void SetStyleId(const String& Value) override;
+  // The table's own element at Path, else its style's, else that style's base's.
+  THtXMLNode* FindProperty(StringView Path);
+  // "50%;", "36pt;" or empty.
+  String TableWidth();
+  Single Indent();
+  Single CellMarginTop() { return CellMargin(u"w:tblPr/w:tblCellMar/w:top"); }
+  Single CellMarginLeft() { return CellMargin(u"w:tblPr/w:tblCellMar/w:left"); }
+  Single CellMarginRight() { return CellMargin(u"w:tblPr/w:tblCellMar/w:right"); }
+  Single CellMarginBottom() { return CellMargin(u"w:tblPr/w:tblCellMar/w:bottom"); }
+  Integer GridColumnCount() const;
+  THtXMLNode* GridColumn(Integer Index) const;
+  bool UseHBand() const { return !LookFlagSet(u"w:noHBand"); }
+  bool UseVBand() const { return !LookFlagSet(u"w:noVBand"); }
+  void AddColumn(Single Width);
+  class TDOCXTableRowNode* AddRow();
+  // The rows a cell starting a vertical merge spans (1 for any other cell). All
+  // spans of the table come from one pass over its rows, made on first use.
+  Integer RowSpanOf(const TDOCXTableCellNode* Cell);
+
+  // What every row and cell asks of the table, looked up once while the table
+  // writes its rows (a lookup among the table's children per cell would make long
+  // tables quadratic); nil otherwise.
+  struct TWalkInfo {
+    Integer GridColumns = 0;
+    THtXMLNode* Style = nullptr;
+    bool HBand = true, VBand = true;
+  };
+  const TWalkInfo* Walk = nullptr;
+
+ private:
+  Single CellMargin(StringView Path);
+  bool LookFlagSet(StringView Attr) const;
+  void BuildRowSpans();
+  std::unordered_map<const TDOCXTableCellNode*, Integer> FRowSpans;
+  bool FRowSpansBuilt = false;
+};
+
+// w:tr.
+class TDOCXTableRowNode : public TDOCXNode {
+  VM_CLASS(TDOCXTableRowNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  // "20px" from w:trHeight, or empty.
+  String Height();
+  // The row's index among the table's rows.
+  Integer Row() const;
+  Integer SkippedColumns() const;
+  // The cell at the grid column; nil before the row's first cell or without cells.
+  TDOCXTableCellNode* CellAt(Integer Column) const;
+  TDOCXTableCellNode* AddCell();
+  // Set by the table while it writes its rows, so Row costs no search.
+  Integer WalkRow = -1;
+};
+
+// w:tc.
+class TDOCXTableCellNode : public TDOCXNode {
+  VM_CLASS(TDOCXTableCellNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  // The w:tcPr child, made first when missing.
+  THtXMLNode* Props();
+  // EConvertError for a w:gridSpan without a number.
+  Integer GridSpan() const;
+  // The grid column of the cell in its row, without the row's w:gridBefore.
+  Integer Column() const;
+  bool VMerged() const;
+  bool VMergeRestart() const;
+  void SetShading(Cardinal Color);
+  struct TCellMargins {
+    Single Start = 0, Top = 0, End = 0, Bottom = 0;
+  };
+  void SetMargins(const TCellMargins& Margins);
+  void SetVerticalAlign(TVAlign Align);
+  // Writes the borders, shading, alignment and margins of an HTML cell's computed
+  // style into the cell's properties.
+  void ApplyHTMLCellStyle(class TBaseElementStyle* Source);
+  // Set by the row while it writes its cells, so Column costs no search.
+  Integer WalkColumn = -1;
+};
+
+// The border value of a line style.
+String LineStyleToDOCXBorder(TLineStyle Style);
+
+// A new child of the tag's node class, appended (At < 0) or inserted at At.
+THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At);
+
+// w:commentRangeStart and w:commentRangeEnd: the comment text that the runs in the
+// range carry.
+class TDOCXCommentNode : public TDOCXNode {
+  VM_CLASS(TDOCXCommentNode, TDOCXNode)
+ public:
+  String GetCommentId() const { return Attr(u"w:id"); }
+  // The text of the comment of that id in the comments part; empty when none.
+  String Text();
+  void AsHTML(TFastString& Out) override;
+};
+
+// Office Math elements as their MathML counterparts.
+#define VM_DOCX_MATH_NODE(Name)             \
+  class Name : public TDOCXNode {           \
+    VM_CLASS(Name, TDOCXNode)               \
+   public:                                  \
+    void AsHTML(TFastString& Out) override; \
+  };
+VM_DOCX_MATH_NODE(TDOCXMathNode)
+VM_DOCX_MATH_NODE(TDOCXMSsubNode)
+VM_DOCX_MATH_NODE(TDOCXMSsupNode)
+VM_DOCX_MATH_NODE(TDOCXMFNode)
+VM_DOCX_MATH_NODE(TDOCXMSubNode)
+VM_DOCX_MATH_NODE(TDOCXMENode)
+VM_DOCX_MATH_NODE(TDOCXMRowNode)
+VM_DOCX_MATH_NODE(TDOCXMRNode)
+VM_DOCX_MATH_NODE(TDOCXMTNode)
+#undef VM_DOCX_MATH_NODE
+
+// c:chart: the chart part it names, at a fixed 640 x 480.
+class TDOCXChartNode : public TDOCXNode {
+  VM_CLASS(TDOCXChartNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+};
+
 // The classes of the tag table that write their children until their own writers
 // come.
 #define VM_DOCX_PLAIN_NODE(Name, Base) \
   class Name : public Base {           \
     VM_CLASS(Name, Base)               \
   };
-VM_DOCX_PLAIN_NODE(TDOCXTableNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXTableRowNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXTableCellNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXShapeNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXHeaderFooterNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXHyperlinkNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXTextInputNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXCommentNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMathNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMSsubNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMSubNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMENode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMRowNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMTNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMRNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMFNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXMSsupNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXChartNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXDrawingNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXAlternateNode, TDOCXNode)
 VM_DOCX_PLAIN_NODE(TDOCXWordShapeNode, TDOCXNode)

@@ -180,8 +180,10 @@ void TDOCXInstrNode::AsHTML(TFastString& Out) {
     Out.Add(u"<span class=\"pagenum\"/>");
   else if (instr.starts_with(u"NUMPAGES"))
     Out.Add(u"<span class=\"pagecount\"/>");
-  else if (instr.starts_with(u"DATE"))
-    Out.Add(EncodeHTMLText(DateToStr(Date())));
+  else if (instr.starts_with(u"DATE")) {
+    TDOCXDocument* d = GetDocument();
+    Out.Add(EncodeHTMLText(DateToStr(d && d->Today ? d->Today() : Date())));
+  }
 }
 
 // ---- Run properties: reading and editing -------------------------------------------------
@@ -202,13 +204,13 @@ THtXMLNode* DOCXRunPropMade(TDOCXRNode* R, const String& Tag) {
   return n ? n : props->Add(Tag);
 }
 
+}  // namespace
+
 THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At) {
   auto* n = static_cast<THtXMLNode*>(DOCXNodeClass(Tag)->Create());
   n->SetTag(Tag);
   return At < 0 ? Parent->AddNode(n) : Parent->InsertNode(At, n);
 }
-
-}  // namespace
 
 THtXMLNode* TDOCXRNode::Props() {
   if (THtXMLNode* p = NodebyName(u"w:rPr")) return p;

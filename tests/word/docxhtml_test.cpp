@@ -9,23 +9,6 @@ namespace {
 
 using DOCXHTML = DOCXTest;
 
-std::string NS(const std::string& Tag) { return "<" + Tag + " " + std::string(kDOCXTestNS) + ">"; }
-
-// The body HTML of a document with these body, styles and numbering parts.
-String BodyHTML(const std::string& Body, const std::string& Styles = "", const std::string& Numbering = "",
-                TDOCXDocument** Keep = nullptr) {
-  std::map<std::string, std::string> parts{{"word/document.xml", DOCXTestMain(Body)}};
-  if (!Styles.empty()) parts["word/styles.xml"] = NS("w:styles") + Styles + "</w:styles>";
-  if (!Numbering.empty()) parts["word/numbering.xml"] = NS("w:numbering") + Numbering + "</w:numbering>";
-  auto d = std::make_unique<TDOCXDocument>();
-  d->LoadFromBytes(DOCXTestPackage(parts));
-  String html = d->GetHTML();
-  const String head = u"<div class=\"docbody part\">\r\n";
-  if (html.starts_with(head)) html = html.substr(head.size(), html.size() - head.size() - 6);
-  if (Keep) *Keep = d.release();
-  return html;
-}
-
 TEST_F(DOCXHTML, PropertiesBecomeDeclarations) {
   const struct {
     const char* Container;

@@ -2,19 +2,32 @@
 # The DOCX reader's speed on a 300-page python-docx document (headings, formatted
 # runs, lists, tables): bench_convert runs text-only reading, the styled HTML and
 # pandoc -f docx -t plain / html over the same file in one run, and /usr/bin/time
-# gives the peak memory of officeprobe and pandoc.
+# gives the peak memory of officeprobe and pandoc. With "tables": a document of
+# 200 tables of 50 rows (merged cells in every table) instead.
 #
-#   tools/check/docx_speed.sh [build]
+#   tools/check/docx_speed.sh [build] [tables]
 set -e
 BUILD=${1:-build}
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
-/usr/bin/python3 - "$T" <<'PY'
+/usr/bin/python3 - "$T" "${2:-}" <<'PY'
 import sys, docx
 from docx.shared import RGBColor
 t = sys.argv[1]
 words = open("/usr/share/common-licenses/GPL-3").read().split()
 d = docx.Document()
+if sys.argv[2] == "tables":
+    for n in range(200):
+        d.add_paragraph("Table %d" % n)
+        tab = d.add_table(rows=50, cols=4)
+        tab.style = "Table Grid"
+        for r, row in enumerate(tab.rows):
+            for c, cell in enumerate(row.cells):
+                cell.text = words[(n * 200 + r * 4 + c) % 5000]
+        tab.cell(0, 0).merge(tab.cell(0, 1))
+        tab.cell(1, 3).merge(tab.cell(20, 3))
+    d.save(t + "/long.docx")
+    sys.exit(0)
 for part in range(300):
     d.add_heading("Part %d" % part, 1)
     for n in range(8):

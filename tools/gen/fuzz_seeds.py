@@ -1499,7 +1499,33 @@ def t_docxdocument():
                        b'w:val="1"/></w:num><w:num w:numId="4"><w:abstractNumId w:val="2"/></w:num><w:num w:numId="5">'
                        b'<w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="2"><w:lvl w:ilvl="2"><w:numFmt '
                        b'w:val="decimal"/></w:lvl></w:lvlOverride></w:num></w:numbering>')
+    # Sections with running parts, fields, links, tables with merges, math, comments
+    # and a chart; the relationships name the target's fixed header, footer and chart.
+    cell = b'<w:tc><w:tcPr>%s</w:tcPr><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>'
+    table = (b'<w:tbl><w:tblPr><w:tblStyle w:val="T"/><w:tblW w:w="5000" w:type="pct"/><w:tblpPr '
+             b'w:rightFromText="90"/><w:tblBorders><w:top w:val="single" w:sz="4"/></w:tblBorders></w:tblPr>'
+             b'<w:tblGrid><w:gridCol w:w="1500"/><w:gridCol w:w="1500"/></w:tblGrid>' +
+             b'<w:tr><w:trPr><w:trHeight w:val="300"/></w:trPr>' + cell % b'<w:vMerge w:val="restart"/>' +
+             cell % b'<w:gridSpan w:val="1"/>' + b'</w:tr><w:tr><w:trPr><w:gridBefore w:val="1"/></w:trPr>' +
+             cell % b'' + b'</w:tr><w:tr>' + cell % b'<w:vMerge/>' + cell % b'' + b'</w:tr></w:tbl>')
+    running = (b'<w:document ' + ns + b' xmlns:m="m" xmlns:c="c"><w:body><w:p><w:pPr><w:sectPr><w:headerReference '
+               b'w:type="default" r:id="rId1"/><w:headerReference w:type="first" r:id="rId1"/><w:footerReference '
+               b'w:type="default" r:id="rId2"/><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" '
+               b'w:left="1440" w:header="720" w:footer="720"/><w:titlePg/></w:sectPr></w:pPr><w:bookmarkStart '
+               b'w:id="1" w:name="b1"/><w:hyperlink w:anchor="b1"><w:r><w:t>go</w:t></w:r></w:hyperlink>'
+               b'<w:commentRangeStart w:id="0"/><w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:textInput>'
+               b'<w:default w:val="in"/></w:textInput></w:ffData></w:fldChar></w:r><w:r><w:instrText>HYPERLINK '
+               b'"x.htm" \\o "Tip"</w:instrText></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>'
+               b'<w:commentRangeEnd w:id="0"/><m:oMath><m:f><m:num><m:sSup><m:e><m:r><w:rPr><w:rFonts '
+               b'w:ascii="Cambria Math"/></w:rPr><m:t>x</m:t></m:r></m:e><m:sup><m:r><m:t>2</m:t></m:r></m:sup>'
+               b'</m:sSup></m:num><m:den><m:sSub><m:e><m:r><m:t>y</m:t></m:r></m:e><m:sub><m:r><m:t>i</m:t>'
+               b'</m:r></m:sub></m:sSub></m:den></m:f></m:oMath><w:r><w:drawing><c:chart r:id="rId3"/>'
+               b'</w:drawing></w:r></w:p>' + table + b'<w:sectPr><w:headerReference w:type="even" r:id="rId1"/>'
+               b'<w:pgSz w:w="15840" w:h="12240"/></w:sectPr></w:body></w:document>')
+    running_rels = (b'<Relationships><Relationship Id="rId1" Target="header1.xml"/><Relationship Id="rId2" '
+                    b'Target="footer1.xml"/><Relationship Id="rId3" Target="charts/chart1.xml"/></Relationships>')
     return {"plain": b"\0" + b"\0".join(plain), "plain-text": b"\x01" + b"\0".join(plain),
+            "running-parts": b"\0" + running + b"\0" + lists_styles + b"\0" + running_rels,
             "sections-limit": b"\x08" + b"\0".join(sections), "marks-rows": b"\x10" + marks,
             "marks-links": b"\x06" + marks,
             "lists": b"\0" + lists_doc + b"\0" + lists_styles + b"\0\0" + lists_numbering}

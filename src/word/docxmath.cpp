@@ -1,0 +1,68 @@
+// Office Math as MathML, comment ranges and embedded charts.
+#include "convert/oodocument.h"
+#include "core/markupescape.h"
+#include "core/serialize.h"
+#include "word/docxdocument.h"
+
+#define VM_DOCX_MATH_WRITER(Name, Element) \
+  void Name::AsHTML(TFastString& Out) {                                           \
+    Out.Add(u"<" Element u">");                                                   \
+    ChildrenAsHTML(Out);                                                          \
+    Out.Add(u"</" Element u">");                                                  \
+  }
+VM_DOCX_MATH_WRITER(TDOCXMathNode, u"math")
+VM_DOCX_MATH_WRITER(TDOCXMSsubNode, u"msub")
+VM_DOCX_MATH_WRITER(TDOCXMSsupNode, u"msup")
+VM_DOCX_MATH_WRITER(TDOCXMFNode, u"mfrac")
+VM_DOCX_MATH_WRITER(TDOCXMSubNode, u"mrow")
+VM_DOCX_MATH_WRITER(TDOCXMENode, u"mrow")
+VM_DOCX_MATH_WRITER(TDOCXMRowNode, u"mrow")
+#undef VM_DOCX_MATH_WRITER
+
+void TDOCXMRNode::AsHTML(TFastString& Out) {
+  Out.Add(u"<mi");
+  if (THtXMLNode* props = NodebyName(u"w:rPr")) {
+    TCSSStyleSet style;
+    ParseStyle(props, style, GetDocument(), false);
+    // The math font is shown with its text face.
+    const String family = style.GetValue(u"font-family");
+    if (family == u"Cambria Math" || family == u"'Cambria Math'") style.SetValue(u"font-family", u"Cambria");
+    Out.Add(u" " + style.AsStyleAttribute());
+  }
+  Out.Add(u">");
+  ChildrenAsHTML(Out);
+  Out.Add(u"</mi>");
+}
+
+void TDOCXMTNode::AsHTML(TFastString& Out) { Out.Add(EncodeHTMLText(Content())); }
+
+// ---- Comments ---------------------------------------------------------------------
+
+String TDOCXCommentNode::Text() {
+  TDOCXDocument* d = GetDocument();
+  THtXMLNode* comments = d ? d->CommentsPart() : nullptr;
+  if (!comments) return String();
+  const String id = GetCommentId();
+  for (THtNode* c : comments->Children())
+    if (c->HasAttribute(u"w:id") && c->Attr(u"w:id") == id) return c->TextContent();
+  return String();
+}
+
+void TDOCXCommentNode::AsHTML(TFastString& Out) {
+  TDOCXDocument* d = GetDocument();
+  if (!d) return;
+  d->CurrentCommentText = Tag() == u"w:commentRangeStart" ? Text() : String();
+}
+
+// ---- Charts -----------------------------------------------------------------------
+
+void TDOCXChartNode::AsHTML(TFastString& Out) {
+  TDOCXDocument* d = GetDocument();
+  TOORelations* rels = d ? d->MainRels() : nullptr;
+  if (!rels) return;
+  const String name = rels->GetFileName(Attr(u"r:id"));
+  if (name.empty()) return;
+  // The part is catalogued without its tree, so nothing refers to it once it goes.
+  std::unique_ptr<THtXMLNode> chart = d->LoadXMLPart(name);
+  Out.Add(d->ChartSourceXML(chart.get(), 640, 480));
+}

@@ -1,0 +1,217 @@
+// Sections as doc-section elements for the paged layout, their running headers and
+// footers, links to bookmarks and form text fields.
+#include <algorithm>
+#include <cmath>
+
+#include "convert/oodocument.h"
+#include "core/markupescape.h"
+#include "core/numutils.h"
+#include "rtl/sysutils.h"
+#include "word/docxdocument.h"
+
+namespace {
+
+Integer DOCXSectionInt(const String& Text) {
+  Integer v = 0;
+  return TryStrToInt(Text, v) ? v : 0;
+}
+
+// A first-page reference counts only with a w:titlePg that is not switched off.
+bool DOCXTitlePageOn(const THtNode* Section) {
+  const THtNode* t = Section ? Section->NodebyName(u"w:titlePg") : nullptr;
+  if (!t) return false;
+  const String v = t->Attr(u"w:val");
+  return v != u"0" && v != u"false";
+}
+
+// A relationships part without relationships.
+std::unique_ptr<TOORelations> DOCXEmptyRelations() {
+  std::unique_ptr<TOORelations> r(static_cast<TOORelations*>(
+      THtXMLNode::CreateWithTag<TOORelations>(
+          u"<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>", nullptr)
+          .release()));
+  r->BaseFolder = u"word/";
+  return r;
+}
+
+}  // namespace
+
+// ---- Sections ---------------------------------------------------------------------
+
+THtNode* TDOCXSectionNode::NextSection() {
+  TDOCXDocument* d = GetDocument();
+  return d ? d->NextSection(this) : nullptr;
+}
+
+void TDOCXSectionNode::AsHTML(TFastString& Out) {
+  ChildrenAsHTML(Out);
+  THtNode* s = SelfFlag ? this : NextSection();
+  if (!s) return;
+  TDOCXDocument* d = GetDocument();
+  if (d) d->CurrentSection = static_cast<THtXMLNode*>(s);
+  Out.Add(u"<doc-section");
+  const THtNode* size = s->NodebyName(u"w:pgSz");
+  const Integer w = size ? DOCXSectionInt(size->Attr(u"w:w")) / 15 : 0;
+  const Integer h = size ? DOCXSectionInt(size->Attr(u"w:h")) / 15 : 0;
+  if (w != 0 && h != 0) Out.Add(u" size=\"" + EncodeHTMLAttr(THtOfficeDocument::GetPageSizeCSS(w, h)) + u"\"");
+  const THtNode* mar = s->NodebyName(u"w:pgMar");
+  Out.Add(u" margins=\"");
+  const char16_t* sides[] = {u"w:top", u"w:right", u"w:bottom", u"w:left"};
+  for (int i = 0; i < 4; ++i) {
+    Out.Add(IntToStr(mar ? DOCXSectionInt(mar->Attr(sides[i])) / 15 : 0));
+    Out.Add(i < 3 ? u"px " : u"px\"");
+  }
+  Out.Add(u">");
+  const bool titlePage = DOCXTitlePageOn(s);
+  for (THtNode* c : s->Children()) {
+    const String& tag = c->Tag();
+    if (tag != u"w:headerReference" && tag != u"w:footerReference") continue;
+    const String type = c->Attr(u"w:type");
+    if (type == u"first" && !titlePage) continue;
+    const String name = tag.substr(2, 6);
+    Out.Add(u"<" + name + u" ref=\"" + EncodeHTMLAttr(c->Attr(u"r:id")) + u"\"");
+    if (type != u"default") Out.Add(u" style=\"page:" + EncodeHTMLAttr(type) + u"\"");
+    Out.Add(u"></" + name + u">");
+  }
+  Out.Add(u"</doc-section>");
+}
+
+// ---- Headers and footers ----------------------------------------------------------
+
+TDOCXHeaderFooterNode::TDOCXHeaderFooterNode() = default;
+TDOCXHeaderFooterNode::~TDOCXHeaderFooterNode() = default;
+
+uint8_t TDOCXHeaderFooterNode::PageType() const {
+  const String t = Attr(u"w:type");
+  if (t == u"default") return hfpDefault;
+  if (t == u"first") return hfpFirst;
+  if (t == u"even") return hfpEven;
+  if (t == u"odd") return hfpOdd;
+  return hfpNone;
+}
+
+THtXMLNode* TDOCXHeaderFooterNode::Relationship() {
+  TDOCXDocument* d = GetDocument();
+  TOORelations* rels = d ? d->MainRels() : nullptr;
+  if (!rels) return nullptr;
+  const String id = Attr(u"r:id");
+  for (THtNode* c : rels->Children())
+    if (c->HasAttribute(u"Id") && c->Attr(u"Id") == id) return static_cast<THtXMLNode*>(c);
+  return nullptr;
+}
+
+String TDOCXHeaderFooterNode::FileName() {
+  THtXMLNode* r = Relationship();
+  return r ? u"word/" + r->Attr(u"Target") : String();
+}
+
+String TDOCXHeaderFooterNode::RelsFileName() {
+  THtXMLNode* r = Relationship();
+  return r ? u"word/_rels/" + r->Attr(u"Target") + u".rels" : String();
+}
+
+TDOCXNode* TDOCXHeaderFooterNode::Content() {
+  if (!FContent) {
+    TDOCXDocument* d = GetDocument();
+    if (!d) return nullptr;
+    FContent = d->LoadXMLPart(FileName(), NodeClassOf<TDOCXNode>(), d);
+    FContent->TagObject = d;
+    if (!FRelations && d->HasEntry(RelsFileName())) Relations();
+  }
+  return dynamic_cast<TDOCXNode*>(FContent.get());
+}
+
+TOORelations* TDOCXHeaderFooterNode::Relations() {
+  if (FRelations) return FRelations.get();
+  TDOCXDocument* d = GetDocument();
+  if (!d) return nullptr;
+  const String name = RelsFileName();
+  if (!d->HasEntry(name)) {
+    FRelations = DOCXEmptyRelations();
+    d->AddCatalogItem(name, FRelations.get(), true)->Changed = true;
+  } else {
+    std::unique_ptr<THtXMLNode> n = d->LoadXMLPart(name, &TOORelations::ClassInfo());
+    FRelations.reset(static_cast<TOORelations*>(n.release()));
+  }
+  FRelations->BaseFolder = u"word/";
+  return FRelations.get();
+}
+
+void TDOCXHeaderFooterNode::Delete() {
+  if (TDOCXDocument* d = GetDocument()) {
+    const String part = FileName(), rels = RelsFileName();
+    if (!part.empty()) d->TouchCatalogItem(part);
+    if (!rels.empty()) d->TouchCatalogItem(rels);
+    if (THtXMLNode* r = Relationship()) r->Parent()->DeleteChild(r);
+  }
+  TDOCXNode::Delete();
+}
+
+void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
+  const uint8_t type = PageType();
+  if (type == hfpFirst && !DOCXTitlePageOn(Parent())) return;
+  TDOCXDocument* d = GetDocument();
+  if (!d) return;
+  // A part whose own section names it again would be written without end.
+  const String part = FileName();
+  auto& writing = d->PartsBeingWritten;
+  if (std::find(writing.begin(), writing.end(), part) != writing.end()) return;
+  SectionNumber = d->SectionNumber;
+  const bool header = IsHeader();
+  Out.Add(header ? u"<div class=\"pageheader\" id=\"" : u"<div class=\"pagefooter\" id=\"");
+  Out.Add(EncodeHTMLAttr(Attr(u"r:id")));
+  Out.Add(u"\" style=\"");
+  IHtNodeList* sections = d->Sections();
+  if (d->CurrentSection && sections && sections->GetCount() > 0 && sections->GetNode(0) != d->CurrentSection)
+    Out.Add(u"page:9922;");
+  else
+    Out.Add(type == hfpFirst ? u"page:1;" : type == hfpEven ? u"page:even;" : type == hfpOdd ? u"page:odd;" : u"page:0;");
+  Out.Add(u"padding-left:" + IntToStr(Integer(std::lround(d->PageMargins[0]))) +
+          u"px;padding-right:" + IntToStr(Integer(std::lround(d->PageMargins[2]))) + u"px;box-sizing:border-box;");
+  if (header)
+    Out.Add(u"padding-top:" + FloatToStrDot(d->PageMargins[4], 2) + u"px;");
+  else
+    Out.Add(u"padding-bottom:" + FloatToStrDot(d->PageMargins[5], 2) + u"px;");
+  Out.Add(u"\">");
+
+  // The header's own relationships (an empty set when it has none, so lookups
+  // find nothing) stand in for the main ones while its content is written.
+  TDOCXNode* content = Content();
+  std::unique_ptr<TOORelations> empty;
+  TOORelations* own = FRelations ? FRelations.get() : nullptr;
+  if (!own) empty = DOCXEmptyRelations();
+  std::unique_ptr<TOORelations>& slot = own ? FRelations : empty;
+  struct TRelsSwap {
+    std::unique_ptr<TOORelations>& A;
+    std::unique_ptr<TOORelations>& B;
+    std::vector<String>& Writing;
+    TRelsSwap(std::unique_ptr<TOORelations>& X, std::unique_ptr<TOORelations>& Y, std::vector<String>& W, const String& P)
+        : A(X), B(Y), Writing(W) {
+      std::swap(A, B);
+      Writing.push_back(P);
+    }
+    ~TRelsSwap() {
+      Writing.pop_back();
+      std::swap(A, B);
+    }
+  };
+  {
+    TRelsSwap swap(d->MainRelsSlot(), slot, writing, part);
+    if (content) content->AsHTML(Out);
+  }
+  Out.Add(u"</div>");
+  ChildrenAsHTML(Out);
+}
+
+// ---- Links and form fields --------------------------------------------------------
+
+void TDOCXHyperlinkNode::AsHTML(TFastString& Out) {
+  const String anchor = Attr(u"w:anchor");
+  if (!anchor.empty()) Out.Add(u"<a href=\"#" + EncodeHTMLAttr(anchor) + u"\">");
+  ChildrenAsHTML(Out);
+  if (!anchor.empty()) Out.Add(u"</a>");
+}
+
+void TDOCXTextInputNode::AsHTML(TFastString& Out) {
+  if (THtNode* def = NodebyName(u"w:default")) Out.Add(EncodeHTMLText(def->Attr(u"w:val")));
+}
