@@ -8,6 +8,7 @@
 #include "css/elementstyle.h"
 #include "css/floatmap.h"
 #include "css/numconv.h"
+#include "rtl/interned.h"
 #include "rtl/objectpool.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -75,29 +76,46 @@ void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
   if (Value) Value->SetElement(this);
 }
 
+namespace {
+
+struct TClassListHash {
+  size_t operator()(const TClassesArray& A) const {
+    size_t h = A.size();
+    for (const TCSSClassRec& c : A) h = h * 1000003u + size_t(Cardinal(c.hash));
+    return h;
+  }
+};
+
+}  // namespace
+
+const TClassesArray& TStyledHTMLNode::ClassHashes() const {
+  static const TClassesArray none;
+  return FClassHashes ? *FClassHashes : none;
+}
+
 void TStyledHTMLNode::UpdateClassHashes() {
-  FClassHashes = TClassesArray();
+  FClassHashes.reset();
   if (!Attributes()) return;
   String text = Trim(GetAttribute(u"class"));
   if (text.empty()) return;
   for (Char& c : text)
     if (c >= 'A' && c <= 'Z') c = Char(c + 32);
-  auto add = [&](const Char* p, size_t n) {
-    FClassHashes.Edit().push_back({String(p, n), n ? RSHash(p, Integer(n)) : 0});
-  };
+  TClassesArray list;
+  auto add = [&](const Char* p, size_t n) { list.push_back({String(p, n), n ? RSHash(p, Integer(n)) : 0}); };
   if (!Flags.Contains(efMultiClass)) {
     add(text.data(), text.size());
-    return;
+  } else {
+    const Char* p = text.data();
+    const Char* end = p + text.size();
+    while (p < end) {
+      while (p < end && *p <= ' ') ++p;
+      if (p == end) break;
+      const Char* start = p;
+      while (p < end && *p > ' ') ++p;
+      add(start, size_t(p - start));
+    }
   }
-  const Char* p = text.data();
-  const Char* end = p + text.size();
-  while (p < end) {
-    while (p < end && *p <= ' ') ++p;
-    if (p == end) break;
-    const Char* start = p;
-    while (p < end && *p > ' ') ++p;
-    add(start, size_t(p - start));
-  }
+  if (!list.empty()) FClassHashes = Interned<TClassesArray, TClassListHash>(list);
 }
 
 void TStyledHTMLNode::SetStyleClass(const String& Value) {
@@ -111,7 +129,7 @@ void TStyledHTMLNode::SetStyleClass(const String& Value) {
 }
 
 bool TStyledHTMLNode::HasClass(const String& CSSClass) {
-  for (const TCSSClassRec& c : FClassHashes)
+  for (const TCSSClassRec& c : ClassHashes())
     if (c.s == CSSClass) return true;
   return false;
 }

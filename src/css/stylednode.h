@@ -54,6 +54,7 @@ struct TCSSCounter {
 struct TCSSClassRec {
   String s;
   Integer hash = 0;
+  bool operator==(const TCSSClassRec&) const = default;
 };
 using TClassesArray = std::vector<TCSSClassRec>;
 
@@ -121,7 +122,7 @@ class TStyledHTMLNode : public THtmlNode {
   bool StaleReported = false;
   Integer StartPage = 0;
   TElementFlags Flags;
-  const TClassesArray& ClassHashes() const { return FClassHashes; }
+  const TClassesArray& ClassHashes() const;
   // The containing element for sizes and positions; the root is its own.
   TStyledHTMLNode* Container = nullptr;
   const std::vector<TCSSCounter>& Counters() const { return FExtras ? FExtras->Counters : NoCounters(); }
@@ -341,7 +342,8 @@ class TStyledHTMLNode : public THtmlNode {
  protected:
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
-  TRare<TClassesArray> FClassHashes;
+  // One shared list per distinct class list: a page repeats a few of them.
+  std::shared_ptr<const TClassesArray> FClassHashes;
   std::unique_ptr<TNodeBox> FBox;
 
  private:

@@ -18,19 +18,22 @@ enum THtTextRunFlag : uint8_t {
 };
 using THtTextRunFlags = TSet<THtTextRunFlag, 32>;
 
-class THtTextRun : public TObject {
-  VM_CLASS(THtTextRun, TObject)
- public:
-  // Runs and line blocks come from the object pools (rtl/objectpool.h).
-  static void* operator new(size_t Size);
-  static void operator delete(void* P, size_t Size) noexcept;
-
+// What a run says of its characters; the line blocks made of runs say the same.
+struct THtRunFields {
   Integer Start = 0;  // from 1
   Integer Count = 0;  // UTF-16 units
   Integer Line = 0;
   Single LogicalWidth = 0;
   THtTextRunFlags Flags;
   THtTextRunBidi Bidi = bdLTR;
+};
+
+class THtTextRun : public TObject, public THtRunFields {
+  VM_CLASS(THtTextRun, TObject)
+ public:
+  // Runs and line blocks come from the object pools (rtl/objectpool.h).
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 };
 // Runs are made through the class's argument-free constructor.
 using THtTextRunClass = const TClass*;

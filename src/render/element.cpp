@@ -502,7 +502,7 @@ void TElement::SetSelfStyle(const String& Value) {
 void TElement::AfterParse() {
   TStyledHTMLNode::AfterParse();
   if (!Document) return;
-  for (const TCSSClassRec& c : FClassHashes)
+  for (const TCSSClassRec& c : ClassHashes())
     if (!c.s.empty() && !Document->DocumentClasses.Contains(c.s)) Document->DocumentClasses.Add(c.s);
 }
 

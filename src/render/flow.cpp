@@ -7,7 +7,6 @@
 #include "render/element.h"
 #include "rtl/objectpool.h"
 
-VM_IMPLEMENT_CLASS(THtLineBlock)
 VM_IMPLEMENT_CLASS(TFlow)
 
 // Blocks are read turned in the flow of a vertical box; a vertical box's own
@@ -54,6 +53,11 @@ void THtLineBlock::UpdateFlags() {
     Flags.Include(trfOutofFlow);
   }
 }
+
+void* THtLineBlock::operator new(size_t Size) { return PoolAllocate(Size); }
+void THtLineBlock::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+
+static_assert(sizeof(THtLineBlock) == 64, "a line block keeps to 64 bytes");
 
 void THtLineBlocks::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < Count() || NewCapacity > (1 << 28))

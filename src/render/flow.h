@@ -54,10 +54,14 @@ class TPaintReachGuard {
 
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.
-class THtLineBlock : public THtTextRun {
-  VM_CLASS(THtLineBlock, THtTextRun)
+// A page holds a million of them: no virtual table (64 bytes a block), from the
+// object pools.
+class THtLineBlock : public THtRunFields {
  public:
-  // First: it fills the run's last word, and a page holds a million blocks.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
+
+  // First: it fills the run fields' last word.
   TVAlign VAlign = vaBaseLine;
   THtLineBlock* NextBlock = nullptr;      // flow order, not owned
   THtLineBlock* PreviousBlock = nullptr;  // not owned
@@ -82,7 +86,7 @@ class THtLineBlock : public THtTextRun {
 
   // ---- Chain and words (render/words.cpp) ------------------------------------------
   // Unlinks itself first unless its owner's container is going as a whole.
-  ~THtLineBlock() override;
+  ~THtLineBlock();
   // The chain setters keep both directions; a link to itself is an assertion.
   void SetNextBlock(THtLineBlock* Value);
   void SetPreviousBlock(THtLineBlock* Value);

@@ -106,7 +106,8 @@ TEST_F(StyledNode, OwnSheetsSharedAndUnique) {
 }
 
 TEST_F(StyledNode, Classes) {
-  Parse(u"<p id=a class=Big>x</p><p id=b>y</p><p id=c class='  A  b '>z</p>");
+  Parse(u"<p id=a class=Big>x</p><p id=b>y</p><p id=c class='  A  b '>z</p><p id=d class='a B'></p>"
+        u"<p id=e class='a b c'></p>");
   EXPECT_FALSE(byId["a"]->HasClass(u"Big"));
   EXPECT_TRUE(byId["a"]->HasClass(u"big"));
   byId["b"]->AddClass(u"big");
@@ -121,6 +122,20 @@ TEST_F(StyledNode, Classes) {
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].s, u"a");
   EXPECT_EQ(c[1].s, u"b");
+  // Equal lists are one object; a change gives the element another and leaves
+  // the others' list as it was.
+  EXPECT_EQ(&byId["d"]->ClassHashes(), &c);
+  EXPECT_NE(&byId["e"]->ClassHashes(), &c);
+  byId["d"]->AddClass(u"c");
+  EXPECT_EQ(&byId["d"]->ClassHashes(), &byId["e"]->ClassHashes());
+  EXPECT_EQ(c.size(), 2u);
+  byId["d"]->RemoveClass(u"c");
+  EXPECT_EQ(&byId["d"]->ClassHashes(), &c);
+  EXPECT_TRUE(byId["d"]->HasClass(u"b"));
+  EXPECT_FALSE(byId["d"]->HasClass(u"c"));
+  byId["e"]->SetAttribute(u"class", String());
+  EXPECT_TRUE(byId["e"]->ClassHashes().empty());
+  EXPECT_FALSE(byId["e"]->HasClass(u"a"));
 }
 
 TEST_F(StyledNode, CountersAndText) {
