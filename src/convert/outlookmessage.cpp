@@ -126,7 +126,11 @@ TMessagePropArray TOutlookMessage::ReadPropertyArray(Integer Index, Integer Head
 
 Integer TOutlookMessage::PropertySize(Cardinal Tag, const TMessagePropArray& Props) {
   for (const TMessageProp& p : Props)
-    if (p.Tag == Tag) return Integer(Cardinal(p.Value)) - 2;
+    if (p.Tag == Tag) {
+      // Unsigned: a lying size is cut to its stream later, never overflows here.
+      const Int64 size = Int64(Cardinal(p.Value)) - 2;
+      return Integer(std::min<Int64>(size, 0x7FFFFFFF));
+    }
   return -1;
 }
 
