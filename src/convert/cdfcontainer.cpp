@@ -159,15 +159,31 @@ void TCDFContainer::ReadMiniStream() {
 }
 
 size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out) {
-  TBytes buf(FSectorSize);
   Integer s = Start;
-  size_t at = 0;
-  for (size_t steps = 0; s >= 0 && at < Out.size() && steps < FSectorCount; ++steps) {
-    if (!ReadSector(s, buf.data())) break;
-    const size_t n = std::min(FSectorSize, Out.size() - at);
-    std::memcpy(Out.data() + at, buf.data(), n);
+  size_t at = 0, steps = 0;
+  while (s >= 0 && at < Out.size() && steps < FSectorCount) {
+    // Files are mostly written in runs of consecutive sectors: one read per run.
+    size_t run = 1;
+    Integer next = NextSector(s);
+    ++steps;
+    while (Int64(next) == Int64(s) + Int64(run) && at + run * FSectorSize < Out.size() && steps < FSectorCount) {
+      ++run;
+      ++steps;
+      next = NextSector(next);
+    }
+    const Int64 offset = (Int64(s) + 1) * Int64(FSectorSize);
+    if (offset >= FFileSize) break;
+    // Sectors that start past the file's end end the chain; a partial last one reads as zeros.
+    const size_t inFile = size_t((FFileSize - offset + Int64(FSectorSize) - 1) / Int64(FSectorSize));
+    const size_t whole = std::min(run, inFile);
+    const size_t n = std::min(whole * FSectorSize, Out.size() - at);
+    const size_t avail = size_t(std::min<Int64>(Int64(n), FFileSize - offset));
+    FStream->SetPosition(offset);
+    FStream->ReadBuffer(Out.data() + at, Int64(avail));
+    std::memset(Out.data() + at + avail, 0, n - avail);
     at += n;
-    s = NextSector(s);
+    if (whole < run) break;
+    s = next;
   }
   return at;
 }

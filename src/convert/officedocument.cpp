@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "convert/cdfcontainer.h"
+#include "convert/pictimage.h"
 #include "core/htmlnode.h"
 #include "rtl/fileutils.h"
 
@@ -178,4 +180,42 @@ String THtOfficeDocument::GetPageSizeCSS(Single AWidth, Single AHeight) {
     if (near(AWidth, h) && near(AHeight, w)) return String(p.Name) + u" landscape";
   }
   return IntToStr(Int64(std::nearbyint(AWidth))) + u"px " + IntToStr(Int64(std::nearbyint(AHeight))) + u"px";
+}
+
+String THtOfficeDocument::GetOLEPreview(TStream* AStream, Cardinal ASize, Integer AWidth, Integer AHeight,
+                                        const String& AStyle) {
+  TCDFContainer container(AStream);
+  const Integer i = container.IndexOf(String(1, Char(2)) + u"OlePres000");
+  if (i < 0) return String();
+  std::unique_ptr<TBytesStream> pres = container.GetStreamByIndex(i);
+  const TBytes& b = pres->Bytes();
+  size_t p = 0;
+  bool ok = true;
+  auto word = [&]() -> Cardinal {
+    if (p > b.size() || b.size() - p < 4) {
+      ok = false;
+      p = b.size();
+      return 0;
+    }
+    const Cardinal v = Cardinal(b[p]) | Cardinal(b[p + 1]) << 8 | Cardinal(b[p + 2]) << 16 | Cardinal(b[p + 3]) << 24;
+    p += 4;
+    return v;
+  };
+  Cardinal format = word();
+  if (format >= 0xFFFFFFFE) format = word();
+  const Cardinal device = word();
+  if (device > 4) p += std::min<size_t>(device - 4, b.size() - p);
+  p += std::min<size_t>(16, b.size() - p);
+  word();
+  word();
+  const Cardinal size = word();
+  if (!ok) return String();
+  TBytes data(b.begin() + p, b.begin() + p + std::min<size_t>(size, b.size() - p));
+  if (format == 3 || format == 14) {
+    IPtr<IHtImageConverter> c = THtDocumentConverter::ImageConverter();
+    return c ? c->EMFtoSVG(this, data, AWidth, AHeight, AStyle, !ImagesEnabled) : String();
+  }
+  if (format == 0x50494354)
+    return TPictImage::PICTtoSVG(data, TRectF{0, 0, Single(AWidth), Single(AHeight)}, AStyle, !ImagesEnabled);
+  return String();
 }

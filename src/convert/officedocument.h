@@ -151,6 +151,9 @@ class THtOfficeDocument : public TOfficeObject {
 
   // On also switches images and font loading off.
   void SetTextOnly(bool Value);
+  // The SVG of an embedded object's metafile or PICT presentation picture held in
+  // a compound file, in 0, 0, Width, Height; empty for other formats. ASize is not used.
+  String GetOLEPreview(TStream* AStream, Cardinal ASize, Integer AWidth, Integer AHeight, const String& AStyle);
   // A page of Width x Height CSS pixels as a page-rule size: a paper name with
   // its orientation, else "<w>px <h>px".
   static String GetPageSizeCSS(Single AWidth, Single AHeight);

@@ -5,6 +5,7 @@
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
 #include "convert/formatqualifier.h"
+#include "convert/outlookmessage.h"
 #include "convert/pictimage.h"
 #include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
@@ -41,6 +42,8 @@ void InitializeDocumentReaders() {
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", IPtr<IHtDocumentConverter>(new TTextConverterInt()));
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown",
                                           IPtr<IHtDocumentConverter>(new TMarkDownConverterInt()));
+  THtDocumentConverter::RegisterConverter(u"MSG", u"*.msg", u"Message",
+                                          IPtr<IHtDocumentConverter>(new TOutlookOfficeMessageConverterInt()));
   THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", IPtr<IHtDocumentConverter>(new TFB2ConverterInt()));
   THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", IPtr<IHtDocumentConverter>(new TPictConverterInt()));
   THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", IPtr<IHtDocumentConverter>(new TPictConverterInt()));

@@ -49,6 +49,10 @@ TEST(DocumentReaders, PDFConverterRegistered) {
   IPtr<IHtDocumentConverter> fb2 = THtDocumentConverter::GetConverter(u"fb2");
   ASSERT_TRUE(fb2);
   EXPECT_EQ(fb2->GetDocumentClass(), &TFB2Document::ClassInfo());
+  // Message files convert by their extension and are detected by their contents.
+  EXPECT_NE(THtDocumentConverter::FiletoHTML(u"tests/fixtures/msg/nomask.msg").find(u"No mask subject"), String::npos);
+  TFileStream msg(u"tests/fixtures/msg/full.msg", fmOpenRead);
+  EXPECT_EQ(THtDocumentConverter::GetStreamFormat(&msg), u"MSG");
   TFileStream probe(u"tests/fixtures/pdf/groff.pdf", fmOpenRead);
   EXPECT_EQ(THtDocumentConverter::GetStreamFormat(&probe), u"PDF");  // through the registered qualifier
   const String html = THtDocumentConverter::FiletoHTML(u"tests/fixtures/pdf/groff.pdf");

@@ -1332,6 +1332,16 @@ def t_cdfcontainer():
     return seeds
 
 
+def t_outlookmessage():
+    from msg_fixtures import lzfu
+    folder = os.path.join(ROOT, "tests", "fixtures", "msg")
+    seeds = {name: b"\0" + read(os.path.join(folder, name + ".msg")) for name in ("full", "nomask", "deep")}
+    seeds["links"] = b"\2" + read(os.path.join(folder, "full.msg"))
+    seeds["rtf-lzfu"] = b"\1" + lzfu(read(os.path.join(folder, "full.rtf")))
+    seeds["rtf-stored"] = b"\1" + b"\0" * 8 + b"MELA" + b"\0" * 4 + b"{\\rtf1 x}"
+    return seeds
+
+
 def t_packagedecrypt():
     folder = os.path.join(ROOT, "tests", "fixtures", "agile")
     return {name[:-4]: read(os.path.join(folder, name)) for name in ("sha1-128.cfb", "sha512-256.cfb", "md4.cfb")}
