@@ -5,7 +5,11 @@
 #include "convert/officeutils.h"
 #include "core/faststring.h"
 #include "core/markupescape.h"
+#include "core/serialize.h"
 #include "core/urlcoding.h"
+#include "convert/symbolchars.h"
+#include "draw/cmap.h"
+#include "fonts/fonttables.h"
 #include "draw/image.h"
 #include "images/emfimage.h"
 #include "zip/zipfile.h"
@@ -75,6 +79,106 @@ THtXMLNode* TPPTXShape::FindShapeNode(const String& Path, THtXMLNode*& Rels) {
     shape = static_cast<TPPTXShape*>(shape->Placeholder);
   }
   return nullptr;
+}
+
+void TPPTXShape::ApplyFontRefColor(TCSSStyleSet& Style, THtXMLNode* FontRef) {
+  const String colour = Slide()->ResolveColor(FontRef, u"", false, false);
+  if (!colour.empty()) Style.SetValue(u"color", colour);
+}
+
+void TPPTXShape::GetDefaultTextStyle(TCSSStyleSet& Style) {
+  TPPTXSlide* slide = Slide();
+  if (THtXMLNode* main = slide->Document->MainPart())
+    if (THtXMLNode* d = main->NodebyName(u"p:defaultTextStyle/a:lvl1pPr/a:defRPr")) RunPropertiesToCSS(Style, d);
+  slide->ApplyTextStyles(Style, PlaceholderType, this);
+  auto* ph = static_cast<TPPTXShape*>(Placeholder);
+  auto* ph2 = ph ? static_cast<TPPTXShape*>(ph->Placeholder) : nullptr;
+  if (TPPTXSlide* master = slide->RootMaster(); master && master->Root) {
+    String type = PlaceholderType;
+    if (type.empty() && ph) type = ph->PlaceholderType;
+    if (type.empty() && ph2) type = ph2->PlaceholderType;
+    const char16_t* path = type == u"ctrTitle" || type == u"title" ? u"p:txStyles/p:titleStyle/a:lvl1pPr/a:defRPr"
+                           : !type.empty()                         ? u"p:txStyles/p:bodyStyle/a:lvl1pPr/a:defRPr"
+                                                                   : u"p:txStyles/p:otherStyle/a:lvl1pPr/a:defRPr";
+    if (THtXMLNode* d = master->Root->NodebyName(path)) RunPropertiesToCSS(Style, d);
+  }
+  if (ph) {
+    THtXMLNode* d = ph->FindOwnNode(u"p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr");
+    if (!d && ph2) d = ph2->FindOwnNode(u"p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr");
+    if (d) RunPropertiesToCSS(Style, d);
+  }
+  if (THtXMLNode* ref = FindOwnNode(slide->Prefix + u"style/a:fontRef")) ApplyFontRefColor(Style, ref);
+}
+
+String TPPTXShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const TCSSStyleSet* BaseStyle) {
+  TPPTXSlide* slide = Slide();
+  TOODocument* doc = slide->Document;
+  TCSSStyleSet p;
+  if (THtXMLNode* main = doc->MainPart())
+    if (THtXMLNode* lvl = main->NodebyName(u"p:defaultTextStyle/a:lvl1pPr")) ParagraphPropertiesToCSS(p, lvl);
+  if (TPPTXSlide* master = slide->RootMaster(); master && master->Root) {
+    THtXMLNode* lvl = nullptr;
+    if (PlaceholderType == u"ctrTitle" || PlaceholderType == u"title" || PlaceholderType == u"subTitle")
+      lvl = master->Root->NodebyName(u"p:txStyles/p:titleStyle/a:lvl1pPr");
+    else if (PlaceholderType == u"body")
+      lvl = master->Root->NodebyName(u"p:txStyles/p:bodyStyle/a:lvl1pPr");
+    if (lvl) ParagraphPropertiesToCSS(p, lvl);
+  }
+  if (Placeholder)
+    if (THtXMLNode* lvl = Placeholder->FindOwnNode(u"p:txBody/a:lstStyle/a:lvl1pPr")) ParagraphPropertiesToCSS(p, lvl);
+  THtXMLNode* pPr = Paragraph->NodebyName(u"a:pPr");
+  String bullet;
+  if (pPr) {
+    ParagraphPropertiesToCSS(p, pPr);
+    if (THtXMLNode* bu = pPr->NodebyName(u"a:buChar")) bullet = bu->Attr(u"char");
+    else if (pPr->NodebyName(u"a:buAutoNum")) bullet = IntToStr(Number) + u".";
+  }
+  TCSSStyleSet d;
+  GetDefaultTextStyle(d);
+  p.SetValue(u"font-size", d.GetValue(u"font-size"));
+
+  String runs, fontSize;
+  for (THtNode* n : Paragraph->Children()) {
+    auto* c = static_cast<THtXMLNode*>(n);
+    const String& tag = c->Tag();
+    String size;
+    if (tag == u"a:r" || tag == u"a:fld") {
+      runs += RunToHTML(this, c, BaseStyle, &d, size);
+    } else if (tag == u"a:br") {
+      runs += u"<br>";
+    } else if (tag == u"a:endParaRPr") {
+      if (BaseStyle) d = *BaseStyle;
+      RunPropertiesToCSS(d, c);
+      runs += RunToHTML(this, c, BaseStyle, &d, size);
+    }
+    if (fontSize.empty()) fontSize = size;
+  }
+  runs += u" ";
+
+  String html = u"<div style=\"" + ShapeStyleAttr(p) + u"\">";
+  if (!bullet.empty()) {
+    if (fontSize.empty()) fontSize = p.GetValue(u"font-size");
+    p.Clear();
+    GetDefaultTextStyle(p);
+    p.SetValue(u"font-size", fontSize);
+    String text = EncodeHTMLText(bullet);
+    if (THtXMLNode* font = pPr->NodebyName(u"a:buFont")) {
+      if (!font->Attr(u"typeface").empty()) p.SetValue(u"font-family", CSSFontString(doc->GetThemeFont(font->Attr(u"typeface"))));
+      if (font->Attr(u"charset") == u"2") {
+        const bool wingdings = font->Attr(u"typeface") == u"Wingdings";
+        text.clear();
+        for (Char ch : bullet) {
+          const Integer code = wingdings ? Integer(SymbolCharToUnicode(ch))
+                               : PDFDocEncodingCMap ? Integer(PDFDocEncodingCMap->Decode(Word(ch)))
+                                                    : Integer(ch);
+          text += u"&#" + IntToStr(code) + u";";
+        }
+        p.SetValue(u"font-family", u"Arial");
+      }
+    }
+    html += u"<span style=\"" + ShapeStyleAttr(p) + u"\">" + text + u"</span>";
+  }
+  return html + runs + u"</div>";
 }
 
 // ---- Slides -----------------------------------------------------------------------
@@ -165,6 +269,19 @@ TPPTXShape* TPPTXSlide::FindPlaceholder(const String& Type, const String& Idx) {
   for (const auto& s : Shapes)
     if (s->PlaceholderType == Type) return s.get();
   return nullptr;
+}
+
+void TPPTXSlide::ApplyTextStyles(TCSSStyleSet& Style, const String& Type, TMSOShape* Shape) {
+  // Parts chain slide, layout, master at most; the walk goes master first.
+  std::vector<TPPTXSlide*> chain;
+  for (TPPTXSlide* part = this; part && chain.size() < 3; part = part->Parent) chain.push_back(part);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    TPPTXSlide* part = *it;
+    if (!part->Root || Type.empty()) continue;
+    if (THtXMLNode* d = part->Root->NodebyName(part->Prefix + u"txStyles/" + part->Prefix + LowerCase(Type) +
+                                               u"Style/a:lvl1pPr/a:defRPr"))
+      Shape->RunPropertiesToCSS(Style, d);
+  }
 }
 
 String TPPTXSlide::GetTitle() {

@@ -27,6 +27,11 @@ class TPPTXShape : public TMSOShape {
                        const String& Style) override;
   String ColorToCSS(THtXMLNode* ANode, const String& PlaceholderColor, bool SVGGradient) override;
   TOODocument* GetDocument() override;
+  // Inherited text: presentation default, master text styles, placeholder list
+  // styles, font reference.
+  void GetDefaultTextStyle(TCSSStyleSet& Style) override;
+  String ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const TCSSStyleSet* BaseStyle) override;
+  void ApplyFontRefColor(TCSSStyleSet& Style, THtXMLNode* FontRef);
   // Falls back to the placeholder, reporting the relationships of its part.
   THtXMLNode* FindShapeNode(const String& Path, THtXMLNode*& Rels) override;
 };
@@ -60,6 +65,8 @@ class TPPTXSlide : public TOfficeObject {
   bool FindRelation(const String& TypeText, THtXMLNode*& Rel) const;
   String BackgroundToHTML();
   String GetTitle();
+  // The title or body text style of every part up the chain, master first.
+  void ApplyTextStyles(TCSSStyleSet& Style, const String& Type, TMSOShape* Shape);
 
   // Colours and pictures of the part's shapes and backgrounds.
   String ResolveColor(THtXMLNode* ANode, const String& PlaceholderColor, bool SVGGradient, bool SkipStyleRefs);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "convert/symbolchars.h"
 #include "slidestest.h"
 
 namespace {
@@ -184,4 +185,48 @@ TEST(PPTXSlide, PicturesAndResources) {
   lazy->LoadFromBytes(SlideTestPackage(parts));
   EXPECT_NE(lazy->GetHTML().find(u"loading=\"lazy\" src=\"res:a&quot;b.png\"/>"), String::npos)
       << ToUTF8(lazy->GetHTML());
+}
+
+TEST(PPTXText, InheritedStylesAndBullets) {
+  const std::string master =
+      "<p:sldMaster" + std::string(kSlideTestNS) + "><p:cSld><p:spTree>" +
+      SlideTestPlaceholder("type=\"title\"", "M") + SlideTestPlaceholder("type=\"body\" idx=\"1\"", "B") +
+      "</p:spTree></p:cSld><p:clrMap tx1=\"dk1\"/><p:txStyles>"
+      "<p:titleStyle><a:lvl1pPr algn=\"ctr\"><a:defRPr sz=\"4400\"><a:solidFill><a:srgbClr val=\"112233\"/>"
+      "</a:solidFill></a:defRPr></a:lvl1pPr></p:titleStyle>"
+      "<p:bodyStyle><a:lvl1pPr><a:defRPr sz=\"2800\"/></a:lvl1pPr></p:bodyStyle>"
+      "<p:otherStyle><a:lvl1pPr><a:defRPr sz=\"1800\"/></a:lvl1pPr></p:otherStyle></p:txStyles></p:sldMaster>";
+  const std::string body = "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"b\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+                           "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/>"
+                           "<a:p><a:pPr lvl=\"2\"><a:buFont typeface=\"Wingdings\" charset=\"2\"/><a:buChar char=\"&#xF0A7;\"/>"
+                           "</a:pPr><a:r><a:t>one</a:t></a:r></a:p>"
+                           "<a:p><a:pPr><a:buFont typeface=\"Q'&quot;x\"/><a:buAutoNum type=\"arabicPeriod\"/></a:pPr>"
+                           "<a:r><a:t>two</a:t></a:r></a:p>"
+                           "<a:p><a:pPr><a:buChar char=\"&lt;\"/></a:pPr><a:endParaRPr/></a:p></p:txBody></p:sp>";
+  const std::string fontRef =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"t\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr></p:nvSpPr>"
+      "<p:spPr/><p:style><a:fontRef idx=\"minor\"><a:schemeClr val=\"accent1\"/></a:fontRef></p:style>"
+      "<p:txBody><a:bodyPr/><a:p><a:r><a:t>Styled</a:t></a:r></a:p></p:txBody></p:sp>";
+  const std::string box = "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"x\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
+                          "<p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>Box</a:t></a:r></a:p></p:txBody></p:sp>";
+  auto d = SlideTestDocument(SlideTestDeck({SlideTestPlaceholder("type=\"title\"", "Plain"), body, fontRef, box},
+                                           {{"ppt/slideMasters/slideMaster1.xml", master}}));
+  const String html = d->GetHTML();
+  // The bullet goes through the project's symbol-character table.
+  const String bulletRef = u"&#" + IntToStr(Integer(SymbolCharToUnicode(0xF0A7))) + u";";
+  const String wants[] = {
+      // The master's title style: size, colour and paragraph alignment.
+      u"<div style=\"font-size:44pt;text-align:center;\"><span style=\"color:#112233;font-size:44pt;\">Plain</span> </div>",
+      // A Wingdings bullet of the symbol charset is a character reference in Arial; level 2 styled like level 1.
+      u"<span style=\"font-family:Arial;font-size:28pt;\">" + bulletRef + u"</span><span style=\"font-size:28pt;\">one</span> ",
+      // Numbers by position; the typeface is a CSS string, escaped in the attribute.
+      u"<span style=\"font-family:'Q\\'&quot;x';font-size:28pt;\">2.</span>",
+      // The bullet text is escaped; the end-of-paragraph run is a blank.
+      u"&lt;</span><span style=\"font-size:28pt;\"> </span> </div>",
+      // The font reference's colour beats the master's title colour.
+      u"<span style=\"color:#4472C4;font-size:44pt;\">Styled</span>",
+      // A text box takes the other style.
+      u"<span style=\"font-size:18pt;\">Box</span>",
+  };
+  for (const String& want : wants) EXPECT_NE(html.find(want), String::npos) << ToUTF8(want) << "\n" << ToUTF8(html);
 }
