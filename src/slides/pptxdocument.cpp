@@ -181,6 +181,42 @@ String TPPTXShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const 
   return html + runs + u"</div>";
 }
 
+String TPPTXShape::GroupToHTML(Integer Depth) {
+  bool flipH = false, flipV = false;
+  Integer rot = 0;
+  if (THtXMLNode* xfrm = FindShapeNode(u"p:grpSpPr/a:xfrm", FRels)) {
+    if (THtXMLNode* off = xfrm->NodebyName(u"a:off")) GroupRect.Left = off->GetAttrI(u"x"), GroupRect.Top = off->GetAttrI(u"y");
+    if (THtXMLNode* ext = xfrm->NodebyName(u"a:ext"))
+      GroupRect.Right = GroupRect.Left + ext->GetAttrI(u"cx"), GroupRect.Bottom = GroupRect.Top + ext->GetAttrI(u"cy");
+    if (THtXMLNode* off = xfrm->NodebyName(u"a:chOff")) ChildRect.Left = off->GetAttrI(u"x"), ChildRect.Top = off->GetAttrI(u"y");
+    if (THtXMLNode* ext = xfrm->NodebyName(u"a:chExt"))
+      ChildRect.Right = ChildRect.Left + ext->GetAttrI(u"cx"), ChildRect.Bottom = ChildRect.Top + ext->GetAttrI(u"cy");
+    flipH = xfrm->GetAttrB(u"flipH");
+    flipV = xfrm->GetAttrB(u"flipV");
+    rot = StrToIntDef(xfrm->Attr(u"rot"), 0);
+  }
+  TRectF r{Single(GroupRect.Left), Single(GroupRect.Top), Single(GroupRect.Right), Single(GroupRect.Bottom)};
+  GroupTransformRect(r);
+  const Single l = EMUToPixelsF(r.Left), t = EMUToPixelsF(r.Top), rr = EMUToPixelsF(r.Right), b = EMUToPixelsF(r.Bottom);
+  TFastString out;
+  out.Add(u"<div class=\"groupshape\" style=\"position: absolute; left: ").AddInt(RoundPixels(l)).Add(u"px; top:");
+  out.AddInt(RoundPixels(t)).Add(u"px;width:").AddInt(RoundPixels(Double(rr) - l)).Add(u"px;height:");
+  out.AddInt(RoundPixels(Double(b) - t)).Add(u"px;");
+  if (flipH && flipV) out.Add(u"transform: scale(-1, -1);");
+  else if (flipH) out.Add(u"transform: scale(-1, 1);");
+  else if (flipV) out.Add(u"transform: scale(1, -1);");
+  else if (rot != 0) out.Add(u"transform: rotate(").AddInt(rot / 60000).Add(u"deg); transform-origin: 50% 50%;");
+  out.Add(u"\">");
+  for (Integer i = 0; i < ChildCount(); ++i) {
+    auto* m = static_cast<TPPTXShape*>(GetChild(i));
+    const String& tag = m->Node->Tag();
+    if (tag == u"p:sp" || tag == u"p:pic" || tag == u"p:cxnSp") out.Add(m->AsHTML(true, false, 0, 0));
+    else if (tag == u"p:grpSp" && Depth < kMaxSlideGroupDepth) out.Add(m->GroupToHTML(Depth + 1));
+  }
+  out.Add(u"</div>");
+  return out.AsString();
+}
+
 // ---- Slides -----------------------------------------------------------------------
 
 TPPTXSlide::TPPTXSlide(TPPTXDocument* ADocument, const String& APrefix) : Prefix(APrefix), Document(ADocument) {
@@ -427,6 +463,7 @@ String TPPTXSlide::GetHTML() {
   for (const auto& s : Shapes) {
     const String& tag = s->Node->Tag();
     if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp") out.Add(s->AsHTML(true, false, 0, 0));
+    else if (tag == Prefix + u"grpSp") out.Add(s->GroupToHTML());
   }
   out.Add(u"</div>\r\n");
   return out.AsString();

@@ -32,6 +32,8 @@ class TPPTXShape : public TMSOShape {
   void GetDefaultTextStyle(TCSSStyleSet& Style) override;
   String ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const TCSSStyleSet* BaseStyle) override;
   void ApplyFontRefColor(TCSSStyleSet& Style, THtXMLNode* FontRef);
+  // A group as a positioned block of its members placed through its child space.
+  String GroupToHTML(Integer Depth = 0);
   // Falls back to the placeholder, reporting the relationships of its part.
   THtXMLNode* FindShapeNode(const String& Path, THtXMLNode*& Rels) override;
 };

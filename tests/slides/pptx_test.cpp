@@ -230,3 +230,40 @@ TEST(PPTXText, InheritedStylesAndBullets) {
   };
   for (const String& want : wants) EXPECT_NE(html.find(want), String::npos) << ToUTF8(want) << "\n" << ToUTF8(html);
 }
+
+TEST(PPTXSlide, GroupsPlaceMembersThroughTheirChildSpace) {
+  // Outer group: box 100x100 px at (10, 10) over a 200x200 px child space;
+  // the inner group fills the outer's child space (1:1), a rectangle at
+  // child (100, 0) 100x100 px ends at (50, 0) 50x50 px inside the outer box.
+  auto emu = [](int px) { return std::to_string(px * 9525); };
+  auto xfrm = [&](const char* Tag, int x, int y, int w, int h, int cx, int cy, int cw, int ch) {
+    return std::string("<") + Tag + "><a:off x=\"" + emu(x) + "\" y=\"" + emu(y) + "\"/><a:ext cx=\"" + emu(w) +
+           "\" cy=\"" + emu(h) + "\"/><a:chOff x=\"" + emu(cx) + "\" y=\"" + emu(cy) + "\"/><a:chExt cx=\"" +
+           emu(cw) + "\" cy=\"" + emu(ch) + "\"/></" + Tag + ">";
+  };
+  const std::string rect = "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"r\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
+                           "<a:xfrm><a:off x=\"" + emu(100) + "\" y=\"0\"/><a:ext cx=\"" + emu(100) + "\" cy=\"" +
+                           emu(100) + "\"/></a:xfrm><a:prstGeom prst=\"rect\"/><a:ln><a:noFill/></a:ln></p:spPr></p:sp>";
+  const std::string inner = "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"6\" name=\"i\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+                            "<p:grpSpPr>" + xfrm("a:xfrm", 0, 0, 200, 200, 0, 0, 200, 200) + "</p:grpSpPr>" + rect +
+                            "</p:grpSp>";
+  std::string outer = "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"5\" name=\"o\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+                      "<p:grpSpPr>" + xfrm("a:xfrm", 10, 10, 100, 100, 0, 0, 200, 200) + "</p:grpSpPr>" + inner + rect +
+                      "</p:grpSp>";
+  auto d = SlideTestDocument(SlideTestDeck({outer}));
+  const String html = d->GetHTML();
+  EXPECT_NE(html.find(u"<div class=\"groupshape\" style=\"position: absolute; left: 10px; top:10px;width:100px;height:100px;\">"
+                      u"<div class=\"groupshape\" style=\"position: absolute; left: 0px; top:0px;width:100px;height:100px;\">"
+                      u"<div class=\"shape\" style=\"position: absolute; width: 50px; height:50px;left:50px;top:0px;"),
+            String::npos)
+      << ToUTF8(html);
+  // The rectangle is written once inside each group.
+  EXPECT_EQ(CountOf(html, u"width: 50px; height:50px;left:50px;top:0px;"), 2u) << ToUTF8(html);
+
+  // Groups nested far beyond any real deck are cut off, in time linear in the depth.
+  std::string deep = rect;
+  for (int i = 0; i < 400; ++i)
+    deep = "<p:grpSp><p:grpSpPr>" + xfrm("a:xfrm", 0, 0, 100, 100, 0, 0, 200, 200) + "</p:grpSpPr>" + deep + "</p:grpSp>";
+  auto nested = SlideTestDocument(SlideTestDeck({deep}));
+  EXPECT_EQ(CountOf(nested->GetHTML(), u"class=\"groupshape\""), 65u);
+}
