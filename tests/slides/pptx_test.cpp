@@ -73,6 +73,12 @@ TEST(PPTXDocument, PartsContentsAndLimit) {
   EXPECT_EQ(empty->GetHTML(), u"");
 }
 
+TEST(PPTXDocument, RegisteredAsPPTX) {
+  IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"PPTX");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetDocumentClass(), &TPPTXDocument::ClassInfo());
+}
+
 TEST(PPTXDocument, MissingRelationsRaise) {
   const struct {
     const char* Rels;
