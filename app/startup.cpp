@@ -14,6 +14,7 @@
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
 #include "sheets/sheets_init.h"
+#include "slides/slides_init.h"
 #include "vcl/displayfonts.h"
 #include "word/word_init.h"
 
@@ -30,6 +31,7 @@ void InitializeGlyphwick() {
   InitializePanel();
   InitializeDocumentReaders();
   InitializeSheetReaders();
+  InitializeSlideReaders();
   InitializeWordReaders();
   InitializeImages();
 }
@@ -37,6 +39,7 @@ void InitializeGlyphwick() {
 void FinalizeGlyphwick() {
   FinalizeImages();
   FinalizeWordReaders();
+  FinalizeSlideReaders();
   FinalizeSheetReaders();
   FinalizeDocumentReaders();
   FinalizePanel();

@@ -323,7 +323,8 @@ String TOODocument::GetSchemeColor(const String& Name) {
   return u"#" + (last.empty() ? value->Attr(u"val") : last);
 }
 
-String TOODocument::ResolveColor(THtXMLNode* Node, const String& PlaceholderColor, bool SkipStyleRefs) {
+String TOODocument::ResolveColor(THtXMLNode* Node, const String& PlaceholderColor, bool SkipStyleRefs,
+                                 const TOOColorContext* Context) {
   if (!Node) return String();
   String placeholder = PlaceholderColor;
   THtXMLNode* node = Node;
@@ -332,13 +333,16 @@ String TOODocument::ResolveColor(THtXMLNode* Node, const String& PlaceholderColo
     if (idx == 0 || idx == 1000) return String();
     THtXMLNode* entry = idx > 1000 ? OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:bgFillStyleLst"), idx - 1001)
                                    : OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:fillStyleLst"), idx - 1);
-    if (entry && entry->Tag() == u"a:gradFill") return ResolveColor(node, String(), true);
+    if (entry && entry->Tag() == u"a:gradFill") {
+      const String own = ResolveColor(node, String(), true, Context);
+      return Context && Context->Gradient ? Context->Gradient(entry, own) : own;
+    }
   } else if (!SkipStyleRefs && node->Tag() == u"a:lnRef" && !node->Attr(u"idx").empty()) {
     const Integer idx = node->GetAttrI(u"idx");
     if (idx == 0) return String();
     THtXMLNode* entry = OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:lnStyleLst"), idx - 1);
     if (THtXMLNode* fill = entry ? entry->NodebyName(u"a:solidFill") : nullptr) {
-      if (node->NodebyName(u"a:schemeClr")) placeholder = ResolveColor(node, String(), true);
+      if (node->NodebyName(u"a:schemeClr")) placeholder = ResolveColor(node, String(), true, Context);
       node = fill;
     }
   }
@@ -351,7 +355,10 @@ String TOODocument::ResolveColor(THtXMLNode* Node, const String& PlaceholderColo
     if (tag == u"a:srgbClr") {
       result = u"#" + c->Attr(u"val");
     } else if (tag == u"a:schemeClr") {
-      result = c->Attr(u"val") == u"phClr" ? placeholder : GetSchemeColor(c->Attr(u"val"));
+      const String& name = c->Attr(u"val");
+      if (name == u"phClr") result = placeholder;
+      else if (Context && Context->Scheme) result = Context->Scheme(name);
+      if (result.empty() && (name != u"phClr" || Context)) result = GetSchemeColor(name);
     } else if (tag == u"a:prstClr") {
       result = c->Attr(u"val");
     } else if (tag == u"a:sysClr") {

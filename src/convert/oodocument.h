@@ -3,12 +3,21 @@
 // colour modifiers, theme fonts) with their HLS conversions.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "convert/officedocument.h"
 #include "core/xmlnode.h"
 
 class TZipFile;
+
+// How a family resolves scheme colours and style-reference gradients beyond the
+// theme: a part's colour map (Scheme gives "" to fall back to the theme) and the
+// gradient a fill reference leads to (Gradient gets the entry and the "phClr").
+struct TOOColorContext {
+  std::function<String(const String& Name)> Scheme;
+  std::function<String(THtXMLNode* GradFill, const String& PlaceholderColor)> Gradient;
+};
 
 // The root element of a relationships part (".rels"): "Relationship" children
 // with "Id", "Type" and "Target".
@@ -52,7 +61,8 @@ class TOODocument : public THtOfficeDocument {
   String GetSchemeColor(const String& Name);
   // The colour of a DrawingML colour-bearing element with its modifiers; empty
   // when it holds none. PlaceholderColor stands for "phClr".
-  String ResolveColor(THtXMLNode* Node, const String& PlaceholderColor, bool SkipStyleRefs);
+  String ResolveColor(THtXMLNode* Node, const String& PlaceholderColor, bool SkipStyleRefs,
+                      const TOOColorContext* Context = nullptr);
   // The typeface of "+mn-lt", "minorHAnsi", "+mj-lt" or "majorHAnsi"; Name itself
   // otherwise.
   String GetThemeFont(const String& Name);

@@ -72,27 +72,32 @@ TRectF TMSOShape::ReadTransform(THtXMLNode* Xfrm) {
 }
 
 void TMSOShape::GroupTransformRect(TRectF& R) {
+  // Each group maps its child space affinely into its box; relative to the
+  // box's own corner only the scales of the enclosing groups remain, so one walk
+  // up the chain does (mapping the box separately at every level doubles the
+  // work per level of nesting).
+  auto scales = [](const TMSOShape* g, Double& sx, Double& sy) {
+    const TRect& c = g->ChildRect;
+    if (c.Left == c.Right || c.Top == c.Bottom) return false;
+    sx = (Double(g->GroupRect.Right) - g->GroupRect.Left) / (Double(c.Right) - c.Left);
+    sy = (Double(g->GroupRect.Bottom) - g->GroupRect.Top) / (Double(c.Bottom) - c.Top);
+    return true;
+  };
   TMSOShape* p = Parent;
   // A child extent of 0 in either direction has no scale: members stay where
   // they are rather than divide by zero.
-  if (!p || p->ChildRect.Left == p->ChildRect.Right || p->ChildRect.Top == p->ChildRect.Bottom) return;
-  const TRect& c = p->ChildRect;
-  const TRect& g = p->GroupRect;
-  const Double sx = (Double(g.Right) - g.Left) / (Double(c.Right) - c.Left);
-  const Double sy = (Double(g.Bottom) - g.Top) / (Double(c.Bottom) - c.Top);
-  R.Left = Single((R.Left - Double(c.Left)) * sx + g.Left);
-  R.Right = Single((R.Right - Double(c.Left)) * sx + g.Left);
-  R.Top = Single((R.Top - Double(c.Top)) * sy + g.Top);
-  R.Bottom = Single((R.Bottom - Double(c.Top)) * sy + g.Top);
-  TRectF box{Single(g.Left), Single(g.Top), Single(g.Right), Single(g.Bottom)};
-  if (p->Parent) {
-    p->GroupTransformRect(R);
-    p->GroupTransformRect(box);
+  Double sx = 1, sy = 1;
+  if (!p || !scales(p, sx, sy)) return;
+  for (const TMSOShape* q = p->Parent; q; q = q->Parent) {
+    Double qx = 1, qy = 1;
+    if (!scales(q, qx, qy)) break;  // an unscaled group leaves the rest as it is
+    sx *= qx, sy *= qy;
   }
-  R.Left -= box.Left;
-  R.Right -= box.Left;
-  R.Top -= box.Top;
-  R.Bottom -= box.Top;
+  const TRect& c = p->ChildRect;
+  R.Left = Single((R.Left - Double(c.Left)) * sx);
+  R.Right = Single((R.Right - Double(c.Left)) * sx);
+  R.Top = Single((R.Top - Double(c.Top)) * sy);
+  R.Bottom = Single((R.Bottom - Double(c.Top)) * sy);
 }
 
 void TMSOShape::GetOutline(String& StrokeColor, String& StrokeWidthText, Single& StrokeWidth, Byte& Dash) {

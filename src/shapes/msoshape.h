@@ -105,6 +105,11 @@ bool GetSourceRect(THtXMLNode* BlipFill, TRectF& Crop);
 using TGradientStopColor = std::function<String(THtXMLNode* Stop)>;
 String GradientToSVGText(THtXMLNode* GradFill, const String& Id, const TGradientStopColor& StopColor);
 String GradientToCSSText(THtXMLNode* GradFill, const TGradientStopColor& StopColor);
+// A font name as a CSS string: quotes and backslashes escaped, line breaks as
+// escapes, so a name cannot end the declaration or the attribute around it.
+String CSSFontString(const String& Name);
+// A style set as the text of a style attribute.
+String ShapeStyleAttr(const TCSSStyleSet& S);
 // One run (a:r, a:fld or a:endParaRPr) as a span, sup or sub; FontSize gets its
 // font-size (possibly empty).
 String RunToHTML(TMSOShape* Shape, THtXMLNode* Run, const TCSSStyleSet* StartStyle, const TCSSStyleSet* MergeStyle,

@@ -9,13 +9,6 @@
 #include "core/serialize.h"
 #include "shapes/msoshape.h"
 
-namespace {
-
-// Placeholder chains come from documents; a longer one is a loop.
-constexpr Integer kMaxPlaceholderChain = 32;
-
-// A font name as a CSS string: quotes and backslashes escaped, line breaks as
-// escapes, so a name cannot end the declaration or the attribute around it.
 String CSSFontString(const String& Name) {
   String s = u"'";
   for (Char c : Name) {
@@ -31,7 +24,12 @@ String CSSFontString(const String& Name) {
   return s + u"'";
 }
 
-String StyleAttr(const TCSSStyleSet& S) { return EncodeHTMLAttr(S.AsString()); }
+String ShapeStyleAttr(const TCSSStyleSet& S) { return EncodeHTMLAttr(S.AsString()); }
+
+namespace {
+
+// Placeholder chains come from documents; a longer one is a loop.
+constexpr Integer kMaxPlaceholderChain = 32;
 
 // The integer at a child path's "val", 0 when missing or malformed.
 Integer LenientValue(THtXMLNode* N, StringView Path) {
@@ -144,7 +142,7 @@ String TMSOShape::TextBodyToHTML(TRectF Box) {
   String html = u"<div style=\"position:absolute;display:table-cell;vertical-align:middle;left:" +
                 IntToStr(RoundPixels(Box.Left)) + u"px;top:" + IntToStr(RoundPixels(Box.Top)) + u"px;width:" +
                 IntToStr(RoundPixels(Double(Box.Right) - Box.Left)) + u"px;height:" +
-                IntToStr(RoundPixels(Double(Box.Bottom) - Box.Top)) + u"px;white-space:pre-wrap;" + StyleAttr(q) + u"\">";
+                IntToStr(RoundPixels(Double(Box.Bottom) - Box.Top)) + u"px;white-space:pre-wrap;" + ShapeStyleAttr(q) + u"\">";
   if (FTextOn)
     if (THtXMLNode* body = FindOwnNode(GetPrefix() + u"txBody")) {
       Integer number = 0;
@@ -174,7 +172,7 @@ String RunToHTML(TMSOShape* Shape, THtXMLNode* Run, const TCSSStyleSet* StartSty
   if (element.empty()) element = u"span";
   else s.SetValue(u"tag", String());
   FontSize = s.GetValue(u"font-size");
-  return u"<" + element + u" style=\"" + StyleAttr(s) + u"\">" + EncodeHTMLText(text) + u"</" + element + u">";
+  return u"<" + element + u" style=\"" + ShapeStyleAttr(s) + u"\">" + EncodeHTMLText(text) + u"</" + element + u">";
 }
 
 String TMSOShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const TCSSStyleSet* BaseStyle) {
@@ -190,7 +188,7 @@ String TMSOShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const T
   if (THtXMLNode* bu = pPr ? pPr->NodebyName(u"a:buChar") : nullptr) bullet = bu->Attr(u"char");
   else if (pPr && pPr->NodebyName(u"a:buAutoNum")) bullet = IntToStr(Number) + u".";
 
-  String html = u"<div style=\"" + StyleAttr(p) + u"\">", runs, fontSize;
+  String html = u"<div style=\"" + ShapeStyleAttr(p) + u"\">", runs, fontSize;
   for (THtNode* n : Paragraph->Children()) {
     auto* c = static_cast<THtXMLNode*>(n);
     if (c->Tag() == u"a:r" || c->Tag() == u"a:fld") {
@@ -209,7 +207,7 @@ String TMSOShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const T
     if (THtXMLNode* font = pPr->NodebyName(u"a:buFont"); font && !font->Attr(u"typeface").empty())
       p.SetValue(u"font-family", doc ? doc->GetThemeFont(font->Attr(u"typeface")) : font->Attr(u"typeface"));
     // The bullet is document text: escaped like the runs.
-    html += u"<span style=\"" + StyleAttr(p) + u"\">" + EncodeHTMLText(bullet) + u"</span>";
+    html += u"<span style=\"" + ShapeStyleAttr(p) + u"\">" + EncodeHTMLText(bullet) + u"</span>";
   }
   return html + runs + u"</div>";
 }

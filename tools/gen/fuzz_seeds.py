@@ -1669,6 +1669,63 @@ def t_xlsxdrawing():
     }
 
 
+def t_pptx():
+    # Flag byte (bit 0: pictures as links, bit 1: pictures off), then slide, layout,
+    # master and theme parts separated by 0x01.
+    def ph(attrs, text, sppr=""):
+        return ('<p:sp><p:nvSpPr><p:cNvPr id="2" name="x"/><p:cNvSpPr/><p:nvPr><p:ph %s/></p:nvPr></p:nvSpPr>'
+                '<p:spPr>%s</p:spPr><p:style><a:fontRef idx="minor"><a:schemeClr val="tx1"/></a:fontRef></p:style>'
+                '<p:txBody><a:bodyPr anchor="ctr"/><a:lstStyle><a:lvl1pPr algn="ctr"><a:defRPr sz="2400"/>'
+                '</a:lvl1pPr></a:lstStyle><a:p><a:pPr><a:buFont typeface="Wingdings" charset="2"/>'
+                '<a:buChar char="&#xF0A7;"/></a:pPr><a:r><a:rPr b="1"/><a:t>%s</a:t></a:r><a:endParaRPr/></a:p>'
+                '<a:p><a:pPr><a:buAutoNum type="arabicPeriod"/></a:pPr><a:r><a:t>n</a:t></a:r></a:p></p:txBody></p:sp>'
+                % (attrs, sppr, text))
+    xfrm = '<a:xfrm rot="60000"><a:off x="95250" y="95250"/><a:ext cx="952500" cy="952500"/></a:xfrm>'
+    fill = ('<a:solidFill><a:schemeClr val="accent1"><a:lumMod val="60000"/><a:lumOff val="40000"/>'
+            '<a:alpha val="50000"/></a:schemeClr></a:solidFill>')
+    pic = ('<p:pic><p:nvPicPr><p:cNvPr id="3" name="p"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>'
+           '<a:blip r:embed="%s"><a:alphaModFix amt="50000"/></a:blip><a:srcRect l="10000" r="10000"/>'
+           '</p:blipFill><p:spPr>' + xfrm + '<a:prstGeom prst="rect"/></p:spPr></p:pic>')
+    group = ('<p:grpSp><p:nvGrpSpPr><p:cNvPr id="4" name="g"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>'
+             '<a:xfrm flipH="1"><a:off x="0" y="0"/><a:ext cx="1905000" cy="1905000"/><a:chOff x="0" y="0"/>'
+             '<a:chExt cx="952500" cy="952500"/></a:xfrm></p:grpSpPr>%s</p:grpSp>')
+    bg = ('<p:bg><p:bgRef idx="1002"><a:schemeClr val="accent2"/></p:bgRef></p:bg>')
+    bgpic = '<p:bg><p:bgPr><a:blipFill><a:blip r:embed="rId2"/></a:blipFill></p:bgPr></p:bg>'
+
+    def part(root, tree, extra="", attrs="", tail=""):
+        return ('<p:%s%s><p:cSld>%s<p:spTree><p:nvGrpSpPr/><p:grpSpPr/>%s</p:spTree></p:cSld>%s</p:%s>'
+                % (root, attrs, extra, tree, tail, root))
+    master = part("sldMaster", ph('type="title"', "T", xfrm + fill) + ph('type="body" idx="1"', "B") + pic % "rId2",
+                  bg, "", '<p:clrMap bg1="lt1" tx1="dk1"/><p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz="4400"/>'
+                  '</a:lvl1pPr></p:titleStyle><p:bodyStyle><a:lvl1pPr><a:defRPr sz="2800"/></a:lvl1pPr></p:bodyStyle>'
+                  '<p:otherStyle><a:lvl1pPr/></p:otherStyle></p:txStyles>')
+    layout = part("sldLayout", ph('type="title"', "L") + ph('idx="1"', "LB"), bgpic)
+    slide = part("sld", ph('type="ctrTitle"', "S") + ph('idx="1"', "SB") + pic % "rId2" + pic % "rId3"
+                 + group % (ph('type="body"', "G") + group % pic % "rId2")
+                 + '<mc:AlternateContent><mc:Choice>' + ph('idx="9"', "A") + '</mc:Choice></mc:AlternateContent>',
+                 '<p:bg><p:bgPr><a:gradFill><a:gsLst><a:gs pos="0"><a:schemeClr val="phClr"/></a:gs><a:gs '
+                 'pos="100000"><a:srgbClr val="FF0000"/></a:gs></a:gsLst><a:lin ang="5400000"/></a:gradFill>'
+                 '</p:bgPr></p:bg>')
+    theme = ('<a:theme><a:themeElements><a:clrScheme><a:dk1><a:sysClr val="windowText" lastClr="000000"/></a:dk1>'
+             '<a:lt1><a:srgbClr val="FFFFFF"/></a:lt1><a:accent1><a:srgbClr val="4472C4"/></a:accent1><a:accent2>'
+             '<a:srgbClr val="ED7D31"/></a:accent2></a:clrScheme><a:fontScheme><a:minorFont><a:latin '
+             'typeface="Calibri"/></a:minorFont></a:fontScheme><a:fmtScheme><a:fillStyleLst><a:solidFill>'
+             '<a:schemeClr val="phClr"/></a:solidFill></a:fillStyleLst><a:lnStyleLst><a:ln w="9525"><a:solidFill>'
+             '<a:schemeClr val="phClr"><a:shade val="95000"/></a:schemeClr></a:solidFill></a:ln></a:lnStyleLst>'
+             '<a:bgFillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill><a:gradFill><a:gsLst><a:gs '
+             'pos="0"><a:schemeClr val="phClr"/></a:gs></a:gsLst></a:gradFill></a:bgFillStyleLst></a:fmtScheme>'
+             '</a:themeElements></a:theme>')
+    deck = "\x01".join([slide, layout, master, theme])
+    deep = part("sld", "<p:grpSp>" * 90 + ph('type="title"', "D") + "</p:grpSp>" * 90)
+    return {
+        "deck": b"\0" + deck.encode(),
+        "deck-lazy": b"\1" + deck.encode(),
+        "deck-no-pictures": b"\2" + deck.encode(),
+        "deep-groups": b"\0" + "\x01".join([deep, layout, master, theme]).encode(),
+        "empty-parts": b"\0\x01\x01\x01",
+    }
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

@@ -27,6 +27,7 @@
 #include "rtl/fileutils.h"
 #include "sheets/excelformats.h"
 #include "sheets/sheets_init.h"
+#include "slides/slides_init.h"
 #include "sheets/xlsxdocument.h"
 #include "word/word_init.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   InitializeFonts();
   InitializeDocumentReaders();
   InitializeSheetReaders();
+  InitializeSlideReaders();
   InitializeWordReaders();
   int rc = 0;
   try {
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   FinalizeWordReaders();
+  FinalizeSlideReaders();
   FinalizeSheetReaders();
   FinalizeDocumentReaders();
   return rc;
