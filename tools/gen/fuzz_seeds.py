@@ -1572,6 +1572,25 @@ def t_officeartblip():
             "store-entry": b"\x03" + entry + entry}
 
 
+def t_officeart():
+    # Shape containers one after another; the first heads a group of the rest.
+    def container(body):
+        return oart_rec(0xF, 0, 0xF004, body)
+    props = oart_rec(3, 4, 0xF00B, struct.pack("<HIHIHIHI", 0x181, 0x100000F1, 0x1C0, 0x100000F0, 0x80, 1, 0x8157, 22)
+                     + struct.pack("<HHH4i", 1, 1, 16, 1, 2, 90, 80))
+    textbox = oart_rec(0xF, 0, 0xF00D, oart_rec(0, 0, 3999, struct.pack("<I", 1))
+                       + oart_rec(0, 0, 4000, "Hi".encode("utf-16-le"))
+                       + oart_rec(0, 0, 4002, struct.pack("<IH", 2, 1)))
+    group = container(oart_rec(0, 0, 0xF009, struct.pack("<4i", 0, 0, 1000, 1000))
+                      + oart_rec(2, 0, 0xF00A, struct.pack("<II", 1, 0x205))
+                      + oart_rec(0, 0, 0xF010, struct.pack("<4h", 100, 100, 600, 600)))
+    child = container(oart_rec(2, 1, 0xF00A, struct.pack("<II", 2, 0xA02)) + props + textbox
+                      + oart_rec(0, 0, 0xF00F, struct.pack("<4i", 500, 0, 1000, 500))
+                      + oart_rec(0xF, 0, 0xF011, oart_rec(0, 0, 3009, struct.pack("<I", 5))))
+    lying = container(oart_rec(0, 0, 0xF010, b"\1\2", 5000))
+    return {"group": group + child + child, "lying": group + lying}
+
+
 def sheets_fixture_part(name, part):
     import zipfile
     with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "sheets", name)) as z:
