@@ -4,6 +4,7 @@
 
 #include "convert/cdfcontainer.h"
 #include "convert/pictimage.h"
+#include "convert/officetext.h"
 #include "core/htmlnode.h"
 #include "rtl/fileutils.h"
 
@@ -13,6 +14,8 @@ VM_IMPLEMENT_CLASS(TOfficeObject)
 VM_IMPLEMENT_CLASS(THtOfficeDocument)
 VM_IMPLEMENT_CLASS(THtPageHeaderFooter)
 VM_IMPLEMENT_CLASS(THtHeaderFooterList)
+
+TOfficeText TOfficeObject::GetOfficeText(Integer Index) { return TOfficeText(); }
 
 String TOfficeObject::GetText(const THtTextCallback& OnText) {
   std::unique_ptr<THtmlNode> node(new THtmlNode());

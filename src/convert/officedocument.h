@@ -18,6 +18,8 @@ VM_EXCEPTION(EHtOfficeException, Exception)
 VM_EXCEPTION(EHtOfficeFileEncrypted, EHtOfficeException)
 
 class THtOfficeDocument;
+struct TOfficeText;
+struct TOfficeArtPicture;
 
 // One table-of-contents entry; Id is the _toc_id of its target in the HTML.
 struct THtTOCRec {
@@ -38,6 +40,10 @@ class TOfficeObject : public TObject {
   virtual void SetImagesEnabled(bool Value) {}
   virtual String GetFontName(Integer Index) { return String(); }
   virtual Integer GetColor(Integer Index) { return 0; }
+  // A picture of the document's picture store by index; null when none.
+  virtual TOfficeArtPicture* GetPicture(Integer Index) { return nullptr; }
+  // A shape text by its id; empty when unknown.
+  virtual TOfficeText GetOfficeText(Integer Index);
   // Post-processing of a picture (one colour made transparent).
   virtual void MakeTransparent(TBytes& Data, String& Ext, Integer TransparentColor) {}
   virtual String GetHTML() { return String(); }

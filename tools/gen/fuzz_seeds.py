@@ -1577,6 +1577,56 @@ def t_shapegeometry():
     return seeds
 
 
+def oart_rec(ver, inst, typ, body, length=None):
+    # An OfficeArt record: version and instance, type, length, body.
+    return struct.pack("<HHI", ver | (inst << 4), typ, len(body) if length is None else length) + body
+
+
+def oart_metafile(typ, inst, uids, payload, size, compressed):
+    head = struct.pack("<IiiiiiiIBB", size, 0, 0, 100, 50, 914400, 457200, len(payload), 0 if compressed else 0xFE, 0xFE)
+    return oart_rec(0, inst, typ, b"\0" * (16 * uids) + head + payload)
+
+
+def t_officeartblip():
+    # Flag byte (bit 0: image converter, bit 1: picture store entries), then records.
+    import zlib
+    meta = bytes(range(256)) * 4
+    dib = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0) + bytes(range(16))
+    png = b"\x89PNG\r\n\x1a\n" + b"\0" * 8
+    records = (oart_metafile(0xF01A, 0x3D5, 2, zlib.compress(meta), len(meta), True)
+               + oart_metafile(0xF01B, 0x216, 1, meta[:64], 64, False)
+               + oart_metafile(0xF01C, 0x543, 2, zlib.compress(meta), 10, True)
+               + oart_rec(0, 0x6E0, 0xF01E, b"\0" * 17 + png)
+               + oart_rec(0, 0x46B, 0xF01D, b"\0" * 33 + b"\xff\xd8\xff")
+               + oart_rec(0, 0x7A8, 0xF01F, b"\0" * 17 + dib))
+    verts = struct.pack("<HHH", 3, 3, 0xFFF0) + struct.pack("<6H", 0, 0, 10, 0, 10, 10)
+    props = oart_rec(3, 3, 0xF00B, struct.pack("<HIHIHI", 0x181, 0xFF, 0x8145, 999, 0x8380, 4) + verts + b"a\0b\0")
+    lying = oart_rec(3, 4000, 0xF121, struct.pack("<HI", 0x8380, 0x7FFFFFFF) + b"xyz", 5000)
+    entry = (bytes([6, 6]) + b"\0" * 16 + struct.pack("<HIII", 0xFF, 40, 1, 0xFFFFFFFF) + bytes([0, 4, 0, 0])
+             + b"name" + oart_rec(0, 0x6E0, 0xF01E, b"\0" * 17 + png))
+    return {"blips": b"\0" + records, "blips-converter": b"\x01" + records, "properties": b"\0" + props + lying,
+            "store-entry": b"\x03" + entry + entry}
+
+
+def t_officeart():
+    # Shape containers one after another; the first heads a group of the rest.
+    def container(body):
+        return oart_rec(0xF, 0, 0xF004, body)
+    props = oart_rec(3, 4, 0xF00B, struct.pack("<HIHIHIHI", 0x181, 0x100000F1, 0x1C0, 0x100000F0, 0x80, 1, 0x8157, 22)
+                     + struct.pack("<HHH4i", 1, 1, 16, 1, 2, 90, 80))
+    textbox = oart_rec(0xF, 0, 0xF00D, oart_rec(0, 0, 3999, struct.pack("<I", 1))
+                       + oart_rec(0, 0, 4000, "Hi".encode("utf-16-le"))
+                       + oart_rec(0, 0, 4002, struct.pack("<IH", 2, 1)))
+    group = container(oart_rec(0, 0, 0xF009, struct.pack("<4i", 0, 0, 1000, 1000))
+                      + oart_rec(2, 0, 0xF00A, struct.pack("<II", 1, 0x205))
+                      + oart_rec(0, 0, 0xF010, struct.pack("<4h", 100, 100, 600, 600)))
+    child = container(oart_rec(2, 1, 0xF00A, struct.pack("<II", 2, 0xA02)) + props + textbox
+                      + oart_rec(0, 0, 0xF00F, struct.pack("<4i", 500, 0, 1000, 500))
+                      + oart_rec(0xF, 0, 0xF011, oart_rec(0, 0, 3009, struct.pack("<I", 5))))
+    lying = container(oart_rec(0, 0, 0xF010, b"\1\2", 5000))
+    return {"group": group + child + child, "lying": group + lying}
+
+
 def sheets_fixture_part(name, part):
     import zipfile
     with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "sheets", name)) as z:

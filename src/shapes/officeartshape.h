@@ -1,0 +1,95 @@
+// One binary drawing shape (a shape container of a presentation slide or a word
+// document): identity, flags, properties, anchors, text, its place in a group
+// tree, and the questions the renderer and the readers ask of it.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "convert/officedocument.h"
+#include "convert/officetext.h"
+#include "core/lists.h"
+#include "shapes/officeart.h"
+
+class TOfficeArtShapes;
+
+enum class TShapeVPositionAnchor {
+  vaBottomMargin,
+  vaInsideMargin,
+  vaLine,
+  vaMargin,
+  vaOutsizeMargin,
+  vaPage,
+  vaParagraph,
+  vaTopMargin
+};
+
+struct TOfficeArtMasterTextRun {
+  Integer Count = 0;
+  SmallInt IndentLevel = 0;
+};
+
+class TOfficeArtShape : public TObject {
+  VM_CLASS(TOfficeArtShape, TObject)
+ public:
+  TOfficeArtShape(TOfficeObject* AOwner, bool ADefaultOutline);
+  ~TOfficeArtShape() override;
+
+  Integer GroupEnd = 0;
+  Integer ShapeId = 0;
+  Integer ShapeFlags = 0;
+  Integer ShapeType = 0;
+  TOfficeArtProperties Properties;
+  TRect ClientAnchor{};
+  Integer GroupRect[4] = {};
+  Integer ChildAnchor[4] = {};
+  Byte TextType = 0;
+  Integer OutlineTextIndex = 0;
+  String Text;
+  TOfficeTextRuns ParagraphRuns, CharacterRuns;
+  TOfficeArtShapes* Children = nullptr;  // owned
+  TOfficeArtShape* Parent = nullptr;
+  TOfficeObject* Owner = nullptr;
+  bool DefaultOutline = false;
+  TOfficeArtShape* MasterShape = nullptr;
+  std::vector<TOfficeArtMasterTextRun> MasterTextRuns;
+  TCSSStyleSet ParagraphDefaultStyle, CharacterDefaultStyle;
+  Integer ObjectId = 0;
+
+  void LoadFromStream(TStream* AStream, Integer AEndPosition);
+  void LoadTextById(Integer AId);
+  void ReadClientTextbox(TStream* AStream, Integer ALength);
+  void AddParagraphRun(Integer AStart, Integer ALength, const TCSSStyleSet& AStyle, const String& ABulletText,
+                       Integer ALevel);
+  void AddCharacterRun(Integer AStart, Integer ALength, const TCSSStyleSet* AStyle, Integer AColor, Integer AFont);
+  TRectF GetRect() const;
+  // Left, top, right, bottom in pixels.
+  std::array<Integer, 4> GetTextInsets(const TRect& ABox, const Integer (&AGeometry)[4]) const;
+  SmallInt GetIndentLevel(Integer APosition) const;
+  Cardinal ResolveColor(Cardinal AReference, TOfficeObject* AOwner) const;
+  Cardinal ResolvePropertyColor(TOfficeObject* AOwner, Word AId, Word AFallbackId) const;
+  TShapeVPositionAnchor GetVPositionAnchor() const;
+  bool IsBackground() const { return ShapeFlags & 0x400; }
+  bool IsHidden() const { return OfficeArtFlagSet(Properties, OfficeArtFlag::Hidden); }
+  bool IsUserDrawn() const { return OfficeArtFlagSet(Properties, OfficeArtFlag::UserDrawn); }
+  bool IsGroup() const { return ShapeFlags & 0x1; }
+  bool IsFlippedH() const { return ShapeFlags & 0x40; }
+  bool IsFlippedV() const { return ShapeFlags & 0x80; }
+  Integer GetMasterShapeId() const;
+
+ private:
+  Cardinal ResolveColorDepth(Cardinal AReference, TOfficeObject* AOwner, std::vector<Word>& AResolving) const;
+  Cardinal ResolvePropertyDepth(TOfficeObject* AOwner, Word AId, Word AFallbackId,
+                                std::vector<Word>& AResolving) const;
+};
+
+class TOfficeArtShapes : public THtObjectList {
+  VM_CLASS(TOfficeArtShapes, THtObjectList)
+ public:
+  TOfficeArtShapes() : THtObjectList(true) {}
+  TOfficeArtShape* Shapes(Integer AIndex) const { return static_cast<TOfficeArtShape*>(Items(AIndex)); }
+  // This list, then the children of its shapes one level down.
+  TOfficeArtShape* ShapeByID(Integer AId) const;
+  // Depth first over every level.
+  TOfficeArtShape* FindShapeByID(Integer AId) const;
+};
