@@ -91,6 +91,7 @@ class TXLSXDocument : public TOODocument {
   std::vector<Cardinal> FIndexedColors;
   Int64 FCellsLeft = 0;
 
+  friend class TXLSXSheetDrawing;
   std::unique_ptr<TOORelations> LoadRelations(const String& Name, const String& Folder);
   TExcelCell& CellAt(Integer Row, Integer Col);
   void ReadCols(THtSAXXMLParser& P);
