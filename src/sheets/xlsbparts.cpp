@@ -6,6 +6,7 @@
 
 #include "convert/officeutils.h"
 #include "core/numutils.h"
+#include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 #include "sheets/xlsxdocument.h"
 #include "zip/zipfile.h"
