@@ -10,11 +10,15 @@ Integer SheetsStartCount = 0;
 void InitializeSheetReaders() {
   if (SheetsStartCount++ != 0) return;
   THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", IPtr<IHtDocumentConverter>(new TXLSXConverter()));
+  THtDocumentConverter::RegisterConverter(u"XLSB", u"*.xlsb", u"Excel Binary",
+                                          IPtr<IHtDocumentConverter>(new TXLSXConverter()));
   THtDocumentConverter::RegisterConverter(u"SXC", u"*.sxc", u"", IPtr<IHtDocumentConverter>(new TSXCConverterInt()));
 }
 
 void FinalizeSheetReaders() {
   if (SheetsStartCount == 0 || --SheetsStartCount != 0) return;
   THtDocumentConverter::UnRegisterConverter(&TSXCConverter::ClassInfo());
+  // Once for "XLSX", once for "XLSB".
+  THtDocumentConverter::UnRegisterConverter(&TXLSXDocument::ClassInfo());
   THtDocumentConverter::UnRegisterConverter(&TXLSXDocument::ClassInfo());
 }

@@ -45,11 +45,17 @@ void TXLSXDocument::Parse() {
     FThemeRels = LoadRelations(u"xl/theme/_rels/theme1.xml.rels", u"xl/theme/");
   }
   FIsXLSB = FZip->IndexOf(u"xl/workbook.bin") >= 0;
-  if (FIsXLSB) throw EHtOfficeException(u"XLSB workbooks are not supported");
-  FMainPart = LoadXMLPart(u"xl/workbook.xml");
-  FSecondPart = LoadXMLPart(u"xl/styles.xml");
-  FMainRels = LoadRelations(u"xl/_rels/workbook.xml.rels", u"xl/");
-  ReadSharedStrings();
+  if (FIsXLSB) {
+    FMainPart = ReadBinaryPart(u"xl/workbook.bin", &TXLSXDocument::BinWorkbookToXML);
+    FSecondPart = ReadBinaryPart(u"xl/styles.bin", &TXLSXDocument::BinStylesToXML);
+    FMainRels = LoadRelations(u"xl/_rels/workbook.bin.rels", u"xl/");
+    ReadSharedStringsBin();
+  } else {
+    FMainPart = LoadXMLPart(u"xl/workbook.xml");
+    FSecondPart = LoadXMLPart(u"xl/styles.xml");
+    FMainRels = LoadRelations(u"xl/_rels/workbook.xml.rels", u"xl/");
+    ReadSharedStrings();
+  }
   FNumFmts = FSecondPart->NodebyName(u"numFmts");
   FSheetsNode = FMainPart->NodebyName(u"sheets");
   if (!FSheetsNode) throw EHtOfficeException(u"Sheets node not not found in XLSX");
@@ -66,7 +72,10 @@ void TXLSXDocument::Parse() {
     if (target.empty()) throw EHtOfficeException(u"Relation for sheet %s not found", {id});
     TExcelSheet* sheet = AddSheet();
     sheet->FName = node->Attr(u"name");
-    ReadSheet(target);
+    if (FIsXLSB)
+      ReadBinaryPart(target, &TXLSXDocument::BinSheetToModel);
+    else
+      ReadSheet(target);
     sheet->ApplyColRanges();
     for (TExcelCol& c : sheet->FCols)
       if (c.FWidth == 0) c.FWidth = 64;

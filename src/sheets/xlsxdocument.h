@@ -72,6 +72,19 @@ class TXLSXDocument : public TOODocument {
   // A cached value text through a number format.
   String FormatCellValue(const String& Text, Integer FormatId);
 
+  // ---- XLSB record parts ----
+  using TXLSBConverter = std::unique_ptr<THtXMLNode> (TXLSXDocument::*)(const TBytes& Bytes);
+  // The converter's tree of a package part; "<dummy/>" when the part is missing.
+  std::unique_ptr<THtXMLNode> ReadBinaryPart(const String& PartName, TXLSBConverter Converter);
+  std::unique_ptr<THtXMLNode> BinWorkbookToXML(const TBytes& Bytes);
+  std::unique_ptr<THtXMLNode> BinStylesToXML(const TBytes& Bytes);
+  // Fills the current sheet; returns no tree.
+  std::unique_ptr<THtXMLNode> BinSheetToModel(const TBytes& Bytes);
+  void ReadSharedStringsBin();
+  // False when the stream ends inside the header.
+  static bool ReadRecordHeader(TStream& S, Integer& Type, Integer& Size);
+  static String ReadXLWideString(TStream& S);
+
   static Integer ColumnFromRef(StringView Ref);
   // The row part of a reference, minus 1; raises EConvertError when it is not a number.
   static Integer RowFromRef(StringView Ref);
@@ -91,6 +104,7 @@ class TXLSXDocument : public TOODocument {
   std::vector<Cardinal> FIndexedColors;
   Int64 FCellsLeft = 0;
 
+  friend class TXLSXSheetDrawing;
   std::unique_ptr<TOORelations> LoadRelations(const String& Name, const String& Folder);
   TExcelCell& CellAt(Integer Row, Integer Col);
   void ReadCols(THtSAXXMLParser& P);

@@ -7,6 +7,7 @@
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 #include "sheets/excelformats.h"
+#include "shapes/xlsxdrawing.h"
 #include "sheets/xlsxdocument.h"
 #include "zip/zipfile.h"
 
@@ -67,13 +68,31 @@ TExcelCell& TXLSXDocument::CellAt(Integer Row, Integer Col) {
   return s->FRows[size_t(Row)].FCells[size_t(Col)];
 }
 
+// The current sheet's cells as the drawing reader sees them. Anchors outside
+// the sheet's limits are clamped to its last row or column.
+class TXLSXSheetDrawing : public IXLSXDrawingSheet {
+ public:
+  explicit TXLSXSheetDrawing(TXLSXDocument* Document) : FDocument(Document) {}
+  TXLSXCellOverlay CellAt(Integer Row, Integer Col) override {
+    TExcelCell& c = FDocument->CellAt(std::clamp(Row, 0, kExcelMaxRows - 1), std::clamp(Col, 0, kExcelMaxCols - 1));
+    return {&c.FOverlay, &c.FOverlayCols, &c.FOverlayRows};
+  }
+  // No chart renderer draws the chart here: the overlay carries the chart's
+  // source for the report engine.
+  String ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) override {
+    return FDocument->ChartSourceXML(ChartSpace, Width, Height);
+  }
+
+ private:
+  TXLSXDocument* FDocument;
+};
+
 void TXLSXDocument::ReadSheet(const String& PartName) {
   TBytes bytes;
   FZip->Read(PartName, bytes);
   TBytesStream stream(std::move(bytes));
   stream.SetPosition(0);
   THtSAXXMLParser p(&stream, heUTF8);
-  // The drawing relationships; drawings themselves are not read yet.
   std::unique_ptr<TOORelations> rels =
       LoadRelations(u"xl/worksheets/_rels/" + ExtractPartName(PartName) + u".rels", u"xl/worksheets/");
   TExcelSheet* sheet = FCurrentSheet;
@@ -89,6 +108,15 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
       ReadCols(p);
     } else if (tag == u"sheetData") {
       ReadSheetData(p);
+    } else if (tag == u"drawing") {
+      if (!TextOnly && GetImagesEnabled()) {
+        const String part = rels->GetFileName(p.GetAttr(u"r:id"));
+        if (!part.empty()) {
+          std::unique_ptr<THtXMLNode> tree = LoadXMLPart(part);
+          TXLSXSheetDrawing target(this);
+          ReadXLSXDrawing(this, target, tree.get(), ExtractPartName(part));
+        }
+      }
     } else if (tag == u"mergeCells") {
       if (TextOnly)
         SkipSheetElement(p);

@@ -4,6 +4,7 @@
 // packages, bad input and the document's outputs.
 #include <functional>
 
+#include "core/urlcoding.h"
 #include "draw/docconverter.h"
 #include "rtl/sysutils.h"
 #include "sheetstest.h"
@@ -312,6 +313,76 @@ TEST_F(XLSXTest, ReferencesAndDigits) {
   EXPECT_TRUE(TXLSXDocument::IsDigits(u""));
   EXPECT_TRUE(TXLSXDocument::IsDigits(u"0123"));
   EXPECT_FALSE(TXLSXDocument::IsDigits(u"-1"));
+}
+
+// A worksheet's drawing lands in the overlays of its anchor cells, only when
+// images are read.
+TEST_F(XLSXTest, DrawingsInAnchorCells) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  const std::string corner = "<xdr:col>%c</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%r</xdr:row>"
+                             "<xdr:rowOff>0</xdr:rowOff>";
+  auto at = [&](int Col, int Row) {
+    std::string c = corner;
+    c.replace(c.find("%c"), 2, std::to_string(Col));
+    c.replace(c.find("%r"), 2, std::to_string(Row));
+    return c;
+  };
+  auto anchor = [&](int Col, int Row, int ToCol, int ToRow, const std::string& Content) {
+    return "<xdr:twoCellAnchor><xdr:from>" + at(Col, Row) + "</xdr:from><xdr:to>" + at(ToCol, ToRow) +
+           "</xdr:to>" + Content + "<xdr:clientData/></xdr:twoCellAnchor>";
+  };
+  const std::string drawing =
+      "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+      anchor(1, 1, 2, 3,
+             "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"P\"/></xdr:nvPicPr><xdr:blipFill>"
+             "<a:blip r:embed=\"rId1\"/></xdr:blipFill></xdr:pic>") +
+      anchor(3, 4, 5, 6,
+             "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"3\" name=\"T\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr>"
+             "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"476250\"/></a:xfrm>"
+             "<a:prstGeom prst=\"rect\"/></xdr:spPr><xdr:txBody><a:bodyPr/><a:p><a:r><a:t>Boxed words</a:t>"
+             "</a:r></a:p></xdr:txBody></xdr:sp>") +
+      "</xdr:wsDr>";
+  const auto parts = SheetTestParts(
+      "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>top</t></is></c></row></sheetData>"
+      "<drawing r:id=\"rId1\"/>",
+      {{"xl/worksheets/_rels/sheet1.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"../drawings/drawing1.xml\"/></Relationships>"},
+       {"xl/drawings/drawing1.xml", drawing},
+       {"xl/drawings/_rels/drawing1.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"../media/image1.png\"/></Relationships>"},
+       {"xl/media/image1.png", png}});
+  auto doc = Load(parts);
+  TExcelSheet* sheet = doc->GetSheet(0);
+  ASSERT_GE(sheet->FRows.size(), 5u);
+  ASSERT_GE(sheet->FRows[1].FCells.size(), 2u);
+  ASSERT_GE(sheet->FRows[4].FCells.size(), 4u);
+  const TExcelCell& pic = sheet->FRows[1].FCells[1];
+  const TExcelCell& box = sheet->FRows[4].FCells[3];
+  EXPECT_EQ(ToUTF8(pic.FOverlay),
+            "<img style=\"width:100%; max-height:100%\" src=\"data:image/png;base64," +
+                ToUTF8(BytesToBase64(TBytes(png.begin(), png.end()))) + "\">");
+  EXPECT_EQ(pic.FOverlayCols, 2);
+  EXPECT_EQ(pic.FOverlayRows, 3);
+  EXPECT_NE(ToUTF8(box.FOverlay).find("Boxed words"), std::string::npos);
+  EXPECT_EQ(box.FOverlayCols, 3);
+  EXPECT_EQ(box.FOverlayRows, 3);
+  const std::string html = ToUTF8(doc->GetPart(0)->GetHTML());
+  EXPECT_NE(html.find("data:image/png;base64"), std::string::npos);
+  EXPECT_NE(html.find("Boxed words"), std::string::npos);
+
+  // Without images, and in text-only mode, the drawing is not read.
+  for (const bool textOnly : {false, true}) {
+    auto plain = Load(parts, [&](TXLSXDocument& d) {
+      if (textOnly)
+        d.SetTextOnly(true);
+      else
+        d.SetImagesEnabled(false);
+    });
+    for (const TExcelRow& row : plain->GetSheet(0)->FRows)
+      for (const TExcelCell& c : row.FCells) EXPECT_TRUE(c.FOverlay.empty()) << textOnly;
+  }
 }
 
 }  // namespace

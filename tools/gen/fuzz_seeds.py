@@ -1655,6 +1655,57 @@ def t_sxc():
             "ods-budget": b"\x01" + sheets_fixture_part("workbook.ods", "content.xml")}
 
 
+def t_xlsb():
+    # Flag byte, 16-bit length and shared strings, 16-bit length and styles,
+    # then the worksheet: record streams.
+    def rec(rtype, data=b""):
+        head = bytes([rtype]) if rtype < 128 else bytes([(rtype & 0x7F) | 0x80, rtype >> 7])
+        n, size = len(data), b""
+        while True:
+            size += bytes([(n & 0x7F) | (0x80 if n > 0x7F else 0)])
+            n >>= 7
+            if not n:
+                break
+        return head + size + data
+
+    def wstr(text):
+        return struct.pack("<I", len(text)) + text.encode("utf-16-le")
+
+    def color(ctype, index=0, rgb=0):
+        return struct.pack("<BBhBBBB", ctype << 1 | 1, index, 0, rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255, 255)
+
+    def part(data):
+        return struct.pack("<H", len(data)) + data
+
+    sst = rec(159, struct.pack("<II", 2, 2)) + rec(19, b"\0" + wstr("shared <&>")) + rec(19, b"\1" + wstr("two"))
+    styles = (rec(43, struct.pack("<HHHHBBBB", 220, 2, 700, 0, 1, 2, 0, 0) + color(2, 0, 0xC00000) + wstr("Ar'ial<"))
+              + rec(44, struct.pack("<H", 164) + wstr("0.0%")) + rec(45, struct.pack("<I", 0))
+              + rec(45, struct.pack("<I", 1) + color(1, 10) + color(3, 4))
+              + rec(46, b"\0" + b"".join(struct.pack("<BB", dg, 0) + color(2, 0, 0xFF) for dg in (1, 5, 9, 0, 6)))
+              + rec(617) + rec(47, struct.pack("<HHHHHBBHH", 0, 164, 0, 1, 0, 0, 0, 2 | 2 << 3 | 64, 0))
+              + rec(47, struct.pack("<HHHHHBBHH", 0, 0, 0, 0, 0, 0, 0, 0, 31)))
+
+    def row(r, height=300):
+        return rec(0, struct.pack("<IIHBBBI", r, 0, height, 0, 0, 0, 1) + struct.pack("<II", 0, 4))
+
+    def cell(rtype, col, xf, data):
+        return rec(rtype, struct.pack("<II", col, xf) + data)
+
+    sheet = (rec(148, struct.pack("<IIII", 0, 2, 0, 4)) + rec(485, struct.pack("<IHHI", 0, 0, 300, 0))
+             + rec(60, struct.pack("<IIIIH", 1, 2, 20 * 256, 0, 1)) + row(0)
+             + cell(7, 0, 1, struct.pack("<I", 0)) + cell(2, 1, 0, struct.pack("<I", 100 << 2 | 3))
+             + cell(5, 2, 0, struct.pack("<d", 1 / 3)) + cell(4, 3, 0, b"\1") + cell(3, 4, 0, b"\x2a")
+             + row(1) + cell(6, 0, 0, wstr("inline")) + cell(62, 1, 1, b"\0" + wstr("rich"))
+             + cell(8, 2, 0, wstr("f")) + cell(9, 3, 0, struct.pack("<d", -2.5)) + cell(10, 4, 0, b"\0")
+             + cell(11, 5, 0, b"\x07") + row(2) + cell(1, 0, 0, b"") + rec(176, struct.pack("<IIII", 1, 2, 1, 2)))
+    far = (row(0xFFFFFFFF) + cell(6, 0xFFFFFFF0, 0, wstr("far")) + rec(176, struct.pack("<IIII", 0, 0xFFFFFFFF, 0, 16383))
+           + cell(6, 0, 0, struct.pack("<I", 0x7FFFFFFF)))
+    return {"cells": b"\0" + part(sst) + part(styles) + sheet,
+            "cells-text": b"\1" + part(sst) + part(styles) + sheet,
+            "far": b"\0" + part(sst) + part(b"") + far,
+            "cut": b"\0" + part(sst[:-3]) + part(styles[:40]) + sheet[:-5] + b"\x85"}
+
+
 def t_excelformats():
     def seed(value, flags, fid, code):
         return struct.pack("<dBB", value, flags, fid) + code.encode("utf-8")
