@@ -1,5 +1,7 @@
 #include "reports/htadapters.h"
 #include "reports/datapackettable.h"
+#include "reports/barcodes.h"
+#include "reports/qrcodeelement.h"
 
 #include "core/nodelist.h"
 #include "reports/htreport.h"
@@ -85,4 +87,6 @@ void InitializeReports() {
   RegisterAdapterClass(u"xml", &THtXMLAdapter::ClassInfo());
   RegisterAdapterClass(u"json", &THtXMLAdapter::ClassInfo());
   InitializeDatapacketTables();
+  RegisterReportElement(u"barcode", NodeClassOf<TBarcodeElement>());
+  RegisterReportElement(u"qrcode", NodeClassOf<TQRCodeElement>());
 }

@@ -24,6 +24,8 @@
 //   reportprobe barcodes LIST DIR             for each line "KIND<tab>CHECK<tab>TEXT"
 //                                             of LIST (CHECK 1 or 0) the symbol's SVG
 //                                             as DIR/<line number>.svg, 20 high
+//   reportprobe qrcodes LIST DIR              the same for lines "ECC<tab>TEXT" (ECC a
+//                                             level name), QR symbols 400 wide
 // Errors go to stderr with exit status 1.
 #include <cmath>
 #include <cstdio>
@@ -44,6 +46,8 @@
 #include "reports/htadapters.h"
 #include "reports/barcodes.h"
 #include "reports/htreport.h"
+#include "reports/qrcodeelement.h"
+#include "core/textutils.h"
 #include "tests/charts/chartframekind.h"
 
 namespace {
@@ -184,6 +188,11 @@ int RunSymbols(const std::string& cmd, const char* list, const std::string& dir)
         bc.CheckSum = f[1] == "1" ? bsModule10 : bsNone;
         const Integer k = EnumNames<TBarcodeKind>().IndexOf(UTF8ToString(f[0]));
         svg = bc.AsSVG(TBarcodeKind(k < 0 ? 255 : k), UTF8ToString(f[2]), 0, 0, 20);
+      } else if (cmd == "qrcodes" && f.size() >= 2) {
+        Integer e = -1;
+        KeywordToEnum<TQRCodeEcc>(u"ecc", UTF8ToString(f[0]), e);
+        svg = TQrCode::EncodeText(UTF8ToString(f[1]), TQRCodeEcc(e < 0 ? 0 : e))
+                  ->ToSvgString(1, 400, String(), String(), 0xFF000000);
       }
     } catch (const Exception& e) {
       svg = u"error: " + e.Message();
@@ -248,7 +257,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (cmd == "chart" || cmd == "chartinfo" || cmd == "legendwidth") return RunChart(cmd, argc, argv);
-  if (cmd == "barcodes" && argc >= 4) return RunSymbols(cmd, argv[2], argv[3]);
+  if ((cmd == "barcodes" || cmd == "qrcodes") && argc >= 4) return RunSymbols(cmd, argv[2], argv[3]);
   fprintf(stderr, "unknown command %s\n", argv[1]);
   return 1;
 }
