@@ -1,7 +1,4 @@
 #include "reports/htadapters.h"
-#include "reports/datapackettable.h"
-#include "reports/barcodes.h"
-#include "reports/qrcodeelement.h"
 
 #include "core/nodelist.h"
 #include "reports/htreport.h"
@@ -82,11 +79,4 @@ THtXMLNode* THtXMLAdapter::GetXML(const String& SQL, const std::vector<Variant>&
   return root.release();
 }
 
-void InitializeReports() {
-  RegisterAdapterClass(u"directory", &THtDirectoryAdapter::ClassInfo());
-  RegisterAdapterClass(u"xml", &THtXMLAdapter::ClassInfo());
-  RegisterAdapterClass(u"json", &THtXMLAdapter::ClassInfo());
-  InitializeDatapacketTables();
-  RegisterReportElement(u"barcode", NodeClassOf<TBarcodeElement>());
-  RegisterReportElement(u"qrcode", NodeClassOf<TQRCodeElement>());
-}
+void InitializeAdapters() { RegisterAdapterClass(u"directory", &THtDirectoryAdapter::ClassInfo()); }
