@@ -406,10 +406,12 @@ String TBarCode::MakePattern(TBarcodeKind Kind, const String& Code) {
       p.reserve(Code.size() * 8 + 13);
       p = u"60";
       Integer total = 0;
+      // Weights from the right, the last digit doubled, so that texts of odd
+      // length get the check digit readers expect too.
       for (size_t i = 0; i < Code.size(); ++i) {
         const Integer d = Code[i] - u'0';
         BcAddMSIDigit(p, d);
-        total = (total + (i % 2 == 0 ? d : (2 * d) / 10 + (2 * d) % 10)) % 10;
+        total = (total + ((Code.size() - 1 - i) % 2 == 1 ? d : (2 * d) / 10 + (2 * d) % 10)) % 10;
       }
       BcAddMSIDigit(p, total == 0 ? 0 : 10 - total);
       p += u"515";

@@ -110,6 +110,8 @@ TEST(Barcodes, Code93ChecksAndMsi) {
   EXPECT_EQ(BcRuns(BcPattern(bkCodeMSI, u"1234")).substr(2 + 32, 8), "12211212");
   // a doubled 7 adds 1 + 4: 0 + 5 = 5, check 5
   EXPECT_EQ(BcRuns(BcPattern(bkCodeMSI, u"07")).substr(2 + 16, 8), "12211221");
+  // counted from the right, the last digit doubled: 3 -> 6, 2, 1 -> 2 = 10, check 0
+  EXPECT_EQ(BcRuns(BcPattern(bkCodeMSI, u"123")).substr(2 + 24, 8), "12121212");
 }
 
 TEST(Barcodes, ModuleWidthsAndKindNames) {
