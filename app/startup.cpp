@@ -10,6 +10,7 @@
 #include "panel/panel.h"
 #include "pdf/readers_init.h"
 #include "render/htglobal.h"
+#include "reports/charts/reportcharts_init.h"
 #include "render/svg/svgelements.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
@@ -34,9 +35,11 @@ void InitializeGlyphwick() {
   InitializeSlideReaders();
   InitializeWordReaders();
   InitializeImages();
+  InitializeReportCharts();  // report elements, adapters, script functions, chart kinds
 }
 
 void FinalizeGlyphwick() {
+  FinalizeReportCharts();
   FinalizeImages();
   FinalizeWordReaders();
   FinalizeSlideReaders();

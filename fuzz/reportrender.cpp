@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzzreport.h"
 #include "reports/htadapters.h"
 #include "reports/htreport.h"
 #include "script/script_init.h"
@@ -31,11 +32,6 @@ class TFuzzStubAdapter : public THtSQLAdapter {
 };
 VM_IMPLEMENT_CLASS(TFuzzStubAdapter)
 
-bool MentionsAny(const String& text, std::initializer_list<const char16_t*> words) {
-  String lower = LowerCase(text);
-  return std::any_of(words.begin(), words.end(), [&](const char16_t* w) { return lower.find(w) != String::npos; });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   const String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (MentionsAny(text, {u"script", u"sleep"})) return 0;
+  if (ReportFuzzMentions(text, {u"script", u"sleep"})) return 0;
   try {
     auto doc = THtReportDocument::CreatefromString(text);
     TStringList params;

@@ -6,7 +6,8 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ pkg-config ccache lld libgtest-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libpng-dev libfreetype-dev libfontconfig-dev libcairo2-dev
   libgtk-3-dev libpango1.0-dev libharfbuzz-dev libcurl4-openssl-dev libssl-dev libgif-dev
-  libsqlite3-dev)  # the report tests' dataset over SQLite
+  libsqlite3-dev  # the report tests' dataset over SQLite
+  libqrcodegencpp-dev)  # the report QR code element's encoder
 # Real-world inputs that tests read from the machine.
 test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberation2
   fonts-noto-core fonts-urw-base35 python3-doc fonts-hosny-amiri fonts-freefont-otf fonts-cantarell

@@ -1,5 +1,4 @@
 #include "reports/htadapters.h"
-#include "reports/datapackettable.h"
 
 #include "core/nodelist.h"
 #include "reports/htreport.h"
@@ -80,9 +79,4 @@ THtXMLNode* THtXMLAdapter::GetXML(const String& SQL, const std::vector<Variant>&
   return root.release();
 }
 
-void InitializeReports() {
-  RegisterAdapterClass(u"directory", &THtDirectoryAdapter::ClassInfo());
-  RegisterAdapterClass(u"xml", &THtXMLAdapter::ClassInfo());
-  RegisterAdapterClass(u"json", &THtXMLAdapter::ClassInfo());
-  InitializeDatapacketTables();
-}
+void InitializeAdapters() { RegisterAdapterClass(u"directory", &THtDirectoryAdapter::ClassInfo()); }

@@ -26,5 +26,10 @@ class THtXMLAdapter : public THtSQLAdapter {
   THtReportDocument* Report = nullptr;
 };
 
-// Registers the adapter types "directory", "xml" and "json".
+// Registers the adapter type "directory" (the adapter unit's own start-up).
+void InitializeAdapters();
+// The report unit's start-up (reportstartup.cpp): the report elements, the
+// adapter types, the script functions and classes. Safe to call twice.
 void InitializeReports();
+// Frees the report element registry and the default adapter.
+void FinalizeReports();

@@ -22,12 +22,7 @@ TElementClasses*& ReportElementRegistry() {
 }
 
 struct ReportUnitCleanup {
-  ~ReportUnitCleanup() {
-    delete ReportElementRegistry();
-    ReportElementRegistry() = nullptr;
-    delete DefaultSQLAdapter();
-    DefaultSQLAdapter() = nullptr;
-  }
+  ~ReportUnitCleanup() { ReleaseReportRegistries(); }
 } gReportUnitCleanup;
 
 bool IsSilent(THtNode* n) { return n->GetAttribute(u"silent") == u"true"; }
@@ -44,6 +39,13 @@ void ReplaceAttributesByRow(THtXMLNode* X, THtNode* Row) {
 }
 
 }  // namespace
+
+void ReleaseReportRegistries() {
+  delete ReportElementRegistry();
+  ReportElementRegistry() = nullptr;
+  delete DefaultSQLAdapter();
+  DefaultSQLAdapter() = nullptr;
+}
 
 THtSQLAdapter*& DefaultSQLAdapter() {
   static THtSQLAdapter* adapter = nullptr;
@@ -321,6 +323,8 @@ String RunHtReport(const String& Report, const String& Params) {
 }
 
 void RegisterReportScriptFunctions() {
+  // A host's own function of that name stays.
+  if (GetScriptGlobal()->FindFunction(u"runhtreport")) return;
   GetScriptGlobal()->RegisterFunc(u"runhtreport(Report, Params: string): string",
                                   [](TObject*, const TClass*, std::vector<TValue>& A) {
                                     return TValue::From(RunHtReport(A[0].AsString(), A[1].AsString()));

@@ -87,6 +87,8 @@ class THtReportDocument : public THtmlNode {
 // Registers the class made for a report element tag (lower-cased); "*" also sets
 // the class of every unregistered tag.
 void RegisterReportElement(const String& Tag, THtNodeClass AClass);
+// Frees the report element registry and the default adapter (the report unit's shut-down).
+void ReleaseReportRegistries();
 // The adapter GetAdapter answers for an empty type name when the document has none.
 THtSQLAdapter*& DefaultSQLAdapter();
 // The default report style sheet.
@@ -94,5 +96,5 @@ const String& DefaultReportStyle();
 // Renders a report text; Params, when not empty, is XML whose attributes and
 // children replace the report context.
 String RunHtReport(const String& Report, const String& Params);
-// Makes "runhtreport" known to scripts.
+// Makes "runhtreport" known to scripts unless a function of that name is.
 void RegisterReportScriptFunctions();

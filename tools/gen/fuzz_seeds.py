@@ -1377,6 +1377,24 @@ def t_reportrender():
                    b"<object name=\"s\" type=\"xml\" sql=\"current/@id\"></object></report-objects>{{#c}}{{id}}{{/c}}"}
 
 
+def t_barcodes():
+    def seed(mode, text):
+        return bytes([mode]) + text.encode("utf-16-le")
+    return {"digits": seed(0, "4006381333931"), "nocheck": seed(1 | 64, "0123456789012"),
+            "code128": seed(2 | 64, "Az09 F1CBCA\u00c3"), "code39": seed(8 | 64, "CODE-39 $/+%abc"),
+            "codabar": seed(16 | 64, "1234-$:/.+ABCD"), "wide": seed(3 | 24 | 64, "\u00ff\u0100\uffff12"),
+            "odd": seed(32 | 64, "123")}
+
+
+def t_barcodeelements():
+    return {"barcodes": b"<p><barcode code=\"400638133393\" type=\"codeean13\" height=\"30\"></barcode>"
+                        b"<BARCODE code=\"A-1\" type=\"code-39\"/><barcode code=\"{{x}}\" type=\"qr\"/>"
+                        b"<barcode code=\"12\" type=\"CodeUPC_Supp2\" height=\"0\"/></p>",
+            "qrcodes": "<qrcode code=\"HELLO\" ecc=\"quar-tile\" width=\"250\" color=\"red\" style=\"a&quot;b\"/>"
+                       "<QRCode code=\"\u0416\u4e2d\u00e9\" ecc=\"best\" width=\"-3\"></QRCode>".encode("utf-8"),
+            "bad": b"<barcode code=\"12a\" type=\"codeEAN8\"/><barcode height=\"x\"/><qrcode width=\"y\"/>"}
+
+
 def t_datapacket():
     return {"rows": b"<DATAPACKET><METADATA><FIELDS><FIELD name=\"ID\" type=\"integer\"/><FIELD name=\"NAME\" "
                     b"type=\"string\"/></FIELDS></METADATA><ROWDATA><R ROW=\"0\" ID=\"1\" NAME=\"a\"/>"

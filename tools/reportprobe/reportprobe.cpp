@@ -23,12 +23,18 @@
 //                                             last series' categories
 //   reportprobe legendwidth SIZE TEXT...      the legend item width of each text at
 //                                             that font size, one a line
+//   reportprobe barcodes LIST DIR             for each line "KIND<tab>CHECK<tab>TEXT"
+//                                             of LIST (CHECK 1 or 0) the symbol's SVG
+//                                             as DIR/<line number>.svg, 20 high
+//   reportprobe qrcodes LIST DIR              the same for lines "ECC<tab>TEXT" (ECC a
+//                                             level name), QR symbols 400 wide
 // Errors go to stderr with exit status 1.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/filetext.h"
 #include "backends/canvasdx.h"
@@ -41,7 +47,10 @@
 #include "reports/charts/htchartelement.h"
 #include "reports/charts/htchartkinds.h"
 #include "reports/htadapters.h"
+#include "reports/barcodes.h"
 #include "reports/htreport.h"
+#include "reports/qrcodeelement.h"
+#include "core/textutils.h"
 #include "tests/charts/chartframekind.h"
 
 namespace {
@@ -160,6 +169,49 @@ int RunChart(const std::string& cmd, int argc, char** argv) {
   return 0;
 }
 
+// One SVG file per line of the list; a line that fails writes its message instead.
+int RunSymbols(const std::string& cmd, const char* list, const std::string& dir) {
+  FILE* in = fopen(list, "rb");
+  if (!in) throw Exception(u"cannot open list");
+  char buf[65536];
+  int n = 0;
+  while (fgets(buf, sizeof buf, in)) {
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::vector<std::string> f;
+    for (size_t p = 0;;) {
+      size_t t = line.find('\t', p);
+      f.push_back(line.substr(p, t == std::string::npos ? std::string::npos : t - p));
+      if (t == std::string::npos) break;
+      p = t + 1;
+    }
+    ++n;
+    String svg;
+    try {
+      if (cmd == "barcodes" && f.size() >= 3) {
+        TBarCode bc;
+        bc.CheckSum = f[1] == "1" ? bsModule10 : bsNone;
+        const Integer k = EnumNames<TBarcodeKind>().IndexOf(UTF8ToString(f[0]));
+        svg = bc.AsSVG(TBarcodeKind(k < 0 ? 255 : k), UTF8ToString(f[2]), 0, 0, 20);
+      } else if (cmd == "qrcodes" && f.size() >= 2) {
+        Integer e = -1;
+        KeywordToEnum<TQRCodeEcc>(u"ecc", UTF8ToString(f[0]), e);
+        svg = TQrCode::EncodeText(UTF8ToString(f[1]), TQRCodeEcc(e < 0 ? 0 : e))
+                  ->ToSvgString(1, 400, String(), String(), 0xFF000000);
+      }
+    } catch (const Exception& e) {
+      svg = u"error: " + e.Message();
+    }
+    FILE* out = fopen((dir + "/" + std::to_string(n) + ".svg").c_str(), "wb");
+    if (!out) throw Exception(u"cannot write to the folder");
+    const std::string u = StringToUTF8(svg);
+    fwrite(u.data(), 1, u.size(), out);
+    fclose(out);
+  }
+  fclose(in);
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   InitializeReports();
   const std::string cmd = argv[1];
@@ -214,6 +266,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (cmd == "chart" || cmd == "chartinfo" || cmd == "legendwidth") return RunChart(cmd, argc, argv);
+  if ((cmd == "barcodes" || cmd == "qrcodes") && argc >= 4) return RunSymbols(cmd, argv[2], argv[3]);
   fprintf(stderr, "unknown command %s\n", argv[1]);
   return 1;
 }
