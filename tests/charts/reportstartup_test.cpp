@@ -2,6 +2,8 @@
 
 #include "reports/barcodes.h"
 #include "reports/charts/htchart.h"
+#include "reports/charts/htchartelement.h"
+#include "reports/charts/htcharttransformer.h"
 #include "reports/charts/reportcharts_init.h"
 #include "reports/datapackettable.h"
 #include "reports/htadapters.h"
@@ -43,8 +45,14 @@ TEST(ReportStartup, RegistersElementsAdaptersScriptsAndKinds) {
   EXPECT_EQ(VarToStr(TScriptExpression::Evaluate(u"HSBtoRGBColor(300, 0, 50)")), IntToStr(Int64(HSVToRGB(300, 0, 50))));
   EXPECT_NE(GetScriptGlobal()->FindClassbyNativeClass(&THtReportDocument::ClassInfo()), nullptr);
 
-  // The chart kinds built so far.
-  for (const char16_t* k : {u"pie", u"donut", u"bar", u"vbar"}) EXPECT_NE(FindChartType(k), nullptr) << StringToUTF8(k);
+  // The ten chart kinds, the chart element, and the handlers charts' menus call
+  // (a handler given no chart leaves things as they are).
+  for (const char16_t* k : {u"pie", u"donut", u"bar", u"vbar", u"line", u"area", u"scatter", u"linescatter", u"bubble",
+                            u"map"})
+    EXPECT_NE(FindChartType(k), nullptr) << StringToUTF8(k);
+  EXPECT_EQ(doc.GetElementClass(u"Chart", &doc), NodeClassOf<TChartElement>());
+  EXPECT_NE(GetScriptGlobal()->FindClassbyNativeClass(&THtChartTransformer::ClassInfo()), nullptr);
+  EXPECT_NO_THROW(TScriptExpression::Evaluate(u"THtChartTransformer.SetType(nil, 'bar')"));
 
   // A barcode in a rendered report becomes its SVG.
   auto r = THtReportDocument::CreatefromString(u"<p><BARCODE code=\"12\" type=\"code128c\"></BARCODE></p>");

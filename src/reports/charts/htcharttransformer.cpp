@@ -7,9 +7,21 @@
 #include "reports/charts/htchart.h"
 #include "reports/charts/htchartelement.h"
 #include "rtl/stringlist.h"
+#include "rtti/rttitypes.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(THtChartTransformer)
+
+VM_RTTI(THtChartTransformer, u"htcharttransformer") {
+  R.Method(u"SetLegendPos", &THtChartTransformer::SetLegendPos, {u"Sender", u"APos"});
+  R.Method(u"SetType", &THtChartTransformer::SetType, {u"Sender", u"ChartType"});
+  R.Method(u"ToggleMarks", &THtChartTransformer::ToggleMarks, {u"Sender"});
+  R.Method(u"Toggle3d", &THtChartTransformer::Toggle3d, {u"Sender"});
+  R.Method(u"ToggleSidebySide", &THtChartTransformer::ToggleSidebySide, {u"Sender"});
+  R.Method(u"ToggleStack", &THtChartTransformer::ToggleStack, {u"Sender"});
+  R.Method(u"ToggleLegend", &THtChartTransformer::ToggleLegend, {u"Sender", u"AStackValue"});
+  R.Method(u"Resize", &THtChartTransformer::Resize, {u"Sender"});
+}
 
 std::function<void(THtNode* Svg, Single& Width, Single& Height)> THtChartTransformer::UserSize;
 
