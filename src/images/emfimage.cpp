@@ -20,14 +20,6 @@ constexpr Byte kPlaceableKey = 0xD7;
 constexpr Integer kPlaceableSize = 22;
 constexpr Integer kWMFHeaderSize = 18;
 
-Integer ClampEmfCoord(double V) {
-  if (std::isnan(V)) return 0;
-  V = std::nearbyint(V);  // the default rounding mode: halves to even
-  if (V >= 2147483647.0) return INT32_MAX;
-  if (V <= -2147483648.0) return INT32_MIN;
-  return Integer(V);
-}
-
 // Alpha 0x80 over the colour bytes.
 Cardinal EmfHalfAlpha(Cardinal C) { return (C & 0x00FFFFFF) | 0x80000000u; }
 
@@ -74,6 +66,14 @@ Single EmfSaneWidth(double V) {
 }
 
 }  // namespace
+
+Integer ClampEmfCoord(double V) {
+  if (std::isnan(V)) return 0;
+  V = std::nearbyint(V);  // the default rounding mode: halves to even
+  if (V >= 2147483647.0) return INT32_MAX;
+  if (V <= -2147483648.0) return INT32_MIN;
+  return Integer(V);
+}
 
 // ---- Entry, detection and the record loops ----
 

@@ -78,6 +78,9 @@ struct TEmfPlusObject {
   Byte FontStyle() const;
 };
 
+// A coordinate as an integer: rounded half to even, NaN as 0, clamped to 32 bits.
+Integer ClampEmfCoord(double V);
+
 class THtEMFImage : public TObject {
   VM_CLASS(THtEMFImage, TObject)
  public:

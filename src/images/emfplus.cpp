@@ -368,8 +368,8 @@ void THtEMFImage::PlusDrawString(Word AFlags, Int64 ARecordEnd) {
   style += FontFamilyCSS(u"font-family:");
   FState.FontName = saved;
   TFastString& b = *FBody;
-  b.Add(u"<text x=\"").Add(IntToStr(Int64(std::nearbyint(std::clamp(double(p.X), -2e9, 2e9)))));
-  b.Add(u"\" y=\"").Add(IntToStr(Int64(std::nearbyint(std::clamp(double(p.Y), -2e9, 2e9))))).Add(u"\" ");
+  b.Add(u"<text x=\"").Add(IntToStr(ClampEmfCoord(p.X)));
+  b.Add(u"\" y=\"").Add(IntToStr(ClampEmfCoord(p.Y))).Add(u"\" ");
   b.Add(u" style=\"").Add(EncodeHTMLAttr(style)).Add(u"\">").Add(EncodeHTMLText(text)).Add(u"</text>");
 }
 
