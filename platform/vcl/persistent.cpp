@@ -22,16 +22,29 @@ inline const TEnumNames& EnumNamesOf(TAlign*) {
 
 namespace {
 
-Integer ControlTagOf(TControl* C) { return Integer(C->Tag()); }
-void SetControlTagOf(TControl* C, const Integer& V) { C->SetTag(V); }
-String ControlNameOf(TControl* C) { return C->Name(); }
-void SetControlNameOf(TControl* C, const String& V) { C->SetName(V); }
+Integer ComponentTagOf(TComponent* C) { return Integer(C->Tag()); }
+void SetComponentTagOf(TComponent* C, const Integer& V) { C->SetTag(V); }
+String ComponentNameOf(TComponent* C) { return C->Name(); }
+void SetComponentNameOf(TComponent* C, const String& V) { C->SetName(V); }
+TComponent* FindComponentOf(TComponent* C, const String& AName) { return C->FindComponent(AName); }
 
 }  // namespace
 
+// What scripts and object texts reach of every component. Adding and removing
+// owned components is left out: a script could make an owner own itself or its
+// own owner, which no destruction order survives.
+VM_RTTI(TComponent, u"System.Classes") {
+  R.Property(u"Name", &ComponentNameOf, &SetComponentNameOf);
+  R.Property(u"Tag", &ComponentTagOf, &SetComponentTagOf);
+  R.Property(u"Owner", &TComponent::Owner, nullptr, mvPublic);
+  R.Property(u"ComponentCount", &TComponent::ComponentCount, nullptr, mvPublic);
+  R.Property(u"ComponentIndex", &TComponent::ComponentIndex, nullptr, mvPublic);
+  R.IndexedProperty(u"Components", &TComponent::Components, nullptr, {u"Index"});
+  R.InstanceMethod(u"FindComponent", &FindComponentOf, {u"AName"});
+  R.Method(u"DestroyComponents", &TComponent::DestroyComponents);
+}
+
 VM_RTTI(TControl, u"Controls") {
-  R.Property(u"Name", &ControlNameOf, &SetControlNameOf);
-  R.Property(u"Tag", &ControlTagOf, &SetControlTagOf);
   R.Property(u"Left", &TControl::Left, &TControl::SetLeft);
   R.Property(u"Top", &TControl::Top, &TControl::SetTop);
   R.Property(u"Width", &TControl::Width, &TControl::SetWidth);

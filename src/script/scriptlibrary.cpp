@@ -36,6 +36,7 @@
 #include "rtti/valuehelpers.h"
 #include "script/scriptconsole.h"
 #include "script/scriptenumerators.h"
+#include "vcl/classes.h"
 #include "script/scriptmagic.h"
 #include "script/scriptparser.h"
 #include "script/scriptvalues.h"
@@ -489,6 +490,12 @@ void RegisterClasses(THtScriptGlobal* G) {
     return TValue::From(static_cast<TObject*>(new TCollection(cls ? cls->ClassPtr : nullptr)));
   }, &TCollection::ClassInfo())->EnumeratorClass = &TCollectionEnumerator::ClassInfo();
   RegisterEnumerableClasses(G);
+  G->RegisterClass(u"Create(AOwner: TObject)", [](TObject*, const TClass*, TArgs& A) {
+    TObject* o = A[0].AsObject();
+    auto* owner = dynamic_cast<TComponent*>(o);
+    if (o && !owner) throw EInvalidCast(u"Invalid class typecast");
+    return TValue::From(static_cast<TObject*>(new TComponent(owner)));
+  }, &TComponent::ClassInfo());
   static const char16_t* const kShiftStates[] = {u"ssShift",  u"ssAlt",    u"ssCtrl",  u"ssLeft", u"ssRight",
                                                  u"ssMiddle", u"ssDouble", u"ssTouch", u"ssPen",  u"ssCommand"};
   for (uint8_t i = 0; i < std::size(kShiftStates); ++i) G->RegisterConst(kShiftStates[i], Variant(i));

@@ -359,6 +359,12 @@ void TScriptFunc::SelectFastCaller() {
 
 namespace {
 thread_local THtScriptParser* gNativeCallParser = nullptr;
+
+bool HasOwner(TObject* O) {
+  if (TRttiInstanceType* t = TRttiContext().GetType(O->ClassType(), true))
+    if (TRttiProperty* owner = t->GetProperty(u"Owner")) return owner->IsReadable() && owner->GetValue(O).AsObject();
+  return false;
+}
 }  // namespace
 
 THtScriptParser* NativeCallParser() { return gNativeCallParser; }
@@ -380,11 +386,12 @@ void TScriptFunc::RunNative(THtScriptParser* Sender, TObject* AObject, TScriptSt
   if ((IsConstructor || AutoFreeResult) && Res.VType() == varObject)
     if (TObject* o = VariantToObjectOrNil(Res)) {
       // Exception objects too: a raise takes them over from the parser.
-      // A component made with an owner belongs to that owner.
-      if (IsConstructor && !Sender->Options().Contains(soAutoFreeComponents))
-        if (TRttiInstanceType* t = TRttiContext().GetType(o->ClassType(), true))
-          if (TRttiProperty* owner = t->GetProperty(u"Owner"))
-            if (owner->IsReadable() && owner->GetValue(o).AsObject()) return;
+      // A component made with an owner belongs to that owner; when the script
+      // frees such components too, the owner may still free one first.
+      if (IsConstructor && HasOwner(o)) {
+        if (Sender->Options().Contains(soAutoFreeComponents)) Sender->CreateSharedObject(o);
+        return;
+      }
       // A routine may answer an object the script already owns (ObjecttoXML gives
       // back the node it was handed): owning it twice would free it twice.
       if (!IsConstructor && Sender->OwnsObject(o)) return;

@@ -1,5 +1,7 @@
 #include "script/scriptparser.h"
 
+#include <algorithm>
+
 #include "rtl/objecthandles.h"
 #include "rtti/rttitypes.h"
 #include "script/scriptasync.h"
@@ -77,6 +79,8 @@ THtScriptParser::~THtScriptParser() {
   FClassList.reset();
   FVars.reset();
   ScriptObjects.reset();
+  for (Int64 h : fSharedObjects) delete HandleToObject(h);
+  fSharedObjects.clear();
   ProcList.reset();
   fConstList.reset();
   DebugStack.clear();
@@ -97,12 +101,27 @@ TObject* THtScriptParser::CreateObject(TObject* AObject) {
   return AObject;
 }
 
-bool THtScriptParser::OwnsObject(TObject* AObject) const { return ScriptObjects->IndexOf(AObject) >= 0; }
+TObject* THtScriptParser::CreateSharedObject(TObject* AObject) {
+  if (AObject) fSharedObjects.push_back(ObjectToHandle(AObject));
+  return AObject;
+}
+
+bool THtScriptParser::OwnsObject(TObject* AObject) const {
+  if (ScriptObjects->IndexOf(AObject) >= 0) return true;
+  const Int64 h = AObject ? ObjectToHandle(AObject) : 0;
+  return h && std::find(fSharedObjects.begin(), fSharedObjects.end(), h) != fSharedObjects.end();
+}
 
 bool THtScriptParser::ReleaseObject(TObject* AObject) {
   const Integer i = ScriptObjects->IndexOf(AObject);
-  if (i < 0) return false;
-  ScriptObjects->Extract(AObject);
+  if (i >= 0) {
+    ScriptObjects->Extract(AObject);
+    return true;
+  }
+  const Int64 h = AObject ? ObjectToHandle(AObject) : 0;
+  const auto it = std::find(fSharedObjects.begin(), fSharedObjects.end(), h);
+  if (!h || it == fSharedObjects.end()) return false;
+  fSharedObjects.erase(it);
   return true;
 }
 

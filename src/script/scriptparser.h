@@ -224,6 +224,9 @@ class THtScriptParser : public TObject {
 
   // Hands an object to the parser, which frees it when destroyed.
   TObject* CreateObject(TObject* AObject);
+  // The same for an object something else may free first (a component that also
+  // has an owner): the parser holds it by handle and frees it only if it lives.
+  TObject* CreateSharedObject(TObject* AObject);
 
   // Host calls. Every argument is a copy; a class-typed parameter takes object
   // values, nil, empty and null, and integers that are live handles.
@@ -368,6 +371,7 @@ class THtScriptParser : public TObject {
   THtScriptOptions fOptions;
   std::unique_ptr<TExVariables> FVars;
   std::unique_ptr<THtObjectList> ScriptObjects;
+  std::vector<Int64> fSharedObjects;  // handles, see CreateSharedObject
   std::unique_ptr<THtObjectDictionary> fUnits;
   std::unique_ptr<THtConsole> fConsole;
   std::vector<TScriptFunc*> FLocalProcList;

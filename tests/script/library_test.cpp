@@ -281,6 +281,42 @@ TEST_F(LibraryTest, ClassesGroup) {
   EXPECT_EQ(v.AsInteger(), 8);
 }
 
+TEST_F(LibraryTest, ComponentsBelongToTheirOwner) {
+  ExpectCases({
+      {u"o := TComponent.Create(nil); c := TComponent.Create(o); c.Name := 'Child'; c.Tag := 7; "
+       u"print(o.ComponentCount, o.Components[0].Name, o.FindComponent('CHILD').Tag, c.Owner = o, c.ComponentIndex, "
+       u"o.FindComponent('x') = nil); o.free; print(c = nil);",
+       "1Child7True0True\nTrue\n"},
+      {u"o := TComponent.Create(nil); TComponent.Create(o); TComponent.Create(o); o.DestroyComponents; "
+       u"print(o.ComponentCount); o.free;",
+       "0\n"},
+      // The owner frees what it owns; the script may not free it as well.
+      {u"o := TComponent.Create(nil); c := TComponent.Create(o); c.free;",
+       "error: Object of class TComponent is not owned by the script"},
+      {u"o := TComponent.Create(nil); a := TComponent.Create(o); b := TComponent.Create(o); a.Name := 'n'; "
+       u"b.Name := 'N';",
+       "error: A component named N already exists"},
+      {u"c := TComponent.Create(nil); c.Name := '1x';", "error: '1x' is not a valid component name"},
+      {u"c := TComponent.Create(TStringList.Create);", "error: Invalid class typecast"},
+  });
+  // When scripts free owned components too, an owner that goes first must not
+  // leave the parser a freed component to free again.
+  const TCase shared[] = {
+      {u"o := TComponent.Create(nil); c := TComponent.Create(o); o.free; print(c = nil);", "True\n"},
+      {u"o := TComponent.Create(nil); c := TComponent.Create(o); c.free; print(o.ComponentCount);", "0\n"},
+      {u"o := TComponent.Create(nil); c := TComponent.Create(o); print(o.ComponentCount);", "1\n"},
+  };
+  for (const TCase& c : shared) {
+    gOut.clear();
+    auto p = std::make_unique<THtScriptParser>(c.text);
+    p->RegisterMagicFunc(u"print", Print, -1, u"");
+    p->SetOptions(THtScriptOptions{soAutoFreeComponents});
+    p->Run();
+    p.reset();
+    EXPECT_EQ(gOut, c.expected) << U8(c.text);
+  }
+}
+
 TEST_F(LibraryTest, ObjectContainersHoldReferences) {
   ExpectCases({
       {u"l := TObjectList.Create; a := TStringList.Create; b := TStringList.Create; a.Add('a'); b.Add('b'); "
