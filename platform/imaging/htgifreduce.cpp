@@ -161,7 +161,9 @@ Integer TFloydSteinbergDitherer::Dither(Cardinal RGB, TRGBTriple& Res) {
   const Integer channel[3] = {Integer((RGB >> 16) & 0xFF), Integer((RGB >> 8) & 0xFF), Integer(RGB & 0xFF)};
   Integer value[3];
   for (Integer k = 0; k < 3; ++k) {
-    const Integer e = (FCurrent[k] + FErrors[k][at] + 8) / 16;
+    // Rounded to nearest both ways: truncating negative sums toward zero would
+    // drop darkening errors and brighten flat fields by about a level.
+    const Integer e = (FCurrent[k] + FErrors[k][at] + 8) >> 4;
     value[k] = std::clamp(channel[k] + kGifErrorLimit[size_t(std::clamp(e, -255, 255) + 255)], 0, 255);
   }
   const Integer index =

@@ -168,6 +168,16 @@ TEST(GifReduction, QuantizingAndMapping) {
   double sum = 0;
   for (Byte p : fs->Data()) sum += p ? 128 : 64;
   EXPECT_NEAR(sum / double(fs->Data().size()), 96.0, 1.0);
+  // Corrections round to nearest both ways: rounding negative ones toward zero
+  // brightened flat fields by about a level.
+  for (Integer grey : {40, 52, 200}) {
+    auto field = TrueColour(48, 48, {Cardinal(grey) * 0x010101});
+    const Byte lo = Byte(grey - 40), hi = Byte(grey + 28);
+    auto m = ConvertToIndexed(field.get(), rmPalette, dmFloydSteinberg, 8, ReducePalette({{lo, lo, lo}, {hi, hi, hi}}));
+    double total = 0;
+    for (Byte p : m->Data()) total += p ? hi : lo;
+    EXPECT_NEAR(total / double(m->Data().size()), grey, 0.5) << grey;
+  }
   // No reduction: the source's pixels at 24 bits.
   auto none = ConvertToIndexed(mixed.get(), rmNone, dmFloydSteinberg, 8, nullptr);
   EXPECT_EQ(none->PixelFormat(), gpf24bit);

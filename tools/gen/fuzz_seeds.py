@@ -162,7 +162,8 @@ def bmp(kind):
              "bmp8": ["-colors", "200", "-type", "palette", "BMP3:" + out],
              "bmp8rle": ["-colors", "200", "-type", "palette", "-compress", "RLE", "BMP3:" + out],
              "bmp24": ["-type", "truecolor", "BMP3:" + out],
-             "bmp32": ["-alpha", "on", "-type", "truecolormatte", "BMP:" + out]}[kind]
+             "bmp32": ["-alpha", "on", "-type", "truecolormatte", "BMP:" + out],
+             "bmp565": ["-type", "truecolor", "-define", "bmp:subtype=RGB565", "BMP:" + out]}[kind]
     subprocess.run(args, check=True, stderr=subprocess.DEVNULL)
     return read(out)
 
@@ -389,6 +390,33 @@ def t_gifcodec():
         seeds[name] = data
         seeds[name + "-cut"] = data[:len(data) * 2 // 3]
         seeds[name + "-zzuf"] = run("zzuf", "-s", "7", "-r", "0.02", "cat", f)
+    return seeds
+
+
+def t_gifconvertdib():
+    """Bitmaps of every depth and row order, with the flip and transparency flags."""
+    seeds = {}
+    for kind in ("bmp1", "bmp4", "bmp8", "bmp8rle", "bmp24", "bmp32", "bmp565"):
+        data = bmp(kind)[14:]
+        seeds[kind] = bytes([1]) + data
+        seeds[kind + "-transparent"] = bytes([2]) + data
+        seeds[kind + "-cut"] = bytes([3]) + data[:len(data) * 2 // 3]
+    down = bytearray(bmp("bmp24")[14:])
+    down[8:12] = (-int.from_bytes(down[8:12], "little", signed=True)).to_bytes(4, "little", signed=True)
+    seeds["bmp24-topdown"] = bytes([0]) + bytes(down)
+    return seeds
+
+
+def t_gifoptimize():
+    """Animations and still GIFs of the codec's fixtures, whole and cut short."""
+    seeds = {}
+    files = sorted(glob.glob(os.path.join(ROOT, "tests", "fixtures", "images", "gif", "*.gif")))
+    files += [os.path.join(ROOT, "tests", "fixtures", "images", "anim_loop2.gif")]
+    for f in files:
+        name = os.path.splitext(os.path.basename(f))[0]
+        data = read(f)
+        seeds[name] = data
+        seeds[name + "-cut"] = data[:len(data) * 2 // 3]
     return seeds
 
 
