@@ -283,7 +283,8 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDither
       THtGIFFrame* f = frames->Frames(i);
       if (!f->Transparent()) continue;
       const Byte t = f->GraphicControlExtension()->TransparentColorIndex();
-      if (!std::memchr(f->Data(), t, size_t(f->DataSize()))) f->GraphicControlExtension()->SetTransparent(false);
+      if (f->DataSize() == 0 || !std::memchr(f->Data(), t, size_t(f->DataSize())))
+        f->GraphicControlExtension()->SetTransparent(false);
     }
     // A frame wholly covered by an opaque successor need not be cleared away.
     for (Integer i = 0; i + 1 < frames->Count(); ++i) {
