@@ -5,6 +5,7 @@
 //       each a standalone SVG document carrying the style rules it uses
 //   imageprobe emf FILE.emf|FILE.wmf OUT.svg [WIDTH HEIGHT]      a metafile as SVG
 //   imageprobe emfplain FILE OUT.svg                            the same without an image service
+//   imageprobe svgemf FILE.svg|FILE.html WIDTH OUT.emf          drawn into an enhanced metafile
 // and the GIF codec's whole-image operations, for tools/check/gif_convert.py:
 //   imageprobe gifdib FILE.bmp OUT.gif            a BMP file's bitmap through ConvertDIB
 //   imageprobe gifquant IN.rgb W H BITS nearest|fs OUT.gif   raw RGB reduced to a frame
@@ -33,6 +34,7 @@ int ProbeUsage() {
                "usage: imageprobe png FILE.html PAGE MAXWIDTH MAXHEIGHT OUT.png\n"
                "       imageprobe svg FILE.html OUTPREFIX\n"
                "       imageprobe emf|emfplain FILE OUT.svg [WIDTH HEIGHT]\n"
+               "       imageprobe svgemf FILE WIDTH OUT.emf\n"
                "       imageprobe gifdib FILE.bmp OUT.gif\n"
                "       imageprobe gifquant IN.rgb W H BITS nearest|fs OUT.gif\n"
                "       imageprobe gifopt IN.gif OUT.gif all|colortable\n");
@@ -131,6 +133,11 @@ int main(int argc, char** argv) {
     }
   }
   const String html = ReadFileText(UTF8ToString(argv[2]));
+  if (mode == "svgemf" && argc == 5) {
+    Integer w = std::atoi(argv[3]), h = 0;
+    const THtBytes emf = conv->SVGtoEMF(nullptr, html, w, h);
+    return !emf.empty() && WriteOut(argv[4], std::string(emf.begin(), emf.end())) ? 0 : 1;
+  }
   if (mode == "png" && argc == 7) {
     THtBytes png;
     if (!conv->HTMLtoPNG(nullptr, html, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), png)) {
