@@ -292,18 +292,36 @@ def t_metafilegp():
 
 def t_emftosvg():
     """The sample metafiles of every record family, whole, cut short and flipped
-    by zzuf, behind the flags byte (bit 0 text only, bit 1 a target size)."""
+    by zzuf, behind the flags byte (bit 0 text only, bit 1 a target size, bit 3
+    no image service: bitmaps as GIF)."""
     import emf_samples
     seeds = {}
     for i, (name, make) in enumerate(sorted(emf_samples.SAMPLES.items())):
         data = make()
         stem = name.replace(".", "-")
         seeds[stem] = bytes([i % 4]) + data
+        seeds[stem + "-gif"] = bytes([8]) + data
         seeds[stem + "-cut"] = b"\0" + data[:len(data) * 2 // 3]
         path = os.path.join(TMP, name)
         with open(path, "wb") as f:
             f.write(data)
         seeds[stem + "-zzuf"] = b"\0" + run("zzuf", "-s", "96", "-r", "0.02", "cat", path)
+    # Bitmaps (24 bits, and 8 bits with a palette) with and without the image service.
+    import struct as st
+    e = emf_samples.Emf(40, 30)
+    for bits, w, h in ((24, 3, 2), (8, 4, 3)):
+        palette = b"".join(st.pack("<BBBB", i * 60, 255 - i * 60, i * 30, 0) for i in range(4)) if bits == 8 else b""
+        stride = (w * bits + 31) // 32 * 4
+        rows = bytes((i * 37) % (256 if bits == 24 else 4) for i in range(stride * h))
+        bmi = st.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, len(rows), 0, 0, 4 if bits == 8 else 0, 0) + palette
+        head = st.pack("<4i6i", 0, 0, 0, 0, 2, 3, 0, 0, w, h)
+        off = 8 + len(head) + 32
+        fields = st.pack("<IIIIIIii", off, len(bmi), off + len(bmi), len(rows), 0, 0x00CC0020, 20, 12)
+        e.rec(81, head + fields + bmi + rows)  # EMR_STRETCHDIBITS
+    pictures = e.bytes()
+    seeds["pictures"] = b"\0" + pictures
+    seeds["pictures-gif"] = bytes([8]) + pictures
+    seeds["pictures-gif-cut"] = bytes([8]) + pictures[:len(pictures) - 20]
     return seeds
 
 
