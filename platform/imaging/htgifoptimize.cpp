@@ -1,9 +1,9 @@
 // Whole-image operations of the GIF codec: one shared colour table for all frames,
 // the animation optimiser and device-independent bitmaps turned into GIF files.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "imaging/bitfields.h"
 #include "imaging/htgif.h"
 
 namespace {
@@ -229,26 +229,10 @@ TBytes GifReadBytes(TStream* ST, Int64 N) {
   return b;
 }
 
-// One colour channel of a bit-field mask: its shift and its largest value.
-struct TGifMaskChannel {
-  Cardinal Mask = 0;
-  Integer Shift = 0;
-  Cardinal Max = 0;
-  explicit TGifMaskChannel(Cardinal AMask) : Mask(AMask) {
-    if (!AMask) return;
-    Shift = std::countr_zero(AMask);
-    Max = AMask >> Shift;
-  }
-  Byte Scale(Cardinal Pixel) const {
-    if (!Max) return 0;
-    const uint64_t v = (Pixel & Mask) >> Shift;
-    return Byte((v * 255 + Max / 2) / Max);
-  }
-};
 
 // Rows of 16- or 32-bit pixels through their colour masks into blue, green, red.
 void GifUnpackBitFields(TGifBitmap& B, const TBytes& Bits, Integer BitCount, const Cardinal Masks[3], bool Flip) {
-  const TGifMaskChannel red(Masks[0]), green(Masks[1]), blue(Masks[2]);
+  const TBitFieldChannel red(Masks[0]), green(Masks[1]), blue(Masks[2]);
   const Integer w = B.Width(), h = B.Height(), bpp = BitCount / 8;
   const size_t stride = ((size_t(w) * size_t(BitCount) + 31) & ~size_t(31)) / 8;
   for (Integer r = 0; r < h; ++r) {
@@ -256,9 +240,9 @@ void GifUnpackBitFields(TGifBitmap& B, const TBytes& Bits, Integer BitCount, con
     Byte* d = B.ScanLine(Flip ? h - 1 - r : r);
     for (Integer x = 0; x < w; ++x, s += bpp, d += 3) {
       const Cardinal v = bpp == 2 ? GifLE16(s) : GifLE32(s);
-      d[0] = blue.Scale(v);
-      d[1] = green.Scale(v);
-      d[2] = red.Scale(v);
+      d[0] = Byte(blue.Get(v, 0));
+      d[1] = Byte(green.Get(v, 0));
+      d[2] = Byte(red.Get(v, 0));
     }
   }
 }
