@@ -356,8 +356,11 @@ void THtGIFFrame::Assign(TPersistent* Source) {
 // as the pixel buffer lays them out; other formats go through colour reduction.
 void THtGIFFrame::AssignBitmap(TGifBitmap* Source) {
   Clear();
-  const Integer w = std::abs(Source->Width()), h = std::abs(Source->Height());
-  if (w == 0 || h == 0) return;
+  const Int64 w64 = std::abs(Int64(Source->Width())), h64 = std::abs(Int64(Source->Height()));
+  // A bitmap of negative size holds no rows to read.
+  if (w64 == 0 || h64 == 0 || Int64(Source->Data().size()) < w64 * h64 * Source->PixelSize()) return;
+  if (w64 > 65535 || h64 > 65535) RaiseGIFError(sGIFInvalidSize);
+  const Integer w = Integer(w64), h = Integer(h64);
   SetBounds(0, 0, w, 0);
   SetBounds(0, 0, w, h);
   const THtGIFPixelFormat from = Source->PixelFormat();

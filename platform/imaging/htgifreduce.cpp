@@ -308,7 +308,7 @@ std::unique_ptr<TGifBitmap> ConvertToIndexed(TGifBitmap* Source, TColorReduction
   const TGIFPalette target =
       Reduction == rmQuantize ? QuantizeToPalette(&reader, 1 << std::clamp(ReductionBits, 1, 8), 6) : Palette;
   TFastColorLookup lookup(target);
-  const Integer w = std::abs(work.Width()), h = std::abs(work.Height());
+  const Integer w = std::max(work.Width(), 0), h = std::max(work.Height(), 0);
   if (lookup.Colors() == 0 || w == 0 || h == 0) return result;
   std::unique_ptr<TDitherEngine> engine(Dither == dmFloydSteinberg ? new TFloydSteinbergDitherer(w, &lookup)
                                                                    : new TDitherEngine(w, &lookup));

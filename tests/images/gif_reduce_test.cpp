@@ -241,6 +241,12 @@ TEST(GifFrames, AssignedBitmaps) {
   EXPECT_EQ(ReduceFramePixels(f), (TBytes{0, 0}));
   EXPECT_EQ(f->ColorTable()->GetColor(0), 0x302010u);
 
+  // A bitmap of negative width has no rows: nothing to read.
+  TGifBitmap neg;
+  neg.SetPixelFormat(gpf8bit);
+  neg.SetWidth(-3);
+  neg.SetHeight(2);
+  EXPECT_TRUE(q.Add(&neg)->Empty());
   // A palette reduction given no palette leaves an empty frame, not rows to read.
   THtGifImage e;
   e.SetColorReduction(rmPalette);
