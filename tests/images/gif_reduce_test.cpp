@@ -424,6 +424,26 @@ TEST(GifConvertDIB, BitmapsToGif) {
   g = ConvertAndLoad(core);
   EXPECT_EQ(FrameColours(*g), (std::vector<Cardinal>{0x0000FF, 0x000000}));
 
+  // Small, flat and many-coloured 24-bit pictures convert at their size.
+  const struct {
+    Integer W, H, Colours;
+  } shapes[] = {{1, 1, 1}, {1, 40, 40}, {40, 1, 1}, {16, 16, 1}, {257, 1, 257}};
+  for (const auto& c : shapes) {
+    const size_t stride = (size_t(c.W) * 3 + 3) & ~size_t(3);
+    TBytes rows(stride * size_t(c.H));
+    for (Integer i = 0; i < c.W * c.H; ++i) {
+      const Cardinal v = Cardinal(i % c.Colours) * 0x010301;
+      Byte* p = rows.data() + size_t(i / c.W) * stride + size_t(i % c.W) * 3;
+      p[0] = Byte(v);
+      p[1] = Byte(v >> 8);
+      p[2] = Byte(v >> 16);
+    }
+    g = ConvertAndLoad(MakeDIB(c.W, c.H, 24, {}, rows));
+    ASSERT_EQ(g->Frames()->Count(), 1);
+    EXPECT_EQ(g->Frames()->Frames(0)->BoundsRect(), (TRect{0, 0, c.W, c.H}));
+    if (c.Colours == 1) EXPECT_EQ(FrameColours(*g), std::vector<Cardinal>(size_t(c.W * c.H), 0)) << c.W;
+  }
+
   // Bad bitmaps: a clear error, never a read past the data.
   const TBytes good = MakeDIB(2, 2, 8, pal16, {3, 15, 0, 0, 1, 2, 0, 0}, 0, 16);
   const struct {
