@@ -4,9 +4,13 @@
 // beside PIL (tools/check/gif_pil_compose.py, run from here: seek and
 // convert("RGBA") of every frame, timed by the script itself). Run from the source
 // root. With VM_BENCH_DUMP set to a folder the two files are written there.
+// Colour reduction (octree palette, Floyd-Steinberg) of a 2000 x 2000 picture runs
+// beside PIL's quantize (tools/check/gif_pil_quantize.py), and Optimize of the
+// animation beside gifsicle -O2 (tools/check/gif_gifsicle_time.sh).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -200,8 +204,75 @@ void BM_PILComposeAll(benchmark::State& state) {
                "tools/check/gif_pil_compose.py did not run (python3-pil, run from the source root)");
 }
 
+// A 2000 x 2000 true-colour picture: smooth gradients with noise, as a photo.
+const TGifBitmap& TrueColourPicture() {
+  static const TGifBitmap b = [] {
+    TGifBitmap p;
+    p.SetWidth(2000);
+    p.SetHeight(2000);
+    std::mt19937 r(3);
+    for (Integer y = 0; y < 2000; ++y) {
+      Byte* d = p.ScanLine(y);
+      for (Integer x = 0; x < 2000; ++x, d += 3) {
+        d[0] = Byte(std::clamp(int(128 + 120 * std::sin(x * 0.003 + y * 0.001)) + int(r() % 9) - 4, 0, 255));
+        d[1] = Byte(std::clamp(int(128 + 120 * std::cos(y * 0.004)) + int(r() % 9) - 4, 0, 255));
+        d[2] = Byte(std::clamp(int((x + y) / 16) + int(r() % 9) - 4, 0, 255));
+      }
+    }
+    return p;
+  }();
+  return b;
+}
+
+void BM_GifQuantizeFS(benchmark::State& state) {
+  TGifBitmap src;
+  src.Assign(const_cast<TGifBitmap*>(&TrueColourPicture()));
+  for (auto _ : state) {
+    auto r = ConvertToIndexed(&src, rmQuantize, dmFloydSteinberg, 8, nullptr);
+    benchmark::DoNotOptimize(r->Data().data());
+  }
+}
+
+void BM_PILQuantizeFS(benchmark::State& state) {
+  const std::string file = "/tmp/vm_gif_bench_2000.rgb";
+  {
+    const TBytes& bgr = TrueColourPicture().Data();
+    TBytes rgb(bgr.size());
+    for (size_t i = 0; i + 2 < bgr.size(); i += 3) {
+      rgb[i] = bgr[i + 2];
+      rgb[i + 1] = bgr[i + 1];
+      rgb[i + 2] = bgr[i];
+    }
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+  }
+  TimeByScript(state, "/usr/bin/python3 tools/check/gif_pil_quantize.py " + file + " 2000 2000",
+               "tools/check/gif_pil_quantize.py did not run (python3-pil, run from the source root)");
+}
+
+// Loading and optimising the animation with every option.
+void BM_GifOptimize(benchmark::State& state) {
+  for (auto _ : state) {
+    THtGifImage g;
+    LoadOurs(g, GifFiles().Anim);
+    g.Optimize({ooCrop, ooMerge, ooCleanup, ooColorTable});
+    benchmark::DoNotOptimize(SaveGifBytes(g).size());
+  }
+}
+
+void BM_GifsicleOptimize(benchmark::State& state) {
+  const std::string file = "/tmp/vm_gif_bench_anim.gif";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(GifFiles().Anim.data()), std::streamsize(GifFiles().Anim.size()));
+  TimeByScript(state, "tools/check/gif_gifsicle_time.sh " + file,
+               "tools/check/gif_gifsicle_time.sh did not run (gifsicle, run from the source root)");
+}
+
 }  // namespace
 
+BENCHMARK(BM_GifQuantizeFS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PILQuantizeFS)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOptimize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifsicleOptimize)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GifDecode, big_4000x3000, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GiflibDecode, big_4000x3000, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GifDecode, anim_300x640x480, true)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,9 @@
 #include "imaging/bmpreader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "imaging/bitfields.h"
 #include "imaging/imagelimits.h"
 
 namespace {
@@ -12,27 +12,6 @@ inline Cardinal LE16(const Byte* p) { return Cardinal(p[0]) | Cardinal(p[1]) << 
 inline Cardinal LE32(const Byte* p) { return LE16(p) | LE16(p + 2) << 16; }
 
 enum : Cardinal { kRGB = 0, kBitFields = 3, kAlphaBitFields = 6 };
-
-// One channel of a bit-field layout, widened to 8 bits by repeating its bits (as
-// 5 bits abcde become abcdeabc), narrower ones cut to their top 8.
-struct Channel {
-  Cardinal Mask = 0;
-  int Shift = 0;
-  int Bits = 0;
-  explicit Channel(Cardinal AMask) : Mask(AMask) {
-    if (!Mask) return;
-    Shift = std::countr_zero(Mask);
-    Bits = std::popcount(Mask >> Shift);
-  }
-  Cardinal Get(Cardinal v, Cardinal Absent) const {
-    if (!Mask) return Absent;
-    const Cardinal x = std::min<Cardinal>((v & Mask) >> Shift, Cardinal((UInt64(1) << Bits) - 1));
-    if (Bits >= 8) return x >> (Bits - 8);
-    Cardinal r = 0;
-    for (int s = 8 - Bits; s > -Bits; s -= Bits) r |= s >= 0 ? x << s : x >> -s;
-    return r & 0xFF;
-  }
-};
 
 }  // namespace
 
@@ -112,7 +91,7 @@ bool ReadBMP(const Byte* P, size_t N, TImagePixels& Res, bool AExpand) {
   const Integer outBits = !AExpand && (bits == 1 || bits == 4 || bits == 24 || keep16) ? Integer(bits) : 32;
   TImagePixels bmp;
   bmp.Allocate(Integer(width), Integer(height), outBits);
-  const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+  const TBitFieldChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
   for (Int64 y = 0; y < height; ++y) {
     const Byte* src = P + offBits + srcStride * size_t(bottomUp ? height - 1 - y : y);
     Byte* dst = bmp.ScanLine(Integer(y));

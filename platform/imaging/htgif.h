@@ -708,6 +708,7 @@ class THtGIFFrame : public THtGIFPart {
   void AssignTo(TPersistent* Dest) override;
 
  private:
+  void AssignBitmap(TGifBitmap* Source);
   void ReadImageData(TStream* Stream);
   void WriteImageData(TStream* Stream);
   void NeedData();
@@ -743,6 +744,9 @@ enum TColorReduction : uint8_t { rmNone, rmQuantize, rmPalette };
 enum TDitherMode : uint8_t { dmNearest, dmFloydSteinberg };
 
 inline constexpr Cardinal kGifNoColor = 0x1FFFFFFF;
+
+enum TGIFOptimizeOption : uint8_t { ooCrop, ooMerge, ooCleanup, ooColorTable };
+using TGIFOptimizeOptions = TSet<TGIFOptimizeOption, 8>;
 
 class THtGifImage : public TPersistent {
   VM_CLASS(THtGifImage, TPersistent)
@@ -798,6 +802,16 @@ class THtGifImage : public TPersistent {
   Integer FrameIndex() const { return FFrameIndex; }
   void SetFrameIndex(Integer V);
 
+  // One global table of 256 entries from the colours the frames use, most used first.
+  void OptimizeColorTable();
+  // Shrinks an animation in place; only Options is used.
+  void Optimize(TGIFOptimizeOptions Options, TColorReduction ColorReduction = rmQuantize,
+                TDitherMode DitherMode = dmFloydSteinberg, Integer ReductionBits = 8);
+  // Reads one device-independent bitmap (header, palette, rows) from ST's position
+  // and replaces Data by the bytes of a one-frame GIF holding it. Data may hold the
+  // rows already; they are used when the header gives no image size.
+  static void ConvertDIB(TStream* ST, TBytes& Data, bool Flip, bool Transparent);
+
   // Caps on the pixels of one frame or the canvas, and of all frames together;
   // past them "Invalid image size" is raised before anything is allocated.
   Int64 MaxPixels() const { return FMaxPixels; }
@@ -841,3 +855,158 @@ bool IsGIFData(const Byte* P, size_t N);
 // destination of the given size, clipped to it; the transparent index gives 0.
 void DrawGifFrameBGRA(THtGIFFrame* Frame, Byte* Dest, Integer DestWidth, Integer DestHeight, size_t Stride,
                       Integer X, Integer Y);
+
+// ---- Colour reduction ------------------------------------------------------------------
+// RGB values handed between these classes hold red in bits 16 to 23, green in 8 to
+// 15 and blue in 0 to 7: a 24-bit pixel's blue, green, red bytes read as a number.
+
+struct TRGBTriple {
+  Byte rgbtBlue, rgbtGreen, rgbtRed;
+};
+
+// Row access to a bitmap in one pixel format.
+class TDIB : public TObject {
+  VM_CLASS(TDIB, TObject)
+ public:
+  TGifBitmap* Bitmap() const { return FBitmap; }
+  THtGIFPixelFormat PixelFormat() const { return FPixelFormat; }
+  Byte* ScanLine(Integer Row) const { return FBitmap->ScanLine(Row); }
+
+ protected:
+  TDIB(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat) : FBitmap(ABitmap), FPixelFormat(APixelFormat) {}
+  TGifBitmap* FBitmap;
+  THtGIFPixelFormat FPixelFormat;
+};
+
+// Puts the bitmap into the given format. For 24 bits the pixels are converted:
+// 32-bit pixels lose their fourth byte, 16-bit ones widen their 5-bit fields and
+// indexed ones take their palette colours.
+class TDIBReader : public TDIB {
+  VM_CLASS(TDIBReader, TDIB)
+ public:
+  TDIBReader(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat);
+};
+
+class TDIBWriter : public TDIB {
+  VM_CLASS(TDIBWriter, TDIB)
+ public:
+  TDIBWriter(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat, Integer AWidth, Integer AHeight,
+             const TGIFPalette& APalette);
+
+ private:
+  TGIFPalette FPalette;
+  Integer FHeight, FWidth;
+};
+
+// Nearest palette colour, searched once per 5-6-5 colour key and cached.
+class TFastColorLookup : public TObject {
+  VM_CLASS(TFastColorLookup, TObject)
+ public:
+  explicit TFastColorLookup(const TGIFPalette& Palette);
+  Integer Colors() const { return FColors; }
+  Integer Lookup(Cardinal RGB, TRGBTriple& Res) {
+    const Cardinal key = ((RGB >> 19) & 0x1F) | ((RGB >> 10) & 0x3F) << 5 | ((RGB >> 3) & 0x1F) << 11;
+    Integer i = FInverseLookup[key];
+    if (i < 0) i = Search(RGB, key);
+    const TGIFColor& c = FPaletteEntries[size_t(i)];
+    Res.rgbtRed = c.Red;
+    Res.rgbtGreen = c.Green;
+    Res.rgbtBlue = c.Blue;
+    return i;
+  }
+
+ private:
+  Integer Search(Cardinal RGB, Cardinal Key);
+  Integer FColors = 0;
+  std::vector<TGIFColor> FPaletteEntries;
+  std::vector<int16_t> FInverseLookup;
+};
+
+// Copies up to Count entries of the palette from Start to Dest; answers how many.
+Integer CopyPaletteEntries(const TGIFPalette& Palette, Integer Start, Integer Count, TGIFColor* Dest);
+
+// Nearest-colour mapping walked in serpentine order: every row reverses direction.
+class TDitherEngine : public TObject {
+  VM_CLASS(TDitherEngine, TObject)
+ public:
+  TDitherEngine(Integer AWidth, TFastColorLookup* Lookup);
+  virtual void Reset();
+  virtual Integer Dither(Cardinal RGB, TRGBTriple& Res);
+  virtual void NextLine();
+  Integer Direction() const { return FDirection; }
+  Integer Column() const { return FColumn; }
+  Integer Width() const { return FWidth; }
+  // Damps a diffused correction: as it is up to 15, halved growth to 31, then 32.
+  static Integer ErrorLimit(Integer E);
+
+ protected:
+  Integer FDirection = 1;
+  Integer FColumn = 0;
+  TFastColorLookup* FLookup;
+  Integer FWidth;
+};
+
+// Floyd-Steinberg error diffusion in sixteenths over the serpentine walk.
+class TFloydSteinbergDitherer : public TDitherEngine {
+  VM_CLASS(TFloydSteinbergDitherer, TDitherEngine)
+ public:
+  TFloydSteinbergDitherer(Integer AWidth, TFastColorLookup* Lookup);
+  void Reset() override;
+  Integer Dither(Cardinal RGB, TRGBTriple& Res) override;
+  void NextLine() override;
+
+ private:
+  // Per channel: the next row's sums, one entry per column and one spare at each end.
+  std::vector<Integer> FErrors[3];
+  Integer FCurrent[3] = {}, FBelow[3] = {}, FBelowPrev[3] = {};
+};
+
+class TOctreeNode : public TObject {
+  VM_CLASS(TOctreeNode, TObject)
+ public:
+  TOctreeNode(Integer Level, Integer ColorBits, Integer& LeafCount, TOctreeNode** ReducibleNodes);
+  ~TOctreeNode() override;
+  bool IsLeaf = false;
+  Integer PixelCount = 0;
+  Int64 RedSum = 0, GreenSum = 0, BlueSum = 0;
+  TOctreeNode* Next = nullptr;
+  TOctreeNode* Child[8] = {};
+};
+
+// Octree colour quantizer: at most MaxColors leaves at depth ColorBits.
+class TColorQuantizer : public TObject {
+  VM_CLASS(TColorQuantizer, TObject)
+ public:
+  TColorQuantizer(Integer MaxColors, Integer ColorBits);
+  ~TColorQuantizer() override;
+  Integer ColorCount() const { return FLeafCount; }
+  // The leaf colours in tree order.
+  void GetColorTable(std::vector<TGIFColor>& Colors) const;
+
+ protected:
+  void AddColor(Byte R, Byte G, Byte B);
+  TOctreeNode* FTree = nullptr;
+  Integer FLeafCount = 0;
+  TOctreeNode* FReducibleNodes[9] = {};
+  Integer FMaxColors;
+  Integer FColorBits;
+
+ private:
+  void MergeDeepestNode();
+};
+
+class TDIBQuantizer : public TColorQuantizer {
+  VM_CLASS(TDIBQuantizer, TColorQuantizer)
+ public:
+  using TColorQuantizer::TColorQuantizer;
+  // Feeds every pixel of a 24-bit reader into the tree.
+  bool ProcessImage(TDIBReader* DIB);
+};
+
+// A palette of MaxColors entries: the leaf colours in tree order, then black.
+TGIFPalette QuantizeToPalette(TDIBReader* Reader, Integer MaxColors, Integer ColorBits);
+
+// An 8-bit bitmap of the source's colours reduced to a palette (24 bits under
+// rmNone); empty when the target palette has no colour. The source is not changed.
+std::unique_ptr<TGifBitmap> ConvertToIndexed(TGifBitmap* Source, TColorReduction Reduction, TDitherMode Dither,
+                                             Integer ReductionBits, const TGIFPalette& Palette);

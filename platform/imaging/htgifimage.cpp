@@ -1,6 +1,7 @@
 // The GIF pixel buffer, frames and the image.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "imaging/htgif.h"
 
@@ -326,6 +327,10 @@ void THtGIFFrame::Assign(TPersistent* Source) {
     Clear();
     return;
   }
+  if (Source->Is<TGifBitmap>()) {
+    AssignBitmap(static_cast<TGifBitmap*>(Source));
+    return;
+  }
   if (!Source->Is<THtGIFFrame>()) {
     THtGIFPart::Assign(Source);
     return;
@@ -345,6 +350,70 @@ void THtGIFFrame::Assign(TPersistent* Source) {
   // The frame keeps to the screen of its new image.
   if (Left() + Width() > FImage->Width()) FImage->SetWidth(Left() + Width());
   if (Top() + Height() > FImage->Height()) FImage->SetHeight(Top() + Height());
+}
+
+// Indexed bitmaps (1, 4 or 8 bits) hold one index byte at the start of every pixel,
+// as the pixel buffer lays them out; other formats go through colour reduction.
+void THtGIFFrame::AssignBitmap(TGifBitmap* Source) {
+  Clear();
+  const Int64 w64 = std::abs(Int64(Source->Width())), h64 = std::abs(Int64(Source->Height()));
+  // A bitmap of negative size holds no rows to read.
+  if (w64 == 0 || h64 == 0 || Int64(Source->Data().size()) < w64 * h64 * Source->PixelSize()) return;
+  if (w64 > 65535 || h64 > 65535) RaiseGIFError(sGIFInvalidSize);
+  const Integer w = Integer(w64), h = Integer(h64);
+  SetBounds(0, 0, w, 0);
+  SetBounds(0, 0, w, h);
+  const THtGIFPixelFormat from = Source->PixelFormat();
+  const bool indexed = from == gpf1bit || from == gpf4bit || from == gpf8bit;
+  std::unique_ptr<TGifBitmap> b;
+  if (indexed) {
+    b = std::make_unique<TGifBitmap>();
+    b->Assign(Source);
+  } else {
+    b = ConvertToIndexed(Source, FImage->ColorReduction(), FImage->DitherMode(), FImage->ReductionBits(),
+                         Source->Palette());
+    // No target colours (a palette reduction without a palette): no pixels either.
+    if (b->Width() != w || b->Height() != h) {
+      Clear();
+      return;
+    }
+  }
+  const THtGIFPixelFormat format = b->PixelFormat();
+  const Integer ps = b->PixelSize();
+  const TGIFPalette pal = b->Palette();
+  NeedData();
+  if (format == gpf1bit || format == gpf4bit || format == gpf8bit) {
+    FColorTable->ImportPalette(pal);
+    const Integer n = FColorTable->Count();
+    for (Integer y = 0; y < h; ++y) {
+      const Byte* s = b->ScanLine(y);
+      Byte* d = FData.data() + size_t(y) * size_t(w);
+      for (Integer x = 0; x < w; ++x, s += ps) d[x] = *s < n ? *s : 0;
+    }
+  } else {
+    // True colour: colours numbered as they first appear, rows from the top.
+    TDIBReader reader(b.get(), gpf24bit);
+    std::unordered_map<Cardinal, Byte> seen;
+    for (Integer y = 0; y < h; ++y) {
+      const Byte* s = b->ScanLine(y);
+      Byte* d = FData.data() + size_t(y) * size_t(w);
+      for (Integer x = 0; x < w; ++x, s += 3) {
+        const Cardinal key = Cardinal(s[2]) | Cardinal(s[1]) << 8 | Cardinal(s[0]) << 16;
+        auto it = seen.find(key);
+        if (it == seen.end()) it = seen.emplace(key, Byte(FColorTable->Add(key))).first;
+        d[x] = it->second;
+      }
+    }
+  }
+  // The drawing bitmap is rebuilt from the indices when asked for.
+  FBitmap.reset();
+  FLocalPalette = nullptr;
+  // A transparent source marks its colour when the new table holds it; a reduced
+  // picture is looked up the same way.
+  if (Source->Transparent()) {
+    const Integer t = FColorTable->IndexOf(Source->TransparentColor() & 0xFFFFFF);
+    if (t >= 0) MakeTransparent(t);
+  }
 }
 
 void THtGIFFrame::LoadFromStream(TStream* Stream) {
@@ -470,7 +539,7 @@ THtGIFFrame* THtGifImage::Add(TPersistent* Source) {
   if (Source->Is<THtGifImage>()) {
     auto* src = static_cast<THtGifImage*>(Source);
     for (Integer i = 0, n = src->FFrames->Count(); i < n; ++i) addOne(src->FFrames->Frames(i));
-  } else if (Source->Is<THtGIFFrame>()) {
+  } else if (Source->Is<THtGIFFrame>() || Source->Is<TGifBitmap>()) {
     addOne(Source);
   } else {
     RaiseGIFError(sGIFUnsupportedClass);

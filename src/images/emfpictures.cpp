@@ -1,5 +1,6 @@
 // Pictures of EMF and WMF files: device-independent bitmaps become PNG data
-// through the image service; JPEG and PNG bitmaps are written as they are.
+// through the image service, GIF data without one; JPEG and PNG bitmaps are
+// written as they are.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "draw/docconverter.h"
 #include "gdi/emfrecords.h"
 #include "images/emfimage.h"
+#include "imaging/htgif.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
@@ -21,6 +23,33 @@ constexpr Cardinal kRopSrcPaint = 0x00EE, kRopSrcAnd = 0x0088;
 // The bitmap of a record, from its header to the record's end, as a stream of
 // its own: nothing past the record is read.
 TBytesStream* EmfDIBStream(const TBytes& ARecordPart) { return new TBytesStream(ARecordPart); }
+
+// Without an image service a bitmap becomes a GIF file. ARecordPart runs from the
+// header to the record's end; ABits, when given, are the rows. AFlip asks for the
+// same turn as the PNG path: upright when the bitmap's own row order says so.
+// Empty when the bitmap cannot be read.
+TBytes EmfDIBToGIF(TBytes ARecordPart, const TBytes& ABits, bool AFlip) {
+  if (ARecordPart.size() < 12) return {};
+  const auto u32 = [&](size_t At) {
+    return Cardinal(ARecordPart[At]) | Cardinal(ARecordPart[At + 1]) << 8 | Cardinal(ARecordPart[At + 2]) << 16 |
+           Cardinal(ARecordPart[At + 3]) << 24;
+  };
+  bool topDown = false;
+  if (u32(0) != 12 && ARecordPart.size() >= 24) {
+    topDown = int32_t(u32(8)) < 0;
+    // Rows handed apart from the header are the ones to use: no image size sends
+    // the conversion to them.
+    if (!ABits.empty()) std::fill(ARecordPart.begin() + 20, ARecordPart.begin() + 24, Byte(0));
+  }
+  TBytesStream st(ARecordPart);
+  TBytes data = ABits;
+  try {
+    THtGifImage::ConvertDIB(&st, data, AFlip != topDown, false);
+  } catch (const EHtGIFException&) {
+    return {};
+  }
+  return data;
+}
 
 }  // namespace
 
@@ -47,15 +76,18 @@ bool THtEMFImage::WriteEmbeddedPicture(Int64 AHeader, const TBytes& ABits) {
 void THtEMFImage::WriteDIBImage(Integer X, Integer Y, Integer W, Integer H, const TBytes& ABits, Int64 AHeader,
                                 Int64 ARecordEnd) {
   IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter();
-  // Without an image service there is no PNG encoder to hand the bitmap to.
-  if (!conv) return;
+  const TPoint p1 = TransformPoint(X, Y), p2 = TransformPoint(Integer(Int64(X) + W), Integer(Int64(Y) + H));
+  if (!conv) {
+    const TBytes gif = EmfDIBToGIF(ReadBytesAt(AHeader, ARecordEnd - AHeader), ABits, H > 0);
+    if (!gif.empty()) WriteImageElement(p1, p2, u"GIF", gif);
+    return;
+  }
   std::unique_ptr<TBytesStream> st(EmfDIBStream(ReadBytesAt(AHeader, ARecordEnd - AHeader)));
   THtBitmapData bmp;
   bmp.LoadfromDIB(st.get(), ABits, 24, H > 0);
   TBytes png;
   if (bmp.Width() == 0 || !conv->EncodePNG(bmp, png)) return;
-  WriteImageElement(TransformPoint(X, Y), TransformPoint(Integer(Int64(X) + W), Integer(Int64(Y) + H)), u"PNG",
-                    png);
+  WriteImageElement(p1, p2, u"PNG", png);
 }
 
 void THtEMFImage::EMFBitBlt(bool AStretch, Int64 ARecordStart, Int64 ARecordEnd) {
@@ -100,7 +132,15 @@ void THtEMFImage::DrawDIBits(const TDIBits& APicture, const TDIBits* AMask) {
   const TBytes bits = ReadBytesAt(APicture.Bits, std::min(APicture.BitsSize, APicture.End - APicture.Bits));
   if (WriteEmbeddedPicture(APicture.Header, bits)) return;
   IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter();
-  if (!conv) return;
+  const TPoint p1 = TransformPoint(APicture.X, APicture.Y);
+  const TPoint p2 = TransformPoint(Integer(Int64(APicture.X) + APicture.Width),
+                                   Integer(Int64(APicture.Y) + APicture.Height));
+  if (!conv) {
+    // A GIF has no alpha: the picture is drawn without its mask.
+    const TBytes gif = EmfDIBToGIF(ReadBytesAt(APicture.Header, APicture.End - APicture.Header), bits, APicture.Flip);
+    if (!gif.empty()) WriteImageElement(p1, p2, u"GIF", gif);
+    return;
+  }
   std::unique_ptr<TBytesStream> st(EmfDIBStream(ReadBytesAt(APicture.Header, APicture.End - APicture.Header)));
   THtBitmapData bmp;
   bmp.LoadfromDIB(st.get(), bits, 24, APicture.Flip);
@@ -119,10 +159,7 @@ void THtEMFImage::DrawDIBits(const TDIBits& APicture, const TDIBits* AMask) {
   }
   TBytes png;
   if (!conv->EncodePNG(bmp, png)) return;
-  WriteImageElement(TransformPoint(APicture.X, APicture.Y),
-                    TransformPoint(Integer(Int64(APicture.X) + APicture.Width),
-                                   Integer(Int64(APicture.Y) + APicture.Height)),
-                    u"PNG", png);
+  WriteImageElement(p1, p2, u"PNG", png);
 }
 
 void THtEMFImage::EMFStretchDIBits(Int64 ARecordStart, Int64 ARecordEnd) {

@@ -61,10 +61,6 @@ bool DecodeGIFFrame(const Byte* P, size_t N, TImagePixels& Res) {
   return false;
 }
 
-[[noreturn]] void NotAvailable(const String& AWhat) {
-  throw ENotSupportedException(u"%s is not available in this build", {AWhat});
-}
-
 }  // namespace
 
 String THtImageConverter::EMFtoSVG(TObject*, THtBytes& PictData, Integer Width, Integer Height, const String& AStyle,
@@ -134,9 +130,5 @@ bool THtImageConverter::EncodePNG(const THtBitmapData* ABitmap, THtBytes& Res) {
 bool THtImageConverter::EncodeJPEG(const THtBitmapData* ABitmap, THtBytes& Res) {
   Res.clear();
   return ABitmap && WriteJPEG(View(*ABitmap), Res);
-}
-
-THtBytes THtImageConverter::SVGtoEMF(TObject*, const String&, Integer&, Integer&) {
-  NotAvailable(u"SVG to metafile rendering");
 }
 

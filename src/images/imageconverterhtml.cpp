@@ -1,16 +1,20 @@
 // The image service's renderings of HTML: one printed page as a PNG picture and
-// every printed page as SVG. They stand on one paging pass of the document engine
-// on the default canvas's recording (PNG) or SVG canvas.
+// every printed page as SVG, standing on one paging pass of the document engine
+// on the default canvas's recording (PNG) or SVG canvas; and SVG or HTML drawn
+// into an enhanced metafile through the metafile-recording canvas.
 #include <cmath>
 #include <memory>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgp.h"
 #include "backends/metacanvasdx.h"
 #include "convert/officedocument.h"
 #include "draw/metacanvas.h"
 #include "images/imageconverter.h"
 #include "render/document.h"
+#include "rtl/streams.h"
 #include "vcl/graphics.h"
+#include "vclimages/graphicimages.h"
 
 namespace {
 
@@ -101,5 +105,29 @@ String THtImageConverter::HTMLtoSVG(const String& HTML, const String& Style, Int
   for (Integer i = 0; d->Surface && i < d->Surface->PageCount(); ++i)
     if (auto* p = dynamic_cast<THtPageSVG*>(d->Surface->GetPage(i)))
       r += u"<div class=\"part\">" + p->SVG + u"</div>";
+  return r;
+}
+
+THtBytes THtImageConverter::SVGtoEMF(TObject*, const String& SVG, Integer& Width, Integer& Height) {
+  if (Width <= 0) return THtBytes();
+  auto d = std::make_unique<THtDocument>(&THtCanvasGP::ClassInfo(), false);
+  d->SharedStyles = false;
+  d->DoubleBuffered = false;
+  d->Parse(SVG, heDefault, 0);
+  d->CalcSize(TRect{0, 0, Width, Height});
+  // The laid-out height of the content (the layout rounds it to whole pixels).
+  if (Height <= 0) Height = d->DocumentHeight;
+  if (Height <= 0) return THtBytes();
+  TMetafile meta;
+  meta.SetSize(Width, Height);
+  {
+    // Freeing the canvas ends the recording.
+    TMetafileCanvas canvas(meta);
+    d->Draw(&canvas, TRect{0, 0, Width, Height});
+  }
+  TBytesStream st;
+  meta.SaveToStream(st);
+  THtBytes r = st.Bytes();
+  r.resize(size_t(st.Size()));
   return r;
 }

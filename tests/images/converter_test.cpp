@@ -379,8 +379,6 @@ TEST(ImageConverter, RenderingsWaitForTheirSubsystems) {
   EXPECT_FALSE(conv->HTMLtoPNG(nullptr, u"<p>x", -1, 0, 0, res));
   EXPECT_TRUE(res.empty());
   EXPECT_EQ(conv->HTMLtoSVG(u"<p>x", u"", 0, 0, false), u"");
-  Integer w = 10, h = 0;
-  EXPECT_THROW(conv->SVGtoEMF(nullptr, u"<svg/>", w, h), ENotSupportedException);
   TBytes pict{1, 2};
   EXPECT_EQ(conv->WMZtoSVG(nullptr, pict, 10, 10, u""), u"");
   EXPECT_FALSE(conv->DecodeJPEG2000(pict));

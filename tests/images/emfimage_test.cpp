@@ -817,3 +817,57 @@ TEST(EMFtoSVG, EMFPlusRecords) {
 }
 
 }  // namespace
+
+// Without an image service the bitmaps become GIF data showing what the PNG data
+// shows, the right way up in both row orders.
+TEST(EMFtoSVG, PicturesWithoutImageService) {
+  IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
+  // A 2 x 2 picture: bottom-up rows (positive height) or top-down.
+  const auto twoByTwo = [](Int64 AHeight, Cardinal ARop) {
+    const TBytes header = L({40, 2, AHeight}) + S({1, 24}) + L({0, 16, 0, 0, 0, 0});
+    const TBytes rows = {10, 20, 30, 40, 50, 60, 0, 0, 200, 0, 0, 0, 200, 0, 0, 0};
+    return NoBounds() + L({10, 20, 0, 0, 2, 2, 80, 40, 120, 16, 0, ARop, 40, 20}) + header + rows;
+  };
+  const auto rgbAt = [](const THtBitmapData& B, Integer X, Integer Y) {
+    const Byte* p = B.Data().data() + Y * B.Stride() + X * (B.PixelBits() / 8);
+    return (Cardinal(p[2]) << 16) | (Cardinal(p[1]) << 8) | p[0];
+  };
+  for (Int64 height : {2, -2}) {
+    std::vector<std::unique_ptr<THtBitmapData>> png, gif;
+    std::string gifBody;
+    for (bool service : {true, false}) {
+      THtDocumentConverter::RegisterImageConverter(service ? IPtr<IHtImageConverter>(new THtImageConverter)
+                                                           : IPtr<IHtImageConverter>());
+      TEmfBuilder b;
+      b.Rec(EMR_STRETCHDIBITS, twoByTwo(height, 0x00CC0020));
+      const std::string body = Body(b.Bytes());
+      (service ? png : gif) = Pictures(body);
+      if (!service) gifBody = body;
+    }
+    EXPECT_EQ(gifBody.rfind("<image x=\"10\" y=\"20\" width=\"40\" height=\"20\" xlink:href=\"data:image/GIF;base64,", 0),
+              0u)
+        << gifBody;
+    ASSERT_EQ(png.size(), 1u);
+    ASSERT_EQ(gif.size(), 1u);
+    ASSERT_TRUE(png[0] && gif[0]);
+    ASSERT_EQ(gif[0]->Width(), 2);
+    ASSERT_EQ(gif[0]->Height(), 2);
+    for (Integer y = 0; y < 2; ++y)
+      for (Integer x = 0; x < 2; ++x) EXPECT_EQ(rgbAt(*gif[0], x, y), rgbAt(*png[0], x, y)) << height << " " << x << y;
+  }
+  // The masked pair and a WMF bitmap block give one GIF picture each.
+  THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>());
+  TEmfBuilder pair;
+  pair.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x00EE0086));
+  pair.Rec(EMR_STRETCHDIBITS, StretchDIBits(10, 20, 40, 20, 0x008800C6));
+  const TBytes wmf = TWmfBuilder().Rec(0x0940, L({0x00CC0020}) + S({0, 0, 1, 2, 20, 10}) + DIBHeader() + DIBRow()).Bytes();
+  for (const std::string& body : {Body(pair.Bytes()), Svg(wmf)}) {
+    EXPECT_NE(body.find("data:image/GIF;base64,"), std::string::npos) << body;
+    const auto pics = Pictures(body);
+    ASSERT_EQ(pics.size(), 1u);
+    ASSERT_TRUE(pics[0]);
+    EXPECT_EQ(pics[0]->Width(), 2);
+    EXPECT_EQ(pics[0]->Height(), 1);
+  }
+  THtDocumentConverter::RegisterImageConverter(before);
+}

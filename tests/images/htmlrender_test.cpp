@@ -91,3 +91,28 @@ TEST_F(HtmlRender, SvgOfEveryPrintedPage) {
   EXPECT_EQ(svg.substr(svg.size() - 12), u"</svg></div>");
   EXPECT_EQ(Conv->HTMLtoSVG(u"", u"", 0, 0, true).rfind(u"<style>\r\n", 0), 0u);
 }
+
+// SVG drawn into an enhanced metafile, and back through the metafile converter.
+TEST_F(HtmlRender, SVGtoEMFRoundTrip) {
+  THtImageConverter* conv = Conv.get();
+  const String svg =
+      u"<style>body {margin: 0}</style><svg style=\"display: block\" width=\"120\" height=\"50\">"
+      u"<rect x=\"10\" y=\"5\" width=\"60\" height=\"30\" fill=\"#ff0000\"/>"
+      u"<text x=\"10\" y=\"48\" font-size=\"12\">Round</text></svg>";
+  Integer w = 160, h = 0;
+  TBytes emf = conv->SVGtoEMF(nullptr, svg, w, h);
+  EXPECT_EQ(h, 50);  // the content's height
+  ASSERT_GT(emf.size(), 88u);
+  EXPECT_EQ(emf[0], 1);  // the header record
+  EXPECT_EQ(std::string(emf.begin() + 40, emf.begin() + 44), " EMF");
+  const std::string back = StringToUTF8(conv->EMFtoSVG(nullptr, emf, w, h, u"", false));
+  EXPECT_NE(back.find("#ff0000"), std::string::npos) << back;
+  EXPECT_NE(back.find("Round"), std::string::npos) << back;
+  // A given height is kept; no width gives nothing.
+  h = 70;
+  EXPECT_FALSE(conv->SVGtoEMF(nullptr, svg, w, h).empty());
+  EXPECT_EQ(h, 70);
+  w = 0;
+  EXPECT_TRUE(conv->SVGtoEMF(nullptr, svg, w, h).empty());
+}
+

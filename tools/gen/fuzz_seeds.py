@@ -162,7 +162,8 @@ def bmp(kind):
              "bmp8": ["-colors", "200", "-type", "palette", "BMP3:" + out],
              "bmp8rle": ["-colors", "200", "-type", "palette", "-compress", "RLE", "BMP3:" + out],
              "bmp24": ["-type", "truecolor", "BMP3:" + out],
-             "bmp32": ["-alpha", "on", "-type", "truecolormatte", "BMP:" + out]}[kind]
+             "bmp32": ["-alpha", "on", "-type", "truecolormatte", "BMP:" + out],
+             "bmp565": ["-type", "truecolor", "-define", "bmp:subtype=RGB565", "BMP:" + out]}[kind]
     subprocess.run(args, check=True, stderr=subprocess.DEVNULL)
     return read(out)
 
@@ -291,18 +292,36 @@ def t_metafilegp():
 
 def t_emftosvg():
     """The sample metafiles of every record family, whole, cut short and flipped
-    by zzuf, behind the flags byte (bit 0 text only, bit 1 a target size)."""
+    by zzuf, behind the flags byte (bit 0 text only, bit 1 a target size, bit 3
+    no image service: bitmaps as GIF)."""
     import emf_samples
     seeds = {}
     for i, (name, make) in enumerate(sorted(emf_samples.SAMPLES.items())):
         data = make()
         stem = name.replace(".", "-")
         seeds[stem] = bytes([i % 4]) + data
+        seeds[stem + "-gif"] = bytes([8]) + data
         seeds[stem + "-cut"] = b"\0" + data[:len(data) * 2 // 3]
         path = os.path.join(TMP, name)
         with open(path, "wb") as f:
             f.write(data)
         seeds[stem + "-zzuf"] = b"\0" + run("zzuf", "-s", "96", "-r", "0.02", "cat", path)
+    # Bitmaps (24 bits, and 8 bits with a palette) with and without the image service.
+    import struct as st
+    e = emf_samples.Emf(40, 30)
+    for bits, w, h in ((24, 3, 2), (8, 4, 3)):
+        palette = b"".join(st.pack("<BBBB", i * 60, 255 - i * 60, i * 30, 0) for i in range(4)) if bits == 8 else b""
+        stride = (w * bits + 31) // 32 * 4
+        rows = bytes((i * 37) % (256 if bits == 24 else 4) for i in range(stride * h))
+        bmi = st.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, len(rows), 0, 0, 4 if bits == 8 else 0, 0) + palette
+        head = st.pack("<4i6i", 0, 0, 0, 0, 2, 3, 0, 0, w, h)
+        off = 8 + len(head) + 32
+        fields = st.pack("<IIIIIIii", off, len(bmi), off + len(bmi), len(rows), 0, 0x00CC0020, 20, 12)
+        e.rec(81, head + fields + bmi + rows)  # EMR_STRETCHDIBITS
+    pictures = e.bytes()
+    seeds["pictures"] = b"\0" + pictures
+    seeds["pictures-gif"] = bytes([8]) + pictures
+    seeds["pictures-gif-cut"] = bytes([8]) + pictures[:len(pictures) - 20]
     return seeds
 
 
@@ -389,6 +408,33 @@ def t_gifcodec():
         seeds[name] = data
         seeds[name + "-cut"] = data[:len(data) * 2 // 3]
         seeds[name + "-zzuf"] = run("zzuf", "-s", "7", "-r", "0.02", "cat", f)
+    return seeds
+
+
+def t_gifconvertdib():
+    """Bitmaps of every depth and row order, with the flip and transparency flags."""
+    seeds = {}
+    for kind in ("bmp1", "bmp4", "bmp8", "bmp8rle", "bmp24", "bmp32", "bmp565"):
+        data = bmp(kind)[14:]
+        seeds[kind] = bytes([1]) + data
+        seeds[kind + "-transparent"] = bytes([2]) + data
+        seeds[kind + "-cut"] = bytes([3]) + data[:len(data) * 2 // 3]
+    down = bytearray(bmp("bmp24")[14:])
+    down[8:12] = (-int.from_bytes(down[8:12], "little", signed=True)).to_bytes(4, "little", signed=True)
+    seeds["bmp24-topdown"] = bytes([0]) + bytes(down)
+    return seeds
+
+
+def t_gifoptimize():
+    """Animations and still GIFs of the codec's fixtures, whole and cut short."""
+    seeds = {}
+    files = sorted(glob.glob(os.path.join(ROOT, "tests", "fixtures", "images", "gif", "*.gif")))
+    files += [os.path.join(ROOT, "tests", "fixtures", "images", "anim_loop2.gif")]
+    for f in files:
+        name = os.path.splitext(os.path.basename(f))[0]
+        data = read(f)
+        seeds[name] = data
+        seeds[name + "-cut"] = data[:len(data) * 2 // 3]
     return seeds
 
 

@@ -4,6 +4,12 @@
 //   imageprobe svg FILE.html OUTPREFIX                          OUTPREFIX-N.svg per page,
 //       each a standalone SVG document carrying the style rules it uses
 //   imageprobe emf FILE.emf|FILE.wmf OUT.svg [WIDTH HEIGHT]      a metafile as SVG
+//   imageprobe emfplain FILE OUT.svg                            the same without an image service
+//   imageprobe svgemf FILE.svg|FILE.html WIDTH OUT.emf          drawn into an enhanced metafile
+// and the GIF codec's whole-image operations, for tools/check/gif_convert.py:
+//   imageprobe gifdib FILE.bmp OUT.gif            a BMP file's bitmap through ConvertDIB
+//   imageprobe gifquant IN.rgb W H BITS nearest|fs OUT.gif   raw RGB reduced to a frame
+//   imageprobe gifopt IN.gif OUT.gif all|colortable          Optimize or OptimizeColorTable
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +23,7 @@
 #include "draw/docconverter.h"
 #include "draw/draw_init.h"
 #include "images/imageconverter.h"
+#include "imaging/htgif.h"
 #include "render/htglobal.h"
 #include "rtl/unicode.h"
 
@@ -26,7 +33,11 @@ int ProbeUsage() {
   std::fprintf(stderr,
                "usage: imageprobe png FILE.html PAGE MAXWIDTH MAXHEIGHT OUT.png\n"
                "       imageprobe svg FILE.html OUTPREFIX\n"
-               "       imageprobe emf FILE OUT.svg [WIDTH HEIGHT]\n");
+               "       imageprobe emf|emfplain FILE OUT.svg [WIDTH HEIGHT]\n"
+               "       imageprobe svgemf FILE WIDTH OUT.emf\n"
+               "       imageprobe gifdib FILE.bmp OUT.gif\n"
+               "       imageprobe gifquant IN.rgb W H BITS nearest|fs OUT.gif\n"
+               "       imageprobe gifopt IN.gif OUT.gif all|colortable\n");
   return 2;
 }
 
@@ -36,19 +47,81 @@ bool WriteOut(const std::string& Name, const std::string& Bytes) {
   return bool(out);
 }
 
+TBytes ReadAll(const char* Name) {
+  std::ifstream in(Name, std::ios::binary);
+  return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WriteGif(THtGifImage& G, const char* Name) {
+  TBytesStream out;
+  G.SaveToStream(&out);
+  const TBytes& b = out.Bytes();
+  return WriteOut(Name, std::string(b.begin(), b.begin() + out.Size()));
+}
+
+// The GIF modes; -1 when the mode is none of them.
+int GifProbe(const std::string& Mode, int argc, char** argv) {
+  if (Mode == "gifdib") {
+    // After the 14-byte file header; rows stored bottom-up (positive height) are flipped.
+    const TBytes file = ReadAll(argv[2]);
+    if (file.size() < 26) return 1;
+    TBytesStream st(TBytes(file.begin() + 14, file.end()));
+    const int32_t height = int32_t(Cardinal(file[22]) | Cardinal(file[23]) << 8 | Cardinal(file[24]) << 16 |
+                                   Cardinal(file[25]) << 24);
+    TBytes gif;
+    THtGifImage::ConvertDIB(&st, gif, height > 0, false);
+    return WriteOut(argv[3], std::string(gif.begin(), gif.end())) ? 0 : 1;
+  }
+  if (Mode == "gifquant" && argc == 8) {
+    const TBytes rgb = ReadAll(argv[2]);
+    const Integer w = std::atoi(argv[3]), h = std::atoi(argv[4]);
+    if (w <= 0 || h <= 0 || rgb.size() < size_t(w) * size_t(h) * 3) return 1;
+    TGifBitmap b;
+    b.SetWidth(w);
+    b.SetHeight(h);
+    Byte* d = b.ScanLine(0);
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
+      d[3 * i] = rgb[3 * i + 2];
+      d[3 * i + 1] = rgb[3 * i + 1];
+      d[3 * i + 2] = rgb[3 * i];
+    }
+    THtGifImage g;
+    g.SetReductionBits(std::atoi(argv[5]));
+    g.SetDitherMode(std::string(argv[6]) == "fs" ? dmFloydSteinberg : dmNearest);
+    g.Add(&b);
+    return WriteGif(g, argv[7]) ? 0 : 1;
+  }
+  if (Mode == "gifopt" && argc == 5) {
+    THtGifImage g;
+    g.LoadFromFile(UTF8ToString(argv[2]));
+    if (std::string(argv[4]) == "colortable")
+      g.OptimizeColorTable();
+    else
+      g.Optimize({ooCrop, ooMerge, ooCleanup, ooColorTable});
+    return WriteGif(g, argv[3]) ? 0 : 1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) return ProbeUsage();
   const std::string mode = argv[1];
+  try {
+    if (const int rc = GifProbe(mode, argc, argv); rc >= 0) return rc;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
   InitializeCore();
   InitializeCSS();
   InitializeDraw();
   InitializeBackends();
   InitializeRender();
   IPtr<THtImageConverter> conv(new THtImageConverter);
-  if (mode == "emf") {
-    THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(conv));
+  if (mode == "emf" || mode == "emfplain") {
+    if (mode == "emf") THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(conv));
     std::ifstream in(argv[2], std::ios::binary);
     THtBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Integer w = argc > 5 ? std::atoi(argv[4]) : 0, h = argc > 5 ? std::atoi(argv[5]) : 0;
@@ -60,6 +133,11 @@ int main(int argc, char** argv) {
     }
   }
   const String html = ReadFileText(UTF8ToString(argv[2]));
+  if (mode == "svgemf" && argc == 5) {
+    Integer w = std::atoi(argv[3]), h = 0;
+    const THtBytes emf = conv->SVGtoEMF(nullptr, html, w, h);
+    return !emf.empty() && WriteOut(argv[4], std::string(emf.begin(), emf.end())) ? 0 : 1;
+  }
   if (mode == "png" && argc == 7) {
     THtBytes png;
     if (!conv->HTMLtoPNG(nullptr, html, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), png)) {
