@@ -186,7 +186,7 @@ void TDOCXDrawingNode::AsHTML(TFastString& Out) {
     Out.Add(u"<div style=\"position:absolute;width:100%;");
     for (THtNode* n = Parent(); n; n = n->Parent())
       if (auto* p = dynamic_cast<TDOCXPNode*>(n)) {
-        Out.Add(u"margin-top:").Add(FloatToStrDot(-p->GetMargins().Top, 2)).Add(u"px;");
+        Out.Add(u"margin-top:").Add(FloatToStrDot(0 - p->GetMargins().Top, 2)).Add(u"px;");
         break;
       }
     if (pageOrMargin) Out.Add(u";left:0px");

@@ -83,17 +83,21 @@ THtXMLNode* TDOCXWordShapeNode::ThemeStyleEntry(StringView List, THtXMLNode* Ref
 
 THtStroke TDOCXWordShapeNode::BorderStyle() {
   THtStroke s;
+  // Without an own a:ln the theme's line style of the style reference draws the
+  // outline, as it does for an a:ln without a colour.
   THtXMLNode* ln = Own(u"spPr/a:ln");
-  if (!ln || ln->NodebyName(u"a:noFill")) return s;
-  s.Width = ln->HasAttribute(u"w") ? std::max<Single>(1, EMUToPixelsF(Single(ln->GetAttrI(u"w")))) : 1;
+  if (ln && ln->NodebyName(u"a:noFill")) return s;
   const auto dashed = [](THtXMLNode* Line) {
     THtXMLNode* dash = Line->NodebyName(u"a:prstDash");
     return dash && dash->Attr(u"val") == u"dash";
   };
-  if (dashed(ln)) s.Style = 1;
+  if (ln) {
+    s.Width = ln->HasAttribute(u"w") ? std::max<Single>(1, EMUToPixelsF(Single(ln->GetAttrI(u"w")))) : 1;
+    if (dashed(ln)) s.Style = 1;
+  }
   TDOCXDocument* d = GetDocument();
   if (!d) return s;
-  if (THtXMLNode* fill = ln->NodebyName(u"a:solidFill")) {
+  if (THtXMLNode* fill = ln ? ln->NodebyName(u"a:solidFill") : nullptr) {
     s.Color = d->ResolveColor(fill, String(), true);
     return s;
   }
@@ -302,8 +306,8 @@ String TDOCXWordShapeNode::PictureHTML(THtXMLNode* Blip, Integer Width, Integer 
       crop.Top = crop.Top * Height / 100;
       crop.Bottom = crop.Bottom * Height / 100;
     }
-    out.Add(u"\"><img style=\"position:relative;left:").AddDecimal(-crop.Left, 2).Add(u"px;top:");
-    out.AddDecimal(-crop.Top, 2).Add(u"px;");
+    out.Add(u"\"><img style=\"position:relative;left:").AddDecimal(0 - crop.Left, 2).Add(u"px;top:");
+    out.AddDecimal(0 - crop.Top, 2).Add(u"px;");
     if (Width != 0 && Height != 0) {
       out.Add(u"width:").AddDecimal(Width + crop.Left + crop.Right, 2).Add(u"px;height:");
       out.AddDecimal(Height + crop.Top + crop.Bottom, 2).Add(u"px;");
