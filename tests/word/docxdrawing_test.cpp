@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <fstream>
+
 #include "../images/emfbuilder.h"
 #include "docxtest.h"
 #include "pdf/readers_init.h"
@@ -472,3 +475,86 @@ TEST_F(DOCXDrawing, EmbeddedObjectsAndVMLPictures) {
 }
 
 }  // namespace
+
+// ---- Fixtures of tools/golden/docx_drawings.py --------------------------------------
+
+std::string DrawingGolden(const std::string& File, const std::string& Key) {
+  std::ifstream in("tests/fixtures/docx/drawings.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    if (line.substr(0, a) == File && line.substr(a + 1, b - a - 1) == Key) return line.substr(b + 1);
+  }
+  ADD_FAILURE() << "no golden " << File << " " << Key;
+  return std::string();
+}
+
+std::string DrawingFixtureHTML(const char* Name) {
+  auto d = std::make_unique<TDOCXDocument>();
+  d->LoadFromFile(u"tests/fixtures/docx/" + UTF8ToString(Name));
+  std::string html = StringToUTF8(d->GetHTML());
+  // Base64 text may be broken into lines.
+  std::erase_if(html, [](char c) { return c == '\r' || c == '\n'; });
+  return html;
+}
+
+// The values of an attribute in document order, joined by blanks.
+std::string DrawingAttrValues(const std::string& Html, const std::string& Before, const std::string& Attr) {
+  std::string out;
+  for (size_t at = Html.find(Before); at != std::string::npos; at = Html.find(Before, at + 1)) {
+    const size_t v = Html.find(Attr + "=\"", at) + Attr.size() + 2;
+    out += (out.empty() ? "" : " ") + Html.substr(v, Html.find('"', v) - v);
+  }
+  return out;
+}
+
+TEST_F(DOCXDrawing, WriterShapesPicturesAndBookmarks) {
+  const std::string html = DrawingFixtureHTML("drawings.docx");
+  // The line (first in the document) is a one-path SVG of its own, the other
+  // presets the evaluator's; rect and ellipse are CSS boxes.
+  const std::string svgs = DrawingAttrValues(html, "<svg style=\"\" class=\"oo-shape\"", "shape-type");
+  EXPECT_EQ((DrawingHas(html, "<svg style=\"position:absolute\"><path ") ? "line " : "") + svgs,
+            DrawingGolden("drawings.docx", "svg-presets"))
+      << html;
+  std::vector<std::string> ids;
+  for (std::string s = DrawingAttrValues(html, "<a class=\"bookmark\"", "id"); !s.empty();) {
+    const size_t blank = s.find(' ');
+    ids.push_back(s.substr(0, blank));
+    s = blank == std::string::npos ? "" : s.substr(blank + 1);
+  }
+  std::sort(ids.begin(), ids.end());
+  std::string joined;
+  for (const auto& id : ids) joined += (joined.empty() ? "" : " ") + id;
+  EXPECT_EQ(joined, DrawingGolden("drawings.docx", "bookmarks"));
+  EXPECT_TRUE(DrawingHas(html, "data:image/png;base64," + DrawingGolden("drawings.docx", "media word/media/image1.png")))
+      << "the picture's bytes";
+  EXPECT_TRUE(DrawingHas(html, "Text inside the box.")) << "the text box";
+  // The square-wrapped picture floats.
+  EXPECT_TRUE(DrawingHas(html, "<div style=\"float:left;position:relative;left:75.6px;top:18.9px;")) << html;
+
+  const std::string fallback = DrawingFixtureHTML("drawings-wp14.docx");
+  EXPECT_EQ(DrawingGolden("drawings-wp14.docx", "fallbacks"), "7");
+  EXPECT_FALSE(DrawingHas(fallback, "class=\"shape\"")) << "no DrawingML choice is taken";
+  EXPECT_TRUE(DrawingHas(fallback, "background-color:#4f81bd;")) << fallback;
+  EXPECT_TRUE(DrawingHas(fallback, "<img style=\"width:100%;height:100%;\" src=\"data:image/png;base64," +
+                                       DrawingGolden("drawings.docx", "media word/media/image1.png")));
+}
+
+TEST_F(DOCXDrawing, PicturesOfTheSecondWriter) {
+  const std::string html = DrawingFixtureHTML("pictures.docx");
+  EXPECT_EQ(DrawingGolden("pictures.docx", "inline"), "914400x457200 952500x952500");
+  EXPECT_TRUE(DrawingHas(html, "<div style=\"position:relative;display:inline-block;width:96px;height:48px;\">"))
+      << html;
+  EXPECT_TRUE(DrawingHas(html, "overflow:hidden;width:100px;height:100px;\"><img style=\"position: relative; left: "
+                               "-12px; top: 0px; width: 125px; height:100px;\""))
+      << html;
+  for (const char* part : {"media word/media/image1.png", "media word/media/image2.png"})
+    EXPECT_TRUE(DrawingHas(html, "base64," + DrawingGolden("pictures.docx", part))) << part;
+  EXPECT_EQ(DrawingAttrValues(html, "<a class=\"bookmark\"", "id"), "first_picture cropped_picture");
+}
+
+TEST_F(DOCXDrawing, HandMadeVML) {
+  const std::string html = DrawingFixtureHTML("vml.docx");
+  EXPECT_TRUE(DrawingHas(html, "height:40px;left:100px;position:absolute;top:50px;width:60px;")) << html;
+  EXPECT_TRUE(DrawingHas(html, "left:0px;top:0px;width:96px;")) << html;
+}
