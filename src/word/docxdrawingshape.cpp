@@ -276,11 +276,10 @@ String TDOCXWordShapeNode::PictureHTML(THtXMLNode* Blip, Integer Width, Integer 
     if (THtXMLNode* change = Blip->NodebyName(u"a:clrChange")) {
       THtXMLNode* to = change->NodebyName(u"a:clrTo");
       const String toColor = to ? d->ResolveColor(to, String(), true) : String();
-      IPtr<IHtImageConverter> converter = THtDocumentConverter::ImageConverter();
-      if (!toColor.empty() && (ParseColor(toColor) >> 24) == 0 && converter) {
+      if (!toColor.empty() && (ParseColor(toColor) >> 24) == 0) {
         THtXMLNode* from = change->NodebyName(u"a:clrFrom");
-        const Cardinal fromColor = ParseColor(from ? d->ResolveColor(from, String(), true) : String());
-        converter->MakeTransparent(d, bytes, ext, fromColor);
+        // Through the registered image converter; nothing without one.
+        d->MakeTransparent(bytes, ext, Integer(ParseColor(from ? d->ResolveColor(from, String(), true) : String())));
       }
     }
   TFastString out;

@@ -6,8 +6,6 @@
 #include "pdf/readers_init.h"
 #include "word/docxdrawing.h"
 
-namespace {
-
 // The preset library lives under the document readers' start-up.
 class DOCXDrawing : public DOCXTest {
  protected:
@@ -17,6 +15,8 @@ class DOCXDrawing : public DOCXTest {
   }
   static void TearDownTestSuite() { FinalizeDocumentReaders(); }
 };
+
+namespace {
 
 // Letter paper with one-inch (96 px) margins.
 const std::string kDrawingSection =
@@ -457,6 +457,24 @@ TEST_F(DOCXDrawing, BadVMLNumbersEndTheConversion) {
                             "<v:roundrect arcsize=\"xf\"/>"})
     EXPECT_THROW(DrawingHTML(DrawingPict(shape)), EConvertError) << shape;
   EXPECT_NO_THROW(DrawingHTML(DrawingPict("<v:line/>")));
+}
+
+TEST_F(DOCXDrawing, DeeplyNestedGroupsConvertOrFailCleanly) {
+  for (const auto& [open, close] :
+       {std::pair<std::string, std::string>{"<v:group style=\"width:10px;height:10px\" coordsize=\"20,20\">",
+                                            "</v:group>"},
+        std::pair<std::string, std::string>{"<wpg:wgp>", "</wpg:wgp>"}}) {
+    for (int depth : {900, 1100}) {
+      std::string inner = "<v:rect style=\"width:5px\"/>";
+      for (int i = 0; i < depth; ++i) inner = open + inner + close;
+      try {
+        const std::string html = DrawingHTML(DrawingPict(inner));
+        EXPECT_TRUE(DrawingHas(html, "</div></div>")) << depth;
+      } catch (const EHtXML&) {
+        EXPECT_GT(depth, 1000) << "only trees beyond the reader's nesting limit fail";
+      }
+    }
+  }
 }
 
 TEST_F(DOCXDrawing, EmbeddedObjectsAndVMLPictures) {
