@@ -147,6 +147,10 @@ class TDOCXVMLNode : public TDOCXNode {
   TShapeVPositionAnchor VerticalAnchor() const;
   TShapeHPositionAnchor HorizontalAnchor() const;
   void PrepareStyle();
+
+ protected:
+  // `<div style="` + Lead + the style + `">`, the children, "</div>".
+  void WriteBox(TFastString& Out, StringView Lead);
 };
 
 #define VM_DOCX_VML_NODE(Name, Base)        \

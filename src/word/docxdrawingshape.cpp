@@ -282,47 +282,14 @@ String TDOCXWordShapeNode::PictureHTML(THtXMLNode* Blip, Integer Width, Integer 
         d->MakeTransparent(bytes, ext, Integer(ParseColor(from ? d->ResolveColor(from, String(), true) : String())));
       }
     }
-  TFastString out;
-  const auto source = [&] {
-    if (THtXMLNode* alpha = Blip->NodebyName(u"a:alphaModFix"); alpha && alpha->HasAttribute(u"amt")) {
+  return CroppedPictureHTML(Blip, Width, Height, [&](TFastString& out) {
+    if (THtXMLNode* alpha = Blip->NodebyName(u"a:alphaModFix"); alpha && alpha->HasAttribute(u"amt"))
       out.Add(u"opacity:").AddDecimal(StrToIntDef(alpha->Attr(u"amt"), 0) / 100000.0, 2).Add(u";");
-    }
     if (d->EmbedImages)
       out.Add(u"\" src=\"data:image/").Add(EncodeHTMLAttr(ext)).Add(u";base64,").Add(BytesToBase64(bytes));
     else
       out.Add(u"\" loading=\"lazy\" src=\"").Add(EncodeHTMLAttr(d->ImageURLPrefix + name));
-  };
-  TRectF crop;
-  if (GetSourceRect(Blip->Parent(), crop)) {
-    out.Add(u"<div style=\"position:absolute;max-width:100%;max-height:100%;overflow:hidden;");
-    if (Width != 0) {
-      out.Add(u"width:").AddInt(Width).Add(u"px;");
-      crop.Left = crop.Left * Width / 100;
-      crop.Right = crop.Right * Width / 100;
-    }
-    if (Height != 0) {
-      out.Add(u"height:").AddInt(Height).Add(u"px;");
-      crop.Top = crop.Top * Height / 100;
-      crop.Bottom = crop.Bottom * Height / 100;
-    }
-    out.Add(u"\"><img style=\"position:relative;left:").AddDecimal(0 - crop.Left, 2).Add(u"px;top:");
-    out.AddDecimal(0 - crop.Top, 2).Add(u"px;");
-    if (Width != 0 && Height != 0) {
-      out.Add(u"width:").AddDecimal(Width + crop.Left + crop.Right, 2).Add(u"px;height:");
-      out.AddDecimal(Height + crop.Top + crop.Bottom, 2).Add(u"px;");
-    } else {
-      out.Add(u"width:100%;height:100%;");
-    }
-    source();
-    out.Add(u"\"/></div>");
-  } else {
-    out.Add(u"<img style=\"position:absolute;max-width:100%;max-height:100%;");
-    if (Width != 0) out.Add(u"width:").AddDecimal(Width, 2).Add(u"px;");
-    if (Height != 0) out.Add(u"height:").AddDecimal(Height, 2).Add(u"px;");
-    source();
-    out.Add(u"\"/>");
-  }
-  return out.AsString();
+  });
 }
 
 // ---- TDOCXPicNode -------------------------------------------------------------------

@@ -153,20 +153,22 @@ void TDOCXVMLNode::PrepareStyle() {
     Style.SetValue(u"transform", u"translate(50%, 50%) rotate(" + rotation + u"deg) translate(-50%, -50%)");
 }
 
-// ---- The element classes -----------------------------------------------------------------
-
-void TDOCXVGroupNode::AsHTML(TFastString& Out) {
-  PrepareStyle();
-  Out.Add(u"<div style=\"left:0px;top:0px;").Add(StyleText(Style)).Add(u"\">");
+void TDOCXVMLNode::WriteBox(TFastString& Out, StringView Lead) {
+  Out.Add(u"<div style=\"").Add(Lead).Add(StyleText(Style)).Add(u"\">");
   ChildrenAsHTML(Out);
   Out.Add(u"</div>");
 }
 
+// ---- The element classes -----------------------------------------------------------------
+
+void TDOCXVGroupNode::AsHTML(TFastString& Out) {
+  PrepareStyle();
+  WriteBox(Out, u"left:0px;top:0px;");
+}
+
 void TDOCXRectNode::AsHTML(TFastString& Out) {
   PrepareStyle();
-  Out.Add(u"<div style=\"position: absolute;").Add(StyleText(Style)).Add(u"\">");
-  ChildrenAsHTML(Out);
-  Out.Add(u"</div>");
+  WriteBox(Out, u"position: absolute;");
 }
 
 void TDOCXRoundRectNode::AsHTML(TFastString& Out) {
@@ -175,9 +177,7 @@ void TDOCXRoundRectNode::AsHTML(TFastString& Out) {
     const Double side = std::min(Style.GetPx(u"width"), Style.GetPx(u"height"));
     Style.SetValue(u"border-radius", PxValue(VMLFraction(Attr(u"arcsize")) * side, 1));
   }
-  Out.Add(u"<div style=\"position: absolute;").Add(StyleText(Style)).Add(u"\">");
-  ChildrenAsHTML(Out);
-  Out.Add(u"</div>");
+  WriteBox(Out, u"position: absolute;");
 }
 
 void TDOCXLineNode::AsHTML(TFastString& Out) {
@@ -192,9 +192,7 @@ void TDOCXLineNode::AsHTML(TFastString& Out) {
   Style.SetValue(u"top", PxValue(from.Y, 1));
   Style.SetValue(u"left", PxValue(from.X, 1));
   Style.SetValue(u"width", PxValue(to.X - from.X, 2));
-  Out.Add(u"<div style=\"position: absolute;border-style: solid none none none;").Add(StyleText(Style)).Add(u"\">");
-  ChildrenAsHTML(Out);
-  Out.Add(u"</div>");
+  WriteBox(Out, u"position: absolute;border-style: solid none none none;");
 }
 
 void TDOCXVShapeNode::AsHTML(TFastString& Out) {
@@ -203,9 +201,7 @@ void TDOCXVShapeNode::AsHTML(TFastString& Out) {
     Style.SetValue(u"color", Style.GetValue(u"background-color"));
     Style.SetValue(u"background-color", String());
   }
-  Out.Add(u"<div style=\"").Add(StyleText(Style)).Add(u"\">");
-  ChildrenAsHTML(Out);
-  Out.Add(u"</div>");
+  WriteBox(Out, u"");
 }
 
 void TDOCXVTextPath::AsHTML(TFastString& Out) {
