@@ -96,7 +96,7 @@ TEST_F(DOCXDrawing, ShapeBoxesAndGeometry) {
   const struct {
     const char* What;
     std::string Body;
-    std::vector<std::string> Want, Not;
+    std::vector<std::string> Want, Not{};
   } cases[] = {
       {"a rect is a CSS box",
        DrawingWsp("rect", solid + outline),
@@ -217,7 +217,7 @@ TEST_F(DOCXDrawing, Pictures) {
   const struct {
     const char* What;
     std::string Body;
-    std::vector<std::string> Want, Not;
+    std::vector<std::string> Want, Not{};
   } cases[] = {
       {"a cropped picture grows and shifts inside its box",
        DrawingPic("rPng", kDrawingPicXfrm, "<a:srcRect l=\"10000\" r=\"10000\"/>"),
