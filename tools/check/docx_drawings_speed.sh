@@ -10,18 +10,13 @@ set -e
 BUILD=${1:-build}
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
-/usr/bin/python3 - "$T" <<'PY'
-import io, struct, sys, zlib
+/usr/bin/python3 - "$T" "$(dirname "$0")/../golden" <<'PY'
+import io, sys
+sys.path.insert(0, sys.argv[2])
 import docx
+from docx_drawings import png
 from docx.oxml import parse_xml
 from docx.shared import Emu
-
-def png(width, height, rgb):
-    raw = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 NS = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
       'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '

@@ -32,6 +32,9 @@ from docx.oxml import OxmlElement
 from docx.oxml.ns import qn
 from docx.shared import Emu
 
+# The package parts every hand-made fixture shares.
+from docx_fixtures import CONTENT_TYPES, PACKAGE_RELS, R, W
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(ROOT, "tests", "fixtures", "docx")
 
@@ -102,10 +105,7 @@ DRAWINGS_FODT = """<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 """
 
-W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
-R = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
 V = 'xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office"'
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 VML_DOCUMENT = f"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <w:document {W} {R} {V}><w:body>
@@ -114,18 +114,6 @@ VML_DOCUMENT = f"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <w:p><w:r><w:pict><v:line from="0,0" to="72pt,0" strokecolor="black"/></w:pict></w:r></w:p>
 <w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440"/></w:sectPr>
 </w:body></w:document>"""
-
-CONTENT_TYPES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
-<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>
-<Default Extension="xml" ContentType="application/xml"/>
-<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>
-</Types>"""
-
-PACKAGE_RELS = f"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
-<Relationship Id="rId1" Type="{REL}/officeDocument" Target="word/document.xml"/>
-</Relationships>"""
 
 NS = ["-N", "a=http://schemas.openxmlformats.org/drawingml/2006/main",
       "-N", "w=http://schemas.openxmlformats.org/wordprocessingml/2006/main"]
