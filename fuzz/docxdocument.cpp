@@ -3,12 +3,13 @@
 // 0-2 as the other office targets; bit 3: part limit 1; bit 4: row limit 3), then
 // word/document.xml, word/styles.xml, word/_rels/document.xml.rels and
 // word/numbering.xml separated by NUL bytes. Content types, core properties,
-// comments, a font table with a damaged embedded font, a header, a footer and a
-// chart are fixed.
+// comments, a font table with a damaged embedded font, a header, a footer, a
+// chart, a picture and a truncated metafile are fixed.
 #include "fuzzdocx.h"
 #include "fuzzoffice.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
+#include "pdf/readers_init.h"
 #include "word/docxdocument.h"
 #include "word/word_init.h"
 
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitializeCSS();
     InitializeFonts();
     InitializeWordReaders();
+    // The preset shapes of drawings live under the document readers' start-up.
+    InitializeDocumentReaders();
     return true;
   }();
   (void)ready;
@@ -47,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        {u"word/charts/chart1.xml",
         "<c:chartSpace><c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\">"
         "<c:v>1</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart>"
-        "</c:chartSpace>"}});
+        "</c:chartSpace>"},
+       // Pictures the fuzzed relationships can name: PNG bytes and a metafile
+       // that ends inside its header.
+       {u"word/media/image1.png", "\x89PNG\r\n\x1a\n not really a picture"},
+       {u"word/media/image2.emf", "\x01\0\0\0\x6c\0\0\0\0\0\0\0"}});
   TDOCXDocument doc;
   SetOfficeFuzzFlags(doc, data[0]);
   if (data[0] & 8) doc.MaxParts = 1;
@@ -57,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EHtXML&) {
     return 0;
   } catch (const EConvertError&) {
+    return 0;
+  } catch (const EHtOfficeException&) {
+    // A metafile that does not read.
     return 0;
   }
   (void)doc.GetStyledHTML();

@@ -12,6 +12,7 @@
 
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
+#include "pdf/readers_init.h"
 #include "rtl/streams.h"
 #include "word/docxdocument.h"
 #include "word/word_init.h"
@@ -117,5 +118,57 @@ void BM_DOCXPandocPlain(benchmark::State& state) { RunDOCXPandoc(state, "plain")
 BENCHMARK(BM_DOCXPandocPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 void BM_DOCXPandocHTML(benchmark::State& state) { RunDOCXPandoc(state, "html"); }
 BENCHMARK(BM_DOCXPandocHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Drawings: $DOCX_DRAWINGS_BENCH_FILE (tools/check/docx_drawings_speed.sh makes 200
+// pictures and 200 shapes), the HTML with pictures embedded and with lazy picture
+// URLs (no picture bytes read), beside pandoc -t html of the same file.
+struct TDOCXDrawingsBenchInput {
+  std::string Path;
+  TBytes Bytes;
+  TDOCXDrawingsBenchInput() {
+    DOCXBenchFile();
+    InitializeDocumentReaders();
+    if (const char* p = getenv("DOCX_DRAWINGS_BENCH_FILE")) {
+      Path = p;
+      std::ifstream f(Path, std::ios::binary);
+      Bytes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+  }
+};
+
+const TDOCXDrawingsBenchInput& DOCXDrawingsBenchFile() {
+  static const TDOCXDrawingsBenchInput input;
+  return input;
+}
+
+void RunDOCXDrawings(benchmark::State& state, bool AEmbed) {
+  const TDOCXDrawingsBenchInput& input = DOCXDrawingsBenchFile();
+  if (input.Bytes.empty()) {
+    state.SkipWithError("DOCX_DRAWINGS_BENCH_FILE is not set");
+    return;
+  }
+  for (auto _ : state) {
+    TDOCXDocument doc;
+    doc.EmbedImages = AEmbed;
+    doc.LoadFromBytes(input.Bytes);
+    benchmark::DoNotOptimize(doc.GetStyledHTML().size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(input.Bytes.size()));
+}
+void BM_DOCXDrawingsHTML(benchmark::State& state) { RunDOCXDrawings(state, true); }
+BENCHMARK(BM_DOCXDrawingsHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_DOCXDrawingsNoEmbed(benchmark::State& state) { RunDOCXDrawings(state, false); }
+BENCHMARK(BM_DOCXDrawingsNoEmbed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DOCXDrawingsPandocHTML(benchmark::State& state) {
+  const TDOCXDrawingsBenchInput& input = DOCXDrawingsBenchFile();
+  if (input.Bytes.empty() || system("command -v pandoc > /dev/null 2>&1") != 0) {
+    state.SkipWithError("no drawings file or no pandoc");
+    return;
+  }
+  const std::string cmd = "pandoc -f docx -t html '" + input.Path + "' > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
+}
+BENCHMARK(BM_DOCXDrawingsPandocHTML)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -38,6 +38,41 @@ bool GetSourceRect(THtXMLNode* BlipFill, TRectF& Crop) {
   return true;
 }
 
+String CroppedPictureHTML(THtXMLNode* Blip, Integer Width, Integer Height,
+                          const std::function<void(TFastString&)>& Source) {
+  TFastString out;
+  TRectF crop{};
+  if (Blip->Parent() && GetSourceRect(Blip->Parent(), crop)) {
+    out.Add(u"<div style=\"position:absolute;max-width:100%;max-height:100%;overflow:hidden;");
+    if (Width) {
+      out.Add(u"width:").AddInt(Width).Add(u"px;");
+      crop.Left = crop.Left * Width / 100, crop.Right = crop.Right * Width / 100;
+    }
+    if (Height) {
+      out.Add(u"height:").AddInt(Height).Add(u"px;");
+      crop.Top = crop.Top * Height / 100, crop.Bottom = crop.Bottom * Height / 100;
+    }
+    // 0 - x: no "-0" for an uncropped side.
+    out.Add(u"\"><img style=\"position:relative;left:").AddDecimal(0 - crop.Left, 2).Add(u"px;top:");
+    out.AddDecimal(0 - crop.Top, 2).Add(u"px;");
+    if (Width && Height) {
+      out.Add(u"width:").AddDecimal(Width + crop.Left + crop.Right, 2).Add(u"px;height:");
+      out.AddDecimal(Height + crop.Top + crop.Bottom, 2).Add(u"px;");
+    } else {
+      out.Add(u"width:100%;height:100%;");
+    }
+    Source(out);
+    out.Add(u"\"/></div>");
+  } else {
+    out.Add(u"<img style=\"position:absolute;max-width:100%;max-height:100%;");
+    if (Width) out.Add(u"width:").AddDecimal(Width, 2).Add(u"px;");
+    if (Height) out.Add(u"height:").AddDecimal(Height, 2).Add(u"px;");
+    Source(out);
+    out.Add(u"\"/>");
+  }
+  return out.AsString();
+}
+
 String GradientToSVGText(THtXMLNode* GradFill, const String& Id, const TGradientStopColor& StopColor) {
   const bool radial = IsCircleGradient(GradFill);
   String t = (radial ? u"<radialGradient id=\"" : u"<linearGradient id=\"") + EncodeHTMLAttr(Id) + u"\"";

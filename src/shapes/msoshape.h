@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/faststring.h"
 #include "core/lists.h"
 #include "core/xmlnode.h"
 #include "css/stylesets.h"
@@ -100,6 +101,11 @@ Integer RoundPixels(Double V);
 Integer GetGradientAngle(THtXMLNode* GradFill);
 // The crop percentages of a blip fill's a:srcRect; false (Crop untouched) without one.
 bool GetSourceRect(THtXMLNode* BlipFill, TRectF& Crop);
+// A picture fill in a Width x Height box (0 when not given): an img, inside a
+// clipping box when the blip's fill crops it. Source adds the end of the img's
+// style and its source attribute.
+String CroppedPictureHTML(THtXMLNode* Blip, Integer Width, Integer Height,
+                          const std::function<void(TFastString&)>& Source);
 // The gradient writers behind the shape's and the slide's members: Id names the
 // SVG element, StopColor gives each a:gs stop's colour.
 using TGradientStopColor = std::function<String(THtXMLNode* Stop)>;

@@ -370,8 +370,7 @@ String TPPTXSlide::PictureToHTML(THtXMLNode* Blip, THtXMLNode* ARels, Integer AW
   const Integer h = AHeight ? AHeight : Document->SlideHeight;
   if (metafile) return THtEMFImage::EMFtoSVG(bytes, TRect{0, 0, w, h}, u"position: absolute;" + Style, !images);
 
-  TFastString out;
-  auto source = [&]() {
+  return CroppedPictureHTML(Blip, w, h, [&](TFastString& out) {
     if (THtXMLNode* mod = Blip->NodebyName(u"a:alphaModFix"); mod && !mod->Attr(u"amt").empty())
       out.Add(u"opacity:").AddDecimal(mod->GetAttrI(u"amt") / 100000.0, 2).Add(u";");
     if (Document->EmbedImages) {
@@ -381,36 +380,7 @@ String TPPTXSlide::PictureToHTML(THtXMLNode* Blip, THtXMLNode* ARels, Integer AW
     } else {
       out.Add(u"\" loading=\"lazy\" src=\"").Add(EncodeHTMLAttr(Document->ImageURLPrefix + name));
     }
-  };
-  TRectF crop{};
-  if (Blip->Parent() && GetSourceRect(static_cast<THtXMLNode*>(Blip->Parent()), crop)) {
-    out.Add(u"<div style=\"position:absolute;max-width:100%;max-height:100%;overflow:hidden;");
-    if (w) {
-      out.Add(u"width:").AddInt(w).Add(u"px;");
-      crop.Left = crop.Left * w / 100, crop.Right = crop.Right * w / 100;
-    }
-    if (h) {
-      out.Add(u"height:").AddInt(h).Add(u"px;");
-      crop.Top = crop.Top * h / 100, crop.Bottom = crop.Bottom * h / 100;
-    }
-    out.Add(u"\"><img style=\"position:relative;left:").AddDecimal(-crop.Left, 2).Add(u"px;top:");
-    out.AddDecimal(-crop.Top, 2).Add(u"px;");
-    if (w && h) {
-      out.Add(u"width:").AddDecimal(w + crop.Left + crop.Right, 2).Add(u"px;height:");
-      out.AddDecimal(h + crop.Top + crop.Bottom, 2).Add(u"px;");
-    } else {
-      out.Add(u"width:100%;height:100%;");
-    }
-    source();
-    out.Add(u"\"/></div>");
-  } else {
-    out.Add(u"<img style=\"position:absolute;max-width:100%;max-height:100%; ");
-    if (w) out.Add(u"width:").AddDecimal(w, 2).Add(u"px;");
-    if (h) out.Add(u"height:").AddDecimal(h, 2).Add(u"px;");
-    source();
-    out.Add(u"\"/>");
-  }
-  return out.AsString();
+  });
 }
 
 String TPPTXSlide::BackgroundToHTML() {

@@ -99,6 +99,8 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* FindStyle(const String& StyleId);
   Integer NextTableNumber() { return ++FTableCounter; }
   String RelationshipTarget(const String& RelId);
+  // The picture of an embedded object's v:shape/v:imagedata (Node: w:object).
+  void VMLPictureToHTML(THtXMLNode* Node, TFastString& Out);
   TBytes ReadRelationshipPart(const String& RelId, String& Path);
   void AddTOCEntry(TDOCXNode* Paragraph);
   // The current section's page size in pixels (the body's own section before one

@@ -2,6 +2,7 @@
 
 #include "core/elementclasses.h"
 #include "word/docxdocument.h"
+#include "word/docxdrawing.h"
 
 VM_IMPLEMENT_CLASS(TDOCXNode)
 VM_IMPLEMENT_CLASS(TDOCXRootNode)

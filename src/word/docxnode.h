@@ -133,11 +133,11 @@ class TDOCXHeaderFooterNode : public TDOCXNode {
 };
 
 // w:object: an embedded object, drawn by the document's VML picture converter; its
-// children are not written (nothing until that converter exists).
+// children are not written.
 class TDOCXShapeNode : public TDOCXNode {
   VM_CLASS(TDOCXShapeNode, TDOCXNode)
  public:
-  void AsHTML(TFastString& Out) override {}
+  void AsHTML(TFastString& Out) override;
 };
 
 // w:hyperlink: a link to a bookmark of the document.
@@ -427,28 +427,6 @@ class TDOCXChartNode : public TDOCXNode {
  public:
   void AsHTML(TFastString& Out) override;
 };
-
-// The classes of the tag table that write their children until their own writers
-// come.
-#define VM_DOCX_PLAIN_NODE(Name, Base) \
-  class Name : public Base {           \
-    VM_CLASS(Name, Base)               \
-  };
-VM_DOCX_PLAIN_NODE(TDOCXDrawingNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXAlternateNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXWordShapeNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXPicNode, TDOCXWordShapeNode)
-VM_DOCX_PLAIN_NODE(TDOCXBookmarkNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXVMLNode, TDOCXNode)
-VM_DOCX_PLAIN_NODE(TDOCXVGroupNode, TDOCXVMLNode)
-VM_DOCX_PLAIN_NODE(TDOCXRectNode, TDOCXVMLNode)
-VM_DOCX_PLAIN_NODE(TDOCXRoundRectNode, TDOCXRectNode)
-VM_DOCX_PLAIN_NODE(TDOCXLineNode, TDOCXVMLNode)
-VM_DOCX_PLAIN_NODE(TDOCXVShapeNode, TDOCXVMLNode)
-VM_DOCX_PLAIN_NODE(TDOCXVTextPath, TDOCXVMLNode)
-VM_DOCX_PLAIN_NODE(TDOCXPictNode, TDOCXVMLNode)
-VM_DOCX_PLAIN_NODE(TDOCXVImageNode, TDOCXNode)
-#undef VM_DOCX_PLAIN_NODE
 
 // Calls Fn for every descendant of Node with the tag, in depth-first order; Fn
 // returns false to stop.

@@ -1,5 +1,6 @@
 #include "word/word_init.h"
 
+#include "css/css_init.h"
 #include "word/docxdocument.h"
 #include "word/docxnode.h"
 
@@ -9,6 +10,8 @@ Integer WordStartCount = 0;
 
 void InitializeWordReaders() {
   if (WordStartCount++ != 0) return;
+  // VML shapes read their style attributes with the CSS parser.
+  InitializeCSS();
   // The table is complete before a converter can make a document.
   RegisterDOCXNodeClasses();
   THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", IPtr<IHtDocumentConverter>(new TDOCXConverterInt()));

@@ -1598,7 +1598,46 @@ def t_docxdocument():
                b'<w:pgSz w:w="15840" w:h="12240"/></w:sectPr></w:body></w:document>')
     running_rels = (b'<Relationships><Relationship Id="rId1" Target="header1.xml"/><Relationship Id="rId2" '
                     b'Target="footer1.xml"/><Relationship Id="rId3" Target="charts/chart1.xml"/></Relationships>')
+    # Drawings: the writer's shapes with their VML fallbacks, python3-docx pictures,
+    # and hand-made anchors, shapes, pictures and VML naming the target's media.
+    # Their style parts are left out: large, and the other seeds cover styles.
+    drawings = [docx_fixture_part("drawings.docx", p) for p in
+                ("word/document.xml", "", "word/_rels/document.xml.rels")]
+    pictures = [docx_fixture_part("pictures.docx", p) for p in
+                ("word/document.xml", "", "word/_rels/document.xml.rels")]
+    vml = docx_fixture_part("vml.docx", "word/document.xml")
+    media_rels = (b'<Relationships><Relationship Id="rId1" Target="media/image1.png"/><Relationship Id="rId2" '
+                  b'Target="media/image2.emf"/></Relationships>')
+    pic = (b'<pic:pic><pic:blipFill><a:blip r:embed="rId%d"><a:alphaModFix amt="50000"/></a:blip><a:srcRect '
+           b'l="10000" r="-5000" t="x"/></pic:blipFill><pic:spPr><a:xfrm flipH="1" rot="5400000"><a:off x="0" '
+           b'y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom prst="rect"/><a:ln w="12700"><a:solidFill>'
+           b'<a:srgbClr val="FF0000"/></a:solidFill></a:ln></pic:spPr></pic:pic>')
+    wsp = (b'<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom '
+           b'prst="%s"><a:avLst><a:gd name="adj" fmla="val 20000"/></a:avLst></a:prstGeom><a:gradFill><a:gsLst>'
+           b'<a:gs pos="0"><a:srgbClr val="FF0000"/></a:gs><a:gs pos="100000"><a:schemeClr val="accent1"/></a:gs>'
+           b'</a:gsLst><a:lin ang="2700000"/></a:gradFill><a:blipFill><a:blip r:embed="rId1"/></a:blipFill>'
+           b'</wps:spPr><wps:style><a:lnRef idx="2"><a:schemeClr val="accent1"/></a:lnRef><a:fillRef idx="3">'
+           b'<a:schemeClr val="accent2"/></a:fillRef></wps:style><wps:bodyPr lIns="91440" vert="vert270"/><wps:txbx>'
+           b'<w:txbxContent><w:p><w:r><w:t>t</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp>')
+    anchor = (b'<w:drawing><wp:anchor distL="9525" distT="x"><wp:positionH relativeFrom="page"><wp:align>center'
+              b'</wp:align></wp:positionH><wp:positionV relativeFrom="margin"><wp:posOffset>457200</wp:posOffset>'
+              b'</wp:positionV><wp:extent cx="914400" cy="457200"/><wp:wrapSquare wrapText="left"/><a:graphic>'
+              b'<a:graphicData><wpg:wgp>' + wsp % b"roundRect" + wsp % b"line" + b'<wpg:wgp>' + wsp % b"rect" +
+              b'</wpg:wgp></wpg:wgp>' + pic % 1 + b'</a:graphicData></a:graphic></wp:anchor></w:drawing>')
+    hand = (b'<w:document ' + ns + b'><w:body><w:p><w:bookmarkStart w:id="1" w:name="m&quot;"/><w:r>' + anchor +
+            b'<w:drawing><wp:inline><wp:extent cx="914400" cy="457200"/>' + pic % 2 +
+            b'</wp:inline></w:drawing><mc:AlternateContent><mc:Choice Requires="wp14">' + wsp % b"ellipse" +
+            b'</mc:Choice><mc:Fallback><w:pict><v:group style="width:100px;height:100px" coordsize="100,0" '
+            b'coordorigin="5,5"><v:roundrect arcsize="16384f" style="rotation:30;width:10px" stroke-weight="2%"/>'
+            b'<v:line from="0,0" to="10pt,5"/><v:shape fillcolor="red [2]"><v:textpath string="W" style="font-size:'
+            b'20pt"/><v:imagedata r:id="rId1"/></v:shape><w10:wrap anchorx="margin" anchory="page"/></v:group>'
+            b'</w:pict></mc:Fallback></mc:AlternateContent><w:object><v:shape style="position:absolute">'
+            b'<v:imagedata r:id="rId2"/></v:shape></w:object></w:r><w:bookmarkEnd w:id="1"/></w:p></w:body>'
+            b'</w:document>')
     return {"plain": b"\0" + b"\0".join(plain), "plain-text": b"\x01" + b"\0".join(plain),
+            "drawings": b"\0" + b"\0".join(drawings), "pictures-lazy": b"\x04" + b"\0".join(pictures),
+            "vml": b"\0" + vml, "drawings-hand": b"\0" + hand + b"\0\0" + media_rels,
+            "drawings-hand-lazy": b"\x04" + hand + b"\0\0" + media_rels,
             "running-parts": b"\0" + running + b"\0" + lists_styles + b"\0" + running_rels,
             "sections-limit": b"\x08" + b"\0".join(sections), "marks-rows": b"\x10" + marks,
             "marks-links": b"\x06" + marks,
