@@ -137,9 +137,12 @@ void TWordDocument::Parse() {
   if (!IsWord6()) {
     ReadFonts();
     ReadStyleSheet();
+    ReadFootnotes();
     ReadLists();
     ReadParagraphs();
     ReadRuns();
+    ReadSections();
+    ReadHeadersFooters();
   }
   RenderBody();
 }
@@ -398,29 +401,3 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
     ReadPropertyBlock(merged, pos, DataBytes());
   }
 }
-
-// ---- Body ---------------------------------------------------------------------------
-
-void TWordDocument::RenderBody() {
-  FRoot.reset(new THtmlNode(u"div"));
-  FRoot->SetAttr(u"class", u"part docbody");
-  FCurrent = FRoot.get();
-  if (IsWord6()) {
-    auto* p = new THtmlNode(u"p");
-    FCurrent->AddNode(p);
-    p->SetAttr(u"style", u"white-space: pre-wrap");
-    for (const TWordTextBlock& b : Text) {
-      String t;
-      for (Char c : b.Text)
-        if (c >= 32 || c == 9 || c == 10 || c == 13) t += c;
-      if (t.empty()) continue;
-      auto* tn = new THtmlNode();
-      tn->SetContent(t);
-      p->AddNode(tn);
-    }
-  }
-  if (FHTML) FHTML->Add(FRoot->GetOuterHTML());
-}
-
-String TWordDocument::GetCSS() { return FDocCSS + ListMarkerCSS(); }
-

@@ -136,6 +136,36 @@ struct TWordListStackItem {
   Integer Level = 0;
 };
 
+struct TWordFootnote {
+  Integer RefPos = 0;  // 0-based character position of the reference mark
+  String Text;
+};
+
+// Lengths in pixels.
+struct TWordSection {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+  Integer HeaderDistance = 0, FooterDistance = 0;
+  Integer TitlePage = 0;
+  Integer PageWidth = 0, PageHeight = 0;
+  Integer BreakKind = 2;
+  Integer StartCP = 0, EndCP = 0;
+};
+
+struct TWordFieldEntry {
+  THtmlNode* Element = nullptr;
+  String Code;
+  bool InCode = true;
+};
+
+// A running header or footer with its finished HTML.
+class TWordPageHeaderFooter : public THtPageHeaderFooter {
+  VM_CLASS(TWordPageHeaderFooter, THtPageHeaderFooter)
+ public:
+  using THtPageHeaderFooter::THtPageHeaderFooter;
+  String HTML;
+  String GetHTML() override { return HTML; }
+};
+
 // Colour and border encodings of the property records.
 String IcoToColor(Integer Ico);
 String ColorRefToColor(Cardinal Value);
@@ -189,6 +219,13 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
   THtmlNode* CurrentNode() const { return FCurrent; }
 
+  // Body.
+  void RenderParagraphs(Integer First, Integer Last);
+  void RenderCPRange(Integer First, Integer Last);
+  void AddTextNode(const String& Text);
+  Integer FindFootnote(Integer First, Integer Last) const;
+  void NormalizeTable(THtmlNode* Table);
+
   // Read results, open for the body writer and for checks.
   std::vector<TWordTextBlock> Text;
   std::vector<TWordPara> Paragraphs;
@@ -208,6 +245,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   Integer MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
   Integer HeaderDistance = 0, FooterDistance = 0;
   bool RenderingFooter = false;
+  std::vector<TWordFootnote> Footnotes;
+  std::vector<TWordSection> Sections;
+  THtHeaderFooterList Headers;
+  THtHeaderFooterList Footers;
 
  protected:
   void ReadFib();
@@ -229,6 +270,21 @@ class TWordDocument : public THtOfficeBinaryDocument {
   const TBytes& DataBytes();
   void ReadWord6Text();
   void RenderBody();
+  void ReadFootnotes();
+  void ReadSections();
+  void ReadHeadersFooters();
+  THtmlNode* AddChildNode(const String& Tag);
+  void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
+  void CloseTableRow(const TWordPropertyList& Props);
+  void WriteParagraphRuns(const TWordPara& Para);
+  void WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props);
+  void WritePiece(const String& Piece);
+  void HandleSpecialChar(Char C, Integer Pos, const TWordPropertyList* Props);
+  // The field stack and the list stack point into the tree being written; a
+  // header's tree is freed after it is written, so they are emptied then.
+  void ForgetOpenElements();
+  // Removes a cell of a merge, with the open fields and lists inside it.
+  void DeleteCell(THtmlNode* Row, THtmlNode* Cell);
   void ApplyCharacterStyle(const TWordPropertyList& Props, TCSSStyleSet& Set, std::vector<const TWordPropertyList*>& Applied);
 
   std::array<Byte, kFibSize> FFib = {};
@@ -243,6 +299,14 @@ class TWordDocument : public THtOfficeBinaryDocument {
   THtmlNode* FCurrent = nullptr;
   std::unique_ptr<TStyleIndexer> FIndexer;
   String FDocCSS;
+  // One RenderParagraphs call.
+  Integer FDepth = 0, FRows = 0, FCells = 0;
+  Integer FFrameWidth = -1, FFrameTop = -1;
+  size_t FRunIndex = 0;
+  TCSSStyleSet FSet;
+  // Document-wide.
+  std::vector<TWordFieldEntry> FFields;
+  Integer FSectionCounter = 0;
 };
 
 class TWordDocumentConverterInt : public THtOfficeConverter<TWordDocument> {};
