@@ -1851,7 +1851,7 @@ def t_worddoc():
     import olefile
     folder = os.path.join(ROOT, "tests", "fixtures", "doc")
     seeds = {}
-    for name in ("scripts", "table", "word6"):
+    for name in ("scripts", "table", "body", "headers", "word6"):
         ole = olefile.OleFileIO(os.path.join(folder, name + ".doc"))
         main = ole.openstream("WordDocument").read()
         table = ole.openstream("1Table").read() if ole.exists("1Table") else b""

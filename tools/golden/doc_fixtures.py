@@ -121,7 +121,42 @@ TABLE = "\n".join([
     para("After the table."),
 ])
 
-DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE)}
+BODY = "\n".join([
+    heading("Body title", 1),
+    para('A paragraph with a <text:a xlink:type="simple" xlink:href="https://example.com/first">first link</text:a> '
+         'and <text:span text:style-name="B">strong</text:span> words, <text:span text:style-name="I">slanted</text:span> '
+         'and <text:span text:style-name="U">lined</text:span> ones.'
+         '<text:note text:id="ftn1" text:note-class="footnote"><text:note-citation>1</text:note-citation>'
+         '<text:note-body><text:p>The footnote says this.</text:p></text:note-body></text:note>'),
+    heading("Second level", 2),
+    para('More <text:span text:style-name="B">heavy</text:span> text and a '
+         '<text:a xlink:type="simple" xlink:href="https://example.org/second?x=1&amp;y=2">second link</text:a>.'),
+    '<text:h text:style-name="Heading_20_3" text:outline-level="3">Third level</text:h>',
+    para("After a page break.", "PB"),
+    para('<text:span text:style-name="I">Final</text:span> words on the last page.', "PB"),
+])
+
+# A first page with its own header: the first paragraph starts the "First Page"
+# master page, the rest use the default one.
+PAGES = """<office:master-styles>
+ <style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header><text:p>Running header</text:p></style:header></style:master-page>
+ <style:master-page style:name="First_20_Page" style:display-name="First Page" style:page-layout-name="pm1" style:next-style-name="Standard"><style:header><text:p>First page header</text:p></style:header></style:master-page>
+</office:master-styles>
+"""
+PAGE_LAYOUT = ('<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" '
+               'fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/>'
+               '<style:header-style><style:header-footer-properties fo:min-height="0cm" fo:margin-bottom="0.5cm"/></style:header-style>'
+               '</style:page-layout>'
+               '<style:style style:name="FP" style:family="paragraph" style:parent-style-name="Standard" style:master-page-name="First_20_Page"/>')
+HEADERS = "\n".join([para("First page text.", "FP"), para("Second page text.", "PB")])
+
+
+def paged(body):
+    doc = document(body, PAGE_LAYOUT)
+    return doc.replace("<office:body>", PAGES + "<office:body>")
+
+
+DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS)}
 
 
 def long_document(pages):
@@ -143,8 +178,12 @@ def long_document(pages):
     return document("\n".join(parts))
 
 
+# A profile of our own: LibreOffice instances sharing one profile refuse to start.
+PROFILE = "-env:UserInstallation=file://" + os.path.join(tempfile.gettempdir(), "doc-fixtures-lo-profile")
+
+
 def convert(src, outdir, fmt="doc"):
-    subprocess.run(["soffice", "--headless", "--convert-to", fmt, "--outdir", outdir, src],
+    subprocess.run(["soffice", PROFILE, "--headless", "--convert-to", fmt, "--outdir", outdir, src],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -161,9 +200,10 @@ def word6(path):
 
 def goldens(name, doc):
     with open(os.path.join(OUT, name + ".antiword.txt"), "wb") as f:
-        f.write(subprocess.run(["antiword", "-w", "0", doc], check=True, capture_output=True).stdout)
+        # antiword refuses documents whose text stream is very short: the golden stays empty.
+        f.write(subprocess.run(["antiword", "-w", "0", doc], capture_output=True).stdout)
     with open(os.path.join(OUT, name + ".cat.txt"), "wb") as f:
-        f.write(subprocess.run(["soffice", "--headless", "--cat", doc], check=True, capture_output=True).stdout)
+        f.write(subprocess.run(["soffice", PROFILE, "--headless", "--cat", doc], check=True, capture_output=True).stdout)
     ole = olefile.OleFileIO(doc)
     wd = ole.openstream("WordDocument").read()
     flags = struct.unpack_from("<H", wd, 10)[0]
@@ -175,6 +215,56 @@ def goldens(name, doc):
     ole.close()
 
 
+def html_facts(name, doc, tmp):
+    """What the checks compare with LibreOffice's HTML export: heading texts, link
+    targets, bold, italic and underlined words, list items with their nesting depth
+    and the table cells with their spans."""
+    import html5lib
+    convert(doc, tmp, "html")
+    with open(os.path.join(tmp, name + ".html"), "rb") as f:
+        tree = html5lib.parse(f.read(), namespaceHTMLElements=False)
+    lines = []
+
+    def text(e):
+        return " ".join("".join(e.itertext()).split())
+
+    def styled(e, tags):
+        while e is not None:
+            if e.tag in tags:
+                return True
+            e = parents.get(e)
+        return False
+
+    parents = {c: p for p in tree.iter() for c in p}
+    for e in tree.iter():
+        if e.tag in ("h1", "h2", "h3"):
+            lines.append("%s\t%s" % (e.tag, text(e)))
+        elif e.tag == "a" and e.get("href") and not e.get("href").startswith("#"):
+            lines.append("href\t%s" % e.get("href"))
+        elif e.tag == "li":
+            depth, p = 0, parents.get(e)
+            while p is not None:
+                depth += p.tag in ("ol", "ul")
+                p = parents.get(p)
+            own = (e.text or "") + "".join("".join(c.itertext()) + (c.tail or "") for c in e if c.tag not in ("ol", "ul"))
+            lines.append("li\t%d\t%s" % (depth, " ".join(own.split())))
+        elif e.tag == "tr":
+            cells = [c for c in e if c.tag == "td"]
+            lines.append("tr\t" + " ".join("%s/%s/%s" % (text(c), c.get("colspan", "1"), c.get("rowspan", "1"))
+                                            for c in cells))
+    for kind, tags in (("bold", ("b", "strong")), ("italic", ("i", "em")), ("underline", ("u",))):
+        words = set()
+        for e in tree.iter():
+            # Link texts are underlined by the export's link style; links are compared by target.
+            if e.tag in tags and not styled(e, ("a",)):
+                own = (e.text or "") + "".join(("" if c.tag == "a" else "".join(c.itertext())) + (c.tail or "") for c in e)
+                words.update(w.strip(".,") for w in own.split())
+        for w in sorted(words):
+            lines.append("%s\t%s" % (kind, w))
+    with open(os.path.join(OUT, name + ".html.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def source_lists(name, text):
     styles = sorted(set(re.findall(r'style:display-name="([^"]+)"', text)) | {"Code"})
     fonts = sorted(set(re.findall(r'<style:font-face style:name="([^"]+)"', text)))
@@ -184,17 +274,22 @@ def source_lists(name, text):
         f.write("\n".join(fonts) + "\n")
 
 
-def main():
+def main(names):
     os.makedirs(os.path.join(OUT, "src"), exist_ok=True)
-    tmp = tempfile.mkdtemp(prefix="i113-docfix-")
+    tmp = tempfile.mkdtemp(prefix="doc-fixtures-")
     try:
         for name, text in DOCS.items():
+            if names and name not in names:
+                continue
             src = os.path.join(OUT, "src", name + ".fodt")
             with open(src, "w", encoding="utf-8") as f:
                 f.write(text)
             convert(src, OUT)
             goldens(name, os.path.join(OUT, name + ".doc"))
             source_lists(name, text)
+            html_facts(name, os.path.join(OUT, name + ".doc"), tmp)
+        if names:
+            return
         shutil.copy(os.path.join(OUT, "scripts.doc"), os.path.join(OUT, "encrypted.doc"))
         ole = olefile.OleFileIO(os.path.join(OUT, "encrypted.doc"), write_mode=True)
         wd = bytearray(ole.openstream("WordDocument").read())
@@ -214,4 +309,5 @@ if __name__ == "__main__":
             f.write(long_document(int(sys.argv[2])))
         convert("long.fodt", ".")
     else:
-        main()
+        # Names of documents limit the run to them.
+        main(sys.argv[1:])

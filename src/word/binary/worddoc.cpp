@@ -36,7 +36,7 @@ inline bool WdInside(Int64 Pos, Int64 Count, size_t Size) { return Pos >= 0 && C
 VM_IMPLEMENT_CLASS(TWordDocument)
 VM_IMPLEMENT_CLASS(TWordParaStyle)
 
-TWordDocument::TWordDocument() = default;
+TWordDocument::TWordDocument() : FIndexer(new TStyleIndexer()) {}
 
 TWordDocument::~TWordDocument() {
   FTableStream.reset();

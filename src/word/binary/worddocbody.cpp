@@ -246,7 +246,10 @@ void TWordDocument::RenderBody() {
       for (Integer i = 0; i < FRoot->GetCount(); ++i) {
         THtmlNode* c = FRoot->Node(i);
         if (c->Tag().starts_with(u"h")) {
-          Title = Trim(c->GetInnerText());
+          // The paragraph mark is written as a no-break space; it is no part of the title.
+          String t = c->GetInnerText();
+          std::replace(t.begin(), t.end(), Char(0xA0), Char(' '));
+          Title = Trim(t);
           break;
         }
         if (c->Tag() != u"table" && !Trim(c->GetInnerText()).empty()) break;
@@ -564,6 +567,8 @@ void TWordDocument::NormalizeTable(THtmlNode* Table) {
       if (cell->GetAttribute(u"rowspan") == u"f") {
         Integer n = 0;
         for (size_t k = r + 1; k < rows.size(); ++k) {
+          // A row without cells has nothing at any column: it is passed over.
+          if (rows[k]->GetCount() == 0) continue;
           THtmlNode* below = cellAt(rows[k], column);
           if (!below || below->GetAttribute(u"rowspan") != u"s") break;
           ++n;
