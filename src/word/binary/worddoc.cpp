@@ -303,59 +303,59 @@ void TWordDocument::ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const 
   List.Parse(Stream.data(), Stream.size(), size_t(Pos + 2), len, false);
 }
 
-void TWordDocument::ReadParagraphs() {
-  const TBytes bte = TableData(WdFibBtePapx);
-  const TBytes& m = MainBytes();
-  const size_t firstStyle = size_t(ParaStyles.Count());
-  if (bte.size() >= 4) {
-    const size_t n = (bte.size() - 4) / 8;
-    TWordParaStyle* shared[512];
-    for (size_t k = 0; k < n; ++k) {
-      const Int64 page = Int64(Cardinal(WdLong(&bte[4 * (n + 1) + 4 * k])) & 0x3FFFFF) * 512;
-      if (!WdInside(page, 512, m.size())) continue;
-      const uint8_t* fkp = &m[size_t(page)];
-      // A BX entry takes 13 bytes after its 4-byte position.
-      const size_t crun = std::min<size_t>(fkp[511], (511 - 4) / 17);
-      std::fill(std::begin(shared), std::end(shared), nullptr);
-      for (size_t i = 0; i < crun; ++i) {
-        const Byte offset = fkp[4 * (crun + 1) + 13 * i];
-        if (offset == 0) continue;
-        size_t p = 2 * size_t(offset);
-        while (p < 511 && fkp[p] == 0) ++p;
-        if (p >= 511) continue;
-        // A length byte cb gives 2 x cb - 1 bytes of istd and grpprl; after a 0 the
-        // next byte gives 2 x cb.
-        const Integer len = p == 2 * size_t(offset) ? 2 * fkp[p] - 1 : 2 * fkp[p];
-        ++p;
-        TWordPara para;
-        para.StartPos = WdLong(fkp + 4 * i);
-        para.EndPos = WdLong(fkp + 4 * (i + 1)) - 1;
-        if (!shared[p]) {
-          auto* style = new TWordParaStyle();
-          ParaStyles.Add(style);
-          shared[p] = style;
-          // A record that would run past its page is taken as missing.
-          if (p + size_t(len) <= 511) style->Own.Parse(fkp, 511, p, len, true);
-        }
-        para.Style = shared[p];
-        Paragraphs.push_back(para);
-      }
-    }
+namespace {
+
+// Calls Page(fkp, crun) for every 512-byte FKP of the main stream that a bin table
+// names; a BX entry takes EntrySize bytes after the page's crun + 1 positions.
+template <class F>
+void WdForEachFKP(const TBytes& Bte, const TBytes& Main, size_t EntrySize, F&& Page) {
+  if (Bte.size() < 4) return;
+  const size_t n = (Bte.size() - 4) / 8;
+  for (size_t k = 0; k < n; ++k) {
+    const Int64 at = Int64(Cardinal(WdLong(&Bte[4 * (n + 1) + 4 * k])) & 0x3FFFFF) * 512;
+    if (!WdInside(at, 512, Main.size())) continue;
+    const uint8_t* fkp = &Main[size_t(at)];
+    Page(fkp, std::min<size_t>(fkp[511], (511 - 4) / (4 + EntrySize)));
   }
+}
+
+}  // namespace
+
+void TWordDocument::ReadParagraphs() {
+  const size_t firstStyle = size_t(ParaStyles.Count());
+  TWordParaStyle* shared[512];
+  WdForEachFKP(TableData(WdFibBtePapx), MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
+    std::fill(std::begin(shared), std::end(shared), nullptr);
+    for (size_t i = 0; i < crun; ++i) {
+      const Byte offset = fkp[4 * (crun + 1) + 13 * i];
+      if (offset == 0) continue;
+      size_t p = 2 * size_t(offset);
+      while (p < 511 && fkp[p] == 0) ++p;
+      if (p >= 511) continue;
+      // A length byte cb gives 2 x cb - 1 bytes of istd and grpprl; after a 0 the
+      // next byte gives 2 x cb.
+      const Integer len = p == 2 * size_t(offset) ? 2 * fkp[p] - 1 : 2 * fkp[p];
+      ++p;
+      TWordPara para;
+      para.StartPos = WdLong(fkp + 4 * i);
+      para.EndPos = WdLong(fkp + 4 * (i + 1)) - 1;
+      if (!shared[p]) {
+        auto* style = new TWordParaStyle();
+        ParaStyles.Add(style);
+        shared[p] = style;
+        // A record that would run past its page is taken as missing.
+        if (p + size_t(len) <= 511) style->Own.Parse(fkp, 511, p, len, true);
+      }
+      para.Style = shared[p];
+      Paragraphs.push_back(para);
+    }
+  });
   for (size_t i = firstStyle; i < size_t(ParaStyles.Count()); ++i) ResolveParagraphStyle(Integer(i));
 }
 
 void TWordDocument::ReadRuns() {
-  const TBytes bte = TableData(WdFibBteChpx);
-  const TBytes& m = MainBytes();
-  if (bte.size() < 4) return;
-  const size_t n = (bte.size() - 4) / 8;
   TWordParaStyle* shared[512];
-  for (size_t k = 0; k < n; ++k) {
-    const Int64 page = Int64(Cardinal(WdLong(&bte[4 * (n + 1) + 4 * k])) & 0x3FFFFF) * 512;
-    if (!WdInside(page, 512, m.size())) continue;
-    const uint8_t* fkp = &m[size_t(page)];
-    const size_t crun = std::min<size_t>(fkp[511], (511 - 4) / 5);
+  WdForEachFKP(TableData(WdFibBteChpx), MainBytes(), 1, [&](const uint8_t* fkp, size_t crun) {
     std::fill(std::begin(shared), std::end(shared), nullptr);
     for (size_t i = 0; i < crun; ++i) {
       const Byte offset = fkp[4 * (crun + 1) + i];
@@ -375,7 +375,7 @@ void TWordDocument::ReadRuns() {
       run.Style = shared[p];
       Runs.push_back(run);
     }
-  }
+  });
 }
 
 void TWordDocument::ResolveParagraphStyle(Integer Index) {

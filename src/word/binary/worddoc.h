@@ -14,6 +14,12 @@
 class THtmlNode;
 class TWordDocument;
 
+// Little-endian values in a table's bytes; 0 where they would run past the end.
+inline Integer WordLE16(const TBytes& D, size_t Pos) { return Pos + 2 <= D.size() ? D[Pos] | (D[Pos + 1] << 8) : 0; }
+inline Integer WordLE32(const TBytes& D, size_t Pos) {
+  return Pos + 4 <= D.size() ? Integer(D[Pos] | (D[Pos + 1] << 8) | (D[Pos + 2] << 16) | (Cardinal(D[Pos + 3]) << 24)) : 0;
+}
+
 // One sprm with its operand bytes (a variable operand without its length byte).
 struct TWordProperty {
   Word Sprm = 0;

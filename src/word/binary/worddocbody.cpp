@@ -25,9 +25,6 @@ constexpr size_t WbFibFndTxt = 178;
 constexpr size_t WbFibPlcfSed = 202;
 constexpr size_t WbFibPlcfHdd = 242;
 
-inline Integer WbLong(const TBytes& D, size_t Pos) {
-  return Pos + 4 <= D.size() ? Integer(D[Pos] | (D[Pos + 1] << 8) | (D[Pos + 2] << 16) | (Cardinal(D[Pos + 3]) << 24)) : 0;
-}
 
 bool WbIs(const THtmlNode* N, const char16_t* Tag) { return N && N->Tag() == Tag; }
 
@@ -78,8 +75,8 @@ void TWordDocument::ReadFootnotes() {
   const Integer ccpText = FibLong(WbFibCcpText);
   for (size_t i = 0; i < n && i + 1 < texts; ++i) {
     TWordFootnote f;
-    f.RefPos = WbLong(ref, 4 * i);
-    f.Text = GetCPRangeText(ccpText + WbLong(txt, 4 * i) + 1, ccpText + WbLong(txt, 4 * (i + 1)));
+    f.RefPos = WordLE32(ref, 4 * i);
+    f.Text = GetCPRangeText(ccpText + WordLE32(txt, 4 * i) + 1, ccpText + WordLE32(txt, 4 * (i + 1)));
     Footnotes.push_back(std::move(f));
   }
 }
@@ -91,7 +88,7 @@ void TWordDocument::ReadSections() {
     TWordPropertyList props;
     for (size_t i = 0; i < n; ++i) {
       const size_t rec = 4 * (n + 1) + 12 * i;
-      ReadPropertyBlock(props, Cardinal(WbLong(sed, rec + 2)), MainBytes());
+      ReadPropertyBlock(props, Cardinal(WordLE32(sed, rec + 2)), MainBytes());
       auto px = [&](Word Sprm, Integer Default) { return TwipsToPixels(props.ValueOr(Sprm, Default)); };
       auto pxAbs = [&](Word Sprm) { return std::abs(TwipsToPixels(int16_t(props.ValueOr(Sprm, 0)))); };
       TWordSection s;
@@ -107,8 +104,8 @@ void TWordDocument::ReadSections() {
       s.PageHeight = px(0xB020, 16845);
       const TWordProperty* bkc = props.Find(0x3009);
       s.BreakKind = bkc ? bkc->OpByte(0) : 2;
-      s.StartCP = WbLong(sed, 4 * i);
-      s.EndCP = WbLong(sed, 4 * (i + 1));
+      s.StartCP = WordLE32(sed, 4 * i);
+      s.EndCP = WordLE32(sed, 4 * (i + 1));
       Sections.push_back(s);
     }
   }
@@ -130,7 +127,7 @@ void TWordDocument::ReadHeadersFooters() {
   if (FibLong(WbFibCcpHdd) == 0 || hdd.size() < 4) return;
   const Integer base = FibLong(WbFibCcpText) + FibLong(WbFibCcpFtn);
   const size_t count = (hdd.size() - 4) / 4;
-  auto cp = [&](size_t K) { return WbLong(hdd, 4 * K); };
+  auto cp = [&](size_t K) { return WordLE32(hdd, 4 * K); };
   for (size_t i = 0, k = 6; k + 5 < count && i < Sections.size(); ++i, k += 6) {
     const TWordSection& sec = Sections[i];
     auto filled = [&](size_t J) { return cp(k + J) < cp(k + J + 1); };

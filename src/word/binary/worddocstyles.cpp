@@ -17,10 +17,6 @@ constexpr size_t WsFibSttbfFfn = 274;
 constexpr size_t WsFibPlcfLst = 738;
 constexpr size_t WsFibPlfLfo = 746;
 
-inline Integer WsWord(const TBytes& D, size_t Pos) { return Pos + 2 <= D.size() ? D[Pos] | (D[Pos + 1] << 8) : 0; }
-inline Integer WsLong(const TBytes& D, size_t Pos) {
-  return Pos + 4 <= D.size() ? Integer(D[Pos] | (D[Pos + 1] << 8) | (D[Pos + 2] << 16) | (Cardinal(D[Pos + 3]) << 24)) : 0;
-}
 inline Byte WsByte(const TBytes& D, size_t Pos) { return Pos < D.size() ? D[Pos] : 0; }
 
 // Count bytes from Pos into Out, as far as the data reaches.
@@ -31,7 +27,7 @@ void WsCopy(const TBytes& D, size_t Pos, Byte* Out, size_t Count) {
 // Count UTF-16 characters at Pos, cut at End.
 String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
   String s;
-  for (size_t i = 0; i < Count && Pos + 2 * i + 2 <= End; ++i) s += Char(WsWord(D, Pos + 2 * i));
+  for (size_t i = 0; i < Count && Pos + 2 * i + 2 <= End; ++i) s += Char(WordLE16(D, Pos + 2 * i));
   return s;
 }
 
@@ -39,7 +35,7 @@ String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
 String WsZString(const TBytes& D, size_t Pos) {
   String s;
   for (; Pos + 2 <= D.size(); Pos += 2) {
-    const Char c = Char(WsWord(D, Pos));
+    const Char c = Char(WordLE16(D, Pos));
     if (c == 0) break;
     s += c;
   }
@@ -56,7 +52,7 @@ bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level) {
   Pos += papx;
   Level.Props.Parse(D.data(), D.size(), Pos, Integer(chpx), false);
   Pos += chpx;
-  const size_t count = size_t(WsWord(D, Pos));
+  const size_t count = size_t(WordLE16(D, Pos));
   Pos += 2;
   Level.NumberText = WsChars(D, Pos, count, D.size());
   Pos += 2 * count;
@@ -73,14 +69,14 @@ void TWordDocument::ReadStyleSheet() {
   // The style sheet usually opens the table stream: its fc may be 0.
   const TBytes d = TableData(WsFibStshf, true);
   if (d.empty()) return;
-  const size_t cbStshi = size_t(WsWord(d, 0));
+  const size_t cbStshi = size_t(WordLE16(d, 0));
   WsCopy(d, 2, StyleSheet.Stshi, 18);
   DefaultFont = StyleSheet.Stshi[12] | (StyleSheet.Stshi[13] << 8);
   DefaultFontFE = StyleSheet.Stshi[14] | (StyleSheet.Stshi[15] << 8);
   const Integer baseSize = StyleSheet.Stshi[2] | (StyleSheet.Stshi[3] << 8);
   size_t pos = cbStshi + 2;
   while (d.size() > 1 && pos < d.size() - 1) {
-    const size_t cbStd = size_t(WsWord(d, pos));
+    const size_t cbStd = size_t(WordLE16(d, pos));
     StyleSheet.Styles.emplace_back();
     pos += 2;
     if (cbStd == 0) continue;
@@ -94,13 +90,13 @@ void TWordDocument::ReadStyleSheet() {
       WsCopy(std, 10, s.StdfPost2000, 8);
       q = 18;
     }
-    const size_t nameLen = size_t(WsWord(std, q));
+    const size_t nameLen = size_t(WordLE16(std, q));
     s.Name = WsChars(std, q + 2, nameLen, std.size());
     q += 2 + 2 * nameLen + 2;
     const Integer stk = s.Stk();
     if (stk != 3 && stk != 4)
       for (Integer u = 0; u < s.Cupx() && q + 2 <= std.size(); ++u) {
-        const size_t len = size_t(WsWord(std, q));
+        const size_t len = size_t(WordLE16(std, q));
         q += 2;
         s.Props.Parse(std.data(), std.size(), q, Integer(len), stk != 2 && u == 0);
         q += len + (len & 1);
@@ -112,7 +108,7 @@ void TWordDocument::ReadStyleSheet() {
 void TWordDocument::ReadFonts() {
   const TBytes d = TableData(WsFibSttbfFfn);
   if (d.empty()) return;
-  const Integer count = WsWord(d, 0);
+  const Integer count = WordLE16(d, 0);
   size_t pos = 4;
   for (Integer i = 0; i < count && pos < d.size(); ++i) {
     TWordFont f;
@@ -134,7 +130,7 @@ void TWordDocument::ReadLists() {
   // The levels follow the list table, past its lcb.
   const TBytes lst = TableData(WsFibPlcfLst, false, true);
   if (!lst.empty()) {
-    const Integer cLst = WsWord(lst, 0);
+    const Integer cLst = WordLE16(lst, 0);
     size_t pos = 2, levels = 0;
     for (Integer i = 0; i < cLst && pos + 28 <= lst.size(); ++i, pos += 28) {
       Lists.emplace_back();
@@ -152,12 +148,12 @@ void TWordDocument::ReadLists() {
   if (lfo.empty()) return;
   std::unordered_map<Integer, Integer> byLsid;
   for (size_t i = Lists.size(); i-- > 0;) byLsid[Lists[i].Lsid()] = Integer(i);
-  const Int64 lfoMac = Cardinal(WsLong(lfo, 0));
+  const Int64 lfoMac = Cardinal(WordLE32(lfo, 0));
   size_t pos = 4;
   std::vector<Integer> levelCounts;
   for (Int64 i = 0; i < lfoMac && pos + 16 <= lfo.size(); ++i, pos += 16) {
     TWordListOverrideData o;
-    o.Lsid = WsLong(lfo, pos);
+    o.Lsid = WordLE32(lfo, pos);
     o.Byte13 = WsByte(lfo, pos + 13);
     if (auto it = byLsid.find(o.Lsid); it != byLsid.end()) o.ListIndex = it->second;
     levelCounts.push_back(WsByte(lfo, pos + 12));
@@ -167,8 +163,8 @@ void TWordDocument::ReadLists() {
     pos += 4;
     for (Integer k = 0; k < levelCounts[i] && pos + 8 <= lfo.size(); ++k) {
       TWordOverrideLevel l;
-      l.StartAt = WsLong(lfo, pos);
-      l.Flags = Cardinal(WsLong(lfo, pos + 4));
+      l.StartAt = WordLE32(lfo, pos);
+      l.Flags = Cardinal(WordLE32(lfo, pos + 4));
       l.Level = l.Flags & 0x0F;
       l.Formatting = l.Flags & 0x20;
       pos += 8;
