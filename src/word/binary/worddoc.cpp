@@ -338,7 +338,7 @@ void TWordDocument::ReadParagraphs() {
       ++p;
       TWordPara para;
       para.StartPos = WdLong(fkp + 4 * i);
-      para.EndPos = WdLong(fkp + 4 * (i + 1)) - 1;
+      para.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
       if (!shared[p]) {
         auto* style = new TWordParaStyle();
         ParaStyles.Add(style);
@@ -364,7 +364,7 @@ void TWordDocument::ReadRuns() {
       if (p >= 511) continue;
       TWordPara run;
       run.StartPos = WdLong(fkp + 4 * i);
-      run.EndPos = WdLong(fkp + 4 * (i + 1)) - 1;
+      run.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
       if (!shared[p]) {
         auto* style = new TWordParaStyle();
         ParaStyles.Add(style);

@@ -4,7 +4,9 @@
 // files are read as plain text.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,9 @@
 
 class THtmlNode;
 class TWordDocument;
+
+// Positions computed from file values, kept within 32 bits.
+inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
 
 // Little-endian values in a table's bytes; 0 where they would run past the end.
 inline Integer WordLE16(const TBytes& D, size_t Pos) { return Pos + 2 <= D.size() ? D[Pos] | (D[Pos + 1] << 8) : 0; }

@@ -72,11 +72,11 @@ void TWordDocument::ReadFootnotes() {
   const TBytes ref = TableData(WbFibFndRef);
   if (ref.size() < 4) return;
   const size_t n = (ref.size() - 4) / 6, texts = txt.size() / 4;
-  const Integer ccpText = FibLong(WbFibCcpText);
+  const Int64 ccpText = FibLong(WbFibCcpText);
   for (size_t i = 0; i < n && i + 1 < texts; ++i) {
     TWordFootnote f;
     f.RefPos = WordLE32(ref, 4 * i);
-    f.Text = GetCPRangeText(ccpText + WordLE32(txt, 4 * i) + 1, ccpText + WordLE32(txt, 4 * (i + 1)));
+    f.Text = GetCPRangeText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1), WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1))));
     Footnotes.push_back(std::move(f));
   }
 }
@@ -125,7 +125,7 @@ void TWordDocument::ReadSections() {
 void TWordDocument::ReadHeadersFooters() {
   const TBytes hdd = TableData(WbFibPlcfHdd);
   if (FibLong(WbFibCcpHdd) == 0 || hdd.size() < 4) return;
-  const Integer base = FibLong(WbFibCcpText) + FibLong(WbFibCcpFtn);
+  const Int64 base = Int64(FibLong(WbFibCcpText)) + FibLong(WbFibCcpFtn);
   const size_t count = (hdd.size() - 4) / 4;
   auto cp = [&](size_t K) { return WordLE32(hdd, 4 * K); };
   for (size_t i = 0, k = 6; k + 5 < count && i < Sections.size(); ++i, k += 6) {
@@ -133,7 +133,7 @@ void TWordDocument::ReadHeadersFooters() {
     auto filled = [&](size_t J) { return cp(k + J) < cp(k + J + 1); };
     const bool evenHeader = filled(0), evenFooter = filled(2), firstHeader = filled(4), firstFooter = filled(5);
     for (size_t j = 0; j < 6; ++j) {
-      const Integer from = base + cp(k + j) + 1, to = base + cp(k + j + 1);
+      const Integer from = WordClampInt(base + cp(k + j) + 1), to = WordClampInt(base + cp(k + j + 1));
       String text = GetCPRangeText(from, to);
       std::replace(text.begin(), text.end(), Char(13), Char(' '));
       if (Trim(text).empty() || ((j == 4 || j == 5) && !sec.TitlePage)) continue;
@@ -596,15 +596,15 @@ void TWordDocument::NormalizeTable(THtmlNode* Table) {
 // ---- Runs, special characters and fields -----------------------------------------
 
 void TWordDocument::WriteParagraphRuns(const TWordPara& Para) {
-  Integer pos = Para.StartPos - 1;
+  Int64 pos = Int64(Para.StartPos) - 1;
   while (pos < Para.EndPos) {
     while (FRunIndex < Runs.size() && Runs[FRunIndex].EndPos < pos + 1) ++FRunIndex;
-    Integer first = pos + 1, last;
+    Integer first = Integer(pos + 1), last;
     const TWordPara* run = nullptr;
     if (FRunIndex >= Runs.size() || Runs[FRunIndex].StartPos > Para.EndPos) {
       last = Para.EndPos;
     } else if (first < Runs[FRunIndex].StartPos) {
-      last = std::min(Runs[FRunIndex].StartPos - 1, Para.EndPos);
+      last = Integer(std::min<Int64>(Int64(Runs[FRunIndex].StartPos) - 1, Para.EndPos));
     } else {
       last = std::min(Para.EndPos, Runs[FRunIndex].EndPos);
       run = &Runs[FRunIndex];
@@ -659,7 +659,7 @@ void TWordDocument::WriteRunText(const String& Text, Integer First, Integer Last
     const Char c = Text[i];
     if ((c >= 1 && c <= 8) || (c >= 10 && c <= 21)) {
       WritePiece(Text.substr(from, i - from));
-      HandleSpecialChar(c, First + Integer(i) * step, Props);
+      HandleSpecialChar(c, WordClampInt(Int64(First) + Int64(i) * step), Props);
       from = i + 1;
     }
   }
