@@ -259,11 +259,20 @@ void TWordDocument::RenderBody() {
 }
 
 void TWordDocument::RenderCPRange(Integer First, Integer Last) {
-  Integer last = Integer(Paragraphs.size()) - 1;
-  while (last > 0 && FCToCP(Paragraphs[size_t(last)].StartPos) > Last) --last;
-  Integer first = last;
-  while (first > 0 && FCToCP(Paragraphs[size_t(first)].StartPos) > First) --first;
-  RenderParagraphs(first, last);
+  // Paragraphs come in stream order, so their character positions ascend: each
+  // story of a long document finds its paragraphs by bisection.
+  auto lastAtOrBelow = [&](Integer CP, Integer From) {
+    Integer lo = 0, hi = From;
+    if (hi <= 0 || FCToCP(Paragraphs[size_t(hi)].StartPos) <= CP) return std::max(hi, 0);
+    while (hi - lo > 1) {
+      const Integer mid = lo + (hi - lo) / 2;
+      (FCToCP(Paragraphs[size_t(mid)].StartPos) <= CP ? lo : hi) = mid;
+    }
+    return lo;
+  };
+  if (Paragraphs.empty()) return;
+  const Integer last = lastAtOrBelow(Last, Integer(Paragraphs.size()) - 1);
+  RenderParagraphs(lastAtOrBelow(First, last), last);
 }
 
 void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
