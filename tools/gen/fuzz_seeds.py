@@ -1930,6 +1930,33 @@ def t_pptx():
     }
 
 
+def t_worddoc():
+    """Flag byte (1 text only, 2 "0Table", 4 a Data stream follows), the WordDocument
+    and table streams each after a 32-bit length, then the Data bytes."""
+    import olefile
+    folder = os.path.join(ROOT, "tests", "fixtures", "doc")
+    seeds = {}
+    for name in ("scripts", "table", "body", "headers", "word6"):
+        ole = olefile.OleFileIO(os.path.join(folder, name + ".doc"))
+        main = ole.openstream("WordDocument").read()
+        table = ole.openstream("1Table").read() if ole.exists("1Table") else b""
+        ole.close()
+        packed = struct.pack("<I", len(main)) + main + struct.pack("<I", len(table)) + table
+        seeds[name] = b"\0" + packed
+        seeds[name + "-text"] = b"\1" + packed
+    return seeds
+
+
+def t_wordgrpprl():
+    """Flag byte (1: an istd first, 2: in a table cell), then a grpprl."""
+    return {"chars": b"\0" + bytes([0x35, 0x08, 0x81, 0x30, 0x4A, 2, 0, 0x4F, 0x4A, 1, 0, 0x65, 0x68, 1, 1, 2, 12,
+                                    0x71, 0xCA, 10] + [0xFF] * 4 + [1, 2, 3, 0, 1, 0]),
+            "paras": b"\3" + bytes([5, 0, 0x12, 0x64, 0x68, 1, 1, 0, 0x0F, 0x84, 0x38, 0xFF, 0x0D, 0xC6, 5, 0, 1,
+                                    0xA0, 5, 2, 0x18, 0x84, 0xF8, 0xFF, 0x19, 0x84, 100, 0]),
+            "rows": b"\0" + bytes([0x08, 0xD6, 5, 0, 1, 2, 3, 4, 0x05, 0xD6, 24] + [4, 1, 1, 0] * 6 +
+                                   [0x15, 0xC6, 255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0x49, 0x66, 0xFF, 0xFF])}
+
+
 TARGETS = {name[2:]: fn for name, fn in globals().items() if name.startswith("t_")}
 
 

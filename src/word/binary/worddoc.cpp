@@ -1,0 +1,403 @@
+#include "word/binary/worddoc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/faststring.h"
+#include "core/htmlnode.h"
+#include "rtl/codepages.h"
+
+namespace {
+
+// FIB offsets of the fields read here.
+constexpr size_t WdFibLid = 6;
+constexpr size_t WdFibFlags = 10;
+constexpr size_t WdFibFcMin = 24;
+constexpr size_t WdFibFcMac = 28;
+[[maybe_unused]] constexpr size_t WdFibCcpText = 76;
+constexpr size_t WdFibClx = 418;
+constexpr size_t WdFibBteChpx = 250;
+constexpr size_t WdFibBtePapx = 258;
+// Where the parts of the FIB after FibBase are kept.
+constexpr size_t WdFibRgW = 34;
+constexpr size_t WdFibRgLw = 64;
+constexpr size_t WdFibRgFcLcb = 154;
+
+constexpr Word WdSprmPHugePapx = 0x6646;
+
+inline Integer WdLong(const uint8_t* P) { return Integer(P[0] | (P[1] << 8) | (P[2] << 16) | (Cardinal(P[3]) << 24)); }
+inline Integer WdWord(const uint8_t* P) { return P[0] | (P[1] << 8); }
+
+// Count bytes at Pos lie inside a buffer of Size bytes.
+inline bool WdInside(Int64 Pos, Int64 Count, size_t Size) { return Pos >= 0 && Count >= 0 && Pos + Count <= Int64(Size); }
+
+}  // namespace
+
+VM_IMPLEMENT_CLASS(TWordDocument)
+VM_IMPLEMENT_CLASS(TWordParaStyle)
+
+TWordDocument::TWordDocument() : FIndexer(new TStyleIndexer()) {}
+
+TWordDocument::~TWordDocument() {
+  FTableStream.reset();
+  FDataStream.reset();
+  FRoot.reset();
+  FIndexer.reset();
+}
+
+Integer TWordDocument::FibWord(size_t Offset) const { return Offset + 2 <= FFib.size() ? WdWord(&FFib[Offset]) : 0; }
+
+Integer TWordDocument::FibLong(size_t Offset) const { return Offset + 4 <= FFib.size() ? WdLong(&FFib[Offset]) : 0; }
+
+Integer TWordDocument::LanguageCodePage(Integer Lid) {
+  switch (Lid) {
+    case 1025: case 1056: case 1065: case 2049: case 3073: case 4097: case 5121: case 6145: case 7169:
+    case 8193: case 9217: case 10241: case 11265: case 12289: case 12361: case 13313: case 14337: case 16385:
+      return 1256;
+    case 1026: case 1049: case 1058: case 1059: case 1071: case 1087: case 1088: case 1092: case 1104:
+    case 2092: case 2115: case 3098:
+      return 1251;
+    case 1029: case 1038: case 1045: case 1048: case 1050: case 1051: case 1052: case 1060: case 2074:
+      return 1250;
+    case 1032:
+      return 1253;
+    case 1037:
+      return 1255;
+    case 1055: case 1068: case 1091:
+      return 1254;
+    case 1061: case 1062: case 1063:
+      return 1257;
+    case 1066:
+      return 1258;
+    default:
+      return 1252;
+  }
+}
+
+const TBytes& TWordDocument::MainBytes() const { return static_cast<TBytesStream*>(FMainStream.get())->Bytes(); }
+
+const TBytes& TWordDocument::DataBytes() {
+  if (!FDataRead) {
+    FDataRead = true;
+    if (FContainer->IndexOf(u"Data") >= 0) FDataStream = FContainer->GetStream(u"Data");
+  }
+  static const TBytes none;
+  return FDataStream ? FDataStream->Bytes() : none;
+}
+
+TBytes TWordDocument::TableData(size_t FcOffset, bool ZeroFc, bool ToEnd) const {
+  const Int64 fc = Cardinal(FibLong(FcOffset)), lcb = Cardinal(FibLong(FcOffset + 4));
+  if ((fc == 0 && !ZeroFc) || lcb == 0 || !FTableStream) return TBytes();
+  const TBytes& t = FTableStream->Bytes();
+  if (!WdInside(fc, lcb, t.size())) return TBytes();
+  return TBytes(t.begin() + fc, ToEnd ? t.end() : t.begin() + fc + lcb);
+}
+
+void TWordDocument::ReadFib() {
+  const TBytes& m = MainBytes();
+  auto copy = [&](size_t From, size_t To, size_t Count) {
+    if (From >= m.size()) return;
+    Count = std::min(Count, m.size() - From);
+    memcpy(&FFib[To], &m[From], Count);
+  };
+  copy(0, 0, 32);
+  FCodePage = LanguageCodePage(FibWord(WdFibLid));
+  if (IsWord6()) return;
+  size_t pos = 32;
+  auto word = [&]() -> Integer { return pos + 2 <= m.size() ? WdWord(&m[pos]) : 0; };
+  const Integer csw = word();
+  copy(pos, 32, 2);
+  pos += 2;
+  copy(pos, WdFibRgW, size_t(std::min(csw, 14)) * 2);
+  pos += size_t(csw) * 2;
+  const Integer cslw = word();
+  copy(pos, 62, 2);
+  pos += 2;
+  copy(pos, WdFibRgLw, size_t(std::min(cslw, 22)) * 4);
+  pos += size_t(cslw) * 4;
+  const Integer cb = word();
+  copy(pos, 152, 2);
+  pos += 2;
+  copy(pos, WdFibRgFcLcb, size_t(std::min(cb, 93)) * 8);
+}
+
+void TWordDocument::Parse() {
+  THtOfficeBinaryDocument::Parse();
+  FMainStream = FContainer->GetStream(u"WordDocument");
+  ReadFib();
+  if (FibWord(WdFibFlags) & 0x100) throw EHtOfficeFileEncrypted(u"File is encrypted");
+  const Integer flags = FibWord(WdFibFlags);
+  if (!IsWord6()) {
+    const char16_t* name = (flags & 0x200) || FContainer->IndexOf(u"0Table") <= 0 ? u"1Table" : u"0Table";
+    FTableStream = FContainer->GetStream(name);
+  }
+  ReadText();
+  if (TextOnly) return;
+  FIndexer.reset(new TStyleIndexer());
+  if (!IsWord6()) {
+    ReadFonts();
+    ReadStyleSheet();
+    ReadFootnotes();
+    ReadLists();
+    ReadParagraphs();
+    ReadRuns();
+    ReadSections();
+    ReadHeadersFooters();
+  }
+  RenderBody();
+}
+
+String TWordDocument::GetFontName(Integer Index) {
+  return Index >= 0 && size_t(Index) < Fonts.size() ? Fonts[size_t(Index)].Name : String();
+}
+
+String TWordDocument::GetText(const THtTextCallback& OnText) {
+  TFastString s;
+  for (const TWordTextBlock& b : Text) {
+    s.Add(b.Text).Add(u" ");
+    if (OnText && !OnText(this, s)) break;
+  }
+  return s.AsString();
+}
+
+// ---- Text pieces ------------------------------------------------------------------
+
+void TWordDocument::AddTextBlock(TWordTextBlock&& Block) {
+  // 8-bit pieces count their bytes; 16-bit ones the characters of their byte
+  // length. The end is compared inclusively, so the count is not taken from it.
+  Block.CharCount = Block.CharShift ? (Block.EndPos - Block.StartPos + 1) >> 1 : Block.EndPos - Block.StartPos;
+  auto at = std::find_if(Text.begin(), Text.end(), [&](const TWordTextBlock& b) { return b.EndPos >= Block.EndPos; });
+  Text.insert(at, std::move(Block));
+}
+
+void TWordDocument::ReadWord6Text() {
+  const TBytes& m = MainBytes();
+  const Integer fcMin = FibLong(WdFibFcMin), fcMac = FibLong(WdFibFcMac);
+  if (fcMin < 0 || fcMac < fcMin || size_t(fcMin) >= m.size()) return;
+  const size_t count = std::min<size_t>(size_t(fcMac) - size_t(fcMin) + 1, m.size() - size_t(fcMin));
+  TWordTextBlock b;
+  b.StartPos = fcMin;
+  b.EndPos = fcMac;
+  b.Is8Bit = 1;
+  b.Text = CodePageToString(&m[size_t(fcMin)], count, Cardinal(FCodePage));
+  AddTextBlock(std::move(b));
+}
+
+void TWordDocument::ReadText() {
+  if (IsWord6()) {
+    ReadWord6Text();
+  } else {
+    const TBytes clx = TableData(WdFibClx);
+    const TBytes& m = MainBytes();
+    size_t pos = 0;
+    while (pos < clx.size()) {
+      const Byte kind = clx[pos];
+      if (kind == 1) {
+        if (pos + 3 > clx.size()) break;
+        pos += 3 + size_t(WdWord(&clx[pos + 1]));
+      } else if (kind == 2) {
+        if (pos + 5 > clx.size()) break;
+        const Int64 lcb = Cardinal(WdLong(&clx[pos + 1]));
+        pos += 5;
+        // The piece table holds n + 1 positions and n descriptors; only what
+        // lies in the CLX is read.
+        const Int64 room = std::min<Int64>(lcb, Int64(clx.size() - pos));
+        const Int64 n = room >= 16 ? (room - 4) / 12 : 0;
+        const uint8_t* cps = &clx[pos];
+        const uint8_t* pcds = cps + 4 * (n + 1);
+        for (Int64 i = 0; i < n; ++i) {
+          const Int64 cch = Int64(WdLong(cps + 4 * (i + 1))) - WdLong(cps + 4 * i);
+          const Cardinal fcRaw = Cardinal(WdLong(pcds + 8 * i + 2));
+          const Int64 fc = fcRaw & 0x3FFFFFFF;
+          if (cch <= 0) continue;
+          TWordTextBlock b;
+          b.Prm = Word(WdWord(pcds + 8 * i + 6));
+          if (fcRaw & 0x40000000) {
+            if (!WdInside(fc / 2, cch, m.size())) continue;
+            b.StartPos = Integer(fc / 2);
+            b.EndPos = Integer(fc / 2 + cch);
+            b.Is8Bit = 1;
+            b.Text = CodePageToString(&m[size_t(fc / 2)], size_t(cch), Cardinal(FCodePage));
+          } else {
+            if (!WdInside(fc, 2 * cch, m.size()) || fc + 2 * cch > 0x7FFFFFFF) continue;
+            b.StartPos = Integer(fc);
+            b.EndPos = Integer(fc + 2 * cch);
+            b.CharShift = 1;
+            b.Text.resize(size_t(cch));
+            for (Int64 k = 0; k < cch; ++k) b.Text[size_t(k)] = Char(WdWord(&m[size_t(fc + 2 * k)]));
+          }
+          AddTextBlock(std::move(b));
+        }
+        break;
+      } else {
+        ReadWord6Text();
+        break;
+      }
+    }
+  }
+  IndexText();
+}
+
+void TWordDocument::IndexText() {
+  FCharsBefore.assign(Text.size() + 1, 0);
+  for (size_t i = 0; i < Text.size(); ++i) FCharsBefore[i + 1] = FCharsBefore[i] + Text[i].CharCount;
+}
+
+Integer TWordDocument::FCToCP(Integer Pos) const {
+  auto it = std::lower_bound(Text.begin(), Text.end(), Pos, [](const TWordTextBlock& b, Integer p) { return b.EndPos < p; });
+  const size_t i = size_t(it - Text.begin());
+  Int64 r = FCharsBefore[i];
+  if (it != Text.end()) r += ((Int64(Pos) - it->StartPos) >> it->CharShift) + 1;
+  return Integer(std::clamp<Int64>(r, -0x7FFFFFFF, 0x7FFFFFFF));
+}
+
+namespace {
+
+// Count characters from the 1-based Index of Text, cut at its ends.
+void WdCopyChars(String& Out, const String& Text, Int64 Index, Int64 Count) {
+  if (Index < 1) {
+    Count += Index - 1;
+    Index = 1;
+  }
+  if (Index > Int64(Text.size()) || Count <= 0) return;
+  Count = std::min<Int64>(Count, Int64(Text.size()) - Index + 1);
+  Out.append(Text, size_t(Index - 1), size_t(Count));
+}
+
+}  // namespace
+
+String TWordDocument::GetFCRangeText(Integer First, Integer Last) const {
+  String r;
+  if (Text.empty()) return r;
+  First = std::max(First, Text.front().StartPos);
+  if (Last < First) return r;
+  auto it = std::lower_bound(Text.begin(), Text.end(), First, [](const TWordTextBlock& b, Integer p) { return b.EndPos < p; });
+  for (; it != Text.end(); ++it) {
+    const Int64 from = std::max(First, it->StartPos);
+    WdCopyChars(r, it->Text, ((from - it->StartPos) >> it->CharShift) + 1, ((Int64(Last) - from) >> it->CharShift) + 1);
+    if (it->EndPos >= Last) break;
+  }
+  return r;
+}
+
+String TWordDocument::GetCPRangeText(Integer First, Integer Last) const {
+  String r;
+  if (Last < First || Text.empty()) return r;
+  // The block holding First: the first whose running total reaches it.
+  auto it = std::lower_bound(FCharsBefore.begin() + 1, FCharsBefore.end(), Int64(First));
+  if (it == FCharsBefore.end()) return r;
+  size_t i = size_t(it - FCharsBefore.begin()) - 1;
+  WdCopyChars(r, Text[i].Text, Int64(First) - FCharsBefore[i], Int64(Last) - First + 1);
+  for (++i; i < Text.size() && FCharsBefore[i] < Last; ++i)
+    WdCopyChars(r, Text[i].Text, 1, Int64(Last) - FCharsBefore[i]);
+  return r;
+}
+
+// ---- Paragraph and run tables -----------------------------------------------------
+
+void TWordDocument::ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream) {
+  List.Clear();
+  if (!WdInside(Pos, 2, Stream.size())) return;
+  const Integer len = WdWord(&Stream[size_t(Pos)]);
+  if (!WdInside(Pos + 2, len, Stream.size())) return;
+  List.Parse(Stream.data(), Stream.size(), size_t(Pos + 2), len, false);
+}
+
+namespace {
+
+// Calls Page(fkp, crun) for every 512-byte FKP of the main stream that a bin table
+// names; a BX entry takes EntrySize bytes after the page's crun + 1 positions.
+template <class F>
+void WdForEachFKP(const TBytes& Bte, const TBytes& Main, size_t EntrySize, F&& Page) {
+  if (Bte.size() < 4) return;
+  const size_t n = (Bte.size() - 4) / 8;
+  for (size_t k = 0; k < n; ++k) {
+    const Int64 at = Int64(Cardinal(WdLong(&Bte[4 * (n + 1) + 4 * k])) & 0x3FFFFF) * 512;
+    if (!WdInside(at, 512, Main.size())) continue;
+    const uint8_t* fkp = &Main[size_t(at)];
+    Page(fkp, std::min<size_t>(fkp[511], (511 - 4) / (4 + EntrySize)));
+  }
+}
+
+}  // namespace
+
+void TWordDocument::ReadParagraphs() {
+  const size_t firstStyle = size_t(ParaStyles.Count());
+  TWordParaStyle* shared[512];
+  WdForEachFKP(TableData(WdFibBtePapx), MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
+    std::fill(std::begin(shared), std::end(shared), nullptr);
+    for (size_t i = 0; i < crun; ++i) {
+      const Byte offset = fkp[4 * (crun + 1) + 13 * i];
+      if (offset == 0) continue;
+      size_t p = 2 * size_t(offset);
+      while (p < 511 && fkp[p] == 0) ++p;
+      if (p >= 511) continue;
+      // A length byte cb gives 2 x cb - 1 bytes of istd and grpprl; after a 0 the
+      // next byte gives 2 x cb.
+      const Integer len = p == 2 * size_t(offset) ? 2 * fkp[p] - 1 : 2 * fkp[p];
+      ++p;
+      TWordPara para;
+      para.StartPos = WdLong(fkp + 4 * i);
+      para.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
+      if (!shared[p]) {
+        auto* style = new TWordParaStyle();
+        ParaStyles.Add(style);
+        shared[p] = style;
+        // A record that would run past its page is taken as missing.
+        if (p + size_t(len) <= 511) style->Own.Parse(fkp, 511, p, len, true);
+      }
+      para.Style = shared[p];
+      Paragraphs.push_back(para);
+    }
+  });
+  for (size_t i = firstStyle; i < size_t(ParaStyles.Count()); ++i) ResolveParagraphStyle(Integer(i));
+}
+
+void TWordDocument::ReadRuns() {
+  TWordParaStyle* shared[512];
+  WdForEachFKP(TableData(WdFibBteChpx), MainBytes(), 1, [&](const uint8_t* fkp, size_t crun) {
+    std::fill(std::begin(shared), std::end(shared), nullptr);
+    for (size_t i = 0; i < crun; ++i) {
+      const Byte offset = fkp[4 * (crun + 1) + i];
+      if (offset == 0) continue;
+      const size_t p = 2 * size_t(offset);
+      if (p >= 511) continue;
+      TWordPara run;
+      run.StartPos = WdLong(fkp + 4 * i);
+      run.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
+      if (!shared[p]) {
+        auto* style = new TWordParaStyle();
+        ParaStyles.Add(style);
+        shared[p] = style;
+        const Integer len = fkp[p];
+        if (p + 1 + size_t(len) <= 511) style->Own.Parse(fkp, 511, p + 1, len, false);
+      }
+      run.Style = shared[p];
+      Runs.push_back(run);
+    }
+  });
+}
+
+void TWordDocument::ResolveParagraphStyle(Integer Index) {
+  if (Index < 0 || Index >= ParaStyles.Count()) return;
+  auto* ps = static_cast<TWordParaStyle*>(ParaStyles.Items(Index));
+  TWordPropertyList& merged = ps->Merged;
+  merged.Clear();
+  merged.StyleIndex = ps->Own.StyleIndex;
+  merged.Prepend(ps->Own);
+  Integer a = ps->Own.StyleIndex;
+  const Integer count = Integer(StyleSheet.Styles.size());
+  if (a != 0)
+    for (Integer step = 0; step < 6; ++step) {
+      if (a >= count) break;
+      const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
+      merged.Prepend(s.Props);
+      const Integer b = s.IstdBase();
+      if (b == 0 || b == 4095 || b == a) break;
+      a = b;
+    }
+  if (const TWordProperty* huge = merged.Find(WdSprmPHugePapx)) {
+    const Int64 pos = huge->OpLong(0);
+    ReadPropertyBlock(merged, pos, DataBytes());
+  }
+}

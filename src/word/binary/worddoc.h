@@ -1,0 +1,323 @@
+// The reader of binary Word 97-2003 documents: the FIB and the streams, the text
+// pieces, the paragraph and run tables with their property records, the style
+// sheet, fonts and lists, and the CSS made of the property records. Word 6/95
+// files are read as plain text.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "convert/outlookmessage.h"
+#include "css/stylesets.h"
+
+class THtmlNode;
+class TWordDocument;
+
+// Positions computed from file values, kept within 32 bits.
+inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
+
+// Little-endian values in a table's bytes; 0 where they would run past the end.
+inline Integer WordLE16(const TBytes& D, size_t Pos) { return Pos + 2 <= D.size() ? D[Pos] | (D[Pos + 1] << 8) : 0; }
+inline Integer WordLE32(const TBytes& D, size_t Pos) {
+  return Pos + 4 <= D.size() ? Integer(D[Pos] | (D[Pos + 1] << 8) | (D[Pos + 2] << 16) | (Cardinal(D[Pos + 3]) << 24)) : 0;
+}
+
+// One sprm with its operand bytes (a variable operand without its length byte).
+struct TWordProperty {
+  Word Sprm = 0;
+  TBytes Operand;
+
+  // Operand bytes past the end read as 0.
+  Byte OpByte(size_t Index) const { return Index < Operand.size() ? Operand[Index] : 0; }
+  Word OpWord(size_t Index) const { return Word(OpByte(Index) | (OpByte(Index + 1) << 8)); }
+  Cardinal OpLong(size_t Index) const { return OpWord(Index) | (Cardinal(OpWord(Index + 2)) << 16); }
+};
+
+// A grpprl: property modifiers in file order, later entries winning.
+class TWordPropertyList {
+ public:
+  Word StyleIndex = 0;
+  std::vector<TWordProperty> Items;
+
+  // Operand size of a sprm by its spra; -1 for a variable size.
+  static Integer SprmOperandSize(Word Sprm);
+  // Appends the sprms of Length bytes at Pos of Data (Size bytes), the istd first
+  // when WithIstd. Operands past the data are kept zero-filled.
+  void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
+  // The last entry with that sprm; null when absent.
+  const TWordProperty* Find(Word Sprm) const;
+  bool IsOn(Word Sprm) const;
+  Integer ValueOr(Word Sprm, Integer Default) const;
+  // Copies of Other's entries go in front of the own ones.
+  void Prepend(const TWordPropertyList& Other);
+  void Clear() { Items.clear(); }
+  // Nesting depth of a paragraph in tables, capped: a depth from the file may be
+  // any 16-bit value, real documents nest a few levels.
+  Integer TableDepth() const;
+  // The table-row declarations, in order of first appearance.
+  String RowCSS() const;
+};
+
+// The properties of a paragraph or run, shared by the entries of one FKP that
+// point at the same record.
+class TWordParaStyle : public TObject {
+  VM_CLASS(TWordParaStyle, TObject)
+ public:
+  TWordPropertyList Own;
+  // Paragraphs: own, style chain and huge PAPX together; runs use Own.
+  TWordPropertyList Merged;
+};
+
+struct TWordTextBlock {
+  Integer StartPos = 0;  // byte offset in the main stream
+  Integer EndPos = 0;    // StartPos + byte length, compared inclusively
+  Integer CharCount = 0;
+  Integer CharShift = 0;  // 1 for UTF-16 pieces
+  Byte Is8Bit = 0;
+  String Text;
+  Word Prm = 0;
+};
+
+struct TWordPara {
+  Integer StartPos = 0;
+  Integer EndPos = 0;
+  TWordParaStyle* Style = nullptr;
+};
+
+struct TWordStyleItem {
+  Byte Stdf[10] = {};
+  Byte StdfPost2000[8] = {};
+  bool Empty = true;
+  String Name;
+  TWordPropertyList Props;
+
+  Integer Stk() const { return Stdf[2] & 0x0F; }
+  Integer IstdBase() const { return (Stdf[2] | (Stdf[3] << 8)) >> 4; }
+  Integer Cupx() const { return Stdf[4] & 0x0F; }
+};
+
+struct TWordStyleSheet {
+  Byte Stshi[18] = {};
+  std::vector<TWordStyleItem> Styles;
+};
+
+struct TWordFont {
+  Byte Ffn[39] = {};
+  String Name;
+  String AltName;
+};
+
+struct TWordListFormat {
+  Byte Lstf[28] = {};
+  Integer Lsid() const { return Integer(Lstf[0] | (Lstf[1] << 8) | (Lstf[2] << 16) | (Cardinal(Lstf[3]) << 24)); }
+  bool SimpleList() const { return Lstf[26] & 1; }
+};
+
+struct TLVLF {
+  Byte Lvlf[28] = {};
+  String NumberText;
+  TWordPropertyList Props;
+
+  Integer StartAt() const { return Integer(Lvlf[0] | (Lvlf[1] << 8) | (Lvlf[2] << 16) | (Cardinal(Lvlf[3]) << 24)); }
+  Integer Nfc() const { return Lvlf[4]; }
+};
+
+struct TWordOverrideLevel {
+  bool Formatting = false;
+  Integer Level = 0;
+  Integer StartAt = 0;
+  Cardinal Flags = 0;
+  TLVLF Format;
+};
+
+struct TWordListOverrideData {
+  Integer Lsid = 0;
+  Word Byte13 = 0;
+  std::vector<TWordOverrideLevel> Levels;
+  std::array<Integer, 12> Counters = {};
+  Integer ListIndex = -1;  // into the document's lists; -1 when no lsid matches
+};
+
+struct TWordListStackItem {
+  THtmlNode* List = nullptr;
+  Integer Override = 0;  // from 1
+  Integer Level = 0;
+};
+
+struct TWordFootnote {
+  Integer RefPos = 0;  // 0-based character position of the reference mark
+  String Text;
+};
+
+// Lengths in pixels.
+struct TWordSection {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+  Integer HeaderDistance = 0, FooterDistance = 0;
+  Integer TitlePage = 0;
+  Integer PageWidth = 0, PageHeight = 0;
+  Integer BreakKind = 2;
+  Integer StartCP = 0, EndCP = 0;
+};
+
+struct TWordFieldEntry {
+  THtmlNode* Element = nullptr;
+  String Code;
+  bool InCode = true;
+};
+
+// A running header or footer with its finished HTML.
+class TWordPageHeaderFooter : public THtPageHeaderFooter {
+  VM_CLASS(TWordPageHeaderFooter, THtPageHeaderFooter)
+ public:
+  using THtPageHeaderFooter::THtPageHeaderFooter;
+  String HTML;
+  String GetHTML() override { return HTML; }
+};
+
+// Colour and border encodings of the property records.
+String IcoToColor(Integer Ico);
+String ColorRefToColor(Cardinal Value);
+// Ten SHD bytes at Data (missing bytes 0).
+String ShdToColor(const TWordProperty& Prop, size_t Offset = 0);
+String Brc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
+String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
+String BrcToCSS(const TWordProperty& Prop, size_t Offset = 0);
+// Merges one sprmPChgTabsPapx operand into "tab-stops".
+void TabStopsToCSS(const TWordProperty& Prop, TCSSStyleSet& Set);
+
+class TWordDocument : public THtOfficeBinaryDocument {
+  VM_CLASS(TWordDocument, THtOfficeBinaryDocument)
+ public:
+  static constexpr size_t kFibSize = 154 + 93 * 8;
+
+  TWordDocument();
+  ~TWordDocument() override;
+
+  String GetFontName(Integer Index) override;
+  String GetText(const THtTextCallback& OnText) override;
+  void Parse() override;
+  Integer GetPartCount() override { return 0; }
+  bool SupportsTextOnly() const override { return true; }
+  String GetCSS() override;
+
+  // FIB fields by their offset; 0 beyond what the file holds.
+  Integer FibWord(size_t Offset) const;
+  Integer FibLong(size_t Offset) const;
+  bool IsWord6() const { return Word(FibWord(0)) <= 0xA5EB; }
+  Integer CodePage() const { return FCodePage; }
+  static Integer LanguageCodePage(Integer Lid);
+
+  // Text pieces.
+  Integer FCToCP(Integer Pos) const;
+  String GetFCRangeText(Integer First, Integer Last) const;
+  String GetCPRangeText(Integer First, Integer Last) const;
+
+  // Property records to CSS.
+  void CharacterPropsToCSS(const TWordPropertyList& Props, TCSSStyleSet& Set);
+  String ParagraphPropsToCSS(const TWordPropertyList& Props, bool InCell);
+  String FramePropsToCSS(const TWordPropertyList& Props);
+
+  // Styles and lists.
+  void ResolveParagraphStyle(Integer Index);
+  const TLVLF* FindListLevel(Integer Override, Integer Level) const;
+  // The paragraph at the current node becomes a list item when its properties say so.
+  void MakeListItem(const TWordPropertyList& Props, const String& Text);
+  void LeaveList(const String& Text);
+  String ListMarkerCSS() const;
+  void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
+  THtmlNode* CurrentNode() const { return FCurrent; }
+
+  // Body.
+  void RenderParagraphs(Integer First, Integer Last);
+  void RenderCPRange(Integer First, Integer Last);
+  void AddTextNode(const String& Text);
+  Integer FindFootnote(Integer First, Integer Last) const;
+  void NormalizeTable(THtmlNode* Table);
+
+  // Read results, open for the body writer and for checks.
+  std::vector<TWordTextBlock> Text;
+  std::vector<TWordPara> Paragraphs;
+  std::vector<TWordPara> Runs;
+  THtObjectList ParaStyles{true};
+  TWordStyleSheet StyleSheet;
+  Integer DefaultFont = 0;
+  Integer DefaultFontFE = 0;
+  std::vector<TWordFont> Fonts;
+  std::vector<TWordListFormat> Lists;
+  std::vector<TLVLF> ListLevels;
+  std::vector<TWordListOverrideData> Overrides;
+  std::vector<TWordListStackItem> ListStack;
+  // Page geometry of the first section, in pixels (frames use it).
+  Single PageWidth = 816;
+  Single PageHeight = 1056;
+  Integer MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+  Integer HeaderDistance = 0, FooterDistance = 0;
+  bool RenderingFooter = false;
+  std::vector<TWordFootnote> Footnotes;
+  std::vector<TWordSection> Sections;
+  THtHeaderFooterList Headers;
+  THtHeaderFooterList Footers;
+
+ protected:
+  void ReadFib();
+  void ReadText();
+  void AddTextBlock(TWordTextBlock&& Block);
+  // The running character totals the position lookups search.
+  void IndexText();
+  void ReadParagraphs();
+  void ReadRuns();
+  void ReadStyleSheet();
+  void ReadFonts();
+  void ReadLists();
+  void ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream);
+  // The table-stream bytes an fc/lcb pair names; empty when lcb is 0, fc is 0
+  // (unless ZeroFc allows it) or the range lies outside the stream. ToEnd takes
+  // the rest of the stream from fc (what follows some tables belongs to them).
+  TBytes TableData(size_t FcOffset, bool ZeroFc = false, bool ToEnd = false) const;
+  const TBytes& MainBytes() const;
+  const TBytes& DataBytes();
+  void ReadWord6Text();
+  void RenderBody();
+  void ReadFootnotes();
+  void ReadSections();
+  void ReadHeadersFooters();
+  THtmlNode* AddChildNode(const String& Tag);
+  void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
+  void CloseTableRow(const TWordPropertyList& Props);
+  void WriteParagraphRuns(const TWordPara& Para);
+  void WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props);
+  void WritePiece(const String& Piece);
+  void HandleSpecialChar(Char C, Integer Pos, const TWordPropertyList* Props);
+  // The field stack and the list stack point into the tree being written; a
+  // header's tree is freed after it is written, so they are emptied then.
+  void ForgetOpenElements();
+  // Removes a cell of a merge, with the open fields and lists inside it.
+  void DeleteCell(THtmlNode* Row, THtmlNode* Cell);
+  void ApplyCharacterStyle(const TWordPropertyList& Props, TCSSStyleSet& Set, std::vector<const TWordPropertyList*>& Applied);
+
+  std::array<Byte, kFibSize> FFib = {};
+  Integer FCodePage = 1252;
+  std::unique_ptr<TBytesStream> FTableStream;
+  std::unique_ptr<TBytesStream> FDataStream;
+  bool FDataRead = false;
+  // Prefix sums of the blocks' character counts: FCharsBefore[i] is the count of
+  // blocks 0..i-1.
+  std::vector<Int64> FCharsBefore;
+  std::unique_ptr<THtmlNode> FRoot;
+  THtmlNode* FCurrent = nullptr;
+  std::unique_ptr<TStyleIndexer> FIndexer;
+  String FDocCSS;
+  // One RenderParagraphs call.
+  Integer FDepth = 0, FRows = 0, FCells = 0;
+  Integer FFrameWidth = -1, FFrameTop = -1;
+  size_t FRunIndex = 0;
+  TCSSStyleSet FSet;
+  // Document-wide.
+  std::vector<TWordFieldEntry> FFields;
+  Integer FSectionCounter = 0;
+};
+
+class TWordDocumentConverterInt : public THtOfficeConverter<TWordDocument> {};

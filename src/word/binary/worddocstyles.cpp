@@ -1,0 +1,287 @@
+// The style sheet, the font table, list definitions and overrides, and the list
+// elements that numbered paragraphs join.
+#include <algorithm>
+#include <unordered_map>
+
+#include "convert/officeutils.h"
+#include "convert/symbolchars.h"
+#include "core/htmlnode.h"
+#include "core/nodelist.h"
+#include "core/stringparser.h"
+#include "word/binary/worddoc.h"
+
+namespace {
+
+constexpr size_t WsFibStshf = 162;
+constexpr size_t WsFibSttbfFfn = 274;
+constexpr size_t WsFibPlcfLst = 738;
+constexpr size_t WsFibPlfLfo = 746;
+
+inline Byte WsByte(const TBytes& D, size_t Pos) { return Pos < D.size() ? D[Pos] : 0; }
+
+// Count bytes from Pos into Out, as far as the data reaches.
+void WsCopy(const TBytes& D, size_t Pos, Byte* Out, size_t Count) {
+  for (size_t i = 0; i < Count && Pos + i < D.size(); ++i) Out[i] = D[Pos + i];
+}
+
+// Count UTF-16 characters at Pos, cut at End.
+String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
+  String s;
+  for (size_t i = 0; i < Count && Pos + 2 * i + 2 <= End; ++i) s += Char(WordLE16(D, Pos + 2 * i));
+  return s;
+}
+
+// A null-terminated UTF-16 text at Pos; the end of the data ends it too.
+String WsZString(const TBytes& D, size_t Pos) {
+  String s;
+  for (; Pos + 2 <= D.size(); Pos += 2) {
+    const Char c = Char(WordLE16(D, Pos));
+    if (c == 0) break;
+    s += c;
+  }
+  return s;
+}
+
+// Reads one LVL at Pos and moves Pos past it; false when its fixed part is missing.
+bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level) {
+  if (Pos + 28 > D.size()) return false;
+  WsCopy(D, Pos, Level.Lvlf, 28);
+  Pos += 28;
+  const size_t papx = Level.Lvlf[25], chpx = Level.Lvlf[24];
+  Level.Props.Parse(D.data(), D.size(), Pos, Integer(papx), false);
+  Pos += papx;
+  Level.Props.Parse(D.data(), D.size(), Pos, Integer(chpx), false);
+  Pos += chpx;
+  const size_t count = size_t(WordLE16(D, Pos));
+  Pos += 2;
+  Level.NumberText = WsChars(D, Pos, count, D.size());
+  Pos += 2 * count;
+  return true;
+}
+
+void WsDetach(THtNode* Node) {
+  if (Node->Parent()) Node->Parent()->GetNodes()->RemoveItem(Node);
+}
+
+}  // namespace
+
+void TWordDocument::ReadStyleSheet() {
+  // The style sheet usually opens the table stream: its fc may be 0.
+  const TBytes d = TableData(WsFibStshf, true);
+  if (d.empty()) return;
+  const size_t cbStshi = size_t(WordLE16(d, 0));
+  WsCopy(d, 2, StyleSheet.Stshi, 18);
+  DefaultFont = StyleSheet.Stshi[12] | (StyleSheet.Stshi[13] << 8);
+  DefaultFontFE = StyleSheet.Stshi[14] | (StyleSheet.Stshi[15] << 8);
+  const Integer baseSize = StyleSheet.Stshi[2] | (StyleSheet.Stshi[3] << 8);
+  size_t pos = cbStshi + 2;
+  while (d.size() > 1 && pos < d.size() - 1) {
+    const size_t cbStd = size_t(WordLE16(d, pos));
+    StyleSheet.Styles.emplace_back();
+    pos += 2;
+    if (cbStd == 0) continue;
+    TWordStyleItem& s = StyleSheet.Styles.back();
+    s.Empty = false;
+    const size_t end = std::min(pos + cbStd, d.size());
+    TBytes std(d.begin() + Int64(pos), d.begin() + Int64(end));
+    WsCopy(std, 0, s.Stdf, 10);
+    size_t q = 10;
+    if (baseSize == 18) {
+      WsCopy(std, 10, s.StdfPost2000, 8);
+      q = 18;
+    }
+    const size_t nameLen = size_t(WordLE16(std, q));
+    s.Name = WsChars(std, q + 2, nameLen, std.size());
+    q += 2 + 2 * nameLen + 2;
+    const Integer stk = s.Stk();
+    if (stk != 3 && stk != 4)
+      for (Integer u = 0; u < s.Cupx() && q + 2 <= std.size(); ++u) {
+        const size_t len = size_t(WordLE16(std, q));
+        q += 2;
+        s.Props.Parse(std.data(), std.size(), q, Integer(len), stk != 2 && u == 0);
+        q += len + (len & 1);
+      }
+    pos += cbStd + (cbStd & 1);
+  }
+}
+
+void TWordDocument::ReadFonts() {
+  const TBytes d = TableData(WsFibSttbfFfn);
+  if (d.empty()) return;
+  const Integer count = WordLE16(d, 0);
+  size_t pos = 4;
+  for (Integer i = 0; i < count && pos < d.size(); ++i) {
+    TWordFont f;
+    WsCopy(d, pos, f.Ffn, 39);
+    f.Name = WsZString(d, pos + 40);
+    size_t next = pos + 40 + 2 * f.Name.size() + 2;
+    if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
+    if (f.Ffn[5]) {
+      f.AltName = WsZString(d, next);
+      next += 2 * f.AltName.size() + 2;
+      if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
+    }
+    Fonts.push_back(std::move(f));
+    pos = next;
+  }
+}
+
+void TWordDocument::ReadLists() {
+  // The levels follow the list table, past its lcb.
+  const TBytes lst = TableData(WsFibPlcfLst, false, true);
+  if (!lst.empty()) {
+    const Integer cLst = WordLE16(lst, 0);
+    size_t pos = 2, levels = 0;
+    for (Integer i = 0; i < cLst && pos + 28 <= lst.size(); ++i, pos += 28) {
+      Lists.emplace_back();
+      WsCopy(lst, pos, Lists.back().Lstf, 28);
+      levels += Lists.back().SimpleList() ? 1 : 9;
+    }
+    for (size_t j = 0; j < levels; ++j) {
+      TLVLF level;
+      if (!WsReadListLevel(lst, pos, level)) break;
+      ListLevels.push_back(std::move(level));
+    }
+  }
+  // The override levels follow the override records likewise.
+  const TBytes lfo = TableData(WsFibPlfLfo, false, true);
+  if (lfo.empty()) return;
+  std::unordered_map<Integer, Integer> byLsid;
+  for (size_t i = Lists.size(); i-- > 0;) byLsid[Lists[i].Lsid()] = Integer(i);
+  const Int64 lfoMac = Cardinal(WordLE32(lfo, 0));
+  size_t pos = 4;
+  std::vector<Integer> levelCounts;
+  for (Int64 i = 0; i < lfoMac && pos + 16 <= lfo.size(); ++i, pos += 16) {
+    TWordListOverrideData o;
+    o.Lsid = WordLE32(lfo, pos);
+    o.Byte13 = WsByte(lfo, pos + 13);
+    if (auto it = byLsid.find(o.Lsid); it != byLsid.end()) o.ListIndex = it->second;
+    levelCounts.push_back(WsByte(lfo, pos + 12));
+    Overrides.push_back(std::move(o));
+  }
+  for (size_t i = 0; i < Overrides.size() && pos < lfo.size(); ++i) {
+    pos += 4;
+    for (Integer k = 0; k < levelCounts[i] && pos + 8 <= lfo.size(); ++k) {
+      TWordOverrideLevel l;
+      l.StartAt = WordLE32(lfo, pos);
+      l.Flags = Cardinal(WordLE32(lfo, pos + 4));
+      l.Level = l.Flags & 0x0F;
+      l.Formatting = l.Flags & 0x20;
+      pos += 8;
+      if (l.Formatting && !WsReadListLevel(lfo, pos, l.Format)) l.Formatting = false;
+      Overrides[i].Levels.push_back(std::move(l));
+    }
+  }
+}
+
+const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) const {
+  if (Override < 1 || size_t(Override) > Overrides.size() || Level < 0) return nullptr;
+  const TWordListOverrideData& o = Overrides[size_t(Override - 1)];
+  for (const TWordOverrideLevel& l : o.Levels)
+    if (l.Level == Level && l.Formatting) return &l.Format;
+  if (o.ListIndex < 0) return nullptr;
+  size_t index = size_t(Level);
+  for (Integer i = 0; i < o.ListIndex; ++i) index += Lists[size_t(i)].SimpleList() ? 1 : 9;
+  return index < ListLevels.size() ? &ListLevels[index] : nullptr;
+}
+
+void TWordDocument::MakeListItem(const TWordPropertyList& Props, const String& Text) {
+  (void)Text;
+  if (!FCurrent) return;
+  const Integer istd = Props.StyleIndex;
+  if (istd >= 1 && istd <= 9) return;
+  if (const TWordProperty* o = Props.Find(0x2640); o && o->OpByte(0) <= 5) return;
+  const TWordProperty* ilfo = Props.Find(0x460B);
+  if (!ilfo) return;
+  const Integer v = ilfo->OpWord(0);
+  if (v == 0 || v == 0xF801) return;
+  const Integer index = v < 0xF802 ? v : 65536 - v;
+  if (index < 1 || size_t(index) > Overrides.size()) return;
+  TWordListOverrideData& over = Overrides[size_t(index - 1)];
+  if (over.ListIndex < 0) return;
+  const TWordProperty* ilvl = Props.Find(0x260A);
+  if (!ilvl || ilvl->OpByte(0) > 11) return;
+  const Integer level = ilvl->OpByte(0);
+  const TLVLF* f = FindListLevel(index, level);
+  const bool ordered = f && f->Nfc() != 23;
+  THtmlNode* li = FCurrent;
+  if (FCurrent->Tag() != u"div") {
+    li = new THtmlNode(u"li");
+    FCurrent->AddNode(li);
+    FCurrent = li;
+  } else {
+    li->SetTag(u"li");
+  }
+  if (f)
+    if (const String css = ParagraphPropsToCSS(f->Props, false); !css.empty()) li->SetAttr(u"style", css);
+  ++over.Counters[size_t(level)];
+  for (size_t k = size_t(level) + 1; k <= 10; ++k) over.Counters[k] = 0;
+  if (!ListStack.empty() && ListStack.back().Override == index && ListStack.back().Level == level) return;
+  THtNode* target = li->Parent();
+  THtmlNode* list = nullptr;
+  while (!ListStack.empty()) {
+    const TWordListStackItem& top = ListStack.back();
+    if (top.Override == index && top.Level <= level) {
+      if (top.Level == level)
+        list = top.List;
+      else
+        target = top.List;
+      break;
+    }
+    target = top.List->Parent();
+    ListStack.pop_back();
+  }
+  if (!list) {
+    if (!target || !li->HasAsParent(target)) target = li->Parent();
+    list = new THtmlNode(ordered ? u"ol" : u"ul");
+    target->AddNode(list);
+    if (f) {
+      if (f->StartAt() != 1) list->SetAttrI(u"start", f->StartAt());
+      if (ordered) list->SetAttr(u"style", list->GetAttribute(u"style") + u"list-style-type:" + WordNumberFormatToCSS(f->Nfc()) + u";");
+      list->SetAttr(u"class", u"lfm" + IntToStr(index) + u"_" + IntToStr(level));
+    }
+    const Integer counter = over.Counters[size_t(level)];
+    if (counter > 1) list->SetAttrI(u"start", f ? counter + f->StartAt() - 1 : counter);
+    list->SetAttrI(u"id", index);
+    list->SetAttrI(u"level", level);
+    ListStack.push_back({list, index, level});
+  }
+  WsDetach(li);
+  list->AddNode(li);
+}
+
+void TWordDocument::LeaveList(const String& Text) {
+  if (!FCurrent || FCurrent->Tag() != u"div" || ListStack.empty()) return;
+  THtmlNode* parent = FCurrent->Parent();
+  if (!parent || (parent->Tag() != u"ol" && parent->Tag() != u"ul") || IsBlank(Text)) return;
+  THtNode* outer = ListStack.front().List->Parent();
+  if (!outer) return;
+  WsDetach(FCurrent);
+  outer->AddNode(FCurrent);
+  ListStack.clear();
+}
+
+String TWordDocument::ListMarkerCSS() const {
+  String css;
+  for (size_t i = 1; i <= Overrides.size(); ++i)
+    for (Integer j = 0; j <= 8; ++j) {
+      const TLVLF* f = FindListLevel(Integer(i), j);
+      if (!f || f->NumberText.size() <= 2) continue;
+      const String counter = u"counter(list-item, " + WordNumberFormatToCSS(f->Nfc()) + u")";
+      String content = u"\"";
+      for (Char c : f->NumberText)
+        if (c > 5)
+          content += CSSStringText(String(1, c));
+        else
+          content += u"\"" + counter + u"\"";
+      content += u"\"";
+      String packed;
+      for (size_t k = 0; k < content.size(); ++k)
+        if (content[k] == u'"' && k + 1 < content.size() && content[k + 1] == u'"')
+          ++k;
+        else
+          packed += content[k];
+      css += u".lfm" + IntToStr(Int64(i)) + u"_" + IntToStr(j) + u" li::marker {content:" + packed + u"}";
+    }
+  return css;
+}

@@ -1,0 +1,486 @@
+// The binary Word reader: FIB and streams, text pieces, property records, the CSS
+// made of them, styles, fonts and lists. Fixtures under tests/fixtures/doc come from
+// tools/golden/doc_fixtures.py (LibreOffice, antiword, python3-olefile).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/htmlnode.h"
+#include "css/css_init.h"
+#include "fonts/fonts_init.h"
+#include "rtl/streams.h"
+#include "word/binary/worddoc.h"
+#include "word/word_init.h"
+
+namespace {
+
+std::string WdtRead(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Control characters as blanks, runs of blanks as one, none at the ends.
+std::string WdtNormal(const std::string& S) {
+  std::string r;
+  for (unsigned char c : S) {
+    const bool blank = c <= ' ';
+    if (blank) {
+      if (!r.empty() && r.back() != ' ') r += ' ';
+    } else {
+      r += char(c);
+    }
+  }
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  if (r.rfind("\xEF\xBB\xBF", 0) == 0) r.erase(0, 3);
+  return r;
+}
+
+// Lines without a leading list label: digits and stops, or a bullet.
+std::string WdtNoLabels(const std::string& S) {
+  std::string r;
+  std::stringstream in(S);
+  for (std::string l; std::getline(in, l);) {
+    size_t k = 0;
+    while (k < l.size() && l[k] == ' ') ++k;
+    l.erase(0, k);
+    k = 0;
+    while (k < l.size() && (isdigit((unsigned char)l[k]) || l[k] == '.')) ++k;
+    if (k == 0 && l.rfind("\xE2\x80\xA2", 0) == 0) k = 3;
+    if (k > 0 && k < l.size() && (l[k] == ' ' || l[k] == '\t')) l.erase(0, k + 1);
+    r += l + "\n";
+  }
+  return r;
+}
+
+std::vector<std::string> WdtLines(const std::string& S) {
+  std::vector<std::string> r;
+  std::stringstream in(S);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) r.push_back(l);
+  return r;
+}
+
+// Exposes the text-piece store for tables of blocks.
+class TWdtDoc : public TWordDocument {
+ public:
+  using TWordDocument::AddTextBlock;
+  using TWordDocument::IndexText;
+};
+
+std::unique_ptr<TWordDocument> WdtLoad(const std::string& Name, bool TextOnly) {
+  auto d = std::make_unique<TWordDocument>();
+  d->SetTextOnly(TextOnly);
+  d->LoadFromFile(UTF8ToString("tests/fixtures/doc/" + Name));
+  return d;
+}
+
+TWordProperty WdtProp(Word Sprm, std::initializer_list<uint8_t> Op) { return TWordProperty{Sprm, TBytes(Op)}; }
+
+TWordPropertyList WdtList(std::initializer_list<TWordProperty> Props) {
+  TWordPropertyList l;
+  l.Items = Props;
+  return l;
+}
+
+class WordDocTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeWordReaders();
+  }
+};
+
+}  // namespace
+
+TEST_F(WordDocTest, TextEqualsReferenceTools) {
+  auto d = WdtLoad("scripts.doc", true);
+  const std::string ours = WdtNormal(ToUTF8(d->GetText(THtTextCallback())));
+  // soffice --cat writes list labels ("2.1.", the bullet) before the items.
+  EXPECT_EQ(ours, WdtNormal(WdtNoLabels(WdtRead("tests/fixtures/doc/scripts.cat.txt"))));
+  // antiword numbers the outline heading ("1 Lists"); the text holds no number.
+  std::string aw = WdtRead("tests/fixtures/doc/scripts.antiword.txt");
+  const size_t at = aw.find("1 Lists");
+  ASSERT_NE(at, std::string::npos);
+  aw.erase(at, 2);
+  EXPECT_EQ(ours, WdtNormal(aw));
+  // The stream and the main story's length as python3-olefile reads them.
+  const std::vector<std::string> fib = WdtLines(WdtRead("tests/fixtures/doc/scripts.fib.txt"));
+  ASSERT_EQ(fib[0].rfind("ccpText\t", 0), 0u);
+  const Integer ccp = std::stoi(fib[0].substr(8));
+  EXPECT_EQ(d->FibLong(76), ccp);
+  EXPECT_EQ(Integer(d->GetCPRangeText(1, ccp).size()), ccp);
+  EXPECT_EQ(fib[1], "table\t1Table");
+}
+
+TEST_F(WordDocTest, TextCallbackStopsAfterABlock) {
+  TWdtDoc d;
+  for (const char16_t* t : {u"one", u"two", u"three"}) {
+    TWordTextBlock b;
+    b.StartPos = Integer(d.Text.size()) * 100;
+    b.EndPos = b.StartPos + 3;
+    b.Is8Bit = 1;
+    b.Text = t;
+    d.AddTextBlock(std::move(b));
+  }
+  EXPECT_EQ(d.GetText(THtTextCallback()), u"one two three ");
+  Integer calls = 0;
+  EXPECT_EQ(d.GetText([&](TObject*, TFastString&) { return ++calls < 2; }), u"one two ");
+}
+
+TEST_F(WordDocTest, EncryptedFileIsRefused) {
+  for (bool textOnly : {true, false}) {
+    try {
+      WdtLoad("encrypted.doc", textOnly);
+      FAIL() << "no exception";
+    } catch (const EHtOfficeFileEncrypted& e) {
+      EXPECT_EQ(e.Message(), u"File is encrypted");
+    }
+  }
+}
+
+TEST_F(WordDocTest, Word6IsPlainText) {
+  auto t = WdtLoad("word6.doc", true);
+  EXPECT_EQ(t->CodePage(), 1251);
+  EXPECT_EQ(t->GetText(THtTextCallback()), u"Word six text\rПривет\r ");
+  auto h = WdtLoad("word6.doc", false);
+  EXPECT_EQ(h->GetHTML(), u"<div class=\"part docbody\"><p style=\"white-space: pre-wrap\">Word six text\rПривет\r</p></div>");
+}
+
+TEST_F(WordDocTest, LanguageCodePages) {
+  const std::pair<Integer, Integer> cases[] = {{1049, 1251}, {3073, 1256}, {1032, 1253}, {1037, 1255}, {1055, 1254},
+                                               {1061, 1257}, {1066, 1258}, {1045, 1250}, {1033, 1252}, {9999, 1252}};
+  for (auto [lid, cp] : cases) EXPECT_EQ(TWordDocument::LanguageCodePage(lid), cp) << lid;
+}
+
+TEST_F(WordDocTest, StylesFontsAndParagraphsOfARealFile) {
+  auto d = WdtLoad("scripts.doc", false);
+  std::vector<std::string> names;
+  for (const TWordStyleItem& s : d->StyleSheet.Styles) names.push_back(ToUTF8(s.Name));
+  for (const std::string& want : WdtLines(WdtRead("tests/fixtures/doc/scripts.styles.txt")))
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  std::vector<std::string> fonts;
+  for (const TWordFont& f : d->Fonts) fonts.push_back(ToUTF8(f.Name));
+  for (const std::string& want : WdtLines(WdtRead("tests/fixtures/doc/scripts.fonts.txt")))
+    EXPECT_NE(std::find(fonts.begin(), fonts.end(), want), fonts.end()) << want;
+  // Paragraph texts in order are the lines of the reference text.
+  std::vector<std::string> paras;
+  for (const TWordPara& p : d->Paragraphs) {
+    const std::string t = WdtNormal(ToUTF8(d->GetFCRangeText(p.StartPos, p.EndPos)));
+    if (!t.empty()) paras.push_back(t);
+  }
+  std::vector<std::string> want;
+  for (const std::string& l : WdtLines(WdtNoLabels(WdtRead("tests/fixtures/doc/scripts.cat.txt")))) want.push_back(WdtNormal(l));
+  EXPECT_EQ(paras, want);
+  // The export flattens the quotation's style: its colour comes from the style.
+  // The list paragraphs name an override whose levels are decimal and bullet.
+  auto paraProps = [&](const char16_t* Start) -> const TWordPropertyList* {
+    for (const TWordPara& p : d->Paragraphs)
+      if (d->GetFCRangeText(p.StartPos, p.EndPos).rfind(Start, 0) == 0) return &p.Style->Merged;
+    return nullptr;
+  };
+  const TWordPropertyList* quote = paraProps(u"A quotation");
+  ASSERT_NE(quote, nullptr);
+  TCSSStyleSet set;
+  d->CharacterPropsToCSS(*quote, set);
+  EXPECT_EQ(set.GetValue(u"color"), u"#c00000");
+  const struct {
+    const char16_t* Start;
+    Integer Nfc;
+    size_t TextLength;
+  } items[] = {{u"First item", 0, 2}, {u"Nested one", 0, 4}, {u"Bullet one", 23, 1}};
+  for (const auto& item : items) {
+    const TWordPropertyList* props = paraProps(item.Start);
+    ASSERT_NE(props, nullptr);
+    const TLVLF* level = d->FindListLevel(props->ValueOr(0x460B, 0), props->ValueOr(0x260A, 0) & 0xFF);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->Nfc(), item.Nfc);
+    EXPECT_EQ(level->NumberText.size(), item.TextLength);
+  }
+}
+
+TEST_F(WordDocTest, PiecesInStreamOrder) {
+  TWdtDoc d;
+  // A 16-bit piece after an 8-bit one in the stream, added in the other order.
+  TWordTextBlock wide;
+  wide.StartPos = 1000;
+  wide.EndPos = 1000 + 2 * 4;
+  wide.CharShift = 1;
+  wide.Text = u"WXYZ";
+  d.AddTextBlock(std::move(wide));
+  TWordTextBlock narrow;
+  narrow.StartPos = 100;
+  narrow.EndPos = 100 + 5;
+  narrow.Is8Bit = 1;
+  narrow.Text = u"abcde";
+  d.AddTextBlock(std::move(narrow));
+  d.IndexText();
+  ASSERT_EQ(d.Text[0].Text, u"abcde");
+  EXPECT_EQ(d.Text[0].CharCount, 5);
+  EXPECT_EQ(d.Text[1].CharCount, 4);
+  const std::pair<Integer, Integer> cps[] = {{100, 1}, {104, 5}, {1000, 6}, {1006, 9}, {50, -49}, {5000, 9}};
+  for (auto [fc, cp] : cps) EXPECT_EQ(d.FCToCP(fc), cp) << fc;
+  struct {
+    Integer First, Last;
+    const char16_t* Text;
+  } fc[] = {{0, 102, u"abc"}, {102, 1003, u"cdeWX"}, {1002, 1007, u"XYZ"}, {103, 101, u""}};
+  for (auto& c : fc) EXPECT_EQ(d.GetFCRangeText(c.First, c.Last), c.Text) << c.First;
+  struct {
+    Integer First, Last;
+    const char16_t* Text;
+  } cp[] = {{1, 3, u"abc"}, {4, 7, u"deWX"}, {6, 9, u"WXYZ"}, {9, 20, u"Z"}, {10, 12, u""}};
+  for (auto& c : cp) EXPECT_EQ(d.GetCPRangeText(c.First, c.Last), c.Text) << c.First;
+}
+
+TEST_F(WordDocTest, GrpprlParsing) {
+  // sprmCFBold (1 byte), sprmPDxaLeft80 (2), sprmCCv (4), sprmCShd (variable),
+  // sprmTDefTable (16-bit length 4 → 3 bytes), then sprmCHps twice.
+  const TBytes g = {0x35, 0x08, 0x01, 0x0F, 0x84, 0x2C, 0x01, 0x70, 0x68, 1, 2, 3, 0, 0x71, 0xCA, 2, 0xAA, 0xBB,
+                    0x08, 0xD6, 4, 0, 7, 8, 9, 0x43, 0x4A, 20, 0, 0x43, 0x4A, 24, 0};
+  TWordPropertyList l;
+  l.Parse(g.data(), g.size(), 0, Integer(g.size()), false);
+  ASSERT_EQ(l.Items.size(), 7u);
+  EXPECT_EQ(l.Items[2].Operand, (TBytes{1, 2, 3, 0}));
+  EXPECT_EQ(l.Items[3].Operand, (TBytes{0xAA, 0xBB}));
+  EXPECT_EQ(l.Items[4].Operand, (TBytes{7, 8, 9}));
+  EXPECT_EQ(l.ValueOr(0x4A43, 0), 24);
+  EXPECT_EQ(l.ValueOr(0x4A44, -1), -1);
+  EXPECT_TRUE(l.IsOn(0x0835));
+  // With an istd in front; an operand running past the data stays zero-filled.
+  const TBytes h = {5, 0, 0x70, 0x68, 9, 9};
+  TWordPropertyList k;
+  k.Parse(h.data(), h.size(), 0, 8, true);
+  EXPECT_EQ(k.StyleIndex, 5);
+  ASSERT_EQ(k.Items.size(), 1u);
+  EXPECT_EQ(k.Items[0].Operand, (TBytes{0, 0, 0, 0}));
+  // sprmPChgTabs with length 255: one deleted stop, two added.
+  const TBytes t = {0x15, 0xC6, 255, 1, 0x10, 0, 0x20, 0, 2, 0x30, 0, 0x40, 0, 0, 1, 0x35, 0x08, 1};
+  TWordPropertyList tabs;
+  tabs.Parse(t.data(), t.size(), 0, Integer(t.size()), false);
+  ASSERT_EQ(tabs.Items.size(), 2u);
+  EXPECT_EQ(tabs.Items[0].Operand.size(), 12u);
+  EXPECT_EQ(tabs.Items[1].Sprm, 0x0835);
+}
+
+TEST_F(WordDocTest, TableDepthAndPrepend) {
+  const struct {
+    TWordPropertyList List;
+    Integer Depth;
+  } cases[] = {{WdtList({WdtProp(0x2416, {1})}), 1},
+               {WdtList({WdtProp(0x2416, {1}), WdtProp(0x6649, {3, 0})}), 3},
+               {WdtList({WdtProp(0x6649, {3, 0}), WdtProp(0x664A, {0xFF, 0xFF})}), 2},
+               {WdtList({WdtProp(0x6649, {0xFF, 0xFF})}), 16},
+               {WdtList({}), 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.List.TableDepth(), c.Depth);
+  TWordPropertyList a = WdtList({WdtProp(0x4A43, {20, 0})}), b = WdtList({WdtProp(0x4A43, {30, 0})});
+  a.Prepend(b);
+  EXPECT_EQ(a.ValueOr(0x4A43, 0), 20);
+  EXPECT_EQ(a.Items.size(), 2u);
+}
+
+TEST_F(WordDocTest, CharacterProperties) {
+  TWordDocument d;
+  d.Fonts.resize(2);
+  d.Fonts[0].Name = u"Arial";
+  d.Fonts[1].Name = u"Odd'Name";
+  const struct {
+    TWordPropertyList List;
+    const char16_t* Css;
+  } cases[] = {
+      // A toggle written as 0 by the run keeps the style's bold; 0x81 is on.
+      {WdtList({WdtProp(0x0835, {1}), WdtProp(0x0835, {0}), WdtProp(0x0836, {0x81})}), u"font-style:italic;font-weight:bold;"},
+      {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {0})}), u""},
+      {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {1})}), u"text-decoration:line-through underline;"},
+      {WdtList({WdtProp(0x4A43, {21, 0})}), u"font-size:10pt;"},
+      {WdtList({WdtProp(0x4A4F, {1, 0})}), u"font-family:'Odd\\27 Name';"},
+      {WdtList({WdtProp(0x4A4F, {2, 0})}), u""},
+      {WdtList({WdtProp(0x4A4F, {0, 0}), WdtProp(0x6A09, {1, 0, 0x41, 0xF0})}), u"font-family:'Odd\\27 Name';"},
+      {WdtList({WdtProp(0x6870, {0, 0, 0, 0})}), u""},
+      {WdtList({WdtProp(0x6870, {0x12, 0x34, 0x56, 0})}), u"color:#123456;"},
+      {WdtList({WdtProp(0x2A42, {6}), WdtProp(0x2A0C, {7})}), u"background-color:#ffff00;color:#ff0000;"},
+      {WdtList({WdtProp(0x2A48, {1})}), u"vertical-align:super;"},
+      {WdtList({WdtProp(0x6865, {1, 1, 2, 0x0C})}), u"border:solid #0000ff .2pt;box-shadow:2px 2px 2px #0000ff;padding:96px;"},
+      {WdtList({WdtProp(0xCA71, {0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x22, 0x33, 0, 1, 0})}), u"background-color:#112233;"},
+      {WdtList({WdtProp(0x083A, {1})}), u"font-size:smaller;text-transform:uppercase;"},
+  };
+  for (const auto& c : cases) {
+    TCSSStyleSet set;
+    d.CharacterPropsToCSS(c.List, set);
+    EXPECT_EQ(set.AsString(), c.Css);
+  }
+}
+
+TEST_F(WordDocTest, CharacterStylesThatNameEachOtherEnd) {
+  TWordDocument d;
+  d.StyleSheet.Styles.resize(3);
+  d.StyleSheet.Styles[1].Props = WdtList({WdtProp(0x4A30, {2, 0}), WdtProp(0x0835, {1})});
+  d.StyleSheet.Styles[2].Props = WdtList({WdtProp(0x4A30, {1, 0}), WdtProp(0x0836, {1})});
+  TCSSStyleSet set;
+  d.CharacterPropsToCSS(WdtList({WdtProp(0x4A30, {1, 0})}), set);
+  EXPECT_EQ(set.AsString(), u"font-style:italic;font-weight:bold;");
+}
+
+TEST_F(WordDocTest, ParagraphProperties) {
+  TWordDocument d;
+  const struct {
+    TWordPropertyList List;
+    bool InCell;
+    const char16_t* Css;
+  } cases[] = {
+      {WdtList({WdtProp(0x840F, {0x38, 0xFF})}), true, u"padding-left:0px;"},
+      {WdtList({WdtProp(0x840F, {0x38, 0xFF})}), false, u"margin-left:-13px;"},
+      {WdtList({WdtProp(0x6412, {0x68, 0x01, 1, 0})}), false, u"line-height:1.5;"},
+      {WdtList({WdtProp(0x6412, {0x38, 0xFF, 0, 0})}), false, u"line-height:13px;"},
+      {WdtList({WdtProp(0x6424, {0, 1, 1, 4})}), false, u"border-top:solid #000000 .25pt;padding-top:4pt;"},
+      {WdtList({WdtProp(0x2461, {3}), WdtProp(0x2407, {1})}), false, u"page-break-before:always;text-align:justify;"},
+      {WdtList({WdtProp(0xA413, {0x2C, 0x01}), WdtProp(0xA414, {0xF0, 0})}), true, u"padding-bottom:16px;padding-top:20px;"},
+      {WdtList({WdtProp(0x8460, {0x10, 0xFF})}), false, u"text-indent:-16px;"},
+      // Stops of the style and of the paragraph come out as one list.
+      {WdtList({WdtProp(0xC60D, {0, 1, 0xA0, 0x05, 0}), WdtProp(0xC60D, {0, 1, 0x40, 0x1F, 2})}), false,
+       u"tab-stops:96px right 533px;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d.ParagraphPropsToCSS(c.List, c.InCell), c.Css);
+}
+
+TEST_F(WordDocTest, ColourAndBorderEncodings) {
+  EXPECT_EQ(IcoToColor(16), u"#c0c0c0");
+  EXPECT_EQ(IcoToColor(17), u"");
+  EXPECT_EQ(ColorRefToColor(0xFF123456), u"");
+  EXPECT_EQ(ShdToColor(WdtProp(0xC64D, {1, 2, 3, 0, 4, 5, 6, 0, 0, 0})), u"#040506");
+  EXPECT_EQ(ShdToColor(WdtProp(0xC64D, {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0})), u"");
+  const struct {
+    TWordProperty Prop;
+    String Brc80, Cell, Brc;
+  } cases[] = {
+      {WdtProp(0, {0, 3, 6, 0, 0, 0, 0, 0}), u"double #ff0000 .25pt", u"double #ff0000 .2pt", u""},
+      {WdtProp(0, {255, 255, 1, 0}), u"solid #000000 31.88pt", u"", u""},
+      {WdtProp(0, {12, 7, 1, 0, 0, 0, 0, 0}), u"dashed #000000 1.5pt", u"dashed #000000 1.5pt", u""},
+      {WdtProp(0, {0x10, 0x20, 0x30, 0, 3, 64, 0, 0}), u"solid  2pt", u"solid  2pt", u"solid #102030 3pt"},
+      {WdtProp(0, {0, 0, 0, 1, 8, 6, 0, 0}), u"", u"", u"dotted black 1pt"},
+      {WdtProp(0, {0, 0, 0, 0, 8, 255, 0, 0}), u"", u"", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Brc80ToCSS(c.Prop), c.Brc80);
+    EXPECT_EQ(CellBrc80ToCSS(c.Prop), c.Cell);
+    EXPECT_EQ(BrcToCSS(c.Prop), c.Brc);
+  }
+  EXPECT_EQ(WdtList({WdtProp(0x9407, {0x2C, 0xFE}), WdtProp(0x3403, {1}),
+                     WdtProp(0xD605, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 1, 0, 0, 0, 0, 0})})
+                .RowCSS(),
+            u"height:31px;page-break-inside:avoid;border-top:solid #000000 .5pt;border-bottom:solid #000000 .5pt;");
+}
+
+TEST_F(WordDocTest, ListItemsNestAndContinue) {
+  TWordDocument d;
+  d.Lists.resize(1);
+  d.ListLevels.resize(9);
+  d.ListLevels[0].Lvlf[0] = 1;  // iStartAt 1, decimal
+  d.ListLevels[0].NumberText = String(1, Char(0)) + u".";
+  d.ListLevels[1].Lvlf[0] = 1;
+  d.ListLevels[1].Lvlf[4] = 4;  // lower-alpha
+  d.ListLevels[1].NumberText = String(1, Char(0)) + u"." + String(1, Char(1)) + u")";
+  d.Overrides.resize(1);
+  d.Overrides[0].ListIndex = 0;
+  THtmlNode root(u"div");
+  root.SetAttr(u"class", u"body");
+  d.SetCurrentNode(&root);
+  auto item = [&](Integer Level, const char16_t* Text) {
+    auto* div = new THtmlNode(u"div");
+    d.CurrentNode()->AddNode(div);
+    d.SetCurrentNode(div);
+    const TWordPropertyList props = WdtList({WdtProp(0x460B, {1, 0}), WdtProp(0x260A, {uint8_t(Level)})});
+    d.MakeListItem(props, Text);
+    d.LeaveList(Text);
+    auto* t = new THtmlNode();
+    t->SetContent(Text);
+    d.CurrentNode()->AddNode(t);
+    d.SetCurrentNode(d.CurrentNode()->Parent());
+  };
+  item(0, u"one");
+  item(1, u"one-a");
+  item(1, u"one-b");
+  item(0, u"two");
+  // A plain paragraph leaves the lists.
+  auto* div = new THtmlNode(u"div");
+  d.CurrentNode()->AddNode(div);
+  d.SetCurrentNode(div);
+  d.MakeListItem(TWordPropertyList(), u"after");
+  d.LeaveList(u"after");
+  EXPECT_EQ(div->Parent(), &root);
+  EXPECT_EQ(ToUTF8(root.GetOuterHTML()),
+            "<div class=\"body\"><ol class=\"lfm1_0\" id=\"1\" level=\"0\" style=\"list-style-type:decimal;\">"
+            "<li>one</li><ol class=\"lfm1_1\" id=\"1\" level=\"1\" style=\"list-style-type:lower-alpha;\">"
+            "<li>one-a</li><li>one-b</li></ol><li>two</li></ol><div></div></div>");
+  // The four-character number text of level 1 gets a marker rule; level 0's two
+  // characters do not.
+  EXPECT_EQ(d.ListMarkerCSS(),
+            u".lfm1_1 li::marker {content:counter(list-item, lower-alpha)\".\"counter(list-item, lower-alpha)\")\"}");
+}
+
+TEST_F(WordDocTest, FontNames) {
+  // Written as an SttbfFfn would be, then read through a document whose table
+  // stream is this data: covered by the real file above; here the name rules.
+  auto d = WdtLoad("scripts.doc", false);
+  EXPECT_EQ(d->GetFontName(Integer(d->Fonts.size())), u"");
+  EXPECT_EQ(d->GetFontName(0), d->Fonts[0].Name);
+}
+
+TEST_F(WordDocTest, DamagedFilesNeitherCrashNorHang) {
+  const std::string good = WdtRead("tests/fixtures/doc/scripts.doc");
+  for (size_t step : {97u, 131u, 509u})
+    for (size_t at = 512; at < good.size(); at += step) {
+      TBytes b(good.begin(), good.end());
+      b[at] ^= 0xFF;
+      b[(at * 7) % b.size()] = 0xFF;
+      for (bool textOnly : {true, false}) {
+        TWordDocument d;
+        d.SetTextOnly(textOnly);
+        try {
+          d.LoadFromBytes(b);
+          d.GetText(THtTextCallback());
+          d.GetCSS();
+        } catch (const Exception&) {
+        }
+      }
+    }
+  for (size_t cut : {600u, 2000u, 5000u, 9000u}) {
+    TWordDocument d;
+    try {
+      d.LoadFromBytes(TBytes(good.begin(), good.begin() + cut));
+    } catch (const Exception&) {
+    }
+  }
+}
+
+TEST_F(WordDocTest, StyleChains) {
+  // Styles 1..8 each based on the one before; Normal (0) is never merged.
+  TWordDocument d;
+  d.StyleSheet.Styles.resize(9);
+  for (Integer i = 0; i < 9; ++i) {
+    TWordStyleItem& s = d.StyleSheet.Styles[size_t(i)];
+    const Integer base = i <= 1 ? 0 : i - 1;
+    s.Stdf[2] = uint8_t(1 | ((base & 15) << 4));
+    s.Stdf[3] = uint8_t(base >> 4);
+    s.Props = WdtList({WdtProp(0x4A43, {uint8_t(2 * i), 0}), WdtProp(Word(0x0835 + (i % 2)), {1})});
+  }
+  auto resolve = [&](Word Istd) {
+    auto* ps = new TWordParaStyle();
+    ps->Own.StyleIndex = Istd;
+    ps->Own.Items = {WdtProp(0x2461, {1})};
+    d.ParaStyles.Add(ps);
+    d.ResolveParagraphStyle(d.ParaStyles.Count() - 1);
+    std::vector<Integer> sizes;
+    for (const TWordProperty& p : ps->Merged.Items)
+      if (p.Sprm == 0x4A43) sizes.push_back(p.OpByte(0) / 2);
+    return sizes;
+  };
+  EXPECT_EQ(resolve(0), std::vector<Integer>{});
+  EXPECT_EQ(resolve(2), (std::vector<Integer>{1, 2}));
+  // Eight styles deep: the six nearest are merged, base first.
+  EXPECT_EQ(resolve(8), (std::vector<Integer>{3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(resolve(40), std::vector<Integer>{});
+}

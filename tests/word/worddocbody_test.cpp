@@ -1,0 +1,245 @@
+// Binary Word bodies against LibreOffice's HTML export and antiword (goldens under
+// tests/fixtures/doc from tools/golden/doc_fixtures.py), and the body writer's rules
+// on small made-up documents.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/htmlnode.h"
+#include "css/css_init.h"
+#include "fonts/fonts_init.h"
+#include "word/binary/worddoc.h"
+#include "word/word_init.h"
+
+namespace {
+
+std::string WbtRead(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Words joined by single spaces; no-break spaces count as blanks.
+std::string WbtSquash(std::string S) {
+  for (size_t at; (at = S.find("\xC2\xA0")) != std::string::npos;) S.replace(at, 2, " ");
+  std::stringstream in(S);
+  std::string w, r;
+  while (in >> w) r += (r.empty() ? "" : " ") + w;
+  return r;
+}
+
+std::unique_ptr<TWordDocument> WbtLoad(const std::string& Name) {
+  auto d = std::make_unique<TWordDocument>();
+  d->LoadFromFile(UTF8ToString("tests/fixtures/doc/" + Name));
+  return d;
+}
+
+bool WbtInside(THtmlNode* N, const char16_t* Tag) {
+  for (THtmlNode* p = N; p; p = p->Parent())
+    if (p->Tag() == Tag) return true;
+  return false;
+}
+
+bool WbtStyled(THtmlNode* N, const char16_t* Declaration) {
+  for (THtmlNode* p = N; p; p = p->Parent())
+    if (p->GetAttribute(u"style").find(Declaration) != String::npos) return true;
+  return false;
+}
+
+// The facts tools/golden/doc_fixtures.py takes from the export, taken from our HTML.
+std::set<std::string> WbtFacts(const String& HTML) {
+  THtmlNode root;
+  root.Parse(HTML);
+  std::set<std::string> facts;
+  std::vector<THtmlNode*> all;
+  for (THtNode* n = &root; n; n = n->NextNode()) all.push_back(static_cast<THtmlNode*>(n));
+  auto words = [&](THtmlNode* Text, const char* Kind) {
+    std::stringstream in(ToUTF8(Text->Content()));
+    for (std::string w; in >> w;) {
+      while (!w.empty() && (w.back() == '.' || w.back() == ',')) w.pop_back();
+      if (!w.empty() && w != "\xC2\xA0") facts.insert(std::string(Kind) + "\t" + w);
+    }
+  };
+  for (THtmlNode* n : all) {
+    const String& tag = n->Tag();
+    if (tag == u"h1" || tag == u"h2" || tag == u"h3") {
+      String t = n->GetInnerText();
+      facts.insert(ToUTF8(tag) + "\t" + WbtSquash(ToUTF8(t)));
+    } else if (tag == u"a") {
+      facts.insert("href\t" + ToUTF8(n->GetAttribute(u"href")));
+    } else if (tag.empty() && !WbtInside(n, u"a") && !WbtStyled(n, u"float:footnote")) {
+      if (WbtStyled(n, u"font-weight:bold") && !WbtInside(n->Parent(), u"h1") && !WbtInside(n->Parent(), u"h2") &&
+          !WbtInside(n->Parent(), u"h3"))
+        words(n, "bold");
+      if (WbtStyled(n, u"font-style:italic")) words(n, "italic");
+      if (WbtStyled(n, u"underline")) words(n, "underline");
+    }
+  }
+  return facts;
+}
+
+std::set<std::string> WbtGolden(const std::string& Name, std::initializer_list<const char*> Kinds) {
+  std::set<std::string> r;
+  std::stringstream in(WbtRead("tests/fixtures/doc/" + Name + ".html.txt"));
+  for (std::string l; std::getline(in, l);)
+    for (const char* k : Kinds)
+      if (l.rfind(std::string(k) + "\t", 0) == 0) r.insert(l);
+  return r;
+}
+
+std::set<std::string> WbtOnly(const std::set<std::string>& Facts, std::initializer_list<const char*> Kinds) {
+  std::set<std::string> r;
+  for (const std::string& f : Facts)
+    for (const char* k : Kinds)
+      if (f.rfind(std::string(k) + "\t", 0) == 0) r.insert(f);
+  return r;
+}
+
+class WordBodyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeWordReaders();
+  }
+};
+
+// The made-up documents: one 16-bit piece at 0 and one paragraph per text.
+class TWbtDoc : public TWordDocument {
+ public:
+  using TWordDocument::AddTextBlock;
+  using TWordDocument::IndexText;
+  THtmlNode Root{u"div"};
+
+  String Render(const std::vector<String>& Paras) {
+    TWordTextBlock b;
+    for (const String& p : Paras) {
+      TWordPara para;
+      para.StartPos = Integer(2 * b.Text.size());
+      b.Text += p;
+      para.EndPos = Integer(2 * b.Text.size()) - 1;
+      Paragraphs.push_back(para);
+    }
+    b.EndPos = Integer(2 * b.Text.size());
+    b.CharShift = 1;
+    AddTextBlock(std::move(b));
+    IndexText();
+    SetCurrentNode(&Root);
+    RenderParagraphs(0, Integer(Paragraphs.size()) - 1);
+    return Root.GetOuterHTML();
+  }
+};
+
+}  // namespace
+
+TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
+  auto d = WbtLoad("body.doc");
+  const std::set<std::string> ours = WbtFacts(d->GetHTML());
+  for (auto kinds : {std::initializer_list<const char*>{"h1", "h2", "h3"}, {"href"}, {"bold"}, {"italic"}, {"underline"}})
+    EXPECT_EQ(WbtOnly(ours, kinds), WbtGolden("body", kinds));
+  // The first heading titles the document.
+  EXPECT_EQ(d->Title, u"Body title");
+  // The footnote's text floats after its reference.
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  THtNode* note = root.FindNodebyAttr(u"span", u"style", u"float:footnote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_NE(ToUTF8(note->TextContent()).find("The footnote says this."), std::string::npos);
+  // The visible words are antiword's, less its heading number, footnote mark and
+  // footnote section.
+  std::string aw = WbtRead("tests/fixtures/doc/body.antiword.txt");
+  aw = aw.substr(0, aw.find("----"));
+  for (const char* cut : {"[1]", "1 Second"})
+    if (size_t at = aw.find(cut); at != std::string::npos) aw.erase(at, cut[0] == '[' ? 3 : 2);
+  note->Parent()->DeleteChild(note);
+  std::string text = ToUTF8(root.GetInnerText());
+  for (size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
+  EXPECT_EQ(WbtSquash(text), WbtSquash(aw));
+}
+
+TEST_F(WordBodyTest, ListsAndTablesAsTheExport) {
+  // Nested numbered list: each item at the export's depth.
+  auto d = WbtLoad("scripts.doc");
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  std::set<std::string> items;
+  for (THtNode* n = &root; n; n = n->NextNode())
+    if (n->Tag() == u"li") {
+      Integer depth = 0;
+      for (THtNode* p = n->Parent(); p; p = p->Parent()) depth += p->Tag() == u"ol" || p->Tag() == u"ul";
+      String t = static_cast<THtmlNode*>(n)->GetInnerText();
+      items.insert("li\t" + std::to_string(depth) + "\t" + WbtSquash(ToUTF8(t)));
+    }
+  EXPECT_EQ(items, WbtGolden("scripts", {"li"}));
+  // Merged cells: the export's rows, cells, colspans and rowspans.
+  auto t = WbtLoad("table.doc");
+  THtmlNode table;
+  table.Parse(t->GetHTML());
+  std::set<std::string> rows;
+  for (THtNode* n = &table; n; n = n->NextNode())
+    if (n->Tag() == u"tr") {
+      std::string r = "tr\t";
+      for (Integer i = 0; i < n->GetCount(); ++i) {
+        auto* c = static_cast<THtmlNode*>(n->GetNode(i));
+        if (c->Tag() != u"td") continue;
+        const String cs = c->GetAttribute(u"colspan"), rs = c->GetAttribute(u"rowspan");
+        r += (r.size() > 3 ? " " : "") + WbtSquash(ToUTF8(c->GetInnerText())) + "/" + (cs.empty() ? "1" : ToUTF8(cs)) + "/" +
+             (rs.empty() ? "1" : ToUTF8(rs));
+      }
+      rows.insert(r);
+    }
+  EXPECT_EQ(rows, WbtGolden("table", {"tr"}));
+}
+
+TEST_F(WordBodyTest, FirstPageHeaderAndPageRule) {
+  auto d = WbtLoad("headers.doc");
+  const std::string html = ToUTF8(d->GetHTML());
+  const size_t first = html.find("First page header");
+  ASSERT_NE(first, std::string::npos);
+  const size_t open = html.rfind("<div class=\"pageheader\"", first);
+  ASSERT_NE(open, std::string::npos);
+  EXPECT_NE(html.substr(open, first - open).find("page:1;"), std::string::npos) << html.substr(open, first - open);
+  EXPECT_NE(html.find("Running header"), std::string::npos);
+  // A4 with 2 cm margins (the header's height adds to this document's top margin).
+  EXPECT_EQ(ToUTF8(WbtLoad("body.doc")->GetCSS()).rfind("@page {size: A4 portrait; margin: 76 76 76 76}", 0), 0u);
+}
+
+TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
+  const struct {
+    std::vector<String> Paras;
+    const char* HTML;
+  } cases[] = {
+      {{u"Hello\r"}, "<div><div>Hello&nbsp;</div></div>"},
+      {{u"a  b\tc\r"}, "<div><div><span>a &nbsp;b\tc&nbsp;</span></div></div>"},
+      {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div>go <a href=\"http://x/\">there</a> now&nbsp;</div></div>"},
+      // Pictures (1) and drawn objects (8) are not written yet; a line break is.
+      {{u"p\x01q\x08r\x0Bs\r"}, "<div><div>pqr<br/>s&nbsp;</div></div>"},
+      // A field end without a begin is ignored.
+      {{u"x\x15y\r"}, "<div><div>xy&nbsp;</div></div>"},
+  };
+  for (const auto& c : cases) {
+    TWbtDoc d;
+    EXPECT_EQ(ToUTF8(d.Render(c.Paras)), c.HTML);
+  }
+}
+
+TEST_F(WordBodyTest, NormalizedTables) {
+  // Three equal columns; a horizontal merge of three cells, a vertical merge over
+  // three rows with a row without cells among them.
+  TWordDocument d;
+  THtmlNode root(u"div");
+  root.AddHTML(
+      u"<table><tr><td width=50 colspan=s>h</td><td width=50 colspan=f></td><td width=50 colspan=f></td></tr>"
+      u"<tr><td width=50 rowspan=f>v</td><td width=50>b</td><td width=51>c</td></tr><tr></tr>"
+      u"<tr><td width=50 rowspan=s></td><td width=50>e</td><td width=49>f</td></tr>"
+      u"<tr><td width=50 rowspan=s></td><td width=100>g</td></tr></table>");
+  THtmlNode* table = static_cast<THtmlNode*>(root.FindNode(u"table"));
+  d.NormalizeTable(table);
+  EXPECT_EQ(ToUTF8(table->GetOuterHTML()),
+            "<table><tr><td colspan=\"3\">h</td></tr><tr><td rowspan=\"3\">v</td><td>b</td><td>c</td></tr><tr></tr>"
+            "<tr><td>e</td><td>f</td></tr><tr><td colspan=\"2\">g</td></tr>"
+            "<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>");
+}
