@@ -320,10 +320,14 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   const double angle = prop(Rotation, 0) != 0 ? FixedToFloat(prop(Rotation, 0)) : 0;
   const bool quarterTurn = (angle > 45 && angle < 135) || (angle > 225 && angle < 315);
 
-  THtOfficeDocument* doc = AOwner ? AOwner->GetDocument() : nullptr;
   const bool imagesEnabled = Owner ? Owner->GetImagesEnabled() : (AOwner && AOwner->GetImagesEnabled());
-  const bool embed = !doc || doc->EmbedImages;
-  const String prefix = doc ? doc->ImageURLPrefix : String();
+  // The document decides how pictures are written; asked only when there is one.
+  auto pictureSource = [&](const TBytes& AData, const String& AFormat, Integer AIndex) {
+    THtOfficeDocument* doc = AOwner->GetDocument();
+    if (doc->EmbedImages) return u"data:image/" + AFormat + u";base64," + EncodeBase64(AData);
+    return EncodeHTMLAttr(doc->ImageURLPrefix + IntToStr(AIndex));
+  };
+  auto embedded = [&]() { return AOwner->GetDocument()->EmbedImages; };
 
   // Picture fill.
   const TOfficeArtPicture* fillPicture = nullptr;
@@ -342,13 +346,12 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       AOwner->MakeTransparent(data, format, 0);
       if (!OArtHtmlIsVector(format)) {
         if (imagesEnabled) {
-          const String src = embed ? u"data:image/" + format + u";base64," + EncodeBase64(data)
-                                   : EncodeHTMLAttr(prefix + IntToStr(fb->Value - 1));
+          const String src = pictureSource(data, format, fb->Value - 1);
           if (prop(FillType, 0) == 1) {
             fill = src;
             pictureFill = true;
           } else {
-            html += u"<img style=\"position: absolute;\"" + String(embed ? u"" : u" loading=\"lazy\"") + u" src=\"" +
+            html += u"<img style=\"position: absolute;\"" + String(embedded() ? u"" : u" loading=\"lazy\"") + u" src=\"" +
                     src + u"\" width=\"100%\"/>";
           }
         }
@@ -496,8 +499,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       if (!OArtHtmlIsVector(format)) {
         if (imagesEnabled)
           html += u"<img index=\"" + IntToStr(pp.Value - 1) + u"\" style=\"position: absolute;left: 0px; top: 0px; \" src=\"" +
-                  (embed ? u"data:image/" + format + u";base64," + EncodeBase64(data)
-                         : EncodeHTMLAttr(prefix + IntToStr(pp.Value - 1))) +
+                  pictureSource(data, format, pp.Value - 1) +
                   u"\" loading=\"lazy\" width=\"" + IntToStr(box.Width()) + u"\"/>";
       } else {
         TOfficeArtPicture q{data, format, p->Width, p->Height};
@@ -513,8 +515,11 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     html += u"<div style=\"position: absolute; bottom: 0;\">";
   if (hasBullets) html += u"<ul>";
 
-  if (const TOfficeArtProperty* v = FindOfficeArtProperty(P, Vertices))
+  if (const TOfficeArtProperty* v = FindOfficeArtProperty(P, Vertices)) {
     html += CustomGeometrySVG(v->Data, box, geometry, fill, line, fillPicture);
+    // A path with an outline only is still drawn.
+    drawn = true;
+  }
 
   const auto insets = GetTextInsets(ClientAnchor, geometry);
 

@@ -96,10 +96,13 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   void LoadSlide(TPowerPointSlide* ASlide);
   void LoadDrawing(Integer ALength, TPowerPointSlide* ASlide);
 
+ protected:
+  // One persist directory atom's body at the main stream's position.
+  void ReadPersistDirectory(Integer ALength);
+
  private:
   std::unordered_map<Cardinal, Cardinal> FPersistIndex;
 
-  void ReadPersistDirectory(Integer ALength);
   void ReadDocument();
   void ReadEnvironment(Int64 AEnd);
   void ReadOleObjects(Int64 AEnd);

@@ -8,9 +8,10 @@ Writes under tests/fixtures/ppt/:
   pictures.json        md5 and size of each source picture, and the blips that
                        python3-olefile finds in the "Pictures" stream (type, offset)
   deck.ppt             five slides: titles, bullets, shapes and two pictures
-  deck.text.json       the texts of each slide's text atoms in file order, read with
-                       python3-olefile (catppt prints nothing for these files: their
-                       text lives in the shapes' text boxes, not in the slide list)
+  deck.text.txt        the texts of each slide's text atoms in file order, read with
+                       python3-olefile, one slide per section ended by a form feed
+                       as catppt writes them (catppt itself prints nothing for these
+                       files: their text lives in the shapes' text boxes)
   deck.json            md5 of deck's two source pictures, and its slide titles
   deck-incremental.ppt deck.ppt saved again incrementally: a second user edit whose
                        persist directory gives slide 1 a new container titled
@@ -371,8 +372,8 @@ def main():
 
         path = convert(tmp, "deck.fodp", fodp(deck_pages(5, png_a, jpg)), "ppt")
         compact(path, os.path.join(OUT, "deck.ppt"))
-        with open(os.path.join(OUT, "deck.text.json"), "w") as f:
-            json.dump(slide_texts(path), f, indent=1, ensure_ascii=False)
+        with open(os.path.join(OUT, "deck.text.txt"), "w", encoding="utf-8", newline="") as f:
+            f.write("".join("\n".join(t.replace("\r", "\n") for t in texts) + "\n\f" for texts in slide_texts(path)))
         with open(os.path.join(OUT, "deck.json"), "w") as f:
             json.dump({"png": md5(png_a), "jpeg": md5(jpg), "titles": ["Slide %d title" % (i + 1) for i in range(5)]},
                       f, indent=1)
