@@ -552,7 +552,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       if (insets[2] != 0) open += u"margin-right: " + IntToStr(insets[2]) + u"px;";
       // Character runs are in text order: the search goes back only when a
       // paragraph run starts before the one written last.
-      if (k > 0 && (k >= CharacterRuns.size() || CharacterRuns[k].Start > s)) k = 0;
+      if (k > 0 && k < CharacterRuns.size() && CharacterRuns[k].Start > s) k = 0;
       Integer pos = s;
       for (;;) {
         Integer lineEnd = e;
