@@ -405,7 +405,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
 
   // Geometry.
   String extra;
-  bool custom = false;
+  bool custom = false, presetDrawn = false;
   switch (ShapeType) {
     case 2: extra = u" border-radius: 20px;"; break;
     case 3: extra = u"border-radius: 50%;"; break;
@@ -422,6 +422,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
           box = {textBox.Left + at.Left, textBox.Top + at.Top, textBox.Right + at.Left, textBox.Bottom + at.Top};
           drawn = true;
           custom = true;
+          presetDrawn = true;
         }
       }
     }
@@ -515,7 +516,9 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     html += u"<div style=\"position: absolute; bottom: 0;\">";
   if (hasBullets) html += u"<ul>";
 
-  if (const TOfficeArtProperty* v = FindOfficeArtProperty(P, Vertices)) {
+  // A drawn preset already is the shape's outline: its path would come again,
+  // squeezed into the preset's text rectangle.
+  if (const TOfficeArtProperty* v = FindOfficeArtProperty(P, Vertices); v && !presetDrawn) {
     html += CustomGeometrySVG(v->Data, box, geometry, fill, line, fillPicture);
     // A path with an outline only is still drawn.
     drawn = true;

@@ -57,6 +57,11 @@ TEST(OfficeArtHtml, PresetAndCustomGeometry) {
   const String sign = HtmlShape(57, {{FillColor, 0x0000FF}})->AsHTML(&owner, u"");
   ASSERT_TRUE(Has(sign, u"<svg")) << ToUTF8(sign);
   EXPECT_TRUE(Has(sign, u"position: absolute; left: 10px; top: 20px;")) << ToUTF8(sign);
+  // A preset drawn is not drawn again from the shape's own path.
+  auto both = HtmlShape(74, {{FillColor, 0x0000FF}});
+  both->Properties.push_back({Vertices, 0, TOArtWriter().U16(2).U16(2).U16(0xFFF0).U32(0).U32(0x00100010).B});
+  const String heart = both->AsHTML(&owner, u"");
+  EXPECT_EQ(heart.find(u"<svg"), heart.rfind(u"<svg")) << ToUTF8(heart);
   EXPECT_FALSE(Has(sign, u"background:")) << ToUTF8(sign);
 
   // Move, curve, line, two curves over 1 + 3 + 1 + 6 points in a 0..100 space.

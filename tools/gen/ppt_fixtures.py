@@ -7,6 +7,7 @@ Writes under tests/fixtures/ppt/:
   source.png, source.jpg, source.wmf   the pictures of pictures.ppt as written
   pictures.json        md5 and size of each source picture, and the blips that
                        python3-olefile finds in the "Pictures" stream (type, offset)
+  shapes.ppt           one slide of preset shapes, a polygon, a curved path and a line
   deck.ppt             five slides: titles, bullets, shapes and two pictures
   deck.text.txt        the texts of each slide's text atoms in file order, read with
                        python3-olefile, one slide per section ended by a form feed
@@ -369,6 +370,18 @@ def main():
         with open(os.path.join(OUT, "pictures.json"), "w") as f:
             json.dump({"png": {"md5": md5(png_a), "size": len(png_a)}, "jpeg": {"md5": md5(jpg), "size": len(jpg)},
                        "wmf": {"md5": md5(meta), "size": len(meta)}, "blips": blips(path)}, f, indent=1)
+
+        kinds = ["right-arrow", "star5", "can", "smiley", "forbidden", "heart", "cloud", "sun"]
+        page = "".join(shape(k, "gr1" if i % 2 else "gr2", "%dcm" % (1 + 3 * (i % 8)), "1cm", "2.5cm", "2.5cm")
+                       for i, k in enumerate(kinds))
+        page += ('<draw:polygon draw:style-name="gr1" svg:x="1cm" svg:y="5cm" svg:width="6cm" svg:height="5cm" '
+                 'svg:viewBox="0 0 6000 5000" draw:points="0,5000 3000,0 6000,5000 3000,3500"/>'
+                 '<draw:path draw:style-name="gr2" svg:x="9cm" svg:y="5cm" svg:width="6cm" svg:height="5cm" '
+                 'svg:viewBox="0 0 6000 5000" svg:d="M0 2500 C 1000 0 2000 0 3000 2500 S 5000 5000 6000 2500 '
+                 'L 6000 5000 L 0 5000 Z"/>'
+                 '<draw:line draw:style-name="gr1" svg:x1="17cm" svg:y1="5cm" svg:x2="24cm" svg:y2="10cm"/>')
+        path = convert(tmp, "shapes.fodp", fodp([page]), "ppt")
+        compact(path, os.path.join(OUT, "shapes.ppt"))
 
         path = convert(tmp, "deck.fodp", fodp(deck_pages(5, png_a, jpg)), "ppt")
         compact(path, os.path.join(OUT, "deck.ppt"))
