@@ -41,6 +41,9 @@ TEST(OfficeArtHtml, PlainShapes) {
   EXPECT_FALSE(Has(HtmlShape(1, {{FillColor, 0}})->AsHTML(&owner, u""), u"border"));
   EXPECT_TRUE(Has(HtmlShape(1, {{FillColor, 0}}, {10, 20, 110, 70}, true)->AsHTML(&owner, u""),
                   u"border: solid black 1px;"));
+  // The shape's own line width stays when the outline is on by default.
+  EXPECT_TRUE(Has(HtmlShape(1, {{FillColor, 0}, {GeometryBooleans, 0x80008}, {LineWidth, 38100}})->AsHTML(&owner, u""),
+                  u"border: solid black 4px;"));
   // A quarter turn swaps width and height about the centre.
   const String turned = HtmlShape(1, {{FillColor, 0}, {Rotation, 90 << 16}})->AsHTML(&owner, u"");
   EXPECT_TRUE(Has(turned, u"left: 35px; top: -5px; height: 100px; width: 50px;")) << ToUTF8(turned);
@@ -113,4 +116,12 @@ TEST(OfficeArtHtml, TextAndRuns) {
                         u"<span style=\"\">&#8226;Two</span></div>"))
       << ToUTF8(html);
   EXPECT_TRUE(Has(html, u"On</span><span style=\"\">e<br></span></li>")) << ToUTF8(html);
+
+  // Bullet markup naming a font with "li" in its name is no list item.
+  auto calibri = HtmlShape(1, {});
+  calibri->Text = u"x";
+  calibri->AddParagraphRun(1, 1, none, u"<span style=\"font-family: 'Calibri'\">&#8226;</span>", 0);
+  const String c = calibri->AsHTML(&owner, u"");
+  EXPECT_FALSE(Has(c, u"<li")) << ToUTF8(c);
+  EXPECT_TRUE(Has(c, u"'Calibri'\">&#8226;</span>x</div>")) << ToUTF8(c);
 }

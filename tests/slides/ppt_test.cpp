@@ -132,11 +132,13 @@ TEST(PPTDocument, EditsPartsAndEncryption) {
   EXPECT_EQ(Count(html, u"height:" + IntToStr(limited->SlideHeight()) + u"px;\"></div>"), 3u);
   EXPECT_EQ(limited->GetHTML(), html);
 
-  try {
-    LoadPPT("deck-encrypted.ppt");
-    FAIL() << "no error";
-  } catch (const EHtOfficeFileEncrypted& e) {
-    EXPECT_EQ(e.Message(), u"File is encrypted");
+  for (const char* name : {"deck-encrypted.ppt", "deck-encrypted-edit.ppt"}) {
+    try {
+      LoadPPT(name);
+      ADD_FAILURE() << name << ": no error";
+    } catch (const EHtOfficeFileEncrypted& e) {
+      EXPECT_EQ(e.Message(), u"File is encrypted") << name;
+    }
   }
 }
 

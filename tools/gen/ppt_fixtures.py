@@ -19,6 +19,8 @@ Writes under tests/fixtures/ppt/:
                        "Slide 1 TITLE"
   deck-encrypted.ppt   deck.ppt with the current user's header token patched to
                        the value of an encrypted file
+  deck-encrypted-edit.ppt  deck.ppt with a newest user edit that names an
+                       encryption session (its 32-byte form)
   drawing.doc          a text document with an inline PNG of 1 x 0.5 in, a text
                        box and a floating rectangle (for the word reader)
 With --big DIR it writes DIR/deck200.ppt, a 200-slide deck for the benchmark.
@@ -286,6 +288,21 @@ def incremental_edit(streams):
     streams["PowerPoint Document"] = bytes(main)
 
 
+def encrypted_edit(streams):
+    """Appends a user edit in its 32-byte form, the last word naming the persist
+    object of an encryption session, and makes it the current one."""
+    user = bytearray(streams["Current User"])
+    main = bytearray(streams["PowerPoint Document"])
+    (edit,) = struct.unpack_from("<I", user, 16)
+    fields = list(struct.unpack_from("<IHBBIIIIHH", main, edit + 8))
+    fields[4] = edit
+    new_edit = len(main)
+    main += struct.pack("<HHI", 0, 4085, 32) + struct.pack("<IHBBIIIIHHI", *fields, 99)
+    struct.pack_into("<I", user, 16, new_edit)
+    streams["Current User"] = bytes(user)
+    streams["PowerPoint Document"] = bytes(main)
+
+
 def blips(path):
     """Type and offset of each blip record of the "Pictures" stream."""
     with olefile.OleFileIO(path) as ole:
@@ -392,6 +409,7 @@ def main():
                       f, indent=1)
 
         compact(path, os.path.join(OUT, "deck-incremental.ppt"), incremental_edit)
+        compact(path, os.path.join(OUT, "deck-encrypted-edit.ppt"), encrypted_edit)
 
         enc = os.path.join(OUT, "deck-encrypted.ppt")
         shutil.copy(os.path.join(OUT, "deck.ppt"), enc)
