@@ -116,6 +116,15 @@ String OArtHtmlPlace(const TRect& ABox, bool AQuarterTurn) {
          IntToStr(ABox.Width()) + u"px; height: " + IntToStr(ABox.Height()) + u"px;\">";
 }
 
+// The transform of a flipped shape.
+String OArtHtmlFlip(Integer AShapeFlags) {
+  const bool h = AShapeFlags & 0x40, v = AShapeFlags & 0x80;
+  if (h && v) return u" scale(-1, -1)";
+  if (h) return u" scale(-1, 1)";
+  if (v) return u" scale(1, -1)";
+  return String();
+}
+
 }  // namespace
 
 String TOfficeArtShape::PresetName(Integer AShapeType) {
@@ -132,13 +141,7 @@ String TOfficeArtShape::PresetSVG(const String& AName, const String& AFill, cons
   for (Integer i = 1; i <= 8; ++i)
     if (const TOfficeArtProperty* p = FindOfficeArtProperty(Properties, Word(OfficeArtProp::AdjustValue + i - 1)))
       g.SetGuide(u"adj" + IntToStr(i), p->Value, String());
-  String t;
-  if (IsFlippedH() && IsFlippedV())
-    t = u" scale(-1, -1)";
-  else if (IsFlippedH())
-    t = u"  scale(-1, 1)";
-  else if (IsFlippedV())
-    t = u" scale(1, -1)";
+  String t = OArtHtmlFlip(ShapeFlags);
   if (const Integer rot = OArtHtmlProp(Properties, OfficeArtProp::Rotation, 0))
     t += u"rotate(" + FloatToStrDot(FixedToFloat(rot), 1) + u"deg)";
   if (!t.empty()) t = u"transform: " + t + u";";
@@ -440,13 +443,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   html += prop(WrapText, 0) == 2 ? u" style=\"white-space: nowrap;" : u" style=\"white-space: pre-line;";
   html += AExtraStyle + extra;
 
-  String t;
-  if (IsFlippedH() && IsFlippedV())
-    t = u" scale(-1, -1)";
-  else if (IsFlippedH())
-    t = u" scale(-1, 1)";
-  else if (IsFlippedV())
-    t = u" scale(1, -1)";
+  String t = OArtHtmlFlip(ShapeFlags);
   if (prop(Rotation, 0) != 0) t += u" rotate(" + FloatToStrDot(angle, 1) + u"deg)";
   if (!t.empty()) html += u"transform: " + t + u";";
 
