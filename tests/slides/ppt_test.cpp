@@ -7,6 +7,7 @@
 #include "convert/cdfcontainer.h"
 #include "core/htzip.h"
 #include "slides/pptdocument.h"
+#include "tests/shapes/officearttest.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ size_t Count(const String& AText, const String& APart) {
 // Gives tests the main stream and the persist directory of a document.
 class TPPTTestDocument : public TPowerPointDocument {
  public:
+  void SetMainStream(const TBytes& ABytes) { FMainStream = std::make_unique<TBytesStream>(ABytes); }
   void SetMainStream(const TBytes& ABytes, const TBytes& ADirectory) {
     FMainStream = std::make_unique<TBytesStream>(ADirectory);
     ReadPersistDirectory(Integer(ADirectory.size()));
@@ -172,4 +174,57 @@ TEST(PPTDocument, PicturesAndObjectsOutsideTheirBounds) {
     EXPECT_EQ(slide.GetOLEObjectHTML(5, 10, 10), u"") << size;
   }
   EXPECT_EQ(slide.GetOLEObjectHTML(6, 10, 10), u"");
+}
+
+TEST(PPTDocument, DrawingGroupsAndSchemeColours) {
+  // A patriarch group holding a shape and an inner group of one shape, then the
+  // background shape after the groups.
+  auto shape = [](Cardinal AId, Cardinal AFlags) {
+    TOArtWriter body;
+    body.Rec(2, 1, 0xF00A, TOArtWriter().U32(AId).U32(AFlags).B);
+    TOArtWriter c;
+    c.Rec(0xF, 0, 0xF004, body.B);
+    return c.B;
+  };
+  auto group = [](const TBytes& ABody) {
+    TOArtWriter g;
+    g.Rec(0xF, 0, 0xF003, ABody);
+    return g.B;
+  };
+  TOArtWriter inner, outer, drawing, record;
+  inner.Raw(shape(3, 0x1)).Raw(shape(4, 0));
+  outer.Raw(shape(1, 0x5)).Raw(shape(2, 0)).Raw(group(inner.B));
+  drawing.Rec(0, 1, 0xF008, TOArtWriter().U32(5).U32(5).B).Raw(group(outer.B)).Raw(shape(5, 0x400));
+  record.Rec(0xF, 0, 0xF002, drawing.B);
+  TPPTTestDocument doc;
+  doc.SetMainStream(record.B);
+  TPowerPointSlide slide(&doc);
+  doc.LoadDrawing(Integer(record.B.size()), &slide);
+  ASSERT_EQ(slide.Shapes.Count(), 5);
+  const TOfficeArtShapes& s = slide.Shapes;
+  EXPECT_EQ(s.Shapes(0)->Parent, nullptr);
+  EXPECT_EQ(s.Shapes(1)->Parent, s.Shapes(0));
+  EXPECT_EQ(s.Shapes(2)->Parent, s.Shapes(0));
+  EXPECT_EQ(s.Shapes(3)->Parent, s.Shapes(2));
+  EXPECT_EQ(s.Shapes(4)->Parent, nullptr);
+  EXPECT_TRUE(s.Shapes(4)->IsBackground());
+
+  // Scheme colours: the slide's own scheme, else its master's; explicit values
+  // and indexes past the scheme stay as they are.
+  TPowerPointSlide master(&doc);
+  master.HasColorScheme = true;
+  for (Cardinal i = 0; i < 8; ++i) master.ColorScheme[i] = 0x000010 * i;
+  slide.Master = &master;
+  const struct {
+    Cardinal In, Out;
+  } colours[] = {{0x01000000, 0xFF000010}, {0x07000000, 0xFF000070}, {0xFE123456, 0xFE123456},
+                 {0x08000000, 0x08000000}, {0xFFFFFFFF, 0xFF000000}};
+  for (const auto& c : colours) EXPECT_EQ(Cardinal(slide.GetColor(Integer(c.In))), c.Out) << std::hex << c.In;
+  slide.HasColorScheme = true;
+  slide.ColorScheme[1] = 0x00ABCDEF;
+  EXPECT_EQ(Cardinal(slide.GetColor(0x01000000)), 0xFFABCDEFu);
+  // A master chain that loops ends.
+  master.Master = &slide;
+  slide.HasColorScheme = master.HasColorScheme = false;
+  EXPECT_EQ(slide.GetColor(0x01000000), 0x01000000);
 }
