@@ -116,6 +116,19 @@ String OArtHtmlPlace(const TRect& ABox, bool AQuarterTurn) {
          IntToStr(ABox.Width()) + u"px; height: " + IntToStr(ABox.Height()) + u"px;\">";
 }
 
+// Pixel coordinates stay within this, so widths, centres and offsets of boxes
+// never overflow, whatever the anchors and group spaces of a file say.
+constexpr Integer kOArtHtmlMaxCoord = 1 << 24;
+
+Integer OArtHtmlCoord(Int64 AValue) { return Integer(std::clamp<Int64>(AValue, -kOArtHtmlMaxCoord, kOArtHtmlMaxCoord)); }
+
+TRect OArtHtmlBox(const TRectF& ARect) {
+  auto c = [](Single v) {
+    return std::isnan(v) ? 0 : OArtHtmlCoord(Int64(std::nearbyint(std::clamp<double>(v, -kOArtHtmlMaxCoord, kOArtHtmlMaxCoord))));
+  };
+  return {c(ARect.Left), c(ARect.Top), c(ARect.Right), c(ARect.Bottom)};
+}
+
 // The transform of a flipped shape.
 String OArtHtmlFlip(Integer AShapeFlags) {
   const bool h = AShapeFlags & 0x40, v = AShapeFlags & 0x80;
@@ -137,7 +150,7 @@ String TOfficeArtShape::PresetSVG(const String& AName, const String& AFill, cons
   THtXMLNode* node = GetOOShapeLibrary()->GetShape(AName);
   if (!node) return String();
   TOOShape g(node->Code(), String());
-  const TRect r = RectFToRect(GetRect());
+  const TRect r = OArtHtmlBox(GetRect());
   for (Integer i = 1; i <= 8; ++i)
     if (const TOfficeArtProperty* p = FindOfficeArtProperty(Properties, Word(OfficeArtProp::AdjustValue + i - 1)))
       g.SetGuide(u"adj" + IntToStr(i), p->Value, String());
@@ -149,7 +162,7 @@ String TOfficeArtShape::PresetSVG(const String& AName, const String& AFill, cons
                              u"position: absolute; left: " + IntToStr(r.Left) + u"px; top: " + IntToStr(r.Top) +
                                  u"px;" + t,
                              String(), ADashKind);
-  ABox = RectFToRect(g.TextRect);
+  ABox = OArtHtmlBox(g.TextRect);
   return svg;
 }
 
@@ -302,10 +315,10 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
 
   // Box.
   if (ARect && ClientAnchor.Right == ClientAnchor.Left) ClientAnchor = *ARect;
-  TRect box = RectFToRect(GetRect());
+  TRect box = OArtHtmlBox(GetRect());
   if (box.Right == box.Left) {
-    if (has(FillRectRight)) box.Right = EMUToPixels(prop(FillRectRight, 0));
-    if (has(FillRectBottom)) box.Bottom = EMUToPixels(prop(FillRectBottom, 0));
+    if (has(FillRectRight)) box.Right = OArtHtmlCoord(EMUToPixels(prop(FillRectRight, 0)));
+    if (has(FillRectBottom)) box.Bottom = OArtHtmlCoord(EMUToPixels(prop(FillRectBottom, 0)));
   }
 
   // Gradients.
@@ -422,7 +435,8 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
         if (!svg.empty()) {
           html = svg + html;
           // The text rectangle is the preset's own; the drawing sits where the shape does.
-          box = {textBox.Left + at.Left, textBox.Top + at.Top, textBox.Right + at.Left, textBox.Bottom + at.Top};
+          box = {OArtHtmlCoord(Int64(textBox.Left) + at.Left), OArtHtmlCoord(Int64(textBox.Top) + at.Top),
+                 OArtHtmlCoord(Int64(textBox.Right) + at.Left), OArtHtmlCoord(Int64(textBox.Bottom) + at.Top)};
           drawn = true;
           custom = true;
           presetDrawn = true;
@@ -493,7 +507,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       TBytes data = p->Data;
       String format = p->Format;
       if (has(PictureTransparent)) AOwner->MakeTransparent(data, format, prop(PictureTransparent, 0));
-      if (box.Right == box.Left) box = RectFToRect(GetRect());
+      if (box.Right == box.Left) box = OArtHtmlBox(GetRect());
       if (!OArtHtmlIsVector(format)) {
         if (imagesEnabled)
           html += u"<img index=\"" + IntToStr(pp.Value - 1) + u"\" style=\"position: absolute;left: 0px; top: 0px; \" src=\"" +
