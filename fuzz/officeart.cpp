@@ -1,8 +1,10 @@
 // Loads shape containers and asks the shape model's questions. Input: shape
-// containers one after another; the first one heads a group of the rest.
+// containers one after another; the first one heads a group of the rest, which
+// is then written as HTML.
 #include <algorithm>
 
 #include "core/core_init.h"
+#include "pdf/readers_init.h"
 #include "shapes/officeartshape.h"
 
 namespace {
@@ -22,6 +24,7 @@ class TOArtFuzzOwner : public TOfficeObject {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     InitializeCore();
+    InitializeDocumentReaders();
     return true;
   }();
   (void)ready;
@@ -51,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)shape->GetVPositionAnchor();
     (void)shape->GetIndentLevel(3);
   }
+  // The head draws its group with it.
+  if (group) (void)group->AsHTML(&owner, u"position:absolute;");
   (void)shapes.FindShapeByID(1);
   (void)shapes.ShapeByID(2);
   return 0;

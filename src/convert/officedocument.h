@@ -46,6 +46,8 @@ class TOfficeObject : public TObject {
   virtual TOfficeText GetOfficeText(Integer Index);
   // Post-processing of a picture (one colour made transparent).
   virtual void MakeTransparent(TBytes& Data, String& Ext, Integer TransparentColor) {}
+  // The preview of an embedded object by its id as HTML; empty when none.
+  virtual String GetOLEObjectHTML(Integer ObjectId, Integer Width, Integer Height) { return String(); }
   virtual String GetHTML() { return String(); }
   // The plain text of GetHTML; OnText is not called here.
   virtual String GetText(const THtTextCallback& OnText);

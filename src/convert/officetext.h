@@ -13,7 +13,7 @@ struct TOfficeTextRun {
   String Text;         // bullet markup of a paragraph run
   TCSSStyleSet Style;
   Integer Color = 0;   // RGB with an index byte on top; 0 = not set
-  Integer Font = 0;    // index into the document's fonts
+  Integer Font = 0;    // index into the document's fonts; -1: none given
 };
 using TOfficeTextRuns = std::vector<TOfficeTextRun>;
 

@@ -162,17 +162,18 @@ std::array<Integer, 4> TOfficeArtShape::GetTextInsets(const TRect& ABox, const I
       const Byte* b = p->Data.data() + 6 + i * 4;
       return double(Integer(Cardinal(b[0]) | Cardinal(b[1]) << 8 | Cardinal(b[2]) << 16 | Cardinal(b[3]) << 24));
     };
-    const double w = ABox.Width(), h = ABox.Height();
-    auto rnd = [](double v) { return Integer(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0)); };
+    const double w = double(ABox.Right) - ABox.Left, h = double(ABox.Bottom) - ABox.Top;
+    // Insets of absurd anchors stay within the integer range.
+    auto rnd = [](double v) { return Integer(std::clamp(std::nearbyint(v), -1073741824.0, 1073741823.0)); };
     ins[0] = rnd(at(0) * w / double(gw));
     ins[1] = rnd(at(1) * h / double(gh));
-    ins[2] = Integer(w) - rnd(at(2) * w / double(gw));
-    ins[3] = Integer(h) - rnd(at(3) * h / double(gh));
+    ins[2] = rnd(w - rnd(at(2) * w / double(gw)));
+    ins[3] = rnd(h - rnd(at(3) * h / double(gh)));
   }
   const TOfficeArtProperty* r = FindOfficeArtProperty(Properties, OfficeArtProp::TextRight);
   const TOfficeArtProperty* l = FindOfficeArtProperty(Properties, OfficeArtProp::TextLeft);
-  ins[2] += EMUToPixels(r ? r->Value : 91440);
-  ins[0] += EMUToPixels(l ? l->Value : 91440);
+  ins[2] = Integer(std::clamp<Int64>(Int64(ins[2]) + EMUToPixels(r ? r->Value : 91440), INT32_MIN, INT32_MAX));
+  ins[0] = Integer(std::clamp<Int64>(Int64(ins[0]) + EMUToPixels(l ? l->Value : 91440), INT32_MIN, INT32_MAX));
   if (ins[1] == 0) ins[1] = 5;
   if (ins[3] == 0) ins[3] = 5;
   return ins;

@@ -59,6 +59,9 @@ class TOfficeArtShape : public TObject {
   void LoadFromStream(TStream* AStream, Integer AEndPosition);
   void LoadTextById(Integer AId);
   void ReadClientTextbox(TStream* AStream, Integer ALength);
+  // The paragraph and the character runs of a style atom, read up to AEndPosition.
+  void ReadParagraphRuns(TStream* AStream, Int64 AEndPosition, Integer ATextLength);
+  void ReadCharacterRuns(TStream* AStream, Int64 AEndPosition, Integer ATextLength);
   void AddParagraphRun(Integer AStart, Integer ALength, const TCSSStyleSet& AStyle, const String& ABulletText,
                        Integer ALevel);
   void AddCharacterRun(Integer AStart, Integer ALength, const TCSSStyleSet* AStyle, Integer AColor, Integer AFont);
@@ -77,11 +80,31 @@ class TOfficeArtShape : public TObject {
   bool IsFlippedV() const { return ShapeFlags & 0x80; }
   Integer GetMasterShapeId() const;
 
+  // The shape as a positioned block (empty when it shows nothing). ARect places
+  // a shape without an anchor of its own.
+  String AsHTML(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect = nullptr);
+  // The preset geometry of a shape type; empty for types drawn otherwise.
+  static String PresetName(Integer AShapeType);
+  // The preset as SVG, empty when the library lacks it; ABox becomes the
+  // preset's text rectangle.
+  String PresetSVG(const String& AName, const String& AFill, const String& ALine, TRect& ABox, Byte ADashKind);
+  // The custom path of the vertices property scaled from AGeometry to ABox.
+  String CustomGeometrySVG(const TBytes& AVertices, const TRect& ABox, const Integer (&AGeometry)[4],
+                           const String& AFill, const String& ALine, const TOfficeArtPicture* AFillPicture);
+  // The shade colours as a CSS gradient; empty when there are none.
+  String ShadeColorsGradient() const;
+
  private:
+  String AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect, int ADepth);
   Cardinal ResolveColorDepth(Cardinal AReference, TOfficeObject* AOwner, std::vector<Word>& AResolving) const;
   Cardinal ResolvePropertyDepth(TOfficeObject* AOwner, Word AId, Word AFallbackId,
                                 std::vector<Word>& AResolving) const;
 };
+
+// Text of a shape as HTML: line breaks at carriage returns and vertical tabs.
+String ShapeTextToHTML(const String& AText);
+// The CSS declarations of a character run, not yet escaped for an attribute.
+String TextRunStyle(const TOfficeTextRun& ARun, TOfficeObject* AOwner);
 
 class TOfficeArtShapes : public THtObjectList {
   VM_CLASS(TOfficeArtShapes, THtObjectList)

@@ -33,6 +33,12 @@ void TOfficeArtShape::ReadClientTextbox(TStream* AStream, Integer ALength) {
         break;
       }
       case 4008: Text = ReadCodePageString(AStream, len, 0); break;
+      case 4001: {
+        const Int64 e = at + len;
+        ReadParagraphRuns(AStream, e, Integer(Text.size()));
+        ReadCharacterRuns(AStream, e, Integer(Text.size()));
+        break;
+      }
       case 4002:
         for (Int64 p = at; p + 6 <= at + len; p += 6) {
           TOfficeArtMasterTextRun r;

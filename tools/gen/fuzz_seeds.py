@@ -1730,6 +1730,29 @@ def t_officeart():
     return {"group": group + child + child, "lying": group + lying}
 
 
+def t_pptbinary():
+    # Flag byte (bit 0: pictures as links, bit 1: a part limit of 1), then a
+    # compound file: the presentations made by tools/gen/ppt_fixtures.py.
+    def fixture(name):
+        return read(os.path.join(ROOT, "tests", "fixtures", "ppt", name))
+    return {"deck": b"\0" + fixture("deck.ppt"), "pictures-linked": b"\1" + fixture("pictures.ppt"),
+            "incremental-limited": b"\2" + fixture("deck-incremental.ppt")}
+
+
+def t_ppttextprops():
+    # Flag byte (bit 0: master style atom; bits 4-7: text type), 16-bit text
+    # length, then the atom.
+    pf = struct.pack("<IHHHHhIHhhhHH", 0xF | 0x80 | 0x10 | 0x40 | 0x20 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x100
+                     | 0x400, 0xF, 8226, 1, 80, 0x000000FF, 1, 100, -576, 50, 576, 288, 0)[:-2]
+    cf = struct.pack("<IHHHI", 0x1 | 0x2 | 0x10000 | 0x20000 | 0x40000, 0x3, 1, 24, 0x08000001)
+    runs = (struct.pack("<IH", 7, 0) + pf + struct.pack("<IH", 30, 1) + struct.pack("<IH", 0x1, 0x1)
+            + struct.pack("<I", 5) + cf + struct.pack("<I", 40) + struct.pack("<IH", 0x80000, 0xFFF0))
+    master = struct.pack("<H", 2) + struct.pack("<H", 0) + pf + cf + struct.pack("<H", 1) + pf + cf
+    tabs = struct.pack("<IH", 3, 0) + struct.pack("<IH", 0x100000, 3) + struct.pack("<6h", 10, 0, 20, 1, -5, 2)
+    return {"runs": b"\0" + struct.pack("<H", 36) + runs, "master-body": b"\x11" + struct.pack("<H", 0) + master,
+            "master-centred": b"\x51" + struct.pack("<H", 0) + master, "tabs": b"\0" + struct.pack("<H", 2) + tabs}
+
+
 def sheets_fixture_part(name, part):
     import zipfile
     with zipfile.ZipFile(os.path.join(ROOT, "tests", "fixtures", "sheets", name)) as z:

@@ -1,0 +1,29 @@
+// Reads a binary presentation and writes its HTML. Input: a flag byte (bit 0:
+// pictures as links, bit 1: a part limit of 1), then the compound file.
+#include "core/core_init.h"
+#include "core/htzip.h"
+#include "pdf/readers_init.h"
+#include "slides/pptdocument.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = [] {
+    InitializeCore();
+    InitializeDocumentReaders();
+    return true;
+  }();
+  (void)started;
+  if (size == 0) return 0;
+  TPowerPointDocument doc;
+  doc.EmbedImages = (data[0] & 1) == 0;
+  doc.ImageURLPrefix = u"pic:";
+  if (data[0] & 2) doc.MaxParts = 1;
+  try {
+    doc.LoadFromBytes(TBytes(data + 1, data + size));
+    doc.GetHTML();
+    (void)doc.GetResource(u"0");
+  } catch (const EAssertionFailed&) {
+  } catch (const EHtOfficeException&) {
+  } catch (const EZLibError&) {
+  }
+  return 0;
+}

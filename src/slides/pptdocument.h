@@ -1,0 +1,114 @@
+// Presentations in the binary compound-file format: the user edits and persist
+// directories, the document container (slide size, fonts, master text styles,
+// embedded objects, picture store, slide lists), and each slide or master with
+// its drawing, written as one positioned block of shapes.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "convert/outlookmessage.h"
+#include "shapes/officeartshape.h"
+#include "shapes/ppttextprops.h"
+
+class TPowerPointDocument;
+
+struct TPPTPersistRec {
+  Cardinal StartId = 0;
+  Cardinal Count = 0;
+  std::vector<Cardinal> Offsets;
+};
+
+struct TPPTOleObject {
+  Integer ObjectId = 0;
+  Integer PersistId = 0;
+};
+
+// One slide or master of the document.
+class TPowerPointSlide : public TOfficeObject {
+  VM_CLASS(TPowerPointSlide, TOfficeObject)
+ public:
+  explicit TPowerPointSlide(TPowerPointDocument* ADocument);
+
+  Integer MasterId = 0;
+  TStyleTypeLevelArray ParagraphLevels, CharacterLevels;
+  bool HasColorScheme = false;
+  Cardinal ColorScheme[8] = {};
+  TPowerPointSlide* Master = nullptr;  // not owned
+  std::vector<TOfficeText> Texts;
+  Integer PersistId = 0;
+  Integer SlideId = 0;
+  TPowerPointDocument* Document;
+  TOfficeArtShapes Shapes;  // every level in file order; groups head their members
+
+  bool GetImagesEnabled() override;
+  String GetFontName(Integer AIndex) override;
+  // A colour whose top byte indexes the colour scheme, through the masters.
+  Integer GetColor(Integer AColor) override;
+  TOfficeArtPicture* GetPicture(Integer AIndex) override;
+  TOfficeText GetOfficeText(Integer AIndex) override;
+  String GetOLEObjectHTML(Integer AObjectId, Integer AWidth, Integer AHeight) override;
+  void MakeTransparent(TBytes& AData, String& AExt, Integer ATransparentColor) override;
+  String GetHTML() override;
+  THtOfficeDocument* GetDocument() override;
+
+  // One of the slide's shapes takes the place of the master shape with this id.
+  bool HasShapeReplacing(Integer AShapeId) const;
+};
+
+// Completes the text runs of a loaded slide's shapes from their master shapes
+// and the text levels of the slide and its masters.
+void ResolveSlideTextStyles(TPowerPointSlide* ASlide);
+
+class TPowerPointDocument : public THtOfficeBinaryDocument {
+  VM_CLASS(TPowerPointDocument, THtOfficeBinaryDocument)
+ public:
+  TPowerPointDocument();
+  ~TPowerPointDocument() override;
+
+  Byte DocumentAtom[40] = {};
+  std::vector<std::unique_ptr<TPowerPointSlide>> Masters;
+  std::vector<std::unique_ptr<TPowerPointSlide>> Slides;
+  std::vector<TPPTPersistRec> PersistDirectory;  // the newest edit's first
+  std::vector<TPPTOleObject> OleObjects;
+  TPPTTextInfoContainer TextInfo;
+  std::vector<TOfficeArtPicture> Pictures;
+
+  String GetFontName(Integer AIndex) override { return TextInfo.GetFontName(AIndex); }
+  // Null outside the store and for a picture that could not be read.
+  TOfficeArtPicture* GetPicture(Integer AIndex) override;
+  String GetHTML() override;
+  void Parse() override;
+  Integer GetPartCount() override { return Integer(Slides.size()); }
+  TOfficeObject* GetPart(Integer AIndex) override { return Slides.at(size_t(AIndex)).get(); }
+  String GetCSS() override;
+  // A picture's bytes by its index in the store as text.
+  TBytes GetResource(const String& AId) override;
+
+  // The offset of a persist object, taken from the newest edit that holds it;
+  // false when none does.
+  bool FindPersistEntry(Integer APersistId, Cardinal& AOffset) const;
+  TStream* MainStream() const { return FMainStream.get(); }
+  Integer SlideWidth() const;
+  Integer SlideHeight() const;
+
+  void LoadSlide(TPowerPointSlide* ASlide);
+  void LoadDrawing(Integer ALength, TPowerPointSlide* ASlide);
+
+ protected:
+  // One persist directory atom's body at the main stream's position.
+  void ReadPersistDirectory(Integer ALength);
+
+ private:
+  std::unordered_map<Cardinal, Cardinal> FPersistIndex;
+
+  void ReadDocument();
+  void ReadEnvironment(Int64 AEnd);
+  void ReadOleObjects(Int64 AEnd);
+  void ReadPictures(Int64 AEnd);
+  void ReadSlideList(Int64 AEnd, std::vector<std::unique_ptr<TPowerPointSlide>>& AList);
+  void LoadSlidesAndMasters();
+};
+
+using TPowerPointConverter = THtOfficeConverter<TPowerPointDocument>;

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "officearttest.h"
+#include "shapes/officeartshape.h"
+
+namespace {
+
+class THtmlTestOwner : public TOfficeObject {
+ public:
+  Integer GetColor(Integer AColor) override { return Integer(0xFF0000FFu); }  // red in the low byte
+  String GetFontName(Integer AIndex) override { return AIndex == 3 ? u"Evil';}</style><b>" : u"Arial"; }
+};
+
+std::unique_ptr<TOfficeArtShape> HtmlShape(Integer AType, std::initializer_list<std::pair<Word, Cardinal>> AProps,
+                                           TRect AAnchor = {10, 20, 110, 70}, bool ADefaultOutline = false) {
+  auto s = std::make_unique<TOfficeArtShape>(nullptr, ADefaultOutline);
+  s->ShapeType = AType;
+  s->ShapeId = 1025;
+  s->ClientAnchor = AAnchor;
+  for (const auto& [id, v] : AProps) s->Properties.push_back({id, Integer(v), {}});
+  return s;
+}
+
+bool Has(const String& AText, const char16_t* APart) { return AText.find(APart) != String::npos; }
+
+}  // namespace
+
+TEST(OfficeArtHtml, PlainShapes) {
+  THtmlTestOwner owner;
+  using namespace OfficeArtProp;
+  const String red = HtmlShape(1, {{FillColor, 0x000000FF}}, {})->AsHTML(&owner, u"position:absolute;");
+  EXPECT_TRUE(Has(red, u"background: #ff0000;")) << ToUTF8(red);
+  EXPECT_TRUE(Has(red, u"width: 100%; height: 100%;")) << ToUTF8(red);
+  EXPECT_EQ(HtmlShape(1, {}, {})->AsHTML(&owner, u""), u"");
+  // No preset for type 14: CSS background and border.
+  const String plain = HtmlShape(14, {{FillColor, 0x00FF00}, {LineColor, 0x0000FF}})->AsHTML(&owner, u"");
+  EXPECT_FALSE(Has(plain, u"<svg")) << ToUTF8(plain);
+  EXPECT_TRUE(Has(plain, u"border-top: solid #ff0000 1px;")) << ToUTF8(plain);
+  EXPECT_TRUE(Has(plain, u"left: 10px; top: 20px; width: 100px; height: 50px;")) << ToUTF8(plain);
+  // An outline by default only for shapes that ask for one.
+  EXPECT_FALSE(Has(HtmlShape(1, {{FillColor, 0}})->AsHTML(&owner, u""), u"border"));
+  EXPECT_TRUE(Has(HtmlShape(1, {{FillColor, 0}}, {10, 20, 110, 70}, true)->AsHTML(&owner, u""),
+                  u"border: solid black 1px;"));
+  // The shape's own line width stays when the outline is on by default.
+  EXPECT_TRUE(Has(HtmlShape(1, {{FillColor, 0}, {GeometryBooleans, 0x80008}, {LineWidth, 38100}})->AsHTML(&owner, u""),
+                  u"border: solid black 4px;"));
+  // A quarter turn swaps width and height about the centre.
+  const String turned = HtmlShape(1, {{FillColor, 0}, {Rotation, 90 << 16}})->AsHTML(&owner, u"");
+  EXPECT_TRUE(Has(turned, u"left: 35px; top: -5px; height: 100px; width: 50px;")) << ToUTF8(turned);
+  EXPECT_TRUE(Has(turned, u" rotate(90deg)")) << ToUTF8(turned);
+  // Scheme colours come from the owner.
+  EXPECT_TRUE(Has(HtmlShape(1, {{FillColor, 0x08000002}})->AsHTML(&owner, u""), u"background: #ff0000;"));
+  // A fill switched off leaves only what else shows.
+  EXPECT_EQ(HtmlShape(1, {{FillColor, 0xFF}, {FillBooleans, 0x100000}})->AsHTML(&owner, u""), u"");
+}
+
+TEST(OfficeArtHtml, PresetAndCustomGeometry) {
+  THtmlTestOwner owner;
+  using namespace OfficeArtProp;
+  const String sign = HtmlShape(57, {{FillColor, 0x0000FF}})->AsHTML(&owner, u"");
+  ASSERT_TRUE(Has(sign, u"<svg")) << ToUTF8(sign);
+  EXPECT_TRUE(Has(sign, u"position: absolute; left: 10px; top: 20px;")) << ToUTF8(sign);
+  // A preset drawn is not drawn again from the shape's own path.
+  auto both = HtmlShape(74, {{FillColor, 0x0000FF}});
+  both->Properties.push_back({Vertices, 0, TOArtWriter().U16(2).U16(2).U16(0xFFF0).U32(0).U32(0x00100010).B});
+  const String heart = both->AsHTML(&owner, u"");
+  EXPECT_EQ(heart.find(u"<svg"), heart.rfind(u"<svg")) << ToUTF8(heart);
+  EXPECT_FALSE(Has(sign, u"background:")) << ToUTF8(sign);
+
+  // Move, curve, line, two curves over 1 + 3 + 1 + 6 points in a 0..100 space.
+  auto custom = HtmlShape(0, {{LineColor, 0}});
+  TOArtWriter vertices;
+  vertices.U16(11).U16(11).U16(0xFFF0);
+  for (int i = 0; i < 11; ++i) vertices.U16(Word(i * 10)).U16(Word(100 - i * 10));
+  TOArtWriter segments;
+  segments.U16(5).U16(5).U16(2);
+  for (Word e : {0x4000, 0x2001, 0x0001, 0x2002, 0x8000}) segments.U16(e);
+  custom->Properties.push_back({Vertices, 0, vertices.B});
+  custom->Properties.push_back({SegmentInfo, 0, segments.B});
+  for (auto [id, v] : {std::pair<Word, Integer>{GeoLeft, 0}, {GeoTop, 0}, {GeoRight, 100}, {GeoBottom, 100}})
+    custom->Properties.push_back({id, v, {}});
+  const String path = custom->AsHTML(&owner, u"");
+  const size_t at = path.find(u"<svg width=\"100\" height=\"50\"");
+  ASSERT_NE(at, String::npos) << ToUTF8(path);
+  const String svg = path.substr(at, path.find(u"</svg>", at) + 6 - at);
+  size_t curves = 0;
+  for (size_t p = svg.find(u"C "); p != String::npos; p = svg.find(u"C ", p + 1)) ++curves;
+  EXPECT_EQ(curves, 3u) << ToUTF8(svg);
+  EXPECT_TRUE(Has(svg, u"M0 50")) << ToUTF8(svg);
+}
+
+TEST(OfficeArtHtml, TextAndRuns) {
+  const struct {
+    const char16_t* In;
+    const char16_t* Out;
+  } texts[] = {{u"a<b\rc", u"a&lt;b<br>c"}, {u"   ", u"&nbsp;  "}, {u"x\vy", u"x<br>y"}, {u"", u""}};
+  for (const auto& t : texts) EXPECT_EQ(ShapeTextToHTML(t.In), t.Out) << ToUTF8(t.In);
+
+  THtmlTestOwner owner;
+  auto s = HtmlShape(1, {});
+  s->Text = u"One\rTwo";
+  TCSSStyleSet none;
+  s->AddParagraphRun(1, 4, none, u"li", 0);
+  s->AddParagraphRun(5, 3, none, u"&#8226;", 0);
+  TCSSStyleSet big;
+  big.SetValue(u"font-size", u"20pt");
+  s->AddCharacterRun(1, 2, &big, 0x08000001, 3);
+  s->AddCharacterRun(3, 5, nullptr, 0, -1);
+  const String html = s->AsHTML(&owner, u"");
+  EXPECT_TRUE(Has(html, u"<ul><li style=\"font-size:20pt;position:relative;")) << ToUTF8(html);
+  // The font name cannot end its string, the style or the element.
+  EXPECT_FALSE(Has(html, u"</style>")) << ToUTF8(html);
+  EXPECT_FALSE(Has(html, u"<b>")) << ToUTF8(html);
+  EXPECT_TRUE(Has(html, u"color: #ff0000;")) << ToUTF8(html);
+  EXPECT_TRUE(Has(html, u"<div style=\"font-size:20pt;position:relative;margin-left: 10px;margin-right: 10px;\">"
+                        u"<span style=\"\">&#8226;Two</span></div>"))
+      << ToUTF8(html);
+  EXPECT_TRUE(Has(html, u"On</span><span style=\"\">e<br></span></li>")) << ToUTF8(html);
+
+  // Bullet markup naming a font with "li" in its name is no list item.
+  auto calibri = HtmlShape(1, {});
+  calibri->Text = u"x";
+  calibri->AddParagraphRun(1, 1, none, u"<span style=\"font-family: 'Calibri'\">&#8226;</span>", 0);
+  const String c = calibri->AsHTML(&owner, u"");
+  EXPECT_FALSE(Has(c, u"<li")) << ToUTF8(c);
+  EXPECT_TRUE(Has(c, u"'Calibri'\">&#8226;</span>x</div>")) << ToUTF8(c);
+}

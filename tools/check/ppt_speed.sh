@@ -1,0 +1,18 @@
+#!/bin/sh
+# The binary presentation reader's speed on a 200-slide deck that LibreOffice
+# makes (tools/gen/ppt_fixtures.py --big): bench_convert runs text and styled
+# HTML in process and officeprobe --text beside catppt as whole processes in the
+# same run; /usr/bin/time gives whole-process times and peak memory.
+#
+#   tools/check/ppt_speed.sh [build]
+set -e
+BUILD=$(cd "${1:-build}" && pwd)
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+/usr/bin/python3 tools/gen/ppt_fixtures.py --big "$T"
+ls -l "$T/deck200.ppt"
+PPT_BENCH_FILE="$T/deck200.ppt" PPT_BENCH_PROBE="$BUILD/src/pdf/officeprobe" \
+  "$BUILD/bench/bench_convert" --benchmark_filter='BM_PPT|BM_OfficeArt'
+/usr/bin/time -f 'officeprobe --text: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --text "$T/deck200.ppt" > /dev/null
+/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --html "$T/deck200.ppt" > /dev/null
+/usr/bin/time -f 'catppt: %e s, peak %M KB' catppt "$T/deck200.ppt" > /dev/null
