@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -186,15 +187,21 @@ class TTableElement : public TElement {
   TElement* MakeRowGroup(const std::vector<TElement*>& Rows);
   void AddColDesc(TElement* ACol);
   void ClearModel();
+ public:
+  // After an edit: the grid built again, the document renumbered, restyled, laid
+  // out (with Layout) and marked changed.
+  void AfterEdit(bool Layout);
+  // Deletes grid row RowIndex without the document's update; true when the
+  // table deleted itself.
+  bool DeleteRowOnly(Integer RowIndex);
+
+ private:
   // The editing steps without the document's update, which the public
   // operations make once.
   void InsertRowOnly(Integer NewRowIndex, const String& CellContent);
-  // True when the table deleted itself.
-  bool DeleteRowOnly(Integer RowIndex);
   TElement* InsertColOnly(Integer NewColIndex, const String& CellContent, const String& AWidth);
   void DeleteColOnly(Integer ColIndex);
   TElement* NewColDesc(const String& AWidth);
-  void AfterEdit(bool Layout);
   // A group row for Key placed before body row Index.
   void InsertGroupRow(Integer Index, const String& Key);
   void UpdateCellSpacing();
@@ -263,6 +270,16 @@ class TTableCell : public TElement {
   // Shortens the cell to Value rows (cut to the grid), giving each freed row a
   // cell of its own; longer values do nothing.
   void ShrinkRowSpan(Integer Value);
+  // The cell covers Value columns (cut to the grid): the cells it grows over are
+  // merged into it, each after a line break; columns it gives up get cells
+  // holding a no-break space. The document is laid out again.
+  void SetColSpan(Integer Value);
+  // The same downwards. Growing needs cells of the cell's width below; a cell in
+  // column 0 spanning every column deletes the rows it grows over instead.
+  void SetRowSpan(Integer Value);
+  // The declarations of Names that the own style gives, added to Target's own
+  // style and its "style" attribute.
+  void CopyCSSProperties(TElement* Target, std::initializer_list<const char16_t*> Names) const;
 
   void ParseAttribute(const String& Param, const String& Value) override;
   void AdjustStyle() override;
@@ -271,6 +288,9 @@ class TTableCell : public TElement {
   Cardinal GetDefaultBorderColor() override;
   THAlign GetDefaultTextAlign() override;
   Integer AbsolutePositionDelta() override { return 1; }
+  // A header cell dropped on a header cell of its table moves its column there;
+  // dropped on an empty "table-group-box" it groups the table by its column.
+  void EndDrag(Integer X, Integer Y) override;
 
  private:
   // Keeps the table's edge declarations alive while this cell's style holds them.
