@@ -119,6 +119,8 @@ class TTableElement : public TElement {
   // AStyle as the "style" of the column's cells in the body rows but group and
   // totals rows.
   void SetColumnStyle(Integer ColumnIndex, const String& AStyle);
+  // The cells' own widths (attribute and style) go: the columns hold them.
+  void ClearCellWidths();
 
   // ---- Overrides ----------------------------------------------------------------------
   void ParseAttribute(const String& Param, const String& Value) override;
@@ -130,6 +132,18 @@ class TTableElement : public TElement {
   void UpdateMinMaxWidths() override;
   void CalcBoxes(TFlow* AFlow) override;
   void CalcTableColumns() override;
+  // The user's width becomes the columns' (the last one takes the difference).
+  void ApplyUserSize() override;
+
+  // ---- Pointer (tablepointer.cpp) -----------------------------------------------------
+  void MouseEnter(Integer X, Integer Y, TShiftState Shift) override;
+  void MouseLeave(Integer X, Integer Y, TShiftState Shift) override;
+  // In the designer, tracks the insertion marks: a row mark left of the table
+  // near a row boundary, a column mark above it near a column boundary.
+  bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  bool HitTestLineBlocks(Single X, Single Y, Single CX, Single CY, bool SelfOnly, bool Outside) override;
+  // The nearest block of the row at the point's height.
+  THtLineBlock* GetNearestLineBlockAt(Single X, Single Y) override;
 
   // ---- Row layout ---------------------------------------------------------------------
   void BeforeCalcLayout() override;
@@ -246,6 +260,14 @@ class TTableRow : public TElement {
 
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   bool BoxInView(Single X, Single Y) override;
+
+  // Whether the row may be resized from (X, Y), its container's origin at
+  // (OriginX, OriginY): not on its bottom edge where a cell goes on below.
+  bool CanSizeAt(Single X, Single Y, Single OriginX, Single OriginY);
+  void BeginSizing(bool Horizontal, bool Vertical, Single X, Single Y) override;
+  bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  // Its box reaches down over the rows its cells span; hit only through a cell.
+  bool HitTestLineBlocks(Single X, Single Y, Single CX, Single CY, bool SelfOnly, bool Outside) override;
 };
 
 class TTableCell : public TElement {
@@ -291,6 +313,13 @@ class TTableCell : public TElement {
   // A header cell dropped on a header cell of its table moves its column there;
   // dropped on an empty "table-group-box" it groups the table by its column.
   void EndDrag(Integer X, Integer Y) override;
+  // The width of the cell's columns: the last of its span takes Value, less
+  // the others. From the last column every column keeps its pixels and the
+  // table loses its own width.
+  void SetCellWidth(Integer Value);
+  // SetCellWidth, and the same column of the other tables of the table's id.
+  void SetUserWidth(Integer Value) override;
+  void ApplyUserSize() override;
 
  private:
   // Keeps the table's edge declarations alive while this cell's style holds them.
