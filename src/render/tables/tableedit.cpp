@@ -156,6 +156,7 @@ void TTableCell::SetColSpan(Integer Value) {
       std::vector<TTableCell*> cells = GridCellsOf(row);
       for (auto it = std::find(cells.begin(), cells.end(), next); it != cells.end() && left > 0; ++it) {
         TTableCell* c = *it;
+        if (c == this) break;
         if (c->ColSpan > left) {
           c->ColSpan = uint16_t(c->ColSpan - left);
           SetSpanAttribute(c, u"colspan", c->ColSpan);
