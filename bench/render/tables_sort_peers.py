@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The peers of BM_SortTable and BM_TableAsCSV (tables_bench.cpp), on the same
 10,000-row by 8-column table of debian-reference's ch02 words: chromium sorting
-the body rows by the second column's text in a script (a collator's compare,
-rows appended again in order, the direction flipped each run) with the forced
+the body rows by the second column's text in a script (a collator's compare
+of keys read once, rows appended again in order, the direction flipped each run) with the forced
 layout after it, timed inside the page (median of 20); and python's csv writer
 (tab-separated, every field quoted) over the cell texts bs4 read, timed over the
 writing only (median of 20). Run it in the same session as the benchmark.
@@ -42,11 +42,12 @@ def table(rows, cols):
     return "".join(s)
 
 
+# Each row's key is read once before the sort, as the engine's sort does.
 SORT = timing_script(
     "const body = document.getElementById('t').tBodies[0]; const coll = new Intl.Collator();"
-    "const rows = Array.from(body.rows); document.body.style.width = '1000px';",
-    "rows.sort((a, b) => (i % 2 ? -1 : 1) * coll.compare(a.cells[1].textContent, b.cells[1].textContent));"
-    "for (const r of rows) body.appendChild(r)")
+    "const rows = Array.from(body.rows, r => [r.cells[1].textContent, r]); document.body.style.width = '1000px';",
+    "rows.sort((a, b) => (i % 2 ? -1 : 1) * coll.compare(a[0], b[0]));"
+    "for (const r of rows) body.appendChild(r[1])")
 
 
 def csv_ms(markup):
