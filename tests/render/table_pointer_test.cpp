@@ -93,6 +93,11 @@ TEST_F(TablePointer, HitsAndNearestBlocksGoByRows) {
   EXPECT_TRUE(r->CanSizeAt(xb, bottom - 12, ox, oy));
   r->AddCSS(u"resize:vertical");
   Doc->CalcSize(400, 300);
+  // The pointer on that edge shows the sizing cursor only where the row may be sized.
+  Doc->OnMouseMove(Round(xa), Round(bottom - 1), {});
+  EXPECT_EQ(Doc->Cursor, crVSplit);
+  Doc->OnMouseMove(Round(xb), Round(bottom - 1), {});
+  EXPECT_EQ(Doc->Cursor, crDefault);
   r->BeginSizing(false, true, xb, bottom);
   EXPECT_FALSE(r->Flags.Contains(efVSizeTracking));
   r->BeginSizing(false, true, xa, bottom);
