@@ -171,8 +171,21 @@ void EditTables(THtDocument& Doc, TReader& R) {
     const uint8_t op = R.Byte();
     const int a = R.Byte();
     const int b = R.Byte();
-    if (getenv("TABLES_FUZZ_PRINT")) fprintf(stderr, "edit %d %d %d\n", op % 13, a, b);
-    switch (op % 13) {
+    if (getenv("TABLES_FUZZ_PRINT")) fprintf(stderr, "edit %d %d %d\n", op % 16, a, b);
+    // The cell a span or width change goes to: grid row a % 8, column b % 8.
+    TTableCell* cell = nullptr;
+    if (t->Body && t->HeaderCount() + t->BodyCount() > 0)
+      cell = t->Row(a % 8 % (t->HeaderCount() + t->BodyCount()))->Cells(b % 8);
+    switch (op % 16) {
+      case 13:
+        if (cell) cell->SetColSpan(b / 8 % 6 - 1);
+        break;
+      case 14:
+        if (cell) cell->SetRowSpan(b / 8 % 6 - 1);
+        break;
+      case 15:
+        if (cell) cell->SetUserWidth(b - 20);
+        break;
       case 0: t->InsertRow(a % 8 - 1, u"x"); break;
       case 1: t->DeleteRow(a % 8 - 1); break;
       case 2: t->InsertCol(a % 8 - 1, u"y", b % 2 ? u"20" : u""); break;

@@ -12,6 +12,7 @@
 #include "render/document.h"
 #include "render/hitcull.h"
 #include "render/svg/svgelements.h"
+#include "render/tables/tableelement.h"
 #include "rtl/objecthandles.h"
 
 namespace {
@@ -348,10 +349,28 @@ void TElement::EndDrag(Integer X, Integer Y) {
   if (s) s->fPosition = doc->FDragPosition;
   SetStyleCalculated(false);
   // 6. The handler sees the offset, and may free this element.
+  const Int64 self = ObjectToHandle(this);
   if (moved && doc->OnElementDragEnd) doc->OnElementDragEnd(doc, this, TPoint{X, Y});
   // 7.
   doc->DragX = 0;
   doc->DragY = 0;
+  // 8. A group tag dropped on a header cell gives the table its column back;
+  // the tag goes once the table is done with the drop.
+  if (HandleToObject(self) == this && GetAttribute(u"class") == u"group-tag") {
+    THtLineBlock* b = nullptr;
+    doc->GetLineBlockAt(Single(X), Single(Y), u"th", String(), b);
+    if (b && b->E && b->E->Is<TTableCell>()) {
+      auto* cell = static_cast<TTableCell*>(b->E);
+      if (TTableElement* table = cell->Table()) {
+        const String field = GetAttribute(u"field");
+        table->Ungroup(field, cell->Col);
+        if (HandleToObject(self) != this) return;
+        StyleChanged(true);
+        doc->NeedRecalc = true;
+        if (TElement* p = GetParent()) p->DeleteChild(this);
+      }
+    }
+  }
 }
 
 // ---- Sizing ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // each checked by the markup it leaves and the text of its grid.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "render/tables/tableelement.h"
@@ -356,6 +357,108 @@ TEST_F(TableEdits, InsertingThenDeletingAtEveryIndexGivesTheTableBack) {
       EXPECT_EQ(t->ColCount, colCount) << ToUTF8(rows) << " column " << i;
     }
   }
+}
+
+// Span changes: "c R C V" sets the column span and "r R C V" the row span of
+// the cell covering grid row R, column C.
+struct SpanCase {
+  const char16_t* Rows;
+  const char* Changes;
+  const char* Markup;
+};
+
+TEST_F(TableEdits, SpansMergeTheCellsTheyGrowOverAndGiveBackBlankCells) {
+  const SpanCase cases[] = {
+      // Growing merges the following cells, each after a line break; shrinking
+      // gives back cells holding a no-break space.
+      {u"<tr><td>A</td><td>B</td><td>C</td></tr>", "c 0 0 3",
+       "<tbody><tr><td colspan=\"3\">A <br/>B <br/>C</td></tr></tbody>"},
+      {u"<tr><td>A</td><td>B</td><td>C</td></tr>", "c 0 0 3;c 0 0 1",
+       "<tbody><tr><td>A <br/>B <br/>C</td><td>&nbsp;</td><td>&nbsp;</td></tr></tbody>"},
+      // A wider cell gives up only what is needed; the right border comes along.
+      {u"<tr><td>A</td><td colspan=3 style='border-right:2px solid red'>B</td></tr>", "c 0 0 2",
+       "<tbody><tr><td colspan=\"2\" style=\"border-right:2px solid red;\">A</td>"
+       "<td colspan=\"2\" style=\"border-right:2px solid red\">B</td></tr></tbody>"},
+      // Past the grid is cut to it; every row the cell covers merges.
+      {u"<tr><td rowspan=2>A</td><td>B</td></tr><tr><td>C</td></tr>", "c 0 0 9",
+       "<tbody><tr><td colspan=\"2\" rowspan=\"2\">A <br/>B <br/>C</td></tr><tr></tr></tbody>"},
+      // Rows: the cell below comes in after a line break.
+      {u"<tr><td>A</td><td>B</td></tr><tr><td>C</td><td>D</td></tr>", "r 0 0 2",
+       "<tbody><tr><td rowspan=\"2\">A<br/>C</td><td>B</td></tr><tr><td>D</td></tr></tbody>"},
+      {u"<tr><td>A</td><td>B</td></tr><tr><td>C</td><td>D</td></tr>", "r 0 0 2;r 0 0 1",
+       "<tbody><tr><td>A<br/>C</td><td>B</td></tr><tr><td></td><td>D</td></tr></tbody>"},
+      // A cell below of another width refuses the change.
+      {u"<tr><td>A</td><td>B</td></tr><tr><td colspan=2>C</td></tr>", "r 0 0 2",
+       "<tbody><tr><td>A</td><td>B</td></tr><tr><td colspan=\"2\">C</td></tr></tbody>"},
+      // A row wide cell in column 0 deletes the rows it would cover.
+      {u"<tr><td colspan=2>A</td></tr><tr><td colspan=2>B</td></tr><tr><td>c</td><td>d</td></tr>", "r 0 0 2",
+       "<tbody><tr><td colspan=\"2\">A<br/>B</td></tr><tr><td>c</td><td>d</td></tr></tbody>"},
+      // A cell reaching further down moves below the grown cell, shorter.
+      {u"<tr><td>A</td><td>x</td></tr><tr><td rowspan=3>B</td><td>y</td></tr><tr><td>z</td></tr><tr><td>w</td></tr>",
+       "r 0 0 3",
+       "<tbody><tr><td rowspan=\"3\">A</td><td>x</td></tr><tr><td>y</td></tr><tr><td>z</td></tr>"
+       "<tr><td>B</td><td>w</td></tr></tbody>"},
+      // Shrinking a wide cell leaves cells of its width.
+      {u"<tr><td colspan=2 rowspan=3>A</td><td>x</td></tr><tr><td>y</td></tr><tr><td>z</td></tr>", "r 0 0 1",
+       "<tbody><tr><td colspan=\"2\">A</td><td>x</td></tr><tr><td colspan=\"2\"></td><td>y</td></tr>"
+       "<tr><td colspan=\"2\"></td><td>z</td></tr></tbody>"},
+  };
+  for (const SpanCase& c : cases) {
+    TTableElement* t = Lay(c.Rows);
+    ASSERT_NE(t, nullptr);
+    std::istringstream in(c.Changes);
+    std::string change;
+    while (std::getline(in, change, ';')) {
+      std::istringstream words(change);
+      char kind = 0;
+      int row = 0, col = 0, value = 0;
+      words >> kind >> row >> col >> value;
+      TTableCell* cell = t->Row(row)->Cells(col);
+      ASSERT_NE(cell, nullptr) << change;
+      if (kind == 'c')
+        cell->SetColSpan(value);
+      else
+        cell->SetRowSpan(value);
+    }
+    EXPECT_EQ(Markup(t), c.Markup) << ToUTF8(c.Rows) << " / " << c.Changes;
+  }
+}
+
+// The middle of E's box in document coordinates, where a drop lands on it.
+static void MiddleOf(TElement* E, Integer& X, Integer& Y) {
+  X = Integer(std::lround(E->GetRealLeft() + (E->Box().OuterRect.Left + E->Box().OuterRect.Right) / 2));
+  Y = Integer(std::lround(E->GetRealTop() + (E->Box().OuterRect.Top + E->Box().OuterRect.Bottom) / 2));
+}
+
+TEST_F(TableEdits, HeaderCellsDroppedMoveColumnsOrGroupAndTheirTagsUngroup) {
+  Load(u"<!DOCTYPE html><html><body><div id=box class=table-group-box style='height:20px'></div>"
+       u"<table id=t><thead><tr><th field=k><a onclick='sort()'>K<br>k&nbsp;</a></th><th field=v>V</th>"
+       u"<th field=w>W</th></tr></thead>"
+       u"<tbody><tr><td field=k>b</td><td field=v>1</td><td field=w>x</td></tr>"
+       u"<tr><td field=k>a</td><td field=v>2</td><td field=w>y</td></tr></tbody></table></body></html>",
+       u"html,body{margin:0;padding:0;font-family:fixed;font-size:10px}");
+  Doc->CalcSize(400, 200);
+  TTableElement* t = Table();
+  ASSERT_NE(t, nullptr);
+  Integer x = 0, y = 0;
+  // Onto another header cell: the column moves there.
+  MiddleOf(t->HeaderCell(2), x, y);
+  t->HeaderCell(1)->EndDrag(x, y);
+  EXPECT_EQ(Csv(t), "\"K/k\u00A0\"|\"W\"|\"V\"/\"b\"|\"x\"|\"1\"/\"a\"|\"y\"|\"2\"");
+  // Onto the group box: a tag of the cell goes in, and the table is grouped.
+  MiddleOf(E("box"), x, y);
+  t->HeaderCell(0)->EndDrag(x, y);
+  EXPECT_EQ(ToUTF8(E("box")->GetInnerHTML()),
+            "<div class=\"group-tag\" field=\"k\"><a onclick=\"\">K<br/>k&nbsp;</a></div>");
+  EXPECT_EQ(Csv(t), "\"W\"|\"V\"/\"a\"|\"a\"/\"y\"|\"2\"/\"b\"|\"b\"/\"x\"|\"1\"");
+  // The tag dropped on a header cell ungroups, the column moving to that
+  // cell's place (after it, from the left), and goes.
+  Doc->CalcSize(400, 200);
+  auto* tag = static_cast<TElement*>(E("box")->GetNode(0));
+  MiddleOf(t->HeaderCell(1), x, y);
+  tag->EndDrag(x, y);
+  EXPECT_EQ(E("box")->GetCount(), 0);
+  EXPECT_EQ(Csv(t), "\"W\"|\"V\"|\"K/k\u00A0\"/\"y\"|\"2\"|\"a\"/\"x\"|\"1\"|\"b\"");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 //   insertrow N [TEXT]   deleterow N     insertcol N [TEXT] [WIDTH]   deletecol N
 //   colcount N           rowcount N      sort N                       group N
 //   ungroup FIELD N      move FROM TO    removecolspans               columnstyle N STYLE
+//   colspan ROW COL N    rowspan ROW COL N (of the cell covering grid row ROW, column COL)
 // With --every 1 it prints {"csv": [...]}: the grid of every table of the page,
 // each after the operations (tables deleting other tables are not supported).
 // An operation that raises stops the probe with its message (exit code 1); an
@@ -52,6 +53,14 @@ bool ApplyTableOp(TTableElement*& T, const std::vector<std::string>& W) {
     T->MoveColumn(num(1), num(2));
   } else if (op == "removecolspans") {
     T->RemoveUnecessaryColspans();
+  } else if (op == "colspan" || op == "rowspan") {
+    const Integer row = num(1);
+    TTableCell* c = row >= 0 && row < T->HeaderCount() + T->BodyCount() ? T->Row(row)->Cells(num(2)) : nullptr;
+    if (!c) throw Exception(u"No table cell there");
+    if (op == "colspan")
+      c->SetColSpan(num(3));
+    else
+      c->SetRowSpan(num(3));
   } else if (op == "columnstyle") {
     T->SetColumnStyle(num(1), W.size() > 2 ? UTF8ToString(W[2]) : String());
   } else {

@@ -536,13 +536,7 @@ void TTableColumns::PrepareColTags() {
     if (n->Tag() == u"col" || n->Tag() == u"colgroup") Table->DeleteChild(n);
   }
   // The widths live in the columns from now on, not in the cells.
-  for (Integer r = 0; r < Table->HeaderCount() + Table->BodyCount(); ++r)
-    for (THtNode* n : Table->Row(r)->Children()) {
-      if (!n->Is<TTableCell>()) continue;
-      auto* cell = static_cast<TTableCell*>(n);
-      if (THtAttributes* a = cell->Attributes()) a->ClearAttr(u"width");
-      if (cell->SelfStyleSheet() && cell->HasAttribute(u"style")) cell->ClearCSS(u"width", true);
-    }
+  Table->ClearCellWidths();
   if (Table->SelfFlow) Table->SelfFlow->Reset();
   const Single total = TotalPixels();
   for (TTableColumn& c : Cols) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/attributes.h"
+#include "css/cssrules.h"
+#include "css/stylesheet.h"
 #include "render/document.h"
 #include "render/elementmoves.h"
 #include "render/tables/tableelement.h"
@@ -103,6 +105,128 @@ void TTableCell::ShrinkRowSpan(Integer Value) {
     SetSpanAttribute(c, u"colspan", ColSpan);
   }
   SetSpanAttribute(this, u"rowspan", Value);
+}
+
+// ---- Spans set -----------------------------------------------------------------------------
+
+void TTableCell::CopyCSSProperties(TElement* Target, std::initializer_list<const char16_t*> Names) const {
+  const std::shared_ptr<TCSSStyleSheet>& own = SelfStyleSheet();
+  if (!Target || !own || own->SectionCount() == 0) return;
+  String css;
+  for (const char16_t* name : Names)
+    if (TCSSValue* v = own->Section(0)->ItembyName(name)) css += CSSValueToString(*v);
+  // Into the attribute too, so that the saved markup shows what the cell shows.
+  if (!css.empty()) Target->AddCSS(css, true);
+}
+
+namespace {
+
+// Moves the content of From to the end of Into after a line break; a text at
+// the very end of Into gets a blank first.
+void MergeCellContent(TTableCell* Into, TTableCell* From, bool BlankBeforeBreak) {
+  if (BlankBeforeBreak) {
+    THtNode* last = Into->Last();
+    if (last != Into && last->Is<TElement>() && static_cast<TElement*>(last)->IsText())
+      last->SetContent(last->Content() + u" ");
+  }
+  Into->Add(NewTablePart(Into, u"br"));
+  std::vector<TElement*> moved;
+  for (THtNode* n : From->Children())
+    if (n->Is<TElement>()) moved.push_back(static_cast<TElement*>(n));
+  AddAll(Into, moved);
+}
+
+}  // namespace
+
+void TTableCell::SetColSpan(Integer Value) {
+  TTableElement* t = Table();
+  if (!t) return;
+  if (!t->Body) t->Prepare();
+  Value = std::min<Integer>(uint16_t(Value), Integer(t->ColCount) - Col);
+  if (Value <= 0 || Value == ColSpan) return;
+  const Integer first = GetRow(), rows = RowSpan(), total = t->HeaderCount() + t->BodyCount();
+  if (Value > ColSpan) {
+    for (Integer r = first; r < first + rows && r < total; ++r) {
+      TTableRow* row = t->Row(r);
+      TTableCell* next = row->Cells(Col + ColSpan);
+      // A cell reaching back over this one (a broken grid) is left alone.
+      if (!next || next->Col != Col + ColSpan || next == this) continue;
+      next->CopyCSSProperties(this, {u"border-right", u"border-right-width", u"border-right-color", u"border-right-style"});
+      Integer left = Value - ColSpan;
+      std::vector<TTableCell*> cells = GridCellsOf(row);
+      for (auto it = std::find(cells.begin(), cells.end(), next); it != cells.end() && left > 0; ++it) {
+        TTableCell* c = *it;
+        if (c == this) break;
+        if (c->ColSpan > left) {
+          c->ColSpan = uint16_t(c->ColSpan - left);
+          SetSpanAttribute(c, u"colspan", c->ColSpan);
+          break;
+        }
+        left -= c->ColSpan;
+        MergeCellContent(this, c, true);
+        row->DeleteChild(c);
+      }
+    }
+  } else {
+    ShrinkColSpan(Value);
+  }
+  ColSpan = uint16_t(Value);
+  SetSpanAttribute(this, u"colspan", Value);
+  t->AfterEdit(true);
+}
+
+void TTableCell::SetRowSpan(Integer Value) {
+  TTableElement* t = Table();
+  if (!t) return;
+  if (!t->Body) t->Prepare();
+  const Integer row = GetRow(), span = RowSpan();
+  Value = std::min(Value, t->RowCount - row);
+  if (Value <= 0 || Value == span) return;
+  if (Value < span) {
+    ShrinkRowSpan(Value);
+    t->AfterEdit(true);
+    return;
+  }
+  const Integer end = row + Value, total = t->HeaderCount() + t->BodyCount();
+  if (end > total) return;
+  // The cells taken over: each at this cell's column with its width. A row
+  // without one, or a cell of another width, refuses the change.
+  std::vector<TTableCell*> below;
+  for (Integer r = row + span; r < end;) {
+    TTableCell* c = t->Row(r)->Cells(Col);
+    if (!c || c->Col != Col || c->ColSpan != ColSpan || c == this) return;
+    below.push_back(c);
+    r += c->RowSpan();
+  }
+  below.back()->CopyCSSProperties(
+      this, {u"border-bottom", u"border-bottom-width", u"border-bottom-color", u"border-bottom-style"});
+  Integer d = Value - span;
+  for (TTableCell* c : below) {
+    const Integer u = c->RowSpan();
+    if (d < u) {
+      // A cell reaching further down keeps its rows below this one: it moves
+      // to the first of them, so that the two never overlap.
+      TTableRow* to = t->Row(c->GetRow() + d);
+      if (TTableCell* before = LastCellBefore(to, Col))
+        to->InsertAfter(before, c);
+      else
+        to->AppendChild(c);
+      SetSpanAttribute(c, u"rowspan", u - d);
+      break;
+    }
+    if (c->Count() > 0) MergeCellContent(this, c, false);
+    c->GetParent()->DeleteChild(c);
+    d -= u;
+  }
+  Integer result = Value;
+  if (Col == 0 && ColSpan == t->ColCount) {
+    // A row wide cell: the rows it took over hold nothing else now.
+    t->UpdateGrid();
+    for (Integer r = end - 1; r > row; --r) t->DeleteRowOnly(r);
+    result = 1;
+  }
+  SetSpanAttribute(this, u"rowspan", result);
+  t->AfterEdit(true);
 }
 
 // ---- Rows ----------------------------------------------------------------------------------

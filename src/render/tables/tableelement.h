@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -118,6 +119,8 @@ class TTableElement : public TElement {
   // AStyle as the "style" of the column's cells in the body rows but group and
   // totals rows.
   void SetColumnStyle(Integer ColumnIndex, const String& AStyle);
+  // The cells' own widths (attribute and style) go: the columns hold them.
+  void ClearCellWidths();
 
   // ---- Overrides ----------------------------------------------------------------------
   void ParseAttribute(const String& Param, const String& Value) override;
@@ -129,6 +132,18 @@ class TTableElement : public TElement {
   void UpdateMinMaxWidths() override;
   void CalcBoxes(TFlow* AFlow) override;
   void CalcTableColumns() override;
+  // The user's width becomes the columns' (the last one takes the difference).
+  void ApplyUserSize() override;
+
+  // ---- Pointer (tablepointer.cpp) -----------------------------------------------------
+  void MouseEnter(Integer X, Integer Y, TShiftState Shift) override;
+  void MouseLeave(Integer X, Integer Y, TShiftState Shift) override;
+  // In the designer, tracks the insertion marks: a row mark left of the table
+  // near a row boundary, a column mark above it near a column boundary.
+  bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  bool HitTestLineBlocks(Single X, Single Y, Single CX, Single CY, bool SelfOnly, bool Outside) override;
+  // The nearest block of the row at the point's height.
+  THtLineBlock* GetNearestLineBlockAt(Single X, Single Y) override;
 
   // ---- Row layout ---------------------------------------------------------------------
   void BeforeCalcLayout() override;
@@ -186,15 +201,21 @@ class TTableElement : public TElement {
   TElement* MakeRowGroup(const std::vector<TElement*>& Rows);
   void AddColDesc(TElement* ACol);
   void ClearModel();
+ public:
+  // After an edit: the grid built again, the document renumbered, restyled, laid
+  // out (with Layout) and marked changed.
+  void AfterEdit(bool Layout);
+  // Deletes grid row RowIndex without the document's update; true when the
+  // table deleted itself.
+  bool DeleteRowOnly(Integer RowIndex);
+
+ private:
   // The editing steps without the document's update, which the public
   // operations make once.
   void InsertRowOnly(Integer NewRowIndex, const String& CellContent);
-  // True when the table deleted itself.
-  bool DeleteRowOnly(Integer RowIndex);
   TElement* InsertColOnly(Integer NewColIndex, const String& CellContent, const String& AWidth);
   void DeleteColOnly(Integer ColIndex);
   TElement* NewColDesc(const String& AWidth);
-  void AfterEdit(bool Layout);
   // A group row for Key placed before body row Index.
   void InsertGroupRow(Integer Index, const String& Key);
   void UpdateCellSpacing();
@@ -239,6 +260,14 @@ class TTableRow : public TElement {
 
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   bool BoxInView(Single X, Single Y) override;
+
+  // Whether the row may be resized from (X, Y), its container's origin at
+  // (OriginX, OriginY): not on its bottom edge where a cell goes on below.
+  bool CanSizeAt(Single X, Single Y, Single OriginX, Single OriginY);
+  void BeginSizing(bool Horizontal, bool Vertical, Single X, Single Y) override;
+  bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  // Its box reaches down over the rows its cells span; hit only through a cell.
+  bool HitTestLineBlocks(Single X, Single Y, Single CX, Single CY, bool SelfOnly, bool Outside) override;
 };
 
 class TTableCell : public TElement {
@@ -263,6 +292,16 @@ class TTableCell : public TElement {
   // Shortens the cell to Value rows (cut to the grid), giving each freed row a
   // cell of its own; longer values do nothing.
   void ShrinkRowSpan(Integer Value);
+  // The cell covers Value columns (cut to the grid): the cells it grows over are
+  // merged into it, each after a line break; columns it gives up get cells
+  // holding a no-break space. The document is laid out again.
+  void SetColSpan(Integer Value);
+  // The same downwards. Growing needs cells of the cell's width below; a cell in
+  // column 0 spanning every column deletes the rows it grows over instead.
+  void SetRowSpan(Integer Value);
+  // The declarations of Names that the own style gives, added to Target's own
+  // style and its "style" attribute.
+  void CopyCSSProperties(TElement* Target, std::initializer_list<const char16_t*> Names) const;
 
   void ParseAttribute(const String& Param, const String& Value) override;
   void AdjustStyle() override;
@@ -271,6 +310,16 @@ class TTableCell : public TElement {
   Cardinal GetDefaultBorderColor() override;
   THAlign GetDefaultTextAlign() override;
   Integer AbsolutePositionDelta() override { return 1; }
+  // A header cell dropped on a header cell of its table moves its column there;
+  // dropped on an empty "table-group-box" it groups the table by its column.
+  void EndDrag(Integer X, Integer Y) override;
+  // The width of the cell's columns: the last of its span takes Value, less
+  // the others. From the last column every column keeps its pixels and the
+  // table loses its own width.
+  void SetCellWidth(Integer Value);
+  // SetCellWidth, and the same column of the other tables of the table's id.
+  void SetUserWidth(Integer Value) override;
+  void ApplyUserSize() override;
 
  private:
   // Keeps the table's edge declarations alive while this cell's style holds them.

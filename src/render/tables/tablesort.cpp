@@ -181,9 +181,17 @@ String TTableElement::AsCSV() {
       TTableCell* c = cols[size_t(col)];
       if (!c) continue;
       r += u'"';
-      for (Char ch : TrimRight(c->GetInnerText())) {
-        if (ch == u'"') r += u'"';
-        r += ch;
+      // Runs between quotes appended whole, each quote doubled.
+      const String text = TrimRight(c->GetInnerText());
+      for (size_t from = 0;;) {
+        const size_t q = text.find(u'"', from);
+        if (q == String::npos) {
+          r.append(text, from);
+          break;
+        }
+        r.append(text, from, q + 1 - from);
+        r += u'"';
+        from = q + 1;
       }
       r += u'"';
     }
