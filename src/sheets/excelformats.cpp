@@ -414,3 +414,41 @@ void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer Fo
   Cell.FFormat = code;
   Cell.FValue = v;
 }
+
+String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings) {
+  Code.erase(std::remove(Code.begin(), Code.end(), u'\\'), Code.end());
+  if (Code.empty()) return FormatFloat(u"0.##", Value, Settings);
+  Double x = Value;
+  if (Code.find(u'%') != String::npos) x *= 100;
+  if (Code.find(u';') != String::npos) {
+    std::vector<String> sections;
+    size_t start = 0;
+    for (size_t i = 0; i <= Code.size(); ++i)
+      if (i == Code.size() || Code[i] == u';') {
+        if (i < Code.size() || i > start) sections.push_back(Code.substr(start, i - start));
+        start = i + 1;
+      }
+    size_t pick = 0;
+    if (sections.size() >= 3)
+      pick = x > 0 ? 0 : x < 0 ? 1 : 2;
+    else
+      pick = x >= 0 ? 0 : 1;
+    if (pick < sections.size()) {
+      Code = sections[pick];
+      // The negative section writes the sign its own way, "(1,234)" say: the
+      // renderer must not add a minus to it.
+      if (pick == 1) x = -x;
+    } else {
+      // A single section before a trailing ";" has no negative form: the value
+      // keeps its sign in the first.
+      Code = sections[0];
+    }
+  }
+  std::replace(Code.begin(), Code.end(), u'?', u'#');
+  Code = AnsiLowerCase(Code);
+  for (size_t p; (p = Code.find(u"[$$-409]")) != String::npos;) Code.replace(p, 8, u"$ ");
+  for (Char mark : {u'*', u'_'})
+    for (size_t p; (p = Code.find(mark)) != String::npos;) Code.erase(p, std::min<size_t>(2, Code.size() - p));
+  if (IsExcelDateCode(Code)) return ExcelFormatDate(x, Code, Settings);
+  return ExcelFormatNumber(x, Code, Settings);
+}

@@ -39,3 +39,8 @@ String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Set
 // value keeps the "0.##" rendering. LowerCode lower-cases the code first.
 void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
                           TExcelCellKind Kind, const TFormatSettings& Settings);
+
+// A workbook's own format code applied to a value: the section for its sign,
+// "\\" escapes dropped, "?" as "#", the "[$$-409]" currency, "*" fills and "_"
+// pads left out; dates through the date renderer.
+String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings);

@@ -265,3 +265,19 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
   }
   return s.AsString();
 }
+
+String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells) {
+  Int64 cost = 0;
+  for (Integer i = 0; i < Sheets.Count(); ++i) {
+    const auto* s = static_cast<const TExcelSheet*>(Sheets.Items(i));
+    cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
+  }
+  if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
+  TFastString s(131072);
+  for (Integer i = 0; i < Sheets.Count(); ++i) {
+    s.Add(u"<div class=\"part sheet\">");
+    static_cast<TExcelSheet*>(Sheets.Items(i))->WriteHTML(s);
+    s.Add(u"</div>");
+  }
+  return s.AsString();
+}

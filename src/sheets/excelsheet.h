@@ -116,3 +116,7 @@ class TExcelSheet : public TOfficeObject {
  private:
   void Spend(Int64 Count);
 };
+
+// The sheets' HTML, each in its part block; raises EHtOfficeException when the
+// tables would hold more than MaxCells cells together.
+String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells);
