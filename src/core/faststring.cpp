@@ -81,6 +81,25 @@ void TFastChunks<Unit>::ToText(TText& s) const {
 }
 
 template <class Unit>
+void TFastChunks<Unit>::TakeText(TText& s) {
+  s.clear();
+  s.reserve(size_t(TotalLength()));
+  if (FFirst.Used > 0) s.append(FFirst.Buffer, size_t(FFirst.Used));
+  delete[] FFirst.Buffer;
+  TChunk* c = FFirst.Next;
+  while (c) {
+    TChunk* next = c->Next;
+    s.append(c->Buffer, size_t(c->Used));
+    delete[] c->Buffer;
+    delete c;
+    c = next;
+  }
+  FFirst = TChunk();
+  FTail = &FFirst;
+  FTotal = 0;
+}
+
+template <class Unit>
 void TFastChunks<Unit>::ToTextFrom(TText& s, Integer startPos) const {
   if (startPos <= 1) {
     ToText(s);

@@ -600,8 +600,11 @@ void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, 
   if (it == FFormats.end()) return;
   const String code = LowerCode ? AnsiLowerCase(it->second) : it->second;
   if (code.empty() || AnsiLowerCase(code) == u"general") return;
+  // A number under them aligns right as under the built-in codes.
+  Cell.FKind = ekNumber;
   Cell.FText = ExcelFormatCode(Value, code, CellSettings);
   Cell.FFormat = code;
+  if (IsExcelDateCode(code)) Cell.FKind = ekDate;
 }
 
 void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
@@ -692,6 +695,8 @@ void TExcelDocument::ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell) {
 }
 
 String TExcelDocument::GetHTML() { return SheetsHTML(FSheets, MaxCells); }
+
+String TExcelDocument::GetStyledHTML() { return SheetsHTML(FSheets, MaxCells, GetCSS()); }
 
 String TExcelDocument::GetText(const THtTextCallback& OnText) {
   TFastString s(131072);

@@ -54,6 +54,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   Integer GetPartCount() override { return SheetCount(); }
   TOfficeObject* GetPart(Integer Index) override { return GetSheet(Index); }
   String GetCSS() override;
+  // The style block and the sheets written into one text.
+  String GetStyledHTML() override;
 
   Integer SheetCount() const { return FSheets.Count(); }
   TExcelSheet* GetSheet(Integer Index) const { return static_cast<TExcelSheet*>(FSheets.Items(Index)); }

@@ -266,18 +266,22 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
   return s.AsString();
 }
 
-String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells) {
+String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS) {
   Int64 cost = 0;
   for (Integer i = 0; i < Sheets.Count(); ++i) {
     const auto* s = static_cast<const TExcelSheet*>(Sheets.Items(i));
     cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
   }
   if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-  TFastString s(131072);
+  // Chunks this large are mapped and unmapped one by one by the allocator, so
+  // each goes back to the system as soon as the join has copied it; untouched
+  // pages of the last one cost nothing.
+  TFastString s(17 << 20);
+  if (!CSS.empty()) s.Add(u"<style>").Add(CSS).Add(u"</style>");
   for (Integer i = 0; i < Sheets.Count(); ++i) {
     s.Add(u"<div class=\"part sheet\">");
     static_cast<TExcelSheet*>(Sheets.Items(i))->WriteHTML(s);
     s.Add(u"</div>");
   }
-  return s.AsString();
+  return s.TakeString();
 }

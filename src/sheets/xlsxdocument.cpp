@@ -210,6 +210,8 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
 
 String TXLSXDocument::GetHTML() { return SheetsHTML(FSheets, MaxCells); }
 
+String TXLSXDocument::GetStyledHTML() { return SheetsHTML(FSheets, MaxCells, GetCSS()); }
+
 String TXLSXDocument::GetText(const THtTextCallback& OnText) {
   TFastString s(131072);
   for (Integer i = 0; i < SheetCount(); ++i) s.Add(GetSheet(i)->GetText(THtTextCallback())).Add(u"\r\n");
