@@ -165,7 +165,9 @@ struct TXLSBenchInput {
   std::string Path;
   TBytes Bytes;
   TXLSBenchInput() {
-    XLSXBenchFile();
+    InitializeCSS();
+    InitializeFonts();
+    InitializeSheetReaders();
     if (const char* p = getenv("XLS_BENCH_FILE")) {
       Path = p;
       std::ifstream f(Path, std::ios::binary);

@@ -270,10 +270,13 @@ void TExcelDocument::Parse() {
     THtOfficeBinaryDocument::Parse();
     FIsBIFF8 = FContainer->IndexOf(u"Workbook") >= 0;
     std::unique_ptr<TBytesStream> main = FContainer->GetStream(FIsBIFF8 ? u"Workbook" : u"Book");
-    FData = main->Bytes();
+    const TBytes& bytes = main->Bytes();
+    FData.reserve(bytes.size() + kBiffPadding);
+    FData.assign(bytes.begin(), bytes.end());
   } else if (head[0] == 0x09) {
     FIsBIFF8 = false;
     const Int64 n = std::max<Int64>(FSource->Size() - start, 0);
+    FData.reserve(size_t(n) + kBiffPadding);
     FData.resize(size_t(n));
     if (n > 0) FSource->Read(FData.data(), n);
   } else {
@@ -285,12 +288,42 @@ void TExcelDocument::Parse() {
   ReadRecords();
   if (FEncrypted) throw EHtOfficeFileEncrypted(u"File is encrypted");
   ProcessRecords();
+  KeepStyleRecords();
   FCellsLeft -= FCurrentSheet->FCellsUsed;
   for (Integer i = 0; i < SheetCount(); ++i) {
     GetSheet(i)->FIndex = i;
     // The writer's bound is the whole budget; GetHTML checks the sum.
     GetSheet(i)->FMaxCells = MaxCells;
   }
+}
+
+void TExcelDocument::KeepStyleRecords() {
+  // Only the style sheet reads records after the cells are made: keep its FONT,
+  // XF and XFEXT records and let the stream go.
+  std::vector<Integer>* lists[] = {&FFontRecords, &FXFRecords, &FXFExtRecords};
+  size_t bytes = 0;
+  for (const auto* l : lists)
+    for (Integer i : *l) bytes += FRecords[size_t(i)].FLength;
+  TBytes data;
+  data.reserve(bytes + kBiffPadding);
+  std::vector<TExcelRecord> records;
+  for (auto* l : lists)
+    for (Integer& i : *l) {
+      TExcelRecord r = FRecords[size_t(i)];
+      data.insert(data.end(), r.FData, r.FData + r.FLength);
+      r.FNext = -1;
+      r.FIndex = Integer(records.size());
+      records.push_back(r);
+      i = r.FIndex;
+    }
+  data.resize(bytes + kBiffPadding, 0);
+  size_t at = 0;
+  for (TExcelRecord& r : records) {
+    r.FData = data.data() + at;
+    at += r.FLength;
+  }
+  FData = std::move(data);
+  FRecords = std::move(records);
 }
 
 void TExcelDocument::ReadRecords() {

@@ -66,7 +66,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   const TExcelRecord* FindFont(Integer Index) const;
   const TExcelRecord* GetXFRecord(Integer Index) const;
   const TExcelRecord* FindXFExt(Integer Index) const;
-  // The text of a STRING record and its continuations.
+  // The text of a STRING record and its continuations (while the workbook is
+  // read: afterwards only the FONT, XF and XFEXT records are kept).
   String ReadStringRecord(const TExcelRecord& Rec) const;
 
   // ---- The style sheet ----
@@ -98,6 +99,7 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   void ReadRecords();
   void ReadSST(const TExcelRecord& Rec);
   void ProcessRecords();
+  void KeepStyleRecords();
   // The record block from ROW records on; returns the index of the record that
   // ended it.
   Integer ReadRowBlock(Integer Index);

@@ -397,17 +397,50 @@ String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Set
   return FormatDateTime(f, v, Settings);
 }
 
+String ExcelPlainNumber(Double Value, const TFormatSettings& Settings) {
+  // Most cell values are whole or have a few binary decimals: when a hundred
+  // times the value is exact, its rounding to hundredths is exact too and needs
+  // no general renderer.
+  const Double p = Value * 100;
+  if (std::fabs(Value) < 1e13 && std::fma(Value, 100, -p) == 0 && p * 2 == std::trunc(p * 2)) {
+    const int64_t q = int64_t(std::fabs(p) + 0.5);  // halves away from zero
+    if (q != 0) {
+      Char buf[32];
+      Char* e = buf + 32;
+      Char* b = e;
+      const int64_t frac = q % 100;
+      if (frac != 0) {
+        if (frac % 10 != 0) *--b = Char(u'0' + frac % 10);
+        *--b = Char(u'0' + frac / 10);
+        *--b = Settings.DecimalSeparator;
+      }
+      int64_t whole = q / 100;
+      do {
+        *--b = Char(u'0' + whole % 10);
+        whole /= 10;
+      } while (whole != 0);
+      if (Value < 0) *--b = u'-';
+      return String(b, size_t(e - b));
+    }
+  }
+  return FormatFloat(u"0.##", Value, Settings);
+}
+
 void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
                           TExcelCellKind Kind, const TFormatSettings& Settings) {
-  Cell.FText = FormatFloat(u"0.##", Value, Settings);
   Cell.FKind = Kind;
   Cell.FValue = Value;
   Cell.FFormat.clear();
-  if (!HasXF) return;
-  String code = BuiltinFormat(FormatId, Settings);
-  if (LowerCode) code = AnsiLowerCase(code);
-  Cell.FKind = FormatId <= 70 ? BuiltinFormatKind(FormatId) : ekText;
-  if (code.empty()) return;
+  String code;
+  if (HasXF) {
+    code = BuiltinFormat(FormatId, Settings);
+    if (LowerCode) code = AnsiLowerCase(code);
+    Cell.FKind = FormatId <= 70 ? BuiltinFormatKind(FormatId) : ekText;
+  }
+  if (code.empty()) {
+    Cell.FText = ExcelPlainNumber(Value, Settings);
+    return;
+  }
   Double v = Value;
   if (code.find(u'%') != String::npos) v *= 100;
   Cell.FText = IsExcelDateCode(code) ? ExcelFormatDate(v, code, Settings) : ExcelFormatNumber(v, code, Settings);

@@ -35,6 +35,8 @@ String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& S
 // hours, minutes and seconds; digits after "ss." are fractions of a second.
 String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Settings);
 
+// The "0.##" rendering of a value.
+String ExcelPlainNumber(Double Value, const TFormatSettings& Settings);
 // The text of a binary cell value through its format id: with HasXF false the
 // value keeps the "0.##" rendering. LowerCode lower-cases the code first.
 void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
