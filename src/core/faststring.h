@@ -71,6 +71,9 @@ class TFastChunks {
   void SaveToBuffer(Unit* dest) const;
 
  private:
+  // Frees every chunk, appending each to Into first when it is given.
+  void FreeChunks(TText* Into);
+
   TChunk FFirst;
   TChunk* FTail = &FFirst;
   Integer FTotal = 0;

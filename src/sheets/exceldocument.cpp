@@ -80,31 +80,6 @@ size_t BiffClip(const TExcelRecord& R, Integer Offset, size_t Count, size_t Unit
   return std::min(Count, size_t(R.FLength - Offset) / Unit);
 }
 
-Double BiffRKValue(Cardinal RK) {
-  Double v;
-  if (RK & 2) {
-    v = Double(int32_t(RK) >> 2);
-  } else {
-    const uint64_t bits = uint64_t(RK & 0xFFFFFFFCu) << 32;
-    std::memcpy(&v, &bits, 8);
-  }
-  return (RK & 1) ? v / 100 : v;
-}
-
-const char16_t* BiffErrorText(Byte Code) {
-  switch (Code) {
-    case 0x00: return u"#NULL!";
-    case 0x07: return u"#DIV/0!";
-    case 0x0F: return u"#VALUE!";
-    case 0x17: return u"#REF!";
-    case 0x1D: return u"#NAME?";
-    case 0x24: return u"#NUM!";
-    case 0x2A: return u"#N/A";
-    case 0x2B: return u"#GETTING_DATA";
-    default: return nullptr;
-  }
-}
-
 const char16_t* const kBiffPaperSizes[36] = {
     u"8.5in 11in",    u"8.5in 11in",   u"11in 17in",     u"17in 11in",    u"8.5in 14in",    u"5.5in 8.5in",
     u"7.25in 10.5in", u"A3",           u"A4",            u"A4",           u"A5",            u"250mm 354mm",
@@ -650,7 +625,7 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
         const Integer at = 4 + 6 * k;
         TExcelCell& c = FCurrentSheet->GetCell(row, col + k);
         c.FXF = Rec.W(at);
-        FormatCell(c, BiffRKValue(Rec.D(at + 2)), true, kind);
+        FormatCell(c, ExcelRKValue(Rec.D(at + 2)), true, kind);
         kind = c.FKind;
       }
       return;
@@ -681,7 +656,7 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
       break;
     }
     case kBiffRK: {
-      FormatCell(c, BiffRKValue(Rec.D(6)), false, ekNumber);
+      FormatCell(c, ExcelRKValue(Rec.D(6)), false, ekNumber);
       break;
     }
     case kBiffLabel: {
@@ -700,7 +675,7 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
       const Byte value = Rec.B(6);
       if (Rec.B(7) == 0)
         c.FText = value ? u"True" : u"False";
-      else if (const char16_t* t = BiffErrorText(value))
+      else if (const String t = ExcelErrorText(value); !t.empty())
         c.FText = t;
       break;
     }

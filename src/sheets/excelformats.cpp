@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "rtl/datetime.h"
 #include "rtl/floattext.h"
@@ -484,4 +485,29 @@ String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Setting
     for (size_t p; (p = Code.find(mark)) != String::npos;) Code.erase(p, std::min<size_t>(2, Code.size() - p));
   if (IsExcelDateCode(Code)) return ExcelFormatDate(x, Code, Settings);
   return ExcelFormatNumber(x, Code, Settings);
+}
+
+Double ExcelRKValue(Cardinal RK) {
+  Double v;
+  if (RK & 2) {
+    v = Double(int32_t(RK) >> 2);
+  } else {
+    const uint64_t bits = uint64_t(RK & 0xFFFFFFFCu) << 32;
+    std::memcpy(&v, &bits, 8);
+  }
+  return (RK & 1) ? v / 100 : v;
+}
+
+String ExcelErrorText(Byte Code) {
+  switch (Code) {
+    case 0x00: return u"#NULL!";
+    case 0x07: return u"#DIV/0!";
+    case 0x0F: return u"#VALUE!";
+    case 0x17: return u"#REF!";
+    case 0x1D: return u"#NAME?";
+    case 0x24: return u"#NUM!";
+    case 0x2A: return u"#N/A";
+    case 0x2B: return u"#GETTING_DATA";
+    default: return String();
+  }
 }

@@ -46,3 +46,9 @@ void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer Fo
 // "\\" escapes dropped, "?" as "#", the "[$$-409]" currency, "*" fills and "_"
 // pads left out; dates through the date renderer.
 String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings);
+
+// The number a 32-bit RK value holds: a 30-bit integer or the high bits of a
+// double, either divided by 100 when bit 0 is set.
+Double ExcelRKValue(Cardinal RK);
+// "#DIV/0!" and the other error texts of a cell error code; empty for others.
+String ExcelErrorText(Byte Code);
