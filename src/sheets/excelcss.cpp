@@ -98,26 +98,39 @@ String TExcelDocument::GetCSS() {
         u".sheettable .xhpr{white-space:pre;text-align:right}"
         u".sheettable .xpr{white-space:pre;overflow:visible;text-align:right}");
   TCSSStyleSet set;
+  std::vector<Integer> marks(FXFRecords.size(), -1);
   for (Integer i = 0; i < Integer(FXFRecords.size()); ++i) {
     set.Clear();
-    XFRecordToCSS(i, set);
+    ApplyXF(i, set, marks, i);
     s.Add(u".sheettable .x").AddInt(i).AddChar(u'{').Add(set.AsString()).AddChar(u'}').Add2Char(u'\r', u'\n');
   }
   return s.AsString();
 }
 
 void TExcelDocument::XFRecordToCSS(Integer Index, TCSSStyleSet& Set) {
-  std::vector<bool> applied(FXFRecords.size());
-  ApplyXF(Index, Set, applied);
+  std::vector<Integer> marks(FXFRecords.size(), -1);
+  ApplyXF(Index, Set, marks, Index);
 }
 
-void TExcelDocument::ApplyXF(Integer Index, TCSSStyleSet& Set, std::vector<bool>& Applied) {
-  const TExcelRecord* rec = GetXFRecord(Index);
-  if (!rec || Applied[size_t(Index)]) return;
-  // A parent chain that comes back to an XF already applied ends there.
-  Applied[size_t(Index)] = true;
-  const TBiffXF x = DecodeXF(*rec, FIsBIFF8);
-  if (x.Parent != 0 && x.Parent != Index) ApplyXF(x.Parent, Set, Applied);
+void TExcelDocument::ApplyXF(Integer Index, TCSSStyleSet& Set, std::vector<Integer>& Marks, Integer Stamp) {
+  // The parent chain, the cell's XF first; a chain that comes back to an XF
+  // already on it ends there. Parents apply first, so the XF's own settings win.
+  // Workbooks chain a cell format to one style: a damaged file's longer chains
+  // are cut so that the rules stay linear in the records.
+  constexpr size_t kMaxChain = 64;
+  std::vector<Integer> chain;
+  for (Integer i = Index; GetXFRecord(i) && Marks[size_t(i)] != Stamp && chain.size() < kMaxChain;) {
+    Marks[size_t(i)] = Stamp;
+    chain.push_back(i);
+    const Integer parent = DecodeXF(*GetXFRecord(i), FIsBIFF8).Parent;
+    if (parent == 0 || parent == i) break;
+    i = parent;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) ApplyOneXF(*it, Set);
+}
+
+void TExcelDocument::ApplyOneXF(Integer Index, TCSSStyleSet& Set) {
+  const TBiffXF x = DecodeXF(*GetXFRecord(Index), FIsBIFF8);
 
   switch (x.HAlign) {
     case 2: Set.SetValue(u"text-align", u"center"); break;

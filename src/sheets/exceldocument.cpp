@@ -147,7 +147,7 @@ class TSSTReader {
   // Count characters, switching between 8 and 16 bits at each continuation.
   String ReadChars(size_t Count, bool Wide) {
     String s;
-    s.reserve(std::min(Count, Remaining()));
+    s.reserve(std::min<size_t>(Count, 4096));
     while (Count > 0) {
       if (FPos >= FRec->FLength) {
         Next();
@@ -228,6 +228,7 @@ void TExcelDocument::Parse() {
   FXFRecords.clear();
   FFontRecords.clear();
   FXFExtRecords.clear();
+  FBoundSheets.clear();
   FSST.clear();
   FPalette.clear();
   FFormats.clear();
@@ -326,6 +327,7 @@ void TExcelDocument::ReadRecords() {
       case kBiffXF: FXFRecords.push_back(r.FIndex); break;
       case kBiffFont: FFontRecords.push_back(r.FIndex); break;
       case kBiffXFExt: FXFExtRecords.push_back(r.FIndex); break;
+      case kBiffBoundSheet: FBoundSheets.push_back(r.FIndex); break;
       case kBiffSST: sst = r.FIndex; break;
       case kBiffFormat:
         if (FIsBIFF8) {
@@ -502,8 +504,9 @@ void TExcelDocument::ProcessRecords() {
 }
 
 void TExcelDocument::ReadBoundSheetName(const TExcelRecord& BOF) {
-  for (const TExcelRecord& r : FRecords) {
-    if (r.FId != kBiffBoundSheet || r.D(0) != BOF.FPosition) continue;
+  for (Integer i : FBoundSheets) {
+    const TExcelRecord& r = FRecords[size_t(i)];
+    if (r.D(0) != BOF.FPosition) continue;
     const size_t count = r.B(6);
     if (FIsBIFF8) {
       if (r.B(7) & 1)

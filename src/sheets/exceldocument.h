@@ -87,6 +87,7 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   std::vector<Integer> FXFRecords;
   std::vector<Integer> FFontRecords;
   std::vector<Integer> FXFExtRecords;
+  std::vector<Integer> FBoundSheets;
   std::vector<TExcelSSTEntry> FSST;
   std::vector<Cardinal> FPalette;
   // The workbook's own number formats (FORMAT records) by id.
@@ -114,7 +115,11 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   void FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing);
   // The HTML of a shared string's formatting runs.
   String RichTextHTML(const String& Text, const std::vector<std::pair<Integer, Integer>>& Runs);
-  void ApplyXF(Integer Index, TCSSStyleSet& Set, std::vector<bool>& Applied);
+  // XFRecordToCSS with Marks (one per XF) telling, by Stamp, which XFs this rule
+  // has applied already.
+  void ApplyXF(Integer Index, TCSSStyleSet& Set, std::vector<Integer>& Marks, Integer Stamp);
+  // The declarations of one XF record alone.
+  void ApplyOneXF(Integer Index, TCSSStyleSet& Set);
 };
 
 using TExcelConverter = THtOfficeConverter<TExcelDocument>;

@@ -327,8 +327,17 @@ TEST_F(XLSTest, BadInput) {
   far.BOF(0x0010);
   for (uint16_t r = 0; r < 2000; ++r) far.Row(r, 0xFFFF);
   auto d = std::make_unique<TExcelDocument>();
-  d->MaxCells = 1000000;
+  d->MaxCells = 300000;
   EXPECT_THROW(d->LoadFromBytes(far.B), EHtOfficeException);
+  // Parent XFs in one cycle through 4000 records: every rule ends, and soon.
+  TBiffStream cycle;
+  cycle.BOF(0x0010);
+  for (uint16_t i = 0; i < 4000; ++i)
+    cycle.Rec(0x00E0, TBiffOut().w(0).w(0).w(uint16_t((i == 3999 ? 1 : i + 1) << 4)).b(i == 7 ? 0x23 : 0x20).b(0)
+                          .d(0).d(0));
+  cycle.Row(0, 1).Rec(0x000A);
+  const String css = LoadBiff(cycle.B)->GetCSS();
+  EXPECT_EQ(XFRule(css, 5), "text-align:right;vertical-align:bottom;white-space:nowrap;");
 }
 
 TEST_F(XLSTest, RowLimitEndsTheWalkAfterTheBlock) {
