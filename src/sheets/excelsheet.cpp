@@ -273,10 +273,10 @@ String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS
     cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
   }
   if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-  // Chunks this large are mapped and unmapped one by one by the allocator, so
-  // each goes back to the system as soon as the join has copied it; untouched
-  // pages of the last one cost nothing.
-  TFastString s(17 << 20);
+  // Large tables write in chunks large enough for the allocator to map and
+  // unmap each one by itself, so each goes back to the system as soon as the
+  // join has copied it; small ones in chunks about their size.
+  TFastString s(Integer(std::clamp<Int64>(cost * 24, 65536, 17 << 20)));
   if (!CSS.empty()) s.Add(u"<style>").Add(CSS).Add(u"</style>");
   for (Integer i = 0; i < Sheets.Count(); ++i) {
     s.Add(u"<div class=\"part sheet\">");
