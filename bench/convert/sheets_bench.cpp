@@ -4,6 +4,9 @@
 // (tools/check/sheets_speed.sh writes one with openpyxl), else a synthetic
 // package of numbers and shared strings; two synthetic sizes four times apart show
 // the reading stays linear. Peak resident memory is reported beside the times.
+// The binary reader runs the same way over $XLS_BENCH_FILE (a 65,000-row
+// workbook LibreOffice saved, from the same script) beside xlrd reading every
+// value, else over a synthetic record stream.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -15,6 +18,7 @@
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "rtl/streams.h"
+#include "sheets/exceldocument.h"
 #include "sheets/sheets_init.h"
 #include "sheets/xlsxdocument.h"
 #include "zip/zipfile.h"
@@ -127,5 +131,84 @@ void BM_XLSXSyntheticHTML(benchmark::State& state) {
   RunXLSX(state, XLSXBenchSynthetic(int(state.range(0))), false);
 }
 BENCHMARK(BM_XLSXSyntheticHTML)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A bare record stream of ARows x 10 cells: RK numbers and shared strings.
+TBytes XLSBenchSynthetic(int ARows) {
+  TBytes b;
+  auto w = [&](uint32_t V, int N) {
+    for (int i = 0; i < N; ++i) b.push_back(uint8_t(V >> (8 * i)));
+  };
+  auto rec = [&](uint16_t Id, uint16_t Len) { w(Id, 2), w(Len, 2); };
+  rec(0x0809, 8), w(0x0600, 2), w(0x0010, 2), w(0, 4);
+  std::string sst;
+  for (int i = 0; i < 500; ++i) {
+    const std::string t = "text " + std::to_string(i);
+    sst += char(t.size()), sst += '\0', sst += '\0', sst += t;
+  }
+  rec(0x00FC, uint16_t(8 + sst.size())), w(500, 4), w(500, 4);
+  b.insert(b.end(), sst.begin(), sst.end());
+  for (int r = 0; r < ARows; ++r) {
+    rec(0x0208, 16), w(uint32_t(r), 2), w(0, 2), w(10, 2), w(255, 2), w(0, 8);
+    for (int c = 0; c < 10; ++c) {
+      if (c % 3 == 2) {
+        rec(0x00FD, 10), w(uint32_t(r), 2), w(uint32_t(c), 2), w(0, 2), w(uint32_t((r + c) % 500), 4);
+      } else {
+        rec(0x027E, 10), w(uint32_t(r), 2), w(uint32_t(c), 2), w(0, 2), w(uint32_t(r * 10 + c) << 2 | 2, 4);
+      }
+    }
+  }
+  rec(0x000A, 0);
+  return b;
+}
+
+struct TXLSBenchInput {
+  std::string Path;
+  TBytes Bytes;
+  TXLSBenchInput() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeSheetReaders();
+    if (const char* p = getenv("XLS_BENCH_FILE")) {
+      Path = p;
+      std::ifstream f(Path, std::ios::binary);
+      Bytes.assign(std::istreambuf_iterator<char>(f), {});
+      return;
+    }
+    Bytes = XLSBenchSynthetic(65000);
+  }
+};
+
+const TXLSBenchInput& XLSBenchFile() {
+  static const TXLSBenchInput input;
+  return input;
+}
+
+void BM_XLSXlrd(benchmark::State& state) {
+  if (XLSBenchFile().Path.empty() || system("/usr/bin/python3 -c 'import xlrd' > /dev/null 2>&1") != 0) {
+    state.SkipWithError("needs XLS_BENCH_FILE and python3-xlrd");
+    return;
+  }
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import xlrd,sys\n"
+      "wb = xlrd.open_workbook(sys.argv[1])\n"
+      "n = sum(1 for s in wb.sheets() for r in range(s.nrows) for v in s.row_values(r))\n\" '" +
+      XLSBenchFile().Path + "' > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(system(cmd.c_str()));
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(XLSBenchFile().Bytes.size()));
+  state.counters["peak_MB"] = PeakMB(RUSAGE_CHILDREN);
+}
+BENCHMARK(BM_XLSXlrd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_XLSHTML(benchmark::State& state) {
+  const TBytes& bytes = XLSBenchFile().Bytes;
+  for (auto _ : state) {
+    TExcelDocument doc;
+    doc.LoadFromBytes(bytes);
+    benchmark::DoNotOptimize(doc.GetStyledHTML().size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(bytes.size()));
+  state.counters["peak_MB"] = PeakMB(RUSAGE_SELF);
+}
+BENCHMARK(BM_XLSHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

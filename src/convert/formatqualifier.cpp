@@ -37,7 +37,8 @@ String FQDetect(TStream* S, Int64 Pos, const uint8_t* Sample) {
     S->SetPosition(Pos);
     TZipFile z;
     z.Open(S, zmRead);
-    for (const auto& [entry, key] : {std::pair{u"xl/workbook.xml", u"XLSX"}, {u"ppt/presentation.xml", u"PPTX"},
+    for (const auto& [entry, key] : {std::pair{u"xl/workbook.xml", u"XLSX"}, {u"xl/workbook.bin", u"XLSX"},
+                                     {u"ppt/presentation.xml", u"PPTX"},
                                      {u"word/document.xml", u"DOCX"}, {u"OEBPS/content.opf", u"EPUB"},
                                      {u"content.xml", u"SXC"}})
       if (z.IndexOf(entry) >= 0) return key;

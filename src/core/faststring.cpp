@@ -30,11 +30,16 @@ Unit* TFastChunks<Unit>::NewChunk(Integer n) {
 }
 
 template <class Unit>
-void TFastChunks<Unit>::Clear() {
+void TFastChunks<Unit>::Clear() { FreeChunks(nullptr); }
+
+template <class Unit>
+void TFastChunks<Unit>::FreeChunks(TText* Into) {
+  if (Into && FFirst.Used > 0) Into->append(FFirst.Buffer, size_t(FFirst.Used));
   delete[] FFirst.Buffer;
   TChunk* c = FFirst.Next;
   while (c) {
     TChunk* next = c->Next;
+    if (Into) Into->append(c->Buffer, size_t(c->Used));
     delete[] c->Buffer;
     delete c;
     c = next;
@@ -78,6 +83,13 @@ void TFastChunks<Unit>::ToText(TText& s) const {
   // would fill the whole text with zeros first).
   s.reserve(total);
   for (const TChunk* c = &FFirst; c; c = c->Next) s.append(c->Buffer, size_t(c->Used));
+}
+
+template <class Unit>
+void TFastChunks<Unit>::TakeText(TText& s) {
+  s.clear();
+  s.reserve(size_t(TotalLength()));
+  FreeChunks(&s);
 }
 
 template <class Unit>

@@ -58,6 +58,9 @@ class TFastChunks {
 
   void Clear();
   void ToText(TText& s) const;
+  // ToText, then Clear; each chunk is freed once copied, so a large text is not
+  // held twice at any moment.
+  void TakeText(TText& s);
   void ToTextFrom(TText& s, Integer startPos) const;
   void DeleteFromEnd(Integer count);
   void TrimTrailing(bool blanks);
@@ -68,6 +71,9 @@ class TFastChunks {
   void SaveToBuffer(Unit* dest) const;
 
  private:
+  // Frees every chunk, appending each to Into first when it is given.
+  void FreeChunks(TText* Into);
+
   TChunk FFirst;
   TChunk* FTail = &FFirst;
   Integer FTotal = 0;
@@ -127,6 +133,12 @@ class TFastString : public TObject {
   void ToString(String& s) const { FChunks.ToText(s); }
   // From the 1-based position startPos to the end.
   void ToStringFrom(String& s, Integer startPos) const { FChunks.ToTextFrom(s, startPos); }
+  // The text; the builder is left empty.
+  String TakeString() {
+    String s;
+    FChunks.TakeText(s);
+    return s;
+  }
   String AsString() const {
     String s;
     FChunks.ToText(s);

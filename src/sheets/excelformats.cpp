@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "rtl/datetime.h"
 #include "rtl/floattext.h"
@@ -397,20 +398,116 @@ String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Set
   return FormatDateTime(f, v, Settings);
 }
 
+String ExcelPlainNumber(Double Value, const TFormatSettings& Settings) {
+  // Most cell values are whole or have a few binary decimals: when a hundred
+  // times the value is exact, its rounding to hundredths is exact too and needs
+  // no general renderer.
+  const Double p = Value * 100;
+  if (std::fabs(Value) < 1e13 && std::fma(Value, 100, -p) == 0 && p * 2 == std::trunc(p * 2)) {
+    const int64_t q = int64_t(std::fabs(p) + 0.5);  // halves away from zero
+    if (q != 0) {
+      Char buf[32];
+      Char* e = buf + 32;
+      Char* b = e;
+      const int64_t frac = q % 100;
+      if (frac != 0) {
+        if (frac % 10 != 0) *--b = Char(u'0' + frac % 10);
+        *--b = Char(u'0' + frac / 10);
+        *--b = Settings.DecimalSeparator;
+      }
+      int64_t whole = q / 100;
+      do {
+        *--b = Char(u'0' + whole % 10);
+        whole /= 10;
+      } while (whole != 0);
+      if (Value < 0) *--b = u'-';
+      return String(b, size_t(e - b));
+    }
+  }
+  return FormatFloat(u"0.##", Value, Settings);
+}
+
 void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
                           TExcelCellKind Kind, const TFormatSettings& Settings) {
-  Cell.FText = FormatFloat(u"0.##", Value, Settings);
   Cell.FKind = Kind;
   Cell.FValue = Value;
   Cell.FFormat.clear();
-  if (!HasXF) return;
-  String code = BuiltinFormat(FormatId, Settings);
-  if (LowerCode) code = AnsiLowerCase(code);
-  Cell.FKind = FormatId <= 70 ? BuiltinFormatKind(FormatId) : ekText;
-  if (code.empty()) return;
+  String code;
+  if (HasXF) {
+    code = BuiltinFormat(FormatId, Settings);
+    if (LowerCode) code = AnsiLowerCase(code);
+    Cell.FKind = FormatId <= 70 ? BuiltinFormatKind(FormatId) : ekText;
+  }
+  if (code.empty()) {
+    Cell.FText = ExcelPlainNumber(Value, Settings);
+    return;
+  }
   Double v = Value;
   if (code.find(u'%') != String::npos) v *= 100;
   Cell.FText = IsExcelDateCode(code) ? ExcelFormatDate(v, code, Settings) : ExcelFormatNumber(v, code, Settings);
   Cell.FFormat = code;
   Cell.FValue = v;
+}
+
+String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings) {
+  Code.erase(std::remove(Code.begin(), Code.end(), u'\\'), Code.end());
+  if (Code.empty()) return FormatFloat(u"0.##", Value, Settings);
+  Double x = Value;
+  if (Code.find(u'%') != String::npos) x *= 100;
+  if (Code.find(u';') != String::npos) {
+    std::vector<String> sections;
+    size_t start = 0;
+    for (size_t i = 0; i <= Code.size(); ++i)
+      if (i == Code.size() || Code[i] == u';') {
+        if (i < Code.size() || i > start) sections.push_back(Code.substr(start, i - start));
+        start = i + 1;
+      }
+    size_t pick = 0;
+    if (sections.size() >= 3)
+      pick = x > 0 ? 0 : x < 0 ? 1 : 2;
+    else
+      pick = x >= 0 ? 0 : 1;
+    if (pick < sections.size()) {
+      Code = sections[pick];
+      // The negative section writes the sign its own way, "(1,234)" say: the
+      // renderer must not add a minus to it.
+      if (pick == 1) x = -x;
+    } else {
+      // A single section before a trailing ";" has no negative form: the value
+      // keeps its sign in the first.
+      Code = sections[0];
+    }
+  }
+  std::replace(Code.begin(), Code.end(), u'?', u'#');
+  Code = AnsiLowerCase(Code);
+  for (size_t p; (p = Code.find(u"[$$-409]")) != String::npos;) Code.replace(p, 8, u"$ ");
+  for (Char mark : {u'*', u'_'})
+    for (size_t p; (p = Code.find(mark)) != String::npos;) Code.erase(p, std::min<size_t>(2, Code.size() - p));
+  if (IsExcelDateCode(Code)) return ExcelFormatDate(x, Code, Settings);
+  return ExcelFormatNumber(x, Code, Settings);
+}
+
+Double ExcelRKValue(Cardinal RK) {
+  Double v;
+  if (RK & 2) {
+    v = Double(int32_t(RK) >> 2);
+  } else {
+    const uint64_t bits = uint64_t(RK & 0xFFFFFFFCu) << 32;
+    std::memcpy(&v, &bits, 8);
+  }
+  return (RK & 1) ? v / 100 : v;
+}
+
+String ExcelErrorText(Byte Code) {
+  switch (Code) {
+    case 0x00: return u"#NULL!";
+    case 0x07: return u"#DIV/0!";
+    case 0x0F: return u"#VALUE!";
+    case 0x17: return u"#REF!";
+    case 0x1D: return u"#NAME?";
+    case 0x24: return u"#NUM!";
+    case 0x2A: return u"#N/A";
+    case 0x2B: return u"#GETTING_DATA";
+    default: return String();
+  }
 }

@@ -35,7 +35,20 @@ String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& S
 // hours, minutes and seconds; digits after "ss." are fractions of a second.
 String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Settings);
 
+// The "0.##" rendering of a value.
+String ExcelPlainNumber(Double Value, const TFormatSettings& Settings);
 // The text of a binary cell value through its format id: with HasXF false the
 // value keeps the "0.##" rendering. LowerCode lower-cases the code first.
 void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
                           TExcelCellKind Kind, const TFormatSettings& Settings);
+
+// A workbook's own format code applied to a value: the section for its sign,
+// "\\" escapes dropped, "?" as "#", the "[$$-409]" currency, "*" fills and "_"
+// pads left out; dates through the date renderer.
+String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings);
+
+// The number a 32-bit RK value holds: a 30-bit integer or the high bits of a
+// double, either divided by 100 when bit 0 is set.
+Double ExcelRKValue(Cardinal RK);
+// "#DIV/0!" and the other error texts of a cell error code; empty for others.
+String ExcelErrorText(Byte Code);

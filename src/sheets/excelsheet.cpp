@@ -265,3 +265,23 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
   }
   return s.AsString();
 }
+
+String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS) {
+  Int64 cost = 0;
+  for (Integer i = 0; i < Sheets.Count(); ++i) {
+    const auto* s = static_cast<const TExcelSheet*>(Sheets.Items(i));
+    cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
+  }
+  if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
+  // Large tables write in chunks large enough for the allocator to map and
+  // unmap each one by itself, so each goes back to the system as soon as the
+  // join has copied it; small ones in chunks about their size.
+  TFastString s(Integer(std::clamp<Int64>(cost * 24, 65536, 17 << 20)));
+  if (!CSS.empty()) s.Add(u"<style>").Add(CSS).Add(u"</style>");
+  for (Integer i = 0; i < Sheets.Count(); ++i) {
+    s.Add(u"<div class=\"part sheet\">");
+    static_cast<TExcelSheet*>(Sheets.Items(i))->WriteHTML(s);
+    s.Add(u"</div>");
+  }
+  return s.TakeString();
+}

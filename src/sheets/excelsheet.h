@@ -116,3 +116,8 @@ class TExcelSheet : public TOfficeObject {
  private:
   void Spend(Int64 Count);
 };
+
+// The sheets' HTML, each in its part block, after the style block of CSS when
+// that is not empty; raises EHtOfficeException when the tables would hold more
+// than MaxCells cells together. The text is built once and never held twice.
+String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS = String());

@@ -8,6 +8,7 @@
 #include "core/numutils.h"
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
+#include "sheets/excelformats.h"
 #include "sheets/xlsxdocument.h"
 #include "zip/zipfile.h"
 
@@ -91,20 +92,6 @@ const char16_t* XLSBBorderStyle(uint8_t Dg) {
     case 9: return u"dashDot";
     case 11: case 12: return u"dashDotDot";
     default: return nullptr;
-  }
-}
-
-String XLSBErrorText(uint8_t Code) {
-  switch (Code) {
-    case 0x00: return u"#NULL!";
-    case 0x07: return u"#DIV/0!";
-    case 0x0F: return u"#VALUE!";
-    case 0x17: return u"#REF!";
-    case 0x1D: return u"#NAME?";
-    case 0x24: return u"#NUM!";
-    case 0x2A: return u"#N/A";
-    case 0x2B: return u"#GETTING_DATA";
-    default: return String();
   }
 }
 
@@ -328,23 +315,14 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinSheetToModel(const TBytes& Bytes) 
         case 2: {
           const uint32_t rk = F.U32();
           cell.FKind = ekNumber;
-          Double v;
-          if (rk & 2) {
-            const int32_t n = int32_t(rk) >> 2;
-            v = (rk & 1) ? n / 100.0 : Double(n);
-            cell.FText = (rk & 1) ? XLSBNumberText(v) : IntToStr(n);
-          } else {
-            const uint64_t bits = uint64_t(rk & ~3u) << 32;
-            std::memcpy(&v, &bits, sizeof v);
-            if (rk & 1) v /= 100;
-            cell.FText = XLSBNumberText(v);
-          }
+          const Double v = ExcelRKValue(rk);
+          cell.FText = (rk & 3) == 2 ? IntToStr(int32_t(rk) >> 2) : XLSBNumberText(v);
           cell.FValue = v;
           break;
         }
         case 3: case 11:
           cell.FKind = ekError;
-          cell.FText = XLSBErrorText(F.U8());
+          cell.FText = ExcelErrorText(F.U8());
           break;
         case 4: case 10: {
           cell.FKind = ekBoolean;

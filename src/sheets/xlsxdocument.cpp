@@ -208,21 +208,9 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
   }
 }
 
-String TXLSXDocument::GetHTML() {
-  Int64 cost = 0;
-  for (Integer i = 0; i < SheetCount(); ++i) {
-    TExcelSheet* s = GetSheet(i);
-    cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
-  }
-  if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-  TFastString s(131072);
-  for (Integer i = 0; i < SheetCount(); ++i) {
-    s.Add(u"<div class=\"part sheet\">");
-    GetSheet(i)->WriteHTML(s);
-    s.Add(u"</div>");
-  }
-  return s.AsString();
-}
+String TXLSXDocument::GetHTML() { return SheetsHTML(FSheets, MaxCells); }
+
+String TXLSXDocument::GetStyledHTML() { return SheetsHTML(FSheets, MaxCells, GetCSS()); }
 
 String TXLSXDocument::GetText(const THtTextCallback& OnText) {
   TFastString s(131072);
@@ -258,36 +246,5 @@ String TXLSXDocument::FormatCellValue(const String& Text, Integer FormatId) {
   Extended exact;
   Double x = TryStrToFloat(Text, exact) && std::isfinite(exact) ? exact : ParseFloat(Text);
   if (x == 0 && !IsBlank(Text) && Text[0] != u'0') return Text;
-  if (code.find(u'%') != String::npos) x *= 100;
-  if (code.find(u';') != String::npos) {
-    std::vector<String> sections;
-    size_t start = 0;
-    for (size_t i = 0; i <= code.size(); ++i)
-      if (i == code.size() || code[i] == u';') {
-        if (i < code.size() || i > start) sections.push_back(code.substr(start, i - start));
-        start = i + 1;
-      }
-    size_t pick = 0;
-    if (sections.size() >= 3)
-      pick = x > 0 ? 0 : x < 0 ? 1 : 2;
-    else
-      pick = x >= 0 ? 0 : 1;
-    if (pick < sections.size()) {
-      code = sections[pick];
-      // The negative section writes the sign its own way, "(1,234)" say: the
-      // renderer must not add a minus to it.
-      if (pick == 1) x = -x;
-    } else {
-      // A single section before a trailing ";" has no negative form: the value
-      // keeps its sign in the first.
-      code = sections[0];
-    }
-  }
-  std::replace(code.begin(), code.end(), u'?', u'#');
-  code = AnsiLowerCase(code);
-  for (size_t p; (p = code.find(u"[$$-409]")) != String::npos;) code.replace(p, 8, u"$ ");
-  for (Char mark : {u'*', u'_'})
-    for (size_t p; (p = code.find(mark)) != String::npos;) code.erase(p, std::min<size_t>(2, code.size() - p));
-  if (IsExcelDateCode(code)) return ExcelFormatDate(x, code, CellSettings);
-  return ExcelFormatNumber(x, code, CellSettings);
+  return ExcelFormatCode(x, code, CellSettings);
 }

@@ -38,6 +38,8 @@ class TXLSXDocument : public TOODocument {
   TOfficeObject* GetPart(Integer Index) override { return GetSheet(Index); }
   bool SupportsTextOnly() const override { return true; }
   String GetCSS() override;
+  // The style block and the sheets written into one text.
+  String GetStyledHTML() override;
 
   Integer SheetCount() const { return FSheets.Count(); }
   TExcelSheet* GetSheet(Integer Index) const { return static_cast<TExcelSheet*>(FSheets.Items(Index)); }

@@ -49,6 +49,7 @@ TEST(FormatQualifier, KeysBySignatureAndContents) {
       {FQPadded("\x09\x08\x10\x00"), u"XLS"},
       {FQZip(u"word/document.xml"), u"DOCX"},
       {FQZip(u"XL/Workbook.xml"), u"XLSX"},
+      {FQZip(u"xl/workbook.bin"), u"XLSX"},                          // the binary workbook, same reader
       {FQZip(u"OEBPS/content.opf"), u"EPUB"},
       {FQZip(u"content.xml"), u"SXC"},
       {FQZip(u"other.txt"), u""},                                    // tested further, starts with PK

@@ -173,6 +173,18 @@ TEST(FastString, PosOfFindsFirstMatchOverChunks) {
   EXPECT_TRUE(r.StartsWith("abcd"));
 }
 
+TEST(FastString, TakeStringEmptiesTheBuilder) {
+  TFastString b(3);
+  EXPECT_EQ(b.TakeString(), u"");
+  b.Add(u"hello").Add(u" world").AddChar(u'!');
+  EXPECT_EQ(b.TakeString(), u"hello world!");
+  EXPECT_EQ(b.TotalLength(), 0);
+  EXPECT_EQ(b.Tail()->Capacity, 0);
+  // The builder goes on from empty.
+  b.Add(u"again");
+  EXPECT_EQ(Text(b), u"again");
+}
+
 TEST(FastString, SaveToBufferAndClear) {
   TFastString b(3);
   b.Charset = u"utf-8";

@@ -1,6 +1,7 @@
 // Excel number formats: the built-in table through the binary cell rule, the
 // renderers' edge cases, locales, and the texts LibreOffice shows for the same
 // workbook (tests/fixtures/sheets/formats.csv, made by tools/gen/sheets_fixtures.py).
+#include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 #include "sheets/excelformats.h"
 #include "sheetstest.h"
@@ -68,6 +69,16 @@ struct TCodeCase {
   Double Value;
   const char16_t* Text;
 };
+
+TEST_F(ExcelFormatsTest, PlainNumberAgreesWithTheGeneralRenderer) {
+  TFormatSettings de;
+  ASSERT_TRUE(ExcelLocaleSettings(u"de-DE", de));
+  const Double values[] = {0,     12,     -12.5,   0.125,   -0.375,     51.125,  1e12 + 0.5, 123456789.875,
+                           0.005, -0.004, 0.0025,  1.0 / 3, 9999999.995, -0.5,    1e13,       -0.125,
+                           0.01,  2.675,  1e-300,  -1e15};
+  for (const TFormatSettings* fs : {&ExcelDefaultFormatSettings(), static_cast<const TFormatSettings*>(&de)})
+    for (Double v : values) EXPECT_EQ(ExcelPlainNumber(v, *fs), FormatFloat(u"0.##", v, *fs)) << v;
+}
 
 TEST_F(ExcelFormatsTest, RenderersOnWorkbookCodes) {
   const TCodeCase cases[] = {

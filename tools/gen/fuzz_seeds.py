@@ -1832,6 +1832,42 @@ def t_xlsb():
             "cut": b"\0" + part(sst[:-3]) + part(styles[:40]) + sheet[:-5] + b"\x85"}
 
 
+def t_xlsbinary():
+    # Flag byte, then a compound file or a bare BIFF record stream.
+    def fixture(name):
+        with open(os.path.join(ROOT, "tests", "fixtures", "sheets", name), "rb") as f:
+            return f.read()
+
+    def rec(rid, data=b""):
+        return struct.pack("<HH", rid, len(data)) + data
+
+    def cell(rid, row, col, xf, data):
+        return rec(rid, struct.pack("<HHH", row, col, xf) + data)
+
+    bof = rec(0x0809, struct.pack("<HHHH", 0x0600, 0x0010, 0, 0))
+    font = rec(0x0031, struct.pack("<HHHHHBBBBB", 200, 2, 10, 700, 1, 1, 0, 0, 0, 5) + b"Arial")
+    xfs = (rec(0x00E0, struct.pack("<HHHBBII", 0, 14, 0x10, 0x2B, 0, 13 | 1 << 16 | 2 << 22 | 10 << 25,
+                                   1 | 1 << 3 | 8 << 9))
+           + rec(0x00E0, struct.pack("<HHHBBII", 5, 10, 0, 0x12, 0, 0, 0)))
+    sst = (rec(0x00FC, struct.pack("<IIHB", 2, 2, 6, 0) + b"abc") + rec(0x003C, b"\1" + "\u03b1de".encode("utf-16-le"))
+           + rec(0x003C, struct.pack("<HBH", 11, 8, 2) + b"Hello World" + struct.pack("<HHHH", 0, 1, 6, 6)))
+    rows = b"".join(rec(0x0208, struct.pack("<HHHHHHHH", r, 0, 6, 300, 0, 0, 0, 15)) for r in range(3))
+    cells = (cell(0x00FD, 0, 0, 0, struct.pack("<I", 1)) + cell(0x027E, 0, 1, 1, struct.pack("<I", 1234 << 2 | 3))
+             + cell(0x0203, 0, 2, 0, struct.pack("<d", 44562.75)) + cell(0x0205, 1, 0, 0, b"\x07\x01")
+             + cell(0x0204, 1, 1, 0, struct.pack("<H", 3) + b"caf")
+             + cell(0x0006, 1, 2, 0, b"\0" * 6 + b"\xff\xff" + b"\0" * 6) + rec(0x0207, struct.pack("<H", 3) + b"str")
+             + rec(0x00BD, struct.pack("<HHHIHIH", 2, 0, 0, 5 << 2 | 2, 1, 6 << 2 | 2, 1))
+             + rec(0x00BE, struct.pack("<HHHHH", 2, 3, 0, 1, 4)) + rec(0x00D7, b"\0" * 4))
+    tail = (rec(0x007D, struct.pack("<HHHHH", 0, 3, 20 * 256, 1, 1)) + rec(0x00A1, struct.pack("<HHHHHH", 9, 100, 1, 1, 1, 2))
+            + rec(0x00E5, struct.pack("<HHHHH", 1, 0, 1, 0, 1)) + rec(0x0092, struct.pack("<HI", 1, 0x00FF0000))
+            + rec(0x000A))
+    bare = bof + font + font + xfs + sst + rows + cells + tail
+    far = bof + b"".join(rec(0x0208, struct.pack("<HHHHHHHH", r, 0, 0xFFFF, 0, 0, 0, 0, 0)) for r in range(64))
+    return {"workbook": b"\0" + fixture("workbook.xls"), "styles": b"\0" + fixture("styles.xls"),
+            "workbook-limit": b"\3" + fixture("workbook.xls"), "bare": b"\0" + bare,
+            "bare-cut": b"\0" + bare[:-40], "far": b"\2" + far}
+
+
 def t_excelformats():
     def seed(value, flags, fid, code):
         return struct.pack("<dBB", value, flags, fid) + code.encode("utf-8")

@@ -25,6 +25,7 @@
 #include "fonts/fonts_init.h"
 #include "pdf/readers_init.h"
 #include "rtl/fileutils.h"
+#include "sheets/exceldocument.h"
 #include "sheets/excelformats.h"
 #include "sheets/sheets_init.h"
 #include "slides/slides_init.h"
@@ -106,8 +107,11 @@ int main(int argc, char** argv) {
       d->ImageURLPrefix = prefix;
       d->MaxRows = rowLimit;
       d->MaxParts = partLimit;
-      if (auto* x = dynamic_cast<TXLSXDocument*>(d.get()); x && !locale.empty())
-        if (!ExcelLocaleSettings(locale, x->CellSettings)) throw Exception(u"unknown locale \"%s\"", {locale});
+      TFormatSettings* cells = nullptr;
+      if (auto* x = dynamic_cast<TXLSXDocument*>(d.get())) cells = &x->CellSettings;
+      if (auto* x = dynamic_cast<TExcelDocument*>(d.get())) cells = &x->CellSettings;
+      if (cells && !locale.empty() && !ExcelLocaleSettings(locale, *cells))
+        throw Exception(u"unknown locale \"%s\"", {locale});
       if (mode == "text" && d->SupportsTextOnly()) d->SetTextOnly(true);
       return d;
     };

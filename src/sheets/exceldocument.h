@@ -1,0 +1,125 @@
+// The binary Excel workbook reader: the BIFF record stream of a compound file's
+// "Workbook" (BIFF8) or "Book" (BIFF5) stream, or a bare record stream, read into
+// one TExcelSheet per worksheet, and the style sheet of its XF records.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "convert/outlookmessage.h"
+#include "core/lists.h"
+#include "rtl/formatsettings.h"
+#include "sheets/excelsheet.h"
+
+struct TCSSStyleSet;
+
+// One record of the workbook stream. Its data lies in the document's stream
+// bytes, which are padded with zeros so that a record cut off by the end of the
+// file reads as zeros.
+struct TExcelRecord {
+  Word FId = 0;
+  Word FLength = 0;
+  Cardinal FPosition = 0;  // stream position of the record header
+  Integer FNext = -1;      // the CONTINUE record that follows it
+  Integer FIndex = 0;
+  const uint8_t* FData = nullptr;
+
+  // Fields past the record's length read as 0.
+  Byte B(Integer Offset) const { return Offset >= 0 && Offset < FLength ? FData[Offset] : 0; }
+  Word W(Integer Offset) const { return Word(B(Offset) | B(Offset + 1) << 8); }
+  Cardinal D(Integer Offset) const { return Cardinal(W(Offset)) | Cardinal(W(Offset + 2)) << 16; }
+  Double F(Integer Offset) const;
+};
+
+struct TExcelSSTEntry {
+  String FText;  // HTML when FRich
+  bool FRich = false;
+};
+
+class TExcelDocument : public THtOfficeBinaryDocument {
+  VM_CLASS(TExcelDocument, THtOfficeBinaryDocument)
+ public:
+  TExcelDocument();
+  ~TExcelDocument() override;
+
+  // The locale the cell texts are written in (United States English unless the
+  // caller sets another before loading).
+  TFormatSettings CellSettings;
+  // Cells and rows the whole workbook may hold; past it the conversion fails.
+  Int64 MaxCells = kExcelDefaultCellBudget;
+
+  String GetHTML() override;
+  String GetText(const THtTextCallback& OnText) override;
+  void Parse() override;
+  Integer GetPartCount() override { return SheetCount(); }
+  TOfficeObject* GetPart(Integer Index) override { return GetSheet(Index); }
+  String GetCSS() override;
+  // The style block and the sheets written into one text.
+  String GetStyledHTML() override;
+
+  Integer SheetCount() const { return FSheets.Count(); }
+  TExcelSheet* GetSheet(Integer Index) const { return static_cast<TExcelSheet*>(FSheets.Items(Index)); }
+  bool IsBIFF8() const { return FIsBIFF8; }
+  const std::vector<TExcelSSTEntry>& SharedStrings() const { return FSST; }
+
+  // The FONT record of a font index (index 4 does not exist); null when none.
+  const TExcelRecord* FindFont(Integer Index) const;
+  const TExcelRecord* GetXFRecord(Integer Index) const;
+  const TExcelRecord* FindXFExt(Integer Index) const;
+  // The text of a STRING record and its continuations (while the workbook is
+  // read: afterwards only the FONT, XF and XFEXT records are kept).
+  String ReadStringRecord(const TExcelRecord& Rec) const;
+
+  // ---- The style sheet ----
+  void XFRecordToCSS(Integer Index, TCSSStyleSet& Set);
+  void FontRecordToCSS(const TExcelRecord& Rec, TCSSStyleSet& Set);
+  // "#rrggbb" of a colour index through the workbook's palette; empty for none.
+  String GetColorText(Integer Index) const;
+
+ private:
+  THtObjectList FSheets{true};
+  TExcelSheet* FCurrentSheet = nullptr;
+  TBytes FData;
+  std::vector<TExcelRecord> FRecords;
+  bool FIsBIFF8 = true;
+  bool FEncrypted = false;
+  Word FCodePage = 0;
+  std::vector<Integer> FXFRecords;
+  std::vector<Integer> FFontRecords;
+  std::vector<Integer> FXFExtRecords;
+  std::vector<Integer> FBoundSheets;
+  std::vector<TExcelSSTEntry> FSST;
+  std::vector<Cardinal> FPalette;
+  // The workbook's own number formats (FORMAT records) by id.
+  std::unordered_map<Integer, String> FFormats;
+  std::vector<Cardinal> FThemeColors;
+  Integer FDefColWidth = 0;
+  Int64 FCellsLeft = 0;
+
+  TExcelSheet* AddSheet();
+  void ReadRecords();
+  void ReadSST(const TExcelRecord& Rec);
+  void ProcessRecords();
+  void KeepStyleRecords();
+  // The record block from ROW records on; returns the index of the record that
+  // ended it.
+  Integer ReadRowBlock(Integer Index);
+  void ReadCellRecord(const TExcelRecord& Rec);
+  void ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell);
+  void ReadBoundSheetName(const TExcelRecord& BOF);
+  void ReadColInfo(const TExcelRecord& Rec);
+  void ReadSetup(const TExcelRecord& Rec);
+  void ReadMergedCells(const TExcelRecord& Rec);
+  // A numeric value's text through the number format of the cell's XF; Missing
+  // is the kind when the XF record does not exist.
+  void FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing);
+  // The HTML of a shared string's formatting runs.
+  String RichTextHTML(const String& Text, const std::vector<std::pair<Integer, Integer>>& Runs);
+  // XFRecordToCSS with Marks (one per XF) telling, by Stamp, which XFs this rule
+  // has applied already.
+  void ApplyXF(Integer Index, TCSSStyleSet& Set, std::vector<Integer>& Marks, Integer Stamp);
+  // The declarations of one XF record alone.
+  void ApplyOneXF(Integer Index, TCSSStyleSet& Set);
+};
+
+using TExcelConverter = THtOfficeConverter<TExcelDocument>;
