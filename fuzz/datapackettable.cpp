@@ -9,15 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzzreport.h"
 #include "reports/datapackettable.h"
-#include "reports/htadapters.h"
-#include "script/script_init.h"
 
 namespace {
 
 bool DatapacketFuzzSkips(const String& text) {
+  if (ReportFuzzMentions(text, {u"script", u"sleep"})) return true;
   const String lower = LowerCase(text);
-  if (lower.find(u"script") != String::npos || lower.find(u"sleep") != String::npos) return true;
   Integer details = 0;
   for (size_t p = lower.find(u"detail"); p != String::npos; p = lower.find(u"detail", p + 1)) ++details;
   return details > 8;  // a start and an end tag each
@@ -27,12 +26,7 @@ bool DatapacketFuzzSkips(const String& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8 * 1024) return 0;
-  static bool ready = [] {
-    InitializeScript();
-    InitializeReports();
-    return true;
-  }();
-  (void)ready;
+  StartReportFuzz();
   const String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   if (DatapacketFuzzSkips(text)) return 0;
   try {

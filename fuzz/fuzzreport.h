@@ -16,14 +16,19 @@ inline bool ReportFuzzMentions(const String& text, std::initializer_list<const c
   return std::any_of(words.begin(), words.end(), [&](const char16_t* w) { return lower.find(w) != String::npos; });
 }
 
-// Renders a report text with the report unit started; report errors are fine.
-inline void RenderReportFuzzText(const String& text) {
+// Starts the script engine and the report unit once.
+inline void StartReportFuzz() {
   static bool ready = [] {
     InitializeScript();
     InitializeReports();
     return true;
   }();
   (void)ready;
+}
+
+// Renders a report text with the report unit started; report errors are fine.
+inline void RenderReportFuzzText(const String& text) {
+  StartReportFuzz();
   try {
     THtReportDocument::CreatefromString(text)->Render();
   } catch (const Exception&) {

@@ -1,19 +1,14 @@
 // Reads OfficeArt records as picture records and property tables. Input: a flag
 // byte (bit 0: an image converter is registered for bitmaps; bit 1: the records
 // are picture store entries, 36 bytes then the picture), then records.
-#include "core/core_init.h"
 #include "core/htzip.h"
 #include "draw/docconverter.h"
+#include "fuzzshapes.h"
 #include "images/imageconverter.h"
 #include "shapes/officeart.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    InitializeCore();
-    return true;
-  }();
-  (void)ready;
-  if (size == 0) return 0;
+  if (!ShapeFuzzReady(size)) return 0;
   const uint8_t flags = data[0];
   IPtr<IHtImageConverter> before = THtDocumentConverter::ImageConverter();
   THtDocumentConverter::RegisterImageConverter(flags & 1 ? IPtr<IHtImageConverter>(new THtImageConverter)

@@ -6,7 +6,7 @@
 #include "core/htmltokenizer.h"
 #include "pdf/readers_init.h"
 #include "slides/pptxdocument.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 namespace {
 
@@ -34,12 +34,7 @@ TBytes FuzzPresentationPackage(const std::string* Parts) {
       {u"ppt/slideMasters/slideMaster1.xml", Parts[2]},
       {u"ppt/theme/theme1.xml", Parts[3]},
   };
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  for (const auto& [name, text] : fixed) z.Add(TBytes(text.begin(), text.end()), name);
-  z.Close();
-  return s.Bytes();
+  return TextPackage(fixed);
 }
 
 }  // namespace

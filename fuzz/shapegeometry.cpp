@@ -3,17 +3,12 @@
 // document; bits 1-3: the dash kind; bit 4: a picture fill; bit 5: a gradient
 // fill; bit 6: a zero-height box), then the geometry's XML text.
 #include "convert/officedocument.h"
-#include "core/core_init.h"
 #include "core/htmltokenizer.h"
+#include "fuzzshapes.h"
 #include "shapes/ooshape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    InitializeCore();
-    return true;
-  }();
-  (void)ready;
-  if (size == 0) return 0;
+  if (!ShapeFuzzReady(size)) return 0;
   const uint8_t flags = data[0];
   const String xml = UTF8ToString(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   String fill = u"#808080";

@@ -7,7 +7,7 @@
 #include "core/htmltokenizer.h"
 #include "pdf/readers_init.h"
 #include "shapes/xlsxdrawing.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 namespace {
 
@@ -22,12 +22,7 @@ TBytes FuzzDrawingPackage() {
        "<a:theme><a:themeElements><a:clrScheme><a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1></a:clrScheme>"
        "<a:fmtScheme><a:fillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill><a:gradFill/>"
        "</a:fillStyleLst><a:lnStyleLst><a:ln w=\"9525\"/></a:lnStyleLst></a:fmtScheme></a:themeElements></a:theme>"}};
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  for (const auto& [name, text] : parts) z.Add(TBytes(text.begin(), text.end()), name);
-  z.Close();
-  return s.Bytes();
+  return TextPackage(parts);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Compound files: every stream of a large file read through the container, put
 // beside python3-olefile on the same file in the same run
-// (tools/check/containers_speed.sh, which also writes the file). The file is
-// VM_CDF_BENCH_FILE (default /tmp/vm_cdf_bench.cfb).
+// (tools/check/containers_speed.sh, which also writes the file: 512-byte sectors,
+// with DIFAT sectors). The file is
+// VM_CDF_BENCH_FILE (default /tmp/vm_cdf_bench_difat.cfb).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,7 +15,7 @@ namespace {
 
 void BM_CDFReadEveryStream(benchmark::State& state) {
   const char* env = getenv("VM_CDF_BENCH_FILE");
-  const String path = UTF8ToString(env ? env : "/tmp/vm_cdf_bench.cfb");
+  const String path = UTF8ToString(env ? env : "/tmp/vm_cdf_bench_difat.cfb");
   if (!FileExists(path)) {
     state.SkipWithError("no bench file: run tools/check/containers_speed.sh");
     return;
@@ -27,6 +28,8 @@ void BM_CDFReadEveryStream(benchmark::State& state) {
       if (c.FEntries[i].ObjectType == 2) bytes += c.GetStreamByIndex(i)->Size();
   }
   state.SetBytesProcessed(bytes);
+  // Beside python3-olefile's byte count, so that both read the same streams.
+  if (state.iterations()) state.counters["bytes_per_round"] = double(bytes) / double(state.iterations());
 }
 BENCHMARK(BM_CDFReadEveryStream)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

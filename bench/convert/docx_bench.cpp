@@ -8,15 +8,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
+#include "benchinput.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "pdf/readers_init.h"
 #include "rtl/streams.h"
+#include "tests/zip/textpackage.h"
 #include "word/docxdocument.h"
 #include "word/word_init.h"
-#include "zip/zipfile.h"
 
 namespace {
 
@@ -43,46 +45,21 @@ TBytes DOCXBenchSynthetic(int AParagraphs) {
              "</w:p></w:tc></w:tr></w:tbl>";
   }
   xml += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>";
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  z.Add(TBytes(xml.begin(), xml.end()), u"word/document.xml");
-  z.Close();
-  return s.Bytes();
+  return TextPackage(std::map<std::string, std::string>{{"word/document.xml", xml}});
 }
 
-struct TDOCXBenchInput {
-  std::string Path;
-  TBytes Bytes;
-  TDOCXBenchInput() {
+const TBenchInput& DOCXBenchFile() {
+  static const TBenchInput input = [] {
     InitializeCSS();
     InitializeFonts();
     InitializeWordReaders();
-    if (const char* p = getenv("DOCX_BENCH_FILE")) {
-      Path = p;
-      std::ifstream f(Path, std::ios::binary);
-      Bytes.assign(std::istreambuf_iterator<char>(f), {});
-      return;
-    }
-    Bytes = DOCXBenchSynthetic(12000);
-    Path = "/tmp/docx_bench_synthetic.docx";
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-  }
-};
-
-const TDOCXBenchInput& DOCXBenchFile() {
-  static const TDOCXBenchInput input;
+    return TBenchInput("DOCX_BENCH_FILE", "/tmp/docx_bench_synthetic.docx", [] { return DOCXBenchSynthetic(12000); });
+  }();
   return input;
 }
 
 void RunDOCX(benchmark::State& state, const TBytes& ABytes, bool ATextOnly) {
-  for (auto _ : state) {
-    TDOCXDocument doc;
-    doc.SetTextOnly(ATextOnly);
-    doc.LoadFromBytes(ABytes);
-    benchmark::DoNotOptimize(ATextOnly ? doc.GetText(THtTextCallback()).size() : doc.GetStyledHTML().size());
-  }
-  state.SetBytesProcessed(Int64(state.iterations()) * Int64(ABytes.size()));
+  RunBenchDocument<TDOCXDocument>(state, ABytes, ATextOnly, [](TDOCXDocument& d) { return d.GetStyledHTML(); });
 }
 
 void BM_DOCXText(benchmark::State& state) { RunDOCX(state, DOCXBenchFile().Bytes, true); }
@@ -128,11 +105,7 @@ struct TDOCXDrawingsBenchInput {
   TDOCXDrawingsBenchInput() {
     DOCXBenchFile();
     InitializeDocumentReaders();
-    if (const char* p = getenv("DOCX_DRAWINGS_BENCH_FILE")) {
-      Path = p;
-      std::ifstream f(Path, std::ios::binary);
-      Bytes.assign(std::istreambuf_iterator<char>(f), {});
-    }
+    ReadBenchFile("DOCX_DRAWINGS_BENCH_FILE", Path, Bytes);
   }
 };
 

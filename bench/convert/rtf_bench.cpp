@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "benchinput.h"
 #include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
 
@@ -45,25 +46,11 @@ std::string RTFBenchSynthetic() {
   return rtf + "}";
 }
 
-struct TRTFBenchInput {
-  std::string Path;
-  TBytes Bytes;
-  TRTFBenchInput() {
-    if (const char* p = getenv("RTF_BENCH_FILE")) {
-      Path = p;
-      std::ifstream f(Path, std::ios::binary);
-      Bytes.assign(std::istreambuf_iterator<char>(f), {});
-      return;
-    }
+const TBenchInput& RTFBenchFile() {
+  static const TBenchInput input("RTF_BENCH_FILE", "/tmp/rtf_bench_synthetic.rtf", [] {
     const std::string rtf = RTFBenchSynthetic();
-    Bytes.assign(rtf.begin(), rtf.end());
-    Path = "/tmp/rtf_bench_synthetic.rtf";
-    std::ofstream(Path, std::ios::binary).write(rtf.data(), std::streamsize(rtf.size()));
-  }
-};
-
-const TRTFBenchInput& RTFBenchFile() {
-  static const TRTFBenchInput input;
+    return TBytes(rtf.begin(), rtf.end());
+  });
   return input;
 }
 

@@ -11,17 +11,16 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "benchinput.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "rtl/streams.h"
 #include "sheets/exceldocument.h"
 #include "sheets/sheets_init.h"
 #include "sheets/xlsxdocument.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 namespace {
 
@@ -51,38 +50,20 @@ TBytes XLSXBenchSynthetic(int ARows) {
       "<sheet name=\"Data\" r:id=\"rId1\"/></sheets></workbook>";
   const std::string rels =
       "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  z.Add(TBytes(workbook.begin(), workbook.end()), u"xl/workbook.xml");
-  z.Add(TBytes(rels.begin(), rels.end()), u"xl/_rels/workbook.xml.rels");
-  z.Add(TBytes(sst.begin(), sst.end()), u"xl/sharedStrings.xml");
-  z.Add(TBytes(sheet.begin(), sheet.end()), u"xl/worksheets/sheet1.xml");
-  z.Close();
-  return s.Bytes();
+  const std::pair<const char16_t*, const std::string&> parts[] = {{u"xl/workbook.xml", workbook},
+                                                                   {u"xl/_rels/workbook.xml.rels", rels},
+                                                                   {u"xl/sharedStrings.xml", sst},
+                                                                   {u"xl/worksheets/sheet1.xml", sheet}};
+  return TextPackage(parts);
 }
 
-struct TXLSXBenchInput {
-  std::string Path;
-  TBytes Bytes;
-  TXLSXBenchInput() {
+const TBenchInput& XLSXBenchFile() {
+  static const TBenchInput input = [] {
     InitializeCSS();
     InitializeFonts();
     InitializeSheetReaders();
-    if (const char* p = getenv("XLSX_BENCH_FILE")) {
-      Path = p;
-      std::ifstream f(Path, std::ios::binary);
-      Bytes.assign(std::istreambuf_iterator<char>(f), {});
-      return;
-    }
-    Bytes = XLSXBenchSynthetic(100000);
-    Path = "/tmp/xlsx_bench_synthetic.xlsx";
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-  }
-};
-
-const TXLSXBenchInput& XLSXBenchFile() {
-  static const TXLSXBenchInput input;
+    return TBenchInput("XLSX_BENCH_FILE", "/tmp/xlsx_bench_synthetic.xlsx", [] { return XLSXBenchSynthetic(100000); });
+  }();
   return input;
 }
 
@@ -93,13 +74,7 @@ double PeakMB(int Who) {
 }
 
 void RunXLSX(benchmark::State& state, const TBytes& ABytes, bool ATextOnly) {
-  for (auto _ : state) {
-    TXLSXDocument doc;
-    doc.SetTextOnly(ATextOnly);
-    doc.LoadFromBytes(ABytes);
-    benchmark::DoNotOptimize(ATextOnly ? doc.GetText(THtTextCallback()).size() : doc.GetHTML().size());
-  }
-  state.SetBytesProcessed(Int64(state.iterations()) * Int64(ABytes.size()));
+  RunBenchDocument<TXLSXDocument>(state, ABytes, ATextOnly, [](TXLSXDocument& d) { return d.GetHTML(); });
   state.counters["peak_MB"] = PeakMB(RUSAGE_SELF);
 }
 
@@ -168,13 +143,7 @@ struct TXLSBenchInput {
     InitializeCSS();
     InitializeFonts();
     InitializeSheetReaders();
-    if (const char* p = getenv("XLS_BENCH_FILE")) {
-      Path = p;
-      std::ifstream f(Path, std::ios::binary);
-      Bytes.assign(std::istreambuf_iterator<char>(f), {});
-      return;
-    }
-    Bytes = XLSBenchSynthetic(65000);
+    if (!ReadBenchFile("XLS_BENCH_FILE", Path, Bytes)) Bytes = XLSBenchSynthetic(65000);
   }
 };
 

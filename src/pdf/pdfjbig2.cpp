@@ -226,7 +226,7 @@ TJBIG2Image::~TJBIG2Image() = default;
 
 void TJBIG2Image::CheckSize(Int64 AWidth, Int64 AHeight) {
   if (AWidth <= 0 || AHeight <= 0 || AWidth > JBIG2MaxPixels || AHeight > JBIG2MaxPixels ||
-      AWidth * AHeight > JBIG2MaxPixels)
+      (AWidth + 31) / 32 * 32 * AHeight > JBIG2MaxPixels)
     JBIG2Fail();
 }
 
@@ -238,7 +238,7 @@ std::unique_ptr<TJBIG2Image> TJBIG2Image::NewBitmap(Int64 AWidth, Int64 AHeight)
 
 void TJBIG2Image::GrowTo(Int64 AHeight) {
   if (!GrowsDown || AHeight <= FHeight) return;
-  if (AHeight > JBIG2MaxPixels || Int64(FWidth) * AHeight > JBIG2MaxPixels) JBIG2Fail();
+  if (AHeight > JBIG2MaxPixels || Int64(FStride) * 8 * AHeight > JBIG2MaxPixels) JBIG2Fail();
   Charge((AHeight - FHeight) * FStride);
   SetHeight(Integer(AHeight));
 }

@@ -13,7 +13,9 @@
 class THtIdObjectDictionary;
 class TJBIG2Segment;
 
-// Bitmaps (page, region or symbol) above this many pixels are refused.
+// Bitmaps (page, region or symbol) above this many pixels are refused, rows
+// counted as stored (whole 32-bit words), so that a narrow tall page cannot
+// take 32 times the memory the limit means.
 inline constexpr Int64 JBIG2MaxPixels = Int64(1) << 28;
 // Symbols of one dictionary or text region, declared or collected.
 inline constexpr Int64 JBIG2MaxSymbols = Int64(1) << 20;

@@ -4,7 +4,7 @@
 
 #include "core/colors.h"
 #include "rtti/rtti.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 namespace {
 
@@ -46,12 +46,7 @@ String OODecryptResult(const char* Name, const String& Password, const THtPasswo
 TBytes OOBytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
 
 TBytes OOPackage(const std::vector<std::pair<String, std::string>>& Parts) {
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  for (const auto& [name, text] : Parts) z.Add(OOBytes(text), name);
-  z.Close();
-  return s.Bytes();
+  return TextPackage(Parts);
 }
 
 const char* const kOOTheme =

@@ -299,6 +299,8 @@ TEST(PDFJBIG2, HostileStreamsEndWithinLimits) {
     TBytes most = {0, 0, 0x20, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 3, 0xFF, 0, 0};
     cases.push_back({"region of 2^13 x 2^13", {Cat({PageInfo(0, 1 << 13, 1 << 13), Segment(1, 38, most)}), {}}});
   }
+  // A page of 2^27 pixels one pixel wide: each row is stored in a 32-bit word.
+  cases.push_back({"page of 1 x 2^27", {PageInfo(0, 1, 1 << 27), {}}});
   for (const auto& [name, c] : cases) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(EndsWithinLimits([&c = c] { RunJBIG2(c); }, kJBIG2Seconds));

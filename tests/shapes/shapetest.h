@@ -6,7 +6,7 @@
 
 #include "convert/oodocument.h"
 #include "shapes/xlsxdrawing.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 inline const char* const kShapeTestTheme =
     "<a:theme><a:themeElements><a:clrScheme name=\"t\">"
@@ -23,12 +23,7 @@ inline const char* const kShapeTestTheme =
 // A zip package of the given parts, with the test theme.
 inline TBytes ShapeTestPackage(std::vector<std::pair<String, std::string>> Parts) {
   Parts.emplace_back(u"xl/theme/theme1.xml", kShapeTestTheme);
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  for (const auto& [name, text] : Parts) z.Add(TBytes(text.begin(), text.end()), name);
-  z.Close();
-  return s.Bytes();
+  return TextPackage(Parts);
 }
 
 // A document holding the test theme and the given parts.

@@ -16,7 +16,7 @@
 #include "rtl/streams.h"
 #include "sheets/sheets_init.h"
 #include "sheets/xlsxdocument.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 inline constexpr std::string_view kSheetTestNS =
     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -24,12 +24,7 @@ inline constexpr std::string_view kSheetTestNS =
 
 // A package of the given parts (name to UTF-8 text).
 inline TBytes SheetTestPackage(const std::map<std::string, std::string>& Parts) {
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  for (const auto& [name, text] : Parts) z.Add(TBytes(text.begin(), text.end()), UTF8ToString(name));
-  z.Close();
-  return s.Bytes();
+  return TextPackage(Parts);
 }
 
 // A one-sheet workbook whose worksheet holds Body (inside "worksheet"); Extra

@@ -7,7 +7,7 @@
 
 #include "rtl/streams.h"
 #include "slides/pptxdocument.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 inline constexpr const char* kSlideTestNS =
     " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
@@ -86,12 +86,7 @@ inline TSlideTestParts SlideTestDeck(const std::vector<std::string>& SlideTrees,
 }
 
 inline TBytes SlideTestPackage(const TSlideTestParts& Parts) {
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  for (const auto& [name, text] : Parts) z.Add(TBytes(text.begin(), text.end()), UTF8ToString(name));
-  z.Close();
-  return s.Bytes();
+  return TextPackage(Parts);
 }
 
 inline std::unique_ptr<TPPTXDocument> SlideTestDocument(const TSlideTestParts& Parts, Integer MaxParts = 2147483647) {

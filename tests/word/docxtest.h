@@ -13,7 +13,7 @@
 #include "rtl/streams.h"
 #include "word/docxdocument.h"
 #include "word/word_init.h"
-#include "zip/zipfile.h"
+#include "tests/zip/textpackage.h"
 
 inline constexpr std::string_view kDOCXTestNS =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -21,12 +21,7 @@ inline constexpr std::string_view kDOCXTestNS =
 
 // A package of the given parts (name to UTF-8 text).
 inline TBytes DOCXTestPackage(const std::map<std::string, std::string>& Parts) {
-  TBytesStream s;
-  TZipFile z;
-  z.Open(&s, zmWrite);
-  for (const auto& [name, text] : Parts) z.Add(TBytes(text.begin(), text.end()), UTF8ToString(name));
-  z.Close();
-  return s.Bytes();
+  return TextPackage(Parts);
 }
 
 // A main part whose body holds Body.

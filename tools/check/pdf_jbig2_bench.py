@@ -4,13 +4,15 @@
 A 300 dpi A4 page (2480 x 3508) of text rendered by pango-view is coded by
 tools/golden/jbig2_encoder.py as one template-0 generic region with typical
 prediction, and as a symbol dictionary (globals) with a text region. The streams
-go to /tmp/vellumary-bench/; each is wrapped in a one-image PDF whose picture
-poppler's pdfimages decodes (best of three, with its peak memory from
-/usr/bin/time), then bench_pdf runs the JBIG2 benchmarks in the same run.
+go to /tmp/vellumary-bench/; jbig2dec -e decodes each (globals first), and
+poppler's pdfimages decodes each wrapped in a one-image PDF (best of three, with
+peak memory from /usr/bin/time), then bench_pdf runs the JBIG2 benchmarks in the
+same run.
 
 usage: tools/check/pdf_jbig2_bench.py [BUILD_DIR]
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -89,22 +91,35 @@ def text_streams(bm):
     return J.page_info(0, W, H) + J.text_region(2, [1], len(flat), flat, inst, W, H), glob
 
 
+def best_of_three(args):
+    """Wall and CPU seconds (best of three) and peak KB of a program."""
+    best, cpu, peak = None, None, None
+    for _ in range(3):
+        start = time.perf_counter()
+        r = subprocess.run(["/usr/bin/time", "-f", "%U %S %M"] + args, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        t = time.perf_counter() - start
+        user, system, kb = r.stderr.strip().split()[-3:]
+        best = t if best is None else min(best, t)
+        cpu = float(user) + float(system) if cpu is None else min(cpu, float(user) + float(system))
+        peak = int(kb)
+    return best, cpu, peak
+
+
+def jbig2dec_time(name, glob):
+    with tempfile.TemporaryDirectory() as tmp:
+        args = ["jbig2dec", "-e", "-t", "pbm", "-o", os.path.join(tmp, "p.pbm")]
+        if glob:
+            args.append(os.path.join(OUT, "jbig2-text.glob"))
+        return best_of_three(args + [os.path.join(OUT, name)])
+
+
 def poppler_time(stream, glob):
     with tempfile.TemporaryDirectory() as tmp:
         pdf = os.path.join(tmp, "a.pdf")
         with open(pdf, "wb") as f:
             f.write(G.pdf(stream, glob, W, H))
-        best, cpu, peak = None, None, None
-        for _ in range(3):
-            start = time.perf_counter()
-            r = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "pdfimages", pdf, os.path.join(tmp, "i")],
-                               check=True, stderr=subprocess.PIPE, text=True)
-            t = time.perf_counter() - start
-            user, system, kb = r.stderr.strip().split()[-3:]
-            best = t if best is None else min(best, t)
-            cpu = float(user) + float(system) if cpu is None else min(cpu, float(user) + float(system))
-            peak = int(kb)
-    return best, cpu, peak
+        return best_of_three(["pdfimages", pdf, os.path.join(tmp, "i")])
 
 
 def main():
@@ -119,6 +134,10 @@ def main():
     print("page: %d black pixels; generic %d bytes, text %d + %d bytes" % (bm.sum(), len(generic), len(text),
                                                                         len(glob)))
     for name, s, g in (("generic", generic, None), ("text", text, glob)):
+        if shutil.which("jbig2dec"):
+            t, cpu, peak = jbig2dec_time("jbig2-%s.jb2" % name, g)
+            print("jbig2dec -e (whole program), %s: %.0f ms, CPU %.0f ms, peak %d KB" % (name, t * 1000, cpu * 1000,
+                                                                                       peak))
         t, cpu, peak = poppler_time(s, g)
         print("pdfimages (poppler, whole program), %s: %.0f ms, CPU %.0f ms, peak %d KB" % (name, t * 1000,
                                                                                           cpu * 1000, peak))

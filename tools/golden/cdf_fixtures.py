@@ -19,7 +19,7 @@ import olefile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(ROOT, "tests", "fixtures", "cdf")
-FREESECT, ENDOFCHAIN, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+FREESECT, ENDOFCHAIN, FATSECT, DIFSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD, 0xFFFFFFFC
 CUTOFF = 4096
 
 
@@ -109,21 +109,32 @@ def write_cdf(path, shift, streams, storage_streams):
             blobs.append(dirent(e[0], 2, -1, right.get(i, -1), -1, starts[i], len(e[2])))
     directory = b"".join(blobs)
     dir_start = alloc_chain(directory.ljust(((len(directory) + S - 1) // S) * S, b"\0"))
-    # FAT sectors at the end, enough to map every sector including themselves.
+    # FAT sectors at the end, enough to map every sector including themselves,
+    # then the DIFAT sectors listing the FAT sectors past the header's 109.
+    per = S // 4
     nfat = 1
-    while nfat * (S // 4) < len(sectors) + nfat:
+    while True:
+        ndif = max(0, -(-(nfat - 109) // (per - 1)))
+        if nfat * per >= len(sectors) + nfat + ndif:
+            break
         nfat += 1
     fat_ids = list(range(len(sectors), len(sectors) + nfat))
-    fat.extend([FATSECT] * nfat)
-    fat.extend([FREESECT] * (nfat * (S // 4) - len(fat)))
+    dif_ids = list(range(len(sectors) + nfat, len(sectors) + nfat + ndif))
+    fat.extend([FATSECT] * nfat + [DIFSECT] * ndif)
+    fat.extend([FREESECT] * (nfat * per - len(fat)))
     fat_bytes = b"".join(struct.pack("<I", v) for v in fat)
     for k in range(nfat):
         sectors.append(fat_bytes[k * S:(k + 1) * S])
-    difat = fat_ids + [FREESECT] * (109 - nfat)
+    for k in range(ndif):
+        ids = fat_ids[109 + k * (per - 1):109 + (k + 1) * (per - 1)]
+        ids += [FREESECT] * (per - 1 - len(ids)) + [dif_ids[k + 1] if k + 1 < ndif else ENDOFCHAIN]
+        sectors.append(b"".join(struct.pack("<I", v) for v in ids))
+    difat = fat_ids[:109] + [FREESECT] * (109 - min(nfat, 109))
     header = (b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 16 +
               struct.pack("<HHHHH", 0x3E, 3 if shift == 9 else 4, 0xFFFE, shift, 6) + b"\0" * 6 +
               struct.pack("<IIIIIIIII", 0, nfat, dir_start, 0, CUTOFF,
-                          minifat_start if minifat else ENDOFCHAIN, minifat_count, ENDOFCHAIN, 0) +
+                          minifat_start if minifat else ENDOFCHAIN, minifat_count,
+                          dif_ids[0] if ndif else ENDOFCHAIN, ndif) +
               b"".join(struct.pack("<I", v) for v in difat))
     with open(path, "wb") as f:
         f.write(header.ljust(S, b"\0"))

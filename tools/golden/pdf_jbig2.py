@@ -12,7 +12,11 @@ PDF and poppler's pdfimages decodes it; its PBM is the reference page.
 Written to tests/fixtures/pdf/jbig2/: NAME.jb2 (page stream), NAME.glob
 (globals, when there are some), NAME.pbm (the reference), cases.txt (names).
 
-usage: tools/golden/pdf_jbig2.py
+With --check BUILD the kept streams are decoded by jbig2dec (-e, globals first)
+and by JBIG2Decode (pdfprobe jbig2), and the two pages are compared bit for bit;
+the kept references are compared with jbig2dec's too.
+
+usage: tools/golden/pdf_jbig2.py [--check BUILD]
 """
 import os
 import random
@@ -384,5 +388,52 @@ def main():
                     f.write(data)
 
 
+def pbm_rows(data, w, h):
+    """The rows of a P4 PBM (1 for black), padding bits dropped."""
+    head = b"P4\n%d %d\n" % (w, h)
+    assert data.startswith(head), data[:20]
+    stride = (w + 7) // 8
+    body = data[len(head):]
+    assert len(body) == stride * h, (len(body), stride * h)
+    return [int.from_bytes(body[y * stride:(y + 1) * stride], "big") >> (stride * 8 - w) for y in range(h)]
+
+
+def check(build):
+    """jbig2dec against our decoder on every kept stream."""
+    probe = os.path.join(build, "src/pdf/pdfprobe")
+    same = 0
+    with open(os.path.join(OUT, "cases.txt")) as f:
+        names = f.read().split()
+    for name in names:
+        gpath = os.path.join(OUT, name + ".glob")
+        glob = os.path.exists(gpath)
+        kept = open(os.path.join(OUT, name + ".pbm"), "rb").read()
+        w, h = (int(v) for v in kept.split(b"\n")[1].split())
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "j.pbm")
+            args = ["jbig2dec", "-e", "-t", "pbm", "-o", out] + ([gpath] if glob else []) + \
+                [os.path.join(OUT, name + ".jb2")]
+            subprocess.run(args, check=True, stderr=subprocess.DEVNULL)
+            ref = open(out, "rb").read()
+            ours = subprocess.run([probe, "jbig2", os.path.join(OUT, name + ".jb2")] + ([gpath] if glob else []),
+                                  check=True, capture_output=True).stdout
+        # Our rows are 32-bit aligned samples, 1 for white: complemented back to
+        # PBM's sense and cut to whole bytes.
+        stride, pbm_stride = (w + 31) // 32 * 4, (w + 7) // 8
+        mine = pbm_rows(b"P4\n%d %d\n" % (w, h) + b"".join(
+            bytes(b ^ 0xFF for b in ours[y * stride:y * stride + pbm_stride]) for y in range(h)), w, h)
+        theirs = pbm_rows(ref, w, h)
+        diff = sum(bin(a ^ b).count("1") for a, b in zip(mine, theirs))
+        kept_diff = sum(bin(a ^ b).count("1") for a, b in zip(pbm_rows(kept, w, h), theirs))
+        ok = diff == 0 and len(ours) == stride * h
+        same += ok
+        print("%-22s %4d x %-4d jbig2dec %s (%d pixels differ; kept reference: %d)" %
+              (name, w, h, "same" if ok else "DIFFERENT", diff, kept_diff))
+    print("%d of %d streams decode bit for bit as jbig2dec decodes them" % (same, len(names)))
+    return same == len(names)
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        sys.exit(0 if check(sys.argv[2]) else 1)
     main()

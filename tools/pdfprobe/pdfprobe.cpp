@@ -17,6 +17,8 @@
 //   pdfprobe text FILE         the plain text of the text-only extraction
 //   pdfprobe ccitt K COLUMNS ROWS BLACKIS1 ALIGN   fax-coded bytes from standard
 //                              input decoded to rows on standard output
+//   pdfprobe jbig2 PAGE [GLOBALS]   a JBIG2 page stream (with its globals stream)
+//                              decoded as JBIG2Decode does, rows on standard output
 //   pdfprobe fonts FILE [DIR]  after the styled HTML (pictures off): each font of the
 //                              font dictionary, its object number, whether it has a
 //                              program, its name and glyph count; with DIR each
@@ -55,6 +57,7 @@
 #include "pdf/pdfwriter.h"
 #include "images/images_init.h"
 #include "pdf/pdfccitt.h"
+#include "pdf/pdfjbig2.h"
 #include "pdf/readers_init.h"
 #include "rtl/base64.h"
 
@@ -366,6 +369,19 @@ int RunCCITT(char** argv) {
   return 0;
 }
 
+TBytes ReadProbeFile(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error(std::string("cannot open ") + path);
+  return TBytes(std::istreambuf_iterator<char>(f), {});
+}
+
+int RunJBIG2(const char* page, const char* globals) {
+  const TBytes g = globals ? ReadProbeFile(globals) : TBytes();
+  const TBytes out = JBIG2Decode(ReadProbeFile(page), globals ? &g : nullptr);
+  fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 int RunPaint(const char* AOut, const char* APages, bool ACairo) {
   InitializeDraw();
   InitializeBackends();
@@ -426,6 +442,7 @@ int main(int argc, char** argv) {
     if (cmd == "text" && password(3)) return RunText(argv[2]);
     if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
     if (cmd == "ccitt" && argc == 7) return RunCCITT(argv);
+    if (cmd == "jbig2" && (argc == 3 || argc == 4)) return RunJBIG2(argv[2], argc == 4 ? argv[3] : nullptr);
     if (cmd == "svgpages" && argc == 4) return RunSVGPages(argv[2], argv[3]);
     if (cmd == "paint" && (argc == 4 || argc == 5)) return RunPaint(argv[2], argv[3], argc == 5);
     if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
@@ -434,7 +451,7 @@ int main(int argc, char** argv) {
     fprintf(stderr,
             "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
             "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | pictures FILE [PASSWORD] | "
-            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR] | paint OUT PAGES [cairo]\n");
+            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR] | jbig2 PAGE [GLOBALS] | paint OUT PAGES [cairo]\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());
