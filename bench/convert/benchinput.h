@@ -11,9 +11,11 @@
 
 #include "convert/officedocument.h"
 
-// The bytes of the file named by $EnvVar and its path; nothing when it is not set.
-inline bool ReadBenchFile(const char* EnvVar, std::string& Path, TBytes& Bytes) {
+// The bytes of the file named by $EnvVar (else of Default) and its path;
+// nothing when neither is given.
+inline bool ReadBenchFile(const char* EnvVar, std::string& Path, TBytes& Bytes, const char* Default = nullptr) {
   const char* p = getenv(EnvVar);
+  if (!p) p = Default;
   if (!p) return false;
   Path = p;
   std::ifstream f(Path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "benchinput.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "word/binary/worddoc.h"
@@ -23,10 +24,7 @@ struct TDOCBenchInput {
     InitializeCSS();
     InitializeFonts();
     InitializeWordReaders();
-    const char* p = getenv("DOC_BENCH_FILE");
-    Path = p ? p : "tests/fixtures/doc/scripts.doc";
-    std::ifstream f(Path, std::ios::binary);
-    Bytes.assign(std::istreambuf_iterator<char>(f), {});
+    ReadBenchFile("DOC_BENCH_FILE", Path, Bytes, "tests/fixtures/doc/scripts.doc");
   }
 };
 

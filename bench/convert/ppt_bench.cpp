@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "benchinput.h"
 #include "core/core_init.h"
 #include "pdf/readers_init.h"
 #include "slides/pptdocument.h"
@@ -22,10 +23,7 @@ struct TPPTBenchInput {
   TPPTBenchInput() {
     InitializeCore();
     InitializeDocumentReaders();
-    const char* p = getenv("PPT_BENCH_FILE");
-    Path = p ? p : "tests/fixtures/ppt/deck.ppt";
-    std::ifstream f(Path, std::ios::binary);
-    Bytes.assign(std::istreambuf_iterator<char>(f), {});
+    ReadBenchFile("PPT_BENCH_FILE", Path, Bytes, "tests/fixtures/ppt/deck.ppt");
   }
 };
 
