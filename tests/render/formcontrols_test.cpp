@@ -362,6 +362,29 @@ TEST_F(FormControls, LabelsForwardPressAndReleaseOnce) {
   EXPECT_EQ(dynamic_cast<THtLabelElement*>(E("l4"))->Target(), nullptr);
 }
 
+// The walk's own answer is always False: hover reaches the target when the
+// walk's target lies within the label, and leaves it with the pointer.
+TEST_F(FormControls, LabelsForwardHoverToTheirTarget) {
+  Page(u"<label id=l1 for=c1>named <b id=b1>bold</b></label><input type=checkbox id=c1>"
+       u"<label id=l2>inside <input type=checkbox id=c2></label><div id=away></div>",
+       u"label,#away{display:block;width:300px;height:40px} #c1:hover,#c2:hover{margin-left:1px}");
+  TObject target;
+  Doc->DoubleBuffered = false;
+  Doc->Draw(&target, TRect{0, 0, 800, 600});
+  const struct {
+    const char* Over;  // nil: below everything
+    bool C1, C2;
+  } kSteps[] = {{"l1", true, false}, {"l2", false, true}, {"away", false, false}, {"b1", true, false},
+                {"c1", true, false}, {"l1", true, false}, {nullptr, false, false}};
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.Over ? s.Over : "below");
+    const TRectF b = s.Over ? E(s.Over)->BorderRect() : TRectF{0, 590, 1, 591};
+    Doc->OnMouseMove(RoundToInt(b.Left + 2), RoundToInt(b.Top + 3), {});
+    EXPECT_EQ(E("c1")->Style()->CurrentPC.Contains(pcHover), s.C1);
+    EXPECT_EQ(E("c2")->Style()->CurrentPC.Contains(pcHover), s.C2);
+  }
+}
+
 // ---- Frames -----------------------------------------------------------------------------------
 
 TEST_F(FormControls, FrameSetSizes) {
