@@ -4,7 +4,9 @@
 // radio button (host-window pixels), the
 // checked state of the check boxes and radio buttons, and the offsets and
 // vertical bar of every overflow box, each when it changes. A page file given as
-// the argument replaces the page of fields.
+// the argument replaces the page of fields. The markup of the hosted control
+// element is printed whenever it changes (checked five times a second), so that
+// the values typed into its control show as written back.
 #include <cstdio>
 #include <string>
 
@@ -14,10 +16,12 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "panel/panel.h"
+#include "render/controlelement.h"
 #include "render/forms/formcontrols.h"
 #include "render/inputelement.h"
 #include "render/htglobal.h"
 #include "rtl/unicode.h"
+#include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 
@@ -61,6 +65,7 @@ const char16_t* kPage =
     u" <textarea id=ta rows=3 cols=20 onchange=x></textarea>"
     u" <label id=lb for=c3>label of three</label> <input id=c3 type=checkbox onchange=x></p>"
     u"<details id=dt><summary id=sm>More</summary><p id=dp>Opened paragraph</p></details>"
+    u"<p>Hosted <control id=ct type=TEdit text=start style='width:160px;height:26px'></control></p>"
     u"</body>";
 
 }  // namespace
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
   GetHtGlobal()->SetScriptAdapterClass(&TPrintingAdapter::ClassInfo());
   auto* form = new TForm(Application());
   form->SetText(u"Forms demo");
-  form->SetClientSize(919, 362);
+  form->SetClientSize(919, 420);
   auto* p = new THtPanel(form);
   p->SetAlign(alClient);
   p->SetParent(form);
@@ -131,6 +136,15 @@ int main(int argc, char** argv) {
         const bool shown = st && st->fDisplay != dsNone && e->BorderRect().Height() > 0;
         checks += std::string("dp=") + (shown ? "boxed" : "none") + " ";
       }
+      if (auto* ce = dynamic_cast<TControlElement*>(e); ce && ce->Control) {
+        TControl* c = ce->Control;
+        const TRectF r = ce->InnerRect();
+        const TPoint at = ce->ClientToDestCanvas({RoundToInt(r.Left), RoundToInt(r.Top)});
+        places += "place " + Id(ce) + " editor " + std::to_string(c->Left()) + "," + std::to_string(c->Top()) + " " +
+                  std::to_string(c->Width()) + "x" + std::to_string(c->Height()) + " content " +
+                  std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
+                  std::to_string(RoundToInt(ce->Box().InnerWidth)) + (c->Visible() ? " shown" : " hidden") + "\n";
+      }
       auto* i = dynamic_cast<TInputElement*>(e);
       if (!i) return;
       if (TWinControl* ed = i->Editor()) {
@@ -160,6 +174,21 @@ int main(int argc, char** argv) {
     p->LoadFromFile(UTF8ToString(argv[1]));
   else
     p->HTML()->SetText(kPage);
+  std::string lastMarkup;
+  auto* watch = new TTimer(form);
+  watch->SetInterval(200);
+  watch->SetOnTimer([&](TObject*) {
+    THtDocument* d = p->Document();
+    if (!d) return;
+    ForEachElement(d, [&](TElement* e) {
+      auto* ce = dynamic_cast<TControlElement*>(e);
+      if (!ce) return;
+      const std::string m = StringToUTF8(ce->GetOuterHTML());
+      if (m != lastMarkup) Say("markup " + Id(ce) + " " + m);
+      lastMarkup = m;
+    });
+  });
+  watch->SetEnabled(true);
   form->Show();
   Say("ready");
   Application()->Run();
