@@ -571,6 +571,21 @@ TEST_F(InlineFrames, PlaceholderAndNestedPaint) {
   EXPECT_NE(canvas->Only("DrawString")[0].find("IFRAME 200x100"), std::string::npos);
 }
 
+TEST_F(InlineFrames, ASizedFrameLoadsWhenPainted) {
+  InitializeDraw();
+  Pages[u"inner.html"] = u"<p>inside</p>";
+  Frame(u"<iframe id=f src=inner.html style='width:200px;height:100px'></iframe>");
+  auto* f = dynamic_cast<TIFrameElement*>(E("f"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->FrameDocument(), nullptr);  // both sizes given: layout fetched nothing
+  TLogCanvas* canvas = LogSurface();
+  f->DrawImage(TRectF{0, 0, 200, 100}, THtDrawInfo{});
+  f->DrawImage(TRectF{0, 0, 200, 100}, THtDrawInfo{});
+  ASSERT_NE(f->FrameDocument(), nullptr);
+  EXPECT_EQ(Fetches[u"inner.html"], 1);
+  for (const std::string& t : canvas->Only("DrawString")) EXPECT_EQ(t.find("IFRAME"), std::string::npos) << t;
+}
+
 // ---- Form values ------------------------------------------------------------------------------
 
 TEST_F(FormControls, FormValuesOfEveryField) {
