@@ -34,6 +34,16 @@ void Say(const std::string& S) {
 
 std::string Id(TElement* E) { return StringToUTF8(E->GetAttribute(u"id")); }
 
+// "place ID editor X,Y WxH content X,Y W shown": an editor beside its element's content box.
+std::string EditorPlace(TElement* E, TControl* C) {
+  const TRectF c = E->InnerRect();
+  const TPoint at = E->ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
+  return "place " + Id(E) + " editor " + std::to_string(C->Left()) + "," + std::to_string(C->Top()) + " " +
+         std::to_string(C->Width()) + "x" + std::to_string(C->Height()) + " content " + std::to_string(at.X) + "," +
+         std::to_string(at.Y) + " " + std::to_string(RoundToInt(E->Box().InnerWidth)) +
+         (C->Visible() ? " shown" : " hidden") + "\n";
+}
+
 // Prints each event the page's handlers would run, with the field's value.
 class TPrintingAdapter : public THtScriptAdapter {
   VM_CLASS(TPrintingAdapter, THtScriptAdapter)
@@ -136,24 +146,11 @@ int main(int argc, char** argv) {
         const bool shown = st && st->fDisplay != dsNone && e->BorderRect().Height() > 0;
         checks += std::string("dp=") + (shown ? "boxed" : "none") + " ";
       }
-      if (auto* ce = dynamic_cast<TControlElement*>(e); ce && ce->Control) {
-        TControl* c = ce->Control;
-        const TRectF r = ce->InnerRect();
-        const TPoint at = ce->ClientToDestCanvas({RoundToInt(r.Left), RoundToInt(r.Top)});
-        places += "place " + Id(ce) + " editor " + std::to_string(c->Left()) + "," + std::to_string(c->Top()) + " " +
-                  std::to_string(c->Width()) + "x" + std::to_string(c->Height()) + " content " +
-                  std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
-                  std::to_string(RoundToInt(ce->Box().InnerWidth)) + (c->Visible() ? " shown" : " hidden") + "\n";
-      }
+      if (auto* ce = dynamic_cast<TControlElement*>(e); ce && ce->Control) places += EditorPlace(ce, ce->Control);
       auto* i = dynamic_cast<TInputElement*>(e);
       if (!i) return;
       if (TWinControl* ed = i->Editor()) {
-        const TRectF c = i->InnerRect();
-        const TPoint at = i->ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
-        places += "place " + Id(i) + " editor " + std::to_string(ed->Left()) + "," + std::to_string(ed->Top()) + " " +
-                  std::to_string(ed->Width()) + "x" + std::to_string(ed->Height()) + " content " +
-                  std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
-                  std::to_string(RoundToInt(i->Box().InnerWidth)) + (ed->Visible() ? " shown" : " hidden") + "\n";
+        places += EditorPlace(i, ed);
       } else if (i->InputType == itCheck || i->InputType == itRadio) {
         checks += Id(i) + "=" + (i->Checked() ? "1" : "0") + " ";
         const TRectF b = i->BorderRect();
