@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "css/numconv.h"
+#include "render/controlelement.h"
 #include "render/document.h"
 #include "render/hostedcontrol.h"
 #include "render/inputelement.h"
@@ -175,7 +176,7 @@ void TElement::UpdateOverflowBars() {
   // Document order, as a walk would place them.
   std::sort(placed.begin(), placed.end(), [](TElement* a, TElement* b) { return a->Index < b->Index; });
   for (TElement* e : placed) {
-    if (e->Is<TBaseInputElement>())
+    if (e->Is<TBaseInputElement>() || e->Is<TControlElement>())
       e->UpdateOverflowBars();
     else if (e->OverflowData())
       e->OverflowData()->Updatepos();

@@ -147,7 +147,8 @@ TEST_F(ControlElement, PlacedBeforeEachPaintWithinAPixel) {
   Page(u"<div style='height:50px'></div><control id=c type=TEdit style='width:100px;height:20px'></control>");
   TControlElement* c = C();
   ASSERT_TRUE(c && c->Control);
-  c->UpdateOverflowBars();
+  EXPECT_FALSE(c->Control->Visible());
+  Doc->UpdateOverflowBars();  // the document's pass before each paint reaches it
   const TRect placed = c->Control->BoundsRect();
   EXPECT_TRUE(c->Control->Visible());
   EXPECT_EQ(placed.Top, c->ControlTop());

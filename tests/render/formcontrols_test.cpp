@@ -362,6 +362,29 @@ TEST_F(FormControls, LabelsForwardPressAndReleaseOnce) {
   EXPECT_EQ(dynamic_cast<THtLabelElement*>(E("l4"))->Target(), nullptr);
 }
 
+// The walk's own answer is always False: hover reaches the target when the
+// walk's target lies within the label, and leaves it with the pointer.
+TEST_F(FormControls, LabelsForwardHoverToTheirTarget) {
+  Page(u"<label id=l1 for=c1>named <b id=b1>bold</b></label><input type=checkbox id=c1>"
+       u"<label id=l2>inside <input type=checkbox id=c2></label><div id=away></div>",
+       u"label,#away{display:block;width:300px;height:40px} #c1:hover,#c2:hover{margin-left:1px}");
+  TObject target;
+  Doc->DoubleBuffered = false;
+  Doc->Draw(&target, TRect{0, 0, 800, 600});
+  const struct {
+    const char* Over;  // nil: below everything
+    bool C1, C2;
+  } kSteps[] = {{"l1", true, false}, {"l2", false, true}, {"away", false, false}, {"b1", true, false},
+                {"c1", true, false}, {"l1", true, false}, {nullptr, false, false}};
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.Over ? s.Over : "below");
+    const TRectF b = s.Over ? E(s.Over)->BorderRect() : TRectF{0, 590, 1, 591};
+    Doc->OnMouseMove(RoundToInt(b.Left + 2), RoundToInt(b.Top + 3), {});
+    EXPECT_EQ(E("c1")->Style()->CurrentPC.Contains(pcHover), s.C1);
+    EXPECT_EQ(E("c2")->Style()->CurrentPC.Contains(pcHover), s.C2);
+  }
+}
+
 // ---- Frames -----------------------------------------------------------------------------------
 
 TEST_F(FormControls, FrameSetSizes) {
@@ -546,6 +569,21 @@ TEST_F(InlineFrames, PlaceholderAndNestedPaint) {
   g->DrawImage(TRectF{0, 0, 200, 100}, THtDrawInfo{});
   ASSERT_EQ(canvas->Only("DrawString").size(), 1u);
   EXPECT_NE(canvas->Only("DrawString")[0].find("IFRAME 200x100"), std::string::npos);
+}
+
+TEST_F(InlineFrames, ASizedFrameLoadsWhenPainted) {
+  InitializeDraw();
+  Pages[u"inner.html"] = u"<p>inside</p>";
+  Frame(u"<iframe id=f src=inner.html style='width:200px;height:100px'></iframe>");
+  auto* f = dynamic_cast<TIFrameElement*>(E("f"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->FrameDocument(), nullptr);  // both sizes given: layout fetched nothing
+  TLogCanvas* canvas = LogSurface();
+  f->DrawImage(TRectF{0, 0, 200, 100}, THtDrawInfo{});
+  f->DrawImage(TRectF{0, 0, 200, 100}, THtDrawInfo{});
+  ASSERT_NE(f->FrameDocument(), nullptr);
+  EXPECT_EQ(Fetches[u"inner.html"], 1);
+  for (const std::string& t : canvas->Only("DrawString")) EXPECT_EQ(t.find("IFRAME"), std::string::npos) << t;
 }
 
 // ---- Form values ------------------------------------------------------------------------------

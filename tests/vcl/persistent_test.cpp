@@ -158,4 +158,66 @@ TEST_F(ObjectText, BadTextIsRefusedWithAClearError) {
   EXPECT_EQ(owner.ComponentCount(), 0);
 }
 
+// What fpc's reader makes of the same object texts (tools/golden/objecttext_fpc.py),
+// printed alike: every value, the string as UTF-16 code units, the float's bits.
+std::string DescribeProbe(const TComponent* C) {
+  static const char* const kColours[] = {"pcRed", "pcGreen", "pcBlue"};
+  const auto* p = dynamic_cast<const TObjTextProbe*>(C);
+  if (!p) return "not a probe";
+  std::string title, colours;
+  for (char16_t ch : p->Title()) {
+    char code[8];
+    snprintf(code, sizeof code, "%s%04X", title.empty() ? "" : " ", unsigned(ch));
+    title += code;
+  }
+  for (TProbeColour c : {pcRed, pcGreen, pcBlue})
+    if (p->Colours().Contains(c)) colours += (colours.empty() ? "" : ",") + std::string(kColours[c]);
+  double ratio = p->Ratio();
+  uint64_t bits;
+  memcpy(&bits, &ratio, sizeof bits);
+  char hex[20];
+  snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(bits));
+  return ToUTF8(p->Name()) + " Count=" + std::to_string(p->Count()) + " Big=" + std::to_string(p->Big()) +
+         " Colour=" + kColours[p->Colour()] + " Flag=" + (p->Flag() ? "True" : "False") + " Ratio=" + hex +
+         " Title=" + title + " Colours=[" + colours + "]";
+}
+
+TEST_F(ObjectText, ReadsAsAnIndependentReaderDoes) {
+  const struct {
+    const char16_t* Text;
+    const char* Expected;
+  } kGolden[] = {
+#include "objecttext_fpc.inc"
+  };
+  // Where the two differ by design, what this reader gives instead.
+  const struct {
+    const char16_t* Text;
+    const char* Ours;
+  } kDifferences[] = {
+      // Ours reads characters; fpc reads the text's bytes as single-byte characters.
+      {u"object P: TObjTextProbe\n  Title = 'caf\u00E9'\nend\n",
+       "P Count=0 Big=0 Colour=pcRed Flag=False Ratio=0000000000000000 Title=0063 0061 0066 00E9 Colours=[]"},
+      // Unknown properties are skipped, so that markup from a newer control still loads.
+      {u"object P: TObjTextProbe\n  Count = 4\n  Unknown = 'x'\nend\n",
+       "P Count=4 Big=0 Colour=pcRed Flag=False Ratio=0000000000000000 Title= Colours=[]"},
+      // Character codes in hexadecimal are read; fpc 3.2 takes decimal ones only.
+      {u"object P: TObjTextProbe\n  Title = #$263A\nend\n",
+       "P Count=0 Big=0 Colour=pcRed Flag=False Ratio=0000000000000000 Title=263A Colours=[]"},
+  };
+  for (const auto& g : kGolden) {
+    std::string expected = g.Expected;
+    for (const auto& d : kDifferences)
+      if (StringView(d.Text) == StringView(g.Text)) expected = d.Ours;
+    std::string got;
+    try {
+      std::unique_ptr<TComponent> c(ReadComponentFromText(g.Text, nullptr, nullptr));
+      got = DescribeProbe(c.get());
+      for (Integer i = 0; i < c->ComponentCount(); ++i) got += " / " + DescribeProbe(c->Components(i));
+    } catch (const Exception&) {
+      got = "error";
+    }
+    EXPECT_EQ(got, expected) << ToUTF8(String(g.Text));
+  }
+}
+
 }  // namespace

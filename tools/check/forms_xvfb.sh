@@ -102,6 +102,20 @@ check "details: the paragraph has its box" "$(mark dp)" boxed
 xdotool mousemove --window "$wid" $x $y click 1
 sleep 0.6
 check "details: a second click closes" "$(mark dt)" closed
+# The control element: a real entry on its content box, typed into, written back.
+bad=0
+read -r ex ey ew cx cy cw vis <<<"$(place ct | awk "{split(\$4,p,\",\"); split(\$5,s,\"x\"); split(\$7,c,\",\"); print p[1], p[2], s[1], c[1], c[2], \$8, \$9}")"
+for d in $((ex-cx)) $((ey-cy)) $((ew-cw)); do [ ${d#-} -le 1 ] || bad=$((bad+1)); done
+[ "$vis" = shown ] || bad=$((bad+1))
+check "control element: its entry lies on the content box" "$bad" 0
+written() { grep "^markup ct " "$OUT/demo.log" | tail -1 | grep -o "text=\"[^\"]*\""; }
+check "control element: markup before typing" "$(written)" "text=\"start\""
+read -r x y <<<"$(centre ct)"
+xdotool mousemove --window "$wid" $x $y click 1
+sleep 0.3
+xdotool key ctrl+a; xdotool type --delay 60 "hosted"
+sleep 0.8
+check "control element: typed text written back" "$(written)" "text=\"hosted\""
 import -window root "$OUT/end.png"
 kill $pid
 exit $fails

@@ -4,7 +4,9 @@
 // radio button (host-window pixels), the
 // checked state of the check boxes and radio buttons, and the offsets and
 // vertical bar of every overflow box, each when it changes. A page file given as
-// the argument replaces the page of fields.
+// the argument replaces the page of fields. The markup of the hosted control
+// element is printed whenever it changes (checked five times a second), so that
+// the values typed into its control show as written back.
 #include <cstdio>
 #include <string>
 
@@ -14,10 +16,12 @@
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "panel/panel.h"
+#include "render/controlelement.h"
 #include "render/forms/formcontrols.h"
 #include "render/inputelement.h"
 #include "render/htglobal.h"
 #include "rtl/unicode.h"
+#include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 
@@ -29,6 +33,16 @@ void Say(const std::string& S) {
 }
 
 std::string Id(TElement* E) { return StringToUTF8(E->GetAttribute(u"id")); }
+
+// "place ID editor X,Y WxH content X,Y W shown": an editor beside its element's content box.
+std::string EditorPlace(TElement* E, TControl* C) {
+  const TRectF c = E->InnerRect();
+  const TPoint at = E->ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
+  return "place " + Id(E) + " editor " + std::to_string(C->Left()) + "," + std::to_string(C->Top()) + " " +
+         std::to_string(C->Width()) + "x" + std::to_string(C->Height()) + " content " + std::to_string(at.X) + "," +
+         std::to_string(at.Y) + " " + std::to_string(RoundToInt(E->Box().InnerWidth)) +
+         (C->Visible() ? " shown" : " hidden") + "\n";
+}
 
 // Prints each event the page's handlers would run, with the field's value.
 class TPrintingAdapter : public THtScriptAdapter {
@@ -61,6 +75,7 @@ const char16_t* kPage =
     u" <textarea id=ta rows=3 cols=20 onchange=x></textarea>"
     u" <label id=lb for=c3>label of three</label> <input id=c3 type=checkbox onchange=x></p>"
     u"<details id=dt><summary id=sm>More</summary><p id=dp>Opened paragraph</p></details>"
+    u"<p>Hosted <control id=ct type=TEdit text=start style='width:160px;height:26px'></control></p>"
     u"</body>";
 
 }  // namespace
@@ -77,7 +92,7 @@ int main(int argc, char** argv) {
   GetHtGlobal()->SetScriptAdapterClass(&TPrintingAdapter::ClassInfo());
   auto* form = new TForm(Application());
   form->SetText(u"Forms demo");
-  form->SetClientSize(919, 362);
+  form->SetClientSize(919, 420);
   auto* p = new THtPanel(form);
   p->SetAlign(alClient);
   p->SetParent(form);
@@ -131,15 +146,11 @@ int main(int argc, char** argv) {
         const bool shown = st && st->fDisplay != dsNone && e->BorderRect().Height() > 0;
         checks += std::string("dp=") + (shown ? "boxed" : "none") + " ";
       }
+      if (auto* ce = dynamic_cast<TControlElement*>(e); ce && ce->Control) places += EditorPlace(ce, ce->Control);
       auto* i = dynamic_cast<TInputElement*>(e);
       if (!i) return;
       if (TWinControl* ed = i->Editor()) {
-        const TRectF c = i->InnerRect();
-        const TPoint at = i->ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
-        places += "place " + Id(i) + " editor " + std::to_string(ed->Left()) + "," + std::to_string(ed->Top()) + " " +
-                  std::to_string(ed->Width()) + "x" + std::to_string(ed->Height()) + " content " +
-                  std::to_string(at.X) + "," + std::to_string(at.Y) + " " +
-                  std::to_string(RoundToInt(i->Box().InnerWidth)) + (ed->Visible() ? " shown" : " hidden") + "\n";
+        places += EditorPlace(i, ed);
       } else if (i->InputType == itCheck || i->InputType == itRadio) {
         checks += Id(i) + "=" + (i->Checked() ? "1" : "0") + " ";
         const TRectF b = i->BorderRect();
@@ -160,6 +171,21 @@ int main(int argc, char** argv) {
     p->LoadFromFile(UTF8ToString(argv[1]));
   else
     p->HTML()->SetText(kPage);
+  std::string lastMarkup;
+  auto* watch = new TTimer(form);
+  watch->SetInterval(200);
+  watch->SetOnTimer([&](TObject*) {
+    THtDocument* d = p->Document();
+    if (!d) return;
+    ForEachElement(d, [&](TElement* e) {
+      auto* ce = dynamic_cast<TControlElement*>(e);
+      if (!ce) return;
+      const std::string m = StringToUTF8(ce->GetOuterHTML());
+      if (m != lastMarkup) Say("markup " + Id(ce) + " " + m);
+      lastMarkup = m;
+    });
+  });
+  watch->SetEnabled(true);
   form->Show();
   Say("ready");
   Application()->Run();

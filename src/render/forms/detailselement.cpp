@@ -165,6 +165,9 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   const Single w = Box().ContentWidth, h = Box().ContentHeight;
   R = {R.Left + DI.CX, R.Top + DI.CY, R.Right + DI.CX, R.Bottom + DI.CY};
   if (!RectInView(RectFFromBounds(R.Left, R.Top, w, h))) return;
+  // Layout asks no intrinsic size of a frame whose width and height are both
+  // given, so such a frame loads here (once per address).
+  if (!FFrameDocument && !Document->EditorMode) LoadImage();
   if (!FFrameDocument || Document->EditorMode) {
     // 3.
     if (w > 0 && h > 0 && !Document->Paged) {

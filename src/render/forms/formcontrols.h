@@ -153,8 +153,17 @@ class THtLabelElement : public TElement {
   // The element named by "for", or without it the first "input" inside.
   TElement* Target();
   void DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore, TShiftState Shift) override;
-  bool MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  // Hover goes to the target with the label's own: the walk answers False for a
+  // label, so the label's hover follows the walk's target (entered and left
+  // after the walk, when leaving what the pointer left is done).
+  void MouseEnter(Integer X, Integer Y, TShiftState Shift) override;
+  void MouseLeave(Integer X, Integer Y, TShiftState Shift) override;
   void StyleChanged(bool ForceRecalc) override;
+
+ private:
+  // Gives the target hover, or takes back only the hover given here.
+  void ForwardHover(bool Over);
+  bool FHoverForwarded = false;
 };
 
 class TFrameElement : public TElement {

@@ -115,23 +115,32 @@ void THtLabelElement::DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore,
   TElement::DoMouseDown(X, Y, Down, Ignore, Shift);
 }
 
-bool THtLabelElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
-  const bool r = TElement::MouseMove(X, Y, State, Outside, DI);
-  // The walk answers False; the pointer is over the label when the target it
-  // found lies within it.
-  bool over = r;
-  if (Document && Document->Event)
-    for (TElement* e = Document->Event->Target; e && !over; e = e->GetParent()) over = e == this;
-  if (over)
-    if (TElement* t = Target())
-      if (TElementStyle* ts = t->GetStyle(); ts && !t->StyleShared()) {
-        TElementStyle* own = GetStyle();
-        if (own && own->CurrentPC.Contains(pcHover))
-          ts->CurrentPC.Include(pcHover);
-        else
-          ts->CurrentPC.Exclude(pcHover);
-      }
-  return r;
+void THtLabelElement::MouseEnter(Integer X, Integer Y, TShiftState Shift) {
+  const Int64 self = ObjectToHandle(this);
+  TElement::MouseEnter(X, Y, Shift);
+  if (HandleToObject(self)) ForwardHover(true);
+}
+
+void THtLabelElement::MouseLeave(Integer X, Integer Y, TShiftState Shift) {
+  const Int64 self = ObjectToHandle(this);
+  TElement::MouseLeave(X, Y, Shift);
+  if (HandleToObject(self)) ForwardHover(false);
+}
+
+void THtLabelElement::ForwardHover(bool Over) {
+  if (Over == FHoverForwarded) return;
+  FHoverForwarded = false;
+  TElement* t = Target();
+  TElementStyle* ts = t ? t->GetStyle() : nullptr;
+  if (!ts || t->StyleShared()) return;
+  // A target under the pointer has the hover of its own, which the document takes back.
+  if (Over && ts->CurrentPC.Contains(pcHover)) return;
+  if (Over)
+    ts->CurrentPC.Include(pcHover);
+  else
+    ts->CurrentPC.Exclude(pcHover);
+  FHoverForwarded = Over;
+  if (Document) Document->NeedRepaint = true;
 }
 
 void THtLabelElement::StyleChanged(bool ForceRecalc) {
