@@ -61,6 +61,8 @@ void BM_ObjectText1000Components(benchmark::State& state) {
             IntToStr(i / 40 * 24) + u"\n    Width = 18\n    Text = 'Field '#" + IntToStr(48 + i % 10) +
             u"\n    Align = alNone\n  end\n";
   text += u"end\n";
+  // tools/check/svgtext_bench.sh times an fpc reader on the same text.
+  if (const char* out = std::getenv("VM_OBJECTTEXT_OUT")) std::ofstream(out) << StringToUTF8(text);
   for (auto _ : state) {
     std::unique_ptr<TComponent> c(ReadComponentFromText(text, nullptr, nullptr));
     benchmark::DoNotOptimize(c.get());
