@@ -425,7 +425,14 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
   const String background = ResolveColor(ChartSpace->NodebyName(u"c:spPr/a:solidFill"), String(), false);
   if (!background.empty()) x += u" style=\"background:" + EncodeHTMLAttr(background) + u"\"";
   x += u"><COLORS>";
-  for (int i = 1; i <= 6; ++i) x += u"<COLOR>" + EncodeHTMLText(GetSchemeColor(u"accent" + IntToStr(i))) + u"</COLOR>";
+  // Without a theme (office suites other than the original leave it out) every
+  // slot would read black and the whole chart with it.
+  THtXMLNode* scheme = OOThemeNode(FThemePart.get(), u"a:clrScheme");
+  for (int i = 1; i <= 6; ++i) {
+    const String slot = u"accent" + IntToStr(i);
+    if (scheme && OOChildAt(scheme->NodebyName(u"a:" + slot), 0))
+      x += u"<COLOR>" + EncodeHTMLText(GetSchemeColor(slot)) + u"</COLOR>";
+  }
   x += u"</COLORS><SERIES>";
   String rows;
   if (THtXMLNode* plot = ChartSpace->NodebyName(u"c:chart/c:plotArea"))
@@ -486,6 +493,28 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
   }
   x += u"/><ROWDATA>" + rows + u"</ROWDATA></chart>";
   return x;
+}
+
+namespace {
+TOOChartRenderer OOChartRenderer = nullptr;
+}  // namespace
+
+void SetOOChartRenderer(TOOChartRenderer Renderer) { OOChartRenderer = Renderer; }
+TOOChartRenderer GetOOChartRenderer() { return OOChartRenderer; }
+
+String TOODocument::ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) {
+  const String source = ChartSourceXML(ChartSpace, Width, Height);
+  if (!OOChartRenderer) return String();
+  // The renderer runs the text as a report template: braces from the document's
+  // texts must stay text, not become placeholders or sections.
+  String text;
+  text.reserve(source.size());
+  for (Char c : source) {
+    if (c == u'{') text += u"&#123;";
+    else if (c == u'}') text += u"&#125;";
+    else text += c;
+  }
+  return OOChartRenderer(text);
 }
 
 // ---- HLS ------------------------------------------------------------------------

@@ -255,8 +255,7 @@ TEST(OODocument, ChartSourceXML) {
                    u"</c:plotArea><c:legend><c:legendPos val=\"tr\"/></c:legend></c:chart></c:chartSpace>");
   EXPECT_EQ(d.ChartSourceXML(&chart, 400, 300),
             u"<chart width=\"400\" height=\"300\" style=\"background:#FFFFFF\"><COLORS><COLOR>#4F81BD</COLOR>"
-            u"<COLOR>#red</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR>"
-            u"</COLORS><SERIES><S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"
+            u"<COLOR>#red</COLOR></COLORS><SERIES><S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"
             u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\"/></SERIES>"
             u"<LEGEND position=\"top\" y-name=\"Months\" y-color=\"#4F81BD\"/><ROWDATA>"
             u"<R x=\"A&amp;B\" y=\"3\" s=\"Say &quot;hi&quot;\"/><R x=\"1.50\" y=\"4.5\" s=\"Say &quot;hi&quot;\"/>"
