@@ -297,6 +297,15 @@ std::unique_ptr<THtXMLNode> TOODocument::LoadXMLPart(const String& Name, THtNode
   return ReadPart(i, NodeClass, TagObject);
 }
 
+String TOODocument::GetPartOLEPreview(const String& Name, Integer Width, Integer Height, const String& Style) {
+  TBytes b;
+  if (!FZip) throw EHtOfficeException(u"No package is open");
+  FZip->Read(Name, b);
+  const Cardinal size = Cardinal(b.size());
+  TBytesStream stream(std::move(b));
+  return GetOLEPreview(&stream, size, Width, Height, Style);
+}
+
 // ---- Theme lookups --------------------------------------------------------------
 
 String TOODocument::GetThemeColor(Integer Index) {

@@ -53,6 +53,9 @@ class TOODocument : public THtOfficeDocument {
   // The same for the entry at Index of the package.
   std::unique_ptr<THtXMLNode> ReadPart(Integer Index, THtNodeClass NodeClass = nullptr, TObject* TagObject = nullptr);
   TZipFile* Zip() const { return FZip.get(); }
+  // The preview picture (GetOLEPreview) of the embedded object stored as part
+  // Name; the zip reader's error when there is no such part.
+  String GetPartOLEPreview(const String& Name, Integer Width, Integer Height, const String& Style);
 
   // ---- Theme lookups on FThemePart ----
   // A colour slot by the spreadsheet's theme index ("#000000" when there is none).

@@ -440,6 +440,22 @@ String TPPTXSlide::GetHTML() {
   const String& show = Root ? Root->Attr(u"showMasterSp") : String();
   const bool showMaster = show != u"0" && show != u"false";
   TFastString out;
+  auto ownShapes = [&]() {
+    for (const auto& s : Shapes) {
+      const String& tag = s->Node->Tag();
+      if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp") out.Add(s->AsHTML(true, false, 0, 0));
+      else if (tag == Prefix + u"grpSp") out.Add(s->GroupToHTML());
+      else if (tag == Prefix + u"graphicFrame") out.Add(s->GraphicFrameToHTML());
+    }
+  };
+  // A diagram drawing is laid over its slide: a slide block with the master's
+  // background and shapes would cover what the slide shows around it.
+  if (DiagramDepth > 0) {
+    out.Add(u"<div style=\"position: relative; width: 100%; height: 100%;\">");
+    ownShapes();
+    out.Add(u"</div>");
+    return out.AsString();
+  }
   out.Add(u"<div class=\"slide part\" style=\"position: relative; overflow: hidden; width: ")
       .AddInt(Document->SlideWidth)
       .Add(u"px; height: ")
@@ -460,11 +476,7 @@ String TPPTXSlide::GetHTML() {
         out.Add(m->AsHTML(false, false, 0, 0));
   if (showMaster && layout)
     for (const auto& s : layout->Shapes) out.Add(s->AsHTML(false, false, 0, 0));
-  for (const auto& s : Shapes) {
-    const String& tag = s->Node->Tag();
-    if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp") out.Add(s->AsHTML(true, false, 0, 0));
-    else if (tag == Prefix + u"grpSp") out.Add(s->GroupToHTML());
-  }
+  ownShapes();
   out.Add(u"</div>\r\n");
   return out.AsString();
 }
