@@ -168,7 +168,7 @@ String TPPTXShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const 
         const bool wingdings = font->Attr(u"typeface") == u"Wingdings";
         text.clear();
         for (Char ch : bullet) {
-          const Integer code = wingdings ? Integer(SymbolCharToUnicode(ch))
+          const Integer code = wingdings ? WingdingsCharToUnicode(ch)
                                : PDFDocEncodingCMap ? Integer(PDFDocEncodingCMap->Decode(Word(ch)))
                                                     : Integer(ch);
           text += u"&#" + IntToStr(code) + u";";

@@ -218,8 +218,8 @@ TEST(PPTXText, InheritedStylesAndBullets) {
   auto d = SlideTestDocument(SlideTestDeck({SlideTestPlaceholder("type=\"title\"", "Plain"), body, fontRef, box},
                                            {{"ppt/slideMasters/slideMaster1.xml", master}}));
   const String html = d->GetHTML();
-  // The bullet goes through the project's symbol-character table.
-  const String bulletRef = u"&#" + IntToStr(Integer(SymbolCharToUnicode(0xF0A7))) + u";";
+  // The bullet goes through the Wingdings table.
+  const String bulletRef = u"&#9642;";  // the small black square, not the Symbol font's club
   const String wants[] = {
       // The master's title style: size, colour and paragraph alignment.
       u"<div style=\"font-size:44pt;text-align:center;\"><span style=\"color:#112233;font-size:44pt;\">Plain</span> </div>",
