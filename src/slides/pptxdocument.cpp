@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "convert/officeutils.h"
+#include "core/colormath.h"
+#include "core/colors.h"
 #include "core/faststring.h"
 #include "core/markupescape.h"
 #include "core/serialize.h"
@@ -369,6 +371,12 @@ String TPPTXSlide::PictureToHTML(THtXMLNode* Blip, THtXMLNode* ARels, Integer AW
   const Integer w = AWidth ? AWidth : Document->SlideWidth;
   const Integer h = AHeight ? AHeight : Document->SlideHeight;
   if (metafile) return THtEMFImage::EMFtoSVG(bytes, TRect{0, 0, w, h}, u"position: absolute;" + Style, !images);
+  // A colour change to transparent keys that colour out of the picture.
+  if (THtXMLNode* from = Blip->NodebyName(u"a:clrChange/a:clrFrom"); from && !bytes.empty())
+    if (const String colour = ResolveColor(from, String(), false, true); !colour.empty()) {
+      String ext;
+      Document->MakeTransparent(bytes, ext, Integer(SwapRedBlue(ParseColor(colour) & 0xFFFFFFu)));
+    }
 
   TFastString out;
   auto source = [&]() {
