@@ -453,8 +453,15 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
       if (!kind) continue;
       THtXMLNode* grouping = group->NodebyName(u"c:grouping");
       const bool stacked = grouping && grouping->Attr(u"val") == u"stacked";
-      x += u"<S type=\"" + String(kind->Type) + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
-           (stacked ? u" stack=\"s\"" : u"") + u"/>";
+      // Series of a clustered bar or line group told apart by name: without it
+      // their points run on as one series with every category repeated.
+      Integer seriesCount = 0;
+      for (THtNode* c : group->Children()) seriesCount += c->Tag() == u"c:ser";
+      const String type = kind->Type;
+      const bool byName = !stacked && seriesCount > 1 && (type == u"vbar" || type == u"line");
+      x += u"<S type=\"" + type + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
+           (stacked || byName ? u" stack=\"s\"" : u"") + (byName && type == u"vbar" ? u" sidebyside=\"true\"" : u"") +
+           u"/>";
       for (Integer si = 0; si < group->Count(); ++si) {
         THtXMLNode* ser = group->Nodes(si);
         if (ser->Tag() != u"c:ser") continue;
@@ -480,7 +487,7 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
             }
           // A point without a value raises the child list's index error.
           rows += u"<R x=\"" + EncodeHTMLAttr(category) + u"\" y=\"" + EncodeHTMLAttr(pt->GetNodes()->GetNode(0)->TextContent()) + u"\"";
-          if (stacked) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
+          if (stacked || byName) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
           rows += u"/>";
         }
       }

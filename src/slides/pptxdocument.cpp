@@ -574,8 +574,10 @@ String TPPTXDocument::GetHTML() {
 }
 
 String TPPTXDocument::GetCSS() {
+  // Shape pictures start unfilled; a chart's texts take the usual black.
   return u".slide {background:white;page-break-inside:avoid;page-break-before:always;} .slide svg "
-         u"{fill:none;stroke:none;}@media screen {.slide {margin: 10px 10px; } }@page {size: landscape}";
+         u"{fill:none;stroke:none;} .slide .chart svg {fill:black;}@media screen {.slide {margin: 10px 10px; } }"
+         u"@page {size: landscape}";
 }
 
 TBytes TPPTXDocument::GetResource(const String& Id) {

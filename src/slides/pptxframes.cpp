@@ -202,7 +202,7 @@ String TPPTXShape::GraphicFrameToHTML() {
     } catch (const Exception&) {
       html.clear();
     }
-    return u"<div style=\"position: absolute; left: " + FloatToStrDot(x, 2) + u"px; top: " + FloatToStrDot(y, 2) +
+    return u"<div class=\"chart\" style=\"position: absolute; left: " + FloatToStrDot(x, 2) + u"px; top: " + FloatToStrDot(y, 2) +
            u"px; width: " + FloatToStrDot(w, 2) + u"px; height: " + FloatToStrDot(h, 2) + u"px;\">" + html + u"</div>";
   }
 

@@ -270,3 +270,34 @@ TEST(OODocument, ChartSourceXML) {
                      u"<c:pt idx=\"0\"/></c:numCache></c:numRef></c:val></c:ser></c:pieChart></c:plotArea></c:chart></c:chartSpace>");
   EXPECT_THROW(d.ChartSourceXML(&noValue, 1, 1), Exception);
 }
+
+// Several series of a clustered bar or line group are told apart by name (a
+// bar group side by side); other kinds, and groups of one series, are not.
+TEST(OODocument, ChartSourceSeriesByName) {
+  TThemeTestDocument d;
+  auto ser = [](const char16_t* Name) {
+    return String(u"<c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>") + Name +
+           u"</c:v></c:pt></c:strCache></c:strRef></c:tx><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>1</c:v>"
+           u"</c:pt></c:numCache></c:numRef></c:val></c:ser>";
+  };
+  const struct {
+    const char16_t* Group;
+    Integer Series;
+    const char16_t* Want;
+  } cases[] = {
+      {u"c:barChart", 2, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" sidebyside=\"true\"/>"},
+      {u"c:lineChart", 2, u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"},
+      {u"c:areaChart", 2, u"<S type=\"area\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
+      {u"c:barChart", 1, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
+  };
+  for (const auto& c : cases) {
+    String sers;
+    for (Integer k = 0; k < c.Series; ++k) sers += ser(k ? u"Costs" : u"Sales");
+    THtXMLNode chart(u"<c:chartSpace><c:chart><c:plotArea><" + String(c.Group) + u"><c:grouping val=\"clustered\"/>" +
+                     sers + u"</" + c.Group + u"></c:plotArea></c:chart></c:chartSpace>");
+    const String x = d.ChartSourceXML(&chart, 10, 10);
+    EXPECT_NE(x.find(c.Want), String::npos) << StringToUTF8(x);
+    const bool named = String(c.Want).find(u"stack") != String::npos;
+    EXPECT_EQ(x.find(u"<R x=\"\" y=\"1\" s=\"Sales\"/>") != String::npos, named) << StringToUTF8(x);
+  }
+}

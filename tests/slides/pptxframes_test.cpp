@@ -112,7 +112,7 @@ TEST(PPTXFrames, ChartsDiagramsObjectsAndOtherData) {
   } cases[] = {
       {"a chart through the renderer",
        "<c:chart r:id=\"rIdC\"/>",
-       {u"<div style=\"position: absolute; left: 100px; top: 50px; width: 400px; height: 200px;\">"
+       {u"<div class=\"chart\" style=\"position: absolute; left: 100px; top: 50px; width: 400px; height: 200px;\">"
         u"<svg data-chart="}},
       {"an unreadable chart keeps its empty box",
        "<c:chart r:id=\"rIdB\"/>",
