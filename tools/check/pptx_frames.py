@@ -79,9 +79,8 @@ def chart_frame():
             '</office:document></draw:object></draw:frame>' % (series, header, body))
 
 
-def fodp():
-    pages = "".join('<draw:page draw:name="p%d" draw:master-page-name="Default">%s</draw:page>' % (i + 1, f)
-                    for i, f in enumerate([table_frame(), chart_frame()]))
+def presentation(pages, width="28cm", height="21cm"):
+    """A flat ODF presentation of the given draw:page texts on one master."""
     return ('<?xml version="1.0" encoding="UTF-8"?>'
             '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
             'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
@@ -94,10 +93,16 @@ def fodp():
             'xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" '
             'office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">'
             '<office:automatic-styles><style:page-layout style:name="PM1"><style:page-layout-properties '
-            'fo:page-width="28cm" fo:page-height="21cm" style:print-orientation="landscape"/></style:page-layout>'
+            'fo:page-width="%s" fo:page-height="%s" style:print-orientation="landscape"/></style:page-layout>'
             '</office:automatic-styles><office:master-styles><style:master-page style:name="Default" '
             'style:page-layout-name="PM1"/></office:master-styles>'
-            '<office:body><office:presentation>%s</office:presentation></office:body></office:document>' % pages)
+            '<office:body><office:presentation>%s</office:presentation></office:body></office:document>'
+            % (width, height, "".join(pages)))
+
+
+def fodp():
+    return presentation('<draw:page draw:name="p%d" draw:master-page-name="Default">%s</draw:page>' % (i + 1, f)
+                        for i, f in enumerate([table_frame(), chart_frame()]))
 
 
 def slide_roots(z):
