@@ -297,6 +297,15 @@ std::unique_ptr<THtXMLNode> TOODocument::LoadXMLPart(const String& Name, THtNode
   return ReadPart(i, NodeClass, TagObject);
 }
 
+String TOODocument::GetPartOLEPreview(const String& Name, Integer Width, Integer Height, const String& Style) {
+  TBytes b;
+  if (!FZip) throw EHtOfficeException(u"No package is open");
+  FZip->Read(Name, b);
+  const Cardinal size = Cardinal(b.size());
+  TBytesStream stream(std::move(b));
+  return GetOLEPreview(&stream, size, Width, Height, Style);
+}
+
 // ---- Theme lookups --------------------------------------------------------------
 
 String TOODocument::GetThemeColor(Integer Index) {
@@ -425,7 +434,14 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
   const String background = ResolveColor(ChartSpace->NodebyName(u"c:spPr/a:solidFill"), String(), false);
   if (!background.empty()) x += u" style=\"background:" + EncodeHTMLAttr(background) + u"\"";
   x += u"><COLORS>";
-  for (int i = 1; i <= 6; ++i) x += u"<COLOR>" + EncodeHTMLText(GetSchemeColor(u"accent" + IntToStr(i))) + u"</COLOR>";
+  // Without a theme (office suites other than the original leave it out) every
+  // slot would read black and the whole chart with it.
+  THtXMLNode* scheme = OOThemeNode(FThemePart.get(), u"a:clrScheme");
+  for (int i = 1; i <= 6; ++i) {
+    const String slot = u"accent" + IntToStr(i);
+    if (scheme && OOChildAt(scheme->NodebyName(u"a:" + slot), 0))
+      x += u"<COLOR>" + EncodeHTMLText(GetSchemeColor(slot)) + u"</COLOR>";
+  }
   x += u"</COLORS><SERIES>";
   String rows;
   if (THtXMLNode* plot = ChartSpace->NodebyName(u"c:chart/c:plotArea"))
@@ -437,8 +453,15 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
       if (!kind) continue;
       THtXMLNode* grouping = group->NodebyName(u"c:grouping");
       const bool stacked = grouping && grouping->Attr(u"val") == u"stacked";
-      x += u"<S type=\"" + String(kind->Type) + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
-           (stacked ? u" stack=\"s\"" : u"") + u"/>";
+      // Series of a clustered bar or line group told apart by name: without it
+      // their points run on as one series with every category repeated.
+      Integer seriesCount = 0;
+      for (THtNode* c : group->Children()) seriesCount += c->Tag() == u"c:ser";
+      const String type = kind->Type;
+      const bool byName = !stacked && seriesCount > 1 && (type == u"vbar" || type == u"line");
+      x += u"<S type=\"" + type + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
+           (stacked || byName ? u" stack=\"s\"" : u"") + (byName && type == u"vbar" ? u" sidebyside=\"true\"" : u"") +
+           u"/>";
       for (Integer si = 0; si < group->Count(); ++si) {
         THtXMLNode* ser = group->Nodes(si);
         if (ser->Tag() != u"c:ser") continue;
@@ -464,7 +487,7 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
             }
           // A point without a value raises the child list's index error.
           rows += u"<R x=\"" + EncodeHTMLAttr(category) + u"\" y=\"" + EncodeHTMLAttr(pt->GetNodes()->GetNode(0)->TextContent()) + u"\"";
-          if (stacked) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
+          if (stacked || byName) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
           rows += u"/>";
         }
       }
@@ -486,6 +509,28 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
   }
   x += u"/><ROWDATA>" + rows + u"</ROWDATA></chart>";
   return x;
+}
+
+namespace {
+TOOChartRenderer OOChartRenderer = nullptr;
+}  // namespace
+
+void SetOOChartRenderer(TOOChartRenderer Renderer) { OOChartRenderer = Renderer; }
+TOOChartRenderer GetOOChartRenderer() { return OOChartRenderer; }
+
+String TOODocument::ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) {
+  const String source = ChartSourceXML(ChartSpace, Width, Height);
+  if (!OOChartRenderer) return String();
+  // The renderer runs the text as a report template: braces from the document's
+  // texts must stay text, not become placeholders or sections.
+  String text;
+  text.reserve(source.size());
+  for (Char c : source) {
+    if (c == u'{') text += u"&#123;";
+    else if (c == u'}') text += u"&#125;";
+    else text += c;
+  }
+  return OOChartRenderer(text);
 }
 
 // ---- HLS ------------------------------------------------------------------------

@@ -53,6 +53,9 @@ class TOODocument : public THtOfficeDocument {
   // The same for the entry at Index of the package.
   std::unique_ptr<THtXMLNode> ReadPart(Integer Index, THtNodeClass NodeClass = nullptr, TObject* TagObject = nullptr);
   TZipFile* Zip() const { return FZip.get(); }
+  // The preview picture (GetOLEPreview) of the embedded object stored as part
+  // Name; the zip reader's error when there is no such part.
+  String GetPartOLEPreview(const String& Name, Integer Width, Integer Height, const String& Style);
 
   // ---- Theme lookups on FThemePart ----
   // A colour slot by the spreadsheet's theme index ("#000000" when there is none).
@@ -72,7 +75,12 @@ class TOODocument : public THtOfficeDocument {
 
   // The report engine's chart source XML of a DrawingML chart part (its root
   // element), Width x Height pixels: colours, series groups, legend and rows.
+  // Accent slots the theme lacks are left out, so the chart's own palette
+  // stands in for them.
   String ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height);
+  // The chart drawn by the report engine (HTML holding the chart as SVG); empty
+  // while no renderer is installed (see SetOOChartRenderer).
+  String ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height);
 
  protected:
   // Leaves FZip open over FDecryptedPackage, or raises.
@@ -90,6 +98,12 @@ class TOODocument : public THtOfficeDocument {
   std::unique_ptr<TBytesStream> FDecryptedPackage;
 
 };
+
+// Renders chart source XML into HTML. The report engine sits above the package
+// readers, so its start-up installs the renderer (nil uninstalls it).
+using TOOChartRenderer = String (*)(const String& ChartSource);
+void SetOOChartRenderer(TOOChartRenderer Renderer);
+TOOChartRenderer GetOOChartRenderer();
 
 // HLS in the scales 0-239 (hue), 0-240 (saturation, lightness), whole numbers.
 inline constexpr Double kHLSMaxHue = 239;

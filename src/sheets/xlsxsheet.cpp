@@ -77,10 +77,14 @@ class TXLSXSheetDrawing : public IXLSXDrawingSheet {
     TExcelCell& c = FDocument->CellAt(std::clamp(Row, 0, kExcelMaxRows - 1), std::clamp(Col, 0, kExcelMaxCols - 1));
     return {&c.FOverlay, &c.FOverlayCols, &c.FOverlayRows};
   }
-  // No chart renderer draws the chart here: the overlay carries the chart's
-  // source for the report engine.
+  // The report engine draws the chart; one that cannot be read leaves its cell
+  // as it is rather than the workbook unread.
   String ChartToHTML(THtXMLNode* ChartSpace, Integer Width, Integer Height) override {
-    return FDocument->ChartSourceXML(ChartSpace, Width, Height);
+    try {
+      return FDocument->ChartToHTML(ChartSpace, Width, Height);
+    } catch (const Exception&) {
+      return String();
+    }
   }
 
  private:

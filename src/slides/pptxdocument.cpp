@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "convert/officeutils.h"
+#include "core/colormath.h"
+#include "core/colors.h"
 #include "core/faststring.h"
 #include "core/markupescape.h"
 #include "core/serialize.h"
@@ -168,7 +170,7 @@ String TPPTXShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const 
         const bool wingdings = font->Attr(u"typeface") == u"Wingdings";
         text.clear();
         for (Char ch : bullet) {
-          const Integer code = wingdings ? Integer(SymbolCharToUnicode(ch))
+          const Integer code = wingdings ? WingdingsCharToUnicode(ch)
                                : PDFDocEncodingCMap ? Integer(PDFDocEncodingCMap->Decode(Word(ch)))
                                                     : Integer(ch);
           text += u"&#" + IntToStr(code) + u";";
@@ -369,6 +371,12 @@ String TPPTXSlide::PictureToHTML(THtXMLNode* Blip, THtXMLNode* ARels, Integer AW
   const Integer w = AWidth ? AWidth : Document->SlideWidth;
   const Integer h = AHeight ? AHeight : Document->SlideHeight;
   if (metafile) return THtEMFImage::EMFtoSVG(bytes, TRect{0, 0, w, h}, u"position: absolute;" + Style, !images);
+  // A colour change to transparent keys that colour out of the picture.
+  if (THtXMLNode* from = Blip->NodebyName(u"a:clrChange/a:clrFrom"); from && !bytes.empty())
+    if (const String colour = ResolveColor(from, String(), false, true); !colour.empty()) {
+      String ext;
+      Document->MakeTransparent(bytes, ext, Integer(SwapRedBlue(ParseColor(colour) & 0xFFFFFFu)));
+    }
 
   return CroppedPictureHTML(Blip, w, h, [&](TFastString& out) {
     if (THtXMLNode* mod = Blip->NodebyName(u"a:alphaModFix"); mod && !mod->Attr(u"amt").empty())
@@ -410,6 +418,22 @@ String TPPTXSlide::GetHTML() {
   const String& show = Root ? Root->Attr(u"showMasterSp") : String();
   const bool showMaster = show != u"0" && show != u"false";
   TFastString out;
+  auto ownShapes = [&]() {
+    for (const auto& s : Shapes) {
+      const String& tag = s->Node->Tag();
+      if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp") out.Add(s->AsHTML(true, false, 0, 0));
+      else if (tag == Prefix + u"grpSp") out.Add(s->GroupToHTML());
+      else if (tag == Prefix + u"graphicFrame") out.Add(s->GraphicFrameToHTML());
+    }
+  };
+  // A diagram drawing is laid over its slide: a slide block with the master's
+  // background and shapes would cover what the slide shows around it.
+  if (DiagramDepth > 0) {
+    out.Add(u"<div style=\"position: relative; width: 100%; height: 100%;\">");
+    ownShapes();
+    out.Add(u"</div>");
+    return out.AsString();
+  }
   out.Add(u"<div class=\"slide part\" style=\"position: relative; overflow: hidden; width: ")
       .AddInt(Document->SlideWidth)
       .Add(u"px; height: ")
@@ -430,11 +454,7 @@ String TPPTXSlide::GetHTML() {
         out.Add(m->AsHTML(false, false, 0, 0));
   if (showMaster && layout)
     for (const auto& s : layout->Shapes) out.Add(s->AsHTML(false, false, 0, 0));
-  for (const auto& s : Shapes) {
-    const String& tag = s->Node->Tag();
-    if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp") out.Add(s->AsHTML(true, false, 0, 0));
-    else if (tag == Prefix + u"grpSp") out.Add(s->GroupToHTML());
-  }
+  ownShapes();
   out.Add(u"</div>\r\n");
   return out.AsString();
 }
@@ -524,8 +544,10 @@ String TPPTXDocument::GetHTML() {
 }
 
 String TPPTXDocument::GetCSS() {
+  // Shape pictures start unfilled; a chart's texts take the usual black.
   return u".slide {background:white;page-break-inside:avoid;page-break-before:always;} .slide svg "
-         u"{fill:none;stroke:none;}@media screen {.slide {margin: 10px 10px; } }@page {size: landscape}";
+         u"{fill:none;stroke:none;} .slide .chart svg {fill:black;}@media screen {.slide {margin: 10px 10px; } }"
+         u"@page {size: landscape}";
 }
 
 TBytes TPPTXDocument::GetResource(const String& Id) {

@@ -34,6 +34,12 @@ class TPPTXShape : public TMSOShape {
   void ApplyFontRefColor(TCSSStyleSet& Style, THtXMLNode* FontRef);
   // A group as a positioned block of its members placed through its child space.
   String GroupToHTML(Integer Depth = 0);
+  // A p:graphicFrame: a table, a diagram, a chart or an embedded object's
+  // picture; empty for any other graphic data.
+  String GraphicFrameToHTML();
+  // The diagram drawing part Target (a part name from the package root) in a
+  // block at Left, Top of Width x Height pixels.
+  String DiagramToHTML(const String& Target, Integer Left, Integer Top, Integer Width, Integer Height) override;
   // Falls back to the placeholder, reporting the relationships of its part.
   THtXMLNode* FindShapeNode(const String& Path, THtXMLNode*& Rels) override;
 };
@@ -53,6 +59,8 @@ class TPPTXSlide : public TOfficeObject {
   Integer Index = 0;
   TPPTXSlide* Parent = nullptr;
   TPPTXDocument* Document = nullptr;
+  // Above 0 for the temporary part of a diagram drawing, by its nesting.
+  Integer DiagramDepth = 0;
 
   bool GetImagesEnabled() override;
   String GetHTML() override;
@@ -107,5 +115,9 @@ class TPPTXDocument : public TOODocument {
   TPPTXSlide* LoadSlidePart(std::vector<std::unique_ptr<TPPTXSlide>>& List, THtXMLNode* Rel, const String& Folder);
   static TPPTXSlide* FindByPartName(const std::vector<std::unique_ptr<TPPTXSlide>>& List, const String& Name);
 };
+
+// An a:tbl of a graphic frame as a positioned HTML table (pixels), styled from
+// the presentation's table styles; Shape writes the cells' paragraphs.
+String TableToHTML(TPPTXShape* Shape, THtXMLNode* Table, Integer Left, Integer Top, Integer Width, Integer Height);
 
 using TPPTXConverter = THtOfficeConverter<TPPTXDocument>;

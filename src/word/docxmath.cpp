@@ -64,5 +64,14 @@ void TDOCXChartNode::AsHTML(TFastString& Out) {
   if (name.empty()) return;
   // The part is catalogued without its tree, so nothing refers to it once it goes.
   std::unique_ptr<THtXMLNode> chart = d->LoadXMLPart(name);
-  Out.Add(d->ChartSourceXML(chart.get(), 640, 480));
+  // A chart that cannot be read or drawn keeps its place as an empty block of the
+  // chart's size; the rest of the document is still written.
+  String html;
+  try {
+    html = d->ChartToHTML(chart.get(), 640, 480);
+  } catch (const Exception&) {
+    html.clear();
+  }
+  if (html.empty()) html = u"<div style=\"width:640px;height:480px\"></div>";
+  Out.Add(html);
 }

@@ -250,8 +250,7 @@ TEST(OODocument, ChartSourceXML) {
                    u"</c:plotArea><c:legend><c:legendPos val=\"tr\"/></c:legend></c:chart></c:chartSpace>");
   EXPECT_EQ(d.ChartSourceXML(&chart, 400, 300),
             u"<chart width=\"400\" height=\"300\" style=\"background:#FFFFFF\"><COLORS><COLOR>#4F81BD</COLOR>"
-            u"<COLOR>#red</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR><COLOR>#000000</COLOR>"
-            u"</COLORS><SERIES><S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"
+            u"<COLOR>#red</COLOR></COLORS><SERIES><S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"
             u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\"/></SERIES>"
             u"<LEGEND position=\"top\" y-name=\"Months\" y-color=\"#4F81BD\"/><ROWDATA>"
             u"<R x=\"A&amp;B\" y=\"3\" s=\"Say &quot;hi&quot;\"/><R x=\"1.50\" y=\"4.5\" s=\"Say &quot;hi&quot;\"/>"
@@ -265,4 +264,35 @@ TEST(OODocument, ChartSourceXML) {
   THtXMLNode noValue(u"<c:chartSpace><c:chart><c:plotArea><c:pieChart><c:ser><c:val><c:numRef><c:numCache>"
                      u"<c:pt idx=\"0\"/></c:numCache></c:numRef></c:val></c:ser></c:pieChart></c:plotArea></c:chart></c:chartSpace>");
   EXPECT_THROW(d.ChartSourceXML(&noValue, 1, 1), Exception);
+}
+
+// Several series of a clustered bar or line group are told apart by name (a
+// bar group side by side); other kinds, and groups of one series, are not.
+TEST(OODocument, ChartSourceSeriesByName) {
+  TThemeTestDocument d;
+  auto ser = [](const char16_t* Name) {
+    return String(u"<c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>") + Name +
+           u"</c:v></c:pt></c:strCache></c:strRef></c:tx><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>1</c:v>"
+           u"</c:pt></c:numCache></c:numRef></c:val></c:ser>";
+  };
+  const struct {
+    const char16_t* Group;
+    Integer Series;
+    const char16_t* Want;
+  } cases[] = {
+      {u"c:barChart", 2, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" sidebyside=\"true\"/>"},
+      {u"c:lineChart", 2, u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"},
+      {u"c:areaChart", 2, u"<S type=\"area\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
+      {u"c:barChart", 1, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
+  };
+  for (const auto& c : cases) {
+    String sers;
+    for (Integer k = 0; k < c.Series; ++k) sers += ser(k ? u"Costs" : u"Sales");
+    THtXMLNode chart(u"<c:chartSpace><c:chart><c:plotArea><" + String(c.Group) + u"><c:grouping val=\"clustered\"/>" +
+                     sers + u"</" + c.Group + u"></c:plotArea></c:chart></c:chartSpace>");
+    const String x = d.ChartSourceXML(&chart, 10, 10);
+    EXPECT_NE(x.find(c.Want), String::npos) << StringToUTF8(x);
+    const bool named = String(c.Want).find(u"stack") != String::npos;
+    EXPECT_EQ(x.find(u"<R x=\"\" y=\"1\" s=\"Sales\"/>") != String::npos, named) << StringToUTF8(x);
+  }
 }

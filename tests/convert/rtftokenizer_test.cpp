@@ -135,4 +135,19 @@ TEST(SymbolChars, BothForms) {
     EXPECT_EQ(int(SymbolCharToUnicode(c.code)), int(c.result)) << std::hex << int(c.code);
 }
 
+// Wingdings has its own table: the common bullets, both forms, characters
+// beyond the 16-bit plane, and codes the table leaves alone.
+TEST(SymbolChars, WingdingsBullets) {
+  const struct {
+    Char Code;
+    Integer Result;
+  } cases[] = {
+      {0xA7, 0x25AA},   {0xF0A7, 0x25AA}, {0xD8, 0x2B9A},   {0xF0D8, 0x2B9A}, {0xFC, 0x2714}, {0x71, 0x2751},
+      {0x76, 0x2756},   {0x6C, 0x25CF},   {0x6E, 0x25A0},   {0x9F, 0x2022},   {0x81, 0x2460}, {0x8C, 0x2776},
+      {0x4A, 0x263A},   {0x43, 0x1F44D},  {0xF043, 0x1F44D}, {0x20, 0x20},    {0xB0, 0xB0},   {0xF0B0, 0xF0B0},
+      {0x1F, 0x1F},     {0x100, 0x100},   {0xF100, 0xF100},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WingdingsCharToUnicode(c.Code), c.Result) << std::hex << int(c.Code);
+}
+
 }  // namespace

@@ -385,4 +385,43 @@ TEST_F(XLSXTest, DrawingsInAnchorCells) {
   }
 }
 
+String XLSXChartEcho(const String& Source) { return u"<svg>" + IntToStr(Integer(Source.size())) + u"</svg>"; }
+
+// Charts of a drawing are drawn by the installed renderer into their anchor
+// cells; an unreadable chart part leaves its cell empty.
+TEST_F(XLSXTest, ChartsInAnchorCells) {
+  auto anchor = [](int Col, const std::string& RelId) {
+    return "<xdr:twoCellAnchor><xdr:from><xdr:col>" + std::to_string(Col) +
+           "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to>"
+           "<xdr:col>" + std::to_string(Col + 1) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>2</xdr:row>"
+           "<xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"" +
+           RelId + "\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>";
+  };
+  const std::string drawing = "<xdr:wsDr>" + anchor(1, "rId1") + anchor(4, "rId2") + "</xdr:wsDr>";
+  const std::string chart = "<c:chartSpace><c:chart><c:plotArea><c:pieChart><c:ser><c:val><c:numRef><c:numCache>"
+                            "<c:pt idx=\"0\"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:pieChart>"
+                            "</c:plotArea></c:chart></c:chartSpace>";
+  std::string broken = chart;
+  broken.replace(broken.find("<c:v>3</c:v>"), 12, "");
+  const auto parts = SheetTestParts(
+      "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>top</t></is></c></row></sheetData>"
+      "<drawing r:id=\"rId1\"/>",
+      {{"xl/worksheets/_rels/sheet1.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"../drawings/drawing1.xml\"/></Relationships>"},
+       {"xl/drawings/drawing1.xml", drawing},
+       {"xl/drawings/_rels/drawing1.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"../charts/chart1.xml\"/>"
+        "<Relationship Id=\"rId2\" Target=\"../charts/chart2.xml\"/></Relationships>"},
+       {"xl/charts/chart1.xml", chart},
+       {"xl/charts/chart2.xml", broken}});
+  SetOOChartRenderer(XLSXChartEcho);
+  auto doc = Load(parts);
+  SetOOChartRenderer(nullptr);
+  const auto& cells = doc->GetSheet(0)->FRows[0].FCells;
+  ASSERT_GE(cells.size(), 2u);
+  EXPECT_EQ(ToUTF8(cells[1].FOverlay).rfind("<svg>", 0), 0u) << ToUTF8(cells[1].FOverlay);
+  EXPECT_TRUE(cells.size() < 5 || cells[4].FOverlay.empty()) << ToUTF8(cells[4].FOverlay);
+  EXPECT_NE(ToUTF8(doc->GetPart(0)->GetHTML()).find("top"), std::string::npos);
+}
+
 }  // namespace

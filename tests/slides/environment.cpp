@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core_init.h"
+#include "images/images_init.h"
 #include "pdf/readers_init.h"
 #include "slides/slides_init.h"
 
@@ -14,8 +15,10 @@ class TSlidesEnvironment : public ::testing::Environment {
     InitializeCore();
     InitializeDocumentReaders();
     InitializeSlideReaders();
+    InitializeImages();  // the image converter of pictures' colour changes
   }
   void TearDown() override {
+    FinalizeImages();
     FinalizeSlideReaders();
     FinalizeDocumentReaders();
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/symbolchars.h"
+#include "core/urlcoding.h"
 #include "slidestest.h"
 
 namespace {
@@ -193,6 +194,44 @@ TEST(PPTXSlide, PicturesAndResources) {
       << ToUTF8(lazy->GetHTML());
 }
 
+// A colour change to transparent: the keyed colour becomes the PNG's
+// transparent colour (a tRNS chunk); without the change the picture is as stored.
+TEST(PPTXSlide, ColourChangeToTransparent) {
+  const std::string png(
+      "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00"
+      "\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0\x00\x00\x03\x01\x01\x00\xC9"
+      "\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
+      69);
+  for (const bool change : {true, false}) {
+    SCOPED_TRACE(change);
+    const std::string pic =
+        "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"p\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+        "<a:blip r:embed=\"rIdP\">" +
+        std::string(change ? "<a:clrChange><a:clrFrom><a:srgbClr val=\"FF0000\"/></a:clrFrom><a:clrTo>"
+                             "<a:srgbClr val=\"FF0000\"><a:alpha val=\"0\"/></a:srgbClr></a:clrTo></a:clrChange>"
+                           : "") +
+        "</a:blip></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
+        "<a:prstGeom prst=\"rect\"/></p:spPr></p:pic>";
+    TSlideTestParts parts = SlideTestDeck({pic}, {{"ppt/media/image1.png", png}});
+    parts["ppt/slides/_rels/slide1.xml.rels"] =
+        SlideTestRels(SlideTestRel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                      SlideTestRel("rIdP", "image", "../media/image1.png"));
+    const String html = SlideTestDocument(parts)->GetHTML();
+    const size_t at = html.find(u"src=\"data:image/png;base64,");
+    ASSERT_NE(at, String::npos) << ToUTF8(html);
+    const size_t from = at + 27;
+    const TBytes data = Base64ToBytes(html.substr(from, html.find(u'"', from) - from));
+    const std::string bytes(data.begin(), data.end());
+    if (change) {
+      const size_t trns = bytes.find("tRNS");
+      ASSERT_NE(trns, std::string::npos);
+      EXPECT_EQ(bytes.substr(trns + 4, 6), std::string("\x00\xFF\x00\x00\x00\x00", 6));  // red, as 16-bit samples
+    } else {
+      EXPECT_EQ(bytes, png);
+    }
+  }
+}
+
 TEST(PPTXText, InheritedStylesAndBullets) {
   const std::string master =
       "<p:sldMaster" + std::string(kSlideTestNS) + "><p:cSld><p:spTree>" +
@@ -218,8 +257,8 @@ TEST(PPTXText, InheritedStylesAndBullets) {
   auto d = SlideTestDocument(SlideTestDeck({SlideTestPlaceholder("type=\"title\"", "Plain"), body, fontRef, box},
                                            {{"ppt/slideMasters/slideMaster1.xml", master}}));
   const String html = d->GetHTML();
-  // The bullet goes through the project's symbol-character table.
-  const String bulletRef = u"&#" + IntToStr(Integer(SymbolCharToUnicode(0xF0A7))) + u";";
+  // The bullet goes through the Wingdings table.
+  const String bulletRef = u"&#9642;";  // the small black square, not the Symbol font's club
   const String wants[] = {
       // The master's title style: size, colour and paragraph alignment.
       u"<div style=\"font-size:44pt;text-align:center;\"><span style=\"color:#112233;font-size:44pt;\">Plain</span> </div>",

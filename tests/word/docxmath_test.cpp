@@ -63,36 +63,62 @@ TEST_F(DOCXMath, CommentRangesGiveTheirRunsTheCommentText) {
       << html;
 }
 
-TEST_F(DOCXMath, ChartsHandOverTheirMarkupAtAFixedSize) {
-  const std::string chart =
+// What the installed renderer got, for the checks below.
+String DOCXRenderedSource;
+String DOCXEchoRenderer(const String& Source) {
+  DOCXRenderedSource = Source;
+  return u"<svg class=\"drawn\"></svg>";
+}
+String DOCXFailingRenderer(const String&) { throw Exception(u"cannot draw"); }
+
+TEST_F(DOCXMath, ChartsAreDrawnAtAFixedSizeAndFailuresKeepTheDocument) {
+  const std::string pie =
       "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
       "<c:chart><c:plotArea><c:pieChart><c:ser><c:tx><c:v>Sales</c:v></c:tx><c:val><c:numRef><c:numCache>"
       "<c:pt idx=\"0\"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:pieChart></c:plotArea>"
       "</c:chart></c:chartSpace>";
+  // A point without its value: the chart part cannot be read.
+  const std::string broken = "<c:chartSpace><c:chart><c:plotArea><c:pieChart><c:ser><c:val><c:numRef><c:numCache>"
+                             "<c:pt idx=\"0\"/></c:numCache></c:numRef></c:val></c:ser></c:pieChart></c:plotArea>"
+                             "</c:chart></c:chartSpace>";
   const std::string drawing =
       "<w:p><w:r><w:t>before</w:t></w:r><w:r><w:drawing><wp:inline><wp:extent cx=\"100\" cy=\"100\"/><a:graphic>"
       "<a:graphicData><c:chart r:id=\"rId7\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"
       "<w:r><w:t>after</w:t></w:r></w:p><w:p><w:r><w:drawing><c:chart r:id=\"rId99\"/></w:drawing></w:r></w:p>";
-  auto d = Load({{"word/document.xml", DOCXTestMain(drawing)},
-                 {"word/_rels/document.xml.rels",
-                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                  "<Relationship Id=\"rId7\" Type=\"http://x/chart\" Target=\"charts/chart1.xml\"/></Relationships>"},
-                 {"word/charts/chart1.xml", chart}});
-  const std::string html = StringToUTF8(d->GetHTML());
-  const std::string want = StringToUTF8(d->ChartSourceXML(THtXMLNode::CreateWithTag<THtXMLNode>(
-                                                              UTF8ToString(chart.substr(chart.find("<c:chartSpace"))),
-                                                              nullptr)
-                                                              .get(),
-                                                          640, 480));
-  EXPECT_NE(want.find("<chart width=\"640\" height=\"480\""), std::string::npos);
-  const size_t at = html.find(want);
-  ASSERT_NE(at, std::string::npos) << html;
-  EXPECT_LT(html.find("before"), at);
-  EXPECT_LT(at, html.find("after"));
-  EXPECT_EQ(html.find("<chart", at + 1), std::string::npos) << "a chart without a relationship writes nothing";
-  // The part is catalogued without a tree that went away.
-  ASSERT_NE(d->CatalogItem(u"word/charts/chart1.xml"), nullptr);
-  EXPECT_EQ(d->CatalogItem(u"word/charts/chart1.xml")->Node, nullptr);
+  const std::string block = "<div style=\"width:640px;height:480px\"></div>";
+  const struct {
+    const char* What;
+    TOOChartRenderer Renderer;
+    const std::string& Part;
+    std::string Want;
+  } cases[] = {
+      {"drawn by the renderer", DOCXEchoRenderer, pie, "<svg class=\"drawn\"></svg>"},
+      {"no renderer installed", nullptr, pie, block},
+      {"the renderer fails", DOCXFailingRenderer, pie, block},
+      {"an unreadable chart part", DOCXEchoRenderer, broken, block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    SetOOChartRenderer(c.Renderer);
+    DOCXRenderedSource.clear();
+    auto d = Load({{"word/document.xml", DOCXTestMain(drawing)},
+                   {"word/_rels/document.xml.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId7\" Type=\"http://x/chart\" Target=\"charts/chart1.xml\"/></Relationships>"},
+                   {"word/charts/chart1.xml", c.Part}});
+    const std::string html = StringToUTF8(d->GetHTML());
+    const size_t at = html.find(c.Want);
+    ASSERT_NE(at, std::string::npos) << html;
+    EXPECT_LT(html.find("before"), at);
+    EXPECT_LT(at, html.find("after"));
+    EXPECT_EQ(html.find(c.Want, at + 1), std::string::npos) << "a chart without a relationship writes nothing";
+    if (c.Renderer == DOCXEchoRenderer && &c.Part == &pie)
+      EXPECT_EQ(DOCXRenderedSource.find(u"<chart width=\"640\" height=\"480\""), 0u) << StringToUTF8(DOCXRenderedSource);
+    // The part is catalogued without a tree that went away.
+    ASSERT_NE(d->CatalogItem(u"word/charts/chart1.xml"), nullptr);
+    EXPECT_EQ(d->CatalogItem(u"word/charts/chart1.xml")->Node, nullptr);
+  }
+  SetOOChartRenderer(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
 #include "core/textutils.h"
+#include "css/css_init.h"
+#include "css/elementstyle.h"
+#include "css/selectors.h"
+#include "css/stylednode.h"
+#include "css/stylesheet.h"
 #include "docxtest.h"
 #include "rtl/sysutils.h"
 
@@ -244,6 +249,62 @@ TEST_F(DOCXTables, EditingWritesProperties) {
                  {lsRidge, u"threeDEngrave"}, {lsInset, u"inset"},    {lsOutset, u"outset"},
                  {lsSolid, u"single"}};
   for (const auto& b : borders) EXPECT_EQ(LineStyleToDOCXBorder(b.Style), b.Border);
+}
+
+// An HTML cell's computed style written into a DOCX cell's properties; the cell
+// is styled the way the render tree styles it (reset, then its rules).
+TEST_F(DOCXTables, HTMLCellStyleBecomesCellProperties) {
+  InitializeCSS();
+  const struct {
+    const char* What;
+    const char16_t* Css;
+    std::vector<const char16_t*> Want;
+    std::vector<const char16_t*> Absent;
+  } cases[] = {
+      {"borders, shading, alignment and margins",
+       u"td{border:3px dashed #FF0000;border-bottom:1px double #0000FF;background-color:#00FF00;"
+       u"vertical-align:bottom;padding:2px 6px 4px 8px}",
+       {u"<w:top w:color=\"ff0000\" w:sz=\"18\" w:val=\"dashed\"/>",
+        u"<w:bottom w:color=\"0000ff\" w:sz=\"6\" w:val=\"double\"/>", u"w:fill=\"00ff00\"",
+        u"<w:vAlign w:val=\"bottom\"", u"<w:start w:type=\"dxa\" w:w=\"120\"", u"<w:end w:type=\"dxa\" w:w=\"90\"",
+        u"<w:top w:type=\"dxa\" w:w=\"30\"", u"<w:bottom w:type=\"dxa\" w:w=\"60\""},
+       {}},
+      {"right to left: the start side takes the right padding", u"td{direction:rtl;padding:0 6px 0 8px}",
+       {u"<w:start w:type=\"dxa\" w:w=\"90\"", u"<w:end w:type=\"dxa\" w:w=\"120\""},
+       {u"w:tcBorders", u"w:shd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TStyledHTMLNode html;
+    html.Parse(u"<table><tr><td>x</td></tr></table>");
+    TCSSStyleSheet sheet;
+    sheet.Parse(c.Css);
+    TStyledHTMLNode* td = nullptr;
+    std::function<void(THtNode*)> style = [&](THtNode* n) {
+      for (THtNode* ch : n->Children()) {
+        if (TStyledHTMLNode* e = AsStyledNode(ch); e && !e->Tag().empty()) {
+          e->UpdateClassHashes();
+          e->FindContainer();
+          if (!e->BaseStyle()) e->SetBaseStyle(new TBaseElementStyle);
+          e->BaseStyle()->Reset();
+          TCSSWeightList wl;
+          sheet.GetElementSelectors(e, wl, *sheet.Main);
+          e->BaseStyle()->SetProps(wl);
+          if (SameText(e->Tag(), u"td")) td = e;
+        }
+        style(ch);
+      }
+    };
+    style(&html);
+    ASSERT_NE(td, nullptr);
+    auto root = THtXMLNode::CreateWithTag<TDOCXNode>(u"w:body", nullptr);
+    auto* table = static_cast<TDOCXTableNode*>(DOCXNewChild(root.get(), u"w:tbl", -1));
+    TDOCXTableCellNode* cell = table->AddRow()->AddCell();
+    cell->ApplyHTMLCellStyle(td->BaseStyle());
+    const String xml = cell->Props()->XML();
+    for (const char16_t* part : c.Want) EXPECT_NE(xml.find(part), String::npos) << StringToUTF8(part) << " in " << StringToUTF8(xml);
+    for (const char16_t* part : c.Absent) EXPECT_EQ(xml.find(part), String::npos) << StringToUTF8(part) << " in " << StringToUTF8(xml);
+  }
 }
 
 }  // namespace

@@ -58,10 +58,13 @@ def main():
             rows = [(r.get("x"), r.get("y"), r.get("s")) for r in root.find("ROWDATA")]
             cols = [2] if cls is PieChart else [2, 3]
             want = []
+            # Rows carry their series' name in a stacked group, and in a bar or
+            # line group of several series.
+            named = grouping == "stacked" or (cls in (BarChart, LineChart) and len(cols) > 1)
             for c in cols:
                 series = ws.cell(1, c).value
                 for i, m in enumerate(months):
-                    want.append((m, number_text(ws.cell(2 + i, c).value), series if grouping == "stacked" else None))
+                    want.append((m, number_text(ws.cell(2 + i, c).value), series if named else None))
             got = [(x, number_text(float(y)), s) for x, y, s in rows]
             ok = got == want
             failed += not ok

@@ -15,6 +15,9 @@ import sys
 import zipfile
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pptx_frames import presentation  # noqa: E402
+
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 OUT = sys.argv[2] if len(sys.argv) > 2 else "/tmp/pptx_check"
 NS = {"a": "http://schemas.openxmlformats.org/drawingml/2006/main",
@@ -38,21 +41,7 @@ def fodp():
             '<draw:text-box><text:p>%s</text:p></draw:text-box></draw:frame>'
             '<draw:frame presentation:class="outline" svg:x="1cm" svg:y="5cm" svg:width="26cm" svg:height="9cm">'
             '<draw:text-box><text:list>%s</text:list></draw:text-box></draw:frame></draw:page>' % (i + 1, esc(title), lis))
-    return ('<?xml version="1.0" encoding="UTF-8"?>'
-            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-            'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
-            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-            'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
-            'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
-            'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
-            'xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" '
-            'office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">'
-            '<office:automatic-styles><style:page-layout style:name="PM1"><style:page-layout-properties '
-            'fo:page-width="33.867cm" fo:page-height="19.05cm" style:print-orientation="landscape"/></style:page-layout>'
-            '</office:automatic-styles><office:master-styles><style:master-page style:name="Default" '
-            'style:page-layout-name="PM1"/></office:master-styles>'
-            '<office:body><office:presentation>%s</office:presentation></office:body></office:document>'
-            % "".join(pages))
+    return presentation(pages, "33.867cm", "19.05cm")
 
 
 def main():

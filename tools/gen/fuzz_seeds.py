@@ -1980,12 +1980,34 @@ def t_pptx():
              '</a:themeElements></a:theme>')
     deck = "\x01".join([slide, layout, master, theme])
     deep = part("sld", "<p:grpSp>" * 90 + ph('type="title"', "D") + "</p:grpSp>" * 90)
+
+    def frame(data):
+        return ('<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id="5" name="f"/><p:cNvGraphicFramePr/><p:nvPr/>'
+                '</p:nvGraphicFramePr><p:xfrm><a:off x="95250" y="95250"/><a:ext cx="1905000" cy="952500"/></p:xfrm>'
+                '<a:graphic><a:graphicData>%s</a:graphicData></a:graphic></p:graphicFrame>' % data)
+    cell = '<a:tc%s><a:txBody><a:bodyPr/><a:p><a:r><a:t>c</a:t></a:r></a:p><a:p><a:pPr><a:buAutoNum/></a:pPr>' \
+           '<a:r><a:t>d</a:t></a:r></a:p></a:txBody><a:tcPr><a:lnL w="12700"><a:solidFill><a:srgbClr val="FF0000"/>' \
+           '</a:solidFill></a:lnL><a:solidFill><a:schemeClr val="accent2"/></a:solidFill></a:tcPr></a:tc>'
+    table = ('<a:tbl><a:tblPr firstRow="1" bandRow="1"><a:tableStyleId>{S}</a:tableStyleId></a:tblPr><a:tblGrid>'
+             '<a:gridCol w="952500"/><a:gridCol w="952500"/></a:tblGrid><a:tr h="476250">%s%s</a:tr>'
+             '<a:tr h="476250">%s%s</a:tr></a:tbl>'
+             % (cell % ' rowSpan="2"', cell % "", cell % ' vMerge="1"', cell % ' gridSpan="1"'))
+    ole = ('<p:oleObj r:id="rId7"><mc:AlternateContent><mc:Fallback><p:oleObj><p:pic><p:blipFill>'
+           '<a:blip r:embed="rId2"/></p:blipFill><p:spPr><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill>'
+           '</p:spPr></p:pic></p:oleObj></mc:Fallback></mc:AlternateContent></p:oleObj>')
+    frames = part("sld", frame(table) + frame('<c:chart r:id="rId4"/>') + frame('<dgm:relIds r:dm="rId5"/>')
+                  + frame('<mc:AlternateContent><mc:Fallback><p:oleObj><p:pic><p:blipFill><a:blip r:embed="rId2">'
+                          '<a:clrChange><a:clrFrom><a:srgbClr val="FFFFFF"/></a:clrFrom><a:clrTo><a:srgbClr '
+                          'val="FFFFFF"><a:alpha val="0"/></a:srgbClr></a:clrTo></a:clrChange></a:blip></p:blipFill>'
+                          '</p:pic></p:oleObj></mc:Fallback></mc:AlternateContent>') + frame(ole)
+                  + frame('<p:oleObj r:id="rId7"/>') + frame("<x:other/>"))
     return {
         "deck": b"\0" + deck.encode(),
         "deck-lazy": b"\1" + deck.encode(),
         "deck-no-pictures": b"\2" + deck.encode(),
         "deep-groups": b"\0" + "\x01".join([deep, layout, master, theme]).encode(),
         "empty-parts": b"\0\x01\x01\x01",
+        "frames": b"\0" + "\x01".join([frames, layout, master, theme]).encode(),
     }
 
 

@@ -19,11 +19,14 @@
 #include <memory>
 #include <string>
 
+#include "backends/canvasdx.h"
 #include "convert/officedocument.h"
 #include "core/core_init.h"
+#include "draw/draw_init.h"
 #include "draw/docconverter.h"
 #include "fonts/fonts_init.h"
 #include "pdf/readers_init.h"
+#include "reports/charts/reportcharts_init.h"
 #include "rtl/fileutils.h"
 #include "sheets/exceldocument.h"
 #include "sheets/excelformats.h"
@@ -88,6 +91,10 @@ int main(int argc, char** argv) {
   InitializeSheetReaders();
   InitializeSlideReaders();
   InitializeWordReaders();
+  // Charts of the packages are drawn by the report engine, with measured text.
+  InitializeDraw();
+  InitializeBackends();
+  InitializeReportCharts();
   int rc = 0;
   try {
     const String name = UTF8ToString(file);
@@ -139,6 +146,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "officeprobe: %s\n", e.what());
     rc = 1;
   }
+  FinalizeReportCharts();
+  FinalizeBackends();
+  FinalizeDraw();
   FinalizeWordReaders();
   FinalizeSlideReaders();
   FinalizeSheetReaders();
