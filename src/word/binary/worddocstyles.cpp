@@ -8,6 +8,7 @@
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
 #include "core/stringparser.h"
+#include "core/textutils.h"
 #include "word/binary/worddoc.h"
 
 namespace {
