@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <qrcodegen/qrcodegen.hpp>
+
 #include "core/faststring.h"
 #include "reports/barcodes.h"
 #include "reports/htadapters.h"
@@ -114,4 +116,29 @@ TEST(QRCode, CapacityLimits) {
   // Through the element the error leaves the rendering.
   EXPECT_THROW(QrRender(u"<qrcode code=\"" + String(3000, u'a') + u"\" ecc=\"high\"/>"),
                EArgumentOutOfRangeQRCodeGenLibException);
+}
+
+// The mask is chosen here rather than by the encoder: every version, level and
+// a spread of contents must give the encoder's own choice module for module.
+TEST(QRCode, MaskChoiceMatchesEncoder) {
+  const TQRCodeEcc levels[] = {eccMedium, eccLow, eccHigh, eccQuartile};
+  const qrcodegen::QrCode::Ecc theirs[] = {qrcodegen::QrCode::Ecc::MEDIUM, qrcodegen::QrCode::Ecc::LOW,
+                                           qrcodegen::QrCode::Ecc::HIGH, qrcodegen::QrCode::Ecc::QUARTILE};
+  uint32_t seed = 12345;
+  for (int len = 1; len <= 1270; len += 1 + len / 6)
+    for (int l = 0; l < 4; ++l) {
+      std::string text;
+      for (int i = 0; i < len; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text += char('a' + (seed >> 16) % 26);
+      }
+      const auto ours = TQrCode::EncodeText(UTF8ToString(text), levels[l]);
+      const qrcodegen::QrCode q = qrcodegen::QrCode::encodeSegments(
+          {qrcodegen::QrSegment::makeBytes(std::vector<uint8_t>(text.begin(), text.end()))}, theirs[l], 1, 40, -1, true);
+      ASSERT_EQ(ours->FSize, q.getSize());
+      int differ = 0;
+      for (int y = 0; y < q.getSize(); ++y)
+        for (int x = 0; x < q.getSize(); ++x) differ += ours->GetModule(x, y) != q.getModule(x, y);
+      ASSERT_EQ(differ, 0) << "length " << len << " level " << l << " mask " << q.getMask();
+    }
 }
