@@ -151,6 +151,14 @@ void TPDFImage::Decode() {
     Data = Stream->GetData();
     Decoded = true;
   }
+  if (!Data.empty() && Decoded && PixelsFit() && BitsPerComponent == 16 && !FJPEG) {
+    // Samples of 16 bits are big-endian; the bitmaps read 16 and 48 bits as
+    // little-endian 5-5-5 and BGR words. Their high bytes keep what a page shows.
+    const size_t n = Data.size() / 2;
+    for (size_t i = 0; i < n; ++i) Data[i] = Data[2 * i];
+    Data.resize(n);
+    BitsPerComponent = 8;
+  }
   if (!Data.empty() && Decoded && PixelsFit()) {
     THtBitmapData* b = GetBitmap();
     if (!KeepStreamData && b->PixelBits() == 1 && DecodeInverted()) b->InvertComponents();
