@@ -53,6 +53,8 @@ TPDFImage::TPDFImage(TPDFStreamObject* AStream, TPDFDictionary* AResources) : St
   Width = d->GetInteger(u"Width", 0);
   Height = d->GetInteger(u"Height", 0);
   BitsPerComponent = d->GetInteger(u"BitsPerComponent", 8);
+  // A stencil's samples are single bits, BitsPerComponent given or not.
+  if (d->GetString(u"ImageMask") == u"true") BitsPerComponent = 1;
   if (d->Has(u"ColorSpace")) {
     TPDFObject* v = d->GetObject(u"ColorSpace");
     if (Resources && v && v->IsExactly<TPDFNameObject>())

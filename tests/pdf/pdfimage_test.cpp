@@ -117,14 +117,14 @@ TEST_F(PDFImages, StencilsAndBits) {
   // 3 x 2 stencil, rows of one byte: 0 paints in the fill colour, 1 is clear;
   // Decode [1 0] turns that round.
   const std::string rows("\x40\xA0", 2);  // 010, 101
-  for (const char* decode : {"", "/Decode[1 0]"}) {
+  // Without BitsPerComponent a stencil still has one bit per pixel.
+  for (const char* decode : {"/BitsPerComponent 1", "/BitsPerComponent 1/Decode[1 0]", "", "/Decode[1 0]"}) {
     SCOPED_TRACE(decode);
-    auto d = Open("1 0 0 rg /I15 Do",
-                  {{15, ImageStream(std::string("/Width 3/Height 2/ImageMask true/BitsPerComponent 1") + decode, rows)}});
+    auto d = Open("1 0 0 rg /I15 Do", {{15, ImageStream(std::string("/Width 3/Height 2/ImageMask true") + decode, rows)}});
     auto p = Pictures(Html(*d));
     ASSERT_EQ(p.size(), 1u);
     ASSERT_TRUE(p[0]);
-    const bool inverted = *decode != 0;
+    const bool inverted = std::string(decode).find("Decode") != std::string::npos;
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) {
         const bool bit = (Byte(rows[y]) >> (7 - x)) & 1;
