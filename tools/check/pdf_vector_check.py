@@ -34,16 +34,8 @@ import sys
 import pikepdf
 from PIL import Image, ImageChops
 
-FAULTS = []
-
-
-def run(*args, **kw):
-    return subprocess.run(args, check=True, capture_output=True, **kw).stdout
-
-
-def fault(msg):
-    FAULTS.append(msg)
-    print("FAULT", msg)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_pictures_check import FAULTS, fault, run  # noqa: E402
 
 
 FORM_HTML = """<html><body>
