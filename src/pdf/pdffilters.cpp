@@ -106,23 +106,31 @@ bool TLZWDecoder::Decode(const TBytes& ASource, TBytes& ADest, size_t AMaxLength
 
 bool TPDFPredictor::Decode(const TBytes& ASource, Integer APredictor, Integer AColors, Integer AColumns,
                            Integer ABitsPerComponent, TBytes& AResult) {
-  if (ABitsPerComponent == 16) {
-    AResult = ASource;
-    return true;
-  }
   if (AColors < 1 || AColors > 32 || AColumns < 1 || ABitsPerComponent < 1) return false;
   // ceil(Colors x Columns x BitsPerComponent / 8) without overflow.
   Int64 rowLen = (Int64(AColors) * AColumns * ABitsPerComponent + 7) / 8;
   const size_t n = ASource.size();
   if (rowLen > Int64(n) + 1) return false;
-  const size_t row = size_t(rowLen), bpp = size_t(AColors);
+  // A pixel of 16-bit components spans two bytes per colour: the filters look
+  // that far back, as they do for whole bytes of 8-bit components.
+  const bool wide = ABitsPerComponent == 16;
+  const size_t row = size_t(rowLen), bpp = size_t(AColors) * (wide ? 2 : 1);
   AResult.clear();
   if (APredictor == 2) {
     size_t rows = n / row;
     AResult.assign(ASource.begin(), ASource.begin() + rows * row);
     for (size_t r = 0; r < rows; ++r) {
       Byte* p = AResult.data() + r * row;
-      for (size_t j = bpp; j < row; ++j) p[j] = Byte(p[j] + p[j - bpp]);
+      if (wide) {
+        // Big-endian 16-bit differences.
+        for (size_t j = bpp; j + 1 < row; j += 2) {
+          const unsigned v = (unsigned(p[j]) << 8 | p[j + 1]) + (unsigned(p[j - bpp]) << 8 | p[j - bpp + 1]);
+          p[j] = Byte(v >> 8);
+          p[j + 1] = Byte(v);
+        }
+      } else {
+        for (size_t j = bpp; j < row; ++j) p[j] = Byte(p[j] + p[j - bpp]);
+      }
     }
     return true;
   }

@@ -53,6 +53,8 @@ TPDFImage::TPDFImage(TPDFStreamObject* AStream, TPDFDictionary* AResources) : St
   Width = d->GetInteger(u"Width", 0);
   Height = d->GetInteger(u"Height", 0);
   BitsPerComponent = d->GetInteger(u"BitsPerComponent", 8);
+  // A stencil's samples are single bits, BitsPerComponent given or not.
+  if (d->GetString(u"ImageMask") == u"true") BitsPerComponent = 1;
   if (d->Has(u"ColorSpace")) {
     TPDFObject* v = d->GetObject(u"ColorSpace");
     if (Resources && v && v->IsExactly<TPDFNameObject>())
@@ -150,6 +152,14 @@ void TPDFImage::Decode() {
              Contains(Filter, u"ASCII85Decode") || Filter == u"Fl") {
     Data = Stream->GetData();
     Decoded = true;
+  }
+  if (!Data.empty() && Decoded && PixelsFit() && BitsPerComponent == 16 && !FJPEG) {
+    // Samples of 16 bits are big-endian; the bitmaps read 16 and 48 bits as
+    // little-endian 5-5-5 and BGR words. Their high bytes keep what a page shows.
+    const size_t n = Data.size() / 2;
+    for (size_t i = 0; i < n; ++i) Data[i] = Data[2 * i];
+    Data.resize(n);
+    BitsPerComponent = 8;
   }
   if (!Data.empty() && Decoded && PixelsFit()) {
     THtBitmapData* b = GetBitmap();

@@ -97,9 +97,14 @@ TEST(PDFFilters, Predictors) {
   // Sub, Average and Paeth rows, two colours.
   ASSERT_TRUE(TPDFPredictor::Decode({1, 10, 20, 1, 2, 3, 5, 5, 5, 5, 4, 1, 1, 1, 1}, 10, 2, 2, 8, out));
   EXPECT_EQ(out, (TBytes{10, 20, 11, 22, 10, 15, 15, 23, 11, 16, 16, 24}));
-  // 16-bit components come back as they are, tag bytes included.
+  // 16-bit components: the tag bytes go, Sub looks back one whole pixel of two
+  // bytes per colour, and the TIFF predictor adds big-endian samples.
   ASSERT_TRUE(TPDFPredictor::Decode({2, 1, 2}, 12, 1, 1, 16, out));
-  EXPECT_EQ(out, (TBytes{2, 1, 2}));
+  EXPECT_EQ(out, (TBytes{1, 2}));
+  ASSERT_TRUE(TPDFPredictor::Decode({1, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6}, 15, 3, 2, 16, out));
+  EXPECT_EQ(out, (TBytes{0, 1, 0, 2, 0, 3, 0, 5, 0, 7, 0, 9}));
+  ASSERT_TRUE(TPDFPredictor::Decode({0x00, 0xFF, 0x00, 0x01}, 2, 1, 2, 16, out));
+  EXPECT_EQ(out, (TBytes{0x00, 0xFF, 0x01, 0x00}));
   // Rows of 1-bit pixels: ceil(3 x 5 x 1 / 8) = 2 bytes.
   ASSERT_TRUE(TPDFPredictor::Decode({0, 7, 9, 2, 1, 1}, 15, 3, 5, 1, out));
   EXPECT_EQ(out, (TBytes{7, 9, 8, 10}));

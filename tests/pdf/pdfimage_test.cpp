@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/urlcoding.h"
+#include "draw/bitmapdata.h"
 #include "draw/docconverter.h"
 #include "images/imageconverter.h"
 #include "images/images_init.h"
@@ -116,14 +117,14 @@ TEST_F(PDFImages, StencilsAndBits) {
   // 3 x 2 stencil, rows of one byte: 0 paints in the fill colour, 1 is clear;
   // Decode [1 0] turns that round.
   const std::string rows("\x40\xA0", 2);  // 010, 101
-  for (const char* decode : {"", "/Decode[1 0]"}) {
+  // Without BitsPerComponent a stencil still has one bit per pixel.
+  for (const char* decode : {"/BitsPerComponent 1", "/BitsPerComponent 1/Decode[1 0]", "", "/Decode[1 0]"}) {
     SCOPED_TRACE(decode);
-    auto d = Open("1 0 0 rg /I15 Do",
-                  {{15, ImageStream(std::string("/Width 3/Height 2/ImageMask true/BitsPerComponent 1") + decode, rows)}});
+    auto d = Open("1 0 0 rg /I15 Do", {{15, ImageStream(std::string("/Width 3/Height 2/ImageMask true") + decode, rows)}});
     auto p = Pictures(Html(*d));
     ASSERT_EQ(p.size(), 1u);
     ASSERT_TRUE(p[0]);
-    const bool inverted = *decode != 0;
+    const bool inverted = std::string(decode).find("Decode") != std::string::npos;
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) {
         const bool bit = (Byte(rows[y]) >> (7 - x)) & 1;
@@ -147,6 +148,31 @@ TEST_F(PDFImages, StencilsAndBits) {
   EXPECT_EQ(gp[0]->Height(), 10);
   EXPECT_EQ(gp[0]->GetPixel(2, 0) & 0xFFFFFF, 0u);
   EXPECT_NE(gp[0]->GetPixel(2, 1) & 0xFFFFFF, 0u);
+}
+
+// Samples of 16 bits are big-endian: red stays red, a grey stays grey.
+TEST_F(PDFImages, SixteenBitSamples) {
+  const struct {
+    const char* dict;
+    std::string data;
+    Cardinal first, second;
+  } cases[] = {
+      {"/ColorSpace/DeviceRGB", std::string("\xff\x01\x00\x02\x00\x03\x12\x00\x34\x00\x56\x00", 12), 0xFF0000u,
+       0x123456u},
+      {"/ColorSpace/DeviceGray", std::string("\x80\x7f\x20\xff", 4), 0x808080u, 0x202020u},
+      {"/ColorSpace/DeviceCMYK", std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff", 16),
+       CMYKToARGB(0) & 0xFFFFFF, 0x000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dict);
+    auto d = Open("/I15 Do", {{15, ImageStream(std::string("/Width 2/Height 1/BitsPerComponent 16") + c.dict, c.data)}});
+    auto p = Pictures(Html(*d));
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    ASSERT_EQ(p[0]->Width(), 2);
+    EXPECT_EQ(p[0]->GetPixel(0, 0) & 0xFFFFFF, c.first);
+    EXPECT_EQ(p[0]->GetPixel(1, 0) & 0xFFFFFF, c.second);
+  }
 }
 
 TEST_F(PDFImages, FaxPictures) {
