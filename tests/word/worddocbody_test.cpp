@@ -215,7 +215,7 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
       {{u"Hello\r"}, "<div><div>Hello&nbsp;</div></div>"},
       {{u"a  b\tc\r"}, "<div><div><span>a &nbsp;b\tc&nbsp;</span></div></div>"},
       {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div>go <a href=\"http://x/\">there</a> now&nbsp;</div></div>"},
-      // Pictures (1) and drawn objects (8) are not written yet; a line break is.
+      // A picture (1) without a picture location and a drawn object (8) without an anchor write nothing.
       {{u"p\x01q\x08r\x0Bs\r"}, "<div><div>pqr<br/>s&nbsp;</div></div>"},
       // A field end without a begin is ignored.
       {{u"x\x15y\r"}, "<div><div>xy&nbsp;</div></div>"},
