@@ -6,6 +6,8 @@
 - encrypted.doc: scripts.doc with the FIB's fEncrypted bit set (python3-olefile);
 - drawings.doc: an inline PNG of 1 x 0.5 in (its bytes kept as src/picture.png),
   a floating picture, a text box and a rectangle;
+- inline.doc: drawings.doc whose Data stream holds the inline picture itself after
+  its PICF (a picture-store entry and the PNG), as Word writes it;
 - word6.doc: a compound file whose WordDocument stream holds a Word 6 FIB
   (wIdent 0xA5DC) and 8-bit text between fcMin and fcMac;
 - goldens per document: NAME.antiword.txt (antiword -w 0), NAME.cat.txt
@@ -249,6 +251,23 @@ def word6(path):
     write_tree(path, [("WordDocument", stream)])
 
 
+def inline_data(src, path):
+    """src's streams with a Data stream of one PICF (1 x 0.5 in at 100 %) followed by a
+    picture-store entry and its PNG record."""
+    blip = b"\0" * 16 + b"\xff" + PICTURE
+    blip_rec = struct.pack("<HHI", 0x6E00, 0xF01E, len(blip)) + blip
+    fbse = struct.pack("<BB16sHIIIBBBB", 6, 6, b"\0" * 16, 0xFF, len(blip_rec), 1, 0xFFFFFFFF, 0, 0, 0, 0)
+    body = struct.pack("<HHI", 0x0022, 0xF007, len(fbse) + len(blip_rec)) + fbse + blip_rec
+    picf = bytearray(68)
+    struct.pack_into("<IHH", picf, 0, 68 + len(body), 68, 100)
+    struct.pack_into("<hhHH", picf, 28, 1440, 720, 1000, 1000)
+    ole = olefile.OleFileIO(src)
+    streams = [(name, ole.openstream(name).read()) for name in ("WordDocument", "1Table")]
+    ole.close()
+    # An empty record before the entry stands where Word keeps the picture's shape.
+    write_tree(path, streams + [("Data", bytes(picf) + struct.pack("<HHI", 0, 0xF00B, 0) + body)])
+
+
 def goldens(name, doc):
     with open(os.path.join(OUT, name + ".antiword.txt"), "wb") as f:
         # antiword refuses documents whose text stream is very short: the golden stays empty.
@@ -351,6 +370,7 @@ def main(names):
         ole.write_stream("WordDocument", bytes(wd))
         ole.close()
         word6(os.path.join(OUT, "word6.doc"))
+        inline_data(os.path.join(OUT, "drawings.doc"), os.path.join(OUT, "inline.doc"))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

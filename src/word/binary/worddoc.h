@@ -331,6 +331,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadDrawingAnchors();
   void ReadDrawings();
   TOfficeArtShape* LoadDrawingShape(TStream* Stream, Int64 End);
+  // Decodes the picture of the store entry at Position, from the main stream when
+  // the entry says the picture lies there.
+  void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture);
   // The picture-store picture a picture shape shows, written with an id of its
   // own; false when the shape shows none.
   THtmlNode* WriteShapePicture(const TOfficeArtShape& Shape, Integer Width, Integer Height);

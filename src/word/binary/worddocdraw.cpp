@@ -99,6 +99,19 @@ void TWordDocument::ReadDrawingAnchors() {
   readAnchors(WdrPlcSpaHdr, Int64(FibLong(WdrCcpText)) + FibLong(WdrCcpFtn));
 }
 
+void TWordDocument::ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture) {
+  Stream->SetPosition(Position);
+  TOfficeArtBlipStoreEntry e;
+  if (!ReadOfficeArtBlipStoreEntryFixed(Stream, e)) return;
+  if (e.DelayOffset == 0xFFFFFFFFu) {
+    ReadBlipStoreEntry(e, Stream, Picture);
+  } else if (Int64(e.DelayOffset) < FMainStream->Size()) {
+    // The picture itself lies in the main stream.
+    FMainStream->SetPosition(e.DelayOffset);
+    ReadBlipStoreEntry(e, FMainStream.get(), Picture);
+  }
+}
+
 TOfficeArtShape* TWordDocument::LoadDrawingShape(TStream* Stream, Int64 End) {
   auto* shape = new TOfficeArtShape(this, true);
   shape->LoadFromStream(Stream, WordClampInt(End));
@@ -121,17 +134,9 @@ void TWordDocument::ReadDrawings() {
     const Int64 end = OfficeArtRecordEnd(h, at, dggEnd);
     if (h.RecType == 0xF001) continue;  // entered
     if (h.RecType == 0xF007) {
-      TOfficeArtBlipStoreEntry e;
       auto pic = std::make_unique<TOfficeArtPicture>();
       FBlipEntryPos.push_back(at);
-      if (ReadOfficeArtBlipStoreEntryFixed(t, e)) {
-        if (e.DelayOffset == 0xFFFFFFFFu) {
-          ReadBlipStoreEntry(e, t, *pic);
-        } else if (Int64(e.DelayOffset) < FMainStream->Size()) {
-          FMainStream->SetPosition(e.DelayOffset);
-          ReadBlipStoreEntry(e, FMainStream.get(), *pic);
-        }
-      }
+      ReadStoredPicture(t, at, *pic);
       Pictures.push_back(std::move(pic));
     }
     t->SetPosition(end);
@@ -198,10 +203,8 @@ TBytes TWordDocument::GetResource(const String& Id) {
   const Integer n = StrToInt(digits);
   if (size_t(n) >= InlinePictures.size()) return TBytes();
   const TWordPicture& p = InlinePictures[size_t(n)];
-  p.Stream->SetPosition(p.Position);
-  TOfficeArtBlipStoreEntry e;
   TOfficeArtPicture pic;
-  if (ReadOfficeArtBlipStoreEntryFixed(p.Stream, e)) ReadBlipStoreEntry(e, p.Stream, pic);
+  ReadStoredPicture(p.Stream, p.Position, pic);
   return pic.Data;
 }
 
@@ -262,9 +265,8 @@ void TWordDocument::WriteInlinePicture(Integer Offset) {
   if (d->Position() >= end || !ReadOfficeArtHeader(d, h) || h.RecType != 0xF007) return;
   const Integer n = Integer(InlinePictures.size());
   InlinePictures.push_back({d, d->Position()});
-  TOfficeArtBlipStoreEntry e;
   TOfficeArtPicture pic;
-  if (ReadOfficeArtBlipStoreEntryFixed(d, e)) ReadBlipStoreEntry(e, d, pic);
+  ReadStoredPicture(d, d->Position(), pic);
   if (pic.Data.empty()) {
     InlinePictures.pop_back();
     return;
