@@ -52,7 +52,14 @@ class TWdrtDoc : public TWordDocument {
  public:
   using TWordDocument::AddTextBlock;
   using TWordDocument::IndexText;
+  using TWordDocument::ReadDrawings;
   THtmlNode Root{u"div"};
+
+  // A table stream and the drawing group's fc/lcb pair.
+  void SetDrawingGroup(const TBytes& Table, Cardinal Fc, Cardinal Lcb) {
+    FTableStream = std::make_unique<TBytesStream>(Table);
+    for (int i = 0; i < 4; ++i) FFib[554 + size_t(i)] = Byte(Fc >> (8 * i)), FFib[558 + size_t(i)] = Byte(Lcb >> (8 * i));
+  }
 
   void Load(const std::vector<String>& Paras) {
     TWordTextBlock b;
@@ -199,4 +206,66 @@ TEST_F(WordDrawingTest, TextBoxesInsideTheirOwnStoriesEnd) {
     EXPECT_EQ(d.FindTextBox(1), c.Boxes.size() == 1 ? 0 : 1);
     EXPECT_EQ(d.FindTextBox(2), -1);
   }
+}
+
+TEST_F(WordDrawingTest, DrawingGroupsAndGroups) {
+  auto header = [](TBytes& B, Word Ver, Word Type, Cardinal Len) {
+    const Byte h[8] = {Byte(Ver), Byte(Ver >> 8), Byte(Type), Byte(Type >> 8), Byte(Len), Byte(Len >> 8), Byte(Len >> 16),
+                       Byte(Len >> 24)};
+    B.insert(B.end(), h, h + 8);
+  };
+  auto shape = [&](TBytes& B, Cardinal Id) {
+    header(B, 0xF, 0xF004, 16);
+    header(B, 0x2, 0xF00A, 8);
+    for (Cardinal v : {Id, Cardinal(0)})
+      for (int i = 0; i < 4; ++i) B.push_back(Byte(v >> (8 * i)));
+  };
+  // A drawing group longer than the table stream is refused.
+  {
+    TWdrtDoc d;
+    TBytes t(4);
+    header(t, 0xF, 0xF000, 1000);
+    d.SetDrawingGroup(t, 4, 8);
+    try {
+      d.ReadDrawings();
+      ADD_FAILURE() << "no error";
+    } catch (const EAssertionFailed& e) {
+      EXPECT_NE(e.Message().find(u"Source\\office\\source\\htoffice"), String::npos);
+    }
+  }
+  // Shape 1, then a group (shape 2) holding shape 3 and a nested group (shape 4)
+  // holding shape 5; shape 6 follows the outer group.
+  TBytes t(4), dg;
+  header(t, 0xF, 0xF000, 0);
+  TBytes inner, outer;
+  header(inner, 0xF, 0xF003, 48);
+  shape(inner, 4);
+  shape(inner, 5);
+  header(outer, 0xF, 0xF003, Cardinal(48 + inner.size()));
+  shape(outer, 2);
+  shape(outer, 3);
+  outer.insert(outer.end(), inner.begin(), inner.end());
+  TBytes body;
+  shape(body, 1);
+  body.insert(body.end(), outer.begin(), outer.end());
+  shape(body, 6);
+  t.push_back(0);
+  header(t, 0xF, 0xF002, Cardinal(16 + body.size()));
+  header(t, 0x0, 0xF008, 8);
+  t.insert(t.end(), 8, 0);
+  t.insert(t.end(), body.begin(), body.end());
+  TWdrtDoc d;
+  d.SetDrawingGroup(t, 4, Cardinal(t.size() - 4));
+  d.ReadDrawings();
+  ASSERT_EQ(d.Shapes.Count(), 3);
+  EXPECT_EQ(d.Shapes.Shapes(0)->ShapeId, 1);
+  EXPECT_EQ(d.Shapes.Shapes(1)->ShapeId, 2);
+  EXPECT_EQ(d.Shapes.Shapes(2)->ShapeId, 6);
+  TOfficeArtShape* five = d.Shapes.FindShapeByID(5);
+  ASSERT_NE(five, nullptr);
+  ASSERT_NE(five->Parent, nullptr);
+  EXPECT_EQ(five->Parent->ShapeId, 4);
+  EXPECT_EQ(five->Parent->Parent, d.Shapes.Shapes(1));
+  EXPECT_EQ(d.Shapes.ShapeByID(5), nullptr);
+  EXPECT_EQ(d.Shapes.FindShapeByID(3)->Parent, d.Shapes.Shapes(1));
 }
