@@ -11,6 +11,7 @@
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "word/binary/worddoc.h"
+#include "worddoctest.h"
 #include "word/word_init.h"
 
 namespace {
@@ -44,41 +45,6 @@ class WordDrawingTest : public ::testing::Test {
     InitializeCSS();
     InitializeFonts();
     InitializeWordReaders();
-  }
-};
-
-// One 16-bit piece at 0 and one paragraph per text.
-class TWdrtDoc : public TWordDocument {
- public:
-  using TWordDocument::AddTextBlock;
-  using TWordDocument::IndexText;
-  using TWordDocument::ReadDrawings;
-  THtmlNode Root{u"div"};
-
-  // A table stream and the drawing group's fc/lcb pair.
-  void SetDrawingGroup(const TBytes& Table, Cardinal Fc, Cardinal Lcb) {
-    FTableStream = std::make_unique<TBytesStream>(Table);
-    for (int i = 0; i < 4; ++i) FFib[554 + size_t(i)] = Byte(Fc >> (8 * i)), FFib[558 + size_t(i)] = Byte(Lcb >> (8 * i));
-  }
-
-  void Load(const std::vector<String>& Paras) {
-    TWordTextBlock b;
-    for (const String& p : Paras) {
-      TWordPara para;
-      para.StartPos = Integer(2 * b.Text.size());
-      b.Text += p;
-      para.EndPos = Integer(2 * b.Text.size()) - 1;
-      Paragraphs.push_back(para);
-    }
-    b.EndPos = Integer(2 * b.Text.size());
-    b.CharShift = 1;
-    AddTextBlock(std::move(b));
-    IndexText();
-    SetCurrentNode(&Root);
-  }
-  String Render() {
-    RenderParagraphs(0, Integer(Paragraphs.size()) - 1);
-    return Root.GetOuterHTML();
   }
 };
 
@@ -161,7 +127,7 @@ TEST_F(WordDrawingTest, WrapModes) {
       {3, 0, 1500, true, "position:relative"},  // anchored to its paragraph
   };
   for (const auto& c : cases) {
-    TWdrtDoc d;
+    TWordTestDoc d;
     d.Load({u"x\r"});
     auto* shape = new TOfficeArtShape(&d, true);
     shape->ShapeId = 7;
@@ -172,7 +138,7 @@ TEST_F(WordDrawingTest, WrapModes) {
     EXPECT_EQ(ToUTF8(d.Root.Node(0)->GetAttribute(u"style")), c.Holder);
   }
   // No anchor in the range, or no shape of its id: nothing.
-  TWdrtDoc d;
+  TWordTestDoc d;
   d.Load({u"x\r"});
   d.FloatPics.push_back({5, 7, 2, 0, 0, 0, 1440, 720});
   d.WriteFloatingShape(0, 4, true);
@@ -195,7 +161,7 @@ TEST_F(WordDrawingTest, TextBoxesInsideTheirOwnStoriesEnd) {
       {{{1, 5, 6, 0, String(), 0, 0, 1440, 720}, {6, 10, 1, 0, String(), 0, 0, 1440, 720}}, 4},
   };
   for (const auto& c : cases) {
-    TWdrtDoc d;
+    TWordTestDoc d;
     d.Load({u"a\x08" u"bc\r", u"d\x08" u"ef\r"});
     d.TextBoxes = c.Boxes;
     THtmlNode root;
@@ -222,7 +188,7 @@ TEST_F(WordDrawingTest, DrawingGroupsAndGroups) {
   };
   // A drawing group longer than the table stream is refused.
   {
-    TWdrtDoc d;
+    TWordTestDoc d;
     TBytes t(4);
     header(t, 0xF, 0xF000, 1000);
     d.SetDrawingGroup(t, 4, 8);
@@ -254,7 +220,7 @@ TEST_F(WordDrawingTest, DrawingGroupsAndGroups) {
   header(t, 0x0, 0xF008, 8);
   t.insert(t.end(), 8, 0);
   t.insert(t.end(), body.begin(), body.end());
-  TWdrtDoc d;
+  TWordTestDoc d;
   d.SetDrawingGroup(t, 4, Cardinal(t.size() - 4));
   d.ReadDrawings();
   ASSERT_EQ(d.Shapes.Count(), 3);
