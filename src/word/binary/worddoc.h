@@ -373,6 +373,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   Integer FSectionCounter = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.
   std::vector<Integer> FOpenTextBoxes;
+  // (anchor position, index) of FloatPics and TextBoxes, sorted, so that a document
+  // with many drawings finds each anchor without a scan; built on first lookup.
+  mutable std::vector<std::pair<Integer, Integer>> FFloatOrder, FTextBoxOrder;
   // Where each picture-store entry's 36 bytes start in the table stream.
   std::vector<Int64> FBlipEntryPos;
 };

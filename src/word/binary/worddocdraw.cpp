@@ -1,6 +1,7 @@
 // Pictures and drawings of binary Word documents: the drawing group and drawings
 // of the table stream, text boxes and their anchors, inline pictures of the data
 // stream, and the HTML of pictures, text boxes and floating shapes.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -284,16 +285,31 @@ THtmlNode* TWordDocument::WriteShapePicture(const TOfficeArtShape& Shape, Intege
   return WritePicture(pic.Data, pic.Format, Width, Height, u"P" + IntToStr(n));
 }
 
+namespace {
+
+template <class T>
+void WdrIndexAnchors(const std::vector<T>& Items, std::vector<std::pair<Integer, Integer>>& Order) {
+  if (Order.size() == Items.size()) return;
+  Order.clear();
+  for (size_t i = 0; i < Items.size(); ++i) Order.emplace_back(Items[i].AnchorPos, Integer(i));
+  std::sort(Order.begin(), Order.end());
+}
+
+}  // namespace
+
 Integer TWordDocument::FindFloatPic(Integer First, Integer Last) const {
-  for (size_t i = 0; i < FloatPics.size(); ++i)
-    if (FloatPics[i].AnchorPos >= First && FloatPics[i].AnchorPos <= Last) return Integer(i);
-  return -1;
+  WdrIndexAnchors(FloatPics, FFloatOrder);
+  Integer r = -1;
+  for (auto it = std::lower_bound(FFloatOrder.begin(), FFloatOrder.end(), std::make_pair(First, Integer(INT32_MIN)));
+       it != FFloatOrder.end() && it->first <= Last; ++it)
+    if (r < 0 || it->second < r) r = it->second;
+  return r;
 }
 
 Integer TWordDocument::FindTextBox(Integer Position) const {
-  for (size_t i = 0; i < TextBoxes.size(); ++i)
-    if (TextBoxes[i].AnchorPos == Position) return Integer(i);
-  return -1;
+  WdrIndexAnchors(TextBoxes, FTextBoxOrder);
+  auto it = std::lower_bound(FTextBoxOrder.begin(), FTextBoxOrder.end(), std::make_pair(Position, Integer(INT32_MIN)));
+  return it != FTextBoxOrder.end() && it->first == Position ? it->second : -1;
 }
 
 bool TWordDocument::WriteTextBox(Integer Index) {
