@@ -11,6 +11,7 @@
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "word/binary/worddoc.h"
+#include "worddoctest.h"
 #include "word/word_init.h"
 
 namespace {
@@ -107,32 +108,6 @@ class WordBodyTest : public ::testing::Test {
   }
 };
 
-// The made-up documents: one 16-bit piece at 0 and one paragraph per text.
-class TWbtDoc : public TWordDocument {
- public:
-  using TWordDocument::AddTextBlock;
-  using TWordDocument::IndexText;
-  THtmlNode Root{u"div"};
-
-  String Render(const std::vector<String>& Paras) {
-    TWordTextBlock b;
-    for (const String& p : Paras) {
-      TWordPara para;
-      para.StartPos = Integer(2 * b.Text.size());
-      b.Text += p;
-      para.EndPos = Integer(2 * b.Text.size()) - 1;
-      Paragraphs.push_back(para);
-    }
-    b.EndPos = Integer(2 * b.Text.size());
-    b.CharShift = 1;
-    AddTextBlock(std::move(b));
-    IndexText();
-    SetCurrentNode(&Root);
-    RenderParagraphs(0, Integer(Paragraphs.size()) - 1);
-    return Root.GetOuterHTML();
-  }
-};
-
 }  // namespace
 
 TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
@@ -215,13 +190,13 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
       {{u"Hello\r"}, "<div><div>Hello&nbsp;</div></div>"},
       {{u"a  b\tc\r"}, "<div><div><span>a &nbsp;b\tc&nbsp;</span></div></div>"},
       {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div>go <a href=\"http://x/\">there</a> now&nbsp;</div></div>"},
-      // Pictures (1) and drawn objects (8) are not written yet; a line break is.
+      // A picture (1) without a picture location and a drawn object (8) without an anchor write nothing.
       {{u"p\x01q\x08r\x0Bs\r"}, "<div><div>pqr<br/>s&nbsp;</div></div>"},
       // A field end without a begin is ignored.
       {{u"x\x15y\r"}, "<div><div>xy&nbsp;</div></div>"},
   };
   for (const auto& c : cases) {
-    TWbtDoc d;
+    TWordTestDoc d;
     EXPECT_EQ(ToUTF8(d.Render(c.Paras)), c.HTML);
   }
 }

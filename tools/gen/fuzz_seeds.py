@@ -2025,6 +2025,13 @@ def t_worddoc():
         packed = struct.pack("<I", len(main)) + main + struct.pack("<I", len(table)) + table
         seeds[name] = b"\0" + packed
         seeds[name + "-text"] = b"\1" + packed
+    # Drawings: pictures, a text box and shapes; inline keeps a picture in the Data stream.
+    for name in ("drawings", "inline"):
+        ole = olefile.OleFileIO(os.path.join(folder, name + ".doc"))
+        streams = [ole.openstream(s).read() for s in ("WordDocument", "1Table", "Data")]
+        ole.close()
+        seeds[name] = (b"\4" + struct.pack("<I", len(streams[0])) + streams[0] + struct.pack("<I", len(streams[1])) +
+                       streams[1] + streams[2])
     return seeds
 
 

@@ -4,6 +4,10 @@
 - src/*.fodt: flat ODF sources, written here;
 - *.doc: each source converted once by LibreOffice (soffice --convert-to doc);
 - encrypted.doc: scripts.doc with the FIB's fEncrypted bit set (python3-olefile);
+- drawings.doc: an inline PNG of 1 x 0.5 in (its bytes kept as src/picture.png),
+  a floating picture, a text box and a rectangle;
+- inline.doc: drawings.doc whose Data stream holds the inline picture itself after
+  its PICF (a picture-store entry and the PNG), as Word writes it;
 - word6.doc: a compound file whose WordDocument stream holds a Word 6 FIB
   (wIdent 0xA5DC) and 8-bit text between fcMin and fcMac;
 - goldens per document: NAME.antiword.txt (antiword -w 0), NAME.cat.txt
@@ -15,6 +19,7 @@
 import os
 import re
 import shutil
+import base64
 import struct
 import subprocess
 import sys
@@ -35,6 +40,7 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  xmlns:xlink="http://www.w3.org/1999/xlink"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
 """
 
@@ -151,12 +157,59 @@ PAGE_LAYOUT = ('<style:page-layout style:name="pm1"><style:page-layout-propertie
 HEADERS = "\n".join([para("First page text.", "FP"), para("Second page text.", "PB")])
 
 
+def png(width, height, rgb):
+    """A small opaque PNG of one colour."""
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+PICTURE = png(96, 48, (40, 120, 200))
+FLOAT_PICTURE = png(64, 64, (200, 60, 40))
+DRAW_AUTO = (
+    '<style:style style:name="fr1" style:family="graphic"><style:graphic-properties style:wrap="none" '
+    'style:vertical-pos="top" style:vertical-rel="baseline"/></style:style>'
+    '<style:style style:name="fr2" style:family="graphic"><style:graphic-properties style:wrap="parallel" '
+    'style:horizontal-pos="from-left" style:horizontal-rel="paragraph" style:vertical-pos="from-top" '
+    'style:vertical-rel="paragraph"/></style:style>'
+    '<style:style style:name="fr3" style:family="graphic"><style:graphic-properties fo:border="0.5pt solid #000000" '
+    'style:wrap="parallel" style:vertical-pos="from-top" style:vertical-rel="paragraph"/></style:style>'
+    '<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid" '
+    'draw:fill-color="#2e7d32" svg:stroke-color="#000000" style:wrap="parallel" style:vertical-pos="from-top" '
+    'style:vertical-rel="paragraph"/></style:style>')
+
+
+def image(name, style, anchor, width, height, data, x="0in", y="0in"):
+    return ('<draw:frame draw:style-name="%s" draw:name="%s" text:anchor-type="%s" svg:x="%s" svg:y="%s" '
+            'svg:width="%s" svg:height="%s"><draw:image><office:binary-data>%s</office:binary-data></draw:image>'
+            '</draw:frame>' % (style, name, anchor, x, y, width, height, base64.b64encode(data).decode()))
+
+
+DRAWINGS = "\n".join([
+    heading("Drawings", 1),
+    para("Inline " + image("Inline", "fr1", "as-char", "1in", "0.5in", PICTURE) + " picture."),
+    para(image("Floating", "fr2", "paragraph", "0.67in", "0.67in", FLOAT_PICTURE, "0.2in") +
+         "A paragraph beside a floating picture, long enough to wrap around it on the left side of the page."),
+    para('<draw:frame draw:style-name="fr3" draw:name="Box" text:anchor-type="paragraph" svg:x="3in" svg:y="0in" '
+         'svg:width="2in" svg:height="0.8in"><draw:text-box><text:p>Text inside the box.</text:p></draw:text-box>'
+         '</draw:frame>The paragraph that holds the text box.'),
+    para('<draw:rect draw:style-name="gr1" text:anchor-type="paragraph" svg:x="4in" svg:y="0in" svg:width="1.5in" '
+         'svg:height="0.75in"/>A paragraph with a green rectangle.'),
+    para("The end."),
+])
+
+
 def paged(body):
     doc = document(body, PAGE_LAYOUT)
     return doc.replace("<office:body>", PAGES + "<office:body>")
 
 
-DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS)}
+DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS),
+        "drawings": document(DRAWINGS, DRAW_AUTO)}
 
 
 def long_document(pages):
@@ -196,6 +249,23 @@ def word6(path):
     struct.pack_into("<II", fib, 24, fc_min, fc_min + len(text) - 1)
     stream = bytes(fib) + text + b"\0" * 256
     write_tree(path, [("WordDocument", stream)])
+
+
+def inline_data(src, path):
+    """src's streams with a Data stream of one PICF (1 x 0.5 in at 100 %) followed by a
+    picture-store entry and its PNG record."""
+    blip = b"\0" * 16 + b"\xff" + PICTURE
+    blip_rec = struct.pack("<HHI", 0x6E00, 0xF01E, len(blip)) + blip
+    fbse = struct.pack("<BB16sHIIIBBBB", 6, 6, b"\0" * 16, 0xFF, len(blip_rec), 1, 0xFFFFFFFF, 0, 0, 0, 0)
+    body = struct.pack("<HHI", 0x0022, 0xF007, len(fbse) + len(blip_rec)) + fbse + blip_rec
+    picf = bytearray(68)
+    struct.pack_into("<IHH", picf, 0, 68 + len(body), 68, 100)
+    struct.pack_into("<hhHH", picf, 28, 1440, 720, 1000, 1000)
+    ole = olefile.OleFileIO(src)
+    streams = [(name, ole.openstream(name).read()) for name in ("WordDocument", "1Table")]
+    ole.close()
+    # An empty record before the entry stands where Word keeps the picture's shape.
+    write_tree(path, streams + [("Data", bytes(picf) + struct.pack("<HHI", 0, 0xF00B, 0) + body)])
 
 
 def goldens(name, doc):
@@ -288,6 +358,9 @@ def main(names):
             goldens(name, os.path.join(OUT, name + ".doc"))
             source_lists(name, text)
             html_facts(name, os.path.join(OUT, name + ".doc"), tmp)
+        if not names or "drawings" in names:
+            with open(os.path.join(OUT, "src", "picture.png"), "wb") as f:
+                f.write(PICTURE)
         if names:
             return
         shutil.copy(os.path.join(OUT, "scripts.doc"), os.path.join(OUT, "encrypted.doc"))
@@ -297,6 +370,7 @@ def main(names):
         ole.write_stream("WordDocument", bytes(wd))
         ole.close()
         word6(os.path.join(OUT, "word6.doc"))
+        inline_data(os.path.join(OUT, "drawings.doc"), os.path.join(OUT, "inline.doc"))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

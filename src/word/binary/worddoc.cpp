@@ -143,6 +143,8 @@ void TWordDocument::Parse() {
     ReadRuns();
     ReadSections();
     ReadHeadersFooters();
+    ReadDrawingAnchors();
+    ReadDrawings();
   }
   RenderBody();
 }

@@ -12,6 +12,7 @@
 
 #include "convert/outlookmessage.h"
 #include "css/stylesets.h"
+#include "shapes/officeartshape.h"
 
 class THtmlNode;
 class TWordDocument;
@@ -168,6 +169,31 @@ struct TWordFieldEntry {
   bool InCode = true;
 };
 
+// An inline picture: the stream holding its picture-store entry and where.
+struct TWordPicture {
+  TBytesStream* Stream = nullptr;
+  Int64 Position = 0;
+};
+
+// A text box story with its anchor; rectangle in twips.
+struct TWordTextBox {
+  Integer StartPos = 0;  // 1-based character positions
+  Integer EndPos = 0;
+  Integer AnchorPos = -1;  // 0-based position of its anchor; -1 until one names it
+  Integer ShapeId = 0;
+  String Text;
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// An anchored drawing object; rectangle in twips.
+struct TWordFloatPic {
+  Integer AnchorPos = 0;  // 0-based
+  Integer ShapeId = 0;
+  Byte WrapKind = 0;  // 0 default, 1 top and bottom, 2 square, 3 none
+  Byte WrapSide = 0;  // 0 both, 1 right only, 2 left only, 3 largest
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
 // A running header or footer with its finished HTML.
 class TWordPageHeaderFooter : public THtPageHeaderFooter {
   VM_CLASS(TWordPageHeaderFooter, THtPageHeaderFooter)
@@ -202,6 +228,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   Integer GetPartCount() override { return 0; }
   bool SupportsTextOnly() const override { return true; }
   String GetCSS() override;
+  TOfficeArtPicture* GetPicture(Integer Index) override;
+  // Index: the text box number (from 1) in the high 16 bits.
+  TOfficeText GetOfficeText(Integer Index) override;
+  TBytes GetResource(const String& Id) override;
 
   // FIB fields by their offset; 0 beyond what the file holds.
   Integer FibWord(size_t Offset) const;
@@ -237,6 +267,15 @@ class TWordDocument : public THtOfficeBinaryDocument {
   Integer FindFootnote(Integer First, Integer Last) const;
   void NormalizeTable(THtmlNode* Table);
 
+  // Drawings.
+  void WriteInlinePicture(Integer Offset);
+  bool WriteTextBox(Integer Index);
+  void WriteFloatingShape(Integer First, Integer Last, bool InlineAllowed);
+  // The img written, null for a metafile (written as SVG) or when nothing is written.
+  THtmlNode* WritePicture(const TBytes& Bytes, const String& Type, Integer Width, Integer Height, const String& Id);
+  Integer FindFloatPic(Integer First, Integer Last) const;
+  Integer FindTextBox(Integer Position) const;
+
   // Read results, open for the body writer and for checks.
   std::vector<TWordTextBlock> Text;
   std::vector<TWordPara> Paragraphs;
@@ -260,6 +299,11 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordSection> Sections;
   THtHeaderFooterList Headers;
   THtHeaderFooterList Footers;
+  TOfficeArtShapes Shapes;
+  std::vector<std::unique_ptr<TOfficeArtPicture>> Pictures;
+  std::vector<TWordPicture> InlinePictures;
+  std::vector<TWordTextBox> TextBoxes;
+  std::vector<TWordFloatPic> FloatPics;
 
  protected:
   void ReadFib();
@@ -284,6 +328,15 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadFootnotes();
   void ReadSections();
   void ReadHeadersFooters();
+  void ReadDrawingAnchors();
+  void ReadDrawings();
+  TOfficeArtShape* LoadDrawingShape(TStream* Stream, Int64 End);
+  // Decodes the picture of the store entry at Position, from the main stream when
+  // the entry says the picture lies there.
+  void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture);
+  // The picture-store picture a picture shape shows, written with an id of its
+  // own; false when the shape shows none.
+  THtmlNode* WriteShapePicture(const TOfficeArtShape& Shape, Integer Width, Integer Height);
   THtmlNode* AddChildNode(const String& Tag);
   void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
   void CloseTableRow(const TWordPropertyList& Props);
@@ -318,6 +371,13 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Document-wide.
   std::vector<TWordFieldEntry> FFields;
   Integer FSectionCounter = 0;
+  // Text boxes being written: one anchored inside its own story is not entered again.
+  std::vector<Integer> FOpenTextBoxes;
+  // (anchor position, index) of FloatPics and TextBoxes, sorted, so that a document
+  // with many drawings finds each anchor without a scan; built on first lookup.
+  mutable std::vector<std::pair<Integer, Integer>> FFloatOrder, FTextBoxOrder;
+  // Where each picture-store entry's 36 bytes start in the table stream.
+  std::vector<Int64> FBlipEntryPos;
 };
 
 class TWordDocumentConverterInt : public THtOfficeConverter<TWordDocument> {};

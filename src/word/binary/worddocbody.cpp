@@ -751,8 +751,21 @@ void TWordDocument::HandleSpecialChar(Char C, Integer Pos, const TWordPropertyLi
         FFields.pop_back();
       }
       break;
+    case 1:
+      if (Props && !Props->IsOn(0x0806))
+        if (const TWordProperty* loc = Props->Find(0x6A03)) WriteInlinePicture(Integer(loc->OpLong(0)));
+      break;
+    case 8:
+    {
+      const Integer cp = FCToCP(Pos) - 1;
+      const Integer box = FindTextBox(cp);
+      if ((box < 0 || !WriteTextBox(box)) && Props && Props->IsOn(0x0855)) {
+        const bool inShapeField = !FFields.empty() && Trim(FFields.back().Code).starts_with(u"SHAPE");
+        WriteFloatingShape(cp, cp, !inShapeField);
+      }
+      break;
+    }
     default:
-      // Pictures (1) and drawn objects (8) are written by the drawing layer.
       break;
   }
 }

@@ -1,0 +1,397 @@
+// Pictures and drawings of binary Word documents: the drawing group and drawings
+// of the table stream, text boxes and their anchors, inline pictures of the data
+// stream, and the HTML of pictures, text boxes and floating shapes.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "convert/officeutils.h"
+#include "core/colors.h"
+#include "core/htmlnode.h"
+#include "core/textutils.h"
+#include "core/urlcoding.h"
+#include "draw/docconverter.h"
+#include "word/binary/worddoc.h"
+
+namespace {
+
+constexpr size_t WdrCcpText = 76, WdrCcpFtn = 80, WdrCcpHdd = 84, WdrCcpAtn = 92, WdrCcpEdn = 96, WdrCcpTxbx = 100;
+constexpr size_t WdrPlcSpaMom = 474, WdrPlcSpaHdr = 482, WdrDggInfo = 554;
+constexpr size_t WdrPlcftxbxTxt = 602, WdrPlcfHdrtxbxTxt = 618;
+constexpr size_t WdrPicfSize = 68, WdrFbseSize = 36;
+// Groups in groups: real drawings nest a few levels.
+constexpr Integer WdrMaxGroupDepth = 32;
+
+Integer WdrSum(Int64 A, Int64 B) { return WordClampInt(A + B); }
+
+// The FSPA's wrap fields to the kinds the writer knows.
+Byte WdrWrapKind(Integer Flags) {
+  const Integer wr = (Flags >> 5) & 0xF;
+  return wr >= 1 && wr <= 3 ? Byte(wr) : 0;
+}
+Byte WdrWrapSide(Integer Flags) {
+  switch ((Flags >> 9) & 0xF) {
+    case 0: return 0;
+    case 1: return 2;
+    case 2: return 1;
+    default: return 3;
+  }
+}
+
+// A drawing colour (red in the low byte) as an opaque colour.
+Cardinal WdrOpaque(Integer C) {
+  const Cardinal v = Cardinal(C);
+  return 0xFF000000u | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+String WdrPx(Integer V) { return IntToStr(V) + u"px"; }
+
+}  // namespace
+
+// ---- Reading -----------------------------------------------------------------------
+
+void TWordDocument::ReadDrawingAnchors() {
+  const Int64 base = Int64(FibLong(WdrCcpText)) + FibLong(WdrCcpFtn) + FibLong(WdrCcpHdd) + FibLong(WdrCcpAtn) +
+                     FibLong(WdrCcpEdn);
+  auto readBoxes = [&](size_t Fc, Int64 Base) {
+    const TBytes d = TableData(Fc);
+    if (d.size() <= 4) return;
+    const size_t n = (d.size() - 4) / 26;
+    for (size_t i = 0; i < n; ++i) {
+      TWordTextBox box;
+      const Int64 cp = WordLE32(d, 4 * i), next = WordLE32(d, 4 * (i + 1));
+      box.StartPos = WordClampInt(Base + cp + 1);
+      box.EndPos = WordClampInt(Base + next);
+      box.ShapeId = WordLE32(d, 4 * (n + 1) + 22 * i + 14);
+      box.Text = GetCPRangeText(box.StartPos, box.EndPos);
+      TextBoxes.push_back(std::move(box));
+    }
+  };
+  readBoxes(WdrPlcftxbxTxt, base);
+  readBoxes(WdrPlcfHdrtxbxTxt, base + FibLong(WdrCcpTxbx));
+  // The first text box of each shape id takes its anchor.
+  std::unordered_map<Integer, size_t> boxOf;
+  for (size_t i = TextBoxes.size(); i-- > 0;) boxOf[TextBoxes[i].ShapeId] = i;
+  auto readAnchors = [&](size_t Fc, Int64 Base) {
+    const TBytes d = TableData(Fc);
+    if (d.size() <= 4) return;
+    const size_t n = (d.size() - 4) / 30;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t at = 4 * (n + 1) + 26 * i;
+      TWordFloatPic a;
+      a.AnchorPos = WordClampInt(Base + WordLE32(d, 4 * i));
+      a.ShapeId = WordLE32(d, at);
+      a.Left = WordLE32(d, at + 4);
+      a.Top = WordLE32(d, at + 8);
+      a.Right = WordLE32(d, at + 12);
+      a.Bottom = WordLE32(d, at + 16);
+      const Integer flags = WordLE16(d, at + 20);
+      a.WrapKind = WdrWrapKind(flags);
+      a.WrapSide = WdrWrapSide(flags);
+      if (auto it = boxOf.find(a.ShapeId); it != boxOf.end()) {
+        TWordTextBox& box = TextBoxes[it->second];
+        box.Left = a.Left, box.Top = a.Top, box.Right = a.Right, box.Bottom = a.Bottom;
+        box.AnchorPos = a.AnchorPos;
+      }
+      FloatPics.push_back(a);
+    }
+  };
+  readAnchors(WdrPlcSpaMom, 0);
+  readAnchors(WdrPlcSpaHdr, Int64(FibLong(WdrCcpText)) + FibLong(WdrCcpFtn));
+}
+
+void TWordDocument::ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture) {
+  Stream->SetPosition(Position);
+  TOfficeArtBlipStoreEntry e;
+  if (!ReadOfficeArtBlipStoreEntryFixed(Stream, e)) return;
+  if (e.DelayOffset == 0xFFFFFFFFu) {
+    ReadBlipStoreEntry(e, Stream, Picture);
+  } else if (Int64(e.DelayOffset) < FMainStream->Size()) {
+    // The picture itself lies in the main stream.
+    FMainStream->SetPosition(e.DelayOffset);
+    ReadBlipStoreEntry(e, FMainStream.get(), Picture);
+  }
+}
+
+TOfficeArtShape* TWordDocument::LoadDrawingShape(TStream* Stream, Int64 End) {
+  auto* shape = new TOfficeArtShape(this, true);
+  shape->LoadFromStream(Stream, WordClampInt(End));
+  return shape;
+}
+
+void TWordDocument::ReadDrawings() {
+  const Int64 fc = Cardinal(FibLong(WdrDggInfo)), lcb = Cardinal(FibLong(WdrDggInfo + 4));
+  if (fc == 0 || lcb == 0 || !FTableStream) return;
+  TBytesStream* t = FTableStream.get();
+  const Int64 size = t->Size();
+  TOfficeArtRecordHeader h;
+  t->SetPosition(std::min(fc, size));
+  const bool ok = ReadOfficeArtHeader(t, h);
+  Assert(ok && t->Position() + Int64(h.RecLen) <= size, u"Source\\office\\source\\htoffice");
+  const Int64 dggEnd = t->Position() + Int64(h.RecLen);
+  // The picture store and anything else of the drawing group.
+  while (t->Position() < dggEnd && ReadOfficeArtHeader(t, h)) {
+    const Int64 at = t->Position();
+    const Int64 end = OfficeArtRecordEnd(h, at, dggEnd);
+    if (h.RecType == 0xF001) continue;  // entered
+    if (h.RecType == 0xF007) {
+      auto pic = std::make_unique<TOfficeArtPicture>();
+      FBlipEntryPos.push_back(at);
+      ReadStoredPicture(t, at, *pic);
+      Pictures.push_back(std::move(pic));
+    }
+    t->SetPosition(end);
+  }
+  t->SetPosition(dggEnd);
+  // The drawings (main document, headers), each a container of shapes and groups.
+  const Int64 limit = std::min(size, fc + lcb);
+  while (t->Position() + 1 + 8 + 16 <= limit) {
+    t->Seek(1, soCurrent);  // dgglbl
+    if (!ReadOfficeArtHeader(t, h)) break;
+    const Int64 dgEnd = OfficeArtRecordEnd(h, t->Position(), size);
+    t->Seek(16, soCurrent);  // FDG
+    TOfficeArtShape* group = nullptr;
+    Integer depth = 0;
+    bool groupEntered = false;
+    Int64 groupEnd = 0;
+    while (t->Position() < dgEnd && ReadOfficeArtHeader(t, h)) {
+      const Int64 at = t->Position();
+      const Int64 end = OfficeArtRecordEnd(h, at, dgEnd);
+      while (group && group->GroupEnd <= at - 8) group = group->Parent, --depth;
+      if (h.RecType == 0xF004) {
+        TOfficeArtShape* shape = LoadDrawingShape(t, end);
+        if (group) {
+          if (!group->Children) group->Children = new TOfficeArtShapes();
+          group->Children->Add(shape);
+          shape->Parent = group;
+        } else {
+          Shapes.Add(shape);
+        }
+        if (groupEntered) {
+          shape->GroupEnd = WordClampInt(groupEnd);
+          group = shape;
+          ++depth;
+          groupEntered = false;
+        }
+        t->SetPosition(end);
+      } else if (h.RecType == 0xF003 && depth < WdrMaxGroupDepth) {
+        groupEntered = true;
+        groupEnd = end;
+      } else {
+        t->SetPosition(end);
+      }
+    }
+    t->SetPosition(dgEnd);
+  }
+}
+
+TOfficeArtPicture* TWordDocument::GetPicture(Integer Index) {
+  return Index >= 0 && size_t(Index) < Pictures.size() ? Pictures[size_t(Index)].get() : nullptr;
+}
+
+TOfficeText TWordDocument::GetOfficeText(Integer Index) {
+  TOfficeText r;
+  const Integer i = Integer(Cardinal(Index) >> 16) - 1;
+  if (i >= 0 && size_t(i) < TextBoxes.size()) r.Text = TextBoxes[size_t(i)].Text;
+  return r;
+}
+
+TBytes TWordDocument::GetResource(const String& Id) {
+  if (!Id.starts_with(u"P")) return THtOfficeBinaryDocument::GetResource(Id);
+  const String digits = Id.substr(1);
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](Char c) { return c >= '0' && c <= '9'; }))
+    return TBytes();
+  const Integer n = StrToInt(digits);
+  if (size_t(n) >= InlinePictures.size()) return TBytes();
+  const TWordPicture& p = InlinePictures[size_t(n)];
+  TOfficeArtPicture pic;
+  ReadStoredPicture(p.Stream, p.Position, pic);
+  return pic.Data;
+}
+
+// ---- Writing -----------------------------------------------------------------------
+
+THtmlNode* TWordDocument::WritePicture(const TBytes& Bytes, const String& Type, Integer Width, Integer Height,
+                                      const String& Id) {
+  if (Type == u"EMF" || Type == u"WMF") {
+    IPtr<IHtImageConverter> c = THtDocumentConverter::ImageConverter();
+    if (!c) return nullptr;
+    TBytes data = Bytes;
+    const String svg = c->EMFtoSVG(this, data, Width, Height, String(), !ImagesEnabled);
+    if (!svg.empty()) FCurrent->AddHTML(svg);
+    return nullptr;
+  }
+  if (!ImagesEnabled) return nullptr;
+  THtmlNode* img = AddChildNode(u"img");
+  img->SetAttr(u"width", IntToStr(Width));
+  img->SetAttr(u"height", IntToStr(Height));
+  if (EmbedImages || Id.empty()) {
+    img->SetAttr(u"src", u"data:image/" + Type + u";base64," + BytesToBase64(Bytes));
+  } else {
+    img->SetAttr(u"loading", u"lazy");
+    img->SetAttr(u"src", ImageURLPrefix + Id);
+  }
+  return img;
+}
+
+void TWordDocument::WriteInlinePicture(Integer Offset) {
+  DataBytes();
+  TBytesStream* d = FDataStream.get();
+  if (!d || Offset < 0 || Int64(Offset) + Int64(WdrPicfSize) > d->Size()) return;
+  const TBytes& b = d->Bytes();
+  const size_t o = size_t(Offset);
+  const Int64 lcb = Cardinal(WordLE32(b, o));
+  const Integer mm = WordLE16(b, o + 6);
+  const Integer dxaGoal = SmallInt(WordLE16(b, o + 28)), dyaGoal = SmallInt(WordLE16(b, o + 30));
+  const Integer mx = WordLE16(b, o + 32), my = WordLE16(b, o + 34);
+  const Int64 end = std::min<Int64>(d->Size(), Int64(Offset) + lcb);
+  Int64 pos = Int64(Offset) + Int64(WdrPicfSize);
+  if (mm == 102) pos += 1 + (pos < d->Size() ? b[size_t(pos)] : 0);
+  d->SetPosition(pos);
+  TOfficeArtRecordHeader h;
+  if (pos >= end || !ReadOfficeArtHeader(d, h)) return;
+  Int64 recEnd = OfficeArtRecordEnd(h, d->Position(), end);
+  const Integer w = Integer(std::lround(TwipsToPixelsF(dxaGoal) * mx / 1000.0));
+  const Integer hgt = Integer(std::lround(TwipsToPixelsF(dyaGoal) * my / 1000.0));
+  if (h.RecType == 0xF004) {
+    TOfficeArtShape* shape = LoadDrawingShape(d, recEnd);
+    Shapes.Add(shape);
+    // A picture shape shows a picture of the store.
+    if (FindOfficeArtProperty(shape->Properties, OfficeArtProp::Picture)) {
+      WriteShapePicture(*shape, w, hgt);
+      return;
+    }
+  }
+  d->SetPosition(recEnd);
+  if (d->Position() >= end || !ReadOfficeArtHeader(d, h) || h.RecType != 0xF007) return;
+  const Integer n = Integer(InlinePictures.size());
+  InlinePictures.push_back({d, d->Position()});
+  TOfficeArtPicture pic;
+  ReadStoredPicture(d, d->Position(), pic);
+  if (pic.Data.empty()) {
+    InlinePictures.pop_back();
+    return;
+  }
+  WritePicture(pic.Data, pic.Format, w, hgt, u"P" + IntToStr(n));
+}
+
+THtmlNode* TWordDocument::WriteShapePicture(const TOfficeArtShape& Shape, Integer Width, Integer Height) {
+  const TOfficeArtProperty* pib = FindOfficeArtProperty(Shape.Properties, OfficeArtProp::Picture);
+  if (!pib || pib->Value < 1 || size_t(pib->Value) > FBlipEntryPos.size() || !FTableStream) return nullptr;
+  const TOfficeArtPicture& pic = *Pictures[size_t(pib->Value) - 1];
+  if (pic.Data.empty()) return nullptr;
+  const Integer n = Integer(InlinePictures.size());
+  InlinePictures.push_back({FTableStream.get(), FBlipEntryPos[size_t(pib->Value) - 1]});
+  return WritePicture(pic.Data, pic.Format, Width, Height, u"P" + IntToStr(n));
+}
+
+namespace {
+
+template <class T>
+void WdrIndexAnchors(const std::vector<T>& Items, std::vector<std::pair<Integer, Integer>>& Order) {
+  if (Order.size() == Items.size()) return;
+  Order.clear();
+  for (size_t i = 0; i < Items.size(); ++i) Order.emplace_back(Items[i].AnchorPos, Integer(i));
+  std::sort(Order.begin(), Order.end());
+}
+
+}  // namespace
+
+Integer TWordDocument::FindFloatPic(Integer First, Integer Last) const {
+  WdrIndexAnchors(FloatPics, FFloatOrder);
+  Integer r = -1;
+  for (auto it = std::lower_bound(FFloatOrder.begin(), FFloatOrder.end(), std::make_pair(First, Integer(INT32_MIN)));
+       it != FFloatOrder.end() && it->first <= Last; ++it)
+    if (r < 0 || it->second < r) r = it->second;
+  return r;
+}
+
+Integer TWordDocument::FindTextBox(Integer Position) const {
+  WdrIndexAnchors(TextBoxes, FTextBoxOrder);
+  auto it = std::lower_bound(FTextBoxOrder.begin(), FTextBoxOrder.end(), std::make_pair(Position, Integer(INT32_MIN)));
+  return it != FTextBoxOrder.end() && it->first == Position ? it->second : -1;
+}
+
+bool TWordDocument::WriteTextBox(Integer Index) {
+  if (Index < 0 || size_t(Index) >= TextBoxes.size() || !FCurrent) return false;
+  if (std::find(FOpenTextBoxes.begin(), FOpenTextBoxes.end(), Index) != FOpenTextBoxes.end()) return false;
+  const TWordTextBox box = TextBoxes[size_t(Index)];
+  THtmlNode* div = AddChildNode(u"div");
+  TCSSStyleSet s;
+  s.SetValue(u"display", u"inline-block");
+  s.SetValue(u"resize", u"both");
+  s.SetValue(u"draggable", u"true");
+  s.SetValue(u"width", WdrPx(TwipsToPixels(WdrSum(box.Right, -Int64(box.Left)))));
+  s.SetValue(u"height", WdrPx(TwipsToPixels(WdrSum(box.Bottom, -Int64(box.Top)))));
+  if (RenderingFooter) {
+    s.SetValue(u"position", u"absolute");
+    s.SetValue(u"top", WdrPx(WordClampInt(Int64(TwipsToPixels(box.Top)) + FooterDistance + MarginBottom -
+                                          Int64(std::lround(PageHeight)))));
+    s.SetValue(u"left", WdrPx(WdrSum(TwipsToPixels(box.Left), MarginLeft)));
+  }
+  TOfficeArtShape* shape = Shapes.ShapeByID(box.ShapeId);
+  if (shape) {
+    const TShapeVPositionAnchor va = shape->GetVPositionAnchor();
+    if (!RenderingFooter && (va == TShapeVPositionAnchor::vaPage || va == TShapeVPositionAnchor::vaTopMargin)) {
+      if (Integer i; s.Find(u"display", i)) s.Delete(i);
+      s.SetValue(u"position", u"absolute");
+      s.SetValue(u"top", WdrPx(WdrSum(TwipsToPixels(box.Top), -Int64(MarginTop))));
+      s.SetValue(u"left", WdrPx(TwipsToPixels(box.Left)));
+    }
+    const TOfficeArtProperty* color = FindOfficeArtProperty(shape->Properties, OfficeArtProp::LineColor);
+    if (color || FindOfficeArtProperty(shape->Properties, OfficeArtProp::LineStyle))
+      s.SetValue(u"border", u"solid " + ColorToHTML(WdrOpaque(color ? color->Value : 0)) + u" 1px");
+  }
+  div->SetAttr(u"style", s.AsString());
+  // The story is written with the body writer's own state, which the paragraph
+  // around the anchor still needs afterwards.
+  THtmlNode* keep = FCurrent;
+  const Integer depth = FDepth, rows = FRows, cells = FCells, frameWidth = FFrameWidth, frameTop = FFrameTop;
+  const size_t runIndex = FRunIndex;
+  const TCSSStyleSet set = FSet;
+  FOpenTextBoxes.push_back(Index);
+  FCurrent = div;
+  RenderCPRange(box.StartPos, box.EndPos);
+  FOpenTextBoxes.pop_back();
+  FCurrent = keep;
+  FDepth = depth, FRows = rows, FCells = cells, FFrameWidth = frameWidth, FFrameTop = frameTop;
+  FRunIndex = runIndex;
+  FSet = set;
+  return shape != nullptr;
+}
+
+void TWordDocument::WriteFloatingShape(Integer First, Integer Last, bool InlineAllowed) {
+  const Integer index = FindFloatPic(First, Last);
+  if (index < 0 || !FCurrent) return;
+  const TWordFloatPic& a = FloatPics[size_t(index)];
+  TOfficeArtShape* shape = Shapes.FindShapeByID(a.ShapeId);
+  if (!shape) return;
+  Integer left = TwipsToPixels(a.Left), top = TwipsToPixels(a.Top);
+  const Integer width = WdrSum(TwipsToPixels(a.Right), -Int64(left));
+  const Integer height = WdrSum(TwipsToPixels(a.Bottom), -Int64(top));
+  String position = u"position: relative;";
+  THtmlNode* holder = nullptr;
+  if (a.WrapKind == 3 && InlineAllowed) {
+    position = u"position: absolute;";
+    const TShapeVPositionAnchor va = shape->GetVPositionAnchor();
+    if (va == TShapeVPositionAnchor::vaPage || va == TShapeVPositionAnchor::vaTopMargin)
+      top = WdrSum(top, -Int64(MarginTop));
+    else
+      (holder = AddChildNode(u"div"))->SetAttr(u"style", u"position:relative");
+  } else if (a.WrapKind == 0 || a.WrapKind == 2) {
+    static const char16_t* const clear[] = {u"", u"clear: left;", u"clear: right;", u"clear: both;"};
+    holder = AddChildNode(u"div");
+    holder->SetAttr(u"style", String(left <= 200 ? u"float: left;margin: 10px;" : u"float: right;margin: 10px;") +
+                                  clear[a.WrapSide & 3]);
+    left = 0;
+  } else {
+    (holder = AddChildNode(u"div"))->SetAttr(u"style", u"position:relative; display: inline-block;");
+  }
+  // Pictures are what the anchored shapes of documents mostly are; other shapes
+  // are left to the shape writer.
+  THtmlNode* keep = FCurrent;
+  if (holder) FCurrent = holder;
+  if (THtmlNode* img = WriteShapePicture(*shape, width, height))
+    img->SetAttr(u"style", position + u"left:" + WdrPx(left) + u";top:" + WdrPx(top) + u";");
+  FCurrent = keep;
+}

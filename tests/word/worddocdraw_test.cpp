@@ -1,0 +1,237 @@
+// Pictures, text boxes and anchored shapes of binary Word documents: files made by
+// LibreOffice (tests/fixtures/doc from tools/golden/doc_fixtures.py) and small
+// made-up documents for the wrap modes and text boxes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/htmlnode.h"
+#include "core/urlcoding.h"
+#include "css/css_init.h"
+#include "fonts/fonts_init.h"
+#include "word/binary/worddoc.h"
+#include "worddoctest.h"
+#include "word/word_init.h"
+
+namespace {
+
+TBytes WdrtFile(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  const std::string b = s.str();
+  return TBytes(b.begin(), b.end());
+}
+
+std::unique_ptr<TWordDocument> WdrtLoad(const std::string& Name, bool Embed = true) {
+  auto d = std::make_unique<TWordDocument>();
+  d->EmbedImages = Embed;
+  d->ImageURLPrefix = u"res:";
+  d->LoadFromFile(UTF8ToString("tests/fixtures/doc/" + Name));
+  return d;
+}
+
+std::vector<THtmlNode*> WdrtAll(THtmlNode& Root, const char16_t* Tag) {
+  std::vector<THtmlNode*> r;
+  for (THtNode* n = &Root; n; n = n->NextNode())
+    if (n->Tag() == Tag) r.push_back(static_cast<THtmlNode*>(n));
+  return r;
+}
+
+class WordDrawingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeWordReaders();
+  }
+};
+
+}  // namespace
+
+TEST_F(WordDrawingTest, PicturesAndTextBoxesOfARealFile) {
+  const TBytes png = WdrtFile("tests/fixtures/doc/src/picture.png");
+  ASSERT_FALSE(png.empty());
+  // The inline picture of 1 x 0.5 in carries the source's bytes.
+  auto d = WdrtLoad("drawings.doc");
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  std::vector<THtmlNode*> imgs = WdrtAll(root, u"img");
+  ASSERT_EQ(imgs.size(), 2u);
+  EXPECT_EQ(imgs[0]->GetAttribute(u"width"), u"96");
+  EXPECT_EQ(imgs[0]->GetAttribute(u"height"), u"48");
+  const String src = imgs[0]->GetAttribute(u"src");
+  const String head = u"data:image/PNG;base64,";
+  ASSERT_EQ(src.substr(0, head.size()), head);
+  EXPECT_EQ(Base64ToBytes(src.substr(head.size())), png);
+  // The floating picture at 0.2 in from the left floats left.
+  EXPECT_EQ(imgs[1]->Parent()->GetAttribute(u"style"), u"float: left;margin: 10px;");
+  // The text box's text sits inside its div; the shape's line gives its border.
+  THtmlNode* box = nullptr;
+  for (THtmlNode* div : WdrtAll(root, u"div"))
+    if (div->GetAttribute(u"style").find(u"resize:both") != String::npos) box = div;
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box->GetInnerText().find(u"Text inside the box."), String::npos);
+  EXPECT_NE(box->GetAttribute(u"style").find(u"border:solid #"), String::npos);
+  EXPECT_NE(box->GetAttribute(u"style").find(u"width:192px"), String::npos);
+  EXPECT_EQ(d->GetOfficeText(1 << 16).Text.substr(0, 20), u"Text inside the box.");
+  EXPECT_TRUE(d->GetOfficeText(99 << 16).Text.empty());
+  EXPECT_TRUE(d->GetOfficeText(0).Text.empty());
+  // The picture store, and the rectangle among the drawing's shapes.
+  EXPECT_NE(d->GetPicture(0), nullptr);
+  EXPECT_EQ(d->GetPicture(-1), nullptr);
+  EXPECT_EQ(d->GetPicture(Integer(d->Pictures.size())), nullptr);
+  ASSERT_EQ(d->FloatPics.size(), 4u);
+  EXPECT_NE(d->Shapes.FindShapeByID(d->FloatPics[3].ShapeId), nullptr);
+}
+
+TEST_F(WordDrawingTest, PictureIdsAndResources) {
+  const TBytes png = WdrtFile("tests/fixtures/doc/src/picture.png");
+  // inline.doc also keeps the inline picture itself in the data stream, after its
+  // PICF: the anchored shape writes P0, the data stream's picture P1.
+  auto d = WdrtLoad("inline.doc", false);
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  std::vector<THtmlNode*> imgs = WdrtAll(root, u"img");
+  ASSERT_EQ(imgs.size(), 3u);
+  for (Integer i = 0; i < 2; ++i) {
+    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"src"), u"res:P" + IntToStr(i));
+    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"loading"), u"lazy");
+    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"width"), u"96");
+    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"height"), u"48");
+    EXPECT_EQ(d->GetResource(u"P" + IntToStr(i)), png);
+  }
+  for (const char16_t* id : {u"P3", u"P", u"Px", u"P-1", u"P99999999999"}) EXPECT_TRUE(d->GetResource(id).empty()) << ToUTF8(id);
+  // With images off nothing is written.
+  auto off = std::make_unique<TWordDocument>();
+  off->ImagesEnabled = false;
+  off->LoadFromFile(u"tests/fixtures/doc/inline.doc");
+  EXPECT_EQ(ToUTF8(off->GetHTML()).find("<img"), std::string::npos);
+}
+
+TEST_F(WordDrawingTest, WrapModes) {
+  const struct {
+    Byte Kind, Side;
+    Integer LeftTwips;
+    bool InlineAllowed;
+    const char* Holder;  // style of the div around the shape; "" for none
+  } cases[] = {
+      {2, 0, 1500, true, "float: left;margin: 10px;"},    // 100 px
+      {2, 0, 4500, true, "float: right;margin: 10px;"},   // 300 px
+      {0, 3, 1500, true, "float: left;margin: 10px;clear: both;"},
+      {2, 1, 1500, true, "float: left;margin: 10px;clear: left;"},
+      {2, 2, 4500, true, "float: right;margin: 10px;clear: right;"},
+      {1, 0, 1500, true, "position:relative; display: inline-block;"},
+      {3, 0, 1500, false, "position:relative; display: inline-block;"},
+      {3, 0, 1500, true, "position:relative"},  // anchored to its paragraph
+  };
+  for (const auto& c : cases) {
+    TWordTestDoc d;
+    d.Load({u"x\r"});
+    auto* shape = new TOfficeArtShape(&d, true);
+    shape->ShapeId = 7;
+    d.Shapes.Add(shape);
+    d.FloatPics.push_back({5, 7, c.Kind, c.Side, c.LeftTwips, 0, c.LeftTwips + 1440, 720});
+    d.WriteFloatingShape(5, 5, c.InlineAllowed);
+    ASSERT_EQ(d.Root.GetCount(), 1) << c.Holder;
+    EXPECT_EQ(ToUTF8(d.Root.Node(0)->GetAttribute(u"style")), c.Holder);
+  }
+  // No anchor in the range, or no shape of its id: nothing.
+  TWordTestDoc d;
+  d.Load({u"x\r"});
+  d.FloatPics.push_back({5, 7, 2, 0, 0, 0, 1440, 720});
+  d.WriteFloatingShape(0, 4, true);
+  d.WriteFloatingShape(5, 5, true);
+  EXPECT_EQ(d.Root.GetCount(), 0);
+  EXPECT_EQ(d.FindFloatPic(4, 6), 0);
+  EXPECT_EQ(d.FindFloatPic(6, 9), -1);
+}
+
+TEST_F(WordDrawingTest, TextBoxesInsideTheirOwnStoriesEnd) {
+  // Paragraphs "a<8>bc" (positions 1-5, its drawn object at 1) and "d<8>ef" (6-10,
+  // at 6). A box anchored inside its own story is written once; two boxes anchored
+  // in each other's stories are written twice each (once from the body, once
+  // inside the other), never again inside themselves.
+  const struct {
+    std::vector<TWordTextBox> Boxes;
+    size_t Divs;
+  } cases[] = {
+      {{{1, 10, 1, 0, String(), 0, 0, 1440, 720}}, 1},
+      {{{1, 5, 6, 0, String(), 0, 0, 1440, 720}, {6, 10, 1, 0, String(), 0, 0, 1440, 720}}, 4},
+  };
+  for (const auto& c : cases) {
+    TWordTestDoc d;
+    d.Load({u"a\x08" u"bc\r", u"d\x08" u"ef\r"});
+    d.TextBoxes = c.Boxes;
+    THtmlNode root;
+    root.Parse(d.Render());
+    size_t boxes = 0;
+    for (THtmlNode* div : WdrtAll(root, u"div")) boxes += div->GetAttribute(u"style").find(u"resize:both") != String::npos;
+    EXPECT_EQ(boxes, c.Divs);
+    EXPECT_EQ(d.FindTextBox(1), c.Boxes.size() == 1 ? 0 : 1);
+    EXPECT_EQ(d.FindTextBox(2), -1);
+  }
+}
+
+TEST_F(WordDrawingTest, DrawingGroupsAndGroups) {
+  auto header = [](TBytes& B, Word Ver, Word Type, Cardinal Len) {
+    const Byte h[8] = {Byte(Ver), Byte(Ver >> 8), Byte(Type), Byte(Type >> 8), Byte(Len), Byte(Len >> 8), Byte(Len >> 16),
+                       Byte(Len >> 24)};
+    B.insert(B.end(), h, h + 8);
+  };
+  auto shape = [&](TBytes& B, Cardinal Id) {
+    header(B, 0xF, 0xF004, 16);
+    header(B, 0x2, 0xF00A, 8);
+    for (Cardinal v : {Id, Cardinal(0)})
+      for (int i = 0; i < 4; ++i) B.push_back(Byte(v >> (8 * i)));
+  };
+  // A drawing group longer than the table stream is refused.
+  {
+    TWordTestDoc d;
+    TBytes t(4);
+    header(t, 0xF, 0xF000, 1000);
+    d.SetDrawingGroup(t, 4, 8);
+    try {
+      d.ReadDrawings();
+      ADD_FAILURE() << "no error";
+    } catch (const EAssertionFailed& e) {
+      EXPECT_NE(e.Message().find(u"Source\\office\\source\\htoffice"), String::npos);
+    }
+  }
+  // Shape 1, then a group (shape 2) holding shape 3 and a nested group (shape 4)
+  // holding shape 5; shape 6 follows the outer group.
+  TBytes t(4), dg;
+  header(t, 0xF, 0xF000, 0);
+  TBytes inner, outer;
+  header(inner, 0xF, 0xF003, 48);
+  shape(inner, 4);
+  shape(inner, 5);
+  header(outer, 0xF, 0xF003, Cardinal(48 + inner.size()));
+  shape(outer, 2);
+  shape(outer, 3);
+  outer.insert(outer.end(), inner.begin(), inner.end());
+  TBytes body;
+  shape(body, 1);
+  body.insert(body.end(), outer.begin(), outer.end());
+  shape(body, 6);
+  t.push_back(0);
+  header(t, 0xF, 0xF002, Cardinal(16 + body.size()));
+  header(t, 0x0, 0xF008, 8);
+  t.insert(t.end(), 8, 0);
+  t.insert(t.end(), body.begin(), body.end());
+  TWordTestDoc d;
+  d.SetDrawingGroup(t, 4, Cardinal(t.size() - 4));
+  d.ReadDrawings();
+  ASSERT_EQ(d.Shapes.Count(), 3);
+  EXPECT_EQ(d.Shapes.Shapes(0)->ShapeId, 1);
+  EXPECT_EQ(d.Shapes.Shapes(1)->ShapeId, 2);
+  EXPECT_EQ(d.Shapes.Shapes(2)->ShapeId, 6);
+  TOfficeArtShape* five = d.Shapes.FindShapeByID(5);
+  ASSERT_NE(five, nullptr);
+  ASSERT_NE(five->Parent, nullptr);
+  EXPECT_EQ(five->Parent->ShapeId, 4);
+  EXPECT_EQ(five->Parent->Parent, d.Shapes.Shapes(1));
+  EXPECT_EQ(d.Shapes.ShapeByID(5), nullptr);
+  EXPECT_EQ(d.Shapes.FindShapeByID(3)->Parent, d.Shapes.Shapes(1));
+}

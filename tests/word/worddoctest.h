@@ -1,0 +1,45 @@
+// A made-up binary Word document for the body and drawing tests: one 16-bit piece
+// at 0 and one paragraph per text, written into Root.
+#pragma once
+
+#include <vector>
+
+#include "core/htmlnode.h"
+#include "word/binary/worddoc.h"
+
+class TWordTestDoc : public TWordDocument {
+ public:
+  using TWordDocument::AddTextBlock;
+  using TWordDocument::IndexText;
+  using TWordDocument::ReadDrawings;
+  THtmlNode Root{u"div"};
+
+  void Load(const std::vector<String>& Paras) {
+    TWordTextBlock b;
+    for (const String& p : Paras) {
+      TWordPara para;
+      para.StartPos = Integer(2 * b.Text.size());
+      b.Text += p;
+      para.EndPos = Integer(2 * b.Text.size()) - 1;
+      Paragraphs.push_back(para);
+    }
+    b.EndPos = Integer(2 * b.Text.size());
+    b.CharShift = 1;
+    AddTextBlock(std::move(b));
+    IndexText();
+    SetCurrentNode(&Root);
+  }
+  String Render() {
+    RenderParagraphs(0, Integer(Paragraphs.size()) - 1);
+    return Root.GetOuterHTML();
+  }
+  String Render(const std::vector<String>& Paras) {
+    Load(Paras);
+    return Render();
+  }
+  // A table stream and the drawing group's fc/lcb pair.
+  void SetDrawingGroup(const TBytes& Table, Cardinal Fc, Cardinal Lcb) {
+    FTableStream = std::make_unique<TBytesStream>(Table);
+    for (int i = 0; i < 4; ++i) FFib[554 + size_t(i)] = Byte(Fc >> (8 * i)), FFib[558 + size_t(i)] = Byte(Lcb >> (8 * i));
+  }
+};
