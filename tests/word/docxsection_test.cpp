@@ -132,7 +132,8 @@ TEST_F(DOCXSections, DocumentTextIsEscapedAndLinksPointAtBookmarks) {
                  {"word/_rels/document.xml.rels", Rels({{"r&quot;1", "header1.xml"}})},
                  {"word/header1.xml", HeaderPart("w:hdr", Para("h"))}});
   const std::string html = StringToUTF8(d->GetHTML());
-  for (const char* want : {"<a href=\"#a&quot;b\">", ">go</", "<header ref=\"r&quot;1\" style=\"page:x&quot;y\">",
+  // The link's target is the bookmark's own id.
+  for (const char* want : {"<a href=\"#a&quot;b\">", "<a class=\"bookmark\" id=\"a&quot;b\"", ">go</", "<header ref=\"r&quot;1\" style=\"page:x&quot;y\">",
                            "<div class=\"pageheader\" id=\"r&quot;1\"", "a&lt;b"})
     EXPECT_NE(html.find(want), std::string::npos) << want << " in " << html;
   EXPECT_EQ(Count(html, "<a href"), 1u) << "a link by r:id alone is not made: " << html;
