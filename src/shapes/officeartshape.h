@@ -10,19 +10,9 @@
 #include "convert/officetext.h"
 #include "core/lists.h"
 #include "shapes/officeart.h"
+#include "shapes/shapeanchors.h"
 
 class TOfficeArtShapes;
-
-enum class TShapeVPositionAnchor {
-  vaBottomMargin,
-  vaInsideMargin,
-  vaLine,
-  vaMargin,
-  vaOutsizeMargin,
-  vaPage,
-  vaParagraph,
-  vaTopMargin
-};
 
 struct TOfficeArtMasterTextRun {
   Integer Count = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/matrix.h"
+#include "shapes/shapeanchors.h"
 #include "word/docxnode.h"
 
 // The outline of a shape or picture.
@@ -30,8 +31,6 @@ struct THtStroke {
   inline const TEnumNames& EnumNamesOf(Name*) { VM_ENUM_NAMES_BODY_(Name, __VA_ARGS__) }
 VM_DOCX_SCOPED_ENUM(TShapeHPositionAnchor, haCharacter, haColumn, haInsideMargin, haLeftMargin, haMargin,
                     haOutsizeMargin, haPage, haRightMargin)
-VM_DOCX_SCOPED_ENUM(TShapeVPositionAnchor, vaBottomMargin, vaInsideMargin, vaLine, vaMargin, vaOutsizeMargin, vaPage,
-                    vaParagraph, vaTopMargin)
 VM_DOCX_SCOPED_ENUM(TDOCXPositionAlign, paCenter, paInside, paLeft, paOutside, paRight, paBottom, paTop)
 #undef VM_DOCX_SCOPED_ENUM
 
