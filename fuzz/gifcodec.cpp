@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzzgif.h"
 #include "imaging/htgif.h"
 #ifndef VM_GIF_CODEC_ONLY  // tools/check/gif_fuzz.sh builds the codec alone
 #include "images/imageconverter.h"
@@ -33,17 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (Integer i = 0; i < gif.Frames()->Count(); ++i) gif.Frames()->Frames(i)->Crop();
   } catch (const EHtGIFException&) {
   }
-  try {
-    TBytesStream out;
-    gif.SaveToStream(&out);
-    THtGifImage back;
-    back.SetMaxPixels(1 << 16);
-    back.SetMaxTotalPixels(1 << 18);
-    out.SetPosition(0);
-    back.LoadFromStream(&out);
-    if (back.Frames()->Count() > gif.Frames()->Count()) __builtin_trap();
-  } catch (const EHtGIFException&) {
-  }
+  GifSaveAndReload(gif);
 #ifndef VM_GIF_CODEC_ONLY
   IPtr<THtImageConverter> conv(new THtImageConverter);
   THtBitmapData* res = nullptr;

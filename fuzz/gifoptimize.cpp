@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzzgif.h"
 #include "imaging/htgif.h"
 
 namespace {
@@ -19,19 +20,6 @@ bool LoadCapped(THtGifImage& G, const uint8_t* Data, size_t Size) {
   return !G.Empty();
 }
 
-void SaveAndReload(THtGifImage& G) {
-  try {
-    TBytesStream out;
-    G.SaveToStream(&out);
-    THtGifImage back;
-    back.SetMaxPixels(1 << 16);
-    back.SetMaxTotalPixels(1 << 18);
-    out.SetPosition(0);
-    back.LoadFromStream(&out);
-  } catch (const EHtGIFException&) {
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!gif.Empty()) gif.SetFrameIndex(gif.Frames()->Count() - 1);
   } catch (const EHtGIFException&) {
   }
-  SaveAndReload(gif);
+  GifSaveAndReload(gif);
   THtGifImage shared;
   if (!LoadCapped(shared, data, size)) return 0;
   try {
@@ -50,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!shared.Empty()) shared.SetFrameIndex(shared.Frames()->Count() - 1);
   } catch (const EHtGIFException&) {
   }
-  SaveAndReload(shared);
+  GifSaveAndReload(shared);
   return 0;
 }
