@@ -9,8 +9,11 @@ String THtDocument::GetSelectedText() {
   String r;
   bool newLine = false;
   // Past the selection's end the walk goes on: text there adds nothing but may
-  // still take a pending line break.
-  for (THtNode* n = Selection->RealStartElement; n; n = n->NextNode()) {
+  // still take a pending line break. A rectangle of cells dragged leftwards has
+  // cells of its first row before the start cell: the walk begins at the table.
+  TElement* from = Selection->SelectedTable();
+  if (!from) from = Selection->RealStartElement;
+  for (THtNode* n = from; n; n = n->NextNode()) {
     if (!n->Is<TElement>()) continue;
     auto* e = static_cast<TElement*>(n);
     if (e->Flags.Contains(efLineBreak)) {

@@ -172,11 +172,16 @@ TEST_F(DocSelection, CellModeMakesARectangleOfCells) {
   EXPECT_EQ(Sel().TopCell(), nullptr);
   EXPECT_TRUE(Sel().IsTopSelectedCell(E("c00")));
   EXPECT_TRUE(Sel().PartiallyInSelection(E("t")));
+  const std::string rightwards = Selected();
   // Dragged leftwards (the later cell in an earlier column): the same columns.
   Select(TextIn("c02"), 1, TextIn("c11"), 1);
   EXPECT_EQ(Sel().SelectedCols(), 2);
   EXPECT_TRUE(in("c12") && in("c01"));
   EXPECT_FALSE(in("c00") || in("c10"));
+  // Its copied text holds every cell of the rectangle, those of the first row
+  // before the start cell too.
+  EXPECT_EQ(Selected(), rightwards);
+  EXPECT_NE(rightwards.find('b'), std::string::npos);
   // Back into the start cell while in cell mode: that one cell, not empty.
   Sel().SetEnd(TextIn("c02"), 1);
   EXPECT_EQ(Sel().StartElement, E("c02"));
