@@ -10,7 +10,10 @@
 //   text    select all (its text, HTML, shown length, a save and restore),
 //           every hit of the --find words searched down from the start, the
 //           contents list, and with --points N the point of every Nth caret
-//           position of each text
+//           position of each text; the text elements (--nodes 1), the text and
+//           HTML of given ranges (--ranges) and the caret nearest to given
+//           points (--carets)
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <set>
@@ -121,9 +124,45 @@ VM_PROBE_COMMAND("minmax", "[--select tag|#id|.class] page.html: min-content and
 
 namespace {
 
+// The body's text elements in document order: what --nodes prints and what the
+// node numbers of --ranges, --carets and --points count.
+std::vector<TTextElement*> BodyTexts(THtDocument& D) {
+  std::vector<TTextElement*> r;
+  TElement* body = D.BodyElement ? D.BodyElement : &D;
+  for (THtNode* n = body; n && (n == body || n->HasAsParent(body)); n = n->NextNode())
+    if (n->Is<TTextElement>()) r.push_back(static_cast<TTextElement*>(n));
+  return r;
+}
+
+// The integers of a list "a:b:c,d:e:f" (any separators), Width per entry; a
+// short last entry is dropped.
+std::vector<std::vector<long>> ProbeTuples(const std::string& S, size_t Width) {
+  std::vector<std::vector<long>> r;
+  std::vector<long> cur;
+  const char* p = S.c_str();
+  while (*p) {
+    char* end = nullptr;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    cur.push_back(v);
+    p = end;
+    if (cur.size() == Width) {
+      r.push_back(cur);
+      cur.clear();
+    }
+  }
+  return r;
+}
+
 // text: select all (its text and HTML); with --find w1,w2 every hit of each
 // word searched down from the start; the contents list; with --points N the
-// document point of every Nth caret position of each text.
+// document point of every Nth caret position of each text; with --nodes the
+// text elements; with --ranges the text and HTML of each range "n:p:m:q" (text
+// element n position p to text element m position q); with --carets the text
+// element and caret position nearest to each point "x:y".
 int TextProbe(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   D.CalcSize(O.Width, O.Height);
   D.EnableSelection = true;
@@ -166,24 +205,64 @@ int TextProbe(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   }
   Out += "], \"contents\": ";
   JsonString(Out, D.CreateTableofContents());
+  const std::vector<TTextElement*> texts = BodyTexts(D);
+  const auto node = [&](long I) { return I >= 0 && size_t(I) < texts.size() ? texts[size_t(I)] : nullptr; };
   const int every = std::atoi(O.Get("points", "0").c_str());
   Out += ", \"points\": [";
   first = true;
   if (every > 0)
-    for (TElement* e : BodyAndBelow(D))
-      for (THtNode* n : e->Children()) {
-        auto* t = dynamic_cast<TTextElement*>(n);
-        if (!t || t->LineBlocks().Count() == 0 || t->Empty) continue;
-        for (Integer p = t->FirstChar(); p <= t->LastChar() + 1; p += every) {
-          const TPointF pt = t->CharPoint(p, false);
-          Out += first ? "\n" : ",\n";
-          first = false;
-          Out += "{\"node\": ";
-          JsonString(Out, t->Text());
-          Out += ", \"pos\": " + std::to_string(p) + ", \"x\": " + JsonNumber(pt.X) + ", \"y\": " + JsonNumber(pt.Y) +
-                 "}";
-        }
+    for (size_t i = 0; i < texts.size(); ++i) {
+      TTextElement* t = texts[i];
+      if (t->LineBlocks().Count() == 0 || t->Empty) continue;
+      for (Integer p = t->FirstChar(); p <= t->LastChar() + 1; p += every) {
+        const TPointF pt = t->CharPoint(p, false);
+        Out += first ? "\n" : ",\n";
+        first = false;
+        Out += "{\"node\": " + std::to_string(i) + ", \"pos\": " + std::to_string(p) + ", \"x\": " +
+               JsonNumber(pt.X) + ", \"y\": " + JsonNumber(pt.Y) + "}";
       }
+    }
+  Out += "]";
+  if (!O.Get("nodes").empty()) {
+    Out += ", \"nodes\": [";
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Out += i ? ",\n" : "\n";
+      JsonString(Out, texts[i]->Text());
+    }
+    Out += "]";
+  }
+  Out += ", \"ranges\": [";
+  first = true;
+  for (const auto& r : ProbeTuples(O.Get("ranges"), 4)) {
+    TTextElement* a = node(r[0]);
+    TTextElement* b = node(r[2]);
+    Out += first ? "\n" : ",\n";
+    first = false;
+    if (!a || !b) {
+      Out += "null";
+      continue;
+    }
+    sel.Clear();
+    sel.SetStart(a, Integer(r[1]));
+    sel.SetEnd(b, Integer(r[3]));
+    Out += "{\"text\": ";
+    JsonString(Out, D.GetSelectedText());
+    Out += ", \"html\": ";
+    JsonString(Out, D.GetSelectedHTML());
+    Out += std::string(", \"cell_mode\": ") + (sel.CellMode ? "true" : "false") + "}";
+  }
+  sel.Clear();
+  Out += "], \"carets\": [";
+  first = true;
+  for (const auto& r : ProbeTuples(O.Get("carets"), 2)) {
+    TElement* e = nullptr;
+    Integer pos = 0;
+    D.GetNearestElement(Integer(r[0]), Integer(r[1]), e, pos);
+    const auto at = std::find(texts.begin(), texts.end(), e);
+    Out += first ? "\n" : ",\n";
+    first = false;
+    Out += at == texts.end() ? std::string("null") : "[" + std::to_string(at - texts.begin()) + ", " + std::to_string(pos) + "]";
+  }
   Out += "]";
   return 0;
 }
@@ -191,6 +270,7 @@ int TextProbe(THtDocument& D, const TProbeOptions& O, std::string& Out) {
 }  // namespace
 
 VM_PROBE_COMMAND("text",
-                 "[--find w1,w2] [--points N] page.html: select all (text, HTML), find hits, the contents list and "
-                 "the point of every Nth caret position",
+                 "[--find w1,w2] [--points N] [--nodes 1] [--ranges n:p:m:q,...] [--carets x:y,...] page.html: select "
+                 "all (text, HTML), find hits, the contents list, caret points, text elements, the text of ranges "
+                 "and the caret nearest to points",
                  TextProbe);

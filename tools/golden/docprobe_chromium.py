@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
 
-  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines|table|selectall [--width N] [--height N] [--select SEL]
+  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines|table|selectall|textnodes [--width N] [--height N] [--select SEL]
                        [--props LIST] [--xhtml] page.html
 
 An inline script appended to a copy of the page writes the JSON into the page,
@@ -22,9 +22,16 @@ import tempfile
 
 PROBE = r"""<script id='dp-probe'>//<![CDATA[
 (function () {
-  const mode = %(mode)s, sel = %(select)s, props = %(props)s;
+  const mode = %(mode)s, sel = %(select)s, props = %(props)s, data = %(data)s;
   const out = {};
   const below = [document.body, ...document.body.querySelectorAll('*')].filter(e => e.id !== 'dp-probe');
+  // The body's text nodes in document order (the probe's own left out).
+  const texts = () => {
+    const list = [], walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let t = walk.nextNode(); t; t = walk.nextNode())
+      if (!t.parentElement || t.parentElement.id !== 'dp-probe') list.push(t);
+    return list;
+  };
   const picked = e => sel.startsWith('#') ? e.id === sel.slice(1)
                     : sel.startsWith('.') ? e.classList.contains(sel.slice(1))
                     : e.tagName.toLowerCase() === sel;
@@ -100,6 +107,43 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
     getSelection().selectAllChildren(document.body);
     out.text = getSelection().toString();
     getSelection().removeAllRanges();
+  } else if (mode === 'textnodes') {
+    out.nodes = texts().map(t => t.data);
+  } else if (mode === 'ranges') {
+    // data: [start node, start offset, end node, end offset] per range (indexes
+    // into the text nodes); the text a selection of it copies.
+    const list = texts();
+    out.ranges = data.map(([a, ao, b, bo]) => {
+      const r = document.createRange();
+      r.setStart(list[a], ao);
+      r.setEnd(list[b], bo);
+      getSelection().removeAllRanges();
+      getSelection().addRange(r);
+      return getSelection().toString();
+    });
+    getSelection().removeAllRanges();
+  } else if (mode === 'carets') {
+    // data: [node, offset] per caret position: its collapsed range's rectangle
+    // (document coordinates); then the caret position chromium finds at a point
+    // a quarter of the way into the character after it ([node, offset], or null).
+    const list = texts();
+    out.carets = data.map(([n, o]) => {
+      const r = document.createRange();
+      r.setStart(list[n], o);
+      const c = r.getBoundingClientRect();
+      const res = {x: c.x + scrollX, y: c.y + scrollY, h: c.height};
+      if (o < list[n].data.length) {
+        r.setEnd(list[n], o + 1);
+        const g = r.getBoundingClientRect();
+        res.px = g.x + g.width / 4 + scrollX;
+        res.py = g.y + g.height / 2 + scrollY;
+        // Only points in the viewport are answered: scroll the point into it.
+        window.scrollTo(0, Math.max(0, res.py - 200));
+        const p = document.caretPositionFromPoint(res.px - scrollX, res.py - scrollY);
+        res.at = p && p.offsetNode.nodeType === Node.TEXT_NODE ? [list.indexOf(p.offsetNode), p.offset] : null;
+      }
+      return res;
+    });
   } else if (mode === 'size') {
     out.width = document.documentElement.scrollWidth;
     out.height = document.documentElement.scrollHeight;
@@ -127,11 +171,13 @@ def browser():
     return b
 
 
-def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
-    """The JSON object for one page (dict)."""
+def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False, data=None):
+    """The JSON object for one page (dict); data goes to the modes that take it
+    (ranges, carets)."""
     with open(page, encoding="utf-8", errors="surrogateescape") as f:
         text = f.read()
-    script = PROBE % {"mode": json.dumps(mode), "select": json.dumps(select), "props": json.dumps(list(props))}
+    script = PROBE % {"mode": json.dumps(mode), "select": json.dumps(select), "props": json.dumps(list(props)),
+                       "data": json.dumps(data)}
     text = text.replace("</body>", script + "</body>") if "</body>" in text else text + script
     with tempfile.TemporaryDirectory() as tmp:
         # Beside the page's own files, so relative links resolve.
@@ -154,7 +200,8 @@ def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines", "table", "selectall"])
+    ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines", "table", "selectall",
+                                     "textnodes"])
     ap.add_argument("page")
     ap.add_argument("--width", type=int, default=1024)
     ap.add_argument("--height", type=int, default=768)
