@@ -10,7 +10,10 @@
 # and choosing one runs its onclick on the element under the pointer. Without a
 # page argument the demo's own page is shown (the checks expect it). Then, when
 # debian-reference is installed, the panel's pixels on one of its chapters equal
-# docprobe png of the page at the same size and scroll offsets.
+# docprobe png of the page at the same size and scroll offsets, and replacing all
+# "a" by "ba" through the panel's replace dialog ends with each text of the body
+# as python's str.replace makes it. Each window is closed as a user closes it and
+# the demo ends with status 0.
 # Needs xvfb, xdotool, xclip and imagemagick and a build in build/ (or BUILD=dir).
 # Usage: tools/check/panel_xvfb.sh [page.html]
 set -uo pipefail
@@ -19,13 +22,22 @@ BUILD=${BUILD:-build}
 for t in xvfb-run xdotool import xclip; do
   command -v $t >/dev/null || { echo "needs $t (xvfb, xdotool, imagemagick, xclip)" >&2; exit 2; }
 done
-cmake --build "$BUILD" --target paneldemo docprobe >/dev/null || exit 2
+cmake --build "$BUILD" --target paneldemo docprobe wmclose >/dev/null || exit 2
 OUT=$(realpath "$BUILD")/panel_xvfb
 mkdir -p "$OUT"
 export DEMO=$(realpath "$BUILD/tests/panel/paneldemo") DOCPROBE=$(realpath "$BUILD/tests/render/docprobe") OUT PAGE="${1:-}" NO_AT_BRIDGE=1
+export WMCLOSE=$(realpath "$BUILD/tests/app/wmclose")
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 fails=0
 check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }
+# Closes the window as a user does (the window manager'"'"'s close, WM_DELETE_WINDOW);
+# closed tells what the program then did: "exit N", or "still running" (then it is
+# killed). Not in a subshell: the program must be this shell'"'"'s child to wait for it.
+close_window() {
+  $WMCLOSE "$1"
+  for _ in $(seq 50); do kill -0 $2 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $2 2>/dev/null; then kill $2; wait $2 2>/dev/null; closed="still running"; else wait $2; closed="exit $?"; fi
+}
 $DEMO $PAGE > "$OUT/demo.log" 2> "$OUT/demo.err" &
 pid=$!
 wid=$(xdotool search --sync --name "Panel demo" | head -1)
@@ -132,7 +144,8 @@ xdotool key Down Return
 sleep 0.4
 check "the own item fires" "$(tail -1 "$OUT/demo.log")" "menu demo item"
 import -window root "$OUT/end.png"
-kill $pid
+close_window "$wid" $pid
+check "the window'"'"'s close ends the demo with status 0" "$closed" "exit 0"
 # The panel against docprobe png: the same chapter, 903 x 362 (the bar aside), at
 # the top, after two pages down and after two wheel turns. Text without a colour of
 # its own takes the theme text colour in the panel; docprobe gets it as the root
@@ -155,7 +168,51 @@ if [ -f $CHAPTER ]; then
     got="$got $step@$off=$(compare -metric AE "$OUT/chapter-$off.png" "$OUT/chapter-$off-docprobe.png" null: 2>&1)"
   done
   check "panel pixels = docprobe png (compare AE)" "$(sed "s/=0\b//g" <<<"$got")" "$(sed "s/=[0-9.e+]*//g" <<<"$got")"
-  kill $pid
+  # Replace all "a" by "ba" (match case) through the panel'"'"'s replace dialog: it
+  # ends, and every text of the body is then python'"'"'s str.replace of what it was
+  # (no-break spaces and spaces taken as one).
+  texts() { for _ in $(seq 600); do [ "$(grep -c "^texts " "$OUT/chapter.log")" -ge $1 ] && return; sleep 0.1; done; }
+  xdotool mousemove --window "$wid" 880 300 click 1 key ctrl+t
+  texts 1
+  xdotool key ctrl+h
+  sleep 1
+  dlg=$(xdotool search --onlyvisible --pid $pid --name "^Replace$" | grep -v "^$wid\$" | head -1)
+  xdotool windowfocus --sync "$dlg"
+  xdotool key alt+n type a
+  xdotool key alt+p type ba
+  xdotool key alt+c alt+a
+  sleep 1
+  import -window root "$OUT/replaced.png"
+  xdotool key Escape
+  xdotool windowfocus --sync "$wid"
+  xdotool mousemove --window "$wid" 880 300 click 1 key ctrl+t
+  texts 2
+  check "replace all \"a\" by \"ba\": each text as python'"'"'s str.replace" "$(/usr/bin/python3 - "$OUT/chapter.log" <<"PY"
+import sys
+runs, cur = [], []
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    line = line.rstrip("\n")
+    if line.startswith("text "):
+        t = line.split(" ", 2)[2] if line.count(" ") >= 2 else ""
+        cur.append(t.replace("\\\\", "\0").replace("\\n", "\n").replace("\\r", "\r").replace("\\t", "\t").replace("\0", "\\"))
+    elif line.startswith("texts "):
+        runs.append(cur)
+        cur = []
+if len(runs) < 2:
+    print("no texts after the replace")
+else:
+    # A replaced text is stored as typed text is: a blank at its edge next to a
+    # block becomes a no-break space, a no-break space between two non-blanks a
+    # space. So the two kinds of blank count as one.
+    before, after = runs[0], [t.replace("\u00a0", " ") for t in runs[1]]
+    want = [t.replace("a", "ba").replace("\u00a0", " ") for t in before]
+    bad = [i for i, (w, g) in enumerate(zip(want, after)) if w != g]
+    print("texts %d/%d, %d replaced, %d differ" % (len(after), len(before), sum(t.count("a") for t in before), len(bad))
+          if bad or len(before) != len(after) or not any(w != b for w, b in zip(want, before)) else "same")
+PY
+)" same
+  close_window "$wid" $pid
+  check "the chapter'"'"'s window closes with status 0" "$closed" "exit 0"
 fi
 exit $fails
 '

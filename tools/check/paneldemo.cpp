@@ -3,7 +3,8 @@
 // menu of one own item; zoom, scrolling, element clicks and the size the panel
 // scrolls over are printed as they happen, and the top of every element with an
 // id at the first paint ("top ID Y", document pixels) after the default text
-// colour ("textcolor #rrggbb").
+// colour ("textcolor #rrggbb"). Ctrl+H opens the replace dialog, Ctrl+T prints
+// the texts of the body.
 #include <cstdio>
 
 #include "backends/canvasdx.h"
@@ -14,6 +15,7 @@
 #include "panel/imagesources.h"
 #include "panel/panel.h"
 #include "render/htglobal.h"
+#include "render/textelement.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
 #include "rtl/unicode.h"
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
   InitializeScriptAdapter();
   InitializePanel();
   auto* form = new TForm(Application());
+  // Its close (the window manager's) ends the demo.
+  Application()->SetMainForm(form);
   form->SetText(u"Panel demo");
   form->SetClientSize(919, 362);
   auto* p = new THtPanel(form);
@@ -75,6 +79,23 @@ int main(int argc, char** argv) {
           say("top " + StringToUTF8(e->GetAttribute(u"id")) + " " + top);
         }
     }
+  };
+  // Ctrl+H opens the panel's replace dialog; Ctrl+T prints the body's texts
+  // ("text N ..." with \\, \n, \r and \t escaped, then "texts N").
+  p->OnKeyDown = [&](TObject*, Word& Key, TShiftState Shift) {
+    if (!Shift.Contains(ssCtrl)) return;
+    if (Key == 'H') p->ReplaceDialog();
+    if (Key != 'T' || !p->Document()) return;
+    TElement* body = p->Document()->BodyElement;
+    Integer n = 0;
+    for (THtNode* x = body; x && (x == body || x->HasAsParent(body)); x = x->NextNode()) {
+      if (!x->Is<TTextElement>()) continue;
+      std::string t;
+      for (char c : StringToUTF8(static_cast<TTextElement*>(x)->Text()))
+        t += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : std::string(1, c);
+      say("text " + std::to_string(n++) + " " + t);
+    }
+    say("texts " + std::to_string(n));
   };
   p->OnElementClick = [&](TObject*, TElement* E) { say("click " + StringToUTF8(E->Tag())); };
   p->OnElementClickEx = [&](TElement* E, TMouseButton B, TShiftState) {
