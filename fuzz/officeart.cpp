@@ -3,8 +3,7 @@
 // is then written as HTML.
 #include <algorithm>
 
-#include "core/core_init.h"
-#include "pdf/readers_init.h"
+#include "fuzzstart.h"
 #include "shapes/officeartshape.h"
 
 namespace {
@@ -23,8 +22,7 @@ class TOArtFuzzOwner : public TOfficeObject {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    InitializeCore();
-    InitializeDocumentReaders();
+    StartDocumentReaders();
     return true;
   }();
   (void)ready;

@@ -5,11 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzzstart.h"
 #include "convert/outlookmessage.h"
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
 #include "gdi/raster.h"
-#include "pdf/readers_init.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -18,9 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (TOutlookMessage::DecompressRTF(input).size() > input.size() * 16) __builtin_trap();
     return 0;
   }
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   {
     TOutlookMessage m;
     m.EmbedImages = !(data[0] & 2);

@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
+#include "fuzzstart.h"
 #include "fuzzpdf.h"
 #include "pdf/pdfoutput.h"
-#include "pdf/readers_init.h"
 #include "tests/pdf/pdffilemaker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string file = OnePagePDF("BT /F1 12 Tf 72 700 Td (Hello) Tj ET",
                                       "/MediaBox[0 0 612 792]/Annots " + input + "\n",

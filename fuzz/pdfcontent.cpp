@@ -5,16 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
+#include "fuzzstart.h"
 #include "pdf/pdfdocument.h"
-#include "pdf/readers_init.h"
 #include "tests/pdf/pdffilemaker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   const std::string file = OnePagePDF(std::string(reinterpret_cast<const char*>(data), size));
   const TBytes bytes(file.begin(), file.end());
   for (int mode = 0; mode < 3; ++mode) {

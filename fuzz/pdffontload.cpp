@@ -4,16 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
+#include "fuzzstart.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
-#include "pdf/readers_init.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   const TBytes bytes(data, data + size);
   TPDFDocument doc;
   doc.MaxStreamBytes = 1 << 20;

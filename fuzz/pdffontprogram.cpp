@@ -8,19 +8,15 @@
 #include <cstdint>
 #include <string>
 
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
+#include "fuzzstart.h"
 #include "fonts/otffont.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
-#include "pdf/readers_init.h"
 #include "rtl/streams.h"
 #include "tests/pdf/pdffilemaker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   if (size < 2) return 0;
   static const struct {
     const char* Key;

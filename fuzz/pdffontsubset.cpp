@@ -7,19 +7,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/core_init.h"
+#include "fuzzstart.h"
 #include "draw/draw_init.h"
-#include "fonts/fonts_init.h"
 #include "gdi/raster.h"
 #include "pdf/pdfcanvas.h"
 #include "pdf/pdfdocument.h"
-#include "pdf/readers_init.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
+  StartDocumentReaders();
   InitializeDraw();
-  InitializeDocumentReaders();
   // An empty program falls back to Arial's, found through the font
   // configuration: its caches go at exit, so the leak check finds nothing.
   static const bool releasing = [] {

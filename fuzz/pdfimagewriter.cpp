@@ -5,19 +5,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/core_init.h"
+#include "fuzzstart.h"
 #include "draw/draw_init.h"
-#include "fonts/fonts_init.h"
 #include "images/images_init.h"
 #include "pdf/pdfcanvas.h"
 #include "pdf/pdfdocument.h"
-#include "pdf/readers_init.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
+  StartDocumentReaders();
   InitializeDraw();
-  InitializeDocumentReaders();
   InitializeImages();
   const TBytes bytes(data, data + size);
   std::unique_ptr<TPDFDocument> doc = TPDFDocument::CreateNew();

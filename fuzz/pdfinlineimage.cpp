@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
+#include "fuzzstart.h"
 #include "images/images_init.h"
 #include "fuzzpdf.h"
-#include "pdf/readers_init.h"
 #include "tests/pdf/pdffilemaker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   InitializeImages();
   const std::string file = OnePagePDF("q 50 0 0 50 10 10 cm BI " +
                                       std::string(reinterpret_cast<const char*>(data), size) +

@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
+#include "fuzzstart.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
 #include "pdf/pdfwriter.h"
-#include "pdf/readers_init.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitializeCore();
-  InitializeFonts();
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   const TBytes src(data, data + size);
   std::unique_ptr<TPDFCMap> m(ReadToUnicodeMapData(src));
   TPDFDocument doc;

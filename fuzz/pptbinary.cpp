@@ -1,14 +1,12 @@
 // Reads a binary presentation and writes its HTML. Input: a flag byte (bit 0:
 // pictures as links, bit 1: a part limit of 1), then the compound file.
-#include "core/core_init.h"
+#include "fuzzstart.h"
 #include "core/htzip.h"
-#include "pdf/readers_init.h"
 #include "slides/pptdocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = [] {
-    InitializeCore();
-    InitializeDocumentReaders();
+    StartDocumentReaders();
     return true;
   }();
   (void)started;

@@ -1,8 +1,7 @@
 // Reads presentation text formatting and writes a shape's text with it. Input: a
 // flag byte (bit 0: a master text style atom, else a style atom of runs; bits 4-7:
 // the text type), a 16-bit text length, then the atom.
-#include "core/core_init.h"
-#include "pdf/readers_init.h"
+#include "fuzzstart.h"
 #include "shapes/officeartshape.h"
 #include "shapes/ppttextprops.h"
 
@@ -18,8 +17,7 @@ class TPPTPropsFuzzOwner : public TOfficeObject {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = [] {
-    InitializeCore();
-    InitializeDocumentReaders();
+    StartDocumentReaders();
     return true;
   }();
   (void)started;

@@ -3,9 +3,8 @@
 // the four parts' XML separated by 0x01 bytes, in the order slide, layout, master,
 // theme. The package supplies the presentation, the relationships, a picture, the
 // table styles, and a chart, a diagram and an embedded object for graphic frames.
-#include "core/core_init.h"
+#include "fuzzstart.h"
 #include "core/htmltokenizer.h"
-#include "pdf/readers_init.h"
 #include "slides/pptxdocument.h"
 #include "tests/zip/textpackage.h"
 
@@ -64,8 +63,7 @@ TBytes FuzzPresentationPackage(const std::string* Parts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = [] {
-    InitializeCore();
-    InitializeDocumentReaders();
+    StartDocumentReaders();
     return true;
   }();
   (void)started;

@@ -2,10 +2,9 @@
 // (bit 0: pictures as links, not embedded), then the drawing part's XML. The
 // package holds the drawing's relationships (rId1 a picture, rId2 a chart, rId3 a
 // missing part), the picture, the chart and a theme.
+#include "fuzzstart.h"
 #include "convert/oodocument.h"
-#include "core/core_init.h"
 #include "core/htmltokenizer.h"
-#include "pdf/readers_init.h"
 #include "shapes/xlsxdrawing.h"
 #include "tests/zip/textpackage.h"
 
@@ -29,8 +28,7 @@ TBytes FuzzDrawingPackage() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TBytes package = [] {
-    InitializeCore();
-    InitializeDocumentReaders();
+    StartDocumentReaders();
     return FuzzDrawingPackage();
   }();
   if (size == 0) return 0;
