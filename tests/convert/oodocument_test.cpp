@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+
 #include "core/colors.h"
 #include "rtti/rtti.h"
 #include "tests/zip/textpackage.h"
@@ -367,4 +370,45 @@ TEST(OODocument, ChartSourceColoursFollowTheSeries) {
                            u"</COLORS>")
         << StringToUTF8(c.Plot);
   }
+}
+
+// Themes the office suite writes (tools/golden/oo_themes.py): every slot as lxml
+// reads it; the suite's DOCX and XLSX have no theme, and every slot reads black.
+TEST(OODocument, SuiteThemesReadAsLxmlReadsThem) {
+  std::ifstream slots("tests/fixtures/convert/themes/slots.tsv");
+  ASSERT_TRUE(slots.good());
+  std::string ext, slot, colour;
+  Integer checked = 0;
+  while (slots >> ext >> slot >> colour) {
+    TThemeTestDocument d;
+    if (slot == "-") {
+      d.LoadFromBytes(OOPackage({{u"word/document.xml", "<w:document/>"}}));
+      for (const char16_t* name : {u"accent1", u"dk1", u"hlink"}) EXPECT_EQ(d.GetSchemeColor(name), u"#000000") << ext;
+      continue;
+    }
+    TMemoryStream m;
+    m.LoadFromFile(UTF8ToString("tests/fixtures/convert/themes/" + ext + "-theme1.xml"));
+    const std::string theme(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+    d.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", theme}}));
+    EXPECT_EQ(d.GetSchemeColor(UTF8ToString(slot)), UTF8ToString(colour)) << ext << " " << slot;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// ColorToHLS against python's colorsys on a 16-step RGB grid
+// (tests/fixtures/convert/hls-grid.tsv): within one unit on each scale.
+TEST(OODocument, HLSAgreesWithColorsys) {
+  std::ifstream grid("tests/fixtures/convert/hls-grid.tsv");
+  ASSERT_TRUE(grid.good());
+  int r, g, b, wh, wl, ws, lines = 0;
+  while (grid >> r >> g >> b >> wh >> wl >> ws) {
+    Double h, s, l;
+    ColorToHLS((r << 16) | (g << 8) | b, h, s, l);
+    EXPECT_LE(std::fabs(h - wh), 1) << r << " " << g << " " << b;
+    EXPECT_LE(std::fabs(l - wl), 1) << r << " " << g << " " << b;
+    EXPECT_LE(std::fabs(s - ws), 1) << r << " " << g << " " << b;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4096);
 }
