@@ -23,6 +23,7 @@ import zipfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from office_look import ODF_NAMESPACES, pixel_counts, probe, screenshot, soffice  # noqa: E402
 from pptx_frames import chart_frame  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
@@ -62,16 +63,9 @@ def charts():
 def fodt():
     bar, pie = charts()
     return ('<?xml version="1.0" encoding="UTF-8"?>'
-            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-            'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
-            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-            'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
-            'xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" '
-            'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
-            'office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">'
+            '<office:document %s office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">'
             '<office:body><office:text><text:p>Columns.</text:p><text:p>%s</text:p><text:p>Pie.</text:p>'
-            '<text:p>%s</text:p></office:text></office:body></office:document>' % (bar, pie))
+            '<text:p>%s</text:p></office:text></office:body></office:document>' % (ODF_NAMESPACES, bar, pie))
 
 
 def fill_of(node):
@@ -94,17 +88,6 @@ def suite_colours(docx):
     return result
 
 
-def pixel_counts(png, colours):
-    raw = subprocess.run(["/usr/bin/convert", png, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-    want = {bytes.fromhex(c): c for c in colours}
-    counts = dict.fromkeys(colours, 0)
-    for i in range(0, len(raw) - 2, 3):
-        c = want.get(raw[i:i + 3])
-        if c:
-            counts[c] += 1
-    return counts
-
-
 def main():
     os.makedirs(OUT, exist_ok=True)
     src = os.path.join(OUT, "charts.fodt")
@@ -113,13 +96,10 @@ def main():
     docx = os.path.join(OUT, "charts.docx")
     # The suite's rendering is of the DOCX it wrote, the file we read.
     for fmt, path in (("docx", src), ("pdf", docx)):
-        subprocess.run(["soffice", "--headless", "--convert-to", fmt, "--outdir", OUT, path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        soffice(fmt, path, OUT)
     subprocess.run(["pdftoppm", "-r", "72", "-png", os.path.join(OUT, "charts.pdf"), os.path.join(OUT, "suite")],
                    check=True)
-    probe = os.path.join(BUILD, "src/pdf/officeprobe")
-    html = subprocess.run([probe, "--html", docx], check=True, capture_output=True, text=True).stdout
-    css = subprocess.run([probe, "--css", docx], check=True, capture_output=True, text=True).stdout
+    html, css = probe(BUILD, "html", docx), probe(BUILD, "css", docx)
     svgs = re.findall(r"<svg.*?</svg>", html, re.S)
     parts = suite_colours(docx)
     fails = []
@@ -143,13 +123,7 @@ def main():
                 counts[c] = counts.get(c, 0) + k
         print("suite's pixels per colour: %s" % counts)
         fails += ["%s not in the suite's rendering" % c for c, k in counts.items() if k < 100]
-    page = os.path.join(OUT, "ours.html")
-    with open(page, "w") as f:
-        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>%s</style></head><body>%s</body></html>'
-                % (css, html))
-    subprocess.run(["chromium-headless-shell", "--no-sandbox", "--hide-scrollbars",
-                    "--screenshot=" + os.path.join(OUT, "ours.png"), "--window-size=800,1150",
-                    "file://" + os.path.abspath(page)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    screenshot(css, html, os.path.join(OUT, "ours.png"), (800, 1150))
     print("PASS" if not fails else "FAIL: " + "; ".join(fails))
     return 1 if fails else 0
 

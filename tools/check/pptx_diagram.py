@@ -21,8 +21,8 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from office_look import pixel_counts, probe, screenshot, soffice  # noqa: E402
 from pptx_frames import presentation  # noqa: E402
-from chart_colours import pixel_counts  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 OUT = sys.argv[2] if len(sys.argv) > 2 else "/tmp/pptx_diagram"
@@ -111,17 +111,13 @@ def main():
     src = os.path.join(OUT, "base.fodp")
     with open(src, "w") as f:
         f.write(presentation(['<draw:page draw:name="p1" draw:master-page-name="Default"/>']))
-    subprocess.run(["soffice", "--headless", "--convert-to", "pptx", "--outdir", OUT, src], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    soffice("pptx", src, OUT)
     deck = os.path.join(OUT, "diagram.pptx")
     add_diagram(os.path.join(OUT, "base.pptx"), deck)
-    subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", OUT, deck], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    soffice("pdf", deck, OUT)
     subprocess.run(["pdftoppm", "-png", "-r", "96", "-singlefile", os.path.join(OUT, "diagram.pdf"),
                     os.path.join(OUT, "suite")], check=True)
-    probe = os.path.join(BUILD, "src/pdf/officeprobe")
-    html = subprocess.run([probe, "--html", deck], check=True, capture_output=True, text=True).stdout
-    css = subprocess.run([probe, "--css", deck], check=True, capture_output=True, text=True).stdout
+    html, css = probe(BUILD, "html", deck), probe(BUILD, "css", deck)
     fails = []
     x, y, cx, cy = FRAME
     block = ('<div style="position: absolute; left: %dpx; top: %dpx; width: %dpx; height: %dpx;">'
@@ -138,13 +134,7 @@ def main():
         fills = [c.upper() for c in re.findall(r"background(?:-color)?:\s*#([0-9a-fA-F]{6})", inner)]
         if any(f not in fills for _, f in BOXES):
             fails.append("fills %s" % fills)
-    page = os.path.join(OUT, "ours.html")
-    with open(page, "w") as f:
-        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>%s</style></head><body style="margin:0">'
-                '%s</body></html>' % (css, html))
-    subprocess.run(["chromium-headless-shell", "--no-sandbox", "--hide-scrollbars",
-                    "--screenshot=" + os.path.join(OUT, "ours.png"), "--window-size=1058,794",
-                    "file://" + os.path.abspath(page)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    screenshot(css, html, os.path.join(OUT, "ours.png"), (1058, 794), "margin:0")
     colours = [f for _, f in BOXES]
     for name in ("ours", "suite"):
         counts = pixel_counts(os.path.join(OUT, name + ".png"), colours)

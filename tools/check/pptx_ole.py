@@ -17,6 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from office_look import probe, screenshot, soffice  # noqa: E402
 from pptx_frames import presentation  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
@@ -46,17 +47,12 @@ def main():
         f.write(presentation(['<draw:page draw:name="p1" draw:master-page-name="Default">%s</draw:page>'
                               % object_frame()]))
     # The embedded document's own type would be detected first: name the filters.
-    subprocess.run(["soffice", "--headless", "--infilter=OpenDocument Presentation Flat XML", "--convert-to",
-                    "pptx:Impress MS PowerPoint 2007 XML", "--outdir", OUT, src], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    soffice("pptx:Impress MS PowerPoint 2007 XML", src, OUT, "--infilter=OpenDocument Presentation Flat XML")
     deck = os.path.join(OUT, "ole.pptx")
-    subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", OUT, deck], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    soffice("pdf", deck, OUT)
     subprocess.run(["pdftoppm", "-png", "-r", "96", "-singlefile", os.path.join(OUT, "ole.pdf"),
                     os.path.join(OUT, "suite")], check=True)
-    probe = os.path.join(BUILD, "src/pdf/officeprobe")
-    html = subprocess.run([probe, "--html", deck], check=True, capture_output=True, text=True).stdout
-    css = subprocess.run([probe, "--css", deck], check=True, capture_output=True, text=True).stdout
+    html, css = probe(BUILD, "html", deck), probe(BUILD, "css", deck)
     fails = []
     svgs = re.findall(r"<svg[^>]*>.*?</svg>", html, re.S)
     if len(svgs) != 1:
@@ -70,13 +66,7 @@ def main():
         texts = re.findall(r">([^<>]+)</text>", svgs[0])
         if texts != [t for r in CELLS for t in r]:
             fails.append("preview texts %s" % texts)
-    page = os.path.join(OUT, "ours.html")
-    with open(page, "w") as f:
-        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>%s</style></head><body style="margin:0">'
-                '%s</body></html>' % (css, html))
-    subprocess.run(["chromium-headless-shell", "--no-sandbox", "--hide-scrollbars",
-                    "--screenshot=" + os.path.join(OUT, "ours.png"), "--window-size=1058,595",
-                    "file://" + os.path.abspath(page)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    screenshot(css, html, os.path.join(OUT, "ours.png"), (1058, 595), "margin:0")
     print("PASS" if not fails else "FAIL: " + "; ".join(fails))
     return 1 if fails else 0
 
