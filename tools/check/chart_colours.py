@@ -3,8 +3,9 @@
 
 Writes a flat ODF text document with two charts: columns of two series and a
 pie of one series, each series and pie point with its own fill, converts it
-with `soffice --headless` to DOCX and that DOCX to PDF. Reads the DOCX with
-`officeprobe --html` and checks:
+with `soffice --headless` to DOCX and that DOCX to PDF; the same for a flat
+spreadsheet with the column chart over its cells, through XLSX. Reads the DOCX
+and the XLSX with `officeprobe --html` and checks:
   - the colours our column chart draws its bars in are the series' c:spPr fills
     of the chart part (read with xml.etree), the pie's sectors the points' c:dPt
     fills;
@@ -24,7 +25,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from office_look import ODF_NAMESPACES, pixel_counts, probe, screenshot, soffice  # noqa: E402
-from pptx_frames import chart_frame  # noqa: E402
+from pptx_frames import CATEGORIES, SERIES, chart_frame  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 OUT = sys.argv[2] if len(sys.argv) > 2 else "/tmp/chart_colours"
@@ -68,16 +69,33 @@ def fodt():
             '<text:p>%s</text:p></office:text></office:body></office:document>' % (ODF_NAMESPACES, bar, pie))
 
 
+def fods():
+    """The column chart over the sheet's own cells."""
+    bar = charts()[0].replace(' text:anchor-type="as-char"', '')
+    def number(v):
+        return '<table:table-cell office:value-type="float" office:value="%d"><text:p>%d</text:p></table:table-cell>' % (v, v)
+    rows = '<table:table-row><table:table-cell/>%s</table:table-row>' % "".join(
+        '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % s for s, _ in SERIES)
+    for i, c in enumerate(CATEGORIES):
+        rows += ('<table:table-row><table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>'
+                 '%s</table:table-row>' % (c, "".join(number(v[i]) for _, v in SERIES)))
+    return ('<?xml version="1.0" encoding="UTF-8"?><office:document %s office:version="1.3" '
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
+            '<table:table table:name="S"><table:shapes>%s</table:shapes><table:table-column '
+            'table:number-columns-repeated="3"/>%s</table:table></office:spreadsheet></office:body></office:document>'
+            % (ODF_NAMESPACES, bar, rows))
+
+
 def fill_of(node):
     clr = node.find(C + "spPr/" + A + "solidFill/" + A + "srgbClr") if node is not None else None
     return clr.get("val").upper() if clr is not None else None
 
 
-def suite_colours(docx):
+def suite_colours(package):
     """The chart parts' own colours: per chart, its series fills and its point fills."""
     result = []
-    with zipfile.ZipFile(docx) as z:
-        names = sorted(n for n in z.namelist() if re.match(r"word/charts/chart\d+\.xml$", n))
+    with zipfile.ZipFile(package) as z:
+        names = sorted(n for n in z.namelist() if re.match(r"(word|xl)/charts/chart\d+\.xml$", n))
         for n in names:
             root = ET.fromstring(z.read(n))
             series, points = [], []
@@ -88,17 +106,41 @@ def suite_colours(docx):
     return result
 
 
+def suite_pixels(pdf, prefix, colours):
+    """Pixels of each colour in the suite's rendering of a package it wrote."""
+    subprocess.run(["pdftoppm", "-r", "72", "-png", pdf, os.path.join(OUT, prefix)], check=True)
+    counts = dict.fromkeys(colours, 0)
+    for p in sorted(p for p in os.listdir(OUT) if p.startswith(prefix + "-") and p.endswith(".png")):
+        for c, k in pixel_counts(os.path.join(OUT, p), colours).items():
+            counts[c] += k
+    print("suite's pixels per colour: %s" % counts)
+    return ["%s not in the suite's rendering" % c for c, k in counts.items() if k < 100]
+
+
+def convert(name, text, fmt):
+    """The suite's package of a flat document, and its PDF of that package."""
+    src = os.path.join(OUT, name)
+    with open(src, "w") as f:
+        f.write(text)
+    package = os.path.splitext(src)[0] + "." + fmt
+    soffice(fmt, src, OUT)
+    soffice("pdf", package, OUT)
+    return package, os.path.splitext(src)[0] + ".pdf"
+
+
+def check_workbook():
+    xlsx, pdf = convert("sheet.fods", fods(), "xlsx")
+    html = probe(BUILD, "html", xlsx)
+    bars = {c.upper() for c in re.findall(r'class="bar-face"[^>]*fill="#([0-9a-fA-F]{6})"', html)}
+    parts = suite_colours(xlsx)
+    print("workbook columns: ours %s, chart part %s" % (sorted(bars), parts[0][1] if parts else None))
+    fails = [] if parts and bars == set(parts[0][1]) == set(SERIES_FILLS) else ["workbook column colours"]
+    return fails + suite_pixels(pdf, "suite-sheet", bars)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    src = os.path.join(OUT, "charts.fodt")
-    with open(src, "w") as f:
-        f.write(fodt())
-    docx = os.path.join(OUT, "charts.docx")
-    # The suite's rendering is of the DOCX it wrote, the file we read.
-    for fmt, path in (("docx", src), ("pdf", docx)):
-        soffice(fmt, path, OUT)
-    subprocess.run(["pdftoppm", "-r", "72", "-png", os.path.join(OUT, "charts.pdf"), os.path.join(OUT, "suite")],
-                   check=True)
+    docx, pdf = convert("charts.fodt", fodt(), "docx")
     html, css = probe(BUILD, "html", docx), probe(BUILD, "css", docx)
     svgs = re.findall(r"<svg.*?</svg>", html, re.S)
     parts = suite_colours(docx)
@@ -116,13 +158,8 @@ def main():
             fails.append("column colours")
         if sectors != set(pie_points) or sectors != set(POINT_FILLS):
             fails.append("pie colours")
-        pngs = sorted(p for p in os.listdir(OUT) if p.startswith("suite") and p.endswith(".png"))
-        counts = {}
-        for p in pngs:
-            for c, k in pixel_counts(os.path.join(OUT, p), bars | sectors).items():
-                counts[c] = counts.get(c, 0) + k
-        print("suite's pixels per colour: %s" % counts)
-        fails += ["%s not in the suite's rendering" % c for c, k in counts.items() if k < 100]
+        fails += suite_pixels(pdf, "suite", bars | sectors)
+    fails += check_workbook()
     screenshot(css, html, os.path.join(OUT, "ours.png"), (800, 1150))
     print("PASS" if not fails else "FAIL: " + "; ".join(fails))
     return 1 if fails else 0
