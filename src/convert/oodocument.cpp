@@ -13,6 +13,7 @@
 #include "core/markupescape.h"
 #include "core/nodelist.h"
 #include "core/serialize.h"
+#include "core/textutils.h"
 #include "core/digests.h"
 #include "core/urlcoding.h"
 #include "crypto/crypto.h"
@@ -455,6 +456,33 @@ String OOSeriesName(THtXMLNode* Ser) {
   return v ? v->TextContent() : String();
 }
 
+// The chart library sorts a group's stacks by name; this "stackorder" key keeps
+// the series' own order: a name's place in the names joined by a character none
+// of them holds. Empty for fewer than two names or when no such character is left.
+String OOStackOrder(THtXMLNode* Group) {
+  TStringList seen;
+  seen.SetSorted(true);
+  std::vector<String> names;
+  for (THtNode* c : Group->Children()) {
+    auto* ser = static_cast<THtXMLNode*>(c);
+    Integer at;
+    if (ser->Tag() != u"c:ser" || !ser->NodebyName(u"c:val/c:numRef/c:numCache/c:pt")) continue;
+    const String name = OOSeriesName(ser);
+    if (seen.Find(name, at)) continue;
+    seen.Add(name);
+    names.push_back(name);
+  }
+  if (names.size() < 2) return String();
+  for (const Char bar : {u'|', u'~', u'^', u'`', u'\\'}) {
+    if (std::any_of(names.begin(), names.end(), [&](const String& n) { return n.find(bar) != String::npos; }))
+      continue;
+    String list(1, bar);
+    for (const String& n : names) list += ReplaceAll(n, u"'", u"''") + bar;
+    return u"Pos('" + String(1, bar) + u"' + value + '" + String(1, bar) + u"', '" + list + u"')";
+  }
+  return String();
+}
+
 }  // namespace
 
 String TOODocument::ChartSeriesColor(THtXMLNode* ShapeProps, bool Line) {
@@ -512,15 +540,19 @@ std::vector<String> TOODocument::ChartPalette(THtXMLNode* ChartSpace) {
     }
   } else if (groups.size() == 1 && OOChartGroupByName(groups[0].Node, groups[0].Type)) {
     const TGroup& g = groups[0];
+    // The chart's stacks: the names in series order (OOStackOrder), else sorted.
     TStringList names;
     names.SetSorted(true);
     std::vector<String> colors;
+    const bool ordered = !OOStackOrder(g.Node).empty();
     for (THtXMLNode* ser : g.Series) {
       const String name = OOSeriesName(ser);
       Integer at;
       if (ser->NodebyName(u"c:val/c:numRef/c:numCache/c:pt") && !names.Find(name, at)) {
         at = names.Add(name);
-        colors.insert(colors.begin() + at, seriesColor(g, ser));
+        const String c = seriesColor(g, ser);
+        if (ordered) colors.push_back(c);
+        else colors.insert(colors.begin() + at, c);
       }
       ++seriesNo;
     }
@@ -577,8 +609,10 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
       const String type = kind->Type;
       const bool byName = OOChartGroupByName(group, type);
       x += u"<S type=\"" + type + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
-           (byName ? u" stack=\"s\"" : u"") + (byName && !stacked && type == u"vbar" ? u" sidebyside=\"true\"" : u"") +
-           u"/>";
+           (byName ? u" stack=\"s\"" : u"") + (byName && !stacked && type == u"vbar" ? u" sidebyside=\"true\"" : u"");
+      if (const String order = byName ? OOStackOrder(group) : String(); !order.empty())
+        x += u" stackorder=\"" + EncodeHTMLAttr(order) + u"\"";
+      x += u"/>";
       for (Integer si = 0; si < group->Count(); ++si) {
         THtXMLNode* ser = group->Nodes(si);
         if (ser->Tag() != u"c:ser") continue;

@@ -283,8 +283,12 @@ TEST(OODocument, ChartSourceSeriesByName) {
     Integer Series;
     const char16_t* Want;
   } cases[] = {
-      {u"c:barChart", 2, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" sidebyside=\"true\"/>"},
-      {u"c:lineChart", 2, u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"},
+      {u"c:barChart", 2,
+       u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" sidebyside=\"true\" "
+       u"stackorder=\"Pos('|' + value + '|', '|Sales|Costs|')\"/>"},
+      {u"c:lineChart", 2,
+       u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" "
+       u"stackorder=\"Pos('|' + value + '|', '|Sales|Costs|')\"/>"},
       {u"c:areaChart", 2, u"<S type=\"area\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
       {u"c:barChart", 1, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
   };
@@ -301,8 +305,9 @@ TEST(OODocument, ChartSourceSeriesByName) {
 }
 
 // The chart's colours come from the series themselves, in the slots the chart
-// kinds read: sorted names for a group told apart by name, rows for a lone
-// series, groups for several groups.
+// kinds read: the series' order for a group told apart by name (sorted names
+// when no stack order can be written), rows for a lone series, groups for
+// several groups.
 TEST(OODocument, ChartSourceColoursFollowTheSeries) {
   TThemeTestDocument themed;
   themed.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", kOOTheme}}));
@@ -326,16 +331,21 @@ TEST(OODocument, ChartSourceColoursFollowTheSeries) {
     String Plot;
     const char16_t* Want;
   } cases[] = {
-      // Clustered: "Costs" sorts before "Sales"; a series without colour takes its accent by c:idx.
+      // Clustered, in series order; a series without colour takes its accent by c:idx.
       {&themed,
        u"<c:barChart><c:grouping val=\"clustered\"/>" + ser(u"Sales", fill(red.c_str())) +
            ser(u"Costs", u"<c:idx val=\"1\"/>") + u"</c:barChart>",
-       u"<COLOR>#red</COLOR><COLOR>#FF0000</COLOR>"},
+       u"<COLOR>#FF0000</COLOR><COLOR>#red</COLOR>"},
       // Stacked, with modifiers on a scheme colour.
       {&themed,
        u"<c:barChart><c:grouping val=\"stacked\"/>" + ser(u"b", fill(darker.c_str())) + ser(u"a", fill(blue.c_str())) +
            u"</c:barChart>",
-       u"<COLOR>#0000FF</COLOR><COLOR>#28415e</COLOR>"},
+       u"<COLOR>#28415e</COLOR><COLOR>#0000FF</COLOR>"},
+      // Names holding every joining character: no stack order, the names sorted.
+      {&themed,
+       u"<c:barChart><c:grouping val=\"stacked\"/>" + ser(u"z|~^`\\", fill(red.c_str())) + ser(u"a", fill(blue.c_str())) +
+           u"</c:barChart>",
+       u"<COLOR>#0000FF</COLOR><COLOR>#FF0000</COLOR>"},
       // One series: every point its series' colour unless a data point says otherwise.
       {&themed, u"<c:barChart>" + ser(u"s", fill(blue.c_str()) + point(u"1", red.c_str())) + u"</c:barChart>",
        u"<COLOR>#0000FF</COLOR><COLOR>#FF0000</COLOR><COLOR>#0000FF</COLOR>"},

@@ -9,6 +9,7 @@ and the XLSX with `officeprobe --html` and checks:
   - the colours our column chart draws its bars in are the series' c:spPr fills
     of the chart part (read with xml.etree), the pie's sectors the points' c:dPt
     fills;
+  - the column chart's legend lists the series in their order;
   - each of those colours covers at least 100 pixels of the suite's own
     rendering (its PDF through pdftoppm at 72 dpi), so the suite draws them too.
 Renders our HTML through chromium-headless-shell for looking
@@ -156,6 +157,10 @@ def main():
         print("pie: ours %s, chart part %s" % (sorted(sectors), pie_points))
         if bars != set(bar_series) or bars != set(SERIES_FILLS):
             fails.append("column colours")
+        legend = re.findall(r'chart-legend-item" value="([^"]*)"', svgs[0])
+        print("columns' legend: %s" % legend)
+        if legend != [name for name, _ in SERIES]:
+            fails.append("legend not in series order")
         if sectors != set(pie_points) or sectors != set(POINT_FILLS):
             fails.append("pie colours")
         fails += suite_pixels(pdf, "suite", bars | sectors)
