@@ -68,6 +68,12 @@ TEST(OfficeChart, DrawnThroughTheReportEngine) {
   ASSERT_NE(legend, String::npos);
   EXPECT_LT(coloured.find(u"north", legend), coloured.find(u"amber", legend));
   EXPECT_LT(coloured.find(u"#00a000", legend), coloured.find(u"#a00000", legend));
+  // Names holding quotes, braces and most of the joining characters keep their order too.
+  THtXMLNode odd(ReplaceAll(ReplaceAll(OfficeBarChart(), u"North", u"it&apos;s|{x}"), u"South", u"a~b^c`d"));
+  const String oddHTML = d.ChartToHTML(&odd, 640, 480);
+  const size_t oddLegend = oddHTML.find(u"chart-legend\"");
+  ASSERT_NE(oddLegend, String::npos) << StringToUTF8(oddHTML);
+  EXPECT_LT(oddHTML.find(u"|{x}", oddLegend), oddHTML.find(u"a~b^c`d", oddLegend)) << StringToUTF8(oddHTML);
 
   // A package without a theme: the chart's own palette, not black everywhere.
   TOfficeChartDocument bare;

@@ -1556,6 +1556,9 @@ def t_officechart():
         "line": chart(b"<c:lineChart>" + ser(b"l", fill(red, True) + point) + b"</c:lineChart>"),
         "groups": chart(b"<c:barChart>" + ser(b"s", fill(red)) + b"</c:barChart><c:lineChart>" + ser(b"t") +
                         b"</c:lineChart><c:area3DChart>" + ser(b"u") + b"</c:area3DChart>") + theme,
+        # Names with quotes, braces and the characters a stack order joins names with.
+        "names": chart(b"<c:lineChart>" + ser(b"it&apos;s|{x}") + ser(b"a~b^c`d") + ser(b"IT&apos;S|{X}") +
+                       b"</c:lineChart>") + theme,
     }
 
 
