@@ -531,7 +531,7 @@ std::vector<String> TOODocument::ChartPalette(THtXMLNode* ChartSpace) {
   };
 
   // The chart kinds pick their colour by slot: a group told apart by name by its
-  // names' sorted order, any other lone group by row, several groups by group.
+  // stacks' order, any other lone group by row, several groups by group.
   std::vector<String> palette;
   if (groups.size() > 1) {
     for (const TGroup& g : groups) {
@@ -619,22 +619,19 @@ String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Intege
         const String name = OOSeriesName(ser);
         THtXMLNode* cats = ser->NodebyName(u"c:cat/c:strRef/c:strCache");
         if (!cats) cats = ser->NodebyName(u"c:cat/c:numRef/c:numCache");
-        std::vector<std::pair<String, String>> categories;
+        // By point index, the first of equal indexes winning: one lookup per value.
+        std::unordered_map<String, String> categories;
         if (cats)
           for (Integer k = 0; k < cats->Count(); ++k)
             if (THtXMLNode* pt = cats->Nodes(k); pt->Tag() == u"c:pt")
-              categories.emplace_back(pt->Attr(u"idx"), pt->Count() ? pt->Nodes(0)->TextContent() : String());
+              categories.emplace(pt->Attr(u"idx"), pt->Count() ? pt->Nodes(0)->TextContent() : String());
         THtXMLNode* vals = ser->NodebyName(u"c:val/c:numRef/c:numCache");
         if (!vals) continue;
         for (Integer k = 0; k < vals->Count(); ++k) {
           THtXMLNode* pt = vals->Nodes(k);
           if (pt->Tag() != u"c:pt") continue;
-          String category;
-          for (const auto& [idx, text] : categories)
-            if (idx == pt->Attr(u"idx")) {
-              category = text;
-              break;
-            }
+          const auto found = categories.find(pt->Attr(u"idx"));
+          const String category = found != categories.end() ? found->second : String();
           // A point without a value raises the child list's index error.
           rows += u"<R x=\"" + EncodeHTMLAttr(category) + u"\" y=\"" + EncodeHTMLAttr(pt->GetNodes()->GetNode(0)->TextContent()) + u"\"";
           if (byName) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
