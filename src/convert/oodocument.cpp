@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "convert/officeutils.h"
 #include "core/colormath.h"
@@ -12,9 +13,11 @@
 #include "core/markupescape.h"
 #include "core/nodelist.h"
 #include "core/serialize.h"
+#include "core/textutils.h"
 #include "core/digests.h"
 #include "core/urlcoding.h"
 #include "crypto/crypto.h"
+#include "rtl/stringlist.h"
 #include "rtti/rttitypes.h"
 #include "zip/zipfile.h"
 
@@ -417,77 +420,221 @@ String TOODocument::GetThemeFont(const String& Name) {
 
 // ---- Chart source XML -----------------------------------------------------------
 
-String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height) {
-  struct TChartKind {
-    const char16_t* Tag;
-    const char16_t* Type;
-    Integer Percent3D;
-  };
-  static const TChartKind kKinds[] = {
+namespace {
+
+struct TOOChartKind {
+  const char16_t* Tag;
+  const char16_t* Type;
+  Integer Percent3D;
+};
+
+// The chart kind of a plot area child; nil for anything but a chart group.
+const TOOChartKind* OOChartKind(const String& Tag) {
+  static const TOOChartKind kKinds[] = {
       {u"c:areaChart", u"area", 0}, {u"c:area3DChart", u"area", 20}, {u"c:barChart", u"vbar", 0},
       {u"c:bar3DChart", u"vbar", 20}, {u"c:bubbleChart", u"bubble", 0}, {u"c:lineChart", u"line", 0},
       {u"c:line3DChart", u"line", 20}, {u"c:pieChart", u"pie", 0}, {u"c:ofPieChart", u"pie", 0},
       {u"c:pie3DChart", u"pie", 20}};
+  for (const TOOChartKind& k : kKinds)
+    if (Tag == k.Tag) return &k;
+  return nullptr;
+}
+
+// True for a chart group whose rows are told apart by series name ("s").
+bool OOChartGroupByName(THtXMLNode* Group, const String& Type) {
+  THtXMLNode* grouping = Group->NodebyName(u"c:grouping");
+  if (grouping && grouping->Attr(u"val") == u"stacked") return true;
+  // Series of a clustered bar or line group told apart by name: without it
+  // their points run on as one series with every category repeated.
+  Integer series = 0;
+  for (THtNode* c : Group->Children()) series += c->Tag() == u"c:ser";
+  return series > 1 && (Type == u"vbar" || Type == u"line");
+}
+
+String OOSeriesName(THtXMLNode* Ser) {
+  THtXMLNode* v = Ser->NodebyName(u"c:tx/c:strRef/c:strCache/c:pt/c:v");
+  return v ? v->TextContent() : String();
+}
+
+// The chart library sorts a group's stacks by name; this "stackorder" key keeps
+// the series' own order: a name's place in the names joined by a character none
+// of them holds. Empty for fewer than two names or when no such character is left.
+String OOStackOrder(THtXMLNode* Group) {
+  TStringList seen;
+  seen.SetSorted(true);
+  std::vector<String> names;
+  for (THtNode* c : Group->Children()) {
+    auto* ser = static_cast<THtXMLNode*>(c);
+    Integer at;
+    if (ser->Tag() != u"c:ser" || !ser->NodebyName(u"c:val/c:numRef/c:numCache/c:pt")) continue;
+    const String name = OOSeriesName(ser);
+    if (seen.Find(name, at)) continue;
+    seen.Add(name);
+    names.push_back(name);
+  }
+  if (names.size() < 2) return String();
+  for (const Char bar : {u'|', u'~', u'^', u'`', u'\\'}) {
+    if (std::any_of(names.begin(), names.end(), [&](const String& n) { return n.find(bar) != String::npos; }))
+      continue;
+    String list(1, bar);
+    for (const String& n : names) list += ReplaceAll(n, u"'", u"''") + bar;
+    return u"Pos('" + String(1, bar) + u"' + value + '" + String(1, bar) + u"', '" + list + u"')";
+  }
+  return String();
+}
+
+}  // namespace
+
+String TOODocument::ChartSeriesColor(THtXMLNode* ShapeProps, bool Line) {
+  if (!ShapeProps) return String();
+  THtXMLNode* fill = ShapeProps->NodebyName(u"a:solidFill");
+  THtXMLNode* stroke = ShapeProps->NodebyName(u"a:ln/a:solidFill");
+  String c = ResolveColor(Line && stroke ? stroke : fill, String(), false);
+  if (c.empty() && !Line && stroke) c = ResolveColor(stroke, String(), false);
+  return c;
+}
+
+std::vector<String> TOODocument::ChartPalette(THtXMLNode* ChartSpace) {
+  THtXMLNode* scheme = OOThemeNode(FThemePart.get(), u"a:clrScheme");
+  // The theme's accent cycle stands in for a series or point without its own
+  // colour; empty when the theme lacks the slot.
+  auto accent = [&](Integer Index) {
+    const String slot = u"accent" + IntToStr((Index % 6 + 6) % 6 + 1);
+    return scheme && OOChildAt(scheme->NodebyName(u"a:" + slot), 0) ? GetSchemeColor(slot) : String();
+  };
+  // A damaged index only loses its own colour, never the chart.
+  auto indexOf = [](THtXMLNode* Node, Integer Fallback) {
+    THtXMLNode* idx = Node->NodebyName(u"c:idx");
+    Integer v;
+    return idx && TryStrToInt(idx->Attr(u"val"), v) ? v : Fallback;
+  };
+  struct TGroup {
+    THtXMLNode* Node;
+    String Type;
+    std::vector<THtXMLNode*> Series;
+  };
+  std::vector<TGroup> groups;
+  if (THtXMLNode* plot = ChartSpace->NodebyName(u"c:chart/c:plotArea"))
+    for (Integer g = 0; g < plot->Count(); ++g) {
+      THtXMLNode* group = plot->Nodes(g);
+      const TOOChartKind* kind = OOChartKind(group->Tag());
+      if (!kind) continue;
+      TGroup entry{group, kind->Type, {}};
+      for (Integer k = 0; k < group->Count(); ++k)
+        if (group->Nodes(k)->Tag() == u"c:ser") entry.Series.push_back(group->Nodes(k));
+      groups.push_back(std::move(entry));
+    }
+  Integer seriesNo = 0;
+  auto seriesColor = [&](const TGroup& G, THtXMLNode* Ser) {
+    const String own = ChartSeriesColor(Ser->NodebyName(u"c:spPr"), G.Type == u"line");
+    return own.empty() ? accent(indexOf(Ser, seriesNo)) : own;
+  };
+
+  // The chart kinds pick their colour by slot: a group told apart by name by its
+  // stacks' order, any other lone group by row, several groups by group.
+  std::vector<String> palette;
+  if (groups.size() > 1) {
+    for (const TGroup& g : groups) {
+      if (!g.Series.empty()) palette.push_back(seriesColor(g, g.Series[0]));
+      seriesNo += Integer(g.Series.size());
+    }
+  } else if (groups.size() == 1 && OOChartGroupByName(groups[0].Node, groups[0].Type)) {
+    const TGroup& g = groups[0];
+    // The chart's stacks: the names in series order (OOStackOrder), else sorted.
+    TStringList names;
+    names.SetSorted(true);
+    std::vector<String> colors;
+    const bool ordered = !OOStackOrder(g.Node).empty();
+    for (THtXMLNode* ser : g.Series) {
+      const String name = OOSeriesName(ser);
+      Integer at;
+      if (ser->NodebyName(u"c:val/c:numRef/c:numCache/c:pt") && !names.Find(name, at)) {
+        at = names.Add(name);
+        const String c = seriesColor(g, ser);
+        if (ordered) colors.push_back(c);
+        else colors.insert(colors.begin() + at, c);
+      }
+      ++seriesNo;
+    }
+    palette = std::move(colors);
+  } else if (groups.size() == 1) {
+    const TGroup& g = groups[0];
+    THtXMLNode* vary = g.Node->NodebyName(u"c:varyColors");
+    const bool varied = vary && vary->Attr(u"val") != u"0" && vary->Attr(u"val") != u"false";
+    for (THtXMLNode* ser : g.Series) {
+      const String own = seriesColor(g, ser);
+      std::unordered_map<String, String> points;  // by point index
+      for (Integer k = 0; k < ser->Count(); ++k)
+        if (THtXMLNode* dpt = ser->Nodes(k); dpt->Tag() == u"c:dPt")
+          if (THtXMLNode* idx = dpt->NodebyName(u"c:idx"))
+            points[idx->Attr(u"val")] = ChartSeriesColor(dpt->NodebyName(u"c:spPr"), g.Type == u"line");
+      if (THtXMLNode* vals = ser->NodebyName(u"c:val/c:numRef/c:numCache"))
+        for (Integer k = 0, n = 0; k < vals->Count(); ++k) {
+          THtXMLNode* pt = vals->Nodes(k);
+          if (pt->Tag() != u"c:pt") continue;
+          const String& idx = pt->Attr(u"idx");
+          auto p = points.find(idx);
+          Integer at;
+          if (!TryStrToInt(idx, at)) at = n;
+          ++n;
+          palette.push_back(p != points.end() && !p->second.empty() ? p->second : varied ? accent(at) : own);
+        }
+      ++seriesNo;
+    }
+  }
+  // A slot without any colour (no own colour, no theme) leaves the whole
+  // palette to the chart's own: one black slot would stand out.
+  for (const String& c : palette)
+    if (c.empty()) return {};
+  return palette;
+}
+
+String TOODocument::ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height) {
   // Series names and colours are escaped too: a quote in a name would end its
   // attribute and leave the chart unreadable.
   String x = u"<chart width=\"" + IntToStr(Width) + u"\" height=\"" + IntToStr(Height) + u"\"";
   const String background = ResolveColor(ChartSpace->NodebyName(u"c:spPr/a:solidFill"), String(), false);
   if (!background.empty()) x += u" style=\"background:" + EncodeHTMLAttr(background) + u"\"";
   x += u"><COLORS>";
-  // Without a theme (office suites other than the original leave it out) every
-  // slot would read black and the whole chart with it.
-  THtXMLNode* scheme = OOThemeNode(FThemePart.get(), u"a:clrScheme");
-  for (int i = 1; i <= 6; ++i) {
-    const String slot = u"accent" + IntToStr(i);
-    if (scheme && OOChildAt(scheme->NodebyName(u"a:" + slot), 0))
-      x += u"<COLOR>" + EncodeHTMLText(GetSchemeColor(slot)) + u"</COLOR>";
-  }
+  for (const String& c : ChartPalette(ChartSpace)) x += u"<COLOR>" + EncodeHTMLText(c) + u"</COLOR>";
   x += u"</COLORS><SERIES>";
   String rows;
   if (THtXMLNode* plot = ChartSpace->NodebyName(u"c:chart/c:plotArea"))
     for (Integer g = 0; g < plot->Count(); ++g) {
       THtXMLNode* group = plot->Nodes(g);
-      const TChartKind* kind = nullptr;
-      for (const TChartKind& k : kKinds)
-        if (group->Tag() == k.Tag) kind = &k;
+      const TOOChartKind* kind = OOChartKind(group->Tag());
       if (!kind) continue;
       THtXMLNode* grouping = group->NodebyName(u"c:grouping");
       const bool stacked = grouping && grouping->Attr(u"val") == u"stacked";
-      // Series of a clustered bar or line group told apart by name: without it
-      // their points run on as one series with every category repeated.
-      Integer seriesCount = 0;
-      for (THtNode* c : group->Children()) seriesCount += c->Tag() == u"c:ser";
       const String type = kind->Type;
-      const bool byName = !stacked && seriesCount > 1 && (type == u"vbar" || type == u"line");
+      const bool byName = OOChartGroupByName(group, type);
       x += u"<S type=\"" + type + u"\" x=\"x\" y=\"y\" percent3d=\"" + IntToStr(kind->Percent3D) + u"\"" +
-           (stacked || byName ? u" stack=\"s\"" : u"") + (byName && type == u"vbar" ? u" sidebyside=\"true\"" : u"") +
-           u"/>";
+           (byName ? u" stack=\"s\"" : u"") + (byName && !stacked && type == u"vbar" ? u" sidebyside=\"true\"" : u"");
+      if (const String order = byName ? OOStackOrder(group) : String(); !order.empty())
+        x += u" stackorder=\"" + EncodeHTMLAttr(order) + u"\"";
+      x += u"/>";
       for (Integer si = 0; si < group->Count(); ++si) {
         THtXMLNode* ser = group->Nodes(si);
         if (ser->Tag() != u"c:ser") continue;
-        THtXMLNode* nameNode = ser->NodebyName(u"c:tx/c:strRef/c:strCache/c:pt/c:v");
-        const String name = nameNode ? nameNode->TextContent() : String();
+        const String name = OOSeriesName(ser);
         THtXMLNode* cats = ser->NodebyName(u"c:cat/c:strRef/c:strCache");
         if (!cats) cats = ser->NodebyName(u"c:cat/c:numRef/c:numCache");
-        std::vector<std::pair<String, String>> categories;
+        // By point index, the first of equal indexes winning: one lookup per value.
+        std::unordered_map<String, String> categories;
         if (cats)
           for (Integer k = 0; k < cats->Count(); ++k)
             if (THtXMLNode* pt = cats->Nodes(k); pt->Tag() == u"c:pt")
-              categories.emplace_back(pt->Attr(u"idx"), pt->Count() ? pt->Nodes(0)->TextContent() : String());
+              categories.emplace(pt->Attr(u"idx"), pt->Count() ? pt->Nodes(0)->TextContent() : String());
         THtXMLNode* vals = ser->NodebyName(u"c:val/c:numRef/c:numCache");
         if (!vals) continue;
         for (Integer k = 0; k < vals->Count(); ++k) {
           THtXMLNode* pt = vals->Nodes(k);
           if (pt->Tag() != u"c:pt") continue;
-          String category;
-          for (const auto& [idx, text] : categories)
-            if (idx == pt->Attr(u"idx")) {
-              category = text;
-              break;
-            }
+          const auto found = categories.find(pt->Attr(u"idx"));
+          const String category = found != categories.end() ? found->second : String();
           // A point without a value raises the child list's index error.
           rows += u"<R x=\"" + EncodeHTMLAttr(category) + u"\" y=\"" + EncodeHTMLAttr(pt->GetNodes()->GetNode(0)->TextContent()) + u"\"";
-          if (stacked || byName) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
+          if (byName) rows += u" s=\"" + EncodeHTMLAttr(name) + u"\"";
           rows += u"/>";
         }
       }

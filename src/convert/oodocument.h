@@ -75,8 +75,9 @@ class TOODocument : public THtOfficeDocument {
 
   // The report engine's chart source XML of a DrawingML chart part (its root
   // element), Width x Height pixels: colours, series groups, legend and rows.
-  // Accent slots the theme lacks are left out, so the chart's own palette
-  // stands in for them.
+  // The colours are the series' own (a point's own in a group of one series),
+  // else the theme's accent cycle; with neither, none are written and the
+  // chart's own palette stands in.
   String ChartSourceXML(THtXMLNode* ChartSpace, Integer Width, Integer Height);
   // The chart drawn by the report engine (HTML holding the chart as SVG); empty
   // while no renderer is installed (see SetOOChartRenderer).
@@ -85,6 +86,11 @@ class TOODocument : public THtOfficeDocument {
  protected:
   // Leaves FZip open over FDecryptedPackage, or raises.
   virtual void DecryptPackage();
+  // The colour of a chart series or point by its c:spPr: its fill, a line
+  // series its line; empty when it has neither.
+  String ChartSeriesColor(THtXMLNode* ShapeProps, bool Line);
+  // The chart source's colours in the slots the chart kinds draw them from.
+  std::vector<String> ChartPalette(THtXMLNode* ChartSpace);
 
   std::unique_ptr<THtXMLNode> FMainPart;
   std::unique_ptr<THtXMLNode> FSecondPart;

@@ -146,6 +146,10 @@ String TableToHTML(TPPTXShape* Shape, THtXMLNode* Table, Integer Left, Integer T
       if (THtXMLNode* fill = cell->NodebyName(u"a:tcPr/a:solidFill"))
         t.C.SetValue(u"background-color", Shape->ColorToCSS(fill, String(), false));
       t.ApplyCellBorders(cell);
+      // Text sits at the top unless the cell anchors it elsewhere (a td would centre it).
+      THtXMLNode* props = cell->NodebyName(u"a:tcPr");
+      const String anchor = props ? props->Attr(u"anchor") : String();
+      t.C.SetValue(u"vertical-align", anchor == u"ctr" ? u"middle" : anchor == u"b" ? u"bottom" : u"top");
       const String style = ShapeStyleAttr(t.C);
       if (!style.empty()) out.Add(u" style=\"").Add(style).Add(u"\"");
       out.Add(u">");

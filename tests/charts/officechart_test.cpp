@@ -50,6 +50,31 @@ TEST(OfficeChart, DrawnThroughTheReportEngine) {
   EXPECT_NE(LowerCase(html).find(u"#4f81bd"), String::npos) << StringToUTF8(html);
   EXPECT_EQ(html.find(u"#000000\""), String::npos);
 
+  // Series with their own fills: each series' bars and legend dot in its fill;
+  // the legend keeps the series' order, not the names' ("South" renamed "Amber").
+  String own = ReplaceAll(OfficeBarChart(), u"South", u"Amber");
+  own = ReplaceAll(own, u"<c:v>North</c:v></c:pt></c:strCache></c:strRef></c:tx>",
+                   u"<c:v>North</c:v></c:pt></c:strCache></c:strRef></c:tx><c:spPr><a:solidFill>"
+                   u"<a:srgbClr val=\"00A000\"/></a:solidFill></c:spPr>");
+  own = ReplaceAll(own, u"<c:v>Amber</c:v></c:pt></c:strCache></c:strRef></c:tx>",
+                   u"<c:v>Amber</c:v></c:pt></c:strCache></c:strRef></c:tx><c:spPr><a:solidFill>"
+                   u"<a:srgbClr val=\"A00000\"/></a:solidFill></c:spPr>");
+  THtXMLNode ownChart(own);
+  const String coloured = LowerCase(d.ChartToHTML(&ownChart, 640, 480));
+  EXPECT_EQ(ChartCount(coloured, u"#00a000"), 5) << StringToUTF8(coloured);  // two bars (fill, stroke), one dot
+  EXPECT_EQ(ChartCount(coloured, u"#a00000"), 5);
+  EXPECT_EQ(coloured.find(u"#4f81bd"), String::npos);
+  const size_t legend = coloured.find(u"chart-legend\"");
+  ASSERT_NE(legend, String::npos);
+  EXPECT_LT(coloured.find(u"north", legend), coloured.find(u"amber", legend));
+  EXPECT_LT(coloured.find(u"#00a000", legend), coloured.find(u"#a00000", legend));
+  // Names holding quotes, braces and most of the joining characters keep their order too.
+  THtXMLNode odd(ReplaceAll(ReplaceAll(OfficeBarChart(), u"North", u"it&apos;s|{x}"), u"South", u"a~b^c`d"));
+  const String oddHTML = d.ChartToHTML(&odd, 640, 480);
+  const size_t oddLegend = oddHTML.find(u"chart-legend\"");
+  ASSERT_NE(oddLegend, String::npos) << StringToUTF8(oddHTML);
+  EXPECT_LT(oddHTML.find(u"|{x}", oddLegend), oddHTML.find(u"a~b^c`d", oddLegend)) << StringToUTF8(oddHTML);
+
   // A package without a theme: the chart's own palette, not black everywhere.
   TOfficeChartDocument bare;
   const String source = bare.ChartSourceXML(&chart, 640, 480);

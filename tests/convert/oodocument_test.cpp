@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+
 #include "core/colors.h"
 #include "rtti/rtti.h"
 #include "tests/zip/textpackage.h"
@@ -280,8 +283,12 @@ TEST(OODocument, ChartSourceSeriesByName) {
     Integer Series;
     const char16_t* Want;
   } cases[] = {
-      {u"c:barChart", 2, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" sidebyside=\"true\"/>"},
-      {u"c:lineChart", 2, u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\"/>"},
+      {u"c:barChart", 2,
+       u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" sidebyside=\"true\" "
+       u"stackorder=\"Pos('|' + value + '|', '|Sales|Costs|')\"/>"},
+      {u"c:lineChart", 2,
+       u"<S type=\"line\" x=\"x\" y=\"y\" percent3d=\"0\" stack=\"s\" "
+       u"stackorder=\"Pos('|' + value + '|', '|Sales|Costs|')\"/>"},
       {u"c:areaChart", 2, u"<S type=\"area\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
       {u"c:barChart", 1, u"<S type=\"vbar\" x=\"x\" y=\"y\" percent3d=\"0\"/>"},
   };
@@ -295,4 +302,123 @@ TEST(OODocument, ChartSourceSeriesByName) {
     const bool named = String(c.Want).find(u"stack") != String::npos;
     EXPECT_EQ(x.find(u"<R x=\"\" y=\"1\" s=\"Sales\"/>") != String::npos, named) << StringToUTF8(x);
   }
+}
+
+// The chart's colours come from the series themselves, in the slots the chart
+// kinds read: the series' order for a group told apart by name (sorted names
+// when no stack order can be written), rows for a lone series, groups for
+// several groups.
+TEST(OODocument, ChartSourceColoursFollowTheSeries) {
+  TThemeTestDocument themed;
+  themed.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", kOOTheme}}));
+  TThemeTestDocument bare;
+  auto ser = [](const char16_t* Name, const String& Inner) {
+    return String(u"<c:ser>") + Inner + u"<c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>" + Name +
+           u"</c:v></c:pt></c:strCache></c:strRef></c:tx><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>1</c:v>"
+           u"</c:pt><c:pt idx=\"1\"><c:v>2</c:v></c:pt><c:pt idx=\"2\"><c:v>3</c:v></c:pt></c:numCache></c:numRef>"
+           u"</c:val></c:ser>";
+  };
+  auto fill = [](const char16_t* Colour) {
+    return String(u"<c:spPr><a:solidFill>") + Colour + u"</a:solidFill></c:spPr>";
+  };
+  auto point = [&](const char16_t* Idx, const char16_t* Colour) {
+    return String(u"<c:dPt><c:idx val=\"") + Idx + u"\"/>" + fill(Colour) + u"</c:dPt>";
+  };
+  const String red = u"<a:srgbClr val=\"FF0000\"/>", blue = u"<a:srgbClr val=\"0000FF\"/>";
+  const String darker = u"<a:schemeClr val=\"accent1\"><a:lumMod val=\"50000\"/></a:schemeClr>";
+  const struct {
+    TThemeTestDocument* Doc;
+    String Plot;
+    const char16_t* Want;
+  } cases[] = {
+      // Clustered, in series order; a series without colour takes its accent by c:idx.
+      {&themed,
+       u"<c:barChart><c:grouping val=\"clustered\"/>" + ser(u"Sales", fill(red.c_str())) +
+           ser(u"Costs", u"<c:idx val=\"1\"/>") + u"</c:barChart>",
+       u"<COLOR>#FF0000</COLOR><COLOR>#red</COLOR>"},
+      // Stacked, with modifiers on a scheme colour.
+      {&themed,
+       u"<c:barChart><c:grouping val=\"stacked\"/>" + ser(u"b", fill(darker.c_str())) + ser(u"a", fill(blue.c_str())) +
+           u"</c:barChart>",
+       u"<COLOR>#28415e</COLOR><COLOR>#0000FF</COLOR>"},
+      // Names holding every joining character: no stack order, the names sorted.
+      {&themed,
+       u"<c:barChart><c:grouping val=\"stacked\"/>" + ser(u"z|~^`\\", fill(red.c_str())) + ser(u"a", fill(blue.c_str())) +
+           u"</c:barChart>",
+       u"<COLOR>#0000FF</COLOR><COLOR>#FF0000</COLOR>"},
+      // One series: every point its series' colour unless a data point says otherwise.
+      {&themed, u"<c:barChart>" + ser(u"s", fill(blue.c_str()) + point(u"1", red.c_str())) + u"</c:barChart>",
+       u"<COLOR>#0000FF</COLOR><COLOR>#FF0000</COLOR><COLOR>#0000FF</COLOR>"},
+      // Varied colours cycle the accents by point; accent3 is empty, so nothing is written.
+      {&themed, u"<c:pieChart><c:varyColors val=\"1\"/>" + ser(u"s", String()) + u"</c:pieChart>", u"<COLORS></COLORS>"},
+      {&themed, u"<c:pieChart><c:varyColors val=\"1\"/>" + ser(u"s", point(u"2", red.c_str())) + u"</c:pieChart>",
+       u"<COLOR>#4F81BD</COLOR><COLOR>#red</COLOR><COLOR>#FF0000</COLOR>"},
+      // A line series is drawn in its line's colour.
+      {&themed,
+       u"<c:lineChart>" + ser(u"s", u"<c:spPr><a:solidFill>" + red + u"</a:solidFill><a:ln><a:solidFill>" + blue +
+                                      u"</a:solidFill></a:ln></c:spPr>") +
+           u"</c:lineChart>",
+       u"<COLOR>#0000FF</COLOR><COLOR>#0000FF</COLOR><COLOR>#0000FF</COLOR>"},
+      // Several groups: one slot per group.
+      {&themed,
+       u"<c:barChart>" + ser(u"s", fill(red.c_str())) + u"</c:barChart><c:lineChart>" + ser(u"t", String()) +
+           u"</c:lineChart>",
+       u"<COLOR>#FF0000</COLOR><COLOR>#red</COLOR>"},
+      // No theme: own colours still count, a series without one leaves it all to the chart.
+      {&bare, u"<c:barChart>" + ser(u"s", fill(blue.c_str())) + u"</c:barChart>",
+       u"<COLOR>#0000FF</COLOR><COLOR>#0000FF</COLOR><COLOR>#0000FF</COLOR>"},
+      {&bare, u"<c:barChart><c:grouping val=\"stacked\"/>" + ser(u"s", fill(blue.c_str())) + ser(u"t", String()) +
+                  u"</c:barChart>",
+       u"<COLORS></COLORS>"},
+  };
+  for (const auto& c : cases) {
+    THtXMLNode chart(u"<c:chartSpace><c:chart><c:plotArea>" + c.Plot + u"</c:plotArea></c:chart></c:chartSpace>");
+    const String x = c.Doc->ChartSourceXML(&chart, 10, 10);
+    const size_t open = x.find(u"<COLORS>"), close = x.find(u"</COLORS>");
+    const String colours = x.substr(open, close + 9 - open);
+    EXPECT_EQ(colours, String(u"<COLORS>") + (String(c.Want).starts_with(u"<COLORS>") ? String() : String(c.Want)) +
+                           u"</COLORS>")
+        << StringToUTF8(c.Plot);
+  }
+}
+
+// Themes the office suite writes (tools/golden/oo_themes.py): every slot as lxml
+// reads it; the suite's DOCX and XLSX have no theme, and every slot reads black.
+TEST(OODocument, SuiteThemesReadAsLxmlReadsThem) {
+  std::ifstream slots("tests/fixtures/convert/themes/slots.tsv");
+  ASSERT_TRUE(slots.good());
+  std::string ext, slot, colour;
+  Integer checked = 0;
+  while (slots >> ext >> slot >> colour) {
+    TThemeTestDocument d;
+    if (slot == "-") {
+      d.LoadFromBytes(OOPackage({{u"word/document.xml", "<w:document/>"}}));
+      for (const char16_t* name : {u"accent1", u"dk1", u"hlink"}) EXPECT_EQ(d.GetSchemeColor(name), u"#000000") << ext;
+      continue;
+    }
+    TMemoryStream m;
+    m.LoadFromFile(UTF8ToString("tests/fixtures/convert/themes/" + ext + "-theme1.xml"));
+    const std::string theme(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+    d.LoadFromBytes(OOPackage({{u"ppt/theme/theme1.xml", theme}}));
+    EXPECT_EQ(d.GetSchemeColor(UTF8ToString(slot)), UTF8ToString(colour)) << ext << " " << slot;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// ColorToHLS against python's colorsys on a 16-step RGB grid
+// (tests/fixtures/convert/hls-grid.tsv): within one unit on each scale.
+TEST(OODocument, HLSAgreesWithColorsys) {
+  std::ifstream grid("tests/fixtures/convert/hls-grid.tsv");
+  ASSERT_TRUE(grid.good());
+  int r, g, b, wh, wl, ws, lines = 0;
+  while (grid >> r >> g >> b >> wh >> wl >> ws) {
+    Double h, s, l;
+    ColorToHLS((r << 16) | (g << 8) | b, h, s, l);
+    EXPECT_LE(std::fabs(h - wh), 1) << r << " " << g << " " << b;
+    EXPECT_LE(std::fabs(l - wl), 1) << r << " " << g << " " << b;
+    EXPECT_LE(std::fabs(s - ws), 1) << r << " " << g << " " << b;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4096);
 }

@@ -36,10 +36,10 @@ TEST(PPTXFrames, TablesWithStylesSpansAndEveryParagraph) {
   const std::string table =
       "<a:tbl><a:tblPr firstRow=\"1\" bandRow=\"1\" firstCol=\"1\"><a:tableStyleId>{S}</a:tableStyleId></a:tblPr>"
       "<a:tblGrid><a:gridCol w=\"1905000\"/><a:gridCol w=\"1905000\"/></a:tblGrid>"
-      "<a:tr h=\"381000\">" + FrameCell(" rowSpan=\"2\"", FramePara("Head")) + FrameCell("", FramePara("H2")) + "</a:tr>"
+      "<a:tr h=\"381000\">" + FrameCell(" rowSpan=\"2\"", FramePara("Head")) + FrameCell("", FramePara("H2"), "<a:tcPr anchor=\"b\"/>") + "</a:tr>"
       "<a:tr h=\"381000\">" + FrameCell(" vMerge=\"1\"", FramePara("covered")) +
       FrameCell("", FramePara("one") + FramePara("two") + FramePara("three"),
-                "<a:tcPr><a:lnR w=\"25400\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:lnR></a:tcPr>") +
+                "<a:tcPr anchor=\"ctr\"><a:lnR w=\"25400\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:lnR></a:tcPr>") +
       "</a:tr></a:tbl>";
   const String html = FrameSlideHTML(FrameOf(table), {{"ppt/tableStyles.xml", styles}});
   const size_t at = html.find(u"<table style=\"position: absolute; table-layout: fixed; border-collapse: collapse; "
@@ -65,6 +65,11 @@ TEST(PPTXFrames, TablesWithStylesSpansAndEveryParagraph) {
   EXPECT_NE(banded.find(u"background:#AABBCC"), String::npos) << ToUTF8(banded);
   EXPECT_EQ(banded.find(u"DDEEFF"), String::npos);
   EXPECT_NE(banded.find(u"border-right:solid #FF0000 2.67px"), String::npos) << ToUTF8(banded);
+  // Cell anchors: the top unless the cell says otherwise.
+  EXPECT_NE(head.find(u"vertical-align:top"), String::npos) << ToUTF8(head);
+  const String second = table_html.substr(table_html.find(u"Head"), table_html.find(u"H2") - table_html.find(u"Head"));
+  EXPECT_NE(second.find(u"vertical-align:bottom"), String::npos) << ToUTF8(second);
+  EXPECT_NE(banded.find(u"vertical-align:middle"), String::npos) << ToUTF8(banded);
 
   // Spans are numbers: a malformed one is a conversion error, never markup.
   const std::string bad = "<a:tbl><a:tr h=\"1\">" + FrameCell(" gridSpan='2\" onclick=\"x'", FramePara("x")) +

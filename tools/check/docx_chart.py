@@ -12,10 +12,10 @@ paragraphs' texts. Renders our HTML through chromium-headless-shell for looking
 """
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from office_look import ODF_NAMESPACES, probe, screenshot, soffice  # noqa: E402
 from pptx_frames import chart_frame  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
@@ -25,15 +25,9 @@ OUT = sys.argv[2] if len(sys.argv) > 2 else "/tmp/docx_chart"
 def fodt():
     frame = chart_frame().replace('<draw:frame ', '<draw:frame text:anchor-type="as-char" ', 1)
     return ('<?xml version="1.0" encoding="UTF-8"?>'
-            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-            'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
-            'xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" '
-            'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
-            'office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">'
+            '<office:document %s office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">'
             '<office:body><office:text><text:p>Before the chart.</text:p><text:p>%s</text:p>'
-            '<text:p>After the chart.</text:p></office:text></office:body></office:document>' % frame)
+            '<text:p>After the chart.</text:p></office:text></office:body></office:document>' % (ODF_NAMESPACES, frame))
 
 
 def main():
@@ -41,12 +35,9 @@ def main():
     src = os.path.join(OUT, "chart.fodt")
     with open(src, "w") as f:
         f.write(fodt())
-    subprocess.run(["soffice", "--headless", "--convert-to", "docx", "--outdir", OUT, src], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    soffice("docx", src, OUT)
     docx = os.path.join(OUT, "chart.docx")
-    probe = os.path.join(BUILD, "src/pdf/officeprobe")
-    html = subprocess.run([probe, "--html", docx], check=True, capture_output=True, text=True).stdout
-    css = subprocess.run([probe, "--css", docx], check=True, capture_output=True, text=True).stdout
+    html, css = probe(BUILD, "html", docx), probe(BUILD, "css", docx)
     fails = []
     svg = re.search(r'<svg[^>]*>', html)
     before, after = html.find("Before the chart."), html.find("After the chart.")
@@ -59,13 +50,7 @@ def main():
         if not before < svg.start() < after:
             fails.append("chart at %d, paragraphs at %d and %d" % (svg.start(), before, after))
         print("chart: %s" % tag)
-    page = os.path.join(OUT, "docx-chart.html")
-    with open(page, "w") as f:
-        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>%s</style></head><body>%s</body></html>'
-                % (css, html))
-    subprocess.run(["chromium-headless-shell", "--no-sandbox", "--hide-scrollbars",
-                    "--screenshot=" + os.path.join(OUT, "docx-chart.png"), "--window-size=900,700",
-                    "file://" + os.path.abspath(page)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    screenshot(css, html, os.path.join(OUT, "docx-chart.png"), (900, 700))
     print("PASS" if not fails else "FAIL: " + "; ".join(fails))
     return 1 if fails else 0
 

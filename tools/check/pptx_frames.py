@@ -6,7 +6,9 @@ three paragraphs) and a chart slide (columns of two series), converts it with
 `soffice --headless --convert-to pptx`, reads it with `officeprobe --html`, and
 checks: the table's tr and td counts equal a:tr and the a:tc cells that are not
 covered by a merge; each cell's text holds all of its a:p texts in order; the
-chart slide holds one drawn chart (an svg) at the frame's size. Then it renders
+chart slide holds one drawn chart (an svg) at the frame's size; the cells of the
+third slide, anchored at the top, middle and bottom, are aligned as the suite's
+a:tcPr anchors say. Then it renders
 both for looking: our HTML through chromium-headless-shell, the suite's own
 PDF through pdftoppm (OUT_DIR/ours-N.png, OUT_DIR/suite-N.png).
 
@@ -14,6 +16,7 @@ PDF through pdftoppm (OUT_DIR/ours-N.png, OUT_DIR/suite-N.png).
 """
 import html5lib
 import os
+import re
 import subprocess
 import sys
 import zipfile
@@ -79,7 +82,26 @@ def chart_frame():
             '</office:document></draw:object></draw:frame>' % (series, header, body))
 
 
-def presentation(pages, width="28cm", height="21cm"):
+ANCHORS = ["top", "middle", "bottom"]
+# The suite's cell anchors and the CSS they stand for.
+ANCHOR_CSS = {"t": "top", "ctr": "middle", "b": "bottom"}
+
+
+def anchor_styles():
+    return "".join('<style:style style:name="v%s" style:family="table-cell"><style:graphic-properties '
+                   'draw:textarea-vertical-align="%s"/></style:style>' % (v, v) for v in ANCHORS)
+
+
+def anchor_frame():
+    """A table of one tall row, its cells anchored at the top, middle and bottom."""
+    cells = "".join('<table:table-cell table:style-name="v%s"><text:p>%s</text:p></table:table-cell>' % (v, v)
+                    for v in ANCHORS)
+    return ('<draw:frame svg:x="2cm" svg:y="3cm" svg:width="18cm" svg:height="6cm"><table:table>'
+            '<table:table-column table:number-columns-repeated="3"/><table:table-row>%s</table:table-row>'
+            '</table:table></draw:frame>' % cells)
+
+
+def presentation(pages, width="28cm", height="21cm", styles=""):
     """A flat ODF presentation of the given draw:page texts on one master."""
     return ('<?xml version="1.0" encoding="UTF-8"?>'
             '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
@@ -93,16 +115,17 @@ def presentation(pages, width="28cm", height="21cm"):
             'xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" '
             'office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">'
             '<office:automatic-styles><style:page-layout style:name="PM1"><style:page-layout-properties '
-            'fo:page-width="%s" fo:page-height="%s" style:print-orientation="landscape"/></style:page-layout>'
+            'fo:page-width="%s" fo:page-height="%s" style:print-orientation="landscape"/></style:page-layout>%s'
             '</office:automatic-styles><office:master-styles><style:master-page style:name="Default" '
             'style:page-layout-name="PM1"/></office:master-styles>'
             '<office:body><office:presentation>%s</office:presentation></office:body></office:document>'
-            % (width, height, "".join(pages)))
+            % (width, height, styles, "".join(pages)))
 
 
 def fodp():
-    return presentation('<draw:page draw:name="p%d" draw:master-page-name="Default">%s</draw:page>' % (i + 1, f)
-                        for i, f in enumerate([table_frame(), chart_frame()]))
+    return presentation(['<draw:page draw:name="p%d" draw:master-page-name="Default">%s</draw:page>' % (i + 1, f)
+                         for i, f in enumerate([table_frame(), chart_frame(), anchor_frame()])],
+                        styles=anchor_styles())
 
 
 def slide_roots(z):
@@ -169,6 +192,14 @@ def main():
         if got != want:
             fails.append("chart size %s, want %s" % (got, want))
         print("chart: svg class %s, %dx%d" % (svgs[0].get("class"), *got))
+    # The anchored cells.
+    tcs = roots[2].findall(".//a:tc", NS) if len(roots) > 2 else []
+    tds = list(blocks[2].iter("td")) if len(blocks) > 2 else []
+    want = [ANCHOR_CSS.get(tc.find("a:tcPr", NS).get("anchor", "t")) for tc in tcs]
+    got = [(re.search(r"vertical-align:\s*(\w+)", td.get("style") or "") or [None, None])[1] for td in tds]
+    print("cell anchors: ours %s, the suite's %s" % (got, want))
+    if not tcs or got != want or want != ANCHORS:
+        fails.append("cell anchors")
     # Pictures for looking.
     page = os.path.join(OUT, "ours.html")
     with open(page, "w") as f:

@@ -1521,6 +1521,47 @@ def t_chartkinds():
     return seeds
 
 
+def t_officechart():
+    # A DrawingML chart part, then 0x01 and a theme part.
+    with open(os.path.join(ROOT, "tests", "fixtures", "convert", "themes", "pptx-theme1.xml"), "rb") as f:
+        theme = b"\x01" + f.read()
+
+    def ser(name, inner=b"", points=3):
+        vals = b"".join(b"<c:pt idx=\"%d\"><c:v>%d</c:v></c:pt>" % (i, i + 1) for i in range(points))
+        cats = b"".join(b"<c:pt idx=\"%d\"><c:v>c%d</c:v></c:pt>" % (i, i) for i in range(points))
+        return (b"<c:ser>" + inner + b"<c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>" + name +
+                b"</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache>" + cats +
+                b"</c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache>" + vals +
+                b"</c:numCache></c:numRef></c:val></c:ser>")
+
+    def fill(colour, line=False):
+        f = b"<a:solidFill>" + colour + b"</a:solidFill>"
+        return b"<c:spPr>" + (b"<a:ln>" + f + b"</a:ln>" if line else f) + b"</c:spPr>"
+
+    def chart(plot):
+        return (b"<c:chartSpace><c:spPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></c:spPr><c:chart>"
+                b"<c:plotArea>" + plot + b"<c:catAx><c:title><c:tx><c:rich><a:p><a:pPr><a:defRPr><a:solidFill>"
+                b"<a:schemeClr val=\"tx1\"/></a:solidFill></a:defRPr></a:pPr><a:r><a:t>x</a:t></a:r></a:p></c:rich>"
+                b"</c:tx></c:title></c:catAx></c:plotArea><c:legend><c:legendPos val=\"r\"/></c:legend></c:chart>"
+                b"</c:chartSpace>")
+
+    red, scheme = b"<a:srgbClr val=\"FF0000\"/>", b"<a:schemeClr val=\"accent2\"><a:lumMod val=\"75000\"/></a:schemeClr>"
+    point = b"<c:dPt><c:idx val=\"1\"/>" + fill(red) + b"</c:dPt>"
+    return {
+        "clustered": chart(b"<c:barChart><c:grouping val=\"clustered\"/>" + ser(b"Sales", fill(red)) +
+                           ser(b"Costs", b"<c:idx val=\"7\"/>") + b"</c:barChart>") + theme,
+        "stacked": chart(b"<c:barChart><c:grouping val=\"stacked\"/>" + ser(b"b", fill(scheme)) + ser(b"a") +
+                         ser(b"b") + b"</c:barChart>") + theme,
+        "pie-points": chart(b"<c:pieChart><c:varyColors val=\"1\"/>" + ser(b"p", point, 4) + b"</c:pieChart>") + theme,
+        "line": chart(b"<c:lineChart>" + ser(b"l", fill(red, True) + point) + b"</c:lineChart>"),
+        "groups": chart(b"<c:barChart>" + ser(b"s", fill(red)) + b"</c:barChart><c:lineChart>" + ser(b"t") +
+                        b"</c:lineChart><c:area3DChart>" + ser(b"u") + b"</c:area3DChart>") + theme,
+        # Names with quotes, braces and the characters a stack order joins names with.
+        "names": chart(b"<c:lineChart>" + ser(b"it&apos;s|{x}") + ser(b"a~b^c`d") + ser(b"IT&apos;S|{X}") +
+                       b"</c:lineChart>") + theme,
+    }
+
+
 def t_chartsourcekeep():
     return {"plain": b"<xchart width=\"300\"><rowdata><r x=\"a--b\" v=\"1\"/></rowdata></xchart>",
             "dashes": b"--> <!-- - \\m \\\\ -",
