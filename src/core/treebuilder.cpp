@@ -59,6 +59,12 @@ inline bool TagIn(const String& tag, std::initializer_list<StringView> tags) {
   return false;
 }
 
+// In a row, these end the table; any other element that is not row content is
+// placed before the table while the table stays open.
+inline bool ClosesTableFromRow(const String& tag) {
+  return TagIn(tag, {u"table", u"body", u"html", u"head", u"frameset"});
+}
+
 inline bool IsTableSection(const String& tag) { return TagIn(tag, {u"thead", u"tbody", u"tfoot", u"table"}); }
 
 
@@ -300,7 +306,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
             if (nested(cell)) break;
             continue;
           }
-        } else {
+        } else if (myTag != u"tr" || RowContent().Has(tag) || ClosesTableFromRow(tag)) {
           close = FindParentToClose(tag, HP->Root);
         }
         // Past the depth limit every start tag first closes the innermost parent,
@@ -330,7 +336,20 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       child->SetContent(HP->Value);
     } else {
       child->SetTag(HP->TagName());
-      if (nested(child)) break;
+      // An element that is not row content goes before the table. It is parsed
+      // in the row, so that a cell, a row or a table end tag still ends it there,
+      // and moved once done.
+      THtNode* table = nullptr;
+      if (Tag() == u"tr" && !HP->TagClosed && !RowContent().Has(tag) && !TagIn(tag, {u"p", u"span", u"ul", u"div"}))
+        if (table = FindOpenAncestor({u"table"}, HP->Root, true); table && !table->Parent()) table = nullptr;
+      const bool ended = nested(child);
+      if (table) {
+        ChildNodeList()->Extract(child);
+        THtNode* host = table->Parent();
+        host->GetNodes()->Insert(table->NodeIndex(), child);
+        child->SetParent(host);
+      }
+      if (ended) break;
     }
   }
   FinishParsedNode(HP);

@@ -216,7 +216,12 @@ void THtDocument::OnMouseMove(Integer X, Integer Y, TShiftState State) {
       // 8.
       se->ResizeTo(px, py);
       if (!se->IsReplacedElement()) {
-        RecalcLayout();
+        // A resize that changed the tree (a table's first sizing makes its
+        // "col" elements) needs the blocks built again, not just a layout.
+        if (NeedRecalc)
+          Recalc();
+        else
+          RecalcLayout();
         NeedRecalc = false;
       }
       const Int64 h = ObjectToHandle(se);

@@ -60,7 +60,6 @@ const RecoveryCase kRecovery[] = {
      "<body><table><tr><td>a<div>b</div></td></tr></table></body>"},
     {"div in a row without cells stays in the row", "<table><tr><div>b</div></tr></table>",
      "<body><table><tr><div>b</div></tr></table></body>"},
-    {"b in a row closes the table", "<table><tr><b>x</b></tr></table>", "<body><table><tr></tr></table><b>x</b></body>"},
     {"void element in tbody goes before the table", "<table><tbody><input><tr><td>a</td></tr></tbody></table>",
      "<body><input/><table><tbody><tr><td>a</td></tr></tbody></table></body>"},
     {"self-closed tag in tbody goes before the table", "<table><tbody><span/><tr><td>a</td></tr></tbody></table>",
@@ -100,6 +99,30 @@ const RecoveryCase kRecovery[] = {
 
 TEST(TreeBuilder, RepairsMalformedMarkup) {
   for (const RecoveryCase& c : kRecovery) EXPECT_EQ(Built(c.html), c.tree) << c.what;
+}
+
+// An element met in a row that is not row content goes before the table, which
+// stays open (html5lib's trees, without the tbody it implies).
+const RecoveryCase kBeforeTable[] = {
+    {"b", "<table><tr><b>x</b></tr></table>", "<body><b>x</b><table><tr></tr></table></body>"},
+    {"unknown element before a header cell",
+     "<table><thead><tr><foo>k</foo><th>a</th></tr></thead><tr><td>1</td></tr></table>",
+     "<body><foo>k</foo><table><thead><tr><th>a</th></tr></thead><tr><td>1</td></tr></table></body>"},
+    {"a cell ends it", "<table><tr><foo>k<td>1</table>", "<body><foo>k</foo><table><tr><td>1</td></tr></table></body>"},
+    {"a row end ends it", "<table><tr><foo>k</tr><tr><td>1</table>",
+     "<body><foo>k</foo><table><tr></tr><tr><td>1</td></tr></table></body>"},
+    {"after a cell", "<table><tr><td>1</td><h2>x</h2><td>2</td></tr></table>",
+     "<body><h2>x</h2><table><tr><td>1</td><td>2</td></tr></table></body>"},
+    {"before the inner of nested tables", "<table><tr><td><table><tr><foo>k</foo><td>1</table></td></tr></table>",
+     "<body><table><tr><td><foo>k</foo><table><tr><td>1</td></tr></table></td></tr></table></body>"},
+    {"hidden cells of a grouped table, in order",
+     "<table><thead><tr><desc>k</desc><th>a</th></tr></thead><tbody><tr><desc>x</desc><td>1</td></tr></tbody></table>",
+     "<body><desc>k</desc><desc>x</desc><table><thead><tr><th>a</th></tr></thead><tbody><tr><td>1</td></tr></tbody>"
+     "</table></body>"},
+};
+
+TEST(TreeBuilder, ElementsThatAreNotRowContentGoBeforeTheTable) {
+  for (const RecoveryCase& c : kBeforeTable) EXPECT_EQ(Built(c.html), c.tree) << c.what;
 }
 
 TEST(TreeBuilder, NestingDeeperThanTheLimitIsFlattened) {

@@ -150,6 +150,13 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
            lines.substr(0, 8 * 40) +
            u"</td></tr>" + RowsOf(u"s", 3) + u"</table>",
        u"", "s", 3},
+      // Repeated on every page, such a header left its first row no room there.
+      {"a header row of a height taller than a page",
+       u"<table><thead><tr style='height:3000px'><th>h</th></tr></thead>" + RowsOf(u"r", 5) + u"</table>", u"", "r",
+       5},
+      {"a header row leaving less room than a line",
+       u"<table><thead><tr style='height:1085px'><th>h</th></tr></thead>" + RowsOf(u"r", 5) + u"</table>", u"", "r",
+       5},
       {"rows of huge, zero and negative heights",
        u"<table><tr style='height:5000px'><td>r0</td></tr><tr style='height:0'><td>r1</td></tr>"
        u"<tr style='height:-40px'><td>r2</td></tr><tr style='height:1e9px'><td>r3</td></tr></table>",
@@ -174,6 +181,12 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
     words.push_back("after");
     ExpectEachOnceInOrder(all, words);
   }
+  // Such a header on the page the table starts on: printed there once, the rows
+  // follow on the next page.
+  auto d = Page(u"<table id=t><thead><tr style='height:1085px'><th>h</th></tr></thead>" + RowsOf(u"r", 5) +
+                u"</table><p>after</p>");
+  EXPECT_EQ(d->Surface->PageCount(), 2);
+  ExpectEachOnceInOrder(AllText(*d), {"h", "r0", "r4", "after"});
 }
 
 // A caption goes with the table's first page only: a row that avoids breaks and

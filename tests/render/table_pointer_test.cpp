@@ -155,3 +155,31 @@ TEST_F(TablePointer, ATableSizedByTheUserGivesTheDifferenceToItsLastColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column widened by dragging its header cell's edge (its first sizing makes
+// the table's "col" elements): the cells are still found under the pointer
+// afterwards, so that a header can be dragged next, and the width holds
+// through a full layout.
+TEST_F(TablePointer, CellsSizedByThePointerAreStillHit) {
+  Lay(u"<table id=t><tr><th id=a>alpha</th><th id=b>beta</th></tr><tr><td>1</td><td>2</td></tr></table>",
+      u"th,td{resize:horizontal}");
+  TElement* a = E("a");
+  const auto width = [a] { return a->Box().OuterRect.Right - a->Box().OuterRect.Left; };
+  const Single before = width(), right = a->GetRealLeft() + a->Box().OuterRect.Right,
+               mid = a->GetRealTop() + (a->Box().OuterRect.Top + a->Box().OuterRect.Bottom) / 2;
+  Doc->OnMouseMove(Round(right - 1), Round(mid), {});
+  ASSERT_EQ(Doc->SizingElement, a);
+  Doc->OnMouseDown(Round(right - 1), Round(mid), true, {ssLeft});
+  for (Integer dx : {10, 20, 30}) Doc->OnMouseMove(Round(right - 1 + dx), Round(mid), {ssLeft});
+  Doc->OnMouseDown(Round(right + 29), Round(mid), false, {});
+  Doc->Draw(&Target, TRect{0, 0, 400, 300});
+  EXPECT_NEAR(width(), before + 30, 2);
+  Doc->OnMouseMove(Round(a->GetRealLeft() + a->Box().OuterRect.Left + 5), Round(mid), {});
+  EXPECT_EQ(Doc->FHoverElement, a);
+  Doc->CalcSize(400, 300);
+  EXPECT_NEAR(width(), before + 30, 2);
+}
+
+}  // namespace

@@ -223,6 +223,9 @@ class TTableElement : public TElement {
   bool CSSWidthGiven() const;
   std::shared_ptr<TCSSStyleSheet> FCellEdgeSheet;
   bool FHeaderContinued = false;
+  // Paged output: the header filled the page the table starts on, so that its
+  // first body row printed nothing there; it is not repeated after this page.
+  bool FHeaderFillsPage = false;
   // Paged output: the caption was painted on an earlier page; it goes with the
   // table's first page only.
   bool FCaptionPrinted = false;

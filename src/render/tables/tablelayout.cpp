@@ -52,6 +52,15 @@ void ClearCompleteDrawn(TElement* E, bool Inside) {
   if (Inside) ForEachElement(E, [](TElement* e) { e->Flags.Exclude(efCompletelyDrawn); });
 }
 
+// A row laid out on a page whose cells print none of their content there.
+bool PrintsNothing(TTableRow* R) {
+  for (THtNode* n : R->Children())
+    if (n->Is<TTableCell>())
+      if (TFlow* f = static_cast<TElement*>(n)->SelfFlow.get(); f && f->FirstBlocktoPrint != f->LastBlocktoPrint)
+        return false;
+  return true;
+}
+
 bool AvoidsBreak(TElement* E) { return E && E->GetStyle() && E->GetStyle()->PageBreakInside() == pbAvoid; }
 
 
@@ -297,6 +306,7 @@ void TTableElement::BeforeCalcLayout() {
   FPrevLastHeaderRow = -1;
   FLastHeaderRow = 0;
   FHeaderComplete = true;
+  FHeaderFillsPage = false;
   HeaderRepeat = true;
   FCaptionPrinted = false;
 }
@@ -519,13 +529,21 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
     }
   };
   if (HeaderFit) placeBody(y);
-  // A page the table starts alone on whose header leaves no room for a first
-  // row that avoids breaks (its cells then print nothing below the header): the
-  // header gives the row its room and is not repeated again, so that the row
-  // is ever placed.
+  // A page the table is alone on whose header leaves no room for its first row:
+  // the row avoids breaks, or it was split without printing anything (its cells
+  // then print nothing below the header). Repeated, the header would take every
+  // page the same way; it gives the row its room and is not repeated again, so
+  // that the row is ever placed. On the page the table starts on the header
+  // stays, alone.
   const bool firstLeft = FLastRow == FFirstRow || (FLastRow == FFirstRow + 1 && !FLastRowComplete);
-  if (HeaderFit && firstLeft && !HasContent && HeaderRepeat && header > 0 && FFirstRow <= lastBody && !fixed &&
-      AvoidsBreak(Row(header + FFirstRow)) && KeepRowTogether(header + FFirstRow)) {
+  const bool roomless = HeaderFit && firstLeft && !HasContent && HeaderRepeat && header > 0 &&
+                        FFirstRow <= lastBody && !fixed;
+  const bool emptySplit = roomless && FLastRow == FFirstRow + 1 && PrintsNothing(Row(header + FFirstRow));
+  FHeaderFillsPage = emptySplit && StartsOnCurrentPage();
+  if (FHeaderFillsPage) {
+    FLastRow = FFirstRow;
+    FLastRowComplete = true;
+  } else if (roomless && (emptySplit || (AvoidsBreak(Row(header + FFirstRow)) && KeepRowTogether(header + FFirstRow)))) {
     HeaderRepeat = false;
     doc->FPagingFlag = false;
     for (THtNode* n = this; n; n = n->Parent())
@@ -560,7 +578,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   }
   // Every page the table starts alone on takes at least part of a row, header
   // rows or not, so that paging ends.
-  if (FLastRow < FFirstRow && !HasContent && HeaderFit && FFirstRow <= lastBody) {
+  if (FLastRow < FFirstRow && !HasContent && HeaderFit && FFirstRow <= lastBody && !FHeaderFillsPage) {
     FLastRow = FFirstRow;
     FLastRowComplete = complete();
   }
@@ -577,6 +595,10 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
 void TTableElement::AdvanceHeaderPage() {
   const Integer lastHeader = HeaderCount() - 1;
   if (!HeaderRepeat || lastHeader < 0) return;
+  if (FHeaderFillsPage) {
+    FHeaderFillsPage = false;
+    HeaderRepeat = false;
+  }
   const bool lastShown = FLastHeaderRow >= lastHeader;
   // A header that needed more than a page is not repeated.
   if (!StartsOnCurrentPage() && (FFirstHeaderRow > 0 || FHeaderContinued) && lastShown && FHeaderComplete)

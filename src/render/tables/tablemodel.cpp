@@ -190,21 +190,31 @@ void TTableElement::SetGridColCount(Integer Value) {
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
-  // Rows still covered from above, per column. The new positions are worked out
-  // first and taken over only when the grid fits, so a refused table keeps its
-  // old, consistent grid.
+  // Rows still covered from above, per column. Rows and cells take their new
+  // numbers as the walk meets them, each touched once (on a large table a
+  // second pass over every cell costs as much as the walk); the old numbers are
+  // kept aside and put back when the grid does not fit, so a refused table
+  // keeps its old, consistent grid.
   uint16_t pending[kMaxTableColumns] = {};
   Integer high = -1;  // no counter beyond this one is running
   Integer cols = 0;
   TTableFlags flags = TableFlags;
-  std::vector<std::pair<TTableCell*, uint16_t>> placed;
-  const auto grow = [&cols](Integer Value) {
-    if (Value >= kMaxTableColumns) TooManyColumns();
+  const Integer total = HeaderCount() + BodyCount();
+  std::vector<std::pair<TTableCell*, uint16_t>> oldCols;
+  std::vector<Integer> oldRows;
+  oldRows.reserve(size_t(total));
+  const auto grow = [&](Integer Value) {
+    if (Value >= kMaxTableColumns) {
+      for (const auto& [cell, col] : oldCols) cell->Col = col;
+      for (size_t i = 0; i < oldRows.size(); ++i) static_cast<TTableRow*>(Row(Integer(i)))->Row = oldRows[i];
+      TooManyColumns();
+    }
     cols = Value;
   };
-  const Integer total = HeaderCount() + BodyCount();
   for (Integer index = 0; index < total; ++index) {
     auto* row = static_cast<TTableRow*>(Row(index));
+    oldRows.push_back(row->Row);
+    row->Row = index;
     Integer pos = -1;
     for (THtNode* n : row->Children()) {
       TTableCell* cell = AsCell(n);
@@ -215,7 +225,8 @@ void TTableElement::UpdateGrid() {
         ++pos;
       }
       if (pos == cols) grow(pos + 1);
-      placed.emplace_back(cell, uint16_t(pos));
+      oldCols.emplace_back(cell, cell->Col);
+      cell->Col = uint16_t(pos);
       const Integer span = std::max<Integer>(1, cell->ColSpan);
       const Integer rowSpan = std::clamp(AttributeRowSpan(cell), 1, std::max(1, total - index));
       const Integer last = std::min(pos + span - 1, kMaxTableColumns - 1);
@@ -239,8 +250,6 @@ void TTableElement::UpdateGrid() {
   }
   // The "col" columns count in a table without rows too.
   if (cols < ColDescCount) grow(ColDescCount);
-  for (Integer index = 0; index < total; ++index) static_cast<TTableRow*>(Row(index))->Row = index;
-  for (const auto& [cell, col] : placed) cell->Col = col;
   ColCount = uint16_t(cols);
   TableFlags = flags;
 }
