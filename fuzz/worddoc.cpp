@@ -11,6 +11,7 @@
 
 #include "core/core_init.h"
 #include "fonts/fonts_init.h"
+#include "pdf/readers_init.h"
 #include "word/binary/worddoc.h"
 
 namespace {
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 4) streams.emplace_back(u"Data", std::vector<uint8_t>(data + pos, data + size));
   InitializeCore();
   InitializeFonts();
+  // The preset shapes of drawings live under the document readers' start-up.
+  InitializeDocumentReaders();
   TWordDocument d;
   d.SetTextOnly(flags & 1);
   try {

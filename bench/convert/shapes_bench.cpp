@@ -34,6 +34,8 @@ void BM_ShapeLibraryLoad(benchmark::State& state) {
   for (auto _ : state) {
     const size_t before = mallinfo2().uordblks;
     auto library = std::make_unique<TOOShapeLibrary>();
+    // Presets are parsed when asked for: the whole tree, as xmllint reads it.
+    benchmark::DoNotOptimize(library->Root());
     held = double(mallinfo2().uordblks - before);
     benchmark::DoNotOptimize(library.get());
   }

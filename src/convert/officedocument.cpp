@@ -134,6 +134,22 @@ bool THtOfficeDocument::RenderToPNG(TBytes& PNG, Integer MaxWidth, Integer MaxHe
   return c->HTMLtoPNG(this, html, 0, MaxWidth, MaxHeight, PNG);
 }
 
+bool ResourceIndex(const String& Text, Integer& Index) {
+  if (Text.empty() || Text.size() > 9) return false;
+  Index = 0;
+  for (Char c : Text) {
+    if (c < '0' || c > '9') return false;
+    Index = Index * 10 + (c - '0');
+  }
+  return true;
+}
+
+TBytes THtOfficeDocument::GetResource(const String& Id) {
+  Integer i = 0;
+  const TOfficeArtPicture* p = ResourceIndex(Id, i) ? GetPicture(i) : nullptr;
+  return p ? p->Data : TBytes();
+}
+
 String THtOfficeDocument::GetStyledHTML() {
   String html = GetHTML(), css = GetCSS();
   if (css.empty()) return html;

@@ -19,7 +19,13 @@ VM_EXCEPTION(EHtOfficeFileEncrypted, EHtOfficeException)
 
 class THtOfficeDocument;
 struct TOfficeText;
-struct TOfficeArtPicture;
+
+// One decoded picture of a document's picture store.
+struct TOfficeArtPicture {
+  TBytes Data;
+  String Format;  // "EMF", "WMF", "PICT", "JPEG", "PNG" or "GIF"
+  Integer Width = 0, Height = 0;
+};
 
 // One table-of-contents entry; Id is the _toc_id of its target in the HTML.
 struct THtTOCRec {
@@ -138,8 +144,9 @@ class THtOfficeDocument : public TOfficeObject {
   // Raises EHtOfficeException "%s do not support parts".
   virtual TOfficeObject* GetPart(Integer Index);
   virtual bool SupportsTextOnly() const { return false; }
-  // Bytes a document hands out by name (pictures referenced lazily); none here.
-  virtual TBytes GetResource(const String& Id) { return TBytes(); }
+  // Bytes a document hands out by name (pictures referenced lazily): here a
+  // decimal id names a picture of the picture store by its index from 0.
+  virtual TBytes GetResource(const String& Id);
 
   // Each loads the source and calls Parse once. A caller's stream is never freed.
   virtual void LoadFromFile(const String& AFileName);
@@ -175,6 +182,9 @@ class THtOfficeDocument : public TOfficeObject {
  private:
   void ReleaseSource();
 };
+
+// A resource id of decimal digits only (at most nine) as an index.
+bool ResourceIndex(const String& Text, Integer& Index);
 
 // Running headers and footers of a word-processing document.
 enum THtHeaderFooterPageType : uint8_t { hfpNone, hfpDefault, hfpFirst, hfpEven, hfpOdd };

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "convert/officedocument.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
@@ -34,13 +35,6 @@ struct TOfficeArtProperty {
   TBytes Data;  // complex data, empty for a plain property
 };
 using TOfficeArtProperties = std::vector<TOfficeArtProperty>;
-
-// One decoded picture of the picture store.
-struct TOfficeArtPicture {
-  TBytes Data;
-  String Format;  // "EMF", "WMF", "PICT", "JPEG", "PNG" or "GIF"
-  Integer Width = 0, Height = 0;
-};
 
 // The fixed part of a picture store entry (36 bytes).
 struct TOfficeArtBlipStoreEntry {

@@ -158,7 +158,10 @@ String TOfficeArtShape::PresetSVG(const String& AName, const String& AFill, cons
   if (const Integer rot = OArtHtmlProp(Properties, OfficeArtProp::Rotation, 0))
     t += u"rotate(" + FloatToStrDot(FixedToFloat(rot), 1) + u"deg)";
   if (!t.empty()) t = u"transform: " + t + u";";
-  const String svg = g.AsSVG(TRectF{0, 0, Single(r.Width()), Single(r.Height())}, AFill, ALine, u"1px",
+  // The shape's own line width, as its borders and custom paths have it.
+  const TOfficeArtProperty* w = FindOfficeArtProperty(Properties, OfficeArtProp::LineWidth);
+  const String width = w && w->Value > 0 ? FloatToStrDot(EMUToPixelsF(Single(w->Value)), 2) + u"px" : String(u"1px");
+  const String svg = g.AsSVG(TRectF{0, 0, Single(r.Width()), Single(r.Height())}, AFill, ALine, width,
                              u"position: absolute; left: " + IntToStr(r.Left) + u"px; top: " + IntToStr(r.Top) +
                                  u"px;" + t,
                              String(), ADashKind);

@@ -240,12 +240,13 @@ TShapeVPositionAnchor TOfficeArtShape::GetVPositionAnchor() const {
   const TOfficeArtProperty* pos = FindOfficeArtProperty(Properties, OfficeArtProp::PosV);
   const Integer posv = pos ? pos->Value : 0;
   if (!rel) return TShapeVPositionAnchor::vaParagraph;
+  // Measured from: 0 the margin, 1 the page, 2 the text (its paragraph), 3 the line.
   switch (rel->Value) {
+    case 0: return TShapeVPositionAnchor::vaMargin;
     case 1:
       return posv == 3 ? TShapeVPositionAnchor::vaBottomMargin
                        : posv == 0 ? TShapeVPositionAnchor::vaPage : TShapeVPositionAnchor::vaTopMargin;
-    case 2: return posv == 3 ? TShapeVPositionAnchor::vaBottomMargin : TShapeVPositionAnchor::vaPage;
-    case 4: return TShapeVPositionAnchor::vaLine;
+    case 3: return TShapeVPositionAnchor::vaLine;
     default: return TShapeVPositionAnchor::vaParagraph;
   }
 }

@@ -230,12 +230,6 @@ TOfficeArtPicture* TPowerPointDocument::GetPicture(Integer AIndex) {
   return p.Data.empty() ? nullptr : &p;
 }
 
-TBytes TPowerPointDocument::GetResource(const String& AId) {
-  Integer i = -1;
-  if (!TryStrToInt(AId, i) || i < 0 || i >= Integer(Pictures.size())) return TBytes();
-  return Pictures[size_t(i)].Data;
-}
-
 String TPowerPointDocument::GetHTML() {
   if (!FHTML) FHTML = std::make_unique<TFastString>();
   if (FHTML->TotalLength() == 0)

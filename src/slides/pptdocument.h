@@ -83,8 +83,6 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   Integer GetPartCount() override { return Integer(Slides.size()); }
   TOfficeObject* GetPart(Integer AIndex) override { return Slides.at(size_t(AIndex)).get(); }
   String GetCSS() override;
-  // A picture's bytes by its index in the store as text.
-  TBytes GetResource(const String& AId) override;
 
   // The offset of a persist object, taken from the newest edit that holds it;
   // false when none does.

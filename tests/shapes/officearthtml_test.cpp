@@ -66,6 +66,10 @@ TEST(OfficeArtHtml, PresetAndCustomGeometry) {
   const String heart = both->AsHTML(&owner, u"");
   EXPECT_EQ(heart.find(u"<svg"), heart.rfind(u"<svg")) << ToUTF8(heart);
   EXPECT_FALSE(Has(sign, u"background:")) << ToUTF8(sign);
+  // A preset's outline has the shape's own width.
+  EXPECT_TRUE(Has(sign, u"stroke-width=\"1px\"")) << ToUTF8(sign);
+  const String wide = HtmlShape(20, {{LineColor, 0x0000FF}, {LineWidth, 28575}})->AsHTML(&owner, u"");
+  EXPECT_TRUE(Has(wide, u"stroke-width=\"3px\"")) << ToUTF8(wide);
 
   // Move, curve, line, two curves over 1 + 3 + 1 + 6 points in a 0..100 space.
   auto custom = HtmlShape(0, {{LineColor, 0}});

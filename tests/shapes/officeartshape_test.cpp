@@ -189,10 +189,12 @@ TEST(OfficeArtShape, InsetsPositionsAndFlags) {
       {Props({{914, 1}, {913, 2}}), TShapeVPositionAnchor::vaTopMargin},
       {Props({{914, 1}}), TShapeVPositionAnchor::vaPage},
       {Props({{914, 1}, {913, 3}}), TShapeVPositionAnchor::vaBottomMargin},
-      {Props({{914, 2}, {913, 0}}), TShapeVPositionAnchor::vaPage},
-      {Props({{914, 2}, {913, 3}}), TShapeVPositionAnchor::vaBottomMargin},
-      {Props({{914, 3}}), TShapeVPositionAnchor::vaParagraph},
-      {Props({{914, 4}}), TShapeVPositionAnchor::vaLine},
+      // Measured from the text: the shape stays with its paragraph.
+      {Props({{914, 2}, {913, 0}}), TShapeVPositionAnchor::vaParagraph},
+      {Props({{914, 2}, {913, 3}}), TShapeVPositionAnchor::vaParagraph},
+      {Props({{914, 0}, {913, 1}}), TShapeVPositionAnchor::vaMargin},
+      {Props({{914, 3}}), TShapeVPositionAnchor::vaLine},
+      {Props({{914, 4}}), TShapeVPositionAnchor::vaParagraph},
       {Props({{914, 9}}), TShapeVPositionAnchor::vaParagraph},
   };
   for (const auto& c : anchors) {

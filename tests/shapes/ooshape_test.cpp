@@ -152,8 +152,20 @@ TEST(OOShapeLibrary, LooksUpPresetsByExactName) {
     EXPECT_EQ(lib->GetShape(name)->Tag(), name);
   }
   for (const char16_t* name : {u"flowChartOffPage", u"curvedConnector6", u"Rect", u"ELLIPSE", u"presetShapeDefinitons",
-                               u"avLst", u""})
+                               u"avLst", u"", u"rect/nothing", u"/rect"})
     EXPECT_EQ(lib->GetShape(name), nullptr) << ToUTF8(name);
+  ASSERT_NE(lib->GetShape(u"rect/pathLst"), nullptr);
+  EXPECT_EQ(lib->GetShape(u"rect/pathLst")->Tag(), u"pathLst");
+  // Each preset, parsed alone when asked for, equals its element of the whole tree.
+  size_t presets = 0;
+  for (THtNode* n : lib->Root()->Children()) {
+    if (n->Tag().empty()) continue;
+    ++presets;
+    THtXMLNode* one = lib->GetShape(n->Tag());
+    ASSERT_NE(one, nullptr) << ToUTF8(n->Tag());
+    EXPECT_EQ(one->Code(), static_cast<THtXMLNode*>(n)->Code()) << ToUTF8(n->Tag());
+  }
+  EXPECT_EQ(presets, 187u);
 }
 
 TEST(OOShapeLibrary, NeedsTheReadersStartUp) {

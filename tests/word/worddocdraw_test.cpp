@@ -10,6 +10,7 @@
 #include "core/urlcoding.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
+#include "pdf/readers_init.h"
 #include "word/binary/worddoc.h"
 #include "worddoctest.h"
 #include "word/word_init.h"
@@ -39,13 +40,16 @@ std::vector<THtmlNode*> WdrtAll(THtmlNode& Root, const char16_t* Tag) {
   return r;
 }
 
+// The preset library of drawn shapes lives under the document readers' start-up.
 class WordDrawingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitializeCSS();
     InitializeFonts();
     InitializeWordReaders();
+    InitializeDocumentReaders();
   }
+  static void TearDownTestSuite() { FinalizeDocumentReaders(); }
 };
 
 }  // namespace
@@ -59,14 +63,15 @@ TEST_F(WordDrawingTest, PicturesAndTextBoxesOfARealFile) {
   root.Parse(d->GetHTML());
   std::vector<THtmlNode*> imgs = WdrtAll(root, u"img");
   ASSERT_EQ(imgs.size(), 2u);
+  // LibreOffice anchors even its inline pictures: the shape's block has the size.
   EXPECT_EQ(imgs[0]->GetAttribute(u"width"), u"96");
-  EXPECT_EQ(imgs[0]->GetAttribute(u"height"), u"48");
+  EXPECT_NE(imgs[0]->Parent()->GetAttribute(u"style").find(u"width: 96px; height: 48px;"), String::npos);
   const String src = imgs[0]->GetAttribute(u"src");
   const String head = u"data:image/PNG;base64,";
   ASSERT_EQ(src.substr(0, head.size()), head);
   EXPECT_EQ(Base64ToBytes(src.substr(head.size())), png);
   // The floating picture at 0.2 in from the left floats left.
-  EXPECT_EQ(imgs[1]->Parent()->GetAttribute(u"style"), u"float: left;margin: 10px;");
+  EXPECT_EQ(imgs[1]->Parent()->Parent()->GetAttribute(u"style"), u"float: left;margin: 10px;position: relative;");
   // The text box's text sits inside its div; the shape's line gives its border.
   THtmlNode* box = nullptr;
   for (THtmlNode* div : WdrtAll(root, u"div"))
@@ -75,6 +80,9 @@ TEST_F(WordDrawingTest, PicturesAndTextBoxesOfARealFile) {
   EXPECT_NE(box->GetInnerText().find(u"Text inside the box."), String::npos);
   EXPECT_NE(box->GetAttribute(u"style").find(u"border:solid #"), String::npos);
   EXPECT_NE(box->GetAttribute(u"style").find(u"width:192px"), String::npos);
+  // It is anchored to its paragraph: it stays there, not at the page's top.
+  EXPECT_EQ(box->GetAttribute(u"style").find(u"position"), String::npos);
+  EXPECT_NE(box->Parent()->GetInnerText().find(u"The paragraph that holds the text box."), String::npos);
   EXPECT_EQ(d->GetOfficeText(1 << 16).Text.substr(0, 20), u"Text inside the box.");
   EXPECT_TRUE(d->GetOfficeText(99 << 16).Text.empty());
   EXPECT_TRUE(d->GetOfficeText(0).Text.empty());
@@ -86,23 +94,69 @@ TEST_F(WordDrawingTest, PicturesAndTextBoxesOfARealFile) {
   EXPECT_NE(d->Shapes.FindShapeByID(d->FloatPics[3].ShapeId), nullptr);
 }
 
+TEST_F(WordDrawingTest, ShapesOfARealFile) {
+  // shapes.doc: a rectangle, an ellipse, a block arrow, a line and a group of a
+  // rectangle and an ellipse, as LibreOffice writes them.
+  auto d = WdrtLoad("shapes.doc");
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  auto shapeStyle = [&](const char16_t* Colour) {
+    std::vector<String> r;
+    for (THtmlNode* div : WdrtAll(root, u"div"))
+      if (!div->GetAttribute(u"shape-id").empty() && div->GetAttribute(u"style").find(Colour) != String::npos)
+        r.push_back(div->GetAttribute(u"style"));
+    return r;
+  };
+  const std::vector<String> rect = shapeStyle(u"background: #2e7d32;");
+  ASSERT_EQ(rect.size(), 1u);
+  EXPECT_NE(rect[0].find(u"border-top: solid #000000 1px;"), String::npos);
+  EXPECT_NE(rect[0].find(u"width: 144px; height: 71px;"), String::npos);
+  const std::vector<String> ellipse = shapeStyle(u"background: #1565c0;");
+  ASSERT_EQ(ellipse.size(), 1u);
+  EXPECT_NE(ellipse[0].find(u"border-radius: 50%;"), String::npos);
+  // The arrow and the line are drawn as SVG; the arrow's float holds it.
+  std::vector<THtmlNode*> svgs = WdrtAll(root, u"svg");
+  ASSERT_EQ(svgs.size(), 2u);
+  EXPECT_EQ(svgs[0]->GetAttribute(u"shape-type"), u"rightArrow");
+  EXPECT_EQ(svgs[0]->GetAttribute(u"shape-fill"), u"#f9a825");
+  EXPECT_NE(svgs[0]->Parent()->GetAttribute(u"style").find(u"position: relative;"), String::npos);
+  EXPECT_EQ(svgs[1]->GetAttribute(u"shape-stroke"), u"#c62828");
+  // The group's block holds its two members.
+  THtmlNode* group = nullptr;
+  for (THtmlNode* div : WdrtAll(root, u"div"))
+    if (div->GetAttribute(u"isgroup") == u"true") group = div;
+  ASSERT_NE(group, nullptr);
+  std::vector<THtmlNode*> members;
+  for (THtmlNode* div : WdrtAll(*group, u"div"))
+    if (div != group && !div->GetAttribute(u"shape-id").empty()) members.push_back(div);
+  ASSERT_EQ(members.size(), 2u);
+  for (THtmlNode* m : members) EXPECT_NE(m->GetAttribute(u"style").find(u"background: #8e24aa;"), String::npos);
+  EXPECT_NE(members[1]->GetAttribute(u"style").find(u"border-radius: 50%;"), String::npos);
+}
+
 TEST_F(WordDrawingTest, PictureIdsAndResources) {
   const TBytes png = WdrtFile("tests/fixtures/doc/src/picture.png");
-  // inline.doc also keeps the inline picture itself in the data stream, after its
-  // PICF: the anchored shape writes P0, the data stream's picture P1.
+  // inline.doc also keeps an inline picture in the data stream, after its PICF and
+  // its picture frame: that one is P0; the anchored pictures are named by their
+  // index in the table stream's store.
   auto d = WdrtLoad("inline.doc", false);
   THtmlNode root;
   root.Parse(d->GetHTML());
   std::vector<THtmlNode*> imgs = WdrtAll(root, u"img");
   ASSERT_EQ(imgs.size(), 3u);
-  for (Integer i = 0; i < 2; ++i) {
-    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"src"), u"res:P" + IntToStr(i));
-    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"loading"), u"lazy");
-    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"width"), u"96");
-    EXPECT_EQ(imgs[size_t(i)]->GetAttribute(u"height"), u"48");
-    EXPECT_EQ(d->GetResource(u"P" + IntToStr(i)), png);
+  const char16_t* const ids[] = {u"0", u"P0", u"1"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(imgs[i]->GetAttribute(u"src"), String(u"res:") + ids[i]);
+    EXPECT_EQ(imgs[i]->GetAttribute(u"loading"), u"lazy");
+    EXPECT_EQ(imgs[i]->GetAttribute(u"width"), i < 2 ? u"96" : u"64");
   }
-  for (const char16_t* id : {u"P3", u"P", u"Px", u"P-1", u"P99999999999"}) EXPECT_TRUE(d->GetResource(id).empty()) << ToUTF8(id);
+  EXPECT_EQ(imgs[1]->GetAttribute(u"height"), u"48");
+  EXPECT_EQ(d->GetResource(u"0"), png);
+  EXPECT_EQ(d->GetResource(u"P0"), png);
+  EXPECT_EQ(d->GetResource(u"1"), d->GetPicture(1)->Data);
+  EXPECT_NE(d->GetResource(u"1"), png);
+  for (const char16_t* id : {u"P1", u"P", u"Px", u"P-1", u"P99999999999", u"2", u"-1", u"+1", u"", u"x", u"99999999999"})
+    EXPECT_TRUE(d->GetResource(id).empty()) << ToUTF8(id);
   // With images off nothing is written.
   auto off = std::make_unique<TWordDocument>();
   off->ImagesEnabled = false;
@@ -117,11 +171,11 @@ TEST_F(WordDrawingTest, WrapModes) {
     bool InlineAllowed;
     const char* Holder;  // style of the div around the shape; "" for none
   } cases[] = {
-      {2, 0, 1500, true, "float: left;margin: 10px;"},    // 100 px
-      {2, 0, 4500, true, "float: right;margin: 10px;"},   // 300 px
-      {0, 3, 1500, true, "float: left;margin: 10px;clear: both;"},
-      {2, 1, 1500, true, "float: left;margin: 10px;clear: left;"},
-      {2, 2, 4500, true, "float: right;margin: 10px;clear: right;"},
+      {2, 0, 1500, true, "float: left;margin: 10px;position: relative;"},    // 100 px
+      {2, 0, 4500, true, "float: right;margin: 10px;position: relative;"},   // 300 px
+      {0, 3, 1500, true, "float: left;margin: 10px;clear: both;position: relative;"},
+      {2, 1, 1500, true, "float: left;margin: 10px;clear: left;position: relative;"},
+      {2, 2, 4500, true, "float: right;margin: 10px;clear: right;position: relative;"},
       {1, 0, 1500, true, "position:relative; display: inline-block;"},
       {3, 0, 1500, false, "position:relative; display: inline-block;"},
       {3, 0, 1500, true, "position:relative"},  // anchored to its paragraph
@@ -171,6 +225,46 @@ TEST_F(WordDrawingTest, TextBoxesInsideTheirOwnStoriesEnd) {
     EXPECT_EQ(boxes, c.Divs);
     EXPECT_EQ(d.FindTextBox(1), c.Boxes.size() == 1 ? 0 : 1);
     EXPECT_EQ(d.FindTextBox(2), -1);
+  }
+}
+
+TEST_F(WordDrawingTest, TextBoxesLandWhereTheirShapeIsMeasuredFrom) {
+  // A box of 1 x 0.5 in at 1 in from the page's top (the top margin is 96 px),
+  // anchored in "a<8>bc"; its story is the second paragraph. Only a box measured
+  // from the page (or its margins) leaves its paragraph.
+  const struct {
+    std::vector<TOfficeArtProperty> Props;  // posv, posrelv
+    const char* Want;                       // in the box's style, or "" for not absolute
+  } cases[] = {
+      {{}, ""},
+      {{{913, 0, {}}, {914, 2, {}}}, ""},  // the text: LibreOffice's boxes anchored to a paragraph
+      {{{913, 0, {}}, {914, 3, {}}}, ""},  // the line
+      {{{913, 0, {}}, {914, 1, {}}}, "position:absolute;resize:both;top:0px;"},
+      {{{913, 1, {}}, {914, 1, {}}}, "position:absolute;resize:both;top:0px;"},
+  };
+  for (const auto& c : cases) {
+    TWordTestDoc d;
+    d.Load({u"a\x08" u"bc\r", u"box text\r"});
+    d.MarginTop = 96;
+    d.TextBoxes = {{6, 14, 1, 7, String(), 0, 1440, 1440, 2160}};
+    auto* shape = new TOfficeArtShape(&d, true);
+    shape->ShapeId = 7;
+    shape->Properties = c.Props;
+    d.Shapes.Add(shape);
+    THtmlNode root;
+    root.Parse(d.Render());
+    THtmlNode* box = nullptr;
+    for (THtmlNode* div : WdrtAll(root, u"div"))
+      if (div->GetAttribute(u"style").find(u"resize:both") != String::npos) box = div;
+    ASSERT_NE(box, nullptr);
+    const std::string style = ToUTF8(box->GetAttribute(u"style"));
+    if (*c.Want) {
+      EXPECT_NE(style.find(c.Want), std::string::npos) << style;
+    } else {
+      EXPECT_EQ(style.find("position"), std::string::npos) << style;
+      EXPECT_NE(style.find("display:inline-block"), std::string::npos) << style;
+    }
+    EXPECT_NE(ToUTF8(box->GetInnerText()).find("box text"), std::string::npos);
   }
 }
 

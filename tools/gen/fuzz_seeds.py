@@ -2058,7 +2058,7 @@ def t_worddoc():
     import olefile
     folder = os.path.join(ROOT, "tests", "fixtures", "doc")
     seeds = {}
-    for name in ("scripts", "table", "body", "headers", "word6"):
+    for name in ("scripts", "table", "body", "headers", "word6", "shapes"):
         ole = olefile.OleFileIO(os.path.join(folder, name + ".doc"))
         main = ole.openstream("WordDocument").read()
         table = ole.openstream("1Table").read() if ole.exists("1Table") else b""
@@ -2067,6 +2067,7 @@ def t_worddoc():
         seeds[name] = b"\0" + packed
         seeds[name + "-text"] = b"\1" + packed
     # Drawings: pictures, a text box and shapes; inline keeps a picture in the Data stream.
+    # (shapes.doc above: rectangle, ellipse, arrow, line and group, no Data stream.)
     for name in ("drawings", "inline"):
         ole = olefile.OleFileIO(os.path.join(folder, name + ".doc"))
         streams = [ole.openstream(s).read() for s in ("WordDocument", "1Table", "Data")]

@@ -6,8 +6,9 @@
 - encrypted.doc: scripts.doc with the FIB's fEncrypted bit set (python3-olefile);
 - drawings.doc: an inline PNG of 1 x 0.5 in (its bytes kept as src/picture.png),
   a floating picture, a text box and a rectangle;
+- shapes.doc: a rectangle, an ellipse, a block arrow, a line and a group;
 - inline.doc: drawings.doc whose Data stream holds the inline picture itself after
-  its PICF (a picture-store entry and the PNG), as Word writes it;
+  its PICF (a picture frame shape, a picture-store entry and the PNG), as Word writes it;
 - word6.doc: a compound file whose WordDocument stream holds a Word 6 FIB
   (wIdent 0xA5DC) and 8-bit text between fcMin and fcMac;
 - goldens per document: NAME.antiword.txt (antiword -w 0), NAME.cat.txt
@@ -203,13 +204,54 @@ DRAWINGS = "\n".join([
 ])
 
 
+SHAPE_AUTO = (
+    '<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid" '
+    'draw:fill-color="%s" svg:stroke-color="#000000" style:wrap="parallel" style:vertical-pos="from-top" '
+    'style:vertical-rel="paragraph"/></style:style>'
+    '<style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:fill="solid" '
+    'draw:fill-color="%s" svg:stroke-color="#000000" style:wrap="none" style:vertical-pos="from-top" '
+    'style:vertical-rel="paragraph"/></style:style>'
+    '<style:style style:name="gr3" style:family="graphic"><style:graphic-properties draw:fill="solid" '
+    'draw:fill-color="%s" svg:stroke-color="#000000" style:wrap="parallel" style:vertical-pos="from-top" '
+    'style:vertical-rel="paragraph"/></style:style>'
+    '<style:style style:name="gr4" style:family="graphic"><style:graphic-properties draw:fill="solid" '
+    'draw:fill-color="%s" svg:stroke-color="#000000" style:wrap="parallel" style:vertical-pos="from-top" '
+    'style:vertical-rel="paragraph"/></style:style>'
+    '<style:style style:name="gr5" style:family="graphic"><style:graphic-properties svg:stroke-color="%s" '
+    'svg:stroke-width="0.03in" style:wrap="none" style:vertical-pos="from-top" style:vertical-rel="paragraph"/>'
+    '</style:style>') % ("#2e7d32", "#1565c0", "#f9a825", "#8e24aa", "#c62828")
+
+# A rectangle, an ellipse, a block arrow, a line and a group of a rectangle and an
+# ellipse, each anchored to its own paragraph.
+SHAPES = "\n".join([
+    heading("Shapes", 1),
+    para('<draw:rect draw:style-name="gr1" draw:name="Rectangle" text:anchor-type="paragraph" svg:x="0.1in" '
+         'svg:y="0in" svg:width="1.5in" svg:height="0.75in"/>A paragraph with a green rectangle.'),
+    para('<draw:ellipse draw:style-name="gr2" draw:name="Ellipse" text:anchor-type="paragraph" svg:x="3in" '
+         'svg:y="0.1in" svg:width="1in" svg:height="0.5in"/>A paragraph with a blue ellipse.'),
+    para('<draw:custom-shape draw:style-name="gr3" draw:name="Arrow" text:anchor-type="paragraph" svg:x="0.1in" '
+         'svg:y="0in" svg:width="1.5in" svg:height="0.5in"><draw:enhanced-geometry svg:viewBox="0 0 21600 21600" '
+         'draw:type="right-arrow" draw:modifiers="16200 5400" draw:enhanced-path="M 0 ?f0 L ?f1 ?f0 ?f1 0 21600 '
+         '10800 ?f1 21600 ?f1 ?f2 0 ?f2 Z N"><draw:equation draw:name="f0" draw:formula="$1 "/>'
+         '<draw:equation draw:name="f1" draw:formula="$0 "/><draw:equation draw:name="f2" '
+         'draw:formula="21600-$1 "/></draw:enhanced-geometry></draw:custom-shape>A paragraph with a yellow arrow.'),
+    para('<draw:line draw:style-name="gr5" draw:name="Line" text:anchor-type="paragraph" svg:x1="0.5in" '
+         'svg:y1="0.1in" svg:x2="3in" svg:y2="0.1in"/>A paragraph with a red line.'),
+    para('<draw:g draw:style-name="gr4" draw:name="Group" text:anchor-type="paragraph">'
+         '<draw:rect draw:style-name="gr4" svg:x="0.2in" svg:y="0.1in" svg:width="1in" svg:height="0.5in"/>'
+         '<draw:ellipse draw:style-name="gr4" svg:x="1.5in" svg:y="0.1in" svg:width="0.5in" svg:height="0.5in"/>'
+         '</draw:g>A paragraph with a purple group.'),
+    para("The end."),
+])
+
+
 def paged(body):
     doc = document(body, PAGE_LAYOUT)
     return doc.replace("<office:body>", PAGES + "<office:body>")
 
 
 DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS),
-        "drawings": document(DRAWINGS, DRAW_AUTO)}
+        "drawings": document(DRAWINGS, DRAW_AUTO), "shapes": document(SHAPES, SHAPE_AUTO)}
 
 
 def long_document(pages):
@@ -264,8 +306,12 @@ def inline_data(src, path):
     ole = olefile.OleFileIO(src)
     streams = [(name, ole.openstream(name).read()) for name in ("WordDocument", "1Table")]
     ole.close()
-    # An empty record before the entry stands where Word keeps the picture's shape.
-    write_tree(path, streams + [("Data", bytes(picf) + struct.pack("<HHI", 0, 0xF00B, 0) + body)])
+    # The picture's shape (a picture frame) comes first; its picture number 1 names the
+    # entry that follows it, not the first picture of the table stream's store.
+    fsp = struct.pack("<HHIII", 0x04B2, 0xF00A, 8, 2049, 0xA00)
+    opt = struct.pack("<HHIHI", 0x0013, 0xF00B, 6, 0x4104, 1)
+    shape = struct.pack("<HHI", 0x000F, 0xF004, len(fsp) + len(opt)) + fsp + opt
+    write_tree(path, streams + [("Data", bytes(picf) + shape + body)])
 
 
 def goldens(name, doc):

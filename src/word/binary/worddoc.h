@@ -334,9 +334,6 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Decodes the picture of the store entry at Position, from the main stream when
   // the entry says the picture lies there.
   void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture);
-  // The picture-store picture a picture shape shows, written with an id of its
-  // own; false when the shape shows none.
-  THtmlNode* WriteShapePicture(const TOfficeArtShape& Shape, Integer Width, Integer Height);
   THtmlNode* AddChildNode(const String& Tag);
   void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
   void CloseTableRow(const TWordPropertyList& Props);
@@ -376,8 +373,6 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // (anchor position, index) of FloatPics and TextBoxes, sorted, so that a document
   // with many drawings finds each anchor without a scan; built on first lookup.
   mutable std::vector<std::pair<Integer, Integer>> FFloatOrder, FTextBoxOrder;
-  // Where each picture-store entry's 36 bytes start in the table stream.
-  std::vector<Int64> FBlipEntryPos;
 };
 
 class TWordDocumentConverterInt : public THtOfficeConverter<TWordDocument> {};

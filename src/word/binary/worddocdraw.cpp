@@ -136,7 +136,6 @@ void TWordDocument::ReadDrawings() {
     if (h.RecType == 0xF001) continue;  // entered
     if (h.RecType == 0xF007) {
       auto pic = std::make_unique<TOfficeArtPicture>();
-      FBlipEntryPos.push_back(at);
       ReadStoredPicture(t, at, *pic);
       Pictures.push_back(std::move(pic));
     }
@@ -197,12 +196,10 @@ TOfficeText TWordDocument::GetOfficeText(Integer Index) {
 }
 
 TBytes TWordDocument::GetResource(const String& Id) {
+  // "P" + n: the n-th picture of the data stream; other ids name the picture store.
   if (!Id.starts_with(u"P")) return THtOfficeBinaryDocument::GetResource(Id);
-  const String digits = Id.substr(1);
-  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](Char c) { return c >= '0' && c <= '9'; }))
-    return TBytes();
-  const Integer n = StrToInt(digits);
-  if (size_t(n) >= InlinePictures.size()) return TBytes();
+  Integer n = 0;
+  if (!ResourceIndex(Id.substr(1), n) || size_t(n) >= InlinePictures.size()) return TBytes();
   const TWordPicture& p = InlinePictures[size_t(n)];
   TOfficeArtPicture pic;
   ReadStoredPicture(p.Stream, p.Position, pic);
@@ -256,11 +253,11 @@ void TWordDocument::WriteInlinePicture(Integer Offset) {
   if (h.RecType == 0xF004) {
     TOfficeArtShape* shape = LoadDrawingShape(d, recEnd);
     Shapes.Add(shape);
-    // A picture shape shows a picture of the store.
-    if (FindOfficeArtProperty(shape->Properties, OfficeArtProp::Picture)) {
-      WriteShapePicture(*shape, w, hgt);
-      return;
-    }
+    // The picture an inline shape names is the entry that follows it here, written
+    // below; the table stream's store picture of that number is another one.
+    std::erase_if(shape->Properties, [](const TOfficeArtProperty& P) { return P.Id == OfficeArtProp::Picture; });
+    const String html = Trim(shape->AsHTML(this, u"position: absolute;"));
+    if (!html.empty()) FCurrent->AddHTML(u"<div style=\"position: relative\">" + html + u"</div>");
   }
   d->SetPosition(recEnd);
   if (d->Position() >= end || !ReadOfficeArtHeader(d, h) || h.RecType != 0xF007) return;
@@ -273,16 +270,6 @@ void TWordDocument::WriteInlinePicture(Integer Offset) {
     return;
   }
   WritePicture(pic.Data, pic.Format, w, hgt, u"P" + IntToStr(n));
-}
-
-THtmlNode* TWordDocument::WriteShapePicture(const TOfficeArtShape& Shape, Integer Width, Integer Height) {
-  const TOfficeArtProperty* pib = FindOfficeArtProperty(Shape.Properties, OfficeArtProp::Picture);
-  if (!pib || pib->Value < 1 || size_t(pib->Value) > FBlipEntryPos.size() || !FTableStream) return nullptr;
-  const TOfficeArtPicture& pic = *Pictures[size_t(pib->Value) - 1];
-  if (pic.Data.empty()) return nullptr;
-  const Integer n = Integer(InlinePictures.size());
-  InlinePictures.push_back({FTableStream.get(), FBlipEntryPos[size_t(pib->Value) - 1]});
-  return WritePicture(pic.Data, pic.Format, Width, Height, u"P" + IntToStr(n));
 }
 
 namespace {
@@ -366,32 +353,29 @@ void TWordDocument::WriteFloatingShape(Integer First, Integer Last, bool InlineA
   const TWordFloatPic& a = FloatPics[size_t(index)];
   TOfficeArtShape* shape = Shapes.FindShapeByID(a.ShapeId);
   if (!shape) return;
-  Integer left = TwipsToPixels(a.Left), top = TwipsToPixels(a.Top);
-  const Integer width = WdrSum(TwipsToPixels(a.Right), -Int64(left));
-  const Integer height = WdrSum(TwipsToPixels(a.Bottom), -Int64(top));
-  String position = u"position: relative;";
-  THtmlNode* holder = nullptr;
+  TRect r{TwipsToPixels(a.Left), TwipsToPixels(a.Top), TwipsToPixels(a.Right), TwipsToPixels(a.Bottom)};
+  String html;
   if (a.WrapKind == 3 && InlineAllowed) {
-    position = u"position: absolute;";
     const TShapeVPositionAnchor va = shape->GetVPositionAnchor();
-    if (va == TShapeVPositionAnchor::vaPage || va == TShapeVPositionAnchor::vaTopMargin)
-      top = WdrSum(top, -Int64(MarginTop));
-    else
-      (holder = AddChildNode(u"div"))->SetAttr(u"style", u"position:relative");
+    if (va == TShapeVPositionAnchor::vaPage || va == TShapeVPositionAnchor::vaTopMargin) {
+      r.Top = WdrSum(r.Top, -Int64(MarginTop));
+      r.Bottom = WdrSum(r.Bottom, -Int64(MarginTop));
+      html = shape->AsHTML(this, u"position: absolute;", &r);
+    } else {
+      html = u"<div style=\"position:relative\">" + shape->AsHTML(this, u"position: absolute;", &r) + u"</div>";
+    }
   } else if (a.WrapKind == 0 || a.WrapKind == 2) {
     static const char16_t* const clear[] = {u"", u"clear: left;", u"clear: right;", u"clear: both;"};
-    holder = AddChildNode(u"div");
-    holder->SetAttr(u"style", String(left <= 200 ? u"float: left;margin: 10px;" : u"float: right;margin: 10px;") +
-                                  clear[a.WrapSide & 3]);
-    left = 0;
+    const Integer left = r.Left;
+    r.Right = WdrSum(r.Right, -Int64(left));
+    r.Left = 0;
+    // The float is the containing block of what the shape draws absolutely (its SVG).
+    html = u"<div style=\"" + String(left <= 200 ? u"float: left;margin: 10px;" : u"float: right;margin: 10px;") +
+           clear[a.WrapSide & 3] + u"position: relative;\">" + shape->AsHTML(this, u"position: relative;", &r) +
+           u"</div>";
   } else {
-    (holder = AddChildNode(u"div"))->SetAttr(u"style", u"position:relative; display: inline-block;");
+    html = u"<div style=\"position:relative; display: inline-block;\">" +
+           shape->AsHTML(this, u"position: relative;", &r) + u"</div>";
   }
-  // Pictures are what the anchored shapes of documents mostly are; other shapes
-  // are left to the shape writer.
-  THtmlNode* keep = FCurrent;
-  if (holder) FCurrent = holder;
-  if (THtmlNode* img = WriteShapePicture(*shape, width, height))
-    img->SetAttr(u"style", position + u"left:" + WdrPx(left) + u";top:" + WdrPx(top) + u";");
-  FCurrent = keep;
+  FCurrent->AddHTML(html);
 }
