@@ -9,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/core_init.h"
-#include "fonts/fonts_init.h"
-#include "pdf/readers_init.h"
+#include "fuzzstart.h"
 #include "word/binary/worddoc.h"
 
 namespace {
@@ -89,10 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   streams.emplace_back(u"WordDocument", take());
   streams.emplace_back(flags & 2 ? u"0Table" : u"1Table", take());
   if (flags & 4) streams.emplace_back(u"Data", std::vector<uint8_t>(data + pos, data + size));
-  InitializeCore();
-  InitializeFonts();
   // The preset shapes of drawings live under the document readers' start-up.
-  InitializeDocumentReaders();
+  StartDocumentReaders();
   TWordDocument d;
   d.SetTextOnly(flags & 1);
   try {
