@@ -1189,11 +1189,12 @@ def t_ccittfax():
     for line in read(os.path.join(folder, "cases.txt")).decode().split("\n"):
         if not line:
             continue
-        name, k, columns, rows = line.split()
+        name, k, columns, rows, *words = line.split()
         fax = read(os.path.join(folder, name + ".fax"))
         if len(fax) > 3000:
             continue
-        head = struct.pack(">bHBB", int(k), int(columns) - 1, min(int(rows), 255), 1)
+        flags = 1 | (2 if "align" in words else 0) | (4 if "eol" in words else 0)
+        head = struct.pack(">bHBB", int(k), int(columns) - 1, min(int(rows), 255), flags)
         seeds[name] = head + fax
     return seeds
 
