@@ -148,8 +148,8 @@ void TPDFImage::Decode() {
       // A damaged JBIG2 picture stays undecoded, as a damaged fax picture does:
       // one picture must not end the page and the document.
     }
-  } else if (Filter.empty() || Contains(Filter, u"FlateDecode") || Contains(Filter, u"LZWDecode") ||
-             Contains(Filter, u"ASCII85Decode") || Filter == u"Fl") {
+  } else if (Filter.empty() || Filter == u"FlateDecode" || Filter == u"LZWDecode" || Filter == u"ASCII85Decode" ||
+             Filter == u"ASCIIHexDecode" || Filter == u"RunLengthDecode") {
     Data = Stream->GetData();
     Decoded = true;
   }

@@ -1060,9 +1060,15 @@ void TPDFProcessor::Op_BI() {
       if (key == k.Short) key = k.Long;
     if (!Tokenizer->NextToken()) return;
     TPDFObject* v = TPDFObject::ReadObject(*Tokenizer, Document);
-    if (v && v->IsExactly<TPDFNameObject>())
-      for (const auto& k : kValues)
-        if (v->AsString() == k.Short) v->SetString(k.Long);
+    // Short names stand alone or in arrays (a filter chain, an Indexed space).
+    auto expand = [&](TPDFObject* AName) {
+      if (AName && AName->IsExactly<TPDFNameObject>())
+        for (const auto& k : kValues)
+          if (AName->AsString() == k.Short) AName->SetString(k.Long);
+    };
+    expand(v);
+    if (v && v->IsExactly<TPDFArray>())
+      for (Integer i = 0; i < static_cast<TPDFArray*>(v)->Count(); ++i) expand(static_cast<TPDFArray*>(v)->Item(i));
     stream->Dict->Add(key, v);
   }
   if (Tokenizer->Eof) return;

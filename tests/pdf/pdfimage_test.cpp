@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "core/htzip.h"
 #include "core/urlcoding.h"
 #include "draw/bitmapdata.h"
 #include "draw/docconverter.h"
@@ -292,6 +293,52 @@ TEST_F(PDFImages, InlineImages) {
   const std::string oh = ToUTF8(off->Page(0)->GetHTML());
   EXPECT_EQ(oh.find("<img"), std::string::npos);
   EXPECT_NE(oh.find(">After</p>"), std::string::npos);
+}
+
+// Inline images under each short filter name, alone and chained, with an
+// Indexed space of short names; image XObjects behind the hexadecimal and
+// run-length filters.
+TEST_F(PDFImages, FilterNamesShortAndLong) {
+  TBytes z;
+  THtZIP::ZCompress(B(std::string("\x10\x20", 2)), z);
+  const std::string zs(z.begin(), z.end());
+  std::string zhex;
+  for (Byte b : z) zhex += "0123456789abcdef"[b >> 4], zhex += "0123456789abcdef"[b & 15];
+  const std::string grey = "/W 2 /H 1 /CS /G /BPC 8 ";
+  const struct {
+    const char* Name;
+    std::string Inline;  // BI ... EI, or empty
+    std::string XObject;
+  } cases[] = {
+      {"AHx", grey + "/F /AHx ID 10 20>", ""},
+      {"A85", grey + "/F /A85 ID &0L~>", ""},
+      {"LZW", grey + "/F /LZW ID " + std::string("\x80\x04\x04\x10\x10", 5), ""},
+      {"Fl", grey + "/F /Fl ID " + zs, ""},
+      {"RL", grey + "/F /RL ID " + std::string("\x01\x10\x20\x80", 4), ""},
+      {"AHx Fl", grey + "/F [/AHx /Fl] ID " + zhex + ">", ""},
+      {"ASCIIHexDecode", "", ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+                                         "/Filter/ASCIIHexDecode", "1020>")},
+      {"RunLengthDecode", "", ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+                                          "/Filter/RunLengthDecode", std::string("\x00\x10\x00\x20\x80", 5))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto d = c.XObject.empty() ? Open("q 10 0 0 10 0 0 cm BI " + c.Inline + "\nEI Q", {})
+                               : Open("q 10 0 0 10 0 0 cm /I15 Do Q", {{15, c.XObject}});
+    auto p = Pictures(Html(*d));
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    EXPECT_EQ(p[0]->GetPixel(0, 0) & 0xFFFFFF, 0x101010u);
+    EXPECT_EQ(p[0]->GetPixel(1, 0) & 0xFFFFFF, 0x202020u);
+  }
+  auto d = Open("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <ff000000ff00>] ID " +
+                    std::string("\x00\x01\nEI Q", 7),
+                {});
+  auto p = Pictures(Html(*d));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_EQ(p[0]->GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(p[0]->GetPixel(1, 0) & 0xFFFFFF, 0x00FF00u);
 }
 
 // Dictionaries and data that do not describe a picture: no read outside a
