@@ -591,8 +591,10 @@ bool TPDFProcessor::PathVisible() {
 
 String TPDFProcessor::StrokeAttributes() {
   const THtMatrixData& m = State->CTM;
-  const Double width =
-      PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth / 1.3333);
+  // The width in page pixels, like the path's coordinates; no line thinner
+  // than one pixel (a width of 0 is the thinnest line a device draws).
+  const Double width = std::max(
+      PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth), 1.0);
   String style =
       THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), State->DashArray);
   if (State->StrokeAlpha < 1) style += u" stroke-opacity=\"" + PDFPx(State->StrokeAlpha, 3) + u"\"";
@@ -805,7 +807,10 @@ void TPDFProcessor::Op_d() {
     State->DashKind = 3;
 }
 
-void TPDFProcessor::Op_w() { State->LineWidth = std::max(Num(-1), 1.0); }
+void TPDFProcessor::Op_w() {
+  const Double w = Num(-1);
+  State->LineWidth = std::isfinite(w) ? std::max(w, 0.0) : 1.0;
+}
 
 // ---- Colours ------------------------------------------------------------------------
 
