@@ -341,6 +341,52 @@ TEST_F(PDFImages, FilterNamesShortAndLong) {
   EXPECT_EQ(p[0]->GetPixel(1, 0) & 0xFFFFFF, 0x00FF00u);
 }
 
+// Samples of 1, 2 and 4 bits in rows padded to a byte, in the order they are
+// coded (first pixel in the high bits), and Decode arrays on them and on bytes.
+TEST_F(PDFImages, SampleDepthsAndDecodeArrays) {
+  const std::string indexed = "/ColorSpace[/Indexed/DeviceRGB 3<ff000000ff000000ffffff00>]";
+  const struct {
+    const char* Name;
+    std::string Dict;
+    std::string Data;
+    std::vector<Cardinal> Pixels;  // RGB, row after row
+  } cases[] = {
+      {"indexed, 2 bits", "/Width 3/Height 2/BitsPerComponent 2" + indexed, std::string("\x1b\xe4", 2),
+       {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x0000FF, 0x00FF00}},
+      {"grey, 4 bits", "/Width 3/Height 1/BitsPerComponent 4/ColorSpace/DeviceGray", "\x0f\x80",
+       {0x000000, 0xFFFFFF, 0x888888}},
+      {"grey, 2 bits, Decode [1 0]", "/Width 4/Height 1/BitsPerComponent 2/ColorSpace/DeviceGray/Decode[1 0]", "\x1b",
+       {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000}},
+      {"RGB, 4 bits, Decode on red and blue", "/Width 2/Height 1/BitsPerComponent 4/ColorSpace/DeviceRGB"
+       "/Decode[1 0 0 1 1 0]", "\x0f\x0f\x50",
+       {0xFFFFFF, 0x0055FF}},
+      {"RGB, 1 bit", "/Width 2/Height 1/BitsPerComponent 1/ColorSpace/DeviceRGB", "\xa8", {0xFF00FF, 0x00FF00}},
+      {"grey bytes, Decode [1 0]", "/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray/Decode[1 0]", "\x10\xf0",
+       {0xEFEFEF, 0x0F0F0F}},
+      {"indexed bytes, Decode [255 0]", "/Width 2/Height 1/BitsPerComponent 8/Decode[255 0]" + indexed,
+       std::string("\xfe\xff", 2), {0x00FF00, 0xFF0000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto d = Open("q 10 0 0 10 0 0 cm /I15 Do Q", {{15, ImageStream(c.Dict, c.Data)}});
+    auto p = Pictures(Html(*d));
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    const Integer w = p[0]->Width();
+    ASSERT_EQ(size_t(w * p[0]->Height()), c.Pixels.size());
+    for (size_t i = 0; i < c.Pixels.size(); ++i)
+      EXPECT_EQ(p[0]->GetPixel(Integer(i) % w, Integer(i) / w) & 0xFFFFFF, c.Pixels[i]) << "pixel " << i;
+  }
+  // A colour key in 4-bit sample values hides the samples it names.
+  auto d = Open("q 10 0 0 10 0 0 cm /I15 Do Q",
+                {{15, ImageStream("/Width 2/Height 1/BitsPerComponent 4/ColorSpace/DeviceGray/Mask[15 15]", "\xf0")}});
+  auto p = Pictures(Html(*d));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_EQ(p[0]->GetPixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(p[0]->GetPixel(1, 0) >> 24, 0xFFu);
+}
+
 // Dictionaries and data that do not describe a picture: no read outside a
 // buffer, the text of the page kept (an empty filter array is an error that
 // ends the page after what came before).

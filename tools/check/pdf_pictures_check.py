@@ -237,6 +237,46 @@ def reference(pdf, out):
     return rows, files, pre
 
 
+def ps2pdf_expected(pics):
+    """ps2pdf writes every picture of PS_IMAGES inline: ours against the samples of the PostScript."""
+    def bits(hexdata, w, h, n):
+        data, stride, top = bytes.fromhex(hexdata), (w * n + 7) // 8, (1 << n) - 1
+        return [[(data[y * stride + (x * n) // 8] >> (8 - n - (x * n) % 8)) & top for x in range(w)]
+                for y in range(h)]
+    grey = bytes.fromhex("00102030405060708090a0b0c0d0e0f0ff00ee11dd22cc33bb44aa5599668877" * 2)[:48]
+    rgb = bytes.fromhex("ff000000ff000000ffffff00ff00ff00ffff808080404040c0c0c0102030a0b0c0ffffff")
+    stencil = bits("ff80c1007f00e300aa80558000", 9, 6, 1)
+    palette = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+    rgb4 = bits("0f0f0ff0f0f0a5a5a55a5a5a", 9, 2, 4)
+    want = [
+        ("grey", [(v, v, v) for v in grey], None),
+        ("colorimage", [tuple(rgb[i:i + 3]) for i in range(0, 36, 3)], None),
+        ("imagemask true", None, [255 if b else 0 for row in stencil for b in row]),
+        ("imagemask false", None, [0 if b else 255 for row in stencil for b in row]),
+        ("indexed 2 bits", [palette[v] for row in bits("1b6ce4", 4, 3, 2) for v in row], None),
+        ("grey Decode [1 0]", [(255 - v,) * 3 for v in bytes.fromhex("00204060809fbfdfff0f1f2f3f4f5f6f")], None),
+        ("RGB 4 bits Decode [1 0 0 1 1 0]", [(255 - row[x] * 17, row[x + 1] * 17, 255 - row[x + 2] * 17)
+                                             for row in rgb4 for x in range(0, 9, 3)], None),
+    ]
+    notes = []
+    for k, (what, colours, alpha) in enumerate(want):
+        try:
+            ours = Image.open(io.BytesIO(pics[k][1])).convert("RGBA")
+        except Exception:
+            fault("ps2pdf-images.pdf #%d %s: no picture drawn" % (k, what))
+            continue
+        got = list(ours.getdata())
+        ok = (colours is None or [g[:3] for g in got] == colours) and (alpha is None or [g[3] for g in got] == alpha)
+        notes.append("ps2pdf-images.pdf #%d %s: %s the PostScript samples" % (k, what, "equal to" if ok else "NOT"))
+        if not ok:
+            fault("ps2pdf-images.pdf #%d %s: pixels differ from the PostScript samples" % (k, what))
+    return notes
+
+
+def label_of(name, k, r):
+    return "%s #%d %s %s" % (name, k, r["kind"], r["enc"])
+
+
 def alpha_of(im):
     return im.convert("RGBA").split()[3]
 
@@ -251,7 +291,7 @@ def check_pictures(probe, pdf, out):
     while i < len(rows):
         f = pre + "-%03d.png" % i
         r = dict(kind=rows[i][2], w=int(rows[i][3]), h=int(rows[i][4]), color=rows[i][5], enc=rows[i][8], file=f,
-                 idx=i)
+                 idx=i, inline=rows[i][10] == "[inline]")
         if i + 1 < len(rows) and rows[i + 1][2] in ("smask", "mask"):
             r["mask"] = pre + "-%03d.png" % (i + 1)
             r["maskkind"] = rows[i + 1][2]
@@ -268,8 +308,10 @@ def check_pictures(probe, pdf, out):
         except Exception:
             fault("%s: no picture drawn (%d bytes)" % (label, len(data)))
             continue
-        if not os.path.exists(r["file"]):
-            worst.append("#%d: pdfimages wrote no file (inline image)" % k)
+        if not os.path.exists(r["file"]) or r["inline"]:
+            # pdfimages skips some inline images and writes others undecoded (a
+            # Flate-coded one comes out white): their pixels are checked by hand.
+            worst.append("%s: inline image, %s, not compared" % (label_of(name, k, r), ours.size))
             continue
         ref = Image.open(r["file"])
         label = "%s #%d %s %s" % (name, k, r["kind"], r["enc"])
@@ -321,6 +363,8 @@ def check_pictures(probe, pdf, out):
         worst.append("%s colour: %d px differ" % (label, d))
         if d and r["enc"] != "jpeg":
             fault("%s: colour differs in %d px" % (label, d))
+    if name == "ps2pdf-images.pdf":
+        worst += ps2pdf_expected(pics)
     placement(pdf, name, pics)
     for w in worst:
         print("   ", w)
