@@ -591,10 +591,10 @@ bool TPDFProcessor::PathVisible() {
 
 String TPDFProcessor::StrokeAttributes() {
   const THtMatrixData& m = State->CTM;
-  // The width in page pixels, like the path's coordinates; no line thinner
-  // than one pixel (a width of 0 is the thinnest line a device draws).
-  const Double width = std::max(
-      PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth), 1.0);
+  // The width in page pixels, like the path's coordinates; a width of 0 is
+  // the thinnest line, one pixel.
+  Double width = PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth);
+  if (!(width > 0)) width = 1;
   String style =
       THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), State->DashArray);
   if (State->StrokeAlpha < 1) style += u" stroke-opacity=\"" + PDFPx(State->StrokeAlpha, 3) + u"\"";

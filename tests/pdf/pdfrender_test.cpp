@@ -506,7 +506,8 @@ TEST_F(PDFRender, PathPaintingCases) {
       {"filled rectangle", "0 0 100 50 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#000000\" d=\"M0 1056L133.33 1056L133.33 989.34L0 989.34Z\"/></svg>"},
       {"red stroke, crisp", "1 0 0 RG 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1.33\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
       {"same stroke merges", "1 0 0 RG 100 100 m 200 100 l S 100 110 m 200 110 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1.33\" d=\"M133.33 922.67L266.66 922.67M133.33 909.34L266.66 909.34\"/></svg>"},
-      {"half width is one pixel", "0.5 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"half a point", "0.5 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\".67\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"width 0 is one pixel", "0 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
       // Widths scale like the coordinates: 3 points are 4 pixels.
       {"three points", "3 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
       {"thin under a scale", "10 0 0 10 0 0 cm 0.3 w 10 10 m 20 10 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},

@@ -256,7 +256,10 @@ def main():
         name = os.path.basename(pdf)
         try:
             h = run(probe, "pictures", pdf)
-            x = subprocess.run(["xmllint", "--html", "--noout", "-"], input=h, capture_output=True)
+            # Line breaks after each element: on one line of megabytes xmllint's HTML
+            # parser reports attribute errors in sound markup.
+            x = subprocess.run(["xmllint", "--html", "--noout", "-"], input=h.replace(b"/>", b"/>\n"),
+                               capture_output=True)
             # xmllint's HTML parser knows no svg elements: those complaints are not faults.
             errs = [l for l in x.stderr.decode().split("\n") if "HTML parser error" in l and not
                     re.search(r"Tag (svg|path|defs|clipPath|rect|g|linearGradient|radialGradient|stop|pattern|use|image"
