@@ -16,5 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TLZWDecoder lzw;
   lzw.Decode(src, out, 1 << 20);
   out = ASCII85Decode(src);
+  out = ASCIIHexDecode(src);
+  out.clear();
+  RunLengthDecode(src, out, 1 << 20);
   return 0;
 }

@@ -102,6 +102,7 @@ TPDFCCITTFaxDecoder::TPDFCCITTFaxDecoder(TPDFObject* AParms) {
     auto* d = static_cast<TPDFDictionary*>(AParms);
     K = d->GetInteger(u"K", 0);
     EncodedByteAlign = d->GetBool(u"EncodedByteAlign", false);
+    EndOfLine = d->GetBool(u"EndOfLine", false);
     BlackIs1 = d->GetBool(u"BlackIs1", false);
     Columns = d->GetInteger(u"Columns", 1728);
     Rows = d->GetInteger(u"Rows", 0);
@@ -128,6 +129,7 @@ void TPDFCCITTFaxDecoder::Decode(TBytes& AData) {
   FOutput.clear();
   FWhiteTree = std::make_unique<THuffmanTreeBranch>(kWhiteRuns, 105);
   FBlackTree = std::make_unique<THuffmanTreeBranch>(kBlackRuns, 105);
+  FAlignedEOLs = EndOfLine || NextIsEOL(true);
   if (K < 0)
     Decode2DRows();
   else if (K > 0)
@@ -226,7 +228,10 @@ void TPDFCCITTFaxDecoder::EmitRow() {
     for (Byte b : FCurLine) FOutput.push_back(Byte(~b));
   else
     FOutput.insert(FOutput.end(), FCurLine.begin(), FCurLine.end());
-  if (EncodedByteAlign && FBitIndex != 7) {
+  // Aligned end-of-line codes end on a byte, so the zeros after the row are
+  // their fill. In Group 4 no row starts with that many zeros: such a code is
+  // never row data.
+  if (EncodedByteAlign && FBitIndex != 7 && !((FAlignedEOLs || K < 0) && NextIsEOL(true))) {
     FBitIndex = 7;
     ++FInPos;
   }
@@ -264,8 +269,7 @@ bool TPDFCCITTFaxDecoder::Decode1DRow() {
   return !AtEnd();
 }
 
-Integer TPDFCCITTFaxDecoder::Decode2DRows() {
-  Integer count = 0;
+bool TPDFCCITTFaxDecoder::Decode2DRow() {
   for (;;) {
     Integer z = 0;
     bool end = false;
@@ -279,9 +283,8 @@ Integer TPDFCCITTFaxDecoder::Decode2DRows() {
       if (ReadBit()) break;
       ++z;
     }
-    end = end || z >= 6;
-    if (end) {
-      if (FA0 == 0) return count;
+    if (end || z >= 6) {
+      if (FA0 == 0) return false;
       Fail();
     }
     switch (z) {
@@ -314,60 +317,74 @@ Integer TPDFCCITTFaxDecoder::Decode2DRows() {
     }
     if (FA0 == Columns) {
       EmitRow();
-      ++count;
-      if (Exhausted() && AtEnd()) return count;
-      NextRow();
-    } else {
-      FB1 = FindChange(FindChange(FA0, !Color), Color);
-      FB2 = FB1 == Columns ? Columns : FindChange(FB1, !Color);
+      return true;
     }
+    FB1 = FindChange(FindChange(FA0, !Color), Color);
+    FB2 = FB1 == Columns ? Columns : FindChange(FB1, !Color);
   }
 }
 
-bool TPDFCCITTFaxDecoder::NextIsEOL() {
+void TPDFCCITTFaxDecoder::Decode2DRows() {
+  for (;;) {
+    // An end-of-line code may come before each row; two of them end the block.
+    if (NextIsEOL()) {
+      SkipEOL();
+      if (NextIsEOL()) return;
+    }
+    if (!Decode2DRow() || (Exhausted() && AtEnd())) return;
+    NextRow();
+  }
+}
+
+bool TPDFCCITTFaxDecoder::NextIsEOL(bool AAligned) {
   const size_t pos = FInPos;
   const Integer bit = FBitIndex;
   Integer zeros = 0;
-  while (zeros < 11 && !Exhausted() && !ReadBit()) ++zeros;
-  const bool eol = zeros == 11 && !Exhausted() && ReadBit();
+  bool one = false;
+  while (!Exhausted() && !(one = ReadBit() != 0)) ++zeros;
+  const bool eol = one && zeros >= 11 && (!AAligned || FBitIndex == 7);
   FInPos = pos;
   FBitIndex = bit;
   return eol;
 }
 
-bool TPDFCCITTFaxDecoder::ReadEOL() {
-  Integer n = 0;
-  bool one = false;
-  while (!Exhausted()) {
-    ++n;
-    if ((one = ReadBit() != 0)) break;
+void TPDFCCITTFaxDecoder::SkipEOL() {
+  while (!Exhausted() && !ReadBit()) {
   }
-  // Only fill bits were left: the picture ends after its last row.
-  if (!one && n < 12) return false;
-  if (n < 12) Fail();
-  NextRow();
-  return true;
 }
 
 void TPDFCCITTFaxDecoder::DecodeMixed() {
-  ReadEOL();
-  if (!ReadBit()) Fail();
-  if (!Decode1DRow() || !ReadEOL()) return;
-  // K is the longest run of two-dimensional rows: a one-dimensional row may
-  // come sooner, and a picture may end after any whole row.
-  Integer n = K - 1;
-  // The data may end before Rows rows: stop there.
-  while (!AtEnd() && !Exhausted()) {
-    if (ReadBit()) {
-      // End-of-line codes each with its tag bit (the return to control):
-      // the picture is over.
-      if (NextIsEOL()) break;
+  // Data that starts with an end-of-line code has one before every row, with
+  // a tag bit after it (1: a one-dimensional row). Without them the rows come
+  // as one one-dimensional row and K - 1 two-dimensional ones in turn.
+  const bool eols = NextIsEOL();
+  Integer n = 0;  // two-dimensional rows left in the group
+  for (bool first = true;; first = false) {
+    bool oneD = n == 0;
+    if (NextIsEOL()) {
+      SkipEOL();
+      if (Exhausted()) break;
+      oneD = ReadBit() != 0;
+      // End-of-line codes each with its tag bit (the return to control): the
+      // picture is over.
+      if (oneD && NextIsEOL()) break;
+    } else if (eols) {
+      // Only fill zeros may stand where an end-of-line code is missing.
+      while (!Exhausted())
+        if (ReadBit()) Fail();
+      break;
+    }
+    if (Exhausted()) break;
+    if (first && !oneD) Fail();
+    if (oneD) {
       if (!Decode1DRow()) break;
       n = K - 1;
-      if (!ReadEOL()) break;
     } else {
-      n = std::max(n - Decode2DRows(), 0);
+      if (!Decode2DRow()) break;
+      n = std::max(n - 1, 0);
+      if (AtEnd()) break;
     }
+    NextRow();
   }
   // Data cut off inside a group of rows before the rows it announced.
   if (n > 0 && Rows > 0 && !AtEnd()) Fail();

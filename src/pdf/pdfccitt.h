@@ -47,6 +47,9 @@ class TPDFCCITTFaxDecoder : public TObject {
 
   Integer K = 0;
   bool EncodedByteAlign = false;
+  // With EncodedByteAlign, an end-of-line code (not the row) ends on a byte
+  // boundary, so the fill zeros after a row belong to it.
+  bool EndOfLine = false;
   bool BlackIs1 = false;
   bool Color = false;  // the next run: false white, true black
   Integer Columns = 1728;
@@ -64,6 +67,7 @@ class TPDFCCITTFaxDecoder : public TObject {
   Int64 FExpectedSize = 0;
   Integer FRowBytes = 0;
   Integer FA0 = 0, FA1 = 0, FB1 = 0, FB2 = 0;
+  bool FAlignedEOLs = false;  // EndOfLine, or the data starts with a byte-ended end-of-line code
   std::unique_ptr<THuffmanTreeBranch> FWhiteTree, FBlackTree;
   TBytes FOutput;
 
@@ -79,10 +83,14 @@ class TPDFCCITTFaxDecoder : public TObject {
   void NextRow();
   bool AtEnd() const;
   bool Decode1DRow();
-  Integer Decode2DRows();
-  // False when only fill bits are left.
-  bool ReadEOL();
-  // The next twelve bits are an end-of-line code (nothing is consumed).
-  bool NextIsEOL();
+  // One two-dimensional row; false when an end code or the end of the data
+  // comes before it starts.
+  bool Decode2DRow();
+  void Decode2DRows();
+  // Eleven or more zeros and a 1 follow (nothing is consumed); with AAligned
+  // the 1 must end a byte.
+  bool NextIsEOL(bool AAligned = false);
+  // Reads the fill zeros and the end-of-line code NextIsEOL found.
+  void SkipEOL();
   void DecodeMixed();
 };

@@ -1,5 +1,7 @@
 #include "pdf/pdffilters.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 VM_IMPLEMENT_CLASS(TLZWDecoder)
@@ -34,6 +36,49 @@ TBytes ASCII85Decode(const TBytes& ASource) {
     for (int i = 0; i < pos - 1; ++i) out.push_back(Byte(value >> (24 - 8 * i)));
   }
   return out;
+}
+
+TBytes ASCIIHexDecode(const TBytes& ASource) {
+  TBytes out;
+  out.reserve(ASource.size() / 2 + 1);
+  int high = -1;
+  for (Byte c : ASource) {
+    const int v = PDFHexValue(c);
+    if (v < 0) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0) continue;
+      break;  // ">" or a damaged byte ends the data
+    }
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(Byte(high << 4 | v));
+      high = -1;
+    }
+  }
+  if (high >= 0) out.push_back(Byte(high << 4));
+  return out;
+}
+
+bool RunLengthDecode(const TBytes& ASource, TBytes& ADest, size_t AMaxLength) {
+  const size_t limit = AMaxLength ? AMaxLength : SIZE_MAX;
+  const size_t n = ASource.size();
+  for (size_t i = 0; i < n;) {
+    const Byte len = ASource[i++];
+    if (len == 128) break;
+    if (len < 128) {
+      // len + 1 bytes copied; a short last run keeps what is there.
+      const size_t count = std::min<size_t>(size_t(len) + 1, n - i);
+      if (count > limit - ADest.size()) return false;
+      ADest.insert(ADest.end(), ASource.begin() + NativeInt(i), ASource.begin() + NativeInt(i + count));
+      i += count;
+    } else {
+      if (i >= n) break;
+      const size_t count = 257 - size_t(len);
+      if (count > limit - ADest.size()) return false;
+      ADest.insert(ADest.end(), count, ASource[i++]);
+    }
+  }
+  return true;
 }
 
 bool TLZWDecoder::Decode(const TBytes& ASource, TBytes& ADest, size_t AMaxLength) {

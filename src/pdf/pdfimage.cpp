@@ -148,8 +148,8 @@ void TPDFImage::Decode() {
       // A damaged JBIG2 picture stays undecoded, as a damaged fax picture does:
       // one picture must not end the page and the document.
     }
-  } else if (Filter.empty() || Contains(Filter, u"FlateDecode") || Contains(Filter, u"LZWDecode") ||
-             Contains(Filter, u"ASCII85Decode") || Filter == u"Fl") {
+  } else if (Filter.empty() || Filter == u"FlateDecode" || Filter == u"LZWDecode" || Filter == u"ASCII85Decode" ||
+             Filter == u"ASCIIHexDecode" || Filter == u"RunLengthDecode") {
     Data = Stream->GetData();
     Decoded = true;
   }
@@ -160,6 +160,12 @@ void TPDFImage::Decode() {
     for (size_t i = 0; i < n; ++i) Data[i] = Data[2 * i];
     Data.resize(n);
     BitsPerComponent = 8;
+  }
+  FSampleBits = BitsPerComponent;
+  if (!Data.empty() && Decoded && PixelsFit() && !FJPEG && !KeepStreamData &&
+      !(Stream->Dict && Stream->Dict->GetString(u"ImageMask") == u"true")) {
+    ExpandSamples();
+    ApplyDecodeArray();
   }
   if (!Data.empty() && Decoded && PixelsFit()) {
     THtBitmapData* b = GetBitmap();
@@ -177,6 +183,54 @@ void TPDFImage::Decode() {
   // The image holds its samples now; a mask stream keeps its bytes for the
   // other images that share it.
   if (!KeepStreamData) TBytes().swap(Stream->Data);
+}
+
+void TPDFImage::ExpandSamples() {
+  const Integer bpc = BitsPerComponent;
+  if (!(bpc == 2 || bpc == 4 || (bpc == 1 && Components > 1)) || Components > 4) return;
+  const Int64 perRow = Int64(Width) * Components, rowBytes = (perRow * bpc + 7) / 8;
+  // Short data keeps the path that guesses the depth from its size.
+  if (Int64(Data.size()) < rowBytes * Height) return;
+  const bool indexed = ColorSpace->Is<TPDFIndexedColorSpace>();
+  const Integer top = (1 << bpc) - 1;
+  TBytes out(size_t(perRow * Height));
+  Byte* o = out.data();
+  for (Int64 y = 0; y < Height; ++y) {
+    const Byte* row = Data.data() + y * rowBytes;
+    for (Int64 i = 0, bit = 0; i < perRow; ++i, bit += bpc) {
+      const Integer v = (row[bit >> 3] >> (8 - bpc - (bit & 7))) & top;
+      *o++ = Byte(indexed ? v : v * 255 / top);
+    }
+  }
+  Data.swap(out);
+  BitsPerComponent = 8;
+}
+
+void TPDFImage::ApplyDecodeArray() {
+  if (BitsPerComponent != 8 || Components <= 0 || Components > 4 || !Stream->Dict) return;
+  TPDFObject* o = Stream->Dict->GetObject(u"Decode");
+  if (!o || !o->Is<TPDFArray>()) return;
+  auto* a = static_cast<TPDFArray*>(o);
+  if (a->Count() < 2 * Components) return;
+  const bool indexed = ColorSpace->Is<TPDFIndexedColorSpace>();
+  const Double top = Double((1 << std::min(FSampleBits, 8)) - 1);
+  Byte table[4][256];
+  bool any = false;
+  for (Integer c = 0; c < Components; ++c) {
+    TPDFObject* x = a->GetItem(2 * c);
+    TPDFObject* y = a->GetItem(2 * c + 1);
+    if (!x || !y || !x->Is<TPDFNumberObject>() || !y->Is<TPDFNumberObject>()) return;
+    const Double lo = x->GetNumber(), hi = y->GetNumber();
+    for (Integer v = 0; v < 256; ++v) {
+      // Indices map through the pair as they were coded; other samples, held
+      // as 0-255, through the pair as a share of the full range.
+      const Double d = indexed ? lo + (v <= top ? v : top) * (hi - lo) / top : (lo + v / 255.0 * (hi - lo)) * 255;
+      table[c][v] = ToByte(d);
+      any = any || table[c][v] != v;
+    }
+  }
+  if (!any) return;
+  for (size_t i = 0; i < Data.size(); ++i) Data[i] = table[i % size_t(Components)][Data[i]];
 }
 
 THtBitmapData* TPDFImage::GetBitmap() {
@@ -218,12 +272,13 @@ void TPDFImage::ApplyMasks(TPDFDictionary* AResources) {
       TPDFObject* o = a->GetItem(i);
       return o ? o->GetNumber() : 0.0;
     };
+    // Key ranges are in coded sample values: scaled to bytes below 8 bits.
+    const Double top = FSampleBits > 0 && FSampleBits < 8 ? Double((1 << FSampleBits) - 1) : 255;
     if (a->Count() > 5) {
-      GetBitmap()->ApplyColorRangeMask(ToByte(num(0)), ToByte(num(1)), ToByte(num(2)), ToByte(num(3)), ToByte(num(4)),
-                                       ToByte(num(5)));
+      auto key = [&](Integer i) { return ToByte(num(i) * 255 / top); };
+      GetBitmap()->ApplyColorRangeMask(key(0), key(1), key(2), key(3), key(4), key(5));
     } else if (a->Count() == 2 && Components == 1 && ColorSpace->IsIdentity()) {
       // One gray component: the samples in the range, scaled to bytes.
-      const Double top = BitsPerComponent > 0 && BitsPerComponent < 8 ? Double((1 << BitsPerComponent) - 1) : 255;
       const Byte lo = ToByte(num(0) * 255 / top), hi = ToByte(num(1) * 255 / top);
       GetBitmap()->ApplyColorRangeMask(lo, hi, lo, hi, lo, hi);
     }

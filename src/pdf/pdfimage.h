@@ -56,7 +56,13 @@ class TPDFImage : public TObject {
  private:
   bool FJPEG = false;
   Integer FId = -1;  // pattern number, made on the first pattern fill
+  Integer FSampleBits = 8;  // BitsPerComponent of the samples as coded
   bool PixelsFit() const;
+  // Samples of 2 and 4 bits, and 1-bit samples of several components, become
+  // bytes: colour indices keep their values, other samples scale to 0-255.
+  void ExpandSamples();
+  // The Decode array on byte samples (not on JPEGs, stencils or 1-bit grey).
+  void ApplyDecodeArray();
   // Decode [1 0] on a one-component 1-bit image: 1 is the dark sample.
   bool DecodeInverted();
 };

@@ -81,19 +81,26 @@ void WriteNameText(THtPDFWriter& W, StringView AText) {
 // The filters decoding undid no longer describe a decoded stream's bytes: they
 // leave Filter, and with them DecodeParms and DL. Filters left (an image codec)
 // stay with their own parameters.
-void StripAppliedFilters(TPDFDictionary* D, Byte AApplied) {
-  TPDFObject* f = D->GetObject(u"Filter");
+// The names of a stream's Filter, one name or an array of them.
+std::vector<String> FilterNames(TPDFDictionary* D) {
+  TPDFObject* f = D ? D->GetObject(u"Filter") : nullptr;
   std::vector<String> names;
-  std::vector<Integer> kept;
   if (f && f->IsExactly<TPDFArray>()) {
     auto* a = static_cast<TPDFArray*>(f);
     for (Integer i = 0; i < a->Count(); ++i) names.push_back(a->GetItem(i) ? a->GetItem(i)->AsString() : String());
   } else if (f) {
     names.push_back(f->AsString());
   }
+  return names;
+}
+
+void StripAppliedFilters(TPDFDictionary* D, Byte AApplied) {
+  const std::vector<String> names = FilterNames(D);
+  std::vector<Integer> kept;
   auto applied = [&](const String& n) {
     return ((AApplied & afFlate) && n == u"FlateDecode") || ((AApplied & afASCII85) && n == u"ASCII85Decode") ||
-           ((AApplied & afLZW) && n == u"LZWDecode");
+           ((AApplied & afLZW) && n == u"LZWDecode") || ((AApplied & afASCIIHex) && n == u"ASCIIHexDecode") ||
+           ((AApplied & afRunLength) && n == u"RunLengthDecode");
   };
   for (Integer i = 0; i < Integer(names.size()); ++i)
     if (!applied(names[i])) kept.push_back(i);
@@ -637,8 +644,6 @@ void TPDFStreamObject::Decode() {
   if (Decoded || Data.empty()) return;
   Decoded = true;
   TPDFDictionary* d = Dict;
-  String filter = d ? d->GetString(u"Filter") : String();
-  auto has = [&](StringView f) { return filter.find(f) != String::npos; };
   size_t room = Document ? Document->DecodeRoom() : size_t(256) << 20;
   if (room == 0) {  // the document's budget is spent (0 would mean no bound below)
     Data.clear();
@@ -647,39 +652,48 @@ void TPDFStreamObject::Decode() {
   // A stream without an object number was made from a decrypted content
   // stream (an inline image): its bytes are clear already.
   if (Document && Document->Encryption && ObjNum != 0) Document->Encryption->DecryptStream(this);
+  // The general filters in their order; an image codec, or a filter not known
+  // here, ends the chain and is left to the image code.
   bool damaged = false;
-  if (has(u"FlateDecode")) {
-    if (has(u"ASCII85Decode")) {
+  for (const String& f : FilterNames(d)) {
+    if (damaged) break;
+    if (f == u"ASCIIHexDecode") {
+      Data = ASCIIHexDecode(Data);
+      AppliedFilters |= afASCIIHex;
+    } else if (f == u"ASCII85Decode") {
       Data = ASCII85Decode(Data);
       AppliedFilters |= afASCII85;
-    }
-    TBytes out;
-    try {
-      THtZIP::ZDecompress(Data, out, room);
-    } catch (const EZOutputLimitError&) {
-      damaged = true;
-    } catch (const Exception&) {
-      // A second try through the default implementation, in case another is registered.
+    } else if (f == u"FlateDecode") {
+      TBytes out;
       try {
-        TDefZipImplementation def;
-        def.ZDecompress(Data, out, room);
-      } catch (const Exception&) {
+        THtZIP::ZDecompress(Data, out, room);
+      } catch (const EZOutputLimitError&) {
         damaged = true;
+      } catch (const Exception&) {
+        // A second try through the default implementation, in case another is registered.
+        try {
+          TDefZipImplementation def;
+          def.ZDecompress(Data, out, room);
+        } catch (const Exception&) {
+          damaged = true;
+        }
       }
-    }
-    Data.swap(out);
-    AppliedFilters |= afFlate;
-  } else {
-    if (has(u"ASCII85Decode")) {
-      Data = ASCII85Decode(Data);
-      AppliedFilters |= afASCII85;
-    }
-    if (has(u"LZWDecode") && !Data.empty()) {
+      Data.swap(out);
+      AppliedFilters |= afFlate;
+    } else if (f == u"LZWDecode") {
+      if (Data.empty()) continue;
       TBytes out;
       TLZWDecoder lzw;
       if (!lzw.Decode(Data, out, room)) damaged = true;
       Data.swap(out);
       AppliedFilters |= afLZW;
+    } else if (f == u"RunLengthDecode") {
+      TBytes out;
+      if (!RunLengthDecode(Data, out, room)) damaged = true;
+      Data.swap(out);
+      AppliedFilters |= afRunLength;
+    } else if (f != u"Crypt") {  // the security handler has decrypted the bytes
+      break;
     }
   }
   if (damaged || Data.size() > room) {

@@ -204,7 +204,8 @@ class TPDFStreamObject : public TPDFObject {
   // The decoded bytes, decoding on the first request.
   const TBytes& GetData();
   void EnsureDecoded();
-  // Decryption, Flate/ASCII85/LZW, the predictor, then object-stream expansion;
+  // Decryption, the general filters in their order (ASCIIHex, ASCII85, LZW,
+  // Flate, RunLength), the predictor, then object-stream expansion;
   // runs at most once with effect. Damaged data decodes as empty.
   void Decode();
   TBytes AsBytes() override { return GetData(); }
@@ -217,7 +218,14 @@ class TPDFStreamObject : public TPDFObject {
   void Parse(TPDFTokenizer& L) override;
 };
 
-enum TPDFAppliedFilter : Byte { afFlate = 1, afASCII85 = 2, afLZW = 4, afPredictor = 8 };
+enum TPDFAppliedFilter : Byte {
+  afFlate = 1,
+  afASCII85 = 2,
+  afLZW = 4,
+  afPredictor = 8,
+  afASCIIHex = 16,
+  afRunLength = 32
+};
 
 class TPDFIndirectObject : public TPDFObject {
   VM_CLASS(TPDFIndirectObject, TPDFObject)

@@ -251,6 +251,7 @@ void TPDFState::Assign(const TPDFState& S) {
   LineWidth = S.LineWidth;
   DashKind = S.DashKind;
   FillAlpha = S.FillAlpha;
+  StrokeAlpha = S.StrokeAlpha;
   Leading = S.Leading;
   CharSpacing = S.CharSpacing;
   HorizScale = S.HorizScale;
@@ -590,10 +591,14 @@ bool TPDFProcessor::PathVisible() {
 
 String TPDFProcessor::StrokeAttributes() {
   const THtMatrixData& m = State->CTM;
-  const Double width =
-      PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth / 1.3333);
-  return THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind),
-                                   State->DashArray);
+  // The width in page pixels, like the path's coordinates; a width of 0 is
+  // the thinnest line, one pixel.
+  Double width = PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth);
+  if (!(width > 0)) width = 1;
+  String style =
+      THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), State->DashArray);
+  if (State->StrokeAlpha < 1) style += u" stroke-opacity=\"" + PDFPx(State->StrokeAlpha, 3) + u"\"";
+  return style;
 }
 
 bool TPDFProcessor::FillShows() const {
@@ -624,7 +629,8 @@ void TPDFProcessor::PaintPath(Cardinal AKey) {
   String blend;
   if (!State->BlendMode.empty() && State->BlendMode != u"Normal")
     blend = u" style=\"mix-blend-mode:" + LowerCase(State->BlendMode) + u"\"";
-  const String fillColor = ColorToHTML(State->FillColor);
+  String fillColor = ColorToHTML(State->FillColor);
+  if (State->FillAlpha < 1) fillColor += u"\" fill-opacity=\"" + PDFPx(State->FillAlpha, 3);
   String prefix, stroke;
   switch (AKey) {
     case PDFKey("S"): {
@@ -801,7 +807,10 @@ void TPDFProcessor::Op_d() {
     State->DashKind = 3;
 }
 
-void TPDFProcessor::Op_w() { State->LineWidth = std::max(Num(-1), 1.0); }
+void TPDFProcessor::Op_w() {
+  const Double w = Num(-1);
+  State->LineWidth = std::isfinite(w) ? std::max(w, 0.0) : 1.0;
+}
 
 // ---- Colours ------------------------------------------------------------------------
 
@@ -940,7 +949,14 @@ void TPDFProcessor::Op_gs() {
     Integer v = 0;
     State->OverprintMode = TryStrToInt(gs->GetString(u"OPM"), v) ? v : 0;
   }
-  if (gs->Has(u"ca")) State->FillAlpha = ParseFloat(gs->GetString(u"ca"));
+  auto alpha = [&](StringView AKey, Double& AValue) {
+    TPDFObject* o = gs->GetObject(AKey);
+    if (!o || !o->IsExactly<TPDFNumberObject>()) return;
+    const Double v = ParseFloat(o->AsString());
+    AValue = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0;
+  };
+  alpha(u"ca", State->FillAlpha);
+  alpha(u"CA", State->StrokeAlpha);
   TPDFObject* mask = gs->GetObject(u"SMask");
   if (mask && mask->IsExactly<TPDFNameObject>() && SameText(mask->AsString(), u"none")) mask = nullptr;
   State->SoftMask = mask;
@@ -1060,9 +1076,15 @@ void TPDFProcessor::Op_BI() {
       if (key == k.Short) key = k.Long;
     if (!Tokenizer->NextToken()) return;
     TPDFObject* v = TPDFObject::ReadObject(*Tokenizer, Document);
-    if (v && v->IsExactly<TPDFNameObject>())
-      for (const auto& k : kValues)
-        if (v->AsString() == k.Short) v->SetString(k.Long);
+    // Short names stand alone or in arrays (a filter chain, an Indexed space).
+    auto expand = [&](TPDFObject* AName) {
+      if (AName && AName->IsExactly<TPDFNameObject>())
+        for (const auto& k : kValues)
+          if (AName->AsString() == k.Short) AName->SetString(k.Long);
+    };
+    expand(v);
+    if (v && v->IsExactly<TPDFArray>())
+      for (Integer i = 0; i < static_cast<TPDFArray*>(v)->Count(); ++i) expand(static_cast<TPDFArray*>(v)->Item(i));
     stream->Dict->Add(key, v);
   }
   if (Tokenizer->Eof) return;

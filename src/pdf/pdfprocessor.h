@@ -37,7 +37,8 @@ class TPDFState : public TObject {
   Double LineWidth = 1;
   // 0 solid, 1 dashed with equal first two values, 3 dashed otherwise.
   Byte DashKind = 0;
-  Double FillAlpha = 1;
+  Double FillAlpha = 1;    // ca of the graphics state, 0-1
+  Double StrokeAlpha = 1;  // CA
   Double Leading = 0;
   Double CharSpacing = 0;
   Double HorizScale = 1;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "convert/officedocument.h"
+#include "pdf/pdffilters.h"
 
 VM_IMPLEMENT_CLASS(TPDFTokenizer)
 
@@ -40,13 +41,6 @@ struct TDelimiters {
   }
 };
 constexpr TDelimiters Delimiters;
-
-inline int HexValue(Byte c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 inline bool IsEol(Byte c) { return c == '\r' || c == '\n'; }
 
@@ -221,7 +215,7 @@ void TPDFTokenizer::ReadHexString(TPDFToken& T) {
   TBytes& d = T.Data;
   while (Cur < FEnd) {
     Byte c = FData[Cur];
-    int hi = HexValue(c);
+    int hi = PDFHexValue(c);
     if (c == '>') {
       ++Cur;
       return;
@@ -235,7 +229,7 @@ void TPDFTokenizer::ReadHexString(TPDFToken& T) {
       T.Value = 1;
       ++Cur;
     }
-    int lo = Cur < FEnd ? HexValue(FData[Cur]) : -1;
+    int lo = Cur < FEnd ? PDFHexValue(FData[Cur]) : -1;
     if (lo >= 0) {
       d.push_back(Byte(hi * 16 + lo));
       ++Cur;
@@ -255,7 +249,7 @@ void TPDFTokenizer::ReadName(TPDFToken& T) {
   while (Cur < FEnd && !Delimiters.Is[FData[Cur]]) {
     Byte c = FData[Cur];
     if (c == '#' && Cur + 2 < FEnd) {
-      int hi = HexValue(FData[Cur + 1]), lo = HexValue(FData[Cur + 2]);
+      int hi = PDFHexValue(FData[Cur + 1]), lo = PDFHexValue(FData[Cur + 2]);
       if (hi < 0 || lo < 0) throw EHtOfficeException(u"Incorrect Hex string");
       s.push_back(Char(hi * 16 + lo));
       Cur += 3;

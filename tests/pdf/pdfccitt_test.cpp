@@ -58,25 +58,38 @@ void ExpectRows(const TBytes& got, const TBytes& want, int columns) {
   }
 }
 
-TEST_F(PDFCCITT, LibtiffPicturesDecodeToTheirRows) {
+// libtiff's pictures, and ghostscript's with byte alignment and end-of-line
+// codes in every coding. Those with end-of-line codes decode also without
+// the EndOfLine parameter.
+TEST_F(PDFCCITT, CodedPicturesDecodeToTheirRows) {
   std::ifstream list("tests/fixtures/pdf/ccitt/cases.txt");
   std::string line;
   int cases = 0;
   while (std::getline(list, line)) {
     std::istringstream in(line);
-    std::string name;
+    std::string name, word, rowsName;
     int k = 0, columns = 0, rows = 0;
+    bool align = false, eol = false;
     in >> name >> k >> columns >> rows;
-    SCOPED_TRACE(name);
-    const TBytes fax = ReadFixture(name + ".fax"), want = ReadFixture(name + ".rows");
-    for (int given : {rows, 0}) {
-      const std::string parms = "<</K " + std::to_string(k) + "/Columns " + std::to_string(columns) + "/Rows " +
-                                std::to_string(given) + "/BlackIs1 true>>";
-      ExpectRows(Run(parms, fax), want, columns);
+    rowsName = name;
+    while (in >> word) {
+      if (word == "align") align = true;
+      if (word == "eol") eol = true;
+      if (word.rfind("rows=", 0) == 0) rowsName = word.substr(5);
     }
+    SCOPED_TRACE(name);
+    const TBytes fax = ReadFixture(name + ".fax"), want = ReadFixture(rowsName + ".rows");
+    for (int given : {rows, 0})
+      for (bool eolGiven : {eol, false}) {
+        const std::string parms = "<</K " + std::to_string(k) + "/Columns " + std::to_string(columns) + "/Rows " +
+                                  std::to_string(given) + "/BlackIs1 true" +
+                                  (align ? "/EncodedByteAlign true" : "") + (eolGiven ? "/EndOfLine true" : "") +
+                                  ">>";
+        ExpectRows(Run(parms, fax), want, columns);
+      }
     ++cases;
   }
-  EXPECT_EQ(cases, 18);
+  EXPECT_EQ(cases, 54);
 }
 
 TEST_F(PDFCCITT, EdgeCases) {
@@ -121,7 +134,8 @@ TEST_F(PDFCCITT, DamageRaises) {
       {"run past the row", "<</Columns 4>>", "10011"},
       {"mixed data cut off inside a group", "<</K 4/Columns 8/Rows 10>>", "000000000001 1 10011 000000000001"},
       {"mixed coding starting two-dimensionally", "<</K 2/Columns 8>>", "000000000001 0 1"},
-      {"short end-of-line", "<</K 2/Columns 8>>", "0001 1 10011"},
+      // Data that starts with an end-of-line code needs one before each row.
+      {"short end-of-line", "<</K 2/Columns 8>>", "000000000001 1 10011 0001 1 10011"},
       {"row cut off in group 4", "<</K -1/Columns 8>>", "010 000000000001"},
       {"no columns", "<</Columns 0>>", "1"},
       {"picture too large", "<</Columns 1000000/Rows 1000000>>", "1"},

@@ -82,7 +82,8 @@ inline std::map<int, std::string> PaintResources() {
     {14,
      "<</Font<</F1 5 0 R>>/Shading<</Sh1 15 0 R/Sh2 16 0 R/Sh3 17 0 R"
      "/Sh4<</ColorSpace/DeviceRGB/Function<</FunctionType 3/Functions 5>>>>/Sh5<</Function 19 0 R>>>>/Pattern<</P1 18 0 R/T1 19 0 R>>"
-     "/ExtGState<</M<</BM/Multiply>>/SM<</SMask<</S/Alpha>>>>/SN<</SMask/None>>>>>>"},
+     "/ExtGState<</M<</BM/Multiply>>/SM<</SMask<</S/Alpha>>>>/SN<</SMask/None>>"
+     "/A<</ca .5/CA .25>>/O<</ca 7/CA(x)>>>>>>"},
     {15,
      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]/Bounds[.5]"
      "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>"

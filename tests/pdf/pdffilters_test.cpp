@@ -158,7 +158,19 @@ TEST_F(PDFStreams, FilterChains) {
   EXPECT_EQ(Decoded("<</Filter[/ASCII85Decode/FlateDecode] " + len(a85(z)) + ">>", a85(z)), plain);
   TBytes lzw = Codes({{256, 9}, {65, 9}, {66, 9}, {258, 9}, {257, 9}});
   EXPECT_EQ(Decoded("<</Filter[/ASCII85Decode/LZWDecode] " + len(a85(lzw)) + ">>", a85(lzw)), B("ABAB"));
-  EXPECT_EQ(Decoded("<</Filter/ASCIIHexDecode/Length 4>>", B("4142")), B("4142"));
+  // Hexadecimal text with white space and an odd last digit; run-length runs
+  // copied and repeated up to the end code; the two chained.
+  EXPECT_EQ(Decoded("<</Filter/ASCIIHexDecode/Length 9>>", B("41 4\n24>0")), B("AB@"));
+  const std::string rl("\x02" "abc" "\xfd" "x" "\x80" "z", 8);
+  EXPECT_EQ(Decoded("<</Filter/RunLengthDecode/Length 8>>", B(rl)), B("abcxxxx"));
+  EXPECT_EQ(Decoded("<</Filter/RunLengthDecode/Length 2>>", B("\x05" "a")), B("a"));  // a short last run
+  EXPECT_EQ(Decoded("<</Filter[/ASCIIHexDecode/RunLengthDecode]/Length 17>>", B("0261626 3fd7880 7a")), B("abcxxxx"));
+  // Flate behind hexadecimal text, through an identity Crypt filter; a codec
+  // ends the chain, so the filter after it is not applied.
+  std::string hex;
+  for (Byte b : z) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+  EXPECT_EQ(Decoded("<</Filter[/ASCIIHexDecode/Crypt/FlateDecode] " + len(B(hex)) + ">>", B(hex)), plain);
+  EXPECT_EQ(Decoded("<</Filter[/DCTDecode/ASCIIHexDecode]/Length 4>>", B("4142")), B("4142"));
   // A truncated Flate stream decodes as empty.
   TBytes cut(z.begin(), z.begin() + z.size() / 2);
   EXPECT_TRUE(Decoded("<</Filter/FlateDecode " + len(cut) + ">>", cut).empty());
@@ -181,6 +193,13 @@ TEST_F(PDFStreams, DecodedBytesAreBounded) {
   EXPECT_EQ(Decoded(dict, z).size(), 100000u);
   EXPECT_EQ(Decoded(dict, z).size(), 100000u);
   EXPECT_TRUE(Decoded(dict, z).empty());  // the document's budget is spent
+  // Run-length repeats past the stream's bound.
+  Doc.MaxDocumentBytes = size_t(1) << 40;
+  Doc.MaxStreamBytes = 1000;
+  std::string repeats;
+  for (int i = 0; i < 10; ++i) repeats += "\x81r";
+  EXPECT_TRUE(Decoded("<</Filter/RunLengthDecode/Length 20>>", B(repeats)).empty());
+  EXPECT_EQ(Decoded("<</Filter/RunLengthDecode/Length 6>>", B("\x81r\x81r\x81r")).size(), 384u);
 }
 
 TEST_F(PDFStreams, DecodedStreamsWriteWithoutTheirFilters) {

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "core/htzip.h"
 #include "core/urlcoding.h"
 #include "draw/bitmapdata.h"
 #include "draw/docconverter.h"
@@ -292,6 +293,98 @@ TEST_F(PDFImages, InlineImages) {
   const std::string oh = ToUTF8(off->Page(0)->GetHTML());
   EXPECT_EQ(oh.find("<img"), std::string::npos);
   EXPECT_NE(oh.find(">After</p>"), std::string::npos);
+}
+
+// Inline images under each short filter name, alone and chained, with an
+// Indexed space of short names; image XObjects behind the hexadecimal and
+// run-length filters.
+TEST_F(PDFImages, FilterNamesShortAndLong) {
+  TBytes z;
+  THtZIP::ZCompress(B(std::string("\x10\x20", 2)), z);
+  const std::string zs(z.begin(), z.end());
+  std::string zhex;
+  for (Byte b : z) zhex += "0123456789abcdef"[b >> 4], zhex += "0123456789abcdef"[b & 15];
+  const std::string grey = "/W 2 /H 1 /CS /G /BPC 8 ";
+  const struct {
+    const char* Name;
+    std::string Inline;  // BI ... EI, or empty
+    std::string XObject;
+  } cases[] = {
+      {"AHx", grey + "/F /AHx ID 10 20>", ""},
+      {"A85", grey + "/F /A85 ID &0L~>", ""},
+      {"LZW", grey + "/F /LZW ID " + std::string("\x80\x04\x04\x10\x10", 5), ""},
+      {"Fl", grey + "/F /Fl ID " + zs, ""},
+      {"RL", grey + "/F /RL ID " + std::string("\x01\x10\x20\x80", 4), ""},
+      {"AHx Fl", grey + "/F [/AHx /Fl] ID " + zhex + ">", ""},
+      {"ASCIIHexDecode", "", ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+                                         "/Filter/ASCIIHexDecode", "1020>")},
+      {"RunLengthDecode", "", ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+                                          "/Filter/RunLengthDecode", std::string("\x00\x10\x00\x20\x80", 5))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto d = c.XObject.empty() ? Open("q 10 0 0 10 0 0 cm BI " + c.Inline + "\nEI Q", {})
+                               : Open("q 10 0 0 10 0 0 cm /I15 Do Q", {{15, c.XObject}});
+    auto p = Pictures(Html(*d));
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    EXPECT_EQ(p[0]->GetPixel(0, 0) & 0xFFFFFF, 0x101010u);
+    EXPECT_EQ(p[0]->GetPixel(1, 0) & 0xFFFFFF, 0x202020u);
+  }
+  auto d = Open("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <ff000000ff00>] ID " +
+                    std::string("\x00\x01\nEI Q", 7),
+                {});
+  auto p = Pictures(Html(*d));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_EQ(p[0]->GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(p[0]->GetPixel(1, 0) & 0xFFFFFF, 0x00FF00u);
+}
+
+// Samples of 1, 2 and 4 bits in rows padded to a byte, in the order they are
+// coded (first pixel in the high bits), and Decode arrays on them and on bytes.
+TEST_F(PDFImages, SampleDepthsAndDecodeArrays) {
+  const std::string indexed = "/ColorSpace[/Indexed/DeviceRGB 3<ff000000ff000000ffffff00>]";
+  const struct {
+    const char* Name;
+    std::string Dict;
+    std::string Data;
+    std::vector<Cardinal> Pixels;  // RGB, row after row
+  } cases[] = {
+      {"indexed, 2 bits", "/Width 3/Height 2/BitsPerComponent 2" + indexed, std::string("\x1b\xe4", 2),
+       {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x0000FF, 0x00FF00}},
+      {"grey, 4 bits", "/Width 3/Height 1/BitsPerComponent 4/ColorSpace/DeviceGray", "\x0f\x80",
+       {0x000000, 0xFFFFFF, 0x888888}},
+      {"grey, 2 bits, Decode [1 0]", "/Width 4/Height 1/BitsPerComponent 2/ColorSpace/DeviceGray/Decode[1 0]", "\x1b",
+       {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000}},
+      {"RGB, 4 bits, Decode on red and blue", "/Width 2/Height 1/BitsPerComponent 4/ColorSpace/DeviceRGB"
+       "/Decode[1 0 0 1 1 0]", "\x0f\x0f\x50",
+       {0xFFFFFF, 0x0055FF}},
+      {"RGB, 1 bit", "/Width 2/Height 1/BitsPerComponent 1/ColorSpace/DeviceRGB", "\xa8", {0xFF00FF, 0x00FF00}},
+      {"grey bytes, Decode [1 0]", "/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray/Decode[1 0]", "\x10\xf0",
+       {0xEFEFEF, 0x0F0F0F}},
+      {"indexed bytes, Decode [255 0]", "/Width 2/Height 1/BitsPerComponent 8/Decode[255 0]" + indexed,
+       std::string("\xfe\xff", 2), {0x00FF00, 0xFF0000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto d = Open("q 10 0 0 10 0 0 cm /I15 Do Q", {{15, ImageStream(c.Dict, c.Data)}});
+    auto p = Pictures(Html(*d));
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    const Integer w = p[0]->Width();
+    ASSERT_EQ(size_t(w * p[0]->Height()), c.Pixels.size());
+    for (size_t i = 0; i < c.Pixels.size(); ++i)
+      EXPECT_EQ(p[0]->GetPixel(Integer(i) % w, Integer(i) / w) & 0xFFFFFF, c.Pixels[i]) << "pixel " << i;
+  }
+  // A colour key in 4-bit sample values hides the samples it names.
+  auto d = Open("q 10 0 0 10 0 0 cm /I15 Do Q",
+                {{15, ImageStream("/Width 2/Height 1/BitsPerComponent 4/ColorSpace/DeviceGray/Mask[15 15]", "\xf0")}});
+  auto p = Pictures(Html(*d));
+  ASSERT_EQ(p.size(), 1u);
+  ASSERT_TRUE(p[0]);
+  EXPECT_EQ(p[0]->GetPixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(p[0]->GetPixel(1, 0) >> 24, 0xFFu);
 }
 
 // Dictionaries and data that do not describe a picture: no read outside a

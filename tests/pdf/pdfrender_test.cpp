@@ -504,19 +504,26 @@ TEST_F(PDFRender, PathPaintingCases) {
     std::string Paragraphs;
   } cases[] = {
       {"filled rectangle", "0 0 100 50 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#000000\" d=\"M0 1056L133.33 1056L133.33 989.34L0 989.34Z\"/></svg>"},
-      {"red stroke, crisp", "1 0 0 RG 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
-      {"same stroke merges", "1 0 0 RG 100 100 m 200 100 l S 100 110 m 200 110 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67M133.33 909.34L266.66 909.34\"/></svg>"},
-      {"half width is one", "0.5 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
-      {"dashes 3 2", "[3 2] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" stroke-dasharray=\"3,2\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
-      {"dash 3", "[3] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" stroke-dasharray=\"3\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
-      {"no dashes", "[] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
-      {"B* even-odd", "1 0 0 rg 0 0 10 10 re B*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\"  stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
-      {"b* even-odd", "1 0 0 rg 0 0 10 10 re b*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\" stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
-      {"B", "0 0 10 10 re B", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\"  stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
-      {"b", "0 0 10 10 re b", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
-      {"curve s", "0 0 m 10 10 20 10 30 0 c s", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1\" d=\"M0 1056C13.333 1042.667,26.666 1042.667,39.999 1056 Z\"/></svg>"},
+      {"red stroke, crisp", "1 0 0 RG 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1.33\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"same stroke merges", "1 0 0 RG 100 100 m 200 100 l S 100 110 m 200 110 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#ff0000\" stroke-width=\"1.33\" d=\"M133.33 922.67L266.66 922.67M133.33 909.34L266.66 909.34\"/></svg>"},
+      {"half a point", "0.5 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\".67\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"width 0 is one pixel", "0 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      // Widths scale like the coordinates: 3 points are 4 pixels.
+      {"three points", "3 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"thin under a scale", "10 0 0 10 0 0 cm 0.3 w 10 10 m 20 10 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dashes 3 2", "[3 2] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1.33\" stroke-dasharray=\"3,2\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dash 3", "[3] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1.33\" stroke-dasharray=\"3\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"no dashes", "[] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1.33\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"B* even-odd", "1 0 0 rg 0 0 10 10 re B*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\"  stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"b* even-odd", "1 0 0 rg 0 0 10 10 re b*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\" stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"B", "0 0 10 10 re B", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\"  stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"b", "0 0 10 10 re b", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\" stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      {"curve s", "0 0 m 10 10 20 10 30 0 c s", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056C13.333 1042.667,26.666 1042.667,39.999 1056 Z\"/></svg>"},
       {"outside the clip", "0 0 10 10 re W n 100 100 10 10 re f 0 0 5 5 re f", "<svg width=\"100%\" height=\"100%\"><defs><clipPath id=\"cl0\"><rect x=\"0\" y=\"1042\" width=\"14\" height=\"14\"/></clipPath></defs><g clip-path=\"url(#cl0)\"> <path  fill=\"#000000\" d=\"M0 1056L6.67 1056L6.67 1049.33L0 1049.33Z\"/></g></svg>"},
       {"white multiply", "/M gs 1 1 1 rg 0 0 10 10 re f", ""},
+      // Opacity of fills and strokes; values outside 0-1 are clamped, others opaque.
+      {"translucent", "/A gs 0 0 10 10 re B 0 0 m 5 0 l S", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\" fill-opacity=\".5\"  stroke=\"#000000\" stroke-width=\"1.33\" stroke-opacity=\".25\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1.33\" stroke-opacity=\".25\" d=\"M0 1056L6.67 1056\"/></svg>"},
+      {"opacity saved and restored", "q /A gs Q /O gs 0 0 10 10 re B", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#000000\"  stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
       {"soft mask", "/SM gs 0 0 10 10 re f /SN gs 0 0 20 20 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#000000\" d=\"M0 1056L26.67 1056L26.67 1029.33L0 1029.33Z\"/></svg>"},
       {"sh no clip", "/Sh1 sh", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"\"/></svg>"},
       {"sh clip", "0 0 10 10 re W n /Sh2 sh", "<svg width=\"100%\" height=\"100%\"><defs><clipPath id=\"cl0\"><rect x=\"0\" y=\"1042\" width=\"14\" height=\"14\"/></clipPath></defs><g clip-path=\"url(#cl0)\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></g></svg>"},
@@ -525,7 +532,7 @@ TEST_F(PDFRender, PathPaintingCases) {
       {"function stream draws nothing", "/Sh5 sh", ""},
       {"shading pattern", "/Pattern cs /P1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
       {"tiling pattern", "/Pattern cs /T1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#0000ff\" d=\"M0 1056L6.67 1056L6.67 1049.33L0 1049.33Z\"/></svg>"},
-      {"rotated 135 strokes", "-0.7071 0.7071 -0.7071 -0.7071 300 300 cm 0 0 m 10 0 l S 0 5 m 10 5 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1\" d=\"M399.99 656.01L390.56 646.58M395.28 660.72L385.85 651.3\"/></svg>"},
+      {"rotated 135 strokes", "-0.7071 0.7071 -0.7071 -0.7071 300 300 cm 0 0 m 10 0 l S 0 5 m 10 5 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1.33\" d=\"M399.99 656.01L390.56 646.58M395.28 660.72L385.85 651.3\"/></svg>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

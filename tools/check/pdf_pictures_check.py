@@ -88,6 +88,7 @@ def make_fixtures(out):
     run("ps2pdf", "-dAutoFilterColorImages=false", "-dColorImageFilter=/FlateEncode",
         "-dAutoFilterGrayImages=false", "-dGrayImageFilter=/FlateEncode", ps, os.path.join(out, "ps2pdf-images.pdf"))
     masks_fixture(src + "/rgb.jpg", os.path.join(out, "pikepdf-masks.pdf"))
+    jpeg_masks_fixture(src, os.path.join(out, "pikepdf-jpeg-masks.pdf"))
 
 
 def write_png16(path, im):
@@ -132,6 +133,33 @@ gsave 220 60 translate 80 60 scale /DeviceRGB setcolorspace
    /ImageMatrix [3 0 0 -2 0 2] /DataSource <0f0f0ff0f0f0a5a5a55a5a5a> >> image grestore
 showpage
 """
+
+
+def jpeg_masks_fixture(src, path):
+    """JPEGs (RGB and CMYK) under a soft mask and an RGB JPEG under a stencil Mask."""
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(400, 300))
+    w, h = 61, 37
+    alpha = bytes((x * 4 + y * 3) % 256 for y in range(h) for x in range(w))
+    smask = pdf.make_stream(alpha, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, Width=w, Height=h,
+                            ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=8)
+    stride = (w + 7) // 8
+    bits = bytes(((0xAA if y % 2 else 0xF0) if x < stride - 1 else 0x80) for y in range(h) for x in range(stride))
+    stencil = pdf.make_stream(bits, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, Width=w, Height=h,
+                              ImageMask=True, BitsPerComponent=1)
+
+    def jpeg(name, space, **kw):
+        return pdf.make_stream(open(os.path.join(src, name), "rb").read(), Type=pikepdf.Name.XObject,
+                               Subtype=pikepdf.Name.Image, Width=w, Height=h, ColorSpace=space,
+                               BitsPerComponent=8, Filter=pikepdf.Name.DCTDecode, **kw)
+    page = pdf.pages[0]
+    page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(
+        Im0=jpeg("rgb.jpg", pikepdf.Name.DeviceRGB, SMask=smask),
+        Im1=jpeg("rgb.jpg", pikepdf.Name.DeviceRGB, Mask=stencil),
+        Im2=jpeg("cmyk.jpg", pikepdf.Name.DeviceCMYK, SMask=smask, Decode=pikepdf.Array([1, 0, 1, 0, 1, 0, 1, 0]))))
+    page.Contents = pdf.make_stream(b"q 122 0 0 74 20 200 cm /Im0 Do Q q 122 0 0 74 160 200 cm /Im1 Do Q "
+                                    b"q 122 0 0 74 20 60 cm /Im2 Do Q")
+    pdf.save(path)
 
 
 def masks_fixture(jpg, path):
@@ -209,6 +237,46 @@ def reference(pdf, out):
     return rows, files, pre
 
 
+def ps2pdf_expected(pics):
+    """ps2pdf writes every picture of PS_IMAGES inline: ours against the samples of the PostScript."""
+    def bits(hexdata, w, h, n):
+        data, stride, top = bytes.fromhex(hexdata), (w * n + 7) // 8, (1 << n) - 1
+        return [[(data[y * stride + (x * n) // 8] >> (8 - n - (x * n) % 8)) & top for x in range(w)]
+                for y in range(h)]
+    grey = bytes.fromhex("00102030405060708090a0b0c0d0e0f0ff00ee11dd22cc33bb44aa5599668877" * 2)[:48]
+    rgb = bytes.fromhex("ff000000ff000000ffffff00ff00ff00ffff808080404040c0c0c0102030a0b0c0ffffff")
+    stencil = bits("ff80c1007f00e300aa80558000", 9, 6, 1)
+    palette = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+    rgb4 = bits("0f0f0ff0f0f0a5a5a55a5a5a", 9, 2, 4)
+    want = [
+        ("grey", [(v, v, v) for v in grey], None),
+        ("colorimage", [tuple(rgb[i:i + 3]) for i in range(0, 36, 3)], None),
+        ("imagemask true", None, [255 if b else 0 for row in stencil for b in row]),
+        ("imagemask false", None, [0 if b else 255 for row in stencil for b in row]),
+        ("indexed 2 bits", [palette[v] for row in bits("1b6ce4", 4, 3, 2) for v in row], None),
+        ("grey Decode [1 0]", [(255 - v,) * 3 for v in bytes.fromhex("00204060809fbfdfff0f1f2f3f4f5f6f")], None),
+        ("RGB 4 bits Decode [1 0 0 1 1 0]", [(255 - row[x] * 17, row[x + 1] * 17, 255 - row[x + 2] * 17)
+                                             for row in rgb4 for x in range(0, 9, 3)], None),
+    ]
+    notes = []
+    for k, (what, colours, alpha) in enumerate(want):
+        try:
+            ours = Image.open(io.BytesIO(pics[k][1])).convert("RGBA")
+        except Exception:
+            fault("ps2pdf-images.pdf #%d %s: no picture drawn" % (k, what))
+            continue
+        got = list(ours.getdata())
+        ok = (colours is None or [g[:3] for g in got] == colours) and (alpha is None or [g[3] for g in got] == alpha)
+        notes.append("ps2pdf-images.pdf #%d %s: %s the PostScript samples" % (k, what, "equal to" if ok else "NOT"))
+        if not ok:
+            fault("ps2pdf-images.pdf #%d %s: pixels differ from the PostScript samples" % (k, what))
+    return notes
+
+
+def label_of(name, k, r):
+    return "%s #%d %s %s" % (name, k, r["kind"], r["enc"])
+
+
 def alpha_of(im):
     return im.convert("RGBA").split()[3]
 
@@ -222,7 +290,8 @@ def check_pictures(probe, pdf, out):
     i = 0
     while i < len(rows):
         f = pre + "-%03d.png" % i
-        r = dict(kind=rows[i][2], w=int(rows[i][3]), h=int(rows[i][4]), enc=rows[i][8], file=f, idx=i)
+        r = dict(kind=rows[i][2], w=int(rows[i][3]), h=int(rows[i][4]), color=rows[i][5], enc=rows[i][8], file=f,
+                 idx=i, inline=rows[i][10] == "[inline]")
         if i + 1 < len(rows) and rows[i + 1][2] in ("smask", "mask"):
             r["mask"] = pre + "-%03d.png" % (i + 1)
             r["maskkind"] = rows[i + 1][2]
@@ -239,8 +308,10 @@ def check_pictures(probe, pdf, out):
         except Exception:
             fault("%s: no picture drawn (%d bytes)" % (label, len(data)))
             continue
-        if not os.path.exists(r["file"]):
-            worst.append("#%d: pdfimages wrote no file (inline image)" % k)
+        if not os.path.exists(r["file"]) or r["inline"]:
+            # pdfimages skips some inline images and writes others undecoded (a
+            # Flate-coded one comes out white): their pixels are checked by hand.
+            worst.append("%s: inline image, %s, not compared" % (label_of(name, k, r), ours.size))
             continue
         ref = Image.open(r["file"])
         label = "%s #%d %s %s" % (name, k, r["kind"], r["enc"])
@@ -265,9 +336,8 @@ def check_pictures(probe, pdf, out):
                 fault("%s: stencil differs in %d px" % (label, min(d1, d2)))
             continue
         if "mask" in r:
+            # pdfimages writes a stencil Mask as it paints: 0 where the image is masked out.
             m = Image.open(r["mask"]).convert("L")
-            if r["maskkind"] == "mask":
-                m = ImageChops.invert(m)
             a = alpha_of(ours)
             if m.size != a.size:
                 m = m.resize(a.size)
@@ -275,13 +345,55 @@ def check_pictures(probe, pdf, out):
             worst.append("%s alpha vs %s: %d px differ" % (label, r["maskkind"], d))
             if d:
                 fault("%s: alpha differs in %d px" % (label, d))
+        if r["enc"] == "jpeg":
+            # Decoded JPEGs: PSNR against poppler's decoding, and for CMYK against the
+            # JPEG's CMYK samples put through our CMYK formula.
+            p = psnr(ours.convert("RGB"), ref.convert("RGB"))
+            worst.append("%s colour: PSNR %.1f dB against pdfimages" % (label, p))
+            j = sorted(glob.glob(pre + "-j-%03d.jpg" % r["idx"]))
+            if r["color"] == "cmyk" and j:
+                pf = psnr(ours.convert("RGB"), cmyk_formula(Image.open(j[0])))
+                worst.append("%s colour: PSNR %.1f dB against the CMYK formula" % (label, pf))
+                if pf < 40:
+                    fault("%s: PSNR %.1f dB against the CMYK formula, under 40" % (label, pf))
+            elif p < 35:
+                fault("%s: PSNR %.1f dB against pdfimages, under 35" % (label, p))
+            continue
         d = count_diff(ours.convert("RGB"), ref.convert("RGB"), masked=alpha_of(ours))
         worst.append("%s colour: %d px differ" % (label, d))
         if d and r["enc"] != "jpeg":
             fault("%s: colour differs in %d px" % (label, d))
+    if name == "ps2pdf-images.pdf":
+        worst += ps2pdf_expected(pics)
     placement(pdf, name, pics)
     for w in worst:
         print("   ", w)
+
+
+def psnr(a, b):
+    import math
+    if a.size != b.size:
+        return 0.0
+    diff = ImageChops.difference(a, b)
+    sq = sum(v * v * n for v, n in enumerate(diff.histogram()[:256])) + \
+        sum(v * v * n for v, n in enumerate(diff.histogram()[256:512])) + \
+        sum(v * v * n for v, n in enumerate(diff.histogram()[512:768]))
+    mse = sq / (a.size[0] * a.size[1] * 3)
+    return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def cmyk_formula(im):
+    """The RGB our CMYK conversion gives for a CMYK JPEG (PIL undoes Adobe's inversion)."""
+    out = Image.new("RGB", im.size)
+    px = []
+    for C, M, Y, K in im.convert("CMYK").getdata():
+        c, m, y, k = 255 - C, 255 - M, 255 - Y, 1 - K / 255
+        r = (80 + 0.5882 * c - 0.3529 * m - 0.1373 * y + 0.00185 * c * m + 0.00046 * y * c) * k
+        g = (66 - 0.1961 * c + 0.2745 * m - 0.0627 * y + 0.00215 * c * m + 0.00008 * y * c + 0.00062 * y * m) * k
+        b = (86 - 0.3255 * c - 0.1569 * m + 0.1647 * y + 0.00046 * c * m + 0.00123 * y * c + 0.00215 * y * m) * k
+        px.append(tuple(max(0, min(255, int(v))) for v in (r, g, b)))
+    out.putdata(px)
+    return out
 
 
 def count_diff(a, b, masked=None):

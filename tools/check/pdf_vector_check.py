@@ -169,6 +169,7 @@ def links_and_fields(probe, pdf, password_copy=None):
     _, pages = pages_html(probe, pdf)
     doc = pikepdf.open(pdf)
     index = {p.objgen: i for i, p in enumerate(doc.pages)}
+    words = bbox_words(pdf, len(doc.pages))
     found = []
     for i, pg in enumerate(doc.pages):
         ph = float(pg.MediaBox[3]) - float(pg.MediaBox[1])
@@ -189,6 +190,19 @@ def links_and_fields(probe, pdf, password_copy=None):
                 found.append(("link", target, ok))
                 if not ok:
                     fault("%s page %d: link %s not among hrefs %s" % (name, i, target, hrefs))
+                # The linked text holds the words pdftotext places inside the Rect.
+                r = [float(x) for x in a.Rect]
+                inside = [w for (x0, y0, x1, y1, w) in words[i]
+                          if min(r[0], r[2]) <= (x0 + x1) / 2 <= max(r[0], r[2])
+                          and min(r[1], r[3]) <= ph - (y0 + y1) / 2 <= max(r[1], r[3])]
+                linked = " ".join(re.sub(r"<[^>]*>", "", htmllib.unescape(t)) for t in
+                                  re.findall(r'<a href="%s">(.*?)</a>' % re.escape(htmllib.escape(target)), markup))
+                # pdftotext's words carry their punctuation, which may lie past the Rect.
+                wok = bool(inside) and all(w.strip(".,;:!?") in linked for w in inside)
+                found.append(("words", "%r" % " ".join(inside), wok))
+                if not wok:
+                    fault("%s page %d: link %s holds %r, pdftotext has %r in its Rect" % (name, i, target, linked,
+                                                                                        inside))
             elif sub == "/Widget":
                 ft, t = str(a.get("/FT", "")), str(a.get("/T", ""))
                 v = a.get("/V")
@@ -213,6 +227,18 @@ def links_and_fields(probe, pdf, password_copy=None):
     return found
 
 
+def bbox_words(pdf, count):
+    """Per page, (xMin, yMin, xMax, yMax, word) of `pdftotext -bbox`, y from the top."""
+    text = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, check=True).stdout.decode()
+    pages = [[] for _ in range(count)]
+    for n, page in enumerate(re.split(r"<page ", text)[1:]):
+        for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>',
+                             page):
+            if n < count:
+                pages[n].append(tuple(float(v) for v in m.groups()[:4]) + (htmllib.unescape(m.group(5)),))
+    return pages
+
+
 def near(markup, left, top):
     """The distance of the closest element at left/top px to the wanted corner."""
     best = None
@@ -230,7 +256,10 @@ def main():
         name = os.path.basename(pdf)
         try:
             h = run(probe, "pictures", pdf)
-            x = subprocess.run(["xmllint", "--html", "--noout", "-"], input=h, capture_output=True)
+            # Line breaks after each element: on one line of megabytes xmllint's HTML
+            # parser reports attribute errors in sound markup.
+            x = subprocess.run(["xmllint", "--html", "--noout", "-"], input=h.replace(b"/>", b"/>\n"),
+                               capture_output=True)
             # xmllint's HTML parser knows no svg elements: those complaints are not faults.
             errs = [l for l in x.stderr.decode().split("\n") if "HTML parser error" in l and not
                     re.search(r"Tag (svg|path|defs|clipPath|rect|g|linearGradient|radialGradient|stop|pattern|use|image"

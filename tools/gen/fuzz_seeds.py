@@ -674,6 +674,8 @@ def t_pdffilters():
         "tiff-predictor": bytes([2, 1, 24, 0, 3]) + b"".join(rows),
         "lzw": bytes([1, 1, 1, 0, 3]) + lzw_encode(text),
         "ascii85": bytes([1, 1, 1, 0, 3]) + b"<~" + base64.a85encode(text[:400]) + b"~>",
+        "asciihex": bytes([1, 1, 1, 0, 3]) + text[:300].hex().encode() + b" 4>",
+        "runlength": bytes([1, 1, 1, 0, 3]) + b"\x05abcdef\xfdx\x00y\x81z\x80tail",
     }
 
 
@@ -1128,6 +1130,8 @@ def t_pdfimage():
         "cmyk": b"/Width 1/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8\n\x00\x80\xff\x10\xff\x00\x00\x00",
         "flate": b"/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode\n"
                  + zlib.compress(b"\x10\x20"),
+        "hex-runlength": b"/Width 3/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+                         b"/Filter[/ASCIIHexDecode/RunLengthDecode]\n00 10 fe 20 80>",
         # A generic region of tools/golden/pdf_jbig2.py (197 x 21).
         "jbig2": b"/Width 197/Height 21/ColorSpace/DeviceGray/BitsPerComponent 1/Filter/JBIG2Decode\n"
                  + read(os.path.join(ROOT, "tests/fixtures/pdf/jbig2/generic-t0.jb2")),
@@ -1142,6 +1146,10 @@ def t_pdfinlineimage():
         "stencil": b"/IM true /W 3 /H 2 /D [1 0] ID \x40\xa0 EI",
         "indexed-ahx": b"/W 2 /H 1 /CS [/I /RGB 1 <ff000000ff00>] /BPC 8 /F /AHx ID 0001> EI",
         "cmyk-array-filter": b"/W 1 /H 1 /CS /CMYK /F [/A85] ID !!!!!~> EI",
+        "ahx-flate": b"/W 2 /H 1 /CS /G /BPC 8 /F [/AHx /Fl] ID " + zlib.compress(b"\x10\x20").hex().encode()
+                     + b"> EI",
+        "runlength-lzw": b"/W 2 /H 1 /CS /G /BPC 8 /F /RL ID \x01\x10\x20\x80\nEI /W 2 /H 1 /F /LZW ID "
+                         b"\x80\x04\x04\x10\x10\nEI",
     }
 
 
@@ -1189,11 +1197,12 @@ def t_ccittfax():
     for line in read(os.path.join(folder, "cases.txt")).decode().split("\n"):
         if not line:
             continue
-        name, k, columns, rows = line.split()
+        name, k, columns, rows, *words = line.split()
         fax = read(os.path.join(folder, name + ".fax"))
         if len(fax) > 3000:
             continue
-        head = struct.pack(">bHBB", int(k), int(columns) - 1, min(int(rows), 255), 1)
+        flags = 1 | (2 if "align" in words else 0) | (4 if "eol" in words else 0)
+        head = struct.pack(">bHBB", int(k), int(columns) - 1, min(int(rows), 255), flags)
         seeds[name] = head + fax
     return seeds
 

@@ -8,10 +8,16 @@ NAME.fax and NAME.rows, and cases.txt lists "NAME K COLUMNS ROWS". PIL's 1-bit
 rows hold 1 for white, which is the decoder's output with BlackIs1 (the TIFFs
 are MinIsBlack, so the coded "white" runs are 0 bits).
 
+Ghostscript's CCITTFaxEncode codes three more bitmaps with K -1, 0 and 4, each
+with and without EncodedByteAlign and EndOfLine, as gs-WxH-kK[-align][-eol].fax
+(BlackIs1, so their rows are the source bytes, written once as gs-WxH.rows).
+Their lines in cases.txt add the words "align" and "eol" and "rows=gs-WxH".
+
 usage: tools/golden/pdf_ccitt.py
 """
 import os
 import random
+import subprocess
 
 from PIL import Image, ImageDraw, TiffImagePlugin
 
@@ -61,8 +67,33 @@ def main():
                 f.write(im.tobytes())
             os.remove(tif)
             cases.append("%s %d %d %d" % (name, k, w, h))
+    cases += ghostscript_cases()
     with open(os.path.join(OUT, "cases.txt"), "w") as f:
         f.write("\n".join(cases) + "\n")
+
+
+def ghostscript_cases():
+    cases = []
+    for i, (w, h) in enumerate(((13, 9), (300, 40), (1728, 12))):
+        im = bitmap(w, h, 10 + i)
+        stem = "gs-%dx%d" % (w, h)
+        src = os.path.join(OUT, stem + ".rows")
+        with open(src, "wb") as f:
+            f.write(im.tobytes())
+        for k in (-1, 0, 4):
+            for align in (False, True):
+                for eol in (False, True):
+                    name = "%s-k%d%s%s" % (stem, k, "-align" if align else "", "-eol" if eol else "")
+                    ps = ("(%s) (r) file /in exch def (%s) (w) file "
+                          "<< /K %d /Columns %d /Rows %d /EncodedByteAlign %s /EndOfLine %s /BlackIs1 true >> "
+                          "/CCITTFaxEncode filter /out exch def "
+                          "{ in 4096 string readstring exch out exch writestring not {exit} if } loop "
+                          "out closefile quit" % (src, os.path.join(OUT, name + ".fax"), k, w, h,
+                                                 str(align).lower(), str(eol).lower()))
+                    subprocess.run(["gs", "-q", "-dNOSAFER", "-dNODISPLAY", "-dBATCH", "-c", ps], check=True)
+                    cases.append(" ".join(["%s %d %d %d" % (name, k, w, h)] + ["align"] * align + ["eol"] * eol
+                                          + ["rows=" + stem]))
+    return cases
 
 
 if __name__ == "__main__":
