@@ -232,6 +232,7 @@ void TExcelDocument::Parse() {
   FSST.clear();
   FPalette.clear();
   FFormats.clear();
+  FXFFormats.clear();
   FEncrypted = false;
   FCodePage = 0;
   FDefColWidth = 0;
@@ -600,22 +601,37 @@ Integer TExcelDocument::ReadRowBlock(Integer Index) {
   return Index;
 }
 
-void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing) {
-  const TExcelRecord* xf = GetXFRecord(Cell.FXF);
-  const Integer id = xf ? xf->W(2) : 0;
-  ExcelFormatCellValue(Cell, Value, xf != nullptr, id, LowerCode, Missing, CellSettings);
-  if (!xf || !Cell.FFormat.empty() || id == 0) return;
+const TExcelDocument::TXFFormat& TExcelDocument::XFFormat(Integer XF, bool LowerCode) {
+  if (FXFFormats.empty()) FXFFormats.resize(FXFRecords.size() * 2);
+  TXFFormat& f = FXFFormats[size_t(XF) * 2 + (LowerCode ? 1 : 0)];
+  if (f.FResolved) return f;
+  f.FResolved = true;
+  const Integer id = GetXFRecord(XF)->W(2);
+  f.FBuiltin = ExcelBuiltinNumberFormat(id, LowerCode, CellSettings);
+  if (!f.FBuiltin.FCode.empty() || id == 0) return f;
   // Ids beyond the built-in table name the workbook's own codes: without them
   // dates and percentages would show their raw values.
   const auto it = FFormats.find(id);
-  if (it == FFormats.end()) return;
+  if (it == FFormats.end()) return f;
   const String code = LowerCode ? AnsiLowerCase(it->second) : it->second;
-  if (code.empty() || AnsiLowerCase(code) == u"general") return;
+  if (code.empty() || AnsiLowerCase(code) == u"general") return f;
+  f.FCustom = code;
+  f.FCustomDate = IsExcelDateCode(code);
+  return f;
+}
+
+void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing) {
+  if (!GetXFRecord(Cell.FXF)) {
+    ExcelFormatCellValue(Cell, Value, false, 0, LowerCode, Missing, CellSettings);
+    return;
+  }
+  // Whole columns share a few XFs: their formats are resolved once.
+  const TXFFormat& f = XFFormat(Cell.FXF, LowerCode);
+  ExcelApplyNumberFormat(Cell, Value, f.FBuiltin, CellSettings);
+  if (f.FCustom.empty()) return;
   // A number under them aligns right as under the built-in codes.
-  Cell.FKind = ekNumber;
-  Cell.FText = ExcelFormatCode(Value, code, CellSettings);
-  Cell.FFormat = code;
-  if (IsExcelDateCode(code)) Cell.FKind = ekDate;
+  Cell.FKind = f.FCustomDate ? ekDate : ekNumber;
+  Cell.FText = ExcelFormatCode(Value, f.FCustom, CellSettings);
 }
 
 void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
@@ -697,7 +713,6 @@ void TExcelDocument::ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell) {
           break;
         }
     }
-    Cell.FFormat.clear();
     Cell.FValue = 0;
     Cell.FKind = ekText;
     return;

@@ -9,6 +9,7 @@
 #include "convert/outlookmessage.h"
 #include "core/lists.h"
 #include "rtl/formatsettings.h"
+#include "sheets/excelformats.h"
 #include "sheets/excelsheet.h"
 
 struct TCSSStyleSet;
@@ -93,6 +94,15 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The workbook's own number formats (FORMAT records) by id.
   std::unordered_map<Integer, String> FFormats;
   std::vector<Cardinal> FThemeColors;
+  // The number format of each XF as cells see it, resolved on first use; two
+  // entries per XF, the second for lower-cased codes.
+  struct TXFFormat {
+    bool FResolved = false;
+    TExcelNumberFormat FBuiltin;
+    String FCustom;  // the workbook's own code when the built-in table has none
+    bool FCustomDate = false;
+  };
+  std::vector<TXFFormat> FXFFormats;
   Integer FDefColWidth = 0;
   Int64 FCellsLeft = 0;
 
@@ -113,6 +123,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // A numeric value's text through the number format of the cell's XF; Missing
   // is the kind when the XF record does not exist.
   void FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing);
+  // The resolved format of an existing XF.
+  const TXFFormat& XFFormat(Integer XF, bool LowerCode);
   // The HTML of a shared string's formatting runs.
   String RichTextHTML(const String& Text, const std::vector<std::pair<Integer, Integer>>& Runs);
   // XFRecordToCSS with Marks (one per XF) telling, by Stamp, which XFs this rule

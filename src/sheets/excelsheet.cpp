@@ -55,6 +55,16 @@ TExcelCell& TExcelSheet::GetCell(Integer ARow, Integer ACol) {
   return FRows[size_t(ARow)].FCells[size_t(ACol)];
 }
 
+TExcelOverlay& TExcelSheet::Overlay(Integer ARow, Integer ACol) {
+  GetCell(ARow, ACol).FOverlaid = true;
+  return FOverlays[{ARow, ACol}];
+}
+
+const TExcelOverlay* TExcelSheet::FindOverlay(Integer ARow, Integer ACol) const {
+  const auto it = FOverlays.find({ARow, ACol});
+  return it == FOverlays.end() || it->second.FHTML.empty() ? nullptr : &it->second;
+}
+
 Single TExcelSheet::ColumnsWidth(Integer First, Integer Last) const {
   Single w = 0;
   const Integer last = std::min(Last, Integer(FCols.size()) - 1);
@@ -79,15 +89,16 @@ bool TExcelSheet::IsColHidden(Integer Col) const {
 }
 
 bool TExcelSheet::IsColEmpty(Integer Col) const {
-  for (const TExcelRow& r : FRows) {
+  for (Integer i = 0; i < Integer(FRows.size()); ++i) {
+    const TExcelRow& r = FRows[size_t(i)];
     const Integer n = Integer(r.FCells.size());
     if (Col < n) {
       const TExcelCell& c = r.FCells[size_t(Col)];
-      if (!c.FText.empty() || c.FCovered || !c.FOverlay.empty()) return false;
+      if (!c.FText.empty() || c.FCovered || FindOverlay(i, Col, c)) return false;
     }
     for (Integer d = 0; d < std::min(Col, n); ++d) {
-      const TExcelCell& c = r.FCells[size_t(d)];
-      if (!c.FOverlay.empty() && d + c.FOverlayCols >= Col) return false;
+      const TExcelOverlay* o = FindOverlay(i, d, r.FCells[size_t(d)]);
+      if (o && d + o->FCols >= Col) return false;
     }
   }
   return true;
@@ -97,7 +108,7 @@ bool TExcelSheet::IsRowEmpty(Integer Row) const {
   for (size_t j = 0; j < FRows[size_t(Row)].FCells.size(); ++j) {
     const TExcelCell& c = FRows[size_t(Row)].FCells[j];
     if (IsColHidden(Integer(j))) continue;
-    if (!IsBlank(c.FText) || !c.FOverlay.empty()) return false;
+    if (!IsBlank(c.FText) || FindOverlay(Row, Integer(j), c)) return false;
   }
   return true;
 }
@@ -120,13 +131,15 @@ Integer TExcelSheet::LastColumn() const {
   // The columns that IsColEmpty calls non-empty, found in one pass: stepping
   // back column by column with it would be quadratic on wide sheets.
   std::vector<bool> used(size_t(last) + 1, false);
-  for (const TExcelRow& r : FRows) {
+  for (Integer i = 0; i < Integer(FRows.size()); ++i) {
+    const TExcelRow& r = FRows[size_t(i)];
     const Integer n = std::min(Integer(r.FCells.size()), last + 1);
     for (Integer j = 0; j < Integer(r.FCells.size()); ++j) {
       const TExcelCell& c = r.FCells[size_t(j)];
-      if (j < n && (!c.FText.empty() || c.FCovered || !c.FOverlay.empty())) used[size_t(j)] = true;
-      if (!c.FOverlay.empty())
-        for (Integer k = j + 1; k <= std::min(j + Integer(c.FOverlayCols), last); ++k) used[size_t(k)] = true;
+      const TExcelOverlay* o = FindOverlay(i, j, c);
+      if (j < n && (!c.FText.empty() || c.FCovered || o)) used[size_t(j)] = true;
+      if (o)
+        for (Integer k = j + 1; k <= std::min(j + Integer(o->FCols), last); ++k) used[size_t(k)] = true;
     }
   }
   while (last > 0 && !used[size_t(last)]) --last;
@@ -202,7 +215,7 @@ void TExcelSheet::WriteHTML(TFastString& s) {
       s.Add(u"<td class=\"x").AddInt(c.FXF == 0xFFFF ? RowXF(row) : Integer(c.FXF));
       if (c.FColSpan > 1 && j + Integer(c.FColSpan) - 1 < count)
         s.Add(u" x").AddInt(Integer(row.FCells[size_t(j + c.FColSpan - 1)].FXF));
-      if (j == count - 1 || row.FCells[size_t(j + 1)].FText.empty() || !c.FOverlay.empty()) {
+      if (j == count - 1 || row.FCells[size_t(j + 1)].FText.empty() || FindOverlay(i, j, c)) {
         s.Add(u" xp");
         if (c.FKind == ekNumber) s.AddChar(u'r');
       } else if (c.FKind == ekNumber) {
@@ -213,12 +226,13 @@ void TExcelSheet::WriteHTML(TFastString& s) {
       if (c.FColSpan > 1) s.Add(u" colspan=\"").AddInt(c.FColSpan).AddChar(u'"');
       s.AddChar(u'>');
       for (Integer k = j; k <= upto; ++k) {
-        const TExcelCell& o = row.FCells[size_t(k)];
-        if (k > j && !o.FCovered && !IsColHidden(k)) break;
-        if (o.FOverlay.empty()) continue;
-        const Integer width = Integer(Round(ColumnsWidth(k, k + Integer(o.FOverlayCols) - 1)));
+        const TExcelCell& oc = row.FCells[size_t(k)];
+        if (k > j && !oc.FCovered && !IsColHidden(k)) break;
+        const TExcelOverlay* o = FindOverlay(i, k, oc);
+        if (!o) continue;
+        const Integer width = Integer(Round(ColumnsWidth(k, k + Integer(o->FCols) - 1)));
         Integer height = 0;
-        const Integer rows = std::min(Integer(o.FOverlayRows) - 1, Integer(FRows.size()) - i - 1);
+        const Integer rows = std::min(Integer(o->FRows) - 1, Integer(FRows.size()) - i - 1);
         for (Integer r = i; r <= i + rows; ++r) height += std::max(16, RowHeightPx(FRows[size_t(r)]));
         const Integer left = k == j ? 0 : Integer(Round(ColumnsWidth(j, k - 1)));
         s.Add(u"<div style=\"position:absolute;width:")
@@ -228,7 +242,7 @@ void TExcelSheet::WriteHTML(TFastString& s) {
             .Add(u"px;left:")
             .AddInt(left)
             .Add(u"px;top:0px;\">")
-            .Add(o.FOverlay)
+            .Add(o->FHTML)
             .Add(u"</div>");
       }
       if (c.FIsHTML || IsPlainSheetText(c.FText))
@@ -255,9 +269,9 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
       const TExcelCell& c = row.FCells[size_t(j)];
       if (IsColHidden(j) || c.FCovered) continue;
       for (Integer k = j; k <= upto; ++k) {
-        const TExcelCell& o = row.FCells[size_t(k)];
-        if (k > j && !o.FCovered && !IsColHidden(k)) break;
-        if (!o.FOverlay.empty()) s.Add(HTMLToText(o.FOverlay)).AddChar(u' ');
+        const TExcelCell& oc = row.FCells[size_t(k)];
+        if (k > j && !oc.FCovered && !IsColHidden(k)) break;
+        if (const TExcelOverlay* o = FindOverlay(i, k, oc)) s.Add(HTMLToText(o->FHTML)).AddChar(u' ');
       }
       s.Add(c.FIsHTML ? HTMLToText(c.FText) : c.FText).AddChar(u' ');
     }
