@@ -1,8 +1,10 @@
 #include "sheets/excelsheet.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "convert/officeutils.h"
+#include "core/decimaltext.h"
 #include "core/faststring.h"
 #include "core/htmlnode.h"
 #include "core/serialize.h"
@@ -19,6 +21,89 @@ bool IsPlainSheetText(const String& S) {
   for (Char c : S)
     if (c < 9 || c > 126 || c == u'&' || c == u'<' || c == u'>') return false;
   return true;
+}
+
+// What the sheet writer writes into: a pass through TSheetHTMLLength measures
+// the HTML, then TSheetHTMLText writes it into a text of exactly that length. A
+// large table is then built in place once, not in chunks copied into a second
+// text of the same size.
+class TSheetHTMLLength {
+ public:
+  Int64 Length = 0;
+  TSheetHTMLLength& Add(StringView S) {
+    Length += Int64(S.size());
+    return *this;
+  }
+  TSheetHTMLLength& AddChar(Char) {
+    ++Length;
+    return *this;
+  }
+  TSheetHTMLLength& AddInt(Int64 V) {
+    char buf[24];
+    Length += IntToChars(V, buf);
+    return *this;
+  }
+  TSheetHTMLLength& AddDecimal(Extended V, Integer Digits) {
+    char buf[kDecimalTextMax];
+    Length += DecimalToChars(V, Digits, buf);
+    return *this;
+  }
+};
+
+class TSheetHTMLText {
+ public:
+  explicit TSheetHTMLText(String& S) : FText(S) {}
+  TSheetHTMLText& Add(StringView S) {
+    FText.append(S);
+    return *this;
+  }
+  TSheetHTMLText& AddChar(Char C) {
+    FText.push_back(C);
+    return *this;
+  }
+  TSheetHTMLText& AddInt(Int64 V) {
+    char buf[24];
+    return AddASCII(buf, IntToChars(V, buf));
+  }
+  TSheetHTMLText& AddDecimal(Extended V, Integer Digits) {
+    char buf[kDecimalTextMax];
+    return AddASCII(buf, DecimalToChars(V, Digits, buf));
+  }
+
+ private:
+  String& FText;
+  TSheetHTMLText& AddASCII(const char* P, Integer N) {
+    Char u[kDecimalTextMax];
+    for (Integer i = 0; i < N; ++i) u[i] = Char(P[i]);
+    FText.append(u, size_t(N));
+    return *this;
+  }
+};
+
+// The sheets' texts, each in its part block, after the style block when CSS is
+// not empty.
+template <class TSink>
+void WriteSheetsHTML(TSink& S, const THtObjectList& Sheets, const String& CSS) {
+  if (!CSS.empty()) S.Add(u"<style>").Add(CSS).Add(u"</style>");
+  for (Integer i = 0; i < Sheets.Count(); ++i) {
+    S.Add(u"<div class=\"part sheet\">");
+    static_cast<const TExcelSheet*>(Sheets.Items(i))->WriteHTMLTo(S);
+    S.Add(u"</div>");
+  }
+}
+
+// A text of exactly the length that Write measures, then written by it.
+template <class FWrite>
+String SheetHTMLInPlace(FWrite&& Write) {
+  TSheetHTMLLength length;
+  Write(length);
+  // Texts are limited to 32-bit lengths, as the chunked builder's are.
+  if (length.Length > std::numeric_limits<Integer>::max()) throw EOutOfMemory();
+  String s;
+  s.reserve(size_t(length.Length));
+  TSheetHTMLText text(s);
+  Write(text);
+  return s;
 }
 
 }  // namespace
@@ -159,12 +244,13 @@ Integer TExcelSheet::LastTextRow() const {
 }
 
 String TExcelSheet::GetHTML() {
-  TFastString s(128000);
-  WriteHTML(s);
-  return s.AsString();
+  return SheetHTMLInPlace([this](auto& s) { WriteHTMLTo(s); });
 }
 
-void TExcelSheet::WriteHTML(TFastString& s) {
+void TExcelSheet::WriteHTML(TFastString& s) { WriteHTMLTo(s); }
+
+template <class TSink>
+void TExcelSheet::WriteHTMLTo(TSink& s) const {
   const Integer lastCol = LastColumn();
   const Integer lastRow = LastHTMLRow();
   // Output stays within the budget too: a few far cells would otherwise make an
@@ -287,15 +373,5 @@ String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS
     cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
   }
   if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-  // Large tables write in chunks large enough for the allocator to map and
-  // unmap each one by itself, so each goes back to the system as soon as the
-  // join has copied it; small ones in chunks about their size.
-  TFastString s(Integer(std::clamp<Int64>(cost * 24, 65536, 17 << 20)));
-  if (!CSS.empty()) s.Add(u"<style>").Add(CSS).Add(u"</style>");
-  for (Integer i = 0; i < Sheets.Count(); ++i) {
-    s.Add(u"<div class=\"part sheet\">");
-    static_cast<TExcelSheet*>(Sheets.Items(i))->WriteHTML(s);
-    s.Add(u"</div>");
-  }
-  return s.TakeString();
+  return SheetHTMLInPlace([&](auto& s) { WriteSheetsHTML(s, Sheets, CSS); });
 }

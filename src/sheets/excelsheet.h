@@ -121,6 +121,10 @@ class TExcelSheet : public TOfficeObject {
   String GetHTML() override;
   // GetHTML into a builder.
   void WriteHTML(TFastString& S);
+  // GetHTML into any builder with Add, AddChar, AddInt and AddDecimal (defined
+  // for the builders of excelsheet.cpp and TFastString).
+  template <class TSink>
+  void WriteHTMLTo(TSink& S) const;
   // OnText is called after each row; False stops the text there.
   String GetText(const THtTextCallback& OnText) override;
   THtOfficeDocument* GetDocument() override { return FDocument; }
