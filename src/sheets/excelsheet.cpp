@@ -1,6 +1,7 @@
 #include "sheets/excelsheet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "convert/officeutils.h"
@@ -17,9 +18,18 @@ namespace {
 
 // Text that the escaper returns unchanged (ASCII without markup characters): most
 // cells are numbers or plain words, and skip a copy.
+constexpr struct TPlainSheetUnits {
+  bool Plain[127] = {};
+  constexpr TPlainSheetUnits() {
+    for (int c = 9; c < 127; ++c) Plain[c] = c != '&' && c != '<' && c != '>';
+  }
+} kPlainSheetUnits;
+
 bool IsPlainSheetText(const String& S) {
-  for (Char c : S)
-    if (c < 9 || c > 126 || c == u'&' || c == u'<' || c == u'>') return false;
+  const Char* p = S.data();
+  const Char* e = p + S.size();
+  for (; p < e; ++p)
+    if (*p > 126 || !kPlainSheetUnits.Plain[*p]) return false;
   return true;
 }
 
@@ -52,31 +62,43 @@ class TSheetHTMLLength {
 
 class TSheetHTMLText {
  public:
-  explicit TSheetHTMLText(String& S) : FText(S) {}
-  TSheetHTMLText& Add(StringView S) {
-    FText.append(S);
-    return *this;
-  }
-  TSheetHTMLText& AddChar(Char C) {
-    FText.push_back(C);
-    return *this;
-  }
+  // Writes over S, which holds the measured length; Finish cuts it to what was
+  // written.
+  explicit TSheetHTMLText(String& S) : FText(S), FAt(S.data()), FEnd(S.data() + S.size()) {}
+  TSheetHTMLText& Add(StringView S) { return Put(S.data(), S.size()); }
+  TSheetHTMLText& AddChar(Char C) { return Put(&C, 1); }
   TSheetHTMLText& AddInt(Int64 V) {
     char buf[24];
-    return AddASCII(buf, IntToChars(V, buf));
+    return PutASCII(buf, IntToChars(V, buf));
   }
   TSheetHTMLText& AddDecimal(Extended V, Integer Digits) {
     char buf[kDecimalTextMax];
-    return AddASCII(buf, DecimalToChars(V, Digits, buf));
+    return PutASCII(buf, DecimalToChars(V, Digits, buf));
   }
+  void Finish() { FText.resize(size_t(FAt - FText.data())); }
 
  private:
   String& FText;
-  TSheetHTMLText& AddASCII(const char* P, Integer N) {
-    Char u[kDecimalTextMax];
-    for (Integer i = 0; i < N; ++i) u[i] = Char(P[i]);
-    FText.append(u, size_t(N));
+  Char* FAt;
+  Char* FEnd;
+  TSheetHTMLText& Put(const Char* P, size_t N) {
+    if (size_t(FEnd - FAt) < N) Grow(N);
+    std::memcpy(FAt, P, N * sizeof(Char));
+    FAt += N;
     return *this;
+  }
+  TSheetHTMLText& PutASCII(const char* P, Integer N) {
+    if (FEnd - FAt < N) Grow(size_t(N));
+    for (Integer i = 0; i < N; ++i) FAt[i] = Char(P[i]);
+    FAt += N;
+    return *this;
+  }
+  // Only when the measure was short: the text stays right, it just moves.
+  void Grow(size_t N) {
+    const size_t at = size_t(FAt - FText.data());
+    FText.resize(std::max(FText.size() * 2, at + N));
+    FAt = FText.data() + at;
+    FEnd = FText.data() + FText.size();
   }
 };
 
@@ -99,10 +121,10 @@ String SheetHTMLInPlace(FWrite&& Write) {
   Write(length);
   // Texts are limited to 32-bit lengths, as the chunked builder's are.
   if (length.Length > std::numeric_limits<Integer>::max()) throw EOutOfMemory();
-  String s;
-  s.reserve(size_t(length.Length));
+  String s(size_t(length.Length), u'\0');
   TSheetHTMLText text(s);
   Write(text);
+  text.Finish();
   return s;
 }
 
