@@ -233,6 +233,9 @@ void TExcelDocument::Parse() {
   FPalette.clear();
   FFormats.clear();
   FXFFormats.clear();
+  FStream.reset();
+  FData.clear();
+  FCutRecord.clear();
   FEncrypted = false;
   FCodePage = 0;
   FDefColWidth = 0;
@@ -246,23 +249,23 @@ void TExcelDocument::Parse() {
   if (std::memcmp(head, kSignature, 8) == 0) {
     THtOfficeBinaryDocument::Parse();
     FIsBIFF8 = FContainer->IndexOf(u"Workbook") >= 0;
-    std::unique_ptr<TBytesStream> main = FContainer->GetStream(FIsBIFF8 ? u"Workbook" : u"Book");
-    const TBytes& bytes = main->Bytes();
-    FData.reserve(bytes.size() + kBiffPadding);
-    FData.assign(bytes.begin(), bytes.end());
+    // The records are read where the stream's bytes lie, not from a copy.
+    FStream = FContainer->GetStream(FIsBIFF8 ? u"Workbook" : u"Book");
   } else if (head[0] == 0x09) {
     FIsBIFF8 = false;
     const Int64 n = std::max<Int64>(FSource->Size() - start, 0);
-    FData.reserve(size_t(n) + kBiffPadding);
     FData.resize(size_t(n));
     if (n > 0) FSource->Read(FData.data(), n);
   } else {
     throw EHtOfficeException(u"Excel file is corrupted");
   }
-  const size_t size = FData.size();
-  FData.resize(size + kBiffPadding, 0);
   AddSheet();
-  ReadRecords();
+  if (FStream) {
+    const TBytes& bytes = FStream->Bytes();
+    ReadRecords(bytes.data(), bytes.size());
+  } else {
+    ReadRecords(FData.data(), FData.size());
+  }
   if (FEncrypted) throw EHtOfficeFileEncrypted(u"File is encrypted");
   ProcessRecords();
   KeepStyleRecords();
@@ -301,19 +304,32 @@ void TExcelDocument::KeepStyleRecords() {
   }
   FData = std::move(data);
   FRecords = std::move(records);
+  FStream.reset();
+  FCutRecord = TBytes();
 }
 
-void TExcelDocument::ReadRecords() {
-  const size_t size = FData.size() - kBiffPadding;
-  const uint8_t* base = FData.data();
-  FRecords.reserve(size / 16);
+void TExcelDocument::ReadRecords(const uint8_t* Base, size_t Size) {
+  // Header bytes past the end read as zeros.
+  auto at = [&](size_t Pos) -> Word { return Pos < Size ? Base[Pos] : 0; };
+  auto length = [&](size_t Pos) { return Word(at(Pos + 2) | at(Pos + 3) << 8); };
+  // One pass over the headers sizes the index exactly.
+  size_t count = 0;
+  for (size_t pos = 0; pos < Size; pos += 4 + size_t(length(pos))) ++count;
+  FRecords.reserve(count);
   Integer sst = -1;
-  for (size_t pos = 0; pos < size;) {
+  for (size_t pos = 0; pos < Size;) {
     TExcelRecord r;
     r.FPosition = Cardinal(pos);
-    r.FId = Word(base[pos] | base[pos + 1] << 8);
-    r.FLength = Word(base[pos + 2] | base[pos + 3] << 8);
-    r.FData = base + pos + 4;
+    r.FId = Word(at(pos) | at(pos + 1) << 8);
+    r.FLength = length(pos);
+    r.FData = Base + pos + 4;
+    if (pos + 4 + r.FLength > Size) {
+      // Only the last record can be cut off by the end: it is read from a copy
+      // whose missing bytes are zeros.
+      FCutRecord.assign(kBiffPadding, 0);
+      std::memcpy(FCutRecord.data(), Base + pos, Size - pos);
+      r.FData = FCutRecord.data() + 4;
+    }
     r.FIndex = Integer(FRecords.size());
     pos += 4 + size_t(r.FLength);
     FRecords.push_back(r);

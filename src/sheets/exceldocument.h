@@ -15,8 +15,8 @@
 struct TCSSStyleSet;
 
 // One record of the workbook stream. Its data lies in the document's stream
-// bytes, which are padded with zeros so that a record cut off by the end of the
-// file reads as zeros.
+// bytes; a record cut off by the end of the file is read from a copy padded with
+// zeros, so its missing bytes read as zeros.
 struct TExcelRecord {
   Word FId = 0;
   Word FLength = 0;
@@ -80,7 +80,11 @@ class TExcelDocument : public THtOfficeBinaryDocument {
  private:
   THtObjectList FSheets{true};
   TExcelSheet* FCurrentSheet = nullptr;
+  // The record stream: the compound file's stream (FStream) or, for a bare
+  // stream, FData; after parsing FData holds the style records alone.
+  std::unique_ptr<TBytesStream> FStream;
   TBytes FData;
+  TBytes FCutRecord;  // a last record cut off by the end, padded with zeros
   std::vector<TExcelRecord> FRecords;
   bool FIsBIFF8 = true;
   bool FEncrypted = false;
@@ -107,7 +111,7 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   Int64 FCellsLeft = 0;
 
   TExcelSheet* AddSheet();
-  void ReadRecords();
+  void ReadRecords(const uint8_t* Base, size_t Size);
   void ReadSST(const TExcelRecord& Rec);
   void ProcessRecords();
   void KeepStyleRecords();
