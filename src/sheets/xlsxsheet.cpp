@@ -96,11 +96,9 @@ class TXLSXSheetDrawing : public IXLSXDrawingSheet {
 };
 
 void TXLSXDocument::ReadSheet(const String& PartName) {
-  TBytes bytes;
-  FZip->Read(PartName, bytes);
-  TBytesStream stream(std::move(bytes));
-  stream.SetPosition(0);
-  THtSAXXMLParser p(&stream, heUTF8);
+  // Inflated as the parser reads it: a large sheet is never held whole.
+  std::unique_ptr<TStream> stream = FZip->OpenEntry(PartName);
+  THtSAXXMLParser p(stream.get(), heUTF8);
   std::unique_ptr<TOORelations> rels =
       LoadRelations(u"xl/worksheets/_rels/" + ExtractPartName(PartName) + u".rels", u"xl/worksheets/");
   TExcelSheet* sheet = FCurrentSheet;
