@@ -94,7 +94,7 @@ class TSheetHTMLText {
     return *this;
   }
   // Only when the measure was short: the text stays right, it just moves.
-  void Grow(size_t N) {
+  [[gnu::noinline]] void Grow(size_t N) {
     const size_t at = size_t(FAt - FText.data());
     FText.resize(std::max(FText.size() * 2, at + N));
     FAt = FText.data() + at;
