@@ -88,6 +88,14 @@ const char16_t* const kBiffPaperSizes[36] = {
     u"559mm 864mm",   u"864mm 1118mm", u"110mm 220mm",   u"162mm 229mm",  u"324mm 458mm",   u"229mm 324mm",
     u"114mm 162mm",   u"114mm 229mm",  u"250mm 353mm",   u"176mm 250mm",  u"176mm 125mm",   u"110mm 230mm"};
 
+// The CONTINUE record right after R in Records; null when the next record is
+// another or R is not one of Records.
+const TExcelRecord* BiffContinuation(const std::vector<TExcelRecord>& Records, const TExcelRecord* R) {
+  if (R < Records.data() || R >= Records.data() + Records.size()) return nullptr;
+  const size_t next = size_t(R - Records.data()) + 1;
+  return next < Records.size() && Records[next].FId == kBiffContinue ? &Records[next] : nullptr;
+}
+
 // Reads the shared-string table across the SST record's continuations. A
 // continuation that goes on with a string starts with an option byte whose bit
 // 0 says whether the rest of the string is 16-bit.
@@ -99,17 +107,17 @@ class TSSTReader {
   // Bytes left in this record and its continuations.
   size_t Remaining() const {
     size_t n = size_t(FRec->FLength - FPos);
-    for (Integer i = FRec->FNext; i >= 0; i = FRecords[size_t(i)].FNext) n += FRecords[size_t(i)].FLength;
+    for (const TExcelRecord* r = Continuation(FRec); r; r = Continuation(r)) n += r->FLength;
     return n;
   }
   bool AtEnd() {
-    while (FPos >= FRec->FLength && FRec->FNext >= 0) Advance();
+    while (FPos >= FRec->FLength && Continuation(FRec)) Advance();
     return FPos >= FRec->FLength;
   }
   void Skip(size_t N) {
     while (N > 0) {
       if (FPos >= FRec->FLength) {
-        if (FRec->FNext < 0) return;  // skipped past the end: nothing more is read
+        if (!Continuation(FRec)) return;  // skipped past the end: nothing more is read
         Advance();
         continue;
       }
@@ -182,12 +190,13 @@ class TSSTReader {
   const TExcelRecord* FRec;
   Integer FPos = 8;
 
+  const TExcelRecord* Continuation(const TExcelRecord* R) const { return BiffContinuation(FRecords, R); }
   void Advance() {
-    FRec = &FRecords[size_t(FRec->FNext)];
+    FRec = Continuation(FRec);
     FPos = 0;
   }
   void Next() {
-    Assert(FRec->FNext >= 0, kBiffUnit);
+    Assert(Continuation(FRec) != nullptr, kBiffUnit);
     Advance();
   }
 };
@@ -291,10 +300,8 @@ void TExcelDocument::KeepStyleRecords() {
     for (Integer& i : *l) {
       TExcelRecord r = FRecords[size_t(i)];
       data.insert(data.end(), r.FData, r.FData + r.FLength);
-      r.FNext = -1;
-      r.FIndex = Integer(records.size());
+      i = Integer(records.size());
       records.push_back(r);
-      i = r.FIndex;
     }
   data.resize(bytes + kBiffPadding, 0);
   size_t at = 0;
@@ -330,22 +337,19 @@ void TExcelDocument::ReadRecords(const uint8_t* Base, size_t Size) {
       std::memcpy(FCutRecord.data(), Base + pos, Size - pos);
       r.FData = FCutRecord.data() + 4;
     }
-    r.FIndex = Integer(FRecords.size());
+    const Integer index = Integer(FRecords.size());
     pos += 4 + size_t(r.FLength);
     FRecords.push_back(r);
     switch (r.FId) {
       case kBiffFilePass:
         FEncrypted = true;
         return;
-      case kBiffContinue:
-        if (r.FIndex > 0) FRecords[size_t(r.FIndex - 1)].FNext = r.FIndex;
-        break;
       case kBiffCodePage: FCodePage = r.W(0); break;
-      case kBiffXF: FXFRecords.push_back(r.FIndex); break;
-      case kBiffFont: FFontRecords.push_back(r.FIndex); break;
-      case kBiffXFExt: FXFExtRecords.push_back(r.FIndex); break;
-      case kBiffBoundSheet: FBoundSheets.push_back(r.FIndex); break;
-      case kBiffSST: sst = r.FIndex; break;
+      case kBiffXF: FXFRecords.push_back(index); break;
+      case kBiffFont: FFontRecords.push_back(index); break;
+      case kBiffXFExt: FXFExtRecords.push_back(index); break;
+      case kBiffBoundSheet: FBoundSheets.push_back(index); break;
+      case kBiffSST: sst = index; break;
       case kBiffFormat:
         if (FIsBIFF8) {
           const size_t n = r.W(2);
@@ -453,8 +457,8 @@ String TExcelDocument::ReadStringRecord(const TExcelRecord& Rec) const {
       s += FIsBIFF8 ? BiffLatin1(r->FData + at, n) : BiffASCII(r->FData + at, n);
     missing -= n;
     if (missing == 0) break;
-    Assert(r->FNext >= 0, kBiffUnit);
-    r = &FRecords[size_t(r->FNext)];
+    r = BiffContinuation(FRecords, r);
+    Assert(r != nullptr, kBiffUnit);
     // A BIFF8 continuation starts with the option byte of the rest.
     at = FIsBIFF8 ? 1 : 0;
     if (FIsBIFF8) wide = (r->B(0) & 1) != 0;
@@ -723,7 +727,8 @@ void TExcelDocument::ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell) {
     Cell.FText.clear();
     if (Rec.B(6) == 0) {
       const Integer n = Integer(FRecords.size());
-      for (Integer k = Rec.FIndex + 1; k <= Rec.FIndex + 2 && k < n; ++k)
+      const Integer at = Integer(&Rec - FRecords.data());
+      for (Integer k = at + 1; k <= at + 2 && k < n; ++k)
         if (FRecords[size_t(k)].FId == kBiffString) {
           Cell.FText = ReadStringRecord(FRecords[size_t(k)]);
           break;

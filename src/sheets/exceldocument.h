@@ -17,12 +17,13 @@ struct TCSSStyleSet;
 // One record of the workbook stream. Its data lies in the document's stream
 // bytes; a record cut off by the end of the file is read from a copy padded with
 // zeros, so its missing bytes read as zeros.
+// Workbooks hold a million of them: the record's index and its continuation
+// (the CONTINUE record right after it) follow from its place in the document's
+// list.
 struct TExcelRecord {
   Word FId = 0;
   Word FLength = 0;
   Cardinal FPosition = 0;  // stream position of the record header
-  Integer FNext = -1;      // the CONTINUE record that follows it
-  Integer FIndex = 0;
   const uint8_t* FData = nullptr;
 
   // Fields past the record's length read as 0.
