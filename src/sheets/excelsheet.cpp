@@ -16,8 +16,7 @@ VM_IMPLEMENT_CLASS(TExcelSheet)
 
 namespace {
 
-// Text that the escaper returns unchanged (ASCII without markup characters): most
-// cells are numbers or plain words, and skip a copy.
+// The ASCII units that the escaper leaves as they are.
 constexpr struct TPlainSheetUnits {
   bool Plain[127] = {};
   constexpr TPlainSheetUnits() {
@@ -25,6 +24,8 @@ constexpr struct TPlainSheetUnits {
   }
 } kPlainSheetUnits;
 
+// Text that the escaper returns unchanged (ASCII without markup characters): most
+// cells are numbers or plain words, and skip a copy.
 bool IsPlainSheetText(const String& S) {
   const Char* p = S.data();
   const Char* e = p + S.size();
