@@ -1,5 +1,5 @@
 // Opens arbitrary bytes as a zip archive and reads every entry, by index and by
-// name, to bytes and to a stream.
+// name, to bytes and to a stream, and as a stream that inflates as it is read.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       TBytesStream dest;
       z.Read(names[size_t(i)], &dest);
+    } catch (const Exception&) {
+    }
+    try {
+      // Streamed: every byte read, in blocks of the kind the XML reader asks for.
+      std::unique_ptr<TStream> e = z.OpenEntry(i);
+      uint8_t buf[4096];
+      while (e->Read(buf, sizeof buf) > 0) {
+      }
     } catch (const Exception&) {
     }
     z.FileComment(i);

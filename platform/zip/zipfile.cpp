@@ -328,7 +328,7 @@ void TZipFile::Read(Integer Index, TStream* Dest) {
   Dest->WriteBuffer(b);
 }
 
-void TZipFile::Read(Integer Index, TBytes& Bytes) {
+Int64 TZipFile::EntryData(Integer Index) {
   RequireReading();
   CheckIndex(Index);
   const TZipHeader& h = FFiles[size_t(Index)];
@@ -351,7 +351,13 @@ void TZipFile::Read(Integer Index, TBytes& Bytes) {
     ZipEntryDamaged(name);
   if (FOutput + Int64(h.UncompressedSize) > FMaxOutput)
     throw EZipException(u"Zip entry \"%s\" passes the archive's output limit", {name});
+  return dataAt;
+}
 
+void TZipFile::Read(Integer Index, TBytes& Bytes) {
+  const Int64 dataAt = EntryData(Index);
+  const TZipHeader& h = FFiles[size_t(Index)];
+  const String& name = FNames[size_t(Index)];
   Bytes.resize(h.UncompressedSize);
   FStream->SetPosition(dataAt);
   if (h.CompressionMethod == zcStored) {
@@ -388,6 +394,100 @@ void TZipFile::Read(Integer Index, TBytes& Bytes) {
   }
   if (Cardinal(crc32(0, Bytes.data(), uInt(Bytes.size()))) != h.CRC32) ZipEntryDamaged(name);
   FOutput += Int64(Bytes.size());
+}
+
+namespace {
+
+// An entry inflated as it is read, a block at a time, so that a large entry is
+// never held whole. The archive is read at the entry's own place on every call,
+// so other entries may be read in between.
+class TZipEntryStream : public TStream {
+ public:
+  TZipEntryStream(TStream* Archive, Int64 DataAt, const TZipHeader& Header, const String& Name)
+      : FArchive(Archive), FAt(DataAt), FLeft(Header.CompressedSize), FSize(Header.UncompressedSize),
+        FCRC(Header.CRC32), FStored(Header.CompressionMethod == zcStored), FName(Name) {
+    if (!FStored) FChunk.resize(std::min<size_t>(kZipChunk, std::max<size_t>(FLeft, 1)));
+  }
+
+  Integer Read(void* Buffer, Integer Count) override {
+    if (FDone || Count <= 0) return 0;
+    auto* out = static_cast<uint8_t*>(Buffer);
+    size_t got = 0;
+    if (FStored) {
+      got = std::min<size_t>(size_t(Count), FLeft);
+      ZipReadAt(FArchive, FAt, out, got);
+      FAt += Int64(got);
+      FLeft -= got;
+      FEnded = FLeft == 0;
+    } else {
+      z_stream& z = FInflater.z;
+      z.next_out = out;
+      z.avail_out = uInt(Count);
+      while (z.avail_out > 0 && !FEnded) {
+        if (z.avail_in == 0) {
+          if (FLeft == 0) ZipEntryDamaged(FName);
+          const size_t n = std::min(FLeft, FChunk.size());
+          ZipReadAt(FArchive, FAt, FChunk.data(), n);
+          FAt += Int64(n);
+          FLeft -= n;
+          z.next_in = FChunk.data();
+          z.avail_in = uInt(n);
+        }
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) ZipEntryDamaged(FName);
+        if (rc == Z_BUF_ERROR && z.avail_in != 0) ZipEntryDamaged(FName);
+        // Output past the declared size shows as a lie.
+        if (z.total_out > FSize) ZipEntryDamaged(FName);
+        FEnded = rc == Z_STREAM_END;
+      }
+      got = size_t(Count) - z.avail_out;
+    }
+    FRunningCRC = crc32(FRunningCRC, out, uInt(got));
+    FPosition += Int64(got);
+    if (FEnded) {
+      if (FPosition != Int64(FSize) || Cardinal(FRunningCRC) != FCRC) ZipEntryDamaged(FName);
+      FDone = true;
+    }
+    return Integer(got);
+  }
+  Integer Write(const void*, Integer) override { return 0; }
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+    if (Offset == 0 && Origin == soCurrent) return FPosition;
+    if (Offset == 0 && Origin == soEnd) return Int64(FSize);
+    if (Origin == soBeginning && Offset == FPosition) return FPosition;
+    throw EZipException(u"Zip entry \"%s\" is read forward only", {FName});
+  }
+  Int64 Size() override { return Int64(FSize); }
+
+ private:
+  TStream* FArchive;
+  Int64 FAt;
+  size_t FLeft;
+  size_t FSize;
+  Cardinal FCRC;
+  bool FStored;
+  String FName;
+  ZipInflater FInflater;
+  TBytes FChunk;
+  uLong FRunningCRC = crc32(0, Z_NULL, 0);
+  Int64 FPosition = 0;
+  bool FEnded = false;
+  bool FDone = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TStream> TZipFile::OpenEntry(Integer Index) {
+  const Int64 dataAt = EntryData(Index);
+  const TZipHeader& h = FFiles[size_t(Index)];
+  FOutput += Int64(h.UncompressedSize);
+  return std::make_unique<TZipEntryStream>(FStream, dataAt, h, FNames[size_t(Index)]);
+}
+
+std::unique_ptr<TStream> TZipFile::OpenEntry(const String& FileName) {
+  const Integer i = IndexOf(FileName);
+  if (i < 0) throw EZipException(u"File \"%s\" not found in the zip archive", {FileName});
+  return OpenEntry(i);
 }
 
 void TZipFile::AddEntry(const uint8_t* Data, size_t Size, const String& ArchiveFileName,

@@ -85,6 +85,11 @@ class TZipFile : public TObject {
   void Read(const String& FileName, TStream* Dest);
 
   // The first entry of that name, letters compared without ASCII case; -1 when none.
+  // The entry as a stream that inflates it as it is read; the archive must stay
+  // open meanwhile. The size and CRC are checked when the end is reached, and
+  // damage raises as Read does, from the read that meets it.
+  std::unique_ptr<TStream> OpenEntry(Integer Index);
+  std::unique_ptr<TStream> OpenEntry(const String& FileName);
   Integer IndexOf(const String& FileName) const;
   Integer FileCount() const { return Integer(FFiles.size()); }
   TZipNameArray FileNames() const;
@@ -102,6 +107,8 @@ class TZipFile : public TObject {
 
  private:
   void ReadCentralDirectory();
+  // Checks the entry for reading; returns where its data starts.
+  Int64 EntryData(Integer Index);
   void CheckIndex(Integer Index) const;
   void RequireReading() const;
   void RequireWriting() const;

@@ -88,6 +88,14 @@ const char16_t* const kBiffPaperSizes[36] = {
     u"559mm 864mm",   u"864mm 1118mm", u"110mm 220mm",   u"162mm 229mm",  u"324mm 458mm",   u"229mm 324mm",
     u"114mm 162mm",   u"114mm 229mm",  u"250mm 353mm",   u"176mm 250mm",  u"176mm 125mm",   u"110mm 230mm"};
 
+// The CONTINUE record right after R in Records; null when the next record is
+// another or R is not one of Records.
+const TExcelRecord* BiffContinuation(const std::vector<TExcelRecord>& Records, const TExcelRecord* R) {
+  if (R < Records.data() || R >= Records.data() + Records.size()) return nullptr;
+  const size_t next = size_t(R - Records.data()) + 1;
+  return next < Records.size() && Records[next].FId == kBiffContinue ? &Records[next] : nullptr;
+}
+
 // Reads the shared-string table across the SST record's continuations. A
 // continuation that goes on with a string starts with an option byte whose bit
 // 0 says whether the rest of the string is 16-bit.
@@ -99,17 +107,17 @@ class TSSTReader {
   // Bytes left in this record and its continuations.
   size_t Remaining() const {
     size_t n = size_t(FRec->FLength - FPos);
-    for (Integer i = FRec->FNext; i >= 0; i = FRecords[size_t(i)].FNext) n += FRecords[size_t(i)].FLength;
+    for (const TExcelRecord* r = Continuation(FRec); r; r = Continuation(r)) n += r->FLength;
     return n;
   }
   bool AtEnd() {
-    while (FPos >= FRec->FLength && FRec->FNext >= 0) Advance();
+    while (FPos >= FRec->FLength && Continuation(FRec)) Advance();
     return FPos >= FRec->FLength;
   }
   void Skip(size_t N) {
     while (N > 0) {
       if (FPos >= FRec->FLength) {
-        if (FRec->FNext < 0) return;  // skipped past the end: nothing more is read
+        if (!Continuation(FRec)) return;  // skipped past the end: nothing more is read
         Advance();
         continue;
       }
@@ -182,12 +190,13 @@ class TSSTReader {
   const TExcelRecord* FRec;
   Integer FPos = 8;
 
+  const TExcelRecord* Continuation(const TExcelRecord* R) const { return BiffContinuation(FRecords, R); }
   void Advance() {
-    FRec = &FRecords[size_t(FRec->FNext)];
+    FRec = Continuation(FRec);
     FPos = 0;
   }
   void Next() {
-    Assert(FRec->FNext >= 0, kBiffUnit);
+    Assert(Continuation(FRec) != nullptr, kBiffUnit);
     Advance();
   }
 };
@@ -232,6 +241,10 @@ void TExcelDocument::Parse() {
   FSST.clear();
   FPalette.clear();
   FFormats.clear();
+  FXFFormats.clear();
+  FStream.reset();
+  FData.clear();
+  FCutRecord.clear();
   FEncrypted = false;
   FCodePage = 0;
   FDefColWidth = 0;
@@ -245,23 +258,23 @@ void TExcelDocument::Parse() {
   if (std::memcmp(head, kSignature, 8) == 0) {
     THtOfficeBinaryDocument::Parse();
     FIsBIFF8 = FContainer->IndexOf(u"Workbook") >= 0;
-    std::unique_ptr<TBytesStream> main = FContainer->GetStream(FIsBIFF8 ? u"Workbook" : u"Book");
-    const TBytes& bytes = main->Bytes();
-    FData.reserve(bytes.size() + kBiffPadding);
-    FData.assign(bytes.begin(), bytes.end());
+    // The records are read where the stream's bytes lie, not from a copy.
+    FStream = FContainer->GetStream(FIsBIFF8 ? u"Workbook" : u"Book");
   } else if (head[0] == 0x09) {
     FIsBIFF8 = false;
     const Int64 n = std::max<Int64>(FSource->Size() - start, 0);
-    FData.reserve(size_t(n) + kBiffPadding);
     FData.resize(size_t(n));
     if (n > 0) FSource->Read(FData.data(), n);
   } else {
     throw EHtOfficeException(u"Excel file is corrupted");
   }
-  const size_t size = FData.size();
-  FData.resize(size + kBiffPadding, 0);
   AddSheet();
-  ReadRecords();
+  if (FStream) {
+    const TBytes& bytes = FStream->Bytes();
+    ReadRecords(bytes.data(), bytes.size());
+  } else {
+    ReadRecords(FData.data(), FData.size());
+  }
   if (FEncrypted) throw EHtOfficeFileEncrypted(u"File is encrypted");
   ProcessRecords();
   KeepStyleRecords();
@@ -287,10 +300,8 @@ void TExcelDocument::KeepStyleRecords() {
     for (Integer& i : *l) {
       TExcelRecord r = FRecords[size_t(i)];
       data.insert(data.end(), r.FData, r.FData + r.FLength);
-      r.FNext = -1;
-      r.FIndex = Integer(records.size());
+      i = Integer(records.size());
       records.push_back(r);
-      i = r.FIndex;
     }
   data.resize(bytes + kBiffPadding, 0);
   size_t at = 0;
@@ -300,35 +311,45 @@ void TExcelDocument::KeepStyleRecords() {
   }
   FData = std::move(data);
   FRecords = std::move(records);
+  FStream.reset();
+  FCutRecord = TBytes();
 }
 
-void TExcelDocument::ReadRecords() {
-  const size_t size = FData.size() - kBiffPadding;
-  const uint8_t* base = FData.data();
-  FRecords.reserve(size / 16);
+void TExcelDocument::ReadRecords(const uint8_t* Base, size_t Size) {
+  // Header bytes past the end read as zeros.
+  auto at = [&](size_t Pos) -> Word { return Pos < Size ? Base[Pos] : 0; };
+  auto length = [&](size_t Pos) { return Word(at(Pos + 2) | at(Pos + 3) << 8); };
+  // One pass over the headers sizes the index exactly.
+  size_t count = 0;
+  for (size_t pos = 0; pos < Size; pos += 4 + size_t(length(pos))) ++count;
+  FRecords.reserve(count);
   Integer sst = -1;
-  for (size_t pos = 0; pos < size;) {
+  for (size_t pos = 0; pos < Size;) {
     TExcelRecord r;
     r.FPosition = Cardinal(pos);
-    r.FId = Word(base[pos] | base[pos + 1] << 8);
-    r.FLength = Word(base[pos + 2] | base[pos + 3] << 8);
-    r.FData = base + pos + 4;
-    r.FIndex = Integer(FRecords.size());
+    r.FId = Word(at(pos) | at(pos + 1) << 8);
+    r.FLength = length(pos);
+    r.FData = Base + pos + 4;
+    if (pos + 4 + r.FLength > Size) {
+      // Only the last record can be cut off by the end: it is read from a copy
+      // whose missing bytes are zeros.
+      FCutRecord.assign(kBiffPadding, 0);
+      std::memcpy(FCutRecord.data(), Base + pos, Size - pos);
+      r.FData = FCutRecord.data() + 4;
+    }
+    const Integer index = Integer(FRecords.size());
     pos += 4 + size_t(r.FLength);
     FRecords.push_back(r);
     switch (r.FId) {
       case kBiffFilePass:
         FEncrypted = true;
         return;
-      case kBiffContinue:
-        if (r.FIndex > 0) FRecords[size_t(r.FIndex - 1)].FNext = r.FIndex;
-        break;
       case kBiffCodePage: FCodePage = r.W(0); break;
-      case kBiffXF: FXFRecords.push_back(r.FIndex); break;
-      case kBiffFont: FFontRecords.push_back(r.FIndex); break;
-      case kBiffXFExt: FXFExtRecords.push_back(r.FIndex); break;
-      case kBiffBoundSheet: FBoundSheets.push_back(r.FIndex); break;
-      case kBiffSST: sst = r.FIndex; break;
+      case kBiffXF: FXFRecords.push_back(index); break;
+      case kBiffFont: FFontRecords.push_back(index); break;
+      case kBiffXFExt: FXFExtRecords.push_back(index); break;
+      case kBiffBoundSheet: FBoundSheets.push_back(index); break;
+      case kBiffSST: sst = index; break;
       case kBiffFormat:
         if (FIsBIFF8) {
           const size_t n = r.W(2);
@@ -436,8 +457,8 @@ String TExcelDocument::ReadStringRecord(const TExcelRecord& Rec) const {
       s += FIsBIFF8 ? BiffLatin1(r->FData + at, n) : BiffASCII(r->FData + at, n);
     missing -= n;
     if (missing == 0) break;
-    Assert(r->FNext >= 0, kBiffUnit);
-    r = &FRecords[size_t(r->FNext)];
+    r = BiffContinuation(FRecords, r);
+    Assert(r != nullptr, kBiffUnit);
     // A BIFF8 continuation starts with the option byte of the rest.
     at = FIsBIFF8 ? 1 : 0;
     if (FIsBIFF8) wide = (r->B(0) & 1) != 0;
@@ -600,22 +621,37 @@ Integer TExcelDocument::ReadRowBlock(Integer Index) {
   return Index;
 }
 
-void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing) {
-  const TExcelRecord* xf = GetXFRecord(Cell.FXF);
-  const Integer id = xf ? xf->W(2) : 0;
-  ExcelFormatCellValue(Cell, Value, xf != nullptr, id, LowerCode, Missing, CellSettings);
-  if (!xf || !Cell.FFormat.empty() || id == 0) return;
+const TExcelDocument::TXFFormat& TExcelDocument::XFFormat(Integer XF, bool LowerCode) {
+  if (FXFFormats.empty()) FXFFormats.resize(FXFRecords.size() * 2);
+  TXFFormat& f = FXFFormats[size_t(XF) * 2 + (LowerCode ? 1 : 0)];
+  if (f.FResolved) return f;
+  f.FResolved = true;
+  const Integer id = GetXFRecord(XF)->W(2);
+  f.FBuiltin = ExcelBuiltinNumberFormat(id, LowerCode, CellSettings);
+  if (!f.FBuiltin.FCode.empty() || id == 0) return f;
   // Ids beyond the built-in table name the workbook's own codes: without them
   // dates and percentages would show their raw values.
   const auto it = FFormats.find(id);
-  if (it == FFormats.end()) return;
+  if (it == FFormats.end()) return f;
   const String code = LowerCode ? AnsiLowerCase(it->second) : it->second;
-  if (code.empty() || AnsiLowerCase(code) == u"general") return;
+  if (code.empty() || AnsiLowerCase(code) == u"general") return f;
+  f.FCustom = code;
+  f.FCustomDate = IsExcelDateCode(code);
+  return f;
+}
+
+void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing) {
+  if (!GetXFRecord(Cell.FXF)) {
+    ExcelFormatCellValue(Cell, Value, false, 0, LowerCode, Missing, CellSettings);
+    return;
+  }
+  // Whole columns share a few XFs: their formats are resolved once.
+  const TXFFormat& f = XFFormat(Cell.FXF, LowerCode);
+  ExcelApplyNumberFormat(Cell, Value, f.FBuiltin, CellSettings);
+  if (f.FCustom.empty()) return;
   // A number under them aligns right as under the built-in codes.
-  Cell.FKind = ekNumber;
-  Cell.FText = ExcelFormatCode(Value, code, CellSettings);
-  Cell.FFormat = code;
-  if (IsExcelDateCode(code)) Cell.FKind = ekDate;
+  Cell.FKind = f.FCustomDate ? ekDate : ekNumber;
+  Cell.FText = ExcelFormatCode(Value, f.FCustom, CellSettings);
 }
 
 void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
@@ -691,13 +727,13 @@ void TExcelDocument::ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell) {
     Cell.FText.clear();
     if (Rec.B(6) == 0) {
       const Integer n = Integer(FRecords.size());
-      for (Integer k = Rec.FIndex + 1; k <= Rec.FIndex + 2 && k < n; ++k)
+      const Integer at = Integer(&Rec - FRecords.data());
+      for (Integer k = at + 1; k <= at + 2 && k < n; ++k)
         if (FRecords[size_t(k)].FId == kBiffString) {
           Cell.FText = ReadStringRecord(FRecords[size_t(k)]);
           break;
         }
     }
-    Cell.FFormat.clear();
     Cell.FValue = 0;
     Cell.FKind = ekText;
     return;

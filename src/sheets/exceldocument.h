@@ -9,19 +9,21 @@
 #include "convert/outlookmessage.h"
 #include "core/lists.h"
 #include "rtl/formatsettings.h"
+#include "sheets/excelformats.h"
 #include "sheets/excelsheet.h"
 
 struct TCSSStyleSet;
 
 // One record of the workbook stream. Its data lies in the document's stream
-// bytes, which are padded with zeros so that a record cut off by the end of the
-// file reads as zeros.
+// bytes; a record cut off by the end of the file is read from a copy padded with
+// zeros, so its missing bytes read as zeros.
+// Workbooks hold a million of them: the record's index and its continuation
+// (the CONTINUE record right after it) follow from its place in the document's
+// list.
 struct TExcelRecord {
   Word FId = 0;
   Word FLength = 0;
   Cardinal FPosition = 0;  // stream position of the record header
-  Integer FNext = -1;      // the CONTINUE record that follows it
-  Integer FIndex = 0;
   const uint8_t* FData = nullptr;
 
   // Fields past the record's length read as 0.
@@ -79,7 +81,11 @@ class TExcelDocument : public THtOfficeBinaryDocument {
  private:
   THtObjectList FSheets{true};
   TExcelSheet* FCurrentSheet = nullptr;
+  // The record stream: the compound file's stream (FStream) or, for a bare
+  // stream, FData; after parsing FData holds the style records alone.
+  std::unique_ptr<TBytesStream> FStream;
   TBytes FData;
+  TBytes FCutRecord;  // a last record cut off by the end, padded with zeros
   std::vector<TExcelRecord> FRecords;
   bool FIsBIFF8 = true;
   bool FEncrypted = false;
@@ -93,11 +99,20 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The workbook's own number formats (FORMAT records) by id.
   std::unordered_map<Integer, String> FFormats;
   std::vector<Cardinal> FThemeColors;
+  // The number format of each XF as cells see it, resolved on first use; two
+  // entries per XF, the second for lower-cased codes.
+  struct TXFFormat {
+    bool FResolved = false;
+    TExcelNumberFormat FBuiltin;
+    String FCustom;  // the workbook's own code when the built-in table has none
+    bool FCustomDate = false;
+  };
+  std::vector<TXFFormat> FXFFormats;
   Integer FDefColWidth = 0;
   Int64 FCellsLeft = 0;
 
   TExcelSheet* AddSheet();
-  void ReadRecords();
+  void ReadRecords(const uint8_t* Base, size_t Size);
   void ReadSST(const TExcelRecord& Rec);
   void ProcessRecords();
   void KeepStyleRecords();
@@ -113,6 +128,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // A numeric value's text through the number format of the cell's XF; Missing
   // is the kind when the XF record does not exist.
   void FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing);
+  // The resolved format of an existing XF.
+  const TXFFormat& XFFormat(Integer XF, bool LowerCode);
   // The HTML of a shared string's formatting runs.
   String RichTextHTML(const String& Text, const std::vector<std::pair<Integer, Integer>>& Runs);
   // XFRecordToCSS with Marks (one per XF) telling, by Stamp, which XFs this rule

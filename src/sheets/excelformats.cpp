@@ -427,26 +427,40 @@ String ExcelPlainNumber(Double Value, const TFormatSettings& Settings) {
   return FormatFloat(u"0.##", Value, Settings);
 }
 
-void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
-                          TExcelCellKind Kind, const TFormatSettings& Settings) {
-  Cell.FKind = Kind;
+TExcelNumberFormat ExcelBuiltinNumberFormat(Integer FormatId, bool LowerCode, const TFormatSettings& Settings) {
+  TExcelNumberFormat f;
+  f.FCode = BuiltinFormat(FormatId, Settings);
+  if (LowerCode) f.FCode = AnsiLowerCase(f.FCode);
+  f.FKind = FormatId <= 70 ? BuiltinFormatKind(FormatId) : ekText;
+  f.FPercent = f.FCode.find(u'%') != String::npos;
+  f.FDate = !f.FCode.empty() && IsExcelDateCode(f.FCode);
+  return f;
+}
+
+void ExcelApplyNumberFormat(TExcelCell& Cell, Double Value, const TExcelNumberFormat& Format,
+                            const TFormatSettings& Settings) {
+  Cell.FKind = Format.FKind;
   Cell.FValue = Value;
-  Cell.FFormat.clear();
-  String code;
-  if (HasXF) {
-    code = BuiltinFormat(FormatId, Settings);
-    if (LowerCode) code = AnsiLowerCase(code);
-    Cell.FKind = FormatId <= 70 ? BuiltinFormatKind(FormatId) : ekText;
-  }
-  if (code.empty()) {
+  if (Format.FCode.empty()) {
     Cell.FText = ExcelPlainNumber(Value, Settings);
     return;
   }
-  Double v = Value;
-  if (code.find(u'%') != String::npos) v *= 100;
-  Cell.FText = IsExcelDateCode(code) ? ExcelFormatDate(v, code, Settings) : ExcelFormatNumber(v, code, Settings);
-  Cell.FFormat = code;
+  const Double v = Format.FPercent ? Value * 100 : Value;
+  Cell.FText = Format.FDate ? ExcelFormatDate(v, Format.FCode, Settings) : ExcelFormatNumber(v, Format.FCode, Settings);
   Cell.FValue = v;
+}
+
+String ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
+                            TExcelCellKind Kind, const TFormatSettings& Settings) {
+  if (!HasXF) {
+    Cell.FKind = Kind;
+    Cell.FValue = Value;
+    Cell.FText = ExcelPlainNumber(Value, Settings);
+    return String();
+  }
+  const TExcelNumberFormat f = ExcelBuiltinNumberFormat(FormatId, LowerCode, Settings);
+  ExcelApplyNumberFormat(Cell, Value, f, Settings);
+  return f.FCode;
 }
 
 String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings) {

@@ -37,10 +37,25 @@ String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Set
 
 // The "0.##" rendering of a value.
 String ExcelPlainNumber(Double Value, const TFormatSettings& Settings);
+// A built-in format id resolved once for the many values that use it: its code
+// (empty when none), the table's kind, and how the renderers take the code.
+struct TExcelNumberFormat {
+  String FCode;
+  TExcelCellKind FKind = ekText;
+  bool FPercent = false;  // the value is shown times 100
+  bool FDate = false;     // the date renderer writes it
+};
+// LowerCode lower-cases the code.
+TExcelNumberFormat ExcelBuiltinNumberFormat(Integer FormatId, bool LowerCode, const TFormatSettings& Settings);
+// The cell's text, kind and value of Value under Format; without a code the
+// value keeps the "0.##" rendering.
+void ExcelApplyNumberFormat(TExcelCell& Cell, Double Value, const TExcelNumberFormat& Format,
+                            const TFormatSettings& Settings);
 // The text of a binary cell value through its format id: with HasXF false the
-// value keeps the "0.##" rendering. LowerCode lower-cases the code first.
-void ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
-                          TExcelCellKind Kind, const TFormatSettings& Settings);
+// value keeps the "0.##" rendering and the kind Kind. LowerCode lower-cases the
+// code first. Returns the code used (empty when none).
+String ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
+                            TExcelCellKind Kind, const TFormatSettings& Settings);
 
 // A workbook's own format code applied to a value: the section for its sign,
 // "\\" escapes dropped, "?" as "#", the "[$$-409]" currency, "*" fills and "_"

@@ -1,8 +1,11 @@
 #include "sheets/excelsheet.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "convert/officeutils.h"
+#include "core/decimaltext.h"
 #include "core/faststring.h"
 #include "core/htmlnode.h"
 #include "core/serialize.h"
@@ -13,12 +16,117 @@ VM_IMPLEMENT_CLASS(TExcelSheet)
 
 namespace {
 
+// The ASCII units that the escaper leaves as they are.
+constexpr struct TPlainSheetUnits {
+  bool Plain[127] = {};
+  constexpr TPlainSheetUnits() {
+    for (int c = 9; c < 127; ++c) Plain[c] = c != '&' && c != '<' && c != '>';
+  }
+} kPlainSheetUnits;
+
 // Text that the escaper returns unchanged (ASCII without markup characters): most
 // cells are numbers or plain words, and skip a copy.
 bool IsPlainSheetText(const String& S) {
-  for (Char c : S)
-    if (c < 9 || c > 126 || c == u'&' || c == u'<' || c == u'>') return false;
+  const Char* p = S.data();
+  const Char* e = p + S.size();
+  for (; p < e; ++p)
+    if (*p > 126 || !kPlainSheetUnits.Plain[*p]) return false;
   return true;
+}
+
+// What the sheet writer writes into: a pass through TSheetHTMLLength measures
+// the HTML, then TSheetHTMLText writes it into a text of exactly that length. A
+// large table is then built in place once, not in chunks copied into a second
+// text of the same size.
+class TSheetHTMLLength {
+ public:
+  Int64 Length = 0;
+  TSheetHTMLLength& Add(StringView S) {
+    Length += Int64(S.size());
+    return *this;
+  }
+  TSheetHTMLLength& AddChar(Char) {
+    ++Length;
+    return *this;
+  }
+  TSheetHTMLLength& AddInt(Int64 V) {
+    char buf[24];
+    Length += IntToChars(V, buf);
+    return *this;
+  }
+  TSheetHTMLLength& AddDecimal(Extended V, Integer Digits) {
+    char buf[kDecimalTextMax];
+    Length += DecimalToChars(V, Digits, buf);
+    return *this;
+  }
+};
+
+class TSheetHTMLText {
+ public:
+  // Writes over S, which holds the measured length; Finish cuts it to what was
+  // written.
+  explicit TSheetHTMLText(String& S) : FText(S), FAt(S.data()), FEnd(S.data() + S.size()) {}
+  TSheetHTMLText& Add(StringView S) { return Put(S.data(), S.size()); }
+  TSheetHTMLText& AddChar(Char C) { return Put(&C, 1); }
+  TSheetHTMLText& AddInt(Int64 V) {
+    char buf[24];
+    return PutASCII(buf, IntToChars(V, buf));
+  }
+  TSheetHTMLText& AddDecimal(Extended V, Integer Digits) {
+    char buf[kDecimalTextMax];
+    return PutASCII(buf, DecimalToChars(V, Digits, buf));
+  }
+  void Finish() { FText.resize(size_t(FAt - FText.data())); }
+
+ private:
+  String& FText;
+  Char* FAt;
+  Char* FEnd;
+  TSheetHTMLText& Put(const Char* P, size_t N) {
+    if (size_t(FEnd - FAt) < N) Grow(N);
+    std::memcpy(FAt, P, N * sizeof(Char));
+    FAt += N;
+    return *this;
+  }
+  TSheetHTMLText& PutASCII(const char* P, Integer N) {
+    if (FEnd - FAt < N) Grow(size_t(N));
+    for (Integer i = 0; i < N; ++i) FAt[i] = Char(P[i]);
+    FAt += N;
+    return *this;
+  }
+  // Only when the measure was short: the text stays right, it just moves.
+  [[gnu::noinline]] void Grow(size_t N) {
+    const size_t at = size_t(FAt - FText.data());
+    FText.resize(std::max(FText.size() * 2, at + N));
+    FAt = FText.data() + at;
+    FEnd = FText.data() + FText.size();
+  }
+};
+
+// The sheets' texts, each in its part block, after the style block when CSS is
+// not empty.
+template <class TSink>
+void WriteSheetsHTML(TSink& S, const THtObjectList& Sheets, const String& CSS) {
+  if (!CSS.empty()) S.Add(u"<style>").Add(CSS).Add(u"</style>");
+  for (Integer i = 0; i < Sheets.Count(); ++i) {
+    S.Add(u"<div class=\"part sheet\">");
+    static_cast<const TExcelSheet*>(Sheets.Items(i))->WriteHTMLTo(S);
+    S.Add(u"</div>");
+  }
+}
+
+// A text of exactly the length that Write measures, then written by it.
+template <class FWrite>
+String SheetHTMLInPlace(FWrite&& Write) {
+  TSheetHTMLLength length;
+  Write(length);
+  // Texts are limited to 32-bit lengths, as the chunked builder's are.
+  if (length.Length > std::numeric_limits<Integer>::max()) throw EOutOfMemory();
+  String s(size_t(length.Length), u'\0');
+  TSheetHTMLText text(s);
+  Write(text);
+  text.Finish();
+  return s;
 }
 
 }  // namespace
@@ -55,6 +163,16 @@ TExcelCell& TExcelSheet::GetCell(Integer ARow, Integer ACol) {
   return FRows[size_t(ARow)].FCells[size_t(ACol)];
 }
 
+TExcelOverlay& TExcelSheet::Overlay(Integer ARow, Integer ACol) {
+  GetCell(ARow, ACol).FOverlaid = true;
+  return FOverlays[{ARow, ACol}];
+}
+
+const TExcelOverlay* TExcelSheet::FindOverlay(Integer ARow, Integer ACol) const {
+  const auto it = FOverlays.find({ARow, ACol});
+  return it == FOverlays.end() || it->second.FHTML.empty() ? nullptr : &it->second;
+}
+
 Single TExcelSheet::ColumnsWidth(Integer First, Integer Last) const {
   Single w = 0;
   const Integer last = std::min(Last, Integer(FCols.size()) - 1);
@@ -79,15 +197,16 @@ bool TExcelSheet::IsColHidden(Integer Col) const {
 }
 
 bool TExcelSheet::IsColEmpty(Integer Col) const {
-  for (const TExcelRow& r : FRows) {
+  for (Integer i = 0; i < Integer(FRows.size()); ++i) {
+    const TExcelRow& r = FRows[size_t(i)];
     const Integer n = Integer(r.FCells.size());
     if (Col < n) {
       const TExcelCell& c = r.FCells[size_t(Col)];
-      if (!c.FText.empty() || c.FCovered || !c.FOverlay.empty()) return false;
+      if (!c.FText.empty() || c.FCovered || FindOverlay(i, Col, c)) return false;
     }
     for (Integer d = 0; d < std::min(Col, n); ++d) {
-      const TExcelCell& c = r.FCells[size_t(d)];
-      if (!c.FOverlay.empty() && d + c.FOverlayCols >= Col) return false;
+      const TExcelOverlay* o = FindOverlay(i, d, r.FCells[size_t(d)]);
+      if (o && d + o->FCols >= Col) return false;
     }
   }
   return true;
@@ -97,7 +216,7 @@ bool TExcelSheet::IsRowEmpty(Integer Row) const {
   for (size_t j = 0; j < FRows[size_t(Row)].FCells.size(); ++j) {
     const TExcelCell& c = FRows[size_t(Row)].FCells[j];
     if (IsColHidden(Integer(j))) continue;
-    if (!IsBlank(c.FText) || !c.FOverlay.empty()) return false;
+    if (!IsBlank(c.FText) || FindOverlay(Row, Integer(j), c)) return false;
   }
   return true;
 }
@@ -120,13 +239,15 @@ Integer TExcelSheet::LastColumn() const {
   // The columns that IsColEmpty calls non-empty, found in one pass: stepping
   // back column by column with it would be quadratic on wide sheets.
   std::vector<bool> used(size_t(last) + 1, false);
-  for (const TExcelRow& r : FRows) {
+  for (Integer i = 0; i < Integer(FRows.size()); ++i) {
+    const TExcelRow& r = FRows[size_t(i)];
     const Integer n = std::min(Integer(r.FCells.size()), last + 1);
     for (Integer j = 0; j < Integer(r.FCells.size()); ++j) {
       const TExcelCell& c = r.FCells[size_t(j)];
-      if (j < n && (!c.FText.empty() || c.FCovered || !c.FOverlay.empty())) used[size_t(j)] = true;
-      if (!c.FOverlay.empty())
-        for (Integer k = j + 1; k <= std::min(j + Integer(c.FOverlayCols), last); ++k) used[size_t(k)] = true;
+      const TExcelOverlay* o = FindOverlay(i, j, c);
+      if (j < n && (!c.FText.empty() || c.FCovered || o)) used[size_t(j)] = true;
+      if (o)
+        for (Integer k = j + 1; k <= std::min(j + Integer(o->FCols), last); ++k) used[size_t(k)] = true;
     }
   }
   while (last > 0 && !used[size_t(last)]) --last;
@@ -146,12 +267,13 @@ Integer TExcelSheet::LastTextRow() const {
 }
 
 String TExcelSheet::GetHTML() {
-  TFastString s(128000);
-  WriteHTML(s);
-  return s.AsString();
+  return SheetHTMLInPlace([this](auto& s) { WriteHTMLTo(s); });
 }
 
-void TExcelSheet::WriteHTML(TFastString& s) {
+void TExcelSheet::WriteHTML(TFastString& s) { WriteHTMLTo(s); }
+
+template <class TSink>
+void TExcelSheet::WriteHTMLTo(TSink& s) const {
   const Integer lastCol = LastColumn();
   const Integer lastRow = LastHTMLRow();
   // Output stays within the budget too: a few far cells would otherwise make an
@@ -202,7 +324,7 @@ void TExcelSheet::WriteHTML(TFastString& s) {
       s.Add(u"<td class=\"x").AddInt(c.FXF == 0xFFFF ? RowXF(row) : Integer(c.FXF));
       if (c.FColSpan > 1 && j + Integer(c.FColSpan) - 1 < count)
         s.Add(u" x").AddInt(Integer(row.FCells[size_t(j + c.FColSpan - 1)].FXF));
-      if (j == count - 1 || row.FCells[size_t(j + 1)].FText.empty() || !c.FOverlay.empty()) {
+      if (j == count - 1 || row.FCells[size_t(j + 1)].FText.empty() || FindOverlay(i, j, c)) {
         s.Add(u" xp");
         if (c.FKind == ekNumber) s.AddChar(u'r');
       } else if (c.FKind == ekNumber) {
@@ -213,12 +335,13 @@ void TExcelSheet::WriteHTML(TFastString& s) {
       if (c.FColSpan > 1) s.Add(u" colspan=\"").AddInt(c.FColSpan).AddChar(u'"');
       s.AddChar(u'>');
       for (Integer k = j; k <= upto; ++k) {
-        const TExcelCell& o = row.FCells[size_t(k)];
-        if (k > j && !o.FCovered && !IsColHidden(k)) break;
-        if (o.FOverlay.empty()) continue;
-        const Integer width = Integer(Round(ColumnsWidth(k, k + Integer(o.FOverlayCols) - 1)));
+        const TExcelCell& oc = row.FCells[size_t(k)];
+        if (k > j && !oc.FCovered && !IsColHidden(k)) break;
+        const TExcelOverlay* o = FindOverlay(i, k, oc);
+        if (!o) continue;
+        const Integer width = Integer(Round(ColumnsWidth(k, k + Integer(o->FCols) - 1)));
         Integer height = 0;
-        const Integer rows = std::min(Integer(o.FOverlayRows) - 1, Integer(FRows.size()) - i - 1);
+        const Integer rows = std::min(Integer(o->FRows) - 1, Integer(FRows.size()) - i - 1);
         for (Integer r = i; r <= i + rows; ++r) height += std::max(16, RowHeightPx(FRows[size_t(r)]));
         const Integer left = k == j ? 0 : Integer(Round(ColumnsWidth(j, k - 1)));
         s.Add(u"<div style=\"position:absolute;width:")
@@ -228,7 +351,7 @@ void TExcelSheet::WriteHTML(TFastString& s) {
             .Add(u"px;left:")
             .AddInt(left)
             .Add(u"px;top:0px;\">")
-            .Add(o.FOverlay)
+            .Add(o->FHTML)
             .Add(u"</div>");
       }
       if (c.FIsHTML || IsPlainSheetText(c.FText))
@@ -255,9 +378,9 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
       const TExcelCell& c = row.FCells[size_t(j)];
       if (IsColHidden(j) || c.FCovered) continue;
       for (Integer k = j; k <= upto; ++k) {
-        const TExcelCell& o = row.FCells[size_t(k)];
-        if (k > j && !o.FCovered && !IsColHidden(k)) break;
-        if (!o.FOverlay.empty()) s.Add(HTMLToText(o.FOverlay)).AddChar(u' ');
+        const TExcelCell& oc = row.FCells[size_t(k)];
+        if (k > j && !oc.FCovered && !IsColHidden(k)) break;
+        if (const TExcelOverlay* o = FindOverlay(i, k, oc)) s.Add(HTMLToText(o->FHTML)).AddChar(u' ');
       }
       s.Add(c.FIsHTML ? HTMLToText(c.FText) : c.FText).AddChar(u' ');
     }
@@ -273,15 +396,5 @@ String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS
     cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
   }
   if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-  // Large tables write in chunks large enough for the allocator to map and
-  // unmap each one by itself, so each goes back to the system as soon as the
-  // join has copied it; small ones in chunks about their size.
-  TFastString s(Integer(std::clamp<Int64>(cost * 24, 65536, 17 << 20)));
-  if (!CSS.empty()) s.Add(u"<style>").Add(CSS).Add(u"</style>");
-  for (Integer i = 0; i < Sheets.Count(); ++i) {
-    s.Add(u"<div class=\"part sheet\">");
-    static_cast<TExcelSheet*>(Sheets.Items(i))->WriteHTML(s);
-    s.Add(u"</div>");
-  }
-  return s.TakeString();
+  return SheetHTMLInPlace([&](auto& s) { WriteSheetsHTML(s, Sheets, CSS); });
 }

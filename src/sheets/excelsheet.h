@@ -3,6 +3,7 @@
 // HTML table (GetHTML) or as plain text (GetText).
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "convert/officedocument.h"
@@ -11,19 +12,26 @@ class TFastString;
 
 enum TExcelCellKind : uint8_t { ekText, ekNumber, ekBoolean, ekError, ekDate, ekTime, ekDateTime, ekGeneral };
 
+// One cell. Sheets hold millions of them, so only what every cell needs is
+// inline; a drawing anchored at the cell lives in the sheet's overlay table
+// (FOverlaid marks the cells that have an entry there).
 struct TExcelCell {
-  String FText;    // displayed text; HTML when FIsHTML
-  String FFormat;  // the number-format code that made FText
-  String FOverlay; // HTML of a drawing anchored here
+  String FText;  // displayed text; HTML when FIsHTML
+  Double FValue = 0;
+  Integer FRowSpan = 0;
+  Word FXF = 0xFFFF;  // 0xFFFF: the row's XF applies
+  Word FColSpan = 0;
   TExcelCellKind FKind = ekText;
   bool FIsHTML = false;
-  Word FOverlayCols = 0;
-  Word FOverlayRows = 0;
-  Double FValue = 0;
-  bool FCovered = false;  // inside a merged range, not its top-left cell
-  Word FXF = 0xFFFF;      // 0xFFFF: the row's XF applies
-  Word FColSpan = 0;
-  Integer FRowSpan = 0;
+  bool FCovered = false;   // inside a merged range, not its top-left cell
+  bool FOverlaid = false;  // has an entry in the sheet's overlay table
+};
+
+// HTML of a drawing anchored at a cell, and the columns and rows it spans.
+struct TExcelOverlay {
+  String FHTML;
+  Word FCols = 0;
+  Word FRows = 0;
 };
 
 // The first fields mirror the 16-byte BIFF ROW record.
@@ -81,10 +89,19 @@ class TExcelSheet : public TOfficeObject {
   // either the conversion fails rather than exhausting memory.
   Int64 FMaxCells = kExcelDefaultCellBudget;
   Int64 FCellsUsed = 0;
+  // Drawings by (row, column) of their anchor cell.
+  std::map<std::pair<Integer, Integer>, TExcelOverlay> FOverlays;
 
   // The cell, growing rows, the row's cells and the columns as needed. The
   // reference holds until the same row or the rows array grows again.
   TExcelCell& GetCell(Integer ARow, Integer ACol);
+  // The overlay of a cell, made (with the cell) when missing.
+  TExcelOverlay& Overlay(Integer ARow, Integer ACol);
+  // The overlay of a cell when it has one with HTML; null otherwise.
+  const TExcelOverlay* FindOverlay(Integer ARow, Integer ACol, const TExcelCell& Cell) const {
+    return Cell.FOverlaid ? FindOverlay(ARow, ACol) : nullptr;
+  }
+  const TExcelOverlay* FindOverlay(Integer ARow, Integer ACol) const;
   // Grows the rows array to at least Count rows (against the budget).
   void GrowRows(Integer Count);
   // Grows the row's cells to at least Count (new cells have no XF of their own).
@@ -104,6 +121,10 @@ class TExcelSheet : public TOfficeObject {
   String GetHTML() override;
   // GetHTML into a builder.
   void WriteHTML(TFastString& S);
+  // GetHTML into any builder with Add, AddChar, AddInt and AddDecimal (defined
+  // for the builders of excelsheet.cpp and TFastString).
+  template <class TSink>
+  void WriteHTMLTo(TSink& S) const;
   // OnText is called after each row; False stops the text there.
   String GetText(const THtTextCallback& OnText) override;
   THtOfficeDocument* GetDocument() override { return FDocument; }

@@ -70,7 +70,7 @@ bool TSXCConverter::IsRowEmpty(Integer Row) const {
   const TExcelRow& r = FRows[size_t(Row)];
   for (size_t j = 0; j < r.FCells.size(); ++j) {
     if (IsColHidden(Integer(j))) continue;
-    if (!Trim(r.FCells[j].FText).empty() || !r.FCells[j].FOverlay.empty()) return false;
+    if (!Trim(r.FCells[j].FText).empty()) return false;
   }
   return true;
 }

@@ -62,6 +62,7 @@ void TXLSXDocument::Parse() {
   FIndexedColors.clear();
   if (THtXMLNode* indexed = FSecondPart->NodebyName(u"colors/indexedColors")) ReadIndexedColors(indexed);
   FCellXfs = FSecondPart->NodebyName(u"cellXfs");
+  FXFNumFmtIds.clear();
   FCellStyleXfs = FSecondPart->NodebyName(u"cellStyleXfs");
   FFills = FSecondPart->NodebyName(u"fills");
   FFonts = FSecondPart->NodebyName(u"fonts");
@@ -220,10 +221,17 @@ String TXLSXDocument::GetText(const THtTextCallback& OnText) {
 
 Integer TXLSXDocument::XFNumFmtId(Integer Index) {
   if (!FCellXfs || !FCellStyleXfs) return 0;
+  // Every cell asks, and the cells of a sheet share a few XFs: each is read once.
+  if (Index >= 0 && Index < Integer(FXFNumFmtIds.size()) && FXFNumFmtIds[size_t(Index)].first)
+    return FXFNumFmtIds[size_t(Index)].second;
   THtXMLNode* xf = FCellXfs->GetNode(Index);
   const String id = xf->Attr(u"numFmtId");
-  if (id.empty() || id == u"0" || !XFApplies(xf, u"applyNumberFormat")) return 0;
-  return StrToInt(id);
+  const Integer result = id.empty() || id == u"0" || !XFApplies(xf, u"applyNumberFormat") ? 0 : StrToInt(id);
+  if (Index >= 0) {
+    if (FXFNumFmtIds.empty()) FXFNumFmtIds.resize(size_t(FCellXfs->Count()));
+    FXFNumFmtIds[size_t(Index)] = {true, result};
+  }
+  return result;
 }
 
 String TXLSXDocument::NumFmtCode(Integer FormatId) {

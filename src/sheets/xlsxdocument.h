@@ -99,6 +99,8 @@ class TXLSXDocument : public TOODocument {
   THtXMLNode* FSheetsNode = nullptr;
   THtXMLNode* FNumFmts = nullptr;
   THtXMLNode* FCellXfs = nullptr;
+  // XFNumFmtId of each cellXfs entry once read (first: read).
+  std::vector<std::pair<bool, Integer>> FXFNumFmtIds;
   THtXMLNode* FCellStyleXfs = nullptr;
   THtXMLNode* FFills = nullptr;
   THtXMLNode* FFonts = nullptr;

@@ -74,8 +74,12 @@ class TXLSXSheetDrawing : public IXLSXDrawingSheet {
  public:
   explicit TXLSXSheetDrawing(TXLSXDocument* Document) : FDocument(Document) {}
   TXLSXCellOverlay CellAt(Integer Row, Integer Col) override {
-    TExcelCell& c = FDocument->CellAt(std::clamp(Row, 0, kExcelMaxRows - 1), std::clamp(Col, 0, kExcelMaxCols - 1));
-    return {&c.FOverlay, &c.FOverlayCols, &c.FOverlayRows};
+    Row = std::clamp(Row, 0, kExcelMaxRows - 1);
+    Col = std::clamp(Col, 0, kExcelMaxCols - 1);
+    // The reader's cell first: it grows new columns to the reader's width.
+    FDocument->CellAt(Row, Col);
+    TExcelOverlay& o = FDocument->CurrentSheet()->Overlay(Row, Col);
+    return {&o.FHTML, &o.FCols, &o.FRows};
   }
   // The report engine draws the chart; one that cannot be read leaves its cell
   // as it is rather than the workbook unread.
@@ -92,11 +96,9 @@ class TXLSXSheetDrawing : public IXLSXDrawingSheet {
 };
 
 void TXLSXDocument::ReadSheet(const String& PartName) {
-  TBytes bytes;
-  FZip->Read(PartName, bytes);
-  TBytesStream stream(std::move(bytes));
-  stream.SetPosition(0);
-  THtSAXXMLParser p(&stream, heUTF8);
+  // Inflated as the parser reads it: a large sheet is never held whole.
+  std::unique_ptr<TStream> stream = FZip->OpenEntry(PartName);
+  THtSAXXMLParser p(stream.get(), heUTF8);
   std::unique_ptr<TOORelations> rels =
       LoadRelations(u"xl/worksheets/_rels/" + ExtractPartName(PartName) + u".rels", u"xl/worksheets/");
   TExcelSheet* sheet = FCurrentSheet;

@@ -320,7 +320,15 @@ TEST_F(XLSTest, BadInput) {
   // A truncated record reads as zeros.
   TBiffStream t;
   t.BOF(0x0010).Row(0, 1);
-  t.B.insert(t.B.end(), {0x03, 0x02, 0x0E, 0x00, 0x00});
+  t.B.insert(t.B.end(), {0x03, 0x02, 0x0E, 0x00, 0x00, 0x00, 0x01});
+  auto cut = LoadBiff(t.B);
+  ASSERT_EQ(cut->GetSheet(0)->FRows.size(), 1u);
+  // The column's high byte, the XF and the value are cut off: they read as zeros.
+  EXPECT_EQ(cut->GetSheet(0)->GetCell(0, 1).FText, u"0");
+  EXPECT_EQ(cut->GetSheet(0)->GetCell(0, 1).FXF, 0);
+  // So does a header cut after its first byte.
+  t.B.resize(t.B.size() - 7);
+  t.B.push_back(0x0A);
   EXPECT_EQ(LoadBiff(t.B)->GetSheet(0)->FRows.size(), 1u);
   // Cells at the last column of many rows spend the cell budget.
   TBiffStream far;

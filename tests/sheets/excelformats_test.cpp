@@ -54,14 +54,12 @@ TEST_F(ExcelFormatsTest, BuiltinFormatsThroughTheCellRule) {
     EXPECT_EQ(cell.FKind, c.Kind) << c.Id;
   }
   TExcelCell pct;
-  ExcelFormatCellValue(pct, 0.25, true, 9, false, ekNumber, ExcelDefaultFormatSettings());
+  EXPECT_EQ(ExcelFormatCellValue(pct, 0.25, true, 9, false, ekNumber, ExcelDefaultFormatSettings()), u"0%");
   EXPECT_EQ(pct.FValue, 25);
-  EXPECT_EQ(pct.FFormat, u"0%");
   TExcelCell plain;
-  ExcelFormatCellValue(plain, 3.14159, false, 2, false, ekText, ExcelDefaultFormatSettings());
+  EXPECT_EQ(ExcelFormatCellValue(plain, 3.14159, false, 2, false, ekText, ExcelDefaultFormatSettings()), u"");
   EXPECT_EQ(plain.FText, u"3.14");
   EXPECT_EQ(plain.FKind, ekText);
-  EXPECT_EQ(plain.FFormat, u"");
 }
 
 struct TCodeCase {

@@ -141,10 +141,10 @@ TEST_F(SheetModelTest, HTMLEdgeCases) {
          PutText(s, 0, 1, u"b");
          PutText(s, 1, 0, u"c");
          TExcelSheet::SetRowHeightPx(s.FRows[0], 30);
-         TExcelCell& c = s.GetCell(0, 0);
-         c.FOverlay = u"<i>pic</i>";
-         c.FOverlayCols = 2;
-         c.FOverlayRows = 2;
+         TExcelOverlay& o = s.Overlay(0, 0);
+         o.FHTML = u"<i>pic</i>";
+         o.FCols = 2;
+         o.FRows = 2;
        },
        "<td class=\"x0 xp\"><div style=\"position:absolute;width:80px;height:46px;left:0px;top:0px;\">"
        "<i>pic</i></div></td>",
@@ -187,7 +187,7 @@ TEST_F(SheetModelTest, TextOfCellsAndOverlays) {
   EXPECT_EQ(s.GetText(THtTextCallback()), u"a  b ");
   PutText(s, 1, 0, u"<b>x</b> &amp; y");
   s.GetCell(1, 0).FIsHTML = true;
-  s.GetCell(1, 1).FOverlay = u"<p>shape</p>";
+  s.Overlay(1, 1).FHTML = u"<p>shape</p>";
   s.GetCell(1, 2).FCovered = true;
   EXPECT_EQ(s.GetText(THtTextCallback()), u"a  b x & y shape  ");
   // The callback stops the text after a row.
@@ -211,8 +211,7 @@ TEST_F(SheetModelTest, ColumnsAndEmptiness) {
   EXPECT_FALSE(s.IsColEmpty(3));
   // A row whose only text lies in a hidden column counts as empty.
   EXPECT_TRUE(s.IsRowEmpty(0));
-  s.GetCell(0, 0).FOverlay = u"o";
-  s.GetCell(0, 0).FOverlayCols = 2;
+  s.Overlay(0, 0) = {u"o", 2, 0};
   EXPECT_FALSE(s.IsColEmpty(2));
 }
 

@@ -358,16 +358,17 @@ TEST_F(XLSXTest, DrawingsInAnchorCells) {
   ASSERT_GE(sheet->FRows.size(), 5u);
   ASSERT_GE(sheet->FRows[1].FCells.size(), 2u);
   ASSERT_GE(sheet->FRows[4].FCells.size(), 4u);
-  const TExcelCell& pic = sheet->FRows[1].FCells[1];
-  const TExcelCell& box = sheet->FRows[4].FCells[3];
-  EXPECT_EQ(ToUTF8(pic.FOverlay),
+  const TExcelOverlay* pic = sheet->FindOverlay(1, 1, sheet->FRows[1].FCells[1]);
+  const TExcelOverlay* box = sheet->FindOverlay(4, 3, sheet->FRows[4].FCells[3]);
+  ASSERT_TRUE(pic && box);
+  EXPECT_EQ(ToUTF8(pic->FHTML),
             "<img style=\"width:100%; max-height:100%\" src=\"data:image/png;base64," +
                 ToUTF8(BytesToBase64(TBytes(png.begin(), png.end()))) + "\">");
-  EXPECT_EQ(pic.FOverlayCols, 2);
-  EXPECT_EQ(pic.FOverlayRows, 3);
-  EXPECT_NE(ToUTF8(box.FOverlay).find("Boxed words"), std::string::npos);
-  EXPECT_EQ(box.FOverlayCols, 3);
-  EXPECT_EQ(box.FOverlayRows, 3);
+  EXPECT_EQ(pic->FCols, 2);
+  EXPECT_EQ(pic->FRows, 3);
+  EXPECT_NE(ToUTF8(box->FHTML).find("Boxed words"), std::string::npos);
+  EXPECT_EQ(box->FCols, 3);
+  EXPECT_EQ(box->FRows, 3);
   const std::string html = ToUTF8(doc->GetPart(0)->GetHTML());
   EXPECT_NE(html.find("data:image/png;base64"), std::string::npos);
   EXPECT_NE(html.find("Boxed words"), std::string::npos);
@@ -380,8 +381,9 @@ TEST_F(XLSXTest, DrawingsInAnchorCells) {
       else
         d.SetImagesEnabled(false);
     });
+    EXPECT_TRUE(plain->GetSheet(0)->FOverlays.empty()) << textOnly;
     for (const TExcelRow& row : plain->GetSheet(0)->FRows)
-      for (const TExcelCell& c : row.FCells) EXPECT_TRUE(c.FOverlay.empty()) << textOnly;
+      for (const TExcelCell& c : row.FCells) EXPECT_FALSE(c.FOverlaid) << textOnly;
   }
 }
 
@@ -417,10 +419,12 @@ TEST_F(XLSXTest, ChartsInAnchorCells) {
   SetOOChartRenderer(XLSXChartEcho);
   auto doc = Load(parts);
   SetOOChartRenderer(nullptr);
-  const auto& cells = doc->GetSheet(0)->FRows[0].FCells;
-  ASSERT_GE(cells.size(), 2u);
-  EXPECT_EQ(ToUTF8(cells[1].FOverlay).rfind("<svg>", 0), 0u) << ToUTF8(cells[1].FOverlay);
-  EXPECT_TRUE(cells.size() < 5 || cells[4].FOverlay.empty()) << ToUTF8(cells[4].FOverlay);
+  const TExcelSheet* sheet = doc->GetSheet(0);
+  ASSERT_GE(sheet->FRows[0].FCells.size(), 2u);
+  const TExcelOverlay* chart1 = sheet->FindOverlay(0, 1);
+  ASSERT_TRUE(chart1);
+  EXPECT_EQ(ToUTF8(chart1->FHTML).rfind("<svg>", 0), 0u) << ToUTF8(chart1->FHTML);
+  EXPECT_EQ(sheet->FindOverlay(0, 4), nullptr);
   EXPECT_NE(ToUTF8(doc->GetPart(0)->GetHTML()).find("top"), std::string::npos);
 }
 

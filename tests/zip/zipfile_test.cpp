@@ -32,17 +32,29 @@ TBytes MakeArchive(const std::vector<std::pair<String, TBytes>>& Entries, TZipCo
   return s.Bytes();
 }
 
-String ZipMessage(const TBytes& Archive, const String& Entry) {
+// Every byte of an entry through OpenEntry, in reads of Block bytes.
+TBytes ReadStreamed(TZipFile& Z, Integer Index, size_t Block) {
+  std::unique_ptr<TStream> e = Z.OpenEntry(Index);
+  TBytes out, buf(Block);
+  for (Integer n; (n = e->Read(buf.data(), Integer(Block))) > 0;) out.insert(out.end(), buf.begin(), buf.begin() + n);
+  return out;
+}
+
+// "ok" or the message of the reading; Streamed reads through OpenEntry.
+String ZipMessage(const TBytes& Archive, const String& Entry, bool Streamed = false) {
   TBytesStream s(Archive);
   try {
     TZipFile z;
     z.Open(&s, zmRead);
     TBytes out;
-    if (Entry.empty()) {
-      for (Integer i = 0; i < z.FileCount(); ++i) z.Read(i, out);
-    } else {
-      z.Read(Entry, out);
+    for (Integer i = 0; i < z.FileCount(); ++i) {
+      if (!Entry.empty() && z.FileName(i) != Entry) continue;
+      if (Streamed)
+        ReadStreamed(z, i, 1000);
+      else
+        z.Read(i, out);
     }
+    if (!Entry.empty() && z.IndexOf(Entry) < 0) z.Read(Entry, out);
     return u"ok";
   } catch (const EZipException& e) {
     return e.Message();
@@ -131,6 +143,35 @@ TEST(ZipFile, WritesAndReadsStoredAndDeflatedEntries) {
   EXPECT_EQ(junk.Position(), 0);
 }
 
+// Entries read through OpenEntry equal what Read gives, whatever the read size,
+// with other entries read in between.
+TEST(ZipFile, StreamedEntriesEqualWholeReads) {
+  for (const TZipCompression c : {zcStored, zcDeflate}) {
+    TBytesStream s(MakeArchive({{u"big", Repeated(700000)}, {u"empty", TBytes()}, {u"small", BytesOf("tail")}}, c));
+    TZipFile z;
+    z.Open(&s, zmRead);
+    for (Integer i = 0; i < z.FileCount(); ++i) {
+      TBytes whole;
+      z.Read(i, whole);
+      for (const size_t block : {size_t(1), size_t(4093), size_t(1) << 20}) {
+        std::unique_ptr<TStream> e = z.OpenEntry(i);
+        EXPECT_EQ(e->Size(), Int64(whole.size()));
+        TBytes out, buf(block), other;
+        for (Integer n; (n = e->Read(buf.data(), Integer(block))) > 0;) {
+          out.insert(out.end(), buf.begin(), buf.begin() + n);
+          z.Read(2, other);
+          if (block == 1 && out.size() > 3000) break;  // one byte at a time: a prefix is enough
+        }
+        ASSERT_LE(out.size(), whole.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin())) << i << " " << block;
+        if (block != 1) EXPECT_EQ(out.size(), whole.size()) << i << " " << block;
+        EXPECT_EQ(e->Position(), Int64(out.size()));
+      }
+    }
+    EXPECT_THROW(z.OpenEntry(u"missing"), EZipException);
+  }
+}
+
 TEST(ZipFile, HostileArchivesGiveClearErrors) {
   const TBytes good = MakeArchive({{u"a.txt", Repeated(5000)}, {u"b.txt", BytesOf("tail")}});
   const size_t cd = CentralAt(good);
@@ -176,11 +217,14 @@ TEST(ZipFile, HostileArchivesGiveClearErrors) {
     TBytes b = good;
     c.Change(b);
     EXPECT_EQ(ZipMessage(b, c.Entry), c.Message) << c.What;
+    // A streamed entry meets the same damage by its last read at the latest.
+    EXPECT_EQ(ZipMessage(b, c.Entry, true), c.Message) << c.What << " (streamed)";
   }
   // Every cut of the archive fails cleanly or reads.
   for (size_t n = 0; n < good.size(); n += 7) {
-    const String m = ZipMessage(TBytes(good.begin(), good.begin() + n), u"");
-    EXPECT_NE(m, u"ok") << n;
+    const TBytes cut(good.begin(), good.begin() + n);
+    EXPECT_NE(ZipMessage(cut, u""), u"ok") << n;
+    EXPECT_NE(ZipMessage(cut, u"", true), u"ok") << n;
   }
   // Many honest-looking entries together pass the per-archive limit.
   TBytesStream s(MakeArchive({{u"a", Repeated(100000)}, {u"b", Repeated(100000)}}));
