@@ -130,9 +130,11 @@ TRectF TTextElement::Rects(Integer Line) {
     const THtLineBlock* b = LineBlocks().GetBlock(i);
     if (b->Line < want) continue;
     TRectF r = b->R();
+    // The line's extent runs down the page when the line is vertical.
+    Single& end = b->Vertical() ? r.Bottom : r.Right;
     for (Integer j = i + 1; j < n && LineBlocks().GetBlock(j)->Line == b->Line; ++j) {
       const THtLineBlock* l = LineBlocks().GetBlock(j);
-      r.Right = l->Left + l->LogicalWidth;
+      end = l->Left + l->LogicalWidth;
     }
     return r;
   }
@@ -150,7 +152,10 @@ bool TTextElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, b
   const TElementStyle* s = GetStyle();
   if (Outside || (s && s->fDisplay == dsNone) || !Flags.Contains(efDrawn) || n == 0) return false;
   const Single x = X - AX, y = Y - AY;
-  if (y < LineBlocks().GetBlock(0)->R().Top || y >= LineBlocks().GetBlock(n - 1)->R().Bottom) return false;
+  // Lines stack downwards unless they are vertical: a point above the first or
+  // below the last holds no block.
+  const THtLineBlock* first = LineBlocks().GetBlock(0);
+  if (!first->Vertical() && (y < first->R().Top || y >= LineBlocks().GetBlock(n - 1)->R().Bottom)) return false;
   for (Integer i = 0; i < n; ++i)
     if (Holds(LineBlocks().GetBlock(i)->R(), x, y)) return true;
   return false;
@@ -186,16 +191,16 @@ TPointF TTextElement::CharPoint(Integer ACharIndex, bool AfterPrevious) {
   if (AfterPrevious && a == b->Start && bi > 0 && b->Count > 0) {
     const THtLineBlock* p = LineBlocks().GetBlock(bi - 1);
     const TRectF r = placed(p);
-    const Single x = a >= p->Start + p->Count ? r.Right : r.Left + TextWidth(t, p->Start, a - p->Start);
-    return {x, r.Top};
+    const Single w = a >= p->Start + p->Count ? p->LogicalWidth : TextWidth(t, p->Start, a - p->Start);
+    if (p->Vertical()) return {r.Left, r.Top + w};
+    return {r.Left + w, r.Top};
   }
   const TRectF r = placed(b);
   const bool rtl = b->Bidi == bdRTL;
-  if (a < b->Start + b->Count) {
-    const Single w = a > b->Start ? TextWidth(t, b->Start, a - b->Start) : 0;
-    return {rtl ? r.Right - w : r.Left + w, r.Top};
-  }
-  return {rtl ? r.Left : r.Right, r.Top};
+  const Single w = a >= b->Start + b->Count ? b->LogicalWidth : a > b->Start ? TextWidth(t, b->Start, a - b->Start) : 0;
+  // A vertical line runs down the page: the caret sits across it.
+  if (b->Vertical()) return {r.Left, rtl ? r.Bottom - w : r.Top + w};
+  return {rtl ? r.Right - w : r.Left + w, r.Top};
 }
 
 Integer TTextElement::CharAtPoint(Single X, Single Y) {
@@ -209,7 +214,7 @@ Integer TTextElement::CharAtPoint(Single X, Single Y) {
   const String& t = Text();
   const Integer size = Integer(t.size());
   const Integer start = std::max<Integer>(b->Start, 1);
-  const double x = std::round(double(X) - r.Left);
+  const double x = std::round(b->Vertical() ? double(Y) - r.Top : double(X) - r.Left);
   if (start > size) return start;
   // The first n whose width from the block's start reaches x. Widths are summed
   // over chunks, so a long line is measured about once; the chunk holding the
