@@ -109,7 +109,9 @@ bool TDocSelection::AtPoint(Single X, Single Y, bool& Left) const {
 
 Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
   if (!LB || LB->E != this || Empty || LB->Count <= 0) return std::max<Integer>(FirstCharOf(this), 1);
-  const bool rtl = LB->Bidi == bdRTL;
+  // A line read upwards runs against the page's y, as right-to-left runs
+  // against its x.
+  const bool rtl = (LB->Bidi == bdRTL) != LB->Upward();
   const Integer start = LB->Start, end = LB->Start + LB->Count;
   const double d = std::round(double(X) - (LB->Vertical() ? GetRealTop() : GetRealLeft()));
   const double m = Font ? double(Font->MinCharWidth) : 0;

@@ -1,5 +1,5 @@
-// Vertical writing against chromium: paragraphs in vertical-rl and vertical-lr
-// boxes of fixed height (tests/fixtures/render/vertical_boxes.html, golden table
+// Vertical writing against chromium: paragraphs in vertical-rl, vertical-lr and
+// sideways boxes of fixed height (tests/fixtures/render/vertical_boxes.html, golden table
 // vertical_boxes.txt made by tools/golden/vertical_boxes.py), laid out through
 // the Cairo back end: the box within 1 px and the first word on the side where
 // its lines start, running down the line. Pointer queries over the same boxes
@@ -37,7 +37,7 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
     double x, y, w, h;
     while (golden >> id >> x >> y >> w >> h) theirs[id] = {Single(x), Single(y), Single(w), Single(h)};
   }
-  for (const char* id : {"rl", "lr", "rlw"}) {
+  for (const char* id : {"rl", "lr", "rlw", "slr", "srl"}) {
     SCOPED_TRACE(id);
     TElement* box = ById(id);
     ASSERT_TRUE(box && box->SelfFlow);
@@ -57,8 +57,8 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
     const TRectF in = box->InnerRect();
     const Single wx = box->GetRealLeft() + in.Left + w.Left, wy = box->GetRealTop() + in.Top + w.Top;
     EXPECT_NEAR(wx, tw.Left, 2);
-    EXPECT_NEAR(wy, tw.Top, 1);
-    EXPECT_NEAR(w.Bottom - w.Top, tw.Bottom, 1) << "the word runs down the line";
+    EXPECT_NEAR(wy, tw.Top, 1) << "the line starts at the top, or at the bottom when it reads upwards";
+    EXPECT_NEAR(w.Bottom - w.Top, tw.Bottom, 1) << "the word runs along the line";
   }
 }
 
@@ -68,8 +68,8 @@ TEST_F(VerticalGolden, PointerFindsWordsAndCaretsAsChromium) {
   Doc->CalcSize(800, 600);
   TBitmap bitmap;  // hit tests see what was painted
   bitmap.SetPixelFormat(pf32bit);
-  bitmap.SetSize(800, 640);
-  const TRect all{0, 0, 800, 640};
+  bitmap.SetSize(800, 1100);
+  const TRect all{0, 0, 800, 1100};
   Doc->Draw(&bitmap.Canvas(), all, all, 0, 0, 0);
   std::istringstream golden(ReadFileBytes("tests/fixtures/render/vertical_hits.txt"));
   std::string top, node;
