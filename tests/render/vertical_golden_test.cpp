@@ -37,7 +37,7 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
     double x, y, w, h;
     while (golden >> id >> x >> y >> w >> h) theirs[id] = {Single(x), Single(y), Single(w), Single(h)};
   }
-  for (const char* id : {"rl", "lr", "rlw", "slr", "srl"}) {
+  for (const char* id : {"rl", "lr", "rlw", "slr", "srl", "rlp", "lrp", "rlwp", "slrp"}) {
     SCOPED_TRACE(id);
     TElement* box = ById(id);
     ASSERT_TRUE(box && box->SelfFlow);
@@ -68,8 +68,8 @@ TEST_F(VerticalGolden, PointerFindsWordsAndCaretsAsChromium) {
   Doc->CalcSize(800, 600);
   TBitmap bitmap;  // hit tests see what was painted
   bitmap.SetPixelFormat(pf32bit);
-  bitmap.SetSize(800, 1100);
-  const TRect all{0, 0, 800, 1100};
+  bitmap.SetSize(800, 2000);
+  const TRect all{0, 0, 800, 2000};
   Doc->Draw(&bitmap.Canvas(), all, all, 0, 0, 0);
   std::istringstream golden(ReadFileBytes("tests/fixtures/render/vertical_hits.txt"));
   std::string top, node;
