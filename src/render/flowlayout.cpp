@@ -528,14 +528,15 @@ bool TFlow::CalcLines() {
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
   // A paged document breaks a flex container's content into lines like any
   // block's, so that it can continue on the next page. Text straight inside the
-  // container is no flex item: rather than leave it unplaced, such a container
-  // keeps its lines too.
+  // container makes items of its own; text inside an inline child is not laid
+  // out as an item: rather than leave it unplaced, such a container keeps its
+  // lines.
   if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged)) {
-    bool text = false;
-    for (THtLineBlock* b = FirstBlock; b && !text; b = b->NextBlock)
-      text = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
-             !b->Flags.Contains(trfBlank);
-    if (!text) return CalcFlexLines();
+    bool inlineText = false;
+    for (THtLineBlock* b = FirstBlock; b && !inlineText; b = b->NextBlock)
+      inlineText = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
+                   !b->Flags.Contains(trfBlank) && b->E && b->E->GetParent() != owner;
+    if (!inlineText) return CalcFlexLines();
   }
   // A vertical owner lays its lines out upright along its height and turns them
   // after (ApplyWritingMode).
