@@ -115,7 +115,14 @@ bool TFlow::CalcFlexLines() {
   }
   FLinesOpen = true;
   const TCSSFlexDirection fd = os->FlexDirection();
-  const bool vertical = fd == fdColumn || fd == fdColumnReverse;
+  // In a vertical writing mode a row runs down the page and columns run across
+  // it, from the right in the right-to-left modes (laid out from the left and
+  // mirrored at the end). Such a box of automatic width takes its content's.
+  const bool turned = owner->Flags.Contains(efVertical);
+  const TCSSWritingMode wm = turned ? os->WritingMode() : wmHorizontalTB;
+  const bool mirrored = wm == wmVerticalRL || wm == wmSidewaysRL;
+  const bool autoWidth = turned && (!os->Declared(cspWidth) || os->Width().GetAuto());
+  const bool vertical = (fd == fdColumn || fd == fdColumnReverse) != turned;
   const bool reverse = fd == fdRowReverse || fd == fdColumnReverse;
   const bool wraps = os->FlexWrap() != fwNowrap;
   const TCSSJustifyContent jc = os->JustifyContent();
@@ -125,7 +132,9 @@ bool TFlow::CalcFlexLines() {
 
   // The available main size.
   Single A;
-  if (!vertical) {
+  if (!vertical && autoWidth) {
+    A = 1e7f;
+  } else if (!vertical) {
     A = innerW;
     if (owner->IsFlexItem()) A = std::max(A, Bounded(owner->MinContentWidth()));
   } else if (definiteH) {
@@ -227,6 +236,7 @@ bool TFlow::CalcFlexLines() {
     }
     if (line.empty()) break;
     if (vertical && !definiteH) A = std::max(S, Single(owner->MinHeight()));
+    if (!vertical && autoWidth) A = std::max(S, Single(owner->MinWidth()));
     const Single n = Single(line.size());
     const Single F = A - S;
     Single start = 0, gap = 0;
@@ -428,6 +438,25 @@ bool TFlow::CalcFlexLines() {
     FLines[0].Y = FCurrentY;
   }
 
+  if (autoWidth) {
+    // The box's width follows from its outer rectangle (CalcRects).
+    const Single thickness = vertical ? FCurrentY - Single(StartY) : A;
+    owner->WritableBox().OuterRect.Right += thickness - owner->Box().InnerWidth;
+    owner->WritableBox().InnerWidth = thickness;
+  }
+  if (mirrored) {
+    const Single extent = owner->Box().InnerWidth;
+    for (TFlexItem& it : all) {
+      if (!it.E) {
+        Single& at = vertical ? it.C : it.P;
+        at = extent - at - (vertical ? it.Cross : it.Size);
+        continue;
+      }
+      const TRectF& r = it.E->Box().OuterRect;
+      it.E->OffsetRects(extent - r.Left - r.Right, 0);
+    }
+  }
+
   // The blocks follow their boxes; relative offsets come last.
   for (TFlexItem& it : all) {
     TElement* e = it.E;
@@ -453,7 +482,7 @@ bool TFlow::CalcFlexLines() {
     Single bottom = Single(StartY);
     for (TFlexItem& it : all) bottom = std::max(bottom, it.E ? it.B->Top + it.B->LogicalHeight : it.P + it.Size);
     FContentHeight = bottom;
-    ContentWidth = Integer(std::lround(std::max(innerW, FCurrentY)));
+    ContentWidth = Integer(std::lround(std::max(owner->Box().InnerWidth, FCurrentY)));
   } else {
     ContentWidth = Integer(std::lround(A));
     FContentHeight = std::max(FContentHeight, FCurrentY);

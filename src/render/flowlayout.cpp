@@ -529,13 +529,14 @@ bool TFlow::CalcLines() {
   // A paged document breaks a flex container's content into lines like any
   // block's, so that it can continue on the next page. Text straight inside the
   // container makes items of its own; text inside an inline child is not laid
-  // out as an item: rather than leave it unplaced, such a container keeps its
-  // lines.
+  // out as an item, nor is text of a vertical container turned as one: rather
+  // than leave it unplaced or upright, such a container keeps its lines.
   if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged)) {
+    const bool turned = owner->Flags.Contains(efVertical);
     bool inlineText = false;
     for (THtLineBlock* b = FirstBlock; b && !inlineText; b = b->NextBlock)
       inlineText = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
-                   !b->Flags.Contains(trfBlank) && b->E && b->E->GetParent() != owner;
+                   !b->Flags.Contains(trfBlank) && b->E && (turned || b->E->GetParent() != owner);
     if (!inlineText) return CalcFlexLines();
   }
   // A vertical owner lays its lines out upright along its height and turns them

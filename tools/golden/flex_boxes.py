@@ -3,7 +3,8 @@
 with an id in tests/fixtures/render/flex_boxes.html (flex containers: rows,
 columns, reverse directions, wrapping, grow, shrink to the minimum, every
 justify-content and align-items/align-self value, percentage bases, nested
-flex boxes, text items) as chromium (chromium-headless-shell, through
+flex boxes, text items, text straight inside, flex boxes in vertical writing
+modes) as chromium (chromium-headless-shell, through
 docprobe_chromium.py) lays it out in a window 800 pixels wide.
 
 Lines: id, x, y, width, height; tab-separated, numbers as chromium gives them.
