@@ -28,7 +28,7 @@ struct TFlexItem {
   Single Cross = 0, Ascent = 0, P = 0, C = 0;
 };
 
-bool BlankBlock(const THtLineBlock* B) {
+bool BlankFlexBlock(const THtLineBlock* B) {
   return !B->Flags.Contains(trfText) || B->Flags.Contains(trfHidden) || B->Flags.Contains(trfSpace) ||
          B->Flags.Contains(trfBlank);
 }
@@ -36,11 +36,11 @@ bool BlankBlock(const THtLineBlock* B) {
 // Text straight inside a flex container: one item per run of text between the
 // element items, kept on one line, its blanks at either end collapsed (they
 // hang, as at the end of a line). Blanks alone make no item.
-void MeasureText(TFlexItem& It, bool Vertical) {
+void MeasureTextItem(TFlexItem& It, bool Vertical) {
   THtLineBlock* first = It.B;
-  while (first != It.Last && BlankBlock(first)) first = first->NextBlock;
+  while (first != It.Last && BlankFlexBlock(first)) first = first->NextBlock;
   THtLineBlock* last = It.Last;
-  while (last != first && BlankBlock(last)) last = last->PreviousBlock;
+  while (last != first && BlankFlexBlock(last)) last = last->PreviousBlock;
   Single width = 0, ascent = 0, descent = 0;
   bool inside = false;
   for (THtLineBlock* b = It.B;; b = b->NextBlock) {
@@ -63,7 +63,7 @@ void MeasureText(TFlexItem& It, bool Vertical) {
 }
 
 // Places a text item's blocks: along the main axis from P, across from C.
-void PlaceText(TFlexItem& It, bool Vertical, Integer Line) {
+void PlaceTextItem(TFlexItem& It, bool Vertical, Integer Line) {
   Single pen = Vertical ? It.C : It.P;
   const Single top = Vertical ? It.P : It.C;
   for (THtLineBlock* b = It.B;; b = b->NextBlock) {
@@ -160,7 +160,7 @@ bool TFlow::CalcFlexLines() {
         all.push_back({nullptr, b, 0, 0, 0, false});
       }
       all.back().Last = b;
-      words = words || !BlankBlock(b);
+      words = words || !BlankFlexBlock(b);
       continue;
     }
     if (!e || e->IsText() || b->Flags.Contains(trfInlineStart) || b->Flags.Contains(trfInlineEnd) ||
@@ -180,7 +180,7 @@ bool TFlow::CalcFlexLines() {
   // width resolution takes the max-content width while InnerWidth is 0), laid
   // out at its width in the container for a column.
   const auto measure = [&](TFlexItem& it) {
-    if (!it.E) return MeasureText(it, vertical);
+    if (!it.E) return MeasureTextItem(it, vertical);
     TElement* e = it.E;
     TElementStyle* s = e->GetStyle();
     e->WritableBox().InnerWidth = 0;
@@ -462,7 +462,7 @@ bool TFlow::CalcFlexLines() {
     TElement* e = it.E;
     THtLineBlock* b = it.B;
     if (!e) {
-      PlaceText(it, vertical, b->Line);
+      PlaceTextItem(it, vertical, b->Line);
       const Single w = vertical ? it.Cross : it.Size, h = vertical ? it.Size : it.Cross;
       const Single l = vertical ? it.C : it.P, t = vertical ? it.P : it.C;
       UpdateContentRect({l, t, l + w, t + h});

@@ -13,11 +13,11 @@ THtLineBlock* PreviousVisible(THtLineBlock* B) {
   return B;
 }
 
-double Outside(double V, double Lo, double Hi) { return V < Lo ? Lo - V : V > Hi ? V - Hi : 0; }
+double DistanceOutside(double V, double Lo, double Hi) { return V < Lo ? Lo - V : V > Hi ? V - Hi : 0; }
 
 // Distance across from x to the block's span (0 inside it).
 double Across(const THtLineBlock* B, double X) {
-  return Outside(X, B->Left, double(B->Left) + std::fabs(double(B->LogicalWidth)));
+  return DistanceOutside(X, B->Left, double(B->Left) + std::fabs(double(B->LogicalWidth)));
 }
 
 // In a vertical flow: the block of the line nearest across the point (x), and on
@@ -29,8 +29,8 @@ THtLineBlock* NearestTurned(TFlow* F, double X, double Y) {
   for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) {
     if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfOutofFlow)) continue;
     const TRectF r = b->R();
-    const double across = Outside(X, r.Left, r.Right);
-    const double along = Outside(Y, r.Top, double(r.Top) + std::fabs(double(b->LogicalWidth)));
+    const double across = DistanceOutside(X, r.Left, r.Right);
+    const double along = DistanceOutside(Y, r.Top, double(r.Top) + std::fabs(double(b->LogicalWidth)));
     if (across < bestAcross || (across == bestAcross && along < bestAlong)) {
       best = b;
       bestAcross = across;

@@ -171,7 +171,8 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
   // Bounded: a chain that loops through a broken flow ends all the same.
   for (Integer guard = 0; b && !b->IsLineElement() && guard < 1000000; ++guard) b = b->NextVisible();
   if (!b || !b->IsLineElement()) return;
-  if (b->Flags.Contains(trfText) && b->E->IsText()) CharPos = static_cast<TTextElement*>(b->E)->NearestSpace(Single(b->Vertical() ? y : x), b);
+  if (b->Flags.Contains(trfText) && b->E->IsText())
+    CharPos = static_cast<TTextElement*>(b->E)->NearestSpace(Single(b->Vertical() ? y : x), b);
   E = b->E;
 }
 

@@ -142,7 +142,8 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   if (c.Left <= c.Right && c.Top <= c.Bottom) {
     ContentRect = rl ? TRectF{extent - c.Bottom, c.Left, extent - c.Top, c.Right}
                      : TRectF{c.Top, c.Left, c.Bottom, c.Right};
-    if (upward) ContentRect = {ContentRect.Left, along - ContentRect.Bottom, ContentRect.Right, along - ContentRect.Top};
+    if (upward)
+      ContentRect = {ContentRect.Left, along - ContentRect.Bottom, ContentRect.Right, along - ContentRect.Top};
   }
   if (!heightKnown) owner->WritableBox().InnerHeight = length;
   if (autoWidth) {

@@ -1,8 +1,9 @@
 // Vertical writing against chromium: paragraphs in vertical-rl, vertical-lr and
-// sideways boxes of fixed height (tests/fixtures/render/vertical_boxes.html, golden table
-// vertical_boxes.txt made by tools/golden/vertical_boxes.py), laid out through
-// the Cairo back end: the box within 1 px and the first word on the side where
-// its lines start, running down the line. Pointer queries over the same boxes
+// sideways boxes of fixed height, some padded and bordered
+// (tests/fixtures/render/vertical_boxes.html, golden table vertical_boxes.txt
+// made by tools/golden/vertical_boxes.py), laid out through the Cairo back end:
+// the box within 1 px and the first word on the side where its lines start,
+// running along the line. Pointer queries over the same boxes
 // (vertical_hits.txt from tools/golden/vertical_hits.py): the element under the
 // point, the nearest caret position and where its caret is drawn.
 #include <gtest/gtest.h>
