@@ -199,6 +199,9 @@ TEST_F(Flex, BareTextMakesItems) {
       placed += ToUTF8(static_cast<TTextElement*>(b->E)->Text().substr(size_t(b->Start - 1), size_t(b->Count))) + "@" +
                 std::to_string(int(b->Left)) + "," + std::to_string(int(b->Top)) + " ";
   EXPECT_EQ(placed, "ab@0,0 cd@15,0 ef@35,0 ");
+  // Text items are not wrapped: text wider than the container keeps its lines.
+  Lay(u"<div id=f style='display:flex;width:40px'>abcd efgh ijkl<div id=x style='width:10px;height:5px'></div></div>");
+  EXPECT_GT(Box("f").Bottom - Box("f").Top, 20) << "the text wraps";
 }
 
 TEST_F(Flex, PagedDocumentBreaksLines) {
