@@ -1,6 +1,7 @@
 // Markup and a style sheet laid out at three widths (one of them 0), then again
-// after the narrowest; on the fixed-metrics canvas. A sheet of classes puts flex
-// containers and items, tab stops and writing modes within the input's reach.
+// after the narrowest, and asked for the caret nearest to a few points; on the
+// fixed-metrics canvas. A sheet of classes puts flex containers and items, tab
+// stops, writing modes and box edges within the input's reach.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,7 +19,8 @@ const char16_t* const kClasses =
     u".g{flex-grow:2;flex-shrink:0;flex-basis:10%;align-self:flex-start}"
     u".s{flex-shrink:5;flex-basis:120px;min-width:30px;align-self:baseline}"
     u".t{white-space:pre;tab-stops:right 40px center 80px decimal 120px 0 -5px 50%;tab-interval:24px}"
-    u".v{writing-mode:vertical-rl;height:60px}.w{writing-mode:vertical-lr}.x{writing-mode:sideways-rl}";
+    u".v{writing-mode:vertical-rl;height:60px}.w{writing-mode:vertical-lr}.x{writing-mode:sideways-rl}"
+    u".y{writing-mode:sideways-lr}.p{padding:3px 5px 7px 9px;border:solid;border-width:1px 2px 3px 4px}";
 
 }  // namespace
 
@@ -36,5 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   doc.Parse(UTF8ToString(markup));
   for (Integer w : {800, 0, 37}) doc.CalcSize(w, 600);
   doc.RecalcLayout();
+  for (Integer y : {5, 40, 150})
+    for (Integer x : {3, 60, 400}) {
+      TElement* e = nullptr;
+      Integer pos = 0;
+      doc.GetNearestElement(x, y, e, pos);
+      if (e) (void)e->CharPoint(pos, false);
+    }
   return 0;
 }

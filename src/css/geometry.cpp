@@ -325,6 +325,15 @@ void Transpose(TStyledHTMLNode& N, Single& PaddingLeftField, Single& PaddingRigh
   }
 }
 
+// Edges are kept along the lines of a vertical flow (its line direction as left
+// and right) for a vertical box laid out inside one. A vertical box in an upright
+// container is placed, padded and bordered as the page shows it: its own lines
+// are turned inside its content box.
+bool TurnedEdges(const TStyledHTMLNode& N) {
+  const TStyledHTMLNode* c = N.Container;
+  return N.Flags.Contains(efVertical) && c && c != &N && c->Flags.Contains(efVertical);
+}
+
 // Border widths take the whole pixels they are painted with: a hairline below one
 // pixel draws (and so takes) one, a wider border its whole pixels, as browsers
 // snap them.
@@ -360,14 +369,14 @@ void TStyledHTMLNode::CalcEdges() {
   } else {
     WritableBox().BorderTop = WritableBox().BorderRight = WritableBox().BorderBottom = WritableBox().BorderLeft = 0;
   }
-  if (Flags.Contains(efVertical))
+  if (TurnedEdges(*this))
     Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, true, true, true);
 }
 
 void TStyledHTMLNode::CalcRelativeEdges() {
   TBaseElementStyle* s = FStyle.get();
   if (!s) return;
-  const bool vertical = Flags.Contains(efVertical);
+  const bool vertical = TurnedEdges(*this);
   // Percentage margins, on every side, are of the containing block's width: only
   // known once that block is laid out.
   const TDisplayStyle d = s->fDisplay;

@@ -17,12 +17,63 @@ Single Bounded(Single V, Single Limit = 1e7f) { return std::isfinite(V) ? std::c
 Single Factor(Single V) { return std::isfinite(V) && V > 0 ? std::min(V, 1e6f) : 0; }
 
 struct TFlexItem {
-  TElement* E;
+  TElement* E;      // nil: text straight inside the container, blocks B to Last
   THtLineBlock* B;
   Single Size;      // outer main size
   Single Grow, Shrink;
   bool Percent;     // flex-basis in percent
+  THtLineBlock* Last = nullptr;
+  // A text item's extent across the main axis, its baseline, and where it is
+  // placed along (P) and across (C).
+  Single Cross = 0, Ascent = 0, P = 0, C = 0;
 };
+
+bool BlankFlexBlock(const THtLineBlock* B) {
+  return !B->Flags.Contains(trfText) || B->Flags.Contains(trfHidden) || B->Flags.Contains(trfSpace) ||
+         B->Flags.Contains(trfBlank);
+}
+
+// Text straight inside a flex container: one item per run of text between the
+// element items, kept on one line, its blanks at either end collapsed (they
+// hang, as at the end of a line). Blanks alone make no item.
+void MeasureTextItem(TFlexItem& It, bool Vertical) {
+  THtLineBlock* first = It.B;
+  while (first != It.Last && BlankFlexBlock(first)) first = first->NextBlock;
+  THtLineBlock* last = It.Last;
+  while (last != first && BlankFlexBlock(last)) last = last->PreviousBlock;
+  Single width = 0, ascent = 0, descent = 0;
+  bool inside = false;
+  for (THtLineBlock* b = It.B;; b = b->NextBlock) {
+    if (b == first) inside = true;
+    const Single w = std::fabs(Bounded(b->LogicalWidth));
+    b->LogicalWidth = inside ? w : -w;
+    if (inside) {
+      width += w;
+      ascent = std::max(ascent, Bounded(b->Ascent));
+      descent = std::max(descent, Bounded(b->LogicalHeight - b->Ascent));
+    }
+    if (b == last) inside = false;
+    if (b == It.Last) break;
+  }
+  It.Ascent = ascent;
+  It.Cross = Vertical ? width : ascent + descent;
+  It.Size = Vertical ? ascent + descent : width;
+  It.Grow = It.Shrink = 0;
+  It.Percent = false;
+}
+
+// Places a text item's blocks: along the main axis from P, across from C.
+void PlaceTextItem(TFlexItem& It, bool Vertical, Integer Line) {
+  Single pen = Vertical ? It.C : It.P;
+  const Single top = Vertical ? It.P : It.C;
+  for (THtLineBlock* b = It.B;; b = b->NextBlock) {
+    b->Line = Line;
+    b->Left = pen;
+    b->Top = top + It.Ascent - b->Ascent;
+    pen += std::max<Single>(0, b->LogicalWidth);
+    if (b == It.Last) break;
+  }
+}
 
 TCSSAlignItems ItemAlign(TElement* E, TCSSAlignItems Items) {
   TElementStyle* s = E->GetStyle();
@@ -64,7 +115,14 @@ bool TFlow::CalcFlexLines() {
   }
   FLinesOpen = true;
   const TCSSFlexDirection fd = os->FlexDirection();
-  const bool vertical = fd == fdColumn || fd == fdColumnReverse;
+  // In a vertical writing mode a row runs down the page and columns run across
+  // it, from the right in the right-to-left modes (laid out from the left and
+  // mirrored at the end). Such a box of automatic width takes its content's.
+  const bool turned = owner->Flags.Contains(efVertical);
+  const TCSSWritingMode wm = turned ? os->WritingMode() : wmHorizontalTB;
+  const bool mirrored = wm == wmVerticalRL || wm == wmSidewaysRL;
+  const bool autoWidth = turned && (!os->Declared(cspWidth) || os->Width().GetAuto());
+  const bool vertical = (fd == fdColumn || fd == fdColumnReverse) != turned;
   const bool reverse = fd == fdRowReverse || fd == fdColumnReverse;
   const bool wraps = os->FlexWrap() != fwNowrap;
   const TCSSJustifyContent jc = os->JustifyContent();
@@ -74,7 +132,9 @@ bool TFlow::CalcFlexLines() {
 
   // The available main size.
   Single A;
-  if (!vertical) {
+  if (!vertical && autoWidth) {
+    A = 1e7f;
+  } else if (!vertical) {
     A = innerW;
     if (owner->IsFlexItem()) A = std::max(A, Bounded(owner->MinContentWidth()));
   } else if (definiteH) {
@@ -87,11 +147,26 @@ bool TFlow::CalcFlexLines() {
   // Items in order; positioned children are placed by the block layout after
   // the lines (their static place is the start of the content).
   std::vector<TFlexItem> all;
+  bool words = false;  // the open text run holds more than blanks
+  const auto closeText = [&] {
+    if (!all.empty() && !all.back().E && !words) all.pop_back();
+    words = false;
+  };
   for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
     TElement* e = b->E;
+    if (e && e->IsText() && e->GetParent() == owner && !b->Flags.Contains(trfOutofFlow)) {
+      if (all.empty() || all.back().E || all.back().Last != b->PreviousBlock) {
+        closeText();
+        all.push_back({nullptr, b, 0, 0, 0, false});
+      }
+      all.back().Last = b;
+      words = words || !BlankFlexBlock(b);
+      continue;
+    }
     if (!e || e->IsText() || b->Flags.Contains(trfInlineStart) || b->Flags.Contains(trfInlineEnd) ||
         b->Flags.Contains(trfHidden))
       continue;
+    closeText();
     if (e->IsFlexItem()) {
       all.push_back({e, b, 0, 0, 0, false});
     } else if (b->Flags.Contains(trfOutofFlow)) {
@@ -99,11 +174,13 @@ bool TFlow::CalcFlexLines() {
       b->Top = FCurrentY;
     }
   }
+  closeText();
 
   // Measures an item along the main axis: at content width for a row (its
   // width resolution takes the max-content width while InnerWidth is 0), laid
   // out at its width in the container for a column.
   const auto measure = [&](TFlexItem& it) {
+    if (!it.E) return MeasureTextItem(it, vertical);
     TElement* e = it.E;
     TElementStyle* s = e->GetStyle();
     e->WritableBox().InnerWidth = 0;
@@ -159,6 +236,7 @@ bool TFlow::CalcFlexLines() {
     }
     if (line.empty()) break;
     if (vertical && !definiteH) A = std::max(S, Single(owner->MinHeight()));
+    if (!vertical && autoWidth) A = std::max(S, Single(owner->MinWidth()));
     const Single n = Single(line.size());
     const Single F = A - S;
     Single start = 0, gap = 0;
@@ -238,7 +316,14 @@ bool TFlow::CalcFlexLines() {
     for (TFlexItem* it : line) {
       TElement* e = it->E;
       it->B->Line = Line;
-      if (!vertical) {
+      if (!e) {
+        it->P = p;
+        it->C = vertical ? cross : FCurrentY;
+        if (vertical)
+          W = std::max(W, it->Cross);
+        else
+          L->Height = std::max(L->Height, it->Cross);
+      } else if (!vertical) {
         const Single top = FCurrentY;
         e->WritableBox().OuterRect = {p, top, p + it->Size, top + Bounded(e->CalcHeight())};
         e->CalcRects();
@@ -257,7 +342,13 @@ bool TFlow::CalcFlexLines() {
     if (vertical) L->Height = W;
 
     // Across the line.
-    const auto alignAcross = [&](TElement* e, Single Top, Single H, PLineInfo Ln) {
+    const auto alignAcross = [&](TFlexItem& It, Single Top, Single H, PLineInfo Ln) {
+      TElement* e = It.E;
+      if (!e) {
+        // Text takes the container's alignment; stretching leaves it at the start.
+        It.C = ai == aiFlexEnd ? Top + H - It.Cross : ai == aiCenter ? Top + (H - It.Cross) / 2 : Top;
+        return;
+      }
       const TCSSAlignItems a = ItemAlign(e, ai);
       if (!vertical) {
         const Single h = Bounded(e->CalcHeight());
@@ -312,7 +403,7 @@ bool TFlow::CalcFlexLines() {
       }
       e->CalcRects();
     };
-    for (TFlexItem* it : line) alignAcross(it->E, FCurrentY, L->Height, L);
+    for (TFlexItem* it : line) alignAcross(*it, FCurrentY, L->Height, L);
     if (!vertical || L->Align == thCenter) ++counted;
     NextLine();
     FLines[size_t(Line)].Height = 0;
@@ -333,7 +424,7 @@ bool TFlow::CalcFlexLines() {
         }
         for (TFlexItem& it : all) {
           const Integer i = std::clamp<Integer>(it.B->Line, 0, Line);
-          alignAcross(it.E, FLines[size_t(i)].Y, FLines[size_t(i)].Height, &FLines[size_t(i)]);
+          alignAcross(it, FLines[size_t(i)].Y, FLines[size_t(i)].Height, &FLines[size_t(i)]);
         }
         FCurrentY = y;
       }
@@ -347,10 +438,36 @@ bool TFlow::CalcFlexLines() {
     FLines[0].Y = FCurrentY;
   }
 
+  if (autoWidth) {
+    // The box's width follows from its outer rectangle (CalcRects).
+    const Single thickness = vertical ? FCurrentY - Single(StartY) : A;
+    owner->WritableBox().OuterRect.Right += thickness - owner->Box().InnerWidth;
+    owner->WritableBox().InnerWidth = thickness;
+  }
+  if (mirrored) {
+    const Single extent = owner->Box().InnerWidth;
+    for (TFlexItem& it : all) {
+      if (!it.E) {
+        Single& at = vertical ? it.C : it.P;
+        at = extent - at - (vertical ? it.Cross : it.Size);
+        continue;
+      }
+      const TRectF& r = it.E->Box().OuterRect;
+      it.E->OffsetRects(extent - r.Left - r.Right, 0);
+    }
+  }
+
   // The blocks follow their boxes; relative offsets come last.
   for (TFlexItem& it : all) {
     TElement* e = it.E;
     THtLineBlock* b = it.B;
+    if (!e) {
+      PlaceTextItem(it, vertical, b->Line);
+      const Single w = vertical ? it.Cross : it.Size, h = vertical ? it.Size : it.Cross;
+      const Single l = vertical ? it.C : it.P, t = vertical ? it.P : it.C;
+      UpdateContentRect({l, t, l + w, t + h});
+      continue;
+    }
     b->Left = e->Box().OuterRect.Left;
     b->Top = e->Box().OuterRect.Top;
     b->LogicalWidth = Bounded(e->CalcWidth());
@@ -363,9 +480,9 @@ bool TFlow::CalcFlexLines() {
   if (vertical) {
     // The columns' ends (the relative offsets left out).
     Single bottom = Single(StartY);
-    for (TFlexItem& it : all) bottom = std::max(bottom, it.B->Top + it.B->LogicalHeight);
+    for (TFlexItem& it : all) bottom = std::max(bottom, it.E ? it.B->Top + it.B->LogicalHeight : it.P + it.Size);
     FContentHeight = bottom;
-    ContentWidth = Integer(std::lround(std::max(innerW, FCurrentY)));
+    ContentWidth = Integer(std::lround(std::max(owner->Box().InnerWidth, FCurrentY)));
   } else {
     ContentWidth = Integer(std::lround(A));
     FContentHeight = std::max(FContentHeight, FCurrentY);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/element.h"
+#include "render/textelement.h"
 #include "rtl/objectpool.h"
 
 VM_IMPLEMENT_CLASS(TFlow)
@@ -14,6 +15,13 @@ VM_IMPLEMENT_CLASS(TFlow)
 bool THtLineBlock::Vertical() const {
   const TStyledHTMLNode* c = E ? E->Container : nullptr;
   return c && c != E && c->Flags.Contains(efVertical);
+}
+
+bool THtLineBlock::Upward() const {
+  if (!Vertical()) return false;
+  if (E->IsText()) return static_cast<const TTextElement*>(E)->TextStyle().WritingMode == wmSidewaysLR;
+  const TElementStyle* s = E->GetStyle();
+  return s && s->WritingMode() == wmSidewaysLR;
 }
 
 TRectF THtLineBlock::R() const {

@@ -71,6 +71,8 @@ class THtLineBlock : public THtRunFields {
   Single Ascent = 0;
 
   bool Vertical() const;
+  // Read bottom to top: a turned block of a sideways-lr flow.
+  bool Upward() const;
   // Physical position and size (the logical axes turn in vertical writing).
   Single X() const { return Vertical() ? Top : Left; }
   Single Y() const { return Vertical() ? Left : Top; }

@@ -528,14 +528,23 @@ bool TFlow::CalcLines() {
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
   // A paged document breaks a flex container's content into lines like any
   // block's, so that it can continue on the next page. Text straight inside the
-  // container is no flex item: rather than leave it unplaced, such a container
-  // keeps its lines too.
+  // container makes items of its own, each on one line; text inside an inline
+  // child is not laid out as an item, nor is text of a vertical container turned
+  // as one, nor is a text item wrapped: rather than leave text unplaced, upright
+  // or running past the container, such a container keeps its lines.
   if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged)) {
-    bool text = false;
-    for (THtLineBlock* b = FirstBlock; b && !text; b = b->NextBlock)
-      text = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
-             !b->Flags.Contains(trfBlank);
-    if (!text) return CalcFlexLines();
+    const bool turned = owner->Flags.Contains(efVertical);
+    const Single room = owner->Box().InnerWidth + 0.5f;
+    bool keepLines = false;
+    Single run = 0;  // the width of the text run straight inside so far
+    for (THtLineBlock* b = FirstBlock; b && !keepLines; b = b->NextBlock) {
+      const bool own = b->E && b->E->IsText() && b->E->GetParent() == owner;
+      run = own ? run + std::fabs(Finite(b->LogicalWidth)) : 0;
+      keepLines = (own && run > room) ||
+                  (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
+                   !b->Flags.Contains(trfBlank) && b->E && (turned || b->E->GetParent() != owner));
+    }
+    if (!keepLines) return CalcFlexLines();
   }
   // A vertical owner lays its lines out upright along its height and turns them
   // after (ApplyWritingMode).

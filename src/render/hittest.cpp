@@ -25,6 +25,17 @@ bool TElement::HitTest(Single X, Single Y, bool SelfOnly, bool Outside) {
 // The own box of a plain inline element: its line rectangles, each as high as
 // the element's inner height on its line's baseline.
 bool TElement::HitTestInlineBox(Single DX, Single DY) {
+  const Integer n = LineBlocks().Count();
+  if (n > 0 && LineBlocks().GetBlock(0)->Vertical()) {
+    // Turned lines: the pieces between the box's edges, each as read turned.
+    THtLineBlock* last = LineBlocks().GetBlock(n - 1);
+    for (THtLineBlock* b = LineBlocks().GetBlock(0); b; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfOutofFlow) && !b->Flags.Contains(trfHidden) && PointFInRectF(b->R(), {DX, DY}))
+        return true;
+      if (b == last) break;
+    }
+    return false;
+  }
   const TRectF r = Rects(0);
   if (DY < r.Top) return false;
   const Integer s = StartLine(), e = EndLine();

@@ -13,10 +13,31 @@ THtLineBlock* PreviousVisible(THtLineBlock* B) {
   return B;
 }
 
+double DistanceOutside(double V, double Lo, double Hi) { return V < Lo ? Lo - V : V > Hi ? V - Hi : 0; }
+
 // Distance across from x to the block's span (0 inside it).
 double Across(const THtLineBlock* B, double X) {
-  const double l = B->Left, r = double(B->Left) + std::fabs(double(B->LogicalWidth));
-  return X < l ? l - X : X > r ? X - r : 0;
+  return DistanceOutside(X, B->Left, double(B->Left) + std::fabs(double(B->LogicalWidth)));
+}
+
+// In a vertical flow: the block of the line nearest across the point (x), and on
+// it the one nearest down the line (y). Lines of right-to-left modes are mirrored,
+// so the blocks' turned rectangles are read rather than the line records.
+THtLineBlock* NearestTurned(TFlow* F, double X, double Y) {
+  THtLineBlock* best = nullptr;
+  double bestAcross = std::numeric_limits<double>::infinity(), bestAlong = bestAcross;
+  for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) {
+    if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfOutofFlow)) continue;
+    const TRectF r = b->R();
+    const double across = DistanceOutside(X, r.Left, r.Right);
+    const double along = DistanceOutside(Y, r.Top, double(r.Top) + std::fabs(double(b->LogicalWidth)));
+    if (across < bestAcross || (across == bestAcross && along < bestAlong)) {
+      best = b;
+      bestAcross = across;
+      bestAlong = along;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -28,6 +49,13 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
   const double x = double(X) - GetRealLeft() - Box().OuterRect.Left - LeftDelta();
   const double y = double(Y) - GetRealTop() - Box().OuterRect.Top - TopDelta();
   if (!std::isfinite(x) || !std::isfinite(y)) return answer;
+  if (Flags.Contains(efVertical) && !IsText()) {
+    THtLineBlock* best = NearestTurned(f, x, y);
+    if (!best) return answer;
+    if (best->E && !best->E->IsLineElement() && best->E != this && best->E->SelfFlow)
+      return best->E->GetNearestLineBlockAt(X, Y);
+    return best;
+  }
   const bool columns = ColumnCount() >= 2;
   Integer line = 0;
   for (Integer i = f->LineCount() - 1; i >= 0; --i) {

@@ -109,9 +109,11 @@ bool TDocSelection::AtPoint(Single X, Single Y, bool& Left) const {
 
 Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
   if (!LB || LB->E != this || Empty || LB->Count <= 0) return std::max<Integer>(FirstCharOf(this), 1);
-  const bool rtl = LB->Bidi == bdRTL;
+  // A line read upwards runs against the page's y, as right-to-left runs
+  // against its x.
+  const bool rtl = (LB->Bidi == bdRTL) != LB->Upward();
   const Integer start = LB->Start, end = LB->Start + LB->Count;
-  const double d = std::round(double(X) - GetRealLeft());
+  const double d = std::round(double(X) - (LB->Vertical() ? GetRealTop() : GetRealLeft()));
   const double m = Font ? double(Font->MinCharWidth) : 0;
   const double left = LB->Left, width = LB->LogicalWidth;
   Integer pos;
@@ -169,7 +171,8 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
   // Bounded: a chain that loops through a broken flow ends all the same.
   for (Integer guard = 0; b && !b->IsLineElement() && guard < 1000000; ++guard) b = b->NextVisible();
   if (!b || !b->IsLineElement()) return;
-  if (b->Flags.Contains(trfText) && b->E->IsText()) CharPos = static_cast<TTextElement*>(b->E)->NearestSpace(Single(x), b);
+  if (b->Flags.Contains(trfText) && b->E->IsText())
+    CharPos = static_cast<TTextElement*>(b->E)->NearestSpace(Single(b->Vertical() ? y : x), b);
   E = b->E;
 }
 
@@ -185,7 +188,7 @@ bool THtDocument::SelectionPointAt(TElement* Target, Integer X, Integer Y, TElem
     Target->GetLineBlockAt(p.X, p.Y, String(), String(), b, di, false);
     if (b && b->Flags.Contains(trfText) && b->E && b->E->IsText()) {
       E = b->E;
-      Pos = static_cast<TTextElement*>(b->E)->NearestSpace(p.X, b);
+      Pos = static_cast<TTextElement*>(b->E)->NearestSpace(b->Vertical() ? p.Y : p.X, b);
       return true;
     }
   }

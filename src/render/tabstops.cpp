@@ -112,30 +112,40 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
     const TLineInfo& l = FLines[size_t(std::clamp<Integer>(Line, 0, Integer(lines) - 1))];
     return extent - 2 * l.Y - l.Height;
   };
+  // The lines' length is the owner's height, their stack its width.
+  const Single length = Single(ContentWidth);
+  const bool heightKnown = owner->Box().SizeFlags & sfHeightKnown;
+  // sideways-lr reads its lines bottom to top: each block is mirrored down the
+  // owner's height (a collapsed blank keeps its start).
+  const bool upward = Mode == wmSidewaysLR;
+  const Single along = heightKnown ? std::max<Single>(0, owner->Box().InnerHeight) : length;
   std::vector<TElement*> moved;
   for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
     const Single dx = shift(b->Line);
     b->Top += dx;
+    const Single dy = upward ? along - 2 * b->Left - std::max<Single>(0, b->LogicalWidth) : 0;
+    b->Left += dy;
     TElement* e = b->E;
     if (!e || e == owner || b->Flags.Contains(trfText) || b->Flags.Contains(trfInlineStart) ||
         b->Flags.Contains(trfInlineEnd) || e->IsText() || e->Flags.Contains(efVMProcessed))
       continue;
     // An atomic box is laid out upright; it moves to where its block is read.
     TRectF& r = e->WritableBox().OuterRect;
-    const Single w = r.Right - r.Left, h = r.Bottom - r.Top, left = r.Top + dx;
-    r = {left, r.Left, left + w, r.Left + h};
+    const Single w = r.Right - r.Left, h = r.Bottom - r.Top, left = r.Top + dx, top = r.Left + dy;
+    r = {left, top, left + w, top + h};
     e->Flags.Include(efVMProcessed);
     moved.push_back(e);
   }
   // Moved once per pass: the next layout places them anew.
   for (TElement* e : moved) e->Flags.Exclude(efVMProcessed);
   const TRectF c = ContentRect;
-  if (c.Left <= c.Right && c.Top <= c.Bottom)
+  if (c.Left <= c.Right && c.Top <= c.Bottom) {
     ContentRect = rl ? TRectF{extent - c.Bottom, c.Left, extent - c.Top, c.Right}
                      : TRectF{c.Top, c.Left, c.Bottom, c.Right};
-  // The lines' length is the owner's height, their stack its width.
-  const Single length = Single(ContentWidth);
-  if (!(owner->WritableBox().SizeFlags & sfHeightKnown)) owner->WritableBox().InnerHeight = length;
+    if (upward)
+      ContentRect = {ContentRect.Left, along - ContentRect.Bottom, ContentRect.Right, along - ContentRect.Top};
+  }
+  if (!heightKnown) owner->WritableBox().InnerHeight = length;
   if (autoWidth) {
     // The box's width follows from its outer rectangle (CalcRects).
     owner->WritableBox().OuterRect.Right += thickness - owner->WritableBox().InnerWidth;

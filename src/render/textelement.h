@@ -118,7 +118,8 @@ class TTextElement : public TElement {
   THtLineBlock* SplitBlock(THtLineBlock* LB, Single Offset);
   // Splits LB after CharPos characters; LB when CharPos is 0 or less.
   THtLineBlock* SplitBlockAtChar(THtLineBlock* LB, Integer CharPos);
-  // The caret position in LB nearest to the document x coordinate X.
+  // The caret position in LB nearest to the document coordinate X along LB's line
+  // (the document y when the line is vertical).
   Integer NearestSpace(Single X, THtLineBlock* LB);
   // SelStart and SelEnd from the document's selection, tfInSelection when any of
   // the text is selected (selection.cpp).

@@ -71,13 +71,15 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
     return;
   }
   // A word of a vertical line is drawn upright in a frame of its own, turned a
-  // quarter clockwise about the top right corner of its box.
+  // quarter clockwise about the top right corner of its box (anticlockwise about
+  // the bottom left one when the line reads upwards).
   G->SaveState();
   struct TRestore {
     THtCanvas* G;
     ~TRestore() { G->RestoreState(); }
   } restore{G};
-  const THtCustomMatrix turn(0, 1, -1, 0, R.Right, R.Top);
+  const THtCustomMatrix turn = Block->Upward() ? THtCustomMatrix(0, -1, 1, 0, R.Left, R.Bottom)
+                                               : THtCustomMatrix(0, 1, -1, 0, R.Right, R.Top);
   G->MatrixTransform(&turn, true);
   DT(Block, Flow, TRectF{0, 0, R.Bottom - R.Top, R.Right - R.Left}, DI);
 }

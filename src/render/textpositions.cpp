@@ -130,9 +130,18 @@ TRectF TTextElement::Rects(Integer Line) {
     const THtLineBlock* b = LineBlocks().GetBlock(i);
     if (b->Line < want) continue;
     TRectF r = b->R();
+    const bool vertical = b->Vertical();
     for (Integer j = i + 1; j < n && LineBlocks().GetBlock(j)->Line == b->Line; ++j) {
       const THtLineBlock* l = LineBlocks().GetBlock(j);
-      r.Right = l->Left + l->LogicalWidth;
+      // The line's extent runs down the page when the line is vertical, up it
+      // when it reads upwards.
+      if (!vertical) {
+        r.Right = l->Left + l->LogicalWidth;
+      } else {
+        const TRectF q = l->R();
+        r.Top = std::min(r.Top, q.Top);
+        r.Bottom = std::max(r.Bottom, q.Bottom);
+      }
     }
     return r;
   }
@@ -150,7 +159,10 @@ bool TTextElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, b
   const TElementStyle* s = GetStyle();
   if (Outside || (s && s->fDisplay == dsNone) || !Flags.Contains(efDrawn) || n == 0) return false;
   const Single x = X - AX, y = Y - AY;
-  if (y < LineBlocks().GetBlock(0)->R().Top || y >= LineBlocks().GetBlock(n - 1)->R().Bottom) return false;
+  // Lines stack downwards unless they are vertical: a point above the first or
+  // below the last holds no block.
+  const THtLineBlock* first = LineBlocks().GetBlock(0);
+  if (!first->Vertical() && (y < first->R().Top || y >= LineBlocks().GetBlock(n - 1)->R().Bottom)) return false;
   for (Integer i = 0; i < n; ++i)
     if (Holds(LineBlocks().GetBlock(i)->R(), x, y)) return true;
   return false;
@@ -178,6 +190,11 @@ TPointF TTextElement::CharPoint(Integer ACharIndex, bool AfterPrevious) {
     const TRectF r = B->R();
     return TRectF{r.Left + ox, r.Top + oy, r.Right + ox, r.Bottom + oy};
   };
+  // Down a vertical block from its start: upwards from its bottom when it reads
+  // upwards (a collapsed blank, of negative width, starts at its top).
+  const auto down = [](const THtLineBlock* B, const TRectF& R, Single W) {
+    return B->Upward() ? R.Top + std::max<Single>(0, B->LogicalWidth) - W : R.Top + W;
+  };
   const String& t = Text();
   const Integer a = std::min<Integer>(std::max(ACharIndex, LineBlocks().GetBlock(0)->Start), Integer(t.size()) + 1);
   Integer bi = CharBlockIndex(a);
@@ -186,16 +203,16 @@ TPointF TTextElement::CharPoint(Integer ACharIndex, bool AfterPrevious) {
   if (AfterPrevious && a == b->Start && bi > 0 && b->Count > 0) {
     const THtLineBlock* p = LineBlocks().GetBlock(bi - 1);
     const TRectF r = placed(p);
-    const Single x = a >= p->Start + p->Count ? r.Right : r.Left + TextWidth(t, p->Start, a - p->Start);
-    return {x, r.Top};
+    const Single w = a >= p->Start + p->Count ? p->LogicalWidth : TextWidth(t, p->Start, a - p->Start);
+    if (p->Vertical()) return {r.Left, down(p, r, w)};
+    return {r.Left + w, r.Top};
   }
   const TRectF r = placed(b);
   const bool rtl = b->Bidi == bdRTL;
-  if (a < b->Start + b->Count) {
-    const Single w = a > b->Start ? TextWidth(t, b->Start, a - b->Start) : 0;
-    return {rtl ? r.Right - w : r.Left + w, r.Top};
-  }
-  return {rtl ? r.Left : r.Right, r.Top};
+  const Single w = a >= b->Start + b->Count ? b->LogicalWidth : a > b->Start ? TextWidth(t, b->Start, a - b->Start) : 0;
+  // A vertical line runs down the page: the caret sits across it.
+  if (b->Vertical()) return {r.Left, rtl && !b->Upward() ? r.Bottom - w : down(b, r, w)};
+  return {rtl ? r.Right - w : r.Left + w, r.Top};
 }
 
 Integer TTextElement::CharAtPoint(Single X, Single Y) {
@@ -209,7 +226,9 @@ Integer TTextElement::CharAtPoint(Single X, Single Y) {
   const String& t = Text();
   const Integer size = Integer(t.size());
   const Integer start = std::max<Integer>(b->Start, 1);
-  const double x = std::round(double(X) - r.Left);
+  const double x = std::round(b->Upward()     ? double(r.Bottom) - Y
+                              : b->Vertical() ? double(Y) - r.Top
+                                              : double(X) - r.Left);
   if (start > size) return start;
   // The first n whose width from the block's start reaches x. Widths are summed
   // over chunks, so a long line is measured about once; the chunk holding the

@@ -50,11 +50,19 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   EXPECT_EQ(c.Box().InnerWidth, 98);  // and never reduce its content
   TStyledHTMLNode& v = E("v");
   v.Flags.Include(efVertical);
+  // A vertical box in an upright container keeps the page's edges.
+  ASSERT_TRUE(v.Container && v.Container != &v);
+  v.CalcEdges();
+  EXPECT_EQ(v.Box().MarginLeft, 5);
+  EXPECT_EQ(v.Box().PaddingTop, 2);
+  // Inside a vertical container its edges run along the lines.
+  v.Container->Flags.Include(efVertical);
   v.CalcEdges();
   EXPECT_EQ(v.Box().MarginTop, 5);
   EXPECT_EQ(v.Box().MarginLeft, 0);
   EXPECT_EQ(v.PaddingLeft(), 2);
   EXPECT_EQ(v.Box().PaddingTop, 0);
+  v.Container->Flags.Exclude(efVertical);
   TStyledHTMLNode& b = E("b");
   b.CalcEdges();
   EXPECT_EQ(b.Box().BorderTop, 0);  // snapped

@@ -4,7 +4,9 @@
 // with real fonts; where the design knowingly differs, our own figures.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include "cairo_page.h"
 
@@ -21,8 +23,8 @@ const struct {
     {"pctg1", {0, 955, 500, 10},
      "a percentage-basis item grows in a pass of its own first and then with the others (chromium: w 325)"},
     {"pctg2", {500, 955, 275, 20}, "likewise (chromium: x 325)"},
-    {"cbas", {0, 1083, 600, 120}, "a column's basis is read as a width: 10% of 600 (chromium: h 60)"},
-    {"cbas3", {0, 1143, 600, 60}, "likewise (chromium: h 0)"},
+    {"cbas", {0, 2831, 600, 120}, "a column's basis is read as a width: 10% of 600 (chromium: h 60)"},
+    {"cbas3", {0, 2891, 600, 60}, "likewise (chromium: h 0)"},
 };
 
 class FlexGolden : public CairoPageTest {};
@@ -61,6 +63,43 @@ TEST_F(FlexGolden, BoxesMatchChromium) {
                                          << " " << ours[3];
   }
   EXPECT_GT(n, 60);
+}
+
+// Text straight inside a flex container makes items of its own: each word where
+// chromium puts it (flex_words.txt; our word boxes are the line's height, so
+// their tops are compared to the glyphs' within 1 px of the line's leading).
+TEST_F(FlexGolden, BareTextWordsMatchChromium) {
+  NewDocument();
+  Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/flex_boxes.html")));
+  Doc->CalcSize(800, 600);
+  std::istringstream golden(ReadFileBytes("tests/fixtures/render/flex_words.txt"));
+  std::map<std::string, std::vector<std::pair<std::string, TPointF>>> theirs;
+  std::string id, word;
+  double x, y, w, h;
+  while (golden >> id >> word >> x >> y >> w >> h) theirs[id].push_back({word, {Single(x), Single(y)}});
+  ASSERT_FALSE(theirs.empty());
+  for (const auto& [box, words] : theirs) {
+    SCOPED_TRACE(box);
+    TElement* c = nullptr;
+    for (THtNode* p = Doc.get(); p && !c; p = p->NextNode())
+      if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(box))
+        c = static_cast<TElement*>(p);
+    ASSERT_TRUE(c && c->SelfFlow);
+    const TRectF in = c->InnerRect();
+    size_t i = 0;
+    for (THtLineBlock* b = c->SelfFlow->FirstBlock; b; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfText) || b->Flags.Contains(trfSpace) || b->Flags.Contains(trfBlank) ||
+          !b->E->IsText())
+        continue;
+      ASSERT_LT(i, words.size());
+      auto* t = static_cast<TTextElement*>(b->E);
+      EXPECT_EQ(ToUTF8(t->Text().substr(size_t(b->Start - 1), size_t(b->Count))), words[i].first);
+      EXPECT_NEAR(c->GetRealLeft() + in.Left + b->Left, words[i].second.X, 1) << words[i].first;
+      EXPECT_NEAR(c->GetRealTop() + in.Top + b->Top, words[i].second.Y, 1.5) << words[i].first;
+      ++i;
+    }
+    EXPECT_EQ(i, words.size());
+  }
 }
 
 }  // namespace

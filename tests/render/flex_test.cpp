@@ -185,6 +185,25 @@ TEST_F(Flex, BareTextKeepsLines) {
   EXPECT_GT(Box("b").Left, 0);
 }
 
+// Text straight inside the container: an item of its own between the element
+// items, its blanks at either end collapsed; blanks alone make no item.
+TEST_F(Flex, BareTextMakesItems) {
+  Lay(u"<div id=f style='display:flex;width:400px;align-items:flex-start'>ab cd<div id=x style='width:10px;"
+      u"height:30px'></div> ef <div id=y style='width:10px;height:5px'></div>\n </div>");
+  ExpectBoxes("text items", {{"f", 0, 0, 400, 30}, {"x", 25, 0, 10, 30}, {"y", 45, 0, 10, 5}});
+  TFlow* f = E("f")->SelfFlow.get();
+  ASSERT_TRUE(f);
+  std::string placed;
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock)
+    if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfSpace) && b->E->IsText())
+      placed += ToUTF8(static_cast<TTextElement*>(b->E)->Text().substr(size_t(b->Start - 1), size_t(b->Count))) + "@" +
+                std::to_string(int(b->Left)) + "," + std::to_string(int(b->Top)) + " ";
+  EXPECT_EQ(placed, "ab@0,0 cd@15,0 ef@35,0 ");
+  // Text items are not wrapped: text wider than the container keeps its lines.
+  Lay(u"<div id=f style='display:flex;width:40px'>abcd efgh ijkl<div id=x style='width:10px;height:5px'></div></div>");
+  EXPECT_GT(Box("f").Bottom - Box("f").Top, 20) << "the text wraps";
+}
+
 TEST_F(Flex, PagedDocumentBreaksLines) {
   Load(u"<!DOCTYPE html><html><body><div style='display:flex;width:400px'><div id=a style='width:100px;height:10px'>"
        u"</div><div id=b style='width:100px;height:10px'></div></div></body></html>",

@@ -1,18 +1,31 @@
-// Vertical writing against chromium: paragraphs in vertical-rl and vertical-lr
-// boxes of fixed height (tests/fixtures/render/vertical_boxes.html, golden table
-// vertical_boxes.txt made by tools/golden/vertical_boxes.py), laid out through
-// the Cairo back end: the box within 1 px and the first word on the side where
-// its lines start, running down the line.
+// Vertical writing against chromium: paragraphs in vertical-rl, vertical-lr and
+// sideways boxes of fixed height, some padded and bordered
+// (tests/fixtures/render/vertical_boxes.html, golden table vertical_boxes.txt
+// made by tools/golden/vertical_boxes.py), laid out through the Cairo back end:
+// the box within 1 px and the first word on the side where its lines start,
+// running along the line. Pointer queries over the same boxes
+// (vertical_hits.txt from tools/golden/vertical_hits.py): the element under the
+// point, the nearest caret position and where its caret is drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 
 #include "cairo_page.h"
+#include "vcl/graphics.h"
 
 namespace {
 
-class VerticalGolden : public CairoPageTest {};
+class VerticalGolden : public CairoPageTest {
+ protected:
+  TElement* ById(const std::string& Id) {
+    for (THtNode* p = Doc.get(); p; p = p->NextNode())
+      if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(Id))
+        return static_cast<TElement*>(p);
+    return nullptr;
+  }
+};
 
 TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
   NewDocument();
@@ -25,15 +38,9 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
     double x, y, w, h;
     while (golden >> id >> x >> y >> w >> h) theirs[id] = {Single(x), Single(y), Single(w), Single(h)};
   }
-  const auto byId = [&](const std::string& Id) -> TElement* {
-    for (THtNode* p = Doc.get(); p; p = p->NextNode())
-      if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(Id))
-        return static_cast<TElement*>(p);
-    return nullptr;
-  };
-  for (const char* id : {"rl", "lr", "rlw"}) {
+  for (const char* id : {"rl", "lr", "rlw", "slr", "srl", "rlp", "lrp", "rlwp", "slrp"}) {
     SCOPED_TRACE(id);
-    TElement* box = byId(id);
+    TElement* box = ById(id);
     ASSERT_TRUE(box && box->SelfFlow);
     ASSERT_TRUE(theirs.count(id) && theirs.count(std::string(id) + "1"));
     const TRectF b = box->BorderRect(), t = theirs[id];
@@ -51,9 +58,53 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
     const TRectF in = box->InnerRect();
     const Single wx = box->GetRealLeft() + in.Left + w.Left, wy = box->GetRealTop() + in.Top + w.Top;
     EXPECT_NEAR(wx, tw.Left, 2);
-    EXPECT_NEAR(wy, tw.Top, 1);
-    EXPECT_NEAR(w.Bottom - w.Top, tw.Bottom, 1) << "the word runs down the line";
+    EXPECT_NEAR(wy, tw.Top, 1) << "the line starts at the top, or at the bottom when it reads upwards";
+    EXPECT_NEAR(w.Bottom - w.Top, tw.Bottom, 1) << "the word runs along the line";
   }
+}
+
+TEST_F(VerticalGolden, PointerFindsWordsAndCaretsAsChromium) {
+  NewDocument();
+  Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/vertical_boxes.html")));
+  Doc->CalcSize(800, 600);
+  TBitmap bitmap;  // hit tests see what was painted
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetSize(800, 2000);
+  const TRect all{0, 0, 800, 2000};
+  Doc->Draw(&bitmap.Canvas(), all, all, 0, 0, 0);
+  std::istringstream golden(ReadFileBytes("tests/fixtures/render/vertical_hits.txt"));
+  std::string top, node;
+  Integer x, y, offset, points = 0;
+  double cx, cy;
+  while (golden >> x >> y >> top >> node >> offset >> cx >> cy) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    ++points;
+    IPtr<IHtNodeList> at = Doc->ElementsFromPoint(Single(x), Single(y));
+    TElement* ours = nullptr;
+    for (Integer i = 0; i < at->GetCount() && !ours; ++i)
+      if (auto* e = static_cast<TElement*>(at->GetNode(i)); !e->IsText()) ours = e;
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ToUTF8(ours->GetAttribute(u"id")), top) << "the element under the point";
+    TElement* e = nullptr;
+    Integer pos = 0;
+    Doc->GetNearestElement(x, y, e, pos);
+    ASSERT_TRUE(e && e->IsText() && e->GetParent());
+    EXPECT_EQ(ToUTF8(e->GetParent()->GetAttribute(u"id")), node) << "the text of the nearest caret";
+    // Positions count from 1. Past the end of a line chromium puts the caret
+    // before the blank that ends it, ours after it (as on upright lines).
+    const String& text = static_cast<TTextElement*>(e)->Text();
+    const bool afterBlank = pos - 1 == offset + 1 && offset < Integer(text.size()) && text[size_t(offset)] == u' ';
+    if (afterBlank) continue;
+    auto* t = static_cast<TTextElement*>(e);
+    // A point on the middle of a character may go to either side of it.
+    const Single mid = (t->CharPoint(pos, false).Y + t->CharPoint(offset + 1, false).Y) / 2;
+    if (std::abs(pos - 1 - offset) == 1 && std::fabs(mid - Single(y)) <= 1) continue;
+    EXPECT_EQ(pos - 1, offset) << "the caret position";
+    const TPointF c = t->CharPoint(pos, false);
+    EXPECT_NEAR(c.X, cx, 1.5) << "the caret's line";
+    EXPECT_NEAR(c.Y, cy, 1.5) << "the caret's place down the line";
+  }
+  EXPECT_GT(points, 200) << "the golden table was read";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The facts docprobe prints, as chromium (chromium-headless-shell) sees them.
 
-  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines|table|selectall|textnodes [--width N] [--height N] [--select SEL]
+  docprobe_chromium.py tree|title|style|boxes|size|scroll|words|lines|table|selectall|textnodes|caret [--width N] [--height N] [--select SEL]
                        [--props LIST] [--xhtml] page.html
 
 An inline script appended to a copy of the page writes the JSON into the page,
@@ -144,6 +144,23 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
       }
       return res;
     });
+  } else if (mode === 'caret') {
+    // At each point "x,y" of props: the innermost element with an id there, and
+    // the caret position nearest to it (the id of the text's parent, the offset
+    // in the text) with the caret's rectangle, in document coordinates.
+    out.points = props.map(xy => {
+      const [x, y] = xy.split(',').map(Number);
+      const at = document.elementFromPoint(x, y);
+      const r = document.caretRangeFromPoint(x, y);
+      const p = {x: x, y: y, top: at ? at.id : '', node: '', offset: -1};
+      if (r && r.startContainer.nodeType === Node.TEXT_NODE) {
+        p.node = r.startContainer.parentElement.id;
+        p.offset = r.startOffset;
+        const c = r.getClientRects()[0] || r.getBoundingClientRect();
+        Object.assign(p, {cx: c.x + scrollX, cy: c.y + scrollY, cw: c.width, ch: c.height});
+      }
+      return p;
+    });
   } else if (mode === 'size') {
     out.width = document.documentElement.scrollWidth;
     out.height = document.documentElement.scrollHeight;
@@ -201,7 +218,7 @@ def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False, 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("mode", choices=["tree", "title", "style", "boxes", "size", "scroll", "words", "lines", "table", "selectall",
-                                     "textnodes"])
+                                     "textnodes", "caret"])
     ap.add_argument("page")
     ap.add_argument("--width", type=int, default=1024)
     ap.add_argument("--height", type=int, default=768)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes tests/fixtures/render/vertical_boxes.txt: the border box of every
-element with an id in tests/fixtures/render/vertical_boxes.html (vertical-rl and
-vertical-lr paragraphs in boxes of fixed height, each with its first word in a
+element with an id in tests/fixtures/render/vertical_boxes.html (vertical-rl,
+vertical-lr and sideways paragraphs in boxes of fixed height, each with its first word in a
 span) as chromium lays it out in a window 800 pixels wide (the table of
 layout_boxes.py).
 
