@@ -26,6 +26,7 @@
 #include "rtl/fileutils.h"
 #include "rtl/sysutils.h"
 #include "render/textelement.h"
+#include "rtti/rttitypes.h"
 #include "script/adapter/htdefscriptadapter.h"
 #include "script/script_init.h"
 #include "vcl/dialogs.h"
@@ -790,6 +791,22 @@ TEST_F(Panel, PrintPagesACopyThroughTheDialog) {
 
 namespace {
 
+// Gives a page's scripts a way to rebuild the panel they run in.
+class TPanelRebuilder : public TComponent {
+  VM_CLASS(TPanelRebuilder, TComponent)
+ public:
+  THtPanel* Target = nullptr;
+  void Rebuild() { Target->HTML()->SetText(u"<p id=rebuilt>rebuilt</p>"); }
+};
+
+VM_IMPLEMENT_CLASS(TPanelRebuilder)
+
+}  // namespace
+
+VM_RTTI(TPanelRebuilder, u"Tests") { R.Method(u"Rebuild", &TPanelRebuilder::Rebuild); }
+
+namespace {
+
 // The panel with the script engine's own adapter, as an application runs it;
 // errors that reach the application's handler are collected.
 class PanelScripts : public Panel {
@@ -833,6 +850,20 @@ TEST_F(PanelScripts, AMarkupMenuItemRestylesTheElementAtOnce) {
   EXPECT_FALSE(P->Document()->Changed);
   EXPECT_EQ(E("inner")->BackgroundColor(), 0xFF00C000u);
   EXPECT_GT(DocElementBox(E("after")).Top, before + 40);
+}
+
+TEST_F(PanelScripts, AMenuScriptThatRebuildsThePanelRunsToItsEnd) {
+  P->HTML()->SetText(u"<p id=inner>text<popup-menu><item caption='Rebuild' "
+                     u"onclick=\"host.Rebuild; this.SetAttribute('title', 'still here')\"></item></popup-menu></p>"
+                     u"<script type='vantrel'></script>");
+  TPanelRebuilder host;
+  host.Target = P;
+  static_cast<THtDefScriptAdapter*>(P->Document()->GetScriptAdapter())->RegisterObject(u"host", &host);
+  // The old page and its parser live until the script has returned.
+  ChooseLastItemOn("inner");
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(E("inner"), nullptr);
+  EXPECT_NE(E("rebuilt"), nullptr);
 }
 
 TEST_F(PanelScripts, APageWhoseScriptFailsIsShownAndTheErrorReported) {
