@@ -7,13 +7,12 @@
 // may escape, crash or leak. The scripts are fixed so that no endless loop runs.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "backends/canvasdx.h"
 #include "core/core_init.h"
-#include "css/css_init.h"
-#include "draw/draw_init.h"
+#include "fuzzrender.h"
 #include "panel/panel.h"
 #include "render/htglobal.h"
 #include "rtti/rttitypes.h"
@@ -69,19 +68,23 @@ struct TPanelRig {
   }
 };
 
+TPanelRig* PanelRig = nullptr;
+
 TPanelRig& Rig() {
-  static TPanelRig* rig = [] {
+  if (!PanelRig) {
     InitializeCore();
-    InitializeCSS();
-    InitializeDraw();
-    InitializeBackends();
-    InitializeRender();
+    StartRendering();
     InitializeScript();
     InitializeScriptAdapter();
     InitializePanel();
-    return new TPanelRig;
-  }();
-  return *rig;
+    PanelRig = new TPanelRig;
+    // Before the rendering shut-down: the page holds fonts.
+    std::atexit([] {
+      delete PanelRig;
+      FinalizePanel();
+    });
+  }
+  return *PanelRig;
 }
 
 }  // namespace
