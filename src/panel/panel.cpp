@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <exception>
 #include <typeinfo>
 
 #include "core/filetext.h"
@@ -176,22 +177,32 @@ void THtPanel::HTMLChanged(TObject*) {
   } else {
     text = GetHTMLText();
   }
-  FDoc->Parse(std::move(text), enc, fForcedCodePage);
+  // A page script that fails to compile (the last step of the parse) or whose
+  // main program fails (the end of the first layout) leaves a whole tree: the
+  // panel is built and wired as usual, and the first error goes to the
+  // application's handler, as an event script's error does; the page's text may
+  // come from anywhere, so it never reaches a caller that is not ready for it.
+  std::exception_ptr failed;
+  try {
+    FDoc->Parse(std::move(text), enc, fForcedCodePage);
+  } catch (...) {
+    failed = std::current_exception();
+  }
   try {
     DocLayout(FDoc.get(), TRect{0, 0, ClientWidth(), GetInnerHeight()});
-    if (FAutoHeight && FDoc)
-      SetHeight(Integer(std::nearbyint(DocContentHeight(FDoc.get()) * CurrentDPI / 96.0)));
-    if (FDoc && FTransparent) FDoc->Opacity = 0.5f;
-    if (!PreservePositionOnHTMLChange) OffsetX = OffsetY = 0;
   } catch (...) {
-    if (Visible()) Invalidate();
-    throw;
+    if (!failed) failed = std::current_exception();
   }
+  if (FAutoHeight && FDoc) SetHeight(Integer(std::nearbyint(DocContentHeight(FDoc.get()) * CurrentDPI / 96.0)));
+  if (FDoc && FTransparent) FDoc->Opacity = 0.5f;
+  if (!PreservePositionOnHTMLChange) OffsetX = OffsetY = 0;
   if (Visible()) Invalidate();
-  if (!FDoc) return;
-  UpdateScrollBars();
-  FDoc->OnSizeChanged = [this](TObject* S) { DocumentSizeChanged(S); };
-  if (TPopupMenu* pm = PopupMenu(); pm && !pm->OnPopup) pm->OnPopup = [this](TObject* S) { BuildPopup(S); };
+  if (FDoc) {
+    UpdateScrollBars();
+    FDoc->OnSizeChanged = [this](TObject* S) { DocumentSizeChanged(S); };
+    if (TPopupMenu* pm = PopupMenu(); pm && !pm->OnPopup) pm->OnPopup = [this](TObject* S) { BuildPopup(S); };
+  }
+  if (failed) GuardedCall(this, [&] { std::rethrow_exception(failed); });
 }
 
 void THtPanel::CreateDocument() {

@@ -272,7 +272,27 @@ void THtPanel::BuildPopup(TObject* Sender) {
 void THtPanel::MenuItemClick(TObject* Sender) {
   auto* it = dynamic_cast<TMenuItem*>(Sender);
   if (!it || it->Hint().empty() || !FDoc) return;
-  if (THtScriptAdapter* sa = FDoc->GetScriptAdapter()) sa->Run(fPopupMenuOrigin, u"click", it->Hint());
+  THtScriptAdapter* sa = FDoc->GetScriptAdapter();
+  if (!sa) return;
+  // As around the document's own events: a rebuild the script asks for waits
+  // until it has returned (the running parser belongs to the document), and what
+  // it changed is restyled, laid out and painted at once.
+  const std::shared_ptr<bool> alive = FAlive;
+  FInDocEvent = true;
+  try {
+    sa->Run(fPopupMenuOrigin, u"click", it->Hint());
+  } catch (...) {
+    if (*alive) FInDocEvent = false;
+    throw;
+  }
+  if (!*alive) return;
+  FInDocEvent = false;
+  if (FDoc && FDoc->Changed && FDoc->CalcStyle(FDoc->Styles.get())) {
+    FDoc->ResetCache();
+    if (FDoc->NeedRecalc) DocRelayout(FDoc.get());
+    FDoc->Repaint();
+  }
+  RunDeferredRebuild();
 }
 
 // ---- Window messages ---------------------------------------------------------------------------------

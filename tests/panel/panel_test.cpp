@@ -26,6 +26,9 @@
 #include "rtl/fileutils.h"
 #include "rtl/sysutils.h"
 #include "render/textelement.h"
+#include "rtti/rttitypes.h"
+#include "script/adapter/htdefscriptadapter.h"
+#include "script/script_init.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
@@ -784,3 +787,110 @@ TEST_F(Panel, PrintPagesACopyThroughTheDialog) {
   Printer()->SetFileName(u"");
   Printer()->SetPaperSize(0, 0);
 }
+
+
+namespace {
+
+// Gives a page's scripts a way to rebuild the panel they run in.
+class TPanelRebuilder : public TComponent {
+  VM_CLASS(TPanelRebuilder, TComponent)
+ public:
+  THtPanel* Target = nullptr;
+  void Rebuild() { Target->HTML()->SetText(u"<p id=rebuilt>rebuilt</p>"); }
+};
+
+VM_IMPLEMENT_CLASS(TPanelRebuilder)
+
+}  // namespace
+
+VM_RTTI(TPanelRebuilder, u"Tests") { R.Method(u"Rebuild", &TPanelRebuilder::Rebuild); }
+
+namespace {
+
+// The panel with the script engine's own adapter, as an application runs it;
+// errors that reach the application's handler are collected.
+class PanelScripts : public Panel {
+ protected:
+  void SetUp() override {
+    Panel::SetUp();
+    InitializeScript();
+    Saved = GetHtGlobal()->GetScriptAdapterClass();
+    InitializeScriptAdapter();
+    Application()->OnException = [this](TObject*, const Exception& X) { Errors.push_back(U8(X.Message())); };
+    Menu = new TPopupMenu(Form.get());
+    P->SetPopupMenu(Menu);
+    P->SetParent(Form.get());
+  }
+  void TearDown() override {
+    Application()->OnException = nullptr;
+    GetHtGlobal()->SetScriptAdapterClass(Saved);
+  }
+  // Opens the menu on the element and chooses its last item.
+  void ChooseLastItemOn(const char* Id) {
+    const TRectF r = DocElementBox(E(Id));
+    const TPoint at = P->ClientToScreen({Integer(r.Left) + 2, Integer(r.Top) + 2});
+    Menu->Popup(at.X, at.Y);
+    ASSERT_GT(Menu->Items()->Count(), 0);
+    Menu->Items()->Items(Menu->Items()->Count() - 1)->Click();
+  }
+  CHtScriptAdapter Saved = nullptr;
+  TPopupMenu* Menu = nullptr;
+  std::vector<std::string> Errors;
+};
+
+TEST_F(PanelScripts, AMarkupMenuItemRestylesTheElementAtOnce) {
+  P->HTML()->SetText(
+      u"<div id=outer><p id=inner>Nested <b>element</b></p><popup-menu><item caption='Mark green' "
+      u"onclick=\"this.SetAttribute('style', 'background:#00c000;height:80px')\"></item></popup-menu></div>"
+      u"<p id=after>after</p><script type='vantrel'></script>");
+  const Single before = DocElementBox(E("after")).Top;
+  ChooseLastItemOn("inner");
+  EXPECT_TRUE(Errors.empty());
+  // Restyled and laid out without waiting for a paint.
+  EXPECT_FALSE(P->Document()->Changed);
+  EXPECT_EQ(E("inner")->BackgroundColor(), 0xFF00C000u);
+  EXPECT_GT(DocElementBox(E("after")).Top, before + 40);
+}
+
+TEST_F(PanelScripts, AMenuScriptThatRebuildsThePanelRunsToItsEnd) {
+  P->HTML()->SetText(u"<p id=inner>text<popup-menu><item caption='Rebuild' "
+                     u"onclick=\"host.Rebuild; this.SetAttribute('title', 'still here')\"></item></popup-menu></p>"
+                     u"<script type='vantrel'></script>");
+  TPanelRebuilder host;
+  host.Target = P;
+  static_cast<THtDefScriptAdapter*>(P->Document()->GetScriptAdapter())->RegisterObject(u"host", &host);
+  // The old page and its parser live until the script has returned.
+  ChooseLastItemOn("inner");
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(E("inner"), nullptr);
+  EXPECT_NE(E("rebuilt"), nullptr);
+}
+
+TEST_F(PanelScripts, APageWhoseScriptFailsIsShownAndTheErrorReported) {
+  struct Case {
+    const char16_t* Script;
+    const char* Error;
+  };
+  const Case cases[] = {
+      {u"\nvar x = 1;\n", "Unexpected token = at line 2"},  // compiling, while parsing
+      // Running the main program, after the first layout.
+      {u"begin form.NoSuchMethod; end;", "Method NoSuchMethod not found in class TForm at line 1 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Script));
+    Errors.clear();
+    EXPECT_NO_THROW(P->HTML()->SetText(
+        u"<p id=inner>text<popup-menu><item caption='Mark' onclick=\"this.SetAttribute('title', 'marked')\">"
+        u"</item></popup-menu></p><p id=after>after</p><script type='vantrel'>" + String(c.Script) + u"</script>"));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], c.Error);
+    // Laid out and wired as any page: the menu's script still runs.
+    ASSERT_TRUE(P->Document());
+    EXPECT_GT(DocElementBox(E("after")).Top, 0);
+    ChooseLastItemOn("inner");
+    EXPECT_EQ(U8(E("inner")->GetAttribute(u"title")), "marked");
+    EXPECT_EQ(Errors.size(), 1u);
+  }
+}
+
+}  // namespace

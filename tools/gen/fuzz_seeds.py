@@ -927,6 +927,19 @@ def t_selection():
     return seeds
 
 
+def t_panelscripts():
+    # Page-script byte, markup, 0x01, then (y, menu item) pairs.
+    pages = {
+        "text": b"<p id=a>first paragraph</p><p class=n>second <b>bold</b></p>",
+        "nested": b"<div style='padding:20px'><h1>Head</h1><ul><li>one<li>two</ul></div><table><tr><td>c</td></tr></table>",
+    }
+    ops = bytes([10, 2, 40, 0, 10, 1, 90, 3, 10, 5, 150, 0, 10, 4])  # the rebuild last
+    seeds = {}
+    for pname, page in pages.items():
+        for kind in range(4):
+            seeds["%s_%d" % (pname, kind)] = bytes([kind]) + page + b"\x01" + ops
+    return seeds
+
 def t_docpages():
     run_ = b"<div id=h class=h>Heading</div><div id=f class=f>Footer</div>"
     sect = (b"<doc-section size='A5 landscape' margins='10px 20px 30px 40px'><header ref=h style='page:first'>"
