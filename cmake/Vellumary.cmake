@@ -1,4 +1,5 @@
 # Build helpers shared by every folder.
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -168,18 +169,8 @@ function(vm_embed_resources lib)
   string(APPEND cpp "#include <cstddef>\n#include <cstdint>\n\n#include \"rtl/resources.h\"\n\n")
   string(APPEND cpp "#pragma GCC visibility push(hidden)\n${decls}#pragma GCC visibility pop\n\n")
   string(APPEND cpp "void ${id}_RegisterResources();\n\nvoid ${id}_RegisterResources() {\n${calls}}\n")
-  # Rewritten only when the content changes, so a new configure rebuilds nothing.
-  foreach(part "resources.S;asm" "resources.cpp;cpp")
-    list(GET part 0 file)
-    list(GET part 1 var)
-    set(old "")
-    if(EXISTS ${dir}/${file})
-      file(READ ${dir}/${file} old)
-    endif()
-    if(NOT old STREQUAL "${${var}}")
-      file(WRITE ${dir}/${file} "${${var}}")
-    endif()
-  endforeach()
+  vm_write_if_changed(${dir}/resources.S "${asm}")
+  vm_write_if_changed(${dir}/resources.cpp "${cpp}")
   target_sources(${lib} PRIVATE ${dir}/resources.S ${dir}/resources.cpp)
   set_source_files_properties(${dir}/resources.S TARGET_DIRECTORY ${lib}
     PROPERTIES OBJECT_DEPENDS "${deps}")
