@@ -11,10 +11,8 @@
 #include <string>
 
 #include "backends/canvasdx.h"
-#include "core/core_init.h"
+#include "tools/check/paneldemostart.h"
 #include "css/numconv.h"
-#include "css/css_init.h"
-#include "draw/draw_init.h"
 #include "panel/panel.h"
 #include "render/controlelement.h"
 #include "render/forms/formcontrols.h"
@@ -81,14 +79,7 @@ const char16_t* kPage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  Application()->Initialize();
-  if (!Application()->HasDisplay()) return 2;
-  InitializeCore();
-  InitializeCSS();
-  InitializeDraw();
-  InitializeBackends();
-  InitializeRender();
-  InitializePanel();
+  if (!StartPanelDemo()) return 2;
   GetHtGlobal()->SetScriptAdapterClass(&TPrintingAdapter::ClassInfo());
   auto* form = new TForm(Application());
   form->SetText(u"Forms demo");

@@ -8,9 +8,7 @@
 #include <cstdio>
 
 #include "backends/canvasdx.h"
-#include "core/core_init.h"
-#include "css/css_init.h"
-#include "draw/draw_init.h"
+#include "tools/check/paneldemostart.h"
 #include "panel/docdriver.h"
 #include "panel/imagesources.h"
 #include "panel/panel.h"
@@ -23,16 +21,11 @@
 #include "vcl/menus.h"
 
 int main(int argc, char** argv) {
-  Application()->Initialize();
-  if (!Application()->HasDisplay()) return 2;
-  InitializeCore();
-  InitializeCSS();
-  InitializeDraw();
-  InitializeBackends();
-  InitializeRender();
-  InitializeScript();
-  InitializeScriptAdapter();
-  InitializePanel();
+  if (!StartPanelDemo([] {
+        InitializeScript();
+        InitializeScriptAdapter();
+      }))
+    return 2;
   auto* form = new TForm(Application());
   // Its close (the window manager's) ends the demo.
   Application()->SetMainForm(form);

@@ -9,9 +9,7 @@
 #include <string>
 
 #include "backends/canvasdx.h"
-#include "core/core_init.h"
-#include "css/css_init.h"
-#include "draw/draw_init.h"
+#include "tools/check/paneldemostart.h"
 #include "panel/docdriver.h"
 #include "panel/panel.h"
 #include "render/htglobal.h"
@@ -44,14 +42,7 @@ TTableElement* FirstTable(THtDocument* D) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Application()->Initialize();
-  if (!Application()->HasDisplay()) return 2;
-  InitializeCore();
-  InitializeCSS();
-  InitializeDraw();
-  InitializeBackends();
-  InitializeRender();
-  InitializePanel();
+  if (!StartPanelDemo()) return 2;
   auto* form = new TForm(Application());
   // The main form: closing it ends the program.
   Application()->SetMainForm(form);
