@@ -94,6 +94,8 @@ TEST_F(PDFCCITT, CodedPicturesDecodeToTheirRows) {
 
 TEST_F(PDFCCITT, EdgeCases) {
   const std::string white2560 = "000000011111";
+  std::string rtc;
+  for (int i = 0; i < 6; ++i) rtc += "000000000001 1 ";
   const struct {
     const char* Name;
     std::string Parms;
@@ -109,6 +111,10 @@ TEST_F(PDFCCITT, EdgeCases) {
       {"black run", "<</Columns 8>>", "1011 011", "f0"},  // white 4, black 4
       {"Rows 2 stops after two rows", "<</Columns 8/Rows 2>>", "10011 10011 10011", "ffff"},
       {"mixed coding", "<</K 2/Columns 8>>", "000000000001 1 10011 000000000001 0 1", "ffff"},
+      {"1728 columns when none are given", "<<>>", "010011011 00110101", std::string(432, 'f')},
+      // The return-to-control codes after a one-dimensional row end the picture.
+      {"mixed coding ending in return-to-control", "<</K 2/Columns 8>>",
+       "000000000001 1 10011 " + rtc, "ff"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

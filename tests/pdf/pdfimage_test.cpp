@@ -38,7 +38,8 @@ class PDFImages : public TReadersTest {
   std::unique_ptr<TPDFDocument> Open(const std::string& content, const std::map<int, std::string>& images,
                                      bool embed = true) {
     std::map<int, std::string> extra = images;
-    extra[14] = "<</XObject<</I15 15 0 R/I16 16 0 R/I17 17 0 R/I18 18 0 R/I19 19 0 R>>/Font<</F1 5 0 R>>>>";
+    extra[14] = "<</XObject<</I15 15 0 R/I16 16 0 R/I17 17 0 R/I18 18 0 R/I19 19 0 R>>/Font<</F1 5 0 R>>"
+                "/ExtGState<</GA<</ca 0.5>>/G1<</ca 1>>>>>>";
     auto d = std::make_unique<TPDFDocument>();
     d->SetImagesEnabled(true);
     d->EmbedImages = embed;
@@ -80,8 +81,7 @@ TEST_F(PDFImages, DecodedMaskedAndPlaced) {
   EXPECT_EQ(pics[0]->GetPixel(1, 0) & 0xFFFFFF, 0x00FF00u);
   EXPECT_EQ(pics[0]->GetPixel(0, 1) & 0xFFFFFF, 0x0000FFu);
 
-  // A colour-key mask hides the pixel whose red lies in 10..20; a fill alpha
-  // of one half shows as the opacity.
+  // A colour-key mask hides the pixel whose red lies in 10..20.
   auto k = Open("/I15 Do", {{15, ImageStream("/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
                                              "/Mask[10 20 0 255 0 255]",
                                              std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x0b\x80\x80", 12))}});
@@ -264,10 +264,7 @@ TEST_F(PDFImages, OnceDecodedLinkedOrPatterned) {
   EXPECT_TRUE(l->GetResource(u"x").empty());
   EXPECT_TRUE(l->GetResource(u"14").empty());
 
-  // A fill alpha other than 1 writes the opacity; a clip that is no
-  // rectangle fills the clip path with the picture.
-  auto o = Open("/GA gs /I15 Do", {{15, gray}});
-  (void)o;
+  // A clip that is no rectangle fills the clip path with the picture.
   auto c = Open("0 0 m 100 0 l 50 80 l h W n /I15 Do", {{15, gray}});
   const std::string ch = Html(*c);
   EXPECT_NE(ch.find("<defs><pattern id=\"img"), std::string::npos) << ch;
@@ -385,6 +382,48 @@ TEST_F(PDFImages, SampleDepthsAndDecodeArrays) {
   ASSERT_TRUE(p[0]);
   EXPECT_EQ(p[0]->GetPixel(0, 0) >> 24, 0u);
   EXPECT_EQ(p[0]->GetPixel(1, 0) >> 24, 0xFFu);
+}
+
+// Small cases of drawing and masking: the markup the img gets, and its pixels
+// (ARGB, row after row) when given.
+TEST_F(PDFImages, EdgeCases) {
+  const std::string gray = ImageStream("/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "\x80");
+  const struct {
+    const char* Name;
+    std::string Content;
+    std::string Image;
+    std::string Want, Unwanted;  // in the page's markup
+    std::vector<Cardinal> Pixels;
+  } cases[] = {
+      {"fill alpha one half", "/GA gs /I15 Do", gray, ";opacity:.5\"", "", {}},
+      {"fill alpha 1 adds nothing", "/G1 gs /I15 Do", gray, "<img", "opacity", {}},
+      {"a rectangular clip keeps the img", "0 0 100 100 re W n /I15 Do", gray, "<img", "<pattern", {}},
+      {"no colour space, 4 bits: grey", "/I15 Do", ImageStream("/Width 2/Height 1/BitsPerComponent 4", "\x0f"),
+       "<img", "", {0xFF000000, 0xFFFFFFFF}},
+      {"Mask wins over SMask", "/I15 Do",
+       ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[16 16]/SMask 16 0 R",
+                   std::string("\x10\x80", 2)),
+       "<img", "", {0x00000000, 0xFF808080}},
+  };
+  const std::string clearMask = ImageStream("/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                            std::string("\x00\x00", 2));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto d = Open(c.Content, {{15, c.Image}, {16, clearMask}});
+    const std::string h = Html(*d);
+    EXPECT_NE(h.find(c.Want), std::string::npos) << h;
+    if (!c.Unwanted.empty()) EXPECT_EQ(h.find(c.Unwanted), std::string::npos) << h;
+    if (c.Pixels.empty()) continue;
+    auto p = Pictures(h);
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_TRUE(p[0]);
+    ASSERT_EQ(size_t(p[0]->Width() * p[0]->Height()), c.Pixels.size());
+    for (size_t i = 0; i < c.Pixels.size(); ++i) {
+      Cardinal px = p[0]->GetPixel(Integer(i) % p[0]->Width(), Integer(i) / p[0]->Width());
+      if (px >> 24 == 0) px = 0;  // the colour of a clear pixel does not matter
+      EXPECT_EQ(px, c.Pixels[i]) << "pixel " << i;
+    }
+  }
 }
 
 // Dictionaries and data that do not describe a picture: no read outside a

@@ -1,75 +1,45 @@
 #!/usr/bin/env bash
-# Vector graphics speed: a scatter of 10,000 markers and a 50-page set of
-# drawings (boxes, arrows, circles, dashes, ellipses, labels), both pycairo,
-# under /tmp/vellumary-bench, then in one run, best of 5:
+# Vector graphics speed: a matplotlib scatter of 10,000 markers and a 50-page
+# groff -p drawing set (boxes, arrows, circles, dashes, ellipses, splines,
+# labels) under /tmp/vellumary-bench, then in one run, best of 5:
 # pdfprobe pictures (styled HTML, pictures on) beside pdftocairo -svg of the same
 # file, output sizes and peak memory, and bench_pdf's path benchmarks.
 #   tools/check/pdf_paths_bench.sh [build-dir]
-# Needs: python3-cairo, poppler-utils, time.
+# Needs: python3-matplotlib, groff, poppler-utils, time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 dir=/tmp/vellumary-bench
 mkdir -p "$dir"
-[ -s "$dir/scatter.pdf" ] || /usr/bin/python3 - "$dir/scatter.pdf" <<'PY'
-import math, random, sys
-import cairo
-random.seed(7)
-s = cairo.PDFSurface(sys.argv[1], 600, 450)
-c = cairo.Context(s)
-c.set_line_width(0.5)
-for i in range(10000):
-    x, y = 40 + random.random() * 520, 40 + random.random() * 370
-    c.arc(x, y, 2.5, 0, 2 * math.pi)
-    c.set_source_rgb(0.1, 0.3, 0.8)
-    c.fill_preserve()
-    c.set_source_rgb(0, 0, 0)
-    c.stroke()
-c.set_line_width(1)
-c.rectangle(40, 40, 520, 370)
-c.stroke()
-s.finish()
+[ -s "$dir/mpl-scatter.pdf" ] || /usr/bin/python3 - "$dir/mpl-scatter.pdf" <<'PY'
+import random, sys
+import matplotlib
+matplotlib.use("pdf")
+import matplotlib.pyplot as plt
+random.seed(5)
+f, ax = plt.subplots(figsize=(4, 3))
+ax.scatter([random.random() for _ in range(10000)], [random.random() for _ in range(10000)], s=2)
+f.savefig(sys.argv[1])
 PY
-[ -s "$dir/drawings50.pdf" ] || /usr/bin/python3 - "$dir/drawings50.pdf" <<'PY'
-import math, sys
-import cairo
-s = cairo.PDFSurface(sys.argv[1], 595, 842)
-c = cairo.Context(s)
-for page in range(50):
-    for row in range(20):
-        y = 40 + row * 38
-        c.set_dash([])
-        c.set_line_width(1)
-        c.rectangle(40, y, 60, 25)
-        c.stroke()
-        c.move_to(100, y + 12)
-        c.line_to(180, y + 12)
-        c.stroke()
-        c.move_to(180, y + 12)
-        c.line_to(172, y + 8)
-        c.line_to(172, y + 16)
-        c.close_path()
-        c.fill()
-        c.arc(205, y + 12, 12, 0, 2 * math.pi)
-        c.stroke()
-        c.set_dash([4, 2])
-        c.move_to(220, y + 12)
-        c.line_to(320, y + 12)
-        c.stroke()
-        c.save()
-        c.translate(380, y + 12)
-        c.scale(40, 12)
-        c.arc(0, 0, 1, 0, 2 * math.pi)
-        c.restore()
-        c.set_dash([])
-        c.stroke()
-        c.move_to(440, y + 16)
-        c.show_text("box %d.%d" % (page, row))
-    c.show_page()
-s.finish()
+[ -s "$dir/groff50.pdf" ] || /usr/bin/python3 - "$dir/groff50.pdf" <<'PY'
+import subprocess, sys
+pages = []
+for p in range(50):
+    rows = []
+    for r in range(10):
+        rows.append('B%d: box "P%d.%d" wid 0.9 ht 0.4 at (0, -%g)' % (r, p, r, r * 0.9))
+        rows.append('arrow from B%d.e right 0.5' % r)
+        rows.append('circle "c" rad 0.25')
+        rows.append('arrow dashed right 0.5')
+        rows.append('ellipse "e%d" wid 0.8 ht 0.35' % r)
+        rows.append('spline from last ellipse.e right 0.4 up 0.2 then right 0.4 down 0.3 then right 0.3 up 0.1')
+        rows.append('line dotted from B%d.s down 0.25 right 3' % r)
+    pages.append(".PS\n" + "\n".join(rows) + "\n.PE\n")
+pdf = subprocess.run(["groff", "-p", "-Tpdf"], input="\n.bp\n".join(pages).encode(), capture_output=True, check=True)
+open(sys.argv[1], "wb").write(pdf.stdout)
 PY
 . tools/check/timing.sh
-for f in "$dir/scatter.pdf" "$dir/drawings50.pdf"; do
+for f in "$dir/mpl-scatter.pdf" "$dir/groff50.pdf"; do
   svg=$dir/$(basename "$f" .pdf).svg
   html=$dir/$(basename "$f" .pdf).html
   pdftocairo -svg "$f" "$svg"
