@@ -376,7 +376,7 @@ void TExcelDocument::ReadSST(const TExcelRecord& Rec) {
     const Byte options = r.ReadByte();
     const Word runCount = (options & 8) ? r.ReadWord() : 0;
     const Cardinal ext = (options & 4) ? r.ReadDWord() : 0;
-    TExcelSSTEntry e;
+    TExcelSharedString e;
     e.FText = r.ReadChars(chars, (options & 1) != 0);
     if (runCount != 0) {
       runs.clear();

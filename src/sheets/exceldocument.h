@@ -33,11 +33,6 @@ struct TExcelRecord {
   Double F(Integer Offset) const;
 };
 
-struct TExcelSSTEntry {
-  String FText;  // HTML when FRich
-  bool FRich = false;
-};
-
 class TExcelDocument : public THtOfficeBinaryDocument {
   VM_CLASS(TExcelDocument, THtOfficeBinaryDocument)
  public:
@@ -62,7 +57,7 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   Integer SheetCount() const { return FSheets.Count(); }
   TExcelSheet* GetSheet(Integer Index) const { return static_cast<TExcelSheet*>(FSheets.Items(Index)); }
   bool IsBIFF8() const { return FIsBIFF8; }
-  const std::vector<TExcelSSTEntry>& SharedStrings() const { return FSST; }
+  const std::vector<TExcelSharedString>& SharedStrings() const { return FSST; }
 
   // The FONT record of a font index (index 4 does not exist); null when none.
   const TExcelRecord* FindFont(Integer Index) const;
@@ -94,7 +89,7 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   std::vector<Integer> FFontRecords;
   std::vector<Integer> FXFExtRecords;
   std::vector<Integer> FBoundSheets;
-  std::vector<TExcelSSTEntry> FSST;
+  std::vector<TExcelSharedString> FSST;
   std::vector<Cardinal> FPalette;
   // The workbook's own number formats (FORMAT records) by id.
   std::unordered_map<Integer, String> FFormats;

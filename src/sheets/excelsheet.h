@@ -12,6 +12,12 @@ class TFastString;
 
 enum TExcelCellKind : uint8_t { ekText, ekNumber, ekBoolean, ekError, ekDate, ekTime, ekDateTime, ekGeneral };
 
+// A workbook's shared string, as the XLS and XLSX readers keep it.
+struct TExcelSharedString {
+  String FText;  // HTML when FRich
+  bool FRich = false;
+};
+
 // One cell. Sheets hold millions of them, so only what every cell needs is
 // inline; a drawing anchored at the cell lives in the sheet's overlay table
 // (FOverlaid marks the cells that have an entry there).

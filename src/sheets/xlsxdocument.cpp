@@ -111,13 +111,13 @@ void TXLSXDocument::ReadSharedStrings() {
   const String unique = p.GetAttr(u"uniquecount");
   if (!unique.empty()) count = StrToInt(unique);
   count = std::clamp<Int64>(count, 0, size / 4 + 1);
-  FSST.assign(size_t(count), TXLSXSharedString());
+  FSST.assign(size_t(count), TExcelSharedString());
   size_t read = 0;
   while (p.Next()) {
     if (p.Level < sstLevel) break;
     if (p.EventType() != seTagStart || p.Level != sstLevel + 1) continue;
     if (read >= FSST.size()) FSST.resize(read + 16);
-    TXLSXSharedString& e = FSST[read];
+    TExcelSharedString& e = FSST[read];
     ReadRichText(p, e.FText, e.FRich);
     ++read;
   }

@@ -14,11 +14,6 @@
 class THtSAXXMLParser;
 struct TCSSStyleSet;
 
-struct TXLSXSharedString {
-  String FText;  // HTML when FRich
-  bool FRich = false;
-};
-
 class TXLSXDocument : public TOODocument {
   VM_CLASS(TXLSXDocument, TOODocument)
  public:
@@ -53,7 +48,7 @@ class TXLSXDocument : public TOODocument {
   // Makes a new sheet the current one.
   TExcelSheet* AddSheet();
   TExcelSheet* CurrentSheet() const { return FCurrentSheet; }
-  const std::vector<TXLSXSharedString>& SharedStrings() const { return FSST; }
+  const std::vector<TExcelSharedString>& SharedStrings() const { return FSST; }
 
   // The number-format id a cellXfs entry applies, or 0.
   Integer XFNumFmtId(Integer Index);
@@ -104,7 +99,7 @@ class TXLSXDocument : public TOODocument {
   THtXMLNode* FCellStyleXfs = nullptr;
   THtXMLNode* FFills = nullptr;
   THtXMLNode* FFonts = nullptr;
-  std::vector<TXLSXSharedString> FSST;
+  std::vector<TExcelSharedString> FSST;
   std::vector<Cardinal> FIndexedColors;
   Int64 FCellsLeft = 0;
 
