@@ -106,11 +106,13 @@ class TSheetHTMLText {
 // The sheets' texts, each in its part block, after the style block when CSS is
 // not empty.
 template <class TSink>
-void WriteSheetsHTML(TSink& S, const THtObjectList& Sheets, const String& CSS) {
+void WriteSheetsHTML(TSink& S, const THtObjectList& Sheets, const std::vector<std::pair<Integer, Integer>>& Extents,
+                     const String& CSS) {
   if (!CSS.empty()) S.Add(u"<style>").Add(CSS).Add(u"</style>");
   for (Integer i = 0; i < Sheets.Count(); ++i) {
     S.Add(u"<div class=\"part sheet\">");
-    static_cast<const TExcelSheet*>(Sheets.Items(i))->WriteHTMLTo(S);
+    const auto& e = Extents[size_t(i)];
+    static_cast<const TExcelSheet*>(Sheets.Items(i))->WriteHTMLTo(S, e.first, e.second);
     S.Add(u"</div>");
   }
 }
@@ -267,15 +269,14 @@ Integer TExcelSheet::LastTextRow() const {
 }
 
 String TExcelSheet::GetHTML() {
-  return SheetHTMLInPlace([this](auto& s) { WriteHTMLTo(s); });
+  const Integer lastCol = LastColumn(), lastRow = LastHTMLRow();
+  return SheetHTMLInPlace([&](auto& s) { WriteHTMLTo(s, lastCol, lastRow); });
 }
 
-void TExcelSheet::WriteHTML(TFastString& s) { WriteHTMLTo(s); }
+void TExcelSheet::WriteHTML(TFastString& s) { WriteHTMLTo(s, LastColumn(), LastHTMLRow()); }
 
 template <class TSink>
-void TExcelSheet::WriteHTMLTo(TSink& s) const {
-  const Integer lastCol = LastColumn();
-  const Integer lastRow = LastHTMLRow();
+void TExcelSheet::WriteHTMLTo(TSink& s, Integer lastCol, Integer lastRow) const {
   // Output stays within the budget too: a few far cells would otherwise make an
   // enormous table of empty ones.
   if ((Int64(lastRow) + 1) * (Int64(lastCol) + 2) > FMaxCells)
@@ -391,10 +392,13 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
 
 String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS) {
   Int64 cost = 0;
+  std::vector<std::pair<Integer, Integer>> extents;
+  extents.reserve(size_t(Sheets.Count()));
   for (Integer i = 0; i < Sheets.Count(); ++i) {
     const auto* s = static_cast<const TExcelSheet*>(Sheets.Items(i));
-    cost += (Int64(s->LastHTMLRow()) + 1) * (Int64(s->LastColumn()) + 2);
+    extents.emplace_back(s->LastColumn(), s->LastHTMLRow());
+    cost += (Int64(extents.back().second) + 1) * (Int64(extents.back().first) + 2);
   }
   if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-  return SheetHTMLInPlace([&](auto& s) { WriteSheetsHTML(s, Sheets, CSS); });
+  return SheetHTMLInPlace([&](auto& s) { WriteSheetsHTML(s, Sheets, extents, CSS); });
 }

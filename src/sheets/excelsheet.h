@@ -129,8 +129,10 @@ class TExcelSheet : public TOfficeObject {
   void WriteHTML(TFastString& S);
   // GetHTML into any builder with Add, AddChar, AddInt and AddDecimal (defined
   // for the builders of excelsheet.cpp and TFastString).
+  // LastCol and LastRow are LastColumn and LastHTMLRow, found once by the caller:
+  // each is a walk over every cell, and the HTML is written in two passes.
   template <class TSink>
-  void WriteHTMLTo(TSink& S) const;
+  void WriteHTMLTo(TSink& S, Integer LastCol, Integer LastRow) const;
   // OnText is called after each row; False stops the text there.
   String GetText(const THtTextCallback& OnText) override;
   THtOfficeDocument* GetDocument() override { return FDocument; }
