@@ -72,16 +72,21 @@ namespace {
 // holds either decides.
 Char ChooseCSVSeparator(const String& Text) {
   bool quoted = false;
-  Integer commas = 0, semicolons = 0;
+  Integer commas = 0, semicolons = 0, tabs = 0;
   for (Char c : Text) {
-    if (c < 32 && commas + semicolons > 0) break;
+    if (c < 32 && c != '\t' && commas + semicolons + tabs > 0) break;
     if (c == '"')
       quoted = !quoted;
     else if (!quoted && c == ',')
       ++commas;
     else if (!quoted && c == ';')
       ++semicolons;
+    else if (!quoted && c == '\t')
+      ++tabs;
   }
+  // Tab-separated text is what the engine's own table export writes: read back,
+  // it must give the same cells rather than a row per cell.
+  if (tabs > commas && tabs > semicolons) return u'\t';
   return semicolons > commas ? u';' : u',';
 }
 
@@ -108,19 +113,21 @@ String TCSVDocument::GetHTML() {
   const Char sep = ChooseCSVSeparator(FText);
   const Char* p = FText.data();
   const size_t n = FText.size();
+  // Characters below 32 end the line, but for a tab that separates fields.
+  const auto inLine = [&](size_t At) { return p[At] >= 32 || p[At] == sep; };
   size_t pos = 0;
   // Empty lines give no rows, also before the first row.
-  while (pos < n && p[pos] < 32) ++pos;
+  while (pos < n && !inLine(pos)) ++pos;
   while (pos < n) {
     FHTML->Add(u"<table class=\"csv\">");
     for (Integer rows = 0; pos < n && rows < 1000; ++rows) {
       FHTML->Add(u"<tr>");
-      while (pos < n && p[pos] >= 32) {
+      while (pos < n && inLine(pos)) {
         FHTML->Add(u"<td>");
         if (p[pos] == '"') {
           const size_t start = ++pos;
           bool pairs = false;
-          while (pos < n && p[pos] >= 32) {
+          while (pos < n && inLine(pos)) {
             if (p[pos] == '"') {
               if (pos + 1 < n && p[pos + 1] == '"') {
                 pairs = true;
@@ -146,13 +153,13 @@ String TCSVDocument::GetHTML() {
           if (pos < n && p[pos] == '"') ++pos;
         } else {
           const size_t start = pos;
-          while (pos < n && p[pos] != sep && p[pos] >= 32) ++pos;
+          while (pos < n && p[pos] != sep && inLine(pos)) ++pos;
           AddCSVField(*FHTML, p + start, pos - start);
         }
         if (pos < n && p[pos] == sep) ++pos;
         FHTML->Add(u"</td>");
       }
-      while (pos < n && p[pos] < 32) ++pos;
+      while (pos < n && !inLine(pos)) ++pos;
       FHTML->Add(u"</tr>");
     }
     FHTML->Add(u"</table>");

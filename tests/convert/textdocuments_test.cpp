@@ -81,7 +81,12 @@ TEST(TextDocuments, CSVTables) {
       {"\n\nx,y", u"<table class=\"csv\"><tr><td>x</td><td>y</td></tr></table>"},
       {"\"open,end\nnext", u"<table class=\"csv\"><tr><td>open,end</td></tr><tr><td>next</td></tr></table>"},
       {"\"q\"tail,b", u"<table class=\"csv\"><tr><td>q</td><td>tail</td><td>b</td></tr></table>"},
-      {"a\tb\x01,c", u"<table class=\"csv\"><tr><td>a</td></tr><tr><td>b</td></tr><tr><td></td><td>c</td></tr></table>"},
+      // Tabs separate when they outnumber commas and semicolons outside quotes;
+      // otherwise they end the line as other control characters do.
+      {"a\tb\x01,c", u"<table class=\"csv\"><tr><td>a</td><td>b</td></tr><tr><td>,c</td></tr></table>"},
+      {"\"x,y\"\t\"\"\t\"q\"\"\"\r\n\tz\t\r\n", u"<table class=\"csv\"><tr><td>x,y</td><td></td><td>q\"</td></tr>"
+                                              u"<tr><td></td><td>z</td></tr></table>"},
+      {"a,b\tc,d", u"<table class=\"csv\"><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"},
       {"no separator\nat all;", u"<table class=\"csv\"><tr><td>no separator</td></tr><tr><td>at all</td></tr></table>"},
       {"", u""},
   };

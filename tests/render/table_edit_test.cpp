@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "convert/textdocuments.h"
 #include "render/tables/tableelement.h"
 #include "render_test_util.h"
 
@@ -165,6 +166,22 @@ TEST_F(TableEdits, AddedRowsAndCellsJoinTheGrid) {
   EXPECT_EQ(t->RowCount, 2);
   EXPECT_EQ(Markup(t), "<tbody><tr><td>a</td><td>b</td></tr><tr><td><b>c</b></td><td>say \"d\"  </td></tr></tbody>");
   EXPECT_EQ(Csv(t), "\"a\"|\"b\"/\"c\"|\"say \"\"d\"\"\"");
+}
+
+// The exported grid opens as a CSV document with the table's cells, whatever
+// commas, semicolons and quotes they hold.
+TEST_F(TableEdits, ExportedGridReadsBackCellForCell) {
+  TTableElement* t =
+      Lay(u"<tr><td>a, b</td><td>x; y</td><td></td></tr><tr><td colspan=2>say \"d\"</td><td>&lt;e&gt;</td></tr>");
+  ASSERT_NE(t, nullptr);
+  const std::string csv = ToUTF8(t->AsCSV());
+  TCSVDocument d;
+  d.LoadFromBytes(TBytes(csv.begin(), csv.end()));
+  const String html = d.GetHTML();
+  EXPECT_NE(html.find(u"<table class=\"csv\"><tr><td>a, b</td><td>x; y</td><td></td></tr>"
+                      u"<tr><td>say \"d\"</td><td>say \"d\"</td><td>&lt;e&gt;</td></tr></table>"),
+            String::npos)
+      << ToUTF8(html);
 }
 
 // The first column of the body rows, top to bottom, after the sorts.
