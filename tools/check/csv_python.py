@@ -4,8 +4,9 @@
   csv_python.py html FILE   the table HTML the CSV document writes, made with csv
   csv_python.py cells FILE  the cell matrix as JSON (list of rows)
 
-The separator follows the document's rule: the first line that holds a comma or a
-semicolon outside quotes decides, ";" when it has strictly more semicolons. Rows
+The separator follows the document's rule: the first line that holds a comma, a
+semicolon or a tab outside quotes decides: a tab when tabs outnumber both others,
+else ";" when it has strictly more semicolons than commas. Rows
 hold no empty lines; 1,000 rows a table."""
 import csv
 import html
@@ -15,9 +16,9 @@ import sys
 
 
 def separator(text):
-    quoted, commas, semis = False, 0, 0
+    quoted, commas, semis, tabs = False, 0, 0, 0
     for c in text:
-        if c < ' ' and commas + semis:
+        if c < ' ' and c != '\t' and commas + semis + tabs:
             break
         if c == '"':
             quoted = not quoted
@@ -25,6 +26,10 @@ def separator(text):
             commas += 1
         elif not quoted and c == ';':
             semis += 1
+        elif not quoted and c == '\t':
+            tabs += 1
+    if tabs > commas and tabs > semis:
+        return '\t'
     return ';' if semis > commas else ','
 
 
