@@ -6,7 +6,8 @@ installed packages keep under /usr/share/doc (gzipped ones unpacked).
 
 Per file, with every HTML read by html5lib:
 - words: the share of markdown_py's words (-x tables -x fenced_code) found in ours
-  (as a multiset), wanted at least 98 %; where markdown_py leaves markup as text
+  (as a multiset, angle brackets, asterisks, underscores and backticks taken off their ends),
+  wanted at least 98 %; where markdown_py leaves markup as text
   (emphasis next to an address in angle brackets) the share against pandoc's words
   counts instead when it is higher;
 - code: each of our fenced code texts is one of markdown_py's <pre> texts (our
@@ -59,7 +60,13 @@ def texts(html):
             pres.append((code.rstrip('\n'), not code.startswith('\n')))
     body = doc.find('body')
     # Pieces joined with a space: table cells and list items stand side by side.
-    words.update(' '.join(body.itertext()).split() if body is not None else [])
+    # Angle brackets, asterisks, underscores and backticks at a word's ends are taken off: the
+    # dialects split "<address>" at other places and leave other markup as text, and
+    # neither changes the words a reader sees.
+    for w in ' '.join(body.itertext()).split() if body is not None else []:
+        w = w.strip('<>*_`')
+        if w:
+            words[w] += 1
     return words, pres, counts
 
 
