@@ -31,6 +31,7 @@ struct THtTypeStackItem {
   TScriptClass* ClassType = nullptr;
   Variant ConstValue = NullVariant();
   std::vector<THtTypeStackItem> ArrayTypes;
+  IScriptMetaClass MetaObject;
 };
 using PHtTypeStackItem = THtTypeStackItem*;
 
