@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/stringlist.h"
+#include "vcl/classes.h"
 #include "script/script_init.h"
 #include "script/scriptexpression.h"
 #include "scripttest.h"
@@ -177,6 +178,25 @@ class TRecordingMeta : public TScriptMetaClass {
 
 std::vector<std::string> gMetaLog;
 
+struct TMetaCase {
+  const char16_t* text;
+  Integer kind;
+  const char* warnings;
+  const char* log;  // what the meta objects were asked, "; " between
+};
+
+void ExpectMetaCases(THtScriptParser& P, std::initializer_list<TMetaCase> Cases) {
+  for (const TMetaCase& c : Cases) {
+    gMetaLog.clear();
+    const TChecked r = Check(P, c.text);
+    EXPECT_EQ(r.Kind, c.kind) << U8(c.text);
+    EXPECT_EQ(r.Warnings, c.warnings) << U8(c.text);
+    std::string log;
+    for (const std::string& l : gMetaLog) log += (log.empty() ? "" : "; ") + l;
+    EXPECT_EQ(log, c.log) << U8(c.text);
+  }
+}
+
 }  // namespace
 
 TEST_F(TypeCheckTest, MetaObjectsAcceptAndCheckMembers) {
@@ -187,12 +207,7 @@ TEST_F(TypeCheckTest, MetaObjectsAcceptAndCheckMembers) {
   // Typed as TObject, the string list's own members come from its reflection.
   P->RegisterObject(u"r", &list, &TObject::ClassInfo());
   P->RegisterObject(u"q", &plain, &TObject::ClassInfo());
-  struct {
-    const char16_t* text;
-    Integer kind;
-    const char* warnings;
-    const char* log;  // what the meta object was asked, "; " between
-  } cases[] = {
+  ExpectMetaCases(*P, {
       {u"m.Magic + 1", 5, "", "missing Magic/0"},
       {u"m.Other", 13, "1:Method Other not found in class TStringList;", "missing Other/0"},
       {u"m.IndexOf('a')", 3, "", "found IndexOf/1"},
@@ -201,51 +216,34 @@ TEST_F(TypeCheckTest, MetaObjectsAcceptAndCheckMembers) {
       {u"r.Strings[0]", 258, "", ""},
       {u"r.Nothing", 13, "1:Method Nothing not found in class TObject;", ""},
       {u"q.Count", 13, "1:Method Count not found in class TObject;", ""},
-  };
-  for (const auto& c : cases) {
-    gMetaLog.clear();
-    const TChecked r = Check(*P, c.text);
-    EXPECT_EQ(r.Kind, c.kind) << U8(c.text);
-    EXPECT_EQ(r.Warnings, c.warnings) << U8(c.text);
-    std::string log;
-    for (const std::string& l : gMetaLog) log += (log.empty() ? "" : "; ") + l;
-    EXPECT_EQ(log, c.log) << U8(c.text);
-  }
+  });
 }
 
 TEST_F(TypeCheckTest, MetaClassesMakeMetaObjectsForTypedValues) {
   // The library's string-list classes are shared: the meta classes go again at the end.
   TScriptClass* strings = P->FindClassbyNativeClass(&TStrings::ClassInfo());
   TScriptClass* list = P->FindClassbyNativeClass(&TStringList::ClassInfo());
-  ASSERT_TRUE(strings && list && list->Parent == strings);
+  TScriptClass* component = P->FindClassbyNativeClass(&TComponent::ClassInfo());
+  ASSERT_TRUE(strings && list && component && list->Parent == strings);
   struct TRestore {
-    TScriptClass* C;
-    ~TRestore() { C->FMetaClass = nullptr; }
-  } restore{strings};
+    std::vector<TScriptClass*> C;
+    ~TRestore() {
+      for (TScriptClass* c : C) c->FMetaClass = nullptr;
+    }
+  } restore{{strings, component}};
   strings->FMetaClass = [](TScriptClass*) -> IScriptMetaClass { return std::make_shared<TRecordingMeta>(&gMetaLog); };
+  component->FMetaClass = strings->FMetaClass;
   EXPECT_EQ(list->GetMetaClass(), strings->FMetaClass);  // the parent's, one level up
   EXPECT_EQ(list->Parent->Parent->GetMetaClass(), nullptr);
-  struct {
-    const char16_t* text;
-    Integer kind;
-    const char* warnings;
-    const char* log;
-  } cases[] = {
+  ExpectMetaCases(*P, {
       // A declared variable's value and a constructed one get a meta object.
       {u"sl.Magic", 5, "", "missing Magic/0"},
       {u"TStringList.Create.Magic", 5, "", "found Create/0; missing Magic/0"},
       {u"sl.Add('a')", 3, "", "found Add/1"},
+      // A method's result of such a class gets one too.
+      {u"TComponent.Create(nil).FindComponent('a').Magic", 5, "", "found Create/1; found FindComponent/1; missing Magic/0"},
       {u"sl.Nothing(1)", 13, "1:Method Nothing not found in class TStringList;", "missing Nothing/1"},
       // Values of other classes have none.
       {u"o.Magic", 13, "1:Method Magic not found in class TObject;", ""},
-  };
-  for (const auto& c : cases) {
-    gMetaLog.clear();
-    const TChecked r = Check(*P, c.text);
-    EXPECT_EQ(r.Kind, c.kind) << U8(c.text);
-    EXPECT_EQ(r.Warnings, c.warnings) << U8(c.text);
-    std::string log;
-    for (const std::string& l : gMetaLog) log += (log.empty() ? "" : "; ") + l;
-    EXPECT_EQ(log, c.log) << U8(c.text);
-  }
+  });
 }
