@@ -124,6 +124,17 @@ String Expr(const std::unique_ptr<TScriptExpression>& E, const String& Offset) {
   return E ? E->AsJScript(Offset) : String();
 }
 
+// The functions whose text is being written, innermost last: a reference to
+// one of them from its own body (or a body it calls for) is written by name,
+// as its full text would hold the reference again without end.
+thread_local std::vector<const TScriptFunc*> tWriting;
+
+String ProcRefText(const TScriptFunc* F) {
+  if (!F) return String();
+  if (std::find(tWriting.begin(), tWriting.end(), F) != tWriting.end()) return F->Name();
+  return F->AsJScript(false);
+}
+
 }  // namespace
 
 String TScriptExpression::AsJScript(const String& Offset, const String& AssignExp) const {
@@ -211,7 +222,7 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
         w.Push(eoNot, w.Nodes.size() - 1);
         break;
       }
-      case xtProcRef: w.Push(eoNot, w.Text(it.SF ? it.SF->AsJScript(false) : String())); break;
+      case xtProcRef: w.Push(eoNot, w.Text(ProcRefText(it.SF))); break;
       case xtStatement:
         w.Push(eoNot, w.Text(static_cast<TScriptStatement*>(it.Statement)->AsJScript(Offset, String())));
         break;
@@ -338,6 +349,10 @@ String TExCaseStatement::AsJScript(const String&, const String&) {
 // ---- Functions and programs -----------------------------------------------------------
 
 String TScriptFunc::AsJScript(bool BodyOnly) const {
+  tWriting.push_back(this);
+  struct TPop {
+    ~TPop() { tWriting.pop_back(); }
+  } pop;
   String r;
   const String in = u"  ";
   if (!BodyOnly) {

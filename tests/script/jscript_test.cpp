@@ -146,3 +146,32 @@ TEST_F(JscriptTest, LongAndDeepExpressions) {
   EXPECT_EQ(d.size(), 20000 * 5u + 1 + 20000 - 2);
   EXPECT_EQ(d.substr(0, 10), "a - (a - (");
 }
+
+// A function referring to itself (as tolerant parses bind it) is written once in
+// full; the inner reference is its name, not its text again without end.
+TEST_F(JscriptTest, SelfReferencesEndInTheName) {
+  struct {
+    const char16_t* text;
+    const char* js;  // the function's text, or "error: " and the message
+  } cases[] = {
+      {u"function D(a: integer): integer; begin s := @D; end; begin end.",
+       "function D(a){\r\n  var result;\r\n  s = D;\r\n  return result;\r\n}"},
+      // Broken text found by the fuzz target: it ends in one of the emitter's errors.
+      {u"function D(a: integer): in begin s% := 0); s :=$0@@@@@@@@@D@'@@@@@@@@@@@teger; begin Result := a end; "
+       u"beg\u00DF\u00C2\u00DF(\u00CF, F = 2) end.",
+       "error: Object is not supported in JS"},
+  };
+  for (const auto& c : cases) {
+    THtScriptParser p(c.text);
+    p.TolerantMode = true;
+    p.Parse();
+    std::string js;
+    try {
+      js = U8(p.AsJScript());
+      js = js.substr(0, js.find("}") + 1);
+    } catch (const Exception& e) {
+      js = "error: " + U8(e.Message());
+    }
+    EXPECT_EQ(js, c.js) << U8(c.text);
+  }
+}
