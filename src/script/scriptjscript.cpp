@@ -124,15 +124,20 @@ String Expr(const std::unique_ptr<TScriptExpression>& E, const String& Offset) {
   return E ? E->AsJScript(Offset) : String();
 }
 
-// The functions whose text is being written, innermost last: a reference to
-// one of them from its own body (or a body it calls for) is written by name,
-// as its full text would hold the reference again without end.
+// The functions whose text is being written, innermost last.
 thread_local std::vector<const TScriptFunc*> tWriting;
 
-String ProcRefText(const TScriptFunc* F) {
-  if (!F) return String();
-  if (std::find(tWriting.begin(), tWriting.end(), F) != tWriting.end()) return F->Name();
-  return F->AsJScript(false);
+// A reference to a named function is its name: the program writes every such
+// function once at its top, and writing the full text at each reference grows
+// without bound (a function refers to itself) or doubles with each level of
+// functions referring to others twice. An anonymous function, written nowhere
+// else, gives its full text.
+String ProcRefText(const TExItem& It) {
+  const TScriptFunc* f = It.SF;
+  if (!f) return String();
+  const bool writing = std::find(tWriting.begin(), tWriting.end(), f) != tWriting.end();
+  if (writing || (!It.IsAnonymous && !f->Name().empty())) return f->Name();
+  return f->AsJScript(false);
 }
 
 }  // namespace
@@ -222,7 +227,7 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
         w.Push(eoNot, w.Nodes.size() - 1);
         break;
       }
-      case xtProcRef: w.Push(eoNot, w.Text(ProcRefText(it.SF))); break;
+      case xtProcRef: w.Push(eoNot, w.Text(ProcRefText(it))); break;
       case xtStatement:
         w.Push(eoNot, w.Text(static_cast<TScriptStatement*>(it.Statement)->AsJScript(Offset, String())));
         break;
