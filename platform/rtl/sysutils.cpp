@@ -88,16 +88,22 @@ constexpr int kMaxFormatWidth = 1 << 24;
 
 String Digits(UInt64 v, unsigned base) {
   Char buf[64];
-  int n = 0;
-  do {
-    const unsigned d = static_cast<unsigned>(v % base);
-    buf[n++] = static_cast<Char>(d < 10 ? u'0' + d : u'A' + d - 10);
-    v /= base;
-  } while (v);
-  String s;
-  s.reserve(n);
-  while (n) s.push_back(buf[--n]);
-  return s;
+  Char* end = buf + 64;
+  Char* p = end;
+  // Base 10 with a constant divisor: a multiplication, not a division per digit.
+  if (base == 10) {
+    do {
+      *--p = static_cast<Char>(u'0' + v % 10);
+      v /= 10;
+    } while (v);
+  } else {
+    do {
+      const unsigned d = static_cast<unsigned>(v % base);
+      *--p = static_cast<Char>(d < 10 ? u'0' + d : u'A' + d - 10);
+      v /= base;
+    } while (v);
+  }
+  return String(p, end);
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ uint32_t UpperCodePoint(uint32_t c) {
 
 template <uint32_t (*Map)(uint32_t)>
 String MapText(StringView s) {
+  // Plain ASCII, the common case, maps unit by unit without the tables.
+  if (std::all_of(s.begin(), s.end(), [](Char c) { return c < 0x80; })) {
+    constexpr bool kUpper = Map == UpperCodePoint;
+    const Char from = kUpper ? u'a' : u'A';
+    String r(s);
+    for (Char& c : r)
+      if (Char(c - from) < 26) c = kUpper ? Char(c - 32) : Char(c + 32);
+    return r;
+  }
   String r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size();) {

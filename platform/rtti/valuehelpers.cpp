@@ -243,23 +243,33 @@ constexpr bool kDirectArg = (std::is_same_v<std::remove_cvref_t<A>, String> &&
 template <class R>
 constexpr bool kDirectResult = std::is_same_v<R, String> || std::is_same_v<R, Integer> || std::is_same_v<R, bool>;
 
+// An argument read in place: a text is referred to, not copied.
 template <class A>
-bool DirectArg(const Variant& V, std::remove_cvref_t<A>& Out) {
-  if constexpr (std::is_same_v<std::remove_cvref_t<A>, String>) {
-    if (V.VType() != varUString) return false;
-    Out = V.AsString();
-  } else {
+struct TDirectArg {
+  Integer Value = 0;
+  bool Read(const Variant& V) {
     if (V.VType() != varInteger) return false;
-    Out = V.AsInteger();
+    Value = V.AsInteger();
+    return true;
   }
-  return true;
-}
+  Integer Get() const { return Value; }
+};
+template <>
+struct TDirectArg<String> {
+  const String* Value = nullptr;
+  bool Read(const Variant& V) {
+    if (V.VType() != varUString) return false;
+    Value = &V.RawText();
+    return true;
+  }
+  const String& Get() const { return *Value; }
+};
 
 template <class H, class R, class... A, size_t... N>
 bool CallDirect(R (*Fn)(H*, A...), H* Self, const Variant* const* Args, Variant& Res, std::index_sequence<N...>) {
-  std::tuple<std::remove_cvref_t<A>...> a;
-  if (!(DirectArg<A>(*Args[N], std::get<N>(a)) && ...)) return false;
-  Res = Variant(Fn(Self, std::get<N>(a)...));
+  std::tuple<TDirectArg<std::remove_cvref_t<A>>...> a;
+  if (!(std::get<N>(a).Read(*Args[N]) && ...)) return false;
+  Res = Variant(Fn(Self, std::get<N>(a).Get()...));
   return true;
 }
 

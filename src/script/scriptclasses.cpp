@@ -72,6 +72,45 @@ void THtClassPropertyList::ToList(std::vector<THtClassProperty*>& L) const {
   for (const auto& p : FItems) L.push_back(p.get());
 }
 
+// ---- Meta classes ------------------------------------------------------------------------------
+
+bool TScriptMetaClass::CheckMethod(TScriptExpression*, TScriptFunc*, const std::vector<THtTypeStackItem>&, Integer,
+                                   TExItem&, THtTypeStackItem& ResType) {
+  ResType = THtTypeStackItem();
+  return true;
+}
+
+bool TScriptMetaClass::GetCompletionList(THtScriptParser*, std::vector<String>&, const String&) { return false; }
+
+bool THtRttiMetaClass::CheckMethod(TScriptExpression*, TScriptFunc* AMethod, const std::vector<THtTypeStackItem>&,
+                                   Integer, TExItem& Item, THtTypeStackItem& ResType) {
+  ResType = THtTypeStackItem();
+  if (AMethod) return true;
+  TRttiInstanceType* t = FClass ? TRttiContext().GetType(FClass, true) : nullptr;
+  if (!t || !Item.MethodName) return false;
+  const String& name = *Item.MethodName;
+  auto visible = [](const TRttiMember* M) { return M && (M->Visibility == mvPublic || M->Visibility == mvPublished); };
+  const TRttiType* valueType = nullptr;
+  if (const TRttiProperty* p = name == u"[" ? nullptr : t->GetProperty(name); visible(p)) {
+    valueType = p->PropertyType;
+  } else if (const TRttiIndexedProperty* ip = name == u"[" ? t->DefaultIndexedProperty() : t->GetIndexedProperty(name);
+             visible(ip)) {
+    valueType = ip->PropertyType;
+  } else if (const TRttiMethod* m = t->GetMethod(name); visible(m)) {
+    valueType = m->ReturnType;
+  } else if (const TRttiField* f = t->GetInstanceField(name); visible(f)) {
+    valueType = f->FieldType;
+  } else {
+    return false;
+  }
+  // A procedure leaves the entry empty: the value is unknown.
+  if (!valueType) return true;
+  ResType.VarType = ScriptTypeOfRtti(valueType);
+  if (ResType.VarType == varObject && valueType->MetaclassType())
+    ResType.ClassType = FParser->FindClassbyNativeClass(valueType->MetaclassType());
+  return true;
+}
+
 // ---- Script classes ------------------------------------------------------------------------
 
 TScriptClass::TScriptClass(const String& AName, const TClass* AClassPtr, THtScriptParser* AParser)
@@ -192,8 +231,12 @@ TScriptFunc* TScriptClass::AddRTTIMethod(const TRttiMethod* M) {
   return r;
 }
 
+const TClass* TScriptClass::ReflectedClass() const {
+  return ClassPtr ? ClassPtr : HelperType ? HelperType->MetaclassType() : nullptr;
+}
+
 void TScriptClass::GetClassMethods() {
-  TRttiInstanceType* t = ClassPtr ? TRttiContext().GetType(ClassPtr) : nullptr;
+  TRttiInstanceType* t = ReflectedClass() ? TRttiContext().GetType(ReflectedClass()) : nullptr;
   if (ClassPtr == &TObject::ClassInfo()) {
     if (t)
       if (TRttiMethod* m = t->GetMethod(u"create")) AddRTTIMethod(m);
@@ -206,7 +249,7 @@ void TScriptClass::GetClassMethods() {
 }
 
 void TScriptClass::GetClassProperties() {
-  TRttiInstanceType* t = TRttiContext().GetType(ClassPtr);
+  TRttiInstanceType* t = TRttiContext().GetType(ReflectedClass());
   if (!t) return;
   std::vector<THtClassProperty*> added;
   auto entry = [&](const String& Name) {
@@ -381,6 +424,9 @@ TScriptClass* THtScriptParser::RegisterHelperClass(const String& AName, const TR
   sc->IsOrdinalHelper = true;
   sc->HelperType = AHelperType;
   FClassList->Add(AName, sc);
+  // Calls go through the helper's reflection; the tables serve the analysis of
+  // tolerant parses and completion.
+  sc->GetClassMethods();
   return sc;
 }
 

@@ -1255,6 +1255,8 @@ void TScriptExpression::Calc(Variant& Result) {
       FastNumToVariant(n, Result);
       return;
     }
+  } else if (FItems.size() >= 2 && FItems.back().HelperCall && HelperRead(Result) != mrDeclined) {
+    return;
   } else if (FItems.size() == 2 && FItems[1].FuncType != ftFunction && FItems[1].RttiMember &&
              TryMemberRead(Result) != mrDeclined) {
     return;

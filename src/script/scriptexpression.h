@@ -31,6 +31,7 @@ struct THtTypeStackItem {
   TScriptClass* ClassType = nullptr;
   Variant ConstValue = NullVariant();
   std::vector<THtTypeStackItem> ArrayTypes;
+  IScriptMetaClass MetaObject;
 };
 using PHtTypeStackItem = THtTypeStackItem*;
 
@@ -102,6 +103,8 @@ struct TExItem {
   std::shared_ptr<TObject> HtMethod;
   // The writer of an indexed property found for an assignment.
   const TRttiMethod* Setter = nullptr;
+  // The direct form of the helper method in RttiMember, or nil.
+  const void* HelperCall = nullptr;
   // This variable, the integer or variable after it and the operation after
   // that can run as one fast step (in an expression that has other items).
   bool FusedNext = false;
@@ -240,6 +243,7 @@ class TScriptExpression : public TObject {
   // (mrStored); mrDeclined leaves the general evaluation to do it.
   enum TMemberRead : uint8_t { mrDeclined, mrValue, mrStored };
   TMemberRead TryMemberRead(Variant& Result, TScriptExpression* Target = nullptr);
+  TMemberRead HelperRead(Variant& Result);
   bool IsPlainTarget() const { return fCompiled && fVarTarget && fAssignOperation == eoNone; }
   // A store into the plain variable target with the bookkeeping of an evaluation.
   template <class TStore>

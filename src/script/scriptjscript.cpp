@@ -124,6 +124,22 @@ String Expr(const std::unique_ptr<TScriptExpression>& E, const String& Offset) {
   return E ? E->AsJScript(Offset) : String();
 }
 
+// The functions whose text is being written, innermost last.
+thread_local std::vector<const TScriptFunc*> tWriting;
+
+// A reference to a named function is its name: the program writes every such
+// function once at its top, and writing the full text at each reference grows
+// without bound (a function refers to itself) or doubles with each level of
+// functions referring to others twice. An anonymous function, written nowhere
+// else, gives its full text.
+String ProcRefText(const TExItem& It) {
+  const TScriptFunc* f = It.SF;
+  if (!f) return String();
+  const bool writing = std::find(tWriting.begin(), tWriting.end(), f) != tWriting.end();
+  if (writing || (!It.IsAnonymous && !f->Name().empty())) return f->Name();
+  return f->AsJScript(false);
+}
+
 }  // namespace
 
 String TScriptExpression::AsJScript(const String& Offset, const String& AssignExp) const {
@@ -211,7 +227,7 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
         w.Push(eoNot, w.Nodes.size() - 1);
         break;
       }
-      case xtProcRef: w.Push(eoNot, w.Text(it.SF ? it.SF->AsJScript(false) : String())); break;
+      case xtProcRef: w.Push(eoNot, w.Text(ProcRefText(it))); break;
       case xtStatement:
         w.Push(eoNot, w.Text(static_cast<TScriptStatement*>(it.Statement)->AsJScript(Offset, String())));
         break;
@@ -338,6 +354,10 @@ String TExCaseStatement::AsJScript(const String&, const String&) {
 // ---- Functions and programs -----------------------------------------------------------
 
 String TScriptFunc::AsJScript(bool BodyOnly) const {
+  tWriting.push_back(this);
+  struct TPop {
+    ~TPop() { tWriting.pop_back(); }
+  } pop;
   String r;
   const String in = u"  ";
   if (!BodyOnly) {

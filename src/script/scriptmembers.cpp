@@ -83,6 +83,7 @@ void TScriptExpression::ResetMemberCache(TExItem& Item, const TClass* C) {
     Item.RttiMember = nullptr;
     Item.HtMethod.reset();
     Item.Setter = nullptr;
+    Item.HelperCall = nullptr;
   }
   Item.LastClass = C;
 }
@@ -169,6 +170,17 @@ void TScriptExpression::ResolveRead(TExItem& Item, TObject* O, Integer StackTop)
   }
 }
 
+// One holder per helper class and thread: helper methods call no script code,
+// so a call never finds its holder in use.
+static TValueHelper* HelperHolder(const TScriptClass* Helper) {
+  const TClass* holderClass = Helper->HelperType->MetaclassType();
+  thread_local std::vector<std::pair<const TClass*, std::unique_ptr<TValueHelper>>> holders;
+  for (auto& h : holders)
+    if (h.first == holderClass) return h.second.get();
+  holders.emplace_back(holderClass, static_cast<TValueHelper*>(holderClass->CreateObject()));
+  return holders.back().second.get();
+}
+
 void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer RecvIndex, Integer StackTop) {
   THtScriptParser* p = Parser();
   const String& name = *Item.MethodName;
@@ -197,21 +209,12 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
       Item.ContextType = kind;
       Item.ContextClass = Helper;
       Item.RttiMember = m;
+      Item.HelperCall = Item.ParamCount <= 2 ? HelperDirectCall(m) : nullptr;
       // No object class matches, so an object receiver later resolves afresh.
       Item.LastClass = &TValueHelper::ClassInfo();
     }
   }
-  // One holder per helper class and thread: helper methods call no script code,
-  // so a call never finds its holder in use.
-  const TClass* holderClass = Helper->HelperType->MetaclassType();
-  thread_local std::vector<std::pair<const TClass*, std::unique_ptr<TValueHelper>>> holders;
-  TValueHelper* self = nullptr;
-  for (auto& h : holders)
-    if (h.first == holderClass) self = h.second.get();
-  if (!self) {
-    holders.emplace_back(holderClass, static_cast<TValueHelper*>(holderClass->CreateObject()));
-    self = holders.back().second.get();
-  }
+  TValueHelper* self = HelperHolder(Helper);
   self->SetValue(recv->FValue);
   if (!m) {
     const TRttiProperty* prop = ht->GetProperty(name);
@@ -220,21 +223,20 @@ void TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, Integer 
     StoreResult(MakeTemp(RecvIndex), prop->GetValue(self), true);
     return;
   }
-  if (Item.ParamCount <= 2)
-    if (const THelperDirectCall* direct = HelperDirectCall(m)) {
-      const Variant* a[2];
-      for (Integer i = 0; i < Item.ParamCount; ++i) {
-        TExVariable* v = RunStack[size_t(RecvIndex + 1 + i)];
-        v->Refresh();
-        a[i] = &v->FValue;
-      }
-      Variant res;
-      if ((*direct)(self, a, res)) {
-        RunStackCount -= Item.ParamCount;
-        MakeTemp(RecvIndex)->FValue = std::move(res);
-        return;
-      }
+  if (const auto* direct = static_cast<const THelperDirectCall*>(Item.HelperCall)) {
+    const Variant* a[2];
+    for (Integer i = 0; i < Item.ParamCount; ++i) {
+      TExVariable* v = RunStack[size_t(RecvIndex + 1 + i)];
+      v->Refresh();
+      a[i] = &v->FValue;
     }
+    Variant res;
+    if ((*direct)(self, a, res)) {
+      RunStackCount -= Item.ParamCount;
+      MakeTemp(RecvIndex)->FValue = std::move(res);
+      return;
+    }
+  }
   std::vector<TValue> args;
   for (Integer i = 0; i < Item.ParamCount; ++i) {
     const TRttiParameter& par = m->Parameters[size_t(i)];
@@ -398,6 +400,7 @@ void TScriptExpression::CallMember(TExItem& Item) {
 TScriptExpression::TMemberRead TScriptExpression::TryMemberRead(Variant& Result, TScriptExpression* Target) {
   const TExItem& recv = FItems[0];
   const TExItem& m = FItems[1];
+  if (m.HelperCall && recv.ItemType == xtVar && m.ParamCount == 0) return HelperRead(Result);
   if (recv.ItemType != xtVar || m.ItemType != xtFunction || m.ParamCount != 0 || m.ScriptClass ||
       (m.FuncType != ftPropertyInfo && m.FuncType != ftRttiProperty))
     return mrDeclined;
@@ -422,6 +425,46 @@ TScriptExpression::TMemberRead TScriptExpression::TryMemberRead(Variant& Result,
     THtRecordWrapper* w = nullptr;
     Result = RttiToScript(value, false, w);
     return mrValue;
+  } catch (Exception& e) {
+    OnCalcError(e);
+    throw;
+  }
+}
+
+// A helper method on a variable whose arguments are variables or literals
+// (s.ToUpper, s.IndexOf('x'), n.ToString) with the direct form the item
+// resolved: straight from the values, without the run stack. Declined when a
+// variable has a get handler, so a handler never runs twice.
+TScriptExpression::TMemberRead TScriptExpression::HelperRead(Variant& Result) {
+  const TExItem& m = FItems.back();
+  const Integer n = m.ParamCount;
+  if (!m.HelperCall || m.FuncType != ftHtMethod || FItems[0].ItemType != xtVar || n > 2 ||
+      Integer(FItems.size()) != n + 2)
+    return mrDeclined;
+  auto plain = [](const TExVariable* v) { return v && !(v->fOnGetVar && *v->fOnGetVar); };
+  TExVariable* recv = FItems[0].Variable;
+  if (!plain(recv)) return mrDeclined;
+  const Variant* a[2];
+  Variant literal[2];
+  for (Integer i = 0; i < n; ++i) {
+    const TExItem& it = FItems[size_t(1 + i)];
+    if (it.ItemType == xtVar && plain(it.Variable)) {
+      a[i] = &it.Variable->FValue;
+    } else if (it.ItemType == xtString && it.StringValue) {
+      a[i] = &it.TextValue;
+    } else if (it.ItemType == xtInteger) {
+      literal[i] = Variant(it.IntValue);
+      a[i] = &literal[i];
+    } else {
+      return mrDeclined;
+    }
+  }
+  if (Integer(recv->FValue.VType()) != m.ContextType || recv->FValue.IsArray()) return mrDeclined;
+  fParser->SetCurrentExpression(this);
+  try {
+    TValueHelper* self = HelperHolder(m.ContextClass);
+    self->SetValue(recv->FValue);
+    return (*static_cast<const THelperDirectCall*>(m.HelperCall))(self, a, Result) ? mrValue : mrDeclined;
   } catch (Exception& e) {
     OnCalcError(e);
     throw;

@@ -301,13 +301,15 @@ TScriptClass* THtScriptParser::ClassForObject(const TClass* C) {
 void THtScriptParser::SetObj(const String& Name, TObject* Value) {
   TExVariable* v = FVars->GetVariable(Name, true);
   v->SetValue(VariantFromObject(Value));
+  v->FMetaObject.reset();
   if (Value) {
     v->fDataType = varObject;
     v->fDataClass = ClassForObject(Value->ClassType());
   }
 }
 
-void THtScriptParser::RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType) {
+void THtScriptParser::RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType,
+                                     IScriptMetaClass AMetaObject) {
   TExVariable* v = FVars->GetVariable(VarName, true);
   v->SetValue(VariantFromObject(AValue));
   const TClass* c = AClassType ? AClassType : AValue ? AValue->ClassType() : nullptr;
@@ -315,6 +317,9 @@ void THtScriptParser::RegisterObject(const String& VarName, TObject* AValue, con
     v->fDataType = varObject;
     v->fDataClass = ClassForObject(c);
   }
+  if (!AMetaObject && AValue && AValue->ClassType() != c)
+    AMetaObject = std::make_shared<THtRttiMetaClass>(this, AValue->ClassType());
+  v->FMetaObject = std::move(AMetaObject);
 }
 
 TExVariable* THtScriptParser::FindVariable(const String& Name, bool Add, bool Force) {

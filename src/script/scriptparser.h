@@ -244,7 +244,12 @@ class THtScriptParser : public TObject {
   void SetVar(const String& Name, const Variant& Value);
   TObject* GetObj(const String& Name);
   void SetObj(const String& Name, TObject* Value);
-  void RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType = nullptr);
+  // The variable is typed AClassType when given (a nil object stays typed) and
+  // keeps AMetaObject for the analysis of tolerant parses; without one, an
+  // object of a class derived from AClassType gets a meta object over its own
+  // class's reflection, so members it has beyond AClassType are accepted.
+  void RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType = nullptr,
+                      IScriptMetaClass AMetaObject = nullptr);
   TExVariable* FindVariable(const String& Name, bool Add, bool Force = false);
   static bool IsObject(const Variant& V) { return V.VType() == varObject; }
 

@@ -26,6 +26,41 @@ using THtGenericMethodHandler = bool (*)(THtScriptParser* Sender, TObject* Insta
                                          TScriptStack& Params, Integer StackTop, Integer AParamCount,
                                          bool IsSetter, Variant& Res);
 
+struct THtTypeStackItem;
+struct TExItem;
+class TScriptExpression;
+
+// Checks calls on the values of a class while tolerant parses are analysed.
+// A script class's meta class makes one such object for each typed value.
+class TScriptMetaClass {
+ public:
+  virtual ~TScriptMetaClass() = default;
+  // Whether the call of AMethod (nil: the class has no member of that name) with
+  // these argument entries is acceptable; ResType receives the result entry.
+  virtual bool CheckMethod(TScriptExpression* Sender, TScriptFunc* AMethod, const std::vector<THtTypeStackItem>& AParams,
+                           Integer Line, TExItem& Item, THtTypeStackItem& ResType);
+  // Adds completion texts for names starting with Filter; whether it did.
+  virtual bool GetCompletionList(THtScriptParser* Sender, std::vector<String>& L, const String& Filter);
+};
+using IScriptMetaClass = std::shared_ptr<TScriptMetaClass>;
+// A meta class: makes the meta object of a value of the script class given.
+using CScriptMetaClass = IScriptMetaClass (*)(TScriptClass* AClass);
+
+// The members of a native class as its reflection lists them (own and
+// inherited methods, properties, indexed properties and public fields): a
+// member the script class's tables lack is accepted when the native class has
+// it, with the kind and class of its value.
+class THtRttiMetaClass : public TScriptMetaClass {
+ public:
+  THtRttiMetaClass(THtScriptParser* AParser, const TClass* AClass) : FParser(AParser), FClass(AClass) {}
+  bool CheckMethod(TScriptExpression* Sender, TScriptFunc* AMethod, const std::vector<THtTypeStackItem>& AParams,
+                   Integer Line, TExItem& Item, THtTypeStackItem& ResType) override;
+
+ private:
+  THtScriptParser* FParser;
+  const TClass* FClass;
+};
+
 // A property or field of a script class.
 class THtClassProperty : public TObject {
   VM_CLASS(THtClassProperty, TObject)
@@ -82,6 +117,10 @@ class TScriptClass : public TObject {
   const TRttiType* HelperType = nullptr;
   // The enumerator of for-in loops over the class's instances, or nil.
   CHtScriptEnumerator EnumeratorClass = nullptr;
+  // Makes the objects that check calls on this class's values; nil for none.
+  CScriptMetaClass FMetaClass = nullptr;
+  // This class's meta class, else its parent's (one level only).
+  CScriptMetaClass GetMetaClass() const { return FMetaClass ? FMetaClass : Parent ? Parent->FMetaClass : nullptr; }
 
   // The overload for these argument kinds; the parent is asked only when this
   // class has no method of that name at all.
@@ -106,6 +145,8 @@ class TScriptClass : public TObject {
 
  private:
   String FName;
+  // The native class whose reflection fills the tables (a helper type's holder).
+  const TClass* ReflectedClass() const;
   void GetClassProperties();
   TScriptClass* ClassOfType(const TRttiType* T);
 };

@@ -27,11 +27,17 @@ class TTypeWalk {
     if (Integer(Stack.size()) >= kTypeStackSize) throw ERangeError(u"Expression stack overflow");
     Stack.push_back(std::move(E));
   }
-  void PushTyped(Integer Kind, TScriptClass* Class = nullptr) {
+  void PushTyped(Integer Kind, TScriptClass* Class = nullptr, IScriptMetaClass Meta = nullptr) {
     THtTypeStackItem e;
     e.VarType = Kind;
     e.ClassType = Class;
+    e.MetaObject = std::move(Meta);
     Push(std::move(e));
+  }
+  // A new meta object for a value of Class, when the class has a meta class.
+  static IScriptMetaClass NewMeta(TScriptClass* Class) {
+    CScriptMetaClass c = Class ? Class->GetMetaClass() : nullptr;
+    return c ? c(Class) : nullptr;
   }
   void PushConst(Integer Kind, Variant V) {
     THtTypeStackItem e;
@@ -92,38 +98,55 @@ class TTypeWalk {
   }
 
   // A member of a value of Kind through Class (the instance's class, or the
-  // helper type of a plain value); the receiver is on top.
+  // helper type of a plain value); the receiver is on top. An instance's meta
+  // object may accept a name the class lacks and checks the calls it has.
   void OnMember(TExItem& It, Integer Kind, TScriptClass* Class, const std::vector<THtTypeStackItem>& Args) {
     It.ContextType = Kind;
     It.ContextClass = Class;
     const bool instance = Kind == varObject;
+    const IScriptMetaClass meta = instance ? Stack.back().MetaObject : nullptr;
     const String& name = *It.MethodName;
     const THtClassProperty* prop = instance && name == u"["
                                        ? Class->FindDefaultProperty(Args.empty() ? 0 : Args[0].VarType)
                                        : Class->FindProperty(name);
-    const TScriptFunc* m = nullptr;
+    TScriptFunc* m = nullptr;
+    THtTypeStackItem res;
     if (prop) {
       IndexCheck(prop, Args);
     } else {
       m = instance ? Class->FindMethod(name, false, true) : Class->FindMethod(name, Kinds(Args), false);
-      if (!m) Warn(Format(u"Method %s not found in class %s", {name, Class->Name()}));
-      else ParamCheck(m, Args);
+      if (!m) {
+        if (!meta || !meta->CheckMethod(Ex, nullptr, Args, Ex->Line, It, res))
+          Warn(Format(u"Method %s not found in class %s", {name, Class->Name()}));
+      } else {
+        ParamCheck(m, Args);
+        if (meta) meta->CheckMethod(Ex, m, Args, Ex->Line, It, res);
+        if (!res.MetaObject) res.MetaObject = NewMeta(m->ResultClass);
+      }
     }
     Pop();
-    if (prop) PushTyped(prop->ResultType, prop->ResultClass);
-    else if (m && m->ResultType) PushTyped(m->ResultType, m->ResultClass);
+    if (prop) PushTyped(prop->ResultType, prop->ResultClass, NewMeta(prop->ResultClass));
+    else if (m && m->ResultType) PushTyped(m->ResultType, m->ResultClass, std::move(res.MetaObject));
+    else if (!m && res.VarType) Push(std::move(res));
     else PushTyped(kUnknownKind);
   }
 
   void OnClassLevel(TExItem& It, TScriptClass* Class, const std::vector<THtTypeStackItem>& Args) {
     const String& name = *It.MethodName;
-    const TScriptFunc* m = Class->FindMethod(name, Kinds(Args), true);
+    TScriptFunc* m = Class->FindMethod(name, Kinds(Args), true);
     if (!m) m = Class->FindMethod(name, false, true);
     if (!m) Warn(Format(u"Method %s not found in class %s", {name, Class->Name()}));
     else ParamCheck(m, Args);
-    if (!m || !m->ResultType) PushTyped(kUnknownKind);
-    else if (m->IsConstructor) PushTyped(m->ResultType, Class);
-    else PushTyped(m->ResultType, m->ResultClass);
+    if (!m || !m->ResultType) {
+      PushTyped(kUnknownKind);
+    } else if (m->IsConstructor) {
+      IScriptMetaClass meta = NewMeta(Class);
+      PushTyped(m->ResultType, Class, meta);
+      THtTypeStackItem res;
+      if (meta) meta->CheckMethod(Ex, m, Args, Ex->Line, It, res);
+    } else {
+      PushTyped(m->ResultType, m->ResultClass);
+    }
   }
 
   void OnCall(TExItem& It, Integer Index) {
@@ -152,6 +175,13 @@ class TTypeWalk {
       return;
     }
     if (recv.VarType & kArrayFlag) return;
+    // An index into a text gives a character; into a variant, a variant's element.
+    if (*It.MethodName == u"[" && (IsStringKind(recv.VarType) || recv.VarType == varVariant)) {
+      const Integer kind = recv.VarType == varVariant ? varVariant : Integer(varUString);
+      Pop();
+      PushTyped(kind);
+      return;
+    }
     if (TScriptClass* h = Parser->FindTypeHelper(recv.VarType)) OnMember(It, recv.VarType, h, args);
     else Warn(Format(u"No ordinal helper for type %s", {ScriptTypeName(recv.VarType)}));
   }
@@ -196,7 +226,8 @@ void TScriptExpression::CheckTypes(THtTypeStackItem* ResultType) {
       case xtVar: {
         const Integer kind = it.Variable ? it.Variable->DataType() : 0;
         TScriptClass* cls = it.Variable && kind == varObject ? it.Variable->fDataClass : nullptr;
-        w.PushTyped(kind, cls);
+        IScriptMetaClass meta = cls ? it.Variable->FMetaObject : nullptr;
+        w.PushTyped(kind, cls, meta ? meta : TTypeWalk::NewMeta(cls));
         it.ContextType = kind;
         it.ContextClass = it.Variable ? it.Variable->fDataClass : nullptr;
         w.Notify(i);

@@ -31,6 +31,8 @@ class THtRecordWrapper : public TObject {
 // The name of a kind code for messages ("Integer", "array of String"...).
 String ScriptTypeName(Integer Code);
 
+class TScriptMetaClass;
+
 class TExVariable : public TObject {
   VM_CLASS(TExVariable, TObject)
  public:
@@ -47,6 +49,9 @@ class TExVariable : public TObject {
   bool IsRecord = false;
   Integer fDataType = 0;
   TScriptClass* fDataClass = nullptr;
+  // The object that checks calls on the value while parses are analysed, when
+  // the host gave one with the value.
+  std::shared_ptr<TScriptMetaClass> FMetaObject;
   String Name;
   Variant FValue;
 

@@ -146,3 +146,45 @@ TEST_F(JscriptTest, LongAndDeepExpressions) {
   EXPECT_EQ(d.size(), 20000 * 5u + 1 + 20000 - 2);
   EXPECT_EQ(d.substr(0, 10), "a - (a - (");
 }
+
+// A reference to a named function is its name (the program writes the function
+// once at its top); an anonymous function is written in full where it stands.
+// Full texts at named references would never end for a function that refers to
+// itself, and would double with each level of functions referring to others.
+TEST_F(JscriptTest, ProcedureReferences) {
+  struct {
+    const char16_t* text;
+    bool tolerant;
+    const char* js;  // a part of the text, or "error: " and the message
+  } cases[] = {
+      {u"procedure p; begin end; var x: variant; begin x := @p; end;", false, "x = p;"},
+      {u"var f: variant; begin f := function(a): integer begin Result := a * 2 end; end;", false,
+       "f = function (a){\r\n  var result;\r\n  result = a * 2;\r\n  return result;\r\n};"},
+      // Tolerant parses bind a function's own name in its body.
+      {u"function D(a: integer): integer; begin s := @D; end; begin D(1); end;", true,
+       "function D(a){\r\n  var result;\r\n  s = D;\r\n  return result;\r\n}\r\n\r\nD(1);"},
+      // Broken text found by the fuzz target: it ends in one of the emitter's errors.
+      {u"function D(a: integer): in begin s% := 0); s :=$0@@@@@@@@@D@'@@@@@@@@@@@teger; begin Result := a end; "
+       u"beg\u00DF\u00C2\u00DF(\u00CF, F = 2) end.",
+       true, "error: Object is not supported in JS"},
+  };
+  for (const auto& c : cases) {
+    THtScriptParser p(c.text);
+    p.TolerantMode = c.tolerant;
+    p.Parse();
+    std::string js;
+    try {
+      js = U8(p.AsJScript());
+    } catch (const Exception& e) {
+      js = "error: " + U8(e.Message());
+    }
+    EXPECT_NE(js.find(c.js), std::string::npos) << U8(c.text) << "\n" << js;
+  }
+  // Forty levels of functions each referring to the one before twice.
+  String levels = u"procedure f0; begin end;\n";
+  for (Integer i = 1; i < 40; ++i)
+    levels += Format(u"procedure f%d; var x: variant; begin x := @f%d; x := @f%d; end;\n", {i, i - 1, i - 1});
+  THtScriptParser p(levels + u"begin end;");
+  p.Parse();
+  EXPECT_LT(p.AsJScript().size(), 10000u);
+}

@@ -231,6 +231,16 @@ TEST_F(LibraryTest, ValueHelpers) {
       {u"var s: string; i: integer; begin s := 'ab'; print(s.ToUpper); s := s + 'c'; print(s.ToUpper); "
        u"SetLength(s, 1); print(s.ToUpper); for i := 1 to 3 do begin s := s + 'x'; print(s.Length, s.ToUpper); end; end;",
        "AB\nABC\nA\n2AX\n3AXX\n4AXXX\n"},
+      // Calls after the first take the resolved method directly; an argument or a
+      // receiver whose kind changes between rounds still gets the first round's
+      // resolution rules, and an error on a later round is still raised.
+      {u"var s, t: string; v, a: variant; i, n: integer; b: boolean; begin s := 'banana'; "
+       u"for i := 1 to 6 do begin if i <= 2 then a := 'an' else if i <= 4 then a := 3 else a := 'n'; "
+       u"n := s.IndexOf(a); print(n); end; "
+       u"for i := 1 to 4 do begin if i <= 2 then v := i - 1 else v := 'true'; b := v.ToBoolean; print(b); end; "
+       u"n := 7; for i := 1 to 3 do begin t := n.ToHexString(i); print(t) end; "
+       u"for i := 2 downto -1 do begin t := s.Substring(i); print(t) end; end;",
+       "1\n1\n-1\n-1\n2\n2\nFalse\nTrue\nTrue\nTrue\n7\n07\n007\nnana\nanana\nbanana\nerror: Index -1 out of range"},
       // Out-of-range positions and wrong counts are script errors.
       {u"var s: string; begin s := 'abc'; print(s.Substring(100)); end;", "error: Index 100 out of range"},
       {u"var s: string; begin s := 'abc'; print(s.GetChars(-1)); end;", "error: Index -1 out of range"},

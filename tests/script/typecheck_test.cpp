@@ -3,6 +3,8 @@
 // completion, the handler, the stack bound, and nothing outside tolerant mode.
 #include <gtest/gtest.h>
 
+#include "rtl/stringlist.h"
+#include "vcl/classes.h"
 #include "script/script_init.h"
 #include "script/scriptexpression.h"
 #include "scripttest.h"
@@ -86,6 +88,14 @@ TEST_F(TypeCheckTest, ResultKindsAndWarnings) {
       {u"sl.IndexOf(s)", 3, "", nullptr, ""},
       {u"[1, 'a']", 0, "", nullptr, ""},
       {u"b.Whatever", 11, "", nullptr, "1:No ordinal helper for type Boolean;"},
+      // Plain values' methods come from their helper types' reflection.
+      {u"s.Trim.ToUpper", 258, "", nullptr, ""},
+      {u"s.IndexOf('a') + 1", 3, "", nullptr, ""},
+      {u"x.ToHexString(4)", 258, "", nullptr, ""},
+      {u"s.Length", 3, "", nullptr, ""},
+      {u"s.IndexOf(d)", 13, "", nullptr, "1:Method IndexOf not found in class string;"},
+      // An index into a text is a character.
+      {u"s[1] + 'a'", 258, "", nullptr, ""},
   };
   for (const auto& c : cases) {
     const TChecked r = Check(*P, c.text);
@@ -146,4 +156,94 @@ TEST_F(TypeCheckTest, BoundsAndStrictMode) {
   const TChecked r = Check(*P, u"s + 1 + nosuch(2)");
   EXPECT_EQ(r.Kind, -1);
   EXPECT_EQ(r.Warnings, "");
+}
+
+namespace {
+
+// Records what it is asked; accepts the unknown member "Magic" as a double.
+class TRecordingMeta : public TScriptMetaClass {
+ public:
+  explicit TRecordingMeta(std::vector<std::string>* ALog) : Log(ALog) {}
+  bool CheckMethod(TScriptExpression*, TScriptFunc* AMethod, const std::vector<THtTypeStackItem>& AParams, Integer,
+                   TExItem& Item, THtTypeStackItem& ResType) override {
+    Log->push_back((AMethod ? "found " : "missing ") + U8(*Item.MethodName) + "/" + std::to_string(AParams.size()));
+    ResType = THtTypeStackItem();
+    if (AMethod) return true;
+    if (!SameText(*Item.MethodName, u"Magic")) return false;
+    ResType.VarType = varDouble;
+    return true;
+  }
+  std::vector<std::string>* Log;
+};
+
+std::vector<std::string> gMetaLog;
+
+struct TMetaCase {
+  const char16_t* text;
+  Integer kind;
+  const char* warnings;
+  const char* log;  // what the meta objects were asked, "; " between
+};
+
+void ExpectMetaCases(THtScriptParser& P, std::initializer_list<TMetaCase> Cases) {
+  for (const TMetaCase& c : Cases) {
+    gMetaLog.clear();
+    const TChecked r = Check(P, c.text);
+    EXPECT_EQ(r.Kind, c.kind) << U8(c.text);
+    EXPECT_EQ(r.Warnings, c.warnings) << U8(c.text);
+    std::string log;
+    for (const std::string& l : gMetaLog) log += (log.empty() ? "" : "; ") + l;
+    EXPECT_EQ(log, c.log) << U8(c.text);
+  }
+}
+
+}  // namespace
+
+TEST_F(TypeCheckTest, MetaObjectsAcceptAndCheckMembers) {
+  TStringList list;
+  TObject plain;
+  gMetaLog.clear();
+  P->RegisterObject(u"m", &list, &TStringList::ClassInfo(), std::make_shared<TRecordingMeta>(&gMetaLog));
+  // Typed as TObject, the string list's own members come from its reflection.
+  P->RegisterObject(u"r", &list, &TObject::ClassInfo());
+  P->RegisterObject(u"q", &plain, &TObject::ClassInfo());
+  ExpectMetaCases(*P, {
+      {u"m.Magic + 1", 5, "", "missing Magic/0"},
+      {u"m.Other", 13, "1:Method Other not found in class TStringList;", "missing Other/0"},
+      {u"m.IndexOf('a')", 3, "", "found IndexOf/1"},
+      {u"m.Count", 3, "", ""},  // a property: the meta object is not asked
+      {u"r.Count + 1", 3, "", ""},
+      {u"r.Strings[0]", 258, "", ""},
+      {u"r.Nothing", 13, "1:Method Nothing not found in class TObject;", ""},
+      {u"q.Count", 13, "1:Method Count not found in class TObject;", ""},
+  });
+}
+
+TEST_F(TypeCheckTest, MetaClassesMakeMetaObjectsForTypedValues) {
+  // The library's string-list classes are shared: the meta classes go again at the end.
+  TScriptClass* strings = P->FindClassbyNativeClass(&TStrings::ClassInfo());
+  TScriptClass* list = P->FindClassbyNativeClass(&TStringList::ClassInfo());
+  TScriptClass* component = P->FindClassbyNativeClass(&TComponent::ClassInfo());
+  ASSERT_TRUE(strings && list && component && list->Parent == strings);
+  struct TRestore {
+    std::vector<TScriptClass*> C;
+    ~TRestore() {
+      for (TScriptClass* c : C) c->FMetaClass = nullptr;
+    }
+  } restore{{strings, component}};
+  strings->FMetaClass = [](TScriptClass*) -> IScriptMetaClass { return std::make_shared<TRecordingMeta>(&gMetaLog); };
+  component->FMetaClass = strings->FMetaClass;
+  EXPECT_EQ(list->GetMetaClass(), strings->FMetaClass);  // the parent's, one level up
+  EXPECT_EQ(list->Parent->Parent->GetMetaClass(), nullptr);
+  ExpectMetaCases(*P, {
+      // A declared variable's value and a constructed one get a meta object.
+      {u"sl.Magic", 5, "", "missing Magic/0"},
+      {u"TStringList.Create.Magic", 5, "", "found Create/0; missing Magic/0"},
+      {u"sl.Add('a')", 3, "", "found Add/1"},
+      // A method's result of such a class gets one too.
+      {u"TComponent.Create(nil).FindComponent('a').Magic", 5, "", "found Create/1; found FindComponent/1; missing Magic/0"},
+      {u"sl.Nothing(1)", 13, "1:Method Nothing not found in class TStringList;", "missing Nothing/1"},
+      // Values of other classes have none.
+      {u"o.Magic", 13, "1:Method Magic not found in class TObject;", ""},
+  });
 }

@@ -59,12 +59,18 @@ FAULTY = [
     ("d := d + 'x';", "swtError"),
     ("s := sl.Text + x;", "swtError"),
     ("sl.Add(x);", "swtWarning"),
+    ("x := s.IndexOf('a', 'b');", "swtWarning"),
+    ("s := s.Substring('a');", "swtWarning"),
+    ("x := s.Length + s;", "swtError"),
+    ("s := s.ToUpper(1);", "swtWarning"),
 ]
 CLEAN = [
     "x := x + 1;", "s := s + 'a';", "s := s + IntToStr(x);", "sl.Add('a');", "x := sl.Count;",
     "x := sl.IndexOf('a');", "sl.Delete(0);", "sl.Insert(0, 'b');", "s := sl.Strings[0];", "sl.Clear;",
     "d := d + 1.5;", "d := x + d;", "b := x > 1;", "s := UpperCase(s);", "x := Length(s);",
     "s := Copy(s, 1, 2);", "x := Pos('a', s);", "s := Trim(s);", "x := StrToInt('1') + x;", "s := FloatToStr(d);",
+    "s := s.Trim;", "x := s.IndexOf('a');", "s := x.ToString;", "s := s.ToUpper + s[1];", "s := s.Substring(1, 2);",
+    "x := s.Length;", "b := s.StartsWith('a');", "s := x.ToHexString(4);",
 ]
 # Faults Pascal reports that vantrel accepts on purpose.
 LOOSER = {
