@@ -102,6 +102,15 @@ def load():
     return "%.1f %.1f %.1f" % os.getloadavg()
 
 
+def view_tab(browser):
+    """A tab of the view's size at scale 1; answers its session."""
+    session = browser.page()
+    browser.send("Page.enable", {}, session)
+    browser.send("Emulation.setDeviceMetricsOverride",
+                 {"width": VIEW[0], "height": VIEW[1], "deviceScaleFactor": 1, "mobile": False}, session)
+    return session
+
+
 def peak_mb(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
@@ -153,10 +162,7 @@ def memory(build, tmp):
         f.write(PAGE % (SHEET, html))
     browser = Chromium(["--window-size=%d,%d" % VIEW])
     try:
-        session = browser.page()
-        browser.send("Page.enable", {}, session)
-        browser.send("Emulation.setDeviceMetricsOverride",
-                     {"width": VIEW[0], "height": VIEW[1], "deviceScaleFactor": 1, "mobile": False}, session)
+        session = view_tab(browser)
         browser.send("Page.navigate", {"url": "file://" + path}, session)
         got = browser.evaluate(session, FIRST_PAINT)
         procs = [(pid, cmd, peak_mb(pid)) for pid, cmd in process_tree(browser.proc.pid)]
@@ -245,10 +251,7 @@ def main():
             points = [[int(v) for v in line.split()] for line in f if line.strip()]
         browser = Chromium(["--window-size=%d,%d" % VIEW])
         try:
-            session = browser.page()
-            browser.send("Page.enable", {}, session)
-            browser.send("Emulation.setDeviceMetricsOverride",
-                         {"width": VIEW[0], "height": VIEW[1], "deviceScaleFactor": 1, "mobile": False}, session)
+            session = view_tab(browser)
             for font, page in pages.items():
                 if not os.path.exists(page):
                     print("%s: font not installed" % font)
