@@ -66,7 +66,12 @@ const String& THtAttributes::GetAttribute(StringView Name) const {
 }
 
 THtAttribute& THtAttributes::InsertAt(Integer Index) {
-  if (size_t(Count) == List.size()) List.resize(List.size() + 1);
+  if (size_t(Count) == List.size()) {
+    // Most elements carry a few attributes and keep their list as long as they
+    // live: small lists grow one entry at a time, so that three take three.
+    if (List.size() == List.capacity()) List.reserve(List.size() < 4 ? List.size() + 1 : List.size() * 2);
+    List.resize(List.size() + 1);
+  }
   // The spare entry at Count moves to Index, keeping its buffers for reuse.
   std::rotate(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
   ++Count;

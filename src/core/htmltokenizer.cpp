@@ -1,6 +1,10 @@
 #include "core/htmltokenizer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "core/charrefs.h"
 
@@ -155,6 +159,7 @@ THTMLTokenizer::THTMLTokenizer(String Text, bool ACaseSensitive)
     : CaseSensitive(ACaseSensitive), FText(std::move(Text)) {
   p = FText.data();
   pend = p + FText.size();
+  FReleasedTo = p;
   while (p < pend && IsBlank(*p)) ++p;
 }
 
@@ -162,15 +167,64 @@ void THTMLTokenizer::Restart(const String& AText) {
   FText = AText;
   p = FText.data();
   pend = p + FText.size();
+  FReleasedTo = p;
+  FReleasedLines = 0;
 }
 
-Integer THTMLTokenizer::Line() const { return Integer(std::count(FText.data(), p, Char('\n'))); }
+Integer THTMLTokenizer::Line() const {
+  return FReleasedLines + Integer(std::count(FText.data(), p, Char('\n')));
+}
+
+namespace {
+
+// A page of tens of megabytes would otherwise stay whole beside the tree built
+// from it until the parse ends: its pages behind the cursor go back to the
+// system every few megabytes. Some text stays behind the cursor for the steps
+// back the parser takes.
+constexpr ptrdiff_t kReleaseStep = ptrdiff_t(1) << 20;  // units
+constexpr ptrdiff_t kKeepBehind = ptrdiff_t(1) << 14;
+
+}  // namespace
+
+void THTMLTokenizer::ReleaseConsumed() {
+  const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+  // Whole pages inside the text's own buffer only: the allocator's records
+  // around it stay untouched.
+  uintptr_t from = (reinterpret_cast<uintptr_t>(FReleasedTo) + page - 1) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(p - kKeepBehind) & ~(page - 1);
+  if (to <= from) return;
+  FReleasedTo = reinterpret_cast<const Char*>(to);
+  // Runs of pages of ASCII text; others stay, as a re-decoding reads them. One
+  // pass over a page finds both its widest unit and its line breaks.
+  Integer lines = 0;  // in the run from `from`
+  const auto release = [&](uintptr_t end) {
+    if (end > from && madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED) == 0) FReleasedLines += lines;
+    lines = 0;
+  };
+  for (uintptr_t at = from; at < to; at += page) {
+    const auto* a = reinterpret_cast<const Char*>(at);
+    unsigned any = 0;
+    Integer breaks = 0;
+    for (const Char* c = a; c < a + page / sizeof(Char); ++c) {
+      any |= *c;
+      breaks += *c == '\n';
+    }
+    if (any < 0x80) {
+      lines += breaks;
+      continue;
+    }
+    release(at);
+    from = at + page;
+  }
+  release(to);
+}
 
 bool THTMLTokenizer::NextToken(bool AllowString) {
   if (p >= pend) {
     Finished = true;
     return false;
   }
+  if (p - FReleasedTo >= kReleaseStep) ReleaseConsumed();
   Token.StartPos = Position();
   Token.Interned = nullptr;
   const THTMLTokenType prev = Token.CType;

@@ -84,12 +84,22 @@ class THTMLTokenizer : public TObject {
   StringView Rest() const { return StringView(p, size_t(pend - p)); }
   // Continues on a new text, cursor at its start (after an encoding switch).
   void Restart(const String& AText);
+  // The whole text. A long text's pages of plain ASCII well behind the cursor
+  // are handed back to the system as the cursor passes them and read as NUL
+  // units after that: ASCII and NUL stay the same bytes in every code page that
+  // a re-decoding may use, so the text serves as before for that.
   const String& Text() const { return FText; }
 
  private:
   String FText;
   const Char* p;     // cursor
   const Char* pend;  // one past the last unit
+  // The text below this has been looked at for pages to hand back; the LF
+  // units of the pages handed back.
+  const Char* FReleasedTo;
+  Integer FReleasedLines = 0;
+
+  void ReleaseConsumed();
 
   void ReadText();
   void ReadQuoted();

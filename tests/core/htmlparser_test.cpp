@@ -345,6 +345,50 @@ TEST(HtmlParserEncoding, ByteOrderMarksAndMetaElements) {
   EXPECT_EQ(hp.Tag, u"p");
 }
 
+// A long page hands its text behind the cursor back as the parse goes: a meta
+// charset after megabytes of text still decides as it does on a short page, and
+// error lines still count the lines behind.
+TEST(HtmlParserEncoding, LongPagesAfterTheirTextWasHandedBack) {
+  std::string filler;
+  for (int i = 0; i < 120000; ++i) filler += "<div class=\"c\" id=\"" + std::to_string(i) + "\">x</div>\n";
+  const struct {
+    std::string bytes;
+    const char* text;  // the last p's text
+    THtmlEncoding encoding;
+    Cardinal codepage;
+  } cases[] = {
+      {filler + "<meta charset=windows-1251><p>\xc0</p>", "\u0410", heANSI, 1251},
+      {filler + "<meta charset=utf-8><p>\xc3\xa9</p>", "\u00e9", heUTF8, 0},
+      // A control read early (then far behind the cursor) keeps the ANSI reading.
+      {"<p>\x93</p>" + filler + "<meta charset=iso-8859-15><p>\xa4</p>", "\u00a4", heDefault, 0},
+  };
+  for (const auto& c : cases) {
+    THtmlParser hp(AnsiToString(c.bytes), false);
+    String last;
+    while (hp.NextItem())
+      if (hp.TagType == htString) last = hp.Value;
+    EXPECT_EQ(ToUTF8(last), c.text) << c.bytes.substr(c.bytes.size() - 40);
+    EXPECT_EQ(hp.Encoding, c.encoding);
+    EXPECT_EQ(hp.Codepage, c.codepage);
+  }
+  // The page's start went back (it reads as NUL now); text beyond ASCII stays.
+  THtmlParser hp(u"<p>\u00e9</p>" + AnsiToString(filler) + u"<p>x</p>", false);
+  while (hp.NextItem()) {
+  }
+  EXPECT_EQ(hp.Tokenizer->Text()[3], u'\u00e9');
+  EXPECT_EQ(hp.Tokenizer->Text()[3000000], u'\0');
+  EXPECT_EQ(hp.Tokenizer->Text().substr(hp.Tokenizer->Text().size() - 8), u"<p>x</p>");
+
+  THtmlParser xml(AnsiToString(filler) + u"<p a=<b>", true);
+  try {
+    while (xml.NextItem()) {
+    }
+    ADD_FAILURE() << "no error";
+  } catch (const EHtmlParserException& e) {
+    EXPECT_NE(e.Message().find(u"Line 120000 "), String::npos) << ToUTF8(e.Message());
+  }
+}
+
 TEST(HtmlParserEncoding, FileEncoding) {
   const std::string path = (std::filesystem::temp_directory_path() / "vm_htmlparser_fileenc.html").string();
   const struct {

@@ -349,6 +349,7 @@ if [ -f "$DROID" ]; then
     [ "$(compare -metric AE "$f" "$OUT/droid-whole.png" null: 2>&1)" = 0 ] && { first=$(basename "$f" .png); first=${first#droid-at-}; cp "$f" "$OUT/droid-first.png"; break; }
   done
   echo "     the table's first picture ${first:-never} ms after the chooser closed; the window answers input (hover) after ${ready:-never} ms"
+  echo "     the program's peak resident memory with the large font open: $(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' /proc/$pid/status)"
   check "large font: the table's top painted a second or more before the window answers" \
     "$([ -n "$first" ] && [ -n "$ready" ] && [ $((first + 1000)) -lt "$ready" ] && echo yes)" "yes"
   check "large font: the first picture shows ink in the first row" \

@@ -27,11 +27,18 @@ window) at 1146 x 877, in the same run:
 With --first-paint only the large page's first-paint figures are taken (ours
 pinned to core 6 with taskset when it is there).
 
+With --memory only the memory of the large table: ours, the peak resident MB of
+BM_LargeFontTableMemory (the window opening the font up to the table's first
+paint, in a process of its own), beside a fresh chromium that loads the same
+page once up to the frame after its load event: the peak resident MB (VmHWM) of
+its renderer, and of all its processes together.
+
 The pages are the ones the benchmarks write (VM_GLYPHTABLE_HTML,
 VM_GLYPHTABLE_HTML_LARGE) under the table's own style sheet. The load average is
 printed before and after.
 
-Run from the source root after building: /usr/bin/python3 tools/check/hit_speed_chromium.py [--first-paint] [build]
+Run from the source root after building:
+  /usr/bin/python3 tools/check/hit_speed_chromium.py [--first-paint | --memory] [build]
 """
 import json
 import os
@@ -95,6 +102,81 @@ def load():
     return "%.1f %.1f %.1f" % os.getloadavg()
 
 
+def view_tab(browser):
+    """A tab of the view's size at scale 1; answers its session."""
+    session = browser.page()
+    browser.send("Page.enable", {}, session)
+    browser.send("Emulation.setDeviceMetricsOverride",
+                 {"width": VIEW[0], "height": VIEW[1], "deviceScaleFactor": 1, "mobile": False}, session)
+    return session
+
+
+def peak_mb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0.0
+
+
+def process_tree(root):
+    """root and its descendants, with their command lines."""
+    children = {}
+    for d in os.listdir("/proc"):
+        if d.isdigit():
+            try:
+                with open("/proc/%s/stat" % d) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(d))
+            except (OSError, IndexError, ValueError):
+                pass
+    out, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                out.append((pid, f.read().replace(b"\0", b" ").decode(errors="replace")))
+        except OSError:
+            continue
+        todo += children.get(pid, [])
+    return out
+
+
+def memory(build, tmp):
+    page = os.path.join(tmp, "droid.html")
+    bench = os.path.join(build, "bench", "bench_glyphwick_core")
+    subprocess.run([bench, "--benchmark_filter=BM_GlyphTableHitTestDroidFallback"], capture_output=True, check=True,
+                   env=dict(os.environ, VM_GLYPHTABLE_HTML_LARGE=page))
+    if not os.path.exists(page):
+        raise SystemExit("DroidFallback: font not installed")
+    out = subprocess.run([bench, "--benchmark_filter=BM_LargeFontTableMemory", "--benchmark_format=json"],
+                         capture_output=True, text=True, check=True).stdout
+    ours = json.loads(out)["benchmarks"][0]
+    with open(page, encoding="utf-8") as f:
+        html = f.read()
+    path = os.path.join(tmp, "droid-chromium.html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(PAGE % (SHEET, html))
+    browser = Chromium(["--window-size=%d,%d" % VIEW])
+    try:
+        session = view_tab(browser)
+        browser.send("Page.navigate", {"url": "file://" + path}, session)
+        got = browser.evaluate(session, FIRST_PAINT)
+        procs = [(pid, cmd, peak_mb(pid)) for pid, cmd in process_tree(browser.proc.pid)]
+    finally:
+        browser.close()
+    renderer = max((m for _, cmd, m in procs if "--type=renderer" in cmd), default=0.0)
+    total = sum(m for _, _, m in procs)
+    print("DroidFallback: %d cells, page %.1f MB" % (got["cells"], len(html.encode()) / 1e6))
+    print("DroidFallback: chromium peak resident: renderer %.0f MB, all %d processes %.0f MB"
+          % (renderer, len(procs), total))
+    print("DroidFallback: ours peak resident %.0f MB (resident after the open %.0f MB); ours/chromium renderer %.2f"
+          % (ours["peak_mb"], ours["resident_mb"], ours["peak_mb"] / max(renderer, 1e-6)))
+
+
 def ours_figures(build, pages, points_file, first_paint_only):
     pin = ["taskset", "-c", "6"] if first_paint_only and shutil.which("taskset") else []
     # The hit test writes the large page for chromium.
@@ -150,10 +232,15 @@ def print_queries(font, q, ours, npoints):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--first-paint"]
-    first_paint_only = len(args) < len(sys.argv) - 1
+    args = [a for a in sys.argv[1:] if a not in ("--first-paint", "--memory")]
+    first_paint_only = "--first-paint" in sys.argv[1:]
     build = args[0] if args else "build"
     print("load average before: " + load())
+    if "--memory" in sys.argv[1:]:
+        with tempfile.TemporaryDirectory() as tmp:
+            memory(build, tmp)
+        print("load average after: " + load())
+        return
     with tempfile.TemporaryDirectory() as tmp:
         pages = {"DejaVu": os.path.join(tmp, "dejavu.html"), "DroidFallback": os.path.join(tmp, "droid.html")}
         points_file = os.path.join(tmp, "points.txt")
@@ -164,10 +251,7 @@ def main():
             points = [[int(v) for v in line.split()] for line in f if line.strip()]
         browser = Chromium(["--window-size=%d,%d" % VIEW])
         try:
-            session = browser.page()
-            browser.send("Page.enable", {}, session)
-            browser.send("Emulation.setDeviceMetricsOverride",
-                         {"width": VIEW[0], "height": VIEW[1], "deviceScaleFactor": 1, "mobile": False}, session)
+            session = view_tab(browser)
             for font, page in pages.items():
                 if not os.path.exists(page):
                     print("%s: font not installed" % font)
