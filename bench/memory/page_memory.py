@@ -9,7 +9,8 @@ wall time, with the RSS over the file's size.
 
 Run from the source root after building docprobe:
   /usr/bin/python3 bench/memory/page_memory.py [page] [build]
-The page defaults to the nodejs API's all.html (nodejs-doc), 8.4 MB.
+The page defaults to the nodejs API's all.html (nodejs-doc: 5.9 MB in Debian 12;
+other node packages ship other sizes, so the first line gives the size measured).
 """
 import os
 import shutil

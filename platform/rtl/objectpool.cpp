@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -32,8 +33,16 @@ constexpr size_t kHugeBlockBytes = 2 * 1024 * 1024;
 
 void* NewBlock(size_t Bytes) {
   if (Bytes < kHugeBlockBytes) return ::operator new(Bytes);
-  void* p = std::aligned_alloc(kHugeBlockBytes, Bytes);
-  if (!p) throw std::bad_alloc();
+  // Mapped apart from the C heap: the heap's freed room (a parser's copies of
+  // the page text) then serves the heap's own later blocks.
+  const size_t span = Bytes + kHugeBlockBytes;
+  void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(m);
+  const uintptr_t aligned = (start + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
+  if (aligned > start) munmap(m, aligned - start);
+  if (const uintptr_t end = start + span, used = aligned + Bytes; end > used) munmap(reinterpret_cast<void*>(used), end - used);
+  void* p = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
   madvise(p, Bytes, MADV_HUGEPAGE);  // a hint; refusal changes nothing
 #endif

@@ -6,8 +6,11 @@
 // up to 1024 bytes has a free list per thread, filled a block at a
 // time. Blocks are never given back: they stay listed process-wide (leak checkers
 // see them), and a finished thread hands its free objects to shared lists that
-// the next refill takes. Larger objects, and every object in sanitizer builds
-// (so that freed ones stay poisoned), go to the global operator new.
+// the next refill takes. The largest blocks (2 MB) are mapped apart from the C
+// heap, so that room the heap freed (a parser's copies of a page) serves the
+// heap's own later blocks instead of staying resident unused. Larger objects,
+// and every object in sanitizer builds (so that freed ones stay poisoned), go to
+// the global operator new.
 //
 // A class uses them through its own operators:
 //   static void* operator new(size_t Size) { return PoolAllocate(Size); }

@@ -57,6 +57,8 @@ class TBlockFloats : public TObject {
   // Copies the container's floats that reach into the owner.
   void InheritFloats();
   void Clear();
+  // A band on either side.
+  bool HasBands() const { return !Left->Bands.empty() || !Right->Bands.empty(); }
   // The top where a box fits beside (or, with the clear flags, below) the floats.
   // Gives up 3000 pixels below Top when both sides keep it from fitting.
   Single FindTop(Single BoxWidth, Single Top, Single Height, TStyledHTMLNode* Element, Single& LeftW, Single& RightW,

@@ -1,6 +1,8 @@
 #include "draw/textruns.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "rtl/objectpool.h"
@@ -82,17 +84,27 @@ void THtTextRun::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Si
 
 static_assert(sizeof(THtRunRecord) == 16 && trfTab < 24, "a run record's flags fit beside its bidi class");
 
-void THtRunRecords::Assign(const THtTextRuns& Runs) {
-  const Integer n = Runs.Count();
-  if (n != FCount) FItems.reset(n > 0 ? new THtRunRecord[size_t(n)] : nullptr);
-  for (Integer i = 0; i < n; ++i) FItems[size_t(i)] = THtRunRecord(*Runs.GetRun(i));
-  FCount = n;
+void THtRunRecords::Resize(Integer N) {
+  static_assert(sizeof(TBlock) % alignof(THtRunRecord) == 0 && alignof(TBlock) >= alignof(THtRunRecord));
+  const TBlock was = FBlock ? *FBlock : TBlock{};
+  if (FBlock && was.Count == N) return;
+  void* p = std::realloc(FBlock.get(), sizeof(TBlock) + sizeof(THtRunRecord) * size_t(std::max<Integer>(N, 0)));
+  if (!p) throw EOutOfMemory();
+  static_cast<void>(FBlock.release());
+  FBlock.reset(new (p) TBlock(was));
 }
 
-void THtRunRecords::Reset() {
-  FItems.reset();
-  FCount = -1;
-  FontScale = 0;
+void THtRunRecords::Assign(const THtTextRuns& Runs) {
+  const Integer n = Runs.Count();
+  Resize(n);
+  THtRunRecord* items = FBlock->Items();
+  for (Integer i = 0; i < n; ++i) new (items + i) THtRunRecord(*Runs.GetRun(i));
+  FBlock->Count = n;
+}
+
+void THtRunRecords::SetFontScale(Single Value) {
+  if (!FBlock) Resize(-1);
+  FBlock->FontScale = Value;
 }
 
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {

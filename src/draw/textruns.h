@@ -3,6 +3,7 @@
 // text out themselves.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 
 #include "core/bidi.h"
@@ -70,24 +71,35 @@ struct THtRunRecord {
 };
 
 // The runs of one text as records, in order; "not made" differs from none.
+// One word in the text: the count and the measuring scale sit in the block
+// before the records (a big page has a hundred thousand texts).
 class THtRunRecords {
  public:
-  bool Made() const { return FCount >= 0; }
-  Integer Count() const { return FCount < 0 ? 0 : FCount; }
-  THtRunRecord& operator[](Integer Index) { return FItems[size_t(Index)]; }
-  const THtRunRecord& operator[](Integer Index) const { return FItems[size_t(Index)]; }
-  // Takes the runs of a split (made, though maybe none); FontScale stays.
+  bool Made() const { return FBlock && FBlock->Count >= 0; }
+  Integer Count() const { return FBlock && FBlock->Count > 0 ? FBlock->Count : 0; }
+  THtRunRecord& operator[](Integer Index) { return FBlock->Items()[Index]; }
+  const THtRunRecord& operator[](Integer Index) const { return FBlock->Items()[Index]; }
+  // Takes the runs of a split (made, though maybe none); the scale stays.
   void Assign(const THtTextRuns& Runs);
-  // Back to not made, FontScale 0.
-  void Reset();
+  // Back to not made, scale 0.
+  void Reset() { FBlock.reset(); }
+  // The scale the runs were measured at.
+  Single FontScale() const { return FBlock ? FBlock->FontScale : 0; }
+  void SetFontScale(Single Value);
 
  private:
-  std::unique_ptr<THtRunRecord[]> FItems;
-  Integer FCount = -1;
-
- public:
-  // The scale the runs were measured at.
-  Single FontScale = 0;
+  struct TBlock {
+    Integer Count = -1;
+    Single FontScale = 0;
+    THtRunRecord* Items() { return reinterpret_cast<THtRunRecord*>(this + 1); }
+    const THtRunRecord* Items() const { return reinterpret_cast<const THtRunRecord*>(this + 1); }
+  };
+  struct TFree {
+    void operator()(TBlock* P) const { std::free(P); }
+  };
+  // Sized for N records, the count and scale kept.
+  void Resize(Integer N);
+  std::unique_ptr<TBlock, TFree> FBlock;
 };
 
 struct THtTextStyle {

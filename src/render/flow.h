@@ -214,10 +214,13 @@ struct TLineInfo {
   Single Descent = 0;
   Single Leading = 0;
   Single Trailing = 0;
+  // The two one-byte fields share the last float's word: a page holds a line
+  // record per line of every flow (56 bytes, not 64).
   THAlign Align = thInherit;
-  THtLineBlock* FirstBox = nullptr;
   bool IsBlock = false;
+  THtLineBlock* FirstBox = nullptr;
 };
+static_assert(sizeof(TLineInfo) == 56, "a line record keeps to 56 bytes");
 using PLineInfo = TLineInfo*;
 
 struct TCSSValue;
@@ -268,13 +271,13 @@ class TFlow : public TObject {
   // break ended this flow's part.
   bool FTopAtBreak = false;
   Integer FForcedBreakPage = -2;
-  Integer Line = 0;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;
   Integer TextIndent = 0;
   Integer ContentWidth = 0;
   Integer StartY = 0;
+  Integer Line = 0;  // here, where it fills StartY's word
   THtLineBlock* FirstBlock = nullptr;
   THtLineBlock* LastBlock = nullptr;
   THtLineBlock* FirstBlocktoPrint = nullptr;

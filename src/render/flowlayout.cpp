@@ -607,10 +607,13 @@ bool TFlow::CalcLines() {
     }
     pageLimit = pageRoom * columns;
   }
-  // A block inside another block's float context sees that block's floats.
+  // A block inside another block's float context sees that block's floats. A
+  // context without floats gives nothing to inherit: no map is made for it (a
+  // page has a block per paragraph, and few floats).
   if (owner && !owner->IsText()) {
     TStyledHTMLNode* c = owner->Container;
-    if (owner->HasFloatMap() || (!owner->IsBlockContainer() && c && c != owner && c->HasFloatMap())) {
+    if (owner->HasFloatMap() ||
+        (!owner->IsBlockContainer() && c && c != owner && c->HasFloatMap() && c->GetFloatMap()->HasBands())) {
       TBlockFloats* m = owner->GetFloatMap();
       m->Clear();
       m->InheritFloats();

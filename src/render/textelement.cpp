@@ -14,6 +14,8 @@
 #include "rtl/interned.h"
 
 VM_IMPLEMENT_CLASS(TTextElement)
+// A big page holds a text node per few words: each byte here is megabytes there.
+static_assert(sizeof(TTextElement) <= 224, "a text node keeps to 224 bytes");
 
 namespace {
 

@@ -52,8 +52,6 @@ class TTextElement : public TElement {
 
  public:
   THtRunRecords FRuns;
-  Integer FFirstRunIndex = 0;
-  Integer FLastRunIndex = -1;
   THtFont* Font = nullptr;  // the document's font collection owns it
 
  private:

@@ -99,7 +99,7 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
     f->SetTextDecorationColor(TextStyle().DecorationColor);
   }
   // Runs are measured again only for another font object or another scale.
-  if (FRuns.Made() && (changed || FRuns.FontScale != scale)) MeasureRuns();
+  if (FRuns.Made() && (changed || FRuns.FontScale() != scale)) MeasureRuns();
   return changed;
 }
 
@@ -175,16 +175,11 @@ void TTextElement::MeasureRuns() {
     }
     r->LogicalWidth = TextFinite(w);
   }
-  FRuns.FontScale = scale;
+  FRuns.SetFontScale(scale);
 }
 
 void TTextElement::CalcSpaceWidths() {
-  FFirstRunIndex = 0;
-  if (!FRuns.Made()) {
-    FLastRunIndex = -1;
-    return;
-  }
-  FLastRunIndex = FRuns.Count() - 1;
+  if (!FRuns.Made()) return;
   const bool zero = !Font || !(Font->Size() > 0);
   const Single w = zero ? 0 : TextFinite(Font->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
   const TStyledHTMLNode* c = Container;
@@ -192,7 +187,7 @@ void TTextElement::CalcSpaceWidths() {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool keep = ws == wsPre || ws == wsPreWrap;
   const Integer n = FRuns.Count();
-  for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
+  for (Integer i = 0; i < n; ++i) {
     THtRunRecord* r = &FRuns[i];
     if (!r->Has(trfSpace)) continue;
     if (r->Has(trfTab) && tabStops) {
@@ -231,9 +226,9 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   THtLineBlock* b = nullptr;
   // A block per run at most (until lines split some): the list is sized once,
   // where growing it left a big page's lists a third empty.
-  const Integer runs = FLastRunIndex - FFirstRunIndex + 1;
+  const Integer runs = FRuns.Count();
   if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
-  for (Integer i = FFirstRunIndex; i <= FLastRunIndex; ++i) {
+  for (Integer i = 0; i < runs; ++i) {
     const THtRunRecord* r = &FRuns[i];
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;

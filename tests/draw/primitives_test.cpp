@@ -339,7 +339,7 @@ TEST(SplitString, RunRecordsKeepWhatTheRunsSay) {
   runs.GetRun(0)->Flags = THtTextRunFlags{trfTab, trfHidden, trfSpace};
   THtRunRecords kept;
   EXPECT_FALSE(kept.Made());
-  kept.FontScale = 2;
+  kept.SetFontScale(2);
   kept.Assign(runs);
   ASSERT_TRUE(kept.Made());
   ASSERT_EQ(kept.Count(), runs.Count());
@@ -353,14 +353,15 @@ TEST(SplitString, RunRecordsKeepWhatTheRunsSay) {
     classes.insert(kept[i].Bidi());
   }
   EXPECT_EQ(classes.size(), 4u);
-  EXPECT_EQ(kept.FontScale, 2);
+  EXPECT_EQ(kept.FontScale(), 2);
   runs.Clear();
   kept.Assign(runs);
   EXPECT_TRUE(kept.Made());
   EXPECT_EQ(kept.Count(), 0);
+  EXPECT_EQ(kept.FontScale(), 2);
   kept.Reset();
   EXPECT_FALSE(kept.Made());
-  EXPECT_EQ(kept.FontScale, 0);
+  EXPECT_EQ(kept.FontScale(), 0);
 }
 
 TEST(SplitString, RunsCoverHostileTextOnce) {
