@@ -201,6 +201,9 @@ THtFont* THtPDFFontCollection::GetFont(const String& AFamily, Single AHeight, TH
     }
     bytes = ExtractCollectionFace(bytes, family);
     auto program = std::make_unique<TOTFFont>();
+    // A page draws a few glyphs: a CFF font's outlines are converted for those
+    // when the file is written (all 65,535 of a CJK font took most of a run).
+    program->DeferOutlines = true;
     // Raises the font engine's error for data that is no font; nothing is kept.
     program->LoadFromBytes(bytes);
     f->SetFamily(family);

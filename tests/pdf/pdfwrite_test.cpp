@@ -186,6 +186,7 @@ TEST_F(PDFWriting, FontCollectionSharesProgramsByFamilyAndStyle) {
   ASSERT_EQ(PDFWriteText(TBytes(ttc.begin(), ttc.begin() + 4)), "ttcf");
   const TBytes kr = ExtractCollectionFace(ttc, u"noto sans cjk kr");
   TOTFFont face;
+  face.DeferOutlines = true;
   face.LoadFromBytes(kr);
   EXPECT_GT(face.Glyf ? face.Glyf->GlyphCount() : 0, 60000);
   // A family no face has gives the first face (JP), and no other face is it.
