@@ -7,6 +7,7 @@
 #include <string>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgp.h"
 #include "backends/fontmanager.h"
 #include "backends/pdfexportcairo.h"
 #include "draw/draw_init.h"
@@ -436,6 +437,41 @@ TEST_F(PDFWriting, ExporterPagesAreTheirPixelSizeInPoints) {
        at = file.find("/MediaBox [0 0 595 842 ]", at + 1))
     ++boxes;
   EXPECT_EQ(boxes, 2u);
+}
+
+// The paged print canvas checks' pages (the page count patched into each
+// footer, the last page landscape), recorded over the GDI+-role canvas class:
+// either "PDF" exporter gives four pages of the same text, and the engine's
+// the landscape page's own box.
+TEST_F(PDFWriting, CountedPagesReadTheSameThroughEitherExporter) {
+  ReferenceCanvasClass = &THtCanvasGP::ClassInfo();
+  std::unique_ptr<THtCanvas> mc(THtMetaCanvas::ClassInfo().Create());
+  ReferenceCanvasClass = nullptr;
+  PaintCountedPages(*mc, nullptr);
+  std::string texts[2];
+  for (Integer cairo = 0; cairo < 2; ++cairo) {
+    std::unique_ptr<THtPagedExporter> ex(cairo ? static_cast<THtPagedExporter*>(new THtCairoPDFExporter())
+                                               : new THtPDFExport());
+    static_cast<THtMetaCanvas&>(*mc).ExportTo(ex.get());
+    TBytesStream st;
+    ex->SavetoStream(&st);
+    auto back = Read(st.Bytes());
+    ASSERT_EQ(back->GetPartCount(), 4) << cairo;
+    if (!cairo) {
+      EXPECT_EQ(back->Page(0)->MediaBox->AsString(), u"[0,0,595,842]");
+      EXPECT_EQ(back->Page(3)->MediaBox->AsString(), u"[0,0,842,595]");
+    }
+    back->SetTextOnly(true);
+    for (char c : ToUTF8(back->GetText(nullptr)))
+      if (c != ' ' && c != '\n' && c != '\r') texts[cairo] += c;
+  }
+  EXPECT_EQ(texts[0], texts[1]);
+  size_t at = 0;
+  for (Integer n = 1; n <= 4; ++n) {
+    const std::string footer = "Page" + std::to_string(n) + "of4";
+    at = texts[0].find(footer, at);
+    ASSERT_NE(at, std::string::npos) << footer << " in " << texts[0];
+  }
 }
 
 // A program without post, OS/2 and character map still writes a valid file:
