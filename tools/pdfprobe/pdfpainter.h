@@ -124,6 +124,22 @@ inline TPDFTestPainting PaintPDFTestPages(Integer APages = 3) {
     mc.FillPath(mc.GetBrush(0xFF30B0B0), q.get());
     mc.DrawLine(mc.GetPen(0xFF000000, 1), 40, 500, 754, 500);
   }
+  // Gradients: three stops across, a radial fill, a fade to transparent over
+  // a shape.
+  {
+    const TRectF r{480, 330, 750, 400};
+    std::unique_ptr<THtBrush> g(THtBrush::ClassInfo().CreateGradient(r, 0, 0, 90, r));
+    g->SetGradientColors({0, 0.5f, 1}, {0xFFE04040, 0xFFFFFFFF, 0xFF2040C0});
+    mc.FillRectangle(g.get(), 480, 330, 270, 70);
+    std::unique_ptr<THtBrush> rg(THtBrush::ClassInfo().CreateRadialGradient(0, 0, 700, 450, 680, 440, 60, nullptr));
+    rg->SetGradientColors({0, 1}, {0xFFFFFF80, 0xFF208020});
+    mc.FillEllipse(rg.get(), 640, 410, 120, 80);
+    mc.FillRectangle(mc.GetBrush(0xFF404040), 480, 420, 140, 30);
+    const TRectF f{470, 410, 630, 460};
+    std::unique_ptr<THtBrush> fade(THtBrush::ClassInfo().CreateGradient(f, 0, 0, 180, f));
+    fade->SetGradientColors({0, 1}, {0xFFE04040, 0x00000000});
+    mc.FillRectangle(fade.get(), 470, 410, 160, 50);
+  }
   // Pictures: PNG with and without alpha, GIF, JPEG (one drawn twice).
   if (IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter()) {
     TBytes png32, png24, jpeg;
