@@ -593,10 +593,13 @@ String TPDFProcessor::StrokeAttributes() {
   const THtMatrixData& m = State->CTM;
   // The width in page pixels, like the path's coordinates; a width of 0 is
   // the thinnest line, one pixel.
-  Double width = PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth);
+  const Double scale = std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12);
+  Double width = PDFClampCoord(scale * State->LineWidth);
   if (!(width > 0)) width = 1;
-  String style =
-      THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), State->DashArray);
+  // Dash lengths are user-space lengths too: in page pixels at the width's scale.
+  TSingleArray dashes = State->DashArray;
+  for (Single& d : dashes) d = Single(PDFClampCoord(scale * d));
+  String style = THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), dashes);
   if (State->StrokeAlpha < 1) style += u" stroke-opacity=\"" + PDFPx(State->StrokeAlpha, 3) + u"\"";
   return style;
 }

@@ -511,8 +511,10 @@ TEST_F(PDFRender, PathPaintingCases) {
       // Widths scale like the coordinates: 3 points are 4 pixels.
       {"three points", "3 w 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
       {"thin under a scale", "10 0 0 10 0 0 cm 0.3 w 10 10 m 20 10 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
-      {"dashes 3 2", "[3 2] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1.33\" stroke-dasharray=\"3,2\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
-      {"dash 3", "[3] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1.33\" stroke-dasharray=\"3\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      // Dash lengths scale like the width: 3 and 2 points are 4 and 2.67 pixels.
+      {"dashes 3 2", "[3 2] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1.33\" stroke-dasharray=\"4,3\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dash 3", "[3] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"1.33\" stroke-dasharray=\"4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
+      {"dashes under a scale", "10 0 0 10 0 0 cm 0.3 w [0.6 0.3] 0 d 10 10 m 20 10 l S", "<svg width=\"100%\" height=\"100%\"> <path stroke=\"#000000\" stroke-width=\"4\" stroke-dasharray=\"8,4\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
       {"no dashes", "[] 0 d 100 100 m 200 100 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1.33\" d=\"M133.33 922.67L266.66 922.67\"/></svg>"},
       {"B* even-odd", "1 0 0 rg 0 0 10 10 re B*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\"  stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
       {"b* even-odd", "1 0 0 rg 0 0 10 10 re b*", "<svg width=\"100%\" height=\"100%\"> <path  class=\"ce\"  fill=\"#ff0000\" fill-rule=\"evenodd\" stroke=\"#000000\" stroke-width=\"1.33\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
