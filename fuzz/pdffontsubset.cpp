@@ -1,11 +1,15 @@
 // Any bytes as the font program of a family the PDF writer is asked for: a
 // page of text drawn in it and the file (subset, widths, ToUnicode map)
 // written and read back by the engine's reader. A program that does not load
-// raises the font engine's error and writes nothing.
+// raises the font engine's error and writes nothing. With
+// VM_PDFSUBSET_PDF_DIR set each file written goes there, for the nightly
+// qpdf --check pass (tools/check/pdfsubset_qpdf.sh).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "fuzzstart.h"
 #include "draw/draw_init.h"
@@ -43,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TBytesStream out;
   doc->WritePDF(&out);
+  if (const char* dir = std::getenv("VM_PDFSUBSET_PDF_DIR")) {
+    static int made = 0;
+    const std::string name = std::string(dir) + "/subset-" + std::to_string(++made) + ".pdf";
+    if (FILE* f = std::fopen(name.c_str(), "wb")) {
+      std::fwrite(out.Bytes().data(), 1, out.Bytes().size(), f);
+      std::fclose(f);
+    }
+  }
   TPDFDocument back;
   back.LoadFromBytes(out.Bytes());
   if (back.GetPartCount() != 1) __builtin_trap();

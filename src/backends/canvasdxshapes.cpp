@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Halves away from zero, kept in double so hostile values stay harmless.
 double RoundAwayD(double V) { return V < 0 ? std::trunc(V - 0.5) : std::trunc(V + 0.5); }
 
@@ -129,18 +127,14 @@ IPtr<ID2D1GradientStopCollection> StopCollection(ID2D1RenderTarget* Target, cons
   return col;
 }
 
-// The start and end points of a linear gradient of Angle degrees (0 up, 90 right)
-// over R: the line through R's centre at that angle, long enough that the lines
-// square to it through the corners meet its ends. For R spanning (x1, y1) to
-// (x2, y2) at the angle of that line, the ends are those two points.
+// The start and end points of a linear gradient (GradientLineEnds). For R
+// spanning (x1, y1) to (x2, y2) at the angle of that line, the ends are those
+// two points.
 void LinearEnds(const TRectF& R, double Angle, D2D1_POINT_2F& S, D2D1_POINT_2F& E) {
-  const double w = double(R.Right) - R.Left, h = double(R.Bottom) - R.Top;
-  const double th = std::isfinite(Angle) ? std::fmod(Angle, 360.0) * kPi / 180 : 0;
-  const double dx = std::sin(th), dy = -std::cos(th);
-  const double half = (std::fabs(w * dx) + std::fabs(h * dy)) / 2;
-  const double cx = R.Left + w / 2, cy = R.Top + h / 2;
-  S = P2F(cx - dx * half, cy - dy * half);
-  E = P2F(cx + dx * half, cy + dy * half);
+  TPointF s, e;
+  GradientLineEnds(R, Angle, s, e);
+  S = P2F(s.X, s.Y);
+  E = P2F(e.X, e.Y);
 }
 
 }  // namespace

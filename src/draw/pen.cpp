@@ -133,3 +133,13 @@ THtShadowProps MakeShadowProps(const TRectF& R, Single MaxBorderRadius, bool One
   p.HasBackground = HasBackground;
   return p;
 }
+
+void GradientLineEnds(const TRectF& R, double AAngle, TPointF& S, TPointF& E) {
+  const double w = double(R.Right) - R.Left, h = double(R.Bottom) - R.Top;
+  const double th = std::isfinite(AAngle) ? std::fmod(AAngle, 360.0) * 3.14159265358979323846 / 180 : 0;
+  const double dx = std::sin(th), dy = -std::cos(th);
+  const double half = (std::fabs(w * dx) + std::fabs(h * dy)) / 2;
+  const double cx = R.Left + w / 2, cy = R.Top + h / 2;
+  S = TPointF{Single(cx - dx * half), Single(cy - dy * half)};
+  E = TPointF{Single(cx + dx * half), Single(cy + dy * half)};
+}

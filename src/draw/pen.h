@@ -168,6 +168,11 @@ struct THtBrushMeta::Impl : TClassImpl<T, THtBrushMeta> {
   }
 };
 
+// The start and end of a linear gradient of AAngle degrees (0 up, 90 right)
+// over R: the line through R's centre at that angle, long enough that the
+// lines square to it through R's corners meet its ends.
+void GradientLineEnds(const TRectF& R, double AAngle, TPointF& S, TPointF& E);
+
 // ---- Shadows and small records ------------------------------------------------
 
 struct THtShadowProps {

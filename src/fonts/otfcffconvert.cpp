@@ -67,8 +67,9 @@ std::vector<std::unique_ptr<TOTFTable>> TOTFFont::DetachTables() {
   return out;
 }
 
-void TOTFFont::LoadFromCFF(TCFFFont& Program) {
+void TOTFFont::LoadFromCFF(TCFFFont& Program, bool Defer) {
   DetachTables();  // the source's tables are freed
+  FPendingProgram.reset();
   FontName = Program.FFontName;
 
   OS2 = NewTable<TOTFOS2Table>(this, "OS/2");
@@ -85,9 +86,12 @@ void TOTFFont::LoadFromCFF(TCFFFont& Program) {
 
   const size_t glyphs = Program.FCharStrings.size();
   Glyf->Glyphs.resize(glyphs);
-  for (size_t i = 0; i < glyphs; ++i)
-    CharstringToGlyph(Glyf->Glyphs[i], Program.FCharStrings[i], Program.FGlobalSubrs,
-                      Program.GetLocalSubrs(Integer(i)), Program.FIsCFF, &Program);
+  if (Defer)
+    for (TOTFGlyph& g : Glyf->Glyphs) g.Pending = true;
+  else
+    for (size_t i = 0; i < glyphs; ++i)
+      CharstringToGlyph(Glyf->Glyphs[i], Program.FCharStrings[i], Program.FGlobalSubrs,
+                        Program.GetLocalSubrs(Integer(i)), Program.FIsCFF, &Program);
 
   BuildCMAPFromCFF(Program);
 
@@ -249,13 +253,55 @@ void TOTFFont::BuildCMAPFromCFF(TCFFFont& Program) {
   sub->SortSegments();
 }
 
+void TOTFFont::ConvertPendingGlyphs(bool UsedOnly) {
+  if (!FPendingProgram) return;
+  TCFFFont& program = *FPendingProgram;
+  bool left = false;
+  const size_t glyphs = Glyf ? Glyf->Glyphs.size() : 0;
+  for (size_t i = 0; i < glyphs; ++i) {
+    TOTFGlyph& g = Glyf->Glyphs[i];
+    if (!g.Pending) continue;
+    if (UsedOnly && !g.Used) {
+      left = true;
+      continue;
+    }
+    g.Pending = false;
+    if (i >= program.FCharStrings.size()) continue;
+    try {
+      CharstringToGlyph(g, program.FCharStrings[i], program.FGlobalSubrs, program.GetLocalSubrs(Integer(i)),
+                        program.FIsCFF, &program);
+    } catch (const Exception&) {
+      // A load converting every glyph would have failed; here only this glyph does.
+      g.Empty = true;
+      g.NumberOfContours = 0;
+      g.XMin = g.YMin = g.XMax = g.YMax = 0;
+      g.LeftSideBearing = 0;
+      g.Data.clear();
+      g.Points.clear();
+      g.EndPoints.clear();
+    }
+    if (Hmtx && i < Hmtx->Metrics.size()) Hmtx->Metrics[i].lsb = SmallInt(g.LeftSideBearing);
+  }
+  if (!left) FPendingProgram.reset();
+}
+
 void TOTFFont::ConvertOTTO() {
-  TCFFFont program;
-  program.LoadCFF(CFF->Data);
-  if (Maxp && Maxp->numGlyphs > program.FCharStrings.size())
-    OTFTooFewGlyphs(CFF->Tag, Integer(program.FCharStrings.size()), Maxp->numGlyphs);
+  auto program = std::make_unique<TCFFFont>();
+  program->LoadCFF(CFF->Data);
+  if (Maxp && Maxp->numGlyphs > program->FCharStrings.size())
+    OTFTooFewGlyphs(CFF->Tag, Integer(program->FCharStrings.size()), Maxp->numGlyphs);
   std::vector<std::unique_ptr<TOTFTable>> source = DetachTables();
-  LoadFromCFF(program);
+  // Deferred outlines need the font's own advances: the charstrings' widths
+  // are only known once they run.
+  bool defer = false;
+  if (DeferOutlines)
+    for (const std::unique_ptr<TOTFTable>& t : source)
+      if (t->Tag == OTFTag("hmtx") && t->Is<TOTFHMetricsTable>()) {
+        const auto& own = *static_cast<const TOTFHMetricsTable*>(t.get());
+        defer = own.HasRecords() && !own.Metrics.empty();
+      }
+  LoadFromCFF(*program, defer);
+  if (defer) FPendingProgram = std::move(program);
   // Glyph i stays glyph i, so what the font carries besides its outlines still
   // holds: its character map, names, OS/2 data and layout tables are kept, and
   // the built tables serve only where the font lacks them.

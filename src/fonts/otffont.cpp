@@ -7,6 +7,7 @@
 #include "core/textutils.h"
 #include "core/urlcoding.h"
 #include "core/htzip.h"
+#include "fonts/cfffont.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
@@ -138,7 +139,23 @@ void TOTFFont::DeleteTable(Cardinal Tag) {
 void TOTFFont::SetTrueType(bool Value) { sfntVersion = Value ? kTrueType : kOTTO; }
 
 void TOTFFont::ClearUnusedGlyphs() {
+  ConvertPendingGlyphs(true);
   for (Integer i = 0; i < TableCount(); ++i) Tables(i)->ClearUnused();
+  FPendingProgram.reset();
+  if (!Glyf || !Glyf->HasRecords()) return;
+  const bool metrics = Hmtx && Hmtx->HasRecords();
+  for (size_t i = 0; i < Glyf->Glyphs.size(); ++i) {
+    TOTFGlyph& g = Glyf->Glyphs[i];
+    if (g.Used) continue;
+    g.XMin = g.YMin = g.XMax = g.YMax = 0;
+    g.LeftSideBearing = 0;
+    g.XMinShift = 0;
+    if (!metrics) continue;
+    if (i < Hmtx->Metrics.size())
+      Hmtx->Metrics[i].lsb = 0;
+    else if (i - Hmtx->Metrics.size() < Hmtx->LeftSideBearings.size())
+      Hmtx->LeftSideBearings[i - Hmtx->Metrics.size()] = 0;
+  }
 }
 
 String TOTFFont::GetGlyphName(Integer Glyph) const { return Post ? Post->GetGlyphName(Glyph) : String(); }
@@ -175,6 +192,7 @@ TOTFTable* TOTFFont::LoadMainTable(TStream& Stream, Cardinal Tag, bool Required)
 }
 
 void TOTFFont::LoadFromStream(TStream& Stream) {
+  FPendingProgram.reset();
   const TBytes header = ReadStreamBytes(Stream, 12);
   TOTFReader H(header);
   sfntVersion = H.U32();
@@ -301,6 +319,7 @@ void TOTFFont::SaveToStream(TStream& Stream) {
   H.U16(rangeShift);
   WriteStreamBytes(Stream, H.Data());
   WriteStreamBytes(Stream, TBytes(size_t(numTables) * 16));
+  ConvertPendingGlyphs(false);
   ClearSaved();
   Directory.clear();
   ApplyEditedSideBearings();
@@ -438,6 +457,7 @@ void TOTFFont::LoadFromWOFFFile(const String& FileName) {
 }
 
 void TOTFFont::SaveToWOFFStream(TStream& Stream) {
+  ConvertPendingGlyphs(false);
   const Int64 start = Stream.Position();
   const Word count = Word(TableCount());
   WriteStreamBytes(Stream, TBytes(44 + size_t(count) * 20));

@@ -115,6 +115,11 @@ class TOTFFont : public TObject {
 
   // Keeps kern, GPOS and GSUB as raw bytes (set by the class-level converters).
   bool ConversionOnly = false;
+  // Set before a load: an "OTTO" font with its own advances gets its TrueType
+  // outlines only when ClearUnusedGlyphs or a save needs them, not on load
+  // (for writers embedding a few glyphs of a font of tens of thousands).
+  // Until then its glyph records are empty and Pending: read no outlines.
+  bool DeferOutlines = false;
 
   // The offset table, host order.
   Cardinal sfntVersion = 0;
@@ -176,7 +181,13 @@ class TOTFFont : public TObject {
 
   bool IsTrueType() const { return sfntVersion == 0x00010000; }
   void SetTrueType(bool Value);
+  // Converts the Used pending outlines, then saves every glyph that is not
+  // Used without outline, bounds or side bearing: the subset does not depend
+  // on the glyphs it leaves out.
   void ClearUnusedGlyphs();
+  // Converts the pending outlines (those marked Used, or all). A charstring
+  // that fails to run leaves its glyph empty.
+  void ConvertPendingGlyphs(bool UsedOnly);
 
   // The glyph's name from the post table: empty without one or for a glyph not
   // below its numGlyphs.
@@ -195,7 +206,7 @@ class TOTFFont : public TObject {
 
   // Replaces every table by the TrueType tables built from a CFF or Type 1
   // program: outlines, metrics, names, glyph names and a character map.
-  void LoadFromCFF(TCFFFont& Program);
+  void LoadFromCFF(TCFFFont& Program) { LoadFromCFF(Program, false); }
   // A new (0, 3) format 4 subtable from the program's charset, codes or
   // ToUnicode map, replacing the format 4 subtables (creating the cmap).
   void BuildCMAPFromCFF(TCFFFont& Program);
@@ -216,6 +227,11 @@ class TOTFFont : public TObject {
  private:
   friend class TOTFTable;
   std::unique_ptr<THtObjectList> FTables;
+  // The program pending outlines are converted from.
+  std::unique_ptr<TCFFFont> FPendingProgram;
+  // Defer: the glyph records are left Pending (advances then come from the
+  // charstring defaults only).
+  void LoadFromCFF(TCFFFont& Program, bool Defer);
   void AddTable(TOTFTable* Table);
   // Finds the first table with the tag, loads it from its offset and returns it.
   TOTFTable* LoadMainTable(TStream& Stream, Cardinal Tag, bool Required);

@@ -218,7 +218,10 @@ void TOTFGlyphTable::MarkComponents() {
 void TOTFGlyphTable::ClearUnused() {
   MarkComponents();
   for (TOTFGlyph& g : Glyphs)
-    if (!g.Used) g.Empty = true;
+    if (!g.Used) {
+      g.Empty = true;
+      g.Pending = false;
+    }
 }
 
 void TOTFGlyphTable::ReadData(TOTFReader& R) {

@@ -68,6 +68,9 @@ struct TOTFGlyph {
   TBytes Data;
   bool Empty = true;
   bool Used = false;
+  // The outline is still the font's CFF charstring: its conversion was put
+  // off (TOTFFont::DeferOutlines) and the record is empty until it is made.
+  bool Pending = false;
   Integer Advance = 2147483647;
   Integer LeftSideBearing = 0;
   // How far point edits moved XMin since the last save; the save moves the hmtx
@@ -125,7 +128,7 @@ class TOTFGlyphTable : public TOTFTable {
   // Every component of a Used composite glyph becomes Used, through any depth.
   void MarkComponents();
   // After MarkComponents, every glyph that is not Used becomes Empty (a subset
-  // saves it without outline).
+  // saves it without outline) and is no longer Pending.
   void ClearUnused() override;
 
  protected:

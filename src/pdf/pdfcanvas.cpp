@@ -201,6 +201,9 @@ THtFont* THtPDFFontCollection::GetFont(const String& AFamily, Single AHeight, TH
     }
     bytes = ExtractCollectionFace(bytes, family);
     auto program = std::make_unique<TOTFFont>();
+    // A page draws a few glyphs: a CFF font's outlines are converted for those
+    // when the file is written (all 65,535 of a CJK font took most of a run).
+    program->DeferOutlines = true;
     // Raises the font engine's error for data that is no font; nothing is kept.
     program->LoadFromBytes(bytes);
     f->SetFamily(family);
@@ -380,7 +383,9 @@ void THtPDFCanvas::DrawPath(THtPen* Pen, THtPath* Path) {
 
 void THtPDFCanvas::FillPath(THtBrush* Brush, THtPath* Path) {
   EndText();
-  if (!Brush || PDFInvisible(Brush->Color()) || !WritePath(Path)) return;
+  if (!Brush || !Path) return;
+  if (PaintGradient(Brush, [&] { return WritePath(Path); }, !Path->FillModeWinding())) return;
+  if (PDFInvisible(Brush->Color()) || !WritePath(Path)) return;
   FOut->Color(Brush->Color()).Raw("rg ");
   // Ring shapes (rounded borders) are even-odd paths of two contours.
   FOut->Raw(Path->FillModeWinding() ? "f " : "f* ");
@@ -400,10 +405,59 @@ void THtPDFCanvas::DrawRectangle(THtPen* Pen, Single X, Single Y, Single w, Sing
   FOut->Color(Pen->Color()).Raw("RG S ");
 }
 
+bool THtPDFCanvas::PaintGradient(THtBrush* Brush, const std::function<bool()>& AOutline, bool AEvenOdd) {
+  if (Brush->Kind != hbGradient && Brush->Kind != hbRadial) return false;
+  const size_t n = Brush->GradientColors.size();
+  // Without colours there is nothing to interpolate: the fill is transparent.
+  if (n == 0) return true;
+  TPDFShading sh;
+  Single last = 0;
+  for (size_t i = 0; i < n; ++i) {
+    Single at = i < Brush->GradientPositions.size() ? Brush->GradientPositions[i]
+                                                      : (n > 1 ? Single(i) / Single(n - 1) : 0);
+    at = std::isfinite(at) ? std::clamp(at, last, 1.0f) : last;
+    sh.Positions.push_back(at);
+    sh.Colors.push_back(Brush->GradientColors[i]);
+    last = at;
+  }
+  if (Brush->Kind == hbGradient) {
+    TPointF a, b;
+    GradientLineEnds(Brush->GradientRect, Brush->Angle, a, b);
+    sh.Coords[0] = a.X, sh.Coords[1] = a.Y, sh.Coords[2] = b.X, sh.Coords[3] = b.Y;
+  } else {
+    sh.Type = 3;
+    sh.Coords[0] = Brush->FX, sh.Coords[1] = Brush->FY, sh.Coords[3] = Brush->CX, sh.Coords[4] = Brush->CY;
+    sh.Coords[5] = std::max(Brush->Radius, 0.0f);
+  }
+  for (double c : sh.Coords)
+    if (!std::isfinite(c)) return true;
+  if (std::all_of(sh.Colors.begin(), sh.Colors.end(), PDFInvisible)) return true;
+  FOut->Raw("q ");
+  if (AOutline()) {
+    FOut->Raw(AEvenOdd ? "W* n " : "W n ");
+    if (Brush->Kind == hbRadial && Brush->Matrix) {
+      const THtMatrixData& m = Brush->Matrix->Matrix;
+      FOut->Float(m.m11).Float(m.m12).Float(m.m21).Float(m.m22).Float(m.dx).Float(m.dy).Raw("cm ");
+    }
+    const Int64 k = Int64(FShadings.size());
+    if (sh.Translucent()) FOut->Raw("/Gs").Int(k).Raw("gs ");
+    FOut->Raw("/Sh").Int(k).Raw("sh ");
+    FShadings.push_back(std::move(sh));
+  }
+  FOut->Raw("Q\r");
+  return true;
+}
+
 void THtPDFCanvas::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
   EndText();
-  if (!Brush || PDFInvisible(Brush->Color())) return;
-  FOut->Float(X).Float(Y).Float(w).Float(h).Raw("re ").Color(Brush->Color()).Raw("rg f ");
+  if (!Brush) return;
+  auto outline = [&] {
+    FOut->Float(X).Float(Y).Float(w).Float(h).Raw("re ");
+    return true;
+  };
+  if (PaintGradient(Brush, outline) || PDFInvisible(Brush->Color())) return;
+  outline();
+  FOut->Color(Brush->Color()).Raw("rg f ");
 }
 
 void THtPDFCanvas::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single h) {
@@ -414,7 +468,12 @@ void THtPDFCanvas::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single
 
 void THtPDFCanvas::FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
   EndText();
-  if (!Brush || PDFInvisible(Brush->Color())) return;
+  if (!Brush) return;
+  auto outline = [&] {
+    FOut->Ellipse(X, Y, w, h);
+    return true;
+  };
+  if (PaintGradient(Brush, outline) || PDFInvisible(Brush->Color())) return;
   FOut->Color(Brush->Color()).Raw("rg ").Ellipse(X, Y, w, h).Raw("f ");
 }
 

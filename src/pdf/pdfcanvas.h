@@ -5,6 +5,7 @@
 // The canvas only replays drawing laid out elsewhere: it measures nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -97,6 +98,22 @@ class THtPDFFontCollection : public THtFontCollection {
   TBytes ProgramBytes(const String& AFamily, THtFontStyles AStyle);
 };
 
+// A gradient fill of a page: an axial (type 2) or radial (type 3) shading in
+// the user space it was painted in, its stops in order within 0 to 1.
+struct TPDFShading {
+  Integer Type = 2;
+  double Coords[6] = {};
+  std::vector<Single> Positions;
+  std::vector<Cardinal> Colors;
+  // A stop is not opaque: the shading is painted through a soft mask of its
+  // alpha ("/Gs" + the shading's index).
+  bool Translucent() const {
+    for (Cardinal c : Colors)
+      if ((c >> 24) != 0xFF) return true;
+    return false;
+  }
+};
+
 struct THtPDFCanvasMeta : THtCanvasMeta {
   using THtCanvasMeta::THtCanvasMeta;
   // Raises "PDF canvas should be not used for UI".
@@ -140,8 +157,14 @@ class THtPDFCanvas : public THtCanvas {
                   Integer AFirstChar, Integer ALength) override;
   void MatrixTransform(const THtCustomMatrix* M, bool Add) override;
 
+  // The gradients painted, "/Sh" + index in the content stream.
+  const std::vector<TPDFShading>& Shadings() const { return FShadings; }
+
  private:
   void EndText();
+  // A gradient brush fills what AOutline writes (false when it wrote nothing)
+  // with a shading; false for other brushes.
+  bool PaintGradient(THtBrush* Brush, const std::function<bool()>& AOutline, bool AEvenOdd = false);
   // False when the path drew nothing.
   bool WritePath(THtPath* Path);
 
@@ -155,6 +178,7 @@ class THtPDFCanvas : public THtCanvas {
   TPDFImageList* FImageList;  // not owned
   // States saved on the stream ("q") and not restored yet.
   Integer FOpenStates = 0;
+  std::vector<TPDFShading> FShadings;
 };
 
 // The standalone font of a collection file (ttcf) whose family matches AFamily,

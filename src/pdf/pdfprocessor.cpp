@@ -578,7 +578,7 @@ void TPDFProcessor::Op_sh() {
   TPDFDictionary* shadings = ProcAsDict(Resources->GetObject(u"Shading"));
   TPDFToken& t = Tok(-1);
   if (TPDFDictionary* sh = shadings ? ProcAsDict(shadings->GetObject(StringView(t.Text))) : nullptr)
-    PaintShading(sh, *ClipPath, State->ClipMatrix);
+    PaintShading(sh, *ClipPath, State->ClipMatrix, &State->CTM);
 }
 
 bool TPDFProcessor::PathVisible() {
@@ -593,10 +593,13 @@ String TPDFProcessor::StrokeAttributes() {
   const THtMatrixData& m = State->CTM;
   // The width in page pixels, like the path's coordinates; a width of 0 is
   // the thinnest line, one pixel.
-  Double width = PDFClampCoord(std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12) * State->LineWidth);
+  const Double scale = std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12);
+  Double width = PDFClampCoord(scale * State->LineWidth);
   if (!(width > 0)) width = 1;
-  String style =
-      THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), State->DashArray);
+  // Dash lengths are user-space lengths too: in page pixels at the width's scale.
+  TSingleArray dashes = State->DashArray;
+  for (Single& d : dashes) d = Single(PDFClampCoord(scale * d));
+  String style = THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), dashes);
   if (State->StrokeAlpha < 1) style += u" stroke-opacity=\"" + PDFPx(State->StrokeAlpha, 3) + u"\"";
   return style;
 }
@@ -722,7 +725,8 @@ void TPDFProcessor::ShadingColors(TPDFObject* F, TPDFColorSpace* ASpace, Cardina
   C1 = ASpace->ColorFromArray(static_cast<TPDFArray*>(a1)) | 0xFF000000u;
 }
 
-void TPDFProcessor::PaintShading(TPDFDictionary* AShading, const THtCustomPath& P, const THtMatrixData& M) {
+void TPDFProcessor::PaintShading(TPDFDictionary* AShading, const THtCustomPath& P, const THtMatrixData& M,
+                                 const THtMatrixData* ASpace) {
   std::unique_ptr<TPDFColorSpace> cs(ResolveColorSpace(Document, AShading->GetObject(u"ColorSpace"), String()));
   TPDFDictionary* fn = ProcAsDict(AShading->GetObject(u"Function"));
   if (!fn) return;
@@ -752,10 +756,43 @@ void TPDFProcessor::PaintShading(TPDFDictionary* AShading, const THtCustomPath& 
   String attrs;
   if (!State->BlendMode.empty() && State->BlendMode != u"Normal")
     attrs = u"style=\"mix-blend-mode:" + LowerCase(State->BlendMode) + u";\"";
+  // The geometry the shading gives: an axial one's line, a radial one's two
+  // circles, in the space it is painted in (the page's pixels through ASpace).
+  const String type = AShading->GetString(u"ShadingType");
+  const size_t want = type == u"2" ? 4 : type == u"3" ? 6 : 0;
+  Double c[6] = {};
+  bool placed = false;
+  if (ASpace && want) {
+    auto* coords = dynamic_cast<TPDFArray*>(AShading->GetObject(u"Coords"));
+    placed = coords && size_t(coords->Count()) == want;
+    for (size_t i = 0; placed && i < want; ++i) {
+      TPDFObject* v = coords->GetItem(Integer(i));
+      placed = v && v->Is<TPDFNumberObject>() && std::isfinite(v->GetNumber());
+      if (placed) c[i] = PDFClampCoord(v->GetNumber());
+    }
+  }
+  const bool radial = placed && want == 6;
   TFastString defs(1024);
-  defs.Add(u" <defs><linearGradient id=\"grad").AddInt(n).Add(u"\" x1=\"0\" y1=\"0\" x2=\"").AddInt(x2);
-  defs.Add(u"\" y2=\"").AddInt(y2).Add(u"\"> <stop offset=\"0%\" stop-color=\"").Add(ColorToHTML(c0));
-  defs.Add(u"\"/><stop offset=\"100%\" stop-color=\"").Add(ColorToHTML(c1)).Add(u"\"/></linearGradient>");
+  if (placed) {
+    const THtMatrixData& s = *ASpace;
+    defs.Add(radial ? u" <defs><radialGradient id=\"grad" : u" <defs><linearGradient id=\"grad").AddInt(n);
+    defs.Add(u"\" gradientUnits=\"userSpaceOnUse\" gradientTransform=\"matrix(");
+    const Double m[6] = {s.m11, s.m12, s.m21, s.m22, s.dx, s.dy};
+    for (Integer i = 0; i < 6; ++i) defs.Add(i ? u" " : u"").Add(PDFPx(PDFClampCoord(m[i]), 6));
+    if (radial)
+      defs.Add(u")\" fx=\"").Add(PDFPx(c[0], 4)).Add(u"\" fy=\"").Add(PDFPx(c[1], 4)).Add(u"\" fr=\"")
+          .Add(PDFPx(std::max(c[2], 0.0), 4)).Add(u"\" cx=\"").Add(PDFPx(c[3], 4)).Add(u"\" cy=\"")
+          .Add(PDFPx(c[4], 4)).Add(u"\" r=\"").Add(PDFPx(std::max(c[5], 0.0), 4));
+    else
+      defs.Add(u")\" x1=\"").Add(PDFPx(c[0], 4)).Add(u"\" y1=\"").Add(PDFPx(c[1], 4)).Add(u"\" x2=\"")
+          .Add(PDFPx(c[2], 4)).Add(u"\" y2=\"").Add(PDFPx(c[3], 4));
+  } else {
+    defs.Add(u" <defs><linearGradient id=\"grad").AddInt(n).Add(u"\" x1=\"0\" y1=\"0\" x2=\"").AddInt(x2);
+    defs.Add(u"\" y2=\"").AddInt(y2);
+  }
+  defs.Add(u"\"> <stop offset=\"0%\" stop-color=\"").Add(ColorToHTML(c0));
+  defs.Add(u"\"/><stop offset=\"100%\" stop-color=\"").Add(ColorToHTML(c1));
+  defs.Add(radial ? u"\"/></radialGradient>" : u"\"/></linearGradient>");
   if (&P != ClipPath.get() && !ClipPath->Empty()) {
     // A transformed copy: the clip path stays in user space for later painting.
     THtCustomPath clip;

@@ -187,7 +187,11 @@ class TPDFProcessor : public TObject {
   void FillPattern();
   // A two-stop gradient filling P (user space, matrix M), clipped to the clip
   // path when that is another path.
-  void PaintShading(TPDFDictionary* AShading, const THtCustomPath& P, const THtMatrixData& M);
+  // ASpace, when given, maps the shading's Coords to the page: the gradient
+  // takes their line or circles; without it, or without usable Coords, it
+  // runs across the painted box.
+  void PaintShading(TPDFDictionary* AShading, const THtCustomPath& P, const THtMatrixData& M,
+                    const THtMatrixData* ASpace = nullptr);
   // The first and last colour of a shading function; 0 for both when unknown.
   void ShadingColors(TPDFObject* F, TPDFColorSpace* ASpace, Cardinal& C0, Cardinal& C1);
 

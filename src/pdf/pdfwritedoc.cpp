@@ -157,6 +157,108 @@ String PDFBaseFontName(THtFont* F) {
   return name;
 }
 
+// A ramp from C0 to C1 over 0 to 1: their red, green and blue as fractions,
+// or with AAlpha their alpha. A fully transparent end takes the other end's
+// colour, so that a fade to transparent keeps its colour.
+TPDFDictionary* PDFColorRamp(TPDFDocument* D, Cardinal C0, Cardinal C1, bool AAlpha) {
+  auto* f = new TPDFDictionary(D);
+  f->SetInteger(u"FunctionType", 2);
+  f->SetObject(u"Domain", (new TPDFArray(D))->AddNumber(0)->AddNumber(1));
+  auto fraction = [](Cardinal v) { return PDFRoundToInteger((v & 0xFF) * 1000 / 255.0) / 1000.0; };
+  for (auto [key, c, other] : {std::tuple{u"C0", C0, C1}, std::tuple{u"C1", C1, C0}}) {
+    auto* a = new TPDFArray(D);
+    if (AAlpha) {
+      a->AddNumber(fraction(c >> 24));
+    } else {
+      const Cardinal rgb = (c >> 24) == 0 ? other : c;
+      for (Integer shift : {16, 8, 0}) a->AddNumber(fraction(rgb >> shift));
+    }
+    f->SetObject(key, a);
+  }
+  f->SetInteger(u"N", 1);
+  return f;
+}
+
+// The shading object of a gradient (its colours, or with AAlpha its alpha as
+// grey): a ramp per stretch between stops at different places, the first and
+// last colours held before and after them, and the ends extended as the
+// drawing layer pads a gradient.
+TPDFDictionary* NewPDFShading(TPDFDocument* D, const TPDFShading& S, bool AAlpha) {
+  auto* d = new TPDFDictionary(D);
+  D->AddObject(d);
+  d->SetInteger(u"ShadingType", S.Type);
+  d->SetName(u"ColorSpace", AAlpha ? u"DeviceGray" : u"DeviceRGB");
+  auto* coords = new TPDFArray(D);
+  for (Integer i = 0; i < (S.Type == 2 ? 4 : 6); ++i) coords->AddNumber(S.Coords[i]);
+  d->SetObject(u"Coords", coords);
+  d->SetObject(u"Extend", (new TPDFArray(D))
+                              ->AddObject(new TPDFBooleanObject(D, u"true"))
+                              ->AddObject(new TPDFBooleanObject(D, u"true")));
+  struct TStretch {
+    Single From, To;
+    Cardinal C0, C1;
+  };
+  std::vector<TStretch> parts;
+  const std::vector<Single>& P = S.Positions;
+  const std::vector<Cardinal>& C = S.Colors;
+  if (P.front() > 0) parts.push_back({0, P.front(), C.front(), C.front()});
+  for (size_t i = 0; i + 1 < P.size(); ++i)
+    if (P[i + 1] > P[i]) parts.push_back({P[i], P[i + 1], C[i], C[i + 1]});
+  if (P.back() < 1 || parts.empty()) parts.push_back({P.back() < 1 ? P.back() : 0, 1, C.back(), C.back()});
+  if (parts.size() == 1) {
+    d->SetObject(u"Function", PDFColorRamp(D, parts[0].C0, parts[0].C1, AAlpha));
+    return d;
+  }
+  auto* f = new TPDFDictionary(D);
+  f->SetInteger(u"FunctionType", 3);
+  f->SetObject(u"Domain", (new TPDFArray(D))->AddNumber(0)->AddNumber(1));
+  auto* fs = new TPDFArray(D);
+  auto* bounds = new TPDFArray(D);
+  auto* encode = new TPDFArray(D);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    fs->AddObject(PDFColorRamp(D, parts[i].C0, parts[i].C1, AAlpha));
+    if (i) bounds->AddNumber(parts[i].From);
+    encode->AddNumber(0)->AddNumber(1);
+  }
+  f->SetObject(u"Functions", fs);
+  f->SetObject(u"Bounds", bounds);
+  f->SetObject(u"Encode", encode);
+  d->SetObject(u"Function", f);
+  return d;
+}
+
+// The graphics state that masks a gradient by its stops' alpha: a luminosity
+// soft mask drawing the alpha shading, in the space the shading is painted in.
+TPDFDictionary* NewPDFAlphaState(TPDFDocument* D, const TPDFShading& S) {
+  auto* form = new TPDFStreamObject(D);
+  form->Dict = new TPDFDictionary(D);
+  form->Decoded = true;
+  D->AddObject(form);
+  form->Dict->SetName(u"Type", u"XObject");
+  form->Dict->SetName(u"Subtype", u"Form");
+  form->Dict->SetRect(u"BBox", -32767, -32767, 32767, 32767);
+  auto* group = new TPDFDictionary(D);
+  group->SetName(u"S", u"Transparency");
+  group->SetName(u"CS", u"DeviceGray");
+  form->Dict->SetObject(u"Group", group);
+  auto* shadings = new TPDFDictionary(D);
+  shadings->SetReference(u"Sh0", NewPDFShading(D, S, true));
+  auto* res = new TPDFDictionary(D);
+  res->SetObject(u"Shading", shadings);
+  form->Dict->SetObject(u"Resources", res);
+  const std::string content = "/Sh0 sh";
+  form->Data.assign(content.begin(), content.end());
+  auto* mask = new TPDFDictionary(D);
+  mask->SetName(u"Type", u"Mask");
+  mask->SetName(u"S", u"Luminosity");
+  mask->SetReference(u"G", form);
+  auto* gs = new TPDFDictionary(D);
+  D->AddObject(gs);
+  gs->SetName(u"Type", u"ExtGState");
+  gs->SetObject(u"SMask", mask);
+  return gs;
+}
+
 }  // namespace
 
 // ---- Fonts -----------------------------------------------------------------------------
@@ -444,6 +546,20 @@ void TPDFDocument::WritePDF(TStream* AStream) {
     }
     if (!res->Has(u"Font")) res->SetReference(u"Font", R);
     if (XObjects && !res->Has(u"XObject")) res->SetReference(u"XObject", XObjects);
+    if (page->Canvas && !page->Canvas->Shadings().empty()) {
+      auto* shadings = new TPDFDictionary(this);
+      TPDFDictionary* states = nullptr;
+      const std::vector<TPDFShading>& list = page->Canvas->Shadings();
+      for (size_t k = 0; k < list.size(); ++k) {
+        const String n = IntToStr(Integer(k));
+        shadings->SetReference(u"Sh" + n, NewPDFShading(this, list[k], false));
+        if (!list[k].Translucent()) continue;
+        if (!states) states = new TPDFDictionary(this);
+        states->SetReference(u"Gs" + n, NewPDFAlphaState(this, list[k]));
+      }
+      res->SetObject(u"Shading", shadings);
+      if (states) res->SetObject(u"ExtGState", states);
+    }
     auto* procs = new TPDFArray(this);
     for (const char16_t* p : {u"PDF", u"Text", u"ImageC"}) procs->AddObject(new TPDFNameObject(this, p));
     res->SetObject(u"ProcSet", procs);

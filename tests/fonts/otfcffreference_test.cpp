@@ -149,3 +149,54 @@ TEST_F(OTFCFFReference, SeacDrawsBaseAndAccent) {
 }
 
 }  // namespace
+
+// Outlines converted on demand give the subset and the whole font a load
+// converting every glyph gives, byte for byte: the seac fixture (its composite
+// reads two other charstrings) and installed fonts of the reference.
+TEST_F(OTFCFFReference, DeferredOutlinesSaveAsAFullLoad) {
+  struct Case {
+    const char* Path;
+    std::vector<Cardinal> Codes;  // the characters a page draws
+  } const cases[] = {
+      {"tests/fixtures/fonts/seac.otf", {0xC1}},
+      {"/usr/share/fonts/opentype/freefont/FreeSerif.otf", {'A', 'g', 0xE9, 0x20AC, ' '}},
+      {"/usr/share/fonts/opentype/urw-base35/C059-Roman.otf", {'Q', 'x', 0xC5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    ASSERT_EQ(access(c.Path, R_OK), 0);
+    TOTFFont full, lazy;
+    lazy.DeferOutlines = true;
+    full.LoadFromFile(UTF8ToString(c.Path));
+    lazy.LoadFromFile(UTF8ToString(c.Path));
+    ASSERT_EQ(lazy.Glyf->GlyphCount(), full.Glyf->GlyphCount());
+    EXPECT_TRUE(lazy.Glyf->Glyphs[1].Pending);
+    for (TOTFFont* f : {&full, &lazy}) {
+      f->Head->KeepDates = true;
+      for (Cardinal code : c.Codes) f->Glyf->Glyphs[size_t(f->Cmap->CharToGlyph(code))].Used = true;
+    }
+    TOTFFont whole;
+    whole.DeferOutlines = true;
+    whole.LoadFromFile(UTF8ToString(c.Path));
+    whole.Head->KeepDates = true;
+    TOTFFont fullCopy;
+    fullCopy.LoadFromFile(UTF8ToString(c.Path));
+    fullCopy.Head->KeepDates = true;
+    EXPECT_EQ(SaveSfnt(whole), SaveSfnt(fullCopy)) << "whole font";
+    full.ClearUnusedGlyphs();
+    lazy.ClearUnusedGlyphs();
+    EXPECT_FALSE(lazy.Glyf->Glyphs[size_t(lazy.Cmap->CharToGlyph(c.Codes[0]))].Empty);
+    EXPECT_EQ(SaveSfnt(lazy), SaveSfnt(full)) << "subset";
+  }
+  // Without advances of its own a font converts on load: the charstrings'
+  // widths are its advances.
+  TTestCFF spec;
+  spec.CharStrings = {TCS().N(500).Op(14), TCS().N(600).N(0).N(0).Op(21).N(100).N(200).N(-100).Op(6).Op(14)};
+  TOTFFont bare;
+  bare.DeferOutlines = true;
+  bare.LoadFromBytes(BuildSfnt(0x4F54544F, {{"CFF ", BuildCFF(spec)}, {"head", TestHead()},
+                                            {"maxp", TestMaxp(2, 0x5000)}, {"hhea", TestHhea(0)}}));
+  EXPECT_FALSE(bare.Glyf->Glyphs[1].Pending);
+  EXPECT_FALSE(bare.Glyf->Glyphs[1].Empty);
+  EXPECT_EQ(bare.GetAdvanceWidth(1), 600);
+}

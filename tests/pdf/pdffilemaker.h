@@ -75,13 +75,16 @@ inline const std::string kPaintPage = "/MediaBox[0 0 612 792]/Resources 14 0 R";
 // Objects 14-19 for a page that paints (page entries kPaintPage): resources
 // with /F1, three shadings (/Sh1 red to blue across, /Sh2 red to blue down,
 // /Sh3 a plain type 2 function, /Sh4 an odd Functions entry, /Sh5 a stream
-// function), a shading pattern /P1 and a tiling pattern
+// function, /Sh6 radial, white at (4, 5) to black at radius 10 around (5, 5)),
+// a shading pattern /P1 and a tiling pattern
 // /T1, and graphics states /M (Multiply), /SM (a soft mask), /SN (no mask).
 inline std::map<int, std::string> PaintResources() {
   return {
     {14,
      "<</Font<</F1 5 0 R>>/Shading<</Sh1 15 0 R/Sh2 16 0 R/Sh3 17 0 R"
-     "/Sh4<</ColorSpace/DeviceRGB/Function<</FunctionType 3/Functions 5>>>>/Sh5<</Function 19 0 R>>>>/Pattern<</P1 18 0 R/T1 19 0 R>>"
+     "/Sh4<</ColorSpace/DeviceRGB/Function<</FunctionType 3/Functions 5>>>>/Sh5<</Function 19 0 R>>"
+     "/Sh6<</ShadingType 3/ColorSpace/DeviceRGB/Coords[4 5 0 5 5 10]/Function<</FunctionType 2/Domain[0 1]"
+     "/C0[1 1 1]/C1[0 0 0]/N 1>>>>>>/Pattern<</P1 18 0 R/T1 19 0 R>>"
      "/ExtGState<</M<</BM/Multiply>>/SM<</SMask<</S/Alpha>>>>/SN<</SMask/None>>"
      "/A<</ca .5/CA .25>>/O<</ca 7/CA(x)>>>>>>"},
     {15,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgp.h"
 #include "backends/fontmanager.h"
 #include "backends/pdfexportcairo.h"
 #include "draw/draw_init.h"
@@ -84,6 +85,12 @@ TEST_F(PDFWriting, PageCanvasWritesTheOperatorsOfEachCall) {
     p->SetFillModeWinding(winding);
     return p;
   };
+  auto gradient = [](const TCardinalArray& colors) {
+    const TRectF r{0, 0, 100, 10};
+    auto g = std::make_unique<THtBrush>(THtGradientTag{}, r, 0, 0, 90, r);
+    if (!colors.empty()) g->SetGradientColors({0, 1}, colors);
+    return g;
+  };
   const TBytes jpeg = [] {
     TBytes j;
     THtBitmapData b = pdfpainter::Gradient(8, 4, 24);
@@ -135,6 +142,31 @@ TEST_F(PDFWriting, PageCanvasWritesTheOperatorsOfEachCall) {
          c.DrawImage(other.get(), TRectF{0, 0, 8, 4}, 1);
        },
        "q 160 0 0 -100 40 640 cm /Im0  Do Q\rq 8 0 0 -4 0 4 cm /Im0  Do Q\rq 8 0 0 -4 0 4 cm /Im1  Do Q\r"},
+      {"linear gradient clips its box and paints a shading",
+       [&](THtPDFCanvas& c) { c.FillRectangle(gradient({0xFFFF0000, 0xFF0000FF}).get(), 10, 20, 30, 40); },
+       "q 10 20 30 40 re W n /Sh0 sh Q\r"},
+      {"fade to transparent goes through its alpha state",
+       [&](THtPDFCanvas& c) {
+         c.FillRectangle(gradient({0xFFFF0000, 0xFF0000FF}).get(), 0, 0, 1, 1);
+         c.FillPath(gradient({0xFFFF0000, 0x00000000}).get(), curvePath(false).get());
+       },
+       "q 0 0 1 1 re W n /Sh0 sh Q\rq 0 0 m 1 1 2 2 3 3 c h W* n /Gs1 gs /Sh1 sh Q\r"},
+      {"radial gradient in its own matrix",
+       [&](THtPDFCanvas& c) {
+         auto* m = new THtCustomMatrix();
+         m->Matrix.Init(1, 0, 0, 2, 0, 0);
+         THtBrush rg(THtRadialTag{}, 0, 0, 10, 10, 10, 10, 5, m);
+         rg.SetGradientColors({0, 1}, {0xFFFFFFFF, 0xFF000000});
+         c.FillEllipse(&rg, 0, 0, 20, 10);
+       },
+       "q 0 5 m 0 2.23857 4.47715 0 10 0 c 15.52284 0 20 2.23857 20 5 c 20 7.76142 15.52284 10 10 10 c "
+       "4.47715 10 0 7.76142 0 5 c h W n 1 0 0 2 0 0 cm /Sh0 sh Q\r"},
+      {"gradients without visible colours draw nothing",
+       [&](THtPDFCanvas& c) {
+         c.FillRectangle(gradient({}).get(), 0, 0, 1, 1);
+         c.FillRectangle(gradient({0x00FF0000, 0x000000FF}).get(), 0, 0, 1, 1);
+       },
+       ""},
       {"text kept open for one font, size and line",
        [&](THtPDFCanvas& c) {
          c.DrawString(u"AB", TRectF{40, 40, 100, 60}, Font(u"DejaVu Sans"), PDFInk(0xFF000000), 1, -1);
@@ -186,6 +218,7 @@ TEST_F(PDFWriting, FontCollectionSharesProgramsByFamilyAndStyle) {
   ASSERT_EQ(PDFWriteText(TBytes(ttc.begin(), ttc.begin() + 4)), "ttcf");
   const TBytes kr = ExtractCollectionFace(ttc, u"noto sans cjk kr");
   TOTFFont face;
+  face.DeferOutlines = true;
   face.LoadFromBytes(kr);
   EXPECT_GT(face.Glyf ? face.Glyf->GlyphCount() : 0, 60000);
   // A family no face has gives the first face (JP), and no other face is it.
@@ -435,6 +468,67 @@ TEST_F(PDFWriting, ExporterPagesAreTheirPixelSizeInPoints) {
        at = file.find("/MediaBox [0 0 595 842 ]", at + 1))
     ++boxes;
   EXPECT_EQ(boxes, 2u);
+}
+
+// Gradients become shadings in the page's resources: stops at their places
+// (the first and last colours held before and after them), a stop's alpha
+// through a soft mask whose fully transparent end keeps its neighbour's colour.
+TEST_F(PDFWriting, GradientsBecomeShadingsOfTheirPage) {
+  THtPDFCanvas& c = NewCanvas();
+  const TRectF r{0, 0, 100, 10};
+  THtBrush three(THtGradientTag{}, r, 0, 0, 90, r);
+  three.SetGradientColors({0.25f, 0.5f, 0.5f, 1}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  c.FillRectangle(&three, 0, 0, 100, 10);
+  THtBrush fade(THtGradientTag{}, r, 0, 0, 180, r);
+  fade.SetGradientColors({0, 1}, {0xFF336699, 0x00000000});
+  c.FillRectangle(&fade, 0, 0, 100, 10);
+  const std::string file = PDFWriteText(Write(*Doc));
+  for (const char* want :
+       {"/Shading <</Sh0 ", "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 5 100 5 ]/Extend [true true ]",
+        // 0 to 0.25 red held; red to green; the hard stop at 0.5 leaves no stretch; blue to white.
+        "/Bounds [0.25 0.5 ]", "/C0 [1 0 0 ]/C1 [1 0 0 ]", "/C0 [1 0 0 ]/C1 [0 1 0 ]", "/C0 [0 0 1 ]/C1 [1 1 1 ]",
+        // Top to bottom, the colour kept to the transparent end, the alpha from 1 to 0.
+        "/Coords [50 0 50 10 ]", "/C0 [0.2 0.4 0.6 ]/C1 [0.2 0.4 0.6 ]", "/ExtGState <</Gs1 ", "/S /Luminosity",
+        "/ColorSpace /DeviceGray", "/C0 [1 ]/C1 [0 ]"})
+    EXPECT_NE(file.find(want), std::string::npos) << want;
+  EXPECT_EQ(file.find("/Gs0"), std::string::npos);
+  auto back = Read(TBytes(file.begin(), file.end()));
+  EXPECT_EQ(back->GetPartCount(), 1);
+}
+
+// The paged print canvas checks' pages (the page count patched into each
+// footer, the last page landscape), recorded over the GDI+-role canvas class:
+// either "PDF" exporter gives four pages of the same text, and the engine's
+// the landscape page's own box.
+TEST_F(PDFWriting, CountedPagesReadTheSameThroughEitherExporter) {
+  ReferenceCanvasClass = &THtCanvasGP::ClassInfo();
+  std::unique_ptr<THtCanvas> mc(THtMetaCanvas::ClassInfo().Create());
+  ReferenceCanvasClass = nullptr;
+  PaintCountedPages(*mc, nullptr);
+  std::string texts[2];
+  for (Integer cairo = 0; cairo < 2; ++cairo) {
+    std::unique_ptr<THtPagedExporter> ex(cairo ? static_cast<THtPagedExporter*>(new THtCairoPDFExporter())
+                                               : new THtPDFExport());
+    static_cast<THtMetaCanvas&>(*mc).ExportTo(ex.get());
+    TBytesStream st;
+    ex->SavetoStream(&st);
+    auto back = Read(st.Bytes());
+    ASSERT_EQ(back->GetPartCount(), 4) << cairo;
+    if (!cairo) {
+      EXPECT_EQ(back->Page(0)->MediaBox->AsString(), u"[0,0,595,842]");
+      EXPECT_EQ(back->Page(3)->MediaBox->AsString(), u"[0,0,842,595]");
+    }
+    back->SetTextOnly(true);
+    for (char c : ToUTF8(back->GetText(nullptr)))
+      if (c != ' ' && c != '\n' && c != '\r') texts[cairo] += c;
+  }
+  EXPECT_EQ(texts[0], texts[1]);
+  size_t at = 0;
+  for (Integer n = 1; n <= 4; ++n) {
+    const std::string footer = "Page" + std::to_string(n) + "of4";
+    at = texts[0].find(footer, at);
+    ASSERT_NE(at, std::string::npos) << footer << " in " << texts[0];
+  }
 }
 
 // A program without post, OS/2 and character map still writes a valid file:

@@ -13,7 +13,9 @@ Checks:
 - each page's styled HTML with pictures on, text hidden, screenshot by
   chromium-headless-shell at 96 dpi beside `gs -dFILTERTEXT -dShowAnnots=false
   -sDEVICE=png16m -r96`: the share of pixels differing by more than 10 %
-  (pages with gradients are listed to be looked at);
+  once both pictures are blurred by a 1-pixel Gaussian (anti-aliased edges
+  land up to a pixel apart between rasterisers), under 3 % (pages with
+  gradients are listed to be looked at);
 - every Link annotation: a URI is an href of its page, a page destination
   "#pdfpage" + the target page's index;
 - every widget: its name and value (pikepdf /T and /V) in the page's HTML, a text
@@ -32,7 +34,7 @@ import subprocess
 import sys
 
 import pikepdf
-from PIL import Image, ImageChops
+from PIL import Image, ImageChops, ImageFilter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pdf_pictures_check import FAULTS, fault, run  # noqa: E402
@@ -155,11 +157,22 @@ def look(probe, pdf, out):
     b = Image.open(ref).convert("RGB")
     if a.size != b.size:
         b = b.resize(a.size)
-    d = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > 25 else 0)
-    share = 100.0 * sum(1 for v in d.getdata() if v) / (a.size[0] * a.size[1])
+
+    def differing(x, y):
+        d = ImageChops.difference(x, y).convert("L").point(lambda v: 255 if v > 25 else 0)
+        return d, 100.0 * sum(1 for v in d.getdata() if v) / (x.size[0] * x.size[1])
+
+    d, sharp = differing(a, b)
     d.save(hp[:-5] + "-diff.png")
+    # Both pictures blurred by a 1-pixel Gaussian before the count: rasterisers
+    # place anti-aliased edges differently by up to a pixel (ghostscript covers
+    # matplotlib's 3-pixel markers 10-16 % differently from poppler's two
+    # renderers), which a shape missing, moved or miscoloured outlives.
+    blur = ImageFilter.GaussianBlur(1)
+    _, share = differing(a.filter(blur), b.filter(blur))
     tag = "gradient, looked at" if gradient else ("ok" if share < 3 else "ABOVE 3 %")
-    print("%-34s page 1 of %d: %.2f %% of pixels differ (%s)" % (name, n, share, tag))
+    print("%-34s page 1 of %d: %.2f %% of pixels differ after a 1-px blur, %.2f %% unblurred (%s)"
+          % (name, n, share, sharp, tag))
     if not gradient and share >= 3:
         fault("%s: %.2f %% of pixels differ" % (name, share))
 

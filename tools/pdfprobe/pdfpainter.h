@@ -124,6 +124,22 @@ inline TPDFTestPainting PaintPDFTestPages(Integer APages = 3) {
     mc.FillPath(mc.GetBrush(0xFF30B0B0), q.get());
     mc.DrawLine(mc.GetPen(0xFF000000, 1), 40, 500, 754, 500);
   }
+  // Gradients: three stops across, a radial fill, a fade to transparent over
+  // a shape.
+  {
+    const TRectF r{480, 330, 750, 400};
+    std::unique_ptr<THtBrush> g(THtBrush::ClassInfo().CreateGradient(r, 0, 0, 90, r));
+    g->SetGradientColors({0, 0.5f, 1}, {0xFFE04040, 0xFFFFFFFF, 0xFF2040C0});
+    mc.FillRectangle(g.get(), 480, 330, 270, 70);
+    std::unique_ptr<THtBrush> rg(THtBrush::ClassInfo().CreateRadialGradient(0, 0, 700, 450, 680, 440, 60, nullptr));
+    rg->SetGradientColors({0, 1}, {0xFFFFFF80, 0xFF208020});
+    mc.FillEllipse(rg.get(), 640, 410, 120, 80);
+    mc.FillRectangle(mc.GetBrush(0xFF404040), 480, 420, 140, 30);
+    const TRectF f{470, 410, 630, 460};
+    std::unique_ptr<THtBrush> fade(THtBrush::ClassInfo().CreateGradient(f, 0, 0, 180, f));
+    fade->SetGradientColors({0, 1}, {0xFFE04040, 0x00000000});
+    mc.FillRectangle(fade.get(), 470, 410, 160, 50);
+  }
   // Pictures: PNG with and without alpha, GIF, JPEG (one drawn twice).
   if (IPtr<IHtImageConverter> conv = THtDocumentConverter::ImageConverter()) {
     TBytes png32, png24, jpeg;
@@ -148,4 +164,55 @@ inline TPDFTestPainting PaintPDFTestPages(Integer APages = 3) {
   }
   mc.EndPaging();
   return P;
+}
+
+// The four pages of the paged print canvas checks: A4 portrait three times,
+// then landscape, each with a title in DejaVu Sans, a gradient, a filled
+// curve, a round-joined outline, the picture, a line in DejaVu Serif and the
+// footer "Page n of $$|$#". Pages and ends paging on any canvas; the picture
+// (of the canvas's image class) stays the caller's.
+inline void PaintCountedPages(THtCanvas& C, THtImage* APicture) {
+  THtFontCollection* fc = C.CanvasClass()->SharedFontCollection();
+  THtTextStyle ts;
+  auto text = [&](Single x, Single y, Single w, Single h, const char16_t* AFamily, Single ASize, Cardinal AColor,
+                  const String& s) {
+    ts.Color = AColor;
+    C.DrawString(s, TRectF{x, y, x + w, y + h}, fc->GetFont(AFamily, ASize, {}), ts, 1, -1);
+  };
+  C.BeginPaging(210, 297, 96);
+  for (Integer n = 1; n <= 4; ++n) {
+    const bool landscape = n == 4;
+    if (n > 1) C.NewPage(landscape ? coLandscape : coPortrait);
+    THtCanvasScene scene;
+    scene.Init(nullptr, TRect{0, 0, C.PageWidthPixels(), C.PageHeightPixels()});
+    C.BeginScene(scene);
+    C.FillRectangle(C.GetBrush(0xFFFFFFFF), 0, 0, landscape ? 1100 : 760, 1100);
+    text(40, 30, 600, 40, u"DejaVu Sans", 24, 0xFF000000, u"Glyph table " + IntToStr(n));
+    {
+      const TRectF r{40, 90, 440, 190};
+      std::unique_ptr<THtBrush> g(THtBrush::ClassInfo().CreateGradient(r, 0, 0, 90, r));
+      g->SetGradientColors({0, 1}, {0xFF2040C0, 0xFFE0C020});
+      C.FillRectangle(g.get(), 40, 90, 400, 100);
+    }
+    std::unique_ptr<THtPath> p(C.CanvasClass()->PathClass()->Create(false));
+    p->MoveTo(500, 90);
+    p->AddBeziers({{500, 90}, {560, 60}, {640, 120}, {600, 190}});
+    p->LineTo(480, 190);
+    p->CloseFigure();
+    C.FillPath(C.GetBrush(0xFF208020), p.get());
+    std::unique_ptr<THtPath> o(C.CanvasClass()->PathClass()->Create(false));
+    o->MoveTo(40, 230);
+    o->LineTo(440, 230);
+    o->LineTo(240, 330);
+    o->CloseFigure();
+    std::unique_ptr<THtPen> pen(C.CanvasClass()->PenClass()->Create(0xFF000000, 3));
+    pen->SetLineJoin(ljRound);
+    C.DrawPath(pen.get(), o.get());
+    if (APicture) C.DrawImage(APicture, TRectF{480, 230, 620, 322}, 1);
+    text(40, 360, 600, 30, u"DejaVu Serif", 16, 0xFF303030, u"The quick brown fox jumps over the lazy dog.");
+    text(40, landscape ? 700 : 1040, 400, 30, u"DejaVu Sans", 14, 0xFF000000,
+         u"Page " + IntToStr(n) + u" of " + String(HtPageCountPlaceholder));
+    C.EndScene();
+  }
+  C.EndPaging();
 }

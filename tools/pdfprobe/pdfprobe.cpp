@@ -30,6 +30,12 @@
 //                              the Cairo one; prints the text lines drawn
 //   pdfprobe svgpages DIR PAGES   the same pages played on the SVG canvas, one
 //                              DIR/page-NNN.svg each (for other tools' PDF writers)
+//   pdfprobe counted PREFIX PICTURE   the four pages of the print canvas checks
+//                              (footer "Page n of $$|$#", the last landscape) drawn
+//                              on the GDI+-role print canvas, saved as PREFIX-gp.pdf,
+//                              and recorded on the recording canvas over the GDI+-role
+//                              canvas, exported as PREFIX-engine.pdf (the engine's
+//                              exporter) and PREFIX-cairo.pdf (the Cairo one)
 //   open, stream, decodeall, html and text take the user password of an
 //   encrypted file as a last argument
 #include <cmath>
@@ -42,6 +48,7 @@
 #include <string>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgpmeta.h"
 #include "backends/pdfexportcairo.h"
 #include "core/core_init.h"
 #include "draw/draw_init.h"
@@ -396,6 +403,38 @@ int RunPaint(const char* AOut, const char* APages, bool ACairo) {
   return 0;
 }
 
+int RunCounted(const std::string& APrefix, const char* APicture) {
+  InitializeDraw();
+  InitializeBackends();
+  auto save = [&](const char* ASuffix, TBytesStream& st) {
+    std::ofstream(APrefix + ASuffix, std::ios::binary).write(reinterpret_cast<const char*>(st.Bytes().data()), st.Size());
+  };
+  std::ifstream f(APicture, std::ios::binary);
+  const TBytes picture((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  {
+    THtCanvasGPMeta gp;
+    std::unique_ptr<THtImage> img(gp.CanvasClass()->ImageClass()->CreateFromBytes(picture));
+    PaintCountedPages(gp, img.get());
+    TBytesStream st;
+    gp.SavetoPDFStream(&st);
+    save("-gp.pdf", st);
+  }
+  ReferenceCanvasClass = &THtCanvasGP::ClassInfo();
+  std::unique_ptr<THtCanvas> mc(THtMetaCanvas::ClassInfo().Create());
+  std::unique_ptr<THtImage> img(mc->CanvasClass()->ImageClass()->CreateFromBytes(picture));
+  PaintCountedPages(*mc, img.get());
+  for (bool cairo : {false, true}) {
+    std::unique_ptr<THtPagedExporter> ex(cairo ? static_cast<THtPagedExporter*>(new THtCairoPDFExporter())
+                                               : new THtPDFExport());
+    static_cast<THtMetaCanvas&>(*mc).ExportTo(ex.get());
+    TBytesStream st;
+    ex->SavetoStream(&st);
+    save(cairo ? "-cairo.pdf" : "-engine.pdf", st);
+  }
+  ReferenceCanvasClass = nullptr;
+  return 0;
+}
+
 int RunSVGPages(const std::string& ADir, const char* APages) {
   InitializeDraw();
   InitializeBackends();
@@ -445,13 +484,14 @@ int main(int argc, char** argv) {
     if (cmd == "jbig2" && (argc == 3 || argc == 4)) return RunJBIG2(argv[2], argc == 4 ? argv[3] : nullptr);
     if (cmd == "svgpages" && argc == 4) return RunSVGPages(argv[2], argv[3]);
     if (cmd == "paint" && (argc == 4 || argc == 5)) return RunPaint(argv[2], argv[3], argc == 5);
+    if (cmd == "counted" && argc == 4) return RunCounted(argv[2], argv[3]);
     if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
     if (cmd == "picpage" && argc == 4) return RunPage(argv[2], argv[3], true);
     if (cmd == "fonts" && (argc == 3 || argc == 4)) return RunFonts(argv[2], argc == 4 ? argv[3] : nullptr);
     fprintf(stderr,
             "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
             "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | pictures FILE [PASSWORD] | "
-            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR] | jbig2 PAGE [GLOBALS] | paint OUT PAGES [cairo]\n");
+            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR] | jbig2 PAGE [GLOBALS] | paint OUT PAGES [cairo] | svgpages DIR PAGES | counted PREFIX PICTURE\n");
     return 2;
   } catch (const std::exception& e) {
     fprintf(stderr, "pdfprobe: %s\n", e.what());
