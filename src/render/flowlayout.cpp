@@ -355,6 +355,14 @@ Single BoxBaseline(TElement* E, Integer Depth = 0) {
   TElementStyle* s = E->GetStyle();
   TFlow* f = E->SelfFlow.get();
   if (!f || !s || Depth > 64 || s->OverflowY() != eoVisible || s->OverflowX() != eoVisible) return -1;
+  // A flex container's is that of its first item.
+  if ((s->fDisplay == dsFlex || s->fDisplay == dsInlineFlex) && f->LineCount() > 0) {
+    const THtLineBlock* b = f->FLines[0].FirstBox;
+    if (!b || !b->E) return -1;
+    if (b->E->IsText()) return E->TopDelta() + b->Top + b->Ascent;
+    const Single cb = BoxBaseline(b->E, Depth + 1);
+    return cb >= 0 ? E->TopDelta() + b->E->Box().OuterRect.Top + cb : -1;
+  }
   for (Integer i = f->LineCount() - 1; i >= 0; --i) {
     const TLineInfo& L = f->FLines[size_t(i)];
     if (!L.FirstBox || L.Height <= 0) continue;
@@ -528,22 +536,16 @@ bool TFlow::CalcLines() {
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
   // A paged document breaks a flex container's content into lines like any
   // block's, so that it can continue on the next page. Text straight inside the
-  // container makes items of its own, each on one line; text inside an inline
-  // child is not laid out as an item, nor is text of a vertical container turned
-  // as one, nor is a text item wrapped: rather than leave text unplaced, upright
-  // or running past the container, such a container keeps its lines.
+  // container makes items of its own; text of a vertical container is not turned
+  // as an item, nor is text that is not an item's (an inline child's that was
+  // not made a box): rather than leave text unplaced or upright, such a
+  // container keeps its lines.
   if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged)) {
     const bool turned = owner->Flags.Contains(efVertical);
-    const Single room = owner->Box().InnerWidth + 0.5f;
     bool keepLines = false;
-    Single run = 0;  // the width of the text run straight inside so far
-    for (THtLineBlock* b = FirstBlock; b && !keepLines; b = b->NextBlock) {
-      const bool own = b->E && b->E->IsText() && b->E->GetParent() == owner;
-      run = own ? run + std::fabs(Finite(b->LogicalWidth)) : 0;
-      keepLines = (own && run > room) ||
-                  (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
-                   !b->Flags.Contains(trfBlank) && b->E && (turned || b->E->GetParent() != owner));
-    }
+    for (THtLineBlock* b = FirstBlock; b && !keepLines; b = b->NextBlock)
+      keepLines = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
+                  !b->Flags.Contains(trfBlank) && b->E && (turned || b->E->GetParent() != owner);
     if (!keepLines) return CalcFlexLines();
   }
   // A vertical owner lays its lines out upright along its height and turns them
