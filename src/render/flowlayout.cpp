@@ -527,6 +527,21 @@ TCSSWritingMode DeclaredWritingMode(TElement* E) {
   return wmVerticalRL;
 }
 
+// A block of a vertical box that writes the same way is laid out in the box's
+// upright lines turned: along the line it takes the line's length as its
+// height, across it its own width; the turn puts it in place.
+bool TurnedBlock(const TElement* Owner, TElement* E) {
+  return Owner && E && !E->IsText() && Owner->Flags.Contains(efVertical) && E->Flags.Contains(efVertical);
+}
+
+// Its margin before it across the lines (the right one in the right-to-left
+// modes), or after it.
+Single TurnedMargin(TElement* Owner, const TElement* E, bool After) {
+  const TCSSWritingMode m = DeclaredWritingMode(Owner);
+  const bool rl = m == wmVerticalRL || m == wmSidewaysRL;
+  return rl != After ? E->Box().MarginRight : E->Box().MarginLeft;
+}
+
 }  // namespace
 
 bool TFlow::CalcLines() {
@@ -884,7 +899,7 @@ bool TFlow::CalcLines() {
       TElement* e = lineStart->E;
       // Margins of both signs from above: the border box goes where all of them
       // collapsed with the block's own top margin put it.
-      if (e && bPos > 0 && bNeg < 0)
+      if (e && bPos > 0 && bNeg < 0 && !TurnedBlock(owner, e))
         FCurrentY =
             y0 + Collapsed({bPos, bNeg, e->Box().MarginTop}) - e->Box().MarginTop + Overlap(before, e->Box().MarginTop);
       const bool atBreak = topAtBreak && first, pageEmpty = paging && !doc->FPagingFlag;
@@ -901,12 +916,13 @@ bool TFlow::CalcLines() {
         FLinesOpen = false;
         return result;
       }
-      const Single mb = e ? e->Box().MarginBottom : 0;
+      const bool turned = TurnedBlock(owner, e);
+      const Single mb = !e ? 0 : turned ? TurnedMargin(owner, e, true) : e->Box().MarginBottom;
       prevPos = std::max<Single>(0, mb);
       prevNeg = std::min<Single>(0, mb);
       // An empty block's margins collapse through it with those on both sides; at
       // the owner's top they leave with the owner's top margin.
-      if (e && first && CollapsesThrough(e) && MarginsCollapseThrough(owner, true)) {
+      if (e && !turned && first && CollapsesThrough(e) && MarginsCollapseThrough(owner, true)) {
         line->Y = y0;
         line->Height = 0;
         FCurrentY = y0;
@@ -914,7 +930,7 @@ bool TFlow::CalcLines() {
         prevPos = prevNeg = 0;
         throughLine = Line;
         throughMargin = 0;
-      } else if (e && CollapsesThrough(e)) {
+      } else if (e && !turned && CollapsesThrough(e)) {
         prevPos = std::max({bPos, e->Box().MarginTop, mb, Single(0)});
         prevNeg = std::min({bNeg, e->Box().MarginTop, mb, Single(0)});
         const Single c = prevPos + prevNeg;
@@ -1105,6 +1121,41 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   // Percentage margins resolve against this owner's width, final by now.
   if (e) e->CalcRelativeEdges();
   if (e && AtBreak) e->WritableBox().MarginTop = 0;
+  if (TurnedBlock(owner, e)) {
+    // Margins between turned siblings collapse across the lines.
+    const Single top = FCurrentY - Overlap(PrevBottomMargin, TurnedMargin(owner, e, false));
+    FCurrentY = top;
+    line.Y = top;
+    TElementStyle* es = e->GetStyle();
+    const Single edges = e->InnerDeltaY() + e->OuterDeltaY();
+    const Single w = e->ResolveWidth(Space);
+    // An automatic height fills the line; a given one is resolved by the box.
+    const bool autoH = e->GetUserHeight() == 0 && (!es || !es->Declared(cspHeight) || es->Height().GetAuto());
+    e->WritableBox().OuterRect = {0, top, w, top + (autoH ? std::max(Space, edges) : BoxHeight(e))};
+    e->CalcRects();
+    if (autoH) {
+      e->WritableBox().ContentHeight = e->Box().InnerHeight;
+      e->WritableBox().SizeFlags |= sfHeightKnown;
+    }
+    if (e->CalcLayout()) result = true;
+    if (autoH) {
+      // Its lines may be shorter, or it may have none.
+      e->WritableBox().OuterRect.Bottom = top + std::max(Space, edges);
+      e->CalcRects();
+    }
+    const Single across = BoxWidth(e), along = BoxHeight(e);
+    line.Height = across;
+    B->Left = 0;
+    B->Top = top;
+    B->LogicalWidth = along;
+    B->LogicalHeight = across;
+    B->Line = Line;
+    e->UpdatePosition(this);
+    line.Width = CeilPx(along);
+    ContentWidth = std::max(ContentWidth, CeilPx(along));
+    UpdateContentRect({0, top, along, top + across});
+    return result;
+  }
   // Margins between siblings collapse into one.
   Single top = FCurrentY;
   const Single mt = e ? e->Box().MarginTop : 0;

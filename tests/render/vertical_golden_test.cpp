@@ -6,7 +6,7 @@
 // running along the line. Pointer queries over the same boxes
 // (vertical_hits.txt from tools/golden/vertical_hits.py): the element under the
 // point, the nearest caret position and where its caret is drawn. The selection
-// painted across turned lines.
+// painted across turned lines. Blocks nested in vertical boxes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +61,42 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
     EXPECT_NEAR(wx, tw.Left, 2);
     EXPECT_NEAR(wy, tw.Top, 1) << "the line starts at the top, or at the bottom when it reads upwards";
     EXPECT_NEAR(w.Bottom - w.Top, tw.Bottom, 1) << "the word runs along the line";
+  }
+}
+
+// Blocks inside vertical boxes (tests/fixtures/render/vertical_blocks.html,
+// golden vertical_blocks.txt from tools/golden/vertical_blocks.py): every box
+// within 1 px, and the first word of each block (a span) where its lines start.
+TEST_F(VerticalGolden, NestedBlocksMatchChromium) {
+  NewDocument();
+  Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/vertical_blocks.html")));
+  Doc->CalcSize(800, 600);
+  std::istringstream golden(ReadFileBytes("tests/fixtures/render/vertical_blocks.txt"));
+  std::string id;
+  double x, y, w, h;
+  while (golden >> id >> x >> y >> w >> h) {
+    SCOPED_TRACE(id);
+    TElement* e = ById(id);
+    ASSERT_TRUE(e);
+    if (LowerCase(e->Tag()) != u"span") {
+      const TRectF b = e->BorderRect();
+      EXPECT_NEAR(e->GetRealLeft() + b.Left, x, 1);
+      EXPECT_NEAR(e->GetRealTop() + b.Top, y, 1);
+      EXPECT_NEAR(b.Right - b.Left, w, 1);
+      EXPECT_NEAR(b.Bottom - b.Top, h, 1);
+      continue;
+    }
+    // The word's block in its block's turned lines (across, our block is the
+    // line's thickness, chromium's span the glyphs': the left edges within 2 px).
+    TElement* box = e->GetParent();
+    ASSERT_TRUE(box && box->SelfFlow);
+    THtLineBlock* first = box->SelfFlow->FirstBlock;
+    while (first && !(first->Flags.Contains(trfText) && first->E->GetParent() == e)) first = first->NextBlock;
+    ASSERT_TRUE(first);
+    const TRectF r = first->R(), in = box->InnerRect();
+    EXPECT_NEAR(box->GetRealLeft() + in.Left + r.Left, x, 2);
+    EXPECT_NEAR(box->GetRealTop() + in.Top + r.Top, y, 1);
+    EXPECT_NEAR(r.Bottom - r.Top, h, 1);
   }
 }
 
