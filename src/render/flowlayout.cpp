@@ -534,6 +534,12 @@ bool TurnedBlock(const TElement* Owner, TElement* E) {
   return Owner && E && !E->IsText() && Owner->Flags.Contains(efVertical) && E->Flags.Contains(efVertical);
 }
 
+// Of automatic height: a turned block's fills the line's length.
+bool AutoHeight(TElement* E) {
+  TElementStyle* s = E->GetStyle();
+  return E->GetUserHeight() == 0 && (!s || !s->Declared(cspHeight) || s->Height().GetAuto());
+}
+
 // Its margin before it across the lines (the right one in the right-to-left
 // modes), or after it.
 Single TurnedMargin(TElement* Owner, const TElement* E, bool After) {
@@ -1038,7 +1044,8 @@ bool TFlow::CalcLines() {
   Integer lastLine = std::min(Line, LineCount() - 1);
   while (lastLine > 0 && !FLines[size_t(lastLine)].IsBlock && FLines[size_t(lastLine)].Height == 0) --lastLine;
   if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox) {
-    if (TElement* e = FLines[size_t(lastLine)].FirstBox->E) {
+    // (Not a turned block's: its bottom margin runs along the lines.)
+    if (TElement* e = FLines[size_t(lastLine)].FirstBox->E; e && !TurnedBlock(owner, e)) {
       // Through a last empty block goes the margin collapsed through it.
       const Single own = e->Box().MarginBottom;
       if (lastLine == throughLine) e->WritableBox().MarginBottom = throughMargin;
@@ -1053,6 +1060,7 @@ bool TFlow::CalcLines() {
   if (TBlockFloats* m = floatMap(); m && owner->IsBlockContainer())
     FContentHeight = std::max({FContentHeight, Finite(m->Left->ClearTop()), Finite(m->Right->ClearTop())});
   FLinesOpen = false;
+  if (vertical && !(owner->Box().SizeFlags & sfHeightKnown)) StretchTurnedBlocks();
   if (vertical) ApplyWritingMode(DeclaredWritingMode(owner));
   return result;
 }
@@ -1112,6 +1120,37 @@ THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* B, Single Space) {
   return B;
 }
 
+namespace {
+
+// Lays a turned block out Length long along the line, however short its lines.
+bool LayOutFilling(TElement* E, Single Length) {
+  const Single edges = E->InnerDeltaY() + E->OuterDeltaY();
+  TRectF& r = E->WritableBox().OuterRect;
+  r.Bottom = r.Top + std::max(Length, edges);
+  E->CalcRects();
+  E->WritableBox().ContentHeight = E->Box().InnerHeight;
+  E->WritableBox().SizeFlags |= sfHeightKnown;
+  const bool result = E->CalcLayout();
+  E->WritableBox().OuterRect.Bottom = E->Box().OuterRect.Top + std::max(Length, edges);
+  E->CalcRects();
+  return result;
+}
+
+}  // namespace
+
+void TFlow::StretchTurnedBlocks() {
+  Single length = 0;
+  for (const TLineInfo& l : FLines)
+    length = std::max(length, l.IsBlock && l.FirstBox ? l.FirstBox->LogicalWidth : Single(l.Width));
+  for (TLineInfo& l : FLines) {
+    THtLineBlock* b = l.FirstBox;
+    if (!l.IsBlock || !b || !TurnedBlock(Owner, b->E) || !AutoHeight(b->E) || b->LogicalWidth >= length) continue;
+    LayOutFilling(b->E, length);
+    b->LogicalWidth = length;
+    l.Width = CeilPx(length);
+  }
+}
+
 bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space, bool AtBreak) {
   bool result = false;
   const bool first = AtFlowTop(FLines, Line);
@@ -1126,22 +1165,17 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
     const Single top = FCurrentY - Overlap(PrevBottomMargin, TurnedMargin(owner, e, false));
     FCurrentY = top;
     line.Y = top;
-    TElementStyle* es = e->GetStyle();
-    const Single edges = e->InnerDeltaY() + e->OuterDeltaY();
     const Single w = e->ResolveWidth(Space);
-    // An automatic height fills the line; a given one is resolved by the box.
-    const bool autoH = e->GetUserHeight() == 0 && (!es || !es->Declared(cspHeight) || es->Height().GetAuto());
-    e->WritableBox().OuterRect = {0, top, w, top + (autoH ? std::max(Space, edges) : BoxHeight(e))};
-    e->CalcRects();
-    if (autoH) {
-      e->WritableBox().ContentHeight = e->Box().InnerHeight;
-      e->WritableBox().SizeFlags |= sfHeightKnown;
-    }
-    if (e->CalcLayout()) result = true;
-    if (autoH) {
-      // Its lines may be shorter, or it may have none.
-      e->WritableBox().OuterRect.Bottom = top + std::max(Space, edges);
+    // An automatic height fills the line (in a box of automatic height the
+    // longest line, once known: StretchTurnedBlocks); a given one is the box's.
+    const bool fill = AutoHeight(e) && (owner->Box().SizeFlags & sfHeightKnown);
+    e->WritableBox().OuterRect = {0, top, w, top + BoxHeight(e)};
+    if (fill) {
+      if (LayOutFilling(e, Space)) result = true;
+    } else {
+      if (AutoHeight(e)) e->WritableBox().SizeFlags &= ~Cardinal(sfHeightKnown);
       e->CalcRects();
+      if (e->CalcLayout()) result = true;
     }
     const Single across = BoxWidth(e), along = BoxHeight(e);
     line.Height = across;
