@@ -2,8 +2,9 @@
 // debian-reference text laid out at 1000 px, then its column passes timed
 // (Prepare, UpdateMinMaxWidths, CalcTableColumns); the chromium counterpart, a
 // forced layout of the same table, is bench/render/tables_chromium.py (run both in
-// one session). UpdateGrid alone over 2,000 and 20,000 rows shows it linear in the
-// cells; parsing 20,000 rows without and with a tbody shows what making one costs.
+// one session). UpdateGrid alone over 200 to 20,000 rows, warm and after other
+// work (cold caches: the two sizes compared at the same footing); parsing 20,000
+// rows without and with a tbody shows what making one costs.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -138,6 +139,26 @@ void BM_UpdateGrid(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
 BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same with the caches and the address translations of other work before
+// each call (a 64 MB walk, untimed), as after an edit: repeated calls keep a
+// small table's cells in the core's caches, which a big one outgrows, so only
+// this variant compares the two at the same footing.
+void BM_UpdateGridCold(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
+  TTableElement* t = FirstTable(*d);
+  std::vector<char> other(size_t(64) << 20, 1);
+  uint64_t sum = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    for (size_t i = 0; i < other.size(); i += 64) sum += uint64_t(other[i]++);
+    State.ResumeTiming();
+    t->UpdateGrid();
+  }
+  benchmark::DoNotOptimize(sum);
+  State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
+}
+BENCHMARK(BM_UpdateGridCold)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The first style pass of 10,000 and 20,000 rows written straight under the
 // table (the table makes a tbody and moves them under it: linear, so twice the

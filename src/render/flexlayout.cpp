@@ -16,6 +16,14 @@ constexpr Integer kUnlimitedPx = 1073741824;
 Single Bounded(Single V, Single Limit = 1e7f) { return std::isfinite(V) ? std::clamp(V, -Limit, Limit) : 0; }
 Single Factor(Single V) { return std::isfinite(V) && V > 0 ? std::min(V, 1e6f) : 0; }
 
+// One line of a text item: its blocks, its width and its extent above and
+// below the baseline.
+struct TTextLine {
+  THtLineBlock* From;
+  THtLineBlock* To;
+  Single Width, Ascent, Descent;
+};
+
 struct TFlexItem {
   TElement* E;      // nil: text straight inside the container, blocks B to Last
   THtLineBlock* B;
@@ -23,9 +31,12 @@ struct TFlexItem {
   Single Grow, Shrink;
   bool Percent;     // flex-basis in percent
   THtLineBlock* Last = nullptr;
-  // A text item's extent across the main axis, its baseline, and where it is
-  // placed along (P) and across (C).
-  Single Cross = 0, Ascent = 0, P = 0, C = 0;
+  // A text item's extent across the main axis, and where it is placed along (P)
+  // and across (C); its widest unbreakable piece and its lines.
+  Single Cross = 0, P = 0, C = 0, Min = 0;
+  THtLineBlock* First = nullptr;  // its blocks without the blanks at either end
+  THtLineBlock* End = nullptr;
+  std::vector<TTextLine> Lines;
 };
 
 bool BlankFlexBlock(const THtLineBlock* B) {
@@ -33,44 +44,132 @@ bool BlankFlexBlock(const THtLineBlock* B) {
          B->Flags.Contains(trfBlank);
 }
 
+bool WrapsText(const THtLineBlock* B) {
+  const TWhiteSpace ws = B->WhiteSpace();
+  return ws != wsNowrap && ws != wsPre;
+}
+
+// A line of text may end between P and B.
+bool BreakBetween(const THtLineBlock* P, const THtLineBlock* B) {
+  return (P->Flags.Contains(trfBreakAfter) || B->Flags.Contains(trfBreakBefore)) &&
+         !P->Flags.Contains(trfProhibitRightBreak) && !B->Flags.Contains(trfProhibitLeftBreak) && WrapsText(P) &&
+         WrapsText(B);
+}
+
+// Breaks a text item's blocks into lines no wider than Limit where they may
+// break (a piece wider than that stands alone); blanks that end or start a line
+// hang and take no room (negative widths, as at the end of a flow's line).
+void WrapTextItem(TFlexItem& It, Single Limit) {
+  It.Lines.clear();
+  if (!It.First) return;
+  TTextLine ln{It.First, It.First, 0, 0, 0};
+  bool content = false;  // the line holds more than blanks
+  Single pending = 0;    // blanks since the line's last word
+  for (THtLineBlock* b = It.First;; b = b->NextBlock) {
+    const Single w = std::fabs(Bounded(b->LogicalWidth));
+    if (BlankFlexBlock(b)) {
+      if (content) pending += w;
+      b->LogicalWidth = content ? w : -w;
+    } else {
+      // The piece from here to the next break, measured as one.
+      Single piece = w;
+      if (content && b != It.First && BreakBetween(b->PreviousBlock, b)) {
+        for (THtLineBlock* n = b; n != It.End && !BreakBetween(n, n->NextBlock); n = n->NextBlock)
+          piece += std::fabs(Bounded(n->NextBlock->LogicalWidth));
+        if (ln.Width + pending + piece > Limit + 0.1f) {
+          // The blanks before the break hang at the end of the line.
+          for (THtLineBlock* x = b->PreviousBlock; x != ln.From && BlankFlexBlock(x); x = x->PreviousBlock)
+            x->LogicalWidth = -std::fabs(x->LogicalWidth);
+          It.Lines.push_back(ln);
+          ln = {b, b, 0, 0, 0};
+          pending = 0;
+        }
+      }
+      ln.Width += pending + w;
+      pending = 0;
+      content = true;
+      ln.Ascent = std::max(ln.Ascent, Bounded(b->Ascent));
+      ln.Descent = std::max(ln.Descent, Bounded(b->LogicalHeight - b->Ascent));
+      b->LogicalWidth = w;
+    }
+    ln.To = b;
+    if (b == It.End) break;
+  }
+  It.Lines.push_back(ln);
+}
+
 // Text straight inside a flex container: one item per run of text between the
-// element items, kept on one line, its blanks at either end collapsed (they
-// hang, as at the end of a line). Blanks alone make no item.
-void MeasureTextItem(TFlexItem& It, bool Vertical) {
+// element items, its blanks at either end collapsed (they hang, as at the end
+// of a line). Blanks alone make no item. Along a row it is as long as its one
+// line and shrinks down to its widest unbreakable piece, wrapping; down a
+// column it wraps at the container's width.
+void MeasureTextItem(TFlexItem& It, bool Vertical, Single Width) {
   THtLineBlock* first = It.B;
   while (first != It.Last && BlankFlexBlock(first)) first = first->NextBlock;
   THtLineBlock* last = It.Last;
   while (last != first && BlankFlexBlock(last)) last = last->PreviousBlock;
-  Single width = 0, ascent = 0, descent = 0;
+  It.First = first;
+  It.End = last;
   bool inside = false;
+  Single piece = 0;
+  It.Min = 0;
   for (THtLineBlock* b = It.B;; b = b->NextBlock) {
     if (b == first) inside = true;
     const Single w = std::fabs(Bounded(b->LogicalWidth));
     b->LogicalWidth = inside ? w : -w;
     if (inside) {
-      width += w;
-      ascent = std::max(ascent, Bounded(b->Ascent));
-      descent = std::max(descent, Bounded(b->LogicalHeight - b->Ascent));
+      if (b != first && BreakBetween(b->PreviousBlock, b)) piece = 0;
+      if (!BlankFlexBlock(b)) piece += w;
+      It.Min = std::max(It.Min, piece);
     }
     if (b == last) inside = false;
     if (b == It.Last) break;
   }
-  It.Ascent = ascent;
-  It.Cross = Vertical ? width : ascent + descent;
-  It.Size = Vertical ? ascent + descent : width;
-  It.Grow = It.Shrink = 0;
+  WrapTextItem(It, Vertical ? Width : 1e7f);
+  Single w = 0, h = 0;
+  for (const TTextLine& l : It.Lines) {
+    w = std::max(w, l.Width);
+    h += l.Ascent + l.Descent;
+  }
+  It.Cross = Vertical ? w : h;
+  It.Size = Vertical ? h : w;
+  It.Grow = 0;
+  It.Shrink = Vertical ? 0 : 1;
   It.Percent = false;
 }
 
-// Places a text item's blocks: along the main axis from P, across from C.
+// The lines of a row's text item at its used width.
+void FitTextItem(TFlexItem& It) {
+  WrapTextItem(It, It.Size);
+  Single h = 0;
+  for (const TTextLine& l : It.Lines) h += l.Ascent + l.Descent;
+  It.Cross = h;
+}
+
+// Places a text item's blocks line by line from P along and C across; the
+// blanks after the last word stay at its end.
 void PlaceTextItem(TFlexItem& It, bool Vertical, Integer Line) {
-  Single pen = Vertical ? It.C : It.P;
-  const Single top = Vertical ? It.P : It.C;
-  for (THtLineBlock* b = It.B;; b = b->NextBlock) {
+  const Single left = Vertical ? It.C : It.P;
+  Single top = Vertical ? It.P : It.C;
+  THtLineBlock* b = It.B;
+  for (const TTextLine& l : It.Lines) {
+    Single pen = left;
+    for (;; b = b->NextBlock) {
+      b->Line = Line;
+      b->Left = pen;
+      b->Top = top + l.Ascent - b->Ascent;
+      pen += std::max<Single>(0, b->LogicalWidth);
+      if (b == l.To) break;
+    }
+    top += l.Ascent + l.Descent;
+    if (b == It.Last) return;
+    b = b->NextBlock;
+  }
+  const THtLineBlock* end = It.End;
+  for (;; b = b->NextBlock) {
     b->Line = Line;
-    b->Left = pen;
-    b->Top = top + It.Ascent - b->Ascent;
-    pen += std::max<Single>(0, b->LogicalWidth);
+    b->Left = end->Left + std::max<Single>(0, end->LogicalWidth);
+    b->Top = end->Top;
     if (b == It.Last) break;
   }
 }
@@ -180,7 +279,7 @@ bool TFlow::CalcFlexLines() {
   // width resolution takes the max-content width while InnerWidth is 0), laid
   // out at its width in the container for a column.
   const auto measure = [&](TFlexItem& it) {
-    if (!it.E) return MeasureTextItem(it, vertical);
+    if (!it.E) return MeasureTextItem(it, vertical, innerW);
     TElement* e = it.E;
     TElementStyle* s = e->GetStyle();
     e->WritableBox().InnerWidth = 0;
@@ -206,7 +305,9 @@ bool TFlow::CalcFlexLines() {
       it.Size = vertical ? Bounded(e->CalcHeight()) : Bounded(e->CalcWidth());
     if (basis == 0) it.Percent = false;
   };
-  const auto minimum = [&](TElement* e) {
+  const auto minimum = [&](const TFlexItem& it) {
+    TElement* e = it.E;
+    if (!e) return vertical ? it.Size : it.Min;
     if (!vertical)
       return std::max(Single(e->MinWidth()), Bounded(e->MinContentWidth())) + Bounded(e->OuterDeltaX()) +
              Bounded(e->InnerDeltaX());
@@ -282,7 +383,7 @@ bool TFlow::CalcFlexLines() {
           if (growRatio != 0 && it.Grow != 0) it.Size = Bounded(it.Size + it.Grow * growRatio);
           if (shrinkRatio != 0 && it.Shrink != 0 && !pinned[i]) {
             it.Size = Bounded(it.Size - shrinkRatio * it.Shrink);
-            const Single m = minimum(it.E);
+            const Single m = minimum(it);
             if (it.Size < m) {
               it.Size = m;
               pinned[i] = true;
@@ -317,6 +418,7 @@ bool TFlow::CalcFlexLines() {
       TElement* e = it->E;
       it->B->Line = Line;
       if (!e) {
+        if (!vertical) FitTextItem(*it);
         it->P = p;
         it->C = vertical ? cross : FCurrentY;
         if (vertical)

@@ -334,6 +334,9 @@ class TFlow : public TObject {
   // AtBreak: the block starts the page after an unforced break, its top margin
   // (and those collapsing through its top) truncated.
   bool PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space, bool AtBreak = false);
+  // The turned blocks of automatic height in a vertical box of automatic height
+  // take the length of its longest line.
+  void StretchTurnedBlocks();
   // The line's final ascent, descent and height from the merged metrics and the
   // line-heights on it.
   void LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic);

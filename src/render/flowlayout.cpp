@@ -355,6 +355,14 @@ Single BoxBaseline(TElement* E, Integer Depth = 0) {
   TElementStyle* s = E->GetStyle();
   TFlow* f = E->SelfFlow.get();
   if (!f || !s || Depth > 64 || s->OverflowY() != eoVisible || s->OverflowX() != eoVisible) return -1;
+  // A flex container's is that of its first item.
+  if ((s->fDisplay == dsFlex || s->fDisplay == dsInlineFlex) && f->LineCount() > 0) {
+    const THtLineBlock* b = f->FLines[0].FirstBox;
+    if (!b || !b->E) return -1;
+    if (b->E->IsText()) return E->TopDelta() + b->Top + b->Ascent;
+    const Single cb = BoxBaseline(b->E, Depth + 1);
+    return cb >= 0 ? E->TopDelta() + b->E->Box().OuterRect.Top + cb : -1;
+  }
   for (Integer i = f->LineCount() - 1; i >= 0; --i) {
     const TLineInfo& L = f->FLines[size_t(i)];
     if (!L.FirstBox || L.Height <= 0) continue;
@@ -519,6 +527,27 @@ TCSSWritingMode DeclaredWritingMode(TElement* E) {
   return wmVerticalRL;
 }
 
+// A block of a vertical box that writes the same way is laid out in the box's
+// upright lines turned: along the line it takes the line's length as its
+// height, across it its own width; the turn puts it in place.
+bool TurnedBlock(const TElement* Owner, TElement* E) {
+  return Owner && E && !E->IsText() && Owner->Flags.Contains(efVertical) && E->Flags.Contains(efVertical);
+}
+
+// Of automatic height: a turned block's fills the line's length.
+bool AutoHeight(TElement* E) {
+  TElementStyle* s = E->GetStyle();
+  return E->GetUserHeight() == 0 && (!s || !s->Declared(cspHeight) || s->Height().GetAuto());
+}
+
+// Its margin before it across the lines (the right one in the right-to-left
+// modes), or after it.
+Single TurnedMargin(TElement* Owner, const TElement* E, bool After) {
+  const TCSSWritingMode m = DeclaredWritingMode(Owner);
+  const bool rl = m == wmVerticalRL || m == wmSidewaysRL;
+  return rl != After ? E->Box().MarginRight : E->Box().MarginLeft;
+}
+
 }  // namespace
 
 bool TFlow::CalcLines() {
@@ -528,22 +557,16 @@ bool TFlow::CalcLines() {
   const TElementStyle* os = owner ? owner->GetStyle() : nullptr;
   // A paged document breaks a flex container's content into lines like any
   // block's, so that it can continue on the next page. Text straight inside the
-  // container makes items of its own, each on one line; text inside an inline
-  // child is not laid out as an item, nor is text of a vertical container turned
-  // as one, nor is a text item wrapped: rather than leave text unplaced, upright
-  // or running past the container, such a container keeps its lines.
+  // container makes items of its own; text of a vertical container is not turned
+  // as an item, nor is text that is not an item's (an inline child's that was
+  // not made a box): rather than leave text unplaced or upright, such a
+  // container keeps its lines.
   if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged)) {
     const bool turned = owner->Flags.Contains(efVertical);
-    const Single room = owner->Box().InnerWidth + 0.5f;
     bool keepLines = false;
-    Single run = 0;  // the width of the text run straight inside so far
-    for (THtLineBlock* b = FirstBlock; b && !keepLines; b = b->NextBlock) {
-      const bool own = b->E && b->E->IsText() && b->E->GetParent() == owner;
-      run = own ? run + std::fabs(Finite(b->LogicalWidth)) : 0;
-      keepLines = (own && run > room) ||
-                  (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
-                   !b->Flags.Contains(trfBlank) && b->E && (turned || b->E->GetParent() != owner));
-    }
+    for (THtLineBlock* b = FirstBlock; b && !keepLines; b = b->NextBlock)
+      keepLines = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfSpace) &&
+                  !b->Flags.Contains(trfBlank) && b->E && (turned || b->E->GetParent() != owner);
     if (!keepLines) return CalcFlexLines();
   }
   // A vertical owner lays its lines out upright along its height and turns them
@@ -885,7 +908,7 @@ bool TFlow::CalcLines() {
       TElement* e = lineStart->E;
       // Margins of both signs from above: the border box goes where all of them
       // collapsed with the block's own top margin put it.
-      if (e && bPos > 0 && bNeg < 0)
+      if (e && bPos > 0 && bNeg < 0 && !TurnedBlock(owner, e))
         FCurrentY =
             y0 + Collapsed({bPos, bNeg, e->Box().MarginTop}) - e->Box().MarginTop + Overlap(before, e->Box().MarginTop);
       const bool atBreak = topAtBreak && first, pageEmpty = paging && !doc->FPagingFlag;
@@ -902,12 +925,13 @@ bool TFlow::CalcLines() {
         FLinesOpen = false;
         return result;
       }
-      const Single mb = e ? e->Box().MarginBottom : 0;
+      const bool turned = TurnedBlock(owner, e);
+      const Single mb = !e ? 0 : turned ? TurnedMargin(owner, e, true) : e->Box().MarginBottom;
       prevPos = std::max<Single>(0, mb);
       prevNeg = std::min<Single>(0, mb);
       // An empty block's margins collapse through it with those on both sides; at
       // the owner's top they leave with the owner's top margin.
-      if (e && first && CollapsesThrough(e) && MarginsCollapseThrough(owner, true)) {
+      if (e && !turned && first && CollapsesThrough(e) && MarginsCollapseThrough(owner, true)) {
         line->Y = y0;
         line->Height = 0;
         FCurrentY = y0;
@@ -915,7 +939,7 @@ bool TFlow::CalcLines() {
         prevPos = prevNeg = 0;
         throughLine = Line;
         throughMargin = 0;
-      } else if (e && CollapsesThrough(e)) {
+      } else if (e && !turned && CollapsesThrough(e)) {
         prevPos = std::max({bPos, e->Box().MarginTop, mb, Single(0)});
         prevNeg = std::min({bNeg, e->Box().MarginTop, mb, Single(0)});
         const Single c = prevPos + prevNeg;
@@ -1023,7 +1047,8 @@ bool TFlow::CalcLines() {
   Integer lastLine = std::min(Line, LineCount() - 1);
   while (lastLine > 0 && !FLines[size_t(lastLine)].IsBlock && FLines[size_t(lastLine)].Height == 0) --lastLine;
   if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox) {
-    if (TElement* e = FLines[size_t(lastLine)].FirstBox->E) {
+    // (Not a turned block's: its bottom margin runs along the lines.)
+    if (TElement* e = FLines[size_t(lastLine)].FirstBox->E; e && !TurnedBlock(owner, e)) {
       // Through a last empty block goes the margin collapsed through it.
       const Single own = e->Box().MarginBottom;
       if (lastLine == throughLine) e->WritableBox().MarginBottom = throughMargin;
@@ -1038,6 +1063,7 @@ bool TFlow::CalcLines() {
   if (TBlockFloats* m = floatMap(); m && owner->IsBlockContainer())
     FContentHeight = std::max({FContentHeight, Finite(m->Left->ClearTop()), Finite(m->Right->ClearTop())});
   FLinesOpen = false;
+  if (vertical && !(owner->Box().SizeFlags & sfHeightKnown)) StretchTurnedBlocks();
   if (vertical) ApplyWritingMode(DeclaredWritingMode(owner));
   return result;
 }
@@ -1097,6 +1123,37 @@ THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* B, Single Space) {
   return B;
 }
 
+namespace {
+
+// Lays a turned block out Length long along the line, however short its lines.
+bool LayOutFilling(TElement* E, Single Length) {
+  const Single edges = E->InnerDeltaY() + E->OuterDeltaY();
+  TRectF& r = E->WritableBox().OuterRect;
+  r.Bottom = r.Top + std::max(Length, edges);
+  E->CalcRects();
+  E->WritableBox().ContentHeight = E->Box().InnerHeight;
+  E->WritableBox().SizeFlags |= sfHeightKnown;
+  const bool result = E->CalcLayout();
+  E->WritableBox().OuterRect.Bottom = E->Box().OuterRect.Top + std::max(Length, edges);
+  E->CalcRects();
+  return result;
+}
+
+}  // namespace
+
+void TFlow::StretchTurnedBlocks() {
+  Single length = 0;
+  for (const TLineInfo& l : FLines)
+    length = std::max(length, l.IsBlock && l.FirstBox ? l.FirstBox->LogicalWidth : Single(l.Width));
+  for (TLineInfo& l : FLines) {
+    THtLineBlock* b = l.FirstBox;
+    if (!l.IsBlock || !b || !TurnedBlock(Owner, b->E) || !AutoHeight(b->E) || b->LogicalWidth >= length) continue;
+    LayOutFilling(b->E, length);
+    b->LogicalWidth = length;
+    l.Width = CeilPx(length);
+  }
+}
+
 bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Space, bool AtBreak) {
   bool result = false;
   const bool first = AtFlowTop(FLines, Line);
@@ -1106,6 +1163,36 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   // Percentage margins resolve against this owner's width, final by now.
   if (e) e->CalcRelativeEdges();
   if (e && AtBreak) e->WritableBox().MarginTop = 0;
+  if (TurnedBlock(owner, e)) {
+    // Margins between turned siblings collapse across the lines.
+    const Single top = FCurrentY - Overlap(PrevBottomMargin, TurnedMargin(owner, e, false));
+    FCurrentY = top;
+    line.Y = top;
+    const Single w = e->ResolveWidth(Space);
+    // An automatic height fills the line (in a box of automatic height the
+    // longest line, once known: StretchTurnedBlocks); a given one is the box's.
+    const bool fill = AutoHeight(e) && (owner->Box().SizeFlags & sfHeightKnown);
+    e->WritableBox().OuterRect = {0, top, w, top + BoxHeight(e)};
+    if (fill) {
+      if (LayOutFilling(e, Space)) result = true;
+    } else {
+      if (AutoHeight(e)) e->WritableBox().SizeFlags &= ~Cardinal(sfHeightKnown);
+      e->CalcRects();
+      if (e->CalcLayout()) result = true;
+    }
+    const Single across = BoxWidth(e), along = BoxHeight(e);
+    line.Height = across;
+    B->Left = 0;
+    B->Top = top;
+    B->LogicalWidth = along;
+    B->LogicalHeight = across;
+    B->Line = Line;
+    e->UpdatePosition(this);
+    line.Width = CeilPx(along);
+    ContentWidth = std::max(ContentWidth, CeilPx(along));
+    UpdateContentRect({0, top, along, top + across});
+    return result;
+  }
   // Margins between siblings collapse into one.
   Single top = FCurrentY;
   const Single mt = e ? e->Box().MarginTop : 0;

@@ -561,7 +561,7 @@ void TElement::AdjustStyle() {
     Flags.Include(efTableCell);
   }
   // 8.
-  if (S->fDisplay == dsInline && CS && CS->fDisplay == dsFlex) S->fDisplay = dsInlineBlock;
+  if (S->fDisplay == dsInline && CS && (CS->fDisplay == dsFlex || CS->fDisplay == dsInlineFlex)) S->fDisplay = dsInlineBlock;
   // 9. Layers: declared values are clamped before they are tripled so the sum
   // stays inside 32 bits.
   Int64 z = S->ZIndex;

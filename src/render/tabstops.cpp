@@ -151,7 +151,8 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
     owner->WritableBox().OuterRect.Right += thickness - owner->WritableBox().InnerWidth;
     owner->WritableBox().InnerWidth = thickness;
   }
-  FContentHeight = length;
+  // A height known before the lines holds however short they are.
+  FContentHeight = heightKnown ? std::max(along, length) : length;
   ContentWidth = Integer(std::lround(std::min<Single>(thickness, 1e9f)));
   MinWidth = MaxContentWidth = Single(ContentWidth);
 }

@@ -27,11 +27,25 @@ bool Decorated(const TElementStyle* S) {
   return S && (S->CalculatedTextStyle.Contains(hfsUnderline) || S->CalculatedTextStyle.Contains(hfsStrikeOut));
 }
 
-// The height of the line a block sits on (the block's own height when the flow
-// does not know the line).
-Single LineHeightOf(TFlow* Flow, const THtLineBlock* LB, const TRectF& R) {
-  if (Flow && LB->Line >= 0 && LB->Line < Flow->LineCount()) return Flow->GetLine(LB->Line)->Height;
-  return R.Bottom - R.Top;
+// The band of the block's line across the text, in the frame its words are
+// drawn in: its top relative to R's and its height (the block's own when the
+// flow does not know the line). A vertical line is turned: its upright place
+// is mirrored across the owner in the right-to-left modes, and the words are
+// drawn with their tops to the right (to the left when the line reads upwards).
+struct TLineBand {
+  Single Top, Height;
+};
+TLineBand LineBand(TFlow* Flow, const THtLineBlock* LB, const TRectF& R) {
+  if (!Flow || LB->Line < 0 || LB->Line >= Flow->LineCount()) return {R.Top, R.Bottom - R.Top};
+  const TLineInfo& L = *Flow->GetLine(LB->Line);
+  if (!LB->Vertical()) return {R.Top + L.Y - LB->Top, L.Height};
+  const TCSSWritingMode m =
+      LB->E->IsText() ? static_cast<const TTextElement*>(LB->E)->TextStyle().WritingMode : wmVerticalRL;
+  const TElement* owner = Flow->Owner;
+  const Single extent = owner ? owner->Box().InnerWidth : 0;
+  const Single left = m == wmVerticalRL || m == wmSidewaysRL ? extent - L.Y - L.Height : L.Y;
+  if (LB->Upward()) return {R.Top + left - LB->Top, L.Height};
+  return {R.Top + LB->Top + LB->LogicalHeight - left - L.Height, L.Height};
 }
 
 // Colours an animation may be changing are read from the style at each paint.
@@ -163,7 +177,7 @@ void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow)
   const String window = AnsiLowerCase(StringView(Text()).substr(size_t(from - 1), size_t(to - from + 1)));
   const Integer blockEnd = LB->Start + LB->Count;  // the position after the block
   THtBrush* brush = nullptr;
-  const Single lineHeight = LineHeightOf(Flow, LB, R);
+  const TLineBand band = LineBand(Flow, LB, R);
   for (size_t at = window.find(h); at != String::npos; at = window.find(h, at + size_t(L))) {
     const Integer p = from + Integer(at);
     if (p > blockEnd) break;
@@ -174,7 +188,7 @@ void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow)
     if (f - e <= 1) continue;
     THtCanvas* G = Document->Surface.get();
     if (!brush) brush = G->GetBrush(Document->HighlightTextColor);
-    G->FillRectangle(brush, R.Left + e, R.Top, f - e + 1, lineHeight);
+    G->FillRectangle(brush, R.Left + e, band.Top, f - e + 1, band.Height);
   }
 }
 
@@ -194,7 +208,8 @@ void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R)
   if (e - d <= 1) return;
   THtCanvas* G = Document->Surface.get();
   const Cardinal c = (ParseColor(u"highlight") & 0x00FFFFFF) | 0x40000000;
-  G->FillRectangle(G->GetBrush(c), R.Left + d, R.Top, e - d, LineHeightOf(Flow, LB, R));
+  const TLineBand band = LineBand(Flow, LB, R);
+  G->FillRectangle(G->GetBrush(c), R.Left + d, band.Top, e - d, band.Height);
 }
 
 void TTextElement::DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Height) {

@@ -55,13 +55,21 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   v.CalcEdges();
   EXPECT_EQ(v.Box().MarginLeft, 5);
   EXPECT_EQ(v.Box().PaddingTop, 2);
-  // Inside a vertical container its edges run along the lines.
+  // So does a block inside a vertical container (laid out turned); an inline
+  // box there has its edges run along the lines.
   v.Container->Flags.Include(efVertical);
+  const TDisplayStyle display = v.BaseStyle()->fDisplay;
+  v.BaseStyle()->fDisplay = dsBlock;
+  v.CalcEdges();
+  EXPECT_EQ(v.Box().MarginLeft, 5);
+  EXPECT_EQ(v.Box().PaddingTop, 2);
+  v.BaseStyle()->fDisplay = dsInlineBlock;
   v.CalcEdges();
   EXPECT_EQ(v.Box().MarginTop, 5);
   EXPECT_EQ(v.Box().MarginLeft, 0);
   EXPECT_EQ(v.PaddingLeft(), 2);
   EXPECT_EQ(v.Box().PaddingTop, 0);
+  v.BaseStyle()->fDisplay = display;
   v.Container->Flags.Exclude(efVertical);
   TStyledHTMLNode& b = E("b");
   b.CalcEdges();

@@ -334,6 +334,7 @@ class TextPaint : public DocPaintLog {
     F = P->SelfFlow.get();
     F->FLines.resize(2);
     F->FLines[0].Height = F->FLines[1].Height = 12;
+    F->FLines[1].Y = 12;  // the lines stack as their blocks do
     F->PaintX = 100;
     F->PaintY = 50;
     B1 = Block(1, 2, 0);

@@ -29,7 +29,7 @@ const TFixupDivergence kKnownFixups[] = {
     {"float-cell", "block", "inline-block"},    // also when floated
     {"cell-inside", "table-cell", "inline-block"},   // until the table cell class registers
     {"inline-in-flex", "block", "inline-block"},     // inline in a flex container
-    {"inline-in-iflex", "block", "inline"},          // only flex containers change inline children
+    {"inline-in-iflex", "block", "inline-block"},    // and in an inline-flex one
     {"rg-outside", "table-row-group", "block"},      // a row group outside a table is a block
 };
 

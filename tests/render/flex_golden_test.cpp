@@ -23,8 +23,8 @@ const struct {
     {"pctg1", {0, 955, 500, 10},
      "a percentage-basis item grows in a pass of its own first and then with the others (chromium: w 325)"},
     {"pctg2", {500, 955, 275, 20}, "likewise (chromium: x 325)"},
-    {"cbas", {0, 2831, 600, 120}, "a column's basis is read as a width: 10% of 600 (chromium: h 60)"},
-    {"cbas3", {0, 2891, 600, 60}, "likewise (chromium: h 0)"},
+    {"cbas", {0, 3389, 600, 120}, "a column's basis is read as a width: 10% of 600 (chromium: h 60)"},
+    {"cbas3", {0, 3449, 600, 60}, "likewise (chromium: h 0)"},
 };
 
 class FlexGolden : public CairoPageTest {};
@@ -78,7 +78,7 @@ TEST_F(FlexGolden, BareTextWordsMatchChromium) {
   double x, y, w, h;
   while (golden >> id >> word >> x >> y >> w >> h) theirs[id].push_back({word, {Single(x), Single(y)}});
   ASSERT_FALSE(theirs.empty());
-  for (const auto& [box, words] : theirs) {
+  for (auto& [box, words] : theirs) {
     SCOPED_TRACE(box);
     TElement* c = nullptr;
     for (THtNode* p = Doc.get(); p && !c; p = p->NextNode())
@@ -86,19 +86,33 @@ TEST_F(FlexGolden, BareTextWordsMatchChromium) {
         c = static_cast<TElement*>(p);
     ASSERT_TRUE(c && c->SelfFlow);
     const TRectF in = c->InnerRect();
+    // A word of several blocks ("contrast" and ",") is placed by its first;
+    // each block takes its part off the front of chromium's word.
+    const auto take = [](std::string& Word, THtLineBlock* B) {
+      const std::string text =
+          ToUTF8(static_cast<TTextElement*>(B->E)->Text().substr(size_t(B->Start - 1), size_t(B->Count)));
+      EXPECT_EQ(Word.compare(0, text.size(), text), 0) << text << " / " << Word;
+      Word.erase(0, text.size());
+    };
     size_t i = 0;
+    bool inWord = false;
     for (THtLineBlock* b = c->SelfFlow->FirstBlock; b; b = b->NextBlock) {
-      if (!b->Flags.Contains(trfText) || b->Flags.Contains(trfSpace) || b->Flags.Contains(trfBlank) ||
-          !b->E->IsText())
+      const bool word = b->Flags.Contains(trfText) && !b->Flags.Contains(trfSpace) &&
+                        !b->Flags.Contains(trfBlank) && b->E->IsText();
+      if (word && inWord) take(words[i - 1].first, b);
+      if (!word || inWord) {
+        inWord = word;
         continue;
+      }
+      inWord = true;
       ASSERT_LT(i, words.size());
-      auto* t = static_cast<TTextElement*>(b->E);
-      EXPECT_EQ(ToUTF8(t->Text().substr(size_t(b->Start - 1), size_t(b->Count))), words[i].first);
       EXPECT_NEAR(c->GetRealLeft() + in.Left + b->Left, words[i].second.X, 1) << words[i].first;
       EXPECT_NEAR(c->GetRealTop() + in.Top + b->Top, words[i].second.Y, 1.5) << words[i].first;
+      take(words[i].first, b);
       ++i;
     }
     EXPECT_EQ(i, words.size());
+    for (const auto& w : words) EXPECT_EQ(w.first, "") << "a word's blocks spell it";
   }
 }
 

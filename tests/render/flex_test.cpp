@@ -199,9 +199,14 @@ TEST_F(Flex, BareTextMakesItems) {
       placed += ToUTF8(static_cast<TTextElement*>(b->E)->Text().substr(size_t(b->Start - 1), size_t(b->Count))) + "@" +
                 std::to_string(int(b->Left)) + "," + std::to_string(int(b->Top)) + " ";
   EXPECT_EQ(placed, "ab@0,0 cd@15,0 ef@35,0 ");
-  // Text items are not wrapped: text wider than the container keeps its lines.
+  // Text wider than the container shrinks to its longest word and wraps there.
   Lay(u"<div id=f style='display:flex;width:40px'>abcd efgh ijkl<div id=x style='width:10px;height:5px'></div></div>");
   EXPECT_GT(Box("f").Bottom - Box("f").Top, 20) << "the text wraps";
+  // Text that may not wrap stays one line and keeps its width.
+  Lay(u"<div id=f style='display:flex;width:40px;white-space:nowrap;align-items:flex-start'>abcd efgh ijkl"
+      u"<div id=x style='width:10px;height:5px'></div></div>");
+  EXPECT_LT(Box("f").Bottom - Box("f").Top, 20) << "one line";
+  EXPECT_GT(Box("x").Left, 40) << "the text keeps its width";
 }
 
 TEST_F(Flex, PagedDocumentBreaksLines) {

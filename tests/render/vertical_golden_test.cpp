@@ -5,7 +5,8 @@
 // the box within 1 px and the first word on the side where its lines start,
 // running along the line. Pointer queries over the same boxes
 // (vertical_hits.txt from tools/golden/vertical_hits.py): the element under the
-// point, the nearest caret position and where its caret is drawn.
+// point, the nearest caret position and where its caret is drawn. The selection
+// painted across turned lines. Blocks nested in vertical boxes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,6 +64,42 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
   }
 }
 
+// Blocks inside vertical boxes (tests/fixtures/render/vertical_blocks.html,
+// golden vertical_blocks.txt from tools/golden/vertical_blocks.py): every box
+// within 1 px, and the first word of each block (a span) where its lines start.
+TEST_F(VerticalGolden, NestedBlocksMatchChromium) {
+  NewDocument();
+  Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/vertical_blocks.html")));
+  Doc->CalcSize(800, 600);
+  std::istringstream golden(ReadFileBytes("tests/fixtures/render/vertical_blocks.txt"));
+  std::string id;
+  double x, y, w, h;
+  while (golden >> id >> x >> y >> w >> h) {
+    SCOPED_TRACE(id);
+    TElement* e = ById(id);
+    ASSERT_TRUE(e);
+    if (LowerCase(e->Tag()) != u"span") {
+      const TRectF b = e->BorderRect();
+      EXPECT_NEAR(e->GetRealLeft() + b.Left, x, 1);
+      EXPECT_NEAR(e->GetRealTop() + b.Top, y, 1);
+      EXPECT_NEAR(b.Right - b.Left, w, 1);
+      EXPECT_NEAR(b.Bottom - b.Top, h, 1);
+      continue;
+    }
+    // The word's block in its block's turned lines (across, our block is the
+    // line's thickness, chromium's span the glyphs': the left edges within 2 px).
+    TElement* box = e->GetParent();
+    ASSERT_TRUE(box && box->SelfFlow);
+    THtLineBlock* first = box->SelfFlow->FirstBlock;
+    while (first && !(first->Flags.Contains(trfText) && first->E->GetParent() == e)) first = first->NextBlock;
+    ASSERT_TRUE(first);
+    const TRectF r = first->R(), in = box->InnerRect();
+    EXPECT_NEAR(box->GetRealLeft() + in.Left + r.Left, x, 2);
+    EXPECT_NEAR(box->GetRealTop() + in.Top + r.Top, y, 1);
+    EXPECT_NEAR(r.Bottom - r.Top, h, 1);
+  }
+}
+
 TEST_F(VerticalGolden, PointerFindsWordsAndCaretsAsChromium) {
   NewDocument();
   Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/vertical_boxes.html")));
@@ -105,6 +142,56 @@ TEST_F(VerticalGolden, PointerFindsWordsAndCaretsAsChromium) {
     EXPECT_NEAR(c.Y, cy, 1.5) << "the caret's place down the line";
   }
   EXPECT_GT(points, 200) << "the golden table was read";
+}
+
+
+// The selection fills the band of its line across the text in every writing
+// mode, beside a small word in a line a big one makes thick: no gap at the
+// line's edge and nothing spilt over it.
+TEST_F(VerticalGolden, SelectionFillsTheLineBand) {
+  const struct {
+    const char* Mode;
+    bool Turned, FromRight;
+  } kModes[] = {{"horizontal-tb", false, false},
+                {"vertical-rl", true, true},
+                {"vertical-lr", true, false},
+                {"sideways-lr", true, false}};
+  for (const auto& m : kModes) {
+    SCOPED_TRACE(m.Mode);
+    LayOut(u"html,body{margin:0;padding:0;background:#fff}",
+           u"<div id=v style='writing-mode:" + UTF8ToString(m.Mode) +
+               u";width:200px;height:200px;font:16px \"DejaVu Sans\"'>ab cd <span style='font-size:40px'>W</span></div>",
+           300, 300);
+    TElement* v = ById("v");
+    ASSERT_TRUE(v && v->SelfFlow && v->SelfFlow->LineCount() >= 1);
+    const Single band = v->SelfFlow->GetLine(0)->Height;
+    // The blank after "ab": no glyph across the whole band.
+    THtLineBlock* blank = nullptr;
+    for (THtLineBlock* b = v->SelfFlow->FirstBlock; b && !blank; b = b->NextBlock)
+      if (b->Flags.Contains(trfSpace)) blank = b;
+    ASSERT_TRUE(blank);
+    const TRectF r = blank->R();
+    const int along = int(m.Turned ? (r.Top + r.Bottom) / 2 : (r.Left + r.Right) / 2);
+    ASSERT_TRUE(Doc->Selection);
+    Doc->EnableSelection = true;
+    Doc->Selection->SelectAll();
+    Doc->UpdateSelectionRanges();
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(300, 300);
+    const TRect all{0, 0, 300, 300};
+    Doc->Draw(&bitmap.Canvas(), all, all, 0, 0, 0);
+    // Across the line at a distance from its start edge.
+    const auto white = [&](Single Across) {
+      const int a = int(std::floor(m.FromRight ? 200 - Across : Across));
+      const Byte* p = m.Turned ? bitmap.ScanLine(along) + 4 * a : bitmap.ScanLine(a) + 4 * along;
+      return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    EXPECT_FALSE(white(0.5f)) << "the line's start edge";
+    EXPECT_FALSE(white(band / 2));
+    EXPECT_FALSE(white(band - 1.5f)) << "the line's far edge";
+    EXPECT_TRUE(white(band + 2)) << "past the line";
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 with an id in tests/fixtures/render/flex_boxes.html (flex containers: rows,
 columns, reverse directions, wrapping, grow, shrink to the minimum, every
 justify-content and align-items/align-self value, percentage bases, nested
-flex boxes, text items, text straight inside, flex boxes in vertical writing
+flex boxes, text items, text straight inside (wrapping and shrinking), inline children made items, flex boxes in vertical writing
 modes) as chromium (chromium-headless-shell, through
 docprobe_chromium.py) lays it out in a window 800 pixels wide.
 

@@ -200,13 +200,20 @@ void TTableElement::UpdateGrid() {
   Integer cols = 0;
   TTableFlags flags = TableFlags;
   const Integer total = HeaderCount() + BodyCount();
-  std::vector<std::pair<TTableCell*, uint16_t>> oldCols;
+  // The old numbers in walk order: put back by the same walk, they need no
+  // pointers beside them (two bytes a cell).
+  std::vector<uint16_t> oldCols;
   std::vector<Integer> oldRows;
   oldRows.reserve(size_t(total));
   const auto grow = [&](Integer Value) {
     if (Value >= kMaxTableColumns) {
-      for (const auto& [cell, col] : oldCols) cell->Col = col;
-      for (size_t i = 0; i < oldRows.size(); ++i) static_cast<TTableRow*>(Row(Integer(i)))->Row = oldRows[i];
+      size_t k = 0;
+      for (size_t i = 0; i < oldRows.size(); ++i) {
+        TTableRow* r = Row(Integer(i));
+        r->Row = oldRows[i];
+        for (THtNode* n : r->Children())
+          if (TTableCell* c = AsCell(n); c && InGrid(c) && k < oldCols.size()) c->Col = oldCols[k++];
+      }
       TooManyColumns();
     }
     cols = Value;
@@ -225,7 +232,7 @@ void TTableElement::UpdateGrid() {
         ++pos;
       }
       if (pos == cols) grow(pos + 1);
-      oldCols.emplace_back(cell, cell->Col);
+      oldCols.push_back(cell->Col);
       cell->Col = uint16_t(pos);
       const Integer span = std::max<Integer>(1, cell->ColSpan);
       const Integer rowSpan = std::clamp(AttributeRowSpan(cell), 1, std::max(1, total - index));
