@@ -81,6 +81,7 @@ TEST_F(LiveChart, ClicksAndResizeEqualAFreshChartOfTheEditedSource) {
       u"THtChartTransformer.SetType(this, 'donut')",
       u"THtChartTransformer.SetType(this, 'vbar')",
       u"THtChartTransformer.Toggle3d(this)",
+      u"THtChartTransformer.SetLegendPos(this, 'bottom')",
   };
   for (const Char* handler : clicks) {
     TElement* e = Clickable(doc.get(), handler);
@@ -102,12 +103,12 @@ TEST_F(LiveChart, ClicksAndResizeEqualAFreshChartOfTheEditedSource) {
   // fields exchanged (the rows re-sorted by the new category field with the
   // node list's quicksort, which is not stable), one legend value filtered out,
   // the donut's hole kept by the later "vbar", 3-D at the transformer's default
-  // depth, the user size.
+  // depth, the legend moved below, the user size.
   const String edited = ChartQuotes(
       u"<chart active='true' width='520' height='260' stackfilter='b&lt;c'><series><s name='n' x='s' y='v' stack='x' "
       u"type='vbar' percent3d='18' donut='30'/></series>"
       u"<rowdata><r x='d' s='p--' v='4'/><r x='a &quot;q&quot;' s='p--' v='3'/><r x='a &quot;q&quot;' s='q-->' v='2'/>"
-      u"<r x='b&lt;c' s='q-->' v='5'/></rowdata></chart>");
+      u"<r x='b&lt;c' s='q-->' v='5'/></rowdata><legend position='bottom'/></chart>");
   auto fresh = Load(edited);
   // The drawing is equal byte for byte. The kept sources are equal as XML: a
   // report keeps its element's markup, a regeneration the source's XML text.
