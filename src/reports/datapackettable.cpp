@@ -88,7 +88,7 @@ THtReportDocument* TDatapacketProcessor::Report() const {
 
 // ---- Reading the packet -------------------------------------------------------------
 
-void TDatapacketProcessor::Parse(THtmlNode* APacket, const String& html) {
+void TDatapacketProcessor::Parse(THtmlNode* APacket, String html) {
   Document = APacket ? APacket->Root() : nullptr;
   if (Master) fNesting = Master->fNesting + 1;
   if (fNesting > kMaxDetailNesting) throw EHtReportException(u"Detail packets nested too deeply");
@@ -98,7 +98,7 @@ void TDatapacketProcessor::Parse(THtmlNode* APacket, const String& html) {
   }
   Packet = nullptr;
   FPacketRegistered = false;
-  auto p = std::make_unique<THtXMLNode>(html);
+  auto p = std::make_unique<THtXMLNode>(std::move(html));
   Packet = p.release();
   Meta = Packet->NodebyName(u"metadata");
   if (!Meta) throw EHtReportException(u"METADATA not found in datapacket");

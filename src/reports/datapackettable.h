@@ -105,7 +105,8 @@ class TDatapacketProcessor : public TObject {
   TDatapacketProcessor();
   ~TDatapacketProcessor() override;
 
-  void Parse(THtmlNode* APacket, const String& html);
+  // The packet's text is taken over (read without a copy when handed over).
+  void Parse(THtmlNode* APacket, String html);
   String FieldValue(THtNode* R, Integer FieldIndex);
   String EvaluateValue(const String& text, THtNode* row);
   void GetScriptVar(TExVariable* V);
