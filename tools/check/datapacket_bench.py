@@ -66,17 +66,17 @@ def main():
             f.write(STYLESHEET)
         cpu = pinned.pin()
         print("pinned to cpu %d, load %.1f" % (cpu, os.getloadavg()[0]))
-        xslt_rss = [0]
+        xslt_cmd = ["xsltproc", "-o", os.path.join(tmp, "out.html"), xsl, xml]
 
         def xslt():
-            t, xslt_rss[0] = pinned.timed_cmd(["xsltproc", "-o", os.path.join(tmp, "out.html"), xsl, xml])
-            return t
+            return pinned.timed_cmd(xslt_cmd)[0]
         pairs = pinned.rounds(bench, "BM_DatapacketTable100kGrouped", xslt)
         pinned.report("100,000 rows, two group levels with totals", pairs, "xsltproc", "1")
-        _, probe_rss = pinned.timed_cmd([probe, "table", xml])
+        probe_rss = pinned.peak_kb([probe, "table", xml])
+        xslt_rss = pinned.peak_kb(xslt_cmd)
         size = os.path.getsize(xml)
     print("packet %.1f MB; reportprobe table peak %.1f MB (%.2fx, target at most 4x); xsltproc peak %.1f MB"
-          % (size / 1e6, probe_rss / 1024, probe_rss * 1024 / size, xslt_rss[0] / 1024))
+          % (size / 1e6, probe_rss / 1024, probe_rss * 1024 / size, xslt_rss / 1024))
 
 
 if __name__ == "__main__":

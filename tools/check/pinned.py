@@ -43,13 +43,22 @@ def timed(fn):
 
 
 def timed_cmd(cmd, stdout=subprocess.DEVNULL):
-    """(wall ms, processor ms) of a command, and its peak resident memory in KB."""
+    """(wall ms, processor ms) of a command, and its peak resident memory in KB
+    (which counts this process's pages as well: see peak_kb)."""
     w = time.perf_counter()
     p = subprocess.Popen(cmd, stdout=stdout)
     _, status, usage = os.wait4(p.pid, 0)
     if status:
         raise SystemExit("%s failed" % cmd[0])
     return ((time.perf_counter() - w) * 1000, (usage.ru_utime + usage.ru_stime) * 1000), usage.ru_maxrss
+
+
+def peak_kb(cmd):
+    """The peak resident memory (KB) of a command, measured by /usr/bin/time: a child
+    forked from this process would count this process's pages as well."""
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, check=True, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True).stderr
+    return int(out.strip().splitlines()[-1])
 
 
 def rounds(bench, name, reference, count=None):

@@ -41,16 +41,12 @@ def main():
         with open("bench/reports/big_table.sql") as f:
             subprocess.run(["sqlite3", db], input=f.read(), check=True, text=True)
 
-        peak = [0]
-
-        def sqlite_json():
-            t, peak[0] = pinned.timed_cmd(["sqlite3", "-json", db, "select * from big;"])
-            return t
-        pairs = pinned.rounds(bench, "BM_GetXMLSQLite100kx20", sqlite_json)
-    pinned.report("100,000 x 20 packet from SQLite", pairs, "sqlite3 -json", "2")
-    _, run = pinned.engine(bench, "BM_GetXMLSQLite100kx20")
-    print("peak memory: engine %.0f MB (the benchmark process), sqlite3 -json %.0f MB"
-          % (run["peak_rss_mb"], peak[0] / 1024))
+        query = ["sqlite3", "-json", db, "select * from big;"]
+        pairs = pinned.rounds(bench, "BM_GetXMLSQLite100kx20", lambda: pinned.timed_cmd(query)[0])
+        pinned.report("100,000 x 20 packet from SQLite", pairs, "sqlite3 -json", "2")
+        ours = pinned.peak_kb([bench, "--benchmark_filter=^BM_GetXMLSQLite100kx20$", "--benchmark_min_time=0.01"])
+        print("peak memory: engine %.0f MB (the benchmark process, its in-memory database included), "
+              "sqlite3 -json %.0f MB" % (ours / 1024, pinned.peak_kb(query) / 1024))
 
 
 if __name__ == "__main__":
