@@ -1,6 +1,7 @@
 #include "core/attributes.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/faststring.h"
 #include "core/markupescape.h"
@@ -78,6 +79,22 @@ THtAttribute& THtAttributes::InsertAt(Integer Index) {
   return List[size_t(Index)];
 }
 
+bool THtAttributes::HoldsValue(const String& Value) const {
+  const std::less<const void*> before;
+  return !List.empty() && !before(&Value, List.data()) && before(&Value, List.data() + List.size());
+}
+
+void THtAttributes::InsertNamed(Integer Index, THtNameRef Name, const String& Value) {
+  if (HoldsValue(Value)) {
+    const String value = Value;
+    InsertNamed(Index, std::move(Name), value);
+    return;
+  }
+  THtAttribute& a = InsertAt(Index);
+  a.Name = std::move(Name);
+  a.Value = Value;
+}
+
 void THtAttributes::InsertAt(Integer Index, StringView AttrName, const String& AttrValue) {
   // Template placeholders ("{Name}") keep their case.
   bool fold = false;
@@ -91,9 +108,7 @@ void THtAttributes::InsertAt(Integer Index, StringView AttrName, const String& A
   } else {
     name = THtNameRef(AttrName);
   }
-  THtAttribute& a = InsertAt(Index);
-  a.Name = std::move(name);
-  a.Value = AttrValue;
+  InsertNamed(Index, std::move(name), AttrValue);
 }
 
 void THtAttributes::SetAttribute(StringView Name, const String& Value) {
@@ -117,17 +132,13 @@ void THtAttributes::SetAttribute(const THtNameRef& Name, const String& Value) {
     if (List[size_t(i)].Value != Value) List[size_t(i)].Value = Value;
     return;
   }
-  THtAttribute& a = InsertAt(i);
-  a.Name = Name;
-  a.Value = Value;
+  InsertNamed(i, Name, Value);
 }
 
 void THtAttributes::Add(const THtNameRef& AttrName, const String& AttrValue) {
   Integer i;
   Find(AttrName.Text(), i);
-  THtAttribute& a = InsertAt(i);
-  a.Name = AttrName;
-  a.Value = AttrValue;
+  InsertNamed(i, AttrName, AttrValue);
 }
 
 void THtAttributes::ClearAttr(StringView Name) {

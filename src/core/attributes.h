@@ -68,5 +68,9 @@ class THtAttributes : public TObject {
  private:
   // Makes room at Index and returns the entry there, Count grown by one.
   THtAttribute& InsertAt(Integer Index);
+  // Whether Value is an entry's value of this list: inserting moves the entries,
+  // so such a value (SetAttribute(n, GetAttribute(m))) is copied first.
+  bool HoldsValue(const String& Value) const;
+  void InsertNamed(Integer Index, THtNameRef Name, const String& Value);
   void InsertAt(Integer Index, StringView AttrName, const String& AttrValue);
 };

@@ -41,7 +41,7 @@ struct TDepthGuard {
 
 THtXMLNode::THtXMLNode() = default;
 
-THtXMLNode::THtXMLNode(const String& XML) { LoadXML(XML); }
+THtXMLNode::THtXMLNode(String XML) { ReadXMLText(std::move(XML)); }
 
 THtXMLNode::THtXMLNode(const String& AName, const String& AValue, THtXMLNode* AParent) {
   SetTag(AName);
@@ -62,8 +62,10 @@ void THtXMLNode::AddProcessingInstruction(const String& PI) {
 
 // ---- Reading XML text -------------------------------------------------------------
 
-void THtXMLNode::LoadXML(const String& XML) {
-  THtmlParser p(XML, true);
+void THtXMLNode::LoadXML(const String& XML) { ReadXMLText(XML); }
+
+void THtXMLNode::ReadXMLText(String XML) {
+  THtmlParser p(std::move(XML), true);
   p.SetCaseSensitive(true);
   while (p.NextItem()) {
     if (p.TagType == htIdent && !p.Tag.empty()) {
@@ -86,6 +88,8 @@ void THtXMLNode::Parse(THtmlParser* P) {
   SetTag(P->TagName());
   TagType = P->TagType;
   if (P->Attributes) {
+    // No spare room is kept: a large packet holds one list per row.
+    P->Attributes->List.shrink_to_fit();
     AdoptAttributes(std::move(P->Attributes));
     const THtAttributes* a = Attributes();
     Integer i;

@@ -27,8 +27,9 @@ class THtXMLNode : public THtNode {
   VM_CLASS(THtXMLNode, THtNode)
  public:
   THtXMLNode();
-  // Reads XML text into this node (see LoadXML).
-  explicit THtXMLNode(const String& XML);
+  // Reads XML text into this node (see LoadXML); a text handed over is read
+  // without a copy.
+  explicit THtXMLNode(String XML);
   // Tag AName, content AValue, parent AParent; not added to AParent's children.
   THtXMLNode(const String& AName, const String& AValue, THtXMLNode* AParent);
   ~THtXMLNode() override;
@@ -163,6 +164,8 @@ class THtXMLNode : public THtNode {
   virtual bool StopAfterChild(THtXMLNode* Child) { return false; }
 
  private:
+  // LoadXML's work, the parser taking over the text.
+  void ReadXMLText(String XML);
   std::unique_ptr<TStringList> FProcessingInstructins;
 };
 

@@ -88,7 +88,7 @@ THtReportDocument* TDatapacketProcessor::Report() const {
 
 // ---- Reading the packet -------------------------------------------------------------
 
-void TDatapacketProcessor::Parse(THtmlNode* APacket, const String& html) {
+void TDatapacketProcessor::Parse(THtmlNode* APacket, String html) {
   Document = APacket ? APacket->Root() : nullptr;
   if (Master) fNesting = Master->fNesting + 1;
   if (fNesting > kMaxDetailNesting) throw EHtReportException(u"Detail packets nested too deeply");
@@ -98,7 +98,7 @@ void TDatapacketProcessor::Parse(THtmlNode* APacket, const String& html) {
   }
   Packet = nullptr;
   FPacketRegistered = false;
-  auto p = std::make_unique<THtXMLNode>(html);
+  auto p = std::make_unique<THtXMLNode>(std::move(html));
   Packet = p.release();
   Meta = Packet->NodebyName(u"metadata");
   if (!Meta) throw EHtReportException(u"METADATA not found in datapacket");
@@ -599,7 +599,9 @@ bool TDatapacketProcessor::PlainForDefaults(THtNode* N, std::initializer_list<co
   return true;
 }
 
-String TDatapacketProcessor::GenerateHTML() {
+String TDatapacketProcessor::GenerateHTML() { return GenerateHTML(nullptr); }
+
+String TDatapacketProcessor::GenerateHTML(const std::function<void(String&& Piece)>& Write) {
   if (!Packet) throw EHtReportException(u"No packet node in datapacket");
   const bool groupHeader = Meta->GetAttribute(u"group_header") == u"true";
   TFastString body(1048576);
@@ -653,9 +655,11 @@ String TDatapacketProcessor::GenerateHTML() {
       footer += text;
     else
       body.Add(text).AddChar(u'\r');
+    // Nothing later changes what the built-in table has written so far.
+    if (direct && Write && body.TotalLength() >= kStreamPiece) Write(body.TakeString());
   }
   if (direct) body.Add(u"</tbody>\r\n<tfoot>").Add(footer).Add(u"</tfoot></table>");
-  String result = body.AsString();
+  String result = body.TakeString();
   if (groupHeader) header.clear();
   if (direct) {
     // written above
@@ -678,7 +682,9 @@ String TDatapacketProcessor::GenerateHTML() {
     Packet = nullptr;
   }
   if (Packet && Packet->GetAttribute(u"hideempty") == u"true" && RowCount() == 0) result.clear();
-  return result;
+  if (!Write) return result;
+  if (!result.empty()) Write(std::move(result));
+  return String();
 }
 
 // ---- The report element -----------------------------------------------------------
@@ -694,8 +700,10 @@ void TDatapacketElement::CreateTable() {
   Processed = true;
   processor->Parse(this, GetOuterHTML());
   SetTag(String());
-  String text = processor->GenerateHTML();
-  SetOuterHTML(u"<container>" + text + u"</container>");
+  // The table's text is held once: the container's tags go around it in place.
+  String text = u"<container>" + processor->GenerateHTML();
+  text += u"</container>";
+  SetOuterHTML(text);
 }
 
 void TDatapacketElement::FastInnerHTML(TFastString& FS) {

@@ -21,6 +21,8 @@ class TExVariable;
 // Detail packets nested deeper than this raise EHtReportException while the packet
 // is read, so that neither reading nor writing can run the stack out.
 inline constexpr Integer kMaxDetailNesting = 64;
+// The size in characters of the pieces a streamed table is written in.
+inline constexpr Integer kStreamPiece = 1 << 20;
 
 struct TDatapacketFieldDesc {
   String Name;
@@ -103,7 +105,8 @@ class TDatapacketProcessor : public TObject {
   TDatapacketProcessor();
   ~TDatapacketProcessor() override;
 
-  void Parse(THtmlNode* APacket, const String& html);
+  // The packet's text is taken over (read without a copy when handed over).
+  void Parse(THtmlNode* APacket, String html);
   String FieldValue(THtNode* R, Integer FieldIndex);
   String EvaluateValue(const String& text, THtNode* row);
   void GetScriptVar(TExVariable* V);
@@ -126,6 +129,10 @@ class TDatapacketProcessor : public TObject {
 
   // Assembly.
   String GenerateHTML();
+  // The same table handed to Write in pieces as it is made, so that a large
+  // table is never held whole (a template of the packet's own that reads the
+  // body gets it in one piece); answers the empty text.
+  String GenerateHTML(const std::function<void(String&& Piece)>& Write);
   String ParseRowTemplate(const String& Row, THtXMLNode* RN, const String& tableattr, const String& rowattr,
                           const String& detail, bool IsGroup, bool IsTotals);
   String ParseTableTemplate(const String& table, const String& attrs, const String& header,

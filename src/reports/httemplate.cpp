@@ -340,7 +340,7 @@ void THtTemplateItem::Render(THtTemplate& T, TFastString& Out) const {
       if (func) {
         TFastString inner(4096);
         RenderChildItems(T, inner);
-        Out.Add(func(inner.AsString()));
+        Out.Add(func(inner.TakeString()));
       } else {
         RenderSection(T, Out);
       }
@@ -436,7 +436,7 @@ String THtTemplate::Render() {
   SetVariable(u"context", Context->Context);
   TFastString out(std::max(2 * TemplateSize, 4096));
   for (const THtTemplateItem& i : Items) i.Render(*this, out);
-  return out.AsString();
+  return out.TakeString();
 }
 
 THtNode* THtTemplate::ChildOrVariable(THtNode* Cur, const String& Name) const {

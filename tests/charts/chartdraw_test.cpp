@@ -249,6 +249,13 @@ TEST(ChartTypes, Registry) {
     if (e->Name == u"x") {
       EXPECT_EQ(e->Title, u"x");
     }
+  // The menu's order is that of the first registrations, not the hash order.
+  for (const Char* n : {u"zeta", u"alpha", u"Pie", u"mid"}) THtChartType::RegisterChartType(n, &TFrameChartKind::ClassInfo(), n);
+  std::vector<String> order;
+  for (const THtChartTypeContainer* e : ChartTypes())
+    if (e->Name == u"pie" || e->Name == u"x" || e->Name == u"zeta" || e->Name == u"alpha" || e->Name == u"mid")
+      order.push_back(e->Name);
+  EXPECT_EQ(order, (std::vector<String>{u"pie", u"x", u"zeta", u"alpha", u"mid"}));
 
   // The base legend rule: stacked series show one; a kind may always show one.
   THtChartProcessor c;

@@ -127,12 +127,13 @@ TEST(ChartTransformer, StackToggleAndFreshEquality) {
   EXPECT_NE(static_cast<THtmlNode*>(q.Svg())->OuterHTML().find(u">q</text>"), String::npos);
 
   // Resize takes the user size when the document layer answers one.
+  const auto documentLayer = THtChartTransformer::UserSize;
   THtChartTransformer::UserSize = [](THtNode*, Single& W, Single& H) {
     W = 612.4f;
     H = 0;
   };
   THtChartTransformer::Resize(q.Svg());
-  THtChartTransformer::UserSize = nullptr;
+  THtChartTransformer::UserSize = documentLayer;
   EXPECT_EQ(q.Source()->GetAttribute(u"width"), u"612");
   EXPECT_EQ(q.Source()->GetAttribute(u"height"), u"300");
 }

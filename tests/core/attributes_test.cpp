@@ -70,6 +70,30 @@ TEST(HtAttributes, AddSetClearAndReuse) {
   EXPECT_EQ(i, 0);
 }
 
+// A value read from the list itself and set under a new name: the insert moves
+// the entries (a full list reallocates, names sorting before move the rest up),
+// so the value must be taken before. Lists from 1 to 9 entries meet both.
+TEST(HtAttributes, ValueOfTheSameListSetUnderANewName) {
+  struct TCase {
+    const Char* From;
+    const Char* To;
+  } cases[] = {{u"m", u"a"}, {u"m", u"z"}, {u"a", u"b"}, {u"z", u"y"}};
+  for (const TCase& c : cases)
+    for (Integer n = 0; n < 9; ++n)
+      for (int form = 0; form < 3; ++form) {
+        THtAttributes a(true);
+        a.SetAttribute(StringView(c.From), String(u"value of ") + c.From);
+        for (Integer k = 0; k < n; ++k) a.SetAttribute(u"n" + IntToStr(k), IntToStr(k));
+        a.List.shrink_to_fit();
+        const String& v = a.GetAttribute(c.From);
+        if (form == 0) a.SetAttribute(StringView(c.To), v);
+        if (form == 1) a.Add(StringView(c.To), v);
+        if (form == 2) a.SetAttribute(THtNameRef(String(c.To)), v);
+        EXPECT_EQ(a.GetAttribute(c.To), String(u"value of ") + c.From) << StringToUTF8(c.To) << " " << n << " " << form;
+        EXPECT_EQ(a.GetAttribute(c.From), String(u"value of ") + c.From);
+      }
+}
+
 // Random operations against a map keyed by the lower-cased name.
 TEST(HtAttributes, MatchesAMapUnderRandomOperations) {
   std::mt19937 rng(12345);

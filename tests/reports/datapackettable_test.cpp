@@ -425,3 +425,32 @@ TEST_F(DatapacketTableTest, ReportElementWritesTheTableOnceThenItsContainer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large table handed out in pieces equals the table made whole; a packet with
+// a table template of its own reads the body whole, so it comes in one piece.
+TEST_F(DatapacketTableTest, StreamedTableEqualsTheWholeTable) {
+  String rows;
+  for (Integer i = 0; i < 30000; ++i)
+    rows += u"<R g=\"g" + IntToStr(i / 7000) + u"\" v=\"" + IntToStr(i % 97) + u"\"/>";
+  struct TCase {
+    const Char* Extra;
+    bool Pieces;
+  } cases[] = {{u"", true}, {u"<template-table><table>{{{body}}}{{{footer}}}</table></template-table>", false}};
+  for (const TCase& c : cases) {
+    String xml = Packet(u" group=\"g\"", u"<field name=\"g\"/><field name=\"v\" total=\"sum\"/>", rows);
+    xml.insert(xml.size() - 13, c.Extra);
+    TDatapacketProcessor p;
+    p.Parse(El, xml);
+    std::vector<String> pieces;
+    EXPECT_EQ(p.GenerateHTML([&](String&& Piece) { pieces.push_back(std::move(Piece)); }), u"");
+    String joined;
+    for (const String& s : pieces) joined += s;
+    EXPECT_EQ(joined, Table(xml)) << StringToUTF8(c.Extra);
+    EXPECT_EQ(pieces.size() > 1, c.Pieces) << StringToUTF8(c.Extra);
+    EXPECT_NE(joined.find(u"class=\"group\""), String::npos);
+  }
+}
+
+}  // namespace

@@ -8,14 +8,17 @@ independent tools on the same data; prints both times and the ratio:
   200-sector pie) beside matplotlib writing the same charts as SVG.
 
     /usr/bin/python3 tools/check/chart_bench.py [path of bench_reports]
-(from the source root; needs python3-lxml and python3-matplotlib)."""
+(from the source root; needs python3-lxml and python3-matplotlib). Both run pinned
+to one core, in turn, several rounds (tools/check/pinned.py); the median ratio is
+reported."""
 import io
-import json
-import subprocess
+import os
 import sys
-import time
 
 from lxml import etree
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pinned  # noqa: E402
 
 
 def source():
@@ -67,31 +70,17 @@ def matplotlib_svg(kind):
     return buf.getvalue()
 
 
-def best_of(n, fn):
-    best = None
-    for _ in range(n):
-        t = time.perf_counter()
-        fn()
-        ms = (time.perf_counter() - t) * 1000
-        best = ms if best is None else min(best, ms)
-    return best
-
-
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
-    out = subprocess.run([bench, "--benchmark_filter=BM_Chart", "--benchmark_format=json"],
-                         check=True, stdout=subprocess.PIPE, text=True).stdout
-    results = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    cpu = pinned.pin()
+    print("pinned to cpu %d, load %.1f" % (cpu, os.getloadavg()[0]))
+    matplotlib_svg(0)  # the first figure pays for matplotlib's start-up
     for kind, name in enumerate(("10,000-point line", "stacked vbar of 1,000 categories", "200-sector pie")):
-        ours_kind = results["BM_ChartKinds/%d" % kind]
-        theirs = best_of(3, lambda: matplotlib_svg(kind))
-        print("%s: engine %.1f ms, matplotlib SVG %.0f ms (best of 3), ratio %.3f"
-              % (name, ours_kind, theirs, ours_kind / theirs))
-    ours = results["BM_ChartGenerate100kx5"]
+        pairs = pinned.rounds(bench, "BM_ChartKinds/%d" % kind, lambda: pinned.timed(lambda: matplotlib_svg(kind)))
+        pinned.report(name, pairs, "matplotlib SVG", "0.25")
     text = source()
-    best = best_of(3, lambda: python_measure(text))
-    print("chart 100,000 rows x 5 series: engine %.0f ms, lxml + Python sums %.0f ms (best of 3), ratio %.2f"
-          % (ours, best, ours / best))
+    pairs = pinned.rounds(bench, "BM_ChartGenerate100kx5", lambda: pinned.timed(lambda: python_measure(text)))
+    pinned.report("chart 100,000 rows x 5 series", pairs, "lxml + Python sums", "0.5")
 
 
 if __name__ == "__main__":

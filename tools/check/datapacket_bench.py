@@ -6,14 +6,17 @@ amount formatted, a total row after each group and one at the end, found through
 keys). Prints both times, their ratio, and the peak memory of `reportprobe table`
 on the packet beside the packet's size (and xsltproc's).
 
+The times run pinned to one core, in turn, several rounds (tools/check/pinned.py);
+the median ratio is reported.
+
     tools/check/datapacket_bench.py [bench_reports] [reportprobe]   (from the source root)
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pinned  # noqa: E402
 
 STYLESHEET = """<?xml version="1.0"?>
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
@@ -51,16 +54,6 @@ def packet_xml():
             '</rowdata></datapacket>')
 
 
-def run(cmd, out=subprocess.DEVNULL):
-    """Wall time and peak resident memory (KB) of one command."""
-    start = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=out)
-    _, status, usage = os.wait4(p.pid, 0)
-    if status:
-        raise SystemExit("%s failed" % cmd[0])
-    return time.perf_counter() - start, usage.ru_maxrss
-
-
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
     probe = sys.argv[2] if len(sys.argv) > 2 else "build/src/reports/reportprobe"
@@ -71,19 +64,17 @@ def main():
             f.write(packet_xml())
         with open(xsl, "w") as f:
             f.write(STYLESHEET)
-        out = subprocess.run([bench, "--benchmark_filter=BM_DatapacketTable100kGrouped", "--benchmark_format=json",
-                              "--benchmark_repetitions=3"], check=True, stdout=subprocess.PIPE, text=True).stdout
-        runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
-        engine = min(b["real_time"] for b in runs) / 1000
-        xslt = []
-        for _ in range(3):
-            t, xslt_rss = run(["xsltproc", "-o", os.path.join(tmp, "out.html"), xsl, xml])
-            xslt.append(t)
-        _, probe_rss = run([probe, "table", xml])
+        cpu = pinned.pin()
+        print("pinned to cpu %d, load %.1f" % (cpu, os.getloadavg()[0]))
+        xslt_cmd = ["xsltproc", "-o", os.path.join(tmp, "out.html"), xsl, xml]
+
+        def xslt():
+            return pinned.timed_cmd(xslt_cmd)[0]
+        pairs = pinned.rounds(bench, "BM_DatapacketTable100kGrouped", xslt)
+        pinned.report("100,000 rows, two group levels with totals", pairs, "xsltproc", "1")
+        probe_rss = pinned.peak_kb([probe, "table", xml])
+        xslt_rss = pinned.peak_kb(xslt_cmd)
         size = os.path.getsize(xml)
-    print("engine   %.3f s (best of 3)" % engine)
-    print("xsltproc %.3f s (best of 3)" % min(xslt))
-    print("ratio    %.2f (target at most 1)" % (engine / min(xslt)))
     print("packet %.1f MB; reportprobe table peak %.1f MB (%.2fx, target at most 4x); xsltproc peak %.1f MB"
           % (size / 1e6, probe_rss / 1024, probe_rss * 1024 / size, xslt_rss / 1024))
 

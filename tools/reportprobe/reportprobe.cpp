@@ -261,7 +261,8 @@ int Run(int argc, char** argv) {
         for (THtNode* r : p.Rows->Children()) rows->AddNode(static_cast<THtXMLNode*>(r)->Clone());
       PrintRows(&packet);
     } else {
-      Print(p.GenerateHTML());
+      // Written as it is made: a big table is never held whole.
+      p.GenerateHTML([](String&& Piece) { Print(Piece); });
     }
     return 0;
   }

@@ -107,7 +107,8 @@ class THtChartTypeContainer : public TObject {
 
 // The kind registered under exactly that name, nil when none.
 CHtChartType FindChartType(const String& Name);
-// The registered kinds in the registry's order (the chart menu's entries).
+// The registered kinds in the order of their first registration (the chart
+// menu's entries).
 std::vector<const THtChartTypeContainer*> ChartTypes();
 // Frees the registry (the report unit's shut-down).
 void FinalizeChartTypes();

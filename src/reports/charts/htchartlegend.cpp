@@ -317,11 +317,11 @@ String THtChartProcessor::GenerateLegend(THtXMLNode* SeriesNode, TStringList* Na
     }
   }
   w.Add(u"</g>");
-  return w.AsString();
+  return w.TakeString();
 }
 
 String THtChartProcessor::ValueMark(Single X, Single Y, Single Value, const String& Anchor) {
   THtSVGWriter w(256);
   w.Text(X, Y, Anchor, FormatFloat(ValueMarkFormat(), Value), {}, {}, u"class=\"valuemark\"");
-  return w.AsString();
+  return w.TakeString();
 }

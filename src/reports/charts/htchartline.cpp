@@ -235,5 +235,5 @@ void THtChartTypeLine::Process(THtChartProcessor* Chart, THtXMLNode* Series, THt
   if (stacked && Chart->Legend.Visible) SVG->Add(Chart->GenerateLegend(Series, Chart->StackList.get(), nullptr));
   SVG->Add(u"<g>");
   if (!defs.empty()) SVG->Add(u"\r\n<defs>").Add(defs).Add(u"</defs>\r\n");
-  SVG->Add(w.AsString()).Add(u"</g>");
+  SVG->Add(w.TakeString()).Add(u"</g>");
 }

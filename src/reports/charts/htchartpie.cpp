@@ -180,6 +180,6 @@ void THtChartTypePie::Process(THtChartProcessor* Chart, THtXMLNode* Series, THtX
     }
     w.Add(u"</g>");
   }
-  SVG->Add(w.AsString());
+  SVG->Add(w.TakeString());
   if (Series->GetAttribute(u"legend") != u"false") SVG->Add(Chart->GenerateLegend(Series, nullptr, nullptr));
 }

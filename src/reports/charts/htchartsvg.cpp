@@ -162,5 +162,5 @@ String THtChartProcessor::GenerateHTML() {
     }
   if (drawn > 0 && Legend.Visible && SeriesCount > 1) w.Add(u"\r\n").Add(GenerateLegend(last, &names, &captions));
   w.Add(u"</svg>");
-  return w.AsString();
+  return w.TakeString();
 }

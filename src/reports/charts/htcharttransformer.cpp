@@ -3,6 +3,7 @@
 
 #include "core/nodelist.h"
 #include "core/textutils.h"
+#include "css/stylednode.h"
 #include "reports/charts/chartmath.h"
 #include "reports/charts/htchart.h"
 #include "reports/charts/htchartelement.h"
@@ -23,7 +24,15 @@ VM_RTTI(THtChartTransformer, u"htcharttransformer") {
   R.Method(u"Resize", &THtChartTransformer::Resize, {u"Sender"});
 }
 
-std::function<void(THtNode* Svg, Single& Width, Single& Height)> THtChartTransformer::UserSize;
+// A styled node (a laid-out document's svg element) answers the size of the
+// user's resize in progress; the "resize" event runs while it lasts.
+std::function<void(THtNode* Svg, Single& Width, Single& Height)> THtChartTransformer::UserSize =
+    [](THtNode* Svg, Single& Width, Single& Height) {
+      if (auto* s = dynamic_cast<TStyledHTMLNode*>(Svg)) {
+        Width = Single(s->GetUserWidth());
+        Height = Single(s->GetUserHeight());
+      }
+    };
 
 namespace {
 

@@ -26,7 +26,7 @@ class THtChartTransformer : public TObject {
   // Draws the edited source into the svg element and keeps the source again.
   static void RegenerateChart(THtmlNode* Svg, THtXMLNode* Source);
 
-  // The size the user gave the svg element (0 when none), answered by the
-  // document layer that draws it; without an answer Resize changes nothing.
+  // The size the user gave the svg element (0 when none). By default a styled
+  // node's GetUserWidth and GetUserHeight: the document layer's sizing state.
   static std::function<void(THtNode* Svg, Single& Width, Single& Height)> UserSize;
 };

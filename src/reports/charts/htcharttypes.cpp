@@ -1,4 +1,5 @@
 // The chart kind contract's defaults and the process-wide registry of kinds.
+#include <algorithm>
 #include <memory>
 
 #include "core/dictionaries.h"
@@ -41,6 +42,13 @@ std::unique_ptr<THtObjectDictionary>& ChartTypeRegistry() {
   return registry;
 }
 
+// The names in the order of their first registration: the dictionary enumerates
+// in hash order, while the chart menu lists the kinds as they were registered.
+std::vector<String>& ChartTypeOrder() {
+  static std::vector<String> order;
+  return order;
+}
+
 }  // namespace
 
 void THtChartType::RegisterChartType(const String& Name, CHtChartType ChartTypeClass, const String& ATitle) {
@@ -50,6 +58,8 @@ void THtChartType::RegisterChartType(const String& Name, CHtChartType ChartTypeC
   entry->Name = AnsiLowerCase(Name);
   entry->Title = ATitle.empty() ? Name : ATitle;
   entry->ChartType = ChartTypeClass;
+  auto& order = ChartTypeOrder();
+  if (std::find(order.begin(), order.end(), entry->Name) == order.end()) order.push_back(entry->Name);
   registry->AddObject(entry);
 }
 
@@ -62,11 +72,15 @@ CHtChartType FindChartType(const String& Name) {
 
 std::vector<const THtChartTypeContainer*> ChartTypes() {
   std::vector<const THtChartTypeContainer*> r;
-  if (auto& registry = ChartTypeRegistry()) {
-    Integer pos = 0;
-    while (TObject* o = registry->NextObject(pos)) r.push_back(static_cast<THtChartTypeContainer*>(o));
-  }
+  if (auto& registry = ChartTypeRegistry())
+    for (const String& name : ChartTypeOrder()) {
+      TObject* o = nullptr;
+      if (registry->TryGetValue(name, o)) r.push_back(static_cast<THtChartTypeContainer*>(o));
+    }
   return r;
 }
 
-void FinalizeChartTypes() { ChartTypeRegistry().reset(); }
+void FinalizeChartTypes() {
+  ChartTypeRegistry().reset();
+  ChartTypeOrder().clear();
+}
