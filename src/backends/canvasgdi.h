@@ -12,6 +12,7 @@
 
 class GpGraphics;
 class TCanvas;
+class THtFontGDI;
 class THtPathGDI;
 
 class THtCanvasGDI : public THtCanvas {
@@ -77,6 +78,9 @@ class THtCanvasGDI : public THtCanvas {
   void FillPathGDI(THtBrush* Brush, THtPathGDI* Path);
   void FillPathPlain(THtBrush* Brush, THtPathGDI* Path);
   void FillPathGP(THtBrush* Brush, THtPathGDI* Path);
+  // A run of text as glyph indices with the integer advances of the font's own
+  // context (DrawTextW when one of them is 0).
+  void DrawGlyphsForPrint(HDC DC, const String& Run, RECT& D, THtFontGDI* Font, Cardinal Format);
   // One GDI+ drawing over the context, its state saved around it, also on failure.
   void GPBracket(const std::function<void(GpGraphics&)>& Draw);
 
@@ -99,6 +103,7 @@ struct THtCanvasGDIMeta : THtCanvasMeta::Impl<THtCanvasGDI> {
   THtBitmapClass BitmapClass() const override;
   THtFontCollection* SharedFontCollection() const override;
   THtFontCollection* CreateFontCollection() const override;
+  const THtCanvasMeta* PrintCanvasClass() const override;
   THtCanvasFlags GetFlags() const override { return {hcfNeedBuffer, hcfScaleCanvasDrawing}; }
   // The width of the range (1-based start, -1 for the rest) through the font's
   // width cache, measured on the font's own context by whole device pixels per

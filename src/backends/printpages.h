@@ -18,6 +18,7 @@ using TPlayPrintedPage = std::function<void(THtPage* Page, TPrinter* APrinter)>;
 // began; an exception while printing ends the job and passes on.
 bool PrintCanvasPages(THtCanvas* Canvas, TObject* PrintDialog, const String& Title, const TPlayPrintedPage& Play);
 
-// Plays a recorded drawing with the default canvas onto the printer's current
-// page: CSS pixels at 96 per inch scaled to the printer's pixels per inch.
+// Plays a recorded drawing with a print-mode GDI canvas (no GDI+, the shared GDI
+// fonts) onto the printer's current page: CSS pixels at 96 per inch scaled to
+// the printer's pixels, shrunk to its printable width.
 void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter);

@@ -215,18 +215,6 @@ TEST(CanvasGDI, TheWrapperIsLockedForTheScene) {
 }
 
 // The ink box of the pixels of a bitmap that are not white (Right < Left when none).
-TRect GdiInk(TBitmap& B, Integer Top = 0, Integer Bottom = -1) {
-  if (Bottom < 0) Bottom = B.Height();
-  TRect r{B.Width(), B.Height(), -1, -1};
-  for (Integer y = Top; y < Bottom; ++y)
-    for (Integer x = 0; x < B.Width(); ++x) {
-      Cardinal v;
-      std::memcpy(&v, B.ScanLine(y) + x * 4, 4);
-      if (v != 0xFFFFFFFF) r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
-    }
-  return r;
-}
-
 TEST(CanvasGDI, TextMeasuresAndLandsAsTheDefaultCanvasDraws) {
   const THtCanvasMeta& cls = THtCanvasGDI::ClassInfo();
   for (const Single size : {11.0f, 16.0f, 24.0f}) {

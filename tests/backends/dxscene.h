@@ -2,6 +2,7 @@
 // through a device-context target: the pixels the back ends' tests look at.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 #include "backends/canvasdx.h"
@@ -30,3 +31,17 @@ struct TSceneOf {
   }
 };
 using TScene = TSceneOf<THtCanvasDX>;
+
+// The box of the pixels that are not white in rows Top .. Bottom - 1 (inclusive
+// right and bottom; Left > Right when there are none).
+inline TRect GdiInk(TBitmap& B, Integer Top = 0, Integer Bottom = -1) {
+  if (Bottom < 0) Bottom = B.Height();
+  TRect r{B.Width(), B.Height(), -1, -1};
+  for (Integer y = Top; y < Bottom; ++y)
+    for (Integer x = 0; x < B.Width(); ++x) {
+      Cardinal v;
+      std::memcpy(&v, B.ScanLine(y) + x * 4, 4);
+      if (v != 0xFFFFFFFF) r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
+    }
+  return r;
+}
