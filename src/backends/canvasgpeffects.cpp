@@ -226,12 +226,8 @@ void THtCanvasGP::DrawControlGlyph(TControlGlyph Kind, const TRectF& R, Integer 
                                              : ThemedButtonFor(Kind == cgRadio, Checked, Active, HOver, Disabled);
     StyleServices()->DrawElement(dc, e, inner, DPI);
   } else {
-    UINT state = Kind == cgCheck ? DFCS_BUTTONCHECK : Kind == cgRadio ? DFCS_BUTTONRADIO : DFCS_BUTTONPUSH;
-    if (Checked) state |= DFCS_CHECKED | DFCS_HOT;
-    if (Active) state |= DFCS_PUSHED;
-    if (HOver) state |= DFCS_HOT;
-    if (Disabled) state |= DFCS_INACTIVE;
-    DrawFrameControl(dc, inner, DFC_BUTTON, state);
+    const UINT part = Kind == cgCheck ? DFCS_BUTTONCHECK : Kind == cgRadio ? DFCS_BUTTONRADIO : DFCS_BUTTONPUSH;
+    DrawFrameControl(dc, inner, DFC_BUTTON, FrameControlButtonState(part, Checked, Active, HOver, Disabled));
     SetBitmapAlphaExceptColor(B.get(), 255, 0);
   }
   if (Kind == cgCheck) {

@@ -152,6 +152,8 @@ TEST(MetaCanvasGDI, PrinterScale) {
 // silence, bytes that are no font raise the OS error, and a family from a stream
 // becomes usable by name. Run apart: the fonts stay for the rest of the process.
 TEST(MetaCanvasGDI, FontCollectionAddsProcessFonts) {
+  // A fresh process: forking this one, which runs the text layer's threads, is not safe.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         THtFontCollection* fc = THtCanvasGDI::ClassInfo().SharedFontCollection();
