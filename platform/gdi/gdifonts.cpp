@@ -31,21 +31,30 @@ TRasterFontSet* ProcessFontSet() {
   return GPrivateFontSet ? GPrivateFontSet.get() : TRasterFontSet::System();
 }
 
-// The number of families the bytes add (0: refused, nothing kept).
-Cardinal AddPrivateFont(TBytes Data) {
-  std::lock_guard<std::mutex> lock(GPrivateFontsLock);
-  GPrivateFonts.push_back(std::make_unique<const TBytes>(std::move(Data)));
+// Makes the set of the added fonts again (the installed ones alone when none is left).
+void RebuildPrivateFontSet(std::vector<std::vector<String>>* Families) {
   std::vector<const TBytes*> all;
   for (const auto& f : GPrivateFonts) all.push_back(f.get());
+  GPrivateFontSet = all.empty() ? nullptr : TRasterFontSet::CreatePrivate(all, Families);
+}
+
+// The entry of the added bytes (an earlier one for the same bytes), nil when they
+// are no font (nothing kept).
+const TBytes* AddPrivateFont(TBytes Data) {
+  std::lock_guard<std::mutex> lock(GPrivateFontsLock);
+  for (const auto& f : GPrivateFonts)
+    if (*f == Data) return f.get();
+  GPrivateFonts.push_back(std::make_unique<const TBytes>(std::move(Data)));
   std::vector<std::vector<String>> families;
-  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate(all, &families);
+  const IPtr<TRasterFontSet> before = GPrivateFontSet;
+  RebuildPrivateFontSet(&families);
   if (families.empty() || families.back().empty()) {
     GPrivateFonts.pop_back();
+    GPrivateFontSet = before;
     SetLastError(ERROR_INVALID_DATA);
-    return 0;
+    return nullptr;
   }
-  GPrivateFontSet = set;
-  return 1;
+  return GPrivateFonts.back().get();
 }
 
 // The device scale of a context's world transform.
@@ -326,7 +335,7 @@ Integer AddFontResourceExW(const Char* FileName, Cardinal, Pointer) {
     SetLastError(ERROR_INVALID_DATA);
     return 0;
   }
-  return Integer(AddPrivateFont(std::move(data)));
+  return AddPrivateFont(std::move(data)) ? 1 : 0;
 }
 
 Pointer AddFontMemResourceEx(const void* Data, Cardinal Size, Pointer, Cardinal* NumFonts) {
@@ -336,11 +345,22 @@ Pointer AddFontMemResourceEx(const void* Data, Cardinal Size, Pointer, Cardinal*
     return nullptr;
   }
   const Byte* p = static_cast<const Byte*>(Data);
-  const Cardinal n = AddPrivateFont(TBytes(p, p + Size));
-  if (!n) return nullptr;
-  if (NumFonts) *NumFonts = n;
-  static Byte handles;  // an address no one frees
-  return &handles + 0;
+  const TBytes* added = AddPrivateFont(TBytes(p, p + Size));
+  if (added && NumFonts) *NumFonts = 1;
+  return const_cast<TBytes*>(added);
+}
+
+bool RemoveFontMemResourceEx(Pointer Handle) {
+  std::lock_guard<std::mutex> lock(GPrivateFontsLock);
+  auto it = std::find_if(GPrivateFonts.begin(), GPrivateFonts.end(),
+                         [Handle](const auto& F) { return F.get() == Handle; });
+  if (!Handle || it == GPrivateFonts.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  GPrivateFonts.erase(it);
+  RebuildPrivateFontSet(nullptr);
+  return true;
 }
 
 Integer DrawTextW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format) {

@@ -115,8 +115,11 @@ inline constexpr Cardinal FR_PRIVATE = 0x10;
 // The fonts of a file; the number added, 0 when it holds none (error set).
 Integer AddFontResourceExW(const Char* FileName, Cardinal Flags, Pointer Reserved);
 // The fonts held in memory (copied); a handle, nil when the bytes are no font
-// (error ERROR_INVALID_DATA). Such fonts are not enumerated.
+// (error ERROR_INVALID_DATA). Such fonts are not enumerated. Bytes added before
+// are not added again (the earlier handle is answered).
 Pointer AddFontMemResourceEx(const void* Data, Cardinal Size, Pointer Reserved, Cardinal* NumFonts);
+// Removes fonts added from memory; false for a handle that is not one.
+bool RemoveFontMemResourceEx(Pointer Handle);
 
 // ---- Font enumeration --------------------------------------------------------------------
 

@@ -181,7 +181,16 @@ TEST(MetaCanvasGDI, FontCollectionAddsProcessFonts) {
         TFileStream seac(u"tests/fixtures/fonts/seac.otf", fmOpenRead);
         seac.SetPosition(100);  // read whole from the start all the same
         fc->AddFontStream(u"any name", &seac);
-        std::exit(GdiFont(u"Seac Test", 21)->RealName == u"Seac Test" ? 0 : 5);
+        if (GdiFont(u"Seac Test", 21)->RealName != u"Seac Test") std::exit(5);
+        // The same bytes again are the same fonts; removed, the family is gone.
+        TBytes bytes(size_t(seac.Size()));
+        seac.SetPosition(0);
+        seac.ReadBuffer(bytes.data(), Int64(bytes.size()));
+        Cardinal n = 0;
+        Pointer h = AddFontMemResourceEx(bytes.data(), Cardinal(bytes.size()), nullptr, &n);
+        if (!h || n != 1 || AddFontMemResourceEx(bytes.data(), Cardinal(bytes.size()), nullptr, &n) != h) std::exit(6);
+        if (!RemoveFontMemResourceEx(h) || RemoveFontMemResourceEx(h)) std::exit(7);
+        std::exit(GdiFont(u"Seac Test", 22)->RealName == u"Seac Test" ? 8 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }
