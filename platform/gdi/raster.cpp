@@ -555,6 +555,10 @@ bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
     cairo_pattern_destroy(pat);
     return false;
   }
+  // The pattern's matrix starts from device space; a source takes the user space
+  // in effect when it is set, which on a context lent with a transform (a device
+  // context's world transform) would apply that transform twice.
+  cairo_identity_matrix(c);
   cairo_set_source(c, pat);
   cairo_pattern_destroy(pat);
   return true;
