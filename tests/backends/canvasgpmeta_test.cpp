@@ -328,3 +328,45 @@ TEST(CanvasGPMeta, PlainRecordsAloneDrawThePage) {
   EXPECT_NE(s->Pixel(232, 132), 0xFFFFFFFFu);
   EXPECT_EQ(s->Pixel(232, 132) >> 24, 0xFFu);
 }
+
+// Text in a document's own font (a family nobody installed) replays in that
+// font, not in the installed face standing in for the name.
+TEST(CanvasGPMeta, DocumentFontsReplayInTheirOwnFace) {
+  std::unique_ptr<THtFontCollection> fonts(THtCanvasGP::ClassInfo().CreateFontCollection());
+  TFileStream seac(u"tests/fixtures/fonts/seac.otf", fmOpenRead);
+  fonts->AddFontStream(u"Seac Test", &seac);
+  THtFont* font = fonts->GetFont(u"Seac Test", 60, {}, {});
+  ASSERT_TRUE(font);
+  THtTextStyle st;
+  st.Color = 0xFF000000;
+  const auto inkOf = [](auto Pixel) {
+    TRect r{1000, 1000, -1, -1};
+    for (Integer y = 0; y < 200; ++y)
+      for (Integer x = 0; x < 400; ++x)
+        if (Pixel(x, y) != 0xFFFFFFFFu)
+          r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
+    return r;
+  };
+  TGPMetaScene ref(400, 200);
+  ref.Begin();
+  ref.Canvas.DrawString(u"AAA", {20, 20, 380, 180}, font, st, 1, -1);
+  ref.Canvas.EndScene();
+  THtCanvasGPMeta c;
+  c.BeginPaging(210, 297, 96);
+  THtCanvasScene s;
+  s.Init(nullptr, {0, 0, c.PageWidthPixels(), c.PageHeightPixels()});
+  c.BeginScene(s);
+  std::unique_ptr<THtBrush> white(c.CanvasClass()->BrushClass()->Create(0xFFFFFFFF));
+  c.FillRectangle(white.get(), 0, 0, 400, 200);
+  c.DrawString(u"AAA", {20, 20, 380, 180}, font, st, 1, -1);
+  c.EndScene();
+  c.EndPaging();
+  std::unique_ptr<THtImage> img(c.GetPage(0)->AsImage(0, 0));
+  auto* gp = dynamic_cast<THtImageGP*>(img.get());
+  ASSERT_TRUE(gp && gp->GPImage());
+  TRasterSurface* page = gp->GPImage()->Surface();
+  page->Flush();
+  const TRect want = inkOf([&](Integer X, Integer Y) { return ref.Pixel(X, Y); });
+  ASSERT_LE(want.Left, want.Right);
+  EXPECT_EQ(inkOf([&](Integer X, Integer Y) { return page->Pixel(X, Y); }), want);
+}
