@@ -499,11 +499,12 @@ void GpMetafileRecorder::Text(const GpRecordState& S, const GpRecordText& T, con
 
 const std::vector<IPtr<TRasterFontSet>>& GpMetafileRecorder::FontSets() const { return F->FontSets; }
 
-TBytes GpMetafileRecorder::Finish() {
+// O's records closed by the end record and headed by the file header.
+static TBytes CompleteMetafile(GpEmfWriter& o, Integer Width, Integer Height, Integer DPI) {
   GpEmfWriter h;
   const size_t at = h.Begin(EMR_HEADER);
-  const double mmW = F->Width * 25.4 / F->DPI, mmH = F->Height * 25.4 / F->DPI;
-  h.Bounds({0, 0, double(std::max(0, F->Width - 1)), double(std::max(0, F->Height - 1))});
+  const double mmW = Width * 25.4 / DPI, mmH = Height * 25.4 / DPI;
+  h.Bounds({0, 0, double(std::max(0, Width - 1)), double(std::max(0, Height - 1))});
   h.I32(0);
   h.I32(0);
   h.I32(ClampToInt32(mmW * 100));
@@ -517,8 +518,8 @@ TBytes GpMetafileRecorder::Finish() {
   h.U32(0);  // no description
   h.U32(0);
   h.U32(0);  // no palette
-  h.I32(F->Width);
-  h.I32(F->Height);
+  h.I32(Width);
+  h.I32(Height);
   h.I32(std::max(1, ClampToInt32(mmW)));
   h.I32(std::max(1, ClampToInt32(mmH)));
   h.U32(0);  // no pixel format
@@ -527,16 +528,11 @@ TBytes GpMetafileRecorder::Finish() {
   h.I32(ClampToInt32(mmW * 1000));
   h.I32(ClampToInt32(mmH * 1000));
   h.End(at);
-  GpEmfWriter& o = F->Out;
-  if (!F->Finished) {
-    const size_t eof = o.Begin(EMR_EOF);
-    o.U32(0);
-    o.U32(16);
-    o.U32(20);
-    o.End(eof);
-    F->Finished = true;
-  }
-  if (o.B.size() < size_t(EMR_HEADER_SIZE)) return {};  // finished before
+  const size_t eof = o.Begin(EMR_EOF);
+  o.U32(0);
+  o.U32(16);
+  o.U32(20);
+  o.End(eof);
   std::memcpy(o.B.data(), h.B.data(), EMR_HEADER_SIZE);
   const Cardinal total = Cardinal(o.B.size()), records = o.Count + 1;
   for (int i = 0; i < 4; ++i) {
@@ -546,6 +542,18 @@ TBytes GpMetafileRecorder::Finish() {
   TBytes result(std::move(o.B));
   o.B.clear();
   return result;
+}
+
+TBytes GpMetafileRecorder::Finish() {
+  if (F->Finished || F->Out.B.size() < size_t(EMR_HEADER_SIZE)) return {};
+  F->Finished = true;
+  return CompleteMetafile(F->Out, F->Width, F->Height, F->DPI);
+}
+
+TBytes GpMetafileRecorder::Snapshot() const {
+  if (F->Finished || F->Out.B.size() < size_t(EMR_HEADER_SIZE)) return {};
+  GpEmfWriter copy = F->Out;
+  return CompleteMetafile(copy, F->Width, F->Height, F->DPI);
 }
 
 // ---- Reading ------------------------------------------------------------------------------

@@ -63,6 +63,8 @@ class GpMetafileRecorder {
   // The finished metafile file bytes (header, records, end record), once; the
   // recorder records nothing afterwards (and a second call answers nothing).
   TBytes Finish();
+  // The metafile as recorded so far, the recording going on; empty once finished.
+  TBytes Snapshot() const;
   // The sets of faces text was recorded in other than the installed fonts (a
   // document's own fonts): the file names only the family, so a player in this
   // process is given them to find it.

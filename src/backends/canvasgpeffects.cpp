@@ -11,6 +11,7 @@
 #include "draw/page.h"
 #include "gdi/devicecontext.h"
 #include "gdi/raster.h"
+#include "gdiplus/gpmetafile.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
 #include "vcl/themes.h"
@@ -175,6 +176,7 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
 
 void THtCanvasGP::BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) {
   if (!G || !Canvas || !Canvas->Handle() || !BorderPath || !FiniteRectGP(R) || !std::isfinite(BlurRadius)) return;
+  GpMetafileRecorder* recorder = G->Recording() ? GpMetafileRecorder::OfDC(Canvas->Handle()) : nullptr;
   const Single radius = std::clamp(BlurRadius, 0.f, kMaxShadowBlurGP);
   const double grow = std::round(2.0 * radius);
   // Cut to the scene's clip and the blur's reach beyond it: there are no pixels
@@ -191,17 +193,35 @@ void THtCanvasGP::BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadi
   if (!bdx || !bdx->Bitmap) return;
   TBitmap* B = bdx->Bitmap.get();
   B->SetPixelFormat(pf32bit);
-  hb->CopyFromCanvas(Canvas, I);
+  if (recorder) {
+    // A recorded page has no pixels: what is recorded so far is drawn into the
+    // bitmap (a document's own fonts kept).
+    const TBytes sofar = recorder->Snapshot();
+    std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(B->Canvas().Handle())));
+    GpPlayMetafile(sofar.data(), sofar.size(), *c, TRasterMatrix::Translation(-I.Left, -I.Top),
+                   &recorder->FontSets());
+  } else {
+    hb->CopyFromCanvas(Canvas, I);
+  }
   BlurBitmap(B, {0, 0, I.Width(), I.Height()}, radius, 0, 10000, true);
   BorderPath->SetFillModeWinding(false);
   BorderPath->AddRectangle(Single(I.Left), Single(I.Top), Single(I.Width()), Single(I.Height()));
-  SetBitmapAlpha(B, 255);
+  // A recording's unpainted paper stays transparent, not black.
+  if (!recorder) SetBitmapAlpha(B, 255);
   {
     const std::unique_ptr<GpGraphics> g = GpGraphics::FromHDC(B->Canvas().Handle());
     g->TranslateTransform(Single(-I.Left), Single(-I.Top));
     g->SetCompositingMode(CompositingModeSourceCopy);
     std::unique_ptr<THtPathGP> tmp;
     g->FillPath(GpSolidBrush(0x00FFFFFF), PathGP(BorderPath, tmp)->Path);
+  }
+  if (recorder) {
+    // Through the graphics object, so that the recording takes it, in page pixels.
+    const GpMatrix world = G->Transform();
+    G->ResetTransform();
+    DrawBitmap32(B, Single(I.Left), Single(I.Top), Single(I.Width()), Single(I.Height()));
+    G->SetTransform(world);
+    return;
   }
   hb->DrawOnCanvas(Canvas, TRectF{Single(I.Left), Single(I.Top), Single(I.Right), Single(I.Bottom)}, 255, true);
 }

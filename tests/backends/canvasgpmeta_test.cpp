@@ -370,3 +370,41 @@ TEST(CanvasGPMeta, DocumentFontsReplayInTheirOwnFace) {
   ASSERT_LE(want.Left, want.Right);
   EXPECT_EQ(inkOf([&](Integer X, Integer Y) { return page->Pixel(X, Y); }), want);
 }
+
+// Backdrop blur on a recorded page blurs what the page holds so far (a page has
+// no pixels to read): the page image shows it as the screen canvas does.
+TEST(CanvasGPMeta, BlurRectOnARecordedPage) {
+  const auto paint = [](THtCanvas& C) {
+    std::unique_ptr<THtBrush> white(C.CanvasClass()->BrushClass()->Create(0xFFFFFFFF));
+    std::unique_ptr<THtBrush> black(C.CanvasClass()->BrushClass()->Create(0xFF000000));
+    C.FillRectangle(white.get(), 0, 0, 100, 100);
+    C.FillRectangle(black.get(), 0, 0, 50, 100);
+    std::unique_ptr<THtPath> border(C.CanvasClass()->PathClass()->Create(false));
+    border->AddRectangle(40, 40, 20, 20);
+    C.BlurRect({30, 30, 70, 70}, border.get(), 4);
+  };
+  TGPMetaScene ref(100, 100);
+  ref.Begin();
+  paint(ref.Canvas);
+  ref.Canvas.EndScene();
+  THtCanvasGPMeta c;
+  c.BeginPaging(210, 297, 96);
+  THtCanvasScene s;
+  s.Init(nullptr, {0, 0, c.PageWidthPixels(), c.PageHeightPixels()});
+  c.BeginScene(s);
+  paint(c);
+  c.EndScene();
+  c.EndPaging();
+  std::unique_ptr<THtImage> img(c.GetPage(0)->AsImage(0, 0));
+  auto* gp = dynamic_cast<THtImageGP*>(img.get());
+  ASSERT_TRUE(gp && gp->GPImage());
+  TRasterSurface* page = gp->GPImage()->Surface();
+  page->Flush();
+  // The soft edge inside the border, the sharp one outside it.
+  const Integer soft = Integer((page->Pixel(49, 50) >> 16) & 0xFF);
+  EXPECT_GT(soft, 20);
+  EXPECT_NEAR(soft, Integer((ref.Pixel(49, 50) >> 16) & 0xFF), 4);
+  EXPECT_NEAR(Integer((page->Pixel(52, 50) >> 16) & 0xFF), Integer((ref.Pixel(52, 50) >> 16) & 0xFF), 4);
+  EXPECT_EQ(page->Pixel(49, 35), 0xFF000000u);
+  EXPECT_EQ(page->Pixel(50, 35), 0xFFFFFFFFu);
+}
