@@ -181,18 +181,12 @@ void THtCanvasGDI::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
 
 void THtCanvasGDI::BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) {
   HDC dc = DC();
-  if (!dc || !BorderPath || !FiniteRectGDI(R) || !std::isfinite(BlurRadius)) return;
-  const Single radius = std::clamp(BlurRadius, 0.f, kMaxShadowBlurGDI);
-  const double grow = std::round(2.0 * radius);
+  if (!dc || !BorderPath) return;
   // Cut to the scene's clip and the blur's reach beyond it: there are no pixels
   // to read or write further out.
-  const TRect& c = ClipRect();
-  const double l = std::max(std::round(double(R.Left)) - grow, double(c.Left) - grow);
-  const double t = std::max(std::round(double(R.Top)) - grow, double(c.Top) - grow);
-  const double r = std::min(std::round(double(R.Right)) + grow, double(c.Right) + grow);
-  const double b = std::min(std::round(double(R.Bottom)) + grow, double(c.Bottom) + grow);
-  if (!(l < r) || !(t < b) || !BitmapFitsGDI(r - l, b - t)) return;
-  const TRect I{Integer(l), Integer(t), Integer(r), Integer(b)};
+  Single radius = BlurRadius;
+  TRect I;
+  if (!BackdropBlurArea(R, ClipRect(), radius, I) || !BitmapFitsGDI(I.Width(), I.Height())) return;
   std::unique_ptr<THtBitmap> hb(CanvasClass()->BitmapClass()->Create(I.Width(), I.Height(), true));
   auto* bg = dynamic_cast<THtBitmapGDI*>(hb.get());
   if (!bg || !bg->Bitmap) return;

@@ -175,19 +175,13 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
 // ---- Backdrop blur -------------------------------------------------------------------------
 
 void THtCanvasGP::BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) {
-  if (!G || !Canvas || !Canvas->Handle() || !BorderPath || !FiniteRectGP(R) || !std::isfinite(BlurRadius)) return;
+  if (!G || !Canvas || !Canvas->Handle() || !BorderPath) return;
   GpMetafileRecorder* recorder = G->Recording() ? GpMetafileRecorder::OfDC(Canvas->Handle()) : nullptr;
-  const Single radius = std::clamp(BlurRadius, 0.f, kMaxShadowBlurGP);
-  const double grow = std::round(2.0 * radius);
   // Cut to the scene's clip and the blur's reach beyond it: there are no pixels
   // to read or write further out.
-  const TRect& c = ClipRect();
-  const double l = std::max(std::round(double(R.Left)) - grow, double(c.Left) - grow);
-  const double t = std::max(std::round(double(R.Top)) - grow, double(c.Top) - grow);
-  const double r = std::min(std::round(double(R.Right)) + grow, double(c.Right) + grow);
-  const double b = std::min(std::round(double(R.Bottom)) + grow, double(c.Bottom) + grow);
-  if (!(l < r) || !(t < b) || !BitmapFitsGP(r - l, b - t)) return;
-  const TRect I{Integer(l), Integer(t), Integer(r), Integer(b)};
+  Single radius = BlurRadius;
+  TRect I;
+  if (!BackdropBlurArea(R, ClipRect(), radius, I) || !BitmapFitsGP(I.Width(), I.Height())) return;
   std::unique_ptr<THtBitmap> hb(CanvasClass()->BitmapClass()->Create(I.Width(), I.Height(), true));
   auto* bdx = dynamic_cast<THtBitmapDX*>(hb.get());
   if (!bdx || !bdx->Bitmap) return;
