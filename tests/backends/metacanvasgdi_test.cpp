@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "backends/canvasgdi.h"
 #include "backends/fontgdi.h"
 #include "dxscene.h"
 #include "gdi/gdifonts.h"
 #include "rtl/streams.h"
+#include "rtl/unicode.h"
 #include "vclimages/graphicimages.h"
 
 namespace {
@@ -193,4 +196,48 @@ TEST(MetaCanvasGDI, FontCollectionAddsProcessFonts) {
         std::exit(GdiFont(u"Seac Test", 22)->RealName == u"Seac Test" ? 8 : 0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Extents and glyph placement against hb-shape's advances rounded per glyph
+// (tests/fixtures/backends/gdi_glyph_advances.txt, made by
+// tools/golden/gdi_glyph_advances.py): words of two faces at three sizes.
+TEST(MetaCanvasGDI, ExtentsAreHbShapeAdvancesRoundedPerGlyph) {
+  std::ifstream in("tests/fixtures/backends/gdi_glyph_advances.txt");
+  ASSERT_TRUE(in);
+  std::string line;
+  Integer rows = 0, off = 0;
+  std::string worst;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ls(line);
+    std::string family, word;
+    Integer size = 0, sum = 0, glyphs = 0;
+    std::getline(ls, family, '\t');
+    ls >> size >> sum >> glyphs;
+    ls.ignore(1);
+    std::getline(ls, word);
+    THtFontGDI* f = GdiFont(UTF8ToString(family), Single(size));
+    ASSERT_TRUE(f);
+    f->SelectInto();
+    const String w = UTF8ToString(word);
+    TSize ext;
+    ASSERT_TRUE(GetTextExtentPoint32W(f->FFontDC, w.data(), Integer(w.size()), ext));
+    std::vector<Integer> dx(w.size());
+    std::vector<Char> g(w.size());
+    GCP_RESULTSW r;
+    r.lpDx = dx.data();
+    r.lpGlyphs = g.data();
+    r.nGlyphs = Cardinal(w.size());
+    GetCharacterPlacementW(f->FFontDC, w.data(), Integer(w.size()), 0, r, GCP_USEKERNING | GCP_LIGATE);
+    Integer placed = 0;
+    for (Cardinal i = 0; i < r.nGlyphs; ++i) placed += dx[i];
+    ++rows;
+    if (ext.cx != sum || placed != sum || Integer(r.nGlyphs) != glyphs) {
+      ++off;
+      worst = line + " -> extent " + std::to_string(ext.cx) + ", placed " + std::to_string(placed) + " in " +
+              std::to_string(r.nGlyphs);
+    }
+  }
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(off, 0) << worst;
 }
