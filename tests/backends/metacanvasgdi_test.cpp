@@ -97,8 +97,10 @@ TEST(MetaCanvasGDI, PrintModeTextKeepsTheWholeRun) {
   String big(1 << 20, u'x');
   big[7] = 0;
   big[9] = Char(0xDC00);  // unpaired
-  EXPECT_NO_THROW(RunInk(big, true, 200));
-  EXPECT_NO_THROW(RunInk(String(u"\x01\x02\t", 3), true));
+  for (const bool print : {true, false}) {
+    EXPECT_NO_THROW(RunInk(big, print, 200));
+    EXPECT_NO_THROW(RunInk(String(u"\x01\x02\t", 3), print));
+  }
 }
 
 // A page renders its metafile once, at the page's pixel size.

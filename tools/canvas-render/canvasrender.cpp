@@ -53,7 +53,8 @@ const char* kHelp =
     "writes OUT.pdf, OUT-N.png (each page's AsImage) and OUT-N.emf (AsMetaFileBytes)\n"
     "for the prefix OUT. --canvas gdimeta and dxmeta record them on the GDI-role and\n"
     "the default print canvas and print them to OUT.pdf with the print-to-file\n"
-    "printer (A4 paper); gdimeta also writes OUT-N.emf (the pages' metafiles).\n"
+    "printer (A4 paper); gdimeta also writes OUT-N.emf (the pages' metafiles);\n"
+    "gpprint prints the GDI+-role print canvas's pages the same way.\n"
     "\n"
     "Canvas operations (coordinates in user units, PATH is SVG path data):\n"
     "  rect BRUSH X Y W H | roundrect BRUSH X Y W H RX RY | ellipse BRUSH X Y W H\n"
@@ -763,6 +764,7 @@ static void RecordPages(std::istream& In, const std::string& Prefix, const std::
   std::unique_ptr<THtCanvas> owned(Kind == "gdimeta"  ? THtMetaCanvasGDI::ClassInfo().Create()
                                    : Kind == "dxmeta" ? THtMetaCanvasDX::ClassInfo().Create()
                                                       : new THtCanvasGPMeta);
+  // gpprint: the GDI+-role print canvas's pages printed rather than saved as PDF.
   THtCanvas& canvas = *owned;
   canvas.BeginPaging(210, 297, 96);
   std::string line;
@@ -839,9 +841,9 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--canvas" && i + 1 < args.size()) {
       const std::string c = args[++i];
       if (c != "dx" && c != "gp" && c != "gdi" && c != "gdi-nogp" && c != "gpmeta" && c != "gdimeta" &&
-          c != "dxmeta")
-        Fail("--canvas wants dx, gp, gdi, gdi-nogp, gpmeta, gdimeta or dxmeta");
-      metaKind = c.size() > 4 && c.compare(c.size() - 4, 4, "meta") == 0 ? c : "";
+          c != "dxmeta" && c != "gpprint")
+        Fail("--canvas wants dx, gp, gdi, gdi-nogp, gpmeta, gdimeta, dxmeta or gpprint");
+      metaKind = (c.size() > 4 && c.compare(c.size() - 4, 4, "meta") == 0) || c == "gpprint" ? c : "";
       gpMeta = !metaKind.empty();
       gp = c == "gp";
       gdi = c == "gdi" || c == "gdi-nogp";

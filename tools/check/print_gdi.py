@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Printed pages of the GDI-role and the default print canvas against poppler,
-qpdf, emf2svg and rsvg-convert.
+"""Printed pages of the GDI-role, the default and the GDI+-role print canvas
+against poppler, qpdf, emf2svg and rsvg-convert.
 
 Five A4 pages (two of them landscape) with DejaVu and Liberation text, a
 picture, clips and a gradient are recorded by canvas-render --canvas gdimeta
@@ -9,6 +9,8 @@ through a print-mode GDI-role canvas). Checked for each:
   - pdfinfo -f 1 -l 5: 5 pages, 595 x 842 points, 842 x 595 for the landscape ones
     (a job per orientation: the files of each job are measured together);
   - pdftotext: every line of text of every page comes out;
+  - gpprint (the GDI+-role canvas's metafile pages printed) as well for the
+    above; its text is laid out unrounded, so the word check below is not its;
   - pdftotext -bbox: the words of every line, mapped back to CSS pixels by a
     scale and an offset fitted over the page (the printer shrinks the page to its
     printable width and moves it by its margins), start and end within
@@ -157,6 +159,8 @@ def check_kind(kind, out_dir, scene):
                 if line not in text.replace("\n", " ") and line not in text:
                     print("%s page %d: line missing: %s" % (kind, num, line))
                     fail = 1
+            if kind == "gpprint":
+                continue
             exp = expected_words(num)
             got = [(w[1], w[2]) for w in on]
             if len(got) != len(exp):
@@ -167,7 +171,8 @@ def check_kind(kind, out_dir, scene):
             for e, g in zip(exp, got):
                 for c, pdfx in ((e[0], g[0]), (e[1], g[1])):
                     worst = max(worst, abs((pdfx - b) / a - c))
-    print("%s: %d pages, word edges at most %.2f px off the screen canvas's" % (kind, n, worst))
+    print("%s: %d pages%s" % (kind, n, "" if kind == "gpprint" else
+                               ", word edges at most %.2f px off the screen canvas's" % worst))
     if n != len(TURNS) or worst > WORD_TOLERANCE:
         fail = 1
     if kind == "gdimeta" and shutil.which("emf2svg-conv"):
@@ -199,7 +204,7 @@ def main():
                 f.write("newpage %s\n" % t)
             f.write(page(i + 1) + "\n")
     fail = 0
-    for kind in ("gdimeta", "dxmeta"):
+    for kind in ("gdimeta", "dxmeta", "gpprint"):
         fail |= check_kind(kind, out_dir, scene)
     print("FAILED" if fail else "all checks passed")
     return fail
