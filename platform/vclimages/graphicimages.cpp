@@ -232,6 +232,8 @@ void TMetafile::SetBytes(TBytes ABytes) {
   }
 }
 
+void TMetafile::SetFontSets(std::vector<IPtr<TRasterFontSet>> Sets) { FFontSets = std::move(Sets); }
+
 TBytes TMetafile::TakeBytes() {
   FPixels.reset();
   return std::move(FBytes);

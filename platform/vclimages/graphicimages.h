@@ -131,7 +131,7 @@ class TMetafile : public TGraphic {
   TBytes TakeBytes();
   // A document's own fonts its text was recorded in (kept with new bytes): played
   // in this process, such text keeps its face.
-  void SetFontSets(std::vector<IPtr<TRasterFontSet>> Sets) { FFontSets = std::move(Sets); }
+  void SetFontSets(std::vector<IPtr<TRasterFontSet>> Sets);
   // Plays the records onto C, M mapping the metafile's pixels to C's user space.
   void Play(TRasterContext& C, const TRasterMatrix& M) const;
 
