@@ -431,7 +431,8 @@ void TRasterFont::ShapeInFace(const Char* Text, Integer Length, bool RTL, TRaste
   hb_buffer_t* buf = hb_buffer_create();
   // Unpaired surrogates become the replacement character, as in layouts.
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text), Length, 0, Length);
-  hb_buffer_set_direction(buf, RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  // Without RTL the script decides: a run of Hebrew comes out right to left.
+  if (RTL) hb_buffer_set_direction(buf, HB_DIRECTION_RTL);
   hb_buffer_guess_segment_properties(buf);
   hb_shape(hb, buf, nullptr, 0);
   unsigned n = 0;

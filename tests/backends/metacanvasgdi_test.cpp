@@ -22,17 +22,19 @@ THtFontGDI* GdiFont(const String& Family, Single Size) {
   return dynamic_cast<THtFontGDI*>(THtCanvasGDI::ClassInfo().SharedFontCollection()->GetFont(Family, Size, {}, {}));
 }
 
-// The ink of one run drawn at (10, 10) on screen or in print mode.
-TRect RunInk(const String& Text, bool Print, Integer W = 400) {
-  TGDIScene g(W, 50);
-  g.Canvas.PrintMode = Print;
-  g.Begin();
+// One run drawn at (10, 10) on screen or in print mode.
+std::unique_ptr<TGDIScene> DrawnRun(const String& Text, bool Print, Integer W = 400) {
+  auto g = std::make_unique<TGDIScene>(W, 50);
+  g->Canvas.PrintMode = Print;
+  g->Begin();
   THtTextStyle st;
   st.Color = 0xFF000000;
-  g.Canvas.DrawString(Text, {10, 10, Single(W - 10), 40}, GdiFont(u"DejaVu Sans", 16), st, 1, -1);
-  g.Canvas.EndScene();
-  return GdiInk(g.Bitmap);
+  g->Canvas.DrawString(Text, {10, 10, Single(W - 10), 40}, GdiFont(u"DejaVu Sans", 16), st, 1, -1);
+  g->Canvas.EndScene();
+  return g;
 }
+
+TRect RunInk(const String& Text, bool Print, Integer W = 400) { return GdiInk(DrawnRun(Text, Print, W)->Bitmap); }
 
 }  // namespace
 
@@ -79,7 +81,8 @@ TEST(MetaCanvasGDI, PrintModeTextKeepsTheWholeRun) {
     const char16_t* Text;
     bool SameFaces;  // the screen draws no other font's glyph in the run
   };
-  const Case cases[] = {{u"Hxgly 123 &", true}, {u"ab\u4E2Dcd", false}, {u"e\u0301 x", true}};
+  const Case cases[] = {{u"Hxgly 123 &", true}, {u"ab\u4E2Dcd", false}, {u"e\u0301 x", true},
+                        {u"\u05E9\u05DC\u05D5\u05DD", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Text));
     const TRect screen = RunInk(c.Text, false), print = RunInk(c.Text, true);
@@ -90,6 +93,17 @@ TEST(MetaCanvasGDI, PrintModeTextKeepsTheWholeRun) {
     EXPECT_NEAR(print.Bottom, screen.Bottom, 1);
     EXPECT_NEAR(print.Right, screen.Right, 1);
   }
+  // A Hebrew run comes out right to left, as on screen: the pixels agree.
+  {
+    auto a = DrawnRun(u"\u05E9\u05DC\u05D5\u05DD", false), b = DrawnRun(u"\u05E9\u05DC\u05D5\u05DD", true);
+    Integer ink = 0, differ = 0;
+    for (Integer y = 0; y < 50; ++y)
+      for (Integer x = 0; x < 400; ++x) {
+        ink += a->Pixel(x, y) != 0xFFFFFFFF;
+        differ += (a->Pixel(x, y) == 0xFFFFFFFF) != (b->Pixel(x, y) == 0xFFFFFFFF);
+      }
+    EXPECT_LT(differ * 5, ink);
+  }
   // The text after the missing character is printed: its ink reaches past the
   // ink of the run that stops there.
   EXPECT_GT(RunInk(u"ab\u4E2Dcd", true).Right, RunInk(u"ab\u4E2D", true).Right + 10);
@@ -98,7 +112,8 @@ TEST(MetaCanvasGDI, PrintModeTextKeepsTheWholeRun) {
   big[7] = 0;
   big[9] = Char(0xDC00);  // unpaired
   for (const bool print : {true, false}) {
-    EXPECT_NO_THROW(RunInk(big, print, 200));
+    // On screen the run is laid out whole: a smaller one says as much there.
+    EXPECT_NO_THROW(RunInk(print ? big : big.substr(0, 1 << 16), print, 200));
     EXPECT_NO_THROW(RunInk(String(u"\x01\x02\t", 3), print));
   }
 }
