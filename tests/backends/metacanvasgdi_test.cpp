@@ -172,12 +172,13 @@ TEST(MetaCanvasGDI, PrinterScale) {
 // silence, bytes that are no font raise the OS error, and a family from a stream
 // becomes usable by name. Run apart: the fonts stay for the rest of the process.
 TEST(MetaCanvasGDI, FontCollectionAddsProcessFonts) {
-  // A fresh process: forking this one, which runs the text layer's threads, is not safe.
+  // A fresh process: forking this one, which runs the text layer's threads, is not
+  // safe. It ends at once (no exit handlers): the font libraries' caches stay.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         THtFontCollection* fc = THtCanvasGDI::ClassInfo().SharedFontCollection();
-        if (!dynamic_cast<THtGDIFontCollection*>(fc)) std::exit(1);
+        if (!dynamic_cast<THtGDIFontCollection*>(fc)) std::_Exit(1);
         fc->AddFontFile(u"x", u"/nonexistent/font.ttf");
         fc->AddFontFile(u"x", u"tests/fixtures/images/grey8.png");
         TBytesStream png;
@@ -189,28 +190,28 @@ TEST(MetaCanvasGDI, FontCollectionAddsProcessFonts) {
         } catch (const EOSError&) {
           raised = true;
         }
-        if (!raised) std::exit(2);
+        if (!raised) std::_Exit(2);
         TBytesStream cut;
         cut.WriteBuffer("\0\1\0\0\0\4", 6);
         try {
           fc->AddFontStream(u"x", &cut);
-          std::exit(3);
+          std::_Exit(3);
         } catch (const EOSError&) {
         }
-        if (GdiFont(u"Seac Test", 20)->RealName == u"Seac Test") std::exit(4);
+        if (GdiFont(u"Seac Test", 20)->RealName == u"Seac Test") std::_Exit(4);
         TFileStream seac(u"tests/fixtures/fonts/seac.otf", fmOpenRead);
         seac.SetPosition(100);  // read whole from the start all the same
         fc->AddFontStream(u"any name", &seac);
-        if (GdiFont(u"Seac Test", 21)->RealName != u"Seac Test") std::exit(5);
+        if (GdiFont(u"Seac Test", 21)->RealName != u"Seac Test") std::_Exit(5);
         // The same bytes again are the same fonts; removed, the family is gone.
         TBytes bytes(size_t(seac.Size()));
         seac.SetPosition(0);
         seac.ReadBuffer(bytes.data(), Int64(bytes.size()));
         Cardinal n = 0;
         Pointer h = AddFontMemResourceEx(bytes.data(), Cardinal(bytes.size()), nullptr, &n);
-        if (!h || n != 1 || AddFontMemResourceEx(bytes.data(), Cardinal(bytes.size()), nullptr, &n) != h) std::exit(6);
-        if (!RemoveFontMemResourceEx(h) || RemoveFontMemResourceEx(h)) std::exit(7);
-        std::exit(GdiFont(u"Seac Test", 22)->RealName == u"Seac Test" ? 8 : 0);
+        if (!h || n != 1 || AddFontMemResourceEx(bytes.data(), Cardinal(bytes.size()), nullptr, &n) != h) std::_Exit(6);
+        if (!RemoveFontMemResourceEx(h) || RemoveFontMemResourceEx(h)) std::_Exit(7);
+        std::_Exit(GdiFont(u"Seac Test", 22)->RealName == u"Seac Test" ? 8 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }
