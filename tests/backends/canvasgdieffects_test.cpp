@@ -47,23 +47,8 @@ TEST(CanvasGDIEffects, ShadowsFollowTheDefaultCanvas) {
   struct Case {
     Single Blur, Radius;
   };
-  for (const Case& k : {Case{0, 0}, Case{3, 0}, Case{10, 0}, Case{20, 0}, Case{6, 12}}) {
-    TGDIEffects g(200, 160);
-    TScene d(200, 160);
-    g.Begin();
-    d.Begin();
-    g.Canvas.DrawShadow(nullptr, GdiShadow({40, 40, 120, 110}, 6, k.Blur, k.Radius));
-    d.Canvas.DrawShadow(nullptr, GdiShadow({40, 40, 120, 110}, 6, k.Blur, k.Radius));
-    g.Canvas.EndScene();
-    d.Canvas.EndScene();
-    Integer worst = 0;
-    // Outside the element's box: the default canvas leaves no shadow under it.
-    for (Integer x = 120; x < 200; ++x)
-      worst = std::max(worst, std::abs(RedOf(g.Pixel(x, 80)) - RedOf(d.Pixel(x, 80))));
-    for (Integer y = 110; y < 160; ++y)
-      worst = std::max(worst, std::abs(RedOf(g.Pixel(80, y)) - RedOf(d.Pixel(80, y))));
-    EXPECT_LE(worst, 8) << k.Blur << " " << k.Radius;
-  }
+  for (const Case& k : {Case{0, 0}, Case{3, 0}, Case{10, 0}, Case{20, 0}, Case{6, 12}})
+    EXPECT_LE(ShadowBandDifference<THtCanvasGDI>(k.Blur, k.Radius), 8) << k.Blur << " " << k.Radius;
 }
 
 // A path's shadow is blended like the box's, leaves no open path bracket, and
