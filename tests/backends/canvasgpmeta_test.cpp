@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "backends/canvasgpmeta.h"
@@ -329,6 +330,31 @@ TEST(CanvasGPMeta, PlainRecordsAloneDrawThePage) {
   EXPECT_EQ(s->Pixel(232, 132) >> 24, 0xFFu);
 }
 
+namespace {
+
+// One A4 page recorded by the print canvas with Paint in its scene, as its image.
+std::unique_ptr<THtImage> OnePageImage(const std::function<void(THtCanvas&)>& Paint) {
+  THtCanvasGPMeta c;
+  c.BeginPaging(210, 297, 96);
+  THtCanvasScene s;
+  s.Init(nullptr, {0, 0, c.PageWidthPixels(), c.PageHeightPixels()});
+  c.BeginScene(s);
+  Paint(c);
+  c.EndScene();
+  c.EndPaging();
+  return std::unique_ptr<THtImage>(c.GetPage(0)->AsImage(0, 0));
+}
+
+// The pixels of a page image (nil when it has none).
+TRasterSurface* ImageSurface(THtImage* Image) {
+  auto* gp = dynamic_cast<THtImageGP*>(Image);
+  if (!gp || !gp->GPImage() || !gp->GPImage()->Surface()) return nullptr;
+  gp->GPImage()->Surface()->Flush();
+  return gp->GPImage()->Surface();
+}
+
+}  // namespace
+
 // Text in a document's own font (a family nobody installed) replays in that
 // font, not in the installed face standing in for the name.
 TEST(CanvasGPMeta, DocumentFontsReplayInTheirOwnFace) {
@@ -351,21 +377,13 @@ TEST(CanvasGPMeta, DocumentFontsReplayInTheirOwnFace) {
   ref.Begin();
   ref.Canvas.DrawString(u"AAA", {20, 20, 380, 180}, font, st, 1, -1);
   ref.Canvas.EndScene();
-  THtCanvasGPMeta c;
-  c.BeginPaging(210, 297, 96);
-  THtCanvasScene s;
-  s.Init(nullptr, {0, 0, c.PageWidthPixels(), c.PageHeightPixels()});
-  c.BeginScene(s);
-  std::unique_ptr<THtBrush> white(c.CanvasClass()->BrushClass()->Create(0xFFFFFFFF));
-  c.FillRectangle(white.get(), 0, 0, 400, 200);
-  c.DrawString(u"AAA", {20, 20, 380, 180}, font, st, 1, -1);
-  c.EndScene();
-  c.EndPaging();
-  std::unique_ptr<THtImage> img(c.GetPage(0)->AsImage(0, 0));
-  auto* gp = dynamic_cast<THtImageGP*>(img.get());
-  ASSERT_TRUE(gp && gp->GPImage());
-  TRasterSurface* page = gp->GPImage()->Surface();
-  page->Flush();
+  std::unique_ptr<THtImage> img = OnePageImage([&](THtCanvas& C) {
+    std::unique_ptr<THtBrush> white(C.CanvasClass()->BrushClass()->Create(0xFFFFFFFF));
+    C.FillRectangle(white.get(), 0, 0, 400, 200);
+    C.DrawString(u"AAA", {20, 20, 380, 180}, font, st, 1, -1);
+  });
+  TRasterSurface* page = ImageSurface(img.get());
+  ASSERT_TRUE(page);
   const TRect want = inkOf([&](Integer X, Integer Y) { return ref.Pixel(X, Y); });
   ASSERT_LE(want.Left, want.Right);
   EXPECT_EQ(inkOf([&](Integer X, Integer Y) { return page->Pixel(X, Y); }), want);
@@ -387,19 +405,9 @@ TEST(CanvasGPMeta, BlurRectOnARecordedPage) {
   ref.Begin();
   paint(ref.Canvas);
   ref.Canvas.EndScene();
-  THtCanvasGPMeta c;
-  c.BeginPaging(210, 297, 96);
-  THtCanvasScene s;
-  s.Init(nullptr, {0, 0, c.PageWidthPixels(), c.PageHeightPixels()});
-  c.BeginScene(s);
-  paint(c);
-  c.EndScene();
-  c.EndPaging();
-  std::unique_ptr<THtImage> img(c.GetPage(0)->AsImage(0, 0));
-  auto* gp = dynamic_cast<THtImageGP*>(img.get());
-  ASSERT_TRUE(gp && gp->GPImage());
-  TRasterSurface* page = gp->GPImage()->Surface();
-  page->Flush();
+  std::unique_ptr<THtImage> img = OnePageImage(paint);
+  TRasterSurface* page = ImageSurface(img.get());
+  ASSERT_TRUE(page);
   // The soft edge inside the border, the sharp one outside it.
   const Integer soft = Integer((page->Pixel(49, 50) >> 16) & 0xFF);
   EXPECT_GT(soft, 20);
