@@ -75,7 +75,7 @@ Single PrinterPageScale(Integer LogPixelsX, Integer HorzSizeMM, Integer Physical
 
 bool THtMetaCanvasGDI::Print(TObject* PrintDialog, const String& Title) {
   return PrintCanvasPages(this, PrintDialog, Title, [](THtPage* Page, TPrinter* APrinter) {
-    if (auto* meta = dynamic_cast<THtPageMeta*>(Page)) PlayOnPrinter(meta->Meta, APrinter);
+    if (auto* meta = dynamic_cast<THtPageMeta*>(Page)) PlayOnPrinter(meta->Meta, APrinter, true);
   });
 }
 

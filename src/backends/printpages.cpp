@@ -66,7 +66,7 @@ bool PrintCanvasPages(THtCanvas* Canvas, TObject* PrintDialog, const String& Tit
   return result;
 }
 
-void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter) {
+void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter, bool FitPrintableWidth) {
   if (!AMeta || !APrinter->Printing()) return;
   TCanvas* target = APrinter->Canvas();
   const HDC dc = APrinter->Handle();
@@ -75,7 +75,8 @@ void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter) {
   canvas.AllowGDIP = false;
   canvas.PrintMode = true;
   canvas.SetFontCollection(canvas.CanvasClass()->SharedFontCollection());
+  const Integer dpi = GetDeviceCaps(dc, LOGPIXELSX);
   PlayOnCanvas(AMeta, canvas, target, target->ClipRect(),
-               PrinterPageScale(GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, HORZSIZE),
-                                GetDeviceCaps(dc, PHYSICALWIDTH)));
+               FitPrintableWidth ? PrinterPageScale(dpi, GetDeviceCaps(dc, HORZSIZE), GetDeviceCaps(dc, PHYSICALWIDTH))
+                                 : PrinterPageScale(dpi, 0, 0));
 }

@@ -20,5 +20,6 @@ bool PrintCanvasPages(THtCanvas* Canvas, TObject* PrintDialog, const String& Tit
 
 // Plays a recorded drawing with a print-mode GDI canvas (no GDI+, the shared GDI
 // fonts) onto the printer's current page: CSS pixels at 96 per inch scaled to
-// the printer's pixels, shrunk to its printable width.
-void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter);
+// the printer's pixels, and with FitPrintableWidth shrunk by the ratio of the
+// printable width to the paper width.
+void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter, bool FitPrintableWidth);
