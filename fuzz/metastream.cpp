@@ -99,9 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a printer's page plays it: text as glyphs, no GDI+.
     static TBitmap page;
     if (page.Width() == 0) page.SetSize(64, 64);
+    // Its fonts in a collection of their own, emptied as the other one is.
+    static std::unique_ptr<THtFontCollection> gdiFonts(THtCanvasGDI::ClassInfo().CreateFontCollection());
+    if (gdiFonts->Count > 256) gdiFonts.reset(THtCanvasGDI::ClassInfo().CreateFontCollection());
     THtCanvasGDI gdi;
     gdi.PrintMode = true;
     gdi.AllowGDIP = false;
+    gdi.SetFontCollection(gdiFonts.get());
     THtCanvasScene s;
     s.Init(&page.Canvas(), {0, 0, 64, 64});
     gdi.BeginScene(s);
