@@ -1,5 +1,7 @@
 // Untrusted font bytes as a document's font: added to a font collection of the
-// default canvas, matched, measured and drawn with a text of a few characters.
+// default canvas, matched, measured and drawn with a text of a few characters;
+// then added to the process as the GDI-role collection adds stream fonts,
+// measured and drawn by a print-mode GDI canvas, and removed again.
 // A damaged font must be refused or drawn from its bounded bytes; nothing may
 // crash, hang or read outside them.
 #include <cstddef>
@@ -8,7 +10,10 @@
 #include <memory>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgdi.h"
+#include "backends/fontgdi.h"
 #include "draw/draw_init.h"
+#include "gdi/gdifonts.h"
 #include "gdi/raster.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
@@ -17,6 +22,7 @@
 namespace {
 
 void Draw(const TBytes& Font, const String& Family, Single Height, THtFontStyles Style, const String& Text);
+void DrawGDI(const TBytes& Font, const String& Family, Single Height, THtFontStyles Style, const String& Text);
 
 }  // namespace
 
@@ -52,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < nchars; ++i) text += Char(data[5 + 2 * i] | data[6 + 2 * i] << 8);
   String family;
   for (size_t i = 0; i < nname; ++i) family += Char(data[5 + nchars * 2 + i]);
-  Draw(TBytes(data + at, data + size), family, height, style, text);
+  const TBytes font(data + at, data + size);
+  Draw(font, family, height, style, text);
+  DrawGDI(font, family, height, style, text);
   return 0;
 }
 
@@ -79,6 +87,35 @@ void Draw(const TBytes& Font, const String& Family, Single Height, THtFontStyles
   c.DrawTextObject(o.get(), {0, 0, 64, 32}, f);
   c.DrawTextObject(spaced.get(), {0, 0, 64, 32}, f);
   c.EndScene();
+}
+
+void DrawGDI(const TBytes& Font, const String& Family, Single Height, THtFontStyles Style, const String& Text) {
+  // The stream fonts of the GDI-role collection stay for the process; the fuzzer
+  // removes each again so that inputs do not pile up.
+  Cardinal n = 0;
+  Pointer added = Font.empty() ? nullptr : AddFontMemResourceEx(Font.data(), Cardinal(Font.size()), nullptr, &n);
+  {
+    static TBitmap bmp;
+    if (bmp.Width() == 0) bmp.SetSize(64, 32);
+    THtFontGDI f(nullptr, Family, Height, Style);
+    THtTextStyle ts;
+    ts.Color = 0xFF000000;
+    THtCanvasGDI::ClassInfo().MeasureString(Text, &f, ts, 1, 1, -1);
+    THtCanvasGDI c;
+    c.PrintMode = true;
+    c.AllowGDIP = false;
+    THtCanvasScene s;
+    s.Init(&bmp.Canvas(), {0, 0, 64, 32});
+    s.Scale = 2;
+    c.BeginScene(s);
+    try {
+      c.DrawString(Text, {0, 0, 64, 32}, &f, ts, 1, -1);
+    } catch (const EOSError&) {
+      // A failed GDI call raises the OS error.
+    }
+    c.EndScene();
+  }
+  if (added) RemoveFontMemResourceEx(added);
 }
 
 }  // namespace

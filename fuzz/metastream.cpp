@@ -1,5 +1,5 @@
 // Loads arbitrary bytes as a recorded drawing stream, replays it on a raster
-// canvas and saves it: counts and lengths that lie must be caught before they
+// canvas and on a print-mode GDI-role canvas over an image, and saves it: counts and lengths that lie must be caught before they
 // are believed, loading must stop at the first truncated record, and whatever
 // loads must draw and save. A saved stream loads back to the same records.
 #include <cmath>
@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "backends/canvasgdi.h"
 #include "draw/metalist.h"
 #include "gdi/raster.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
+#include "vcl/graphics.h"
 
 namespace {
 
@@ -93,6 +95,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzCanvas canvas;
   list.Play(&canvas, 0.5f);
   list.Play(&canvas, 1);
+  {
+    // As a printer's page plays it: text as glyphs, no GDI+.
+    static TBitmap page;
+    if (page.Width() == 0) page.SetSize(64, 64);
+    // Its fonts in a collection of their own, emptied as the other one is.
+    static std::unique_ptr<THtFontCollection> gdiFonts(THtCanvasGDI::ClassInfo().CreateFontCollection());
+    if (gdiFonts->Count > 256) gdiFonts.reset(THtCanvasGDI::ClassInfo().CreateFontCollection());
+    THtCanvasGDI gdi;
+    gdi.PrintMode = true;
+    gdi.AllowGDIP = false;
+    gdi.SetFontCollection(gdiFonts.get());
+    THtCanvasScene s;
+    s.Init(&page.Canvas(), {0, 0, 64, 64});
+    gdi.BeginScene(s);
+    try {
+      list.Play(&gdi, 1);
+    } catch (const EOSError&) {
+      // A failed GDI call raises the OS error.
+    } catch (const Exception&) {
+      // The state stack refuses an unmatched restore.
+    }
+    gdi.EndScene();
+  }
   const TBytes first = Saved(list);
   THtMetaList again;
   TBytesStream in2(first);

@@ -14,6 +14,7 @@ struct HPEN__ : TGdiObject {
 struct HBRUSH__ : TGdiObject {
   COLORREF Color = 0;
   bool Null = false;
+  IPtr<TRasterSurface> Pattern;
 };
 
 namespace {
@@ -25,6 +26,7 @@ TRasterColor ColorOfRef(COLORREF C) {
 struct TDrawTools {
   HPEN Pen = nullptr;
   HBRUSH Brush = nullptr;
+  TPoint BrushOrg;  // device pixels
 };
 
 // The pen and brush picked into a context live beside its GDI state.
@@ -149,6 +151,27 @@ HBRUSH SelectBrush(HDC DC, HBRUSH Brush) {
 bool DeleteObject(HPEN Pen) { return DeleteObject(static_cast<HGDIOBJ>(Pen)); }
 bool DeleteObject(HBRUSH Brush) { return Brush != NullBrush() && DeleteObject(static_cast<HGDIOBJ>(Brush)); }
 
+HBRUSH CreatePatternBrush(TRasterSurface* Picture) {
+  if (!Picture || Picture->Width() <= 0 || Picture->Height() <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* b = new HBRUSH__;
+  b->Pattern = Picture;
+  return b;
+}
+
+bool SetBrushOrgEx(HDC DC, Integer X, Integer Y, TPoint* Old) {
+  TDrawTools* t = ToolsOf(DC);
+  if (!t) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (Old) *Old = t->BrushOrg;
+  t->BrushOrg = {X, Y};
+  return true;
+}
+
 bool FillRect(HDC DC, const RECT& R, HBRUSH Brush) {
   if (!DC || !Brush) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -157,8 +180,20 @@ bool FillRect(HDC DC, const RECT& R, HBRUSH Brush) {
   if (Brush->Null || R.Right <= R.Left || R.Bottom <= R.Top) return true;
   std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(DC)));
   c->SetAntialias(false);
-  c->FillRect({double(R.Left), double(R.Top), double(R.Right), double(R.Bottom)},
-              TRasterPaint::Solid(ColorOfRef(Brush->Color)));
+  TRasterPaint paint = TRasterPaint::Solid(ColorOfRef(Brush->Color));
+  if (Brush->Pattern) {
+    // Tiles of device pixels from the brush origin, whatever the world transform.
+    TRasterMatrix inv;
+    if (!c->DeviceMatrix().Invert(inv)) return true;
+    const TDrawTools* t = ToolsOf(DC);
+    const TPoint org = t ? t->BrushOrg : TPoint{};
+    paint.Kind = rpPattern;
+    paint.Pattern = Brush->Pattern;
+    paint.Extend = reRepeat;
+    paint.Smooth = false;
+    paint.Matrix = TRasterMatrix::Multiply(TRasterMatrix::Translation(org.X, org.Y), inv);
+  }
+  c->FillRect({double(R.Left), double(R.Top), double(R.Right), double(R.Bottom)}, paint);
   return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include "gdi/gdipaths.h"
 
+class TRasterSurface;
+
 using COLORREF = Cardinal;  // 0x00BBGGRR
 inline constexpr COLORREF CLR_NONE = 0x1FFFFFFF;
 
@@ -13,7 +15,7 @@ inline constexpr Cardinal PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3,
 inline constexpr Cardinal PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200;
 inline constexpr Cardinal PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
 inline constexpr Cardinal PS_GEOMETRIC = 0x10000;
-inline constexpr Cardinal BS_SOLID = 0, BS_NULL = 1;
+inline constexpr Cardinal BS_SOLID = 0, BS_NULL = 1, BS_PATTERN = 3;
 
 struct LOGBRUSH {
   Cardinal lbStyle = BS_SOLID;
@@ -30,6 +32,11 @@ using HBRUSH = HBRUSH__*;
 HPEN ExtCreatePen(Cardinal Style, Cardinal Width, const LOGBRUSH& Brush, Cardinal StyleCount,
                   const Cardinal* StyleEntries);
 HBRUSH CreateSolidBrush(COLORREF Color);
+// A brush tiling the picture's pixels (kept with the brush) at their own size in
+// device pixels, from the context's brush origin.
+HBRUSH CreatePatternBrush(TRasterSurface* Picture);
+// The device point where pattern tiles start; Old (may be nil) gets the last one.
+bool SetBrushOrgEx(HDC DC, Integer X, Integer Y, TPoint* Old);
 // The brush of no colour (fills nothing).
 HBRUSH NullBrush();
 // Pick into the context; answer the one held before (nil at first).

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "gdi/fontinfo.h"
 #include "gdi/gdistate.h"
 #include "gdi/rastertext.h"
+#include "rtl/streams.h"
 
 struct HFONT__ : TGdiObject {
   LOGFONTW Log;
@@ -18,6 +20,42 @@ struct HFONT__ : TGdiObject {
 };
 
 namespace {
+
+// Fonts added to the process, and the set they make in front of the installed ones.
+std::mutex GPrivateFontsLock;
+std::vector<std::unique_ptr<const TBytes>> GPrivateFonts;
+IPtr<TRasterFontSet> GPrivateFontSet;
+
+TRasterFontSet* ProcessFontSet() {
+  std::lock_guard<std::mutex> lock(GPrivateFontsLock);
+  return GPrivateFontSet ? GPrivateFontSet.get() : TRasterFontSet::System();
+}
+
+// Makes the set of the added fonts again (the installed ones alone when none is left).
+void RebuildPrivateFontSet(std::vector<std::vector<String>>* Families) {
+  std::vector<const TBytes*> all;
+  for (const auto& f : GPrivateFonts) all.push_back(f.get());
+  GPrivateFontSet = all.empty() ? nullptr : TRasterFontSet::CreatePrivate(all, Families);
+}
+
+// The entry of the added bytes (an earlier one for the same bytes), nil when they
+// are no font (nothing kept).
+const TBytes* AddPrivateFont(TBytes Data) {
+  std::lock_guard<std::mutex> lock(GPrivateFontsLock);
+  for (const auto& f : GPrivateFonts)
+    if (*f == Data) return f.get();
+  GPrivateFonts.push_back(std::make_unique<const TBytes>(std::move(Data)));
+  std::vector<std::vector<String>> families;
+  const IPtr<TRasterFontSet> before = GPrivateFontSet;
+  RebuildPrivateFontSet(&families);
+  if (families.empty() || families.back().empty()) {
+    GPrivateFonts.pop_back();
+    GPrivateFontSet = before;
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return GPrivateFonts.back().get();
+}
 
 // The device scale of a context's world transform.
 double DCFontScale(const TDCPathState& S) {
@@ -33,7 +71,7 @@ TRasterFont* FontAt(HFONT F, double DeviceEm) {
     r.Weight = std::clamp(F->Log.lfWeight ? F->Log.lfWeight : 400, 1, 1000);
     r.Italic = F->Log.lfItalic;
     r.Size = DeviceEm;
-    F->Face = new TRasterFont(F->Set ? F->Set.get() : TRasterFontSet::System(), r);
+    F->Face = new TRasterFont(F->Set ? F->Set.get() : ProcessFontSet(), r);
     F->FaceSize = DeviceEm;
   }
   return F->Face.get();
@@ -113,7 +151,7 @@ Integer GetTextFaceW(HDC DC, Integer Count, Char* Face) {
   TPickedFont p;
   if (!Picked(DC, p) || Count <= 0 || !Face) return 0;
   const String& asked = p.Font->Log.lfFaceName;
-  TRasterFontSet* set = p.Font->Set ? p.Font->Set.get() : TRasterFontSet::System();
+  TRasterFontSet* set = p.Font->Set ? p.Font->Set.get() : ProcessFontSet();
   String name = !Trim(asked).empty() && set->HasFamily(asked) ? asked : p.Font->Face->FaceFamily();
   const Integer n = std::min<Integer>(Integer(name.size()), Count - 1);
   std::copy(name.data(), name.data() + n, Face);
@@ -187,6 +225,12 @@ Cardinal SetTextColor(HDC DC, Cardinal Color) {
 
 namespace {
 
+// The context's text colour.
+TRasterPaint TextPaint(const TPickedFont& P) {
+  const Cardinal col = P.State->TextColor;
+  return TRasterPaint::Solid({(col & 0xFF) / 255.0, ((col >> 8) & 0xFF) / 255.0, ((col >> 16) & 0xFF) / 255.0, 1});
+}
+
 // Draws Text in device units (the context's matrix scaled back by the world's
 // scale), its top left at the logical point (X, Y); Fit > 0 ends it in an
 // ellipsis at that logical width.
@@ -196,9 +240,7 @@ bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* 
   const double s = P.Scale;
   std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(DC)));
   c->SetMatrix(TRasterMatrix::Scaling(1 / s, 1 / s));
-  const Cardinal col = P.State->TextColor;
-  const TRasterPaint paint = TRasterPaint::Solid({(col & 0xFF) / 255.0, ((col >> 8) & 0xFF) / 255.0,
-                                                  ((col >> 16) & 0xFF) / 255.0, 1});
+  const TRasterPaint paint = TextPaint(P);
   const double k = P.DeviceEm / (P.Metrics.UnitsPerEm > 0 ? P.Metrics.UnitsPerEm : 1000);
   const double top = double(GdiClampRound(std::round(Y * s))), left = double(GdiClampRound(std::round(X * s)));
   TRasterTextLayout l(P.Font->Face.get(), Text, Count);
@@ -222,16 +264,42 @@ bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* 
   return true;
 }
 
+// Glyph indices of the picked face with their logical advances, the first's
+// left end at the logical point (X, Y) of the line's top.
+bool DrawGlyphIndices(HDC DC, const TPickedFont& P, double X, double Y, const Char* Glyphs, Cardinal Count,
+                      const Integer* Dx) {
+  if (Count == 0) return true;
+  const double s = P.Scale;
+  TRasterGlyphRun run;
+  run.Glyphs.assign(Glyphs, Glyphs + Count);
+  if (Dx) {
+    run.Advances.resize(Count);
+    for (Cardinal i = 0; i < Count; ++i) run.Advances[i] = double(Dx[i]) * s;
+  }
+  if (!P.Font->Face->UseFace(run)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(DC)));
+  c->SetMatrix(TRasterMatrix::Scaling(1 / s, 1 / s));
+  const TRasterPaint paint = TextPaint(P);
+  const double k = P.DeviceEm / (P.Metrics.UnitsPerEm > 0 ? P.Metrics.UnitsPerEm : 1000);
+  const double top = double(GdiClampRound(std::round(Y * s))), left = double(GdiClampRound(std::round(X * s)));
+  DrawGlyphRun(*c, run, left, top + DeviceRound(P.Metrics.Ascent * k), paint);
+  return true;
+}
+
 }  // namespace
 
 bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT*, const Char* Text, Cardinal Count,
-                 const Integer*) {
+                 const Integer* Dx) {
   TPickedFont p;
   if (!Picked(DC, p)) return false;
   if (Count && !Text) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  if (Options & ETO_GLYPH_INDEX) return DrawGlyphIndices(DC, p, X, Y, Text, std::min<Cardinal>(Count, 1u << 26), Dx);
   return DrawTextLine(DC, p, X, Y, Text, Integer(std::min<Cardinal>(Count, 1u << 26)), Options & ETO_RTLREADING, 0);
 }
 
@@ -248,6 +316,82 @@ Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardina
   TEXTMETRICW tm;
   GetTextMetricsW(DC, tm);
   return std::max(1, tm.tmHeight);
+}
+
+Integer AddFontResourceExW(const Char* FileName, Cardinal, Pointer) {
+  if (!FileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  TBytes data;
+  try {
+    TFileStream st(FileName, fmOpenRead | fmShareDenyNone);
+    // No font file is larger; reading more would only fill memory.
+    const Int64 size = st.Size();
+    if (size <= 0 || size > (Int64(128) << 20)) throw EReadError(u"Not a font file");
+    data.resize(size_t(size));
+    st.ReadBuffer(data.data(), size);
+  } catch (const Exception&) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 0;
+  }
+  return AddPrivateFont(std::move(data)) ? 1 : 0;
+}
+
+Pointer AddFontMemResourceEx(const void* Data, Cardinal Size, Pointer, Cardinal* NumFonts) {
+  if (NumFonts) *NumFonts = 0;
+  if (!Data || Size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const Byte* p = static_cast<const Byte*>(Data);
+  const TBytes* added = AddPrivateFont(TBytes(p, p + Size));
+  if (added && NumFonts) *NumFonts = 1;
+  return const_cast<TBytes*>(added);
+}
+
+bool RemoveFontMemResourceEx(Pointer Handle) {
+  std::lock_guard<std::mutex> lock(GPrivateFontsLock);
+  auto it = std::find_if(GPrivateFonts.begin(), GPrivateFonts.end(),
+                         [Handle](const auto& F) { return F.get() == Handle; });
+  if (!Handle || it == GPrivateFonts.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  GPrivateFonts.erase(it);
+  RebuildPrivateFontSet(nullptr);
+  return true;
+}
+
+Integer DrawTextW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format) {
+  return DrawTextExW(DC, Text, Count, Rect, Format, nullptr);
+}
+
+Cardinal GetCharacterPlacementW(HDC DC, const Char* Text, Integer Count, Integer, GCP_RESULTSW& R, Cardinal) {
+  TPickedFont p;
+  if (!Picked(DC, p)) return 0;
+  if (Count < 0 || (Count && !Text)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  TRasterGlyphRun run;
+  p.Font->Face->ShapeInFace(Text, std::min(Count, 1 << 26), false, run);
+  const Cardinal n = Cardinal(std::min<size_t>(run.Glyphs.size(), R.nGlyphs));
+  Int64 width = 0;
+  for (Cardinal i = 0; i < run.Glyphs.size(); ++i) {
+    const Integer a = ToLogicalUnits(p, DeviceRound(run.Advances[i]));
+    width += a;
+    if (i >= n) continue;
+    if (R.lpGlyphs) R.lpGlyphs[i] = Char(run.Glyphs[i] <= 0xFFFF ? run.Glyphs[i] : 0);
+    if (R.lpDx) R.lpDx[i] = a;
+  }
+  if (R.lpClass)
+    for (Integer i = 0; i < Integer(std::min<Cardinal>(R.nGlyphs, Cardinal(Count))); ++i) R.lpClass[i] = 0;
+  R.nGlyphs = n;
+  R.nMaxFit = Integer(n);
+  TEXTMETRICW tm;
+  GetTextMetricsW(DC, tm);
+  return Cardinal(std::clamp<Int64>(width, 0, 0xFFFF)) | (Cardinal(std::clamp(tm.tmHeight, 0, 0xFFFF)) << 16);
 }
 
 Integer EnumFontsW(HDC, const Char* Face, const FONTENUMPROCW& Proc) {

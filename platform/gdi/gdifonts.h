@@ -63,7 +63,7 @@ bool GetTextExtentPoint32W(HDC DC, const Char* Text, Integer Count, TSize& Size)
 
 // ---- Text output -----------------------------------------------------------------------
 
-inline constexpr Cardinal ETO_RTLREADING = 0x80;
+inline constexpr Cardinal ETO_RTLREADING = 0x80, ETO_GLYPH_INDEX = 0x10;
 inline constexpr Cardinal DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_NOPREFIX = 0x800;
 inline constexpr Cardinal DT_END_ELLIPSIS = 0x8000, DT_RTLREADING = 0x20000;
 inline constexpr Cardinal CLR_INVALID = 0xFFFFFFFF;
@@ -77,10 +77,49 @@ Cardinal SetTextColor(HDC DC, Cardinal Color);
 // left. Rect, clipping and Dx are not supported (nil).
 bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT* Rect, const Char* Text, Cardinal Count,
                  const Integer* Dx);
+// With ETO_GLYPH_INDEX, Text holds Count glyph indices of the picked font's own
+// face drawn as they are (glyph 0 included), each followed by its advance in Dx
+// (logical units; nil: the glyphs' own advances).
 // One line (DT_SINGLELINE, DT_NOPREFIX and DT_NOCLIP are taken as set) at Rect's
 // top left; DT_END_ELLIPSIS ends a line wider than Rect in "…", DT_RTLREADING lays
 // it out right to left. Answers the line height, 0 on failure.
 Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format, Pointer Params);
+Integer DrawTextW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format);
+
+inline constexpr Cardinal GCP_USEKERNING = 0x8, GCP_LIGATE = 0x20, GCP_JUSTIFY = 0x10000;
+// Glyph indices are 16-bit, as GDI's.
+struct GCP_RESULTSW {
+  Cardinal lStructSize = sizeof(GCP_RESULTSW);
+  Char* lpOutString = nullptr;
+  Cardinal* lpOrder = nullptr;
+  Integer* lpDx = nullptr;
+  Integer* lpCaretPos = nullptr;
+  Byte* lpClass = nullptr;
+  Char* lpGlyphs = nullptr;
+  Cardinal nGlyphs = 0;  // in: the arrays' size; out: the glyphs written
+  Integer nMaxFit = 0;
+};
+// The picked font's glyphs for Text, shaped in its own face with kerning and
+// ligatures (no other font stands in: a character the face lacks gets glyph 0),
+// in visual order, each advance rounded to whole device pixels and given in
+// logical units. At most nGlyphs are written. Answers the extent (width in the
+// low, height in the high 16 bits), 0 on failure. MaxExtent and Flags are not used.
+Cardinal GetCharacterPlacementW(HDC DC, const Char* Text, Integer Count, Integer MaxExtent, GCP_RESULTSW& Results,
+                                Cardinal Flags);
+
+// ---- Private fonts ------------------------------------------------------------------------
+
+// Fonts added here are matched before the installed ones by every font made
+// without a set of its own, for the rest of the process.
+inline constexpr Cardinal FR_PRIVATE = 0x10;
+// The fonts of a file; the number added, 0 when it holds none (error set).
+Integer AddFontResourceExW(const Char* FileName, Cardinal Flags, Pointer Reserved);
+// The fonts held in memory (copied); a handle, nil when the bytes are no font
+// (error ERROR_INVALID_DATA). Such fonts are not enumerated. Bytes added before
+// are not added again (the earlier handle is answered).
+Pointer AddFontMemResourceEx(const void* Data, Cardinal Size, Pointer Reserved, Cardinal* NumFonts);
+// Removes fonts added from memory; false for a handle that is not one.
+bool RemoveFontMemResourceEx(Pointer Handle);
 
 // ---- Font enumeration --------------------------------------------------------------------
 

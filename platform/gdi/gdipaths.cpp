@@ -149,6 +149,7 @@ void RaiseLastGdiError() {
   const Cardinal code = GLastError;
   const char16_t* text = code == ERROR_INVALID_PARAMETER ? u"The parameter is incorrect."
                          : code == ERROR_CAN_NOT_COMPLETE ? u"Cannot complete this function."
+                         : code == ERROR_INVALID_DATA     ? u"The data is invalid."
                                                           : u"Unknown error.";
   EOSError e(Format(u"System Error.  Code: %d.\r\n%s", {Integer(code), String(text)}));
   e.ErrorCode = code;

@@ -33,6 +33,7 @@ inline constexpr Integer ALTERNATE = 1;
 inline constexpr Integer WINDING = 2;
 
 inline constexpr Cardinal ERROR_INVALID_PARAMETER = 87;
+inline constexpr Cardinal ERROR_INVALID_DATA = 13;
 inline constexpr Cardinal ERROR_CAN_NOT_COMPLETE = 1003;
 
 struct XFORM {

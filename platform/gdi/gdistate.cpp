@@ -10,10 +10,15 @@ const cairo_user_data_key_t kDCStateKey{};
 const cairo_user_data_key_t kMemoryDCKey{};
 void FreeDCState(void* P) { delete static_cast<TDCPathState*>(P); }
 
+// Set once the thread's pool is gone: contexts deleted later (by objects that
+// outlive it, freed at exit) are destroyed, not pooled into a freed list.
+thread_local bool GMemoryDCPoolGone = false;
 struct TMemoryDCPool {
   std::vector<cairo_t*> Free;
   ~TMemoryDCPool() {
     for (cairo_t* c : Free) cairo_destroy(c);
+    Free.clear();
+    GMemoryDCPoolGone = true;
   }
 };
 thread_local TMemoryDCPool GMemoryDCs;
@@ -33,7 +38,7 @@ void ApplyWorldTransform(HDC DC, const TDCPathState& S) {
 }
 
 HDC TakePooledMemoryDC() {
-  if (GMemoryDCs.Free.empty()) return nullptr;
+  if (GMemoryDCPoolGone || GMemoryDCs.Free.empty()) return nullptr;
   cairo_t* c = GMemoryDCs.Free.back();
   GMemoryDCs.Free.pop_back();
   return DCFromCairo(c);
@@ -45,8 +50,8 @@ void MarkMemoryDC(HDC DC) {
 
 bool PoolMemoryDC(HDC DC) {
   auto* cr = static_cast<cairo_t*>(CairoFromDC(DC));
-  if (!DC || !cairo_get_user_data(cr, &kMemoryDCKey) || GMemoryDCs.Free.size() >= kMemoryDCPoolSize ||
-      cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+  if (!DC || GMemoryDCPoolGone || !cairo_get_user_data(cr, &kMemoryDCKey) ||
+      GMemoryDCs.Free.size() >= kMemoryDCPoolSize || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
     return false;
   if (auto* s = static_cast<TDCPathState*>(cairo_get_user_data(cr, &kDCStateKey))) {
     for (size_t i = 0; i < s->Saved.size(); ++i) cairo_restore(cr);

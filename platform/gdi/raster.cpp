@@ -31,6 +31,8 @@ constexpr double kMaxDashes = 1 << 20;
 // The pixel library keeps pattern matrices in 16.16 fixed point.
 constexpr double kMaxPatternMatrix = 30000;
 constexpr double kMaxPatternOffset = 1e9;
+// Pattern space per device pixel: 10^-18 is a pattern unit of 10^9 pixels a side.
+constexpr double kMinPatternDeterminant = 1e-18;
 // A pen wider than this many device pixels covers any surface: wider ones are
 // narrowed to it, since the rasteriser's work grows with the pen's size.
 constexpr double kMaxPen = 65536;
@@ -500,7 +502,11 @@ namespace {
 // later drawing on it).
 bool PatternFits(cairo_pattern_t* Pattern, const TRasterMatrix& Inverse) {
   const auto fits = [](double V) { return std::fabs(V) < kMaxPatternMatrix; };
-  return cairo_pattern_status(Pattern) == CAIRO_STATUS_SUCCESS && fits(Inverse.m11) && fits(Inverse.m12) &&
+  // A pattern stretched past any size (a radial gradient of 10^11 pixels) runs
+  // the pixel library out of memory, which breaks the context as well.
+  const double det = Inverse.m11 * Inverse.m22 - Inverse.m12 * Inverse.m21;
+  return cairo_pattern_status(Pattern) == CAIRO_STATUS_SUCCESS && std::fabs(det) > kMinPatternDeterminant &&
+         fits(Inverse.m11) && fits(Inverse.m12) &&
          fits(Inverse.m21) && fits(Inverse.m22) && std::fabs(Inverse.dx) < kMaxPatternOffset &&
          std::fabs(Inverse.dy) < kMaxPatternOffset;
 }
@@ -555,6 +561,10 @@ bool TRasterContext::SetSource(const TRasterPaint& Paint) const {
     cairo_pattern_destroy(pat);
     return false;
   }
+  // The pattern's matrix starts from device space; a source takes the user space
+  // in effect when it is set, which on a context lent with a transform (a device
+  // context's world transform) would apply that transform twice.
+  cairo_identity_matrix(c);
   cairo_set_source(c, pat);
   cairo_pattern_destroy(pat);
   return true;

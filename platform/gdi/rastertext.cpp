@@ -403,6 +403,56 @@ String TRasterFont::FaceFile() const {
   return UTF8ToString(reinterpret_cast<const char*>(file));
 }
 
+bool TRasterFont::UseFace(TRasterGlyphRun& Run) const {
+  auto* f = static_cast<PangoFont*>(Face());
+  hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
+  if (!hb) return false;
+  Run.Font = f;
+  Run.EmSize = FRequest.Size;
+  if (Run.Advances.size() != Run.Glyphs.size()) {
+    int xs = 0, ys = 0;
+    hb_font_get_scale(hb, &xs, &ys);
+    const double k = xs != 0 ? FRequest.Size / std::abs(double(xs)) : 0;
+    Run.Advances.resize(Run.Glyphs.size());
+    for (size_t i = 0; i < Run.Glyphs.size(); ++i) Run.Advances[i] = hb_font_get_glyph_h_advance(hb, Run.Glyphs[i]) * k;
+  }
+  return true;
+}
+
+void TRasterFont::ShapeInFace(const Char* Text, Integer Length, bool RTL, TRasterGlyphRun& Run) const {
+  Run = TRasterGlyphRun{};
+  Run.EmSize = FRequest.Size;
+  Run.TextLength = std::max(0, Length);
+  auto* f = static_cast<PangoFont*>(Face());
+  hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
+  if (!hb || !Text || Length <= 0) return;
+  Run.Font = f;
+  Run.BidiLevel = RTL ? 1 : 0;
+  hb_buffer_t* buf = hb_buffer_create();
+  // Unpaired surrogates become the replacement character, as in layouts.
+  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text), Length, 0, Length);
+  // Without RTL the script decides: a run of Hebrew comes out right to left.
+  if (RTL) hb_buffer_set_direction(buf, HB_DIRECTION_RTL);
+  hb_buffer_guess_segment_properties(buf);
+  hb_shape(hb, buf, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+  int xs = 0, ys = 0;
+  hb_font_get_scale(hb, &xs, &ys);
+  // The shaper's units per em of this font.
+  const double k = xs != 0 ? FRequest.Size / std::abs(double(xs)) : 0;
+  Run.Glyphs.resize(n);
+  Run.Advances.resize(n);
+  Run.Offsets.resize(n);
+  for (unsigned i = 0; i < n; ++i) {
+    Run.Glyphs[i] = info[i].codepoint;
+    Run.Advances[i] = pos[i].x_advance * k;
+    Run.Offsets[i] = {pos[i].x_offset * k, -pos[i].y_offset * k};
+  }
+  hb_buffer_destroy(buf);
+}
+
 // ---- Layouts --------------------------------------------------------------------------------
 
 namespace {

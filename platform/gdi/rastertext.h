@@ -74,6 +74,8 @@ struct TRasterFontRequest {
   double Size = 16;
 };
 
+struct TRasterGlyphRun;
+
 class TRasterFont : public TInterfacedObject {
   VM_CLASS(TRasterFont, TInterfacedObject)
  public:
@@ -89,6 +91,13 @@ class TRasterFont : public TInterfacedObject {
   String FaceFamily() const;
   // The file the face comes from (a private font's is an anonymous file's name).
   String FaceFile() const;
+  // Shapes Text in that face alone, no other font standing in: glyph 0 where the
+  // face has no glyph for a character. Glyphs in visual order (right to left with
+  // RTL, else as the text's script runs), advances in the font's units (its em size).
+  void ShapeInFace(const Char* Text, Integer Length, bool RTL, TRasterGlyphRun& Run) const;
+  // Run's glyphs become glyphs of that face: its font set, and advances the
+  // glyphs' own where Run has none. False when the face cannot be had.
+  bool UseFace(TRasterGlyphRun& Run) const;
 
  private:
   Pointer Face() const;

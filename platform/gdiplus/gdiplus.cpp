@@ -883,6 +883,7 @@ void GpGraphics::DrawString(const Char* Text, Integer Length, const GpFont& Font
     t.Text = Text;
     t.Length = Length;
     t.Font = Font.Raster()->Request();
+    t.Set = Font.Raster()->Set();
     t.EmSize = Font.PixelSize();
     t.X = Layout.X, t.Y = Layout.Y, t.Width = Layout.Width, t.Height = Layout.Height;
     t.RTL = rtl, t.Ellipsis = ellipsis, t.NoClip = noClip;

@@ -1,5 +1,6 @@
 #include "gdiplus/gpmetafile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -202,6 +203,7 @@ std::unordered_map<HDC, GpMetafileRecorder*>& Recorders() {
 struct GpMetafileRecorder::TImpl {
   Integer Width, Height, DPI;
   IPtr<TRasterSurface> Dummy;
+  std::vector<IPtr<TRasterFontSet>> FontSets;
   GpEmfWriter Out;
   bool Finished = false;
 
@@ -417,6 +419,10 @@ void GpMetafileRecorder::Image(const GpRecordState& S, TRasterSurface* Source, c
 
 void GpMetafileRecorder::Text(const GpRecordState& S, const GpRecordText& T, const TRasterPaint& Paint) {
   if (F->Finished || !T.Text || T.Length <= 0) return;
+  TRasterFontSet* set = T.Set ? T.Set : TRasterFontSet::System();
+  if (set != TRasterFontSet::System() &&
+      std::none_of(F->FontSets.begin(), F->FontSets.end(), [set](const auto& K) { return K.get() == set; }))
+    F->FontSets.emplace_back(set);
   size_t countAt;
   const size_t at = F->OpenCall(ropText, S, countAt);
   GpEmfWriter& o = F->Out;
@@ -455,7 +461,7 @@ void GpMetafileRecorder::Text(const GpRecordState& S, const GpRecordText& T, con
   o.Simple(EMR_SETTEXTCOLOR, ColorRef(Paint.Color));
   o.Simple(EMR_SETBKMODE, 1);      // TRANSPARENT
   o.Simple(EMR_SETTEXTALIGN, 24);  // TA_BASELINE
-  IPtr<TRasterFont> font(new TRasterFont(TRasterFontSet::System(), T.Font));
+  IPtr<TRasterFont> font(new TRasterFont(set, T.Font));
   const TRasterFaceMetrics m = font->Metrics();
   const double baseline = T.Y + double(m.Ascent) * T.EmSize / (m.UnitsPerEm ? m.UnitsPerEm : 1000);
   const double pad = T.EmSize / 6;
@@ -491,11 +497,14 @@ void GpMetafileRecorder::Text(const GpRecordState& S, const GpRecordText& T, con
   F->ClosePlain(countAt);
 }
 
-TBytes GpMetafileRecorder::Finish() {
+const std::vector<IPtr<TRasterFontSet>>& GpMetafileRecorder::FontSets() const { return F->FontSets; }
+
+// O's records closed by the end record and headed by the file header.
+static TBytes CompleteMetafile(GpEmfWriter& o, Integer Width, Integer Height, Integer DPI) {
   GpEmfWriter h;
   const size_t at = h.Begin(EMR_HEADER);
-  const double mmW = F->Width * 25.4 / F->DPI, mmH = F->Height * 25.4 / F->DPI;
-  h.Bounds({0, 0, double(std::max(0, F->Width - 1)), double(std::max(0, F->Height - 1))});
+  const double mmW = Width * 25.4 / DPI, mmH = Height * 25.4 / DPI;
+  h.Bounds({0, 0, double(std::max(0, Width - 1)), double(std::max(0, Height - 1))});
   h.I32(0);
   h.I32(0);
   h.I32(ClampToInt32(mmW * 100));
@@ -509,8 +518,8 @@ TBytes GpMetafileRecorder::Finish() {
   h.U32(0);  // no description
   h.U32(0);
   h.U32(0);  // no palette
-  h.I32(F->Width);
-  h.I32(F->Height);
+  h.I32(Width);
+  h.I32(Height);
   h.I32(std::max(1, ClampToInt32(mmW)));
   h.I32(std::max(1, ClampToInt32(mmH)));
   h.U32(0);  // no pixel format
@@ -519,16 +528,11 @@ TBytes GpMetafileRecorder::Finish() {
   h.I32(ClampToInt32(mmW * 1000));
   h.I32(ClampToInt32(mmH * 1000));
   h.End(at);
-  GpEmfWriter& o = F->Out;
-  if (!F->Finished) {
-    const size_t eof = o.Begin(EMR_EOF);
-    o.U32(0);
-    o.U32(16);
-    o.U32(20);
-    o.End(eof);
-    F->Finished = true;
-  }
-  if (o.B.size() < size_t(EMR_HEADER_SIZE)) return {};  // finished before
+  const size_t eof = o.Begin(EMR_EOF);
+  o.U32(0);
+  o.U32(16);
+  o.U32(20);
+  o.End(eof);
   std::memcpy(o.B.data(), h.B.data(), EMR_HEADER_SIZE);
   const Cardinal total = Cardinal(o.B.size()), records = o.Count + 1;
   for (int i = 0; i < 4; ++i) {
@@ -538,6 +542,18 @@ TBytes GpMetafileRecorder::Finish() {
   TBytes result(std::move(o.B));
   o.B.clear();
   return result;
+}
+
+TBytes GpMetafileRecorder::Finish() {
+  if (F->Finished || F->Out.B.size() < size_t(EMR_HEADER_SIZE)) return {};
+  F->Finished = true;
+  return CompleteMetafile(F->Out, F->Width, F->Height, F->DPI);
+}
+
+TBytes GpMetafileRecorder::Snapshot() const {
+  if (F->Finished || F->Out.B.size() < size_t(EMR_HEADER_SIZE)) return {};
+  GpEmfWriter copy = F->Out;
+  return CompleteMetafile(copy, F->Width, F->Height, F->DPI);
 }
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -785,10 +801,19 @@ struct TPlayState {
 
 class TEmfPlayer {
  public:
-  TEmfPlayer(TRasterContext& C, const TRasterMatrix& M) : FC(C), FM(M) {}
+  TEmfPlayer(TRasterContext& C, const TRasterMatrix& M, const std::vector<IPtr<TRasterFontSet>>* Sets)
+      : FC(C), FM(M), FSets(Sets) {}
   bool Play(const Byte* P, size_t N);
 
  private:
+  // The set that has the family (a document's own fonts first), else the installed fonts.
+  TRasterFontSet* SetFor(const String& Family) const {
+    if (FSets)
+      for (const auto& s : *FSets)
+        if (s && s->HasFamily(Family)) return s.get();
+    return TRasterFontSet::System();
+  }
+  const std::vector<IPtr<TRasterFontSet>>* FSets;
   TRasterContext& FC;
   TRasterMatrix FM;
   TPlayState FS;
@@ -1117,7 +1142,7 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
       double em = 16;
       if (f && f->Kind == TPlayObject::okFont) req = f->Font, em = f->Em;
       req.Size = em;
-      IPtr<TRasterFont> font(new TRasterFont(TRasterFontSet::System(), req));
+      IPtr<TRasterFont> font(new TRasterFont(SetFor(req.Family), req));
       TRasterTextLayout l(font.get(), s.data(), Integer(s.size()));
       const TRasterFaceMetrics m = font->Metrics();
       const double ascent = double(m.Ascent) * em / (m.UnitsPerEm ? m.UnitsPerEm : 1000);
@@ -1250,7 +1275,7 @@ void TEmfPlayer::PlayCall(TEmfIn& In, const Byte* P, size_t N, size_t& Pos, Card
           String s;
           Integer x, y;
           if (TextOfRecord(r, s, x, y) && !s.empty()) {
-            IPtr<TRasterFont> font(new TRasterFont(TRasterFontSet::System(), t.Font));
+            IPtr<TRasterFont> font(new TRasterFont(SetFor(t.Font.Family), t.Font));
             GpDrawTextLine(FC, font.get(), s.data(), Integer(s.size()), t.EmSize, t.X, t.Y, t.Width, t.Height,
                            t.RTL, t.Ellipsis, t.NoClip, paint);
           }
@@ -1326,9 +1351,10 @@ bool GpReadMetafileHeader(const Byte* P, size_t N, GpMetafileHeader& H) {
   return true;
 }
 
-bool GpPlayMetafile(const Byte* P, size_t N, TRasterContext& C, const TRasterMatrix& M) {
+bool GpPlayMetafile(const Byte* P, size_t N, TRasterContext& C, const TRasterMatrix& M,
+                    const std::vector<IPtr<TRasterFontSet>>* FontSets) {
   if (!M.Finite()) return false;
-  TEmfPlayer player(C, M);
+  TEmfPlayer player(C, M, FontSets);
   return player.Play(P, N);
 }
 

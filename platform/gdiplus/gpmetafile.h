@@ -35,6 +35,7 @@ struct GpRecordText {
   const Char* Text = nullptr;
   Integer Length = 0;
   TRasterFontRequest Font;
+  TRasterFontSet* Set = nullptr;  // the font's set (nil: the installed fonts)
   double EmSize = 0;  // pixels
   double X = 0, Y = 0, Width = 0, Height = 0;  // the layout box
   bool RTL = false, Ellipsis = false, NoClip = false;
@@ -62,6 +63,12 @@ class GpMetafileRecorder {
   // The finished metafile file bytes (header, records, end record), once; the
   // recorder records nothing afterwards (and a second call answers nothing).
   TBytes Finish();
+  // The metafile as recorded so far, the recording going on; empty once finished.
+  TBytes Snapshot() const;
+  // The sets of faces text was recorded in other than the installed fonts (a
+  // document's own fonts): the file names only the family, so a player in this
+  // process is given them to find it.
+  const std::vector<IPtr<TRasterFontSet>>& FontSets() const;
 
  private:
   struct TImpl;
@@ -80,7 +87,10 @@ bool GpReadMetafileHeader(const Byte* P, size_t N, GpMetafileHeader& H);
 // Plays metafile bytes onto C with M mapping the metafile's pixels to C's user
 // space (C's own matrix is replaced while playing and given back). Records that
 // cannot be read end the play; false when nothing could be played.
-bool GpPlayMetafile(const Byte* P, size_t N, TRasterContext& C, const TRasterMatrix& M);
+// Text whose family one of FontSets has is drawn in that set's face, other text
+// in the installed fonts.
+bool GpPlayMetafile(const Byte* P, size_t N, TRasterContext& C, const TRasterMatrix& M,
+                    const std::vector<IPtr<TRasterFontSet>>* FontSets = nullptr);
 
 // Replaces the first occurrence of Find in every text record (8-bit records as
 // bytes, UTF-16 ones as UTF-16) by Replace, written whole: a longer text makes

@@ -97,6 +97,15 @@ TThemedButton ThemedPushButtonFor(bool Active, bool HOver, bool Disabled) {
   return TThemedButton(tbPushButtonNormal + (Disabled ? 3 : Active ? 2 : HOver ? 1 : 0));
 }
 
+UINT FrameControlButtonState(UINT Part, bool Checked, bool Active, bool HOver, bool Disabled) {
+  UINT state = Part;
+  if (Checked) state |= DFCS_CHECKED | DFCS_HOT;
+  if (Active) state |= DFCS_PUSHED;
+  if (HOver) state |= DFCS_HOT;
+  if (Disabled) state |= DFCS_INACTIVE;
+  return state;
+}
+
 bool TCustomStyleServices::Enabled() const { return DisplayOpen(); }
 
 void TCustomStyleServices::DrawElement(HDC DC, TThemedButton Element, const TRect& R, Integer) const {

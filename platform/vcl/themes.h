@@ -38,6 +38,10 @@ inline constexpr UINT DFCS_INACTIVE = 0x0100;
 inline constexpr UINT DFCS_PUSHED = 0x0200;
 inline constexpr UINT DFCS_CHECKED = 0x0400;
 inline constexpr UINT DFCS_HOT = 0x1000;
+// The classic state of a button part (DFCS_BUTTONCHECK, ...RADIO or ...PUSH):
+// checked adds DFCS_CHECKED and DFCS_HOT, active DFCS_PUSHED, hover DFCS_HOT,
+// disabled DFCS_INACTIVE.
+UINT FrameControlButtonState(UINT Part, bool Checked, bool Active, bool HOver, bool Disabled);
 
 // The classic sunken check box or radio button, or the raised push button, in R,
 // with opaque pixels (the surroundings are left as they are). Only DFC_BUTTON is

@@ -232,6 +232,8 @@ void TMetafile::SetBytes(TBytes ABytes) {
   }
 }
 
+void TMetafile::SetFontSets(std::vector<IPtr<TRasterFontSet>> Sets) { FFontSets = std::move(Sets); }
+
 TBytes TMetafile::TakeBytes() {
   FPixels.reset();
   return std::move(FBytes);
@@ -248,7 +250,7 @@ void TMetafile::SaveToStream(TStream& S) const {
 }
 
 void TMetafile::Play(TRasterContext& C, const TRasterMatrix& M) const {
-  if (!FBytes.empty()) GpPlayMetafile(FBytes.data(), FBytes.size(), C, M);
+  if (!FBytes.empty()) GpPlayMetafile(FBytes.data(), FBytes.size(), C, M, &FFontSets);
 }
 
 void TMetafile::Draw(TCanvas& C, const TRect& R) const {
@@ -277,4 +279,5 @@ TMetafileCanvas::TMetafileCanvas(TMetafile& AMetafile)
 TMetafileCanvas::~TMetafileCanvas() {
   EndPaint();
   FMetafile.SetBytes(FRecorder->Finish());
+  FMetafile.SetFontSets(FRecorder->FontSets());
 }

@@ -12,6 +12,7 @@
 
 class GpMetafileRecorder;
 class TRasterContext;
+class TRasterFontSet;
 struct TRasterMatrix;
 
 class GpImage;
@@ -128,6 +129,9 @@ class TMetafile : public TGraphic {
   void SetBytes(TBytes ABytes);
   // The bytes handed out (the metafile is empty until SetBytes).
   TBytes TakeBytes();
+  // A document's own fonts its text was recorded in (kept with new bytes): played
+  // in this process, such text keeps its face.
+  void SetFontSets(std::vector<IPtr<TRasterFontSet>> Sets);
   // Plays the records onto C, M mapping the metafile's pixels to C's user space.
   void Play(TRasterContext& C, const TRasterMatrix& M) const;
 
@@ -135,6 +139,7 @@ class TMetafile : public TGraphic {
   TBytes FBytes;
   Integer FWidth = 0, FHeight = 0, FDPI = 96;
   mutable std::unique_ptr<GpImage> FPixels;
+  std::vector<IPtr<TRasterFontSet>> FFontSets;
 };
 
 // Records what is drawn through its device context into a metafile, which gets

@@ -7,6 +7,7 @@
 
 #include "backends/fontgdi.h"
 #include "backends/imagegdi.h"
+#include "backends/metacanvasgdi.h"
 #include "backends/pathgdi.h"
 #include "backends/pathgp.h"
 #include "core/colormath.h"
@@ -52,13 +53,15 @@ THtPathClass THtCanvasGDIMeta::PathClass() const { return &THtPathGDI::ClassInfo
 THtBitmapClass THtCanvasGDIMeta::BitmapClass() const { return &THtBitmapGDI::ClassInfo(); }
 
 THtFontCollection* THtCanvasGDIMeta::SharedFontCollection() const {
-  if (!GGDISharedFonts) GGDISharedFonts = std::make_unique<THtFontCollection>(this, nullptr, true);
+  if (!GGDISharedFonts) GGDISharedFonts = std::make_unique<THtGDIFontCollection>(this, nullptr, true);
   return GGDISharedFonts.get();
 }
 
 THtFontCollection* THtCanvasGDIMeta::CreateFontCollection() const {
-  return new THtFontCollection(this, nullptr, false);
+  return new THtGDIFontCollection(this, nullptr, false);
 }
+
+const THtCanvasMeta* THtCanvasGDIMeta::PrintCanvasClass() const { return &THtMetaCanvasGDI::ClassInfo(); }
 
 THtStringList* THtCanvasGDIMeta::AllFonts() const {
   if (!GGDIAllFonts) GGDIAllFonts = std::make_unique<THtStringList>(31);

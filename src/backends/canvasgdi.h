@@ -12,6 +12,8 @@
 
 class GpGraphics;
 class TCanvas;
+class TGraphic;
+class THtFontGDI;
 class THtPathGDI;
 
 class THtCanvasGDI : public THtCanvas {
@@ -58,6 +60,30 @@ class THtCanvasGDI : public THtCanvas {
   // outline inset by half the pen width.
   void RoundRect(THtPen* Pen, const TRectF& R, Single RadiusX, Single RadiusY) override;
 
+  // Pictures: the graphic blended straight onto the context when drawn at its
+  // own width with opacity 1, else through a bitmap of its size; in print mode
+  // transparent PNGs are rasterised at the device's resolution.
+  void DrawImage(THtImage* Image, const TRectF& R, Single Opacity) override;
+  using THtCanvas::DrawImage;
+  // A pattern brush of the picture at its own size in device pixels; the tile
+  // size and opacity are used for vector pictures only.
+  void TileImage(THtImage* Image, Single TileWidth, Single TileHeight, const TRectF& R, const TPointF& Origin,
+                 bool RepeatX, bool RepeatY, Single Opacity, Single Radius) override;
+  // The image's graphic into R of a target wrapper by the graphic's kind.
+  virtual void DrawGraphic(THtImage* Image, TCanvas* Target, const TRect& R);
+
+  // Classic frame controls when the style services are off or the canvas is
+  // paged, themed parts otherwise; drawn into a copy of the background.
+  void DrawCheck(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+  void DrawRadio(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+  void DrawButton(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+  // The blurred shadow of a box (Path nil) or a path, blended at the shadow's
+  // opacity; cut to the visible clip. The caller's path is left as it was.
+  // Failures skip the shadow.
+  void DrawShadow(THtPath* Path, const THtShadowProps& Props) override;
+  // Blurs what is drawn under R inside BorderPath.
+  void BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) override;
+
   Integer SnapToDevicePixel(Single v) const;
   Integer SnapToDevicePixelEnd(Single v) const;
   HDC DC() const;
@@ -77,6 +103,14 @@ class THtCanvasGDI : public THtCanvas {
   void FillPathGDI(THtBrush* Brush, THtPathGDI* Path);
   void FillPathPlain(THtBrush* Brush, THtPathGDI* Path);
   void FillPathGP(THtBrush* Brush, THtPathGDI* Path);
+  enum TControlGlyphGDI { cgdCheck, cgdRadio, cgdButton };
+  void DrawControlGlyph(TControlGlyphGDI Kind, const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver,
+                        bool Disabled);
+  // A transparent PNG drawn at the device's resolution (at R's size under rotation).
+  void PrintTransparentPNG(TGraphic* Graphic, TCanvas* Target, const TRect& R);
+  // A run of text as glyph indices with the integer advances of the font's own
+  // context (DrawTextW when one of them is 0).
+  void DrawGlyphsForPrint(HDC DC, const String& Run, RECT& D, THtFontGDI* Font, Cardinal Format);
   // One GDI+ drawing over the context, its state saved around it, also on failure.
   void GPBracket(const std::function<void(GpGraphics&)>& Draw);
 
@@ -99,6 +133,7 @@ struct THtCanvasGDIMeta : THtCanvasMeta::Impl<THtCanvasGDI> {
   THtBitmapClass BitmapClass() const override;
   THtFontCollection* SharedFontCollection() const override;
   THtFontCollection* CreateFontCollection() const override;
+  const THtCanvasMeta* PrintCanvasClass() const override;
   THtCanvasFlags GetFlags() const override { return {hcfNeedBuffer, hcfScaleCanvasDrawing}; }
   // The width of the range (1-based start, -1 for the rest) through the font's
   // width cache, measured on the font's own context by whole device pixels per

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
@@ -84,14 +85,40 @@ void THtCanvasGDI::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   if (Canvas) Canvas->SetBrushStyle(bsClear);
   if (SetTextColor(dc, SwapRedBlue(TextStyle.Color) & 0xFFFFFF) == CLR_INVALID) RaiseLastGdiError();
   SelectFont(dc, f->Handle());  // a context that takes no font fails the output below
-  if (format & DT_END_ELLIPSIS)
+  if (PrintMode)
+    DrawGlyphsForPrint(dc, run, d, f, format);
+  else if (format & DT_END_ELLIPSIS)
     DrawTextExW(dc, run.data(), Integer(run.size()), d, format, nullptr);
-  else
-    if (!ExtTextOutW(dc, d.Left, d.Top, options, &d, run.data(), Cardinal(run.size()), nullptr)) RaiseLastGdiError();
+  else if (!ExtTextOutW(dc, d.Left, d.Top, options, &d, run.data(), Cardinal(run.size()), nullptr))
+    RaiseLastGdiError();
   if (f->Style().Contains(hfsUnderline)) {
     const Cardinal c = f->TextDecorationColor() ? f->TextDecorationColor() : f->Color();
     const Integer b = GdiClampRound(R.Top + f->Ascent + f->Descent) - 1;
     THtPen pen(0xFF000000 | (c & 0xFFFFFF), 1);
     DrawLine(&pen, Single(GdiClampRound(R.Left)), Single(b) + 0.5f, Single(GdiClampRound(R.Right)), Single(b) + 0.5f);
   }
+}
+
+void THtCanvasGDI::DrawGlyphsForPrint(HDC DC, const String& Run, RECT& D, THtFontGDI* Font, Cardinal Format) {
+  // Laid out on the font's own screen context, so the printout keeps the
+  // screen's line breaks; sent as glyphs with those advances.
+  const size_t n = Run.size();
+  std::vector<Integer> dx(n);
+  std::vector<Char> glyphs(n);
+  std::vector<Byte> classes(n);
+  GCP_RESULTSW r;
+  r.lpDx = dx.data();
+  r.lpGlyphs = glyphs.data();
+  r.lpClass = classes.data();
+  r.nGlyphs = Cardinal(n);
+  SelectFont(Font->FFontDC, Font->Handle());
+  GetCharacterPlacementW(Font->FFontDC, Run.data(), Integer(n), 0, r, GCP_USEKERNING | GCP_LIGATE | GCP_JUSTIFY);
+  const Cardinal count = std::min<Cardinal>(r.nGlyphs, Cardinal(n));
+  // Every shaped glyph is drawn, a missing character's glyph 0 too: stopping
+  // there would drop the rest of the run from the printout.
+  const bool advances = count > 0 && std::all_of(dx.begin(), dx.begin() + count, [](Integer a) { return a != 0; });
+  if (advances)
+    ExtTextOutW(DC, D.Left, D.Top, ETO_GLYPH_INDEX, &D, glyphs.data(), count, dx.data());
+  else
+    DrawTextW(DC, Run.data(), Integer(n), D, Format);
 }

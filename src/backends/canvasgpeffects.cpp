@@ -11,6 +11,7 @@
 #include "draw/page.h"
 #include "gdi/devicecontext.h"
 #include "gdi/raster.h"
+#include "gdiplus/gpmetafile.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
 #include "vcl/themes.h"
@@ -174,34 +175,47 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
 // ---- Backdrop blur -------------------------------------------------------------------------
 
 void THtCanvasGP::BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) {
-  if (!G || !Canvas || !Canvas->Handle() || !BorderPath || !FiniteRectGP(R) || !std::isfinite(BlurRadius)) return;
-  const Single radius = std::clamp(BlurRadius, 0.f, kMaxShadowBlurGP);
-  const double grow = std::round(2.0 * radius);
+  if (!G || !Canvas || !Canvas->Handle() || !BorderPath) return;
+  GpMetafileRecorder* recorder = G->Recording() ? GpMetafileRecorder::OfDC(Canvas->Handle()) : nullptr;
   // Cut to the scene's clip and the blur's reach beyond it: there are no pixels
   // to read or write further out.
-  const TRect& c = ClipRect();
-  const double l = std::max(std::round(double(R.Left)) - grow, double(c.Left) - grow);
-  const double t = std::max(std::round(double(R.Top)) - grow, double(c.Top) - grow);
-  const double r = std::min(std::round(double(R.Right)) + grow, double(c.Right) + grow);
-  const double b = std::min(std::round(double(R.Bottom)) + grow, double(c.Bottom) + grow);
-  if (!(l < r) || !(t < b) || !BitmapFitsGP(r - l, b - t)) return;
-  const TRect I{Integer(l), Integer(t), Integer(r), Integer(b)};
+  Single radius = BlurRadius;
+  TRect I;
+  if (!BackdropBlurArea(R, ClipRect(), radius, I) || !BitmapFitsGP(I.Width(), I.Height())) return;
   std::unique_ptr<THtBitmap> hb(CanvasClass()->BitmapClass()->Create(I.Width(), I.Height(), true));
   auto* bdx = dynamic_cast<THtBitmapDX*>(hb.get());
   if (!bdx || !bdx->Bitmap) return;
   TBitmap* B = bdx->Bitmap.get();
   B->SetPixelFormat(pf32bit);
-  hb->CopyFromCanvas(Canvas, I);
+  if (recorder) {
+    // A recorded page has no pixels: what is recorded so far is drawn into the
+    // bitmap (a document's own fonts kept).
+    const TBytes sofar = recorder->Snapshot();
+    std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(B->Canvas().Handle())));
+    GpPlayMetafile(sofar.data(), sofar.size(), *c, TRasterMatrix::Translation(-I.Left, -I.Top),
+                   &recorder->FontSets());
+  } else {
+    hb->CopyFromCanvas(Canvas, I);
+  }
   BlurBitmap(B, {0, 0, I.Width(), I.Height()}, radius, 0, 10000, true);
   BorderPath->SetFillModeWinding(false);
   BorderPath->AddRectangle(Single(I.Left), Single(I.Top), Single(I.Width()), Single(I.Height()));
-  SetBitmapAlpha(B, 255);
+  // A recording's unpainted paper stays transparent, not black.
+  if (!recorder) SetBitmapAlpha(B, 255);
   {
     const std::unique_ptr<GpGraphics> g = GpGraphics::FromHDC(B->Canvas().Handle());
     g->TranslateTransform(Single(-I.Left), Single(-I.Top));
     g->SetCompositingMode(CompositingModeSourceCopy);
     std::unique_ptr<THtPathGP> tmp;
     g->FillPath(GpSolidBrush(0x00FFFFFF), PathGP(BorderPath, tmp)->Path);
+  }
+  if (recorder) {
+    // Through the graphics object, so that the recording takes it, in page pixels.
+    const GpMatrix world = G->Transform();
+    G->ResetTransform();
+    DrawBitmap32(B, Single(I.Left), Single(I.Top), Single(I.Width()), Single(I.Height()));
+    G->SetTransform(world);
+    return;
   }
   hb->DrawOnCanvas(Canvas, TRectF{Single(I.Left), Single(I.Top), Single(I.Right), Single(I.Bottom)}, 255, true);
 }
@@ -226,12 +240,8 @@ void THtCanvasGP::DrawControlGlyph(TControlGlyph Kind, const TRectF& R, Integer 
                                              : ThemedButtonFor(Kind == cgRadio, Checked, Active, HOver, Disabled);
     StyleServices()->DrawElement(dc, e, inner, DPI);
   } else {
-    UINT state = Kind == cgCheck ? DFCS_BUTTONCHECK : Kind == cgRadio ? DFCS_BUTTONRADIO : DFCS_BUTTONPUSH;
-    if (Checked) state |= DFCS_CHECKED | DFCS_HOT;
-    if (Active) state |= DFCS_PUSHED;
-    if (HOver) state |= DFCS_HOT;
-    if (Disabled) state |= DFCS_INACTIVE;
-    DrawFrameControl(dc, inner, DFC_BUTTON, state);
+    const UINT part = Kind == cgCheck ? DFCS_BUTTONCHECK : Kind == cgRadio ? DFCS_BUTTONRADIO : DFCS_BUTTONPUSH;
+    DrawFrameControl(dc, inner, DFC_BUTTON, FrameControlButtonState(part, Checked, Active, HOver, Disabled));
     SetBitmapAlphaExceptColor(B.get(), 255, 0);
   }
   if (Kind == cgCheck) {

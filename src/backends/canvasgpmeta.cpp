@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "backends/imagegp.h"
+#include "backends/metacanvasgdi.h"
+#include "backends/printpages.h"
 #include "backends/pathgp.h"
 #include "draw/metacanvas.h"
+#include "gdi/gdiclip.h"
 #include "gdiplus/gpmetafile.h"
 #include "rtl/streams.h"
+#include "vcl/printers.h"
 #include "vclimages/graphicimages.h"
 
 VM_IMPLEMENT_CLASS(THtPageGP)
@@ -142,4 +146,21 @@ void THtCanvasGPMeta::SavetoPDFStream(TStream* Stream) {
     pdf->Finish();
   }
   if (!out.empty()) Stream->WriteBuffer(out.data(), Int64(out.size()));
+}
+
+bool THtCanvasGPMeta::Print(TObject* PrintDialog, const String& Title) {
+  const double dx = FCurrentMatrix.dx, dy = FCurrentMatrix.dy;
+  return PrintCanvasPages(this, PrintDialog, Title, [dx, dy](THtPage* Page, TPrinter* APrinter) {
+    auto* page = dynamic_cast<THtPageGP*>(Page);
+    if (!page || !page->Meta || !APrinter->Printing()) return;
+    const HDC dc = APrinter->Handle();
+    const Integer lx = GetDeviceCaps(dc, LOGPIXELSX), ly = GetDeviceCaps(dc, LOGPIXELSY);
+    // The printable width over the paper width.
+    const double f = PrinterPageScale(lx, GetDeviceCaps(dc, HORZSIZE), GetDeviceCaps(dc, PHYSICALWIDTH)) * 96.0 /
+                     (lx > 0 ? lx : 96);
+    const double dpi = page->DPI > 0 ? page->DPI : 96;
+    std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(dc)));
+    page->Meta->Play(*c, TRasterMatrix{f * (lx > 0 ? lx : 96) / dpi, 0, 0, f * (ly > 0 ? ly : 96) / dpi,
+                                       dx * dpi / 96, dy * dpi / 96});
+  });
 }

@@ -42,6 +42,10 @@ class THtCanvasGPMeta : public THtCanvasGP {
   using THtCanvasGP::DrawRectangle;
   // A plain outlined box (grey when disabled, dark blue when hovered) and a tick.
   void DrawCheck(const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+  // Each page's metafile drawn onto the printer's page (PrintCanvasPages: dialog
+  // range, copies, a job per orientation), scaled from the page's pixels to the
+  // printer's and shrunk to its printable width.
+  bool Print(TObject* PrintDialog, const String& Title) override;
   // All pages as one PDF document, each page of its own size in points; fonts
   // are embedded. Raises ERasterError when the document cannot be made.
   void SavetoPDFStream(TStream* Stream) override;

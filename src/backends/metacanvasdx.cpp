@@ -40,6 +40,6 @@ TRasterSurface* THtPageDX::Commands() {
 
 bool THtMetaCanvasDX::Print(TObject* PrintDialog, const String& Title) {
   return PrintCanvasPages(this, PrintDialog, Title, [](THtPage* Page, TPrinter* APrinter) {
-    if (auto* meta = dynamic_cast<THtPageMeta*>(Page)) PlayOnPrinter(meta->Meta, APrinter);
+    if (auto* meta = dynamic_cast<THtPageMeta*>(Page)) PlayOnPrinter(meta->Meta, APrinter, false);
   });
 }

@@ -49,8 +49,9 @@ class THtMetaCanvasDX : public THtMetaCanvas {
   VM_CLASS(THtMetaCanvasDX, THtMetaCanvas, THtReferringCanvasMeta)
  public:
   THtMetaCanvasDX() = default;
-  // Each recorded page played by the default canvas onto the printer's page
-  // (PrintCanvasPages: dialog range, copies, a job per orientation).
+  // Each recorded page played by a print-mode GDI-role canvas onto the printer's
+  // page at its pixels per inch (PrintCanvasPages: dialog range, copies, a job
+  // per orientation).
   bool Print(TObject* PrintDialog, const String& Title) override;
 };
 

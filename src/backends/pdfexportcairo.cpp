@@ -21,6 +21,10 @@ VM_IMPLEMENT_CLASS_WITH(THtCairoPDFExporter, TCairoPDFExporterMeta)
 
 void PlayOnCanvas(THtMetaList* AMeta, TCanvas* Target, const TRect& R, Single AScale) {
   THtCanvasDX canvas;
+  PlayOnCanvas(AMeta, canvas, Target, R, AScale);
+}
+
+void PlayOnCanvas(THtMetaList* AMeta, THtCanvas& canvas, TCanvas* Target, const TRect& R, Single AScale) {
   THtCanvasScene scene;
   scene.Init(Target, R);
   scene.Scale = AScale;

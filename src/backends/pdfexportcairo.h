@@ -34,6 +34,8 @@ class TCanvas;
 // Replays a recorded drawing with the default canvas onto the clip rectangle R
 // of a bound VCL canvas (a printer's page), its units scaled by AScale.
 void PlayOnCanvas(THtMetaList* AMeta, TCanvas* Target, const TRect& R, Single AScale);
+// The same with the given canvas; its scene is ended also on failure.
+void PlayOnCanvas(THtMetaList* AMeta, THtCanvas& Canvas, TCanvas* Target, const TRect& R, Single AScale);
 // The same onto a surface (a PDF page, a recording).
 void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale);
 

@@ -1,5 +1,7 @@
 #include "backends/printpages.h"
 
+#include "backends/canvasgdi.h"
+#include "backends/metacanvasgdi.h"
 #include "backends/pdfexportcairo.h"
 #include "gdi/gdiclip.h"
 #include "vcl/printers.h"
@@ -64,8 +66,17 @@ bool PrintCanvasPages(THtCanvas* Canvas, TObject* PrintDialog, const String& Tit
   return result;
 }
 
-void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter) {
+void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter, bool FitPrintableWidth) {
   if (!AMeta || !APrinter->Printing()) return;
   TCanvas* target = APrinter->Canvas();
-  PlayOnCanvas(AMeta, target, target->ClipRect(), Single(GetDeviceCaps(APrinter->Handle(), LOGPIXELSX) / 96.0));
+  const HDC dc = APrinter->Handle();
+  // The GDI canvas in print mode: glyphs placed as on screen, no GDI+.
+  THtCanvasGDI canvas;
+  canvas.AllowGDIP = false;
+  canvas.PrintMode = true;
+  canvas.SetFontCollection(canvas.CanvasClass()->SharedFontCollection());
+  const Integer dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  PlayOnCanvas(AMeta, canvas, target, target->ClipRect(),
+               FitPrintableWidth ? PrinterPageScale(dpi, GetDeviceCaps(dc, HORZSIZE), GetDeviceCaps(dc, PHYSICALWIDTH))
+                                 : PrinterPageScale(dpi, 0, 0));
 }

@@ -18,6 +18,8 @@ using TPlayPrintedPage = std::function<void(THtPage* Page, TPrinter* APrinter)>;
 // began; an exception while printing ends the job and passes on.
 bool PrintCanvasPages(THtCanvas* Canvas, TObject* PrintDialog, const String& Title, const TPlayPrintedPage& Play);
 
-// Plays a recorded drawing with the default canvas onto the printer's current
-// page: CSS pixels at 96 per inch scaled to the printer's pixels per inch.
-void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter);
+// Plays a recorded drawing with a print-mode GDI canvas (no GDI+, the shared GDI
+// fonts) onto the printer's current page: CSS pixels at 96 per inch scaled to
+// the printer's pixels, and with FitPrintableWidth shrunk by the ratio of the
+// printable width to the paper width.
+void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter, bool FitPrintableWidth);

@@ -139,6 +139,21 @@ void BlurBitmapRect(TBitmap* Bitmap, const TBlurKernel& Kernel, const TRect& R, 
   }
 }
 
+bool BackdropBlurArea(const TRectF& R, const TRect& Clip, Single& Radius, TRect& Area) {
+  if (!std::isfinite(R.Left) || !std::isfinite(R.Top) || !std::isfinite(R.Right) || !std::isfinite(R.Bottom) ||
+      !std::isfinite(Radius))
+    return false;
+  Radius = std::clamp(Radius, 0.f, 100.f);
+  const double grow = std::round(2.0 * Radius);
+  const double l = std::max(std::round(double(R.Left)) - grow, double(Clip.Left) - grow);
+  const double t = std::max(std::round(double(R.Top)) - grow, double(Clip.Top) - grow);
+  const double r = std::min(std::round(double(R.Right)) + grow, double(Clip.Right) + grow);
+  const double b = std::min(std::round(double(R.Bottom)) + grow, double(Clip.Bottom) + grow);
+  if (!(l < r) || !(t < b)) return false;
+  Area = {Integer(l), Integer(t), Integer(r), Integer(b)};
+  return true;
+}
+
 void BlurBitmap(TBitmap* Bitmap, const TRect& R, Single Radius, Cardinal Color, Integer CornerRadius,
                 bool SameCorners) {
   if (!Bitmap || !(Radius >= 0.1f)) return;

@@ -46,5 +46,10 @@ void BlurBitmapRect(TBitmap* Bitmap, const TBlurKernel& Kernel, const TRect& R, 
 // shadow blur (one corner blurred, the others mirrored, the edges filled from one
 // blurred cross-section). A plain blur of R passes Color 0, CornerRadius 10000 and
 // SameCorners true. Radii of 1000 or more are taken as 999.
+// The area a backdrop blur of R reads and writes: R rounded and grown by twice
+// the radius (held to 0 .. 100, beyond which nothing more is seen), cut to the
+// clip grown as much. False when nothing is left or R or the radius is not
+// finite; Radius becomes the radius used.
+bool BackdropBlurArea(const TRectF& R, const TRect& Clip, Single& Radius, TRect& Area);
 void BlurBitmap(TBitmap* Bitmap, const TRect& R, Single Radius, Cardinal Color, Integer CornerRadius,
                 bool SameCorners);

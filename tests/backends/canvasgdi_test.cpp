@@ -215,18 +215,6 @@ TEST(CanvasGDI, TheWrapperIsLockedForTheScene) {
 }
 
 // The ink box of the pixels of a bitmap that are not white (Right < Left when none).
-TRect GdiInk(TBitmap& B, Integer Top = 0, Integer Bottom = -1) {
-  if (Bottom < 0) Bottom = B.Height();
-  TRect r{B.Width(), B.Height(), -1, -1};
-  for (Integer y = Top; y < Bottom; ++y)
-    for (Integer x = 0; x < B.Width(); ++x) {
-      Cardinal v;
-      std::memcpy(&v, B.ScanLine(y) + x * 4, 4);
-      if (v != 0xFFFFFFFF) r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
-    }
-  return r;
-}
-
 TEST(CanvasGDI, TextMeasuresAndLandsAsTheDefaultCanvasDraws) {
   const THtCanvasMeta& cls = THtCanvasGDI::ClassInfo();
   for (const Single size : {11.0f, 16.0f, 24.0f}) {
@@ -332,13 +320,16 @@ TEST(CanvasGDI, FontListsAndImageListBytes) {
 TEST(CanvasGDI, GradientRectanglesFillAsPaths) {
   // Every direction as the default canvas draws it: GDI bands for a rectangle,
   // the GDI+ bracket for a rounded box (its corners left out of the comparison).
+  // At scale 2 as well: a gradient under the world transform spans the same box.
+  for (const Integer scale : {1, 2})
   for (const Single angle : {0.0f, 90.0f, 180.0f, 270.0f, 200.0f, 100.0f})
     for (const bool rounded : {false, true}) {
-      SCOPED_TRACE(testing::Message() << angle << (rounded ? " rounded" : " box"));
-      TGDIScene g(40, 40);
-      TScene d(40, 40);
-      g.Begin();
-      d.Begin();
+      SCOPED_TRACE(testing::Message() << angle << (rounded ? " rounded" : " box") << " x" << scale);
+      const Integer n = 40 * scale;
+      TGDIScene g(n, n);
+      TScene d(n, n);
+      g.Begin(Single(scale));
+      d.Begin(Single(scale));
       for (THtCanvas* c : {static_cast<THtCanvas*>(&g.Canvas), static_cast<THtCanvas*>(&d.Canvas)}) {
         std::unique_ptr<THtBrush> b(c->CanvasClass()->BrushClass()->CreateGradient({0, 0, 40, 40}, 0xFF0000FF,
                                                                                   0xFFFF0000, angle, {0, 0, 40, 40}));
@@ -351,10 +342,10 @@ TEST(CanvasGDI, GradientRectanglesFillAsPaths) {
       // Off the axes the bands follow the nearer one: only the centre line is compared.
       const bool axis = std::fmod(angle, 90.0f) == 0;
       Integer worst = 0;
-      const Integer m = rounded ? 6 : 1;
-      for (Integer y = m; y < 40 - m; ++y)
-        for (Integer x = m; x < 40 - m; ++x) {
-          if (!axis && x != 20 && y != 20) continue;
+      const Integer m = (rounded ? 6 : 1) * scale;
+      for (Integer y = m; y < n - m; ++y)
+        for (Integer x = m; x < n - m; ++x) {
+          if (!axis && x != n / 2 && y != n / 2) continue;
           for (int k = 0; k < 24; k += 8)
             worst = std::max(worst, std::abs(Integer((g.Pixel(x, y) >> k) & 0xFF) - Integer((d.Pixel(x, y) >> k) & 0xFF)));
         }

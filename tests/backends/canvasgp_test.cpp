@@ -463,3 +463,38 @@ TEST(CanvasGP, ImagesWithOpacityAndTiles) {
   t.Canvas.EndScene();
   s.Canvas.EndScene();
 }
+
+namespace {
+
+// A hostile radial gradient filled on a canvas, then a red box in a new scene:
+// the pixel the box covers.
+template <class TCanvasKind>
+uint32_t FillAfterHugeRadial() {
+  TBitmap bmp;
+  bmp.SetSize(64, 64);
+  TCanvasKind c;
+  THtCanvasScene s;
+  s.Init(&bmp.Canvas(), {0, 0, 64, 64});
+  c.BeginScene(s);
+  std::unique_ptr<THtBrush> b(THtBrush::ClassInfo().CreateRadialGradient(0, 0, 2.4e20f, 797.6f, -2.2e38f, std::nanf(""),
+                                                                         -7e11f, nullptr));
+  b->SetGradientColors({0, 0, 0, 0}, {0xD3000000u, 0, 0, 0});
+  c.FillRoundRect(b.get(), {0, 0, 0, 0}, 0, 0);
+  c.EndScene();
+  c.BeginScene(s);
+  THtBrush red(0xFFFF0000);
+  c.FillRectangle(&red, 0, 0, 4, 4);
+  c.EndScene();
+  uint32_t px;
+  std::memcpy(&px, bmp.ScanLine(1) + 4, 4);
+  return px;
+}
+
+}  // namespace
+
+// A gradient stretched past any size paints nothing and leaves the context
+// usable (it ran the pixel library out of memory, breaking every later drawing).
+TEST(CanvasGP, HugeRadialGradientLeavesTheContextUsable) {
+  EXPECT_EQ(FillAfterHugeRadial<THtCanvasGP>(), 0xFFFF0000u);
+  EXPECT_EQ(FillAfterHugeRadial<THtCanvasDX>(), 0xFFFF0000u);
+}

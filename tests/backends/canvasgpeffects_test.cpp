@@ -53,20 +53,8 @@ TEST(CanvasGPEffects, ShadowsFollowTheDefaultCanvas) {
   struct Case {
     Single Blur, Radius;
   };
-  for (const Case& k : {Case{0, 0}, Case{3, 0}, Case{10, 0}, Case{20, 0}, Case{6, 12}}) {
-    TGPEffects g(200, 160);
-    TScene d(200, 160);
-    g.Begin();
-    d.Begin();
-    g.Canvas.DrawShadow(nullptr, GPShadow({40, 40, 120, 110}, 6, k.Blur, k.Radius));
-    d.Canvas.DrawShadow(nullptr, GPShadow({40, 40, 120, 110}, 6, k.Blur, k.Radius));
-    g.Canvas.EndScene();
-    d.Canvas.EndScene();
-    Integer worst = 0;
-    for (Integer x = 120; x < 200; ++x) worst = std::max(worst, std::abs(Red(g.Pixel(x, 80)) - Red(d.Pixel(x, 80))));
-    for (Integer y = 110; y < 160; ++y) worst = std::max(worst, std::abs(Red(g.Pixel(80, y)) - Red(d.Pixel(80, y))));
-    EXPECT_LE(worst, 8) << k.Blur << " " << k.Radius;
-  }
+  for (const Case& k : {Case{0, 0}, Case{3, 0}, Case{10, 0}, Case{20, 0}, Case{6, 12}})
+    EXPECT_LE(ShadowBandDifference<THtCanvasGP>(k.Blur, k.Radius), 8) << k.Blur << " " << k.Radius;
 }
 
 TEST(CanvasGPEffects, ShadowUnderATransformAndWithOpacity) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "backends/canvasgpmeta.h"
@@ -327,4 +328,91 @@ TEST(CanvasGPMeta, PlainRecordsAloneDrawThePage) {
   EXPECT_GT(ink, 100);
   EXPECT_NE(s->Pixel(232, 132), 0xFFFFFFFFu);
   EXPECT_EQ(s->Pixel(232, 132) >> 24, 0xFFu);
+}
+
+namespace {
+
+// One A4 page recorded by the print canvas with Paint in its scene, as its image.
+std::unique_ptr<THtImage> OnePageImage(const std::function<void(THtCanvas&)>& Paint) {
+  THtCanvasGPMeta c;
+  c.BeginPaging(210, 297, 96);
+  THtCanvasScene s;
+  s.Init(nullptr, {0, 0, c.PageWidthPixels(), c.PageHeightPixels()});
+  c.BeginScene(s);
+  Paint(c);
+  c.EndScene();
+  c.EndPaging();
+  return std::unique_ptr<THtImage>(c.GetPage(0)->AsImage(0, 0));
+}
+
+// The pixels of a page image (nil when it has none).
+TRasterSurface* ImageSurface(THtImage* Image) {
+  auto* gp = dynamic_cast<THtImageGP*>(Image);
+  if (!gp || !gp->GPImage() || !gp->GPImage()->Surface()) return nullptr;
+  gp->GPImage()->Surface()->Flush();
+  return gp->GPImage()->Surface();
+}
+
+}  // namespace
+
+// Text in a document's own font (a family nobody installed) replays in that
+// font, not in the installed face standing in for the name.
+TEST(CanvasGPMeta, DocumentFontsReplayInTheirOwnFace) {
+  std::unique_ptr<THtFontCollection> fonts(THtCanvasGP::ClassInfo().CreateFontCollection());
+  TFileStream seac(u"tests/fixtures/fonts/seac.otf", fmOpenRead);
+  fonts->AddFontStream(u"Seac Test", &seac);
+  THtFont* font = fonts->GetFont(u"Seac Test", 60, {}, {});
+  ASSERT_TRUE(font);
+  THtTextStyle st;
+  st.Color = 0xFF000000;
+  const auto inkOf = [](auto Pixel) {
+    TRect r{1000, 1000, -1, -1};
+    for (Integer y = 0; y < 200; ++y)
+      for (Integer x = 0; x < 400; ++x)
+        if (Pixel(x, y) != 0xFFFFFFFFu)
+          r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
+    return r;
+  };
+  TGPMetaScene ref(400, 200);
+  ref.Begin();
+  ref.Canvas.DrawString(u"AAA", {20, 20, 380, 180}, font, st, 1, -1);
+  ref.Canvas.EndScene();
+  std::unique_ptr<THtImage> img = OnePageImage([&](THtCanvas& C) {
+    std::unique_ptr<THtBrush> white(C.CanvasClass()->BrushClass()->Create(0xFFFFFFFF));
+    C.FillRectangle(white.get(), 0, 0, 400, 200);
+    C.DrawString(u"AAA", {20, 20, 380, 180}, font, st, 1, -1);
+  });
+  TRasterSurface* page = ImageSurface(img.get());
+  ASSERT_TRUE(page);
+  const TRect want = inkOf([&](Integer X, Integer Y) { return ref.Pixel(X, Y); });
+  ASSERT_LE(want.Left, want.Right);
+  EXPECT_EQ(inkOf([&](Integer X, Integer Y) { return page->Pixel(X, Y); }), want);
+}
+
+// Backdrop blur on a recorded page blurs what the page holds so far (a page has
+// no pixels to read): the page image shows it as the screen canvas does.
+TEST(CanvasGPMeta, BlurRectOnARecordedPage) {
+  const auto paint = [](THtCanvas& C) {
+    std::unique_ptr<THtBrush> white(C.CanvasClass()->BrushClass()->Create(0xFFFFFFFF));
+    std::unique_ptr<THtBrush> black(C.CanvasClass()->BrushClass()->Create(0xFF000000));
+    C.FillRectangle(white.get(), 0, 0, 100, 100);
+    C.FillRectangle(black.get(), 0, 0, 50, 100);
+    std::unique_ptr<THtPath> border(C.CanvasClass()->PathClass()->Create(false));
+    border->AddRectangle(40, 40, 20, 20);
+    C.BlurRect({30, 30, 70, 70}, border.get(), 4);
+  };
+  TGPMetaScene ref(100, 100);
+  ref.Begin();
+  paint(ref.Canvas);
+  ref.Canvas.EndScene();
+  std::unique_ptr<THtImage> img = OnePageImage(paint);
+  TRasterSurface* page = ImageSurface(img.get());
+  ASSERT_TRUE(page);
+  // The soft edge inside the border, the sharp one outside it.
+  const Integer soft = Integer((page->Pixel(49, 50) >> 16) & 0xFF);
+  EXPECT_GT(soft, 20);
+  EXPECT_NEAR(soft, Integer((ref.Pixel(49, 50) >> 16) & 0xFF), 4);
+  EXPECT_NEAR(Integer((page->Pixel(52, 50) >> 16) & 0xFF), Integer((ref.Pixel(52, 50) >> 16) & 0xFF), 4);
+  EXPECT_EQ(page->Pixel(49, 35), 0xFF000000u);
+  EXPECT_EQ(page->Pixel(50, 35), 0xFFFFFFFFu);
 }

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "backends/fontgdi.h"
 #include "gdi/rastertext.h"
@@ -119,4 +121,20 @@ TEST(FontGDI, ImplausibleMetricsAreRescaled) {
   EXPECT_FLOAT_EQ(odd.LineHeight, 20);
   THtFontGDI plain(nullptr, u"DejaVu Sans", 20, {});
   EXPECT_LT(plain.Ascent + plain.Descent, 40);
+}
+
+// A font freed after its thread's pool of memory contexts is gone (a thread-local
+// object made before the pool, freed after it) destroys its context instead of
+// pooling it into the freed list (the sanitizer build reports that as a use
+// after free).
+TEST(FontGDI, FreedAfterTheContextPoolIsGone) {
+  std::thread t([] {
+    struct THolder {
+      std::unique_ptr<THtFontGDI> Font;
+    };
+    thread_local THolder holder;
+    holder.Font = std::make_unique<THtFontGDI>(nullptr, u"DejaVu Sans", 12, THtFontStyles{});
+    EXPECT_NE(holder.Font->FFontDC, nullptr);
+  });
+  t.join();
 }

@@ -7,7 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include "backends/canvasgpmeta.h"
 #include "backends/metacanvasdx.h"
+#include "backends/metacanvasgdi.h"
 #include "pdfboxes.h"
 #include "rtl/unicode.h"
 #include "vcl/printers.h"
@@ -31,9 +33,11 @@ std::vector<std::string> PrintedFileBoxes(const String& File) {
   return MediaBoxes(s.str());
 }
 
-// Recorded pages of the given orientations, A4, each with its number as text.
-std::unique_ptr<THtMetaCanvas> PagesOf(const std::vector<TCSSOrientation>& Turns) {
-  std::unique_ptr<THtMetaCanvas> c(static_cast<THtMetaCanvas*>(THtMetaCanvasDX::ClassInfo().Create()));
+// Recorded pages of the given orientations, A4, each with its number as text,
+// by a print canvas class.
+std::unique_ptr<THtCanvas> PagesOf(const std::vector<TCSSOrientation>& Turns,
+                                   const THtCanvasMeta* Class = &THtMetaCanvasDX::ClassInfo()) {
+  std::unique_ptr<THtCanvas> c(Class->Create());
   if (Turns[0] == coLandscape)
     c->BeginPaging(297, 210, 96);
   else
@@ -43,8 +47,12 @@ std::unique_ptr<THtMetaCanvas> PagesOf(const std::vector<TCSSOrientation>& Turns
   THtFont* font = c->CanvasClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 24, THtFontStyles{});
   for (size_t i = 0; i < Turns.size(); ++i) {
     if (i > 0) c->NewPage(Turns[i]);
+    THtCanvasScene s;
+    s.Init(nullptr, {0, 0, c->PageWidthPixels(), c->PageHeightPixels()});
+    c->BeginScene(s);
     const String text = u"Printed page " + IntToStr(Integer(i + 1));
     c->DrawString(text, TRectF{60, 60, 500, 100}, font, ts, 1, Integer(text.size()));
+    c->EndScene();
   }
   c->EndPaging();
   return c;
@@ -147,4 +155,34 @@ TEST(PrintPages, MetaCanvasPrintsThroughThePrinter) {
   Printer()->SetFileName(PrintPagesDir() + u"all.pdf");
   EXPECT_TRUE(pages->Print(nullptr, u""));
   EXPECT_EQ(PrintedFileBoxes(PrintPagesDir() + u"all.pdf").size(), 3u);
+}
+
+// Each print canvas prints through the shared page loop: range 2 to 3 of five
+// pages with two copies gives two jobs of two pages; a portrait then a landscape
+// page give two jobs and no blank page.
+TEST(PrintPages, EveryPrintCanvasPrintsItsPages) {
+  const std::string P = "595x842", L = "842x595";
+  struct Case {
+    std::vector<TCSSOrientation> Turns;
+    Integer From, To, Copies;
+    std::vector<std::vector<std::string>> Jobs;
+  };
+  const Case cases[] = {
+      {{coPortrait, coPortrait, coPortrait, coPortrait, coPortrait}, 2, 3, 2, {{P, P}, {P, P}}},
+      {{coPortrait, coLandscape}, 1, 2, 1, {{P}, {L}}},
+      {{coPortrait, coPortrait}, 2, 9, 1, {{P}}},  // a range past the end
+  };
+  for (const THtCanvasMeta* cls : {static_cast<const THtCanvasMeta*>(&THtMetaCanvasDX::ClassInfo()),
+                                   static_cast<const THtCanvasMeta*>(&THtMetaCanvasGDI::ClassInfo()),
+                                   static_cast<const THtCanvasMeta*>(&THtCanvasGPMeta::ClassInfo())}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(StringToUTF8(cls->ClassName()) + " " + std::to_string(c.Turns.size()));
+      auto pages = PagesOf(c.Turns, cls);
+      PrintSetup setup(mrOk, c.From, c.To, true, c.Copies);
+      TPrintDialog dialog;
+      EXPECT_TRUE(pages->Print(&dialog, u""));
+      ASSERT_EQ(Printer()->Files().size(), c.Jobs.size());
+      for (size_t j = 0; j < c.Jobs.size(); ++j) EXPECT_EQ(PrintedFileBoxes(Printer()->Files()[j]), c.Jobs[j]);
+    }
+  }
 }

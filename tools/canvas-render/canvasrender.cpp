@@ -20,6 +20,8 @@
 #include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
 #include "backends/canvasgpmeta.h"
+#include "backends/metacanvasdx.h"
+#include "backends/metacanvasgdi.h"
 #include "backends/imagedx.h"
 #include "backends/imagegp.h"
 #include "backends/fontdx.h"
@@ -32,6 +34,7 @@
 #include "rtl/sysutils.h"
 #include "rtl/streams.h"
 #include "vcl/graphics.h"
+#include "vcl/printers.h"
 
 namespace {
 
@@ -48,7 +51,10 @@ const char* kHelp =
     "--canvas gpmeta records pages on the GDI+-role print canvas (A4 at 96 DPI;\n"
     "a line 'newpage [portrait|landscape]' starts the next page), ends paging and\n"
     "writes OUT.pdf, OUT-N.png (each page's AsImage) and OUT-N.emf (AsMetaFileBytes)\n"
-    "for the prefix OUT.\n"
+    "for the prefix OUT. --canvas gdimeta and dxmeta record them on the GDI-role and\n"
+    "the default print canvas and print them to OUT.pdf with the print-to-file\n"
+    "printer (A4 paper); gdimeta also writes OUT-N.emf (the pages' metafiles);\n"
+    "gpprint prints the GDI+-role print canvas's pages the same way.\n"
     "\n"
     "Canvas operations (coordinates in user units, PATH is SVG path data):\n"
     "  rect BRUSH X Y W H | roundrect BRUSH X Y W H RX RY | ellipse BRUSH X Y W H\n"
@@ -566,9 +572,12 @@ class TRenderer {
       TFileStream fs(UTF8ToString(file), fmOpenRead);
       TBytes b(size_t(fs.Size()));
       if (!b.empty()) fs.ReadBuffer(b.data(), Integer(b.size()));
-      std::unique_ptr<THtImage> img(FCanvas.CanvasClass()->ImageClass()->Create());
+      // A recording canvas refers to the picture until its pages are played.
+      static std::vector<std::unique_ptr<THtImage>> kept;
+      kept.emplace_back(FCanvas.CanvasClass()->ImageClass()->Create());
+      THtImage* img = kept.back().get();
       img->LoadFromBytes(b);
-      FCanvas.DrawImage(img.get(), {Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])}, 1);
+      FCanvas.DrawImage(img, {Single(v[0]), Single(v[1]), Single(v[0] + v[2]), Single(v[1] + v[3])}, 1);
     } else if (Op == "picture") {
       std::string file = Rest(In);
       if (!file.empty() && file[0] == ' ') file.erase(0, 1);
@@ -749,9 +758,14 @@ class TRenderer {
 
 }  // namespace
 
-// The scenario's pages recorded on the GDI+-role print canvas, then written out.
-static void RecordPages(std::istream& In, const std::string& Prefix) {
-  THtCanvasGPMeta canvas;
+// The scenario's pages recorded on a print canvas (the GDI+-role one unless
+// named), then written out.
+static void RecordPages(std::istream& In, const std::string& Prefix, const std::string& Kind) {
+  std::unique_ptr<THtCanvas> owned(Kind == "gdimeta"  ? THtMetaCanvasGDI::ClassInfo().Create()
+                                   : Kind == "dxmeta" ? THtMetaCanvasDX::ClassInfo().Create()
+                                                      : new THtCanvasGPMeta);
+  // gpprint: the GDI+-role print canvas's pages printed rather than saved as PDF.
+  THtCanvas& canvas = *owned;
   canvas.BeginPaging(210, 297, 96);
   std::string line;
   Integer n = 0;
@@ -784,6 +798,18 @@ static void RecordPages(std::istream& In, const std::string& Prefix) {
     canvas.EndScene();
   }
   canvas.EndPaging();
+  if (Kind != "gpmeta") {
+    Printer()->SetPaperSize(210, 297);
+    Printer()->SetFileName(UTF8ToString(Prefix + ".pdf"));
+    if (!canvas.Print(nullptr, u"canvas-render")) Fail("nothing was printed");
+    if (Kind == "gdimeta")
+      for (Integer i = 0; i < canvas.PageCount(); ++i) {
+        const TBytes emf = canvas.GetPage(i)->AsMetaFileBytes();
+        TFileStream f(UTF8ToString(Prefix + "-" + std::to_string(i + 1) + ".emf"), fmCreate);
+        if (!emf.empty()) f.WriteBuffer(emf.data(), Int64(emf.size()));
+      }
+    return;
+  }
   canvas.SavetoPDF(UTF8ToString(Prefix + ".pdf"));
   for (Integer i = 0; i < canvas.PageCount(); ++i) {
     std::unique_ptr<THtImage> img(canvas.GetPage(i)->AsImage(0, 0));
@@ -800,6 +826,7 @@ int main(int argc, char** argv) {
   Integer w = 200, h = 200, dcx = 0, dcy = 0;
   double scale = 1;
   bool gp = false, gdi = false, gdiNoGP = false, gpMeta = false;
+  std::string metaKind;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
@@ -813,11 +840,13 @@ int main(int argc, char** argv) {
       if (!(scale > 0) || !std::isfinite(scale)) Fail("--scale wants a positive number");
     } else if (args[i] == "--canvas" && i + 1 < args.size()) {
       const std::string c = args[++i];
-      if (c != "dx" && c != "gp" && c != "gdi" && c != "gdi-nogp" && c != "gpmeta")
-        Fail("--canvas wants dx, gp, gdi, gdi-nogp or gpmeta");
-      gpMeta = c == "gpmeta";
+      if (c != "dx" && c != "gp" && c != "gdi" && c != "gdi-nogp" && c != "gpmeta" && c != "gdimeta" &&
+          c != "dxmeta" && c != "gpprint")
+        Fail("--canvas wants dx, gp, gdi, gdi-nogp, gpmeta, gdimeta, dxmeta or gpprint");
+      metaKind = (c.size() > 4 && c.compare(c.size() - 4, 4, "meta") == 0) || c == "gpprint" ? c : "";
+      gpMeta = !metaKind.empty();
       gp = c == "gp";
-      gdi = c.rfind("gdi", 0) == 0;
+      gdi = c == "gdi" || c == "gdi-nogp";
       gdiNoGP = c == "gdi-nogp";
     } else if (args[i] == "--dc" && i + 1 < args.size()) {
       if (std::sscanf(args[++i].c_str(), "%d,%d", &dcx, &dcy) != 2 || dcx < 0 || dcy < 0) Fail("--dc wants X,Y");
@@ -837,7 +866,7 @@ int main(int argc, char** argv) {
   InitializeBackends();
   if (gpMeta) {
     try {
-      RecordPages(in, out);
+      RecordPages(in, out, metaKind);
     } catch (const Exception& e) {
       Fail(ToUTF8(e.Message()));
     }
