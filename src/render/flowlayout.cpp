@@ -771,6 +771,9 @@ bool TFlow::CalcLines() {
         b->LogicalWidth = BoxWidth(e);
       }
       if (tabs && b->Flags.Contains(trfTab)) TabToStop(b, lastTabEnd);
+      // White space that hung at a line end in an earlier pass (a page laid out
+      // again, at another width) takes its room again inside a line.
+      if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
       const Single w = b->LogicalWidth;
       const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
       // Read only for a block that overflows: word-break is an ancestor walk.
@@ -947,7 +950,10 @@ bool TFlow::CalcLines() {
       }
       break;
     }
-    if (paging && line->Y + line->Height > pageLimit) {
+    // A line of collapsed white space (no height) has nothing to print: below
+    // the page bottom it starts no page (body's trailing white space would add a
+    // blank one).
+    if (paging && line->Y + line->Height > pageLimit && (line->Height > 0 || blockLine)) {
       // A line below the page bottom goes to the next page, unless the page is
       // still empty: then it is placed anyway so that every page makes progress.
       // A block that breaks inside itself has already stopped at the bottom.

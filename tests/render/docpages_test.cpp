@@ -229,6 +229,41 @@ TEST_F(DocPages, ForcedBreaksStartPages) {
   EXPECT_EQ(PageText(*d, 2), "Three");
 }
 
+// Collapsed white space has nothing to print: past the page bottom (after a body
+// that fills the page) it must not start a blank page.
+TEST_F(DocPages, TrailingWhiteSpaceStartsNoPage) {
+  for (const char16_t* h : {u"<body><p>a</p></body>\n", u"<body><p>a</p></body>\n \n</html>\n",
+                            u"<body style='width:300px'><p>a</p>\n</body>"}) {
+    SCOPED_TRACE(ToUTF8(h));
+    auto d = Doc(h, u"body{margin:0}");
+    ExpectPages(*d, {"a"});
+    EXPECT_EQ(d->Surface->PageCount(), 1);
+  }
+}
+
+// A paragraph going on from a portrait page onto a wider landscape one: the line
+// that did not fit on the first page is laid out again, and the space that hung
+// at its end there takes its room again between two words.
+TEST_F(DocPages, WordsKeepTheirGapsWhenLinesAreLaidOutAgain) {
+  String w;
+  for (Integer i = 1; i < 2500; ++i) w += u"w" + IntToStr(i) + u" ";
+  auto d = Doc(u"<doc-section size='A4'></doc-section><doc-section size='A4 landscape'></doc-section><p>" + w + u"</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_GE(d->Surface->PageCount(), 2);
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+    auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
+    const THtMetaTextRec* prev = nullptr;
+    for (Integer r = 0; p && r < p->Meta->Count(); ++r) {
+      auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r));
+      if (!t || Trim(t->Text).empty()) continue;
+      // Words of one line drawn apart never touch.
+      if (prev && std::abs(prev->R.Top - t->R.Top) < 0.5f && prev->Text.back() != u' ' && t->Text.front() != u' ')
+        EXPECT_GT(t->R.Left, prev->R.Right + 2) << "page " << i << ": " << ToUTF8(prev->Text) << "|" << ToUTF8(t->Text);
+      prev = t;
+    }
+  }
+}
+
 TEST_F(DocPages, BadPageRulesEndWithBoundedPages) {
   const char16_t* rules[] = {u"@page {size: 0mm 0mm}",           u"@page {size: -5cm 10cm}",
                              u"@page {size: 99999cm 99999cm}",     u"@page {size: bogus words here}",
