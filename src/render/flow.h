@@ -361,8 +361,10 @@ class TFlow : public TObject {
   TElement* GetLineElement(Integer ALine, Single x);
   // Moves every block of a line, and the boxes among them, by an offset.
   void MoveLine(Integer Index, Single DX, Single DY);
-  // Spreads the lines of this pass over Count columns Gap pixels apart.
-  void BalanceColumns(Integer Count, Single Gap);
+  // Spreads the lines of this pass over Count columns Gap pixels apart. Paged,
+  // each column holds Room pixels; Full: the page is full, so the columns fill
+  // one after the other instead of being balanced.
+  void BalanceColumns(Integer Count, Single Gap, Single Room = 0, bool Full = false);
 };
 
 // Places a laid-out float in its container's float map: the first place at or

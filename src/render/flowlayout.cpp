@@ -943,7 +943,7 @@ bool TFlow::CalcLines() {
       }
       if (line->Y + line->Height > bottom && line->Y > pageRoom * Single(pageColumn)) {
         const Single dy = bottom - line->Y;
-        MoveLine(Line, 0, dy);
+            MoveLine(Line, 0, dy);
         line->Y += dy;
         FCurrentY += dy;
         ++pageColumn;
@@ -972,7 +972,7 @@ bool TFlow::CalcLines() {
           if (columns > 1 && !avoidInside && Line > 0) {
             // The lines before this one are the page's.
             --Line;
-            BalanceColumns(columns, columnGap);
+            BalanceColumns(columns, columnGap, pageRoom, true);
             ++Line;
           }
           FLinesOpen = false;
@@ -1019,7 +1019,9 @@ bool TFlow::CalcLines() {
     lineStart = last->NextBlock;
     NextLine();
   }
-  if (columns > 1) BalanceColumns(columns, columnGap);
+  // Content left for the next page: the columns were filled to their bottoms.
+  if (columns > 1)
+    BalanceColumns(columns, columnGap, paging ? pageRoom : 0, paging && !owner->Flags.Contains(efCompletelyDrawn));
   if (ContentRect.Left > ContentRect.Right) ContentRect = {};
   // The bottom margin of a last block line collapses through an auto-height owner
   // (empty lines after it, white space or floats, do not count).
@@ -1577,7 +1579,7 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
   return best;
 }
 
-void TFlow::BalanceColumns(Integer Count, Single Gap) {
+void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
   if (!FirstBlocktoPrint || Count < 2 || !Owner || LineCount() == 0) return;
   Integer last = std::min(Line, LineCount() - 1);
   // The target height of a column; paged, the gaps between lines are left out.
@@ -1607,7 +1609,13 @@ void TFlow::BalanceColumns(Integer Count, Single Gap) {
   };
   for (Integer i = 0; i <= last; ++i) {
     TLineInfo& l = FLines[size_t(i)];
-    if (i > 0 && l.Y - c >= t && column < Count - 1) nextColumn(RoundI(l.Y), i - 1);
+    // A full page keeps the columns the lines were placed in (each Room tall, a
+    // line that would cross a bottom already moved below it); a balanced one
+    // never lets a line cross a column's bottom either, where its lines would
+    // be cut off the page.
+    const bool next = Full ? l.Y >= Room * Single(column + 1)
+                           : l.Y - c >= t || (Room > 0 && l.Y > c && l.Y + l.Height - c > Room);
+    if (i > 0 && next && column < Count - 1) nextColumn(RoundI(l.Y), i - 1);
     FContentHeight = std::max(FContentHeight, Single(l.Y + l.Height - c));
     ContentRect.Bottom = FContentHeight;
     if (c > 0) {

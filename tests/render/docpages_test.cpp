@@ -147,6 +147,31 @@ TEST_F(DocPages, ColumnLinesNeverStraddleAColumnBottom) {
       if (t->Text == u"B6" || t->Text == u"B7") EXPECT_EQ(t->R.Left >= 199, t->Text == u"B7") << ToUTF8(t->Text);
 }
 
+// A full page of columns keeps the columns its lines were placed in: a block
+// moved below the first column's bottom starts the second column, even where
+// spreading the lines evenly would have left it at the foot of the first, off
+// the page.
+TEST_F(DocPages, FullColumnsKeepTheirLinesOnThePage) {
+  auto d = Doc(u"<div style='column-count:2;column-gap:0'><div style='height:196px'>A1</div><p>A2<br>A3<br>A4</p>"
+               u"<p>B1<br>B2<br>B3<br>B4</p><p>C1<br>C2<br>C3<br>C4</p></div>",
+               u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0 0 20px}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  // Only what lies on the page counts (its middle on the page).
+  std::vector<std::string> shown;
+  for (Integer i = 0; i < 2; ++i) {
+    std::string t;
+    auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
+    for (Integer r = 0; r < p->Meta->Count(); ++r)
+      if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && !Trim(m->Text).empty())
+        if (const Single y = (m->R.Top + m->R.Bottom) / 2, x = (m->R.Left + m->R.Right) / 2;
+            y >= 0 && y <= 200 && x >= 0 && x <= 400)
+          t += (t.empty() ? "" : " ") + ToUTF8(Trim(m->Text));
+    shown.push_back(t);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"A1 A2 A3 A4 B1 B2 B3 B4 C1", "C2 C3 C4"}));
+}
+
 // A print document laid out again reads its page box from the sheet; a pass
 // keeps the size its caller gave over the sheet's, in the first pass and later.
 TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
