@@ -365,6 +365,12 @@ class TFlow : public TObject {
   // each column holds Room pixels; Full: the page is full, so the columns fill
   // one after the other instead of being balanced.
   void BalanceColumns(Integer Count, Single Gap, Single Room = 0, bool Full = false);
+  // The lines of a block broken at a column's bottom on a page, whose content top
+  // lies Top down the tall column the lines were laid out in and whose box went
+  // to column Base: each line moved to the column its place falls in (Starts:
+  // where each column begins down the tall column; Step: from one column to the
+  // next).
+  void SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step);
 };
 
 // Places a laid-out float in its container's float map: the first place at or

@@ -583,6 +583,11 @@ bool TFlow::CalcLines() {
   bool mayBreak = pageHadContent;
   Single pageLimit = 0, pageRoom = 0;  // pageRoom: one column's
   Integer pageColumn = 0;               // the column of the tall one the lines reach
+  // The column bottoms the lines must not cross, in this flow's coordinates: the
+  // first at columnFirst, then every columnStep, columnCount columns in all (this
+  // box's own columns, or those of the box of columns it lies in).
+  Single columnFirst = 0, columnStep = 0;
+  Integer columnCount = 1;
   // Margins that meet an unforced page break are truncated: an owner going on
   // from an earlier page starts this page at the break (unless a forced break
   // ended its last part), and so does a block the parent's pass put at the
@@ -602,10 +607,19 @@ bool TFlow::CalcLines() {
       if (n < 2) continue;
       const Single column =
           RoundEven(doc->PageBottom() - (a->GetRealTop() + a->Box().OuterRect.Top) - a->TopDelta());
+      if (column > 0 && columns == 1) {
+        columnFirst = pageRoom;
+        columnStep = column;
+        columnCount = n;
+      }
       if (column > 0) pageRoom += column * Single(n - 1);
       break;
     }
     pageLimit = pageRoom * columns;
+    if (columns > 1) {
+      columnFirst = columnStep = pageRoom;
+      columnCount = columns;
+    }
   }
   // A block inside another block's float context sees that block's floats.
   if (owner && !owner->IsText()) {
@@ -935,13 +949,18 @@ bool TFlow::CalcLines() {
     line = &FLines[size_t(Line)];
     // A line that would cross a column's bottom starts the next column (the last
     // column ends at the page limit, below), so no line runs past the page.
-    while (paging && columns > 1 && pageColumn < columns - 1 && pageRoom > 0) {
-      const Single bottom = pageRoom * Single(pageColumn + 1);
+    // A block that breaks inside itself has had its own lines moved so: it goes
+    // on in the next column.
+    TElement* lineBox = blockLine ? lineStart->E : nullptr;
+    const bool fragments = lineBox && lineBox->SelfFlow && lineBox->SelfFlow->LineCount() > 1 &&
+                           lineBox->GetStyle() && lineBox->GetStyle()->PageBreakInside() != pbAvoid;
+    while (paging && columnCount > 1 && pageColumn < columnCount - 1 && columnStep > 0 && !fragments) {
+      const Single bottom = columnFirst + columnStep * Single(pageColumn);
       if (line->Y >= bottom) {
         ++pageColumn;
         continue;
       }
-      if (line->Y + line->Height > bottom && line->Y > pageRoom * Single(pageColumn)) {
+      if (line->Y + line->Height > bottom && line->Y > bottom - columnStep) {
         const Single dy = bottom - line->Y;
             MoveLine(Line, 0, dy);
         line->Y += dy;
@@ -1579,23 +1598,131 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
   return best;
 }
 
+namespace {
+
+// Where each column of a page starts down the one tall column the lines were
+// laid out in.
+using TColumnStarts = std::vector<Single>;
+
+Integer ColumnAt(Single Y, const TColumnStarts& S) {
+  Integer k = 0;
+  while (k + 1 < Integer(S.size()) && S[size_t(k + 1)] <= Y + 0.5f) ++k;
+  return k;
+}
+
+// The box of a block line whose own lines may go on in another column.
+TElement* Fragmentable(const TLineInfo& L) {
+  TElement* e = L.IsBlock && L.FirstBox ? L.FirstBox->E : nullptr;
+  if (!e || !e->SelfFlow || e->SelfFlow->LineCount() == 0) return nullptr;
+  const TElementStyle* s = e->GetStyle();
+  return s && s->PageBreakInside() == pbAvoid ? nullptr : e;
+}
+
+// The content top, down the tall column, of the box of a block line (whose flow
+// starts Top down it) that crosses into the next column; else negative.
+Single FragmentTop(const TLineInfo& L, Single Top, const TColumnStarts& S) {
+  TElement* e = Fragmentable(L);
+  if (!e) return -1;
+  const Integer k = ColumnAt(Top + L.Y, S);
+  if (k + 1 >= Integer(S.size()) || Top + L.Y + L.Height <= S[size_t(k + 1)] + 0.5f) return -1;
+  return Top + e->Box().OuterRect.Top + e->TopDelta();
+}
+
+// The lines no column may split, as tops and bottoms down the tall column, in
+// order: a block's own lines in place of a block of several.
+void ColumnAtoms(TFlow* F, Integer Last, Single Top, std::vector<std::pair<Single, Single>>& Out) {
+  for (Integer j = 0; j <= Last && j < F->LineCount(); ++j) {
+    const TLineInfo& l = F->FLines[size_t(j)];
+    if (TElement* e = Fragmentable(l); e && e->SelfFlow->LineCount() > 1) {
+      ColumnAtoms(e->SelfFlow.get(), e->SelfFlow->LineCount() - 1, Top + e->Box().OuterRect.Top + e->TopDelta(),
+                  Out);
+    } else if (l.Height > 0) {
+      Out.emplace_back(Top + l.Y, Top + l.Y + l.Height);
+    }
+  }
+}
+
+// Column starts for lines spread evenly: the least column height at which the
+// lines, never split, fill no more than Count columns.
+TColumnStarts BalancedStarts(const std::vector<std::pair<Single, Single>>& Atoms, Integer Count) {
+  const auto starts = [&](Single H) {
+    TColumnStarts r{0};
+    for (const auto& [top, bottom] : Atoms)
+      if (bottom - r.back() > H && top > r.back()) r.push_back(top);
+    return r;
+  };
+  if (Atoms.empty()) return {0};
+  Single lo = 0, hi = Atoms.back().second;
+  for (const auto& [top, bottom] : Atoms) lo = std::max(lo, bottom - top);
+  // Whole pixels: a dozen rounds for a page.
+  while (hi - lo > 1) {
+    const Single mid = std::floor((lo + hi) / 2);
+    (Integer(starts(mid).size()) <= Count ? hi : lo) = mid;
+  }
+  TColumnStarts r = starts(Integer(starts(lo).size()) <= Count ? lo : hi);
+  r.resize(std::min(r.size(), size_t(Count)));
+  return r;
+}
+
+}  // namespace
+
+void TFlow::SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step) {
+  for (Integer j = 0; j < LineCount(); ++j) {
+    TLineInfo& l = FLines[size_t(j)];
+    const Integer k = ColumnAt(Top + l.Y, Starts);
+    const Single inner = FragmentTop(l, Top, Starts);
+    if (k != Base) {
+      const Single dx = Step * Single(k - Base), dy = Starts[size_t(Base)] - Starts[size_t(k)];
+      MoveLine(j, dx, dy);
+      l.Y += dy;
+      l.LeftOffset += dx;
+    }
+    if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, Starts, Step);
+  }
+}
+
 void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
   if (!FirstBlocktoPrint || Count < 2 || !Owner || LineCount() == 0) return;
   Integer last = std::min(Line, LineCount() - 1);
+  if (Room > 0) {
+    // Paged. A last line whose block printed nothing here starts the next page:
+    // it is not this page's to spread.
+    if (last > 0 && LastBlocktoPrint && FLines[size_t(last)].FirstBox == LastBlocktoPrint) --last;
+    // A full page fills its columns one after the other, Room each (no line
+    // crosses a column's bottom: layout moved it below); the last page spreads
+    // its lines evenly. Each line goes to the column its place down the tall
+    // column falls in, and a block goes on in the next column line by line.
+    std::vector<std::pair<Single, Single>> atoms;
+    ColumnAtoms(this, last, 0, atoms);
+    TColumnStarts starts;
+    if (Full)
+      for (Integer k = 0; k < Count; ++k) starts.push_back(Room * Single(k));
+    else
+      starts = BalancedStarts(atoms, Count);
+    const Single step = Single(RoundI(Owner->Box().InnerWidth - (Count - 1) * Gap) / Count + RoundI(Gap));
+    FContentHeight = 0;
+    for (const auto& [top, bottom] : atoms)
+      FContentHeight = std::max(FContentHeight, bottom - starts[size_t(ColumnAt(top, starts))]);
+    for (Integer i = 0; i <= last; ++i) {
+      TLineInfo& l = FLines[size_t(i)];
+      const Integer k = ColumnAt(l.Y, starts);
+      const Single inner = FragmentTop(l, 0, starts);
+      if (k > 0) {
+        MoveLine(i, step * Single(k), -starts[size_t(k)]);
+        l.Y -= starts[size_t(k)];
+        l.LeftOffset += step * Single(k);
+      }
+      if (inner >= 0)
+        l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, starts, step);
+      else
+        FContentHeight = std::max(FContentHeight, l.Y + l.Height);
+    }
+    if (Full) FContentHeight = std::min(FContentHeight, Room);
+    ContentRect.Bottom = FContentHeight;
+    return;
+  }
   // The target height of a column; paged, the gaps between lines are left out.
   double t = std::trunc(FContentHeight / Count);
-  if (Owner->Document && Owner->Document->Paged) {
-    // A last line whose block printed nothing here starts the next page: it is
-    // not this page's to spread.
-    if (last > 0 && LastBlocktoPrint && FLines[size_t(last)].FirstBox == LastBlocktoPrint) --last;
-    double gaps = 0, content = 0;
-    for (Integer i = 0; i <= last; ++i) {
-      const TLineInfo& l = FLines[size_t(i)];
-      content = std::max<double>(content, l.Y + l.Height);
-      if (i < last) gaps += RoundI(FLines[size_t(i + 1)].Y - l.Y - l.Height);
-    }
-    t = std::trunc((content - gaps) / Count);
-  }
   const Integer gap = RoundI(Gap);
   const Integer w = RoundI(Owner->Box().InnerWidth - (Count - 1) * Gap) / Count;
   FContentHeight = 0;
@@ -1609,13 +1736,7 @@ void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
   };
   for (Integer i = 0; i <= last; ++i) {
     TLineInfo& l = FLines[size_t(i)];
-    // A full page keeps the columns the lines were placed in (each Room tall, a
-    // line that would cross a bottom already moved below it); a balanced one
-    // never lets a line cross a column's bottom either, where its lines would
-    // be cut off the page.
-    const bool next = Full ? l.Y >= Room * Single(column + 1)
-                           : l.Y - c >= t || (Room > 0 && l.Y > c && l.Y + l.Height - c > Room);
-    if (i > 0 && next && column < Count - 1) nextColumn(RoundI(l.Y), i - 1);
+    if (i > 0 && l.Y - c >= t && column < Count - 1) nextColumn(RoundI(l.Y), i - 1);
     FContentHeight = std::max(FContentHeight, Single(l.Y + l.Height - c));
     ContentRect.Bottom = FContentHeight;
     if (c > 0) {

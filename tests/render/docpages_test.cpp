@@ -172,6 +172,53 @@ TEST_F(DocPages, FullColumnsKeepTheirLinesOnThePage) {
   EXPECT_EQ(shown, (std::vector<std::string>{"A1 A2 A3 A4 B1 B2 B3 B4 C1", "C2 C3 C4"}));
 }
 
+// A paragraph goes on from one column into the next line by line: a full page
+// fills its first column to the bottom, the last page spreads its lines evenly
+// (each case: per page, the first column's text, "|", the second's; only text on
+// the page counts).
+TEST_F(DocPages, ParagraphsGoOnInTheNextColumn) {
+  const auto lines = [](Integer N) {
+    String h = u"<p>";
+    for (Integer i = 1; i <= N; ++i) h += (i > 1 ? u"<br>L" : u"L") + IntToStr(i);
+    return h + u"</p>";
+  };
+  const auto range = [](Integer A, Integer B) {
+    std::string r;
+    for (Integer i = A; i <= B; ++i) r += (i > A ? " L" : "L") + std::to_string(i);
+    return r;
+  };
+  const struct {
+    Integer Lines;
+    String Before;
+    std::vector<std::string> Pages;
+  } cases[] = {
+      {15, u"", {range(1, 8) + " | " + range(9, 15)}},
+      {25, u"", {range(1, 10) + " | " + range(11, 20), range(21, 23) + " | " + range(24, 25)}},
+      // Begun lower in the first column, after a block of its own.
+      {12, u"<div style='height:100px'>B</div>", {"B " + range(1, 4) + " | " + range(5, 12)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    auto d = Doc(u"<div style='column-count:2;column-gap:0'>" + c.Before + lines(c.Lines) + u"</div>",
+                 u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> got;
+    for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+      std::string col[2];
+      auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
+      for (Integer r = 0; r < p->Meta->Count(); ++r)
+        if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && !Trim(m->Text).empty()) {
+          const Single y = (m->R.Top + m->R.Bottom) / 2, x = (m->R.Left + m->R.Right) / 2;
+          if (y < 0 || y > 200 || x < 0 || x > 400) continue;
+          std::string& t = col[x >= 200];
+          t += (t.empty() ? "" : " ") + ToUTF8(Trim(m->Text));
+        }
+      got.push_back(col[0] + " | " + col[1]);
+    }
+    EXPECT_EQ(got, c.Pages);
+  }
+}
+
 // A print document laid out again reads its page box from the sheet; a pass
 // keeps the size its caller gave over the sheet's, in the first pass and later.
 TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
