@@ -1044,9 +1044,11 @@ bool TFlow::CalcLines() {
   if (ContentRect.Left > ContentRect.Right) ContentRect = {};
   // The bottom margin of a last block line collapses through an auto-height owner
   // (empty lines after it, white space or floats, do not count).
+  // Not out of paged columns: the last column need not be the tallest.
   Integer lastLine = std::min(Line, LineCount() - 1);
   while (lastLine > 0 && !FLines[size_t(lastLine)].IsBlock && FLines[size_t(lastLine)].Height == 0) --lastLine;
-  if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox) {
+  if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox &&
+      !(paging && columns > 1)) {
     if (TElement* e = FLines[size_t(lastLine)].FirstBox->E) {
       // Through a last empty block goes the margin collapsed through it.
       const Single own = e->Box().MarginBottom;
@@ -1712,10 +1714,11 @@ void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
         l.Y -= starts[size_t(k)];
         l.LeftOffset += step * Single(k);
       }
-      if (inner >= 0)
-        l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, starts, step);
-      else
-        FContentHeight = std::max(FContentHeight, l.Y + l.Height);
+      // A broken block ends in the column its last line went to.
+      const Single bottom = inner >= 0 ? l.Y + starts[size_t(k)] + l.Height : l.Y + l.Height;
+      const Integer kEnd = inner >= 0 ? ColumnAt(bottom - 1, starts) : k;
+      FContentHeight = std::max(FContentHeight, bottom - (inner >= 0 ? starts[size_t(kEnd)] : 0));
+      if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, starts, step);
     }
     if (Full) FContentHeight = std::min(FContentHeight, Room);
     ContentRect.Bottom = FContentHeight;

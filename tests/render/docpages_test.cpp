@@ -217,6 +217,20 @@ TEST_F(DocPages, ParagraphsGoOnInTheNextColumn) {
     }
     EXPECT_EQ(got, c.Pages);
   }
+  // The box, and its column rule, as tall as its tallest column, the first here
+  // (L1 to L4), however the last column's block ends (its bottom margin stays
+  // inside).
+  auto d = Doc(u"<div style='column-count:2;column-gap:0;column-rule:2px solid red'>" + lines(7) + u"</div>",
+               u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0 0 20px}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  Single l4 = -1, rule = -1;
+  auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(0));
+  for (Integer r = 0; r < p->Meta->Count(); ++r) {
+    if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && Trim(m->Text) == u"L4") l4 = m->R.Bottom;
+    if (auto* m = dynamic_cast<THtMetaLineRec*>(p->Meta->GetRec(r))) rule = std::max(m->y1, m->y2);
+  }
+  ASSERT_GT(l4, 0);
+  EXPECT_GE(rule, l4 - 1);
 }
 
 // A print document laid out again reads its page box from the sheet; a pass

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Paged columns beside chromium's print: a page of 40 paragraphs in a
-column-count: 2 box (with a column rule) is printed by docprobe and by
+column-count: 2 box (with a red column rule) is printed by docprobe and by
 chromium-headless-shell --print-to-pdf from the same HTML and @page rule; the
 text lines of each column of each page are counted from pdftotext -bbox-layout
-(a line left of the page's middle is the first column's). Prints per page and
-column both counts, the words of both files, and with --png DIR writes both
-files' pages as PNGs (pdftoppm) side by side to look at.
+(a line left of the page's middle is the first column's), and the column rule
+is found on each page drawn at 50 dpi (pdftoppm; the red pixels' box, by
+imagemagick). Prints per page both line counts and both rules (x, top and
+height in those pixels), the words of both files, and with --png DIR keeps
+both files' pages side by side to look at.
 
   python3 tools/check/pdf_columns.py [build dir] [--png DIR]
 Exits 1 when a column's lines differ from chromium's by more than --slack
-(default 1) or words are missing. Needs poppler-utils and imagemagick for --png.
+(default 1) or words are missing. Needs poppler-utils and imagemagick.
 """
 import argparse
 import os
@@ -54,6 +56,19 @@ def column_lines(pdf):
     return pages
 
 
+def rules(pdf, folder, name):
+    """Per page, the column rule's x, top and height at 50 dpi (None: no rule)."""
+    subprocess.run(["pdftoppm", "-r", "50", "-png", pdf, os.path.join(folder, name)], check=True)
+    out = []
+    for f in sorted(f for f in os.listdir(folder) if f.startswith(name + "-")):
+        box = subprocess.run(["convert", os.path.join(folder, f), "-fuzz", "25%", "-fill", "white", "+opaque",
+                              "#cc0000", "-trim", "info:-"], capture_output=True, text=True).stdout.split()
+        m = re.match(r"(\d+)x(\d+)$", box[2]) if len(box) > 3 else None
+        off = re.match(r"\d+x\d+\+(\d+)\+(\d+)", box[3]) if len(box) > 3 else None
+        out.append((int(off.group(1)), int(off.group(2)), int(m.group(2))) if m and off and m.group(1) == "1" else None)
+    return out
+
+
 def words(pdf):
     return len(subprocess.run(["pdftotext", "-raw", pdf, "-"], capture_output=True, text=True).stdout.split())
 
@@ -77,21 +92,24 @@ def main():
         subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
                         "--print-to-pdf=" + theirs, "file://" + src], capture_output=True)
         o, c = column_lines(ours), column_lines(theirs)
+        pngs = a.png or tmp
+        os.makedirs(pngs, exist_ok=True)
+        ro, rc = rules(ours, pngs, "ours"), rules(theirs, pngs, "chromium")
         bad = len(o) != len(c)
         print("pages: ours %d, chromium %d" % (len(o), len(c)))
         for i in range(max(len(o), len(c))):
             po, pc = (o[i] if i < len(o) else (0, 0)), (c[i] if i < len(c) else (0, 0))
             diff = max(abs(po[0] - pc[0]), abs(po[1] - pc[1]))
             bad |= diff > a.slack
-            print("page %d: lines per column ours %d + %d, chromium %d + %d%s" %
-                  (i + 1, po[0], po[1], pc[0], pc[1], "" if diff <= a.slack else "   (off by %d)" % diff))
+            rule = lambda r, i: "x %d top %d height %d" % r[i] if i < len(r) and r[i] else "none"
+            print("page %d: lines per column ours %d + %d, chromium %d + %d%s; rule ours %s, chromium %s" %
+                  (i + 1, po[0], po[1], pc[0], pc[1], "" if diff <= a.slack else " (off by %d)" % diff, rule(ro, i),
+                   rule(rc, i)))
         wo, wc = words(ours), words(theirs)
         bad |= wo < wc
         print("words: ours %d, chromium %d" % (wo, wc))
         if a.png:
-            os.makedirs(a.png, exist_ok=True)
-            for name, pdf in (("ours", ours), ("chromium", theirs)):
-                subprocess.run(["pdftoppm", "-r", "50", "-png", pdf, os.path.join(a.png, name)], check=True)
+            for name in ("ours", "chromium"):
                 pngs = sorted(f for f in os.listdir(a.png) if f.startswith(name + "-"))
                 subprocess.run(["convert"] + [os.path.join(a.png, f) for f in pngs] +
                                ["+append", os.path.join(a.png, name + ".png")], check=True)
