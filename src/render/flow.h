@@ -369,8 +369,8 @@ class TFlow : public TObject {
   // lies Top down the tall column the lines were laid out in and whose box went
   // to column Base: each line moved to the column its place falls in (Starts:
   // where each column begins down the tall column; Step: from one column to the
-  // next).
-  void SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step);
+  // next; Room: a column's height on a page).
+  void SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step, Single Room);
 };
 
 // Places a laid-out float in its container's float map: the first place at or

@@ -981,13 +981,17 @@ bool TFlow::CalcLines() {
         // A line placed anyway on an empty page leaves content for the next one
         // only when more follows it; after the owner's last line the owner is
         // done, or every later page would lay that line out again.
-        if (mayBreak || last->NextBlock) ClearCompleteness(owner);
-        if (mayBreak) {
+        // A block kept whole that began the page cannot move on: its text
+        // breaks between lines like any other's (a line placed past the bottom
+        // was lost, the next page going on after it).
+        const bool breaks = mayBreak || (avoidInside && !pageHadContent && !blockLine && Line > 0);
+        if (breaks || last->NextBlock) ClearCompleteness(owner);
+        if (breaks) {
           for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
             b->Flags.Exclude(trfProcessed);
             if (b == last || !b->NextBlock) break;
           }
-          LastBlocktoPrint = avoidInside ? FirstNonPrintedBlock : lineStart;
+          LastBlocktoPrint = avoidInside && mayBreak ? FirstNonPrintedBlock : lineStart;
           if (columns > 1 && !avoidInside && Line > 0) {
             // The lines before this one are the page's.
             --Line;
@@ -1612,18 +1616,19 @@ Integer ColumnAt(Single Y, const TColumnStarts& S) {
   return k;
 }
 
-// The box of a block line whose own lines may go on in another column.
-TElement* Fragmentable(const TLineInfo& L) {
+// The box of a block line whose own lines may go on in another column: one
+// kept whole only while a column of Room can hold it.
+TElement* Fragmentable(const TLineInfo& L, Single Room) {
   TElement* e = L.IsBlock && L.FirstBox ? L.FirstBox->E : nullptr;
   if (!e || !e->SelfFlow || e->SelfFlow->LineCount() == 0) return nullptr;
   const TElementStyle* s = e->GetStyle();
-  return s && s->PageBreakInside() == pbAvoid ? nullptr : e;
+  return s && s->PageBreakInside() == pbAvoid && L.Height <= Room ? nullptr : e;
 }
 
 // The content top, down the tall column, of the box of a block line (whose flow
 // starts Top down it) that crosses into the next column; else negative.
-Single FragmentTop(const TLineInfo& L, Single Top, const TColumnStarts& S) {
-  TElement* e = Fragmentable(L);
+Single FragmentTop(const TLineInfo& L, Single Top, const TColumnStarts& S, Single Room) {
+  TElement* e = Fragmentable(L, Room);
   if (!e) return -1;
   const Integer k = ColumnAt(Top + L.Y, S);
   if (k + 1 >= Integer(S.size()) || Top + L.Y + L.Height <= S[size_t(k + 1)] + 0.5f) return -1;
@@ -1632,12 +1637,12 @@ Single FragmentTop(const TLineInfo& L, Single Top, const TColumnStarts& S) {
 
 // The lines no column may split, as tops and bottoms down the tall column, in
 // order: a block's own lines in place of a block of several.
-void ColumnAtoms(TFlow* F, Integer Last, Single Top, std::vector<std::pair<Single, Single>>& Out) {
+void ColumnAtoms(TFlow* F, Integer Last, Single Top, Single Room, std::vector<std::pair<Single, Single>>& Out) {
   for (Integer j = 0; j <= Last && j < F->LineCount(); ++j) {
     const TLineInfo& l = F->FLines[size_t(j)];
-    if (TElement* e = Fragmentable(l); e && e->SelfFlow->LineCount() > 1) {
+    if (TElement* e = Fragmentable(l, Room); e && e->SelfFlow->LineCount() > 1) {
       ColumnAtoms(e->SelfFlow.get(), e->SelfFlow->LineCount() - 1, Top + e->Box().OuterRect.Top + e->TopDelta(),
-                  Out);
+                  Room, Out);
     } else if (l.Height > 0) {
       Out.emplace_back(Top + l.Y, Top + l.Y + l.Height);
     }
@@ -1668,18 +1673,18 @@ TColumnStarts BalancedStarts(const std::vector<std::pair<Single, Single>>& Atoms
 
 }  // namespace
 
-void TFlow::SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step) {
+void TFlow::SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step, Single Room) {
   for (Integer j = 0; j < LineCount(); ++j) {
     TLineInfo& l = FLines[size_t(j)];
     const Integer k = ColumnAt(Top + l.Y, Starts);
-    const Single inner = FragmentTop(l, Top, Starts);
+    const Single inner = FragmentTop(l, Top, Starts, Room);
     if (k != Base) {
       const Single dx = Step * Single(k - Base), dy = Starts[size_t(Base)] - Starts[size_t(k)];
       MoveLine(j, dx, dy);
       l.Y += dy;
       l.LeftOffset += dx;
     }
-    if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, Starts, Step);
+    if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, Starts, Step, Room);
   }
 }
 
@@ -1695,7 +1700,7 @@ void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
     // its lines evenly. Each line goes to the column its place down the tall
     // column falls in, and a block goes on in the next column line by line.
     std::vector<std::pair<Single, Single>> atoms;
-    ColumnAtoms(this, last, 0, atoms);
+    ColumnAtoms(this, last, 0, Room, atoms);
     TColumnStarts starts;
     if (Full)
       for (Integer k = 0; k < Count; ++k) starts.push_back(Room * Single(k));
@@ -1708,7 +1713,7 @@ void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
     for (Integer i = 0; i <= last; ++i) {
       TLineInfo& l = FLines[size_t(i)];
       const Integer k = ColumnAt(l.Y, starts);
-      const Single inner = FragmentTop(l, 0, starts);
+      const Single inner = FragmentTop(l, 0, starts, Room);
       if (k > 0) {
         MoveLine(i, step * Single(k), -starts[size_t(k)]);
         l.Y -= starts[size_t(k)];
@@ -1718,7 +1723,7 @@ void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
       const Single bottom = inner >= 0 ? l.Y + starts[size_t(k)] + l.Height : l.Y + l.Height;
       const Integer kEnd = inner >= 0 ? ColumnAt(bottom - 1, starts) : k;
       FContentHeight = std::max(FContentHeight, bottom - (inner >= 0 ? starts[size_t(kEnd)] : 0));
-      if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, starts, step);
+      if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, starts, step, Room);
     }
     if (Full) FContentHeight = std::min(FContentHeight, Room);
     ContentRect.Bottom = FContentHeight;

@@ -40,6 +40,17 @@ class DocPages : public ::testing::Test {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
   }
+  // The same for the strings whose middle lies on the page (W x H pixels).
+  static std::string ShownText(THtDocument& D, Integer Page, Single W, Single H) {
+    std::string t;
+    auto* p = dynamic_cast<THtPageMeta*>(D.Surface->GetPage(Page));
+    for (Integer r = 0; p && r < p->Meta->Count(); ++r)
+      if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && !Trim(m->Text).empty())
+        if (const Single y = (m->R.Top + m->R.Bottom) / 2, x = (m->R.Left + m->R.Right) / 2;
+            y >= 0 && y <= H && x >= 0 && x <= W)
+          t += (t.empty() ? "" : " ") + ToUTF8(Trim(m->Text));
+    return t;
+  }
   // Pages D with everything placed: the text of each of its first five pages.
   static void ExpectPages(THtDocument& D, const std::vector<std::string>& Pages) {
     D.GeneratePagesForPrint(0, 0, false, 0);
@@ -157,18 +168,8 @@ TEST_F(DocPages, FullColumnsKeepTheirLinesOnThePage) {
                u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0 0 20px}");
   d->GeneratePagesForPrint(0, 0, false, 0);
   ASSERT_EQ(d->Surface->PageCount(), 2);
-  // Only what lies on the page counts (its middle on the page).
-  std::vector<std::string> shown;
-  for (Integer i = 0; i < 2; ++i) {
-    std::string t;
-    auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
-    for (Integer r = 0; r < p->Meta->Count(); ++r)
-      if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && !Trim(m->Text).empty())
-        if (const Single y = (m->R.Top + m->R.Bottom) / 2, x = (m->R.Left + m->R.Right) / 2;
-            y >= 0 && y <= 200 && x >= 0 && x <= 400)
-          t += (t.empty() ? "" : " ") + ToUTF8(Trim(m->Text));
-    shown.push_back(t);
-  }
+  // Only what lies on the page counts.
+  const std::vector<std::string> shown = {ShownText(*d, 0, 400, 200), ShownText(*d, 1, 400, 200)};
   EXPECT_EQ(shown, (std::vector<std::string>{"A1 A2 A3 A4 B1 B2 B3 B4 C1", "C2 C3 C4"}));
 }
 
@@ -177,8 +178,8 @@ TEST_F(DocPages, FullColumnsKeepTheirLinesOnThePage) {
 // (each case: per page, the first column's text, "|", the second's; only text on
 // the page counts).
 TEST_F(DocPages, ParagraphsGoOnInTheNextColumn) {
-  const auto lines = [](Integer N) {
-    String h = u"<p>";
+  const auto lines = [](Integer N, const String& Attrs = String()) {
+    String h = u"<p" + Attrs + u">";
     for (Integer i = 1; i <= N; ++i) h += (i > 1 ? u"<br>L" : u"L") + IntToStr(i);
     return h + u"</p>";
   };
@@ -189,17 +190,20 @@ TEST_F(DocPages, ParagraphsGoOnInTheNextColumn) {
   };
   const struct {
     Integer Lines;
-    String Before;
+    String Before, Attrs;
     std::vector<std::string> Pages;
   } cases[] = {
-      {15, u"", {range(1, 8) + " | " + range(9, 15)}},
-      {25, u"", {range(1, 10) + " | " + range(11, 20), range(21, 23) + " | " + range(24, 25)}},
+      {15, u"", u"", {range(1, 8) + " | " + range(9, 15)}},
+      {25, u"", u"", {range(1, 10) + " | " + range(11, 20), range(21, 23) + " | " + range(24, 25)}},
       // Begun lower in the first column, after a block of its own.
-      {12, u"<div style='height:100px'>B</div>", {"B " + range(1, 4) + " | " + range(5, 12)}},
+      {12, u"<div style='height:100px'>B</div>", u"", {"B " + range(1, 4) + " | " + range(5, 12)}},
+      // Kept whole where a column can hold it: on the second page, not on the first.
+      {25, u"", u" style='page-break-inside:avoid'",
+       {range(1, 10) + " | " + range(11, 20), range(21, 25) + " | "}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Lines);
-    auto d = Doc(u"<div style='column-count:2;column-gap:0'>" + c.Before + lines(c.Lines) + u"</div>",
+    SCOPED_TRACE(ToUTF8(c.Attrs) + std::to_string(c.Lines));
+    auto d = Doc(u"<div style='column-count:2;column-gap:0'>" + c.Before + lines(c.Lines, c.Attrs) + u"</div>",
                  u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0}");
     d->GeneratePagesForPrint(0, 0, false, 0);
     std::vector<std::string> got;
@@ -480,6 +484,20 @@ TEST_F(DocPages, BoxesTallerThanThePageArePlacedOnce) {
     auto d = Doc(c.Html, u".k{page-break-inside:avoid}");
     ExpectPages(*d, c.Pages);
   }
+  // Text kept whole, taller than a page: moved to a page of its own, it breaks
+  // between lines there, and every line shows on a page.
+  String h = u"<p>Before</p><p class=k>L1";
+  std::string want = "Before L1";
+  for (Integer i = 2; i < 40; ++i) {
+    h += u"<br>L" + IntToStr(i);
+    want += " L" + std::to_string(i);
+  }
+  auto d = Doc(h + u"</p><p>After</p>", u".k{page-break-inside:avoid} @page {size: 400px 300px; margin: 0} "
+                                        u"body {margin: 0; line-height: 20px} p {margin: 0 0 20px}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  std::string shown;
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) shown += (i ? " " : "") + ShownText(*d, i, 400, 300);
+  EXPECT_EQ(shown, want + " After");
 }
 
 }  // namespace
