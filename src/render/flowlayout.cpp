@@ -653,6 +653,15 @@ bool TFlow::CalcLines() {
     space = std::max<Single>(0, fullSpace - intrusion);
   };
   Single lastFloatTop = 0;  // a float never rises above an earlier one
+  // The page ends before the current line: the lines before it are the page's,
+  // spread over the columns of a full page (else they stay in the one tall
+  // column, past the page's bottom).
+  const auto spreadFullPage = [&] {
+    if (columns < 2 || Line == 0) return;
+    --Line;
+    BalanceColumns(columns, columnGap, pageRoom, true);
+    ++Line;
+  };
   THtLineBlock* lineStart = FirstNonPrintedBlock ? FirstNonPrintedBlock : FirstBlock;
   FirstBlocktoPrint = lineStart;
   // The bottom margin of a block line just above, as its positive and negative
@@ -689,6 +698,7 @@ bool TFlow::CalcLines() {
             FForcedBreakPage = doc->Page;
             if (b == lineStart) {
               LastBlocktoPrint = b;
+              spreadFullPage();
               FLinesOpen = false;
               return result;
             }
@@ -722,15 +732,17 @@ bool TFlow::CalcLines() {
           Single rel = 0;
           if (TElementStyle* es = e->GetStyle(); es && es->fPosition == epRelative && es->Declared(cspTop))
             rel = Finite(es->Top().GetPx());
-          // A float crossing the page bottom, not taller than half a page, goes
-          // to the next page when this one has content.
-          if (hadContent && b->Top + BoxHeight(e) > pageRoom && BoxHeight(e) < doc->PageHeightPixels / 2 &&
-              !owner->InFixed()) {
+          // A float crossing the page bottom (the last column's, in columns),
+          // not taller than half a page, goes to the next page when this one has
+          // content.
+          if (hadContent && b->Top + BoxHeight(e) > (columns > 1 ? pageLimit : pageRoom) &&
+              BoxHeight(e) < doc->PageHeightPixels / 2 && !owner->InFixed()) {
             b->Flags.Exclude(trfProcessed);
             e->BeforeCalcLayout();
             ClearCompleteness(owner);
             if (b == lineStart || !b->PreviousBlock) {
               LastBlocktoPrint = lineStart;
+              spreadFullPage();
               FLinesOpen = false;
               return false;
             }
@@ -992,12 +1004,7 @@ bool TFlow::CalcLines() {
             if (b == last || !b->NextBlock) break;
           }
           LastBlocktoPrint = avoidInside && mayBreak ? FirstNonPrintedBlock : lineStart;
-          if (columns > 1 && !avoidInside && Line > 0) {
-            // The lines before this one are the page's.
-            --Line;
-            BalanceColumns(columns, columnGap, pageRoom, true);
-            ++Line;
-          }
+          if (!(avoidInside && mayBreak)) spreadFullPage();
           FLinesOpen = false;
           return result;
         }

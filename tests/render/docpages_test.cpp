@@ -237,6 +237,35 @@ TEST_F(DocPages, ParagraphsGoOnInTheNextColumn) {
   EXPECT_GE(rule, l4 - 1);
 }
 
+// A page of columns ended by a float that goes to the next page or by a forced
+// break still spreads what it holds over its columns: every line shows once.
+TEST_F(DocPages, ColumnsEndedByAFloatOrABreakShowAllTheirLines) {
+  const auto lines = [](const char* P, Integer N, std::string& Want) {
+    String h = u"<p>";
+    for (Integer i = 1; i <= N; ++i) {
+      h += (i > 1 ? u"<br>" : u"") + UTF8ToString(P) + IntToStr(i);
+      Want += std::string(" ") + P + std::to_string(i);
+    }
+    return h + u"</p>";
+  };
+  std::string floatWant, breakWant;
+  const String floated = lines("L", 17, floatWant) + u"<ul><li>I1<li>I2<li>I3</ul>" +
+                         u"<div style='float:left;width:50px;height:40px'>F</div>";
+  floatWant += " I1 I2 I3 F";
+  const String floatHtml = floated + lines("Q", 12, floatWant);
+  String breakHtml = lines("L", 13, breakWant) + u"<p style='page-break-before:always'>P1<br>P2</p>";
+  breakWant += " P1 P2";
+  breakHtml += lines("Q", 5, breakWant);
+  for (const auto& [html, want] : {std::pair{floatHtml, floatWant}, std::pair{breakHtml, breakWant}}) {
+    auto d = Doc(u"<div style='column-count:2;column-gap:0'>" + html + u"</div><p>After</p>",
+                 u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p, ul {margin: 0}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::string shown;
+    for (Integer i = 0; i < d->Surface->PageCount(); ++i) shown += " " + ShownText(*d, i, 400, 200);
+    EXPECT_EQ(shown, want + " After");
+  }
+}
+
 // A print document laid out again reads its page box from the sheet; a pass
 // keeps the size its caller gave over the sheet's, in the first pass and later.
 TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
