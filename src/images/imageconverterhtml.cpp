@@ -56,7 +56,7 @@ bool THtImageConverter::HTMLtoPNG(TObject* Sender, const String& HTML, Integer A
   FMaxPage = APage;
   FOfficeDoc = dynamic_cast<THtOfficeDocument*>(Sender);
   const bool fixed = FixedPageDocument(FOfficeDoc);
-  if (fixed && FOfficeDoc->GetPartCount() < APage + 1) return false;
+  if (fixed && APage >= FOfficeDoc->GetPartCount()) return false;
   auto d = std::make_unique<THtDocument>(
       fixed ? &THtCanvasDX::ClassInfo() : THtCanvasDX::ClassInfo().PrintCanvasClass(), true);
   // Pages after the one asked for are not made.
