@@ -726,6 +726,13 @@ bool TFlow::CalcLines() {
           if (LayoutAtomic(e, inner)) result = true;
           if (BoxWidth(e) > space - FCurrentX && hasContent)
             top = std::max(top, FCurrentY + line->Height + Single(line->TopMargin + line->BottomMargin));
+          // In columns, one that would cross a column's bottom starts the next.
+          for (Integer k = 1; paging && k < columns && pageRoom > 0; ++k)
+            if (const Single bottom = pageRoom * Single(k);
+                top < bottom && top + BoxHeight(e) > bottom && top > bottom - pageRoom) {
+              top = bottom;
+              break;
+            }
           b->Left = FCurrentX;
           b->Top = top;
           e->UpdatePosition(this);
@@ -1721,10 +1728,21 @@ void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
       TLineInfo& l = FLines[size_t(i)];
       const Integer k = ColumnAt(l.Y, starts);
       const Single inner = FragmentTop(l, 0, starts, Room);
+      // A float of the line that layout put in a later column goes there.
+      std::vector<std::pair<THtLineBlock*, Integer>> floats;
+      for (THtLineBlock* b = l.FirstBox; b && b->Line == i; b = b->NextBlock)
+        if (b->Flags.Contains(trfOutofFlow) && b->E && !b->E->IsText() && Floated(b->E))
+          if (const Integer kf = ColumnAt(b->Top, starts); kf > k) floats.emplace_back(b, kf);
       if (k > 0) {
         MoveLine(i, step * Single(k), -starts[size_t(k)]);
         l.Y -= starts[size_t(k)];
         l.LeftOffset += step * Single(k);
+      }
+      for (const auto& [b, kf] : floats) {
+        const Single dx = step * Single(kf - k), dy = starts[size_t(k)] - starts[size_t(kf)];
+        b->Left += dx;
+        b->Top += dy;
+        b->E->OffsetRects(dx, dy);
       }
       // A broken block ends in the column its last line went to.
       const Single bottom = inner >= 0 ? l.Y + starts[size_t(k)] + l.Height : l.Y + l.Height;

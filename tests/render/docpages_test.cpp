@@ -238,8 +238,9 @@ TEST_F(DocPages, ParagraphsGoOnInTheNextColumn) {
 }
 
 // A page of columns ended by a float that goes to the next page or by a forced
-// break still spreads what it holds over its columns: every line shows once.
-TEST_F(DocPages, ColumnsEndedByAFloatOrABreakShowAllTheirLines) {
+// break still spreads what it holds over its columns, and a float that would
+// cross the first column's bottom starts the second: every line shows once.
+TEST_F(DocPages, FloatsAndBreaksInColumnsLoseNoLines) {
   const auto lines = [](const char* P, Integer N, std::string& Want) {
     String h = u"<p>";
     for (Integer i = 1; i <= N; ++i) {
@@ -256,7 +257,12 @@ TEST_F(DocPages, ColumnsEndedByAFloatOrABreakShowAllTheirLines) {
   String breakHtml = lines("L", 13, breakWant) + u"<p style='page-break-before:always'>P1<br>P2</p>";
   breakWant += " P1 P2";
   breakHtml += lines("Q", 5, breakWant);
-  for (const auto& [html, want] : {std::pair{floatHtml, floatWant}, std::pair{breakHtml, breakWant}}) {
+  std::string crossWant;
+  String crossHtml = lines("L", 9, crossWant) + u"<div style='float:left;width:80px;height:60px'>F1<br>F2<br>F3</div>";
+  crossWant += " F1 F2 F3";
+  crossHtml += lines("Q", 14, crossWant);
+  for (const auto& [html, want] :
+       {std::pair{floatHtml, floatWant}, std::pair{breakHtml, breakWant}, std::pair{crossHtml, crossWant}}) {
     auto d = Doc(u"<div style='column-count:2;column-gap:0'>" + html + u"</div><p>After</p>",
                  u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p, ul {margin: 0}");
     d->GeneratePagesForPrint(0, 0, false, 0);
