@@ -43,8 +43,10 @@ class THtImageConverter : public TInterfacedObject, public IHtImageConverter {
   bool EncodeJPEG(THtBitmapData& ABitmap, THtBytes& Res) override { return EncodeJPEG(&ABitmap, Res); }
   // A PNG picture of printed page APage (0-based) of HTML on white, fitted into
   // MaxWidth x MaxHeight where those are positive. A converted office document as
-  // Sender gives the pictures its HTML names. False, Res empty, for a page the
-  // HTML does not make. One call at a time.
+  // Sender gives the pictures its HTML names; a PDF document or a presentation
+  // gives the size too: HTML (its first part's) is drawn at that part's size, not
+  // printed, and APage only has to be one of its parts. False, Res empty, for a
+  // page the HTML or the document does not have. One call at a time.
   bool HTMLtoPNG(TObject* Sender, const String& HTML, Integer APage, Integer MaxWidth, Integer MaxHeight,
                  THtBytes& Res) override;
   String WMZtoSVG(TObject* Sender, THtBytes& PictData, Integer Width, Integer Height, const String& AStyle) override {

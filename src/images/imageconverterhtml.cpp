@@ -35,6 +35,17 @@ String PictureResourceId(const String& Url) {
   return id;
 }
 
+// A document whose parts already have a size of their own (PDF pages, slides):
+// its picture is its first part drawn at that part's size, not a printed page.
+// Told by class name, as those readers build on this library.
+bool FixedPageDocument(const THtOfficeDocument* D) {
+  for (const TClass* c = D ? D->ClassType() : nullptr; c; c = c->ClassParent()) {
+    const String n = c->ClassName();
+    if (n == u"TPDFDocument" || n == u"TPowerPointDocument" || n == u"TPPTXDocument") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool THtImageConverter::HTMLtoPNG(TObject* Sender, const String& HTML, Integer APage, Integer MaxWidth,
@@ -44,7 +55,10 @@ bool THtImageConverter::HTMLtoPNG(TObject* Sender, const String& HTML, Integer A
   std::lock_guard<std::mutex> lock(FSection);
   FMaxPage = APage;
   FOfficeDoc = dynamic_cast<THtOfficeDocument*>(Sender);
-  auto d = std::make_unique<THtDocument>(THtCanvasDX::ClassInfo().PrintCanvasClass(), true);
+  const bool fixed = FixedPageDocument(FOfficeDoc);
+  if (fixed && APage >= FOfficeDoc->GetPartCount()) return false;
+  auto d = std::make_unique<THtDocument>(
+      fixed ? &THtCanvasDX::ClassInfo() : THtCanvasDX::ClassInfo().PrintCanvasClass(), true);
   // Pages after the one asked for are not made.
   d->OnNewPage = [this](THtDocument*, Integer Page) { return Page <= FMaxPage; };
   if (FOfficeDoc)
@@ -55,11 +69,25 @@ bool THtImageConverter::HTMLtoPNG(TObject* Sender, const String& HTML, Integer A
   d->LazyImageLoading = true;
   d->SharedStyles = false;
   d->Parse(HTML, heDefault, 0);
-  d->GeneratePagesForPrint(0, 0, false, 0);
-  if (!d->Surface || APage >= d->Surface->PageCount()) return false;
-  auto* page = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(APage));
-  if (!page || page->WidthPx <= 0 || page->HeightPx <= 0) return false;
-  Integer w = page->WidthPx, h = page->HeightPx;
+  THtPageMeta* page = nullptr;
+  Single partW = 0;
+  Integer w = 0, h = 0;
+  if (fixed) {
+    TOfficeObject* part = FOfficeDoc->GetPart(0);
+    if (!part) return false;
+    partW = part->Width;
+    w = RoundHalfEven(part->Width);
+    h = RoundHalfEven(part->Height);
+    if (w <= 0 || h <= 0) return false;
+  } else {
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    if (!d->Surface || APage >= d->Surface->PageCount()) return false;
+    page = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(APage));
+    if (!page || page->WidthPx <= 0 || page->HeightPx <= 0) return false;
+    w = page->WidthPx;
+    h = page->HeightPx;
+  }
+  const Integer fullW = w;
   if (MaxWidth > 0 && MaxWidth < w) {
     h = RoundHalfEven(double(h) * MaxWidth / w);
     w = MaxWidth;
@@ -72,11 +100,15 @@ bool THtImageConverter::HTMLtoPNG(TObject* Sender, const String& HTML, Integer A
   h = std::max(h, 1);
   TBitmap bitmap;
   bitmap.SetSize(w, h);
-  {
+  if (fixed) {
+    // The part paints its own background; the surface scales it into the picture.
+    d->Surface->SetScaleFactor(Single(double(w) / partW));
+    d->Draw(&bitmap.Canvas(), TRect{0, 0, w, h}, TRect{0, 0, w, h}, 0, 0, 0);
+  } else {
     THtCanvasDX canvas;
     THtCanvasScene scene;
     scene.Init(&bitmap.Canvas(), TRect{0, 0, w, h});
-    scene.Scale = Single(double(w) / page->WidthPx);
+    scene.Scale = Single(double(w) / fullW);
     canvas.BeginScene(scene);
     canvas.Clear(0xFFFFFFFF);
     if (page->Meta) page->Meta->Play(&canvas, 1);

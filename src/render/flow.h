@@ -367,8 +367,16 @@ class TFlow : public TObject {
   TElement* GetLineElement(Integer ALine, Single x);
   // Moves every block of a line, and the boxes among them, by an offset.
   void MoveLine(Integer Index, Single DX, Single DY);
-  // Spreads the lines of this pass over Count columns Gap pixels apart.
-  void BalanceColumns(Integer Count, Single Gap);
+  // Spreads the lines of this pass over Count columns Gap pixels apart. Paged,
+  // each column holds Room pixels; Full: the page is full, so the columns fill
+  // one after the other instead of being balanced.
+  void BalanceColumns(Integer Count, Single Gap, Single Room = 0, bool Full = false);
+  // The lines of a block broken at a column's bottom on a page, whose content top
+  // lies Top down the tall column the lines were laid out in and whose box went
+  // to column Base: each line moved to the column its place falls in (Starts:
+  // where each column begins down the tall column; Step: from one column to the
+  // next; Room: a column's height on a page).
+  void SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step, Single Room);
 };
 
 // Places a laid-out float in its container's float map: the first place at or

@@ -606,6 +606,11 @@ bool TFlow::CalcLines() {
   bool mayBreak = pageHadContent;
   Single pageLimit = 0, pageRoom = 0;  // pageRoom: one column's
   Integer pageColumn = 0;               // the column of the tall one the lines reach
+  // The column bottoms the lines must not cross, in this flow's coordinates: the
+  // first at columnFirst, then every columnStep, columnCount columns in all (this
+  // box's own columns, or those of the box of columns it lies in).
+  Single columnFirst = 0, columnStep = 0;
+  Integer columnCount = 1;
   // Margins that meet an unforced page break are truncated: an owner going on
   // from an earlier page starts this page at the break (unless a forced break
   // ended its last part), and so does a block the parent's pass put at the
@@ -625,10 +630,19 @@ bool TFlow::CalcLines() {
       if (n < 2) continue;
       const Single column =
           RoundEven(doc->PageBottom() - (a->GetRealTop() + a->Box().OuterRect.Top) - a->TopDelta());
+      if (column > 0 && columns == 1) {
+        columnFirst = pageRoom;
+        columnStep = column;
+        columnCount = n;
+      }
       if (column > 0) pageRoom += column * Single(n - 1);
       break;
     }
     pageLimit = pageRoom * columns;
+    if (columns > 1) {
+      columnFirst = columnStep = pageRoom;
+      columnCount = columns;
+    }
   }
   // A block inside another block's float context sees that block's floats. A
   // context without floats gives nothing to inherit: no map is made for it (a
@@ -665,6 +679,15 @@ bool TFlow::CalcLines() {
     space = std::max<Single>(0, fullSpace - intrusion);
   };
   Single lastFloatTop = 0;  // a float never rises above an earlier one
+  // The page ends before the current line: the lines before it are the page's,
+  // spread over the columns of a full page (else they stay in the one tall
+  // column, past the page's bottom).
+  const auto spreadFullPage = [&] {
+    if (columns < 2 || Line == 0) return;
+    --Line;
+    BalanceColumns(columns, columnGap, pageRoom, true);
+    ++Line;
+  };
   THtLineBlock* lineStart = FirstNonPrintedBlock ? FirstNonPrintedBlock : FirstBlock;
   FirstBlocktoPrint = lineStart;
   // The bottom margin of a block line just above, as its positive and negative
@@ -701,6 +724,7 @@ bool TFlow::CalcLines() {
             FForcedBreakPage = doc->Page;
             if (b == lineStart) {
               LastBlocktoPrint = b;
+              spreadFullPage();
               FLinesOpen = false;
               return result;
             }
@@ -728,21 +752,30 @@ bool TFlow::CalcLines() {
           if (LayoutAtomic(e, inner)) result = true;
           if (BoxWidth(e) > space - FCurrentX && hasContent)
             top = std::max(top, FCurrentY + line->Height + Single(line->TopMargin + line->BottomMargin));
+          // In columns, one that would cross a column's bottom starts the next.
+          for (Integer k = 1; paging && k < columns && pageRoom > 0; ++k)
+            if (const Single bottom = pageRoom * Single(k);
+                top < bottom && top + BoxHeight(e) > bottom && top > bottom - pageRoom) {
+              top = bottom;
+              break;
+            }
           b->Left = FCurrentX;
           b->Top = top;
           e->UpdatePosition(this);
           Single rel = 0;
           if (TElementStyle* es = e->GetStyle(); es && es->fPosition == epRelative && es->Declared(cspTop))
             rel = Finite(es->Top().GetPx());
-          // A float crossing the page bottom, not taller than half a page, goes
-          // to the next page when this one has content.
-          if (hadContent && b->Top + BoxHeight(e) > pageRoom && BoxHeight(e) < doc->PageHeightPixels / 2 &&
-              !owner->InFixed()) {
+          // A float crossing the page bottom (the last column's, in columns),
+          // not taller than half a page, goes to the next page when this one has
+          // content.
+          if (hadContent && b->Top + BoxHeight(e) > (columns > 1 ? pageLimit : pageRoom) &&
+              BoxHeight(e) < doc->PageHeightPixels / 2 && !owner->InFixed()) {
             b->Flags.Exclude(trfProcessed);
             e->BeforeCalcLayout();
             ClearCompleteness(owner);
             if (b == lineStart || !b->PreviousBlock) {
               LastBlocktoPrint = lineStart;
+              spreadFullPage();
               FLinesOpen = false;
               return false;
             }
@@ -797,6 +830,9 @@ bool TFlow::CalcLines() {
         b->LogicalWidth = BoxWidth(e);
       }
       if (tabs && b->Flags.Contains(trfTab)) TabToStop(b, lastTabEnd);
+      // White space that hung at a line end in an earlier pass (a page laid out
+      // again, at another width) takes its room again inside a line.
+      if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
       const Single w = b->LogicalWidth;
       const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
       // Read only for a block that overflows: word-break is an ancestor walk.
@@ -959,22 +995,30 @@ bool TFlow::CalcLines() {
     line = &FLines[size_t(Line)];
     // A line that would cross a column's bottom starts the next column (the last
     // column ends at the page limit, below), so no line runs past the page.
-    while (paging && columns > 1 && pageColumn < columns - 1 && pageRoom > 0) {
-      const Single bottom = pageRoom * Single(pageColumn + 1);
+    // A block that breaks inside itself has had its own lines moved so: it goes
+    // on in the next column.
+    TElement* lineBox = blockLine ? lineStart->E : nullptr;
+    const bool fragments = lineBox && lineBox->SelfFlow && lineBox->SelfFlow->LineCount() > 1 &&
+                           lineBox->GetStyle() && lineBox->GetStyle()->PageBreakInside() != pbAvoid;
+    while (paging && columnCount > 1 && pageColumn < columnCount - 1 && columnStep > 0 && !fragments) {
+      const Single bottom = columnFirst + columnStep * Single(pageColumn);
       if (line->Y >= bottom) {
         ++pageColumn;
         continue;
       }
-      if (line->Y + line->Height > bottom && line->Y > pageRoom * Single(pageColumn)) {
+      if (line->Y + line->Height > bottom && line->Y > bottom - columnStep) {
         const Single dy = bottom - line->Y;
-        MoveLine(Line, 0, dy);
+            MoveLine(Line, 0, dy);
         line->Y += dy;
         FCurrentY += dy;
         ++pageColumn;
       }
       break;
     }
-    if (paging && line->Y + line->Height > pageLimit) {
+    // A line of collapsed white space (no height) has nothing to print: below
+    // the page bottom it starts no page (body's trailing white space would add a
+    // blank one).
+    if (paging && line->Y + line->Height > pageLimit && (line->Height > 0 || blockLine)) {
       // A line below the page bottom goes to the next page, unless the page is
       // still empty: then it is placed anyway so that every page makes progress.
       // A block that breaks inside itself has already stopped at the bottom.
@@ -983,19 +1027,18 @@ bool TFlow::CalcLines() {
         // A line placed anyway on an empty page leaves content for the next one
         // only when more follows it; after the owner's last line the owner is
         // done, or every later page would lay that line out again.
-        if (mayBreak || last->NextBlock) ClearCompleteness(owner);
-        if (mayBreak) {
+        // A block kept whole that began the page cannot move on: its text
+        // breaks between lines like any other's (a line placed past the bottom
+        // was lost, the next page going on after it).
+        const bool breaks = mayBreak || (avoidInside && !pageHadContent && !blockLine && Line > 0);
+        if (breaks || last->NextBlock) ClearCompleteness(owner);
+        if (breaks) {
           for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
             b->Flags.Exclude(trfProcessed);
             if (b == last || !b->NextBlock) break;
           }
-          LastBlocktoPrint = avoidInside ? FirstNonPrintedBlock : lineStart;
-          if (columns > 1 && !avoidInside && Line > 0) {
-            // The lines before this one are the page's.
-            --Line;
-            BalanceColumns(columns, columnGap);
-            ++Line;
-          }
+          LastBlocktoPrint = avoidInside && mayBreak ? FirstNonPrintedBlock : lineStart;
+          if (!(avoidInside && mayBreak)) spreadFullPage();
           FLinesOpen = false;
           return result;
         }
@@ -1040,13 +1083,17 @@ bool TFlow::CalcLines() {
     lineStart = last->NextBlock;
     NextLine();
   }
-  if (columns > 1) BalanceColumns(columns, columnGap);
+  // Content left for the next page: the columns were filled to their bottoms.
+  if (columns > 1)
+    BalanceColumns(columns, columnGap, paging ? pageRoom : 0, paging && !owner->Flags.Contains(efCompletelyDrawn));
   if (ContentRect.Left > ContentRect.Right) ContentRect = {};
   // The bottom margin of a last block line collapses through an auto-height owner
   // (empty lines after it, white space or floats, do not count).
+  // Not out of paged columns: the last column need not be the tallest.
   Integer lastLine = std::min(Line, LineCount() - 1);
   while (lastLine > 0 && !FLines[size_t(lastLine)].IsBlock && FLines[size_t(lastLine)].Height == 0) --lastLine;
-  if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox) {
+  if (lastLine >= 0 && FLines[size_t(lastLine)].IsBlock && owner && FLines[size_t(lastLine)].FirstBox &&
+      !(paging && columns > 1)) {
     // (Not a turned block's: its bottom margin runs along the lines.)
     if (TElement* e = FLines[size_t(lastLine)].FirstBox->E; e && !TurnedBlock(owner, e)) {
       // Through a last empty block goes the margin collapsed through it.
@@ -1661,23 +1708,144 @@ TElement* TFlow::GetLineElement(Integer ALine, Single x) {
   return best;
 }
 
-void TFlow::BalanceColumns(Integer Count, Single Gap) {
+namespace {
+
+// Where each column of a page starts down the one tall column the lines were
+// laid out in.
+using TColumnStarts = std::vector<Single>;
+
+Integer ColumnAt(Single Y, const TColumnStarts& S) {
+  Integer k = 0;
+  while (k + 1 < Integer(S.size()) && S[size_t(k + 1)] <= Y + 0.5f) ++k;
+  return k;
+}
+
+// The box of a block line whose own lines may go on in another column: one
+// kept whole only while a column of Room can hold it.
+TElement* Fragmentable(const TLineInfo& L, Single Room) {
+  TElement* e = L.IsBlock && L.FirstBox ? L.FirstBox->E : nullptr;
+  if (!e || !e->SelfFlow || e->SelfFlow->LineCount() == 0) return nullptr;
+  const TElementStyle* s = e->GetStyle();
+  return s && s->PageBreakInside() == pbAvoid && L.Height <= Room ? nullptr : e;
+}
+
+// The content top, down the tall column, of the box of a block line (whose flow
+// starts Top down it) that crosses into the next column; else negative.
+Single FragmentTop(const TLineInfo& L, Single Top, const TColumnStarts& S, Single Room) {
+  TElement* e = Fragmentable(L, Room);
+  if (!e) return -1;
+  const Integer k = ColumnAt(Top + L.Y, S);
+  if (k + 1 >= Integer(S.size()) || Top + L.Y + L.Height <= S[size_t(k + 1)] + 0.5f) return -1;
+  return Top + e->Box().OuterRect.Top + e->TopDelta();
+}
+
+// The lines no column may split, as tops and bottoms down the tall column, in
+// order: a block's own lines in place of a block of several.
+void ColumnAtoms(TFlow* F, Integer Last, Single Top, Single Room, std::vector<std::pair<Single, Single>>& Out) {
+  for (Integer j = 0; j <= Last && j < F->LineCount(); ++j) {
+    const TLineInfo& l = F->FLines[size_t(j)];
+    if (TElement* e = Fragmentable(l, Room); e && e->SelfFlow->LineCount() > 1) {
+      ColumnAtoms(e->SelfFlow.get(), e->SelfFlow->LineCount() - 1, Top + e->Box().OuterRect.Top + e->TopDelta(),
+                  Room, Out);
+    } else if (l.Height > 0) {
+      Out.emplace_back(Top + l.Y, Top + l.Y + l.Height);
+    }
+  }
+}
+
+// Column starts for lines spread evenly: the least column height at which the
+// lines, never split, fill no more than Count columns.
+TColumnStarts BalancedStarts(const std::vector<std::pair<Single, Single>>& Atoms, Integer Count) {
+  const auto starts = [&](Single H) {
+    TColumnStarts r{0};
+    for (const auto& [top, bottom] : Atoms)
+      if (bottom - r.back() > H && top > r.back()) r.push_back(top);
+    return r;
+  };
+  if (Atoms.empty()) return {0};
+  Single lo = 0, hi = Atoms.back().second;
+  for (const auto& [top, bottom] : Atoms) lo = std::max(lo, bottom - top);
+  // Whole pixels: a dozen rounds for a page.
+  while (hi - lo > 1) {
+    const Single mid = std::floor((lo + hi) / 2);
+    (Integer(starts(mid).size()) <= Count ? hi : lo) = mid;
+  }
+  TColumnStarts r = starts(Integer(starts(lo).size()) <= Count ? lo : hi);
+  r.resize(std::min(r.size(), size_t(Count)));
+  return r;
+}
+
+}  // namespace
+
+void TFlow::SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step, Single Room) {
+  for (Integer j = 0; j < LineCount(); ++j) {
+    TLineInfo& l = FLines[size_t(j)];
+    const Integer k = ColumnAt(Top + l.Y, Starts);
+    const Single inner = FragmentTop(l, Top, Starts, Room);
+    if (k != Base) {
+      const Single dx = Step * Single(k - Base), dy = Starts[size_t(Base)] - Starts[size_t(k)];
+      MoveLine(j, dx, dy);
+      l.Y += dy;
+      l.LeftOffset += dx;
+    }
+    if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, Starts, Step, Room);
+  }
+}
+
+void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
   if (!FirstBlocktoPrint || Count < 2 || !Owner || LineCount() == 0) return;
   Integer last = std::min(Line, LineCount() - 1);
+  if (Room > 0) {
+    // Paged. A last line whose block printed nothing here starts the next page:
+    // it is not this page's to spread.
+    if (last > 0 && LastBlocktoPrint && FLines[size_t(last)].FirstBox == LastBlocktoPrint) --last;
+    // A full page fills its columns one after the other, Room each (no line
+    // crosses a column's bottom: layout moved it below); the last page spreads
+    // its lines evenly. Each line goes to the column its place down the tall
+    // column falls in, and a block goes on in the next column line by line.
+    std::vector<std::pair<Single, Single>> atoms;
+    ColumnAtoms(this, last, 0, Room, atoms);
+    TColumnStarts starts;
+    if (Full)
+      for (Integer k = 0; k < Count; ++k) starts.push_back(Room * Single(k));
+    else
+      starts = BalancedStarts(atoms, Count);
+    const Single step = Single(RoundI(Owner->Box().InnerWidth - (Count - 1) * Gap) / Count + RoundI(Gap));
+    FContentHeight = 0;
+    for (const auto& [top, bottom] : atoms)
+      FContentHeight = std::max(FContentHeight, bottom - starts[size_t(ColumnAt(top, starts))]);
+    for (Integer i = 0; i <= last; ++i) {
+      TLineInfo& l = FLines[size_t(i)];
+      const Integer k = ColumnAt(l.Y, starts);
+      const Single inner = FragmentTop(l, 0, starts, Room);
+      // A float of the line that layout put in a later column goes there.
+      std::vector<std::pair<THtLineBlock*, Integer>> floats;
+      for (THtLineBlock* b = l.FirstBox; b && b->Line == i; b = b->NextBlock)
+        if (b->Flags.Contains(trfOutofFlow) && b->E && !b->E->IsText() && Floated(b->E))
+          if (const Integer kf = ColumnAt(b->Top, starts); kf > k) floats.emplace_back(b, kf);
+      if (k > 0) {
+        MoveLine(i, step * Single(k), -starts[size_t(k)]);
+        l.Y -= starts[size_t(k)];
+        l.LeftOffset += step * Single(k);
+      }
+      for (const auto& [b, kf] : floats) {
+        const Single dx = step * Single(kf - k), dy = starts[size_t(k)] - starts[size_t(kf)];
+        b->Left += dx;
+        b->Top += dy;
+        b->E->OffsetRects(dx, dy);
+      }
+      // A broken block ends in the column its last line went to.
+      const Single bottom = inner >= 0 ? l.Y + starts[size_t(k)] + l.Height : l.Y + l.Height;
+      const Integer kEnd = inner >= 0 ? ColumnAt(bottom - 1, starts) : k;
+      FContentHeight = std::max(FContentHeight, bottom - (inner >= 0 ? starts[size_t(kEnd)] : 0));
+      if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, starts, step, Room);
+    }
+    if (Full) FContentHeight = std::min(FContentHeight, Room);
+    ContentRect.Bottom = FContentHeight;
+    return;
+  }
   // The target height of a column; paged, the gaps between lines are left out.
   double t = std::trunc(FContentHeight / Count);
-  if (Owner->Document && Owner->Document->Paged) {
-    // A last line whose block printed nothing here starts the next page: it is
-    // not this page's to spread.
-    if (last > 0 && LastBlocktoPrint && FLines[size_t(last)].FirstBox == LastBlocktoPrint) --last;
-    double gaps = 0, content = 0;
-    for (Integer i = 0; i <= last; ++i) {
-      const TLineInfo& l = FLines[size_t(i)];
-      content = std::max<double>(content, l.Y + l.Height);
-      if (i < last) gaps += RoundI(FLines[size_t(i + 1)].Y - l.Y - l.Height);
-    }
-    t = std::trunc((content - gaps) / Count);
-  }
   const Integer gap = RoundI(Gap);
   const Integer w = RoundI(Owner->Box().InnerWidth - (Count - 1) * Gap) / Count;
   FContentHeight = 0;

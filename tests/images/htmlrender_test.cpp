@@ -6,23 +6,15 @@
 #include "draw/draw_init.h"
 #include "gdi/raster.h"
 #include "images/imageconverter.h"
+#include "pictureengine.h"
 #include "render/htglobal.h"
 
 namespace {
 
 class HtmlRender : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InitializeCore();
-    InitializeCSS();
-    InitializeDraw();
-    InitializeBackends();
-    InitializeRender();
-  }
-  static void TearDownTestSuite() {
-    FinalizeBackends();
-    ReleaseRasterCaches();
-  }
+  static void SetUpTestSuite() { StartPictureEngine(); }
+  static void TearDownTestSuite() { StopPictureEngine(); }
   IPtr<THtImageConverter> Conv{new THtImageConverter};
 
   // The PNG of a page as pixels, or an empty buffer.

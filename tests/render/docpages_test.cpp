@@ -40,6 +40,17 @@ class DocPages : public ::testing::Test {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
   }
+  // The same for the strings whose middle lies on the page (W x H pixels).
+  static std::string ShownText(THtDocument& D, Integer Page, Single W, Single H) {
+    std::string t;
+    auto* p = dynamic_cast<THtPageMeta*>(D.Surface->GetPage(Page));
+    for (Integer r = 0; p && r < p->Meta->Count(); ++r)
+      if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && !Trim(m->Text).empty())
+        if (const Single y = (m->R.Top + m->R.Bottom) / 2, x = (m->R.Left + m->R.Right) / 2;
+            y >= 0 && y <= H && x >= 0 && x <= W)
+          t += (t.empty() ? "" : " ") + ToUTF8(Trim(m->Text));
+    return t;
+  }
   // Pages D with everything placed: the text of each of its first five pages.
   static void ExpectPages(THtDocument& D, const std::vector<std::string>& Pages) {
     D.GeneratePagesForPrint(0, 0, false, 0);
@@ -147,6 +158,120 @@ TEST_F(DocPages, ColumnLinesNeverStraddleAColumnBottom) {
       if (t->Text == u"B6" || t->Text == u"B7") EXPECT_EQ(t->R.Left >= 199, t->Text == u"B7") << ToUTF8(t->Text);
 }
 
+// A full page of columns keeps the columns its lines were placed in: a block
+// moved below the first column's bottom starts the second column, even where
+// spreading the lines evenly would have left it at the foot of the first, off
+// the page.
+TEST_F(DocPages, FullColumnsKeepTheirLinesOnThePage) {
+  auto d = Doc(u"<div style='column-count:2;column-gap:0'><div style='height:196px'>A1</div><p>A2<br>A3<br>A4</p>"
+               u"<p>B1<br>B2<br>B3<br>B4</p><p>C1<br>C2<br>C3<br>C4</p></div>",
+               u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0 0 20px}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  // Only what lies on the page counts.
+  const std::vector<std::string> shown = {ShownText(*d, 0, 400, 200), ShownText(*d, 1, 400, 200)};
+  EXPECT_EQ(shown, (std::vector<std::string>{"A1 A2 A3 A4 B1 B2 B3 B4 C1", "C2 C3 C4"}));
+}
+
+// A paragraph goes on from one column into the next line by line: a full page
+// fills its first column to the bottom, the last page spreads its lines evenly
+// (each case: per page, the first column's text, "|", the second's; only text on
+// the page counts).
+TEST_F(DocPages, ParagraphsGoOnInTheNextColumn) {
+  const auto lines = [](Integer N, const String& Attrs = String()) {
+    String h = u"<p" + Attrs + u">";
+    for (Integer i = 1; i <= N; ++i) h += (i > 1 ? u"<br>L" : u"L") + IntToStr(i);
+    return h + u"</p>";
+  };
+  const auto range = [](Integer A, Integer B) {
+    std::string r;
+    for (Integer i = A; i <= B; ++i) r += (i > A ? " L" : "L") + std::to_string(i);
+    return r;
+  };
+  const struct {
+    Integer Lines;
+    String Before, Attrs;
+    std::vector<std::string> Pages;
+  } cases[] = {
+      {15, u"", u"", {range(1, 8) + " | " + range(9, 15)}},
+      {25, u"", u"", {range(1, 10) + " | " + range(11, 20), range(21, 23) + " | " + range(24, 25)}},
+      // Begun lower in the first column, after a block of its own.
+      {12, u"<div style='height:100px'>B</div>", u"", {"B " + range(1, 4) + " | " + range(5, 12)}},
+      // Kept whole where a column can hold it: on the second page, not on the first.
+      {25, u"", u" style='page-break-inside:avoid'",
+       {range(1, 10) + " | " + range(11, 20), range(21, 25) + " | "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Attrs) + std::to_string(c.Lines));
+    auto d = Doc(u"<div style='column-count:2;column-gap:0'>" + c.Before + lines(c.Lines, c.Attrs) + u"</div>",
+                 u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> got;
+    for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+      std::string col[2];
+      auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
+      for (Integer r = 0; r < p->Meta->Count(); ++r)
+        if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && !Trim(m->Text).empty()) {
+          const Single y = (m->R.Top + m->R.Bottom) / 2, x = (m->R.Left + m->R.Right) / 2;
+          if (y < 0 || y > 200 || x < 0 || x > 400) continue;
+          std::string& t = col[x >= 200];
+          t += (t.empty() ? "" : " ") + ToUTF8(Trim(m->Text));
+        }
+      got.push_back(col[0] + " | " + col[1]);
+    }
+    EXPECT_EQ(got, c.Pages);
+  }
+  // The box, and its column rule, as tall as its tallest column, the first here
+  // (L1 to L4), however the last column's block ends (its bottom margin stays
+  // inside).
+  auto d = Doc(u"<div style='column-count:2;column-gap:0;column-rule:2px solid red'>" + lines(7) + u"</div>",
+               u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0 0 20px}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  Single l4 = -1, rule = -1;
+  auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(0));
+  for (Integer r = 0; r < p->Meta->Count(); ++r) {
+    if (auto* m = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r)); m && Trim(m->Text) == u"L4") l4 = m->R.Bottom;
+    if (auto* m = dynamic_cast<THtMetaLineRec*>(p->Meta->GetRec(r))) rule = std::max(m->y1, m->y2);
+  }
+  ASSERT_GT(l4, 0);
+  EXPECT_GE(rule, l4 - 1);
+}
+
+// A page of columns ended by a float that goes to the next page or by a forced
+// break still spreads what it holds over its columns, and a float that would
+// cross the first column's bottom starts the second: every line shows once.
+TEST_F(DocPages, FloatsAndBreaksInColumnsLoseNoLines) {
+  const auto lines = [](const char* P, Integer N, std::string& Want) {
+    String h = u"<p>";
+    for (Integer i = 1; i <= N; ++i) {
+      h += (i > 1 ? u"<br>" : u"") + UTF8ToString(P) + IntToStr(i);
+      Want += std::string(" ") + P + std::to_string(i);
+    }
+    return h + u"</p>";
+  };
+  std::string floatWant, breakWant;
+  const String floated = lines("L", 17, floatWant) + u"<ul><li>I1<li>I2<li>I3</ul>" +
+                         u"<div style='float:left;width:50px;height:40px'>F</div>";
+  floatWant += " I1 I2 I3 F";
+  const String floatHtml = floated + lines("Q", 12, floatWant);
+  String breakHtml = lines("L", 13, breakWant) + u"<p style='page-break-before:always'>P1<br>P2</p>";
+  breakWant += " P1 P2";
+  breakHtml += lines("Q", 5, breakWant);
+  std::string crossWant;
+  String crossHtml = lines("L", 9, crossWant) + u"<div style='float:left;width:80px;height:60px'>F1<br>F2<br>F3</div>";
+  crossWant += " F1 F2 F3";
+  crossHtml += lines("Q", 14, crossWant);
+  for (const auto& [html, want] :
+       {std::pair{floatHtml, floatWant}, std::pair{breakHtml, breakWant}, std::pair{crossHtml, crossWant}}) {
+    auto d = Doc(u"<div style='column-count:2;column-gap:0'>" + html + u"</div><p>After</p>",
+                 u"@page {size: 400px 200px; margin: 0} body {margin: 0; line-height: 20px} p, ul {margin: 0}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::string shown;
+    for (Integer i = 0; i < d->Surface->PageCount(); ++i) shown += " " + ShownText(*d, i, 400, 200);
+    EXPECT_EQ(shown, want + " After");
+  }
+}
+
 // A print document laid out again reads its page box from the sheet; a pass
 // keeps the size its caller gave over the sheet's, in the first pass and later.
 TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
@@ -227,6 +352,41 @@ TEST_F(DocPages, ForcedBreaksStartPages) {
   EXPECT_EQ(PageText(*d, 0), "One a");
   EXPECT_EQ(PageText(*d, 1), "Two b");
   EXPECT_EQ(PageText(*d, 2), "Three");
+}
+
+// Collapsed white space has nothing to print: past the page bottom (after a body
+// that fills the page) it must not start a blank page.
+TEST_F(DocPages, TrailingWhiteSpaceStartsNoPage) {
+  for (const char16_t* h : {u"<body><p>a</p></body>\n", u"<body><p>a</p></body>\n \n</html>\n",
+                            u"<body style='width:300px'><p>a</p>\n</body>"}) {
+    SCOPED_TRACE(ToUTF8(h));
+    auto d = Doc(h, u"body{margin:0}");
+    ExpectPages(*d, {"a"});
+    EXPECT_EQ(d->Surface->PageCount(), 1);
+  }
+}
+
+// A paragraph going on from a portrait page onto a wider landscape one: the line
+// that did not fit on the first page is laid out again, and the space that hung
+// at its end there takes its room again between two words.
+TEST_F(DocPages, WordsKeepTheirGapsWhenLinesAreLaidOutAgain) {
+  String w;
+  for (Integer i = 1; i < 2500; ++i) w += u"w" + IntToStr(i) + u" ";
+  auto d = Doc(u"<doc-section size='A4'></doc-section><doc-section size='A4 landscape'></doc-section><p>" + w + u"</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_GE(d->Surface->PageCount(), 2);
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+    auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
+    const THtMetaTextRec* prev = nullptr;
+    for (Integer r = 0; p && r < p->Meta->Count(); ++r) {
+      auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(r));
+      if (!t || Trim(t->Text).empty()) continue;
+      // Words of one line drawn apart never touch.
+      if (prev && std::abs(prev->R.Top - t->R.Top) < 0.5f && prev->Text.back() != u' ' && t->Text.front() != u' ')
+        EXPECT_GT(t->R.Left, prev->R.Right + 2) << "page " << i << ": " << ToUTF8(prev->Text) << "|" << ToUTF8(t->Text);
+      prev = t;
+    }
+  }
 }
 
 TEST_F(DocPages, BadPageRulesEndWithBoundedPages) {
@@ -359,6 +519,20 @@ TEST_F(DocPages, BoxesTallerThanThePageArePlacedOnce) {
     auto d = Doc(c.Html, u".k{page-break-inside:avoid}");
     ExpectPages(*d, c.Pages);
   }
+  // Text kept whole, taller than a page: moved to a page of its own, it breaks
+  // between lines there, and every line shows on a page.
+  String h = u"<p>Before</p><p class=k>L1";
+  std::string want = "Before L1";
+  for (Integer i = 2; i < 40; ++i) {
+    h += u"<br>L" + IntToStr(i);
+    want += " L" + std::to_string(i);
+  }
+  auto d = Doc(h + u"</p><p>After</p>", u".k{page-break-inside:avoid} @page {size: 400px 300px; margin: 0} "
+                                        u"body {margin: 0; line-height: 20px} p {margin: 0 0 20px}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  std::string shown;
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) shown += (i ? " " : "") + ShownText(*d, i, 400, 300);
+  EXPECT_EQ(shown, want + " After");
 }
 
 }  // namespace
