@@ -138,7 +138,58 @@ String OArtHtmlFlip(Integer AShapeFlags) {
   return String();
 }
 
+// A block arrow (or pointed shape) whose binary adjusts are a coordinate of its
+// head and one of its shaft, where the preset takes the shaft's thickness as a
+// share of the cross extent and the head's length as a share of the shorter side.
+struct TOArtArrowAdjust {
+  const char16_t* Name;
+  Integer Defaults[2];
+  bool Vertical;      // the head points along the height
+  int Head, Shaft;    // which adjust gives the head's coordinate and the shaft's (-1: none)
+  bool HeadAtFar;     // the head lies past the coordinate (right or down)
+  const char16_t* HeadGuide;
+};
+
+constexpr Integer kOArtGeometry = 21600;
+
+const TOArtArrowAdjust kOArtArrowAdjusts[] = {
+    {u"rightArrow", {16200, 5400}, false, 0, 1, true, u"adj2"},
+    {u"stripedRightArrow", {16200, 5400}, false, 0, 1, true, u"adj2"},
+    {u"notchedRightArrow", {16200, 5400}, false, 0, 1, true, u"adj2"},
+    {u"leftArrow", {5400, 5400}, false, 0, 1, false, u"adj2"},
+    {u"leftRightArrow", {4320, 5400}, false, 0, 1, false, u"adj2"},
+    {u"downArrow", {16200, 5400}, true, 0, 1, true, u"adj2"},
+    {u"upArrow", {5400, 5400}, true, 0, 1, false, u"adj2"},
+    {u"upDownArrow", {5400, 4320}, true, 1, 0, false, u"adj2"},
+    {u"homePlate", {16200, 0}, false, 0, -1, true, u"adj"},
+    {u"chevron", {16200, 0}, false, 0, -1, true, u"adj"},
+};
+
 }  // namespace
+
+std::vector<std::pair<String, Double>> TOfficeArtShape::PresetAdjusts(const String& AName,
+                                                                      const Integer (&AValues)[8],
+                                                                      const bool (&AHas)[8], Integer AWidth,
+                                                                      Integer AHeight) {
+  std::vector<std::pair<String, Double>> out;
+  const auto rule = std::find_if(std::begin(kOArtArrowAdjusts), std::end(kOArtArrowAdjusts),
+                                 [&](const TOArtArrowAdjust& r) { return AName == r.Name; });
+  if (rule == std::end(kOArtArrowAdjusts)) {
+    for (int i = 0; i < 8; ++i)
+      if (AHas[i]) out.emplace_back(u"adj" + IntToStr(i + 1), AValues[i]);
+    return out;
+  }
+  if (!AHas[0] && !AHas[1]) return out;
+  auto value = [&](int i) { return double(std::clamp<Integer>(AHas[i] ? AValues[i] : rule->Defaults[i], 0, kOArtGeometry)); };
+  if (rule->Shaft >= 0)
+    out.emplace_back(u"adj1", (kOArtGeometry - 2 * value(rule->Shaft)) * 100000.0 / kOArtGeometry);
+  const double along = std::max(rule->Vertical ? AHeight : AWidth, 0), side = std::min(AWidth, AHeight);
+  if (side > 0) {
+    const double head = rule->HeadAtFar ? kOArtGeometry - value(rule->Head) : value(rule->Head);
+    out.emplace_back(rule->HeadGuide, along * head / kOArtGeometry / side * 100000.0);
+  }
+  return out;
+}
 
 String TOfficeArtShape::PresetName(Integer AShapeType) {
   if (AShapeType < 0 || AShapeType >= Integer(std::size(kOArtPresetNames))) return String();
@@ -151,9 +202,13 @@ String TOfficeArtShape::PresetSVG(const String& AName, const String& AFill, cons
   if (!node) return String();
   TOOShape g(node->Code(), String());
   const TRect r = OArtHtmlBox(GetRect());
-  for (Integer i = 1; i <= 8; ++i)
-    if (const TOfficeArtProperty* p = FindOfficeArtProperty(Properties, Word(OfficeArtProp::AdjustValue + i - 1)))
-      g.SetGuide(u"adj" + IntToStr(i), p->Value, String());
+  Integer adjusts[8] = {};
+  bool has[8] = {};
+  for (int i = 0; i < 8; ++i)
+    if (const TOfficeArtProperty* p = FindOfficeArtProperty(Properties, Word(OfficeArtProp::AdjustValue + i)))
+      adjusts[i] = p->Value, has[i] = true;
+  for (const auto& [guide, value] : PresetAdjusts(AName, adjusts, has, r.Width(), r.Height()))
+    g.SetGuide(guide, value, String());
   String t = OArtHtmlFlip(ShapeFlags);
   if (const Integer rot = OArtHtmlProp(Properties, OfficeArtProp::Rotation, 0))
     t += u"rotate(" + FloatToStrDot(FixedToFloat(rot), 1) + u"deg)";

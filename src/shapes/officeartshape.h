@@ -75,6 +75,12 @@ class TOfficeArtShape : public TObject {
   String AsHTML(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect = nullptr);
   // The preset geometry of a shape type; empty for types drawn otherwise.
   static String PresetName(Integer AShapeType);
+  // The preset's guides for the binary adjust values (AValues[i] is adjust i + 1,
+  // AHas[i] whether the shape sets it) of a AWidth x AHeight shape. Binary shapes
+  // measure adjusts in their own 21600-unit geometry; the presets whose guides
+  // mean something else get them converted, the others take them as they stand.
+  static std::vector<std::pair<String, Double>> PresetAdjusts(const String& AName, const Integer (&AValues)[8],
+                                                              const bool (&AHas)[8], Integer AWidth, Integer AHeight);
   // The preset as SVG, empty when the library lacks it; ABox becomes the
   // preset's text rectangle.
   String PresetSVG(const String& AName, const String& AFill, const String& ALine, TRect& ABox, Byte ADashKind);

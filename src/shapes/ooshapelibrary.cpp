@@ -16,15 +16,15 @@ namespace {
 
 // The end of the tag that starts at At (just past its ">"), quoted ">" skipped;
 // npos when it does not end.
-size_t OOLibTagEnd(const String& T, size_t At) {
-  Char quote = 0;
+size_t OOLibTagEnd(std::string_view T, size_t At) {
+  char quote = 0;
   for (size_t i = At + 1; i < T.size(); ++i) {
-    const Char c = T[i];
+    const char c = T[i];
     if (quote) {
       if (c == quote) quote = 0;
-    } else if (c == u'"' || c == u'\'') {
+    } else if (c == '"' || c == '\'') {
       quote = c;
-    } else if (c == u'>') {
+    } else if (c == '>') {
       return i + 1;
     }
   }
@@ -37,46 +37,50 @@ TOOShapeLibrary::TOOShapeLibrary() {
   // Registering again is harmless, so the first library needs no start-up step.
   shapes_RegisterResources();
   TResourceStream res(HInstance, u"PRESETSHAPEDEFINITIONS", RT_RCDATA);
-  const auto* bytes = static_cast<const uint8_t*>(res.Memory());
-  const size_t size = size_t(res.Size());
-  // Plain ASCII; any other byte (a byte-order mark) becomes "?" before the first
-  // element, where it is dropped.
-  FText.assign(size, u'?');
-  for (size_t i = 0; i < size; ++i)
-    if (bytes[i] < 128) FText[i] = Char(bytes[i]);
+  FBytes = std::string_view(static_cast<const char*>(res.Memory()), size_t(res.Size()));
+  const std::string_view& t = FBytes;
   // The root's child elements: depth 1 is inside the root.
   Integer depth = 0;
   size_t start = 0;
-  String name;
-  for (size_t at = FText.find(u'<'); at != String::npos; at = FText.find(u'<', at)) {
-    if (FText.compare(at, 4, u"<!--") == 0) {
-      const size_t e = FText.find(u"-->", at + 4);
-      at = e == String::npos ? e : e + 3;
+  std::string_view name;
+  for (size_t at = t.find('<'); at != std::string_view::npos; at = t.find('<', at)) {
+    if (t.compare(at, 4, "<!--") == 0) {
+      const size_t e = t.find("-->", at + 4);
+      at = e == std::string_view::npos ? e : e + 3;
       continue;
     }
-    const size_t end = OOLibTagEnd(FText, at);
+    const size_t end = OOLibTagEnd(t, at);
     if (end == String::npos) break;
-    const Char next = at + 1 < FText.size() ? FText[at + 1] : Char(0);
-    if (next == u'?' || next == u'!') {
+    const char next = at + 1 < t.size() ? t[at + 1] : 0;
+    if (next == '?' || next == '!') {
       at = end;
       continue;
     }
-    if (next == u'/') {
-      if (--depth == 1) FSpans.emplace(name, std::make_pair(start, end - start));
+    if (next == '/') {
+      if (--depth == 1) FSpans.emplace(String(name.begin(), name.end()), std::make_pair(start, end - start));
       if (depth <= 0) break;
     } else {
-      const bool empty = FText[end - 2] == u'/';
+      const bool empty = t[end - 2] == '/';
       if (depth == 1) {
         size_t n = at + 1;
-        while (n < end && FText[n] > u' ' && FText[n] != u'/' && FText[n] != u'>') ++n;
-        name = FText.substr(at + 1, n - at - 1);
+        while (n < end && Byte(t[n]) > ' ' && t[n] != '/' && t[n] != '>') ++n;
+        name = t.substr(at + 1, n - at - 1);
         start = at;
-        if (empty) FSpans.emplace(name, std::make_pair(start, end - start));
+        if (empty) FSpans.emplace(String(name.begin(), name.end()), std::make_pair(start, end - start));
       }
       if (!empty) ++depth;
     }
     at = end;
   }
+}
+
+// Plain ASCII; any other byte (a byte-order mark) becomes "?", which before the
+// first element is dropped.
+String TOOShapeLibrary::Text(size_t AFrom, size_t ALength) const {
+  String s(ALength, u'?');
+  for (size_t i = 0; i < ALength; ++i)
+    if (const Byte b = Byte(FBytes[AFrom + i]); b < 128) s[i] = Char(b);
+  return s;
 }
 
 TOOShapeLibrary::~TOOShapeLibrary() = default;
@@ -91,7 +95,7 @@ THtXMLNode* TOOShapeLibrary::GetShape(const String& Name) const {
   FLock.Enter();
   try {
     std::unique_ptr<THtXMLNode>& parsed = FParsed[preset];
-    if (!parsed) parsed = std::make_unique<THtXMLNode>(FText.substr(span->second.first, span->second.second));
+    if (!parsed) parsed = std::make_unique<THtXMLNode>(Text(span->second.first, span->second.second));
     node = parsed.get();
   } catch (...) {
     FLock.Leave();
@@ -104,7 +108,7 @@ THtXMLNode* TOOShapeLibrary::GetShape(const String& Name) const {
 THtXMLNode* TOOShapeLibrary::Root() const {
   FLock.Enter();
   try {
-    if (!FRoot) FRoot = std::make_unique<THtXMLNode>(FText);
+    if (!FRoot) FRoot = std::make_unique<THtXMLNode>(Text(0, FBytes.size()));
   } catch (...) {
     FLock.Leave();
     throw;

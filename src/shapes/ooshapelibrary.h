@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/xmlnode.h"
@@ -25,8 +26,11 @@ class TOOShapeLibrary : public TObject {
   THtXMLNode* Root() const;
 
  private:
-  String FText;
-  // Preset name to the offset and length of its element in FText.
+  // The resource's bytes (they live as long as the program); a preset's element
+  // becomes text only when it is parsed.
+  std::string_view FBytes;
+  String Text(size_t AFrom, size_t ALength) const;
+  // Preset name to the offset and length of its element in FBytes.
   std::unordered_map<String, std::pair<size_t, size_t>> FSpans;
   mutable std::unordered_map<String, std::unique_ptr<THtXMLNode>> FParsed;
   mutable std::unique_ptr<THtXMLNode> FRoot;

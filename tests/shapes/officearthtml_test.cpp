@@ -129,3 +129,51 @@ TEST(OfficeArtHtml, TextAndRuns) {
   EXPECT_FALSE(Has(c, u"<li")) << ToUTF8(c);
   EXPECT_TRUE(Has(c, u"'Calibri'\">&#8226;</span>x</div>")) << ToUTF8(c);
 }
+
+// Binary adjusts are coordinates in a 21600-unit square; the presets take shares
+// of the shape's sides, so the same numbers set as they stand draw thin shafts
+// and stub heads.
+TEST(OfficeArtHtml, BinaryAdjustsBecomePresetGuides) {
+  struct Case {
+    const char16_t* Name;
+    std::vector<std::pair<int, Integer>> Set;  // adjust index, value
+    Integer W, H;
+    std::vector<std::pair<String, Double>> Want;
+  };
+  const Case cases[] = {
+      {u"rightArrow", {{0, 16200}, {1, 5400}}, 144, 48, {{u"adj1", 50000}, {u"adj2", 75000}}},
+      {u"rightArrow", {{0, 10800}}, 144, 48, {{u"adj1", 50000}, {u"adj2", 150000}}},  // shaft by default
+      {u"notchedRightArrow", {{1, 8100}}, 48, 48, {{u"adj1", 25000}, {u"adj2", 25000}}},
+      {u"leftArrow", {{0, 5400}, {1, 2700}}, 100, 50, {{u"adj1", 75000}, {u"adj2", 50000}}},
+      {u"leftRightArrow", {{0, 4320}, {1, 5400}}, 200, 100, {{u"adj1", 50000}, {u"adj2", 40000}}},
+      {u"downArrow", {{0, 16200}, {1, 5400}}, 50, 100, {{u"adj1", 50000}, {u"adj2", 50000}}},
+      {u"upArrow", {{0, 2160}, {1, 0}}, 50, 100, {{u"adj1", 100000}, {u"adj2", 20000}}},
+      {u"upDownArrow", {{0, 5400}, {1, 4320}}, 40, 100, {{u"adj1", 50000}, {u"adj2", 50000}}},
+      {u"homePlate", {{0, 16200}}, 200, 100, {{u"adj", 50000}}},
+      {u"chevron", {{0, 10800}}, 100, 100, {{u"adj", 50000}}},
+      // Out of the square: clamped to it.
+      {u"rightArrow", {{0, 30000}, {1, -5}}, 100, 50, {{u"adj1", 100000}, {u"adj2", 0}}},
+      // No size: the head, a share of the shorter side, is left to the preset.
+      {u"rightArrow", {{0, 16200}, {1, 5400}}, 0, 50, {{u"adj1", 50000}}},
+      // None set: the preset's own defaults.
+      {u"rightArrow", {}, 144, 48, {}},
+      // Presets whose adjusts mean the same stay as they are.
+      {u"wedgeRectCallout", {{0, -8000}, {2, 7}}, 100, 50, {{u"adj1", -8000}, {u"adj3", 7}}},
+  };
+  for (const Case& c : cases) {
+    Integer values[8] = {};
+    bool has[8] = {};
+    for (const auto& [i, v] : c.Set) values[i] = v, has[i] = true;
+    const auto got = TOfficeArtShape::PresetAdjusts(c.Name, values, has, c.W, c.H);
+    ASSERT_EQ(got.size(), c.Want.size()) << ToUTF8(c.Name);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].first, c.Want[i].first) << ToUTF8(c.Name);
+      EXPECT_NEAR(got[i].second, c.Want[i].second, 0.5) << ToUTF8(c.Name) << " " << ToUTF8(got[i].first);
+    }
+  }
+  // Drawn: a shaft of half the height and a head of a quarter of the width.
+  THtmlTestOwner owner;
+  using namespace OfficeArtProp;
+  const String arrow = HtmlShape(13, {{AdjustValue, 16200}, {AdjustValue + 1, 5400}}, {0, 0, 144, 48})->AsHTML(&owner, u"");
+  EXPECT_TRUE(Has(arrow, u"d=\"M0 12L108 12L108 0L144 24L108 48L108 36L0 36z\"")) << ToUTF8(arrow);
+}

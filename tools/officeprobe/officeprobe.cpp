@@ -21,6 +21,7 @@
 
 #include "backends/canvasdx.h"
 #include "convert/officedocument.h"
+#include "convert/oodocument.h"
 #include "core/core_init.h"
 #include "draw/draw_init.h"
 #include "draw/docconverter.h"
@@ -41,6 +42,18 @@ void PrintText(const String& S) {
   const std::string s = ToUTF8(S);
   fwrite(s.data(), 1, s.size(), stdout);
   if (s.empty() || s.back() != '\n') fputc('\n', stdout);
+}
+
+// Charts of the packages are drawn by the report engine, with measured text. Its
+// start-up (the script library) costs more than converting a small document, so
+// it starts with the first chart, and then draws that chart and the rest.
+bool ChartsStarted = false;
+
+String RenderFirstChart(const String& ASource) {
+  ChartsStarted = true;
+  InitializeReportCharts();
+  TOOChartRenderer renderer = GetOOChartRenderer();
+  return renderer && renderer != RenderFirstChart ? renderer(ASource) : String();
 }
 
 int Usage() {
@@ -91,10 +104,9 @@ int main(int argc, char** argv) {
   InitializeSheetReaders();
   InitializeSlideReaders();
   InitializeWordReaders();
-  // Charts of the packages are drawn by the report engine, with measured text.
   InitializeDraw();
   InitializeBackends();
-  InitializeReportCharts();
+  SetOOChartRenderer(RenderFirstChart);
   int rc = 0;
   try {
     const String name = UTF8ToString(file);
@@ -146,7 +158,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "officeprobe: %s\n", e.what());
     rc = 1;
   }
-  FinalizeReportCharts();
+  if (ChartsStarted) FinalizeReportCharts();
+  if (GetOOChartRenderer() == RenderFirstChart) SetOOChartRenderer(nullptr);
   FinalizeBackends();
   FinalizeDraw();
   FinalizeWordReaders();
