@@ -527,6 +527,19 @@ TCSSWritingMode DeclaredWritingMode(TElement* E) {
   return wmVerticalRL;
 }
 
+// The baseline of an atomic box in turned lines, its physical width Across
+// thick: upright glyphs of the vertical modes share their central baseline, so
+// the box's middle meets the middle of its font's ascent and descent; the
+// sideways modes keep the alphabetic baseline, the box standing on it.
+Single TurnedBoxAscent(TElement* Owner, TElement* E, Single Across) {
+  const TCSSWritingMode m = DeclaredWritingMode(Owner);
+  if (m != wmVerticalRL && m != wmVerticalLR) return Across;
+  TElementStyle* s = E->GetStyle();
+  THtFont* f = s && E->Document ? s->GetFont(1.0f) : nullptr;
+  const Single fa = f ? std::round(Finite(f->Ascent)) : 0, fd = f ? std::round(Finite(f->Descent)) : 0;
+  return Across / 2 + (fa - fd) / 2;
+}
+
 // A block of a vertical box that writes the same way is laid out in the box's
 // upright lines turned: along the line it takes the line's length as its
 // height, across it its own width; the turn puts it in place.
@@ -781,8 +794,11 @@ bool TFlow::CalcLines() {
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
           if (LayoutAtomic(e, inner)) result = true;
           b->Flags.Include(trfProcessed);
-          b->LogicalHeight = BoxHeight(e);
-          if (e->IsReplacedElement()) {
+          // Turned lines take an atomic box's physical width across them.
+          b->LogicalHeight = vertical ? BoxWidth(e) : BoxHeight(e);
+          if (vertical) {
+            b->Ascent = TurnedBoxAscent(owner, e, b->LogicalHeight);
+          } else if (e->IsReplacedElement()) {
             // A replaced box stands on its bottom margin edge, unless box building
             // gave it a baseline of its own (a text field's); that one is kept
             // through later passes, told apart from an edge set here before.
@@ -794,7 +810,7 @@ bool TFlow::CalcLines() {
             b->Ascent = bl >= 0 ? bl : b->LogicalHeight;
           }
         }
-        b->LogicalWidth = BoxWidth(e);
+        b->LogicalWidth = vertical ? BoxHeight(e) : BoxWidth(e);
       }
       if (tabs && b->Flags.Contains(trfTab)) TabToStop(b, lastTabEnd);
       const Single w = b->LogicalWidth;
