@@ -528,16 +528,33 @@ TCSSWritingMode DeclaredWritingMode(TElement* E) {
 }
 
 // The baseline of an atomic box in turned lines, its physical width Across
-// thick: upright glyphs of the vertical modes share their central baseline, so
-// the box's middle meets the middle of its font's ascent and descent; the
-// sideways modes keep the alphabetic baseline, the box standing on it.
+// thick, from its edge where the upright top turns (the right one, the left in
+// sideways-lr). Upright glyphs of the vertical modes share their central
+// baseline: the box's (the middle of its last line of text, or of the box)
+// meets the middle of its font's ascent and descent. sideways-lr keeps the
+// alphabetic baseline: its last line's, or the box stands on it.
 Single TurnedBoxAscent(TElement* Owner, TElement* E, Single Across) {
   const TCSSWritingMode m = DeclaredWritingMode(Owner);
-  if (m != wmVerticalRL && m != wmVerticalLR) return Across;
+  const bool central = m == wmVerticalRL || m == wmVerticalLR;
+  if (!central && m != wmSidewaysLR) return Across;
+  // The box's own last line of inline content (lines turned as its own mode says).
+  const TLineInfo* last = nullptr;
   TElementStyle* s = E->GetStyle();
+  if (TFlow* f = E->SelfFlow.get(); f && E->Flags.Contains(efVertical) && s && s->OverflowX() == eoVisible &&
+                                    s->OverflowY() == eoVisible && !E->IsReplacedElement())
+    for (Integer i = f->LineCount() - 1; i >= 0 && !last; --i)
+      if (const TLineInfo& L = f->FLines[size_t(i)]; L.FirstBox && L.Height > 0 && !L.IsBlock) last = &L;
+  const TCSSWritingMode own = DeclaredWritingMode(E);
+  const bool ownRL = own == wmVerticalRL || own == wmSidewaysRL;
+  // The last line's left edge from the box's left margin edge.
+  const auto lineLeft = [&] {
+    return E->LeftDelta() + (ownRL ? E->Box().InnerWidth - last->Y - last->Height : last->Y);
+  };
+  if (!central) return last && own == wmSidewaysLR ? lineLeft() + last->Ascent : Across;
+  const Single mid = last && own != wmSidewaysLR ? Across - lineLeft() - last->Height / 2 : Across / 2;
   THtFont* f = s && E->Document ? s->GetFont(1.0f) : nullptr;
   const Single fa = f ? std::round(Finite(f->Ascent)) : 0, fd = f ? std::round(Finite(f->Descent)) : 0;
-  return Across / 2 + (fa - fd) / 2;
+  return mid + (fa - fd) / 2;
 }
 
 // A block of a vertical box that writes the same way is laid out in the box's
