@@ -550,11 +550,11 @@ Single TurnedBoxAscent(TElement* Owner, TElement* E, Single Across) {
   const auto lineLeft = [&] {
     return E->LeftDelta() + (ownRL ? E->Box().InnerWidth - last->Y - last->Height : last->Y);
   };
-  if (!central) return last && own == wmSidewaysLR ? lineLeft() + last->Ascent : Across;
+  if (!central) return last && own == wmSidewaysLR ? Finite(lineLeft() + last->Ascent) : Across;
   const Single mid = last && own != wmSidewaysLR ? Across - lineLeft() - last->Height / 2 : Across / 2;
   THtFont* f = s && E->Document ? s->GetFont(1.0f) : nullptr;
   const Single fa = f ? std::round(Finite(f->Ascent)) : 0, fd = f ? std::round(Finite(f->Descent)) : 0;
-  return mid + (fa - fd) / 2;
+  return Finite(mid + (fa - fd) / 2);
 }
 
 // A block of a vertical box that writes the same way is laid out in the box's

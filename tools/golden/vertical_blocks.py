@@ -7,7 +7,7 @@ lays them out in a window 800 pixels wide (the table of layout_boxes.py):
   borders, given widths and heights, blocks nested two deep, a box of automatic
   height; the first word of each in a span);
 - tests/fixtures/render/vertical_atomic.txt from vertical_atomic.html: inline
-  blocks and an image in the lines of vertical-rl, vertical-lr and sideways-lr
+  blocks and an inline svg in the lines of vertical-rl, vertical-lr and sideways-lr
   boxes (thicker and thinner than the text, two of different sizes,
   vertical-align top, bottom and middle, an inline block holding text; the word
   after some in a span).
