@@ -89,8 +89,22 @@ void ShorthandWidth(PCSSValue D, TMeasure& M) {
   }
 }
 
-// Scans a border or outline shorthand for its colour.
-bool ShorthandColor(PCSSValue D, Cardinal& Res) {
+bool IsCurrentColor(const TCSSToken& T) { return T.CType == ctIdent && SameText(T.Name, u"currentcolor"); }
+
+// The colour of the style's element, which currentColor names.
+Cardinal CurrentColor(const TBaseElementStyle& S) {
+  Cardinal c = 0xFF000000;
+  S.GetColorProp(cspColor, c, true, S.Transitions != nullptr);
+  return c;
+}
+
+// A border or outline colour declaration's own colour (currentColor read).
+Cardinal DeclaredColor(const TBaseElementStyle& S, PCSSValue D) {
+  return !D->Tokens.empty() && IsCurrentColor(D->Tokens[0]) ? CurrentColor(S) : D->Code();
+}
+
+// Scans a border or outline shorthand of S for its colour.
+bool ShorthandColor(const TBaseElementStyle& S, PCSSValue D, Cardinal& Res) {
   TCSSTokenSequence ts;
   ts.Init(&D->Tokens);
   for (; ts.T; ts.Next(1)) {
@@ -98,6 +112,10 @@ bool ShorthandColor(PCSSValue D, Cardinal& Res) {
     Integer k;
     if (t.CType == ctIdent) {
       if (IsLineStyle(t, k)) continue;
+      if (IsCurrentColor(t)) {
+        Res = CurrentColor(S);
+        return true;
+      }
       const Cardinal c = CSSTokenColor(t);
       if (c != clHtInvalid) {
         Res = c;
@@ -367,9 +385,9 @@ Cardinal TBaseElementStyle::BorderSideColor(TCSSProperty S, TCSSProperty C, TCSS
   res = FElement ? FElement->GetDefaultBorderColor() : 0xFF808080;
   for (const PCSSValue v : FProps) {
     const TCSSProperty id = v->PropRec->Prop;
-    if (id == cspBorderColor || id == C) return v->Code();
+    if (id == cspBorderColor || id == C) return DeclaredColor(*this, v);
     if (id == cspBorder || id == S) {
-      ShorthandColor(v, res);
+      ShorthandColor(*this, v, res);
       return res;
     }
   }
@@ -608,9 +626,9 @@ Cardinal TBaseElementStyle::OutlineColor() const {
   if (Transitions && GetTransitionColor(cspOutlineColor, res)) return res;
   res = FElement ? FElement->GetDefaultBorderColor() : 0xFF808080;
   for (const PCSSValue v : FProps) {
-    if (v->PropRec->Prop == cspOutlineColor) return v->Code();
+    if (v->PropRec->Prop == cspOutlineColor) return DeclaredColor(*this, v);
     if (v->PropRec->Prop == cspOutline) {
-      ShorthandColor(v, res);
+      ShorthandColor(*this, v, res);
       return res;
     }
   }

@@ -353,7 +353,8 @@ void TCSSSection::ExpandParts(const TCSSValue& V) {
       bool fits = false;
       switch (t.CType) {
         case ctIdent:
-          fits = (part->PropType == cptColor && (FindNamedColor(t.Name) || FindSystemColor(t.Name))) ||
+          fits = (part->PropType == cptColor &&
+                  (FindNamedColor(t.Name) || FindSystemColor(t.Name) || SameText(t.Name, u"currentcolor"))) ||
                  (part->PropType == cptEnum && part->KeywordOrdinal(t.Name) >= 0);
           break;
         case ctHash:

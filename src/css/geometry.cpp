@@ -326,16 +326,15 @@ void Transpose(TStyledHTMLNode& N, Single& PaddingLeftField, Single& PaddingRigh
 }
 
 // Edges are kept along the lines of a vertical flow (its line direction as left
-// and right) for an inline-level box laid out in its turned lines. A block of a
-// vertical box, and a vertical box in an upright container, are placed, padded
-// and bordered as the page shows them: their own lines are turned inside their
-// content boxes.
+// and right) for an inline box laid out in its turned lines. An atomic inline
+// box, a block of a vertical box and a vertical box in an upright container
+// are placed, padded and bordered as the page shows them: their own lines are
+// turned inside their content boxes.
 bool TurnedEdges(const TStyledHTMLNode& N) {
   const TStyledHTMLNode* c = N.Container;
   const TBaseElementStyle* s = N.BaseStyle();
   const TDisplayStyle d = s ? s->fDisplay : dsInline;
-  const bool inlineLevel = d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
-  return inlineLevel && N.Flags.Contains(efVertical) && c && c != &N && c->Flags.Contains(efVertical);
+  return d == dsInline && N.Flags.Contains(efVertical) && c && c != &N && c->Flags.Contains(efVertical);
 }
 
 // Border widths take the whole pixels they are painted with: a hairline below one

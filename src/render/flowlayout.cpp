@@ -527,6 +527,36 @@ TCSSWritingMode DeclaredWritingMode(TElement* E) {
   return wmVerticalRL;
 }
 
+// The baseline of an atomic box in turned lines, its physical width Across
+// thick, from its edge where the upright top turns (the right one, the left in
+// sideways-lr). Upright glyphs of the vertical modes share their central
+// baseline: the box's (the middle of its last line of text, or of the box)
+// meets the middle of its font's ascent and descent. sideways-lr keeps the
+// alphabetic baseline: its last line's, or the box stands on it.
+Single TurnedBoxAscent(TElement* Owner, TElement* E, Single Across) {
+  const TCSSWritingMode m = DeclaredWritingMode(Owner);
+  const bool central = m == wmVerticalRL || m == wmVerticalLR;
+  if (!central && m != wmSidewaysLR) return Across;
+  // The box's own last line of inline content (lines turned as its own mode says).
+  const TLineInfo* last = nullptr;
+  TElementStyle* s = E->GetStyle();
+  if (TFlow* f = E->SelfFlow.get(); f && E->Flags.Contains(efVertical) && s && s->OverflowX() == eoVisible &&
+                                    s->OverflowY() == eoVisible && !E->IsReplacedElement())
+    for (Integer i = f->LineCount() - 1; i >= 0 && !last; --i)
+      if (const TLineInfo& L = f->FLines[size_t(i)]; L.FirstBox && L.Height > 0 && !L.IsBlock) last = &L;
+  const TCSSWritingMode own = DeclaredWritingMode(E);
+  const bool ownRL = own == wmVerticalRL || own == wmSidewaysRL;
+  // The last line's left edge from the box's left margin edge.
+  const auto lineLeft = [&] {
+    return E->LeftDelta() + (ownRL ? E->Box().InnerWidth - last->Y - last->Height : last->Y);
+  };
+  if (!central) return last && own == wmSidewaysLR ? Finite(lineLeft() + last->Ascent) : Across;
+  const Single mid = last && own != wmSidewaysLR ? Across - lineLeft() - last->Height / 2 : Across / 2;
+  THtFont* f = s && E->Document ? s->GetFont(1.0f) : nullptr;
+  const Single fa = f ? std::round(Finite(f->Ascent)) : 0, fd = f ? std::round(Finite(f->Descent)) : 0;
+  return Finite(mid + (fa - fd) / 2);
+}
+
 // A block of a vertical box that writes the same way is laid out in the box's
 // upright lines turned: along the line it takes the line's length as its
 // height, across it its own width; the turn puts it in place.
@@ -814,8 +844,11 @@ bool TFlow::CalcLines() {
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
           if (LayoutAtomic(e, inner)) result = true;
           b->Flags.Include(trfProcessed);
-          b->LogicalHeight = BoxHeight(e);
-          if (e->IsReplacedElement()) {
+          // Turned lines take an atomic box's physical width across them.
+          b->LogicalHeight = vertical ? BoxWidth(e) : BoxHeight(e);
+          if (vertical) {
+            b->Ascent = TurnedBoxAscent(owner, e, b->LogicalHeight);
+          } else if (e->IsReplacedElement()) {
             // A replaced box stands on its bottom margin edge, unless box building
             // gave it a baseline of its own (a text field's); that one is kept
             // through later passes, told apart from an edge set here before.
@@ -827,7 +860,7 @@ bool TFlow::CalcLines() {
             b->Ascent = bl >= 0 ? bl : b->LogicalHeight;
           }
         }
-        b->LogicalWidth = BoxWidth(e);
+        b->LogicalWidth = vertical ? BoxHeight(e) : BoxWidth(e);
       }
       if (tabs && b->Flags.Contains(trfTab)) TabToStop(b, lastTabEnd);
       // White space that hung at a line end in an earlier pass (a page laid out

@@ -105,12 +105,15 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   // A box of given width starts its right-to-left lines at its right edge.
   const Single extent = autoWidth ? thickness : std::max<Single>(0, owner->Box().InnerWidth);
   const size_t lines = FLines.size();
-  // A right-to-left mode mirrors the lines across the owner's block size; each
-  // line keeps its own inner layout, so lines of different heights do not overlap.
-  const auto shift = [&](Integer Line) {
-    if (!rl) return Single(0);
-    const TLineInfo& l = FLines[size_t(std::clamp<Integer>(Line, 0, Integer(lines) - 1))];
-    return extent - 2 * l.Y - l.Height;
+  // A right-to-left mode mirrors the lines across the owner's block size. The
+  // upright line's top (where ascents reach) turns to the right, except in
+  // sideways-lr, whose glyph tops face left: each block is mirrored within its
+  // line.
+  const bool overRight = Mode != wmSidewaysLR;
+  const auto across = [&](const THtLineBlock* B) {
+    const TLineInfo& l = FLines[size_t(std::clamp<Integer>(B->Line, 0, Integer(lines) - 1))];
+    const Single top = overRight ? 2 * l.Y + l.Height - B->Top - B->LogicalHeight : B->Top;
+    return rl ? top + extent - 2 * l.Y - l.Height : top;
   };
   // The lines' length is the owner's height, their stack its width.
   const Single length = Single(ContentWidth);
@@ -121,7 +124,7 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   const Single along = heightKnown ? std::max<Single>(0, owner->Box().InnerHeight) : length;
   std::vector<TElement*> moved;
   for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
-    const Single dx = shift(b->Line);
+    const Single dx = across(b) - b->Top;
     b->Top += dx;
     const Single dy = upward ? along - 2 * b->Left - std::max<Single>(0, b->LogicalWidth) : 0;
     b->Left += dy;

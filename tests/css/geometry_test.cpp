@@ -55,15 +55,17 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   v.CalcEdges();
   EXPECT_EQ(v.Box().MarginLeft, 5);
   EXPECT_EQ(v.Box().PaddingTop, 2);
-  // So does a block inside a vertical container (laid out turned); an inline
-  // box there has its edges run along the lines.
+  // So do a block and an atomic inline box inside a vertical container (laid
+  // out turned); an inline box there has its edges run along the lines.
   v.Container->Flags.Include(efVertical);
   const TDisplayStyle display = v.BaseStyle()->fDisplay;
-  v.BaseStyle()->fDisplay = dsBlock;
-  v.CalcEdges();
-  EXPECT_EQ(v.Box().MarginLeft, 5);
-  EXPECT_EQ(v.Box().PaddingTop, 2);
-  v.BaseStyle()->fDisplay = dsInlineBlock;
+  for (const TDisplayStyle d : {dsBlock, dsInlineBlock}) {
+    v.BaseStyle()->fDisplay = d;
+    v.CalcEdges();
+    EXPECT_EQ(v.Box().MarginLeft, 5);
+    EXPECT_EQ(v.Box().PaddingTop, 2);
+  }
+  v.BaseStyle()->fDisplay = dsInline;
   v.CalcEdges();
   EXPECT_EQ(v.Box().MarginTop, 5);
   EXPECT_EQ(v.Box().MarginLeft, 0);

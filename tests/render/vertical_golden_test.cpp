@@ -6,7 +6,8 @@
 // running along the line. Pointer queries over the same boxes
 // (vertical_hits.txt from tools/golden/vertical_hits.py): the element under the
 // point, the nearest caret position and where its caret is drawn. The selection
-// painted across turned lines. Blocks nested in vertical boxes.
+// painted across turned lines. Blocks nested in vertical boxes; atomic boxes
+// in turned lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,41 @@ namespace {
 
 class VerticalGolden : public CairoPageTest {
  protected:
+  // Lays tests/fixtures/render/<Name>.html out and compares every box of its
+  // golden table <Name>.txt within 1 px; a span stands for the first word in it
+  // (across, our block is the line's thickness, chromium's span the glyphs':
+  // the left edges within 2 px).
+  void ExpectBoxesAsChromium(const std::string& Name) {
+    NewDocument();
+    Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/" + Name + ".html")));
+    Doc->CalcSize(800, 600);
+    std::istringstream golden(ReadFileBytes("tests/fixtures/render/" + Name + ".txt"));
+    std::string id;
+    double x, y, w, h;
+    while (golden >> id >> x >> y >> w >> h) {
+      SCOPED_TRACE(id);
+      TElement* e = ById(id);
+      ASSERT_TRUE(e);
+      if (LowerCase(e->Tag()) != u"span" || !e->GetStyle() || e->GetStyle()->fDisplay != dsInline) {
+        const TRectF b = e->BorderRect();
+        EXPECT_NEAR(e->GetRealLeft() + b.Left, x, 1);
+        EXPECT_NEAR(e->GetRealTop() + b.Top, y, 1);
+        EXPECT_NEAR(b.Right - b.Left, w, 1);
+        EXPECT_NEAR(b.Bottom - b.Top, h, 1);
+        continue;
+      }
+      TElement* box = e->GetParent();
+      ASSERT_TRUE(box && box->SelfFlow);
+      THtLineBlock* first = box->SelfFlow->FirstBlock;
+      while (first && !(first->Flags.Contains(trfText) && first->E->GetParent() == e)) first = first->NextBlock;
+      ASSERT_TRUE(first);
+      const TRectF r = first->R(), in = box->InnerRect();
+      EXPECT_NEAR(box->GetRealLeft() + in.Left + r.Left, x, 2);
+      EXPECT_NEAR(box->GetRealTop() + in.Top + r.Top, y, 1);
+      EXPECT_NEAR(r.Bottom - r.Top, h, 1);
+    }
+  }
+
   TElement* ById(const std::string& Id) {
     for (THtNode* p = Doc.get(); p; p = p->NextNode())
       if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(Id))
@@ -67,38 +103,14 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
 // Blocks inside vertical boxes (tests/fixtures/render/vertical_blocks.html,
 // golden vertical_blocks.txt from tools/golden/vertical_blocks.py): every box
 // within 1 px, and the first word of each block (a span) where its lines start.
-TEST_F(VerticalGolden, NestedBlocksMatchChromium) {
-  NewDocument();
-  Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/vertical_blocks.html")));
-  Doc->CalcSize(800, 600);
-  std::istringstream golden(ReadFileBytes("tests/fixtures/render/vertical_blocks.txt"));
-  std::string id;
-  double x, y, w, h;
-  while (golden >> id >> x >> y >> w >> h) {
-    SCOPED_TRACE(id);
-    TElement* e = ById(id);
-    ASSERT_TRUE(e);
-    if (LowerCase(e->Tag()) != u"span") {
-      const TRectF b = e->BorderRect();
-      EXPECT_NEAR(e->GetRealLeft() + b.Left, x, 1);
-      EXPECT_NEAR(e->GetRealTop() + b.Top, y, 1);
-      EXPECT_NEAR(b.Right - b.Left, w, 1);
-      EXPECT_NEAR(b.Bottom - b.Top, h, 1);
-      continue;
-    }
-    // The word's block in its block's turned lines (across, our block is the
-    // line's thickness, chromium's span the glyphs': the left edges within 2 px).
-    TElement* box = e->GetParent();
-    ASSERT_TRUE(box && box->SelfFlow);
-    THtLineBlock* first = box->SelfFlow->FirstBlock;
-    while (first && !(first->Flags.Contains(trfText) && first->E->GetParent() == e)) first = first->NextBlock;
-    ASSERT_TRUE(first);
-    const TRectF r = first->R(), in = box->InnerRect();
-    EXPECT_NEAR(box->GetRealLeft() + in.Left + r.Left, x, 2);
-    EXPECT_NEAR(box->GetRealTop() + in.Top + r.Top, y, 1);
-    EXPECT_NEAR(r.Bottom - r.Top, h, 1);
-  }
-}
+TEST_F(VerticalGolden, NestedBlocksMatchChromium) { ExpectBoxesAsChromium("vertical_blocks"); }
+
+// Atomic boxes in turned lines (vertical_atomic.html, golden from
+// tools/golden/vertical_blocks.py): a box's width counts across the line and its
+// height along it; in the vertical modes it centres on the text, in sideways-lr
+// it stands on the baseline; top and bottom are the line's right and left
+// edges (sideways-lr: left and right). The words after some boxes in spans.
+TEST_F(VerticalGolden, AtomicBoxesInTurnedLinesMatchChromium) { ExpectBoxesAsChromium("vertical_atomic"); }
 
 TEST_F(VerticalGolden, PointerFindsWordsAndCaretsAsChromium) {
   NewDocument();
