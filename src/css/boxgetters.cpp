@@ -621,7 +621,11 @@ TLineStyle TBaseElementStyle::OutlineStyle() const {
 }
 
 Cardinal TBaseElementStyle::OutlineColor() const {
-  if (!Declared(cspOutline) && !Declared(cspOutlineColor)) return 0;
+  // The shorthand reaches the style as its longhands, so "outline: 2px solid"
+  // declares no colour: such an outline takes the colour of a border given none,
+  // as it would through the shorthand, rather than being drawn invisible.
+  const bool drawn = Declared(cspOutlineStyle) || Declared(cspOutlineWidth);
+  if (!Declared(cspOutline) && !Declared(cspOutlineColor) && !drawn) return 0;
   Cardinal res;
   if (Transitions && GetTransitionColor(cspOutlineColor, res)) return res;
   res = FElement ? FElement->GetDefaultBorderColor() : 0xFF808080;

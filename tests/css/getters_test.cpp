@@ -177,10 +177,10 @@ TEST_F(Getters, Borders) {
 // currentColor in a border or outline is the element's colour (its own, else
 // the inherited one); it once drew no border at all.
 TEST_F(Getters, CurrentColorBordersTakeTheTextColour) {
-  Style(u"<div id=a><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p></div>",
+  Style(u"<div id=a><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p><p id=g>g</p></div>",
         u"#a {color: red} #b {border: 3px solid currentColor} #c {border: solid 2px; border-color: CurrentColor}"
         u" #d {color: blue; border-left: 1px solid currentcolor; outline: 2px solid currentColor}"
-        u" #e {outline-color: currentColor; outline-style: solid}");
+        u" #e {outline-color: currentColor; outline-style: solid} #f {outline: 2px solid} #g {outline-style: dashed}");
   const struct {
     const char* Id;
     Cardinal (TBaseElementStyle::*Side)() const;
@@ -189,7 +189,10 @@ TEST_F(Getters, CurrentColorBordersTakeTheTextColour) {
                 {"c", &TBaseElementStyle::BorderBottomColor, 0xFFFF0000u},
                 {"d", &TBaseElementStyle::BorderLeftColor, 0xFF0000FFu},
                 {"d", &TBaseElementStyle::OutlineColor, 0xFF0000FFu},
-                {"e", &TBaseElementStyle::OutlineColor, 0xFFFF0000u}};
+                {"e", &TBaseElementStyle::OutlineColor, 0xFFFF0000u},
+                // An outline without a colour is drawn in the colour of a border without one.
+                {"f", &TBaseElementStyle::OutlineColor, 0xFF808080u},
+                {"g", &TBaseElementStyle::OutlineColor, 0xFF808080u}};
   for (const auto& c : kCases) EXPECT_EQ((S(c.Id).*c.Side)(), c.Want) << c.Id;
 }
 
