@@ -22,7 +22,7 @@ bool PathFail(Cardinal Code) {
   return false;
 }
 
-TPoint PathToDevice(const TDCPathState& S, Integer X, Integer Y) {
+inline TPoint PathToDevice(const TDCPathState& S, Integer X, Integer Y) {
   if (S.World.IsIdentity()) return {X, Y};
   const TRasterPoint p = S.World.Apply(X, Y);
   return {GdiClampRound(p.X), GdiClampRound(p.Y)};

@@ -11,16 +11,6 @@ bool GdiSameValue(double A, double B) {
   return std::abs(A - B) <= std::max(std::min(std::abs(A), std::abs(B)) * 0.0001, 0.0001);
 }
 
-Integer GdiRoundAway(double V) {
-  // The clamped rounding to even, moved one step off a half it took towards zero
-  // (every recorded point passes here; no library rounding call).
-  constexpr Integer kLimit = 134217728;  // 2^27
-  const Integer r = GdiClampRound(V);
-  const double d = V - r;  // exact near r
-  if (d == 0.5 && V > 0 && r < kLimit) return r + 1;
-  if (d == -0.5 && V < 0 && r > -kLimit) return r - 1;
-  return r;
-}
 
 static Integer GdiRound(double V) { return GdiClampRound(V); }
 

@@ -152,4 +152,20 @@ TEST(GdiDC, PolyDrawRecordsAsTheSingleCalls) {
   }
 }
 
+// A context made where a freed one lay starts with a state of its own.
+TEST(GdiDC, NewContextsDoNotInheritAFreedOnesState) {
+  IPtr<TRasterSurface> surface = TRasterSurface::CreateImage(4, 4);
+  for (int i = 0; i < 8; ++i) {
+    HDC dc = CreateSurfaceDC(surface.get());
+    EXPECT_EQ(GetGraphicsMode(dc), GM_COMPATIBLE) << i;
+    XFORM x;
+    GetWorldTransform(dc, x);
+    EXPECT_EQ(x.eM11, 1) << i;
+    SetGraphicsMode(dc, GM_ADVANCED);
+    x.eM11 = 3;
+    SetWorldTransform(dc, x);
+    DeleteDC(dc);
+  }
+}
+
 }  // namespace
