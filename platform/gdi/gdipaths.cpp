@@ -22,7 +22,7 @@ bool PathFail(Cardinal Code) {
   return false;
 }
 
-TPoint PathToDevice(const TDCPathState& S, Integer X, Integer Y) {
+inline TPoint PathToDevice(const TDCPathState& S, Integer X, Integer Y) {
   if (S.World.IsIdentity()) return {X, Y};
   const TRasterPoint p = S.World.Apply(X, Y);
   return {GdiClampRound(p.X), GdiClampRound(p.Y)};
@@ -102,6 +102,30 @@ void RecordRasterFigure(TDCPathState& S, const TRasterPath& P, bool JoinWithLine
   if (!pts.empty()) S.Current = PathToLogical(S, S.Points.back());
 }
 
+// Points and types of PolyDraw (checked) recorded straight into the bracket, as
+// the single calls would record them; ToDevice maps a logical point.
+template <class TToDevice>
+void RecordPolyDraw(TDCPathState& S, const TPoint* Points, const Byte* Types, Integer Count, TToDevice ToDevice) {
+  S.Points.reserve(S.Points.size() + size_t(Count) + 1);
+  S.Types.reserve(S.Types.size() + size_t(Count) + 1);
+  for (Integer i = 0; i < Count; ++i) {
+    const Byte t = Types[i] & ~PT_CLOSEFIGURE;
+    if (t == PT_MOVETO) {
+      S.Current = Points[i];
+      S.FigureOpen = false;
+      EnsurePathFigure(S);
+    } else {
+      EnsurePathFigure(S);
+      RecordPathPoint(S, ToDevice(Points[i]), t);
+      S.Current = Points[i];
+    }
+    if ((Types[i] & PT_CLOSEFIGURE) && S.FigureOpen && S.Types.back() != PT_MOVETO) {
+      S.Types.back() |= PT_CLOSEFIGURE;
+      S.FigureOpen = false;
+    }
+  }
+}
+
 bool PathDCUsable(HDC DC, TDCPathState*& S) {
   S = PathDCState(DC);
   return S != nullptr;
@@ -154,16 +178,6 @@ void RaiseLastGdiError() {
   EOSError e(Format(u"System Error.  Code: %d.\r\n%s", {Integer(code), String(text)}));
   e.ErrorCode = code;
   throw e;
-}
-
-Integer GdiClampRound(double V) {
-  constexpr double kLimit = 134217728.0;  // 2^27
-  if (!(V > -kLimit)) return std::isnan(V) ? 0 : -134217728;
-  if (V > kLimit) return 134217728;
-  // Halves to even: adding and taking away 1.5 x 2^52 leaves an integer.
-  constexpr double kMagic = 6755399441055744.0;
-  const double r = V + kMagic;
-  return Integer(r - kMagic);
 }
 
 HDC CreateCompatibleDC(HDC) {
@@ -317,9 +331,15 @@ Integer GetPath(HDC DC, TPoint* Points, Byte* Types, Integer Count) {
     GLastError = ERROR_INVALID_PARAMETER;
     return -1;
   }
-  for (Integer i = 0; i < n; ++i) {
-    Points[i] = PathToLogical(*s, s->Points[i]);
-    Types[i] = s->Types[i];
+  std::copy(s->Types.begin(), s->Types.end(), Types);
+  TRasterMatrix inv;
+  if (s->World.IsIdentity() || !s->World.Invert(inv)) {
+    std::copy(s->Points.begin(), s->Points.end(), Points);
+  } else {
+    for (Integer i = 0; i < n; ++i) {
+      const TRasterPoint p = inv.Apply(s->Points[i].X, s->Points[i].Y);
+      Points[i] = {GdiClampRound(p.X), GdiClampRound(p.Y)};
+    }
   }
   return n;
 }
@@ -421,7 +441,12 @@ bool PolyBezierTo(HDC DC, const TPoint* Points, Integer Count) {
   if (Count == 0) return true;
   if (s->InBracket) {
     EnsurePathFigure(*s);
-    for (Integer i = 0; i < Count; ++i) RecordPathPoint(*s, PathToDevice(*s, Points[i].X, Points[i].Y), PT_BEZIERTO);
+    if (s->World.IsIdentity()) {
+      s->Points.insert(s->Points.end(), Points, Points + Count);
+      s->Types.insert(s->Types.end(), size_t(Count), PT_BEZIERTO);
+    } else {
+      for (Integer i = 0; i < Count; ++i) RecordPathPoint(*s, PathToDevice(*s, Points[i].X, Points[i].Y), PT_BEZIERTO);
+    }
   } else {
     const TPoint a = PathToDevice(*s, s->Current.X, s->Current.Y);
     TRasterPath p;
@@ -441,38 +466,38 @@ bool PolyDraw(HDC DC, const TPoint* Points, const Byte* Types, Integer Count) {
   TDCPathState* s;
   if (!PathDCUsable(DC, s)) return false;
   if (Count < 0 || (Count && (!Points || !Types))) return PathFail(ERROR_INVALID_PARAMETER);
-  // Check the whole run first: a Bezier needs three points in a row.
+  // Check the whole run first: a Bezier needs three points in a row. A run as
+  // GetPath gives it (a move opening each figure, no lone or closed moves, a
+  // move after each close) is recorded as it stands.
+  bool asRecorded = Count > 0 && Types[0] == PT_MOVETO;
   for (Integer i = 0; i < Count; ++i) {
     const Byte t = Types[i] & ~PT_CLOSEFIGURE;
     if (t == PT_BEZIERTO) {
       if (i + 2 >= Count || (Types[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
           (Types[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO)
         return PathFail(ERROR_INVALID_PARAMETER);
+      asRecorded = asRecorded && !(Types[i] & PT_CLOSEFIGURE) && !(Types[i + 1] & PT_CLOSEFIGURE);
       i += 2;
-    } else if (t != PT_MOVETO && t != PT_LINETO) {
+    } else if (t == PT_MOVETO) {
+      asRecorded = asRecorded && Types[i] == PT_MOVETO && i + 1 < Count && Types[i + 1] != PT_MOVETO;
+    } else if (t != PT_LINETO) {
       return PathFail(ERROR_INVALID_PARAMETER);
     }
+    if (Types[i] & PT_CLOSEFIGURE) asRecorded = asRecorded && (i + 1 == Count || Types[i + 1] == PT_MOVETO);
+  }
+  if (s->InBracket && asRecorded && s->World.IsIdentity() && (s->Types.empty() || s->Types.back() != PT_MOVETO)) {
+    s->Points.insert(s->Points.end(), Points, Points + Count);
+    s->Types.insert(s->Types.end(), Types, Types + Count);
+    s->Current = Points[Count - 1];
+    s->FigureOpen = !(Types[Count - 1] & PT_CLOSEFIGURE);
+    return true;
   }
   if (s->InBracket) {
-    // Recorded straight into the bracket, as the calls below would.
-    s->Points.reserve(s->Points.size() + size_t(Count) + 1);
-    s->Types.reserve(s->Types.size() + size_t(Count) + 1);
-    for (Integer i = 0; i < Count; ++i) {
-      const Byte t = Types[i] & ~PT_CLOSEFIGURE;
-      if (t == PT_MOVETO) {
-        s->Current = Points[i];
-        s->FigureOpen = false;
-        EnsurePathFigure(*s);
-      } else {
-        EnsurePathFigure(*s);
-        RecordPathPoint(*s, PathToDevice(*s, Points[i].X, Points[i].Y), t);
-        s->Current = Points[i];
-      }
-      if ((Types[i] & PT_CLOSEFIGURE) && s->FigureOpen && s->Types.back() != PT_MOVETO) {
-        s->Types.back() |= PT_CLOSEFIGURE;
-        s->FigureOpen = false;
-      }
-    }
+    // The transform is tested once, not at every point.
+    if (s->World.IsIdentity())
+      RecordPolyDraw(*s, Points, Types, Count, [](const TPoint& P) { return P; });
+    else
+      RecordPolyDraw(*s, Points, Types, Count, [s](const TPoint& P) { return PathToDevice(*s, P.X, P.Y); });
     return true;
   }
   for (Integer i = 0; i < Count; ++i) {

@@ -13,6 +13,7 @@
 // become integers.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "gdi/devicecontext.h"
@@ -71,7 +72,16 @@ void SetLastError(Cardinal Code);
 HDC CreateCompatibleDC(HDC DC);
 
 // An integer from a double: NaN becomes 0, the rest is held to +-2^27 first.
-Integer GdiClampRound(double V);
+// Inline: every recorded point passes here.
+inline Integer GdiClampRound(double V) {
+  constexpr double kLimit = 134217728.0;  // 2^27
+  if (!(V > -kLimit)) return std::isnan(V) ? 0 : -134217728;
+  if (V > kLimit) return 134217728;
+  // Halves to even: adding and taking away 1.5 x 2^52 leaves an integer.
+  constexpr double kMagic = 6755399441055744.0;
+  const double r = V + kMagic;
+  return Integer(r - kMagic);
+}
 
 Integer SetGraphicsMode(HDC DC, Integer Mode);
 Integer GetGraphicsMode(HDC DC);

@@ -2,13 +2,29 @@
 
 #include "gdi/rastercairo.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
 const cairo_user_data_key_t kDCStateKey{};
 const cairo_user_data_key_t kMemoryDCKey{};
-void FreeDCState(void* P) { delete static_cast<TDCPathState*>(P); }
+// Every GDI call looks its context's state up: the last one found on a thread is
+// kept. Freeing any state moves the generation on, so a kept state is never one
+// of a freed context whose address came back for a new one.
+std::atomic<uint64_t> GStateGeneration{0};
+struct TLastState {
+  cairo_t* Cr = nullptr;
+  TDCPathState* State = nullptr;
+  uint64_t Generation = 0;
+};
+thread_local TLastState GLastState;
+
+void FreeDCState(void* P) {
+  GStateGeneration.fetch_add(1, std::memory_order_acq_rel);
+  delete static_cast<TDCPathState*>(P);
+}
 
 // Set once the thread's pool is gone: contexts deleted later (by objects that
 // outlive it, freed at exit) are destroyed, not pooled into a freed list.
@@ -74,6 +90,8 @@ bool PoolMemoryDC(HDC DC) {
 TDCPathState* DCStateOf(HDC DC) {
   if (!DC) return nullptr;
   auto* cr = static_cast<cairo_t*>(CairoFromDC(DC));
+  const uint64_t generation = GStateGeneration.load(std::memory_order_acquire);
+  if (GLastState.Cr == cr && GLastState.Generation == generation) return GLastState.State;
   auto* s = static_cast<TDCPathState*>(cairo_get_user_data(cr, &kDCStateKey));
   if (!s) {
     s = new TDCPathState;
@@ -85,5 +103,6 @@ TDCPathState* DCStateOf(HDC DC) {
       return nullptr;
     }
   }
+  GLastState = {cr, s, generation};
   return s;
 }

@@ -11,10 +11,6 @@ bool GdiSameValue(double A, double B) {
   return std::abs(A - B) <= std::max(std::min(std::abs(A), std::abs(B)) * 0.0001, 0.0001);
 }
 
-Integer GdiRoundAway(double V) {
-  if (std::isnan(V)) return 0;
-  return GdiClampRound(std::round(std::clamp(V, -134217728.0, 134217728.0)));
-}
 
 static Integer GdiRound(double V) { return GdiClampRound(V); }
 

@@ -76,4 +76,13 @@ class THtPathGDI : public THtPath {
 // The float same-value test of the GDI-role classes.
 bool GdiSameValue(double A, double B);
 // Nearest integer, halves away from zero, clamped as the device context clamps.
-Integer GdiRoundAway(double V);
+inline Integer GdiRoundAway(double V) {
+  // The clamped rounding to even, moved one step off a half it took towards zero
+  // (every recorded point passes here; no library rounding call).
+  constexpr Integer kLimit = 134217728;  // 2^27
+  const Integer r = GdiClampRound(V);
+  const double d = V - r;  // exact near r
+  if (d == 0.5 && V > 0 && r < kLimit) return r + 1;
+  if (d == -0.5 && V < 0 && r > -kLimit) return r - 1;
+  return r;
+}

@@ -223,4 +223,21 @@ TEST(PathGDI, HostileGeometryClamps) {
   PtInRegion(p.GetRegion(), 0, 0);
 }
 
+// Halves go away from zero; what is not a number becomes 0 and the rest is held
+// to +-2^27, the device context's range.
+TEST(PathGDI, RoundingAwayFromZeroClamped) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double lim = 134217728.0;
+  const struct {
+    double V;
+    Integer Want;
+  } cases[] = {
+      {0.5, 1},   {-0.5, -1},  {1.5, 2},       {2.5, 3},         {-2.5, -3},      {0.49999999999999994, 0},
+      {-0.0, 0},  {2.4999, 2}, {-7.5001, -8},  {nan, 0},         {inf, 134217728}, {-inf, -134217728},
+      {lim - 0.5, 134217728},  {lim - 1.5, 134217727},           {lim + 0.5, 134217728},
+      {-lim + 0.5, -134217728}, {-lim - 0.5, -134217728},       {1e300, 134217728},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GdiRoundAway(c.V), c.Want) << c.V;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "gdi/gdiclip.h"
 #include "gdi/raster.h"
@@ -79,6 +80,92 @@ TEST(GdiDC, RegionClipsAreDevicePixelsPathClipsLogical) {
   EXPECT_EQ(GetDeviceCaps(d.DC, LOGPIXELSX), 96);
   EXPECT_EQ(GetDeviceCaps(d.DC, SHADEBLENDCAPS), SB_CONST_ALPHA | SB_PIXEL_ALPHA);
   EXPECT_EQ(GetDeviceCaps(d.DC, HORZRES), 20);
+}
+
+// PolyDraw inside a bracket records what the single calls record, runs in the
+// form GetPath gives included, with and without a world transform.
+TEST(GdiDC, PolyDrawRecordsAsTheSingleCalls) {
+  constexpr Byte M = PT_MOVETO, L = PT_LINETO, B = PT_BEZIERTO, C = PT_CLOSEFIGURE;
+  struct TCase {
+    const char* Name;
+    std::vector<Byte> Types;
+    bool LoneMoveBefore;
+    bool Scaled;
+  };
+  const TCase cases[] = {
+      {"as recorded", {M, L, L, B, B, B | C, M, L | C}, false, false},
+      {"as recorded, scaled", {M, L, B, B, B, M, L | C}, false, true},
+      {"after a lone move", {M, L, L | C}, true, false},
+      {"no opening move", {L, L, M, L}, false, false},
+      {"two moves", {M, M, L}, false, false},
+      {"trailing move", {M, L, M}, false, false},
+      {"closed move", {M | C, L, L}, false, false},
+      {"line after a close", {M, L | C, L, L}, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TPoint> pts;
+    for (size_t i = 0; i < c.Types.size(); ++i) pts.push_back({Integer(3 * i + 1), Integer(7 - 2 * i)});
+    HDC drawn = CreateCompatibleDC(nullptr), single = CreateCompatibleDC(nullptr);
+    for (HDC dc : {drawn, single}) {
+      if (c.Scaled) {
+        SetGraphicsMode(dc, GM_ADVANCED);
+        XFORM x;
+        x.eM11 = x.eM22 = 2;
+        x.eDx = 3;
+        SetWorldTransform(dc, x);
+      }
+      BeginPath(dc);
+      if (c.LoneMoveBefore) MoveToEx(dc, 40, 40, nullptr);
+    }
+    ASSERT_TRUE(PolyDraw(drawn, pts.data(), c.Types.data(), Integer(pts.size())));
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const Byte t = c.Types[i] & ~C;
+      if (t == M) {
+        MoveToEx(single, pts[i].X, pts[i].Y, nullptr);
+      } else if (t == L) {
+        LineTo(single, pts[i].X, pts[i].Y);
+      } else {
+        PolyBezierTo(single, &pts[i], 3);
+        i += 2;
+      }
+      if (c.Types[i] & C) CloseFigure(single);
+    }
+    // A line after the run shows whether the figure was left open.
+    for (HDC dc : {drawn, single}) {
+      LineTo(dc, 50, 50);
+      EndPath(dc);
+    }
+    const Integer n = GetPath(single, nullptr, nullptr, 0);
+    ASSERT_EQ(GetPath(drawn, nullptr, nullptr, 0), n);
+    std::vector<TPoint> gotPts(n), wantPts(n);
+    std::vector<Byte> gotTypes(n), wantTypes(n);
+    GetPath(drawn, gotPts.data(), gotTypes.data(), n);
+    GetPath(single, wantPts.data(), wantTypes.data(), n);
+    for (Integer i = 0; i < n; ++i) {
+      EXPECT_EQ(gotPts[i].X, wantPts[i].X) << i;
+      EXPECT_EQ(gotPts[i].Y, wantPts[i].Y) << i;
+      EXPECT_EQ(gotTypes[i], wantTypes[i]) << i;
+    }
+    DeleteDC(drawn);
+    DeleteDC(single);
+  }
+}
+
+// A context made where a freed one lay starts with a state of its own.
+TEST(GdiDC, NewContextsDoNotInheritAFreedOnesState) {
+  IPtr<TRasterSurface> surface = TRasterSurface::CreateImage(4, 4);
+  for (int i = 0; i < 8; ++i) {
+    HDC dc = CreateSurfaceDC(surface.get());
+    EXPECT_EQ(GetGraphicsMode(dc), GM_COMPATIBLE) << i;
+    XFORM x;
+    GetWorldTransform(dc, x);
+    EXPECT_EQ(x.eM11, 1) << i;
+    SetGraphicsMode(dc, GM_ADVANCED);
+    x.eM11 = 3;
+    SetWorldTransform(dc, x);
+    DeleteDC(dc);
+  }
 }
 
 }  // namespace
