@@ -81,6 +81,20 @@ void BM_LargeFontToTheTablesFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The large font's table text alone, the font read once: what the table's
+// first picture waits for before any parse.
+void BM_LargeFontTableText(benchmark::State& state) {
+  TOTFFont font;
+  try {
+    font.LoadFromFile(kDroid);
+  } catch (const Exception&) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(GlyphTableHTML(&font));
+}
+BENCHMARK(BM_LargeFontTableText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Where the open's time goes, step by step, each as a counter of CPU ms per
 // open: the font read, the table's text built, the list's split into lines and
 // the join back, parse, style pass, layout, the first paint and freeing the
