@@ -81,16 +81,22 @@ void BM_LargeFontToTheTablesFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The large font's table text alone, the font read once: what the table's
-// first picture waits for before any parse.
-void BM_LargeFontTableText(benchmark::State& state) {
-  TOTFFont font;
+// Reads the large font; false, with the benchmark skipped, when it is not installed.
+bool LoadLargeFont(TOTFFont& Font, benchmark::State& state) {
   try {
-    font.LoadFromFile(kDroid);
+    Font.LoadFromFile(kDroid);
+    return true;
   } catch (const Exception&) {
     state.SkipWithError("font not installed");
-    return;
+    return false;
   }
+}
+
+// The large font's table text alone, the font read once: without the first
+// picture's hand-over, what the whole table's text costs.
+void BM_LargeFontTableText(benchmark::State& state) {
+  TOTFFont font;
+  if (!LoadLargeFont(font, state)) return;
   for (auto _ : state) benchmark::DoNotOptimize(GlyphTableHTML(&font));
 }
 BENCHMARK(BM_LargeFontTableText)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -125,12 +131,7 @@ void BM_LargeFontTableOpenSteps(benchmark::State& state) {
       t = n;
     };
     TOTFFont font;
-    try {
-      font.LoadFromFile(kDroid);
-    } catch (const Exception&) {
-      state.SkipWithError("font not installed");
-      return;
-    }
+    if (!LoadLargeFont(font, state)) return;
     lap();
     String text = GlyphTableHTML(&font);
     lap();
@@ -192,12 +193,7 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
       B.SetSize(919, 362);
       before = HeapMB();
       auto font = std::make_unique<TOTFFont>();
-      try {
-        font->LoadFromFile(kDroid);
-      } catch (const Exception&) {
-        state.SkipWithError("font not installed");
-        return;
-      }
+      if (!LoadLargeFont(*font, state)) return;
       step("font_mb");
       String text = GlyphTableHTML(font.get());
       step("text_mb");
