@@ -225,9 +225,9 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontTableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same open as the window makes it, with the table's first picture: a prefix
-// of the page parsed, laid out and painted into the 919 x 362 view before the
-// whole page is parsed. The previous table is freed before the timing (the first
+// The same open as the window makes it, with the table's first picture: the
+// page's first cells parsed, laid out and painted into the 919 x 362 view as soon
+// as they are written, before the rest of the page is made and parsed. The previous table is freed before the timing (the first
 // open of a program has none). Counters, medians from the open: wall-clock ms to
 // the end of that picture and to the end of the whole table's first paint (to set
 // beside a browser's first paint, a wall-clock time), and the process's CPU ms for
