@@ -75,7 +75,7 @@ Integer FontUnitsPerEm(const TOTFFont* Font) {
   return Font && Font->Head && Font->Head->unitsPerEm ? Font->Head->unitsPerEm : 1000;
 }
 
-String GlyphTableHTML(TOTFFont* Font) {
+String GlyphTableHTML(TOTFFont* Font, const std::function<void(StringView Start, size_t Size)>& OnStart) {
   String R;
   if (!FontHasGlyphs(Font)) return R;
   const Integer Count = Font->Glyf->GlyphCount();
@@ -106,6 +106,7 @@ String GlyphTableHTML(TOTFFont* Font) {
       Out += Close;
     }
     Size += Out.size();
+    if (K == 0 && Runs.size() > 1 && OnStart) OnStart(Out, Out.size() * Runs.size());
   }
   // Room for the line break the panel's list ends its text with, so that the
   // panel takes the text over without another copy.

@@ -4,6 +4,8 @@
 // PDF file leaves) and then writes an empty page.
 #pragma once
 
+#include <functional>
+
 #include "rtl/types.h"
 
 class TOTFFont;
@@ -25,7 +27,9 @@ String FitGlyphName(const String& Name);
 // One 80 x 80 cell per glyph: its name (as text: a post table may hold markup;
 // cut to the cell), the character mapped to it when there is one, and the
 // outline at 50 x 50.
-String GlyphTableHTML(TOTFFont* Font);
+// OnStart, when given, sees the text's first cells as soon as they are written,
+// with the whole text's expected length, before a large table's rest is made.
+String GlyphTableHTML(TOTFFont* Font, const std::function<void(StringView Start, size_t Size)>& OnStart = {});
 // The editable outline of a glyph (of its first component when it is composite:
 // EditGlyph) with the metrics of Glyph, and the "Copy as SVG" button.
 String GlyphEditorHTML(TOTFFont* Font, Integer Glyph, Integer EditGlyph);

@@ -266,7 +266,11 @@ void TMainForm::FontListElementClick(TObject*, TElement* Sender) {
 // nothing: an empty text is set, which builds an empty document.
 void TMainForm::ClearFontTable() { GlyphTable->HTML()->SetText(String()); }
 
-void TMainForm::UpdateFontTable() { GlyphTable->HTML()->SetText(GlyphTableHTML(Font)); }
+void TMainForm::UpdateFontTable() {
+  // A large font's table shows its first cells while the rest is written.
+  GlyphTable->HTML()->SetText(
+      GlyphTableHTML(Font, [this](StringView Start, size_t Size) { GlyphTable->PaintFirstPicture(Start, Size); }));
+}
 
 String TMainForm::KerningHTML() { return ::KerningHTML(Font, SelectedGlyph); }
 

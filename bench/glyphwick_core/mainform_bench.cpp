@@ -81,6 +81,26 @@ void BM_LargeFontToTheTablesFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Reads the large font; false, with the benchmark skipped, when it is not installed.
+bool LoadLargeFont(TOTFFont& Font, benchmark::State& state) {
+  try {
+    Font.LoadFromFile(kDroid);
+    return true;
+  } catch (const Exception&) {
+    state.SkipWithError("font not installed");
+    return false;
+  }
+}
+
+// The large font's table text alone, the font read once: without the first
+// picture's hand-over, what the whole table's text costs.
+void BM_LargeFontTableText(benchmark::State& state) {
+  TOTFFont font;
+  if (!LoadLargeFont(font, state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(GlyphTableHTML(&font));
+}
+BENCHMARK(BM_LargeFontTableText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Where the open's time goes, step by step, each as a counter of CPU ms per
 // open: the font read, the table's text built, the list's split into lines and
 // the join back, parse, style pass, layout, the first paint and freeing the
@@ -111,12 +131,7 @@ void BM_LargeFontTableOpenSteps(benchmark::State& state) {
       t = n;
     };
     TOTFFont font;
-    try {
-      font.LoadFromFile(kDroid);
-    } catch (const Exception&) {
-      state.SkipWithError("font not installed");
-      return;
-    }
+    if (!LoadLargeFont(font, state)) return;
     lap();
     String text = GlyphTableHTML(&font);
     lap();
@@ -178,12 +193,7 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
       B.SetSize(919, 362);
       before = HeapMB();
       auto font = std::make_unique<TOTFFont>();
-      try {
-        font->LoadFromFile(kDroid);
-      } catch (const Exception&) {
-        state.SkipWithError("font not installed");
-        return;
-      }
+      if (!LoadLargeFont(*font, state)) return;
       step("font_mb");
       String text = GlyphTableHTML(font.get());
       step("text_mb");
@@ -215,9 +225,9 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontTableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same open as the window makes it, with the table's first picture: a prefix
-// of the page parsed, laid out and painted into the 919 x 362 view before the
-// whole page is parsed. The previous table is freed before the timing (the first
+// The same open as the window makes it, with the table's first picture: the
+// page's first cells parsed, laid out and painted into the 919 x 362 view as soon
+// as they are written, before the rest of the page is made and parsed. The previous table is freed before the timing (the first
 // open of a program has none). Counters, medians from the open: wall-clock ms to
 // the end of that picture and to the end of the whole table's first paint (to set
 // beside a browser's first paint, a wall-clock time), and the process's CPU ms for

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/charrefs.h"
 
@@ -201,16 +202,28 @@ void THTMLTokenizer::ReleaseConsumed() {
     if (end > from && madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED) == 0) FReleasedLines += lines;
     lines = 0;
   };
+  // Eight units at a time: the pages of a 60 MB text are read at memory speed.
+  // A comparison gives -1 in each unit that is a break.
+  static_assert(sizeof(Char) == 2);
+  using TUnits = uint16_t __attribute__((vector_size(16)));
+  const TUnits breakUnit = TUnits{} + uint16_t('\n');
   for (uintptr_t at = from; at < to; at += page) {
-    const auto* a = reinterpret_cast<const Char*>(at);
-    unsigned any = 0;
-    Integer breaks = 0;
-    for (const Char* c = a; c < a + page / sizeof(Char); ++c) {
-      any |= *c;
-      breaks += *c == '\n';
+    const auto* a = reinterpret_cast<const unsigned char*>(at);
+    TUnits any{}, breaks{};  // breaks: a count in each lane
+    for (size_t i = 0; i < page; i += sizeof(TUnits)) {
+      TUnits v;
+      std::memcpy(&v, a + i, sizeof v);
+      any |= v;
+      breaks -= TUnits(v == breakUnit);
     }
-    if (any < 0x80) {
-      lines += breaks;
+    uint16_t wide = 0;
+    Integer count = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      wide |= any[k];
+      count += breaks[k];
+    }
+    if (wide < 0x80) {
+      lines += count;
       continue;
     }
     release(at);

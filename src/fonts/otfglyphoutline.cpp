@@ -2,6 +2,7 @@
 
 #include "core/faststring.h"
 #include "core/numutils.h"
+#include "draw/matrix.h"
 #include "draw/paths.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_hhea.h"
@@ -134,6 +135,52 @@ void EmitOutline(TOTFOutline& Points, double Ascender, Single X, Single Y, Singl
   });
 }
 
+// The path data that EmitOutline's path writes out (AsString), written straight
+// from the points: a table of tens of thousands of glyphs builds no path
+// records. Moves and lines to where the pen already is are left out as the path
+// leaves them out.
+void AddOutlineData(TOTFOutline& Points, double Ascender, TFastString& S) {
+  if (Points.size() < 2) return;
+  for (TOTFOutlinePoint& p : Points) p.Y = Ascender - p.Y;
+  const TOTFOutline P = OTFCompleteContours(Points);
+  auto pt = [&](size_t k) { return TPointF{Single(P[k].X), Single(P[k].Y)}; };
+  TPointF pen{};
+  bool drawn = false;  // the last element drew (no figure closed since)
+  auto at = [&](const TPointF& p) { return drawn && SameSingle(pen.X, p.X) && SameSingle(pen.Y, p.Y); };
+  auto pair = [&](const TPointF& p, Integer decimals) {
+    S.AddDecimal(p.X, decimals).AddChar(u' ').AddDecimal(p.Y, decimals);
+  };
+  ForEachContour(P, [&](size_t first, size_t last) {
+    const TPointF start = pt(first);
+    if (!at(start)) {
+      S.AddChar(u'M');
+      pair(start, 2);
+      pen = start;
+      drawn = true;
+    }
+    if (first == last) return;
+    for (size_t k = first + 1; k <= last; ++k) {
+      if (P[k].OnCurve || k == last) {
+        const TPointF p = pt(k);
+        if (at(p)) continue;
+        S.AddChar(u'L');
+        pair(p, 2);
+        pen = p;
+      } else {
+        S.AddChar(u'Q');
+        for (const size_t j : {k, k + 1}) {
+          const TPointF q = pt(j);
+          S.AddDecimal(q.X, 4).AddChar(u' ').AddDecimal(q.Y, 4).AddChar(u' ');
+        }
+        pen = pt(k + 1);
+        ++k;
+      }
+    }
+    S.AddChar(u'Z');
+    drawn = false;
+  });
+}
+
 void AddAttr(TFastString& S, StringView Name, StringView Value) {
   S.AddChar(u' ').Add(Name).Add2Char(u'=', u'"').Add(Value).AddChar(u'"');
 }
@@ -192,13 +239,15 @@ void TOTFGlyph::AddToPath(const TOTFGlyphTable& GlyphTable, Single X, Single Y, 
 }
 
 String TOTFGlyph::AsSVG(const TOTFGlyphTable& GlyphTable, const String& Attributes, Integer Width) const {
-  THtCustomPath path;
-  AddToPath(GlyphTable, 0, 0, path, 1);
   const TOTFHHeaderTable* hhea = Hhea(GlyphTable);
-  TFastString S(1024);
+  TFastString S(4096);
   SvgStart(S, Attributes, Integer(Word(Width)), hhea ? Integer(hhea->ascender) - hhea->descender : 0);
-  S.Add(u"<path fill-rule=\"nonzero\" d=\"").Add(path.AsString()).Add(u"\"/></svg>");
-  return S.AsString();
+  S.Add(u"<path fill-rule=\"nonzero\" d=\"");
+  TOTFOutline points;
+  OTFGlyphPoints(GlyphTable, *this, points);
+  AddOutlineData(points, hhea ? hhea->ascender : 0, S);
+  S.Add(u"\"/></svg>");
+  return S.TakeString();
 }
 
 String TOTFGlyph::AsEditableSVG(const TOTFGlyphTable& GlyphTable, Integer GlyphIndex, const String& Attributes,

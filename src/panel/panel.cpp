@@ -139,6 +139,12 @@ void THtPanel::RunDeferredRebuild() {
   if (FHTMLChanged && !FInDocEvent) HTMLChanged(this);
 }
 
+THtmlEncoding THtPanel::ListEncoding() const {
+  if (FHTML.Encoding() == TEncoding::UTF8()) return heUTF8;
+  if (FHTML.Encoding() == TEncoding::Unicode() || FHTML.Encoding() == TEncoding::BigEndianUnicode()) return heUTF16;
+  return fForcedEncoding;
+}
+
 void THtPanel::HTMLChanged(TObject*) {
   const Single zoom = FDoc ? FDoc->Surface->ScaleFactor() : Single(CurrentDPI) / 96;
   if (FInDocEvent) {
@@ -160,11 +166,7 @@ void THtPanel::HTMLChanged(TObject*) {
   if (FScript.Count() > 0)
     if (THtScriptAdapter* sa = FDoc->GetScriptAdapter()) sa->AddScript(FScript.Text(), u"vantrel");
   FDoc->Control = this;
-  THtmlEncoding enc = fForcedEncoding;
-  if (FHTML.Encoding() == TEncoding::UTF8())
-    enc = heUTF8;
-  else if (FHTML.Encoding() == TEncoding::Unicode() || FHTML.Encoding() == TEncoding::BigEndianUnicode())
-    enc = heUTF16;
+  const THtmlEncoding enc = ListEncoding();
   // A large text shows a first picture before it is taken and parsed whole.
   if (PreviewWanted(deferred)) PaintPreview(css, zoom, enc);
   String text;

@@ -165,6 +165,10 @@ class THtPanel : public TCustomPanel {
   void SetParent(TWinControl* AParent) override;
   void Repaint() override;
   void NotifyDocumentChanged();
+  // A first picture of a long text still being made, from its start: Size is
+  // the whole text's expected length. The list's next change, with the whole
+  // text, then paints no picture of its own.
+  void PaintFirstPicture(StringView Start, size_t Size);
   // The bytes of an image the document asks for: image-list items, "/form/"
   // components, web and local files; empty when none. Never raises.
   TBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
@@ -233,7 +237,11 @@ class THtPanel : public TCustomPanel {
   // (panelpreview.cpp): whether this rebuild may have one, and the picture itself
   // made from a prefix of the text, painted on the window and freed.
   bool PreviewWanted(bool Deferred);
-  void PaintPreview(const String& Css, Single Zoom, THtmlEncoding Encoding);
+  bool PreviewWanted(bool Deferred, size_t Size);
+  // Start: the text's start when the picture is made before the list holds it.
+  void PaintPreview(const String& Css, Single Zoom, THtmlEncoding Encoding, StringView Start = {});
+  // The encoding the list's text is parsed in.
+  THtmlEncoding ListEncoding() const;
   // The panel's font and colours as a document's defaults.
   void SetDocumentFont(THtDocument* D);
   void WMScroll(Integer Bar, TMessage& M);
@@ -279,6 +287,8 @@ class THtPanel : public TCustomPanel {
   Integer FLastClientWidth = 0;
   // The first picture while it is painted; nil otherwise.
   THtDocument* FPreview = nullptr;
+  // A first picture was painted from the start of the text that comes next.
+  bool FStartPictured = false;
   // Texts from this many characters get a first picture.
   static size_t PreviewMinChars;
   // Stands for the window in tests: given the laid-out picture instead of a paint.

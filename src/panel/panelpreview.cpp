@@ -4,6 +4,7 @@
 // then built exactly as without it; nothing of the picture survives.
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 #include "panel/docdriver.h"
 #include "panel/panel.h"
@@ -27,6 +28,13 @@ bool HasScriptTag(StringView S) {
   return false;
 }
 
+// The text cut before the last tag that starts within it.
+String CutAtTag(String S) {
+  const size_t lt = S.rfind(u'<');
+  if (lt != String::npos && lt > 0) S.resize(lt);
+  return S;
+}
+
 // The first Size characters of the list's text (its items each followed by the
 // line break, as Text gives them), cut before the last tag that starts within
 // them.
@@ -37,9 +45,7 @@ String PrefixAtTag(const TStringList& List, size_t Size) {
     s += StringView(it.FString).substr(0, Size - s.size());
     if (s.size() < Size) s += StringView(List.LineBreak()).substr(0, Size - s.size());
   }
-  const size_t lt = s.rfind(u'<');
-  if (lt != String::npos && lt > 0) s.resize(lt);
-  return s;
+  return CutAtTag(std::move(s));
 }
 
 size_t TextSize(const TStringList& List) {
@@ -50,25 +56,39 @@ size_t TextSize(const TStringList& List) {
 
 }  // namespace
 
-bool THtPanel::PreviewWanted(bool Deferred) {
+bool THtPanel::PreviewWanted(bool Deferred, size_t Size) {
   // A derived panel may give another text than its list's (GetHTMLText).
   if (typeid(*this) != typeid(THtPanel) || Deferred || FScript.Count() > 0 || FAutoHeight ||
       PreservePositionOnHTMLChange || FTransparent || FAdaptiveZoom || DocumentClass || !Visible())
     return false;
   // A picture of a prefix is worth it only when the rest takes long.
-  const size_t size = TextSize(FHTML);
-  if (size < PreviewMinChars || size / 2 <= kFirstPrefix) return false;
+  if (Size < PreviewMinChars || Size / 2 <= kFirstPrefix) return false;
   return FPreviewProbe || (HandleAllocated() && IsWindowVisible(Handle()));
 }
 
-void THtPanel::PaintPreview(const String& Css, Single Zoom, THtmlEncoding Encoding) {
+bool THtPanel::PreviewWanted(bool Deferred) {
+  // A text whose start was pictured while it was made gets no second picture.
+  if (std::exchange(FStartPictured, false)) return false;
+  return PreviewWanted(Deferred, TextSize(FHTML));
+}
+
+void THtPanel::PaintFirstPicture(StringView Start, size_t Size) {
+  FStartPictured = false;
+  if (FHTMLChanged || FInDocEvent || !Parent() || !PreviewWanted(false, Size)) return;
+  const Single zoom = FDoc ? FDoc->Surface->ScaleFactor() : Single(CurrentDPI) / 96;
+  PaintPreview(FStyles.Text(), zoom, ListEncoding(), Start);
+  FStartPictured = true;
+}
+
+void THtPanel::PaintPreview(const String& Css, Single Zoom, THtmlEncoding Encoding, StringView Start) {
   const TRect view{0, 0, ClientWidth(), GetInnerHeight()};
   if (view.Right <= 0 || view.Bottom <= 0) return;
   try {
     std::unique_ptr<THtDocument> d;
-    const size_t cap = std::min(kPrefixCap, TextSize(FHTML) / 2);
+    const size_t cap = std::min(kPrefixCap, Start.empty() ? TextSize(FHTML) / 2 : Start.size());
     for (size_t size = kFirstPrefix;; size *= 4) {
-      const String prefix = PrefixAtTag(FHTML, std::min(size, cap));
+      const String prefix =
+          Start.empty() ? PrefixAtTag(FHTML, std::min(size, cap)) : CutAtTag(String(Start.substr(0, std::min(size, cap))));
       if (HasScriptTag(prefix)) return;
       // The page's looks without its ties: no callbacks, no host control, no
       // script adapter, so nothing of the user's runs for the picture.

@@ -482,4 +482,32 @@ TEST(OTFGlyphOutline, DejaVuSansPicturesMatchTheGoldenTable) {
   }
 }
 
+// The table's pictures write their path data straight from the points: for every
+// glyph of fonts with composites, implied points and one-point contours, the
+// data equals what the glyph's drawn path writes out.
+TEST(OTFGlyphOutline, SVGDataEqualsTheDrawnPathsData) {
+  InitFontTests();
+  for (const char* name : {"truetype/droid/DroidSansFallbackFull.ttf", "truetype/dejavu/DejaVuSerif-Bold.ttf",
+                           "truetype/liberation/LiberationSerif-Bold.ttf", "truetype/freefont/FreeSerifBold.ttf"}) {
+    const String path = FontPath(name);
+    if (path.empty()) continue;
+    SCOPED_TRACE(name);
+    TOTFFont font;
+    font.LoadFromFile(path);
+    const TOTFGlyphTable& t = *font.Glyf;
+    int differ = 0;
+    for (Integer i = 0; i < t.GlyphCount() && differ < 5; ++i) {
+      THtCustomPath drawn;
+      t.Glyphs[size_t(i)].AddToPath(t, 0, 0, drawn, 1);
+      const String svg = t.Glyphs[size_t(i)].AsSVG(t, u"", 1000);
+      const size_t d = svg.find(u" d=\"") + 4;
+      const String data = svg.substr(d, svg.find(u'"', d) - d);
+      if (data != drawn.AsString()) {
+        ++differ;
+        ADD_FAILURE() << "glyph " << i << ": " << ToUTF8(data) << " / " << ToUTF8(drawn.AsString());
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -651,6 +651,39 @@ TEST_F(PanelPreview, ALargeTextShowsAPrefixFirstAndEndsAsWithoutIt) {
   }
 }
 
+// A text still being made is pictured from its start; the whole text that
+// follows paints no second picture, and ends as without one.
+TEST_F(PanelPreview, APictureOfTheStartOfATextStillBeingMade) {
+  const String text = Cells(3000), start = text.substr(0, text.size() / 4);
+  const std::string whole = Shot((P->HTML()->SetText(text), P->Document()));
+  P->HTML()->Clear();
+  struct Case {
+    const char* what;
+    size_t size;  // the whole text's expected length
+    size_t pictures;
+  } cases[] = {{"a long text", text.size(), 1}, {"a short text", 1000, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> pictures;
+    THtPanelTestAccess::Preview(P, 80000, [&](THtDocument* D) { pictures.push_back(Shot(D)); });
+    P->PaintFirstPicture(start, c.size);
+    EXPECT_EQ(pictures.size(), c.pictures) << c.what;
+    P->HTML()->SetText(text);
+    EXPECT_EQ(pictures.size(), c.pictures ? c.pictures : 1) << c.what;
+    EXPECT_EQ(Shot(P->Document()), whole) << c.what;
+    // The cells in view stand where the whole table puts them.
+    for (int i = 0; i < 9; ++i) {
+      const std::string id = "\nc" + std::to_string(i) + ".";
+      const size_t at = pictures[0].find(id);
+      ASSERT_NE(at, std::string::npos) << c.what << id;
+      EXPECT_NE(whole.find(pictures[0].substr(at, pictures[0].find('\n', at + 1) - at)), std::string::npos);
+    }
+    // The next text has its own picture again.
+    P->HTML()->SetText(text + u" ");
+    EXPECT_EQ(pictures.size(), 2u) << c.what;
+    P->HTML()->Clear();
+  }
+}
+
 TEST_F(PanelPreview, ACutInsideATagACommentOrAnEntityIsHarmless) {
   // Each runs past the first prefix (32 Ki characters), so the cut falls inside
   // it: after " <i" in a comment, inside an attribute value (inside a tag),
