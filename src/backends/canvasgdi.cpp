@@ -440,7 +440,7 @@ void THtCanvasGDI::DrawPath(THtPen* Pen, THtPath* Path) {
   if (!FPaged && p->fHasCurves && AllowGDIP) {
     GPBracket([&](GpGraphics& g) {
       GpPen pen(Pen->Color(), Pen->Width());
-      g.DrawPath(pen, p->GPath);
+      g.DrawPath(pen, p->GdiPlusPath());
     });
     return;
   }
@@ -508,7 +508,7 @@ void THtCanvasGDI::FillPathGP(THtBrush* Brush, THtPathGDI* Path) {
       case hbRadial: {
         if (Brush->GradientColors.empty()) break;
         GpSolidBrush under(Brush->GradientColors.back());
-        g->FillPath(under, Path->GPath);
+        g->FillPath(under, Path->GdiPlusPath());
         GpPath e;
         e.AddEllipse(Brush->CX - Brush->Radius, Brush->CY - Brush->Radius, 2 * Brush->Radius, 2 * Brush->Radius);
         if (Brush->Matrix) {
@@ -525,7 +525,7 @@ void THtCanvasGDI::FillPathGP(THtBrush* Brush, THtPathGDI* Path) {
       default:
         break;
     }
-    if (b) g->FillPath(*b, Path->GPath);
+    if (b) g->FillPath(*b, Path->GdiPlusPath());
   });
 }
 

@@ -14,6 +14,34 @@ bool GdiSameValue(double A, double B) {
 
 static Integer GdiRound(double V) { return GdiClampRound(V); }
 
+namespace {
+// Storage of freed paths, kept on the thread for the next ones: glyph paths
+// are made and freed by the thousand, each growing the same few lists.
+thread_local bool GSpareGone = false;  // set when the thread's store is destroyed
+struct TSpareStore {
+  std::vector<std::vector<Single>> Calls;
+  std::vector<std::vector<TPoint>> Points;
+  std::vector<std::vector<Byte>> Types;
+  ~TSpareStore() { GSpareGone = true; }
+};
+thread_local TSpareStore GSpare;
+constexpr size_t kSpareLists = 16, kSpareBytes = 16 * 1024;
+
+template <class T>
+void TakeSpare(std::vector<std::vector<T>>& From, std::vector<T>& To) {
+  if (GSpareGone || From.empty() || To.capacity()) return;
+  To = std::move(From.back());
+  From.pop_back();
+}
+
+template <class T>
+void KeepSpare(std::vector<std::vector<T>>& Into, std::vector<T>& V) {
+  if (GSpareGone || !V.capacity() || V.capacity() * sizeof(T) > kSpareBytes || Into.size() >= kSpareLists) return;
+  V.clear();
+  Into.push_back(std::move(V));
+}
+}  // namespace
+
 static void CheckGdi(bool Ok) {
   if (!Ok) RaiseLastGdiError();
 }
@@ -21,6 +49,7 @@ static void CheckGdi(bool Ok) {
 THtPathGDI::THtPathGDI(bool AForClip) : THtPath(AForClip) {
   fCD = AForClip ? 1 : 0;
   FCustomPath = new THtCustomPath(AForClip);
+  TakeSpare(GSpare.Calls, FGpCalls);
   BeginPath();
 }
 
@@ -30,6 +59,9 @@ THtPathGDI::~THtPathGDI() {
     DeleteDC(TempDC);
   }
   if (fRegion) DeleteObject(fRegion);
+  KeepSpare(GSpare.Calls, FGpCalls);
+  KeepSpare(GSpare.Points, Points);
+  KeepSpare(GSpare.Types, PointTypes);
 }
 
 void THtPathGDI::SetFillModeWinding(bool Value) {
@@ -38,7 +70,7 @@ void THtPathGDI::SetFillModeWinding(bool Value) {
 }
 
 void THtPathGDI::BeginPath() {
-  GPath = GpPath();
+  GpReset();
   if (TempDC) throw Exception(u"Duplicate call to BeginPath");
   TempDC = CreateCompatibleDC(nullptr);
   CheckGdi(TempDC != nullptr);
@@ -53,6 +85,8 @@ void THtPathGDI::EndPath() {
   Ended = true;
   CheckGdi(::EndPath(TempDC));
   const Integer n = GetPath(TempDC, nullptr, nullptr, 0);
+  TakeSpare(GSpare.Points, Points);
+  TakeSpare(GSpare.Types, PointTypes);
   Points.assign(std::max(n, 0), TPoint{});
   PointTypes.assign(std::max(n, 0), 0);
   PointCount = n > 0 ? GetPath(TempDC, Points.data(), PointTypes.data(), n) : 0;
@@ -67,7 +101,7 @@ void THtPathGDI::EnsureEnded() const {
 }
 
 void THtPathGDI::Clear() {
-  GPath = GpPath();
+  GpReset();
   if (TempDC) ::EndPath(TempDC);
   if (fRegion) {
     DeleteObject(fRegion);
@@ -97,13 +131,13 @@ THtPath* THtPathGDI::Clone() const {
 }
 
 void THtPathGDI::CloseFigure() {
-  GPath.CloseFigure();
+  GpKeep(gcClose, {});
   CheckGdi(::CloseFigure(TempDC));
   FCustomPath->CloseFigure();
 }
 
 void THtPathGDI::AddLine(Single x1, Single y1, Single x2, Single y2) {
-  GPath.AddLine(x1, y1, x2, y2);
+  GpKeep(gcLine, {x1, y1, x2, y2});
   if (GdiSameValue(x1, x2) || GdiSameValue(y1, y2)) {
     MoveToEx(TempDC, GdiRoundAway(x1 - 0.5), GdiRoundAway(y1 - 0.5), nullptr);
     ::LineTo(TempDC, GdiRoundAway(x2 - 0.5), GdiRoundAway(y2 - 0.5));
@@ -118,15 +152,13 @@ void THtPathGDI::AddLine(Single x1, Single y1, Single x2, Single y2) {
 }
 
 void THtPathGDI::MoveTo(Single CX, Single CY) {
-  GPath.AddLine(CX, CY, CX, CY);
+  GpKeep(gcMove, {CX, CY});
   MoveToEx(TempDC, GdiRoundAway(CX), GdiRoundAway(CY), nullptr);
   FCustomPath->MoveTo(CX, CY);
 }
 
 void THtPathGDI::LineTo(Single X, Single Y) {
-  GpPointF last{X, Y};
-  GPath.GetLastPoint(last);
-  GPath.AddLine(last.X, last.Y, X, Y);
+  GpKeep(gcLineTo, {X, Y});
   CheckGdi(::LineTo(TempDC, GdiRoundAway(X), GdiRoundAway(Y)));
   NoShortcut();
   first = false;
@@ -134,7 +166,7 @@ void THtPathGDI::LineTo(Single X, Single Y) {
 }
 
 void THtPathGDI::AddArc(Single X, Single Y, Single w, Single h, Single StartAngle, Single SweepAngle, Single Width) {
-  GPath.AddArc(X, Y, w, h, StartAngle, SweepAngle);
+  GpKeep(gcArc, {X, Y, w, h, StartAngle, SweepAngle});
   const TPointF c{Single(GdiRound(X + w / 2.0 - 0.5)), Single(GdiRound(Y + h / 2.0 - 0.5))};
   if (GdiSameValue(w, h)) {
     const double r = w / 2.0 - 0.1;
@@ -171,7 +203,7 @@ void THtPathGDI::AddArc(Single X, Single Y, Single w, Single h, Single StartAngl
 }
 
 void THtPathGDI::AddRectangle(Single X, Single Y, Single w, Single h) {
-  GPath.AddRectangle({X, Y, w, h});
+  GpKeep(gcRectangle, {X, Y, w, h});
   const Integer l = GdiRound(X), t = GdiRound(Y), r = GdiRound(double(X) + w), b = GdiRound(double(Y) + h);
   CheckGdi(::Rectangle(TempDC, l, t, r + fCD, b + fCD));
   if (first) {
@@ -185,27 +217,31 @@ void THtPathGDI::AddRectangle(Single X, Single Y, Single w, Single h) {
   FCustomPath->AddRectangle(X, Y, w, h);
 }
 
-void THtPathGDI::AddRoundRect(Single X, Single Y, Single w, Single h, Single RadiusX, Single RadiusY) {
+void THtPathGDI::GpRoundRect(GpPath& G, Single X, Single Y, Single w, Single h, Single RadiusX, Single RadiusY) {
   const double rx2 = std::min(double(RadiusX), w / 2.0) * 2, ry2 = std::min(double(RadiusY), h / 2.0) * 2;
   if (GdiSameValue(rx2, w) && GdiSameValue(ry2, h)) {
-    GPath.AddEllipse(X, Y, w, h);
+    G.AddEllipse(X, Y, w, h);
   } else {
     const double right = double(X) + w + 1, bottom = double(Y) + h + 1;
     const Single frx2 = Single(rx2), fry2 = Single(ry2);
     GpPointF last;
-    GPath.AddLine(X + RadiusX - 0.5f, Y - 0.5f, Single(right - RadiusX - 1.5), Y - 0.5f);
-    GPath.AddArc(Single(right - rx2 - 1.5), Y - 0.5f, frx2, fry2, 270, 90);
-    GPath.GetLastPoint(last);
-    GPath.AddLine(last.X, last.Y, Single(right - 1.5), Single(bottom - RadiusY - 1.5));
-    GPath.AddArc(Single(right - rx2 - 1.5), Single(bottom - ry2 - 1.5), frx2, fry2, 360, 90);
-    GPath.GetLastPoint(last);
-    GPath.AddLine(last.X, last.Y, X + RadiusX - 0.5f, Single(bottom - 1.5));
-    GPath.AddArc(X - 0.5f, Single(bottom - ry2 - 1.5), frx2, fry2, 90, 90);
-    GPath.GetLastPoint(last);
-    GPath.AddLine(last.X, last.Y, X - 0.5f, Single(bottom - RadiusY - 1.5));
-    GPath.AddArc(X - 0.5f, Y - 0.5f, frx2, fry2, 180, 90);
+    G.AddLine(X + RadiusX - 0.5f, Y - 0.5f, Single(right - RadiusX - 1.5), Y - 0.5f);
+    G.AddArc(Single(right - rx2 - 1.5), Y - 0.5f, frx2, fry2, 270, 90);
+    G.GetLastPoint(last);
+    G.AddLine(last.X, last.Y, Single(right - 1.5), Single(bottom - RadiusY - 1.5));
+    G.AddArc(Single(right - rx2 - 1.5), Single(bottom - ry2 - 1.5), frx2, fry2, 360, 90);
+    G.GetLastPoint(last);
+    G.AddLine(last.X, last.Y, X + RadiusX - 0.5f, Single(bottom - 1.5));
+    G.AddArc(X - 0.5f, Single(bottom - ry2 - 1.5), frx2, fry2, 90, 90);
+    G.GetLastPoint(last);
+    G.AddLine(last.X, last.Y, X - 0.5f, Single(bottom - RadiusY - 1.5));
+    G.AddArc(X - 0.5f, Y - 0.5f, frx2, fry2, 180, 90);
   }
-  GPath.CloseFigure();
+  G.CloseFigure();
+}
+
+void THtPathGDI::AddRoundRect(Single X, Single Y, Single w, Single h, Single RadiusX, Single RadiusY) {
+  GpKeep(gcRoundRect, {X, Y, w, h, RadiusX, RadiusY});
   const TRect box{GdiRound(X - 0.01), GdiRound(Y - 0.01), GdiRound(double(X) + w - 0.01),
                   GdiRound(double(Y) + h - 0.01)};
   const Integer crx = GdiRound(2.0 * RadiusX), cry = GdiRound(2.0 * RadiusY);
@@ -226,16 +262,12 @@ void THtPathGDI::AddRoundRect(Single X, Single Y, Single w, Single h, Single Rad
 
 void THtPathGDI::AddBeziers(const TPointFArray& Pts) {
   if (Pts.empty()) return;
-  // One segment (the usual call) needs no heap.
-  GpPointF few[4];
-  std::vector<GpPointF> many;
-  GpPointF* gp = few;
-  if (Pts.size() > 4) {
-    many.resize(Pts.size());
-    gp = many.data();
+  GpRoom(2 + 2 * Pts.size());
+  GpKeep(gcBeziers, {std::bit_cast<Single>(uint32_t(Pts.size()))});
+  for (const TPointF& q : Pts) {
+    FGpCalls.push_back(q.X);
+    FGpCalls.push_back(q.Y);
   }
-  for (size_t i = 0; i < Pts.size(); ++i) gp[i] = {Pts[i].X, Pts[i].Y};
-  GPath.AddBeziers(gp, Integer(Pts.size()));
   const Integer x0 = GdiRound(Pts[0].X), y0 = GdiRound(Pts[0].Y);
   if (first)
     MoveToEx(TempDC, x0, y0, nullptr);
@@ -259,7 +291,9 @@ void THtPathGDI::AddBeziers(const TPointFArray& Pts) {
 void THtPathGDI::AddPath(const THtPath& APath) {
   const auto* other = dynamic_cast<const THtPathGDI*>(&APath);
   if (other) {
-    GPath.AddPath(other->GPath, true);
+    const GpPath& theirs = other->GdiPlusPath();
+    GpFlush();
+    GPath.AddPath(theirs, true);
     CheckGdi(PolyDraw(TempDC, other->Points.data(), other->PointTypes.data(), other->PointCount));
     fHasCurves = fHasCurves || other->fHasCurves;
     if (first) {
@@ -273,6 +307,7 @@ void THtPathGDI::AddPath(const THtPath& APath) {
     }
   } else {
     if (const THtCustomPath* cp = APath.CustomPath() ? APath.CustomPath() : dynamic_cast<const THtCustomPath*>(&APath)) {
+      GpFlush();
       GPath.AddPath(GPPathOfRecords(*cp), true);
       // Another kind of path has no GDI points: its figures are recorded anew.
       THtPathGDI g(FForClip);
@@ -357,7 +392,8 @@ void THtPathGDI::GetBounds(TRectF& R, const THtMatrixData* M) const {
 }
 
 void THtPathGDI::Transform(const THtMatrixData& M) {
-  GPath.Transform(GPMatrix(M));
+  GpKeep(gcTransform, {});
+  FGpMatrices.push_back(GPMatrix(M));
   auto moved = [&](const TPoint& p) {
     const TPointF q = M.TransformPoint(TPointF{Single(p.X), Single(p.Y)});
     return TPoint{GdiRound(q.X), GdiRound(q.Y)};
@@ -415,4 +451,71 @@ HRGN THtPathGDI::GetRegion() {
   DeleteDC(dc);
   if (!fRegion) fRegion = new HRGN__;
   return fRegion;
+}
+
+void THtPathGDI::GpReset() {
+  GPath = GpPath();
+  FGpCalls.clear();
+  FGpMatrices.clear();
+}
+
+void THtPathGDI::GpFlush() const {
+  if (FGpCalls.empty()) return;
+  const Single* a = FGpCalls.data();
+  const Single* const end = a + FGpCalls.size();
+  size_t m = 0;
+  std::vector<GpPointF> pts;
+  while (a < end) {
+    const auto call = TGpCall(std::bit_cast<uint32_t>(*a++));
+    switch (call) {
+      case gcMove:
+        GPath.AddLine(a[0], a[1], a[0], a[1]);
+        a += 2;
+        break;
+      case gcLine:
+        GPath.AddLine(a[0], a[1], a[2], a[3]);
+        a += 4;
+        break;
+      case gcLineTo: {
+        GpPointF last{a[0], a[1]};
+        GPath.GetLastPoint(last);
+        GPath.AddLine(last.X, last.Y, a[0], a[1]);
+        a += 2;
+        break;
+      }
+      case gcArc:
+        GPath.AddArc(a[0], a[1], a[2], a[3], a[4], a[5]);
+        a += 6;
+        break;
+      case gcRectangle:
+        GPath.AddRectangle({a[0], a[1], a[2], a[3]});
+        a += 4;
+        break;
+      case gcRoundRect:
+        GpRoundRect(GPath, a[0], a[1], a[2], a[3], a[4], a[5]);
+        a += 6;
+        break;
+      case gcBeziers: {
+        const uint32_t n = std::bit_cast<uint32_t>(*a++);
+        pts.resize(n);
+        for (uint32_t i = 0; i < n; ++i) pts[i] = {a[2 * i], a[2 * i + 1]};
+        GPath.AddBeziers(pts.data(), Integer(n));
+        a += 2 * size_t(n);
+        break;
+      }
+      case gcClose:
+        GPath.CloseFigure();
+        break;
+      case gcTransform:
+        GPath.Transform(FGpMatrices[m++]);
+        break;
+    }
+  }
+  FGpCalls.clear();
+  FGpMatrices.clear();
+}
+
+const GpPath& THtPathGDI::GdiPlusPath() const {
+  GpFlush();
+  return GPath;
 }

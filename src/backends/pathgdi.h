@@ -1,9 +1,13 @@
 // The GDI-role canvas's path: every figure recorded at once in a GDI path
 // bracket on a memory device context (read back as integer points when the
 // path ends, then replayed for strokes, fills, clips and hit tests), in a GDI+
-// path for anti-aliased curves, and in the device-independent path.
+// path for anti-aliased curves, and in the device-independent path. The GDI+
+// calls are kept as a list and made when the GDI+ path is first asked for:
+// most paths are only ever drawn through GDI.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "draw/paths.h"
@@ -49,6 +53,8 @@ class THtPathGDI : public THtPath {
   void ReplayPath(HDC DC, bool WithBrackets);
   // The even-odd region of the path, made once and owned by the path.
   HRGN GetRegion();
+  // The GDI+ path of every figure added so far (the calls still kept are made now).
+  const GpPath& GdiPlusPath() const;
 
   std::vector<TPoint> Points;
   std::vector<Byte> PointTypes;
@@ -64,9 +70,30 @@ class THtPathGDI : public THtPath {
   bool fIsRoundRect = false;
   bool fIsRect = false;
   bool fHasCurves = false;
-  GpPath GPath;
 
  private:
+  // A GDI+ call kept for later: in FGpCalls its kind, then its arguments (a
+  // Bezier run's point count first); a transform's matrix in FGpMatrices.
+  enum TGpCall : uint32_t { gcMove, gcLine, gcLineTo, gcArc, gcRectangle, gcRoundRect, gcBeziers, gcClose, gcTransform };
+  // Room for Count more values in FGpCalls (grown by doubling).
+  void GpRoom(size_t Count) {
+    if (FGpCalls.capacity() - FGpCalls.size() < Count)
+      FGpCalls.reserve(std::max(FGpCalls.capacity() * 2, FGpCalls.size() + Count));
+  }
+  void GpKeep(TGpCall Call, std::initializer_list<Single> Args) {
+    GpRoom(1 + Args.size());
+    FGpCalls.push_back(std::bit_cast<Single>(uint32_t(Call)));
+    for (const Single v : Args) FGpCalls.push_back(v);
+  }
+  // Makes the kept calls on GPath, in order.
+  void GpFlush() const;
+  // Resets the GDI+ path and drops the kept calls.
+  void GpReset();
+  static void GpRoundRect(GpPath& G, Single X, Single Y, Single w, Single h, Single RadiusX, Single RadiusY);
+  mutable GpPath GPath;
+  mutable std::vector<Single> FGpCalls;
+  mutable std::vector<GpMatrix> FGpMatrices;
+
   // The figures of a device-independent path added to Target by its operations.
   static void ReplayRecords(const THtCustomPath& Source, THtPathGDI& Target);
   void EnsureEnded() const;

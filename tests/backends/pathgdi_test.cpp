@@ -84,7 +84,7 @@ TEST(PathGDI, FlagsAndBrackets) {
   // Radii of half the box make the GDI+ figure an ellipse.
   THtPathGDI e;
   e.AddRoundRect(10, 20, 40, 30, 20, 15);
-  const GpRectF b = e.GPath.GetBounds();
+  const GpRectF b = e.GdiPlusPath().GetBounds();
   EXPECT_NEAR(b.X, 10, 0.01);
   EXPECT_NEAR(b.Y, 20, 0.01);
   EXPECT_NEAR(b.Width, 40, 0.01);
@@ -101,7 +101,7 @@ TEST(PathGDI, FlagsAndBrackets) {
   kg.EndPath();
   EXPECT_EQ(kg.Points, c.Points);
   EXPECT_FALSE(kg.fHasCurves);
-  EXPECT_EQ(kg.GPath.PointCount(), 0);
+  EXPECT_EQ(kg.GdiPlusPath().PointCount(), 0);
   EXPECT_EQ(kg.AsString(), c.AsString());
 
   // Clear returns to a fresh recording path.
@@ -185,9 +185,62 @@ TEST(PathGDI, BoundsAndTransformFollowThePoints) {
     t.Transform(s);
     EXPECT_FALSE(PtInRegion(t.GetRegion(), 5, 5));
     EXPECT_TRUE(PtInRegion(t.GetRegion(), 105, 5));
-    const GpRectF g = t.GPath.GetBounds();
+    const GpRectF g = t.GdiPlusPath().GetBounds();
     EXPECT_NEAR(g.X, 100, 0.01);
   }
+}
+
+// The GDI+ figures are made from kept calls when first asked for: asked for
+// midway or at the end, around a transform and another path, they are what the
+// same GDI+ calls make at once; a freed path leaves no calls to the next one.
+TEST(PathGDI, GdiPlusPathMadeWhenAskedFor) {
+  const auto expectSame = [](const GpPath& Got, const GpPath& Want) {
+    EXPECT_EQ(Got.Raster().Ops(), Want.Raster().Ops());
+    ASSERT_EQ(Got.Raster().Points().size(), Want.Raster().Points().size());
+    for (size_t i = 0; i < Want.Raster().Points().size(); ++i) {
+      EXPECT_EQ(Got.Raster().Points()[i].X, Want.Raster().Points()[i].X) << i;
+      EXPECT_EQ(Got.Raster().Points()[i].Y, Want.Raster().Points()[i].Y) << i;
+    }
+    EXPECT_EQ(Got.FillMode(), Want.FillMode());
+  };
+  GpPath want;
+  THtPathGDI p;
+  p.SetFillModeWinding(true);
+  want.SetFillMode(FillModeWinding);
+  p.MoveTo(1, 2);
+  want.AddLine(1, 2, 1, 2);
+  p.LineTo(30, 2);
+  want.AddLine(1, 2, 30, 2);
+  p.AddBeziers({{30, 2}, {40, 10}, {40, 20}, {30, 30}, {20, 40}, {10, 40}, {1, 30}});
+  const GpPointF c[] = {{30, 2}, {40, 10}, {40, 20}, {30, 30}, {20, 40}, {10, 40}, {1, 30}};
+  want.AddBeziers(c, 7);
+  expectSame(p.GdiPlusPath(), want);
+
+  THtMatrixData shift;
+  shift.Init(1, 0, 0, 1, 100, 0);
+  p.Transform(shift);
+  want.Transform(GpMatrix(1, 0, 0, 1, 100, 0));
+  p.LineTo(5, 30);  // from the moved last point
+  want.AddLine(101, 30, 5, 30);
+  p.CloseFigure();
+  want.CloseFigure();
+  THtPathGDI box;
+  box.AddRectangle(0, 0, 10, 10);
+  box.EndPath();
+  p.AddPath(box);
+  GpPath boxWant;
+  boxWant.AddRectangle({0, 0, 10, 10});
+  want.AddPath(boxWant, true);
+  p.AddArc(10, 10, 30, 14, -45, -120, 1);
+  want.AddArc(10, 10, 30, 14, -45, -120);
+  expectSame(p.GdiPlusPath(), want);
+
+  { THtPathGDI gone; gone.AddRectangle(0, 0, 5, 5); }
+  THtPathGDI next;
+  next.MoveTo(7, 7);
+  GpPath one;
+  one.AddLine(7, 7, 7, 7);
+  expectSame(next.GdiPlusPath(), one);
 }
 
 TEST(PathGDI, RegionIsEvenOddByPixelCentres) {
