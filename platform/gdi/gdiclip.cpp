@@ -64,7 +64,7 @@ bool RestoreDC(HDC DC, Integer SavedDC) {
     s->GraphicsMode = v.GraphicsMode;
     s->ArcDirection = v.ArcDirection;
     s->FillMode = v.FillMode;
-    s->World = v.World;
+    s->SetWorld(v.World);
     s->Current = v.Current;
     s->Font = v.Font;
     s->TextColor = v.TextColor;

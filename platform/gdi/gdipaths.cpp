@@ -23,19 +23,19 @@ bool PathFail(Cardinal Code) {
 }
 
 inline TPoint PathToDevice(const TDCPathState& S, Integer X, Integer Y) {
-  if (S.World.IsIdentity()) return {X, Y};
+  if (S.WorldIdentity) return {X, Y};
   const TRasterPoint p = S.World.Apply(X, Y);
   return {GdiClampRound(p.X), GdiClampRound(p.Y)};
 }
 
 TPoint PathToDevice(const TDCPathState& S, double X, double Y) {
-  if (S.World.IsIdentity()) return {GdiClampRound(X), GdiClampRound(Y)};
+  if (S.WorldIdentity) return {GdiClampRound(X), GdiClampRound(Y)};
   const TRasterPoint p = S.World.Apply(X, Y);
   return {GdiClampRound(p.X), GdiClampRound(p.Y)};
 }
 
 TPoint PathToLogical(const TDCPathState& S, const TPoint& P) {
-  if (S.World.IsIdentity()) return P;
+  if (S.WorldIdentity) return P;
   TRasterMatrix inv;
   if (!S.World.Invert(inv)) return P;
   const TRasterPoint p = inv.Apply(P.X, P.Y);
@@ -198,7 +198,7 @@ Integer SetGraphicsMode(HDC DC, Integer Mode) {
   TDCPathState* s;
   if (!PathDCUsable(DC, s) || (Mode != GM_COMPATIBLE && Mode != GM_ADVANCED)) return 0;
   const Integer old = s->GraphicsMode;
-  if (Mode == GM_COMPATIBLE && !s->World.IsIdentity()) return 0;
+  if (Mode == GM_COMPATIBLE && !s->WorldIdentity) return 0;
   s->GraphicsMode = Mode;
   return old;
 }
@@ -215,7 +215,7 @@ bool SetWorldTransform(HDC DC, const XFORM& X) {
   if (!PathDCUsable(DC, s)) return false;
   const TRasterMatrix m = MatrixOfXForm(X);
   if (s->GraphicsMode != GM_ADVANCED || !WorldTransformUsable(*s, m)) return PathFail(ERROR_INVALID_PARAMETER);
-  s->World = m;
+  s->SetWorld(m);
   ApplyWorldTransform(DC, *s);
   return true;
 }
@@ -233,7 +233,7 @@ bool ModifyWorldTransform(HDC DC, const XFORM* X, Cardinal Mode) {
   if (!PathDCUsable(DC, s)) return false;
   if (s->GraphicsMode != GM_ADVANCED) return PathFail(ERROR_INVALID_PARAMETER);
   if (Mode == MWT_IDENTITY) {
-    s->World = {};
+    s->SetWorld({});
     ApplyWorldTransform(DC, *s);
     return true;
   }
@@ -242,7 +242,7 @@ bool ModifyWorldTransform(HDC DC, const XFORM* X, Cardinal Mode) {
   const TRasterMatrix r =
       Mode == MWT_LEFTMULTIPLY ? TRasterMatrix::Multiply(m, s->World) : TRasterMatrix::Multiply(s->World, m);
   if (!WorldTransformUsable(*s, r)) return PathFail(ERROR_INVALID_PARAMETER);
-  s->World = r;
+  s->SetWorld(r);
   ApplyWorldTransform(DC, *s);
   return true;
 }
@@ -333,7 +333,7 @@ Integer GetPath(HDC DC, TPoint* Points, Byte* Types, Integer Count) {
   }
   std::copy(s->Types.begin(), s->Types.end(), Types);
   TRasterMatrix inv;
-  if (s->World.IsIdentity() || !s->World.Invert(inv)) {
+  if (s->WorldIdentity || !s->World.Invert(inv)) {
     std::copy(s->Points.begin(), s->Points.end(), Points);
   } else {
     for (Integer i = 0; i < n; ++i) {
@@ -441,7 +441,7 @@ bool PolyBezierTo(HDC DC, const TPoint* Points, Integer Count) {
   if (Count == 0) return true;
   if (s->InBracket) {
     EnsurePathFigure(*s);
-    if (s->World.IsIdentity()) {
+    if (s->WorldIdentity) {
       s->Points.insert(s->Points.end(), Points, Points + Count);
       s->Types.insert(s->Types.end(), size_t(Count), PT_BEZIERTO);
     } else {
@@ -471,6 +471,12 @@ bool PolyDraw(HDC DC, const TPoint* Points, const Byte* Types, Integer Count) {
   // move after each close) is recorded as it stands.
   bool asRecorded = Count > 0 && Types[0] == PT_MOVETO;
   for (Integer i = 0; i < Count; ++i) {
+    // Plain lines and open Bezier segments, most of any run, need no more.
+    if (Types[i] == PT_LINETO) continue;
+    if (Types[i] == PT_BEZIERTO && i + 2 < Count && Types[i + 1] == PT_BEZIERTO && Types[i + 2] == PT_BEZIERTO) {
+      i += 2;
+      continue;
+    }
     const Byte t = Types[i] & ~PT_CLOSEFIGURE;
     if (t == PT_BEZIERTO) {
       if (i + 2 >= Count || (Types[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
@@ -485,7 +491,7 @@ bool PolyDraw(HDC DC, const TPoint* Points, const Byte* Types, Integer Count) {
     }
     if (Types[i] & PT_CLOSEFIGURE) asRecorded = asRecorded && (i + 1 == Count || Types[i + 1] == PT_MOVETO);
   }
-  if (s->InBracket && asRecorded && s->World.IsIdentity() && (s->Types.empty() || s->Types.back() != PT_MOVETO)) {
+  if (s->InBracket && asRecorded && s->WorldIdentity && (s->Types.empty() || s->Types.back() != PT_MOVETO)) {
     s->Points.insert(s->Points.end(), Points, Points + Count);
     s->Types.insert(s->Types.end(), Types, Types + Count);
     s->Current = Points[Count - 1];
@@ -494,7 +500,7 @@ bool PolyDraw(HDC DC, const TPoint* Points, const Byte* Types, Integer Count) {
   }
   if (s->InBracket) {
     // The transform is tested once, not at every point.
-    if (s->World.IsIdentity())
+    if (s->WorldIdentity)
       RecordPolyDraw(*s, Points, Types, Count, [](const TPoint& P) { return P; });
     else
       RecordPolyDraw(*s, Points, Types, Count, [s](const TPoint& P) { return PathToDevice(*s, P.X, P.Y); });

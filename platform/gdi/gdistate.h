@@ -13,7 +13,8 @@ struct TDCPathState {
   Integer GraphicsMode = GM_COMPATIBLE;
   Integer ArcDirection = AD_COUNTERCLOCKWISE;
   Integer FillMode = ALTERNATE;
-  TRasterMatrix World;
+  TRasterMatrix World;  // set through SetWorld, which keeps WorldIdentity
+  bool WorldIdentity = true;
   TPoint Current;  // logical
   bool InBracket = false;
   bool HasPath = false;        // an ended path is kept
@@ -33,6 +34,13 @@ struct TDCPathState {
     Cardinal TextColor;
   };
   std::vector<TSaved> Saved;  // SaveDC levels, each with a Cairo save
+
+  // Every recorded point asks whether the transform is the identity: answered
+  // by a flag, not six comparisons.
+  void SetWorld(const TRasterMatrix& M) {
+    World = M;
+    WorldIdentity = M.IsIdentity();
+  }
 };
 
 // Whether W then Base can be the context's matrix (finite and invertible, as

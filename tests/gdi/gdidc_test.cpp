@@ -46,6 +46,19 @@ TEST(GdiDC, SaveLevelsRestoreTransformAndClip) {
   GetWorldTransform(d.DC, got);
   EXPECT_EQ(got.eM11, 1);
   EXPECT_FALSE(RestoreDC(d.DC, -1));
+
+  // A transform brought back by RestoreDC applies to the points recorded next.
+  ASSERT_TRUE(SetWorldTransform(d.DC, x));
+  SaveDC(d.DC);
+  ASSERT_TRUE(ModifyWorldTransform(d.DC, nullptr, MWT_IDENTITY));
+  ASSERT_TRUE(RestoreDC(d.DC, -1));
+  BeginPath(d.DC);
+  Rectangle(d.DC, 1, 1, 4, 3);  // device 2..8 x 2..6
+  EndPath(d.DC);
+  HRGN r = PathToRegion(d.DC);
+  EXPECT_TRUE(PtInRegion(r, 7, 5));
+  EXPECT_FALSE(PtInRegion(r, 1, 1));
+  DeleteObject(r);
 }
 
 TEST(GdiDC, RegionClipsAreDevicePixelsPathClipsLogical) {
