@@ -262,11 +262,12 @@ void THtPathGDI::AddRoundRect(Single X, Single Y, Single w, Single h, Single Rad
 
 void THtPathGDI::AddBeziers(const TPointFArray& Pts) {
   if (Pts.empty()) return;
-  GpRoom(2 + 2 * Pts.size());
-  GpKeep(gcBeziers, {std::bit_cast<Single>(uint32_t(Pts.size()))});
+  Single* a = GpRoom(2 + 2 * Pts.size());
+  *a++ = std::bit_cast<Single>(uint32_t(gcBeziers));
+  *a++ = std::bit_cast<Single>(uint32_t(Pts.size()));
   for (const TPointF& q : Pts) {
-    FGpCalls.push_back(q.X);
-    FGpCalls.push_back(q.Y);
+    *a++ = q.X;
+    *a++ = q.Y;
   }
   const Integer x0 = GdiRound(Pts[0].X), y0 = GdiRound(Pts[0].Y);
   if (first)
@@ -455,14 +456,14 @@ HRGN THtPathGDI::GetRegion() {
 
 void THtPathGDI::GpReset() {
   GPath = GpPath();
-  FGpCalls.clear();
+  FGpUsed = 0;
   FGpMatrices.clear();
 }
 
 void THtPathGDI::GpFlush() const {
-  if (FGpCalls.empty()) return;
+  if (!FGpUsed) return;
   const Single* a = FGpCalls.data();
-  const Single* const end = a + FGpCalls.size();
+  const Single* const end = a + FGpUsed;
   size_t m = 0;
   std::vector<GpPointF> pts;
   while (a < end) {
@@ -511,7 +512,7 @@ void THtPathGDI::GpFlush() const {
         break;
     }
   }
-  FGpCalls.clear();
+  FGpUsed = 0;
   FGpMatrices.clear();
 }
 

@@ -75,15 +75,18 @@ class THtPathGDI : public THtPath {
   // A GDI+ call kept for later: in FGpCalls its kind, then its arguments (a
   // Bezier run's point count first); a transform's matrix in FGpMatrices.
   enum TGpCall : uint32_t { gcMove, gcLine, gcLineTo, gcArc, gcRectangle, gcRoundRect, gcBeziers, gcClose, gcTransform };
-  // Room for Count more values in FGpCalls (grown by doubling).
-  void GpRoom(size_t Count) {
-    if (FGpCalls.capacity() - FGpCalls.size() < Count)
-      FGpCalls.reserve(std::max(FGpCalls.capacity() * 2, FGpCalls.size() + Count));
+  // Room for Count more values at the end of the kept calls (FGpUsed of
+  // FGpCalls; the list only grows, so appending is a bounds test and stores).
+  Single* GpRoom(size_t Count) {
+    if (FGpCalls.size() - FGpUsed < Count) FGpCalls.resize(std::max(FGpCalls.size() * 2, FGpUsed + Count + 64));
+    Single* p = FGpCalls.data() + FGpUsed;
+    FGpUsed += Count;
+    return p;
   }
   void GpKeep(TGpCall Call, std::initializer_list<Single> Args) {
-    GpRoom(1 + Args.size());
-    FGpCalls.push_back(std::bit_cast<Single>(uint32_t(Call)));
-    for (const Single v : Args) FGpCalls.push_back(v);
+    Single* p = GpRoom(1 + Args.size());
+    *p = std::bit_cast<Single>(uint32_t(Call));
+    std::copy(Args.begin(), Args.end(), p + 1);
   }
   // Makes the kept calls on GPath, in order.
   void GpFlush() const;
@@ -92,6 +95,7 @@ class THtPathGDI : public THtPath {
   static void GpRoundRect(GpPath& G, Single X, Single Y, Single w, Single h, Single RadiusX, Single RadiusY);
   mutable GpPath GPath;
   mutable std::vector<Single> FGpCalls;
+  mutable size_t FGpUsed = 0;
   mutable std::vector<GpMatrix> FGpMatrices;
 
   // The figures of a device-independent path added to Target by its operations.
