@@ -134,6 +134,11 @@ void GpPath::AddEllipse(Single X, Single Y, Single W, Single H) {
 }
 
 void GpPath::AddPath(const GpPath& Other, bool Connect) {
+  // Added to itself: read from a copy, as the storage moves while it grows.
+  if (&Other == this) {
+    const GpPath copy(Other);
+    return AddPath(copy, Connect);
+  }
   const auto& ops = Other.FPath.Ops();
   const auto& pts = Other.FPath.Points();
   if (!Connect) FPath.NewFigure();

@@ -58,6 +58,18 @@ TEST(GdiplusPath, FiguresConnectAndCloseAsGdiplusDoes) {
   bad.AddArc(0, 0, INFINITY, 10, 0, 90);
   bad.AddEllipse(0, 0, NAN, 1);
   EXPECT_TRUE(bad.Raster().Empty());
+  // A path added to itself repeats its figures (read before any is added).
+  GpPath twice;
+  twice.AddLine(0, 0, 10, 0);
+  for (int i = 0; i < 8; ++i) twice.AddLine(10, Single(i), 20, Single(i + 1));
+  twice.AddRectangle({30, 30, 5, 5});
+  const std::vector<TRasterPoint> once = twice.Raster().Points();
+  twice.AddPath(twice, false);
+  ASSERT_EQ(twice.Raster().Points().size(), 2 * once.size());
+  for (size_t i = 0; i < once.size(); ++i) {
+    EXPECT_EQ(twice.Raster().Points()[once.size() + i].X, once[i].X);
+    EXPECT_EQ(twice.Raster().Points()[once.size() + i].Y, once[i].Y);
+  }
 }
 
 TEST(GdiplusMatrix, PrependAppliesTheNewMatrixFirst) {
