@@ -10,19 +10,8 @@
 namespace {
 const cairo_user_data_key_t kDCStateKey{};
 const cairo_user_data_key_t kMemoryDCKey{};
-// Every GDI call looks its context's state up: the last one found on a thread is
-// kept. Freeing any state moves the generation on, so a kept state is never one
-// of a freed context whose address came back for a new one.
-std::atomic<uint64_t> GStateGeneration{0};
-struct TLastState {
-  cairo_t* Cr = nullptr;
-  TDCPathState* State = nullptr;
-  uint64_t Generation = 0;
-};
-thread_local TLastState GLastState;
-
 void FreeDCState(void* P) {
-  GStateGeneration.fetch_add(1, std::memory_order_acq_rel);
+  GDCStateGeneration.fetch_add(1, std::memory_order_acq_rel);
   delete static_cast<TDCPathState*>(P);
 }
 
@@ -87,11 +76,14 @@ bool PoolMemoryDC(HDC DC) {
   return true;
 }
 
-TDCPathState* DCStateOf(HDC DC) {
+thread_local constinit TLastDCState GLastDCState;
+std::atomic<uint64_t> GDCStateGeneration{0};
+
+TDCPathState* FindDCState(HDC DC) {
   if (!DC) return nullptr;
   auto* cr = static_cast<cairo_t*>(CairoFromDC(DC));
-  const uint64_t generation = GStateGeneration.load(std::memory_order_acquire);
-  if (GLastState.Cr == cr && GLastState.Generation == generation) return GLastState.State;
+  const uint64_t generation = GDCStateGeneration.load(std::memory_order_acquire);
+  if (GLastDCState.Cr == cr && GLastDCState.Generation == generation) return GLastDCState.State;
   auto* s = static_cast<TDCPathState*>(cairo_get_user_data(cr, &kDCStateKey));
   if (!s) {
     s = new TDCPathState;
@@ -103,6 +95,6 @@ TDCPathState* DCStateOf(HDC DC) {
       return nullptr;
     }
   }
-  GLastState = {cr, s, generation};
+  GLastDCState = {cr, s, generation};
   return s;
 }

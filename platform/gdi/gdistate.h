@@ -2,6 +2,8 @@
 // platform/gdi): modes, world transform, position, path bracket, selected font.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "gdi/gdipaths.h"
@@ -50,8 +52,23 @@ bool WorldTransformUsable(const TDCPathState& S, const TRasterMatrix& W);
 void ApplyWorldTransform(HDC DC, const TDCPathState& S);
 
 // The state of a context, made on first use and freed with the context; nil for
-// a nil or broken context.
-TDCPathState* DCStateOf(HDC DC);
+// a nil or broken context. Every GDI call looks its context's state up, so the
+// last one found on a thread is kept; freeing any state moves the generation on,
+// so a kept state is never one of a freed context whose address came back.
+struct TLastDCState {
+  Pointer Cr = nullptr;
+  TDCPathState* State = nullptr;
+  uint64_t Generation = 0;
+};
+extern thread_local constinit TLastDCState GLastDCState;
+extern std::atomic<uint64_t> GDCStateGeneration;
+TDCPathState* FindDCState(HDC DC);
+inline TDCPathState* DCStateOf(HDC DC) {
+  if (DC && GLastDCState.Cr == CairoFromDC(DC) &&
+      GLastDCState.Generation == GDCStateGeneration.load(std::memory_order_acquire))
+    return GLastDCState.State;
+  return FindDCState(DC);
+}
 
 // Memory contexts are kept for reuse: a deleted one goes back to a small pool
 // with its state reset, and CreateCompatibleDC takes from there first.
