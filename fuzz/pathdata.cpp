@@ -9,8 +9,8 @@
 #include "draw/paths.h"
 #include "rtl/sysutils.h"
 
-// The same data through the GDI-role path: its integer points, region and
-// bounds must come out of any outline.
+// The same data through the GDI-role path: its integer points, region, bounds
+// and GDI+ figures must come out of any outline.
 static void FuzzPathGDI(const String& Data, const THtMatrixData& M) {
   THtPathGDI g;
   try {
@@ -25,6 +25,8 @@ static void FuzzPathGDI(const String& Data, const THtMatrixData& M) {
     for (Integer i = 0; i < 16; ++i) PtInRegion(rgn, Integer(r.Left) + i * 7, Integer(r.Top) + i * 5);
     g.Transform(M);
     g.GetBounds(r, nullptr);
+    // The GDI+ figures are made from the calls kept while the data was read.
+    g.GdiPlusPath().GetBounds();
     PtInRegion(g.GetRegion(), 0, 0);
     std::unique_ptr<THtPath> c(g.Clone());
     c->EndPath();

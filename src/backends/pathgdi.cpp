@@ -1,6 +1,7 @@
 #include "backends/pathgdi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "backends/pathgp.h"
@@ -16,29 +17,34 @@ static Integer GdiRound(double V) { return GdiClampRound(V); }
 
 namespace {
 // Storage of freed paths, kept on the thread for the next ones: glyph paths
-// are made and freed by the thousand, each growing the same few lists.
+// are made and freed by the thousand, each growing the same few lists. Fixed
+// slots: keeping a list never allocates (it happens in a destructor).
+constexpr size_t kSpareLists = 16, kSpareBytes = 16 * 1024;
+template <class T>
+struct TSpareLists {
+  std::array<std::vector<T>, kSpareLists> Lists;
+  size_t Count = 0;
+};
 thread_local bool GSpareGone = false;  // set when the thread's store is destroyed
 struct TSpareStore {
-  std::vector<std::vector<Single>> Calls;
-  std::vector<std::vector<TPoint>> Points;
-  std::vector<std::vector<Byte>> Types;
+  TSpareLists<Single> Calls;
+  TSpareLists<TPoint> Points;
+  TSpareLists<Byte> Types;
   ~TSpareStore() { GSpareGone = true; }
 };
 thread_local TSpareStore GSpare;
-constexpr size_t kSpareLists = 16, kSpareBytes = 16 * 1024;
 
 template <class T>
-void TakeSpare(std::vector<std::vector<T>>& From, std::vector<T>& To) {
-  if (GSpareGone || From.empty() || To.capacity()) return;
-  To = std::move(From.back());
-  From.pop_back();
+void TakeSpare(TSpareLists<T>& From, std::vector<T>& To) {
+  if (GSpareGone || !From.Count || To.capacity()) return;
+  To = std::move(From.Lists[--From.Count]);
 }
 
 template <class T>
-void KeepSpare(std::vector<std::vector<T>>& Into, std::vector<T>& V) {
-  if (GSpareGone || !V.capacity() || V.capacity() * sizeof(T) > kSpareBytes || Into.size() >= kSpareLists) return;
+void KeepSpare(TSpareLists<T>& Into, std::vector<T>& V) noexcept {
+  if (GSpareGone || !V.capacity() || V.capacity() * sizeof(T) > kSpareBytes || Into.Count == kSpareLists) return;
   V.clear();
-  Into.push_back(std::move(V));
+  Into.Lists[Into.Count++] = std::move(V);
 }
 }  // namespace
 
