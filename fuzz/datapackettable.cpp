@@ -35,14 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc->GetOuterHTML();
   } catch (const Exception&) {
   }
-  // The same text read as the packet itself, so that names keep their case.
-  try {
-    THtReportDocument doc;
-    auto* el = static_cast<THtmlNode*>(doc.AddChild(NodeClassOf<THtmlNode>()));
-    TDatapacketProcessor p;
-    p.Parse(el, text);
-    p.GenerateHTML();
-  } catch (const Exception&) {
-  }
+  // The same text read as the packet itself, so that names keep their case; read
+  // for output only (rows kept flat where nothing needs them as nodes), it must
+  // write the same table or raise as well.
+  String tables[2];
+  bool raised[2] = {false, false};
+  for (int flat = 0; flat < 2; ++flat) try {
+      THtReportDocument doc;
+      auto* el = static_cast<THtmlNode*>(doc.AddChild(NodeClassOf<THtmlNode>()));
+      TDatapacketProcessor p;
+      p.CompactRows = flat == 1;
+      p.Parse(el, text);
+      tables[flat] = p.GenerateHTML();
+    } catch (const Exception&) {
+      raised[flat] = true;
+    }
+  // Values that change from one reading to the next cannot be compared.
+  if (!ReportFuzzMentions(text, {u"random", u"now", u"time", u"date", u"tick"}) &&
+      (raised[0] != raised[1] || tables[0] != tables[1]))
+    __builtin_trap();
   return 0;
 }

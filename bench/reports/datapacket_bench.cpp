@@ -40,6 +40,7 @@ void BM_DatapacketTable100kGrouped(benchmark::State& state) {
     THtReportDocument doc;
     auto* el = static_cast<THtmlNode*>(doc.AddChild(NodeClassOf<THtmlNode>()));
     TDatapacketProcessor p;
+    p.CompactRows = true;
     p.Parse(el, text);
     size = p.GenerateHTML().size();
   }

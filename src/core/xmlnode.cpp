@@ -101,6 +101,7 @@ void THtXMLNode::Parse(THtmlParser* P) {
       if (P->Tag == Tag()) break;
       throw EHtXML(u"Tag order error: /%s expected, /%s found at position %d", {Tag(), P->Tag, P->StartPos + 1});
     }
+    if (TakeItem(P)) continue;
     const bool text = P->Tag.empty() && (P->TagType == htIdent || P->TagType == htSpace || P->TagType == htString);
     if (text) {
       const bool blank = P->TagType == htSpace || IsBlankText(P->Value);

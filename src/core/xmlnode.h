@@ -162,10 +162,14 @@ class THtXMLNode : public THtNode {
   // Asked by Parse after each child element: true ends this element's reading
   // there, its end tag left unread (readers that stop at a limit).
   virtual bool StopAfterChild(THtXMLNode* Child) { return false; }
-
- private:
+  // Asked by Parse for each item inside this element but its end tag, before the
+  // item is read into the tree: true when this node took the item itself (readers
+  // that keep some children in a form of their own).
+  virtual bool TakeItem(THtmlParser* P) { return false; }
   // LoadXML's work, the parser taking over the text.
   void ReadXMLText(String XML);
+
+ private:
   std::unique_ptr<TStringList> FProcessingInstructins;
 };
 

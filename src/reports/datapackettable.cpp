@@ -5,6 +5,7 @@
 #include "core/faststring.h"
 #include "core/nodelist.h"
 #include "core/markupescape.h"
+#include "reports/datapacketrows.h"
 #include "reports/htadapters.h"
 #include "reports/htsqladapter.h"
 #include "rtl/objecthandles.h"
@@ -80,6 +81,67 @@ TDatapacketProcessor::~TDatapacketProcessor() {
 void TDatapacketProcessor::FreeOwnedRows() {
   if (RowsOwned()) delete Rows;
   Rows = nullptr;
+  FFlatRows = nullptr;
+  FRowOrder.clear();
+  FAddedRows.clear();
+}
+
+Integer TDatapacketProcessor::RowCount() const {
+  if (FFlatRows) return FRowOrder.empty() ? FFlatRows->Store().Count() : Integer(FRowOrder.size());
+  return Rows ? Rows->Count() : 0;
+}
+
+THtXMLNode* TDatapacketProcessor::RowAt(Integer i) {
+  if (!FFlatRows) return Rows->GetNode(i);
+  const Integer e = FRowOrder.empty() ? i : FRowOrder[size_t(i)];
+  if (e < 0) return FAddedRows[size_t(-1 - e)].get();
+  if (!FLoadedRow) FLoadedRow = std::make_unique<THtXMLNode>(u"R", String(), nullptr);
+  FFlatRows->Store().Load(e, FLoadedRow.get());
+  return FLoadedRow.get();
+}
+
+THtXMLNode* TDatapacketProcessor::NewRowCopy(Integer i) {
+  const Integer e = FRowOrder.empty() ? i : FRowOrder[size_t(i)];
+  if (e < 0) return nullptr;
+  auto* row = new THtXMLNode(u"R", String(), nullptr);
+  FFlatRows->Store().Load(e, row);
+  return row;
+}
+
+void TDatapacketProcessor::SetRowOrder(std::vector<Integer> Order, std::vector<std::unique_ptr<THtXMLNode>> Added) {
+  if (FFlatRows) {
+    // Entries name the rows as they stand: an earlier order is composed in.
+    const Integer base = Integer(FAddedRows.size());
+    for (Integer& e : Order) e = e < 0 ? e - base : FRowOrder.empty() ? e : FRowOrder[size_t(e)];
+    for (auto& a : Added) FAddedRows.push_back(std::move(a));
+    FRowOrder = std::move(Order);
+    return;
+  }
+  std::vector<THtXMLNode*> now;
+  now.reserve(size_t(Rows->Count()));
+  for (THtNode* r : Rows->Children()) now.push_back(static_cast<THtXMLNode*>(r));
+  std::vector<THtXMLNode*> keep;
+  keep.reserve(Order.size());
+  for (Integer e : Order) keep.push_back(e < 0 ? Added[size_t(-1 - e)].release() : now[size_t(e)]);
+  ReplaceChildNodes(Rows, keep);
+}
+
+bool TDatapacketProcessor::RowsNeedNodes() const {
+  THtReportDocument* R = Report();
+  if (Master || WillRegister() || (R && R->DesignerMode)) return true;
+  if (Meta->NodebyName(u"sql") || Meta->NodebyName(u"script") || !Meta->GetAttribute(u"transform").empty()) return true;
+  for (const char16_t* t : {u"detail", u"template-table", u"template-row", u"template-group-row", u"template-group-totals"})
+    if (Packet->NodebyName(t)) return true;
+  for (THtNode* f : Fields->Children()) {
+    if (f->Count() > 0 || f->HasAttribute(u"value") || f->HasAttribute(u"path") || f->GetAttribute(u"rowspan") == u"*")
+      return true;
+    const THtAttributes* a = f->Attributes();
+    for (Integer i = 0; a && i < a->Count; ++i)
+      if (a->GetValue(i).starts_with(u'=')) return true;
+  }
+  // Rows named like a built-in template's value are read by rendering.
+  return FFlatRows && FFlatRows->Store().AnyTag({u"body", u"header", u"footer", u"attributes", u"_text",
+                                                 u"tableattributes", u"detail"});
 }
 
 THtReportDocument* TDatapacketProcessor::Report() const {
@@ -98,8 +160,7 @@ void TDatapacketProcessor::Parse(THtmlNode* APacket, String html) {
   }
   Packet = nullptr;
   FPacketRegistered = false;
-  auto p = std::make_unique<THtXMLNode>(std::move(html));
-  Packet = p.release();
+  Packet = CompactRows && !Master ? new TPacketNode(std::move(html)) : new THtXMLNode(std::move(html));
   Meta = Packet->NodebyName(u"metadata");
   if (!Meta) throw EHtReportException(u"METADATA not found in datapacket");
   Fields = Meta->NodebyName(u"fields");
@@ -131,6 +192,11 @@ void TDatapacketProcessor::Parse(THtmlNode* APacket, String html) {
   else
     Adapter = DefaultSQLAdapter();
   if (Adapter && Adapter->Is<THtXMLAdapter>()) static_cast<THtXMLAdapter*>(Adapter)->Report = Report();
+  if (Rows && Rows->Is<TPacketRowData>()) {
+    FFlatRows = static_cast<TPacketRowData*>(Rows);
+    if (RowsNeedNodes()) FFlatRows->MakeNodes();
+    FFlatRows = nullptr;
+  }
   if (!Master) PrepareData();
   if (Packet->NodebyName(u"detail")) {
     DetailPackets = std::make_unique<std::vector<std::unique_ptr<TDatapacketProcessor>>>();
@@ -260,6 +326,8 @@ void TDatapacketProcessor::PrepareData() {
     }
     Adapter->RowLimit = 0;
   }
+  if (Rows && Rows->Is<TPacketRowData>() && static_cast<TPacketRowData*>(Rows)->Compact())
+    FFlatRows = static_cast<TPacketRowData*>(Rows);
   if (SQLPacket) {
     std::unique_ptr<THtXMLNode> sp(SQLPacket);
     SQLPacket = nullptr;
@@ -604,7 +672,7 @@ String TDatapacketProcessor::GenerateHTML() { return GenerateHTML(nullptr); }
 String TDatapacketProcessor::GenerateHTML(const std::function<void(String&& Piece)>& Write) {
   if (!Packet) throw EHtReportException(u"No packet node in datapacket");
   const bool groupHeader = Meta->GetAttribute(u"group_header") == u"true";
-  TFastString body(1048576);
+  TFastString body(kStreamPiece);
   String footer;
   const String tableAttrs = TableAttributes();
   String header;
@@ -625,7 +693,7 @@ String TDatapacketProcessor::GenerateHTML(const std::function<void(String&& Piec
   const Integer count = RowCount();
   RowSpans.assign(size_t(FieldCount()), 0);
   for (Integer i = 0; i < count && Rows; ++i) {
-    THtXMLNode* row = Rows->GetNode(i);
+    THtXMLNode* row = RowAt(i);
     RowNum = i;
     CurrentRow = row;
     const bool totalClass = ClassIsTotal(row);
@@ -697,6 +765,7 @@ void TDatapacketElement::CreateTable() {
   for (THtNode* p = Parent(); p; p = p->Parent())
     if (UpperCase(p->Tag()) == u"DATAPACKET") return;
   auto processor = std::make_unique<TDatapacketProcessor>();
+  processor->CompactRows = true;
   Processed = true;
   processor->Parse(this, GetOuterHTML());
   SetTag(String());

@@ -14,6 +14,7 @@
 #include "reports/htreport.h"
 
 class THtSQLAdapter;
+class TPacketRowData;
 class THtScriptParser;
 class TDatapacketProcessor;
 class TExVariable;
@@ -22,7 +23,7 @@ class TExVariable;
 // is read, so that neither reading nor writing can run the stack out.
 inline constexpr Integer kMaxDetailNesting = 64;
 // The size in characters of the pieces a streamed table is written in.
-inline constexpr Integer kStreamPiece = 1 << 20;
+inline constexpr Integer kStreamPiece = 1 << 18;
 
 struct TDatapacketFieldDesc {
   String Name;
@@ -72,9 +73,6 @@ class TTotalList : public TObject {
   Extended Totals(const String& FieldName, const String& TotalType) const;
 
   void Setup(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* AMeta, const std::vector<String>* AGroupCols);
-  // The group columns' values of row i joined with "|"; -1 counts as 0, past the
-  // last row the empty text.
-  String GroupKey(Integer i) const;
   void ResetGroup();
 
   std::unique_ptr<TTotalRecs> GRecs, AllRecs;
@@ -86,16 +84,28 @@ class TTotalList : public TObject {
   Integer Count = 0;
   Integer AllCount = 0;
   std::unique_ptr<std::vector<String>> LGroupCols;
+  // Per field, whether its distinct values are gathered: always while scripts
+  // and expressions may ask totals() for them, else only for a count(distinct)
+  // total (a column of unique values would hold them all).
+  std::vector<bool> KeepDistinct;
   bool HasTotals = false;
   bool FirstRow = true;
   TDatapacketProcessor* DP;
 
  private:
+  // The rows as they come out: k >= 0 stands for the processor's row k, -1 - j for
+  // Added[j] (a total row, or a row changed here when the processor's rows are
+  // flat).
+  struct TRowList {
+    std::vector<Integer> Items;
+    std::vector<std::unique_ptr<THtXMLNode>> Added;
+  };
   void AddRow(THtXMLNode* Row);
   // Inserts the total rows at At of Out (the rows as they stand); AtEnd tells that
   // At is the end of the whole row list. Returns the number inserted.
-  Integer InsertTotalRows(std::vector<THtXMLNode*>& Out, Integer At, bool AtEnd, const String& KindAttr,
-                          const String& RowType);
+  Integer InsertTotalRows(TRowList& Out, Integer At, bool AtEnd, const String& KindAttr, const String& RowType);
+  // The row of Out's entry at Index, as a node that keeps changes.
+  THtXMLNode* OwnRow(TRowList& Out, size_t Index);
   String FieldAttr(Integer f, const String& Name) const;
 };
 
@@ -104,6 +114,11 @@ class TDatapacketProcessor : public TObject {
  public:
   TDatapacketProcessor();
   ~TDatapacketProcessor() override;
+
+  // Set before Parse by callers that only write the table: the rows may then stay
+  // flat (see TPacketRowData) while nothing needs them as nodes, and Rows holds
+  // no row elements.
+  bool CompactRows = false;
 
   // The packet's text is taken over (read without a copy when handed over).
   void Parse(THtmlNode* APacket, String html);
@@ -145,7 +160,16 @@ class TDatapacketProcessor : public TObject {
   THtReportDocument* Report() const;
   Integer FieldCount() const { return Fields ? Fields->Count() : 0; }
   THtXMLNode* FieldNode(Integer i) const { return Fields->GetNode(i); }
-  Integer RowCount() const { return Rows ? Rows->Count() : 0; }
+  Integer RowCount() const;
+  // Row i of the prepared rows. A flat row is loaded into a node that the next
+  // call reuses.
+  THtXMLNode* RowAt(Integer i);
+  // The rows become Order: k >= 0 row k as it stands, -1 - j Added[j].
+  void SetRowOrder(std::vector<Integer> Order, std::vector<std::unique_ptr<THtXMLNode>> Added);
+  // Flat row i as a new node of its own; nil when row i is a node already.
+  THtXMLNode* NewRowCopy(Integer i);
+  // Whether the rows are held flat (see CompactRows).
+  bool FlatRows() const { return FFlatRows != nullptr; }
 
   std::unique_ptr<std::vector<String>> LGroupCols;
   String LastGroupValue;
@@ -175,6 +199,16 @@ class TDatapacketProcessor : public TObject {
 
  private:
   bool RowsOwned() const { return Rows && Rows->Parent() != Packet; }
+  // Whether anything but the built-in writer reads the rows: expressions,
+  // scripts, queries, transforms, templates, paths, merged cells, details,
+  // registration or designer mode.
+  bool RowsNeedNodes() const;
+  // Rows while they are flat: then the rows are FRowOrder's (as SetRowOrder), or
+  // the store's in order while it is empty.
+  TPacketRowData* FFlatRows = nullptr;
+  std::vector<Integer> FRowOrder;
+  std::vector<std::unique_ptr<THtXMLNode>> FAddedRows;
+  std::unique_ptr<THtXMLNode> FLoadedRow;
   void FreeOwnedRows();
   // A parser for an expression with the variables of GetScriptVar and the totals.
   std::unique_ptr<THtScriptParser> NewExpressionParser(const String& Text);

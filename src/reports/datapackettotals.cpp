@@ -48,6 +48,12 @@ void TTotalList::Setup(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* AMeta
   Meta = AMeta;
   FirstRow = true;
   const Integer n = Fields ? Fields->Count() : 0;
+  KeepDistinct.assign(size_t(n), !DP->FlatRows());
+  for (Integer f = 0; f < n && DP->FlatRows(); ++f) {
+    const THtAttributes* a = Fields->GetNode(f)->Attributes();
+    for (Integer i = 0; a && i < a->Count; ++i)
+      if (a->GetValue(i) == u"count(distinct)") KeepDistinct[size_t(f)] = true;
+  }
   GRecs->SetLength(n);
   AllRecs->SetLength(n);
   XRecs = GRecs.get();
@@ -60,12 +66,6 @@ String RowGroupKey(THtNode* Row, const std::vector<String>& Cols) {
     s += Row->GetAttribute(Cols[k]);
   }
   return s;
-}
-
-String TTotalList::GroupKey(Integer i) const {
-  if (i < 0) i = 0;
-  if (!Rows || i >= Rows->Count() || !LGroupCols) return String();
-  return RowGroupKey(Rows->GetNode(i), *LGroupCols);
 }
 
 void TTotalList::ResetGroup() {
@@ -82,7 +82,7 @@ void TTotalList::AddRow(THtXMLNode* Row) {
     const String v = Trim(DP->FieldValue(Row, f));
     TTotalRec* all = AllRecs->GetRec(f);
     TTotalRec* g = GRecs->GetRec(f);
-    if (!v.empty()) all->List.insert(AnsiLowerCase(v));
+    if (!v.empty() && size_t(f) < KeepDistinct.size() && KeepDistinct[size_t(f)]) all->List.insert(AnsiLowerCase(v));
     if (g->Incorrect || v.empty()) continue;
     Double value = 0, rounded = 0;
     if (v.find(u':') != String::npos) {
@@ -116,7 +116,19 @@ void TTotalList::AddRow(THtXMLNode* Row) {
   FirstRow = false;
 }
 
-Integer TTotalList::InsertTotalRows(std::vector<THtXMLNode*>& Out, Integer At, bool AtEnd, const String& KindAttr,
+THtXMLNode* TTotalList::OwnRow(TRowList& Out, size_t Index) {
+  Integer& e = Out.Items[Index];
+  if (e < 0) return Out.Added[size_t(-1 - e)].get();
+  // A flat row changed here becomes a node of its own.
+  if (THtXMLNode* copy = DP->FlatRows() ? DP->NewRowCopy(e) : nullptr) {
+    Out.Added.emplace_back(copy);
+    e = -Integer(Out.Added.size());
+    return copy;
+  }
+  return DP->RowAt(e);
+}
+
+Integer TTotalList::InsertTotalRows(TRowList& Out, Integer At, bool AtEnd, const String& KindAttr,
                                     const String& RowType) {
   const Integer nf = std::min(XRecs->Count(), Integer(DP->FieldDesc.size()));
   if (AtEnd)
@@ -129,10 +141,11 @@ Integer TTotalList::InsertTotalRows(std::vector<THtXMLNode*>& Out, Integer At, b
         const Double s1 = std::nearbyint(10000 * RoundedTo(x->vSum, fmt));
         const Double s2 = std::nearbyint(10000 * RoundedTo(x->vRoundSum, fmt));
         if (s1 == s2) continue;
-        for (Integer r = Integer(Out.size()) - 1; r >= 0; --r) {
-          const Double n = ParseFloat(Trim(DP->FieldValue(Out[size_t(r)], f)));
+        for (Integer r = Integer(Out.Items.size()) - 1; r >= 0; --r) {
+          const Integer e = Out.Items[size_t(r)];
+          const Double n = ParseFloat(Trim(DP->FieldValue(e < 0 ? Out.Added[size_t(-1 - e)].get() : DP->RowAt(e), f)));
           if (n == 0) continue;
-          Out[size_t(r)]->SetAttr(d.Name, FormatFloat(fmt, (10000 * n + s1 - s2) / 10000));
+          OwnRow(Out, size_t(r))->SetAttr(d.Name, FormatFloat(fmt, (10000 * n + s1 - s2) / 10000));
           break;
         }
       } else {
@@ -175,7 +188,8 @@ Integer TTotalList::InsertTotalRows(std::vector<THtXMLNode*>& Out, Integer At, b
       row->SetAttr(DP->FieldDesc[size_t(f)].Name, text);
       if (TotalNode) TotalNode->SetAttr(DP->FieldDesc[size_t(f)].Name, text);
     }
-    Out.insert(Out.begin() + At, row);
+    Out.Added.emplace_back(row);
+    Out.Items.insert(Out.Items.begin() + At, -Integer(Out.Added.size()));
     ++At;
     ++inserted;
   }
@@ -191,29 +205,28 @@ void TTotalList::Calculate(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* A
   const String types = Meta ? Meta->GetAttribute(u"totaltypes") : String();
   // The rows are walked once and the total rows collected beside them, so that
   // inserting them never shifts the rest of a long table.
-  const Integer count = Rows->Count();
-  std::vector<THtXMLNode*> in;
-  in.reserve(size_t(count));
-  for (THtNode* r : Rows->Children()) in.push_back(static_cast<THtXMLNode*>(r));
-  std::vector<THtXMLNode*> out;
-  out.reserve(in.size() + 16);
+  const Integer count = DP->RowCount();
+  TRowList out;
+  out.Items.reserve(size_t(count) + 16);
   const bool grouped = LGroupCols != nullptr;
   Integer groupStart = 0;
   String lastKey;
   for (Integer i = 0; i < count; ++i) {
-    THtXMLNode* row = in[size_t(i)];
+    THtXMLNode* row = DP->RowAt(i);
     if (grouped) {
       String key = RowGroupKey(row, *LGroupCols);
       if (key != lastKey) {
         lastKey = std::move(key);
-        if (!out.empty()) {
-          InsertTotalRows(out, HeaderTotals ? groupStart : Integer(out.size()), false, String(), u"group_totals");
+        if (!out.Items.empty()) {
+          InsertTotalRows(out, HeaderTotals ? groupStart : Integer(out.Items.size()), false, String(), u"group_totals");
+          // Inserting may have loaded another row.
+          row = DP->RowAt(i);
           ResetGroup();
-          groupStart = Integer(out.size());
+          groupStart = Integer(out.Items.size());
         }
       }
     }
-    out.push_back(row);
+    out.Items.push_back(i);
     const String& type = row->GetAttribute(u"TYPE");
     if (!types.empty() && type != types) continue;
     if (type == u"group") continue;
@@ -221,20 +234,20 @@ void TTotalList::Calculate(THtXMLNode* AFields, THtXMLNode* ARows, THtXMLNode* A
   }
   if (!Meta || Meta->GetAttribute(u"totals") != u"false") {
     if (grouped) {
-      const Integer at = HeaderTotals ? groupStart : Integer(out.size());
-      InsertTotalRows(out, at, at == Integer(out.size()), String(), u"group_totals");
+      const Integer at = HeaderTotals ? groupStart : Integer(out.Items.size());
+      InsertTotalRows(out, at, at == Integer(out.Items.size()), String(), u"group_totals");
       ResetGroup();
     } else {
-      InsertTotalRows(out, Integer(out.size()), true, String(), String());
+      InsertTotalRows(out, Integer(out.Items.size()), true, String(), String());
     }
   }
   if (Meta && Meta->GetAttribute(u"alltotals") == u"true") {
     XRecs = AllRecs.get();
     Count = AllCount;
-    InsertTotalRows(out, Integer(out.size()), true, u"total_all", String());
-    if (!out.empty()) out.back()->SetAttr(u"class", u"total_all");
+    InsertTotalRows(out, Integer(out.Items.size()), true, u"total_all", String());
+    if (!out.Items.empty()) OwnRow(out, out.Items.size() - 1)->SetAttr(u"class", u"total_all");
   }
-  if (out.size() != in.size()) ReplaceChildNodes(Rows, out);
+  if (Integer(out.Items.size()) != count || !out.Added.empty()) DP->SetRowOrder(std::move(out.Items), std::move(out.Added));
 }
 
 Extended TTotalList::TotalValue(Integer FieldIndex, const String& TotalType) const {

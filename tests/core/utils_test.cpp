@@ -10,8 +10,10 @@
 #include "core/rectutils.h"
 #include "core/textutils.h"
 #include "core/urlcoding.h"
+#include "rtl/codepages.h"
 #include "rtl/fileutils.h"
 #include "rtl/sysutils.h"
+#include "rtl/unicode.h"
 
 namespace {
 
@@ -285,6 +287,26 @@ TEST_F(FileText, ReadsTextEncodedElsewhere) {
   ASSERT_FALSE(source.empty()) << "run from the source root";
   for (const char* name : {"utf16le_bom", "utf16le_nobom", "utf16be_bom", "utf8_bom", "utf8_nobom", "cp1252"})
     EXPECT_EQ(ReadFileText(u"tests/fixtures/core/text/" + UTF8ToString(name) + u".txt"), source) << name;
+}
+
+// A large file is decoded in pieces: characters and broken sequences that cross a
+// piece's end read as they do in the whole.
+TEST_F(FileText, LargeFilesReadAsAWhole) {
+  std::string valid;
+  for (int i = 0; i < 20000; ++i) valid += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  std::string broken = valid;
+  broken.insert(65534, "\xE2\x82\x80\x80\x80\x80\xC3");
+  const auto* v = reinterpret_cast<const uint8_t*>(valid.data());
+  const auto* b = reinterpret_cast<const uint8_t*>(broken.data());
+  const struct {
+    std::string bytes;
+    String text;
+  } cases[] = {
+      {valid, UTF8ToString(v, valid.size())},
+      {"\xEF\xBB\xBF" + broken, UTF8ToString(b, broken.size())},
+      {broken, AnsiToString(b, broken.size())},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadFileText(Write("big", c.bytes)), c.text);
 }
 
 TEST_F(FileText, WritesAndReadsBack) {

@@ -36,11 +36,17 @@ class DatapacketTableTest : public ::testing::Test {
     Doc = std::make_unique<THtReportDocument>();
     El = static_cast<THtmlNode*>(Doc->AddChild(NodeClassOf<THtmlNode>()));
   }
-  // The table of a packet read from XML text (names keep their case).
+  // The table of a packet read from XML text (names keep their case); read for
+  // output only (rows kept flat where they can be), it is the same.
   String Table(const String& XML) {
     TDatapacketProcessor p;
     p.Parse(El, XML);
-    return p.GenerateHTML();
+    const String nodes = p.GenerateHTML();
+    TDatapacketProcessor flat;
+    flat.CompactRows = true;
+    flat.Parse(El, XML);
+    EXPECT_EQ(flat.GenerateHTML(), nodes) << StringToUTF8(XML);
+    return nodes;
   }
   // The rows after preparation, one line per row: name=value pairs in attribute order.
   String PreparedRows(const String& XML) {
@@ -451,6 +457,58 @@ TEST_F(DatapacketTableTest, StreamedTableEqualsTheWholeTable) {
     EXPECT_EQ(pieces.size() > 1, c.Pieces) << StringToUTF8(c.Extra);
     EXPECT_NE(joined.find(u"class=\"group\""), String::npos);
   }
+}
+
+// Rows read for output only stay flat unless something needs them as nodes; the
+// prepared rows, and the row elements when the reader had to make them, are the
+// same as when read as nodes.
+TEST_F(DatapacketTableTest, FlatRowsEqualRowNodes) {
+  const String fields = u"<field name=\"g\"/><field name=\"v\" total=\"sum\" precision=\"2\" correctsum=\"1\"/>";
+  String preserved = Packet(u"", fields, u"<R v=\"1\"/> <R v=\"2\"/>");
+  preserved.replace(preserved.find(u"<rowdata>"), 9, u"<rowdata xml:space=\"preserve\">");
+  struct TCase {
+    const Char* Name;
+    String XML;
+    bool Flat;
+  } cases[] = {
+      {u"blank text, tags, entities, rows without and with other attributes",
+       Packet(u" group=\"g\"", fields + u"<field name=\"n\" total=\"count(distinct)\"/>",
+              u"\r\n  <R g=\"a\" v=\"1.004\" n=\"&amp;&lt;&#233;&#x20AC;&#x1F600;\"/>\n<row v=\"1.004\" g=\"a\"/> <R/><R z=\"1\" g=\"b\"/>"
+              u"<R g=\"b\" n=\"X\" v=\"2\"/><R g=\"b\" n=\"x\"/><R g=\"c\" n=\"" + String(300, u'\u0416') + u"\"/>\n"),
+       true},
+      {u"a comment after two rows", Packet(u"", fields, u"<R v=\"1\"/> <R v=\"2\"/><!-- c --><R v=\"3\"/>"), false},
+      {u"text between rows", Packet(u"", fields, u"<R v=\"1\"/>x<R v=\"2\"/>"), false},
+      {u"a row with an end tag", Packet(u"", fields, u"<R v=\"1\"/><R v=\"2\"></R><R v=\"3\"/>"), false},
+      {u"a row with a child", Packet(u"", fields, u"<R v=\"1\"/><R v=\"2\"><b/></R>"), false},
+      {u"space kept", preserved, false},
+      {u"an expression", Packet(u"", u"<field name=\"v\" class=\"=v\"/>", u"<R v=\"1\"/>"), false},
+      {u"a row named like a template value", Packet(u"", fields, u"<R v=\"1\"/><body v=\"2\"/>"), false},
+      {u"all-table totals on a field without total rows",
+       Packet(u" alltotals=\"true\"", u"<field name=\"v\" action=\"%x\"/>", u"<R v=\"1\"/><R v=\"2\"/>"), true},
+  };
+  String twice = Packet(u"", fields, u"<R v=\"1\"/>");
+  twice.insert(twice.size() - 13, u"<rowdata><R v=\"9\"/></rowdata>");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    TDatapacketProcessor nodes, flat;
+    flat.CompactRows = true;
+    nodes.Parse(El, c.XML);
+    flat.Parse(El, c.XML);
+    EXPECT_EQ(flat.FlatRows(), c.Flat);
+    ASSERT_EQ(flat.RowCount(), nodes.RowCount());
+    for (Integer i = 0; i < nodes.RowCount(); ++i) {
+      const String want = nodes.RowAt(i)->XML();
+      EXPECT_EQ(flat.RowAt(i)->XML(), want) << i;
+    }
+    if (!c.Flat) EXPECT_EQ(flat.Rows->XML(), nodes.Rows->XML());
+    EXPECT_EQ(flat.GenerateHTML(), nodes.GenerateHTML());
+  }
+  // Only the first "rowdata" is read flat; the packet keeps the second as it was.
+  TDatapacketProcessor flat;
+  flat.CompactRows = true;
+  flat.Parse(El, twice);
+  EXPECT_TRUE(flat.FlatRows());
+  EXPECT_EQ(static_cast<THtXMLNode*>(flat.Packet->NodebyNameIndex(u"rowdata", 1))->XML(), u"<rowdata><R v=\"9\"/></rowdata>");
 }
 
 }  // namespace

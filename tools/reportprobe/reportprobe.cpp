@@ -253,8 +253,10 @@ int Run(int argc, char** argv) {
     THtReportDocument doc;
     auto* el = static_cast<THtmlNode*>(doc.AddChild(NodeClassOf<THtmlNode>()));
     TDatapacketProcessor p;
+    const bool rows = argc > 3 && std::string(argv[3]) == "rows";
+    p.CompactRows = !rows;
     p.Parse(el, ReadFileText(UTF8ToString(argv[2])));
-    if (argc > 3 && std::string(argv[3]) == "rows") {
+    if (rows) {
       THtXMLNode packet(u"DATAPACKET", String(), nullptr);
       THtXMLNode* rows = packet.Add(u"ROWDATA");
       if (p.Rows)
