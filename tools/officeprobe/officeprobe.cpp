@@ -48,9 +48,19 @@ void PrintText(const String& S) {
 // start-up (the script library) costs more than converting a small document, so
 // it starts with the first chart, and then draws that chart and the rest.
 bool ChartsStarted = false;
+bool BackendsStarted = false;
+
+// The drawing back ends (and with them Cairo) start only for output that draws:
+// plain text of a document without charts needs none of them.
+void StartBackends() {
+  if (BackendsStarted) return;
+  BackendsStarted = true;
+  InitializeBackends();
+}
 
 String RenderFirstChart(const String& ASource) {
   ChartsStarted = true;
+  StartBackends();
   InitializeReportCharts();
   TOOChartRenderer renderer = GetOOChartRenderer();
   return renderer && renderer != RenderFirstChart ? renderer(ASource) : String();
@@ -105,7 +115,7 @@ int main(int argc, char** argv) {
   InitializeSlideReaders();
   InitializeWordReaders();
   InitializeDraw();
-  InitializeBackends();
+  if (mode != "text") StartBackends();
   SetOOChartRenderer(RenderFirstChart);
   int rc = 0;
   try {
@@ -160,7 +170,7 @@ int main(int argc, char** argv) {
   }
   if (ChartsStarted) FinalizeReportCharts();
   if (GetOOChartRenderer() == RenderFirstChart) SetOOChartRenderer(nullptr);
-  FinalizeBackends();
+  if (BackendsStarted) FinalizeBackends();
   FinalizeDraw();
   FinalizeWordReaders();
   FinalizeSlideReaders();
