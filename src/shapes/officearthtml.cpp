@@ -336,8 +336,9 @@ namespace {
 
 void ShapeTextToInnerText(TInnerTextWriter& AOut, const String& AText) {
   // As ShapeTextToHTML writes it: text wholly of blanks (which escaping keeps
-  // as they are) starts with a no-break space.
-  if (!AText.empty() && std::all_of(AText.begin(), AText.end(), [](Char c) { return c >= 9 && c < 33; })) {
+  // as they are) and without line breaks starts with a no-break space.
+  auto blank = [](Char c) { return c >= 9 && c < 33 && c != u'\v' && c != u'\r'; };
+  if (!AText.empty() && std::all_of(AText.begin(), AText.end(), blank)) {
     AOut.Text(u"\u00A0" + AText.substr(1));
     return;
   }

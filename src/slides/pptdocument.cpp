@@ -166,7 +166,22 @@ const TOfficeTextRun* PPTLevel(const TStyleTypeLevelArray& ALevels, Integer ATyp
 
 }  // namespace
 
-void ResolveSlideTextStyles(TPowerPointSlide* ASlide) {
+void ResolveSlideTextStyles(TPowerPointSlide* ASlide) { ResolveSlideText(ASlide, true); }
+
+void ResolveSlideText(TPowerPointSlide* ASlide, bool AStyles) {
+  if (!AStyles) {
+    // The runs a shape's text is written in, as the styled pass leaves them: a
+    // text without runs gets one paragraph and one character run over it.
+    for (Integer i = 0; i < ASlide->Shapes.Count(); ++i) {
+      TOfficeArtShape* shape = ASlide->Shapes.Shapes(i);
+      const Integer length = Integer(shape->Text.size());
+      if (ASlide->Master && shape->GetMasterShapeId() != 0)
+        shape->MasterShape = ASlide->Master->Shapes.ShapeByID(shape->GetMasterShapeId());
+      if (shape->ParagraphRuns.empty()) shape->AddParagraphRun(1, length, TCSSStyleSet(), String(), 0);
+      if (shape->CharacterRuns.empty()) shape->AddCharacterRun(1, length, nullptr, 0, -1);
+    }
+    return;
+  }
   // The slide, then its masters.
   std::vector<TPowerPointSlide*> chain;
   for (TPowerPointSlide* s = ASlide; s && chain.size() < size_t(kPPTMaxDepth); s = s->Master)
@@ -593,6 +608,13 @@ void TPowerPointDocument::LoadSlidesAndMasters() {
   for (size_t i = 0; i < n; ++i) {
     TPowerPointSlide* slide = Slides[i].get();
     LoadSlide(slide);
+    if (TextOnly) {
+      // Text alone needs the runs, not their styles.
+      ResolveSlideText(slide, false);
+      TextInfo.ParagraphLevels.clear();
+      TextInfo.CharacterLevels.clear();
+      continue;
+    }
     slide->ParagraphLevels = docPara;
     slide->CharacterLevels = docChar;
     ResolveSlideTextStyles(slide);

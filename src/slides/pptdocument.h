@@ -67,6 +67,8 @@ class TPowerPointSlide : public TOfficeObject {
 // Completes the text runs of a loaded slide's shapes from their master shapes
 // and the text levels of the slide and its masters.
 void ResolveSlideTextStyles(TPowerPointSlide* ASlide);
+// The same, or without AStyles only the runs the text is written in.
+void ResolveSlideText(TPowerPointSlide* ASlide, bool AStyles);
 
 class TPowerPointDocument : public THtOfficeBinaryDocument {
   VM_CLASS(TPowerPointDocument, THtOfficeBinaryDocument)
@@ -90,6 +92,8 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   String GetText(const THtTextCallback& OnText) override;
   void Parse() override;
   Integer GetPartCount() override { return Integer(Slides.size()); }
+  // Text alone reads the slides' runs without their styles.
+  bool SupportsTextOnly() const override { return true; }
   TOfficeObject* GetPart(Integer AIndex) override { return Slides.at(size_t(AIndex)).get(); }
   String GetCSS() override;
 

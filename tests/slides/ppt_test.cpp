@@ -92,6 +92,12 @@ TEST(PPTDocument, TextIsTheInnerTextOfTheHTML) {
     auto direct = LoadPPT(name), written = LoadPPT(name);
     const String text = direct->GetText(nullptr);
     EXPECT_EQ(ToUTF8(text), ToUTF8(written->THtOfficeDocument::GetText(nullptr))) << name;
+    // Text-only documents leave styles out, not text.
+    TPowerPointDocument textOnly;
+    ASSERT_TRUE(textOnly.SupportsTextOnly());
+    textOnly.SetTextOnly(true);
+    textOnly.LoadFromBytes(PPTFixture(name));
+    EXPECT_EQ(ToUTF8(textOnly.GetText(nullptr)), ToUTF8(text)) << name;
     if (std::string(name).starts_with("deck")) EXPECT_FALSE(Tokens(text).empty()) << name;
     // Pictures stay on for the HTML afterwards.
     EXPECT_TRUE(direct->GetImagesEnabled()) << name;
