@@ -458,16 +458,18 @@ void THtmlNode::ToggleClass(const String& CSSClass) {
 
 void TInnerTextWriter::Open(StringView ATag) {
   const TKind k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
-  FEvents.push_back({k, String()});
+  FEvents.push_back({k, 0, 0});
 }
 
-void TInnerTextWriter::Close() { FEvents.push_back({TKind::Close, String()}); }
+void TInnerTextWriter::Close() { FEvents.push_back({TKind::Close, 0, 0}); }
 
 void TInnerTextWriter::Text(StringView AText) {
-  if (!AText.empty()) FEvents.push_back({IsBlank(AText) ? TKind::Blank : TKind::Text, String(AText)});
+  if (AText.empty()) return;
+  FEvents.push_back({IsBlank(AText) ? TKind::Blank : TKind::Text, FTexts.size(), AText.size()});
+  FTexts.append(AText);
 }
 
-void TInnerTextWriter::LineBreak() { FEvents.push_back({TKind::Break, String()}); }
+void TInnerTextWriter::LineBreak() { FEvents.push_back({TKind::Break, 0, 0}); }
 
 void TInnerTextWriter::Markup(const String& AHTML) {
   if (AHTML.empty()) return;
@@ -493,8 +495,12 @@ void TInnerTextWriter::Replay(THtNode* ANode, THtNode* AParent) {
   if (tag.empty()) {
     // Text, or a comment or directive that only stops a following block from leading.
     const bool quiet = h->TagType != htComment && IsBlank(h->Content());
-    if (!raw && !h->Content().empty()) FEvents.push_back({quiet ? TKind::Blank : TKind::Text, h->Content()});
-    else if (!quiet) FEvents.push_back({TKind::Quiet, String()});
+    if (!raw && !h->Content().empty()) {
+      FEvents.push_back({quiet ? TKind::Blank : TKind::Text, FTexts.size(), h->Content().size()});
+      FTexts.append(h->Content());
+    } else if (!quiet) {
+      FEvents.push_back({TKind::Quiet, 0, 0});
+    }
     return;
   }
   if (tag == u"br") {
@@ -502,13 +508,13 @@ void TInnerTextWriter::Replay(THtNode* ANode, THtNode* AParent) {
     return;
   }
   if (raw || tag == u"noscript") {
-    FEvents.push_back({TKind::Quiet, String()});
+    FEvents.push_back({TKind::Quiet, 0, 0});
     return;
   }
   Open(tag);
   for (THtNode* c : h->Children()) Replay(c, h);
   const bool tab = (tag == u"td" || tag == u"th") && AParent->LastChildTag() != ANode;
-  FEvents.push_back({tab ? TKind::CloseTab : TKind::Close, String()});
+  FEvents.push_back({tab ? TKind::CloseTab : TKind::Close, 0, 0});
 }
 
 void TInnerTextWriter::MoveBefore(size_t AMark, size_t AFrom) {
@@ -521,8 +527,10 @@ String TInnerTextWriter::GetText() const {
     size_t Start;
   };
   String out;
+  out.reserve(FTexts.size() + FTexts.size() / 4);
   // The top level reads as the body's children.
   std::vector<TFrame> stack{{false, true, false, true, 0}};
+  auto blank = [](Char c) { return c <= u' '; };
   for (const TEvent& e : FEvents) {
     TFrame& top = stack.back();
     switch (e.Kind) {
@@ -541,16 +549,22 @@ String TInnerTextWriter::GetText() const {
         const TFrame f = top;
         stack.pop_back();
         if (f.Block && out.size() > f.Start) {
-          const StringView r = StringView(out).substr(f.Start);
-          String t = f.Leading ? TrimLeft(r) : String(kCRLF) + Trim(r);
-          out.resize(f.Start);
-          out += t;
+          // TrimLeft of the block's text when it leads, else a new line and Trim.
+          size_t from = f.Start;
+          while (from < out.size() && blank(out[from])) ++from;
+          if (!f.Leading) {
+            size_t to = out.size();
+            while (to > from && blank(out[to - 1])) --to;
+            out.resize(to);
+          }
+          out.erase(f.Start, from - f.Start);
+          if (!f.Leading) out.insert(f.Start, kCRLF);
         }
         if (e.Kind == TKind::CloseTab) out.push_back('\t');
         break;
       }
       case TKind::Text: top.Quiet = false; [[fallthrough]];
-      case TKind::Blank: out += e.Text; break;
+      case TKind::Blank: out.append(FTexts, e.At, e.Length); break;
       case TKind::Quiet: top.Quiet = false; break;
       case TKind::Break:
         top.Quiet = false;

@@ -44,9 +44,10 @@ class TInnerTextWriter {
   enum class TKind : Byte { Open, OpenBlock, OpenBody, Close, CloseTab, Text, Blank, Quiet, Break };
   struct TEvent {
     TKind Kind;
-    String Text;
+    size_t At, Length;  // a text's place in FTexts
   };
   std::vector<TEvent> FEvents;
+  String FTexts;
   std::unordered_map<String, std::vector<TEvent>> FParsed;
   void Replay(THtNode* ANode, THtNode* AParent);
 };

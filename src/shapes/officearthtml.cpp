@@ -334,19 +334,19 @@ String ShapeTextToHTML(const String& AText) {
 
 namespace {
 
-void ShapeTextToInnerText(TInnerTextWriter& AOut, const String& AText) {
+void ShapeTextToInnerText(TInnerTextWriter& AOut, StringView AText) {
   // As ShapeTextToHTML writes it: text wholly of blanks (which escaping keeps
   // as they are) and without line breaks starts with a no-break space.
   auto blank = [](Char c) { return c >= 9 && c < 33 && c != u'\v' && c != u'\r'; };
   if (!AText.empty() && std::all_of(AText.begin(), AText.end(), blank)) {
-    AOut.Text(u"\u00A0" + AText.substr(1));
+    AOut.Text(u"\u00A0" + String(AText.substr(1)));
     return;
   }
   size_t from = 0;
   for (;;) {
     const size_t at = AText.find_first_of(u"\v\r", from);
-    AOut.Text(StringView(AText).substr(from, at == String::npos ? String::npos : at - from));
-    if (at == String::npos) break;
+    AOut.Text(AText.substr(from, at == StringView::npos ? StringView::npos : at - from));
+    if (at == StringView::npos) break;
     AOut.LineBreak();
     from = at + 1;
   }
@@ -386,9 +386,11 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   const Cardinal geoBool = Cardinal(prop(GeometryBooleans, 0));
   const Cardinal fillBool = Cardinal(prop(FillBooleans, 0));
 
-  // Fill colour.
+  // Fill colour. Text needs only whether there is one.
   String fill;
-  if (has(FillColor)) {
+  if (AText && has(FillColor)) {
+    if ((Cardinal(prop(FillColor, 0)) >> 24) != 0xFF) fill = u"#";
+  } else if (has(FillColor)) {
     const Cardinal v = Cardinal(prop(FillColor, 0));
     fill = ColorToHTML(ResolveColor(v, AOwner));
     if (AOwner) {
@@ -411,6 +413,8 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   // Gradients.
   if (has(FillShadeColors)) {
     fill = ShadeColorsGradient();
+  } else if (AText && prop(FillType, 0) == 7) {
+    fill = u"#";
   } else if (prop(FillType, 0) == 7) {
     String g = u"linear-gradient(" + (has(FillAngle) ? IntToStr(prop(FillAngle, 0) / 300000) + u"deg," : u"to bottom,");
     const String second =
@@ -420,7 +424,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     fill = focus == 100 ? g + u")" : g + u"," + fill + u" 100%)";
   }
 
-  const double angle = prop(Rotation, 0) != 0 ? FixedToFloat(prop(Rotation, 0)) : 0;
+  const double angle = !AText && prop(Rotation, 0) != 0 ? FixedToFloat(prop(Rotation, 0)) : 0;
   const bool quarterTurn = (angle > 45 && angle < 135) || (angle > 225 && angle < 315);
 
   const bool imagesEnabled = Owner ? Owner->GetImagesEnabled() : (AOwner && AOwner->GetImagesEnabled());
@@ -482,7 +486,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   // Outline.
   String line, lineStyle;
   Byte dashKind = 0;
-  if (prop(LineWidth, 0) != 0) lineWidth = EMUToPixelsF(Single(prop(LineWidth, 0)));
+  if (!AText && prop(LineWidth, 0) != 0) lineWidth = EMUToPixelsF(Single(prop(LineWidth, 0)));
   const bool lineAllowed = !((geoBool & (1u << 19)) && !(geoBool & (1u << 3)));
   if (lineAllowed && ShapeType != 75 && (has(GeometryBooleans) || DefaultOutline)) {
     line = u"black";
@@ -497,7 +501,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   }
   const Cardinal lineBool = Cardinal(prop(LineBooleans, 0));
   if ((lineBool & (1u << 19)) && !(lineBool & (1u << 3))) line.clear();
-  if (!line.empty()) {
+  if (!line.empty() && !AText) {
     lineStyle = u"solid";
     switch (prop(LineDashing, 0)) {
       case 1: case 3: case 4: case 6: case 7: case 8: case 9: case 10:
@@ -566,7 +570,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   }
 
   Integer geometry[4] = {box.Left, box.Top, box.Right, box.Bottom};
-  for (Word i = 0; i < 4; ++i)
+  for (Word i = 0; i < 4 && !AText; ++i)
     if (has(Word(GeoLeft + i))) geometry[i] = prop(Word(GeoLeft + i), 0);
 
   const bool hasBullets =
@@ -743,13 +747,13 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
           html += u"<" + tag + u" style=\"" + EncodeHTMLAttr(open) + u"\">";
         while (k < CharacterRuns.size() && Int64(CharacterRuns[k].Start) + CharacterRuns[k].Length - 1 < pos) ++k;
         if (k >= CharacterRuns.size()) {
-          const String piece = Text.substr(size_t(pos - 1), size_t(lineEnd - pos + 1));
+          const StringView piece = StringView(Text).substr(size_t(pos - 1), size_t(lineEnd - pos + 1));
           if (AText) {
             if (pos == s && bulletOwn) bullet();
             ShapeTextToInnerText(*AText, piece);
           } else {
             if (pos == s && bulletOwn) html += pr.Text;
-            html += ShapeTextToHTML(piece);
+            html += ShapeTextToHTML(String(piece));
           }
         } else {
           for (size_t j = k; j < CharacterRuns.size() && CharacterRuns[j].Start <= lineEnd; ++j) {
@@ -759,7 +763,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
             if (AText) {
               AText->Open(u"span");
               if (a == pos && bulletOwn) bullet();
-              if (b >= a) ShapeTextToInnerText(*AText, Text.substr(size_t(a - 1), size_t(b - a + 1)));
+              if (b >= a) ShapeTextToInnerText(*AText, StringView(Text).substr(size_t(a - 1), size_t(b - a + 1)));
               AText->Close();
               continue;
             }

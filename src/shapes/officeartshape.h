@@ -46,6 +46,8 @@ class TOfficeArtShape : public TObject {
   std::vector<TOfficeArtMasterTextRun> MasterTextRuns;
   TCSSStyleSet ParagraphDefaultStyle, CharacterDefaultStyle;
   Integer ObjectId = 0;
+  // Read for text alone: paragraph runs are read without their styles.
+  bool TextOnly = false;
 
   void LoadFromStream(TStream* AStream, Integer AEndPosition);
   void LoadTextById(Integer AId);

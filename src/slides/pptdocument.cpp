@@ -574,6 +574,7 @@ void TPowerPointDocument::LoadDrawing(Integer ALength, TPowerPointSlide* ASlide)
     }
     if (h.RecType == 0xF004) {
       auto* shape = new TOfficeArtShape(ASlide, false);
+      shape->TextOnly = TextOnly;
       shape->Parent = head;
       ASlide->Shapes.Add(shape);
       if (pending) {
