@@ -99,8 +99,9 @@ TEST(PPTDocument, TextIsTheInnerTextOfTheHTML) {
     textOnly.LoadFromBytes(PPTFixture(name));
     EXPECT_EQ(ToUTF8(textOnly.GetText(nullptr)), ToUTF8(text)) << name;
     if (std::string(name).starts_with("deck")) EXPECT_FALSE(Tokens(text).empty()) << name;
-    // Pictures stay on for the HTML afterwards.
+    // Pictures stay on for the HTML afterwards, which is not made without them.
     EXPECT_TRUE(direct->GetImagesEnabled()) << name;
+    if (std::string(name) == "deck.ppt") EXPECT_EQ(Count(direct->GetHTML(), u"<img"), 2u);
   }
 }
 
