@@ -457,7 +457,12 @@ void THtmlNode::ToggleClass(const String& CSSClass) {
 // ---- Inner text from events -----------------------------------------------------------------
 
 void TInnerTextWriter::Open(StringView ATag) {
-  const TKind k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
+  // The tags writers tell most often are known without a lookup.
+  TKind k = TKind::Open;
+  if (ATag == u"div" || ATag == u"li")
+    k = TKind::OpenBlock;
+  else if (ATag != u"span")
+    k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
   FEvents.push_back({k, 0, 0});
 }
 

@@ -493,7 +493,9 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     // A width of its own stays.
     if (lineWidth == 0) lineWidth = 1;
   }
-  if (has(LineColor)) {
+  if (AText && has(LineColor)) {
+    line = (Cardinal(prop(LineColor, 0)) >> 24) == 0xFF ? String() : String(u"#");
+  } else if (has(LineColor)) {
     const Cardinal v = Cardinal(prop(LineColor, 0));
     line = ColorToHTML(ResolveColor(v, AOwner));
     if ((v >> 24) == 0xFF) line.clear();
