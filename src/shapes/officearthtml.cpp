@@ -607,8 +607,9 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     if (has(LineColor) && !line.empty()) {
       if (lineWidth == 0) lineWidth = 1;
       for (const char16_t* side : {u"top", u"left", u"bottom", u"right"})
-        if (!AText) html += String(u"border-") + side + u": " + lineStyle + u" " + line + u" " + FloatToStrDot(lineWidth, 2) +
-                u"px;";
+        if (!AText)
+          html += String(u"border-") + side + u": " + lineStyle + u" " + line + u" " + FloatToStrDot(lineWidth, 2) +
+                  u"px;";
       drawn = true;
     } else if (!line.empty() && ShapeType > 0 && box.Right > box.Left) {
       if (!AText) html += u" border: " + lineStyle + u" " + line + u" " + FloatToStrDot(lineWidth, 2) + u"px;";

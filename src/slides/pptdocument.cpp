@@ -6,8 +6,8 @@
 
 #include "convert/cdfcontainer.h"
 #include "convert/officeutils.h"
-#include "core/serialize.h"
 #include "core/htzip.h"
+#include "core/serialize.h"
 
 VM_IMPLEMENT_CLASS(TPowerPointSlide)
 VM_IMPLEMENT_CLASS(TPowerPointDocument)

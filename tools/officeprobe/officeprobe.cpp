@@ -32,6 +32,7 @@
 #include "sheets/exceldocument.h"
 #include "sheets/excelformats.h"
 #include "sheets/sheets_init.h"
+#include "slides/pptdocument.h"
 #include "slides/slides_init.h"
 #include "sheets/xlsxdocument.h"
 #include "word/word_init.h"
@@ -109,7 +110,6 @@ int main(int argc, char** argv) {
   }
   if (file.empty()) return Usage();
   InitializeCore();
-  InitializeFonts();
   InitializeDocumentReaders();
   InitializeSheetReaders();
   InitializeSlideReaders();
@@ -125,6 +125,11 @@ int main(int argc, char** argv) {
     if (format.empty() && !ext.empty()) format = ext.substr(1);
     IPtr<IHtDocumentConverter> converter = THtDocumentConverter::GetConverter(format);
     if (!converter) throw Exception(u"no converter for the format \"%s\"", {format});
+    // The font engine's tables (glyph names, encodings, scripts) serve readers of
+    // font programs and drawing; the binary presentation reader's text reads none.
+    if (mode != "text" || runs > 0 ||
+        !converter->GetDocumentClass()->InheritsFrom(&TPowerPointDocument::ClassInfo()))
+      InitializeFonts();
     auto make = [&] {
       TObject* o = converter->GetDocumentClass()->CreateObject();
       if (!o->Is<THtOfficeDocument>()) {
