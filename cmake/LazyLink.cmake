@@ -93,3 +93,42 @@ function(vm_lazy_unlink target)
   endforeach()
   set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${libs}")
 endfunction()
+
+# vm_lazy_shared(<out var> <library file>): the lazy stand-in of one shared
+# library, bound to its SONAME; made once and shared by every target that names it.
+function(vm_lazy_shared var file)
+  get_filename_component(real ${file} REALPATH)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${real} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^ \n]+)" m "${out}")
+  if(NOT rc EQUAL 0 OR NOT m)
+    message(FATAL_ERROR "vm_lazy_shared: no SONAME in ${file}")
+  endif()
+  string(MAKE_C_IDENTIFIER "lazy_${CMAKE_MATCH_1}" name)
+  if(NOT TARGET ${name})
+    vm_lazy_library(${name} ${CMAKE_MATCH_1} ${file})
+  endif()
+  set(${var} ${name} PARENT_SCOPE)
+endfunction()
+
+# vm_lazy_link(<imported target> <library file pattern>): each shared library on
+# the target's link line whose file matches is replaced by its lazy stand-in, so
+# a program loads it only when it calls it.
+function(vm_lazy_link target pattern)
+  get_target_property(libs ${target} INTERFACE_LINK_LIBRARIES)
+  set(kept "")
+  foreach(f ${libs})
+    if(f MATCHES "${pattern}" AND f MATCHES "\\.so")
+      vm_lazy_shared(lazy ${f})
+      list(APPEND kept ${lazy})
+    else()
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${kept}")
+endfunction()
+
+# vm_lazy_graphics(<imported target>): Cairo, Pango, fontconfig, FreeType,
+# HarfBuzz, ATK, GdkPixbuf and GLib on the target's link line bound on first use.
+function(vm_lazy_graphics target)
+  vm_lazy_link(${target} "/lib(cairo|cairo-gobject|pango-1\\.0|pangocairo-1\\.0|pangoft2-1\\.0|harfbuzz|fontconfig|freetype|gobject-2\\.0|glib-2\\.0|gio-2\\.0|gdk_pixbuf-2\\.0|atk-1\\.0)\\.so")
+endfunction()

@@ -453,3 +453,129 @@ void THtmlNode::ToggleClass(const String& CSSClass) {
   else
     AddClass(CSSClass);
 }
+
+// ---- Inner text from events -----------------------------------------------------------------
+
+void TInnerTextWriter::Open(StringView ATag) {
+  // The tags writers tell most often are known without a lookup.
+  TKind k = TKind::Open;
+  if (ATag == u"div" || ATag == u"li")
+    k = TKind::OpenBlock;
+  else if (ATag != u"span")
+    k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
+  FEvents.push_back({k, 0, 0});
+}
+
+void TInnerTextWriter::Close() { FEvents.push_back({TKind::Close, 0, 0}); }
+
+void TInnerTextWriter::Text(StringView AText) {
+  if (AText.empty()) return;
+  FEvents.push_back({IsBlank(AText) ? TKind::Blank : TKind::Text, FTexts.size(), AText.size()});
+  FTexts.append(AText);
+}
+
+void TInnerTextWriter::LineBreak() { FEvents.push_back({TKind::Break, 0, 0}); }
+
+void TInnerTextWriter::Markup(const String& AHTML) {
+  if (AHTML.empty()) return;
+  // The same markup (a list bullet) comes again and again: parsed once.
+  auto [it, added] = FParsed.try_emplace(AHTML);
+  if (added) {
+    const size_t from = FEvents.size();
+    THtmlNode root;
+    root.Parse(AHTML);
+    for (THtNode* c : root.Children()) Replay(c, &root);
+    it->second.assign(FEvents.begin() + std::ptrdiff_t(from), FEvents.end());
+  } else {
+    FEvents.insert(FEvents.end(), it->second.begin(), it->second.end());
+  }
+}
+
+// One parsed node as GetInnerText reads it.
+void TInnerTextWriter::Replay(THtNode* ANode, THtNode* AParent) {
+  auto* h = AsHtmlNode(ANode);
+  if (!h) return;
+  const String& tag = h->Tag();
+  const bool raw = IsRawKind(h->TagType);
+  if (tag.empty()) {
+    // Text, or a comment or directive that only stops a following block from leading.
+    const bool quiet = h->TagType != htComment && IsBlank(h->Content());
+    if (!raw && !h->Content().empty()) {
+      FEvents.push_back({quiet ? TKind::Blank : TKind::Text, FTexts.size(), h->Content().size()});
+      FTexts.append(h->Content());
+    } else if (!quiet) {
+      FEvents.push_back({TKind::Quiet, 0, 0});
+    }
+    return;
+  }
+  if (tag == u"br") {
+    LineBreak();
+    return;
+  }
+  if (raw || tag == u"noscript") {
+    FEvents.push_back({TKind::Quiet, 0, 0});
+    return;
+  }
+  Open(tag);
+  for (THtNode* c : h->Children()) Replay(c, h);
+  const bool tab = (tag == u"td" || tag == u"th") && AParent->LastChildTag() != ANode;
+  FEvents.push_back({tab ? TKind::CloseTab : TKind::Close, 0, 0});
+}
+
+void TInnerTextWriter::MoveBefore(size_t AMark, size_t AFrom) {
+  std::rotate(FEvents.begin() + std::ptrdiff_t(AMark), FEvents.begin() + std::ptrdiff_t(AFrom), FEvents.end());
+}
+
+String TInnerTextWriter::GetText() const {
+  struct TFrame {
+    bool Block, Blockish, Leading, Quiet;
+    size_t Start;
+  };
+  String out;
+  out.reserve(FTexts.size() + FTexts.size() / 4);
+  // The top level reads as the body's children.
+  std::vector<TFrame> stack{{false, true, false, true, 0}};
+  auto blank = [](Char c) { return c <= u' '; };
+  for (const TEvent& e : FEvents) {
+    TFrame& top = stack.back();
+    switch (e.Kind) {
+      case TKind::Open:
+      case TKind::OpenBlock:
+      case TKind::OpenBody: {
+        const bool leading = top.Blockish && top.Quiet;
+        top.Quiet = false;
+        const bool block = e.Kind == TKind::OpenBlock;
+        stack.push_back({block, block || e.Kind == TKind::OpenBody, leading, true, out.size()});
+        break;
+      }
+      case TKind::Close:
+      case TKind::CloseTab: {
+        if (stack.size() == 1) break;
+        const TFrame f = top;
+        stack.pop_back();
+        if (f.Block && out.size() > f.Start) {
+          // TrimLeft of the block's text when it leads, else a new line and Trim.
+          size_t from = f.Start;
+          while (from < out.size() && blank(out[from])) ++from;
+          if (!f.Leading) {
+            size_t to = out.size();
+            while (to > from && blank(out[to - 1])) --to;
+            out.resize(to);
+          }
+          out.erase(f.Start, from - f.Start);
+          if (!f.Leading) out.insert(f.Start, kCRLF);
+        }
+        if (e.Kind == TKind::CloseTab) out.push_back('\t');
+        break;
+      }
+      case TKind::Text: top.Quiet = false; [[fallthrough]];
+      case TKind::Blank: out.append(FTexts, e.At, e.Length); break;
+      case TKind::Quiet: top.Quiet = false; break;
+      case TKind::Break:
+        top.Quiet = false;
+        out += kCRLF;
+        break;
+    }
+  }
+  return out;
+}

@@ -332,6 +332,28 @@ String ShapeTextToHTML(const String& AText) {
   return out;
 }
 
+namespace {
+
+void ShapeTextToInnerText(TInnerTextWriter& AOut, StringView AText) {
+  // As ShapeTextToHTML writes it: text wholly of blanks (which escaping keeps
+  // as they are) and without line breaks starts with a no-break space.
+  auto blank = [](Char c) { return c >= 9 && c < 33 && c != u'\v' && c != u'\r'; };
+  if (!AText.empty() && std::all_of(AText.begin(), AText.end(), blank)) {
+    AOut.Text(u"\u00A0" + String(AText.substr(1)));
+    return;
+  }
+  size_t from = 0;
+  for (;;) {
+    const size_t at = AText.find_first_of(u"\v\r", from);
+    AOut.Text(AText.substr(from, at == StringView::npos ? StringView::npos : at - from));
+    if (at == StringView::npos) break;
+    AOut.LineBreak();
+    from = at + 1;
+  }
+}
+
+}  // namespace
+
 String TextRunStyle(const TOfficeTextRun& ARun, TOfficeObject* AOwner) {
   String s = ARun.Style.AsString();
   if (ARun.Color != 0 && AOwner)
@@ -341,25 +363,34 @@ String TextRunStyle(const TOfficeTextRun& ARun, TOfficeObject* AOwner) {
 }
 
 String TOfficeArtShape::AsHTML(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect) {
-  return AsHTMLDepth(AOwner, AExtraStyle, ARect, 0);
+  return AsHTMLDepth(AOwner, AExtraStyle, ARect, 0, nullptr);
 }
 
+void TOfficeArtShape::AsInnerText(TOfficeObject* AOwner, TInnerTextWriter& AOut) {
+  AsHTMLDepth(AOwner, String(), nullptr, 0, &AOut);
+}
+
+// With AText the shape tells its elements and text to AText instead of writing
+// them: what is only looks (styles, places, drawn paths) is left out.
 String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect,
-                                    int ADepth) {
+                                    int ADepth, TInnerTextWriter* AText) {
   using namespace OfficeArtProp;
   const TOfficeArtProperties& P = Properties;
   auto has = [&](Word id) { return FindOfficeArtProperty(P, id) != nullptr; };
   auto prop = [&](Word id, Integer def) { return OArtHtmlProp(P, id, def); };
 
   String html;
+  const size_t start = AText ? AText->Mark() : 0;
   bool drawn = !Text.empty();
   Single lineWidth = 0;
   const Cardinal geoBool = Cardinal(prop(GeometryBooleans, 0));
   const Cardinal fillBool = Cardinal(prop(FillBooleans, 0));
 
-  // Fill colour.
+  // Fill colour. Text needs only whether there is one.
   String fill;
-  if (has(FillColor)) {
+  if (AText && has(FillColor)) {
+    if ((Cardinal(prop(FillColor, 0)) >> 24) != 0xFF) fill = u"#";
+  } else if (has(FillColor)) {
     const Cardinal v = Cardinal(prop(FillColor, 0));
     fill = ColorToHTML(ResolveColor(v, AOwner));
     if (AOwner) {
@@ -382,6 +413,8 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   // Gradients.
   if (has(FillShadeColors)) {
     fill = ShadeColorsGradient();
+  } else if (AText && prop(FillType, 0) == 7) {
+    fill = u"#";
   } else if (prop(FillType, 0) == 7) {
     String g = u"linear-gradient(" + (has(FillAngle) ? IntToStr(prop(FillAngle, 0) / 300000) + u"deg," : u"to bottom,");
     const String second =
@@ -391,7 +424,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     fill = focus == 100 ? g + u")" : g + u"," + fill + u" 100%)";
   }
 
-  const double angle = prop(Rotation, 0) != 0 ? FixedToFloat(prop(Rotation, 0)) : 0;
+  const double angle = !AText && prop(Rotation, 0) != 0 ? FixedToFloat(prop(Rotation, 0)) : 0;
   const bool quarterTurn = (angle > 45 && angle < 135) || (angle > 225 && angle < 315);
 
   const bool imagesEnabled = Owner ? Owner->GetImagesEnabled() : (AOwner && AOwner->GetImagesEnabled());
@@ -410,11 +443,12 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     if (const TOfficeArtPicture* p = AOwner->GetPicture(fb->Value - 1)) {
       fillPicture = p;
       fill.clear();
-      html += u"<div style=\"position: absolute;overflow:hidden;";
-      if (box.Right == box.Left)
-        html += u"left: 0px; top: 0px; width: 100%; height: 100%; \">";
+      if (AText)
+        AText->Open(u"div");
+      else if (box.Right == box.Left)
+        html += u"<div style=\"position: absolute;overflow:hidden;left: 0px; top: 0px; width: 100%; height: 100%; \">";
       else
-        html += OArtHtmlPlace(box, quarterTurn);
+        html += u"<div style=\"position: absolute;overflow:hidden;" + OArtHtmlPlace(box, quarterTurn);
       TBytes data = p->Data;
       String format = p->Format;
       AOwner->MakeTransparent(data, format, 0);
@@ -424,6 +458,9 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
           if (prop(FillType, 0) == 1) {
             fill = src;
             pictureFill = true;
+          } else if (AText) {
+            AText->Open(u"img");
+            AText->Close();
           } else {
             html += u"<img style=\"position: absolute;\"" + String(embedded() ? u"" : u" loading=\"lazy\"") + u" src=\"" +
                     src + u"\" width=\"100%\"/>";
@@ -431,9 +468,15 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
         }
       } else {
         TOfficeArtPicture q{data, format, p->Width, p->Height};
-        html += OArtHtmlVectorPicture(q, box, !imagesEnabled);
+        if (AText)
+          AText->Markup(OArtHtmlVectorPicture(q, box, !imagesEnabled));
+        else
+          html += OArtHtmlVectorPicture(q, box, !imagesEnabled);
       }
-      html += u"</div>";
+      if (AText)
+        AText->Close();
+      else
+        html += u"</div>";
       drawn = true;
     }
   }
@@ -443,14 +486,16 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   // Outline.
   String line, lineStyle;
   Byte dashKind = 0;
-  if (prop(LineWidth, 0) != 0) lineWidth = EMUToPixelsF(Single(prop(LineWidth, 0)));
+  if (!AText && prop(LineWidth, 0) != 0) lineWidth = EMUToPixelsF(Single(prop(LineWidth, 0)));
   const bool lineAllowed = !((geoBool & (1u << 19)) && !(geoBool & (1u << 3)));
   if (lineAllowed && ShapeType != 75 && (has(GeometryBooleans) || DefaultOutline)) {
     line = u"black";
     // A width of its own stays.
     if (lineWidth == 0) lineWidth = 1;
   }
-  if (has(LineColor)) {
+  if (AText && has(LineColor)) {
+    line = (Cardinal(prop(LineColor, 0)) >> 24) == 0xFF ? String() : String(u"#");
+  } else if (has(LineColor)) {
     const Cardinal v = Cardinal(prop(LineColor, 0));
     line = ColorToHTML(ResolveColor(v, AOwner));
     if ((v >> 24) == 0xFF) line.clear();
@@ -458,7 +503,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   }
   const Cardinal lineBool = Cardinal(prop(LineBooleans, 0));
   if ((lineBool & (1u << 19)) && !(lineBool & (1u << 3))) line.clear();
-  if (!line.empty()) {
+  if (!line.empty() && !AText) {
     lineStyle = u"solid";
     switch (prop(LineDashing, 0)) {
       case 1: case 3: case 4: case 6: case 7: case 8: case 9: case 10:
@@ -486,12 +531,35 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     case 0: case 1: case 75: case 202: break;
     default: {
       const String name = PresetName(ShapeType);
-      if (!name.empty()) {
+      // The text of a preset drawing is a no-break space after its paths; only a
+      // picture or object inside needs its text rectangle.
+      if (THtXMLNode* node = AText && !name.empty() && !has(Picture) && ObjectId == 0
+                                 ? GetOOShapeLibrary()->GetShape(name)
+                                 : nullptr) {
+        const size_t svg = AText->Mark();
+        AText->Open(u"svg");
+        if (node->NodebyName(u"pathLst")) {
+          AText->Open(u"foreignobject");
+          AText->Open(u"div");
+          AText->Text(u"\u00A0");
+          AText->Close();
+          AText->Close();
+        }
+        AText->Close();
+        AText->MoveBefore(start, svg);
+        drawn = custom = presetDrawn = true;
+      } else if (!name.empty()) {
         const TRect at = box;
         TRect textBox = box;
         const String svg = PresetSVG(name, fill, line, textBox, dashKind);
         if (!svg.empty()) {
-          html = svg + html;
+          if (AText) {
+            const size_t mark = AText->Mark();
+            AText->Markup(svg);
+            AText->MoveBefore(start, mark);
+          } else {
+            html = svg + html;
+          }
           // The text rectangle is the preset's own; the drawing sits where the shape does.
           box = {OArtHtmlCoord(Int64(textBox.Left) + at.Left), OArtHtmlCoord(Int64(textBox.Top) + at.Top),
                  OArtHtmlCoord(Int64(textBox.Right) + at.Left), OArtHtmlCoord(Int64(textBox.Bottom) + at.Top)};
@@ -504,27 +572,28 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   }
 
   Integer geometry[4] = {box.Left, box.Top, box.Right, box.Bottom};
-  for (Word i = 0; i < 4; ++i)
+  for (Word i = 0; i < 4 && !AText; ++i)
     if (has(Word(GeoLeft + i))) geometry[i] = prop(Word(GeoLeft + i), 0);
 
   const bool hasBullets =
       std::any_of(ParagraphRuns.begin(), ParagraphRuns.end(), [](const auto& r) { return OArtHtmlIsListBullet(r.Text); });
 
-  html += u"<div shape-id=\"" + IntToStr(ShapeId) + u"\"";
-  if (IsGroup()) html += u" isgroup=\"true\" ";
-  html += prop(WrapText, 0) == 2 ? u" style=\"white-space: nowrap;" : u" style=\"white-space: pre-line;";
-  html += AExtraStyle + extra;
-
-  String t = OArtHtmlFlip(ShapeFlags);
-  if (prop(Rotation, 0) != 0) t += u" rotate(" + FloatToStrDot(angle, 1) + u"deg)";
-  if (!t.empty()) html += u"transform: " + t + u";";
+  if (!AText) {
+    html += u"<div shape-id=\"" + IntToStr(ShapeId) + u"\"";
+    if (IsGroup()) html += u" isgroup=\"true\" ";
+    html += prop(WrapText, 0) == 2 ? u" style=\"white-space: nowrap;" : u" style=\"white-space: pre-line;";
+    html += AExtraStyle + extra;
+    String t = OArtHtmlFlip(ShapeFlags);
+    if (prop(Rotation, 0) != 0) t += u" rotate(" + FloatToStrDot(angle, 1) + u"deg)";
+    if (!t.empty()) html += u"transform: " + t + u";";
+  }
 
   if (!custom) custom = has(Vertices);
   if (!custom) {
-    if (!fill.empty() && !((fillBool & (1u << 17)) && (fillBool & (1u << 1))))
+    if (!AText && !fill.empty() && !((fillBool & (1u << 17)) && (fillBool & (1u << 1))))
       html += pictureFill || fill.starts_with(u"data:") ? u" background: url('" + fill + u"');"
                                                         : u" background: " + fill + u";";
-    if (has(ShadowColor)) {
+    if (!AText && has(ShadowColor)) {
       const Cardinal alpha =
           has(ShadowOpacity) ? Cardinal(Round(FixedToFloat(prop(ShadowOpacity, 0)) * 255)) << 24 : 0xFF000000u;
       const String colour =
@@ -538,11 +607,12 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     if (has(LineColor) && !line.empty()) {
       if (lineWidth == 0) lineWidth = 1;
       for (const char16_t* side : {u"top", u"left", u"bottom", u"right"})
-        html += String(u"border-") + side + u": " + lineStyle + u" " + line + u" " + FloatToStrDot(lineWidth, 2) +
-                u"px;";
+        if (!AText)
+          html += String(u"border-") + side + u": " + lineStyle + u" " + line + u" " + FloatToStrDot(lineWidth, 2) +
+                  u"px;";
       drawn = true;
     } else if (!line.empty() && ShapeType > 0 && box.Right > box.Left) {
-      html += u" border: " + lineStyle + u" " + line + u" " + FloatToStrDot(lineWidth, 2) + u"px;";
+      if (!AText) html += u" border: " + lineStyle + u" " + line + u" " + FloatToStrDot(lineWidth, 2) + u"px;";
       drawn = true;
     }
   }
@@ -550,7 +620,9 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   const Integer anchor = prop(AnchorText, 0);
   const int vAnchor = (anchor == 1 || anchor == 4) ? 1 : (anchor == 2 || anchor == 5 || anchor == 7 || anchor == 9) ? 2 : 0;
 
-  if (custom || box.Right != box.Left)
+  if (AText)
+    AText->Open(u"div");
+  else if (custom || box.Right != box.Left)
     html += u" " + OArtHtmlPlace(box, quarterTurn);
   else
     html += u" left: 0px; top: 0px; width: 100%; height: 100%; \">";
@@ -567,35 +639,64 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       if (has(PictureTransparent)) AOwner->MakeTransparent(data, format, prop(PictureTransparent, 0));
       if (box.Right == box.Left) box = OArtHtmlBox(GetRect());
       if (!OArtHtmlIsVector(format)) {
-        if (imagesEnabled)
+        if (imagesEnabled && AText) {
+          AText->Open(u"img");
+          AText->Close();
+        } else if (imagesEnabled) {
           html += u"<img index=\"" + IntToStr(pp.Value - 1) + u"\" style=\"position: absolute;left: 0px; top: 0px; \" src=\"" +
                   pictureSource(data, format, pp.Value - 1) +
                   u"\" loading=\"lazy\" width=\"" + IntToStr(box.Width()) + u"\"/>";
+        }
       } else {
         TOfficeArtPicture q{data, format, p->Width, p->Height};
-        html += OArtHtmlVectorPicture(q, box, !imagesEnabled);
+        if (AText)
+          AText->Markup(OArtHtmlVectorPicture(q, box, !imagesEnabled));
+        else
+          html += OArtHtmlVectorPicture(q, box, !imagesEnabled);
       }
     }
 
-  if (ObjectId != 0 && AOwner) html += AOwner->GetOLEObjectHTML(ObjectId, box.Width(), box.Height());
+  if (ObjectId != 0 && AOwner) {
+    if (AText)
+      AText->Markup(AOwner->GetOLEObjectHTML(ObjectId, box.Width(), box.Height()));
+    else
+      html += AOwner->GetOLEObjectHTML(ObjectId, box.Width(), box.Height());
+  }
 
-  if (vAnchor == 1)
+  if (AText && vAnchor != 0)
+    AText->Open(u"div");
+  else if (vAnchor == 1)
     html += u"<div style=\"position: absolute; top: 50%; width:100%; transform: translatey(-50%);\">";
   else if (vAnchor == 2)
     html += u"<div style=\"position: absolute; bottom: 0;\">";
-  if (hasBullets) html += u"<ul>";
+  if (hasBullets) {
+    if (AText)
+      AText->Open(u"ul");
+    else
+      html += u"<ul>";
+  }
 
   // A drawn preset already is the shape's outline: its path would come again,
   // squeezed into the preset's text rectangle.
   if (const TOfficeArtProperty* v = FindOfficeArtProperty(P, Vertices); v && !presetDrawn) {
-    html += CustomGeometrySVG(v->Data, box, geometry, fill, line, fillPicture);
+    // Paths only: no text.
+    if (AText) {
+      AText->Open(u"svg");
+      AText->Close();
+    } else {
+      html += CustomGeometrySVG(v->Data, box, geometry, fill, line, fillPicture);
+    }
     // A path with an outline only is still drawn.
     drawn = true;
   }
 
-  const auto insets = GetTextInsets(ClientAnchor, geometry);
+  const auto insets = AText ? std::array<Integer, 4>{} : GetTextInsets(ClientAnchor, geometry);
 
-  if (ParagraphRuns.empty()) {
+  if (ParagraphRuns.empty() && AText) {
+    AText->Open(u"div");
+    ShapeTextToInnerText(*AText, Text);
+    AText->Close();
+  } else if (ParagraphRuns.empty()) {
     html += u"<div style=\"";
     static const char16_t* const kMargins[] = {u"margin-left: ", u"margin-top: ", u"margin-right: ", u"margin-bottom: "};
     for (size_t i : {0u, 2u, 1u, 3u})
@@ -610,18 +711,28 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       if (pr.Length <= 0 || s > e) continue;
       const bool bulletOwn = !OArtHtmlIsListBullet(pr.Text);
       const String tag = (!bulletOwn || GetIndentLevel(s) > 0) ? u"li" : u"div";
-      if (!CharacterRuns.empty()) {
+      // A bullet is written as it stands: markup in it is read as markup.
+      auto bullet = [&] {
+        if (pr.Text.find_first_of(u"<&") == String::npos)
+          AText->Text(pr.Text);
+        else
+          AText->Markup(pr.Text);
+      };
+      if (!CharacterRuns.empty() && !AText) {
         const String size = CharacterRuns.front().Style.GetValue(u"font-size");
         if (!size.empty()) pr.Style.SetValue(u"font-size", size);
       }
-      String open = pr.Style.AsString() + u"position:relative;";
-      switch (prop(TextFlow, 0)) {
-        case 1: case 3: case 5: open += u"transform: rotate(90deg);"; break;
-        case 2: open += u"transform: rotate(-90deg);"; break;
-        default: break;
+      String open;
+      if (!AText) {
+        open = pr.Style.AsString() + u"position:relative;";
+        switch (prop(TextFlow, 0)) {
+          case 1: case 3: case 5: open += u"transform: rotate(90deg);"; break;
+          case 2: open += u"transform: rotate(-90deg);"; break;
+          default: break;
+        }
+        if (insets[0] != 0) open += u"margin-left: " + IntToStr(insets[0]) + u"px;";
+        if (insets[2] != 0) open += u"margin-right: " + IntToStr(insets[2]) + u"px;";
       }
-      if (insets[0] != 0) open += u"margin-left: " + IntToStr(insets[0]) + u"px;";
-      if (insets[2] != 0) open += u"margin-right: " + IntToStr(insets[2]) + u"px;";
       // Character runs are in text order: the search goes back only when a
       // paragraph run starts before the one written last.
       if (k > 0 && k < CharacterRuns.size() && CharacterRuns[k].Start > s) k = 0;
@@ -633,23 +744,42 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
             lineEnd = i;
             break;
           }
-        html += u"<" + tag + u" style=\"" + EncodeHTMLAttr(open) + u"\">";
+        if (AText)
+          AText->Open(tag);
+        else
+          html += u"<" + tag + u" style=\"" + EncodeHTMLAttr(open) + u"\">";
         while (k < CharacterRuns.size() && Int64(CharacterRuns[k].Start) + CharacterRuns[k].Length - 1 < pos) ++k;
         if (k >= CharacterRuns.size()) {
-          if (pos == s && bulletOwn) html += pr.Text;
-          html += ShapeTextToHTML(Text.substr(size_t(pos - 1), size_t(lineEnd - pos + 1)));
+          const StringView piece = StringView(Text).substr(size_t(pos - 1), size_t(lineEnd - pos + 1));
+          if (AText) {
+            if (pos == s && bulletOwn) bullet();
+            ShapeTextToInnerText(*AText, piece);
+          } else {
+            if (pos == s && bulletOwn) html += pr.Text;
+            html += ShapeTextToHTML(String(piece));
+          }
         } else {
           for (size_t j = k; j < CharacterRuns.size() && CharacterRuns[j].Start <= lineEnd; ++j) {
             const TOfficeTextRun& cr = CharacterRuns[j];
             const Integer a = std::max(cr.Start, pos);
             const Integer b = Integer(std::min<Int64>(Int64(cr.Start) + cr.Length - 1, lineEnd));
+            if (AText) {
+              AText->Open(u"span");
+              if (a == pos && bulletOwn) bullet();
+              if (b >= a) ShapeTextToInnerText(*AText, StringView(Text).substr(size_t(a - 1), size_t(b - a + 1)));
+              AText->Close();
+              continue;
+            }
             html += u"<span style=\"" + EncodeHTMLAttr(TextRunStyle(cr, AOwner)) + u"\">";
             if (a == pos && bulletOwn) html += pr.Text;
             if (b >= a) html += ShapeTextToHTML(Text.substr(size_t(a - 1), size_t(b - a + 1)));
             html += u"</span>";
           }
         }
-        html += u"</" + tag + u">";
+        if (AText)
+          AText->Close();
+        else
+          html += u"</" + tag + u">";
         if (lineEnd >= e) break;
         pos = lineEnd + 1;
       }
@@ -658,10 +788,17 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
 
   if (Children && ADepth < kOArtHtmlMaxDepth)
     for (Integer i = 0; i < Children->Count(); ++i) {
-      html += Children->Shapes(i)->AsHTMLDepth(AOwner, u"position: absolute;", nullptr, ADepth + 1);
+      html += Children->Shapes(i)->AsHTMLDepth(AOwner, u"position: absolute;", nullptr, ADepth + 1, AText);
       drawn = true;
     }
 
+  if (AText) {
+    if (hasBullets) AText->Close();
+    if (vAnchor != 0) AText->Close();
+    AText->Close();
+    if (!drawn && fill.empty()) AText->Drop(start);
+    return String();
+  }
   if (hasBullets) html += u"</ul>";
   if (vAnchor != 0) html += u"</div>";
   html += u"</div>";

@@ -12,6 +12,7 @@
 #include "shapes/officeart.h"
 #include "shapes/shapeanchors.h"
 
+class TInnerTextWriter;
 class TOfficeArtShapes;
 
 struct TOfficeArtMasterTextRun {
@@ -45,6 +46,8 @@ class TOfficeArtShape : public TObject {
   std::vector<TOfficeArtMasterTextRun> MasterTextRuns;
   TCSSStyleSet ParagraphDefaultStyle, CharacterDefaultStyle;
   Integer ObjectId = 0;
+  // Read for text alone: paragraph runs are read without their styles.
+  bool TextOnly = false;
 
   void LoadFromStream(TStream* AStream, Integer AEndPosition);
   void LoadTextById(Integer AId);
@@ -73,6 +76,8 @@ class TOfficeArtShape : public TObject {
   // The shape as a positioned block (empty when it shows nothing). ARect places
   // a shape without an anchor of its own.
   String AsHTML(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect = nullptr);
+  // What the shape's HTML holds as text, told as its elements and text.
+  void AsInnerText(TOfficeObject* AOwner, TInnerTextWriter& AOut);
   // The preset geometry of a shape type; empty for types drawn otherwise.
   static String PresetName(Integer AShapeType);
   // The preset's guides for the binary adjust values (AValues[i] is adjust i + 1,
@@ -91,7 +96,8 @@ class TOfficeArtShape : public TObject {
   String ShadeColorsGradient() const;
 
  private:
-  String AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect, int ADepth);
+  String AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraStyle, const TRect* ARect, int ADepth,
+                     TInnerTextWriter* AText);
   Cardinal ResolveColorDepth(Cardinal AReference, TOfficeObject* AOwner, std::vector<Word>& AResolving) const;
   Cardinal ResolvePropertyDepth(TOfficeObject* AOwner, Word AId, Word AFallbackId,
                                 std::vector<Word>& AResolving) const;

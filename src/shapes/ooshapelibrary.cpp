@@ -67,6 +67,14 @@ TOOShapeLibrary::TOOShapeLibrary() {
         name = t.substr(at + 1, n - at - 1);
         start = at;
         if (empty) FSpans.emplace(String(name.begin(), name.end()), std::make_pair(start, end - start));
+        // A preset's elements never take its name: its end tag closes it, and
+        // the tags between need no walk.
+        const size_t close = empty ? std::string_view::npos : t.find("</" + std::string(name) + ">", end);
+        if (close != std::string_view::npos) {
+          at = close + name.size() + 3;
+          FSpans.emplace(String(name.begin(), name.end()), std::make_pair(start, at - start));
+          continue;
+        }
       }
       if (!empty) ++depth;
     }

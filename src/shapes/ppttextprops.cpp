@@ -66,7 +66,7 @@ void TPPTTextInfoContainer::AddFontEntity(const TBytes& AAtom) {
 }
 
 void ReadParagraphProperties(TStream* AStream, Int64 AEnd, const TPPTFontSource& AFonts, bool AMasterIndent,
-                             String& ABulletText, TCSSStyleSet& AStyle) {
+                             String& ABulletText, TCSSStyleSet& AStyle, bool AStyles) {
   TPPTFieldReader r{AStream, AEnd};
   const Cardinal mask = r.Get<Cardinal>();
   Word flags = 0;
@@ -102,24 +102,31 @@ void ReadParagraphProperties(TStream* AStream, Int64 AEnd, const TPPTFontSource&
   if (mask & 0x800) {
     static const char16_t* const kAlign[] = {u"left", u"center", u"right"};
     const Word a = r.Get<Word>();
-    AStyle.SetValue(u"text-align", a < 3 ? kAlign[a] : u"justify");
+    if (AStyles) AStyle.SetValue(u"text-align", a < 3 ? kAlign[a] : u"justify");
   }
   if (mask & 0x1000) {
     const SmallInt v = r.Get<SmallInt>();
-    AStyle.SetValue(u"line-height", v < 0 ? IntToStr(PPTMasterToPixels(-Integer(v))) + u"px"
-                                          : FloatToStrDot((double(v) + 20) / 100, 2));
+    if (AStyles)
+      AStyle.SetValue(u"line-height", v < 0 ? IntToStr(PPTMasterToPixels(-Integer(v))) + u"px"
+                                            : FloatToStrDot((double(v) + 20) / 100, 2));
   }
-  if (mask & 0x2000) PPTSetPxOrEmpty(AStyle, u"margin-top", PPTSpacing(r.Get<SmallInt>()));
-  if (mask & 0x4000) PPTSetPxOrEmpty(AStyle, u"margin-bottom", PPTSpacing(r.Get<SmallInt>()));
+  if (mask & 0x2000) {
+    const SmallInt v = r.Get<SmallInt>();
+    if (AStyles) PPTSetPxOrEmpty(AStyle, u"margin-top", PPTSpacing(v));
+  }
+  if (mask & 0x4000) {
+    const SmallInt v = r.Get<SmallInt>();
+    if (AStyles) PPTSetPxOrEmpty(AStyle, u"margin-bottom", PPTSpacing(v));
+  }
   Integer left = 0;
   if (mask & 0x100) {
     left = r.Get<Word>();
-    PPTSetPxOrEmpty(AStyle, u"margin-left", PPTMasterToPixels(left));
+    if (AStyles) PPTSetPxOrEmpty(AStyle, u"margin-left", PPTMasterToPixels(left));
   }
   if (mask & 0x400) {
     Integer indent = r.Get<Word>();
     if (AMasterIndent) indent = std::max(0, indent - left);
-    PPTSetPxOrEmpty(AStyle, u"text-indent", PPTMasterToPixels(indent));
+    if (AStyles) PPTSetPxOrEmpty(AStyle, u"text-indent", PPTMasterToPixels(indent));
   }
   if (mask & 0x8000) r.Get<Word>();
   if (mask & 0x100000) {
@@ -130,15 +137,15 @@ void ReadParagraphProperties(TStream* AStream, Int64 AEnd, const TPPTFontSource&
       r.Get<Word>();
       stops += IntToStr(PPTMasterToPixels(pos)) + u"px ";
     }
-    if (count != 0) AStyle.SetValue(u"tab-stops", stops);
+    if (count != 0 && AStyles) AStyle.SetValue(u"tab-stops", stops);
   }
   if (mask & 0x10000) r.Get<Word>();
   if (mask & 0xE0000) {
     const Word wrap = r.Get<Word>();
-    if ((mask & 0x40000) && !(wrap & 0x2)) AStyle.SetValue(u"word-break", u"break-word");
+    if ((mask & 0x40000) && !(wrap & 0x2) && AStyles) AStyle.SetValue(u"word-break", u"break-word");
   }
   if (mask & 0x200000)
-    if (r.Get<Word>() == 1) AStyle.SetValue(u"direction", u"rtl");
+    if (r.Get<Word>() == 1 && AStyles) AStyle.SetValue(u"direction", u"rtl");
 }
 
 void ReadCharacterProperties(TStream* AStream, Int64 AEnd, Integer& AColor, Integer& AFont, TCSSStyleSet& AStyle) {
@@ -183,7 +190,7 @@ void TOfficeArtShape::ReadParagraphRuns(TStream* AStream, Int64 AEndPosition, In
     const Word level = r.Get<Word>();
     String bullet;
     TCSSStyleSet style;
-    ReadParagraphProperties(AStream, end, fonts, false, bullet, style);
+    ReadParagraphProperties(AStream, end, fonts, false, bullet, style, !TextOnly);
     AddParagraphRun(start, count, style, bullet, level);
     start = Integer(std::clamp<Int64>(Int64(start) + count, -0x7FFFFFFF, 0x7FFFFFFF));
   } while (remaining > 0);

@@ -29,9 +29,9 @@ using TPPTFontSource = std::function<String(Integer)>;
 
 // One paragraph property structure read up to AEnd at most. AMasterIndent: the
 // text indent is taken relative to the left margin (master styles) rather than
-// as stored (shape runs).
+// as stored (shape runs). Without AStyles only the bullet is kept.
 void ReadParagraphProperties(TStream* AStream, Int64 AEnd, const TPPTFontSource& AFonts, bool AMasterIndent,
-                             String& ABulletText, TCSSStyleSet& AStyle);
+                             String& ABulletText, TCSSStyleSet& AStyle, bool AStyles = true);
 // One character property structure read up to AEnd at most.
 void ReadCharacterProperties(TStream* AStream, Int64 AEnd, Integer& AColor, Integer& AFont, TCSSStyleSet& AStyle);
 

@@ -7,6 +7,7 @@
 #include "convert/cdfcontainer.h"
 #include "convert/officeutils.h"
 #include "core/htzip.h"
+#include "core/serialize.h"
 
 VM_IMPLEMENT_CLASS(TPowerPointSlide)
 VM_IMPLEMENT_CLASS(TPowerPointDocument)
@@ -111,6 +112,18 @@ String TPowerPointSlide::GetHTML() {
       .Add(u"px;height:")
       .AddInt(Document->SlideHeight())
       .Add(u"px;\">");
+  WriteShapes([&](TOfficeArtShape* AShape, const String& AStyle) { out.Add(AShape->AsHTML(this, AStyle)); });
+  out.Add(u"</div>");
+  return out.AsString();
+}
+
+void TPowerPointSlide::GetInnerText(TInnerTextWriter& AOut) {
+  AOut.Open(u"div");
+  WriteShapes([&](TOfficeArtShape* AShape, const String&) { AShape->AsInnerText(this, AOut); });
+  AOut.Close();
+}
+
+void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, const String&)>& AWrite) {
   if (Master) {
     std::unordered_set<Integer> replaced;
     for (Integer i = 0; i < Shapes.Count(); ++i)
@@ -119,23 +132,21 @@ String TPowerPointSlide::GetHTML() {
     TOfficeArtShapes& ms = Master->Shapes;
     for (Integer i = ms.Count() - 1; i >= 0; --i) {
       TOfficeArtShape* m = ms.Shapes(i);
-      if (!replaced.count(m->ShapeId) && m->IsBackground() && !m->IsHidden()) out.Add(m->AsHTML(this, masterStyle));
+      if (!replaced.count(m->ShapeId) && m->IsBackground() && !m->IsHidden()) AWrite(m, masterStyle);
     }
     for (Integer i = 0; i < ms.Count(); ++i) {
       TOfficeArtShape* m = ms.Shapes(i);
       if (replaced.count(m->ShapeId) || m->IsBackground() || m->IsHidden()) continue;
       // A placeholder's sample text is the master's, never the slide's.
       if (!m->IsUserDrawn()) m->Text.clear();
-      out.Add(m->AsHTML(this, masterStyle));
+      AWrite(m, masterStyle);
     }
   }
   for (bool background : {true, false})
     for (Integer i = 0; i < Shapes.Count(); ++i) {
       TOfficeArtShape* s = Shapes.Shapes(i);
-      if (s->IsBackground() == background) out.Add(s->AsHTML(this, u"position:absolute;"));
+      if (s->IsBackground() == background) AWrite(s, u"position:absolute;");
     }
-  out.Add(u"</div>");
-  return out.AsString();
 }
 
 namespace {
@@ -155,7 +166,22 @@ const TOfficeTextRun* PPTLevel(const TStyleTypeLevelArray& ALevels, Integer ATyp
 
 }  // namespace
 
-void ResolveSlideTextStyles(TPowerPointSlide* ASlide) {
+void ResolveSlideTextStyles(TPowerPointSlide* ASlide) { ResolveSlideText(ASlide, true); }
+
+void ResolveSlideText(TPowerPointSlide* ASlide, bool AStyles) {
+  if (!AStyles) {
+    // The runs a shape's text is written in, as the styled pass leaves them: a
+    // text without runs gets one paragraph and one character run over it.
+    for (Integer i = 0; i < ASlide->Shapes.Count(); ++i) {
+      TOfficeArtShape* shape = ASlide->Shapes.Shapes(i);
+      const Integer length = Integer(shape->Text.size());
+      if (ASlide->Master && shape->GetMasterShapeId() != 0)
+        shape->MasterShape = ASlide->Master->Shapes.ShapeByID(shape->GetMasterShapeId());
+      if (shape->ParagraphRuns.empty()) shape->AddParagraphRun(1, length, TCSSStyleSet(), String(), 0);
+      if (shape->CharacterRuns.empty()) shape->AddCharacterRun(1, length, nullptr, 0, -1);
+    }
+    return;
+  }
   // The slide, then its masters.
   std::vector<TPowerPointSlide*> chain;
   for (TPowerPointSlide* s = ASlide; s && chain.size() < size_t(kPPTMaxDepth); s = s->Master)
@@ -235,6 +261,25 @@ String TPowerPointDocument::GetHTML() {
   if (FHTML->TotalLength() == 0)
     for (const auto& s : Slides) FHTML->Add(s->GetHTML());
   return FHTML->AsString();
+}
+
+String TPowerPointDocument::GetText(const THtTextCallback& OnText) {
+  // The slides tell the elements and text their HTML would hold, so the text is
+  // the HTML's inner text without writing or parsing it; as for any text,
+  // pictures are not written.
+  struct TNoPictures {
+    TPowerPointDocument* D;
+    bool Images = D->GetImagesEnabled(), Embed = D->EmbedImages;
+    ~TNoPictures() {
+      D->SetImagesEnabled(Images);
+      D->EmbedImages = Embed;
+    }
+  } restore{this};
+  SetImagesEnabled(false);
+  EmbedImages = false;
+  TInnerTextWriter text;
+  for (const auto& s : Slides) s->GetInnerText(text);
+  return text.GetText();
 }
 
 String TPowerPointDocument::GetCSS() {
@@ -529,6 +574,7 @@ void TPowerPointDocument::LoadDrawing(Integer ALength, TPowerPointSlide* ASlide)
     }
     if (h.RecType == 0xF004) {
       auto* shape = new TOfficeArtShape(ASlide, false);
+      shape->TextOnly = TextOnly;
       shape->Parent = head;
       ASlide->Shapes.Add(shape);
       if (pending) {
@@ -563,6 +609,13 @@ void TPowerPointDocument::LoadSlidesAndMasters() {
   for (size_t i = 0; i < n; ++i) {
     TPowerPointSlide* slide = Slides[i].get();
     LoadSlide(slide);
+    if (TextOnly) {
+      // Text alone needs the runs, not their styles.
+      ResolveSlideText(slide, false);
+      TextInfo.ParagraphLevels.clear();
+      TextInfo.CharacterLevels.clear();
+      continue;
+    }
     slide->ParagraphLevels = docPara;
     slide->CharacterLevels = docChar;
     ResolveSlideTextStyles(slide);

@@ -4,6 +4,7 @@
 // its drawing, written as one positioned block of shapes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,11 +56,19 @@ class TPowerPointSlide : public TOfficeObject {
 
   // One of the slide's shapes takes the place of the master shape with this id.
   bool HasShapeReplacing(Integer AShapeId) const;
+  // The elements and text of the slide's HTML.
+  void GetInnerText(TInnerTextWriter& AOut);
+
+ private:
+  // The shapes the slide shows, in order, with the style each is placed with.
+  void WriteShapes(const std::function<void(TOfficeArtShape*, const String&)>& AWrite);
 };
 
 // Completes the text runs of a loaded slide's shapes from their master shapes
 // and the text levels of the slide and its masters.
 void ResolveSlideTextStyles(TPowerPointSlide* ASlide);
+// The same, or without AStyles only the runs the text is written in.
+void ResolveSlideText(TPowerPointSlide* ASlide, bool AStyles);
 
 class TPowerPointDocument : public THtOfficeBinaryDocument {
   VM_CLASS(TPowerPointDocument, THtOfficeBinaryDocument)
@@ -79,8 +88,12 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   // Null outside the store and for a picture that could not be read.
   TOfficeArtPicture* GetPicture(Integer AIndex) override;
   String GetHTML() override;
+  // The inner text of the slides' HTML.
+  String GetText(const THtTextCallback& OnText) override;
   void Parse() override;
   Integer GetPartCount() override { return Integer(Slides.size()); }
+  // Text alone reads the slides' runs without their styles.
+  bool SupportsTextOnly() const override { return true; }
   TOfficeObject* GetPart(Integer AIndex) override { return Slides.at(size_t(AIndex)).get(); }
   String GetCSS() override;
 

@@ -110,6 +110,13 @@ TEST(Serialize, Text) {
        "xy", "xny"},
       {"line breaks and links", "a<br>b <a href=u title=t>l</a><img src=i>", "a\r\nb l", "a\r\nb  u  t l"},
       {"head skipped by the fast writer", "<head><title>T</title></head><p>x</p>", "T\r\nx", "x\r\n"},
+      {"a leading block keeps its trailing blanks", "<div>  <div>t  </div>u</div>", "t  u", "  t  \r\nu\r\n"},
+      {"an element before a block ends its lead", "<div><img><div>t  </div>u</div>", "tu", "t  \r\nu\r\n"},
+      {"blank blocks", "<div> </div><div>t</div><li> </li>x", "\r\nt\r\nx", " \r\nt\r\n \r\nx"},
+      {"a comment ends a lead, blanks in lines stay", "<div><!--c--><div>a</div>b<br> <br></div>", "ab\r\n \r\n",
+       "a\r\nb\r\n \r\n\r\n"},
+      {"blocks in foreign content", "<div><svg><path/><foreignObject><div>&nbsp;</div></foreignObject></svg><div>x </div></div>",
+       "\xC2\xA0\r\nx", "\xC2\xA0\r\nx \r\n\r\n"},
   };
   for (auto& c : cases) {
     THtmlNode n;
@@ -118,12 +125,45 @@ TEST(Serialize, Text) {
     TFastString fs;
     n.FastInnerText(fs);
     EXPECT_EQ(U(fs.AsString()), c.fast) << c.what;
+    // The same markup told as events gives the same text.
+    TInnerTextWriter w;
+    w.Markup(UTF8ToString(c.html));
+    EXPECT_EQ(U(w.GetText()), c.inner) << c.what;
   }
   // A block after other content starts a new line; the blank between stays.
   EXPECT_EQ(U(THtmlNode::HTMLtoText(u"<p>a</p> <p>b</p>")), "a \r\nb");
   THtmlNode raw;
   raw.Parse(u"a<b>b</b><script>s</script>");
   EXPECT_EQ(raw.GetRawInnerText(), u"");  // HTML nodes hold no text of their own
+}
+
+TEST(Serialize, InnerTextEventsDroppedAndMoved) {
+  // Events as a writer tells them: a block of blanks, a dropped block, a block
+  // put before what came first, markup told again, text after a line break.
+  TInnerTextWriter w;
+  w.Open(u"div");
+  const size_t start = w.Mark();
+  w.Open(u"div");
+  w.Text(u"b  ");
+  w.Close();
+  const size_t gone = w.Mark();
+  w.Open(u"div");
+  w.Text(u"gone");
+  w.Close();
+  w.Drop(gone);
+  const size_t moved = w.Mark();
+  w.Open(u"span");
+  w.Close();
+  w.MoveBefore(start, moved);
+  w.Markup(u"<i>&lt;x&gt;</i>");
+  w.Markup(u"<i>&lt;x&gt;</i>");
+  w.LineBreak();
+  w.Text(u" c");
+  w.Close();
+  THtmlNode n;
+  n.Parse(u"<div><span></span><div>b  </div><i>&lt;x&gt;</i><i>&lt;x&gt;</i><br> c</div>");
+  EXPECT_EQ(U(w.GetText()), U(n.GetInnerText()));
+  EXPECT_EQ(U(w.GetText()), "b<x><x>\r\n c");
 }
 
 TEST(Serialize, SetInnerTextKeepsTheFirstTextNode) {

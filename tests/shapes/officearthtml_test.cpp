@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/htmlnode.h"
+#include "core/serialize.h"
 #include "officearttest.h"
 #include "shapes/officeartshape.h"
 
@@ -128,6 +130,47 @@ TEST(OfficeArtHtml, TextAndRuns) {
   const String c = calibri->AsHTML(&owner, u"");
   EXPECT_FALSE(Has(c, u"<li")) << ToUTF8(c);
   EXPECT_TRUE(Has(c, u"'Calibri'\">&#8226;</span>x</div>")) << ToUTF8(c);
+}
+
+TEST(OfficeArtHtml, InnerTextIsTheTextOfTheHTML) {
+  // The shape told as elements and text reads as its HTML does: line breaks,
+  // blank texts, bullets as text and as markup, list items, presets, empty shapes.
+  THtmlTestOwner owner;
+  const struct {
+    Integer Type;
+    const char16_t* Text;
+    const char16_t* Bullet;  // one paragraph run over the text when set
+    bool CharacterRuns;
+  } shapes[] = {
+      {1, u"One\rTwo", u"li", true},
+      {1, u"\r", u"<span style=\"font-size: 45%\">&#61589;</span>", true},
+      {1, u"   ", nullptr, false},
+      {1, u"a\v\rb  ", nullptr, false},
+      {1, u" \t\r  x\r", u"", true},
+      {1, u"\r\r", u"&amp;", false},
+      {57, u"x ", nullptr, false},
+      {57, u"", nullptr, false},
+      {1, u"", nullptr, false},
+  };
+  for (const auto& c : shapes) {
+    auto s = HtmlShape(c.Type, {{OfficeArtProp::FillColor, 0x0000FF}});
+    s->Text = c.Text;
+    const Integer len = Integer(s->Text.size());
+    if (c.Bullet) s->AddParagraphRun(1, len, TCSSStyleSet(), c.Bullet, 0);
+    if (c.CharacterRuns) {
+      s->AddCharacterRun(1, 1, nullptr, 0, -1);
+      s->AddCharacterRun(2, len, nullptr, 0, -1);
+    }
+    THtmlNode html;
+    html.Parse(u"<div>" + s->AsHTML(&owner, u"") + u"</div><div>" + s->AsHTML(&owner, u"") + u"</div>");
+    TInnerTextWriter text;
+    for (int i = 0; i < 2; ++i) {
+      text.Open(u"div");
+      s->AsInnerText(&owner, text);
+      text.Close();
+    }
+    EXPECT_EQ(ToUTF8(text.GetText()), ToUTF8(html.GetInnerText())) << ToUTF8(c.Text) << " type " << c.Type;
+  }
 }
 
 // Binary adjusts are coordinates in a 21600-unit square; the presets take shares

@@ -85,6 +85,26 @@ TEST(PPTDocument, DeckTextsTitlesAndPictures) {
   EXPECT_TRUE(doc->GetResource(u"x").empty());
 }
 
+TEST(PPTDocument, TextIsTheInnerTextOfTheHTML) {
+  // The text is gathered from the shapes without writing their HTML: it must be
+  // what the HTML reads as, with titles, bullets, presets, pictures and metafiles.
+  for (const char* name : {"deck.ppt", "deck-incremental.ppt", "pictures.ppt", "shapes.ppt"}) {
+    auto direct = LoadPPT(name), written = LoadPPT(name);
+    const String text = direct->GetText(nullptr);
+    EXPECT_EQ(ToUTF8(text), ToUTF8(written->THtOfficeDocument::GetText(nullptr))) << name;
+    // Text-only documents leave styles out, not text.
+    TPowerPointDocument textOnly;
+    ASSERT_TRUE(textOnly.SupportsTextOnly());
+    textOnly.SetTextOnly(true);
+    textOnly.LoadFromBytes(PPTFixture(name));
+    EXPECT_EQ(ToUTF8(textOnly.GetText(nullptr)), ToUTF8(text)) << name;
+    if (std::string(name).starts_with("deck")) EXPECT_FALSE(Tokens(text).empty()) << name;
+    // Pictures stay on for the HTML afterwards, which is not made without them.
+    EXPECT_TRUE(direct->GetImagesEnabled()) << name;
+    if (std::string(name) == "deck.ppt") EXPECT_EQ(Count(direct->GetHTML(), u"<img"), 2u);
+  }
+}
+
 TEST(PPTDocument, PictureStreamBlips) {
   std::unique_ptr<TStream> file = std::make_unique<TBytesStream>(PPTFixture("pictures.ppt"));
   TCDFContainer cdf(file.get());

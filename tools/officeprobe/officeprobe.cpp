@@ -32,6 +32,7 @@
 #include "sheets/exceldocument.h"
 #include "sheets/excelformats.h"
 #include "sheets/sheets_init.h"
+#include "slides/pptdocument.h"
 #include "slides/slides_init.h"
 #include "sheets/xlsxdocument.h"
 #include "word/word_init.h"
@@ -48,9 +49,19 @@ void PrintText(const String& S) {
 // start-up (the script library) costs more than converting a small document, so
 // it starts with the first chart, and then draws that chart and the rest.
 bool ChartsStarted = false;
+bool BackendsStarted = false;
+
+// The drawing back ends (and with them Cairo) start only for output that draws:
+// plain text of a document without charts needs none of them.
+void StartBackends() {
+  if (BackendsStarted) return;
+  BackendsStarted = true;
+  InitializeBackends();
+}
 
 String RenderFirstChart(const String& ASource) {
   ChartsStarted = true;
+  StartBackends();
   InitializeReportCharts();
   TOOChartRenderer renderer = GetOOChartRenderer();
   return renderer && renderer != RenderFirstChart ? renderer(ASource) : String();
@@ -99,13 +110,12 @@ int main(int argc, char** argv) {
   }
   if (file.empty()) return Usage();
   InitializeCore();
-  InitializeFonts();
   InitializeDocumentReaders();
   InitializeSheetReaders();
   InitializeSlideReaders();
   InitializeWordReaders();
   InitializeDraw();
-  InitializeBackends();
+  if (mode != "text") StartBackends();
   SetOOChartRenderer(RenderFirstChart);
   int rc = 0;
   try {
@@ -115,6 +125,11 @@ int main(int argc, char** argv) {
     if (format.empty() && !ext.empty()) format = ext.substr(1);
     IPtr<IHtDocumentConverter> converter = THtDocumentConverter::GetConverter(format);
     if (!converter) throw Exception(u"no converter for the format \"%s\"", {format});
+    // The font engine's tables (glyph names, encodings, scripts) serve readers of
+    // font programs and drawing; the binary presentation reader's text reads none.
+    if (mode != "text" || runs > 0 ||
+        !converter->GetDocumentClass()->InheritsFrom(&TPowerPointDocument::ClassInfo()))
+      InitializeFonts();
     auto make = [&] {
       TObject* o = converter->GetDocumentClass()->CreateObject();
       if (!o->Is<THtOfficeDocument>()) {
@@ -160,7 +175,7 @@ int main(int argc, char** argv) {
   }
   if (ChartsStarted) FinalizeReportCharts();
   if (GetOOChartRenderer() == RenderFirstChart) SetOOChartRenderer(nullptr);
-  FinalizeBackends();
+  if (BackendsStarted) FinalizeBackends();
   FinalizeDraw();
   FinalizeWordReaders();
   FinalizeSlideReaders();
