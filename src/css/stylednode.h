@@ -122,6 +122,9 @@ class TStyledHTMLNode : public THtmlNode {
   bool StaleReported = false;
   Integer StartPage = 0;
   TElementFlags Flags;
+  // The pseudo-elements (::before, ::after ...) the sheets give the element; here,
+  // where it fills the flags' word.
+  TCSSPseudo FPseudoElements;
   const TClassesArray& ClassHashes() const;
   // The containing element for sizes and positions; the root is its own.
   TStyledHTMLNode* Container = nullptr;

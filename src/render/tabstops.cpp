@@ -112,7 +112,7 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   const bool overRight = Mode != wmSidewaysLR;
   const auto across = [&](const THtLineBlock* B) {
     const TLineInfo& l = FLines[size_t(std::clamp<Integer>(B->Line, 0, Integer(lines) - 1))];
-    const Single top = overRight ? 2 * l.Y + l.Height - B->Top - B->LogicalHeight : B->Top;
+    const Single top = overRight ? 2 * l.Y + l.Height - B->Top - B->LogicalHeight() : B->Top;
     return rl ? top + extent - 2 * l.Y - l.Height : top;
   };
   // The lines' length is the owner's height, their stack its width.

@@ -53,6 +53,8 @@ class TTextElement : public TElement {
  public:
   THtRunRecords FRuns;
   THtFont* Font = nullptr;  // the document's font collection owns it
+  // The height and ascent of every line block of the text (set as they are made).
+  Single BlockHeight = 0, BlockAscent = 0;
 
  private:
   // Texts that look alike share one: a big page holds few distinct ones among

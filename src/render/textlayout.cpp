@@ -220,8 +220,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  Single height, ascent;
-  FontLineMetrics(Font, GetStyle(), true, height, ascent);
+  FontLineMetrics(Font, GetStyle(), true, BlockHeight, BlockAscent);
   Integer used = 0;
   THtLineBlock* b = nullptr;
   // A block per run at most (until lines split some): the list is sized once,
@@ -236,8 +235,6 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     b->LogicalWidth = r->LogicalWidth;
     b->Start = r->Start;
     b->Bidi = r->Bidi();
-    b->LogicalHeight = height;
-    b->Ascent = ascent;
     b->VAlign = va;
     b->Line = 0;
     b->Left = b->Top = 0;
@@ -351,8 +348,6 @@ static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Si
   nb->Count = LB->Count - N;
   nb->LogicalWidth = std::max<Single>(0, LB->LogicalWidth - FirstWidth);
   nb->Flags = LB->Flags;
-  nb->LogicalHeight = LB->LogicalHeight;
-  nb->Ascent = LB->Ascent;
   nb->VAlign = LB->VAlign;
   nb->Bidi = LB->Bidi;
   LB->Count = N;

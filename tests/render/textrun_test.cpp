@@ -211,7 +211,7 @@ TEST_F(TextRunPixels, GlyphsStandOnTheBaselineOfTheirBlock) {
     ASSERT_NE(t, nullptr);
     const THtLineBlock* block = t->LineBlocks().GetBlock(0);
     TElement* p = t->GetParent();
-    const Single baseline = p->GetRealTop() + p->InnerRect().Top + block->Top + block->Ascent;
+    const Single baseline = p->GetRealTop() + p->InnerRect().Top + block->Top + block->Ascent();
     Integer last = -1;
     for (Integer y = 0; y < 60; ++y)
       for (Integer x = 0; x < 120; ++x)
