@@ -13,6 +13,7 @@
 #include "css/background.h"
 #include "css/cssanimation.h"
 #include "css/cssrules.h"
+#include "rtl/interned.h"
 
 class TStyledHTMLNode;
 class TCSSWeightList;
@@ -50,7 +51,7 @@ class THeldDeclarations {
 
  private:
   static const TList& None();
-  std::shared_ptr<const TList> FList;  // nil when empty
+  TSharedConst<TList> FList;  // nil when empty
 };
 
 struct TCSSColumnRule {

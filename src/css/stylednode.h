@@ -9,6 +9,7 @@
 
 #include "core/htmlnode.h"
 #include "css/cssenums.h"
+#include "rtl/interned.h"
 #include "rtl/rare.h"
 
 class TBaseElementStyle;
@@ -346,7 +347,7 @@ class TStyledHTMLNode : public THtmlNode {
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
   // One shared list per distinct class list: a page repeats a few of them.
-  std::shared_ptr<const TClassesArray> FClassHashes;
+  TSharedConst<TClassesArray> FClassHashes;
   std::unique_ptr<TNodeBox> FBox;
 
  private:

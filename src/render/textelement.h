@@ -59,7 +59,7 @@ class TTextElement : public TElement {
  private:
   // Texts that look alike share one: a big page holds few distinct ones among
   // hundreds of thousands of texts. Never changed in place.
-  std::shared_ptr<const THtTextStyle> FTextStyle;
+  TSharedConst<THtTextStyle> FTextStyle;
 
  public:
   // The text style read from the parent's computed style (defaults before the
