@@ -110,6 +110,9 @@ class TTextElement : public TElement {
   void SplitRuns();
   void MeasureRuns();
   void CalcSpaceWidths();
+  // The width of one blank of the text (its font's space with the letter and
+  // word spacing).
+  Single SpaceRunWidth() const;
   void AddRunsToFlow(TFlow* Flow);
   // Width of ALength characters of s from the 1-based AFirstChar (-1: to the end).
   Single TextWidth(const String& s, Integer AFirstChar, Integer ALength);
