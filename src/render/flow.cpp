@@ -206,7 +206,7 @@ void TFlow::Reset() {
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FirstBlock = LastBlock = nullptr;
-  if (FTabStopTable) FTabStopTable->Of = nullptr;
+  ForgetTabStops();
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;

@@ -293,7 +293,6 @@ class TFlow : public TObject {
     String LastKeyword;
     bool AnyDecimal = false;
   };
-  std::unique_ptr<TTabStopTable> FTabStopTable;
   // AddBlock's last word-break answer and the style it was read from (Reset clears).
   const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
   bool FBreakAnywhere = false;
@@ -322,10 +321,25 @@ class TFlow : public TObject {
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
   Single PaintX = 0, PaintY = 0;
-  // Where each block can paint, for culling large flows (render/paintcull.cpp).
-  std::shared_ptr<TFlowPaintIndex> PaintIndex;
-  // What each block can be hit at, for the hover walk (render/hitcull.cpp).
-  std::shared_ptr<TFlowHitIndex> HitIndex;
+  // What few flows hold, in a block made by the first write (a page has tens of
+  // thousands of flows): the decoded tab stops, and for large flows where each
+  // block can paint (render/paintcull.cpp) and be hit (render/hitcull.cpp).
+  struct TRare {
+    std::unique_ptr<TTabStopTable> TabStops;
+    std::shared_ptr<TFlowPaintIndex> PaintIndex;
+    std::shared_ptr<TFlowHitIndex> HitIndex;
+  };
+  std::unique_ptr<TRare> FRare;
+  TRare& Rare() {
+    if (!FRare) FRare = std::make_unique<TRare>();
+    return *FRare;
+  }
+  TFlowPaintIndex* PaintIndex() const { return FRare ? FRare->PaintIndex.get() : nullptr; }
+  TFlowHitIndex* HitIndex() const { return FRare ? FRare->HitIndex.get() : nullptr; }
+  // Drops the decoded tab stops' owner, so that the next tab decodes afresh.
+  void ForgetTabStops() {
+    if (FRare && FRare->TabStops) FRare->TabStops->Of = nullptr;
+  }
 
   Integer LineCount() const { return Integer(FLines.size()); }
   // Raises "flow line index out of range" for a bad index.

@@ -614,7 +614,7 @@ bool TFlow::CalcLines() {
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
   FTabStops = nullptr;
-  if (FTabStopTable) FTabStopTable->Of = nullptr;
+  ForgetTabStops();
   FDecimalTab = false;
   FLinesOpen = true;
   const bool tabs = HasTabStops();

@@ -32,8 +32,9 @@ Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   bool found = false;
   String keyword;
   if (FTabStops) {
-    if (!FTabStopTable) FTabStopTable = std::make_unique<TTabStopTable>();
-    TTabStopTable& t = *FTabStopTable;
+    std::unique_ptr<TTabStopTable>& table = Rare().TabStops;
+    if (!table) table = std::make_unique<TTabStopTable>();
+    TTabStopTable& t = *table;
     if (t.Of != FTabStops) {
       t.List.clear();
       t.LastKeyword.clear();
