@@ -102,7 +102,7 @@ void BM_GplScreenCairo(benchmark::State& state) {
     for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
       THtLineBlock* b = t->LineBlocks().GetBlock(i);
       if (b->Flags.Contains(trfSpace) || b->Count <= 0 || oy + b->Top > kBenchViewH) continue;
-      words.push_back({ox + b->Left, oy + b->Top + b->Ascent,
+      words.push_back({ox + b->Left, oy + b->Top + b->Ascent(),
                        ToUTF8(t->Text().substr(size_t(b->Start - 1), size_t(b->Count)))});
     }
   }

@@ -1,29 +1,73 @@
 // Interned<T, Hash>(Value): the one shared, never-changed object of the calling
 // thread equal to Value. For values that millions of objects hold and few
-// differ (a page's text styles, its styles' lists of declarations). Objects are
-// held weakly: one goes with its last holder, and the entries of gone ones are
-// swept whenever the table has doubled since the last sweep, so a stream of
-// passing values (animated colours) does not pile up.
+// differ (a page's text styles, its styles' lists of declarations, its nodes'
+// class lists). A holder keeps one word (TSharedConst); the count sits in the
+// object's own block. The table holds each object too: one held by the table
+// alone goes whenever the table has doubled since the last sweep, so a stream
+// of passing values (animated colours) does not pile up.
 #pragma once
 
 #include <algorithm>
-#include <memory>
+#include <atomic>
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
 
+// A counted pointer to a value that never changes, one word wide (a shared
+// pointer takes two, and the nodes of a big page hold hundreds of thousands).
+// Copies may go to and be dropped on any thread.
+template <class T>
+class TSharedConst {
+ public:
+  TSharedConst() noexcept = default;
+  TSharedConst(const TSharedConst& Other) noexcept : FBlock(Other.FBlock) {
+    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TSharedConst(TSharedConst&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
+  TSharedConst& operator=(TSharedConst Other) noexcept {
+    std::swap(FBlock, Other.FBlock);
+    return *this;
+  }
+  ~TSharedConst() { Release(FBlock); }
+
+  static TSharedConst Make(const T& Value) {
+    TSharedConst r;
+    r.FBlock = new TBlock{{1}, Value};
+    return r;
+  }
+  void reset() noexcept { Release(std::exchange(FBlock, nullptr)); }
+  const T* get() const noexcept { return FBlock ? &FBlock->Value : nullptr; }
+  const T& operator*() const noexcept { return FBlock->Value; }
+  const T* operator->() const noexcept { return &FBlock->Value; }
+  explicit operator bool() const noexcept { return FBlock != nullptr; }
+  // No other holder: a thread that holds the only copy may drop it safely.
+  bool Unique() const noexcept { return FBlock && FBlock->Refs.load(std::memory_order_acquire) == 1; }
+
+ private:
+  struct TBlock {
+    std::atomic<size_t> Refs;
+    const T Value;
+  };
+  static void Release(TBlock* B) noexcept {
+    if (B && B->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete B;
+  }
+  TBlock* FBlock = nullptr;
+};
+
 template <class T, class Hash>
-std::shared_ptr<const T> Interned(const T& Value) {
+TSharedConst<T> Interned(const T& Value) {
   struct TTable {
-    std::unordered_map<T, std::weak_ptr<const T>, Hash> Items;
+    std::unordered_map<T, TSharedConst<T>, Hash> Items;
     size_t SweepAt = 64;
   };
   thread_local TTable table;
-  std::weak_ptr<const T>& known = table.Items[Value];
-  if (std::shared_ptr<const T> s = known.lock()) return s;
-  auto s = std::make_shared<const T>(Value);
-  known = s;
+  TSharedConst<T>& known = table.Items[Value];
+  if (!known) known = TSharedConst<T>::Make(Value);
+  TSharedConst<T> s = known;  // held here, so the sweep keeps it
   if (table.Items.size() >= table.SweepAt) {
-    std::erase_if(table.Items, [](const auto& E) { return E.second.expired(); });
+    // Held by the table alone: no copy elsewhere can come back to it but
+    // through this thread's table.
+    std::erase_if(table.Items, [](const auto& E) { return E.second.Unique(); });
     table.SweepAt = std::max<size_t>(64, table.Items.size() * 2);
   }
   return s;

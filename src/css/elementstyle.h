@@ -13,6 +13,7 @@
 #include "css/background.h"
 #include "css/cssanimation.h"
 #include "css/cssrules.h"
+#include "rtl/interned.h"
 
 class TStyledHTMLNode;
 class TCSSWeightList;
@@ -27,6 +28,45 @@ struct TCSSPropValueRec {
   Single Raw = 0;  // a length's own number before conversion
   TCSSPropRec* PropRec = nullptr;
   Single DataAsFloat() const { return std::bit_cast<Single>(Data); }
+};
+
+// The declarations a style had when a restyle began, kept only during the
+// restyle: one word in a style between restyles (a page holds a hundred thousand
+// styles), and clearing gives the room back.
+class TLastProps {
+ public:
+  using TList = std::vector<TCSSPropValueRec>;
+  TLastProps() = default;
+  TLastProps(const TLastProps& Other) : FList(Other.FList ? std::make_unique<TList>(*Other.FList) : nullptr) {}
+  TLastProps& operator=(const TLastProps& Other) {
+    if (this != &Other) FList = Other.FList ? std::make_unique<TList>(*Other.FList) : nullptr;
+    return *this;
+  }
+  operator const TList&() const { return FList ? *FList : None(); }
+  bool empty() const { return !FList || FList->empty(); }
+  size_t size() const { return FList ? FList->size() : 0; }
+  size_t capacity() const { return FList ? FList->capacity() : 0; }
+  TList::const_iterator begin() const { return static_cast<const TList&>(*this).begin(); }
+  TList::const_iterator end() const { return static_cast<const TList&>(*this).end(); }
+  TList::iterator begin() { return FList ? FList->begin() : TList::iterator(); }
+  TList::iterator end() { return FList ? FList->end() : TList::iterator(); }
+  TCSSPropValueRec& operator[](size_t Index) { return (*FList)[Index]; }
+  const TCSSPropValueRec& operator[](size_t Index) const { return (*FList)[Index]; }
+  void assign(size_t Count, const TCSSPropValueRec& Value) { Own().assign(Count, Value); }
+  void push_back(const TCSSPropValueRec& Value) { Own().push_back(Value); }
+  void pop_back() { FList->pop_back(); }
+  void clear() { FList.reset(); }
+
+ private:
+  static const TList& None() {
+    static const TList none;
+    return none;
+  }
+  TList& Own() {
+    if (!FList) FList = std::make_unique<TList>();
+    return *FList;
+  }
+  std::unique_ptr<TList> FList;
 };
 
 // The held declarations of a style, highest precedence first. Elements that
@@ -50,7 +90,7 @@ class THeldDeclarations {
 
  private:
   static const TList& None();
-  std::shared_ptr<const TList> FList;  // nil when empty
+  TSharedConst<TList> FList;  // nil when empty
 };
 
 struct TCSSColumnRule {
@@ -288,7 +328,7 @@ class TBaseElementStyle : public TObject {
 
   // Style changes (css/stylechanges.cpp). FLastProps holds the declarations as
   // they were when the restyle began; empty between restyles.
-  std::vector<TCSSPropValueRec> FLastProps;
+  TLastProps FLastProps;
   void SaveLastProps();
   // Overwrites the remembered value of a property (a float for lengths and
   // numbers, else an integer), so that a transition starts from it.

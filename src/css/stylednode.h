@@ -9,6 +9,7 @@
 
 #include "core/htmlnode.h"
 #include "css/cssenums.h"
+#include "rtl/interned.h"
 #include "rtl/rare.h"
 
 class TBaseElementStyle;
@@ -122,6 +123,9 @@ class TStyledHTMLNode : public THtmlNode {
   bool StaleReported = false;
   Integer StartPage = 0;
   TElementFlags Flags;
+  // The pseudo-elements (::before, ::after ...) the sheets give the element; here,
+  // where it fills the flags' word.
+  TCSSPseudo FPseudoElements;
   const TClassesArray& ClassHashes() const;
   // The containing element for sizes and positions; the root is its own.
   TStyledHTMLNode* Container = nullptr;
@@ -343,7 +347,7 @@ class TStyledHTMLNode : public THtmlNode {
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
   // One shared list per distinct class list: a page repeats a few of them.
-  std::shared_ptr<const TClassesArray> FClassHashes;
+  TSharedConst<TClassesArray> FClassHashes;
   std::unique_ptr<TNodeBox> FBox;
 
  private:

@@ -82,7 +82,7 @@ void* THtTextRun::operator new(size_t Size) { return PoolAllocate(Size); }
 
 void THtTextRun::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
-static_assert(sizeof(THtRunRecord) == 16 && trfTab < 24, "a run record's flags fit beside its bidi class");
+static_assert(sizeof(THtRunRecord) == 16 && trfSpaceAfter < 24, "a run record's flags fit beside its bidi class");
 
 void THtRunRecords::Resize(Integer N) {
   static_assert(sizeof(TBlock) % alignof(THtRunRecord) == 0 && alignof(TBlock) >= alignof(THtRunRecord));

@@ -15,7 +15,9 @@
 enum THtTextRunFlag : uint8_t {
   trfSpace, trfBlank, trfRTL, trfBreakBefore, trfBreakAfter, trfLineBreak, trfProhibitRightBreak,
   trfProhibitLeftBreak, trfHidden, trfProcessed, trfBlock, trfOutofFlow, trfInlineStart, trfInlineEnd,
-  trfCollapsible, trfText, trfSpellIncorrect, trfHyphen, trfTab
+  trfCollapsible, trfText, trfSpellIncorrect, trfHyphen, trfTab,
+  // A text's run record only: one blank follows the run (no record of its own).
+  trfSpaceAfter
 };
 using THtTextRunFlags = TSet<THtTextRunFlag, 32>;
 

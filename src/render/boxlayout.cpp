@@ -81,8 +81,8 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   b->Count = 0;
   b->Line = 0;
   b->LogicalWidth = 0;
-  b->LogicalHeight = 0;
-  b->Ascent = 0;
+  b->SetLogicalHeight(0);
+  b->SetAscent(0);
   b->VAlign = s->VerticalAlign();
   // An atomic inline box is a break opportunity on both sides, unless its
   // container keeps its line whole.
@@ -138,7 +138,8 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     b->E = this;
     b->Flags = {};
     b->Start = b->Count = b->Line = 0;
-    b->LogicalHeight = b->Ascent = 0;
+    b->SetLogicalHeight(0);
+    b->SetAscent(0);
   }
   const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
   const Single l = BoxFinite(Box().MarginLeft + Box().BorderLeft + PaddingLeft());
@@ -157,14 +158,14 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
       Single h, a;
       FontLineMetrics(font, nullptr, true, h, a);
       WritableBox().InnerHeight = h;
-      start->LogicalHeight = BoxFinite(h + Box().BorderTop + Box().BorderBottom);
+      start->SetLogicalHeight(BoxFinite(h + Box().BorderTop + Box().BorderBottom));
       TElementStyle* s = GetStyle();
       const bool fixed = s && (Box().SizeFlags & sfHeightFixed) && Declared(s, cspHeight, s->Height());
-      start->Ascent = fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop);
+      start->SetAscent(fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop));
     }
   }
-  end->LogicalHeight = start->LogicalHeight;
-  end->Ascent = start->Ascent;
+  end->SetLogicalHeight(start->LogicalHeight());
+  end->SetAscent(start->Ascent());
   end->Flags.Include(trfInlineEnd);
   end->LogicalWidth = rtl ? l : r;
   AFlow->AddBlock(start);

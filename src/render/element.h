@@ -137,7 +137,6 @@ class TElement : public TStyledHTMLNode {
  public:
 
   // ---- Fields of the element core (in the designed order) -----------------------
-  TCSSPseudo FPseudoElements;
   THtDocument* Document = nullptr;
   std::unique_ptr<TFlow> SelfFlow;
 

@@ -88,8 +88,8 @@ void WrapTextItem(TFlexItem& It, Single Limit) {
       ln.Width += pending + w;
       pending = 0;
       content = true;
-      ln.Ascent = std::max(ln.Ascent, Bounded(b->Ascent));
-      ln.Descent = std::max(ln.Descent, Bounded(b->LogicalHeight - b->Ascent));
+      ln.Ascent = std::max(ln.Ascent, Bounded(b->Ascent()));
+      ln.Descent = std::max(ln.Descent, Bounded(b->LogicalHeight() - b->Ascent()));
       b->LogicalWidth = w;
     }
     ln.To = b;
@@ -157,7 +157,7 @@ void PlaceTextItem(TFlexItem& It, bool Vertical, Integer Line) {
     for (;; b = b->NextBlock) {
       b->Line = Line;
       b->Left = pen;
-      b->Top = top + l.Ascent - b->Ascent;
+      b->Top = top + l.Ascent - b->Ascent();
       pen += std::max<Single>(0, b->LogicalWidth);
       if (b == l.To) break;
     }
@@ -573,16 +573,16 @@ bool TFlow::CalcFlexLines() {
     b->Left = e->Box().OuterRect.Left;
     b->Top = e->Box().OuterRect.Top;
     b->LogicalWidth = Bounded(e->CalcWidth());
-    b->LogicalHeight = Bounded(e->CalcHeight());
+    b->SetLogicalHeight(Bounded(e->CalcHeight()));
     e->UpdatePosition(this);
-    UpdateContentRect({b->Left, b->Top, b->Left + b->LogicalWidth, b->Top + b->LogicalHeight});
+    UpdateContentRect({b->Left, b->Top, b->Left + b->LogicalWidth, b->Top + b->LogicalHeight()});
   }
 
   if (ContentRect.Left > ContentRect.Right) ContentRect = {};
   if (vertical) {
     // The columns' ends (the relative offsets left out).
     Single bottom = Single(StartY);
-    for (TFlexItem& it : all) bottom = std::max(bottom, it.E ? it.B->Top + it.B->LogicalHeight : it.P + it.Size);
+    for (TFlexItem& it : all) bottom = std::max(bottom, it.E ? it.B->Top + it.B->LogicalHeight() : it.P + it.Size);
     FContentHeight = bottom;
     ContentWidth = Integer(std::lround(std::max(owner->Box().InnerWidth, FCurrentY)));
   } else {

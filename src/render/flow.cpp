@@ -25,8 +25,26 @@ bool THtLineBlock::Upward() const {
 }
 
 TRectF THtLineBlock::R() const {
-  if (Vertical()) return {Top, Left, Top + LogicalHeight, Left + LogicalWidth};
-  return {Left, Top, Left + LogicalWidth, Top + LogicalHeight};
+  const Single h = LogicalHeight();
+  if (Vertical()) return {Top, Left, Top + h, Left + LogicalWidth};
+  return {Left, Top, Left + LogicalWidth, Top + h};
+}
+
+Single TextLogicalHeight(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockHeight; }
+Single TextAscent(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockAscent; }
+
+void THtLineBlock::SetLogicalHeight(Single Value) {
+  if (FOwnMetrics)
+    static_cast<THtBoxLineBlock*>(this)->FLogicalHeight = Value;
+  else
+    static_cast<TTextElement*>(E)->BlockHeight = Value;
+}
+
+void THtLineBlock::SetAscent(Single Value) {
+  if (FOwnMetrics)
+    static_cast<THtBoxLineBlock*>(this)->FAscent = Value;
+  else
+    static_cast<TTextElement*>(E)->BlockAscent = Value;
 }
 
 TWhiteSpace THtLineBlock::WhiteSpace() const {
@@ -63,9 +81,19 @@ void THtLineBlock::UpdateFlags() {
 }
 
 void* THtLineBlock::operator new(size_t Size) { return PoolAllocate(Size); }
-void THtLineBlock::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
-static_assert(sizeof(THtLineBlock) == 64, "a line block keeps to 64 bytes");
+void THtLineBlock::operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept {
+  if (P->FOwnMetrics) {
+    static_cast<THtBoxLineBlock*>(P)->~THtBoxLineBlock();
+    PoolFree(P, sizeof(THtBoxLineBlock));
+  } else {
+    P->~THtLineBlock();
+    PoolFree(P, sizeof(THtLineBlock));
+  }
+}
+
+static_assert(sizeof(THtLineBlock) == 56 && sizeof(THtBoxLineBlock) == 64,
+              "a text's line block keeps to 56 bytes, another's to 64");
 
 void THtLineBlocks::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < Count() || NewCapacity > (1 << 28))
@@ -108,7 +136,7 @@ void THtLineBlocks::Append(THtLineBlock* Block) {
 }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
-  auto* b = new THtLineBlock;
+  THtLineBlock* b = AElement && AElement->IsText() ? new THtLineBlock : new THtBoxLineBlock;
   b->E = AElement;
   Append(b);
   b->UpdateFlags();
@@ -178,7 +206,7 @@ void TFlow::Reset() {
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FirstBlock = LastBlock = nullptr;
-  if (FTabStopTable) FTabStopTable->Of = nullptr;
+  ForgetTabStops();
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;

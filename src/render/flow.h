@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/lists.h"
@@ -20,6 +21,10 @@ struct TFlowPaintIndex;
 struct TFlowHitIndex;
 
 class THtDocument;
+
+// The height and ascent a text gives all its blocks (render/flow.cpp).
+Single TextLogicalHeight(const THtLineBlock* B);
+Single TextAscent(const THtLineBlock* B);
 
 // Drops the paint culling indexes (render/paintcull.cpp) of E's document, of
 // every document when E has none: called on any layout, chain edit or restyle
@@ -54,21 +59,33 @@ class TPaintReachGuard {
 
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.
-// A page holds a million of them: no virtual table (64 bytes a block), from the
-// object pools.
+// A page holds a million of them: no virtual table, from the object pools. A
+// text's blocks (56 bytes) share its one height and ascent; the blocks of other
+// owners (THtBoxLineBlock, 64 bytes) keep their own.
 class THtLineBlock : public THtRunFields {
  public:
   static void* operator new(size_t Size);
-  static void operator delete(void* P, size_t Size) noexcept;
+  // Frees a box block with its own size.
+  static void operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept;
 
   // First: it fills the run fields' last word.
   TVAlign VAlign = vaBaseLine;
+
+ protected:
+  bool FOwnMetrics = false;  // a THtBoxLineBlock
+
+ public:
   THtLineBlock* NextBlock = nullptr;      // flow order, not owned
   THtLineBlock* PreviousBlock = nullptr;  // not owned
   TElement* E = nullptr;                  // the owner
   Single Left = 0, Top = 0;               // physical, from the flow's content origin
-  Single LogicalHeight = 0;
-  Single Ascent = 0;
+
+  // The block's height along the line's cross axis and its baseline from its top.
+  // Setting them on a text's block sets them for all of the text's blocks.
+  Single LogicalHeight() const;
+  Single Ascent() const;
+  void SetLogicalHeight(Single Value);
+  void SetAscent(Single Value);
 
   bool Vertical() const;
   // Read bottom to top: a turned block of a sideways-lr flow.
@@ -76,8 +93,8 @@ class THtLineBlock : public THtRunFields {
   // Physical position and size (the logical axes turn in vertical writing).
   Single X() const { return Vertical() ? Top : Left; }
   Single Y() const { return Vertical() ? Left : Top; }
-  Single XSize() const { return Vertical() ? LogicalHeight : LogicalWidth; }
-  Single YSize() const { return Vertical() ? LogicalWidth : LogicalHeight; }
+  Single XSize() const { return Vertical() ? LogicalHeight() : LogicalWidth; }
+  Single YSize() const { return Vertical() ? LogicalWidth : LogicalHeight(); }
   // The rectangle in the container's coordinates.
   TRectF R() const;
   // The white-space rule that applies to the block.
@@ -140,6 +157,24 @@ class THtLineBlock : public THtRunFields {
   bool SameBlock(const THtLineBlock* B) const;
   bool SameLine(const THtLineBlock* B) const;
 };
+
+// The block of an owner other than a text: its height and ascent its own.
+class THtBoxLineBlock : public THtLineBlock {
+ public:
+  THtBoxLineBlock() { FOwnMetrics = true; }
+
+ private:
+  friend class THtLineBlock;
+  Single FLogicalHeight = 0;
+  Single FAscent = 0;
+};
+
+inline Single THtLineBlock::LogicalHeight() const {
+  return FOwnMetrics ? static_cast<const THtBoxLineBlock*>(this)->FLogicalHeight : TextLogicalHeight(this);
+}
+inline Single THtLineBlock::Ascent() const {
+  return FOwnMetrics ? static_cast<const THtBoxLineBlock*>(this)->FAscent : TextAscent(this);
+}
 
 // A word that may span several blocks: StartBlock to EndBlock along NextBlock.
 struct THtWord {
@@ -258,7 +293,6 @@ class TFlow : public TObject {
     String LastKeyword;
     bool AnyDecimal = false;
   };
-  std::unique_ptr<TTabStopTable> FTabStopTable;
   // AddBlock's last word-break answer and the style it was read from (Reset clears).
   const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
   bool FBreakAnywhere = false;
@@ -287,10 +321,25 @@ class TFlow : public TObject {
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
   Single PaintX = 0, PaintY = 0;
-  // Where each block can paint, for culling large flows (render/paintcull.cpp).
-  std::shared_ptr<TFlowPaintIndex> PaintIndex;
-  // What each block can be hit at, for the hover walk (render/hitcull.cpp).
-  std::shared_ptr<TFlowHitIndex> HitIndex;
+  // What few flows hold, in a block made by the first write (a page has tens of
+  // thousands of flows): the decoded tab stops, and for large flows where each
+  // block can paint (render/paintcull.cpp) and be hit (render/hitcull.cpp).
+  struct TRare {
+    std::unique_ptr<TTabStopTable> TabStops;
+    std::shared_ptr<TFlowPaintIndex> PaintIndex;
+    std::shared_ptr<TFlowHitIndex> HitIndex;
+  };
+  std::unique_ptr<TRare> FRare;
+  TRare& Rare() {
+    if (!FRare) FRare = std::make_unique<TRare>();
+    return *FRare;
+  }
+  TFlowPaintIndex* PaintIndex() const { return FRare ? FRare->PaintIndex.get() : nullptr; }
+  TFlowHitIndex* HitIndex() const { return FRare ? FRare->HitIndex.get() : nullptr; }
+  // Drops the decoded tab stops' owner, so that the next tab decodes afresh.
+  void ForgetTabStops() {
+    if (FRare && FRare->TabStops) FRare->TabStops->Of = nullptr;
+  }
 
   Integer LineCount() const { return Integer(FLines.size()); }
   // Raises "flow line index out of range" for a bad index.

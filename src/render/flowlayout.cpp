@@ -359,7 +359,7 @@ Single BoxBaseline(TElement* E, Integer Depth = 0) {
   if ((s->fDisplay == dsFlex || s->fDisplay == dsInlineFlex) && f->LineCount() > 0) {
     const THtLineBlock* b = f->FLines[0].FirstBox;
     if (!b || !b->E) return -1;
-    if (b->E->IsText()) return E->TopDelta() + b->Top + b->Ascent;
+    if (b->E->IsText()) return E->TopDelta() + b->Top + b->Ascent();
     const Single cb = BoxBaseline(b->E, Depth + 1);
     return cb >= 0 ? E->TopDelta() + b->E->Box().OuterRect.Top + cb : -1;
   }
@@ -396,7 +396,7 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
     const TWhiteSpace ws = B->WhiteSpace();
     if (!(text && B->Flags.Contains(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))) return false;
   }
-  const Single h = Finite(B->LogicalHeight), a = Finite(B->Ascent), d = h - a;
+  const Single h = Finite(B->LogicalHeight()), a = Finite(B->Ascent()), d = h - a;
   const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
   const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
   // The ascent and descent of the font of a box's element (text-top and text-bottom).
@@ -614,7 +614,7 @@ bool TFlow::CalcLines() {
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
   FTabStops = nullptr;
-  if (FTabStopTable) FTabStopTable->Of = nullptr;
+  ForgetTabStops();
   FDecimalTab = false;
   FLinesOpen = true;
   const bool tabs = HasTabStops();
@@ -840,24 +840,24 @@ bool TFlow::CalcLines() {
         breakBlock = prev;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
-          const Single builtH = b->LogicalHeight, builtA = b->Ascent;
+          const Single builtH = b->LogicalHeight(), builtA = b->Ascent();
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
           if (LayoutAtomic(e, inner)) result = true;
           b->Flags.Include(trfProcessed);
           // Turned lines take an atomic box's physical width across them.
-          b->LogicalHeight = vertical ? BoxWidth(e) : BoxHeight(e);
+          b->SetLogicalHeight(vertical ? BoxWidth(e) : BoxHeight(e));
           if (vertical) {
-            b->Ascent = TurnedBoxAscent(owner, e, b->LogicalHeight);
+            b->SetAscent(TurnedBoxAscent(owner, e, b->LogicalHeight()));
           } else if (e->IsReplacedElement()) {
             // A replaced box stands on its bottom margin edge, unless box building
             // gave it a baseline of its own (a text field's); that one is kept
             // through later passes, told apart from an edge set here before.
             const bool own = builtA > 0 && builtA != builtH;
-            b->Ascent = own ? builtA : b->LogicalHeight;
+            b->SetAscent(own ? builtA : b->LogicalHeight());
           } else {
             // Sits on the baseline of its last line, or with its bottom margin edge.
             const Single bl = BoxBaseline(e);
-            b->Ascent = bl >= 0 ? bl : b->LogicalHeight;
+            b->SetAscent(bl >= 0 ? bl : b->LogicalHeight());
           }
         }
         b->LogicalWidth = vertical ? BoxHeight(e) : BoxWidth(e);
@@ -1265,7 +1265,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
     B->Left = 0;
     B->Top = top;
     B->LogicalWidth = along;
-    B->LogicalHeight = across;
+    B->SetLogicalHeight(across);
     B->Line = Line;
     e->UpdatePosition(this);
     line.Width = CeilPx(along);
@@ -1388,7 +1388,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   line.Height = BoxHeight(e);
   e->UpdatePosition(this);
   B->LogicalWidth = w;
-  B->LogicalHeight = line.Height;
+  B->SetLogicalHeight(line.Height);
   B->Line = Line;
   line.Width = CeilPx(w);
   ContentWidth = std::max(ContentWidth, CeilPx(left + w + ro));
@@ -1454,8 +1454,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
         exactA = std::max(exactA, a);
         exactD = std::max(exactD, h - a);
       } else {  // an atomic box on the baseline
-        exactA = std::max(exactA, Finite(b->Ascent));
-        exactD = std::max(exactD, Finite(b->LogicalHeight - b->Ascent));
+        exactA = std::max(exactA, Finite(b->Ascent()));
+        exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
       }
     }
     if (b == Last || !b->NextBlock) break;
@@ -1543,7 +1543,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   Single x = v;
   const auto place = [&](THtLineBlock* b) {
     b->Left = x;
-    const Single h = b->LogicalHeight, a = b->Ascent;
+    const Single h = b->LogicalHeight(), a = b->Ascent();
     Single y;
     switch (b->VAlign) {
       case vaTop:
@@ -1578,7 +1578,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     TElement* e = b->E;
     if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
     if (b->LogicalWidth > 0 || (e && !e->IsText()))
-      UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight});
+      UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight()});
   };
   if (!bidi) {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
@@ -1671,7 +1671,7 @@ void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, b
       if (e && e != lastRead && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !Edge(b)) {
         lastRead = e;
         if (!e->IsText() && Atomic(e)) {
-          lh = std::max(lh, b->LogicalHeight);
+          lh = std::max(lh, b->LogicalHeight());
         } else if (e->IsText()) {
           TElementStyle* s = e->GetStyle();
           lh = std::max(lh, s ? GivenLineHeight(s, Finite(s->IntFontSize * s->Zoom)) : 0);

@@ -268,8 +268,8 @@ TRectF TElement::Rects(Integer Line) {
     const TLineInfo& ls = f->FLines[size_t(s)];
     const TLineInfo& ll = f->FLines[size_t(l)];
     r.Left = Single(ll.LeftOffset);
-    r.Top = ll.Y + ll.Ascent - (ls.Y + std::max(ls.Ascent, first->Ascent) - first->Top);
-    r.Bottom = r.Top + first->LogicalHeight;  // the border height, as on the first line
+    r.Top = ll.Y + ll.Ascent - (ls.Y + std::max(ls.Ascent, first->Ascent()) - first->Top);
+    r.Bottom = r.Top + first->LogicalHeight();  // the border height, as on the first line
   }
   // The horizontal extent: the element's blocks on the line, out-of-flow ones aside.
   THtLineBlock* last = LineBlocks().GetBlock(LineBlocks().Count() - 1);

@@ -146,7 +146,7 @@ uint64_t HitBoundsStamp(const THtDocument* D) {
 }
 
 TFlowHitIndex* CurrentIndex(TFlow* F) {
-  TFlowHitIndex* x = F->HitIndex.get();
+  TFlowHitIndex* x = F->HitIndex();
   const THtDocument* d = DocumentOf(F);
   return x && x->Stamp == PaintBoundsStamp(d) && x->HitStamp == HitBoundsStamp(d) ? x : nullptr;
 }
@@ -162,8 +162,9 @@ TSpan FlowReach(TFlow* F) {
 }
 
 TFlowHitIndex* BuildIndex(TFlow* F) {
-  if (!F->HitIndex) F->HitIndex = std::make_shared<TFlowHitIndex>();
-  TFlowHitIndex& x = *F->HitIndex;
+  std::shared_ptr<TFlowHitIndex>& index = F->Rare().HitIndex;
+  if (!index) index = std::make_shared<TFlowHitIndex>();
+  TFlowHitIndex& x = *index;
   const THtDocument* d = DocumentOf(F);
   const uint64_t paint = PaintBoundsStamp(d), hit = HitBoundsStamp(d);
   // A run of blocks of one element is walked at its last block: the others reach nothing.

@@ -51,7 +51,7 @@ bool TElement::HitTestInlineBox(Single DX, Single DY) {
     if (DY > li.Y + li.Ascent + Box().InnerHeight) continue;
     THtLineBlock* b = i == s ? LineBlocks().GetBlock(0) : li.FirstBox;
     if (!b || b->Line != i || DX < b->Left) continue;
-    TRectF q{b->Left, li.Y + li.Ascent - b->Ascent, b->Left, 0};
+    TRectF q{b->Left, li.Y + li.Ascent - b->Ascent(), b->Left, 0};
     q.Bottom = q.Top + Box().InnerHeight;
     for (THtLineBlock* n = b; n && n->Line == i; n = n->NextBlock) {
       q.Right = std::max(q.Right, n->X() + std::max(0.0f, n->XSize()));

@@ -76,7 +76,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
     if (n->LogicalWidth < 0 || n->Bidi == bdRTL || n->Flags.Contains(trfTab) || n->Flags.Contains(trfLineBreak) ||
         n->Flags.Contains(trfSpellIncorrect) ||
         (e == last->E && n->Start != last->Start + last->Count) ||
-        std::abs(n->Left - (last->Left + last->LogicalWidth)) > 0.01f || n->Top != B->Top || n->Ascent != B->Ascent)
+        std::abs(n->Left - (last->Left + last->LogicalWidth)) > 0.01f || n->Top != B->Top || n->Ascent() != B->Ascent())
       break;
     run.push_back(n);
     last = n;
@@ -88,7 +88,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
     return B;
   }
   String text;
-  THtLineBlock merged;
+  THtBoxLineBlock merged;  // its height and ascent its own, not the owner's
   merged.E = t;
   merged.Start = 1;
   merged.Line = B->Line;
@@ -99,7 +99,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
   merged.VAlign = B->VAlign;
   merged.Left = B->Left;
   merged.Top = B->Top;
-  merged.Ascent = B->Ascent;
+  merged.SetAscent(B->Ascent());
   merged.LogicalWidth = last->Left + last->LogicalWidth - B->Left;
   for (THtLineBlock* b : run) {
     if (InlineEdge(b)) {
@@ -109,7 +109,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
     const String& s = static_cast<TTextElement*>(b->E)->Text();
     const Integer from = std::clamp<Integer>(b->Start - 1, 0, Integer(s.size()));
     text.append(s, size_t(from), size_t(std::clamp<Integer>(b->Count, 0, Integer(s.size()) - from)));
-    merged.LogicalHeight = std::max(merged.LogicalHeight, b->LogicalHeight);
+    merged.SetLogicalHeight(std::max(merged.LogicalHeight(), b->LogicalHeight()));
     b->E->Flags.Include(efDrawn);
   }
   merged.Count = Integer(text.size());

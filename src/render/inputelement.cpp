@@ -414,9 +414,9 @@ void TInputElement::CalcBoxes(TFlow* AFlow) {
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : nullptr;
   if (!b) return;
   if (InputType == itText) {
-    if (THtFont* f = s->GetFont(1.0f)) b->Ascent = InputFinite(f->Ascent + 4 - Box().BorderTop + Box().PaddingTop);
+    if (THtFont* f = s->GetFont(1.0f)) b->SetAscent(InputFinite(f->Ascent + 4 - Box().BorderTop + Box().PaddingTop));
   } else if (InputType == itCheck) {
-    b->Ascent = 0.9f * b->LogicalHeight;
+    b->SetAscent(0.9f * b->LogicalHeight());
   }
 }
 

@@ -48,7 +48,7 @@ void TElement::DrawListMarker(const THtDrawInfo& DI) {
   if (l0) {
     const Single t = std::trunc(std::max(fh, l0->Height) - fh);
     if (first) {
-      m.Top = text->GetSurfaceTop() + first->Top + first->Ascent * 0.7f;
+      m.Top = text->GetSurfaceTop() + first->Top + first->Ascent() * 0.7f;
       h = 0;
     } else {
       h = t + font->Ascent - font->Ascent / 3;

@@ -113,7 +113,7 @@ namespace {
 
 
 TFlowPaintIndex* CurrentPaintIndex(TFlow* F) {
-  TFlowPaintIndex* x = F->PaintIndex.get();
+  TFlowPaintIndex* x = F->PaintIndex();
   return x && x->Stamp == PaintBoundsStamp(DocumentOf(F)) ? x : nullptr;
 }
 
@@ -129,8 +129,9 @@ TSpan FlowSpan(TFlow* F) {
 }
 
 TFlowPaintIndex* BuildPaintIndex(TFlow* F) {
-  if (!F->PaintIndex) F->PaintIndex = std::make_shared<TFlowPaintIndex>();
-  TFlowPaintIndex& x = *F->PaintIndex;
+  std::shared_ptr<TFlowPaintIndex>& index = F->Rare().PaintIndex;
+  if (!index) index = std::make_shared<TFlowPaintIndex>();
+  TFlowPaintIndex& x = *index;
   x.Build(F->FirstBlock, [F](THtLineBlock* B) { return BlockSpan(F, B); });
   // Building may have laid nothing out, but a restyle it caused would show here.
   x.Stamp = PaintBoundsStamp(DocumentOf(F));

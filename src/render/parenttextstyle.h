@@ -30,11 +30,11 @@ struct TParentTextStyle {
   bool Known = false;
   TStyledHTMLNode* Container = nullptr;  // nil: the text node is its own container
   THtTextStyle Text;
-  std::shared_ptr<const THtTextStyle> SharedText;  // Text, as the texts hold it
+  TSharedConst<THtTextStyle> SharedText;  // Text, as the texts hold it
 };
 
 // The one style object of the thread's texts equal to Value.
-std::shared_ptr<const THtTextStyle> SharedTextStyle(const THtTextStyle& Value);
+TSharedConst<THtTextStyle> SharedTextStyle(const THtTextStyle& Value);
 
 // While it lives, text children of Parent that are styled share one
 // TParentTextStyle; the one of the enclosing element's children comes back

@@ -32,8 +32,9 @@ Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   bool found = false;
   String keyword;
   if (FTabStops) {
-    if (!FTabStopTable) FTabStopTable = std::make_unique<TTabStopTable>();
-    TTabStopTable& t = *FTabStopTable;
+    std::unique_ptr<TTabStopTable>& table = Rare().TabStops;
+    if (!table) table = std::make_unique<TTabStopTable>();
+    TTabStopTable& t = *table;
     if (t.Of != FTabStops) {
       t.List.clear();
       t.LastKeyword.clear();
@@ -112,7 +113,7 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   const bool overRight = Mode != wmSidewaysLR;
   const auto across = [&](const THtLineBlock* B) {
     const TLineInfo& l = FLines[size_t(std::clamp<Integer>(B->Line, 0, Integer(lines) - 1))];
-    const Single top = overRight ? 2 * l.Y + l.Height - B->Top - B->LogicalHeight : B->Top;
+    const Single top = overRight ? 2 * l.Y + l.Height - B->Top - B->LogicalHeight() : B->Top;
     return rl ? top + extent - 2 * l.Y - l.Height : top;
   };
   // The lines' length is the owner's height, their stack its width.

@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 224, "a text node keeps to 224 bytes");
+static_assert(sizeof(TTextElement) <= 208, "a text node keeps to 208 bytes");
 
 namespace {
 
@@ -123,7 +123,7 @@ struct TTextStyleHash {
 
 }  // namespace
 
-std::shared_ptr<const THtTextStyle> SharedTextStyle(const THtTextStyle& Value) {
+TSharedConst<THtTextStyle> SharedTextStyle(const THtTextStyle& Value) {
   return Interned<THtTextStyle, TTextStyleHash>(Value);
 }
 

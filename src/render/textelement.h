@@ -53,11 +53,13 @@ class TTextElement : public TElement {
  public:
   THtRunRecords FRuns;
   THtFont* Font = nullptr;  // the document's font collection owns it
+  // The height and ascent of every line block of the text (set as they are made).
+  Single BlockHeight = 0, BlockAscent = 0;
 
  private:
   // Texts that look alike share one: a big page holds few distinct ones among
   // hundreds of thousands of texts. Never changed in place.
-  std::shared_ptr<const THtTextStyle> FTextStyle;
+  TSharedConst<THtTextStyle> FTextStyle;
 
  public:
   // The text style read from the parent's computed style (defaults before the
@@ -108,6 +110,9 @@ class TTextElement : public TElement {
   void SplitRuns();
   void MeasureRuns();
   void CalcSpaceWidths();
+  // The width of one blank of the text (its font's space with the letter and
+  // word spacing).
+  Single SpaceRunWidth() const;
   void AddRunsToFlow(TFlow* Flow);
   // Width of ALength characters of s from the 1-based AFirstChar (-1: to the end).
   Single TextWidth(const String& s, Integer AFirstChar, Integer ALength);

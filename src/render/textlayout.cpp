@@ -140,11 +140,53 @@ Single TTextElement::MeasureScale() const {
 
 // ---- Runs -------------------------------------------------------------------------------------
 
+namespace {
+
+const THtTextRunFlags kSpaceRun{trfSpace, trfBlank, trfBreakBefore, trfBreakAfter};
+
+bool Blank(const THtTextRun* R) { return R->Flags.Contains(trfSpace) || R->Flags.Contains(trfBlank); }
+
+// One U+0020 between two runs that are not white space, as the splitter makes it
+// between words: nothing collapses into it or after it, so the word before can
+// stand for it (a third of a page's runs are such blanks).
+bool LoneSpace(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
+  return R->Count == 1 && R->Start >= 1 && size_t(R->Start) <= S.size() && S[size_t(R->Start) - 1] == u' ' &&
+         R->Flags == kSpaceRun && R->Bidi == bdNeutral && Prev->Start + Prev->Count == R->Start &&
+         Next->Start == R->Start + 1 && !Blank(Prev) && !Blank(Next) && !Prev->Flags.Contains(trfSpaceAfter) &&
+         !Prev->Flags.Contains(trfHidden);
+}
+
+}  // namespace
+
 void TTextElement::SplitRuns() {
-  // The canvas class splits into run objects; the text keeps them as records.
+  // The canvas class splits into run objects; the text keeps them as records,
+  // a lone blank between words as a flag of the word before it.
   THtTextRuns split(true);
   MeasuringClass(this)->SplitString(Text(), &split, &THtTextRun::ClassInfo());
+  const String& s = Text();
+  const Integer n = split.Count();
+  Pointer* runs = split.List();
+  split.SetOwnsObjects(false);  // while the folded ones go and the rest move up
+  Integer kept = 0;
+  for (Integer i = 0; i < n; ++i) {
+    auto* r = static_cast<THtTextRun*>(runs[i]);
+    auto* prev = kept > 0 ? static_cast<THtTextRun*>(runs[kept - 1]) : nullptr;
+    if (prev && i + 1 < n && LoneSpace(s, prev, r, static_cast<THtTextRun*>(runs[i + 1]))) {
+      prev->Flags.Include(trfSpaceAfter);
+      delete r;
+      continue;
+    }
+    runs[kept++] = runs[i];
+  }
+  std::fill(runs + kept, runs + n, nullptr);
+  split.SetCount(kept);
+  split.SetOwnsObjects(true);
   FRuns.Assign(split);
+}
+
+Single TTextElement::SpaceRunWidth() const {
+  if (!Font || !(Font->Size() > 0)) return 0;
+  return TextFinite(Font->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
 }
 
 void TTextElement::MeasureRuns() {
@@ -165,7 +207,8 @@ void TTextElement::MeasureRuns() {
     // kern joins the left run, so the runs add up to the shaped word whether drawn
     // one by one or merged.
     const THtRunRecord* next = i + 1 < n ? &FRuns[i + 1] : nullptr;
-    if (next && !next->Has(trfSpace) && !next->Has(trfBreakBefore) && !r->Has(trfBreakAfter) &&
+    if (next && !r->Has(trfSpaceAfter) && !next->Has(trfSpace) && !next->Has(trfBreakBefore) &&
+        !r->Has(trfBreakAfter) &&
         r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
         next->Start == r->Start + r->Count && next->Count > 0) {
       const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
@@ -181,7 +224,7 @@ void TTextElement::MeasureRuns() {
 void TTextElement::CalcSpaceWidths() {
   if (!FRuns.Made()) return;
   const bool zero = !Font || !(Font->Size() > 0);
-  const Single w = zero ? 0 : TextFinite(Font->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
+  const Single w = SpaceRunWidth();
   const TStyledHTMLNode* c = Container;
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TWhiteSpace ws = GetWhiteSpace();
@@ -220,30 +263,50 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  Single height, ascent;
-  FontLineMetrics(Font, GetStyle(), true, height, ascent);
+  FontLineMetrics(Font, GetStyle(), true, BlockHeight, BlockAscent);
   Integer used = 0;
   THtLineBlock* b = nullptr;
-  // A block per run at most (until lines split some): the list is sized once,
-  // where growing it left a big page's lists a third empty.
-  const Integer runs = FRuns.Count();
+  // A block per run at most (until lines split some), a folded blank counting as
+  // a run: the list is sized once, where growing it left a big page's lists a
+  // third empty.
+  const Integer records = FRuns.Count();
+  Integer runs = records;
+  for (Integer i = 0; i < records; ++i) runs += FRuns[i].Has(trfSpaceAfter) ? 1 : 0;
   if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
-  for (Integer i = 0; i < runs; ++i) {
-    const THtRunRecord* r = &FRuns[i];
+  // The blank a word stands for, as its own run would have been after the
+  // white-space widths.
+  static const THtRunRecord kFolded = [] {
+    THtTextRun r;
+    r.Count = 1;
+    r.Flags = kSpaceRun;
+    r.Bidi = bdNeutral;
+    return THtRunRecord(r);
+  }();
+  THtRunRecord folded = kFolded;
+  folded.LogicalWidth = SpaceRunWidth();
+  bool blankNext = false;
+  for (Integer i = 0; i < records || blankNext;) {
+    const THtRunRecord* r = &folded;
+    if (blankNext) {
+      blankNext = false;
+    } else {
+      r = &FRuns[i++];
+      blankNext = r->Has(trfSpaceAfter);
+      folded.Start = r->Start + r->Count;
+    }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;
     if (!b) b = used < LineBlocks().Count() ? LineBlocks().GetBlock(used) : WritableLineBlocks().CreateBlock(this);
     b->LogicalWidth = r->LogicalWidth;
     b->Start = r->Start;
     b->Bidi = r->Bidi();
-    b->LogicalHeight = height;
-    b->Ascent = ascent;
     b->VAlign = va;
     b->Line = 0;
     b->Left = b->Top = 0;
     THtTextRunFlags f = r->Flags();
     f.Exclude(trfHidden);
     f.Exclude(trfProcessed);
+    f.Exclude(trfSpaceAfter);
     f.Include(trfText);
     Integer count = r->Count;
     const bool blank = f.Contains(trfBlank);
@@ -351,8 +414,6 @@ static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Si
   nb->Count = LB->Count - N;
   nb->LogicalWidth = std::max<Single>(0, LB->LogicalWidth - FirstWidth);
   nb->Flags = LB->Flags;
-  nb->LogicalHeight = LB->LogicalHeight;
-  nb->Ascent = LB->Ascent;
   nb->VAlign = LB->VAlign;
   nb->Bidi = LB->Bidi;
   LB->Count = N;

@@ -45,7 +45,7 @@ TLineBand LineBand(TFlow* Flow, const THtLineBlock* LB, const TRectF& R) {
   const Single extent = owner ? owner->Box().InnerWidth : 0;
   const Single left = m == wmVerticalRL || m == wmSidewaysRL ? extent - L.Y - L.Height : L.Y;
   if (LB->Upward()) return {R.Top + left - LB->Top, L.Height};
-  return {R.Top + LB->Top + LB->LogicalHeight - left - L.Height, L.Height};
+  return {R.Top + LB->Top + LB->LogicalHeight() - left - L.Height, L.Height};
 }
 
 // Colours an animation may be changing are read from the style at each paint.
@@ -140,8 +140,8 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
   // layout put it the block's ascent below (whole pixels, half the leading
   // above), so the rectangle moves by the difference.
   TRectF R = Box;
-  if (LB->Ascent > 0 && std::isfinite(Font->Ascent)) {
-    const Single shift = LB->Ascent - Font->Ascent;
+  if (LB->Ascent() > 0 && std::isfinite(Font->Ascent)) {
+    const Single shift = LB->Ascent() - Font->Ascent;
     R.Top += shift;
     R.Bottom += shift;
   }

@@ -347,7 +347,7 @@ class TextPaint : public DocPaintLog {
     b->Line = Line;
     b->Top = Single(12 * Line);
     b->LogicalWidth = Single(5 * Count);
-    b->LogicalHeight = 12;
+    b->SetLogicalHeight(12);
     return b;
   }
   std::vector<std::string> Paint(std::initializer_list<THtLineBlock*> Blocks) {

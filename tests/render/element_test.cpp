@@ -342,7 +342,7 @@ TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   b->Left = 10;
   b->Top = 20;
   b->LogicalWidth = 30;
-  b->LogicalHeight = 12;
+  b->SetLogicalHeight(12);
   EXPECT_EQ(b->R(), (TRectF{10, 20, 40, 32}));
   E("pre")->Flags.Include(efVertical);
   t->Flags.Include(efVertical);

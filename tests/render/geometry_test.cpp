@@ -374,7 +374,7 @@ TEST_F(Geometry, NearestLineBlock) {
     b->Left = Single(left);
     b->Top = Single(20 * line);
     b->LogicalWidth = Single(width);
-    b->LogicalHeight = 20;
+    b->SetLogicalHeight(20);
     if (last)
       last->NextBlock = b, b->PreviousBlock = last;
     else

@@ -424,7 +424,7 @@ class TBaselineField : public TElement {
   }
   void CalcBoxes(TFlow* AFlow) override {
     TElement::CalcBoxes(AFlow);
-    if (LineBlocks().Count() > 0) LineBlocks().GetBlock(0)->Ascent = 15;
+    if (LineBlocks().Count() > 0) LineBlocks().GetBlock(0)->SetAscent(15);
   }
 };
 VM_IMPLEMENT_CLASS(TBaselineField)

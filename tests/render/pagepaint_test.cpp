@@ -249,7 +249,7 @@ TEST_F(PagePaint, NearestLineBlockOnALaidOutParagraph) {
     if (b->Flags.Contains(trfSpace) || b->Flags.Contains(trfHidden) || !(b->LogicalWidth > 0)) continue;
     ++words;
     lastWord = b;
-    EXPECT_EQ(e->GetNearestLineBlockAt(ox + b->Left + b->LogicalWidth / 2, oy + b->Top + b->LogicalHeight / 2), b)
+    EXPECT_EQ(e->GetNearestLineBlockAt(ox + b->Left + b->LogicalWidth / 2, oy + b->Top + b->LogicalHeight() / 2), b)
         << "word " << words;
     // Right of the line's end: its last block.
     if (!b->NextBlock || b->NextBlock->Line != b->Line ||

@@ -332,8 +332,8 @@ TEST_F(Paint, WrappingInlineBorders) {
     b->Left = piece.Left;
     b->LogicalWidth = piece.Width;
     b->Top = piece.Line * 20.0f;
-    b->LogicalHeight = 20;
-    b->Ascent = 15;
+    b->SetLogicalHeight(20);
+    b->SetAscent(15);
     if (prev) prev->NextBlock = b, b->PreviousBlock = prev;
     prev = b;
   }

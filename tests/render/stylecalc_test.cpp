@@ -275,6 +275,7 @@ TEST_F(StyleCalc, ChangedPropertiesRaiseRepaintOrRecalc) {
     EXPECT_EQ(Doc->NeedRecalc, r.Recalc) << ToUTF8(r.Style);
     EXPECT_EQ(Doc->NeedRepaint, r.Repaint) << ToUTF8(r.Style);
     EXPECT_TRUE(E("a")->Style()->FLastProps.empty());
+    EXPECT_EQ(E("a")->Style()->FLastProps.capacity(), 0u);  // given back, not kept as room
   }
 }
 

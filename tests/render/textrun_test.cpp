@@ -211,13 +211,43 @@ TEST_F(TextRunPixels, GlyphsStandOnTheBaselineOfTheirBlock) {
     ASSERT_NE(t, nullptr);
     const THtLineBlock* block = t->LineBlocks().GetBlock(0);
     TElement* p = t->GetParent();
-    const Single baseline = p->GetRealTop() + p->InnerRect().Top + block->Top + block->Ascent;
+    const Single baseline = p->GetRealTop() + p->InnerRect().Top + block->Top + block->Ascent();
     Integer last = -1;
     for (Integer y = 0; y < 60; ++y)
       for (Integer x = 0; x < 120; ++x)
         if (b.ScanLine(y)[4 * x + 1] < 128) last = y;
     EXPECT_EQ(last, Integer(std::lround(baseline)) - 1)
         << ToUTF8(c.Font) << " " << ToUTF8(c.LineHeight) << " baseline " << baseline;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A lone blank between two words of one text is kept by the word before it, not
+// as a run of its own; its line block must come out as a blank in a text of its
+// own does: the same width (spacing included), no kerning across it, and the
+// words after it where they were.
+TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
+  const char16_t* styles[] = {u"", u"word-spacing:3px;letter-spacing:1px", u"white-space:pre-wrap",
+                              u"white-space:pre", u"white-space:nowrap;word-spacing:-2px"};
+  for (const char16_t* style : styles) {
+    Load(String(u"<p id=a style='") + style + u"'>AV AV Wa, yo 12 x</p><p id=b style='" + style +
+             u"'>AV<i></i> AV<i></i> Wa,<i></i> yo<i></i> 12<i></i> x</p>",
+         u"body{margin:0;font:16px sans-serif} i{font-style:normal}");
+    Doc->CalcSize(800, 600);
+    const auto texts = [](TElement* P) {
+      std::vector<std::vector<Single>> r;
+      for (THtLineBlock* b = P->SelfFlow->FirstBlock; b; b = b->NextBlock)
+        if (b->IsText()) r.push_back({b->Left, b->Top, b->LogicalWidth, Single(b->Count)});
+      return r;
+    };
+    const auto a = texts(E("a")), b = texts(E("b"));
+    ASSERT_EQ(a.size(), 12u) << ToUTF8(style);  // "Wa," is two runs
+    ASSERT_EQ(a.size(), b.size()) << ToUTF8(style);
+    for (size_t i = 0; i < a.size(); ++i)
+      for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(a[i][k], b[i][k], 0.01) << ToUTF8(style) << " block " << i;
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(SvgText, BlocksGoWhereXYDxDyAndTheAnchorPutThem) {
        400, 300);
   THtLineBlock* a = FirstBlockOf("a");
   ASSERT_TRUE(a);
-  EXPECT_NEAR(a->Top + a->Ascent, 40, 1);
+  EXPECT_NEAR(a->Top + a->Ascent(), 40, 1);
   EXPECT_NEAR(FirstBlockOf("b")->Top - a->Top, 10, 0.5);
   EXPECT_NEAR(FirstBlockOf("c")->Top - a->Top, 60, 0.5);
 }

@@ -397,7 +397,7 @@ void TSelectElement::CalcBoxes(TFlow* AFlow) {
   TBaseInputElement::CalcBoxes(AFlow);
   if (LineBlocks().Count() > 0) {
     THtLineBlock* b = LineBlocks().GetBlock(0);
-    b->Ascent = (b->LogicalHeight - 4) * 0.7f + 2;
+    b->SetAscent((b->LogicalHeight() - 4) * 0.7f + 2);
   }
 }
 

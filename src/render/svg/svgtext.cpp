@@ -35,8 +35,8 @@ void RootInnerSize(TSVGBaseElement* E, Single& W, Single& H) {
 // The rectangle a text block paints in: transposed for vertical writing.
 TRectF TextBlockRect(const THtLineBlock* B) {
   if (B->E && B->E->Flags.Contains(efVertical))
-    return {B->Top, B->Left, B->Left + B->LogicalHeight, B->Top + B->LogicalWidth};
-  return {B->Left, B->Top, B->Left + B->LogicalWidth, B->Top + B->LogicalHeight};
+    return {B->Top, B->Left, B->Left + B->LogicalHeight(), B->Top + B->LogicalWidth};
+  return {B->Left, B->Top, B->Left + B->LogicalWidth, B->Top + B->LogicalHeight()};
 }
 
 bool PaintsText(const THtLineBlock* B) {
@@ -219,8 +219,8 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       TRectF r = TextBlockRect(b);
       // The canvas sets the baseline the font's ascent below the top; layout
       // set it the block's ascent below.
-      if (b->Ascent > 0 && std::isfinite(t->Font->Ascent)) {
-        const Single shift = b->Ascent - t->Font->Ascent;
+      if (b->Ascent() > 0 && std::isfinite(t->Font->Ascent)) {
+        const Single shift = b->Ascent() - t->Font->Ascent;
         r.Top += shift;
         r.Bottom += shift;
       }

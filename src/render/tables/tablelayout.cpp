@@ -36,7 +36,7 @@ void PlaceBlock(TElement* E) {
   b->Left = E->Box().OuterRect.Left;
   b->Top = E->Box().OuterRect.Top;
   b->LogicalWidth = E->CalcWidth();
-  b->LogicalHeight = Height(E);
+  b->SetLogicalHeight(Height(E));
 }
 
 void MoveTo(TElement* E, Single X, Single Y) {
@@ -427,8 +427,8 @@ bool TTableElement::CalcLayout() {
   if (LineBlocks().Count() > 0) {
     THtLineBlock* b = LineBlocks().GetBlock(0);
     b->LogicalWidth = CalcWidth();
-    b->LogicalHeight = Height(this);
-    b->Ascent = Height(this);
+    b->SetLogicalHeight(Height(this));
+    b->SetAscent(Height(this));
   }
   if (paged && FLastRow < RowCount - 1) ClearCompleteDrawn(this, false);
   if (FCollapsed && HasBorder(this)) WritableBox().OuterRect.Right -= WritableBox().BorderRight / 2;
