@@ -2,9 +2,10 @@
 // debian-reference text laid out at 1000 px, then its column passes timed
 // (Prepare, UpdateMinMaxWidths, CalcTableColumns); the chromium counterpart, a
 // forced layout of the same table, is bench/render/tables_chromium.py (run both in
-// one session). UpdateGrid alone over 200 to 20,000 rows, warm and after other
-// work (cold caches: the two sizes compared at the same footing); parsing 20,000
-// rows without and with a tbody shows what making one costs.
+// one session). UpdateGrid alone over 200 to 20,000 rows, unchanged and after a
+// change, warm and after other work (cold caches: the two sizes compared at the
+// same footing); parsing 20,000 rows without and with a tbody shows what making
+// one costs.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -129,8 +130,9 @@ void BM_TableScreenDraw(benchmark::State& State) {
 }
 BENCHMARK(BM_TableScreenDraw)->Unit(benchmark::kMillisecond);
 
-// UpdateGrid over 200 to 20,000 rows of 12 cells: the cells per second show
-// where the grid outgrows the caches.
+// UpdateGrid over 200 to 20,000 rows of 12 cells, nothing changed between
+// calls (as on every style pass): the cells per second show where what the check
+// reads outgrows the caches.
 void BM_UpdateGrid(benchmark::State& State) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
   TTableElement* t = FirstTable(*d);
@@ -159,6 +161,30 @@ void BM_UpdateGridCold(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
 BENCHMARK(BM_UpdateGridCold)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The whole walk, as after any change to a cell (here announced, untimed, before
+// each call), warm and after the same other work as above.
+void BM_UpdateGridRebuilt(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
+  TTableElement* t = FirstTable(*d);
+  std::vector<char> other(State.range(1) ? size_t(64) << 20 : 0, 1);
+  uint64_t sum = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    for (size_t i = 0; i < other.size(); i += 64) sum += uint64_t(other[i]++);
+    TTableCell::GridChanged();
+    State.ResumeTiming();
+    t->UpdateGrid();
+  }
+  benchmark::DoNotOptimize(sum);
+  State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
+}
+BENCHMARK(BM_UpdateGridRebuilt)
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->Args({2000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The first style pass of 10,000 and 20,000 rows written straight under the
 // table (the table makes a tbody and moves them under it: linear, so twice the
