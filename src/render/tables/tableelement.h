@@ -215,7 +215,8 @@ class TTableElement : public TElement {
   Integer FGridColDescs = 0;
   uint16_t FGridColCount = 0;
   TTableFlags FGridFlags;
-  bool GridStillHolds() const;
+  // Renumber is set when a row's number differs from its place.
+  bool GridStillHolds(bool& Renumber) const;
  public:
   // After an edit: the grid built again, the document renumbered, restyled, laid
   // out (with Layout) and marked changed.

@@ -189,7 +189,7 @@ void TTableElement::SetGridColCount(Integer Value) {
   ColCount = uint16_t(std::max(0, Value));
 }
 
-bool TTableElement::GridStillHolds() const {
+bool TTableElement::GridStillHolds(bool& Renumber) const {
   if (FGridSerial != TTableCell::GridSerial() || FGridColDescs != ColDescCount) return false;
   const size_t total = size_t(HeaderCount() + BodyCount());
   if (total != FGridRows.size()) return false;
@@ -197,6 +197,9 @@ bool TTableElement::GridStillHolds() const {
   for (size_t i = 0; i < total; ++i) {
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
+    // Read here, while the row is at hand: a second pass over the rows of a
+    // large table would wait on memory again.
+    Renumber = Renumber || r.Row->Row != Integer(i);
     const size_t stop = k + r.Children;
     for (THtNode* c : r.Row->Children())
       if (k == stop || FGridChildren[k++] != c) return false;
@@ -207,11 +210,11 @@ bool TTableElement::GridStillHolds() const {
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
-  if (GridStillHolds()) {
+  if (bool renumber = false; GridStillHolds(renumber)) {
     // The same rows with the same cells, none of them changed since: the grid
     // made of them is the one already written, but for row numbers set since.
-    for (size_t i = 0; i < FGridRows.size(); ++i)
-      if (FGridRows[i].Row->Row != Integer(i)) FGridRows[i].Row->Row = Integer(i);
+    if (renumber)
+      for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
     ColCount = FGridColCount;
     for (TTableFlag f : {tfHasColspans, tfHasRowspans})
       if (FGridFlags.Contains(f)) TableFlags.Include(f);
