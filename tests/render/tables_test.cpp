@@ -124,6 +124,15 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
       {"cell freed", [&] { E("r0")->DeleteChild(Cell("b")); }},
       {"cell moved to another row", [&] { E("r2")->Add(Cell("a")); }},
       {"cell moved within its row", [&] { E("r1")->Add(Cell("d")); }},
+      {"cells exchanged", [&] { E("r1")->Exchange(Cell("d"), E("r1")->GetChild(2)); }},
+      // Taken out earlier (the grid made again without it), then appended.
+      {"cell put back elsewhere",
+       [&] {
+         TTableCell* f = Cell("f");
+         E("r2")->Nodes()->Extract(f);
+         Table()->UpdateGrid();
+         E("r0")->Add(f);
+       }},
       {"cells replaced", [&] { E("r0")->SetInnerHTML(u"<td rowspan=3>x</td><td>y</td><td>z</td>"); }},
       // A new cell without spans, likely made where the freed one was: the
       // grid reads the same, but it must get its column.

@@ -204,7 +204,8 @@ class TTableElement : public TElement {
   // What the last grid was made of: the rows in grid order, each with its
   // children, and the cells' grid serial then. While all of it stands the grid
   // still holds, and UpdateGrid checks these arrays instead of reading every
-  // cell and its style again.
+  // cell and its style again; while no child list changed anywhere either
+  // (FGridListsSerial), only the rows' order is checked.
   struct TGridRowRecord {
     TTableRow* Row;
     uint32_t Children;
@@ -212,6 +213,7 @@ class TTableElement : public TElement {
   std::vector<TGridRowRecord> FGridRows;
   std::vector<const THtNode*> FGridChildren;
   uint64_t FGridSerial = 0;  // 0: nothing kept
+  uint64_t FGridListsSerial = 0;
   Integer FGridColDescs = 0;
   uint16_t FGridColCount = 0;
   TTableFlags FGridFlags;

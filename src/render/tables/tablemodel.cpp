@@ -193,6 +193,14 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
   if (FGridSerial != TTableCell::GridSerial() || FGridColDescs != ColDescCount) return false;
   const size_t total = size_t(HeaderCount() + BodyCount());
   if (total != FGridRows.size()) return false;
+  if (FGridListsSerial == THtNodeList::ChildListsSerial()) {
+    // No child list changed anywhere since the rows were last seen: they hold
+    // the same children, and the numbers the grid gave them (only the table
+    // numbers its rows, and always by their place).
+    for (size_t i = 0; i < total; ++i)
+      if (Row(Integer(i)) != FGridRows[i].Row) return false;
+    return true;
+  }
   size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
     const TGridRowRecord& r = FGridRows[i];
@@ -210,11 +218,13 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
+  const uint64_t lists = THtNodeList::ChildListsSerial();
   if (bool renumber = false; GridStillHolds(renumber)) {
     // The same rows with the same cells, none of them changed since: the grid
     // made of them is the one already written, but for row numbers set since.
     if (renumber)
       for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
+    FGridListsSerial = lists;
     ColCount = FGridColCount;
     for (TTableFlag f : {tfHasColspans, tfHasRowspans})
       if (FGridFlags.Contains(f)) TableFlags.Include(f);
@@ -301,6 +311,7 @@ void TTableElement::UpdateGrid() {
     if (found.Contains(f)) flags.Include(f);
   TableFlags = flags;
   FGridSerial = serial;
+  FGridListsSerial = lists;
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
   FGridFlags = found;
