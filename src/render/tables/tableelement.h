@@ -335,6 +335,9 @@ class TTableCell : public TElement {
   void CopyCSSProperties(TElement* Target, std::initializer_list<const char16_t*> Names) const;
 
   void ParseAttribute(const String& Param, const String& Value) override;
+  // Notes the display as computed, also where no adjusting follows (a cell
+  // whose tag never renders).
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
   void AdjustStyle() override;
   bool RelativeWidth() override;
   bool IsTableCellClass() override { return true; }

@@ -497,6 +497,12 @@ uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_orde
 
 void TTableCell::GridChanged() { gCellGridSerial.fetch_add(1, std::memory_order_relaxed); }
 
+bool TTableCell::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool changed = TElement::CalcStyle(Styles);
+  NoteGridDisplay();
+  return changed;
+}
+
 void TTableCell::NoteGridDisplay() {
   const bool hidden = !InGrid(this);
   if (hidden == FGridHidden) return;
