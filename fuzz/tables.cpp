@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "css/css_init.h"
 #include "draw/metacanvas.h"
@@ -135,8 +136,27 @@ std::string Markup(TReader& R) {
     }                                                           \
   } while (0)
 
+// The table's row and column numbers as they stand.
+std::vector<int> GridNumbers(TTableElement* T) {
+  std::vector<int> r{T->ColCount};
+  for (Integer i = 0; i < T->HeaderCount() + T->BodyCount(); ++i) {
+    r.push_back(-T->Row(i)->Row - 1);
+    for (THtNode* n : T->Row(i)->Children())
+      if (n->Is<TTableCell>() && static_cast<TTableCell*>(n)->GetStyle() &&
+          static_cast<TTableCell*>(n)->GetStyle()->fDisplay != dsNone)
+        r.push_back(static_cast<TTableCell*>(n)->Col);
+  }
+  return r;
+}
+
 void CheckTable(TTableElement* T) {
   if (!T->Body || !T->Columns) return;
+  // The grid kept from the last walk is the one a whole walk makes now.
+  T->UpdateGrid();
+  const std::vector<int> kept = GridNumbers(T);
+  TTableCell::GridChanged();
+  T->UpdateGrid();
+  Check(kept == GridNumbers(T));
   T->CalcTableColumns();
   Check(T->ColCount < kMaxTableColumns && T->ColCount >= T->ColDescCount);
   for (Integer r = 0; r < T->HeaderCount() + T->BodyCount(); ++r) {

@@ -2,9 +2,10 @@
 // debian-reference text laid out at 1000 px, then its column passes timed
 // (Prepare, UpdateMinMaxWidths, CalcTableColumns); the chromium counterpart, a
 // forced layout of the same table, is bench/render/tables_chromium.py (run both in
-// one session). UpdateGrid alone over 200 to 20,000 rows, warm and after other
-// work (cold caches: the two sizes compared at the same footing); parsing 20,000
-// rows without and with a tbody shows what making one costs.
+// one session). UpdateGrid alone over 200 to 20,000 rows, unchanged and after a
+// change, warm and after other work (cold caches: the two sizes compared at the
+// same footing); parsing 20,000 rows without and with a tbody shows what making
+// one costs.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -129,8 +130,9 @@ void BM_TableScreenDraw(benchmark::State& State) {
 }
 BENCHMARK(BM_TableScreenDraw)->Unit(benchmark::kMillisecond);
 
-// UpdateGrid over 200 to 20,000 rows of 12 cells: the cells per second show
-// where the grid outgrows the caches.
+// UpdateGrid over 200 to 20,000 rows of 12 cells, nothing changed between
+// calls (as on every style pass): the cells per second show where what the check
+// reads outgrows the caches.
 void BM_UpdateGrid(benchmark::State& State) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
   TTableElement* t = FirstTable(*d);
@@ -138,27 +140,35 @@ void BM_UpdateGrid(benchmark::State& State) {
   State.counters["cells"] = double(State.range(0)) * 12;
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
-BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
-// The same with the caches and the address translations of other work before
-// each call (a 64 MB walk, untimed), as after an edit: repeated calls keep a
-// small table's cells in the core's caches, which a big one outgrows, so only
-// this variant compares the two at the same footing.
-void BM_UpdateGridCold(benchmark::State& State) {
+// UpdateGrid after something happened, untimed, before each call: Args {rows,
+// what, cold}. What: 0 nothing; 1 a child list changed elsewhere in the page (the
+// rows are checked one by one); 2 a cell changed (the whole walk). Cold: a 64 MB
+// walk of other memory before each call, as other work between two calls leaves
+// the caches and address translations: repeated calls keep a small table in the
+// core's caches, which a big one outgrows, so only this compares the two sizes
+// at the same footing.
+void BM_UpdateGridAfter(benchmark::State& State) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
   TTableElement* t = FirstTable(*d);
-  std::vector<char> other(size_t(64) << 20, 1);
+  std::vector<char> other(State.range(2) ? size_t(64) << 20 : 0, 1);
   uint64_t sum = 0;
   for (auto _ : State) {
     State.PauseTiming();
     for (size_t i = 0; i < other.size(); i += 64) sum += uint64_t(other[i]++);
+    if (State.range(1) == 1) d->BodyElement->DeleteChild(d->BodyElement->Add(d->CreateElement(u"b")));
+    if (State.range(1) == 2) TTableCell::GridChanged();
     State.ResumeTiming();
     t->UpdateGrid();
   }
   benchmark::DoNotOptimize(sum);
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
-BENCHMARK(BM_UpdateGridCold)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateGridAfter)
+    ->ArgsProduct({{2000, 20000}, {0, 1, 2}, {0, 1}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 // The first style pass of 10,000 and 20,000 rows written straight under the
 // table (the table makes a tbody and moves them under it: linear, so twice the

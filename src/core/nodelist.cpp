@@ -1,5 +1,6 @@
 #include "core/nodelist.h"
 
+#include <atomic>
 #include <cassert>
 #include <vector>
 
@@ -67,7 +68,16 @@ void THtNodeList::RelinkAll() {
   for (Integer i = 0; i < Count(); ++i) Relink(i);
 }
 
-void THtNodeList::ForgetNumbers() { FNumbers.reset(); }
+namespace {
+std::atomic<uint64_t> gChildListsSerial{1};
+}  // namespace
+
+uint64_t THtNodeList::ChildListsSerial() { return gChildListsSerial.load(std::memory_order_relaxed); }
+
+void THtNodeList::ForgetNumbers() {
+  if (OwnsObjects()) gChildListsSerial.fetch_add(1, std::memory_order_relaxed);
+  FNumbers.reset();
+}
 
 void THtNodeList::Clear() {
   ForgetNumbers();
@@ -75,7 +85,10 @@ void THtNodeList::Clear() {
 }
 
 void THtNodeList::Notify(Pointer Ptr, TListNotification Action) {
-  if (Action != lnAdded) ForgetNumbers();
+  if (Action != lnAdded)
+    ForgetNumbers();
+  else if (OwnsObjects())
+    gChildListsSerial.fetch_add(1, std::memory_order_relaxed);
   THtObjectList::Notify(Ptr, Action);
 }
 

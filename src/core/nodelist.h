@@ -156,6 +156,9 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   THtChildNumbers& Numbers() const;
   // Called on every other change of the list or of a listed node's tag.
   void ForgetNumbers();
+  // Changes with every change of any owning list (a node's children) in the
+  // process: what was worked out from children holds while it stays.
+  static uint64_t ChildListsSerial();
   void Clear() override;
 
  protected:

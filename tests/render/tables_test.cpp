@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "render/tables/tableelement.h"
 #include "render_test_util.h"
@@ -91,6 +92,73 @@ TEST_F(Tables, GridOfSectionsRowsSpansAndColumns) {
     Lay(u"<table id=t>" + String(c.Markup) + u"</table>");
     ASSERT_NE(Table(), nullptr);
     EXPECT_EQ(Grid(Table()), c.Grid) << ToUTF8(c.Markup);
+  }
+}
+
+// A repeated UpdateGrid keeps the grid it made while its rows, their cells and
+// the cells' spans and display stay; each change here must be seen, so that the
+// grid equals one made afresh.
+TEST_F(Tables, KeptGridFollowsEveryChange) {
+  const char16_t* rows =
+      u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr>"
+      u"<tr id=r1><td id=d rowspan=2>1</td><td id=e style='display:none'>9</td><td>2</td></tr>"
+      u"<tr id=r2><td id=f>2</td><td>3</td></tr>";
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    const char16_t* Markup = nullptr;  // the rows above when nil
+  } cases[] = {
+      {"rowspan set", [&] { Cell("a")->SetAttribute(u"rowspan", u"2"); }},
+      {"colspan set", [&] { Cell("f")->SetAttribute(u"colspan", u"2"); }},
+      {"rowspan dropped by an edit", [&] { Cell("d")->SetRowSpan(1); }},
+      {"hidden by style",
+       [&] {
+         Cell("b")->SetAttribute(u"style", u"display:none");
+         Restyle();
+       }},
+      {"shown again",
+       [&] {
+         Cell("e")->SetAttribute(u"style", u"");
+         Restyle();
+       }},
+      {"cell freed", [&] { E("r0")->DeleteChild(Cell("b")); }},
+      {"cell moved to another row", [&] { E("r2")->Add(Cell("a")); }},
+      {"cell moved within its row", [&] { E("r1")->Add(Cell("d")); }},
+      {"cells exchanged", [&] { E("r1")->Exchange(Cell("d"), E("r1")->GetChild(2)); }},
+      // Taken out earlier (the grid made again without it), then appended.
+      {"cell put back elsewhere",
+       [&] {
+         TTableCell* f = Cell("f");
+         E("r2")->Nodes()->Extract(f);
+         Table()->UpdateGrid();
+         E("r0")->Add(f);
+       }},
+      {"cells replaced", [&] { E("r0")->SetInnerHTML(u"<td rowspan=3>x</td><td>y</td><td>z</td>"); }},
+      // A new cell without spans, likely made where the freed one was: the
+      // grid reads the same, but it must get its column.
+      {"plain cell replaced",
+       [&] {
+         TElement* r2 = E("r2");
+         r2->DeleteChild(r2->GetChild(r2->GetCount() - 1));
+         r2->Add(Doc->CreateElement(u"td"));
+       }},
+      {"rows sorted", [&] { Table()->Sort(0); }},
+      {"needless colspans dropped", [&] { Table()->RemoveUnecessaryColspans(); },
+       u"<tr><td colspan=2>a</td><td>b</td></tr><tr><td colspan=2>c</td><td>d</td></tr>"},
+  };
+  for (const Case& c : cases) {
+    Lay(u"<table id=t>" + String(c.Markup ? c.Markup : rows) + u"</table>");
+    TTableElement* t = Table();
+    ASSERT_NE(t, nullptr);
+    t->UpdateGrid();
+    const std::string before = Grid(t);
+    c.Change();
+    t->UpdateGrid();
+    const std::string kept = Grid(t);
+    TTableCell::GridChanged();
+    t->UpdateGrid();
+    EXPECT_EQ(kept, Grid(t)) << c.Name;
+    if (std::string(c.Name) != "plain cell replaced") EXPECT_NE(before, Grid(t)) << c.Name << ": the change should move cells";
   }
 }
 

@@ -59,6 +59,7 @@ const std::shared_ptr<TCSSStyleSheet>& TTableElement::CellEdgeSheet() {
 
 void TTableCell::AdjustStyle() {
   TElement::AdjustStyle();
+  NoteGridDisplay();
   TElementStyle* s = GetStyle();
   if (!s || FStyleShared) return;
   s->DeleteProps({cspMarginLeft, cspMarginTop, cspMarginRight, cspMarginBottom, cspMargin});

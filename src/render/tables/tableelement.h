@@ -201,6 +201,24 @@ class TTableElement : public TElement {
   TElement* MakeRowGroup(const std::vector<TElement*>& Rows);
   void AddColDesc(TElement* ACol);
   void ClearModel();
+  // What the last grid was made of: the rows in grid order, each with its
+  // children, and the cells' grid serial then. While all of it stands the grid
+  // still holds, and UpdateGrid checks these arrays instead of reading every
+  // cell and its style again; while no child list changed anywhere either
+  // (FGridListsSerial), only the rows' order is checked.
+  struct TGridRowRecord {
+    TTableRow* Row;
+    uint32_t Children;
+  };
+  std::vector<TGridRowRecord> FGridRows;
+  std::vector<const THtNode*> FGridChildren;
+  uint64_t FGridSerial = 0;  // 0: nothing kept
+  uint64_t FGridListsSerial = 0;
+  Integer FGridColDescs = 0;
+  uint16_t FGridColCount = 0;
+  TTableFlags FGridFlags;
+  // Renumber is set when a row's number differs from its place.
+  bool GridStillHolds(bool& Renumber) const;
  public:
   // After an edit: the grid built again, the document renumbered, restyled, laid
   // out (with Layout) and marked changed.
@@ -277,9 +295,19 @@ class TTableCell : public TElement {
   VM_CLASS(TTableCell, TElement, THtNodeMeta)
  public:
   TTableCell();
+  ~TTableCell() override;
 
   uint16_t Col = 0;
   uint16_t ColSpan = 1;
+
+  // Changes whenever anything a grid is made of may have changed outside the
+  // grid walk: a cell made or freed, its spans, its being hidden, its Col
+  // written by an edit. Tables keep their last grid only while it stays.
+  static uint64_t GridSerial();
+  static void GridChanged();
+  // After the display is computed or written: a cell hidden or shown again
+  // changes the grid.
+  void NoteGridDisplay();
 
   TTableElement* Table() const;
   Integer GetRow() const;
@@ -307,6 +335,9 @@ class TTableCell : public TElement {
   void CopyCSSProperties(TElement* Target, std::initializer_list<const char16_t*> Names) const;
 
   void ParseAttribute(const String& Param, const String& Value) override;
+  // Notes the display as computed, also where no adjusting follows (a cell
+  // whose tag never renders).
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
   void AdjustStyle() override;
   bool RelativeWidth() override;
   bool IsTableCellClass() override { return true; }
@@ -327,6 +358,7 @@ class TTableCell : public TElement {
  private:
   // Keeps the table's edge declarations alive while this cell's style holds them.
   std::shared_ptr<TCSSStyleSheet> FEdgeSheet;
+  bool FGridHidden = false;  // display none when last noted
 };
 
 // The whole number at the start of an attribute value: leading blanks and a

@@ -19,6 +19,7 @@ void HideGroupedCell(TTableCell* C) {
   C->SetTag(u"desc");
   C->SetStyleClass(String());
   if (TElementStyle* s = C->GetStyle(); s && !C->StyleShared()) s->fDisplay = dsNone;
+  C->NoteGridDisplay();
   C->StyleChanged(true);
 }
 
@@ -196,6 +197,7 @@ void TTableElement::RemoveUnecessaryColspans() {
         if (auto it = shared.find(c->Col); it == shared.end() || it->second != c->ColSpan) continue;
         if (THtAttributes* a = c->Attributes()) a->ClearAttr(u"colspan");
         c->ColSpan = 1;
+        TTableCell::GridChanged();
         changed = true;
       }
   if (changed) UpdateGrid();

@@ -3,6 +3,7 @@
 // the presentational attributes of tables and cells, and the style passes of the
 // table and the row.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 #include "css/stylesheet.h"
@@ -188,8 +189,49 @@ void TTableElement::SetGridColCount(Integer Value) {
   ColCount = uint16_t(std::max(0, Value));
 }
 
+bool TTableElement::GridStillHolds(bool& Renumber) const {
+  if (FGridSerial != TTableCell::GridSerial() || FGridColDescs != ColDescCount) return false;
+  const size_t total = size_t(HeaderCount() + BodyCount());
+  if (total != FGridRows.size()) return false;
+  if (FGridListsSerial == THtNodeList::ChildListsSerial()) {
+    // No child list changed anywhere since the rows were last seen: they hold
+    // the same children, and the numbers the grid gave them (only the table
+    // numbers its rows, and always by their place).
+    for (size_t i = 0; i < total; ++i)
+      if (Row(Integer(i)) != FGridRows[i].Row) return false;
+    return true;
+  }
+  size_t k = 0;
+  for (size_t i = 0; i < total; ++i) {
+    const TGridRowRecord& r = FGridRows[i];
+    if (Row(Integer(i)) != r.Row) return false;
+    // Read here, while the row is at hand: a second pass over the rows of a
+    // large table would wait on memory again.
+    Renumber = Renumber || r.Row->Row != Integer(i);
+    const size_t stop = k + r.Children;
+    for (THtNode* c : r.Row->Children())
+      if (k == stop || FGridChildren[k++] != c) return false;
+    if (k != stop) return false;
+  }
+  return true;
+}
+
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
+  const uint64_t lists = THtNodeList::ChildListsSerial();
+  if (bool renumber = false; GridStillHolds(renumber)) {
+    // The same rows with the same cells, none of them changed since: the grid
+    // made of them is the one already written, but for row numbers set since.
+    if (renumber)
+      for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
+    FGridListsSerial = lists;
+    ColCount = FGridColCount;
+    for (TTableFlag f : {tfHasColspans, tfHasRowspans})
+      if (FGridFlags.Contains(f)) TableFlags.Include(f);
+    return;
+  }
+  FGridSerial = 0;
+  const uint64_t serial = TTableCell::GridSerial();
   // Rows still covered from above, per column. Rows and cells take their new
   // numbers as the walk meets them, each touched once (on a large table a
   // second pass over every cell costs as much as the walk); the old numbers are
@@ -218,12 +260,18 @@ void TTableElement::UpdateGrid() {
     }
     cols = Value;
   };
+  FGridRows.clear();
+  FGridChildren.clear();
+  FGridRows.reserve(size_t(total));
+  TTableFlags found;
   for (Integer index = 0; index < total; ++index) {
     auto* row = static_cast<TTableRow*>(Row(index));
     oldRows.push_back(row->Row);
     row->Row = index;
     Integer pos = -1;
+    const size_t first = FGridChildren.size();
     for (THtNode* n : row->Children()) {
+      FGridChildren.push_back(n);
       TTableCell* cell = AsCell(n);
       if (!cell || !InGrid(cell)) continue;
       ++pos;
@@ -245,9 +293,10 @@ void TTableElement::UpdateGrid() {
       if (pos + 1 >= cols) grow(pos + 1);
       pos += span - 1;
       if (pos >= cols && pos < ColDescCount) grow(pos + 1);
-      if (span > 1) flags.Include(tfHasColspans);
-      if (rowSpan > 1) flags.Include(tfHasRowspans);
+      if (span > 1) found.Include(tfHasColspans);
+      if (rowSpan > 1) found.Include(tfHasRowspans);
     }
+    FGridRows.push_back({row, uint32_t(FGridChildren.size() - first)});
     if (cols < ColDescCount) grow(ColDescCount);
     // Every counter after the row's last cell counts this row too, not only
     // those up to the first free column.
@@ -258,7 +307,14 @@ void TTableElement::UpdateGrid() {
   // The "col" columns count in a table without rows too.
   if (cols < ColDescCount) grow(ColDescCount);
   ColCount = uint16_t(cols);
+  for (TTableFlag f : {tfHasColspans, tfHasRowspans})
+    if (found.Contains(f)) flags.Include(f);
   TableFlags = flags;
+  FGridSerial = serial;
+  FGridListsSerial = lists;
+  FGridColDescs = ColDescCount;
+  FGridColCount = ColCount;
+  FGridFlags = found;
 }
 
 // ---- Grid access -------------------------------------------------------------------------
@@ -348,6 +404,7 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
 void TTableCell::ParseAttribute(const String& Param, const String& Value) {
   Integer n;
   if (Param == u"colspan" && TryStrToInt(Value, n)) ColSpan = uint16_t(std::clamp(n, 1, kMaxColSpan));
+  if (SameText(Param, u"colspan") || SameText(Param, u"rowspan")) GridChanged();
   TElement::ParseAttribute(Param, Value);
 }
 
@@ -423,8 +480,34 @@ bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
 
 // ---- Cells ---------------------------------------------------------------------------------
 
+namespace {
+// Starts above the 0 that marks a table with no grid kept.
+std::atomic<uint64_t> gCellGridSerial{1};
+}  // namespace
+
 TTableCell::TTableCell() {
   if (TElementStyle* s = GetStyle()) s->fDisplay = dsBlock;
+  // A new cell (or one made where another was freed) joins no kept grid.
+  GridChanged();
+}
+
+TTableCell::~TTableCell() { GridChanged(); }
+
+uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_order_relaxed); }
+
+void TTableCell::GridChanged() { gCellGridSerial.fetch_add(1, std::memory_order_relaxed); }
+
+bool TTableCell::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool changed = TElement::CalcStyle(Styles);
+  NoteGridDisplay();
+  return changed;
+}
+
+void TTableCell::NoteGridDisplay() {
+  const bool hidden = !InGrid(this);
+  if (hidden == FGridHidden) return;
+  FGridHidden = hidden;
+  GridChanged();
 }
 
 TTableElement* TTableCell::Table() const {
