@@ -1,5 +1,6 @@
 #include "core/childnumbers.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/nodelist.h"
@@ -37,7 +38,9 @@ void THtChildNumbers::Restart() {
   FTagged.assign(1, 0);
   FOfTag.clear();
   FTagCounts.clear();
-  FSlots.assign(64, TSlot{nullptr, 0});
+  FSlots.clear();
+  FHint = 0;
+  FWalked = 0;
 }
 
 void THtChildNumbers::Enter(Pointer Node, uint32_t Pos) {
@@ -67,6 +70,7 @@ void THtChildNumbers::Update() {
     const String& tag = c->Tag();
     FTagged.push_back(FTagged.back() + (tag.empty() ? 0 : 1));
     FOfTag.push_back(FTagCounts[&tag]++);
+    if (FSlots.empty()) continue;
     if (size_t(i + 1) * 2 > FSlots.size()) Grow();
     Enter(items[i], uint32_t(i));
   }
@@ -74,13 +78,35 @@ void THtChildNumbers::Update() {
   FLast = items[n - 1];
 }
 
+void THtChildNumbers::Index() {
+  size_t size = 64;
+  while (size < size_t(FNumbered) * 2) size *= 2;
+  FSlots.assign(size, TSlot{nullptr, 0});
+  Pointer const* items = FList.List();
+  for (Integer i = 0; i < FNumbered; ++i) Enter(items[i], uint32_t(i));
+}
+
 Integer THtChildNumbers::Find(const THtNode* N) {
   const Pointer p = PtrOf(N);
+  Pointer const* items = FList.List();
+  if (FSlots.empty()) {
+    // A style pass asks about its children in list order, some of them or all, and
+    // about siblings that + reached: the list is walked on from a little before the
+    // last answer, round to it, until walks have cost a few passes over the list.
+    const Integer budget = 4 * FNumbered;
+    const Integer from = std::max<Integer>(FHint - 4, 0);
+    for (Integer k = 0; k < FNumbered && FWalked < budget; ++k, ++FWalked) {
+      const Integer i = (from + k) % FNumbered;
+      if (items[i] == p) return FHint = i;
+    }
+    if (FWalked < budget) return -1;
+    Index();
+  }
   const size_t mask = FSlots.size() - 1;
   for (size_t i = HashOf(p) & mask; FSlots[i].Node; i = (i + 1) & mask)
     if (FSlots[i].Node == p) {
       const Integer pos = FSlots[i].Pos;
-      if (pos < FList.Count() && FList.List()[pos] == p) return pos;
+      if (pos < FList.Count() && items[pos] == p) return FHint = pos;
       // Moved without the list's knowledge: number again.
       Restart();
       Update();

@@ -44,6 +44,7 @@ class THtChildNumbers {
   void Restart();
   void Grow();
   void Enter(Pointer Node, uint32_t Pos);
+  void Index();
 
   const THtNodeList& FList;
   Integer FNumbered = 0;
@@ -51,7 +52,11 @@ class THtChildNumbers {
   uint64_t FSerial = 0;
   std::vector<uint32_t> FTagged{0};  // prefix counts, one more than numbered
   std::vector<uint32_t> FOfTag;
-  std::vector<TSlot> FSlots;  // open addressing, a power of two in size
+  // Open addressing, a power of two in size; made once walking the list from the
+  // last answer on has cost a few passes over it (a pass in list order never).
+  std::vector<TSlot> FSlots;
+  Integer FHint = 0;    // the last position found
+  Integer FWalked = 0;  // entries walked past since the numbering started
   // By the shared name's text, which is one per distinct tag.
   std::unordered_map<const String*, uint32_t> FTagCounts;
 };

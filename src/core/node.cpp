@@ -159,14 +159,18 @@ void THtNode::TagChanging() {
 
 THtNodeList* THtNode::GetNodes() {
   TParts& p = Parts();
-  if (!p.Children) p.Children = new THtNodeList(true, false);
+  if (!p.Children) p.Children = NewChildList();
   return ChildNodeList();
 }
+
+THtNodeList* THtNode::NewChildList() const { return new THtNodeList(true, false); }
+
+const TClass* THtNode::ChildListClass() const { return &THtNodeList::ClassInfo(); }
 
 THtNodeList* THtNode::UnpackChildList() const {
   TParts& p = FSlot.Parts;
   THtNode* only = NodePtr(p.Children);
-  auto* l = new THtNodeList(true, false);
+  THtNodeList* l = NewChildList();
   try {
     l->Add(only);
   } catch (...) {
@@ -183,7 +187,7 @@ void THtNode::PackChildList() {
   if (!ChildSlot() || (FKind & kOneChild)) return;
   TParts& p = FSlot.Parts;
   auto* l = static_cast<THtNodeList*>(p.Children);
-  if (l->Count() != 1 || !l->IsExactly<THtNodeList>() || !l->OwnsObjects() || l->IsRefCounted()) {
+  if (l->Count() != 1 || l->ClassType() != ChildListClass() || !l->OwnsObjects() || l->IsRefCounted()) {
     if (l->Capacity() > l->Count()) l->SetCapacity(l->Count());
     return;
   }

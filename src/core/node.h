@@ -236,9 +236,13 @@ class THtNode : public TObject {
   void StoreContent(const String& Value);
   // Appends to the content in place (a parser gathering runs).
   void AppendContent(StringView Value);
-  // A finished node whose plain child list holds one child keeps that child in
-  // place of the list: the list is made again when someone asks for it.
+  // A finished node whose child list (of the class it makes) holds one child
+  // keeps that child in place of the list: the list is made again when someone
+  // asks for it.
   void PackChildList();
+  // A new empty owning child list, of the class this node keeps its children in.
+  virtual THtNodeList* NewChildList() const;
+  virtual const TClass* ChildListClass() const;
 
   THtNameRef FTag;
   THtNode* FNextSibling = nullptr;  // written by the owning child list only

@@ -93,9 +93,13 @@ TElementList* TElement::GetElements() { return static_cast<TElementList*>(GetNod
 
 THtNodeList* TElement::GetNodes() {
   THtNodeList* l = HasChildList() ? ChildNodeList() : nullptr;
-  if (!l || !l->Is<TElementList>()) AdoptChildList(new TElementList(true));
+  if (!l || !l->Is<TElementList>()) AdoptChildList(NewChildList());
   return ChildNodeList();
 }
+
+THtNodeList* TElement::NewChildList() const { return new TElementList(true); }
+
+const TClass* TElement::ChildListClass() const { return &TElementList::ClassInfo(); }
 
 void TElement::SetStyleCalculated(bool Value) {
   if (Value)

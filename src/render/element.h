@@ -430,6 +430,8 @@ class TElement : public TStyledHTMLNode {
 
   // ---- Overrides of the bases -------------------------------------------------------
   THtNodeList* GetNodes() override;
+  THtNodeList* NewChildList() const override;
+  const TClass* ChildListClass() const override;
   void SetParent(THtNode* Value) override;
   void RunScriptFunction(TObject* Func) override;
   Integer RunCompareFunction(TObject* Func, THtNode* Other) override;

@@ -73,4 +73,33 @@ TEST(ChildNumbers, PlacesFollowEveryChangeOfTheList) {
   }
 }
 
+// A numbered list asked about its children in any order (forwards in steps,
+// backwards, scattered, enough of it to give up walking for an index) answers
+// the places a sibling walk gives.
+TEST(ChildNumbers, PlacesInAnyOrderOfQuestions) {
+  constexpr Integer kCount = 150;
+  const struct {
+    const char* Order;
+    std::function<Integer(Integer)> At;
+  } orders[] = {
+      {"every third", [](Integer k) { return (k * 3) % kCount; }},
+      {"backwards", [](Integer k) { return kCount - 1 - k % kCount; }},
+      {"scattered", [](Integer k) { return (k * 61 + 7) % kCount; }},
+  };
+  for (const auto& o : orders) {
+    THtmlNode parent(u"div");
+    const char16_t* const tags[] = {u"p", u"", u"h2", u"p", u"i"};
+    for (Integer n = 0; n < kCount; ++n) parent.AddNode(Make(tags[n % 5]));
+    for (Integer k = 0; k < 12 * kCount; ++k) {
+      const Integer i = o.At(k);
+      THtNode* c = parent.GetNode(i);
+      const THtChildPlace p = ChildPlace(c);
+      ASSERT_TRUE(p.Listed) << o.Order << " at " << i;
+      ASSERT_EQ(p.End, i) << o.Order;
+      ASSERT_EQ(p.Tagged, c->ChildIndex()) << o.Order << " at " << i;
+      ASSERT_EQ(p.OfTag, c->TagIndex()) << o.Order << " at " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -73,6 +73,43 @@ TEST_F(ElementTree, KeysOfEveryInsertForm) {
   });
 }
 
+// Parsed elements of one child keep it in place of a list; every edit and
+// question after the load finds a list of elements as before.
+TEST_F(ElementTree, LoneParsedChildrenListAgainWhenEdited) {
+  Load(u"<div id=a><p id=b><i id=c>only</i></p></div>", u"i:first-child{color:#000005} i{color:#000001}");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  TElement* c = E("c");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(Color(c), 0xFF000005u);
+  EXPECT_EQ(a->GetCount(), 1);
+  EXPECT_EQ(a->GetChild(0), b);
+  EXPECT_EQ(b->GetChild(0), c);
+  // A sibling put before the lone child: a list of elements, linked, restyled.
+  auto* x = new TElement;
+  x->SetTag(u"i");
+  b->InsertBefore(c, x);
+  ASSERT_NE(b->ChildNodeList(), nullptr);
+  EXPECT_TRUE(b->ChildNodeList()->Is<TElementList>());
+  EXPECT_EQ(b->GetElements()->GetElement(1), c);
+  EXPECT_EQ(x->Next(), c);
+  EXPECT_EQ(c->Next(), nullptr);
+  Restyle();
+  EXPECT_EQ(Color(x), 0xFF000005u);
+  EXPECT_EQ(Color(c), 0xFF000001u);
+  // The lone child of a taken out, then the list refilled.
+  a->DeleteChild(b);
+  EXPECT_EQ(a->GetCount(), 0);
+  TElement* y = a->Add(new TElement);
+  EXPECT_EQ(a->GetChild(0), y);
+  EXPECT_EQ(a->GetNodes()->IndexOf(y), 0);
+  // The text child of c is still its only child, and its text reads as before.
+  Load(u"<p id=p><b id=q>one</b></p>");
+  EXPECT_EQ(E("q")->Count(), 1);
+  EXPECT_EQ(E("q")->GetNode(0)->Content(), u"one");
+  EXPECT_EQ(E("p")->GetChild(0), E("q"));
+}
+
 TEST_F(ElementTree, KeyHalfwayRoundsHalvesToEven) {
   Load(u"<div id=a><p id=b></p></div>");
   TElement* a = E("a");
