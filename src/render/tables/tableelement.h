@@ -209,6 +209,10 @@ class TTableElement : public TElement {
   struct TGridRowRecord {
     TTableRow* Row;
     uint32_t Children;
+    // Where the row's child list and its entries were, fetched ahead by the
+    // next walk or check (nil for a row of fewer than two children).
+    const void* List;
+    const void* Entries;
   };
   std::vector<TGridRowRecord> FGridRows;
   std::vector<const THtNode*> FGridChildren;

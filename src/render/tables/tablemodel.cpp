@@ -41,6 +41,15 @@ Integer AttributeRowSpan(const TTableCell* C) {
 constexpr Integer kRowsAhead = 8;
 constexpr size_t kCellsAhead = 24;
 
+// A row of the last grid, its child list and the list's entries (two lines hold
+// a row of up to 16 children), maybe freed since: only the addresses are used.
+void PrefetchRow(const void* Row, const void* List, const void* Entries) {
+  __builtin_prefetch(Row);
+  __builtin_prefetch(List);
+  __builtin_prefetch(Entries);
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(Entries) + 64));
+}
+
 // A child the last grid had, maybe freed since: only its address is used, at the
 // start (its class) and where a cell's spans and noted display are.
 void PrefetchCell(const THtNode* N, uintptr_t SpansAt) {
@@ -215,7 +224,10 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
   }
   size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
-    if (i + kRowsAhead < total) __builtin_prefetch(FGridRows[i + kRowsAhead].Row);
+    if (i + kRowsAhead < total) {
+      const TGridRowRecord& a = FGridRows[i + kRowsAhead];
+      PrefetchRow(a.Row, a.List, a.Entries);
+    }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
     // Read here, while the row is at hand: a second pass over the rows of a
@@ -277,13 +289,17 @@ void TTableElement::UpdateGrid() {
   // fetched ahead of the walk, which otherwise waits on each cell in turn.
   std::vector<const THtNode*> ahead;
   ahead.swap(FGridChildren);
-  FGridRows.clear();
+  std::vector<TGridRowRecord> rowsAhead;
+  rowsAhead.swap(FGridRows);
   FGridRows.reserve(size_t(total));
   FGridChildren.reserve(ahead.size());
   uintptr_t spansAt = 0;  // from the node to a cell's spans, once a cell is met
   TTableFlags found;
   for (Integer index = 0; index < total; ++index) {
-    if (index + kRowsAhead < total) __builtin_prefetch(Row(index + kRowsAhead));
+    if (const size_t a = size_t(index + kRowsAhead); a < rowsAhead.size())
+      PrefetchRow(rowsAhead[a].Row, rowsAhead[a].List, rowsAhead[a].Entries);
+    else if (index + kRowsAhead < total)
+      __builtin_prefetch(Row(index + kRowsAhead));
     auto* row = static_cast<TTableRow*>(Row(index));
     oldRows.push_back(row->Row);
     row->Row = index;
@@ -318,7 +334,10 @@ void TTableElement::UpdateGrid() {
       if (span > 1) found.Include(tfHasColspans);
       if (rowSpan > 1) found.Include(tfHasRowspans);
     }
-    FGridRows.push_back({row, uint32_t(FGridChildren.size() - first)});
+    const uint32_t children = uint32_t(FGridChildren.size() - first);
+    // Two or more children are always held in a list (a lone one may not be).
+    const THtNodeList* list = children >= 2 ? row->ChildNodeList() : nullptr;
+    FGridRows.push_back({row, children, list, list ? list->List() : nullptr});
     if (cols < ColDescCount) grow(ColDescCount);
     // Every counter after the row's last cell counts this row too, not only
     // those up to the first free column.
