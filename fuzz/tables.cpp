@@ -169,6 +169,8 @@ void CheckTable(TTableElement* T) {
     for (THtNode* n : row->Children()) {
       if (!n->Is<TTableCell>()) continue;
       auto* c = static_cast<TTableCell*>(n);
+      // The grid goes by the display each cell noted: it must be the one computed.
+      Check(c->InGrid() == (!c->GetStyle() || c->GetStyle()->fDisplay != dsNone));
       if (!c->GetStyle() || c->GetStyle()->fDisplay == dsNone) continue;
       Check(c->Col < T->ColCount);
       if (last) Check(Integer(last->Col) + last->ColSpan <= T->ColCount);

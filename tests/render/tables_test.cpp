@@ -35,6 +35,8 @@ class Tables : public RenderTest {
     Walk(T, [&](TElement* e) {
       if (!e->Is<TTableCell>()) return;
       auto* c = static_cast<TTableCell*>(e);
+      // The grid goes by the display the cell noted, which must be the computed one.
+      if (c->InGrid() != (c->Style()->fDisplay != dsNone)) r += " stale";
       if (c->Style()->fDisplay == dsNone)
         r += " -";
       else

@@ -209,6 +209,10 @@ class TTableElement : public TElement {
   struct TGridRowRecord {
     TTableRow* Row;
     uint32_t Children;
+    // Where the row's child list and its entries were, fetched ahead by the
+    // next walk or check (nil for a row of fewer than two children).
+    const void* List;
+    const void* Entries;
   };
   std::vector<TGridRowRecord> FGridRows;
   std::vector<const THtNode*> FGridChildren;
@@ -300,6 +304,11 @@ class TTableCell : public TElement {
   uint16_t Col = 0;
   uint16_t ColSpan = 1;
 
+ private:
+  // Beside the spans: the grid walk reads them together from one cache line.
+  bool FGridHidden = false;  // display none when last noted
+
+ public:
   // Changes whenever anything a grid is made of may have changed outside the
   // grid walk: a cell made or freed, its spans, its being hidden, its Col
   // written by an edit. Tables keep their last grid only while it stays.
@@ -308,6 +317,10 @@ class TTableCell : public TElement {
   // After the display is computed or written: a cell hidden or shown again
   // changes the grid.
   void NoteGridDisplay();
+  // Takes a grid position (is not display none), from the noted display: the
+  // grid walk then need not load the style. A style shared with the parent is
+  // read as it stands.
+  bool InGrid() const { return StyleShared() ? GetStyle()->fDisplay != dsNone : !FGridHidden; }
 
   TTableElement* Table() const;
   Integer GetRow() const;
@@ -358,7 +371,6 @@ class TTableCell : public TElement {
  private:
   // Keeps the table's edge declarations alive while this cell's style holds them.
   std::shared_ptr<TCSSStyleSheet> FEdgeSheet;
-  bool FGridHidden = false;  // display none when last noted
 };
 
 // The whole number at the start of an attribute value: leading blanks and a

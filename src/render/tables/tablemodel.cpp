@@ -26,8 +26,7 @@ TDisplayStyle DisplayOf(const TElement* E) { return E->GetStyle() ? E->GetStyle(
 // out by their table).
 bool ShownAsCell(const TTableCell* C) { return DisplayOf(C) == dsTableCell || C->Flags.Contains(efTableCell); }
 
-// A cell takes a grid position unless it is display none.
-bool InGrid(const TTableCell* C) { return DisplayOf(C) != dsNone; }
+bool InGrid(const TTableCell* C) { return C->InGrid(); }
 
 // The "rowspan" attribute as read, before the cut to the rows left: 1 when
 // absent or not positive.
@@ -35,6 +34,28 @@ Integer AttributeRowSpan(const TTableCell* C) {
   if (!C->HasAttribute(u"rowspan")) return 1;
   const Integer n = LeadingInteger(C->GetAttribute(u"rowspan"));
   return n > 0 ? n : 1;
+}
+
+// How far the grid walk and check fetch ahead: far enough to cover a miss to
+// memory at the pace of the walk.
+constexpr Integer kRowsAhead = 8;
+constexpr size_t kCellsAhead = 24;
+
+// A row of the last grid, its child list and the list's entries (two lines hold
+// a row of up to 16 children), maybe freed since: only the addresses are used.
+void PrefetchRow(const void* Row, const void* List, const void* Entries) {
+  __builtin_prefetch(Row);
+  __builtin_prefetch(List);
+  __builtin_prefetch(Entries);
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(Entries) + 64));
+}
+
+// A child the last grid had, maybe freed since: only its address is used, at the
+// start (its class) and where a cell's spans and noted display are.
+void PrefetchCell(const THtNode* N, uintptr_t SpansAt) {
+  const auto a = reinterpret_cast<uintptr_t>(N);
+  __builtin_prefetch(reinterpret_cast<const void*>(a));
+  if (SpansAt) __builtin_prefetch(reinterpret_cast<const void*>(a + SpansAt));
 }
 
 [[noreturn]] void TooManyColumns() { throw Exception(u"Too many table columns"); }
@@ -203,6 +224,10 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
   }
   size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
+    if (i + kRowsAhead < total) {
+      const TGridRowRecord& a = FGridRows[i + kRowsAhead];
+      PrefetchRow(a.Row, a.List, a.Entries);
+    }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
     // Read here, while the row is at hand: a second pass over the rows of a
@@ -260,20 +285,33 @@ void TTableElement::UpdateGrid() {
     }
     cols = Value;
   };
-  FGridRows.clear();
-  FGridChildren.clear();
+  // The children the last grid was made of, most of them likely still there:
+  // fetched ahead of the walk, which otherwise waits on each cell in turn.
+  std::vector<const THtNode*> ahead;
+  ahead.swap(FGridChildren);
+  std::vector<TGridRowRecord> rowsAhead;
+  rowsAhead.swap(FGridRows);
   FGridRows.reserve(size_t(total));
+  FGridChildren.reserve(ahead.size());
+  uintptr_t spansAt = 0;  // from the node to a cell's spans, once a cell is met
   TTableFlags found;
   for (Integer index = 0; index < total; ++index) {
+    if (const size_t a = size_t(index + kRowsAhead); a < rowsAhead.size())
+      PrefetchRow(rowsAhead[a].Row, rowsAhead[a].List, rowsAhead[a].Entries);
+    else if (index + kRowsAhead < total)
+      __builtin_prefetch(Row(index + kRowsAhead));
     auto* row = static_cast<TTableRow*>(Row(index));
     oldRows.push_back(row->Row);
     row->Row = index;
     Integer pos = -1;
     const size_t first = FGridChildren.size();
     for (THtNode* n : row->Children()) {
+      if (const size_t k = FGridChildren.size() + kCellsAhead; k < ahead.size()) PrefetchCell(ahead[k], spansAt);
       FGridChildren.push_back(n);
       TTableCell* cell = AsCell(n);
-      if (!cell || !InGrid(cell)) continue;
+      if (!cell) continue;
+      if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->Col) - reinterpret_cast<uintptr_t>(n);
+      if (!InGrid(cell)) continue;
       ++pos;
       while (pos < cols && pending[pos] > 0) {
         --pending[pos];
@@ -296,7 +334,10 @@ void TTableElement::UpdateGrid() {
       if (span > 1) found.Include(tfHasColspans);
       if (rowSpan > 1) found.Include(tfHasRowspans);
     }
-    FGridRows.push_back({row, uint32_t(FGridChildren.size() - first)});
+    const uint32_t children = uint32_t(FGridChildren.size() - first);
+    // Two or more children are always held in a list (a lone one may not be).
+    const THtNodeList* list = children >= 2 ? row->ChildNodeList() : nullptr;
+    FGridRows.push_back({row, children, list, list ? list->List() : nullptr});
     if (cols < ColDescCount) grow(ColDescCount);
     // Every counter after the row's last cell counts this row too, not only
     // those up to the first free column.
@@ -498,13 +539,20 @@ uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_orde
 void TTableCell::GridChanged() { gCellGridSerial.fetch_add(1, std::memory_order_relaxed); }
 
 bool TTableCell::CalcStyle(TCSSStyleSheet* Styles) {
-  const bool changed = TElement::CalcStyle(Styles);
+  bool changed;
+  try {
+    changed = TElement::CalcStyle(Styles);
+  } catch (...) {
+    // The own display may be computed before a descendant fails.
+    NoteGridDisplay();
+    throw;
+  }
   NoteGridDisplay();
   return changed;
 }
 
 void TTableCell::NoteGridDisplay() {
-  const bool hidden = !InGrid(this);
+  const bool hidden = DisplayOf(this) == dsNone;
   if (hidden == FGridHidden) return;
   FGridHidden = hidden;
   GridChanged();
