@@ -533,12 +533,13 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       Y += h + Single(VCellSpacing);
     }
   };
-  // On the pages after the first the body's cells find the page as the table
-  // found it: the header comes back on every page, so content waiting for a
-  // page without it (a nested table's row that avoids breaks) would wait
-  // forever.
+  // Below a whole header repeated on a later page the body's cells find the
+  // page as the table found it: the header comes back on every page, so
+  // content waiting for a page without it (a nested table's row that avoids
+  // breaks) would wait forever.
   const bool headerGave = doc->FPagingFlag;
-  if (!StartsOnCurrentPage()) doc->FPagingFlag = HasContent;
+  if (!StartsOnCurrentPage() && HeaderRepeat && header > 0 && FFirstHeaderRow == 0 && !FHeaderContinued && HeaderFit)
+    doc->FPagingFlag = HasContent;
   if (HeaderFit) placeBody(y);
   doc->FPagingFlag = doc->FPagingFlag || headerGave;
   // A page the table is alone on whose header leaves no room for its first row:
