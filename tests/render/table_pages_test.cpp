@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -161,6 +162,12 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
        u"<table><tr style='height:5000px'><td>r0</td></tr><tr style='height:0'><td>r1</td></tr>"
        u"<tr style='height:-40px'><td>r2</td></tr><tr style='height:1e9px'><td>r3</td></tr></table>",
        u"", "r", 4},
+      // The nested row waited for a page without the header, which came back on
+      // every page.
+      {"a header above a nested table whose row avoids breaks and is taller than a page",
+       u"<table><thead><tr><th>h</th></tr></thead><tr><td>w</td><td><table><tr style='page-break-inside:avoid'><td>" +
+           lines + lines + u"</td></tr></table></td></tr>" + RowsOf(u"r", 3) + u"</table>",
+       u"", "r", 3},
       {"a row span over the whole table", u"<table><tr><td rowspan=400>span</td><td>r0</td></tr>" +
                                               RowsOf(u"q", 200) + u"</table>",
        u"", "q", 200},
@@ -187,6 +194,26 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
                 u"</table><p>after</p>");
   EXPECT_EQ(d->Surface->PageCount(), 2);
   ExpectEachOnceInOrder(AllText(*d), {"h", "r0", "r4", "after"});
+}
+
+// A header row filling the page puts the body row's cell, and the table nested
+// in it, below the page bottom: the nested table's row was cut to the page
+// bottom above its own top, a negative height.
+TEST_F(TablePages, RowsStartingBelowThePageBottomKeepNoNegativeHeight) {
+  auto d = Page(u"<table><thead><tr style='height:1100px'></tr></thead><tr><td><table id=in><tr><td>"
+                u"<div style='height:150px'>m</div></td></tr></table></td></tr></table><p>after</p>");
+  EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+  EXPECT_NE(AllText(*d).find("after "), std::string::npos);
+  Integer tables = 0;
+  for (THtNode* n = d.get(); n; n = n->NextNode())
+    if (auto* t = dynamic_cast<TTableElement*>(n)) {
+      ++tables;
+      for (Integer i = 0; i < t->RowCount; ++i) {
+        const TRectF& o = t->Row(i)->Box().OuterRect;
+        EXPECT_TRUE(std::isfinite(o.Top) && o.Bottom >= o.Top) << ToUTF8(t->GetAttribute(u"id")) << " row " << i;
+      }
+    }
+  EXPECT_EQ(tables, 2);
 }
 
 // A caption goes with the table's first page only: a row that avoids breaks and

@@ -63,6 +63,14 @@ bool PrintsNothing(TTableRow* R) {
 
 bool AvoidsBreak(TElement* E) { return E && E->GetStyle() && E->GetStyle()->PageBreakInside() == pbAvoid; }
 
+// A row running past the page bottom ends there. A nested table can start below
+// the bottom (its cell placed at the bottom of the outer page): the row then
+// keeps no height rather than a negative one.
+void CutAtPageBottom(TTableRow* R, Single Bottom) {
+  TRectF& o = R->WritableBox().OuterRect;
+  o.Bottom = std::max(o.Top, std::min(o.Bottom, Bottom));
+  R->CalcRects();
+}
 
 }  // namespace
 
@@ -483,8 +491,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       }
       if (!fixed && t + y + h + tb > pageBottom) {
         if (!KeepRowTogether(i)) {
-          r->WritableBox().OuterRect.Bottom = std::min(r->WritableBox().OuterRect.Bottom, pageBottom - t - tb);
-          r->CalcRects();
+          CutAtPageBottom(r, pageBottom - t - tb);
           next = i + 1;
         }
         break;
@@ -517,9 +524,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       }
       if (!fixed && t + Y + h + tb > pageBottom) {
         if (!KeepRowTogether(header + FLastRow)) {
-          r->WritableBox().OuterRect.Bottom =
-              std::min(r->WritableBox().OuterRect.Bottom, pageBottom - t - (FCollapsed ? 0 : tb));
-          r->CalcRects();
+          CutAtPageBottom(r, pageBottom - t - (FCollapsed ? 0 : tb));
           ++FLastRow;
         }
         break;
@@ -528,7 +533,15 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       Y += h + Single(VCellSpacing);
     }
   };
+  // Below a whole header repeated on a later page the body's cells find the
+  // page as the table found it: the header comes back on every page, so
+  // content waiting for a page without it (a nested table's row that avoids
+  // breaks) would wait forever.
+  const bool headerGave = doc->FPagingFlag;
+  if (!StartsOnCurrentPage() && HeaderRepeat && header > 0 && FFirstHeaderRow == 0 && !FHeaderContinued && HeaderFit)
+    doc->FPagingFlag = HasContent;
   if (HeaderFit) placeBody(y);
+  doc->FPagingFlag = doc->FPagingFlag || headerGave;
   // A page the table is alone on whose header leaves no room for its first row:
   // the row avoids breaks, or it was split without printing anything (its cells
   // then print nothing below the header). Repeated, the header would take every
