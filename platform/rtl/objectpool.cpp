@@ -5,21 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VM_OBJECT_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VM_OBJECT_POOL 0
-#endif
-#endif
-#ifndef VM_OBJECT_POOL
-#define VM_OBJECT_POOL 1
-#endif
 
 namespace {
 
@@ -57,6 +47,9 @@ struct TShared {
   std::mutex Lock;
   std::vector<void*> Blocks;
   std::array<TFreeObject*, kClasses> Orphans{};
+  std::array<TFreeObject*, kClasses> CompactOrphans{};
+  uintptr_t CompactUsed = 0;  // the compact range: handed out up to here
+  uintptr_t CompactEnd = 0;
 };
 
 TShared& Shared() {
@@ -64,9 +57,45 @@ TShared& Shared() {
   return *s;
 }
 
+// The compact range: reserved without access on first use (no memory behind
+// it) between 4 and 32 GB, where nothing is mapped unless the heap has grown
+// that far; opened a block at a time.
+void* NewCompactBlock(TShared& S, size_t Bytes) {
+  if (!S.CompactEnd) {
+    constexpr uintptr_t kLow = uintptr_t(1) << 32;
+    for (uintptr_t want = pool_detail::kCompactEnd - kLow; want >= (uintptr_t(256) << 20) && !S.CompactEnd; want /= 2)
+      for (uintptr_t at = kLow; at + want <= pool_detail::kCompactEnd && !S.CompactEnd; at += want) {
+        void* m = mmap(reinterpret_cast<void*>(at), want, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m == MAP_FAILED) continue;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(m);
+        if (start + want > pool_detail::kCompactEnd) {
+          munmap(m, want);  // the hint was taken elsewhere
+          continue;
+        }
+        // Aligned so that the large blocks may be huge pages.
+        S.CompactUsed = (start + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
+        S.CompactEnd = start + want;
+      }
+    if (!S.CompactEnd) throw std::bad_alloc();
+  }
+  uintptr_t at = S.CompactUsed;
+  if (Bytes >= kHugeBlockBytes) at = (at + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
+  if (at + Bytes > S.CompactEnd) throw std::bad_alloc();
+  void* p = reinterpret_cast<void*>(at);
+  if (mprotect(p, Bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  if (Bytes >= kHugeBlockBytes) madvise(p, Bytes, MADV_HUGEPAGE);
+#endif
+  S.CompactUsed = at + Bytes;
+  return p;
+}
+
 struct TThreadPools {
+  const bool Compact;
   std::array<TFreeObject*, kClasses> Free{};
   std::array<unsigned char, kClasses> Refills{};
+  explicit TThreadPools(bool ACompact) : Compact(ACompact) {}
+  std::array<TFreeObject*, kClasses>& Orphans(TShared& S) const { return Compact ? S.CompactOrphans : S.Orphans; }
   ~TThreadPools() {
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
@@ -75,24 +104,29 @@ struct TThreadPools {
       if (!head) continue;
       TFreeObject* last = head;
       while (last->Next) last = last->Next;
-      last->Next = s.Orphans[c];
-      s.Orphans[c] = head;
+      last->Next = Orphans(s)[c];
+      Orphans(s)[c] = head;
       Free[c] = nullptr;
     }
   }
   void Refill(size_t C) {
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
-    if (s.Orphans[C]) {
-      Free[C] = s.Orphans[C];
-      s.Orphans[C] = nullptr;
+    if (Orphans(s)[C]) {
+      Free[C] = Orphans(s)[C];
+      Orphans(s)[C] = nullptr;
       return;
     }
     const size_t size = (C + 1) * kGrain;
     const size_t bytes = std::min(kBlockBytes << std::min<size_t>(Refills[C], 5), kHugeBlockBytes);
     if (Refills[C] < 255) ++Refills[C];
-    auto* block = static_cast<unsigned char*>(NewBlock(bytes));
-    s.Blocks.push_back(block);
+    unsigned char* block;
+    if (Compact) {
+      block = static_cast<unsigned char*>(NewCompactBlock(s, bytes));
+    } else {
+      block = static_cast<unsigned char*>(NewBlock(bytes));
+      s.Blocks.push_back(block);
+    }
     for (size_t i = bytes / size; i-- > 0;) {
       auto* o = reinterpret_cast<TFreeObject*>(block + i * size);
       o->Next = Free[C];
@@ -101,29 +135,42 @@ struct TThreadPools {
   }
 };
 
-thread_local TThreadPools tPools;
+thread_local TThreadPools tPools(false);
+thread_local TThreadPools tCompactPools(true);
 
-}  // namespace
-
-void* PoolAllocate(size_t Size) {
+// Objects of no pooled size (and every object in sanitizer builds) go to the
+// global operator new.
+void* Allocate(TThreadPools& P, size_t Size) {
   if (!VM_OBJECT_POOL || Size == 0 || Size > kClasses * kGrain) return ::operator new(Size);
   const size_t c = (Size - 1) / kGrain;
-  TThreadPools& p = tPools;
-  if (!p.Free[c]) p.Refill(c);
-  TFreeObject* o = p.Free[c];
-  p.Free[c] = o->Next;
+  if (!P.Free[c]) P.Refill(c);
+  TFreeObject* o = P.Free[c];
+  P.Free[c] = o->Next;
   return o;
 }
 
-void PoolFree(void* P, size_t Size) noexcept {
-  if (!P) return;
+void Free(TThreadPools& P, void* Object, size_t Size) {
+  if (!Object) return;
   if (!VM_OBJECT_POOL || Size == 0 || Size > kClasses * kGrain) {
-    ::operator delete(P);
+    ::operator delete(Object);
     return;
   }
   const size_t c = (Size - 1) / kGrain;
-  TThreadPools& p = tPools;
-  auto* o = static_cast<TFreeObject*>(P);
-  o->Next = p.Free[c];
-  p.Free[c] = o;
+  auto* o = static_cast<TFreeObject*>(Object);
+  o->Next = P.Free[c];
+  P.Free[c] = o;
 }
+
+}  // namespace
+
+namespace pool_detail {
+void CompactMisuse(const void* P) {
+  std::fprintf(stderr, "object pool: %p lies beyond the compact pool's references\n", P);
+  std::abort();
+}
+}  // namespace pool_detail
+
+void* PoolAllocate(size_t Size) { return Allocate(tPools, Size); }
+void PoolFree(void* P, size_t Size) noexcept { Free(tPools, P, Size); }
+void* PoolAllocateCompact(size_t Size) { return Allocate(tCompactPools, Size); }
+void PoolFreeCompact(void* P, size_t Size) noexcept { Free(tCompactPools, P, Size); }

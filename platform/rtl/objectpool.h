@@ -19,6 +19,39 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_OBJECT_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_OBJECT_POOL 0
+#endif
+#endif
+#ifndef VM_OBJECT_POOL
+#define VM_OBJECT_POOL 1
+#endif
 
 void* PoolAllocate(size_t Size);
 void PoolFree(void* P, size_t Size) noexcept;
+
+// The compact pool: objects that link to each other by the million (line
+// blocks) lie in one range reserved below 32 GB, so that a 32-bit reference (the
+// address over 8) names any of them and reads back with a shift. Pooled builds
+// only; a reference to what lies above (a stack object) aborts.
+void* PoolAllocateCompact(size_t Size);
+void PoolFreeCompact(void* P, size_t Size) noexcept;
+
+namespace pool_detail {
+inline constexpr uintptr_t kCompactEnd = uintptr_t(1) << 35;
+[[noreturn]] void CompactMisuse(const void* P);
+}  // namespace pool_detail
+
+// 0 for nil.
+inline uint32_t PoolCompactRef(const void* P) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(P);
+  if (a >= pool_detail::kCompactEnd) [[unlikely]]
+    pool_detail::CompactMisuse(P);
+  return uint32_t(a >> 3);
+}
+inline void* PoolCompactPointer(uint32_t R) { return reinterpret_cast<void*>(uintptr_t(R) << 3); }

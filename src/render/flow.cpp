@@ -80,20 +80,20 @@ void THtLineBlock::UpdateFlags() {
   }
 }
 
-void* THtLineBlock::operator new(size_t Size) { return PoolAllocate(Size); }
+void* THtLineBlock::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 
 void THtLineBlock::operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept {
   if (P->FOwnMetrics) {
     static_cast<THtBoxLineBlock*>(P)->~THtBoxLineBlock();
-    PoolFree(P, sizeof(THtBoxLineBlock));
+    PoolFreeCompact(P, sizeof(THtBoxLineBlock));
   } else {
     P->~THtLineBlock();
-    PoolFree(P, sizeof(THtLineBlock));
+    PoolFreeCompact(P, sizeof(THtLineBlock));
   }
 }
 
-static_assert(sizeof(THtLineBlock) == 56 && sizeof(THtBoxLineBlock) == 64,
-              "a text's line block keeps to 56 bytes, another's to 64");
+static_assert(!VM_OBJECT_POOL || (sizeof(THtLineBlock) == 48 && sizeof(THtBoxLineBlock) == 56),
+              "a text's line block keeps to 48 bytes, another's to 56");
 
 void THtLineBlocks::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < Count() || NewCapacity > (1 << 28))
@@ -102,12 +102,12 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
     // Back to the block held in place.
     if (!IsArray()) return;
     TArray* a = Array();
-    FBits = a->Count ? reinterpret_cast<uintptr_t>(a->Items()[0]) : 0;
+    FBits = a->Count ? reinterpret_cast<uintptr_t>(static_cast<THtLineBlock*>(a->Items()[0])) : 0;
     std::free(a);
     return;
   }
   if (IsArray() && Array()->Capacity == NewCapacity) return;
-  const size_t bytes = sizeof(TArray) + sizeof(THtLineBlock*) * size_t(NewCapacity);
+  const size_t bytes = sizeof(TArray) + sizeof(TBlockLink) * size_t(NewCapacity);
   TArray* old = IsArray() ? Array() : nullptr;
   auto* a = static_cast<TArray*>(std::realloc(old, bytes));
   if (!a) throw EOutOfMemory();
@@ -121,7 +121,8 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
 
 THtLineBlock* THtLineBlocks::GetBlock(Integer Index) const {
   if (Index < 0 || Index >= Count()) throw EListError(SListIndexError, {static_cast<Int64>(Index)});
-  return IsArray() ? Array()->Items()[Index] : reinterpret_cast<THtLineBlock*>(FBits);
+  if (IsArray()) return Array()->Items()[Index];
+  return reinterpret_cast<THtLineBlock*>(FBits);
 }
 
 void THtLineBlocks::Append(THtLineBlock* Block) {
@@ -148,8 +149,8 @@ void THtLineBlocks::Delete(Integer Index) {
   if (IsArray()) {
     TArray* a = Array();
     --a->Count;
-    THtLineBlock** items = a->Items();
-    std::memmove(items + Index, items + Index + 1, sizeof(THtLineBlock*) * size_t(a->Count - Index));
+    TBlockLink* items = a->Items();
+    std::memmove(items + Index, items + Index + 1, sizeof(TBlockLink) * size_t(a->Count - Index));
   } else {
     FBits = 0;
   }
@@ -161,12 +162,12 @@ void THtLineBlocks::Move(Integer CurIndex, Integer NewIndex) {
   const Integer n = Count();
   if (CurIndex < 0 || CurIndex >= n) throw EListError(SListIndexError, {static_cast<Int64>(CurIndex)});
   if (NewIndex < 0 || NewIndex >= n) throw EListError(SListIndexError, {static_cast<Int64>(NewIndex)});
-  THtLineBlock** items = Array()->Items();  // two or more: an array
-  THtLineBlock* item = items[CurIndex];
+  TBlockLink* items = Array()->Items();  // two or more: an array
+  const TBlockLink item = items[CurIndex];
   if (CurIndex < NewIndex)
-    std::memmove(items + CurIndex, items + CurIndex + 1, sizeof(THtLineBlock*) * size_t(NewIndex - CurIndex));
+    std::memmove(items + CurIndex, items + CurIndex + 1, sizeof(TBlockLink) * size_t(NewIndex - CurIndex));
   else
-    std::memmove(items + NewIndex + 1, items + NewIndex, sizeof(THtLineBlock*) * size_t(CurIndex - NewIndex));
+    std::memmove(items + NewIndex + 1, items + NewIndex, sizeof(TBlockLink) * size_t(CurIndex - NewIndex));
   items[NewIndex] = item;
 }
 
@@ -187,7 +188,7 @@ void THtLineBlocks::Clear() {
     return;
   }
   auto* a = reinterpret_cast<TArray*>(bits & ~uintptr_t(1));
-  for (int32_t i = 0; i < a->Count; ++i) delete a->Items()[i];
+  for (int32_t i = 0; i < a->Count; ++i) delete static_cast<THtLineBlock*>(a->Items()[i]);
   std::free(a);
 }
 

@@ -11,6 +11,7 @@
 #include "core/lists.h"
 #include "css/cssenums.h"
 #include "draw/textruns.h"
+#include "rtl/objectpool.h"
 #include "rtl/types.h"
 
 class TElement;
@@ -57,11 +58,40 @@ class TPaintReachGuard {
   TKey FBefore;
 };
 
+// A link to a line block: where blocks come from the compact pool, a 32-bit
+// reference (a page holds a million blocks, each with two links and a slot in
+// its owner's list); a pointer otherwise. Reads and assigns as a pointer.
+class TBlockLink {
+ public:
+  TBlockLink() = default;
+  TBlockLink(THtLineBlock* B) : FRef(Encode(B)) {}
+  TBlockLink& operator=(THtLineBlock* B) {
+    FRef = Encode(B);
+    return *this;
+  }
+  operator THtLineBlock*() const { return Decode(FRef); }
+  // Tests the link without reading it back.
+  explicit operator bool() const { return FRef != 0; }
+  THtLineBlock* operator->() const { return Decode(FRef); }
+
+ private:
+#if VM_OBJECT_POOL
+  static uint32_t Encode(const THtLineBlock* B) { return PoolCompactRef(B); }
+  static THtLineBlock* Decode(uint32_t R) { return static_cast<THtLineBlock*>(PoolCompactPointer(R)); }
+  uint32_t FRef = 0;
+#else
+  static THtLineBlock* Encode(THtLineBlock* B) { return B; }
+  static THtLineBlock* Decode(THtLineBlock* B) { return B; }
+  THtLineBlock* FRef = nullptr;
+#endif
+};
+
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.
-// A page holds a million of them: no virtual table, from the object pools. A
-// text's blocks (56 bytes) share its one height and ascent; the blocks of other
-// owners (THtBoxLineBlock, 64 bytes) keep their own.
+// A page holds a million of them: no virtual table, from the compact pool. A
+// text's blocks (48 bytes) share its one height and ascent; the blocks of other
+// owners (THtBoxLineBlock, 56 bytes) keep their own. Only pooled blocks may be
+// linked: no block on the stack joins a chain.
 class THtLineBlock : public THtRunFields {
  public:
   static void* operator new(size_t Size);
@@ -75,8 +105,8 @@ class THtLineBlock : public THtRunFields {
   bool FOwnMetrics = false;  // a THtBoxLineBlock
 
  public:
-  THtLineBlock* NextBlock = nullptr;      // flow order, not owned
-  THtLineBlock* PreviousBlock = nullptr;  // not owned
+  TBlockLink NextBlock;      // flow order, not owned
+  TBlockLink PreviousBlock;  // not owned
   TElement* E = nullptr;                  // the owner
   Single Left = 0, Top = 0;               // physical, from the flow's content origin
 
@@ -228,7 +258,7 @@ class THtLineBlocks {
   struct TArray {
     int32_t Count;
     int32_t Capacity;
-    THtLineBlock** Items() { return reinterpret_cast<THtLineBlock**>(this + 1); }
+    TBlockLink* Items() { return reinterpret_cast<TBlockLink*>(this + 1); }
   };
   bool IsArray() const { return (FBits & 1) != 0; }
   TArray* Array() const { return reinterpret_cast<TArray*>(FBits & ~uintptr_t(1)); }

@@ -31,7 +31,7 @@ bool TElement::GetFirstWord(THtWord& W) {
 bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
   TFlow* f = SelfFlow.get();
   if (!f) return false;
-  THtLineBlock* b = W.StartBlock && W.EndBlock ? W.EndBlock->NextBlock : W.StartBlock ? nullptr : f->FirstBlock;
+  THtLineBlock* b = W.StartBlock && W.EndBlock ? static_cast<THtLineBlock*>(W.EndBlock->NextBlock) : W.StartBlock ? nullptr : f->FirstBlock;
   while (b && !THtWord::Piece(b, LettersOnly)) b = b->NextBlock;
   if (!b) return false;
   W.ExtendFrom(b, LettersOnly);

@@ -32,11 +32,11 @@ void THtLineBlock::SetPreviousBlock(THtLineBlock* Value) {
 }
 
 void THtLineBlock::RemoveFromFlow() {
-  THtLineBlock* p = PreviousBlock;
-  THtLineBlock* n = NextBlock;
+  // Kept as links: handing them on needs no conversion.
+  const TBlockLink p = PreviousBlock, n = NextBlock;
   // A block in no chain (painting's stand-in for merged runs) changes no index.
   if (p || n) InvalidatePaintBounds(E);
-  PreviousBlock = NextBlock = nullptr;
+  PreviousBlock = NextBlock = TBlockLink();
   if (p && p->NextBlock == this) p->NextBlock = n;
   if (n && n->PreviousBlock == this) n->PreviousBlock = p;
 }

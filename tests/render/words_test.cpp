@@ -2,6 +2,8 @@
 // links kept both ways, blocks leaving the chain with their element, letters of
 // every script, words across inline edges, display text after text-transform,
 // and the style's background brush.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "draw/pen.h"
@@ -39,7 +41,10 @@ TEST(Letters, EveryLetterClassAndNothingElse) {
 }
 
 TEST_F(Words, ChainLinksBothWaysAndRefusesASelfLink) {
-  THtLineBlock a, b, c;
+  // From the pool, as every linked block is.
+  const auto pa = std::make_unique<THtLineBlock>(), pb = std::make_unique<THtLineBlock>(),
+             pc = std::make_unique<THtLineBlock>();
+  THtLineBlock &a = *pa, &b = *pb, &c = *pc;
   a.SetNextBlock(&b);
   EXPECT_EQ(b.PreviousBlock, &a);
   c.SetPreviousBlock(&b);

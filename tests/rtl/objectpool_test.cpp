@@ -46,4 +46,35 @@ TEST(ObjectPool, ObjectsCrossThreads) {
   PoolFree(p, 48);
 }
 
+// Compact objects are named by 32-bit references that lead back to them from
+// any thread; a reference to what no reference can name (a stack object) stops.
+TEST(ObjectPool, CompactObjectsRoundTripTheirReferences) {
+  if (!VM_OBJECT_POOL) GTEST_SKIP() << "sanitizer builds take every object from the global heap";
+  EXPECT_EQ(PoolCompactRef(nullptr), 0u);
+  EXPECT_EQ(PoolCompactPointer(0), nullptr);
+  std::vector<std::pair<void*, size_t>> live;
+  for (size_t size : {8u, 48u, 56u, 1024u})
+    for (int i = 0; i < 3000; ++i) live.emplace_back(PoolAllocateCompact(size), size);
+  std::thread([&] {
+    for (int i = 0; i < 3000; ++i) live.emplace_back(PoolAllocateCompact(48), 48);
+  }).join();
+  std::set<uint32_t> refs;
+  for (auto& [p, size] : live) {
+    const uint32_t r = PoolCompactRef(p);
+    EXPECT_NE(r, 0u);
+    EXPECT_TRUE(refs.insert(r).second);
+    EXPECT_EQ(PoolCompactPointer(r), p);
+    std::memset(p, 0x5A, size);
+  }
+  int onStack = 0;
+  EXPECT_DEATH(static_cast<void>(PoolCompactRef(&onStack)), "beyond the compact pool's references");
+  std::thread([&] {
+    for (auto& [p, size] : live) PoolFreeCompact(p, size);
+  }).join();
+  void* again = PoolAllocateCompact(48);
+  EXPECT_EQ(PoolCompactPointer(PoolCompactRef(again)), again);
+  PoolFreeCompact(again, 48);
+  PoolFreeCompact(nullptr, 48);
+}
+
 }  // namespace
