@@ -232,6 +232,12 @@ class THtNode : public TObject {
   void AdoptChildList(THtNodeList* AList);
   // Replaces the attribute list (nil: none); the old one is freed.
   void AdoptAttributes(std::unique_ptr<THtAttributes> AList);
+  // A word a derived class keeps beside the attributes it reads it from (the
+  // styled node's class list): nil for a text node, which has no attributes.
+  // The derived class frees what it keeps there before this node's destructor
+  // runs. Writing it gives a text node the parts of an element.
+  Pointer AttributeWord() const { return FKind & kText ? nullptr : FSlot.Parts.AttributeWord; }
+  Pointer& WritableAttributeWord() { return Parts().AttributeWord; }
   // The base behaviour of SetContent.
   void StoreContent(const String& Value);
   // Appends to the content in place (a parser gathering runs).
@@ -257,7 +263,10 @@ class THtNode : public TObject {
     Pointer Children;
     THtAttributes* Attributes;
     String* Content;  // nil when empty
+    // In the room the text leaves an element's parts (see AttributeWord).
+    Pointer AttributeWord;
   };
+  static_assert(sizeof(TParts) <= sizeof(String), "an element's parts fit the slot of a text's characters");
   union TSlot {
     TSlot() : Parts{} {}
     ~TSlot() {}

@@ -13,6 +13,11 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
+// One shared list per distinct class list (a page repeats a few of them), kept
+// in the node's attribute word: most elements and every text have none, and pay
+// nothing for it.
+using TSharedClasses = TSharedConst<TClassesArray>;
+
 VM_IMPLEMENT_CLASS(TStyledHTMLNode)
 
 TStyledNodeExtras::TStyledNodeExtras() = default;
@@ -41,12 +46,15 @@ const TNodeBox& TStyledHTMLNode::NoBox() {
 TStyledHTMLNode::~TStyledHTMLNode() {
   // The float map refers to the style: it goes first.
   if (FExtras) FExtras->FloatMap.reset();
+  DropClassHashes();
 }
 
 TStyledNodeExtras& TStyledHTMLNode::Extras() {
-  if (!FExtras) FExtras = std::make_unique<TStyledNodeExtras>();
+  if (!FExtras) FExtras = NewExtras();
   return *FExtras;
 }
+
+std::unique_ptr<TStyledNodeExtras> TStyledHTMLNode::NewExtras() const { return std::make_unique<TStyledNodeExtras>(); }
 
 const std::vector<TCSSCounter>& TStyledHTMLNode::NoCounters() {
   static const std::vector<TCSSCounter> none;
@@ -90,11 +98,16 @@ struct TClassListHash {
 
 const TClassesArray& TStyledHTMLNode::ClassHashes() const {
   static const TClassesArray none;
-  return FClassHashes ? *FClassHashes : none;
+  const TClassesArray* held = TSharedClasses::Peek(AttributeWord());
+  return held ? *held : none;
+}
+
+void TStyledHTMLNode::DropClassHashes() {
+  if (AttributeWord()) TSharedClasses::Adopt(std::exchange(WritableAttributeWord(), nullptr));
 }
 
 void TStyledHTMLNode::UpdateClassHashes() {
-  FClassHashes.reset();
+  DropClassHashes();
   if (!Attributes()) return;
   String text = Trim(GetAttribute(u"class"));
   if (text.empty()) return;
@@ -115,7 +128,7 @@ void TStyledHTMLNode::UpdateClassHashes() {
       add(start, size_t(p - start));
     }
   }
-  if (!list.empty()) FClassHashes = Interned<TClassesArray, TClassListHash>(list);
+  if (!list.empty()) WritableAttributeWord() = Interned<TClassesArray, TClassListHash>(list).Release();
 }
 
 void TStyledHTMLNode::SetStyleClass(const String& Value) {

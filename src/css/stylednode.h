@@ -83,7 +83,9 @@ struct TNodeBox {
 
 // What few nodes hold, in a block of its own made by the first write: a style
 // attribute's own sheet, counters, scripted style text, ::before and ::after
-// boxes, the floats placed in a block.
+// boxes, the floats placed in a block. A derived node class that has rare fields
+// of its own keeps them in a derived block (NewExtras), so a node carries one
+// pointer for all of them.
 struct TStyledNodeExtras {
   std::shared_ptr<TCSSStyleSheet> SelfStyleSheet;
   std::vector<TCSSCounter> Counters;
@@ -92,7 +94,7 @@ struct TStyledNodeExtras {
   TStyledHTMLNode* After = nullptr;
   std::unique_ptr<TBlockFloats> FloatMap;
   TStyledNodeExtras();
-  ~TStyledNodeExtras();
+  virtual ~TStyledNodeExtras();
 };
 
 class TStyledHTMLNode : public THtmlNode {
@@ -346,15 +348,18 @@ class TStyledHTMLNode : public THtmlNode {
  protected:
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
-  // One shared list per distinct class list: a page repeats a few of them.
-  TSharedConst<TClassesArray> FClassHashes;
   std::unique_ptr<TNodeBox> FBox;
+
+  // Frees the class list (kept in the attribute word).
+  void DropClassHashes();
+  // The extras block, made when absent (by NewExtras).
+  TStyledNodeExtras& Extras();
+  // An empty extras block of the kind this node keeps.
+  virtual std::unique_ptr<TStyledNodeExtras> NewExtras() const;
 
  private:
   // A fresh own sheet of the style attribute and the presentational text.
   std::shared_ptr<TCSSStyleSheet> BuildSelfStyle();
-  // The extras block, made when absent.
-  TStyledNodeExtras& Extras();
   static const std::vector<TCSSCounter>& NoCounters();
   static const TNodeBox& NoBox();
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();

@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 208, "a text node keeps to 208 bytes");
+static_assert(sizeof(TTextElement) <= 192, "a text node keeps to 192 bytes");
 
 namespace {
 
@@ -147,7 +147,7 @@ TTextElement::~TTextElement() {
   FRuns.Reset();
   // The style belongs to the parent.
   static_cast<void>(FStyle.release());
-  FStyleShared = false;
+  Flags.Exclude(efStyleShared);
 }
 
 void TTextElement::SetParent(THtNode* Value) {

@@ -477,6 +477,14 @@ TEST_F(ElementTree, CommonParentMatricesAndBorders) {
   E("a")->ClearMatrices();
   EXPECT_EQ(E("a")->M(), nullptr);
   EXPECT_EQ(E("c")->MJoint(), nullptr);
+  // The styled node's rare fields and the element's share one block, whichever
+  // side makes it.
+  E("b")->SetCounter(u"n", 3);
+  E("b")->ElementExtras().M = std::make_unique<THtCustomMatrix>();
+  E("b")->ElementExtras().ZIndexList = {0, 2};
+  EXPECT_NE(E("b")->M(), nullptr);
+  EXPECT_EQ(E("b")->ZIndexList().size(), 2u);
+  EXPECT_EQ(E("b")->Counters()[0].Value, 3);
   for (const auto& [w, px] : std::vector<std::pair<Single, Integer>>{
            {0, 0}, {0.3f, 1}, {0.5f, 1}, {0.7f, 1}, {1.0f, 1}, {1.7f, 1}, {2.9f, 2}, {-1, 0}, {1e30f, 2147483647}})
     EXPECT_EQ(RoundBorderWidth(w), px) << w;
