@@ -278,10 +278,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   S->SetProps(WL);
   S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
   // 18. Keyframe animation: the current frame goes on top of the cascade.
-  if (S->Animation && !S->Animation->Declared) {
-    S->Animation.reset();
-  } else if (S->Animation && !S->Animation->Name.empty() && Styles) {
-    TCSSAnimation* A = S->Animation.get();
+  if (S->Animation() && !S->Animation()->Declared) {
+    S->SetAnimation(nullptr);
+  } else if (S->Animation() && !S->Animation()->Name.empty() && Styles) {
+    TCSSAnimation* A = S->Animation();
     if (A->Steps.empty()) {
       Styles->GetAnimationSteps(A->Name, A->Steps);
       if (D) {
@@ -355,7 +355,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     D->NeedRepaint = true;
   }
   // 28. Transitions of the changed properties.
-  if ((changed || S->CurrentPC != oldPC) && S->Transitions && D) {
+  if ((changed || S->CurrentPC != oldPC) && S->Transitions() && D) {
     if (std::find(D->FTransitionElements.begin(), D->FTransitionElements.end(), this) == D->FTransitionElements.end())
       D->FTransitionElements.push_back(this);
     S->ApplyTransitions();
@@ -487,7 +487,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
           first->CalcStyle(Styles);
         }
       }
-      if (PS->Animation && !PS->Animation->Declared) PS->Animation.reset();
+      if (PS->Animation() && !PS->Animation()->Declared) PS->SetAnimation(nullptr);
     }
     P->Flags.Include(efStyleCalculated);
     if (D && existed && PS->fDisplay != oldDisplay) D->NeedRecalc = true;

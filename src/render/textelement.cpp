@@ -47,7 +47,7 @@ void KnowInherited(TParentTextStyle& Sh) {
   if (O && O->Style && E && E == Sh.Parent && E->Parent() && O->Parent == E->Parent() &&
       O->Style->Element() == O->Parent) {
     KnowInherited(*O);
-    const bool moving = S->Transitions != nullptr;
+    const bool moving = S->Transitions() != nullptr;
     Sh.Color = moving || S->Declared(cspColor) ? S->TextColor() : O->Color;
     Sh.Direction = S->Declared(cspDirection) ? S->Direction() : O->Direction;
     Sh.WritingMode = S->Declared(cspWritingMode) ? S->WritingMode() : O->WritingMode;
@@ -67,7 +67,7 @@ void KnowInherited(TParentTextStyle& Sh) {
 // as the style's own getter reads it; a running transition through the getter.
 Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
   TMeasure m;
-  if (S->Transitions) {
+  if (S->Transitions()) {
     S->GetMeasureProp(Id, m, &S->IntFontSize, true, true);
   } else {
     m.FMUnit = muPX;
