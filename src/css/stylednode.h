@@ -93,6 +93,9 @@ struct TStyledNodeExtras {
   TStyledHTMLNode* Before = nullptr;  // owned by the render tree
   TStyledHTMLNode* After = nullptr;
   std::unique_ptr<TBlockFloats> FloatMap;
+  // The box written to a node that held text alone (an element keeps its box
+  // in its element word).
+  std::unique_ptr<TNodeBox> TextBox;
   TStyledNodeExtras();
   virtual ~TStyledNodeExtras();
 };
@@ -150,7 +153,10 @@ class TStyledHTMLNode : public THtmlNode {
   Int64 Index = 0;  // document-order key (value times 10000)
   // The box to read (zeros for a node without one) and the box to change (made
   // when absent).
-  const TNodeBox& Box() const { return FBox ? *FBox : NoBox(); }
+  const TNodeBox& Box() const {
+    if (const Pointer b = ElementWord()) return *static_cast<const TNodeBox*>(b);
+    return FExtras && FExtras->TextBox ? *FExtras->TextBox : NoBox();
+  }
   TNodeBox& WritableBox();
   // ::before and ::after nodes, owned by the render tree.
   TStyledHTMLNode* Before() const { return FExtras ? FExtras->Before : nullptr; }
@@ -348,9 +354,8 @@ class TStyledHTMLNode : public THtmlNode {
  protected:
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
-  std::unique_ptr<TNodeBox> FBox;
 
-  // Frees the class list (kept in the attribute word).
+  // Frees the class list (kept with the attributes).
   void DropClassHashes();
   // The extras block, made when absent (by NewExtras).
   TStyledNodeExtras& Extras();

@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 192, "a text node keeps to 192 bytes");
+static_assert(sizeof(TTextElement) <= 184, "a text node keeps to 184 bytes");
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "draw/matrix.h"
 #include "render/elementmoves.h"
+#include "render/textelement.h"
 #include "render_test_util.h"
 
 VM_IMPLEMENT_CLASS(TRecordingAdapter)
@@ -465,6 +466,30 @@ TEST_F(ElementTree, LineBlockListsInEveryForm) {
   t->ClearLineBlocks();
   EXPECT_EQ(a->NextBlock, nullptr);
   EXPECT_EQ(t->LineBlocks().Count(), 0);
+}
+
+// A text's characters fill its node; its box, when something writes one, goes
+// beside them, so that text already handed out stays where it is.
+TEST_F(ElementTree, TextsKeepTheirCharactersWhenTheirBoxIsWritten) {
+  Load(u"<p id=p>some words</p>");
+  auto* t = static_cast<TTextElement*>(E("p")->GetChild(0));
+  ASSERT_TRUE(t->IsText());
+  const String& text = t->Content();
+  EXPECT_EQ(t->Box().MarginLeft, 0);
+  t->WritableBox().MarginLeft = 3;
+  EXPECT_EQ(&t->Content(), &text);
+  EXPECT_EQ(t->Box().MarginLeft, 3);
+  // Attributes move the characters aside; the box stays the one written.
+  t->SetAttribute(u"title", u"x");
+  EXPECT_EQ(t->Content(), u"some words");
+  t->WritableBox().MarginTop = 2;
+  EXPECT_EQ(t->Box().MarginLeft, 3);
+  EXPECT_EQ(t->Box().MarginTop, 2);
+  // Elements have theirs from the start, whatever content they are given.
+  E("p")->SetContent(u"own");
+  E("p")->WritableBox().MarginRight = 1;
+  EXPECT_EQ(E("p")->Box().MarginRight, 1);
+  EXPECT_EQ(E("p")->Content(), u"own");
 }
 
 TEST_F(ElementTree, CommonParentMatricesAndBorders) {
