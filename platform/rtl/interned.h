@@ -40,6 +40,17 @@ class TSharedConst {
   const T& operator*() const noexcept { return FBlock->Value; }
   const T* operator->() const noexcept { return &FBlock->Value; }
   explicit operator bool() const noexcept { return FBlock != nullptr; }
+  // The held reference as a bare word, for a holder that keeps it in storage of
+  // its own; Adopt takes such a word back (with its reference), Peek reads it.
+  void* Release() noexcept { return std::exchange(FBlock, nullptr); }
+  static TSharedConst Adopt(void* Word) noexcept {
+    TSharedConst r;
+    r.FBlock = static_cast<TBlock*>(Word);
+    return r;
+  }
+  static const T* Peek(const void* Word) noexcept {
+    return Word ? &static_cast<const TBlock*>(Word)->Value : nullptr;
+  }
   // No other holder: a thread that holds the only copy may drop it safely.
   bool Unique() const noexcept { return FBlock && FBlock->Refs.load(std::memory_order_acquire) == 1; }
 

@@ -2,11 +2,25 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "core/faststring.h"
 #include "core/markupescape.h"
+#include "rtl/objectpool.h"
 
 VM_IMPLEMENT_CLASS(THtAttributes)
+
+THtAttributes::~THtAttributes() { SetDerived(nullptr, nullptr); }
+
+void* THtAttributes::operator new(size_t Size) { return PoolAllocate(Size); }
+
+void THtAttributes::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+
+void THtAttributes::SetDerived(void* Value, void (*Free)(void*) noexcept) {
+  void* old = std::exchange(FDerived, Value);
+  auto* free = std::exchange(FFreeDerived, Free);
+  if (old && free) free(old);
+}
 
 namespace {
 

@@ -22,6 +22,12 @@ class THtAttributes : public TObject {
   VM_CLASS(THtAttributes, TObject)
  public:
   explicit THtAttributes(bool ACaseSensitive = false) : CaseSensitive(ACaseSensitive) {}
+  THtAttributes(const THtAttributes&) = delete;
+  THtAttributes& operator=(const THtAttributes&) = delete;
+  ~THtAttributes() override;
+  // A page holds one list per element with attributes: from the object pools.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   bool CaseSensitive;
   Integer Count = 0;
@@ -65,7 +71,16 @@ class THtAttributes : public TObject {
   // empty.
   int CompareNames(StringView a, StringView b) const;
 
+  // A value a node class reads from the list and keeps with it (the styled
+  // node's class list): freed with the list, or when another is set, by the
+  // function given with it.
+  void* Derived() const { return FDerived; }
+  void SetDerived(void* Value, void (*Free)(void*) noexcept);
+
  private:
+  void* FDerived = nullptr;
+  void (*FFreeDerived)(void*) noexcept = nullptr;
+
   // Makes room at Index and returns the entry there, Count grown by one.
   THtAttribute& InsertAt(Integer Index);
   // Whether Value is an entry's value of this list: inserting moves the entries,

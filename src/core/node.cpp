@@ -98,7 +98,7 @@ THtNode::TParts& THtNode::Parts() {
   if (FKind & kText) {
     String* moved = FSlot.Text.empty() ? nullptr : new String(std::move(FSlot.Text));
     FSlot.Text.~String();
-    new (&FSlot.Parts) TParts{nullptr, nullptr, moved};
+    new (&FSlot.Parts) TParts{nullptr, nullptr, moved, nullptr};
     FKind &= uint8_t(~kText);
   }
   return FSlot.Parts;
@@ -110,7 +110,7 @@ void THtNode::StoreContent(const String& Value) {
     return;
   }
   TParts& p = FSlot.Parts;
-  if (!p.Children && !p.Attributes) {
+  if (!p.Children && !p.Attributes && !p.ElementWord) {
     // Nothing else to keep: the content takes the whole slot. (Copied first, so
     // that a failed copy leaves the slot as it was.)
     String text(Value);
@@ -139,7 +139,7 @@ void THtNode::AppendContent(StringView Value) {
     return;
   }
   TParts& p = FSlot.Parts;
-  if (!p.Children && !p.Attributes && !p.Content) {
+  if (!p.Children && !p.Attributes && !p.ElementWord && !p.Content) {
     StoreContent(String(Value));
   } else if (p.Content) {
     p.Content->append(Value);

@@ -232,6 +232,14 @@ class THtNode : public TObject {
   void AdoptChildList(THtNodeList* AList);
   // Replaces the attribute list (nil: none); the old one is freed.
   void AdoptAttributes(std::unique_ptr<THtAttributes> AList);
+  // A word a derived class keeps for elements (the styled node's box): nil
+  // while the node holds text alone. The derived class frees what it keeps
+  // there before this node's destructor runs. Writing it gives a text node the
+  // parts of an element (its content moves into a block of its own).
+  Pointer ElementWord() const { return FKind & kText ? nullptr : FSlot.Parts.ElementWord; }
+  Pointer& WritableElementWord() { return Parts().ElementWord; }
+  // The node holds text alone: its content fills the slot.
+  bool HoldsTextAlone() const { return FKind & kText; }
   // The base behaviour of SetContent.
   void StoreContent(const String& Value);
   // Appends to the content in place (a parser gathering runs).
@@ -257,7 +265,10 @@ class THtNode : public TObject {
     Pointer Children;
     THtAttributes* Attributes;
     String* Content;  // nil when empty
+    // In the room the text leaves an element's parts (see ElementWord).
+    Pointer ElementWord;
   };
+  static_assert(sizeof(TParts) <= sizeof(String), "an element's parts fit the slot of a text's characters");
   union TSlot {
     TSlot() : Parts{} {}
     ~TSlot() {}

@@ -234,7 +234,7 @@ Single TAnimatedFloat::Ease(Single t, Single b, Single c, Single d, TCSSTiming A
 TCSSAnimation* TAnimatedElement::ElementAnimation() const {
   auto* node = dynamic_cast<TStyledHTMLNode*>(Element);
   TBaseElementStyle* style = node ? node->BaseStyle() : nullptr;
-  return style ? style->Animation.get() : nullptr;
+  return style ? style->Animation() : nullptr;
 }
 
 bool TAnimatedElement::Active() {

@@ -94,7 +94,7 @@ bool IsCurrentColor(const TCSSToken& T) { return T.CType == ctIdent && SameText(
 // The colour of the style's element, which currentColor names.
 Cardinal CurrentColor(const TBaseElementStyle& S) {
   Cardinal c = 0xFF000000;
-  S.GetColorProp(cspColor, c, true, S.Transitions != nullptr);
+  S.GetColorProp(cspColor, c, true, S.Transitions() != nullptr);
   return c;
 }
 
@@ -282,7 +282,7 @@ void ZeroEdge(TMeasure& M, TBaseElementStyle* S, const Single* Base, bool Horizo
     const Single* base = AreaWidth();                                                  \
     ZeroEdge(m, this, base, Horizontal);                                               \
     if (!Declared(Prop)) return m;                                                     \
-    if (Transitions && GetTransitionMeasure(Prop, m)) return m;                        \
+    if (Transitions() && GetTransitionMeasure(Prop, m)) return m;                      \
     if (const PCSSValue d = GetProp(Prop)) TakeMeasure(m, d->Measure);                 \
     return m;                                                                          \
   }                                                                                    \
@@ -299,7 +299,7 @@ TMeasure TBaseElementStyle::PaddingTop() {
   TMeasure m;
   ZeroEdge(m, this, WidthOf(ContainerOf(FElement)), false);
   if (!Declared(cspPaddingTop)) return m;
-  if (Transitions && GetTransitionMeasure(cspPaddingTop, m)) return m;
+  if (Transitions() && GetTransitionMeasure(cspPaddingTop, m)) return m;
   if (const PCSSValue d = GetProp(cspPaddingTop)) TakeMeasure(m, d->Measure);
   return m;
 }
@@ -325,7 +325,7 @@ Integer PaddingIndex(Integer Side, Integer N) {
     TMeasure m;                                                                            \
     ZeroEdge(m, this, WidthOf(ContainerOf(FElement)), Horizontal);                         \
     if (!Declared(PID) && !Declared(cspPadding)) return m;                                 \
-    if (Transitions && GetTransitionMeasure(PID, m)) return m;                             \
+    if (Transitions() && GetTransitionMeasure(PID, m)) return m;                           \
     for (const PCSSValue v : FProps) {                                                     \
       if (v->PropRec->Prop == PID) {                                                       \
         TakeMeasure(m, v->Measure);                                                        \
@@ -381,7 +381,7 @@ TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty S, TCSSProperty Y, In
 Cardinal TBaseElementStyle::BorderSideColor(TCSSProperty S, TCSSProperty C, TCSSProperty Y) const {
   if (!Declared(cspBorderColor) && !Declared(S) && !Declared(C) && !Declared(Y) && fDisplay != dsTableCell) return 0;
   Cardinal res;
-  if (Transitions && (GetTransitionColor(cspBorderColor, res) || GetTransitionColor(C, res))) return res;
+  if (Transitions() && (GetTransitionColor(cspBorderColor, res) || GetTransitionColor(C, res))) return res;
   res = FElement ? FElement->GetDefaultBorderColor() : 0xFF808080;
   for (const PCSSValue v : FProps) {
     const TCSSProperty id = v->PropRec->Prop;
@@ -399,7 +399,7 @@ TMeasure TBaseElementStyle::BorderSideWidth(TCSSProperty S, TCSSProperty W) {
   m.Init(this);
   m.FMUnit = muPX;
   if (!Declared(cspBorder) && !Declared(cspBorderWidth) && !Declared(W) && !Declared(S)) return m;
-  if (Transitions && (GetTransitionMeasure(cspBorderWidth, m) || GetTransitionMeasure(W, m))) return m;
+  if (Transitions() && (GetTransitionMeasure(cspBorderWidth, m) || GetTransitionMeasure(W, m))) return m;
   for (const PCSSValue v : FProps) {
     const TCSSProperty id = v->PropRec->Prop;
     if (id == cspBorderWidth || id == W) {
@@ -501,7 +501,7 @@ static void CornerRadius(TBaseElementStyle* S, TCSSProperty K, TCorner Corner, T
   if (!S->Declared(cspBorderRadius) && !S->Declared(K)) return;
   RX.Parent = BaseX;
   RY.Parent = BaseY;
-  if (S->Transitions && (S->GetTransitionMeasure(cspBorderRadius, RX) || S->GetTransitionMeasure(K, RX))) {
+  if (S->Transitions() && (S->GetTransitionMeasure(cspBorderRadius, RX) || S->GetTransitionMeasure(K, RX))) {
     RY.Assign(RX);
     return;
   }
@@ -627,7 +627,7 @@ Cardinal TBaseElementStyle::OutlineColor() const {
   const bool drawn = Declared(cspOutlineStyle) || Declared(cspOutlineWidth);
   if (!Declared(cspOutline) && !Declared(cspOutlineColor) && !drawn) return 0;
   Cardinal res;
-  if (Transitions && GetTransitionColor(cspOutlineColor, res)) return res;
+  if (Transitions() && GetTransitionColor(cspOutlineColor, res)) return res;
   res = FElement ? FElement->GetDefaultBorderColor() : 0xFF808080;
   for (const PCSSValue v : FProps) {
     if (v->PropRec->Prop == cspOutlineColor) return DeclaredColor(*this, v);
@@ -644,7 +644,7 @@ Single TBaseElementStyle::OutlineWidthPx() {
   TMeasure m;
   m.Init(this);
   m.FMUnit = muPX;
-  if (Transitions && GetTransitionMeasure(cspOutlineWidth, m)) return m.GetPx();
+  if (Transitions() && GetTransitionMeasure(cspOutlineWidth, m)) return m.GetPx();
   for (const PCSSValue v : FProps) {
     if (v->PropRec->Prop == cspOutlineWidth) {
       TakeMeasure(m, v->Measure);
@@ -696,7 +696,7 @@ void TBaseElementStyle::GetTransform(TTransform& T, bool UseTransitions) {
     m->Flags = {mfNotAuto, mfCenter};
     m->Calc = nullptr;
   }
-  const bool withTransitions = UseTransitions && Transitions;
+  const bool withTransitions = UseTransitions && Transitions();
   if (!Declared(cspTransform) && !withTransitions) return;
   if (const PCSSValue d = FindProp(cspTransform, false)) {
     TCSSTokenSequence ts;
@@ -710,10 +710,10 @@ void TBaseElementStyle::GetTransform(TTransform& T, bool UseTransitions) {
       T.DecodeOrigin(ts);
     }
   if (!withTransitions) return;
-  for (Integer i = 0; i < Transitions->Count(); ++i) {
-    const auto* t = static_cast<const TCSSTransition*>(Transitions->Objects(i));
+  for (Integer i = 0; i < Transitions()->Count(); ++i) {
+    const auto* t = static_cast<const TCSSTransition*>(Transitions()->Objects(i));
     if (!t || !t->Active) continue;
-    const String& name = Transitions->Strings(i);
+    const String& name = Transitions()->Strings(i);
     if (name == u"transform.x")
       T.TranslateX(true)->SetPx(t->FloatValue);
     else if (name == u"transform.y")
@@ -731,9 +731,9 @@ void TBaseElementStyle::GetTransform(TTransform& T, bool UseTransitions) {
 
 bool TBaseElementStyle::HasTransform() const {
   if (Declared(cspTransform)) return true;
-  if (!Transitions) return false;
-  for (Integer i = 0; i < Transitions->Count(); ++i) {
-    const auto* t = static_cast<const TCSSTransition*>(Transitions->Objects(i));
+  if (!Transitions()) return false;
+  for (Integer i = 0; i < Transitions()->Count(); ++i) {
+    const auto* t = static_cast<const TCSSTransition*>(Transitions()->Objects(i));
     if (t && t->Active && t->Prop && t->Prop->Prop == cspTransform) return true;
   }
   return false;

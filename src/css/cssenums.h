@@ -80,7 +80,7 @@ VM_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAni
         efSelfStyleProcessed, efDesignerSelected, efChecked, efMultiClass, efLineBreak, efNeedRecalc,
         efHasBlockElements, efHasBackground, efHasBorder, efVisible, efStyleCalculated, efHasCounters,
         efHasOutOfFlowElements, efText, efSpellChecked, efDestroying, efStackingContext, efTableCell, efVertical,
-        efVMProcessed)
+        efVMProcessed, efStyleShared)
 using TElementFlags = TSet<TElementFlag, 32>;
 
 // What a computed style holds in summary (border, margin, padding, background).

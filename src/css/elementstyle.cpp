@@ -133,6 +133,9 @@ THeldDeclarations& THeldDeclarations::operator=(TList Value) {
   return *this;
 }
 
+// One per element of a page.
+static_assert(sizeof(TBaseElementStyle) <= 104, "a style keeps to 104 bytes");
+
 TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle() = default;
 
@@ -253,7 +256,7 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
   M.Parent = Base;
   // A running transition shows even when the property is no longer declared: it
   // moves the value back to its default.
-  if (ATransitions && Transitions && GetTransitionMeasure(PropID, M)) return;
+  if (ATransitions && Transitions() && GetTransitionMeasure(PropID, M)) return;
   if (!AInherited && !PropertySet.Contains(PropID)) {
     M.Parent = nullptr;
     return;
@@ -271,7 +274,7 @@ bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AIn
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) return false;
-    if (ATransitions && s->Transitions && s->GetTransitionValue(PropID, Res)) return true;
+    if (ATransitions && s->Transitions() && s->GetTransitionValue(PropID, Res)) return true;
     if (s->PropertySet.Contains(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         Res = d->Tokens[0].AsFloat;
@@ -289,7 +292,7 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AI
   while (node) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
-    if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res)) return true;
+    if (ATransitions && s->Transitions() && s->GetTransitionColor(PropID, Res)) return true;
     if (s->PropertySet.Contains(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         const TCSSToken& t = d->Tokens[0];
@@ -313,7 +316,7 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AI
 }
 
 Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
-  if (Single v; Transitions && GetTransitionValue(PropID, v)) return v;
+  if (Single v; Transitions() && GetTransitionValue(PropID, v)) return v;
   const PCSSValue d = GetProp(PropID);
   if (!d) return 0;
   const TMeasure& m = d->Measure;
@@ -353,10 +356,23 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
   }
 }
 
+TBaseElementStyle::TRareParts& TBaseElementStyle::Rare() {
+  if (!FRare) FRare = std::make_unique<TRareParts>();
+  return *FRare;
+}
+
+void TBaseElementStyle::SetTransitions(std::unique_ptr<TFastStringList> Value) {
+  if (Value || FRare) Rare().Transitions = std::move(Value);
+}
+
+void TBaseElementStyle::SetAnimation(std::unique_ptr<TCSSAnimation> Value) {
+  if (Value || FRare) Rare().Animation = std::move(Value);
+}
+
 TElementBackground* TBaseElementStyle::GetBackground() {
-  if (!FBackground) {
-    FBackground = std::make_unique<TElementBackground>();
-    TElementBackground& b = *FBackground;
+  if (!FoundBackground()) {
+    Rare().Background = std::make_unique<TElementBackground>();
+    TElementBackground& b = *FRare->Background;
     for (TMeasure* m : {&b.SizeX, &b.SizeY, &b.PositionX, &b.PositionY, &b.Gradient.CenterX, &b.Gradient.CenterY,
                         &b.Gradient.RadiusX, &b.Gradient.RadiusY})
       m->Style = this;
@@ -365,16 +381,16 @@ TElementBackground* TBaseElementStyle::GetBackground() {
       b.SizeY.Parent = b.PositionY.Parent = &FElement->Box().InnerHeight;
     }
   }
-  return FBackground.get();
+  return FRare->Background.get();
 }
 
 TCSSAnimation* TBaseElementStyle::GetAnimation() {
-  if (!Animation) {
-    Animation = std::make_unique<TCSSAnimation>();
-    Animation->IterationCount = 1;
+  if (!Animation()) {
+    SetAnimation(std::make_unique<TCSSAnimation>());
+    Animation()->IterationCount = 1;
   }
-  Animation->Declared = true;
-  return Animation.get();
+  Animation()->Declared = true;
+  return Animation();
 }
 
 void TBaseElementStyle::Inherit(TBaseElementStyle* Parent) {
@@ -389,7 +405,7 @@ void TBaseElementStyle::Inherit(TBaseElementStyle* Parent) {
 }
 
 void TBaseElementStyle::Reset() {
-  if (FBackground) FBackground->Clear();
+  if (FoundBackground()) FRare->Background->Clear();
   fDisplay = dsInline;
   fPosition = epStatic;
   ZIndex = 0;
@@ -401,7 +417,7 @@ void TBaseElementStyle::Reset() {
   CalculatedOpacity = 0;
   Visibility = cvVisible;
   Zoom = 1.0f;
-  if (Animation) Animation->Declared = false;
+  if (Animation()) Animation()->Declared = false;
 }
 
 String TBaseElementStyle::FontFamily() {
@@ -630,9 +646,9 @@ void TBaseElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
       if (FElement) FElement->IncrementCounter(text);
       break;
     case cspTransitionDuration:
-      if (Transitions)
-        for (Integer i = 0; i < Transitions->Count(); ++i)
-          static_cast<TCSSTransition*>(Transitions->Objects(i))->Duration = DurationMs(first);
+      if (Transitions())
+        for (Integer i = 0; i < Transitions()->Count(); ++i)
+          static_cast<TCSSTransition*>(Transitions()->Objects(i))->Duration = DurationMs(first);
       break;
     default:
       break;
@@ -660,15 +676,15 @@ void TBaseElementStyle::DecodeAnimation(TCSSTokenSequence& TS) {
       infinite = true;
     else if (TS.T->CType == ctNumber && TS.T->AsFloat >= 0)
       count = TS.T->AsFloat >= 1e6f ? -1 : Integer(std::ceil(TS.T->AsFloat));
-  if (!Animation) {
-    Animation = std::make_unique<TCSSAnimation>();
-    Animation->Name = name;
-    Animation->Duration = duration;
-    Animation->Delay = delay;
-    Animation->Timing = timing;
-    Animation->IterationCount = infinite ? -1 : count;
+  if (!Animation()) {
+    SetAnimation(std::make_unique<TCSSAnimation>());
+    Animation()->Name = name;
+    Animation()->Duration = duration;
+    Animation()->Delay = delay;
+    Animation()->Timing = timing;
+    Animation()->IterationCount = infinite ? -1 : count;
   }
-  Animation->Declared = true;
+  Animation()->Declared = true;
 }
 
 void TBaseElementStyle::DecodeTransitions(TCSSTokenSequence& TS) {
@@ -689,23 +705,23 @@ void TBaseElementStyle::DecodeTransitions(TCSSTokenSequence& TS) {
       delay = DelayMs(*TS.T);
       TS.Next(1);
     }
-    if (!Transitions) {
-      Transitions = std::make_unique<TFastStringList>(true);
-      Transitions->SetSorted(true);
+    if (!Transitions()) {
+      SetTransitions(std::make_unique<TFastStringList>(true));
+      Transitions()->SetSorted(true);
     }
     Integer at;
     const String listed = name == u"background" ? String(u"background-color") : name;
-    if (!Transitions->Find(listed, at)) {
+    if (!Transitions()->Find(listed, at)) {
       auto add = [&](const String& key, TCSSPropRec* prop) {
         auto* t = new TCSSTransition;
         t->Duration = duration;
         t->Timing = timing;
         t->Delay = delay;
         t->Prop = prop;
-        Transitions->AddObject(key, t);
+        Transitions()->AddObject(key, t);
       };
       add(listed, LookupPropRec(name));
-      if (name == u"background" && !Transitions->Find(u"background-image", at)) add(u"background-image", nullptr);
+      if (name == u"background" && !Transitions()->Find(u"background-image", at)) add(u"background-image", nullptr);
     }
     if (TS.T && TS.T->CType == ctComma)
       TS.Next(1);

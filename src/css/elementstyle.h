@@ -132,8 +132,12 @@ class TBaseElementStyle : public TObject {
   // The element's active pseudo-classes (hover, focus ...), kept by its owner;
   // selector matching reads them. Survives Reset.
   TCSSPseudo CurrentPC;
-  std::unique_ptr<TFastStringList> Transitions;  // sorted, owning; nil until declared
-  std::unique_ptr<TCSSAnimation> Animation;
+  // The transitions declared (sorted, owning the transition objects), nil until
+  // declared; the animation declared, nil until declared.
+  TFastStringList* Transitions() const { return FRare ? FRare->Transitions.get() : nullptr; }
+  TCSSAnimation* Animation() const { return FRare ? FRare->Animation.get() : nullptr; }
+  void SetTransitions(std::unique_ptr<TFastStringList> Value);
+  void SetAnimation(std::unique_ptr<TCSSAnimation> Value);
   TCSSproperties PropertySet;  // the ids that count as declared
 
   TDisplayStyle Display() const { return fDisplay; }
@@ -347,7 +351,20 @@ class TBaseElementStyle : public TObject {
 
  protected:
   TStyledHTMLNode* FElement = nullptr;
-  std::unique_ptr<TElementBackground> FBackground;
+
+ private:
+  // What few styles hold, in a block made by the first write: a page holds a
+  // style per element and declares motion or a background on few.
+  struct TRareParts {
+    std::unique_ptr<TFastStringList> Transitions;
+    std::unique_ptr<TCSSAnimation> Animation;
+    std::unique_ptr<TElementBackground> Background;
+  };
+  std::unique_ptr<TRareParts> FRare;
+  TRareParts& Rare();
+  const TElementBackground* FoundBackground() const { return FRare ? FRare->Background.get() : nullptr; }
+
+ protected:
 
   TBaseElementStyle* ParentStyle() const;
   // The base of percentages of the box's own sizes, insets and margins: the

@@ -130,6 +130,9 @@ bool TStyledHTMLNode::SetAttribute(const String& Name, const String& Value) {
 
 void TStyledHTMLNode::SetOuterHTML(const String& Value) {
   ClearSelfStyle();
+  // The old attributes go: so do the classes read from them (the new ones, if
+  // any, come with the new attributes).
+  DropClassHashes();
   THtmlNode::SetOuterHTML(Value);
 }
 

@@ -197,7 +197,7 @@ bool TBaseElementStyle::StyleChanged(bool& NeedRecalc, bool& NeedRepaint) {
 bool TBaseElementStyle::SameStyle(TBaseElementStyle* Other, bool Force) {
   if (Force) return true;
   if (FProps.size() != FLastProps.size()) return false;
-  const bool mine = FBackground != nullptr, theirs = Other && Other->FBackground;
+  const bool mine = FoundBackground() != nullptr, theirs = Other && Other->FoundBackground();
   if (!mine && !theirs) return true;
   if (!Other) return false;
   const TElementBackground* a = GetBackground();

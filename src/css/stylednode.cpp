@@ -13,6 +13,17 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
+// One shared list per distinct class list (a page repeats a few of them), kept
+// with the attributes it is read from: most elements and every text have none,
+// and pay nothing for it, and it goes with them.
+using TSharedClasses = TSharedConst<TClassesArray>;
+
+namespace {
+
+void FreeClasses(void* Word) noexcept { TSharedClasses::Adopt(Word); }
+
+}  // namespace
+
 VM_IMPLEMENT_CLASS(TStyledHTMLNode)
 
 TStyledNodeExtras::TStyledNodeExtras() = default;
@@ -25,12 +36,18 @@ void TNodeBox::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size
 TStyledHTMLNode::TStyledHTMLNode() : TStyledHTMLNode(true) {}
 
 TStyledHTMLNode::TStyledHTMLNode(bool AMakeBox) {
-  if (AMakeBox) FBox = std::make_unique<TNodeBox>();
+  if (AMakeBox) WritableElementWord() = new TNodeBox;
 }
 
 TNodeBox& TStyledHTMLNode::WritableBox() {
-  if (!FBox) FBox = std::make_unique<TNodeBox>();
-  return *FBox;
+  if (const Pointer b = ElementWord()) return *static_cast<TNodeBox*>(b);
+  if (FExtras && FExtras->TextBox) return *FExtras->TextBox;
+  // A node holding text alone keeps its content where it is: the box goes to
+  // the extras block.
+  if (HoldsTextAlone()) return *(Extras().TextBox = std::make_unique<TNodeBox>());
+  auto* b = new TNodeBox;
+  WritableElementWord() = b;
+  return *b;
 }
 
 const TNodeBox& TStyledHTMLNode::NoBox() {
@@ -41,12 +58,16 @@ const TNodeBox& TStyledHTMLNode::NoBox() {
 TStyledHTMLNode::~TStyledHTMLNode() {
   // The float map refers to the style: it goes first.
   if (FExtras) FExtras->FloatMap.reset();
+  delete static_cast<TNodeBox*>(ElementWord());
+  if (ElementWord()) WritableElementWord() = nullptr;
 }
 
 TStyledNodeExtras& TStyledHTMLNode::Extras() {
-  if (!FExtras) FExtras = std::make_unique<TStyledNodeExtras>();
+  if (!FExtras) FExtras = NewExtras();
   return *FExtras;
 }
+
+std::unique_ptr<TStyledNodeExtras> TStyledHTMLNode::NewExtras() const { return std::make_unique<TStyledNodeExtras>(); }
 
 const std::vector<TCSSCounter>& TStyledHTMLNode::NoCounters() {
   static const std::vector<TCSSCounter> none;
@@ -90,11 +111,17 @@ struct TClassListHash {
 
 const TClassesArray& TStyledHTMLNode::ClassHashes() const {
   static const TClassesArray none;
-  return FClassHashes ? *FClassHashes : none;
+  const THtAttributes* a = Attributes();
+  const TClassesArray* held = a ? TSharedClasses::Peek(a->Derived()) : nullptr;
+  return held ? *held : none;
+}
+
+void TStyledHTMLNode::DropClassHashes() {
+  if (THtAttributes* a = Attributes()) a->SetDerived(nullptr, nullptr);
 }
 
 void TStyledHTMLNode::UpdateClassHashes() {
-  FClassHashes.reset();
+  DropClassHashes();
   if (!Attributes()) return;
   String text = Trim(GetAttribute(u"class"));
   if (text.empty()) return;
@@ -115,7 +142,7 @@ void TStyledHTMLNode::UpdateClassHashes() {
       add(start, size_t(p - start));
     }
   }
-  if (!list.empty()) FClassHashes = Interned<TClassesArray, TClassListHash>(list);
+  if (!list.empty()) Attributes()->SetDerived(Interned<TClassesArray, TClassListHash>(list).Release(), &FreeClasses);
 }
 
 void TStyledHTMLNode::SetStyleClass(const String& Value) {

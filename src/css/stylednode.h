@@ -83,7 +83,9 @@ struct TNodeBox {
 
 // What few nodes hold, in a block of its own made by the first write: a style
 // attribute's own sheet, counters, scripted style text, ::before and ::after
-// boxes, the floats placed in a block.
+// boxes, the floats placed in a block. A derived node class that has rare fields
+// of its own keeps them in a derived block (NewExtras), so a node carries one
+// pointer for all of them.
 struct TStyledNodeExtras {
   std::shared_ptr<TCSSStyleSheet> SelfStyleSheet;
   std::vector<TCSSCounter> Counters;
@@ -91,8 +93,11 @@ struct TStyledNodeExtras {
   TStyledHTMLNode* Before = nullptr;  // owned by the render tree
   TStyledHTMLNode* After = nullptr;
   std::unique_ptr<TBlockFloats> FloatMap;
+  // The box written to a node that held text alone (an element keeps its box
+  // in its element word).
+  std::unique_ptr<TNodeBox> TextBox;
   TStyledNodeExtras();
-  ~TStyledNodeExtras();
+  virtual ~TStyledNodeExtras();
 };
 
 class TStyledHTMLNode : public THtmlNode {
@@ -148,7 +153,10 @@ class TStyledHTMLNode : public THtmlNode {
   Int64 Index = 0;  // document-order key (value times 10000)
   // The box to read (zeros for a node without one) and the box to change (made
   // when absent).
-  const TNodeBox& Box() const { return FBox ? *FBox : NoBox(); }
+  const TNodeBox& Box() const {
+    if (const Pointer b = ElementWord()) return *static_cast<const TNodeBox*>(b);
+    return FExtras && FExtras->TextBox ? *FExtras->TextBox : NoBox();
+  }
   TNodeBox& WritableBox();
   // ::before and ::after nodes, owned by the render tree.
   TStyledHTMLNode* Before() const { return FExtras ? FExtras->Before : nullptr; }
@@ -346,15 +354,17 @@ class TStyledHTMLNode : public THtmlNode {
  protected:
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
   std::unique_ptr<TBaseElementStyle> FStyle;
-  // One shared list per distinct class list: a page repeats a few of them.
-  TSharedConst<TClassesArray> FClassHashes;
-  std::unique_ptr<TNodeBox> FBox;
+
+  // Frees the class list (kept with the attributes).
+  void DropClassHashes();
+  // The extras block, made when absent (by NewExtras).
+  TStyledNodeExtras& Extras();
+  // An empty extras block of the kind this node keeps.
+  virtual std::unique_ptr<TStyledNodeExtras> NewExtras() const;
 
  private:
   // A fresh own sheet of the style attribute and the presentational text.
   std::shared_ptr<TCSSStyleSheet> BuildSelfStyle();
-  // The extras block, made when absent.
-  TStyledNodeExtras& Extras();
   static const std::vector<TCSSCounter>& NoCounters();
   static const TNodeBox& NoBox();
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();

@@ -161,7 +161,7 @@ TElementOverflow TBaseElementStyle::OverflowY() const {
 
 Single TBaseElementStyle::Opacity() const {
   Single v;
-  if (Transitions && GetTransitionValue(cspOpacity, v)) return v;
+  if (Transitions() && GetTransitionValue(cspOpacity, v)) return v;
   if (GetNumberProp(cspOpacity, v, false, false)) return v;
   return 1;
 }

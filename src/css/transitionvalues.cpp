@@ -18,21 +18,21 @@ const TCSSTransition* RunningTransition(const TFastStringList* List, TCSSPropert
 }  // namespace
 
 bool TBaseElementStyle::GetTransitionColor(TCSSProperty PropID, Cardinal& Res) const {
-  const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
+  const TCSSTransition* t = RunningTransition(Transitions(), PropID);
   if (!t) return false;
   Res = t->ColorValue;
   return true;
 }
 
 bool TBaseElementStyle::GetTransitionValue(TCSSProperty PropID, Single& Res) const {
-  const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
+  const TCSSTransition* t = RunningTransition(Transitions(), PropID);
   if (!t) return false;
   Res = t->FloatValue;
   return true;
 }
 
 bool TBaseElementStyle::GetTransitionMeasure(TCSSProperty PropID, TMeasure& M) const {
-  const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
+  const TCSSTransition* t = RunningTransition(Transitions(), PropID);
   if (!t) return false;
   // The animated number is in device pixels, the measure in CSS pixels before zoom.
   const Single v = t->FloatValue;  // one load of the value the animation thread writes

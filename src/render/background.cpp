@@ -387,7 +387,7 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
   }
   if (bg->Attachment == baFixed) Document->HasFixedAttachment = true;
   Single progress = 1;
-  if (AStyle->Transitions) {
+  if (AStyle->Transitions()) {
     Single v;
     if (AStyle->GetTransitionValue(cspBackgroundImage, v) && std::isfinite(v)) progress = std::clamp(v, 0.0f, 1.0f);
   }

@@ -18,6 +18,9 @@
 VM_IMPLEMENT_CLASS(TElementStyle)
 VM_IMPLEMENT_CLASS(TElementList)
 VM_IMPLEMENT_CLASS(TElement)
+
+// A big page holds elements by the hundred thousand.
+static_assert(sizeof(TElement) <= 136, "an element keeps to 136 bytes");
 VM_IMPLEMENT_CLASS(EElementError)
 
 TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }
@@ -39,7 +42,7 @@ TElement::~TElement() {
   if (Document && Document != this) Document->ElementDestroyed(this);
   FLineBlocks.Clear();
   SelfFlow.reset();
-  FElementExtras.reset();
+  if (FExtras) FoundExtras()->FreeElementFields();
   // Only an ancestor is sure to be alive here.
   if (auto* c = static_cast<TElement*>(Container); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
                                                    Document && !Document->Paged && c->SelfFlow &&
@@ -50,26 +53,32 @@ TElement::~TElement() {
   }
   FreeChildren();
   // A shared style belongs to the element that shares it out.
-  if (FStyleShared) static_cast<void>(FStyle.release());
+  if (StyleShared()) static_cast<void>(FStyle.release());
 }
 
 TElementExtras::TElementExtras() = default;
 TElementExtras::~TElementExtras() = default;
 
-TElementExtras& TElement::ElementExtras() {
-  if (!FElementExtras) FElementExtras = std::make_unique<TElementExtras>();
-  return *FElementExtras;
+void TElementExtras::FreeElementFields() {
+  OverflowData.reset();
+  Listeners.reset();
+  ZIndexList = {};
+  M.reset();
+  MJoint.reset();
 }
 
+std::unique_ptr<TStyledNodeExtras> TElement::NewExtras() const { return std::make_unique<TElementExtras>(); }
+
 void TElement::ResetMatrices() {
-  if (!FElementExtras) return;
-  FElementExtras->M.reset();
-  FElementExtras->MJoint.reset();
+  if (!FExtras) return;
+  FoundExtras()->M.reset();
+  FoundExtras()->MJoint.reset();
 }
 
 const std::vector<Integer>& TElement::ZIndexList() const {
-  static const std::vector<Integer> none;
-  return FElementExtras ? FElementExtras->ZIndexList : none;
+  static const std::vector<Integer> none, onlyZero{0};
+  if (FExtras && !FoundExtras()->ZIndexList.empty()) return FoundExtras()->ZIndexList;
+  return Flags.Contains(efStackingContext) ? onlyZero : none;
 }
 
 void TElement::FreeChildren() {
@@ -84,9 +93,12 @@ void TElement::FreeChildren() {
 
 void TElement::SetStyle(TElementStyle* Value) {
   if (Value == FStyle.get()) return;
-  if (FStyleShared) static_cast<void>(FStyle.release());
+  if (StyleShared()) static_cast<void>(FStyle.release());
   FStyle.reset(Value);
-  FStyleShared = Value != nullptr;
+  if (Value)
+    Flags.Include(efStyleShared);
+  else
+    Flags.Exclude(efStyleShared);
 }
 
 TElementList* TElement::GetElements() { return static_cast<TElementList*>(GetNodes()); }
@@ -343,7 +355,7 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
     if (current) e->FindContainer();
     if (!e->FStyle)
       e->SetStyle(GetStyle());
-    else if (current && FStyle && !e->FStyleShared)
+    else if (current && FStyle && !e->StyleShared())
       e->FStyle->Inherit(FStyle.get());
   }
   return n;
@@ -368,7 +380,7 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
     if (current) e->FindContainer();
     if (!e->FStyle)
       e->SetStyle(GetStyle());
-    else if (current && FStyle && !e->FStyleShared)
+    else if (current && FStyle && !e->StyleShared())
       e->FStyle->Inherit(FStyle.get());
   }
   return n;
@@ -481,7 +493,7 @@ void TElement::SetOuterHTML(const String& s) {
   CheckDepth(this, 0);
   Flags.Exclude(efSelfStyleProcessed);
   SelfFlow.reset();
-  if (FStyle && !FStyleShared) {
+  if (FStyle && !StyleShared()) {
     FStyle->FProps.clear();
     FStyle->PropertySet = {};
   }

@@ -107,16 +107,19 @@ enum THtTextFlag : uint8_t {
 };
 using THtTextFlags = TSet<THtTextFlag, 16>;
 
-// What few elements hold, in a block of its own made by the first write:
-// scroll state, event listeners, the layers of a stacking context, transforms.
-struct TElementExtras {
+// What few elements hold, in the styled node's extras block (made by the first
+// write): scroll state, event listeners, the layers of a stacking context,
+// transforms.
+struct TElementExtras : TStyledNodeExtras {
   std::unique_ptr<TOverflowData> OverflowData;
   std::unique_ptr<TStringList> Listeners;
   std::vector<Integer> ZIndexList;
   std::unique_ptr<THtCustomMatrix> M;
   std::unique_ptr<THtCustomMatrix> MJoint;
   TElementExtras();
-  ~TElementExtras();
+  ~TElementExtras() override;
+  // Frees the element's own fields (the styled node's stay).
+  void FreeElementFields();
 };
 
 class TElement : public TStyledHTMLNode {
@@ -142,20 +145,23 @@ class TElement : public TStyledHTMLNode {
 
  private:
   THtLineBlocks FLineBlocks;
-  std::unique_ptr<TElementExtras> FElementExtras;
+  // The extras block as it is (nil until made): an element makes its extras
+  // of this kind only.
+  TElementExtras* FoundExtras() const { return static_cast<TElementExtras*>(FExtras.get()); }
 
  public:
   // Scroll state of an overflow box (nil when none).
-  TOverflowData* OverflowData() const { return FElementExtras ? FElementExtras->OverflowData.get() : nullptr; }
+  TOverflowData* OverflowData() const { return FExtras ? FoundExtras()->OverflowData.get() : nullptr; }
   // Event name, handler object (not owned); nil when none.
-  TStringList* Listeners() const { return FElementExtras ? FElementExtras->Listeners.get() : nullptr; }
-  // Ascending layers of a stacking context; empty elsewhere.
+  TStringList* Listeners() const { return FExtras ? FoundExtras()->Listeners.get() : nullptr; }
+  // Ascending layers of a stacking context ({0} when it has no other); empty
+  // elsewhere.
   const std::vector<Integer>& ZIndexList() const;
   // The own transform and the one joined with the ancestors' (nil without).
-  THtCustomMatrix* M() const { return FElementExtras ? FElementExtras->M.get() : nullptr; }
-  THtCustomMatrix* MJoint() const { return FElementExtras ? FElementExtras->MJoint.get() : nullptr; }
+  THtCustomMatrix* M() const { return FExtras ? FoundExtras()->M.get() : nullptr; }
+  THtCustomMatrix* MJoint() const { return FExtras ? FoundExtras()->MJoint.get() : nullptr; }
   // The extras block, made when absent.
-  TElementExtras& ElementExtras();
+  TElementExtras& ElementExtras() { return static_cast<TElementExtras&>(Extras()); }
 
   // The blocks the element holds in its container's flow (owning); an empty list
   // while it has none.
@@ -177,7 +183,8 @@ class TElement : public TStyledHTMLNode {
   TElementStyle* Style() const { return GetStyle(); }
   // Replaces the reference only: the element then uses Value without owning it.
   void SetStyle(TElementStyle* Value);
-  bool StyleShared() const { return FStyleShared; }
+  // The style belongs to another element (the parent, for a text).
+  bool StyleShared() const { return Flags.Contains(efStyleShared); }
   TElementList* GetElements();
   TElementList* Elements() { return GetElements(); }
   bool GetStyleCalculated() const { return Flags.Contains(efStyleCalculated); }
@@ -430,6 +437,7 @@ class TElement : public TStyledHTMLNode {
 
   // ---- Overrides of the bases -------------------------------------------------------
   THtNodeList* GetNodes() override;
+  std::unique_ptr<TStyledNodeExtras> NewExtras() const override;
   THtNodeList* NewChildList() const override;
   const TClass* ChildListClass() const override;
   void SetParent(THtNode* Value) override;
@@ -540,7 +548,6 @@ class TElement : public TStyledHTMLNode {
   bool CalcStaleChildren(TCSSStyleSheet* Styles);
 
  protected:
-  bool FStyleShared = false;
   // Frees the ::before and ::after boxes and the children (deep trees without
   // recursion).
   void FreeChildren();

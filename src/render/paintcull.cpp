@@ -237,7 +237,7 @@ TPaintReachGuard::~TPaintReachGuard() {
   }
   TElementStyle* s = FElement->GetStyle();
   // Animated styles change between restyles; pseudo boxes are restyled apart.
-  const bool keep = std::uncaught_exceptions() == FExceptions && s && !s->Transitions && !s->Animation &&
+  const bool keep = std::uncaught_exceptions() == FExceptions && s && !s->Transitions() && !s->Animation() &&
                     !FElement->Before() && !FElement->After() && ReachKey(FElement) == FBefore;
   if (!keep) InvalidatePaintBounds(FElement);
 }

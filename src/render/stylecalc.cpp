@@ -41,7 +41,7 @@ void InsertZIndex(std::vector<Integer>& L, Integer Z) {
 
 void TElement::CalcFontSize() {
   TBaseElementStyle* S = FStyle.get();
-  if (!S || FStyleShared) return;
+  if (!S || StyleShared()) return;
   S->SetElement(this);
   S->IntFontSize = FontSizePx(this);
 }
@@ -53,7 +53,7 @@ void TElement::CalcPseudoClasses() {
 }
 
 void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
-  if (TBaseElementStyle* S = FStyle.get(); S && !FStyleShared) {
+  if (TBaseElementStyle* S = FStyle.get(); S && !StyleShared()) {
     S->SetElement(this);
     S->ApplyPseudoClass(PClass, Add);
   }
@@ -191,12 +191,12 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   StaleReported = false;
   // 1. Nodes that never render.
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
-    if (FStyle && !FStyleShared) FStyle->fDisplay = dsNone;
+    if (FStyle && !StyleShared()) FStyle->fDisplay = dsNone;
     Flags.Include(efStyleCalculated);
     return false;
   }
   TElementStyle* S = GetStyle();
-  if (!S || FStyleShared) {
+  if (!S || StyleShared()) {
     // A node that uses its parent's style computes nothing of its own.
     Flags.Include(efStyleCalculated);
     return CalcStaleChildren(Styles);
@@ -278,10 +278,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   S->SetProps(WL);
   S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
   // 18. Keyframe animation: the current frame goes on top of the cascade.
-  if (S->Animation && !S->Animation->Declared) {
-    S->Animation.reset();
-  } else if (S->Animation && !S->Animation->Name.empty() && Styles) {
-    TCSSAnimation* A = S->Animation.get();
+  if (S->Animation() && !S->Animation()->Declared) {
+    S->SetAnimation(nullptr);
+  } else if (S->Animation() && !S->Animation()->Name.empty() && Styles) {
+    TCSSAnimation* A = S->Animation();
     if (A->Steps.empty()) {
       Styles->GetAnimationSteps(A->Name, A->Steps);
       if (D) {
@@ -355,7 +355,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     D->NeedRepaint = true;
   }
   // 28. Transitions of the changed properties.
-  if ((changed || S->CurrentPC != oldPC) && S->Transitions && D) {
+  if ((changed || S->CurrentPC != oldPC) && S->Transitions() && D) {
     if (std::find(D->FTransitionElements.begin(), D->FTransitionElements.end(), this) == D->FTransitionElements.end())
       D->FTransitionElements.push_back(this);
     S->ApplyTransitions();
@@ -487,7 +487,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
           first->CalcStyle(Styles);
         }
       }
-      if (PS->Animation && !PS->Animation->Declared) PS->Animation.reset();
+      if (PS->Animation() && !PS->Animation()->Declared) PS->SetAnimation(nullptr);
     }
     P->Flags.Include(efStyleCalculated);
     if (D && existed && PS->fDisplay != oldDisplay) D->NeedRecalc = true;
@@ -518,7 +518,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
 
 void TElement::AdjustStyle() {
   TElementStyle* S = GetStyle();
-  if (!S || FStyleShared) return;
+  if (!S || StyleShared()) return;
   THtDocument* D = Document;
   // 1. Stacking context.
   const bool stacking = S->PropertySet.Contains(cspOpacity) || S->PropertySet.Contains(cspTransform) ||
@@ -526,7 +526,9 @@ void TElement::AdjustStyle() {
                         S->fPosition == epFixed || Container == this || IsReplacedElement() ||
                         (D && D->BodyElement == this);
   if (stacking) {
-    ElementExtras().ZIndexList = std::vector<Integer>{0};
+    // Layer 0 alone needs no list (ZIndexList answers it): most contexts have
+    // no other layer.
+    if (FExtras) FoundExtras()->ZIndexList.clear();
     Flags.Include(efStackingContext);
   } else {
     Flags.Exclude(efStackingContext);
@@ -579,7 +581,9 @@ void TElement::AdjustStyle() {
   if (S->ZIndex != 0)
     for (TStyledHTMLNode* c = Container; c; c = c->Container) {
       if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
-        InsertZIndex(static_cast<TElement*>(c)->ElementExtras().ZIndexList, S->ZIndex);
+        std::vector<Integer>& layers = static_cast<TElement*>(c)->ElementExtras().ZIndexList;
+        if (layers.empty()) layers.push_back(0);
+        InsertZIndex(layers, S->ZIndex);
         break;
       }
       if (c->Container == c) break;

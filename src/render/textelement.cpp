@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 208, "a text node keeps to 208 bytes");
+static_assert(sizeof(TTextElement) <= 184, "a text node keeps to 184 bytes");
 
 namespace {
 
@@ -47,7 +47,7 @@ void KnowInherited(TParentTextStyle& Sh) {
   if (O && O->Style && E && E == Sh.Parent && E->Parent() && O->Parent == E->Parent() &&
       O->Style->Element() == O->Parent) {
     KnowInherited(*O);
-    const bool moving = S->Transitions != nullptr;
+    const bool moving = S->Transitions() != nullptr;
     Sh.Color = moving || S->Declared(cspColor) ? S->TextColor() : O->Color;
     Sh.Direction = S->Declared(cspDirection) ? S->Direction() : O->Direction;
     Sh.WritingMode = S->Declared(cspWritingMode) ? S->WritingMode() : O->WritingMode;
@@ -67,7 +67,7 @@ void KnowInherited(TParentTextStyle& Sh) {
 // as the style's own getter reads it; a running transition through the getter.
 Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
   TMeasure m;
-  if (S->Transitions) {
+  if (S->Transitions()) {
     S->GetMeasureProp(Id, m, &S->IntFontSize, true, true);
   } else {
     m.FMUnit = muPX;
@@ -147,7 +147,7 @@ TTextElement::~TTextElement() {
   FRuns.Reset();
   // The style belongs to the parent.
   static_cast<void>(FStyle.release());
-  FStyleShared = false;
+  Flags.Exclude(efStyleShared);
 }
 
 void TTextElement::SetParent(THtNode* Value) {

@@ -170,8 +170,8 @@ bool TElement::BeginTransform(Single CX, Single CY) {
       Document->Surface->SaveState();
       Document->Surface->MatrixTransform(own, true);
     }
-  } else if (FElementExtras) {
-    FElementExtras->MJoint.reset();
+  } else if (FExtras) {
+    FoundExtras()->MJoint.reset();
   }
   return ok;
 }

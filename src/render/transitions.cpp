@@ -77,14 +77,14 @@ class TTransitionStarter {
   TCSSTransition* TransitionFor(const String& Name, TCSSTransition* T, TCSSPropRec* P) {
     if (T->Prop && T->Prop->Name == Name) return T;
     Integer i;
-    if (S->Transitions->Find(Name, i)) {
-      auto* own = static_cast<TCSSTransition*>(S->Transitions->Objects(i));
+    if (S->Transitions()->Find(Name, i)) {
+      auto* own = static_cast<TCSSTransition*>(S->Transitions()->Objects(i));
       if (own) return own;
     }
     auto* t = new TCSSTransition;
     t->Assign(*T);
     t->Prop = P;
-    S->Transitions->AddObject(Name, t);
+    S->Transitions()->AddObject(Name, t);
     return t;
   }
 
@@ -93,7 +93,7 @@ class TTransitionStarter {
   Integer DelayOf(const TCSSTransition* T) const { return T->Delay >= 0 ? T->Delay : S->TransitionDelay(); }
 
   TCSSAnimation* RunningAnimation() const {
-    TCSSAnimation* a = S->Animation.get();
+    TCSSAnimation* a = S->Animation();
     return a && a->Declared && a->Steps.size() >= 2 ? a : nullptr;
   }
 
@@ -198,14 +198,14 @@ Integer TElementStyle::ApplyTransitions() {
   auto* E = dynamic_cast<TElement*>(FElement);
   THtDocument* D = E ? E->Document : nullptr;
   // 1.
-  if (!D || D->Paged || !D->EnableAnimations || !Transitions || Transitions->Count() == 0 || FLastProps.empty())
+  if (!D || D->Paged || !D->EnableAnimations || !Transitions() || Transitions()->Count() == 0 || FLastProps.empty())
     return 0;
   TTransitionStarter starter(this, E, D);
   // 2. "all" covers every declared property, then those that were set and are not now.
   TCSSTransition* all = nullptr;
-  for (Integer i = 0; i < Transitions->Count() && !all; ++i) {
-    auto* t = static_cast<TCSSTransition*>(Transitions->Objects(i));
-    if (t && !t->Prop && Transitions->Strings(i) == u"all") all = t;
+  for (Integer i = 0; i < Transitions()->Count() && !all; ++i) {
+    auto* t = static_cast<TCSSTransition*>(Transitions()->Objects(i));
+    if (t && !t->Prop && Transitions()->Strings(i) == u"all") all = t;
   }
   if (all) {
     const std::vector<PCSSValue> props = FProps;
@@ -220,8 +220,8 @@ Integer TElementStyle::ApplyTransitions() {
   // Transitions made for single properties of "all" are in the list too; a copy
   // of the list keeps the walk safe while transform parts add entries.
   std::vector<TCSSTransition*> named;
-  for (Integer i = 0; i < Transitions->Count(); ++i)
-    if (auto* t = static_cast<TCSSTransition*>(Transitions->Objects(i)); t && t->Prop) named.push_back(t);
+  for (Integer i = 0; i < Transitions()->Count(); ++i)
+    if (auto* t = static_cast<TCSSTransition*>(Transitions()->Objects(i)); t && t->Prop) named.push_back(t);
   for (TCSSTransition* t : named) starter.Property(t->Prop, t);
   return 0;
 }

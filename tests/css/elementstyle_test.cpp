@@ -209,27 +209,27 @@ TEST_F(ComputedStyle, AnimationsAndTransitions) {
         u"#b {animation: spin 2s linear infinite; transition: background 200s}"
         u"#c {animation: spin}");
   const TBaseElementStyle& a = S("a");
-  ASSERT_NE(a.Transitions, nullptr);
-  ASSERT_EQ(a.Transitions->Count(), 2);
-  auto* op = static_cast<TCSSTransition*>(a.Transitions->Objects(0));
-  EXPECT_EQ(a.Transitions->Strings(0), u"opacity");
+  ASSERT_NE(a.Transitions(), nullptr);
+  ASSERT_EQ(a.Transitions()->Count(), 2);
+  auto* op = static_cast<TCSSTransition*>(a.Transitions()->Objects(0));
+  EXPECT_EQ(a.Transitions()->Strings(0), u"opacity");
   EXPECT_EQ(op->Timing, tmEaseIn);
   EXPECT_EQ(op->Delay, 1000);
   EXPECT_EQ(op->Duration, 500);  // transition-duration came later
-  auto* w = static_cast<TCSSTransition*>(a.Transitions->Objects(1));
+  auto* w = static_cast<TCSSTransition*>(a.Transitions()->Objects(1));
   EXPECT_EQ(w->Delay, -1);
   EXPECT_EQ(w->Prop->Prop, cspWidth);
   const TBaseElementStyle& b = S("b");
-  ASSERT_NE(b.Animation, nullptr);
-  EXPECT_EQ(b.Animation->Name, u"spin");
-  EXPECT_EQ(b.Animation->Duration, 2000);
-  EXPECT_EQ(b.Animation->Timing, tmLinear);
-  EXPECT_EQ(b.Animation->IterationCount, -1);
-  ASSERT_EQ(b.Transitions->Count(), 2);
-  EXPECT_EQ(b.Transitions->Strings(0), u"background-color");
-  EXPECT_EQ(b.Transitions->Strings(1), u"background-image");
-  EXPECT_EQ(static_cast<TCSSTransition*>(b.Transitions->Objects(0))->Duration, 100000);
-  EXPECT_EQ(S("c").Animation, nullptr);
+  ASSERT_NE(b.Animation(), nullptr);
+  EXPECT_EQ(b.Animation()->Name, u"spin");
+  EXPECT_EQ(b.Animation()->Duration, 2000);
+  EXPECT_EQ(b.Animation()->Timing, tmLinear);
+  EXPECT_EQ(b.Animation()->IterationCount, -1);
+  ASSERT_EQ(b.Transitions()->Count(), 2);
+  EXPECT_EQ(b.Transitions()->Strings(0), u"background-color");
+  EXPECT_EQ(b.Transitions()->Strings(1), u"background-image");
+  EXPECT_EQ(static_cast<TCSSTransition*>(b.Transitions()->Objects(0))->Duration, 100000);
+  EXPECT_EQ(S("c").Animation(), nullptr);
 }
 
 TEST_F(ComputedStyle, AnimationIterationCounts) {
@@ -241,10 +241,10 @@ TEST_F(ComputedStyle, AnimationIterationCounts) {
     Integer Count;
   } cases[] = {{"a", 3}, {"b", -1}, {"c", 1}, {"d", 3}};
   for (const auto& c : cases) {
-    ASSERT_NE(S(c.Id).Animation, nullptr) << c.Id;
-    EXPECT_EQ(S(c.Id).Animation->IterationCount, c.Count) << c.Id;
+    ASSERT_NE(S(c.Id).Animation(), nullptr) << c.Id;
+    EXPECT_EQ(S(c.Id).Animation()->IterationCount, c.Count) << c.Id;
   }
-  EXPECT_EQ(S("b").Animation->Delay, 500);
+  EXPECT_EQ(S("b").Animation()->Delay, 500);
 }
 
 TEST_F(ComputedStyle, QuirksTableAndCounters) {

@@ -61,12 +61,12 @@ TEST_F(Getters, NumbersColoursAndMeasures) {
   EXPECT_EQ(S("b").LetterSpacing().GetPx(), 10);  // half of its font size
   // An opacity transition runs even where nothing declares opacity.
   TBaseElementStyle& c = S("c");
-  c.Transitions = std::make_unique<TFastStringList>(true);
+  c.SetTransitions(std::make_unique<TFastStringList>(true));
   auto* t = new TCSSTransition;
   t->Prop = LookupPropRec(u"opacity");
   t->Active = true;
   t->FloatValue = 0.4f;
-  c.Transitions->AddObject(u"opacity", t);
+  c.Transitions()->AddObject(u"opacity", t);
   EXPECT_FLOAT_EQ(c.Opacity(), 0.4f);
 }
 
@@ -304,12 +304,12 @@ TEST_F(Getters, TransformsShadowsAndPaging) {
   EXPECT_TRUE(t.OriginX.Flags.Contains(mfCenter));
   // A running transition of the transform's parts.
   TBaseElementStyle& c = S("c");
-  c.Transitions = std::make_unique<TFastStringList>(true);
+  c.SetTransitions(std::make_unique<TFastStringList>(true));
   auto* x = new TCSSTransition;
   x->Prop = LookupPropRec(u"transform");
   x->Active = true;
   x->FloatValue = 12.5f;
-  c.Transitions->AddObject(u"transform.x", x);
+  c.Transitions()->AddObject(u"transform.x", x);
   EXPECT_TRUE(c.HasTransform());
   c.GetTransform(t, true);
   ASSERT_NE(t.TranslateX(false), nullptr);

@@ -136,6 +136,22 @@ TEST_F(StyledNode, Classes) {
   byId["e"]->SetAttribute(u"class", String());
   EXPECT_TRUE(byId["e"]->ClassHashes().empty());
   EXPECT_FALSE(byId["e"]->HasClass(u"a"));
+  // The classes live beside the attributes: content written into a classed
+  // element without children, or a class given to a text, keeps both.
+  byId["d"]->SetContent(u"words");
+  EXPECT_EQ(byId["d"]->Content(), u"words");
+  EXPECT_TRUE(byId["d"]->HasClass(u"b"));
+  TStyledHTMLNode* text = AsStyledNode(byId["a"]->GetNode(0));
+  ASSERT_NE(text, nullptr);
+  text->SetStyleClass(u"t u");
+  EXPECT_EQ(text->Content(), u"x");
+  EXPECT_TRUE(text->HasClass(u"u"));
+  text->SetContent(u"y");
+  EXPECT_TRUE(text->HasClass(u"t"));
+  // New outer markup without a class leaves none of the old ones.
+  byId["a"]->SetOuterHTML(u"<p id=a>q</p>");
+  EXPECT_FALSE(byId["a"]->HasClass(u"big"));
+  EXPECT_TRUE(byId["a"]->ClassHashes().empty());
 }
 
 TEST_F(StyledNode, CountersAndText) {

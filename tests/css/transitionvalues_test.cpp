@@ -11,13 +11,13 @@ namespace {
 // Adds a transition of the property under Key (unsorted, so order is as added).
 TCSSTransition* AddTransition(TBaseElementStyle& S, const String& Key, const String& Prop, bool Active,
                               Single FloatValue = 0, Cardinal Color = 0) {
-  if (!S.Transitions) S.Transitions = std::make_unique<TFastStringList>(true);
+  if (!S.Transitions()) S.SetTransitions(std::make_unique<TFastStringList>(true));
   auto* t = new TCSSTransition;
   t->Prop = LookupPropRec(Prop);
   t->Active = Active;
   t->FloatValue = FloatValue;
   t->ColorValue = Color;
-  S.Transitions->AddObject(Key, t);
+  S.Transitions()->AddObject(Key, t);
   return t;
 }
 
@@ -55,7 +55,7 @@ TEST_F(TransitionValues, OnlyTheFirstTransitionOfAPropertyCounts) {
   EXPECT_TRUE(a.GetTransitionValue(cspOpacity, v));
   EXPECT_EQ(v, 0.25f);
   EXPECT_FALSE(a.GetTransitionValue(cspWidth, v));
-  static_cast<TCSSTransition*>(a.Transitions->Objects(1))->Active = true;
+  static_cast<TCSSTransition*>(a.Transitions()->Objects(1))->Active = true;
   EXPECT_TRUE(a.GetTransitionColor(cspColor, c));
   EXPECT_EQ(c, 0xFF00FF00u);
 }

@@ -2,6 +2,7 @@
 
 #include "draw/matrix.h"
 #include "render/elementmoves.h"
+#include "render/textelement.h"
 #include "render_test_util.h"
 
 VM_IMPLEMENT_CLASS(TRecordingAdapter)
@@ -467,6 +468,30 @@ TEST_F(ElementTree, LineBlockListsInEveryForm) {
   EXPECT_EQ(t->LineBlocks().Count(), 0);
 }
 
+// A text's characters fill its node; its box, when something writes one, goes
+// beside them, so that text already handed out stays where it is.
+TEST_F(ElementTree, TextsKeepTheirCharactersWhenTheirBoxIsWritten) {
+  Load(u"<p id=p>some words</p>");
+  auto* t = static_cast<TTextElement*>(E("p")->GetChild(0));
+  ASSERT_TRUE(t->IsText());
+  const String& text = t->Content();
+  EXPECT_EQ(t->Box().MarginLeft, 0);
+  t->WritableBox().MarginLeft = 3;
+  EXPECT_EQ(&t->Content(), &text);
+  EXPECT_EQ(t->Box().MarginLeft, 3);
+  // Attributes move the characters aside; the box stays the one written.
+  t->SetAttribute(u"title", u"x");
+  EXPECT_EQ(t->Content(), u"some words");
+  t->WritableBox().MarginTop = 2;
+  EXPECT_EQ(t->Box().MarginLeft, 3);
+  EXPECT_EQ(t->Box().MarginTop, 2);
+  // Elements have theirs from the start, whatever content they are given.
+  E("p")->SetContent(u"own");
+  E("p")->WritableBox().MarginRight = 1;
+  EXPECT_EQ(E("p")->Box().MarginRight, 1);
+  EXPECT_EQ(E("p")->Content(), u"own");
+}
+
 TEST_F(ElementTree, CommonParentMatricesAndBorders) {
   Load(u"<div id=a><p id=b><i id=c></i></p><p id=d></p></div>");
   EXPECT_EQ(E("b")->CommonParentWith(E("d")), E("a"));
@@ -477,6 +502,14 @@ TEST_F(ElementTree, CommonParentMatricesAndBorders) {
   E("a")->ClearMatrices();
   EXPECT_EQ(E("a")->M(), nullptr);
   EXPECT_EQ(E("c")->MJoint(), nullptr);
+  // The styled node's rare fields and the element's share one block, whichever
+  // side makes it.
+  E("b")->SetCounter(u"n", 3);
+  E("b")->ElementExtras().M = std::make_unique<THtCustomMatrix>();
+  E("b")->ElementExtras().ZIndexList = {0, 2};
+  EXPECT_NE(E("b")->M(), nullptr);
+  EXPECT_EQ(E("b")->ZIndexList().size(), 2u);
+  EXPECT_EQ(E("b")->Counters()[0].Value, 3);
   for (const auto& [w, px] : std::vector<std::pair<Single, Integer>>{
            {0, 0}, {0.3f, 1}, {0.5f, 1}, {0.7f, 1}, {1.0f, 1}, {1.7f, 1}, {2.9f, 2}, {-1, 0}, {1e30f, 2147483647}})
     EXPECT_EQ(RoundBorderWidth(w), px) << w;

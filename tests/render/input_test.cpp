@@ -470,8 +470,8 @@ TEST_F(Input, SortableItemsLandBesideTheItemUnderTheDrop) {
     // The items that changed places slide; those that stayed do not.
     const auto sliding = [&](const char* id) {
       const TElementStyle* st = E(id)->Style();
-      for (Integer i = 0; st->Transitions && i < st->Transitions->Count(); ++i)
-        if (auto* t = static_cast<TCSSTransition*>(st->Transitions->Objects(i)); t && t->Active) return true;
+      for (Integer i = 0; st->Transitions() && i < st->Transitions()->Count(); ++i)
+        if (auto* t = static_cast<TCSSTransition*>(st->Transitions()->Objects(i)); t && t->Active) return true;
       return false;
     };
     EXPECT_TRUE(sliding("i1"));

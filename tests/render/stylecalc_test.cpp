@@ -114,7 +114,8 @@ TEST_F(StyleCalc, ZIndexLayers) {
   Load(u"<div id=rel style=\"position:relative\"><div id=z5 style=\"position:relative;z-index:5\"></div>"
        u"<div id=big style=\"position:relative;z-index:200000000\"></div>"
        u"<div id=neg style=\"position:relative;z-index:-2000000000\"></div></div>"
-       u"<div id=ctx style=\"opacity:.5\"><p id=in style=\"position:relative;z-index:2\"></p></div>");
+       u"<div id=ctx style=\"opacity:.5\"><p id=in style=\"position:relative;z-index:2\"></p></div>"
+       u"<div id=flat style=\"opacity:.5\"><p></p></div>");
   EXPECT_EQ(E("rel")->Style()->ZIndex, 1);
   EXPECT_FALSE(E("rel")->Flags.Contains(efStackingContext));
   EXPECT_EQ(E("z5")->Style()->ZIndex, 16);
@@ -124,6 +125,14 @@ TEST_F(StyleCalc, ZIndexLayers) {
   EXPECT_TRUE(E("ctx")->Flags.Contains(efStackingContext));
   EXPECT_EQ(E("in")->Style()->ZIndex, 6);
   EXPECT_EQ(E("ctx")->ZIndexList(), (std::vector<Integer>{0, 6}));
+  // A context without raised children paints its one layer; other elements have none.
+  EXPECT_EQ(E("flat")->ZIndexList(), (std::vector<Integer>{0}));
+  EXPECT_TRUE(E("rel")->ZIndexList().empty());
+  // A restyle starts the layers again from what the children ask for.
+  E("in")->SetSelfStyle(u"position:relative;z-index:4");
+  E("ctx")->SetSelfStyle(u"opacity:.5;color:red");
+  Doc->RecalcStyles();
+  EXPECT_EQ(E("ctx")->ZIndexList(), (std::vector<Integer>{0, 12}));
   EXPECT_FLOAT_EQ(E("in")->Style()->CalculatedOpacity, 0.5f);
   EXPECT_EQ(Doc->Style()->ZIndex, 0);  // the root
 }

@@ -61,7 +61,7 @@ void TTableCell::AdjustStyle() {
   TElement::AdjustStyle();
   NoteGridDisplay();
   TElementStyle* s = GetStyle();
-  if (!s || FStyleShared) return;
+  if (!s || StyleShared()) return;
   s->DeleteProps({cspMarginLeft, cspMarginTop, cspMarginRight, cspMarginBottom, cspMargin});
   TTableElement* table = Table();
   TCSSWeightList edges;

@@ -468,7 +468,7 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   const bool changed = TElement::CalcStyle(Styles);
   TElementStyle* s = GetStyle();
-  if (!s || FStyleShared) return changed;
+  if (!s || StyleShared()) return changed;
   // The model is made at the first style pass, before any box is built of the
   // children it regroups.
   if (!Body)
@@ -503,7 +503,7 @@ bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
   const TDisplayStyle before = s ? s->fDisplay : dsTableRow;
   const bool changed = TElement::CalcStyle(Styles);
   s = GetStyle();
-  if (!s || FStyleShared) return changed;
+  if (!s || StyleShared()) return changed;
   if (!Table) {
     TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
     if (c && c->Is<TTableElement>())
