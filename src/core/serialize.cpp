@@ -3,6 +3,7 @@
 #include "core/serialize.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/attributes.h"
 #include "core/charrefs.h"
@@ -380,32 +381,66 @@ void THtmlNode::FastInnerText(TFastString& FS) {
   if (TextLineTags().Has(myTag)) FS.Add(kCRLF);
 }
 
-String THtmlNode::GetInnerText() {
-  const String& myTag = Tag();
-  String r;
-  const bool raw = IsRawKind(TagType);
-  if (myTag == u"br")
-    r = kCRLF;
-  else if (myTag != u"a" && !raw && myTag != u"img")
-    r = Content();
-  if (raw || myTag == u"noscript") return r;
-  for (THtNode* c : Children())
-    if (THtmlNode* h = AsHtmlNode(c)) r += h->GetInnerText();
-  if (!r.empty() && TextBlockTags().Has(myTag)) {
-    bool leading = false;  // nothing meaningful precedes this block
-    if (FParent && (TextBlockTags().Has(FParent->Tag()) || FParent->Tag() == u"body")) {
-      leading = true;
-      for (THtNode* sib : FParent->Children()) {
-        if (sib == this) break;
-        if (sib->Tag().empty() && sib->TagType != htComment && IsBlank(sib->Content())) continue;
-        leading = false;
-        break;
-      }
-    }
-    r = leading ? TrimLeft(r) : String(kCRLF) + Trim(r);
+namespace {
+
+// Whether N, a block, has nothing meaningful before it in a block or the body.
+bool LeadsInParent(const THtmlNode* N) {
+  const THtmlNode* p = N->Parent();
+  if (!p || !(TextBlockTags().Has(p->Tag()) || p->Tag() == u"body")) return false;
+  for (const THtNode* sib : p->Children()) {
+    if (sib == N) return true;
+    if (TInnerTextWriter::EndsLead(sib)) return false;
   }
-  if ((myTag == u"td" || myTag == u"th") && FParent && FParent->LastChildTag() != this) r.push_back('\t');
-  return r;
+  return true;
+}
+
+}  // namespace
+
+String THtmlNode::GetInnerText() {
+  // Only a block looks at what precedes it.
+  TInnerTextWriter w(TextBlockTags().Has(Tag()) && LeadsInParent(this), false);
+  WriteInnerText(w);
+  return w.GetText();
+}
+
+void THtmlNode::WriteInnerText(TInnerTextWriter& W) {
+  const String& myTag = Tag();
+  const bool raw = IsRawKind(TagType);
+  auto children = [&] {
+    for (THtNode* c : Children())
+      if (THtmlNode* h = AsHtmlNode(c))
+        h->WriteInnerText(W);
+      else
+        W.Hidden(c);
+  };
+  if (myTag.empty()) {
+    if (raw) {
+      W.Hidden(this);
+      return;
+    }
+    W.Text(Content(), TInnerTextWriter::EndsLead(this));
+    if (GetCount() == 0) return;
+    // A fragment root's children: not in a block.
+    W.Open(StringView());
+    children();
+    W.Close();
+    return;
+  }
+  if (myTag == u"br" && GetCount() == 0) {
+    W.LineBreak();
+    return;
+  }
+  W.Open(myTag);
+  if (myTag == u"br")
+    W.Text(kCRLF, false);
+  else if (!raw && myTag != u"a" && myTag != u"img")
+    W.Text(Content(), false);
+  if (raw || myTag == u"noscript") {
+    W.Close();
+    return;
+  }
+  children();
+  W.Close((myTag == u"td" || myTag == u"th") && FParent && FParent->LastChildTag() != this);
 }
 
 void THtmlNode::SetInnerText(const String& Value) {
@@ -456,70 +491,291 @@ void THtmlNode::ToggleClass(const String& CSSClass) {
 
 // ---- Inner text from events -----------------------------------------------------------------
 
-void TInnerTextWriter::Open(StringView ATag) {
-  // The tags writers tell most often are known without a lookup.
-  TKind k = TKind::Open;
-  if (ATag == u"div" || ATag == u"li")
-    k = TKind::OpenBlock;
-  else if (ATag != u"span")
-    k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
-  FEvents.push_back({k, 0, 0});
+namespace {
+
+// The text being made, as pieces in a list: a block's start can gain a line end
+// and lose blanks without moving the text after it, so deep nesting stays linear.
+class TPieces {
+ public:
+  TPieces() { FList.push_back({nullptr, 0, 0, 0, true}); }  // the head: before the first piece
+  static constexpr int kHead = 0;
+  void Reserve(size_t N) { FList.reserve(N + 1); }
+  size_t Length() const { return FLength; }
+  int Last() const { return FList[kHead].Prev; }
+  // A piece after At (its text must outlive the list); the new piece.
+  int InsertAfter(int At, const Char* P, size_t N) {
+    const int n = int(FList.size()), next = FList[size_t(At)].Next;
+    FList.push_back({P, N, At, next, false});
+    FList[size_t(At)].Next = n;
+    FList[size_t(next)].Prev = n;
+    FLength += N;
+    return n;
+  }
+  // The last piece, kept as the place before what follows: later text is not added to it.
+  int Anchor() {
+    FList[size_t(Last())].Anchor = true;
+    return Last();
+  }
+  void Append(const Char* P, size_t N) {
+    // Text that continues the last piece's in memory extends it.
+    TPiece& last = FList[size_t(Last())];
+    if (!last.Anchor && last.P + last.N == P) {
+      last.N += N;
+      FLength += N;
+    } else {
+      InsertAfter(Last(), P, N);
+    }
+  }
+  // Drops the blanks (or, with Count, that many units) at the start of what follows From.
+  void TrimAfter(int From, size_t Count = SIZE_MAX) {
+    const bool blanks = Count == SIZE_MAX;
+    for (int i = FList[size_t(From)].Next; i != kHead && Count > 0;) {
+      TPiece& x = FList[size_t(i)];
+      size_t k = 0;
+      if (blanks)
+        while (k < x.N && IsBlankUnit(x.P[k])) ++k;
+      else
+        k = std::min(x.N, Count), Count -= k;
+      x.P += k;
+      x.N -= k;
+      FLength -= k;
+      const int next = x.Next;
+      if (x.N > 0) break;
+      Unlink(i);
+      i = next;
+    }
+  }
+  // Drops the blanks at the end, back to the piece Stop.
+  void TrimEnd(int Stop) {
+    for (int i = Last(); i != Stop && i != kHead;) {
+      TPiece& x = FList[size_t(i)];
+      while (x.N > 0 && IsBlankUnit(x.P[x.N - 1])) {
+        --x.N;
+        --FLength;
+      }
+      const int prev = x.Prev;
+      if (x.N > 0) break;
+      Unlink(i);
+      i = prev;
+    }
+  }
+  String Text() const {
+    String r;
+    r.reserve(FLength);
+    for (int i = FList[kHead].Next; i != kHead; i = FList[size_t(i)].Next) r.append(FList[size_t(i)].P, FList[size_t(i)].N);
+    return r;
+  }
+
+ private:
+  struct TPiece {
+    const Char* P;
+    size_t N;
+    int Prev, Next;
+    bool Anchor;
+  };
+  std::vector<TPiece> FList;
+  size_t FLength = 0;
+  static bool IsBlankUnit(Char c) { return c <= u' '; }
+  void Unlink(int At) {
+    TPiece& x = FList[size_t(At)];
+    FList[size_t(x.Prev)].Next = x.Next;
+    FList[size_t(x.Next)].Prev = x.Prev;
+  }
+};
+
+constexpr Char kLineEnd[] = u"\r\n";
+constexpr Char kTab[] = u"\t";
+
+}  // namespace
+
+// The rules, applied an event at a time.
+struct TInnerTextWriter::TState {
+  struct TFrame {
+    bool Block, Blockish, Leading, Quiet;
+    int Anchor;    // the piece before the element's text
+    size_t Start;  // the text's length when it opened
+  };
+  struct TItem {
+    int Anchor;
+    size_t Start;
+  };
+  TPieces Out;
+  std::vector<TFrame> Stack;
+  std::vector<TItem> Items;  // open list items
+  // Texts told as they come are copied to blocks that do not move.
+  bool CopyTexts;
+  std::vector<std::unique_ptr<Char[]>> Blocks;
+  Char* Free = nullptr;
+  size_t Left = 0;
+
+  TState(bool ALeads, bool ACopyTexts)
+      : Stack{{false, ALeads, false, true, TPieces::kHead, 0}}, CopyTexts(ACopyTexts) {}
+
+  const Char* Keep(StringView T) {
+    if (!CopyTexts) return T.data();
+    if (T.size() > Left) {
+      Left = std::max<size_t>(T.size(), 16384);
+      Blocks.push_back(std::make_unique_for_overwrite<Char[]>(Left));
+      Free = Blocks.back().get();
+    }
+    Char* r = Free;
+    std::copy(T.begin(), T.end(), r);
+    Free += T.size();
+    Left -= T.size();
+    return r;
+  }
+
+  void Apply(TKind K, StringView T) {
+    TFrame& top = Stack.back();
+    switch (K) {
+      case TKind::Open:
+      case TKind::OpenBlock:
+      case TKind::OpenBody: {
+        const bool leading = top.Blockish && top.Quiet;
+        top.Quiet = false;
+        const bool block = K == TKind::OpenBlock;
+        Stack.push_back({block, block || K == TKind::OpenBody, leading, true, Out.Anchor(), Out.Length()});
+        break;
+      }
+      case TKind::OpenGroup: Stack.push_back({false, false, false, true, Out.Anchor(), Out.Length()}); break;
+      case TKind::Close:
+      case TKind::CloseTab: {
+        if (Stack.size() == 1) break;
+        const TFrame f = top;
+        Stack.pop_back();
+        if (f.Block && Out.Length() > f.Start) {
+          // TrimLeft of the block's text when it leads, else a new line and Trim.
+          Out.TrimAfter(f.Anchor);
+          if (!f.Leading) {
+            Out.TrimEnd(f.Anchor);
+            Out.InsertAfter(f.Anchor, kLineEnd, 2);
+          }
+        }
+        if (K == TKind::CloseTab) Out.Append(kTab, 1);
+        break;
+      }
+      case TKind::Text: top.Quiet = false; [[fallthrough]];
+      case TKind::Blank: Out.Append(Keep(T), T.size()); break;
+      case TKind::Quiet: top.Quiet = false; break;
+      case TKind::Break:
+        top.Quiet = false;
+        Out.Append(kLineEnd, 2);
+        break;
+      case TKind::BeginItem: Items.push_back({Out.Anchor(), Out.Length()}); break;
+      case TKind::EndItem: {
+        if (Items.empty()) break;
+        const TItem it = Items.back();
+        Items.pop_back();
+        if (T.empty()) break;
+        // The item's first two units give way to a line end and the marker.
+        Out.TrimAfter(it.Anchor, std::min<size_t>(2, Out.Length() - it.Start));
+        Out.InsertAfter(Out.InsertAfter(it.Anchor, kLineEnd, 2), Keep(T), T.size());
+        break;
+      }
+    }
+  }
+};
+
+TInnerTextWriter::TInnerTextWriter(bool ALeads, bool AKeepEvents) : FLeads(ALeads) {
+  if (!AKeepEvents) FState = std::make_unique<TState>(ALeads, true);
 }
 
-void TInnerTextWriter::Close() { FEvents.push_back({TKind::Close, 0, 0}); }
+TInnerTextWriter::~TInnerTextWriter() = default;
 
-void TInnerTextWriter::Text(StringView AText) {
-  if (AText.empty()) return;
-  FEvents.push_back({IsBlank(AText) ? TKind::Blank : TKind::Text, FTexts.size(), AText.size()});
+bool TInnerTextWriter::EndsLead(const THtNode* ANode) {
+  return !ANode->Tag().empty() || ANode->TagType == htComment || !IsBlank(ANode->Content());
+}
+
+Integer TInnerTextWriter::TagIndex(const THtNode* ANode) {
+  const THtNode* parent = ANode->Parent();
+  if (!parent) return 0;
+  auto [it, added] = FTagPlaces.try_emplace(parent, nullptr, 0);
+  auto& [last, index] = it->second;
+  Integer r = -1;
+  if (last && last->Tag() == ANode->Tag()) {
+    Integer n = index + 1;
+    for (const THtNode* c = last->NextSibling(); c; c = c->NextSibling()) {
+      if (c == ANode) {
+        r = n;
+        break;
+      }
+      if (c->Tag() == ANode->Tag()) ++n;
+    }
+  }
+  if (r < 0) r = ANode->TagIndex();
+  last = ANode;
+  index = r;
+  return r;
+}
+
+void TInnerTextWriter::Put(TKind AKind, StringView AText) {
+  if (FState) {
+    FState->Apply(AKind, AText);
+    return;
+  }
+  FEvents.push_back({AKind, FTexts.size(), AText.size()});
   FTexts.append(AText);
 }
 
-void TInnerTextWriter::LineBreak() { FEvents.push_back({TKind::Break, 0, 0}); }
+void TInnerTextWriter::Open(StringView ATag) {
+  // The tags told most often are known without a lookup.
+  TKind k = TKind::Open;
+  if (ATag.empty())
+    k = TKind::OpenGroup;
+  else if (ATag == u"p" || ATag == u"div" || ATag == u"li")
+    k = TKind::OpenBlock;
+  else if (ATag != u"span" && ATag != u"td")
+    k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
+  Put(k);
+}
+
+void TInnerTextWriter::Close(bool ATab) { Put(ATab ? TKind::CloseTab : TKind::Close); }
+
+void TInnerTextWriter::Text(StringView AText) { Text(AText, !IsBlank(AText)); }
+
+void TInnerTextWriter::Text(StringView AText, bool AEndsLead) {
+  if (!AText.empty())
+    Put(AEndsLead ? TKind::Text : TKind::Blank, AText);
+  else if (AEndsLead)
+    Put(TKind::Quiet);
+}
+
+void TInnerTextWriter::Hidden(const THtNode* ANode) {
+  if (EndsLead(ANode)) Put(TKind::Quiet);
+}
+
+void TInnerTextWriter::LineBreak() { Put(TKind::Break); }
+
+void TInnerTextWriter::BeginItem() { Put(TKind::BeginItem); }
+
+void TInnerTextWriter::EndItem(StringView AMarker) { Put(TKind::EndItem, AMarker); }
 
 void TInnerTextWriter::Markup(const String& AHTML) {
   if (AHTML.empty()) return;
   // The same markup (a list bullet) comes again and again: parsed once.
-  auto [it, added] = FParsed.try_emplace(AHTML);
-  if (added) {
-    const size_t from = FEvents.size();
-    THtmlNode root;
-    root.Parse(AHTML);
-    for (THtNode* c : root.Children()) Replay(c, &root);
-    it->second.assign(FEvents.begin() + std::ptrdiff_t(from), FEvents.end());
-  } else {
-    FEvents.insert(FEvents.end(), it->second.begin(), it->second.end());
-  }
-}
-
-// One parsed node as GetInnerText reads it.
-void TInnerTextWriter::Replay(THtNode* ANode, THtNode* AParent) {
-  auto* h = AsHtmlNode(ANode);
-  if (!h) return;
-  const String& tag = h->Tag();
-  const bool raw = IsRawKind(h->TagType);
-  if (tag.empty()) {
-    // Text, or a comment or directive that only stops a following block from leading.
-    const bool quiet = h->TagType != htComment && IsBlank(h->Content());
-    if (!raw && !h->Content().empty()) {
-      FEvents.push_back({quiet ? TKind::Blank : TKind::Text, FTexts.size(), h->Content().size()});
-      FTexts.append(h->Content());
-    } else if (!quiet) {
-      FEvents.push_back({TKind::Quiet, 0, 0});
+  std::vector<TEvent>* parsed = nullptr;
+  if (!FState) {
+    auto [it, added] = FParsed.try_emplace(AHTML);
+    if (!added) {
+      FEvents.insert(FEvents.end(), it->second.begin(), it->second.end());
+      return;
     }
-    return;
+    parsed = &it->second;
   }
-  if (tag == u"br") {
-    LineBreak();
-    return;
-  }
-  if (raw || tag == u"noscript") {
-    FEvents.push_back({TKind::Quiet, 0, 0});
-    return;
-  }
-  Open(tag);
-  for (THtNode* c : h->Children()) Replay(c, h);
-  const bool tab = (tag == u"td" || tag == u"th") && AParent->LastChildTag() != ANode;
-  FEvents.push_back({tab ? TKind::CloseTab : TKind::Close, 0, 0});
+  const size_t from = FEvents.size();
+  THtmlNode root;
+  root.Parse(AHTML);
+  // Parsed content reads as the body's children, here at the place it is told;
+  // markup with its own document element is a tagless root, which no block leads.
+  const bool group = root.Tag().empty();
+  if (group) Open(StringView());
+  for (THtNode* c : root.Children())
+    if (THtmlNode* h = AsHtmlNode(c))
+      h->WriteInnerText(*this);
+    else
+      Hidden(c);
+  if (group) Close();
+  if (parsed) parsed->assign(FEvents.begin() + std::ptrdiff_t(from), FEvents.end());
 }
 
 void TInnerTextWriter::MoveBefore(size_t AMark, size_t AFrom) {
@@ -527,55 +783,9 @@ void TInnerTextWriter::MoveBefore(size_t AMark, size_t AFrom) {
 }
 
 String TInnerTextWriter::GetText() const {
-  struct TFrame {
-    bool Block, Blockish, Leading, Quiet;
-    size_t Start;
-  };
-  String out;
-  out.reserve(FTexts.size() + FTexts.size() / 4);
-  // The top level reads as the body's children.
-  std::vector<TFrame> stack{{false, true, false, true, 0}};
-  auto blank = [](Char c) { return c <= u' '; };
-  for (const TEvent& e : FEvents) {
-    TFrame& top = stack.back();
-    switch (e.Kind) {
-      case TKind::Open:
-      case TKind::OpenBlock:
-      case TKind::OpenBody: {
-        const bool leading = top.Blockish && top.Quiet;
-        top.Quiet = false;
-        const bool block = e.Kind == TKind::OpenBlock;
-        stack.push_back({block, block || e.Kind == TKind::OpenBody, leading, true, out.size()});
-        break;
-      }
-      case TKind::Close:
-      case TKind::CloseTab: {
-        if (stack.size() == 1) break;
-        const TFrame f = top;
-        stack.pop_back();
-        if (f.Block && out.size() > f.Start) {
-          // TrimLeft of the block's text when it leads, else a new line and Trim.
-          size_t from = f.Start;
-          while (from < out.size() && blank(out[from])) ++from;
-          if (!f.Leading) {
-            size_t to = out.size();
-            while (to > from && blank(out[to - 1])) --to;
-            out.resize(to);
-          }
-          out.erase(f.Start, from - f.Start);
-          if (!f.Leading) out.insert(f.Start, kCRLF);
-        }
-        if (e.Kind == TKind::CloseTab) out.push_back('\t');
-        break;
-      }
-      case TKind::Text: top.Quiet = false; [[fallthrough]];
-      case TKind::Blank: out.append(FTexts, e.At, e.Length); break;
-      case TKind::Quiet: top.Quiet = false; break;
-      case TKind::Break:
-        top.Quiet = false;
-        out += kCRLF;
-        break;
-    }
-  }
-  return out;
+  if (FState) return FState->Out.Text();
+  TState s(FLeads, false);
+  s.Out.Reserve(FEvents.size());
+  for (const TEvent& e : FEvents) s.Apply(e.Kind, StringView(FTexts).substr(e.At, e.Length));
+  return s.Out.Text();
 }
