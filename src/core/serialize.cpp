@@ -545,6 +545,14 @@ class TPieces {
       i = next;
     }
   }
+  // Whether the text after From starts with S (two units).
+  bool StartsAfter(int From, const Char* S) const {
+    size_t k = 0;
+    for (int i = FList[size_t(From)].Next; i != kHead && k < 2; i = FList[size_t(i)].Next)
+      for (size_t j = 0; j < FList[size_t(i)].N && k < 2; ++j, ++k)
+        if (FList[size_t(i)].P[j] != S[k]) return false;
+    return k == 2;
+  }
   // Drops the blanks at the end, back to the piece Stop.
   void TrimEnd(int Stop) {
     for (int i = Last(); i != Stop && i != kHead;) {
@@ -667,8 +675,9 @@ struct TInnerTextWriter::TState {
         const TItem it = Items.back();
         Items.pop_back();
         if (T.empty()) break;
-        // The item's first two units give way to a line end and the marker.
-        Out.TrimAfter(it.Anchor, std::min<size_t>(2, Out.Length() - it.Start));
+        // The line end the item's block starts with (none when nothing precedes it
+        // in a block, or when it is not a block) gives way to a line end and the marker.
+        if (Out.Length() - it.Start >= 2 && Out.StartsAfter(it.Anchor, kLineEnd)) Out.TrimAfter(it.Anchor, 2);
         Out.InsertAfter(Out.InsertAfter(it.Anchor, kLineEnd, 2), Keep(T), T.size());
         break;
       }

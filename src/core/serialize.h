@@ -46,8 +46,8 @@ class TInnerTextWriter {
   void Hidden(const THtNode* ANode);
   // A line break element.
   void LineBreak();
-  // Around a list item's events: its first two units (the line end of its block)
-  // become a line end and AMarker ("* ", "1. "); an empty marker leaves it as it is.
+  // Around a list item's events: the line end its block starts with (if any) gives
+  // way to a line end and AMarker ("* ", "1. "); an empty marker leaves it as it is.
   void BeginItem();
   void EndItem(StringView AMarker);
   // Markup of any kind: parsed, its nodes told as events.

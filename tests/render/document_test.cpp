@@ -450,6 +450,9 @@ TEST_F(Document, InnerTextOfStyledAndLaidOutElements) {
       {"bullets, a blank item, other list styles",
        "<ul><li>a</li><li> </li></ul><ol class=r><li>b</li><li>c</li></ol><ol class=n><li>d</li></ol>",
        "\r\n* a\r\n* \r\ni. b\r\nii. c\r\nd", "\r\n* a\r\n* \r\ni. b\r\nii. c\r\nd"},
+      {"a list item with nothing before it keeps all its text; so does an inline one",
+       "<li>ab</li><div><li>cd</li></div><p>x <span class=i>ef</span></p>", "\r\n* ab\r\n* cd\r\nx \r\n* ef",
+       "\r\n* ab\r\n* cd\r\nx\r\n* ef"},
       {"a hidden element is left out but ends a lead", "<div><span class=h>h</span><p>a </p>b</div>", "ab", "ab"},
       {"a hidden cell adds no tab", "<table><tr><td>1</td><td class=h>2</td></tr><tr><th>3</th><td>4</td></tr></table>",
        "\r\n1\r\n3\t4", "\r\n1\r\n3\t4"},
@@ -457,7 +460,7 @@ TEST_F(Document, InnerTextOfStyledAndLaidOutElements) {
        "a b\r\nc \r\nd\ne", "a b\r\nc\r\nd\ne"},
   };
   for (const auto& c : cases) {
-    Load(UTF8ToString(c.html), u".r{list-style-type:lower-roman} .n{list-style-type:none} .h{display:none}");
+    Load(UTF8ToString(c.html), u".r{list-style-type:lower-roman} .n{list-style-type:none} .h{display:none} .i{display:list-item}");
     Restyle();
     EXPECT_EQ(ToUTF8(Doc->BodyElement->GetInnerText()), c.styled) << c.what;
     Doc->CalcSize(400, 400);
