@@ -1,11 +1,13 @@
 // innerText of large trees: many sibling paragraphs, a deep nesting of blocks (and
-// of inline elements) with text at every level, a wide table, and in a styled
+// of inline elements) with text at every level, a wide table (whole, and a call
+// per cell), and in a styled
 // document paragraphs and an ordered list of numbered items (each item's number
 // is its place among its siblings). Sizes by four: time that grows by more than
 // four shows a path worse than linear.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/core_init.h"
 #include "core/htmlnode.h"
@@ -78,6 +80,22 @@ BENCHMARK(BM_InnerTextNestedInline)->Arg(2000)->Arg(8000)->Unit(benchmark::kMill
 
 void BM_InnerTextTable(benchmark::State& State) { InnerText(State, Table(int(State.range(0)), 10)); }
 BENCHMARK(BM_InnerTextTable)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Many small calls, as a table sort or a search makes: the text of each cell.
+void BM_InnerTextOfEachCell(benchmark::State& State) {
+  THtmlNode root;
+  root.Parse(Table(int(State.range(0)), 10));
+  std::vector<THtmlNode*> cells;
+  for (THtNode* n = &root; n; n = n->NextNode())
+    if (n->Tag() == u"td") cells.push_back(static_cast<THtmlNode*>(n));
+  for (auto _ : State)
+    for (THtmlNode* c : cells) {
+      const String t = c->GetInnerText();
+      benchmark::DoNotOptimize(t.data());
+    }
+  State.SetItemsProcessed(Int64(State.iterations()) * Int64(cells.size()));
+}
+BENCHMARK(BM_InnerTextOfEachCell)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_StyledInnerTextParagraphs(benchmark::State& State) { Styled(State, Paragraphs(int(State.range(0)))); }
 BENCHMARK(BM_StyledInnerTextParagraphs)->Arg(20000)->Unit(benchmark::kMillisecond);

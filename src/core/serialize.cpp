@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/attributes.h"
 #include "core/charrefs.h"
@@ -383,10 +384,18 @@ void THtmlNode::FastInnerText(TFastString& FS) {
 
 namespace {
 
+// Whether ATag is one of the text blocks; the tags met most often are known
+// without a lookup.
+bool IsTextBlock(StringView ATag) {
+  if (ATag == u"p" || ATag == u"div" || ATag == u"li") return true;
+  if (ATag.empty() || ATag == u"span" || ATag == u"td" || ATag == u"a" || ATag == u"b") return false;
+  return TextBlockTags().Has(ATag);
+}
+
 // Whether N, a block, has nothing meaningful before it in a block or the body.
 bool LeadsInParent(const THtmlNode* N) {
   const THtmlNode* p = N->Parent();
-  if (!p || !(TextBlockTags().Has(p->Tag()) || p->Tag() == u"body")) return false;
+  if (!p || !(IsTextBlock(p->Tag()) || p->Tag() == u"body")) return false;
   for (const THtNode* sib : p->Children()) {
     if (sib == N) return true;
     if (TInnerTextWriter::EndsLead(sib)) return false;
@@ -398,9 +407,7 @@ bool LeadsInParent(const THtmlNode* N) {
 
 String THtmlNode::GetInnerText() {
   // Only a block looks at what precedes it.
-  TInnerTextWriter w(TextBlockTags().Has(Tag()) && LeadsInParent(this), false);
-  WriteInnerText(w);
-  return w.GetText();
+  return TInnerTextWriter::TextOf(*this, IsTextBlock(Tag()) && LeadsInParent(this));
 }
 
 void THtmlNode::WriteInnerText(TInnerTextWriter& W) {
@@ -495,18 +502,32 @@ namespace {
 
 // The text being made, as pieces in a list: a block's start can gain a line end
 // and lose blanks without moving the text after it, so deep nesting stays linear.
+// A piece is a run of units that stay where they are while the list is made.
+constexpr Char kLineEnd[] = u"\r\n";
+constexpr Char kTab[] = u"\t";
+
 class TPieces {
  public:
-  TPieces() { FList.push_back({nullptr, 0, 0, 0, true}); }  // the head: before the first piece
   static constexpr int kHead = 0;
+  TPieces() { Clear(); }
+  void Clear() {
+    FList.clear();
+    FList.push_back({nullptr, 0, 0, 0, true});  // the head: before the first piece
+    FLength = 0;
+  }
   void Reserve(size_t N) { FList.reserve(N + 1); }
+  void Release() {
+    std::vector<TPiece>().swap(FList);
+    Clear();
+  }
+  size_t Capacity() const { return FList.capacity(); }
   size_t Length() const { return FLength; }
   int Last() const { return FList[kHead].Prev; }
-  // A piece after At (its text must outlive the list); the new piece.
-  int InsertAfter(int At, const Char* P, size_t N) {
-    const int n = int(FList.size()), next = FList[size_t(At)].Next;
-    FList.push_back({P, N, At, next, false});
-    FList[size_t(At)].Next = n;
+  // A piece of N units at P after the piece Where; the new piece.
+  int InsertAfter(int Where, const Char* P, size_t N) {
+    const int n = int(FList.size()), next = FList[size_t(Where)].Next;
+    FList.push_back({P, N, Where, next, false});
+    FList[size_t(Where)].Next = n;
     FList[size_t(next)].Prev = n;
     FLength += N;
     return n;
@@ -517,7 +538,7 @@ class TPieces {
     return Last();
   }
   void Append(const Char* P, size_t N) {
-    // Text that continues the last piece's in memory extends it.
+    // Text that follows the last piece's in memory extends it.
     TPiece& last = FList[size_t(Last())];
     if (!last.Anchor && last.P + last.N == P) {
       last.N += N;
@@ -545,12 +566,12 @@ class TPieces {
       i = next;
     }
   }
-  // Whether the text after From starts with S (two units).
-  bool StartsAfter(int From, const Char* S) const {
+  // Whether the text after From starts with a line end.
+  bool LineEndAfter(int From) const {
     size_t k = 0;
     for (int i = FList[size_t(From)].Next; i != kHead && k < 2; i = FList[size_t(i)].Next)
       for (size_t j = 0; j < FList[size_t(i)].N && k < 2; ++j, ++k)
-        if (FList[size_t(i)].P[j] != S[k]) return false;
+        if (FList[size_t(i)].P[j] != kLineEnd[k]) return false;
     return k == 2;
   }
   // Drops the blanks at the end, back to the piece Stop.
@@ -591,9 +612,6 @@ class TPieces {
   }
 };
 
-constexpr Char kLineEnd[] = u"\r\n";
-constexpr Char kTab[] = u"\t";
-
 }  // namespace
 
 // The rules, applied an event at a time.
@@ -610,30 +628,50 @@ struct TInnerTextWriter::TState {
   TPieces Out;
   std::vector<TFrame> Stack;
   std::vector<TItem> Items;  // open list items
-  // Texts told as they come are copied to blocks that do not move.
-  bool CopyTexts;
-  std::vector<std::unique_ptr<Char[]>> Blocks;
-  Char* Free = nullptr;
-  size_t Left = 0;
+  bool InUse = false;
 
-  TState(bool ALeads, bool ACopyTexts)
-      : Stack{{false, ALeads, false, true, TPieces::kHead, 0}}, CopyTexts(ACopyTexts) {}
+  // The texts of a walk, told as they come, copied to blocks that stay where they are.
+  std::vector<std::unique_ptr<Char[]>> Blocks;
+  size_t Used = 0, Left = 0, Grown = 64;
 
   const Char* Keep(StringView T) {
-    if (!CopyTexts) return T.data();
     if (T.size() > Left) {
-      Left = std::max<size_t>(T.size(), 16384);
+      // Small for a short text (a call per cell), growing for a long one.
+      Grown = std::min<size_t>(Grown * 2, 16384);
+      Left = std::max(T.size(), Grown);
       Blocks.push_back(std::make_unique_for_overwrite<Char[]>(Left));
-      Free = Blocks.back().get();
+      Used = 0;
     }
-    Char* r = Free;
+    Char* r = Blocks.back().get() + Used;
     std::copy(T.begin(), T.end(), r);
-    Free += T.size();
+    Used += T.size();
     Left -= T.size();
     return r;
   }
 
-  void Apply(TKind K, StringView T) {
+  // What a large tree needed is not kept.
+  void Trim() {
+    if (Blocks.size() > 1 || Out.Capacity() > 1024) {
+      Out.Release();
+      Blocks.clear();
+      Left = 0;
+      Grown = 64;
+    }
+  }
+
+  void Start(bool ALeads) {
+    if (!Blocks.empty()) {
+      // The one block kept is used again.
+      Left += Used;
+      Used = 0;
+    }
+    Out.Clear();
+    Stack.clear();
+    Items.clear();
+    Stack.push_back({false, ALeads, false, true, TPieces::kHead, 0});
+  }
+
+  void Apply(TKind K, const Char* P, size_t N) {
     TFrame& top = Stack.back();
     switch (K) {
       case TKind::Open:
@@ -663,7 +701,7 @@ struct TInnerTextWriter::TState {
         break;
       }
       case TKind::Text: top.Quiet = false; [[fallthrough]];
-      case TKind::Blank: Out.Append(Keep(T), T.size()); break;
+      case TKind::Blank: Out.Append(P, N); break;
       case TKind::Quiet: top.Quiet = false; break;
       case TKind::Break:
         top.Quiet = false;
@@ -674,22 +712,37 @@ struct TInnerTextWriter::TState {
         if (Items.empty()) break;
         const TItem it = Items.back();
         Items.pop_back();
-        if (T.empty()) break;
+        if (N == 0) break;
         // The line end the item's block starts with (none when nothing precedes it
         // in a block, or when it is not a block) gives way to a line end and the marker.
-        if (Out.Length() - it.Start >= 2 && Out.StartsAfter(it.Anchor, kLineEnd)) Out.TrimAfter(it.Anchor, 2);
-        Out.InsertAfter(Out.InsertAfter(it.Anchor, kLineEnd, 2), Keep(T), T.size());
+        if (Out.Length() - it.Start >= 2 && Out.LineEndAfter(it.Anchor)) Out.TrimAfter(it.Anchor, 2);
+        Out.InsertAfter(Out.InsertAfter(it.Anchor, kLineEnd, 2), P, N);
         break;
       }
     }
   }
 };
 
-TInnerTextWriter::TInnerTextWriter(bool ALeads, bool AKeepEvents) : FLeads(ALeads) {
-  if (!AKeepEvents) FState = std::make_unique<TState>(ALeads, true);
+String TInnerTextWriter::TextOf(THtmlNode& ANode, bool ALeads) {
+  // Calls for small trees (a cell, a text node) come often: one state per thread
+  // is kept for them, unless it is in use (a walk that asks for another's text).
+  thread_local TState kept;
+  std::optional<TState> fresh;
+  TState& state = kept.InUse ? fresh.emplace() : kept;
+  state.InUse = true;
+  state.Start(ALeads);
+  TInnerTextWriter w(ALeads);
+  w.FState = &state;
+  struct TRelease {
+    TState& S;
+    ~TRelease() {
+      S.InUse = false;
+      S.Trim();
+    }
+  } release{state};
+  ANode.WriteInnerText(w);
+  return state.Out.Text();
 }
-
-TInnerTextWriter::~TInnerTextWriter() = default;
 
 bool TInnerTextWriter::EndsLead(const THtNode* ANode) {
   return !ANode->Tag().empty() || ANode->TagType == htComment || !IsBlank(ANode->Content());
@@ -719,7 +772,7 @@ Integer TInnerTextWriter::TagIndex(const THtNode* ANode) {
 
 void TInnerTextWriter::Put(TKind AKind, StringView AText) {
   if (FState) {
-    FState->Apply(AKind, AText);
+    FState->Apply(AKind, AText.empty() ? nullptr : FState->Keep(AText), AText.size());
     return;
   }
   FEvents.push_back({AKind, FTexts.size(), AText.size()});
@@ -727,15 +780,10 @@ void TInnerTextWriter::Put(TKind AKind, StringView AText) {
 }
 
 void TInnerTextWriter::Open(StringView ATag) {
-  // The tags told most often are known without a lookup.
-  TKind k = TKind::Open;
-  if (ATag.empty())
-    k = TKind::OpenGroup;
-  else if (ATag == u"p" || ATag == u"div" || ATag == u"li")
-    k = TKind::OpenBlock;
-  else if (ATag != u"span" && ATag != u"td")
-    k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
-  Put(k);
+  Put(ATag.empty()          ? TKind::OpenGroup
+      : IsTextBlock(ATag)    ? TKind::OpenBlock
+      : ATag == u"body"      ? TKind::OpenBody
+                             : TKind::Open);
 }
 
 void TInnerTextWriter::Close(bool ATab) { Put(ATab ? TKind::CloseTab : TKind::Close); }
@@ -793,8 +841,9 @@ void TInnerTextWriter::MoveBefore(size_t AMark, size_t AFrom) {
 
 String TInnerTextWriter::GetText() const {
   if (FState) return FState->Out.Text();
-  TState s(FLeads, false);
+  TState s;
+  s.Start(FLeads);
   s.Out.Reserve(FEvents.size());
-  for (const TEvent& e : FEvents) s.Apply(e.Kind, StringView(FTexts).substr(e.At, e.Length));
+  for (const TEvent& e : FEvents) s.Apply(e.Kind, FTexts.data() + e.At, e.Length);
   return s.Out.Text();
 }

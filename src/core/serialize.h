@@ -1,13 +1,13 @@
 // The text escaper of the HTML writers, and the writer of inner text.
 #pragma once
 
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "rtl/types.h"
 
 class THtNode;
+class THtmlNode;
 
 // Text content with the characters that must not appear raw in HTML replaced by
 // references: U+0000..U+0008 as "&#d;", "&", "<", ">" and U+00A0 by name, a
@@ -24,15 +24,15 @@ String EncodeHTMLText(const String& Text, Integer Extra = -1);
 // parsing it. The writer holds the rules: a block's text on a line of its own and
 // trimmed (only on the left when nothing meaningful precedes it in a block or the
 // body), a tab after a cell followed by another, a line end for a line break.
-// Events are kept until the text is taken (unless the writer is told not to): what
-// was told can still be dropped or have events put before it.
+// Events are kept until the text is taken: what was told can still be dropped or
+// have events put before it.
 class TInnerTextWriter {
  public:
   // ALeads: a block told first at the top has nothing meaningful before it (it is
-  // read as the first child of a block or the body). Without AKeepEvents the text
-  // is made as the events come (a tree's walk): none can be dropped or moved.
-  explicit TInnerTextWriter(bool ALeads = true, bool AKeepEvents = true);
-  ~TInnerTextWriter();
+  // read as the first child of a block or the body).
+  explicit TInnerTextWriter(bool ALeads = true) : FLeads(ALeads) {}
+  // The text of ANode's walk (ALeads as above), made as the events come: none kept.
+  static String TextOf(THtmlNode& ANode, bool ALeads);
   // An element with the given (lower-case) tag; its children follow until Close.
   // An empty tag opens a group (a tagless node's children) that ends no lead.
   void Open(StringView ATag);
@@ -78,7 +78,7 @@ class TInnerTextWriter {
   String FTexts;
   std::unordered_map<String, std::vector<TEvent>> FParsed;
   bool FLeads;
-  std::unique_ptr<TState> FState;  // without kept events
+  TState* FState = nullptr;  // set: the events are applied as they come
   std::unordered_map<const THtNode*, std::pair<const THtNode*, Integer>> FTagPlaces;  // by parent
   void Put(TKind AKind, StringView AText = StringView());
 };
