@@ -9,6 +9,7 @@ enum THtmlEncoding : uint8_t;
 
 class THtmlParser;
 class TFastString;
+class TInnerTextWriter;
 
 class THtmlNode : public THtNode {
   VM_CLASS(THtmlNode, THtNode)
@@ -72,7 +73,11 @@ class THtmlNode : public THtNode {
   virtual void FastInnerText(TFastString& FS);
   virtual String GetInnerHTML();
   virtual String GetOuterHTML();
-  virtual String GetInnerText();
+  // The text a reader sees: see TInnerTextWriter for its rules.
+  String GetInnerText();
+  // Tells this node and its subtree to W; a node class with text of its own
+  // (styles that hide it, list markers, laid out text) tells it here.
+  virtual void WriteInnerText(TInnerTextWriter& W);
   virtual void SetInnerText(const String& Value);
   virtual String GetRawInnerText();
   String InnerHTML() { return GetInnerHTML(); }

@@ -3,6 +3,8 @@
 #include "core/serialize.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "core/attributes.h"
 #include "core/charrefs.h"
@@ -380,32 +382,72 @@ void THtmlNode::FastInnerText(TFastString& FS) {
   if (TextLineTags().Has(myTag)) FS.Add(kCRLF);
 }
 
-String THtmlNode::GetInnerText() {
-  const String& myTag = Tag();
-  String r;
-  const bool raw = IsRawKind(TagType);
-  if (myTag == u"br")
-    r = kCRLF;
-  else if (myTag != u"a" && !raw && myTag != u"img")
-    r = Content();
-  if (raw || myTag == u"noscript") return r;
-  for (THtNode* c : Children())
-    if (THtmlNode* h = AsHtmlNode(c)) r += h->GetInnerText();
-  if (!r.empty() && TextBlockTags().Has(myTag)) {
-    bool leading = false;  // nothing meaningful precedes this block
-    if (FParent && (TextBlockTags().Has(FParent->Tag()) || FParent->Tag() == u"body")) {
-      leading = true;
-      for (THtNode* sib : FParent->Children()) {
-        if (sib == this) break;
-        if (sib->Tag().empty() && sib->TagType != htComment && IsBlank(sib->Content())) continue;
-        leading = false;
-        break;
-      }
-    }
-    r = leading ? TrimLeft(r) : String(kCRLF) + Trim(r);
+namespace {
+
+// Whether ATag is one of the text blocks; the tags met most often are known
+// without a lookup.
+bool IsTextBlock(StringView ATag) {
+  if (ATag == u"p" || ATag == u"div" || ATag == u"li") return true;
+  if (ATag.empty() || ATag == u"span" || ATag == u"td" || ATag == u"a" || ATag == u"b") return false;
+  return TextBlockTags().Has(ATag);
+}
+
+// Whether N, a block, has nothing meaningful before it in a block or the body.
+bool LeadsInParent(const THtmlNode* N) {
+  const THtmlNode* p = N->Parent();
+  if (!p || !(IsTextBlock(p->Tag()) || p->Tag() == u"body")) return false;
+  for (const THtNode* sib : p->Children()) {
+    if (sib == N) return true;
+    if (TInnerTextWriter::EndsLead(sib)) return false;
   }
-  if ((myTag == u"td" || myTag == u"th") && FParent && FParent->LastChildTag() != this) r.push_back('\t');
-  return r;
+  return true;
+}
+
+}  // namespace
+
+String THtmlNode::GetInnerText() {
+  // Only a block looks at what precedes it.
+  return TInnerTextWriter::TextOf(*this, IsTextBlock(Tag()) && LeadsInParent(this));
+}
+
+void THtmlNode::WriteInnerText(TInnerTextWriter& W) {
+  const String& myTag = Tag();
+  const bool raw = IsRawKind(TagType);
+  auto children = [&] {
+    for (THtNode* c : Children())
+      if (THtmlNode* h = AsHtmlNode(c))
+        h->WriteInnerText(W);
+      else
+        W.Hidden(c);
+  };
+  if (myTag.empty()) {
+    if (raw) {
+      W.Hidden(this);
+      return;
+    }
+    W.Text(Content(), TInnerTextWriter::EndsLead(this));
+    if (GetCount() == 0) return;
+    // A fragment root's children: not in a block.
+    W.Open(StringView());
+    children();
+    W.Close();
+    return;
+  }
+  if (myTag == u"br" && GetCount() == 0) {
+    W.LineBreak();
+    return;
+  }
+  W.Open(myTag);
+  if (myTag == u"br")
+    W.Text(kCRLF, false);
+  else if (!raw && myTag != u"a" && myTag != u"img")
+    W.Text(Content(), false);
+  if (raw || myTag == u"noscript") {
+    W.Close();
+    return;
+  }
+  children();
+  W.Close((myTag == u"td" || myTag == u"th") && FParent && FParent->LastChildTag() != this);
 }
 
 void THtmlNode::SetInnerText(const String& Value) {
@@ -456,70 +498,341 @@ void THtmlNode::ToggleClass(const String& CSSClass) {
 
 // ---- Inner text from events -----------------------------------------------------------------
 
-void TInnerTextWriter::Open(StringView ATag) {
-  // The tags writers tell most often are known without a lookup.
-  TKind k = TKind::Open;
-  if (ATag == u"div" || ATag == u"li")
-    k = TKind::OpenBlock;
-  else if (ATag != u"span")
-    k = TextBlockTags().Has(ATag) ? TKind::OpenBlock : ATag == u"body" ? TKind::OpenBody : TKind::Open;
-  FEvents.push_back({k, 0, 0});
+namespace {
+
+// The text being made, as pieces in a list: a block's start can gain a line end
+// and lose blanks without moving the text after it, so deep nesting stays linear.
+// A piece is a run of units that stay where they are while the list is made.
+constexpr Char kLineEnd[] = u"\r\n";
+constexpr Char kTab[] = u"\t";
+
+class TPieces {
+ public:
+  static constexpr int kHead = 0;
+  TPieces() { Clear(); }
+  void Clear() {
+    FList.clear();
+    FList.push_back({nullptr, 0, 0, 0, true});  // the head: before the first piece
+    FLength = 0;
+  }
+  void Reserve(size_t N) { FList.reserve(N + 1); }
+  void Release() {
+    std::vector<TPiece>().swap(FList);
+    Clear();
+  }
+  size_t Capacity() const { return FList.capacity(); }
+  size_t Length() const { return FLength; }
+  int Last() const { return FList[kHead].Prev; }
+  // A piece of N units at P after the piece Where; the new piece.
+  int InsertAfter(int Where, const Char* P, size_t N) {
+    const int n = int(FList.size()), next = FList[size_t(Where)].Next;
+    FList.push_back({P, N, Where, next, false});
+    FList[size_t(Where)].Next = n;
+    FList[size_t(next)].Prev = n;
+    FLength += N;
+    return n;
+  }
+  // The last piece, kept as the place before what follows: later text is not added to it.
+  int Anchor() {
+    FList[size_t(Last())].Anchor = true;
+    return Last();
+  }
+  void Append(const Char* P, size_t N) {
+    // Text that follows the last piece's in memory extends it.
+    TPiece& last = FList[size_t(Last())];
+    if (!last.Anchor && last.P + last.N == P) {
+      last.N += N;
+      FLength += N;
+    } else {
+      InsertAfter(Last(), P, N);
+    }
+  }
+  // Drops the blanks (or, with Count, that many units) at the start of what follows From.
+  void TrimAfter(int From, size_t Count = SIZE_MAX) {
+    const bool blanks = Count == SIZE_MAX;
+    for (int i = FList[size_t(From)].Next; i != kHead && Count > 0;) {
+      TPiece& x = FList[size_t(i)];
+      size_t k = 0;
+      if (blanks)
+        while (k < x.N && IsBlankUnit(x.P[k])) ++k;
+      else
+        k = std::min(x.N, Count), Count -= k;
+      x.P += k;
+      x.N -= k;
+      FLength -= k;
+      const int next = x.Next;
+      if (x.N > 0) break;
+      Unlink(i);
+      i = next;
+    }
+  }
+  // Whether the text after From starts with a line end.
+  bool LineEndAfter(int From) const {
+    size_t k = 0;
+    for (int i = FList[size_t(From)].Next; i != kHead && k < 2; i = FList[size_t(i)].Next)
+      for (size_t j = 0; j < FList[size_t(i)].N && k < 2; ++j, ++k)
+        if (FList[size_t(i)].P[j] != kLineEnd[k]) return false;
+    return k == 2;
+  }
+  // Drops the blanks at the end, back to the piece Stop.
+  void TrimEnd(int Stop) {
+    for (int i = Last(); i != Stop && i != kHead;) {
+      TPiece& x = FList[size_t(i)];
+      while (x.N > 0 && IsBlankUnit(x.P[x.N - 1])) {
+        --x.N;
+        --FLength;
+      }
+      const int prev = x.Prev;
+      if (x.N > 0) break;
+      Unlink(i);
+      i = prev;
+    }
+  }
+  String Text() const {
+    String r;
+    r.reserve(FLength);
+    for (int i = FList[kHead].Next; i != kHead; i = FList[size_t(i)].Next) r.append(FList[size_t(i)].P, FList[size_t(i)].N);
+    return r;
+  }
+
+ private:
+  struct TPiece {
+    const Char* P;
+    size_t N;
+    int Prev, Next;
+    bool Anchor;
+  };
+  std::vector<TPiece> FList;
+  size_t FLength = 0;
+  static bool IsBlankUnit(Char c) { return c <= u' '; }
+  void Unlink(int At) {
+    TPiece& x = FList[size_t(At)];
+    FList[size_t(x.Prev)].Next = x.Next;
+    FList[size_t(x.Next)].Prev = x.Prev;
+  }
+};
+
+}  // namespace
+
+// The rules, applied an event at a time.
+struct TInnerTextWriter::TState {
+  struct TFrame {
+    bool Block, Blockish, Leading, Quiet;
+    int Anchor;    // the piece before the element's text
+    size_t Start;  // the text's length when it opened
+  };
+  struct TItem {
+    int Anchor;
+    size_t Start;
+  };
+  TPieces Out;
+  std::vector<TFrame> Stack;
+  std::vector<TItem> Items;  // open list items
+  bool InUse = false;
+
+  // The texts of a walk, told as they come, copied to blocks that stay where they are.
+  std::vector<std::unique_ptr<Char[]>> Blocks;
+  size_t Used = 0, Left = 0, Grown = 64;
+
+  const Char* Keep(StringView T) {
+    if (T.size() > Left) {
+      // Small for a short text (a call per cell), growing for a long one.
+      Grown = std::min<size_t>(Grown * 2, 16384);
+      Left = std::max(T.size(), Grown);
+      Blocks.push_back(std::make_unique_for_overwrite<Char[]>(Left));
+      Used = 0;
+    }
+    Char* r = Blocks.back().get() + Used;
+    std::copy(T.begin(), T.end(), r);
+    Used += T.size();
+    Left -= T.size();
+    return r;
+  }
+
+  // What a large tree needed is not kept.
+  void Trim() {
+    if (Blocks.size() > 1 || Out.Capacity() > 1024) {
+      Out.Release();
+      Blocks.clear();
+      Left = 0;
+      Grown = 64;
+    }
+  }
+
+  void Start(bool ALeads) {
+    if (!Blocks.empty()) {
+      // The one block kept is used again.
+      Left += Used;
+      Used = 0;
+    }
+    Out.Clear();
+    Stack.clear();
+    Items.clear();
+    Stack.push_back({false, ALeads, false, true, TPieces::kHead, 0});
+  }
+
+  void Apply(TKind K, const Char* P, size_t N) {
+    TFrame& top = Stack.back();
+    switch (K) {
+      case TKind::Open:
+      case TKind::OpenBlock:
+      case TKind::OpenBody: {
+        const bool leading = top.Blockish && top.Quiet;
+        top.Quiet = false;
+        const bool block = K == TKind::OpenBlock;
+        Stack.push_back({block, block || K == TKind::OpenBody, leading, true, Out.Anchor(), Out.Length()});
+        break;
+      }
+      case TKind::OpenGroup: Stack.push_back({false, false, false, true, Out.Anchor(), Out.Length()}); break;
+      case TKind::Close:
+      case TKind::CloseTab: {
+        if (Stack.size() == 1) break;
+        const TFrame f = top;
+        Stack.pop_back();
+        if (f.Block && Out.Length() > f.Start) {
+          // TrimLeft of the block's text when it leads, else a new line and Trim.
+          Out.TrimAfter(f.Anchor);
+          if (!f.Leading) {
+            Out.TrimEnd(f.Anchor);
+            Out.InsertAfter(f.Anchor, kLineEnd, 2);
+          }
+        }
+        if (K == TKind::CloseTab) Out.Append(kTab, 1);
+        break;
+      }
+      case TKind::Text: top.Quiet = false; [[fallthrough]];
+      case TKind::Blank: Out.Append(P, N); break;
+      case TKind::Quiet: top.Quiet = false; break;
+      case TKind::Break:
+        top.Quiet = false;
+        Out.Append(kLineEnd, 2);
+        break;
+      case TKind::BeginItem: Items.push_back({Out.Anchor(), Out.Length()}); break;
+      case TKind::EndItem: {
+        if (Items.empty()) break;
+        const TItem it = Items.back();
+        Items.pop_back();
+        if (N == 0) break;
+        // The line end the item's block starts with (none when nothing precedes it
+        // in a block, or when it is not a block) gives way to a line end and the marker.
+        if (Out.Length() - it.Start >= 2 && Out.LineEndAfter(it.Anchor)) Out.TrimAfter(it.Anchor, 2);
+        Out.InsertAfter(Out.InsertAfter(it.Anchor, kLineEnd, 2), P, N);
+        break;
+      }
+    }
+  }
+};
+
+String TInnerTextWriter::TextOf(THtmlNode& ANode, bool ALeads) {
+  // Calls for small trees (a cell, a text node) come often: one state per thread
+  // is kept for them, unless it is in use (a walk that asks for another's text).
+  thread_local TState kept;
+  std::optional<TState> fresh;
+  TState& state = kept.InUse ? fresh.emplace() : kept;
+  state.InUse = true;
+  state.Start(ALeads);
+  TInnerTextWriter w(ALeads);
+  w.FState = &state;
+  struct TRelease {
+    TState& S;
+    ~TRelease() {
+      S.InUse = false;
+      S.Trim();
+    }
+  } release{state};
+  ANode.WriteInnerText(w);
+  return state.Out.Text();
 }
 
-void TInnerTextWriter::Close() { FEvents.push_back({TKind::Close, 0, 0}); }
+bool TInnerTextWriter::EndsLead(const THtNode* ANode) {
+  return !ANode->Tag().empty() || ANode->TagType == htComment || !IsBlank(ANode->Content());
+}
 
-void TInnerTextWriter::Text(StringView AText) {
-  if (AText.empty()) return;
-  FEvents.push_back({IsBlank(AText) ? TKind::Blank : TKind::Text, FTexts.size(), AText.size()});
+Integer TInnerTextWriter::TagIndex(const THtNode* ANode) {
+  const THtNode* parent = ANode->Parent();
+  if (!parent) return 0;
+  auto [it, added] = FTagPlaces.try_emplace(parent, nullptr, 0);
+  auto& [last, index] = it->second;
+  Integer r = -1;
+  if (last && last->Tag() == ANode->Tag()) {
+    Integer n = index + 1;
+    for (const THtNode* c = last->NextSibling(); c; c = c->NextSibling()) {
+      if (c == ANode) {
+        r = n;
+        break;
+      }
+      if (c->Tag() == ANode->Tag()) ++n;
+    }
+  }
+  if (r < 0) r = ANode->TagIndex();
+  last = ANode;
+  index = r;
+  return r;
+}
+
+void TInnerTextWriter::Put(TKind AKind, StringView AText) {
+  if (FState) {
+    FState->Apply(AKind, AText.empty() ? nullptr : FState->Keep(AText), AText.size());
+    return;
+  }
+  FEvents.push_back({AKind, FTexts.size(), AText.size()});
   FTexts.append(AText);
 }
 
-void TInnerTextWriter::LineBreak() { FEvents.push_back({TKind::Break, 0, 0}); }
+void TInnerTextWriter::Open(StringView ATag) {
+  Put(ATag.empty()          ? TKind::OpenGroup
+      : IsTextBlock(ATag)    ? TKind::OpenBlock
+      : ATag == u"body"      ? TKind::OpenBody
+                             : TKind::Open);
+}
+
+void TInnerTextWriter::Close(bool ATab) { Put(ATab ? TKind::CloseTab : TKind::Close); }
+
+void TInnerTextWriter::Text(StringView AText) { Text(AText, !IsBlank(AText)); }
+
+void TInnerTextWriter::Text(StringView AText, bool AEndsLead) {
+  if (!AText.empty())
+    Put(AEndsLead ? TKind::Text : TKind::Blank, AText);
+  else if (AEndsLead)
+    Put(TKind::Quiet);
+}
+
+void TInnerTextWriter::Hidden(const THtNode* ANode) {
+  if (EndsLead(ANode)) Put(TKind::Quiet);
+}
+
+void TInnerTextWriter::LineBreak() { Put(TKind::Break); }
+
+void TInnerTextWriter::BeginItem() { Put(TKind::BeginItem); }
+
+void TInnerTextWriter::EndItem(StringView AMarker) { Put(TKind::EndItem, AMarker); }
 
 void TInnerTextWriter::Markup(const String& AHTML) {
   if (AHTML.empty()) return;
   // The same markup (a list bullet) comes again and again: parsed once.
-  auto [it, added] = FParsed.try_emplace(AHTML);
-  if (added) {
-    const size_t from = FEvents.size();
-    THtmlNode root;
-    root.Parse(AHTML);
-    for (THtNode* c : root.Children()) Replay(c, &root);
-    it->second.assign(FEvents.begin() + std::ptrdiff_t(from), FEvents.end());
-  } else {
-    FEvents.insert(FEvents.end(), it->second.begin(), it->second.end());
-  }
-}
-
-// One parsed node as GetInnerText reads it.
-void TInnerTextWriter::Replay(THtNode* ANode, THtNode* AParent) {
-  auto* h = AsHtmlNode(ANode);
-  if (!h) return;
-  const String& tag = h->Tag();
-  const bool raw = IsRawKind(h->TagType);
-  if (tag.empty()) {
-    // Text, or a comment or directive that only stops a following block from leading.
-    const bool quiet = h->TagType != htComment && IsBlank(h->Content());
-    if (!raw && !h->Content().empty()) {
-      FEvents.push_back({quiet ? TKind::Blank : TKind::Text, FTexts.size(), h->Content().size()});
-      FTexts.append(h->Content());
-    } else if (!quiet) {
-      FEvents.push_back({TKind::Quiet, 0, 0});
+  std::vector<TEvent>* parsed = nullptr;
+  if (!FState) {
+    auto [it, added] = FParsed.try_emplace(AHTML);
+    if (!added) {
+      FEvents.insert(FEvents.end(), it->second.begin(), it->second.end());
+      return;
     }
-    return;
+    parsed = &it->second;
   }
-  if (tag == u"br") {
-    LineBreak();
-    return;
-  }
-  if (raw || tag == u"noscript") {
-    FEvents.push_back({TKind::Quiet, 0, 0});
-    return;
-  }
-  Open(tag);
-  for (THtNode* c : h->Children()) Replay(c, h);
-  const bool tab = (tag == u"td" || tag == u"th") && AParent->LastChildTag() != ANode;
-  FEvents.push_back({tab ? TKind::CloseTab : TKind::Close, 0, 0});
+  const size_t from = FEvents.size();
+  THtmlNode root;
+  root.Parse(AHTML);
+  // Parsed content reads as the body's children, here at the place it is told;
+  // markup with its own document element is a tagless root, which no block leads.
+  const bool group = root.Tag().empty();
+  if (group) Open(StringView());
+  for (THtNode* c : root.Children())
+    if (THtmlNode* h = AsHtmlNode(c))
+      h->WriteInnerText(*this);
+    else
+      Hidden(c);
+  if (group) Close();
+  if (parsed) parsed->assign(FEvents.begin() + std::ptrdiff_t(from), FEvents.end());
 }
 
 void TInnerTextWriter::MoveBefore(size_t AMark, size_t AFrom) {
@@ -527,55 +840,10 @@ void TInnerTextWriter::MoveBefore(size_t AMark, size_t AFrom) {
 }
 
 String TInnerTextWriter::GetText() const {
-  struct TFrame {
-    bool Block, Blockish, Leading, Quiet;
-    size_t Start;
-  };
-  String out;
-  out.reserve(FTexts.size() + FTexts.size() / 4);
-  // The top level reads as the body's children.
-  std::vector<TFrame> stack{{false, true, false, true, 0}};
-  auto blank = [](Char c) { return c <= u' '; };
-  for (const TEvent& e : FEvents) {
-    TFrame& top = stack.back();
-    switch (e.Kind) {
-      case TKind::Open:
-      case TKind::OpenBlock:
-      case TKind::OpenBody: {
-        const bool leading = top.Blockish && top.Quiet;
-        top.Quiet = false;
-        const bool block = e.Kind == TKind::OpenBlock;
-        stack.push_back({block, block || e.Kind == TKind::OpenBody, leading, true, out.size()});
-        break;
-      }
-      case TKind::Close:
-      case TKind::CloseTab: {
-        if (stack.size() == 1) break;
-        const TFrame f = top;
-        stack.pop_back();
-        if (f.Block && out.size() > f.Start) {
-          // TrimLeft of the block's text when it leads, else a new line and Trim.
-          size_t from = f.Start;
-          while (from < out.size() && blank(out[from])) ++from;
-          if (!f.Leading) {
-            size_t to = out.size();
-            while (to > from && blank(out[to - 1])) --to;
-            out.resize(to);
-          }
-          out.erase(f.Start, from - f.Start);
-          if (!f.Leading) out.insert(f.Start, kCRLF);
-        }
-        if (e.Kind == TKind::CloseTab) out.push_back('\t');
-        break;
-      }
-      case TKind::Text: top.Quiet = false; [[fallthrough]];
-      case TKind::Blank: out.append(FTexts, e.At, e.Length); break;
-      case TKind::Quiet: top.Quiet = false; break;
-      case TKind::Break:
-        top.Quiet = false;
-        out += kCRLF;
-        break;
-    }
-  }
-  return out;
+  if (FState) return FState->Out.Text();
+  TState s;
+  s.Start(FLeads);
+  s.Out.Reserve(FEvents.size());
+  for (const TEvent& e : FEvents) s.Apply(e.Kind, FTexts.data() + e.At, e.Length);
+  return s.Out.Text();
 }

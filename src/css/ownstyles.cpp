@@ -3,6 +3,7 @@
 // selector queries over its subtree.
 #include "core/attributes.h"
 #include "core/nodelist.h"
+#include "core/serialize.h"
 #include "core/textutils.h"
 #include "css/elementstyle.h"
 #include "css/stylednode.h"
@@ -196,32 +197,35 @@ String TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, Integer N) {
   }
 }
 
-String TStyledHTMLNode::GetInnerText() {
+void TStyledHTMLNode::WriteInnerText(TInnerTextWriter& W) {
   if ((FStyle && FStyle->fDisplay == dsNone) || TagType == htScript || TagType == htStyle || TagType == htComment ||
-      TagType == htDirective)
-    return String();
-  String t = THtmlNode::GetInnerText();
-  if (!FStyle || FStyle->fDisplay != dsListItem) return t;
+      TagType == htDirective) {
+    W.Hidden(this);
+    return;
+  }
+  if (!FStyle || FStyle->fDisplay != dsListItem) {
+    THtmlNode::WriteInnerText(W);
+    return;
+  }
   TStyledHTMLNode* c = Container ? Container : AsStyledNode(FParent);
   TListStyleType type = lstDisk;
   if (c && c->BaseStyle())
     if (const PCSSValue v = c->BaseStyle()->FindProp(cspListStyleType, true); v && !v->IsInherit)
       type = TListStyleType(v->Code() & 0xFF);
-  const String rest = t.size() > 2 ? t.substr(2) : String();
-  switch (type) {
-    case lstCircle:
-    case lstDisk:
-    case lstSquare:
-      return u"\r\n* " + rest;
-    case lstNone:
-      return t;
-    default: {
-      Integer start = 1;
-      if (c && !c->GetAttribute(u"start").empty() && !TryStrToInt(c->GetAttribute(u"start"), start)) start = 1;
-      const Int64 n = Int64(start) + TagIndex();
-      return u"\r\n" + FormatCounter(type, Integer(std::clamp<Int64>(n, INT32_MIN, INT32_MAX))) + u". " + rest;
-    }
+  if (type == lstNone) {
+    THtmlNode::WriteInnerText(W);
+    return;
   }
+  String marker = u"* ";
+  if (type != lstCircle && type != lstDisk && type != lstSquare) {
+    Integer start = 1;
+    if (c && !c->GetAttribute(u"start").empty() && !TryStrToInt(c->GetAttribute(u"start"), start)) start = 1;
+    const Int64 n = Int64(start) + W.TagIndex(this);
+    marker = FormatCounter(type, Integer(std::clamp<Int64>(n, INT32_MIN, INT32_MAX))) + u". ";
+  }
+  W.BeginItem();
+  THtmlNode::WriteInnerText(W);
+  W.EndItem(marker);
 }
 
 THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser* HP) {

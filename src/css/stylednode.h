@@ -217,7 +217,7 @@ class TStyledHTMLNode : public THtmlNode {
   void CSS(const String& Value) override { AddVirtualCSS(Value); }
   void AddClass(const String& CSSClass) override;
   void RemoveClass(const String& CSSClass) override;
-  String GetInnerText() override;
+  void WriteInnerText(TInnerTextWriter& W) override;
   THtmlNode* InternalParse(THtmlParser* HP) override;
   THtNodeList* GetJQueryList(const String& Query, bool FirstOnly) override;
 

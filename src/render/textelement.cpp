@@ -331,13 +331,18 @@ String TTextElement::VisibleText() {
   return r;
 }
 
-String TTextElement::GetInnerText() {
-  if (Flags.Contains(efLineBreak)) return u"\r\n";
+void TTextElement::WriteInnerText(TInnerTextWriter& W) {
+  // What precedes a block is judged by the node's own content, not by the text shown.
+  const bool endsLead = TInnerTextWriter::EndsLead(this);
+  if (Flags.Contains(efLineBreak)) {
+    W.Text(u"\r\n", endsLead);
+    return;
+  }
   String r = !Template().empty() ? Template() : TextFlags.Contains(tfTextPrepared) ? VisibleText() : Content();
   if (GetWhiteSpace() == wsNormal)
     for (Char& c : r)
       if (c == u'\r' || c == u'\n') c = u' ';
-  return r;
+  W.Text(r, endsLead);
 }
 
 namespace {

@@ -160,7 +160,7 @@ class TTextElement : public TElement {
   void ClearMatrices() override;
   bool CalcLayout() override { return FirstRun() != nullptr; }
   void CalcBoxes(TFlow* AFlow) override;
-  String GetInnerText() override;
+  void WriteInnerText(TInnerTextWriter& W) override;
   String GetRawInnerText() override;
   void FastInnerHTML(TFastString& FS) override;
   // The selected characters (empty outside the selection): as shown, with no-break

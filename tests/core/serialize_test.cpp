@@ -117,6 +117,9 @@ TEST(Serialize, Text) {
        "a\r\nb\r\n \r\n\r\n"},
       {"blocks in foreign content", "<div><svg><path/><foreignObject><div>&nbsp;</div></foreignObject></svg><div>x </div></div>",
        "\xC2\xA0\r\nx", "\xC2\xA0\r\nx \r\n\r\n"},
+      {"blocks in blocks trimmed at every level", "<div> x<div> <p> a </p> b </div> <p> </p>c </div>",
+       "x\r\na  b \r\nc ", " x  a \r\n b \r\n  \r\nc \r\n"},
+      {"markup with its own body: a block before it leads nothing", "<div> a </div><body>b</body>", "\r\nab", " a \r\nb"},
   };
   for (auto& c : cases) {
     THtmlNode n;

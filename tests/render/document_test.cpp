@@ -437,6 +437,37 @@ TEST_F(Document, DestroyedElementsLeaveNoReferences) {
   EXPECT_TRUE(Doc->NeedRecalc);
 }
 
+TEST_F(Document, InnerTextOfStyledAndLaidOutElements) {
+  struct {
+    const char* what;
+    const char* html;
+    const char* styled;    // after styling
+    const char* laidOut;   // after layout (the text as shown)
+  } cases[] = {
+      {"numbers count on past a nested list and other elements",
+       "<ol start=3><li>a</li><li>b<ol><li>c</li></ol></li><p>x</p><li>d</li></ol>",
+       "\r\n3. a\r\n4. b\r\n1. c\r\nx\r\n5. d", "\r\n3. a\r\n4. b\r\n1. c\r\nx\r\n5. d"},
+      {"bullets, a blank item, other list styles",
+       "<ul><li>a</li><li> </li></ul><ol class=r><li>b</li><li>c</li></ol><ol class=n><li>d</li></ol>",
+       "\r\n* a\r\n* \r\ni. b\r\nii. c\r\nd", "\r\n* a\r\n* \r\ni. b\r\nii. c\r\nd"},
+      {"a list item with nothing before it keeps all its text; so does an inline one",
+       "<li>ab</li><div><li>cd</li></div><p>x <span class=i>ef</span></p>", "\r\n* ab\r\n* cd\r\nx \r\n* ef",
+       "\r\n* ab\r\n* cd\r\nx\r\n* ef"},
+      {"a hidden element is left out but ends a lead", "<div><span class=h>h</span><p>a </p>b</div>", "ab", "ab"},
+      {"a hidden cell adds no tab", "<table><tr><td>1</td><td class=h>2</td></tr><tr><th>3</th><td>4</td></tr></table>",
+       "\r\n1\r\n3\t4", "\r\n1\r\n3\t4"},
+      {"line ends read as blanks outside pre; a line break element", "<p>a\nb<br>c </p><pre>d\ne</pre>",
+       "a b\r\nc \r\nd\ne", "a b\r\nc\r\nd\ne"},
+  };
+  for (const auto& c : cases) {
+    Load(UTF8ToString(c.html), u".r{list-style-type:lower-roman} .n{list-style-type:none} .h{display:none} .i{display:list-item}");
+    Restyle();
+    EXPECT_EQ(ToUTF8(Doc->BodyElement->GetInnerText()), c.styled) << c.what;
+    Doc->CalcSize(400, 400);
+    EXPECT_EQ(ToUTF8(Doc->BodyElement->GetInnerText()), c.laidOut) << c.what;
+  }
+}
+
 TEST_F(Document, DeepTreesAreRefusedBeyondTheLimitAndFreedFlat) {
   Load(u"<div id=root></div>");
   TElement* p = E("root");
