@@ -216,6 +216,59 @@ TEST_F(TablePages, RowsStartingBelowThePageBottomKeepNoNegativeHeight) {
   EXPECT_EQ(tables, 2);
 }
 
+// Every line of every cell prints once, on some page, in order: a cell ending
+// in a block taller than the page (its row cut at the page bottom lifted the
+// centred content above the page), and a cell that ends on the first page of a
+// row split over two (it printed again on the second).
+TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
+  String lines;
+  std::vector<std::string> numbered;
+  for (Integer i = 0; i < 80; ++i) {
+    lines += u"l" + IntToStr(i) + u"<br>";
+    numbered.push_back("l" + std::to_string(i));
+  }
+  const String tall = u"<div style='height:1500px'>x</div>";
+  struct TCase {
+    const char* What;
+    String Cells;
+    bool Lines = false;  // the numbered lines in a cell beside x's
+  } cases[] = {
+      {"a cell ending in a tall block", u"<td>" + tall + u"</td>"},
+      {"a cell ending in a tall paragraph", u"<td><p style='height:1500px'>x</p></td>"},
+      {"bottom-aligned", u"<td style='vertical-align:bottom'>" + tall + u"</td>"},
+      {"with padding", u"<td style='padding:40px'>" + tall + u"</td>"},
+      {"beside a short cell", u"<td>a</td><td>" + tall + u"</td>"},
+      {"a short cell beside a split one", u"<td>x</td><td>" + lines + u"</td>", true},
+      {"a tall block beside a split cell", u"<td>" + tall + u"</td><td>" + lines + u"</td>", true},
+      {"the split cell first", u"<td>" + lines + u"</td><td>x</td>", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto d = Page(u"<p>start</p><table><tr>" + c.Cells + u"</tr></table><p>after</p>");
+    EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+    const std::string all = AllText(*d);
+    ExpectEachOnceInOrder(all, {"start", "x", "after"});
+    // Cells side by side each keep their own order.
+    if (c.Lines) {
+      std::vector<std::string> words{"start"};
+      words.insert(words.end(), numbered.begin(), numbered.end());
+      words.push_back("after");
+      ExpectEachOnceInOrder(all, words);
+    }
+  }
+  // A repeated header row is laid out anew on every page and prints there.
+  auto d = Page(u"<table><thead><tr><th>head</th></tr></thead><tr><td>x</td><td>" + lines + lines + u"</td></tr></table>");
+  ASSERT_GT(d->Surface->PageCount(), 2);
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+    auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
+    ASSERT_NE(p, nullptr);
+    std::string first;
+    for (Integer k = 0; k < p->Meta->Count() && first.empty(); ++k)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(k))) first = ToUTF8(Trim(t->Text));
+    EXPECT_EQ(first, "head") << "page " << i;
+  }
+}
+
 // A caption goes with the table's first page only: a row that avoids breaks and
 // fits a page, but not below the caption, starts the next page (it was laid out
 // below the caption again on every page up to the page limit), and the rows of

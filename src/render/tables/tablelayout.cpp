@@ -61,6 +61,15 @@ bool PrintsNothing(TTableRow* R) {
   return true;
 }
 
+// Paged, a cell of a row split across pages whose content all printed on an
+// earlier page: its flow, having no block left, would start over at its first
+// line and print the cell a second time. (Rows laid out anew, as a repeated
+// header's, start from the first block again.)
+bool PrintedToItsEnd(TElement* Cell) {
+  const TFlow* f = Cell->SelfFlow.get();
+  return Cell->Document && Cell->Document->Paged && f && f->FirstBlock && !f->FirstNonPrintedBlock;
+}
+
 bool AvoidsBreak(TElement* E) { return E && E->GetStyle() && E->GetStyle()->PageBreakInside() == pbAvoid; }
 
 // A row running past the page bottom ends there. A nested table can start below
@@ -145,7 +154,13 @@ bool TTableRow::CalcLayout() {
     if (!anyCell) result = false;
     anyCell = true;
     if (doc) doc->FPagingFlag = pageHadContent;
-    if (c->CalcLayout()) result = true;
+    if (PrintedToItsEnd(c)) {
+      c->WritableBox().ContentHeight = 0;
+      TFlow* f = c->SelfFlow.get();
+      f->FirstBlocktoPrint = f->LastBlocktoPrint = nullptr;
+    } else if (c->CalcLayout()) {
+      result = true;
+    }
     if (doc) pageGotContent = pageGotContent || doc->FPagingFlag;
     const Single half = collapsed ? 0.5f : 1.0f;
     const Single d = Finite(c->Box().InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
