@@ -87,6 +87,12 @@ class TablePages : public ::testing::Test {
     for (Integer i = 0; i < N; ++i) h += u"<tr><td>" + String(Prefix) + IntToStr(i) + String(Extra) + u"</td></tr>";
     return h;
   }
+  // Lines Prefix0 .. Prefix(N-1), for one cell.
+  static String LinesOf(const char16_t* Prefix, Integer N) {
+    String h;
+    for (Integer i = 0; i < N; ++i) h += String(Prefix) + IntToStr(i) + u"<br>";
+    return h;
+  }
   std::vector<TTablePageRows> Rows;
 };
 
@@ -168,6 +174,13 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
        u"<table><thead><tr><th>h</th></tr></thead><tr><td>w</td><td><table><tr style='page-break-inside:avoid'><td>" +
            lines + lines + u"</td></tr></table></td></tr>" + RowsOf(u"r", 3) + u"</table>",
        u"", "r", 3},
+      // A cell done on an earlier page of its split row started over on the
+      // next; cells ending on different pages took turns, so the row ended only
+      // where both did (a line a page below such padding: thousands of pages).
+      {"cells whose padding is taller than a page, ending on different pages",
+       u"<table cellspacing=15 cellpadding=600><tr><td>" + LinesOf(u"p", 20) + u"</td><td>" + LinesOf(u"q", 27) +
+           u"</td></tr></table>",
+       u"", "p", 20},
       {"a row span over the whole table", u"<table><tr><td rowspan=400>span</td><td>r0</td></tr>" +
                                               RowsOf(u"q", 200) + u"</table>",
        u"", "q", 200},
@@ -221,12 +234,9 @@ TEST_F(TablePages, RowsStartingBelowThePageBottomKeepNoNegativeHeight) {
 // centred content above the page), and a cell that ends on the first page of a
 // row split over two (it printed again on the second).
 TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
-  String lines;
+  const String lines = LinesOf(u"l", 80);
   std::vector<std::string> numbered;
-  for (Integer i = 0; i < 80; ++i) {
-    lines += u"l" + IntToStr(i) + u"<br>";
-    numbered.push_back("l" + std::to_string(i));
-  }
+  for (Integer i = 0; i < 80; ++i) numbered.push_back("l" + std::to_string(i));
   const String tall = u"<div style='height:1500px'>x</div>";
   struct TCase {
     const char* What;
