@@ -231,8 +231,9 @@ TEST_F(TablePages, RowsStartingBelowThePageBottomKeepNoNegativeHeight) {
 
 // Every line of every cell prints once, on some page, in order: a cell ending
 // in a block taller than the page (its row cut at the page bottom lifted the
-// centred content above the page), and a cell that ends on the first page of a
-// row split over two (it printed again on the second).
+// centred content above the page), a cell that ends on the first page of a row
+// split over two (it printed again on the second), and rows grown by a cell
+// spanning them (their content went below the page bottom).
 TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
   const String lines = LinesOf(u"l", 80);
   std::vector<std::string> numbered;
@@ -241,30 +242,41 @@ TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
   struct TCase {
     const char* What;
     String Cells;
-    bool Lines = false;  // the numbered lines in a cell beside x's
+    std::vector<std::string> Beside;  // the words of other cells, in order
+    String Head = String();           // a header repeated on every page
   } cases[] = {
       {"a cell ending in a tall block", u"<td>" + tall + u"</td>"},
       {"a cell ending in a tall paragraph", u"<td><p style='height:1500px'>x</p></td>"},
       {"bottom-aligned", u"<td style='vertical-align:bottom'>" + tall + u"</td>"},
       {"with padding", u"<td style='padding:40px'>" + tall + u"</td>"},
-      {"beside a short cell", u"<td>a</td><td>" + tall + u"</td>"},
-      {"a short cell beside a split one", u"<td>x</td><td>" + lines + u"</td>", true},
-      {"a tall block beside a split cell", u"<td>" + tall + u"</td><td>" + lines + u"</td>", true},
-      {"the split cell first", u"<td>" + lines + u"</td><td>x</td>", true},
+      {"beside a short cell", u"<td>a</td><td>" + tall + u"</td>", {"a"}},
+      {"a short cell beside a split one", u"<td>x</td><td>" + lines + u"</td>", numbered},
+      {"a tall block beside a split cell", u"<td>" + tall + u"</td><td>" + lines + u"</td>", numbered},
+      {"the split cell first", u"<td>" + lines + u"</td><td>x</td>", numbered},
+      // The span's height grew the row of z past the page bottom, and pushed
+      // the row of w below it.
+      {"rows grown by a cell spanning them",
+       u"<td rowspan=2>" + tall + u"</td><td>y</td></tr><tr><td>z</td></tr><tr><td>w</td><td>v</td>", {"y", "z", "w", "v"}},
+      {"bottom-aligned in rows grown by a span",
+       u"<td rowspan=3>" + tall + u"</td><td>y</td></tr><tr><td style='vertical-align:bottom'>z</td></tr><tr><td>w</td></tr>"
+       u"<tr><td>u</td></tr>",
+       {"y", "z", "w", "u"}},
+      // Below a header the page's last row was taken from the wrong rows.
+      {"rows grown by a span below a header",
+       u"<td rowspan=2>" + tall + u"</td><td>y</td></tr><tr><td>z</td></tr><tr><td>w</td><td>v</td>", {"y", "z", "w", "v"},
+       u"<thead><tr><th>head</th></tr></thead>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    auto d = Page(u"<p>start</p><table><tr>" + c.Cells + u"</tr></table><p>after</p>");
+    auto d = Page(u"<p>start</p><table>" + c.Head + u"<tr>" + c.Cells + u"</tr></table><p>after</p>");
     EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
     const std::string all = AllText(*d);
     ExpectEachOnceInOrder(all, {"start", "x", "after"});
     // Cells side by side each keep their own order.
-    if (c.Lines) {
-      std::vector<std::string> words{"start"};
-      words.insert(words.end(), numbered.begin(), numbered.end());
-      words.push_back("after");
-      ExpectEachOnceInOrder(all, words);
-    }
+    std::vector<std::string> words{"start"};
+    words.insert(words.end(), c.Beside.begin(), c.Beside.end());
+    words.push_back("after");
+    ExpectEachOnceInOrder(all, words);
   }
   // A repeated header row is laid out anew on every page and prints there.
   auto d = Page(u"<table><thead><tr><th>head</th></tr></thead><tr><td>x</td><td>" + lines + lines + u"</td></tr></table>");

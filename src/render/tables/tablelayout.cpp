@@ -3,6 +3,7 @@
 // table height, and the rows stacked with the vertical spacing.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/document.h"
 #include "render/flow.h"
@@ -207,6 +208,9 @@ void TTableRow::UpdateHeight(Single NewHeight) {
   const Single bt = edges && Row == 0 ? t->Box().BorderTop + MaxTopBorder : 0;
   const Single bb = edges ? t->Box().BorderBottom : 0;
   const bool paged = Document && Document->Paged;
+  // Paged: the page coordinate of the row's top, and the page bottom.
+  const Single rowTop = paged ? Finite(t->GetRealTop() + t->Box().OuterRect.Top + t->TopDelta() + Box().OuterRect.Top) : 0;
+  const Single pageBottom = paged ? Finite(Document->PageBottom()) : 0;
   Single tallest = 0;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     TElement* e = b->E;
@@ -229,6 +233,13 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     e->WritableBox().OuterRect.Top = top;
     e->WritableBox().OuterRect.Bottom = std::max(top, bottom);
     e->UpdateVAlign();
+    // A cell running past the page bottom (grown by a cell spanning rows) would
+    // put centred or bottom-aligned content below it, where no page prints it:
+    // the content rises no lower than to end at the page bottom.
+    if (paged && e->Box().VDelta > 0) {
+      const Single below = rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom;
+      if (below > 0) e->WritableBox().VDelta = std::max<Single>(0, e->Box().VDelta - below);
+    }
     PlaceBlock(e);
     if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
     if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
@@ -257,10 +268,15 @@ void TTableElement::DistributeRowSpanHeight(Integer Index) {
   TTableRow* r = Row(Index);
   if (r->MaxRowSpan() < 2 || Height(r) >= r->MaxSpanHeight()) return;
   const bool paged = Document && Document->Paged;
+  // Paged, while the page is laid out: its last header or body row (FLastRow
+  // counts body rows then). The rows after it are not on the page; that row
+  // takes what is left.
+  const Integer pageLast = Index < HeaderCount() ? FLastHeaderRow : HeaderCount() + FLastRow;
   for (size_t k = 0; k < r->FSpanHeights.size(); ++k) {
     const Single need = r->FSpanHeights[k];
     if (need == 0) continue;
-    const Integer last = std::min<Integer>(RowCount - 1, Index + Integer(k) + 1);
+    Integer last = std::min<Integer>(RowCount - 1, Index + Integer(k) + 1);
+    if (paged && Index <= pageLast) last = std::min(last, pageLast);
     // The cell covers its rows and the spacing between them, not one after the
     // last row.
     double extra = need - RowsHeight(Index, last - Index + 1);
@@ -268,7 +284,7 @@ void TTableElement::DistributeRowSpanHeight(Integer Index) {
     double share = std::nearbyint(extra / double(last - Index + 1));
     for (Integer i = Index; i <= last && extra > 0; ++i) {
       TTableRow* g = Row(i);
-      if (paged && i == FLastRow) share = std::nearbyint(extra);
+      if (paged && i == pageLast) share = std::nearbyint(extra);
       g->WritableBox().OuterRect.Bottom += Single(std::nearbyint(std::min(extra, share)));
       extra -= share;
     }
@@ -471,6 +487,45 @@ bool TTableElement::CalcLayout() {
 
 // ---- Pages -------------------------------------------------------------------------------------
 
+namespace {
+
+// Cells spanning rows grow the page's rows they span once the page's rows are
+// known. A row placed where its content fitted, pushed down by that growth so
+// that it no longer does, would print below the page bottom: the page ends
+// before it. Offset is the page coordinate of the rows' origin plus the
+// table's bottom border.
+void EndBeforeRowsPushedOffPage(TTableElement* T, Single Offset, Single PageBottom) {
+  const Integer header = T->HeaderCount();
+  Integer& first = T->FFirstRow;
+  Integer& last = T->FLastRow;
+  if (last <= first) return;
+  std::vector<Single> placed;
+  for (Integer i = first; i <= last; ++i) placed.push_back(Height(T->Row(header + i)));
+  for (Integer i = first; i <= last; ++i) T->DistributeRowSpanHeight(header + i);
+  Integer end = last;
+  Single top = T->Row(header + first)->Box().OuterRect.Top;
+  for (Integer i = first + 1; i <= last; ++i) {
+    top += Height(T->Row(header + i - 1)) + Single(T->VCellSpacing);
+    const bool pushed = top > T->Row(header + i)->Box().OuterRect.Top + 0.5f;
+    if (pushed && Offset + top + placed[size_t(i - first)] > PageBottom) {
+      end = i - 1;
+      break;
+    }
+  }
+  // The rows take their own heights again; the spans grow them once the page
+  // is settled.
+  for (Integer i = first; i <= last; ++i) {
+    TRectF& o = T->Row(header + i)->WritableBox().OuterRect;
+    o.Bottom = o.Top + placed[size_t(i - first)];
+  }
+  if (end < last) {
+    last = end;
+    T->FLastRowComplete = true;
+  }
+}
+
+}  // namespace
+
 bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   THtDocument* doc = Document;
   HeaderFit = true;
@@ -581,6 +636,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
     placeBody(CaptionHeight);
   }
   --FLastRow;
+  if (!fixed) EndBeforeRowsPushedOffPage(this, t + tb, pageBottom);
   // A table that avoids breaks inside moves whole to the next page, unless the
   // page holds nothing yet: there it would never be placed.
   if (AvoidsBreak(this) && FLastRow < lastBody && !fixed && HasContent) {
