@@ -243,7 +243,7 @@ TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
     const char* What;
     String Cells;
     std::vector<std::string> Beside;  // the words of other cells, in order
-    String Head = String();           // a header repeated on every page
+    String Open = u"<table>";         // the table's tag, and a header repeated on every page
   } cases[] = {
       {"a cell ending in a tall block", u"<td>" + tall + u"</td>"},
       {"a cell ending in a tall paragraph", u"<td><p style='height:1500px'>x</p></td>"},
@@ -264,11 +264,16 @@ TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
       // Below a header the page's last row was taken from the wrong rows.
       {"rows grown by a span below a header",
        u"<td rowspan=2>" + tall + u"</td><td>y</td></tr><tr><td>z</td></tr><tr><td>w</td><td>v</td>", {"y", "z", "w", "v"},
-       u"<thead><tr><th>head</th></tr></thead>"},
+       u"<table><thead><tr><th>head</th></tr></thead>"},
+      // Ending the page before the row of z, pushed off, gave the rows left
+      // larger shares of the span: the row of z was pushed off in turn.
+      {"rows pushed off by a span shared over fewer rows",
+       u"<td></td></tr><tr><td rowspan=3>" + tall + u"</td></tr><tr><td>" + LinesOf(u"b", 34) + u"z</td></tr><tr>",
+       {"z"}, u"<table cellpadding=13>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    auto d = Page(u"<p>start</p><table>" + c.Head + u"<tr>" + c.Cells + u"</tr></table><p>after</p>");
+    auto d = Page(u"<p>start</p>" + c.Open + u"<tr>" + c.Cells + u"</tr></table><p>after</p>");
     EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
     const std::string all = AllText(*d);
     ExpectEachOnceInOrder(all, {"start", "x", "after"});

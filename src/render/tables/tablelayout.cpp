@@ -491,35 +491,36 @@ namespace {
 
 // Cells spanning rows grow the page's rows they span once the page's rows are
 // known. A row placed where its content fitted, pushed down by that growth so
-// that it no longer does, would print below the page bottom: the page ends
-// before it. Offset is the page coordinate of the rows' origin plus the
-// table's bottom border.
-void EndBeforeRowsPushedOffPage(TTableElement* T, Single Offset, Single PageBottom) {
-  const Integer header = T->HeaderCount();
-  Integer& first = T->FFirstRow;
-  Integer& last = T->FLastRow;
-  if (last <= first) return;
+// that it no longer does, would print below the page bottom: the first such
+// row of the page's body rows, or -1. The rows keep their own heights. Offset
+// is the page coordinate of the rows' origin plus the table's bottom border.
+Integer FirstRowPushedOffPage(TTableElement* T, Single Offset, Single PageBottom) {
+  const Integer header = T->HeaderCount(), first = T->FFirstRow, last = T->FLastRow;
   std::vector<Single> placed;
   for (Integer i = first; i <= last; ++i) placed.push_back(Height(T->Row(header + i)));
   for (Integer i = first; i <= last; ++i) T->DistributeRowSpanHeight(header + i);
-  Integer end = last;
+  Integer pushedOff = -1;
   Single top = T->Row(header + first)->Box().OuterRect.Top;
-  for (Integer i = first + 1; i <= last; ++i) {
+  for (Integer i = first + 1; i <= last && pushedOff < 0; ++i) {
     top += Height(T->Row(header + i - 1)) + Single(T->VCellSpacing);
     const bool pushed = top > T->Row(header + i)->Box().OuterRect.Top + 0.5f;
-    if (pushed && Offset + top + placed[size_t(i - first)] > PageBottom) {
-      end = i - 1;
-      break;
-    }
+    if (pushed && Offset + top + placed[size_t(i - first)] > PageBottom) pushedOff = i;
   }
-  // The rows take their own heights again; the spans grow them once the page
-  // is settled.
   for (Integer i = first; i <= last; ++i) {
     TRectF& o = T->Row(header + i)->WritableBox().OuterRect;
     o.Bottom = o.Top + placed[size_t(i - first)];
   }
-  if (end < last) {
-    last = end;
+  return pushedOff;
+}
+
+// The page ends before the rows pushed off it. Fewer rows share a span's
+// growth in larger parts, which may push an earlier row off: a few rounds,
+// then the page keeps its first row only, where nothing pushes.
+void EndBeforeRowsPushedOffPage(TTableElement* T, Single Offset, Single PageBottom) {
+  for (int round = 0; T->FLastRow > T->FFirstRow; ++round) {
+    const Integer i = FirstRowPushedOffPage(T, Offset, PageBottom);
+    if (i < 0) break;
+    T->FLastRow = round < 4 ? i - 1 : T->FFirstRow;
     T->FLastRowComplete = true;
   }
 }
