@@ -270,6 +270,12 @@ TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
       {"rows pushed off by a span shared over fewer rows",
        u"<td></td></tr><tr><td rowspan=3>" + tall + u"</td></tr><tr><td>" + LinesOf(u"b", 34) + u"z</td></tr><tr>",
        {"z"}, u"<table cellpadding=13>"},
+      // The row of z, with no cell of its own, was pushed down with the span
+      // starting in it, past the page bottom.
+      {"a span starting in a pushed row, nested",
+       u"<td><table cellpadding=27><tr><td></td></tr><tr><td rowspan=3><p style='margin:412px 0'>x</p></td></tr>"
+       u"<tr><td rowspan=3>" + LinesOf(u"b", 37) + u"z</td></tr><tr></tr></table></td>",
+       {"z"}, u"<table cellpadding=18>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

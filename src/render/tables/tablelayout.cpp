@@ -490,10 +490,11 @@ bool TTableElement::CalcLayout() {
 namespace {
 
 // Cells spanning rows grow the page's rows they span once the page's rows are
-// known. A row placed where its content fitted, pushed down by that growth so
-// that it no longer does, would print below the page bottom: the first such
-// row of the page's body rows, or -1. The rows keep their own heights. Offset
-// is the page coordinate of the rows' origin plus the table's bottom border.
+// known. A row placed where its content (and that of the cells spanning down
+// from it) fitted, pushed down by that growth so that it no longer does, would
+// print below the page bottom: the first such row of the page's body rows, or
+// -1. The rows keep their own heights. Offset is the page coordinate of the
+// rows' origin plus the table's bottom border.
 Integer FirstRowPushedOffPage(TTableElement* T, Single Offset, Single PageBottom) {
   const Integer header = T->HeaderCount(), first = T->FFirstRow, last = T->FLastRow;
   std::vector<Single> placed;
@@ -503,8 +504,10 @@ Integer FirstRowPushedOffPage(TTableElement* T, Single Offset, Single PageBottom
   Single top = T->Row(header + first)->Box().OuterRect.Top;
   for (Integer i = first + 1; i <= last && pushedOff < 0; ++i) {
     top += Height(T->Row(header + i - 1)) + Single(T->VCellSpacing);
-    const bool pushed = top > T->Row(header + i)->Box().OuterRect.Top + 0.5f;
-    if (pushed && Offset + top + placed[size_t(i - first)] > PageBottom) pushedOff = i;
+    // What starts in the row: its own cells and those spanning down from it.
+    TTableRow* r = T->Row(header + i);
+    const Single content = std::max(placed[size_t(i - first)], r->MaxSpanHeight());
+    if (top > r->Box().OuterRect.Top + 0.5f && Offset + top + content > PageBottom) pushedOff = i;
   }
   for (Integer i = first; i <= last; ++i) {
     TRectF& o = T->Row(header + i)->WritableBox().OuterRect;
