@@ -235,9 +235,13 @@ TEST_F(TablePages, RowsStartingBelowThePageBottomKeepNoNegativeHeight) {
 // split over two (it printed again on the second), and rows grown by a cell
 // spanning them (their content went below the page bottom).
 TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
+  const auto wordsOf = [](const std::string& Prefix, Integer N) {
+    std::vector<std::string> w;
+    for (Integer i = 0; i < N; ++i) w.push_back(Prefix + std::to_string(i));
+    return w;
+  };
   const String lines = LinesOf(u"l", 80);
-  std::vector<std::string> numbered;
-  for (Integer i = 0; i < 80; ++i) numbered.push_back("l" + std::to_string(i));
+  const std::vector<std::string> numbered = wordsOf("l", 80);
   const String tall = u"<div style='height:1500px'>x</div>";
   struct TCase {
     const char* What;
@@ -276,6 +280,10 @@ TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
        u"<td><table cellpadding=27><tr><td></td></tr><tr><td rowspan=3><p style='margin:412px 0'>x</p></td></tr>"
        u"<tr><td rowspan=3>" + LinesOf(u"b", 37) + u"z</td></tr><tr></tr></table></td>",
        {"z"}, u"<table cellpadding=18>"},
+      // Rows were fitted to the page without the spacing above the first row:
+      // the last line of each page fell below the page bottom.
+      {"a long cell below a wide spacing", u"<td>x<br>" + LinesOf(u"b", 200) + u"</td>", wordsOf("b", 200),
+       u"<table cellspacing=60>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

@@ -540,7 +540,11 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   const Single tb = HasBorder(this) ? Box().BorderBottom : 0;
   const auto complete = [this] { return Flags.Contains(efCompletelyDrawn); };
   const auto lastSixth = [&](Single Y) { return t + Y >= pageBottom - pageH / 6; };
-  Single y = CaptionHeight;
+  // Rows are laid out where the stacking puts them, below the spacing (or
+  // half the collapsed border) above the first row and with the spacing after
+  // each: their cells' lines are fitted to the page there.
+  const Single above = CaptionHeight + (!FCollapsed ? Single(VCellSpacing) : RowCount > 0 ? Row(0)->MaxTopBorder / 2 : 0);
+  Single y = above;
   FLastRowComplete = true;
   FLastRow = std::max<Integer>(0, FFirstRow);
   // A header row split on the last page goes on where it stopped.
@@ -576,9 +580,10 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   if (HeaderRepeat) FLastHeaderRow = next - 1;
   if (HeaderRepeat)
     for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) DistributeRowSpanHeight(i);
-  y = CaptionHeight;
+  y = above;
   if (HeaderRepeat)
-    for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) y += Height(Row(i));
+    for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i)
+      y += Height(Row(i)) + Single(VCellSpacing);
   // A header no longer repeated leaves the body the whole page.
   HeaderFit = !HeaderRepeat || (FLastHeaderRow >= lastHeader && FHeaderComplete);
   const Integer lastBody = BodyCount() - 1;
@@ -637,7 +642,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       if (TStyledHTMLNode* st = AsStyledNode(n)) st->Flags.Include(efCompletelyDrawn);
     ForEachElement(this, [](TElement* e) { e->Flags.Include(efCompletelyDrawn); });
     FLastRowComplete = true;
-    placeBody(CaptionHeight);
+    placeBody(above);
   }
   --FLastRow;
   if (!fixed) EndBeforeRowsPushedOffPage(this, t + tb, pageBottom);
