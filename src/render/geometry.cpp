@@ -472,7 +472,11 @@ void TElement::UpdateVAlign() {
         WritableBox().VDelta = 0;
     }
   }
-  if (Document && Document->Paged && WritableBox().InnerHeight >= Document->PageBottom()) WritableBox().VDelta = 0;
+  // Paged, a cell's content may be taller than its box (its row cut at the page
+  // bottom): centred or bottom-aligned it would rise above the box, off the page.
+  if (Document && Document->Paged &&
+      (WritableBox().InnerHeight >= Document->PageBottom() || WritableBox().VDelta < 0))
+    WritableBox().VDelta = 0;
 }
 
 // ---- Bounding rectangle -----------------------------------------------------------------------

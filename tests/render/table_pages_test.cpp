@@ -87,6 +87,12 @@ class TablePages : public ::testing::Test {
     for (Integer i = 0; i < N; ++i) h += u"<tr><td>" + String(Prefix) + IntToStr(i) + String(Extra) + u"</td></tr>";
     return h;
   }
+  // Lines Prefix0 .. Prefix(N-1), for one cell.
+  static String LinesOf(const char16_t* Prefix, Integer N) {
+    String h;
+    for (Integer i = 0; i < N; ++i) h += String(Prefix) + IntToStr(i) + u"<br>";
+    return h;
+  }
   std::vector<TTablePageRows> Rows;
 };
 
@@ -168,6 +174,13 @@ TEST_F(TablePages, BadTablesEndWithEveryRowPrinted) {
        u"<table><thead><tr><th>h</th></tr></thead><tr><td>w</td><td><table><tr style='page-break-inside:avoid'><td>" +
            lines + lines + u"</td></tr></table></td></tr>" + RowsOf(u"r", 3) + u"</table>",
        u"", "r", 3},
+      // A cell done on an earlier page of its split row started over on the
+      // next; cells ending on different pages took turns, so the row ended only
+      // where both did (a line a page below such padding: thousands of pages).
+      {"cells whose padding is taller than a page, ending on different pages",
+       u"<table cellspacing=15 cellpadding=600><tr><td>" + LinesOf(u"p", 20) + u"</td><td>" + LinesOf(u"q", 27) +
+           u"</td></tr></table>",
+       u"", "p", 20},
       {"a row span over the whole table", u"<table><tr><td rowspan=400>span</td><td>r0</td></tr>" +
                                               RowsOf(u"q", 200) + u"</table>",
        u"", "q", 200},
@@ -214,6 +227,87 @@ TEST_F(TablePages, RowsStartingBelowThePageBottomKeepNoNegativeHeight) {
       }
     }
   EXPECT_EQ(tables, 2);
+}
+
+// Every line of every cell prints once, on some page, in order: a cell ending
+// in a block taller than the page (its row cut at the page bottom lifted the
+// centred content above the page), a cell that ends on the first page of a row
+// split over two (it printed again on the second), and rows grown by a cell
+// spanning them (their content went below the page bottom).
+TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
+  const auto wordsOf = [](const std::string& Prefix, Integer N) {
+    std::vector<std::string> w;
+    for (Integer i = 0; i < N; ++i) w.push_back(Prefix + std::to_string(i));
+    return w;
+  };
+  const String lines = LinesOf(u"l", 80);
+  const std::vector<std::string> numbered = wordsOf("l", 80);
+  const String tall = u"<div style='height:1500px'>x</div>";
+  struct TCase {
+    const char* What;
+    String Cells;
+    std::vector<std::string> Beside;  // the words of other cells, in order
+    String Open = u"<table>";         // the table's tag, and a header repeated on every page
+  } cases[] = {
+      {"a cell ending in a tall block", u"<td>" + tall + u"</td>"},
+      {"a cell ending in a tall paragraph", u"<td><p style='height:1500px'>x</p></td>"},
+      {"bottom-aligned", u"<td style='vertical-align:bottom'>" + tall + u"</td>"},
+      {"with padding", u"<td style='padding:40px'>" + tall + u"</td>"},
+      {"beside a short cell", u"<td>a</td><td>" + tall + u"</td>", {"a"}},
+      {"a short cell beside a split one", u"<td>x</td><td>" + lines + u"</td>", numbered},
+      {"a tall block beside a split cell", u"<td>" + tall + u"</td><td>" + lines + u"</td>", numbered},
+      {"the split cell first", u"<td>" + lines + u"</td><td>x</td>", numbered},
+      // The span's height grew the row of z past the page bottom, and pushed
+      // the row of w below it.
+      {"rows grown by a cell spanning them",
+       u"<td rowspan=2>" + tall + u"</td><td>y</td></tr><tr><td>z</td></tr><tr><td>w</td><td>v</td>", {"y", "z", "w", "v"}},
+      {"bottom-aligned in rows grown by a span",
+       u"<td rowspan=3>" + tall + u"</td><td>y</td></tr><tr><td style='vertical-align:bottom'>z</td></tr><tr><td>w</td></tr>"
+       u"<tr><td>u</td></tr>",
+       {"y", "z", "w", "u"}},
+      // Below a header the page's last row was taken from the wrong rows.
+      {"rows grown by a span below a header",
+       u"<td rowspan=2>" + tall + u"</td><td>y</td></tr><tr><td>z</td></tr><tr><td>w</td><td>v</td>", {"y", "z", "w", "v"},
+       u"<table><thead><tr><th>head</th></tr></thead>"},
+      // Ending the page before the row of z, pushed off, gave the rows left
+      // larger shares of the span: the row of z was pushed off in turn.
+      {"rows pushed off by a span shared over fewer rows",
+       u"<td></td></tr><tr><td rowspan=3>" + tall + u"</td></tr><tr><td>" + LinesOf(u"b", 34) + u"z</td></tr><tr>",
+       {"z"}, u"<table cellpadding=13>"},
+      // The row of z, with no cell of its own, was pushed down with the span
+      // starting in it, past the page bottom.
+      {"a span starting in a pushed row, nested",
+       u"<td><table cellpadding=27><tr><td></td></tr><tr><td rowspan=3><p style='margin:412px 0'>x</p></td></tr>"
+       u"<tr><td rowspan=3>" + LinesOf(u"b", 37) + u"z</td></tr><tr></tr></table></td>",
+       {"z"}, u"<table cellpadding=18>"},
+      // Rows were fitted to the page without the spacing above the first row:
+      // the last line of each page fell below the page bottom.
+      {"a long cell below a wide spacing", u"<td>x<br>" + LinesOf(u"b", 200) + u"</td>", wordsOf("b", 200),
+       u"<table cellspacing=60>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto d = Page(u"<p>start</p>" + c.Open + u"<tr>" + c.Cells + u"</tr></table><p>after</p>");
+    EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+    const std::string all = AllText(*d);
+    ExpectEachOnceInOrder(all, {"start", "x", "after"});
+    // Cells side by side each keep their own order.
+    std::vector<std::string> words{"start"};
+    words.insert(words.end(), c.Beside.begin(), c.Beside.end());
+    words.push_back("after");
+    ExpectEachOnceInOrder(all, words);
+  }
+  // A repeated header row is laid out anew on every page and prints there.
+  auto d = Page(u"<table><thead><tr><th>head</th></tr></thead><tr><td>x</td><td>" + lines + lines + u"</td></tr></table>");
+  ASSERT_GT(d->Surface->PageCount(), 2);
+  for (Integer i = 0; i < d->Surface->PageCount(); ++i) {
+    auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i));
+    ASSERT_NE(p, nullptr);
+    std::string first;
+    for (Integer k = 0; k < p->Meta->Count() && first.empty(); ++k)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(k))) first = ToUTF8(Trim(t->Text));
+    EXPECT_EQ(first, "head") << "page " << i;
+  }
 }
 
 // A caption goes with the table's first page only: a row that avoids breaks and

@@ -3,6 +3,7 @@
 // table height, and the rows stacked with the vertical spacing.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/document.h"
 #include "render/flow.h"
@@ -59,6 +60,15 @@ bool PrintsNothing(TTableRow* R) {
       if (TFlow* f = static_cast<TElement*>(n)->SelfFlow.get(); f && f->FirstBlocktoPrint != f->LastBlocktoPrint)
         return false;
   return true;
+}
+
+// Paged, a cell of a row split across pages whose content all printed on an
+// earlier page: its flow, having no block left, would start over at its first
+// line and print the cell a second time. (Rows laid out anew, as a repeated
+// header's, start from the first block again.)
+bool PrintedToItsEnd(TElement* Cell) {
+  const TFlow* f = Cell->SelfFlow.get();
+  return Cell->Document && Cell->Document->Paged && f && f->FirstBlock && !f->FirstNonPrintedBlock;
 }
 
 bool AvoidsBreak(TElement* E) { return E && E->GetStyle() && E->GetStyle()->PageBreakInside() == pbAvoid; }
@@ -145,7 +155,13 @@ bool TTableRow::CalcLayout() {
     if (!anyCell) result = false;
     anyCell = true;
     if (doc) doc->FPagingFlag = pageHadContent;
-    if (c->CalcLayout()) result = true;
+    if (PrintedToItsEnd(c)) {
+      c->WritableBox().ContentHeight = 0;
+      TFlow* f = c->SelfFlow.get();
+      f->FirstBlocktoPrint = f->LastBlocktoPrint = nullptr;
+    } else if (c->CalcLayout()) {
+      result = true;
+    }
     if (doc) pageGotContent = pageGotContent || doc->FPagingFlag;
     const Single half = collapsed ? 0.5f : 1.0f;
     const Single d = Finite(c->Box().InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
@@ -192,6 +208,9 @@ void TTableRow::UpdateHeight(Single NewHeight) {
   const Single bt = edges && Row == 0 ? t->Box().BorderTop + MaxTopBorder : 0;
   const Single bb = edges ? t->Box().BorderBottom : 0;
   const bool paged = Document && Document->Paged;
+  // Paged: the page coordinate of the row's top, and the page bottom.
+  const Single rowTop = paged ? Finite(t->GetRealTop() + t->Box().OuterRect.Top + t->TopDelta() + Box().OuterRect.Top) : 0;
+  const Single pageBottom = paged ? Finite(Document->PageBottom()) : 0;
   Single tallest = 0;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     TElement* e = b->E;
@@ -214,6 +233,13 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     e->WritableBox().OuterRect.Top = top;
     e->WritableBox().OuterRect.Bottom = std::max(top, bottom);
     e->UpdateVAlign();
+    // A cell running past the page bottom (grown by a cell spanning rows) would
+    // put centred or bottom-aligned content below it, where no page prints it:
+    // the content rises no lower than to end at the page bottom.
+    if (paged && e->Box().VDelta > 0) {
+      const Single below = rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom;
+      if (below > 0) e->WritableBox().VDelta = std::max<Single>(0, e->Box().VDelta - below);
+    }
     PlaceBlock(e);
     if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
     if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
@@ -242,10 +268,15 @@ void TTableElement::DistributeRowSpanHeight(Integer Index) {
   TTableRow* r = Row(Index);
   if (r->MaxRowSpan() < 2 || Height(r) >= r->MaxSpanHeight()) return;
   const bool paged = Document && Document->Paged;
+  // Paged, while the page is laid out: its last header or body row (FLastRow
+  // counts body rows then). The rows after it are not on the page; that row
+  // takes what is left.
+  const Integer pageLast = Index < HeaderCount() ? FLastHeaderRow : HeaderCount() + FLastRow;
   for (size_t k = 0; k < r->FSpanHeights.size(); ++k) {
     const Single need = r->FSpanHeights[k];
     if (need == 0) continue;
-    const Integer last = std::min<Integer>(RowCount - 1, Index + Integer(k) + 1);
+    Integer last = std::min<Integer>(RowCount - 1, Index + Integer(k) + 1);
+    if (paged && Index <= pageLast) last = std::min(last, pageLast);
     // The cell covers its rows and the spacing between them, not one after the
     // last row.
     double extra = need - RowsHeight(Index, last - Index + 1);
@@ -253,7 +284,7 @@ void TTableElement::DistributeRowSpanHeight(Integer Index) {
     double share = std::nearbyint(extra / double(last - Index + 1));
     for (Integer i = Index; i <= last && extra > 0; ++i) {
       TTableRow* g = Row(i);
-      if (paged && i == FLastRow) share = std::nearbyint(extra);
+      if (paged && i == pageLast) share = std::nearbyint(extra);
       g->WritableBox().OuterRect.Bottom += Single(std::nearbyint(std::min(extra, share)));
       extra -= share;
     }
@@ -456,6 +487,49 @@ bool TTableElement::CalcLayout() {
 
 // ---- Pages -------------------------------------------------------------------------------------
 
+namespace {
+
+// Cells spanning rows grow the page's rows they span once the page's rows are
+// known. A row placed where its content (and that of the cells spanning down
+// from it) fitted, pushed down by that growth so that it no longer does, would
+// print below the page bottom: the first such row of the page's body rows, or
+// -1. The rows keep their own heights. Offset is the page coordinate of the
+// rows' origin plus the table's bottom border.
+Integer FirstRowPushedOffPage(TTableElement* T, Single Offset, Single PageBottom) {
+  const Integer header = T->HeaderCount(), first = T->FFirstRow, last = T->FLastRow;
+  std::vector<Single> placed;
+  for (Integer i = first; i <= last; ++i) placed.push_back(Height(T->Row(header + i)));
+  for (Integer i = first; i <= last; ++i) T->DistributeRowSpanHeight(header + i);
+  Integer pushedOff = -1;
+  Single top = T->Row(header + first)->Box().OuterRect.Top;
+  for (Integer i = first + 1; i <= last && pushedOff < 0; ++i) {
+    top += Height(T->Row(header + i - 1)) + Single(T->VCellSpacing);
+    // What starts in the row: its own cells and those spanning down from it.
+    TTableRow* r = T->Row(header + i);
+    const Single content = std::max(placed[size_t(i - first)], r->MaxSpanHeight());
+    if (top > r->Box().OuterRect.Top + 0.5f && Offset + top + content > PageBottom) pushedOff = i;
+  }
+  for (Integer i = first; i <= last; ++i) {
+    TRectF& o = T->Row(header + i)->WritableBox().OuterRect;
+    o.Bottom = o.Top + placed[size_t(i - first)];
+  }
+  return pushedOff;
+}
+
+// The page ends before the rows pushed off it. Fewer rows share a span's
+// growth in larger parts, which may push an earlier row off: a few rounds,
+// then the page keeps its first row only, where nothing pushes.
+void EndBeforeRowsPushedOffPage(TTableElement* T, Single Offset, Single PageBottom) {
+  for (int round = 0; T->FLastRow > T->FFirstRow; ++round) {
+    const Integer i = FirstRowPushedOffPage(T, Offset, PageBottom);
+    if (i < 0) break;
+    T->FLastRow = round < 4 ? i - 1 : T->FFirstRow;
+    T->FLastRowComplete = true;
+  }
+}
+
+}  // namespace
+
 bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   THtDocument* doc = Document;
   HeaderFit = true;
@@ -466,7 +540,11 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   const Single tb = HasBorder(this) ? Box().BorderBottom : 0;
   const auto complete = [this] { return Flags.Contains(efCompletelyDrawn); };
   const auto lastSixth = [&](Single Y) { return t + Y >= pageBottom - pageH / 6; };
-  Single y = CaptionHeight;
+  // Rows are laid out where the stacking puts them, below the spacing (or
+  // half the collapsed border) above the first row and with the spacing after
+  // each: their cells' lines are fitted to the page there.
+  const Single above = CaptionHeight + (!FCollapsed ? Single(VCellSpacing) : RowCount > 0 ? Row(0)->MaxTopBorder / 2 : 0);
+  Single y = above;
   FLastRowComplete = true;
   FLastRow = std::max<Integer>(0, FFirstRow);
   // A header row split on the last page goes on where it stopped.
@@ -502,9 +580,10 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   if (HeaderRepeat) FLastHeaderRow = next - 1;
   if (HeaderRepeat)
     for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) DistributeRowSpanHeight(i);
-  y = CaptionHeight;
+  y = above;
   if (HeaderRepeat)
-    for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i) y += Height(Row(i));
+    for (Integer i = FFirstHeaderRow; i <= std::min(FLastHeaderRow, lastHeader); ++i)
+      y += Height(Row(i)) + Single(VCellSpacing);
   // A header no longer repeated leaves the body the whole page.
   HeaderFit = !HeaderRepeat || (FLastHeaderRow >= lastHeader && FHeaderComplete);
   const Integer lastBody = BodyCount() - 1;
@@ -563,9 +642,10 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
       if (TStyledHTMLNode* st = AsStyledNode(n)) st->Flags.Include(efCompletelyDrawn);
     ForEachElement(this, [](TElement* e) { e->Flags.Include(efCompletelyDrawn); });
     FLastRowComplete = true;
-    placeBody(CaptionHeight);
+    placeBody(above);
   }
   --FLastRow;
+  if (!fixed) EndBeforeRowsPushedOffPage(this, t + tb, pageBottom);
   // A table that avoids breaks inside moves whole to the next page, unless the
   // page holds nothing yet: there it would never be placed.
   if (AvoidsBreak(this) && FLastRow < lastBody && !fixed && HasContent) {
