@@ -301,14 +301,28 @@ class TTableCell : public TElement {
   TTableCell();
   ~TTableCell() override;
 
+ private:
+  // What the grid walk reads of a cell sits in one aligned word with the
+  // element's style-shared flag: the hidden flag in the element's spare byte,
+  // then the spans.
+  bool FGridHidden = false;  // display none when last noted
+
+ public:
   uint16_t Col = 0;
   uint16_t ColSpan = 1;
 
  private:
-  // Beside the spans: the grid walk reads them together from one cache line.
-  bool FGridHidden = false;  // display none when last noted
+  // The "rowspan" attribute's reading less one, saturated: a grid counter
+  // covers no more rows.
+  uint16_t FRowsBelow = 0;
 
  public:
+  // The "rowspan" attribute's reading as the walk needs it (1 when absent or
+  // not positive, at most 65,536), kept from every write of the attribute.
+  Integer KeptRowSpan() const { return Integer(FRowsBelow) + 1; }
+  // Reads the attribute again into the kept span: after the attribute list was
+  // written without the cell's attribute hooks.
+  void NoteRowSpan();
   // Changes whenever anything a grid is made of may have changed outside the
   // grid walk: a cell made or freed, its spans, its being hidden, its Col
   // written by an edit. Tables keep their last grid only while it stays.
@@ -348,6 +362,10 @@ class TTableCell : public TElement {
   void CopyCSSProperties(TElement* Target, std::initializer_list<const char16_t*> Names) const;
 
   void ParseAttribute(const String& Param, const String& Value) override;
+  // A new attribute list (outer markup, attributes parsed from text): spans it
+  // lacks read as 1.
+  using TElement::ParseAttributes;
+  void ParseAttributes(THtmlParser* HP) override;
   // Notes the display as computed, also where no adjusting follows (a cell
   // whose tag never renders).
   bool CalcStyle(TCSSStyleSheet* Styles) override;

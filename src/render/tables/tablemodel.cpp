@@ -28,13 +28,16 @@ bool ShownAsCell(const TTableCell* C) { return DisplayOf(C) == dsTableCell || C-
 
 bool InGrid(const TTableCell* C) { return C->InGrid(); }
 
-// The "rowspan" attribute as read, before the cut to the rows left: 1 when
-// absent or not positive.
-Integer AttributeRowSpan(const TTableCell* C) {
-  if (!C->HasAttribute(u"rowspan")) return 1;
-  const Integer n = LeadingInteger(C->GetAttribute(u"rowspan"));
+// A "rowspan" value as read, before the cut to the rows left: 1 when empty or
+// not positive (an absent attribute reads as empty).
+Integer RowSpanReading(StringView Value) {
+  const Integer n = LeadingInteger(Value);
   return n > 0 ? n : 1;
 }
+
+Integer AttributeRowSpan(const TTableCell* C) { return RowSpanReading(C->GetAttribute(u"rowspan")); }
+
+uint16_t RowsBelow(Integer Span) { return uint16_t(std::min(Span, 0x10000) - 1); }
 
 // How far the grid walk and check fetch ahead: far enough to cover a miss to
 // memory at the pace of the walk.
@@ -310,7 +313,7 @@ void TTableElement::UpdateGrid() {
       FGridChildren.push_back(n);
       TTableCell* cell = AsCell(n);
       if (!cell) continue;
-      if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->Col) - reinterpret_cast<uintptr_t>(n);
+      if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->ColSpan) - reinterpret_cast<uintptr_t>(n);
       if (!InGrid(cell)) continue;
       ++pos;
       while (pos < cols && pending[pos] > 0) {
@@ -321,7 +324,7 @@ void TTableElement::UpdateGrid() {
       oldCols.push_back(cell->Col);
       cell->Col = uint16_t(pos);
       const Integer span = std::max<Integer>(1, cell->ColSpan);
-      const Integer rowSpan = std::clamp(AttributeRowSpan(cell), 1, std::max(1, total - index));
+      const Integer rowSpan = std::clamp(cell->KeptRowSpan(), 1, std::max(1, total - index));
       const Integer last = std::min(pos + span - 1, kMaxTableColumns - 1);
       // A single-row cell only clears counters that are running.
       const Integer upTo = rowSpan > 1 ? last : std::min(last, high);
@@ -444,9 +447,27 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
 
 void TTableCell::ParseAttribute(const String& Param, const String& Value) {
   Integer n;
-  if (Param == u"colspan" && TryStrToInt(Value, n)) ColSpan = uint16_t(std::clamp(n, 1, kMaxColSpan));
+  if (SameText(Param, u"colspan") && TryStrToInt(Value, n)) ColSpan = uint16_t(std::clamp(n, 1, kMaxColSpan));
+  if (SameText(Param, u"rowspan")) FRowsBelow = RowsBelow(RowSpanReading(Value));
   if (SameText(Param, u"colspan") || SameText(Param, u"rowspan")) GridChanged();
   TElement::ParseAttribute(Param, Value);
+}
+
+void TTableCell::ParseAttributes(THtmlParser* HP) {
+  // Every attribute of the new list is read again below: spans it lacks are 1.
+  if (FRowsBelow != 0 || ColSpan != 1) {
+    FRowsBelow = 0;
+    ColSpan = 1;
+    GridChanged();
+  }
+  TElement::ParseAttributes(HP);
+}
+
+void TTableCell::NoteRowSpan() {
+  const uint16_t n = RowsBelow(AttributeRowSpan(this));
+  if (n == FRowsBelow) return;
+  FRowsBelow = n;
+  GridChanged();
 }
 
 // ---- Style passes --------------------------------------------------------------------------
