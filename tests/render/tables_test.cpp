@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "render/elementmoves.h"
 #include "render/tables/tableelement.h"
 #include "render_test_util.h"
 
@@ -153,6 +154,9 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
          Table()->UpdateGrid();
          E("r0")->Add(f);
        }},
+      // Moved together, out of the table: the row's list is emptied in one step.
+      {"cells moved out of the table",
+       [&] { AddAll(Doc->BodyElement, {Cell("d"), Cell("e"), E("r1")->GetChild(2)}); }},
       {"cells replaced", [&] { E("r0")->SetInnerHTML(u"<td rowspan=3>x</td><td>y</td><td>z</td>"); }},
       // A new cell without spans, likely made where the freed one was: the
       // grid reads the same, but it must get its column.

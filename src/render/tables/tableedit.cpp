@@ -368,6 +368,7 @@ TTableRow* TTableElement::AddRow() {
   (TBodies->Count() > 0 ? TBodies->GetElement(TBodies->Count() - 1) : this)->Add(row);
   Body->Add(row);
   row->Row = RowCount++;
+  RowsNumbered();
   StyleChanged(false);
   return row;
 }

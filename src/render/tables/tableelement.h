@@ -205,7 +205,8 @@ class TTableElement : public TElement {
   // children, and the cells' grid serial then. While all of it stands the grid
   // still holds, and UpdateGrid checks these arrays instead of reading every
   // cell and its style again; while no child list changed anywhere either
-  // (FGridListsSerial), only the rows' order is checked.
+  // (FGridListsSerial), only the rows' order is checked, and else only the
+  // rows whose lists changed since are read again.
   struct TGridRowRecord {
     TTableRow* Row;
     uint32_t Children;
@@ -218,12 +219,23 @@ class TTableElement : public TElement {
   std::vector<const THtNode*> FGridChildren;
   uint64_t FGridSerial = 0;  // 0: nothing kept
   uint64_t FGridListsSerial = 0;
+  // The lists freed and the rows numbered anywhere when the grid was last
+  // found to hold.
+  uint64_t FGridFreedLists = 0;
+  uint64_t FGridRowNumbers = 0;
+  void NoteGridSerials(uint64_t Lists, uint64_t Freed);
   Integer FGridColDescs = 0;
   uint16_t FGridColCount = 0;
   TTableFlags FGridFlags;
   // Renumber is set when a row's number differs from its place.
   bool GridStillHolds(bool& Renumber) const;
+
  public:
+  // Changes whenever rows get other grid numbers: a table's rows keep the
+  // numbers it gave them while it stays.
+  static uint64_t RowNumbersSerial();
+  static void RowsNumbered();
+
   // After an edit: the grid built again, the document renumbered, restyled, laid
   // out (with Layout) and marked changed.
   void AfterEdit(bool Layout);

@@ -42,6 +42,7 @@ uint16_t RowsBelow(Integer Span) { return uint16_t(std::min(Span, 0x10000) - 1);
 // How far the grid walk and check fetch ahead: far enough to cover a miss to
 // memory at the pace of the walk.
 constexpr Integer kRowsAhead = 8;
+constexpr size_t kCheckRowsAhead = 32;
 constexpr size_t kCellsAhead = 24;
 
 // A row of the last grid, its child list and the list's entries (two lines hold
@@ -178,6 +179,7 @@ void TTableElement::Prepare() {
   const Integer headers = Header->Count();
   for (Integer i = 0; i < Body->Count(); ++i) static_cast<TTableRow*>(Body->GetElement(i))->Row = headers + i;
   for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
+  RowsNumbered();
   const auto firstCaption = [](TElement* Section) -> TElement* {
     for (THtNode* n : Section->Children())
       if (TElement* e = AsTableElement(n); e && e->Tag() == u"caption") return e;
@@ -225,17 +227,44 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
       if (Row(Integer(i)) != FGridRows[i].Row) return false;
     return true;
   }
+  if (total == 0) return true;
+  // While no list was freed, the lists kept are still there and still their
+  // rows' (asking a row for its list would load the row); while no row was
+  // numbered, the rows keep the numbers the grid gave them.
+  const bool listsKept = FGridFreedLists == THtNodeList::FreedListsSerial();
+  const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
+  // From a row to its number, and from a list to its change serial.
+  const TTableRow* first = Row(0);
+  const uintptr_t numberAt = reinterpret_cast<uintptr_t>(&first->Row) - reinterpret_cast<uintptr_t>(first);
+  static const uintptr_t serialAt = [] {
+    const THtNodeList l;
+    return reinterpret_cast<uintptr_t>(&l.ChangeSerial()) - reinterpret_cast<uintptr_t>(&l);
+  }();
   size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
-    if (i + kRowsAhead < total) {
-      const TGridRowRecord& a = FGridRows[i + kRowsAhead];
-      PrefetchRow(a.Row, a.List, a.Entries);
+    if (i + kCheckRowsAhead < total) {
+      // Maybe freed since: only the addresses are used.
+      const TGridRowRecord& a = FGridRows[i + kCheckRowsAhead];
+      if (!listsKept || !a.List) __builtin_prefetch(a.Row);
+      if (!numbersKept) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.Row) + numberAt));
+      if (a.List) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.List) + serialAt));
     }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
     // Read here, while the row is at hand: a second pass over the rows of a
     // large table would wait on memory again.
-    Renumber = Renumber || r.Row->Row != Integer(i);
+    if (!numbersKept) Renumber = Renumber || r.Row->Row != Integer(i);
+    // The same list, unchanged since the grid was last found to hold: its
+    // entries need not be loaded. (Two or more children are never held in
+    // place of a list, so asking for the list makes none.)
+    if (r.List) {
+      const auto* list = static_cast<const THtNodeList*>(r.List);
+      if (!listsKept) list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
+      if (list == r.List && list->ChangeSerial() <= FGridListsSerial) {
+        k += r.Children;
+        continue;
+      }
+    }
     const size_t stop = k + r.Children;
     for (THtNode* c : r.Row->Children())
       if (k == stop || FGridChildren[k++] != c) return false;
@@ -246,13 +275,15 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
-  const uint64_t lists = THtNodeList::ChildListsSerial();
+  const uint64_t lists = THtNodeList::ChildListsSerial(), freed = THtNodeList::FreedListsSerial();
   if (bool renumber = false; GridStillHolds(renumber)) {
     // The same rows with the same cells, none of them changed since: the grid
     // made of them is the one already written, but for row numbers set since.
-    if (renumber)
+    if (renumber) {
       for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
-    FGridListsSerial = lists;
+      RowsNumbered();
+    }
+    NoteGridSerials(lists, freed);
     ColCount = FGridColCount;
     for (TTableFlag f : {tfHasColspans, tfHasRowspans})
       if (FGridFlags.Contains(f)) TableFlags.Include(f);
@@ -281,6 +312,7 @@ void TTableElement::UpdateGrid() {
       for (size_t i = 0; i < oldRows.size(); ++i) {
         TTableRow* r = Row(Integer(i));
         r->Row = oldRows[i];
+        RowsNumbered();
         for (THtNode* n : r->Children())
           if (TTableCell* c = AsCell(n); c && InGrid(c) && k < oldCols.size()) c->Col = oldCols[k++];
       }
@@ -288,6 +320,7 @@ void TTableElement::UpdateGrid() {
     }
     cols = Value;
   };
+  bool numbered = false;
   // The children the last grid was made of, most of them likely still there:
   // fetched ahead of the walk, which otherwise waits on each cell in turn.
   std::vector<const THtNode*> ahead;
@@ -305,7 +338,10 @@ void TTableElement::UpdateGrid() {
       __builtin_prefetch(Row(index + kRowsAhead));
     auto* row = static_cast<TTableRow*>(Row(index));
     oldRows.push_back(row->Row);
-    row->Row = index;
+    if (row->Row != index) {
+      row->Row = index;
+      numbered = true;
+    }
     Integer pos = -1;
     const size_t first = FGridChildren.size();
     for (THtNode* n : row->Children()) {
@@ -350,12 +386,13 @@ void TTableElement::UpdateGrid() {
   }
   // The "col" columns count in a table without rows too.
   if (cols < ColDescCount) grow(ColDescCount);
+  if (numbered) RowsNumbered();
   ColCount = uint16_t(cols);
   for (TTableFlag f : {tfHasColspans, tfHasRowspans})
     if (found.Contains(f)) flags.Include(f);
   TableFlags = flags;
   FGridSerial = serial;
-  FGridListsSerial = lists;
+  NoteGridSerials(lists, freed);
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
   FGridFlags = found;
@@ -545,7 +582,18 @@ bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
 namespace {
 // Starts above the 0 that marks a table with no grid kept.
 std::atomic<uint64_t> gCellGridSerial{1};
+std::atomic<uint64_t> gRowNumbersSerial{0};
 }  // namespace
+
+uint64_t TTableElement::RowNumbersSerial() { return gRowNumbersSerial.load(std::memory_order_relaxed); }
+
+void TTableElement::RowsNumbered() { gRowNumbersSerial.fetch_add(1, std::memory_order_relaxed); }
+
+void TTableElement::NoteGridSerials(uint64_t Lists, uint64_t Freed) {
+  FGridListsSerial = Lists;
+  FGridFreedLists = Freed;
+  FGridRowNumbers = RowNumbersSerial();
+}
 
 TTableCell::TTableCell() {
   if (TElementStyle* s = GetStyle()) s->fDisplay = dsBlock;
