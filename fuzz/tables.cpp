@@ -6,6 +6,7 @@
 // followed by another covered, widths finite and not negative), painted, and
 // paged on small pages with the page count bounded; then edited by what input is
 // left, the invariants checked after every step. On the fixed-metrics canvas.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -171,6 +172,9 @@ void CheckTable(TTableElement* T) {
       auto* c = static_cast<TTableCell*>(n);
       // The grid goes by the display each cell noted: it must be the one computed.
       Check(c->InGrid() == (!c->GetStyle() || c->GetStyle()->fDisplay != dsNone));
+      // And by the row span each cell kept: it must be the attribute's reading.
+      const Integer rowSpan = LeadingInteger(c->GetAttribute(u"rowspan"));
+      Check(c->KeptRowSpan() == std::clamp(rowSpan, 1, 0x10000));
       if (!c->GetStyle() || c->GetStyle()->fDisplay == dsNone) continue;
       Check(c->Col < T->ColCount);
       if (last) Check(Integer(last->Col) + last->ColSpan <= T->ColCount);
@@ -203,7 +207,16 @@ void EditTables(THtDocument& Doc, TReader& R) {
         if (cell) cell->SetColSpan(b / 8 % 6 - 1);
         break;
       case 14:
-        if (cell) cell->SetRowSpan(b / 8 % 6 - 1);
+        // Through the editor, as an attribute (maybe unreadable) or with new
+        // outer markup.
+        if (!cell)
+          break;
+        else if (op < 128)
+          cell->SetRowSpan(b / 8 % 6 - 1);
+        else if (op < 192)
+          cell->SetAttribute(u"rowspan", b % 3 ? IntToStr(b / 8 % 6 - 1) : String(u"x"));
+        else
+          cell->SetOuterHTML(u"<td>o</td>");
         break;
       case 15:
         if (cell) cell->SetUserWidth(b - 20);

@@ -35,13 +35,20 @@ bool THtNodeIterator::operator!=(const THtNodeIterator& o) const { return FIndex
 // ---- Lifetime ----------------------------------------------------------------------
 
 THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
-    : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted) {}
+    : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted), FChildList(AOwnsObjects) {}
+
+namespace {
+std::atomic<uint64_t> gFreedListsSerial{0};
+}  // namespace
 
 THtNodeList::~THtNodeList() {
   // A counted list is freed only by its last _Release.
   assert(!FIsRefCounted || FRefCount.load() == 0);
   Clear();
+  gFreedListsSerial.fetch_add(1, std::memory_order_relaxed);
 }
+
+uint64_t THtNodeList::FreedListsSerial() { return gFreedListsSerial.load(std::memory_order_relaxed); }
 
 IPtr<THtNodeList> THtNodeList::NewQuery() { return IPtr<THtNodeList>(new THtNodeList(false, true)); }
 
@@ -74,8 +81,10 @@ std::atomic<uint64_t> gChildListsSerial{1};
 
 uint64_t THtNodeList::ChildListsSerial() { return gChildListsSerial.load(std::memory_order_relaxed); }
 
+void THtNodeList::Changed() { FChangeSerial = gChildListsSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 void THtNodeList::ForgetNumbers() {
-  if (OwnsObjects()) gChildListsSerial.fetch_add(1, std::memory_order_relaxed);
+  if (FChildList) Changed();
   FNumbers.reset();
 }
 
@@ -87,8 +96,8 @@ void THtNodeList::Clear() {
 void THtNodeList::Notify(Pointer Ptr, TListNotification Action) {
   if (Action != lnAdded)
     ForgetNumbers();
-  else if (OwnsObjects())
-    gChildListsSerial.fetch_add(1, std::memory_order_relaxed);
+  else if (FChildList)
+    Changed();
   THtObjectList::Notify(Ptr, Action);
 }
 

@@ -3,6 +3,7 @@
 // when handed out as IHtNodeList, with chained set operations over its nodes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -156,9 +157,17 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   THtChildNumbers& Numbers() const;
   // Called on every other change of the list or of a listed node's tag.
   void ForgetNumbers();
-  // Changes with every change of any owning list (a node's children) in the
+  // Changes with every change of any child list (made owning) in the
   // process: what was worked out from children holds while it stays.
   static uint64_t ChildListsSerial();
+  // That serial just after the list's own last change, for an owning list;
+  // above every serial until its first change: what was worked out from the
+  // list when the serial was S still holds while this is at most S.
+  const uint64_t& ChangeSerial() const { return FChangeSerial; }
+  // Changes whenever a node list is freed: while it stays, every list seen
+  // since is still there, and an owning one still holds its node's children
+  // (a node gives up its child list only by freeing it).
+  static uint64_t FreedListsSerial();
   void Clear() override;
 
  protected:
@@ -170,7 +179,13 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   void SortWith(const THtNodeCompare& Compare, const std::function<void(THtNode*, THtNode*)>& OnSwap);
 
  private:
+  // First: near the count, which readers of the serial load too.
+  uint64_t FChangeSerial = UINT64_MAX;
   std::atomic<Integer> FRefCount{0};
   bool FIsRefCounted;
+  // Made owning: a node's child list, whose changes count also while it
+  // lends its nodes out (owns none for a moment).
+  bool FChildList;
   mutable std::unique_ptr<THtChildNumbers> FNumbers;
+  void Changed();
 };

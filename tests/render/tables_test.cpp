@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "render/elementmoves.h"
 #include "render/tables/tableelement.h"
 #include "render_test_util.h"
 
@@ -42,6 +43,19 @@ class Tables : public RenderTest {
       else
         r += " " + std::to_string(c->GetRow()) + "," + std::to_string(c->Col);
     });
+    return r;
+  }
+  // The grid cells whose kept row span differs from the attribute's reading,
+  // as "row,col"; empty when all agree.
+  std::string StaleRowSpans(TTableElement* T) {
+    std::string r;
+    for (Integer i = 0; i < T->HeaderCount() + T->BodyCount(); ++i)
+      for (THtNode* n : T->Row(i)->Children()) {
+        if (!n->Is<TTableCell>()) continue;
+        auto* c = static_cast<TTableCell*>(n);
+        if (c->RowSpan() != std::max(1, std::min(c->KeptRowSpan(), T->RowCount - i)))
+          r += std::to_string(i) + "," + std::to_string(c->Col) + " ";
+      }
     return r;
   }
   // The columns' pixel widths, rounded to 0.1.
@@ -113,6 +127,11 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
       {"rowspan set", [&] { Cell("a")->SetAttribute(u"rowspan", u"2"); }},
       {"colspan set", [&] { Cell("f")->SetAttribute(u"colspan", u"2"); }},
       {"rowspan dropped by an edit", [&] { Cell("d")->SetRowSpan(1); }},
+      {"rowspan written in capitals", [&] { Cell("a")->SetAttribute(u"ROWSPAN", u"2"); }},
+      {"rowspan made unreadable", [&] { Cell("d")->SetAttribute(u"rowspan", u"x"); }},
+      {"rowspan copied from another cell", [&] { Cell("b")->CopyAttributesFrom(Cell("d")); }},
+      {"rowspan gone with a new attribute list", [&] { Cell("d")->ParseAttributesString(u"class=x"); }},
+      {"rowspan gone with the outer markup", [&] { Cell("d")->SetOuterHTML(u"<td>1</td>"); }},
       {"hidden by style",
        [&] {
          Cell("b")->SetAttribute(u"style", u"display:none");
@@ -135,6 +154,9 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
          Table()->UpdateGrid();
          E("r0")->Add(f);
        }},
+      // Moved together, out of the table: the row's list is emptied in one step.
+      {"cells moved out of the table",
+       [&] { AddAll(Doc->BodyElement, {Cell("d"), Cell("e"), E("r1")->GetChild(2)}); }},
       {"cells replaced", [&] { E("r0")->SetInnerHTML(u"<td rowspan=3>x</td><td>y</td><td>z</td>"); }},
       // A new cell without spans, likely made where the freed one was: the
       // grid reads the same, but it must get its column.
@@ -157,6 +179,7 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     c.Change();
     t->UpdateGrid();
     const std::string kept = Grid(t);
+    EXPECT_EQ(StaleRowSpans(t), "") << c.Name;
     TTableCell::GridChanged();
     t->UpdateGrid();
     EXPECT_EQ(kept, Grid(t)) << c.Name;
@@ -200,6 +223,25 @@ TEST_F(Tables, SpansAndAttributesAsRead) {
     EXPECT_EQ(Cell("c")->ColSpan, c.ColSpan) << ToUTF8(c.Attrs);
     EXPECT_EQ(Cell("c")->RowSpan(), c.RowSpan) << ToUTF8(c.Attrs);
   }
+  // A new attribute list is read afresh: spans it lacks are gone, not kept
+  // from the old list.
+  for (const auto& replace : std::initializer_list<std::function<void(TTableCell*)>>{
+           [](TTableCell* C) { C->SetOuterHTML(u"<td id=c>x</td>"); },
+           [](TTableCell* C) { C->ParseAttributesString(u"id=c"); }}) {
+    Lay(u"<table id=t><tr><td id=c colspan=3 rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
+    TTableCell* c = Cell("c");
+    ASSERT_NE(c, nullptr);
+    replace(c);
+    Restyle();
+    Table()->UpdateGrid();
+    EXPECT_EQ(c->ColSpan, 1);
+    EXPECT_EQ(c->RowSpan(), 1);
+    EXPECT_EQ(Grid(Table()), "2: 0,0 0,1 1,0");
+  }
+  // Attribute names are read without case.
+  Lay(u"<table id=t><tr><td id=c>a</td></tr></table>");
+  Cell("c")->SetAttribute(u"COLSPAN", u"2");
+  EXPECT_EQ(Cell("c")->ColSpan, 2);
   // rowspan 5 in the next-to-last row reads as the two rows left.
   Lay(u"<table id=t><tr><td>a</td></tr><tr><td id=c rowspan=5>b</td></tr><tr><td>c</td></tr></table>");
   EXPECT_EQ(Cell("c")->RowSpan(), 2);

@@ -45,6 +45,7 @@ TElement* NewTablePart(const TElement* Owner, const String& Tag) {
 void SetSpanAttribute(TElement* E, const String& Name, Integer N) {
   if (N <= 1) {
     if (THtAttributes* a = E->Attributes()) a->ClearAttr(Name);
+    if (E->Is<TTableCell>()) static_cast<TTableCell*>(E)->NoteRowSpan();
     TTableCell::GridChanged();
   } else {
     E->SetAttribute(Name, IntToStr(N));
@@ -367,6 +368,7 @@ TTableRow* TTableElement::AddRow() {
   (TBodies->Count() > 0 ? TBodies->GetElement(TBodies->Count() - 1) : this)->Add(row);
   Body->Add(row);
   row->Row = RowCount++;
+  RowsNumbered();
   StyleChanged(false);
   return row;
 }

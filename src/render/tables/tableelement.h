@@ -205,7 +205,8 @@ class TTableElement : public TElement {
   // children, and the cells' grid serial then. While all of it stands the grid
   // still holds, and UpdateGrid checks these arrays instead of reading every
   // cell and its style again; while no child list changed anywhere either
-  // (FGridListsSerial), only the rows' order is checked.
+  // (FGridListsSerial), only the rows' order is checked, and else only the
+  // rows whose lists changed since are read again.
   struct TGridRowRecord {
     TTableRow* Row;
     uint32_t Children;
@@ -218,12 +219,23 @@ class TTableElement : public TElement {
   std::vector<const THtNode*> FGridChildren;
   uint64_t FGridSerial = 0;  // 0: nothing kept
   uint64_t FGridListsSerial = 0;
+  // The lists freed and the rows numbered anywhere when the grid was last
+  // found to hold.
+  uint64_t FGridFreedLists = 0;
+  uint64_t FGridRowNumbers = 0;
+  void NoteGridSerials(uint64_t Lists, uint64_t Freed);
   Integer FGridColDescs = 0;
   uint16_t FGridColCount = 0;
   TTableFlags FGridFlags;
   // Renumber is set when a row's number differs from its place.
   bool GridStillHolds(bool& Renumber) const;
+
  public:
+  // Changes whenever rows get other grid numbers: a table's rows keep the
+  // numbers it gave them while it stays.
+  static uint64_t RowNumbersSerial();
+  static void RowsNumbered();
+
   // After an edit: the grid built again, the document renumbered, restyled, laid
   // out (with Layout) and marked changed.
   void AfterEdit(bool Layout);
@@ -301,14 +313,28 @@ class TTableCell : public TElement {
   TTableCell();
   ~TTableCell() override;
 
+ private:
+  // What the grid walk reads of a cell sits in one aligned word with the
+  // element's style-shared flag: the hidden flag in the element's spare byte,
+  // then the spans.
+  bool FGridHidden = false;  // display none when last noted
+
+ public:
   uint16_t Col = 0;
   uint16_t ColSpan = 1;
 
  private:
-  // Beside the spans: the grid walk reads them together from one cache line.
-  bool FGridHidden = false;  // display none when last noted
+  // The "rowspan" attribute's reading less one, saturated: a grid counter
+  // covers no more rows.
+  uint16_t FRowsBelow = 0;
 
  public:
+  // The "rowspan" attribute's reading as the walk needs it (1 when absent or
+  // not positive, at most 65,536), kept from every write of the attribute.
+  Integer KeptRowSpan() const { return Integer(FRowsBelow) + 1; }
+  // Reads the attribute again into the kept span: after the attribute list was
+  // written without the cell's attribute hooks.
+  void NoteRowSpan();
   // Changes whenever anything a grid is made of may have changed outside the
   // grid walk: a cell made or freed, its spans, its being hidden, its Col
   // written by an edit. Tables keep their last grid only while it stays.
@@ -348,6 +374,10 @@ class TTableCell : public TElement {
   void CopyCSSProperties(TElement* Target, std::initializer_list<const char16_t*> Names) const;
 
   void ParseAttribute(const String& Param, const String& Value) override;
+  // A new attribute list (outer markup, attributes parsed from text): spans it
+  // lacks read as 1.
+  using TElement::ParseAttributes;
+  void ParseAttributes(THtmlParser* HP) override;
   // Notes the display as computed, also where no adjusting follows (a cell
   // whose tag never renders).
   bool CalcStyle(TCSSStyleSheet* Styles) override;

@@ -28,17 +28,21 @@ bool ShownAsCell(const TTableCell* C) { return DisplayOf(C) == dsTableCell || C-
 
 bool InGrid(const TTableCell* C) { return C->InGrid(); }
 
-// The "rowspan" attribute as read, before the cut to the rows left: 1 when
-// absent or not positive.
-Integer AttributeRowSpan(const TTableCell* C) {
-  if (!C->HasAttribute(u"rowspan")) return 1;
-  const Integer n = LeadingInteger(C->GetAttribute(u"rowspan"));
+// A "rowspan" value as read, before the cut to the rows left: 1 when empty or
+// not positive (an absent attribute reads as empty).
+Integer RowSpanReading(StringView Value) {
+  const Integer n = LeadingInteger(Value);
   return n > 0 ? n : 1;
 }
+
+Integer AttributeRowSpan(const TTableCell* C) { return RowSpanReading(C->GetAttribute(u"rowspan")); }
+
+uint16_t RowsBelow(Integer Span) { return uint16_t(std::min(Span, 0x10000) - 1); }
 
 // How far the grid walk and check fetch ahead: far enough to cover a miss to
 // memory at the pace of the walk.
 constexpr Integer kRowsAhead = 8;
+constexpr size_t kCheckRowsAhead = 32;
 constexpr size_t kCellsAhead = 24;
 
 // A row of the last grid, its child list and the list's entries (two lines hold
@@ -175,6 +179,7 @@ void TTableElement::Prepare() {
   const Integer headers = Header->Count();
   for (Integer i = 0; i < Body->Count(); ++i) static_cast<TTableRow*>(Body->GetElement(i))->Row = headers + i;
   for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
+  RowsNumbered();
   const auto firstCaption = [](TElement* Section) -> TElement* {
     for (THtNode* n : Section->Children())
       if (TElement* e = AsTableElement(n); e && e->Tag() == u"caption") return e;
@@ -222,17 +227,44 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
       if (Row(Integer(i)) != FGridRows[i].Row) return false;
     return true;
   }
+  if (total == 0) return true;
+  // While no list was freed, the lists kept are still there and still their
+  // rows' (asking a row for its list would load the row); while no row was
+  // numbered, the rows keep the numbers the grid gave them.
+  const bool listsKept = FGridFreedLists == THtNodeList::FreedListsSerial();
+  const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
+  // From a row to its number, and from a list to its change serial.
+  const TTableRow* first = Row(0);
+  const uintptr_t numberAt = reinterpret_cast<uintptr_t>(&first->Row) - reinterpret_cast<uintptr_t>(first);
+  static const uintptr_t serialAt = [] {
+    const THtNodeList l;
+    return reinterpret_cast<uintptr_t>(&l.ChangeSerial()) - reinterpret_cast<uintptr_t>(&l);
+  }();
   size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
-    if (i + kRowsAhead < total) {
-      const TGridRowRecord& a = FGridRows[i + kRowsAhead];
-      PrefetchRow(a.Row, a.List, a.Entries);
+    if (i + kCheckRowsAhead < total) {
+      // Maybe freed since: only the addresses are used.
+      const TGridRowRecord& a = FGridRows[i + kCheckRowsAhead];
+      if (!listsKept || !a.List) __builtin_prefetch(a.Row);
+      if (!numbersKept) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.Row) + numberAt));
+      if (a.List) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.List) + serialAt));
     }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
     // Read here, while the row is at hand: a second pass over the rows of a
     // large table would wait on memory again.
-    Renumber = Renumber || r.Row->Row != Integer(i);
+    if (!numbersKept) Renumber = Renumber || r.Row->Row != Integer(i);
+    // The same list, unchanged since the grid was last found to hold: its
+    // entries need not be loaded. (Two or more children are never held in
+    // place of a list, so asking for the list makes none.)
+    if (r.List) {
+      const auto* list = static_cast<const THtNodeList*>(r.List);
+      if (!listsKept) list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
+      if (list == r.List && list->ChangeSerial() <= FGridListsSerial) {
+        k += r.Children;
+        continue;
+      }
+    }
     const size_t stop = k + r.Children;
     for (THtNode* c : r.Row->Children())
       if (k == stop || FGridChildren[k++] != c) return false;
@@ -243,13 +275,15 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
-  const uint64_t lists = THtNodeList::ChildListsSerial();
+  const uint64_t lists = THtNodeList::ChildListsSerial(), freed = THtNodeList::FreedListsSerial();
   if (bool renumber = false; GridStillHolds(renumber)) {
     // The same rows with the same cells, none of them changed since: the grid
     // made of them is the one already written, but for row numbers set since.
-    if (renumber)
+    if (renumber) {
       for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
-    FGridListsSerial = lists;
+      RowsNumbered();
+    }
+    NoteGridSerials(lists, freed);
     ColCount = FGridColCount;
     for (TTableFlag f : {tfHasColspans, tfHasRowspans})
       if (FGridFlags.Contains(f)) TableFlags.Include(f);
@@ -278,6 +312,7 @@ void TTableElement::UpdateGrid() {
       for (size_t i = 0; i < oldRows.size(); ++i) {
         TTableRow* r = Row(Integer(i));
         r->Row = oldRows[i];
+        RowsNumbered();
         for (THtNode* n : r->Children())
           if (TTableCell* c = AsCell(n); c && InGrid(c) && k < oldCols.size()) c->Col = oldCols[k++];
       }
@@ -285,6 +320,7 @@ void TTableElement::UpdateGrid() {
     }
     cols = Value;
   };
+  bool numbered = false;
   // The children the last grid was made of, most of them likely still there:
   // fetched ahead of the walk, which otherwise waits on each cell in turn.
   std::vector<const THtNode*> ahead;
@@ -302,7 +338,10 @@ void TTableElement::UpdateGrid() {
       __builtin_prefetch(Row(index + kRowsAhead));
     auto* row = static_cast<TTableRow*>(Row(index));
     oldRows.push_back(row->Row);
-    row->Row = index;
+    if (row->Row != index) {
+      row->Row = index;
+      numbered = true;
+    }
     Integer pos = -1;
     const size_t first = FGridChildren.size();
     for (THtNode* n : row->Children()) {
@@ -310,7 +349,7 @@ void TTableElement::UpdateGrid() {
       FGridChildren.push_back(n);
       TTableCell* cell = AsCell(n);
       if (!cell) continue;
-      if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->Col) - reinterpret_cast<uintptr_t>(n);
+      if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->ColSpan) - reinterpret_cast<uintptr_t>(n);
       if (!InGrid(cell)) continue;
       ++pos;
       while (pos < cols && pending[pos] > 0) {
@@ -321,7 +360,7 @@ void TTableElement::UpdateGrid() {
       oldCols.push_back(cell->Col);
       cell->Col = uint16_t(pos);
       const Integer span = std::max<Integer>(1, cell->ColSpan);
-      const Integer rowSpan = std::clamp(AttributeRowSpan(cell), 1, std::max(1, total - index));
+      const Integer rowSpan = std::clamp(cell->KeptRowSpan(), 1, std::max(1, total - index));
       const Integer last = std::min(pos + span - 1, kMaxTableColumns - 1);
       // A single-row cell only clears counters that are running.
       const Integer upTo = rowSpan > 1 ? last : std::min(last, high);
@@ -347,12 +386,13 @@ void TTableElement::UpdateGrid() {
   }
   // The "col" columns count in a table without rows too.
   if (cols < ColDescCount) grow(ColDescCount);
+  if (numbered) RowsNumbered();
   ColCount = uint16_t(cols);
   for (TTableFlag f : {tfHasColspans, tfHasRowspans})
     if (found.Contains(f)) flags.Include(f);
   TableFlags = flags;
   FGridSerial = serial;
-  FGridListsSerial = lists;
+  NoteGridSerials(lists, freed);
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
   FGridFlags = found;
@@ -444,9 +484,27 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
 
 void TTableCell::ParseAttribute(const String& Param, const String& Value) {
   Integer n;
-  if (Param == u"colspan" && TryStrToInt(Value, n)) ColSpan = uint16_t(std::clamp(n, 1, kMaxColSpan));
+  if (SameText(Param, u"colspan") && TryStrToInt(Value, n)) ColSpan = uint16_t(std::clamp(n, 1, kMaxColSpan));
+  if (SameText(Param, u"rowspan")) FRowsBelow = RowsBelow(RowSpanReading(Value));
   if (SameText(Param, u"colspan") || SameText(Param, u"rowspan")) GridChanged();
   TElement::ParseAttribute(Param, Value);
+}
+
+void TTableCell::ParseAttributes(THtmlParser* HP) {
+  // Every attribute of the new list is read again below: spans it lacks are 1.
+  if (FRowsBelow != 0 || ColSpan != 1) {
+    FRowsBelow = 0;
+    ColSpan = 1;
+    GridChanged();
+  }
+  TElement::ParseAttributes(HP);
+}
+
+void TTableCell::NoteRowSpan() {
+  const uint16_t n = RowsBelow(AttributeRowSpan(this));
+  if (n == FRowsBelow) return;
+  FRowsBelow = n;
+  GridChanged();
 }
 
 // ---- Style passes --------------------------------------------------------------------------
@@ -524,7 +582,18 @@ bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
 namespace {
 // Starts above the 0 that marks a table with no grid kept.
 std::atomic<uint64_t> gCellGridSerial{1};
+std::atomic<uint64_t> gRowNumbersSerial{0};
 }  // namespace
+
+uint64_t TTableElement::RowNumbersSerial() { return gRowNumbersSerial.load(std::memory_order_relaxed); }
+
+void TTableElement::RowsNumbered() { gRowNumbersSerial.fetch_add(1, std::memory_order_relaxed); }
+
+void TTableElement::NoteGridSerials(uint64_t Lists, uint64_t Freed) {
+  FGridListsSerial = Lists;
+  FGridFreedLists = Freed;
+  FGridRowNumbers = RowNumbersSerial();
+}
 
 TTableCell::TTableCell() {
   if (TElementStyle* s = GetStyle()) s->fDisplay = dsBlock;
