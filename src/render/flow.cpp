@@ -212,6 +212,8 @@ void TFlow::Reset() {
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;
   FForcedBreakPage = -2;
+  FResumePage = FEdgePage = -2;
+  FOwnBorderTop = FOwnPaddingTop = -1;
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;
   ContentWidth = 0;

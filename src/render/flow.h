@@ -335,6 +335,15 @@ class TFlow : public TObject {
   // break ended this flow's part.
   bool FTopAtBreak = false;
   Integer FForcedBreakPage = -2;
+  // Paged, a break this flow made before its first line on a page (a top
+  // margin or the owner's top border and padding filled the page): the page it
+  // goes on at the break (margins there truncated). A break inside the owner's
+  // top border and padding leaves FEdgeLeft of them for FEdgePage and none for
+  // the pages after; the parent placing the owner as a block (FInBlockLine)
+  // cuts them (CutTopEdge), keeping the owner's own.
+  Integer FResumePage = -2, FEdgePage = -2;
+  Single FEdgeLeft = 0, FOwnBorderTop = -1, FOwnPaddingTop = -1;
+  bool FInBlockLine = false;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;

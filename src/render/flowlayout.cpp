@@ -488,6 +488,20 @@ void ClearCompleteness(THtNode* E) {
     if (TStyledHTMLNode* s = AsStyledNode(n)) s->Flags.Exclude(efCompletelyDrawn);
 }
 
+// Paged, a block whose top border and padding a page break fell inside: on the
+// page after, only what lay below the break is left of them, and none on the
+// pages after that (they are spent). The border lies above the padding, so the
+// padding is what is left first. The block's own edges are kept to be put back.
+void CutTopEdge(TElement* E, TFlow* F) {
+  THtDocument* d = E->Document;
+  if (!d || !d->Paged || F->FEdgePage < 0 || d->Page < F->FEdgePage) return;
+  F->FOwnBorderTop = E->Box().BorderTop;
+  F->FOwnPaddingTop = E->Box().PaddingTop;
+  const Single left = d->Page == F->FEdgePage ? F->FEdgeLeft : 0;
+  E->WritableBox().PaddingTop = std::min(F->FOwnPaddingTop, left);
+  E->WritableBox().BorderTop = std::clamp(left - F->FOwnPaddingTop, Single(0), F->FOwnBorderTop);
+}
+
 bool BlockLevel(TElement* E) {
   const TElementStyle* s = E ? E->GetStyle() : nullptr;
   if (!s || E->IsText()) return false;
@@ -648,7 +662,8 @@ bool TFlow::CalcLines() {
   bool topAtBreak = false;
   if (paging) {
     const bool continued = owner == doc ? doc->Page > 0 : !owner->StartsOnCurrentPage();
-    topAtBreak = continued ? FForcedBreakPage != doc->Page - 1 : FTopAtBreak && MarginsCollapseThrough(owner, true);
+    topAtBreak = continued ? FForcedBreakPage != doc->Page - 1
+                           : FResumePage == doc->Page || (FTopAtBreak && MarginsCollapseThrough(owner, true));
   }
   if (paging) {
     pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->Box().OuterRect.Top) -
@@ -990,6 +1005,7 @@ bool TFlow::CalcLines() {
         lineStart->Flags.Exclude(trfProcessed);
         ClearCompleteness(owner);
         doc->FPagingFlag = true;
+        FResumePage = doc->Page + 1;
         LastBlocktoPrint = lineStart;
         FLinesOpen = false;
         return result;
@@ -1047,6 +1063,43 @@ bool TFlow::CalcLines() {
         ++pageColumn;
       }
       break;
+    }
+    // The owner's first line here does not fit: when the page ends inside the
+    // owner's top border and padding, or they alone push a line that would fit
+    // past the bottom, what of them lies below the break and the lines go on
+    // at the next page (the parent gives the owner only that much there).
+    // Placed anyway on an empty page, the line would lie off the page: lost.
+    // A block line goes along only when the block printed nothing here (below
+    // the page bottom it printed nothing that shows); each such break leaves
+    // less of the edge, so the pages make progress. A block kept whole moves
+    // on whole from a page that has content.
+    if (paging && (columns > 1 || columnCount == 1) && FInBlockLine && FContentHeight <= Single(StartY) &&
+        !(avoidInside && pageHadContent) &&
+        line->Y + line->Height > pageLimit && (line->Height > 0 || blockLine)) {
+      const Single edge = owner->Box().BorderTop + owner->Box().PaddingTop;
+      const Single left = std::clamp(-pageRoom, Single(0), edge);
+      TElement* be = blockLine ? lineStart->E : nullptr;
+      const bool nothingPrinted = !be || !be->SelfFlow || pageRoom <= 0 ||
+                                  be->SelfFlow->FirstBlocktoPrint == be->SelfFlow->LastBlocktoPrint;
+      // A cut due here that is not in effect (the owner not placed as a
+      // block, or its edges worked out again) would only be asked for again.
+      const bool cutDue = FEdgePage >= 0 && doc->Page >= FEdgePage;
+      const bool cutMade = !cutDue || edge <= (doc->Page == FEdgePage ? FEdgeLeft : 0) + 0.5f;
+      if (edge > 0 && left <= edge - 1 && nothingPrinted && cutMade &&
+          (pageRoom <= 0 || line->Y + line->Height <= pageRoom + edge)) {
+        for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
+          b->Flags.Exclude(trfProcessed);
+          if (b == last || !b->NextBlock) break;
+        }
+        ClearCompleteness(owner);
+        doc->FPagingFlag = true;
+        FEdgePage = doc->Page + 1;
+        FEdgeLeft = left;
+        if (left == 0) FResumePage = FEdgePage;
+        LastBlocktoPrint = lineStart;
+        FLinesOpen = false;
+        return result;
+      }
     }
     // A line of collapsed white space (no height) has nothing to print: below
     // the page bottom it starts no page (body's trailing white space would add a
@@ -1240,7 +1293,14 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   TLineInfo& line = FLines[size_t(Line)];
   TElement* owner = Owner;
   TElement* e = B->E;
-  // Percentage margins resolve against this owner's width, final by now.
+  // Percentage margins resolve against this owner's width, final by now; the
+  // top border and padding are the block's own (CutTopEdge may cut them below).
+  TFlow* ef = e ? e->SelfFlow.get() : nullptr;
+  if (ef && ef->FOwnPaddingTop >= 0) {
+    e->WritableBox().BorderTop = ef->FOwnBorderTop;
+    e->WritableBox().PaddingTop = ef->FOwnPaddingTop;
+    ef->FOwnBorderTop = ef->FOwnPaddingTop = -1;
+  }
   if (e) e->CalcRelativeEdges();
   if (e && AtBreak) e->WritableBox().MarginTop = 0;
   if (TurnedBlock(owner, e)) {
@@ -1344,13 +1404,17 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   }
   line.LeftOffset = Integer(lo);
   line.RightOffset = Integer(ro);
+  if (ef) CutTopEdge(e, ef);
   e->WritableBox().OuterRect = {left, top, left + w, top + BoxHeight(e)};
   e->CalcRects();
   B->Left = left;
   B->Top = top;
-  if (AtBreak && e->SelfFlow) e->SelfFlow->FTopAtBreak = true;
+  if (ef) {
+    ef->FTopAtBreak = AtBreak;
+    ef->FInBlockLine = true;
+  }
   if (e->CalcLayout()) result = true;
-  if (AtBreak && e->SelfFlow) e->SelfFlow->FTopAtBreak = false;
+  if (ef) ef->FTopAtBreak = ef->FInBlockLine = false;
   // Margins from empty blocks at its top are truncated at the break too.
   if (AtBreak && e->Box().MarginTop != 0) {
     e->WritableBox().OuterRect.Bottom -= e->Box().MarginTop;

@@ -794,3 +794,58 @@ TEST_F(DocPages, PreviewSixAndTurnedPagesAndStrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block whose lines sit below the first page's bottom, pushed there by its
+// top border and padding (or by what stands above them), prints every line
+// once on a later page: a break inside the border and padding moves what of
+// them lies below the break, and the lines, to the next page, and they are not
+// repeated after. Each case: the text shown on each page and how far below the
+// top of the last page its first text sits.
+TEST_F(DocPages, LinesBelowATallTopEdgeMoveOn) {
+  struct TCase {
+    const char16_t* Html;
+    std::vector<std::string> Pages;
+    Single Top;
+  };
+  const TCase cases[] = {
+      {u"<div style='padding-top:400px'>x</div>", {"", "x"}, 100},
+      {u"<p>a</p><div style='padding-top:400px'>x<br>y</div>", {"a", "x y"}, 120},
+      {u"<div style='padding-top:700px'>x</div>", {"", "", "x"}, 100},
+      {u"<div style='border-top:400px solid'>x</div>", {"", "x"}, 100},
+      {u"<div style='padding-top:150px'><div style='padding-top:250px'><p>x</p></div></div>", {"", "x"}, 100},
+      {u"<div style='padding-top:400px'><div style='padding-top:400px'>x</div></div>", {"", "", "x"}, 200},
+      {u"<div style='padding-top:100%'>x</div>", {"", "x"}, 100},
+      {u"<div style='padding-top:400px;column-count:2'>x<br>y</div>", {"", "x y"}, 100},
+      // A top margin that fills the page inside a box it cannot leave: the box
+      // goes on at the break (it used to start every page up to the limit).
+      {u"<div style='border-top:1px solid'><p style='margin-top:400px'>x</p></div>", {"", "x"}, 1},
+      {u"<div style='padding-top:400px'><p style='margin-top:400px'>x</p></div>", {"", "", "x"}, 0},
+      // What the padding pushes past the bottom goes whole to the next page.
+      {u"<div style='padding-top:100px'><img style='display:block;width:10px;height:250px'>x</div>", {"", "x"}, 250},
+      {u"<div style='padding-top:250px'><div style='height:100px'></div>x</div>", {"", "x"}, 100},
+      {u"<div style='padding-top:290px'>x</div>", {"", "x"}, 0},
+      // A block kept whole still moves on whole, its padding with it.
+      {u"<p>a</p><div style='padding-top:270px;page-break-inside:avoid'>x</div>", {"a", "x"}, 270},
+      {u"<table><tr><td><div style='padding-top:400px'>x</div></td></tr></table>", {"", "x"}, 104},
+      {u"<table><tr><td><div style='border-top:1px solid'><p style='margin-top:400px'>x</p></div></td></tr></table>",
+       {"", "x"}, 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Html));
+    auto d = Doc(c.Html, u"@page {size: 400px 300px; margin: 0} body {margin: 0; line-height: 20px} p {margin: 0}");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> shown;
+    for (Integer i = 0; i < std::min<Integer>(d->Surface->PageCount(), 5); ++i)
+      shown.push_back(ShownText(*d, i, 400, 300));
+    EXPECT_EQ(shown, c.Pages);
+    EXPECT_TRUE(d->Flags.Contains(efCompletelyDrawn));
+    if (const THtMetaTextRec* t = FirstText(*d, d->Surface->PageCount() - 1))
+      EXPECT_NEAR(t->R.Top, c.Top, 1);
+    else
+      ADD_FAILURE() << "no text on the last page";
+  }
+}
+
+}  // namespace
