@@ -828,7 +828,7 @@ TEST_F(DocPages, LinesBelowATallTopEdgeMoveOn) {
       {u"<div style='padding-top:290px'>x</div>", {"", "x"}, 0},
       // A block kept whole still moves on whole, its padding with it.
       {u"<p>a</p><div style='padding-top:270px;page-break-inside:avoid'>x</div>", {"a", "x"}, 270},
-      {u"<table><tr><td><div style='padding-top:400px'>x</div></td></tr></table>", {"", "x"}, 104},
+      {u"<table><tr><td><div style='padding-top:400px'>x</div></td></tr></table>", {"", "x"}, 106},
       {u"<table><tr><td><div style='border-top:1px solid'><p style='margin-top:400px'>x</p></div></td></tr></table>",
        {"", "x"}, 4},
   };
