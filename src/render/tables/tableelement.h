@@ -214,6 +214,9 @@ class TTableElement : public TElement {
     // next walk or check (nil for a row of fewer than two children).
     const void* List;
     const void* Entries;
+    // Where that list's change serial is, read in sequence by the check while
+    // no list was freed (the serials of the rows' lists sit side by side).
+    const uint64_t* ListSerial;
   };
   std::vector<TGridRowRecord> FGridRows;
   std::vector<const THtNode*> FGridChildren;

@@ -233,13 +233,9 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
   // numbered, the rows keep the numbers the grid gave them.
   const bool listsKept = FGridFreedLists == THtNodeList::FreedListsSerial();
   const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
-  // From a row to its number, and from a list to its change serial.
+  // From a row to its number.
   const TTableRow* first = Row(0);
   const uintptr_t numberAt = reinterpret_cast<uintptr_t>(&first->Row) - reinterpret_cast<uintptr_t>(first);
-  static const uintptr_t serialAt = [] {
-    const THtNodeList l;
-    return reinterpret_cast<uintptr_t>(&l.ChangeSerial()) - reinterpret_cast<uintptr_t>(&l);
-  }();
   size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
     if (i + kCheckRowsAhead < total) {
@@ -247,7 +243,7 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
       const TGridRowRecord& a = FGridRows[i + kCheckRowsAhead];
       if (!listsKept || !a.List) __builtin_prefetch(a.Row);
       if (!numbersKept) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.Row) + numberAt));
-      if (a.List) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.List) + serialAt));
+      if (a.List) __builtin_prefetch(listsKept ? static_cast<const void*>(a.ListSerial) : a.List);
     }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
@@ -258,9 +254,12 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
     // entries need not be loaded. (Two or more children are never held in
     // place of a list, so asking for the list makes none.)
     if (r.List) {
-      const auto* list = static_cast<const THtNodeList*>(r.List);
-      if (!listsKept) list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
-      if (list == r.List && list->ChangeSerial() <= FGridListsSerial) {
+      const uint64_t* serial = r.ListSerial;
+      if (!listsKept) {
+        const THtNodeList* list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
+        serial = list == r.List ? &list->ChangeSerial() : nullptr;
+      }
+      if (serial && *serial <= FGridListsSerial) {
         k += r.Children;
         continue;
       }
@@ -376,7 +375,7 @@ void TTableElement::UpdateGrid() {
     const uint32_t children = uint32_t(FGridChildren.size() - first);
     // Two or more children are always held in a list (a lone one may not be).
     const THtNodeList* list = children >= 2 ? row->ChildNodeList() : nullptr;
-    FGridRows.push_back({row, children, list, list ? list->List() : nullptr});
+    FGridRows.push_back({row, children, list, list ? list->List() : nullptr, list ? &list->ChangeSerial() : nullptr});
     if (cols < ColDescCount) grow(ColDescCount);
     // Every counter after the row's last cell counts this row too, not only
     // those up to the first free column.
