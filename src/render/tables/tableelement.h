@@ -219,7 +219,11 @@ class TTableElement : public TElement {
     const uint64_t* ListSerial;
   };
   std::vector<TGridRowRecord> FGridRows;
-  std::vector<const THtNode*> FGridChildren;
+  // Each child of the rows, the low bit set on a cell's address.
+  std::vector<uintptr_t> FGridChildren;
+  // The cells freed anywhere when those children were recorded: while it
+  // stays, an address that held a cell still holds it.
+  uint64_t FGridCellsFreed = 0;
   uint64_t FGridSerial = 0;  // 0: nothing kept
   uint64_t FGridListsSerial = 0;
   // The lists freed and the rows numbered anywhere when the grid was last
@@ -343,6 +347,8 @@ class TTableCell : public TElement {
   // written by an edit. Tables keep their last grid only while it stays.
   static uint64_t GridSerial();
   static void GridChanged();
+  // Changes whenever a cell is freed.
+  static uint64_t CellsFreedSerial();
   // After the display is computed or written: a cell hidden or shown again
   // changes the grid.
   void NoteGridDisplay();

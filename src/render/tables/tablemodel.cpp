@@ -54,12 +54,16 @@ void PrefetchRow(const void* Row, const void* List, const void* Entries) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(Entries) + 64));
 }
 
+// A recorded grid child: its address, the low bit set for a cell.
+uintptr_t GridEntry(const THtNode* N, bool Cell) { return reinterpret_cast<uintptr_t>(N) | uintptr_t(Cell); }
+
 // A child the last grid had, maybe freed since: only its address is used, at the
-// start (its class) and where a cell's spans and noted display are.
-void PrefetchCell(const THtNode* N, uintptr_t SpansAt) {
-  const auto a = reinterpret_cast<uintptr_t>(N);
-  __builtin_prefetch(reinterpret_cast<const void*>(a));
-  if (SpansAt) __builtin_prefetch(reinterpret_cast<const void*>(a + SpansAt));
+// start (its class, unless it is known to be a cell still) and where a cell's
+// spans and noted display are.
+void PrefetchCell(uintptr_t Entry, bool CellsKept, uintptr_t SpansAt) {
+  const auto* a = reinterpret_cast<const char*>(Entry & ~uintptr_t(1));
+  if (!CellsKept || !(Entry & 1)) __builtin_prefetch(a);
+  __builtin_prefetch(a + SpansAt);
 }
 
 [[noreturn]] void TooManyColumns() { throw Exception(u"Too many table columns"); }
@@ -266,7 +270,7 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
     }
     const size_t stop = k + r.Children;
     for (THtNode* c : r.Row->Children())
-      if (k == stop || FGridChildren[k++] != c) return false;
+      if (k == stop || (FGridChildren[k++] & ~uintptr_t(1)) != reinterpret_cast<uintptr_t>(c)) return false;
     if (k != stop) return false;
   }
   return true;
@@ -322,8 +326,12 @@ void TTableElement::UpdateGrid() {
   bool numbered = false;
   // The children the last grid was made of, most of them likely still there:
   // fetched ahead of the walk, which otherwise waits on each cell in turn.
-  std::vector<const THtNode*> ahead;
+  std::vector<uintptr_t> ahead;
   ahead.swap(FGridChildren);
+  // While no cell was freed since they were recorded, the children recorded as
+  // cells are cells still: their class need not be loaded.
+  const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
+  const bool cellsKept = FGridCellsFreed == cellsFreed;
   std::vector<TGridRowRecord> rowsAhead;
   rowsAhead.swap(FGridRows);
   FGridRows.reserve(size_t(total));
@@ -344,9 +352,11 @@ void TTableElement::UpdateGrid() {
     Integer pos = -1;
     const size_t first = FGridChildren.size();
     for (THtNode* n : row->Children()) {
-      if (const size_t k = FGridChildren.size() + kCellsAhead; k < ahead.size()) PrefetchCell(ahead[k], spansAt);
-      FGridChildren.push_back(n);
-      TTableCell* cell = AsCell(n);
+      const size_t at = FGridChildren.size();
+      if (const size_t k = at + kCellsAhead; k < ahead.size()) PrefetchCell(ahead[k], cellsKept, spansAt);
+      TTableCell* cell =
+          cellsKept && at < ahead.size() && ahead[at] == GridEntry(n, true) ? static_cast<TTableCell*>(n) : AsCell(n);
+      FGridChildren.push_back(GridEntry(n, cell != nullptr));
       if (!cell) continue;
       if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->ColSpan) - reinterpret_cast<uintptr_t>(n);
       if (!InGrid(cell)) continue;
@@ -391,6 +401,7 @@ void TTableElement::UpdateGrid() {
     if (found.Contains(f)) flags.Include(f);
   TableFlags = flags;
   FGridSerial = serial;
+  FGridCellsFreed = cellsFreed;
   NoteGridSerials(lists, freed);
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
@@ -582,6 +593,7 @@ namespace {
 // Starts above the 0 that marks a table with no grid kept.
 std::atomic<uint64_t> gCellGridSerial{1};
 std::atomic<uint64_t> gRowNumbersSerial{0};
+std::atomic<uint64_t> gCellsFreedSerial{0};
 }  // namespace
 
 uint64_t TTableElement::RowNumbersSerial() { return gRowNumbersSerial.load(std::memory_order_relaxed); }
@@ -600,7 +612,12 @@ TTableCell::TTableCell() {
   GridChanged();
 }
 
-TTableCell::~TTableCell() { GridChanged(); }
+TTableCell::~TTableCell() {
+  GridChanged();
+  gCellsFreedSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TTableCell::CellsFreedSerial() { return gCellsFreedSerial.load(std::memory_order_relaxed); }
 
 uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_order_relaxed); }
 
