@@ -148,7 +148,10 @@ BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(bench
 // walk of other memory before each call, as other work between two calls leaves
 // the caches and address translations: repeated calls keep a small table in the
 // core's caches, which a big one outgrows, so only this compares the two sizes
-// at the same footing.
+// at the same footing. The walk writes one byte a line: the core's own caches
+// (many times over) and its address translations lose the table, but a shared
+// last-level cache larger than the walk keeps it, so cold means cold in the
+// core, not read from memory.
 void BM_UpdateGridAfter(benchmark::State& State) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
   TTableElement* t = FirstTable(*d);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cassert>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/childnumbers.h"
@@ -34,17 +36,67 @@ bool THtNodeIterator::operator!=(const THtNodeIterator& o) const { return FIndex
 
 // ---- Lifetime ----------------------------------------------------------------------
 
-THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
-    : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted), FChildList(AOwnsObjects) {}
-
 namespace {
+
 std::atomic<uint64_t> gFreedListsSerial{0};
+
+// The child lists' change serials: blocks never freed, cells handed out in
+// order and reused once their list is freed. Lists of other kinds never change
+// theirs and share one cell.
+class TChangeSerials {
+ public:
+  uint64_t* Take() {
+    std::lock_guard<std::mutex> hold(FLock);
+    uint64_t* cell;
+    if (!FFree.empty()) {
+      cell = FFree.back();
+      FFree.pop_back();
+    } else {
+      if (FNext == kBlock) {
+        FBlocks.push_back(std::make_unique<uint64_t[]>(kBlock));
+        FNext = 0;
+      }
+      cell = &FBlocks.back()[FNext++];
+    }
+    *cell = UINT64_MAX;
+    return cell;
+  }
+  void Give(uint64_t* Cell) {
+    std::lock_guard<std::mutex> hold(FLock);
+    FFree.push_back(Cell);
+  }
+  static uint64_t* Unchanging() {
+    static uint64_t cell = UINT64_MAX;
+    return &cell;
+  }
+
+ private:
+  static constexpr size_t kBlock = 4096;
+  std::mutex FLock;
+  std::vector<std::unique_ptr<uint64_t[]>> FBlocks;
+  size_t FNext = kBlock;
+  std::vector<uint64_t*> FFree;
+};
+
+TChangeSerials& ChangeSerials() {
+  // Never destroyed: lists may outlive the other statics.
+  static auto* s = new TChangeSerials;
+  return *s;
+}
+
 }  // namespace
+
+THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
+    : THtObjectList(AOwnsObjects),
+      FChangeSerial(AOwnsObjects ? ChangeSerials().Take() : TChangeSerials::Unchanging()),
+      FIsRefCounted(AIsRefCounted),
+      FChildList(AOwnsObjects) {}
 
 THtNodeList::~THtNodeList() {
   // A counted list is freed only by its last _Release.
   assert(!FIsRefCounted || FRefCount.load() == 0);
   Clear();
+  if (FChildList) ChangeSerials().Give(FChangeSerial);
   gFreedListsSerial.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -81,7 +133,7 @@ std::atomic<uint64_t> gChildListsSerial{1};
 
 uint64_t THtNodeList::ChildListsSerial() { return gChildListsSerial.load(std::memory_order_relaxed); }
 
-void THtNodeList::Changed() { FChangeSerial = gChildListsSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
+void THtNodeList::Changed() { *FChangeSerial = gChildListsSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void THtNodeList::ForgetNumbers() {
   if (FChildList) Changed();

@@ -162,8 +162,11 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   static uint64_t ChildListsSerial();
   // That serial just after the list's own last change, for an owning list;
   // above every serial until its first change: what was worked out from the
-  // list when the serial was S still holds while this is at most S.
-  const uint64_t& ChangeSerial() const { return FChangeSerial; }
+  // list when the serial was S still holds while this is at most S. The
+  // serials of lists made one after another sit side by side in a shared
+  // table (a cell is reused once its list is freed), so a reader of many
+  // lists' serials reads a few bytes per list, in sequence.
+  const uint64_t& ChangeSerial() const { return *FChangeSerial; }
   // Changes whenever a node list is freed: while it stays, every list seen
   // since is still there, and an owning one still holds its node's children
   // (a node gives up its child list only by freeing it).
@@ -179,8 +182,7 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   void SortWith(const THtNodeCompare& Compare, const std::function<void(THtNode*, THtNode*)>& OnSwap);
 
  private:
-  // First: near the count, which readers of the serial load too.
-  uint64_t FChangeSerial = UINT64_MAX;
+  uint64_t* FChangeSerial;
   std::atomic<Integer> FRefCount{0};
   bool FIsRefCounted;
   // Made owning: a node's child list, whose changes count also while it

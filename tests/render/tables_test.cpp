@@ -123,6 +123,9 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     const char* Name;
     std::function<void()> Change;
     const char16_t* Markup = nullptr;  // the rows above when nil
+    // The columns wanted after the change, where a grid made again could go
+    // as wrong as the kept one.
+    const char* Columns = nullptr;
   } cases[] = {
       {"rowspan set", [&] { Cell("a")->SetAttribute(u"rowspan", u"2"); }},
       {"colspan set", [&] { Cell("f")->SetAttribute(u"colspan", u"2"); }},
@@ -166,6 +169,20 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
          r2->DeleteChild(r2->GetChild(r2->GetCount() - 1));
          r2->Add(Doc->CreateElement(u"td"));
        }},
+      // Another kind of node in the freed cell's place, made at its address
+      // where objects of a size are pooled.
+      {"cell freed and another element made",
+       [&] {
+         struct TCellSized : TElement {
+           char Pad[sizeof(TTableCell) - sizeof(TElement)] = {};
+         };
+         TElement* r0 = E("r0");
+         r0->DeleteChild(Cell("a"));
+         auto* e = new TCellSized;
+         e->SetTag(u"span");
+         r0->InsertBefore(Cell("b"), e);
+       },
+       nullptr, "0 1"},
       {"rows sorted", [&] { Table()->Sort(0); }},
       {"needless colspans dropped", [&] { Table()->RemoveUnecessaryColspans(); },
        u"<tr><td colspan=2>a</td><td>b</td></tr><tr><td colspan=2>c</td><td>d</td></tr>"},
@@ -180,9 +197,11 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     t->UpdateGrid();
     const std::string kept = Grid(t);
     EXPECT_EQ(StaleRowSpans(t), "") << c.Name;
-    TTableCell::GridChanged();
+    // A cell made and freed: the grid is made again trusting nothing kept.
+    delete new TTableCell;
     t->UpdateGrid();
     EXPECT_EQ(kept, Grid(t)) << c.Name;
+    if (c.Columns) EXPECT_EQ(std::to_string(Cell("b")->Col) + " " + std::to_string(Cell("c")->Col), c.Columns) << c.Name;
     if (std::string(c.Name) != "plain cell replaced") EXPECT_NE(before, Grid(t)) << c.Name << ": the change should move cells";
   }
 }

@@ -214,9 +214,16 @@ class TTableElement : public TElement {
     // next walk or check (nil for a row of fewer than two children).
     const void* List;
     const void* Entries;
+    // Where that list's change serial is, read in sequence by the check while
+    // no list was freed (the serials of the rows' lists sit side by side).
+    const uint64_t* ListSerial;
   };
   std::vector<TGridRowRecord> FGridRows;
-  std::vector<const THtNode*> FGridChildren;
+  // Each child of the rows, the low bit set on a cell's address.
+  std::vector<uintptr_t> FGridChildren;
+  // The cells freed anywhere when those children were recorded: while it
+  // stays, an address that held a cell still holds it.
+  uint64_t FGridCellsFreed = 0;
   uint64_t FGridSerial = 0;  // 0: nothing kept
   uint64_t FGridListsSerial = 0;
   // The lists freed and the rows numbered anywhere when the grid was last
@@ -340,6 +347,8 @@ class TTableCell : public TElement {
   // written by an edit. Tables keep their last grid only while it stays.
   static uint64_t GridSerial();
   static void GridChanged();
+  // Changes whenever a cell is freed.
+  static uint64_t CellsFreedSerial();
   // After the display is computed or written: a cell hidden or shown again
   // changes the grid.
   void NoteGridDisplay();

@@ -54,12 +54,16 @@ void PrefetchRow(const void* Row, const void* List, const void* Entries) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(Entries) + 64));
 }
 
+// A recorded grid child: its address, the low bit set for a cell.
+uintptr_t GridEntry(const THtNode* N, bool Cell) { return reinterpret_cast<uintptr_t>(N) | uintptr_t(Cell); }
+
 // A child the last grid had, maybe freed since: only its address is used, at the
-// start (its class) and where a cell's spans and noted display are.
-void PrefetchCell(const THtNode* N, uintptr_t SpansAt) {
-  const auto a = reinterpret_cast<uintptr_t>(N);
-  __builtin_prefetch(reinterpret_cast<const void*>(a));
-  if (SpansAt) __builtin_prefetch(reinterpret_cast<const void*>(a + SpansAt));
+// start (its class, unless it is known to be a cell still) and where a cell's
+// spans and noted display are.
+void PrefetchCell(uintptr_t Entry, bool CellsKept, uintptr_t SpansAt) {
+  const auto* a = reinterpret_cast<const char*>(Entry & ~uintptr_t(1));
+  if (!CellsKept || !(Entry & 1)) __builtin_prefetch(a);
+  __builtin_prefetch(a + SpansAt);
 }
 
 [[noreturn]] void TooManyColumns() { throw Exception(u"Too many table columns"); }
@@ -233,13 +237,9 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
   // numbered, the rows keep the numbers the grid gave them.
   const bool listsKept = FGridFreedLists == THtNodeList::FreedListsSerial();
   const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
-  // From a row to its number, and from a list to its change serial.
+  // From a row to its number.
   const TTableRow* first = Row(0);
   const uintptr_t numberAt = reinterpret_cast<uintptr_t>(&first->Row) - reinterpret_cast<uintptr_t>(first);
-  static const uintptr_t serialAt = [] {
-    const THtNodeList l;
-    return reinterpret_cast<uintptr_t>(&l.ChangeSerial()) - reinterpret_cast<uintptr_t>(&l);
-  }();
   size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
     if (i + kCheckRowsAhead < total) {
@@ -247,7 +247,7 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
       const TGridRowRecord& a = FGridRows[i + kCheckRowsAhead];
       if (!listsKept || !a.List) __builtin_prefetch(a.Row);
       if (!numbersKept) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.Row) + numberAt));
-      if (a.List) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.List) + serialAt));
+      if (a.List) __builtin_prefetch(listsKept ? static_cast<const void*>(a.ListSerial) : a.List);
     }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
@@ -258,16 +258,19 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
     // entries need not be loaded. (Two or more children are never held in
     // place of a list, so asking for the list makes none.)
     if (r.List) {
-      const auto* list = static_cast<const THtNodeList*>(r.List);
-      if (!listsKept) list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
-      if (list == r.List && list->ChangeSerial() <= FGridListsSerial) {
+      const uint64_t* serial = r.ListSerial;
+      if (!listsKept) {
+        const THtNodeList* list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
+        serial = list == r.List ? &list->ChangeSerial() : nullptr;
+      }
+      if (serial && *serial <= FGridListsSerial) {
         k += r.Children;
         continue;
       }
     }
     const size_t stop = k + r.Children;
     for (THtNode* c : r.Row->Children())
-      if (k == stop || FGridChildren[k++] != c) return false;
+      if (k == stop || (FGridChildren[k++] & ~uintptr_t(1)) != reinterpret_cast<uintptr_t>(c)) return false;
     if (k != stop) return false;
   }
   return true;
@@ -323,8 +326,12 @@ void TTableElement::UpdateGrid() {
   bool numbered = false;
   // The children the last grid was made of, most of them likely still there:
   // fetched ahead of the walk, which otherwise waits on each cell in turn.
-  std::vector<const THtNode*> ahead;
+  std::vector<uintptr_t> ahead;
   ahead.swap(FGridChildren);
+  // While no cell was freed since they were recorded, the children recorded as
+  // cells are cells still: their class need not be loaded.
+  const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
+  const bool cellsKept = FGridCellsFreed == cellsFreed;
   std::vector<TGridRowRecord> rowsAhead;
   rowsAhead.swap(FGridRows);
   FGridRows.reserve(size_t(total));
@@ -345,9 +352,11 @@ void TTableElement::UpdateGrid() {
     Integer pos = -1;
     const size_t first = FGridChildren.size();
     for (THtNode* n : row->Children()) {
-      if (const size_t k = FGridChildren.size() + kCellsAhead; k < ahead.size()) PrefetchCell(ahead[k], spansAt);
-      FGridChildren.push_back(n);
-      TTableCell* cell = AsCell(n);
+      const size_t at = FGridChildren.size();
+      if (const size_t k = at + kCellsAhead; k < ahead.size()) PrefetchCell(ahead[k], cellsKept, spansAt);
+      TTableCell* cell =
+          cellsKept && at < ahead.size() && ahead[at] == GridEntry(n, true) ? static_cast<TTableCell*>(n) : AsCell(n);
+      FGridChildren.push_back(GridEntry(n, cell != nullptr));
       if (!cell) continue;
       if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->ColSpan) - reinterpret_cast<uintptr_t>(n);
       if (!InGrid(cell)) continue;
@@ -376,7 +385,7 @@ void TTableElement::UpdateGrid() {
     const uint32_t children = uint32_t(FGridChildren.size() - first);
     // Two or more children are always held in a list (a lone one may not be).
     const THtNodeList* list = children >= 2 ? row->ChildNodeList() : nullptr;
-    FGridRows.push_back({row, children, list, list ? list->List() : nullptr});
+    FGridRows.push_back({row, children, list, list ? list->List() : nullptr, list ? &list->ChangeSerial() : nullptr});
     if (cols < ColDescCount) grow(ColDescCount);
     // Every counter after the row's last cell counts this row too, not only
     // those up to the first free column.
@@ -392,6 +401,7 @@ void TTableElement::UpdateGrid() {
     if (found.Contains(f)) flags.Include(f);
   TableFlags = flags;
   FGridSerial = serial;
+  FGridCellsFreed = cellsFreed;
   NoteGridSerials(lists, freed);
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
@@ -583,6 +593,7 @@ namespace {
 // Starts above the 0 that marks a table with no grid kept.
 std::atomic<uint64_t> gCellGridSerial{1};
 std::atomic<uint64_t> gRowNumbersSerial{0};
+std::atomic<uint64_t> gCellsFreedSerial{0};
 }  // namespace
 
 uint64_t TTableElement::RowNumbersSerial() { return gRowNumbersSerial.load(std::memory_order_relaxed); }
@@ -601,7 +612,12 @@ TTableCell::TTableCell() {
   GridChanged();
 }
 
-TTableCell::~TTableCell() { GridChanged(); }
+TTableCell::~TTableCell() {
+  GridChanged();
+  gCellsFreedSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TTableCell::CellsFreedSerial() { return gCellsFreedSerial.load(std::memory_order_relaxed); }
 
 uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_order_relaxed); }
 
