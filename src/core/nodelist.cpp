@@ -96,8 +96,12 @@ THtNodeList::~THtNodeList() {
   // A counted list is freed only by its last _Release.
   assert(!FIsRefCounted || FRefCount.load() == 0);
   Clear();
-  if (FChildList) ChangeSerials().Give(FChangeSerial);
-  gFreedListsSerial.fetch_add(1, std::memory_order_relaxed);
+  // Only a child list's serial cell is read through a kept pointer: freeing a
+  // query list leaves every kept pointer good.
+  if (FChildList) {
+    ChangeSerials().Give(FChangeSerial);
+    gFreedListsSerial.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 uint64_t THtNodeList::FreedListsSerial() { return gFreedListsSerial.load(std::memory_order_relaxed); }

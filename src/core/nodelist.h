@@ -167,9 +167,9 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   // table (a cell is reused once its list is freed), so a reader of many
   // lists' serials reads a few bytes per list, in sequence.
   const uint64_t& ChangeSerial() const { return *FChangeSerial; }
-  // Changes whenever a node list is freed: while it stays, every list seen
-  // since is still there, and an owning one still holds its node's children
-  // (a node gives up its child list only by freeing it).
+  // Changes whenever a child list is freed: while it stays, every child list
+  // seen since is still there and still holds its node's children (a node
+  // gives up its child list only by freeing it).
   static uint64_t FreedListsSerial();
   void Clear() override;
 
