@@ -204,7 +204,13 @@ void EditTables(THtDocument& Doc, TReader& R) {
       cell = t->Row(a % 8 % (t->HeaderCount() + t->BodyCount()))->Cells(b % 8);
     switch (op % 16) {
       case 13:
-        if (cell) cell->SetColSpan(b / 8 % 6 - 1);
+        // Through the editor or as the attribute alone.
+        if (!cell)
+          break;
+        else if (op < 192)
+          cell->SetColSpan(b / 8 % 6 - 1);
+        else
+          cell->SetAttribute(u"colspan", IntToStr(b / 8 % 6 - 1));
         break;
       case 14:
         // Through the editor, as an attribute (maybe unreadable) or with new
@@ -219,7 +225,19 @@ void EditTables(THtDocument& Doc, TReader& R) {
           cell->SetOuterHTML(u"<td>o</td>");
         break;
       case 15:
-        if (cell) cell->SetUserWidth(b - 20);
+        // A cell's width, a cell hidden, or the first hidden cell of the row
+        // shown again.
+        if (op < 128) {
+          if (cell) cell->SetUserWidth(b - 20);
+        } else if (op < 192) {
+          if (cell) cell->SetAttribute(u"style", u"display:none");
+        } else if (t->Body && t->HeaderCount() + t->BodyCount() > 0) {
+          for (THtNode* n : t->Row(a % 8 % (t->HeaderCount() + t->BodyCount()))->Children())
+            if (n->Is<TTableCell>() && !static_cast<TTableCell*>(n)->InGrid()) {
+              static_cast<TElement*>(n)->SetAttribute(u"style", u"");
+              break;
+            }
+        }
         break;
       case 0: t->InsertRow(a % 8 - 1, u"x"); break;
       case 1: t->DeleteRow(a % 8 - 1); break;

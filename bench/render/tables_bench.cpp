@@ -144,7 +144,9 @@ BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(bench
 
 // UpdateGrid after something happened, untimed, before each call: Args {rows,
 // what, cold}. What: 0 nothing; 1 a child list changed elsewhere in the page (the
-// rows are checked one by one); 2 a cell changed (the whole walk). Cold: a 64 MB
+// rows are checked one by one); 2 one cell's colspan in the middle row set to 2
+// and back to 1 in turn (the grid placed again, that row's cells moved); 3 a
+// change that names no cell (the whole walk). Cold: a 64 MB
 // walk of other memory before each call, as other work between two calls leaves
 // the caches and address translations: repeated calls keep a small table in the
 // core's caches, which a big one outgrows, so only this compares the two sizes
@@ -156,12 +158,18 @@ void BM_UpdateGridAfter(benchmark::State& State) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
   TTableElement* t = FirstTable(*d);
   std::vector<char> other(State.range(2) ? size_t(64) << 20 : 0, 1);
+  TTableCell* cell = t->Row(t->HeaderCount() + t->BodyCount() / 2)->Cells(5);
+  bool wide = false;
   uint64_t sum = 0;
   for (auto _ : State) {
     State.PauseTiming();
     for (size_t i = 0; i < other.size(); i += 64) sum += uint64_t(other[i]++);
     if (State.range(1) == 1) d->BodyElement->DeleteChild(d->BodyElement->Add(d->CreateElement(u"b")));
-    if (State.range(1) == 2) TTableCell::GridChanged();
+    if (State.range(1) == 2) {
+      wide = !wide;
+      cell->SetAttribute(u"colspan", wide ? u"2" : u"1");
+    }
+    if (State.range(1) == 3) TTableCell::GridChanged();
     State.ResumeTiming();
     t->UpdateGrid();
   }
@@ -169,7 +177,7 @@ void BM_UpdateGridAfter(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
 BENCHMARK(BM_UpdateGridAfter)
-    ->ArgsProduct({{2000, 20000}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{2000, 20000}, {0, 1, 2, 3}, {0, 1}})
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 

@@ -184,25 +184,60 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
        },
        nullptr, "0 1"},
       {"rows sorted", [&] { Table()->Sort(0); }},
+      // Changes to known cells: only those cells are read again.
+      {"two cells changed before one grid",
+       [&] {
+         Cell("b")->SetAttribute(u"rowspan", u"2");
+         Cell("a")->SetAttribute(u"colspan", u"3");
+       }},
+      {"span set, then more changes elsewhere than are remembered",
+       [&] {
+         Cell("a")->SetAttribute(u"colspan", u"2");
+         for (int i = 0; i < 200; ++i) Cell("c")->SetAttribute(u"rowspan", i % 2 ? u"1" : u"2");
+       }},
+      {"span set and hidden together",
+       [&] {
+         Cell("a")->SetAttribute(u"rowspan", u"3");
+         Cell("f")->SetAttribute(u"style", u"display:none");
+         Restyle();
+       }},
+      // The nested table's row and cell carry numbers of the outer grid's too.
+      {"cell of a nested table",
+       [&] { Cell("na")->SetAttribute(u"rowspan", u"2"); },
+       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr>"
+       u"<tr><td><table id=n><tr><td id=na>x</td><td>y</td></tr><tr><td>z</td></tr></table></td></tr>"},
+      {"cell of another table",
+       [&] { Cell("oa")->SetAttribute(u"colspan", u"2"); },
+       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr></table>"
+       u"<table id=o><tr><td id=oa>x</td><td>y</td></tr>"},
       {"needless colspans dropped", [&] { Table()->RemoveUnecessaryColspans(); },
        u"<tr><td colspan=2>a</td><td>b</td></tr><tr><td colspan=2>c</td><td>d</td></tr>"},
+  };
+  // The grids of every table of the page, the outer ones first, and their
+  // cells' numbers.
+  const auto grids = [&] {
+    std::string r;
+    Walk(Doc->BodyElement, [&](TElement* e) {
+      if (e->Is<TTableElement>()) static_cast<TTableElement*>(e)->UpdateGrid();
+    });
+    Walk(Doc->BodyElement, [&](TElement* e) {
+      if (e->Is<TTableElement>()) r += Grid(static_cast<TTableElement*>(e)) + " | ";
+    });
+    return r;
   };
   for (const Case& c : cases) {
     Lay(u"<table id=t>" + String(c.Markup ? c.Markup : rows) + u"</table>");
     TTableElement* t = Table();
     ASSERT_NE(t, nullptr);
-    t->UpdateGrid();
-    const std::string before = Grid(t);
+    const std::string before = grids();
     c.Change();
-    t->UpdateGrid();
-    const std::string kept = Grid(t);
+    const std::string kept = grids();
     EXPECT_EQ(StaleRowSpans(t), "") << c.Name;
     // A cell made and freed: the grid is made again trusting nothing kept.
     delete new TTableCell;
-    t->UpdateGrid();
-    EXPECT_EQ(kept, Grid(t)) << c.Name;
+    EXPECT_EQ(kept, grids()) << c.Name;
     if (c.Columns) EXPECT_EQ(std::to_string(Cell("b")->Col) + " " + std::to_string(Cell("c")->Col), c.Columns) << c.Name;
-    if (std::string(c.Name) != "plain cell replaced") EXPECT_NE(before, Grid(t)) << c.Name << ": the change should move cells";
+    if (std::string(c.Name) != "plain cell replaced") EXPECT_NE(before, grids()) << c.Name << ": the change should move cells";
   }
 }
 
@@ -331,6 +366,29 @@ TEST_F(Tables, TooManyColumnsIsRefusedBeforeAnythingGrows) {
   // The widest table that fits.
   Lay(u"<table id=t><col span=2047><tr><td>a</td></tr></table>");
   EXPECT_EQ(Table()->ColCount, 2047);
+  // One cell's span that would make the grid too wide: refused whether the
+  // grid is placed again from that cell or walked whole, the old grid kept.
+  Load(u"<table id=t><tr><td rowspan=2 colspan=1024>a</td><td id=x>b</td><td>c</td></tr>"
+       u"<tr><td>d</td><td>e</td></tr></table>");
+  Restyle();
+  TTableElement* t = Table();
+  ASSERT_NE(t, nullptr);
+  const std::string before = Grid(t);
+  EXPECT_EQ(before, "1026: 0,0 0,1024 0,1025 1,1024 1,1025");
+  Cell("x")->SetAttribute(u"colspan", u"1024");
+  for (bool whole : {false, true}) {
+    if (whole) delete new TTableCell;
+    try {
+      t->UpdateGrid();
+      ADD_FAILURE() << "accepted, whole walk " << whole;
+    } catch (const Exception& e) {
+      EXPECT_EQ(ToUTF8(e.Message()), "Too many table columns");
+    }
+    EXPECT_EQ(Grid(t), before) << "whole walk " << whole;
+  }
+  Cell("x")->SetAttribute(u"colspan", u"2");
+  t->UpdateGrid();
+  EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
 }
 
 // ---- Cell style ------------------------------------------------------------------------------

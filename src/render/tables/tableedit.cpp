@@ -45,8 +45,9 @@ TElement* NewTablePart(const TElement* Owner, const String& Tag) {
 void SetSpanAttribute(TElement* E, const String& Name, Integer N) {
   if (N <= 1) {
     if (THtAttributes* a = E->Attributes()) a->ClearAttr(Name);
-    if (E->Is<TTableCell>()) static_cast<TTableCell*>(E)->NoteRowSpan();
-    TTableCell::GridChanged();
+    TTableCell* c = EditCellOf(E);
+    if (c) c->NoteRowSpan();
+    TTableCell::GridChanged(c);
   } else {
     E->SetAttribute(Name, IntToStr(N));
   }

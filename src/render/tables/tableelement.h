@@ -209,6 +209,8 @@ class TTableElement : public TElement {
   // rows whose lists changed since are read again.
   struct TGridRowRecord {
     TTableRow* Row;
+    // Where the row's children start among the recorded ones, and how many.
+    uint32_t First;
     uint32_t Children;
     // Where the row's child list and its entries were, fetched ahead by the
     // next walk or check (nil for a row of fewer than two children).
@@ -221,6 +223,21 @@ class TTableElement : public TElement {
   std::vector<TGridRowRecord> FGridRows;
   // Each child of the rows, the low bit set on a cell's address.
   std::vector<uintptr_t> FGridChildren;
+  // Beside each recorded child, what the walk read of it: after changes to
+  // known cells only, the grid is placed again from these few bytes a cell
+  // instead of from every cell (a large table's cells are far out of cache).
+  struct TGridCellRecord {
+    uint16_t Col;
+    uint16_t ColSpan;
+    uint16_t RowsBelow;
+    bool InGrid;
+    // Hidden or shown with its parent's style: read again on every placement.
+    bool SharedStyle;
+  };
+  std::vector<TGridCellRecord> FGridCells;
+  // Places the grid again from the records after changes to the cells Changed
+  // only; false where the whole walk must be made.
+  bool PlaceChangedCells(const std::vector<TTableCell*>& Changed);
   // The cells freed anywhere when those children were recorded: while it
   // stays, an address that held a cell still holds it.
   uint64_t FGridCellsFreed = 0;
@@ -346,7 +363,13 @@ class TTableCell : public TElement {
   // grid walk: a cell made or freed, its spans, its being hidden, its Col
   // written by an edit. Tables keep their last grid only while it stays.
   static uint64_t GridSerial();
-  static void GridChanged();
+  // Cell names the one cell whose spans or display changed, a cell made or one
+  // whose Col an edit wrote; nil for a change no single cell stands for.
+  static void GridChanged(TTableCell* Cell = nullptr);
+  // The cells named by the changes after serial From up to To,
+  // maybe repeated or of other tables; false when a change named no cell, was
+  // made on another thread or is no longer remembered.
+  static bool ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells);
   // Changes whenever a cell is freed.
   static uint64_t CellsFreedSerial();
   // After the display is computed or written: a cell hidden or shown again

@@ -197,7 +197,7 @@ void TTableElement::RemoveUnecessaryColspans() {
         if (auto it = shared.find(c->Col); it == shared.end() || it->second != c->ColSpan) continue;
         if (THtAttributes* a = c->Attributes()) a->ClearAttr(u"colspan");
         c->ColSpan = 1;
-        TTableCell::GridChanged();
+        TTableCell::GridChanged(c);
         changed = true;
       }
   if (changed) UpdateGrid();

@@ -68,6 +68,63 @@ void PrefetchCell(uintptr_t Entry, bool CellsKept, uintptr_t SpansAt) {
 
 [[noreturn]] void TooManyColumns() { throw Exception(u"Too many table columns"); }
 
+// Where a grid's shown cells go, offered row by row in walk order: each takes
+// the first column not covered from above. The whole walk and the placement
+// from a table's records both place through it, so that they make one grid.
+struct TGridPlacer {
+  // Rows still covered from above, per column.
+  uint16_t Pending[kMaxTableColumns] = {};
+  Integer High = -1;  // every counter beyond this one is 0
+  Integer Cols = 0;
+  Integer Pos = -1;  // the last column taken in the row
+  const Integer ColDescs;
+  TTableFlags Found;
+  explicit TGridPlacer(Integer ColDescs) : ColDescs(ColDescs) {}
+
+  bool Grow(Integer Value) {
+    if (Value >= kMaxTableColumns) return false;
+    Cols = Value;
+    return true;
+  }
+  // The column of the next cell of the row, with RowsLeft rows from its own
+  // down; -1 when the grid would need too many columns.
+  [[gnu::always_inline]] Integer Place(Integer ColSpan, Integer KeptRowSpan, Integer RowsLeft) {
+    ++Pos;
+    while (Pos <= High && Pos < Cols && Pending[Pos] > 0) {
+      --Pending[Pos];
+      ++Pos;
+    }
+    if (Pos == Cols && !Grow(Pos + 1)) return -1;
+    const Integer at = Pos;
+    const Integer span = std::max<Integer>(1, ColSpan);
+    const Integer rowSpan = std::clamp(KeptRowSpan, 1, std::max(1, RowsLeft));
+    const Integer last = std::min(Pos + span - 1, kMaxTableColumns - 1);
+    // A single-row cell only clears counters that are running.
+    const Integer upTo = rowSpan > 1 ? last : std::min(last, High);
+    const uint16_t covered = uint16_t(std::min(rowSpan - 1, 0xFFFF));
+    for (Integer c = Pos; c <= upTo; ++c) Pending[c] = covered;
+    if (rowSpan > 1) High = std::max(High, last);
+    // A cell after a span reaching past the columns starts past them too.
+    if (Pos + 1 >= Cols && !Grow(Pos + 1)) return -1;
+    Pos += span - 1;
+    if (Pos >= Cols && Pos < ColDescs && !Grow(Pos + 1)) return -1;
+    if (span > 1) Found.Include(tfHasColspans);
+    if (rowSpan > 1) Found.Include(tfHasRowspans);
+    return at;
+  }
+  // After the row's last cell.
+  void EndRow() {
+    // The "col" columns are fewer than the limit: this always fits.
+    if (Cols < ColDescs) Grow(ColDescs);
+    // Every counter after the row's last cell counts this row too, not only
+    // those up to the first free column.
+    for (Integer c = std::max<Integer>(0, Pos + 1); c <= High; ++c)
+      if (Pending[c] > 0) --Pending[c];
+    while (High >= 0 && Pending[High] == 0) --High;
+    Pos = -1;
+  }
+};
+
 }  // namespace
 
 Integer LeadingInteger(StringView S) {
@@ -220,7 +277,7 @@ void TTableElement::SetGridColCount(Integer Value) {
 }
 
 bool TTableElement::GridStillHolds(bool& Renumber) const {
-  if (FGridSerial != TTableCell::GridSerial() || FGridColDescs != ColDescCount) return false;
+  if (FGridColDescs != ColDescCount) return false;
   const size_t total = size_t(HeaderCount() + BodyCount());
   if (total != FGridRows.size()) return false;
   if (FGridListsSerial == THtNodeList::ChildListsSerial()) {
@@ -279,29 +336,40 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
   const uint64_t lists = THtNodeList::ChildListsSerial(), freed = THtNodeList::FreedListsSerial();
-  if (bool renumber = false; GridStillHolds(renumber)) {
-    // The same rows with the same cells, none of them changed since: the grid
-    // made of them is the one already written, but for row numbers set since.
-    if (renumber) {
-      for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
-      RowsNumbered();
+  const uint64_t serial = TTableCell::GridSerial();
+  if (FGridSerial != 0) {
+    std::vector<TTableCell*> changed;
+    bool renumber = false;
+    if ((FGridSerial == serial || TTableCell::ChangedCellsSince(FGridSerial, serial, changed)) &&
+        GridStillHolds(renumber)) {
+      if (FGridSerial == serial) {
+        // The same rows with the same cells, none of them changed since: the
+        // grid made of them is the one already written, but for row numbers
+        // set since.
+        if (renumber) {
+          for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
+          RowsNumbered();
+        }
+        NoteGridSerials(lists, freed);
+        ColCount = FGridColCount;
+        for (TTableFlag f : {tfHasColspans, tfHasRowspans})
+          if (FGridFlags.Contains(f)) TableFlags.Include(f);
+        return;
+      }
+      // Rows found by their numbers: those must be their places.
+      if (!renumber && PlaceChangedCells(changed)) {
+        FGridSerial = serial;
+        NoteGridSerials(lists, freed);
+        return;
+      }
     }
-    NoteGridSerials(lists, freed);
-    ColCount = FGridColCount;
-    for (TTableFlag f : {tfHasColspans, tfHasRowspans})
-      if (FGridFlags.Contains(f)) TableFlags.Include(f);
-    return;
   }
   FGridSerial = 0;
-  const uint64_t serial = TTableCell::GridSerial();
-  // Rows still covered from above, per column. Rows and cells take their new
-  // numbers as the walk meets them, each touched once (on a large table a
-  // second pass over every cell costs as much as the walk); the old numbers are
-  // kept aside and put back when the grid does not fit, so a refused table
-  // keeps its old, consistent grid.
-  uint16_t pending[kMaxTableColumns] = {};
-  Integer high = -1;  // no counter beyond this one is running
-  Integer cols = 0;
+  // Rows and cells take their new numbers as the walk meets them, each touched
+  // once (on a large table a second pass over every cell costs as much as the
+  // walk); the old numbers are kept aside and put back when the grid does not
+  // fit, so a refused table keeps its old, consistent grid.
+  TGridPlacer place(ColDescCount);
   TTableFlags flags = TableFlags;
   const Integer total = HeaderCount() + BodyCount();
   // The old numbers in walk order: put back by the same walk, they need no
@@ -309,19 +377,16 @@ void TTableElement::UpdateGrid() {
   std::vector<uint16_t> oldCols;
   std::vector<Integer> oldRows;
   oldRows.reserve(size_t(total));
-  const auto grow = [&](Integer Value) {
-    if (Value >= kMaxTableColumns) {
-      size_t k = 0;
-      for (size_t i = 0; i < oldRows.size(); ++i) {
-        TTableRow* r = Row(Integer(i));
-        r->Row = oldRows[i];
-        RowsNumbered();
-        for (THtNode* n : r->Children())
-          if (TTableCell* c = AsCell(n); c && InGrid(c) && k < oldCols.size()) c->Col = oldCols[k++];
-      }
-      TooManyColumns();
+  const auto refuse = [&] {
+    size_t k = 0;
+    for (size_t i = 0; i < oldRows.size(); ++i) {
+      TTableRow* r = Row(Integer(i));
+      r->Row = oldRows[i];
+      RowsNumbered();
+      for (THtNode* n : r->Children())
+        if (TTableCell* c = AsCell(n); c && InGrid(c) && k < oldCols.size()) c->Col = oldCols[k++];
     }
-    cols = Value;
+    TooManyColumns();
   };
   bool numbered = false;
   // The children the last grid was made of, most of them likely still there:
@@ -336,8 +401,10 @@ void TTableElement::UpdateGrid() {
   rowsAhead.swap(FGridRows);
   FGridRows.reserve(size_t(total));
   FGridChildren.reserve(ahead.size());
+  FGridCells.clear();
+  FGridCells.reserve(ahead.size());
+  oldCols.reserve(ahead.size());
   uintptr_t spansAt = 0;  // from the node to a cell's spans, once a cell is met
-  TTableFlags found;
   for (Integer index = 0; index < total; ++index) {
     if (const size_t a = size_t(index + kRowsAhead); a < rowsAhead.size())
       PrefetchRow(rowsAhead[a].Row, rowsAhead[a].List, rowsAhead[a].Entries);
@@ -349,7 +416,6 @@ void TTableElement::UpdateGrid() {
       row->Row = index;
       numbered = true;
     }
-    Integer pos = -1;
     const size_t first = FGridChildren.size();
     for (THtNode* n : row->Children()) {
       const size_t at = FGridChildren.size();
@@ -357,55 +423,93 @@ void TTableElement::UpdateGrid() {
       TTableCell* cell =
           cellsKept && at < ahead.size() && ahead[at] == GridEntry(n, true) ? static_cast<TTableCell*>(n) : AsCell(n);
       FGridChildren.push_back(GridEntry(n, cell != nullptr));
-      if (!cell) continue;
-      if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->ColSpan) - reinterpret_cast<uintptr_t>(n);
-      if (!InGrid(cell)) continue;
-      ++pos;
-      while (pos < cols && pending[pos] > 0) {
-        --pending[pos];
-        ++pos;
+      if (!cell) {
+        FGridCells.push_back({0, 1, 0, false, false});
+        continue;
       }
-      if (pos == cols) grow(pos + 1);
-      oldCols.push_back(cell->Col);
-      cell->Col = uint16_t(pos);
-      const Integer span = std::max<Integer>(1, cell->ColSpan);
-      const Integer rowSpan = std::clamp(cell->KeptRowSpan(), 1, std::max(1, total - index));
-      const Integer last = std::min(pos + span - 1, kMaxTableColumns - 1);
-      // A single-row cell only clears counters that are running.
-      const Integer upTo = rowSpan > 1 ? last : std::min(last, high);
-      const uint16_t covered = uint16_t(std::min(rowSpan - 1, 0xFFFF));
-      for (Integer c = pos; c <= upTo; ++c) pending[c] = covered;
-      if (rowSpan > 1) high = std::max(high, last);
-      if (pos + 1 >= cols) grow(pos + 1);
-      pos += span - 1;
-      if (pos >= cols && pos < ColDescCount) grow(pos + 1);
-      if (span > 1) found.Include(tfHasColspans);
-      if (rowSpan > 1) found.Include(tfHasRowspans);
+      if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->ColSpan) - reinterpret_cast<uintptr_t>(n);
+      const bool shown = InGrid(cell);
+      const uint16_t span = cell->ColSpan;
+      const Integer rowSpan = cell->KeptRowSpan();
+      uint16_t col = cell->Col;
+      if (shown) {
+        const Integer at = place.Place(span, rowSpan, total - index);
+        if (at < 0) refuse();
+        oldCols.push_back(col);
+        col = uint16_t(at);
+        cell->Col = col;
+      }
+      FGridCells.push_back({col, span, uint16_t(rowSpan - 1), shown, cell->StyleShared()});
     }
     const uint32_t children = uint32_t(FGridChildren.size() - first);
     // Two or more children are always held in a list (a lone one may not be).
     const THtNodeList* list = children >= 2 ? row->ChildNodeList() : nullptr;
-    FGridRows.push_back({row, children, list, list ? list->List() : nullptr, list ? &list->ChangeSerial() : nullptr});
-    if (cols < ColDescCount) grow(ColDescCount);
-    // Every counter after the row's last cell counts this row too, not only
-    // those up to the first free column.
-    for (Integer c = std::max(0, pos + 1); c <= high; ++c)
-      if (pending[c] > 0) --pending[c];
-    while (high >= 0 && pending[high] == 0) --high;
+    FGridRows.push_back({row, uint32_t(first), children, list, list ? list->List() : nullptr,
+                         list ? &list->ChangeSerial() : nullptr});
+    place.EndRow();
   }
   // The "col" columns count in a table without rows too.
-  if (cols < ColDescCount) grow(ColDescCount);
+  if (place.Cols < ColDescCount) place.Grow(ColDescCount);
   if (numbered) RowsNumbered();
-  ColCount = uint16_t(cols);
+  ColCount = uint16_t(place.Cols);
   for (TTableFlag f : {tfHasColspans, tfHasRowspans})
-    if (found.Contains(f)) flags.Include(f);
+    if (place.Found.Contains(f)) flags.Include(f);
   TableFlags = flags;
   FGridSerial = serial;
   FGridCellsFreed = cellsFreed;
   NoteGridSerials(lists, freed);
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
-  FGridFlags = found;
+  FGridFlags = place.Found;
+}
+
+bool TTableElement::PlaceChangedCells(const std::vector<TTableCell*>& Changed) {
+  const size_t rows = FGridRows.size();
+  // Each changed cell of this table read again into its record, found through
+  // its row's number; cells of other tables or documents are skipped.
+  for (TTableCell* c : Changed) {
+    TElement* p = c->GetParent();
+    if (!p || !p->Is<TTableRow>()) continue;
+    const Integer i = static_cast<TTableRow*>(p)->Row;
+    if (i < 0 || size_t(i) >= rows || FGridRows[size_t(i)].Row != p) continue;
+    const TGridRowRecord& r = FGridRows[size_t(i)];
+    const size_t stop = size_t(r.First) + r.Children;
+    size_t k = r.First;
+    while (k < stop && FGridChildren[k] != GridEntry(c, true)) ++k;
+    if (k == stop) return false;
+    FGridCells[k] = {c->Col, c->ColSpan, uint16_t(c->KeptRowSpan() - 1), InGrid(c), c->StyleShared()};
+  }
+  // Placed again from the records alone; Col is written only where it moved,
+  // once the grid is known to fit.
+  TGridPlacer place(ColDescCount);
+  const Integer total = Integer(rows);
+  std::vector<std::pair<uint32_t, uint16_t>> moved;
+  size_t k = 0;
+  for (size_t i = 0; i < rows; ++i) {
+    for (const size_t stop = k + FGridRows[i].Children; k < stop; ++k) {
+      const TGridCellRecord& r = FGridCells[k];
+      if (r.SharedStyle ? !InGrid(reinterpret_cast<const TTableCell*>(FGridChildren[k] & ~uintptr_t(1))) : !r.InGrid)
+        continue;
+      const Integer col = place.Place(r.ColSpan, Integer(r.RowsBelow) + 1, total - Integer(i));
+      if (col < 0) {
+        FGridSerial = 0;
+        TooManyColumns();
+      }
+      if (col != r.Col) moved.emplace_back(uint32_t(k), uint16_t(col));
+    }
+    place.EndRow();
+  }
+  if (place.Cols < ColDescCount) place.Grow(ColDescCount);
+  for (const auto& [at, col] : moved) {
+    reinterpret_cast<TTableCell*>(FGridChildren[at] & ~uintptr_t(1))->Col = col;
+    FGridCells[at].Col = col;
+  }
+  ColCount = uint16_t(place.Cols);
+  for (TTableFlag f : {tfHasColspans, tfHasRowspans})
+    if (place.Found.Contains(f)) TableFlags.Include(f);
+  FGridColCount = ColCount;
+  FGridFlags = place.Found;
+  return true;
 }
 
 // ---- Grid access -------------------------------------------------------------------------
@@ -496,7 +600,7 @@ void TTableCell::ParseAttribute(const String& Param, const String& Value) {
   Integer n;
   if (SameText(Param, u"colspan") && TryStrToInt(Value, n)) ColSpan = uint16_t(std::clamp(n, 1, kMaxColSpan));
   if (SameText(Param, u"rowspan")) FRowsBelow = RowsBelow(RowSpanReading(Value));
-  if (SameText(Param, u"colspan") || SameText(Param, u"rowspan")) GridChanged();
+  if (SameText(Param, u"colspan") || SameText(Param, u"rowspan")) GridChanged(this);
   TElement::ParseAttribute(Param, Value);
 }
 
@@ -505,7 +609,7 @@ void TTableCell::ParseAttributes(THtmlParser* HP) {
   if (FRowsBelow != 0 || ColSpan != 1) {
     FRowsBelow = 0;
     ColSpan = 1;
-    GridChanged();
+    GridChanged(this);
   }
   TElement::ParseAttributes(HP);
 }
@@ -514,7 +618,7 @@ void TTableCell::NoteRowSpan() {
   const uint16_t n = RowsBelow(AttributeRowSpan(this));
   if (n == FRowsBelow) return;
   FRowsBelow = n;
-  GridChanged();
+  GridChanged(this);
 }
 
 // ---- Style passes --------------------------------------------------------------------------
@@ -592,6 +696,15 @@ bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
 namespace {
 // Starts above the 0 that marks a table with no grid kept.
 std::atomic<uint64_t> gCellGridSerial{1};
+// The cells named by this thread's last grid changes, each at its serial's
+// slot: a change made on another thread is never found here, so no cell that
+// thread may be freeing is read.
+constexpr uint64_t kChangeLogSize = 64;
+struct TGridChange {
+  uint64_t Serial;
+  TTableCell* Cell;
+};
+thread_local TGridChange tGridChanges[kChangeLogSize];
 std::atomic<uint64_t> gRowNumbersSerial{0};
 std::atomic<uint64_t> gCellsFreedSerial{0};
 }  // namespace
@@ -608,8 +721,9 @@ void TTableElement::NoteGridSerials(uint64_t Lists, uint64_t Freed) {
 
 TTableCell::TTableCell() {
   if (TElementStyle* s = GetStyle()) s->fDisplay = dsBlock;
-  // A new cell (or one made where another was freed) joins no kept grid.
-  GridChanged();
+  // A new cell joins no kept grid without a change to a child list; one made
+  // where another was freed comes after that cell's unknown change.
+  GridChanged(this);
 }
 
 TTableCell::~TTableCell() {
@@ -621,7 +735,21 @@ uint64_t TTableCell::CellsFreedSerial() { return gCellsFreedSerial.load(std::mem
 
 uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_order_relaxed); }
 
-void TTableCell::GridChanged() { gCellGridSerial.fetch_add(1, std::memory_order_relaxed); }
+void TTableCell::GridChanged(TTableCell* Cell) {
+  const uint64_t s = gCellGridSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  tGridChanges[s % kChangeLogSize] = {s, Cell};
+}
+
+bool TTableCell::ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells) {
+  if (To < From || To - From > kChangeLogSize) return false;
+  // A freed cell's change names no cell: no cell read here was freed since From.
+  for (uint64_t s = From + 1; s <= To; ++s) {
+    const TGridChange& c = tGridChanges[s % kChangeLogSize];
+    if (c.Serial != s || !c.Cell) return false;
+    Cells.push_back(c.Cell);
+  }
+  return true;
+}
 
 bool TTableCell::CalcStyle(TCSSStyleSheet* Styles) {
   bool changed;
@@ -640,7 +768,7 @@ void TTableCell::NoteGridDisplay() {
   const bool hidden = DisplayOf(this) == dsNone;
   if (hidden == FGridHidden) return;
   FGridHidden = hidden;
-  GridChanged();
+  GridChanged(this);
 }
 
 TTableElement* TTableCell::Table() const {
