@@ -45,40 +45,61 @@ THtNode::~THtNode() {
 }
 
 // A tree built by hand may be deeper than the stack allows a recursive free:
-// the descendants are taken out of their lists in document order and freed in
-// the reverse order, each one childless by the time its destructor runs and its
-// ancestors still alive. Freed last to first, they go back to the object pools
-// so that the next tree built in document order is handed this tree's addresses
-// in the same order: its passes then read memory forwards, not all over it.
+// the descendants are freed in the reverse of document order, each one
+// childless by the time its destructor runs and its ancestors still alive.
+// Freed last to first, they go back to the object pools so that the next tree
+// built in document order is handed this tree's addresses in the same order:
+// its passes then read memory forwards, not all over it.
 void THtNode::FreeDescendants() {
   if (!HasGrandchildren()) return;
-  std::vector<THtNode*> order, pending;
+  // One frame for each node on the path down, not one entry for each node of
+  // the tree: closing a page of half a million nodes then needs no block of
+  // megabytes at the moment its memory is highest.
+  struct TFrame {
+    THtNode* Node;
+    THtNodeList* List;  // the children taken, nil for one child
+    THtNode* One;
+    Integer Next;  // the next child to free is List's entry Next - 1
+  };
+  std::vector<TFrame> path;
+  // False when N has no children of its own to free (text, none, or a list
+  // that does not own them).
   auto takeChildren = [&](THtNode* n) {
-    if (n->FKind & kText) return;
+    if (n->FKind & kText) return false;
     TParts& p = n->FSlot.Parts;
-    if (!p.Children) return;
+    if (!p.Children) return false;
     if (n->FKind & kOneChild) {
-      pending.push_back(NodePtr(p.Children));
+      path.push_back({n, nullptr, NodePtr(p.Children), 0});
       n->FKind &= uint8_t(~kOneChild);
     } else {
       auto* l = static_cast<THtNodeList*>(p.Children);
-      if (!l->OwnsObjects()) return;
-      const size_t first = pending.size();
-      for (THtNode* c : *l) pending.push_back(c);
-      std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
+      if (!l->OwnsObjects()) return false;
       l->SetOwnsObjects(false);
-      delete l;
+      path.push_back({n, l, nullptr, l->Count()});
     }
     p.Children = nullptr;
+    return true;
   };
   takeChildren(this);
-  while (!pending.empty()) {
-    THtNode* n = pending.back();
-    pending.pop_back();
-    order.push_back(n);
-    takeChildren(n);
+  while (!path.empty()) {
+    TFrame& f = path.back();
+    THtNode* c = nullptr;
+    if (f.One) {
+      c = f.One;
+      f.One = nullptr;
+    } else if (f.List && f.Next > 0) {
+      c = f.List->GetNode(--f.Next);
+    }
+    if (!c) {
+      const TFrame done = f;
+      path.pop_back();
+      delete done.List;
+      if (done.Node != this) delete done.Node;
+      continue;
+    }
+    // The last child's subtree goes first, then the child itself.
+    if (!takeChildren(c)) delete c;
   }
-  for (size_t i = order.size(); i-- > 0;) delete order[i];
 }
 
 bool THtNode::HasGrandchildren() const {

@@ -337,21 +337,20 @@ String WithCRLFLines(String Text) {
   return lines.Text();
 }
 
-}  // namespace
-
-void THtDocument::LoadfromFile(const String& FileName) {
+// The text of a file and the encoding it was read in. The bytes go when it
+// returns: a parse of a big page then holds only the decoded text.
+String DecodeFile(const String& FileName, THtmlEncoding& Enc) {
   const RawByteString raw = ReadFileRaw(FileName);
   const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
   size_t mark = 0;
-  THtmlEncoding enc = heDefault;
   String text;
   switch (DetectBOM(p, raw.size(), &mark)) {
     case bomUTF8:
-      enc = heUTF8;
+      Enc = heUTF8;
       text = UTF8ToString(p + mark, raw.size() - mark);
       break;
     case bomUTF16LE:
-      enc = heUTF16;
+      Enc = heUTF16;
       text = UTF16LEToString(p + mark, raw.size() - mark);
       break;
     case bomUTF16BE: text = UTF16BEToString(p + mark, raw.size() - mark); break;
@@ -359,16 +358,23 @@ void THtDocument::LoadfromFile(const String& FileName) {
       // Unmarked UTF-8 is what pages mostly are; bytes of a code page with
       // letters above 7F hardly ever form well-formed UTF-8.
       if (IsNonAsciiUTF8(p, raw.size())) {
-        enc = heUTF8;
+        Enc = heUTF8;
         text = UTF8ToString(p, raw.size());
       } else {
         text = AnsiToString(p, raw.size());
       }
       break;
   }
-  text = WithCRLFLines(std::move(text));
+  return text;
+}
+
+}  // namespace
+
+void THtDocument::LoadfromFile(const String& FileName) {
+  THtmlEncoding enc = heDefault;
+  String text = WithCRLFLines(DecodeFile(FileName, enc));
   CurrentFile = FileName;
-  Parse(text, enc, 0);
+  Parse(std::move(text), enc, 0);
 }
 
 void THtDocument::LoadfromStream(TStream* AStream, THtmlEncoding AEncoding, Integer ACodePage) {

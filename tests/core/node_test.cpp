@@ -325,13 +325,15 @@ TEST(Node, TreesAreFreedLastNodeFirst) {
     THtNode* a = root.AddNode(new TNotedNode("a"));
     THtNode* a1 = a->AddNode(new TNotedNode("a1"));
     a1->AddNode(new TNotedNode("a1x"));
-    a->AddNode(new TNotedNode("a2"));
+    THtNode* a2 = a->AddNode(new TNotedNode("a2"));
+    a2->AddNode(new TNotedNode("a2x"));
+    a2->AddNode(new TNotedNode("a2y"));
     THtNode* b = root.AddNode(new TNotedNode("b"));
     b->AddNode(new TNotedNode("b1"));
     root.AddNode(new TNotedNode("c"));
   }
   gFreed = nullptr;
-  EXPECT_EQ(freed, (std::vector<std::string>{"c", "b1", "b", "a2", "a1x", "a1", "a"}));
+  EXPECT_EQ(freed, (std::vector<std::string>{"c", "b1", "b", "a2y", "a2x", "a2", "a1x", "a1", "a"}));
 }
 
 }  // namespace

@@ -135,7 +135,18 @@ namespace {
 std::string ReadBytes(const std::string& Path) {
   std::ifstream f(Path, std::ios::binary);
   if (!f) throw Exception(UTF8ToString("cannot open " + Path));
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  // Read at its size: a page grown by doubling would hold twice its bytes.
+  f.seekg(0, std::ios::end);
+  const std::streamoff size = f.tellg();
+  if (size < 0) {  // not a file with a size (a pipe)
+    f.clear();
+    f.seekg(0, std::ios::beg);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  f.seekg(0, std::ios::beg);
+  std::string bytes(size > 0 ? size_t(size) : 0, '\0');
+  if (!f.read(bytes.data(), std::streamsize(bytes.size()))) throw Exception(UTF8ToString("cannot read " + Path));
+  return bytes;
 }
 
 int Usage() {
@@ -170,8 +181,12 @@ int Run(const TProbeCommand& C, const TProbeOptions& O) {
     if (!O.Css.empty()) doc.Styles->Parse(UTF8ToString(ReadBytes(O.Css)));
     if (O.Get("load") == "file")
       doc.LoadfromFile(path);
-    else
-      doc.Parse(AnsiToString(ReadBytes(O.Page)));
+    else {
+      // The file's bytes go before the parse starts: only the decoded text is
+      // kept while the tree is built.
+      String html = AnsiToString(ReadBytes(O.Page));
+      doc.Parse(std::move(html));
+    }
     std::string out;
     rc = C.Run(doc, O, out);
     if (rc == 0) fputs(("{" + out + "}\n").c_str(), stdout);
