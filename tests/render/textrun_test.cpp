@@ -251,4 +251,40 @@ TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
   }
 }
 
+
+// White space between an inline and a block lays out as nothing and keeps no
+// runs; a later pass must still find them: laid out again, or with the block
+// turned inline (the white space now shown), the blocks come out as in a page
+// laid out that way from the start.
+TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
+  const char16_t* styles[] = {u"", u"white-space:nowrap", u"white-space:pre-line", u"word-spacing:5px",
+                              u"text-transform:uppercase"};
+  const auto blocks = [](TElement* D) {
+    std::vector<std::vector<Single>> r;
+    for (THtLineBlock* b = D->SelfFlow->FirstBlock; b; b = b->NextBlock)
+      r.push_back({b->Left, b->Top, b->LogicalWidth, Single(b->Count), Single(b->Flags.Contains(trfHidden))});
+    return r;
+  };
+  for (const char16_t* style : styles) {
+    const String css = u"body{margin:0;font:16px sans-serif} p{margin:0} .i{display:inline}";
+    const auto page = [&](const char16_t* Class) {
+      return String(u"<div id=d style='") + style + u"'><span>a</span>\n<p id=p class=" + Class +
+             u">b</p>\n<span>c</span> \n <p>d</p></div>";
+    };
+    Load(page(u"i"), css);
+    Doc->CalcSize(800, 600);
+    const auto shown = blocks(E("d"));
+    Load(page(u"x"), css);
+    Doc->CalcSize(800, 600);
+    const auto first = blocks(E("d"));
+    Doc->RecalcLayout();
+    EXPECT_EQ(blocks(E("d")), first) << ToUTF8(style);
+    E("p")->SetAttribute(u"class", u"i");
+    Restyle();
+    Doc->CalcSize(800, 600);
+    EXPECT_EQ(blocks(E("d")), shown) << ToUTF8(style);
+    EXPECT_NE(shown, first) << ToUTF8(style);
+  }
+}
+
 }  // namespace
