@@ -252,6 +252,21 @@ TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
 }
 
 
+// Words painted as one string across an inline box: a blank of the source that
+// lays out as a space (newline, tab, carriage return) is drawn as a space, not
+// handed to the canvas, which would break the line or tab there.
+TEST_F(TextRuns, MergedWordsDrawSourceBlanksAsSpaces) {
+  const char16_t* blanks[] = {u"\n", u"\t", u"\r\n", u" \n ", u"\n\t"};
+  for (const char16_t* blank : blanks) {
+    const auto drawn = Strings(Paint(String(u"<p>one <span>two</span>") + blank + u"three four</p>"));
+    ASSERT_FALSE(drawn.empty());
+    std::string all;
+    for (const std::string& s : drawn) all += s + "|";
+    EXPECT_EQ(all.find_first_of("\n\t\r"), std::string::npos) << all;
+    EXPECT_NE(all.find("three four"), std::string::npos) << all;
+  }
+}
+
 // White space between an inline and a block lays out as nothing and keeps no
 // runs; a later pass must still find them: laid out again, or with the block
 // turned inline (the white space now shown), the blocks come out as in a page
