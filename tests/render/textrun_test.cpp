@@ -4,6 +4,7 @@
 // same pixels as the paint word by word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -265,6 +266,9 @@ TEST_F(TextRuns, MergedWordsDrawSourceBlanksAsSpaces) {
     EXPECT_EQ(all.find_first_of("\n\t\r"), std::string::npos) << all;
     EXPECT_NE(all.find("three four"), std::string::npos) << all;
   }
+  // The newline after a block stays as a blank of no width: nothing drawn for it.
+  const auto drawn = Strings(Paint(u"<div><p>a</p>\n<span>x</span> y</div>"));
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "x y"), drawn.end()) << ::testing::PrintToString(drawn);
 }
 
 // White space between an inline and a block lays out as nothing and keeps no
