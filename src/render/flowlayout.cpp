@@ -195,6 +195,12 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
       if (before) before->NextBlock = p->NextBlock;
       if (p->NextBlock) p->NextBlock->PreviousBlock = before;
       p->NextBlock = p->PreviousBlock = nullptr;
+      // A text that was only this white space (between an inline and a block)
+      // shows nothing: its runs are not kept (a big page has tens of thousands
+      // of such texts); its next pass prepares them again. The hidden block
+      // stays: selection and caret positions read it.
+      if (TElement* o = p->E; o && o->IsText() && o->LineBlocks().Count() == 1)
+        static_cast<TTextElement*>(o)->FRuns.Reset();
       p = before;
       while (p && (p->Flags.Contains(trfOutofFlow) || p->Flags.Contains(trfInlineStart))) p = p->PreviousBlock;
     }

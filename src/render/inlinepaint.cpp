@@ -108,7 +108,15 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
     }
     const String& s = static_cast<TTextElement*>(b->E)->Text();
     const Integer from = std::clamp<Integer>(b->Start - 1, 0, Integer(s.size()));
-    text.append(s, size_t(from), size_t(std::clamp<Integer>(b->Count, 0, Integer(s.size()) - from)));
+    const size_t count = size_t(std::clamp<Integer>(b->Count, 0, Integer(s.size()) - from));
+    // A blank laid out as a space is drawn as one, and one laid out as nothing
+    // not at all: its character may be a newline or a tab of the source, which
+    // the canvas would break or tab at.
+    if (b->Flags.Contains(trfBlank)) {
+      if (b->LogicalWidth > 0) text.append(count, u' ');
+    } else {
+      text.append(s, size_t(from), count);
+    }
     merged.SetLogicalHeight(std::max(merged.LogicalHeight(), b->LogicalHeight()));
     b->E->Flags.Include(efDrawn);
   }

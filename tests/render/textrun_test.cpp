@@ -4,6 +4,7 @@
 // same pixels as the paint word by word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -248,6 +249,60 @@ TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
     ASSERT_EQ(a.size(), b.size()) << ToUTF8(style);
     for (size_t i = 0; i < a.size(); ++i)
       for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(a[i][k], b[i][k], 0.01) << ToUTF8(style) << " block " << i;
+  }
+}
+
+
+// Words painted as one string across an inline box: a blank of the source that
+// lays out as a space (newline, tab, carriage return) is drawn as a space, not
+// handed to the canvas, which would break the line or tab there.
+TEST_F(TextRuns, MergedWordsDrawSourceBlanksAsSpaces) {
+  const char16_t* blanks[] = {u"\n", u"\t", u"\r\n", u" \n ", u"\n\t"};
+  for (const char16_t* blank : blanks) {
+    const auto drawn = Strings(Paint(String(u"<p>one <span>two</span>") + blank + u"three four</p>"));
+    ASSERT_FALSE(drawn.empty());
+    std::string all;
+    for (const std::string& s : drawn) all += s + "|";
+    EXPECT_EQ(all.find_first_of("\n\t\r"), std::string::npos) << all;
+    EXPECT_NE(all.find("three four"), std::string::npos) << all;
+  }
+  // The newline after a block stays as a blank of no width: nothing drawn for it.
+  const auto drawn = Strings(Paint(u"<div><p>a</p>\n<span>x</span> y</div>"));
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "x y"), drawn.end()) << ::testing::PrintToString(drawn);
+}
+
+// White space between an inline and a block lays out as nothing and keeps no
+// runs; a later pass must still find them: laid out again, or with the block
+// turned inline (the white space now shown), the blocks come out as in a page
+// laid out that way from the start.
+TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
+  const char16_t* styles[] = {u"", u"white-space:nowrap", u"white-space:pre-line", u"word-spacing:5px",
+                              u"text-transform:uppercase"};
+  const auto blocks = [](TElement* D) {
+    std::vector<std::vector<Single>> r;
+    for (THtLineBlock* b = D->SelfFlow->FirstBlock; b; b = b->NextBlock)
+      r.push_back({b->Left, b->Top, b->LogicalWidth, Single(b->Count), Single(b->Flags.Contains(trfHidden))});
+    return r;
+  };
+  for (const char16_t* style : styles) {
+    const String css = u"body{margin:0;font:16px sans-serif} p{margin:0} .i{display:inline}";
+    const auto page = [&](const char16_t* Class) {
+      return String(u"<div id=d style='") + style + u"'><span>a</span>\n<p id=p class=" + Class +
+             u">b</p>\n<span>c</span> \n <p>d</p></div>";
+    };
+    Load(page(u"i"), css);
+    Doc->CalcSize(800, 600);
+    const auto shown = blocks(E("d"));
+    Load(page(u"x"), css);
+    Doc->CalcSize(800, 600);
+    const auto first = blocks(E("d"));
+    Doc->RecalcLayout();
+    EXPECT_EQ(blocks(E("d")), first) << ToUTF8(style);
+    E("p")->SetAttribute(u"class", u"i");
+    Restyle();
+    Doc->CalcSize(800, 600);
+    EXPECT_EQ(blocks(E("d")), shown) << ToUTF8(style);
+    EXPECT_NE(shown, first) << ToUTF8(style);
   }
 }
 
