@@ -345,6 +345,9 @@ class TFlow : public TObject {
   Integer FResumePage = -2, FEdgePage = -2;
   Single FEdgeLeft = 0, FOwnBorderTop = -1, FOwnPaddingTop = -1;
   bool FInBlockLine = false;
+  // Paged, a table cell's content reaching below the page bottom: how far, for
+  // the next page of a split row to show what of it is left there.
+  Single FCarriedBelow = 0;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;

@@ -160,8 +160,10 @@ bool TTableRow::CalcLayout() {
     anyCell = true;
     if (doc) doc->FPagingFlag = pageHadContent;
     if (PrintedToItsEnd(c)) {
-      c->WritableBox().ContentHeight = 0;
+      // Nothing is left to lay out, but a tall block's part below the last
+      // page bottom goes on here.
       TFlow* f = c->SelfFlow.get();
+      c->WritableBox().ContentHeight = c->WritableBox().InnerHeight = std::max<Single>(0, Finite(f->FCarriedBelow));
       f->FirstBlocktoPrint = f->LastBlocktoPrint = nullptr;
     } else {
       // The cell is placed as a block is: its lines may move on at a break
@@ -241,6 +243,9 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     e->WritableBox().OuterRect.Top = top;
     e->WritableBox().OuterRect.Bottom = std::max(top, bottom);
     e->UpdateVAlign();
+    // A body cell going on from an earlier page shows the rest of its content
+    // at the top of its part here, as a continued block does.
+    if (paged && Row >= t->HeaderCount() && !e->StartsOnCurrentPage()) e->WritableBox().VDelta = 0;
     // A cell running past the page bottom (grown by a cell spanning rows) would
     // put centred or bottom-aligned content below it, where no page prints it:
     // the content rises no lower than to end at the page bottom.
@@ -248,6 +253,8 @@ void TTableRow::UpdateHeight(Single NewHeight) {
       const Single below = rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom;
       if (below > 0) e->WritableBox().VDelta = std::max<Single>(0, e->Box().VDelta - below);
     }
+    if (TFlow* cf = c && paged ? c->SelfFlow.get() : nullptr)
+      cf->FCarriedBelow = std::max<Single>(0, rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom);
     PlaceBlock(e);
     if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
     if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
