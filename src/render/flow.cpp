@@ -216,6 +216,7 @@ void TFlow::Reset() {
   FForcedBreakPage = -2;
   FResumePage = FEdgePage = -2;
   FOwnBorderTop = FOwnPaddingTop = -1;
+  FCarriedBelow = 0;
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;
   ContentWidth = 0;
