@@ -365,6 +365,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
     if (TFlow* f = e->SelfFlow.get()) {
       f->FResumePage = f->FEdgePage = -2;
       f->FOwnBorderTop = f->FOwnPaddingTop = -1;
+      f->FCarriedBelow = 0;
     }
   });
 }

@@ -1,9 +1,11 @@
 #include "render/flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "render/document.h"
 #include "render/element.h"
 #include "render/textelement.h"
 #include "rtl/objectpool.h"
@@ -214,10 +216,30 @@ void TFlow::Reset() {
   FForcedBreakPage = -2;
   FResumePage = FEdgePage = -2;
   FOwnBorderTop = FOwnPaddingTop = -1;
+  FCarriedBelow = 0;
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;
   ContentWidth = 0;
   ContentRect = {};
+}
+
+// The border lies above the padding, so the padding is what is left first.
+void TFlow::CutTopEdge() {
+  RestoreTopEdge();
+  THtDocument* d = Owner ? Owner->Document : nullptr;
+  if (!d || !d->Paged || FEdgePage < 0 || d->Page < FEdgePage) return;
+  FOwnBorderTop = Owner->Box().BorderTop;
+  FOwnPaddingTop = Owner->Box().PaddingTop;
+  const Single left = d->Page == FEdgePage ? FEdgeLeft : 0;
+  Owner->WritableBox().PaddingTop = std::min(FOwnPaddingTop, left);
+  Owner->WritableBox().BorderTop = std::clamp(left - FOwnPaddingTop, Single(0), FOwnBorderTop);
+}
+
+void TFlow::RestoreTopEdge() {
+  if (FOwnPaddingTop < 0 || !Owner) return;
+  Owner->WritableBox().BorderTop = FOwnBorderTop;
+  Owner->WritableBox().PaddingTop = FOwnPaddingTop;
+  FOwnBorderTop = FOwnPaddingTop = -1;
 }
 
 void TFlow::UpdateContentRect(const TRectF& R) {

@@ -339,11 +339,15 @@ class TFlow : public TObject {
   // margin or the owner's top border and padding filled the page): the page it
   // goes on at the break (margins there truncated). A break inside the owner's
   // top border and padding leaves FEdgeLeft of them for FEdgePage and none for
-  // the pages after; the parent placing the owner as a block (FInBlockLine)
-  // cuts them (CutTopEdge), keeping the owner's own.
+  // the pages after; the parent placing the owner as a block, or the row
+  // placing it as a cell (FInBlockLine), cuts them (CutTopEdge), keeping the
+  // owner's own to put back (RestoreTopEdge) before it places it again.
   Integer FResumePage = -2, FEdgePage = -2;
   Single FEdgeLeft = 0, FOwnBorderTop = -1, FOwnPaddingTop = -1;
   bool FInBlockLine = false;
+  // Paged, a table cell's content reaching below the page bottom: how far, for
+  // the next page of a split row to show what of it is left there.
+  Single FCarriedBelow = 0;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;
@@ -389,6 +393,11 @@ class TFlow : public TObject {
   // Empties the flow for new box building: no blocks, one empty line, widths and
   // content rectangle cleared (the text indent comes with box building).
   void Reset();
+  // Paged, after a break inside the owner's top border and padding: on the page
+  // after, only what lay below the break is left of them, none on the pages
+  // after that (the owner's own put back first). RestoreTopEdge puts them back.
+  void CutTopEdge();
+  void RestoreTopEdge();
   // Widens ContentRect by R: left and top truncated, right rounded up.
   void UpdateContentRect(const TRectF& R);
   // Takes B out of the chain, moving the flow's ends and line starts that were on

@@ -494,20 +494,6 @@ void ClearCompleteness(THtNode* E) {
     if (TStyledHTMLNode* s = AsStyledNode(n)) s->Flags.Exclude(efCompletelyDrawn);
 }
 
-// Paged, a block whose top border and padding a page break fell inside: on the
-// page after, only what lay below the break is left of them, and none on the
-// pages after that (they are spent). The border lies above the padding, so the
-// padding is what is left first. The block's own edges are kept to be put back.
-void CutTopEdge(TElement* E, TFlow* F) {
-  THtDocument* d = E->Document;
-  if (!d || !d->Paged || F->FEdgePage < 0 || d->Page < F->FEdgePage) return;
-  F->FOwnBorderTop = E->Box().BorderTop;
-  F->FOwnPaddingTop = E->Box().PaddingTop;
-  const Single left = d->Page == F->FEdgePage ? F->FEdgeLeft : 0;
-  E->WritableBox().PaddingTop = std::min(F->FOwnPaddingTop, left);
-  E->WritableBox().BorderTop = std::clamp(left - F->FOwnPaddingTop, Single(0), F->FOwnBorderTop);
-}
-
 bool BlockLevel(TElement* E) {
   const TElementStyle* s = E ? E->GetStyle() : nullptr;
   if (!s || E->IsText()) return false;
@@ -1302,11 +1288,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   // Percentage margins resolve against this owner's width, final by now; the
   // top border and padding are the block's own (CutTopEdge may cut them below).
   TFlow* ef = e ? e->SelfFlow.get() : nullptr;
-  if (ef && ef->FOwnPaddingTop >= 0) {
-    e->WritableBox().BorderTop = ef->FOwnBorderTop;
-    e->WritableBox().PaddingTop = ef->FOwnPaddingTop;
-    ef->FOwnBorderTop = ef->FOwnPaddingTop = -1;
-  }
+  if (ef) ef->RestoreTopEdge();
   if (e) e->CalcRelativeEdges();
   if (e && AtBreak) e->WritableBox().MarginTop = 0;
   if (TurnedBlock(owner, e)) {
@@ -1410,7 +1392,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   }
   line.LeftOffset = Integer(lo);
   line.RightOffset = Integer(ro);
-  if (ef) CutTopEdge(e, ef);
+  if (ef) ef->CutTopEdge();
   e->WritableBox().OuterRect = {left, top, left + w, top + BoxHeight(e)};
   e->CalcRects();
   B->Left = left;

@@ -831,6 +831,19 @@ TEST_F(DocPages, LinesBelowATallTopEdgeMoveOn) {
       {u"<table><tr><td><div style='padding-top:400px'>x</div></td></tr></table>", {"", "x"}, 106},
       {u"<table><tr><td><div style='border-top:1px solid'><p style='margin-top:400px'>x</p></div></td></tr></table>",
        {"", "x"}, 4},
+      // A cell's own top border and padding: the row lays the cell out, and
+      // the cell goes on below what is left of them on the next page.
+      {u"<table><tr><td style='padding-top:400px'>x</td></tr></table>", {"", "x"}, 104},
+      {u"<table cellpadding=400><tr><td style='padding-left:0'>x</td></tr></table>", {"", "x"}, 104},
+      {u"<table><tr><td style='border-top:400px solid'>x</td></tr></table>", {"", "x"}, 105},
+      {u"<table><tr><td style='padding-top:700px'>x</td></tr></table>", {"", "", "x"}, 106},
+      {u"<table><tr><td>a</td><td style='padding-top:400px'>x</td></tr></table>", {"a", "x"}, 104},
+      {u"<table><tr><td rowspan=2 style='padding-top:400px'>x</td><td>a</td></tr><tr><td>b</td></tr></table>",
+       {"a", "x b"}, 104},
+      // A short row the table moves whole to the next page keeps all its
+      // padding there (it kept only what lay below this page's bottom).
+      {u"<p>a</p><div style='height:250px'></div><table><tr><td style='padding-top:25px'>x</td></tr></table>",
+       {"a", "x"}, 27},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(ToUTF8(c.Html));

@@ -378,6 +378,64 @@ TEST_F(TablePages, CellsSpanningIntoAPageArePaintedThere) {
   EXPECT_LE(first[0].second, d->PageHeightPixels);
 }
 
+// A block in a cell of a row split over pages, taller than the cell's part on
+// the page, goes on over the next pages: its background shows there down to
+// its end (it showed on the first page only), and what follows the table
+// comes below it.
+TEST_F(TablePages, TallBlocksInASplitRowGoOnOverThePages) {
+  const String lines = LinesOf(u"l", 80), long_ = LinesOf(u"l", 150);
+  struct TCase {
+    const char* What;
+    String Cells;
+    Single Height;  // the red block's height over all pages
+  } cases[] = {
+      {"beside a split cell", u"<td><div style='background:#ff0000;height:1500px'>x</div></td><td>" + lines + u"</td>",
+       1500},
+      {"after text, with padding", u"<td style='padding:20px'>y<div style='background:#ff0000;height:1500px'>x</div></td><td>" +
+       lines + u"</td>", 1500},
+      {"over three pages", u"<td><div style='background:#ff0000;height:2600px'>x</div></td><td>" + long_ + u"</td>", 2600},
+      {"far taller than the split cell", u"<td><div style='background:#ff0000;height:1900px'>x</div></td><td>" + lines +
+       u"</td>", 1900},
+      {"the split cell first", u"<td>" + lines + u"</td><td><div style='background:#ff0000;height:1500px'>x</div></td>",
+       1500},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto d = Page(u"<table><tr>" + c.Cells + u"</tr></table><p>after</p>");
+    Single red = 0, bottom = 0;
+    Integer last = -1;
+    for (Integer i = 0; i < d->Surface->PageCount(); ++i)
+      for (const auto& [top, end] : RedFills(*d, i)) {
+        red += end - top;
+        bottom = end;
+        last = i;
+        EXPECT_LE(end, d->PageHeightPixels) << "page " << i;
+      }
+    EXPECT_NEAR(red, c.Height, 2);
+    ExpectEachOnceInOrder(AllText(*d), {"x", "after"});
+    // The split cell's lines go on at the top of each later page, not centred
+    // in the row the block makes taller.
+    for (Integer i = 1; i < d->Surface->PageCount(); ++i)
+      if (auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(i)))
+        for (Integer k = 0; k < p->Meta->Count(); ++k)
+          if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(k)); t && !Trim(t->Text).empty()) {
+            EXPECT_LT(t->R.Top, 40) << "page " << i;
+            break;
+          }
+    // What follows the table starts below the block's end, on its last page.
+    EXPECT_EQ(last, d->Surface->PageCount() - 1);
+    auto* p = dynamic_cast<THtPageMeta*>(d->Surface->GetPage(last));
+    bool after = false;
+    if (!p || last != d->Surface->PageCount() - 1) continue;
+    for (Integer k = 0; k < p->Meta->Count(); ++k)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(p->Meta->GetRec(k)); t && Trim(t->Text) == u"after") {
+        after = true;
+        EXPECT_GE(t->R.Top, bottom);
+      }
+    EXPECT_TRUE(after);
+  }
+}
+
 // A cell's words keep their blanks however often the cell is laid out.
 TEST_F(TablePages, CellsLaidOutAgainKeepTheirBlanks) {
   auto d = std::make_unique<THtDocument>(THtCanvasDX::ClassInfo().PrintCanvasClass());

@@ -133,6 +133,10 @@ bool TTableRow::CalcLayout() {
     if (!n->Is<TTableCell>()) continue;
     auto* c = static_cast<TTableCell*>(n);
     if (!TablePartDisplayed(c)) continue;
+    // Paged, a cell whose top border and padding an earlier page ended inside
+    // has only what lay below the break left of them.
+    TFlow* cf = c->SelfFlow.get();
+    if (cf) cf->CutTopEdge();
     const bool borders = HasBorder(c);
     const Single cl = borders ? c->Box().BorderLeft : 0, cr = borders ? c->Box().BorderRight : 0;
     const Single tl = first && collapsed && CollapsedEdges(t) ? t->Box().BorderLeft : 0;
@@ -156,11 +160,17 @@ bool TTableRow::CalcLayout() {
     anyCell = true;
     if (doc) doc->FPagingFlag = pageHadContent;
     if (PrintedToItsEnd(c)) {
-      c->WritableBox().ContentHeight = 0;
+      // Nothing is left to lay out, but a tall block's part below the last
+      // page bottom goes on here.
       TFlow* f = c->SelfFlow.get();
+      c->WritableBox().ContentHeight = c->WritableBox().InnerHeight = std::max<Single>(0, Finite(f->FCarriedBelow));
       f->FirstBlocktoPrint = f->LastBlocktoPrint = nullptr;
-    } else if (c->CalcLayout()) {
-      result = true;
+    } else {
+      // The cell is placed as a block is: its lines may move on at a break
+      // inside its top border and padding.
+      if (cf) cf->FInBlockLine = true;
+      if (c->CalcLayout()) result = true;
+      if (cf) cf->FInBlockLine = false;
     }
     if (doc) pageGotContent = pageGotContent || doc->FPagingFlag;
     const Single half = collapsed ? 0.5f : 1.0f;
@@ -233,6 +243,9 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     e->WritableBox().OuterRect.Top = top;
     e->WritableBox().OuterRect.Bottom = std::max(top, bottom);
     e->UpdateVAlign();
+    // A body cell going on from an earlier page shows the rest of its content
+    // at the top of its part here, as a continued block does.
+    if (paged && Row >= t->HeaderCount() && !e->StartsOnCurrentPage()) e->WritableBox().VDelta = 0;
     // A cell running past the page bottom (grown by a cell spanning rows) would
     // put centred or bottom-aligned content below it, where no page prints it:
     // the content rises no lower than to end at the page bottom.
@@ -240,6 +253,8 @@ void TTableRow::UpdateHeight(Single NewHeight) {
       const Single below = rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom;
       if (below > 0) e->WritableBox().VDelta = std::max<Single>(0, e->Box().VDelta - below);
     }
+    if (TFlow* cf = c && paged ? c->SelfFlow.get() : nullptr)
+      cf->FCarriedBelow = std::max<Single>(0, rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom);
     PlaceBlock(e);
     if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
     if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
@@ -516,6 +531,18 @@ Integer FirstRowPushedOffPage(TTableElement* T, Single Offset, Single PageBottom
   return pushedOff;
 }
 
+// A row laid out on a page that does not show it goes on whole at a later
+// page: breaks its content made inside top borders and padding here, to go on
+// below them at the next page, are void.
+void ForgetEdgeBreaks(TElement* Row, Integer Page) {
+  ForEachElement(Row, [Page](TElement* e) {
+    if (TFlow* f = e->SelfFlow.get()) {
+      if (f->FEdgePage == Page + 1) f->FEdgePage = -2;
+      if (f->FResumePage == Page + 1) f->FResumePage = -2;
+    }
+  });
+}
+
 // The page ends before the rows pushed off it. Fewer rows share a span's
 // growth in larger parts, which may push an earlier row off: a few rounds,
 // then the page keeps its first row only, where nothing pushes.
@@ -587,11 +614,16 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   // A header no longer repeated leaves the body the whole page.
   HeaderFit = !HeaderRepeat || (FLastHeaderRow >= lastHeader && FHeaderComplete);
   const Integer lastBody = BodyCount() - 1;
+  Integer laidTo = -1;  // the last body row laid out
+  const auto forgetUnshown = [&](Integer From) {
+    for (Integer i = std::max(From, FFirstRow); i <= laidTo; ++i) ForgetEdgeBreaks(Row(header + i), doc->Page);
+  };
   const auto placeBody = [&](Single Y) {
     FLastRow = std::max<Integer>(0, FFirstRow);
     while (FLastRow <= lastBody) {
       TTableRow* r = Row(header + FLastRow);
       LayoutRow(r, Y);
+      laidTo = std::max(laidTo, FLastRow);
       const Single h = Height(r);
       if (!complete() && !fixed) {
         if (KeepRowTogether(header + FLastRow) && (HasContent || FFirstRow < FLastRow) &&
@@ -649,6 +681,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   // A table that avoids breaks inside moves whole to the next page, unless the
   // page holds nothing yet: there it would never be placed.
   if (AvoidsBreak(this) && FLastRow < lastBody && !fixed && HasContent) {
+    forgetUnshown(FFirstRow);
     FLastRow = -1;
     ClearCompleteDrawn(this, true);
     FFirstRow = 0;
@@ -680,6 +713,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   // shows no header again; a header still being split goes on.
   if (FLastRow < 0 && !StartsOnCurrentPage() && FHeaderComplete) HeaderRepeat = false;
   if (FLastRow < 0 && StartsOnCurrentPage() && Caption) Caption->BeforeCalcLayout();
+  forgetUnshown(FLastRow + 1);
   for (Integer i = FFirstRow; i <= FLastRow; ++i) DistributeRowSpanHeight(header + i);
   FLastRow += header;
   return true;

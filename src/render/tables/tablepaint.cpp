@@ -23,6 +23,51 @@ TFlow* FlowOf(TElement* E) {
   return p ? p->SelfFlow.get() : nullptr;
 }
 
+// Paged, the first row of a page going on from the last: a cell whose content
+// all printed there may hold blocks reaching below that page's bottom (the
+// row gives the cell their height left). Their background and borders go on
+// here over their part on this page, drawn round it as a continued block's are.
+void DrawCarriedBlocks(TTableRow* R, const THtDrawInfo& DI2) {
+  THtDrawInfo d = DI2;
+  R->UpdateDrawInfo(d);
+  R->ContentToContainer(d.CX, d.CY, d.ACX, d.ACY);
+  for (THtNode* n : R->Children()) {
+    if (!n->Is<TTableCell>()) continue;
+    auto* c = static_cast<TTableCell*>(n);
+    TFlow* f = c->SelfFlow.get();
+    const Single left = c->Box().ContentHeight;
+    if (!f || !f->FirstBlock || f->FirstNonPrintedBlock || f->FirstBlocktoPrint || !(left > 0) || !TablePartDisplayed(c) ||
+        c->GetStyle()->Visibility == cvHidden)
+      continue;
+    // What the earlier pages showed of the content.
+    const Single shown = f->FContentHeight - left;
+    THtDrawInfo dc = d;
+    c->UpdateDrawInfo(dc);
+    c->ContentToContainer(dc.CX, dc.CY, dc.ACX, dc.ACY);
+    for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
+      TElement* e = b->E;
+      if (!e || e->IsText() || e->Parent() != c || !b->Flags.Contains(trfBlock) || !e->GetStyle() ||
+          e->GetStyle()->Visibility == cvHidden || !(e->Flags.Contains(efHasBackground) || e->Flags.Contains(efHasBorder)))
+        continue;
+      const TNodeBox keep = e->Box();
+      const Single top = keep.OuterRect.Top + keep.MarginTop - shown, bottom = keep.OuterRect.Bottom - keep.MarginBottom - shown;
+      if (bottom <= 0 || top >= left) continue;
+      TNodeBox& box = e->WritableBox();
+      if (top < 0) box.MarginTop = 0;
+      if (bottom > left) box.MarginBottom = 0;
+      box.OuterRect.Top = std::max<Single>(0, top) - box.MarginTop;
+      box.OuterRect.Bottom = std::min(left, bottom) + box.MarginBottom;
+      e->CalcRects();
+      THtDrawInfo de = dc;
+      e->UpdateDrawInfo(de);
+      if (e->Flags.Contains(efHasBackground)) e->FillBackground(dc);
+      if (e->Flags.Contains(efHasBorder)) e->DrawBorder(de);
+      e->WritableBox() = keep;
+      e->CalcRects();
+    }
+  }
+}
+
 }  // namespace
 
 void TTableElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
@@ -208,6 +253,7 @@ void TTableElement::DrawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI) {
     const Integer first = header + FFirstRow, last = std::min(header + FLastRow, RowCount - 1);
     if (layer) DrawCarriedCells(DI2);
     if (layer) DrawRowBackgrounds(first, last, DI2);
+    if (layer && first <= last && TablePartDisplayed(Row(first))) DrawCarriedBlocks(Row(first), DI2);
     for (Integer i = first; i <= last; ++i)
       if (TTableRow* r = Row(i); TablePartDisplayed(r)) r->Draw(FlowOf(r), d);
     DrawGroupBorders(d, DI.ZIndex, first, last);
