@@ -2,8 +2,9 @@
 // of inline elements) with text at every level, a wide table (whole, and a call
 // per cell), and in a styled
 // document paragraphs and an ordered list of numbered items (each item's number
-// is its place among its siblings). Sizes by four: time that grows by more than
-// four shows a path worse than linear.
+// is its place among its siblings). The raw inner text (what a table sorts and
+// groups rows by) of a document's deep nesting and wide table. Sizes by four:
+// time that grows by more than four shows a path worse than linear.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,10 +35,10 @@ String Table(int Rows, int Cols) {
   return s + u"</table>";
 }
 
-void InnerText(benchmark::State& State, THtmlNode& Root) {
+void InnerText(benchmark::State& State, THtmlNode& Root, bool Raw = false) {
   size_t n = 0;
   for (auto _ : State) {
-    const String t = Root.GetInnerText();
+    const String t = Raw ? Root.GetRawInnerText() : Root.GetInnerText();
     n = t.size();
     benchmark::DoNotOptimize(t.data());
   }
@@ -60,13 +61,18 @@ void Nested(benchmark::State& State, StringView Tag) {
   InnerText(State, root);
 }
 
-void Styled(benchmark::State& State, const String& Body) {
+// Raw: the raw inner text, held by the document's text elements (a bare node
+// tree has none). Nest: that many blocks nested in the first div, one at a time
+// (a document nests at most 1,024 elements deep).
+void Styled(benchmark::State& State, const String& Body, bool Raw = false, int Nest = 0) {
   InitializeCore();
   InitializeCSS();
   InitializeRender();
   THtDocument d(&TFixedCanvas::ClassInfo());
   d.Parse(u"<body>" + Body + u"</body>");
-  InnerText(State, d);
+  THtmlNode* p = d.FindNode(u"div");
+  for (int i = 0; p && i < Nest; ++i) p = p->AddHTML(u"<div> level " + IntToStr(i) + u" </div> after ");
+  InnerText(State, d, Raw);
 }
 
 void BM_InnerTextParagraphs(benchmark::State& State) { InnerText(State, Paragraphs(int(State.range(0)))); }
@@ -106,5 +112,13 @@ void BM_StyledInnerTextNumberedList(benchmark::State& State) {
   Styled(State, s + u"</ol>");
 }
 BENCHMARK(BM_StyledInnerTextNumberedList)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_RawInnerTextNestedBlocks(benchmark::State& State) {
+  Styled(State, u"<div>start</div>", true, int(State.range(0)));
+}
+BENCHMARK(BM_RawInnerTextNestedBlocks)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_RawInnerTextTable(benchmark::State& State) { Styled(State, Table(int(State.range(0)), 10), true); }
+BENCHMARK(BM_RawInnerTextTable)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

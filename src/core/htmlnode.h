@@ -79,7 +79,12 @@ class THtmlNode : public THtNode {
   // (styles that hide it, list markers, laid out text) tells it here.
   virtual void WriteInnerText(TInnerTextWriter& W);
   virtual void SetInnerText(const String& Value);
-  virtual String GetRawInnerText();
+  // The text of the subtree as its nodes hold it, with no rules for blocks (what a
+  // table sorts and groups its rows by).
+  String GetRawInnerText();
+  // Appends this node's part of GetRawInnerText to Out: one string for the whole
+  // walk, so deep and wide trees take time in proportion to their size.
+  virtual void WriteRawInnerText(String& Out);
   String InnerHTML() { return GetInnerHTML(); }
   String OuterHTML() { return GetOuterHTML(); }
   String InnerText() { return GetInnerText(); }

@@ -462,12 +462,15 @@ void THtmlNode::SetInnerText(const String& Value) {
 }
 
 String THtmlNode::GetRawInnerText() {
-  const String& myTag = Tag();
-  if (IsRawKind(TagType) || myTag == u"noscript") return String();
   String r;
-  for (THtNode* c : Children())
-    if (THtmlNode* h = AsHtmlNode(c)) r += h->GetRawInnerText();
+  WriteRawInnerText(r);
   return r;
+}
+
+void THtmlNode::WriteRawInnerText(String& Out) {
+  if (IsRawKind(TagType) || Tag() == u"noscript") return;
+  for (THtNode* c : Children())
+    if (THtmlNode* h = AsHtmlNode(c)) h->WriteRawInnerText(Out);
 }
 
 // ---- Classes and styles -----------------------------------------------------------------

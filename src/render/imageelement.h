@@ -29,7 +29,7 @@ class TImageElement : public TElement {
   bool Embedded() const;
   void DrawSizingPreview();
 
-  String GetRawInnerText() override { return u" "; }
+  void WriteRawInnerText(String& Out) override { Out += u' '; }
   void FastInnerHTML(TFastString& FS) override;
   void FastFormattedHTML(TFastString& FS, Integer Level, Integer Spaces, bool& AfterBlock) override;
   void ParseAttribute(const String& Name, const String& Value) override;

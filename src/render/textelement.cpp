@@ -319,16 +319,24 @@ void TTextElement::SetAndPrepareContent(const String& s) {
 // Without blocks yet (not laid out), the content itself.
 String TTextElement::VisibleText() {
   if (!TextFlags.Contains(tfTextPrepared) || LineBlocks().Count() == 0) return Content();
-  const String& c = Content();
   String r;
+  AppendVisibleText(r);
+  return r;
+}
+
+void TTextElement::AppendVisibleText(String& Out) {
+  const String& c = Content();
+  if (!TextFlags.Contains(tfTextPrepared) || LineBlocks().Count() == 0) {
+    Out += c;
+    return;
+  }
   for (Integer i = 0; i < LineBlocks().Count(); ++i) {
     const THtLineBlock* b = LineBlocks().GetBlock(i);
     if (b->Flags.Contains(trfHidden)) continue;
     const Integer start = std::max<Integer>(b->Start, 1) - 1;
     if (start >= Integer(c.size())) continue;
-    r.append(c, size_t(start), size_t(std::min<Integer>(b->Count, Integer(c.size()) - start)));
+    Out.append(c, size_t(start), size_t(std::min<Integer>(b->Count, Integer(c.size()) - start)));
   }
-  return r;
 }
 
 void TTextElement::WriteInnerText(TInnerTextWriter& W) {
@@ -379,9 +387,11 @@ String TTextElement::SelectedHTMLText() {
   return full ? Content() : r;
 }
 
-String TTextElement::GetRawInnerText() {
-  if (Flags.Contains(efLineBreak)) return u"\r\n";
-  return VisibleText();
+void TTextElement::WriteRawInnerText(String& Out) {
+  if (Flags.Contains(efLineBreak))
+    Out += u"\r\n";
+  else
+    AppendVisibleText(Out);
 }
 
 void TTextElement::FastInnerHTML(TFastString& FS) {

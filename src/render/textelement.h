@@ -161,7 +161,7 @@ class TTextElement : public TElement {
   bool CalcLayout() override { return FirstRun() != nullptr; }
   void CalcBoxes(TFlow* AFlow) override;
   void WriteInnerText(TInnerTextWriter& W) override;
-  String GetRawInnerText() override;
+  void WriteRawInnerText(String& Out) override;
   void FastInnerHTML(TFastString& FS) override;
   // The selected characters (empty outside the selection): as shown, with no-break
   // spaces and, under white-space normal, line ends as blanks; SelectedHTMLText
@@ -183,6 +183,7 @@ class TTextElement : public TElement {
   Integer VisibleLength();
   // The characters the visible blocks cover, in block order.
   String VisibleText();
+  void AppendVisibleText(String& Out);
   // The last block starting at or before CharIndex (the first when none does).
   THtLineBlock* CharBlock(Integer CharIndex);
   // Its index, moved back over hidden blocks.

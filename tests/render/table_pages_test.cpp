@@ -280,6 +280,10 @@ TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
        u"<td><table cellpadding=27><tr><td></td></tr><tr><td rowspan=3><p style='margin:412px 0'>x</p></td></tr>"
        u"<tr><td rowspan=3>" + LinesOf(u"b", 37) + u"z</td></tr><tr></tr></table></td>",
        {"z"}, u"<table cellpadding=18>"},
+      // A cell's given height was taken as its height: the row stayed short, so
+      // the page ended the cell's lines past the page bottom.
+      {"a cell lower than its lines below a span",
+       u"<td rowspan=2 style='height:200px'>x</td></tr><tr><td style='height:50px'>" + lines + u"</td>", numbered},
       // Rows were fitted to the page without the spacing above the first row:
       // the last line of each page fell below the page bottom.
       {"a long cell below a wide spacing", u"<td>x<br>" + LinesOf(u"b", 200) + u"</td>", wordsOf("b", 200),

@@ -174,7 +174,9 @@ bool TTableRow::CalcLayout() {
     }
     if (doc) pageGotContent = pageGotContent || doc->FPagingFlag;
     const Single half = collapsed ? 0.5f : 1.0f;
-    const Single d = Finite(c->Box().InnerHeight + c->InnerDeltaY() + (bt + bb) * half);
+    // A cell's height is a least height: taller content makes the row taller.
+    const Single inner = std::max(c->Box().InnerHeight, c->Box().ContentHeight);
+    const Single d = Finite(inner + c->InnerDeltaY() + (bt + bb) * half);
     const Integer rowSpan = c->RowSpan();
     if (rowSpan >= 2) {
       SetSpanHeight(rowSpan, std::max(d, GetSpanHeight(rowSpan)));
