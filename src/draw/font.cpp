@@ -17,7 +17,8 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeigh
     : FSize(AHeight * 72 / 96), FHeight(AHeight), FFamily(AFamily), FStyle(AStyle), FOwner(AOwner) {
   RealName = AFamily;
   if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);
-  FWidths = std::make_unique<THtObjectDictionary>(4095, true, HtKeyField<&THtFontWidthRec::s>);
+  // Most fonts of a page measure a few dozen words; the table grows for the rest.
+  FWidths = std::make_unique<THtObjectDictionary>(63, true, HtKeyField<&THtFontWidthRec::s>);
 }
 
 namespace {
