@@ -203,13 +203,17 @@ TPointF TTextElement::CharPoint(Integer ACharIndex, bool AfterPrevious) {
   if (AfterPrevious && a == b->Start && bi > 0 && b->Count > 0) {
     const THtLineBlock* p = LineBlocks().GetBlock(bi - 1);
     const TRectF r = placed(p);
-    const Single w = a >= p->Start + p->Count ? p->LogicalWidth : TextWidth(t, p->Start, a - p->Start);
+    // A blank hanging at the line's end has a negative width: the caret after it
+    // stays at the end of the line, not inside the word before.
+    const Single w = a >= p->Start + p->Count ? std::max<Single>(0, p->LogicalWidth) : TextWidth(t, p->Start, a - p->Start);
     if (p->Vertical()) return {r.Left, down(p, r, w)};
     return {r.Left + w, r.Top};
   }
   const TRectF r = placed(b);
   const bool rtl = b->Bidi == bdRTL;
-  const Single w = a >= b->Start + b->Count ? b->LogicalWidth : a > b->Start ? TextWidth(t, b->Start, a - b->Start) : 0;
+  // (A right-to-left rectangle of a hanging blank already ends where it starts.)
+  const Single end = rtl ? b->LogicalWidth : std::max<Single>(0, b->LogicalWidth);
+  const Single w = a >= b->Start + b->Count ? end : a > b->Start ? TextWidth(t, b->Start, a - b->Start) : 0;
   // A vertical line runs down the page: the caret sits across it.
   if (b->Vertical()) return {r.Left, rtl && !b->Upward() ? r.Bottom - w : down(b, r, w)};
   return {rtl ? r.Right - w : r.Left + w, r.Top};

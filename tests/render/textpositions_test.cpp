@@ -230,3 +230,84 @@ TEST_F(TextPositions, HitOnlyOnItsBlocksAndHiddenWhenCollapsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single blank between two words of a text (kept as a flag of the word's
+// run) under every way a line places it: its width, justified, hanging at a
+// wrap, right to left, down a vertical line. Per case: the caret points of
+// positions 1 to 12 and, after the bar, position 10 put at the end of the line
+// before; the positions a press finds every 2px along line one | line two; the
+// text a drag across two blanks selects.
+TEST_F(TextPositions, CaretsPressesAndDragsAtBlanksBetweenWords) {
+  struct Case {
+    const char16_t* Style;
+    const char* Carets;
+    const char* Presses;
+    const char* Dragged;
+  } cases[] = {
+      {u"",
+       "0,0 5,0 10,0 15,0 20,0 25,0 30,0 35,0 40,0 45,0 50,0 55,0 | 45,0",
+       "1 2 2 2 3 3 4 4 4 5 5 6 6 6 7 7 8 8 8 9 9 10 10 10 | 1 2 2 2 3 3 4 4 4 5 5 6 6 6 7 7 8 8 8 9 9 10 10 10", "a bb c"},
+      {u"word-spacing:3px",
+       "0,0 5,0 10,0 18,0 23,0 28,0 36,0 41,0 46,0 54,0 59,0 64,0 | 54,0",
+       "1 2 2 2 3 3 4 4 4 4 5 5 5 6 6 7 7 7 7 8 8 8 9 9 | 1 2 2 2 3 3 4 4 4 4 5 5 5 6 6 7 7 7 7 8 8 8 9 9", "a bb "},
+      {u"width:42px;text-align:justify",
+       "0,0 5,0 10,0 16,0 21,0 26,0 32,0 37,0 42,0 0,12 5,12 10,12 | 42,0",
+       "1 2 2 2 3 3 4 4 4 5 5 5 6 6 7 7 7 8 8 8 9 9 10 10 | 10 11 11 11 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12", "a bb cc dd"},
+      {u"width:42px;text-align:right",
+       "2,0 7,0 12,0 17,0 22,0 27,0 32,0 37,0 42,0 32,12 37,12 42,12 | 42,0",
+       "1 1 2 2 2 3 3 4 4 4 5 5 6 6 6 7 7 8 8 8 9 9 10 10 | 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 11 11 11 12 12 12 12", "a bb cc "},
+      {u"white-space:pre-wrap;width:42px",
+       "0,0 5,0 10,0 15,0 20,0 25,0 30,0 35,0 40,0 0,12 5,12 10,12 | 45,0",
+       "1 2 2 2 3 3 4 4 4 5 5 6 6 6 7 7 8 8 8 9 9 10 10 10 | 10 11 11 11 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12", "a bb cc dd"},
+      {u"direction:rtl;width:60px",
+       "5,0 10,0 15,0 20,0 25,0 30,0 35,0 40,0 45,0 50,0 55,0 60,0 | 50,0",
+       "1 1 1 1 2 2 3 3 3 4 4 5 5 5 6 6 7 7 7 8 8 9 9 9 | 1 1 1 1 2 2 3 3 3 4 4 5 5 5 6 6 7 7 7 8 8 9 9 9", "aa bb "},
+      {u"writing-mode:vertical-rl;height:42px",
+       "12,0 12,5 12,10 12,15 12,20 12,25 12,30 12,35 12,40 0,0 0,5 0,10 | 12,40",
+       "1 2 2 2 3 3 4 4 4 5 5 6 6 6 7 7 8 8 8 9 9 12 12 12 | 10 11 11 11 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12", "a bb cc dd"},
+      {u"letter-spacing:2px;width:60px;text-align:center",
+       "2,0 9,0 16,0 23,0 30,0 37,0 44,0 51,0 58,0 23,12 30,12 37,12 | 58,0",
+       "1 1 1 2 2 2 3 3 3 3 4 4 4 5 5 5 5 6 6 6 7 7 7 7 | 10 10 10 10 10 10 10 10 10 10 10 10 10 11 11 11 11 12 12 12 12 12 12 12", "a bb cc d"},
+  };
+  const auto point = [](TPointF P) {
+    char buf[40];
+    snprintf(buf, sizeof buf, "%g,%g", double(P.X), double(P.Y));
+    return std::string(buf);
+  };
+  const TShiftState left{ssLeft};
+  for (const Case& c : cases) {
+    Page(String(u"<p id=a style='") + c.Style + u"'>aa bb cc dd</p>");
+    TTextElement* a = Text("a");
+    const bool vertical = String(c.Style).find(u"vertical") != String::npos;
+    std::string carets;
+    for (Integer i = 1; i <= 12; ++i) carets += (i > 1 ? " " : "") + point(a->CharPoint(i, false));
+    carets += " | " + point(a->CharPoint(10, true));
+    EXPECT_EQ(carets, c.Carets) << ToUTF8(c.Style);
+    std::string presses;
+    for (int line = 0; line < 2; ++line)
+      for (int k = 0; k < 24; ++k) {
+        const Integer along = 1 + 2 * k, across = 5 + 12 * line;
+        const Integer x = vertical ? 22 - across : along, y = vertical ? along : across;
+        Sel().Clear();
+        Doc->OnMouseDown(x, y, true, left);
+        Doc->OnMouseDown(x, y, false, left);
+        presses += (k > 0 ? " " : line ? " | " : "") + std::to_string(Sel().StartElement == a ? Sel().StartPos : 0);
+      }
+    EXPECT_EQ(presses, c.Presses) << ToUTF8(c.Style);
+    const Integer x0 = vertical ? 17 : 6, y0 = vertical ? 6 : 5, x1 = vertical ? 5 : 33, y1 = vertical ? 8 : 17;
+    Doc->OnMouseDown(x0, y0, true, left);
+    Doc->OnMouseMove(x1, y1, left);
+    Doc->OnMouseDown(x1, y1, false, left);
+    EXPECT_EQ(Selected(), c.Dragged) << ToUTF8(c.Style);
+  }
+  // The end of a text whose blank hangs at a wrap: at the end of the line too.
+  const std::pair<const char16_t*, const char*> ends[] = {{u"left", "40,0"}, {u"right", "42,0"}, {u"justify", "42,0"}};
+  for (const auto& [align, end] : ends) {
+    Page(String(u"<p id=a style='width:42px;text-align:") + align + u"'>aa bb cc <b>dd</b></p>");
+    EXPECT_EQ(point(Text("a")->CharPoint(10, false)), end) << ToUTF8(align);
+  }
+}
+
+}  // namespace
