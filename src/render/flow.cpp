@@ -266,10 +266,7 @@ void TFlow::Reset() {
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;
-  FForcedBreakPage = -2;
-  FResumePage = FEdgePage = -2;
-  FOwnBorderTop = FOwnPaddingTop = -1;
-  FCarriedBelow = 0;
+  if (FRare) FRare->Paging = {};
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;
   ContentWidth = 0;
@@ -280,19 +277,36 @@ void TFlow::Reset() {
 void TFlow::CutTopEdge() {
   RestoreTopEdge();
   THtDocument* d = Owner ? Owner->Document : nullptr;
-  if (!d || !d->Paged || FEdgePage < 0 || d->Page < FEdgePage) return;
-  FOwnBorderTop = Owner->Box().BorderTop;
-  FOwnPaddingTop = Owner->Box().PaddingTop;
-  const Single left = d->Page == FEdgePage ? FEdgeLeft : 0;
-  Owner->WritableBox().PaddingTop = std::min(FOwnPaddingTop, left);
-  Owner->WritableBox().BorderTop = std::clamp(left - FOwnPaddingTop, Single(0), FOwnBorderTop);
+  if (!d || !d->Paged || Paging().EdgePage < 0 || d->Page < Paging().EdgePage) return;
+  TPaging& p = WritablePaging();
+  p.OwnBorderTop = Owner->Box().BorderTop;
+  p.OwnPaddingTop = Owner->Box().PaddingTop;
+  const Single left = d->Page == p.EdgePage ? p.EdgeLeft : 0;
+  Owner->WritableBox().PaddingTop = std::min(p.OwnPaddingTop, left);
+  Owner->WritableBox().BorderTop = std::clamp(left - p.OwnPaddingTop, Single(0), p.OwnBorderTop);
 }
 
 void TFlow::RestoreTopEdge() {
-  if (FOwnPaddingTop < 0 || !Owner) return;
-  Owner->WritableBox().BorderTop = FOwnBorderTop;
-  Owner->WritableBox().PaddingTop = FOwnPaddingTop;
-  FOwnBorderTop = FOwnPaddingTop = -1;
+  if (Paging().OwnPaddingTop < 0 || !Owner) return;
+  TPaging& p = WritablePaging();
+  Owner->WritableBox().BorderTop = p.OwnBorderTop;
+  Owner->WritableBox().PaddingTop = p.OwnPaddingTop;
+  p.OwnBorderTop = p.OwnPaddingTop = -1;
+}
+
+const TFlow::TPaging TFlow::NoPaging;
+
+void TFlow::SetCarriedBelow(Single Value) {
+  Value = std::max<Single>(0, Value);
+  if (Value > 0 || FRare) WritablePaging().CarriedBelow = Value;
+}
+
+void TFlow::ForgetPageBreaks() {
+  if (!FRare) return;
+  TPaging& p = FRare->Paging;
+  p.ResumePage = p.EdgePage = -2;
+  p.OwnBorderTop = p.OwnPaddingTop = -1;
+  p.CarriedBelow = 0;
 }
 
 void TFlow::UpdateContentRect(const TRectF& R) {

@@ -354,7 +354,6 @@ class TFlow : public TObject {
   Single FCurrentX = 0;
   Single FCurrentY = 0;
   Single FContentHeight = 0;
-  const TCSSValue* FTabStops = nullptr;
   // The tab-stops list decoded once per pass (render/tabstops.cpp), so that a
   // tab finds its stop by a search however long the list: per stop its pixels,
   // the farthest stop up to it, the keyword before it and whether "decimal"
@@ -371,31 +370,24 @@ class TFlow : public TObject {
     String LastKeyword;
     bool AnyDecimal = false;
   };
+  // Paged: the page on which a forced break ended this flow's part.
+  // A break this flow made before its first line on a page (a top margin or the
+  // owner's top border and padding filled the page): the page it goes on at
+  // the break (margins there truncated). A break inside the owner's top border
+  // and padding leaves EdgeLeft of them for EdgePage and none for the pages
+  // after; the parent placing the owner as a block, or the row placing it as a
+  // cell (FInBlockLine), cuts them (CutTopEdge), keeping the owner's own to put
+  // back (RestoreTopEdge) before it places it again.
+  // A table cell's content reaching below the page bottom: how far, for the
+  // next page of a split row to show what of it is left there.
+  struct TPaging {
+    Integer ForcedBreakPage = -2;
+    Integer ResumePage = -2, EdgePage = -2;
+    Single EdgeLeft = 0, OwnBorderTop = -1, OwnPaddingTop = -1;
+    Single CarriedBelow = 0;
+  };
   // AddBlock's last word-break answer and the style it was read from (Reset clears).
   const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
-  bool FBreakAnywhere = false;
-  bool FDecimalTab = false;
-  // A line pass is under way: blocks it marked processed are cleared as their
-  // lines close, so only a pass that did not finish leaves marks behind.
-  bool FLinesOpen = false;
-  // Paged: the owner's top edge sits at an unforced page break (set by the
-  // parent's pass while it lays the owner out), and the page on which a forced
-  // break ended this flow's part.
-  bool FTopAtBreak = false;
-  Integer FForcedBreakPage = -2;
-  // Paged, a break this flow made before its first line on a page (a top
-  // margin or the owner's top border and padding filled the page): the page it
-  // goes on at the break (margins there truncated). A break inside the owner's
-  // top border and padding leaves FEdgeLeft of them for FEdgePage and none for
-  // the pages after; the parent placing the owner as a block, or the row
-  // placing it as a cell (FInBlockLine), cuts them (CutTopEdge), keeping the
-  // owner's own to put back (RestoreTopEdge) before it places it again.
-  Integer FResumePage = -2, FEdgePage = -2;
-  Single FEdgeLeft = 0, FOwnBorderTop = -1, FOwnPaddingTop = -1;
-  bool FInBlockLine = false;
-  // Paged, a table cell's content reaching below the page bottom: how far, for
-  // the next page of a split row to show what of it is left there.
-  Single FCarriedBelow = 0;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;
@@ -412,13 +404,24 @@ class TFlow : public TObject {
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
   Single PaintX = 0, PaintY = 0;
+  bool FBreakAnywhere = false;
+  bool FDecimalTab = false;
+  // A line pass is under way: blocks it marked processed are cleared as their
+  // lines close, so only a pass that did not finish leaves marks behind.
+  bool FLinesOpen = false;
+  // Paged: the owner's top edge sits at an unforced page break (set by the
+  // parent's pass while it lays the owner out).
+  bool FTopAtBreak = false;
+  bool FInBlockLine = false;
   // What few flows hold, in a block made by the first write (a page has tens of
-  // thousands of flows): the decoded tab stops, and for large flows where each
-  // block can paint (render/paintcull.cpp) and be hit (render/hitcull.cpp).
+  // thousands of flows): the decoded tab stops, the page breaks of a paged
+  // flow, and for large flows where each block can paint (render/paintcull.cpp)
+  // and be hit (render/hitcull.cpp).
   struct TRare {
     std::unique_ptr<TTabStopTable> TabStops;
     std::shared_ptr<TFlowPaintIndex> PaintIndex;
     std::shared_ptr<TFlowHitIndex> HitIndex;
+    TPaging Paging;
   };
   std::unique_ptr<TRare> FRare;
   TRare& Rare() {
@@ -431,6 +434,12 @@ class TFlow : public TObject {
   void ForgetTabStops() {
     if (FRare && FRare->TabStops) FRare->TabStops->Of = nullptr;
   }
+  const TPaging& Paging() const { return FRare ? FRare->Paging : NoPaging; }
+  TPaging& WritablePaging() { return Rare().Paging; }
+  // A table cell's content below the page bottom (none when not positive).
+  void SetCarriedBelow(Single Value);
+  // Paged, before the first page: breaks an earlier pass took are taken again.
+  void ForgetPageBreaks();
 
   Integer LineCount() const { return Integer(FLines.size()); }
   // Raises "flow line index out of range" for a bad index.
@@ -522,6 +531,9 @@ class TFlow : public TObject {
   // where each column begins down the tall column; Step: from one column to the
   // next; Room: a column's height on a page).
   void SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step, Single Room);
+
+ private:
+  static const TPaging NoPaging;
 };
 
 // Places a laid-out float in its container's float map: the first place at or
