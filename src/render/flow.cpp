@@ -252,6 +252,9 @@ void TFlow::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); 
 
 TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
 
+// A page holds tens of thousands of flows: what few of them use goes to the rare block.
+static_assert(sizeof(TFlow) == 176, "a flow keeps to 176 bytes");
+
 PLineInfo TFlow::GetLine(Integer Index) {
   if (Index < 0 || Index >= LineCount()) throw Exception(u"flow line index out of range");
   return &FLines[size_t(Index)];
