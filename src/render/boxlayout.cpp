@@ -130,6 +130,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     return;
   }
   THtLineBlocks& blocks = WritableLineBlocks();
+  if (blocks.Count() == 0) blocks.CreateEdges(this);
   while (blocks.Count() < 2) blocks.CreateBlock(this);
   while (blocks.Count() > 2) blocks.Delete(blocks.Count() - 1);
   THtLineBlock* start = blocks.GetBlock(0);

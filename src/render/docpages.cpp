@@ -362,11 +362,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
     e->Flags.Exclude(efPBBeforeProcessed);
     e->Flags.Exclude(efPBAfterProcessed);
     e->StartPage = -1;
-    if (TFlow* f = e->SelfFlow.get()) {
-      f->FResumePage = f->FEdgePage = -2;
-      f->FOwnBorderTop = f->FOwnPaddingTop = -1;
-      f->FCarriedBelow = 0;
-    }
+    if (TFlow* f = e->SelfFlow.get()) f->ForgetPageBreaks();
   });
 }
 

@@ -34,16 +34,22 @@ TRectF THtLineBlock::R() const {
 
 Single TextLogicalHeight(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockHeight; }
 Single TextAscent(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockAscent; }
+Single EdgeLogicalHeight(const THtLineBlock* B) { return THtEdgePair::Of(B)->LogicalHeight; }
+Single EdgeAscent(const THtLineBlock* B) { return THtEdgePair::Of(B)->Ascent; }
 
 void THtLineBlock::SetLogicalHeight(Single Value) {
-  if (FOwnMetrics)
+  if (FEdge)
+    THtEdgePair::Of(this)->LogicalHeight = Value;
+  else if (FOwnMetrics)
     static_cast<THtBoxLineBlock*>(this)->FLogicalHeight = Value;
   else
     static_cast<TTextElement*>(E)->BlockHeight = Value;
 }
 
 void THtLineBlock::SetAscent(Single Value) {
-  if (FOwnMetrics)
+  if (FEdge)
+    THtEdgePair::Of(this)->Ascent = Value;
+  else if (FOwnMetrics)
     static_cast<THtBoxLineBlock*>(this)->FAscent = Value;
   else
     static_cast<TTextElement*>(E)->BlockAscent = Value;
@@ -85,6 +91,14 @@ void THtLineBlock::UpdateFlags() {
 void* THtLineBlock::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 
 void THtLineBlock::operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept {
+  if (P->FEdge) {
+    // What the destructor does, the block kept for the pair's destructor.
+    P->RemoveFromFlow();
+    P->FEdgeGone = true;
+    THtEdgePair* pair = THtEdgePair::Of(P);
+    if (pair->Start.FEdgeGone && pair->End.FEdgeGone) delete pair;
+    return;
+  }
   if (P->FOwnMetrics) {
     static_cast<THtBoxLineBlock*>(P)->~THtBoxLineBlock();
     PoolFreeCompact(P, sizeof(THtBoxLineBlock));
@@ -97,6 +111,19 @@ void THtLineBlock::operator delete(THtLineBlock* P, std::destroying_delete_t) no
 static_assert(!VM_OBJECT_POOL || (sizeof(THtLineBlock) == 48 && sizeof(THtBoxLineBlock) == 56),
               "a text's line block keeps to 48 bytes, another's to 56");
 
+void* THtEdgePair::operator new(size_t Size) { return PoolAllocateCompact(Size); }
+void THtEdgePair::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
+
+void THtLineBlocks::Unpair() {
+  THtEdgePair* p = Pair();
+  auto* a = static_cast<TArray*>(std::malloc(sizeof(TArray) + 2 * sizeof(TBlockLink)));
+  if (!a) throw EOutOfMemory();
+  a->Count = a->Capacity = 2;
+  a->Items()[0] = &p->Start;
+  a->Items()[1] = &p->End;
+  FBits = reinterpret_cast<uintptr_t>(a) | 1;
+}
+
 void THtLineBlocks::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < Count() || NewCapacity > (1 << 28))
     throw EListError(SListCapacityError, {static_cast<Int64>(NewCapacity)});
@@ -107,6 +134,10 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
     FBits = a->Count ? reinterpret_cast<uintptr_t>(static_cast<THtLineBlock*>(a->Items()[0])) : 0;
     std::free(a);
     return;
+  }
+  if (IsPair()) {
+    if (NewCapacity == 2) return;
+    Unpair();
   }
   if (IsArray() && Array()->Capacity == NewCapacity) return;
   const size_t bytes = sizeof(TArray) + sizeof(TBlockLink) * size_t(NewCapacity);
@@ -124,6 +155,7 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
 THtLineBlock* THtLineBlocks::GetBlock(Integer Index) const {
   if (Index < 0 || Index >= Count()) throw EListError(SListIndexError, {static_cast<Int64>(Index)});
   if (IsArray()) return Array()->Items()[Index];
+  if (IsPair()) return Index == 0 ? &Pair()->Start : &Pair()->End;
   return reinterpret_cast<THtLineBlock*>(FBits);
 }
 
@@ -146,6 +178,17 @@ THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
   return b;
 }
 
+THtLineBlock* THtLineBlocks::CreateEdges(TElement* AElement) {
+  if (FBits) throw EListError(SListIndexError, {static_cast<Int64>(Count())});
+  auto* p = new THtEdgePair;
+  for (THtLineBlock* b : {&p->Start, &p->End}) {
+    b->E = AElement;
+    b->UpdateFlags();
+  }
+  FBits = reinterpret_cast<uintptr_t>(p) | 2;
+  return &p->Start;
+}
+
 void THtLineBlocks::Delete(Integer Index) {
   THtLineBlock* b = GetBlock(Index);
   if (IsArray()) {
@@ -153,6 +196,9 @@ void THtLineBlocks::Delete(Integer Index) {
     --a->Count;
     TBlockLink* items = a->Items();
     std::memmove(items + Index, items + Index + 1, sizeof(TBlockLink) * size_t(a->Count - Index));
+  } else if (IsPair()) {
+    // The other edge is held in place alone.
+    FBits = reinterpret_cast<uintptr_t>(Index == 0 ? &Pair()->End : &Pair()->Start);
   } else {
     FBits = 0;
   }
@@ -164,6 +210,7 @@ void THtLineBlocks::Move(Integer CurIndex, Integer NewIndex) {
   const Integer n = Count();
   if (CurIndex < 0 || CurIndex >= n) throw EListError(SListIndexError, {static_cast<Int64>(CurIndex)});
   if (NewIndex < 0 || NewIndex >= n) throw EListError(SListIndexError, {static_cast<Int64>(NewIndex)});
+  if (IsPair()) Unpair();
   TBlockLink* items = Array()->Items();  // two or more: an array
   const TBlockLink item = items[CurIndex];
   if (CurIndex < NewIndex)
@@ -185,6 +232,12 @@ void THtLineBlocks::Clear() {
   // Detached first: a block going never finds itself or a freed one here.
   const uintptr_t bits = FBits;
   FBits = 0;
+  if (bits & 2) {
+    THtEdgePair* p = reinterpret_cast<THtEdgePair*>(bits & ~uintptr_t(2));
+    delete &p->Start;
+    delete &p->End;  // the pair goes with it
+    return;
+  }
   if (!(bits & 1)) {
     delete reinterpret_cast<THtLineBlock*>(bits);
     return;
@@ -198,6 +251,9 @@ void* TFlow::operator new(size_t Size) { return PoolAllocate(Size); }
 void TFlow::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
+
+// A page holds tens of thousands of flows: what few of them use goes to the rare block.
+static_assert(sizeof(TFlow) == 176, "a flow keeps to 176 bytes");
 
 PLineInfo TFlow::GetLine(Integer Index) {
   if (Index < 0 || Index >= LineCount()) throw Exception(u"flow line index out of range");
@@ -213,10 +269,7 @@ void TFlow::Reset() {
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;
-  FForcedBreakPage = -2;
-  FResumePage = FEdgePage = -2;
-  FOwnBorderTop = FOwnPaddingTop = -1;
-  FCarriedBelow = 0;
+  if (FRare) FRare->Paging = {};
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;
   ContentWidth = 0;
@@ -227,19 +280,36 @@ void TFlow::Reset() {
 void TFlow::CutTopEdge() {
   RestoreTopEdge();
   THtDocument* d = Owner ? Owner->Document : nullptr;
-  if (!d || !d->Paged || FEdgePage < 0 || d->Page < FEdgePage) return;
-  FOwnBorderTop = Owner->Box().BorderTop;
-  FOwnPaddingTop = Owner->Box().PaddingTop;
-  const Single left = d->Page == FEdgePage ? FEdgeLeft : 0;
-  Owner->WritableBox().PaddingTop = std::min(FOwnPaddingTop, left);
-  Owner->WritableBox().BorderTop = std::clamp(left - FOwnPaddingTop, Single(0), FOwnBorderTop);
+  if (!d || !d->Paged || Paging().EdgePage < 0 || d->Page < Paging().EdgePage) return;
+  TPaging& p = WritablePaging();
+  p.OwnBorderTop = Owner->Box().BorderTop;
+  p.OwnPaddingTop = Owner->Box().PaddingTop;
+  const Single left = d->Page == p.EdgePage ? p.EdgeLeft : 0;
+  Owner->WritableBox().PaddingTop = std::min(p.OwnPaddingTop, left);
+  Owner->WritableBox().BorderTop = std::clamp(left - p.OwnPaddingTop, Single(0), p.OwnBorderTop);
 }
 
 void TFlow::RestoreTopEdge() {
-  if (FOwnPaddingTop < 0 || !Owner) return;
-  Owner->WritableBox().BorderTop = FOwnBorderTop;
-  Owner->WritableBox().PaddingTop = FOwnPaddingTop;
-  FOwnBorderTop = FOwnPaddingTop = -1;
+  if (Paging().OwnPaddingTop < 0 || !Owner) return;
+  TPaging& p = WritablePaging();
+  Owner->WritableBox().BorderTop = p.OwnBorderTop;
+  Owner->WritableBox().PaddingTop = p.OwnPaddingTop;
+  p.OwnBorderTop = p.OwnPaddingTop = -1;
+}
+
+const TFlow::TPaging TFlow::NoPaging;
+
+void TFlow::SetCarriedBelow(Single Value) {
+  Value = std::max<Single>(0, Value);
+  if (Value > 0 || FRare) WritablePaging().CarriedBelow = Value;
+}
+
+void TFlow::ForgetPageBreaks() {
+  if (!FRare) return;
+  TPaging& p = FRare->Paging;
+  p.ResumePage = p.EdgePage = -2;
+  p.OwnBorderTop = p.OwnPaddingTop = -1;
+  p.CarriedBelow = 0;
 }
 
 void TFlow::UpdateContentRect(const TRectF& R) {

@@ -23,9 +23,12 @@ struct TFlowHitIndex;
 
 class THtDocument;
 
-// The height and ascent a text gives all its blocks (render/flow.cpp).
+// The height and ascent a text gives all its blocks, and an inline box its two
+// edges (render/flow.cpp).
 Single TextLogicalHeight(const THtLineBlock* B);
 Single TextAscent(const THtLineBlock* B);
+Single EdgeLogicalHeight(const THtLineBlock* B);
+Single EdgeAscent(const THtLineBlock* B);
 
 // Drops the paint culling indexes (render/paintcull.cpp) of E's document, of
 // every document when E has none: called on any layout, chain edit or restyle
@@ -89,9 +92,10 @@ class TBlockLink {
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.
 // A page holds a million of them: no virtual table, from the compact pool. A
-// text's blocks (48 bytes) share its one height and ascent; the blocks of other
-// owners (THtBoxLineBlock, 56 bytes) keep their own. Only pooled blocks may be
-// linked: no block on the stack joins a chain.
+// text's blocks (48 bytes) share its one height and ascent; the two edges of an
+// inline box (THtEdgePair) share theirs; the blocks of other owners
+// (THtBoxLineBlock, 56 bytes) keep their own. Only pooled blocks may be linked:
+// no block on the stack joins a chain.
 class THtLineBlock : public THtRunFields {
  public:
   static void* operator new(size_t Size);
@@ -102,7 +106,14 @@ class THtLineBlock : public THtRunFields {
   TVAlign VAlign = vaBaseLine;
 
  protected:
-  bool FOwnMetrics = false;  // a THtBoxLineBlock
+  friend struct THtEdgePair;
+  // One byte (the block's last spare one).
+  bool FOwnMetrics : 1 = false;  // a THtBoxLineBlock or an edge of a THtEdgePair
+  // In a THtEdgePair: 1 the start edge, 2 the end edge.
+  uint8_t FEdge : 2 = 0;
+  // An edge deleted while the other lives on: out of every chain and list, its
+  // room freed with the other's.
+  bool FEdgeGone : 1 = false;
 
  public:
   TBlockLink NextBlock;      // flow order, not owned
@@ -199,11 +210,39 @@ class THtBoxLineBlock : public THtLineBlock {
   Single FAscent = 0;
 };
 
+// The start and end edges of an inline box, made and freed as one: most inline
+// elements hold just these two blocks, and both always carry the box's border
+// height and its ascent above the border, so they keep them once (104 bytes,
+// where two box blocks and a list array for them took 144). Each edge is deleted
+// as any block; the pair's room goes with the second.
+struct THtEdgePair {
+  Single LogicalHeight = 0, Ascent = 0;
+  THtLineBlock Start, End;
+
+  THtEdgePair() {
+    Start.FOwnMetrics = End.FOwnMetrics = true;
+    Start.FEdge = 1;
+    End.FEdge = 2;
+  }
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
+  // The pair an edge block belongs to.
+  static THtEdgePair* Of(const THtLineBlock* B) {
+    const size_t at = B->FEdge == 1 ? sizeof(Single) * 2 : sizeof(Single) * 2 + sizeof(THtLineBlock);
+    return reinterpret_cast<THtEdgePair*>(reinterpret_cast<char*>(const_cast<THtLineBlock*>(B)) - at);
+  }
+};
+static_assert(alignof(THtLineBlock) == 2 * sizeof(Single) &&
+                  sizeof(THtEdgePair) == 2 * sizeof(Single) + 2 * sizeof(THtLineBlock),
+              "an edge pair's blocks follow its metrics with no gap");
+
 inline Single THtLineBlock::LogicalHeight() const {
-  return FOwnMetrics ? static_cast<const THtBoxLineBlock*>(this)->FLogicalHeight : TextLogicalHeight(this);
+  if (!FOwnMetrics) return TextLogicalHeight(this);
+  return FEdge ? EdgeLogicalHeight(this) : static_cast<const THtBoxLineBlock*>(this)->FLogicalHeight;
 }
 inline Single THtLineBlock::Ascent() const {
-  return FOwnMetrics ? static_cast<const THtBoxLineBlock*>(this)->FAscent : TextAscent(this);
+  if (!FOwnMetrics) return TextAscent(this);
+  return FEdge ? EdgeAscent(this) : static_cast<const THtBoxLineBlock*>(this)->FAscent;
 }
 
 // A word that may span several blocks: StartBlock to EndBlock along NextBlock.
@@ -228,7 +267,8 @@ struct THtWord {
 
 // The blocks of one element in line order (owning). A word in the element: no
 // blocks, the one block itself (most elements hold one or none, and a page has
-// hundreds of thousands of them), or a tagged pointer to an array of more.
+// hundreds of thousands of them), a tagged pointer to an inline box's edge pair,
+// or a tagged pointer to an array of more.
 class THtLineBlocks {
  public:
   THtLineBlocks() = default;
@@ -236,15 +276,18 @@ class THtLineBlocks {
   THtLineBlocks(const THtLineBlocks&) = delete;
   THtLineBlocks& operator=(const THtLineBlocks&) = delete;
 
-  Integer Count() const { return IsArray() ? Array()->Count : (FBits ? 1 : 0); }
+  Integer Count() const { return IsArray() ? Array()->Count : IsPair() ? 2 : (FBits ? 1 : 0); }
   // Room without growing: at least the one block held in place.
-  Integer Capacity() const { return IsArray() ? Array()->Capacity : 1; }
+  Integer Capacity() const { return IsArray() ? Array()->Capacity : IsPair() ? 2 : 1; }
   // EListError below the count.
   void SetCapacity(Integer NewCapacity);
   // EListError when out of range.
   THtLineBlock* GetBlock(Integer Index) const;
   // A new block of E, appended, its flags set by its kind.
   THtLineBlock* CreateBlock(TElement* AElement);
+  // The two edge blocks of an inline box E (one THtEdgePair) into an empty list;
+  // returns the start edge.
+  THtLineBlock* CreateEdges(TElement* AElement);
   // Frees the block at Index; the later ones move up.
   void Delete(Integer Index);
   void Move(Integer CurIndex, Integer NewIndex);
@@ -262,6 +305,11 @@ class THtLineBlocks {
   };
   bool IsArray() const { return (FBits & 1) != 0; }
   TArray* Array() const { return reinterpret_cast<TArray*>(FBits & ~uintptr_t(1)); }
+  // Both edges of a pair are in the list, in their order.
+  bool IsPair() const { return (FBits & 2) != 0; }
+  THtEdgePair* Pair() const { return reinterpret_cast<THtEdgePair*>(FBits & ~uintptr_t(2)); }
+  // A pair's edges into an array of two.
+  void Unpair();
   void Append(THtLineBlock* Block);
 
   uintptr_t FBits = 0;
@@ -306,7 +354,6 @@ class TFlow : public TObject {
   Single FCurrentX = 0;
   Single FCurrentY = 0;
   Single FContentHeight = 0;
-  const TCSSValue* FTabStops = nullptr;
   // The tab-stops list decoded once per pass (render/tabstops.cpp), so that a
   // tab finds its stop by a search however long the list: per stop its pixels,
   // the farthest stop up to it, the keyword before it and whether "decimal"
@@ -323,31 +370,24 @@ class TFlow : public TObject {
     String LastKeyword;
     bool AnyDecimal = false;
   };
+  // Paged: the page on which a forced break ended this flow's part.
+  // A break this flow made before its first line on a page (a top margin or the
+  // owner's top border and padding filled the page): the page it goes on at
+  // the break (margins there truncated). A break inside the owner's top border
+  // and padding leaves EdgeLeft of them for EdgePage and none for the pages
+  // after; the parent placing the owner as a block, or the row placing it as a
+  // cell (FInBlockLine), cuts them (CutTopEdge), keeping the owner's own to put
+  // back (RestoreTopEdge) before it places it again.
+  // A table cell's content reaching below the page bottom: how far, for the
+  // next page of a split row to show what of it is left there.
+  struct TPaging {
+    Integer ForcedBreakPage = -2;
+    Integer ResumePage = -2, EdgePage = -2;
+    Single EdgeLeft = 0, OwnBorderTop = -1, OwnPaddingTop = -1;
+    Single CarriedBelow = 0;
+  };
   // AddBlock's last word-break answer and the style it was read from (Reset clears).
   const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
-  bool FBreakAnywhere = false;
-  bool FDecimalTab = false;
-  // A line pass is under way: blocks it marked processed are cleared as their
-  // lines close, so only a pass that did not finish leaves marks behind.
-  bool FLinesOpen = false;
-  // Paged: the owner's top edge sits at an unforced page break (set by the
-  // parent's pass while it lays the owner out), and the page on which a forced
-  // break ended this flow's part.
-  bool FTopAtBreak = false;
-  Integer FForcedBreakPage = -2;
-  // Paged, a break this flow made before its first line on a page (a top
-  // margin or the owner's top border and padding filled the page): the page it
-  // goes on at the break (margins there truncated). A break inside the owner's
-  // top border and padding leaves FEdgeLeft of them for FEdgePage and none for
-  // the pages after; the parent placing the owner as a block, or the row
-  // placing it as a cell (FInBlockLine), cuts them (CutTopEdge), keeping the
-  // owner's own to put back (RestoreTopEdge) before it places it again.
-  Integer FResumePage = -2, FEdgePage = -2;
-  Single FEdgeLeft = 0, FOwnBorderTop = -1, FOwnPaddingTop = -1;
-  bool FInBlockLine = false;
-  // Paged, a table cell's content reaching below the page bottom: how far, for
-  // the next page of a split row to show what of it is left there.
-  Single FCarriedBelow = 0;
   TElement* Owner = nullptr;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;
@@ -364,13 +404,24 @@ class TFlow : public TObject {
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
   Single PaintX = 0, PaintY = 0;
+  bool FBreakAnywhere = false;
+  bool FDecimalTab = false;
+  // A line pass is under way: blocks it marked processed are cleared as their
+  // lines close, so only a pass that did not finish leaves marks behind.
+  bool FLinesOpen = false;
+  // Paged: the owner's top edge sits at an unforced page break (set by the
+  // parent's pass while it lays the owner out).
+  bool FTopAtBreak = false;
+  bool FInBlockLine = false;
   // What few flows hold, in a block made by the first write (a page has tens of
-  // thousands of flows): the decoded tab stops, and for large flows where each
-  // block can paint (render/paintcull.cpp) and be hit (render/hitcull.cpp).
+  // thousands of flows): the decoded tab stops, the page breaks of a paged
+  // flow, and for large flows where each block can paint (render/paintcull.cpp)
+  // and be hit (render/hitcull.cpp).
   struct TRare {
     std::unique_ptr<TTabStopTable> TabStops;
     std::shared_ptr<TFlowPaintIndex> PaintIndex;
     std::shared_ptr<TFlowHitIndex> HitIndex;
+    TPaging Paging;
   };
   std::unique_ptr<TRare> FRare;
   TRare& Rare() {
@@ -383,6 +434,12 @@ class TFlow : public TObject {
   void ForgetTabStops() {
     if (FRare && FRare->TabStops) FRare->TabStops->Of = nullptr;
   }
+  const TPaging& Paging() const { return FRare ? FRare->Paging : NoPaging; }
+  TPaging& WritablePaging() { return Rare().Paging; }
+  // A table cell's content below the page bottom (none when not positive).
+  void SetCarriedBelow(Single Value);
+  // Paged, before the first page: breaks an earlier pass took are taken again.
+  void ForgetPageBreaks();
 
   Integer LineCount() const { return Integer(FLines.size()); }
   // Raises "flow line index out of range" for a bad index.
@@ -474,6 +531,9 @@ class TFlow : public TObject {
   // where each column begins down the tall column; Step: from one column to the
   // next; Room: a column's height on a page).
   void SpreadFragment(Single Top, Integer Base, const std::vector<Single>& Starts, Single Step, Single Room);
+
+ private:
+  static const TPaging NoPaging;
 };
 
 // Places a laid-out float in its container's float map: the first place at or

@@ -619,7 +619,6 @@ bool TFlow::CalcLines() {
   FCurrentX = Single(TextIndent);
   FCurrentY = Single(StartY);
   FContentHeight = FCurrentY;
-  FTabStops = nullptr;
   ForgetTabStops();
   FDecimalTab = false;
   FLinesOpen = true;
@@ -654,8 +653,8 @@ bool TFlow::CalcLines() {
   bool topAtBreak = false;
   if (paging) {
     const bool continued = owner == doc ? doc->Page > 0 : !owner->StartsOnCurrentPage();
-    topAtBreak = continued ? FForcedBreakPage != doc->Page - 1
-                           : FResumePage == doc->Page || (FTopAtBreak && MarginsCollapseThrough(owner, true));
+    topAtBreak = continued ? Paging().ForcedBreakPage != doc->Page - 1
+                           : Paging().ResumePage == doc->Page || (FTopAtBreak && MarginsCollapseThrough(owner, true));
   }
   if (paging) {
     pageRoom = RoundEven(doc->PageBottom() - (owner == doc ? 0 : owner->GetRealTop() + owner->Box().OuterRect.Top) -
@@ -758,7 +757,7 @@ bool TFlow::CalcLines() {
           // Nothing on the page yet: the break is already made.
           if (doc->FPagingFlag) {
             ClearCompleteness(owner);
-            FForcedBreakPage = doc->Page;
+            WritablePaging().ForcedBreakPage = doc->Page;
             if (b == lineStart) {
               LastBlocktoPrint = b;
               spreadFullPage();
@@ -997,7 +996,7 @@ bool TFlow::CalcLines() {
         lineStart->Flags.Exclude(trfProcessed);
         ClearCompleteness(owner);
         doc->FPagingFlag = true;
-        FResumePage = doc->Page + 1;
+        WritablePaging().ResumePage = doc->Page + 1;
         LastBlocktoPrint = lineStart;
         FLinesOpen = false;
         return result;
@@ -1075,8 +1074,9 @@ bool TFlow::CalcLines() {
                                   be->SelfFlow->FirstBlocktoPrint == be->SelfFlow->LastBlocktoPrint;
       // A cut due here that is not in effect (the owner not placed as a
       // block, or its edges worked out again) would only be asked for again.
-      const bool cutDue = FEdgePage >= 0 && doc->Page >= FEdgePage;
-      const bool cutMade = !cutDue || edge <= (doc->Page == FEdgePage ? FEdgeLeft : 0) + 0.5f;
+      const TPaging& pg = Paging();
+      const bool cutDue = pg.EdgePage >= 0 && doc->Page >= pg.EdgePage;
+      const bool cutMade = !cutDue || edge <= (doc->Page == pg.EdgePage ? pg.EdgeLeft : 0) + 0.5f;
       if (edge > 0 && left <= edge - 1 && nothingPrinted && cutMade &&
           (pageRoom <= 0 || line->Y + line->Height <= pageRoom + edge)) {
         for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
@@ -1085,9 +1085,10 @@ bool TFlow::CalcLines() {
         }
         ClearCompleteness(owner);
         doc->FPagingFlag = true;
-        FEdgePage = doc->Page + 1;
-        FEdgeLeft = left;
-        if (left == 0) FResumePage = FEdgePage;
+        TPaging& w = WritablePaging();
+        w.EdgePage = doc->Page + 1;
+        w.EdgeLeft = left;
+        if (left == 0) w.ResumePage = w.EdgePage;
         LastBlocktoPrint = lineStart;
         FLinesOpen = false;
         return result;
@@ -1142,7 +1143,7 @@ bool TFlow::CalcLines() {
         le->ApplyPageOrientation();
         if (doc->FPagingFlag && last->NextBlock) {
           ClearCompleteness(owner);
-          FForcedBreakPage = doc->Page;
+          WritablePaging().ForcedBreakPage = doc->Page;
         }
       }
       if (!owner->Flags.Contains(efCompletelyDrawn)) {

@@ -27,21 +27,21 @@ Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
   if (!s || !std::isfinite(X)) return X;
   // Read afresh: a declaration kept from an earlier pass may belong to a style
   // computed again since.
-  FTabStops = s->Declared(cspTabStops) ? s->TabStops() : nullptr;
+  const TCSSValue* stops = s->Declared(cspTabStops) ? s->TabStops() : nullptr;
   Single stop = 0;
   bool found = false;
   String keyword;
-  if (FTabStops) {
+  if (stops) {
     std::unique_ptr<TTabStopTable>& table = Rare().TabStops;
     if (!table) table = std::make_unique<TTabStopTable>();
     TTabStopTable& t = *table;
-    if (t.Of != FTabStops) {
+    if (t.Of != stops) {
       t.List.clear();
       t.LastKeyword.clear();
       t.AnyDecimal = false;
       Single reach = -std::numeric_limits<Single>::infinity();
       TCSSTokenSequence ts;
-      ts.Init(const_cast<PCSSTokens>(&FTabStops->Tokens));
+      ts.Init(const_cast<PCSSTokens>(&stops->Tokens));
       while (!ts.Eof && ts.T) {
         if (ts.T->CType == ctIdent) {
           t.LastKeyword = ts.T->Name;
@@ -56,7 +56,7 @@ Single TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, Single X) {
         }
         ts.Next();
       }
-      t.Of = FTabStops;
+      t.Of = stops;
     }
     // The first stop in list order beyond the pen: the farthest stops so far
     // only grow, so a search finds it.

@@ -404,19 +404,27 @@ TEST_F(ElementTree, LineBlockRectanglesAndWhiteSpace) {
   EXPECT_FALSE(b2->CanBreakBefore());
 }
 
-// The list holds none, one block in place or an array of more; every form must
-// keep order, indexes and ownership as the others do.
+// The list holds none, one block in place, an inline box's edge pair or an
+// array of more; every form must keep order, indexes and ownership as the others
+// do.
 TEST_F(ElementTree, LineBlockListsInEveryForm) {
   Load(u"<p id=p>x</p>");
-  // "+" appends a block (named by the order made, from 1), "dN" deletes index N,
-  // "mAB" moves index A to B, "cN" sets the capacity, "x" clears.
+  // "+" appends a block (named by the order made, from 1), "e" makes an edge
+  // pair (two blocks), "dN" deletes index N, "mAB" moves index A to B, "cN" sets
+  // the capacity, "x" clears.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},           {"+", "1"},           {"++", "1 2"},          {"+++d0", "2 3"},
       {"++d1", "1"},      {"+d0", ""},          {"+d0+", "2"},          {"+++m02", "2 3 1"},
       {"+++m20", "3 1 2"}, {"c5+++", "1 2 3"},  {"++d1c1", "1"},        {"++d0d0+", "3"},
       {"+++x+", "4"},     {"+x", ""},           {"c3c0+", "1"},         {"+c4++++++", "1 2 3 4 5 6 7"},
       {"+++++++++d8d0", "2 3 4 5 6 7 8"},      {"++c1", "error"},      {"+m01", "error"},
-      {"+d1", "error"}};
+      {"+d1", "error"},
+      // Edge pairs: either edge may go first, alone or with the list growing.
+      {"e", "1 2"},        {"ed1", "1"},         {"ed0", "2"},           {"ed0d0", ""},
+      {"ed1d0", ""},       {"ed1+", "1 3"},      {"ed0+", "2 3"},        {"e+", "1 2 3"},
+      {"e+d0d0", "3"},     {"em01", "2 1"},      {"ec2", "1 2"},         {"ec4++", "1 2 3 4"},
+      {"ed1c1", "1"},      {"ex+", "3"},         {"ed0d0e", "3 4"},      {"ec1", "error"},
+      {"+e", "error"}};
   for (const auto& [steps, want] : cases) {
     SCOPED_TRACE(steps);
     auto* t = new TTextElement;
@@ -428,6 +436,11 @@ TEST_F(ElementTree, LineBlockListsInEveryForm) {
       for (size_t i = 0; i < steps.size(); ++i) {
         const char op = steps[i];
         if (op == '+') l.CreateBlock(t)->Line = ++made;
+        if (op == 'e') {
+          THtLineBlock* start = l.CreateEdges(t);
+          start->Line = ++made;
+          l.GetBlock(1)->Line = ++made;
+        }
         if (op == 'd') l.Delete(steps[++i] - '0');
         if (op == 'c') l.SetCapacity(steps[++i] - '0');
         if (op == 'x') l.Clear();
@@ -466,6 +479,21 @@ TEST_F(ElementTree, LineBlockListsInEveryForm) {
   t->ClearLineBlocks();
   EXPECT_EQ(a->NextBlock, nullptr);
   EXPECT_EQ(t->LineBlocks().Count(), 0);
+  // So do edges; the one left keeps the height and ascent the two share.
+  THtLineBlock* start = l.CreateEdges(t);
+  THtLineBlock* end = l.GetBlock(1);
+  start->SetLogicalHeight(17);
+  start->SetAscent(13);
+  EXPECT_EQ(end->LogicalHeight(), 17);
+  a->SetNextBlock(start);
+  start->SetNextBlock(end);
+  l.Delete(0);
+  EXPECT_EQ(a->NextBlock, end);
+  EXPECT_EQ(end->PreviousBlock, a);
+  EXPECT_EQ(end->LogicalHeight(), 17);
+  EXPECT_EQ(end->Ascent(), 13);
+  l.Clear();
+  EXPECT_EQ(a->NextBlock, nullptr);
 }
 
 // A text's characters fill its node; its box, when something writes one, goes

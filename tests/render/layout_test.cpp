@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "draw/hyphenation.h"
 #include "render_test_util.h"
@@ -136,6 +137,42 @@ TEST_F(Layout, ShownTextFollowsTransformsAndContent) {
     EXPECT_EQ(t->Text(), st.Shown) << when;
     ASSERT_EQ(Lines("p").size(), 1u) << when;
     EXPECT_EQ(Lines("p")[0].first, ToUTF8(String(st.Shown).substr(0, String(st.Shown).find(u' ')))) << when;
+  }
+}
+
+// An inline box that turns block-level, atomic and back keeps or drops its edge
+// blocks as a fresh layout of each display would have them: the same lines and
+// blocks (place, width, height and ascent).
+TEST_F(Layout, InlineBoxesChangingDisplayLayOutAsFresh) {
+  const String css = u".b{display:block}.ib{display:inline-block}#s{padding:1px 3px;border:2px solid}";
+  const auto withClass = [](const String& C) {
+    return u"<p id=p>aa <span id=s class=\"" + C + u"\">bb cc</span> dd ee ff gg hh ii jj kk ll</p>";
+  };
+  const auto snap = [&] {
+    std::string r;
+    for (const auto& [word, left] : Lines("p")) r += " " + word + "@" + std::to_string(left);
+    r += " |";
+    const THtLineBlocks& l = E("s")->LineBlocks();
+    for (Integer i = 0; i < l.Count(); ++i) {
+      const THtLineBlock* k = l.GetBlock(i);
+      r += " " + std::to_string(k->Left) + "," + std::to_string(k->Top) + "," + std::to_string(k->LogicalWidth) +
+           "," + std::to_string(k->LogicalHeight()) + "," + std::to_string(k->Ascent());
+    }
+    return r;
+  };
+  const std::vector<String> steps = {u"", u"b", u"", u"ib", u"", u"b", u"ib", u"b", u""};
+  std::map<String, std::string> fresh;
+  for (const String& c : steps)
+    if (!fresh.count(c)) {
+      Lay(withClass(c), css, 90);
+      fresh[c] = snap();
+    }
+  Lay(withClass(steps[0]), css, 90);
+  for (size_t i = 1; i < steps.size(); ++i) {
+    E("s")->SetAttribute(u"class", steps[i]);
+    Doc->CalcStyle(Doc->Styles.get());
+    Doc->CalcSize(90, 100);
+    EXPECT_EQ(snap(), fresh[steps[i]]) << "step " << i << " '" << ToUTF8(steps[i]) << "'";
   }
 }
 

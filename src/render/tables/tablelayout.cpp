@@ -163,7 +163,7 @@ bool TTableRow::CalcLayout() {
       // Nothing is left to lay out, but a tall block's part below the last
       // page bottom goes on here.
       TFlow* f = c->SelfFlow.get();
-      c->WritableBox().ContentHeight = c->WritableBox().InnerHeight = std::max<Single>(0, Finite(f->FCarriedBelow));
+      c->WritableBox().ContentHeight = c->WritableBox().InnerHeight = std::max<Single>(0, Finite(f->Paging().CarriedBelow));
       f->FirstBlocktoPrint = f->LastBlocktoPrint = nullptr;
     } else {
       // The cell is placed as a block is: its lines may move on at a break
@@ -256,7 +256,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
       if (below > 0) e->WritableBox().VDelta = std::max<Single>(0, e->Box().VDelta - below);
     }
     if (TFlow* cf = c && paged ? c->SelfFlow.get() : nullptr)
-      cf->FCarriedBelow = std::max<Single>(0, rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom);
+      cf->SetCarriedBelow(rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom);
     PlaceBlock(e);
     if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
     if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
@@ -539,8 +539,8 @@ Integer FirstRowPushedOffPage(TTableElement* T, Single Offset, Single PageBottom
 void ForgetEdgeBreaks(TElement* Row, Integer Page) {
   ForEachElement(Row, [Page](TElement* e) {
     if (TFlow* f = e->SelfFlow.get()) {
-      if (f->FEdgePage == Page + 1) f->FEdgePage = -2;
-      if (f->FResumePage == Page + 1) f->FResumePage = -2;
+      if (f->Paging().EdgePage == Page + 1) f->WritablePaging().EdgePage = -2;
+      if (f->Paging().ResumePage == Page + 1) f->WritablePaging().ResumePage = -2;
     }
   });
 }
