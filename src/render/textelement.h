@@ -9,6 +9,7 @@
 
 #include "draw/textruns.h"
 #include "render/element.h"
+#include "render/parenttextstyle.h"
 
 class THtFont;
 
@@ -52,16 +53,18 @@ class TTextElement : public TElement {
 
  public:
   THtRunRecords FRuns;
-  THtFont* Font = nullptr;  // the document's font collection owns it
   // The height and ascent of every line block of the text (set as they are made).
   Single BlockHeight = 0, BlockAscent = 0;
 
  private:
-  // Texts that look alike share one: a big page holds few distinct ones among
-  // hundreds of thousands of texts. Never changed in place.
-  TSharedConst<THtTextStyle> FTextStyle;
+  // Texts that look alike share one. Never changed in place.
+  TSharedConst<THtTextLook> FLook;
 
  public:
+  // The font the text is measured and painted with (nil until the layout
+  // applies one).
+  THtFont* Font() const { return FLook ? FLook->Font : nullptr; }
+  void SetFont(THtFont* F);
   // The text style read from the parent's computed style (defaults before the
   // text is styled).
   const THtTextStyle& TextStyle() const;
