@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 176, "a text node keeps to 176 bytes");
+static_assert(sizeof(TTextElement) <= 168, "a text node keeps to 168 bytes");
 
 namespace {
 
@@ -204,13 +204,10 @@ void TTextElement::SetContent(const String& Value) {
   if (IsXTemplate(FParent)) SetTemplate(Value);
 }
 
-TTextExtras& TTextElement::TextExtras() {
-  if (!FTextExtras) FTextExtras = std::make_unique<TTextExtras>();
-  return *FTextExtras;
-}
+std::unique_ptr<TStyledNodeExtras> TTextElement::NewExtras() const { return std::make_unique<TTextExtras>(); }
 
 void TTextElement::SetText(const String& Value) {
-  if (Value.empty() && !FTextExtras) {
+  if (Value.empty() && !FExtras) {
     FTextIsContent = false;
     return;
   }
@@ -221,7 +218,7 @@ void TTextElement::SetText(const String& Value) {
 
 void TTextElement::UseContentAsText() {
   FTextIsContent = true;
-  if (FTextExtras) String().swap(FTextExtras->Text);
+  if (FExtras) String().swap(TextExtras().Text);
 }
 
 void TTextElement::KeepText() {
@@ -229,7 +226,7 @@ void TTextElement::KeepText() {
 }
 
 void TTextElement::SetTemplate(const String& Value) {
-  if (!Value.empty() || FTextExtras) TextExtras().Template = Value;
+  if (!Value.empty() || FExtras) TextExtras().Template = Value;
 }
 
 void TTextElement::SetSelRange(Integer AStart, Integer AEnd) {
