@@ -35,6 +35,11 @@ class TSharedConst {
     r.FBlock = new TBlock{{1}, Value};
     return r;
   }
+  static TSharedConst Make(T&& Value) {
+    TSharedConst r;
+    r.FBlock = new TBlock{{1}, std::move(Value)};
+    return r;
+  }
   void reset() noexcept { Release(std::exchange(FBlock, nullptr)); }
   const T* get() const noexcept { return FBlock ? &FBlock->Value : nullptr; }
   const T& operator*() const noexcept { return FBlock->Value; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/faststring.h"
@@ -29,7 +30,47 @@ inline Char Upper(Char c) { return c >= 'a' && c <= 'z' ? Char(c - 32) : c; }
 
 const String kEmpty;
 
+// The values the thread assigned, keyed by views of their own text (a value
+// never changes, so its view stays valid while the table holds it). As with
+// Interned: one held by the table alone goes whenever the table has doubled
+// since the last sweep.
+struct TValueTable {
+  std::unordered_map<StringView, TSharedConst<String>> Items;
+  size_t SweepAt = 1024;
+};
+
 }  // namespace
+
+const String& THtAttrValue::NoText() { return kEmpty; }
+
+THtAttrValue& THtAttrValue::operator=(const String& Value) {
+  if (Value.empty()) {
+    FText.reset();
+    return *this;
+  }
+  if (FText && *FText == Value) return *this;
+  thread_local TValueTable table;
+  auto it = table.Items.find(StringView(Value));
+  if (it != table.Items.end()) {
+    FText = it->second;
+    return *this;
+  }
+  TSharedConst<String> made = TSharedConst<String>::Make(Value);
+  table.Items.emplace(StringView(*made), made);
+  FText = std::move(made);
+  if (table.Items.size() >= table.SweepAt) {
+    std::erase_if(table.Items, [](const auto& E) { return E.second.Unique(); });
+    table.SweepAt = std::max<size_t>(1024, table.Items.size() * 2);
+  }
+  return *this;
+}
+
+void THtAttrValue::Own(String&& Value) {
+  if (Value.empty())
+    FText.reset();
+  else
+    FText = TSharedConst<String>::Make(std::move(Value));
+}
 
 // First units decide before whole names. Without case, the first units are
 // compared lower-cased and the whole names with letters as capitals.
@@ -77,7 +118,7 @@ Integer THtAttributes::Indexof(StringView AttrName) const {
 
 const String& THtAttributes::GetAttribute(StringView Name) const {
   Integer i;
-  return Find(Name, i) ? List[size_t(i)].Value : kEmpty;
+  return Find(Name, i) ? List[size_t(i)].Value.Text() : kEmpty;
 }
 
 THtAttribute& THtAttributes::InsertAt(Integer Index) {
@@ -93,17 +134,9 @@ THtAttribute& THtAttributes::InsertAt(Integer Index) {
   return List[size_t(Index)];
 }
 
-bool THtAttributes::HoldsValue(const String& Value) const {
-  const std::less<const void*> before;
-  return !List.empty() && !before(&Value, List.data()) && before(&Value, List.data() + List.size());
-}
-
 void THtAttributes::InsertNamed(Integer Index, THtNameRef Name, const String& Value) {
-  if (HoldsValue(Value)) {
-    const String value = Value;
-    InsertNamed(Index, std::move(Name), value);
-    return;
-  }
+  // A value read from an entry lives in its shared block, not in the list, so
+  // moving the entries leaves it in place.
   THtAttribute& a = InsertAt(Index);
   a.Name = std::move(Name);
   a.Value = Value;
@@ -170,7 +203,7 @@ String THtAttributes::AsString() const {
     if (i > 0) s.push_back(' ');
     s += a.Name.Text();
     s += u"=\"";
-    s += EncodeHTMLAttr(a.Value);
+    s += EncodeHTMLAttr(a.Value.Text());
     s.push_back('"');
   }
   return s;
@@ -179,17 +212,18 @@ String THtAttributes::AsString() const {
 void THtAttributes::FastAsString(TFastString& FS) const {
   for (Integer i = 0; i < Count; ++i) {
     const THtAttribute& a = List[size_t(i)];
+    const String& v = a.Value.Text();
     FS.AddChar(' ');
-    if (!CaseSensitive && a.Name.Text() == a.Value) {
-      FS.Add(a.Value);
+    if (!CaseSensitive && a.Name.Text() == v) {
+      FS.Add(v);
       continue;
     }
     FS.Add(a.Name.Text()).Add2Char('=', '"');
-    const Integer extra = AttrEscapeExtraLength(a.Value);
+    const Integer extra = AttrEscapeExtraLength(v);
     if (extra == 0)
-      FS.Add(a.Value);
+      FS.Add(v);
     else
-      FS.Add(CaseSensitive ? EncodeXMLAttr(a.Value, extra) : EncodeHTMLAttr(a.Value, extra));
+      FS.Add(CaseSensitive ? EncodeXMLAttr(v, extra) : EncodeHTMLAttr(v, extra));
     FS.AddChar('"');
   }
 }
@@ -197,12 +231,13 @@ void THtAttributes::FastAsString(TFastString& FS) const {
 void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
   for (Integer i = 0; i < Count; ++i) {
     const THtAttribute& a = List[size_t(i)];
+    const String& v = a.Value.Text();
     FS.AddChar(' ').AddUTF8(a.Name.Text()).Add2Char('=', '"');
-    const Integer extra = AttrEscapeExtraLength(a.Value);
+    const Integer extra = AttrEscapeExtraLength(v);
     if (extra == 0)
-      FS.AddUTF8(a.Value);
+      FS.AddUTF8(v);
     else
-      FS.AddUTF8(CaseSensitive ? EncodeXMLAttr(a.Value, extra) : EncodeHTMLAttr(a.Value, extra));
+      FS.AddUTF8(CaseSensitive ? EncodeXMLAttr(v, extra) : EncodeHTMLAttr(v, extra));
     FS.AddChar('"');
   }
 }

@@ -7,15 +7,42 @@
 #include <vector>
 
 #include "core/sharednames.h"
+#include "rtl/interned.h"
 
 class TFastString;
 class TFastRawString;
+
+// An attribute's value in one word. A page repeats few values over many
+// elements (classes, link targets, roles), so an assigned text is looked up among
+// the values the thread holds and shared with them; an empty value holds nothing.
+// Never changed in place: assigning replaces the reference.
+class THtAttrValue {
+ public:
+  THtAttrValue() noexcept = default;
+  THtAttrValue(const String& Value) { *this = Value; }
+  THtAttrValue& operator=(const String& Value);
+  // Keeps Value on its own, not looked up: for passing values (data rows) that
+  // would only churn the thread's table.
+  void Own(String&& Value);
+
+  const String& Text() const { return FText ? *FText : NoText(); }
+  operator const String&() const { return Text(); }
+  bool empty() const { return !FText; }
+  size_t size() const { return Text().size(); }
+  friend bool operator==(const THtAttrValue& a, const THtAttrValue& b) { return a.Text() == b.Text(); }
+  friend bool operator==(const THtAttrValue& a, const String& b) { return a.Text() == b; }
+  friend bool operator==(const THtAttrValue& a, StringView b) { return StringView(a.Text()) == b; }
+
+ private:
+  static const String& NoText();
+  TSharedConst<String> FText;
+};
 
 // The name is a shared name record (see sharednames.h): lists of the same
 // attributes keep each name once.
 struct THtAttribute {
   THtNameRef Name;
-  String Value;
+  THtAttrValue Value;
 };
 
 class THtAttributes : public TObject {
@@ -55,7 +82,7 @@ class THtAttributes : public TObject {
 
   // Indexed access expects 0 <= Index < Count.
   const String& GetName(Integer Index) const { return List[size_t(Index)].Name.Text(); }
-  const String& GetValue(Integer Index) const { return List[size_t(Index)].Value; }
+  const String& GetValue(Integer Index) const { return List[size_t(Index)].Value.Text(); }
   void SetValue(Integer Index, const String& Value) { List[size_t(Index)].Value = Value; }
   THtAttribute* GetItem(Integer Index) { return &List[size_t(Index)]; }
 
@@ -83,9 +110,6 @@ class THtAttributes : public TObject {
 
   // Makes room at Index and returns the entry there, Count grown by one.
   THtAttribute& InsertAt(Integer Index);
-  // Whether Value is an entry's value of this list: inserting moves the entries,
-  // so such a value (SetAttribute(n, GetAttribute(m))) is copied first.
-  bool HoldsValue(const String& Value) const;
   void InsertNamed(Integer Index, THtNameRef Name, const String& Value);
   void InsertAt(Integer Index, StringView AttrName, const String& AttrValue);
 };

@@ -281,7 +281,7 @@ void THtmlParser::FlushPendingAttributes() {
   std::vector<TOp> ops;
   ops.reserve(size_t(a.Count) + FPendingCount);
   for (Integer i = 0; i < a.Count; ++i)
-    ops.push_back({&a.List[size_t(i)].Name.Text(), &a.List[size_t(i)].Value, false});
+    ops.push_back({&a.List[size_t(i)].Name.Text(), &a.List[size_t(i)].Value.Text(), false});
   for (size_t i = 0; i < FPendingCount; ++i) ops.push_back({&FPending[i].Name, &FPending[i].Value, FPending[i].Replace});
   std::stable_sort(ops.begin(), ops.end(),
                    [&](const TOp& x, const TOp& y) { return a.CompareNames(*x.Name, *y.Name) < 0; });

@@ -153,7 +153,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   if (Count() > 0) {
     THtFont* font = nullptr;
     if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText())
-      font = static_cast<TTextElement*>(c)->Font;
+      font = static_cast<TTextElement*>(c)->Font();
     if (!font && GetStyle()) font = GetStyle()->GetFont(1.0f);
     if (font) {
       Single h, a;

@@ -163,7 +163,7 @@ Integer TDocSelection::SelectedFontCount() {
   std::vector<String> names;
   for (THtNode* n = RealStartElement; n; n = n->NextNode()) {
     if (n->Is<TTextElement>())
-      if (THtFont* f = static_cast<TTextElement*>(n)->Font) {
+      if (THtFont* f = static_cast<TTextElement*>(n)->Font()) {
         const String u = UpperCase(f->RealName);
         if (std::find(names.begin(), names.end(), u) == names.end()) names.push_back(u);
       }

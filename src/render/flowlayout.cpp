@@ -1235,7 +1235,7 @@ THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* B, Single Space) {
   const String word = text.substr(from, size_t(std::max<Integer>(B->Count, 0)));
   const THtHyphenPositions p = THtLanguage::GetLanguage(T->Lang())->GetHyphenationPositions(word);
   if (!p || p->empty()) return B;
-  const Single hyphen = T->Font ? Finite(T->Font->SpaceWidth) : 0;
+  const Single hyphen = T->Font() ? Finite(T->Font()->SpaceWidth) : 0;
   for (auto it = p->rbegin(); it != p->rend(); ++it) {
     const Integer n = Integer(*it) - 1;  // characters before the break
     if (n <= 0 || n >= B->Count) continue;
@@ -1503,7 +1503,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
         exact = false;
       } else if (b->E->IsText()) {
         Single h, a;
-        FontLineMetrics(static_cast<TTextElement*>(b->E)->Font, b->E->GetStyle(), false, h, a);
+        FontLineMetrics(static_cast<TTextElement*>(b->E)->Font(), b->E->GetStyle(), false, h, a);
         exactA = std::max(exactA, a);
         exactD = std::max(exactD, h - a);
       } else {  // an atomic box on the baseline

@@ -22,7 +22,7 @@ bool TextBlock(const THtLineBlock* B) { return B->E && B->E->IsText(); }
 bool MergesWords(TTextElement* T, const THtLineBlock* First) {
   TElementStyle* s = T->GetStyle();
   THtDocument* d = T->Document;
-  return s && d && T->Font && s->NoTextShadow() && !T->TextFlags.Contains(tfInSelection) &&
+  return s && d && T->Font() && s->NoTextShadow() && !T->TextFlags.Contains(tfInSelection) &&
          d->HighlightText.empty() && !First->Flags.Contains(trfSpellIncorrect) && First->Bidi != bdRTL && !First->Vertical() &&
          !First->Flags.Contains(trfTab) && s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
          !s->Declared(cspLetterSpacing);
@@ -32,7 +32,7 @@ bool MergesWords(TTextElement* T, const THtLineBlock* First) {
 // object (family, size and style), the same colours, decoration, opacity and
 // layer. Animated colours may part, so animated documents keep elements apart.
 bool SameLook(TTextElement* A, TTextElement* B, const THtLineBlock* BFirst) {
-  if (A->Font != B->Font || A->Document->SubscribedtoAnimation || !MergesWords(B, BFirst)) return false;
+  if (A->Font() != B->Font() || A->Document->SubscribedtoAnimation || !MergesWords(B, BFirst)) return false;
   const TElementStyle *a = A->GetStyle(), *b = B->GetStyle();
   if (a == b) return true;
   const THtTextStyle &x = A->TextStyle(), &y = B->TextStyle();

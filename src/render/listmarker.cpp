@@ -90,7 +90,7 @@ void TElement::DrawListMarker(const THtDrawInfo& DI) {
   if (!l0)
     m.Top += font->LineHeight * 0.8f - font->Ascent;
   else if (first)
-    m.Top = text->GetSurfaceTop() + first->Top + (text->Font ? text->Font->Ascent : font->Ascent) - font->Ascent;
+    m.Top = text->GetSurfaceTop() + first->Top + (text->Font() ? text->Font()->Ascent : font->Ascent) - font->Ascent;
   else
     m.Top += l0->Height * 0.8f - font->Ascent;
   m.Bottom = std::max(m.Bottom, m.Top + font->LineHeight);

@@ -12,6 +12,15 @@
 #include "draw/textruns.h"
 
 class THtNode;
+class THtFont;
+
+// A text's look as texts share it: the text style and the font the text is
+// measured and painted with (the document's font collection owns it). A big
+// page holds few distinct ones among hundreds of thousands of texts.
+struct THtTextLook : THtTextStyle {
+  THtFont* Font = nullptr;
+  bool operator==(const THtTextLook&) const = default;
+};
 
 struct TParentTextStyle {
   const THtNode* Parent = nullptr;
@@ -30,11 +39,13 @@ struct TParentTextStyle {
   bool Known = false;
   TStyledHTMLNode* Container = nullptr;  // nil: the text node is its own container
   THtTextStyle Text;
-  TSharedConst<THtTextStyle> SharedText;  // Text, as the texts hold it
+  TSharedConst<THtTextLook> SharedText;  // Text, as the texts hold it (no font)
 };
 
-// The one style object of the thread's texts equal to Value.
-TSharedConst<THtTextStyle> SharedTextStyle(const THtTextStyle& Value);
+// The one look of the thread's texts equal to Value.
+TSharedConst<THtTextLook> SharedTextLook(const THtTextLook& Value);
+// Look with the font F (Look itself when it has it).
+TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, THtFont* F);
 
 // While it lives, text children of Parent that are styled share one
 // TParentTextStyle; the one of the enclosing element's children comes back

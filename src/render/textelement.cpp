@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 184, "a text node keeps to 184 bytes");
+static_assert(sizeof(TTextElement) <= 168, "a text node keeps to 168 bytes");
 
 namespace {
 
@@ -104,18 +104,20 @@ void KnowText(TParentTextStyle& Sh, THtNode* Parent, const THtDocument* D) {
     t.RTL = Sh.Direction == cdRTL;
     t.WritingMode = Sh.WritingMode;
   }
-  Sh.SharedText = SharedTextStyle(Sh.Text);
+  THtTextLook look;
+  static_cast<THtTextStyle&>(look) = Sh.Text;
+  Sh.SharedText = SharedTextLook(look);
   Sh.Known = true;
 }
 
-struct TTextStyleHash {
-  size_t operator()(const THtTextStyle& T) const {
+struct TTextLookHash {
+  size_t operator()(const THtTextLook& T) const {
     const auto bits = [](Single v) { return std::bit_cast<uint32_t>(v); };
     size_t h = std::hash<String>()(T.FontFeatures.Get());
     for (uint64_t v : {uint64_t(bits(T.WordSpacing)), uint64_t(bits(T.LetterSpacing)), uint64_t(T.Overflow),
                        uint64_t(T.Shadow) | uint64_t(T.RTL) << 1 | uint64_t(T.WritingMode) << 2, uint64_t(T.Color),
                        uint64_t(T.ShadowColor), uint64_t(T.DecorationColor), uint64_t(bits(T.ShadowX)),
-                       uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur))})
+                       uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur)), uint64_t(uintptr_t(T.Font))})
       h = (h ^ v) * 0x100000001b3ull;
     return h;
   }
@@ -123,22 +125,47 @@ struct TTextStyleHash {
 
 }  // namespace
 
-TSharedConst<THtTextStyle> SharedTextStyle(const THtTextStyle& Value) {
-  return Interned<THtTextStyle, TTextStyleHash>(Value);
+TSharedConst<THtTextLook> SharedTextLook(const THtTextLook& Value) {
+  return Interned<THtTextLook, TTextLookHash>(Value);
+}
+
+TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, THtFont* F) {
+  if ((Look ? Look->Font : nullptr) == F) return Look;
+  // Few looks and fonts meet on a page, and the texts of one element (or of
+  // elements that alternate, as a paragraph's and its links') ask again and
+  // again: recent answers serve them without a lookup. Holding an answer's
+  // source keeps that block from being freed and its address taken by another.
+  struct TRecent {
+    TSharedConst<THtTextLook> From, To;
+    THtFont* Font = nullptr;
+  };
+  thread_local TRecent recent[16];
+  TRecent& r = recent[((uintptr_t(Look.get()) >> 4) ^ (uintptr_t(F) >> 4) ^ (uintptr_t(F) >> 9)) & 15];
+  if (r.To && r.Font == F && r.From.get() == Look.get()) return r.To;
+  THtTextLook l = Look ? *Look : THtTextLook();
+  l.Font = F;
+  r.From = Look;
+  r.Font = F;
+  r.To = SharedTextLook(l);
+  return r.To;
 }
 
 const THtTextStyle& TTextElement::TextStyle() const {
-  static const THtTextStyle none;
-  return FTextStyle ? *FTextStyle : none;
+  static const THtTextLook none;
+  return FLook ? *FLook : none;
+}
+
+void TTextElement::SetFont(THtFont* F) {
+  if (F != Font()) FLook = SharedTextLook(FLook, F);
 }
 
 void TTextElement::SetTextColors(Cardinal Color, Cardinal DecorationColor) {
   const THtTextStyle& t = TextStyle();
   if (t.Color == Color && t.DecorationColor == DecorationColor) return;
-  THtTextStyle c = t;
+  THtTextLook c = FLook ? *FLook : THtTextLook();
   c.Color = Color;
   c.DecorationColor = DecorationColor;
-  FTextStyle = SharedTextStyle(c);
+  FLook = SharedTextLook(c);
 }
 
 TTextElement::TTextElement() : TElement(false) {}
@@ -177,13 +204,10 @@ void TTextElement::SetContent(const String& Value) {
   if (IsXTemplate(FParent)) SetTemplate(Value);
 }
 
-TTextExtras& TTextElement::TextExtras() {
-  if (!FTextExtras) FTextExtras = std::make_unique<TTextExtras>();
-  return *FTextExtras;
-}
+std::unique_ptr<TStyledNodeExtras> TTextElement::NewExtras() const { return std::make_unique<TTextExtras>(); }
 
 void TTextElement::SetText(const String& Value) {
-  if (Value.empty() && !FTextExtras) {
+  if (Value.empty() && !FExtras) {
     FTextIsContent = false;
     return;
   }
@@ -194,7 +218,7 @@ void TTextElement::SetText(const String& Value) {
 
 void TTextElement::UseContentAsText() {
   FTextIsContent = true;
-  if (FTextExtras) String().swap(FTextExtras->Text);
+  if (FExtras) String().swap(TextExtras().Text);
 }
 
 void TTextElement::KeepText() {
@@ -202,7 +226,7 @@ void TTextElement::KeepText() {
 }
 
 void TTextElement::SetTemplate(const String& Value) {
-  if (!Value.empty() || FTextExtras) TextExtras().Template = Value;
+  if (!Value.empty() || FExtras) TextExtras().Template = Value;
 }
 
 void TTextElement::SetSelRange(Integer AStart, Integer AEnd) {
@@ -245,7 +269,8 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
     TextFlags.Exclude(tfTextPrepared);
   // 4-6. The text style.
   Flags.Include(efStyleCalculated);
-  FTextStyle = share->SharedText;
+  // The font stays until the next layout applies one (as before the pass).
+  FLook = SharedTextLook(share->SharedText, Font());
   if (!S) return false;
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))
@@ -257,7 +282,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
 
 void TTextElement::ClearMatrices() {
   TElement::ClearMatrices();
-  Font = nullptr;
+  SetFont(nullptr);
 }
 
 // ---- Content with its blanks kept ---------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "draw/textruns.h"
 #include "render/element.h"
+#include "render/parenttextstyle.h"
 
 class THtFont;
 
@@ -18,8 +19,9 @@ class THtFont;
 // of the font itself as the least.
 void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent);
 
-// What few text nodes hold, in a block of its own made by the first write.
-struct TTextExtras {
+// What few text nodes hold, in the node's extras block (made by the first
+// write), beside what every element may keep there.
+struct TTextExtras : TElementExtras {
   String Template;
   String Text;  // display text that is not the content
   Integer SelStart = 0, SelEnd = 0;
@@ -33,8 +35,7 @@ class TTextElement : public TElement {
 
   // ---- Fields ------------------------------------------------------------------------
   // (Ordered so that a document's hundreds of thousands of text nodes carry no
-  // padding: Empty, the two private fields and TextFlags fill the element's
-  // last word.)
+  // padding: Empty, the two private fields and TextFlags fill one word.)
   bool Empty = true;
 
  private:
@@ -47,21 +48,19 @@ class TTextElement : public TElement {
  public:
   THtTextFlags TextFlags;
 
- private:
-  std::unique_ptr<TTextExtras> FTextExtras;
-
- public:
   THtRunRecords FRuns;
-  THtFont* Font = nullptr;  // the document's font collection owns it
   // The height and ascent of every line block of the text (set as they are made).
   Single BlockHeight = 0, BlockAscent = 0;
 
  private:
-  // Texts that look alike share one: a big page holds few distinct ones among
-  // hundreds of thousands of texts. Never changed in place.
-  TSharedConst<THtTextStyle> FTextStyle;
+  // Texts that look alike share one. Never changed in place.
+  TSharedConst<THtTextLook> FLook;
 
  public:
+  // The font the text is measured and painted with (nil until the layout
+  // applies one).
+  THtFont* Font() const { return FLook ? FLook->Font : nullptr; }
+  void SetFont(THtFont* F);
   // The text style read from the parent's computed style (defaults before the
   // text is styled).
   const THtTextStyle& TextStyle() const;
@@ -71,16 +70,16 @@ class TTextElement : public TElement {
   // Display text: the content after the template and text-transform, as of the
   // last preparation.
   const String& Text() const {
-    return FTextIsContent ? Content() : FTextExtras ? FTextExtras->Text : NoContent();
+    return FTextIsContent ? Content() : FExtras ? FoundTextExtras()->Text : NoContent();
   }
   const String& GetText() const { return Text(); }
   void SetText(const String& Value);
   // The parsed text of a node under "xtemplate" (empty when none).
-  const String& Template() const { return FTextExtras ? FTextExtras->Template : NoContent(); }
+  const String& Template() const { return FExtras ? FoundTextExtras()->Template : NoContent(); }
   void SetTemplate(const String& Value);
   // The selected range of the text (1-based, inclusive) while tfInSelection.
-  Integer SelStart() const { return FTextExtras ? FTextExtras->SelStart : 0; }
-  Integer SelEnd() const { return FTextExtras ? FTextExtras->SelEnd : 0; }
+  Integer SelStart() const { return FExtras ? FoundTextExtras()->SelStart : 0; }
+  Integer SelEnd() const { return FExtras ? FoundTextExtras()->SelEnd : 0; }
   void SetSelRange(Integer AStart, Integer AEnd);
   // wsPreLine for a line break, else the style's white-space.
   TWhiteSpace GetWhiteSpace() const;
@@ -153,6 +152,7 @@ class TTextElement : public TElement {
   // ---- Overrides --------------------------------------------------------------------------
   void SetParent(THtNode* Value) override;
   void SetContent(const String& Value) override;
+  std::unique_ptr<TStyledNodeExtras> NewExtras() const override;
   void CreateStyle() override {}
   void CalcFontSize() override {}
   bool IsText() override { return true; }
@@ -229,7 +229,10 @@ class TTextElement : public TElement {
   void ReplaceWordAt(Integer CharPos, const String& NewWord);
 
  private:
-  TTextExtras& TextExtras();
+  TTextExtras& TextExtras() { return static_cast<TTextExtras&>(Extras()); }
+  // The extras block as it is (nil until made): a text makes its extras of
+  // this kind only.
+  const TTextExtras* FoundTextExtras() const { return static_cast<const TTextExtras*>(FExtras.get()); }
   // The display text becomes the content (no copy).
   void UseContentAsText();
   // Keeps a copy of the display text before the content changes under it.

@@ -81,7 +81,7 @@ void TTextElement::PrepareText() {
   UseContentAsText();
   ApplyTextTransform();
   SplitRuns();
-  if (Font) MeasureRuns();
+  if (Font()) MeasureRuns();
   TextFlags.Include(tfTextPrepared);
 }
 
@@ -92,8 +92,8 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   if (!s || !Document) return false;
   THtFont* f = s->GetFont(COpacity);
   const Single scale = MeasureScale();
-  const bool changed = f != Font;
-  Font = f;
+  const bool changed = f != Font();
+  SetFont(f);
   if (f && ApplyColor) {
     f->SetColor(TextStyle().Color);
     f->SetTextDecorationColor(TextStyle().DecorationColor);
@@ -128,7 +128,7 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
 
 Single TTextElement::LineHeight() {
   Single h, a;
-  FontLineMetrics(Font, GetStyle(), true, h, a);
+  FontLineMetrics(Font(), GetStyle(), true, h, a);
   return h;
 }
 
@@ -185,15 +185,15 @@ void TTextElement::SplitRuns() {
 }
 
 Single TTextElement::SpaceRunWidth() const {
-  if (!Font || !(Font->Size() > 0)) return 0;
-  return TextFinite(Font->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
+  if (!Font() || !(Font()->Size() > 0)) return 0;
+  return TextFinite(Font()->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
 }
 
 void TTextElement::MeasureRuns() {
-  if (!FRuns.Made() || !Font) return;
+  if (!FRuns.Made() || !Font()) return;
   THtCanvasClass cc = MeasuringClass(this);
   const Single scale = MeasureScale();
-  const bool zero = !(Font->Size() > 0);
+  const bool zero = !(Font()->Size() > 0);
   const Integer n = FRuns.Count();
   for (Integer i = 0; i < n; ++i) {
     THtRunRecord* r = &FRuns[i];
@@ -202,7 +202,7 @@ void TTextElement::MeasureRuns() {
       r->LogicalWidth = 0;
       continue;
     }
-    Single w = cc->MeasureString(Text(), Font, TextStyle(), scale, r->Start, r->Count);
+    Single w = cc->MeasureString(Text(), Font(), TextStyle(), scale, r->Start, r->Count);
     // Shapers kern across runs that no line break parts ("library" + "."): the pair's
     // kern joins the left run, so the runs add up to the shaped word whether drawn
     // one by one or merged.
@@ -212,8 +212,8 @@ void TTextElement::MeasureRuns() {
         r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
         next->Start == r->Start + r->Count && next->Count > 0) {
       const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
-      const Single pair = cc->MeasureString(Text(), Font, TextStyle(), scale, r->Start, r->Count + c);
-      const Single alone = cc->MeasureString(Text(), Font, TextStyle(), scale, next->Start, c);
+      const Single pair = cc->MeasureString(Text(), Font(), TextStyle(), scale, r->Start, r->Count + c);
+      const Single alone = cc->MeasureString(Text(), Font(), TextStyle(), scale, next->Start, c);
       if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
     }
     r->LogicalWidth = TextFinite(w);
@@ -223,7 +223,7 @@ void TTextElement::MeasureRuns() {
 
 void TTextElement::CalcSpaceWidths() {
   if (!FRuns.Made()) return;
-  const bool zero = !Font || !(Font->Size() > 0);
+  const bool zero = !Font() || !(Font()->Size() > 0);
   const Single w = SpaceRunWidth();
   const TStyledHTMLNode* c = Container;
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
@@ -263,7 +263,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  FontLineMetrics(Font, GetStyle(), true, BlockHeight, BlockAscent);
+  FontLineMetrics(Font(), GetStyle(), true, BlockHeight, BlockAscent);
   Integer used = 0;
   THtLineBlock* b = nullptr;
   // A block per run at most (until lines split some), a folded blank counting as
@@ -388,12 +388,12 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
 // ---- Measuring pieces ---------------------------------------------------------------------------
 
 Single TTextElement::TextWidth(const String& s, Integer AFirstChar, Integer ALength) {
-  if (s.empty() || ALength == 0 || !Font || !(Font->Size() > 0)) return 0;
+  if (s.empty() || ALength == 0 || !Font() || !(Font()->Size() > 0)) return 0;
   const Integer first = std::max<Integer>(AFirstChar, 1);
   if (first > Integer(s.size())) return 0;
   const Integer len = ALength < 0 ? Integer(s.size()) - first + 1 : std::min<Integer>(ALength, Integer(s.size()) - first + 1);
-  if (Font->Fixed && !IsCJK(s)) return TextFinite(Font->FixedCharWidth * len);
-  return TextFinite(MeasuringClass(this)->MeasureString(s, Font, TextStyle(), MeasureScale(), first, len));
+  if (Font()->Fixed && !IsCJK(s)) return TextFinite(Font()->FixedCharWidth * len);
+  return TextFinite(MeasuringClass(this)->MeasureString(s, Font(), TextStyle(), MeasureScale(), first, len));
 }
 
 namespace {

@@ -57,18 +57,18 @@ void AnimatedColors(TTextElement* T, TElementStyle* S) {
 }  // namespace
 
 Single TTextElement::PartWidth(Integer AFirst, Integer ALength) {
-  if (ALength <= 0 || !Font || !Document || !Document->CanvasClass) return 0;
+  if (ALength <= 0 || !Font() || !Document || !Document->CanvasClass) return 0;
   const Single scale = Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
-  const Single w = Document->CanvasClass->MeasureString(Text(), Font, TextStyle(), scale, AFirst, ALength);
+  const Single w = Document->CanvasClass->MeasureString(Text(), Font(), TextStyle(), scale, AFirst, ALength);
   return std::isfinite(w) ? w : 0;
 }
 
 void TTextElement::ApplyPaintFont(TElementStyle* S) {
-  Font->SetOpacity(S->CalculatedOpacity);
+  Font()->SetOpacity(S->CalculatedOpacity);
   const bool def = Document && Document->DefaultColorOnly;
-  Font->SetColor(def ? Document->DefaultTextColor : TextStyle().Color);
-  Font->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle().DecorationColor);
-  Font->SetStyle(S->CalculatedTextStyle);
+  Font()->SetColor(def ? Document->DefaultTextColor : TextStyle().Color);
+  Font()->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle().DecorationColor);
+  Font()->SetStyle(S->CalculatedTextStyle);
 }
 
 void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) {
@@ -78,7 +78,7 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
   const TRectF R = Flow ? TextOffset(Block->R(), Flow->PaintX, Flow->PaintY) : Block->R();
   const TWhiteSpace ws = GetWhiteSpace();
   const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(Text(), 1, Integer(Text().size()));
-  if (!skipFont && Font) ApplyPaintFont(s);
+  if (!skipFont && Font()) ApplyPaintFont(s);
   THtCanvas* G = Document ? Document->Surface.get() : nullptr;
   if (!Block->Vertical() || !G) {
     DT(Block, Flow, R, DI);
@@ -101,7 +101,7 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
 void TTextElement::DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& Text) {
   Flags.Include(efDrawn);
   TElementStyle* s = GetStyle();
-  if (!s || !Run || !Font || !Document || !Document->Surface || s->CalculatedOpacity == 0) return;
+  if (!s || !Run || !Font() || !Document || !Document->Surface || s->CalculatedOpacity == 0) return;
   TRectF R = Flow ? TextOffset(Run->R(), Flow->PaintX, Flow->PaintY) : Run->R();
   if (!RectInView(R)) return;
   R.Right = std::ceil(R.Right);
@@ -126,7 +126,7 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
 
 void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Box) {
   TElementStyle* s = GetStyle();
-  if (!Font || !s || (!Decorated(s) && BlankRange(S, LB->Start, LB->Count))) return;
+  if (!Font() || !s || (!Decorated(s) && BlankRange(S, LB->Start, LB->Count))) return;
   THtCanvas* G = Document->Surface.get();
   // The block's own direction, in a copy: the shared style stays as it is.
   const THtTextStyle* ts = &TextStyle();
@@ -140,18 +140,18 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
   // layout put it the block's ascent below (whole pixels, half the leading
   // above), so the rectangle moves by the difference.
   TRectF R = Box;
-  if (LB->Ascent() > 0 && std::isfinite(Font->Ascent)) {
-    const Single shift = LB->Ascent() - Font->Ascent;
+  if (LB->Ascent() > 0 && std::isfinite(Font()->Ascent)) {
+    const Single shift = LB->Ascent() - Font()->Ascent;
     R.Top += shift;
     R.Bottom += shift;
   }
   if (s->NoTextShadow()) {
-    G->DrawString(S, R, Font, *ts, LB->Start, LB->Count);
+    G->DrawString(S, R, Font(), *ts, LB->Start, LB->Count);
   } else {
     TElementShadow sh = s->TextShadow();
     const Integer from = std::clamp<Integer>(LB->Start - 1, 0, Integer(S.size()));
     const String part = S.substr(size_t(from), size_t(std::clamp<Integer>(LB->Count, 0, Integer(S.size()) - from)));
-    G->DrawTextShadow(part, R, *ts, Font, sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
+    G->DrawTextShadow(part, R, *ts, Font(), sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
   }
   // A word the line breaker hyphenated ends its line with the hyphen it made room for.
   if (LB->Flags.Contains(trfHyphen)) {
@@ -160,7 +160,7 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
     TRectF h = R;
     h.Left = ts->RTL ? R.Left - w : R.Left + text;
     h.Right = h.Left + w;
-    G->DrawString(kHyphen, h, Font, *ts, 1, 1);
+    G->DrawString(kHyphen, h, Font(), *ts, 1, 1);
   }
 }
 

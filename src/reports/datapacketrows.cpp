@@ -123,8 +123,7 @@ void TPacketRowStore::Load(Integer Row, THtXMLNode* Node) const {
   TByteReader r{FValues, FRowStart[size_t(Row)]};
   for (size_t k = 0; k < n; ++k) {
     a->List[k].Name = s.Names[k];
-    String& v = a->List[k].Value;
-    v.resize(r.Varint());
+    String v(r.Varint(), Char(0));
     for (Char& c : v) {
       const uint8_t b = r.Next();
       if (b < 0x80)
@@ -136,6 +135,7 @@ void TPacketRowStore::Load(Integer Row, THtXMLNode* Node) const {
         c = Char(((b & 0x0F) << 12) | ((b2 & 0x3F) << 6) | (r.Next() & 0x3F));
       }
     }
+    a->List[k].Value.Own(std::move(v));
   }
   a->Count = Integer(n);
   Integer i;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include "core/faststring.h"
 #include "rtl/sysutils.h"
@@ -144,6 +146,42 @@ TEST(HtAttributes, Writers) {
   TFastRawString rx;
   xml.FastAsUTF8String(rx);
   EXPECT_EQ(rx.AsString(), " X=\"X\" t=\"\xc3\xa9&#160;&lt;\"");
+}
+
+// Equal values of different lists are one copy; changing one list's value leaves
+// the others', values held by lists outlive the thread's sweeps of passing values,
+// and lists made, changed and freed on other threads keep theirs.
+TEST(HtAttributes, EqualValuesAreSharedAndStayApart) {
+  THtAttributes a, b;
+  a.SetAttribute(u"class", u"api-note");
+  b.Add(u"title", String(u"api-note"));
+  EXPECT_EQ(&a.GetValue(0), &b.GetValue(0));
+  a.SetAttribute(u"class", u"other");
+  EXPECT_EQ(b.GetAttribute(u"title"), u"api-note");
+  EXPECT_EQ(a.GetAttribute(u"class"), u"other");
+
+  {
+    THtAttributes passing;
+    for (Integer k = 0; k < 20000; ++k) passing.SetAttribute(u"id", u"passing-" + IntToStr(k));
+  }
+  THtAttributes c;
+  c.SetAttribute(u"x", u"api-note");
+  EXPECT_EQ(&c.GetValue(0), &b.GetValue(0));
+  EXPECT_EQ(c.GetAttribute(u"x"), u"api-note");
+
+  std::unique_ptr<THtAttributes> made;
+  std::thread([&] {
+    made = std::make_unique<THtAttributes>();
+    made->SetAttribute(u"class", u"api-note");
+    made->SetAttribute(u"empty", u"");
+    b.SetAttribute(u"title", u"from another thread");
+  }).join();
+  EXPECT_EQ(made->GetAttribute(u"class"), u"api-note");
+  EXPECT_EQ(made->GetAttribute(u"empty"), u"");
+  EXPECT_EQ(made->Indexof(u"empty"), 1);
+  EXPECT_EQ(b.GetAttribute(u"title"), u"from another thread");
+  std::thread([&] { made.reset(); }).join();
+  EXPECT_EQ(c.GetAttribute(u"x"), u"api-note");
 }
 
 }  // namespace

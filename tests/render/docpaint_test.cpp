@@ -328,7 +328,7 @@ class TextPaint : public DocPaintLog {
     T = static_cast<TTextElement*>(P->GetChild(0));
     ASSERT_TRUE(T->IsText());
     T->SetText(u"xabc");
-    T->Font = Doc->FontCollection->GetFont(u"fixed", 10, THtFontStyles{});
+    T->SetFont(Doc->FontCollection->GetFont(u"fixed", 10, THtFontStyles{}));
     T->Flags.Include(efVisible);
     P->EnsureSelfFlow();
     F = P->SelfFlow.get();

@@ -513,6 +513,23 @@ TEST_F(ElementTree, TextsKeepTheirCharactersWhenTheirBoxIsWritten) {
   t->WritableBox().MarginTop = 2;
   EXPECT_EQ(t->Box().MarginLeft, 3);
   EXPECT_EQ(t->Box().MarginTop, 2);
+  // The box, the display text kept apart, the selection and an element's rare
+  // fields share one extras block, whichever comes first.
+  t->SetSelRange(2, 4);
+  t->SetText(u"shown");
+  t->ElementExtras().ZIndexList = {0, 1};
+  EXPECT_EQ(t->Box().MarginTop, 2);
+  EXPECT_EQ(t->Text(), u"shown");
+  EXPECT_EQ(t->SelStart(), 2);
+  EXPECT_EQ(t->SelEnd(), 4);
+  EXPECT_EQ(t->ZIndexList(), (std::vector<Integer>{0, 1}));
+  Load(u"<p id=p>other words</p>");
+  auto* u = static_cast<TTextElement*>(E("p")->GetChild(0));
+  u->SetSelRange(1, 3);
+  u->WritableBox().MarginLeft = 5;
+  EXPECT_EQ(u->SelEnd(), 3);
+  EXPECT_EQ(u->Box().MarginLeft, 5);
+  EXPECT_EQ(u->Content(), u"other words");
   // Elements have theirs from the start, whatever content they are given.
   E("p")->SetContent(u"own");
   E("p")->WritableBox().MarginRight = 1;

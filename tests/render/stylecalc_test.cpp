@@ -544,6 +544,38 @@ TEST_F(StyleCalc, MediaBranchesFollowTheClientWidth) {
   EXPECT_EQ(Color(E("p")), 0xFF0000FFu);
 }
 
+
+// A text's font sits in its shared look: texts of one look and font hold one
+// object, a bold text its own font; a style pass keeps each text's font until
+// the next layout applies one, a colour change keeps it, and dropping one
+// text's font leaves the others'.
+TEST_F(StyleCalc, TextsKeepTheirOwnFontInASharedLook) {
+  Load(u"<body><p>a1<b>b1</b>a2<span>s1</span></p></body>", u"p{font-size:13px} b{font-weight:bold}");
+  Doc->CalcSize(400, 400);
+  std::vector<TTextElement*> t;
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->IsText() && !e->Content().empty()) t.push_back(static_cast<TTextElement*>(e));
+  });
+  ASSERT_EQ(t.size(), 4u);
+  TTextElement *a1 = t[0], *b1 = t[1], *a2 = t[2], *s1 = t[3];
+  ASSERT_TRUE(a1->Font() && b1->Font());
+  EXPECT_EQ(a1->Font(), a2->Font());
+  EXPECT_EQ(&a1->TextStyle(), &a2->TextStyle());
+  EXPECT_NE(a1->Font(), b1->Font());
+  EXPECT_EQ(a1->Font(), s1->Font());
+  const std::vector<THtFont*> before = {a1->Font(), b1->Font(), a2->Font(), s1->Font()};
+  Doc->RecalcStyles();
+  EXPECT_EQ((std::vector<THtFont*>{a1->Font(), b1->Font(), a2->Font(), s1->Font()}), before);
+  a1->SetTextColors(0xFF112233, 0xFF445566);
+  EXPECT_EQ(a1->Font(), before[0]);
+  EXPECT_EQ(a1->TextStyle().Color, 0xFF112233u);
+  EXPECT_NE(a2->TextStyle().Color, 0xFF112233u);
+  a1->ClearMatrices();
+  EXPECT_EQ(a1->Font(), nullptr);
+  EXPECT_EQ(a1->TextStyle().Color, 0xFF112233u);
+  EXPECT_EQ(a2->Font(), before[2]);
+  EXPECT_EQ(b1->Font(), before[1]);
+}
 }  // namespace
 
 // Text nodes take colours, spacing, overflow, direction and writing mode from

@@ -210,8 +210,8 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     if (t->LineBlocks().Count() == 0 || opacity <= 0) continue;
     t->SetTextColors(color, color);
     t->ApplyFont(opacity, true);
-    if (!t->Font) continue;
-    t->Font->SetOpacity(opacity);
+    if (!t->Font()) continue;
+    t->Font()->SetOpacity(opacity);
     const String& text = t->Text();
     for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
       THtLineBlock* b = t->LineBlocks().GetBlock(i);
@@ -219,12 +219,12 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       TRectF r = TextBlockRect(b);
       // The canvas sets the baseline the font's ascent below the top; layout
       // set it the block's ascent below.
-      if (b->Ascent() > 0 && std::isfinite(t->Font->Ascent)) {
-        const Single shift = b->Ascent() - t->Font->Ascent;
+      if (b->Ascent() > 0 && std::isfinite(t->Font()->Ascent)) {
+        const Single shift = b->Ascent() - t->Font()->Ascent;
         r.Top += shift;
         r.Bottom += shift;
       }
-      g->DrawString(text, r, t->Font, t->TextStyle(), b->Start, b->Count);
+      g->DrawString(text, r, t->Font(), t->TextStyle(), b->Start, b->Count);
     }
   }
 }
