@@ -435,6 +435,21 @@ TEST_F(Tables, TooManyColumnsIsRefusedBeforeAnythingGrows) {
   EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
 }
 
+// A grid reads the serial of a row's child list where it was, also once the
+// list is freed (with its row, or given up for another): a freed list must
+// read as changed since, or a row at its place would pass for unchanged.
+TEST_F(Tables, AFreedRowListReadsAsChanged) {
+  Lay(u"<table id=t><tr id=r0><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
+  const uint64_t* serial = &E("r0")->ChildNodeList()->ChangeSerial();
+  const uint64_t before = THtNodeList::ChildListsSerial();
+  EXPECT_LE(*serial, before);
+  E("r0")->GetParent()->DeleteChild(E("r0"));
+  EXPECT_GT(*serial, before);
+  // And stays so when its cell goes to a list made afterwards.
+  Lay(u"<p>x</p><p>y</p>");
+  EXPECT_GT(*serial, before);
+}
+
 // Cells of rows no edit touched are not read again: a column written behind
 // the grid's back stays until a change naming no cell makes the whole walk.
 TEST_F(Tables, RowEditsReadOnlyTheirRows) {

@@ -216,8 +216,9 @@ class TTableElement : public TElement {
     // next walk or check (nil for a row of fewer than two children).
     const void* List;
     const void* Entries;
-    // Where that list's change serial is, read in sequence by the check while
-    // no list was freed (the serials of the rows' lists sit side by side).
+    // Where that list's change serial is, read in sequence by the check (the
+    // serials of the rows' lists sit side by side), also after the list is
+    // freed: its serial then reads as changed.
     const uint64_t* ListSerial;
   };
   std::vector<TGridRowRecord> FGridRows;
@@ -249,11 +250,9 @@ class TTableElement : public TElement {
   uint64_t FGridCellsFreed = 0;
   uint64_t FGridSerial = 0;  // 0: nothing kept
   uint64_t FGridListsSerial = 0;
-  // The lists freed and the rows numbered anywhere when the grid was last
-  // found to hold.
-  uint64_t FGridFreedLists = 0;
+  // The rows numbered anywhere when the grid was last found to hold.
   uint64_t FGridRowNumbers = 0;
-  void NoteGridSerials(uint64_t Lists, uint64_t Freed);
+  void NoteGridSerials(uint64_t Lists);
   Integer FGridColDescs = 0;
   uint16_t FGridColCount = 0;
   TTableFlags FGridFlags;

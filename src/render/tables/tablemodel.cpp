@@ -291,10 +291,7 @@ bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<TTableCell*
     return true;
   }
   if (total == 0) return true;
-  // While no list was freed, the lists kept are still there and still their
-  // rows' (asking a row for its list would load the row); while no row was
-  // numbered, the rows keep the numbers the grid gave them.
-  const bool listsKept = FGridFreedLists == THtNodeList::FreedListsSerial();
+  // While no row was numbered, the rows keep the numbers the grid gave them.
   const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
   // From a row to its number.
   const TTableRow* first = Row(0);
@@ -304,27 +301,24 @@ bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<TTableCell*
     if (i + kCheckRowsAhead < total) {
       // Maybe freed since: only the addresses are used.
       const TGridRowRecord& a = FGridRows[i + kCheckRowsAhead];
-      if (!listsKept || !a.List) __builtin_prefetch(a.Row);
+      if (!a.List) __builtin_prefetch(a.Row);
       if (!numbersKept) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.Row) + numberAt));
-      if (a.List) __builtin_prefetch(listsKept ? static_cast<const void*>(a.ListSerial) : a.List);
+      if (a.List) __builtin_prefetch(a.ListSerial);
     }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
     // Read here, while the row is at hand: a second pass over the rows of a
     // large table would wait on memory again.
     if (!numbersKept) Renumber = Renumber || r.Row->Row != Integer(i);
-    // The same list, unchanged since the grid was last found to hold: its
-    // entries need not be loaded. (Two or more children are never held in
-    // place of a list, so asking for the list makes none.)
+    // The list's serial, read where it was: a child list is emptied as it is
+    // freed, which moves its serial past every earlier one, and its serial's
+    // cell outlives it (handed to a later list it moves on again). Not past
+    // the grid's, the row still holds that list, unchanged: its entries need
+    // not be loaded, nor the row. Else the row is read again, whatever it
+    // holds (a cell it held is freed only after leaving it or with the list,
+    // so no entry is trusted).
     if (r.List) {
-      const uint64_t* serial = r.ListSerial;
-      if (!listsKept) {
-        const THtNodeList* list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
-        serial = list == r.List ? &list->ChangeSerial() : nullptr;
-      }
-      // Else changed, or another list: read again whatever it holds (a cell
-      // it held is freed only after leaving it, so no entry is trusted).
-      if (!serial || *serial > FGridListsSerial) Stale.push_back(uint32_t(i));
+      if (*r.ListSerial > FGridListsSerial) Stale.push_back(uint32_t(i));
       k += r.Children;
       continue;
     }
@@ -349,7 +343,7 @@ bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<TTableCell*
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
-  const uint64_t lists = THtNodeList::ChildListsSerial(), freed = THtNodeList::FreedListsSerial();
+  const uint64_t lists = THtNodeList::ChildListsSerial();
   const uint64_t serial = TTableCell::GridSerial();
   const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
   if (FGridSerial != 0) {
@@ -366,7 +360,7 @@ void TTableElement::UpdateGrid() {
           for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
           RowsNumbered();
         }
-        NoteGridSerials(lists, freed);
+        NoteGridSerials(lists);
         ColCount = FGridColCount;
         for (TTableFlag f : {tfHasColspans, tfHasRowspans})
           if (FGridFlags.Contains(f)) TableFlags.Include(f);
@@ -378,7 +372,7 @@ void TTableElement::UpdateGrid() {
         // Every cell recorded is one now: those of the rows read again were
         // just read, the others are still listed where they were.
         FGridCellsFreed = cellsFreed;
-        NoteGridSerials(lists, freed);
+        NoteGridSerials(lists);
         return;
       }
     }
@@ -471,7 +465,7 @@ void TTableElement::UpdateGrid() {
   TableFlags = flags;
   FGridSerial = serial;
   FGridCellsFreed = cellsFreed;
-  NoteGridSerials(lists, freed);
+  NoteGridSerials(lists);
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
   FGridFlags = place.Found;
@@ -804,9 +798,8 @@ uint64_t TTableElement::RowNumbersSerial() { return gRowNumbersSerial.load(std::
 
 void TTableElement::RowsNumbered() { gRowNumbersSerial.fetch_add(1, std::memory_order_relaxed); }
 
-void TTableElement::NoteGridSerials(uint64_t Lists, uint64_t Freed) {
+void TTableElement::NoteGridSerials(uint64_t Lists) {
   FGridListsSerial = Lists;
-  FGridFreedLists = Freed;
   FGridRowNumbers = RowNumbersSerial();
 }
 
