@@ -250,7 +250,30 @@ void EditTables(THtDocument& Doc, TReader& R) {
       case 8: t->Ungroup(u"", a % 6 - 1); break;
       case 9: t->MoveColumn(a % 6, b % 6); break;
       case 10: t->RemoveUnecessaryColspans(); break;
-      case 11: t->AddRow()->AddCell(u"z<b>w</b>"); break;
+      case 11:
+        if (op < 128) {
+          t->AddRow()->AddCell(u"z<b>w</b>");
+          break;
+        }
+        // Cells taken out and freed, put in, moved to another row or into the
+        // document's last other table, without the editor.
+        if (!cell) break;
+        if (b % 4 == 0) {
+          cell->GetParent()->DeleteChild(cell);
+        } else if (b % 4 == 1) {
+          cell->GetParent()->InsertBefore(cell, Doc.CreateElement(u"td"));
+        } else {
+          TElement* to = t->Row(a / 8 % (t->HeaderCount() + t->BodyCount()));
+          if (b % 4 == 3)
+            for (THtNode* n = &Doc; n; n = n->NextNode())
+              if (n->Is<TTableElement>() && n != t) {
+                auto* o = static_cast<TTableElement*>(n);
+                if (o->Body && o->HeaderCount() + o->BodyCount() > 0) to = o->Row(0);
+              }
+          // Not into the cell's own content.
+          if (to != cell && !to->HasAsParent(cell)) to->Add(cell);
+        }
+        break;
       default: t->SetColumnStyle(a % 6, u"color:red;width:9px"); break;
     }
     Doc.CalcSize(300, 600);

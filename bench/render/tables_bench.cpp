@@ -146,7 +146,10 @@ BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(bench
 // what, cold}. What: 0 nothing; 1 a child list changed elsewhere in the page (the
 // rows are checked one by one); 2 one cell's colspan in the middle row set to 2
 // and back to 1 in turn (the grid placed again, that row's cells moved); 3 a
-// change that names no cell (the whole walk). Cold: a 64 MB
+// change that names no cell (the whole walk); 4 the middle row's sixth cell
+// taken out and freed, and a new cell with a word put in its place (that row
+// read again); 5 that cell taken out and freed, and put back at the next call,
+// in turn (that row read again and the later rows' records moved). Cold: a 64 MB
 // walk of other memory before each call, as other work between two calls leaves
 // the caches and address translations: repeated calls keep a small table in the
 // core's caches, which a big one outgrows, so only this compares the two sizes
@@ -170,6 +173,24 @@ void BM_UpdateGridAfter(benchmark::State& State) {
       cell->SetAttribute(u"colspan", wide ? u"2" : u"1");
     }
     if (State.range(1) == 3) TTableCell::GridChanged();
+    if (State.range(1) == 4) {
+      TElement* row = t->Row(t->HeaderCount() + t->BodyCount() / 2);
+      row->DeleteChild(row->GetChild(5));
+      TElement* fresh = d->CreateElement(u"td");
+      fresh->SetInnerHTML(u"word");
+      row->InsertBefore(row->GetChild(5), fresh);
+    }
+    if (State.range(1) == 5) {
+      TElement* row = t->Row(t->HeaderCount() + t->BodyCount() / 2);
+      wide = !wide;
+      if (wide) {
+        row->DeleteChild(row->GetChild(5));
+      } else {
+        TElement* fresh = d->CreateElement(u"td");
+        fresh->SetInnerHTML(u"word");
+        row->InsertBefore(row->GetChild(5), fresh);
+      }
+    }
     State.ResumeTiming();
     t->UpdateGrid();
   }
@@ -177,7 +198,7 @@ void BM_UpdateGridAfter(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
 BENCHMARK(BM_UpdateGridAfter)
-    ->ArgsProduct({{2000, 20000}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{2000, 20000}, {0, 1, 2, 3, 4, 5}, {0, 1}})
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 

@@ -119,6 +119,21 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr>"
       u"<tr id=r1><td id=d rowspan=2>1</td><td id=e style='display:none'>9</td><td>2</td></tr>"
       u"<tr id=r2><td id=f>2</td><td>3</td></tr>";
+  // Cell freed, then an element of another kind put before Next (last when
+  // nil), made at its address where objects of a size are pooled.
+  const auto inPlaceOf = [&](TTableCell* Cell, TElement* Next) {
+    struct TCellSized : TElement {
+      char Pad[sizeof(TTableCell) - sizeof(TElement)] = {};
+    };
+    TElement* row = Cell->GetParent();
+    row->DeleteChild(Cell);
+    auto* e = new TCellSized;
+    e->SetTag(u"span");
+    if (Next)
+      row->InsertBefore(Next, e);
+    else
+      row->Add(e);
+  };
   struct Case {
     const char* Name;
     std::function<void()> Change;
@@ -171,18 +186,32 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
        }},
       // Another kind of node in the freed cell's place, made at its address
       // where objects of a size are pooled.
-      {"cell freed and another element made",
-       [&] {
-         struct TCellSized : TElement {
-           char Pad[sizeof(TTableCell) - sizeof(TElement)] = {};
-         };
+      {"cell freed and another element made", [&] { inPlaceOf(Cell("a"), Cell("b")); }, nullptr, "0 1"},
+      // A lone cell's row keeps no list: the row's child is compared by
+      // address, where the freed cell's address may hold another node now.
+      {"lone cell freed and another element made", [&] { inPlaceOf(Cell("g"), nullptr); },
+       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr>"
+       u"<tr id=r3><td id=g rowspan=2>x</td></tr><tr><td id=h>y</td><td>z</td></tr>"},
+      {"cell inserted", [&] { E("r1")->InsertBefore(Cell("d"), Doc->CreateElement(u"td")); }},
+      {"cell inserted and freed", [&] {
          TElement* r0 = E("r0");
-         r0->DeleteChild(Cell("a"));
-         auto* e = new TCellSized;
-         e->SetTag(u"span");
-         r0->InsertBefore(Cell("b"), e);
-       },
-       nullptr, "0 1"},
+         r0->DeleteChild(r0->InsertBefore(Cell("b"), Doc->CreateElement(u"td")));
+         Cell("b")->SetAttribute(u"rowspan", u"2");
+       }},
+      {"two rows' cells changed before one grid",
+       [&] {
+         E("r0")->DeleteChild(Cell("a"));
+         E("r2")->InsertBefore(Cell("f"), Doc->CreateElement(u"td"));
+       }},
+      {"cell freed and a span set together",
+       [&] {
+         E("r0")->DeleteChild(Cell("c"));
+         Cell("f")->SetAttribute(u"colspan", u"2");
+       }},
+      {"cell moved to another table",
+       [&] { E("or")->InsertBefore(E("oa"), Cell("a")); },
+       u"<tr id=r0><td id=a rowspan=2>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>x</td></tr></table>"
+       u"<table id=o><tr id=or><td id=oa>x</td><td>y</td></tr>"},
       {"rows sorted", [&] { Table()->Sort(0); }},
       // Changes to known cells: only those cells are read again.
       {"two cells changed before one grid",
@@ -233,8 +262,11 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     c.Change();
     const std::string kept = grids();
     EXPECT_EQ(StaleRowSpans(t), "") << c.Name;
-    // A cell made and freed: the grid is made again trusting nothing kept.
+    // A cell made and freed elsewhere changes nothing; then a change naming no
+    // cell: the grid is made again trusting nothing kept.
     delete new TTableCell;
+    EXPECT_EQ(kept, grids()) << c.Name;
+    TTableCell::GridChanged();
     EXPECT_EQ(kept, grids()) << c.Name;
     if (c.Columns) EXPECT_EQ(std::to_string(Cell("b")->Col) + " " + std::to_string(Cell("c")->Col), c.Columns) << c.Name;
     if (std::string(c.Name) != "plain cell replaced") EXPECT_NE(before, grids()) << c.Name << ": the change should move cells";
@@ -375,20 +407,78 @@ TEST_F(Tables, TooManyColumnsIsRefusedBeforeAnythingGrows) {
   ASSERT_NE(t, nullptr);
   const std::string before = Grid(t);
   EXPECT_EQ(before, "1026: 0,0 0,1024 0,1025 1,1024 1,1025");
-  Cell("x")->SetAttribute(u"colspan", u"1024");
-  for (bool whole : {false, true}) {
-    if (whole) delete new TTableCell;
-    try {
-      t->UpdateGrid();
-      ADD_FAILURE() << "accepted, whole walk " << whole;
-    } catch (const Exception& e) {
-      EXPECT_EQ(ToUTF8(e.Message()), "Too many table columns");
+  const auto refused = [&](const std::string& Kept, const char* What) {
+    for (bool whole : {false, true}) {
+      if (whole) TTableCell::GridChanged();
+      try {
+        t->UpdateGrid();
+        ADD_FAILURE() << What << " accepted, whole walk " << whole;
+      } catch (const Exception& e) {
+        EXPECT_EQ(ToUTF8(e.Message()), "Too many table columns");
+      }
+      EXPECT_EQ(Grid(t), Kept) << What << ", whole walk " << whole;
     }
-    EXPECT_EQ(Grid(t), before) << "whole walk " << whole;
-  }
+  };
+  Cell("x")->SetAttribute(u"colspan", u"1024");
+  refused(before, "colspan");
   Cell("x")->SetAttribute(u"colspan", u"2");
   t->UpdateGrid();
   EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
+  // A cell put in that makes its row too wide: refused whether the row is
+  // read again or the grid walked whole; the new cell has no column yet.
+  TElement* wide = Doc->CreateElement(u"td");
+  wide->SetAttribute(u"colspan", u"1021");
+  Cell("x")->GetParent()->InsertBefore(Cell("x")->GetParent()->GetChild(2), wide);
+  refused("1027: 0,0 0,1024 0,0 0,1026 1,1024 1,1025", "a cell put in");
+  Cell("x")->GetParent()->DeleteChild(wide);
+  t->UpdateGrid();
+  EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
+}
+
+// A grid reads the serial of a row's child list where it was, also once the
+// list is freed (with its row, or given up for another): a freed list must
+// read as changed since, or a row at its place would pass for unchanged.
+TEST_F(Tables, AFreedRowListReadsAsChanged) {
+  Lay(u"<table id=t><tr id=r0><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
+  const uint64_t* serial = &E("r0")->ChildNodeList()->ChangeSerial();
+  const uint64_t before = THtNodeList::ChildListsSerial();
+  EXPECT_LE(*serial, before);
+  E("r0")->GetParent()->DeleteChild(E("r0"));
+  EXPECT_GT(*serial, before);
+  // And stays so when its cell goes to a list made afterwards.
+  Lay(u"<p>x</p><p>y</p>");
+  EXPECT_GT(*serial, before);
+}
+
+// Cells of rows no edit touched are not read again: a column written behind
+// the grid's back stays until a change naming no cell makes the whole walk.
+TEST_F(Tables, RowEditsReadOnlyTheirRows) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"cell freed", [&] { E("r0")->DeleteChild(Cell("a")); }},
+      {"cell freed and another made",
+       [&] {
+         E("r1")->DeleteChild(Cell("b"));
+         E("r1")->Add(Doc->CreateElement(u"td"));
+       }},
+      {"cell inserted", [&] { E("r0")->InsertBefore(Cell("a"), Doc->CreateElement(u"td")); }},
+      {"cell moved to another row", [&] { E("r0")->Add(Cell("b")); }},
+  };
+  for (const Case& c : cases) {
+    Lay(u"<table id=t><tr id=r0><td id=a>a</td><td>a</td></tr><tr id=r1><td id=b>b</td><td>b</td></tr>"
+        u"<tr><td id=z>z</td><td>z</td></tr></table>");
+    TTableElement* t = Table();
+    ASSERT_NE(t, nullptr);
+    Cell("z")->Col = 7;
+    c.Change();
+    t->UpdateGrid();
+    EXPECT_EQ(Cell("z")->Col, 7) << c.Name;
+    TTableCell::GridChanged();
+    t->UpdateGrid();
+    EXPECT_EQ(Cell("z")->Col, 0) << c.Name;
+  }
 }
 
 // ---- Cell style ------------------------------------------------------------------------------

@@ -216,8 +216,9 @@ class TTableElement : public TElement {
     // next walk or check (nil for a row of fewer than two children).
     const void* List;
     const void* Entries;
-    // Where that list's change serial is, read in sequence by the check while
-    // no list was freed (the serials of the rows' lists sit side by side).
+    // Where that list's change serial is, read in sequence by the check (the
+    // serials of the rows' lists sit side by side), also after the list is
+    // freed: its serial then reads as changed.
     const uint64_t* ListSerial;
   };
   std::vector<TGridRowRecord> FGridRows;
@@ -236,23 +237,30 @@ class TTableElement : public TElement {
   };
   std::vector<TGridCellRecord> FGridCells;
   // Places the grid again from the records after changes to the cells Changed
-  // only; false where the whole walk must be made.
-  bool PlaceChangedCells(const std::vector<TTableCell*>& Changed);
+  // and to the children of the rows at the indexes Rows (ascending), which are
+  // read again; false where the whole walk must be made.
+  bool PlaceChangedCells(const std::vector<TTableCell*>& Changed, const std::vector<uint32_t>& Rows);
+  // The records of the rows at the indexes Rows (ascending) made again from
+  // their children; the later rows' records move with a changed count.
+  void ReadRowsAgain(const std::vector<uint32_t>& Rows);
+  static TGridCellRecord CellRecord(const TTableCell* C);
+  static TGridRowRecord RowRecord(TTableRow* Row, size_t First, size_t Children);
   // The cells freed anywhere when those children were recorded: while it
   // stays, an address that held a cell still holds it.
   uint64_t FGridCellsFreed = 0;
   uint64_t FGridSerial = 0;  // 0: nothing kept
   uint64_t FGridListsSerial = 0;
-  // The lists freed and the rows numbered anywhere when the grid was last
-  // found to hold.
-  uint64_t FGridFreedLists = 0;
+  // The rows numbered anywhere when the grid was last found to hold.
   uint64_t FGridRowNumbers = 0;
-  void NoteGridSerials(uint64_t Lists, uint64_t Freed);
+  void NoteGridSerials(uint64_t Lists);
   Integer FGridColDescs = 0;
   uint16_t FGridColCount = 0;
   TTableFlags FGridFlags;
-  // Renumber is set when a row's number differs from its place.
-  bool GridStillHolds(bool& Renumber) const;
+  // Whether the same rows stand in the same order; Renumber is set when a
+  // row's number differs from its place, and Stale gets the indexes of the
+  // rows whose children may differ from the records (those holding a cell
+  // at an address in Freed among them), in order.
+  bool GridStillHolds(bool& Renumber, const std::vector<TTableCell*>& Freed, std::vector<uint32_t>& Stale) const;
 
  public:
   // Changes whenever rows get other grid numbers: a table's rows keep the
@@ -366,10 +374,12 @@ class TTableCell : public TElement {
   // Cell names the one cell whose spans or display changed, a cell made or one
   // whose Col an edit wrote; nil for a change no single cell stands for.
   static void GridChanged(TTableCell* Cell = nullptr);
-  // The cells named by the changes after serial From up to To,
-  // maybe repeated or of other tables; false when a change named no cell, was
-  // made on another thread or is no longer remembered.
-  static bool ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells);
+  // The cells named by the changes after serial From up to To and not freed
+  // since, maybe repeated or of other tables, and the addresses of the cells
+  // freed meanwhile (maybe holding another node now); false when a change
+  // named no cell, was made on another thread or is no longer remembered.
+  static bool ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells,
+                                std::vector<TTableCell*>& Freed);
   // Changes whenever a cell is freed.
   static uint64_t CellsFreedSerial();
   // After the display is computed or written: a cell hidden or shown again

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 
 #include "css/stylesheet.h"
 #include "render/document.h"
@@ -276,7 +277,8 @@ void TTableElement::SetGridColCount(Integer Value) {
   ColCount = uint16_t(std::max(0, Value));
 }
 
-bool TTableElement::GridStillHolds(bool& Renumber) const {
+bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<TTableCell*>& Freed,
+                                   std::vector<uint32_t>& Stale) const {
   if (FGridColDescs != ColDescCount) return false;
   const size_t total = size_t(HeaderCount() + BodyCount());
   if (total != FGridRows.size()) return false;
@@ -289,10 +291,7 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
     return true;
   }
   if (total == 0) return true;
-  // While no list was freed, the lists kept are still there and still their
-  // rows' (asking a row for its list would load the row); while no row was
-  // numbered, the rows keep the numbers the grid gave them.
-  const bool listsKept = FGridFreedLists == THtNodeList::FreedListsSerial();
+  // While no row was numbered, the rows keep the numbers the grid gave them.
   const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
   // From a row to its number.
   const TTableRow* first = Row(0);
@@ -302,47 +301,58 @@ bool TTableElement::GridStillHolds(bool& Renumber) const {
     if (i + kCheckRowsAhead < total) {
       // Maybe freed since: only the addresses are used.
       const TGridRowRecord& a = FGridRows[i + kCheckRowsAhead];
-      if (!listsKept || !a.List) __builtin_prefetch(a.Row);
+      if (!a.List) __builtin_prefetch(a.Row);
       if (!numbersKept) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a.Row) + numberAt));
-      if (a.List) __builtin_prefetch(listsKept ? static_cast<const void*>(a.ListSerial) : a.List);
+      if (a.List) __builtin_prefetch(a.ListSerial);
     }
     const TGridRowRecord& r = FGridRows[i];
     if (Row(Integer(i)) != r.Row) return false;
     // Read here, while the row is at hand: a second pass over the rows of a
     // large table would wait on memory again.
     if (!numbersKept) Renumber = Renumber || r.Row->Row != Integer(i);
-    // The same list, unchanged since the grid was last found to hold: its
-    // entries need not be loaded. (Two or more children are never held in
-    // place of a list, so asking for the list makes none.)
+    // The list's serial, read where it was: a child list is emptied as it is
+    // freed, which moves its serial past every earlier one, and its serial's
+    // cell outlives it (handed to a later list it moves on again). Not past
+    // the grid's, the row still holds that list, unchanged: its entries need
+    // not be loaded, nor the row. Else the row is read again, whatever it
+    // holds (a cell it held is freed only after leaving it or with the list,
+    // so no entry is trusted).
     if (r.List) {
-      const uint64_t* serial = r.ListSerial;
-      if (!listsKept) {
-        const THtNodeList* list = r.Row->Count() >= 2 ? r.Row->ChildNodeList() : nullptr;
-        serial = list == r.List ? &list->ChangeSerial() : nullptr;
-      }
-      if (serial && *serial <= FGridListsSerial) {
-        k += r.Children;
-        continue;
+      if (*r.ListSerial > FGridListsSerial) Stale.push_back(uint32_t(i));
+      k += r.Children;
+      continue;
+    }
+    // No list then: the children compared by address, where a freed cell's
+    // address may hold another node now.
+    const size_t stop = k + r.Children;
+    bool same = true;
+    for (THtNode* c : r.Row->Children()) {
+      const uintptr_t e = k < stop ? FGridChildren[k++] : 0;
+      if ((e & ~uintptr_t(1)) != reinterpret_cast<uintptr_t>(c) ||
+          ((e & 1) && std::find(Freed.begin(), Freed.end(), reinterpret_cast<TTableCell*>(e & ~uintptr_t(1))) !=
+                         Freed.end())) {
+        same = false;
+        break;
       }
     }
-    const size_t stop = k + r.Children;
-    for (THtNode* c : r.Row->Children())
-      if (k == stop || (FGridChildren[k++] & ~uintptr_t(1)) != reinterpret_cast<uintptr_t>(c)) return false;
-    if (k != stop) return false;
+    if (!same || k != stop) Stale.push_back(uint32_t(i));
+    k = stop;
   }
   return true;
 }
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
-  const uint64_t lists = THtNodeList::ChildListsSerial(), freed = THtNodeList::FreedListsSerial();
+  const uint64_t lists = THtNodeList::ChildListsSerial();
   const uint64_t serial = TTableCell::GridSerial();
+  const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
   if (FGridSerial != 0) {
-    std::vector<TTableCell*> changed;
+    std::vector<TTableCell*> changed, freedCells;
+    std::vector<uint32_t> stale;
     bool renumber = false;
-    if ((FGridSerial == serial || TTableCell::ChangedCellsSince(FGridSerial, serial, changed)) &&
-        GridStillHolds(renumber)) {
-      if (FGridSerial == serial) {
+    if ((FGridSerial == serial || TTableCell::ChangedCellsSince(FGridSerial, serial, changed, freedCells)) &&
+        GridStillHolds(renumber, freedCells, stale)) {
+      if (FGridSerial == serial && stale.empty()) {
         // The same rows with the same cells, none of them changed since: the
         // grid made of them is the one already written, but for row numbers
         // set since.
@@ -350,16 +360,19 @@ void TTableElement::UpdateGrid() {
           for (size_t i = 0; i < FGridRows.size(); ++i) FGridRows[i].Row->Row = Integer(i);
           RowsNumbered();
         }
-        NoteGridSerials(lists, freed);
+        NoteGridSerials(lists);
         ColCount = FGridColCount;
         for (TTableFlag f : {tfHasColspans, tfHasRowspans})
           if (FGridFlags.Contains(f)) TableFlags.Include(f);
         return;
       }
       // Rows found by their numbers: those must be their places.
-      if (!renumber && PlaceChangedCells(changed)) {
+      if (!renumber && PlaceChangedCells(changed, stale)) {
         FGridSerial = serial;
-        NoteGridSerials(lists, freed);
+        // Every cell recorded is one now: those of the rows read again were
+        // just read, the others are still listed where they were.
+        FGridCellsFreed = cellsFreed;
+        NoteGridSerials(lists);
         return;
       }
     }
@@ -395,7 +408,6 @@ void TTableElement::UpdateGrid() {
   ahead.swap(FGridChildren);
   // While no cell was freed since they were recorded, the children recorded as
   // cells are cells still: their class need not be loaded.
-  const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
   const bool cellsKept = FGridCellsFreed == cellsFreed;
   std::vector<TGridRowRecord> rowsAhead;
   rowsAhead.swap(FGridRows);
@@ -441,11 +453,7 @@ void TTableElement::UpdateGrid() {
       }
       FGridCells.push_back({col, span, uint16_t(rowSpan - 1), shown, cell->StyleShared()});
     }
-    const uint32_t children = uint32_t(FGridChildren.size() - first);
-    // Two or more children are always held in a list (a lone one may not be).
-    const THtNodeList* list = children >= 2 ? row->ChildNodeList() : nullptr;
-    FGridRows.push_back({row, uint32_t(first), children, list, list ? list->List() : nullptr,
-                         list ? &list->ChangeSerial() : nullptr});
+    FGridRows.push_back(RowRecord(row, first, FGridChildren.size() - first));
     place.EndRow();
   }
   // The "col" columns count in a table without rows too.
@@ -457,13 +465,88 @@ void TTableElement::UpdateGrid() {
   TableFlags = flags;
   FGridSerial = serial;
   FGridCellsFreed = cellsFreed;
-  NoteGridSerials(lists, freed);
+  NoteGridSerials(lists);
   FGridColDescs = ColDescCount;
   FGridColCount = ColCount;
   FGridFlags = place.Found;
 }
 
-bool TTableElement::PlaceChangedCells(const std::vector<TTableCell*>& Changed) {
+TTableElement::TGridCellRecord TTableElement::CellRecord(const TTableCell* C) {
+  return {C->Col, C->ColSpan, uint16_t(C->KeptRowSpan() - 1), InGrid(C), C->StyleShared()};
+}
+
+TTableElement::TGridRowRecord TTableElement::RowRecord(TTableRow* Row, size_t First, size_t Children) {
+  // Two or more children are always held in a list (a lone one may not be).
+  const THtNodeList* list = Children >= 2 ? Row->ChildNodeList() : nullptr;
+  return {Row, uint32_t(First), uint32_t(Children), list, list ? list->List() : nullptr,
+          list ? &list->ChangeSerial() : nullptr};
+}
+
+void TTableElement::ReadRowsAgain(const std::vector<uint32_t>& Rows) {
+  std::vector<uintptr_t> children;
+  std::vector<TGridCellRecord> cells;
+  std::vector<uint32_t> counts;
+  counts.reserve(Rows.size());
+  for (const uint32_t i : Rows) {
+    const size_t before = children.size();
+    for (THtNode* n : FGridRows[i].Row->Children()) {
+      const TTableCell* cell = AsCell(n);
+      children.push_back(GridEntry(n, cell != nullptr));
+      cells.push_back(cell ? CellRecord(cell) : TGridCellRecord{0, 1, 0, false, false});
+    }
+    counts.push_back(uint32_t(children.size() - before));
+  }
+  // The kept runs between the rows read again move in place by what the rows
+  // before them gained: those moving left first, front to back, then those
+  // moving right, back to front, so that no run is overwritten before it
+  // moved. Then the rows' new records go in, and the later rows' starts move.
+  const size_t m = Rows.size();
+  std::vector<ptrdiff_t> shift(m + 1, 0);  // shift[j + 1]: of the run after row j
+  for (size_t j = 0; j < m; ++j) shift[j + 1] = shift[j] + ptrdiff_t(counts[j]) - ptrdiff_t(FGridRows[Rows[j]].Children);
+  const size_t oldSize = FGridChildren.size(), newSize = size_t(ptrdiff_t(oldSize) + shift[m]);
+  if (newSize > oldSize) {
+    FGridChildren.resize(newSize);
+    FGridCells.resize(newSize);
+  }
+  // The kept run after row j: from the end of its old records to the next
+  // row read again.
+  const auto run = [&](size_t j) {
+    const TGridRowRecord& r = FGridRows[Rows[j]];
+    const size_t from = size_t(r.First) + r.Children;
+    return std::pair<size_t, size_t>(from, j + 1 < m ? FGridRows[Rows[j + 1]].First : oldSize);
+  };
+  const auto move = [&](size_t j) {
+    const auto [from, to] = run(j);
+    const size_t at = size_t(ptrdiff_t(from) + shift[j + 1]);
+    std::memmove(FGridChildren.data() + at, FGridChildren.data() + from, (to - from) * sizeof(uintptr_t));
+    std::memmove(FGridCells.data() + at, FGridCells.data() + from, (to - from) * sizeof(TGridCellRecord));
+  };
+  for (size_t j = 0; j < m; ++j)
+    if (shift[j + 1] < 0) move(j);
+  for (size_t j = m; j-- > 0;)
+    if (shift[j + 1] > 0) move(j);
+  if (newSize < oldSize) {
+    FGridChildren.resize(newSize);
+    FGridCells.resize(newSize);
+  }
+  size_t from = 0;
+  for (size_t j = 0; j < m; ++j) {
+    TGridRowRecord& r = FGridRows[Rows[j]];
+    const size_t at = size_t(ptrdiff_t(r.First) + shift[j]);
+    std::copy_n(children.begin() + ptrdiff_t(from), counts[j], FGridChildren.begin() + ptrdiff_t(at));
+    std::copy_n(cells.begin() + ptrdiff_t(from), counts[j], FGridCells.begin() + ptrdiff_t(at));
+    r = RowRecord(r.Row, at, counts[j]);
+    from += counts[j];
+  }
+  for (size_t j = 0; j < m; ++j) {
+    const size_t stop = j + 1 < m ? Rows[j + 1] : FGridRows.size();
+    if (shift[j + 1] != 0)
+      for (size_t i = Rows[j] + 1; i < stop; ++i) FGridRows[i].First = uint32_t(ptrdiff_t(FGridRows[i].First) + shift[j + 1]);
+  }
+}
+
+bool TTableElement::PlaceChangedCells(const std::vector<TTableCell*>& Changed, const std::vector<uint32_t>& Rows) {
+  if (!Rows.empty()) ReadRowsAgain(Rows);
   const size_t rows = FGridRows.size();
   // Each changed cell of this table read again into its record, found through
   // its row's number; cells of other tables or documents are skipped.
@@ -477,7 +560,7 @@ bool TTableElement::PlaceChangedCells(const std::vector<TTableCell*>& Changed) {
     size_t k = r.First;
     while (k < stop && FGridChildren[k] != GridEntry(c, true)) ++k;
     if (k == stop) return false;
-    FGridCells[k] = {c->Col, c->ColSpan, uint16_t(c->KeptRowSpan() - 1), InGrid(c), c->StyleShared()};
+    FGridCells[k] = CellRecord(c);
   }
   // Placed again from the records alone; Col is written only where it moved,
   // once the grid is known to fit.
@@ -703,6 +786,8 @@ constexpr uint64_t kChangeLogSize = 64;
 struct TGridChange {
   uint64_t Serial;
   TTableCell* Cell;
+  // The cell was freed: never read, only its address compared.
+  bool Freed;
 };
 thread_local TGridChange tGridChanges[kChangeLogSize];
 std::atomic<uint64_t> gRowNumbersSerial{0};
@@ -713,21 +798,33 @@ uint64_t TTableElement::RowNumbersSerial() { return gRowNumbersSerial.load(std::
 
 void TTableElement::RowsNumbered() { gRowNumbersSerial.fetch_add(1, std::memory_order_relaxed); }
 
-void TTableElement::NoteGridSerials(uint64_t Lists, uint64_t Freed) {
+void TTableElement::NoteGridSerials(uint64_t Lists) {
   FGridListsSerial = Lists;
-  FGridFreedLists = Freed;
   FGridRowNumbers = RowNumbersSerial();
 }
 
 TTableCell::TTableCell() {
   if (TElementStyle* s = GetStyle()) s->fDisplay = dsBlock;
   // A new cell joins no kept grid without a change to a child list; one made
-  // where another was freed comes after that cell's unknown change.
+  // where another was freed is named after that one's freeing, so it is read
+  // as a cell of its own.
   GridChanged(this);
 }
 
+namespace {
+
+void LogGridChange(TTableCell* Cell, bool Freed) {
+  const uint64_t s = gCellGridSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  tGridChanges[s % kChangeLogSize] = {s, Cell, Freed};
+}
+
+}  // namespace
+
 TTableCell::~TTableCell() {
-  GridChanged();
+  // A cell is freed only after it left its row's child list (or with the
+  // row's list): a grid sees that row's change and reads it again, so the
+  // freed cell needs no walk of its own.
+  LogGridChange(this, true);
   gCellsFreedSerial.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -735,18 +832,22 @@ uint64_t TTableCell::CellsFreedSerial() { return gCellsFreedSerial.load(std::mem
 
 uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_order_relaxed); }
 
-void TTableCell::GridChanged(TTableCell* Cell) {
-  const uint64_t s = gCellGridSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-  tGridChanges[s % kChangeLogSize] = {s, Cell};
-}
+void TTableCell::GridChanged(TTableCell* Cell) { LogGridChange(Cell, false); }
 
-bool TTableCell::ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells) {
+bool TTableCell::ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells,
+                                   std::vector<TTableCell*>& Freed) {
   if (To < From || To - From > kChangeLogSize) return false;
-  // A freed cell's change names no cell: no cell read here was freed since From.
   for (uint64_t s = From + 1; s <= To; ++s) {
     const TGridChange& c = tGridChanges[s % kChangeLogSize];
     if (c.Serial != s || !c.Cell) return false;
-    Cells.push_back(c.Cell);
+    if (c.Freed) {
+      // Named before, freed since: not to be read (a cell made at its address
+      // later is named again).
+      std::erase(Cells, c.Cell);
+      Freed.push_back(c.Cell);
+    } else {
+      Cells.push_back(c.Cell);
+    }
   }
   return true;
 }
