@@ -34,6 +34,8 @@ const String kEmpty;
 // never changes, so its view stays valid while the table holds it). As with
 // Interned: one held by the table alone goes whenever the table has doubled
 // since the last sweep.
+constexpr size_t kSharedValueMax = 256;
+
 struct TValueTable {
   std::unordered_map<StringView, TSharedConst<String>> Items;
   size_t SweepAt = 1024;
@@ -49,6 +51,12 @@ THtAttrValue& THtAttrValue::operator=(const String& Value) {
     return *this;
   }
   if (FText && *FText == Value) return *this;
+  // A long value (an inline image, a script) seldom repeats, and the table
+  // would keep it after its element went, until the next sweep.
+  if (Value.size() > kSharedValueMax) {
+    FText = TSharedConst<String>::Make(Value);
+    return *this;
+  }
   thread_local TValueTable table;
   auto it = table.Items.find(StringView(Value));
   if (it != table.Items.end()) {

@@ -169,6 +169,14 @@ TEST(HtAttributes, EqualValuesAreSharedAndStayApart) {
   EXPECT_EQ(&c.GetValue(0), &b.GetValue(0));
   EXPECT_EQ(c.GetAttribute(u"x"), u"api-note");
 
+  // A long value is kept on its own: the table would hold it after its list went.
+  const String image = u"data:image/png;base64," + String(4000, u'A');
+  THtAttributes d, e;
+  d.SetAttribute(u"src", image);
+  e.SetAttribute(u"src", image);
+  EXPECT_NE(&d.GetValue(0), &e.GetValue(0));
+  EXPECT_EQ(e.GetValue(0), image);
+
   std::unique_ptr<THtAttributes> made;
   std::thread([&] {
     made = std::make_unique<THtAttributes>();
