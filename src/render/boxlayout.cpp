@@ -52,13 +52,28 @@ bool RunLines(TFlow* F) {
   return F->CalcLines();
 }
 
+// What laying out as a block wrote into an element's box and nothing else
+// writes again: an element that no longer lays out as a block (now inline or
+// hidden) would go on reading its old rectangle. Cleared, it reads as one laid
+// out fresh; a shown one has its edges written again from the style.
+void ForgetBlockBox(TElement& E) {
+  TNodeBox& b = E.WritableBox();
+  b.OuterRect = {};
+  b.MarginTop = b.MarginBottom = 0;
+  b.InnerWidth = b.InnerHeight = 0;
+  b.ContentWidth = b.ContentHeight = 0;
+  b.VDelta = 0;
+}
+
 }  // namespace
 
 // ---- Box building -----------------------------------------------------------------------------
 
 void TElement::CalcBoxes(TFlow* AFlow) {
   TElementStyle* s = GetStyle();
-  if (!s || s->fDisplay == dsNone) {
+  const bool hidden = !s || s->fDisplay == dsNone;
+  if (hidden || (s->fDisplay == dsInline && !IsReplacedElement())) ForgetBlockBox(*this);
+  if (hidden) {
     HideBoxes();
     return;
   }

@@ -249,6 +249,43 @@ TEST_F(Layout, InlineBlocksWrapAsUnits) {
   EXPECT_NEAR(E("g")->SelfFlow->MaxContentWidth, 115, 0.01);
 }
 
+// An element whose display changes reads, once restyled and laid out again, the
+// box a fresh layout of the end state gives it: an inline or hidden box keeps
+// nothing of the block or inline block it was.
+TEST_F(Layout, DisplayChangesLeaveTheBoxAFreshLayoutGives) {
+  const String css = u".b{display:block}.ib{display:inline-block}.n{display:none}"
+                     u"#s{padding:1px 3px;border:2px solid;margin:4px 2px}";
+  const auto page = [](const char16_t* Class) {
+    return u"<p id=p>aa <span id=s class=\"" + String(Class) + u"\">bb cc</span> dd ee ff gg hh</p>";
+  };
+  // The classes the span goes through; the last is the end state.
+  const std::vector<std::vector<const char16_t*>> paths = {
+      {u"b", u""},  {u"ib", u""}, {u"b", u"ib"},       {u"b", u"n"},  {u"ib", u"n"},
+      {u"n", u""},  {u"", u"n"},  {u"b", u"n", u""},   {u"", u"b"},   {u"ib", u"b"},
+  };
+  struct TShot {
+    TRectF Doc, Border, Client;
+  };
+  const auto shot = [&](const char* Id) { return TShot{Box(Id), E(Id)->BorderRect(), E(Id)->GetBoundingClientRect()}; };
+  for (const auto& path : paths) {
+    std::string when;
+    for (const char16_t* c : path) when += "/" + ToUTF8(String(c));
+    Lay(page(path[0]), css, 90);
+    for (size_t i = 1; i < path.size(); ++i) {
+      E("s")->SetAttribute(u"class", path[i]);
+      Doc->CalcStyle(Doc->Styles.get());
+      Doc->CalcSize(90, 100);
+    }
+    const TShot again = shot("s");
+    Lay(page(path.back()), css, 90);
+    const TShot fresh = shot("s");
+    SCOPED_TRACE(when);
+    EXPECT_EQ(again.Doc, fresh.Doc);
+    EXPECT_EQ(again.Border, fresh.Border);
+    EXPECT_EQ(again.Client, fresh.Client);
+  }
+}
+
 // Absolute boxes take their insets from the container's padding box; relative
 // boxes move by left and top.
 TEST_F(Layout, PositionedBoxes) {
