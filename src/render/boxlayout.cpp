@@ -82,6 +82,9 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   WritableBox().MarginBottom = Has(s, cgMargin) ? BoxFinite(s->MarginBottomPx()) : 0;
   CalcSizeFlags(true);
   if (s->fDisplay == dsInline && !IsReplacedElement()) {
+    // A flow kept from laying out as a block still links the blocks of the
+    // children it held then: nothing keeps it right once they go.
+    SelfFlow.reset();
     CalcInlineBoxes(AFlow);
     return;
   }

@@ -286,6 +286,43 @@ TEST_F(Layout, DisplayChangesLeaveTheBoxAFreshLayoutGives) {
   }
 }
 
+// A box that held lines as a block and then changes display loses a child and
+// changes back: what it held then is gone, and the page lays out as a fresh one
+// (the sanitizer build reads no freed line piece on the way).
+TEST_F(Layout, ChildrenLostAfterADisplayChangeLeaveNothingBehind) {
+  const String css = u".b{display:block}.ib{display:inline-block}.n{display:none}";
+  const auto page = [](const char16_t* Class, bool Child) {
+    return u"<p id=p>aa <span id=s class=\"" + String(Class) + u"\">" + String(Child ? u"bb <i>cc</i>" : u"<i>cc</i>") +
+           u"</span> dd ee ff gg hh</p>";
+  };
+  const auto lines = [&] {
+    std::string r;
+    for (const auto& [word, left] : Lines("p")) r += " " + word + "@" + std::to_string(left);
+    return r;
+  };
+  for (const auto& [from, via] : std::vector<std::pair<const char16_t*, const char16_t*>>{
+           {u"b", u""}, {u"ib", u""}, {u"b", u"n"}, {u"b", u"ib"}}) {
+    SCOPED_TRACE(ToUTF8(String(from)) + " via " + ToUTF8(String(via)));
+    Lay(page(from, true), css, 90);
+    E("s")->SetAttribute(u"class", via);
+    Doc->CalcStyle(Doc->Styles.get());
+    Doc->CalcSize(90, 100);
+    E("s")->DeleteChild(E("s")->GetNode(0));
+    Doc->CalcStyle(Doc->Styles.get());
+    Doc->CalcSize(90, 100);
+    for (Single y = 0; y < 60; y += 4)
+      for (Single x = 0; x < 96; x += 6) Doc->HitTest(x, y, false, false);
+    E("s")->SetAttribute(u"class", from);
+    Doc->CalcStyle(Doc->Styles.get());
+    Doc->CalcSize(90, 100);
+    const std::string again = lines();
+    const TRectF box = Box("s");
+    Lay(page(from, false), css, 90);
+    EXPECT_EQ(again, lines());
+    EXPECT_EQ(box, Box("s"));
+  }
+}
+
 // Absolute boxes take their insets from the container's padding box; relative
 // boxes move by left and top.
 TEST_F(Layout, PositionedBoxes) {
@@ -712,3 +749,4 @@ TEST_F(Layout, ColumnsBalanceAndBreak) {
 }
 
 }  // namespace
+
