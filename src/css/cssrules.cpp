@@ -106,6 +106,22 @@ bool InvalidLength(const TCSSValue& V) {
   }
 }
 
+// A reference to a custom property somewhere in the value. Custom properties
+// are not kept, so the reference never resolves: the declaration then stands
+// for unset, as a browser treats one whose reference fails (text drawn in the
+// inherited colour, not in none).
+bool RefersToCustomProperty(const TCSSValue& V) {
+  for (const TCSSToken& t : V.Tokens)
+    if (t.CType == ctFunction && SameText(t.Name, u"var")) return true;
+  return false;
+}
+
+bool ColorFunction(const TCSSToken& T) {
+  for (const char16_t* n : {u"rgb", u"rgba", u"hsl", u"hsla"})
+    if (SameText(T.Name, n)) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---- The declaration compiler ---------------------------------------------------
@@ -117,6 +133,12 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
   if (V.Name.empty() || V.Tokens.empty()) {
     V.PropRec = FindPropRec(V.Name);
     return true;
+  }
+  if (RefersToCustomProperty(V)) {
+    TCSSToken unset;
+    unset.CType = ctIdent;
+    unset.Name = u"unset";
+    V.Tokens.assign(1, unset);
   }
   V.Decoder = cdValue;
   for (TCSSToken& t : V.Tokens)
@@ -157,6 +179,8 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
       if (ok && first.CType == ctIdent && !SameText(first.Name, u"currentcolor") && !SameText(first.Name, u"none") &&
           CSSTokenColor(first) == clHtInvalid)
         ok = false;
+      // Nor is a function that makes no colour, or one whose arguments name none.
+      if (ok && first.CType == ctFunction && (!ColorFunction(first) || slot == clHtInvalid)) ok = false;
       if (ok) first.Flags |= ctfColorConverted;
       return ok;
     }

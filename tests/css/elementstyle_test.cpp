@@ -96,6 +96,38 @@ TEST_F(ComputedStyle, DroppedValuesAndKeywordsOfEveryProperty) {
   EXPECT_EQ(S("d").BorderBottomColor(), 0xFF0000FFu);
 }
 
+// A reference to a custom property stands for unset (the inherited colour, the
+// initial background), never for no colour; a function that makes no colour is
+// dropped as an unknown name is.
+TEST_F(ComputedStyle, CustomPropertyReferencesAndStrayFunctions) {
+  Style(u"<div id=a><p id=b>x</p><p id=c>y</p><p id=d>z</p><p id=e>w</p></div>",
+        u":root{--c:#333} div {color:red; background-color:blue; border-color:green}"
+        u" #b {color:blue; color:var(--c); background-color:var(--bg, white)}"
+        u" #c {color:blue; color:rgb(var(--r), 0, 0); border:var(--b)}"
+        u" #d {color:blue; color:foo(1); background-color:calc(1)} #e {color:lime; color:rgba(0, 0, 255, 0.5)}");
+  const struct {
+    const char* Id;
+    TCSSProperty Prop;
+    Cardinal Color;  // 0: not declared on the element
+  } cases[] = {
+      {"b", cspColor, 0xFFFF0000u},          {"b", cspBackgroundColor, 0},  // unset: inherited; initial
+      {"c", cspColor, 0xFFFF0000u},          {"c", cspBorderTopColor, 0},   // a shorthand unset in every part
+      {"d", cspColor, 0xFF0000FFu},          {"d", cspBackgroundColor, 0},  // dropped: the one before stays
+      {"e", cspColor, 0x800000FFu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Id) + " " + std::to_string(c.Prop));
+    Cardinal color = 0;
+    const bool held = S(c.Id).GetColorProp(c.Prop, color, c.Prop == cspColor, false);
+    if (c.Color == 0) {
+      EXPECT_EQ(S(c.Id).FindProp(c.Prop, false), nullptr);
+    } else {
+      EXPECT_TRUE(held);
+      EXPECT_EQ(color, c.Color);
+    }
+  }
+}
+
 TEST_F(ComputedStyle, DefaultsWalksAndEmptyLists) {
   Style(u"<div id=a><span id=b>x</span></div>", u"span {font-family: inherit} div {font: 12px Times New Roman, serif}");
   Cardinal c = 0;
