@@ -140,7 +140,8 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     TTableElement* t = Table();
     TElement* old = E("r2");
     TElement* lone = Cell("f");
-    old->Nodes()->Extract(lone);
+    // Kept aside while its row is freed.
+    Doc->BodyElement->Add(lone);
     TElement* section = old->GetParent();
     if (RemoveLast) {
       t->Body->Delete(3);
