@@ -251,8 +251,33 @@ void EditTables(THtDocument& Doc, TReader& R) {
       case 9: t->MoveColumn(a % 6, b % 6); break;
       case 10: t->RemoveUnecessaryColspans(); break;
       case 11:
-        if (op < 128) {
+        if (op < 96) {
           t->AddRow()->AddCell(u"z<b>w</b>");
+          break;
+        }
+        if (op < 128) {
+          // A row taken out and freed, or a new row of up to three cells put
+          // in before another, without the editor.
+          const Integer rows = t->Body ? t->HeaderCount() + t->BodyCount() : 0;
+          if (rows < 2) break;
+          const Integer i = a % rows;
+          TElement* at = t->Row(i);
+          if (b % 2 == 0) {
+            if (i < t->HeaderCount())
+              t->Header->Delete(i);
+            else
+              t->Body->Delete(i - t->HeaderCount());
+            at->GetParent()->DeleteChild(at);
+          } else {
+            TElement* row = Doc.CreateElement(u"tr");
+            for (int c = 0; c < b / 2 % 4; ++c) row->Add(Doc.CreateElement(u"td"))->SetInnerHTML(u"n");
+            at->GetParent()->InsertBefore(at, row);
+            if (i < t->HeaderCount())
+              t->Header->Insert(i, row);
+            else
+              t->Body->Insert(i - t->HeaderCount(), row);
+          }
+          t->RowCount = t->HeaderCount() + t->BodyCount();
           break;
         }
         // Cells taken out and freed, put in, moved to another row or into the

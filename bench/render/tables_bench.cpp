@@ -149,7 +149,10 @@ BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(bench
 // change that names no cell (the whole walk); 4 the middle row's sixth cell
 // taken out and freed, and a new cell with a word put in its place (that row
 // read again); 5 that cell taken out and freed, and put back at the next call,
-// in turn (that row read again and the later rows' records moved). Cold: a 64 MB
+// in turn (that row read again and the later rows' records moved); 6 the middle
+// row taken out and freed, and a new row of 12 cells put in its place at the
+// next call, in turn (the rows kept keep their records, the new one is read,
+// the later rows take new numbers). Cold: a 64 MB
 // walk of other memory before each call, as other work between two calls leaves
 // the caches and address translations: repeated calls keep a small table in the
 // core's caches, which a big one outgrows, so only this compares the two sizes
@@ -191,6 +194,28 @@ void BM_UpdateGridAfter(benchmark::State& State) {
         row->InsertBefore(row->GetChild(5), fresh);
       }
     }
+    if (State.range(1) == 6) {
+      // A middle row taken out and freed, then a new row of 12 cells put in
+      // its place, in turn.
+      const Integer mid = t->BodyCount() / 2;
+      TElement* next = t->Row(t->HeaderCount() + mid);
+      wide = !wide;
+      if (wide) {
+        t->Body->Delete(mid);
+        --t->RowCount;
+        next->GetParent()->DeleteChild(next);
+      } else {
+        TElement* row = d->CreateElement(u"tr");
+        for (int i = 0; i < 12; ++i) {
+          TElement* fresh = d->CreateElement(u"td");
+          fresh->SetInnerHTML(u"word");
+          row->Add(fresh);
+        }
+        next->GetParent()->InsertBefore(next, row);
+        t->Body->Insert(mid, row);
+        ++t->RowCount;
+      }
+    }
     State.ResumeTiming();
     t->UpdateGrid();
   }
@@ -198,7 +223,7 @@ void BM_UpdateGridAfter(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
 BENCHMARK(BM_UpdateGridAfter)
-    ->ArgsProduct({{2000, 20000}, {0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->ArgsProduct({{2000, 20000}, {0, 1, 2, 3, 4, 5, 6}, {0, 1}})
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 

@@ -134,6 +134,30 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     else
       row->Add(e);
   };
+  // Row r2 freed and a new row put in its place, without the editor, holding
+  // r2's cell f; then the last row removed too with RemoveLast.
+  const auto replaceRow = [&](bool RemoveLast) {
+    TTableElement* t = Table();
+    TElement* old = E("r2");
+    TElement* lone = Cell("f");
+    // Kept aside while its row is freed.
+    Doc->BodyElement->Add(lone);
+    TElement* section = old->GetParent();
+    if (RemoveLast) {
+      t->Body->Delete(3);
+      section->DeleteChild(section->GetChild(3));
+    }
+    t->Body->Delete(2);
+    section->DeleteChild(old);
+    TElement* row = Doc->CreateElement(u"tr");
+    row->Add(lone);
+    section->Add(row);
+    t->Body->Add(row);
+    t->RowCount = t->HeaderCount() + t->BodyCount();
+  };
+  const char16_t* sections =
+      u"<tfoot><tr><td colspan=2>f</td><td>g</td></tr></tfoot><thead><tr><td rowspan=2>h</td><td>i</td></tr></thead>"
+      u"<tbody><tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>j</td></tr></tbody>";
   struct Case {
     const char* Name;
     std::function<void()> Change;
@@ -141,6 +165,8 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     // The columns wanted after the change, where a grid made again could go
     // as wrong as the kept one.
     const char* Columns = nullptr;
+    // The grid reads as before the change, made afresh too.
+    bool SameGrid = false;
   } cases[] = {
       {"rowspan set", [&] { Cell("a")->SetAttribute(u"rowspan", u"2"); }},
       {"colspan set", [&] { Cell("f")->SetAttribute(u"colspan", u"2"); }},
@@ -183,7 +209,8 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
          TElement* r2 = E("r2");
          r2->DeleteChild(r2->GetChild(r2->GetCount() - 1));
          r2->Add(Doc->CreateElement(u"td"));
-       }},
+       },
+       nullptr, nullptr, true},
       // Another kind of node in the freed cell's place, made at its address
       // where objects of a size are pooled.
       {"cell freed and another element made", [&] { inPlaceOf(Cell("a"), Cell("b")); }, nullptr, "0 1"},
@@ -241,6 +268,47 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
        u"<table id=o><tr><td id=oa>x</td><td>y</td></tr>"},
       {"needless colspans dropped", [&] { Table()->RemoveUnecessaryColspans(); },
        u"<tr><td colspan=2>a</td><td>b</td></tr><tr><td colspan=2>c</td><td>d</td></tr>"},
+      // Rows added or removed: the rows kept keep their records, the later
+      // ones take new numbers.
+      {"row inserted in the middle", [&] { Table()->InsertRow(1, u"n"); }},
+      {"row inserted at the start", [&] { Table()->InsertRow(0, u"n"); }},
+      {"row inserted at the end", [&] { Table()->InsertRow(3, u"n"); }},
+      {"row removed", [&] { Table()->DeleteRow(0); }},
+      {"row removed under a rowspan", [&] { Table()->DeleteRow(2); }},
+      {"row added with a rowspan reaching into it", [&] { Table()->AddRow()->AddCell(u"n"); },
+       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td rowspan=9>x</td><td>y</td></tr>"},
+      // The grid runs through the sections in their order: a header row put
+      // in, a footer row taken out.
+      {"row inserted in the header", [&] { Table()->InsertRow(0, u"n"); }, sections},
+      {"footer row removed", [&] { Table()->DeleteRow(3); }, sections},
+      {"two rows removed before one grid",
+       [&] {
+         Table()->DeleteRowOnly(2);
+         Table()->DeleteRowOnly(0);
+       }},
+      {"row removed and its cells changed",
+       [&] {
+         Table()->DeleteRowOnly(0);
+         E("r2")->DeleteChild(Cell("f"));
+         Cell("d")->SetAttribute(u"colspan", u"2");
+       }},
+      // Out of the first body, to the end of the second: the kept rows change
+      // their order.
+      {"row moved to another section",
+       [&] {
+         E("b2")->Add(E("r0"));
+         Table()->Prepare();
+       },
+       u"<tbody><tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td rowspan=2>x</td></tr></tbody>"
+       u"<tbody id=b2><tr><td>y</td><td>z</td></tr></tbody>"},
+      // The freed row's address likely holds the new row, at its place, with
+      // the freed row's lone cell: only the number tells them apart.
+      {"row replaced by a new one holding its cell", [&] { replaceRow(false); },
+       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>x</td></tr><tr id=r2><td id=f>y</td></tr>",
+       nullptr, true},
+      {"row replaced by a new one holding its cell, the last row removed", [&] { replaceRow(true); },
+       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>x</td></tr><tr id=r2><td id=f>y</td></tr>"
+       u"<tr><td>z</td></tr>"},
   };
   // The grids of every table of the page, the outer ones first, and their
   // cells' numbers.
@@ -250,7 +318,12 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
       if (e->Is<TTableElement>()) static_cast<TTableElement*>(e)->UpdateGrid();
     });
     Walk(Doc->BodyElement, [&](TElement* e) {
-      if (e->Is<TTableElement>()) r += Grid(static_cast<TTableElement*>(e)) + " | ";
+      if (!e->Is<TTableElement>()) return;
+      auto* t = static_cast<TTableElement*>(e);
+      r += Grid(t);
+      for (Integer i = 0; i < t->HeaderCount() + t->BodyCount(); ++i)
+        if (t->Row(i)->Row != i) r += " row " + std::to_string(i) + " numbered " + std::to_string(t->Row(i)->Row);
+      r += " | ";
     });
     return r;
   };
@@ -269,7 +342,7 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     TTableCell::GridChanged();
     EXPECT_EQ(kept, grids()) << c.Name;
     if (c.Columns) EXPECT_EQ(std::to_string(Cell("b")->Col) + " " + std::to_string(Cell("c")->Col), c.Columns) << c.Name;
-    if (std::string(c.Name) != "plain cell replaced") EXPECT_NE(before, grids()) << c.Name << ": the change should move cells";
+    if (!c.SameGrid) EXPECT_NE(before, grids()) << c.Name << ": the change should move cells";
   }
 }
 
@@ -431,6 +504,24 @@ TEST_F(Tables, TooManyColumnsIsRefusedBeforeAnythingGrows) {
   Cell("x")->GetParent()->InsertBefore(Cell("x")->GetParent()->GetChild(2), wide);
   refused("1027: 0,0 0,1024 0,0 0,1026 1,1024 1,1025", "a cell put in");
   Cell("x")->GetParent()->DeleteChild(wide);
+  t->UpdateGrid();
+  EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
+  // A row put in first that makes the grid too wide: refused whether the rows
+  // kept keep their records or the grid is walked whole; the kept rows keep
+  // their old numbers, the new row's cells have no place yet.
+  TElement* first = t->Row(0);
+  TElement* row = Doc->CreateElement(u"tr");
+  for (int i = 0; i < 2; ++i) {
+    TElement* c = Doc->CreateElement(u"td");
+    row->Add(c);
+    c->SetAttribute(u"colspan", u"1024");
+  }
+  row->Add(Doc->CreateElement(u"td"));
+  first->GetParent()->InsertBefore(first, row);
+  t->Body->Insert(0, row);
+  refused("1027: 0,0 0,0 0,0 0,0 0,1024 0,1026 1,1024 1,1025", "a row put in");
+  first->GetParent()->DeleteChild(row);
+  t->Body->Delete(0);
   t->UpdateGrid();
   EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
 }

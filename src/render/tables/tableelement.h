@@ -260,7 +260,16 @@ class TTableElement : public TElement {
   // row's number differs from its place, and Stale gets the indexes of the
   // rows whose children may differ from the records (those holding a cell
   // at an address in Freed among them), in order.
-  bool GridStillHolds(bool& Renumber, const std::vector<TTableCell*>& Freed, std::vector<uint32_t>& Stale) const;
+  bool GridStillHolds(bool& Renumber, const std::vector<const void*>& Freed, std::vector<uint32_t>& Stale) const;
+  // Whether the row of record R may hold other children than recorded.
+  bool RowChildrenChanged(const TGridRowRecord& R, const std::vector<const void*>& Freed) const;
+  // After rows were added or removed (Freed sorted): the records of the rows
+  // still there kept, in the same order, those of the rows gone dropped and
+  // every row numbered by its place (the numbers overwritten in Numbers);
+  // Stale gets the rows to read (the new ones among them). False, with
+  // nothing changed, where the kept rows are not in their old order.
+  bool FollowRowChanges(const std::vector<const void*>& Freed, std::vector<uint32_t>& Stale,
+                        std::vector<std::pair<TTableRow*, Integer>>& Numbers);
 
  public:
   // Changes whenever rows get other grid numbers: a table's rows keep the
@@ -304,6 +313,7 @@ class TTableRow : public TElement {
   VM_CLASS(TTableRow, TElement, THtNodeMeta)
  public:
   TTableRow();
+  ~TTableRow() override;
 
   std::vector<Single> FSpanHeights;
   bool FFixedHeight = false, FRelativeHeight = false;
@@ -376,10 +386,11 @@ class TTableCell : public TElement {
   static void GridChanged(TTableCell* Cell = nullptr);
   // The cells named by the changes after serial From up to To and not freed
   // since, maybe repeated or of other tables, and the addresses of the cells
-  // freed meanwhile (maybe holding another node now); false when a change
-  // named no cell, was made on another thread or is no longer remembered.
+  // and rows freed meanwhile (maybe holding another node now); false when a
+  // change named no cell, was made on another thread or is no longer
+  // remembered.
   static bool ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells,
-                                std::vector<TTableCell*>& Freed);
+                                std::vector<const void*>& Freed);
   // Changes whenever a cell is freed.
   static uint64_t CellsFreedSerial();
   // After the display is computed or written: a cell hidden or shown again

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "css/stylesheet.h"
 #include "render/document.h"
@@ -277,7 +278,29 @@ void TTableElement::SetGridColCount(Integer Value) {
   ColCount = uint16_t(std::max(0, Value));
 }
 
-bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<TTableCell*>& Freed,
+bool TTableElement::RowChildrenChanged(const TGridRowRecord& R, const std::vector<const void*>& Freed) const {
+  // The list's serial, read where it was: a child list is emptied as it is
+  // freed, which moves its serial past every earlier one, and its serial's
+  // cell outlives it (handed to a later list it moves on again). Not past the
+  // grid's, the row still holds that list, unchanged: its entries need not be
+  // loaded, nor the row. Else the row is read again, whatever it holds (a cell
+  // it held is freed only after leaving it or with the list, so no entry is
+  // trusted).
+  if (R.List) return *R.ListSerial > FGridListsSerial;
+  // No list then: the children compared by address, where a freed cell's
+  // address may hold another node now.
+  size_t k = R.First;
+  const size_t stop = k + R.Children;
+  for (THtNode* c : R.Row->Children()) {
+    const uintptr_t e = k < stop ? FGridChildren[k++] : 0;
+    if ((e & ~uintptr_t(1)) != reinterpret_cast<uintptr_t>(c) ||
+        ((e & 1) && std::binary_search(Freed.begin(), Freed.end(), reinterpret_cast<const void*>(e & ~uintptr_t(1)))))
+      return true;
+  }
+  return k != stop;
+}
+
+bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<const void*>& Freed,
                                    std::vector<uint32_t>& Stale) const {
   if (FGridColDescs != ColDescCount) return false;
   const size_t total = size_t(HeaderCount() + BodyCount());
@@ -296,7 +319,6 @@ bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<TTableCell*
   // From a row to its number.
   const TTableRow* first = Row(0);
   const uintptr_t numberAt = reinterpret_cast<uintptr_t>(&first->Row) - reinterpret_cast<uintptr_t>(first);
-  size_t k = 0;
   for (size_t i = 0; i < total; ++i) {
     if (i + kCheckRowsAhead < total) {
       // Maybe freed since: only the addresses are used.
@@ -306,38 +328,91 @@ bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<TTableCell*
       if (a.List) __builtin_prefetch(a.ListSerial);
     }
     const TGridRowRecord& r = FGridRows[i];
-    if (Row(Integer(i)) != r.Row) return false;
+    // A row freed since and one made at its address: another row.
+    if (Row(Integer(i)) != r.Row || (!Freed.empty() && std::binary_search(Freed.begin(), Freed.end(), r.Row)))
+      return false;
     // Read here, while the row is at hand: a second pass over the rows of a
     // large table would wait on memory again.
     if (!numbersKept) Renumber = Renumber || r.Row->Row != Integer(i);
-    // The list's serial, read where it was: a child list is emptied as it is
-    // freed, which moves its serial past every earlier one, and its serial's
-    // cell outlives it (handed to a later list it moves on again). Not past
-    // the grid's, the row still holds that list, unchanged: its entries need
-    // not be loaded, nor the row. Else the row is read again, whatever it
-    // holds (a cell it held is freed only after leaving it or with the list,
-    // so no entry is trusted).
-    if (r.List) {
-      if (*r.ListSerial > FGridListsSerial) Stale.push_back(uint32_t(i));
-      k += r.Children;
+    if (RowChildrenChanged(r, Freed)) Stale.push_back(uint32_t(i));
+  }
+  return true;
+}
+
+bool TTableElement::FollowRowChanges(const std::vector<const void*>& Freed, std::vector<uint32_t>& Stale,
+                                     std::vector<std::pair<TTableRow*, Integer>>& Numbers) {
+  if (FGridColDescs != ColDescCount) return false;
+  const size_t n = size_t(HeaderCount() + BodyCount()), m = FGridRows.size();
+  // A row freed since may have left its address to a new row: that record
+  // stands for a row gone, never read.
+  const auto gone = [&](const TTableRow* R) {
+    return std::binary_search(Freed.begin(), Freed.end(), static_cast<const void*>(R));
+  };
+  const auto same = [&](size_t I, size_t J) { return Row(Integer(I)) == FGridRows[J].Row && !gone(FGridRows[J].Row); };
+  // The rows alike at the start and at the end, then those between by address.
+  size_t p = 0, s = 0;
+  while (p < n && p < m && same(p, p)) ++p;
+  while (s < n - p && s < m - p && same(n - 1 - s, m - 1 - s)) ++s;
+  std::unordered_map<const TTableRow*, size_t> between;
+  for (size_t j = p; j < m - s; ++j)
+    if (!gone(FGridRows[j].Row)) between.emplace(FGridRows[j].Row, j);
+  // The record of each row now (SIZE_MAX for a new row); the kept rows must be
+  // in their old order, or the rows stay as they were for the whole walk.
+  std::vector<size_t> from(n - s - p);
+  size_t last = p;
+  for (size_t i = p; i < n - s; ++i) {
+    const auto f = between.find(Row(Integer(i)));
+    if (f == between.end()) {
+      from[i - p] = SIZE_MAX;
       continue;
     }
-    // No list then: the children compared by address, where a freed cell's
-    // address may hold another node now.
-    const size_t stop = k + r.Children;
-    bool same = true;
-    for (THtNode* c : r.Row->Children()) {
-      const uintptr_t e = k < stop ? FGridChildren[k++] : 0;
-      if ((e & ~uintptr_t(1)) != reinterpret_cast<uintptr_t>(c) ||
-          ((e & 1) && std::find(Freed.begin(), Freed.end(), reinterpret_cast<TTableCell*>(e & ~uintptr_t(1))) !=
-                         Freed.end())) {
-        same = false;
-        break;
-      }
-    }
-    if (!same || k != stop) Stale.push_back(uint32_t(i));
-    k = stop;
+    if (f->second < last) return false;
+    from[i - p] = last = f->second;
+    ++last;
   }
+  const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
+  std::vector<TGridRowRecord> rows;
+  rows.reserve(n);
+  // The kept records move towards the front as the rows gone leave room
+  // (never past a row's old place), in runs as long as they stay together.
+  size_t at = 0, runFrom = 0, runTo = 0, runAt = 0;
+  const auto flush = [&] {
+    if (runTo > runFrom && runAt != runFrom) {
+      std::memmove(FGridChildren.data() + runAt, FGridChildren.data() + runFrom, (runTo - runFrom) * sizeof(uintptr_t));
+      std::memmove(FGridCells.data() + runAt, FGridCells.data() + runFrom, (runTo - runFrom) * sizeof(TGridCellRecord));
+    }
+  };
+  for (size_t i = 0; i < n; ++i) {
+    TTableRow* row = Row(Integer(i));
+    const size_t j = i < p ? i : i >= n - s ? i - n + m : from[i - p];
+    // The rows from the first change on take new numbers.
+    if ((i >= p || !numbersKept) && row->Row != Integer(i)) {
+      Numbers.emplace_back(row, row->Row);
+      row->Row = Integer(i);
+    }
+    if (j == SIZE_MAX) {
+      Stale.push_back(uint32_t(i));
+      rows.push_back({row, uint32_t(at), 0, nullptr, nullptr, nullptr});
+      continue;
+    }
+    TGridRowRecord r = FGridRows[j];
+    // Checked where its records still are.
+    if (RowChildrenChanged(r, Freed)) Stale.push_back(uint32_t(i));
+    if (r.First != runTo) {
+      flush();
+      runFrom = runTo = r.First;
+      runAt = at;
+    }
+    runTo += r.Children;
+    r.First = uint32_t(at);
+    at += r.Children;
+    rows.push_back(r);
+  }
+  flush();
+  FGridChildren.resize(at);
+  FGridCells.resize(at);
+  FGridRows.swap(rows);
+  if (!Numbers.empty()) RowsNumbered();
   return true;
 }
 
@@ -347,11 +422,13 @@ void TTableElement::UpdateGrid() {
   const uint64_t serial = TTableCell::GridSerial();
   const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
   if (FGridSerial != 0) {
-    std::vector<TTableCell*> changed, freedCells;
+    std::vector<TTableCell*> changed;
+    std::vector<const void*> freed;
     std::vector<uint32_t> stale;
     bool renumber = false;
-    if ((FGridSerial == serial || TTableCell::ChangedCellsSince(FGridSerial, serial, changed, freedCells)) &&
-        GridStillHolds(renumber, freedCells, stale)) {
+    const bool known = FGridSerial == serial || TTableCell::ChangedCellsSince(FGridSerial, serial, changed, freed);
+    std::sort(freed.begin(), freed.end());
+    if (known && GridStillHolds(renumber, freed, stale)) {
       if (FGridSerial == serial && stale.empty()) {
         // The same rows with the same cells, none of them changed since: the
         // grid made of them is the one already written, but for row numbers
@@ -374,6 +451,31 @@ void TTableElement::UpdateGrid() {
         FGridCellsFreed = cellsFreed;
         NoteGridSerials(lists);
         return;
+      }
+    } else if (known) {
+      // Rows added or removed: the rows kept keep their records.
+      std::vector<std::pair<TTableRow*, Integer>> numbers;
+      stale.clear();
+      const auto numbersBack = [&] {
+        for (const auto& [row, number] : numbers) row->Row = number;
+        if (!numbers.empty()) RowsNumbered();
+      };
+      if (FollowRowChanges(freed, stale, numbers)) {
+        bool placed = false;
+        try {
+          placed = PlaceChangedCells(changed, stale);
+        } catch (...) {
+          // Refused: the old grid stays, with the rows' old numbers.
+          numbersBack();
+          throw;
+        }
+        if (placed) {
+          FGridSerial = serial;
+          FGridCellsFreed = cellsFreed;
+          NoteGridSerials(lists);
+          return;
+        }
+        numbersBack();
       }
     }
   }
@@ -785,8 +887,9 @@ std::atomic<uint64_t> gCellGridSerial{1};
 constexpr uint64_t kChangeLogSize = 64;
 struct TGridChange {
   uint64_t Serial;
-  TTableCell* Cell;
-  // The cell was freed: never read, only its address compared.
+  // The cell named, or the cell or row freed.
+  void* At;
+  // Freed: never read, only its address compared.
   bool Freed;
 };
 thread_local TGridChange tGridChanges[kChangeLogSize];
@@ -813,9 +916,9 @@ TTableCell::TTableCell() {
 
 namespace {
 
-void LogGridChange(TTableCell* Cell, bool Freed) {
+void LogGridChange(void* At, bool Freed) {
   const uint64_t s = gCellGridSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-  tGridChanges[s % kChangeLogSize] = {s, Cell, Freed};
+  tGridChanges[s % kChangeLogSize] = {s, At, Freed};
 }
 
 }  // namespace
@@ -828,6 +931,10 @@ TTableCell::~TTableCell() {
   gCellsFreedSerial.fetch_add(1, std::memory_order_relaxed);
 }
 
+// A grid kept with this row drops its record, and a row made at its address
+// later is read as a new one.
+TTableRow::~TTableRow() { LogGridChange(this, true); }
+
 uint64_t TTableCell::CellsFreedSerial() { return gCellsFreedSerial.load(std::memory_order_relaxed); }
 
 uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_order_relaxed); }
@@ -835,18 +942,18 @@ uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_orde
 void TTableCell::GridChanged(TTableCell* Cell) { LogGridChange(Cell, false); }
 
 bool TTableCell::ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells,
-                                   std::vector<TTableCell*>& Freed) {
+                                   std::vector<const void*>& Freed) {
   if (To < From || To - From > kChangeLogSize) return false;
   for (uint64_t s = From + 1; s <= To; ++s) {
     const TGridChange& c = tGridChanges[s % kChangeLogSize];
-    if (c.Serial != s || !c.Cell) return false;
+    if (c.Serial != s || !c.At) return false;
     if (c.Freed) {
       // Named before, freed since: not to be read (a cell made at its address
       // later is named again).
-      std::erase(Cells, c.Cell);
-      Freed.push_back(c.Cell);
+      std::erase(Cells, static_cast<TTableCell*>(c.At));
+      Freed.push_back(c.At);
     } else {
-      Cells.push_back(c.Cell);
+      Cells.push_back(static_cast<TTableCell*>(c.At));
     }
   }
   return true;
