@@ -65,6 +65,27 @@ void ForgetBlockBox(TElement& E) {
   b.VDelta = 0;
 }
 
+// What an element held laid out, dropped at every depth below it once it is
+// hidden: no pass lays those nodes out again while it stays hidden, and they
+// would go on answering for their old places (client rectangles, boxes). A
+// fresh layout gives them nothing. Their line pieces leave the chains they were
+// in first, so that no flow keeps pointing at them.
+void ForgetLaidOutBelow(TElement& E) {
+  const auto forget = [](TElement* N) {
+    N->SelfFlow.reset();
+    N->UnlinkLineBlocks();
+    N->ClearLineBlocks();
+    if (!N->Is<TTextElement>()) {
+      ForgetBlockBox(*N);
+      ForgetLaidOutBelow(*N);
+    }
+  };
+  if (TElement* x = E.BeforeBox()) forget(x);
+  for (THtNode* n : E.Children())
+    if (n->Is<TElement>()) forget(static_cast<TElement*>(n));
+  if (TElement* x = E.AfterBox()) forget(x);
+}
+
 }  // namespace
 
 // ---- Box building -----------------------------------------------------------------------------
@@ -74,6 +95,14 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   const bool hidden = !s || s->fDisplay == dsNone;
   if (hidden || (s->fDisplay == dsInline && !IsReplacedElement())) ForgetBlockBox(*this);
   if (hidden) {
+    // Laid out before (hidden since the start, it has neither): only the
+    // first pass after it is hidden walks what it holds.
+    if (SelfFlow || LineBlocks().Count() > 0) {
+      SelfFlow.reset();
+      UnlinkLineBlocks();
+      ClearLineBlocks();
+      ForgetLaidOutBelow(*this);
+    }
     HideBoxes();
     return;
   }

@@ -132,6 +132,19 @@ Int64 TElement::KeyBetween(Int64 A, Int64 B) {
 
 TElement* TElement::PreviousElement() const { return static_cast<TElement*>(PreviousNode()); }
 
+void TElement::UnlinkLineBlocks() {
+  if (LineBlocks().Count() == 0) return;
+  auto* c = Container && Container->Is<TElement>() ? static_cast<TElement*>(Container) : nullptr;
+  TFlow* f = c && c != this ? c->SelfFlow.get() : nullptr;
+  for (Integer i = 0; i < LineBlocks().Count(); ++i) {
+    THtLineBlock* b = LineBlocks().GetBlock(i);
+    if (f)
+      f->Unlink(b);
+    else
+      b->RemoveFromFlow();
+  }
+}
+
 namespace {
 
 // A moved subtree forgets its containers: they may lie outside it and go away
@@ -142,17 +155,7 @@ void ForgetContainers(TElement* E) {
   while (!stack.empty()) {
     TStyledHTMLNode* n = stack.back();
     stack.pop_back();
-    if (auto* ne = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr; ne && ne->LineBlocks().Count() > 0) {
-      auto* c = n->Container && n->Container->Is<TElement>() ? static_cast<TElement*>(n->Container) : nullptr;
-      TFlow* f = c && c != ne ? c->SelfFlow.get() : nullptr;
-      for (Integer i = 0; i < ne->LineBlocks().Count(); ++i) {
-        THtLineBlock* b = ne->LineBlocks().GetBlock(i);
-        if (f)
-          f->Unlink(b);
-        else
-          b->RemoveFromFlow();
-      }
-    }
+    if (n->Is<TElement>()) static_cast<TElement*>(n)->UnlinkLineBlocks();
     n->Container = nullptr;
     if (n->Before()) stack.push_back(n->Before());
     if (n->After()) stack.push_back(n->After());

@@ -170,6 +170,9 @@ class TElement : public TStyledHTMLNode {
   THtLineBlocks& WritableLineBlocks() { return FLineBlocks; }
   // Frees the blocks.
   void ClearLineBlocks() { FLineBlocks.Clear(); }
+  // Takes its line blocks out of the chains they are in (its container's flow
+  // or another), keeping that flow's ends and line starts right.
+  void UnlinkLineBlocks();
 
   // The ::before and ::after boxes (owned; parent is this element, not in the list).
   TElement* BeforeBox() const { return static_cast<TElement*>(Before()); }

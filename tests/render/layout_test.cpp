@@ -286,6 +286,39 @@ TEST_F(Layout, DisplayChangesLeaveTheBoxAFreshLayoutGives) {
   }
 }
 
+// What an element held, once it is hidden, reads as a fresh layout gives it:
+// no rectangle left over from when it was shown, at any depth.
+TEST_F(Layout, DescendantsOfAHiddenElementKeepNoOldBoxes) {
+  const String css = u".b{display:block}.ib{display:inline-block}.n{display:none}#k{display:block;padding:2px}";
+  const auto page = [](const char16_t* Class) {
+    return u"<p id=p>aa <span id=s class=\"" + String(Class) +
+           u"\">bb <i id=i>cc <b id=j>dd</b></i><span id=k>ee</span></span> ff gg</p>";
+  };
+  struct TShot {
+    TRectF Doc, Border, Client;
+    bool operator==(const TShot&) const = default;
+  };
+  const auto shots = [&] {
+    std::vector<TShot> r;
+    for (const char* id : {"i", "j", "k"}) r.push_back({Box(id), E(id)->BorderRect(), E(id)->GetBoundingClientRect()});
+    return r;
+  };
+  for (const char16_t* from : {u"", u"b", u"ib"}) {
+    SCOPED_TRACE(ToUTF8(String(from)));
+    Lay(page(from), css, 90);
+    E("s")->SetAttribute(u"class", u"n");
+    Doc->CalcStyle(Doc->Styles.get());
+    Doc->CalcSize(90, 100);
+    const auto again = shots();
+    for (Integer y = 0; y < 60; y += 3)
+      for (Integer x = 0; x < 96; x += 3)
+        for (TElement* h = Doc->GetElementAt(x, y); h; h = static_cast<TElement*>(h->Parent()))
+          ASSERT_NE(h, E("s")) << x << "," << y;
+    Lay(page(u"n"), css, 90);
+    EXPECT_TRUE(again == shots());
+  }
+}
+
 // A box that held lines as a block and then changes display loses a child and
 // changes back: what it held then is gone, and the page lays out as a fresh one
 // (the sanitizer build reads no freed line piece on the way).
