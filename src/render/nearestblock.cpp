@@ -67,13 +67,14 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
   }
   const TLineInfo& l = f->FLines[size_t(line)];
   if (y > double(l.Y) + l.Height) {
-    // Below the line: the last block, inside nested flows too.
+    // Below the line: the last block; a nested flow's, found by that flow
+    // itself (a vertical one ends its last column, not the column under the
+    // point; positions in it are its own).
     THtLineBlock* b = f->LastBlock;
-    for (Integer depth = 0; b && b->E && b->E != this && b->E->SelfFlow && b->E->SelfFlow->LastBlock && depth < 256;
-         ++depth)
-      b = b->E->SelfFlow->LastBlock;
     if (b && b->Flags.Contains(trfHidden)) b = PreviousVisible(b);
     if (!b) return answer;
+    if (b->E && b->E != this && !b->E->IsLineElement() && b->E->SelfFlow && b->E->SelfFlow->LastBlock)
+      return b->E->GetNearestLineBlockAt(X, Y);
     for (THtLineBlock* p = PreviousVisible(b); p && x < b->Left && p->Line == b->Line; p = PreviousVisible(b)) b = p;
     return b;
   }

@@ -266,7 +266,7 @@ TEST_F(TextPositions, CaretsPressesAndDragsAtBlanksBetweenWords) {
        "1 1 1 1 2 2 3 3 3 4 4 5 5 5 6 6 7 7 7 8 8 9 9 9 | 1 1 1 1 2 2 3 3 3 4 4 5 5 5 6 6 7 7 7 8 8 9 9 9", "aa bb "},
       {u"writing-mode:vertical-rl;height:42px",
        "12,0 12,5 12,10 12,15 12,20 12,25 12,30 12,35 12,40 0,0 0,5 0,10 | 12,40",
-       "1 2 2 2 3 3 4 4 4 5 5 6 6 6 7 7 8 8 8 9 9 12 12 12 | 10 11 11 11 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12", "a bb cc dd"},
+       "1 2 2 2 3 3 4 4 4 5 5 6 6 6 7 7 8 8 8 9 9 10 10 10 | 10 11 11 11 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12 12", "a bb cc dd"},
       {u"letter-spacing:2px;width:60px;text-align:center",
        "2,0 9,0 16,0 23,0 30,0 37,0 44,0 51,0 58,0 23,12 30,12 37,12 | 58,0",
        "1 1 1 2 2 2 3 3 3 3 4 4 4 5 5 5 5 6 6 6 7 7 7 7 | 10 10 10 10 10 10 10 10 10 10 10 10 10 11 11 11 11 12 12 12 12 12 12 12", "a bb cc d"},
@@ -301,6 +301,15 @@ TEST_F(TextPositions, CaretsPressesAndDragsAtBlanksBetweenWords) {
     Doc->OnMouseMove(x1, y1, left);
     Doc->OnMouseDown(x1, y1, false, left);
     EXPECT_EQ(Selected(), c.Dragged) << ToUTF8(c.Style);
+  }
+  // Below a vertical paragraph followed by collapsed white space: the end of the
+  // column under the press.
+  Page(u"<p id=a style='writing-mode:vertical-rl;height:42px'>aa bb cc dd</p>\n ");
+  for (const auto& [x, at] : std::vector<std::pair<Integer, Integer>>{{17, 10}, {5, 12}}) {
+    Sel().Clear();
+    Doc->OnMouseDown(x, 47, true, left);
+    Doc->OnMouseDown(x, 47, false, left);
+    EXPECT_EQ(Sel().StartElement == Text("a") ? Sel().StartPos : 0, at) << x;
   }
   // The end of a text whose blank hangs at a wrap: at the end of the line too.
   const std::pair<const char16_t*, const char*> ends[] = {{u"left", "40,0"}, {u"right", "42,0"}, {u"justify", "42,0"}};
