@@ -1,8 +1,9 @@
 // Inline boxes laid out without edge blocks (nothing at their edges, one text
 // inside) against the same boxes kept with edges by an outline of no width, which
-// changes neither layout nor paint: client and line rectangles, lines, caret
-// points, hover targets, nearest elements and drag selections must agree. A
-// restyle to a border brings the edges back, and one away drops them again.
+// changes neither layout nor paint: what painting draws, client and line
+// rectangles, lines, caret points, hover targets, nearest elements and drag
+// selections must agree. A restyle to a border brings the edges back, and one
+// away drops them again.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,6 +31,13 @@ class InlineEdges : public SelectionPageTest {
   // Everything the page answers about #s and the points around it.
   std::vector<std::string> Facts() {
     std::vector<std::string> r;
+    // Every element painting draws, in order (what drawing does besides paint
+    // follows it: hooks, link targets, opacity).
+    std::string drawn;
+    Doc->BeforeElementDraw = [&](TObject*, TElement* X) { drawn += Name(X) + " "; };
+    Doc->Draw(&Target, TRect{0, 0, 400, 400});
+    Doc->BeforeElementDraw = nullptr;
+    r.push_back("drawn " + drawn);
     TElement* s = E("s");
     r.push_back("client " + Rect(s->GetBoundingClientRect()));
     const Integer first = s->StartLine(), last = s->EndLine();
@@ -69,6 +77,8 @@ TEST_F(InlineEdges, BoxesWithoutEdgesAnswerAsWithThem) {
       {u"<div><span id=s>ends in a space </span><p>x</p></div>", true},   // its last blank goes
       {u"<p>a <b><i id=s>deep</i></b> c</p>", true},                      // nested in a box with edges
       {u"<p>\u05d0\u05d1 <span id=s>mixed</span> \u05d2\u05d3</p>", true},  // right-to-left text around
+      // No break after a box that does not wrap itself, as at an edge.
+      {u"<p>aaaa <img style='width:30px;height:5px;white-space:nowrap'><span id=s>wordword</span></p>", true},
       {u"<p>a <b id=s>b<i>c</i></b> d</p>", false},                      // an element inside
       {u"<p>a <span id=s></span> b</p>", false},                          // empty
       {u"<p dir=rtl>\u05d0 <span id=s>bc</span> \u05d3</p>", false},     // a right-to-left flow
@@ -112,6 +122,18 @@ TEST_F(InlineEdges, RestyleBringsEdgesBackAndTakesThemAway) {
     ASSERT_TRUE(first->PreviousBlock);
     EXPECT_EQ(first->PreviousBlock->E == s, framedNow);
   }
+}
+
+// Below a paragraph that an inline box (with edges) ends, the nearest element is
+// the end of its text, not nothing.
+TEST_F(InlineEdges, NearestBelowAParagraphEndedByABox) {
+  Page(u"<p>one <b id=s style='background:yellow'>two</b></p>");
+  ASSERT_EQ(E("s")->LineBlocks().Count(), 2);
+  TElement* e = nullptr;
+  Integer pos = 0;
+  Doc->GetNearestElement(40, 30, e, pos);
+  EXPECT_EQ(e, Text("s"));
+  EXPECT_EQ(pos, 4);
 }
 
 }  // namespace
