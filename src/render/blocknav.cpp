@@ -38,7 +38,10 @@ Integer OuterLine(const TElement* Nested, const TStyledHTMLNode* C) {
     auto* e = static_cast<const TElement*>(p);
     if (BlockLevel(e)) return -1;
     if (e->Container == C) {
-      const THtLineBlock* b = const_cast<TElement*>(e)->FirstRun();
+      auto* w = const_cast<TElement*>(e);
+      const THtLineBlock* b = w->FirstRun();
+      // Without edges the box starts on its text's first line.
+      if (!b && LaidOutWithoutEdges(w)) b = static_cast<TElement*>(w->ChildNodes(0))->FirstRun();
       return b ? b->Line : -1;
     }
   }

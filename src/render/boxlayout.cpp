@@ -176,6 +176,8 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     CalcChildBoxes(nullptr);
     return;
   }
+  const Single l = BoxFinite(Box().MarginLeft + Box().BorderLeft + PaddingLeft());
+  const Single r = BoxFinite(Box().MarginRight + Box().BorderRight + PaddingRight());
   THtLineBlocks& blocks = WritableLineBlocks();
   if (blocks.Count() == 0) blocks.CreateEdges(this);
   while (blocks.Count() < 2) blocks.CreateBlock(this);
@@ -190,8 +192,6 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     b->SetAscent(0);
   }
   const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
-  const Single l = BoxFinite(Box().MarginLeft + Box().BorderLeft + PaddingLeft());
-  const Single r = BoxFinite(Box().MarginRight + Box().BorderRight + PaddingRight());
   start->Flags.Include(trfInlineStart);
   start->LogicalWidth = rtl ? r : l;
   // The edges carry the box's border height (the content area is its font's
@@ -218,6 +218,23 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   end->LogicalWidth = rtl ? l : r;
   AFlow->AddBlock(start);
   CalcChildBoxes(AFlow);
+  // A box with nothing at its edges whose text starts a word of its own, left
+  // to right, needs no edges: a start edge of no width changes nothing that the
+  // text's first block does not (the width bookkeeping passes over it), so it
+  // leaves the chain again and goes with its pair.
+  if (l == 0 && r == 0 && MayGoWithoutEdges(this)) {
+    const THtLineBlocks& text = static_cast<TElement*>(ChildNodes(0))->LineBlocks();
+    THtLineBlock* first = text.Count() > 0 ? text.GetBlock(0) : nullptr;
+    if (first && start->NextBlock == first && first->LogicalWidth > 0 && first->Bidi == bdLTR &&
+        !first->Flags.Contains(trfHidden) && !first->Flags.Contains(trfBreakBefore) &&
+        !first->Flags.Contains(trfBlank) && !first->Flags.Contains(trfOutofFlow)) {
+      for (THtLineBlock** p : {&AFlow->FirstBlocktoPrint, &AFlow->LastBlocktoPrint, &AFlow->FirstNonPrintedBlock})
+        if (*p == start) *p = first;
+      AFlow->Unlink(start);
+      blocks.Clear();
+      return;
+    }
+  }
   AFlow->AddBlock(end);
 }
 

@@ -318,3 +318,95 @@ void TFlow::UpdateContentRect(const TRectF& R) {
   if (R.Right > ContentRect.Right) ContentRect.Right = std::ceil(R.Right);
   if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
 }
+
+// ---- Inline boxes without edge blocks -------------------------------------------------------------
+
+bool MayGoWithoutEdges(TElement* E) {
+  TElementStyle* s = E->GetStyle();
+  if (!s || s->fDisplay != dsInline || E->IsText() || E->IsReplacedElement() || E->Tag().empty()) return false;
+  if (E->GetCount() != 1 || E->BeforeBox() || E->AfterBox()) return false;
+  auto* t = dynamic_cast<TElement*>(E->ChildNodes(0));
+  if (!t || !t->IsText() || !t->Tag().empty() || t->Flags.Contains(efLineBreak)) return false;
+  // Hit tests that look for a header cell or a group box by its block.
+  if (E->Tag() == u"th" || E->HasClass(u"table-group-box")) return false;
+  // Turned or right-to-left lines place edges by rules of their own.
+  auto* c = dynamic_cast<TElement*>(E->Container);
+  if (!c || c == E || c->Flags.Contains(efVertical) || !c->GetStyle() || c->GetStyle()->Direction() == cdRTL ||
+      s->CalculatedDirection == cdRTL || c->GetStyle()->fDisplay == dsFlex || c->GetStyle()->fDisplay == dsInlineFlex)
+    return false;
+  for (TElementFlag f : {efHasBackground, efHasBorder, efDesignerSelected, efStackingContext})
+    if (E->Flags.Contains(f)) return false;
+  for (TCSSProperty p : {cspOutline, cspOutlineStyle, cspFilter, cspBoxReflect})
+    if (s->Declared(p)) return false;
+  if (!s->NoShadow() || s->HasTransform() || s->fPosition != epStatic || s->Float() != fNone ||
+      s->Visibility != cvVisible || s->VerticalAlign() != vaBaseLine)
+    return false;
+  // A given height sets the edges' ascent.
+  const TNodeBox& b = E->Box();
+  return b.PaddingTop == 0 && b.PaddingBottom == 0 && b.BorderTop == 0 && b.BorderBottom == 0 &&
+         !((b.SizeFlags & sfHeightFixed) && s->Declared(cspHeight) && !s->Height().GetAuto());
+}
+
+bool LaidOutWithoutEdges(TElement* E) {
+  if (E->LineBlocks().Count() != 0 || E->GetCount() != 1 || E->IsText()) return false;
+  const TElementStyle* s = E->GetStyle();
+  if (!s || s->fDisplay != dsInline || E->IsReplacedElement()) return false;
+  auto* t = dynamic_cast<TElement*>(E->ChildNodes(0));
+  if (!t || !t->IsText() || t->LineBlocks().Count() == 0) return false;
+  // Its text's blocks lie in a flow's chain.
+  const THtLineBlock* b = t->LineBlocks().GetBlock(0);
+  if (b->PreviousBlock || b->NextBlock) return true;
+  const TFlow* f = E->ContainerFlow();
+  return f && f->FirstBlock == b;
+}
+
+TElement* EdgelessBoxOf(const THtLineBlock* B) {
+  if (!B->Flags.Contains(trfText) || !B->E || !B->E->IsText()) return nullptr;
+  TElement* p = B->E->GetParent();
+  return p && p->LineBlocks().Count() == 0 && LaidOutWithoutEdges(p) ? p : nullptr;
+}
+
+TElement* StartsEdgelessBox(const THtLineBlock* B) {
+  TElement* p = EdgelessBoxOf(B);
+  return p && B->E->LineBlocks().GetBlock(0) == B ? p : nullptr;
+}
+
+TInlineEdges::TInlineEdges(TElement* E) {
+  const THtLineBlocks& own = E->LineBlocks();
+  if (own.Count() >= 2) {
+    Start = own.GetBlock(0);
+    End = own.GetBlock(own.Count() - 1);
+    return;
+  }
+  if (!LaidOutWithoutEdges(E)) return;
+  auto* t = static_cast<TTextElement*>(E->ChildNodes(0));
+  const THtLineBlocks& blocks = t->LineBlocks();
+  FFirst = blocks.GetBlock(0);
+  // The last still in the chain (white space taken out before a block is not),
+  // and the last placed: the end edge follows it.
+  Integer last = blocks.Count() - 1;
+  while (last > 0 && !blocks.GetBlock(last)->PreviousBlock && !blocks.GetBlock(last)->NextBlock) --last;
+  FLast = blocks.GetBlock(last);
+  THtLineBlock* shown = FLast;
+  for (Integer i = last; i > 0 && shown->Flags.Contains(trfHidden); --i) shown = blocks.GetBlock(i - 1);
+  // The edges' height and ascent, as box building gives them.
+  THtFont* font = t->Font();
+  if (!font && E->GetStyle()) font = E->GetStyle()->GetFont(1.0f);
+  Single h = 0, a = 0;
+  if (font) FontLineMetrics(font, nullptr, true, h, a);
+  // On the baseline as the text's blocks: the edge's top lies the difference of
+  // the ascents from theirs.
+  const auto place = [&](THtBoxLineBlock& Edge, THtTextRunFlag Kind, const THtLineBlock* By, Single Left) {
+    Edge.E = E;
+    Edge.Flags = {Kind};
+    Edge.Line = By->Line;
+    Edge.Left = Left;
+    Edge.Top = By->Top + (By->Ascent() - a);
+    Edge.SetLogicalHeight(h);
+    Edge.SetAscent(a);
+  };
+  place(FStart, trfInlineStart, FFirst, FFirst->Left);
+  place(FEnd, trfInlineEnd, shown, shown->LogicalWidth > 0 ? shown->Left + shown->LogicalWidth : shown->Left);
+  Start = &FStart;
+  End = &FEnd;
+}

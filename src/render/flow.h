@@ -245,6 +245,46 @@ inline Single THtLineBlock::Ascent() const {
   return FEdge ? EdgeAscent(this) : static_cast<const THtBoxLineBlock*>(this)->FAscent;
 }
 
+// ---- Inline boxes without edge blocks (render/flow.cpp) ----------------------------
+// An inline box whose edges take no room and draw nothing, holding one text that
+// starts its line's word with it, lays out without edge blocks (a big page has
+// tens of thousands): on its lines such edges change nothing that its text's
+// blocks do not. Its readers take stand-ins where the edges would lie.
+
+// The style part of that, read at box building: nothing at the edges (no border,
+// padding, background, outline or shadow), nothing moving or turning the box,
+// one plain text inside.
+bool MayGoWithoutEdges(TElement* E);
+// E was laid out without edges.
+bool LaidOutWithoutEdges(TElement* E);
+// The box laid out without edges whose text B is the first block of (where its
+// start edge would stand); nil for any other block.
+TElement* StartsEdgelessBox(const THtLineBlock* B);
+// The box laid out without edges whose text owns B; nil for any other block.
+TElement* EdgelessBoxOf(const THtLineBlock* B);
+
+// The edges of an inline box, or stand-ins for those of one laid out without them
+// (unlinked, placed where layout would have put them): its pieces in line order
+// run from Start along After to End.
+struct TInlineEdges {
+  THtLineBlock* Start = nullptr;
+  THtLineBlock* End = nullptr;
+  // Of E, nil when it has neither.
+  explicit TInlineEdges(TElement* E);
+  TInlineEdges(const TInlineEdges&) = delete;
+  TInlineEdges& operator=(const TInlineEdges&) = delete;
+  bool StandIns() const { return Start == &FStart; }
+  THtLineBlock* After(THtLineBlock* B) const {
+    if (!StandIns()) return B->NextBlock;
+    return B == &FStart ? FFirst : B == FLast ? &FEnd : B == &FEnd ? nullptr : static_cast<THtLineBlock*>(B->NextBlock);
+  }
+
+ private:
+  mutable THtBoxLineBlock FStart, FEnd;
+  THtLineBlock* FFirst = nullptr;  // the text's first and last blocks
+  THtLineBlock* FLast = nullptr;
+};
+
 // A word that may span several blocks: StartBlock to EndBlock along NextBlock.
 struct THtWord {
   THtLineBlock* StartBlock = nullptr;

@@ -840,9 +840,11 @@ bool TFlow::CalcLines() {
         hasContent = true;
         break;
       }
+      // Before the text of a box laid out without edges the wrap is asked of
+      // the block before as well, as at its start edge.
       if (prev && (prev->Flags.Contains(trfBreakAfter) || b->Flags.Contains(trfBreakBefore)) &&
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) &&
-          Wraps(e && e->IsText() ? b : prev) && Wraps(b))
+          Wraps(e && e->IsText() && !StartsEdgelessBox(b) ? b : prev) && Wraps(b))
         breakBlock = prev;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {

@@ -244,19 +244,25 @@ void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
 
 Integer TElement::StartLine() {
   THtLineBlock* b = FirstRun();
+  if (!b && LaidOutWithoutEdges(this)) b = static_cast<TElement*>(ChildNodes(0))->FirstRun();
   return b ? b->Line : 0;
 }
 
 Integer TElement::EndLine() {
-  if (LineBlocks().Count() == 0) return StartLine();
+  if (LineBlocks().Count() == 0) {
+    if (const TInlineEdges edges(this); edges.StandIns()) return edges.End->Line;
+    return StartLine();
+  }
   Integer i = LineBlocks().Count() - 1;
   while (i > 0 && LineBlocks().GetBlock(i)->Flags.Contains(trfHidden)) --i;
   return LineBlocks().GetBlock(i)->Line;
 }
 
 TRectF TElement::Rects(Integer Line) {
-  if (DisplayOf(this) != dsInline || LineBlocks().Count() < 2) return BorderRect();
-  THtLineBlock* first = LineBlocks().GetBlock(0);
+  if (DisplayOf(this) != dsInline) return BorderRect();
+  const TInlineEdges edges(this);
+  if (!edges.Start) return BorderRect();
+  THtLineBlock* first = edges.Start;
   TFlow* f = ContainerFlow();
   const Integer s = first->Line;
   const Integer l = s + Line;
@@ -272,10 +278,10 @@ TRectF TElement::Rects(Integer Line) {
     r.Bottom = r.Top + first->LogicalHeight();  // the border height, as on the first line
   }
   // The horizontal extent: the element's blocks on the line, out-of-flow ones aside.
-  THtLineBlock* last = LineBlocks().GetBlock(LineBlocks().Count() - 1);
+  THtLineBlock* last = edges.End;
   Single left = 2147483648.0f, right = 0;
   THtLineBlock* lastOnLine = nullptr;
-  for (THtLineBlock* b = first; b; b = b->NextBlock) {
+  for (THtLineBlock* b = first; b; b = edges.After(b)) {
     if (b->Line == l && !b->Flags.Contains(trfOutofFlow)) {
       left = std::min(left, b->X());
       right = std::max(right, b->X() + std::max(0.0f, b->XSize()));
@@ -487,14 +493,14 @@ namespace {
 // origin: across, every block from its start edge to its end edge; up and down,
 // its own edges and its own text (a taller descendant stands out of it).
 bool InlineUnion(TElement* E, TRectF& R) {
-  const THtLineBlocks& blocks = E->LineBlocks();
-  if (blocks.Count() < 2) return false;
-  THtLineBlock* start = blocks.GetBlock(0);
-  THtLineBlock* end = blocks.GetBlock(1);
+  const TInlineEdges edges(E);
+  THtLineBlock* start = edges.Start;
+  if (!start) return false;
+  THtLineBlock* end = edges.StandIns() ? edges.End : E->LineBlocks().GetBlock(1);
   if (!start->Flags.Contains(trfInlineStart) || !end->Flags.Contains(trfInlineEnd)) return false;
   bool any = false, tall = false;
   Single l = 0, t = 0, r = 0, b = 0;
-  for (THtLineBlock* k = start; k; k = k->NextBlock) {
+  for (THtLineBlock* k = start; k; k = edges.After(k)) {
     const bool inside = !k->Flags.Contains(trfOutofFlow) && !k->Flags.Contains(trfHidden) && k->LogicalWidth >= 0;
     if (inside) {
       const TRectF x = k->R();

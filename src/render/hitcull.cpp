@@ -103,17 +103,25 @@ TSpan ElementReach(TFlow* F, TElement* E) {
     // Its line boxes: each line's band of the inner height around the baseline.
     if (s->fPosition != epStatic && s->fPosition != epAbsolute) return kEverywhere;
     const Integer n = E->LineBlocks().Count();
-    if (n > 0) {
+    const TInlineEdges pieces(E);
+    const THtLineBlock* from = n > 0 ? E->LineBlocks().GetBlock(0) : pieces.Start;
+    const THtLineBlock* to = n > 0 ? E->LineBlocks().GetBlock(n - 1) : pieces.End;
+    if (from) {
       TFlow* f = E->ContainerFlow();
       if (f != F) return kEverywhere;
       const Single edges = E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop + E->Box().BorderBottom;
-      for (Integer i = 0; i < n; ++i) {
-        const TRectF r = E->LineBlocks().GetBlock(i)->R();
+      const auto add = [&](const THtLineBlock* B) {
+        const TRectF r = B->R();
         span.Add(TSpan{std::min(r.Top, r.Bottom), std::max(r.Top, r.Bottom)}.Grown(std::fabs(edges)));
+      };
+      if (pieces.StandIns()) {
+        add(pieces.Start);
+        add(pieces.End);
       }
+      for (Integer i = 0; i < n; ++i) add(E->LineBlocks().GetBlock(i));
       const Single h = std::fabs(HitFinite(E->Box().InnerHeight));
-      const Integer first = std::clamp(E->LineBlocks().GetBlock(0)->Line, 0, std::max(0, f->LineCount() - 1));
-      const Integer last = std::clamp(E->LineBlocks().GetBlock(n - 1)->Line, first, std::max(0, f->LineCount() - 1));
+      const Integer first = std::clamp(from->Line, 0, std::max(0, f->LineCount() - 1));
+      const Integer last = std::clamp(to->Line, first, std::max(0, f->LineCount() - 1));
       for (Integer l : {first, last})
         if (l < f->LineCount()) {
           const TLineInfo& li = f->FLines[size_t(l)];
@@ -156,6 +164,7 @@ TSpan FlowReach(TFlow* F) {
   TSpan span;
   for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) {
     if (Walked(b)) span.Add(ElementReach(F, b->E));
+    if (TElement* o = StartsEdgelessBox(b)) span.Add(ElementReach(F, o));
     if (span.Unbounded()) return kEverywhere;
   }
   return span;
@@ -169,6 +178,8 @@ TFlowHitIndex* BuildIndex(TFlow* F) {
   const uint64_t paint = PaintBoundsStamp(d), hit = HitBoundsStamp(d);
   // A run of blocks of one element is walked at its last block: the others reach nothing.
   x.Build(F->FirstBlock, [F](THtLineBlock* B) {
+    // A box laid out without edges is walked at its text's first block.
+    if (TElement* o = StartsEdgelessBox(B)) return ElementReach(F, o);
     const bool last = !B->NextBlock || B->NextBlock->E != B->E || B == F->FirstBlock;
     return last && Walked(B) ? ElementReach(F, B->E) : TSpan{};
   });

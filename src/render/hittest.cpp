@@ -41,19 +41,23 @@ bool TElement::HitTestInlineBox(Single DX, Single DY) {
   const Integer s = StartLine(), e = EndLine();
   if (s == e) return PointFInRectF(r, {DX, DY});
   TFlow* f = ContainerFlow();
-  if (!f || s < 0 || e >= f->LineCount() || LineBlocks().Count() == 0) return false;
+  const TInlineEdges edges(this);
+  if (!f || s < 0 || e >= f->LineCount() || !edges.Start) return false;
   const TLineInfo& last = f->FLines[size_t(e)];
   if (DY > last.Y + last.Ascent + Box().InnerHeight) return false;
-  THtLineBlock* lastBlock = LineBlocks().GetBlock(LineBlocks().Count() - 1);
+  THtLineBlock* lastBlock = edges.End;
   for (Integer i = s; i <= e; ++i) {
     const TLineInfo& li = f->FLines[size_t(i)];
     if (DY < li.Y - Box().InnerHeight) return false;
     if (DY > li.Y + li.Ascent + Box().InnerHeight) continue;
-    THtLineBlock* b = i == s ? LineBlocks().GetBlock(0) : li.FirstBox;
+    THtLineBlock* b = i == s ? edges.Start : li.FirstBox;
     if (!b || b->Line != i || DX < b->Left) continue;
-    TRectF q{b->Left, li.Y + li.Ascent - b->Ascent(), b->Left, 0};
+    // A line led by a box laid out without edges: its start edge's ascent.
+    Single ascent = b->Ascent();
+    if (TElement* o = i == s ? nullptr : StartsEdgelessBox(b)) ascent = TInlineEdges(o).Start->Ascent();
+    TRectF q{b->Left, li.Y + li.Ascent - ascent, b->Left, 0};
     q.Bottom = q.Top + Box().InnerHeight;
-    for (THtLineBlock* n = b; n && n->Line == i; n = n->NextBlock) {
+    for (THtLineBlock* n = b; n && n->Line == i; n = edges.After(n)) {
       q.Right = std::max(q.Right, n->X() + std::max(0.0f, n->XSize()));
       if (n == lastBlock) break;
     }

@@ -41,6 +41,12 @@ bool SameLook(TTextElement* A, TTextElement* B, const THtLineBlock* BFirst) {
          x.FontFeatures == y.FontFeatures && x.WritingMode == y.WritingMode;
 }
 
+// A box laid out without edges is drawn (for what drawing it does besides
+// painting: hooks, link targets, opacity) where its start edge would be.
+void DrawEdgelessStart(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
+  if (TElement* e = StartsEdgelessBox(B); e && e->Flags.Contains(efVisible)) e->Draw(F, D);
+}
+
 bool InlineEdge(const THtLineBlock* B) {
   return !B->IsText() && (B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd));
 }
@@ -106,6 +112,8 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
       if (b->E->Flags.Contains(efVisible)) b->E->DrawInlineRun(F, b, D);
       continue;
     }
+    // Where a box laid out without edges would have had its start edge drawn.
+    if (b != B) DrawEdgelessStart(F, b, D);
     const String& s = static_cast<TTextElement*>(b->E)->Text();
     const Integer from = std::clamp<Integer>(b->Start - 1, 0, Integer(s.size()));
     const size_t count = size_t(std::clamp<Integer>(b->Count, 0, Integer(s.size()) - from));
@@ -159,6 +167,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
       if (!e) continue;
       const TElementStyle* es = e->GetStyle();
       if (es && es->fPosition == epRunning && !TextBlock(b)) continue;
+      if (TElement* o = StartsEdgelessBox(b)) o->Draw(f, d);
       e->DrawInlineRun(f, b, d);
       // The next page resumes at the first block with content left; every block
       // before it is done with.
@@ -186,12 +195,14 @@ void TElement::DrawLayer(const THtDrawInfo& DI, Integer Z) {
   THtDrawInfo d = DI;
   d.ZIndex = Z;
   const bool context = Flags.Contains(efStackingContext);
-  // Paints block b; answers the last block painted with it.
-  const auto paint = [&](THtLineBlock* b) {
+  // Paints block b; answers the last block painted with it. Edges: whether the
+  // start edge of a box laid out without them would have been painted here.
+  const auto paint = [&](THtLineBlock* b, bool Edges) {
     if (b->Flags.Contains(trfHidden) || b->Flags.Contains(trfInlineEnd)) return b;
     TElement* e = b->E;
     if (!e) return b;
     if (TextBlock(b)) {
+      if (Edges) DrawEdgelessStart(f, b, d);
       const TElementStyle* es = e->GetStyle();
       const Integer layer = context && e->Container == this ? 0 : es ? es->ZIndex : 0;
       return layer == Z ? PaintTextRun(f, b, d) : b;
@@ -202,14 +213,16 @@ void TElement::DrawLayer(const THtDrawInfo& DI, Integer Z) {
   std::vector<std::pair<size_t, size_t>> ranges;
   const std::vector<THtLineBlock*>* blocks = PaintedBlocks(f, d.CY, ranges);
   if (!blocks) {
-    for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) b = paint(b);
+    for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) b = paint(b, true);
     return;
   }
   const std::vector<THtLineBlock*>& all = *blocks;
   size_t next = 0;
   for (const auto& [lo, hi] : ranges)
     for (size_t i = std::max(lo, next); i < hi; i = next) {
-      const THtLineBlock* last = paint(all[i]);
+      // A start edge (which paints nowhere) would have been in the range only
+      // behind a block before it there.
+      const THtLineBlock* last = paint(all[i], i > lo);
       // A merged run may reach past the range: those blocks are painted.
       for (next = i + 1; next < all.size() && all[next - 1] != last;) ++next;
     }

@@ -48,6 +48,9 @@ THtLineBlock* Climb(THtLineBlock* B, const TMatch& Match) {
   for (THtLineBlock* b = B; b && b->E;) {
     if (Match(b->E, text)) return b;
     TElement* p = b->E->GetParent();
+    // A box laid out without edges has no block of its own: never one asked for
+    // by tag or class, it is passed over.
+    while (p && LaidOutWithoutEdges(p)) p = p->GetParent();
     if (!p) return nullptr;
     b = p->FirstRun();
     if (!b || b->E == p->Document || b->E->Is<THtDocument>()) return nullptr;

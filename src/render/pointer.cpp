@@ -132,6 +132,11 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
           TFlow* f = SelfFlow.get();
           const auto visit = [&](THtLineBlock* b) {
             TElement* be = b->E;
+            // A box laid out without edges is walked where its start edge would be.
+            if (TElement* o = StartsEdgelessBox(b); o && !ClearOf(o, Single(cy), d)) {
+              o->MouseMove(cx, cy, State, childOutside, d);
+              return found();
+            }
             if (be && !b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) &&
                 !b->Flags.Contains(trfInlineEnd) && !ClearOf(be, Single(cy), d)) {
               be->MouseMove(cx, cy, State, childOutside, d);
@@ -146,7 +151,9 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
             const std::vector<THtLineBlock*>& v = *blocks;
             for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
               for (size_t i = r->second; i-- > r->first;)
-                if ((i == 0 || i + 1 == v.size() || v[i + 1]->E != v[i]->E) && visit(v[i])) return;
+                if ((i == 0 || i + 1 == v.size() || v[i + 1]->E != v[i]->E || StartsEdgelessBox(v[i])) &&
+                    visit(v[i]))
+                  return;
             return;
           }
           for (THtLineBlock* b = f->LastBlock; b;) {
@@ -154,7 +161,8 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
             TElement* be = b->E;
             if (b == f->FirstBlock) return;
             THtLineBlock* prev = b->PreviousBlock;
-            while (prev && prev != f->FirstBlock && prev->E == be) prev = prev->PreviousBlock;
+            while (prev && prev != f->FirstBlock && prev->E == be && !StartsEdgelessBox(prev))
+              prev = prev->PreviousBlock;
             b = prev;
           }
         } else {

@@ -169,7 +169,11 @@ void THtDocument::GetNearestElement(Integer x, Integer y, TElement*& E, Integer&
     }
   }
   // Bounded: a chain that loops through a broken flow ends all the same.
+  THtLineBlock* from = b;
   for (Integer guard = 0; b && !b->IsLineElement() && guard < 1000000; ++guard) b = b->NextVisible();
+  // An inline box's end edge with nothing after it (below a paragraph that it
+  // ends): the end of what it holds, as for a box without edges.
+  if (!b && from->Flags.Contains(trfInlineEnd)) b = from->PreviousVisible();
   if (!b || !b->IsLineElement()) return;
   if (b->Flags.Contains(trfText) && b->E->IsText())
     CharPos = static_cast<TTextElement*>(b->E)->NearestSpace(Single(b->Vertical() ? y : x), b);

@@ -65,8 +65,9 @@ TEST_F(BlockNav, LineStartsEndsAndTextAroundWrapsBreaksAndEdges) {
     EXPECT_EQ(Name(b->LineEnd()), c.end);
     EXPECT_EQ(ToUTF8(b->FullLineText()), c.full);
   }
-  // A line break ends its own line; an inline end edge before a break ends at it.
-  Lay(u"<p>one <i>two</i><br>x</p>");
+  // A line break ends its own line; an inline end edge before a break ends at it
+  // (a background keeps the box's edges).
+  Lay(u"<p>one <i style='background:yellow'>two</i><br>x</p>");
   THtLineBlock* br = nullptr;
   THtLineBlock* edge = nullptr;
   for (THtLineBlock* b = First(); b; b = b->Next()) {
