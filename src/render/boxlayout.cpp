@@ -95,9 +95,14 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   const bool hidden = !s || s->fDisplay == dsNone;
   if (hidden || (s->fDisplay == dsInline && !IsReplacedElement())) ForgetBlockBox(*this);
   if (hidden) {
-    // Laid out before (hidden since the start, it has neither): only the
-    // first pass after it is hidden walks what it holds.
-    if (SelfFlow || LineBlocks().Count() > 0) {
+    // Laid out before (hidden since the start, it has none of these; an inline
+    // box laid out without edges has its children's blocks): only the first
+    // pass after it is hidden walks what it holds.
+    const auto laidOut = [](const TElement* N) { return N->SelfFlow || N->LineBlocks().Count() > 0; };
+    bool before = laidOut(this);
+    for (auto i = Children().begin(); !before && i != Children().end(); ++i)
+      before = (*i)->Is<TElement>() && laidOut(static_cast<TElement*>(*i));
+    if (before) {
       SelfFlow.reset();
       UnlinkLineBlocks();
       ClearLineBlocks();

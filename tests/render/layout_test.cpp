@@ -292,7 +292,8 @@ TEST_F(Layout, DescendantsOfAHiddenElementKeepNoOldBoxes) {
   const String css = u".b{display:block}.ib{display:inline-block}.n{display:none}#k{display:block;padding:2px}";
   const auto page = [](const char16_t* Class) {
     return u"<p id=p>aa <span id=s class=\"" + String(Class) +
-           u"\">bb <i id=i>cc <b id=j>dd</b></i><span id=k>ee</span></span> ff gg</p>";
+           u"\">bb <i id=i>cc <b id=j>dd</b></i><span id=k>ee</span></span> ff <span id=t class=\"" +
+           String(Class) + u"\">gg</span></p>";
   };
   struct TShot {
     TRectF Doc, Border, Client;
@@ -307,9 +308,12 @@ TEST_F(Layout, DescendantsOfAHiddenElementKeepNoOldBoxes) {
     SCOPED_TRACE(ToUTF8(String(from)));
     Lay(page(from), css, 90);
     E("s")->SetAttribute(u"class", u"n");
+    E("t")->SetAttribute(u"class", u"n");
     Doc->CalcStyle(Doc->Styles.get());
     Doc->CalcSize(90, 100);
     const auto again = shots();
+    // A box with a plain word only may have been laid out without edges.
+    EXPECT_EQ(static_cast<TElement*>(E("t")->GetNode(0))->LineBlocks().Count(), 0);
     for (Integer y = 0; y < 60; y += 3)
       for (Integer x = 0; x < 96; x += 3)
         for (TElement* h = Doc->GetElementAt(x, y); h; h = static_cast<TElement*>(h->Parent()))
