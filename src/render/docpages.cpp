@@ -361,7 +361,7 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   ForEachElement(this, [](TElement* e) {
     e->Flags.Exclude(efPBBeforeProcessed);
     e->Flags.Exclude(efPBAfterProcessed);
-    e->StartPage = -1;
+    e->SetStartPage(-1);
     if (TFlow* f = e->SelfFlow.get()) f->ForgetPageBreaks();
   });
 }

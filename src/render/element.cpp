@@ -20,7 +20,7 @@ VM_IMPLEMENT_CLASS(TElementList)
 VM_IMPLEMENT_CLASS(TElement)
 
 // A big page holds elements by the hundred thousand.
-static_assert(sizeof(TElement) <= 136, "an element keeps to 136 bytes");
+static_assert(sizeof(TElement) <= 128, "an element keeps to 128 bytes");
 VM_IMPLEMENT_CLASS(EElementError)
 
 TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }

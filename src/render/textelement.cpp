@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 168, "a text node keeps to 168 bytes");
+static_assert(sizeof(TTextElement) <= 160, "a text node keeps to 160 bytes");
 
 namespace {
 

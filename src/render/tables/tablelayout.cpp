@@ -355,7 +355,7 @@ bool TTableElement::KeepRowTogether(Integer Index) {
 void TTableElement::BeforeCalcLayout() {
   TElement::BeforeCalcLayout();
   // Painting records the first page the table shows on.
-  StartPage = -1;
+  SetStartPage(-1);
   FFirstRow = 0;
   FPrevLastRow = -1;
   FFirstHeaderRow = 0;
