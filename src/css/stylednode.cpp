@@ -30,7 +30,7 @@ TStyledNodeExtras::TStyledNodeExtras() = default;
 TStyledNodeExtras::~TStyledNodeExtras() = default;
 
 // Every element has one, and the fields elements alone keep.
-static_assert(sizeof(TNodeBox) <= 96, "a box keeps to 96 bytes");
+static_assert(sizeof(TNodeBox) <= 104, "a box keeps to 104 bytes");
 
 void* TNodeBox::operator new(size_t Size) { return PoolAllocate(Size); }
 

@@ -84,6 +84,10 @@ struct TNodeBox {
   // pseudo-elements (::before, ::after ...) the sheets give it.
   Integer StartPage = 0;
   TCSSPseudo PseudoElements;
+  // The render tree's flow of the element's own content, owned by the node,
+  // which frees it before the box (a copy of the box kept to restore it later
+  // must not outlive the flow).
+  TObject* Flow = nullptr;
 };
 
 // What few nodes hold, in a block of its own made by the first write: a style

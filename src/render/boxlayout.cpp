@@ -84,7 +84,7 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   if (s->fDisplay == dsInline && !IsReplacedElement()) {
     // A flow kept from laying out as a block still links the blocks of the
     // children it held then: nothing keeps it right once they go.
-    SelfFlow.reset();
+    ResetSelfFlow();
     CalcInlineBoxes(AFlow);
     return;
   }
@@ -123,9 +123,9 @@ void TElement::CalcChildBoxes(TFlow* AFlow) {
 
 void TElement::CalcBlockBoxes() {
   const bool content = GetCount() > 0;
-  if (!content && !Before() && !After() && !SelfFlow) return;
+  if (!content && !Before() && !After() && !SelfFlow()) return;
   EnsureSelfFlow();
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   f->Reset();
   Integer indent = 0;
   if (TElementStyle* s = GetStyle(); s && s->Declared(cspTextIndent)) {
@@ -254,7 +254,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     else if (fd == fdColumn || fd == fdColumnReverse)
       g = room;
     else
-      g = SelfFlow && Box().InnerWidth == 0 ? BoxFinite(SelfFlow->MaxContentWidth) : Box().InnerWidth;
+      g = SelfFlow() && Box().InnerWidth == 0 ? BoxFinite(SelfFlow()->MaxContentWidth) : Box().InnerWidth;
   } else if (ShrinksToFit(this, s)) {
     const Single minc = BoxFinite(MinContentWidth()), maxc = BoxFinite(MaxContentWidth());
     if (!containerKnown && OutofFlow() && s->Declared(cspWidth) && !w.GetAuto())
@@ -389,7 +389,7 @@ bool TElement::IsFlexItem() {
 
 void TElement::UpdateMinMaxWidths() {
   TElementStyle* s = GetStyle();
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (s && (s->fDisplay == dsTable || s->fDisplay == dsTableRow || s->fDisplay == dsInlineTable)) return;
   if (f) f->UpdateMinMax();
   if (!s) return;
@@ -425,7 +425,7 @@ void TElement::BeforeCalcLayout() {
     WritableBox().MarginTop = BoxFinite(s->MarginTopPx());
     WritableBox().MarginBottom = BoxFinite(s->MarginBottomPx());
   }
-  if (TFlow* f = SelfFlow.get()) {
+  if (TFlow* f = SelfFlow()) {
     f->FLines.assign(1, TLineInfo{});
     f->Line = 0;
     f->StartY = 0;
@@ -454,7 +454,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
   CalcRects();
   bool result = false;
   Single content = 0;
-  if (TFlow* f = SelfFlow.get(); f && !ASkipLines) {
+  if (TFlow* f = SelfFlow(); f && !ASkipLines) {
     result = RunLines(f);
     content = f->FContentHeight;
   }
@@ -468,7 +468,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
 }
 
 void TElement::UpdateScrollBars(bool ASkipLines) {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (f && GetStyle()->OverflowX() != eoHidden) WritableBox().ContentWidth = Single(f->ContentWidth);
   const Integer bar = VScrollBarWidth();
   CalcScrollBars();
@@ -565,7 +565,7 @@ Single AutoMarginShare(const TMeasure& Start, const TMeasure& End, Single Free) 
 }  // namespace
 
 void TElement::PlaceOutOfFlowElements() {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (!f) return;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     if (!b->Flags.Contains(trfOutofFlow) || !b->E || b->E->IsText() || b->E->Container != this) continue;

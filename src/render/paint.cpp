@@ -34,7 +34,7 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   if (paged && !Flags.Contains(efDrawn)) DrawLinkTargets();
   Flags.Include(efDrawn);
   if (s->Visibility == cvHidden || (s->fPosition == epRunning && !paged)) {
-    if (SelfFlow) SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
+    if (SelfFlow()) SelfFlow()->FirstNonPrintedBlock = SelfFlow()->LastBlocktoPrint;
     HideBoxes();
     return;
   }

@@ -494,7 +494,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
     P->Flags.Include(efStyleCalculated);
     if (D && existed && PS->fDisplay != oldDisplay) D->NeedRecalc = true;
   } else if (P) {
-    if (auto* c = static_cast<TElement*>(P->Container); c && c->SelfFlow) c->SelfFlow->Reset();
+    if (auto* c = static_cast<TElement*>(P->Container); c && c->SelfFlow()) c->SelfFlow()->Reset();
     delete P;
     P = nullptr;
   }

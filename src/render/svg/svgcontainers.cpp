@@ -55,8 +55,8 @@ void TSVGGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     }};
     if (paged && StartPage() == -1) SetStartPage(Document->Page);
     DrawInline(Flow, d);
-  } else if (SelfFlow) {
-    SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
+  } else if (SelfFlow()) {
+    SelfFlow()->FirstNonPrintedBlock = SelfFlow()->LastBlocktoPrint;
   }
 }
 
