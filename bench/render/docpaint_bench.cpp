@@ -96,7 +96,7 @@ void BM_GplScreenCairo(benchmark::State& state) {
   for (THtNode* n = d.get(); n; n = n->NextNode()) {
     auto* t = dynamic_cast<TTextElement*>(n);
     TElement* p = t ? t->GetParent() : nullptr;
-    if (!t || !p || !p->SelfFlow) continue;
+    if (!t || !p || !p->SelfFlow()) continue;
     const TRectF in = p->InnerRect();
     const double ox = p->GetRealLeft() + in.Left, oy = p->GetRealTop() + in.Top;
     for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
@@ -200,7 +200,7 @@ void BM_GplCheckSpellingHunspell(benchmark::State& state) {
   };
   std::vector<TElement*> flows;
   for (THtNode* x = d.get(); x; x = x->NextNode())
-    if (auto* e = dynamic_cast<TElement*>(x); e && e->SelfFlow) flows.push_back(e);
+    if (auto* e = dynamic_cast<TElement*>(x); e && e->SelfFlow()) flows.push_back(e);
   for (auto _ : state)
     for (TElement* e : flows) e->CheckSpelling();
   state.counters["words"] = double(offered) / double(state.iterations());
@@ -219,7 +219,7 @@ void BM_GplHunspellWordsAlone(benchmark::State& state) {
     return true;
   };
   for (THtNode* x = d.get(); x; x = x->NextNode())
-    if (auto* e = dynamic_cast<TElement*>(x); e && e->SelfFlow) e->CheckSpelling();
+    if (auto* e = dynamic_cast<TElement*>(x); e && e->SelfFlow()) e->CheckSpelling();
   for (auto _ : state)
     for (const std::string& w : words) benchmark::DoNotOptimize(Hunspell_spell(dict.H, w.c_str()));
   state.counters["words"] = double(words.size());

@@ -51,7 +51,7 @@ TGlyphTable MakeTable(Integer N) {
     const Single x = (i % 12) * cell, y = (i / 12) * cell;
     c->WritableBox().OuterRect = {x, y, x + cell, y + cell};
     c->EnsureSelfFlow();
-    c->SelfFlow->ContentRect = {3, 3, 83, 83};
+    c->SelfFlow()->ContentRect = {3, 3, 83, 83};
     for (THtNode* k : c->Children())
       if (auto* e = dynamic_cast<TElement*>(k)) e->WritableBox().OuterRect = {0, 0, 80, 60};
   }

@@ -29,6 +29,9 @@ VM_IMPLEMENT_CLASS(TStyledHTMLNode)
 TStyledNodeExtras::TStyledNodeExtras() = default;
 TStyledNodeExtras::~TStyledNodeExtras() = default;
 
+// Every element has one, and the fields elements alone keep.
+static_assert(sizeof(TNodeBox) <= 104, "a box keeps to 104 bytes");
+
 void* TNodeBox::operator new(size_t Size) { return PoolAllocate(Size); }
 
 void TNodeBox::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }

@@ -79,6 +79,15 @@ struct TNodeBox {
   Single ContentWidth = 0, ContentHeight = 0;
   Single VDelta = 0;
   Cardinal SizeFlags = 0;
+  // What elements alone keep (texts have no box of their own): the first page
+  // the element was painted on (-1 before a paged paint) and the
+  // pseudo-elements (::before, ::after ...) the sheets give it.
+  Integer StartPage = 0;
+  TCSSPseudo PseudoElements;
+  // The render tree's flow of the element's own content, owned by the node,
+  // which frees it before the box (a copy of the box kept to restore it later
+  // must not outlive the flow).
+  TObject* Flow = nullptr;
 };
 
 // What few nodes hold, in a block of its own made by the first write: a style
@@ -124,13 +133,9 @@ class TStyledHTMLNode : public THtmlNode {
   uint8_t StaleBelow = 0;
   // This node is in its parent's StaleBelow count (until its style is computed
   // or it changes parents).
-  // (These and StartPage first, where they fill the markup node's last word.)
+  // (These and the flags first, where they fill the markup node's last word.)
   bool StaleReported = false;
-  Integer StartPage = 0;
   TElementFlags Flags;
-  // The pseudo-elements (::before, ::after ...) the sheets give the element; here,
-  // where it fills the flags' word.
-  TCSSPseudo FPseudoElements;
   const TClassesArray& ClassHashes() const;
   // The containing element for sizes and positions; the root is its own.
   TStyledHTMLNode* Container = nullptr;
@@ -158,6 +163,18 @@ class TStyledHTMLNode : public THtmlNode {
     return FExtras && FExtras->TextBox ? *FExtras->TextBox : NoBox();
   }
   TNodeBox& WritableBox();
+  // The first page a paged paint drew the element on. A node without a box (a
+  // text, which is painted with its container) keeps none: writing it there
+  // changes nothing.
+  Integer StartPage() const { return Box().StartPage; }
+  void SetStartPage(Integer Value) {
+    if (TNodeBox* b = FoundBox()) b->StartPage = Value;
+  }
+  TCSSPseudo PseudoElements() const { return Box().PseudoElements; }
+  // Makes no box to store none.
+  void SetPseudoElements(TCSSPseudo Value) {
+    if (Value != Box().PseudoElements) WritableBox().PseudoElements = Value;
+  }
   // ::before and ::after nodes, owned by the render tree.
   TStyledHTMLNode* Before() const { return FExtras ? FExtras->Before : nullptr; }
   TStyledHTMLNode* After() const { return FExtras ? FExtras->After : nullptr; }
@@ -367,6 +384,11 @@ class TStyledHTMLNode : public THtmlNode {
   std::shared_ptr<TCSSStyleSheet> BuildSelfStyle();
   static const std::vector<TCSSCounter>& NoCounters();
   static const TNodeBox& NoBox();
+  // The box, nil when none was made.
+  TNodeBox* FoundBox() {
+    if (const Pointer b = ElementWord()) return static_cast<TNodeBox*>(b);
+    return FExtras ? FExtras->TextBox.get() : nullptr;
+  }
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();
 };
 

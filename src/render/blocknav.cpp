@@ -22,7 +22,7 @@ bool BlockLevel(const TElement* E) {
   return !(d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable);
 }
 
-TFlow* OwnFlow(const THtLineBlock* B) { return B->E && !B->E->IsText() ? B->E->SelfFlow.get() : nullptr; }
+TFlow* OwnFlow(const THtLineBlock* B) { return B->E && !B->E->IsText() ? B->E->SelfFlow() : nullptr; }
 
 bool ShowsInLine(THtLineBlock* B) {
   if (B->Flags.Contains(trfHidden) || !B->IsLineElement()) return false;

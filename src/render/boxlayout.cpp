@@ -72,7 +72,7 @@ void ForgetBlockBox(TElement& E) {
 // in first, so that no flow keeps pointing at them.
 void ForgetLaidOutBelow(TElement& E) {
   const auto forget = [](TElement* N) {
-    N->SelfFlow.reset();
+    N->ResetSelfFlow();
     N->UnlinkLineBlocks();
     N->ClearLineBlocks();
     if (!N->Is<TTextElement>()) {
@@ -98,12 +98,12 @@ void TElement::CalcBoxes(TFlow* AFlow) {
     // Laid out before (hidden since the start, it has none of these; an inline
     // box laid out without edges has its children's blocks): only the first
     // pass after it is hidden walks what it holds.
-    const auto laidOut = [](const TElement* N) { return N->SelfFlow || N->LineBlocks().Count() > 0; };
+    const auto laidOut = [](const TElement* N) { return N->SelfFlow() || N->LineBlocks().Count() > 0; };
     bool before = laidOut(this);
     for (auto i = Children().begin(); !before && i != Children().end(); ++i)
       before = (*i)->Is<TElement>() && laidOut(static_cast<TElement*>(*i));
     if (before) {
-      SelfFlow.reset();
+      ResetSelfFlow();
       UnlinkLineBlocks();
       ClearLineBlocks();
       ForgetLaidOutBelow(*this);
@@ -118,7 +118,7 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   if (s->fDisplay == dsInline && !IsReplacedElement()) {
     // A flow kept from laying out as a block still links the blocks of the
     // children it held then: nothing keeps it right once they go.
-    SelfFlow.reset();
+    ResetSelfFlow();
     CalcInlineBoxes(AFlow);
     return;
   }
@@ -157,9 +157,9 @@ void TElement::CalcChildBoxes(TFlow* AFlow) {
 
 void TElement::CalcBlockBoxes() {
   const bool content = GetCount() > 0;
-  if (!content && !Before() && !After() && !SelfFlow) return;
+  if (!content && !Before() && !After() && !SelfFlow()) return;
   EnsureSelfFlow();
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   f->Reset();
   Integer indent = 0;
   if (TElementStyle* s = GetStyle(); s && s->Declared(cspTextIndent)) {
@@ -305,7 +305,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     else if (fd == fdColumn || fd == fdColumnReverse)
       g = room;
     else
-      g = SelfFlow && Box().InnerWidth == 0 ? BoxFinite(SelfFlow->MaxContentWidth) : Box().InnerWidth;
+      g = SelfFlow() && Box().InnerWidth == 0 ? BoxFinite(SelfFlow()->MaxContentWidth) : Box().InnerWidth;
   } else if (ShrinksToFit(this, s)) {
     const Single minc = BoxFinite(MinContentWidth()), maxc = BoxFinite(MaxContentWidth());
     if (!containerKnown && OutofFlow() && s->Declared(cspWidth) && !w.GetAuto())
@@ -440,7 +440,7 @@ bool TElement::IsFlexItem() {
 
 void TElement::UpdateMinMaxWidths() {
   TElementStyle* s = GetStyle();
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (s && (s->fDisplay == dsTable || s->fDisplay == dsTableRow || s->fDisplay == dsInlineTable)) return;
   if (f) f->UpdateMinMax();
   if (!s) return;
@@ -476,7 +476,7 @@ void TElement::BeforeCalcLayout() {
     WritableBox().MarginTop = BoxFinite(s->MarginTopPx());
     WritableBox().MarginBottom = BoxFinite(s->MarginBottomPx());
   }
-  if (TFlow* f = SelfFlow.get()) {
+  if (TFlow* f = SelfFlow()) {
     f->FLines.assign(1, TLineInfo{});
     f->Line = 0;
     f->StartY = 0;
@@ -505,7 +505,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
   CalcRects();
   bool result = false;
   Single content = 0;
-  if (TFlow* f = SelfFlow.get(); f && !ASkipLines) {
+  if (TFlow* f = SelfFlow(); f && !ASkipLines) {
     result = RunLines(f);
     content = f->FContentHeight;
   }
@@ -519,7 +519,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
 }
 
 void TElement::UpdateScrollBars(bool ASkipLines) {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (f && GetStyle()->OverflowX() != eoHidden) WritableBox().ContentWidth = Single(f->ContentWidth);
   const Integer bar = VScrollBarWidth();
   CalcScrollBars();
@@ -616,7 +616,7 @@ Single AutoMarginShare(const TMeasure& Start, const TMeasure& End, Single Free) 
 }  // namespace
 
 void TElement::PlaceOutOfFlowElements() {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (!f) return;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     if (!b->Flags.Contains(trfOutofFlow) || !b->E || b->E->IsText() || b->E->Container != this) continue;

@@ -58,7 +58,7 @@ struct TExtentWalk {
 
   // The boxes inside E; Flow catches in-flow and relative boxes, Abs absolute ones.
   void Children(TElement* E, TCatcher& Flow, TCatcher& Abs) {
-    if (E->SelfFlow) {
+    if (E->SelfFlow()) {
       // The content origin, as hit testing takes it, so that children find their
       // place without walking up the tree.
       Single cx = E->GetRealLeft() + E->Box().OuterRect.Left + E->LeftDelta();

@@ -82,11 +82,11 @@ static void LayoutTree(THtDocument& D) {
 
 // Grows the outer rectangle to the content and the body's own size.
 static void FitOuterRect(THtDocument& D, Single Scale) {
-  if (D.SelfFlow) {
+  if (D.SelfFlow()) {
     D.WritableBox().OuterRect.Right = std::max<Single>(
-        D.WritableBox().OuterRect.Right, Single(CeilPx(D.SelfFlow->ContentWidth + D.InnerDeltaX() + D.OuterDeltaX())));
+        D.WritableBox().OuterRect.Right, Single(CeilPx(D.SelfFlow()->ContentWidth + D.InnerDeltaX() + D.OuterDeltaX())));
     D.WritableBox().OuterRect.Bottom = std::max<Single>(
-        D.Box().OuterRect.Bottom, Single(CeilPx(D.SelfFlow->FContentHeight + D.InnerDeltaY() + D.OuterDeltaY())));
+        D.Box().OuterRect.Bottom, Single(CeilPx(D.SelfFlow()->FContentHeight + D.InnerDeltaY() + D.OuterDeltaY())));
   }
   D.WritableBox().OuterRect.Right = std::max<Single>(D.WritableBox().OuterRect.Right, D.WritableBox().ContentWidth);
   const Integer bh = StyleHeightPx(D.BodyElement), bw = StyleWidthPx(D.BodyElement);
@@ -154,9 +154,9 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   WritableBox().OuterRect.Right = std::max(WritableBox().OuterRect.Right, given.Right);
   DocumentWidth = RoundPx(Box().OuterRect.Right - Box().OuterRect.Left);
   DocumentHeight = RoundPx(Box().OuterRect.Bottom - Box().OuterRect.Top);
-  if (SelfFlow) {
-    DocumentWidth = std::max(DocumentWidth, CeilPx(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
-    DocumentHeight = std::max(DocumentHeight, CeilPx(SelfFlow->FContentHeight + InnerDeltaY() + OuterDeltaY()));
+  if (SelfFlow()) {
+    DocumentWidth = std::max(DocumentWidth, CeilPx(SelfFlow()->ContentWidth + InnerDeltaX() + OuterDeltaX()));
+    DocumentHeight = std::max(DocumentHeight, CeilPx(SelfFlow()->FContentHeight + InnerDeltaY() + OuterDeltaY()));
     DocumentHeight = std::max(DocumentHeight, CeilPx(Box().ContentHeight + InnerDeltaY() + OuterDeltaY()));
     if (AdaptiveZoom) DocumentHeight = RoundPx(DocumentHeight * scale);
   }

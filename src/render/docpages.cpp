@@ -110,7 +110,7 @@ Single RunningHeight(TElement* E, Single Width, bool Afresh) {
   if (auto* ce = dynamic_cast<TElement*>(c)) {
     ce->EnsureSelfFlow();
     if (Afresh) {
-      ce->SelfFlow->Reset();
+      ce->SelfFlow()->Reset();
       ce->WritableBox().OuterRect.Right = ce->WritableBox().OuterRect.Left + Width;
       ce->CalcRects();
     }
@@ -361,8 +361,8 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
   ForEachElement(this, [](TElement* e) {
     e->Flags.Exclude(efPBBeforeProcessed);
     e->Flags.Exclude(efPBAfterProcessed);
-    e->StartPage = -1;
-    if (TFlow* f = e->SelfFlow.get()) f->ForgetPageBreaks();
+    e->SetStartPage(-1);
+    if (TFlow* f = e->SelfFlow()) f->ForgetPageBreaks();
   });
 }
 
@@ -421,7 +421,7 @@ void THtDocument::GeneratePagesForPrint(Single APageWidthMM, Single APageHeightM
 }
 
 Single THtDocument::LastPageHeight() {
-  TFlow* f = BodyElement ? BodyElement->SelfFlow.get() : nullptr;
+  TFlow* f = BodyElement ? BodyElement->SelfFlow() : nullptr;
   if (f && f->LineCount() > 0) {
     const TLineInfo& l = f->FLines[size_t(f->LineCount() - 1)];
     return l.Y + l.Height + Single(PageMarginTop());

@@ -445,7 +445,7 @@ void THtDocument::PaintRunningElement(TElement* E) {
   E->SetStyleCalculated(false);
   E->CalcStyle(Styles.get());
   LayOutAtOrigin(this, E);
-  E->Draw(SelfFlow.get(), THtDrawInfo{});
+  E->Draw(SelfFlow(), THtDrawInfo{});
   SetCompletelyDrawn(E, true);
 }
 
@@ -493,7 +493,7 @@ void THtDocument::PaintFootNotes() {
                  h = e->Box().OuterRect.Bottom - e->Box().OuterRect.Top;
     const Single x = Single(PageMarginLeft());
     e->WritableBox().OuterRect = {x, Single(y), x + w, Single(y) + h};
-    e->Draw(SelfFlow.get(), THtDrawInfo{});
+    e->Draw(SelfFlow(), THtDrawInfo{});
     y += RoundI(h);
   }
   FFootNotes.clear();

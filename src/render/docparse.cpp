@@ -101,15 +101,11 @@ void THtDocument::Parse(String HTML, THtmlEncoding AEncoding, Integer ACodePage)
   TCSSExtension::AddExtensions(DocumentClasses, *Styles);
   // 16-18.
   CalcStyle(Styles.get());
-  ResetFlow(SelfFlow);
-  if (FScriptAdapter) FScriptAdapter->Compile();
-}
-
-void THtDocument::ResetFlow(std::unique_ptr<TFlow>& F) {
-  if (F)
-    F->Reset();
+  if (TFlow* f = SelfFlow())
+    f->Reset();
   else
-    F = std::make_unique<TFlow>(this);
+    EnsureSelfFlow();
+  if (FScriptAdapter) FScriptAdapter->Compile();
 }
 
 void THtDocument::NormalizeStructure() {

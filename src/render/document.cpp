@@ -88,7 +88,7 @@ THtDocument::~THtDocument() {
   FAnimationLock.reset();
   B.reset();
   FRootFlow.reset();
-  SelfFlow.reset();
+  ResetSelfFlow();
   if (FOwnsScriptAdapter) delete FScriptAdapter;
   FScriptAdapter = nullptr;
   Surface.reset();

@@ -730,7 +730,6 @@ class THtDocument : public TElement {
   // Brings the parsed tree into the html/body shape.
   void NormalizeStructure();
   void LoadCustomFonts();
-  void ResetFlow(std::unique_ptr<TFlow>& F);
 };
 
 // Walks E's subtree without recursion, pre-order (E first).

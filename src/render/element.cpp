@@ -20,7 +20,7 @@ VM_IMPLEMENT_CLASS(TElementList)
 VM_IMPLEMENT_CLASS(TElement)
 
 // A big page holds elements by the hundred thousand.
-static_assert(sizeof(TElement) <= 136, "an element keeps to 136 bytes");
+static_assert(sizeof(TElement) <= 120, "an element keeps to 120 bytes");
 VM_IMPLEMENT_CLASS(EElementError)
 
 TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }
@@ -41,15 +41,15 @@ TElement::~TElement() {
   Flags.Include(efDestroying);
   if (Document && Document != this) Document->ElementDestroyed(this);
   FLineBlocks.Clear();
-  SelfFlow.reset();
+  ResetSelfFlow();
   if (FExtras) FoundExtras()->FreeElementFields();
   // Only an ancestor is sure to be alive here.
   if (auto* c = static_cast<TElement*>(Container); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
-                                                   Document && !Document->Paged && c->SelfFlow &&
+                                                   Document && !Document->Paged && c->SelfFlow() &&
                                                    !c->Flags.Contains(efDestroying)) {
     // The container's lines still point at this element's blocks: rebuild them.
-    c->SelfFlow->FirstBlock = nullptr;
-    c->SelfFlow->LastBlock = nullptr;
+    c->SelfFlow()->FirstBlock = nullptr;
+    c->SelfFlow()->LastBlock = nullptr;
   }
   FreeChildren();
   // A shared style belongs to the element that shares it out.
@@ -135,7 +135,7 @@ TElement* TElement::PreviousElement() const { return static_cast<TElement*>(Prev
 void TElement::UnlinkLineBlocks() {
   if (LineBlocks().Count() == 0) return;
   auto* c = Container && Container->Is<TElement>() ? static_cast<TElement*>(Container) : nullptr;
-  TFlow* f = c && c != this ? c->SelfFlow.get() : nullptr;
+  TFlow* f = c && c != this ? c->SelfFlow() : nullptr;
   for (Integer i = 0; i < LineBlocks().Count(); ++i) {
     THtLineBlock* b = LineBlocks().GetBlock(i);
     if (f)
@@ -473,7 +473,7 @@ void TElement::SetInnerHTML(const String& s) {
   Flags.Exclude(efSelfStyleProcessed);
   const Cardinal rules = RulesVersion(Document);
   THtmlNode::SetInnerHTML(s);
-  if (SelfFlow) SelfFlow->Reset();
+  if (SelfFlow()) SelfFlow()->Reset();
   // The document's pass, not this element's own: when :empty changed, the
   // siblings that + and ~ chains reach from it restyle as well.
   RestyleAfterMarkup(Document, rules);
@@ -495,7 +495,7 @@ void TElement::SetInnerText(const String& Value) {
 void TElement::SetOuterHTML(const String& s) {
   CheckDepth(this, 0);
   Flags.Exclude(efSelfStyleProcessed);
-  SelfFlow.reset();
+  ResetSelfFlow();
   if (FStyle && !StyleShared()) {
     FStyle->FProps.clear();
     FStyle->PropertySet = {};
@@ -714,8 +714,15 @@ bool TElement::IsFixed() {
   return false;
 }
 
+void TElement::ResetSelfFlow() {
+  if (TFlow* f = SelfFlow()) {
+    WritableBox().Flow = nullptr;
+    delete f;
+  }
+}
+
 void TElement::EnsureSelfFlow() {
-  if (!SelfFlow) SelfFlow = std::make_unique<TFlow>(this);
+  if (!SelfFlow()) WritableBox().Flow = new TFlow(this);
 }
 
 void TElement::DeleteAllAnimations() {

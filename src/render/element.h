@@ -141,7 +141,11 @@ class TElement : public TStyledHTMLNode {
 
   // ---- Fields of the element core (in the designed order) -----------------------
   THtDocument* Document = nullptr;
-  std::unique_ptr<TFlow> SelfFlow;
+  // The flow of the element's own content, nil until made; kept in the box
+  // (texts have none) and owned by the element.
+  TFlow* SelfFlow() const { return static_cast<TFlow*>(Box().Flow); }
+  // Frees the flow.
+  void ResetSelfFlow();
 
  private:
   THtLineBlocks FLineBlocks;
@@ -567,7 +571,7 @@ class TElement : public TStyledHTMLNode {
   // Hit test of a plain inline element's own line rectangles at a point of its box.
   bool HitTestInlineBox(Single DX, Single DY);
   // Whether a point of the container's content (relative to the element's origin)
-  // lies in the element's margin box or its own flow's content (it needs SelfFlow).
+  // lies in the element's margin box or its own flow's content (it needs SelfFlow()).
   bool Reaches(const TPointF& P) const;
   // Takes E out of its parent's list and shares this element's style with a
   // text element or one without a style.

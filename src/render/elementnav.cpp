@@ -175,7 +175,7 @@ void TElement::ResetStyle() {
 Single TElement::MinContentWidth() {
   const TBaseElementStyle* cs = BaseStyle();
   const bool vertical = Flags.Contains(efVertical);
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (cs && cs->fDisplay == dsTableCell) return f && !vertical ? f->MinWidth : 0;
   if (TElementStyle* S = GetStyle()) {
     TMeasure w = S->Width();
@@ -191,6 +191,6 @@ Single TElement::MinContentWidth() {
 }
 
 Single TElement::MaxContentWidth() {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   return f && !Flags.Contains(efVertical) ? f->MaxContentWidth : Box().ContentWidth;
 }

@@ -146,7 +146,7 @@ void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
   const Single own = OwnMarginTop(E);
   Pos = std::max(Pos, own);
   Neg = std::min(Neg, own);
-  TFlow* f = E->SelfFlow.get();
+  TFlow* f = E->SelfFlow();
   if (!f || Depth > 64 || !MarginsCollapseThrough(E, true)) return;
   for (Integer i = 0; i < std::min(f->LineCount(), kMaxEmptyAtTop); ++i) {
     const TLineInfo& l = *f->GetLine(i);
@@ -359,7 +359,7 @@ bool Collapsing(TWhiteSpace W) { return W == wsNormal || W == wsNowrap || W == w
 // or when the box clips its content (its bottom margin edge then serves).
 Single BoxBaseline(TElement* E, Integer Depth = 0) {
   TElementStyle* s = E->GetStyle();
-  TFlow* f = E->SelfFlow.get();
+  TFlow* f = E->SelfFlow();
   if (!f || !s || Depth > 64 || s->OverflowY() != eoVisible || s->OverflowX() != eoVisible) return -1;
   // A flex container's is that of its first item.
   if ((s->fDisplay == dsFlex || s->fDisplay == dsInlineFlex) && f->LineCount() > 0) {
@@ -546,7 +546,7 @@ Single TurnedBoxAscent(TElement* Owner, TElement* E, Single Across) {
   // The box's own last line of inline content (lines turned as its own mode says).
   const TLineInfo* last = nullptr;
   TElementStyle* s = E->GetStyle();
-  if (TFlow* f = E->SelfFlow.get(); f && E->Flags.Contains(efVertical) && s && s->OverflowX() == eoVisible &&
+  if (TFlow* f = E->SelfFlow(); f && E->Flags.Contains(efVertical) && s && s->OverflowX() == eoVisible &&
                                     s->OverflowY() == eoVisible && !E->IsReplacedElement())
     for (Integer i = f->LineCount() - 1; i >= 0 && !last; --i)
       if (const TLineInfo& L = f->FLines[size_t(i)]; L.FirstBox && L.Height > 0 && !L.IsBlock) last = &L;
@@ -1040,7 +1040,7 @@ bool TFlow::CalcLines() {
     // A block that breaks inside itself has had its own lines moved so: it goes
     // on in the next column.
     TElement* lineBox = blockLine ? lineStart->E : nullptr;
-    const bool fragments = lineBox && lineBox->SelfFlow && lineBox->SelfFlow->LineCount() > 1 &&
+    const bool fragments = lineBox && lineBox->SelfFlow() && lineBox->SelfFlow()->LineCount() > 1 &&
                            lineBox->GetStyle() && lineBox->GetStyle()->PageBreakInside() != pbAvoid;
     while (paging && columnCount > 1 && pageColumn < columnCount - 1 && columnStep > 0 && !fragments) {
       const Single bottom = columnFirst + columnStep * Single(pageColumn);
@@ -1072,8 +1072,8 @@ bool TFlow::CalcLines() {
       const Single edge = owner->Box().BorderTop + owner->Box().PaddingTop;
       const Single left = std::clamp(-pageRoom, Single(0), edge);
       TElement* be = blockLine ? lineStart->E : nullptr;
-      const bool nothingPrinted = !be || !be->SelfFlow || pageRoom <= 0 ||
-                                  be->SelfFlow->FirstBlocktoPrint == be->SelfFlow->LastBlocktoPrint;
+      const bool nothingPrinted = !be || !be->SelfFlow() || pageRoom <= 0 ||
+                                  be->SelfFlow()->FirstBlocktoPrint == be->SelfFlow()->LastBlocktoPrint;
       // A cut due here that is not in effect (the owner not placed as a
       // block, or its edges worked out again) would only be asked for again.
       const TPaging& pg = Paging();
@@ -1104,7 +1104,7 @@ bool TFlow::CalcLines() {
       // still empty: then it is placed anyway so that every page makes progress.
       // A block that breaks inside itself has already stopped at the bottom.
       TElement* e = blockLine ? lineStart->E : nullptr;
-      if (!(e && e->SelfFlow) || avoidInside) {
+      if (!(e && e->SelfFlow()) || avoidInside) {
         // A line placed anyway on an empty page leaves content for the next one
         // only when more follows it; after the owner's last line the owner is
         // done, or every later page would lay that line out again.
@@ -1153,8 +1153,8 @@ bool TFlow::CalcLines() {
         // block that printed nothing here.
         if (avoidInside && mayBreak && pageHadContent) {
           LastBlocktoPrint = FirstNonPrintedBlock;
-        } else if (blockLine && BlockLevel(le) && le->SelfFlow &&
-                   le->SelfFlow->FirstBlocktoPrint == le->SelfFlow->LastBlocktoPrint) {
+        } else if (blockLine && BlockLevel(le) && le->SelfFlow() &&
+                   le->SelfFlow()->FirstBlocktoPrint == le->SelfFlow()->LastBlocktoPrint) {
           LastBlocktoPrint = lineStart;
         }
         break;
@@ -1290,7 +1290,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   TElement* e = B->E;
   // Percentage margins resolve against this owner's width, final by now; the
   // top border and padding are the block's own (CutTopEdge may cut them below).
-  TFlow* ef = e ? e->SelfFlow.get() : nullptr;
+  TFlow* ef = e ? e->SelfFlow() : nullptr;
   if (ef) ef->RestoreTopEdge();
   if (e) e->CalcRelativeEdges();
   if (e && AtBreak) e->WritableBox().MarginTop = 0;
@@ -1812,7 +1812,7 @@ Integer ColumnAt(Single Y, const TColumnStarts& S) {
 // kept whole only while a column of Room can hold it.
 TElement* Fragmentable(const TLineInfo& L, Single Room) {
   TElement* e = L.IsBlock && L.FirstBox ? L.FirstBox->E : nullptr;
-  if (!e || !e->SelfFlow || e->SelfFlow->LineCount() == 0) return nullptr;
+  if (!e || !e->SelfFlow() || e->SelfFlow()->LineCount() == 0) return nullptr;
   const TElementStyle* s = e->GetStyle();
   return s && s->PageBreakInside() == pbAvoid && L.Height <= Room ? nullptr : e;
 }
@@ -1832,8 +1832,8 @@ Single FragmentTop(const TLineInfo& L, Single Top, const TColumnStarts& S, Singl
 void ColumnAtoms(TFlow* F, Integer Last, Single Top, Single Room, std::vector<std::pair<Single, Single>>& Out) {
   for (Integer j = 0; j <= Last && j < F->LineCount(); ++j) {
     const TLineInfo& l = F->FLines[size_t(j)];
-    if (TElement* e = Fragmentable(l, Room); e && e->SelfFlow->LineCount() > 1) {
-      ColumnAtoms(e->SelfFlow.get(), e->SelfFlow->LineCount() - 1, Top + e->Box().OuterRect.Top + e->TopDelta(),
+    if (TElement* e = Fragmentable(l, Room); e && e->SelfFlow()->LineCount() > 1) {
+      ColumnAtoms(e->SelfFlow(), e->SelfFlow()->LineCount() - 1, Top + e->Box().OuterRect.Top + e->TopDelta(),
                   Room, Out);
     } else if (l.Height > 0) {
       Out.emplace_back(Top + l.Y, Top + l.Y + l.Height);
@@ -1876,7 +1876,7 @@ void TFlow::SpreadFragment(Single Top, Integer Base, const std::vector<Single>& 
       l.Y += dy;
       l.LeftOffset += dx;
     }
-    if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, Starts, Step, Room);
+    if (inner >= 0) l.FirstBox->E->SelfFlow()->SpreadFragment(inner, k, Starts, Step, Room);
   }
 }
 
@@ -1926,7 +1926,7 @@ void TFlow::BalanceColumns(Integer Count, Single Gap, Single Room, bool Full) {
       const Single bottom = inner >= 0 ? l.Y + starts[size_t(k)] + l.Height : l.Y + l.Height;
       const Integer kEnd = inner >= 0 ? ColumnAt(bottom - 1, starts) : k;
       FContentHeight = std::max(FContentHeight, bottom - (inner >= 0 ? starts[size_t(kEnd)] : 0));
-      if (inner >= 0) l.FirstBox->E->SelfFlow->SpreadFragment(inner, k, starts, step, Room);
+      if (inner >= 0) l.FirstBox->E->SelfFlow()->SpreadFragment(inner, k, starts, step, Room);
     }
     if (Full) FContentHeight = std::min(FContentHeight, Room);
     ContentRect.Bottom = FContentHeight;

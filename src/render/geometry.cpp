@@ -56,7 +56,7 @@ bool Auto(TElementStyle* S, TCSSProperty Prop, TMeasure (TBaseElementStyle::*Get
 // The flow of the container this element's line blocks lie in.
 TFlow* TElement::ContainerFlow() const {
   auto* c = dynamic_cast<TElement*>(Container);
-  return c ? c->SelfFlow.get() : nullptr;
+  return c ? c->SelfFlow() : nullptr;
 }
 
 // ---- Document and surface origins ---------------------------------------------------------

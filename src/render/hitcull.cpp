@@ -133,8 +133,8 @@ TSpan ElementReach(TFlow* F, TElement* E) {
     // Children walked one by one rather than by the flow: only an svg's are bounded.
     auto* svg = dynamic_cast<TSVGElement*>(E);
     if (!svg || !SvgReach(svg, span)) return kEverywhere;
-  } else if (!replaced && E->SelfFlow && E->SelfFlow->FirstBlock) {
-    span.Add(FlowReach(E->SelfFlow.get()).Shifted(E->Box().OuterRect.Top + E->TopDelta() + E->Box().VDelta));
+  } else if (!replaced && E->SelfFlow() && E->SelfFlow()->FirstBlock) {
+    span.Add(FlowReach(E->SelfFlow()).Shifted(E->Box().OuterRect.Top + E->TopDelta() + E->Box().VDelta));
   }
   if (span.Unbounded() || !std::isfinite(span.Top) || !std::isfinite(span.Bottom)) return kEverywhere;
   span = span.Grown(kEdges);

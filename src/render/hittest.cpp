@@ -94,7 +94,7 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
   // When the point lies away from the box and from its own flow's content, with
   // nothing positioned inside, no descendant can be hit (unless one is being
   // resized: that one is hit anywhere).
-  if (SelfFlow && !Flags.Contains(efHasOutOfFlowElements) && !Reaches({dx, dy}) &&
+  if (SelfFlow() && !Flags.Contains(efHasOutOfFlowElements) && !Reaches({dx, dy}) &&
       !(Document && Document->SizingElement))
     return false;
   // The clip of an overflow box, per axis; a visible axis does not clip.
@@ -117,7 +117,7 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
 
 bool TElement::Reaches(const TPointF& P) const {
   if (PointFInRectF(Box().OuterRect, P)) return true;
-  const TRectF& c = SelfFlow->ContentRect;
+  const TRectF& c = SelfFlow()->ContentRect;
   // An empty content rectangle (no placed block) holds nothing.
   if (!(c.Right > c.Left) || !(c.Bottom > c.Top)) return false;
   // The flow's content rectangle starts at the content box.

@@ -137,7 +137,7 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
 
 void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (!s || !f || !f->FirstBlock || !Document || !Document->Surface) return;
   const bool paged = Document->Paged;
   if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
@@ -172,7 +172,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
       // The next page resumes at the first block with content left; every block
       // before it is done with.
       if (!incomplete) {
-        if (!e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow && es && es->fPosition != epAbsolute &&
+        if (!e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow() && es && es->fPosition != epAbsolute &&
             es->fPosition != epRunning)
           incomplete = true;
         else
@@ -191,7 +191,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
 }
 
 void TElement::DrawLayer(const THtDrawInfo& DI, Integer Z) {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   THtDrawInfo d = DI;
   d.ZIndex = Z;
   const bool context = Flags.Contains(efStackingContext);

@@ -72,11 +72,11 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
   const bool inside = InsideClip(this, X, Y, di);
   // 3.
   const TElementStyle* s = GetStyle();
-  bool descend = SelfFlow != nullptr;
+  bool descend = SelfFlow() != nullptr;
   if (descend && !Flags.Contains(efHasOutOfFlowElements) && !(s && s->fDisplay == dsTableRowGroup)) {
     // Block positions and the flow's content rectangle start at the content box.
     const Single fy = Y - di.CY - Box().OuterRect.Top - TopDelta();
-    descend = fy >= SelfFlow->ContentRect.Top && fy <= SelfFlow->ContentRect.Bottom;
+    descend = fy >= SelfFlow()->ContentRect.Top && fy <= SelfFlow()->ContentRect.Bottom;
   }
   if (descend) {
     // 4.
@@ -84,7 +84,7 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
     ContentToContainer(content.CX, content.CY, content.ACX, content.ACY);
     THtDrawInfo origin = content;
     TStyledHTMLNode* lastContainer = this;
-    for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock) {
+    for (THtLineBlock* b = SelfFlow()->FirstBlock; b; b = b->NextBlock) {
       TElement* f = b->E;
       if (!f) continue;
       const bool text = b->Flags.Contains(trfText);

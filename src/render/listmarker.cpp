@@ -43,7 +43,7 @@ void TElement::DrawListMarker(const THtDrawInfo& DI) {
   const Single fh = font->Height();
   TTextElement* text = nullptr;
   THtLineBlock* first = FirstTextRun(this, text);
-  const TLineInfo* l0 = SelfFlow && SelfFlow->LineCount() > 0 ? SelfFlow->GetLine(0) : nullptr;
+  const TLineInfo* l0 = SelfFlow() && SelfFlow()->LineCount() > 0 ? SelfFlow()->GetLine(0) : nullptr;
   Single h, g;
   if (l0) {
     const Single t = std::trunc(std::max(fh, l0->Height) - fh);

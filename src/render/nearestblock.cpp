@@ -44,7 +44,7 @@ THtLineBlock* NearestTurned(TFlow* F, double X, double Y) {
 
 THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
   THtLineBlock* answer = FirstRun();
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (!f || !f->FirstBlock || f->LineCount() == 0) return answer;
   const double x = double(X) - GetRealLeft() - Box().OuterRect.Left - LeftDelta();
   const double y = double(Y) - GetRealTop() - Box().OuterRect.Top - TopDelta();
@@ -52,7 +52,7 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
   if (Flags.Contains(efVertical) && !IsText()) {
     THtLineBlock* best = NearestTurned(f, x, y);
     if (!best) return answer;
-    if (best->E && !best->E->IsLineElement() && best->E != this && best->E->SelfFlow)
+    if (best->E && !best->E->IsLineElement() && best->E != this && best->E->SelfFlow())
       return best->E->GetNearestLineBlockAt(X, Y);
     return best;
   }
@@ -73,7 +73,7 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
     THtLineBlock* b = f->LastBlock;
     if (b && b->Flags.Contains(trfHidden)) b = PreviousVisible(b);
     if (!b) return answer;
-    if (b->E && b->E != this && !b->E->IsLineElement() && b->E->SelfFlow && b->E->SelfFlow->LastBlock)
+    if (b->E && b->E != this && !b->E->IsLineElement() && b->E->SelfFlow() && b->E->SelfFlow()->LastBlock)
       return b->E->GetNearestLineBlockAt(X, Y);
     for (THtLineBlock* p = PreviousVisible(b); p && x < b->Left && p->Line == b->Line; p = PreviousVisible(b)) b = p;
     return b;
@@ -92,7 +92,7 @@ THtLineBlock* TElement::GetNearestLineBlockAt(Single X, Single Y) {
     }
   }
   if (!best) return answer;
-  if (best->E && !best->E->IsLineElement() && best->E != this && best->E->SelfFlow)
+  if (best->E && !best->E->IsLineElement() && best->E != this && best->E->SelfFlow())
     return best->E->GetNearestLineBlockAt(X, Y);
   return best;
 }

@@ -34,7 +34,7 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   if (paged && !Flags.Contains(efDrawn)) DrawLinkTargets();
   Flags.Include(efDrawn);
   if (s->Visibility == cvHidden || (s->fPosition == epRunning && !paged)) {
-    if (SelfFlow) SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
+    if (SelfFlow()) SelfFlow()->FirstNonPrintedBlock = SelfFlow()->LastBlocktoPrint;
     HideBoxes();
     return;
   }
@@ -50,7 +50,7 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       if (On) E->EndTransform();
     }
   } end{this, transformed};
-  if (paged && StartPage == -1) StartPage = Document->Page;
+  if (paged && StartPage() == -1) SetStartPage(Document->Page);
   TElement* p = GetParent();
   s->CalculatedOpacity = s->Opacity() * (p && p->GetStyle() ? p->GetStyle()->CalculatedOpacity : Document->Opacity);
   // The root (its own container) holds the page's blocks whatever its display.

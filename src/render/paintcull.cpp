@@ -87,8 +87,8 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
       // An svg root and an image draw nothing when their box is out of view.
       auto* svg = dynamic_cast<TSVGElement*>(e);
       if (!(svg && !svg->Nested()) && !dynamic_cast<TImageElement*>(e)) return kEverywhere;
-    } else if (e->SelfFlow && e->SelfFlow->FirstBlock) {
-      span.Add(FlowSpan(e->SelfFlow.get()).Shifted(e->Box().OuterRect.Top + e->TopDelta() + e->Box().VDelta));
+    } else if (e->SelfFlow() && e->SelfFlow()->FirstBlock) {
+      span.Add(FlowSpan(e->SelfFlow()).Shifted(e->Box().OuterRect.Top + e->TopDelta() + e->Box().VDelta));
     }
   }
   if (span.Unbounded()) return kEverywhere;

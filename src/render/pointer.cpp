@@ -52,7 +52,7 @@ bool ClearOf(TElement* F, Single Y, const THtDrawInfo& DI) {
   if (y >= -1 && y <= F->CalcHeight() + 1) return false;
   // The flow's content rectangle starts at the content box.
   const Single fy = y - F->TopDelta();
-  if (F->SelfFlow && fy >= F->SelfFlow->ContentRect.Top - 1 && fy <= F->SelfFlow->ContentRect.Bottom + 1) return false;
+  if (F->SelfFlow() && fy >= F->SelfFlow()->ContentRect.Top - 1 && fy <= F->SelfFlow()->ContentRect.Bottom + 1) return false;
   return true;
 }
 
@@ -98,17 +98,17 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
   const bool tableLike = display == dsTable || display == dsTableRow;
   THtDrawInfo di2 = DI;
   // 2, 3.
-  const bool walks = SelfFlow || ((replaced || group) && GetCount() > 0);
+  const bool walks = SelfFlow() || ((replaced || group) && GetCount() > 0);
   if (walks) {
     UpdateDrawInfo(di2);
     TPointF p{Single(X), Single(Y)};
     InverseTransformPoint(p);
     // 4.
-    const bool byBlocks = !replaced && SelfFlow && !group;
+    const bool byBlocks = !replaced && SelfFlow() && !group;
     bool descend = true;
-    if (SelfFlow && !Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup)
-      descend = InRange(p.Y - di2.CY - Box().OuterRect.Top - TopDelta(), SelfFlow->ContentRect.Top,
-                        SelfFlow->ContentRect.Bottom);
+    if (SelfFlow() && !Flags.Contains(efHasOutOfFlowElements) && display != dsTableRow && display != dsTableRowGroup)
+      descend = InRange(p.Y - di2.CY - Box().OuterRect.Top - TopDelta(), SelfFlow()->ContentRect.Top,
+                        SelfFlow()->ContentRect.Bottom);
     if (descend) {
       // 5.
       bool inside = true;
@@ -129,7 +129,7 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
       // 8. One layer, topmost first.
       const auto layer = [&](const THtDrawInfo& d) {
         if (byBlocks) {
-          TFlow* f = SelfFlow.get();
+          TFlow* f = SelfFlow();
           const auto visit = [&](THtLineBlock* b) {
             TElement* be = b->E;
             // A box laid out without edges is walked where its start edge would be.

@@ -106,7 +106,7 @@ bool TElement::MatchesPage(Integer FirstPage) {
 }
 
 bool TElement::StartsOnCurrentPage() {
-  return !(Document && Document->Paged && StartPage >= 0 && StartPage < Document->Page);
+  return !(Document && Document->Paged && StartPage() >= 0 && StartPage() < Document->Page);
 }
 
 void TElement::ApplyPageOrientation() {

@@ -91,7 +91,7 @@ void TElement::MoveInSortableList(Integer X, Integer Y) {
   }
   // 5. The nearest line by its top; ties keep the earlier line.
   TElement* before = nullptr;
-  if (TFlow* f = list->SelfFlow.get()) {
+  if (TFlow* f = list->SelfFlow()) {
     Integer best = 0;
     for (Integer i = 1; i < f->LineCount(); ++i) {
       const TLineInfo& l = f->FLines[size_t(i)];

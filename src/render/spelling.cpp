@@ -29,7 +29,7 @@ bool TElement::GetFirstWord(THtWord& W) {
 }
 
 bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (!f) return false;
   THtLineBlock* b = W.StartBlock && W.EndBlock ? static_cast<THtLineBlock*>(W.EndBlock->NextBlock) : W.StartBlock ? nullptr : f->FirstBlock;
   while (b && !THtWord::Piece(b, LettersOnly)) b = b->NextBlock;

@@ -47,9 +47,10 @@ void TElement::CalcFontSize() {
 }
 
 void TElement::CalcPseudoClasses() {
-  FPseudoElements = {};
-  DefaultStyleSheet()->GetElementPseudoClasses(this, FPseudoElements);
-  if (Document && Document->Styles) Document->Styles->GetElementPseudoClasses(this, FPseudoElements);
+  TCSSPseudo pseudo;
+  DefaultStyleSheet()->GetElementPseudoClasses(this, pseudo);
+  if (Document && Document->Styles) Document->Styles->GetElementPseudoClasses(this, pseudo);
+  SetPseudoElements(pseudo);
 }
 
 void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
@@ -239,9 +240,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 12.
   if (!Flags.Contains(efSelfStyleProcessed)) {
     BuildOwnStyleSheet();
-    FPseudoElements = {};
-    if (DS) DS->GetElementPseudoClasses(this, FPseudoElements);
-    if (Styles) Styles->GetElementPseudoClasses(this, FPseudoElements);
+    TCSSPseudo pseudo;
+    if (DS) DS->GetElementPseudoClasses(this, pseudo);
+    if (Styles) Styles->GetElementPseudoClasses(this, pseudo);
+    SetPseudoElements(pseudo);
   }
   // 13.
   if (Content().empty() && GetCount() == 0)
@@ -254,11 +256,11 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   WL.Clear();
   TCSSWeightList* BL = nullptr;
   TCSSWeightList* AL = nullptr;
-  if (FPseudoElements.Contains(pcBefore)) {
+  if (PseudoElements().Contains(pcBefore)) {
     BL = D ? &D->FBeforeWeights : &localBefore;
     BL->Clear();
   }
-  if (FPseudoElements.Contains(pcAfter)) {
+  if (PseudoElements().Contains(pcAfter)) {
     AL = D ? &D->FAfterWeights : &localAfter;
     AL->Clear();
   }
@@ -492,7 +494,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
     P->Flags.Include(efStyleCalculated);
     if (D && existed && PS->fDisplay != oldDisplay) D->NeedRecalc = true;
   } else if (P) {
-    if (auto* c = static_cast<TElement*>(P->Container); c && c->SelfFlow) c->SelfFlow->Reset();
+    if (auto* c = static_cast<TElement*>(P->Container); c && c->SelfFlow()) c->SelfFlow()->Reset();
     delete P;
     P = nullptr;
   }

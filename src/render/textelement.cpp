@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 168, "a text node keeps to 168 bytes");
+static_assert(sizeof(TTextElement) <= 152, "a text node keeps to 152 bytes");
 
 namespace {
 
@@ -309,7 +309,7 @@ void TTextElement::SetAndPrepareContent(const String& s) {
     }
     bool lineStart = false;
     if (Container && Container->Is<TElement>())
-      if (TFlow* f = static_cast<TElement*>(Container)->SelfFlow.get()) lineStart = f->IsLineStart();
+      if (TFlow* f = static_cast<TElement*>(Container)->SelfFlow()) lineStart = f->IsLineStart();
     if (!t.empty()) {
       if ((afterBlock || lineStart) && t.front() == u' ') t.front() = kNbsp;
       if (beforeBlock && t.back() == u' ') t.back() = kNbsp;

@@ -229,7 +229,7 @@ void TTextElement::DrawSelectionHandle(const TRectF& R, bool Left, bool Magnifie
   THtCanvas* G = Document->Surface.get();
   if (Magnifier) {
     auto* c = Container && Container->Is<TElement>() ? static_cast<TElement*>(Container) : nullptr;
-    DrawMagnifier(TRectF{R.Left - 30, R.Top - 30, R.Right + 30, R.Bottom + 30}, c ? c->SelfFlow.get() : nullptr, DI);
+    DrawMagnifier(TRectF{R.Left - 30, R.Top - 30, R.Right + 30, R.Bottom + 30}, c ? c->SelfFlow() : nullptr, DI);
   }
   const bool ios = Document->SelectHandleStyle == shiOS;
   const double scale = G->ScaleFactor() > 0 ? G->ScaleFactor() : 1.0;

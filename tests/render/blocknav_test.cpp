@@ -22,7 +22,7 @@ class BlockNav : public RenderTest {
     ADD_FAILURE() << "no block " << ToUTF8(Text);
     return nullptr;
   }
-  THtLineBlock* First() { return Doc->BodyElement->SelfFlow->FirstBlock; }
+  THtLineBlock* First() { return Doc->BodyElement->SelfFlow()->FirstBlock; }
   // A block named by its text; an edge or box by "<tag" or "</tag"; "-" for nil.
   static std::string Name(const THtLineBlock* b) {
     if (!b) return "-";
@@ -125,7 +125,7 @@ TEST_F(BlockNav, MovedElementsLeaveTheOldChain) {
   TElement* b = E("b");
   E("d")->Add(b);
   std::string names;
-  for (THtLineBlock* x = p->SelfFlow->FirstBlock; x; x = x->NextBlock) {
+  for (THtLineBlock* x = p->SelfFlow()->FirstBlock; x; x = x->NextBlock) {
     names += Name(x) + "|";
     if (x->NextBlock) EXPECT_EQ(x->NextBlock->PreviousBlock, x);
   }

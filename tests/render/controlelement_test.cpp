@@ -126,7 +126,7 @@ TEST_F(ControlElement, ObjectTextMakesTheControlAndIsNeverShown) {
   EXPECT_EQ(p->Caption(), u"From text");
   EXPECT_EQ(p->Width(), 77);
   EXPECT_TRUE(C()->OwnsControl());
-  EXPECT_FALSE(C()->SelfFlow && C()->SelfFlow->FirstBlock);  // the text is not laid out
+  EXPECT_FALSE(C()->SelfFlow() && C()->SelfFlow()->FirstBlock);  // the text is not laid out
   // "internal" gives it to the host.
   Page(u"<control id=c type=internal>object P: TPanel end</control>");
   ASSERT_TRUE(C()->Control);

@@ -47,7 +47,7 @@ TEST_F(DebrefLayout, HeightsAndPreLinesAsChromium) {
     std::vector<int> ours;
     for (THtNode* n = Doc.get(); n; n = n->NextNode()) {
       if (!n->Is<TElement>() || !SameText(n->Tag(), u"pre")) continue;
-      TFlow* f = static_cast<TElement*>(n)->SelfFlow.get();
+      TFlow* f = static_cast<TElement*>(n)->SelfFlow();
       int lines = 0;
       for (Integer i = 0; f && i < f->LineCount(); ++i) lines += f->GetLine(i)->Height > 0;
       ours.push_back(lines);

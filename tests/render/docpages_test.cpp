@@ -862,3 +862,29 @@ TEST_F(DocPages, LinesBelowATallTopEdgeMoveOn) {
 }
 
 }  // namespace
+
+// Only elements keep a box (where their start page, pseudo-elements and own
+// flow live): a paged pass over texts, a table and ::before content gives no
+// text node a box of its own, and each element still starts on the page that
+// first paints it.
+TEST_F(DocPages, TextNodesGetNoBoxes) {
+  auto d = Doc(u"<p id=a>One</p><table id=t style='page-break-before:always'><tr><td>x <b>y</b></td></tr></table>"
+               u"<p id=b class=b>Two <i>three</i></p>",
+               u"p.b::before{content:'n'}");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(*d, 1), "x y n Two three");
+  const TNodeBox* none = nullptr;
+  ForEachElement(d.get(), [&](TElement* e) {
+    if (!e->IsText()) return;
+    if (!none) none = &e->Box();
+    EXPECT_EQ(&e->Box(), none) << ToUTF8(e->Content());
+    EXPECT_EQ(e->SelfFlow(), nullptr);
+  });
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(ElementWithId(*d, u"a")->StartPage(), 0);
+  EXPECT_EQ(ElementWithId(*d, u"t")->StartPage(), 1);
+  EXPECT_TRUE(ElementWithId(*d, u"b")->PseudoElements().Contains(pcBefore));
+  EXPECT_FALSE(ElementWithId(*d, u"a")->PseudoElements().Contains(pcBefore));
+  EXPECT_NE(ElementWithId(*d, u"b")->SelfFlow(), nullptr);
+}

@@ -28,7 +28,7 @@ void Chain(TElement* E, Single W, Single H) {
     if (!c) continue;
     Chain(c, W, H);
     E->EnsureSelfFlow();
-    TFlow* f = E->SelfFlow.get();
+    TFlow* f = E->SelfFlow();
     f->ContentRect = {0, 0, W, H};
     THtLineBlock* b = c->LineBlocks().Count() ? c->LineBlocks().GetBlock(0) : c->WritableLineBlocks().CreateBlock(c);
     if (last)
@@ -331,7 +331,7 @@ class TextPaint : public DocPaintLog {
     T->SetFont(Doc->FontCollection->GetFont(u"fixed", 10, THtFontStyles{}));
     T->Flags.Include(efVisible);
     P->EnsureSelfFlow();
-    F = P->SelfFlow.get();
+    F = P->SelfFlow();
     F->FLines.resize(2);
     F->FLines[0].Height = F->FLines[1].Height = 12;
     F->FLines[1].Y = 12;  // the lines stack as their blocks do

@@ -84,7 +84,7 @@ TEST_F(FlexGolden, BareTextWordsMatchChromium) {
     for (THtNode* p = Doc.get(); p && !c; p = p->NextNode())
       if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(box))
         c = static_cast<TElement*>(p);
-    ASSERT_TRUE(c && c->SelfFlow);
+    ASSERT_TRUE(c && c->SelfFlow());
     const TRectF in = c->InnerRect();
     // A word of several blocks ("contrast" and ",") is placed by its first;
     // each block takes its part off the front of chromium's word.
@@ -96,7 +96,7 @@ TEST_F(FlexGolden, BareTextWordsMatchChromium) {
     };
     size_t i = 0;
     bool inWord = false;
-    for (THtLineBlock* b = c->SelfFlow->FirstBlock; b; b = b->NextBlock) {
+    for (THtLineBlock* b = c->SelfFlow()->FirstBlock; b; b = b->NextBlock) {
       const bool word = b->Flags.Contains(trfText) && !b->Flags.Contains(trfSpace) &&
                         !b->Flags.Contains(trfBlank) && b->E->IsText();
       if (word && inWord) take(words[i - 1].first, b);

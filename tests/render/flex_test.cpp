@@ -191,7 +191,7 @@ TEST_F(Flex, BareTextMakesItems) {
   Lay(u"<div id=f style='display:flex;width:400px;align-items:flex-start'>ab cd<div id=x style='width:10px;"
       u"height:30px'></div> ef <div id=y style='width:10px;height:5px'></div>\n </div>");
   ExpectBoxes("text items", {{"f", 0, 0, 400, 30}, {"x", 25, 0, 10, 30}, {"y", 45, 0, 10, 5}});
-  TFlow* f = E("f")->SelfFlow.get();
+  TFlow* f = E("f")->SelfFlow();
   ASSERT_TRUE(f);
   std::string placed;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock)

@@ -284,13 +284,13 @@ TEST_F(Geometry, HitTestsAndClips) {
   // content rectangle (as painting finds it), or when something inside is positioned.
   TElement* open = E("open");
   open->EnsureSelfFlow();
-  open->SelfFlow->ContentRect = {0, 0, 250, 100};
+  open->SelfFlow()->ContentRect = {0, 0, 250, 100};
   EXPECT_EQ(ElementAt(160, 110), E("far"));
-  open->SelfFlow->ContentRect = {0, 0, 100, 100};
+  open->SelfFlow()->ContentRect = {0, 0, 100, 100};
   EXPECT_EQ(ElementAt(160, 110), E("body"));
   open->Flags.Include(efHasOutOfFlowElements);
   EXPECT_EQ(ElementAt(160, 110), E("far"));
-  open->SelfFlow.reset();
+  open->ResetSelfFlow();
   // An element being dragged is never hit; one being resized always is.
   E("over")->Flags.Include(efDragMoved);
   EXPECT_EQ(ElementAt(60, 60), E("clip"));
@@ -361,7 +361,7 @@ TEST_F(Geometry, NearestLineBlock) {
   TElement* p = E("p");
   Box(p, 0, 0, 300, 100);
   p->EnsureSelfFlow();
-  TFlow* f = p->SelfFlow.get();
+  TFlow* f = p->SelfFlow();
   f->FLines.resize(2);
   f->FLines[0].Height = f->FLines[1].Height = 20;
   f->FLines[1].Y = 20;

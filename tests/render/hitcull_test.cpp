@@ -160,7 +160,7 @@ TEST_F(HitCull, EveryPointFindsWhatTheWholeWalkFinds) {
 
 TEST_F(HitCull, ALargeFlowIsWalkedOnlyNearThePointer) {
   Load();
-  TFlow* f = Doc->BodyElement->SelfFlow.get();
+  TFlow* f = Doc->BodyElement->SelfFlow();
   ASSERT_TRUE(f);
   std::vector<std::pair<size_t, size_t>> ranges;
   const std::vector<THtLineBlock*>* blocks = HoverBlocks(f, 300, ranges);

@@ -29,7 +29,7 @@ class InlineGolden : public CairoPageTest {
   // The tops of the lines of E's own words, in document coordinates.
   static std::vector<Single> LineTops(TElement* E) {
     std::vector<Single> r;
-    TFlow* f = E->SelfFlow.get();
+    TFlow* f = E->SelfFlow();
     if (!f) return r;
     const Single y0 = E->GetRealTop() + E->InnerRect().Top;
     Integer line = -1;

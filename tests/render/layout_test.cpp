@@ -33,7 +33,7 @@ class Layout : public RenderTest {
   // The lines of an element's flow: first word and left offset of each.
   std::vector<std::pair<std::string, Integer>> Lines(const char* Id) {
     std::vector<std::pair<std::string, Integer>> r;
-    TFlow* f = E(Id)->SelfFlow.get();
+    TFlow* f = E(Id)->SelfFlow();
     if (!f) return r;
     for (Integer i = 0; i < f->LineCount(); ++i) {
       std::string word;
@@ -208,7 +208,7 @@ TEST_F(Layout, LinesBreakBetweenWords) {
   using L = std::vector<std::pair<std::string, Integer>>;
   EXPECT_EQ(Lines("p"), (L{{"aaaa", 0}, {"cccc", 0}, {"dddddddddddddd", 0}, {"e", 0}}));
   EXPECT_EQ(Lines("q"), (L{{"dddddddddd", 0}, {"dddd", 0}}));
-  TFlow* f = E("p")->SelfFlow.get();
+  TFlow* f = E("p")->SelfFlow();
   EXPECT_EQ(f->GetLine(0)->Width, 45);  // the hanging space is not counted
   EXPECT_NEAR(f->GetLine(1)->Y, 12, 0.01);
   EXPECT_NEAR(f->FContentHeight, 48, 0.01);
@@ -246,7 +246,7 @@ TEST_F(Layout, InlineBlocksWrapAsUnits) {
   EXPECT_NEAR(Box("c").Right - Box("c").Left, 35, 0.01);
   EXPECT_GT(Box("c").Top, 40);
   EXPECT_NEAR(E("c")->MinContentWidth(), 20, 0.01);
-  EXPECT_NEAR(E("g")->SelfFlow->MaxContentWidth, 115, 0.01);
+  EXPECT_NEAR(E("g")->SelfFlow()->MaxContentWidth, 115, 0.01);
 }
 
 // An element whose display changes reads, once restyled and laid out again, the
@@ -383,7 +383,7 @@ TEST_F(Layout, HostileInputEnds) {
         for (int i = 0; i < 1000; ++i) s += u"<br>";
         return s;
       }());
-  EXPECT_EQ(E("z")->SelfFlow->LineCount(), 3);
+  EXPECT_EQ(E("z")->SelfFlow()->LineCount(), 3);
   TElement* t = E("w")->GetChild(0);
   ASSERT_GT(t->LineBlocks().Count(), 1);
   for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
@@ -492,7 +492,7 @@ TEST_F(Layout, LineMovesDownBesideFloats) {
   Lay(u"<div style='float:left;width:90px;height:25px'></div><div style='float:right;width:80px;height:35px'></div>"
       u"<p id=p>aaaaaaaa bb</p>",
       u"p{margin:0}");
-  TFlow* f = E("p")->SelfFlow.get();
+  TFlow* f = E("p")->SelfFlow();
   ASSERT_EQ(f->LineCount(), 1);
   EXPECT_NEAR(f->GetLine(0)->Y, 25, 1);  // the float map lets a band's last pixel be shared
   EXPECT_EQ(f->GetLine(0)->LeftOffset, 0);
@@ -529,7 +529,7 @@ TEST_F(Layout, LineHeightsAndVerticalAlign) {
   } cases[] = {{u"", 12, 8}, {u"line-height:2", 20, 13}, {u"line-height:30px", 30, 18}, {u"line-height:6px", 6, 6}};
   for (const Case& c : cases) {
     Lay(String(u"<p id=p style='") + c.Style + u"'>x</p>", u"p{margin:0}");
-    const TLineInfo* l = E("p")->SelfFlow->GetLine(0);
+    const TLineInfo* l = E("p")->SelfFlow()->GetLine(0);
     EXPECT_EQ(l->Height, c.Height) << ToUTF8(c.Style);
     EXPECT_EQ(l->Ascent, c.Ascent) << ToUTF8(c.Style);
     ExpectRect(Box("p"), 0, 0, 200, c.Height);
@@ -606,7 +606,7 @@ TEST_F(Layout, ReplacedBoxesKeepTheirOwnBaseline) {
 TEST_F(Layout, OppositeDirectionRunsAreLaidOutFromTheirEnd) {
   const auto lefts = [&] {
     std::vector<std::pair<std::string, Single>> r;
-    for (THtLineBlock* b = E("p")->SelfFlow->FirstBlock; b; b = b->NextBlock)
+    for (THtLineBlock* b = E("p")->SelfFlow()->FirstBlock; b; b = b->NextBlock)
       if (b->E && b->E->IsText() && !b->Flags.Contains(trfBlank) && !b->Flags.Contains(trfHidden))
         r.emplace_back(ToUTF8(static_cast<TTextElement*>(b->E)->Text().substr(size_t(b->Start - 1), size_t(b->Count))),
                        std::round(b->Left * 64) / 64);
@@ -627,7 +627,7 @@ namespace {
 
 // The left of the text block holding Word in an element's flow (-1 when none).
 Single WordLeft(TElement* P, const std::string& Word) {
-  for (THtLineBlock* b = P->SelfFlow->FirstBlock; b; b = b->NextBlock)
+  for (THtLineBlock* b = P->SelfFlow()->FirstBlock; b; b = b->NextBlock)
     if (b->E && b->E->IsText() && !b->Flags.Contains(trfHidden)) {
       const String& t = static_cast<TTextElement*>(b->E)->Text();
       if (ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count))) == Word) return b->Left;
@@ -714,7 +714,7 @@ TEST_F(Layout, HyphensBreakWordsAtDictionaryPoints) {
   // The first part carries the hyphen mark; without hyphens:auto nothing is cut.
   Lay(u"<p id=p lang=x-test style='hyphens:auto'>a hyphenation</p>", u"p{margin:0}", 60);
   bool marked = false;
-  for (THtLineBlock* b = E("p")->SelfFlow->FirstBlock; b; b = b->NextBlock) marked |= b->Flags.Contains(trfHyphen);
+  for (THtLineBlock* b = E("p")->SelfFlow()->FirstBlock; b; b = b->NextBlock) marked |= b->Flags.Contains(trfHyphen);
   EXPECT_TRUE(marked);
   Lay(u"<p id=p lang=x-test>a hyphenation</p>", u"p{margin:0}", 60);
   EXPECT_EQ(Lines("p").size(), 2u);
@@ -751,7 +751,7 @@ TEST_F(Layout, RunningBoxesGoToTheirPageMarginBand) {
     EXPECT_NEAR(r.Right - r.Left, c.Width, 0.01) << ToUTF8(c.Css);
     EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.01) << ToUTF8(c.Css);
     // Its lines run at its own width: one line.
-    EXPECT_EQ(run->SelfFlow->LineCount(), 1) << ToUTF8(c.Css);
+    EXPECT_EQ(run->SelfFlow()->LineCount(), 1) << ToUTF8(c.Css);
   }
   // Hostile page values leave the box finite and never wider than nothing.
   Lay(u"<div id=run>x</div>", u"#run{position:running(heading);bottom:0}");

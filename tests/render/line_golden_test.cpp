@@ -71,7 +71,7 @@ class LineGolden : public CairoPageTest {
   // border box): runs of text blocks with no blank between, per line.
   std::vector<TWord> Words(TElement* e) {
     std::vector<TWord> r;
-    TFlow* f = e->SelfFlow.get();
+    TFlow* f = e->SelfFlow();
     if (!f) return r;
     const TRectF inner = e->InnerRect(), border = e->BorderRect();
     const double dx = inner.Left - border.Left, dy = inner.Top - border.Top;

@@ -137,7 +137,7 @@ TEST_F(PagePaint, HyphenatedWordsEndTheirLineWithAHyphen) {
   THtLanguage::GetLanguage(u"x-paint")->AddHyphenation(u"hyphenation", {3, 7, 8});
   TPage p = Paint(u"<p id=p lang=x-paint style='margin:0;width:70px;hyphens:auto'>a hyphenation</p>");
   THtLineBlock* cut = nullptr;
-  for (THtLineBlock* b = p.ById(u"p")->SelfFlow->FirstBlock; b; b = b->NextBlock)
+  for (THtLineBlock* b = p.ById(u"p")->SelfFlow()->FirstBlock; b; b = b->NextBlock)
     if (b->Flags.Contains(trfHyphen)) cut = b;
   ASSERT_TRUE(cut);
   const TRectF box = p.Box(u"p");
@@ -238,8 +238,8 @@ TEST_F(PagePaint, NearestLineBlockOnALaidOutParagraph) {
                   u"epsilon zeta</p>",
                   200, 200);
   TElement* e = p.ById(u"p");
-  ASSERT_TRUE(e && e->SelfFlow);
-  TFlow* f = e->SelfFlow.get();
+  ASSERT_TRUE(e && e->SelfFlow());
+  TFlow* f = e->SelfFlow();
   ASSERT_GE(f->LineCount(), 2);
   const TRectF in = e->InnerRect();
   const Single ox = e->GetRealLeft() + in.Left, oy = e->GetRealTop() + in.Top;

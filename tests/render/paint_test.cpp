@@ -35,7 +35,7 @@ class Paint : public RenderTest {
       Chain(c);
       if (!f) {
         E->EnsureSelfFlow();
-        f = E->SelfFlow.get();
+        f = E->SelfFlow();
         f->ContentRect = {-100000, -100000, 100000, 100000};
       }
       THtLineBlock* b = c->LineBlocks().Count() ? c->LineBlocks().GetBlock(0) : c->WritableLineBlocks().CreateBlock(c);
@@ -313,7 +313,7 @@ TEST_F(Paint, WrappingInlineBorders) {
   TElement* s = E("s");
   Box(p, 0, 0, 300, 60);
   p->EnsureSelfFlow();
-  TFlow* f = p->SelfFlow.get();
+  TFlow* f = p->SelfFlow();
   f->FLines.assign(3, TLineInfo{});
   for (Integer i = 0; i < 3; ++i) {
     f->FLines[size_t(i)].Y = Single(i * 20);

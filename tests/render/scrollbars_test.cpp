@@ -88,8 +88,8 @@ TEST_F(ScrollBars, LinesFitBesideANewBarAndRangesShrink) {
   const Integer bar = x->VScrollBarWidth();
   EXPECT_GT(bar, 0);
   EXPECT_NEAR(x->Box().InnerWidth, 100 - bar, 0.01);
-  for (Integer i = 0; i < x->SelfFlow->LineCount(); ++i)
-    EXPECT_LE(x->SelfFlow->GetLine(i)->Width, 100 - bar) << i;
+  for (Integer i = 0; i < x->SelfFlow()->LineCount(); ++i)
+    EXPECT_LE(x->SelfFlow()->GetLine(i)->Width, 100 - bar) << i;
   EXPECT_NEAR(x->BorderRect().Right - x->BorderRect().Left, 100, 0.01);
   x->SetInnerHTML(u"a");
   Doc->Refresh();

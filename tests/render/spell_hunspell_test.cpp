@@ -83,9 +83,9 @@ TEST_F(SpellHunspell, RejectsWhatTheCommandLineRejects) {
     };
     size_t marked = 0;
     for (THtNode* n = Doc.get(); n; n = n->NextNode())
-      if (auto* e = dynamic_cast<TElement*>(n); e && e->SelfFlow) {
+      if (auto* e = dynamic_cast<TElement*>(n); e && e->SelfFlow()) {
         e->CheckSpelling();
-        for (THtLineBlock* b = e->SelfFlow->FirstBlock; b; b = b->NextBlock)
+        for (THtLineBlock* b = e->SelfFlow()->FirstBlock; b; b = b->NextBlock)
           marked += b->Flags.Contains(trfSpellIncorrect);
       }
     EXPECT_GE(marked, ours.size());

@@ -447,7 +447,7 @@ TEST_F(TablePages, CellsLaidOutAgainKeepTheirBlanks) {
   d->Parse(u"<table><tr><td>aa bb</td></tr></table>");
   const auto lastLeft = [&] {
     for (THtNode* n = d.get(); n; n = n->NextNode())
-      if (auto* c = dynamic_cast<TTableCell*>(n)) return c->SelfFlow->LastBlock->Left;
+      if (auto* c = dynamic_cast<TTableCell*>(n)) return c->SelfFlow()->LastBlock->Left;
     return Single(-1);
   };
   d->CalcSize(800, 600);

@@ -240,7 +240,7 @@ TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
     Doc->CalcSize(800, 600);
     const auto texts = [](TElement* P) {
       std::vector<std::vector<Single>> r;
-      for (THtLineBlock* b = P->SelfFlow->FirstBlock; b; b = b->NextBlock)
+      for (THtLineBlock* b = P->SelfFlow()->FirstBlock; b; b = b->NextBlock)
         if (b->IsText()) r.push_back({b->Left, b->Top, b->LogicalWidth, Single(b->Count)});
       return r;
     };
@@ -280,7 +280,7 @@ TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
                               u"text-transform:uppercase"};
   const auto blocks = [](TElement* D) {
     std::vector<std::vector<Single>> r;
-    for (THtLineBlock* b = D->SelfFlow->FirstBlock; b; b = b->NextBlock)
+    for (THtLineBlock* b = D->SelfFlow()->FirstBlock; b; b = b->NextBlock)
       r.push_back({b->Left, b->Top, b->LogicalWidth, Single(b->Count), Single(b->Flags.Contains(trfHidden))});
     return r;
   };

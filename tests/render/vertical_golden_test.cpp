@@ -45,8 +45,8 @@ class VerticalGolden : public CairoPageTest {
         continue;
       }
       TElement* box = e->GetParent();
-      ASSERT_TRUE(box && box->SelfFlow);
-      THtLineBlock* first = box->SelfFlow->FirstBlock;
+      ASSERT_TRUE(box && box->SelfFlow());
+      THtLineBlock* first = box->SelfFlow()->FirstBlock;
       while (first && !(first->Flags.Contains(trfText) && first->E->GetParent() == e)) first = first->NextBlock;
       ASSERT_TRUE(first);
       const TRectF r = first->R(), in = box->InnerRect();
@@ -78,7 +78,7 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
   for (const char* id : {"rl", "lr", "rlw", "slr", "srl", "rlp", "lrp", "rlwp", "slrp"}) {
     SCOPED_TRACE(id);
     TElement* box = ById(id);
-    ASSERT_TRUE(box && box->SelfFlow);
+    ASSERT_TRUE(box && box->SelfFlow());
     ASSERT_TRUE(theirs.count(id) && theirs.count(std::string(id) + "1"));
     const TRectF b = box->BorderRect(), t = theirs[id];
     const Single left = box->GetRealLeft() + b.Left, top = box->GetRealTop() + b.Top;
@@ -88,7 +88,7 @@ TEST_F(VerticalGolden, BoxesAndFirstWordsMatchChromium) {
     EXPECT_NEAR(b.Bottom - b.Top, t.Bottom, 1);
     // The first word: where chromium puts its span (the span's box is the glyphs'
     // height across the line, ours the line's; the left edges agree within 2 px).
-    THtLineBlock* first = box->SelfFlow->FirstBlock;
+    THtLineBlock* first = box->SelfFlow()->FirstBlock;
     while (first && !first->Flags.Contains(trfText)) first = first->NextBlock;
     ASSERT_TRUE(first);
     const TRectF w = first->R(), tw = theirs[std::string(id) + "1"];
@@ -175,11 +175,11 @@ TEST_F(VerticalGolden, SelectionFillsTheLineBand) {
                u";width:200px;height:200px;font:16px \"DejaVu Sans\"'>ab cd <span style='font-size:40px'>W</span></div>",
            300, 300);
     TElement* v = ById("v");
-    ASSERT_TRUE(v && v->SelfFlow && v->SelfFlow->LineCount() >= 1);
-    const Single band = v->SelfFlow->GetLine(0)->Height;
+    ASSERT_TRUE(v && v->SelfFlow() && v->SelfFlow()->LineCount() >= 1);
+    const Single band = v->SelfFlow()->GetLine(0)->Height;
     // The blank after "ab": no glyph across the whole band.
     THtLineBlock* blank = nullptr;
-    for (THtLineBlock* b = v->SelfFlow->FirstBlock; b && !blank; b = b->NextBlock)
+    for (THtLineBlock* b = v->SelfFlow()->FirstBlock; b && !blank; b = b->NextBlock)
       if (b->Flags.Contains(trfSpace)) blank = b;
     ASSERT_TRUE(blank);
     const TRectF r = blank->R();

@@ -23,7 +23,7 @@ class Words : public RenderTest {
   // The first text block of an element holding Text at its start.
   THtLineBlock* BlockOf(const char* Id, const String& Text) {
     TElement* e = E(Id);
-    for (THtLineBlock* b = e->SelfFlow->FirstBlock; b; b = b->NextBlock)
+    for (THtLineBlock* b = e->SelfFlow()->FirstBlock; b; b = b->NextBlock)
       if (b->IsText() && b->Text() == Text) return b;
     ADD_FAILURE() << "no block " << ToUTF8(Text);
     return nullptr;
@@ -151,7 +151,7 @@ TEST_F(Words, SpellCheckingMarksTheBlocksOfRejectedWords) {
   };
   auto marked = [&] {
     String r;
-    for (THtLineBlock* b = p->SelfFlow->FirstBlock; b; b = b->NextBlock)
+    for (THtLineBlock* b = p->SelfFlow()->FirstBlock; b; b = b->NextBlock)
       if (b->Flags.Contains(trfSpellIncorrect)) r += b->Text() + u"|";
     return r;
   };

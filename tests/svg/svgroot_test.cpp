@@ -167,7 +167,7 @@ TEST_F(SvgRoot, StrayElementsOutsideAnSvgLayOutAndGo) {
   Doc->CalcSize(800, 600);
   Doc->CalcSize(37, 600);
   Integer blocks = 0;
-  for (THtLineBlock* b = E("p")->SelfFlow->FirstBlock; b; b = b->NextBlock) {
+  for (THtLineBlock* b = E("p")->SelfFlow()->FirstBlock; b; b = b->NextBlock) {
     EXPECT_TRUE(b->E->IsText());
     ++blocks;
   }

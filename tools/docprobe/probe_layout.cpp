@@ -50,7 +50,7 @@ int Lines(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   Out += "\"flows\": [";
   bool first = true;
   for (TElement* e : BodyAndBelow(D)) {
-    TFlow* f = e->SelfFlow.get();
+    TFlow* f = e->SelfFlow();
     if (!f || !f->FirstBlock || (!sel.empty() && !ProbePicked(e, sel))) continue;
     bool inlineContent = false;
     for (Integer i = 0; i < f->LineCount(); ++i) inlineContent = inlineContent || !f->GetLine(i)->IsBlock;

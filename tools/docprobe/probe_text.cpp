@@ -97,7 +97,7 @@ int Spell(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   Out += "\"words\": [";
   bool first = true;
   for (TElement* e : BodyAndBelow(D)) {
-    if (!e->SelfFlow || !e->Flags.Contains(efSpellChecked)) continue;
+    if (!e->SelfFlow() || !e->Flags.Contains(efSpellChecked)) continue;
     THtWord w;
     for (bool more = e->GetFirstWord(w); more; more = e->GetNextSiblingWord(w, true)) {
       const String text = w.Text();

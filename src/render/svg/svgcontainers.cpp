@@ -53,10 +53,10 @@ void TSVGGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     TSVGFinally end{[&] {
       if (transformed) EndTransform();
     }};
-    if (paged && StartPage == -1) StartPage = Document->Page;
+    if (paged && StartPage() == -1) SetStartPage(Document->Page);
     DrawInline(Flow, d);
-  } else if (SelfFlow) {
-    SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
+  } else if (SelfFlow()) {
+    SelfFlow()->FirstNonPrintedBlock = SelfFlow()->LastBlocktoPrint;
   }
 }
 

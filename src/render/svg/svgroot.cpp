@@ -170,9 +170,9 @@ bool TSVGElement::CalcIntrinsicSize(Integer& W, Integer& H, bool& KeepAspect) {
     else if (PreserveAspect == paSlice)
       VXRatio = VYRatio = std::max(VXRatio, VYRatio);
   }
-  if (SelfFlow) {
-    SelfFlow->MinWidth = std::min(SelfFlow->MinWidth, Single(W));
-    SelfFlow->MaxContentWidth = std::min(SelfFlow->MaxContentWidth, Single(W));
+  if (SelfFlow()) {
+    SelfFlow()->MinWidth = std::min(SelfFlow()->MinWidth, Single(W));
+    SelfFlow()->MaxContentWidth = std::min(SelfFlow()->MaxContentWidth, Single(W));
   }
   return true;
 }
@@ -217,8 +217,8 @@ bool TSVGElement::CalcLayout() {
   WritableBox().ContentHeight = std::max<Single>(0, content);
   ResolveHeight(Box().ContentHeight);
   CalcRects();
-  if (SelfFlow)
-    SelfFlow->ContentRect = {0, 0, Box().OuterRect.Right - Box().OuterRect.Left,
+  if (SelfFlow())
+    SelfFlow()->ContentRect = {0, 0, Box().OuterRect.Right - Box().OuterRect.Left,
                              Box().OuterRect.Bottom - Box().OuterRect.Top};
   return result;
 }
@@ -309,7 +309,7 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     const Integer z = std::max(before->BaseStyle()->ZIndex, s->ZIndex);
     if (z == DI.ZIndex) {
       EnsureSelfFlow();
-      before->Draw(SelfFlow.get(), d);
+      before->Draw(SelfFlow(), d);
     }
   }
   if (!HasChildList()) return;
@@ -323,7 +323,7 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       if (!e || e->IsText()) continue;
       const TBaseElementStyle* cs = e->BaseStyle();
       if (cs && cs->fDisplay == dsNone) continue;
-      e->Draw(SelfFlow.get(), d);
+      e->Draw(SelfFlow(), d);
     }
   }
 }

@@ -111,8 +111,8 @@ void TSVGTextElement::CalcBoxes(TFlow* AFlow) {
     TFlow* target = AFlow;
     if (root) {
       EnsureSelfFlow();
-      SelfFlow->Reset();
-      target = SelfFlow.get();
+      SelfFlow()->Reset();
+      target = SelfFlow();
     }
     for (THtNode* c : Children())
       if (auto* e = dynamic_cast<TElement*>(c)) {
@@ -127,7 +127,7 @@ void TSVGTextElement::CalcBoxes(TFlow* AFlow) {
 }
 
 void TSVGTextElement::PlaceBlocks() {
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   TSVGElementStyle* s = SVGStyle();
   if (!f || !s) return;
   f->UpdateMinMax();

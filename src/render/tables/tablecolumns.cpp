@@ -537,7 +537,7 @@ void TTableColumns::PrepareColTags() {
   }
   // The widths live in the columns from now on, not in the cells.
   Table->ClearCellWidths();
-  if (Table->SelfFlow) Table->SelfFlow->Reset();
+  if (Table->SelfFlow()) Table->SelfFlow()->Reset();
   const Single total = TotalPixels();
   for (TTableColumn& c : Cols) {
     TElement* col = Table->Document ? Table->Document->CreateElement(u"col") : new TElement;

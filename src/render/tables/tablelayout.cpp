@@ -57,7 +57,7 @@ void ClearCompleteDrawn(TElement* E, bool Inside) {
 bool PrintsNothing(TTableRow* R) {
   for (THtNode* n : R->Children())
     if (n->Is<TTableCell>())
-      if (TFlow* f = static_cast<TElement*>(n)->SelfFlow.get(); f && f->FirstBlocktoPrint != f->LastBlocktoPrint)
+      if (TFlow* f = static_cast<TElement*>(n)->SelfFlow(); f && f->FirstBlocktoPrint != f->LastBlocktoPrint)
         return false;
   return true;
 }
@@ -67,7 +67,7 @@ bool PrintsNothing(TTableRow* R) {
 // line and print the cell a second time. (Rows laid out anew, as a repeated
 // header's, start from the first block again.)
 bool PrintedToItsEnd(TElement* Cell) {
-  const TFlow* f = Cell->SelfFlow.get();
+  const TFlow* f = Cell->SelfFlow();
   return Cell->Document && Cell->Document->Paged && f && f->FirstBlock && !f->FirstNonPrintedBlock;
 }
 
@@ -135,7 +135,7 @@ bool TTableRow::CalcLayout() {
     if (!TablePartDisplayed(c)) continue;
     // Paged, a cell whose top border and padding an earlier page ended inside
     // has only what lay below the break left of them.
-    TFlow* cf = c->SelfFlow.get();
+    TFlow* cf = c->SelfFlow();
     if (cf) cf->CutTopEdge();
     const bool borders = HasBorder(c);
     const Single cl = borders ? c->Box().BorderLeft : 0, cr = borders ? c->Box().BorderRight : 0;
@@ -162,7 +162,7 @@ bool TTableRow::CalcLayout() {
     if (PrintedToItsEnd(c)) {
       // Nothing is left to lay out, but a tall block's part below the last
       // page bottom goes on here.
-      TFlow* f = c->SelfFlow.get();
+      TFlow* f = c->SelfFlow();
       c->WritableBox().ContentHeight = c->WritableBox().InnerHeight = std::max<Single>(0, Finite(f->Paging().CarriedBelow));
       f->FirstBlocktoPrint = f->LastBlocktoPrint = nullptr;
     } else {
@@ -193,7 +193,7 @@ bool TTableRow::CalcLayout() {
     // The blanks after a cell's first box show nothing; the blanks between the
     // words of its first text stay (hiding them would glue the words together
     // on the next layout).
-    if (TFlow* f = c->SelfFlow.get(); f && f->FirstBlock && f->FirstBlock->E && !f->FirstBlock->E->IsText())
+    if (TFlow* f = c->SelfFlow(); f && f->FirstBlock && f->FirstBlock->E && !f->FirstBlock->E->IsText())
       for (THtLineBlock* b = f->FirstBlock->NextBlock; b && b->Flags.Contains(trfSpace); b = b->NextBlock)
         b->Flags.Include(trfHidden);
     PlaceBlock(c);
@@ -213,7 +213,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
   WritableBox().OuterRect.Bottom = WritableBox().OuterRect.Top + Finite(NewHeight);
   CalcRects();
   PlaceBlock(this);
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   if (!f || !Table) return;
   TTableElement* t = Table;
   const bool edges = CollapsedEdges(t);
@@ -255,10 +255,10 @@ void TTableRow::UpdateHeight(Single NewHeight) {
       const Single below = rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom;
       if (below > 0) e->WritableBox().VDelta = std::max<Single>(0, e->Box().VDelta - below);
     }
-    if (TFlow* cf = c && paged ? c->SelfFlow.get() : nullptr)
+    if (TFlow* cf = c && paged ? c->SelfFlow() : nullptr)
       cf->SetCarriedBelow(rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom);
     PlaceBlock(e);
-    if (TFlow* cf = e->SelfFlow.get()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
+    if (TFlow* cf = e->SelfFlow()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
     if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
   }
   const TRectF br = BorderRect();
@@ -355,7 +355,7 @@ bool TTableElement::KeepRowTogether(Integer Index) {
 void TTableElement::BeforeCalcLayout() {
   TElement::BeforeCalcLayout();
   // Painting records the first page the table shows on.
-  StartPage = -1;
+  SetStartPage(-1);
   FFirstRow = 0;
   FPrevLastRow = -1;
   FFirstHeaderRow = 0;
@@ -392,7 +392,7 @@ void FitSectionToRows(TElement* Section) {
   if (first)
     Section->WritableBox().OuterRect = {first->Box().OuterRect.Left, first->Box().OuterRect.Top,
                                         first->Box().OuterRect.Right, last->Box().OuterRect.Bottom};
-  if (TFlow* f = Section->SelfFlow.get()) {
+  if (TFlow* f = Section->SelfFlow()) {
     f->ContentRect = Section->Box().OuterRect;
     Section->WritableBox().OuterRect = {0, 0, 0, 0};
   }
@@ -492,7 +492,7 @@ bool TTableElement::CalcLayout() {
   FitSectionToRows(THead);
   for (Integer i = 0; i < TBodies->Count(); ++i) FitSectionToRows(TBodies->GetElement(i));
   FitSectionToRows(TFoot);
-  if (TFlow* f = SelfFlow.get()) {
+  if (TFlow* f = SelfFlow()) {
     f->FirstBlocktoPrint = f->FirstBlock;
     f->LastBlocktoPrint = f->LastBlock ? f->LastBlock->NextBlock : nullptr;
     const Single w = CalcWidth(), h = Height(this);
@@ -538,7 +538,7 @@ Integer FirstRowPushedOffPage(TTableElement* T, Single Offset, Single PageBottom
 // below them at the next page, are void.
 void ForgetEdgeBreaks(TElement* Row, Integer Page) {
   ForEachElement(Row, [Page](TElement* e) {
-    if (TFlow* f = e->SelfFlow.get()) {
+    if (TFlow* f = e->SelfFlow()) {
       if (f->Paging().EdgePage == Page + 1) f->WritablePaging().EdgePage = -2;
       if (f->Paging().ResumePage == Page + 1) f->WritablePaging().ResumePage = -2;
     }
@@ -687,7 +687,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
     FLastRow = -1;
     ClearCompleteDrawn(this, true);
     FFirstRow = 0;
-    if (TFlow* f = SelfFlow.get()) f->FirstBlocktoPrint = f->LastBlocktoPrint = f->FirstBlock;
+    if (TFlow* f = SelfFlow()) f->FirstBlocktoPrint = f->LastBlocktoPrint = f->FirstBlock;
     return false;
   }
   // A row group that avoids breaks starts the next page when its part here is

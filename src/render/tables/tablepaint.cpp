@@ -20,7 +20,7 @@ bool TableDisplay(TElement* E) {
 
 TFlow* FlowOf(TElement* E) {
   TElement* p = E->GetParent();
-  return p ? p->SelfFlow.get() : nullptr;
+  return p ? p->SelfFlow() : nullptr;
 }
 
 // Paged, the first row of a page going on from the last: a cell whose content
@@ -34,7 +34,7 @@ void DrawCarriedBlocks(TTableRow* R, const THtDrawInfo& DI2) {
   for (THtNode* n : R->Children()) {
     if (!n->Is<TTableCell>()) continue;
     auto* c = static_cast<TTableCell*>(n);
-    TFlow* f = c->SelfFlow.get();
+    TFlow* f = c->SelfFlow();
     const Single left = c->Box().ContentHeight;
     if (!f || !f->FirstBlock || f->FirstNonPrintedBlock || f->FirstBlocktoPrint || !(left > 0) || !TablePartDisplayed(c) ||
         c->GetStyle()->Visibility == cvHidden)
@@ -128,7 +128,7 @@ void TTableElement::DrawRowBackgrounds(Integer First, Integer Last, const THtDra
 void TTableElement::DrawRows(const THtDrawInfo& DI, Integer Layer) {
   THtDrawInfo d = DI;
   d.ZIndex = Layer;
-  if (Caption && TablePartDisplayed(Caption)) Caption->Draw(SelfFlow.get(), d);
+  if (Caption && TablePartDisplayed(Caption)) Caption->Draw(SelfFlow(), d);
   TElementStyle* s = GetStyle();
   const bool ownLayer = s->ZIndex == DI.ZIndex && TableDisplay(this);
   const Integer header = HeaderCount();
@@ -240,7 +240,7 @@ void TTableElement::DrawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI) {
   // The caption goes with the first page the table shows on, its first row
   // split there or not.
   if (CaptionShown()) {
-    Caption->Draw(SelfFlow.get(), d);
+    Caption->Draw(SelfFlow(), d);
     FCaptionPrinted = true;
   }
   if (headOn) {
@@ -324,7 +324,7 @@ void TTableElement::DrawInsertionMarks(const THtDrawInfo& DI2) {
 // ---- Rows and cells ------------------------------------------------------------------------------
 
 void TTableRow::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
-  if (TFlow* f = SelfFlow.get()) f->FirstBlocktoPrint = f->FirstBlock;
+  if (TFlow* f = SelfFlow()) f->FirstBlocktoPrint = f->FirstBlock;
   TElement::DrawInnerElements(Flow, DI);
 }
 

@@ -19,7 +19,7 @@ bool WidthGiven(TElementStyle* S) { return S && S->Declared(cspWidth) && !S->Wid
 // What a cell's content needs at the least and at the most, as a table-cell box
 // measures it (its own flow, without its CSS width).
 Single CellMinContent(TElement* C) {
-  return C->SelfFlow && !C->Flags.Contains(efVertical) ? TableFinite(C->SelfFlow->MinWidth) : 0;
+  return C->SelfFlow() && !C->Flags.Contains(efVertical) ? TableFinite(C->SelfFlow()->MinWidth) : 0;
 }
 Single CellMaxContent(TElement* C) { return TableFinite(C->MaxContentWidth()); }
 
@@ -160,7 +160,7 @@ void TTableElement::UpdateMinMaxWidths() {
   UpdateCellSpacing();
   PrepareColumns();
   const Single spacing = Single(ColCount + 1) * Single(HCellSpacing);
-  TFlow* f = SelfFlow.get();
+  TFlow* f = SelfFlow();
   Single m;
   if (!IsFixed() && f) {
     f->MinWidth = Columns->TotalMinWidth();
