@@ -1,6 +1,8 @@
 #include "draw/textruns.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -84,27 +86,53 @@ void THtTextRun::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Si
 
 static_assert(sizeof(THtRunRecord) == 16 && trfSpaceAfter < 24, "a run record's flags fit beside its bidi class");
 
+static_assert(sizeof(uintptr_t) == 8, "a run list's word holds a scale and a block count");
+
 void THtRunRecords::Resize(Integer N) {
   static_assert(sizeof(TBlock) % alignof(THtRunRecord) == 0 && alignof(TBlock) >= alignof(THtRunRecord));
-  const TBlock was = FBlock ? *FBlock : TBlock{};
-  if (FBlock && was.Count == N) return;
-  void* p = std::realloc(FBlock.get(), sizeof(TBlock) + sizeof(THtRunRecord) * size_t(std::max<Integer>(N, 0)));
+  TBlock* block = Block();
+  const TBlock was = block ? *block : TBlock{-1, FontScale()};
+  if (block && was.Count == N) return;
+  void* p = std::realloc(block, sizeof(TBlock) + sizeof(THtRunRecord) * size_t(std::max<Integer>(N, 0)));
   if (!p) throw EOutOfMemory();
-  static_cast<void>(FBlock.release());
-  FBlock.reset(new (p) TBlock(was));
+  FBits = reinterpret_cast<uintptr_t>(new (p) TBlock(was));
+}
+
+void THtRunRecords::Reset() {
+  std::free(Block());
+  FBits = 0;
+}
+
+Single THtRunRecords::FontScale() const {
+  if (InBlocks()) return std::bit_cast<Single>(uint32_t(FBits >> 32));
+  return Block() ? Block()->FontScale : 0;
+}
+
+bool THtRunRecords::KeepInBlocks(Integer Blocks, bool Plain) {
+  if (Blocks < 0 || Blocks > 0x3FFFFFFF) return false;
+  const uint64_t scale = std::bit_cast<uint32_t>(FontScale());
+  std::free(Block());
+  FBits = uintptr_t(scale << 32 | uint64_t(Blocks) << 2 | (Plain ? 3 : 1));
+  return true;
 }
 
 void THtRunRecords::Assign(const THtTextRuns& Runs) {
   const Integer n = Runs.Count();
   Resize(n);
-  THtRunRecord* items = FBlock->Items();
+  THtRunRecord* items = Block()->Items();
   for (Integer i = 0; i < n; ++i) new (items + i) THtRunRecord(*Runs.GetRun(i));
-  FBlock->Count = n;
+  Block()->Count = n;
+}
+
+void THtRunRecords::Assign(const THtRunRecord* Items, Integer N) {
+  Resize(N);
+  if (N > 0) std::memcpy(static_cast<void*>(Block()->Items()), Items, sizeof(THtRunRecord) * size_t(N));
+  Block()->Count = N;
 }
 
 void THtRunRecords::SetFontScale(Single Value) {
-  if (!FBlock) Resize(-1);
-  FBlock->FontScale = Value;
+  if (!Block()) Resize(-1);
+  Block()->FontScale = Value;
 }
 
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {

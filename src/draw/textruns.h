@@ -64,8 +64,9 @@ struct THtRunRecord {
 
   THtRunRecord() = default;
   explicit THtRunRecord(const THtTextRun& R)
-      : Start(R.Start), Count(R.Count), LogicalWidth(R.LogicalWidth), FFlags(uint32_t(R.Flags.AsBits())),
-        FBidi(R.Bidi) {}
+      : THtRunRecord(R.Start, R.Count, R.LogicalWidth, R.Flags, R.Bidi) {}
+  THtRunRecord(Integer AStart, Integer ACount, Single AWidth, THtTextRunFlags AFlags, THtTextRunBidi ABidi)
+      : Start(AStart), Count(ACount), LogicalWidth(AWidth), FFlags(uint32_t(AFlags.AsBits())), FBidi(ABidi) {}
 
  private:
   uint32_t FFlags : 24 = 0;
@@ -74,20 +75,39 @@ struct THtRunRecord {
 
 // The runs of one text as records, in order; "not made" differs from none.
 // One word in the text: the count and the measuring scale sit in the block
-// before the records (a big page has a hundred thousand texts).
+// before the records (a big page has a hundred thousand texts). After a layout
+// the word may instead say that the text's line blocks stand for the runs (they
+// carry the same fields): the records are freed and read back from the blocks
+// by the next pass, which spares a big page most of its records.
 class THtRunRecords {
  public:
-  bool Made() const { return FBlock && FBlock->Count >= 0; }
-  Integer Count() const { return FBlock && FBlock->Count > 0 ? FBlock->Count : 0; }
-  THtRunRecord& operator[](Integer Index) { return FBlock->Items()[Index]; }
-  const THtRunRecord& operator[](Integer Index) const { return FBlock->Items()[Index]; }
+  THtRunRecords() = default;
+  ~THtRunRecords() { Reset(); }
+  THtRunRecords(const THtRunRecords&) = delete;
+  THtRunRecords& operator=(const THtRunRecords&) = delete;
+
+  bool Made() const { return Block() && Block()->Count >= 0; }
+  Integer Count() const { return Block() && Block()->Count > 0 ? Block()->Count : 0; }
+  THtRunRecord& operator[](Integer Index) { return Block()->Items()[Index]; }
+  const THtRunRecord& operator[](Integer Index) const { return Block()->Items()[Index]; }
   // Takes the runs of a split (made, though maybe none); the scale stays.
   void Assign(const THtTextRuns& Runs);
+  // Takes N records (made); the scale stays.
+  void Assign(const THtRunRecord* Items, Integer N);
   // Back to not made, scale 0.
-  void Reset() { FBlock.reset(); }
+  void Reset();
   // The scale the runs were measured at.
-  Single FontScale() const { return FBlock ? FBlock->FontScale : 0; }
+  Single FontScale() const;
   void SetFontScale(Single Value);
+
+  // The runs are not kept: the owner's line blocks, Blocks of them, were made
+  // from them and give them back (not made until then; the scale stays).
+  // Plain: the blocks were made under white-space normal, no tab stops.
+  bool InBlocks() const { return (FBits & 1) != 0; }
+  Integer InBlocksCount() const { return InBlocks() ? Integer((FBits >> 2) & 0x3FFFFFFF) : 0; }
+  bool InBlocksPlain() const { return (FBits & 3) == 3; }
+  // Frees the records for that; false (records kept) when Blocks does not fit.
+  bool KeepInBlocks(Integer Blocks, bool Plain);
 
  private:
   struct TBlock {
@@ -96,12 +116,12 @@ class THtRunRecords {
     THtRunRecord* Items() { return reinterpret_cast<THtRunRecord*>(this + 1); }
     const THtRunRecord* Items() const { return reinterpret_cast<const THtRunRecord*>(this + 1); }
   };
-  struct TFree {
-    void operator()(TBlock* P) const { std::free(P); }
-  };
+  TBlock* Block() const { return (FBits & 1) ? nullptr : reinterpret_cast<TBlock*>(FBits); }
   // Sized for N records, the count and scale kept.
   void Resize(Integer N);
-  std::unique_ptr<TBlock, TFree> FBlock;
+  // A TBlock from malloc, or (low bit set) the scale's bits above the count of
+  // the line blocks that stand for the runs and the plain bit.
+  uintptr_t FBits = 0;
 };
 
 struct THtTextStyle {

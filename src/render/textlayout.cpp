@@ -1,7 +1,9 @@
 // The text element's runs, their measuring and the line blocks it gives its
 // container's flow; the measuring that line breaking uses to cut words.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "draw/canvas.h"
 #include "draw/font.h"
@@ -28,6 +30,8 @@ THtCanvasClass MeasuringClass(const TElement* E) {
 }
 
 }  // namespace
+
+static void RunsFromBlocks(TTextElement* T);
 
 // ---- Preparing the text --------------------------------------------------------------------
 
@@ -99,7 +103,10 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
     f->SetTextDecorationColor(TextStyle().DecorationColor);
   }
   // Runs are measured again only for another font object or another scale.
-  if (FRuns.Made() && (changed || FRuns.FontScale() != scale)) MeasureRuns();
+  if ((FRuns.Made() || FRuns.InBlocks()) && (changed || FRuns.FontScale() != scale)) {
+    RunsFromBlocks(this);
+    MeasureRuns();
+  }
   return changed;
 }
 
@@ -143,6 +150,8 @@ Single TTextElement::MeasureScale() const {
 namespace {
 
 const THtTextRunFlags kSpaceRun{trfSpace, trfBlank, trfBreakBefore, trfBreakAfter};
+const THtTextRunFlags kTabRun = kSpaceRun + THtTextRunFlags{trfTab};
+const THtTextRunFlags kBreakRun = kSpaceRun + THtTextRunFlags{trfLineBreak};
 
 bool Blank(const THtTextRun* R) { return R->Flags.Contains(trfSpace) || R->Flags.Contains(trfBlank); }
 
@@ -156,7 +165,204 @@ bool LoneSpace(const String& S, const THtTextRun* Prev, const THtTextRun* R, con
          !Prev->Flags.Contains(trfHidden);
 }
 
+// The blank run the splitter cuts at the 1-based At (tabs, a line break, spaces),
+// its length and flags; 0 when the character is no blank.
+Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
+  const size_t n = S.size();
+  size_t j = size_t(At);  // the index after the first character
+  const Char c = S[j - 1];
+  if (c == 9) {
+    while (j < n && S[j] == 9) ++j;
+    Flags = kTabRun;
+  } else if (c == 10 || c == 13) {
+    if (j < n && (S[j] == 10 || S[j] == 13) && S[j] != c) ++j;
+    Flags = kBreakRun;
+  } else if (c == 32) {
+    while (j < n && S[j] == 32) ++j;
+    Flags = kSpaceRun;
+  } else {
+    return 0;
+  }
+  return Integer(j) - At + 1;
+}
+
+// What the flow adds to a text's blocks: none of it is a run's.
+const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcessed};
+
+// Lines with right-to-left text give neutral blocks their side for painting: a
+// block of white space, or of a neutral first character, reads as neutral.
+bool NeutralRun(const String& S, const THtLineBlock* B) {
+  return B->Flags.Contains(trfSpace) || GetCharBidi(S[size_t(B->Start) - 1]) == bdNeutral;
+}
+THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
+  return (B->Bidi == bdLTR || B->Bidi == bdRTL) && NeutralRun(S, B) ? bdNeutral : B->Bidi;
+}
+
+// The runs a text's line blocks were made from, as far as the blocks and the
+// text tell: a run per block (a blank's length and flags from the text, as the
+// flow shortens collapsible ones), the blanks that made no block (refused at a
+// line's start, collapsed after a blank) from the text, a lone blank after a
+// word folded into it again. The widths of white space are left 0 (they are
+// set again before use). Emit takes each record in order; false when the
+// blocks do not cover the text run by run.
+template <class TEmit>
+bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
+  const Integer end = Integer(S.size()) + 1;
+  const Integer blocks = L.Count();
+  Integer pos = 1;
+  bool blankBefore = false;  // the last run was a blank
+  // Blanks up to the 1-based To that made no block; one after a blank was
+  // hidden by the white-space widths.
+  const auto gap = [&](Integer To) {
+    while (pos < To) {
+      THtTextRunFlags f;
+      const Integer n = BlankRunAt(S, pos, f);
+      if (n == 0 || pos + n > To) return false;
+      if (blankBefore) f.Include(trfHidden);
+      if (!Emit(pos, n, 0.0f, f, bdNeutral, true)) return false;
+      pos += n;
+      blankBefore = true;
+    }
+    return true;
+  };
+  const THtLineBlock* next = blocks > 0 ? L.GetBlock(0) : nullptr;
+  for (Integer k = 0; k < blocks; ++k) {
+    const THtLineBlock* b = next;
+    next = k + 1 < blocks ? L.GetBlock(k + 1) : nullptr;
+    if (b->Start != pos && (b->Start < pos || b->Start >= end || !gap(b->Start))) return false;
+    THtTextRunFlags f = b->Flags - kBlockOnly;
+    if (f.Contains(trfBlank)) {
+      const Integer count = BlankRunAt(S, pos, f);
+      if (count == 0 || !Emit(pos, count, 0.0f, f, bdNeutral, true)) return false;
+      pos += count;
+      blankBefore = true;
+      continue;
+    }
+    const Integer count = b->Count;
+    if (count <= 0 || pos + count > end) return false;
+    const bool space = f.Contains(trfSpace);
+    // One U+0020 between this word and the next: the word's folded blank.
+    if (!space && next && next->Start == pos + count && next->Count == 1 && next->Flags - kBlockOnly == kSpaceRun &&
+        S[size_t(pos + count) - 1] == u' ' && k + 2 < blocks &&
+        (pos + count >= end - 1 || S[size_t(pos + count)] != u' ')) {
+      const THtLineBlock* after = L.GetBlock(k + 2);
+      if (after->Start == pos + count + 1 && !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)) {
+        f.Include(trfSpaceAfter);
+        ++k;
+        next = after;
+      }
+    }
+    if (!Emit(pos, count, space ? 0.0f : b->LogicalWidth, f, RunBidi(S, b), NeutralRun(S, b))) return false;
+    pos += count + (f.Contains(trfSpaceAfter) ? 1 : 0);
+    blankBefore = false;
+  }
+  return gap(end);
+}
+
 }  // namespace
+
+// Runs that T's line blocks stand for come back as records (the scale kept);
+// when the blocks no longer tell them, not made (prepared again).
+static void RunsFromBlocks(TTextElement* T) {
+  if (!T->FRuns.InBlocks()) return;
+  static thread_local std::vector<THtRunRecord> scratch;
+  std::vector<THtRunRecord>& read = scratch;
+  read.clear();
+  if (T->LineBlocks().Count() == T->FRuns.InBlocksCount() &&
+      ReadRunsBack(T->Text(), T->LineBlocks(),
+                   [&read](Integer Start, Integer Count, Single Width, THtTextRunFlags Flags, THtTextRunBidi Bidi,
+                           bool) {
+                     read.emplace_back(Start, Count, Width, Flags, Bidi);
+                     return true;
+                   }))
+    T->FRuns.Assign(read.data(), Integer(read.size()));
+  else
+    T->FRuns.Reset();
+}
+
+// After the blocks are made from the records: when they give the runs back
+// exactly, the records go. A word's width must also survive what flex layout
+// does to it (it takes the magnitude, bounded). Plain: made under white-space
+// normal, no tab stops.
+static void KeepRunsInBlocks(TTextElement* T, bool Plain) {
+  const Integer blocks = T->LineBlocks().Count();
+  const THtRunRecords& runs = T->FRuns;
+  const Integer n = runs.Count();
+  Integer i = 0;
+  // Neutral: the run reads as neutral once a line resolves its block's side;
+  // a neutral run must, a strong one must not.
+  const auto same = [&](Integer Start, Integer Count, Single Width, THtTextRunFlags Flags, THtTextRunBidi Bidi,
+                        bool Neutral) {
+    if (i >= n) return false;
+    const THtRunRecord& r = runs[i++];
+    if (Start != r.Start || Count != r.Count || Flags != r.Flags() || Bidi != r.Bidi()) return false;
+    if ((Bidi == bdNeutral) != Neutral && Bidi != bdWeakLRT) return false;
+    if (Flags.Contains(trfSpace)) return true;
+    return std::bit_cast<uint32_t>(Width) == std::bit_cast<uint32_t>(r.LogicalWidth) && !std::signbit(Width) &&
+           Width <= 1e7f;
+  };
+  if (ReadRunsBack(T->Text(), T->LineBlocks(), same) && i == n) T->FRuns.KeepInBlocks(blocks, Plain);
+}
+
+// The runs stand in T's blocks, made under plain white space: with the font
+// and scale as they were, a pass from the runs gives these same blocks, but
+// for the text's leading blank, which what comes before may refuse or not.
+static bool BlocksStandAgain(const TTextElement* T) {
+  return T->FRuns.InBlocksPlain() && T->LineBlocks().Count() == T->FRuns.InBlocksCount();
+}
+
+// Those blocks to the flow again, what the last layout set undone and the
+// white space measured again, as a pass from the runs would make them.
+static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
+  const TElementStyle* s = T->GetStyle();
+  const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
+  FontLineMetrics(T->Font(), T->GetStyle(), true, T->BlockHeight, T->BlockAscent);
+  const Single w = T->SpaceRunWidth();
+  const THtTextRunFlags laidOut{trfHidden, trfProcessed};
+  const String& text = T->Text();
+  const auto add = [&](THtLineBlock* B) {
+    if (B->Flags.Contains(trfSpace)) B->LogicalWidth = B->Flags.Contains(trfBlank) ? w : w * Single(B->Count);
+    B->Bidi = RunBidi(text, B);
+    B->Flags -= laidOut;
+    B->VAlign = va;
+    B->Line = 0;
+    B->Left = B->Top = 0;
+    return Flow->AddBlock(B);
+  };
+  THtLineBlocks& L = T->WritableLineBlocks();
+  Integer n = L.Count();
+  // A leading blank refused last time is offered again, as a collapsible blank.
+  THtTextRunFlags f;
+  Integer from = 0;
+  if ((n == 0 || L.GetBlock(0)->Start > 1) && !text.empty() && BlankRunAt(text, 1, f) > 0) {
+    THtLineBlock* b = L.CreateBlock(T);
+    b->Start = 1;
+    b->Count = 1;
+    b->Bidi = bdNeutral;
+    b->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
+    if (add(b)) {
+      L.Move(n++, 0);
+      from = 1;
+    } else {
+      L.Delete(n);
+    }
+  }
+  bool read = true;
+  for (Integer k = from; k < n; ++k) {
+    THtLineBlock* b = L.GetBlock(k);
+    if (add(b)) continue;
+    // Refused: the leading blank (its run makes no block); anything else is not
+    // expected, and the runs are made again next time.
+    read = read && k == 0 && b->Start == 1 && b->Flags.Contains(trfBlank);
+    L.Delete(k--);
+    --n;
+  }
+  if (n == 0) T->ClearLineBlocks();
+  if (!read)
+    T->FRuns.Reset();
+  else if (n != T->FRuns.InBlocksCount())
+    T->FRuns.KeepInBlocks(n, true);
+}
 
 void TTextElement::SplitRuns() {
   // The canvas class splits into run objects; the text keeps them as records,
@@ -233,6 +439,8 @@ void TTextElement::CalcSpaceWidths() {
   for (Integer i = 0; i < n; ++i) {
     THtRunRecord* r = &FRuns[i];
     if (!r->Has(trfSpace)) continue;
+    // Collapsed under the white-space of an earlier pass: judged again.
+    if (r->Has(trfHidden)) r->SetFlags(r->Flags() - THtTextRunFlags{trfHidden});
     if (r->Has(trfTab) && tabStops) {
       r->LogicalWidth = zero ? 0 : 24.0f * r->Count;
     } else if (!r->Has(trfBlank) || keep) {
@@ -378,10 +586,21 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   }
   if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
   Empty = Text().empty();
+  // Runs kept in the blocks are read back (and measured again) on a new font.
   ApplyFont(1.0f, false);
-  if (!FRuns.Made()) PrepareText();
-  CalcSpaceWidths();
-  AddRunsToFlow(AFlow);
+  const bool lineBreak = Flags.Contains(efLineBreak);
+  const TStyledHTMLNode* c = Container;
+  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
+  const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
+  if (plain && BlocksStandAgain(this)) {
+    AddBlocksAgain(this, AFlow);
+  } else {
+    RunsFromBlocks(this);
+    if (!FRuns.Made()) PrepareText();
+    CalcSpaceWidths();
+    AddRunsToFlow(AFlow);
+    if (!lineBreak) KeepRunsInBlocks(this, plain);
+  }
   Empty = Empty || LineBlocks().Count() == 0;
 }
 
@@ -409,6 +628,7 @@ Integer KeepPairs(const String& S, Integer Start, Integer N) {
 
 // The new block after LB holding LB's characters from N on.
 static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Single FirstWidth) {
+  RunsFromBlocks(T);  // read before the split changes what the blocks say
   THtLineBlock* nb = T->WritableLineBlocks().CreateBlock(T);
   nb->Start = LB->Start + N;
   nb->Count = LB->Count - N;

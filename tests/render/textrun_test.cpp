@@ -14,6 +14,7 @@
 
 #include "backends/canvasdx.h"
 #include "cairo_page.h"
+#include "draw/hyphenation.h"
 #include "gdi/rastertext.h"
 #include "logcanvas.h"
 #include "render_test_util.h"
@@ -304,6 +305,92 @@ TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
     EXPECT_EQ(blocks(E("d")), shown) << ToUTF8(style);
     EXPECT_NE(shown, first) << ToUTF8(style);
   }
+}
+
+
+// After a layout a text keeps no runs where its line blocks stand for them (a
+// big page holds a million); every later pass must lay it out exactly as a page
+// laid out that way from the start: again at the same width or another, after a
+// restyle and after an edit of the text, in every white-space mode, with words
+// split over lines, hyphens, right-to-left runs, justified lines, flex items and
+// table cells.
+TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
+  THtLanguage::GetLanguage(u"x-test")->AddHyphenation(u"hyphenation", {3, 7, 8});
+  const String edit = u"\n  one  two\n three\t four \r\n";
+  const String body =
+      u"<p>AV AV Wa, yo 12 x</p>\n  <p id=t>" + edit + u"</p>"
+      u"<p>a&nbsp;&nbsp;b <span> c </span> d<b>e</b> f</p>"
+      u"<p>Pneumonoultramicroscopicsilicovolcanoconiosis word</p>"
+      u"<p lang=x-test style='hyphens:auto'>a hyphenation hyphenation</p>"
+      u"<p>abc \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD def 12,5 \u0627\u0644\u0639</p>"
+      u"<p style='text-align:justify'>justified words on a line that wraps over and over and over again</p>"
+      u"<div style='display:flex'>flex <span>item</span> text  </div>"
+      u"<table><tr><td> cell  text </td><td>\n</td></tr></table><p>hy\u00ADphen soft\u00AD</p>";
+  const String css = u"body{margin:0;font:16px sans-serif} p{margin:0}";
+  const char16_t* styles[] = {u"",
+                              u"white-space:pre",
+                              u"white-space:pre-wrap",
+                              u"white-space:pre-line",
+                              u"white-space:nowrap",
+                              u"text-transform:capitalize;word-spacing:2px;letter-spacing:1px",
+                              u"font-size:13px"};
+  const auto load = [&](const char16_t* Style) {
+    Load(u"<body><div id=d style='" + String(Style) + u"'>" + body + u"</div></body>", css);
+  };
+  // Every text's blocks, in document order.
+  const auto blocks = [&] {
+    std::vector<std::vector<double>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText()) return;
+      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
+        r.push_back({double(b->Start), double(b->Count), b->LogicalWidth, double(b->Flags.AsBits()),
+                     double(b->Bidi), b->Left, b->Top, double(b->Line)});
+      }
+    });
+    return r;
+  };
+  const auto fresh = [&](const char16_t* Style, Integer Width) {
+    load(Style);
+    Doc->CalcSize(Width, 600);
+    return blocks();
+  };
+  for (const char16_t* style : styles) {
+    const std::string name = ToUTF8(style);
+    const auto at300 = fresh(style, 300), at90 = fresh(style, 90), at800 = fresh(style, 800);
+    Doc->RecalcLayout();
+    EXPECT_EQ(blocks(), at800) << name << ": again";
+    Doc->CalcSize(300, 600);
+    EXPECT_EQ(blocks(), at300) << name << ": at 800, then 300";
+    Doc->CalcSize(90, 600);
+    EXPECT_EQ(blocks(), at90) << name << ": then 90";
+    Doc->CalcSize(800, 600);
+    EXPECT_EQ(blocks(), at800) << name << ": back at 800";
+    // A restyle from plain text to this style and back.
+    const auto plain = fresh(u"", 300);
+    E("d")->SetAttribute(u"style", style);
+    Restyle();
+    Doc->CalcSize(300, 600);
+    EXPECT_EQ(blocks(), at300) << name << ": restyled";
+    E("d")->SetAttribute(u"style", u"");
+    Restyle();
+    Doc->CalcSize(300, 600);
+    EXPECT_EQ(blocks(), plain) << name << ": restyled back";
+    // An edit of a laid-out text.
+    load(style);
+    Doc->CalcSize(300, 600);
+    E("t")->GetNode(0)->SetContent(u" AV AV Wa, yo 12 x ");
+    Doc->CalcSize(300, 600);
+    const auto edited = blocks();
+    Load(u"<body><div id=d style='" + String(style) + u"'>" +
+             String(body).replace(body.find(edit), edit.size(), u" AV AV Wa, yo 12 x ") + u"</div></body>",
+         css);
+    Doc->CalcSize(300, 600);
+    EXPECT_EQ(edited, blocks()) << name << ": edited";
+  }
+  // A plain paragraph's text keeps none: its blocks stand for its runs.
+  fresh(u"", 300);
+  EXPECT_TRUE(static_cast<TTextElement*>(E("t")->GetNode(0))->FRuns.InBlocks());
 }
 
 }  // namespace
