@@ -100,8 +100,10 @@ void TElement::CalcBoxes(TFlow* AFlow) {
     // pass after it is hidden walks what it holds.
     const auto laidOut = [](const TElement* N) { return N->SelfFlow() || N->LineBlocks().Count() > 0; };
     bool before = laidOut(this);
-    for (auto i = Children().begin(); !before && i != Children().end(); ++i)
-      before = (*i)->Is<TElement>() && laidOut(static_cast<TElement*>(*i));
+    for (THtNode* n : Children()) {
+      if (before) break;
+      before = n->Is<TElement>() && laidOut(static_cast<TElement*>(n));
+    }
     if (before) {
       ResetSelfFlow();
       UnlinkLineBlocks();
