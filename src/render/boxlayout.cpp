@@ -65,25 +65,21 @@ void ForgetBlockBox(TElement& E) {
   b.VDelta = 0;
 }
 
-// What an element held laid out, dropped at every depth below it once it is
-// hidden: no pass lays those nodes out again while it stays hidden, and they
+// What a hidden element held laid out, dropped with what every node below it
+// held: no pass lays those nodes out again while it stays hidden, and they
 // would go on answering for their old places (client rectangles, boxes). A
-// fresh layout gives them nothing. Their line pieces leave the chains they were
-// in first, so that no flow keeps pointing at them.
-void ForgetLaidOutBelow(TElement& E) {
-  const auto forget = [](TElement* N) {
-    N->ResetSelfFlow();
-    N->UnlinkLineBlocks();
-    N->ClearLineBlocks();
-    if (!N->Is<TTextElement>()) {
-      ForgetBlockBox(*N);
-      ForgetLaidOutBelow(*N);
-    }
-  };
-  if (TElement* x = E.BeforeBox()) forget(x);
-  for (THtNode* n : E.Children())
-    if (n->Is<TElement>()) forget(static_cast<TElement*>(n));
-  if (TElement* x = E.AfterBox()) forget(x);
+// fresh layout gives them nothing. Line pieces leave the chains they were in
+// first, so that no flow keeps pointing at them.
+void ForgetLaidOut(TElement& N) {
+  N.ResetSelfFlow();
+  N.UnlinkLineBlocks();
+  N.ClearLineBlocks();
+  if (N.Is<TTextElement>()) return;
+  ForgetBlockBox(N);
+  if (TElement* x = N.BeforeBox()) ForgetLaidOut(*x);
+  for (THtNode* n : N.Children())
+    if (n->Is<TElement>()) ForgetLaidOut(*static_cast<TElement*>(n));
+  if (TElement* x = N.AfterBox()) ForgetLaidOut(*x);
 }
 
 }  // namespace
@@ -104,12 +100,7 @@ void TElement::CalcBoxes(TFlow* AFlow) {
       if (before) break;
       before = n->Is<TElement>() && laidOut(static_cast<TElement*>(n));
     }
-    if (before) {
-      ResetSelfFlow();
-      UnlinkLineBlocks();
-      ClearLineBlocks();
-      ForgetLaidOutBelow(*this);
-    }
+    if (before) ForgetLaidOut(*this);
     HideBoxes();
     return;
   }
