@@ -223,7 +223,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   if (l == 0 && r == 0 && MayGoWithoutEdges(this)) {
     const THtLineBlocks& text = static_cast<TElement*>(ChildNodes(0))->LineBlocks();
     THtLineBlock* first = text.Count() > 0 ? text.GetBlock(0) : nullptr;
-    if (first && start->NextBlock == first && first->LogicalWidth > 0 && first->Bidi == bdLTR &&
+    if (first && start->NextBlock == first && first->LogicalWidth > 0 && ReadsLeftToRight(text) &&
         !first->Flags.Contains(trfHidden) && !first->Flags.Contains(trfBreakBefore) &&
         !first->Flags.Contains(trfBlank) && !first->Flags.Contains(trfOutofFlow)) {
       for (THtLineBlock** p : {&AFlow->FirstBlocktoPrint, &AFlow->LastBlocktoPrint, &AFlow->FirstNonPrintedBlock})

@@ -347,6 +347,22 @@ bool MayGoWithoutEdges(TElement* E) {
          !((b.SizeFlags & sfHeightFixed) && s->Declared(cspHeight) && !s->Height().GetAuto());
 }
 
+bool ReadsLeftToRight(const THtLineBlocks& Text) {
+  const Integer n = Text.Count();
+  if (n == 0) return false;
+  const THtTextRunBidi first = Text.GetBlock(0)->Bidi;
+  if (first == bdLTR) return true;
+  if (first != bdNeutral && first != bdWeakLRT) return false;
+  // The next block a line resolves sides by: text, not white space.
+  for (Integer i = 1; i < n; ++i) {
+    const THtLineBlock* b = Text.GetBlock(i);
+    if (b->Flags.Contains(trfBlank) || b->Flags.Contains(trfHidden)) continue;
+    if (b->Bidi == bdLTR) return true;
+    if (b->Bidi == bdRTL) return false;
+  }
+  return false;
+}
+
 bool LaidOutWithoutEdges(TElement* E) {
   if (E->LineBlocks().Count() != 0 || E->GetCount() != 1 || E->IsText()) return false;
   const TElementStyle* s = E->GetStyle();

@@ -17,6 +17,7 @@
 class TElement;
 class TTextElement;
 class THtLineBlock;
+class THtLineBlocks;
 class TBaseElementStyle;
 struct TFlowPaintIndex;
 struct TFlowHitIndex;
@@ -255,6 +256,11 @@ inline Single THtLineBlock::Ascent() const {
 // padding, background, outline or shadow), nothing moving or turning the box,
 // one plain text inside.
 bool MayGoWithoutEdges(TElement* E);
+// The first block of a text's blocks goes left to right on any line: strong
+// itself, or neutral or a number with the text's next strong block left to
+// right (a start edge before it always takes its side, and in a left-to-right
+// flow that side is right to left only between right-to-left text).
+bool ReadsLeftToRight(const THtLineBlocks& Text);
 // E was laid out without edges.
 bool LaidOutWithoutEdges(TElement* E);
 // The box laid out without edges whose text B is the first block of (where its

@@ -82,7 +82,11 @@ TEST_F(InlineEdges, BoxesWithoutEdgesAnswerAsWithThem) {
       {u"<p>a <b id=s>b<i>c</i></b> d</p>", false},                      // an element inside
       {u"<p>a <span id=s></span> b</p>", false},                          // empty
       {u"<p dir=rtl>\u05d0 <span id=s>bc</span> \u05d3</p>", false},     // a right-to-left flow
-      {u"<p>a <span id=s>(b)</span> c</p>", false},                       // no strong first word
+      {u"<p>a <span id=s>(b)</span> c</p>", true},                        // punctuation, then a word
+      {u"<p>a <span id=s>12 th</span> c</p>", true},                      // a number, then a word
+      {u"<p>\u05d0 <span id=s>(b) 1</span> \u05d3</p>", true},           // the same between right-to-left text
+      {u"<p>\u05d0 <span id=s>(12)</span> \u05d3</p>", false},           // no strong word: takes its side
+      {u"<p>a <span id=s>(\u05d1)</span> c</p>", false},                 // its first strong word right to left
       {u"<p>a <span id=s>/b</span> c</p>", false},                        // a break before its first word
   };
   for (const Case& c : cases) {
