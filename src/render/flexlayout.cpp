@@ -590,5 +590,6 @@ bool TFlow::CalcFlexLines() {
     FContentHeight = std::max(FContentHeight, FCurrentY);
   }
   FLinesOpen = false;
+  FLines.Fit();
   return true;
 }

@@ -250,10 +250,20 @@ void THtLineBlocks::Clear() {
 void* TFlow::operator new(size_t Size) { return PoolAllocate(Size); }
 void TFlow::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
+static_assert(std::is_trivially_copyable_v<TLineInfo>, "line records move by realloc");
+
+void TLineList::Reallocate(size_t Capacity) {
+  if (Capacity > (size_t(1) << 28)) throw EOutOfMemory();
+  auto* p = static_cast<TLineInfo*>(std::realloc(FItems, Capacity * sizeof(TLineInfo)));
+  if (!p) throw EOutOfMemory();
+  FItems = p;
+  FCapacity = uint32_t(Capacity);
+}
+
 TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
 
 // A page holds tens of thousands of flows: what few of them use goes to the rare block.
-static_assert(sizeof(TFlow) == 176, "a flow keeps to 176 bytes");
+static_assert(sizeof(TFlow) == 168, "a flow keeps to 168 bytes");
 
 PLineInfo TFlow::GetLine(Integer Index) {
   if (Index < 0 || Index >= LineCount()) throw Exception(u"flow line index out of range");

@@ -4,8 +4,11 @@
 // by the flow's own code.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "core/lists.h"
@@ -382,6 +385,55 @@ struct TLineInfo {
 static_assert(sizeof(TLineInfo) == 56, "a line record keeps to 56 bytes");
 using PLineInfo = TLineInfo*;
 
+// A flow's line records: a growable array of 16 bytes in the flow, where a
+// vector took 24. It grows by doubling through realloc (in place where the heap
+// allows) and Fit gives back the room a pass did not use, so a page's long
+// flows keep no half-empty arrays after layout.
+class TLineList {
+ public:
+  TLineList() = default;
+  explicit TLineList(size_t Count) { resize(Count); }
+  ~TLineList() { std::free(FItems); }
+  TLineList(const TLineList&) = delete;
+  TLineList& operator=(const TLineList&) = delete;
+
+  size_t size() const { return FCount; }
+  size_t capacity() const { return FCapacity; }
+  bool empty() const { return FCount == 0; }
+  TLineInfo& operator[](size_t I) { return FItems[I]; }
+  const TLineInfo& operator[](size_t I) const { return FItems[I]; }
+  TLineInfo* begin() { return FItems; }
+  TLineInfo* end() { return FItems + FCount; }
+  const TLineInfo* begin() const { return FItems; }
+  const TLineInfo* end() const { return FItems + FCount; }
+  TLineInfo& emplace_back() {
+    if (FCount == FCapacity) Reallocate(FCapacity ? 2 * size_t(FCapacity) : 1);
+    return FItems[FCount++] = TLineInfo{};
+  }
+  void pop_back() { --FCount; }
+  // Count records, each a copy of Value (the room kept).
+  void assign(size_t Count, const TLineInfo& Value) {
+    if (Count > FCapacity) Reallocate(Count);
+    std::fill(FItems, FItems + Count, Value);
+    FCount = uint32_t(Count);
+  }
+  void resize(size_t Count) {
+    if (Count > FCapacity) Reallocate(Count);
+    if (Count > FCount) std::fill(FItems + FCount, FItems + Count, TLineInfo{});
+    FCount = uint32_t(Count);
+  }
+  // Gives back the room above the count.
+  void Fit() {
+    if (FCapacity > FCount && FCount > 0) Reallocate(FCount);
+  }
+
+ private:
+  void Reallocate(size_t Capacity);
+  TLineInfo* FItems = nullptr;
+  uint32_t FCount = 0;
+  uint32_t FCapacity = 0;
+};
+
 struct TCSSValue;
 
 // The inline formatting context of a block container.
@@ -393,7 +445,7 @@ class TFlow : public TObject {
   static void* operator new(size_t Size);
   static void operator delete(void* P, size_t Size) noexcept;
 
-  std::vector<TLineInfo> FLines;  // never empty
+  TLineList FLines;  // never empty
   Single FLineMinWidth = 0;
   Single FLineMaxWidth = 0;
   Single FFloatsWidth = 0;

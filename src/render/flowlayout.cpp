@@ -84,7 +84,7 @@ bool EmptyAtTop(const TLineInfo& L) {
 // of empty blocks is not walked again for each of them.
 constexpr Integer kMaxEmptyAtTop = 256;
 
-bool AtFlowTop(const std::vector<TLineInfo>& Lines, Integer N) {
+bool AtFlowTop(const TLineList& Lines, Integer N) {
   if (N > kMaxEmptyAtTop) return false;
   for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i) {
     const TLineInfo& l = Lines[size_t(i)];
@@ -117,7 +117,7 @@ Single OwnMarginTop(TElement* Owner) {
 // A first child's top margin M leaves the owner's content and collapses with the
 // owner's own top margin and those of the empty blocks above the child (lines
 // before N).
-void CollapseIntoOwnerTop(TElement* Owner, const std::vector<TLineInfo>& Lines, Integer N, Single M,
+void CollapseIntoOwnerTop(TElement* Owner, const TLineList& Lines, Integer N, Single M,
                           Single M2 = 0) {
   Single pos = 0, neg = 0;
   const auto add = [&](Single V) {
@@ -1191,6 +1191,7 @@ bool TFlow::CalcLines() {
   if (TBlockFloats* m = floatMap(); m && owner->IsBlockContainer())
     FContentHeight = std::max({FContentHeight, Finite(m->Left->ClearTop()), Finite(m->Right->ClearTop())});
   FLinesOpen = false;
+  FLines.Fit();
   if (vertical && !(owner->Box().SizeFlags & sfHeightKnown)) StretchTurnedBlocks();
   if (vertical) ApplyWritingMode(DeclaredWritingMode(owner));
   return result;

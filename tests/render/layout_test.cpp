@@ -91,6 +91,51 @@ TEST_F(Layout, NodesWithoutLineBlocksReadAsHoldingNone) {
 
 // A text node under "xtemplate" keeps its template beside the value shown, also
 // when it came under the template after its text was set.
+// A flow's line records are kept between passes and trimmed after each: a
+// paragraph relaid at other widths (one line, many, one again, then among
+// blocks that come and go) reads every line as a fresh layout at that width.
+TEST_F(Layout, LinesOfARelaidFlowMatchAFreshLayout) {
+  const String body = u"<div id=d><p id=p>aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt</p></div>";
+  const auto lines = [&](const char* Id) {
+    std::vector<std::string> r;
+    TFlow* f = E(Id)->SelfFlow();
+    for (Integer i = 0; i < f->LineCount(); ++i)
+      r.push_back(Lines(Id)[size_t(i)].first + "@" + std::to_string(std::lround(f->GetLine(i)->Y)) + "+" +
+                  std::to_string(std::lround(f->GetLine(i)->Height)));
+    return r;
+  };
+  std::map<Integer, std::vector<std::string>> fresh;
+  for (Integer w : {400, 30, 400, 60, 15}) {
+    Lay(body, u"p{margin:0}", w);
+    fresh[w] = lines("p");
+  }
+  ASSERT_EQ(fresh[400].size(), 1u);
+  ASSERT_GT(fresh[15].size(), 15u);
+  Lay(body, u"p{margin:0}", 400);
+  for (Integer w : {400, 30, 400, 15, 60, 400}) {
+    SCOPED_TRACE(w);
+    Doc->CalcSize(w, 100);
+    EXPECT_EQ(lines("p"), fresh[w]);
+  }
+  // The container's lines: one per block, more as blocks are added.
+  Lay(body, u"p{margin:0}", 400);
+  TElement* d = E("d");
+  ASSERT_EQ(d->SelfFlow()->LineCount(), 1);
+  String many;
+  for (int i = 0; i < 40; ++i) many += u"<p>x" + IntToStr(i) + u"</p>";
+  d->SetInnerHTML(many);
+  Restyle();
+  Doc->CalcSize(400, 100);
+  TFlow* f = d->SelfFlow();
+  ASSERT_EQ(f->LineCount(), 40);
+  for (Integer i = 0; i < 40; ++i) EXPECT_NEAR(f->GetLine(i)->Y, 12.0f * Single(i), 0.01) << i;
+  d->SetInnerHTML(u"<p>one</p>");
+  Restyle();
+  Doc->CalcSize(400, 100);
+  ASSERT_EQ(d->SelfFlow()->LineCount(), 1);
+  EXPECT_NEAR(d->SelfFlow()->GetLine(0)->Height, 12, 0.01);
+}
+
 TEST_F(Layout, TemplateTextIsKeptBesideItsValue) {
   Doc->OnGetParam = [](TElement*, const String& T) { return T == u"{name}" ? String(u"Ann") : T; };
   Lay(u"<xtemplate id=x>{name}</xtemplate>");
