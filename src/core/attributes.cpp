@@ -1,6 +1,7 @@
 #include "core/attributes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -8,8 +9,11 @@
 #include "core/faststring.h"
 #include "core/markupescape.h"
 #include "rtl/objectpool.h"
+#include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(THtAttributes)
+// A page holds one list per element with attributes.
+static_assert(sizeof(THtAttributes) <= 48, "an attribute list keeps to 48 bytes");
 
 THtAttributes::~THtAttributes() { SetDerived(nullptr, nullptr); }
 
@@ -17,10 +21,31 @@ void* THtAttributes::operator new(size_t Size) { return PoolAllocate(Size); }
 
 void THtAttributes::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
+namespace {
+
+using TFreeDerived = void (*)(void*) noexcept;
+
+// The functions that free derived values, numbered from 1 as lists name them.
+// Node classes keep a value of one or two kinds, so the table stays tiny.
+constexpr size_t kFreeKinds = 255;
+std::atomic<TFreeDerived> gFreeKinds[kFreeKinds];
+
+uint8_t FreeKind(TFreeDerived Free) {
+  if (!Free) return 0;
+  for (size_t i = 0; i < kFreeKinds; ++i) {
+    TFreeDerived f = gFreeKinds[i].load(std::memory_order_acquire);
+    if (!f && gFreeKinds[i].compare_exchange_strong(f, Free, std::memory_order_acq_rel)) return uint8_t(i + 1);
+    if (f == Free) return uint8_t(i + 1);
+  }
+  AssertionFailed(u"Too many kinds of derived values", u"core/attributes.cpp", __LINE__);
+}
+
+}  // namespace
+
 void THtAttributes::SetDerived(void* Value, void (*Free)(void*) noexcept) {
   void* old = std::exchange(FDerived, Value);
-  auto* free = std::exchange(FFreeDerived, Free);
-  if (old && free) free(old);
+  const uint8_t kind = std::exchange(FFreeDerived, FreeKind(Free));
+  if (old && kind) gFreeKinds[kind - 1].load(std::memory_order_acquire)(old);
 }
 
 namespace {

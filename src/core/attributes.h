@@ -57,6 +57,13 @@ class THtAttributes : public TObject {
   static void operator delete(void* P, size_t Size) noexcept;
 
   bool CaseSensitive;
+
+ private:
+  // Which of the functions given to SetDerived frees FDerived (0: none); a
+  // byte here, where a function pointer would take the list a word more.
+  uint8_t FFreeDerived = 0;
+
+ public:
   Integer Count = 0;
   // Sorted in its first Count entries; entries beyond Count are spare and reused.
   std::vector<THtAttribute> List;
@@ -106,7 +113,6 @@ class THtAttributes : public TObject {
 
  private:
   void* FDerived = nullptr;
-  void (*FFreeDerived)(void*) noexcept = nullptr;
 
   // Makes room at Index and returns the entry there, Count grown by one.
   THtAttribute& InsertAt(Integer Index);

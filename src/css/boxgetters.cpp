@@ -150,16 +150,18 @@ const Single* TBaseElementStyle::AreaWidth() {
   if (fPosition == epFixed && FElement && FElement->Parent()) return FElement->GetPageWidth();
   TStyledHTMLNode* c = BoxContainerOf(FElement);
   if (!c || fPosition != epAbsolute || c == FElement) return WidthOf(c);
-  FAreaWidth = c->Box().InnerWidth + c->InnerDeltaX() - Single(c->VScrollBarWidth());
-  return &FAreaWidth;
+  Single& w = Rare().AreaWidth;
+  w = c->Box().InnerWidth + c->InnerDeltaX() - Single(c->VScrollBarWidth());
+  return &w;
 }
 
 const Single* TBaseElementStyle::AreaHeight() {
   if (fPosition == epFixed && FElement && FElement->Parent()) return FElement->GetPageHeight();
   TStyledHTMLNode* c = BoxContainerOf(FElement);
   if (!c || fPosition != epAbsolute || c == FElement) return HeightOf(c);
-  FAreaHeight = c->Box().InnerHeight + c->InnerDeltaY() - Single(c->HScrollBarHeight());
-  return &FAreaHeight;
+  Single& h = Rare().AreaHeight;
+  h = c->Box().InnerHeight + c->InnerDeltaY() - Single(c->HScrollBarHeight());
+  return &h;
 }
 
 TMeasure TBaseElementStyle::Width() {

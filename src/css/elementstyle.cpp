@@ -134,7 +134,7 @@ THeldDeclarations& THeldDeclarations::operator=(TList Value) {
 }
 
 // One per element of a page.
-static_assert(sizeof(TBaseElementStyle) <= 104, "a style keeps to 104 bytes");
+static_assert(sizeof(TBaseElementStyle) <= 96, "a style keeps to 96 bytes");
 
 TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle() = default;

@@ -359,6 +359,8 @@ class TBaseElementStyle : public TObject {
     std::unique_ptr<TFastStringList> Transitions;
     std::unique_ptr<TCSSAnimation> Animation;
     std::unique_ptr<TElementBackground> Background;
+    // The percentage bases of an absolutely positioned box (see AreaWidth).
+    Single AreaWidth = 0, AreaHeight = 0;
   };
   std::unique_ptr<TRareParts> FRare;
   TRareParts& Rare();
@@ -369,10 +371,10 @@ class TBaseElementStyle : public TObject {
   TBaseElementStyle* ParentStyle() const;
   // The base of percentages of the box's own sizes, insets and margins: the
   // container's content box, or for an absolute box the padding box it is
-  // placed in (kept here, as measures hold a pointer to their base).
+  // placed in (kept in the rare block, as measures hold a pointer to their
+  // base).
   const Single* AreaWidth();
   const Single* AreaHeight();
-  Single FAreaWidth = 0, FAreaHeight = 0;
 };
 
 // The decoders a compiled declaration names (TCSSValue::Decoder).

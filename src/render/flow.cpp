@@ -32,8 +32,8 @@ TRectF THtLineBlock::R() const {
   return {Left, Top, Left + LogicalWidth, Top + h};
 }
 
-Single TextLogicalHeight(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockHeight; }
-Single TextAscent(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockAscent; }
+Single TextLogicalHeight(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockHeight(); }
+Single TextAscent(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockAscent(); }
 Single EdgeLogicalHeight(const THtLineBlock* B) { return THtEdgePair::Of(B)->LogicalHeight; }
 Single EdgeAscent(const THtLineBlock* B) { return THtEdgePair::Of(B)->Ascent; }
 
@@ -43,7 +43,7 @@ void THtLineBlock::SetLogicalHeight(Single Value) {
   else if (FOwnMetrics)
     static_cast<THtBoxLineBlock*>(this)->FLogicalHeight = Value;
   else
-    static_cast<TTextElement*>(E)->BlockHeight = Value;
+    static_cast<TTextElement*>(E)->SetBlockHeight(Value);
 }
 
 void THtLineBlock::SetAscent(Single Value) {
@@ -52,7 +52,7 @@ void THtLineBlock::SetAscent(Single Value) {
   else if (FOwnMetrics)
     static_cast<THtBoxLineBlock*>(this)->FAscent = Value;
   else
-    static_cast<TTextElement*>(E)->BlockAscent = Value;
+    static_cast<TTextElement*>(E)->SetBlockAscent(Value);
 }
 
 TWhiteSpace THtLineBlock::WhiteSpace() const {

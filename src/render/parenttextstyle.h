@@ -14,11 +14,14 @@
 class THtNode;
 class THtFont;
 
-// A text's look as texts share it: the text style and the font the text is
-// measured and painted with (the document's font collection owns it). A big
-// page holds few distinct ones among hundreds of thousands of texts.
+// A text's look as texts share it: the text style, the font the text is
+// measured and painted with (the document's font collection owns it) and the
+// height and ascent of the text's line blocks (which follow from the font and
+// the parent's line-height, so texts that look alike mostly agree on them). A
+// big page holds few distinct ones among hundreds of thousands of texts.
 struct THtTextLook : THtTextStyle {
   THtFont* Font = nullptr;
+  Single BlockHeight = 0, BlockAscent = 0;
   bool operator==(const THtTextLook&) const = default;
 };
 
@@ -46,6 +49,9 @@ struct TParentTextStyle {
 TSharedConst<THtTextLook> SharedTextLook(const THtTextLook& Value);
 // Look with the font F (Look itself when it has it).
 TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, THtFont* F);
+// Look with those block metrics (Look itself when it has them).
+TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, Single BlockHeight,
+                                         Single BlockAscent);
 
 // While it lives, text children of Parent that are styled share one
 // TParentTextStyle; the one of the enclosing element's children comes back

@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 152, "a text node keeps to 152 bytes");
+static_assert(sizeof(TTextElement) <= 144, "a text node keeps to 144 bytes");
 
 namespace {
 
@@ -117,7 +117,8 @@ struct TTextLookHash {
     for (uint64_t v : {uint64_t(bits(T.WordSpacing)), uint64_t(bits(T.LetterSpacing)), uint64_t(T.Overflow),
                        uint64_t(T.Shadow) | uint64_t(T.RTL) << 1 | uint64_t(T.WritingMode) << 2, uint64_t(T.Color),
                        uint64_t(T.ShadowColor), uint64_t(T.DecorationColor), uint64_t(bits(T.ShadowX)),
-                       uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur)), uint64_t(uintptr_t(T.Font))})
+                       uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur)), uint64_t(uintptr_t(T.Font)),
+                       uint64_t(bits(T.BlockHeight)) | uint64_t(bits(T.BlockAscent)) << 32})
       h = (h ^ v) * 0x100000001b3ull;
     return h;
   }
@@ -149,6 +150,32 @@ TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, 
   r.To = SharedTextLook(l);
   return r.To;
 }
+
+TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, Single BlockHeight,
+                                         Single BlockAscent) {
+  const auto bits = [](Single v) { return std::bit_cast<uint32_t>(v); };
+  const Single h = Look ? Look->BlockHeight : 0, a = Look ? Look->BlockAscent : 0;
+  if (bits(h) == bits(BlockHeight) && bits(a) == bits(BlockAscent)) return Look;
+  // The texts of a paragraph are laid out one after another with one look and
+  // the same metrics: the last answers serve them without a lookup.
+  struct TRecent {
+    TSharedConst<THtTextLook> From, To;
+    uint64_t Metrics = 0;
+  };
+  thread_local TRecent recent[4];
+  const uint64_t m = uint64_t(bits(BlockHeight)) | uint64_t(bits(BlockAscent)) << 32;
+  TRecent& r = recent[(uintptr_t(Look.get()) >> 4) & 3];
+  if (r.To && r.Metrics == m && r.From.get() == Look.get()) return r.To;
+  THtTextLook l = Look ? *Look : THtTextLook();
+  l.BlockHeight = BlockHeight;
+  l.BlockAscent = BlockAscent;
+  r.From = Look;
+  r.Metrics = m;
+  r.To = SharedTextLook(l);
+  return r.To;
+}
+
+void TTextElement::SetBlockMetrics(Single Height, Single Ascent) { FLook = SharedTextLook(FLook, Height, Ascent); }
 
 const THtTextStyle& TTextElement::TextStyle() const {
   static const THtTextLook none;
@@ -269,8 +296,9 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
     TextFlags.Exclude(tfTextPrepared);
   // 4-6. The text style.
   Flags.Include(efStyleCalculated);
-  // The font stays until the next layout applies one (as before the pass).
-  FLook = SharedTextLook(share->SharedText, Font());
+  // The font and the block metrics stay until the next layout sets them (as
+  // before the pass).
+  FLook = SharedTextLook(SharedTextLook(share->SharedText, Font()), BlockHeight(), BlockAscent());
   if (!S) return false;
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))

@@ -49,14 +49,19 @@ class TTextElement : public TElement {
   THtTextFlags TextFlags;
 
   THtRunRecords FRuns;
-  // The height and ascent of every line block of the text (set as they are made).
-  Single BlockHeight = 0, BlockAscent = 0;
 
  private:
   // Texts that look alike share one. Never changed in place.
   TSharedConst<THtTextLook> FLook;
 
  public:
+  // The height and ascent of every line block of the text (set as they are
+  // made; kept in the look).
+  Single BlockHeight() const { return FLook ? FLook->BlockHeight : 0; }
+  Single BlockAscent() const { return FLook ? FLook->BlockAscent : 0; }
+  void SetBlockMetrics(Single Height, Single Ascent);
+  void SetBlockHeight(Single Value) { SetBlockMetrics(Value, BlockAscent()); }
+  void SetBlockAscent(Single Value) { SetBlockMetrics(BlockHeight(), Value); }
   // The font the text is measured and painted with (nil until the layout
   // applies one).
   THtFont* Font() const { return FLook ? FLook->Font : nullptr; }

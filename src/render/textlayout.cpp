@@ -316,7 +316,9 @@ static bool BlocksStandAgain(const TTextElement* T) {
 static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
   const TElementStyle* s = T->GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  FontLineMetrics(T->Font(), T->GetStyle(), true, T->BlockHeight, T->BlockAscent);
+  Single h, asc;
+  FontLineMetrics(T->Font(), T->GetStyle(), true, h, asc);
+  T->SetBlockMetrics(h, asc);
   const Single w = T->SpaceRunWidth();
   const THtTextRunFlags laidOut{trfHidden, trfProcessed};
   const String& text = T->Text();
@@ -471,7 +473,9 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  FontLineMetrics(Font(), GetStyle(), true, BlockHeight, BlockAscent);
+  Single h, asc;
+  FontLineMetrics(Font(), GetStyle(), true, h, asc);
+  SetBlockMetrics(h, asc);
   Integer used = 0;
   THtLineBlock* b = nullptr;
   // A block per run at most (until lines split some), a folded blank counting as

@@ -231,6 +231,41 @@ namespace {
 // as a run of its own; its line block must come out as a blank in a text of its
 // own does: the same width (spacing included), no kerning across it, and the
 // words after it where they were.
+// Texts that look alike share their look, and their blocks' heights and
+// ascents with it: texts under different line-heights keep their own, and a
+// restyle or a change of colour between layouts leaves them as laid out.
+TEST_F(TextRuns, TextBlocksKeepTheirHeightsThroughRestylesAndColours) {
+  Load(u"<p style='line-height:30px'>one <span style='line-height:40px'>two</span> <b>three</b></p>"
+       u"<p>four</p>",
+       u"body{margin:0;font:10px fixed} p{margin:0} span,b{color:#000}");
+  Doc->CalcSize(300, 200);
+  std::vector<TTextElement*> texts;
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->IsText() && e->LineBlocks().Count() > 0) texts.push_back(static_cast<TTextElement*>(e));
+  });
+  const auto metrics = [&] {
+    std::vector<std::pair<double, double>> r;
+    for (TTextElement* t : texts) r.emplace_back(t->FirstRun()->LogicalHeight(), t->FirstRun()->Ascent());
+    return r;
+  };
+  const auto laidOut = metrics();
+  const auto heightOf = [&](const String& Text) {
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (texts[i]->Text() == Text) return laidOut[i].first;
+    return -1.0;
+  };
+  EXPECT_EQ(heightOf(u"one "), 30);
+  EXPECT_EQ(heightOf(u"two"), 40);
+  EXPECT_EQ(heightOf(u"three"), 30);
+  EXPECT_EQ(heightOf(u"four"), 12);
+  for (TTextElement* t : texts) t->CalcStyle(Doc->Styles.get());
+  EXPECT_EQ(metrics(), laidOut);
+  for (TTextElement* t : texts) t->SetTextColors(0xFF112233, 0xFF445566);
+  EXPECT_EQ(metrics(), laidOut);
+  Doc->CalcSize(300, 200);
+  EXPECT_EQ(metrics(), laidOut);
+}
+
 TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
   const char16_t* styles[] = {u"", u"word-spacing:3px;letter-spacing:1px", u"white-space:pre-wrap",
                               u"white-space:pre", u"white-space:nowrap;word-spacing:-2px"};
