@@ -152,10 +152,14 @@ std::vector<int> GridNumbers(TTableElement* T) {
 
 void CheckTable(TTableElement* T) {
   if (!T->Body || !T->Columns) return;
-  // The grid kept from the last walk is the one a whole walk makes now.
+  // The grid kept from the last pass is the one placed again from the kept
+  // records after a change naming no cell, and the one a whole walk makes now.
   T->UpdateGrid();
   const std::vector<int> kept = GridNumbers(T);
   TTableCell::GridChanged();
+  T->UpdateGrid();
+  Check(kept == GridNumbers(T));
+  TTableCell::ForgetGridRecords();
   T->UpdateGrid();
   Check(kept == GridNumbers(T));
   T->CalcTableColumns();
@@ -300,6 +304,13 @@ void EditTables(THtDocument& Doc, TReader& R) {
         }
         break;
       default: t->SetColumnStyle(a % 6, u"color:red;width:9px"); break;
+    }
+    if (k % 2) {
+      // More changes than the log keeps, naming a cell in no table: the next
+      // passes place the grid from the records that took the edit's changes.
+      auto* lone = new TTableCell;
+      for (int i = 0; i < 65; ++i) TTableCell::GridChanged(lone);
+      delete lone;
     }
     Doc.CalcSize(300, 600);
     for (THtNode* n = &Doc; n; n = n->NextNode())

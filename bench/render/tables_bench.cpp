@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cairodoc.h"
+#include "render/elementmoves.h"
 #include "render/tables/tableelement.h"
 #include "vcl/graphics.h"
 
@@ -146,7 +147,8 @@ BENCHMARK(BM_UpdateGrid)->Arg(200)->Arg(2000)->Arg(6000)->Arg(20000)->Unit(bench
 // what, cold}. What: 0 nothing; 1 a child list changed elsewhere in the page (the
 // rows are checked one by one); 2 one cell's colspan in the middle row set to 2
 // and back to 1 in turn (the grid placed again, that row's cells moved); 3 a
-// change that names no cell (the whole walk); 4 the middle row's sixth cell
+// change that names no cell (the grid placed again from the kept records,
+// which took every named change as it was made); 4 the middle row's sixth cell
 // taken out and freed, and a new cell with a word put in its place (that row
 // read again); 5 that cell taken out and freed, and put back at the next call,
 // in turn (that row read again and the later rows' records moved); 6 the middle
@@ -226,6 +228,35 @@ BENCHMARK(BM_UpdateGridAfter)
     ->ArgsProduct({{2000, 20000}, {0, 1, 2, 3, 4, 5, 6}, {0, 1}})
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
+
+// The first grid of a table (nothing kept: every cell read), Args {rows,
+// cold}: the parsed table's sections moved under a new table, untimed, then
+// the new table's Prepare (its rows found, then the grid). Cold: a 64 MB walk
+// of other memory before the grid, as in BM_UpdateGridAfter; warm: the cells
+// as the last grid left them.
+void BM_UpdateGridFirst(benchmark::State& State) {
+  auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
+  TTableElement* t = FirstTable(*d);
+  std::vector<char> other(State.range(1) ? size_t(64) << 20 : 0, 1);
+  uint64_t sum = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* fresh = static_cast<TTableElement*>(d->CreateElement(u"table"));
+    d->BodyElement->Add(fresh);
+    std::vector<TElement*> sections;
+    for (THtNode* n : t->Children())
+      if (n->Is<TElement>()) sections.push_back(static_cast<TElement*>(n));
+    AddAll(fresh, sections);
+    t = fresh;
+    for (size_t i = 0; i < other.size(); i += 64) sum += uint64_t(other[i]++);
+    State.ResumeTiming();
+    t->Prepare();
+  }
+  if (t->ColCount != 12) State.SkipWithError("not the table's grid");
+  benchmark::DoNotOptimize(sum);
+  State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
+}
+BENCHMARK(BM_UpdateGridFirst)->ArgsProduct({{2000, 20000}, {0, 1}})->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 // The first style pass of 10,000 and 20,000 rows written straight under the
 // table (the table makes a tbody and moves them under it: linear, so twice the

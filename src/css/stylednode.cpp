@@ -1,6 +1,9 @@
 #include "css/stylednode.h"
 
 #include <atomic>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/attributes.h"
 #include "core/dictionaries.h"
@@ -30,7 +33,7 @@ TStyledNodeExtras::TStyledNodeExtras() = default;
 TStyledNodeExtras::~TStyledNodeExtras() = default;
 
 // Every element has one, and the fields elements alone keep.
-static_assert(sizeof(TNodeBox) <= 104, "a box keeps to 104 bytes");
+static_assert(sizeof(TNodeBox) <= 96, "a box keeps to 96 bytes");
 
 void* TNodeBox::operator new(size_t Size) { return PoolAllocate(Size); }
 
@@ -58,7 +61,63 @@ const TNodeBox& TStyledHTMLNode::NoBox() {
   return none;
 }
 
+namespace {
+
+// The first pages that paged paints recorded, by node: every element of a
+// printed page has one, the elements of a page on screen none, so they stay
+// out of the boxes. Nodes of any thread may write them.
+struct TStartPages {
+  std::mutex Lock;
+  std::unordered_map<const TStyledHTMLNode*, Integer> Pages;
+};
+
+TStartPages& StartPages() {
+  static TStartPages* pages = new TStartPages;  // outlives every node
+  return *pages;
+}
+
+constexpr TCSSPseudoClass kPseudoBits[] = {pcBefore, pcAfter, pcMarker};
+
+}  // namespace
+
+Integer TStyledHTMLNode::KeptStartPage() const {
+  TStartPages& p = StartPages();
+  std::lock_guard<std::mutex> g(p.Lock);
+  const auto it = p.Pages.find(this);
+  return it == p.Pages.end() ? 0 : it->second;
+}
+
+void TStyledHTMLNode::SetStartPage(Integer Value) {
+  TNodeBox* b = FoundBox();
+  if (!b || (Value == 0 && !b->KeepsStartPage)) return;
+  TStartPages& p = StartPages();
+  std::lock_guard<std::mutex> g(p.Lock);
+  if (Value == 0) {
+    p.Pages.erase(this);
+    b->KeepsStartPage = 0;
+  } else {
+    p.Pages[this] = Value;
+    b->KeepsStartPage = 1;
+  }
+}
+
+TCSSPseudo TStyledHTMLNode::PseudoElements() const {
+  TCSSPseudo r;
+  const Cardinal bits = Box().PseudoBits;
+  for (size_t i = 0; i < std::size(kPseudoBits); ++i)
+    if (bits & (1u << i)) r.Include(kPseudoBits[i]);
+  return r;
+}
+
+void TStyledHTMLNode::SetPseudoElements(TCSSPseudo Value) {
+  Cardinal bits = 0;
+  for (size_t i = 0; i < std::size(kPseudoBits); ++i)
+    if (Value.Contains(kPseudoBits[i])) bits |= 1u << i;
+  if (bits != Box().PseudoBits) WritableBox().PseudoBits = bits;
+}
+
 TStyledHTMLNode::~TStyledHTMLNode() {
+  if (const TNodeBox* b = FoundBox(); b && b->KeepsStartPage) SetStartPage(0);
   // The float map refers to the style: it goes first.
   if (FExtras) FExtras->FloatMap.reset();
   delete static_cast<TNodeBox*>(ElementWord());

@@ -78,12 +78,13 @@ struct TNodeBox {
   Single StoredPaddingRight = 0, StoredPaddingLeft = 0;
   Single ContentWidth = 0, ContentHeight = 0;
   Single VDelta = 0;
-  Cardinal SizeFlags = 0;
-  // What elements alone keep (texts have no box of their own): the first page
-  // the element was painted on (-1 before a paged paint) and the
-  // pseudo-elements (::before, ::after ...) the sheets give it.
-  Integer StartPage = 0;
-  TCSSPseudo PseudoElements;
+  Cardinal SizeFlags : 24 = 0;
+  // What elements alone keep (texts have no box of their own), in the bits
+  // the size flags leave: the pseudo-elements (::before, ::after, ::marker)
+  // the sheets give the element, and whether a paged paint recorded its first
+  // page (kept beside the node: screen pages never write one).
+  Cardinal PseudoBits : 3 = 0;
+  Cardinal KeepsStartPage : 1 = 0;
   // The render tree's flow of the element's own content, owned by the node,
   // which frees it before the box (a copy of the box kept to restore it later
   // must not outlive the flow).
@@ -163,18 +164,16 @@ class TStyledHTMLNode : public THtmlNode {
     return FExtras && FExtras->TextBox ? *FExtras->TextBox : NoBox();
   }
   TNodeBox& WritableBox();
-  // The first page a paged paint drew the element on. A node without a box (a
-  // text, which is painted with its container) keeps none: writing it there
-  // changes nothing.
-  Integer StartPage() const { return Box().StartPage; }
-  void SetStartPage(Integer Value) {
-    if (TNodeBox* b = FoundBox()) b->StartPage = Value;
-  }
-  TCSSPseudo PseudoElements() const { return Box().PseudoElements; }
+  // The first page a paged paint drew the element on (-1 once a paged layout
+  // reset it, 0 before any). A node without a box (a text, which is painted
+  // with its container) keeps none: writing it there changes nothing.
+  Integer StartPage() const { return Box().KeepsStartPage ? KeptStartPage() : 0; }
+  void SetStartPage(Integer Value);
+  // The pseudo-elements among the members of Value count (the others are not
+  // kept).
+  TCSSPseudo PseudoElements() const;
   // Makes no box to store none.
-  void SetPseudoElements(TCSSPseudo Value) {
-    if (Value != Box().PseudoElements) WritableBox().PseudoElements = Value;
-  }
+  void SetPseudoElements(TCSSPseudo Value);
   // ::before and ::after nodes, owned by the render tree.
   TStyledHTMLNode* Before() const { return FExtras ? FExtras->Before : nullptr; }
   TStyledHTMLNode* After() const { return FExtras ? FExtras->After : nullptr; }
@@ -390,6 +389,7 @@ class TStyledHTMLNode : public THtmlNode {
     return FExtras ? FExtras->TextBox.get() : nullptr;
   }
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();
+  Integer KeptStartPage() const;
 };
 
 // The node as a styled node, nil when it is of another family.

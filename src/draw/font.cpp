@@ -51,5 +51,7 @@ void THtFont::AddWidth(const String& s, Single W) {
 void THtFont::AddWidth(const String& s, Integer AFirstChar, Integer ALength, Single W) {
   size_t start, len;
   if (!ClipRange(s, AFirstChar, ALength, start, len)) return;
-  AddWidth(s.substr(start, len), W);
+  // The range goes into the record as it is cut, not through a copy.
+  auto* rec = new THtFontWidthRec(s.substr(start, len), W);
+  FWidths->Add(rec->s, rec);
 }

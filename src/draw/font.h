@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/dictionaries.h"
@@ -16,7 +17,7 @@ class THtFontCollection;
 class THtFontWidthRec : public TObject {
   VM_CLASS(THtFontWidthRec, TObject)
  public:
-  THtFontWidthRec(const String& AS, Single AWidth) : s(AS), width(AWidth) {}
+  THtFontWidthRec(String AS, Single AWidth) : s(std::move(AS)), width(AWidth) {}
   String s;
   Single width;
 };

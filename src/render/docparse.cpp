@@ -206,7 +206,7 @@ void THtDocument::LoadCustomFonts() {
   }
 }
 
-String THtDocument::ResolveFontName(const String& Family) {
+String THtDocument::ResolveFontName(String Family) {
   if (Styles && Styles->CustomFonts) {
     TObject* o = nullptr;
     if (Styles->CustomFonts->TryGetValue(LowerCase(Family), o))

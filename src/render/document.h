@@ -440,7 +440,7 @@ class THtDocument : public TElement {
   void RecalcStyles();
   void SetQuirksModeSelector(THtQuirksMode Value);
   // The family a @font-face rule installed under another name, else Family.
-  String ResolveFontName(const String& Family);
+  String ResolveFontName(String Family);
 
   // ---- Layout driving -----------------------------------------------------------------
   void CalcSize(const TRect& AViewPort);

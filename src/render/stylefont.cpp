@@ -16,14 +16,20 @@ String TElementStyle::FontFamily() {
     return owner ? owner->GetDefaultFontName() : String(u"Arial");
   auto* e = dynamic_cast<TElement*>(owner);
   THtCanvasClass cc = e && e->Document && e->Document->CanvasClass ? e->Document->CanvasClass : HtDefaultCanvasClass;
+  // Every text asks at layout: the entry is trimmed in place and handed on, not copied.
   String last, cur;
   const auto entry = [&]() -> bool {
-    String name = TrimRight(cur);
+    size_t end = cur.size();
+    while (end > 0 && cur[end - 1] <= u' ') --end;
+    if (end == 0) {
+      cur.clear();
+      return false;
+    }
+    cur.resize(end);
+    last = std::move(cur);
     cur.clear();
-    if (name.empty()) return false;
-    if (cc) cc->DecodeFontFamily(name);
-    last = name;
-    return !cc || cc->HasFont(name);
+    if (cc) cc->DecodeFontFamily(last);
+    return !cc || cc->HasFont(last);
   };
   for (const TCSSToken& t : d->Tokens) {
     if (t.CType == ctComma) {

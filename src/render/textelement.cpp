@@ -298,7 +298,9 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   Flags.Include(efStyleCalculated);
   // The font and the block metrics stay until the next layout sets them (as
   // before the pass).
-  FLook = SharedTextLook(SharedTextLook(share->SharedText, Font()), BlockHeight(), BlockAscent());
+  const Single h = BlockHeight(), a = BlockAscent();
+  FLook = SharedTextLook(share->SharedText, Font());
+  if (h != 0 || a != 0) FLook = SharedTextLook(FLook, h, a);
   if (!S) return false;
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))

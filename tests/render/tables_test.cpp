@@ -45,15 +45,15 @@ class Tables : public RenderTest {
     });
     return r;
   }
-  // The grid cells whose kept row span differs from the attribute's reading,
-  // as "row,col"; empty when all agree.
+  // The grid cells whose kept row span differs from the attribute's reading
+  // (both cut at the cell's row number), as "row,col"; empty when all agree.
   std::string StaleRowSpans(TTableElement* T) {
     std::string r;
     for (Integer i = 0; i < T->HeaderCount() + T->BodyCount(); ++i)
       for (THtNode* n : T->Row(i)->Children()) {
         if (!n->Is<TTableCell>()) continue;
         auto* c = static_cast<TTableCell*>(n);
-        if (c->RowSpan() != std::max(1, std::min(c->KeptRowSpan(), T->RowCount - i)))
+        if (c->RowSpan() != std::max(1, std::min(c->KeptRowSpan(), T->RowCount - T->Row(i)->Row)))
           r += std::to_string(i) + "," + std::to_string(c->Col) + " ";
       }
     return r;
@@ -155,6 +155,20 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     t->Body->Add(row);
     t->RowCount = t->HeaderCount() + t->BodyCount();
   };
+  // A new row put first without the editor, its grid made by reading it
+  // again or by the whole walk; then its cell spans two rows.
+  const auto rowNamingNoTable = [&](bool Whole) {
+    TTableElement* t = Table();
+    TElement* row = Doc->CreateElement(u"tr");
+    TElement* cell = Doc->CreateElement(u"td");
+    row->Add(cell);
+    E("r0")->GetParent()->InsertBefore(E("r0"), row);
+    t->Body->Insert(0, row);
+    t->RowCount = t->HeaderCount() + t->BodyCount();
+    if (Whole) TTableCell::ForgetGridRecords();
+    t->UpdateGrid();
+    cell->SetAttribute(u"rowspan", u"2");
+  };
   const char16_t* sections =
       u"<tfoot><tr><td colspan=2>f</td><td>g</td></tr></tfoot><thead><tr><td rowspan=2>h</td><td>i</td></tr></thead>"
       u"<tbody><tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>j</td></tr></tbody>";
@@ -239,7 +253,61 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
        [&] { E("or")->InsertBefore(E("oa"), Cell("a")); },
        u"<tr id=r0><td id=a rowspan=2>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>x</td></tr></table>"
        u"<table id=o><tr id=or><td id=oa>x</td><td>y</td></tr>"},
+      // The row's cells now reach the other table's records only; this
+      // table still lists the row until it is prepared again.
+      {"row moved to another table, then a cell of it changed",
+       [&] {
+         E("ob")->InsertBefore(E("ob")->GetChild(0), E("r0"));
+         static_cast<TTableElement*>(E("o"))->Prepare();
+         Cell("a")->SetAttribute(u"rowspan", u"1");
+       },
+       u"<tr id=r0><td id=a rowspan=2>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>x</td></tr></table>"
+       u"<table id=o><tbody id=ob><tr><td>y</td></tr></tbody>"},
+      {"row moved out of the table, then a cell of it changed",
+       [&] {
+         Doc->BodyElement->Add(E("r0"));
+         Cell("a")->SetAttribute(u"rowspan", u"1");
+       },
+       u"<tr id=r0><td id=a rowspan=2>3</td><td id=b>2</td><td id=c>1</td></tr><tr><td>x</td></tr>"},
+      // The row names its table, freed since: not to be followed there.
+      {"row outliving its table, then a cell of it changed",
+       [&] {
+         TElement* row = E("or");
+         Doc->BodyElement->Add(row);
+         E("od")->DeleteChild(E("o"));
+         Cell("oa")->SetAttribute(u"rowspan", u"1");
+       },
+       u"<tr id=r0><td id=a>3</td><td id=b>2</td><td id=c>1</td></tr></table>"
+       u"<div id=od><table id=o><tr id=or><td id=oa rowspan=2>x</td><td>y</td></tr></table></div><table>"},
+      // A number the table did not give: the row's cell is not found under it.
+      {"row numbered behind the grid's back, then a cell of it changed",
+       [&] {
+         static_cast<TTableRow*>(E("r1"))->Row = 0;
+         Cell("d")->SetAttribute(u"colspan", u"2");
+       }},
+      // A row put in without the editor names no table: its cells' changes
+      // reach no records, which then are not trusted.
+      {"row naming no table read again, then a cell of it changed", [&] { rowNamingNoTable(false); }},
+      {"row naming no table walked whole, then a cell of it changed", [&] { rowNamingNoTable(true); }},
       {"rows sorted", [&] { Table()->Sort(0); }},
+      // Without the editor: the rows' cells keep their records in the new
+      // order; a row listed twice takes the columns of its last place.
+      {"rows reversed",
+       [&] {
+         TElementList& body = *Table()->Body;
+         std::vector<TElement*> rows;
+         for (Integer i = body.Count() - 1; i >= 0; --i) rows.push_back(body.GetElement(i));
+         body.Clear();
+         for (TElement* r : rows) body.Add(r);
+       }},
+      {"row listed twice",
+       [&] {
+         TTableElement* t = Table();
+         // Under the rowspan of the row before it, then after it.
+         t->Body->Add(t->Body->GetElement(0));
+         t->Body->Exchange(0, 1);
+         ++t->RowCount;
+       }},
       // Changes to known cells: only those cells are read again.
       {"two cells changed before one grid",
        [&] {
@@ -327,23 +395,47 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
     });
     return r;
   };
-  for (const Case& c : cases) {
-    Lay(u"<table id=t>" + String(c.Markup ? c.Markup : rows) + u"</table>");
-    TTableElement* t = Table();
-    ASSERT_NE(t, nullptr);
-    const std::string before = grids();
-    c.Change();
-    const std::string kept = grids();
-    EXPECT_EQ(StaleRowSpans(t), "") << c.Name;
-    // A cell made and freed elsewhere changes nothing; then a change naming no
-    // cell: the grid is made again trusting nothing kept.
-    delete new TTableCell;
-    EXPECT_EQ(kept, grids()) << c.Name;
-    TTableCell::GridChanged();
-    EXPECT_EQ(kept, grids()) << c.Name;
-    if (c.Columns) EXPECT_EQ(std::to_string(Cell("b")->Col) + " " + std::to_string(Cell("c")->Col), c.Columns) << c.Name;
-    if (!c.SameGrid) EXPECT_NE(before, grids()) << c.Name << ": the change should move cells";
-  }
+  // More changes than the log keeps, naming a cell in no table: the next pass
+  // cannot tell what changed, and places the grid from the records that took
+  // every change as it was made.
+  const auto overflowLog = [] {
+    auto* lone = new TTableCell;
+    for (int i = 0; i < 65; ++i) TTableCell::GridChanged(lone);
+    delete lone;
+  };
+  // Laid out, or styled only (a table never laid out keeps its grid too);
+  // the change's grid placed with the log at hand or overflowed.
+  for (const bool laid : {true, false})
+    for (const bool overflow : {false, true})
+      for (const Case& c : cases) {
+        const std::string name =
+            std::string(c.Name) + (laid ? "" : ", never laid out") + (overflow ? ", log overflowed" : "");
+        const String markup = u"<table id=t>" + String(c.Markup ? c.Markup : rows) + u"</table>";
+        if (laid) {
+          Lay(markup);
+        } else {
+          Load(u"<!DOCTYPE html><html><body>" + markup + u"</body></html>");
+          Restyle();
+        }
+        TTableElement* t = Table();
+        ASSERT_NE(t, nullptr) << name;
+        const std::string before = grids();
+        c.Change();
+        if (overflow) overflowLog();
+        const std::string kept = grids();
+        EXPECT_EQ(StaleRowSpans(t), "") << name;
+        // A cell made and freed elsewhere changes nothing; then a change
+        // naming no cell (placed again from the records), then one that may
+        // have reached any cell: the grid is made again trusting nothing kept.
+        delete new TTableCell;
+        EXPECT_EQ(kept, grids()) << name;
+        TTableCell::GridChanged();
+        EXPECT_EQ(kept, grids()) << name;
+        TTableCell::ForgetGridRecords();
+        EXPECT_EQ(kept, grids()) << name;
+        if (c.Columns) EXPECT_EQ(std::to_string(Cell("b")->Col) + " " + std::to_string(Cell("c")->Col), c.Columns) << name;
+        if (!c.SameGrid) EXPECT_NE(before, grids()) << name << ": the change should move cells";
+      }
 }
 
 TEST_F(Tables, RowsGoUnderAMadeRowGroup) {
@@ -480,49 +572,64 @@ TEST_F(Tables, TooManyColumnsIsRefusedBeforeAnythingGrows) {
   ASSERT_NE(t, nullptr);
   const std::string before = Grid(t);
   EXPECT_EQ(before, "1026: 0,0 0,1024 0,1025 1,1024 1,1025");
-  const auto refused = [&](const std::string& Kept, const char* What) {
-    for (bool whole : {false, true}) {
-      if (whole) TTableCell::GridChanged();
+  // Refused from the change named, from the records after a change naming
+  // no cell, and walked whole, each from a grid kept before the change.
+  const auto refused = [&](const std::string& Kept, const char* What, const std::function<void()>& Change,
+                           const std::function<void()>& Undo) {
+    for (const char* how : {"named", "records", "whole walk"}) {
+      Change();
+      if (how[0] == 'r') TTableCell::GridChanged();
+      if (how[0] == 'w') TTableCell::ForgetGridRecords();
       try {
         t->UpdateGrid();
-        ADD_FAILURE() << What << " accepted, whole walk " << whole;
+        ADD_FAILURE() << What << " accepted, " << how;
       } catch (const Exception& e) {
         EXPECT_EQ(ToUTF8(e.Message()), "Too many table columns");
       }
-      EXPECT_EQ(Grid(t), Kept) << What << ", whole walk " << whole;
+      EXPECT_EQ(Grid(t), Kept) << What << ", " << how;
+      Undo();
+      t->UpdateGrid();
     }
   };
-  Cell("x")->SetAttribute(u"colspan", u"1024");
-  refused(before, "colspan");
+  refused(before, "colspan", [&] { Cell("x")->SetAttribute(u"colspan", u"1024"); },
+          [&] { Cell("x")->SetAttribute(u"colspan", u"1"); });
   Cell("x")->SetAttribute(u"colspan", u"2");
   t->UpdateGrid();
   EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
   // A cell put in that makes its row too wide: refused whether the row is
   // read again or the grid walked whole; the new cell has no column yet.
-  TElement* wide = Doc->CreateElement(u"td");
-  wide->SetAttribute(u"colspan", u"1021");
-  Cell("x")->GetParent()->InsertBefore(Cell("x")->GetParent()->GetChild(2), wide);
-  refused("1027: 0,0 0,1024 0,0 0,1026 1,1024 1,1025", "a cell put in");
-  Cell("x")->GetParent()->DeleteChild(wide);
-  t->UpdateGrid();
+  TElement* wide = nullptr;
+  refused(
+      "1027: 0,0 0,1024 0,0 0,1026 1,1024 1,1025", "a cell put in",
+      [&] {
+        wide = Doc->CreateElement(u"td");
+        wide->SetAttribute(u"colspan", u"1021");
+        Cell("x")->GetParent()->InsertBefore(Cell("x")->GetParent()->GetChild(2), wide);
+      },
+      [&] { Cell("x")->GetParent()->DeleteChild(wide); });
   EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
   // A row put in first that makes the grid too wide: refused whether the rows
   // kept keep their records or the grid is walked whole; the kept rows keep
   // their old numbers, the new row's cells have no place yet.
   TElement* first = t->Row(0);
-  TElement* row = Doc->CreateElement(u"tr");
-  for (int i = 0; i < 2; ++i) {
-    TElement* c = Doc->CreateElement(u"td");
-    row->Add(c);
-    c->SetAttribute(u"colspan", u"1024");
-  }
-  row->Add(Doc->CreateElement(u"td"));
-  first->GetParent()->InsertBefore(first, row);
-  t->Body->Insert(0, row);
-  refused("1027: 0,0 0,0 0,0 0,0 0,1024 0,1026 1,1024 1,1025", "a row put in");
-  first->GetParent()->DeleteChild(row);
-  t->Body->Delete(0);
-  t->UpdateGrid();
+  TElement* row = nullptr;
+  refused(
+      "1027: 0,0 0,0 0,0 0,0 0,1024 0,1026 1,1024 1,1025", "a row put in",
+      [&] {
+        row = Doc->CreateElement(u"tr");
+        for (int i = 0; i < 2; ++i) {
+          TElement* c = Doc->CreateElement(u"td");
+          row->Add(c);
+          c->SetAttribute(u"colspan", u"1024");
+        }
+        row->Add(Doc->CreateElement(u"td"));
+        first->GetParent()->InsertBefore(first, row);
+        t->Body->Insert(0, row);
+      },
+      [&] {
+        first->GetParent()->DeleteChild(row);
+        t->Body->Delete(0);
+      });
   EXPECT_EQ(Grid(t), "1027: 0,0 0,1024 0,1026 1,1024 1,1025");
 }
 
@@ -541,8 +648,9 @@ TEST_F(Tables, AFreedRowListReadsAsChanged) {
   EXPECT_GT(*serial, before);
 }
 
-// Cells of rows no edit touched are not read again: a column written behind
-// the grid's back stays until a change naming no cell makes the whole walk.
+// Cells of rows no edit touched are not read again, also where the log
+// cannot tell what changed: a column written behind the grid's back stays
+// until the kept records are forgotten and the whole walk is made.
 TEST_F(Tables, RowEditsReadOnlyTheirRows) {
   struct Case {
     const char* Name;
@@ -556,7 +664,15 @@ TEST_F(Tables, RowEditsReadOnlyTheirRows) {
        }},
       {"cell inserted", [&] { E("r0")->InsertBefore(Cell("a"), Doc->CreateElement(u"td")); }},
       {"cell moved to another row", [&] { E("r0")->Add(Cell("b")); }},
+      {"span set", [&] { Cell("a")->SetAttribute(u"colspan", u"2"); }},
+      {"rows exchanged", [&] { Table()->Body->Exchange(0, 1); }},
+      {"cell hidden",
+       [&] {
+         Cell("b")->SetAttribute(u"style", u"display:none");
+         Restyle();
+       }},
   };
+  for (const bool overflow : {false, true})
   for (const Case& c : cases) {
     Lay(u"<table id=t><tr id=r0><td id=a>a</td><td>a</td></tr><tr id=r1><td id=b>b</td><td>b</td></tr>"
         u"<tr><td id=z>z</td><td>z</td></tr></table>");
@@ -564,9 +680,12 @@ TEST_F(Tables, RowEditsReadOnlyTheirRows) {
     ASSERT_NE(t, nullptr);
     Cell("z")->Col = 7;
     c.Change();
+    // More changes than the log keeps.
+    if (overflow)
+      for (int i = 0; i < 65; ++i) TTableCell::GridChanged();
     t->UpdateGrid();
-    EXPECT_EQ(Cell("z")->Col, 7) << c.Name;
-    TTableCell::GridChanged();
+    EXPECT_EQ(Cell("z")->Col, 7) << c.Name << (overflow ? ", log overflowed" : "");
+    TTableCell::ForgetGridRecords();
     t->UpdateGrid();
     EXPECT_EQ(Cell("z")->Col, 0) << c.Name;
   }

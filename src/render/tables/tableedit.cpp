@@ -253,7 +253,7 @@ void TTableElement::InsertRowOnly(Integer NewRowIndex, const String& CellContent
   const Integer total = HeaderCount() + BodyCount();
   const Integer index = std::clamp(NewRowIndex, 0, total);
   auto* row = static_cast<TTableRow*>(NewTablePart(this, u"tr"));
-  row->Table = this;
+  ClaimRow(row);
   // A row between the header and the body goes before the first body row, so
   // that its markup is a body row too.
   if (index < HeaderCount() || (index == HeaderCount() && BodyCount() > 0)) {
@@ -365,7 +365,7 @@ void TTableElement::SetRowCount(Integer Value) {
 TTableRow* TTableElement::AddRow() {
   if (!Body) Prepare();
   auto* row = static_cast<TTableRow*>(NewTablePart(this, u"tr"));
-  row->Table = this;
+  ClaimRow(row);
   (TBodies->Count() > 0 ? TBodies->GetElement(TBodies->Count() - 1) : this)->Add(row);
   Body->Add(row);
   row->Row = RowCount++;

@@ -206,7 +206,9 @@ class TTableElement : public TElement {
   // still holds, and UpdateGrid checks these arrays instead of reading every
   // cell and its style again; while no child list changed anywhere either
   // (FGridListsSerial), only the rows' order is checked, and else only the
-  // rows whose lists changed since are read again.
+  // rows whose lists changed since are read again. A cell's change is written
+  // into its record as it is made, so the records hold also where the log of
+  // changes cannot tell what changed.
   struct TGridRowRecord {
     TTableRow* Row;
     // Where the row's children start among the recorded ones, and how many.
@@ -248,6 +250,17 @@ class TTableElement : public TElement {
   // The cells freed anywhere when those children were recorded: while it
   // stays, an address that held a cell still holds it.
   uint64_t FGridCellsFreed = 0;
+  // The records follow every change a cell names (written through at once)
+  // while the epoch they were made in stands, every recorded row names this
+  // table as its own and no change missed them: a pass that cannot tell what
+  // changed then places the grid from the records instead of reading every
+  // cell.
+  uint64_t FGridEpoch = 0;
+  bool FGridOwnsRows = false;
+  bool FGridMissed = false;
+  bool RecordsFollowCells(uint64_t Epoch) const {
+    return FGridSerial != 0 && FGridOwnsRows && !FGridMissed && FGridEpoch == Epoch;
+  }
   uint64_t FGridSerial = 0;  // 0: nothing kept
   uint64_t FGridListsSerial = 0;
   // The rows numbered anywhere when the grid was last found to hold.
@@ -260,18 +273,31 @@ class TTableElement : public TElement {
   // row's number differs from its place, and Stale gets the indexes of the
   // rows whose children may differ from the records (those holding a cell
   // at an address in Freed among them), in order.
-  bool GridStillHolds(bool& Renumber, const std::vector<const void*>& Freed, std::vector<uint32_t>& Stale) const;
+  // FreedKnown: Freed lists every cell and row freed since; else a row kept
+  // without a list is read again (a freed child's address may hold a new one).
+  bool GridStillHolds(bool& Renumber, const std::vector<const void*>& Freed, bool FreedKnown,
+                      std::vector<uint32_t>& Stale) const;
   // Whether the row of record R may hold other children than recorded.
-  bool RowChildrenChanged(const TGridRowRecord& R, const std::vector<const void*>& Freed) const;
-  // After rows were added or removed (Freed sorted): the records of the rows
-  // still there kept, in the same order, those of the rows gone dropped and
-  // every row numbered by its place (the numbers overwritten in Numbers);
-  // Stale gets the rows to read (the new ones among them). False, with
-  // nothing changed, where the kept rows are not in their old order.
-  bool FollowRowChanges(const std::vector<const void*>& Freed, std::vector<uint32_t>& Stale,
+  bool RowChildrenChanged(const TGridRowRecord& R, const std::vector<const void*>& Freed, bool FreedKnown) const;
+  // After rows were added, removed or reordered (Freed sorted): the records
+  // of the rows still there kept, in the rows' order, those of the rows gone
+  // dropped and every row numbered by its place (the numbers overwritten in
+  // Numbers); Stale gets the rows to read (the new ones among them). False,
+  // with nothing changed, where a row is listed twice.
+  bool FollowRowChanges(const std::vector<const void*>& Freed, bool FreedKnown, std::vector<uint32_t>& Stale,
                         std::vector<std::pair<TTableRow*, Integer>>& Numbers);
+  // Row's table now: another table that kept Row in its records no longer
+  // follows its cells.
+  void ClaimRow(TTableRow* Row);
 
  public:
+  // Writes a change of the cell's spans, display or column into the records
+  // of the table whose row holds it, or marks records that may hold it as no
+  // longer following.
+  static void FollowCellChange(TTableCell* Cell);
+  // Changes whenever kept records may have missed a change: no table trusts
+  // records made before.
+  static uint64_t GridRecordsEpoch();
   // Changes whenever rows get other grid numbers: a table's rows keep the
   // numbers it gave them while it stays.
   static uint64_t RowNumbersSerial();
@@ -382,8 +408,14 @@ class TTableCell : public TElement {
   // written by an edit. Tables keep their last grid only while it stays.
   static uint64_t GridSerial();
   // Cell names the one cell whose spans or display changed, a cell made or one
-  // whose Col an edit wrote; nil for a change no single cell stands for.
+  // whose Col an edit wrote: its table's records take the change at once. Nil
+  // for a change no single cell stands for: the next pass cannot tell what
+  // changed and places every row again (from the records where they follow
+  // the cells).
   static void GridChanged(TTableCell* Cell = nullptr);
+  // For a change that may have reached cells without naming them: no table
+  // trusts the records it kept, and the next pass reads every cell.
+  static void ForgetGridRecords();
   // The cells named by the changes after serial From up to To and not freed
   // since, maybe repeated or of other tables, and the addresses of the cells
   // and rows freed meanwhile (maybe holding another node now); false when a

@@ -40,7 +40,7 @@ void TTableElement::InsertGroupRow(Integer Index, const String& Key) {
   TElement* before = Body->GetElement(Index);
   TElement* row = Document ? Document->CreateElement(u"tr") : new TTableRow;
   if (!Document) row->SetTag(u"tr");
-  if (row->Is<TTableRow>()) static_cast<TTableRow*>(row)->Table = this;
+  if (row->Is<TTableRow>()) ClaimRow(static_cast<TTableRow*>(row));
   before->GetParent()->InsertBefore(before, row);
   Body->Insert(Index, row);
   row->SetAttribute(u"class", u"group");

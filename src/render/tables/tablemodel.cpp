@@ -188,7 +188,7 @@ void TTableElement::AppendRow(TElementList& AList, TElement* ARow) {
   auto* r = ARow->Is<TTableRow>() ? static_cast<TTableRow*>(ARow) : nullptr;
   if (!r) return;
   r->Row = RowCount;
-  r->Table = this;
+  ClaimRow(r);
   AList.Add(r);
   ++RowCount;
 }
@@ -278,7 +278,8 @@ void TTableElement::SetGridColCount(Integer Value) {
   ColCount = uint16_t(std::max(0, Value));
 }
 
-bool TTableElement::RowChildrenChanged(const TGridRowRecord& R, const std::vector<const void*>& Freed) const {
+bool TTableElement::RowChildrenChanged(const TGridRowRecord& R, const std::vector<const void*>& Freed,
+                                      bool FreedKnown) const {
   // The list's serial, read where it was: a child list is emptied as it is
   // freed, which moves its serial past every earlier one, and its serial's
   // cell outlives it (handed to a later list it moves on again). Not past the
@@ -288,7 +289,9 @@ bool TTableElement::RowChildrenChanged(const TGridRowRecord& R, const std::vecto
   // trusted).
   if (R.List) return *R.ListSerial > FGridListsSerial;
   // No list then: the children compared by address, where a freed cell's
-  // address may hold another node now.
+  // address may hold another node now; without the freed addresses such a
+  // row (of one child at most) is read again.
+  if (!FreedKnown) return true;
   size_t k = R.First;
   const size_t stop = k + R.Children;
   for (THtNode* c : R.Row->Children()) {
@@ -300,9 +303,8 @@ bool TTableElement::RowChildrenChanged(const TGridRowRecord& R, const std::vecto
   return k != stop;
 }
 
-bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<const void*>& Freed,
+bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<const void*>& Freed, bool FreedKnown,
                                    std::vector<uint32_t>& Stale) const {
-  if (FGridColDescs != ColDescCount) return false;
   const size_t total = size_t(HeaderCount() + BodyCount());
   if (total != FGridRows.size()) return false;
   if (FGridListsSerial == THtNodeList::ChildListsSerial()) {
@@ -314,8 +316,10 @@ bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<const void*
     return true;
   }
   if (total == 0) return true;
-  // While no row was numbered, the rows keep the numbers the grid gave them.
-  const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
+  // While no row was numbered, the rows keep the numbers the grid gave them;
+  // a row freed and another made at its address (seen only in the freed
+  // addresses) may have any number.
+  const bool numbersKept = FreedKnown && FGridRowNumbers == RowNumbersSerial();
   // From a row to its number.
   const TTableRow* first = Row(0);
   const uintptr_t numberAt = reinterpret_cast<uintptr_t>(&first->Row) - reinterpret_cast<uintptr_t>(first);
@@ -328,20 +332,21 @@ bool TTableElement::GridStillHolds(bool& Renumber, const std::vector<const void*
       if (a.List) __builtin_prefetch(a.ListSerial);
     }
     const TGridRowRecord& r = FGridRows[i];
-    // A row freed since and one made at its address: another row.
+    // A row freed since and one made at its address: another row (where the
+    // freed rows are not known, its children are read again, below).
     if (Row(Integer(i)) != r.Row || (!Freed.empty() && std::binary_search(Freed.begin(), Freed.end(), r.Row)))
       return false;
     // Read here, while the row is at hand: a second pass over the rows of a
     // large table would wait on memory again.
     if (!numbersKept) Renumber = Renumber || r.Row->Row != Integer(i);
-    if (RowChildrenChanged(r, Freed)) Stale.push_back(uint32_t(i));
+    if (RowChildrenChanged(r, Freed, FreedKnown)) Stale.push_back(uint32_t(i));
   }
   return true;
 }
 
-bool TTableElement::FollowRowChanges(const std::vector<const void*>& Freed, std::vector<uint32_t>& Stale,
+bool TTableElement::FollowRowChanges(const std::vector<const void*>& Freed, bool FreedKnown,
+                                     std::vector<uint32_t>& Stale,
                                      std::vector<std::pair<TTableRow*, Integer>>& Numbers) {
-  if (FGridColDescs != ColDescCount) return false;
   const size_t n = size_t(HeaderCount() + BodyCount()), m = FGridRows.size();
   // A row freed since may have left its address to a new row: that record
   // stands for a row gone, never read.
@@ -356,25 +361,38 @@ bool TTableElement::FollowRowChanges(const std::vector<const void*>& Freed, std:
   std::unordered_map<const TTableRow*, size_t> between;
   for (size_t j = p; j < m - s; ++j)
     if (!gone(FGridRows[j].Row)) between.emplace(FGridRows[j].Row, j);
-  // The record of each row now (SIZE_MAX for a new row); the kept rows must be
-  // in their old order, or the rows stay as they were for the whole walk.
+  // The record of each row now (SIZE_MAX for a new row). A row listed twice
+  // leaves the rows as they were for the whole walk (its cells' last columns
+  // are those of its last place).
   std::vector<size_t> from(n - s - p);
+  std::vector<bool> taken(m - s - p);
   size_t last = p;
+  bool inOrder = true;
   for (size_t i = p; i < n - s; ++i) {
     const auto f = between.find(Row(Integer(i)));
     if (f == between.end()) {
       from[i - p] = SIZE_MAX;
       continue;
     }
-    if (f->second < last) return false;
-    from[i - p] = last = f->second;
-    ++last;
+    if (taken[f->second - p]) return false;
+    taken[f->second - p] = true;
+    inOrder = inOrder && f->second >= last;
+    from[i - p] = f->second;
+    last = std::max(last, f->second + 1);
   }
-  const bool numbersKept = FGridRowNumbers == RowNumbersSerial();
+  const bool numbersKept = FreedKnown && FGridRowNumbers == RowNumbersSerial();
   std::vector<TGridRowRecord> rows;
   rows.reserve(n);
-  // The kept records move towards the front as the rows gone leave room
-  // (never past a row's old place), in runs as long as they stay together.
+  // In their old order, the kept records move towards the front as the rows
+  // gone leave room (never past a row's old place), in runs as long as they
+  // stay together; in another order (rows sorted) they are copied in the new
+  // one, a few bytes a cell instead of every cell read again.
+  std::vector<uintptr_t> children;
+  std::vector<TGridCellRecord> cells;
+  if (!inOrder) {
+    children.reserve(FGridChildren.size());
+    cells.reserve(FGridCells.size());
+  }
   size_t at = 0, runFrom = 0, runTo = 0, runAt = 0;
   const auto flush = [&] {
     if (runTo > runFrom && runAt != runFrom) {
@@ -397,20 +415,30 @@ bool TTableElement::FollowRowChanges(const std::vector<const void*>& Freed, std:
     }
     TGridRowRecord r = FGridRows[j];
     // Checked where its records still are.
-    if (RowChildrenChanged(r, Freed)) Stale.push_back(uint32_t(i));
-    if (r.First != runTo) {
-      flush();
-      runFrom = runTo = r.First;
-      runAt = at;
+    if (RowChildrenChanged(r, Freed, FreedKnown)) Stale.push_back(uint32_t(i));
+    if (!inOrder) {
+      children.insert(children.end(), FGridChildren.begin() + r.First, FGridChildren.begin() + r.First + r.Children);
+      cells.insert(cells.end(), FGridCells.begin() + r.First, FGridCells.begin() + r.First + r.Children);
+    } else {
+      if (r.First != runTo) {
+        flush();
+        runFrom = runTo = r.First;
+        runAt = at;
+      }
+      runTo += r.Children;
     }
-    runTo += r.Children;
     r.First = uint32_t(at);
     at += r.Children;
     rows.push_back(r);
   }
-  flush();
-  FGridChildren.resize(at);
-  FGridCells.resize(at);
+  if (inOrder) {
+    flush();
+    FGridChildren.resize(at);
+    FGridCells.resize(at);
+  } else {
+    FGridChildren.swap(children);
+    FGridCells.swap(cells);
+  }
   FGridRows.swap(rows);
   if (!Numbers.empty()) RowsNumbered();
   return true;
@@ -421,15 +449,38 @@ void TTableElement::UpdateGrid() {
   const uint64_t lists = THtNodeList::ChildListsSerial();
   const uint64_t serial = TTableCell::GridSerial();
   const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
+  const uint64_t epoch = GridRecordsEpoch();
+  // After a pass that placed the grid: the records are those a whole walk
+  // makes now.
+  const auto kept = [&] {
+    FGridSerial = serial;
+    // Every cell recorded is one now: those of the rows read again were just
+    // read, the others are still listed where they were.
+    FGridCellsFreed = cellsFreed;
+    NoteGridSerials(lists);
+    FGridColDescs = ColDescCount;
+    FGridEpoch = epoch;
+    FGridMissed = false;
+  };
   if (FGridSerial != 0) {
     std::vector<TTableCell*> changed;
     std::vector<const void*> freed;
     std::vector<uint32_t> stale;
     bool renumber = false;
     const bool known = FGridSerial == serial || TTableCell::ChangedCellsSince(FGridSerial, serial, changed, freed);
+    if (!known) {
+      // The log cannot tell what changed (more changes than it keeps, one
+      // naming no cell, one on another thread): records that took every
+      // named change as it was made still hold, but for the rows whose
+      // children changed.
+      changed.clear();
+      freed.clear();
+    }
     std::sort(freed.begin(), freed.end());
-    if (known && GridStillHolds(renumber, freed, stale)) {
-      if (FGridSerial == serial && stale.empty()) {
+    if (!known && !RecordsFollowCells(epoch)) {
+      // Nothing kept can be trusted: the whole walk below.
+    } else if (GridStillHolds(renumber, freed, known, stale)) {
+      if (known && FGridSerial == serial && stale.empty() && FGridColDescs == ColDescCount) {
         // The same rows with the same cells, none of them changed since: the
         // grid made of them is the one already written, but for row numbers
         // set since.
@@ -445,14 +496,10 @@ void TTableElement::UpdateGrid() {
       }
       // Rows found by their numbers: those must be their places.
       if (!renumber && PlaceChangedCells(changed, stale)) {
-        FGridSerial = serial;
-        // Every cell recorded is one now: those of the rows read again were
-        // just read, the others are still listed where they were.
-        FGridCellsFreed = cellsFreed;
-        NoteGridSerials(lists);
+        kept();
         return;
       }
-    } else if (known) {
+    } else {
       // Rows added or removed: the rows kept keep their records.
       std::vector<std::pair<TTableRow*, Integer>> numbers;
       stale.clear();
@@ -460,7 +507,7 @@ void TTableElement::UpdateGrid() {
         for (const auto& [row, number] : numbers) row->Row = number;
         if (!numbers.empty()) RowsNumbered();
       };
-      if (FollowRowChanges(freed, stale, numbers)) {
+      if (FollowRowChanges(freed, known, stale, numbers)) {
         bool placed = false;
         try {
           placed = PlaceChangedCells(changed, stale);
@@ -470,9 +517,7 @@ void TTableElement::UpdateGrid() {
           throw;
         }
         if (placed) {
-          FGridSerial = serial;
-          FGridCellsFreed = cellsFreed;
-          NoteGridSerials(lists);
+          kept();
           return;
         }
         numbersBack();
@@ -504,6 +549,8 @@ void TTableElement::UpdateGrid() {
     TooManyColumns();
   };
   bool numbered = false;
+  // Whether every row names this table, which its cells' changes then reach.
+  bool owned = true;
   // The children the last grid was made of, most of them likely still there:
   // fetched ahead of the walk, which otherwise waits on each cell in turn.
   std::vector<uintptr_t> ahead;
@@ -524,7 +571,15 @@ void TTableElement::UpdateGrid() {
       PrefetchRow(rowsAhead[a].Row, rowsAhead[a].List, rowsAhead[a].Entries);
     else if (index + kRowsAhead < total)
       __builtin_prefetch(Row(index + kRowsAhead));
+    // Rows the last grid did not have (every row on the first walk): from the
+    // row fetched above, its list's entries, then from those the children,
+    // each a few rows before the walk reaches them.
+    if (const Integer a = index + kRowsAhead / 2; size_t(a) >= rowsAhead.size() && a < total)
+      if (const TTableRow* r = Row(a); r->Count() >= 2) PrefetchRow(nullptr, nullptr, r->ChildNodeList()->List());
+    if (const Integer a = index + 2; size_t(a) >= rowsAhead.size() && a < total)
+      for (THtNode* n : Row(a)->Children()) PrefetchCell(GridEntry(n, false), false, spansAt);
     auto* row = static_cast<TTableRow*>(Row(index));
+    owned = owned && row->Table == this;
     oldRows.push_back(row->Row);
     if (row->Row != index) {
       row->Row = index;
@@ -565,10 +620,8 @@ void TTableElement::UpdateGrid() {
   for (TTableFlag f : {tfHasColspans, tfHasRowspans})
     if (place.Found.Contains(f)) flags.Include(f);
   TableFlags = flags;
-  FGridSerial = serial;
-  FGridCellsFreed = cellsFreed;
-  NoteGridSerials(lists);
-  FGridColDescs = ColDescCount;
+  kept();
+  FGridOwnsRows = owned;
   FGridColCount = ColCount;
   FGridFlags = place.Found;
 }
@@ -591,6 +644,7 @@ void TTableElement::ReadRowsAgain(const std::vector<uint32_t>& Rows) {
   counts.reserve(Rows.size());
   for (const uint32_t i : Rows) {
     const size_t before = children.size();
+    if (FGridRows[i].Row->Table != this) FGridOwnsRows = false;
     for (THtNode* n : FGridRows[i].Row->Children()) {
       const TTableCell* cell = AsCell(n);
       children.push_back(GridEntry(n, cell != nullptr));
@@ -656,7 +710,12 @@ bool TTableElement::PlaceChangedCells(const std::vector<TTableCell*>& Changed, c
     TElement* p = c->GetParent();
     if (!p || !p->Is<TTableRow>()) continue;
     const Integer i = static_cast<TTableRow*>(p)->Row;
-    if (i < 0 || size_t(i) >= rows || FGridRows[size_t(i)].Row != p) continue;
+    if (i < 0 || size_t(i) >= rows || FGridRows[size_t(i)].Row != p) {
+      // A row of this table under a number it was not recorded at: the
+      // cell's record is not found.
+      if (static_cast<TTableRow*>(p)->Table == this) return false;
+      continue;
+    }
     const TGridRowRecord& r = FGridRows[size_t(i)];
     const size_t stop = size_t(r.First) + r.Children;
     size_t k = r.First;
@@ -937,9 +996,65 @@ TTableRow::~TTableRow() { LogGridChange(this, true); }
 
 uint64_t TTableCell::CellsFreedSerial() { return gCellsFreedSerial.load(std::memory_order_relaxed); }
 
+namespace {
+std::atomic<uint64_t> gGridRecordsEpoch{0};
+}  // namespace
+
+uint64_t TTableElement::GridRecordsEpoch() { return gGridRecordsEpoch.load(std::memory_order_relaxed); }
+
+void TTableCell::ForgetGridRecords() {
+  gGridRecordsEpoch.fetch_add(1, std::memory_order_relaxed);
+  // Nor is the log trusted.
+  GridChanged();
+}
+
+void TTableElement::ClaimRow(TTableRow* Row) {
+  // Only the table a row names hears of its cells' changes.
+  if (Row->Table && Row->Table != this) TTableCell::ForgetGridRecords();
+  Row->Table = this;
+}
+
+void TTableElement::FollowCellChange(TTableCell* Cell) {
+  // A cell in no row is in no kept record that still holds: a recorded cell
+  // that left its row changed the row's list, and the row is read again.
+  TElement* p = Cell->GetParent();
+  if (!p || !p->Is<TTableRow>()) return;
+  auto* row = static_cast<TTableRow*>(p);
+  TTableElement* t = row->Table;
+  // Only this table may keep records that follow the row's cells.
+  if (!t) return;
+  // The table is known to be there while it holds the row (as a section's
+  // parent or its own); a row moved out of it may name a table freed since,
+  // whose address is not to be followed: no kept record is trusted.
+  if (TElement* up = row->GetParent(); up != t && (!up || up->GetParent() != t)) {
+    TTableCell::ForgetGridRecords();
+    return;
+  }
+  if (t->FGridSerial == 0 || t->FGridMissed || !t->FGridOwnsRows) return;
+  const Integer i = row->Row;
+  if (i < 0 || size_t(i) >= t->FGridRows.size() || t->FGridRows[size_t(i)].Row != row) {
+    // Recorded under another number, or not at all: not found, not trusted.
+    t->FGridMissed = true;
+    return;
+  }
+  const TGridRowRecord& r = t->FGridRows[size_t(i)];
+  const uintptr_t entry = GridEntry(Cell, true);
+  for (size_t k = r.First, stop = k + r.Children; k < stop; ++k)
+    if (t->FGridChildren[k] == entry) {
+      t->FGridCells[k] = CellRecord(Cell);
+      return;
+    }
+  // Not among the row's recorded children: the row's children changed since,
+  // and it is read again; a row with its list unchanged should have it.
+  if (r.List && *r.ListSerial <= t->FGridListsSerial) t->FGridMissed = true;
+}
+
 uint64_t TTableCell::GridSerial() { return gCellGridSerial.load(std::memory_order_relaxed); }
 
-void TTableCell::GridChanged(TTableCell* Cell) { LogGridChange(Cell, false); }
+void TTableCell::GridChanged(TTableCell* Cell) {
+  LogGridChange(Cell, false);
+  if (Cell) TTableElement::FollowCellChange(Cell);
+}
 
 bool TTableCell::ChangedCellsSince(uint64_t From, uint64_t To, std::vector<TTableCell*>& Cells,
                                    std::vector<const void*>& Freed) {
