@@ -15,26 +15,36 @@ namespace {
 
 constexpr size_t kGrain = 8;
 constexpr size_t kClasses = 1024 / kGrain;  // sizes 8 .. 1024
-constexpr size_t kBlockBytes = 64 * 1024;
-// A class in heavy use gets blocks twice as large at each refill up to this, which
-// the kernel may back with one huge page: a long text's millions of runs then
-// take a few hundred page faults where they took tens of thousands.
+// Blocks of 2 MB, which the kernel may back with one huge page each: a long
+// text's millions of runs then take a few hundred page faults (and TLB entries)
+// where they took tens of thousands. Every class of a pool takes its objects
+// from these blocks a slice at a time, so the room a class has not used yet is
+// at most a slice, not a block of its own.
 constexpr size_t kHugeBlockBytes = 2 * 1024 * 1024;
+constexpr size_t kSliceBytes = 128 * 1024;
+static_assert(kHugeBlockBytes % kSliceBytes == 0);
+// A slice is listed a page at a time: without huge pages its pages are touched
+// only as they fill.
+constexpr size_t kCarveBytes = 4096;
+// A class's first slices (2 MB) come from the C heap: room the heap freed (a
+// parser's copy of the page text) then serves them; the rest come from the
+// shared blocks.
+constexpr size_t kHeapSlices = 16;
 
-void* NewBlock(size_t Bytes) {
-  if (Bytes < kHugeBlockBytes) return ::operator new(Bytes);
-  // Mapped apart from the C heap: the heap's freed room (a parser's copies of
-  // the page text) then serves the heap's own later blocks.
-  const size_t span = Bytes + kHugeBlockBytes;
+// Mapped apart from the C heap, so that the heap's freed room serves the heap's
+// own later allocations.
+void* NewBlock() {
+  constexpr size_t span = 2 * kHugeBlockBytes;
   void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
   const uintptr_t start = reinterpret_cast<uintptr_t>(m);
   const uintptr_t aligned = (start + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
   if (aligned > start) munmap(m, aligned - start);
-  if (const uintptr_t end = start + span, used = aligned + Bytes; end > used) munmap(reinterpret_cast<void*>(used), end - used);
+  if (const uintptr_t end = start + span, used = aligned + kHugeBlockBytes; end > used)
+    munmap(reinterpret_cast<void*>(used), end - used);
   void* p = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-  madvise(p, Bytes, MADV_HUGEPAGE);  // a hint; refusal changes nothing
+  madvise(p, kHugeBlockBytes, MADV_HUGEPAGE);  // a hint; refusal changes nothing
 #endif
   return p;
 }
@@ -46,9 +56,13 @@ struct TFreeObject {
 struct TShared {
   std::mutex Lock;
   std::vector<void*> Blocks;
+  // The newest block: sliced up to here.
+  unsigned char* BlockNext = nullptr;
+  unsigned char* BlockEnd = nullptr;
   std::array<TFreeObject*, kClasses> Orphans{};
   std::array<TFreeObject*, kClasses> CompactOrphans{};
-  uintptr_t CompactUsed = 0;  // the compact range: handed out up to here
+  uintptr_t CompactUsed = 0;  // the compact range: handed out up to here,
+  uintptr_t CompactOpen = 0;  // opened up to here (whole blocks)
   uintptr_t CompactEnd = 0;
 };
 
@@ -60,7 +74,7 @@ TShared& Shared() {
 // The compact range: reserved without access on first use (no memory behind
 // it) between 4 and 32 GB, where nothing is mapped unless the heap has grown
 // that far; opened a block at a time.
-void* NewCompactBlock(TShared& S, size_t Bytes) {
+void* NewCompactSlice(TShared& S) {
   if (!S.CompactEnd) {
     constexpr uintptr_t kLow = uintptr_t(1) << 32;
     for (uintptr_t want = pool_detail::kCompactEnd - kLow; want >= (uintptr_t(256) << 20) && !S.CompactEnd; want /= 2)
@@ -73,33 +87,53 @@ void* NewCompactBlock(TShared& S, size_t Bytes) {
           continue;
         }
         // Aligned so that the large blocks may be huge pages.
-        S.CompactUsed = (start + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
+        S.CompactUsed = S.CompactOpen = (start + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
         S.CompactEnd = start + want;
       }
     if (!S.CompactEnd) throw std::bad_alloc();
   }
-  uintptr_t at = S.CompactUsed;
-  if (Bytes >= kHugeBlockBytes) at = (at + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
-  if (at + Bytes > S.CompactEnd) throw std::bad_alloc();
-  void* p = reinterpret_cast<void*>(at);
-  if (mprotect(p, Bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+  if (S.CompactUsed == S.CompactOpen) {
+    if (S.CompactOpen + kHugeBlockBytes > S.CompactEnd) throw std::bad_alloc();
+    void* b = reinterpret_cast<void*>(S.CompactOpen);
+    if (mprotect(b, kHugeBlockBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-  if (Bytes >= kHugeBlockBytes) madvise(p, Bytes, MADV_HUGEPAGE);
+    madvise(b, kHugeBlockBytes, MADV_HUGEPAGE);
 #endif
-  S.CompactUsed = at + Bytes;
+    S.CompactOpen += kHugeBlockBytes;
+  }
+  void* p = reinterpret_cast<void*>(S.CompactUsed);
+  S.CompactUsed += kSliceBytes;
+  return p;
+}
+
+// A slice of the newest block of the normal pool, under the lock.
+void* NewSlice(TShared& S) {
+  if (S.BlockNext == S.BlockEnd) {
+    auto* b = static_cast<unsigned char*>(NewBlock());
+    S.Blocks.push_back(b);
+    S.BlockNext = b;
+    S.BlockEnd = b + kHugeBlockBytes;
+  }
+  void* p = S.BlockNext;
+  S.BlockNext += kSliceBytes;
   return p;
 }
 
 struct TThreadPools {
   const bool Compact;
   std::array<TFreeObject*, kClasses> Free{};
-  std::array<unsigned char, kClasses> Refills{};
+  // The part of a class's newest slice not yet listed.
+  std::array<unsigned char*, kClasses> CarveNext{};
+  std::array<unsigned char*, kClasses> CarveEnd{};
+  std::array<unsigned char, kClasses> HeapSlices{};
   explicit TThreadPools(bool ACompact) : Compact(ACompact) {}
   std::array<TFreeObject*, kClasses>& Orphans(TShared& S) const { return Compact ? S.CompactOrphans : S.Orphans; }
   ~TThreadPools() {
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
     for (size_t c = 0; c < kClasses; ++c) {
+      // What the thread never handed out goes to the other threads as well.
+      while (CarveNext[c] && CarveEnd[c] - CarveNext[c] >= std::ptrdiff_t((c + 1) * kGrain)) Carve(c, (c + 1) * kGrain);
       TFreeObject* head = Free[c];
       if (!head) continue;
       TFreeObject* last = head;
@@ -110,6 +144,11 @@ struct TThreadPools {
     }
   }
   void Refill(size_t C) {
+    const size_t size = (C + 1) * kGrain;
+    if (CarveNext[C] && CarveEnd[C] - CarveNext[C] >= std::ptrdiff_t(size)) {
+      Carve(C, size);
+      return;
+    }
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
     if (Orphans(s)[C]) {
@@ -117,21 +156,30 @@ struct TThreadPools {
       Orphans(s)[C] = nullptr;
       return;
     }
-    const size_t size = (C + 1) * kGrain;
-    const size_t bytes = std::min(kBlockBytes << std::min<size_t>(Refills[C], 5), kHugeBlockBytes);
-    if (Refills[C] < 255) ++Refills[C];
     unsigned char* block;
     if (Compact) {
-      block = static_cast<unsigned char*>(NewCompactBlock(s, bytes));
-    } else {
-      block = static_cast<unsigned char*>(NewBlock(bytes));
+      block = static_cast<unsigned char*>(NewCompactSlice(s));
+    } else if (HeapSlices[C] < kHeapSlices) {
+      ++HeapSlices[C];
+      block = static_cast<unsigned char*>(::operator new(kSliceBytes));
       s.Blocks.push_back(block);
+    } else {
+      block = static_cast<unsigned char*>(NewSlice(s));
     }
-    for (size_t i = bytes / size; i-- > 0;) {
-      auto* o = reinterpret_cast<TFreeObject*>(block + i * size);
+    CarveNext[C] = block;
+    CarveEnd[C] = block + kSliceBytes / size * size;
+    Carve(C, size);
+  }
+  // Lists the objects of the next page's worth of the newest slice (at least one).
+  void Carve(size_t C, size_t Size) {
+    unsigned char* from = CarveNext[C];
+    const size_t n = std::min(std::max<size_t>(kCarveBytes / Size, 1), size_t(CarveEnd[C] - from) / Size);
+    for (size_t i = n; i-- > 0;) {
+      auto* o = reinterpret_cast<TFreeObject*>(from + i * Size);
       o->Next = Free[C];
       Free[C] = o;
     }
+    CarveNext[C] = from + n * Size;
   }
 };
 

@@ -3,12 +3,14 @@
 // costs several times the work done with them. Sizes are rounded up to 8 bytes
 // (objects are 8-byte aligned: no pooled class needs more, and a 16-byte grain
 // cost a big page's text nodes and line blocks megabytes of padding); each size
-// up to 1024 bytes has a free list per thread, filled a block at a
-// time. Blocks are never given back: they stay listed process-wide (leak checkers
-// see them), and a finished thread hands its free objects to shared lists that
-// the next refill takes. The largest blocks (2 MB) are mapped apart from the C
-// heap, so that room the heap freed (a parser's copies of a page) serves the
-// heap's own later blocks instead of staying resident unused. Larger objects,
+// up to 1024 bytes has a free list per thread, filled from a slice of 128 KB at a
+// time and listed a page at a time. A class's first slices come from the C heap
+// (room the heap freed, a parser's copy of a page, serves them); the rest are
+// slices of 2 MB blocks that all classes share, mapped apart from the C heap and
+// hinted as huge pages. A class's unused room is then at most its last slice,
+// not a block of its own. Blocks are never given back: they stay listed
+// process-wide, and a finished thread hands its free objects to shared lists
+// that the next refill takes. Larger objects,
 // and every object in sanitizer builds (so that freed ones stay poisoned), go to
 // the global operator new.
 //

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -28,6 +29,25 @@ TEST(ObjectPool, SizesKeepTheirBytesApartAndComeBack) {
   }
   for (auto& [p, size] : live) PoolFree(p, size);
   PoolFree(nullptr, 16);
+}
+
+// Classes in use at the same time share the pool's blocks a slice at a time:
+// objects made interleaved, far beyond one block, each keep their own bytes.
+TEST(ObjectPool, InterleavedClassesShareBlocksWithoutOverlap) {
+  const size_t sizes[] = {8, 48, 104, 152, 1024};
+  std::vector<std::pair<uint32_t*, size_t>> live;
+  for (uint32_t i = 0; i < 12000; ++i)
+    for (size_t size : sizes) {
+      auto* p = static_cast<uint32_t*>(PoolAllocate(size));
+      const uint32_t stamp = uint32_t(live.size());
+      for (size_t w = 0; w < size / 4; ++w) p[w] = stamp;
+      live.emplace_back(p, size);
+    }
+  size_t bad = 0;
+  for (size_t k = 0; k < live.size(); ++k)
+    for (size_t w = 0; w < live[k].second / 4; ++w) bad += live[k].first[w] != uint32_t(k);
+  EXPECT_EQ(bad, 0u);
+  for (auto& [p, size] : live) PoolFree(p, size);
 }
 
 // A thread that ends hands its free objects on; objects made on one thread may
