@@ -89,16 +89,17 @@ Integer TStyledHTMLNode::KeptStartPage() const {
 
 void TStyledHTMLNode::SetStartPage(Integer Value) {
   TNodeBox* b = FoundBox();
-  if (!b || (Value == 0 && !b->KeepsStartPage)) return;
+  if (!b) return;
+  b->StartPageReset = Value == -1;
+  const bool keep = Value != 0 && Value != -1;
+  if (!keep && !b->KeepsStartPage) return;
   TStartPages& p = StartPages();
   std::lock_guard<std::mutex> g(p.Lock);
-  if (Value == 0) {
-    p.Pages.erase(this);
-    b->KeepsStartPage = 0;
-  } else {
+  if (keep)
     p.Pages[this] = Value;
-    b->KeepsStartPage = 1;
-  }
+  else
+    p.Pages.erase(this);
+  b->KeepsStartPage = keep;
 }
 
 TCSSPseudo TStyledHTMLNode::PseudoElements() const {

@@ -82,9 +82,11 @@ struct TNodeBox {
   // What elements alone keep (texts have no box of their own), in the bits
   // the size flags leave: the pseudo-elements (::before, ::after, ::marker)
   // the sheets give the element, and whether a paged paint recorded its first
-  // page (kept beside the node: screen pages never write one).
+  // page (kept beside the node: screen pages never write one) or that a paged
+  // layout reset it (every element of the page: no entry for those).
   Cardinal PseudoBits : 3 = 0;
   Cardinal KeepsStartPage : 1 = 0;
+  Cardinal StartPageReset : 1 = 0;
   // The render tree's flow of the element's own content, owned by the node,
   // which frees it before the box (a copy of the box kept to restore it later
   // must not outlive the flow).
@@ -167,7 +169,10 @@ class TStyledHTMLNode : public THtmlNode {
   // The first page a paged paint drew the element on (-1 once a paged layout
   // reset it, 0 before any). A node without a box (a text, which is painted
   // with its container) keeps none: writing it there changes nothing.
-  Integer StartPage() const { return Box().KeepsStartPage ? KeptStartPage() : 0; }
+  Integer StartPage() const {
+    const TNodeBox& b = Box();
+    return b.KeepsStartPage ? KeptStartPage() : b.StartPageReset ? -1 : 0;
+  }
   void SetStartPage(Integer Value);
   // The pseudo-elements among the members of Value count (the others are not
   // kept).

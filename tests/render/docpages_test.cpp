@@ -884,6 +884,12 @@ TEST_F(DocPages, TextNodesGetNoBoxes) {
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(ElementWithId(*d, u"a")->StartPage(), 0);
   EXPECT_EQ(ElementWithId(*d, u"t")->StartPage(), 1);
+  // A reset, a page and a reset again: each value reads back as written.
+  TElement* t = ElementWithId(*d, u"t");
+  for (Integer page : {-1, 3, -1, 2, 0, -1}) {
+    t->SetStartPage(page);
+    EXPECT_EQ(t->StartPage(), page);
+  }
   EXPECT_TRUE(ElementWithId(*d, u"b")->PseudoElements().Contains(pcBefore));
   EXPECT_FALSE(ElementWithId(*d, u"a")->PseudoElements().Contains(pcBefore));
   EXPECT_NE(ElementWithId(*d, u"b")->SelfFlow(), nullptr);
