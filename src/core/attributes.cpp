@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -14,6 +16,54 @@
 VM_IMPLEMENT_CLASS(THtAttributes)
 // A page holds one list per element with attributes.
 static_assert(sizeof(THtAttributes) <= 48, "an attribute list keeps to 48 bytes");
+
+THtAttributeArray::~THtAttributeArray() {
+  resize(0);
+  if (OnHeap()) ::operator delete(FHeap);
+}
+
+void THtAttributeArray::Relocate(size_t N) {
+  if (N > UINT32_MAX / sizeof(THtAttribute)) throw std::length_error("attribute list too long");
+  // The old place is taken before the union's other member is written over it.
+  THtAttribute* from = data();
+  const bool wasHeap = OnHeap();
+  THtAttribute* to = N > 1 ? static_cast<THtAttribute*>(::operator new(N * sizeof(THtAttribute))) : &FOne;
+  if (to != from)
+    for (uint32_t i = 0; i < FSize; ++i) {
+      new (to + i) THtAttribute(std::move(from[i]));
+      from[i].~THtAttribute();
+    }
+  if (wasHeap && from != to) ::operator delete(from);
+  if (N > 1) FHeap = to;
+  FCapacity = uint32_t(N > 1 ? N : 1);
+}
+
+void THtAttributeArray::reserve(size_t N) {
+  if (N > FCapacity) Relocate(N);
+}
+
+void THtAttributeArray::resize(size_t N) {
+  if (N > FCapacity) Relocate(N);
+  THtAttribute* p = data();
+  for (; FSize < N; ++FSize) new (p + FSize) THtAttribute();
+  for (; FSize > N; --FSize) p[FSize - 1].~THtAttribute();
+}
+
+void THtAttributeArray::push_back(THtAttribute&& Item) {
+  if (FSize == FCapacity) {
+    // The item may live in this array: take it out before the entries move.
+    THtAttribute held(std::move(Item));
+    Relocate(size_t(FCapacity) * 2);
+    new (data() + FSize) THtAttribute(std::move(held));
+  } else {
+    new (data() + FSize) THtAttribute(std::move(Item));
+  }
+  ++FSize;
+}
+
+void THtAttributeArray::shrink_to_fit() {
+  if (OnHeap() && FSize < FCapacity) Relocate(FSize);
+}
 
 THtAttributes::~THtAttributes() { SetDerived(nullptr, nullptr); }
 

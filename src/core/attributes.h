@@ -4,7 +4,7 @@
 // without ASCII case; XML lists keep names as written.
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
 #include "core/sharednames.h"
 #include "rtl/interned.h"
@@ -45,6 +45,48 @@ struct THtAttribute {
   THtAttrValue Value;
 };
 
+// The entries of an attribute list, with the few vector operations the lists
+// use. Most elements carry a single attribute: room for one entry lives inside
+// the array, so such a list takes no heap block of its own.
+class THtAttributeArray {
+ public:
+  THtAttributeArray() noexcept {}
+  THtAttributeArray(const THtAttributeArray&) = delete;
+  THtAttributeArray& operator=(const THtAttributeArray&) = delete;
+  ~THtAttributeArray();
+
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
+  THtAttribute* data() { return OnHeap() ? FHeap : &FOne; }
+  const THtAttribute* data() const { return OnHeap() ? FHeap : &FOne; }
+  THtAttribute* begin() { return data(); }
+  THtAttribute* end() { return data() + FSize; }
+  const THtAttribute* begin() const { return data(); }
+  const THtAttribute* end() const { return data() + FSize; }
+  THtAttribute& operator[](size_t I) { return data()[I]; }
+  const THtAttribute& operator[](size_t I) const { return data()[I]; }
+
+  void reserve(size_t N);
+  // New entries are empty.
+  void resize(size_t N);
+  void push_back(THtAttribute&& Item);
+  void clear() { resize(0); }
+  void shrink_to_fit();
+
+ private:
+  bool OnHeap() const { return FCapacity > 1; }
+  // Moves the entries into room for N (at least FSize); N <= 1 comes back inside.
+  void Relocate(size_t N);
+
+  union {
+    THtAttribute FOne;  // constructed while FSize is 1 and FCapacity 1
+    THtAttribute* FHeap;
+  };
+  uint32_t FSize = 0;
+  uint32_t FCapacity = 1;
+};
+
 class THtAttributes : public TObject {
   VM_CLASS(THtAttributes, TObject)
  public:
@@ -66,7 +108,7 @@ class THtAttributes : public TObject {
  public:
   Integer Count = 0;
   // Sorted in its first Count entries; entries beyond Count are spare and reused.
-  std::vector<THtAttribute> List;
+  THtAttributeArray List;
 
   // True and the index of an entry of that name, or False and the index where it
   // would go (0 for an empty list or an empty name).

@@ -298,7 +298,9 @@ void THtmlParser::FlushPendingAttributes() {
     i = j;
   }
   FPendingCount = 0;
-  a.List = std::move(merged);
+  a.List.clear();
+  a.List.reserve(merged.size());
+  for (THtAttribute& m : merged) a.List.push_back(std::move(m));
   a.Count = Integer(a.List.size());
 }
 

@@ -192,4 +192,32 @@ TEST(HtAttributes, EqualValuesAreSharedAndStayApart) {
   EXPECT_EQ(c.GetAttribute(u"x"), u"api-note");
 }
 
+// The first entry lives inside the array, later ones in a heap block: entries
+// keep their names and values across every move between the two (growing,
+// trimming back to one or none, appending past a full block, refilling).
+TEST(HtAttributes, EntriesSurviveMovesBetweenInsideAndHeap) {
+  for (size_t n = 0; n < 5; ++n)
+    for (size_t keep = 0; keep <= n; ++keep) {
+      THtAttributeArray a;
+      for (size_t i = 0; i < n; ++i)
+        a.push_back({THtNameRef(u"n" + IntToStr(Integer(i))), String(u"value ") + IntToStr(Integer(i))});
+      a.resize(keep);
+      a.shrink_to_fit();
+      EXPECT_EQ(a.capacity(), std::max<size_t>(keep, 1)) << n << " " << keep;
+      a.push_back({THtNameRef(String(u"last")), String(u"last value")});
+      ASSERT_EQ(a.size(), keep + 1);
+      for (size_t i = 0; i < keep; ++i) {
+        EXPECT_EQ(a[i].Name.Text(), u"n" + IntToStr(Integer(i)));
+        EXPECT_EQ(a[i].Value.Text(), String(u"value ") + IntToStr(Integer(i)));
+      }
+      EXPECT_EQ(a[keep].Value.Text(), u"last value");
+      // Pushing an entry of the array itself while it is full.
+      a.shrink_to_fit();
+      a.push_back(std::move(a[0]));
+      EXPECT_EQ(a[keep + 1].Name.Text(), keep ? u"n0" : u"last");
+      a.clear();
+      EXPECT_TRUE(a.empty());
+    }
+}
+
 }  // namespace
