@@ -126,5 +126,5 @@ void THtFontGDI::SetScale(Single x) {
   SetWorldTransform(FFontDC, xf);
   Font->SetHeight(-RangeCheckedRound(FHeight));
   UpdateMetrics();
-  FWidths = std::make_unique<THtObjectDictionary>(1023, true, HtKeyField<&THtFontWidthRec::s>);
+  FWidths.Clear();
 }

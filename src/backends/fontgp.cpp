@@ -142,7 +142,7 @@ void THtFontGP::SetOpacity(Single Value) {
 void THtFontGP::SetScale(Single Value) {
   if (Value == FScale) return;
   THtFont::SetScale(Value);
-  FWidths = std::make_unique<THtObjectDictionary>(1023, true, HtKeyField<&THtFontWidthRec::s>);
+  FWidths.Clear();
 }
 
 void THtFontGP::SetStyle(THtFontStyles Value) {

@@ -6,7 +6,6 @@
 #include "draw/fontcollection.h"
 #include "rtl/sysutils.h"
 
-VM_IMPLEMENT_CLASS(THtFontWidthRec)
 VM_IMPLEMENT_CLASS(THtFont)
 
 THtFont* THtFontMeta::Create(THtFontCollection*, const String&, Single, THtFontStyles) const {
@@ -17,8 +16,6 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeigh
     : FSize(AHeight * 72 / 96), FHeight(AHeight), FFamily(AFamily), FStyle(AStyle), FOwner(AOwner) {
   RealName = AFamily;
   if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);
-  // Most fonts of a page measure a few dozen words; the table grows for the rest.
-  FWidths = std::make_unique<THtObjectDictionary>(63, true, HtKeyField<&THtFontWidthRec::s>);
 }
 
 namespace {
@@ -36,22 +33,107 @@ bool ClipRange(const String& s, Integer AFirstChar, Integer ALength, size_t& sta
 bool THtFont::GetWidth(const String& s, Integer AFirstChar, Integer ALength, Single& W) const {
   size_t start, len;
   if (!ClipRange(s, AFirstChar, ALength, start, len)) return false;
-  const Char* p = s.data() + start;
-  const Integer slot = FWidths->IndexOfKeyBuf(FWidths->HashFunc(p, Integer(len)), p, Integer(len));
-  if (slot < 0) return false;
-  W = static_cast<const THtFontWidthRec*>(FWidths->Slots[slot].Value)->width;
-  return true;
+  return FWidths.Find(s.data() + start, len, W);
 }
 
-void THtFont::AddWidth(const String& s, Single W) {
-  auto* rec = new THtFontWidthRec(s, W);
-  FWidths->Add(rec->s, rec);
-}
+void THtFont::AddWidth(const String& s, Single W) { FWidths.Add(s.data(), s.size(), W); }
 
 void THtFont::AddWidth(const String& s, Integer AFirstChar, Integer ALength, Single W) {
   size_t start, len;
   if (!ClipRange(s, AFirstChar, ALength, start, len)) return;
-  // The range goes into the record as it is cut, not through a copy.
-  auto* rec = new THtFontWidthRec(s.substr(start, len), W);
-  FWidths->Add(rec->s, rec);
+  FWidths.Add(s.data() + start, len, W);
+}
+
+// ---- THtFontWidths ------------------------------------------------------------
+
+namespace {
+// Units per shared block: the first blocks are small, as most fonts of a page
+// measure a few words; later ones double up to 16 KB, small beside a page's
+// worth of words.
+constexpr size_t kWidthBlockFirst = 256, kWidthBlockMax = 8192;
+// Texts longer than the hash takes are not kept.
+constexpr size_t kWidthTextMax = 0x7FFFFFFF;
+
+uint32_t WidthHash(const Char* P, size_t Len) { return uint32_t(DefaultStrHash(P, Integer(Len))); }
+}  // namespace
+
+size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+    const TSlot& slot = FSlots[i];
+    if (!slot.Text) return i;
+    if (slot.Hash == Hash && LengthOf(slot.Text) == Len && std::equal(P, P + Len, slot.Text)) return i;
+  }
+}
+
+bool THtFontWidths::Find(const Char* P, size_t Len, Single& W) const {
+  if (FCount == 0 || Len > kWidthTextMax) return false;
+  const TSlot& slot = FSlots[Probe(P, Len, WidthHash(P, Len))];
+  if (!slot.Text) return false;
+  W = slot.Width;
+  return true;
+}
+
+const Char* THtFontWidths::Store(const Char* P, size_t Len) {
+  const size_t need = Len + 2;
+  Char* to;
+  if (need > FFreeLen) {
+    // A text longer than a block gets one of its own; the block with more
+    // room left stays open.
+    const size_t step = kWidthBlockFirst << std::min<size_t>(FBlocks.size(), 5);
+    const size_t size = std::max(need, step);
+    auto block = std::make_unique_for_overwrite<Char[]>(size);
+    to = block.get();
+    FBlocks.push_back(std::move(block));
+    if (FFreeLen < size - need) {
+      FFree = to + need;
+      FFreeLen = size - need;
+    }
+  } else {
+    to = FFree;
+    FFree += need;
+    FFreeLen -= need;
+  }
+  to[0] = Char(Len & 0xFFFF);
+  to[1] = Char(Len >> 16);
+  std::copy(P, P + Len, to + 2);
+  return to + 2;
+}
+
+void THtFontWidths::Rehash(size_t ACapacity) {
+  std::vector<TSlot> old(ACapacity);
+  old.swap(FSlots);
+  const size_t mask = ACapacity - 1;
+  for (const TSlot& slot : old) {
+    if (!slot.Text) continue;
+    size_t i = slot.Hash & mask;
+    while (FSlots[i].Text) i = (i + 1) & mask;
+    FSlots[i] = slot;
+  }
+}
+
+void THtFontWidths::Add(const Char* P, size_t Len, Single W) {
+  if (Len > kWidthTextMax) return;
+  // Most fonts of a page measure a few dozen words; the table grows for the rest.
+  if (FSlots.empty()) FSlots.resize(64);
+  const uint32_t hash = WidthHash(P, Len);
+  size_t i = Probe(P, Len, hash);
+  if (FSlots[i].Text) {
+    FSlots[i].Width = W;
+    return;
+  }
+  if ((FCount + 1) * 4 > FSlots.size() * 3) {
+    Rehash(FSlots.size() * 2);
+    i = Probe(P, Len, hash);
+  }
+  FSlots[i] = {Store(P, Len), hash, W};
+  ++FCount;
+}
+
+void THtFontWidths::Clear() {
+  std::vector<TSlot>().swap(FSlots);
+  FCount = 0;
+  std::vector<std::unique_ptr<Char[]>>().swap(FBlocks);
+  FFree = nullptr;
+  FFreeLen = 0;
 }

@@ -13,13 +13,39 @@
 class THtFont;
 class THtFontCollection;
 
-// One entry of a font's width cache.
-class THtFontWidthRec : public TObject {
-  VM_CLASS(THtFontWidthRec, TObject)
+// A font's width cache: measured texts and their widths. A page measures tens of
+// thousands of words, so a text's units go end to end into shared blocks (after
+// its length) and the table holds one 16-byte slot per text, with no record or
+// string of its own.
+class THtFontWidths {
  public:
-  THtFontWidthRec(String AS, Single AWidth) : s(std::move(AS)), width(AWidth) {}
-  String s;
-  Single width;
+  THtFontWidths() = default;
+  THtFontWidths(const THtFontWidths&) = delete;
+  THtFontWidths& operator=(const THtFontWidths&) = delete;
+
+  bool Find(const Char* P, size_t Len, Single& W) const;
+  // Stores the width, replacing that of an equal text.
+  void Add(const Char* P, size_t Len, Single W);
+  void Clear();
+  size_t Count() const { return FCount; }
+
+ private:
+  struct TSlot {
+    const Char* Text = nullptr;  // after its length in two units; nil when free
+    uint32_t Hash = 0;
+    Single Width = 0;
+  };
+  static size_t LengthOf(const Char* Text) { return size_t(Text[-2]) | size_t(Text[-1]) << 16; }
+  // The slot of the text, or the free slot where it would go.
+  size_t Probe(const Char* P, size_t Len, uint32_t Hash) const;
+  const Char* Store(const Char* P, size_t Len);
+  void Rehash(size_t ACapacity);
+
+  std::vector<TSlot> FSlots;  // a power of two in size, up to three quarters used
+  size_t FCount = 0;
+  std::vector<std::unique_ptr<Char[]>> FBlocks;
+  Char* FFree = nullptr;  // room left in the last block
+  size_t FFreeLen = 0;
 };
 
 class THtFontMeta : public TClass {
@@ -61,7 +87,7 @@ class THtFont : public TObject {
   Single Scale() const { return FScale; }
   Single Opacity() const { return FOpacity; }
   THtFontStyles Style() const { return FStyle; }
-  THtObjectDictionary* Widths() const { return FWidths.get(); }
+  THtFontWidths& Widths() { return FWidths; }
   THtFontCollection* Owner() const { return FOwner; }
 
   String RealName;
@@ -80,7 +106,7 @@ class THtFont : public TObject {
   Single FScale = 1;
   Single FOpacity = 1;
   THtFontStyles FStyle;
-  std::unique_ptr<THtObjectDictionary> FWidths;
+  THtFontWidths FWidths;
   THtFontCollection* FOwner;
 };
 

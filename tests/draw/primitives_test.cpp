@@ -120,6 +120,30 @@ TEST(Font, CreationAndWidthCache) {
   f->AddWidth(u"ab", INT32_MIN, INT32_MIN, 1);
 }
 
+// Texts of every length class (empty, words, texts past a block and past 2^16
+// units) and prefixes of one another stay apart through the table's growth;
+// an equal text replaces the width; Clear forgets all.
+TEST(FontWidths, KeepsEveryTextThroughGrowth) {
+  THtFontWidths c;
+  std::vector<String> texts = {u"", String(9000, u'w'), String(70000, u'l') + u"x", String(70000, u'l')};
+  for (int i = 0; i < 3000; ++i) texts.push_back(u"word" + IntToStr(i));
+  for (size_t i = 0; i < texts.size(); ++i) c.Add(texts[i].data(), texts[i].size(), Single(i));
+  c.Add(texts[5].data(), texts[5].size(), -1);
+  EXPECT_EQ(c.Count(), texts.size());
+  Single w = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(c.Find(texts[i].data(), texts[i].size(), w)) << i;
+    EXPECT_EQ(w, i == 5 ? -1 : Single(i)) << i;
+  }
+  const String absent = u"word3000";
+  EXPECT_FALSE(c.Find(absent.data(), absent.size(), w));
+  EXPECT_FALSE(c.Find(texts[1].data(), texts[1].size() - 1, w));
+  c.Clear();
+  EXPECT_FALSE(c.Find(texts[6].data(), texts[6].size(), w));
+  c.Add(texts[6].data(), texts[6].size(), 2);
+  EXPECT_TRUE(c.Find(texts[6].data(), texts[6].size(), w) && w == 2);
+}
+
 TEST(Image, FormatFromLeadingBytes) {
   struct Case {
     const char* bytes;
