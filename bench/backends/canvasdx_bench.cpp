@@ -119,7 +119,7 @@ void BM_MeasureStringUncached(benchmark::State& State) {
   const THtTextStyle st;
   for (auto _ : State) {
     State.PauseTiming();
-    f->Widths()->Clear();
+    f->Widths().Clear();
     State.ResumeTiming();
     for (const String& w : Words())
       benchmark::DoNotOptimize(THtCanvasDX::ClassInfo().MeasureString(w, f, st, 1, 1, Integer(w.size())));

@@ -51,7 +51,7 @@ void MeasureWords(benchmark::State& State, const THtCanvasMeta& Cls, bool Cached
   for (auto _ : State) {
     if (!Cached) {
       State.PauseTiming();
-      f->Widths()->Clear();
+      f->Widths().Clear();
       State.ResumeTiming();
     }
     for (const String& w : GPWords())

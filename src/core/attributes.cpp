@@ -5,8 +5,8 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/faststring.h"
 #include "core/markupescape.h"
@@ -105,15 +105,68 @@ inline Char Upper(Char c) { return c >= 'a' && c <= 'z' ? Char(c - 32) : c; }
 
 const String kEmpty;
 
-// The values the thread assigned, keyed by views of their own text (a value
-// never changes, so its view stays valid while the table holds it). As with
-// Interned: one held by the table alone goes whenever the table has doubled
-// since the last sweep.
 constexpr size_t kSharedValueMax = 256;
 
-struct TValueTable {
-  std::unordered_map<StringView, TSharedConst<String>> Items;
-  size_t SweepAt = 1024;
+// The values the thread assigned, by their text. Open addressing over one array
+// of values and hashes: a page holds tens of thousands of distinct values (ids,
+// link targets), for which nodes and buckets of a node-based map cost more than
+// the values. As with Interned: one held by the table alone goes whenever the
+// table has doubled since the last sweep.
+class TValueTable {
+ public:
+  static uint32_t HashOf(StringView Text) { return uint32_t(std::hash<StringView>()(Text)); }
+
+  const TSharedConst<String>* Find(StringView Text, uint32_t Hash) const {
+    if (FSlots.empty()) return nullptr;
+    const TSlot& slot = FSlots[Probe(Text, Hash)];
+    return slot.Value ? &slot.Value : nullptr;
+  }
+
+  // Value's text must not be in the table yet.
+  void Add(TSharedConst<String> Value, uint32_t Hash) {
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Rebuild(std::max<size_t>(FSlots.size() * 2, 64), false);
+    TSlot& slot = FSlots[Probe(*Value, Hash)];
+    slot = {std::move(Value), Hash};
+    if (++FCount >= FSweepAt) {
+      Rebuild(FSlots.size(), true);
+      FSweepAt = std::max<size_t>(1024, FCount * 2);
+    }
+  }
+
+ private:
+  struct TSlot {
+    TSharedConst<String> Value;  // nil when free
+    uint32_t Hash = 0;
+  };
+
+  // The slot holding Text, or the free slot where it would go.
+  size_t Probe(StringView Text, uint32_t Hash) const {
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+      const TSlot& slot = FSlots[i];
+      if (!slot.Value || (slot.Hash == Hash && StringView(*slot.Value) == Text)) return i;
+    }
+  }
+
+  // Moves the values into ACapacity slots, leaving out those no one else holds
+  // when Sweep.
+  void Rebuild(size_t ACapacity, bool Sweep) {
+    std::vector<TSlot> old(ACapacity);
+    old.swap(FSlots);
+    FCount = 0;
+    const size_t mask = ACapacity - 1;
+    for (TSlot& slot : old) {
+      if (!slot.Value || (Sweep && slot.Value.Unique())) continue;
+      size_t i = slot.Hash & mask;
+      while (FSlots[i].Value) i = (i + 1) & mask;
+      FSlots[i] = std::move(slot);
+      ++FCount;
+    }
+  }
+
+  std::vector<TSlot> FSlots;  // a power of two in size, up to three quarters used
+  size_t FCount = 0;
+  size_t FSweepAt = 1024;
 };
 
 }  // namespace
@@ -133,18 +186,13 @@ THtAttrValue& THtAttrValue::operator=(const String& Value) {
     return *this;
   }
   thread_local TValueTable table;
-  auto it = table.Items.find(StringView(Value));
-  if (it != table.Items.end()) {
-    FText = it->second;
+  const uint32_t hash = TValueTable::HashOf(Value);
+  if (const TSharedConst<String>* known = table.Find(Value, hash)) {
+    FText = *known;
     return *this;
   }
-  TSharedConst<String> made = TSharedConst<String>::Make(Value);
-  table.Items.emplace(StringView(*made), made);
-  FText = std::move(made);
-  if (table.Items.size() >= table.SweepAt) {
-    std::erase_if(table.Items, [](const auto& E) { return E.second.Unique(); });
-    table.SweepAt = std::max<size_t>(1024, table.Items.size() * 2);
-  }
+  FText = TSharedConst<String>::Make(Value);
+  table.Add(FText, hash);
   return *this;
 }
 
