@@ -17,7 +17,9 @@ THtFontCollection::THtFontCollection(THtCanvas* ACanvas, bool AShared)
     : THtFontCollection(ACanvas ? ACanvas->CanvasClass() : nullptr, ACanvas, AShared) {}
 
 THtFontCollection::THtFontCollection(const THtCanvasMeta* ACanvasClass, THtCanvas* ACanvas, bool AShared)
-    : THtObjectDictionary(8191, true, [](const TObject* o) -> const String& {
+    // A page uses tens of fonts, a few hundred at most: the table starts small
+    // and grows.
+    : THtObjectDictionary(63, true, [](const TObject* o) -> const String& {
         return static_cast<const THtFont*>(o)->FontKey();
       }),
       FCanvasClass(ACanvasClass),
