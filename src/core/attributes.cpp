@@ -15,54 +15,76 @@
 
 VM_IMPLEMENT_CLASS(THtAttributes)
 // A page holds one list per element with attributes.
-static_assert(sizeof(THtAttributes) <= 48, "an attribute list keeps to 48 bytes");
+static_assert(sizeof(THtAttributes) <= 40, "an attribute list keeps to 40 bytes");
 
 THtAttributeArray::~THtAttributeArray() {
   resize(0);
   if (OnHeap()) ::operator delete(FHeap);
 }
 
+void THtAttributeArray::SetSize(size_t N) {
+  if (OnHeap())
+    FHeap->Size = uint32_t(N);
+  else
+    FState = uint8_t(N);
+}
+
 void THtAttributeArray::Relocate(size_t N) {
-  if (N > UINT32_MAX / sizeof(THtAttribute)) throw std::length_error("attribute list too long");
+  if (N > (UINT32_MAX - sizeof(THeap)) / sizeof(THtAttribute)) throw std::length_error("attribute list too long");
   // The old place is taken before the union's other member is written over it.
+  const size_t n = size();
   THtAttribute* from = data();
-  const bool wasHeap = OnHeap();
-  THtAttribute* to = N > 1 ? static_cast<THtAttribute*>(::operator new(N * sizeof(THtAttribute))) : &FOne;
-  if (to != from)
-    for (uint32_t i = 0; i < FSize; ++i) {
-      new (to + i) THtAttribute(std::move(from[i]));
-      from[i].~THtAttribute();
-    }
-  if (wasHeap && from != to) ::operator delete(from);
-  if (N > 1) FHeap = to;
-  FCapacity = uint32_t(N > 1 ? N : 1);
+  THeap* old = OnHeap() ? FHeap : nullptr;
+  if (N <= 1 && !old) return;
+  THeap* made = nullptr;
+  THtAttribute* to = &FOne;
+  if (N > 1) {
+    made = static_cast<THeap*>(::operator new(sizeof(THeap) + N * sizeof(THtAttribute)));
+    made->Size = uint32_t(n);
+    made->Capacity = uint32_t(N);
+    to = made->Items();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    new (to + i) THtAttribute(std::move(from[i]));
+    from[i].~THtAttribute();
+  }
+  ::operator delete(old);
+  if (made) {
+    FHeap = made;
+    FState = kOnHeap;
+  } else {
+    FState = uint8_t(n);
+  }
 }
 
 void THtAttributeArray::reserve(size_t N) {
-  if (N > FCapacity) Relocate(N);
+  if (N > capacity()) Relocate(N);
 }
 
 void THtAttributeArray::resize(size_t N) {
-  if (N > FCapacity) Relocate(N);
+  if (N > capacity()) Relocate(N);
   THtAttribute* p = data();
-  for (; FSize < N; ++FSize) new (p + FSize) THtAttribute();
-  for (; FSize > N; --FSize) p[FSize - 1].~THtAttribute();
+  size_t n = size();
+  for (; n < N; ++n) new (p + n) THtAttribute();
+  for (; n > N; --n) p[n - 1].~THtAttribute();
+  SetSize(N);
 }
 
 void THtAttributeArray::push_back(THtAttribute&& Item) {
-  if (FSize == FCapacity) {
+  const size_t n = size();
+  if (n == capacity()) {
     // The item may live in this array: take it out before the entries move.
     THtAttribute held(std::move(Item));
-    Relocate(size_t(FCapacity) * 2);
-    new (data() + FSize) THtAttribute(std::move(held));
+    Relocate(n * 2);
+    new (data() + n) THtAttribute(std::move(held));
   } else {
-    new (data() + FSize) THtAttribute(std::move(Item));
+    new (data() + n) THtAttribute(std::move(Item));
   }
-  ++FSize;
+  SetSize(n + 1);
 }
 
 void THtAttributeArray::shrink_to_fit() {
-  if (OnHeap() && FSize < FCapacity) Relocate(FSize);
+  if (OnHeap() && size() < capacity()) Relocate(size());
 }
 
 THtAttributes::~THtAttributes() { SetDerived(nullptr, nullptr); }

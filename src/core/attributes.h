@@ -47,7 +47,9 @@ struct THtAttribute {
 
 // The entries of an attribute list, with the few vector operations the lists
 // use. Most elements carry a single attribute: room for one entry lives inside
-// the array, so such a list takes no heap block of its own.
+// the array, so such a list takes no heap block of its own. A longer list's
+// block starts with its size and capacity, and the array keeps one byte beside
+// the entry or the block pointer (a list may lay its own fields over the rest).
 class THtAttributeArray {
  public:
   THtAttributeArray() noexcept {}
@@ -55,15 +57,15 @@ class THtAttributeArray {
   THtAttributeArray& operator=(const THtAttributeArray&) = delete;
   ~THtAttributeArray();
 
-  size_t size() const { return FSize; }
-  size_t capacity() const { return FCapacity; }
-  bool empty() const { return FSize == 0; }
-  THtAttribute* data() { return OnHeap() ? FHeap : &FOne; }
-  const THtAttribute* data() const { return OnHeap() ? FHeap : &FOne; }
+  size_t size() const { return OnHeap() ? FHeap->Size : FState; }
+  size_t capacity() const { return OnHeap() ? FHeap->Capacity : 1; }
+  bool empty() const { return size() == 0; }
+  THtAttribute* data() { return OnHeap() ? FHeap->Items() : &FOne; }
+  const THtAttribute* data() const { return OnHeap() ? FHeap->Items() : &FOne; }
   THtAttribute* begin() { return data(); }
-  THtAttribute* end() { return data() + FSize; }
+  THtAttribute* end() { return data() + size(); }
   const THtAttribute* begin() const { return data(); }
-  const THtAttribute* end() const { return data() + FSize; }
+  const THtAttribute* end() const { return data() + size(); }
   THtAttribute& operator[](size_t I) { return data()[I]; }
   const THtAttribute& operator[](size_t I) const { return data()[I]; }
 
@@ -75,16 +77,24 @@ class THtAttributeArray {
   void shrink_to_fit();
 
  private:
-  bool OnHeap() const { return FCapacity > 1; }
-  // Moves the entries into room for N (at least FSize); N <= 1 comes back inside.
+  struct THeap {
+    uint32_t Size;
+    uint32_t Capacity;
+    THtAttribute* Items() { return reinterpret_cast<THtAttribute*>(this + 1); }
+  };
+  static_assert(sizeof(THeap) % alignof(THtAttribute) == 0);
+  static constexpr uint8_t kOnHeap = 0xFF;
+
+  bool OnHeap() const { return FState == kOnHeap; }
+  void SetSize(size_t N);
+  // Moves the entries into room for N (at least the size); N <= 1 comes back inside.
   void Relocate(size_t N);
 
   union {
-    THtAttribute FOne;  // constructed while FSize is 1 and FCapacity 1
-    THtAttribute* FHeap;
+    THtAttribute FOne;  // constructed while FState is 1
+    THeap* FHeap;       // while FState is kOnHeap
   };
-  uint32_t FSize = 0;
-  uint32_t FCapacity = 1;
+  uint8_t FState = 0;  // the entries inside (0 or 1), or kOnHeap
 };
 
 class THtAttributes : public TObject {
@@ -98,6 +108,8 @@ class THtAttributes : public TObject {
   static void* operator new(size_t Size);
   static void operator delete(void* P, size_t Size) noexcept;
 
+  // First, so that the fields below fill its tail.
+  [[no_unique_address]] THtAttributeArray List;
   bool CaseSensitive;
 
  private:
@@ -106,9 +118,9 @@ class THtAttributes : public TObject {
   uint8_t FFreeDerived = 0;
 
  public:
+  // List is sorted in its first Count entries; entries beyond Count are spare
+  // and reused.
   Integer Count = 0;
-  // Sorted in its first Count entries; entries beyond Count are spare and reused.
-  THtAttributeArray List;
 
   // True and the index of an entry of that name, or False and the index where it
   // would go (0 for an empty list or an empty name).
