@@ -55,14 +55,27 @@ constexpr size_t kWidthBlockFirst = 256, kWidthBlockMax = 8192;
 constexpr size_t kWidthTextMax = 0x7FFFFFFF;
 
 uint32_t WidthHash(const Char* P, size_t Len) { return uint32_t(DefaultStrHash(P, Integer(Len))); }
+
+// A stored text: two units of its length and form (length * 2, plus 1 when
+// wide), then its units, one byte each when none passes FFh (most words).
+size_t StoredLength(const Char* Entry) { return (size_t(Entry[0]) | size_t(Entry[1]) << 16) >> 1; }
+bool StoredWide(const Char* Entry) { return Entry[0] & 1; }
 }  // namespace
+
+bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
+  if (StoredLength(Entry) != Len) return false;
+  if (StoredWide(Entry)) return std::equal(P, P + Len, Entry + 2);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(Entry + 2);
+  for (size_t i = 0; i < Len; ++i)
+    if (P[i] != bytes[i]) return false;
+  return true;
+}
 
 size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
   const size_t mask = FSlots.size() - 1;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
-    if (!slot.Text) return i;
-    if (slot.Hash == Hash && LengthOf(slot.Text) == Len && std::equal(P, P + Len, slot.Text)) return i;
+    if (!slot.Text || (slot.Hash == Hash && Equal(slot.Text, P, Len))) return i;
   }
 }
 
@@ -75,12 +88,13 @@ bool THtFontWidths::Find(const Char* P, size_t Len, Single& W) const {
 }
 
 const Char* THtFontWidths::Store(const Char* P, size_t Len) {
-  const size_t need = Len + 2;
+  const bool wide = std::any_of(P, P + Len, [](Char c) { return c > 0xFF; });
+  const size_t need = 2 + (wide ? Len : (Len + 1) / 2);
   Char* to;
   if (need > FFreeLen) {
     // A text longer than a block gets one of its own; the block with more
     // room left stays open.
-    const size_t step = kWidthBlockFirst << std::min<size_t>(FBlocks.size(), 5);
+    const size_t step = std::min(kWidthBlockFirst << std::min<size_t>(FBlocks.size(), 6), kWidthBlockMax);
     const size_t size = std::max(need, step);
     auto block = std::make_unique_for_overwrite<Char[]>(size);
     to = block.get();
@@ -94,10 +108,14 @@ const Char* THtFontWidths::Store(const Char* P, size_t Len) {
     FFree += need;
     FFreeLen -= need;
   }
-  to[0] = Char(Len & 0xFFFF);
-  to[1] = Char(Len >> 16);
-  std::copy(P, P + Len, to + 2);
-  return to + 2;
+  const size_t form = Len << 1 | (wide ? 1 : 0);
+  to[0] = Char(form & 0xFFFF);
+  to[1] = Char(form >> 16);
+  if (wide)
+    std::copy(P, P + Len, to + 2);
+  else
+    std::transform(P, P + Len, reinterpret_cast<uint8_t*>(to + 2), [](Char c) { return uint8_t(c); });
+  return to;
 }
 
 void THtFontWidths::Rehash(size_t ACapacity) {

@@ -14,9 +14,9 @@ class THtFont;
 class THtFontCollection;
 
 // A font's width cache: measured texts and their widths. A page measures tens of
-// thousands of words, so a text's units go end to end into shared blocks (after
-// its length) and the table holds one 16-byte slot per text, with no record or
-// string of its own.
+// thousands of words, so a text goes end to end into shared blocks (after its
+// length, in bytes when it can) and the table holds one 16-byte slot per text,
+// with no record or string of its own.
 class THtFontWidths {
  public:
   THtFontWidths() = default;
@@ -31,11 +31,11 @@ class THtFontWidths {
 
  private:
   struct TSlot {
-    const Char* Text = nullptr;  // after its length in two units; nil when free
+    const Char* Text = nullptr;  // the stored text (see Store); nil when free
     uint32_t Hash = 0;
     Single Width = 0;
   };
-  static size_t LengthOf(const Char* Text) { return size_t(Text[-2]) | size_t(Text[-1]) << 16; }
+  static bool Equal(const Char* Entry, const Char* P, size_t Len);
   // The slot of the text, or the free slot where it would go.
   size_t Probe(const Char* P, size_t Len, uint32_t Hash) const;
   const Char* Store(const Char* P, size_t Len);

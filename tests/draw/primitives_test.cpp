@@ -121,11 +121,12 @@ TEST(Font, CreationAndWidthCache) {
 }
 
 // Texts of every length class (empty, words, texts past a block and past 2^16
-// units) and prefixes of one another stay apart through the table's growth;
-// an equal text replaces the width; Clear forgets all.
+// units), of one byte a unit or two, and prefixes of one another stay apart
+// through the table's growth; an equal text replaces the width; Clear forgets all.
 TEST(FontWidths, KeepsEveryTextThroughGrowth) {
   THtFontWidths c;
-  std::vector<String> texts = {u"", String(9000, u'w'), String(70000, u'l') + u"x", String(70000, u'l')};
+  std::vector<String> texts = {u"", String(9000, u'w'), String(70000, u'l') + u"x", String(70000, u'l'),
+                               u"caf\u00e9", u"caf\u0119", u"\u4e2d\u6587", u"\u4e2d", u"a\u4e2d"};
   for (int i = 0; i < 3000; ++i) texts.push_back(u"word" + IntToStr(i));
   for (size_t i = 0; i < texts.size(); ++i) c.Add(texts[i].data(), texts[i].size(), Single(i));
   c.Add(texts[5].data(), texts[5].size(), -1);
