@@ -16,8 +16,8 @@ namespace {
 TStyledHTMLNode* ContainerOf(const TStyledHTMLNode* N) { return N ? N->Container : nullptr; }
 // The base of a box's own sizes, insets and margins.
 TStyledHTMLNode* BoxContainerOf(TStyledHTMLNode* N) { return N ? N->InsetContainer() : nullptr; }
-const Single* WidthOf(TStyledHTMLNode* N) { return N ? &N->Box().InnerWidth : nullptr; }
-const Single* HeightOf(TStyledHTMLNode* N) { return N ? &N->Box().InnerHeight : nullptr; }
+const Single* WidthOf(TStyledHTMLNode* N) { return N ? &N->AnchoredBox().InnerWidth : nullptr; }
+const Single* HeightOf(TStyledHTMLNode* N) { return N ? &N->AnchoredBox().InnerHeight : nullptr; }
 
 // The measure a held length declaration decoded, given to the asking style.
 void TakeMeasure(TMeasure& M, const TMeasure& D) {
@@ -568,8 +568,8 @@ void TBaseElementStyle::BorderBottomRightRadius(TMeasure& RX, TMeasure& RY) {
 void TBaseElementStyle::BorderRadius(TMeasure& RX, TMeasure& RY) {
   const Single* base = nullptr;
   if (FElement)
-    base = FElement->Box().InnerWidth >= FElement->Box().InnerHeight ? &FElement->Box().InnerWidth
-                                                                     : &FElement->Box().InnerHeight;
+    base = FElement->Box().InnerWidth >= FElement->Box().InnerHeight ? &FElement->AnchoredBox().InnerWidth
+                                                                     : &FElement->AnchoredBox().InnerHeight;
   CornerRadius(this, cspBorderTopLeftradius, crTopLeft, RX, RY, base, base);
 }
 

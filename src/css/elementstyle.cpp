@@ -232,15 +232,15 @@ const Single* TBaseElementStyle::GetPropParent(const TCSSPropRec& PropRec) const
   if (!FElement) return PropRec.PercentBase == cpbFontSize ? &IntFontSize : nullptr;
   switch (PropRec.PercentBase) {
     case cpbElementWidth:
-      return &FElement->Box().InnerWidth;
+      return &FElement->AnchoredBox().InnerWidth;
     case cpbElementHeight:
-      return &FElement->Box().InnerHeight;
+      return &FElement->AnchoredBox().InnerHeight;
     case cpbFontSize:
       return &IntFontSize;
     case cpbContainerWidth:
-      return FElement->Container ? &FElement->Container->Box().InnerWidth : nullptr;
+      return FElement->Container ? &FElement->Container->AnchoredBox().InnerWidth : nullptr;
     case cpbContainerHeight:
-      return FElement->Container ? &FElement->Container->Box().InnerHeight : nullptr;
+      return FElement->Container ? &FElement->Container->AnchoredBox().InnerHeight : nullptr;
     default:
       return nullptr;
   }
@@ -377,8 +377,8 @@ TElementBackground* TBaseElementStyle::GetBackground() {
                         &b.Gradient.RadiusX, &b.Gradient.RadiusY})
       m->Style = this;
     if (FElement) {
-      b.SizeX.Parent = b.PositionX.Parent = &FElement->Box().InnerWidth;
-      b.SizeY.Parent = b.PositionY.Parent = &FElement->Box().InnerHeight;
+      b.SizeX.Parent = b.PositionX.Parent = &FElement->AnchoredBox().InnerWidth;
+      b.SizeY.Parent = b.PositionY.Parent = &FElement->AnchoredBox().InnerHeight;
     }
   }
   return FRare->Background.get();

@@ -149,9 +149,9 @@ void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
   if (ApplyRelative && s && s->fPosition == epRelative) {
     TStyledHTMLNode* c = Element->Container;
     TMeasure m;
-    s->GetMeasureProp(cspLeft, m, c ? &c->Box().InnerWidth : nullptr, false, false);
+    s->GetMeasureProp(cspLeft, m, c ? &c->AnchoredBox().InnerWidth : nullptr, false, false);
     const Single dx = m.GetPx();
-    s->GetMeasureProp(cspTop, m, c ? &c->Box().InnerHeight : nullptr, false, false);
+    s->GetMeasureProp(cspTop, m, c ? &c->AnchoredBox().InnerHeight : nullptr, false, false);
     const Single dy = m.GetPx();
     r.Left += dx;
     r.Right += dx;

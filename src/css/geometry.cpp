@@ -351,29 +351,44 @@ void TStyledHTMLNode::CalcEdges() {
   TBaseElementStyle* s = FStyle.get();
   if (!s) return;
   const TDisplayStyle d = s->fDisplay;
-  if (Has(s, cgMargin) && !HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
-    WritableBox().MarginRight = s->MarginRightPx();
-    WritableBox().MarginLeft = s->MarginLeftPx();
+  const bool margins =
+      Has(s, cgMargin) && !HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell;
+  Single marginRight = 0, marginLeft = 0;
+  if (margins) {
+    marginRight = s->MarginRightPx();
+    marginLeft = s->MarginLeftPx();
   }
-  if (Has(s, cgPadding) && !HasRelative(s, cgPadding)) {
-    WritableBox().PaddingTop = s->PaddingTopPx();
-    WritableBox().StoredPaddingRight = s->PaddingRightPx();
-    WritableBox().PaddingBottom = s->PaddingBottomPx();
-    WritableBox().StoredPaddingLeft = s->PaddingLeftPx();
-  } else {
-    WritableBox().PaddingTop = WritableBox().StoredPaddingRight = WritableBox().PaddingBottom =
-        WritableBox().StoredPaddingLeft = 0;
+  // Top, right, bottom, left.
+  Single padding[4] = {0, 0, 0, 0}, border[4] = {0, 0, 0, 0};
+  if (Has(s, cgPadding) && !HasRelative(s, cgPadding))
+    padding[0] = s->PaddingTopPx(), padding[1] = s->PaddingRightPx(), padding[2] = s->PaddingBottomPx(),
+    padding[3] = s->PaddingLeftPx();
+  if (Has(s, cgBorder) && !HasRelative(s, cgBorder))
+    border[0] = SnapBorder(s->BorderTopWidthPx()), border[1] = SnapBorder(s->BorderRightWidthPx()),
+    border[2] = SnapBorder(s->BorderBottomWidthPx()), border[3] = SnapBorder(s->BorderLeftWidthPx());
+  // A node without a box reads zeros: edges that are all zero need none (most
+  // inline elements keep it so).
+  if (!FoundBox()) {
+    bool zero = true;
+    for (const Single v : {marginRight, marginLeft, padding[0], padding[1], padding[2], padding[3], border[0],
+                           border[1], border[2], border[3]})
+      zero = zero && v == 0 && !std::signbit(v);
+    if (zero) return;
   }
-  if (Has(s, cgBorder) && !HasRelative(s, cgBorder)) {
-    WritableBox().BorderTop = SnapBorder(s->BorderTopWidthPx());
-    WritableBox().BorderRight = SnapBorder(s->BorderRightWidthPx());
-    WritableBox().BorderBottom = SnapBorder(s->BorderBottomWidthPx());
-    WritableBox().BorderLeft = SnapBorder(s->BorderLeftWidthPx());
-  } else {
-    WritableBox().BorderTop = WritableBox().BorderRight = WritableBox().BorderBottom = WritableBox().BorderLeft = 0;
+  TNodeBox& b = WritableBox();
+  if (margins) {
+    b.MarginRight = marginRight;
+    b.MarginLeft = marginLeft;
   }
-  if (TurnedEdges(*this))
-    Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, true, true, true);
+  b.PaddingTop = padding[0];
+  b.StoredPaddingRight = padding[1];
+  b.PaddingBottom = padding[2];
+  b.StoredPaddingLeft = padding[3];
+  b.BorderTop = border[0];
+  b.BorderRight = border[1];
+  b.BorderBottom = border[2];
+  b.BorderLeft = border[3];
+  if (TurnedEdges(*this)) Transpose(*this, b.StoredPaddingLeft, b.StoredPaddingRight, true, true, true);
 }
 
 void TStyledHTMLNode::CalcRelativeEdges() {

@@ -41,12 +41,16 @@ void TNodeBox::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size
 
 TStyledHTMLNode::TStyledHTMLNode() : TStyledHTMLNode(true) {}
 
+const TNodeBox TStyledHTMLNode::FZeroBox;
+
+// The element word starts on the shared zero box: reads need no test, and the
+// node keeps the parts of an element (its content never fills the slot).
 TStyledHTMLNode::TStyledHTMLNode(bool AMakeBox) {
-  if (AMakeBox) WritableElementWord() = new TNodeBox;
+  if (AMakeBox) WritableElementWord() = const_cast<TNodeBox*>(&FZeroBox);
 }
 
 TNodeBox& TStyledHTMLNode::WritableBox() {
-  if (const Pointer b = ElementWord()) return *static_cast<TNodeBox*>(b);
+  if (const Pointer b = ElementWord(); b && b != &FZeroBox) return *static_cast<TNodeBox*>(b);
   if (FExtras && FExtras->TextBox) return *FExtras->TextBox;
   // A node holding text alone keeps its content where it is: the box goes to
   // the extras block.
@@ -56,10 +60,11 @@ TNodeBox& TStyledHTMLNode::WritableBox() {
   return *b;
 }
 
-const TNodeBox& TStyledHTMLNode::NoBox() {
-  static const TNodeBox none;
-  return none;
+const TNodeBox& TStyledHTMLNode::AnchoredBox() {
+  return ElementWord() == &FZeroBox ? WritableBox() : Box();
 }
+
+const TNodeBox& TStyledHTMLNode::NoBox() { return FZeroBox; }
 
 namespace {
 
@@ -89,7 +94,11 @@ Integer TStyledHTMLNode::KeptStartPage() const {
 
 void TStyledHTMLNode::SetStartPage(Integer Value) {
   TNodeBox* b = FoundBox();
-  if (!b) return;
+  if (!b) {
+    // An element takes its box for it (a text keeps none).
+    if (Value == 0 || ElementWord() != &FZeroBox) return;
+    b = &WritableBox();
+  }
   b->StartPageReset = Value == -1;
   const bool keep = Value != 0 && Value != -1;
   if (!keep && !b->KeepsStartPage) return;
@@ -121,8 +130,10 @@ TStyledHTMLNode::~TStyledHTMLNode() {
   if (const TNodeBox* b = FoundBox(); b && b->KeepsStartPage) SetStartPage(0);
   // The float map refers to the style: it goes first.
   if (FExtras) FExtras->FloatMap.reset();
-  delete static_cast<TNodeBox*>(ElementWord());
-  if (ElementWord()) WritableElementWord() = nullptr;
+  if (const Pointer b = ElementWord()) {
+    if (b != &FZeroBox) delete static_cast<TNodeBox*>(b);
+    WritableElementWord() = nullptr;
+  }
 }
 
 TStyledNodeExtras& TStyledHTMLNode::Extras() {
@@ -343,7 +354,7 @@ void TStyledHTMLNode::ResetStyle() {
 Integer TStyledHTMLNode::StyleHeight() {
   if (!FStyle) return 0;
   TMeasure m;
-  FStyle->GetMeasureProp(cspHeight, m, Container ? &Container->Box().InnerHeight : nullptr, false, false);
+  FStyle->GetMeasureProp(cspHeight, m, Container ? &Container->AnchoredBox().InnerHeight : nullptr, false, false);
   return m.GetPxI();
 }
 
@@ -423,9 +434,9 @@ Integer TStyledHTMLNode::ColumnCount() {
   Single n = 0;
   if (FStyle->GetNumberProp(cspColumnCount, n, false, false) && n > 1) return TruncToInt(n);
   TMeasure width, gap;
-  FStyle->GetMeasureProp(cspColumnWidth, width, &Box().InnerWidth, false, false);
+  FStyle->GetMeasureProp(cspColumnWidth, width, &AnchoredBox().InnerWidth, false, false);
   if (width.GetAuto()) return 1;
-  FStyle->GetMeasureProp(cspColumnGap, gap, &Box().InnerWidth, false, false);
+  FStyle->GetMeasureProp(cspColumnGap, gap, &AnchoredBox().InnerWidth, false, false);
   const double g = gap.GetPx(), w = width.GetPx();
   // A gap and width that do not add up to a positive span give one column.
   if (!(g + w > 0)) return 1;

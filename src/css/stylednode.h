@@ -60,9 +60,10 @@ struct TCSSClassRec {
 using TClassesArray = std::vector<TCSSClassRec>;
 
 // The box of a laid-out node: its margin box OuterRect, the edges inside it and
-// the content size. Every element has one from the start (percentage bases point
-// into it); a text node, whose line blocks say where it is, reads zeros until
-// something writes its box.
+// the content size. A node reads zeros until something writes its box: many
+// inline elements never get one. Something that keeps a pointer into an element's
+// box (a percentage base) takes it by AnchoredBox, so that the pointer follows
+// later writes; a text node, whose line blocks say where it is, keeps none for it.
 struct TNodeBox {
   // Documents hold elements by the hundred thousand: from the object pools.
   static void* operator new(size_t Size);
@@ -119,7 +120,8 @@ class TStyledHTMLNode : public THtmlNode {
   ~TStyledHTMLNode() override;
 
  protected:
-  // AMakeBox false: a node that has no box of its own until one is written (text).
+  // AMakeBox false: a node that may hold text alone (a text): a box written to
+  // it goes to the extras block.
   explicit TStyledHTMLNode(bool AMakeBox);
 
  public:
@@ -166,6 +168,8 @@ class TStyledHTMLNode : public THtmlNode {
     return FExtras && FExtras->TextBox ? *FExtras->TextBox : NoBox();
   }
   TNodeBox& WritableBox();
+  // The box to point into: an element makes its own (a text reads zeros).
+  const TNodeBox& AnchoredBox();
   // The first page a paged paint drew the element on (-1 once a paged layout
   // reset it, 0 before any). A node without a box (a text, which is painted
   // with its container) keeps none: writing it there changes nothing.
@@ -388,9 +392,11 @@ class TStyledHTMLNode : public THtmlNode {
   std::shared_ptr<TCSSStyleSheet> BuildSelfStyle();
   static const std::vector<TCSSCounter>& NoCounters();
   static const TNodeBox& NoBox();
+  // What an element's box word holds until its box is written.
+  static const TNodeBox FZeroBox;
   // The box, nil when none was made.
   TNodeBox* FoundBox() {
-    if (const Pointer b = ElementWord()) return static_cast<TNodeBox*>(b);
+    if (const Pointer b = ElementWord()) return b == &FZeroBox ? nullptr : static_cast<TNodeBox*>(b);
     return FExtras ? FExtras->TextBox.get() : nullptr;
   }
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();

@@ -214,7 +214,7 @@ bool TBaseElementStyle::ContentEditable() const {
 
 TMeasure TBaseElementStyle::TextIndent() {
   TMeasure m;
-  GetMeasureProp(cspTextIndent, m, FElement ? &FElement->Box().InnerWidth : nullptr, true, true);
+  GetMeasureProp(cspTextIndent, m, FElement ? &FElement->AnchoredBox().InnerWidth : nullptr, true, true);
   return m;
 }
 
@@ -232,7 +232,7 @@ TMeasure TBaseElementStyle::WordSpacing() {
 
 TMeasure TBaseElementStyle::TabInterval() {
   TMeasure m;
-  GetMeasureProp(cspTabInterval, m, FElement ? &FElement->Box().InnerWidth : nullptr, false, true);
+  GetMeasureProp(cspTabInterval, m, FElement ? &FElement->AnchoredBox().InnerWidth : nullptr, false, true);
   return m;
 }
 

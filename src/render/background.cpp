@@ -414,8 +414,8 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     THtCanvas* G;
     ~TBases() {
       B->PaintArea = {};
-      B->SizeX.Parent = B->PositionX.Parent = &E->Box().InnerWidth;
-      B->SizeY.Parent = B->PositionY.Parent = &E->Box().InnerHeight;
+      B->SizeX.Parent = B->PositionX.Parent = &E->AnchoredBox().InnerWidth;
+      B->SizeY.Parent = B->PositionY.Parent = &E->AnchoredBox().InnerHeight;
       G->RestoreState();
     }
   } restore{bg, this, g};

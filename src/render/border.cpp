@@ -535,7 +535,7 @@ Single TElement::ColumnGapPx() {
   if (!s) return 0;
   if (s->Declared(cspColumnGap)) {
     TMeasure m = s->ColumnGap();
-    m.Parent = &Box().InnerWidth;
+    m.Parent = &AnchoredBox().InnerWidth;
     return SaneBorder(m.GetPx());
   }
   return Single(s->IntFontSize) * s->Zoom;  // 1em

@@ -530,11 +530,34 @@ TEST_F(ElementTree, TextsKeepTheirCharactersWhenTheirBoxIsWritten) {
   EXPECT_EQ(u->SelEnd(), 3);
   EXPECT_EQ(u->Box().MarginLeft, 5);
   EXPECT_EQ(u->Content(), u"other words");
-  // Elements have theirs from the start, whatever content they are given.
+  // Elements keep their characters apart, whatever content they are given.
   E("p")->SetContent(u"own");
   E("p")->WritableBox().MarginRight = 1;
   EXPECT_EQ(E("p")->Box().MarginRight, 1);
   EXPECT_EQ(E("p")->Content(), u"own");
+}
+
+// An element reads zeros until its box is first written. A pointer taken into it
+// before then (a percentage base) follows later writes; writes to one element
+// never show in another; a paged paint's first page is kept for it.
+TEST_F(ElementTree, ElementBoxesReadZerosUntilWritten) {
+  Load(u"<div id=a></div><div id=b></div><div id=c></div>");
+  TElement* a = E("a");
+  TElement* b = E("b");
+  EXPECT_EQ(a->Box().InnerWidth, 0);
+  const Single* base = &a->AnchoredBox().InnerWidth;
+  a->WritableBox().InnerWidth = 7;
+  a->SetPaddingLeft(2);
+  EXPECT_EQ(*base, 7);
+  EXPECT_EQ(a->PaddingLeft(), 2);
+  EXPECT_EQ(b->Box().InnerWidth, 0);
+  EXPECT_EQ(b->PaddingLeft(), 0);
+  for (Integer page : {-1, 3, 0}) {
+    b->SetStartPage(page);
+    EXPECT_EQ(b->StartPage(), page);
+  }
+  EXPECT_EQ(E("c")->StartPage(), 0);
+  EXPECT_EQ(E("c")->Box().StartPageReset, 0u);
 }
 
 TEST_F(ElementTree, CommonParentMatricesAndBorders) {

@@ -190,7 +190,7 @@ void TFrameSetElement::ParseSizes(const String& Text, bool AIsRows) {
     if (item.empty()) continue;
     TMeasure m;
     m.Init(GetStyle());
-    m.Parent = AIsRows ? &Box().InnerHeight : &Box().InnerWidth;
+    m.Parent = AIsRows ? &AnchoredBox().InnerHeight : &AnchoredBox().InnerWidth;
     m.Parse(item);
     Rows.push_back(m);
   }

@@ -80,7 +80,7 @@ Single TSVGElementStyle::StrokeOpacity() const { return NumberOr1(this, cspStrok
 TMeasure TSVGElementStyle::StrokeWidth() {
   TMeasure m;
   // Inherited as the other stroke properties: a group's width reaches its shapes.
-  GetMeasureProp(cspStrokeWidth, m, FElement ? &FElement->Box().InnerWidth : nullptr, true, true);
+  GetMeasureProp(cspStrokeWidth, m, FElement ? &FElement->AnchoredBox().InnerWidth : nullptr, true, true);
   return m;
 }
 
