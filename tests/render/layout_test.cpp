@@ -40,7 +40,7 @@ class Layout : public RenderTest {
       for (THtLineBlock* b = f->GetLine(i)->FirstBox; b && b->Line == i; b = b->NextBlock)
         if (b->E && b->E->IsText() && !b->Flags.Contains(trfBlank) && !b->Flags.Contains(trfHidden)) {
           const String& t = static_cast<TTextElement*>(b->E)->Text();
-          word = ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count)));
+          word = ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count - (b->BlankFolded() ? 1 : 0))));
           break;
         }
       r.emplace_back(word, f->GetLine(i)->LeftOffset);
