@@ -495,13 +495,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   SetBlockMetrics(h, asc);
   Integer used = 0;
   THtLineBlock* b = nullptr;
-  // A block per run at most (until lines split some), a folded blank counting as
-  // a run: the list is sized once, where growing it left a big page's lists a
-  // third empty.
   const Integer records = FRuns.Count();
-  Integer runs = records;
-  for (Integer i = 0; i < records; ++i) runs += FRuns[i].Has(trfSpaceAfter) ? 1 : 0;
-  if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   // The blank a word stands for, as its own run would have been after the
   // white-space widths.
   static const THtRunRecord kFolded = [] {
@@ -523,6 +517,20 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
                         !s->Declared(cspLetterSpacing) &&
                         !(os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex)) &&
                         records <= kMaxFoldingRuns;
+  // After a word that a line may leave at the blank, whose width and the
+  // blank's add up without rounding.
+  const auto folds = [&](const THtRunRecord& R) {
+    if (!foldable || !R.Has(trfSpaceAfter) || R.Count <= 0 || R.Has(trfHidden) || R.Has(trfProhibitRightBreak))
+      return false;
+    const Single sum = R.LogicalWidth + folded.LogicalWidth;
+    return sum - folded.LogicalWidth == R.LogicalWidth && std::isfinite(sum);
+  };
+  // A block per run at most (until lines split some), a blank not folded
+  // counting as a run: the list is sized once, where growing it left a big
+  // page's lists a third empty.
+  Integer runs = records;
+  for (Integer i = 0; i < records; ++i) runs += FRuns[i].Has(trfSpaceAfter) && !folds(FRuns[i]) ? 1 : 0;
+  if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   bool blankNext = false;
   for (Integer i = 0; i < records || blankNext;) {
     const THtRunRecord* r = &folded;
@@ -533,12 +541,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
       r = &FRuns[i++];
       blankNext = r->Has(trfSpaceAfter);
       folded.Start = r->Start + r->Count;
-      // After a word that a line may leave at the blank, whose width and the
-      // blank's add up without rounding.
-      if (blankNext && foldable && r->Count > 0 && !r->Has(trfHidden) && !r->Has(trfProhibitRightBreak)) {
-        const Single sum = r->LogicalWidth + folded.LogicalWidth;
-        foldBlank = sum - folded.LogicalWidth == r->LogicalWidth && std::isfinite(sum);
-      }
+      foldBlank = folds(*r);
     }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;
