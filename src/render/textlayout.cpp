@@ -741,9 +741,9 @@ THtLineBlock* TTextElement::UnfoldBlank(THtLineBlock* LB) {
   nb->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
   nb->LogicalWidth = blank;
   nb->Bidi = bdNeutral;
+  // Placed by the line it goes on, as a block of its own would be.
   nb->Line = LB->Line;
-  nb->Left = LB->Left + word;
-  nb->Top = LB->Top;
+  nb->Left = nb->Top = 0;
   return nb;
 }
 

@@ -397,7 +397,7 @@ String TTextElement::GetWordAt(Integer CharPos) {
   THtLineBlock* b = CharBlock(CharPos);
   THtWord w;
   // A blank folded into a word's block is no part of the word.
-  if (!b || (b->BlankFolded() && CharPos == b->LastChar()) || !b->GetWord(w)) return String();
+  if (!b || (b->BlankFolded() && CharPos >= b->LastChar()) || !b->GetWord(w)) return String();
   return w.Text();
 }
 
