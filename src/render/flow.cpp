@@ -29,6 +29,8 @@ bool THtLineBlock::Upward() const {
 TRectF THtLineBlock::R() const {
   const Single h = LogicalHeight();
   if (Vertical()) return {Top, Left, Top + h, Left + LogicalWidth};
+  // A folded blank ends where its own block would: after the word's end.
+  if (BlankFolded()) return {Left, Top, Left + FoldedWordWidth(this) + FoldedBlankWidth(this), Top + h};
   return {Left, Top, Left + LogicalWidth, Top + h};
 }
 

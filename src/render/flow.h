@@ -33,6 +33,10 @@ Single TextLogicalHeight(const THtLineBlock* B);
 Single TextAscent(const THtLineBlock* B);
 Single EdgeLogicalHeight(const THtLineBlock* B);
 Single EdgeAscent(const THtLineBlock* B);
+// The width of a block's folded blank, and of the block without it (exact: a
+// blank is folded only where the two add up to LogicalWidth without rounding).
+Single FoldedBlankWidth(const THtLineBlock* B);
+inline Single FoldedWordWidth(const THtLineBlock* B);
 
 // Drops the paint culling indexes (render/paintcull.cpp) of E's document, of
 // every document when E has none: called on any layout, chain edit or restyle
@@ -157,6 +161,12 @@ class THtLineBlock : public THtRunFields {
   // Links the neighbours to each other and this block to nothing.
   void RemoveFromFlow();
   bool IsText() const { return Flags.Contains(trfText); }
+  // A word of a text whose one following blank (white space normal, left to
+  // right, mid-line) has no block of its own: the blank is the block's last
+  // character and its width the end of LogicalWidth (a third of a page's blocks
+  // would be such blanks). Line breaking gives it its own block again where a
+  // line ends at it or the word does not fit.
+  bool BlankFolded() const { return Flags.Contains(trfSpaceAfter); }
   bool IsLineBreak() const { return Flags.Contains(trfLineBreak); }
   // A text block whose first character is a letter (any Unicode letter class).
   bool IsLetters() const;
@@ -248,6 +258,8 @@ inline Single THtLineBlock::Ascent() const {
   if (!FOwnMetrics) return TextAscent(this);
   return FEdge ? EdgeAscent(this) : static_cast<const THtBoxLineBlock*>(this)->FAscent;
 }
+
+inline Single FoldedWordWidth(const THtLineBlock* B) { return B->LogicalWidth - FoldedBlankWidth(B); }
 
 // ---- Inline boxes without edge blocks (render/flow.cpp) ----------------------------
 // An inline box whose edges take no room and draw nothing, holding one text that
@@ -567,6 +579,9 @@ class TFlow : public TObject {
   bool AddBlock(THtLineBlock* ABlock);
   // Closes the width bookkeeping after the last block.
   void UpdateMinMax();
+  // Gives the folded blank of B its block back, the
+  // flow's last block moving on to it; answers it.
+  THtLineBlock* UnfoldLast(THtLineBlock* B);
   // Advances to a new line record below the current one.
   void NextLine();
   // Cuts the chain into lines for the owner's content width and places them;

@@ -172,13 +172,16 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
   THtLineBlock* p = LastBlock;
   while (p && Skipped(p)) p = p->PreviousBlock;
   const THtTextRunFlags& f = ABlock->Flags;
+  // A block or a break after a text's folded last blank removes it: the blank
+  // gets its block back first.
+  if (p && p->BlankFolded() && (InFlowBlock(ABlock) || f.Contains(trfLineBreak))) p = UnfoldLast(p);
   // 1. Collapsible white space at the start, after white space, a block or a break.
-  if (f.Contains(trfCollapsible) &&
-      (!p || p->Flags.Contains(trfCollapsible) || p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))) {
+  if (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFolded() ||
+                                     p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))) {
     ABlock->LogicalWidth = 0;
     // A kept newline still ends its line, whatever white space came before it.
-    if (!f.Contains(trfLineBreak) &&
-        ((!f.Contains(trfBreakBefore) && !f.Contains(trfBreakAfter)) || !p || p->Flags.Contains(trfBreakAfter))) {
+    if (!f.Contains(trfLineBreak) && ((!f.Contains(trfBreakBefore) && !f.Contains(trfBreakAfter)) || !p ||
+                                      p->Flags.Contains(trfBreakAfter) || p->BlankFolded())) {
       ABlock->Flags.Include(trfHidden);
       return false;
     }
@@ -255,7 +258,7 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     minPart = Finite(e->MinContentWidth()) + d;
     maxPart = std::max(minPart, Finite(e->MaxContentWidth()) + d);
   } else {
-    maxPart = std::fabs(ABlock->LogicalWidth);
+    maxPart = std::fabs(ABlock->BlankFolded() ? FoldedWordWidth(ABlock) : ABlock->LogicalWidth);
     minPart = maxPart;
     const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
     if (es && (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap)) {
@@ -278,12 +281,13 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
   else
     FLineMaxWidth += maxPart;
   const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
-  if (os && (os->WhiteSpace == wsNowrap || os->WhiteSpace == wsPre)) {
+  const bool nowrap = os && (os->WhiteSpace == wsNowrap || os->WhiteSpace == wsPre);
+  if (nowrap) {
     FLineMinWidth += minPart;
   } else {
     const bool opportunity =
         (f.Contains(trfBreakBefore) && (!p || !p->Flags.Contains(trfProhibitRightBreak))) ||
-        (!f.Contains(trfProhibitLeftBreak) && p && p->Flags.Contains(trfBreakAfter));
+        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || p->BlankFolded()));
     if (opportunity) {
       MinWidth = std::max(MinWidth, FLineMinWidth);
       FLineMinWidth = minPart;
@@ -291,10 +295,33 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
       FLineMinWidth += minPart;
     }
   }
+  // A folded blank counts as its own block would after the word: a break
+  // opportunity before it.
+  if (ABlock->BlankFolded()) {
+    const Single blank = std::fabs(FoldedBlankWidth(ABlock));
+    FLineMaxWidth += blank;
+    if (nowrap) {
+      FLineMinWidth += FBreakAnywhere ? 0 : blank;
+    } else {
+      MinWidth = std::max(MinWidth, FLineMinWidth);
+      FLineMinWidth = FBreakAnywhere ? 0 : blank;
+    }
+  }
   return true;
 }
 
+THtLineBlock* TFlow::UnfoldLast(THtLineBlock* B) {
+  THtLineBlock* blank = static_cast<TTextElement*>(B->E)->UnfoldBlank(B);
+  if (B == LastBlock) LastBlock = blank;
+  return blank;
+}
+
 void TFlow::UpdateMinMax() {
+  {
+    THtLineBlock* p = LastBlock;
+    while (p && Skipped(p)) p = p->PreviousBlock;
+    if (p && p->BlankFolded()) UnfoldLast(p);
+  }
   for (THtLineBlock* b = LastBlock; b && b != FirstBlock; b = b->PreviousBlock) {
     if (Skipped(b)) continue;
     if (!b->Flags.Contains(trfCollapsible)) break;
@@ -842,7 +869,7 @@ bool TFlow::CalcLines() {
       }
       // Before the text of a box laid out without edges the wrap is asked of
       // the block before as well, as at its start edge.
-      if (prev && (prev->Flags.Contains(trfBreakAfter) || b->Flags.Contains(trfBreakBefore)) &&
+      if (prev && (prev->Flags.Contains(trfBreakAfter) || prev->BlankFolded() || b->Flags.Contains(trfBreakBefore)) &&
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) &&
           Wraps(e && e->IsText() && !StartsEdgelessBox(b) ? b : prev) && Wraps(b))
         breakBlock = prev;
@@ -874,7 +901,13 @@ bool TFlow::CalcLines() {
       // White space that hung at a line end in an earlier pass (a page laid out
       // again, at another width) takes its room again inside a line.
       if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
-      const Single w = b->LogicalWidth;
+      // A word that does not fit gives its folded blank a block again, so that
+      // what follows sees the two as they were made.
+      if (b->BlankFolded() && FCurrentX + FoldedWordWidth(b) - 0.5f > space && Wraps(b)) {
+        UnfoldLast(b);
+      }
+      const Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
+      const Single w = b->BlankFolded() ? FoldedWordWidth(b) : b->LogicalWidth;
       const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
       // Read only for a block that overflows: word-break is an ancestor walk.
       std::optional<TCSSWordBreak> wbRead;
@@ -955,8 +988,12 @@ bool TFlow::CalcLines() {
           }
         }
       }
+      // The folded blank after the word, as its own block would come.
+      if (!ended && b->BlankFolded()) FCurrentX += std::max<Single>(0, folded);
     }
     if (!last) last = LastBlock;
+    // A line ending at a folded blank: the blank gets its block back, to hang.
+    if (!blockLine && last->BlankFolded()) last = UnfoldLast(last);
     // Closing the line: white space after its end hangs (no room taken), inline
     // end edges come along.
     if (!blockLine) {
@@ -1467,6 +1504,22 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // an empty line, no taller than nothing.
   bool inFlow = false, hasText = false, hasAtomic = false;
   Single width = 0;
+  // Justification stretches blanks, and lines with right-to-left text order
+  // them by their neighbours: there folded blanks get their blocks back.
+  bool unfold = os && (os->TextAlign() == thJustify || os->Direction() == cdRTL);
+  for (THtLineBlock* b = First; !unfold; b = b->NextBlock) {
+    unfold = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && b->Bidi == bdRTL;
+    if (b == Last || !b->NextBlock) break;
+  }
+  if (unfold)
+    for (THtLineBlock* b = First;; b = b->NextBlock) {
+      if (b->BlankFolded()) {
+        THtLineBlock* blank = UnfoldLast(b);
+        if (b == Last) Last = blank;
+        b = blank;
+      }
+      if (b == Last || !b->NextBlock) break;
+    }
   for (THtLineBlock* b = First;; b = b->NextBlock) {
     b->Line = Line;
     if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
@@ -1476,7 +1529,13 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
       if (e && e->IsText() && (!b->Flags.Contains(trfBlank) || !Collapsing(b->WhiteSpace()))) hasText = true;
       if (e && !e->IsText() && !edge && Atomic(e)) hasAtomic = true;
-      if (b->LogicalWidth > 0) width += b->LogicalWidth;
+      if (b->BlankFolded()) {
+        // Summed as the word's and the blank's blocks would be.
+        if (const Single word = FoldedWordWidth(b); word > 0) width += word;
+        if (const Single blank = FoldedBlankWidth(b); blank > 0) width += blank;
+      } else if (b->LogicalWidth > 0) {
+        width += b->LogicalWidth;
+      }
     }
     if (b == Last || !b->NextBlock) break;
   }
@@ -1630,8 +1689,18 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
         break;
     }
     b->Top = y;
-    if (b->LogicalWidth > 0) x += b->LogicalWidth;
     TElement* e = b->E;
+    if (b->BlankFolded()) {
+      // The word and its blank as two blocks would be placed.
+      const Single h = b->LogicalHeight();
+      for (const Single part : {FoldedWordWidth(b), FoldedBlankWidth(b)})
+        if (part > 0) {
+          UpdateContentRect({x, b->Top, x + part, b->Top + h});
+          x += part;
+        }
+      return;
+    }
+    if (b->LogicalWidth > 0) x += b->LogicalWidth;
     if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
     if (b->LogicalWidth > 0 || (e && !e->IsText()))
       UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight()});

@@ -89,7 +89,8 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
     edges = 0;
   }
   run.resize(run.size() - edges);  // edges after the last word stay for the walk
-  if (last == B) {
+  // A word with its folded blank is two blocks' run already.
+  if (last == B && !B->BlankFolded()) {
     t->DrawInlineRun(F, B, D);
     return B;
   }
@@ -100,13 +101,14 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
   merged.Line = B->Line;
   merged.Flags = B->Flags;
   merged.Flags.Exclude(trfHyphen);  // the hyphen follows the run's last word only
+  merged.Flags.Exclude(trfSpaceAfter);  // its text holds the blanks
   if (last->Flags.Contains(trfHyphen)) merged.Flags.Include(trfHyphen);
   merged.Bidi = B->Bidi;
   merged.VAlign = B->VAlign;
   merged.Left = B->Left;
   merged.Top = B->Top;
   merged.SetAscent(B->Ascent());
-  merged.LogicalWidth = last->Left + last->LogicalWidth - B->Left;
+  merged.LogicalWidth = last->R().Right - B->Left;  // a folded blank's end as its own block's
   for (THtLineBlock* b : run) {
     if (InlineEdge(b)) {
       if (b->E->Flags.Contains(efVisible)) b->E->DrawInlineRun(F, b, D);

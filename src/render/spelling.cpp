@@ -16,7 +16,9 @@ bool THtWord::Piece(const THtLineBlock* B, bool LettersOnly) {
 
 void THtWord::ExtendFrom(THtLineBlock* B, bool LettersOnly) {
   THtLineBlock* end = B;
-  while (end->NextBlock && (Piece(end->NextBlock, LettersOnly) || SpellEdge(end->NextBlock))) end = end->NextBlock;
+  // A folded blank ends the word.
+  while (!end->BlankFolded() && end->NextBlock && (Piece(end->NextBlock, LettersOnly) || SpellEdge(end->NextBlock)))
+    end = end->NextBlock;
   // A word never ends on an edge.
   while (end != B && SpellEdge(end)) end = end->PreviousBlock;
   StartBlock = B;

@@ -125,6 +125,9 @@ class TTextElement : public TElement {
   THtLineBlock* SplitBlock(THtLineBlock* LB, Single Offset);
   // Splits LB after CharPos characters; LB when CharPos is 0 or less.
   THtLineBlock* SplitBlockAtChar(THtLineBlock* LB, Integer CharPos);
+  // Gives LB's folded blank a block of its own again, right after LB in the
+  // chain and the list, placed where it stands; answers it.
+  THtLineBlock* UnfoldBlank(THtLineBlock* LB);
   // The caret position in LB nearest to the document coordinate X along LB's line
   // (the document y when the line is vertical).
   Integer NearestSpace(Single X, THtLineBlock* LB);
@@ -247,6 +250,8 @@ class TTextElement : public TElement {
   // Characters First .. First + Count - 1 of S (LB's range), with the hyphen LB
   // asks for.
   void DrawChars(const String& S, THtLineBlock* LB, const TRectF& R);
+  // Characters Start .. Start + Count - 1 of S in R, as LB's.
+  void DrawCharRange(const String& S, THtLineBlock* LB, const TRectF& R, Integer Start, Integer Count);
   // The scale runs are measured at: the print resolution when paged, else the
   // surface's scale.
   Single MeasureScale() const;

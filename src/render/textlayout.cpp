@@ -155,14 +155,15 @@ const THtTextRunFlags kBreakRun = kSpaceRun + THtTextRunFlags{trfLineBreak};
 
 bool Blank(const THtTextRun* R) { return R->Flags.Contains(trfSpace) || R->Flags.Contains(trfBlank); }
 
-// One U+0020 between two runs that are not white space, as the splitter makes it
-// between words: nothing collapses into it or after it, so the word before can
-// stand for it (a third of a page's runs are such blanks).
+// One U+0020 after a run that is not white space, before another or at the
+// text's end (Next nil), as the splitter makes it after words: nothing in the
+// text collapses into it or after it, so the word before can stand for it (a
+// third of a page's runs are such blanks).
 bool LoneSpace(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
   return R->Count == 1 && R->Start >= 1 && size_t(R->Start) <= S.size() && S[size_t(R->Start) - 1] == u' ' &&
          R->Flags == kSpaceRun && R->Bidi == bdNeutral && Prev->Start + Prev->Count == R->Start &&
-         Next->Start == R->Start + 1 && !Blank(Prev) && !Blank(Next) && !Prev->Flags.Contains(trfSpaceAfter) &&
-         !Prev->Flags.Contains(trfHidden);
+         (Next ? Next->Start == R->Start + 1 && !Blank(Next) : size_t(R->Start) == S.size()) && !Blank(Prev) &&
+         !Prev->Flags.Contains(trfSpaceAfter) && !Prev->Flags.Contains(trfHidden);
 }
 
 // The blank run the splitter cuts at the 1-based At (tabs, a line break, spaces),
@@ -185,6 +186,11 @@ Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
   }
   return Integer(j) - At + 1;
 }
+
+// Giving a folded blank its block back moves the later blocks of the text's
+// list: only texts of up to this many runs fold blanks, so a long text laid out
+// in many lines costs no more than a line's worth per line.
+constexpr Integer kMaxFoldingRuns = 256;
 
 // What the flow adds to a text's blocks: none of it is a run's.
 const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcessed};
@@ -238,15 +244,26 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
       blankBefore = true;
       continue;
     }
+    if (b->BlankFolded()) {
+      // The run and its blank: the width is the word's alone.
+      const Integer count = b->Count - 1;
+      if (count <= 0 || pos + count >= end || f.Contains(trfSpace)) return false;
+      if (!Emit(pos, count, FoldedWordWidth(b), f, RunBidi(S, b), NeutralRun(S, b))) return false;
+      pos += count + 1;
+      blankBefore = false;
+      continue;
+    }
     const Integer count = b->Count;
     if (count <= 0 || pos + count > end) return false;
     const bool space = f.Contains(trfSpace);
-    // One U+0020 between this word and the next: the word's folded blank.
+    // One U+0020 between this word and the next, or ending the text: the
+    // word's folded blank.
     if (!space && next && next->Start == pos + count && next->Count == 1 && next->Flags - kBlockOnly == kSpaceRun &&
-        S[size_t(pos + count) - 1] == u' ' && k + 2 < blocks &&
-        (pos + count >= end - 1 || S[size_t(pos + count)] != u' ')) {
-      const THtLineBlock* after = L.GetBlock(k + 2);
-      if (after->Start == pos + count + 1 && !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)) {
+        S[size_t(pos + count) - 1] == u' ') {
+      const THtLineBlock* after = k + 2 < blocks ? L.GetBlock(k + 2) : nullptr;
+      if (after ? pos + count < end - 1 && S[size_t(pos + count)] != u' ' && after->Start == pos + count + 1 &&
+                      !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)
+                : pos + count == end - 1) {
         f.Include(trfSpaceAfter);
         ++k;
         next = after;
@@ -379,7 +396,7 @@ void TTextElement::SplitRuns() {
   for (Integer i = 0; i < n; ++i) {
     auto* r = static_cast<THtTextRun*>(runs[i]);
     auto* prev = kept > 0 ? static_cast<THtTextRun*>(runs[kept - 1]) : nullptr;
-    if (prev && i + 1 < n && LoneSpace(s, prev, r, static_cast<THtTextRun*>(runs[i + 1]))) {
+    if (prev && LoneSpace(s, prev, r, i + 1 < n ? static_cast<THtTextRun*>(runs[i + 1]) : nullptr)) {
       prev->Flags.Include(trfSpaceAfter);
       delete r;
       continue;
@@ -478,13 +495,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   SetBlockMetrics(h, asc);
   Integer used = 0;
   THtLineBlock* b = nullptr;
-  // A block per run at most (until lines split some), a folded blank counting as
-  // a run: the list is sized once, where growing it left a big page's lists a
-  // third empty.
   const Integer records = FRuns.Count();
-  Integer runs = records;
-  for (Integer i = 0; i < records; ++i) runs += FRuns[i].Has(trfSpaceAfter) ? 1 : 0;
-  if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   // The blank a word stands for, as its own run would have been after the
   // white-space widths.
   static const THtRunRecord kFolded = [] {
@@ -496,15 +507,41 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   }();
   THtRunRecord folded = kFolded;
   folded.LogicalWidth = SpaceRunWidth();
+  // Where a word's blank may stay folded in the word's block: plain text the
+  // line breaking of flows lays out, read left to right on horizontal lines,
+  // with nothing that widens or draws a blank on its own.
+  const TElementStyle* os = Flow && Flow->Owner ? Flow->Owner->GetStyle() : nullptr;
+  const bool foldable = Flow && !lineBreak && !tabStops && ws == wsNormal && Font() && !Font()->Fixed && s &&
+                        !TextStyle().RTL && TextStyle().WritingMode == wmHorizontalTB &&
+                        s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
+                        !s->Declared(cspLetterSpacing) &&
+                        !(os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex)) &&
+                        records <= kMaxFoldingRuns;
+  // After a word that a line may leave at the blank, whose width and the
+  // blank's add up without rounding.
+  const auto folds = [&](const THtRunRecord& R) {
+    if (!foldable || !R.Has(trfSpaceAfter) || R.Count <= 0 || R.Has(trfHidden) || R.Has(trfProhibitRightBreak))
+      return false;
+    const Single sum = R.LogicalWidth + folded.LogicalWidth;
+    return sum - folded.LogicalWidth == R.LogicalWidth && std::isfinite(sum);
+  };
+  // A block per run at most (until lines split some), a blank not folded
+  // counting as a run: the list is sized once, where growing it left a big
+  // page's lists a third empty.
+  Integer runs = records;
+  for (Integer i = 0; i < records; ++i) runs += FRuns[i].Has(trfSpaceAfter) && !folds(FRuns[i]) ? 1 : 0;
+  if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   bool blankNext = false;
   for (Integer i = 0; i < records || blankNext;) {
     const THtRunRecord* r = &folded;
+    bool foldBlank = false;
     if (blankNext) {
       blankNext = false;
     } else {
       r = &FRuns[i++];
       blankNext = r->Has(trfSpaceAfter);
       folded.Start = r->Start + r->Count;
+      foldBlank = folds(*r);
     }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;
@@ -521,6 +558,12 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     f.Exclude(trfSpaceAfter);
     f.Include(trfText);
     Integer count = r->Count;
+    if (foldBlank) {
+      blankNext = false;
+      f.Include(trfSpaceAfter);
+      ++count;
+      b->LogicalWidth = r->LogicalWidth + folded.LogicalWidth;
+    }
     const bool blank = f.Contains(trfBlank);
     const auto countRule = [&](bool Collapsible) {
       if (!blank) return;
@@ -686,4 +729,25 @@ THtLineBlock* TTextElement::SplitBlockAtChar(THtLineBlock* LB, Integer CharPos) 
   const Integer n = KeepPairs(Text(), LB->Start, CharPos);
   if (n <= 0) return LB;
   return SplitAfter(this, LB, n, TextWidth(Text(), LB->Start, n));
+}
+
+THtLineBlock* TTextElement::UnfoldBlank(THtLineBlock* LB) {
+  if (!LB || !LB->BlankFolded() || LB->Count < 2) return LB;
+  const Single blank = FoldedBlankWidth(LB);
+  const Single word = LB->LogicalWidth - blank;
+  THtLineBlock* nb = SplitAfter(this, LB, LB->Count - 1, word);
+  LB->Flags.Exclude(trfSpaceAfter);
+  // As the blank's own run would have made it under white-space normal.
+  nb->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
+  nb->LogicalWidth = blank;
+  nb->Bidi = bdNeutral;
+  // Placed by the line it goes on, as a block of its own would be.
+  nb->Line = LB->Line;
+  nb->Left = nb->Top = 0;
+  return nb;
+}
+
+Single FoldedBlankWidth(const THtLineBlock* B) {
+  if (!B->BlankFolded() || !B->E || !B->E->IsText()) return 0;
+  return static_cast<const TTextElement*>(B->E)->SpaceRunWidth();
 }

@@ -126,7 +126,20 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
 
 void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Box) {
   TElementStyle* s = GetStyle();
-  if (!Font() || !s || (!Decorated(s) && BlankRange(S, LB->Start, LB->Count))) return;
+  if (!Font() || !s) return;
+  if (LB->BlankFolded()) {
+    // The word and its blank, each as its own block would be drawn.
+    const Single word = FoldedWordWidth(LB);
+    DrawCharRange(S, LB, TRectF{Box.Left, Box.Top, std::ceil(Box.Left + word), Box.Bottom}, LB->Start, LB->Count - 1);
+    DrawCharRange(S, LB, TRectF{Box.Left + word, Box.Top, Box.Right, Box.Bottom}, LB->LastChar(), 1);
+    return;
+  }
+  DrawCharRange(S, LB, Box, LB->Start, LB->Count);
+}
+
+void TTextElement::DrawCharRange(const String& S, THtLineBlock* LB, const TRectF& Box, Integer Start, Integer Count) {
+  TElementStyle* s = GetStyle();
+  if (!Decorated(s) && BlankRange(S, Start, Count)) return;
   THtCanvas* G = Document->Surface.get();
   // The block's own direction, in a copy: the shared style stays as it is.
   const THtTextStyle* ts = &TextStyle();
@@ -146,17 +159,17 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
     R.Bottom += shift;
   }
   if (s->NoTextShadow()) {
-    G->DrawString(S, R, Font(), *ts, LB->Start, LB->Count);
+    G->DrawString(S, R, Font(), *ts, Start, Count);
   } else {
     TElementShadow sh = s->TextShadow();
-    const Integer from = std::clamp<Integer>(LB->Start - 1, 0, Integer(S.size()));
-    const String part = S.substr(size_t(from), size_t(std::clamp<Integer>(LB->Count, 0, Integer(S.size()) - from)));
+    const Integer from = std::clamp<Integer>(Start - 1, 0, Integer(S.size()));
+    const String part = S.substr(size_t(from), size_t(std::clamp<Integer>(Count, 0, Integer(S.size()) - from)));
     G->DrawTextShadow(part, R, *ts, Font(), sh.X.GetPx(), sh.Y.GetPx(), sh.Blur.GetPx(), sh.Color);
   }
   // A word the line breaker hyphenated ends its line with the hyphen it made room for.
   if (LB->Flags.Contains(trfHyphen)) {
     static const String kHyphen(u"-");
-    const Single w = TextWidth(kHyphen, 1, 1), text = TextWidth(S, LB->Start, LB->Count);
+    const Single w = TextWidth(kHyphen, 1, 1), text = TextWidth(S, Start, Count);
     TRectF h = R;
     h.Left = ts->RTL ? R.Left - w : R.Left + text;
     h.Right = h.Left + w;
@@ -219,7 +232,8 @@ void TTextElement::DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Heigh
   THtCanvas* G = Document->Surface.get();
   THtPen* pen = G->GetPen(0xFFFF0000, 0.5f);
   const Single y = Single(std::nearbyint(R.Top + Height)) - 0.5f;
-  G->DrawWavyLine(R.Left, y, R.Right, y, pen);
+  // Under the word only, not its folded blank.
+  G->DrawWavyLine(R.Left, y, LB->BlankFolded() ? R.Left + FoldedWordWidth(LB) : R.Right, y, pen);
 }
 
 // ---- Touch handles -------------------------------------------------------------------------------

@@ -367,7 +367,7 @@ void THtWord::Select() const {
   TDocSelection* sel = StartBlock->E->Document->Selection.get();
   if (!sel) return;
   sel->SetStart(StartBlock->E, StartBlock->Start);
-  sel->SetEnd(EndBlock->E, EndBlock->LastChar() + 1);
+  sel->SetEnd(EndBlock->E, EndBlock->LastChar() + (EndBlock->BlankFolded() ? 0 : 1));  // not a folded blank
 }
 
 void TTextElement::SelectWordAt(Integer CharPos) {
@@ -396,7 +396,8 @@ void TTextElement::SelectPara() {
 String TTextElement::GetWordAt(Integer CharPos) {
   THtLineBlock* b = CharBlock(CharPos);
   THtWord w;
-  if (!b || !b->GetWord(w)) return String();
+  // A blank folded into a word's block is no part of the word.
+  if (!b || (b->BlankFolded() && CharPos >= b->LastChar()) || !b->GetWord(w)) return String();
   return w.Text();
 }
 

@@ -116,11 +116,14 @@ String THtLineBlock::DisplayText() const {
 bool THtLineBlock::GetWord(THtWord& W) {
   if (!IsWordBlock(this)) return false;
   THtLineBlock* s = this;
-  // Back over letters only; forward over letters and digits.
-  while (s->PreviousBlock && ((IsWordBlock(s->PreviousBlock) && s->PreviousBlock->IsLetters()) || IsEdge(s->PreviousBlock)))
+  // Back over letters only; forward over letters and digits; a folded blank
+  // ends a word.
+  while (s->PreviousBlock && ((IsWordBlock(s->PreviousBlock) && !s->PreviousBlock->BlankFolded() &&
+                               s->PreviousBlock->IsLetters()) ||
+                              IsEdge(s->PreviousBlock)))
     s = s->PreviousBlock;
   THtLineBlock* e = s;
-  while (e->NextBlock &&
+  while (e->NextBlock && !e->BlankFolded() &&
          ((IsWordBlock(e->NextBlock) && (e->NextBlock->IsLetters() || e->NextBlock->IsNumbers())) || IsEdge(e->NextBlock)))
     e = e->NextBlock;
   W.StartBlock = s;
@@ -131,7 +134,7 @@ bool THtLineBlock::GetWord(THtWord& W) {
 String THtWord::Text() const {
   String r;
   for (THtLineBlock* b = StartBlock; b; b = b->NextBlock) {
-    r += b->Text();
+    r += b->BlankFolded() ? Slice(OwnerText(*b, false), b->Start, b->Count - 1) : b->Text();
     if (b == EndBlock) break;
   }
   return r;
@@ -142,5 +145,7 @@ Integer THtWord::AbsoluteStart() const {
 }
 
 Integer THtWord::AbsoluteEnd() const {
-  return EndBlock && EndBlock->E ? EndBlock->E->AbsoluteLinePosition() + EndBlock->LastChar() : 0;
+  return EndBlock && EndBlock->E
+             ? EndBlock->E->AbsoluteLinePosition() + EndBlock->LastChar() - (EndBlock->BlankFolded() ? 1 : 0)
+             : 0;
 }

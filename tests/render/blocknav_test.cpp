@@ -18,7 +18,7 @@ class BlockNav : public RenderTest {
   // The first block of the document's order holding Text.
   THtLineBlock* Block(const String& Text) {
     for (THtLineBlock* b = First(); b; b = b->Next())
-      if (b->IsText() && b->Text() == Text) return b;
+      if (b->IsText() && BlockWord(b) == Text) return b;
     ADD_FAILURE() << "no block " << ToUTF8(Text);
     return nullptr;
   }
@@ -27,14 +27,21 @@ class BlockNav : public RenderTest {
   static std::string Name(const THtLineBlock* b) {
     if (!b) return "-";
     if (b->IsLineBreak()) return "br";
-    if (b->IsText()) return ToUTF8(b->Text());
+    // A folded blank is named as the blank block it stands for.
+    if (b->IsText()) return ToUTF8(BlockWord(b));
     const std::string tag = ToUTF8(b->E->Tag());
     return b->Flags.Contains(trfInlineEnd) ? "</" + tag : "<" + tag;
   }
+  // The names along a walk; a blank folded into a word's block is named as the
+  // blank block it stands for, after the word (before it walking Back).
   template <class Step>
-  std::string Walk(THtLineBlock* From, Step step) {
+  std::string Walk(THtLineBlock* From, Step step, bool Back = false) {
     std::string r;
-    for (THtLineBlock* b = From; b; b = step(b)) r += (r.empty() ? "" : "|") + Name(b);
+    for (THtLineBlock* b = From; b; b = step(b)) {
+      std::string name = Name(b);
+      if (b->BlankFolded()) name = Back ? " |" + name : name + "| ";
+      r += (r.empty() ? "" : "|") + name;
+    }
     return r;
   }
 };
@@ -89,10 +96,10 @@ TEST_F(BlockNav, WalksDescendIntoNestedFlowsAndComeBack) {
   EXPECT_EQ(Walk(a, [](THtLineBlock* b) { return b->Next(); }), "a| |<span|x| |y| |b|<img");
   THtLineBlock* img = a;
   while (img->Next()) img = img->Next();
-  EXPECT_EQ(Walk(img, [](THtLineBlock* b) { return b->Previous(); }), "<img|b| |y| |x| |a");
+  EXPECT_EQ(Walk(img, [](THtLineBlock* b) { return b->Previous(); }, true), "<img|b| |y| |x| |a");
   // Visible walks keep text and replaced boxes only, never empty or hidden pieces.
   EXPECT_EQ(Walk(a, [](THtLineBlock* b) { return b->NextVisible(); }), "a| |x| |y| |b|<img");
-  EXPECT_EQ(Walk(img, [](THtLineBlock* b) { return b->PreviousVisible(); }), "<img|b| |y| |x| |a");
+  EXPECT_EQ(Walk(img, [](THtLineBlock* b) { return b->PreviousVisible(); }, true), "<img|b| |y| |x| |a");
   // The inline-block's text shares the outer line.
   EXPECT_TRUE(a->SameLine(Block(u"y")));
   EXPECT_TRUE(Block(u"y")->SameLine(a));
@@ -127,6 +134,7 @@ TEST_F(BlockNav, MovedElementsLeaveTheOldChain) {
   std::string names;
   for (THtLineBlock* x = p->SelfFlow()->FirstBlock; x; x = x->NextBlock) {
     names += Name(x) + "|";
+    if (x->BlankFolded()) names += " |";  // named as the blank's own block
     if (x->NextBlock) EXPECT_EQ(x->NextBlock->PreviousBlock, x);
   }
   EXPECT_EQ(names, "one| | |three|");

@@ -40,7 +40,7 @@ TEST_F(DocPositions, ElementsAndBlocksByAbsolutePosition) {
   ASSERT_NE(lb, nullptr);
   EXPECT_EQ(lb->E, a);
   EXPECT_EQ(pos, 7);
-  EXPECT_EQ(ToUTF8(lb->Text()), "def");
+  EXPECT_EQ(ToUTF8(BlockWord(lb)), "def");
   pos = 1 << 30;  // past the end: the end of the last text
   lb = Doc->GetLineBlockbyAbsoluteCharPosition(pos);
   ASSERT_NE(lb, nullptr);

@@ -40,7 +40,7 @@ class Layout : public RenderTest {
       for (THtLineBlock* b = f->GetLine(i)->FirstBox; b && b->Line == i; b = b->NextBlock)
         if (b->E && b->E->IsText() && !b->Flags.Contains(trfBlank) && !b->Flags.Contains(trfHidden)) {
           const String& t = static_cast<TTextElement*>(b->E)->Text();
-          word = ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count)));
+          word = ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count - (b->BlankFolded() ? 1 : 0))));
           break;
         }
       r.emplace_back(word, f->GetLine(i)->LeftOffset);
@@ -134,6 +134,84 @@ TEST_F(Layout, LinesOfARelaidFlowMatchAFreshLayout) {
   Doc->CalcSize(400, 100);
   ASSERT_EQ(d->SelfFlow()->LineCount(), 1);
   EXPECT_NEAR(d->SelfFlow()->GetLine(0)->Height, 12, 0.01);
+}
+
+// A word's single blank after it is laid out inside the word's block where
+// nothing draws or stretches it on its own: every reading of the lines must be
+// as with a blank block of its own (declared letter-spacing keeps blanks
+// apart): line breaks falling at the blank, widths, carets at and after it,
+// points on it, words around it, and the same after a relayout at another
+// width. A justifying container folds nothing on its lines.
+TEST_F(Layout, FoldedBlanksReadAsBlanksOfTheirOwn) {
+  const String text = u"one two three <b>four</b> five <i>six seven</i> eight nine<br>ten eleven ";
+  struct TRead {
+    std::vector<std::pair<std::string, Integer>> Lines;
+    std::vector<double> Numbers;
+    std::vector<std::string> Words;
+    bool operator==(const TRead&) const = default;
+  };
+  const auto read = [&](bool& Folded) {
+    TRead r;
+    r.Lines = Lines("p");
+    TElement* p = E("p");
+    r.Numbers = {p->MinContentWidth(), p->MaxContentWidth()};
+    for (Integer i = 0; i < p->SelfFlow()->LineCount(); ++i) r.Numbers.push_back(p->SelfFlow()->GetLine(i)->Width);
+    Walk(p, [&](TElement* e) {
+      if (!e->IsText()) return;
+      auto* t = static_cast<TTextElement*>(e);
+      for (Integer k = 0; k < t->LineBlocks().Count(); ++k)
+        Folded = Folded || t->LineBlocks().GetBlock(k)->BlankFolded();
+      for (Integer c = 1; c <= Integer(t->Text().size()) + 1; ++c) {
+        for (bool after : {false, true}) {
+          const TPointF at = t->CharPoint(c, after);
+          r.Numbers.insert(r.Numbers.end(), {at.X, at.Y});
+        }
+        r.Words.push_back(ToUTF8(t->GetWordAt(c)));
+        // A selection ending there, and the word selected there.
+        if (TDocSelection* sel = Doc->Selection.get()) {
+          sel->Clear();
+          sel->SetStart(t, 1);
+          sel->SetEnd(t, c);
+          r.Words.push_back(ToUTF8(sel->GetText()));
+          sel->Clear();
+          sel->SetStart(t, std::min<Integer>(c, Integer(t->Text().size())));
+          t->SelectWordAt(c);
+          r.Words.push_back(ToUTF8(sel->GetText()));
+        }
+      }
+      for (Integer l = 0; l <= t->EndLine() - t->StartLine(); ++l) {
+        const TRectF q = t->Rects(l);
+        r.Numbers.insert(r.Numbers.end(), {q.Left, q.Top, q.Right, q.Bottom});
+        for (Single x = q.Left; x < q.Right + 4; x += 1.5f) r.Numbers.push_back(t->CharAtPoint(x, q.Top + 1));
+      }
+    });
+    return r;
+  };
+  for (const char16_t* container : {u"", u"text-align:justify"}) {
+    for (Integer w : {400, 70, 42, 25}) {
+      SCOPED_TRACE(ToUTF8(container) + " at " + std::to_string(w));
+      const String p = u"<p id=p style='margin:0;" + String(container) + u"'><span style='text-align:left'>" + text +
+                       u"</span></p>";
+      bool folded = false, apart = false;
+      Lay(p, u"", w);
+      const TRead plain = read(folded);
+      Lay(p, u"span,b,i{letter-spacing:0}", w);
+      const TRead own = read(apart);
+      ASSERT_TRUE(Doc->Selection);
+      // Blanks stay folded where lines hold more than one word and nothing
+      // justifies them.
+      EXPECT_EQ(folded, w > 25 && !*container);
+      EXPECT_FALSE(apart);
+      EXPECT_EQ(plain.Lines, own.Lines);
+      EXPECT_EQ(plain.Numbers, own.Numbers);
+      EXPECT_EQ(plain.Words, own.Words);
+      // Laid out at another width and back: as fresh.
+      Lay(p, u"", w == 400 ? 25 : 400);
+      Doc->CalcSize(w, 100);
+      bool again = false;
+      EXPECT_EQ(read(again), plain);
+    }
+  }
 }
 
 TEST_F(Layout, TemplateTextIsKeptBesideItsValue) {

@@ -83,14 +83,15 @@ class LineGolden : public CairoPageTest {
       if (!word || b->Line != line) open = false;
       if (!word) continue;
       const String& t = static_cast<TTextElement*>(b->E)->Text();
-      const std::string text = ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count)));
+      const std::string text = ToUTF8(t.substr(size_t(b->Start - 1), size_t(b->Count - (b->BlankFolded() ? 1 : 0))));
       if (open) {
         r.back().Text += text;
+        open = !b->BlankFolded();  // a folded blank ends the word
         continue;
       }
       line = b->Line;
       r.push_back({b->Line, b->Left + dx, b->Top + dy, text});
-      open = true;
+      open = !b->BlankFolded();
     }
     // Lines numbered from 0 among those with words.
     Integer last = -1, n = -1;

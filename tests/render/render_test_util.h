@@ -70,6 +70,12 @@ class TRecordingAdapter : public THtScriptAdapter {
 };
 
 // A document made from markup and styled against a sheet.
+// A text block's characters without a blank folded into it: the word that
+// blocks are looked up by.
+inline String BlockWord(const THtLineBlock* B) {
+  return B->Text().substr(0, size_t(std::max<Integer>(0, B->Count - (B->BlankFolded() ? 1 : 0))));
+}
+
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {

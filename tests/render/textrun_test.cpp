@@ -274,10 +274,17 @@ TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
              u"'>AV<i></i> AV<i></i> Wa,<i></i> yo<i></i> 12<i></i> x</p>",
          u"body{margin:0;font:16px sans-serif} i{font-style:normal}");
     Doc->CalcSize(800, 600);
+    // A blank folded into its word's block is read as the two blocks it stands for.
     const auto texts = [](TElement* P) {
       std::vector<std::vector<Single>> r;
       for (THtLineBlock* b = P->SelfFlow()->FirstBlock; b; b = b->NextBlock)
-        if (b->IsText()) r.push_back({b->Left, b->Top, b->LogicalWidth, Single(b->Count)});
+        if (b->BlankFolded()) {
+          const Single word = FoldedWordWidth(b);
+          r.push_back({b->Left, b->Top, word, Single(b->Count - 1)});
+          r.push_back({b->Left + word, b->Top, FoldedBlankWidth(b), 1});
+        } else if (b->IsText()) {
+          r.push_back({b->Left, b->Top, b->LogicalWidth, Single(b->Count)});
+        }
       return r;
     };
     const auto a = texts(E("a")), b = texts(E("b"));

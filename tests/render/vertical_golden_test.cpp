@@ -177,12 +177,17 @@ TEST_F(VerticalGolden, SelectionFillsTheLineBand) {
     TElement* v = ById("v");
     ASSERT_TRUE(v && v->SelfFlow() && v->SelfFlow()->LineCount() >= 1);
     const Single band = v->SelfFlow()->GetLine(0)->Height;
-    // The blank after "ab": no glyph across the whole band.
+    // The blank after "ab": no glyph across the whole band (a blank folded
+    // into the word's block is the block's end).
     THtLineBlock* blank = nullptr;
+    TRectF r;
     for (THtLineBlock* b = v->SelfFlow()->FirstBlock; b && !blank; b = b->NextBlock)
-      if (b->Flags.Contains(trfSpace)) blank = b;
+      if (b->Flags.Contains(trfSpace) || b->BlankFolded()) {
+        blank = b;
+        r = b->R();
+        if (b->BlankFolded()) r.Left += FoldedWordWidth(b);
+      }
     ASSERT_TRUE(blank);
-    const TRectF r = blank->R();
     const int along = int(m.Turned ? (r.Top + r.Bottom) / 2 : (r.Left + r.Right) / 2);
     ASSERT_TRUE(Doc->Selection);
     Doc->EnableSelection = true;

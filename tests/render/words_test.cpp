@@ -24,7 +24,7 @@ class Words : public RenderTest {
   THtLineBlock* BlockOf(const char* Id, const String& Text) {
     TElement* e = E(Id);
     for (THtLineBlock* b = e->SelfFlow()->FirstBlock; b; b = b->NextBlock)
-      if (b->IsText() && b->Text() == Text) return b;
+      if (b->IsText() && BlockWord(b) == Text) return b;
     ADD_FAILURE() << "no block " << ToUTF8(Text);
     return nullptr;
   }
@@ -81,7 +81,7 @@ TEST_F(Words, RemovedElementsLeaveTheChain) {
 }
 
 TEST_F(Words, WordsCrossInlineEdgesBackOverLettersForwardOverDigitsToo) {
-  Lay(u"<p id=p>x ab<b>c1</b>23 z <i>45</i>67</p>");
+  Lay(u"<p id=p>x ab<b>c1</b>23 z <i>45</i>67</p><p id=q>y  z</p>");
   THtWord w;
   ASSERT_TRUE(BlockOf("p", u"ab")->GetWord(w));
   EXPECT_EQ(ToUTF8(w.Text()), "abc123");
@@ -93,9 +93,9 @@ TEST_F(Words, WordsCrossInlineEdgesBackOverLettersForwardOverDigitsToo) {
   THtWord w3;
   ASSERT_TRUE(BlockOf("p", u"67")->GetWord(w3));
   EXPECT_EQ(ToUTF8(w3.Text()), "67");
-  // Spaces are no words and leave the record alone.
+  // Spaces are no words and leave the record alone (two blanks keep a block).
   THtWord w4;
-  THtLineBlock* space = BlockOf("p", u"x")->NextBlock;
+  THtLineBlock* space = BlockOf("q", u"y")->NextBlock;
   ASSERT_TRUE(space && space->Flags.Contains(trfSpace));
   EXPECT_FALSE(space->GetWord(w4));
   EXPECT_EQ(w4.StartBlock, nullptr);
@@ -113,7 +113,7 @@ TEST_F(Words, LettersAndDigitsOfBlocks) {
 TEST_F(Words, DisplayTextFollowsTextTransform) {
   Lay(u"<p id=p style='text-transform:uppercase'>abc def</p>");
   THtLineBlock* b = BlockOf("p", u"abc");
-  EXPECT_EQ(ToUTF8(b->DisplayText()), "ABC");
+  EXPECT_EQ(ToUTF8(b->DisplayText()), b->BlankFolded() ? "ABC " : "ABC");
   Lay(u"<p id=p>abc</p>");
   EXPECT_EQ(ToUTF8(BlockOf("p", u"abc")->DisplayText()), "abc");
 }
@@ -152,7 +152,7 @@ TEST_F(Words, SpellCheckingMarksTheBlocksOfRejectedWords) {
   auto marked = [&] {
     String r;
     for (THtLineBlock* b = p->SelfFlow()->FirstBlock; b; b = b->NextBlock)
-      if (b->Flags.Contains(trfSpellIncorrect)) r += b->Text() + u"|";
+      if (b->Flags.Contains(trfSpellIncorrect)) r += BlockWord(b) + u"|";
     return r;
   };
   Doc->SpellChecking = false;

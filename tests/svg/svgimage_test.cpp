@@ -178,7 +178,8 @@ TEST_F(SvgImage, ForeignObjectParagraphLinesAsChromium) {
     ASSERT_TRUE(in >> word >> x >> y) << line;
     ASSERT_LT(k, ours.size()) << word;
     THtLineBlock* b = ours[k++];
-    EXPECT_EQ(ToUTF8(b->Text()), word);
+    // A blank folded into the word's block is no part of it.
+    EXPECT_EQ(ToUTF8(b->Text().substr(0, size_t(b->Count - (b->BlankFolded() ? 1 : 0)))), word);
     // The paragraph's content box in the page: the svg's origin, the
     // foreignObject's x and y, the paragraph's place in it.
     const TRectF svg = E("s")->InnerRect(), box = para->InnerRect();

@@ -39,7 +39,9 @@ std::string FirstWord(THtLineBlock* B, Integer Line) {
     const String& t = static_cast<TTextElement*>(B->E)->Text();
     const Integer start = std::max<Integer>(B->Start, 1) - 1;
     if (start >= Integer(t.size())) continue;
-    return ToUTF8(t.substr(size_t(start), size_t(std::min<Integer>(B->Count, Integer(t.size()) - start))));
+    // The word without a blank folded into its block.
+    const Integer count = B->Count - (B->BlankFolded() ? 1 : 0);
+    return ToUTF8(t.substr(size_t(start), size_t(std::min<Integer>(count, Integer(t.size()) - start))));
   }
   return "";
 }
