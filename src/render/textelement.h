@@ -126,7 +126,7 @@ class TTextElement : public TElement {
   // Splits LB after CharPos characters; LB when CharPos is 0 or less.
   THtLineBlock* SplitBlockAtChar(THtLineBlock* LB, Integer CharPos);
   // Gives LB's folded blank a block of its own again, right after LB in the
-  // chain and the list, placed where it stands; answers it.
+  // chain and the list, unplaced (its line places it); answers it.
   THtLineBlock* UnfoldBlank(THtLineBlock* LB);
   // The caret position in LB nearest to the document coordinate X along LB's line
   // (the document y when the line is vertical).
