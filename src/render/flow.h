@@ -161,11 +161,12 @@ class THtLineBlock : public THtRunFields {
   // Links the neighbours to each other and this block to nothing.
   void RemoveFromFlow();
   bool IsText() const { return Flags.Contains(trfText); }
-  // A word of a text whose one following blank (white space normal, left to
-  // right, mid-line) has no block of its own: the blank is the block's last
-  // character and its width the end of LogicalWidth (a third of a page's blocks
-  // would be such blanks). Line breaking gives it its own block again where a
-  // line ends at it or the word does not fit.
+  // A word of a text whose one following blank (white space normal, horizontal,
+  // mid-line) has no block of its own: the blank is the block's last character
+  // and its width the end of LogicalWidth (a third of a page's blocks would be
+  // such blanks). Layout gives it its own block again where a line ends at it,
+  // the word does not fit, a block or a break follows, or the line is justified
+  // or holds right-to-left text.
   bool BlankFolded() const { return Flags.Contains(trfSpaceAfter); }
   bool IsLineBreak() const { return Flags.Contains(trfLineBreak); }
   // A text block whose first character is a letter (any Unicode letter class).
@@ -579,8 +580,8 @@ class TFlow : public TObject {
   bool AddBlock(THtLineBlock* ABlock);
   // Closes the width bookkeeping after the last block.
   void UpdateMinMax();
-  // Gives the folded blank of B its block back, the
-  // flow's last block moving on to it; answers it.
+  // Gives B's folded blank its block back (the flow's last block moving on to
+  // it when B was); answers it.
   THtLineBlock* UnfoldLast(THtLineBlock* B);
   // Advances to a new line record below the current one.
   void NextLine();

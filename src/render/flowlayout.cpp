@@ -903,9 +903,7 @@ bool TFlow::CalcLines() {
       if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
       // A word that does not fit gives its folded blank a block again, so that
       // what follows sees the two as they were made.
-      if (b->BlankFolded() && FCurrentX + FoldedWordWidth(b) - 0.5f > space && Wraps(b)) {
-        UnfoldLast(b);
-      }
+      if (b->BlankFolded() && FCurrentX + FoldedWordWidth(b) - 0.5f > space && Wraps(b)) UnfoldLast(b);
       const Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
       const Single w = b->BlankFolded() ? FoldedWordWidth(b) : b->LogicalWidth;
       const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;

@@ -126,7 +126,7 @@ class TTextElement : public TElement {
   // Splits LB after CharPos characters; LB when CharPos is 0 or less.
   THtLineBlock* SplitBlockAtChar(THtLineBlock* LB, Integer CharPos);
   // Gives LB's folded blank a block of its own again, right after LB in the
-  // chain and the list, placed where it stands; answers it.
+  // chain and the list, unplaced (its line places it); answers it.
   THtLineBlock* UnfoldBlank(THtLineBlock* LB);
   // The caret position in LB nearest to the document coordinate X along LB's line
   // (the document y when the line is vertical).
@@ -141,10 +141,11 @@ class TTextElement : public TElement {
   // Paints the block LB in the surface rectangle R: highlight, selection, text,
   // spelling mark.
   void DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo& DI);
-  // Marks the matches of the document's HighlightText that overlap LB.
-  void DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow);
-  // The selection background of the selected characters of LB.
-  void DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R);
+  // Marks the matches of the document's HighlightText that overlap the
+  // characters Start .. Start + Count - 1 of LB, drawn in R.
+  void DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow, Integer Start, Integer Count);
+  // The selection background of the selected ones of those characters.
+  void DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R, Integer Start, Integer Count);
   void DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Height);
   // A touch handle below the caret rectangle R (Left: the selection's start),
   // with the magnifier above it while it is dragged.

@@ -115,12 +115,25 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
   if (!s || !LB || !Document || !Document->Surface || s->CalculatedOpacity == 0 || !RectInView(R)) return;
   R.Right = std::ceil(R.Right);
   AnimatedColors(this, s);
-  if (!Document->HighlightText.empty()) DrawHighlight(LB, R, Flow);
-  const Integer end = LB->Start + LB->Count;
-  if (TextFlags.Contains(tfInSelection) && !Document->HideSelection &&
-      ((LB->Start >= SelStart() && LB->Start <= SelEnd()) || (SelStart() >= LB->Start && SelStart() <= end)))
-    DrawSelection(LB, Flow, R);
-  DrawChars(Text(), LB, R);
+  // A word and its folded blank painted in turn, each as its own block would be:
+  // marks and text of the word, its spelling mark, then marks and text of the blank.
+  auto part = [&](Integer Start, Integer Count, const TRectF& PR) {
+    if (!Document->HighlightText.empty()) DrawHighlight(LB, PR, Flow, Start, Count);
+    const Integer end = Start + Count;
+    if (TextFlags.Contains(tfInSelection) && !Document->HideSelection &&
+        ((Start >= SelStart() && Start <= SelEnd()) || (SelStart() >= Start && SelStart() <= end)))
+      DrawSelection(LB, Flow, PR, Start, Count);
+    DrawCharRange(Text(), LB, PR, Start, Count);
+  };
+  if (LB->BlankFolded()) {
+    const Single word = FoldedWordWidth(LB);
+    const TRectF w{R.Left, R.Top, std::ceil(R.Left + word), R.Bottom};
+    part(LB->Start, LB->Count - 1, w);
+    if (Document->SpellChecking) DrawSpellMark(LB, w, R.Bottom - R.Top);
+    part(LB->LastChar(), 1, TRectF{R.Left + word, R.Top, R.Right, R.Bottom});
+    return;
+  }
+  part(LB->Start, LB->Count, R);
   if (Document->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
 }
 
@@ -177,27 +190,27 @@ void TTextElement::DrawCharRange(const String& S, THtLineBlock* LB, const TRectF
   }
 }
 
-void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow) {
+void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow, Integer Start, Integer Count) {
   const String& h = Document->HighlightText;
   const Integer L = Integer(h.size());
   const Integer n = Integer(Text().size());
   if (L == 0 || n == 0) return;
   // A window reaching L characters past each edge of the block finds the matches
   // that cross them.
-  const Integer from = std::max<Integer>(LB->Start - L, 1);
-  const Integer to = std::min<Integer>(LB->Start + LB->Count + L, n);
+  const Integer from = std::max<Integer>(Start - L, 1);
+  const Integer to = std::min<Integer>(Start + Count + L, n);
   if (to < from) return;
   const String window = AnsiLowerCase(StringView(Text()).substr(size_t(from - 1), size_t(to - from + 1)));
-  const Integer blockEnd = LB->Start + LB->Count;  // the position after the block
+  const Integer blockEnd = Start + Count;  // the position after the block
   THtBrush* brush = nullptr;
   const TLineBand band = LineBand(Flow, LB, R);
   for (size_t at = window.find(h); at != String::npos; at = window.find(h, at + size_t(L))) {
     const Integer p = from + Integer(at);
     if (p > blockEnd) break;
     const Integer last = p + L - 1;
-    if (p >= blockEnd || last < LB->Start) continue;
-    const Single e = p <= LB->Start ? 0 : PartWidth(LB->Start, p - LB->Start);
-    const Single f = last >= blockEnd - 1 ? R.Right - R.Left + 1 : PartWidth(LB->Start, last - LB->Start + 1);
+    if (p >= blockEnd || last < Start) continue;
+    const Single e = p <= Start ? 0 : PartWidth(Start, p - Start);
+    const Single f = last >= blockEnd - 1 ? R.Right - R.Left + 1 : PartWidth(Start, last - Start + 1);
     if (f - e <= 1) continue;
     THtCanvas* G = Document->Surface.get();
     if (!brush) brush = G->GetBrush(Document->HighlightTextColor);
@@ -205,18 +218,18 @@ void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow)
   }
 }
 
-void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R) {
-  const Integer blockEnd = LB->Start + LB->Count;
+void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R, Integer Start, Integer Count) {
+  const Integer blockEnd = Start + Count;
   if (SelStart() >= blockEnd) return;
   const Integer last = blockEnd - 1;
   const Single width = R.Right - R.Left;
   Single d, e;
   if (LB->Bidi != bdRTL) {
-    d = SelStart() <= LB->Start ? 0 : PartWidth(LB->Start, SelStart() - LB->Start);
-    e = SelEnd() >= last ? width : PartWidth(LB->Start, SelEnd() - LB->Start + 1);
+    d = SelStart() <= Start ? 0 : PartWidth(Start, SelStart() - Start);
+    e = SelEnd() >= last ? width : PartWidth(Start, SelEnd() - Start + 1);
   } else {
     d = SelEnd() >= last ? 0 : PartWidth(SelEnd() + 1, last - SelEnd());
-    e = SelStart() <= LB->Start ? width : PartWidth(SelStart(), last - SelStart() + 1);
+    e = SelStart() <= Start ? width : PartWidth(SelStart(), last - SelStart() + 1);
   }
   if (e - d <= 1) return;
   THtCanvas* G = Document->Surface.get();
@@ -232,8 +245,7 @@ void TTextElement::DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Heigh
   THtCanvas* G = Document->Surface.get();
   THtPen* pen = G->GetPen(0xFFFF0000, 0.5f);
   const Single y = Single(std::nearbyint(R.Top + Height)) - 0.5f;
-  // Under the word only, not its folded blank.
-  G->DrawWavyLine(R.Left, y, LB->BlankFolded() ? R.Left + FoldedWordWidth(LB) : R.Right, y, pen);
+  G->DrawWavyLine(R.Left, y, R.Right, y, pen);
 }
 
 // ---- Touch handles -------------------------------------------------------------------------------

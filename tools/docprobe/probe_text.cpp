@@ -28,7 +28,7 @@ std::string FlagNames(const THtLineBlock& B) {
   static const char* const kNames[] = {
       "Space",         "Blank",       "RTL",    "BreakBefore", "BreakAfter",     "LineBreak", "ProhibitRightBreak",
       "ProhibitLeftBreak", "Hidden",  "Processed", "Block",    "OutofFlow",      "InlineStart", "InlineEnd",
-      "Collapsible",   "Text",        "SpellIncorrect", "Hyphen", "Tab"};
+      "Collapsible",   "Text",        "SpellIncorrect", "Hyphen", "Tab",            "SpaceAfter"};
   std::string r;
   for (size_t i = 0; i < std::size(kNames); ++i)
     if (B.Flags.Contains(THtTextRunFlag(i))) {
