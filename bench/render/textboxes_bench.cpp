@@ -72,7 +72,7 @@ void ForgetRuns(const std::vector<TTextElement*>& T, bool Cold) {
   for (TTextElement* t : T) {
     t->FRuns.Reset();
     t->TextFlags.Exclude(tfTextPrepared);
-    if (Cold && t->Font() && t->Font()->Widths()) t->Font()->Widths().Clear();
+    if (Cold && t->Font()) t->Font()->Widths().Clear();
   }
 }
 
