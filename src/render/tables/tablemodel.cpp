@@ -238,10 +238,18 @@ void TTableElement::Prepare() {
         if (TElement* col = AsTableElement(c); col && col->Tag() == u"col") AddColDesc(col);
     }
   }
-  // Header rows come first in the grid: renumber once both lists are known.
+  // Header rows come first in the grid: renumber once both lists are known,
+  // where a body row came before a header row (else the header rows were
+  // numbered first and every row has its number: a second pass over a large
+  // table's rows would wait on memory for each).
   const Integer headers = Header->Count();
-  for (Integer i = 0; i < Body->Count(); ++i) static_cast<TTableRow*>(Body->GetElement(i))->Row = headers + i;
-  for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
+  bool inGridOrder = true;
+  for (Integer i = 0; i < headers && inGridOrder; ++i)
+    inGridOrder = static_cast<TTableRow*>(Header->GetElement(i))->Row == i;
+  if (!inGridOrder) {
+    for (Integer i = 0; i < Body->Count(); ++i) static_cast<TTableRow*>(Body->GetElement(i))->Row = headers + i;
+    for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
+  }
   RowsNumbered();
   const auto firstCaption = [](TElement* Section) -> TElement* {
     for (THtNode* n : Section->Children())
