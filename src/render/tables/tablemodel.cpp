@@ -238,10 +238,18 @@ void TTableElement::Prepare() {
         if (TElement* col = AsTableElement(c); col && col->Tag() == u"col") AddColDesc(col);
     }
   }
-  // Header rows come first in the grid: renumber once both lists are known.
+  // Header rows come first in the grid: renumber once both lists are known,
+  // where a body row came before a header row (else the header rows were
+  // numbered first and every row has its number: a second pass over a large
+  // table's rows would wait on memory for each).
   const Integer headers = Header->Count();
-  for (Integer i = 0; i < Body->Count(); ++i) static_cast<TTableRow*>(Body->GetElement(i))->Row = headers + i;
-  for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
+  bool inGridOrder = true;
+  for (Integer i = 0; i < headers && inGridOrder; ++i)
+    inGridOrder = static_cast<TTableRow*>(Header->GetElement(i))->Row == i;
+  if (!inGridOrder) {
+    for (Integer i = 0; i < Body->Count(); ++i) static_cast<TTableRow*>(Body->GetElement(i))->Row = headers + i;
+    for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
+  }
   RowsNumbered();
   const auto firstCaption = [](TElement* Section) -> TElement* {
     for (THtNode* n : Section->Children())
@@ -560,23 +568,42 @@ void TTableElement::UpdateGrid() {
   const bool cellsKept = FGridCellsFreed == cellsFreed;
   std::vector<TGridRowRecord> rowsAhead;
   rowsAhead.swap(FGridRows);
+  // Without records of an earlier grid (a table's first walk), the rows'
+  // records are made first, in a pass over the rows that fetches them well
+  // ahead: the walk then fetches each row's list and cells ahead from them as
+  // from earlier records, and the arrays are made at their size at once (grown
+  // cell by cell, a large table's arrays were copied again and again, each
+  // copy into fresh memory).
+  const bool rowsRead = rowsAhead.empty() && total > 0;
+  size_t children = ahead.size();
   FGridRows.reserve(size_t(total));
-  FGridChildren.reserve(ahead.size());
+  if (rowsRead) {
+    children = 0;
+    for (Integer index = 0; index < total; ++index) {
+      if (index + 2 * kRowsAhead < total) __builtin_prefetch(Row(index + 2 * kRowsAhead));
+      TTableRow* row = Row(index);
+      const size_t n = size_t(row->Count());
+      FGridRows.push_back(RowRecord(row, children, n));
+      children += n;
+    }
+  }
+  const std::vector<TGridRowRecord>& fetch = rowsRead ? FGridRows : rowsAhead;
+  FGridChildren.reserve(children);
   FGridCells.clear();
-  FGridCells.reserve(ahead.size());
-  oldCols.reserve(ahead.size());
+  FGridCells.reserve(children);
+  oldCols.reserve(children);
   uintptr_t spansAt = 0;  // from the node to a cell's spans, once a cell is met
   for (Integer index = 0; index < total; ++index) {
-    if (const size_t a = size_t(index + kRowsAhead); a < rowsAhead.size())
-      PrefetchRow(rowsAhead[a].Row, rowsAhead[a].List, rowsAhead[a].Entries);
+    if (const size_t a = size_t(index + kRowsAhead); a < fetch.size())
+      PrefetchRow(fetch[a].Row, fetch[a].List, fetch[a].Entries);
     else if (index + kRowsAhead < total)
       __builtin_prefetch(Row(index + kRowsAhead));
-    // Rows the last grid did not have (every row on the first walk): from the
-    // row fetched above, its list's entries, then from those the children,
-    // each a few rows before the walk reaches them.
-    if (const Integer a = index + kRowsAhead / 2; size_t(a) >= rowsAhead.size() && a < total)
+    // Rows the last grid did not have: from the row fetched above, its list's
+    // entries, then from those the children, each a few rows before the walk
+    // reaches them. (Rows just read have their lists and entries fetched above.)
+    if (const Integer a = index + kRowsAhead / 2; size_t(a) >= fetch.size() && a < total)
       if (const TTableRow* r = Row(a); r->Count() >= 2) PrefetchRow(nullptr, nullptr, r->ChildNodeList()->List());
-    if (const Integer a = index + 2; size_t(a) >= rowsAhead.size() && a < total)
+    if (const Integer a = index + 2; (rowsRead || size_t(a) >= fetch.size()) && a < total)
       for (THtNode* n : Row(a)->Children()) PrefetchCell(GridEntry(n, false), false, spansAt);
     auto* row = static_cast<TTableRow*>(Row(index));
     owned = owned && row->Table == this;
@@ -605,12 +632,19 @@ void TTableElement::UpdateGrid() {
         const Integer at = place.Place(span, rowSpan, total - index);
         if (at < 0) refuse();
         oldCols.push_back(col);
-        col = uint16_t(at);
-        cell->Col = col;
+        // Written only where it moved: most cells keep their columns, and a
+        // line written is a line to write back.
+        if (at != col) {
+          col = uint16_t(at);
+          cell->Col = col;
+        }
       }
       FGridCells.push_back({col, span, uint16_t(rowSpan - 1), shown, cell->StyleShared()});
     }
-    FGridRows.push_back(RowRecord(row, first, FGridChildren.size() - first));
+    if (rowsRead)
+      FGridRows[size_t(index)] = RowRecord(row, first, FGridChildren.size() - first);
+    else
+      FGridRows.push_back(RowRecord(row, first, FGridChildren.size() - first));
     place.EndRow();
   }
   // The "col" columns count in a table without rows too.
