@@ -60,30 +60,30 @@ void TStyledHTMLNode::OffsetRects(Single dx, Single dy) {
 Single TStyledHTMLNode::InnerDeltaX() {
   if (Flags.Contains(efText)) return 0;
   Single r = Single(VScrollBarWidth());
-  if (Has(FStyle.get(), cgPadding)) r += PaddingLeft() + PaddingRight();
+  if (Has(BaseStyle(), cgPadding)) r += PaddingLeft() + PaddingRight();
   return r;
 }
 
 Single TStyledHTMLNode::InnerDeltaY() {
   if (Flags.Contains(efText)) return 0;
   Single r = Single(HScrollBarHeight());
-  if (Has(FStyle.get(), cgPadding)) r += Box().PaddingTop + Box().PaddingBottom;
+  if (Has(BaseStyle(), cgPadding)) r += Box().PaddingTop + Box().PaddingBottom;
   return r;
 }
 
 Single TStyledHTMLNode::OuterDeltaX() {
   if (Flags.Contains(efText)) return 0;
   Single r = 0;
-  if (Has(FStyle.get(), cgMargin)) r += Box().MarginRight + Box().MarginLeft;
-  if (Has(FStyle.get(), cgBorder)) r += Box().BorderRight + Box().BorderLeft;
+  if (Has(BaseStyle(), cgMargin)) r += Box().MarginRight + Box().MarginLeft;
+  if (Has(BaseStyle(), cgBorder)) r += Box().BorderRight + Box().BorderLeft;
   return r;
 }
 
 Single TStyledHTMLNode::OuterDeltaY() {
-  if (Flags.Contains(efText) || (FStyle && FStyle->fDisplay == dsInline)) return 0;
+  if (Flags.Contains(efText) || (BaseStyle() && BaseStyle()->fDisplay == dsInline)) return 0;
   Single r = 0;
-  if (Has(FStyle.get(), cgMargin)) r += Box().MarginTop + Box().MarginBottom;
-  if (Has(FStyle.get(), cgBorder)) r += Box().BorderTop + Box().BorderBottom;
+  if (Has(BaseStyle(), cgMargin)) r += Box().MarginTop + Box().MarginBottom;
+  if (Has(BaseStyle(), cgBorder)) r += Box().BorderTop + Box().BorderBottom;
   return r;
 }
 
@@ -98,7 +98,7 @@ Single TStyledHTMLNode::BottomDelta() {
 }
 
 void TStyledHTMLNode::RTLInc(Integer& X, Integer Value) const {
-  const Int64 v = FStyle && FStyle->CalculatedDirection == cdRTL ? Int64(X) - Value : Int64(X) + Value;
+  const Int64 v = BaseStyle() && BaseStyle()->CalculatedDirection == cdRTL ? Int64(X) - Value : Int64(X) + Value;
   X = Integer(std::clamp<Int64>(v, INT32_MIN, INT32_MAX));
 }
 
@@ -110,18 +110,18 @@ TRectF TStyledHTMLNode::Rects(Integer) { return BorderRect(); }
 // ---- Flow and containment -----------------------------------------------------------
 
 bool TStyledHTMLNode::OutofFlow() const {
-  if (!FStyle) return false;
-  return Positioned(FStyle->fPosition) || Floated(FStyle.get());
+  if (!BaseStyle()) return false;
+  return Positioned(BaseStyle()->fPosition) || Floated(BaseStyle());
 }
 
 bool TStyledHTMLNode::InFlow() const {
-  if (!FStyle) return true;
-  return !Positioned(FStyle->fPosition) && !Floated(FStyle.get());
+  if (!BaseStyle()) return true;
+  return !Positioned(BaseStyle()->fPosition) && !Floated(BaseStyle());
 }
 
 bool TStyledHTMLNode::IsBlock() {
-  if (IsText() || !FStyle) return false;
-  switch (FStyle->fDisplay) {
+  if (IsText() || !BaseStyle()) return false;
+  switch (BaseStyle()->fDisplay) {
     case dsBlock:
     case dsTable:
     case dsTableRow:
@@ -135,16 +135,16 @@ bool TStyledHTMLNode::IsBlock() {
 }
 
 bool TStyledHTMLNode::IsBlockOrInlineBlock() {
-  if (IsText() || !FStyle) return false;
-  const TDisplayStyle d = FStyle->fDisplay;
+  if (IsText() || !BaseStyle()) return false;
+  const TDisplayStyle d = BaseStyle()->fDisplay;
   return d != dsInline && d != dsNone && d != dsInlineFlex;
 }
 
 bool TStyledHTMLNode::IsBlockContainer() {
   if (IsText()) return false;
   if (!Parent()) return true;
-  if (FStyle) {
-    switch (FStyle->fDisplay) {
+  if (BaseStyle()) {
+    switch (BaseStyle()->fDisplay) {
       case dsInlineBlock:
       case dsTable:
       case dsTableRow:
@@ -156,8 +156,8 @@ bool TStyledHTMLNode::IsBlockContainer() {
       default:
         break;
     }
-    if (Positioned(FStyle->fPosition) || Floated(FStyle.get())) return true;
-    if (FStyle->OverflowX() != eoVisible || FStyle->OverflowY() != eoVisible) return true;
+    if (Positioned(BaseStyle()->fPosition) || Floated(BaseStyle())) return true;
+    if (BaseStyle()->OverflowX() != eoVisible || BaseStyle()->OverflowY() != eoVisible) return true;
   }
   return Tag() == u"body";
 }
@@ -165,12 +165,12 @@ bool TStyledHTMLNode::IsBlockContainer() {
 bool TStyledHTMLNode::IsAbsoluteContainer() {
   if (IsText()) return false;
   if (!Parent()) return true;
-  if (!FStyle) return false;
-  return FStyle->fPosition != epStatic || Floated(FStyle.get()) || FStyle->HasTransform();
+  if (!BaseStyle()) return false;
+  return BaseStyle()->fPosition != epStatic || Floated(BaseStyle()) || BaseStyle()->HasTransform();
 }
 
 TStyledHTMLNode* TStyledHTMLNode::InsetContainer() {
-  if (!FStyle || FStyle->fPosition != epAbsolute) return Container;
+  if (!BaseStyle() || BaseStyle()->fPosition != epAbsolute) return Container;
   for (TStyledHTMLNode* p = AsStyledNode(FParent); p; p = AsStyledNode(p->FParent))
     if (p->IsAbsoluteContainer()) return p->Parent() ? Container : p;
   return Container;
@@ -221,25 +221,25 @@ TStyledHTMLNode* TStyledHTMLNode::BlockContainer() {
 }
 
 bool TStyledHTMLNode::CanCollapseMargin(Integer Side) {
-  if (IsText() || !FStyle || !IsBlock() || FStyle->fDisplay == dsTable || FStyle->fDisplay == dsFlex || !InFlow())
+  if (IsText() || !BaseStyle() || !IsBlock() || BaseStyle()->fDisplay == dsTable || BaseStyle()->fDisplay == dsFlex || !InFlow())
     return false;
-  if (Side == 0) return FStyle->BorderTopStyle() == lsNone && !FStyle->MarginTop().GetAuto() && Box().PaddingTop == 0;
+  if (Side == 0) return BaseStyle()->BorderTopStyle() == lsNone && !BaseStyle()->MarginTop().GetAuto() && Box().PaddingTop == 0;
   if (Side == 2)
-    return FStyle->BorderBottomStyle() == lsNone && !FStyle->MarginBottom().GetAuto() && Box().PaddingBottom == 0;
+    return BaseStyle()->BorderBottomStyle() == lsNone && !BaseStyle()->MarginBottom().GetAuto() && Box().PaddingBottom == 0;
   return true;
 }
 
 bool TStyledHTMLNode::HasMargin(Integer Side) {
-  if (IsText() || !FStyle || !IsBlock() || FStyle->fDisplay == dsTable || !InFlow()) return false;
+  if (IsText() || !BaseStyle() || !IsBlock() || BaseStyle()->fDisplay == dsTable || !InFlow()) return false;
   switch (Side) {
     case 0:
-      return !FStyle->MarginTop().GetAuto();
+      return !BaseStyle()->MarginTop().GetAuto();
     case 1:
-      return !FStyle->MarginRight().GetAuto();
+      return !BaseStyle()->MarginRight().GetAuto();
     case 2:
-      return !FStyle->MarginBottom().GetAuto();
+      return !BaseStyle()->MarginBottom().GetAuto();
     case 3:
-      return !FStyle->MarginLeft().GetAuto();
+      return !BaseStyle()->MarginLeft().GetAuto();
     default:
       return true;
   }
@@ -248,27 +248,27 @@ bool TStyledHTMLNode::HasMargin(Integer Side) {
 // ---- Size limits --------------------------------------------------------------------
 
 Integer TStyledHTMLNode::MinWidth() {
-  if (!FStyle) return 0;
-  Integer r = FStyle->Declared(cspMinWidth) ? FStyle->MinWidth().GetPxI() : 0;
-  if (FStyle->fDisplay == dsTable && (Box().SizeFlags & sfWidthFixed)) r = std::max(r, FStyle->Width().GetPxI());
+  if (!BaseStyle()) return 0;
+  Integer r = BaseStyle()->Declared(cspMinWidth) ? BaseStyle()->MinWidth().GetPxI() : 0;
+  if (BaseStyle()->fDisplay == dsTable && (Box().SizeFlags & sfWidthFixed)) r = std::max(r, BaseStyle()->Width().GetPxI());
   return r;
 }
 
 Integer TStyledHTMLNode::MaxWidth() {
-  if (!FStyle || !FStyle->Declared(cspMaxWidth)) return kUnlimited;
-  TMeasure m = FStyle->MaxWidth();
+  if (!BaseStyle() || !BaseStyle()->Declared(cspMaxWidth)) return kUnlimited;
+  TMeasure m = BaseStyle()->MaxWidth();
   if (m.GetAuto()) return kUnlimited;
   if (m.Relative() && !(Container && (Container->Box().SizeFlags & sfWidthKnown))) return kUnlimited;
   return m.GetPxI();
 }
 
 Integer TStyledHTMLNode::MinHeight() {
-  return FStyle && FStyle->Declared(cspMinHeight) ? FStyle->MinHeight().GetPxI() : 0;
+  return BaseStyle() && BaseStyle()->Declared(cspMinHeight) ? BaseStyle()->MinHeight().GetPxI() : 0;
 }
 
 Integer TStyledHTMLNode::MaxHeight() {
-  if (!FStyle || !FStyle->Declared(cspMaxHeight)) return kUnlimited;
-  TMeasure m = FStyle->MaxHeight();
+  if (!BaseStyle() || !BaseStyle()->Declared(cspMaxHeight)) return kUnlimited;
+  TMeasure m = BaseStyle()->MaxHeight();
   return m.GetAuto() ? kUnlimited : m.GetPxI();
 }
 
@@ -348,7 +348,7 @@ Single SnapBorder(Single V) {
 }  // namespace
 
 void TStyledHTMLNode::CalcEdges() {
-  TBaseElementStyle* s = FStyle.get();
+  TBaseElementStyle* s = BaseStyle();
   if (!s) return;
   const TDisplayStyle d = s->fDisplay;
   const bool margins =
@@ -392,7 +392,7 @@ void TStyledHTMLNode::CalcEdges() {
 }
 
 void TStyledHTMLNode::CalcRelativeEdges() {
-  TBaseElementStyle* s = FStyle.get();
+  TBaseElementStyle* s = BaseStyle();
   if (!s) return;
   const bool vertical = TurnedEdges(*this);
   // Percentage margins, on every side, are of the containing block's width: only
@@ -425,7 +425,7 @@ void TStyledHTMLNode::CalcRelativeEdges() {
 }
 
 void TStyledHTMLNode::CalcRects() {
-  const TBaseElementStyle* s = FStyle.get();
+  const TBaseElementStyle* s = BaseStyle();
   WritableBox().InnerWidth = WritableBox().OuterRect.Right - WritableBox().OuterRect.Left - Single(VScrollBarWidth());
   WritableBox().InnerHeight = WritableBox().OuterRect.Bottom - WritableBox().OuterRect.Top - Single(HScrollBarHeight());
   if (s && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
@@ -449,7 +449,7 @@ void TStyledHTMLNode::CalcRects() {
 // ---- Size classification ------------------------------------------------------------------
 
 void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
-  TBaseElementStyle* s = FStyle.get();
+  TBaseElementStyle* s = BaseStyle();
   if (!s || s->fDisplay == dsNone) return;
   CalcRelativeEdges();
   if (Reset) WritableBox().SizeFlags = Container == this ? sfWidthFixed | sfWidthKnown : 0;

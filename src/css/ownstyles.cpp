@@ -53,9 +53,9 @@ void TStyledHTMLNode::AddCSS(const String& css, bool UpdateStyleAttr, Integer AW
   if (UpdateStyleAttr) THtNode::SetAttribute(u"style", SelfStyleSheet()->AsInlineString());
   StyleChanged(true);
   // The store may point into the sheet's rebuilt rules: compute from scratch.
-  if (FStyle) {
-    FStyle->FProps.clear();
-    FStyle->PropertySet = {};
+  if (BaseStyle()) {
+    BaseStyle()->FProps.clear();
+    BaseStyle()->PropertySet = {};
   }
 }
 
@@ -105,9 +105,9 @@ void TStyledHTMLNode::ClearCSS(const String& PropName, bool UpdateStyleAttr) {
   SelfStyleSheet()->DeleteProperty(PropName);
   if (UpdateStyleAttr) THtNode::SetAttribute(u"style", SelfStyleSheet()->AsInlineString());
   StyleChanged(true);
-  if (FStyle) {
-    FStyle->FProps.clear();
-    FStyle->PropertySet = {};
+  if (BaseStyle()) {
+    BaseStyle()->FProps.clear();
+    BaseStyle()->PropertySet = {};
   }
 }
 
@@ -198,12 +198,12 @@ String TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, Integer N) {
 }
 
 void TStyledHTMLNode::WriteInnerText(TInnerTextWriter& W) {
-  if ((FStyle && FStyle->fDisplay == dsNone) || TagType == htScript || TagType == htStyle || TagType == htComment ||
+  if ((BaseStyle() && BaseStyle()->fDisplay == dsNone) || TagType == htScript || TagType == htStyle || TagType == htComment ||
       TagType == htDirective) {
     W.Hidden(this);
     return;
   }
-  if (!FStyle || FStyle->fDisplay != dsListItem) {
+  if (!BaseStyle() || BaseStyle()->fDisplay != dsListItem) {
     THtmlNode::WriteInnerText(W);
     return;
   }

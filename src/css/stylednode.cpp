@@ -130,6 +130,7 @@ TStyledHTMLNode::~TStyledHTMLNode() {
   if (const TNodeBox* b = FoundBox(); b && b->KeepsStartPage) SetStartPage(0);
   // The float map refers to the style: it goes first.
   if (FExtras) FExtras->FloatMap.reset();
+  if (!BorrowsStyle) delete static_cast<TBaseElementStyle*>(FStyleWord);
   if (const Pointer b = ElementWord()) {
     if (b != &FZeroBox) delete static_cast<TNodeBox*>(b);
     WritableElementWord() = nullptr;
@@ -166,8 +167,9 @@ void TStyledHTMLNode::SetAfter(TStyledHTMLNode* Value) {
 }
 
 void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
-  if (Value == FStyle.get()) return;
-  FStyle.reset(Value);
+  if (Value == BaseStyle()) return;
+  delete static_cast<TBaseElementStyle*>(FStyleWord);
+  FStyleWord = Value;
   if (Value) Value->SetElement(this);
 }
 
@@ -318,11 +320,11 @@ void TStyledHTMLNode::IncrementCounter(const String& Name) {
 // ---- Box values and base behaviour of the virtual operations -----------------------
 
 Single TStyledHTMLNode::PaddingLeft() const {
-  return FStyle && FStyle->CalculatedDirection == cdRTL ? Box().StoredPaddingRight : Box().StoredPaddingLeft;
+  return BaseStyle() && BaseStyle()->CalculatedDirection == cdRTL ? Box().StoredPaddingRight : Box().StoredPaddingLeft;
 }
 
 Single TStyledHTMLNode::PaddingRight() const {
-  return FStyle && FStyle->CalculatedDirection == cdRTL ? Box().StoredPaddingLeft : Box().StoredPaddingRight;
+  return BaseStyle() && BaseStyle()->CalculatedDirection == cdRTL ? Box().StoredPaddingLeft : Box().StoredPaddingRight;
 }
 
 namespace {
@@ -348,13 +350,13 @@ void TStyledHTMLNode::CreateStyle() {
 }
 
 void TStyledHTMLNode::ResetStyle() {
-  if (FStyle) FStyle->Reset();
+  if (BaseStyle()) BaseStyle()->Reset();
 }
 
 Integer TStyledHTMLNode::StyleHeight() {
-  if (!FStyle) return 0;
+  if (!BaseStyle()) return 0;
   TMeasure m;
-  FStyle->GetMeasureProp(cspHeight, m, Container ? &Container->AnchoredBox().InnerHeight : nullptr, false, false);
+  BaseStyle()->GetMeasureProp(cspHeight, m, Container ? &Container->AnchoredBox().InnerHeight : nullptr, false, false);
   return m.GetPxI();
 }
 
@@ -430,13 +432,13 @@ bool TStyledHTMLNode::SameLine(TStyledHTMLNode* E) {
 }
 
 Integer TStyledHTMLNode::ColumnCount() {
-  if (!FStyle) return 1;
+  if (!BaseStyle()) return 1;
   Single n = 0;
-  if (FStyle->GetNumberProp(cspColumnCount, n, false, false) && n > 1) return TruncToInt(n);
+  if (BaseStyle()->GetNumberProp(cspColumnCount, n, false, false) && n > 1) return TruncToInt(n);
   TMeasure width, gap;
-  FStyle->GetMeasureProp(cspColumnWidth, width, &AnchoredBox().InnerWidth, false, false);
+  BaseStyle()->GetMeasureProp(cspColumnWidth, width, &AnchoredBox().InnerWidth, false, false);
   if (width.GetAuto()) return 1;
-  FStyle->GetMeasureProp(cspColumnGap, gap, &AnchoredBox().InnerWidth, false, false);
+  BaseStyle()->GetMeasureProp(cspColumnGap, gap, &AnchoredBox().InnerWidth, false, false);
   const double g = gap.GetPx(), w = width.GetPx();
   // A gap and width that do not add up to a positive span give one column.
   if (!(g + w > 0)) return 1;

@@ -126,8 +126,13 @@ class TStyledHTMLNode : public THtmlNode {
 
  public:
   TStyledHTMLNode* Parent() const { return static_cast<TStyledHTMLNode*>(FParent); }
-  // The computed style (owned); nil until made.
-  TBaseElementStyle* BaseStyle() const { return FStyle.get(); }
+  // The computed style (owned unless shared); nil until made. A node that
+  // borrows its parent's reads it there.
+  TBaseElementStyle* BaseStyle() const {
+    if (!BorrowsStyle) return static_cast<TBaseElementStyle*>(FStyleWord);
+    return Flags.Contains(efStyleShared) && FParent ? static_cast<const TStyledHTMLNode*>(FParent)->BaseStyle()
+                                                    : nullptr;
+  }
   void SetBaseStyle(TBaseElementStyle* Value);
 
   // A style somewhere below is stale: set on the ancestors of every node whose
@@ -139,7 +144,10 @@ class TStyledHTMLNode : public THtmlNode {
   // This node is in its parent's StaleBelow count (until its style is computed
   // or it changes parents).
   // (These and the flags first, where they fill the markup node's last word.)
-  bool StaleReported = false;
+  bool StaleReported : 1 = false;
+  // The node uses its parent's style (a text): it keeps no pointer to it, and
+  // the word the style would take is its class's (StyleWord).
+  bool BorrowsStyle : 1 = false;
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const;
   // The containing element for sizes and positions; the root is its own.
@@ -378,7 +386,9 @@ class TStyledHTMLNode : public THtmlNode {
 
  protected:
   std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
-  std::unique_ptr<TBaseElementStyle> FStyle;
+  // The own style (owned unless efStyleShared says it is another's), or under
+  // BorrowsStyle a word of the node's class.
+  Pointer FStyleWord = nullptr;
 
   // Frees the class list (kept with the attributes).
   void DropClassHashes();

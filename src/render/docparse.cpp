@@ -36,7 +36,7 @@ void THtDocument::Parse(String HTML, THtmlEncoding AEncoding, Integer ACodePage)
   // 1.
   if (GetCount() > 0) throw EHtmlParserException(u"THtDOcument.Parse should be called only once");
   // 2, 3.
-  if (DefaultFontSize != 0 && FStyle) FStyle->IntFontSize = DefaultFontSize;
+  if (DefaultFontSize != 0 && BaseStyle()) BaseStyle()->IntFontSize = DefaultFontSize;
   if (Selection) Selection->Clear();
   if (HasChildList()) ChildNodeList()->Clear();
   Scene.Canvas = nullptr;
@@ -257,7 +257,7 @@ IPtr<IHtNodeList> THtDocument::StyleSheets() { return XPath(u"//style"); }
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   // 1-4.
   if (Painting) return false;
-  if (FStyle) FStyle->fDisplay = dsBlock;
+  if (BaseStyle()) BaseStyle()->fDisplay = dsBlock;
   if (!Flags.Contains(efStyleCalculated)) {
     FRunningElements.clear();
     FFootNotes.clear();
@@ -308,7 +308,7 @@ void THtDocument::RecalcIndexes() {
 
 void THtDocument::ResetStyle() {
   TElement::ResetStyle();
-  if (DefaultFontSize != 0 && FStyle) FStyle->IntFontSize = DefaultFontSize;
+  if (DefaultFontSize != 0 && BaseStyle()) BaseStyle()->IntFontSize = DefaultFontSize;
 }
 
 void THtDocument::SetInnerHTML(const String& s) {

@@ -42,7 +42,7 @@ THtDocument::THtDocument(THtCanvasClass ACanvasClass, bool AThreaded) {
   FElementWeights.SetCapacity(16);
   Selection = std::make_unique<TDocSelection>(this);
   Event = std::make_unique<THtMouseEvent>();
-  if (FStyle) FStyle->fDisplay = dsBlock;
+  if (BaseStyle()) BaseStyle()->fDisplay = dsBlock;
   // 9, 10. The pseudo-class index starts with what the default sheet's rules use.
   Styles = std::make_shared<TCSSStyleSheet>();
   if (const auto& ds = DefaultStyleSheet(); ds && ds->Main && ds->Main->PseudoClasses && Styles->Main &&

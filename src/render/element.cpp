@@ -53,7 +53,7 @@ TElement::~TElement() {
   }
   FreeChildren();
   // A shared style belongs to the element that shares it out.
-  if (StyleShared()) static_cast<void>(FStyle.release());
+  if (StyleShared() && !BorrowsStyle) FStyleWord = nullptr;
 }
 
 TElementExtras::TElementExtras() = default;
@@ -92,9 +92,17 @@ void TElement::FreeChildren() {
 }
 
 void TElement::SetStyle(TElementStyle* Value) {
-  if (Value == FStyle.get()) return;
-  if (StyleShared()) static_cast<void>(FStyle.release());
-  FStyle.reset(Value);
+  if (BorrowsStyle) {
+    // Read through the parent, whose style it is.
+    if (Value)
+      Flags.Include(efStyleShared);
+    else
+      Flags.Exclude(efStyleShared);
+    return;
+  }
+  if (Value == BaseStyle()) return;
+  if (!StyleShared()) delete BaseStyle();
+  FStyleWord = Value;
   if (Value)
     Flags.Include(efStyleShared);
   else
@@ -231,7 +239,7 @@ void TElement::DetachForInsert(TElement* E) {
     TakeOut(E);
     E->SetParentElement(nullptr);
   }
-  if (!E->FStyle || E->IsText()) {
+  if (!E->BaseStyle() || E->IsText()) {
     E->SetStyle(GetStyle());
   }
 }
@@ -356,10 +364,10 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
     e->Index = Document ? Document->GenIndex() * 10000 : 0;
     const bool current = Flags.Contains(efStyleCalculated);
     if (current) e->FindContainer();
-    if (!e->FStyle)
+    if (!e->BaseStyle())
       e->SetStyle(GetStyle());
-    else if (current && FStyle && !e->StyleShared())
-      e->FStyle->Inherit(FStyle.get());
+    else if (current && BaseStyle() && !e->StyleShared())
+      e->BaseStyle()->Inherit(BaseStyle());
   }
   return n;
 }
@@ -381,10 +389,10 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
     e->Index = Document ? Document->GenIndex() * 10000 : 0;
     const bool current = Flags.Contains(efStyleCalculated);
     if (current) e->FindContainer();
-    if (!e->FStyle)
+    if (!e->BaseStyle())
       e->SetStyle(GetStyle());
-    else if (current && FStyle && !e->StyleShared())
-      e->FStyle->Inherit(FStyle.get());
+    else if (current && BaseStyle() && !e->StyleShared())
+      e->BaseStyle()->Inherit(BaseStyle());
   }
   return n;
 }
@@ -496,9 +504,9 @@ void TElement::SetOuterHTML(const String& s) {
   CheckDepth(this, 0);
   Flags.Exclude(efSelfStyleProcessed);
   ResetSelfFlow();
-  if (FStyle && !StyleShared()) {
-    FStyle->FProps.clear();
-    FStyle->PropertySet = {};
+  if (BaseStyle() && !StyleShared()) {
+    BaseStyle()->FProps.clear();
+    BaseStyle()->PropertySet = {};
   }
   // The tag may change: the siblings of the old type and of the new one.
   MarkStructuralNeighbours(FParent, this);
@@ -645,7 +653,7 @@ Integer TElement::RunCompareFunction(TObject* Func, THtNode* Other) {
 // ---- User sizes and document answers --------------------------------------------------------
 
 void TElement::ApplyUserSize() {
-  const TBaseElementStyle* s = FStyle.get();
+  const TBaseElementStyle* s = BaseStyle();
   const TBoxSizing bs = s ? s->BoxSizing() : bsContentbox;
   const bool outer = bs == bsBorderbox || bs == bsPaddingbox;
   if (Integer w = GetUserWidth(); w > 0) {

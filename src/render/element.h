@@ -186,7 +186,7 @@ class TElement : public TStyledHTMLNode {
   TElement* GetParent() const { return static_cast<TElement*>(FParent); }
   TElement* Parent() const { return GetParent(); }
   void SetParentElement(TElement* Value) { SetParent(Value); }
-  TElementStyle* GetStyle() const { return static_cast<TElementStyle*>(FStyle.get()); }
+  TElementStyle* GetStyle() const { return static_cast<TElementStyle*>(BaseStyle()); }
   TElementStyle* Style() const { return GetStyle(); }
   // Replaces the reference only: the element then uses Value without owning it.
   void SetStyle(TElementStyle* Value);

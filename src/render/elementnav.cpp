@@ -164,7 +164,7 @@ void TElement::ParseAttribute(const String& Param, const String& Value) {
 
 void TElement::ResetStyle() {
   TStyledHTMLNode::ResetStyle();
-  TBaseElementStyle* S = FStyle.get();
+  TBaseElementStyle* S = BaseStyle();
   if (!S || StyleShared() || !Document) return;
   if (TElement* body = Document->BodyElement; body && body != this && body->BaseStyle())
     S->CalculatedTextStyle = body->BaseStyle()->CalculatedTextStyle;

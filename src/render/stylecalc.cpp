@@ -40,7 +40,7 @@ void InsertZIndex(std::vector<Integer>& L, Integer Z) {
 }  // namespace
 
 void TElement::CalcFontSize() {
-  TBaseElementStyle* S = FStyle.get();
+  TBaseElementStyle* S = BaseStyle();
   if (!S || StyleShared()) return;
   S->SetElement(this);
   S->IntFontSize = FontSizePx(this);
@@ -54,7 +54,7 @@ void TElement::CalcPseudoClasses() {
 }
 
 void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
-  if (TBaseElementStyle* S = FStyle.get(); S && !StyleShared()) {
+  if (TBaseElementStyle* S = BaseStyle(); S && !StyleShared()) {
     S->SetElement(this);
     S->ApplyPseudoClass(PClass, Add);
   }
@@ -92,7 +92,7 @@ void TElement::BuildOwnStyleSheet() {
 }
 
 void TElement::UpdateStructuralPseudoClasses() {
-  TBaseElementStyle* S = FStyle.get();
+  TBaseElementStyle* S = BaseStyle();
   // The bits are recomputed from scratch: after an insert or a removal a former
   // first or only child must lose them.
   static constexpr TCSSPseudo kStructural{pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcOnlyOfType};
@@ -192,7 +192,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   StaleReported = false;
   // 1. Nodes that never render.
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
-    if (FStyle && !StyleShared()) FStyle->fDisplay = dsNone;
+    if (BaseStyle() && !StyleShared()) BaseStyle()->fDisplay = dsNone;
     Flags.Include(efStyleCalculated);
     return false;
   }
@@ -435,7 +435,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
     PS->FLastProps.clear();
     PS->SaveLastProps();
     P->ResetStyle();
-    PS->Inherit(FStyle.get());
+    PS->Inherit(BaseStyle());
     PS->SetProps(*L);
     PS->IntFontSize = FontSizePx(P);
     if (!PS->Declared(cspContent))

@@ -175,33 +175,46 @@ TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, 
   return r.To;
 }
 
-void TTextElement::SetBlockMetrics(Single Height, Single Ascent) { FLook = SharedTextLook(FLook, Height, Ascent); }
+void TTextElement::SetBlockMetrics(Single Height, Single Ascent) {
+  const TSharedConst<THtTextLook> look = TakeLook();
+  SetLook(SharedTextLook(look, Height, Ascent));
+}
 
 const THtTextStyle& TTextElement::TextStyle() const {
   static const THtTextLook none;
-  return FLook ? *FLook : none;
+  const THtTextLook* look = Look();
+  return look ? *look : none;
 }
 
 void TTextElement::SetFont(THtFont* F) {
-  if (F != Font()) FLook = SharedTextLook(FLook, F);
+  if (F == Font()) return;
+  const TSharedConst<THtTextLook> look = TakeLook();
+  SetLook(SharedTextLook(look, F));
 }
 
 void TTextElement::SetTextColors(Cardinal Color, Cardinal DecorationColor) {
   const THtTextStyle& t = TextStyle();
   if (t.Color == Color && t.DecorationColor == DecorationColor) return;
-  THtTextLook c = FLook ? *FLook : THtTextLook();
+  THtTextLook c = Look() ? *Look() : THtTextLook();
   c.Color = Color;
   c.DecorationColor = DecorationColor;
-  FLook = SharedTextLook(c);
+  SetLook(SharedTextLook(c));
 }
 
-TTextElement::TTextElement() : TElement(false) {}
+TTextElement::TTextElement() : TElement(false) { BorrowsStyle = true; }
 
 TTextElement::~TTextElement() {
   FRuns.Reset();
-  // The style belongs to the parent.
-  static_cast<void>(FStyle.release());
+  TakeLook();
   Flags.Exclude(efStyleShared);
+}
+
+TSharedConst<THtTextLook> TTextElement::TakeLook() {
+  return TSharedConst<THtTextLook>::Adopt(std::exchange(FStyleWord, nullptr));
+}
+
+void TTextElement::SetLook(TSharedConst<THtTextLook> Value) {
+  TSharedConst<THtTextLook>::Adopt(std::exchange(FStyleWord, Value.Release()));
 }
 
 void TTextElement::SetParent(THtNode* Value) {
@@ -264,7 +277,7 @@ void TTextElement::SetSelRange(Integer AStart, Integer AEnd) {
 
 TWhiteSpace TTextElement::GetWhiteSpace() const {
   if (Flags.Contains(efLineBreak)) return wsPreLine;
-  const TBaseElementStyle* s = FStyle.get();
+  const TBaseElementStyle* s = BaseStyle();
   return s ? s->WhiteSpace : wsNormal;
 }
 
@@ -299,8 +312,8 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   // The font and the block metrics stay until the next layout sets them (as
   // before the pass).
   const Single h = BlockHeight(), a = BlockAscent();
-  FLook = SharedTextLook(share->SharedText, Font());
-  if (h != 0 || a != 0) FLook = SharedTextLook(FLook, h, a);
+  SetLook(SharedTextLook(share->SharedText, Font()));
+  if (h != 0 || a != 0) SetBlockMetrics(h, a);
   if (!S) return false;
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))

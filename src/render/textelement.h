@@ -51,20 +51,24 @@ class TTextElement : public TElement {
   THtRunRecords FRuns;
 
  private:
-  // Texts that look alike share one. Never changed in place.
-  TSharedConst<THtTextLook> FLook;
+  // Texts that look alike share one, never changed in place. It takes the word
+  // of the style, which a text borrows from its parent.
+  const THtTextLook* Look() const { return TSharedConst<THtTextLook>::Peek(FStyleWord); }
+  // The look taken out (the word left empty), and a new one put in.
+  TSharedConst<THtTextLook> TakeLook();
+  void SetLook(TSharedConst<THtTextLook> Value);
 
  public:
   // The height and ascent of every line block of the text (set as they are
   // made; kept in the look).
-  Single BlockHeight() const { return FLook ? FLook->BlockHeight : 0; }
-  Single BlockAscent() const { return FLook ? FLook->BlockAscent : 0; }
+  Single BlockHeight() const { return Look() ? Look()->BlockHeight : 0; }
+  Single BlockAscent() const { return Look() ? Look()->BlockAscent : 0; }
   void SetBlockMetrics(Single Height, Single Ascent);
   void SetBlockHeight(Single Value) { SetBlockMetrics(Value, BlockAscent()); }
   void SetBlockAscent(Single Value) { SetBlockMetrics(BlockHeight(), Value); }
   // The font the text is measured and painted with (nil until the layout
   // applies one).
-  THtFont* Font() const { return FLook ? FLook->Font : nullptr; }
+  THtFont* Font() const { return Look() ? Look()->Font : nullptr; }
   void SetFont(THtFont* F);
   // The text style read from the parent's computed style (defaults before the
   // text is styled).

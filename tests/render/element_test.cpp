@@ -186,7 +186,16 @@ TEST_F(ElementTree, TextElementsShareTheReceiversStyle) {
   auto* t = new TTextElement;
   a->InsertAfter(nullptr, t);
   EXPECT_EQ(t->Style(), a->Style());
+  // A text's look lives beside the style it borrows: neither disturbs the other.
+  t->SetBlockMetrics(14, 11);
   b->Add(t);  // moved: now shares b's
+  EXPECT_EQ(t->Style(), b->Style());
+  EXPECT_EQ(t->BlockHeight(), 14);
+  EXPECT_EQ(t->BlockAscent(), 11);
+  t->SetStyle(nullptr);
+  EXPECT_EQ(t->Style(), nullptr);
+  EXPECT_EQ(t->BlockHeight(), 14);
+  t->SetStyle(b->Style());
   EXPECT_EQ(t->Style(), b->Style());
   // A non-text element keeps its own style.
   auto* x = new TElement;
