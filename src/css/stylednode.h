@@ -129,9 +129,13 @@ class TStyledHTMLNode : public THtmlNode {
   // The computed style (owned unless shared); nil until made. A node that
   // borrows its parent's reads it there.
   TBaseElementStyle* BaseStyle() const {
-    if (!BorrowsStyle) return static_cast<TBaseElementStyle*>(FStyleWord);
-    return Flags.Contains(efStyleShared) && FParent ? static_cast<const TStyledHTMLNode*>(FParent)->BaseStyle()
-                                                    : nullptr;
+    const TStyledHTMLNode* n = this;
+    // (A loop, not a call on the parent, so that it inlines.)
+    while (n->BorrowsStyle) {
+      if (!n->Flags.Contains(efStyleShared) || !n->FParent) return nullptr;
+      n = static_cast<const TStyledHTMLNode*>(n->FParent);
+    }
+    return static_cast<TBaseElementStyle*>(n->FStyleWord);
   }
   void SetBaseStyle(TBaseElementStyle* Value);
 
